@@ -160,6 +160,38 @@ QT_TEST(OptionsLanguages, TheRowsListTheHostsLanguagesAndSpeechSharesTheTextLabe
   QT_EXPECT_EQ(Platform::System::TextLanguageSelected(), other);
 }
 
+// The host offers 18 text languages (English, then 17 language packs) and English speech: the
+// text row offers the first 16 in the host's order, and its last choice goes back as index 15.
+QT_TEST(OptionsManyLanguages, TheTextRowOffersTheFirstSixteenLanguages) {
+  qr::guest::GlobalLanguagesAmount() = 9;  // room for 18 choices: only the host's list is cut
+  QT_ASSERT_EQ(Platform::System::TextLanguageCount(), 18);
+  QT_ASSERT_EQ(Platform::System::SpeechLanguageCount(), 1);
+  OptionsPage* page = ConstructOptionsPage(qt::NewRecord<OptionsPage>(), nullptr);
+  MenuItem* text = RowOf(&page->game, options_row::kTextLanguage);
+  QT_ASSERT_TRUE(text != nullptr);
+  QT_ASSERT_EQ(reinterpret_cast<ChoiceItem*>(text)->count, 16u);
+  QT_EXPECT_EQ(reinterpret_cast<ValueItem*>(text)->maximum, 15);
+  for (u32 i = 0; i < 16; ++i) {
+    char host[32];
+    Platform::System::TextLanguageLabel(i, host, sizeof host);
+    QT_EXPECT_EQ(strcmp(ChoiceLabel(text, i), host), 0);
+  }
+  QT_EXPECT_EQ(strcmp(ChoiceLabel(text, 0), "english"), 0);
+  QT_EXPECT_EQ(strcmp(ChoiceLabel(text, 15), "pack14"), 0);
+  // English speech shares the text row's first string.
+  MenuItem* speech = RowOf(&page->game, options_row::kSpeech);
+  QT_ASSERT_TRUE(speech != nullptr);
+  QT_ASSERT_EQ(reinterpret_cast<ChoiceItem*>(speech)->count, 1u);
+  QT_EXPECT_EQ(StringAt(speech, 0), StringAt(text, 0));
+  // The last choice offered is handed to the host as that index.
+  MenuPage::Enter(&page->game, nullptr);
+  ItemSetInt(text, 0, 15);
+  qt::ClearCalls();
+  MenuPage::Step(&page->game, menu_test::InputOf(0), nullptr, 0);
+  QT_EXPECT_EQ(qt::Calls("orve_system_set_text_language"), 1u);
+  QT_EXPECT_EQ(Platform::System::TextLanguageSelected(), 15);
+}
+
 // One text language, its speech of the same label: no language rows at all.
 QT_TEST(OptionsOneLanguage, NoLanguageRowsAreBuilt) {
   qr::guest::GlobalLanguagesAmount() = 5;

@@ -1,15 +1,21 @@
 // Host side of the front-end tests: every test starts with no mods and an unresolved language
 // table; the mods suites register the host's mods as the program's own are, the language suites
-// read their languages from the banks of a test disc, and the package suite has the front-end
-// package on its disc.
+// read their languages from the banks of a test disc (one also from language packs in a mods
+// folder of its own), and the package suite has the front-end package on its disc.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "hle/language/packs.h"
 #include "hle/language/table.h"
+#include "hle/mods/folders.h"
 #include "hle/mods/mod_imports.h"
 #include "hle/mods/registry.h"
 #include "tests/fixtures/mod_disc.h"
+#include "tests/fixtures/mod_folder.h"
+#include "tests/fixtures/temp_dir.h"
 #include "tests/game/kit/game_data.h"
 #include "tests/game/kit/host_disc.h"
 #include "tests/game/kit/module_test.h"
@@ -17,6 +23,9 @@
 namespace {
 
 namespace mods = qr::mods;
+
+// The mods folder of a suite whose languages come from language packs; gone after each test.
+std::unique_ptr<qr::fixtures::TempDir> g_packs_folder;
 
 // A mod of that id; `rows` page rows (0: no page of its own).
 mods::Mod PlainMod(const std::string& id, bool has_switch, uint32_t rows) {
@@ -61,6 +70,18 @@ void RegisterOptionsMods() {
   for (int m = 4; m < 18; ++m) mods::Register(PlainMod("plain" + std::to_string(m), true, 0));
 }
 
+// A test disc of those archive texts and the voice file of that slot name.
+void UseLanguageDisc(const std::vector<qr::fixtures::ArchiveItem>& texts,
+                     const std::string& voice) {
+  std::string index, data;
+  qr::fixtures::BuildArchive(texts, &index, &data);
+  std::string error;
+  ASSERT_TRUE(qr::testkit::UseDisc(
+      {{"ZORBI6/ZORBI.BH", index}, {"ZORBI6/ZORBI.BD", data}, {"ZORBI6/" + voice + ".MB", "voice"}},
+      qr::testkit::StreamLanding::kInstant, qr::testkit::ImageMaker::kIsoWriter, &error))
+      << error;
+}
+
 }  // namespace
 
 QR_MODULE_SETUP("*") {
@@ -78,28 +99,39 @@ QR_MODULE_SETUP("ModActions") { RegisterOptionsMods(); }
 
 // English and German texts; German has its voice file.
 QR_MODULE_SETUP("OptionsLanguages") {
-  std::string index, data;
-  qr::fixtures::BuildArchive({{"Language\\Code\\English.txt", "New Game\nLoad Game\n"},
-                              {"Language\\Code\\German.txt", "Neues Spiel\nSprache\n"}},
-                             &index, &data);
-  std::string error;
-  ASSERT_TRUE(qr::testkit::UseDisc({{"ZORBI6/ZORBI.BH", index},
-                                    {"ZORBI6/ZORBI.BD", data},
-                                    {"ZORBI6/German.MB", "voice"}},
-                                   qr::testkit::StreamLanding::kInstant, qr::testkit::ImageMaker::kIsoWriter,
-                                   &error))
-      << error;
+  UseLanguageDisc({{"Language\\Code\\English.txt", "New Game\nLoad Game\n"},
+                   {"Language\\Code\\German.txt", "Neues Spiel\nSprache\n"}},
+                  "German");
 }
 QR_MODULE_SETUP("OptionsOneLanguage") {
-  std::string index, data;
-  qr::fixtures::BuildArchive({{"Language\\Code\\English.txt", "New Game\nLoad Game\n"}}, &index, &data);
-  std::string error;
-  ASSERT_TRUE(qr::testkit::UseDisc({{"ZORBI6/ZORBI.BH", index},
-                                    {"ZORBI6/ZORBI.BD", data},
-                                    {"ZORBI6/English.MB", "voice"}},
-                                   qr::testkit::StreamLanding::kInstant, qr::testkit::ImageMaker::kIsoWriter,
-                                   &error))
-      << error;
+  UseLanguageDisc({{"Language\\Code\\English.txt", "New Game\nLoad Game\n"}}, "English");
+}
+
+// English texts and speech on the disc, and 17 accepted language packs "pack00" .. "pack16"
+// translating them: 18 text languages, one speech language.
+QR_MODULE_SETUP("OptionsManyLanguages") {
+  const std::string code = "New Game\nLoad Game\n", agentlab = "Agent one\n";
+  UseLanguageDisc(
+      {{"Language\\Code\\English.txt", code}, {"Language\\AgentLab\\English.txt", agentlab}},
+      "English");
+  g_packs_folder = std::make_unique<qr::fixtures::TempDir>();
+  ASSERT_FALSE(g_packs_folder->path().empty());
+  namespace pack = qr::language::mod;
+  for (int p = 0; p < 17; ++p) {
+    const std::string id = std::string("pack") + (p < 10 ? "0" : "") + std::to_string(p);
+    const std::string bank = "@@ Code 2 " + pack::EnglishKey(code) + "\nSpiel " + id + "\nLaden\n" +
+                             "@@ AgentLab 1 " + pack::EnglishKey(agentlab) + "\nAgent eins\n";
+    const auto folder = qr::fixtures::ModFolder::Language(
+        id, "\"id\": \"" + id + "\", \"text_bank\": \"bank.txt\"", {{"bank.txt", bank}});
+    ASSERT_TRUE(folder.Write(g_packs_folder->path())) << id;
+  }
+  mods::ScanFolder(g_packs_folder->path());
+  qr::language::Reset();
+}
+QR_MODULE_CHECK("OptionsManyLanguages") {
+  mods::ResetFoldersForTest();
+  qr::language::Reset();
+  g_packs_folder.reset();
 }
 
 QR_MODULE_SETUP("GlobalResourcesPackage") {
