@@ -217,9 +217,16 @@ TEST_F(AudioTest, TheDeviceOpensPerBoundaryInDeterministicRuns) {
   EXPECT_FALSE(s.real_time());
   EXPECT_NE(err.find("[quillrun] audio: device open (48000 Hz, 2 ch, "), std::string::npos) << err;
   EXPECT_NE(err.find("producer: per boundary; the voices: the block loop"), std::string::npos);
-  EXPECT_EQ(s.Health().ring.pushed, 2400u);
+  EXPECT_EQ(s.Health().ring.pushed, 2400u);  // the primed silence: the device thread never mixes
   TheClock().Boundary();
-  EXPECT_EQ(s.Health().ring.pushed, 3200u);
+  EXPECT_EQ(s.Count().mix_ticks, 1u);
+  EXPECT_EQ(s.Producers().device_ticks, 0u);
+  // The boundary pushes its 800 frames. The device pulls by wall time meanwhile: once it has taken
+  // the primed 2,400 frames (50 ms, which a loaded machine can spend before the boundary), the ring
+  // pads, and the push first writes the previous push's last 800 frames again (counted as pushed).
+  const uint64_t replays = s.ring().relatches();
+  ASSERT_LE(replays, 1u);
+  EXPECT_EQ(s.Health().ring.pushed, 3200u + 800u * replays);
 }
 
 TEST_F(AudioTest, RealTimeModeMixesOnTheDeviceThread) {
