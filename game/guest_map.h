@@ -277,6 +277,7 @@
   BLOCK(Type7InstanceNodeMethods, 0x002F4F10u, 96) \
   BLOCK(Type8InstanceNodeMethods, 0x002F20D0u, 96) \
   BLOCK(InstanceNodePrototypeMethods, 0x003011C0u, 8) /* class table of the object nodes' base (first entry) */ \
+  BLOCK(HeadTrackerMethods, 0x00300EB8u, 48) /* class table of the head-tracking controller, 6 entries */ \
   BLOCK(InstanceNodeType0Methods, 0x00300EE8u, 360) /* class table of the object node InstanceNodeType0, to slot 44 */ \
   BLOCK(ObjectNodeBaseMethods, 0x00301058u, 8) /* class table of the object node base (first entry) */ \
   BLOCK(GameResourceManagerPrototypeMethods, 0x00303468u, 72) /* class tables of the instance factory, to slot 8 */ \

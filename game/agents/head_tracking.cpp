@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr u32 kHeadTrackerMethods = 0x00300EB8u;  // the controller's class table (retail data)
 constexpr u32 kHeadTrackerBytes = 224;
 constexpr u32 kJointIdMask = 0xFFu;
 constexpr u32 kNoJoint = 255;
@@ -91,7 +90,7 @@ HeadTrackingController* FUN_00236d00(HeadTrackingController* h, u32 value) {
   h->look_direction[0] = h->look_direction[1] = 0.0f;
   h->words_90[0] = h->words_90[1] = 0.0f;
   h->owner = value;
-  h->table = kHeadTrackerMethods;
+  h->table = qr::guest::kHeadTrackerMethods;
   h->damping = 1.0f;
   h->words_90[2] = -1.0f;
   h->words_90[3] = 1.0f;

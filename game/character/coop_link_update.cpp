@@ -1,6 +1,5 @@
 // The per-frame update of a co-op link: the object held between the pair, the leader's throw of its
 // follower, the swing, and the link's bookkeeping.
-#include "game/agents/place_sync.h"
 #include "game/character/character_blocks.h"
 #include "game/character/character_shared.h"
 #include "game/character/coop_link.h"
@@ -9,12 +8,15 @@
 #include "game/core/math/angles.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
+#include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_placement.h"
+#include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/objects/playable_character_context.h"
 #include "game/platform/eabi.h"
@@ -55,14 +57,6 @@ Vector4 Normalised(const Vector4& v) {
   return Vector4{v.x * k, v.y * k, v.z * k, v.w};
 }
 Vector4* Row(Matrix4x4* m, u32 r) { return reinterpret_cast<Vector4*>(&m->m[4 * r]); }
-
-// The place's pending translation taken in, then the position set (flag 1, moved list) when it
-// differs from the current one in x, y or z. The co-op code's way of moving an instance to a point.
-void MoveInstanceTo(InstanceContext* context, const Vector4* position) {
-  ObjectPlace* place = context->place;
-  SyncPlacePosition(place);
-  StoreInstancePosition(context, position);
-}
 
 // The object held between the pair placed at the midpoint, its up axis turned along the pair.
 void PlaceHeldObject(InstanceContext* object, const Vector4& leader, const Vector4& follower) {

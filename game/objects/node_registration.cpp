@@ -42,3 +42,4 @@ void QueueNodeForDestruction(InstanceContext* context, GameNode* node) {
 
 QR_RETAIL_PORT(0x00197918, RegisterNodeWithContext);
 QR_RETAIL_PORT(0x00197C10, QueueNodeForDestruction);
+QR_RETAIL_PORT(0x00197DE0, MoveInstanceAcrossChunkLink);

@@ -18,6 +18,7 @@ s32 RegisterNodeWithContext(InstanceContext* context, s32 add_to_table, GameNode
 // Asks every node (all of them, even after a refusal) whether the instance may cross the link; when
 // all agree the instance is re-placed by the link's transform and enters its far chunk. Answers the
 // instance's chunk afterwards, 0 when a node refused.
+// Also known as `FUN_00197de0` and `InstanceContext::ChangeChunk`.
 ChunkData* MoveInstanceAcrossChunkLink(InstanceContext* context, LinkView* link);
 // The node leaves its class slot and its chunk's list and goes to the head of the node deletion
 // queue.

@@ -4,7 +4,6 @@
 // and raise the remembered water level the buoyancy operation (class-table slot 11) lifts toward.
 #include "game/agents/instance_node.h"
 #include "game/agents/object_node.h"
-#include "game/core/checked_alloc.h"
 #include "game/core/math/geometry.h"
 #include "game/core/virtual_call.h"
 #include "game/instances/instance_context.h"
@@ -13,6 +12,7 @@
 #include "game/physics/contact_events.h"
 #include "game/physics/contact_list.h"
 #include "game/physics/contact_response.h"
+#include "game/physics/dynamic_body.h"
 #include "game/physics/volume_planes.h"
 #include "game/platform/ports.h"
 #include "game/world/bounding_box.h"
@@ -23,21 +23,11 @@
 
 namespace {
 
-constexpr u32 kContactSurfaceMask = 80;
 constexpr u8 kSolidSurface = 0x40;  // surface byte +8; clear: water
 constexpr u32 kBuoyancySlot = 11 * 8;
 constexpr s32 kNoWater = -1;
 
 using StaticTouch = void (*)(const CollisionTriangle*, u32);
-
-ContactList* ListOf(DynamicBody* body) {
-  if (body->contact_list != 0) return GuestPointer<ContactList>(body->contact_list);
-  auto* list = static_cast<ContactList*>(QR_ALLOCATE(sizeof(ContactList), "FUN_0028f728"));
-  if (list == nullptr) return nullptr;
-  FUN_00292f28(list, body->owner, kContactSurfaceMask);
-  body->contact_list = GuestAddress(list);
-  return list;
-}
 
 // A solid triangle: pushed out by half of u at once, then the immovable response at the contact
 // point in the body's frame, then the contact drag.
@@ -65,7 +55,7 @@ s32 FUN_0028f728(HullBody* h) {
   bool water = false;
   f32 height = 0.0f;  // the greatest water contact above the bottom of the instance's box
   for (s32 i = 0; i < h->hull_count; ++i) {
-    ContactList* list = ListOf(body);
+    ContactList* list = FUN_002922a0(body);
     if (list == nullptr) break;  // refused: no triangle this substep, the next tries again
     const CollisionHull* hull = &h->hulls[i];
     BoundingBox box;

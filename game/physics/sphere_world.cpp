@@ -3,7 +3,6 @@
 // triangles tell the object node and lift the body by buoyancy.
 #include "game/agents/instance_node.h"
 #include "game/agents/object_node.h"
-#include "game/core/checked_alloc.h"
 #include "game/core/math/matrix.h"
 #include "game/instances/instance_context.h"
 #include "game/physics/body_math.h"
@@ -22,7 +21,6 @@ using physics::Turned;
 
 namespace {
 
-constexpr u32 kContactSurfaceMask = 80;
 constexpr u8 kSolidSurface = 0x40;  // surface byte +8; clear: water
 constexpr gm::FloatConstant kBoxMargin{0x3C23D70Au};      // 0.01
 constexpr gm::FloatConstant kBuoyantDrag{0xBE99999Au};    // -0.3
@@ -90,15 +88,6 @@ void SolidTouch(DynamicBody* body, Vector4 out, const Shape& shape, CollisionSur
   FUN_0028c040(body, &c, &nw, s, nullptr);
 }
 
-ContactList* ListOf(DynamicBody* body) {
-  if (body->contact_list != 0) return GuestPointer<ContactList>(body->contact_list);
-  auto* list = static_cast<ContactList*>(QR_ALLOCATE(sizeof(ContactList), "FUN_0028e140"));
-  if (list == nullptr) return nullptr;
-  FUN_00292f28(list, body->owner, kContactSurfaceMask);
-  body->contact_list = GuestAddress(list);
-  return list;
-}
-
 }  // namespace
 
 s32 FUN_0028e140(DynamicBody* body) {
@@ -109,7 +98,7 @@ s32 FUN_0028e140(DynamicBody* body) {
   auto* node = context != nullptr
                    ? reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&context->nodes, kObjectNodeClass))
                    : nullptr;
-  ContactList* list = ListOf(body);
+  ContactList* list = FUN_002922a0(body);
   FUN_00289368(rb);
   const Shape shape{sized->size, sized->ellipsoid != 0,
                     {sized->proportions[0], sized->proportions[1], sized->proportions[2]}};

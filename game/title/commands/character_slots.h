@@ -54,7 +54,7 @@ void SetBit(u32* word, u32 bit, bool on);
 }  // namespace character_slots
 
 // The character index of keyword 562, 563, 564 or 565 (0, 1, 3, 2); 6 (none) for any other
-// keyword. Also FUN_0013fe60.
+// keyword. Also known as `FUN_0013fe60` (the character's code).
 u32 TokenCharacter(u32 keyword);
 // The player mode of keyword 657 to 662 (1 to 6); 0 for any other. Also
 // FUN_001798d8.

@@ -182,7 +182,6 @@ QT_TEST(HeadTracking, TheSpringSetsItsLimitBitsForOneStep) {
 
 namespace {
 
-constexpr u32 kHeadTrackerMethods = 0x00300EB8u;  // the controller's class table
 constexpr u32 kJointOperation = 4 * 8;            // the entry the animator calls for a listened joint
 
 // An agent whose instance stands at (10, 0, 0) turned a quarter about y (its position newer than
@@ -214,7 +213,7 @@ struct PosedHead {
     auto* model = reinterpret_cast<ModelNode*>(InitOgiNode(qt::NewRecord<ModelNode>()));
     model->animator = GuestAddress(animator);
     qt::AddNodeToContext(self, &model->base);
-    qt::ClassTable(kHeadTrackerMethods).Entry(kJointOperation, &FUN_00237138);
+    qt::ClassTable(qr::guest::kHeadTrackerMethods).Entry(kJointOperation, &FUN_00237138);
     settings = qt::NewRecord<HeadTrackingSettings>();
     settings->joints_mode = (reference << 16) | 0xFF01u;
     settings->range = 255;

@@ -68,6 +68,7 @@ QT_TEST(RetailAddresses, EachReachesItsPort) {
     {"UnlinkFlaggedInstances", 0x00197618u, qt::PortIndex(&UnlinkFlaggedInstances)},
     {"RegisterNodeWithContext", 0x00197918u, qt::PortIndex(&RegisterNodeWithContext)},
     {"QueueNodeForDestruction", 0x00197C10u, qt::PortIndex(&QueueNodeForDestruction)},
+    {"MoveInstanceAcrossChunkLink", 0x00197DE0u, qt::PortIndex(&MoveInstanceAcrossChunkLink)},
     {"GetPlacementStore", 0x001985D0u, qt::PortIndex(&GetPlacementStore)},
     {"RecordInStore", 0x001988C0u, qt::PortIndex(&RecordInStore)},
     {"PlaceCharacterInChunk", 0x00198A50u, qt::PortIndex(&PlaceCharacterInChunk)},
