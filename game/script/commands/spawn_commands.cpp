@@ -2,9 +2,10 @@
 // script (placed and turned as its spawn word asks, then tied to its spawner), the destroying of
 // spawned attachments, and the spring whose agent end may be a spawned body. Every spawn, made or
 // not, leaves the factory's persistent-slot request cleared and its spawn value 0xFF. A key point
-// that is missing makes no spring. The settings copies of spawn bits 51 and 52 are not built yet.
+// that is missing makes no spring.
 #include "game/agents/focus.h"
 #include "game/agents/key_points.h"
+#include "game/agents/object_node.h"
 #include "game/agents/target_designator.h"
 #include "game/animation/model_joints.h"
 #include "game/core/math/matrix.h"
@@ -26,6 +27,7 @@
 #include "game/script/commands/command_frame.h"
 #include "game/script/commands/linked_commands.h"
 #include "game/script/conditions/spatial_steps.h"
+#include "game/script/key_path.h"
 #include "game/script/tagged_value.h"
 
 namespace {
@@ -198,6 +200,17 @@ void TieAgents(ScriptCommand* command, Agent* agent, Agent* made) {
   if (Set64(word, 45) && HasFocusPosition(agent)) StoreFocusPosition(made, agent->player_position);
 }
 
+// Bits 51 and 52: a new agent that passes the agent check takes the spawner's keys (with the key
+// window and its flags) and its sub-paths (with the path direction and parameter). Either side
+// without a key path copies nothing.
+void CopyKeyPathSettings(u64 word, Agent* agent, Agent* made) {
+  if (!Set64(word, 51) && !Set64(word, 52)) return;
+  if (ObjectNodeMotionActive(&made->prototype.base) == 0) return;
+  if (made->key_path == nullptr || agent->key_path == nullptr) return;
+  if (Set64(word, 51)) CopyKeys(made->key_path, agent->key_path);
+  if (Set64(word, 52)) CopySubPaths(made->key_path, agent->key_path);
+}
+
 }  // namespace
 
 // Bit 40 without an agent reference 2 spawns nothing; bit 35 with a space other than 0, 1 and 2
@@ -263,6 +276,7 @@ void Cmd8_SpawnResidentAgent_Execute(ScriptCommand* command, TimeClock*, Behavio
       AttachmentNode* theirs = own != nullptr ? GetAttachmentNode(made) : nullptr;
       if (theirs != nullptr) CopyLinkedInstances(theirs, own);
     }
+    if (node != nullptr) CopyKeyPathSettings(word, agent, node);
     if (node != nullptr) node->prototype.byte_8c = group;
   }
   CancelPersistentFlagSlots(factory);

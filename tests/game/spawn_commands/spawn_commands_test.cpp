@@ -15,6 +15,7 @@
 #include "game/script/commands/command_classes.h"
 #include "game/script/commands/linked_commands.h"
 #include "game/script/script_factories.h"
+#include "game/script/key_path.h"
 #include "game/script/script_objects.h"
 #include "game/script/tagged_value.h"
 #include "game/testkit/builders.h"
@@ -232,5 +233,50 @@ QT_TEST(SpawnCommands, SpringRestAnchorAndBody) {
     const AttachmentLink* link = n->links->entries[0];
     if (link->param_c != r.rest || link->anchor.x != r.anchor_x) QT_FAIL(r.label);
     if ((link->raw_object != nullptr) != r.body) QT_FAIL(r.label);
+  }
+}
+
+// Bits 51 and 52 copy the spawner's keys and sub-paths into the new agent's key path, only when
+// the new agent passes the agent check; a spawner without a key path gives nothing.
+QT_TEST(SpawnCommands, KeyPathCopiesOfBits51And52) {
+  struct Row {
+    const char* label;
+    u64 bits;
+    s32 may_act;
+    bool route;
+    u8 keys;
+    u8 sub_paths;
+  };
+  const Row kRows[] = {
+      {"bit 51: the keys", u64{1} << 51, 1, true, 2, 0},
+      {"bit 52: the sub-paths", u64{1} << 52, 1, true, 0, 1},
+      {"both", (u64{1} << 51) | (u64{1} << 52), 1, true, 2, 1},
+      {"the agent check answers 0", (u64{1} << 51) | (u64{1} << 52), 0, true, 0, 0},
+      {"no key path on the spawner", (u64{1} << 51) | (u64{1} << 52), 1, false, 0, 0},
+      {"neither bit", 0, 1, true, 0, 0},
+  };
+  for (const Row& r : kRows) {
+    World w = NewWorld();
+    static s32 may_act;
+    may_act = r.may_act;
+    qt::ClassTable(qr::guest::kInstanceNodeType0Methods)
+        .Entry(agent_slot::kMayAct, +[](GameNode*) { return may_act; });
+    w.agent->key_path = nullptr;
+    if (r.route) {
+      w.agent->key_path = qt::NewRecord<KeyPath>();
+      QT_ASSERT_TRUE(w.agent->key_path != nullptr);
+      InitKeyPath(w.agent->key_path);
+      for (u32 i = 0; i < 2; ++i) AddKey(w.agent->key_path, GuestAddress(qt::NewRecord<Vector4>()));
+      AddSubPath(w.agent->key_path, GuestAddress(qt::NewRecord<Vector4>()));
+      w.agent->key_path->parameter = 0.5f;
+    }
+    InstanceContext* made = Spawn(w, kObjectId, kNoEvent | kNoKeyPoint | r.bits);
+    QT_ASSERT_TRUE(made != nullptr);
+    auto* node = reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&made->nodes, 1));
+    QT_ASSERT_TRUE(node != nullptr);
+    QT_ASSERT_TRUE(node->key_path != nullptr);
+    if (node->key_path->key_count != r.keys) QT_FAIL(r.label);
+    if (node->key_path->sub_path_count != r.sub_paths) QT_FAIL(r.label);
+    if ((node->key_path->parameter == 0.5f) != (r.sub_paths != 0)) QT_FAIL(r.label);
   }
 }
