@@ -53,7 +53,9 @@ constexpr f32 kSmallBody = 0.6f;
 
 const Vector4 kCentre{0.0f, 0.0f, 0.0f, 1.0f};  // a body's centre in its own frame
 
-InstanceCreationHelperPlayableCharacter* Part(PlayableCharacterContext* c) { return CharacterBody(c); }
+InstanceCreationHelperPlayableCharacter* Part(PlayableCharacterContext* c) {
+  return CharacterBody(c);
+}
 bool OnGround(PlayableCharacterContext* c) { return (Part(c)->state & kOnGround) != 0; }
 bool Spinning(PlayableCharacterContext* c) {
   const u32 mode = ModeOf(c);
@@ -64,10 +66,16 @@ DynamicBody* BodyOf(InstanceContext* instance) {
   if (instance == nullptr) return nullptr;
   return reinterpret_cast<DynamicBody*>(GetGameNode_(&instance->nodes, kRigidBodyClass));
 }
-bool IsSized(DynamicBody* body) { return CallClassTableAt<s32>(body, 20, body_slot::kSizedQuery) != 0; }
-f32 Size(DynamicBody* body) { return IsSized(body) ? reinterpret_cast<SizedBody*>(body)->size : 0.5f; }
+bool IsSized(DynamicBody* body) {
+  return CallClassTableAt<s32>(body, 20, body_slot::kSizedQuery) != 0;
+}
+f32 Size(DynamicBody* body) {
+  return IsSized(body) ? reinterpret_cast<SizedBody*>(body)->size : 0.5f;
+}
 
-InstanceContext* Held(PlayableCharacterContext* c) { return static_cast<InstanceContext*>(HolderTarget(&c->second_holder)); }
+InstanceContext* Held(PlayableCharacterContext* c) {
+  return static_cast<InstanceContext*>(HolderTarget(&c->second_holder));
+}
 void LetGo(PlayableCharacterContext* c) {
   RemoveReference(&c->second_holder);
   c->second_holder = nullptr;
@@ -154,8 +162,8 @@ void HoldStep(PlayableCharacterContext* c, InstanceContext* const* touched, s32 
 }
 
 bool Kicks(PlayableCharacterContext* c, const Vector4& push) {
-  return (Part(c)->base.events & kSlideModeMask) == kSlideMode && c->kick_cooldown == 0.0f && OnGround(c) &&
-         gm::Abs(push.y) < 2.0f * FlatLength(push.x, push.z);
+  return (Part(c)->base.events & kSlideModeMask) == kSlideMode && c->kick_cooldown == 0.0f &&
+         OnGround(c) && gm::Abs(push.y) < 2.0f * FlatLength(push.x, push.z);
 }
 
 f32 RunDown(f32 cooldown, f32 dt) {
@@ -169,14 +177,16 @@ void FUN_00134780_n32(PlayableCharacterContext* c, ContactSet* set, f32 dt) {
   c->kick_cooldown = RunDown(c->kick_cooldown, dt);
   c->shove_cooldown = RunDown(c->shove_cooldown, dt);
   VolumeList* volumes = &set->a;
-  const s32 n = volumes->count < 0 ? 0 : (volumes->count > s32{kGatherLimit} ? s32{kGatherLimit} : volumes->count);
+  const s32 limit = s32{kGatherLimit};
+  const s32 n = volumes->count < 0 ? 0 : (volumes->count > limit ? limit : volumes->count);
 
   InstanceContext* touched[kGatherLimit];
   s32 count = 0;
   for (s32 i = 0; i < n; ++i) {
     const ContactVolume& v = volumes->volumes[i];
     InstanceContext* owner = GuestPointer<InstanceContext>(v.owner);
-    if ((v.kind & kVolumeHull) == 0 || (v.kind & kVolumeSharedPush) == 0 || BodyOf(owner) == nullptr) continue;
+    if ((v.kind & kVolumeHull) == 0 || (v.kind & kVolumeSharedPush) == 0) continue;
+    if (BodyOf(owner) == nullptr) continue;
     touched[count++] = owner;
   }
   if ((Part(c)->requests & kCoopModes) == 0) HoldStep(c, touched, count, dt);
@@ -221,8 +231,9 @@ void FUN_001332d0(PlayableCharacterContext* c, DynamicBody* body, const Vector4*
   const Vector4 point = Raised(Reference(c));
   const Vector4 at = InBodyFrame(body, point);
   InstanceContext* self = c->common.base.owner;
-  if (auto* mover = reinterpret_cast<MovementNode*>(GetGameNode_(&self->nodes, kMovementNodeClass))) {
-    GetCurrentMatrix(mover);
+  GameNode* mover = GetGameNode_(&self->nodes, kMovementNodeClass);
+  if (mover != nullptr) {
+    GetCurrentMatrix(reinterpret_cast<MovementNode*>(mover));
     FUN_0019ab68(self->place);
   }
   Vector4 there;
@@ -278,7 +289,8 @@ void FUN_00133a88(PlayableCharacterContext* c) {
 namespace {
 
 bool Keeps(PlayableCharacterContext* c, DynamicBody* body) {
-  if (Length3(*DynamicBodyVelocity(body)) < kKeepSpeed && Length3(c->point) < kKeepSpeed) return false;
+  const bool body_resting = Length3(*DynamicBodyVelocity(body)) < kKeepSpeed;
+  if (body_resting && Length3(c->point) < kKeepSpeed) return false;
   if (!OnGround(c)) return false;
   const Vector4 p = Reference(c);
   const Vector4* at = DynamicBodyPosition(body);
@@ -334,14 +346,15 @@ void FUN_00134288(PlayableCharacterContext* c) {
   const Vector4 p = Reference(c);
   const Vector4 f = Facing(c);
   const Vector4* at = DynamicBodyPosition(body);
-  const Vector4 e{(p.x + reach * f.x) - at->x, (p.y + reach * f.y) - at->y, (p.z + reach * f.z) - at->z, 1.0f};
+  const Vector4 e{(p.x + reach * f.x) - at->x, (p.y + reach * f.y) - at->y,
+                  (p.z + reach * f.z) - at->z, 1.0f};
   if (Length3(e) > kCarryLag) {
     LetGo(c);
     return;
   }
   const Vector4* bv = DynamicBodyVelocity(body);
-  Vector4 force{350.0f * e.x - 90.0f * (bv->x - c->point.x), 0.0f, 350.0f * e.z - 90.0f * (bv->z - c->point.z),
-                1.0f};
+  Vector4 force{350.0f * e.x - 90.0f * (bv->x - c->point.x), 0.0f,
+                350.0f * e.z - 90.0f * (bv->z - c->point.z), 1.0f};
   const f32 length = Length3(force);
   if (length > kCarryLimit) {
     const f32 k = kCarryLimit / length;

@@ -70,7 +70,9 @@ void Hold(Scene& s, DynamicBody* body, f32 distance) {
   s.c->second_holder = AddReference(body->owner);
   s.c->word_660 = distance;
 }
-InstanceContext* Held(const Scene& s) { return static_cast<InstanceContext*>(HolderTarget(&s.c->second_holder)); }
+InstanceContext* Held(const Scene& s) {
+  return static_cast<InstanceContext*>(HolderTarget(&s.c->second_holder));
+}
 
 void SetInput(Scene& s, f32 at248, f32 at252) {
   s.c->cleared[2] = __builtin_bit_cast(u32, at248);
@@ -87,22 +89,24 @@ const Vector4& Momentum(DynamicBody* body) { return body->rigid.momentum; }
 }  // namespace
 
 QT_TEST(BodyPush, PushesAgainstTheFacingOrMostlyVerticalDoNothing) {
-  const struct {
+  struct Case {
     const char* label;
     Vector4 velocity, push;
     u32 mode;
     f32 shove_cooldown;
-    f32 fx, fz;   // the force accumulated
-    f32 jz;       // the shove's impulse
+    f32 fx, fz;    // the force accumulated
+    f32 jz;        // the shove's impulse
     f32 cooldown;  // the shove cooldown after
-  } cases[] = {
+  };
+  const f32 spun = Times(7.0f, 1.4f);
+  const Case cases[] = {
       {"walking into it", {0, 0, 2, 1}, {0, 0, -1, 1}, 3, 0.0f, 0.0f, 7.0f, 0.0f, 0.0f},
       {"a mostly vertical push", {0, 0, 2, 1}, {0, 1, 0.5f, 1}, 3, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
       {"walking backwards", {0, 0, -2, 1}, {0, 0, -1, 1}, 3, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
-      {"at right angles to the facing", {2, 0, 0, 1}, {-1, 0, 0, 1}, 3, 0.0f, 7.0f, 0.0f, 0.0f, 0.0f},
-      {"spinning: shoved once", {0, 0, 2, 1}, {0, 0, -1, 1}, 6, 0.0f, 0.0f, Times(7.0f, 1.4f), 3.5f, 0.8f},
-      {"the partner's spin shoves too", {0, 0, 2, 1}, {0, 0, -1, 1}, 10, 0.0f, 0.0f, Times(7.0f, 1.4f), 3.5f, 0.8f},
-      {"spinning within the cooldown", {0, 0, 2, 1}, {0, 0, -1, 1}, 6, 0.5f, 0.0f, Times(7.0f, 1.4f), 0.0f, 0.5f},
+      {"at right angles to the facing", {2, 0, 0, 1}, {-1, 0, 0, 1}, 3, 0.0f, 7, 0, 0, 0},
+      {"spinning: shoved once", {0, 0, 2, 1}, {0, 0, -1, 1}, 6, 0.0f, 0, spun, 3.5f, 0.8f},
+      {"the partner's spin shoves too", {0, 0, 2, 1}, {0, 0, -1, 1}, 10, 0.0f, 0, spun, 3.5f, 0.8f},
+      {"spinning within the cooldown", {0, 0, 2, 1}, {0, 0, -1, 1}, 6, 0.5f, 0, spun, 0, 0.5f},
   };
   for (const auto& k : cases) {
     Scene s = NewScene();
@@ -164,7 +168,8 @@ QT_TEST(BodyPush, SlidesKickOnTheGroundAndPushOtherwise) {
     const f32 lift = Times(3.2f + Times(5.8f, 0.5f), 1.2f);
     const bool kicked = Momentum(body).z == Times(4.0f, 1.2f) && Momentum(body).y == lift &&
                         s.c->kick_cooldown == 1.0f && crouch->speed_factor == 0.0f;
-    const bool untouched = Momentum(body).z == 0.0f && Momentum(body).y == 0.0f && crouch->speed_factor == 1.0f;
+    const bool untouched =
+        Momentum(body).z == 0.0f && Momentum(body).y == 0.0f && crouch->speed_factor == 1.0f;
     const bool ok = k.kicks ? kicked && Force(body).z == 0.0f
                             : untouched && (Force(body).z != 0.0f) == k.pushed;
     if (!ok) QT_FAIL(k.label);
@@ -246,7 +251,8 @@ QT_TEST(BodyPush, TheLastCandidateIsTaken) {
   FUN_00133f60(s.c, list, 2);
   QT_EXPECT_EQ(Held(s), last->owner);
   QT_EXPECT_EQ(s.c->word_660, 2.0f);
-  QT_EXPECT_EQ(s.c->second_holder->count_flags & kReferenceCountMask, 1u);  // the first one released
+  // The first one's reference was released.
+  QT_EXPECT_EQ(s.c->second_holder->count_flags & kReferenceCountMask, 1u);
 }
 
 QT_TEST(BodyPush, KeepingOrLettingGo) {
@@ -356,7 +362,8 @@ QT_TEST(BodyPush, CarryReachCapAndSmallBodies) {
     if (k.at_body_size) CharacterBody(s.c)->requests |= 0x1;
     FUN_00134288(s.c);
     const f32 fz = Force(body).z;
-    const bool ok = (Held(s) == body->owner) == k.kept && fz >= k.fz_min && fz <= k.fz_max && Force(body).y == 0.0f;
+    const bool ok = (Held(s) == body->owner) == k.kept && fz >= k.fz_min && fz <= k.fz_max &&
+                    Force(body).y == 0.0f;
     if (!ok) QT_FAIL(k.label);
   }
 }
