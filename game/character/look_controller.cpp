@@ -138,6 +138,13 @@ void CameraInput(PlayableCharacterContext* c, f32* yaw, f32* pitch) {
 
 }  // namespace
 
+void FUN_0015eda8_n32(LookController* l, u32 holding, f32 x_offset, f32 z_offset, f32 size) {
+  l->raised_yaw = x_offset;
+  l->raised_pitch = z_offset;
+  l->raised_rate = size;
+  l->raised = static_cast<u8>(holding);
+}
+
 void FUN_0015edc0(LookController* l, const Vector4* point, u8 has_target) {
   l->point = *point;
   l->has_target = has_target;
@@ -245,6 +252,7 @@ void FUN_001308c8(PlayableCharacterContext* c, TimeClock* clock) {
 }
 
 QR_RETAIL_PORT(0x001308C8, FUN_001308c8);
+QR_RETAIL_PORT(0x0015EDA8, FUN_0015eda8_n32);
 QR_RETAIL_PORT(0x0015EDC0, FUN_0015edc0);
 QR_RETAIL_PORT(0x00147618, FUN_00147618);
 QR_RETAIL_PORT(0x00146D98, FUN_00146d98);

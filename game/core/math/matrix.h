@@ -103,6 +103,14 @@ inline void ClearFrame(Matrix4x4* m) {
 }
 // ((x² + y²) + z²).
 inline f32 LengthSquared3(const Vector4* v) { return (v->x * v->x + v->y * v->y) + v->z * v->z; }
+// x, y and z scaled by RSQRT_n32 with the 2.4999998e-9 bound (a shorter vector becomes 0); w kept.
+inline Vector4 Normalised(Vector4 v) {
+  const f32 k = RSQRT_n32(&v, kNormaliseEps);
+  v.x = v.x * k;
+  v.y = v.y * k;
+  v.z = v.z * k;
+  return v;
+}
 // The perpendicular rule: (-3y, 3x, 0, 1) when x² >= z², else (0, 3z, -3y, 1).
 void Perpendicular(f32 x, f32 y, f32 z, Vector4* dst);
 }  // namespace gm
