@@ -8,6 +8,7 @@
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
 #include "game/objects/playable_character_context.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/objects/character_kit.h"
@@ -211,6 +212,22 @@ QT_TEST(ResetsFalls, FullReset) {
     }
     h.c->vehicle = 0;
   }
+}
+
+// The full reset empties the contact report and releases what it held (the touched instance's
+// reference count drops back), and lets go of a held instance whose reference still names one.
+QT_TEST(ResetsFalls, FullResetReleasesTheContactReport) {
+  Hero h = NewHero(), other = NewHero();
+  ReferenceRecord* kept = AddReference(other.o.context);
+  h.c->contact_report.holders[0] = AddReference(other.o.context);
+  h.c->contact_report.count = 1;
+  h.c->second_holder = AddReference(other.o.context);
+  QT_EXPECT_EQ(kept->count_flags & kReferenceCountMask, 3u);
+  FUN_001317f8(h.c);
+  QT_EXPECT_EQ(h.c->contact_report.count, 0u);
+  QT_EXPECT_EQ(h.c->contact_report.holders[0], static_cast<ReferenceRecord*>(nullptr));
+  QT_EXPECT_EQ(h.c->second_holder, static_cast<ReferenceRecord*>(nullptr));
+  QT_EXPECT_EQ(kept->count_flags & kReferenceCountMask, 1u);
 }
 
 // Every set-up reset adds the body box and the reach box to the one shared set, each once however
