@@ -420,6 +420,7 @@
   VAR(CharacterShadowColour, u32, 0x0030A4F0u)   /* packed (0, 0, 0, 0.5), set at start */ \
   BLOCK(CharacterAngles, 0x0030A4F8u, 36)        /* five s32 angles in 16-bit units, one every 8 bytes */ \
   VAR(CharacterLimit, s32, 0x0030A520u)          /* 384, set at start */ \
+  VAR(CharacterHitboxSet, u32, 0x0030A05Cu)      /* G_CharacterHitboxSet_0030a05c: the characters' shared BoxHullCache, made on first use */ \
   VAR(VideoController, u32, 0x00309ADCu)         /* guest pointer to the cutscene player */ \
   BLOCK(CutscenePieceFolder, 0x00305AD0u, 16)    /* text: the cutscene piece files' folder prefix */ \
   BLOCK(CutsceneReaderMethods, 0x00305AE0u, 32)  /* class table of CutsceneReader, to slot 3 */ \

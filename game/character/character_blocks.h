@@ -9,6 +9,7 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/guest_map.h"
 #include "game/instances/reference.h"
 #include "game/platform/module.h"
 #include "game/world/collision_hull.h"
@@ -274,6 +275,13 @@ void FUN_0013c540(CharacterCollisionProfile* profile);
 // A float constant carried as its exact bits (gm::Bits): decimal literals must not reach the
 // translated code, whose host reads them under the game's rounding.
 inline f32 Exact(f32 literal) { return gm::Bits(gm::BitsOf(literal)); }
+
+// The zero vector of the character code: the first vector of G_DefaultBbox_ with w = 1.0.
+inline Vector4 CharacterZeroVector() {
+  Vector4 v = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
+  v.w = 1.0f;
+  return v;
+}
 
 // The character type of a part's owner (integer property 0).
 s32 CharacterType(const PlayableCharacterContext* character);

@@ -51,9 +51,7 @@ void PushBack(void*, const Vector4*, u32, u32, f32) { QR_NOT_BUILT_YET(PushBack)
 
 #include "game/character/character_agent.h"
 #include "game/core/virtual_call.h"
-// No character code yet: no fall, hold, ride or pair changes.
-QR_PENDING_STAND_IN(ResetFall);
-void ResetFall(u32) { QR_NOT_BUILT_YET(ResetFall); }
+// No character code yet: no hold, ride or pair changes.
 QR_PENDING_STAND_IN(LetGoOfStanding);
 void LetGoOfStanding(u32) { QR_NOT_BUILT_YET(LetGoOfStanding); }
 // No mount or step-off yet: the ride is only held at agent +184, and stepping off deletes it.
@@ -79,6 +77,12 @@ void SetPartSquash(u32, f32) { QR_NOT_BUILT_YET(SetPartSquash); }
 // No rides drawn on screen yet: nothing is queued.
 QR_PENDING_STAND_IN(FUN_0013fe28);
 void FUN_0013fe28(u32) { QR_NOT_BUILT_YET(FUN_0013fe28); }
-// No part resets yet: the agent keeps its part as it is.
-QR_PENDING_STAND_IN(FUN_001317f8);
-void FUN_001317f8(u32) { QR_NOT_BUILT_YET(FUN_001317f8); }
+
+// Built by a colleague's change at the same time:
+#include "game/character/wh165b_pending.h"
+// No ground snap yet: no ground is found, the character stays where it is.
+QR_PENDING_STAND_IN(FUN_00136800_n32);
+s32 FUN_00136800_n32(PlayableCharacterContext*, f32, f32) {
+  QR_NOT_BUILT_YET(FUN_00136800_n32);
+  return 0;
+}

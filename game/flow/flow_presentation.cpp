@@ -1,6 +1,7 @@
 // The HUD modes the title's commands ask the flow for: the bottom text, the boss fight, the
 // Thumpgrub mini-game and the cutscenes with the player held while they run.
 #include "game/character/character_agent.h"
+#include "game/character/resets_falls.h"
 #include "game/character/character_shared.h"
 #include "game/character/coop_link.h"
 #include "game/core/game_string.h"
@@ -80,7 +81,7 @@ void HoldPlayer(u8* controller) {
   if (part == 0) return;
   const u32 kept = Word(part + kPartKept);
   const u32 flags = Word(part + kPartFlags);
-  if ((flags & kNoResetWanted) == 0) FUN_001317f8(agent);
+  if ((flags & kNoResetWanted) == 0) FUN_001317f8(GuestPointer<PlayableCharacterContext>(agent));
   const u32 now = Word(agent + kAgentParts);
   if (now != 0 && (flags & kPartKeptFlag) != 0) Word(now + kPartFlags) |= kPartKeptFlag;
   KeepBits(agent, kept);
@@ -97,7 +98,7 @@ void ReleasePlayer(u8* controller, bool reset) {
       const u32 kept = Word(part + kPartKept);
       if (reset && (Word(part + kPartFlags) & kNoResetWanted) == 0) {
         CallClassTableAt<void>(GuestPointer<void>(part), kPartClassTable, 16, 3u);
-        FUN_001317f8(agent);
+        FUN_001317f8(GuestPointer<PlayableCharacterContext>(agent));
       }
       KeepBits(agent, kept);
     }

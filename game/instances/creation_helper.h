@@ -127,6 +127,11 @@ u32 CreationHelperAnswer7();
 u32 CreationHelperAnswerOne();
 u32 CreationHelperAnswerOneAgain();
 
+struct ObjectInstanceContextBase;
+// Runs the character's creation helper's virtual update when it has an object. Stand-in
+// (game/instances/pending.cpp): nothing is done.
+void FUN_00140908(ObjectInstanceContextBase* character);
+
 // The touch record.
 void ResetTouch(TouchRecord* record);
 void RecordTouch(TouchRecord* record, u32 kind, const u32* now);  // also named RecordAgentEvent

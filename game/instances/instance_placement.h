@@ -38,6 +38,9 @@ void PlaceInstance(InstanceContext* context, const Matrix4x4* matrix);
 
 // Puts the object on the ground up to 7 units below a point one unit above it; 0 over nothing.
 s32 SnapInstanceToGround(ObjectInstanceContextBase* object);
+// Finishes the creation of a title object with its creation argument (flags from its properties,
+// ground snap, box shadow). Stand-in (game/instances/pending.cpp): nothing is done.
+void FUN_0013d5f8(ObjectInstanceContextBase* object, u32 argument);
 // A rectangle shadow of the kind the size of the context's world box, in a new ShadowNode.
 void AddBoxShadow(InstanceContext* context, u32 kind);
 // Clears the persistent flag the record's instance stands for (with a table), then empties it.

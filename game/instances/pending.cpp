@@ -11,3 +11,13 @@ void FUN_0013f9a0(u32, u32) { QR_NOT_BUILT_YET(FUN_0013f9a0); }
 // No global instance lists are kept yet: nothing to refresh.
 QR_PENDING_STAND_IN(FUN_00199720);
 void FUN_00199720() { QR_NOT_BUILT_YET(FUN_00199720); }
+
+#include "game/instances/instance_placement.h"
+// No title-object finishing yet: the object keeps its flags, place and shadows.
+QR_PENDING_STAND_IN(FUN_0013d5f8);
+void FUN_0013d5f8(ObjectInstanceContextBase*, u32) { QR_NOT_BUILT_YET(FUN_0013d5f8); }
+
+#include "game/instances/creation_helper.h"
+// No creation-helper updates yet: nothing is run.
+QR_PENDING_STAND_IN(FUN_00140908);
+void FUN_00140908(ObjectInstanceContextBase*) { QR_NOT_BUILT_YET(FUN_00140908); }

@@ -4,6 +4,7 @@
 #include "game/animation/animation_player.h"
 #include "game/animation/cutscene_player.h"
 #include "game/character/character_parts.h"
+#include "game/character/resets_falls.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
@@ -170,14 +171,16 @@ void CharacterLookPosition(PlayableCharacterContext* x, Vector4* out) {
   FUN_0022e190(x->common.base.owner, 1, out, nullptr);
 }
 
-// Operations 19 and 23 to 25 are the character code's; until it is built they do nothing.
+// Operations 19, 23 (the frame's fall check, called with the clock while a fall is tracked), 24
+// (the start of a fall, with the announce flag) and 25 are the character code's; 19 and 25 do
+// nothing until it is built.
 const ClassTableSlot kCharacterSlots[] = {
     QR_AGENT_SLOTS(CommonObjectStart, DestroyPlayableCharacterContext, AgentAnswersOne, AgentDoesNothing,
                    AgentImpactDefault, CommonObjectDamage, AgentCanChangeChunkDefault, CharacterGetPoint,
                    CharacterHelper, CharacterLookPosition, AgentDoesNothing, AgentNoticeOfTwo, CommonObjectEvent,
                    AgentUpdateDefault),
-    {agent_op::kOperation23, 0, ClassMethod(&AgentOperationOfOne)},
-    {agent_op::kOperation24, 0, ClassMethod(&AgentOperationOfOne)},
+    {agent_op::kOperation23, 0, ClassMethod(&FUN_001329c0)},
+    {agent_op::kOperation24, 0, ClassMethod(&FUN_0013f650)},
     {agent_op::kOperation25, 0, ClassMethod(&AgentOperationOfOne)}};
 
 }  // namespace

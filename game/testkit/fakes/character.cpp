@@ -62,7 +62,6 @@ void PushBack(void* agent, const Vector4* direction, u32 kind, u32 word, f32 amo
 namespace {
 constexpr u32 kAgentRide = 184;
 }  // namespace
-void ResetFall(u32 agent) { qt::NeighbourCall("ResetFall", 0, agent); }
 void LetGoOfStanding(u32 agent) { qt::NeighbourCall("LetGoOfStanding", 0, agent); }
 s32 FUN_0013b668(u32 agent, u32 ride) {
   qt::NeighbourCall("FUN_0013b668", 0, agent, ride);
@@ -81,7 +80,13 @@ void FUN_0013bc60(u32 agent, u32 flags) {
   *GuestPointer<u32>(agent + kAgentRide) = 0;
 }
 void FUN_0013fe28(u32 agent) { qt::NeighbourCall("FUN_0013fe28", 0, agent); }
-void FUN_001317f8(u32 agent) { qt::NeighbourCall("FUN_001317f8", 0, agent); }
+
+#include "game/character/wh165b_pending.h"
+// The ground snap recorded with the lift and reach as float bits; no ground is found.
+s32 FUN_00136800_n32(PlayableCharacterContext* agent, f32 lift, f32 reach) {
+  qt::NeighbourCall("FUN_00136800_n32", 0, agent, __builtin_bit_cast(u32, lift), __builtin_bit_cast(u32, reach));
+  return 0;
+}
 
 // The squash, recorded with the part and the value; the part's floats written as the part does.
 void SetPartSquash(u32 part, f32 value) {

@@ -20,3 +20,11 @@ void FUN_0013f9a0(u32 agent, u32 kind) {
 
 #include "game/instances/global_instances.h"
 void FUN_00199720() { qt::NeighbourCall("FUN_00199720", 0); }
+
+#include "game/instances/creation_helper.h"
+#include "game/instances/instance_placement.h"
+// The title object's finishing and the creation helper's update, recorded with their arguments.
+void FUN_0013d5f8(ObjectInstanceContextBase* object, u32 argument) {
+  qt::NeighbourCall("FUN_0013d5f8", 0, object, argument);
+}
+void FUN_00140908(ObjectInstanceContextBase* character) { qt::NeighbourCall("FUN_00140908", 0, character); }

@@ -101,7 +101,7 @@ KitCharacter NewKitCharacter(u32 type) {
   InstancePropsHolderBase* holder = NewHolder(0, NewPropsList({nullptr, 0}, {nullptr, 0}, {ints, 1}));
   *reinterpret_cast<u32*>(agent.object) = GuestAddress(instance);
   *reinterpret_cast<u32*>(agent.object + 12) = GuestAddress(holder);
-  AddKitNode(instance, 1, 160);  // to the parent word at +152
+  AddKitNode(instance, 1, 320);  // to the parent word at +152 and the surface code at +304
   return KitCharacter{instance, agent.object, AddKitNode(instance, 11, 64)};
 }
 

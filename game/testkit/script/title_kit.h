@@ -38,7 +38,7 @@ void SetActiveCharacter(InstanceContext* instance);
 GameNode* AddKitNode(InstanceContext* context, u32 kind, u32 bytes);
 // A playable character of character type `type`: an instance (no chunk) with a kind-12 node whose
 // CharacterAgent (title object) has the instance as its owner (+0) and properties holding `type`
-// as integer property 0 (+12), an object node (class 1, 160 bytes) and a controls node (class 11,
+// as integer property 0 (+12), an object node (class 1, 320 bytes) and a controls node (class 11,
 // 64 bytes).
 struct KitCharacter {
   InstanceContext* instance;

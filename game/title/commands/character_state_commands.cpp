@@ -4,6 +4,7 @@
 
 #include "game/agents/object_node.h"
 #include "game/character/character_agent.h"
+#include "game/character/resets_falls.h"
 #include "game/core/math/angles.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
@@ -154,7 +155,8 @@ void Cmd660_ClearPlayerFlag14_Execute(ScriptCommand*, TimeClock*, BehaviourRunne
 }
 
 void Cmd604_ResetCharacterFall_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
-  if (const u32 agent = cs::CharacterAgent(cs::AgentInstance(runner))) ResetFall(agent);
+  const u32 agent = cs::CharacterAgent(cs::AgentInstance(runner));
+  if (agent != 0) FUN_0013f790(GuestPointer<PlayableCharacterContext>(agent));
 }
 
 void Cmd599_ReleasePlayerHold_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {

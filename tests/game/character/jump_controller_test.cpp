@@ -227,7 +227,7 @@ QT_TEST(JumpController, RequestedLaunches) {
   } cases[] = {
       {"with a speed and an event", 6.0f, 40, 5, 40},
       {"with a speed, no event", 6.0f, 111, 5, 0},
-      {"without a speed: straight to the fall", 0.0f, 40, 19, 0},
+      {"without a speed: straight to the fall, announced (33)", 0.0f, 40, 19, 33},
   };
   for (const Case& k : cases) {
     Jumper j = NewJumper();

@@ -335,14 +335,14 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
     QT_EXPECT_EQ(*reinterpret_cast<u32*>(reinterpret_cast<u8*>(hero.controls) + 48) & 1u, 1u);
     QT_EXPECT_EQ(*reinterpret_cast<f32*>(hero.agent + 224), 0.0f);
     QT_EXPECT_EQ(*reinterpret_cast<f32*>(hero.agent + 236), 1.0f);
-    QT_EXPECT_EQ(qt::Calls("FUN_001317f8"), 1u);
+    QT_EXPECT_EQ(qt::Calls("FUN_002124c0_n32"), 1u);  // each full reset on foot starts animation 8
     if (c.end_in == gs::kWatching) qt::Frame(k, 10);
     QT_EXPECT_EQ(qt::Current(k), c.end_in);
     QT_EXPECT_EQ(EndCutscene(k.controller, 900), c.answer);
     QT_EXPECT_EQ(qt::Requested(k), c.request);
     QT_EXPECT_EQ(*reinterpret_cast<u32*>(hero.agent + 28) & 1u, 0u);
     QT_EXPECT_EQ(*reinterpret_cast<u32*>(reinterpret_cast<u8*>(hero.controls) + 48) & 1u, 0u);
-    QT_EXPECT_EQ(qt::Calls("FUN_001317f8"), c.resets);
+    QT_EXPECT_EQ(qt::Calls("FUN_002124c0_n32"), c.resets);
     QT_EXPECT_EQ(g_part_ended, c.ended);
     QT_EXPECT_EQ(*reinterpret_cast<u32*>(part + 20), 0xABCDu);  // bits 6-13 kept (the part the same)
   }

@@ -122,8 +122,8 @@ QT_TEST(TitleStateCommands, SetPlayerInput) {
   QT_EXPECT_EQ(RecordWord(ch.agent, 16), 0x400u);
 }
 
-// 660 and 599 fall back to the active character when the agent has none; 604 acts only on the
-// agent's own; 615 always takes the active character.
+// 660 and 599 fall back to the active character when the agent has none; 604 (the fall reset)
+// acts only on the agent's own; 615 always takes the active character.
 QT_TEST(TitleStateCommands, CharacterChoice) {
   Scene s = NewScene();
   qt::KitCharacter player = qt::NewKitCharacter(0);
@@ -133,11 +133,18 @@ QT_TEST(TitleStateCommands, CharacterChoice) {
   QT_EXPECT_EQ(AgentWord(player.agent, 112), 0x8000u);
   Run(s, 599);
   QT_EXPECT_EQ(qt::CallArg("LetGoOfStanding", 0, 0), u64(GuestAddress(player.agent)));
+  // The fall reset: no fall measured (reference y -100000) and no fall damage (body bit 0x1000000).
+  RecordWord(player.agent, 20) = 0x20u;
   Run(s, 604);
-  QT_EXPECT_EQ(qt::Calls("ResetFall"), 0u);
+  QT_EXPECT_EQ(RecordWord(player.agent, 20), 0x20u);
   qt::TitleObject own = qt::AddTitleObjectNode(s.instance, 12);
+  RecordWord(own.object, 20) = 0x20u;
   Run(s, 604);
-  QT_EXPECT_EQ(qt::CallArg("ResetFall", 0, 0), u64(GuestAddress(own.object)));
+  QT_EXPECT_EQ(RecordWord(own.object, 20), 0u);
+  QT_EXPECT_EQ(RecordWord(own.object, 28), 0x1000000u);
+  QT_EXPECT_EQ(qt::FieldAt<f32>(own.object, 132), -100000.0f);
+  QT_EXPECT_EQ(qt::FieldAt<f32>(player.agent, 132), 0.0f);
+  RecordWord(own.object, 28) = 0;
   Run(s, 599);
   QT_EXPECT_EQ(qt::CallArg("LetGoOfStanding", 1, 0), u64(GuestAddress(own.object)));
 

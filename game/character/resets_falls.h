@@ -1,0 +1,68 @@
+// Putting a playable character back into a known state (the full reset of a respawn, the set-up
+// reset after creation, the parts rebuild, the quiet mode and its end), the fall bookkeeping that
+// decides fall damage and which landing event the character's script hears, and the hit-box set
+// every character's boxes share. Game fiber only.
+#pragma once
+
+#include "game/platform/module.h"
+
+struct BoxHullCache;
+struct JointMotionPart;
+struct PlayableCharacterContext;
+struct WalkController;
+
+// The fall reference point's y while no fall is measured.
+inline constexpr f32 kNoFallHeight = -100000.0f;
+
+// The characters' shared hit-box set (its pointer at G_CharacterHitboxSet_0030a05c), made empty on
+// first use; null when the heap refuses it (no boxes are shared then). In character_setup.cpp with
+// the set-up reset and the rebuild, which need the parts builder.
+BoxHullCache* CharacterHitboxSet();
+
+// The steps the full and set-up resets share: the position (a newer matrix translation taken in
+// first) becomes the reset point +208 with bits 0x3000 of the state cleared; the contact report
+// emptied, its references released; the motion fields cleared (wanted move, inputs, cooldowns,
+// velocity, forced move, ground normal, stood-on hull and instance, height offsets, countdown),
+// the surface the first of G_CollisionSurfaces and +640 the reset point; the held instance +656
+// released while its reference still names one.
+void TakeResetPoint(PlayableCharacterContext* agent);
+void EmptyContactReport(PlayableCharacterContext* agent);
+void ResetCharacterMotion(PlayableCharacterContext* agent);
+void ReleaseHeldInstance(PlayableCharacterContext* agent);
+
+// Full reset (a respawn): state code 0, the reset point taken from the position, the jump, crouch
+// and spin parts and the motion fields reset, the held instance released, the character snapped
+// to the ground (not type 4) and, on foot, animation 8 started. Also known as
+// `CharacterAgent::Reset`.
+void FUN_001317f8(PlayableCharacterContext* agent);
+// Set-up reset after creation: the title object finished with `argument`, state code 2, the parts
+// rebuilt, the two hit boxes added to the shared set (handles at +196, +200; 0 without a set), the
+// motion fields reset, the context's collision hull released and its bit 0x20000 set.
+void FUN_00131ac8(PlayableCharacterContext* agent, u32 argument);
+// The parts torn down and built again, both with the full flag.
+void FUN_0013f800(PlayableCharacterContext* agent);
+// Quiet mode: the fall reset, the ground let go, the last damage cleared, no full frames (context
+// bit 0x10 cleared, reduced-frame bit 0x100000 of the body set) and the model node told (its
+// operations 35, 20 and 21 with 1).
+void FUN_0013c088(PlayableCharacterContext* agent);
+// Leaves the quiet mode standing upright, facing along the placement's forward row (its up row
+// when the forward one is vertical).
+void FUN_0013c1a8(PlayableCharacterContext* agent);
+
+// Starts measuring a fall from the current position (event 33 when `announce`).
+void FUN_0013f650(PlayableCharacterContext* agent, u32 announce);
+// Fall reset: no fall measured and no fall damage until the next landing. Also known as
+// `CharacterAgent::ResetFall` (`ResetFall`, what `Cmd604_ResetCharacterFall` runs).
+void FUN_0013f790(PlayableCharacterContext* agent);
+// The fall reset, then the joint-motion part's steps reset (FUN_0015f308).
+void FUN_0013fa50(PlayableCharacterContext* agent);
+// The two smoothed steps (+16, +32) of each joint entry become the zero vector.
+void FUN_0015f308(JointMotionPart* part);
+// The frame's fall check: a drop of 10 while falling is a hard fall (event 34), a drop of 20
+// otherwise sends event 11 unless fall damage is off; then the creation helper's update.
+void FUN_001329c0(PlayableCharacterContext* agent);
+// Landing: with `announce`, event 42 in motion modes 7 and 11, none in 6 and 10, else 41 after a
+// hard fall, 40 or 39 by the body's landing kind; the fall state ends.
+void FUN_00132b50(PlayableCharacterContext* agent, u32 announce);
+// The WalkController reset (state 1, its vectors the zero vector), as the co-op link's.
+void FUN_00160310(WalkController* walk);

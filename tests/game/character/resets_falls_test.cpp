@@ -1,0 +1,307 @@
+// The character's resets (full, set-up, quiet mode and its end), fall tracking and landing, on
+// characters the kit builds with the product's contexts.
+#include "game/character/character_blocks.h"
+#include "game/character/coop_link.h"
+#include "game/character/resets_falls.h"
+#include "game/core/math/vector.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
+#include "game/objects/playable_character_context.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/objects/character_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/script/title_kit.h"
+#include "game/world/box_hull_cache.h"
+#include "game/world/collision_surface.h"
+
+namespace {
+
+struct Hero {
+  qt::ObjectInstance o;
+  PlayableCharacterContext* c;
+};
+Hero NewHero(s32 type = 0) {
+  Hero h{qt::NewCharacter(type), nullptr};
+  h.c = reinterpret_cast<PlayableCharacterContext*>(h.o.agent);
+  return h;
+}
+u32 Pose(PlayableCharacterContext* c) { return CharacterBody(c)->requests; }
+u32 BodyState(PlayableCharacterContext* c) { return CharacterBody(c)->state; }
+void StandAt(const Hero& h, f32 y) {
+  ObjectPlace* place = h.o.context->place;
+  place->position = Vector4{0.0f, y, 0.0f, 1.0f};
+  place->flags &= ~(kPlaceTranslationNewer | kPlacePositionNewer);
+}
+f32 LookHold(PlayableCharacterContext* c) { return static_cast<LookController*>(c->related)->hold; }
+u32 Slots(const Hero& h, u32* out) { return qt::QueuedSlots(h.o.context, out, 8); }
+
+}  // namespace
+
+// A fall reset puts the reference point at y -100000: the check that follows sees a negative drop
+// and sends neither 11 nor 34, even with fall damage back on.
+QT_TEST(ResetsFalls, FallResetThenCheckSendsNothing) {
+  Hero h = NewHero();
+  StandAt(h, -50.0f);
+  CharacterBody(h.c)->state |= 0x20;
+  FUN_0013f790(h.c);
+  QT_EXPECT_EQ(BodyState(h.c) & 0x20u, 0u);
+  QT_EXPECT_EQ(Pose(h.c) & 0x1000000u, 0x1000000u);
+  QT_EXPECT_EQ(h.c->fall_point.y, kNoFallHeight);
+  qt::ClearCalls();
+  FUN_001329c0(h.c);
+  CharacterBody(h.c)->requests &= ~0x1000000u;
+  FUN_001329c0(h.c);
+  u32 slots[8];
+  QT_EXPECT_EQ(Slots(h, slots), 0u);
+  QT_EXPECT_EQ(qt::Calls("FUN_00140908"), 2u);  // the creation helper's update runs each time
+}
+
+// A fall from 15 tested at 4.5 (a drop of 10.5) is hard: 34 and the look held 3 s; the landing
+// then sends 41, holds the look 2 s and ends the fall state.
+QT_TEST(ResetsFalls, HardFallThenLanding) {
+  Hero h = NewHero();
+  StandAt(h, 15.0f);
+  h.c->state |= 0x1000;
+  FUN_0013f650(h.c, 1);
+  QT_EXPECT_EQ(h.c->fall_point.y, 15.0f);
+  QT_EXPECT_EQ(Pose(h.c) & 0x6000u, 0x2000u);
+  QT_EXPECT_EQ(BodyState(h.c) & 0x20u, 0x20u);
+  StandAt(h, 4.5f);
+  FUN_001329c0(h.c);
+  QT_EXPECT_EQ(Pose(h.c) & 0x6000u, 0x4000u);
+  QT_EXPECT_EQ(LookHold(h.c), 3.0f);
+  CharacterBody(h.c)->requests |= 0x1000000u;
+  h.c->state |= 0x2000;
+  FUN_00132b50(h.c, 1);
+  QT_EXPECT_EQ(LookHold(h.c), 2.0f);
+  QT_EXPECT_EQ(Pose(h.c) & 0x1000000u, 0u);
+  QT_EXPECT_EQ(BodyState(h.c) & 0x20u, 0u);
+  QT_EXPECT_EQ(h.c->state & 0x2000u, 0u);
+  u32 slots[8];
+  QT_ASSERT_EQ(Slots(h, slots), 3u);
+  QT_EXPECT_EQ(slots[0], 33u);
+  QT_EXPECT_EQ(slots[1], 34u);
+  QT_EXPECT_EQ(slots[2], 41u);
+}
+
+// The frame's drop tests: 10 exactly while falling is hard; 20 without the falling flag sends 11
+// unless fall damage is off; a no-fall-check state tests nothing.
+QT_TEST(ResetsFalls, DropThresholds) {
+  struct Case {
+    const char* label;
+    f32 drop;
+    u32 pose, state;
+    u32 event;  // 0 none
+    u32 pose_after;
+  };
+  static const Case cases[] = {
+      {"falling, drop 10", 10.0f, 0x2000, 0, 34, 0x4000},
+      {"falling, drop 9.5", 9.5f, 0x2000, 0, 0, 0x2000},
+      {"not falling, drop 20", 20.0f, 0, 0, 11, 0},
+      {"not falling, drop 19.5", 19.5f, 0, 0, 0, 0},
+      {"no fall damage, drop 30", 30.0f, 0x1000000, 0, 0, 0x1000000},
+      {"no fall check", 30.0f, 0x2000, 0x2000, 0, 0x2000},
+  };
+  for (const Case& k : cases) {
+    Hero h = NewHero();
+    StandAt(h, 100.0f - k.drop);
+    h.c->fall_point = Vector4{0.0f, 100.0f, 0.0f, 1.0f};
+    CharacterBody(h.c)->requests = k.pose;
+    h.c->state = k.state;
+    FUN_001329c0(h.c);
+    u32 slots[8];
+    const u32 n = Slots(h, slots);
+    QT_EXPECT_EQ(n, k.event != 0 ? 1u : 0u);
+    if (n == 1) QT_EXPECT_EQ(slots[0], k.event);
+    QT_EXPECT_EQ(Pose(h.c), k.pose_after);
+  }
+}
+
+// The landing event by motion mode: 42 in modes 7 and 11 even after a hard fall, none in 6 and 10,
+// otherwise 41 after a hard fall, else 40 with the body's landing kind and 39 without; nothing
+// without announce. Modes 13 and 14 end the hurt blink.
+QT_TEST(ResetsFalls, LandingEvents) {
+  struct Case {
+    const char* label;
+    u32 mode, pose, body_state, announce;
+    u32 event;  // 0 none
+  };
+  static const Case cases[] = {
+      {"mode 7 after a hard fall", 7, 0x4000, 0, 1, 42}, {"mode 11", 11, 0, 0, 1, 42},
+      {"mode 6", 6, 0x4000, 0, 1, 0},                    {"mode 10", 10, 0, 0, 1, 0},
+      {"hard fall", 0, 0x4000, 0x10, 1, 41},             {"landing kind", 0, 0, 0x10, 1, 40},
+      {"plain", 3, 0, 0, 1, 39},                         {"not announced", 7, 0x4000, 0, 0, 0},
+      {"mode 13", 13, 0, 0, 1, 39},
+  };
+  for (const Case& k : cases) {
+    Hero h = NewHero();
+    SetModeOf(h.c, k.mode);
+    CharacterBody(h.c)->base.events |= 0x400;
+    CharacterBody(h.c)->requests = k.pose;
+    CharacterBody(h.c)->state = k.body_state;
+    FUN_00132b50(h.c, k.announce);
+    u32 slots[8];
+    const u32 n = Slots(h, slots);
+    QT_EXPECT_EQ(n, k.event != 0 ? 1u : 0u);
+    if (n == 1) QT_EXPECT_EQ(slots[0], k.event);
+    QT_EXPECT_EQ(CharacterBody(h.c)->base.events & 0x400u, k.mode == 13 ? 0u : 0x400u);
+    QT_EXPECT_EQ(Pose(h.c) & 0x4000u, k.pose & 0x4000u);  // the hard-fall mark is kept
+  }
+}
+
+// The full reset clears the motion fields and takes the reset point from a newer translation; the
+// ground snap runs for every type but 4 (2.0 above, 20.0 down), and animation 8 starts (0.2 s of
+// blend) only on foot.
+QT_TEST(ResetsFalls, FullReset) {
+  struct Case {
+    const char* label;
+    s32 type;
+    bool riding;
+    u32 snaps, animations;
+  };
+  static const Case cases[] = {
+      {"on foot", 0, false, 1, 1}, {"riding", 0, true, 1, 0}, {"type 4", 4, false, 0, 1}};
+  for (const Case& k : cases) {
+    Hero h = NewHero(k.type);
+    GameNode* model = qt::AddKitNode(h.o.context, 1, 320);
+    ObjectPlace* place = h.o.context->place;
+    place->matrix.m[12] = 1.0f;
+    place->matrix.m[13] = 2.0f;
+    place->matrix.m[14] = 3.0f;
+    place->matrix.m[15] = 1.0f;
+    place->flags |= kPlaceTranslationNewer;
+    if (k.riding) h.c->vehicle = GuestAddress(qt::NewBlock(16));
+    h.c->state = 0x3F05;
+    h.c->point = Vector4{4.0f, 5.0f, 6.0f, 0.0f};
+    h.c->stood_hull = 3;
+    h.c->height_offset = 0.5f;
+    h.c->squeeze = 7;
+    h.c->cleared[2] = 9;
+    if (auto* spin = static_cast<SpinPart*>(h.c->part20)) spin->angle = 99;
+    qt::ClearCalls();
+    FUN_001317f8(h.c);
+    QT_EXPECT_EQ(h.c->state, 0u);
+    QT_EXPECT_EQ(h.c->probe_point.y, 2.0f);
+    QT_EXPECT_EQ(h.c->frame_start.z, 3.0f);
+    QT_EXPECT_EQ(h.c->point.x, 0.0f);
+    QT_EXPECT_EQ(h.c->point.w, 1.0f);
+    QT_EXPECT_EQ(h.c->ground_normal.y, 1.0f);
+    QT_EXPECT_EQ(h.c->stood_hull, -1);
+    QT_EXPECT_EQ(h.c->height_offset, 0.0f);
+    QT_EXPECT_EQ(h.c->squeeze, 0);
+    QT_EXPECT_EQ(h.c->cleared[2], 0u);
+    QT_EXPECT_EQ(h.c->surface, GuestPointer<CollisionSurface>(qr::guest::kCollisionSurfaces));
+    if (auto* spin = static_cast<SpinPart*>(h.c->part20)) {
+      QT_EXPECT_EQ(spin->state, 64u);
+      QT_EXPECT_EQ(spin->angle, 0u);
+    }
+    QT_EXPECT_EQ(qt::Calls("FUN_00136800_n32"), k.snaps);
+    if (k.snaps != 0) {
+      QT_EXPECT_EQ(qt::CallArg("FUN_00136800_n32", 0, 1), u64{__builtin_bit_cast(u32, 2.0f)});
+      QT_EXPECT_EQ(qt::CallArg("FUN_00136800_n32", 0, 2), u64{__builtin_bit_cast(u32, 20.0f)});
+    }
+    QT_EXPECT_EQ(qt::Calls("FUN_002124c0_n32"), k.animations);
+    if (k.animations != 0) {
+      QT_EXPECT_EQ(qt::CallArg("FUN_002124c0_n32", 0, 0), u64{GuestAddress(model)});
+      QT_EXPECT_EQ(qt::CallArg("FUN_002124c0_n32", 0, 1), 8u);
+      const u32 blend = __builtin_bit_cast(u32, Exact(0.2f));
+      QT_EXPECT_EQ(qt::CallArg("FUN_002124c0_n32", 0, 3), u64{blend});
+    }
+    h.c->vehicle = 0;
+  }
+}
+
+// The full reset empties the contact report and releases what it held (the touched instance's
+// reference count drops back), and lets go of a held instance whose reference still names one.
+QT_TEST(ResetsFalls, FullResetReleasesTheContactReport) {
+  Hero h = NewHero(), other = NewHero();
+  ReferenceRecord* kept = AddReference(other.o.context);
+  h.c->contact_report.holders[0] = AddReference(other.o.context);
+  h.c->contact_report.count = 1;
+  h.c->second_holder = AddReference(other.o.context);
+  QT_EXPECT_EQ(kept->count_flags & kReferenceCountMask, 3u);
+  FUN_001317f8(h.c);
+  QT_EXPECT_EQ(h.c->contact_report.count, 0u);
+  QT_EXPECT_EQ(h.c->contact_report.holders[0], static_cast<ReferenceRecord*>(nullptr));
+  QT_EXPECT_EQ(h.c->second_holder, static_cast<ReferenceRecord*>(nullptr));
+  QT_EXPECT_EQ(kept->count_flags & kReferenceCountMask, 1u);
+}
+
+// Every set-up reset adds the body box and the reach box to the one shared set, each once however
+// many characters are set up, and gives every character the same two handles.
+QT_TEST(ResetsFalls, SetUpAddsTheTwoBoxesOnce) {
+  qr::guest::CharacterHitboxSet() = 0;
+  Hero a = NewHero(), b = NewHero(3);
+  qt::ClearCalls();
+  FUN_00131ac8(a.c, 5);
+  FUN_00131ac8(b.c, 6);
+  BoxHullCache* set = CharacterHitboxSet();
+  QT_ASSERT_NE(set, static_cast<BoxHullCache*>(nullptr));
+  QT_EXPECT_EQ(set->count, 2);
+  QT_EXPECT_EQ(set->boxes[0].x, Exact(-0.99f));
+  QT_EXPECT_EQ(set->boxes[1].y, Exact(0.9f));
+  QT_EXPECT_EQ(set->boxes[2].y, 0.5f);
+  QT_EXPECT_EQ(set->boxes[3].y, Exact(1.4f));
+  QT_EXPECT_EQ(a.c->hit_boxes[0], set->hulls[0]);
+  QT_EXPECT_EQ(a.c->hit_boxes[1], set->hulls[1]);
+  QT_EXPECT_NE(a.c->hit_boxes[0], 0u);
+  QT_EXPECT_EQ(b.c->hit_boxes[0], a.c->hit_boxes[0]);
+  QT_EXPECT_EQ(b.c->hit_boxes[1], a.c->hit_boxes[1]);
+  QT_EXPECT_EQ(a.c->state & 0xFFu, 2u);
+  QT_EXPECT_EQ(a.o.context->flags & 0x20000u, 0x20000u);
+  QT_EXPECT_NE(b.c->part368, static_cast<void*>(nullptr));  // the parts were built again
+  QT_EXPECT_EQ(qt::CallArg("FUN_0013d5f8", 1, 1), 6u);
+}
+
+namespace {
+u32 g_model_calls[3];
+u32 g_model_call_count;
+void ModelQuiet(void*) { g_model_calls[g_model_call_count++ % 3] = 35; }
+void ModelOperation20(void*) { g_model_calls[g_model_call_count++ % 3] = 20; }
+void ModelOperation21(void*, u32 value) { g_model_calls[g_model_call_count++ % 3] = 2100 + value; }
+}  // namespace
+
+// The quiet mode resets the fall, clears the last damage and the full-frame bit, and tells the
+// model node (operations 35, 20, then 21 with 1); leaving it stands the character upright facing
+// its forward row's horizontal part (the up row's when the forward row is vertical).
+QT_TEST(ResetsFalls, QuietModeAndLeavingIt) {
+  Hero h = NewHero();
+  GameNode* model = qt::AddKitNode(h.o.context, 1, 320);
+  *GuestPointer<u32>(GuestAddress(model) + 20) = qt::ClassTable::New(40)
+                                                     .Entry(280, &ModelQuiet)
+                                                     .Entry(160, &ModelOperation20)
+                                                     .Entry(168, &ModelOperation21)
+                                                     .address();
+  g_model_call_count = 0;
+  h.o.context->flags |= 0x10;
+  h.c->common.base.damage.valid = 1;
+  h.c->common.base.damage.kind = 8;
+  FUN_0013c088(h.c);
+  QT_EXPECT_EQ(h.c->fall_point.y, kNoFallHeight);
+  QT_EXPECT_EQ(h.c->common.base.damage.valid, 0u);
+  QT_EXPECT_EQ(h.c->common.base.damage.kind, 0u);
+  QT_EXPECT_EQ(h.o.context->flags & 0x10u, 0u);
+  QT_EXPECT_EQ(CharacterBody(h.c)->base.events & 0x100000u, 0x100000u);
+  QT_ASSERT_EQ(g_model_call_count, 3u);
+  QT_EXPECT_EQ(g_model_calls[0], 35u);
+  QT_EXPECT_EQ(g_model_calls[1], 20u);
+  QT_EXPECT_EQ(g_model_calls[2], 2101u);
+
+  // Pitched straight up: the forward row is vertical, so the character faces its up row (-z).
+  ObjectPlace* place = h.o.context->place;
+  const f32 rows[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+  for (u32 i = 0; i < 16; ++i) place->matrix.m[i] = rows[i];
+  place->flags = (place->flags & ~0xFull) | kPlaceMatrixNewer;
+  h.o.context->flags &= ~kContextOnMovedList;
+  FUN_0013c1a8(h.c);
+  QT_EXPECT_EQ(h.o.context->flags & 0x10u, 0x10u);
+  QT_EXPECT_EQ(CharacterBody(h.c)->base.events & 0x100000u, 0u);
+  QT_EXPECT_EQ(place->flags & 0xAull, kPlaceRotationNewer);
+  QT_EXPECT_EQ(h.o.context->flags & kContextOnMovedList, kContextOnMovedList);
+  RotateAndTranslate(place);
+  QT_EXPECT_NEAR(place->matrix.m[5], 1.0f, 1e-6f);   // upright
+  QT_EXPECT_NEAR(place->matrix.m[10], -1.0f, 1e-6f);  // facing -z
+}
