@@ -4,6 +4,7 @@
 #include "game/animation/animation_player.h"
 #include "game/animation/cutscene_player.h"
 #include "game/character/character_parts.h"
+#include "game/character/chunk_change.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
@@ -173,7 +174,7 @@ void CharacterLookPosition(PlayableCharacterContext* x, Vector4* out) {
 // Operations 19 and 23 to 25 are the character code's; until it is built they do nothing.
 const ClassTableSlot kCharacterSlots[] = {
     QR_AGENT_SLOTS(CommonObjectStart, DestroyPlayableCharacterContext, AgentAnswersOne, AgentDoesNothing,
-                   AgentImpactDefault, CommonObjectDamage, AgentCanChangeChunkDefault, CharacterGetPoint,
+                   AgentImpactDefault, CommonObjectDamage, FUN_0013be10, CharacterGetPoint,
                    CharacterHelper, CharacterLookPosition, AgentDoesNothing, AgentNoticeOfTwo, CommonObjectEvent,
                    AgentUpdateDefault),
     {agent_op::kOperation23, 0, ClassMethod(&AgentOperationOfOne)},
