@@ -21,7 +21,6 @@
 #include "game/platform/ports.h"
 #include "game/vehicles/vehicle_base.h"
 #include "game/world/box_hull_cache.h"
-#include "game/world/collision_hull.h"
 
 namespace {
 
@@ -43,21 +42,6 @@ VehicleBase* RideOf(const PlayableCharacterContext* a) {
 }
 ControlsNode* ControlsNodeOf(PlayableCharacterContext* a) {
   return reinterpret_cast<ControlsNode*>(GetGameNode_(&a->common.base.owner->nodes, kControlsNodeClass));
-}
-
-// The sub-state part's hull and counted references released, then the part freed.
-void FreeSubStatePart(void* part) {
-  if (part == nullptr) return;
-  if (CollisionHull* hull = CharacterPartHull(kCharacterPart368, part, 0)) HullDestroy(hull, 2);
-  for (u32 n = 0; n < 3; ++n) RemoveReference(CharacterPartHolder(part, n));
-  MemoryDeallocate_(part);
-}
-void FreeCollisionProfile(void* part) {
-  if (part == nullptr) return;
-  for (u32 n = 0; n < 2; ++n) {
-    if (CollisionHull* hull = CharacterPartHull(kCharacterPart304, part, n)) HullDestroy(hull, 2);
-  }
-  MemoryDeallocate_(part);
 }
 
 // A riding character walks, jumps and spins with none of its parts: all but the gun (when the ride
