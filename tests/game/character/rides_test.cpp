@@ -26,6 +26,7 @@
 #include "game/testkit/qtest.h"
 #include "game/vehicles/vehicle_base.h"
 #include "game/world/chunk_link.h"
+#include "game/world/collision_information.h"
 
 namespace {
 
@@ -188,6 +189,10 @@ QT_TEST(Rides, SteppingOffAndTheEvent) {
     TestRide* seat = NewRide(table, kRidePassenger, b.agent, a.agent, 0);
     FUN_0013b668(a.agent, GuestAddress(ride));
     FUN_0013b668(b.agent, GuestAddress(seat));
+    // The ride's box hull the rider's instance was given goes with the step-off.
+    const Vector4 lo{-1.0f, -1.0f, -1.0f, 1.0f}, hi{1.0f, 1.0f, 1.0f, 1.0f};
+    SetCollisionBox(&a.o.context->collision, &lo, &hi, 1, 0);
+    QT_ASSERT_TRUE(a.o.context->collision.box_hull != 0);
     b.controls->word24 = 9;
     g_log.destroyed = 0;
     FUN_0013bc60(a.agent, c.quiet);
@@ -197,6 +202,7 @@ QT_TEST(Rides, SteppingOffAndTheEvent) {
     QT_EXPECT_EQ(a.o.context->place->matrix.m[14], 7.0f);
     QT_EXPECT_EQ(a.controls->word44, 0u);
     QT_EXPECT_EQ(a.controls->word24, 0u);
+    QT_EXPECT_EQ(a.o.context->collision.box_hull, 0u);
     if (Queued(a, 75) != (c.quiet == 0)) QT_FAIL(c.label);
     if ((b.x->vehicle == 0) != c.partner_off) QT_FAIL(c.label);
     if (g_log.destroyed != (c.partner_off ? 2u : 1u)) QT_FAIL(c.label);
