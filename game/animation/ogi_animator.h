@@ -53,3 +53,8 @@ u32 ClearAnimatorPosed(OgiAnimator* an);
 // skeleton calls it back for that joint).
 void FUN_00298bd0(u32 animator, u32 joint, void* listener);
 void FUN_00295a50(u32 animator, u32 joint, void* listener);
+// The skeleton's share of its instance crossing `link` from `from`: 0 when the link's far chunk has
+// no frame of its own (bit 2 of the link's byte +2 clear).
+struct ChunkData;
+struct LinkView;
+s32 FUN_00295fd0(u32 animator, ChunkData* from, LinkView* link);

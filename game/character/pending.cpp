@@ -54,29 +54,9 @@ void PushBack(void*, const Vector4*, u32, u32, f32) { QR_NOT_BUILT_YET(PushBack)
 // No character code yet: no hold, ride or pair changes.
 QR_PENDING_STAND_IN(LetGoOfStanding);
 void LetGoOfStanding(u32) { QR_NOT_BUILT_YET(LetGoOfStanding); }
-// No mount or step-off yet: the ride is only held at agent +184, and stepping off deletes it.
-QR_PENDING_STAND_IN(FUN_0013b668);
-s32 FUN_0013b668(u32 agent, u32 ride) {
-  QR_NOT_BUILT_YET(FUN_0013b668);
-  *GuestPointer<u32>(agent + 184) = ride;
-  return 0;
-}
-QR_PENDING_STAND_IN(StepOff);
-void StepOff(u32 agent, const Matrix4x4*, u32, bool) {
-  QR_NOT_BUILT_YET(StepOff);
-  u32* ride = GuestPointer<u32>(agent + 184);
-  if (*ride != 0) CallClassTableAt<void>(GuestPointer<void>(*ride), 212, 24, 3u);
-  *ride = 0;
-}
-QR_PENDING_STAND_IN(FUN_0013bc60);
-void FUN_0013bc60(u32, u32) { QR_NOT_BUILT_YET(FUN_0013bc60); }
 // No part squashes yet.
 QR_PENDING_STAND_IN(SetPartSquash);
 void SetPartSquash(u32, f32) { QR_NOT_BUILT_YET(SetPartSquash); }
-
-// No rides drawn on screen yet: nothing is queued.
-QR_PENDING_STAND_IN(FUN_0013fe28);
-void FUN_0013fe28(u32) { QR_NOT_BUILT_YET(FUN_0013fe28); }
 
 // Built by a colleague's change at the same time:
 #include "game/character/wh165b_pending.h"

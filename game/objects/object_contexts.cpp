@@ -23,7 +23,6 @@ constexpr u32 kOwnerNotifiesDamage = 1u << 15;
 constexpr u32 kEventsReplyDamage = 1u << 8;
 constexpr u32 kEventsNoStarters = 1u << 10;
 constexpr u32 kBodyNodeClass = 5;
-constexpr u32 kMainNodeOrder[] = {13, 14, 15, 12, 16, 17, 20, 18, 19};
 
 inline u32 Bit(u32 word, u32 n) { return (word >> n) & 1u; }
 inline u32 WithBit(u32 word, u32 n, u32 value) { return (word & ~(1u << n)) | (value << n); }
@@ -133,18 +132,6 @@ void CommonObjectEvent(ObjectInstanceContext* x, EventCaller* event, InstanceCon
   CallAgentOp<void>(target, agent_op::kDamage, &d, c, 1u);
 }
 
-GameNode* MainObjectNode(InstanceContext* instance) {
-  for (u32 kind : kMainNodeOrder) {
-    if (GameNode* n = GetGameNode_(&instance->nodes, kind)) return n;
-  }
-  return nullptr;
-}
-
-ObjectInstanceContextBase* MainObjectContext(InstanceContext* instance) {
-  GameNode* n = instance != nullptr ? MainObjectNode(instance) : nullptr;
-  return n != nullptr ? *GuestPointer<ObjectInstanceContextBase*>(GuestAddress(n) + sizeof(GameNode)) : nullptr;
-}
-
 void SendContactDamage(ObjectInstanceContext* x, InstanceContext* instance) {
   ObjectInstanceContextBase* target = MainObjectContext(instance);
   if (target == nullptr) return;
@@ -166,4 +153,3 @@ s32 RayCastFromContext(ObjectInstanceContext* x, const Vector4* origin, Vector4*
   return LineOfSight(Owner(x)->chunk, origin, direction, option, static_cast<PlacementQuery*>(query), mask);
 }
 
-QR_RETAIL_PORT(0x001721A8, MainObjectNode);

@@ -4,6 +4,7 @@
 #include "game/animation/animation_player.h"
 #include "game/animation/cutscene_player.h"
 #include "game/character/character_parts.h"
+#include "game/character/chunk_change.h"
 #include "game/character/resets_falls.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
@@ -21,28 +22,8 @@
 namespace {
 
 constexpr u32 kStateField = 0xF0u;           // bits 4-7
-constexpr u32 kStateBuildBits = 3u << 14;
 constexpr u32 kEventsPickedUp = 1u << 10;
-constexpr u32 kVehicleBeforeFree = 136;     // operation 17 of the ride
-constexpr u32 kVehicleDestroy = 24;         // operation 3, its deleting destructor
 constexpr u32 kContactsSurfaceMask = 16;
-
-void* Make(PlayableCharacterContext* x, CharacterPartKind kind) {
-  void* memory = QR_ALLOCATE(kCharacterPartSize[kind], "PlayableCharacterContext");
-  return memory != nullptr ? InitCharacterPart(kind, memory, x) : nullptr;
-}
-void Free(void* part) {
-  if (part != nullptr) MemoryDeallocate_(part);
-}
-// A part with a class table at +0: destroyed and freed through its operation 1.
-void DestroyVirtual(void* object) {
-  if (object != nullptr) CallClassTable<void>(object, 8, 3u);
-}
-void DestroyHulls(CharacterPartKind kind, void* part, u32 count) {
-  for (u32 n = 0; n < count; ++n) {
-    if (CollisionHull* hull = CharacterPartHull(kind, part, n)) HullDestroy(hull, 2);
-  }
-}
 
 }  // namespace
 
@@ -61,80 +42,6 @@ PlayableCharacterContext* InitPlayableCharacterContext(PlayableCharacterContext*
   BuildParts(x, 1);
   x->coop_link = nullptr;
   return x;
-}
-
-void BuildParts(PlayableCharacterContext* x, u32 full) {
-  const s32 type = GetInstanceIntProp(x->common.base.holder, 0);
-  x->build_word = 0;
-  x->state &= ~kStateBuildBits;
-  u16 model = 0xFFFF;
-  GetOgiID_FromScriptSlots(&model, x->common.base.object, 0);
-  if (model != 0xFFFF) RegisterCutsceneAgent(qr::guest::VideoController(), model & 0x7FFFu, x->common.base.owner);
-  if (full != 0 && type != 4) {
-    x->table_part = Make(x, kCharacterTablePart);
-    x->related = Make(x, kCharacterRelatedPart);
-  }
-  x->part64 = x->part368 = x->part48 = x->gun = x->part20 = x->part160 = x->coop_link = nullptr;
-  x->vehicle = 0;
-  x->part304 = Make(x, kCharacterPart304);
-  switch (type) {
-    case 0:
-    case 2:
-      x->part64 = Make(x, kCharacterPart64);
-      x->part48 = Make(x, kCharacterPart48);
-      x->part20 = Make(x, kCharacterPart20);
-      break;
-    case 1:
-      x->part64 = Make(x, kCharacterPart64);
-      x->part48 = Make(x, kCharacterPart48);
-      x->gun = Make(x, kCharacterGun);
-      break;
-    case 3:
-      x->part368 = Make(x, kCharacterPart368);
-      x->part48 = Make(x, kCharacterPart48);
-      x->part20 = Make(x, kCharacterPart20);
-      break;
-    case 5:
-      x->part48 = Make(x, kCharacterPart48);
-      x->gun = Make(x, kCharacterGun);
-      x->part20 = Make(x, kCharacterPart20);
-      break;
-    default:
-      return;  // type 4 and any other value: the 304-byte part only
-  }
-  x->part160 = Make(x, kCharacterPart160);
-}
-
-void TearDownParts(PlayableCharacterContext* x, u32 full) {
-  Free(x->part64);
-  if (void* p = x->part368) {
-    DestroyHulls(kCharacterPart368, p, 1);
-    for (u32 n = 0; n < 3; ++n) {
-      if (ReferenceRecord** holder = CharacterPartHolder(p, n)) RemoveReference(holder);
-    }
-    Free(p);
-  }
-  Free(x->part48);
-  DestroyVirtual(x->coop_link);
-  if (x->gun != nullptr) DestroyGun(x->gun);
-  Free(x->part20);
-  if (x->vehicle != 0) {
-    void* ride = GuestPointer<void>(x->vehicle);
-    if (full != 0) CallClassTableAt<void>(ride, kVehicleTableWord, kVehicleBeforeFree);
-    CallClassTableAt<void>(ride, kVehicleTableWord, kVehicleDestroy, 3u);
-  }
-  Free(x->part160);
-  if (void* p = x->part304) {
-    DestroyHulls(kCharacterPart304, p, 2);
-    Free(p);
-  }
-  x->part304 = x->part64 = x->part368 = x->part48 = x->gun = x->part20 = x->part160 = x->coop_link = nullptr;
-  x->vehicle = 0;
-  if (full != 0) {
-    DestroyVirtual(x->table_part);
-    DestroyVirtual(x->related);
-    x->table_part = x->related = nullptr;
-  }
 }
 
 void DestroyPlayableCharacterContext(PlayableCharacterContext* x, u32 flags) {
@@ -176,7 +83,7 @@ void CharacterLookPosition(PlayableCharacterContext* x, Vector4* out) {
 // nothing until it is built.
 const ClassTableSlot kCharacterSlots[] = {
     QR_AGENT_SLOTS(CommonObjectStart, DestroyPlayableCharacterContext, AgentAnswersOne, AgentDoesNothing,
-                   AgentImpactDefault, CommonObjectDamage, AgentCanChangeChunkDefault, CharacterGetPoint,
+                   AgentImpactDefault, CommonObjectDamage, FUN_0013be10, CharacterGetPoint,
                    CharacterHelper, CharacterLookPosition, AgentDoesNothing, AgentNoticeOfTwo, CommonObjectEvent,
                    AgentUpdateDefault),
     {agent_op::kOperation23, 0, ClassMethod(&FUN_001329c0)},
@@ -187,5 +94,3 @@ const ClassTableSlot kCharacterSlots[] = {
 QR_RETAIL_PORT(0x00136F70, InitPlayableCharacterContext);
 QR_CLASS_TABLE(PlayableCharacterObjectInstanceContext, qr::guest::kPlayableCharacterContextMethods, kCharacterSlots);
 
-QR_RETAIL_PORT(0x00134E88, BuildParts);
-QR_RETAIL_PORT(0x00135110, TearDownParts);

@@ -106,11 +106,15 @@ inline constexpr u32 kVehicleTableWord = 212;
 PlayableCharacterContext* InitPlayableCharacterContext(PlayableCharacterContext* x, const InstanceConstructor* c,
                                                        InstancePropsHolderBase* holder,
                                                        InstanceCreationHelperBase* helper);
-// The parts of the character type; `full` also makes the table part and the related part (a step
+// The parts of the character type (playable_character_parts.cpp); `full` also makes the table part and the related part (a step
 // off the ride keeps them).
 void BuildParts(PlayableCharacterContext* x, u32 full);
 // Frees every part, the co-op link and the ride; `full` also the table and related parts.
 void TearDownParts(PlayableCharacterContext* x, u32 full);
+// The sub-state part (its hull and its three counted references released) and the collision
+// profile (its two hulls) freed; nothing for null. (playable_character_parts.cpp)
+void FreeSubStatePart(void* part);
+void FreeCollisionProfile(void* part);
 void DestroyPlayableCharacterContext(PlayableCharacterContext* x, u32 flags);
 // A health pick-up of `kind` (0: 2 seconds, 1: 8 seconds of countdown): nothing while the helper's
 // event bit 10 is set; else that bit set and the state field 1.

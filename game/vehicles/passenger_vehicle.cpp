@@ -1,4 +1,5 @@
 // The passenger seat of a two-person ride: the second character's ride beside the driver's.
+#include "game/character/rides.h"
 #include "game/core/class_table.h"
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
@@ -38,7 +39,7 @@ void PassengerVehicleGetFocusPoint(PassengerVehicle* seat, Vector4* out, f32* we
     VehicleBaseGetFocusPoint(&seat->base, out, weight);
     return;
   }
-  AgentFocusPoint(agent, out, weight);
+  FUN_0013f430(agent, out, weight);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "game/camera/controls_handoff.h"
 #include "game/character/character_agent.h"
 #include "game/character/controls_handler.h"
+#include "game/character/coop_link.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/math/vector.h"
 #include "game/core/virtual_call.h"
@@ -49,15 +50,12 @@ Vector4 OnFootStartVelocity(u32 agent) {
   return v;
 }
 
-// The old ride's velocity (true) or nothing (false); the partner of a two-person main ride steps
-// off at its exit matrix first, then the character, which deletes the ride.
+// The old ride's velocity (true) or nothing (false); the ride is left quietly (the partner of a
+// two-person main ride first), which deletes it.
 bool LeaveOldRide(u32 agent, Vector4* v) {
   auto* ride = GuestPointer<VehicleBase>(*RideOf(agent));
   const bool answered = CallClassTableAt<s32>(ride, 212, ride_slot::kGetVelocity, v) != 0;
-  const u32 kind = CallClassTableAt<u32>(ride, 212, ride_slot::kGetRideKind);
-  if (IsTwoPersonKind(kind) && (ride->ride_flags & kMainRide) != 0 && ride->partner != 0 && *RideOf(ride->partner) != 0)
-    StepOff(ride->partner, &ride->exit_matrix, 1, true);
-  StepOff(agent, &ride->exit_matrix, 1, false);
+  FUN_0013bc60(agent, 1);
   // A ride the step-off left in place is deleted here, so the character never holds a freed one.
   if (const u32 left = *RideOf(agent)) {
     CallClassTableAt<void>(GuestPointer<void>(left), 212, ride_slot::kDestroy, 3u);
@@ -94,6 +92,7 @@ void SeatPartner(u32 passenger, u32 driver) {
 }  // namespace
 
 void SetPlayerVehicle(u32 agent, u32 type, u32 second, u32 flag) {
+  FUN_00132dc0(GuestPointer<PlayableCharacterContext>(agent));
   Vector4 v{};
   const bool had_ride = *RideOf(agent) != 0;
   // An old ride without a velocity hands over the character's as if it were on foot.

@@ -2,6 +2,7 @@
 #include "game/vehicles/vehicle_base.h"
 
 #include "game/agents/place_sync.h"
+#include "game/character/rides.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr u32 kSizedBody = 1;
 constexpr u32 kRidePlacementKinds = 0x1A030;  // placement kinds the ride body's queries meet
-constexpr f32 kFocusRaise = 1.0f;
-constexpr f32 kFocusWeight = 0.9f;
 
 void RemoveFromWorld(DynamicBody* body) {
   PhysicsWorld* world = GamePhysicsWorld();
@@ -113,17 +112,8 @@ void VehicleBaseDraw(VehicleBase*) {}
 s32 VehicleBaseAllowsCameraLook(VehicleBase*) { return 1; }
 s32 VehicleBaseWantsBody(VehicleBase*) { return 1; }
 
-void AgentFocusPoint(u32 agent, Vector4* out, f32* weight) {
-  ObjectPlace* place = RideAgentInstance(agent)->place;
-  SyncPlacePosition(place);
-  *out = place->position;
-  out->y += *GuestPointer<f32>(agent + rider_field::kHeightOffset);
-  out->y += kFocusRaise;
-  *weight = kFocusWeight;
-}
-
 void VehicleBaseGetFocusPoint(VehicleBase* ride, Vector4* out, f32* weight) {
-  AgentFocusPoint(ride->rider, out, weight);
+  FUN_0013f430(ride->rider, out, weight);
 }
 
 void VehicleBaseDropPartner(VehicleBase* ride) { ride->partner = 0; }

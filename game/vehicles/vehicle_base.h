@@ -114,8 +114,6 @@ void VehicleBaseDropPartner(VehicleBase* ride);
 
 // v turned by the rider's orientation (its placement brought up to date) when `turned` is nonzero.
 void TurnByRider(const VehicleBase* ride, u32 turned, Vector4* v);
-// The focus point of an agent: its placed position raised by its height offset and 1.0, weight 0.9.
-void AgentFocusPoint(u32 agent, Vector4* out, f32* weight);
 
 // The new ride of a SetPlayerVehicle `type` on the game heap (its record zeroed first), constructed
 // for the rider: 1 the fighting ball, 3 the sliding ride and 6 the wrestling ride (rider, second),

@@ -9,3 +9,8 @@ void FUN_00298bd0(u32 animator, u32 joint, void* listener) {
 void FUN_00295a50(u32 animator, u32 joint, void* listener) {
   qt::NeighbourCall("RemoveJointListener", 0, animator, joint, listener);
 }
+// The skeleton's chunk change, recorded with the animator, the chunk and the link; answers 0 unless
+// a test set an answer.
+s32 FUN_00295fd0(u32 animator, ChunkData* from, LinkView* link) {
+  return static_cast<s32>(qt::NeighbourCall("FUN_00295fd0", 0, animator, from, link));
+}

@@ -53,33 +53,8 @@ void PushBack(void* agent, const Vector4* direction, u32 kind, u32 word, f32 amo
 }
 
 #include "game/character/character_agent.h"
-// The CharacterAgent's operations recorded with their arguments; the mount holds the ride at +184,
-// stepping off places the character at the matrix and deletes its ride (class-table entry +24 with
-// 3), and leaving a ride clears it.
-#include "game/core/object_place.h"
-#include "game/core/virtual_call.h"
-#include "game/instances/instance_context.h"
-namespace {
-constexpr u32 kAgentRide = 184;
-}  // namespace
+// The CharacterAgent's operations recorded with their arguments.
 void LetGoOfStanding(u32 agent) { qt::NeighbourCall("LetGoOfStanding", 0, agent); }
-s32 FUN_0013b668(u32 agent, u32 ride) {
-  qt::NeighbourCall("FUN_0013b668", 0, agent, ride);
-  *GuestPointer<u32>(agent + kAgentRide) = ride;
-  return 0;
-}
-void StepOff(u32 agent, const Matrix4x4* at, u32 quiet, bool partner_side) {
-  qt::NeighbourCall("StepOff", 0, agent, quiet, partner_side ? 1u : 0u);
-  if (const u32 instance = *GuestPointer<u32>(agent)) FUN_0018b6d0(GuestPointer<InstanceContext>(instance)->place, at);
-  u32* ride = GuestPointer<u32>(agent + kAgentRide);
-  if (*ride != 0) CallClassTableAt<void>(GuestPointer<void>(*ride), 212, 24, 3u);
-  *ride = 0;
-}
-void FUN_0013bc60(u32 agent, u32 flags) {
-  qt::NeighbourCall("FUN_0013bc60", 0, agent, flags);
-  *GuestPointer<u32>(agent + kAgentRide) = 0;
-}
-void FUN_0013fe28(u32 agent) { qt::NeighbourCall("FUN_0013fe28", 0, agent); }
 
 #include "game/character/wh165b_pending.h"
 // The ground snap recorded with the lift and reach as float bits; no ground is found.

@@ -22,8 +22,10 @@ namespace {
 
 constexpr u32 kNodeBytes = 32;
 constexpr u32 kRideTableWord = 212;
+constexpr u32 kRideDestroySlot = 24;
 constexpr u32 kRideTypeSlot = 64;
 constexpr u32 kRideVelocitySlot = 72;
+constexpr u32 kRideStepSlot = 104;
 constexpr u32 kRiderLinkReference = 8;
 constexpr u32 kKitRideType = 0;       // the kit keeps the ride's type and velocity at its own +0
 constexpr u32 kKitRideVelocity = 16;  // and +16
@@ -45,6 +47,8 @@ void RideVelocity(void* ride, Vector4* out) {
   NeighbourCall("RideVelocity", 0, ride, out);
   *out = *reinterpret_cast<Vector4*>(static_cast<u8*>(ride) + kKitRideVelocity);
 }
+void RideDestroyed(void* ride, u32 flags) { NeighbourCall("RideDestroyed", 0, ride, flags); }
+void RideStep(void* ride) { NeighbourCall("RideStep", 0, ride); }
 
 }  // namespace
 
@@ -65,6 +69,8 @@ u8* NewKitRide(u32 type, const Vector4& velocity, InstanceContext* linked) {
   *reinterpret_cast<u32*>(ride + kRideTableWord) = ClassTable::New(10)
                                                        .Entry(kRideTypeSlot, &RideType)
                                                        .Entry(kRideVelocitySlot, &RideVelocity)
+                                                       .Entry(kRideDestroySlot, &RideDestroyed)
+                                                       .Entry(kRideStepSlot, &RideStep)
                                                        .address();
   if (linked != nullptr)
     *reinterpret_cast<u32*>(ride + kRiderLinkReference) = NewKitReference(linked);

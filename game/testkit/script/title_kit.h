@@ -24,8 +24,10 @@ struct TitleObject {
   u8* state;
 };
 TitleObject AddTitleObjectNode(InstanceContext* context, u32 kind);
-// A ride of `type` whose class table answers it at entry 8 (recorded as "RideType") and writes
-// `velocity` at entry 9 (recorded as "RideVelocity"); a rider link (type 8) links to `linked`.
+// A ride of `type` whose class table answers it at entry 8 (recorded as "RideType"), writes
+// `velocity` at entry 9 (recorded as "RideVelocity") and records its destruction (entry 3,
+// "RideDestroyed" with the flags; nothing is freed) and its per-frame step (entry 13, "RideStep");
+// a rider link (type 8) links to `linked`.
 u8* NewKitRide(u32 type, const Vector4& velocity = Vector4{}, InstanceContext* linked = nullptr);
 // A counted-reference record whose target is `instance`.
 u32 NewKitReference(InstanceContext* instance);

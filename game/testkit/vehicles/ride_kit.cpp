@@ -4,6 +4,7 @@
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"
+#include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
 #include "game/objects/game_object.h"
@@ -26,6 +27,7 @@ constexpr u32 kAgentBytes = 784;
 constexpr u32 kCharacterNode = 12;
 constexpr u32 kNodeAgent = 24;
 
+constexpr u32 kAgentBody = 16;  // the CharacterPart
 constexpr u32 kAgentTable = 64;
 constexpr u32 kEventSlots = 128;
 
@@ -86,6 +88,8 @@ u32 qt::NewRider(ChunkData* chunk, const Vector4& position) {
   instance->place->MoveTo(&position);
   RotateAndTranslate(instance->place);
   FieldAt<u32>(agent, 0) = GuestAddress(instance);
+  FieldAt<u32>(agent, kAgentBody) = GuestAddress(InitCreationHelperPlayableCharacter(
+      reinterpret_cast<InstanceCreationHelperPlayableCharacter*>(NewBlock(sizeof(InstanceCreationHelperPlayableCharacter)))));
   FieldAt<u32>(agent, kAgentTable) = RiderTable();
   return GuestAddress(agent);
 }

@@ -16,7 +16,9 @@ struct InstanceContext;
 namespace qt {
 
 // A zeroed 784-byte agent on the game heap whose first word is a new body owner (in `chunk` when
-// given), placed at `position`; the agent is found again through the instance's character node.
+// given), placed at `position`, with a CharacterPart (+16, the product's constructor) and no
+// property holder (character type 0); the agent is found again through the instance's character
+// node.
 // Its class table (+64) records the surface message (entry +72) as "RiderSurfaceMessage" (agent,
 // message record) and the touch (entry +64) as "RiderTouched" (agent, instance, x bits of the
 // reversed velocity).

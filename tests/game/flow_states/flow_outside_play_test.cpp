@@ -286,19 +286,21 @@ QT_TEST(FlowOutsidePlay, DrawShowsTheTitleHintAfterFiftySteps) {
   TextQueueConstruct(&r->texts);
   DrawGameController(k.controller, 0);
   QT_EXPECT_TRUE(TextQueueFind(&r->texts, static_cast<s32>(font)) == nullptr);
-  // Each character present draws its overlay, except while a movie plays.
+  // Each character present runs its ride's per-frame step, except while a movie plays.
   qt::KitCharacter hero = qt::NewKitCharacter(1);
   qt::PutCharacterInSlot(k.controller, 1, hero.instance);
+  u8* ride = qt::NewKitRide(5);
+  *reinterpret_cast<u32*>(hero.agent + 184) = GuestAddress(ride);
   qt::ClearCalls();
   DrawGameController(k.controller, 1);
-  QT_EXPECT_EQ(qt::Calls("FUN_0013fe28"), 0u);
+  QT_EXPECT_EQ(qt::Calls("RideStep"), 0u);
   DrawGameController(k.controller, 0);
-  QT_ASSERT_EQ(qt::Calls("FUN_0013fe28"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("FUN_0013fe28", 0, 0), u64{GuestAddress(hero.agent)});
+  QT_ASSERT_EQ(qt::Calls("RideStep"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("RideStep", 0, 0), u64{GuestAddress(ride)});
   // Without a renderer the draw does nothing.
   ControllerField<u32>(k.controller, gc::kRendererObject) = 0;
   DrawGameController(k.controller, 0);
-  QT_EXPECT_EQ(qt::Calls("FUN_0013fe28"), 1u);
+  QT_EXPECT_EQ(qt::Calls("RideStep"), 1u);
 }
 
 namespace {

@@ -370,7 +370,7 @@ QT_TEST(TitleRideCommands, ExitHoldAndRelease) {
   QT_EXPECT_EQ(qt::FieldAt<u32>(ch.controls, 44), 0u);
   QT_EXPECT_EQ(Mode(s), 0x2120u);
 
-  u8* ride = qt::NewBlock(64);
+  u8* ride = qt::NewKitRide(0);
   AgentWord(ch.agent, 184) = GuestAddress(ride);
   auto* hold = qt::NewCommand(650, nullptr, 0);
   Payload<u32>(hold, 12) = 1;
@@ -387,7 +387,7 @@ QT_TEST(TitleRideCommands, ExitHoldAndRelease) {
   QT_EXPECT_EQ(qt::FieldAt<u32>(ride, 0), 0xFu);
 
   Run(s, 569, &who, 1);
-  QT_EXPECT_EQ(qt::Calls("FUN_0013bc60"), 2u);
+  QT_EXPECT_EQ(qt::Calls("RideDestroyed"), 1u);  // the character stepped off
   QT_EXPECT_EQ(Mode(s), 0x6110u);
   QT_EXPECT_EQ(AgentWord(ch.agent, 184), 0u);
 }

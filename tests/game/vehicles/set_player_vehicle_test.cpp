@@ -139,33 +139,44 @@ QT_TEST(SetPlayerVehicle, HandsOverTheStartVelocity) {
   QT_EXPECT_EQ(reinterpret_cast<ScuffglideVehicle*>(RideOf(rider))->velocity.z, 15.0f);
 }
 
-// Replacing a two-person ride takes the partner off first, then the driver, quietly; leaving a seat
-// never unseats the driver; an unknown type leaves the character on foot without ride controls.
+// Replacing a two-person ride takes the partner off its seat too, quietly; leaving a seat never
+// unseats the driver; an unknown type leaves the character on foot without ride controls, at the
+// old ride's matrix.
 QT_TEST(SetPlayerVehicle, LeavesTheOldRideFirst) {
   NewWorld();
   Riders r = NewRiders();
+  qt::GiveRiderStarters(r.rider);
+  qt::GiveRiderStarters(r.second);
   SetPlayerVehicle(r.rider, kRideFightingBall, r.second, 0);
-  qt::ClearCalls();
+  u32 events[32];
+  qt::TakeRiderEvents(r.rider, events, 32);
+  qt::TakeRiderEvents(r.second, events, 32);
   SetPlayerVehicle(r.rider, kRideHoverboard, r.second, 0);
-  QT_ASSERT_EQ(qt::Calls("StepOff"), 2u);
-  QT_EXPECT_EQ(qt::CallArg("StepOff", 0, 0), u64(r.second));
-  QT_EXPECT_EQ(qt::CallArg("StepOff", 0, 1), 1u);
-  QT_EXPECT_EQ(qt::CallArg("StepOff", 0, 2), 1u);
-  QT_EXPECT_EQ(qt::CallArg("StepOff", 1, 0), u64(r.rider));
-  QT_EXPECT_EQ(qt::CallArg("StepOff", 1, 2), 0u);
   QT_EXPECT_TRUE(RideOf(r.second) == nullptr);
   QT_EXPECT_EQ(KindOf(RideOf(r.rider)), u32(kRideHoverboard));
+  // The new mount is heard (74); no step-off event (75) on either.
+  const u32 agents[] = {r.rider, r.second};
+  for (u32 agent : agents) {
+    const u32 n = qt::TakeRiderEvents(agent, events, 32);
+    bool mounted = false;
+    for (u32 i = 0; i < n; ++i) {
+      QT_EXPECT_NE(events[i], 75u);
+      mounted = mounted || events[i] == 74u;
+    }
+    QT_EXPECT_EQ(mounted, agent == r.rider);
+  }
 
   // The seated partner takes a ride of its own: the driver stays on the fighting ball.
   Riders s = NewRiders();
   SetPlayerVehicle(s.rider, kRideFightingBall, s.second, 0);
-  qt::ClearCalls();
   SetPlayerVehicle(s.second, kRideWallCling, 0, 0);
-  QT_EXPECT_EQ(qt::Calls("StepOff"), 1u);
   QT_EXPECT_EQ(KindOf(RideOf(s.rider)), u32(kRideFightingBall));
   QT_EXPECT_EQ(KindOf(RideOf(s.second)), u32(kRideWallCling));
 
+  Matrix4x4 exit = RideOf(r.rider)->exit_matrix;
   SetPlayerVehicle(r.rider, 4, 0, 0);
   QT_EXPECT_TRUE(RideOf(r.rider) == nullptr);
   QT_EXPECT_EQ(qt::FieldAt<u32>(r.rider_controls, kRideControls), 0u);
+  const Matrix4x4& at = qt::RiderInstance(r.rider)->place->matrix;
+  for (u32 i = 0; i < 16; ++i) QT_EXPECT_EQ(at.m[i], exit.m[i]);
 }

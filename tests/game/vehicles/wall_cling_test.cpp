@@ -44,6 +44,8 @@ Cling NewCling(const Vector4& at = Vector4{0.0f, 1.0f, 0.0f, 1.0f}) {
   return Cling{chunk, rider, ride};
 }
 
+u32& Ride(u32 rider) { return qt::FieldAt<u32>(GuestPointer<void>(rider), rider_field::kRide); }
+
 void SetStick(u32 rider, f32 x, f32 z) {
   qt::FieldAt<f32>(GuestPointer<void>(rider), rider_field::kMoveSideways) = x;
   qt::FieldAt<f32>(GuestPointer<void>(rider), rider_field::kMoveForward) = z;
@@ -120,15 +122,17 @@ QT_TEST(WallCling, PushOutsAndTheWallAhead) {
 
 QT_TEST(WallCling, StepsEndTheRideOrTellTheRider) {
   Cling clinging = NewCling();
+  Ride(clinging.rider) = GuestAddress(clinging.ride);
   qt::AddWorldBox(clinging.chunk, Vector4{-5, -5, 0.2f, 1}, Vector4{5, 5, 1.2f, 1}, kSolid);
   CallClassTableAt<void>(clinging.ride, 212, ride_slot::kStep, 1.0f / 60.0f);
-  QT_EXPECT_EQ(qt::Calls("FUN_0013bc60"), 0u);
+  QT_EXPECT_EQ(Ride(clinging.rider), GuestAddress(clinging.ride));
   // The rider stands where the ride is.
   QT_EXPECT_EQ(qt::RiderInstance(clinging.rider)->place->matrix.m[13], clinging.ride->slide_frame.m[13]);
+  // Nothing ahead: the rider steps off, which deletes the ride.
   Cling free = NewCling();
+  Ride(free.rider) = GuestAddress(free.ride);
   CallClassTableAt<void>(free.ride, 212, ride_slot::kStep, 1.0f / 60.0f);
-  QT_ASSERT_EQ(qt::Calls("FUN_0013bc60"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("FUN_0013bc60", 0, 0), u64(free.rider));
+  QT_EXPECT_EQ(Ride(free.rider), 0u);
 }
 
 QT_TEST(WallCling, FacingTheWallKeepsThePosition) {

@@ -1,0 +1,364 @@
+// The character's side of its rides on characters the kit builds and rides of a test class: the
+// mount, stepping off (one character, or both of a two-person ride), the ride's velocity and step,
+// and the chunk change with and without a frame of the far chunk.
+#include "game/agents/instance_node.h"
+#include "game/character/character_blocks.h"
+#include "game/character/character_parts.h"
+#include "game/character/chunk_change.h"
+#include "game/character/coop_link.h"
+#include "game/character/rides.h"
+#include "game/core/heap.h"
+#include "game/core/math/matrix.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/hud/controls_node.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/game_node.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
+#include "game/libc/string.h"
+#include "game/loading/chunk_data.h"
+#include "game/objects/playable_character_context.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/agent_kit.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/objects/character_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/vehicles/vehicle_base.h"
+#include "game/world/chunk_link.h"
+#include "game/world/collision_information.h"
+
+namespace {
+
+// A ride of the test's own class: its kind, gun and chunk answers are the words after the base.
+struct TestRide {
+  VehicleBase base;
+  u32 kind;          // +216
+  s32 keeps_gun;     // +220
+  s32 change_answer; // +224
+  u32 pad[3];
+};
+static_assert(sizeof(TestRide) == 240);
+
+struct RideLog {
+  u32 destroyed;
+  u32 drawn;
+  u32 chunk_changes;
+};
+RideLog g_log;
+
+void TestRideDestroy(TestRide* r, u32 flags) {
+  ++g_log.destroyed;
+  if ((flags & 1) != 0) MemoryDeallocate_(r);
+}
+u32 TestRideKind(TestRide* r) { return r->kind; }
+s32 TestRideKeepsGun(TestRide* r) { return r->keeps_gun; }
+s32 TestRideVelocity(TestRide*, Vector4* out) {
+  *out = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  return 1;
+}
+void TestRideDraw(TestRide*) { ++g_log.drawn; }
+s32 TestRideChangeChunk(TestRide* r, ChunkData*, const LinkView*) {
+  ++g_log.chunk_changes;
+  return r->change_answer;
+}
+
+u32 TestRideTable() {
+  g_log = RideLog{};
+  return qt::ClassTable::New(18)
+      .Entry(ride_slot::kDestroy, &TestRideDestroy)
+      .Entry(ride_slot::kChangeChunk, &TestRideChangeChunk)
+      .Entry(ride_slot::kGetRideKind, &TestRideKind)
+      .Entry(ride_slot::kGetVelocity, &TestRideVelocity)
+      .Entry(ride_slot::kKeepsGun, &TestRideKeepsGun)
+      .Entry(ride_slot::kDraw, &TestRideDraw)
+      .address();
+}
+
+TestRide* NewRide(u32 table, u32 kind, u32 rider, u32 partner, u32 flags = kMainRide) {
+  auto* r = qt::NewRecord<TestRide>();
+  r->base.ride_flags = flags;
+  r->base.rider = rider;
+  r->base.partner = partner;
+  r->base.table = table;
+  r->kind = kind;
+  InitIdentityMatrix(&r->base.exit_matrix);
+  r->base.exit_matrix.m[12] = 5.0f;
+  r->base.exit_matrix.m[13] = 6.0f;
+  r->base.exit_matrix.m[14] = 7.0f;
+  return r;
+}
+
+struct Rider {
+  qt::ObjectInstance o;
+  PlayableCharacterContext* x;
+  u32 agent;
+  ControlsNode* controls;
+};
+Rider NewRider(s32 type) {
+  Rider r{qt::NewCharacter(type), nullptr, 0, nullptr};
+  r.x = reinterpret_cast<PlayableCharacterContext*>(r.o.agent);
+  r.agent = GuestAddress(r.x);
+  r.controls = CreateButtonBindingsNode(MemoryAllocate(kControlsNodeBytes));
+  AttachNodeToContext(&r.o.context->nodes, &r.controls->base);
+  r.o.context->place->position = Vector4{0.0f, 2.0f, 0.0f, 1.0f};
+  return r;
+}
+
+bool Queued(const Rider& r, u32 slot) {
+  u32 slots[16];
+  const u32 n = qt::QueuedSlots(r.o.context, slots, 16);
+  for (u32 i = 0; i < n; ++i) {
+    if (slots[i] == slot) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Mounting frees every walking part; the gun goes unless the ride keeps it. The rider is in motion
+// mode 3 with no input mask, no fall and no body height offset (its place raised by the old one),
+// hears event 74 and its controls node is not held.
+QT_TEST(Rides, MountDropsTheWalkingParts) {
+  struct Case {
+    const char* label;
+    s32 type;
+    s32 keeps_gun;
+    bool gun_after;
+    f32 height_offset;
+  } cases[] = {
+      {"type 1, gun destroyed", 1, 0, false, 0.7f},
+      {"type 1, gun kept", 1, 1, true, 0.0f},
+      {"type 3", 3, 0, false, 0.7f},
+      {"type 5, gun destroyed", 5, 0, false, 0.0f},
+  };
+  const u32 table = TestRideTable();
+  for (const Case& c : cases) {
+    Rider r = NewRider(c.type);
+    r.controls->flags = kControlsNodeHeld;
+    r.x->cleared[0] = 0x7F;
+    r.x->height_offset = c.height_offset;
+    r.x->remembered_height_offset = 0.3f;
+    r.x->fall_point = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+    CharacterBody(r.x)->state |= 0x20;
+    TestRide* ride = NewRide(table, 5, r.agent, 0);
+    ride->keeps_gun = c.keeps_gun;
+    void* gun = r.x->gun;
+    const s32 moved = FUN_0013b668(r.agent, GuestAddress(ride));
+    QT_EXPECT_EQ(moved, c.height_offset != 0.0f ? 1 : 0);
+    QT_EXPECT_EQ(r.x->vehicle, GuestAddress(ride));
+    QT_EXPECT_EQ(ModeOf(r.x), 3u);
+    QT_EXPECT_EQ(r.x->cleared[0], 0u);
+    const bool none = r.x->part64 == nullptr && r.x->part368 == nullptr && r.x->part48 == nullptr &&
+                      r.x->part20 == nullptr && r.x->part160 == nullptr && r.x->part304 == nullptr;
+    if (!none) QT_FAIL(c.label);
+    if ((r.x->gun != nullptr) != c.gun_after || (c.gun_after && r.x->gun != gun)) QT_FAIL(c.label);
+    QT_EXPECT_TRUE(Queued(r, 74));
+    QT_EXPECT_EQ(r.controls->flags & kControlsNodeHeld, 0u);
+    QT_EXPECT_EQ(CharacterBody(r.x)->state & 0x20u, 0u);
+    QT_EXPECT_EQ(CharacterBody(r.x)->requests & 0x1000000u, 0x1000000u);
+    QT_EXPECT_EQ(r.x->fall_point.y, -100000.0f);
+    QT_EXPECT_EQ(r.x->fall_point.w, 1.0f);
+    QT_EXPECT_EQ(r.x->height_offset, 0.0f);
+    QT_EXPECT_EQ(r.x->remembered_height_offset, 0.0f);
+    QT_EXPECT_EQ(r.o.context->place->position.y, 2.0f + c.height_offset);
+  }
+}
+
+// Getting off: on a two-person main ride (kinds 1 and 3) whose partner rides, the partner steps off
+// first; both stand at the ride's matrix with their parts rebuilt, no ride and no ride controls,
+// and hear event 75 unless quiet. Other rides, or a seat that is not the main ride, take off the
+// rider alone.
+QT_TEST(Rides, SteppingOffAndTheEvent) {
+  struct Case {
+    const char* label;
+    u32 kind;
+    u32 flags;
+    u32 quiet;
+    bool partner_off;
+  } cases[] = {
+      {"fighting ball", kRideFightingBall, kMainRide, 0, true},
+      {"sliding ride, quiet", kRideSliding, kMainRide, 1, true},
+      {"hoverboard", kRideHoverboard, kMainRide, 0, false},
+      {"fighting ball not the main ride", kRideFightingBall, 0, 0, false},
+  };
+  const u32 table = TestRideTable();
+  for (const Case& c : cases) {
+    Rider a = NewRider(0), b = NewRider(0);
+    TestRide* ride = NewRide(table, c.kind, a.agent, b.agent, c.flags);
+    TestRide* seat = NewRide(table, kRidePassenger, b.agent, a.agent, 0);
+    FUN_0013b668(a.agent, GuestAddress(ride));
+    FUN_0013b668(b.agent, GuestAddress(seat));
+    // The ride's box hull the rider's instance was given goes with the step-off.
+    const Vector4 lo{-1.0f, -1.0f, -1.0f, 1.0f}, hi{1.0f, 1.0f, 1.0f, 1.0f};
+    SetCollisionBox(&a.o.context->collision, &lo, &hi, 1, 0);
+    QT_ASSERT_TRUE(a.o.context->collision.box_hull != 0);
+    b.controls->word24 = 9;
+    g_log.destroyed = 0;
+    FUN_0013bc60(a.agent, c.quiet);
+    QT_EXPECT_EQ(a.x->vehicle, 0u);
+    QT_EXPECT_TRUE(a.x->part304 != nullptr && a.x->part160 != nullptr);
+    QT_EXPECT_EQ(a.o.context->place->matrix.m[12], 5.0f);
+    QT_EXPECT_EQ(a.o.context->place->matrix.m[14], 7.0f);
+    QT_EXPECT_EQ(a.controls->word44, 0u);
+    QT_EXPECT_EQ(a.controls->word24, 0u);
+    QT_EXPECT_EQ(a.o.context->collision.box_hull, 0u);
+    if (Queued(a, 75) != (c.quiet == 0)) QT_FAIL(c.label);
+    if ((b.x->vehicle == 0) != c.partner_off) QT_FAIL(c.label);
+    if (g_log.destroyed != (c.partner_off ? 2u : 1u)) QT_FAIL(c.label);
+    if (c.partner_off) {
+      QT_EXPECT_EQ(b.o.context->place->matrix.m[13], 6.0f);
+      QT_EXPECT_EQ(b.controls->word24, 0u);  // the partner's side
+      if (Queued(b, 75) != (c.quiet == 0)) QT_FAIL(c.label);
+    } else {
+      QT_EXPECT_EQ(b.controls->word24, 9u);
+    }
+  }
+  // On foot nothing happens.
+  Rider w = NewRider(0);
+  FUN_0013bc60(w.agent, 0);
+  QT_EXPECT_FALSE(Queued(w, 75));
+}
+
+// The ride's velocity and step stand in for the character's while it rides.
+QT_TEST(Rides, VelocityAndStepOfTheRide) {
+  const u32 table = TestRideTable();
+  Rider r = NewRider(0);
+  r.x->point = Vector4{4.0f, 0.0f, 0.0f, 1.0f};
+  Vector4 v{};
+  QT_EXPECT_EQ(FUN_0013fdc0(r.agent, &v), 0);
+  QT_EXPECT_EQ(v.x, 4.0f);
+  FUN_0013fe28(r.agent);
+  QT_EXPECT_EQ(g_log.drawn, 0u);
+  FUN_0013b668(r.agent, GuestAddress(NewRide(table, 5, r.agent, 0)));
+  QT_EXPECT_EQ(FUN_0013fdc0(r.agent, &v), 1);
+  QT_EXPECT_EQ(v.y, 2.0f);
+  FUN_0013fe28(r.agent);
+  QT_EXPECT_EQ(g_log.drawn, 1u);
+  r.x->height_offset = 0.5f;
+  f32 weight = 0.0f;
+  FUN_0013f430(r.agent, &v, &weight);
+  QT_EXPECT_EQ(v.y, 2.0f + 0.5f + 1.0f);
+  QT_EXPECT_BITS(weight, 0x3F666666u);
+}
+
+namespace {
+
+// A link turning a quarter about y, then 10 along x, into a new chunk.
+LinkView* NewLink(u32 flags) {
+  auto* view = qt::NewRecord<LinkView>();
+  const f32 rows[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 10, 0, 0, 1};
+  for (u32 i = 0; i < 16; ++i) view->transform.m[i] = rows[i];
+  view->flags = flags;
+  view->chunk = qt::NewTestChunk();
+  view->chunk->word_488 = 77;
+  return view;
+}
+bool Is(const Vector4& v, f32 x, f32 y, f32 z) { return v.x == x && v.y == y && v.z == z; }
+
+}  // namespace
+
+// Without a frame of the far chunk the ride decides, and a character on foot refuses with event
+// 41. With one the points are carried (the probe and fall points whole, the forced move and the
+// velocity turned only), the played character's chunk fields follow, and the character goes along
+// whatever its ride answers.
+QT_TEST(ChunkChange, CarriesThePointsIntoTheFarFrame) {
+  const u32 table = TestRideTable();
+  Rider r = NewRider(0);
+  LinkView* plain = NewLink(0);
+  QT_EXPECT_EQ(FUN_0013be10(r.x, nullptr, plain), 0);
+  QT_EXPECT_TRUE(Queued(r, 41));
+  TestRide* ride = NewRide(table, 5, r.agent, 0);
+  FUN_0013b668(r.agent, GuestAddress(ride));
+  for (s32 answer = 0; answer < 2; ++answer) {
+    ride->change_answer = answer;
+    QT_EXPECT_EQ(FUN_0013be10(r.x, nullptr, plain), answer);
+  }
+
+  qt::SetPlayedInstance(r.o.context);
+  u8* fields = GuestPointer<u8>(qr::guest::kPlayerChunkFields);
+  memset(fields, 0xEE, 16);
+  LinkView* framed = NewLink(kLinkViewPassesAttached);
+  r.x->probe_point = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  r.x->fall_point = Vector4{0.0f, 0.0f, 1.0f, 1.0f};
+  r.x->forced_move = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+  r.x->point = Vector4{0.0f, 0.0f, 2.0f, 1.0f};
+  ride->change_answer = 0;
+  g_log.chunk_changes = 0;
+  QT_EXPECT_EQ(FUN_0013be10(r.x, nullptr, framed), 1);
+  QT_EXPECT_EQ(g_log.chunk_changes, 1u);
+  QT_EXPECT_TRUE(Is(r.x->probe_point, 13.0f, 2.0f, -1.0f));
+  QT_EXPECT_TRUE(Is(r.x->fall_point, 11.0f, 0.0f, 0.0f));
+  QT_EXPECT_TRUE(Is(r.x->forced_move, 0.0f, 0.0f, -1.0f));
+  QT_EXPECT_TRUE(Is(r.x->point, 2.0f, 0.0f, 0.0f));
+  QT_EXPECT_EQ(u32(fields[1]), 1u);
+  QT_EXPECT_EQ(u32(fields[2]), 0u);
+  QT_EXPECT_EQ(qt::FieldAt<f32>(fields, 4), 1.0f);
+  QT_EXPECT_EQ(qt::FieldAt<u32>(fields, 8), 77u);
+  QT_EXPECT_EQ(qt::FieldAt<u32>(fields, 12), 77u);
+  qt::SetPlayedInstance(nullptr);
+
+  // Another character leaves the played chunk fields alone.
+  Rider other = NewRider(0);
+  memset(fields, 0xEE, 16);
+  QT_EXPECT_EQ(FUN_0013be10(other.x, nullptr, framed), 1);
+  QT_EXPECT_EQ(u32(fields[1]), 0xEEu);
+}
+
+// Every joint entry crosses: its sample point whole, its steps and direction turned; nothing
+// without a frame.
+QT_TEST(ChunkChange, JointEntriesCross) {
+  auto* part = qt::NewRecord<JointMotionPart>();
+  part->count = 2;
+  part->entries = static_cast<JointEntry*>(MemoryAllocate(2 * sizeof(JointEntry)));
+  memset(part->entries, 0, 2 * sizeof(JointEntry));
+  for (s32 i = 0; i < 2; ++i) {
+    part->entries[i].sample = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+    part->entries[i].direction = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+  }
+  QT_EXPECT_EQ(FUN_0015f470(part, 0, NewLink(0)), 0);
+  QT_EXPECT_EQ(part->entries[0].sample.x, 1.0f);
+  QT_EXPECT_EQ(FUN_0015f470(part, 0, NewLink(kLinkViewPassesAttached)), 1);
+  for (s32 i = 0; i < 2; ++i) {
+    QT_EXPECT_TRUE(Is(part->entries[i].sample, 10.0f, 0.0f, -1.0f));
+    QT_EXPECT_TRUE(Is(part->entries[i].direction, 0.0f, 0.0f, -1.0f));
+  }
+}
+
+// A type-1 character takes the instance its object node carries across when it may act and is of
+// type id 612; a removed one is forgotten unless the node keeps removed references.
+QT_TEST(ChunkChange, TypeOneTakesItsCarriedInstance) {
+  struct Case {
+    const char* label;
+    s32 type;
+    u16 id;
+    bool removed;
+    bool keep_removed;
+    bool moved;
+    bool forgotten;
+  } cases[] = {
+      {"id 612", 1, 612, false, false, true, false},
+      {"id 612 with bit 15", 1, 0x8000 | 612, false, false, true, false},
+      {"id 611", 1, 611, false, false, false, false},
+      {"type 0", 0, 612, false, false, false, false},
+      {"removed", 1, 612, true, false, false, true},
+      {"removed and kept", 1, 612, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    Rider r = NewRider(c.type);
+    Agent* own = qt::NewTestAgent();
+    AttachNodeToContext(&r.o.context->nodes, &own->prototype.base);
+    if (c.keep_removed) own->prototype.flags |= kAgentKeepRemovedRef2;
+    Agent* carried_node = qt::NewTestAgent();
+    InstanceContext* carried = qt::NewAgentContext(qt::NewTestChunk(), carried_node);
+    u8* record = static_cast<u8*>(MemoryAllocate(16));
+    memcpy(record + 6, &c.id, sizeof c.id);
+    carried_node->prototype.linked_record = GuestAddress(record);
+    if (c.removed) carried->flags |= 1u;
+    own->agent_ref2 = carried;
+    LinkView* link = NewLink(kLinkViewPassesAttached);
+    QT_EXPECT_EQ(FUN_0013be10(r.x, nullptr, link), 1);
+    if ((carried->chunk == link->chunk) != c.moved) QT_FAIL(c.label);
+    if ((own->agent_ref2 == nullptr) != c.forgotten) QT_FAIL(c.label);
+  }
+}
