@@ -12,6 +12,9 @@ struct TimeClock;
 void FUN_001308c8(PlayableCharacterContext* character, TimeClock* clock);
 // Stores the look point and whether there is a target.
 void FUN_0015edc0(LookController* look, const Vector4* point, u8 has_target);
+// Stores the fixed look point (+128) and whether it is in use (+144); the type-5 hitbox contact
+// keeps the gun's aim point there.
+void FUN_0015edd0(LookController* look, const Vector4* point, u8 valid);
 // The look step: relaxing while held, else (after joining the animation once) the angle step and
 // the joints' approach to their targets; answers the character type or the relax step's answer.
 s32 FUN_00147618(LookController* look, TimeClock* clock);

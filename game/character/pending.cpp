@@ -39,16 +39,6 @@ ControlsHandler* ControlsHandler::Construct(ControlsHandler* c, u32, u32) {
   return c;
 }
 
-#include "game/character/character_damage.h"
-// No character has damage hulls yet: nothing is met, nothing moves.
-QR_PENDING_STAND_IN(FUN_001415c8);
-u32 FUN_001415c8(InstanceContext*, u32, u32, PlacementQuery*) {
-  QR_NOT_BUILT_YET(FUN_001415c8);
-  return 0;
-}
-QR_PENDING_STAND_IN(PushBack);
-void PushBack(void*, const Vector4*, u32, u32, f32) { QR_NOT_BUILT_YET(PushBack); }
-
 #include "game/character/character_agent.h"
 #include "game/core/virtual_call.h"
 // No character code yet: no fall, hold, ride or pair changes.

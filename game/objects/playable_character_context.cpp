@@ -3,6 +3,7 @@
 #include "game/agents/key_points.h"
 #include "game/animation/animation_player.h"
 #include "game/animation/cutscene_player.h"
+#include "game/character/character_hits.h"
 #include "game/character/character_parts.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
@@ -170,10 +171,11 @@ void CharacterLookPosition(PlayableCharacterContext* x, Vector4* out) {
   FUN_0022e190(x->common.base.owner, 1, out, nullptr);
 }
 
-// Operations 19 and 23 to 25 are the character code's; until it is built they do nothing.
+// Operation 9 takes a hit (character_hits.h). Operations 19 and 23 to 25 are the character code's;
+// until it is built they do nothing.
 const ClassTableSlot kCharacterSlots[] = {
     QR_AGENT_SLOTS(CommonObjectStart, DestroyPlayableCharacterContext, AgentAnswersOne, AgentDoesNothing,
-                   AgentImpactDefault, CommonObjectDamage, AgentCanChangeChunkDefault, CharacterGetPoint,
+                   AgentImpactDefault, FUN_00137510, AgentCanChangeChunkDefault, CharacterGetPoint,
                    CharacterHelper, CharacterLookPosition, AgentDoesNothing, AgentNoticeOfTwo, CommonObjectEvent,
                    AgentUpdateDefault),
     {agent_op::kOperation23, 0, ClassMethod(&AgentOperationOfOne)},
