@@ -11,6 +11,7 @@
 #include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"
 #include "game/objects/playable_character_context.h"
+#include "game/objects/title_slots.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
@@ -258,28 +259,37 @@ void ExplosionsOf80(bool option_on) {
 QT_TEST(CharacterHits, ExplosionsWithTheOptionOn) { ExplosionsOf80(true); }
 QT_TEST(CharacterHits, ExplosionsWithTheOptionOff) { ExplosionsOf80(false); }
 
-// Hull 0 is the flat damage box (as is entry 8 at its address), hull 5 the pyramid; an entry that
-// holds no hull meets nothing.
+// Hull 0 is the flat damage box (as is entry 8 at its address), hull 5 the pyramid (apex at the
+// origin, its base at z = 1); an entry that holds no hull meets nothing.
 QT_TEST(CharacterHits, DamageHulls) {
   FUN_00141210();
+  BuildDefaultPyramidHull();
   ChunkData* chunk = qt::NewTestChunk();
   InstanceContext* self = qt::NewContext(chunk);
   const Vector4 origin{0.0f, 0.0f, 0.0f, 1.0f};
   self->place->MoveTo(&origin);
-  InstanceContext* near = qt::NewContext(chunk);
-  const Vector4 at{1.5f, 0.0f, 1.5f, 1.0f};
-  near->place->MoveTo(&at);
-  *LocalBox(&near->collision) = BoundingBox{Vector4{-0.25f, -0.25f, -0.25f, 1.0f}, Vector4{0.25f, 0.25f, 0.25f, 1.0f}};
-  qt::PlaceWorldInstance(chunk, near, 0x2000u);
+  auto place = [chunk](f32 x, f32 y, f32 z) {
+    InstanceContext* c = qt::NewContext(chunk);
+    const Vector4 at{x, y, z, 1.0f};
+    c->place->MoveTo(&at);
+    *LocalBox(&c->collision) = BoundingBox{Vector4{-0.05f, -0.05f, -0.05f, 1.0f}, Vector4{0.05f, 0.05f, 0.05f, 1.0f}};
+    qt::PlaceWorldInstance(chunk, c, 0x2000u);
+    return c;
+  };
+  InstanceContext* flat = place(1.5f, 0.0f, 1.5f);  // in the flat box only
+  InstanceContext* tall = place(0.0f, 2.0f, 0.8f);  // in the pyramid only
   struct Case {
     const char* label;
     u32 hull;
-    u32 found;
-  } cases[] = {{"hull 0", 0, 1}, {"hull 8, the same box", 8, 1}, {"hull 1: no hull", 1, 0}, {"hull 14", 14, 0}};
+    InstanceContext* met;  // null: nothing
+  } cases[] = {{"hull 0", 0, flat}, {"hull 8, the same box", 8, flat}, {"hull 5, the pyramid", 5, tall},
+               {"hull 1: no hull", 1, nullptr}, {"hull 14", 14, nullptr}};
   for (const Case& k : cases) {
     u32 results[4];
     PlacementQuery q;
     InitGatherQuery(&q, results, 4);
-    if (FUN_001415c8(self, k.hull, 0x2000u, &q) != k.found || q.count != k.found) QT_FAIL(k.label);
+    const u32 n = FUN_001415c8(self, k.hull, 0x2000u, &q);
+    const bool ok = k.met != nullptr ? n == 1 && q.count == 1 && qt::QueryHolds(q, k.met) : n == 0 && q.count == 0;
+    if (!ok) QT_FAIL(k.label);
   }
 }

@@ -9,6 +9,7 @@
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
 #include "game/objects/playable_character_context.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -218,8 +219,15 @@ QT_TEST(HitboxContact, TouchCodesByHull) {
   QT_EXPECT_EQ(Events(gap, e), 0u);
   QT_EXPECT_EQ(Events(far, e), 0u);
   QT_EXPECT_EQ(Events(o.context, e), 0u);
-  // The gun has no live target and the main node no box: no aim point.
+  // The gun has no live target and the main node no box: no aim point. With a live target in the
+  // type-5 barrel (2) its aim point is kept.
   QT_EXPECT_EQ(look->fixed, 0u);
+  Gun* gun = static_cast<Gun*>(c->gun);
+  gun->barrels[2].target = AddReference(qt::NewContext(nullptr));
+  gun->barrels[2].aim_point = Vector4{4.0f, 5.0f, 6.0f, 1.0f};
+  FUN_00136ae0(c);
+  QT_EXPECT_EQ(look->fixed, 1u);
+  QT_EXPECT_EQ(look->fixed_point.y, 5.0f);
 }
 
 QT_TEST(HitboxContact, TargetKinds) {
