@@ -4,8 +4,7 @@
 #include "game/world/collision_hull.h"
 
 // The shared flat box hull (4 wide and deep, 0.3 high) goes into the hull header the character
-// code empties at start; 0x30BA00, where a damage-hull table is also said to start, lies inside the
-// pickup spin table (0x30AEA0..0x30BA9F).
+// code empties at start, entry 8 of the damage hulls (character_hits.cpp).
 void FUN_00141210() {
   const Vector4 minimum = {-2.0f, -0.15f, -2.0f, 1.0f};
   const Vector4 maximum = {2.0f, 0.15f, 2.0f, 1.0f};

@@ -150,6 +150,11 @@ void FUN_0015edc0(LookController* l, const Vector4* point, u8 has_target) {
   l->has_target = has_target;
 }
 
+void FUN_0015edd0(LookController* l, const Vector4* point, u8 valid) {
+  l->fixed_point = *point;
+  l->fixed = valid;
+}
+
 f32 FUN_00146d98(LookController* l, TimeClock* clock) {
   const f32 dt = Dt(clock);
   PlayableCharacterContext* c = l->owner;
@@ -254,6 +259,7 @@ void FUN_001308c8(PlayableCharacterContext* c, TimeClock* clock) {
 QR_RETAIL_PORT(0x001308C8, FUN_001308c8);
 QR_RETAIL_PORT(0x0015EDA8, FUN_0015eda8_n32);
 QR_RETAIL_PORT(0x0015EDC0, FUN_0015edc0);
+QR_RETAIL_PORT(0x0015EDD0, FUN_0015edd0);
 QR_RETAIL_PORT(0x00147618, FUN_00147618);
 QR_RETAIL_PORT(0x00146D98, FUN_00146d98);
 QR_RETAIL_PORT(0x00147A88, FUN_00147a88);

@@ -15,6 +15,9 @@ void FUN_0015edc0(LookController* look, const Vector4* point, u8 has_target);
 // The hold fields a carried body sets: its offsets along the character's x and z axes into +12 and
 // +16, its size into +20, then `holding` into the raised-look mode byte +24.
 void FUN_0015eda8_n32(LookController* look, u32 holding, f32 x_offset, f32 z_offset, f32 size);
+// Stores the fixed look point (+128) and whether it is in use (+144); the type-5 hitbox contact
+// keeps the gun's aim point there.
+void FUN_0015edd0(LookController* look, const Vector4* point, u8 valid);
 // The look step: relaxing while held, else (after joining the animation once) the angle step and
 // the joints' approach to their targets; answers the character type or the relax step's answer.
 s32 FUN_00147618(LookController* look, TimeClock* clock);

@@ -39,16 +39,6 @@ ControlsHandler* ControlsHandler::Construct(ControlsHandler* c, u32, u32) {
   return c;
 }
 
-#include "game/character/character_damage.h"
-// No character has damage hulls yet: nothing is met, nothing moves.
-QR_PENDING_STAND_IN(FUN_001415c8);
-u32 FUN_001415c8(InstanceContext*, u32, u32, PlacementQuery*) {
-  QR_NOT_BUILT_YET(FUN_001415c8);
-  return 0;
-}
-QR_PENDING_STAND_IN(PushBack);
-void PushBack(void*, const Vector4*, u32, u32, f32) { QR_NOT_BUILT_YET(PushBack); }
-
 #include "game/character/character_agent.h"
 #include "game/core/virtual_call.h"
 // No character code yet: no hold, ride or pair changes.
@@ -58,11 +48,3 @@ void LetGoOfStanding(u32) { QR_NOT_BUILT_YET(LetGoOfStanding); }
 QR_PENDING_STAND_IN(SetPartSquash);
 void SetPartSquash(u32, f32) { QR_NOT_BUILT_YET(SetPartSquash); }
 
-// Built by a colleague's change at the same time:
-#include "game/character/wh165b_pending.h"
-// No ground snap yet: no ground is found, the character stays where it is.
-QR_PENDING_STAND_IN(FUN_00136800_n32);
-s32 FUN_00136800_n32(PlayableCharacterContext*, f32, f32) {
-  QR_NOT_BUILT_YET(FUN_00136800_n32);
-  return 0;
-}

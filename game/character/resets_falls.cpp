@@ -4,7 +4,7 @@
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
 #include "game/character/ground_touches.h"
-#include "game/character/wh165b_pending.h"
+#include "game/character/state_latch.h"
 #include "game/core/math/frames.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"

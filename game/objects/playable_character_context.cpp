@@ -3,6 +3,7 @@
 #include "game/agents/key_points.h"
 #include "game/animation/animation_player.h"
 #include "game/animation/cutscene_player.h"
+#include "game/character/character_hits.h"
 #include "game/character/character_parts.h"
 #include "game/character/chunk_change.h"
 #include "game/character/resets_falls.h"
@@ -78,12 +79,12 @@ void CharacterLookPosition(PlayableCharacterContext* x, Vector4* out) {
   FUN_0022e190(x->common.base.owner, 1, out, nullptr);
 }
 
-// Operations 19, 23 (the frame's fall check, called with the clock while a fall is tracked), 24
-// (the start of a fall, with the announce flag) and 25 are the character code's; 19 and 25 do
-// nothing until it is built.
+// Operation 9 takes a hit (character_hits.h); 23 is the frame's fall check (called with the clock
+// while a fall is tracked) and 24 the start of a fall (with the announce flag); 19 and 25 are the
+// character code's and do nothing until it is built.
 const ClassTableSlot kCharacterSlots[] = {
     QR_AGENT_SLOTS(CommonObjectStart, DestroyPlayableCharacterContext, AgentAnswersOne, AgentDoesNothing,
-                   AgentImpactDefault, CommonObjectDamage, FUN_0013be10, CharacterGetPoint,
+                   AgentImpactDefault, FUN_00137510, FUN_0013be10, CharacterGetPoint,
                    CharacterHelper, CharacterLookPosition, AgentDoesNothing, AgentNoticeOfTwo, CommonObjectEvent,
                    AgentUpdateDefault),
     {agent_op::kOperation23, 0, ClassMethod(&FUN_001329c0)},

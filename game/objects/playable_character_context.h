@@ -17,8 +17,8 @@ struct PlayableCharacterContext {
   ObjectInstanceContext common;
   Vector4 point;                  // +96 the velocity (units a second, w 1), answered by GetPoint
   u32 state;                      // +112 bits 0-3 state, 4-7 damage state, 8-11 ground kind, 14-15 cleared by a build
-  u32 word_116;
-  s32 pickup_ticks;               // +120 hurt-blink countdown in ticks, set by a pick-up
+  u32 state_stamp;                // +116 tick of the current state code's start
+  s32 pickup_ticks;               // +120 hurt-blink countdown in ticks, set by a pick-up or a hit
   u32 build_word;                 // +124 tick of the co-op link; 0 after every build
   Vector4 fall_point;             // +128 (0, -100000, 0, 1) = none
   u32 word_144;

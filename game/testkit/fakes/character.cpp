@@ -24,44 +24,10 @@ ControlsHandler* ControlsHandler::Construct(ControlsHandler* c, u32 analog_count
   return c;
 }
 
-#include "game/character/character_damage.h"
-#include "game/testkit/fakes/character.h"
-#include "game/world/placement_query.h"
-// The damage hulls add the instances a test queued for the call (qt::QueueDamageHullHits, at most
-// the query's room) and answer how many; the push back is recorded with the direction's x, y, z
-// and w and the amount as float bits.
-namespace {
-constexpr u32 kHullHitRoom = 8;
-InstanceContext* g_hull_hits[kHullHitRoom];
-u32 g_hull_hit_count;
-}  // namespace
-void qt::QueueDamageHullHits(InstanceContext* const* instances, u32 count) {
-  g_hull_hit_count = count < kHullHitRoom ? count : kHullHitRoom;
-  for (u32 i = 0; i < g_hull_hit_count; ++i) g_hull_hits[i] = instances[i];
-}
-u32 FUN_001415c8(InstanceContext* instance, u32 hull, u32 kind_mask, PlacementQuery* query) {
-  qt::NeighbourCall("FUN_001415c8", 0, instance, hull, kind_mask, query);
-  u32 added = 0;
-  for (u32 i = 0; i < g_hull_hit_count && query->count < query->capacity; ++i, ++added)
-    GuestPointer<u32>(query->results)[query->count++] = GuestAddress(g_hull_hits[i]);
-  g_hull_hit_count = 0;
-  return added;
-}
-void PushBack(void* agent, const Vector4* direction, u32 kind, u32 word, f32 amount) {
-  const u32* v = reinterpret_cast<const u32*>(direction);
-  qt::NeighbourCall("PushBack", 0, agent, kind, word, __builtin_bit_cast(u32, amount), v[0], v[1], v[2], v[3]);
-}
-
 #include "game/character/character_agent.h"
 // The CharacterAgent's operations recorded with their arguments.
 void LetGoOfStanding(u32 agent) { qt::NeighbourCall("LetGoOfStanding", 0, agent); }
 
-#include "game/character/wh165b_pending.h"
-// The ground snap recorded with the lift and reach as float bits; no ground is found.
-s32 FUN_00136800_n32(PlayableCharacterContext* agent, f32 lift, f32 reach) {
-  qt::NeighbourCall("FUN_00136800_n32", 0, agent, __builtin_bit_cast(u32, lift), __builtin_bit_cast(u32, reach));
-  return 0;
-}
 
 // The squash, recorded with the part and the value; the part's floats written as the part does.
 void SetPartSquash(u32 part, f32 value) {

@@ -38,16 +38,26 @@ u32 NewestSlot(InstanceContext* context) {
   return kNoQueuedSlot;
 }
 
-u32 ObjectEventKinds(InstanceContext* context, u32* out, u32 max) {
+u32 PostedObjectEvents(InstanceContext* context, PostedObjectEvent* out, u32 max) {
   MessageLink* oldest = context->pending_messages;
   while (oldest != nullptr && oldest->next != nullptr) oldest = oldest->next;
   u32 n = 0;
   for (MessageLink* m = oldest; m != nullptr; m = m->previous) {
     auto* e = static_cast<ObjectEventCaller*>(HolderTarget(&m->event));
     if (e == nullptr || e->head.class_code == kScriptEventCode) continue;
-    if (n < max) out[n] = e->kind;
+    if (n < max) {
+      out[n] = PostedObjectEvent{e->kind, e->head.node_classes,
+                                 static_cast<InstanceContext*>(HolderTarget(&e->head.sender))};
+    }
     ++n;
   }
+  return n;
+}
+
+u32 ObjectEventKinds(InstanceContext* context, u32* out, u32 max) {
+  PostedObjectEvent events[16];
+  const u32 n = PostedObjectEvents(context, events, max < 16 ? max : 16);
+  for (u32 i = 0; i < n && i < max && i < 16; ++i) out[i] = events[i].kind;
   return n;
 }
 

@@ -23,5 +23,12 @@ u32 NewestSlot(InstanceContext* context);
 // The kinds of the object events posted to the context (what touches tell it), oldest first, into
 // `out` (at most `max`); answers how many there are.
 u32 ObjectEventKinds(InstanceContext* context, u32* out, u32 max);
+// The same events whole: kind, node-class mask and sender.
+struct PostedObjectEvent {
+  u32 kind;
+  u32 node_classes;
+  InstanceContext* sender;
+};
+u32 PostedObjectEvents(InstanceContext* context, PostedObjectEvent* out, u32 max);
 
 }  // namespace qt

@@ -4,7 +4,7 @@
 
 #include "game/agents/instance_node.h"
 #include "game/agents/motion_block.h"
-#include "game/character/character_damage.h"
+#include "game/character/walk_controller.h"
 #include "game/core/checked_alloc.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
@@ -169,7 +169,7 @@ void Cmd533_NowGoBackCollidable_Execute(ScriptCommand* command, TimeClock*, Beha
   const f32 s = instance != nullptr ? GetFloatPropAtIndex(instance, 1) : 0.0f;
   const Vector4 d = *GuestPointer<Vector4>(mover + 32);
   const Vector4 back{d.x * f, d.y * f, d.z * f, d.w};
-  PushBack(GuestPointer<void>(agent), &back, 111, 0, s);
+  FUN_00137010_n32(GuestPointer<PlayableCharacterContext>(agent), &back, 111, 0, s);
 }
 void Cmd533_NowGoBackCollidable_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {

@@ -14,6 +14,7 @@
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/title_kit.h"
+#include "game/testkit/world/world_kit.h"
 #include "game/world/box_hull_cache.h"
 #include "game/world/collision_surface.h"
 
@@ -153,7 +154,7 @@ QT_TEST(ResetsFalls, LandingEvents) {
 }
 
 // The full reset clears the motion fields and takes the reset point from a newer translation; the
-// ground snap runs for every type but 4 (2.0 above, 20.0 down), and animation 8 starts (0.2 s of
+// ground snap runs for every type but 4, and animation 8 starts (0.2 s of
 // blend) only on foot.
 QT_TEST(ResetsFalls, FullReset) {
   struct Case {
@@ -174,6 +175,7 @@ QT_TEST(ResetsFalls, FullReset) {
     place->matrix.m[15] = 1.0f;
     place->flags |= kPlaceTranslationNewer;
     if (k.riding) h.c->vehicle = GuestAddress(qt::NewBlock(16));
+    qt::GiveChunkFloor(h.o.context->chunk, 0.0f, 0x00100010u);
     h.c->state = 0x3F05;
     h.c->point = Vector4{4.0f, 5.0f, 6.0f, 0.0f};
     h.c->stood_hull = 3;
@@ -198,11 +200,9 @@ QT_TEST(ResetsFalls, FullReset) {
       QT_EXPECT_EQ(spin->state, 64u);
       QT_EXPECT_EQ(spin->angle, 0u);
     }
-    QT_EXPECT_EQ(qt::Calls("FUN_00136800_n32"), k.snaps);
-    if (k.snaps != 0) {
-      QT_EXPECT_EQ(qt::CallArg("FUN_00136800_n32", 0, 1), u64{__builtin_bit_cast(u32, 2.0f)});
-      QT_EXPECT_EQ(qt::CallArg("FUN_00136800_n32", 0, 2), u64{__builtin_bit_cast(u32, 20.0f)});
-    }
+    // The snap sets the character on the floor at y 0, 2 below the reset point.
+    const bool snapped = gm::Abs(h.o.context->place->position.y) <= 0.002f;
+    if (snapped != (k.snaps != 0)) QT_FAIL(k.label);
     QT_EXPECT_EQ(qt::Calls("FUN_002124c0_n32"), k.animations);
     if (k.animations != 0) {
       QT_EXPECT_EQ(qt::CallArg("FUN_002124c0_n32", 0, 0), u64{GuestAddress(model)});

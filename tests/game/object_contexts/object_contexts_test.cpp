@@ -287,17 +287,23 @@ QT_TEST(ObjectContexts, ObjectEventsHandADamageBack) {
     if (!c.own_starter) o.helper->events &= ~(1u << 13);
     o.context->place->position = Vector4{4.0f, 5.0f, 6.0f, 1.0f};
     qt::ObjectInstance s = qt::NewObjectInstance(c.source_type, target);
+    // A character takes the reply as a hit of 1 (its take-damage operation): from 10 health to 9,
+    // no starter; another object queues its damage starter.
+    const bool character = c.source_type == 0;
+    u32& health = reinterpret_cast<InstanceCreationHelperPlayableCharacter*>(s.helper)->state;
+    if (character) health |= 10u << 6;
     CallAgentOp<void>(o.agent, agent_op::kOnObjectEvent, NewObjectEvent(c.kind), s.context);
     QT_EXPECT_EQ(QueuedOn(o.context).count, c.own_starter && !c.bit10 ? 1u : 0u);
     const DamageRecord& d = s.agent->damage;
     QT_EXPECT_EQ(d.valid, c.replied ? 1u : 0u);
-    QT_EXPECT_EQ(QueuedOn(s.context).count, c.replied ? 1u : 0u);  // the source's damage starter
+    QT_EXPECT_EQ(QueuedOn(s.context).count, c.replied && !character ? 1u : 0u);
+    if (character) QT_EXPECT_EQ((health >> 6) & 0xFFu, c.replied ? 9u : 10u);
     if (!c.replied) continue;
     QT_EXPECT_EQ(d.kind, kObjectEventDamage);
     QT_EXPECT_EQ(d.point.x, 4.0f);
     QT_EXPECT_EQ(d.point.z, 6.0f);
     QT_EXPECT_EQ(d.point.w, 0.0f);
-    QT_EXPECT_EQ(QueuedOn(s.context).items[0].other, o.context);
+    if (!character) QT_EXPECT_EQ(QueuedOn(s.context).items[0].other, o.context);
     QT_EXPECT_EQ(o.helper->touch.kind, c.bit10 ? 0u : c.kind);  // bit 10: the event is not recorded
   }
 }

@@ -8,6 +8,7 @@
 #include "game/title/commands/damage_commands.h"
 
 #include "game/agents/instance_node.h"
+#include "game/character/character_damage.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
@@ -20,7 +21,6 @@
 #include "game/script/script_factories.h"
 #include "game/script/tagged_value.h"
 #include "game/testkit/builders.h"
-#include "game/testkit/fakes/character.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -174,20 +174,21 @@ QT_TEST(TitleDamageCommands, ShapesAndHulls) {
     for (u32 i = 0; i < 3; ++i) told = told || qt::CallArg("ContactMessage", i, 0) == ReceiverOf(c);
     QT_EXPECT_TRUE(told);
   }
-  // 566 with 534: damage hull 0 of the character, with the kind mask and the skip list; the sphere
-  // (the targets above lie within its size) is not asked.
+  // 566 with 534: damage hull 0, the flat damage box (4 wide and deep, 0.3 high) at the actor's
+  // matrix, with the kind mask and the skip list; the sphere (whose size holds both targets) is
+  // not asked.
+  FUN_00141210();
+  ChunkData* flat = qt::NewTestChunk();
+  Actor low = NewActor(flat);
+  InstanceContext* under = Target(flat, 1.0f, 0.0f, 1.0f);
+  Target(flat, 0.0f, 2.0f, 0.0f);  // above the box
   const ScriptToken hull[] = {Token(566, 534), Token(566, 533), Float(205, 3.0f)};
   command = Command(514, hull, 3, 48, kSphereShape);
   QT_EXPECT_EQ(Word(command, 48), 0x02u);
-  InstanceContext* hit = Target(chunk, 9.0f, 9.0f, 9.0f);
-  qt::QueueDamageHullHits(&hit, 1);
   qt::ClearCalls();
-  Run(command, actor);
-  QT_ASSERT_EQ(qt::Calls("FUN_001415c8"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("FUN_001415c8", 0, 1), 0u);
-  QT_EXPECT_EQ(qt::CallArg("FUN_001415c8", 0, 2), 0x5F000u);
-  QT_EXPECT_EQ(qt::Calls("ContactMessage"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("ContactMessage", 0, 0), ReceiverOf(hit));
+  Run(command, low);
+  QT_ASSERT_EQ(qt::Calls("ContactMessage"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("ContactMessage", 0, 0), ReceiverOf(under));
   // Another shape with hull 15 gathers nothing.
   const ScriptToken size[] = {Float(205, 3.0f)};
   command = Command(514, size, 1, 48, 0xF5u);

@@ -6,15 +6,19 @@
 
 #include "game/agents/instance_node.h"
 #include "game/agents/motion_block.h"
+#include "game/character/character_blocks.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
 #include "game/objects/attachment_node.h"
+#include "game/objects/playable_character_context.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/script_factories.h"
 #include "game/script/tagged_value.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/command_kit.h"
 
@@ -204,24 +208,31 @@ QT_TEST(TitleStickyCommands, GrassBitOnlyWhenAsked) {
   Run(CommandWord(527, 0x10001u), NewAgent());
 }
 
+// The push step launches the character: the direction's part along its up axis (-6) goes to the
+// jump with event 111 and float property 1 as gravity, the rest (3, 0, 1.5, w 7) to a walk blend.
 QT_TEST(TitleStickyCommands, PushBackScalesTheStoredDirection) {
+  static const f32 floats[] = {0.0f, 2.5f};
+  auto* character = reinterpret_cast<PlayableCharacterContext*>(
+      qt::NewTunedCharacter(0, {nullptr, 0}, {floats, 2}).agent);
+  auto* jump = static_cast<JumpController*>(character->part48);
+  jump->gravity = 0.0f;
   InstanceNodeType0* agent = NewAgent();
   GameNode* node = AddNode(agent, &Class12, 300);
-  u32* character = static_cast<u32*>(qt::ZeroedRecord(128));
   Word(node, 24) = GuestAddress(character);
   auto* mover = static_cast<Vector4*>(qt::ZeroedRecord(96));
   mover[2] = Vector4{1.0f, -2.0f, 0.5f, 7.0f};
   Word(node, 296) = GuestAddress(mover);
-  qt::ClearCalls();
   Run(Command(533, Token(89, __builtin_bit_cast(u32, 3.0f))), agent);
-  QT_ASSERT_EQ(qt::Calls("PushBack"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("PushBack", 0, 0), GuestAddress(character));
-  QT_EXPECT_EQ(qt::CallArg("PushBack", 0, 1), 111u);
-  QT_EXPECT_EQ(qt::CallArg("PushBack", 0, 2), 0u);
-  const u32 expected[] = {0x40400000u, 0xC0C00000u, 0x3FC00000u, 0x40E00000u};  // 3, -6, 1.5, w 7
-  for (u32 i = 0; i < 4; ++i) QT_EXPECT_EQ(static_cast<u32>(qt::CallArg("PushBack", 0, 4 + i)), expected[i]);
+  QT_EXPECT_EQ((jump->state >> 15) & 0xFFu, 111u);
+  QT_EXPECT_EQ(jump->word_8, __builtin_bit_cast(u32, -6.0f));
+  QT_EXPECT_EQ(jump->gravity, 2.5f);
+  const Vector4& blend = qt::FieldAt<Vector4>(character->part160, 32);
+  QT_EXPECT_EQ(blend.x, 3.0f);
+  QT_EXPECT_EQ(blend.y, 0.0f);
+  QT_EXPECT_EQ(blend.z, 1.5f);
+  QT_EXPECT_EQ(blend.w, 7.0f);
   // Without the class-12 node nothing is pushed.
-  qt::ClearCalls();
+  jump->state = 0;
   Run(Command(533, Token(89, __builtin_bit_cast(u32, 3.0f))), NewAgent());
-  QT_EXPECT_EQ(qt::Calls("PushBack"), 0u);
+  QT_EXPECT_EQ(jump->state, 0u);
 }

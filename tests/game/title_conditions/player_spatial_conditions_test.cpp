@@ -12,7 +12,6 @@
 #include "game/libc/string.h"
 #include "game/script/key_path.h"
 #include "game/testkit/builders.h"
-#include "game/testkit/fakes/character.h"
 #include "game/testkit/fakes/world.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"

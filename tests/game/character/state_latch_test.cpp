@@ -1,0 +1,259 @@
+// The character's state latch and hurt blink, the ground snap over a chunk's floor, and the type-5
+// hitbox contact with its touch codes and target kinds, on characters the kit builds with the
+// product's context, holders and parts.
+#include "game/character/character_blocks.h"
+#include "game/character/coop_link.h"
+#include "game/character/state_latch.h"
+#include "game/core/clock.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
+#include "game/objects/playable_character_context.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/objects/character_kit.h"
+#include "game/testkit/physics/physics_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
+#include "game/world/collision_information.h"
+
+namespace {
+
+constexpr u32 kShown = 0x400;
+constexpr u32 kHurtBlink = 0x400;
+constexpr u32 kKnockedBack = 0x8000;
+
+PlayableCharacterContext* CharacterOf(const qt::ObjectInstance& o) {
+  return reinterpret_cast<PlayableCharacterContext*>(o.agent);
+}
+void SetHealth(PlayableCharacterContext* c, u32 health) {
+  u32& state = CharacterBody(c)->state;
+  state = (state & ~(0xFFu << 6)) | (health << 6);
+}
+void UseNineThousandTicks() {
+  qr::guest::TicksToTime() = 9000.0f;
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+}
+
+// A character in its hurt state since tick 1000 for `duration` ticks, blinking and knocked back.
+PlayableCharacterContext* Hurt(u32 health, s32 duration) {
+  PlayableCharacterContext* c = CharacterOf(qt::NewCharacter(0));
+  c->state = kStateHurt | (kNoStateRequest << 4);
+  c->state_stamp = 1000;
+  c->pickup_ticks = duration;
+  CharacterBody(c)->base.events |= kHurtBlink;
+  CharacterBody(c)->requests |= kKnockedBack;
+  SetHealth(c, health);
+  c->common.base.owner->flags |= kShown;
+  return c;
+}
+
+}  // namespace
+
+QT_TEST(StateLatch, RequestsBecomeCurrent) {
+  struct Case {
+    const char* label;
+    u32 state;
+    u32 after;
+    u32 stamp;
+  } cases[] = {
+      {"3 is no request: nothing changes", 0x532, 0x532, 77},
+      {"a request becomes current, the request 3", 0x520, 0x532, 5000},
+      {"the current code again restarts the stamp", 0x22, 0x32, 5000},
+      {"a request of 0 ends the hurt state", 0x01, 0x30, 5000},
+  };
+  UseNineThousandTicks();
+  for (const Case& k : cases) {
+    PlayableCharacterContext* c = CharacterOf(qt::NewCharacter(0));
+    c->state = k.state;
+    c->state_stamp = 77;
+    TimeClock clock{1, 5000, 40};
+    FUN_001315e0(c, &clock);
+    if (c->state != k.after || c->state_stamp != k.stamp) QT_FAIL(k.label);
+  }
+  // Outside the hurt state only the latch acts: the blink bit, the pose and the flags stay.
+  PlayableCharacterContext* c = Hurt(1, 100);
+  c->state = 0x32;
+  c->common.base.owner->flags &= ~kShown;
+  TimeClock clock{1, 90000, 40};
+  FUN_001315e0(c, &clock);
+  QT_EXPECT_EQ(c->common.base.owner->flags & kShown, 0u);
+  QT_EXPECT_EQ(CharacterBody(c)->base.events & kHurtBlink, kHurtBlink);
+  QT_EXPECT_EQ(CharacterBody(c)->requests & kKnockedBack, kKnockedBack);
+}
+
+// At 9,000 ticks a second the blink period is 1,800 ticks, shown for its first 1,440; the pose
+// ends at 2,700 ticks; the duration here is 18,000 ticks.
+QT_TEST(StateLatch, HurtBlinkAndItsEnd) {
+  struct Case {
+    const char* label;
+    u32 health;
+    s32 elapsed;
+    bool shown, knocked, blinking;
+    u32 state;
+  } cases[] = {
+      {"start of a period", 2, 0, true, true, true, 0x31},
+      {"last shown tick", 2, 1440, true, true, true, 0x31},
+      {"hidden past 0.16 s", 2, 1441, false, true, true, 0x31},
+      {"shown again in the next period", 2, 1801, true, true, true, 0x31},
+      {"the pose ends at 0.3 s", 2, 2700, true, false, true, 0x31},
+      {"but not a tick before", 2, 2699, true, true, true, 0x31},
+      {"3 health or more does not blink", 3, 1500, true, true, true, 0x31},
+      {"the end is shown in a hidden phase, state 0 asked", 2, 18000 + 1500, true, false, false, 0x01},
+  };
+  UseNineThousandTicks();
+  for (const Case& k : cases) {
+    PlayableCharacterContext* c = Hurt(k.health, 18000);
+    TimeClock clock{1, 1000 + k.elapsed, 40};
+    FUN_001315e0(c, &clock);
+    const bool shown = (c->common.base.owner->flags & kShown) != 0;
+    const bool knocked = (CharacterBody(c)->requests & kKnockedBack) != 0;
+    const bool blinking = (CharacterBody(c)->base.events & kHurtBlink) != 0;
+    if (shown != k.shown || knocked != k.knocked || blinking != k.blinking || c->state != k.state) QT_FAIL(k.label);
+  }
+  // The requested 0 becomes current at the next step.
+  PlayableCharacterContext* c = Hurt(1, 10);
+  TimeClock clock{1, 2000, 40};
+  FUN_001315e0(c, &clock);
+  FUN_001315e0(c, &clock);
+  QT_EXPECT_EQ(c->state, 0x30u);
+}
+
+// A clock too slow for a period of one tick keeps the character shown (no division by zero).
+QT_TEST(StateLatch, BlinkPeriodBelowOneTick) {
+  qr::guest::TicksToTime() = 4.0f;  // 0.2 s is 0.8 ticks
+  qr::guest::TimeToTicks() = 0.25f;
+  PlayableCharacterContext* c = Hurt(1, 100);
+  c->common.base.owner->flags &= ~kShown;
+  TimeClock clock{1, 1003, 1};
+  FUN_001315e0(c, &clock);
+  QT_EXPECT_EQ(c->common.base.owner->flags & kShown, kShown);
+}
+
+QT_TEST(GroundSnap, FindsTheFloorOrClearsTheBit) {
+  struct Case {
+    const char* label;
+    f32 floor;
+    s32 found;
+  } cases[] = {
+      {"a floor within lift and reach", 0.0f, 1},
+      {"no floor within 22 below the start", -30.0f, 0},
+  };
+  for (const Case& k : cases) {
+    qt::ObjectInstance o = qt::NewCharacter(0);
+    PlayableCharacterContext* c = CharacterOf(o);
+    qt::GiveChunkFloor(o.context->chunk, k.floor, 0x00100010u);
+    const Vector4 at{1.0f, 3.0f, 2.0f, 1.0f};
+    o.context->place->MoveTo(&at);
+    o.context->place->flags = kPlaceTranslationNewer;  // the matrix's translation is newer
+    o.context->place->matrix.m[12] = at.x;
+    o.context->place->matrix.m[13] = at.y;
+    o.context->place->matrix.m[14] = at.z;
+    o.context->place->position = Vector4{};
+    c->height_offset = 0.5f;
+    CharacterBody(c)->state ^= k.found != 0 ? 0 : 0x4u;  // the bit starts set where it must clear
+    const s32 got = FUN_00136800_n32(c, 2.0f, 20.0f);
+    const Vector4& p = o.context->place->position;
+    const bool on_ground = (CharacterBody(c)->state & 0x4u) != 0;
+    bool ok = got == k.found && on_ground == (k.found != 0) && p.x == 1.0f && p.z == 2.0f;
+    if (k.found != 0) {
+      ok = ok && gm::Abs(p.y) <= 0.002f && c->height_offset == 0.0f &&
+           (o.context->place->flags & 0x5u) == kPlacePositionNewer &&
+           (o.context->flags & kContextOnMovedList) != 0;
+    } else {
+      ok = ok && p.y == 3.0f && c->height_offset == 0.5f;  // the pending position taken in only
+    }
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+namespace {
+
+// Eight hulls one unit wide along x, hull k from x = 2k to 2k + 1.
+void GiveEightHulls(InstanceContext* c) {
+  BoundingBox boxes[8];
+  for (u32 k = 0; k < 8; ++k) {
+    const f32 x = static_cast<f32>(2 * k);
+    boxes[k] = BoundingBox{Vector4{x, 0.0f, 0.0f, 1.0f}, Vector4{x + 1.0f, 1.0f, 1.0f, 1.0f}};
+  }
+  qt::GiveModelHulls(c, boxes, 8);
+}
+// An instance of node kinds `kinds` whose box covers x0..x1 (y and z within the hulls').
+InstanceContext* Nearby(ChunkData* chunk, f32 x0, f32 x1, u32 kinds = 0x2000) {
+  InstanceContext* c = qt::NewContext(chunk);
+  const Vector4 at{0.5f * (x0 + x1), 0.5f, 0.5f, 1.0f};
+  c->place->MoveTo(&at);
+  const f32 h = 0.5f * (x1 - x0);
+  *LocalBox(&c->collision) = BoundingBox{Vector4{-h, -0.25f, -0.25f, 1.0f}, Vector4{h, 0.25f, 0.25f, 1.0f}};
+  qt::PlaceWorldInstance(chunk, c, kinds);
+  return c;
+}
+u32 Events(InstanceContext* c, qt::PostedObjectEvent* out) { return qt::PostedObjectEvents(c, out, 4); }
+
+}  // namespace
+
+QT_TEST(HitboxContact, TouchCodesByHull) {
+  qt::ObjectInstance o = qt::NewCharacter(5);
+  PlayableCharacterContext* c = CharacterOf(o);
+  ChunkData* chunk = o.context->chunk;
+  GiveEightHulls(o.context);
+  InstanceContext* last = Nearby(chunk, 14.2f, 14.8f);                // hull 7 only
+  InstanceContext* two = Nearby(chunk, 0.2f, 2.8f, 0x8000);            // hulls 0 and 1
+  InstanceContext* gap = Nearby(chunk, 1.2f, 1.8f);                    // between hulls 0 and 1
+  InstanceContext* far = Nearby(chunk, 30.0f, 31.0f);                  // outside the box
+  auto* look = static_cast<LookController*>(c->related);
+  QT_ASSERT_NE(look, static_cast<LookController*>(nullptr));
+  look->fixed = 7;
+  FUN_00136ae0(c);
+  qt::PostedObjectEvent e[4];
+  QT_ASSERT_EQ(Events(last, e), 1u);
+  QT_EXPECT_EQ(e[0].kind, 6u);
+  QT_EXPECT_EQ(e[0].node_classes, 0x2000u);
+  QT_EXPECT_EQ(e[0].sender, o.context);
+  QT_ASSERT_EQ(Events(two, e), 2u);
+  QT_EXPECT_EQ(e[0].kind, 3u);
+  QT_EXPECT_EQ(e[1].kind, 3u);
+  QT_EXPECT_EQ(e[0].node_classes, 0x8000u);
+  QT_EXPECT_EQ(Events(gap, e), 0u);
+  QT_EXPECT_EQ(Events(far, e), 0u);
+  QT_EXPECT_EQ(Events(o.context, e), 0u);
+  // The gun has no live target and the main node no box: no aim point. With a live target in the
+  // type-5 barrel (2) its aim point is kept.
+  QT_EXPECT_EQ(look->fixed, 0u);
+  Gun* gun = static_cast<Gun*>(c->gun);
+  gun->barrels[2].target = AddReference(qt::NewContext(nullptr));
+  gun->barrels[2].aim_point = Vector4{4.0f, 5.0f, 6.0f, 1.0f};
+  FUN_00136ae0(c);
+  QT_EXPECT_EQ(look->fixed, 1u);
+  QT_EXPECT_EQ(look->fixed_point.y, 5.0f);
+}
+
+QT_TEST(HitboxContact, TargetKinds) {
+  qt::ObjectInstance leader = qt::NewCharacter(0);
+  qt::ObjectInstance follower = qt::NewCharacter(0);
+  qt::ObjectInstance stranger = qt::NewCharacter(0);
+  PlayableCharacterContext* c = CharacterOf(leader);
+  QT_ASSERT_EQ(FUN_00132ca8(c, CharacterOf(follower)), 1);
+  struct Case {
+    const char* label;
+    InstanceContext* touched;
+    u32 classes;  // 0: as the kit made it
+    u32 kind;
+  } cases[] = {
+      {"itself", leader.context, 0, 0},
+      {"the follower it leads", follower.context, 0, 0},
+      {"another character", stranger.context, 0, 0x1000},
+      {"0x1000 before every other bit", qt::NewContext(nullptr), 0x1000 | 0x2000 | 0x10, 0x1000},
+      {"0x100000 before 0x8000", qt::NewContext(nullptr), 0x108010, 0x100000},
+      {"0x10 last", qt::NewContext(nullptr), 0x10 | 0x1, 0x10},
+      {"none of them", qt::NewContext(nullptr), 0x800, 0},
+  };
+  for (const Case& k : cases) {
+    if (k.classes != 0) k.touched->nodes.classes = k.classes;
+    if (FUN_00131e40(c, k.touched) != k.kind) QT_FAIL(k.label);
+  }
+  // The follower's view: its leader is another character.
+  QT_EXPECT_EQ(FUN_00131e40(CharacterOf(follower), leader.context), 0x1000u);
+}
