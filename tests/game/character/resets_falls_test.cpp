@@ -14,7 +14,6 @@
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/title_kit.h"
-#include "game/testkit/world/world_kit.h"
 #include "game/world/box_hull_cache.h"
 #include "game/world/collision_surface.h"
 
@@ -175,7 +174,7 @@ QT_TEST(ResetsFalls, FullReset) {
     place->matrix.m[15] = 1.0f;
     place->flags |= kPlaceTranslationNewer;
     if (k.riding) h.c->vehicle = GuestAddress(qt::NewBlock(16));
-    qt::GiveChunkFloor(h.o.context->chunk, 0.0f, 0x00100010u);
+    CharacterBody(h.c)->state |= 0x4u;  // on the ground: a snap that finds none clears it
     h.c->state = 0x3F05;
     h.c->point = Vector4{4.0f, 5.0f, 6.0f, 0.0f};
     h.c->stood_hull = 3;
@@ -200,8 +199,8 @@ QT_TEST(ResetsFalls, FullReset) {
       QT_EXPECT_EQ(spin->state, 64u);
       QT_EXPECT_EQ(spin->angle, 0u);
     }
-    // The snap sets the character on the floor at y 0, 2 below the reset point.
-    const bool snapped = gm::Abs(h.o.context->place->position.y) <= 0.002f;
+    // No floor: the snap clears the on-ground bit.
+    const bool snapped = (CharacterBody(h.c)->state & 0x4u) == 0;
     if (snapped != (k.snaps != 0)) QT_FAIL(k.label);
     QT_EXPECT_EQ(qt::Calls("FUN_002124c0_n32"), k.animations);
     if (k.animations != 0) {
