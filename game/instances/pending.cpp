@@ -11,3 +11,11 @@ void FUN_0013f9a0(u32, u32) { QR_NOT_BUILT_YET(FUN_0013f9a0); }
 // No global instance lists are kept yet: nothing to refresh.
 QR_PENDING_STAND_IN(FUN_00199720);
 void FUN_00199720() { QR_NOT_BUILT_YET(FUN_00199720); }
+
+#include "game/instances/agent_node_queries.h"
+// No linked-node scoring yet: no node offers a point, so callers take their own fallback.
+QR_PENDING_STAND_IN(FUN_00172358);
+Vector4* FUN_00172358(GameNode*, ObjectPlace*) {
+  QR_NOT_BUILT_YET(FUN_00172358);
+  return nullptr;
+}

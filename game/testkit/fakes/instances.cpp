@@ -20,3 +20,9 @@ void FUN_0013f9a0(u32 agent, u32 kind) {
 
 #include "game/instances/global_instances.h"
 void FUN_00199720() { qt::NeighbourCall("FUN_00199720", 0); }
+
+#include "game/instances/agent_node_queries.h"
+// The linked-node point recorded with its arguments; answers the address a test queued (none: 0).
+Vector4* FUN_00172358(GameNode* node, ObjectPlace* place) {
+  return GuestPointer<Vector4>(static_cast<u32>(qt::NeighbourCall("FUN_00172358", 0, node, place)));
+}
