@@ -60,7 +60,15 @@ enum : u32 {
   kEventHanging = 62,
   kEventStaleGrab = 111,
 };
-enum : u32 { kToolReach = 11, kToolGrip = 12, kToolLeap = 13, kToolLetGo = 14, kToolOut = 15, kToolBack = 16, kToolDone = 17 };
+enum : u32 {
+  kToolReach = 11,
+  kToolGrip = 12,
+  kToolLeap = 13,
+  kToolLetGo = 14,
+  kToolOut = 15,
+  kToolBack = 16,
+  kToolDone = 17,
+};
 
 constexpr gm::FloatConstant kGrabSeconds{0x3DF5C28Fu};    // 0.12
 constexpr gm::FloatConstant kTenth{0x3DCCCCCDu};          // 0.1
@@ -158,7 +166,8 @@ s32 Unwrap(s32 a, s32 b) {
 }
 // The angle a share f of the way from a to b.
 s32 Blend(s32 a, s32 b, f32 f) {
-  const f32 radians = (1.0f - f) * static_cast<f32>(a) * gm::kUnitsToRadians + f * static_cast<f32>(b) * gm::kUnitsToRadians;
+  const f32 from = (1.0f - f) * static_cast<f32>(a) * gm::kUnitsToRadians;
+  const f32 radians = from + f * static_cast<f32>(b) * gm::kUnitsToRadians;
   return FloatToInt(radians * gm::kRadiansToUnits);
 }
 // Turns the character about y to `yaw`, keeping its x and z angles.

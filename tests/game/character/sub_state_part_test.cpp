@@ -135,7 +135,9 @@ u32 State(const Grabbing& g) { return g.part->state & 0xFu; }
 u32 Requested(const Grabbing& g) { return (g.part->state >> 4) & 0xFu; }
 u32 Mode(const Grabbing& g) { return (g.part->state >> 8) & 0x7u; }
 f32 GravityOf(const Grabbing& g) { return __builtin_bit_cast(f32, g.body->reserved); }
-InstanceContext* Target(const Grabbing& g) { return static_cast<InstanceContext*>(HolderTarget(&g.part->block.target)); }
+InstanceContext* Target(const Grabbing& g) {
+  return static_cast<InstanceContext*>(HolderTarget(&g.part->block.target));
+}
 
 // The events queued on an instance, oldest first, as one number per event in base 1000.
 u64 Events(InstanceContext* c) {
