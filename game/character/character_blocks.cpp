@@ -115,8 +115,8 @@ SubStatePart* FUN_001466b8(SubStatePart* p, PlayableCharacterContext* owner) {
   FUN_0015d098(&p->block);
   p->state = kSubState;
   DropLive(&p->grabbed);
-  p->word_12 = 0;
-  p->word_4 = p->word_8 = 0;
+  p->pressed_at = 0;
+  p->stamp = p->duration = 0;
   FUN_0015d0e8(&p->block);
   BuildBarrel(&p->block, 0, 10.0f, 1.0f, 7.0f, true);
   FUN_00161d58(&p->block, 17, 1);
@@ -126,8 +126,8 @@ void FUN_00146740(SubStatePart* p) {
   p->state = kSubState;
   DropLive(&p->grabbed);
   p->grabbed = nullptr;
-  p->word_12 = 0;
-  p->word_4 = p->word_8 = 0;
+  p->pressed_at = 0;
+  p->stamp = p->duration = 0;
   FUN_0015d0e8(&p->block);
 }
 

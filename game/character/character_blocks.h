@@ -59,17 +59,24 @@ static_assert(offsetof(CrouchPart, strength) == 48);
 static_assert(offsetof(CrouchPart, owner) == 52);
 static_assert(sizeof(CrouchPart) == 64);
 
-struct SubStatePart {  // 368 bytes, type 3
-  u32 state;
-  u32 word_4;
-  u32 word_8;
-  u32 word_12;
+struct SubStatePart {  // 368 bytes, type 3 (sub_state_part.h)
+  u32 state;         // bits 0-3 state, 4-7 requested (14 none), 8-10 mode, 0x1000 and 0x2000 held
+  s32 stamp;         // +4 tick the state began
+  s32 duration;      // +8 ticks of the state
+  s32 pressed_at;    // +12 tick of the last press of action 2
   PlayableCharacterContext* owner;
-  ReferenceRecord* grabbed;  // +20
-  u32 words_24[18];
+  ReferenceRecord* grabbed;  // +20 the hand tool
+  s32 target_yaw;    // +24 16-bit units, unwrapped against +28
+  s32 facing_yaw;    // +28 at the start of the reach
+  Vector4 hand;      // +32 where the hand joint is, or must be brought
+  Vector4 aim;       // +48
+  Vector4 start;     // +64 the hand point at the start of the reach
+  Vector4 reach;     // +80
   BarrelBlock block;         // +96
 };
 static_assert(offsetof(SubStatePart, grabbed) == 20);
+static_assert(offsetof(SubStatePart, hand) == 32);
+static_assert(offsetof(SubStatePart, reach) == 80);
 static_assert(offsetof(SubStatePart, block) == 96);
 static_assert(sizeof(SubStatePart) == 368);
 

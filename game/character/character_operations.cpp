@@ -123,7 +123,7 @@ void FUN_00145b58(SubStatePart* part, u32, s32 hard, s32* state) {
     *state = 7;
     seconds = kEntrySoft;
   }
-  part->word_8 = static_cast<u32>(FloatToInt(seconds * qr::guest::TicksToTime()));
+  part->duration = FloatToInt(seconds * qr::guest::TicksToTime());
 }
 
 QR_RETAIL_PORT(0x0013FA38, FUN_0013fa38);

@@ -21,3 +21,10 @@ void FUN_0013d5f8(ObjectInstanceContextBase*, u32) { QR_NOT_BUILT_YET(FUN_0013d5
 // No creation-helper updates yet: nothing is run.
 QR_PENDING_STAND_IN(FUN_00140908);
 void FUN_00140908(ObjectInstanceContextBase*) { QR_NOT_BUILT_YET(FUN_00140908); }
+#include "game/instances/agent_node_queries.h"
+// No linked-node scoring yet: no node offers a point, so callers take their own fallback.
+QR_PENDING_STAND_IN(FUN_00172358);
+Vector4* FUN_00172358(GameNode*, ObjectPlace*) {
+  QR_NOT_BUILT_YET(FUN_00172358);
+  return nullptr;
+}

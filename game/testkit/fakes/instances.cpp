@@ -28,3 +28,8 @@ void FUN_0013d5f8(ObjectInstanceContextBase* object, u32 argument) {
   qt::NeighbourCall("FUN_0013d5f8", 0, object, argument);
 }
 void FUN_00140908(ObjectInstanceContextBase* character) { qt::NeighbourCall("FUN_00140908", 0, character); }
+#include "game/instances/agent_node_queries.h"
+// The linked-node point recorded with its arguments; answers the address a test queued (none: 0).
+Vector4* FUN_00172358(GameNode* node, ObjectPlace* place) {
+  return GuestPointer<Vector4>(static_cast<u32>(qt::NeighbourCall("FUN_00172358", 0, node, place)));
+}

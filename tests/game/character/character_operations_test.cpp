@@ -93,7 +93,7 @@ QT_TEST(CharacterOperations, FeetPlacementAndSubStateEntry) {
     FUN_00145b58(part, 0, k.hard, &state);
     u32 slots[16];
     const u32 n = qt::QueuedSlots(o.context, slots, 16);
-    if (state != k.state || n == 0 || slots[n - 1] != k.event || part->word_8 != k.ticks ||
+    if (state != k.state || n == 0 || slots[n - 1] != k.event || part->duration != static_cast<s32>(k.ticks) ||
         (k.hard == 0) != (__builtin_bit_cast(f32, body->reserved) == 7.0f))
       QT_FAIL(k.label);
   }

@@ -1,0 +1,419 @@
+// The sub-state part's frames: what idle makes of action 2 (stale and fresh presses, the motion
+// modes that ignore it, hang and leap targets), the swipe's and the hang's state times, the hang
+// held by action 2 and left on a fresh press or a jump, the leap's flight time, and the hand's
+// geometry and placing, on type-3 kit characters with a hand key point, a hand tool and targets
+// in the character's chunk grid found by the product's barrel search.
+#include "game/character/barrel_search.h"
+#include "game/character/character_blocks.h"
+#include "game/character/coop_link.h"
+#include "game/character/sub_state_part.h"
+#include "game/core/clock.h"
+#include "game/core/math/frames.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/game_node.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
+#include "game/objects/playable_character_context.h"
+#include "game/script/motion_records.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/attachment_kit.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/objects/character_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
+#include "game/world/collision_hull.h"
+
+namespace {
+
+constexpr s32 kFrame = 150;
+constexpr u32 kNone = qt::kNoQueuedSlot;
+constexpr f32 kGravity = 20.0f;
+
+// A node as the part reads it: the GameNode, then the agent word (+24) or, in the hand-tool
+// holder's case, the tool list at +112.
+struct AgentNode {
+  GameNode base;
+  u32 agent;
+  u8 rest[84];
+  u32 tool_list;  // +112
+};
+struct ToolList {
+  u32 entries[16];
+  u32 count;  // +64, low five bits
+};
+struct ToolEntry {
+  u8 words[148];
+  ReferenceRecord* tool;  // +148
+  u8 words_152[32];
+  u8 hidden;  // +184, bits 0x70
+  u8 pad[3];
+};
+
+// Puts a bare node into the instance's table (only its words are read here).
+AgentNode* GiveNode(InstanceContext* c, u32 slot, u32 agent = 0) {
+  auto* n = qt::NewRecord<AgentNode>();
+  n->base.owner = c;
+  n->agent = agent;
+  c->nodes.nodes[slot] = &n->base;
+  c->nodes.classes |= 1u << slot;
+  return n;
+}
+
+struct Grabbing {
+  qt::ObjectInstance o;
+  PlayableCharacterContext* x;
+  SubStatePart* part;
+  InstanceCreationHelperPlayableCharacter* body;
+  qt::ObjectInstance tool_agent;  // hears the hand tool's events
+  InstanceContext* tool;
+  TimeClock clock;
+};
+
+// A type-3 character at the origin facing +z, gravity property 20, its hand key point at
+// (0, 1, 0.5) pointing ahead, a hand tool in its node list and a search box of 20 units about it.
+Grabbing NewGrabbing() {
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  qr::guest::TicksToTime() = 9000.0f;
+  const f32 floats[2] = {0.0f, kGravity};
+  Grabbing g{qt::NewTunedCharacter(3, {nullptr, 0}, {floats, 2}, 128), nullptr, nullptr, nullptr,
+             qt::NewCharacter(0, 20), nullptr, TimeClock{1, 90000, kFrame}};
+  g.x = reinterpret_cast<PlayableCharacterContext*>(g.o.agent);
+  g.part = static_cast<SubStatePart*>(g.x->part368);
+  g.body = CharacterBody(g.x);
+  SetModeOf(g.x, 3);
+  qt::SetKeyPointPose(g.o.context, 8, Vector4{0.0f, 1.0f, 0.5f, 1.0f}, Vector4{0.0f, 0.0f, 1.0f, 0.0f});
+
+  g.tool = qt::NewPlacedContext(nullptr, 0.0f, 1.0f, 0.5f);
+  GiveNode(g.tool, 19, GuestAddress(g.tool_agent.agent));
+  auto* entry = qt::NewRecord<ToolEntry>();
+  entry->tool = AddReference(g.tool);
+  auto* list = qt::NewRecord<ToolList>();
+  list->entries[0] = GuestAddress(entry);
+  list->count = 1;
+  GiveNode(g.o.context, 6)->tool_list = GuestAddress(list);
+
+  qt::GiveChunkGrid(g.o.context->chunk);
+  g.part->block.flags |= 0x1000;  // the candidates' mode test is not what is tested here
+  g.part->block.offset = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  const Vector4 lo{-10.0f, -10.0f, -10.0f, 1.0f}, hi{10.0f, 10.0f, 10.0f, 1.0f};
+  BuildBoxHull(&g.part->block.hull, &lo, &hi);
+  return g;
+}
+
+enum class Grip { kNone, kHang, kLeap };
+// A target 5 ahead with a leap node (slot 17, the pair the part's block searches for) whose agent
+// is a character of type 1 (hang) or 0 (leap).
+InstanceContext* PlaceTarget(Grabbing& g, Grip grip) {
+  InstanceContext* t = qt::NewContext(nullptr);
+  const Vector4 at{0.0f, 0.0f, 5.0f, 1.0f};
+  t->place->MoveTo(&at);
+  qt::GiveBoxHull(t, Vector4{-0.5f, -0.5f, -0.5f, 1.0f}, Vector4{0.5f, 0.5f, 0.5f, 1.0f});
+  if (grip != Grip::kNone) {
+    qt::ObjectInstance holder = qt::NewCharacter(grip == Grip::kHang ? 1 : 0);
+    GiveNode(t, 17, GuestAddress(holder.agent));
+  }
+  qt::PlaceWorldInstance(g.o.context->chunk, t, t->nodes.classes);
+  return t;
+}
+
+void Enter(Grabbing& g, u32 state, u32 mode, s32 elapsed, s32 duration) {
+  g.part->state = (g.part->state & ~0x7FFu) | (kSubNoRequest << 4) | (mode << 8) | state;
+  g.part->stamp = g.clock.time - elapsed;
+  g.part->duration = duration;
+}
+
+void Frame(Grabbing& g, f32 action2, f32 action0 = 0.0f) {
+  ClearFloatClaims(g.body);
+  ClearIntegerClaim(g.body);
+  FUN_001467d0_n32(g.part, &g.clock, action2, action0);
+  g.clock.time += g.clock.delta;
+}
+
+u32 State(const Grabbing& g) { return g.part->state & 0xFu; }
+u32 Requested(const Grabbing& g) { return (g.part->state >> 4) & 0xFu; }
+u32 Mode(const Grabbing& g) { return (g.part->state >> 8) & 0x7u; }
+f32 GravityOf(const Grabbing& g) { return __builtin_bit_cast(f32, g.body->reserved); }
+InstanceContext* Target(const Grabbing& g) {
+  return static_cast<InstanceContext*>(HolderTarget(&g.part->block.target));
+}
+
+// The events queued on an instance, oldest first, as one number per event in base 1000.
+u64 Events(InstanceContext* c) {
+  u32 slots[16];
+  const u32 n = qt::QueuedSlots(c, slots, 16);
+  u64 all = 0;
+  for (u32 i = 0; i < n; ++i) all = all * 1000 + slots[i];
+  return all;
+}
+
+}  // namespace
+
+QT_TEST(SubStatePart, IdleTakesAction2ByTargetPressAndMotionMode) {
+  struct Case {
+    const char* label;
+    f32 action2;
+    u32 motion;
+    bool stale;  // the last press came before idle began
+    Grip grip;
+    u32 requested, mode, event;
+  } cases[] = {
+      {"no press clears the mode", 0.0f, 3, false, Grip::kNone, kSubNoRequest, kSubNoMode, kNone},
+      {"a press held from before idle: event 111", 1.0f, 3, true, Grip::kNone, kSubNoRequest, kSubNoMode, 111},
+      {"a fresh press swipes", 1.0f, 3, false, Grip::kNone, kSubSwipeTurn, kSubSwipeMode, 60},
+      {"motion mode 6 ignores action 2", 1.0f, 6, false, Grip::kNone, kSubNoRequest, kSubNoMode, kNone},
+      {"motion mode 7 ignores action 2", 1.0f, 7, false, Grip::kNone, kSubNoRequest, kSubNoMode, kNone},
+      {"motion mode 8 ignores action 2", 1.0f, 8, false, Grip::kHang, kSubNoRequest, kSubNoMode, kNone},
+      {"motion mode 9 does not", 1.0f, 9, false, Grip::kNone, kSubSwipeTurn, kSubSwipeMode, 60},
+      {"motion mode 10 ignores action 2", 1.0f, 10, false, Grip::kNone, kSubNoRequest, kSubNoMode, kNone},
+      {"motion mode 11 ignores action 2", 1.0f, 11, false, Grip::kNone, kSubNoRequest, kSubNoMode, kNone},
+      {"motion mode 12 ignores action 2", 1.0f, 12, false, Grip::kLeap, kSubNoRequest, kSubNoMode, kNone},
+      {"motion mode 13 does not", 1.0f, 13, false, Grip::kNone, kSubSwipeTurn, kSubSwipeMode, 60},
+      {"a type-1 agent's node is hung from", 1.0f, 3, true, Grip::kHang, kSubWindUp, kSubHangMode, 55},
+      {"another agent's node is leapt to", 1.0f, 3, false, Grip::kLeap, kSubWindUp, kSubLeapMode, 55},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    InstanceContext* t = PlaceTarget(g, k.grip);
+    SetModeOf(g.x, k.motion);
+    Enter(g, kSubIdle, kSubSwipeMode, 300, 0);
+    g.part->pressed_at = g.part->stamp + (k.stale ? -1 : 0);
+    g.part->state |= 0x1000;  // held: this frame is not a new press
+    Frame(g, k.action2);
+    const bool timed = k.requested == kSubWindUp || k.requested == kSubSwipeTurn;
+    const bool ok = Requested(g) == k.requested && Mode(g) == k.mode && qt::NewestSlot(g.o.context) == k.event &&
+                    (!timed || g.part->duration == 1079) && Target(g) == (k.grip != Grip::kNone ? t : nullptr);
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+QT_TEST(SubStatePart, StalePressesStartASwipeOnlyAfterAFreshOne) {
+  Grabbing g = NewGrabbing();
+  Enter(g, kSubIdle, kSubNoMode, 300, 0);
+  g.part->pressed_at = g.part->stamp - 1;
+  g.part->state |= 0x1000;
+  Frame(g, 1.0f);
+  Frame(g, 1.0f);
+  QT_EXPECT_EQ(Requested(g), kSubNoRequest);
+  QT_EXPECT_EQ(Events(g.o.context), 111111u);
+  Frame(g, 0.0f);  // let go, then a fresh press is stamped and swipes on the next frame
+  const s32 pressed = g.clock.time;
+  Frame(g, 1.0f);
+  QT_EXPECT_EQ(g.part->pressed_at, pressed);
+  Frame(g, 1.0f);
+  QT_EXPECT_EQ(Requested(g), kSubSwipeTurn);
+  QT_EXPECT_EQ(Mode(g), kSubSwipeMode);
+}
+
+QT_TEST(SubStatePart, SwipeRunsItsStatesForTruncatedTicksAndReturnsToIdle) {
+  Grabbing g = NewGrabbing();
+  Enter(g, kSubIdle, kSubNoMode, 300, 0);
+  g.part->pressed_at = g.part->stamp;
+  struct Step {
+    u32 state;
+    s32 duration;  // ticks of 0.12, 0.18, 0.08 and 0.1 s under rounding toward zero
+  } steps[] = {{kSubSwipeTurn, 1079}, {kSubSwipeOut, 1620}, {kSubSwipeBack, 719}, {kSubSwipeEnd, 900}};
+  Frame(g, 1.0f);
+  for (const Step& s : steps) {
+    Frame(g, 1.0f);  // the request is taken and stamped
+    QT_ASSERT_EQ(State(g), s.state);
+    QT_EXPECT_EQ(g.part->duration, s.duration);
+    QT_EXPECT_EQ(g.part->stamp, g.clock.time - kFrame);
+    const s32 frames = (s.duration + kFrame - 1) / kFrame;
+    for (s32 i = 1; i < frames; ++i) Frame(g, 1.0f);
+    QT_EXPECT_EQ(Requested(g), kSubNoRequest);
+    Frame(g, 1.0f);  // the time is up in this one
+    QT_EXPECT_EQ(Requested(g), s.state == kSubSwipeEnd ? kSubIdle : s.state + 1);
+  }
+  Frame(g, 0.0f);
+  QT_EXPECT_EQ(State(g), kSubIdle);
+  QT_EXPECT_EQ(Events(g.o.context), 60u);
+  QT_EXPECT_EQ(Events(g.tool_agent.context), 15016017u);
+  // Every swipe state but the end claims the planar requests only on the ground; the end always.
+  QT_EXPECT_EQ(GravityOf(g), kGravity);
+}
+
+QT_TEST(SubStatePart, HangIsHeldByAction2AndLeftOnAFreshPressOrAJump) {
+  struct Case {
+    const char* label;
+    u32 state;
+    f32 action2, action0;
+    bool held;  // action 2 was above 0 in the last frame
+    u32 requested, event;
+    s32 duration;
+    bool holds;    // the three requests claimed with 0 and no gravity
+    bool gravity;  // the gravity restored
+  } cases[] = {
+      {"let go of action 2: held in place", kSubHang, 0.0f, 0.0f, true, kSubNoRequest, kNone, 7, true, false},
+      {"action 2 held: still hanging", kSubHang, 1.0f, 0.0f, true, kSubNoRequest, kNone, 7, true, false},
+      {"a fresh press releases", kSubHang, 1.0f, 0.0f, false, kSubRelease, kNone, 7, false, false},
+      {"action 0 jumps off", kSubHang, 1.0f, 1.0f, true, kSubJumpOffWait, 64, 900, false, false},
+      {"the release lets go softly", kSubRelease, 0.0f, 0.0f, false, kSubReleaseWait, 63, 1800, false, true},
+      {"or jumps off with action 0", kSubRelease, 0.0f, 1.0f, false, kSubJumpOffWait, 64, 900, false, false},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    Enter(g, k.state, kSubHangMode, 300, 7);
+    if (k.held) g.part->state |= 0x1000;
+    g.body->reserved = __builtin_bit_cast(u32, 3.0f);
+    Frame(g, k.action2, k.action0);
+    const bool claimed = (g.body->requests & 0xE0000u) == 0xE0000u && g.body->float_requests[2] == 0.0f;
+    const bool ok = Requested(g) == k.requested && qt::NewestSlot(g.o.context) == k.event &&
+                    g.part->duration == k.duration && claimed == k.holds &&
+                    GravityOf(g) == (k.holds ? 0.0f : k.gravity ? kGravity : 3.0f);
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+QT_TEST(SubStatePart, HangRunsWindUpReachAndPullInThenStays) {
+  Grabbing g = NewGrabbing();
+  qt::KitObjectNode* node = qt::NewObjectNode(0);
+  qt::AddNodeToContext(g.o.context, &node->base);
+  node->mover->velocity = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  InstanceContext* t = PlaceTarget(g, Grip::kHang);
+  Enter(g, kSubIdle, kSubNoMode, 300, 0);
+  g.part->pressed_at = g.part->stamp;
+  Frame(g, 1.0f);
+  g.part->block.aim_point = Vector4{0.0f, 1.0f, 4.5f, 1.0f};  // the marker upkeep's, faked here
+  struct Step {
+    u32 state;
+    s32 duration;
+  } steps[] = {{kSubWindUp, 1079}, {kSubReach, 900}, {kSubPullIn, 2520}};
+  for (const Step& s : steps) {
+    Frame(g, 1.0f);
+    QT_ASSERT_EQ(State(g), s.state);
+    QT_EXPECT_EQ(g.part->duration, s.duration);
+    for (s32 i = 0; i < 40 && Requested(g) == kSubNoRequest; ++i) Frame(g, 1.0f);
+  }
+  QT_EXPECT_EQ(Requested(g), kSubHang);
+  for (s32 i = 0; i < 30; ++i) Frame(g, 1.0f);
+  QT_EXPECT_EQ(State(g), kSubHang);
+  QT_EXPECT_EQ(Requested(g), kSubNoRequest);
+  QT_EXPECT_EQ(Target(g), t);
+  QT_EXPECT_EQ(Events(g.o.context), 55057062u);
+  QT_EXPECT_EQ(Events(g.tool_agent.context), 11012014u);
+  // The reach's end handed the mover the reach's velocity, keeping the old one.
+  QT_EXPECT_EQ(node->mover->previous_velocity.z, 3.0f);
+  QT_EXPECT_NEAR(node->mover->velocity.z, (4.5f - 0.5f) / 0.28f, 0.01f);
+  QT_EXPECT_EQ(GravityOf(g), 0.0f);
+}
+
+QT_TEST(SubStatePart, LeapFlightTimeFallsBackWithoutARealRoot) {
+  struct Case {
+    const char* label;
+    f32 rise;  // of the leap point over the reach point
+    f32 flight;
+  } cases[] = {
+      {"no real root: 0.01 s", 10.0f, 0.01f},
+      {"level: the later of 0 and 1 s", 0.0f, 1.0f},
+      {"below: the positive root", -5.0f, 1.3660254f},
+  };
+  GuestPointer<Vector4>(qr::guest::kCameraTuningVectors)[7] = Vector4{0.0f, -4.8f, 14.4f, 1.0f};
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    InstanceContext* t = PlaceTarget(g, Grip::kNone);
+    g.part->block.target = AddReference(t);
+    // The leap point is the target's (0, 0, 5) plus the offset; the reach point lies 4 behind it
+    // horizontally and `rise` below it.
+    g.part->reach = Vector4{0.0f, -4.8f - k.rise, 15.4f, 1.0f};
+    Enter(g, kSubPullIn, kSubLeapMode, 3000, 2520);
+    Frame(g, 0.0f);
+    QT_ASSERT_EQ(Requested(g), kSubLeap);
+    QT_ASSERT_EQ(g.part->duration, 4500);
+    g.part->reach = Vector4{0.0f, -4.8f - k.rise, 15.4f, 1.0f};  // as the pull-in left it
+    Frame(g, 0.0f);
+    auto* jump = static_cast<JumpController*>(g.x->part48);
+    const Vector4* blend = GuestPointer<Vector4>(GuestAddress(g.x->part160) + 32);
+    const bool ok = (jump->state & 0x4000u) != 0 && ((jump->state >> 15) & 0xFFu) == 61 &&
+                    __builtin_bit_cast(f32, jump->word_8) == 10.0f && jump->gravity == kGravity &&
+                    gm::Abs(blend->z - 1.1f * 4.0f / k.flight) < 0.01f * (1.0f / k.flight);
+    if (!ok) QT_FAIL(k.label);
+    QT_EXPECT_EQ(Events(g.tool_agent.context), 13u);
+    // Later frames wait out the 0.5 s and then drop the target.
+    for (s32 i = 0; i < 29; ++i) Frame(g, 0.0f);
+    QT_EXPECT_EQ(Requested(g), kSubNoRequest);
+    Frame(g, 0.0f);
+    QT_EXPECT_EQ(Requested(g), kSubIdle);
+    QT_EXPECT_EQ(Target(g), nullptr);
+  }
+}
+
+QT_TEST(SubStatePart, GeometryAndPlacing) {
+  Grabbing g = NewGrabbing();
+  Vector4 hand{}, reach{}, leap{9.0f, 9.0f, 9.0f, 1.0f};
+  s32 facing = 7, yaw = 7;
+  FUN_001445f0(g.part, &hand, &facing, &reach, &yaw, &leap);
+  QT_EXPECT_EQ(hand.z, 0.5f);
+  QT_EXPECT_EQ(reach.z, 5.5f);  // 5 along the hand without a target
+  QT_EXPECT_EQ(facing, 0);
+  QT_EXPECT_EQ(leap.x, 9.0f);  // no target: the zero leap point is not written
+  // In mode 1 with a target the yaw faces against the target's matrix's third row.
+  InstanceContext* t = PlaceTarget(g, Grip::kNone);
+  g.part->block.target = AddReference(t);
+  g.part->block.aim_point = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  f32* third = reinterpret_cast<f32*>(g.part->block.matrix + 32);
+  third[0] = 1.0f;
+  third[2] = 0.0f;
+  g.part->state |= kSubHangMode << 8;
+  FUN_001445f0(g.part, nullptr, nullptr, &reach, &yaw, nullptr);
+  QT_EXPECT_EQ(reach.z, 3.0f);
+  s32 along_x = 0;
+  const Vector4 x_axis{1.0f, 0.0f, 0.0f, 1.0f};
+  FUN_0018cfc0(&along_x, &x_axis);
+  QT_EXPECT_EQ(yaw, -along_x);
+  QT_EXPECT_NE(along_x, 0);
+
+  // Pulling in, the character moves so that its hand joint lies on the hand point; the tool's agent
+  // takes the hand and aim points.
+  FUN_001467d0_n32(g.part, &g.clock, 0.0f, 0.0f);  // takes the hand tool
+  Enter(g, kSubPullIn, kSubHangMode, 0, 100);
+  const Vector4 aim{4.0f, 4.0f, 4.0f, 1.0f}, to{1.0f, 1.0f, 0.5f, 1.0f};
+  FUN_00144a90(g.part, &aim, &to);
+  QT_EXPECT_EQ(g.o.context->place->position.x, 1.0f);
+  QT_EXPECT_EQ(g.o.context->place->flags & 0x5u, 0x1u);
+  const u32 agent = GuestAddress(g.tool_agent.agent);
+  QT_EXPECT_EQ(GuestPointer<Vector4>(agent + 128)->x, 1.0f);
+  QT_EXPECT_EQ(GuestPointer<Vector4>(agent + 112)->x, 4.0f);
+  // In a co-op mode the tool turns with the hand joint instead.
+  qt::ClearMovedContexts();
+  g.tool->place->rotation = Vector4{0.0f, 1.0f, 0.0f, 0.0f};
+  g.body->requests |= 0x200000;
+  const Vector4 back{0.0f, 1.0f, 0.5f, 1.0f};
+  FUN_00144a90(g.part, &aim, &back);
+  QT_EXPECT_EQ(g.o.context->place->position.x, 1.0f);
+  QT_EXPECT_EQ(g.tool->place->rotation.w, 1.0f);
+  QT_EXPECT_EQ(g.tool->flags & 0x2u, 0x2u);
+}
+
+QT_TEST(SubStatePart, PullInTurnsTheShortWayAndLeapsToAnOfferedPoint) {
+  // Facing almost backwards across the wrap from the target's yaw, half way through the pull-in
+  // the character faces backwards (a rotation of about half a turn), not forwards.
+  Grabbing g = NewGrabbing();
+  InstanceContext* t = PlaceTarget(g, Grip::kNone);
+  const Vector4 behind{-0.5f, 0.0f, -10.0f, 1.0f};
+  t->place->MoveTo(&behind);
+  g.part->block.target = AddReference(t);
+  s32 target = 0;
+  FUN_0018cfc0(&target, &behind);
+  g.part->hand = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  g.part->facing_yaw = target > 0 ? -32000 : 32000;
+  Enter(g, kSubPullIn, kSubLeapMode, 1260, 2520);
+  Frame(g, 0.0f);
+  const f32 w = g.o.context->place->rotation.w;
+  QT_EXPECT_LT(w < 0.0f ? -w : w, 0.1f);
+  QT_EXPECT_EQ(g.part->target_yaw - g.part->facing_yaw < 32768, true);
+  QT_EXPECT_EQ(g.part->target_yaw - g.part->facing_yaw > -32768, true);
+
+  // A leap node that offers a point for the character's placement gives the leap point.
+  Grabbing h = NewGrabbing();
+  InstanceContext* u = PlaceTarget(h, Grip::kLeap);
+  h.part->block.target = AddReference(u);
+  auto* offered = qt::NewRecord<Vector4>();
+  *offered = Vector4{3.0f, 4.0f, 5.0f, 1.0f};
+  qt::SetReturn("FUN_00172358", GuestAddress(offered));
+  Vector4 leap{};
+  FUN_001445f0(h.part, nullptr, nullptr, nullptr, nullptr, &leap);
+  QT_EXPECT_EQ(leap.y, 4.0f);
+  QT_EXPECT_EQ(qt::CallArg("FUN_00172358", 0, 1), GuestAddress(h.o.context->place));
+}
