@@ -5,6 +5,8 @@
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/objects/object_kit.h"
 
+struct JointAnimator;
+
 namespace qt {
 
 // A character of `type` (integer property 0) whose game object has `starters` starter slots (slot
@@ -23,5 +25,9 @@ u32 NewestSlot(InstanceContext* context);
 // The kinds of the object events posted to the context (what touches tell it), oldest first, into
 // `out` (at most `max`); answers how many there are.
 u32 ObjectEventKinds(InstanceContext* context, u32* out, u32 max);
+
+// A joint of id `id` (its description's byte +80) as a listener is called with it: its channels
+// are already built, so the listener poses the matrix it is given.
+JointAnimator* NewListenedJoint(u8 id);
 
 }  // namespace qt

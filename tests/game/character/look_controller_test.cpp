@@ -184,20 +184,6 @@ QT_TEST(LookController, HoldsRelaxTheLookAndJointsFollowAtALimitedRate) {
 
 namespace {
 
-// A joint of id `id` whose channels are already built: the callback poses the matrix it is given.
-struct SyntheticJoint {
-  JointNode node;
-  JointAnimator animator;
-};
-SyntheticJoint* NewJoint(u8 id) {
-  auto* j = qt::NewRecord<SyntheticJoint>();
-  u8* description = qt::NewBlock(128);
-  description[80] = id;
-  j->node.joint = GuestAddress(description);
-  j->animator.node = GuestAddress(&j->node);
-  j->animator.flags = kJointBuilt;
-  return j;
-}
 Matrix4x4 Identity() {
   Matrix4x4 m{};
   m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
@@ -224,18 +210,18 @@ QT_TEST(LookJoints, LookJointsReadTheirSlotsByType) {
   for (const Case& c : cases) {
     Looking l = NewLooking(c.type);
     for (s32 s = 0; s < 5; ++s) l.look->joints[s][0] = 1000 * (s + 1);
-    SyntheticJoint* j = NewJoint(c.id);
-    j->animator.flags = 0;
+    JointAnimator* j = qt::NewListenedJoint(c.id);
+    j->flags = 0;
     Matrix4x4 m = Identity();
-    const bool answered = FUN_001480b8(l.look, &j->animator, &m) == 1;
+    const bool answered = FUN_001480b8(l.look, j, &m) == 1;
     bool ok = answered;
     if (c.slot < 0) {
-      ok = ok && j->animator.flags == 0;
+      ok = ok && j->flags == 0;
     } else {
       // A rotation of 1000 (s + 1) units about x: sin of half the angle in x.
       const f32 half = static_cast<f32>(1000 * (c.slot + 1)) * 0.5f * 9.58738e-5f;
-      const f32 sx = j->animator.rotation.x;
-      ok = ok && (j->animator.flags & kJointRotation) != 0 && sx > half * 0.99f && sx < half * 1.01f;
+      const f32 sx = j->rotation.x;
+      ok = ok && (j->flags & kJointRotation) != 0 && sx > half * 0.99f && sx < half * 1.01f;
     }
     if (!ok) QT_FAIL(c.label);
   }
@@ -259,10 +245,10 @@ QT_TEST(LookJoints, TypeFiveHeadTurnsTowardItsLookPoint) {
     l.look->fixed = c.fixed ? 1 : 0;
     l.look->fixed_point = c.point;
     GetContextClock(l.o.context)->delta = c.ticks;
-    SyntheticJoint* j = NewJoint(14);
+    JointAnimator* j = qt::NewListenedJoint(14);
     Matrix4x4 m = Identity();
     m.m[13] = 2.0f;
-    FUN_001480b8(l.look, &j->animator, &m);
+    FUN_001480b8(l.look, j, &m);
     // At most 1.3 radians a second: 1.3 / 60 in a frame, half of it in the quaternion.
     const f32 w = l.look->head.w;
     const bool turned = w < 0.99999f;
