@@ -188,11 +188,11 @@ void Blend(Matrix4x4* x, const Matrix4x4& posed, f32 weight) {
 }  // namespace
 
 void FUN_0015f9a8(CoopLink* link, u32 animator) {
-  for (u32 id : kLinkJoints) FUN_00298bd0(animator, id, link);
+  for (u32 id : kLinkJoints) AddJointController(GuestPointer<OgiAnimator>(animator), id, GuestAddress(link));
   SetState(link, kListening);
 }
 void FUN_0015fa90(CoopLink* link, u32 animator) {
-  for (u32 id : kLinkJoints) FUN_00295a50(animator, id, link);
+  for (u32 id : kLinkJoints) RemoveJointController(GuestPointer<OgiAnimator>(animator), id, GuestAddress(link));
   SetState(link, 0);
 }
 

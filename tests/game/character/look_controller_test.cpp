@@ -3,6 +3,7 @@
 // rate, on kit characters with a reference joint and a head tracker.
 #include "game/agents/head_tracking.h"
 #include "game/animation/joint_nodes.h"
+#include "game/animation/ogi_animator.h"
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
 #include "game/character/look_controller.h"
@@ -14,6 +15,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/objects/playable_character_context.h"
+#include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -258,3 +260,23 @@ QT_TEST(LookJoints, TypeFiveHeadTurnsTowardItsLookPoint) {
   }
 }
 
+
+// Joined to a model's animator, the controller is called back through its own class table for the
+// look joints of its type while the skeleton is posed, and leaving takes it off again.
+QT_TEST(LookJoints, TheAnimatorCallsTheLookJointsItListensTo) {
+  qt::AnimationStartUpValues();
+  Looking l = NewLooking(0);
+  OgiAnimator* an = qt::NewModelAnimator(l.o.context, 6);
+  FUN_0015ebd8(l.look, GuestAddress(an));
+  for (u32 slot = 0; slot < 6; ++slot) QT_EXPECT_EQ(qt::HoldsJointController(an, slot, l.look), slot < 5);
+  l.look->joints[3][0] = 8192;  // an eighth of a turn about x
+  AnimatorPose pose{};
+  pose.write = GuestAddress(qt::NewBlock(6 * sizeof(Matrix4x4)));
+  TransformJoints(GuestPointer<JointNode>(an->root), nullptr, nullptr, &pose);
+  const auto* turned = GuestPointer<const JointNode>(TableEntry(an->joints, 3));
+  const auto* plain = GuestPointer<const JointNode>(TableEntry(an->joints, 2));
+  QT_EXPECT_TRUE(turned->matrix.m[6] > 0.7f || turned->matrix.m[6] < -0.7f);  // row 1 turned toward z
+  QT_EXPECT_EQ(plain->matrix.m[6], 0.0f);
+  FUN_0015ecc0(l.look, GuestAddress(an));
+  QT_EXPECT_FALSE(qt::HoldsJointController(an, 3, l.look));
+}
