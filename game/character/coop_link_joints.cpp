@@ -128,9 +128,9 @@ s32 ArmJoint(u32 id, bool leader) {
   return id >= first && id < first + 3 ? static_cast<s32>(id - first) : -1;
 }
 
-// The hand (third arm joint): posed along the forearm at the side's forearm length from the
-// elbow; its world point is kept; a leader then runs the reach step. Answers whether to blend.
-bool PoseHand(CoopLink* link, const Matrix4x4& x, Matrix4x4* posed, bool leader, u32 mode) {
+// The hand (third arm joint; `posed` holds its animated matrix): posed along the forearm at the
+// side's forearm length from the elbow; its world point is kept; a leader then runs the reach step. Answers whether to blend.
+bool PoseHand(CoopLink* link, Matrix4x4* posed, bool leader, u32 mode) {
   PlayableCharacterContext* owner = link->owner;
   const Vector4 forearm = Normalised(Minus(link->hold[1], link->hold[0]));
   const f32 k = leader ? f32{kLeaderForearm} : f32{kFollowerForearm};
@@ -158,7 +158,7 @@ bool PoseArm(CoopLink* link, s32 joint, const Matrix4x4& x, Matrix4x4* posed, bo
   const u32 mode = PoseMode(link);
   const bool timed = StateOf(link) == kTimed;
   const bool type_zero = CharacterType(link->owner) == 0;
-  if (joint == 2) return PoseHand(link, x, posed, leader, mode);
+  if (joint == 2) return PoseHand(link, posed, leader, mode);
   if (timed) return false;
   if (joint == 1) {
     if (mode != kPoseReached) return false;
