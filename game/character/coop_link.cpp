@@ -1,7 +1,7 @@
 #include "game/character/coop_link.h"
 
 #include "game/agents/place_sync.h"
-#include "game/character/animation_hooks.h"
+#include "game/animation/ogi_node.h"
 #include "game/character/character_blocks.h"
 #include "game/character/character_shared.h"
 #include "game/core/checked_alloc.h"
@@ -44,7 +44,7 @@ void Event(PlayableCharacterContext* c, u32 event, InstanceContext* other = null
 
 void FUN_0014dc18(CoopLink* link, u32 flags) {
   link->table = qr::guest::kCoopLinkMethods;
-  FUN_002990b8(link, link->owner->common.base.owner);
+  NotifyAnimatorUnlinked(GuestAddress(link), link->owner->common.base.owner);
   if ((link->flags & kLinkLeaderSide) != 0) {
     if (auto* follower = static_cast<InstanceContext*>(HolderTarget(&link->follower))) {
       follower->flags = (follower->flags & ~kContextLinkMark) | ((link->flags & kLinkMarked) != 0 ? kContextLinkMark : 0u);
@@ -65,7 +65,7 @@ namespace {
 // reset and event 66.
 void UnlinkSide(PlayableCharacterContext* c, u32 pose_bit) {
   auto* link = static_cast<CoopLink*>(c->coop_link);
-  FUN_002990b8(link, c->common.base.owner);
+  NotifyAnimatorUnlinked(GuestAddress(link), c->common.base.owner);
   CallClassTable<void>(link, 8, 3u);
   c->coop_link = nullptr;
   CharacterBody(c)->requests &= ~pose_bit;
@@ -81,7 +81,7 @@ CoopLink* MakeSide(PlayableCharacterContext* owner, PlayableCharacterContext* pa
 
 void Announce(PlayableCharacterContext* c, u32 pose_bit) {
   if (c->coop_link == nullptr) return;
-  FUN_00299060(c->coop_link, c->common.base.owner);
+  NotifyAnimatorLinked(GuestAddress(c->coop_link), c->common.base.owner);
   CharacterBody(c)->requests |= pose_bit;
   Event(c, kEventLinked);
 }

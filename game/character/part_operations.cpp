@@ -1,7 +1,7 @@
 #include "game/character/part_operations.h"
 
 #include "game/animation/ogi_animator.h"
-#include "game/character/animation_hooks.h"
+#include "game/animation/ogi_node.h"
 #include "game/character/look_joints.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
@@ -123,7 +123,7 @@ void FUN_00147380(LookController* l) {
 
 void FUN_0015eb68(LookController* l, u32 flags) {
   l->table = LookControllerTable();
-  if (l->registered != 0) FUN_002990b8(l, l->owner->common.base.owner);
+  if (l->registered != 0) NotifyAnimatorUnlinked(GuestAddress(l), l->owner->common.base.owner);
   l->table = qr::guest::kJointHookMethods;
   if ((flags & 1u) != 0) MemoryDeallocate_(l);
 }
