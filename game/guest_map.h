@@ -398,6 +398,7 @@
   BLOCK(ObjectSpringBodyMethods, 0x002F35B0u, 16) /* class table of ObjectSpringBody, to slot 1 */ \
   BLOCK(LongChainSpringBodyMethods, 0x002F35E0u, 16) /* class table of the long-chain spring body, to slot 1 */ \
   BLOCK(CoopLinkMethods, 0x002F3610u, 24)       /* class table of the co-op link, to slot 2 */ \
+  BLOCK(CoopArmChainSetUp, 0x002F31E8u, 48)     /* the co-op arm chain's five link lengths, then at +24 its five rest angles (radians) */ \
   BLOCK(ObjectUpVector, 0x0030BAD0u, 16)         /* (0, 1, 0, 1), set at start */ \
   BLOCK(ObjectDownVector, 0x0030BAE0u, 16)       /* (0, -1, 0, 1), set at start */ \
   BLOCK(SpringHungGravity, 0x0030BAF0u, 16)      /* (0, -25, 0, 1), set at start */ \

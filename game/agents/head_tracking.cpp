@@ -135,10 +135,10 @@ void StartHeadTracking(HeadTrackingController* h, InstanceNodeType0* node) {
   if (LookMode(h) == 0 && !Bound(h)) {
     if ((h->state & kHeadNoBinding) == 0) {
       const u32 animator = AnimatorOf(node);
-      FUN_00298bd0(animator, h->joints & kJointIdMask, h);
+      AddJointController(GuestPointer<OgiAnimator>(animator), h->joints & kJointIdMask, GuestAddress(h));
       h->joints |= kHeadBound;
       const u32 second = (h->joints >> 8) & kJointIdMask;
-      if (second != kNoJoint) FUN_00298bd0(animator, second, h);
+      if (second != kNoJoint) AddJointController(GuestPointer<OgiAnimator>(animator), second, GuestAddress(h));
     }
     h->joints &= ~kHeadRelaxing;
   }
@@ -148,10 +148,10 @@ void StartHeadTracking(HeadTrackingController* h, InstanceNodeType0* node) {
 void FUN_0023fd38(HeadTrackingController* h, InstanceNodeType0* node) {
   if (!Bound(h)) return;
   const u32 animator = AnimatorOf(node);
-  FUN_00295a50(animator, h->joints & kJointIdMask, h);
+  RemoveJointController(GuestPointer<OgiAnimator>(animator), h->joints & kJointIdMask, GuestAddress(h));
   h->joints &= ~kHeadBound;
   const u32 second = (h->joints >> 8) & kJointIdMask;
-  if (second != kNoJoint) FUN_00295a50(animator, second, h);
+  if (second != kNoJoint) RemoveJointController(GuestPointer<OgiAnimator>(animator), second, GuestAddress(h));
 }
 
 void FUN_00237a70(HeadTrackingController* h, u32 stop) {

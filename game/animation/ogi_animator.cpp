@@ -9,6 +9,7 @@
 #include "game/core/clock.h"
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
+#include "game/platform/ports.h"
 #include "game/render/frame_memory.h"
 
 namespace {
@@ -273,7 +274,8 @@ f32 GetAnimationProgress(u32 animator, u32 slot) {
 }
 
 bool AddJointController(OgiAnimator* an, u32 slot, u32 controller) {
-  if (an->controllers == 0 || slot >= Table(an->controllers)->count) return false;
+  // Callers pass the animator of a model node they looked up, 0 when there is none.
+  if (an == nullptr || an->controllers == 0 || slot >= Table(an->controllers)->count) return false;
   u32* at = GuestPointer<u32>(Table(an->controllers)->entries) + slot;
   for (; *at != 0; at = &Link(*at)->next) {
     if (Link(*at)->controller == controller) return false;
@@ -291,7 +293,7 @@ bool AddJointController(OgiAnimator* an, u32 slot, u32 controller) {
 }
 
 bool RemoveJointController(OgiAnimator* an, u32 slot, u32 controller) {
-  if (an->controllers == 0 || slot >= Table(an->controllers)->count) return false;
+  if (an == nullptr || an->controllers == 0 || slot >= Table(an->controllers)->count) return false;
   u32* at = GuestPointer<u32>(Table(an->controllers)->entries) + slot;
   for (; *at != 0; at = &Link(*at)->next) {
     if (Link(*at)->controller != controller) continue;
@@ -387,3 +389,6 @@ u32 ClearAnimatorPosed(OgiAnimator* an) {
   an->flags &= ~kAnimatorPosed;
   return 0;
 }
+
+QR_RETAIL_PORT(0x00298BD0, AddJointController);
+QR_RETAIL_PORT(0x00295A50, RemoveJointController);

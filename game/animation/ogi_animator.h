@@ -31,7 +31,12 @@ void DeleteOgiAnimator(u32 animator);
 // The joint tree dropped and the slots cleared until the next SetOgiAnimatorOgi. Also known as
 // `ReleaseAnimatorOgi` (the model node's step).
 void ReleaseOgiAnimatorJoints(OgiAnimator* an);
-// False when the slot's chain holds the controller already (or the slot is not one).
+// Adds `controller` to (or removes it from) the controller chain of the slot's joint: the joint
+// transforms call its class-table operation 4 with (JointAnimator, matrix) while they pose that
+// joint. Add is false when the chain holds the controller already, Remove when it did not; both
+// are false for a slot that is not one and for no animator (0). The character's parts and the
+// agents' head tracking call them `FUN_00298bd0` and `FUN_00295a50` (animator, joint id,
+// listener: an animation-event listener of a joint).
 bool AddJointController(OgiAnimator* an, u32 slot, u32 controller);
 bool RemoveJointController(OgiAnimator* an, u32 slot, u32 controller);
 void ProgressJointAnimations(JointNode* node, s32 now, u32 level);
@@ -49,10 +54,6 @@ bool HoldOgiAnimatorPose(OgiAnimator* an, const Ogi* ogi, bool posed, u32 level)
 // Answers 0. Also known as `ForgetJointMatrices` (the model node's far step).
 u32 ClearAnimatorPosed(OgiAnimator* an);
 
-// Adds / removes `listener` as an animation-event listener of joint `joint` of the animator (the
-// skeleton calls it back for that joint).
-void FUN_00298bd0(u32 animator, u32 joint, void* listener);
-void FUN_00295a50(u32 animator, u32 joint, void* listener);
 // The skeleton's share of its instance crossing `link` from `from`: 0 when the link's far chunk has
 // no frame of its own (bit 2 of the link's byte +2 clear).
 struct ChunkData;

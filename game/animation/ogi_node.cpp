@@ -10,6 +10,7 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
+#include "game/platform/ports.h"
 #include "game/render/model_node.h"
 
 namespace {
@@ -32,6 +33,7 @@ void RestartModelAnimations(const Ogi* ogi) {
 
 // The animator of the context's OGI node to the link object's entry `slot`, when there is one.
 void TellLinkOfAnimator(u32 link, InstanceContext* context, u32 slot) {
+  if (context == nullptr) return;
   const auto* node = reinterpret_cast<const ModelNode*>(GetGameNode_(&context->nodes, kOgiNodeClass));
   if (node != nullptr && node->animator != 0) CallClassTable<void>(GuestPointer<void>(link), slot, node->animator);
 }
@@ -70,3 +72,6 @@ void SetInstanceOGI_(GameNode* model_node, u32 ogi_address, u32 slots, u32 key_p
   if (ogi != nullptr) RestartModelAnimations(ogi);
 }
 
+
+QR_RETAIL_PORT(0x00299060, NotifyAnimatorLinked);
+QR_RETAIL_PORT(0x002990B8, NotifyAnimatorUnlinked);

@@ -65,8 +65,10 @@ static_assert(sizeof(ModelNode) == kOgiNodeBytes);
 
 inline constexpr u32 kOgiNodeClass = 3;
 
-// The link object (a co-op link of two characters) told of the context's animator when its OGI
-// node has one: its class table's entry 2 (linked) or 3 (unlinked) with the animator.
+// The link object (a co-op link of two characters, or a character's part that poses joints) told
+// of the context's animator when its OGI node has one: its class table's entry 2 (linked: it joins
+// the animator as a joint listener) or 3 (unlinked) with the animator; nothing for no context.
+// The character's code calls them `FUN_00299060` and `FUN_002990b8`.
 void NotifyAnimatorLinked(u32 link, InstanceContext* context);
 void NotifyAnimatorUnlinked(u32 link, InstanceContext* context);
 

@@ -2,11 +2,6 @@
 #include "game/platform/pending.h"
 
 #include "game/animation/ogi_animator.h"
-// No skeleton calls listeners back yet: nothing is kept.
-QR_PENDING_STAND_IN(FUN_00298bd0);
-void FUN_00298bd0(u32, u32, void*) { QR_NOT_BUILT_YET(FUN_00298bd0); }
-QR_PENDING_STAND_IN(FUN_00295a50);
-void FUN_00295a50(u32, u32, void*) { QR_NOT_BUILT_YET(FUN_00295a50); }
 // No skeleton follows a chunk change yet: its joints stay in the old chunk's frame.
 QR_PENDING_STAND_IN(FUN_00295fd0);
 s32 FUN_00295fd0(u32, ChunkData*, LinkView*) {

@@ -55,8 +55,6 @@ void BuildBarrel(BarrelBlock* b, u32 offset, f32 x, f32 y, f32 z, bool first_for
 
 }  // namespace
 
-s32 CharacterType(const PlayableCharacterContext* character) { return GetInstanceIntProp(Holder(character), 0); }
-
 BarrelBlock* FUN_0015d098(BarrelBlock* b) {
   b->target = b->marker = nullptr;
   b->word_4 = 0;

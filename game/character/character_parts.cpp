@@ -2,7 +2,7 @@
 // and the joint-motion part with its per-type joint entries.
 #include "game/character/character_parts.h"
 
-#include "game/character/animation_hooks.h"
+#include "game/animation/ogi_node.h"
 #include "game/character/character_blocks.h"
 #include "game/character/part_operations.h"
 #include "game/core/checked_alloc.h"
@@ -107,7 +107,7 @@ JointMotionPart* FUN_0015f1a8(JointMotionPart* p, PlayableCharacterContext* owne
 
 void FUN_0015f1f8(JointMotionPart* p, u32 flags) {
   p->table = qr::guest::kJointMotionPartMethods;
-  if (p->registered != 0) FUN_002990b8(p, p->owner->common.base.owner);
+  if (p->registered != 0) NotifyAnimatorUnlinked(GuestAddress(p), p->owner->common.base.owner);
   FreeEntries(p);
   p->table = qr::guest::kJointHookMethods;
   if ((flags & 1u) != 0) MemoryDeallocate_(p);

@@ -6,6 +6,7 @@
 #include "game/instances/creation_helper.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/props_holder.h"
 #include "game/objects/playable_character_context.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
@@ -31,6 +32,10 @@ PlayableCharacterContext* CharacterOfContext(InstanceContext* context) {
 bool LowHull(u32 kind) { return kind == 3 || kind == 4 || kind == 7; }
 
 }  // namespace
+
+s32 CharacterType(const PlayableCharacterContext* character) {
+  return GetInstanceIntProp(character->common.base.holder, 0);
+}
 
 InstanceCreationHelperPlayableCharacter* CharacterBody(PlayableCharacterContext* character) {
   return reinterpret_cast<InstanceCreationHelperPlayableCharacter*>(character->common.base.helper);

@@ -1,7 +1,7 @@
 #include "game/character/coop_link.h"
 
 #include "game/agents/place_sync.h"
-#include "game/character/animation_hooks.h"
+#include "game/animation/ogi_node.h"
 #include "game/character/character_blocks.h"
 #include "game/character/character_shared.h"
 #include "game/core/checked_alloc.h"
@@ -9,6 +9,7 @@
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
+#include "game/core/joint_chain.h"
 #include "game/core/math/matrix.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
@@ -39,19 +40,32 @@ void Event(PlayableCharacterContext* c, u32 event, InstanceContext* other = null
   ExecuteEvent(&c->common.base, event, other, 0, 0);
 }
 
-// The link's own destructor (its class's operation 1): both references released; freed on bit 0.
-void DestroyLink(CoopLink* link, u32 flags) {
-  RemoveReference(&link->follower);
+}  // namespace
+
+void FUN_0014dc18(CoopLink* link, u32 flags) {
+  link->table = qr::guest::kCoopLinkMethods;
+  NotifyAnimatorUnlinked(GuestAddress(link), link->owner->common.base.owner);
+  if ((link->flags & kLinkLeaderSide) != 0) {
+    if (auto* follower = static_cast<InstanceContext*>(HolderTarget(&link->follower))) {
+      follower->flags = (follower->flags & ~kContextLinkMark) | ((link->flags & kLinkMarked) != 0 ? kContextLinkMark : 0u);
+    }
+  }
+  if (link->chain != nullptr) FUN_0018b960(link->chain, 3);
+  link->chain = nullptr;
   RemoveReference(&link->leader);
+  RemoveReference(&link->follower);
   link->follower = link->leader = nullptr;
+  link->table = qr::guest::kJointHookMethods;
   if ((flags & 1u) != 0) MemoryDeallocate_(link);
 }
+
+namespace {
 
 // One side of the unlink: the animation told, the record destroyed, the pose bit cleared, the walk
 // reset and event 66.
 void UnlinkSide(PlayableCharacterContext* c, u32 pose_bit) {
   auto* link = static_cast<CoopLink*>(c->coop_link);
-  FUN_002990b8(link, c->common.base.owner);
+  NotifyAnimatorUnlinked(GuestAddress(link), c->common.base.owner);
   CallClassTable<void>(link, 8, 3u);
   c->coop_link = nullptr;
   CharacterBody(c)->requests &= ~pose_bit;
@@ -67,7 +81,7 @@ CoopLink* MakeSide(PlayableCharacterContext* owner, PlayableCharacterContext* pa
 
 void Announce(PlayableCharacterContext* c, u32 pose_bit) {
   if (c->coop_link == nullptr) return;
-  FUN_00299060(c->coop_link, c->common.base.owner);
+  NotifyAnimatorLinked(GuestAddress(c->coop_link), c->common.base.owner);
   CharacterBody(c)->requests |= pose_bit;
   Event(c, kEventLinked);
 }
@@ -95,7 +109,7 @@ void FUN_001603e0(WalkController* walk) {
 CoopLink* FUN_0014d7f8(CoopLink* l, PlayableCharacterContext* owner, PlayableCharacterContext* partner,
                        u32 leader_side) {
   l->ramp = 0.0f;
-  l->word_272 = 0;
+  l->chain = nullptr;
   l->follower = l->leader = nullptr;
   l->owner = owner;
   l->table = qr::guest::kCoopLinkMethods;
@@ -120,8 +134,8 @@ CoopLink* FUN_0014d7f8(CoopLink* l, PlayableCharacterContext* owner, PlayableCha
     l->distance = 1.0f;
     l->carried.x = l->carried.y = 0.0f;
   }
-  l->link_point = l->vector_240 = l->vector_256 = Origin();
-  l->distance_80 = Exact(1e10f);
+  l->link_point = l->hold[0] = l->hold[1] = Origin();
+  l->remembered.x = Exact(1e10f);
   l->swing_seconds = 0.0f;
   l->swing_cooldown = 0.0f;
   return l;
@@ -163,13 +177,14 @@ s32 FUN_0015fd10(CoopLink* link, u32, LinkView* view) {
 }
 
 namespace {
-const ClassTableSlot kCoopLinkSlots[] = {{8, 0, ClassMethod(&DestroyLink)},
+const ClassTableSlot kCoopLinkSlots[] = {{8, 0, ClassMethod(&FUN_0014dc18)},
                                          {16, 0, ClassMethod(&FUN_0015f9a8)},
                                          {24, 0, ClassMethod(&FUN_0015fa90)}};
 }  // namespace
 QR_CLASS_TABLE(CoopLink, qr::guest::kCoopLinkMethods, kCoopLinkSlots);
 
 QR_RETAIL_PORT(0x0014D7F8, FUN_0014d7f8);
+QR_RETAIL_PORT(0x0014DC18, FUN_0014dc18);
 QR_RETAIL_PORT(0x00132CA8, FUN_00132ca8);
 QR_RETAIL_PORT(0x00132DC0, FUN_00132dc0);
 QR_RETAIL_PORT(0x0015FD10, FUN_0015fd10);

@@ -15,39 +15,49 @@ struct LinkView;
 struct PlayableCharacterContext;
 struct TimeClock;
 
+struct JointChainController;
+
 struct CoopLink {
   u32 table;                        // class table (operation 1 its deleting destructor)
-  u32 flags;                        // bits 0-3 state (1 linked, 2 swinging), 4-7 pending, 8-11 sub-state, 0x1000 leader
+  u32 flags;                        // bits 0-3 state (1 linked, 2 swinging), 4-7 pending, 8-11 pose mode, 0x1000 leader
   PlayableCharacterContext* owner;  // +8
   ReferenceRecord* follower;        // +12 the leader's link: the follower's context
   ReferenceRecord* leader;          // +16 the follower's link: the leader's context
-  u32 words_20[11];
-  f32 blend;                        // +64
+  u32 words_20[3];
+  Vector4 upper_arm;                // +32 direction of the first arm joint's frame
+  Vector4 forearm;                  // +48 direction of the second and third arm joints' frames
+  f32 blend;                        // +64 twist angle (radians)
   u32 words_68[3];
-  f32 distance_80;                  // +80
-  u32 words_84[11];
-  Vector4 link_point;               // +128
-  u32 words_144[24];
-  Vector4 vector_240;
-  Vector4 vector_256;
-  u32 word_272;
+  Vector4 remembered;               // +80 the arm's base point of the reach; x = 1e10: none yet
+  Vector4 shoulder;                 // +96 the first arm joint's translation this frame
+  Vector4 reach;                    // +112 how far that joint moved from the remembered point
+  Vector4 link_point;               // +128 the hand in the world
+  Vector4 solution[5];              // +144 the arm chain's solved points (elbow, hand, partner's hand, elbow, end)
+  f32 reach_distance;               // +224 between the two remembered points
+  u32 words_228[3];
+  Vector4 hold[2];                  // +240 elbow and hand, in the character's frame
+  JointChainController* chain;      // +272 the arm's chain, made on first use
   u32 words_276[35];
   u32 swing_stamp;                  // +416 tick of the swing's start
-  f32 swing_seconds;                // +420
+  f32 swing_seconds;                // +420 the timed state's phase
   f32 swing_cooldown;               // +424 seconds
   u32 word_428;
-  Matrix4x4 matrix;                 // +432 carried into a new chunk's frame (leader)
+  Matrix4x4 matrix;                 // +432 carried into a new chunk's frame (leader); the follower's placement
   Vector4 target;                   // +496 follow target point (follower)
   Vector4 carried;                  // +512 direction turned on a chunk change (follower); (0, 0, 0, 1) at link time
   f32 distance;                     // +528 read for the blend weight
-  f32 ramp;                         // +532
+  f32 ramp;                         // +532 weight of the posed arm joints (below 1: partial)
   u32 words_536[2];
 };
+static_assert(offsetof(CoopLink, upper_arm) == 32);
 static_assert(offsetof(CoopLink, blend) == 64);
-static_assert(offsetof(CoopLink, distance_80) == 80);
+static_assert(offsetof(CoopLink, remembered) == 80);
+static_assert(offsetof(CoopLink, reach) == 112);
 static_assert(offsetof(CoopLink, link_point) == 128);
-static_assert(offsetof(CoopLink, vector_240) == 240);
-static_assert(offsetof(CoopLink, word_272) == 272);
+static_assert(offsetof(CoopLink, solution) == 144);
+static_assert(offsetof(CoopLink, reach_distance) == 224);
+static_assert(offsetof(CoopLink, hold) == 240);
+static_assert(offsetof(CoopLink, chain) == 272);
 static_assert(offsetof(CoopLink, swing_stamp) == 416);
 static_assert(offsetof(CoopLink, matrix) == 432);
 static_assert(offsetof(CoopLink, target) == 496);
@@ -74,6 +84,10 @@ void FUN_001603e0(WalkController* walk);
 // The record of one side (`leader_side` 1 or 0) of a link of `owner` with `partner`.
 CoopLink* FUN_0014d7f8(CoopLink* link, PlayableCharacterContext* owner, PlayableCharacterContext* partner,
                        u32 leader_side);
+// The link's destructor (its class's operation 1; also known as `DestroyLink`): it leaves the
+// owner's animation, hands a leader's saved mark back to its follower's context, destroys the arm
+// chain, releases both references and frees the record on bit 0 of `flags`.
+void FUN_0014dc18(CoopLink* link, u32 flags);
 // Links `leader` and `follower` (any link the leader had is broken first); 1. A side whose record
 // the heap refuses stays unlinked. Also known as `CharacterAgent::Link` (`LinkCharacters`).
 s32 FUN_00132ca8(PlayableCharacterContext* leader, PlayableCharacterContext* follower);

@@ -3,7 +3,6 @@
 #include "game/animation/joint_nodes.h"
 #include "game/animation/model_joints.h"
 #include "game/animation/ogi_node.h"
-#include "game/character/animation_hooks.h"
 #include "game/character/character_shared.h"
 #include "game/core/clock.h"
 #include "game/core/math/angles.h"
@@ -244,7 +243,7 @@ void FUN_0014b640(JointMotionPart* p, TimeClock* clock) {
   const f32 dt = Dt(clock);
   PlayableCharacterContext* c = p->owner;
   if (p->registered == 0) {
-    FUN_00299060(p, c->common.base.owner);
+    NotifyAnimatorLinked(GuestAddress(p), c->common.base.owner);
     p->registered = 1;
   }
   const u32 animator = AnimatorOf(c);

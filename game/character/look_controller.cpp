@@ -1,7 +1,7 @@
 #include "game/character/look_controller.h"
 
 #include "game/agents/head_tracking.h"
-#include "game/character/animation_hooks.h"
+#include "game/animation/ogi_node.h"
 #include "game/character/coop_link.h"
 #include "game/character/joint_motion_part.h"
 #include "game/character/part_operations.h"
@@ -219,7 +219,7 @@ s32 FUN_00147618(LookController* l, TimeClock* clock) {
     return answer;
   }
   if (l->registered == 0) {
-    FUN_00299060(l, ContextOf(l));
+    NotifyAnimatorLinked(GuestAddress(l), ContextOf(l));
     l->registered = 1;
   }
   FUN_00146d98(l, clock);

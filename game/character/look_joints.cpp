@@ -97,11 +97,11 @@ void FUN_0015de60(Vector4* v) {
 
 void FUN_0015ebd8(LookController* l, u32 animator) {
   const u32* ids = ListenedIds(l);
-  for (s32 i = 0; i < 5; ++i) FUN_00298bd0(animator, ids[i], l);
+  for (s32 i = 0; i < 5; ++i) AddJointController(GuestPointer<OgiAnimator>(animator), ids[i], GuestAddress(l));
 }
 void FUN_0015ecc0(LookController* l, u32 animator) {
   const u32* ids = ListenedIds(l);
-  for (s32 i = 0; i < 5; ++i) FUN_00295a50(animator, ids[i], l);
+  for (s32 i = 0; i < 5; ++i) RemoveJointController(GuestPointer<OgiAnimator>(animator), ids[i], GuestAddress(l));
 }
 
 void FUN_00147dc0(LookController* l, const Matrix4x4* x, s32 row, u32 negate, const Vector4* target, Vector4* out) {

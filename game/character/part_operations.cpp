@@ -1,7 +1,7 @@
 #include "game/character/part_operations.h"
 
 #include "game/animation/ogi_animator.h"
-#include "game/character/animation_hooks.h"
+#include "game/animation/ogi_node.h"
 #include "game/character/look_joints.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
@@ -26,11 +26,13 @@ Vector4 Origin() {
 }
 
 // The look controller's own class (no retail table is known for it): operation 1 its destructor,
-// 2 and 3 joining and leaving the animation as a listener of its look joints.
-const OwnClassEntry kLookControllerTable[4] = {{0, 0, nullptr},
+// 2 and 3 joining and leaving the animation as a listener of its look joints, 4 the joint
+// operation the joint transforms call for each of them.
+const OwnClassEntry kLookControllerTable[5] = {{0, 0, nullptr},
                                                {0, 0, ClassMethod(&FUN_0015eb68)},
                                                {0, 0, ClassMethod(&FUN_0015ebd8)},
-                                               {0, 0, ClassMethod(&FUN_0015ecc0)}};
+                                               {0, 0, ClassMethod(&FUN_0015ecc0)},
+                                               {0, 0, ClassMethod(&FUN_001480b8)}};
 
 }  // namespace
 
@@ -94,10 +96,15 @@ s32 FUN_0015f8d0(JointEntry* e, u32, LinkView* link) {
 }
 
 void FUN_0015f370(JointMotionPart* p, u32 animator) {
-  for (s32 i = 0; i < p->count; ++i) FUN_00298bd0(animator, static_cast<u32>(p->entries[i].driven) & 0xFFu, p);
+  for (s32 i = 0; i < p->count; ++i) {
+    AddJointController(GuestPointer<OgiAnimator>(animator), static_cast<u32>(p->entries[i].driven) & 0xFFu, GuestAddress(p));
+  }
 }
 void FUN_0015f3f0(JointMotionPart* p, u32 animator) {
-  for (s32 i = 0; i < p->count; ++i) FUN_00295a50(animator, static_cast<u32>(p->entries[i].driven) & 0xFFu, p);
+  for (s32 i = 0; i < p->count; ++i) {
+    RemoveJointController(GuestPointer<OgiAnimator>(animator), static_cast<u32>(p->entries[i].driven) & 0xFFu,
+                          GuestAddress(p));
+  }
 }
 
 void FUN_00147380(LookController* l) {
@@ -116,7 +123,7 @@ void FUN_00147380(LookController* l) {
 
 void FUN_0015eb68(LookController* l, u32 flags) {
   l->table = LookControllerTable();
-  if (l->registered != 0) FUN_002990b8(l, l->owner->common.base.owner);
+  if (l->registered != 0) NotifyAnimatorUnlinked(GuestAddress(l), l->owner->common.base.owner);
   l->table = qr::guest::kJointHookMethods;
   if ((flags & 1u) != 0) MemoryDeallocate_(l);
 }

@@ -31,6 +31,7 @@ constexpr u32 kDriveHeld = 0x100;
 constexpr u32 kPoseCrouching = 0x1;
 constexpr u32 kPoseStandUp = 0x2;
 constexpr u32 kPoseBlocked = 0x18;
+constexpr u32 kPoseSpinning = 0x40;  // cleared for a character without a spin part
 constexpr u32 kBlockedModes = 0x3B7;  // every mode up to 10 but 3, 6 and 10
 constexpr u32 kLinkSwinging = 2;
 
@@ -216,6 +217,27 @@ void FUN_0014ebe0_n32(SpinPart* p, TimeClock* clock, f32 drive, f32, f32 stick) 
   if (result >= 0) p->state = (p->state & ~kPendingMask) | (static_cast<u32>(result) << kPendingShift);
 }
 
+void FUN_0012e8e0(PlayableCharacterContext* c, TimeClock* clock, InstanceCreationHelperPlayableCharacter* body) {
+  auto* p = static_cast<SpinPart*>(c->part20);
+  if (p == nullptr) {
+    body->requests &= ~kPoseSpinning;
+    return;
+  }
+  const f32 move_x = __builtin_bit_cast(f32, c->cleared[2]);
+  const f32 move_z = __builtin_bit_cast(f32, c->cleared[3]);
+  const f32 stick = gm::Sqrt(move_x * move_x + move_z * move_z);
+  const f32 drive = __builtin_bit_cast(f32, c->cleared[c->gun != nullptr ? 6 : 5]);
+  FUN_0014ebe0_n32(p, clock, drive, 0.0f, stick);
+  const u32 state = p->state & kStateMask;
+  const u32 mode = ModeOf(c);
+  if (state == kSpinLinked || state == kSpinAlone) {
+    if (mode == 3) SetModeOf(c, 6);
+  } else if (mode == 6) {
+    SetModeOf(c, 3);
+  }
+}
+
+QR_RETAIL_PORT(0x0012E8E0, FUN_0012e8e0);
 QR_RETAIL_PORT(0x0013FD50, FUN_0013fd50);
 QR_RETAIL_PORT(0x0014E950, FUN_0014e950);
 QR_RETAIL_PORT(0x0014EA60, FUN_0014ea60);

@@ -112,7 +112,7 @@ void RunStaticInitialisers() {
   done = true;
   FlagForm(InitColourModule);               // 0x1010E8
   SignedForm(InitCharacterCommandsModule);  // 0x11BDB8
-  SignedForm(InitConditionChecksModule);    // 0x128D50
+  InitConditionChecksModule(static_cast<s32>(kInitialise), static_cast<s32>(kPriority));  // 0x128D50
   FlagForm(FUN_00164b88);                   // front-end statics
   FlagForm(FUN_00178890);                   // HUD statics
   GraphicsTablesStaticInit();               // 0x1C75A0

@@ -2,10 +2,13 @@
 
 #include "game/animation/animation_records.h"
 #include "game/animation/joint_nodes.h"
+#include "game/animation/ogi_animator.h"
+#include "game/animation/ogi_node.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/loading/reader_storage.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/loading/loading_kit.h"
 
 namespace qt {
@@ -132,6 +135,27 @@ AnimationPlayer* SlotPlayer(u32 animator, u32 slot) {
   const u32 list = node != 0 ? GuestPointer<const JointNode>(node)->animations : 0;
   const u32 player = list != 0 ? GuestPointer<const JointAnimationList>(list)->joints : 0;
   return GuestPointer<AnimationPlayer>(player);
+}
+
+OgiAnimator* NewModelAnimator(InstanceContext* context, u32 joints) {
+  u8 parents[64];
+  if (joints > sizeof(parents)) joints = sizeof(parents);
+  for (u32 i = 0; i < joints; ++i) parents[i] = i == 0 ? 255 : static_cast<u8>(i - 1);
+  Ogi* ogi = NewSkeleton(joints, parents);
+  auto* an = InitOgiAnimatorService(static_cast<OgiAnimator*>(Zeroed(sizeof(OgiAnimator))), GuestAddress(ogi),
+                                    joints, 0);
+  auto* model = reinterpret_cast<ModelNode*>(InitOgiNode(Zeroed(kOgiNodeBytes)));
+  model->animator = GuestAddress(an);
+  AddNodeToContext(context, &model->base);
+  return an;
+}
+
+bool HoldsJointController(const OgiAnimator* an, u32 slot, const void* controller) {
+  // A chain link is {next, controller}.
+  for (u32 link = TableEntry(an->controllers, slot); link != 0; link = GuestPointer<const u32>(link)[0]) {
+    if (GuestPointer<const u32>(link)[1] == GuestAddress(controller)) return true;
+  }
+  return false;
 }
 
 }  // namespace qt

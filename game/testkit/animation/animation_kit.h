@@ -6,6 +6,8 @@
 #include "game/animation/animation_player.h"
 #include "game/animation/ogi.h"
 
+struct InstanceContext;
+struct OgiAnimator;
 struct ReaderStorage;
 
 namespace qt {
@@ -38,5 +40,10 @@ AnimationDataInformation FixedKeyBlock(u32 channels, u16 mask, const f32* consta
 ReaderStorage* CutscenePieceLoading();
 // The first joint-list player on the animator's slot (255 the root), 0 none.
 AnimationPlayer* SlotPlayer(u32 animator, u32 slot);
+// The animator of a chain of `joints` joints (ids and slots 0 to joints - 1) on a new model node
+// (node class 3) of `context`: what the joint listeners of the context's parts join.
+OgiAnimator* NewModelAnimator(InstanceContext* context, u32 joints);
+// Whether the controller chain of the animator's slot holds `controller` (any listener record).
+bool HoldsJointController(const OgiAnimator* an, u32 slot, const void* controller);
 
 }  // namespace qt

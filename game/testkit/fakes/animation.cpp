@@ -2,13 +2,6 @@
 #include "game/testkit/qtest.h"
 
 #include "game/animation/ogi_animator.h"
-// The joint listeners, recorded with the animator, the joint and the listener.
-void FUN_00298bd0(u32 animator, u32 joint, void* listener) {
-  qt::NeighbourCall("AddJointListener", 0, animator, joint, listener);
-}
-void FUN_00295a50(u32 animator, u32 joint, void* listener) {
-  qt::NeighbourCall("RemoveJointListener", 0, animator, joint, listener);
-}
 // The skeleton's chunk change, recorded with the animator, the chunk and the link; answers 0 unless
 // a test set an answer.
 s32 FUN_00295fd0(u32 animator, ChunkData* from, LinkView* link) {

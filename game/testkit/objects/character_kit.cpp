@@ -1,15 +1,31 @@
 #include "game/testkit/objects/character_kit.h"
 
+#include "game/animation/joint_nodes.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/objects/object_instance_context.h"
 #include "game/script/script_events.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 
 namespace qt {
+
+JointAnimator* NewListenedJoint(u8 id) {
+  struct Joint {
+    JointNode node;
+    JointAnimator animator;
+  };
+  auto* j = NewRecord<Joint>();
+  u8* description = NewBlock(128);
+  description[80] = id;
+  j->node.joint = GuestAddress(description);
+  j->animator.node = GuestAddress(&j->node);
+  j->animator.flags = kJointBuilt;
+  return &j->animator;
+}
 
 ObjectInstance NewCharacter(s32 type, u32 starters) {
   return NewTunedCharacter(type, {nullptr, 0}, {nullptr, 0}, starters);

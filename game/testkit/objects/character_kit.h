@@ -5,6 +5,8 @@
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/objects/object_kit.h"
 
+struct JointAnimator;
+
 namespace qt {
 
 // A character of `type` (integer property 0) whose game object has `starters` starter slots (slot
@@ -30,5 +32,9 @@ struct PostedObjectEvent {
   InstanceContext* sender;
 };
 u32 PostedObjectEvents(InstanceContext* context, PostedObjectEvent* out, u32 max);
+
+// A joint of id `id` (its description's byte +80) as a listener is called with it: its channels
+// are already built, so the listener poses the matrix it is given.
+JointAnimator* NewListenedJoint(u8 id);
 
 }  // namespace qt

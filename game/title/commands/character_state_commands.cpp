@@ -198,7 +198,8 @@ void InitCharacterCommandsModule(s32 initialise, s32 priority) {
 }
 QR_RETAIL_PORT(0x11BDB8, InitCharacterCommandsModule);
 
-void ConstructConditionChecksModule() {
+void InitConditionChecksModule(s32 initialise, s32 priority, f32, f32, f32) {
+  if (initialise != 1 || priority != 0xFFFF) return;
   f32* block = GuestPointer<f32>(qr::guest::kConditionCheckValues);  // 0x0030BAC0..0x0030BACC
   block[3] = 1.0f;
   qr::guest::ConditionCheckSmallSteps()[1] = 0.01f;
@@ -210,8 +211,6 @@ void ConstructConditionChecksModule() {
   qr::guest::ConditionCheckZero() = 0.0f;
   FUN_0011bf10_n32(&qr::guest::ConditionCheckAngle(), kRadians, kQuarterTurnHalf);
 }
-void InitConditionChecksModule(s32 initialise, s32 priority) {
-  if (initialise == 1 && priority == 0xFFFF) ConstructConditionChecksModule();
-}
+void ConstructConditionChecksModule(f32 a, f32 b, f32 c) { InitConditionChecksModule(1, 0xFFFF, a, b, c); }
 QR_RETAIL_PORT(0x128D50, InitConditionChecksModule);
 QR_RETAIL_PORT(0x12D500, ConstructConditionChecksModule);

@@ -29,6 +29,9 @@ void Cmd599_ReleasePlayerHold_Execute(ScriptCommand* command, TimeClock* clock, 
 // routines (game/script/context_refs.h).
 void InitCharacterCommandsModule(s32 initialise, s32 priority);
 void ConstructCharacterCommandsModule();
-// The same for the condition checks' values (1.0, 0.01, 0.0, 2.0, the angle of pi/4).
-void InitConditionChecksModule(s32 initialise, s32 priority);
-void ConstructConditionChecksModule();
+// The same for the condition checks' values (1.0, 0.01, 0.0, 2.0, the angle of pi/4), which are
+// the character's tuning: the global-constructor form hands its three float arguments through to
+// the static-initialisation form with (1, 0xFFFF); the values written do not depend on them. The
+// constructor is also known as `FUN_0012d500` (the character's tuning reset).
+void InitConditionChecksModule(s32 initialise, s32 priority, f32 a = 0.0f, f32 b = 0.0f, f32 c = 0.0f);
+void ConstructConditionChecksModule(f32 a = 0.0f, f32 b = 0.0f, f32 c = 0.0f);

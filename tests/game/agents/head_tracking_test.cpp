@@ -26,9 +26,10 @@ namespace {
 
 constexpr u32 kSeen = 0x400;  // instance flags: may be looked at
 
-// A started controller in look mode 0 with joints 1 and 2, bound, range 255.
+// A started controller in look mode 0 with joints 1 and 2, bound to its model's animator, range 255.
 struct Tracker {
   Agent* agent;
+  OgiAnimator* animator;
   HeadTrackingController* h;
   HeadTrackingSettings* settings;
   Tracker() {
@@ -37,7 +38,7 @@ struct Tracker {
     qt::AgentParts parts;
     parts.hearing = true;
     agent = qt::NewTestAgent(parts);
-    qt::NewAgentContext(nullptr, agent);
+    animator = qt::NewModelAnimator(qt::NewAgentContext(nullptr, agent), 4);
     h = FUN_00237288(agent->hearing, GuestAddress(agent));
     settings = qt::NewRecord<HeadTrackingSettings>();
     settings->joints_mode = 0x00FF0201u;
@@ -61,9 +62,9 @@ struct Tracker {
 
 QT_TEST(HeadTracking, StartingBindsBothJoints) {
   Tracker t;
-  QT_EXPECT_EQ(qt::Calls("AddJointListener"), 2u);
-  QT_EXPECT_EQ(qt::CallArg("AddJointListener", 0, 1), 1u);
-  QT_EXPECT_EQ(qt::CallArg("AddJointListener", 1, 1), 2u);
+  QT_EXPECT_TRUE(qt::HoldsJointController(t.animator, 1, t.h));
+  QT_EXPECT_TRUE(qt::HoldsJointController(t.animator, 2, t.h));
+  QT_EXPECT_FALSE(qt::HoldsJointController(t.animator, 0, t.h));
   QT_EXPECT_EQ(t.h->joints & (kHeadBound | kHeadRelaxing | 0xFFFFFFu), kHeadBound | 0xFF0201u);
   QT_EXPECT_EQ(t.h->state & (kHeadActive | kHeadStopRequested), kHeadActive);
   QT_EXPECT_BITS(t.h->limits[0], __builtin_bit_cast(u32, 16384.0f * gm::kUnitsToRadians));
@@ -131,14 +132,15 @@ QT_TEST(HeadTracking, RelaxedJointsEndARequestedStop) {
   t.h->angles[0] = 0.01f;  // not yet relaxed: a spring step
   t.Step();
   QT_EXPECT_EQ(t.h->state & kHeadActive, kHeadActive);
-  QT_EXPECT_EQ(qt::Calls("RemoveJointListener"), 0u);
+  QT_EXPECT_TRUE(qt::HoldsJointController(t.animator, 1, t.h));
   t.h->angles[0] = 0.004f;
   t.h->angles[1] = -0.004f;
   t.h->speeds[0] = t.h->speeds[1] = 0.0f;
   t.Step();
   QT_EXPECT_EQ(t.h->state & (kHeadActive | kHeadStopRequested | kHeadHeard), 0u);
   QT_EXPECT_EQ(t.h->joints & (kHeadBound | kHeadRelaxing), 0u);
-  QT_EXPECT_EQ(qt::Calls("RemoveJointListener"), 2u);
+  QT_EXPECT_FALSE(qt::HoldsJointController(t.animator, 1, t.h));
+  QT_EXPECT_FALSE(qt::HoldsJointController(t.animator, 2, t.h));
 }
 
 QT_TEST(HeadTracking, TheSpringSetsItsLimitBitsForOneStep) {

@@ -13,6 +13,7 @@
 #include "game/instances/instance_context.h"
 #include "game/objects/playable_character_context.h"
 #include "game/physics/spring_rig.h"
+#include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
@@ -141,18 +142,22 @@ QT_TEST(CharacterParts, AimQueriesFollowTheBarrelInUse) {
 }
 
 QT_TEST(CharacterParts, JointListenersAndEntryOperations) {
-  qt::ClearCalls();
-  JointMotionPart empty{};
-  FUN_0015f370(&empty, 0x1234);
-  QT_EXPECT_EQ(qt::Calls("AddJointListener"), 0u);  // no entries: no listener
   qt::ObjectInstance o = qt::NewCharacter(2);
+  OgiAnimator* an = qt::NewModelAnimator(o.context, 24);
+  JointMotionPart empty{};
+  FUN_0015f370(&empty, GuestAddress(an));  // no entries: no listener
+  bool any = false;
+  for (u32 slot = 0; slot < 24; ++slot) any = any || qt::HoldsJointController(an, slot, &empty);
+  QT_EXPECT_FALSE(any);
   auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
   auto* m = static_cast<JointMotionPart*>(x->table_part);
   m->entries[0].driven = 0x106;  // the low byte is the joint id
-  FUN_0015f3f0(m, 0x1234);
-  QT_ASSERT_EQ(qt::Calls("RemoveJointListener"), 6u);
-  QT_EXPECT_EQ(qt::CallArg("RemoveJointListener", 0, 1), 6u);
-  QT_EXPECT_EQ(qt::CallArg("RemoveJointListener", 1, 1), 9u);
+  FUN_0015f370(m, GuestAddress(an));
+  QT_EXPECT_TRUE(qt::HoldsJointController(an, 6, m));
+  QT_EXPECT_TRUE(qt::HoldsJointController(an, 9, m));  // the second entry's joint
+  FUN_0015f3f0(m, GuestAddress(an));
+  QT_EXPECT_FALSE(qt::HoldsJointController(an, 6, m));
+  QT_EXPECT_FALSE(qt::HoldsJointController(an, 9, m));
   // A link record without bit 0x4 of its byte +2 leaves the entry as it was.
   u8 link[148] = {};
   JointEntry e{};

@@ -1,7 +1,15 @@
 // The co-op link's listener side: the phase weight of the spine twist in the timed link state, the
-// twist shares, and the arm frames' builder, on pairs the kit builds.
+// twist shares, the arm frames' builder, and the joint operation posing spines and arms (the reach
+// that makes the hands meet, the hand offsets, what poses nothing), on pairs the kit builds with
+// synthetic joint matrices.
 #include "game/character/coop_link.h"
 #include "game/character/coop_link_joints.h"
+#include "game/core/joint_chain.h"
+#include "game/core/math/matrix.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_context.h"
+#include "game/platform/float.h"
 #include "game/objects/playable_character_context.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
@@ -64,4 +72,224 @@ QT_TEST(CoopLinkJoints, ArmFramesAreOrthonormal) {
   Matrix4x4 untouched{};
   FUN_0014c538(&untouched, &direction, 0, 1, 4, 0);  // a row past the matrix writes nothing
   QT_EXPECT_EQ(untouched.m[0], 0.0f);
+}
+
+namespace {
+
+Matrix4x4 Identity() {
+  Matrix4x4 m{};
+  m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
+  return m;
+}
+Matrix4x4 At(f32 x, f32 y, f32 z) {
+  Matrix4x4 m = Identity();
+  m.m[12] = x;
+  m.m[13] = y;
+  m.m[14] = z;
+  return m;
+}
+Vector4 TranslationOf(const Matrix4x4& m) { return Vector4{m.m[12], m.m[13], m.m[14], 1.0f}; }
+
+// The character's placement: at `z` along world z, facing +z, or facing back toward the origin.
+void Place(const qt::ObjectInstance& o, f32 z, bool turned) {
+  ObjectPlace* place = o.context->place;
+  place->matrix = At(0.0f, 0.0f, z);
+  if (turned) place->matrix.m[0] = place->matrix.m[10] = -1.0f;
+  place->flags &= ~u64{0xF};
+}
+
+// The arm chain's set-up as the data image holds it: the leader's upper arm and forearm (0.3, the
+// hand joint's forearm length), the grip between the hands, the follower's forearm (0.256) and
+// upper arm; rest angles inside the links' limits.
+constexpr f32 kGrip = 0.05f;
+void SetUpArmChain() {
+  f32* set_up = GuestPointer<f32>(qr::guest::kCoopArmChainSetUp);
+  const f32 lengths[5] = {0.3f, 0.3f, kGrip, 0.256f, 0.3f};
+  const f32 rest[5] = {-0.5f, -1.0f, 1.0f, 1.5f, 0.5f};
+  for (s32 i = 0; i < 5; ++i) {
+    set_up[i] = lengths[i];
+    set_up[6 + i] = rest[i];
+  }
+  // The links' class table (retail data): the deleting destructor at entry 1.
+  u32* table = reinterpret_cast<u32*>(qr::guest::JointLinkMethods());
+  table[2] = 0;
+  table[3] = static_cast<u32>(reinterpret_cast<uintptr_t>(&FUN_0018b820));
+}
+
+struct LinkedPair {
+  qt::ObjectInstance a, b;
+  CoopLink* leader;
+  CoopLink* follower;
+};
+// A leader of `leader_type` at the origin and a follower of `follower_type` 1.0 ahead of it, facing
+// it, linked; the posed joints take their whole computed values.
+LinkedPair NewLinkedPair(s32 leader_type = 0, s32 follower_type = 0) {
+  SetUpArmChain();
+  LinkedPair p{qt::NewCharacter(leader_type), qt::NewCharacter(follower_type), nullptr, nullptr};
+  Place(p.a, 0.0f, false);
+  Place(p.b, 1.0f, true);
+  FUN_00132ca8(Agent(p.a), Agent(p.b));
+  p.leader = LinkOf(p.a);
+  p.follower = LinkOf(p.b);
+  p.leader->ramp = p.follower->ramp = 1.0f;
+  return p;
+}
+struct Sides {
+  CoopLink* links[2];
+  CoopLink** begin() { return links; }
+  CoopLink** end() { return links + 2; }
+};
+Sides Both(const LinkedPair& p) { return Sides{{p.leader, p.follower}}; }
+u32 PoseModeOf(const CoopLink* l) { return (l->flags >> 8) & 0xFu; }
+
+// One frame of a side's three arm joints with the shoulder (first joint) at `shoulder` in the
+// character's frame; the answers of the three calls and the posed matrices.
+struct ArmFrame {
+  s32 answers[3];
+  Matrix4x4 joints[3];
+};
+ArmFrame PoseArmJoints(CoopLink* link, u8 first, const Vector4& shoulder) {
+  ArmFrame f{};
+  for (s32 k = 0; k < 3; ++k) {
+    f.joints[k] = At(shoulder.x, shoulder.y - 0.2f * static_cast<f32>(k), shoulder.z);
+    f.answers[k] = FUN_0014c748(link, qt::NewListenedJoint(static_cast<u8>(first + k)), &f.joints[k]);
+  }
+  return f;
+}
+f32 Distance(const Vector4& a, const Vector4& b) {
+  const f32 x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+  return gm::Sqrt(x * x + y * y + z * z);
+}
+
+}  // namespace
+
+// The first frame only records the arms' base points and switches the pose modes (0 -> 1); the
+// leader's hand then runs the reach step, after which both arms are posed and the two hands meet
+// with the chain's grip between them.
+QT_TEST(CoopLinkJoints, ArmsReachUntilTheHandsMeet) {
+  LinkedPair p = NewLinkedPair();
+  const Vector4 shoulder{0.2f, 1.2f, 0.0f, 1.0f};
+  const ArmFrame first_follower = PoseArmJoints(p.follower, 13, shoulder);
+  QT_EXPECT_EQ(PoseModeOf(p.follower), 1u);
+  QT_EXPECT_EQ(first_follower.answers[0] + first_follower.answers[1] + first_follower.answers[2], 0);
+  QT_EXPECT_EQ(first_follower.joints[0].m[13], 1.2f);  // the first arm joint is left as animated
+  QT_EXPECT_EQ(p.follower->remembered.x, 0.2f);
+  PoseArmJoints(p.leader, 17, shoulder);
+  QT_EXPECT_EQ(PoseModeOf(p.leader), 2u);  // 0 -> 1 at the first joint, 2 after the reach step
+  QT_EXPECT_EQ(PoseModeOf(p.follower), 2u);
+  QT_EXPECT_TRUE(p.leader->chain != nullptr);
+  // The follower's base point seen from the leader's: 0.4 across and 1.0 ahead.
+  QT_EXPECT_TRUE(p.leader->reach_distance > 1.077f && p.leader->reach_distance < 1.078f);
+
+  const ArmFrame follower = PoseArmJoints(p.follower, 13, shoulder);
+  const ArmFrame leader = PoseArmJoints(p.leader, 17, shoulder);
+  for (s32 k = 0; k < 3; ++k) {
+    QT_EXPECT_EQ(follower.answers[k], 1);
+    QT_EXPECT_EQ(leader.answers[k], 1);
+  }
+  // The leader's other arm and the follower's joints of the leader's arm are not the link's.
+  Matrix4x4 other = Identity();
+  QT_EXPECT_EQ(FUN_0014c748(p.leader, qt::NewListenedJoint(13), &other), 0);
+  QT_EXPECT_EQ(FUN_0014c748(p.follower, qt::NewListenedJoint(18), &other), 0);
+  // The first joints stay at the shoulders; each arm's joints keep their lengths.
+  QT_EXPECT_EQ(leader.joints[0].m[12], 0.2f);
+  const Vector4 elbow = TranslationOf(leader.joints[1]);
+  QT_EXPECT_TRUE(Distance(elbow, shoulder) > 0.299f && Distance(elbow, shoulder) < 0.301f);
+  const f32 forearm = Distance(TranslationOf(follower.joints[2]), TranslationOf(follower.joints[1]));
+  QT_EXPECT_TRUE(forearm > 0.255f && forearm < 0.257f);
+  // In the world the two hands lie the grip apart.
+  Vector4 leader_hand{}, follower_hand{};
+  const Vector4 lh = TranslationOf(leader.joints[2]), fh = TranslationOf(follower.joints[2]);
+  MultiplyMatrixByVector(&p.a.context->place->matrix, &lh, &leader_hand);
+  MultiplyMatrixByVector(&p.b.context->place->matrix, &fh, &follower_hand);
+  const f32 gap = Distance(leader_hand, follower_hand);
+  QT_EXPECT_TRUE(gap > kGrip - 0.001f && gap < kGrip + 0.001f);
+  // The frames are rotations: row 0 of the elbow joint runs along the forearm (negated: type 0).
+  const Matrix4x4& e = leader.joints[1];
+  QT_EXPECT_TRUE(e.m[0] * e.m[0] + e.m[1] * e.m[1] + e.m[2] * e.m[2] > 0.999f);
+  QT_EXPECT_EQ(e.m[3], 0.0f);
+  QT_EXPECT_EQ(e.m[15], 1.0f);
+  // The leader keeps the follower's placement.
+  QT_EXPECT_EQ(p.leader->matrix.m[14], 1.0f);
+
+  // Unlinking destroys both records with the leader's chain.
+  FUN_00132dc0(Agent(p.a));
+  QT_EXPECT_TRUE(Agent(p.a)->coop_link == nullptr && Agent(p.b)->coop_link == nullptr);
+}
+
+QT_TEST(CoopLinkJoints, SpineTwistAndWhatPosesNothing) {
+  struct Case {
+    const char* label;
+    u32 state;
+    f32 phase;
+    bool leader_unlinked;  // the follower's leader has no link record
+    u32 pose_mode;
+    s32 answer;
+    bool twisted;
+  } cases[] = {
+      {"a reached pose twists the spine", 1, 0.0f, false, 2, 1, true},
+      {"timed phase 0 twists fully", 2, 0.0f, false, 2, 1, true},
+      {"timed phase 0.5 has weight 0", 2, 0.5f, false, 2, 1, false},
+      {"before the reach the spine is left", 1, 0.0f, false, 1, 0, false},
+      {"a follower without its leader's link poses nothing", 1, 0.0f, true, 2, 0, false},
+  };
+  for (const Case& c : cases) {
+    LinkedPair p = NewLinkedPair();
+    for (CoopLink* l : Both(p)) {
+      l->flags = (l->flags & ~0xF0Fu) | c.state | (c.pose_mode << 8);
+      FUN_0015f968_n32(l, 4.0f);  // a quarter: 1 radian each spine joint
+    }
+    p.leader->swing_seconds = c.phase;
+    if (c.leader_unlinked) Agent(p.a)->coop_link = nullptr;
+    Matrix4x4 m = At(0.0f, 1.0f, 0.0f);
+    const s32 answer = FUN_0014c748(p.follower, qt::NewListenedJoint(3), &m);
+    // A turn of 1 radian about y: row 0 becomes (cos 1, 0, -sin 1).
+    const bool twisted = m.m[0] > 0.5402f && m.m[0] < 0.5404f && m.m[2] < -0.84f;
+    const bool ok = answer == c.answer && twisted == c.twisted && m.m[13] == 1.0f;
+    if (c.leader_unlinked) Agent(p.a)->coop_link = p.leader;
+    if (!ok) QT_FAIL(c.label);
+  }
+  // A partial weight moves the posed values only part of the way.
+  LinkedPair p = NewLinkedPair();
+  p.leader->flags |= 2u << 8;
+  p.leader->ramp = 0.5f;
+  FUN_0015f968_n32(p.leader, 4.0f);
+  Matrix4x4 m = Identity();
+  QT_EXPECT_EQ(FUN_0014c748(p.leader, qt::NewListenedJoint(2), &m), 1);
+  QT_EXPECT_TRUE(m.m[0] > 0.7700f && m.m[0] < 0.7702f);  // halfway from 1 to cos 1
+}
+
+// The hand's world point: the type's offset through the hand joint's matrix (as animated before
+// the reach) and the placement. The timed state keeps the arm joints as animated.
+QT_TEST(CoopLinkJoints, HandOffsetsByTypeAndTheTimedState) {
+  struct Case {
+    const char* label;
+    s32 follower_type;
+    Vector4 offset;
+  } cases[] = {
+      {"type 0", 0, {0.2f, 0.11f, -0.05f, 1.0f}},
+      {"type 1", 1, {-0.1f, -0.05f, -0.05f, 1.0f}},
+      {"type 3", 3, {-0.1f, -0.05f, -0.05f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    LinkedPair p = NewLinkedPair(0, c.follower_type);
+    Matrix4x4 hand = At(0.5f, 1.0f, 0.0f);
+    const s32 answer = FUN_0014c748(p.follower, qt::NewListenedJoint(15), &hand);
+    // The follower stands at z = 1 facing back: its x and z run the other way.
+    const Vector4 want{-(0.5f + c.offset.x), 1.0f + c.offset.y, 1.0f - c.offset.z, 1.0f};
+    const Vector4& got = p.follower->link_point;
+    const bool ok = answer == 0 && Distance(got, want) < 1e-5f && hand.m[12] == 0.5f;
+    if (!ok) QT_FAIL(c.label);
+  }
+  LinkedPair p = NewLinkedPair();
+  const Vector4 shoulder{0.2f, 1.2f, 0.0f, 1.0f};
+  PoseArmJoints(p.follower, 13, shoulder);
+  PoseArmJoints(p.leader, 17, shoulder);
+  for (CoopLink* l : Both(p)) l->flags = (l->flags & ~0xFu) | 2u;
+  p.leader->swing_seconds = 0.5f;
+  const ArmFrame timed = PoseArmJoints(p.leader, 17, shoulder);
+  QT_EXPECT_EQ(timed.answers[0] + timed.answers[1] + timed.answers[2], 0);
+  QT_EXPECT_EQ(timed.joints[2].m[13], shoulder.y - 0.2f * 2.0f);  // as animated
+  p.leader->swing_seconds = 0.8f;  // late in the phase the hand is blended again (as animated)
+  QT_EXPECT_EQ(PoseArmJoints(p.leader, 17, shoulder).answers[2], 1);
 }

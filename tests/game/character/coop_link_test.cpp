@@ -65,9 +65,10 @@ QT_TEST(CoopLink, LinkAndRelink) {
   u32 slots[8];
   QT_EXPECT_EQ(Slots(p.a, slots), 1u);
   QT_EXPECT_EQ(slots[0], 65u);
-  // Linking the same pair again breaks the old link first: 66, then 65, on both.
+  // Linking the same pair again breaks the old link first: 66, then 65, on both. The old link's
+  // destructor handed the saved mark back to the follower's context, so the new link saves it again.
   FUN_00132ca8(p.leader, p.follower);
-  QT_EXPECT_EQ(LinkOf(p.leader)->flags, 0x1001u);
+  QT_EXPECT_EQ(LinkOf(p.leader)->flags, 0x3001u);
   const u32 na = Slots(p.a, slots);
   QT_ASSERT_EQ(na, 3u);
   QT_EXPECT_EQ(slots[1], 66u);
@@ -79,6 +80,13 @@ QT_TEST(CoopLink, LinkAndRelink) {
   QT_EXPECT_EQ(LinkOf(p.leader), static_cast<CoopLink*>(nullptr));
   QT_EXPECT_EQ(LinkOf(p.follower), static_cast<CoopLink*>(nullptr));
   QT_EXPECT_EQ(Pose(p.follower) & kPoseFollower, 0u);
+  QT_EXPECT_EQ(p.b.context->flags & 0x20000u, 0x20000u);
+  // Without the mark the unlink clears the context's bit.
+  FUN_00132ca8(p.leader, p.follower);
+  LinkOf(p.leader)->flags &= ~0x2000u;
+  p.b.context->flags |= 0x20000;
+  FUN_00132dc0(p.leader);
+  QT_EXPECT_EQ(p.b.context->flags & 0x20000u, 0u);
 }
 
 QT_TEST(CoopLink, SwingsAtMostOnceAQuarterSecondAndThrowsWaitHalfASecond) {

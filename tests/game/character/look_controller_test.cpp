@@ -3,6 +3,7 @@
 // rate, on kit characters with a reference joint and a head tracker.
 #include "game/agents/head_tracking.h"
 #include "game/animation/joint_nodes.h"
+#include "game/animation/ogi_animator.h"
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
 #include "game/character/look_controller.h"
@@ -14,6 +15,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/objects/playable_character_context.h"
+#include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -184,20 +186,6 @@ QT_TEST(LookController, HoldsRelaxTheLookAndJointsFollowAtALimitedRate) {
 
 namespace {
 
-// A joint of id `id` whose channels are already built: the callback poses the matrix it is given.
-struct SyntheticJoint {
-  JointNode node;
-  JointAnimator animator;
-};
-SyntheticJoint* NewJoint(u8 id) {
-  auto* j = qt::NewRecord<SyntheticJoint>();
-  u8* description = qt::NewBlock(128);
-  description[80] = id;
-  j->node.joint = GuestAddress(description);
-  j->animator.node = GuestAddress(&j->node);
-  j->animator.flags = kJointBuilt;
-  return j;
-}
 Matrix4x4 Identity() {
   Matrix4x4 m{};
   m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
@@ -224,18 +212,18 @@ QT_TEST(LookJoints, LookJointsReadTheirSlotsByType) {
   for (const Case& c : cases) {
     Looking l = NewLooking(c.type);
     for (s32 s = 0; s < 5; ++s) l.look->joints[s][0] = 1000 * (s + 1);
-    SyntheticJoint* j = NewJoint(c.id);
-    j->animator.flags = 0;
+    JointAnimator* j = qt::NewListenedJoint(c.id);
+    j->flags = 0;
     Matrix4x4 m = Identity();
-    const bool answered = FUN_001480b8(l.look, &j->animator, &m) == 1;
+    const bool answered = FUN_001480b8(l.look, j, &m) == 1;
     bool ok = answered;
     if (c.slot < 0) {
-      ok = ok && j->animator.flags == 0;
+      ok = ok && j->flags == 0;
     } else {
       // A rotation of 1000 (s + 1) units about x: sin of half the angle in x.
       const f32 half = static_cast<f32>(1000 * (c.slot + 1)) * 0.5f * 9.58738e-5f;
-      const f32 sx = j->animator.rotation.x;
-      ok = ok && (j->animator.flags & kJointRotation) != 0 && sx > half * 0.99f && sx < half * 1.01f;
+      const f32 sx = j->rotation.x;
+      ok = ok && (j->flags & kJointRotation) != 0 && sx > half * 0.99f && sx < half * 1.01f;
     }
     if (!ok) QT_FAIL(c.label);
   }
@@ -259,10 +247,10 @@ QT_TEST(LookJoints, TypeFiveHeadTurnsTowardItsLookPoint) {
     l.look->fixed = c.fixed ? 1 : 0;
     l.look->fixed_point = c.point;
     GetContextClock(l.o.context)->delta = c.ticks;
-    SyntheticJoint* j = NewJoint(14);
+    JointAnimator* j = qt::NewListenedJoint(14);
     Matrix4x4 m = Identity();
     m.m[13] = 2.0f;
-    FUN_001480b8(l.look, &j->animator, &m);
+    FUN_001480b8(l.look, j, &m);
     // At most 1.3 radians a second: 1.3 / 60 in a frame, half of it in the quaternion.
     const f32 w = l.look->head.w;
     const bool turned = w < 0.99999f;
@@ -272,3 +260,23 @@ QT_TEST(LookJoints, TypeFiveHeadTurnsTowardItsLookPoint) {
   }
 }
 
+
+// Joined to a model's animator, the controller is called back through its own class table for the
+// look joints of its type while the skeleton is posed, and leaving takes it off again.
+QT_TEST(LookJoints, TheAnimatorCallsTheLookJointsItListensTo) {
+  qt::AnimationStartUpValues();
+  Looking l = NewLooking(0);
+  OgiAnimator* an = qt::NewModelAnimator(l.o.context, 6);
+  FUN_0015ebd8(l.look, GuestAddress(an));
+  for (u32 slot = 0; slot < 6; ++slot) QT_EXPECT_EQ(qt::HoldsJointController(an, slot, l.look), slot < 5);
+  l.look->joints[3][0] = 8192;  // an eighth of a turn about x
+  AnimatorPose pose{};
+  pose.write = GuestAddress(qt::NewBlock(6 * sizeof(Matrix4x4)));
+  TransformJoints(GuestPointer<JointNode>(an->root), nullptr, nullptr, &pose);
+  const auto* turned = GuestPointer<const JointNode>(TableEntry(an->joints, 3));
+  const auto* plain = GuestPointer<const JointNode>(TableEntry(an->joints, 2));
+  QT_EXPECT_TRUE(turned->matrix.m[6] > 0.7f || turned->matrix.m[6] < -0.7f);  // row 1 turned toward z
+  QT_EXPECT_EQ(plain->matrix.m[6], 0.0f);
+  FUN_0015ecc0(l.look, GuestAddress(an));
+  QT_EXPECT_FALSE(qt::HoldsJointController(an, 3, l.look));
+}

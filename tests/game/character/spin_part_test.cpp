@@ -179,3 +179,46 @@ QT_TEST(SpinPart, LinkedPairsSpinTogether) {
   Frame(d, 1.0f);
   QT_EXPECT_EQ(Pending(d), 1u);
 }
+
+// The part machine's spin entry: the drive is analog action 1, or 2 with a gun; motion mode 3
+// becomes 6 while spinning and 6 becomes 3 otherwise; a character without a spin part only clears
+// pose flag 0x40.
+QT_TEST(SpinPart, ActionPartStepDrivesTheSpinAndItsMotionMode) {
+  struct Case {
+    const char* label;
+    u32 state;
+    u32 mode_before, mode_after;
+    f32 action1, action2;
+    bool gun;
+    u32 pending;  // 4: none chosen
+  } cases[] = {
+      {"spinning turns mode 3 into 6", 2, 3, 6, 0.0f, 0.0f, false, 4},
+      {"a linked spin turns mode 3 into 6", 1, 3, 6, 0.0f, 0.0f, false, 4},
+      {"spinning leaves mode 8 (which ends the spin)", 2, 8, 8, 0.0f, 0.0f, false, 3},
+      {"idle turns mode 6 back into 3", 0, 6, 3, 0.0f, 0.0f, false, 4},
+      {"recovering turns mode 6 back into 3", 3, 6, 3, 0.0f, 0.0f, false, 4},
+      {"without a gun action 1 drives", 0, 3, 3, 1.0f, 0.0f, false, 2},
+      {"without a gun action 2 does not", 0, 3, 3, 0.0f, 1.0f, false, 4},
+      {"with a gun action 2 drives", 0, 3, 3, 0.0f, 1.0f, true, 2},
+      {"with a gun action 1 does not", 0, 3, 3, 1.0f, 0.0f, true, 4},
+  };
+  for (const Case& k : cases) {
+    Spinning s = NewSpinning();
+    Enter(s, k.state, 0, 45000);
+    SetModeOf(s.x, k.mode_before);
+    s.x->cleared[5] = __builtin_bit_cast(u32, k.action1);
+    s.x->cleared[6] = __builtin_bit_cast(u32, k.action2);
+    if (k.gun) s.x->gun = qt::NewBlock(16);  // only its presence is read
+    FUN_0012e8e0(s.x, &s.clock, s.body);
+    s.x->gun = nullptr;
+    const bool ok = ModeOf(s.x) == k.mode_after && Pending(s) == k.pending;
+    if (!ok) QT_FAIL(k.label);
+  }
+  Spinning s = NewSpinning();
+  s.x->part20 = nullptr;
+  s.body->requests |= 0x41u;
+  SetModeOf(s.x, 6);
+  FUN_0012e8e0(s.x, &s.clock, s.body);
+  QT_EXPECT_EQ(s.body->requests & 0x41u, 0x1u);
+  QT_EXPECT_EQ(ModeOf(s.x), 6u);
+}

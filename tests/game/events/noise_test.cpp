@@ -7,6 +7,7 @@
 #include "game/instances/context_lists.h"
 #include "game/instances/reference.h"
 #include "game/script/script_events.h"
+#include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/agent_kit.h"
@@ -27,12 +28,14 @@ void Hear(Agent* agent, InstanceContext* source, f32 loudness) {
   DropMessages(keeper);
 }
 
-Agent* NewHearer() {
+// A listening agent; with `animator` its context has a model whose animator is answered there.
+Agent* NewHearer(OgiAnimator** animator = nullptr) {
   qt::AgentParts parts;
   parts.hearing = true;
   Agent* agent = qt::NewTestAgent(parts);
   agent->hearing->state = kHeadActive;
-  qt::NewAgentContext(nullptr, agent);
+  InstanceContext* context = qt::NewAgentContext(nullptr, agent);
+  if (animator != nullptr) *animator = qt::NewModelAnimator(context, 2);
   return agent;
 }
 
@@ -131,21 +134,22 @@ QT_TEST(Hearing, HeadTrackingStartsUnlessAlreadyBound) {
     const char* label;
     u32 joints;
     u8 settings;
-    u32 listeners;
+    bool binds;  // the tracker joins the model's animator for joint 0
     u32 joints_after;
   } cases[] = {
-      {"unbound", 1u << 29, 0, 2, kHeadBound},
-      {"bound", kHeadBound | (1u << 29), 0, 0, kHeadBound},
-      {"look mode keeps bit 29", 1u << 29, 1, 0, 1u << 29},
+      {"unbound", 1u << 29, 0, true, kHeadBound},
+      {"bound", kHeadBound | (1u << 29), 0, false, kHeadBound},
+      {"look mode keeps bit 29", 1u << 29, 1, false, 1u << 29},
   };
   for (const Case& c : cases) {
     qt::ClearCalls();
-    Agent* agent = NewHearer();
+    OgiAnimator* animator = nullptr;
+    Agent* agent = NewHearer(&animator);
     agent->hearing->joints = c.joints;
     reinterpret_cast<u8*>(const_cast<HeadTrackingSettings*>(agent->hearing->settings))[63] = c.settings;
     Hear(agent, qt::NewContext(nullptr), 1.0f);
     QT_EXPECT_EQ(agent->hearing->state & (kHeadActive | kHeadStopRequested), kHeadActive);
-    QT_EXPECT_EQ(qt::Calls("AddJointListener"), c.listeners);
+    QT_EXPECT_EQ(qt::HoldsJointController(animator, 0, agent->hearing), c.binds);
     QT_EXPECT_EQ(agent->hearing->joints, c.joints_after);
   }
 }

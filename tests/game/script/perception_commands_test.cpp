@@ -22,6 +22,7 @@
 #include "game/script/commands/state_commands.h"
 #include "game/script/motion_records.h"
 #include "game/script/script_events.h"
+#include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
@@ -176,11 +177,11 @@ QT_TEST(PerceptionCommands, MakeNoiseAtTheBoxCentre) {
 
 QT_TEST(PerceptionCommands, HeadTracking) {
   Scene s = Make({0u});
+  OgiAnimator* animator = qt::NewModelAnimator(s.agent->prototype.base.owner, 2);
   Run(s, 114, {{12, 0}});  // no tracker: nothing
   Run(s, 115, {{12, 0}});
   Run(s, 118, {{12, 0xFFu | 1u << 10}, {16, Fw(2.0f)}});
   QT_EXPECT_EQ(s.agent->hearing, nullptr);
-  QT_EXPECT_EQ(qt::Calls("AddJointListener"), 0u);
   HeadTrackingController* h = s.agent->hearing = qt::NewRecord<HeadTrackingController>();
   Run(s, 114, {{12, 0}});  // stop: requested, the joints relax
   QT_EXPECT_EQ(h->state & kHeadStopRequested, kHeadStopRequested);
@@ -188,6 +189,7 @@ QT_TEST(PerceptionCommands, HeadTracking) {
   Run(s, 115, {{12, 0}});  // start: active, bound, no longer relaxing
   QT_EXPECT_EQ(h->state & (kHeadActive | kHeadStopRequested), kHeadActive);
   QT_EXPECT_EQ(h->joints & (kHeadBound | kHeadRelaxing), kHeadBound);
+  QT_EXPECT_TRUE(qt::HoldsJointController(animator, 0, h));  // its head joint's listener
 
   InstanceNodeType0* focus = qt::NewBehaviourAgent();
   InstanceNodeType0* receiver = qt::NewBehaviourAgent();
@@ -217,7 +219,7 @@ QT_TEST(PerceptionCommands, HeadTracking) {
   QT_EXPECT_EQ(s.agent->agent_ref2, nullptr);
   Run(s, 116, {{12, 0}});  // destroyed: unbound, its references dropped, freed
   QT_EXPECT_EQ(s.agent->hearing, nullptr);
-  QT_EXPECT_EQ(qt::Calls("RemoveJointListener"), 2u);
+  QT_EXPECT_FALSE(qt::HoldsJointController(animator, 0, h));
 }
 
 QT_TEST(PerceptionCommands, ThreatBit) {

@@ -184,9 +184,11 @@ QT_TEST(TitleStateCommands, ModuleStartUp) {
     QT_EXPECT_EQ(checks[i], (i & 1u) != 0 ? 1.0f : 0.0f);
   }
   QT_EXPECT_EQ(qr::guest::ConditionCheckZero(), 0.0f);
+  // The character's tuning reset hands its three floats through; the values do not depend on them.
   qr::guest::ConditionCheckTwo() = 0.0f;
-  ConstructConditionChecksModule();
+  ConstructConditionChecksModule(5.0f, -1.0f, 0.25f);
   QT_EXPECT_EQ(qr::guest::ConditionCheckTwo(), 2.0f);
+  QT_EXPECT_EQ(qr::guest::ConditionCheckAngle(), angle);
   QT_EXPECT_EQ(qt::RetailPortIndex(0x128C58), qt::PortIndex(&title_conditions::RidesTumblefray));
   QT_EXPECT_EQ(qt::RetailPortIndex(0x11BDB8), qt::PortIndex(&InitCharacterCommandsModule));
   QT_EXPECT_EQ(qt::RetailPortIndex(0x1230C8), qt::PortIndex(&ConstructCharacterCommandsModule));
