@@ -82,3 +82,18 @@ void FUN_0013fe28(u32) { QR_NOT_BUILT_YET(FUN_0013fe28); }
 // No part resets yet: the agent keeps its part as it is.
 QR_PENDING_STAND_IN(FUN_001317f8);
 void FUN_001317f8(u32) { QR_NOT_BUILT_YET(FUN_001317f8); }
+
+// Built by a colleague's change at the same time:
+#include "game/character/wh166a_pending.h"
+// No target kinds yet: a squeeze event reaches no node class.
+QR_PENDING_STAND_IN(FUN_00131e40);
+u32 FUN_00131e40(PlayableCharacterContext*, InstanceContext*) {
+  QR_NOT_BUILT_YET(FUN_00131e40);
+  return 0;
+}
+// No collision bits yet: nothing is passable to the limb probes.
+QR_PENDING_STAND_IN(FUN_00132fe8);
+u32 FUN_00132fe8(PlayableCharacterContext*) {
+  QR_NOT_BUILT_YET(FUN_00132fe8);
+  return 0;
+}

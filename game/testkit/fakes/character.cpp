@@ -89,3 +89,13 @@ void SetPartSquash(u32 part, f32 value) {
   *GuestPointer<f32>(part + 40) = value;
   *GuestPointer<f32>(part + 44) = 0.0f;
 }
+
+#include "game/character/wh166a_pending.h"
+// The target kind and the collision bit, recorded with their arguments and answered by what the
+// test set (0 by default).
+u32 FUN_00131e40(PlayableCharacterContext* agent, InstanceContext* context) {
+  return static_cast<u32>(qt::NeighbourCall("FUN_00131e40", 0, agent, context));
+}
+u32 FUN_00132fe8(PlayableCharacterContext* agent) {
+  return static_cast<u32>(qt::NeighbourCall("FUN_00132fe8", 0, agent));
+}
