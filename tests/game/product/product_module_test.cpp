@@ -73,6 +73,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
   EXPECT_EQ(left, (std::vector<std::string>{"ClearPrototypeCurrentTarget",
                                             "ConstructTrailArguments", "ControlsHandlerConstruct",
                                             "DestroyTrailArguments", "FUN_001317f8",
+                                            "FUN_00131e40", "FUN_00132fe8",
                                             "FUN_0013b668", "FUN_0013bc60", "FUN_0013f9a0",
                                             "FUN_0013fe28", "FUN_001415c8", "FUN_0015c9d0",
                                             "FUN_0015cd88", "FUN_001968c0_n32", "FUN_00196958_n32",
