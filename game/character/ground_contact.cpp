@@ -112,7 +112,8 @@ void RecordHull(PlayableCharacterContext* a, const ContactVolume& v, const Vecto
   if ((instance->flags & kContextMoves) != 0) {
     CollisionHull* hull = nullptr;
     GetInstanceHull(&instance->collision, v.hull_index, &hull, &a->hull_inverse);
-    if (UnitRows(a->hull_inverse)) {
+    // No hull leaves the matrix as it was: nothing to carry by.
+    if (hull != nullptr && UnitRows(a->hull_inverse)) {
       kind = kGroundMovingHull;
       FUN_0018ef98(&a->hull_inverse);
       MultiplyMatrixByVector(&a->hull_inverse, point, &a->contact_point);

@@ -24,4 +24,10 @@ u32 NewestSlot(InstanceContext* context);
 // `out` (at most `max`); answers how many there are.
 u32 ObjectEventKinds(InstanceContext* context, u32* out, u32 max);
 
+// Gives the character's context a copy of the product's class table in which the touch operation
+// (19) records "CharacterTouch" (the touched instance, the direction's y bits) and the damage
+// operation (9) records "CharacterDamage" (the hit's kind, its amount byte, the source, the notify
+// flag).
+void RecordCharacterTouchesAndDamage(ObjectInstanceContextBase* agent);
+
 }  // namespace qt

@@ -27,13 +27,6 @@ namespace {
 
 constexpr u32 kGroundedBit = 0x4;
 
-void Touched(PlayableCharacterContext*, u32 instance, const Vector4* v) {
-  qt::NeighbourCall("Touch", 0, instance, __builtin_bit_cast(u32, v->y));
-}
-void Damaged(PlayableCharacterContext*, const DamageRecord* r, InstanceContext* source, u32 notify) {
-  qt::NeighbourCall("Crush", 0, r->kind, r->valid, source, notify);
-}
-
 struct Walker {
   qt::ObjectInstance o;
   PlayableCharacterContext* x;
@@ -45,10 +38,7 @@ Walker NewWalker(s32 type = 0) {
   Walker w{qt::NewCharacter(type), nullptr, nullptr};
   w.x = reinterpret_cast<PlayableCharacterContext*>(w.o.agent);
   w.body = CharacterBody(w.x);
-  qt::ClassTable table = qt::ClassTable::New(27);
-  memcpy(GuestPointer<u8>(table.address()), GuestPointer<u8>(qr::guest::kPlayableCharacterContextMethods), 208);
-  table.Entry(152, &Touched).Entry(72, &Damaged);
-  w.x->common.base.table = table.address();
+  qt::RecordCharacterTouchesAndDamage(&w.x->common.base);
   return w;
 }
 
@@ -206,11 +196,11 @@ QT_TEST(GroundContact, SqueezesCrushInTheThirdFrame) {
       if (w.x->squeeze > 0) w.x->squeeze -= 1;
       FUN_00136740(w.x);
       if (c.requests == 0 && frame <= 3 && w.x->squeeze != static_cast<s32>(3 * frame + 1)) QT_FAIL(c.label);
-      if (qt::Calls("Crush") != 0) first = frame;
+      if (qt::Calls("CharacterDamage") != 0) first = frame;
     }
     if (first != c.crush_frame) QT_FAIL(c.label);
-    if (first != 0 && (qt::CallArg("Crush", 0, 0) != 0xC00 || qt::CallArg("Crush", 0, 1) != 100 ||
-                       qt::CallArg("Crush", 0, 2) != GuestAddress(w.o.context) || qt::CallArg("Crush", 0, 3) != 1))
+    if (first != 0 && (qt::CallArg("CharacterDamage", 0, 0) != 0xC00 || qt::CallArg("CharacterDamage", 0, 1) != 100 ||
+                       qt::CallArg("CharacterDamage", 0, 2) != GuestAddress(w.o.context) || qt::CallArg("CharacterDamage", 0, 3) != 1))
       QT_FAIL(c.label);
   }
 }
@@ -261,10 +251,11 @@ QT_TEST(GroundContact, TouchReportsBySide) {
     AddVolume(set, kVolumeHull | c.kind);
     qt::ClearCalls();
     FUN_001358d0(w.x, set);
-    bool ok = qt::Calls("Touch") == c.calls;
+    bool ok = qt::Calls("CharacterTouch") == c.calls;
     for (u32 i = 0; ok && i < c.calls; ++i) {
       const f32 y = i == 0 ? c.first_y : c.second_y;
-      ok = qt::CallArg("Touch", i, 0) == GuestAddress(other) && static_cast<u32>(qt::CallArg("Touch", i, 1)) == __builtin_bit_cast(u32, y);
+      const u32 side = static_cast<u32>(qt::CallArg("CharacterTouch", i, 1));
+      ok = qt::CallArg("CharacterTouch", i, 0) == GuestAddress(other) && side == __builtin_bit_cast(u32, y);
     }
     if (!ok) QT_FAIL(c.label);
   }

@@ -9,9 +9,12 @@
 #include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"
 #include "game/objects/playable_character_context.h"
+#include "game/core/object_place.h"
+#include "game/instances/reference.h"
 #include "game/physics/contact_list.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/objects/object_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
@@ -135,4 +138,46 @@ QT_TEST(LimbPushOut, MoveAlongThePushIsKept) {
   FUN_00138b00_n32(l.x, &move, &out, 0.1f);
   QT_EXPECT_NEAR(out.z, 1.0f + 0.5f * 0.4f, 0.0001f);
   QT_EXPECT_EQ(out.y, 0.0f);
+}
+
+// An object the probe reaches through is told of the touch and kept at +664, and pushes by the
+// depth; not when it is held, or passable for the character's collision bit.
+QT_TEST(LimbPushOut, ObjectsInReachAreToldAndPush) {
+  struct Case {
+    const char* label;
+    bool held;
+    u32 collision_bit, mask;
+    bool pushes;
+  } cases[] = {
+      {"an object", false, 0, 0, true},
+      {"the held object", true, 0, 0, false},
+      {"passable for bit 5", false, 5, 0, false},
+      {"solid for bit 5", false, 5, 1u << 5, true},
+  };
+  for (const Case& c : cases) {
+    Limbs l = NewLimbs(0.5f, 0.5f, nullptr, 0);
+    qt::RecordCharacterTouchesAndDamage(&l.x->common.base);
+    ChunkData* chunk = l.o.context->chunk;
+    qt::ObjectInstance box = qt::NewObjectInstance(4, nullptr, nullptr, chunk);
+    box.holder->instance_flags = c.mask;
+    const Vector4 at{0.65f, l.r.y + 0.5f, 0.0f, 1.0f};
+    box.context->place->MoveTo(&at);
+    RotateAndTranslate(box.context->place);
+    BoundingBox* local = LocalBox(&box.context->collision);
+    local->min = Vector4{-0.35f, -0.5f, -0.5f, 1.0f};
+    local->max = Vector4{0.35f, 0.5f, 0.5f, 1.0f};
+    qt::PlaceWorldInstance(chunk, box.context, box.context->nodes.classes | 0x10);
+    if (c.held) l.x->second_holder = AddReference(box.context);
+    qt::SetReturn("FUN_00132fe8", c.collision_bit);
+    qt::ClearCalls();
+    const Vector4 move{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 out{};
+    FUN_00138b00_n32(l.x, &move, &out, 0.1f);
+    const f32 g = l.body->vectors[0].x;
+    const bool pushed = (g > 0.3999f && g < 0.4001f) || (g < -0.3999f && g > -0.4001f);
+    bool ok = pushed == c.pushes && (qt::Calls("CharacterTouch") == 1) == c.pushes &&
+              (HolderTarget(&l.x->third_holder) == box.context) == c.pushes;
+    if (c.pushes) ok = ok && qt::CallArg("CharacterTouch", 0, 0) == GuestAddress(box.context);
+    if (!ok) QT_FAIL(c.label);
+  }
 }
