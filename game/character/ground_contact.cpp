@@ -29,15 +29,15 @@
 
 namespace {
 
-constexpr u32 kGrounded = 0x4;           // the body's state word
-constexpr u32 kCrushImmune = 0x400;      // the body's word +16
-constexpr u32 kCoopModes = 0x600000;     // the body's mode flags
-constexpr u32 kGrabClears = 0x186;       // mode flags a wall grab clears
-constexpr u32 kContextMoves = 0x4000;    // byte +5 bit 0x40 of the hull's instance
-constexpr u32 kWantsMessages = 0x200;    // byte +9 bit 0x2 of a surface
-constexpr u32 kGrabSurface = 0x800;      // byte +9 bit 0x8
-constexpr u32 kTakesNoSqueeze = 0x800;   // of an object's mask word
-constexpr u32 kTouchSides = 0x70;        // kVolumeCrossed, kVolumeStepInside, kVolumeStoodOn
+constexpr u32 kGrounded = 0x4;          // the body's state word
+constexpr u32 kCrushImmune = 0x400;     // the body's word +16
+constexpr u32 kCoopModes = 0x600000;    // the body's mode flags
+constexpr u32 kGrabClears = 0x186;      // mode flags a wall grab clears
+constexpr u32 kContextMoves = 0x4000;   // byte +5 bit 0x40 of the hull's instance
+constexpr u32 kWantsMessages = 0x200;   // byte +9 bit 0x2 of a surface
+constexpr u32 kGrabSurface = 0x800;     // byte +9 bit 0x8
+constexpr u32 kTakesNoSqueeze = 0x800;  // of an object's mask word
+constexpr u32 kTouchSides = 0x70;       // kVolumeCrossed, kVolumeStepInside, kVolumeStoodOn
 constexpr u32 kSqueezeEvent = 8;
 constexpr u32 kCrushFlags = 0xC00;
 constexpr u8 kCrushAmount = 100;
@@ -46,10 +46,14 @@ constexpr u32 kRideWallNormal = 336;
 constexpr u32 kObjectNodeClass = 1;
 constexpr u32 kStaticMask = 16;
 
-InstanceCreationHelperPlayableCharacter* Body(PlayableCharacterContext* a) { return CharacterBody(a); }
+InstanceCreationHelperPlayableCharacter* Body(PlayableCharacterContext* a) {
+  return CharacterBody(a);
+}
 InstanceContext* Owner(PlayableCharacterContext* a) { return a->common.base.owner; }
 bool Grounded(PlayableCharacterContext* a) { return (Body(a)->state & kGrounded) != 0; }
-void SetGroundKind(PlayableCharacterContext* a, u32 kind) { a->state = (a->state & ~kGroundKindMask) | kind; }
+void SetGroundKind(PlayableCharacterContext* a, u32 kind) {
+  a->state = (a->state & ~kGroundKindMask) | kind;
+}
 const Vector4* Origin() { return GuestPointer<const Vector4>(qr::guest::kDefaultBbox); }
 
 // The reference point: the position (a newer translation taken first) raised by the height offset.
@@ -59,14 +63,13 @@ Vector4 ReferencePoint(PlayableCharacterContext* a) {
   return r;
 }
 
-s32 SolidCount(const ContactSet* set) {
-  const s32 n = set->a.count;
-  return n < 0 ? 0 : (n > static_cast<s32>(kVolumesPerList) ? static_cast<s32>(kVolumesPerList) : n);
+// A list's count within its room.
+s32 Bounded(s32 n) {
+  const s32 room = static_cast<s32>(kVolumesPerList);
+  return n < 0 ? 0 : (n > room ? room : n);
 }
-s32 WaterCount(const ContactSet* set) {
-  const s32 n = set->b.count;
-  return n < 0 ? 0 : (n > static_cast<s32>(kVolumesPerList) ? static_cast<s32>(kVolumesPerList) : n);
-}
+s32 SolidCount(const ContactSet* set) { return Bounded(set->a.count); }
+s32 WaterCount(const ContactSet* set) { return Bounded(set->b.count); }
 
 void DropHull(PlayableCharacterContext* a) {
   RemoveReference(&a->first_holder);
@@ -143,13 +146,14 @@ void GrabWall(PlayableCharacterContext* a, const Vector4& n) {
   const f32 push = -15.0f;
   a->point = Vector4{push * n.x, push * n.y, push * n.z, 1.0f};
   SetPlayerVehicle(GuestAddress(a), kWallClingRide, 0, 0);
-  if (a->vehicle != 0) *GuestPointer<Vector4>(a->vehicle + kRideWallNormal) = Vector4{n.x, n.y, n.z, 1.0f};
+  if (a->vehicle != 0)
+    *GuestPointer<Vector4>(a->vehicle + kRideWallNormal) = Vector4{n.x, n.y, n.z, 1.0f};
 }
 
 }  // namespace
 
-void FUN_00138700(PlayableCharacterContext* a, s32 contact, const Vector4* point, const Vector4* move,
-                  const Vector4* normal, ContactSet* set) {
+void FUN_00138700(PlayableCharacterContext* a, s32 contact, const Vector4* point,
+                  const Vector4* move, const Vector4* normal, ContactSet* set) {
   InstanceCreationHelperPlayableCharacter* body = Body(a);
   if (contact < 0 || contact >= SolidCount(set)) {
     body->state &= ~kGrounded;
@@ -202,7 +206,8 @@ s32 FUN_00135730(PlayableCharacterContext* a, Vector4* carry, f32* yaw) {
 
 CollisionSurface* FUN_00135650(PlayableCharacterContext* a) {
   const u32 kind = a->state & kGroundKindMask;
-  if (kind == kGroundTriangle) return GetTriangleSurface(reinterpret_cast<const CollisionTriangle*>(a->ground_triangle));
+  if (kind == kGroundTriangle)
+    return GetTriangleSurface(reinterpret_cast<const CollisionTriangle*>(a->ground_triangle));
   if (kind == kGroundHull || kind == kGroundMovingHull) {
     auto* instance = static_cast<InstanceContext*>(HolderTarget(&a->first_holder));
     if (instance == nullptr) {
@@ -222,7 +227,8 @@ void FUN_00135a68(PlayableCharacterContext* a, ContactSet* set) {
     CollisionSurface* s = nullptr;
     if ((v.kind & kVolumeHull) != 0) {
       auto* instance = GuestPointer<InstanceContext>(v.owner);
-      if (instance != nullptr && (v.kind & (kVolumePushed | kTouchSides)) != 0) s = HullSurface(instance, v.hull_index);
+      if (instance != nullptr && (v.kind & (kVolumePushed | kTouchSides)) != 0)
+        s = HullSurface(instance, v.hull_index);
     } else if ((v.kind & kTouchSides) != 0) {
       s = GetTriangleSurface(&set->a.triangles[i]);
     }
@@ -282,7 +288,8 @@ void FUN_00135d90(PlayableCharacterContext* a, ContactSet* set) {
     ContactVolume& v = set->a.volumes[i];
     if ((v.kind & kVolumeHull) != 0) continue;
     const CollisionTriangle* t = &set->a.triangles[i];
-    if ((GetTriangleSurface(t)->flags & kGrabSurface) == 0 || !VolumeHolds(&v, &probe, 0.0f)) continue;
+    if ((GetTriangleSurface(t)->flags & kGrabSurface) == 0 || !VolumeHolds(&v, &probe, 0.0f))
+      continue;
     Vector4 n;
     FUN_0018d830(&n, &t->points[0], &t->points[1], &t->points[2]);
     if (!((n.x * z.x + n.y * z.y) + n.z * z.z > Exact(0.707f))) continue;
@@ -290,8 +297,10 @@ void FUN_00135d90(PlayableCharacterContext* a, ContactSet* set) {
     n = Vector4{n.x * k, n.y * k, n.z * k, 1.0f};
     const f32 flat = Exact(0.01f);
     if (!(n.y < flat && n.y > -flat)) continue;
-    const Vector4 from{pos.x, pos.y + Exact(0.1f), pos.z, 1.0f}, to{pos.x, pos.y - 2.0f, pos.z, 1.0f};
-    if (GetCollisionCheck(self->chunk, &from, &to, kStaticMask, nullptr, nullptr, nullptr) != 0) continue;
+    const Vector4 from{pos.x, pos.y + Exact(0.1f), pos.z, 1.0f},
+        to{pos.x, pos.y - 2.0f, pos.z, 1.0f};
+    if (GetCollisionCheck(self->chunk, &from, &to, kStaticMask, nullptr, nullptr, nullptr) != 0)
+      continue;
     GrabWall(a, n);
   }
 }
@@ -303,7 +312,8 @@ s32 FUN_001363e8(PlayableCharacterContext* a, ContactSet* set) {
     if ((v.kind & kVolumeHull) == 0 || (v.kind & (kVolumePushed | kVolumeDetected)) == 0) continue;
     auto* instance = GuestPointer<InstanceContext>(v.owner);
     u32 mask = 0;
-    if (instance == nullptr || !ObjectMaskWord(instance, &mask) || (mask & kTakesNoSqueeze) != 0) continue;
+    if (instance == nullptr || !ObjectMaskWord(instance, &mask) || (mask & kTakesNoSqueeze) != 0)
+      continue;
     const u32 kind = FUN_00131e40(a, instance);
     // The object squeezes the character whether or not its event could be made.
     result = 0;
@@ -316,7 +326,8 @@ s32 FUN_001363e8(PlayableCharacterContext* a, ContactSet* set) {
   return result;
 }
 
-void FUN_001365e8_n32(PlayableCharacterContext* a, ContactSet* set, const Vector4* point, f32 push_length) {
+void FUN_001365e8_n32(PlayableCharacterContext* a, ContactSet* set, const Vector4* point,
+                      f32 push_length) {
   if (!(push_length > Exact(0.2f))) return;
   if (!(push_length > Exact(0.4f))) {
     const Vector4 r = ReferencePoint(a);

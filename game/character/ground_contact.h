@@ -25,8 +25,8 @@ inline constexpr u32 kGroundMovingHull = 0x300;
 // pointing up leaves the character ungrounded), `normal` the ground normal. A moving hull whose
 // matrix is scaled is kept as a plain hull. A hull volume without an instance is a hull with no
 // reference.
-void FUN_00138700(PlayableCharacterContext* agent, s32 contact, const Vector4* point, const Vector4* move,
-                  const Vector4* normal, ContactSet* set);
+void FUN_00138700(PlayableCharacterContext* agent, s32 contact, const Vector4* point,
+                  const Vector4* move, const Vector4* normal, ContactSet* set);
 // The carry of a moving hull since the last ground record: true with the displacement of the
 // reference point in `carry` (w 1) and the hull's yaw change in radians in `yaw` (also kept at
 // +768). False, outputs untouched, off a moving hull (+768 then 0), when the hull's stamp changed
@@ -55,7 +55,8 @@ s32 FUN_001363e8(PlayableCharacterContext* agent, ContactSet* set);
 // The co-op leader's squeeze of its carried partner: a push of more than 0.2 (up to 0.4 only when
 // the leader's reference point is within reach of `point`) that no object takes counts toward the
 // partner's crush.
-void FUN_001365e8_n32(PlayableCharacterContext* agent, ContactSet* set, const Vector4* point, f32 push_length);
+void FUN_001365e8_n32(PlayableCharacterContext* agent, ContactSet* set, const Vector4* point,
+                      f32 push_length);
 // Adds a squeeze (2 in the co-op modes, else 4); from 8 on the character takes a crushing hit of
 // 100 unless it is immune (bit 0x400 of its body's +16).
 void FUN_00136740(PlayableCharacterContext* agent);

@@ -34,7 +34,9 @@ constexpr u32 kProbeRoom = 8;  // the profile's offsets and weights
 constexpr u32 kKeyPointPlace = offsetof(KeyPointTransform, place);
 static_assert(kKeyPointPlace == 68);
 
-Vector4 Sub(const Vector4& a, const Vector4& b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f}; }
+Vector4 Sub(const Vector4& a, const Vector4& b) {
+  return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f};
+}
 f32 Dot(const Vector4& a, const Vector4& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
 f32 Length(const Vector4& v) { return gm::Sqrt(gm::LengthSquared3(&v)); }
 Vector4 Scaled(const Vector4& v, f32 k) { return Vector4{v.x * k, v.y * k, v.z * k, 1.0f}; }
@@ -64,7 +66,8 @@ void Smooth(InstanceCreationHelperPlayableCharacter* body) {
 }
 
 // The probe's point: on its joint, or at the reference point when the joint is not placed.
-Vector4 ProbePoint(PlayableCharacterContext* a, const CharacterCollisionProfile* profile, u32 i, const Vector4& r) {
+Vector4 ProbePoint(PlayableCharacterContext* a, const CharacterCollisionProfile* profile, u32 i,
+                   const Vector4& r) {
   const u32 joint = ModelJointForSlot(a->common.base.owner, profile->probe_joints[i] & 0xFFu);
   if (joint == 0 || *GuestPointer<u32>(joint + kKeyPointPlace) == 0) return r;
   const Matrix4x4* m = JointWorldMatrix(joint);
@@ -109,12 +112,15 @@ Vector4 ObjectPush(PlayableCharacterContext* a, const Vector4& s, const Vector4&
   Vector4 hit{};
   CollisionTriangle triangle{};
   const Vector4 none{0.0f, 0.0f, 0.0f, 1.0f};
-  if (SegmentHitsInstances(self->chunk, &s, &p, &q, kPlacementKinds, nullptr, &hit, &triangle) == 0) return none;
+  if (SegmentHitsInstances(self->chunk, &s, &p, &q, kPlacementKinds, nullptr, &hit, &triangle) == 0)
+    return none;
   InstanceContext* k = q.hit;
-  if (k == nullptr || k == HolderTarget(&a->second_holder) || Listed(self, k) || Passable(a, k)) return none;
+  if (k == nullptr || k == HolderTarget(&a->second_holder) || Listed(self, k) || Passable(a, k))
+    return none;
   const Vector4 n = Normal(triangle);
   if (!Wall(n)) return none;
-  CallAgentOp<void>(&a->common.base, agent_op::kOperation19, k, GuestPointer<const Vector4>(qr::guest::kDefaultBbox));
+  CallAgentOp<void>(&a->common.base, agent_op::kOperation19, k,
+                    GuestPointer<const Vector4>(qr::guest::kDefaultBbox));
   if (HolderTarget(&a->third_holder) != k) {
     RemoveReference(&a->third_holder);
     a->third_holder = AddReference(k);
@@ -126,8 +132,8 @@ Vector4 ObjectPush(PlayableCharacterContext* a, const Vector4& s, const Vector4&
 }
 
 // The push of probe point P above the reference point R.
-Vector4 ProbePush(PlayableCharacterContext* a, const CharacterCollisionProfile* profile, const Vector4& r,
-                  const Vector4& p) {
+Vector4 ProbePush(PlayableCharacterContext* a, const CharacterCollisionProfile* profile,
+                  const Vector4& r, const Vector4& p) {
   Vector4 push{0.0f, 0.0f, 0.0f, 1.0f};
   const Vector4 local = Sub(p, r);
   if (!(p.y - r.y > 0.0f) || IsPointInsideHull(&profile->standing, &local) != 0) return push;

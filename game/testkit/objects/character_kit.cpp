@@ -19,7 +19,8 @@ namespace {
 void RecordedTouch(ObjectInstanceContextBase*, u32 instance, const Vector4* v) {
   NeighbourCall("CharacterTouch", 0, instance, __builtin_bit_cast(u32, v->y));
 }
-void RecordedDamage(ObjectInstanceContextBase*, const DamageRecord* r, InstanceContext* source, u32 notify) {
+void RecordedDamage(ObjectInstanceContextBase*, const DamageRecord* r, InstanceContext* source,
+                    u32 notify) {
   NeighbourCall("CharacterDamage", 0, r->kind, static_cast<u32>(r->valid), source, notify);
 }
 }  // namespace
@@ -27,7 +28,8 @@ void RecordedDamage(ObjectInstanceContextBase*, const DamageRecord* r, InstanceC
 void RecordCharacterTouchesAndDamage(ObjectInstanceContextBase* agent) {
   constexpr u32 kTableBytes = 208;  // the product's table, to operation 25
   ClassTable table = ClassTable::New(kTableBytes / 8 + 1);
-  memcpy(GuestPointer<u8>(table.address()), GuestPointer<u8>(qr::guest::kPlayableCharacterContextMethods), kTableBytes);
+  const u8* product = GuestPointer<const u8>(qr::guest::kPlayableCharacterContextMethods);
+  memcpy(GuestPointer<u8>(table.address()), product, kTableBytes);
   table.Entry(agent_op::kOperation19, &RecordedTouch).Entry(agent_op::kDamage, &RecordedDamage);
   agent->table = table.address();
 }

@@ -51,7 +51,8 @@ InstanceContext* NewHullObject(u32 flags = 0, u16 surface = 0) {
   return o.context;
 }
 
-ContactVolume* AddVolume(ContactSet* set, u32 kind, InstanceContext* owner = nullptr, s32 hull = 0) {
+ContactVolume* AddVolume(ContactSet* set, u32 kind, InstanceContext* owner = nullptr,
+                         s32 hull = 0) {
   ContactVolume* v = &set->a.volumes[set->a.count++];
   v->kind = kind;
   v->owner = GuestAddress(owner);
@@ -76,13 +77,17 @@ QT_TEST(GroundContact, GroundRecordByVolumeAndMove) {
     bool grounded, referenced;
   } cases[] = {
       {"a floor triangle", kVolumeTriangle, 0, false, false, -0.1f, kGroundTriangle, true, false},
-      {"an upward move leaves the character ungrounded", kVolumeTriangle, 0, false, false, 0.001f, 0, false, false},
+      {"an upward move leaves the character ungrounded", kVolumeTriangle, 0, false, false, 0.001f,
+       0, false, false},
       {"no contact", 0, 0, false, false, -0.1f, 0, false, false},
       {"a still hull", kVolumeHull, 0, true, false, -0.1f, kGroundHull, true, true},
       {"a moving hull", kVolumeHull, 0x4000, true, false, -0.1f, kGroundMovingHull, true, true},
-      {"a scaled moving hull is kept static", kVolumeHull, 0x4000, true, true, -0.1f, kGroundHull, true, true},
-      {"a moving hull under an upward move", kVolumeHull, 0x4000, true, false, 0.5f, 0, false, false},
-      {"a hull volume of no instance", kVolumeHull, 0, false, false, -0.1f, kGroundHull, true, false},
+      {"a scaled moving hull is kept static", kVolumeHull, 0x4000, true, true, -0.1f, kGroundHull,
+       true, true},
+      {"a moving hull under an upward move", kVolumeHull, 0x4000, true, false, 0.5f, 0, false,
+       false},
+      {"a hull volume of no instance", kVolumeHull, 0, false, false, -0.1f, kGroundHull, true,
+       false},
   };
   for (const Case& c : cases) {
     Walker w = NewWalker();
@@ -99,7 +104,8 @@ QT_TEST(GroundContact, GroundRecordByVolumeAndMove) {
       set->a.triangles[0].points[1] = ct::P(1, 2, 3);
       set->a.triangles[0].surface = 5;
     }
-    const Vector4 point = ct::P(0.5f, 0.0f, 0.0f), move = ct::P(0.0f, c.move_y, 0.0f), normal = ct::P(0, 1, 0);
+    const Vector4 point = ct::P(0.5f, 0.0f, 0.0f), move = ct::P(0.0f, c.move_y, 0.0f),
+                  normal = ct::P(0, 1, 0);
     FUN_00138700(w.x, contact, &point, &move, &normal, set);
     const bool referenced = HolderTarget(&w.x->first_holder) != nullptr;
     bool ok = Kind(w.x) == c.kind && Grounded(w) == c.grounded && referenced == c.referenced;
@@ -195,12 +201,15 @@ QT_TEST(GroundContact, SqueezesCrushInTheThirdFrame) {
     for (u32 frame = 1; frame <= 10 && first == 0; ++frame) {
       if (w.x->squeeze > 0) w.x->squeeze -= 1;
       FUN_00136740(w.x);
-      if (c.requests == 0 && frame <= 3 && w.x->squeeze != static_cast<s32>(3 * frame + 1)) QT_FAIL(c.label);
+      if (c.requests == 0 && frame <= 3 && w.x->squeeze != static_cast<s32>(3 * frame + 1))
+        QT_FAIL(c.label);
       if (qt::Calls("CharacterDamage") != 0) first = frame;
     }
     if (first != c.crush_frame) QT_FAIL(c.label);
-    if (first != 0 && (qt::CallArg("CharacterDamage", 0, 0) != 0xC00 || qt::CallArg("CharacterDamage", 0, 1) != 100 ||
-                       qt::CallArg("CharacterDamage", 0, 2) != GuestAddress(w.o.context) || qt::CallArg("CharacterDamage", 0, 3) != 1))
+    if (first != 0 && (qt::CallArg("CharacterDamage", 0, 0) != 0xC00 ||
+                       qt::CallArg("CharacterDamage", 0, 1) != 100 ||
+                       qt::CallArg("CharacterDamage", 0, 2) != GuestAddress(w.o.context) ||
+                       qt::CallArg("CharacterDamage", 0, 3) != 1))
       QT_FAIL(c.label);
   }
 }
@@ -212,7 +221,7 @@ QT_TEST(GroundContact, SqueezeEventsGoToObjectsThatTakeThem) {
   qt::ObjectInstance taker = qt::NewObjectInstance(4), refuser = qt::NewObjectInstance(4);
   refuser.holder->instance_flags |= 0x800;
   ContactSet* set = ct::FreshSet();
-  AddVolume(set, kVolumeHull, taker.context);                   // merely touched
+  AddVolume(set, kVolumeHull, taker.context);                    // merely touched
   AddVolume(set, kVolumeHull | kVolumePushed, refuser.context);  // takes no squeeze
   AddVolume(set, kVolumeTriangle | kVolumePushed);
   QT_EXPECT_EQ(FUN_001363e8(w.x, set), 1);
@@ -255,7 +264,8 @@ QT_TEST(GroundContact, TouchReportsBySide) {
     for (u32 i = 0; ok && i < c.calls; ++i) {
       const f32 y = i == 0 ? c.first_y : c.second_y;
       const u32 side = static_cast<u32>(qt::CallArg("CharacterTouch", i, 1));
-      ok = qt::CallArg("CharacterTouch", i, 0) == GuestAddress(other) && side == __builtin_bit_cast(u32, y);
+      ok = qt::CallArg("CharacterTouch", i, 0) == GuestAddress(other) &&
+           side == __builtin_bit_cast(u32, y);
     }
     if (!ok) QT_FAIL(c.label);
   }
@@ -278,7 +288,10 @@ QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
   };
   for (const Case& c : cases) {
     Walker w = NewWalker(3);
-    if (c.grounded) w.body->state |= kGroundedBit; else w.body->state &= ~kGroundedBit;
+    if (c.grounded)
+      w.body->state |= kGroundedBit;
+    else
+      w.body->state &= ~kGroundedBit;
     ChunkData* chunk = w.o.context->chunk;
     if (c.floor != 0.0f) qt::GiveChunkFloor(chunk, c.floor, 0x10);
     CollisionSurfaceAt(9)->flags = c.grab_surface ? 0x800u : 0u;

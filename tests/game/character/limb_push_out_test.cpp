@@ -41,9 +41,11 @@ Limbs NewLimbs(f32 dx, f32 dy, const Vector4* points, u32 triangles) {
   profile->probe_joints[0] = 0;
   profile->probe_offsets[0] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   profile->probe_weights[0] = 2.0f;
-  qt::SetKeyPointPose(l.o.context, 0, Vector4{l.r.x + dx, l.r.y + dy, l.r.z, 1.0f}, Vector4{0, 0, 1, 0});
+  qt::SetKeyPointPose(l.o.context, 0, Vector4{l.r.x + dx, l.r.y + dy, l.r.z, 1.0f},
+                      Vector4{0, 0, 1, 0});
   // A placed key point: its +68 names the place it follows (up to date, so not rebuilt).
-  GuestPointer<KeyPointTransform>(ModelJointForSlot(l.o.context, 0))->place = GuestAddress(l.o.context->place);
+  GuestPointer<KeyPointTransform>(ModelJointForSlot(l.o.context, 0))->place =
+      GuestAddress(l.o.context->place);
   if (triangles != 0) qt::GiveChunkTriangles(l.o.context->chunk, points, triangles, 0x00100010u);
   const BoundingBox box{{-3.0f, -3.0f, -3.0f, 1.0f}, {3.0f, 5.0f, 3.0f, 1.0f}};
   l.x->contacts.region_min = l.x->contacts.region_max = Vector4{100.0f, 100.0f, 100.0f, 1.0f};
@@ -91,8 +93,8 @@ QT_TEST(LimbPushOut, ProbesPushOnlyOutOfWalls) {
     Vector4 out{};
     FUN_00138b00_n32(l.x, &move, &out, 0.1f);
     const Vector4& g = l.body->vectors[0];
-    const bool ok = g.x - c.gathered_x < 0.0001f && c.gathered_x - g.x < 0.0001f && g.y == 0.0f && g.z == 0.0f &&
-                    out.y == -0.5f;
+    const bool ok = g.x - c.gathered_x < 0.0001f && c.gathered_x - g.x < 0.0001f && g.y == 0.0f &&
+                    g.z == 0.0f && out.y == -0.5f;
     if (!ok) QT_FAIL(c.label);
   }
 }
