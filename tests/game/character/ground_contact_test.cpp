@@ -356,3 +356,32 @@ QT_TEST(GroundContact, PartnerSqueezeBand) {
     if ((follower->squeeze != 0) != c.counts) QT_FAIL(c.label);
   }
 }
+
+// Surface messages go to the ground surface and to each touched or pushed volume's surface that
+// wants them (through the character's operation 9); untouched volumes tell nothing.
+QT_TEST(GroundContact, SurfaceMessagesToSurfacesThatWantThem) {
+  Walker w = NewWalker();
+  CollisionSurfaceAt(7)->flags = 0x200;  // wants messages
+  CollisionSurfaceAt(8)->flags = 0;
+  w.x->state |= kGroundTriangle;
+  reinterpret_cast<CollisionTriangle*>(w.x->ground_triangle)->surface = 7;
+  ContactSet* set = ct::FreshSet();
+  const struct {
+    u32 kind;
+    u16 surface;
+  } volumes[] = {
+      {kVolumeTriangle | kVolumeCrossed, 7},  // told
+      {kVolumeTriangle | kVolumeCrossed, 8},  // does not want it
+      {kVolumeTriangle | kVolumePushed, 7},   // a pushed triangle is no touch
+      {kVolumeTriangle, 7},                   // untouched
+  };
+  for (const auto& v : volumes) {
+    set->a.triangles[set->a.count].surface = v.surface;
+    AddVolume(set, v.kind);
+  }
+  InstanceContext* hull = NewHullObject(0, 7);
+  AddVolume(set, kVolumeHull | kVolumePushed, hull, 0);  // told
+  qt::ClearCalls();
+  FUN_00135a68(w.x, set);
+  QT_EXPECT_EQ(qt::Calls("CharacterDamage"), 3u);
+}
