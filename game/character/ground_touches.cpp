@@ -198,6 +198,15 @@ u32 FUN_00131f20(PlayableCharacterContext* c, const Vector4* normal) {
   return first == 4 ? 15u : 16u;
 }
 
+bool ObjectMaskWord(InstanceContext* instance, u32* mask) {
+  GameNode* main = MainObjectNode(instance);
+  if (main == nullptr) return false;
+  const auto* x = *GuestPointer<ObjectInstanceContextBase*>(GuestAddress(main) + kNodeContextWord);
+  if (x == nullptr || x->holder == nullptr) return false;
+  *mask = x->holder->instance_flags;
+  return true;
+}
+
 void FUN_00135568(PlayableCharacterContext*, ContactSet* set, u32 k) {
   if (k == 0 || k >= 32) return;
   const s32 count = set->a.count < static_cast<s32>(kVolumesPerList) ? set->a.count : kVolumesPerList;
@@ -205,11 +214,9 @@ void FUN_00135568(PlayableCharacterContext*, ContactSet* set, u32 k) {
     ContactVolume& v = set->a.volumes[i];
     if ((v.kind & kVolumeHull) == 0) continue;
     auto* instance = GuestPointer<InstanceContext>(v.owner);
-    GameNode* main = instance != nullptr ? MainObjectNode(instance) : nullptr;
-    if (main == nullptr) continue;
-    const auto* x = *GuestPointer<ObjectInstanceContextBase*>(GuestAddress(main) + kNodeContextWord);
-    if (x == nullptr || x->holder == nullptr) continue;  // no object to judge by
-    if (((x->holder->instance_flags >> k) & 1u) == 0 || PassesAsCharacter(instance)) v.kind |= kVolumeDetectOnly;
+    u32 mask = 0;
+    if (instance == nullptr || !ObjectMaskWord(instance, &mask)) continue;  // no object to judge by
+    if (((mask >> k) & 1u) == 0 || PassesAsCharacter(instance)) v.kind |= kVolumeDetectOnly;
   }
 }
 

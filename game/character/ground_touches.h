@@ -29,6 +29,9 @@ void FUN_001377c8(PlayableCharacterContext* character, InstanceContext* touched,
                   const Vector4* direction);
 // The code FUN_00132018 would choose, 15 and 16 for its double notifications.
 u32 FUN_00131f20(PlayableCharacterContext* character, const Vector4* normal);
+// The mask word of the instance's object (the instance flags of its main node's object context's
+// holder, by collision bit number); false, `mask` untouched, without a main node, context or holder.
+bool ObjectMaskWord(InstanceContext* instance, u32* mask);
 // Marks passable (kVolumeDetectOnly) each instance volume of the set's solid list whose object's
 // instance flags lack bit `kind_bit`, or have it while the instance is a character in motion mode 13
 // or 14. Nothing for bit 0, or a bit number past the word.

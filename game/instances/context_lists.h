@@ -46,7 +46,7 @@ s32 DestroyOneQueued();
 // OnMoved to every moved context, then the list is emptied.
 void TellMovedContexts();
 // Queues a trigger event for a context and releases `event` (the holder passed by value).
-// Also known as `AddContextLink`, `QueueEvent`.
+// Also known as `AddContextLink`, `QueueEvent`, `FUN_001981c0`.
 void PostMessage(InstanceContext* context, ReferenceRecord** event);
 // Releases a link's event and frees the link.
 void ReleaseMessageLink(MessageLink* link);

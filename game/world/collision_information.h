@@ -79,7 +79,7 @@ CollisionHull* GetCollisionModel(CollisionInformation* info, s32 k);
 // `out_matrix` untouched.
 void GetHullAndMatrix(CollisionInformation* info, const Matrix4x4* matrix, s32 k,
                       CollisionHull** out_hull, Matrix4x4* out_matrix);
-// The same under the owner's current matrix (UpdateObjectMatrix).
+// The same under the owner's current matrix (UpdateObjectMatrix). Also known as `FUN_001f0cc8`.
 void GetInstanceHull(CollisionInformation* info, s32 k, CollisionHull** out_hull,
                      Matrix4x4* out_matrix);
 // The matrix of joint `joint` for hull k, from the skeleton when it gives one (kept in the cache),
@@ -94,7 +94,7 @@ void GetInstanceHullBounds(CollisionInformation* info, const Matrix4x4* matrix, 
 // Surface indices: hull k's own (0xFFFF for source 4 and none), the table's entry k (0 outside the
 // hulls), hull k's CollisionSurface (0 without hulls or for an entry past the table).
 u16 GetHullSurface(CollisionInformation* info, s32 k);
-u16 HullSurfaceIndex(CollisionInformation* info, s32 k);
+u16 HullSurfaceIndex(CollisionInformation* info, s32 k);  // also FUN_001f0f68
 CollisionSurface* GetHullCollisionSurface(CollisionInformation* info, u8 k);
 // A new table of n entries (not initialised); 0 when the heap refuses it.
 u16* AllocateHullSurfaces(CollisionInformation* info, s32 n);

@@ -35,3 +35,9 @@ void SetPartSquash(u32 part, f32 value) {
   *GuestPointer<f32>(part + 40) = value;
   *GuestPointer<f32>(part + 44) = 0.0f;
 }
+
+#include "game/character/wh166a_pending.h"
+// The collision bit, recorded with its argument and answered by what the test set (0 by default).
+u32 FUN_00132fe8(PlayableCharacterContext* agent) {
+  return static_cast<u32>(qt::NeighbourCall("FUN_00132fe8", 0, agent));
+}

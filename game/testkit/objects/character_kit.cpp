@@ -7,8 +7,11 @@
 #include "game/instances/reference.h"
 #include "game/objects/object_instance_context.h"
 #include "game/script/script_events.h"
+#include "game/guest_map.h"
+#include "game/libc/string.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/props_kit.h"
+#include "game/testkit/qtest.h"
 #include "game/testkit/objects/resources_kit.h"
 
 namespace qt {
@@ -25,6 +28,25 @@ JointAnimator* NewListenedJoint(u8 id) {
   j->animator.node = GuestAddress(&j->node);
   j->animator.flags = kJointBuilt;
   return &j->animator;
+}
+
+namespace {
+void RecordedTouch(ObjectInstanceContextBase*, u32 instance, const Vector4* v) {
+  NeighbourCall("CharacterTouch", 0, instance, __builtin_bit_cast(u32, v->y));
+}
+void RecordedDamage(ObjectInstanceContextBase*, const DamageRecord* r, InstanceContext* source,
+                    u32 notify) {
+  NeighbourCall("CharacterDamage", 0, r->kind, static_cast<u32>(r->valid), source, notify);
+}
+}  // namespace
+
+void RecordCharacterTouchesAndDamage(ObjectInstanceContextBase* agent) {
+  constexpr u32 kTableBytes = 208;  // the product's table, to operation 25
+  ClassTable table = ClassTable::New(kTableBytes / 8 + 1);
+  const u8* product = GuestPointer<const u8>(qr::guest::kPlayableCharacterContextMethods);
+  memcpy(GuestPointer<u8>(table.address()), product, kTableBytes);
+  table.Entry(agent_op::kOperation19, &RecordedTouch).Entry(agent_op::kDamage, &RecordedDamage);
+  agent->table = table.address();
 }
 
 ObjectInstance NewCharacter(s32 type, u32 starters) {

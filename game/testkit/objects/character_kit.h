@@ -37,4 +37,10 @@ u32 PostedObjectEvents(InstanceContext* context, PostedObjectEvent* out, u32 max
 // are already built, so the listener poses the matrix it is given.
 JointAnimator* NewListenedJoint(u8 id);
 
+// Gives the character's context a copy of the product's class table in which the touch operation
+// (19) records "CharacterTouch" (the touched instance, the direction's y bits) and the damage
+// operation (9) records "CharacterDamage" (the hit's kind, its amount byte, the source, the notify
+// flag).
+void RecordCharacterTouchesAndDamage(ObjectInstanceContextBase* agent);
+
 }  // namespace qt

@@ -1,0 +1,385 @@
+// A character's ground contact over synthetic contact sets: the ground record by volume kind and
+// move, the carry of a moving hull and its stamp, the ground surface, squeezes to a crush, the
+// squeeze events, touch reports, the wall grab and the bounce, on characters the kit builds.
+#include "game/character/character_blocks.h"
+#include "game/character/coop_link.h"
+#include "game/character/ground_contact.h"
+#include "game/core/math/geometry.h"
+#include "game/core/math/matrix.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/props_holder.h"
+#include "game/instances/reference.h"
+#include "game/libc/string.h"
+#include "game/objects/playable_character_context.h"
+#include "game/physics/contact_set.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/objects/character_kit.h"
+#include "game/testkit/physics/physics_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
+#include "game/world/collision_surface.h"
+#include "tests/game/physics/contact_fixture.h"
+
+namespace {
+
+constexpr u32 kGroundedBit = 0x4;
+
+struct Walker {
+  qt::ObjectInstance o;
+  PlayableCharacterContext* x;
+  InstanceCreationHelperPlayableCharacter* body;
+};
+
+// A character whose touch (19) and damage (9) operations are recorded.
+Walker NewWalker(s32 type = 0) {
+  Walker w{qt::NewCharacter(type), nullptr, nullptr};
+  w.x = reinterpret_cast<PlayableCharacterContext*>(w.o.agent);
+  w.body = CharacterBody(w.x);
+  qt::RecordCharacterTouchesAndDamage(&w.x->common.base);
+  return w;
+}
+
+// An object instance with one box hull of surface `surface`, its stamp its model record.
+InstanceContext* NewHullObject(u32 flags = 0, u16 surface = 0) {
+  qt::ObjectInstance o = qt::NewObjectInstance(4);
+  o.context->flags |= flags;
+  const BoundingBox box{{-1.0f, -1.0f, -1.0f, 1.0f}, {1.0f, 0.0f, 1.0f, 1.0f}};
+  qt::GiveModelHulls(o.context, &box, 1, surface);
+  return o.context;
+}
+
+ContactVolume* AddVolume(ContactSet* set, u32 kind, InstanceContext* owner = nullptr,
+                         s32 hull = 0) {
+  ContactVolume* v = &set->a.volumes[set->a.count++];
+  v->kind = kind;
+  v->owner = GuestAddress(owner);
+  v->hull_index = hull;
+  return v;
+}
+
+u32 Kind(const PlayableCharacterContext* x) { return x->state & kGroundKindMask; }
+bool Grounded(const Walker& w) { return (w.body->state & kGroundedBit) != 0; }
+
+}  // namespace
+
+// The ground kind by what the final resolve met and how the frame moved.
+QT_TEST(GroundContact, GroundRecordByVolumeAndMove) {
+  struct Case {
+    const char* label;
+    u32 volume;  // 0 none
+    u32 instance_flags;
+    bool with_instance, scaled;
+    f32 move_y;
+    u32 kind;
+    bool grounded, referenced;
+  } cases[] = {
+      {"a floor triangle", kVolumeTriangle, 0, false, false, -0.1f, kGroundTriangle, true, false},
+      {"an upward move leaves the character ungrounded", kVolumeTriangle, 0, false, false, 0.001f,
+       0, false, false},
+      {"no contact", 0, 0, false, false, -0.1f, 0, false, false},
+      {"a still hull", kVolumeHull, 0, true, false, -0.1f, kGroundHull, true, true},
+      {"a moving hull", kVolumeHull, 0x4000, true, false, -0.1f, kGroundMovingHull, true, true},
+      {"a scaled moving hull is kept static", kVolumeHull, 0x4000, true, true, -0.1f, kGroundHull,
+       true, true},
+      {"a moving hull under an upward move", kVolumeHull, 0x4000, true, false, 0.5f, 0, false,
+       false},
+      {"a hull volume of no instance", kVolumeHull, 0, false, false, -0.1f, kGroundHull, true,
+       false},
+  };
+  for (const Case& c : cases) {
+    Walker w = NewWalker();
+    ContactSet* set = ct::FreshSet();
+    InstanceContext* hull = c.with_instance ? NewHullObject(c.instance_flags) : nullptr;
+    if (hull != nullptr && c.scaled) {
+      RotateAndTranslate(hull->place);
+      for (u32 i = 0; i < 12; ++i) hull->place->matrix.m[i] *= 1.5f;
+    }
+    s32 contact = -1;
+    if (c.volume != 0) {
+      AddVolume(set, c.volume, hull, 0);
+      contact = 0;
+      set->a.triangles[0].points[1] = ct::P(1, 2, 3);
+      set->a.triangles[0].surface = 5;
+    }
+    const Vector4 point = ct::P(0.5f, 0.0f, 0.0f), move = ct::P(0.0f, c.move_y, 0.0f),
+                  normal = ct::P(0, 1, 0);
+    FUN_00138700(w.x, contact, &point, &move, &normal, set);
+    const bool referenced = HolderTarget(&w.x->first_holder) != nullptr;
+    bool ok = Kind(w.x) == c.kind && Grounded(w) == c.grounded && referenced == c.referenced;
+    if (c.kind == 0) ok = ok && w.x->stood_hull == -1 && w.x->ground_stamp == 0;
+    if (c.referenced) ok = ok && w.x->ground_stamp == hull->collision.model_record;
+    if (c.kind == kGroundTriangle) {
+      const auto* t = reinterpret_cast<const CollisionTriangle*>(w.x->ground_triangle);
+      ok = ok && t->points[1].z == 3.0f && t->surface == 5 && w.x->ground_normal.y == 1.0f;
+    }
+    if (c.kind == kGroundMovingHull) ok = ok && w.x->contact_point.x == 0.5f;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// A moving hull carries the character by its motion since the record; a changed stamp stops the
+// carry and gives the default surface, but keeps the ground kind.
+QT_TEST(GroundContact, MovingHullCarriesUntilItsStampChanges) {
+  Walker w = NewWalker();
+  ContactSet* set = ct::FreshSet();
+  InstanceContext* hull = NewHullObject(0x4000, 3);
+  AddVolume(set, kVolumeHull, hull, 0);
+  Vector4 r = w.x->common.base.owner->place->position;
+  r.y += w.x->height_offset;
+  const Vector4 move = ct::P(0, -0.1f, 0), normal = ct::P(0, 1, 0);
+  FUN_00138700(w.x, 0, &r, &move, &normal, set);
+  QT_ASSERT_EQ(Kind(w.x), kGroundMovingHull);
+  const Vector4 moved = ct::P(1.0f, 0.0f, 0.0f);
+  hull->place->MoveTo(&moved);
+  Vector4 carry{};
+  f32 yaw = 1.0f;
+  QT_EXPECT_EQ(FUN_00135730(w.x, &carry, &yaw), 1);
+  QT_EXPECT_EQ(carry.x, 1.0f);
+  QT_EXPECT_EQ(carry.y, 0.0f);
+  QT_EXPECT_EQ(yaw, 0.0f);
+  QT_EXPECT_EQ(FUN_00135650(w.x), CollisionSurfaceAt(HullSurfaceIndex(&hull->collision, 0)));
+
+  // A quarter turn about y shows as a yaw of about pi/2.
+  const Vector4 quarter{0.0f, gm::Bits(0x3F3504F3u), 0.0f, gm::Bits(0x3F3504F3u)};
+  hull->place->TurnTo(&quarter);
+  QT_EXPECT_EQ(FUN_00135730(w.x, &carry, &yaw), 1);
+  const f32 magnitude = yaw < 0.0f ? -yaw : yaw;
+  QT_EXPECT_NEAR(magnitude, 1.5708f, 0.01f);
+  QT_EXPECT_EQ(w.x->platform_yaw, yaw);
+
+  hull->collision.model_record += 4;  // the hull's collision changed
+  carry = ct::P(7, 7, 7);
+  QT_EXPECT_EQ(FUN_00135730(w.x, &carry, &yaw), 0);
+  QT_EXPECT_EQ(carry.x, 7.0f);
+  QT_EXPECT_EQ(Kind(w.x), kGroundMovingHull);
+  QT_EXPECT_EQ(FUN_00135650(w.x), CollisionSurfaceAt(0));
+
+  // Off a moving hull: no carry and no yaw.
+  w.x->state = (w.x->state & ~kGroundKindMask) | kGroundHull;
+  QT_EXPECT_EQ(FUN_00135730(w.x, &carry, &yaw), 0);
+  QT_EXPECT_EQ(w.x->platform_yaw, 0.0f);
+}
+
+// The ground surface by kind: a hull whose instance went is forgotten.
+QT_TEST(GroundContact, GroundSurfaceByKind) {
+  Walker w = NewWalker();
+  w.body->state &= ~kGroundedBit;
+  QT_EXPECT_EQ(FUN_00135650(w.x), static_cast<CollisionSurface*>(nullptr));
+  w.body->state |= kGroundedBit;
+  QT_EXPECT_EQ(FUN_00135650(w.x), CollisionSurfaceAt(0));
+  w.x->state |= kGroundTriangle;
+  reinterpret_cast<CollisionTriangle*>(w.x->ground_triangle)->surface = 6;
+  QT_EXPECT_EQ(FUN_00135650(w.x), CollisionSurfaceAt(6));
+  w.x->state = (w.x->state & ~kGroundKindMask) | kGroundHull;
+  w.x->first_holder = nullptr;
+  QT_EXPECT_EQ(FUN_00135650(w.x), static_cast<CollisionSurface*>(nullptr));
+  QT_EXPECT_EQ(Kind(w.x), 0u);
+}
+
+// Squeezes add 4 (2 in the co-op modes) against the part machine's decay of 1 a frame: a crush
+// of 100 in the third frame (4, 7, 10), later in the co-op modes, never while immune.
+QT_TEST(GroundContact, SqueezesCrushInTheThirdFrame) {
+  struct Case {
+    const char* label;
+    u32 requests, events;
+    u32 crush_frame;  // 0 never within ten frames
+  } cases[] = {
+      {"on foot", 0, 0, 3},
+      {"immune", 0, 0x400, 0},
+      {"co-op", 0x200000, 0, 7},
+  };
+  for (const Case& c : cases) {
+    Walker w = NewWalker();
+    w.body->requests |= c.requests;
+    w.body->base.events |= c.events;
+    w.x->squeeze = 0;
+    qt::ClearCalls();
+    u32 first = 0;
+    for (u32 frame = 1; frame <= 10 && first == 0; ++frame) {
+      if (w.x->squeeze > 0) w.x->squeeze -= 1;
+      FUN_00136740(w.x);
+      if (c.requests == 0 && frame <= 3 && w.x->squeeze != static_cast<s32>(3 * frame + 1))
+        QT_FAIL(c.label);
+      if (qt::Calls("CharacterDamage") != 0) first = frame;
+    }
+    if (first != c.crush_frame) QT_FAIL(c.label);
+    if (first != 0 && (qt::CallArg("CharacterDamage", 0, 0) != 0xC00 ||
+                       qt::CallArg("CharacterDamage", 0, 1) != 100 ||
+                       qt::CallArg("CharacterDamage", 0, 2) != GuestAddress(w.o.context) ||
+                       qt::CallArg("CharacterDamage", 0, 3) != 1))
+      QT_FAIL(c.label);
+  }
+}
+
+// Pushing or overlapping objects that take squeeze events are told (event 8 with the target
+// kind); the answer is false when one was.
+QT_TEST(GroundContact, SqueezeEventsGoToObjectsThatTakeThem) {
+  Walker w = NewWalker();
+  qt::ObjectInstance taker = qt::NewObjectInstance(4), refuser = qt::NewObjectInstance(4);
+  refuser.holder->instance_flags |= 0x800;
+  ContactSet* set = ct::FreshSet();
+  AddVolume(set, kVolumeHull, taker.context);                    // merely touched
+  AddVolume(set, kVolumeHull | kVolumePushed, refuser.context);  // takes no squeeze
+  AddVolume(set, kVolumeTriangle | kVolumePushed);
+  QT_EXPECT_EQ(FUN_001363e8(w.x, set), 1);
+  u32 kinds[4];
+  QT_EXPECT_EQ(qt::ObjectEventKinds(taker.context, kinds, 4), 0u);
+  set->a.volumes[0].kind |= kVolumeDetected;
+  QT_EXPECT_EQ(FUN_001363e8(w.x, set), 0);
+  QT_ASSERT_EQ(qt::ObjectEventKinds(taker.context, kinds, 4), 1u);
+  QT_EXPECT_EQ(kinds[0], 8u);
+  QT_EXPECT_EQ(qt::ObjectEventKinds(refuser.context, kinds, 4), 0u);
+}
+
+// Touch reports: above, below, both, and the origin once per touch flag; triangles and hull volumes
+// of no instance tell nobody.
+QT_TEST(GroundContact, TouchReportsBySide) {
+  struct Case {
+    const char* label;
+    u32 kind;
+    u32 calls;
+    f32 first_y, second_y;
+  } cases[] = {
+      {"from above", kVolumeStepInside, 1, 1.0f, 0.0f},
+      {"above and below", kVolumeStepInside | kVolumeStoodOn, 2, 1.0f, -1.0f},
+      {"from below", kVolumeStoodOn | kVolumeCrossed, 1, -1.0f, 0.0f},
+      {"crossed and pushed", kVolumeCrossed | kVolumePushed, 2, 0.0f, 0.0f},
+      {"not touched", 0, 0, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Walker w = NewWalker();
+    InstanceContext* other = qt::NewContext(nullptr);
+    ContactSet* set = ct::FreshSet();
+    AddVolume(set, kVolumeHull | c.kind, other);
+    AddVolume(set, kVolumeTriangle | c.kind);
+    AddVolume(set, kVolumeHull | c.kind);
+    qt::ClearCalls();
+    FUN_001358d0(w.x, set);
+    bool ok = qt::Calls("CharacterTouch") == c.calls;
+    for (u32 i = 0; ok && i < c.calls; ++i) {
+      const f32 y = i == 0 ? c.first_y : c.second_y;
+      const u32 side = static_cast<u32>(qt::CallArg("CharacterTouch", i, 1));
+      ok = qt::CallArg("CharacterTouch", i, 0) == GuestAddress(other) &&
+           side == __builtin_bit_cast(u32, y);
+    }
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// A type-3 character in the air facing a grab-surface wall takes the wall-cling ride against it,
+// unless ground lies within 2 below it.
+QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
+  struct Case {
+    const char* label;
+    f32 floor;  // 0: no floor
+    bool grounded, grab_surface;
+    bool grabs;
+  } cases[] = {
+      {"nothing below", 0.0f, false, true, true},
+      {"ground 2.5 below", -2.5f, false, true, true},
+      {"ground 1.5 below", -1.5f, false, true, false},
+      {"standing", 0.0f, true, true, false},
+      {"not a grab surface", 0.0f, false, false, false},
+  };
+  for (const Case& c : cases) {
+    Walker w = NewWalker(3);
+    if (c.grounded)
+      w.body->state |= kGroundedBit;
+    else
+      w.body->state &= ~kGroundedBit;
+    ChunkData* chunk = w.o.context->chunk;
+    if (c.floor != 0.0f) qt::GiveChunkFloor(chunk, c.floor, 0x10);
+    CollisionSurfaceAt(9)->flags = c.grab_surface ? 0x800u : 0u;
+    ContactSet* set = ct::FreshSet();
+    // The wall at z = 0.3, facing +z so that its normal lies along the character's facing.
+    ct::AddBox(set, ct::P(-1, -1, 0), ct::P(1, 1, 1), kVolumeTriangle);
+    CollisionTriangle& t = set->a.triangles[0];
+    t.points[0] = ct::P(0, 0, 0.3f);
+    t.points[1] = ct::P(1, 0, 0.3f);
+    t.points[2] = ct::P(0, 1, 0.3f);
+    t.surface = 9;
+    Vector4 plane;
+    FUN_0018d830(&plane, &t.points[0], &t.points[1], &t.points[2]);
+    if (plane.z < 0.0f) {
+      const Vector4 swap = t.points[1];
+      t.points[1] = t.points[2];
+      t.points[2] = swap;
+    }
+    FUN_00135d90(w.x, set);
+    bool ok = (w.x->vehicle != 0) == c.grabs;
+    if (c.grabs) {
+      const Vector4& n = *GuestPointer<Vector4>(w.x->vehicle + 336);
+      ok = ok && n.z == 1.0f && w.x->point.z == -15.0f && (w.body->requests & 0x186) == 0;
+    }
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// The bounce reflects the velocity's normal part with the restitution; the tangential part stays.
+QT_TEST(GroundContact, BounceReflectsTheNormalPart) {
+  auto* walk = qt::NewRecord<WalkController>();
+  walk->vector_64 = ct::P(2.0f, -4.0f, 0.0f);
+  const Vector4 n = ct::P(0, 1, 0);
+  FUN_001604b8_n32(walk, &n, 0.5f);
+  QT_EXPECT_EQ(walk->vector_64.x, 2.0f);
+  QT_EXPECT_EQ(walk->vector_64.y, 2.0f);
+  QT_EXPECT_EQ(walk->vector_64.w, 1.0f);
+}
+
+// The partner's squeeze counts only past 0.2, and up to 0.4 only near the leader's point.
+QT_TEST(GroundContact, PartnerSqueezeBand) {
+  struct Case {
+    const char* label;
+    f32 push, distance;
+    bool counts;
+  } cases[] = {
+      {"a push of 0.2", 0.2f, 0.0f, false},
+      {"0.3 near the leader", 0.3f, 0.1f, true},
+      {"0.3 away from the leader", 0.3f, 1.0f, false},
+      {"0.5 anywhere", 0.5f, 5.0f, true},
+  };
+  for (const Case& c : cases) {
+    qt::ObjectInstance a = qt::NewCharacter(0), b = qt::NewCharacter(0);
+    auto* leader = reinterpret_cast<PlayableCharacterContext*>(a.agent);
+    auto* follower = reinterpret_cast<PlayableCharacterContext*>(b.agent);
+    FUN_00132ca8(leader, follower);
+    follower->squeeze = 0;
+    Vector4 r = a.context->place->position;
+    r.y += leader->height_offset;
+    r.x += c.distance;
+    FUN_001365e8_n32(leader, ct::FreshSet(), &r, c.push);
+    if ((follower->squeeze != 0) != c.counts) QT_FAIL(c.label);
+  }
+}
+
+// Surface messages go to the ground surface and to each touched or pushed volume's surface that
+// wants them (through the character's operation 9); untouched volumes tell nothing.
+QT_TEST(GroundContact, SurfaceMessagesToSurfacesThatWantThem) {
+  Walker w = NewWalker();
+  CollisionSurfaceAt(7)->flags = 0x200;  // wants messages
+  CollisionSurfaceAt(8)->flags = 0;
+  w.x->state |= kGroundTriangle;
+  reinterpret_cast<CollisionTriangle*>(w.x->ground_triangle)->surface = 7;
+  ContactSet* set = ct::FreshSet();
+  const struct {
+    u32 kind;
+    u16 surface;
+  } volumes[] = {
+      {kVolumeTriangle | kVolumeCrossed, 7},  // told
+      {kVolumeTriangle | kVolumeCrossed, 8},  // does not want it
+      {kVolumeTriangle | kVolumePushed, 7},   // a pushed triangle is no touch
+      {kVolumeTriangle, 7},                   // untouched
+  };
+  for (const auto& v : volumes) {
+    set->a.triangles[set->a.count].surface = v.surface;
+    AddVolume(set, v.kind);
+  }
+  InstanceContext* hull = NewHullObject(0, 7);
+  AddVolume(set, kVolumeHull | kVolumePushed, hull, 0);  // told
+  qt::ClearCalls();
+  FUN_00135a68(w.x, set);
+  QT_EXPECT_EQ(qt::Calls("CharacterDamage"), 3u);
+}

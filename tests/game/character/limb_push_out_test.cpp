@@ -1,0 +1,185 @@
+// The limb push-out: one probe on a kit key point against static triangles listed in the
+// character's contact list, the smoothing and its drop below 0.1, pad-controlled characters, and
+// the adjusted move, on characters the kit builds.
+#include "game/animation/joint_nodes.h"
+#include "game/animation/model_joints.h"
+#include "game/character/character_blocks.h"
+#include "game/character/coop_link.h"
+#include "game/character/limb_push_out.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/instance_context.h"
+#include "game/objects/playable_character_context.h"
+#include "game/core/object_place.h"
+#include "game/instances/reference.h"
+#include "game/physics/contact_list.h"
+#include "game/testkit/instances/attachment_kit.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/objects/object_kit.h"
+#include "game/testkit/objects/character_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
+
+namespace {
+
+struct Limbs {
+  qt::ObjectInstance o;
+  PlayableCharacterContext* x;
+  InstanceCreationHelperPlayableCharacter* body;
+  Vector4 r;  // the reference point
+};
+
+// A type-0 character at the origin with one probe of weight 2 at (dx, dy) from its reference
+// point, the chunk's triangles `points` (three each) listed in its contact list.
+Limbs NewLimbs(f32 dx, f32 dy, const Vector4* points, u32 triangles) {
+  Limbs l{qt::NewCharacter(0), nullptr, nullptr, {}};
+  l.x = reinterpret_cast<PlayableCharacterContext*>(l.o.agent);
+  l.body = CharacterBody(l.x);
+  l.r = l.o.context->place->position;
+  l.r.y += l.x->height_offset;
+  auto* profile = static_cast<CharacterCollisionProfile*>(l.x->part304);
+  profile->probe_count = 1;
+  profile->probe_joints[0] = 0;
+  profile->probe_offsets[0] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  profile->probe_weights[0] = 2.0f;
+  qt::SetKeyPointPose(l.o.context, 0, Vector4{l.r.x + dx, l.r.y + dy, l.r.z, 1.0f},
+                      Vector4{0, 0, 1, 0});
+  // A placed key point: its +68 names the place it follows (up to date, so not rebuilt).
+  GuestPointer<KeyPointTransform>(ModelJointForSlot(l.o.context, 0))->place =
+      GuestAddress(l.o.context->place);
+  if (triangles != 0) qt::GiveChunkTriangles(l.o.context->chunk, points, triangles, 0x00100010u);
+  const BoundingBox box{{-3.0f, -3.0f, -3.0f, 1.0f}, {3.0f, 5.0f, 3.0f, 1.0f}};
+  l.x->contacts.region_min = l.x->contacts.region_max = Vector4{100.0f, 100.0f, 100.0f, 1.0f};
+  FUN_00293048(&l.x->contacts, &box);
+  return l;
+}
+
+// Two triangles of the plane through x = `x` about the height y (a wall), tilted by `lean` in y
+// per unit of x (a slope facing up for positive lean, an overhang for negative).
+void Plane(Vector4* p, f32 x, f32 y, f32 lean) {
+  const f32 a = 2.0f, b = 2.0f * lean;
+  p[0] = Vector4{x - b, y - a, -2.0f, 1.0f};
+  p[1] = Vector4{x + b, y + a, -2.0f, 1.0f};
+  p[2] = Vector4{x + b, y + a, 2.0f, 1.0f};
+  p[3] = Vector4{x - b, y - a, -2.0f, 1.0f};
+  p[4] = Vector4{x + b, y + a, 2.0f, 1.0f};
+  p[5] = Vector4{x - b, y - a, 2.0f, 1.0f};
+}
+
+}  // namespace
+
+// What one probe gathers: walls push it back by its depth, nothing at or below the reference height
+// or inside the own hull, no floors and no ceilings.
+QT_TEST(LimbPushOut, ProbesPushOnlyOutOfWalls) {
+  struct Case {
+    const char* label;
+    f32 dx, dy;
+    f32 wall_x, lean;
+    f32 gathered_x;
+  } cases[] = {
+      {"a wall 0.2 inside the reach", 0.5f, 0.5f, 0.3f, 0.0f, -0.4f},
+      {"at the reference height", 0.5f, 0.0f, 0.3f, 0.0f, 0.0f},
+      {"below it", 0.5f, -0.3f, 0.3f, 0.0f, 0.0f},
+      {"inside the own hull", 0.2f, 0.5f, 0.1f, 0.0f, 0.0f},
+      {"a floor", 0.5f, 0.5f, 0.3f, 2.0f, 0.0f},
+      {"a ceiling", 0.5f, 0.5f, 0.3f, -2.0f, 0.0f},
+      {"nothing in reach", 0.5f, 0.5f, 0.8f, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Vector4 points[6];
+    Limbs probe = NewLimbs(c.dx, c.dy, nullptr, 0);
+    Plane(points, c.wall_x, probe.r.y + c.dy, c.lean);
+    Limbs l = NewLimbs(c.dx, c.dy, points, 2);
+    const Vector4 move{0.0f, -0.5f, 0.0f, 1.0f};
+    Vector4 out{};
+    FUN_00138b00_n32(l.x, &move, &out, 0.1f);
+    const Vector4& g = l.body->vectors[0];
+    const bool ok = g.x - c.gathered_x < 0.0001f && c.gathered_x - g.x < 0.0001f && g.y == 0.0f &&
+                    g.z == 0.0f && out.y == -0.5f;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// A pad-controlled character gathers nothing, but its smoothed push still halves each step and
+// moves it while above the threshold, across the move only; below 0.1 it is dropped at once.
+QT_TEST(LimbPushOut, PadControlledCharactersKeepOnlyTheDecayingPush) {
+  Vector4 points[6];
+  Limbs probe = NewLimbs(0.5f, 0.5f, nullptr, 0);
+  Plane(points, 0.3f, probe.r.y + 0.5f, 0.0f);
+  Limbs l = NewLimbs(0.5f, 0.5f, points, 2);
+  qt::RecordingNode* node = qt::NewRecordingNode(11);
+  qt::AddNodeToContext(l.o.context, &node->base);
+  *GuestPointer<u32>(GuestAddress(node) + 48) = 1;
+  l.body->vectors[1] = Vector4{-0.9f, 0.0f, 0.0f, 1.0f};
+  const Vector4 move{1.0f, -0.5f, 0.25f, 1.0f};
+  const f32 expected[] = {-0.45f, -0.225f, -0.1125f, 0.0f};
+  for (const f32 s : expected) {
+    Vector4 out{};
+    FUN_00138b00_n32(l.x, &move, &out, 0.1f);
+    QT_EXPECT_EQ(l.body->vectors[0].x, 0.0f);
+    QT_EXPECT_NEAR(l.body->vectors[1].x, s, 0.0001f);
+    QT_EXPECT_EQ(out.y, -0.5f);
+    QT_EXPECT_EQ(out.z, 0.25f);
+    // The move's part against the push (all of its x) goes; the push over the step is added.
+    const f32 x = s == 0.0f ? 1.0f : 0.5f * s;
+    QT_EXPECT_NEAR(out.x, x, 0.0001f);
+  }
+  // A push just under 0.1 after smoothing is gone in one step.
+  l.body->vectors[1] = Vector4{0.19f, 0.0f, 0.0f, 1.0f};
+  Vector4 out{};
+  FUN_00138b00_n32(l.x, &move, &out, 0.1f);
+  QT_EXPECT_EQ(l.body->vectors[1].x, 0.0f);
+  QT_EXPECT_EQ(out.x, 1.0f);
+}
+
+// A push away from the move leaves the move whole and adds to it.
+QT_TEST(LimbPushOut, MoveAlongThePushIsKept) {
+  Limbs l = NewLimbs(0.0f, 0.0f, nullptr, 0);
+  l.body->vectors[1] = Vector4{0.0f, 3.0f, 0.8f, 1.0f};
+  const Vector4 move{0.0f, 0.0f, 1.0f, 1.0f};
+  Vector4 out{};
+  FUN_00138b00_n32(l.x, &move, &out, 0.1f);
+  QT_EXPECT_NEAR(out.z, 1.0f + 0.5f * 0.4f, 0.0001f);
+  QT_EXPECT_EQ(out.y, 0.0f);
+}
+
+// An object the probe reaches through is told of the touch and kept at +664, and pushes by the
+// depth; not when it is held, or passable for the character's collision bit.
+QT_TEST(LimbPushOut, ObjectsInReachAreToldAndPush) {
+  struct Case {
+    const char* label;
+    bool held;
+    u32 collision_bit, mask;
+    bool pushes;
+  } cases[] = {
+      {"an object", false, 0, 0, true},
+      {"the held object", true, 0, 0, false},
+      {"passable for bit 5", false, 5, 0, false},
+      {"solid for bit 5", false, 5, 1u << 5, true},
+  };
+  for (const Case& c : cases) {
+    Limbs l = NewLimbs(0.5f, 0.5f, nullptr, 0);
+    qt::RecordCharacterTouchesAndDamage(&l.x->common.base);
+    ChunkData* chunk = l.o.context->chunk;
+    qt::ObjectInstance box = qt::NewObjectInstance(4, nullptr, nullptr, chunk);
+    box.holder->instance_flags = c.mask;
+    const Vector4 at{0.65f, l.r.y + 0.5f, 0.0f, 1.0f};
+    box.context->place->MoveTo(&at);
+    RotateAndTranslate(box.context->place);
+    BoundingBox* local = LocalBox(&box.context->collision);
+    local->min = Vector4{-0.35f, -0.5f, -0.5f, 1.0f};
+    local->max = Vector4{0.35f, 0.5f, 0.5f, 1.0f};
+    qt::PlaceWorldInstance(chunk, box.context, box.context->nodes.classes | 0x10);
+    if (c.held) l.x->second_holder = AddReference(box.context);
+    qt::SetReturn("FUN_00132fe8", c.collision_bit);
+    qt::ClearCalls();
+    const Vector4 move{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 out{};
+    FUN_00138b00_n32(l.x, &move, &out, 0.1f);
+    const f32 g = l.body->vectors[0].x;
+    const bool pushed = (g > 0.3999f && g < 0.4001f) || (g < -0.3999f && g > -0.4001f);
+    bool ok = pushed == c.pushes && (qt::Calls("CharacterTouch") == 1) == c.pushes &&
+              (HolderTarget(&l.x->third_holder) == box.context) == c.pushes;
+    if (c.pushes) ok = ok && qt::CallArg("CharacterTouch", 0, 0) == GuestAddress(box.context);
+    if (!ok) QT_FAIL(c.label);
+  }
+}
