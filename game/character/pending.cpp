@@ -82,3 +82,54 @@ void FUN_0013fe28(u32) { QR_NOT_BUILT_YET(FUN_0013fe28); }
 // No part resets yet: the agent keeps its part as it is.
 QR_PENDING_STAND_IN(FUN_001317f8);
 void FUN_001317f8(u32) { QR_NOT_BUILT_YET(FUN_001317f8); }
+
+// Built by a colleague's change at the same time:
+#include "game/character/wh166c_pending.h"
+// No ground record yet: the step leaves what the character stands on as it was.
+QR_PENDING_STAND_IN(FUN_00138700);
+void FUN_00138700(PlayableCharacterContext*, s32, const Vector4*, const Vector4*, const Vector4*, ContactSet*) {
+  QR_NOT_BUILT_YET(FUN_00138700);
+}
+// No carry by moving hulls yet.
+QR_PENDING_STAND_IN(FUN_00135730);
+bool FUN_00135730(PlayableCharacterContext*, Vector4*, f32*) {
+  QR_NOT_BUILT_YET(FUN_00135730);
+  return false;
+}
+// No ground surface yet: steering takes the air rule.
+QR_PENDING_STAND_IN(FUN_00135650);
+CollisionSurface* FUN_00135650(PlayableCharacterContext*) {
+  QR_NOT_BUILT_YET(FUN_00135650);
+  return nullptr;
+}
+// No contact outcomes yet: no messages, touches, water or wall grabs.
+QR_PENDING_STAND_IN(FUN_00135a68);
+void FUN_00135a68(PlayableCharacterContext*, ContactSet*) { QR_NOT_BUILT_YET(FUN_00135a68); }
+QR_PENDING_STAND_IN(FUN_001358d0);
+void FUN_001358d0(PlayableCharacterContext*, ContactSet*) { QR_NOT_BUILT_YET(FUN_001358d0); }
+QR_PENDING_STAND_IN(FUN_00135bc8);
+void FUN_00135bc8(PlayableCharacterContext*, ContactSet*) { QR_NOT_BUILT_YET(FUN_00135bc8); }
+QR_PENDING_STAND_IN(FUN_00135d90);
+void FUN_00135d90(PlayableCharacterContext*, ContactSet*) { QR_NOT_BUILT_YET(FUN_00135d90); }
+// No squeeze events or crushes yet: the crush counter is never run.
+QR_PENDING_STAND_IN(FUN_001363e8);
+bool FUN_001363e8(PlayableCharacterContext*, ContactSet*) {
+  QR_NOT_BUILT_YET(FUN_001363e8);
+  return false;
+}
+QR_PENDING_STAND_IN(FUN_001365e8_n32);
+void FUN_001365e8_n32(PlayableCharacterContext*, ContactSet*, const Vector4*, f32) { QR_NOT_BUILT_YET(FUN_001365e8_n32); }
+QR_PENDING_STAND_IN(FUN_00136740);
+void FUN_00136740(PlayableCharacterContext*) { QR_NOT_BUILT_YET(FUN_00136740); }
+// No bounce yet: the velocity is kept.
+QR_PENDING_STAND_IN(FUN_001604b8_n32);
+void FUN_001604b8_n32(void*, const Vector4*, f32) { QR_NOT_BUILT_YET(FUN_001604b8_n32); }
+// No limb push-out yet: the move is kept as it is.
+QR_PENDING_STAND_IN(FUN_00138b00_n32);
+void FUN_00138b00_n32(PlayableCharacterContext*, const Vector4* move, Vector4* out, f32) {
+  QR_NOT_BUILT_YET(FUN_00138b00_n32);
+  *out = *move;
+}
+// No body interaction yet: bodies are not pushed, kicked or held.
+QR_PENDING_STAND_IN(FUN_00134780_n32);
+void FUN_00134780_n32(PlayableCharacterContext*, ContactSet*, f32) { QR_NOT_BUILT_YET(FUN_00134780_n32); }

@@ -89,3 +89,49 @@ void SetPartSquash(u32 part, f32 value) {
   *GuestPointer<f32>(part + 40) = value;
   *GuestPointer<f32>(part + 44) = 0.0f;
 }
+
+#include "game/character/wh166c_pending.h"
+#include "game/instances/creation_helper.h"
+#include "game/objects/playable_character_context.h"
+// The ground contact, limb push-out and body interaction routines the steppers call, recorded with
+// their arguments. The ground record sets the grounded bit for a contact under a move that does not
+// point up (and clears it otherwise), as its contract gives it; the limb push-out keeps the move;
+// the squeeze events answer 1 (no object took the squeeze) unless a test says otherwise; the
+// ground surface is what a test sets (0 none).
+void FUN_00138700(PlayableCharacterContext* agent, s32 contact, const Vector4* point, const Vector4* move,
+                  const Vector4* normal, ContactSet* set) {
+  qt::NeighbourCall("FUN_00138700", 0, agent, contact, __builtin_bit_cast(u32, point->y), set);
+  auto* body = reinterpret_cast<InstanceCreationHelperPlayableCharacter*>(agent->common.base.helper);
+  const bool grounded = contact >= 0 && move->y < gm::Bits(0x3A83126Fu);  // 0.001
+  body->state = grounded ? body->state | 0x4u : body->state & ~0x4u;
+  if (grounded) agent->ground_normal = *normal;
+}
+bool FUN_00135730(PlayableCharacterContext* agent, Vector4*, f32*) {
+  return qt::NeighbourCall("FUN_00135730", 0, agent) != 0;
+}
+CollisionSurface* FUN_00135650(PlayableCharacterContext* agent) {
+  return GuestPointer<CollisionSurface>(static_cast<u32>(qt::NeighbourCall("FUN_00135650", 0, agent)));
+}
+void FUN_00135a68(PlayableCharacterContext* agent, ContactSet* set) { qt::NeighbourCall("FUN_00135a68", 0, agent, set); }
+void FUN_001358d0(PlayableCharacterContext* agent, ContactSet* set) { qt::NeighbourCall("FUN_001358d0", 0, agent, set); }
+void FUN_00135bc8(PlayableCharacterContext* agent, ContactSet* set) { qt::NeighbourCall("FUN_00135bc8", 0, agent, set); }
+void FUN_00135d90(PlayableCharacterContext* agent, ContactSet* set) { qt::NeighbourCall("FUN_00135d90", 0, agent, set); }
+bool FUN_001363e8(PlayableCharacterContext* agent, ContactSet* set) {
+  return qt::NeighbourCall("FUN_001363e8", 1, agent, set) != 0;
+}
+void FUN_001365e8_n32(PlayableCharacterContext* agent, ContactSet* set, const Vector4*, f32 push_length) {
+  qt::NeighbourCall("FUN_001365e8_n32", 0, agent, set, __builtin_bit_cast(u32, push_length));
+}
+void FUN_00136740(PlayableCharacterContext* agent) { qt::NeighbourCall("FUN_00136740", 0, agent); }
+void FUN_001604b8_n32(void* record, const Vector4* normal, f32 restitution) {
+  qt::NeighbourCall("FUN_001604b8_n32", 0, record, __builtin_bit_cast(u32, normal->x),
+                    __builtin_bit_cast(u32, normal->y), __builtin_bit_cast(u32, normal->z),
+                    __builtin_bit_cast(u32, restitution));
+}
+void FUN_00138b00_n32(PlayableCharacterContext* agent, const Vector4* move, Vector4* out, f32 dt) {
+  qt::NeighbourCall("FUN_00138b00_n32", 0, agent, __builtin_bit_cast(u32, dt));
+  *out = *move;
+}
+void FUN_00134780_n32(PlayableCharacterContext* agent, ContactSet* set, f32 dt) {
+  qt::NeighbourCall("FUN_00134780_n32", 0, agent, set, __builtin_bit_cast(u32, dt));
+}
