@@ -61,7 +61,7 @@ QT_TEST(MovementUpdate, BlockedMovesLowerTheSlopeRatio) {
     const char* label;
     f32 wall_x;
     f32 ratio;
-  } cases[] = {{"free", 50.0f, 1.0f}, {"stopped by a wall after 0.21 of 0.4", 0.5f, 0.21f / 0.4f * 1.4144272f}};
+  } cases[] = {{"free", 50.0f, 1.0f}, {"stopped by a wall after 0.2 of 0.4", 0.5f, 0.2f / 0.4f * 1.4144272f}};
   for (const Case& c : cases) {
     Walker k = NewWalker();
     qt::GiveChunkWall(k.o.context->chunk, c.wall_x, 0x00100010u);  // a solid surface
