@@ -8,7 +8,7 @@
 #include "game/character/coop_link.h"
 #include "game/character/ground_touches.h"
 #include "game/character/state_latch.h"
-#include "game/character/wh166a_pending.h"
+#include "game/character/movement_update.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/math/angles.h"
 #include "game/core/math/geometry.h"

@@ -163,6 +163,8 @@ Matrix4x4* CharacterJointMatrix(PlayableCharacterContext* c, u32 entry) {
   return JointWorldMatrix(TableEntry(GuestPointer<OgiAnimator>(animator)->key_points, entry));
 }
 
+u32 CharacterAnimator(PlayableCharacterContext* c) { return AnimatorOf(c); }
+
 s32 FUN_00138348(PlayableCharacterContext* c, Vector4* out) {
   *out = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   ObjectPlace* place = PlaceOf(c);

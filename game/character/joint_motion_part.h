@@ -13,6 +13,8 @@ struct TimeClock;
 // The world matrix of entry `entry` of the joint table of the character's animator, brought up to
 // date; null without an animator or such a joint.
 Matrix4x4* CharacterJointMatrix(PlayableCharacterContext* character, u32 entry);
+// The animator of the character's model node (its +36), 0 without one.
+u32 CharacterAnimator(PlayableCharacterContext* character);
 // The part update: joins the animation on its first run, steps every entry (when the animator has
 // joints), the foot probes and the scale spring.
 void FUN_0014b640(JointMotionPart* part, TimeClock* clock);

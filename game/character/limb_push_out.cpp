@@ -7,7 +7,7 @@
 #include "game/character/coop_link.h"
 #include "game/character/ground_touches.h"
 #include "game/character/walk_controller.h"
-#include "game/character/wh166a_pending.h"
+#include "game/character/movement_update.h"
 #include "game/core/math/geometry.h"
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"

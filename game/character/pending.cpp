@@ -48,11 +48,3 @@ void LetGoOfStanding(u32) { QR_NOT_BUILT_YET(LetGoOfStanding); }
 QR_PENDING_STAND_IN(SetPartSquash);
 void SetPartSquash(u32, f32) { QR_NOT_BUILT_YET(SetPartSquash); }
 
-// Built by a colleague's change at the same time:
-#include "game/character/wh166a_pending.h"
-// No collision bits yet: nothing is passable to the limb probes.
-QR_PENDING_STAND_IN(FUN_00132fe8);
-u32 FUN_00132fe8(PlayableCharacterContext*) {
-  QR_NOT_BUILT_YET(FUN_00132fe8);
-  return 0;
-}

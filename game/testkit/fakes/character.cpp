@@ -28,16 +28,9 @@ ControlsHandler* ControlsHandler::Construct(ControlsHandler* c, u32 analog_count
 // The CharacterAgent's operations recorded with their arguments.
 void LetGoOfStanding(u32 agent) { qt::NeighbourCall("LetGoOfStanding", 0, agent); }
 
-
 // The squash, recorded with the part and the value; the part's floats written as the part does.
 void SetPartSquash(u32 part, f32 value) {
   qt::NeighbourCall("SetPartSquash", 0, part, __builtin_bit_cast(u32, value));
   *GuestPointer<f32>(part + 40) = value;
   *GuestPointer<f32>(part + 44) = 0.0f;
-}
-
-#include "game/character/wh166a_pending.h"
-// The collision bit, recorded with its argument and answered by what the test set (0 by default).
-u32 FUN_00132fe8(PlayableCharacterContext* agent) {
-  return static_cast<u32>(qt::NeighbourCall("FUN_00132fe8", 0, agent));
 }

@@ -72,19 +72,18 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
     left.push_back(qr::GuestString(orvo::bytes::Load32(names + 4 * i), 128));
   EXPECT_EQ(left, (std::vector<std::string>{"ClearPrototypeCurrentTarget",
                                             "ConstructTrailArguments", "ControlsHandlerConstruct",
-                                            "DestroyTrailArguments", "FUN_00132fe8",
-                                            "FUN_0013d5f8", "FUN_0013f9a0", "FUN_00140908",
-                                            "FUN_0015c9d0", "FUN_0015cd88", "FUN_00172358",
-                                            "FUN_001968c0_n32", "FUN_00196958_n32", "FUN_00199720",
-                                            "FUN_002124c0_n32", "FUN_0022e2d0", "FUN_00295fd0",
-                                            "LetGoOfStanding", "ParticleMaterialAt",
-                                            "PrototypeCurrentTarget", "PrototypeMayAct",
-                                            "PrototypeRemovalHook", "PrototypeResetAnswer",
-                                            "PrototypeRestartContext", "PrototypeStartMotion",
-                                            "SetHullSurface", "SetPartSquash", "SetTrailSystem",
-                                            "StopTrail", "SurfacePartInstance",
-                                            "SurfacePartSoundId", "SurfacePartSurface",
-                                            "UpdateTrail"}));
+                                            "DestroyTrailArguments", "FUN_0013d5f8",
+                                            "FUN_0013f9a0", "FUN_00140908", "FUN_0015c9d0",
+                                            "FUN_0015cd88", "FUN_00172358", "FUN_001968c0_n32",
+                                            "FUN_00196958_n32", "FUN_00199720", "FUN_002124c0_n32",
+                                            "FUN_0022e2d0", "FUN_00295fd0", "LetGoOfStanding",
+                                            "ParticleMaterialAt", "PrototypeCurrentTarget",
+                                            "PrototypeMayAct", "PrototypeRemovalHook",
+                                            "PrototypeResetAnswer", "PrototypeRestartContext",
+                                            "PrototypeStartMotion", "SetHullSurface",
+                                            "SetPartSquash", "SetTrailSystem", "StopTrail",
+                                            "SurfacePartInstance", "SurfacePartSoundId",
+                                            "SurfacePartSurface", "UpdateTrail"}));
 }
 
 // Start-up's installer writes the module's ports into the class tables it declares.

@@ -1,0 +1,225 @@
+// The ground steppers over synthetic chunks under rounding toward zero: which hull volumes the
+// gathering takes by motion mode and co-op leadership, passable marking by collision bit, the push
+// cut to the step cap, the own instance left out, the lift correction kept out of volumes, moves that do not mark the
+// instance, and the leader's partner kept in its band and falling at 120 units per second squared.
+// The ground contact, limb push-out and body interaction routines are the kit's recording fakes.
+#include "game/character/character_blocks.h"
+#include "game/character/coop_link.h"
+#include "game/character/ground_stepper.h"
+#include "game/guest_map.h"
+#include "game/instances/creation_helper.h"
+#include "game/objects/playable_character_context.h"
+#include "game/physics/contact_set.h"
+#include "game/testkit/objects/character_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
+
+namespace {
+
+using Body = InstanceCreationHelperPlayableCharacter;
+
+Vector4 P(f32 x, f32 y, f32 z) { return Vector4{x, y, z, 1.0f}; }
+
+struct Walker {
+  qt::ObjectInstance o;
+  PlayableCharacterContext* x;
+  Body* b;
+};
+
+// A type-0 character standing at the origin of its chunk, facing +z, in motion mode `mode`.
+Walker NewWalker(u32 mode = 0) {
+  Walker k{qt::NewCharacter(0), nullptr, nullptr};
+  k.x = reinterpret_cast<PlayableCharacterContext*>(k.o.agent);
+  k.b = reinterpret_cast<Body*>(k.x->common.base.helper);
+  const Vector4 origin = P(0, 0, 0);
+  k.o.context->place->MoveTo(&origin);
+  RotateAndTranslate(k.o.context->place);
+  SetModeOf(k.x, mode);
+  *GuestPointer<Vector4>(qr::guest::kObjectDownVector) = P(0, -1, 0);
+  return k;
+}
+
+// A solid block (node kinds `kinds`, a box hull of half size `half`) at `at` in the chunk's grid.
+InstanceContext* Block(ChunkData* chunk, Vector4 at, Vector4 half, u32 kinds = 0x10) {
+  InstanceContext* c = qt::NewContext(nullptr);
+  c->flags |= qt::kQueriedInstance;
+  c->nodes.classes = kinds;
+  qt::GiveBoxHull(c, P(-half.x, -half.y, -half.z), half);
+  c->place->MoveTo(&at);
+  RotateAndTranslate(c->place);
+  GetInstanceHullBounds(&c->collision, &c->place->matrix, WorldBox(&c->collision));
+  qt::SortIntoChunk(chunk, c);
+  return c;
+}
+
+// The volumes of list A the last pass gathered for `owner`, and the kinds they carry together.
+u32 VolumesOf(const InstanceContext* owner, u32* kinds = nullptr) {
+  const ContactSet* set = GlobalContactSet();
+  u32 n = 0, k = 0;
+  for (s32 i = 0; i < set->a.count && i < static_cast<s32>(kVolumesPerList); ++i) {
+    if (set->a.volumes[i].owner != GuestAddress(owner)) continue;
+    n += 1;
+    k |= set->a.volumes[i].kind;
+  }
+  if (kinds != nullptr) *kinds = k;
+  return n;
+}
+
+void Step(Walker& k, Vector4 move, u32 bit = 0, f32 lift = 0.0f) {
+  const f32 turn = 0.0f;
+  f32 total = 0.0f;
+  FUN_00139678_n32(k.x, &move, &turn, &total, bit, lift, 0.1f);
+}
+
+}  // namespace
+
+QT_TEST(GroundStepper, HullVolumesByKindMaskAndLeadership) {
+  struct Case {
+    const char* label;
+    u32 mode;
+    bool leader;
+    u32 kinds;
+    u32 volumes;
+  };
+  const Case cases[] = {
+      {"kind bit 0x1000 on foot", 0, false, 0x1000, 1},
+      {"kind bit 0x1000 in a co-op pose", 13, false, 0x1000, 0},
+      {"kind bit 0x1000 in the other co-op pose", 14, false, 0x1000, 0},
+      {"kind bit 0x10 in a co-op pose", 13, false, 0x10, 1},
+      {"kind bit 0x100000 on foot", 0, false, 0x100000, 0},
+      {"kind bit 0x100000 for a leader", 0, true, 0x100000, 1},
+      {"kind bit 0x1 nowhere", 0, true, 0x1, 0},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker(c.mode);
+    InstanceContext* block = Block(k.o.context->chunk, P(0.5f, 0.5f, 0), P(0.3f, 0.5f, 0.3f), c.kinds);
+    if (c.leader) {
+      const Vector4 move = P(0, 0, 0);
+      const f32 turn = 0.0f;
+      f32 total = 0.0f;
+      FUN_0013a470_n32(k.x, &move, &turn, &total, 0, 2, 0.1f);
+    } else {
+      Step(k, P(0, 0, 0));
+    }
+    if (VolumesOf(block) != c.volumes) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(GroundStepper, OwnInstanceIsLeftOut) {
+  Walker k = NewWalker();
+  InstanceContext* near = Block(k.o.context->chunk, P(0.5f, 0.5f, 0), P(0.3f, 0.5f, 0.3f));
+  // The character itself in the grid with a hull of the kinds gathered (its node class 12).
+  k.o.context->flags |= qt::kQueriedInstance;
+  qt::GiveBoxHull(k.o.context, P(-0.3f, 0, -0.3f), P(0.3f, 1.8f, 0.3f));
+  GetInstanceHullBounds(&k.o.context->collision, &k.o.context->place->matrix, WorldBox(&k.o.context->collision));
+  qt::SortIntoChunk(k.o.context->chunk, k.o.context);
+  Step(k, P(0, 0, 0));
+  QT_EXPECT_EQ(VolumesOf(near), 1u);
+  QT_EXPECT_EQ(VolumesOf(k.o.context), 0u);
+}
+
+QT_TEST(GroundStepper, PassableOnlyWithACollisionBit) {
+  struct Case {
+    const char* label;
+    u32 bit;
+    u32 passable;
+  } cases[] = {{"collision bit 0 marks nothing", 0, 0}, {"bit 12 lacking in the object's mask", 12, kVolumeDetectOnly}};
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    qt::ObjectInstance object = qt::NewObjectInstance(1, nullptr, nullptr, k.o.context->chunk);
+    InstanceContext* o = object.context;
+    o->flags |= qt::kQueriedInstance;
+    o->nodes.classes |= 0x10;
+    qt::GiveBoxHull(o, P(-0.3f, -0.5f, -0.3f), P(0.3f, 0.5f, 0.3f));
+    const Vector4 at = P(0.5f, 0.5f, 0);
+    o->place->MoveTo(&at);
+    RotateAndTranslate(o->place);
+    GetInstanceHullBounds(&o->collision, &o->place->matrix, WorldBox(&o->collision));
+    qt::SortIntoChunk(k.o.context->chunk, o);
+    object.holder->instance_flags = 0;
+    Step(k, P(0, 0, 0), c.bit);
+    u32 kinds = 0;
+    if (VolumesOf(o, &kinds) != 1 || (kinds & kVolumeDetectOnly) != c.passable) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(GroundStepper, PushIsCutToTheStepCap) {
+  Walker k = NewWalker();
+  // The block reaches 0.39 past the reference point on the -x side (0.1 plus the hull's 0.29).
+  Block(k.o.context->chunk, P(0.9f, 0.5f, 0), P(1.0f, 0.5f, 1.5f));
+  Step(k, P(0, 0, 0));
+  const Vector4 at = k.o.context->place->position;
+  QT_EXPECT_LT(at.x, -0.28f);
+  QT_EXPECT_GE(at.x, -0.29f - 1e-4f);  // the cap, not the depth
+  QT_EXPECT_EQ(at.z, 0.0f);
+}
+
+QT_TEST(GroundStepper, LiftCorrectionStaysOutOfVolumes) {
+  struct Case {
+    const char* label;
+    bool grounded;
+    bool ceiling;
+    f32 lift;
+    f32 offset;
+  };
+  const Case cases[] = {
+      {"raised by at most 0.1", false, false, 0.5f, 0.1f},
+      {"lowered by at most 0.1", false, false, -0.3f, -0.1f},
+      {"a small correction whole", false, false, 0.05f, 0.05f},
+      {"not into the volume above", false, true, 0.5f, 0.0f},
+      {"never while grounded", true, false, 0.5f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    if (c.grounded) k.b->state |= 0x4u;
+    // The block's volume (its bottom less the hull's 1.8 height) begins 0.05 above the point.
+    if (c.ceiling) Block(k.o.context->chunk, P(0, 2.35f, 0), P(1.0f, 0.5f, 1.0f));
+    Step(k, P(0, 0, 0), 0, c.lift);
+    if (gm::Abs(k.x->height_offset - c.offset) > 1e-6f) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(GroundStepper, OnlyARealMoveMarksTheInstance) {
+  struct Case {
+    const char* label;
+    Vector4 move;
+    bool moved;
+  } cases[] = {{"no move", P(0, 0, 0), false}, {"a step along x", P(0.2f, 0, 0), true}};
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    k.o.context->flags &= ~kContextOnMovedList;
+    Step(k, c.move);
+    const bool moved = (k.o.context->flags & kContextOnMovedList) != 0;
+    if (moved != c.moved || gm::Abs(k.o.context->place->position.x - c.move.x) > 1e-6f) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
+  struct Case {
+    const char* label;
+    f32 follow_y, vs;
+    f32 y, v;
+  };
+  // One substep of 0.1 s over no ground: the partner falls at 120 u/s² whatever the gravity.
+  const Case cases[] = {
+      {"falling freely", 0.2f, 1.0f, 0.2f + 0.1f * 1.0f, 1.0f - 120.0f * 0.1f},
+      {"far above: held 0.5 above", 5.0f, 0.0f, 0.5f, -12.0f},
+      {"far below: held 0.45 below with its speed", -5.0f, -3.0f, -0.45f, -3.0f},
+  };
+  for (const Case& c : cases) {
+    Walker leader = NewWalker();
+    Walker follower = NewWalker();
+    *GuestPointer<Vector4>(qr::guest::kObjectDownVector) = P(0, -50, 0);
+    QT_ASSERT_EQ(FUN_00132ca8(leader.x, follower.x), 1);
+    auto* link = static_cast<CoopLink*>(follower.x->coop_link);
+    link->target = P(3, c.follow_y, 0);
+    link->carried.y = c.vs;
+    const Vector4 move = P(0, 0, 0);
+    const f32 turn = 0.0f;
+    f32 total = 0.0f;
+    FUN_0013a470_n32(leader.x, &move, &turn, &total, 0, 1, 0.1f);
+    // Behind the leader (facing +z) by 1.3, at the band's height.
+    const bool placed = link->target.x == 0.0f && gm::Abs(link->target.z + 1.3f) < 1e-6f && gm::BitsOf(link->distance) == 0x3FA66666u;
+    if (!placed || gm::Abs(link->target.y - c.y) > 1e-6f || link->carried.y != c.v) QT_FAIL(c.label);
+  }
+}

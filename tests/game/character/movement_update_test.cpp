@@ -1,0 +1,171 @@
+// The movement update over an empty chunk under rounding toward zero: long moves shortened to one
+// unit, turning only with the turn-rate flag, gravity only in the air, air steering without a walk
+// controller, co-op followers placed at their follow point (and its gait events, none above gait
+// state 4, no speed over no time), and the collision bits of the motion modes. The ground contact,
+// limb push-out and body interaction routines are the kit's recording fakes.
+#include "game/character/character_blocks.h"
+#include "game/character/coop_link.h"
+#include "game/character/movement_update.h"
+#include "game/guest_map.h"
+#include "game/instances/creation_helper.h"
+#include "game/instances/instance_context.h"
+#include "game/objects/playable_character_context.h"
+#include "game/testkit/objects/character_kit.h"
+#include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
+
+namespace {
+
+using Body = InstanceCreationHelperPlayableCharacter;
+
+Vector4 P(f32 x, f32 y, f32 z) { return Vector4{x, y, z, 1.0f}; }
+
+struct Walker {
+  qt::ObjectInstance o;
+  PlayableCharacterContext* x;
+  Body* b;
+};
+
+// A character of `type` at `at`, facing +z, in the air with gravity off and no requests.
+Walker NewWalker(s32 type = 0, Vector4 at = Vector4{0, 0, 0, 1}) {
+  Walker k{qt::NewCharacter(type), nullptr, nullptr};
+  k.x = reinterpret_cast<PlayableCharacterContext*>(k.o.agent);
+  k.b = reinterpret_cast<Body*>(k.x->common.base.helper);
+  k.o.context->place->MoveTo(&at);
+  RotateAndTranslate(k.o.context->place);
+  k.b->state = 0;
+  k.b->requests = 0;
+  *GuestPointer<Vector4>(qr::guest::kObjectDownVector) = P(0, -1, 0);
+  return k;
+}
+
+// The newest event queued after the first `before` ones (kNoQueuedSlot when none came).
+u32 EventAfter(Walker& k, u32 before) {
+  u32 slots[32];
+  const u32 n = qt::QueuedSlots(k.o.context, slots, 32);
+  return n > before ? slots[n - 1] : qt::kNoQueuedSlot;
+}
+
+}  // namespace
+
+QT_TEST(MovementUpdate, LongMovesAreShortenedToOneUnit) {
+  Walker k = NewWalker();
+  k.x->point = P(100, 0, 0);
+  FUN_00130268_n32(k.x, 0, 0.1f);
+  QT_EXPECT_NEAR(k.o.context->place->position.x, 1.0f, 1e-6f);
+  QT_EXPECT_EQ(k.b->scale, 1.0f);  // the slope ratio against the shortened move
+}
+
+QT_TEST(MovementUpdate, BlockedMovesLowerTheSlopeRatio) {
+  struct Case {
+    const char* label;
+    f32 wall_x;
+    f32 ratio;
+  } cases[] = {{"free", 50.0f, 1.0f}, {"stopped by a wall after 0.2 of 0.4", 0.5f, 0.2f / 0.4f * 1.4144272f}};
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    qt::GiveChunkWall(k.o.context->chunk, c.wall_x, 0x00100010u);  // a solid surface
+    k.x->point = P(5, 0, 0);  // steered down to 4 in the air: a move of 0.4
+    FUN_00130268_n32(k.x, 0, 0.1f);
+    if (gm::Abs(k.b->scale - c.ratio) > 2e-3f) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(MovementUpdate, TurnsOnlyByTheTurnRateFlag) {
+  struct Case {
+    const char* label;
+    u32 requests;
+    bool turned;
+  } cases[] = {{"no turn-rate flag", 0, false},
+               {"turning by rate", 0x10000, true},
+               {"turning by rate, the turn kept", 0x10010, false}};
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    k.b->requests = c.requests;
+    k.b->int_request = 16384;  // a quarter turn a second
+    const Vector4 before = k.o.context->place->rotation;
+    FUN_00130268_n32(k.x, 0, 1.0f);
+    const Vector4 after = k.o.context->place->rotation;
+    const bool turned = gm::BitsOf(after.y) != gm::BitsOf(before.y) || gm::BitsOf(after.w) != gm::BitsOf(before.w);
+    if (turned != c.turned) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(MovementUpdate, GravityOnlyInTheAir) {
+  struct Case {
+    const char* label;
+    u32 state;
+    f32 vy;
+  } cases[] = {{"gravity on in the air", 0x2, -2.0f}, {"gravity on, grounded", 0x6, 0.0f}, {"gravity off", 0x0, 0.0f}};
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    k.b->state = c.state;
+    k.b->reserved = gm::BitsOf(20.0f);  // gravity scale
+    FUN_00130268_n32(k.x, c.state & 0x4, 0.1f);
+    if (k.x->point.y != c.vy) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(MovementUpdate, AirSteeringNeedsAWalkController) {
+  struct Case {
+    const char* label;
+    s32 type;
+    bool steered;
+  } cases[] = {{"type 0 steers toward its facing", 0, true}, {"type 4 has no walk controller", 4, false}};
+  for (const Case& c : cases) {
+    Walker k = NewWalker(c.type);
+    k.b->requests = 0x20000;
+    k.b->float_requests[0] = 1.0f;
+    k.x->point = P(0.5f, 0, 0);
+    FUN_00130268_n32(k.x, 0, 0.1f);
+    const bool steered = k.x->point.x != 0.5f || k.x->point.z != 0.0f;
+    if (steered != c.steered) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(MovementUpdate, FollowersArePlacedAtTheirFollowPoint) {
+  struct Case {
+    const char* label;
+    Vector4 leader_at;
+    f32 dt;
+    u32 gait;
+    bool moved;
+    u32 event, next_gait;
+  };
+  const Case cases[] = {
+      {"moved to the point, first gait event", P(5, 0, 5), 0.5f, 0, true, 12, 1},
+      {"fast: the quick gait", P(5, 0, 5), 0.5f, 1, true, 14, 2},
+      {"no time: no speed", P(5, 0, 5), 0.0f, 1, true, 12, 1},
+      {"the leader's place already there: not marked", P(2, 0, 3), 0.5f, 0, false, 12, 1},
+      {"gait state above 4: no event", P(5, 0, 5), 0.5f, 5, true, qt::kNoQueuedSlot, 5},
+  };
+  for (const Case& c : cases) {
+    Walker leader = NewWalker(0, c.leader_at);
+    Walker follower = NewWalker();
+    QT_ASSERT_EQ(FUN_00132ca8(leader.x, follower.x), 1);
+    follower.b->requests = 0x400000;
+    auto* link = static_cast<CoopLink*>(follower.x->coop_link);
+    link->target = P(2, 0, 3);
+    link->flags = (link->flags & ~0xF0u) | (c.gait << 4);
+    follower.o.context->flags &= ~kContextOnMovedList;
+    qt::ClearCalls();
+    u32 queued[32];
+    const u32 before = qt::QueuedSlots(follower.o.context, queued, 32);
+    FUN_00130268_n32(follower.x, 0, c.dt);
+    const Vector4 at = follower.o.context->place->position;
+    const bool placed = at.x == 2.0f && at.y == 0.0f && at.z == 3.0f;
+    const bool moved = (follower.o.context->flags & kContextOnMovedList) != 0;
+    if (!placed || moved != c.moved || EventAfter(follower, before) != c.event || ((link->flags >> 4) & 0xFu) != c.next_gait ||
+        qt::Calls("FUN_00138b00_n32") != 0)
+      QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(MovementUpdate, CollisionBitsOfTheMotionModes) {
+  const u32 bits[16] = {0, 0, 0, 0, 0, 0, 12, 10, 11, 13, 12, 10, 11, 14, 14, 0};
+  Walker k = NewWalker();
+  for (u32 mode = 0; mode < 16; ++mode) {
+    SetModeOf(k.x, mode);
+    if (FUN_00132fe8(k.x) != bits[mode]) QT_FAIL("collision bit by motion mode");
+  }
+}
