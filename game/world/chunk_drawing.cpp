@@ -63,14 +63,6 @@ ChunkViewMatrices* ChunkMatrices(ChunkData* chunk) {
   return reinterpret_cast<ChunkViewMatrices*>(&chunk->matrix);
 }
 
-void VuTransformByRows(const Matrix4x4* m, const Vector4* v, Vector4* out) {
-  orve_vu0_transform_by_rows(GuestAddress(m), GuestAddress(v), GuestAddress(out));
-}
-
-void VuInvertRigid(Matrix4x4* out, const Matrix4x4* m) {
-  orve_vu0_invert_rigid(GuestAddress(out), GuestAddress(m));
-}
-
 void SetUpChunkView(ChunkViewMatrices* block, ChunkView* view, const Matrix4x4* camera) {
   block->camera = *camera;
   Platform::Graphics::LoadChunkPlanes(&block->camera);
@@ -205,8 +197,6 @@ void DrawChunkShadows(ChunkData* chunk, s32 depth, const Matrix4x4* camera,
   }
 }
 
-QR_RETAIL_PORT(0x0018ECC0, VuTransformByRows);
-QR_RETAIL_PORT(0x0018EF18, VuInvertRigid);
 QR_RETAIL_PORT(0x001E8F08, SetUpChunkView);
 QR_RETAIL_PORT(0x001E90A0, SetUpLinkedChunkView);
 QR_RETAIL_PORT(0x001EA3A8, DrawLinkedChunk);

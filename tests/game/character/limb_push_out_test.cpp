@@ -148,13 +148,13 @@ QT_TEST(LimbPushOut, ObjectsInReachAreToldAndPush) {
   struct Case {
     const char* label;
     bool held;
-    u32 collision_bit, mask;
+    u32 mode, mask;
     bool pushes;
   } cases[] = {
-      {"an object", false, 0, 0, true},
-      {"the held object", true, 0, 0, false},
-      {"passable for bit 5", false, 5, 0, false},
-      {"solid for bit 5", false, 5, 1u << 5, true},
+      {"an object", false, 3, 0, true},
+      {"the held object", true, 3, 0, false},
+      {"passable for bit 10 (motion mode 7)", false, 7, 0, false},
+      {"solid for bit 10 (motion mode 7)", false, 7, 1u << 10, true},
   };
   for (const Case& c : cases) {
     Limbs l = NewLimbs(0.5f, 0.5f, nullptr, 0);
@@ -170,7 +170,7 @@ QT_TEST(LimbPushOut, ObjectsInReachAreToldAndPush) {
     local->max = Vector4{0.35f, 0.5f, 0.5f, 1.0f};
     qt::PlaceWorldInstance(chunk, box.context, box.context->nodes.classes | 0x10);
     if (c.held) l.x->second_holder = AddReference(box.context);
-    qt::SetReturn("FUN_00132fe8", c.collision_bit);
+    SetModeOf(l.x, c.mode);
     qt::ClearCalls();
     const Vector4 move{0.0f, 0.0f, 0.0f, 1.0f};
     Vector4 out{};

@@ -96,13 +96,13 @@ QT_TEST(MovementUpdate, GravityOnlyInTheAir) {
     const char* label;
     u32 state;
     f32 vy;
-  } cases[] = {{"gravity on in the air", 0x2, -2.0f}, {"gravity on, grounded", 0x6, 0.0f}, {"gravity off", 0x0, 0.0f}};
+  } cases[] = {{"gravity on in the air", 0x2, -2.0f}, {"gravity on, grounded: only the surface's -0.01 that keeps it on the ground", 0x6, gm::Bits(0xBC23D70Au)}, {"gravity off", 0x0, 0.0f}};
   for (const Case& c : cases) {
     Walker k = NewWalker();
     k.b->state = c.state;
     k.b->reserved = gm::BitsOf(20.0f);  // gravity scale
     FUN_00130268_n32(k.x, c.state & 0x4, 0.1f);
-    if (k.x->point.y != c.vy) QT_FAIL(c.label);
+    if (gm::BitsOf(k.x->point.y) != gm::BitsOf(c.vy)) QT_FAIL(c.label);
   }
 }
 
