@@ -436,6 +436,7 @@
   VAR(HorizontalResolution, u32, 0x0030AAE4u)     /* the renderer's frame width */ \
   VAR(VerticalResolution, u32, 0x0030AAE8u)       /* the renderer's frame height */ \
   VAR(SceneryWorld, u32, 0x0030A920u)              /* guest pointer to the scenery world the noise query reads */ \
+  VAR(CharacterHitBoxSet, u32, 0x0030A05Cu)       /* the characters' hit-box set, 0 until made */ \
   VAR(PlayerContextRef, u32, 0x0030A928u)          /* the played instance's counted reference record, 0 none */ \
   VAR(ShooterReference, u32, 0x0030A930u)          /* the last shooter's counted reference record, cleared at module start */ \
   VAR(MotionCallbackWord, u32, 0x0030A938u)        /* cleared by FUN_00229060 for id 0xFFFF; no reader known */ \
