@@ -6,8 +6,6 @@
 
 #include "game/platform/module.h"
 
-// Lets go of what the character holds. Also known as `CharacterAgent::LetGoOfStanding`.
-void LetGoOfStanding(u32 agent);
 // Starts the ride of `type` (1 fighting ball, 3 sliding ride, 5 hoverboard, 6 wrestled creature,
 // 7 wall-cling ride) with `companion` (a partner's CharacterAgent, the board's or the creature's
 // Agent) and `option` (the hoverboard's flag); the new ride is at agent +184, any other type leaves

@@ -32,6 +32,3 @@ void DestroyGun(void* gun);
 CollisionHull* CharacterPartHull(CharacterPartKind kind, void* part, u32 n);
 // Counted-reference holder `n` (0 to 2) of the 368-byte part.
 ReferenceRecord** CharacterPartHolder(void* part, u32 n);
-// The squash of a character's procedural-joints part: its float +40 := `value`, +44 := 0.
-// Also known as `ProceduralJoints::SetSquash`.
-void SetPartSquash(u32 part, f32 value);

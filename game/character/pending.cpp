@@ -39,12 +39,3 @@ ControlsHandler* ControlsHandler::Construct(ControlsHandler* c, u32, u32) {
   return c;
 }
 
-#include "game/character/character_agent.h"
-#include "game/core/virtual_call.h"
-// No character code yet: no hold, ride or pair changes.
-QR_PENDING_STAND_IN(LetGoOfStanding);
-void LetGoOfStanding(u32) { QR_NOT_BUILT_YET(LetGoOfStanding); }
-// No part squashes yet.
-QR_PENDING_STAND_IN(SetPartSquash);
-void SetPartSquash(u32, f32) { QR_NOT_BUILT_YET(SetPartSquash); }
-

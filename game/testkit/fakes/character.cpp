@@ -23,14 +23,3 @@ ControlsHandler* ControlsHandler::Construct(ControlsHandler* c, u32 analog_count
   c->table = qr::guest::kControlsHandlerMethods;
   return c;
 }
-
-#include "game/character/character_agent.h"
-// The CharacterAgent's operations recorded with their arguments.
-void LetGoOfStanding(u32 agent) { qt::NeighbourCall("LetGoOfStanding", 0, agent); }
-
-// The squash, recorded with the part and the value; the part's floats written as the part does.
-void SetPartSquash(u32 part, f32 value) {
-  qt::NeighbourCall("SetPartSquash", 0, part, __builtin_bit_cast(u32, value));
-  *GuestPointer<f32>(part + 40) = value;
-  *GuestPointer<f32>(part + 44) = 0.0f;
-}

@@ -4,6 +4,7 @@
 
 #include "game/agents/object_node.h"
 #include "game/character/character_agent.h"
+#include "game/character/ground_touches.h"
 #include "game/character/resets_falls.h"
 #include "game/core/math/angles.h"
 #include "game/core/virtual_call.h"
@@ -161,7 +162,7 @@ void Cmd604_ResetCharacterFall_Execute(ScriptCommand*, TimeClock*, BehaviourRunn
 
 void Cmd599_ReleasePlayerHold_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
   InstanceContext* instance;
-  if (const u32 agent = ChosenCharacter(runner, &instance)) LetGoOfStanding(agent);
+  if (const u32 agent = ChosenCharacter(runner, &instance)) FUN_00132f20(GuestPointer<PlayableCharacterContext>(agent));
 }
 
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd515_SetAgent, &Cmd515_SetAgent_Execute, &Cmd515_SetAgent_ParseTokens);

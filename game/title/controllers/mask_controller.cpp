@@ -5,7 +5,8 @@
 #include "game/agents/steering.h"
 #include "game/agents/trail_arguments.h"
 #include "game/animation/model_joints.h"
-#include "game/character/character_parts.h"
+#include "game/character/character_blocks.h"
+#include "game/character/joint_motion_part.h"
 #include "game/core/clock.h"
 #include "game/core/game_string.h"
 #include "game/core/math/matrix.h"
@@ -271,7 +272,7 @@ void StepInvincible(MaskController* c, f32 dt) {
   owner->flags = (owner->flags & ~kContextVisible) | (Bound(c)->flags & kContextVisible);
   if ((c->flags & kMaskWorn) != 0) {
     const u32 part = tc::Word(qr::guest::ActiveCharacterAgent(), kSquashPart);
-    if (part != 0) SetPartSquash(part, 0.5f);
+    if (part != 0) FUN_0015f2f8_n32(GuestPointer<JointMotionPart>(part), 0.5f);
     return;
   }
   c->timer += 8.0f * dt;

@@ -76,12 +76,12 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "FUN_0013f9a0", "FUN_00140908", "FUN_0015c9d0",
                                             "FUN_0015cd88", "FUN_00172358", "FUN_001968c0_n32",
                                             "FUN_00196958_n32", "FUN_00199720", "FUN_002124c0_n32",
-                                            "FUN_0022e2d0", "FUN_00295fd0", "LetGoOfStanding",
+                                            "FUN_0022e2d0", "FUN_00295fd0",
                                             "ParticleMaterialAt", "PrototypeCurrentTarget",
                                             "PrototypeMayAct", "PrototypeRemovalHook",
                                             "PrototypeResetAnswer", "PrototypeRestartContext",
                                             "PrototypeStartMotion", "SetHullSurface",
-                                            "SetPartSquash", "SetTrailSystem", "StopTrail",
+                                            "SetTrailSystem", "StopTrail",
                                             "SurfacePartInstance", "SurfacePartSoundId",
                                             "SurfacePartSurface", "UpdateTrail"}));
 }

@@ -225,10 +225,11 @@ QT_TEST(MaskController, WornWhileInvincible) {
   QT_EXPECT_EQ(qt::CallArg("UpdateTrail", 0, 0), u64(GuestAddress(s.mask->trails[2])));
   QT_EXPECT_EQ(qt::CallArg("UpdateTrail", 0, 1), u64(GuestAddress(GetGameNode_(&s.player.instance->nodes, 1))));
   QT_EXPECT_EQ(s.mask->trail_handles[0], 9);
-  QT_EXPECT_EQ(qt::Calls("SetPartSquash"), 0u);
+  qt::FieldAt<f32>(part, 44) = 3.0f;  // a running scale spring
+  QT_EXPECT_EQ(qt::FieldAt<f32>(part, 40), 0.0f);
   Frame(s);
-  QT_EXPECT_EQ(qt::Calls("SetPartSquash"), 1u);
   QT_EXPECT_BITS(qt::FieldAt<f32>(part, 40), 0x3F000000u);
+  QT_EXPECT_EQ(qt::FieldAt<f32>(part, 44), 0.0f);  // the spring stopped
 
   SetHitPoints(s, 4, false);
   qt::ClearCalls();

@@ -131,8 +131,9 @@ QT_TEST(TitleStateCommands, CharacterChoice) {
   AgentWord(player.agent, 112) = 0xC000u;
   Run(s, 660);
   QT_EXPECT_EQ(AgentWord(player.agent, 112), 0x8000u);
+  AgentWord(player.agent, 112) |= 0x200u;  // standing on an instance's hull
   Run(s, 599);
-  QT_EXPECT_EQ(qt::CallArg("LetGoOfStanding", 0, 0), u64(GuestAddress(player.agent)));
+  QT_EXPECT_EQ(AgentWord(player.agent, 112), 0x8000u);  // let go of it
   // The fall reset: no fall measured (reference y -100000) and no fall damage (body bit 0x1000000).
   RecordWord(player.agent, 20) = 0x20u;
   Run(s, 604);
@@ -145,8 +146,10 @@ QT_TEST(TitleStateCommands, CharacterChoice) {
   QT_EXPECT_EQ(qt::FieldAt<f32>(own.object, 132), -100000.0f);
   QT_EXPECT_EQ(qt::FieldAt<f32>(player.agent, 132), 0.0f);
   RecordWord(own.object, 28) = 0;
+  AgentWord(own.object, 0) = GuestAddress(s.instance);  // its instance, whose model node it clears
+  AgentWord(own.object, 112) = 0x200u;
   Run(s, 599);
-  QT_EXPECT_EQ(qt::CallArg("LetGoOfStanding", 1, 0), u64(GuestAddress(own.object)));
+  QT_EXPECT_EQ(AgentWord(own.object, 112), 0u);
 
   const ScriptToken on = Keyword(1);
   Run(s, 615, &on, 1);
