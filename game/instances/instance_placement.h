@@ -48,6 +48,10 @@ void ClearInstancePersistentFlag(RespawnRecord* record, ChunkTable* table);
 // The character's place position with y raised by its height offset (the character context's f32
 // at +632).
 void GetPlayerPosition(ObjectInstanceContextBase* character, Vector4* out);
+// The landing check of an object instance context's frame (its body's +20 bit 0x20: class slot 23
+// with the clock; bit 0x1: the instance snapped to the ground; else a fall faster than its float
+// property 3 along the gravity vector: class slot 24 with 1).
+void FUN_001409e0(ObjectInstanceContextBase* context, TimeClock* clock);
 inline constexpr u32 kCharacterHeightOffset = 632;
 
 // The property holder of the root of the node's parent chain.

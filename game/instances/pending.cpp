@@ -28,3 +28,8 @@ Vector4* FUN_00172358(GameNode*, ObjectPlace*) {
   QR_NOT_BUILT_YET(FUN_00172358);
   return nullptr;
 }
+
+#include "game/instances/instance_placement.h"
+// No landing check yet: no landing or fall is started from the frame.
+QR_PENDING_STAND_IN(FUN_001409e0);
+void FUN_001409e0(ObjectInstanceContextBase*, TimeClock*) { QR_NOT_BUILT_YET(FUN_001409e0); }

@@ -28,6 +28,10 @@ void FUN_0013d5f8(ObjectInstanceContextBase* object, u32 argument) {
   qt::NeighbourCall("FUN_0013d5f8", 0, object, argument);
 }
 void FUN_00140908(ObjectInstanceContextBase* character) { qt::NeighbourCall("FUN_00140908", 0, character); }
+// The landing check recorded with its arguments.
+void FUN_001409e0(ObjectInstanceContextBase* context, TimeClock* clock) {
+  qt::NeighbourCall("FUN_001409e0", 0, context, clock);
+}
 #include "game/instances/agent_node_queries.h"
 // The linked-node point recorded with its arguments; answers the address a test queued (none: 0).
 Vector4* FUN_00172358(GameNode* node, ObjectPlace* place) {
