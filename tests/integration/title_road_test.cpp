@@ -36,7 +36,9 @@ class TitleRoad : public ::testing::Test {
  protected:
   // quillrun on the title disc, deterministic, with an empty card folder, stopped at `stop_at`.
   // `env` goes before the program (switches such as QR_CHUNK_LOG=1).
-  Road Run(const qr::fixtures::TitleDisc& disc, int stop_at, const std::string& env = "") {
+  // `args` go after the run's own.
+  Road Run(const qr::fixtures::TitleDisc& disc, int stop_at, const std::string& env = "",
+           const std::string& args = "") {
     std::string error;
     const std::string image = dir_ / "title.iso";
     EXPECT_TRUE(disc.Write(image, &error)) << error;
@@ -47,7 +49,7 @@ class TitleRoad : public ::testing::Test {
     const std::string command = "cd '" + dir_.path() + "' && HOME='" + dir_.path() +
                                 "' QR_NO_RESPAWN=1 QR_NO_QOS=1 SDL_AUDIODRIVER=dummy " + env + " '" QR_QUILLRUN_BIN "' --iso '" + image +
                                 "' --config none --deterministic --mc-dir '" + cards + "' --harness-out '" +
-                                harness + "' --stop-at " + std::to_string(stop_at) + " 2>'" +
+                                harness + "' --stop-at " + std::to_string(stop_at) + " --trace-state " + args + " 2>'" +
                                 err_path + "' >/dev/null </dev/null";
     const int raw = std::system(command.c_str());
     Road road;
@@ -72,20 +74,29 @@ std::string Joined(const std::vector<std::string>& names) {
 }
 
 TEST_F(TitleRoad, TheFlowGoesAsFarAsThePortedCodeReaches) {
-  const Road road = Run(qr::fixtures::TitleDisc(), 520, "QR_CHUNK_LOG=1");
+  const Road road = Run(qr::fixtures::TitleDisc(), 540, "QR_CHUNK_LOG=1");
   EXPECT_EQ(road.status, 0) << road.err;
   // The start-up picture lets Starting go on; the card check passes on the empty card folder and
-  // the two logo movies, which the disc's movie table does not name, count as over.
+  // the two logo movies, which the disc's movie table does not name, count as over. LoadingTitle
+  // shows a loading picture and loads the title chunk (its loader queues its files because the
+  // command line gives RB); Title follows once it is loaded.
   EXPECT_EQ(Joined(road.states),
-            "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo LoadingTitle")
+            "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo LoadingTitle Title")
       << road.err;
-  // LoadingTitle shows a loading picture, then queues the title chunk: its loader is made and
-  // focused, and both sides start loading. Where the road stops today: the chunk's scenery file,
-  // queued on reader storage 0, is never read, so the SM2 side stays loading and Title never comes.
   EXPECT_TRUE(Has(road.err, "[qr.io] chunk loaders @431: the focus is 'title'\n")) << road.err;
-  const size_t loading = road.err.find("'title' SM2 loading, RM2 loading; depth 0");
-  EXPECT_NE(loading, std::string::npos) << road.err;
-  EXPECT_EQ(road.err.find("[qr.io] chunk loaders @", loading), std::string::npos) << road.err;
+  EXPECT_TRUE(Has(road.err, "'title' SM2 loaded, RM2 loaded; depth 0")) << road.err;
+}
+
+// Where the road stops today: start pressed on the title requests MainMenu, and the frame after
+// traps in game code (docs/status.md).
+TEST_F(TitleRoad, StartOnTheTitleStopsAtTheMainMenu) {
+  std::ofstream(dir_ / "plan.txt") << "at 560\nhold START 8\nidle 60\n";
+  const Road road = Run(qr::fixtures::TitleDisc(), 640, "", "--autopilot '" + (dir_ / "plan.txt") + "'");
+  EXPECT_EQ(road.status, 70) << road.err;
+  ASSERT_FALSE(road.states.empty()) << road.err;
+  EXPECT_EQ(road.states.back(), "Title") << road.err;
+  EXPECT_TRUE(Has(road.err, "next MainMenu (8)\n[quillrun] trap in game code: Out-of-bounds access in linear memory or a table (code 1)\n"))
+      << road.err;
 }
 
 }  // namespace title_road
