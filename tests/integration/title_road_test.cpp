@@ -87,15 +87,15 @@ TEST_F(TitleRoad, TheFlowGoesAsFarAsThePortedCodeReaches) {
   EXPECT_TRUE(Has(road.err, "'title' SM2 loaded, RM2 loaded; depth 0")) << road.err;
 }
 
-// Where the road stops today: start pressed on the title requests MainMenu, and the frame after
-// traps in game code (docs/status.md).
-TEST_F(TitleRoad, StartOnTheTitleStopsAtTheMainMenu) {
+// Start pressed on the title opens the main menu, whose rows name texts the disc's short text bank
+// does not hold: they draw no text.
+TEST_F(TitleRoad, StartOnTheTitleOpensTheMainMenu) {
   std::ofstream(dir_ / "plan.txt") << "at 560\nhold START 8\nidle 60\n";
   const Road road = Run(qr::fixtures::TitleDisc(), 640, "", "--autopilot '" + (dir_ / "plan.txt") + "'");
-  EXPECT_EQ(road.status, 70) << road.err;
+  EXPECT_EQ(road.status, 0) << road.err;
   ASSERT_FALSE(road.states.empty()) << road.err;
-  EXPECT_EQ(road.states.back(), "Title") << road.err;
-  EXPECT_TRUE(Has(road.err, "next MainMenu (8)\n[quillrun] trap in game code: Out-of-bounds access in linear memory or a table (code 1)\n"))
+  EXPECT_EQ(road.states.back(), "MainMenu") << road.err;
+  EXPECT_TRUE(Has(road.err, "[quillrun] game state @ boundary 561: Title (7) <- LoadingTitle (6), next MainMenu (8)\n"))
       << road.err;
 }
 
