@@ -87,11 +87,13 @@ TEST_F(TitleRoad, TheFlowGoesAsFarAsThePortedCodeReaches) {
   EXPECT_TRUE(Has(road.err, "'title' SM2 loaded, RM2 loaded; depth 0")) << road.err;
 }
 
-// Start pressed on the title opens the main menu, whose rows name texts the disc's short text bank
-// does not hold: they draw no text.
+// Start pressed on the title opens the main menu (its rows name texts the disc's short text bank
+// does not hold: they draw no text). Cross on its first row enters the new-game page, which starts
+// the new-game card dialogue. Where the road stops today: that dialogue never ends on the empty
+// card folder, so NewGame is never requested and the flow stays in MainMenu (docs/status.md).
 TEST_F(TitleRoad, StartOnTheTitleOpensTheMainMenu) {
-  std::ofstream(dir_ / "plan.txt") << "at 560\nhold START 8\nidle 60\n";
-  const Road road = Run(qr::fixtures::TitleDisc(), 640, "", "--autopilot '" + (dir_ / "plan.txt") + "'");
+  std::ofstream(dir_ / "plan.txt") << "at 560\nhold START 8\nidle 60\nhold CROSS 6\nidle 60\nhold CROSS 6\nidle 60\n";
+  const Road road = Run(qr::fixtures::TitleDisc(), 760, "", "--autopilot '" + (dir_ / "plan.txt") + "'");
   EXPECT_EQ(road.status, 0) << road.err;
   ASSERT_FALSE(road.states.empty()) << road.err;
   EXPECT_EQ(road.states.back(), "MainMenu") << road.err;
