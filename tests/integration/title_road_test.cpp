@@ -46,11 +46,12 @@ class TitleRoad : public ::testing::Test {
     const std::string cards = dir_ / "cards";
     std::system(("rm -rf '" + harness + "' '" + cards + "' && mkdir -p '" + cards + "'").c_str());
     const std::string err_path = dir_ / "stderr.txt";
-    const std::string command = "cd '" + dir_.path() + "' && HOME='" + dir_.path() +
-                                "' QR_NO_RESPAWN=1 QR_NO_QOS=1 SDL_AUDIODRIVER=dummy " + env + " '" QR_QUILLRUN_BIN "' --iso '" + image +
-                                "' --config none --deterministic --mc-dir '" + cards + "' --harness-out '" +
-                                harness + "' --stop-at " + std::to_string(stop_at) + " --trace-state " + args + " 2>'" +
-                                err_path + "' >/dev/null </dev/null";
+    const std::string command =
+        "cd '" + dir_.path() + "' && HOME='" + dir_.path() +
+        "' QR_NO_RESPAWN=1 QR_NO_QOS=1 SDL_AUDIODRIVER=dummy " + env +
+        " '" QR_QUILLRUN_BIN "' --iso '" + image + "' --config none --deterministic --mc-dir '" +
+        cards + "' --harness-out '" + harness + "' --stop-at " + std::to_string(stop_at) +
+        " --trace-state " + args + " 2>'" + err_path + "' >/dev/null </dev/null";
     const int raw = std::system(command.c_str());
     Road road;
     if (WIFEXITED(raw)) road.status = WEXITSTATUS(raw);
@@ -65,7 +66,15 @@ class TitleRoad : public ::testing::Test {
   TempDir dir_;
 };
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 std::string Joined(const std::vector<std::string>& names) {
   std::string out;
@@ -81,24 +90,40 @@ TEST_F(TitleRoad, TheFlowGoesAsFarAsThePortedCodeReaches) {
   // shows a loading picture and loads the title chunk (its loader queues its files because the
   // command line gives RB); Title follows once it is loaded.
   EXPECT_EQ(Joined(road.states),
-            "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo LoadingTitle Title")
+            "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo "
+            "LoadingTitle Title")
       << road.err;
   EXPECT_TRUE(Has(road.err, "[qr.io] chunk loaders @431: the focus is 'title'\n")) << road.err;
   EXPECT_TRUE(Has(road.err, "'title' SM2 loaded, RM2 loaded; depth 0")) << road.err;
 }
 
-// Start pressed on the title opens the main menu (its rows name texts the disc's short text bank
-// does not hold: they draw no text). Cross on its first row enters the new-game page, which starts
-// the new-game card dialogue. Where the road stops today: that dialogue never ends on the empty
-// card folder, so NewGame is never requested and the flow stays in MainMenu (docs/status.md).
-TEST_F(TitleRoad, StartOnTheTitleOpensTheMainMenu) {
-  std::ofstream(dir_ / "plan.txt") << "at 560\nhold START 8\nidle 60\nhold CROSS 6\nidle 60\nhold CROSS 6\nidle 60\n";
-  const Road road = Run(qr::fixtures::TitleDisc(), 760, "", "--autopilot '" + (dir_ / "plan.txt") + "'");
+// The autopilot plays the menus: start on the title opens the main menu (its rows name texts the
+// disc's short text bank does not hold: they draw no text), cross on its first row enters the
+// new-game page, whose card dialogue asks twice on the empty card folder; the second choice of each
+// (down, cross) goes on without a card. NewGame plays movie 1, which the disc's movie table does
+// not name (over at once), and StartingPlay leads into Playing; the pause Playing goes into on its
+// second frame is left by the cross the autopilot presses while it waits for Playing. Where the
+// road stops today: nothing names a level for a new game, so Playing runs with no chunk loaded and
+// no character (docs/status.md).
+TEST_F(TitleRoad, TheMenusLeadIntoPlaying) {
+  std::ofstream(dir_ / "plan.txt") << "at 560\nhold START 8\nidle 60\nhold CROSS 6\n"
+                                      "idle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\n"
+                                      "idle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\nwait 60\n";
+  const Road road = Run(qr::fixtures::TitleDisc(), 1000, "QR_CHUNK_LOG=1",
+                        "--autopilot '" + (dir_ / "plan.txt") + "'");
   EXPECT_EQ(road.status, 0) << road.err;
-  ASSERT_FALSE(road.states.empty()) << road.err;
-  EXPECT_EQ(road.states.back(), "MainMenu") << road.err;
-  EXPECT_TRUE(Has(road.err, "[quillrun] game state @ boundary 561: Title (7) <- LoadingTitle (6), next MainMenu (8)\n"))
+  EXPECT_EQ(Joined(road.states),
+            "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo "
+            "LoadingTitle Title "
+            "MainMenu NewGame Movie StartingPlay Playing Paused Waiting Playing")
       << road.err;
+  EXPECT_TRUE(
+      Has(road.err,
+          "game state @ boundary 887: Playing (12) <- StartingPlay (11), next NoState (24)\n"))
+      << road.err;
+  // The title's is the only chunk the run ever focuses.
+  EXPECT_EQ(Count(road.err, "the focus is '"), 1u) << road.err;
+  EXPECT_TRUE(Has(road.err, "the focus is 'title'")) << road.err;
 }
 
 }  // namespace title_road
