@@ -82,7 +82,7 @@ std::string Joined(const std::vector<std::string>& names) {
   return out;
 }
 
-TEST_F(TitleRoad, TheFlowGoesAsFarAsThePortedCodeReaches) {
+TEST_F(TitleRoad, TheStartUpReachesTheTitle) {
   const Road road = Run(qr::fixtures::TitleDisc(), 540, "QR_CHUNK_LOG=1");
   EXPECT_EQ(road.status, 0) << road.err;
   // The start-up picture lets Starting go on; the card check passes on the empty card folder and
