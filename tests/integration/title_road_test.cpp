@@ -95,6 +95,8 @@ TEST_F(TitleRoad, TheStartUpReachesTheTitle) {
       << road.err;
   EXPECT_TRUE(Has(road.err, "[qr.io] chunk loaders @431: the focus is 'title'\n")) << road.err;
   EXPECT_TRUE(Has(road.err, "'title' SM2 loaded, RM2 loaded; depth 0")) << road.err;
+  // The display parameters give the renderer's targets the screen's size: none is refused.
+  EXPECT_FALSE(Has(road.err, "[qr.gfx] refused records:")) << road.err;
 }
 
 // The autopilot plays the menus: start on the title opens the main menu (its rows name texts the
