@@ -128,4 +128,54 @@ TEST_F(TitleRoad, TheMenusLeadIntoPlaying) {
   EXPECT_TRUE(Has(road.err, "the focus is 'title'")) << road.err;
 }
 
+// The disc as the seed of hostile runs: one file damaged at a time, the run goes on or says why,
+// never a trap in game code.
+TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
+  using qr::fixtures::ArchiveItem;
+  struct Case {
+    const char* label;
+    void (*damage)(qr::fixtures::TitleDisc*);
+    const char* line;  // a line the run prints, or ""
+    int stop_at;       // past the state that reads the file
+  };
+  static const auto item = [](qr::fixtures::TitleDisc* disc, const char* name) -> std::string& {
+    for (ArchiveItem& a : disc->archive) {
+      if (a.name == name) return a.bytes;
+    }
+    ADD_FAILURE() << "the disc has no " << name;
+    return disc->archive.front().bytes;
+  };
+  const Case cases[] = {
+      {"start-up picture cut inside its first texture",
+       [](qr::fixtures::TitleDisc* d) { item(d, qr::fixtures::kTitleStartUpPicture).resize(100); },
+       "", 130},
+      {"start-up picture's texture claiming 4 GiB",
+       [](qr::fixtures::TitleDisc* d) {
+         std::string& b = item(d, qr::fixtures::kTitleStartUpPicture);
+         b.replace(8, 4, std::string("\xF0\xFF\xFF\xFF", 4));
+       },
+       "", 130},
+      {"title scenery cut short",
+       [](qr::fixtures::TitleDisc* d) { item(d, qr::fixtures::kTitleScenery).resize(5); }, "", 500},
+      {"text bank of one unended line",
+       [](qr::fixtures::TitleDisc* d) { item(d, qr::fixtures::kTitleCodeTexts) = "Zorbi"; }, "",
+       130},
+      {"archive index record with a name longer than any the game keeps",
+       [](qr::fixtures::TitleDisc* d) {
+         d->archive.push_back({std::string(2000, 'N'), "x"});
+       },
+       "[quillrun] archive: the index stops being readable here; the files before it are kept\n",
+       130},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    qr::fixtures::TitleDisc disc;
+    c.damage(&disc);
+    const Road road = Run(disc, c.stop_at);
+    EXPECT_EQ(road.status, 0) << road.err;
+    EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
+    if (c.line[0] != '\0') EXPECT_TRUE(Has(road.err, c.line)) << road.err;
+  }
+}
+
 }  // namespace title_road
