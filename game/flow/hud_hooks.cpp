@@ -3,6 +3,7 @@
 #include "game/character/character_agent.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_progress.h"
+#include "game/flow/game_texts.h"
 #include "game/frontend/credits_roll.h"
 #include "game/frontend/global_resources.h"
 #include "game/guest_map.h"
@@ -60,13 +61,6 @@ constexpr u32 kTitleHintDelay = 50;    // flow steps into the title before it sh
 constexpr u32 kTitleHintStyle = 34;
 constexpr u32 kCreditsRollField = 20784;
 constexpr u32 kAgentNode = 12;
-
-// Line `n` of the game's current texts, null past the table.
-const char* GameTextLine(u32 n) {
-  const u32 table = qr::guest::CurrentTextTable();
-  if (table == 0 || n >= qr::guest::TextLineCount()) return nullptr;
-  return GuestPointer<const char>(GuestPointer<const u32>(table)[n]);
-}
 
 void DrawTitleHint(u8* controller, Renderer* renderer) {
   renderer->font = GuestAddress(controller + game_controller::kFont);

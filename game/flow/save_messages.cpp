@@ -1,5 +1,6 @@
 #include "game/flow/save_messages.h"
 
+#include "game/flow/game_texts.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
 
@@ -9,9 +10,6 @@ namespace {
 constexpr s32 kMessageIds[kSaveMessages - 1] = {39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 183, 50,
                                                 95, 51, 52, 53, 54, 55, 184, 180, 181, 182, 56, 57, 58,
                                                 185, 59, 60, 61, 62, 5, 63, 204, 65, 3, 2};
-// Bounds the text-id lookup in the language's line table.
-constexpr s32 kMostTextId = 0x10000;
-
 const char* Text(u32 address) { return address != 0 ? GuestPointer<const char>(address) : nullptr; }
 
 void ReplaceAll(GameString* s, const char* pattern, const char* replacement) {
@@ -33,9 +31,7 @@ const char* SaveMessage(u32 index) {
   if (index >= kSaveMessages) return nullptr;
   const s32 id = qr::guest::SaveMessageIds()[index];
   if (id == -1) return Text(qr::guest::SaveMessageDefaults()[index]);
-  const u32 table = qr::guest::CurrentTextTable();
-  if (table == 0 || id < 0 || id >= kMostTextId) return nullptr;
-  return Text(GuestPointer<u32>(table)[id]);
+  return GameTextLine(id);
 }
 
 void SaveMessageText(GameString* out, u32 index, u32 save_bytes, const char* name) {

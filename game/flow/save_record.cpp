@@ -9,6 +9,7 @@
 #include "game/loading/stream.h"
 #include "game/objects/chunk_table.h"
 #include "game/platform/ports.h"
+#include "game/render/renderer_controller.h"
 #include "game/sound/game_pads.h"
 #include "game/sound/music.h"
 #include "game/sound/sound_groups.h"
@@ -16,12 +17,11 @@
 namespace {
 
 constexpr u32 kVibrationFlag = 1u << 9;      // of the pad controller's flag word
-constexpr u32 kRendererScreenX = 20;         // f32 pair in the renderer controller
-constexpr u32 kRendererScreenObject = 28;    // the object whose slot 12 takes the screen position
-constexpr u32 kScreenPositionSlot = 12 * 8;
 
 GamePadController* Pads() { return GuestPointer<GamePadController>(qr::guest::GamePadController()); }
-u8* Renderer() { return GuestPointer<u8>(qr::guest::GameRendererController()); }
+GameRendererController* RendererRecord() {
+  return GuestPointer<GameRendererController>(qr::guest::GameRendererController());
+}
 
 u32& Word(u8* record, u32 offset) { return *reinterpret_cast<u32*>(record + offset); }
 
@@ -43,8 +43,8 @@ void TakeSaveOptions(SaveController* r) {
                ((qr::guest::WidescreenOn() & 1u) != 0 ? save_options::kWidescreen : 0);
   r->options = (r->options & ~(15u << save_options::kStereoShift)) |
                ((static_cast<u32>(qr::guest::SoundOutputMode()) & 15u) << save_options::kStereoShift);
-  if (u8* renderer = Renderer()) {
-    memcpy(&r->screen_x, renderer + kRendererScreenX, 8);
+  if (GameRendererController* renderer = RendererRecord()) {
+    memcpy(&r->screen_x, &renderer->offset_x, 8);
   }
 }
 
@@ -120,9 +120,12 @@ void RestoreSaveRecord(SaveController* r, u32 with_levels, u8* progress, ChunkTa
   SetGroupVolume(2, r->volume_b, r->volume_b);
   SetMusicStereo(static_cast<s32>((r->options >> save_options::kStereoShift) & 15u));
   qr::guest::WidescreenOn() = (r->options & save_options::kWidescreen) != 0 ? 1 : 0;
-  if (u8* renderer = Renderer()) {
-    u32 object = Word(renderer, kRendererScreenObject);
-    if (object != 0) CallClassTable<void>(GuestPointer<void>(object), kScreenPositionSlot, &r->screen_x);
+  // The controller's own screen move (its class-table slot 12, through its table word at +28):
+  // the two floats from screen_x on.
+  GameRendererController* renderer = RendererRecord();
+  if (renderer != nullptr && renderer->table != 0) {
+    CallClassTableAt<void>(renderer, offsetof(GameRendererController, table),
+                           renderer_slot::kMoveScreen, &r->screen_x);
   }
 }
 

@@ -1,3 +1,4 @@
+#include "game/flow/game_texts.h"
 #include "game/frontend/menu_items.h"
 #include "game/frontend/menu_item_slots.h"
 
@@ -53,12 +54,6 @@ void CopyValueText(char* buffer, const char* text) {
   buffer[n] = '\0';
 }
 
-// Entry `id` of the current text table, 0 when there is no table or the id is negative.
-const char* TextOfId(s32 id) {
-  const u32 table = qr::guest::CurrentTextTable();
-  if (table == 0 || id < 0) return nullptr;
-  return GuestPointer<const char>(GuestPointer<const u32>(table)[id]);
-}
 }  // namespace
 
 u32& ValueChangedHook() { return g_value_changed_hook; }
@@ -338,7 +333,7 @@ u32 ChoiceItem::ValueText(ChoiceItem* item, u32 slot, char* buffer) {
   if (in_range && item->use_strings != 0 && item->strings != 0) {
     text = GuestPointer<const char>(GuestPointer<const u32>(item->strings)[v]);
   } else if (in_range && item->use_strings == 0) {
-    text = TextOfId(GuestPointer<const s32>(item->text_ids)[v]);
+    text = GameTextLine(GuestPointer<const s32>(item->text_ids)[v]);
   }
   CopyValueText(buffer, text);
   return 1;

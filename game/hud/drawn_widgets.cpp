@@ -10,6 +10,7 @@
 #include "game/core/math/rotation.h"
 #include "game/core/math/vector.h"
 #include "game/core/virtual_call.h"
+#include "game/flow/game_texts.h"
 #include "game/hud/colours.h"
 #include "game/hud/widget_effects.h"
 #include "game/guest_map.h"
@@ -79,11 +80,6 @@ void QueueLabelText(const AnimatedWidget* a, u32 font, s32 style, const char* te
   AddText(list, text, place[0], place[1]);
 }
 
-// Entry `id` of the current text table, 0 when there is none.
-const char* TableText(s32 id) {
-  const u32 table = qr::guest::CurrentTextTable();
-  return table != 0 ? GuestPointer<const char>(GuestPointer<const u32>(table)[id]) : nullptr;
-}
 }  // namespace
 
 RectangleWidget* RectangleWidget::Construct(RectangleWidget* w, f32 anchor) {
@@ -166,7 +162,7 @@ void Label::Destroy(Label* w, u32 flags) { Widget::Destroy(&w->base.base, flags)
 QR_RETAIL_PORT(0x0025A978, Label::Destroy);
 
 void Label::Draw(Label* w, Renderer* list) {
-  if (WidgetDrawn(&w->base.base)) QueueLabelText(&w->base, w->font, w->style, TableText(w->text_id), list);
+  if (WidgetDrawn(&w->base.base)) QueueLabelText(&w->base, w->font, w->style, GameTextLine(w->text_id), list);
   Widget::Draw(&w->base.base, list);
 }
 QR_RETAIL_PORT(0x00255D08, Label::Draw);

@@ -5,6 +5,7 @@
 #include "game/core/game_string.h"
 #include "game/core/math/angles.h"
 #include "game/core/virtual_call.h"
+#include "game/flow/game_texts.h"
 #include "game/frontend/menu_items.h"
 #include "game/guest_map.h"
 #include "game/hud/hud_draw_helpers.h"
@@ -129,12 +130,6 @@ inline constexpr u32 kEmptySlotText = 60, kLevelNames = 188;
 inline constexpr u32 kCharacterFaces = 6, kNoCharacter = 6, kCrystalIcon = 21;
 
 
-// Entry `id` of the current text table, 0 when there is none.
-const char* TableText(u32 id) {
-  const u32 table = qr::guest::CurrentTextTable();
-  return table != 0 ? GuestPointer<const char>(GuestPointer<const u32>(table)[id]) : nullptr;
-}
-
 void Text(Renderer* list, u32 font, s32 style, f32 sx, f32 sy, const char* text, f32 x, f32 y) {
   if (text == nullptr) return;
   list->font = font;
@@ -176,7 +171,7 @@ void SaveSlotWidget::Draw(SaveSlotWidget* w, Renderer* list) {
         const u8 row = w->base.item != 0 ? *GuestPointer<const u8>(w->base.item + 8) : 0;
         FUN_001a0ee8_n32(&list->colour, (row & 1u) != 0 ? 0.75f : 0.5f);
       }
-      Text(list, font, 34, width, h, TableText(kEmptySlotText), x, y);
+      Text(list, font, 34, width, h, GameTextLine(kEmptySlotText), x, y);
     } else {
       const u32 word = *GuestPointer<const u32>(w->summary + kSummaryWord);
       const u32 area = word & 0x3Fu, character = (word >> 6) & 0xFu;
@@ -198,7 +193,7 @@ void SaveSlotWidget::Draw(SaveSlotWidget* w, Renderer* list) {
       at[1] = 0;
       // The level's name with every blank a "~", cut to the buffer.
       const u32 slot = SlotOf(area);
-      const char* level_name = slot < kLevels ? TableText(kLevelNames + slot) : nullptr;
+      const char* level_name = slot < kLevels ? GameTextLine(static_cast<s32>(kLevelNames + slot)) : nullptr;
       u32 n = 0;
       for (; level_name != nullptr && level_name[n] != 0 && n + 1 < sizeof(name); ++n) {
         name[n] = level_name[n] == ' ' ? '~' : level_name[n];

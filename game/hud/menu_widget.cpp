@@ -5,6 +5,7 @@
 #include "game/core/heap.h"
 #include "game/core/math/vector.h"
 #include "game/core/virtual_call.h"
+#include "game/flow/game_texts.h"
 #include "game/frontend/menu_input.h"
 #include "game/frontend/menu_items.h"
 #include "game/frontend/menu_page.h"
@@ -39,15 +40,9 @@ u32 Tinted(u32 tint, u32 colour) {
   return out | (static_cast<u32>(FloatToInt(a)) & 0xFFu) << 24;
 }
 
-// Entry `id` of the current text table, 0 when there is none.
-const char* TableText(u32 id) {
-  const u32 table = qr::guest::CurrentTextTable();
-  return table != 0 ? GuestPointer<const char>(GuestPointer<const u32>(table)[id]) : nullptr;
-}
-
 const char* LabelOf(const MenuItem* item) {
   if (item->label != 0) return GuestPointer<const char>(item->label);
-  return TableText((item->id_word >> kItemLabelShift) & 0xFFFu);
+  return GameTextLine(static_cast<s32>((item->id_word >> kItemLabelShift) & 0xFFFu));
 }
 
 // Appends at most `most` bytes of `text` (a null text adds nothing); the buffer stays terminated.
@@ -82,7 +77,7 @@ void QueueTitle(MenuDrawer* d, MenuPage* page, const u32* tinted, const f32* o, 
   const f32 scale[2] = {d->title_scale[0] * k[0], d->title_scale[1] * k[1]};
   if (Abs(scale[0]) <= kNearZero && Abs(scale[1]) <= kNearZero) return;
   const char* text = page->title != 0 ? GuestPointer<const char>(page->title)
-                                      : TableText(page->flags & page_flag::kTitleIdMask);
+                                      : GameTextLine(static_cast<s32>(page->flags & page_flag::kTitleIdMask));
   MenuDrawerStyle(d, menu_text::kTitle, scale, tinted, list);
   if (text != nullptr) AddText(list, text, d->title_place[0] * k[0] + o[0], d->title_place[1] * k[1] + o[1]);
 }

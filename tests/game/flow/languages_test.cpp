@@ -1,5 +1,6 @@
 // The game languages and the text banks' line tables.
 #include "game/core/heap.h"
+#include "game/flow/game_texts.h"
 #include "game/flow/languages.h"
 #include "game/flow/save_messages.h"
 #include "game/guest_map.h"
@@ -128,6 +129,20 @@ QT_TEST(GameLanguages, LineTables) {
   ReadTextFile(0, 0, GuestText("x\ny\n"));
   QT_EXPECT_EQ(qr::guest::TextLineCount(), 2u);
   QT_EXPECT_EQ(GuestPointer<u32>(qr::guest::TextTables())[0], qr::guest::CurrentTextTable());
+}
+
+// A text id is looked up only inside the current table's lines: a short text file from the disc or
+// a pack gives no text for the ids past its end, and never reads past the table.
+QT_TEST(GameLanguages, TextLinesInsideTheTable) {
+  FiveLanguages();
+  ReadTextFile(0, 0, GuestText("first\nsecond\n"));
+  QT_EXPECT_EQ(strcmp(GameTextLine(0), "first"), 0);
+  QT_EXPECT_EQ(strcmp(GameTextLine(1), "second"), 0);
+  QT_EXPECT_TRUE(GameTextLine(2) == nullptr);
+  QT_EXPECT_TRUE(GameTextLine(0xFFF) == nullptr);
+  QT_EXPECT_TRUE(GameTextLine(-1) == nullptr);
+  qr::guest::CurrentTextTable() = 0;
+  QT_EXPECT_TRUE(GameTextLine(0) == nullptr);
 }
 
 // Without a pack and without folder words nothing is loaded, and the text language's tables are

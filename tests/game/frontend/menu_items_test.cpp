@@ -46,6 +46,7 @@ void UseTextTable() {
   for (u32 i = 0; i < 4; ++i) table[i] = GuestAddress(texts[i]);
   table[1] = GuestAddress(long_text);
   qr::guest::CurrentTextTable() = GuestAddress(table);
+  qr::guest::TextLineCount() = 4;
 }
 }  // namespace
 

@@ -66,6 +66,7 @@ void UseTextTable() {
   table[0] = 0;
   table[1] = GuestAddress(text);
   qr::guest::CurrentTextTable() = GuestAddress(table);
+  qr::guest::TextLineCount() = 2;
 }
 }  // namespace
 

@@ -260,6 +260,7 @@ QT_TEST(HudWidgets, ASaveEntryShowsThePlayTimeInHoursAndMinutes) {
   u32 table[200];
   for (u32 i = 0; i < 200; ++i) table[i] = GuestAddress(texts[i] != nullptr ? texts[i] : "");
   qr::guest::CurrentTextTable() = GuestAddress(table);
+  qr::guest::TextLineCount() = 200;
   for (const Case& c : cases) {
     TextGroup* g = DrawSaveEntry(3, (5u << 16) | (40u << 23), c.played);  // 5 lives, 40 %
     QT_ASSERT_NE(g, nullptr);

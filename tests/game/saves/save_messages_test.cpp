@@ -26,6 +26,7 @@ QT_TEST(SaveMessages, DefaultsUntilTheLanguageStep) {
   lines[39] = Put("language 39");
   lines[2] = Put("language 2");
   qr::guest::CurrentTextTable() = GuestAddress(lines);
+  qr::guest::TextLineCount() = 300;
 
   ResetSaveMessageIds();
   for (u32 i = 0; i < kSaveMessages; ++i) {

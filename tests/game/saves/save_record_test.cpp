@@ -6,6 +6,7 @@
 #include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
 #include "game/loading/stream.h"
+#include "game/render/renderer_controller.h"
 #include "game/sound/game_pads.h"
 #include "game/sound/sound_groups.h"
 #include "game/testkit/builders.h"
@@ -20,6 +21,15 @@ SaveController* NewSaveRecord(const char* chunk) {
   for (u32 i = 0; i < kProgressBufferBytes; ++i) buffer[i] = static_cast<u8>(i * 7);
   CopyToString(&r->chunk_name, chunk);
   return r;
+}
+
+// The renderer controller a screen move reached, and the pair it was given.
+GameRendererController* g_moved = nullptr;
+f32 g_moved_to[2] = {};
+void RecordMove(GameRendererController* c, const Vector2* offset) {
+  g_moved = c;
+  g_moved_to[0] = offset->x;
+  g_moved_to[1] = offset->y;
 }
 
 BinaryReader* NewWriter() {
@@ -159,6 +169,25 @@ QT_TEST(SaveRecord, RestoreAppliesTheRecordWithOrWithoutLevels) {
     RestoreSaveRecord(r, with_levels, progress, nullptr);
     QT_EXPECT_EQ(pads->flags & kVibrationEnabled, kVibrationEnabled);
   }
+}
+
+// The saved screen position goes to the renderer controller's own screen move (its class-table
+// slot 12), the controller itself receiving the call.
+QT_TEST(SaveRecord, RestoreMovesTheScreenThroughTheRenderersSlot) {
+  auto* renderer = qt::NewRecord<GameRendererController>();
+  renderer->table = qt::ClassTable::New(13).Entry(renderer_slot::kMoveScreen, &RecordMove).address();
+  qr::guest::GameRendererController() = GuestAddress(renderer);
+  SaveController* r = NewSaveRecord("");
+  r->screen_x = 0.25f;
+  r->screen_y = -0.5f;
+  u8* progress = static_cast<u8*>(MemoryAllocate(164));
+  memset(progress, 0, 164);
+  g_moved = nullptr;
+  RestoreSaveRecord(r, 0, progress, nullptr);
+  QT_EXPECT_TRUE(g_moved == renderer);
+  QT_EXPECT_EQ(g_moved_to[0], 0.25f);
+  QT_EXPECT_EQ(g_moved_to[1], -0.5f);
+  qr::guest::GameRendererController() = 0;
 }
 
 QT_TEST(SaveRecord, TakeOptionsAndTheSlotSummary) {

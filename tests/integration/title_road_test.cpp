@@ -1,0 +1,181 @@
+// The road: quillrun's own entry runs the game on the synthetic title disc
+// (tests/fixtures/title_disc.h), headless and deterministic, and the harness's state trace shows
+// how far the flow goes. Each state the disc lets the flow reach is expected in order; the last
+// expected line is where the ported code stops today (docs/status.md says why).
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/temp_dir.h"
+#include "tests/fixtures/title_disc.h"
+
+namespace title_road {
+
+using qr::fixtures::TempDir;
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Road {
+  int status = -1;
+  std::string err;
+  std::vector<std::string> states;  // the state trace's names in order
+};
+
+class TitleRoad : public ::testing::Test {
+ protected:
+  // quillrun on the title disc, deterministic, with an empty card folder, stopped at `stop_at`.
+  // `env` goes before the program (switches such as QR_CHUNK_LOG=1).
+  // `args` go after the run's own.
+  Road Run(const qr::fixtures::TitleDisc& disc, int stop_at, const std::string& env = "",
+           const std::string& args = "") {
+    std::string error;
+    const std::string image = dir_ / "title.iso";
+    EXPECT_TRUE(disc.Write(image, &error)) << error;
+    const std::string harness = dir_ / "harness";
+    const std::string cards = dir_ / "cards";
+    std::system(("rm -rf '" + harness + "' '" + cards + "' && mkdir -p '" + cards + "'").c_str());
+    const std::string err_path = dir_ / "stderr.txt";
+    const std::string command =
+        "cd '" + dir_.path() + "' && HOME='" + dir_.path() +
+        "' QR_NO_RESPAWN=1 QR_NO_QOS=1 SDL_AUDIODRIVER=dummy " + env +
+        " '" QR_QUILLRUN_BIN "' --iso '" + image + "' --config none --deterministic --mc-dir '" +
+        cards + "' --harness-out '" + harness + "' --stop-at " + std::to_string(stop_at) +
+        " --trace-state " + args + " 2>'" + err_path + "' >/dev/null </dev/null";
+    const int raw = std::system(command.c_str());
+    Road road;
+    if (WIFEXITED(raw)) road.status = WEXITSTATUS(raw);
+    road.err = ReadWhole(err_path);
+    std::istringstream trace(ReadWhole(harness + "/state.trace"));
+    for (std::string line; std::getline(trace, line);) {
+      const size_t comma = line.rfind(',');
+      if (comma != std::string::npos) road.states.push_back(line.substr(comma + 1));
+    }
+    return road;
+  }
+  TempDir dir_;
+};
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : " ") + name;
+  return out;
+}
+
+TEST_F(TitleRoad, TheStartUpReachesTheTitle) {
+  const Road road = Run(qr::fixtures::TitleDisc(), 540, "QR_CHUNK_LOG=1");
+  EXPECT_EQ(road.status, 0) << road.err;
+  // The start-up picture lets Starting go on; the card check passes on the empty card folder and
+  // the two logo movies, which the disc's movie table does not name, count as over. LoadingTitle
+  // shows a loading picture and loads the title chunk (its loader queues its files because the
+  // command line gives RB); Title follows once it is loaded.
+  EXPECT_EQ(Joined(road.states),
+            "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo "
+            "LoadingTitle Title")
+      << road.err;
+  EXPECT_TRUE(Has(road.err, "[qr.io] chunk loaders @431: the focus is 'title'\n")) << road.err;
+  EXPECT_TRUE(Has(road.err, "'title' SM2 loaded, RM2 loaded; depth 0")) << road.err;
+  // The display parameters give the renderer's targets the screen's size: none is refused.
+  EXPECT_FALSE(Has(road.err, "[qr.gfx] refused records:")) << road.err;
+}
+
+// The autopilot plays the menus: start on the title opens the main menu (its rows name texts the
+// disc's short text bank does not hold: they draw no text), cross on its first row enters the
+// new-game page, whose card dialogue asks twice on the empty card folder; the second choice of each
+// (down, cross) goes on without a card. NewGame plays movie 1, which the disc's movie table does
+// not name (over at once), and StartingPlay leads into Playing; the pause Playing goes into on its
+// second frame is left by the cross the autopilot presses while it waits for Playing. Where the
+// road stops today: nothing names a level for a new game, so Playing runs with no chunk loaded and
+// no character (docs/status.md).
+TEST_F(TitleRoad, TheMenusLeadIntoPlaying) {
+  std::ofstream(dir_ / "plan.txt") << "at 560\nhold START 8\nidle 60\nhold CROSS 6\n"
+                                      "idle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\n"
+                                      "idle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\nwait 60\n";
+  const Road road = Run(qr::fixtures::TitleDisc(), 1000, "QR_CHUNK_LOG=1",
+                        "--autopilot '" + (dir_ / "plan.txt") + "'");
+  EXPECT_EQ(road.status, 0) << road.err;
+  EXPECT_EQ(Joined(road.states),
+            "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo "
+            "LoadingTitle Title "
+            "MainMenu NewGame Movie StartingPlay Playing Paused Waiting Playing")
+      << road.err;
+  EXPECT_TRUE(
+      Has(road.err,
+          "game state @ boundary 887: Playing (12) <- StartingPlay (11), next NoState (24)\n"))
+      << road.err;
+  // The title's is the only chunk the run ever focuses.
+  EXPECT_EQ(Count(road.err, "the focus is '"), 1u) << road.err;
+  EXPECT_TRUE(Has(road.err, "the focus is 'title'")) << road.err;
+}
+
+// The disc as the seed of hostile runs: one file damaged at a time, the run goes on or says why,
+// never a trap in game code.
+TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
+  using qr::fixtures::ArchiveItem;
+  struct Case {
+    const char* label;
+    void (*damage)(qr::fixtures::TitleDisc*);
+    const char* line;  // a line the run prints, or ""
+    int stop_at;       // past the state that reads the file
+  };
+  static const auto item = [](qr::fixtures::TitleDisc* disc, const char* name) -> std::string& {
+    for (ArchiveItem& a : disc->archive) {
+      if (a.name == name) return a.bytes;
+    }
+    ADD_FAILURE() << "the disc has no " << name;
+    return disc->archive.front().bytes;
+  };
+  const Case cases[] = {
+      {"start-up picture cut inside its first texture",
+       [](qr::fixtures::TitleDisc* d) { item(d, qr::fixtures::kTitleStartUpPicture).resize(100); },
+       "", 130},
+      {"start-up picture's texture claiming 4 GiB",
+       [](qr::fixtures::TitleDisc* d) {
+         std::string& b = item(d, qr::fixtures::kTitleStartUpPicture);
+         b.replace(8, 4, std::string("\xF0\xFF\xFF\xFF", 4));
+       },
+       "", 130},
+      {"title scenery cut short",
+       [](qr::fixtures::TitleDisc* d) { item(d, qr::fixtures::kTitleScenery).resize(5); }, "", 500},
+      {"text bank of one unended line",
+       [](qr::fixtures::TitleDisc* d) { item(d, qr::fixtures::kTitleCodeTexts) = "Zorbi"; }, "",
+       130},
+      {"archive index record with a name longer than any the game keeps",
+       [](qr::fixtures::TitleDisc* d) {
+         d->archive.push_back({std::string(2000, 'N'), "x"});
+       },
+       "[quillrun] archive: the index stops being readable here; the files before it are kept\n",
+       130},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    qr::fixtures::TitleDisc disc;
+    c.damage(&disc);
+    const Road road = Run(disc, c.stop_at);
+    EXPECT_EQ(road.status, 0) << road.err;
+    EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
+    if (c.line[0] != '\0') EXPECT_TRUE(Has(road.err, c.line)) << road.err;
+  }
+}
+
+}  // namespace title_road
