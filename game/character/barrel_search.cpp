@@ -7,14 +7,12 @@
 #include "game/character/character_blocks.h"
 #include "game/core/clock.h"
 #include "game/core/math/matrix.h"
-#include "game/camera/follow_node.h"
 #include "game/core/object_place.h"
 #include "game/flow/character_switch.h"
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
-#include "game/objects/attachment_node.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
 #include "game/world/bounding_box.h"
@@ -32,8 +30,7 @@ constexpr u32 kCandidateKinds = 0x3FF000;
 constexpr u32 kQueryRoom = 64;       // what one hull query can return
 constexpr u32 kCandidateRoom = 56;   // the shared candidate table's entries; the rest are dropped
 constexpr u32 kSightMask = 16;
-constexpr u32 kStoodPose = 0x200;
-constexpr f32 kMarkerShort = 2.0f;    // the marker stands this far in front of the target    // byte +17 bit 0x02 of a candidate agent's CharacterPart
+constexpr u32 kStoodPose = 0x200;    // byte +17 bit 0x02 of a candidate agent's CharacterPart
 
 struct Candidate {
   ReferenceRecord* reference;
@@ -80,51 +77,7 @@ void Choose(BarrelBlock* b, InstanceContext* best) {
   b->target = best != nullptr ? AddReference(best) : nullptr;
 }
 
-// The hand tool's first linked instance (its attachment node's) becomes the block's marker.
-void TakeMarker(BarrelBlock* b, InstanceContext* hand_tool) {
-  if (b->marker != nullptr || hand_tool == nullptr) return;
-  auto* node = reinterpret_cast<AttachmentNode*>(GetGameNode_(&hand_tool->nodes, kAttachmentNodeClass));
-  if (node == nullptr || LinkedCount(node) == 0 || node->linked[0] == nullptr) return;
-  b->marker = AddReference(node->linked[0]);
-}
-
-// The point on the line from the character's camera anchor to `centre`, 2 units short of the
-// centre when farther than that; the centre itself without an anchor or when nearer.
-Vector4 MarkerPoint(InstanceContext* character, const Vector4& centre) {
-  auto* follow = reinterpret_cast<FollowNode*>(GetGameNode_(&character->nodes, kFollowNodeClass));
-  auto* eye = follow != nullptr ? static_cast<InstanceContext*>(HolderTarget(&follow->anchor)) : nullptr;
-  if (eye == nullptr) return centre;
-  const Vector4& from = eye->place->position;
-  const Vector4 d{centre.x - from.x, centre.y - from.y, centre.z - from.z, 0.0f};
-  const f32 length = gm::Sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-  if (!(length > kMarkerShort)) return centre;
-  const f32 k = kMarkerShort / length;
-  return Vector4{centre.x - d.x * k, centre.y - d.y * k, centre.z - d.z * k, centre.w};
-}
-
 }  // namespace
-
-void FUN_0015c9d0(BarrelBlock* b, InstanceContext* character, InstanceContext* hand_tool) {
-  TakeMarker(b, hand_tool);
-  auto* marker = static_cast<InstanceContext*>(HolderTarget(&b->marker));
-  auto* target = static_cast<InstanceContext*>(HolderTarget(&b->target));
-  if (target == nullptr) {
-    if (marker != nullptr) marker->flags &= ~kShown;
-    return;
-  }
-  RotateAndTranslate(target->place);
-  auto* aim = reinterpret_cast<Matrix4x4*>(b->matrix);
-  *aim = target->place->matrix;
-  const BoundingBox* box = WorldBox(&target->collision);
-  const Vector4 centre{box->min.x + (box->max.x - box->min.x) * 0.5f, box->min.y + (box->max.y - box->min.y) * 0.5f,
-                       box->min.z + (box->max.z - box->min.z) * 0.5f, box->max.w};
-  b->aim_point = centre;
-  if (marker == nullptr) return;
-  const Vector4 at = MarkerPoint(character, centre);
-  marker->place->MoveTo(&at);
-  marker->flags |= kShown;
-  CreateContextRef(marker);
-}
 
 s32 func_00161C28(const void* a, const void* b) {
   const s32 x = static_cast<const Candidate*>(a)->score, y = static_cast<const Candidate*>(b)->score;
@@ -211,12 +164,12 @@ void FUN_0015d1c0(BarrelBlock* b, TimeClock* clock, InstanceContext* character, 
     Choose(b, best);
     b->word_92 = static_cast<u32>(now);
   }
-  FUN_0015c9d0(b, character, hand_tool);
+  TargetLockPlaceMarker(AsTargetLock(b), character, hand_tool);
 }
 
 void FUN_00161c98(BarrelBlock* b, TimeClock* clock, InstanceContext* character, InstanceContext* hand_tool) {
   if (Qualifies(b, static_cast<InstanceContext*>(HolderTarget(&b->target)))) b->word_92 = static_cast<u32>(clock->time);
-  FUN_0015c9d0(b, character, hand_tool);
+  TargetLockPlaceMarker(AsTargetLock(b), character, hand_tool);
 }
 
 void FUN_0015d8a8(BarrelBlock* b) {
@@ -230,5 +183,4 @@ void FUN_0015d8a8(BarrelBlock* b) {
 QR_RETAIL_PORT(0x0015D1C0, FUN_0015d1c0);
 QR_RETAIL_PORT(0x00161C98, FUN_00161c98);
 QR_RETAIL_PORT(0x0015D8A8, FUN_0015d8a8);
-QR_RETAIL_PORT(0x0015C9D0, FUN_0015c9d0);
 QR_RETAIL_PORT(0x00161C28, func_00161C28);

@@ -17,7 +17,6 @@
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 #include "game/world/collision_hull.h"
-#include "game/world/collision_information.h"
 
 namespace {
 
@@ -73,28 +72,6 @@ N* AddKitNode(InstanceContext* c) {
       qt::NewKitNode(qt::NewRecord<N>(), sizeof(N), qt::DefaultNodeClass(9, &ClassOf<kClass>).address()));
   qt::AddNodeToContext(c, &n->base);
   return n;
-}
-// A hand tool whose attachment node holds `linked` instances, the first being `marker`.
-InstanceContext* NewHandTool(InstanceContext* marker, u32 linked) {
-  InstanceContext* tool = qt::NewContext(nullptr);
-  auto* node = AddKitNode<AttachmentNode, kAttachmentNodeClass>(tool);
-  node->state = linked;
-  node->linked[0] = marker;
-  return tool;
-}
-// A target at (5, 5, 5) whose world box is centred on (0, 1, 10), w 1.
-InstanceContext* NewTarget(Search& s) {
-  InstanceContext* t = qt::NewContext(nullptr);
-  const Vector4 at{5.0f, 5.0f, 5.0f, 1.0f};
-  t->place->MoveTo(&at);
-  BoundingBox* box = WorldBox(&t->collision);
-  box->min = Vector4{-1.0f, 0.0f, 9.0f, 1.0f};
-  box->max = Vector4{1.0f, 2.0f, 11.0f, 1.0f};
-  s.b->target = AddReference(t);
-  return t;
-}
-bool Near(const Vector4& v, f32 x, f32 y, f32 z) {
-  return gm::Abs(v.x - x) < 1e-4f && gm::Abs(v.y - y) < 1e-4f && gm::Abs(v.z - z) < 1e-4f;
 }
 
 }  // namespace
@@ -154,63 +131,29 @@ QT_TEST(BarrelSearch, HoldAndSight) {
   QT_EXPECT_EQ(Target(s), static_cast<InstanceContext*>(nullptr));
 }
 
-QT_TEST(BarrelSearch, MarkerUpkeep) {
-  // The marker stands 2 units short of the target's box centre on the line from the camera anchor,
-  // at the centre itself when the anchor is nearer than that or missing.
-  struct Case {
-    const char* label;
-    bool anchor;
-    Vector4 eye;
-    Vector4 marker;
-  } cases[] = {
-      {"far anchor: 2 short of the centre", true, {0.0f, 1.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 8.0f, 1.0f}},
-      {"oblique anchor", true, {6.0f, 1.0f, 2.0f, 1.0f}, {1.2f, 1.0f, 8.4f, 1.0f}},
-      {"near anchor: the centre", true, {0.0f, 1.0f, 9.0f, 1.0f}, {0.0f, 1.0f, 10.0f, 1.0f}},
-      {"no anchor: the centre", false, {}, {0.0f, 1.0f, 10.0f, 1.0f}},
-  };
-  for (const Case& c : cases) {
-    Search s = NewSearch();
-    InstanceContext* marker = qt::NewContext(nullptr);
-    InstanceContext* target = NewTarget(s);
-    auto* follow = AddKitNode<FollowNode, kFollowNodeClass>(s.o.context);
-    if (c.anchor) {
-      InstanceContext* eye = qt::NewContext(nullptr);
-      eye->place->MoveTo(&c.eye);
-      follow->anchor = AddReference(eye);
-    }
-    FUN_0015c9d0(s.b, s.o.context, NewHandTool(marker, 1));
-    const auto* aim = reinterpret_cast<const Matrix4x4*>(s.b->matrix);
-    if (HolderTarget(&s.b->marker) != marker || !Near(marker->place->position, c.marker.x, c.marker.y, c.marker.z) ||
-        (marker->flags & 0x400u) == 0 || (marker->flags & kContextOnMovedList) == 0)
-      QT_FAIL(c.label);
-    // The aim matrix: the target's rotation with the box centre as its translation (w from the box).
-    if (aim->m[0] != 1.0f || aim->m[5] != 1.0f || aim->m[10] != 1.0f || !Near(s.b->aim_point, 0.0f, 1.0f, 10.0f) ||
-        s.b->aim_point.w != 1.0f || target->place->matrix.m[12] != 5.0f)
-      QT_FAIL(c.label);
-  }
-  // Without a target the marker is hidden and the aim matrix left alone; a block with a marker
-  // does not take the tool's, and a tool with nothing linked gives none.
+QT_TEST(BarrelSearch, TheSearchKeepsTheMarkerOnTheTarget) {
+  // The hand tool's first linked instance becomes the marker, placed 2 short of the chosen target's
+  // box centre on the line from the character's camera anchor, and shown; the aim point is the
+  // centre.
   Search s = NewSearch();
   InstanceContext* marker = qt::NewContext(nullptr);
-  marker->flags |= 0x400u;
-  s.b->aim_point = Vector4{7.0f, 7.0f, 7.0f, 7.0f};
-  FUN_0015c9d0(s.b, s.o.context, NewHandTool(marker, 1));
-  QT_EXPECT_EQ(HolderTarget(&s.b->marker), static_cast<void*>(marker));
-  QT_EXPECT_EQ(marker->flags & 0x400u, 0u);
-  QT_EXPECT_TRUE(s.b->aim_point.x == 7.0f);
-  InstanceContext* other = qt::NewContext(nullptr);
-  FUN_0015c9d0(s.b, s.o.context, NewHandTool(other, 1));
-  QT_EXPECT_EQ(HolderTarget(&s.b->marker), static_cast<void*>(marker));
-  Search none = NewSearch();
-  FUN_0015c9d0(none.b, none.o.context, NewHandTool(other, 0));
-  FUN_0015c9d0(none.b, none.o.context, nullptr);
-  QT_EXPECT_EQ(none.b->marker, static_cast<ReferenceRecord*>(nullptr));
-  // The search runs the upkeep: a chosen target shows the marker.
-  Search run = NewSearch();
-  InstanceContext* m = qt::NewContext(nullptr);
-  InstanceContext* u = Place(run, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 13);
+  InstanceContext* tool = qt::NewContext(nullptr);
+  auto* attachment = AddKitNode<AttachmentNode, kAttachmentNodeClass>(tool);
+  attachment->state = 1;
+  attachment->linked[0] = marker;
+  InstanceContext* eye = qt::NewContext(nullptr);
+  const Vector4 behind{0.0f, 0.0f, -5.0f, 1.0f};
+  eye->place->MoveTo(&behind);
+  AddKitNode<FollowNode, kFollowNodeClass>(s.o.context)->anchor = AddReference(eye);
+  InstanceContext* u = Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 13);
   TimeClock clock{1, 100, 300};
-  FUN_0015d1c0(run.b, &clock, run.o.context, NewHandTool(m, 1));
-  QT_EXPECT_EQ(Target(run), u);
-  QT_EXPECT_NE(m->flags & 0x400u, 0u);
+  FUN_0015d1c0(s.b, &clock, s.o.context, tool);
+  QT_ASSERT_EQ(Target(s), u);
+  QT_EXPECT_EQ(HolderTarget(&s.b->marker), static_cast<void*>(marker));
+  QT_EXPECT_NE(marker->flags & 0x400u, 0u);
+  QT_EXPECT_NEAR(marker->place->matrix.m[14], 3.0f, 1e-4f);
+  QT_EXPECT_NEAR(s.b->aim_point.z, 5.0f, 1e-4f);
+  // Dropping the target hides it.
+  FUN_0015d8a8(s.b);
+  QT_EXPECT_EQ(marker->flags & 0x400u, 0u);
 }

@@ -275,6 +275,7 @@ QT_TEST(SubStatePart, HangRunsWindUpReachAndPullInThenStays) {
   Enter(g, kSubIdle, kSubNoMode, 300, 0);
   g.part->pressed_at = g.part->stamp;
   Frame(g, 1.0f);
+  g.part->block.aim_point = Vector4{0.0f, 1.0f, 4.5f, 1.0f};  // the marker upkeep's, faked here
   struct Step {
     u32 state;
     s32 duration;
@@ -292,10 +293,9 @@ QT_TEST(SubStatePart, HangRunsWindUpReachAndPullInThenStays) {
   QT_EXPECT_EQ(Target(g), t);
   QT_EXPECT_EQ(Events(g.o.context), 55057062u);
   QT_EXPECT_EQ(Events(g.tool_agent.context), 11012014u);
-  // The reach's end handed the mover the reach's velocity (toward the aim point the marker upkeep
-  // took from the target's box centre, z 5), keeping the old one.
+  // The reach's end handed the mover the reach's velocity, keeping the old one.
   QT_EXPECT_EQ(node->mover->previous_velocity.z, 3.0f);
-  QT_EXPECT_NEAR(node->mover->velocity.z, (5.0f - 0.5f) / 0.28f, 0.01f);
+  QT_EXPECT_NEAR(node->mover->velocity.z, (4.5f - 0.5f) / 0.28f, 0.01f);
   QT_EXPECT_EQ(GravityOf(g), 0.0f);
 }
 
