@@ -75,7 +75,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "DestroyTrailArguments", "FUN_0013d5f8",
                                             "FUN_00140908",
                                             "FUN_00172358", "FUN_001968c0_n32",
-                                            "FUN_00196958_n32", "FUN_00199720", "FUN_002124c0_n32",
+                                            "FUN_00196958_n32", "FUN_00199720",
                                             "FUN_0022e2d0", "FUN_00295fd0", "LetGoOfStanding",
                                             "ParticleMaterialAt", "PrototypeCurrentTarget",
                                             "PrototypeMayAct", "PrototypeRemovalHook",
