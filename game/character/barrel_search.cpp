@@ -164,12 +164,12 @@ void FUN_0015d1c0(BarrelBlock* b, TimeClock* clock, InstanceContext* character, 
     Choose(b, best);
     b->word_92 = static_cast<u32>(now);
   }
-  FUN_0015c9d0(b, character, hand_tool);
+  TargetLockPlaceMarker(AsTargetLock(b), character, hand_tool);
 }
 
 void FUN_00161c98(BarrelBlock* b, TimeClock* clock, InstanceContext* character, InstanceContext* hand_tool) {
   if (Qualifies(b, static_cast<InstanceContext*>(HolderTarget(&b->target)))) b->word_92 = static_cast<u32>(clock->time);
-  FUN_0015c9d0(b, character, hand_tool);
+  TargetLockPlaceMarker(AsTargetLock(b), character, hand_tool);
 }
 
 void FUN_0015d8a8(BarrelBlock* b) {

@@ -17,6 +17,3 @@ void FUN_00161c98(BarrelBlock* block, TimeClock* clock, InstanceContext* charact
 void FUN_0015d8a8(BarrelBlock* block);
 // Candidate order: by score, ascending.
 s32 func_00161C28(const void* a, const void* b);
-// The block's marker upkeep (the rides' service): the marker taken from the hand tool, moved toward
-// the chosen target and shown, the target's aim matrix stored in the block; hidden without a target.
-void FUN_0015c9d0(BarrelBlock* block, InstanceContext* character, InstanceContext* hand_tool);

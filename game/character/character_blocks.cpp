@@ -11,7 +11,6 @@
 #include "game/libc/string.h"
 #include "game/objects/playable_character_context.h"
 #include "game/platform/ports.h"
-#include "game/vehicles/vehicle_hulls.h"
 
 namespace {
 
@@ -77,13 +76,13 @@ void FUN_00161c68_n32(BarrelBlock* b, f32 x, f32 y, f32 z) {
   b->dimensions[0] = x;
   b->dimensions[1] = y;
   b->dimensions[2] = z;
-  FUN_0015cd88(b, 1);
+  TargetLockMakeHull(AsTargetLock(b), 1);
 }
 void FUN_00161c38_n32(BarrelBlock* b, f32 x, f32 y, f32 z) {
   b->dimensions[0] = x;
   b->dimensions[1] = y;
   b->dimensions[2] = z;
-  FUN_0015cd88(b, 0);
+  TargetLockMakeHull(AsTargetLock(b), 0);
 }
 
 void FUN_00161d58(BarrelBlock* b, u32 first, u32 second) {

@@ -12,6 +12,7 @@
 #include "game/guest_map.h"
 #include "game/instances/reference.h"
 #include "game/platform/module.h"
+#include "game/vehicles/target_lock.h"
 #include "game/world/collision_hull.h"
 
 struct PlayableCharacterContext;
@@ -41,6 +42,18 @@ static_assert(offsetof(BarrelBlock, target) == 96);
 static_assert(offsetof(BarrelBlock, aim_point) == 160);
 static_assert(offsetof(BarrelBlock, hull) == 240);
 static_assert(sizeof(BarrelBlock) == 272);
+
+// A barrel block is the rides' targeting cone seen from the character's side: its dimensions are
+// the cone's three sizes, its slot pairs the cone's rules, and the rides' code builds its hull and
+// keeps its marker.
+static_assert(offsetof(BarrelBlock, dimensions) == offsetof(TargetLock, cone_length));
+static_assert(offsetof(BarrelBlock, pairs) == offsetof(TargetLock, rules));
+static_assert(offsetof(BarrelBlock, target) == offsetof(TargetLock, target));
+static_assert(offsetof(BarrelBlock, marker) == offsetof(TargetLock, marker));
+static_assert(offsetof(BarrelBlock, matrix) == offsetof(TargetLock, target_frame));
+static_assert(offsetof(BarrelBlock, hull) == offsetof(TargetLock, cone_hull));
+static_assert(sizeof(BarrelBlock) == sizeof(TargetLock));
+inline TargetLock* AsTargetLock(BarrelBlock* b) { return reinterpret_cast<TargetLock*>(b); }
 
 struct CrouchPart {  // 64 bytes, types 0, 1, 2
   u32 state;           // low byte the state (crouch_part.h), bits 0x200, 0x400, 0x800

@@ -6,11 +6,6 @@
 #include "game/libc/string.h"
 #include "game/platform/pending.h"
 
-#include "game/character/barrel_search.h"
-// No barrel marker upkeep yet: the marker stays where it is.
-QR_PENDING_STAND_IN(FUN_0015c9d0);
-void FUN_0015c9d0(BarrelBlock*, InstanceContext*, InstanceContext*) { QR_NOT_BUILT_YET(FUN_0015c9d0); }
-
 // No character part exists yet: no instance, no sounds, no surface.
 QR_PENDING_STAND_IN(SurfacePartInstance);
 InstanceContext* SurfacePartInstance(CharacterSurfacePart*) {

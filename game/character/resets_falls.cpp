@@ -17,7 +17,7 @@
 #include "game/instances/reference.h"
 #include "game/objects/playable_character_context.h"
 #include "game/platform/ports.h"
-#include "game/script/model_animation.h"
+#include "game/script/agent_routines.h"
 #include "game/world/collision_surface.h"
 
 namespace {
@@ -142,7 +142,9 @@ void FUN_001317f8(PlayableCharacterContext* c) {
   ReleaseHeldInstance(c);
   if (CharacterType(c) != kNoSnapType && c->part304 != nullptr) FUN_00136800_n32(c, 2.0f, 20.0f);
   if (c->vehicle == 0) {
-    if (GameNode* model = ModelNode(c)) FUN_002124c0_n32(model, kResetAnimation, 1, Exact(0.2f));
+    // The class-1 node is the character's object node, the agent whose script slot 8 is played.
+    if (GameNode* model = ModelNode(c))
+      SetAgentModelAndAnimation(reinterpret_cast<InstanceNodeType0*>(model), kResetAnimation, 1, Exact(0.2f));
   }
 }
 

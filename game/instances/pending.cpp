@@ -2,11 +2,6 @@
 // caller's safe fallback and says once that it is not built yet.
 #include "game/platform/pending.h"
 
-#include "game/instances/agent_status.h"
-// No status change yet: no invincibility starts.
-QR_PENDING_STAND_IN(FUN_0013f9a0);
-void FUN_0013f9a0(u32, u32) { QR_NOT_BUILT_YET(FUN_0013f9a0); }
-
 #include "game/instances/global_instances.h"
 // No global instance lists are kept yet: nothing to refresh.
 QR_PENDING_STAND_IN(FUN_00199720);

@@ -9,6 +9,7 @@
 #include "game/instances/instance_context.h"
 #include "game/objects/chunk_table.h"
 #include "game/objects/game_object.h"
+#include "game/platform/ports.h"
 #include "game/objects/object_instance_context.h"
 #include "game/objects/resource_set.h"
 #include "game/platform/float.h"
@@ -123,3 +124,5 @@ ChunkFlagStore* AgentPersistentFlags(GameNode* agent, ChunkTable* table, u16* in
   *index = record->flag_slot;
   return (bits & 0x80u) != 0 ? chunk->saved : chunk->unsaved;
 }
+
+QR_RETAIL_PORT(0x002124C0, SetAgentModelAndAnimation);

@@ -21,7 +21,8 @@ u32 GiveAgentSlotModel(InstanceNodeType0* agent, const GameObject* object, u16 s
                        u16* animation);
 // Gives the agent's model node the OGI model of `slot` and starts the slot's animation on its base
 // slot (flags bit 0 handed to the player; a blend of `seconds` when above 0), or stops the base
-// slot's animation when the slot has none. Nothing without an OGI id or a model node.
+// slot's animation when the slot has none. Nothing without an OGI id or a model node. Also known
+// as `FUN_002124c0_n32` (the character's full reset: its object node, slot 8, 0.2 s).
 void SetAgentModelAndAnimation(InstanceNodeType0* agent, u16 slot, u32 flags, f32 seconds);
 // The sound id (low 15 bits) of sound slot `slot` of the agent's game object (its root parent's
 // when it hangs from one), else of its further resource; 0xFFFF for slot 0xFFFF or no sound.

@@ -47,5 +47,5 @@
   PORT(ScuffglideVehicleTouchedHull) PORT(ScuffglideVehicleSuspension)                           \
   PORT(ScuffglideVehicleFallTime) PORT(ScuffglideVehicleTricks) PORT(ScuffglideVehicleJump)      \
   PORT(ScuffglideVehicleSendEvents) PORT(ScuffglideVehicleLaySkidMarks)                          \
-  PORT(TargetLockMakeHull) PORT(TargetLockCanTarget) PORT(TargetLockPlaceMarker)               \
+  PORT(TargetLockCanTarget)                                                                      \
   PORT(SetPlayerVehicle)

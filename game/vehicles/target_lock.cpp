@@ -7,6 +7,7 @@
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
+#include "game/platform/ports.h"
 #include "game/world/hull_builder.h"
 
 namespace {
@@ -98,3 +99,6 @@ void TargetLockPlaceMarker(TargetLock* cone, InstanceContext* viewer, InstanceCo
   marker->flags |= kMarkerShown;
   if (FUN_0018b6d0(marker->place, &m) != 0) CreateContextRef(marker);
 }
+
+QR_RETAIL_PORT(0x0015CD88, TargetLockMakeHull);
+QR_RETAIL_PORT(0x0015C9D0, TargetLockPlaceMarker);

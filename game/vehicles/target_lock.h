@@ -52,11 +52,13 @@ static_assert(offsetof(TargetLock, cone_hull) == 240);
 static_assert(sizeof(TargetLock) == 272);
 
 // Builds the cone's hull from its three sizes (flat along the bottom when `flat_bottom`), in place
-// of the hull it had; a build the hull builder refuses leaves the hull empty.
+// of the hull it had; a build the hull builder refuses leaves the hull empty. Also known as
+// `FUN_0015cd88` (the character's barrel blocks: form 1 and 0).
 void TargetLockMakeHull(TargetLock* cone, s32 flat_bottom);
 // 1 when the candidate may be targeted: alive, in a targetable state (unless kConeAnyState) and
 // accepted by the first rule whose node class it holds; 0 when no rule matches.
 s32 TargetLockCanTarget(TargetLock* cone, InstanceContext* candidate);
 // Keeps the marker on the line from the viewer's camera to the target, 2 short of the target's box
-// centre; hides it without a target. Nothing moves while the viewer's camera has no anchor.
+// centre; hides it without a target. Nothing moves while the viewer's camera has no anchor. Also
+// known as `FUN_0015c9d0` (the barrel block upkeep of the character's target search).
 void TargetLockPlaceMarker(TargetLock* cone, InstanceContext* viewer, InstanceContext* marker_source);

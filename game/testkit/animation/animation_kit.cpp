@@ -8,7 +8,10 @@
 #include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/loading/reader_storage.h"
+#include "game/agents/instance_node.h"
+#include "game/objects/resource_set.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/loading/loading_kit.h"
 
 namespace qt {
@@ -148,6 +151,24 @@ OgiAnimator* NewModelAnimator(InstanceContext* context, u32 joints) {
   model->animator = GuestAddress(an);
   AddNodeToContext(context, &model->base);
   return an;
+}
+
+ModelNode* GiveSlotAnimation(GameNode* agent, u16 slot) {
+  constexpr u16 kOgi = 5, kAnimation = 7;
+  GameResourcesPrototype* set = GameResourceSet() != nullptr ? GameResourceSet() : NewResourceSet();
+  AnimationStartUpValues();
+  const u32 ogi = PutResourceRecord(set->tables[kOgiResources], kOgi, sizeof(Ogi));
+  const u8 parents[2] = {255, 0};
+  MakeSkeleton(GuestPointer<Ogi>(ogi), 2, parents);
+  const u32 animation = PutResourceRecord(set->tables[kAnimationResources], kAnimation, sizeof(Animation));
+  MakeAnimation(GuestPointer<Animation>(animation), 60, 30);
+  GameObjectSpec spec(0x40);
+  for (u16 i = 0; i < slot; ++i) spec.Model(0xFFFF).Animation(0xFFFF);
+  reinterpret_cast<InstanceNodeType0*>(agent)->prototype.game_object =
+      GuestAddress(spec.Model(kOgi).Animation(kAnimation).Build());
+  auto* model = reinterpret_cast<ModelNode*>(InitOgiNode(Zeroed(kOgiNodeBytes)));
+  AddNodeToContext(agent->owner, &model->base);
+  return model;
 }
 
 bool HoldsJointController(const OgiAnimator* an, u32 slot, const void* controller) {

@@ -6,7 +6,9 @@
 #include "game/animation/animation_player.h"
 #include "game/animation/ogi.h"
 
+struct GameNode;
 struct InstanceContext;
+struct ModelNode;
 struct OgiAnimator;
 struct ReaderStorage;
 
@@ -43,6 +45,11 @@ AnimationPlayer* SlotPlayer(u32 animator, u32 slot);
 // The animator of a chain of `joints` joints (ids and slots 0 to joints - 1) on a new model node
 // (node class 3) of `context`: what the joint listeners of the context's parts join.
 OgiAnimator* NewModelAnimator(InstanceContext* context, u32 joints);
+// Gives the object node `agent` (class 1, laid out as an InstanceNodeType0) a game object whose
+// script slot `slot` has OGI 5 (a two-joint skeleton) and animation 7 (60 frames at 30 a second)
+// in the game's resource set (made when there is none), and its context a model node (class 3)
+// without a model: what starting the slot's animation fills. Answers the model node.
+ModelNode* GiveSlotAnimation(GameNode* agent, u16 slot);
 // Whether the controller chain of the animator's slot holds `controller` (any listener record).
 bool HoldsJointController(const OgiAnimator* an, u32 slot, const void* controller);
 

@@ -7,12 +7,6 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 
-#include "game/character/barrel_search.h"
-// The barrel marker upkeep recorded with its arguments.
-void FUN_0015c9d0(BarrelBlock* block, InstanceContext* character, InstanceContext* tool) {
-  qt::NeighbourCall("FUN_0015c9d0", 0, block, character, tool);
-}
-
 // Controls handlers: recorded with their counts; the record is a handler with its class table and
 // no binding entries.
 #include "game/character/controls_handler.h"

@@ -3,21 +3,6 @@
 #include "game/testkit/qtest.h"
 
 
-#include "game/guest_map.h"
-#include "game/instances/agent_status.h"
-// The invincibility start as the instances describe it: bit 10 of the status flags (word +16 of
-// the status record at agent +16) set with bits 4-7 of agent +112 = 1 and the duration in ticks
-// at agent +120, unless already set; recorded with its arguments.
-void FUN_0013f9a0(u32 agent, u32 kind) {
-  qt::NeighbourCall("FUN_0013f9a0", 0, agent, kind);
-  u32* flags = GuestPointer<u32>(*GuestPointer<u32>(agent + 16) + 16);
-  if ((*flags & 0x400u) != 0) return;
-  *flags |= 0x400u;
-  u32* word = GuestPointer<u32>(agent + 112);
-  *word = (*word & ~0xF0u) | 0x10u;
-  if (kind <= 1) *GuestPointer<u32>(agent + 120) = (kind == 1 ? 8u : 2u) * 9000u;
-}
-
 #include "game/instances/global_instances.h"
 void FUN_00199720() { qt::NeighbourCall("FUN_00199720", 0); }
 

@@ -16,9 +16,3 @@ void FUN_00196958_n32(AttachmentNode* node, InstanceContext* owner, f32 x, f32 y
 void FUN_0022e2d0(InstanceContext* agent, InstanceContext* target, Matrix4x4* out) {
   qt::NeighbourCall("FUN_0022e2d0", 0, agent, target, out);
 }
-
-#include "game/script/model_animation.h"
-// The model animation start the character's resets ask for, recorded with the blend time's bits.
-void FUN_002124c0_n32(GameNode* model_node, u32 animation, u32 flag, f32 blend_seconds) {
-  qt::NeighbourCall("FUN_002124c0_n32", 0, model_node, animation, flag, __builtin_bit_cast(u32, blend_seconds));
-}

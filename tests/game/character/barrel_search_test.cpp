@@ -2,11 +2,14 @@
 // the line of sight and the 0.25 s hold, on instances placed in the character's chunk's grid with
 // the product's world queries.
 #include "game/character/barrel_search.h"
+#include "game/camera/follow_node.h"
 #include "game/character/character_blocks.h"
 #include "game/core/clock.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
+#include "game/objects/attachment_node.h"
 #include "game/objects/playable_character_context.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -57,6 +60,19 @@ void Run(Search& s, s32 now) {
   FUN_0015d1c0(s.b, &clock, s.o.context, nullptr);
 }
 s32 Score(u32 n) { return GuestPointer<s32>(qr::guest::kCharacterSortedSlots)[2 * n + 1]; }
+
+template <u32 kClass>
+u32 ClassOf(GameNode*) {
+  return kClass;
+}
+// A kit node laid out as N in node slot kClass of `c`.
+template <typename N, u32 kClass>
+N* AddKitNode(InstanceContext* c) {
+  auto* n = reinterpret_cast<N*>(
+      qt::NewKitNode(qt::NewRecord<N>(), sizeof(N), qt::DefaultNodeClass(9, &ClassOf<kClass>).address()));
+  qt::AddNodeToContext(c, &n->base);
+  return n;
+}
 
 }  // namespace
 
@@ -113,4 +129,31 @@ QT_TEST(BarrelSearch, HoldAndSight) {
   // Dropping releases the target.
   FUN_0015d8a8(s.b);
   QT_EXPECT_EQ(Target(s), static_cast<InstanceContext*>(nullptr));
+}
+
+QT_TEST(BarrelSearch, TheSearchKeepsTheMarkerOnTheTarget) {
+  // The hand tool's first linked instance becomes the marker, placed 2 short of the chosen target's
+  // box centre on the line from the character's camera anchor, and shown; the aim point is the
+  // centre.
+  Search s = NewSearch();
+  InstanceContext* marker = qt::NewContext(nullptr);
+  InstanceContext* tool = qt::NewContext(nullptr);
+  auto* attachment = AddKitNode<AttachmentNode, kAttachmentNodeClass>(tool);
+  attachment->state = 1;
+  attachment->linked[0] = marker;
+  InstanceContext* eye = qt::NewContext(nullptr);
+  const Vector4 behind{0.0f, 0.0f, -5.0f, 1.0f};
+  eye->place->MoveTo(&behind);
+  AddKitNode<FollowNode, kFollowNodeClass>(s.o.context)->anchor = AddReference(eye);
+  InstanceContext* u = Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 13);
+  TimeClock clock{1, 100, 300};
+  FUN_0015d1c0(s.b, &clock, s.o.context, tool);
+  QT_ASSERT_EQ(Target(s), u);
+  QT_EXPECT_EQ(HolderTarget(&s.b->marker), static_cast<void*>(marker));
+  QT_EXPECT_NE(marker->flags & 0x400u, 0u);
+  QT_EXPECT_NEAR(marker->place->matrix.m[14], 3.0f, 1e-4f);
+  QT_EXPECT_NEAR(s.b->aim_point.z, 5.0f, 1e-4f);
+  // Dropping the target hides it.
+  FUN_0015d8a8(s.b);
+  QT_EXPECT_EQ(marker->flags & 0x400u, 0u);
 }

@@ -8,6 +8,7 @@
 #include "game/character/part_operations.h"
 #include "game/character/spring_event_bodies.h"
 #include "game/core/heap.h"
+#include "game/core/math/matrix.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"
@@ -17,6 +18,7 @@
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/world/bounding_box.h"
 
 namespace {
 
@@ -98,10 +100,17 @@ QT_TEST(CharacterParts, GunBarrelsAndPairs) {
   QT_EXPECT_EQ(g->value_24, -1.0f);
   const u32 pairs[4] = {3, 2, 2, 1};
   const u32 forms[4] = {1, 0, 0, 1};
-  QT_ASSERT_EQ(qt::Calls("FUN_0015cd88"), 4u);
+  Matrix4x4 identity;
+  InitIdentityMatrix(&identity);
   for (u32 i = 0; i < 4; ++i) {
-    QT_EXPECT_EQ((g->barrels[i].flags >> 8) & 0xFu, pairs[i]);
-    QT_EXPECT_EQ(qt::CallArg("FUN_0015cd88", i, 1), forms[i]);
+    const BarrelBlock& b = g->barrels[i];
+    QT_EXPECT_EQ((b.flags >> 8) & 0xFu, pairs[i]);
+    // Each barrel's volume is built from its sizes: as long as the first, flat along the bottom
+    // (at minus the second) in form 1, with the bottom mirroring the top in form 0.
+    BoundingBox box{};
+    GetHullBoundingBox(&b.hull, &identity, &box);
+    QT_EXPECT_EQ(box.max.z, b.dimensions[0]);
+    QT_EXPECT_EQ(box.min.y, forms[i] == 1 ? -b.dimensions[1] : -box.max.y);
   }
   QT_EXPECT_EQ(g->barrels[0].pairs[0][0], 13u);
   QT_EXPECT_EQ(g->barrels[2].dimensions[1], 2.5f);

@@ -1,5 +1,6 @@
 // The character's resets (full, set-up, quiet mode and its end), fall tracking and landing, on
 // characters the kit builds with the product's contexts.
+#include "game/animation/ogi_node.h"
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
 #include "game/character/resets_falls.h"
@@ -10,6 +11,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/objects/playable_character_context.h"
+#include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
@@ -166,7 +168,8 @@ QT_TEST(ResetsFalls, FullReset) {
       {"on foot", 0, false, 1, 1}, {"riding", 0, true, 1, 0}, {"type 4", 4, false, 0, 1}};
   for (const Case& k : cases) {
     Hero h = NewHero(k.type);
-    GameNode* model = qt::AddKitNode(h.o.context, 1, 320);
+    GameNode* agent = qt::AddKitNode(h.o.context, 1, 320);
+    ModelNode* model = qt::GiveSlotAnimation(agent, 8);
     ObjectPlace* place = h.o.context->place;
     place->matrix.m[12] = 1.0f;
     place->matrix.m[13] = 2.0f;
@@ -202,13 +205,10 @@ QT_TEST(ResetsFalls, FullReset) {
     // No floor: the snap clears the on-ground bit.
     const bool snapped = (CharacterBody(h.c)->state & 0x4u) == 0;
     if (snapped != (k.snaps != 0)) QT_FAIL(k.label);
-    QT_EXPECT_EQ(qt::Calls("FUN_002124c0_n32"), k.animations);
-    if (k.animations != 0) {
-      QT_EXPECT_EQ(qt::CallArg("FUN_002124c0_n32", 0, 0), u64{GuestAddress(model)});
-      QT_EXPECT_EQ(qt::CallArg("FUN_002124c0_n32", 0, 1), 8u);
-      const u32 blend = __builtin_bit_cast(u32, Exact(0.2f));
-      QT_EXPECT_EQ(qt::CallArg("FUN_002124c0_n32", 0, 3), u64{blend});
-    }
+    // Slot 8's animation plays on the base slot, looping, over a blend of 0.2 s (1,800 ticks).
+    const AnimationPlayer* p = model->animator != 0 ? qt::SlotPlayer(model->animator, kAnimatorBaseSlot) : nullptr;
+    if ((p != nullptr) != (k.animations != 0)) QT_FAIL(k.label);
+    if (p != nullptr && (p->blend_ticks != 1800 || (p->flags & kPlayerLoops) == 0)) QT_FAIL(k.label);
     h.c->vehicle = 0;
   }
 }

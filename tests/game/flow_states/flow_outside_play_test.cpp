@@ -2,6 +2,7 @@
 // with its one-time work and the HUD's particles, the pause's way back, the gallery's pictures,
 // the game-over pictures, the credits' voice lines, the fade before a restart, the restart in place
 // or by loading, and the controller's draw.
+#include "game/animation/ogi_node.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_progress.h"
 #include "game/flow/save_manager.h"
@@ -16,6 +17,7 @@
 #include "game/hud/hud_statics.h"
 #include "game/hud/widget.h"
 #include "game/hud/widget_controller.h"
+#include "game/instances/instance_context.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_streaming.h"
@@ -23,6 +25,7 @@
 #include "game/loading/section_reader.h"
 #include "game/loading/stream_file.h"
 #include "game/render/renderer.h"
+#include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/controller_kit.h"
 #include "game/testkit/hud/hud_kit.h"
@@ -322,6 +325,7 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
     qt::KitController k = qt::NewController();
     ControllerField<u32>(k.controller, gc::kModeWord) = (6u << 12) | (1u << 8);  // main type 1, no partner
     qt::KitCharacter hero = qt::NewKitCharacter(1);
+    ModelNode* model = qt::GiveSlotAnimation(GetGameNode_(&hero.instance->nodes, 1), 8);
     qt::PutCharacterInSlot(k.controller, 1, hero.instance);
     u8* part = qt::NewBlock(32);
     *reinterpret_cast<u32*>(part + 12) = qt::ClassTable::New(3).Entry(16, &EndPart).address();
@@ -337,14 +341,16 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
     QT_EXPECT_EQ(*reinterpret_cast<u32*>(reinterpret_cast<u8*>(hero.controls) + 48) & 1u, 1u);
     QT_EXPECT_EQ(*reinterpret_cast<f32*>(hero.agent + 224), 0.0f);
     QT_EXPECT_EQ(*reinterpret_cast<f32*>(hero.agent + 236), 1.0f);
-    QT_EXPECT_EQ(qt::Calls("FUN_002124c0_n32"), 1u);  // each full reset on foot starts animation 8
+    QT_EXPECT_NE(model->animator, 0u);  // each full reset on foot starts slot 8's animation
+    model->model = 0;  // so that a second reset gives the model and an animator again
+    model->animator = 0;
     if (c.end_in == gs::kWatching) qt::Frame(k, 10);
     QT_EXPECT_EQ(qt::Current(k), c.end_in);
     QT_EXPECT_EQ(EndCutscene(k.controller, 900), c.answer);
     QT_EXPECT_EQ(qt::Requested(k), c.request);
     QT_EXPECT_EQ(*reinterpret_cast<u32*>(hero.agent + 28) & 1u, 0u);
     QT_EXPECT_EQ(*reinterpret_cast<u32*>(reinterpret_cast<u8*>(hero.controls) + 48) & 1u, 0u);
-    QT_EXPECT_EQ(qt::Calls("FUN_002124c0_n32"), c.resets);
+    QT_EXPECT_EQ(model->animator != 0, c.resets == 2);
     QT_EXPECT_EQ(g_part_ended, c.ended);
     QT_EXPECT_EQ(*reinterpret_cast<u32*>(part + 20), 0xABCDu);  // bits 6-13 kept (the part the same)
   }

@@ -92,40 +92,34 @@ QT_TEST(TitleCollectibles, PickUpHealth) {
     u32 points;
     bool invincible;
     u32 after;
-    u32 starts;  // FUN_0013f9a0 calls
+    u32 state;   // bits 4-7 of the agent's word +112 (the invincibility state) afterwards
     u32 ticks;   // the duration the invincibility stored
   };
   const Case cases[] = {
-      {"2 gives 3", 2, false, 3, 0, 0},
-      {"3 starts the invincibility", 3, false, 3, 1, 72000},
-      {"3 while invincible starts none", 3, true, 3, 1, 0},
-      {"5 stores 3", 5, false, 3, 1, 72000},
+      {"2 gives 3", 2, false, 3, 0xF0, 0},
+      {"3 starts the invincibility for 8 s", 3, false, 3, 0x10, 72000},
+      {"3 while invincible starts none", 3, true, 3, 0xF0, 0},
+      {"5 stores 3", 5, false, 3, 0x10, 72000},
   };
   for (const Case& c : cases) {
-    qt::ClearCalls();
     InstanceContext* player = qt::NewContext(nullptr);
     StatusNode s = AddStatusNode(player, &Class12);
     s.Word() = 0xC000003Fu | (c.points << 6);
     if (c.invincible) s.Flags() = 0x400u;
+    u32& state = *GuestPointer<u32>(s.agent + 112);
+    state = 0xA5A5A5F5u;
     NewController(2, player);
     Run(Command(520, 0), player);
-    if (Points(s) != c.after || (s.Word() & 0xC000003Fu) != 0xC000003Fu ||
-        qt::Calls("FUN_0013f9a0") != c.starts ||
-        *GuestPointer<u32>(s.agent + 120) != c.ticks || ((s.Flags() & 0x400u) == 0 && c.starts))
+    if (Points(s) != c.after || (s.Word() & 0xC000003Fu) != 0xC000003Fu || (s.Flags() & 0x400u) != (c.invincible || c.ticks != 0 ? 0x400u : 0u) ||
+        state != ((0xA5A5A505u) | c.state) || *GuestPointer<u32>(s.agent + 120) != c.ticks)
       QT_FAIL(c.label);
-    if (c.starts != 0 && qt::CallArg("FUN_0013f9a0", 0, 1) != 1) QT_FAIL(c.label);
   }
-  // No active player (slot 6, a slot past the table, an empty reference): nothing.
-  const u32 slots[] = {6, 7, 15};
+  // No active player (slot 6, a slot past the table, an empty reference): nothing, and no fault.
+  const u32 slots[] = {6, 7, 15, 1};
   for (u32 slot : slots) {
-    qt::ClearCalls();
     NewController(slot, nullptr);
     Run(Command(520, 0), nullptr);
-    QT_EXPECT_EQ(qt::Calls("FUN_0013f9a0"), 0u);
   }
-  NewController(1, nullptr);
-  Run(Command(520, 0), nullptr);
-  QT_EXPECT_EQ(qt::Calls("FUN_0013f9a0"), 0u);
 }
 
 QT_TEST(TitleCollectibles, AddLives) {
