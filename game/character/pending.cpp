@@ -23,14 +23,4 @@ CollisionSurface* SurfacePartSurface(CharacterSurfacePart*) {
   return nullptr;
 }
 
-#include "game/character/controls_handler.h"
-#include "game/guest_map.h"
-// No controls yet: a handler with its class table and no binding entries.
-QR_PENDING_STAND_IN(ControlsHandlerConstruct);
-ControlsHandler* ControlsHandler::Construct(ControlsHandler* c, u32, u32) {
-  QR_NOT_BUILT_YET(ControlsHandlerConstruct);
-  c->bindings = ButtonBindings{};
-  c->table = qr::guest::kControlsHandlerMethods;
-  return c;
-}
 

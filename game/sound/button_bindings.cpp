@@ -162,6 +162,13 @@ void BindSteeringAxes(ButtonBindings* b) {
   ButtonBindings::AddAxis(b, 1, 5, kControlsDeadZone);  // direction pad up
 }
 
+ControlsHandler* ControlsHandler::Construct(ControlsHandler* c, u32 analog_count, u32 digital_count) {
+  ButtonBindings::Construct(&c->bindings, analog_count, digital_count);
+  c->table = qr::guest::kControlsHandlerMethods;
+  BindDefaultButtons(&c->bindings);
+  return c;
+}
+
 ControlsHandler* InitBindings(ControlsHandler* c) {
   ControlsHandler::Construct(c, kControlsAnalogActions, kControlsDigitalActions);
   c->table = qr::guest::kCharacterControlsMethods;

@@ -194,12 +194,30 @@ QT_TEST(ButtonBindings, ControlsConstructorsBuildOnTheHandler) {
   QT_EXPECT_TRUE(InitVehicleButtonBindings(&ride, 0x101) == &ride);
   QT_EXPECT_EQ(ride.base.table, qr::guest::kVehicleControlsMethods);
   QT_EXPECT_EQ(ride.ride, 1u);
-  QT_ASSERT_EQ(qt::Calls("ControlsHandler::Construct"), 2u);
-  for (u32 call = 0; call < 2; ++call) {
-    QT_EXPECT_EQ(qt::CallArg("ControlsHandler::Construct", call, 1), u64(kControlsAnalogActions));
-    QT_EXPECT_EQ(qt::CallArg("ControlsHandler::Construct", call, 2), u64(kControlsDigitalActions));
+  // Both on the handler's tables: 2 analog and 7 digital actions, the default buttons and the axes.
+  const ButtonBindings* both[2] = {&character.bindings, &ride.base.bindings};
+  for (const ButtonBindings* b : both) {
+    QT_EXPECT_EQ(b->analog_count, kControlsAnalogActions);
+    QT_EXPECT_EQ(b->digital_count, kControlsDigitalActions);
+    QT_ASSERT_TRUE(b->digital != nullptr && b->analog != nullptr);
+    QT_EXPECT_EQ(b->digital[0].buttons[0], 5u);
+    QT_EXPECT_EQ(b->digital[6].buttons[0], 22u);
+    QT_EXPECT_EQ(b->analog[1].axes[1], 5u);
   }
-  QT_EXPECT_EQ(qt::CallArg("ControlsHandler::Construct", 1, 0), u64(GuestAddress(&ride)));
+}
+
+// The handler itself: its own class table, the tables of the counts asked and the default buttons.
+QT_TEST(ButtonBindings, TheHandlerBindsTheDefaultButtons) {
+  ControlsHandler c;
+  memset(&c, 0xA5, sizeof(c));
+  QT_EXPECT_TRUE(ControlsHandler::Construct(&c, 0, kControlsDigitalActions) == &c);
+  QT_EXPECT_EQ(c.table, qr::guest::kControlsHandlerMethods);
+  QT_EXPECT_EQ(c.bindings.analog_count, 0u);
+  QT_EXPECT_TRUE(c.bindings.analog == nullptr);
+  QT_ASSERT_EQ(c.bindings.digital_count, kControlsDigitalActions);
+  QT_EXPECT_EQ(c.bindings.digital[3].flags & kBindFields, 2u);
+  QT_EXPECT_EQ(c.bindings.digital[3].buttons[1], 17u);
+  QT_EXPECT_EQ(c.bindings.digital[1].buttons[0], 7u);
 }
 
 // The controls node a playable character gets: a node of no owner with the controls node's class
@@ -214,8 +232,8 @@ QT_TEST(ButtonBindings, TheControlsNodeHoldsTheCharactersOwnControls) {
   QT_EXPECT_EQ(node->base.table, qr::guest::kControlsNodeMethods);
   QT_EXPECT_TRUE(node->base.owner == nullptr && node->base.previous == nullptr && node->base.next == nullptr);
   QT_EXPECT_EQ(node->controls.table, qr::guest::kCharacterControlsMethods);
-  QT_ASSERT_EQ(qt::Calls("ControlsHandler::Construct"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("ControlsHandler::Construct", 0, 0), u64(GuestAddress(&node->controls)));
+  QT_EXPECT_EQ(node->controls.bindings.digital_count, kControlsDigitalActions);
+  QT_EXPECT_EQ(node->controls.bindings.analog_count, kControlsAnalogActions);
   QT_EXPECT_EQ(node->word24 | node->word44, 0u);
   QT_EXPECT_EQ(node->flags, 0u);
   MemoryDeallocate2_(memory);
