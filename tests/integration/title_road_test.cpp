@@ -94,7 +94,11 @@ TEST_F(TitleRoad, TheStartUpReachesTheTitle) {
             "LoadingTitle Title")
       << road.err;
   EXPECT_TRUE(Has(road.err, "[qr.io] chunk loaders @431: the focus is 'title'\n")) << road.err;
-  EXPECT_TRUE(Has(road.err, "'title' SM2 loaded, RM2 loaded; depth 0")) << road.err;
+  // The SM2's scenery tree gives the chunk its scenery root ("in"); the RM2's floor collision fits
+  // its counts (a section that does not is refused with the line the hostile run below expects).
+  EXPECT_TRUE(Has(road.err, "'title' SM2 loaded, RM2 loaded; depth 0, keep depth 0; in, scenery shown"))
+      << road.err;
+  EXPECT_FALSE(Has(road.err, "its collision section does not fit its counts")) << road.err;
   // The display parameters give the renderer's targets the screen's size: none is refused.
   EXPECT_FALSE(Has(road.err, "[qr.gfx] refused records:")) << road.err;
 }
@@ -157,6 +161,17 @@ TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
        "", 130},
       {"title scenery cut short",
        [](qr::fixtures::TitleDisc* d) { item(d, qr::fixtures::kTitleScenery).resize(5); }, "", 500},
+      {"floor collision's triangle count past its section",
+       [](qr::fixtures::TitleDisc* d) {
+         std::string& b = item(d, qr::fixtures::kTitleResources);
+         // The header {3001, 1 node, 1 leaf, 2 triangles}: the triangle count made 0x10000.
+         const size_t at = b.find(std::string("\xB9\x0B\0\0\1\0\0\0\1\0\0\0\2\0\0\0", 16));
+         ASSERT_NE(at, std::string::npos);
+         b.replace(at + 12, 4, std::string("\0\0\1\0", 4));
+       },
+       "[quillrun] world: chunk \"title\": its collision section does not fit its counts; the chunk "
+       "has no static collision\n",
+       500},
       {"text bank of one unended line",
        [](qr::fixtures::TitleDisc* d) { item(d, qr::fixtures::kTitleCodeTexts) = "Zorbi"; }, "",
        130},
