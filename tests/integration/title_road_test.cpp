@@ -145,7 +145,7 @@ TEST_F(TitleRoad, TheCrateStopsAtTheNewGamesReset) {
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
   qr::fixtures::TitleDisc disc;
   disc.PlaceCrate();
-  const Road road = Run(disc, 1000, "QR_CHUNK_LOG=1",
+  const Road road = Run(disc, 1000, "QR_CHUNK_LOG=1 QR_TRACE_BODIES_ALL=1",
                         "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 30");
   EXPECT_EQ(road.status, 70) << road.err;
   EXPECT_TRUE(Has(road.err, "'title' SM2 loaded, RM2 loaded; depth 0, keep depth 0; in, scenery shown"))
@@ -159,8 +159,13 @@ TEST_F(TitleRoad, TheCrateStopsAtTheNewGamesReset) {
   EXPECT_TRUE(Has(road.err, ", the caller expects (i32) -> nil\n[quillrun] trap in game code: "
                             "Invalid call_indirect or return_call_indirect (code 6)\n"))
       << road.err;
-  // The body trace runs, but the title's frames make no physics world for the crate to fall in.
-  EXPECT_TRUE(Has(road.err, "[bodies] @1 no physics world (0x00000000)\n")) << road.err;
+  // The physics world is made with the game's start and holds no body: the crate, a plain object
+  // with no model or hulls, gives it none up to the new game's last sample before the stop.
+  const size_t sample = road.err.find("[bodies] @811 world 0x");
+  ASSERT_NE(sample, std::string::npos) << road.err;
+  EXPECT_TRUE(Has(road.err.substr(sample, road.err.find('\n', sample) - sample),
+                  ": 0 bodies in 200 slots (used 0)"))
+      << road.err;
 }
 
 // The disc as the seed of hostile runs: one file damaged at a time, the run goes on or says why,
