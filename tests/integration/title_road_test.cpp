@@ -94,7 +94,11 @@ TEST_F(TitleRoad, TheStartUpReachesTheTitle) {
             "LoadingTitle Title")
       << road.err;
   EXPECT_TRUE(Has(road.err, "[qr.io] chunk loaders @431: the focus is 'title'\n")) << road.err;
-  EXPECT_TRUE(Has(road.err, "'title' SM2 loaded, RM2 loaded; depth 0")) << road.err;
+  // The SM2's scenery tree gives the chunk its scenery root ("in"); the RM2's floor collision fits
+  // its counts (a section that does not is refused with the line the hostile run below expects).
+  EXPECT_TRUE(Has(road.err, "'title' SM2 loaded, RM2 loaded; depth 0, keep depth 0; in, scenery shown"))
+      << road.err;
+  EXPECT_FALSE(Has(road.err, "its collision section does not fit its counts")) << road.err;
   // The display parameters give the renderer's targets the screen's size: none is refused.
   EXPECT_FALSE(Has(road.err, "[qr.gfx] refused records:")) << road.err;
 }
@@ -105,12 +109,15 @@ TEST_F(TitleRoad, TheStartUpReachesTheTitle) {
 // (down, cross) goes on without a card. NewGame plays movie 1, which the disc's movie table does
 // not name (over at once), and StartingPlay leads into Playing; the pause Playing goes into on its
 // second frame is left by the cross the autopilot presses while it waits for Playing. Where the
-// road stops today: nothing names a level for a new game, so Playing runs with no chunk loaded and
-// no character (docs/status.md).
+// road stops today: nothing names a level for a new game, so Playing runs on in the title's chunk
+// (its scenery and floor, no objects) with no character (docs/status.md).
+constexpr char kMenusToNewGame[] =
+    "at 560\nhold START 8\nidle 60\nhold CROSS 6\n"
+    "idle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\n"
+    "idle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\nwait 60\n";
+
 TEST_F(TitleRoad, TheMenusLeadIntoPlaying) {
-  std::ofstream(dir_ / "plan.txt") << "at 560\nhold START 8\nidle 60\nhold CROSS 6\n"
-                                      "idle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\n"
-                                      "idle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\nwait 60\n";
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
   const Road road = Run(qr::fixtures::TitleDisc(), 1000, "QR_CHUNK_LOG=1",
                         "--autopilot '" + (dir_ / "plan.txt") + "'");
   EXPECT_EQ(road.status, 0) << road.err;
@@ -126,6 +133,39 @@ TEST_F(TitleRoad, TheMenusLeadIntoPlaying) {
   // The title's is the only chunk the run ever focuses.
   EXPECT_EQ(Count(road.err, "the focus is '"), 1u) << road.err;
   EXPECT_TRUE(Has(road.err, "the focus is 'title'")) << road.err;
+}
+
+// The crate on the road: the title chunk's RM2 places a plain game object (an object node with
+// motion) above the floor. The chunk loads with it and the menus run as before; where the road stops
+// today: the new game's level reset puts every object node back at its placement through slots 35,
+// 20 and 21 of the object node's class table, which no port binds (the retail class table's
+// entries are not given), so the game stops at its first such call with the BAD INDEX line and
+// status 70, before Playing (docs/title-disc.md).
+TEST_F(TitleRoad, TheCrateStopsAtTheNewGamesReset) {
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceCrate();
+  const Road road = Run(disc, 1000, "QR_CHUNK_LOG=1 QR_TRACE_BODIES_ALL=1",
+                        "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 30");
+  EXPECT_EQ(road.status, 70) << road.err;
+  EXPECT_TRUE(Has(road.err, "'title' SM2 loaded, RM2 loaded; depth 0, keep depth 0; in, scenery shown"))
+      << road.err;
+  EXPECT_EQ(Joined(road.states),
+            "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo "
+            "LoadingTitle Title MainMenu NewGame")
+      << road.err;
+  EXPECT_TRUE(Has(road.err, "[quillrun] call_indirect BAD INDEX: 0 (0x00000000), table size "))
+      << road.err;
+  EXPECT_TRUE(Has(road.err, ", the caller expects (i32) -> nil\n[quillrun] trap in game code: "
+                            "Invalid call_indirect or return_call_indirect (code 6)\n"))
+      << road.err;
+  // The physics world is made with the game's start and holds no body: the crate, a plain object
+  // with no model or hulls, gives it none up to the new game's last sample before the stop.
+  const size_t sample = road.err.find("[bodies] @811 world 0x");
+  ASSERT_NE(sample, std::string::npos) << road.err;
+  EXPECT_TRUE(Has(road.err.substr(sample, road.err.find('\n', sample) - sample),
+                  ": 0 bodies in 200 slots (used 0)"))
+      << road.err;
 }
 
 // The disc as the seed of hostile runs: one file damaged at a time, the run goes on or says why,
@@ -157,6 +197,17 @@ TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
        "", 130},
       {"title scenery cut short",
        [](qr::fixtures::TitleDisc* d) { item(d, qr::fixtures::kTitleScenery).resize(5); }, "", 500},
+      {"floor collision's triangle count past its section",
+       [](qr::fixtures::TitleDisc* d) {
+         std::string& b = item(d, qr::fixtures::kTitleResources);
+         // The header {3001, 1 node, 1 leaf, 2 triangles}: the triangle count made 0x10000.
+         const size_t at = b.find(std::string("\xB9\x0B\0\0\1\0\0\0\1\0\0\0\2\0\0\0", 16));
+         ASSERT_NE(at, std::string::npos);
+         b.replace(at + 12, 4, std::string("\0\0\1\0", 4));
+       },
+       "[quillrun] world: chunk \"title\": its collision section does not fit its counts; the chunk "
+       "has no static collision\n",
+       500},
       {"text bank of one unended line",
        [](qr::fixtures::TitleDisc* d) { item(d, qr::fixtures::kTitleCodeTexts) = "Zorbi"; }, "",
        130},
