@@ -101,6 +101,8 @@ TEST_F(TitleRoad, TheStartUpReachesTheTitle) {
   EXPECT_FALSE(Has(road.err, "its collision section does not fit its counts")) << road.err;
   // The display parameters give the renderer's targets the screen's size: none is refused.
   EXPECT_FALSE(Has(road.err, "[qr.gfx] refused records:")) << road.err;
+  // The disc's placement-grid level table keeps the grid's invariants.
+  EXPECT_FALSE(Has(road.err, "level table breaks its invariants")) << road.err;
 }
 
 // The autopilot plays the menus: start on the title opens the main menu (its rows name texts the
