@@ -1,0 +1,102 @@
+// The title disc's runner: quillrun's own entry on the synthetic title disc
+// (tests/fixtures/title_disc.h), headless and deterministic, with the harness's state trace read
+// back. Shared by the road's tests (title_*_test.cpp).
+#ifndef QR_TESTS_INTEGRATION_TITLE_ROAD_H_
+#define QR_TESTS_INTEGRATION_TITLE_ROAD_H_
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/temp_dir.h"
+#include "tests/fixtures/title_disc.h"
+
+namespace title_road {
+
+using qr::fixtures::TempDir;
+
+inline std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Road {
+  int status = -1;
+  std::string err;
+  std::vector<std::string> states;  // the state trace's names in order
+};
+
+class TitleRoad : public ::testing::Test {
+ protected:
+  // quillrun on the title disc, deterministic, with an empty card folder, stopped at `stop_at`.
+  // `env` goes before the program (switches such as QR_CHUNK_LOG=1).
+  // `args` go after the run's own.
+  Road Run(const qr::fixtures::TitleDisc& disc, int stop_at, const std::string& env = "",
+           const std::string& args = "") {
+    std::string error;
+    const std::string image = dir_ / "title.iso";
+    EXPECT_TRUE(disc.Write(image, &error)) << error;
+    const std::string harness = dir_ / "harness";
+    const std::string cards = dir_ / "cards";
+    std::system(("rm -rf '" + harness + "' '" + cards + "' && mkdir -p '" + cards + "'").c_str());
+    const std::string err_path = dir_ / "stderr.txt";
+    const std::string command =
+        "cd '" + dir_.path() + "' && HOME='" + dir_.path() +
+        "' QR_NO_RESPAWN=1 QR_NO_QOS=1 SDL_AUDIODRIVER=dummy " + env +
+        " '" QR_QUILLRUN_BIN "' --iso '" + image + "' --config none --deterministic --mc-dir '" +
+        cards + "' --harness-out '" + harness + "' --stop-at " + std::to_string(stop_at) +
+        " --trace-state " + args + " 2>'" + err_path + "' >/dev/null </dev/null";
+    const int raw = std::system(command.c_str());
+    Road road;
+    if (WIFEXITED(raw)) road.status = WEXITSTATUS(raw);
+    road.err = ReadWhole(err_path);
+    std::istringstream trace(ReadWhole(harness + "/state.trace"));
+    for (std::string line; std::getline(trace, line);) {
+      const size_t comma = line.rfind(',');
+      if (comma != std::string::npos) road.states.push_back(line.substr(comma + 1));
+    }
+    return road;
+  }
+  TempDir dir_;
+};
+
+inline bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+inline size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+inline std::string Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : " ") + name;
+  return out;
+}
+
+// The autopilot plays the menus: start on the title opens the main menu (its rows name texts the
+// disc's short text bank does not hold: they draw no text), cross on its first row enters the
+// new-game page, whose card dialogue asks twice on the empty card folder; the second choice of each
+// (down, cross) goes on without a card. NewGame plays movie 1, which the disc's movie table does
+// not name (over at once), and StartingPlay leads into Playing; the pause Playing goes into on its
+// second frame is left by the cross the autopilot presses while it waits for Playing. Where the
+// road stops today: nothing names a level for a new game, so Playing runs on in the title's chunk
+// (its scenery and floor, no objects) with no character (docs/status.md).
+inline constexpr char kMenusToNewGame[] =
+    "at 560\nhold START 8\nidle 60\nhold CROSS 6\n"
+    "idle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\n"
+    "idle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\nwait 60\n";
+
+}  // namespace title_road
+
+#endif  // QR_TESTS_INTEGRATION_TITLE_ROAD_H_
