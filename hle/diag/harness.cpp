@@ -1,10 +1,12 @@
 #include "hle/diag/harness.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/base/env.h"
@@ -39,6 +41,7 @@ struct Harness {
   std::mutex picture_mutex;
   File pdesc;
   std::vector<uint8_t> picture, reversed;
+  std::vector<uint64_t> save_at;  // QR_HARNESS_SAVE_AT's keys, sorted
   uint64_t presents = 0;
   int32_t frame_width = 0, frame_height = 0;
 
@@ -68,6 +71,30 @@ void ZeroLine(Harness& h, uint64_t key) {
 void RecordUndrawn(Harness& h, uint64_t key, bool zero_line) {
   h.verifier->OnPresentHashed(uint32_t(key), 0, kNoRenderer);
   if (zero_line) ZeroLine(h, key);
+}
+
+// The keys of QR_HARNESS_SAVE_AT ("K[,K...]", decimal), sorted; a piece that is not a whole
+// number is skipped, and at most kMostSaveKeys are kept.
+constexpr size_t kMostSaveKeys = 4096;
+std::vector<uint64_t> SaveKeys() {
+  std::vector<uint64_t> keys;
+  const std::string list = orvo::env::Text("QR_HARNESS_SAVE_AT").value_or("");
+  for (size_t at = 0; at <= list.size() && keys.size() < kMostSaveKeys;) {
+    const size_t comma = std::min(list.find(',', at), list.size());
+    const std::string piece = list.substr(at, comma - at);
+    at = comma + 1;
+    if (piece.empty() || piece.size() > 19 ||
+        piece.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    keys.push_back(std::stoull(piece));
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+bool Saved(const Harness& h, uint64_t key) {
+  return orvo::env::BeginsWith1("QR_HARNESS_SAVE") ||
+         std::binary_search(h.save_at.begin(), h.save_at.end(), key);
 }
 
 void SavePicture(const Harness& h, uint64_t key, int32_t w, int32_t ht) {
@@ -103,6 +130,7 @@ bool Arm(const std::string& dir, const std::string& build_id, std::string* error
   {
     std::lock_guard<std::mutex> lock(h.picture_mutex);
     h.pdesc.reset(OpenIn(dir, "frames.pdesc"));
+    h.save_at = SaveKeys();
     if (h.pdesc != nullptr) {
       std::fputs("# key,w,h,lum_sky,lum_mid,lum_ground,mean_r,mean_g,mean_b,clear_share,dhash\n",
                  h.pdesc.get());
@@ -150,7 +178,7 @@ void OnPresent(orve_draw* device, uint64_t key) {
                  Describe(h.picture.data(), w, ht, 4).c_str());
     std::fflush(h.pdesc.get());
   }
-  if (orvo::env::BeginsWith1("QR_HARNESS_SAVE")) SavePicture(h, key, w, ht);
+  if (Saved(h, key)) SavePicture(h, key, w, ht);
   ++h.presents;
   h.frame_width = w;
   h.frame_height = ht;

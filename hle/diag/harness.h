@@ -4,7 +4,9 @@
 // Arming makes a run verifier (orvo::verify::VerifyHost) on the folder, which writes
 // frames.fhash, audio.ahash, mem.mhash (empty here: the memory lane is off) and run.meta, and adds
 // the harness's own files: frames.pdesc (a description line per picture event), state.trace (a
-// line per change of the game's state) and, under QR_HARNESS_SAVE, frame_<key>.ppm pictures.
+// line per change of the game's state) and, under QR_HARNESS_SAVE, frame_<key>.ppm pictures
+// (every picture; QR_HARNESS_SAVE_AT="K[,K...]", read at arming, saves only the pictures of those
+// keys).
 // Pictures are named by their key, the clock's boundary count at the hand-over plus one.
 //
 // The state reads (the current, previous and next state of the game's flow controller, the
@@ -46,7 +48,7 @@ bool Armed();
 void Set(const std::string& key, const std::string& value);
 
 // A picture the renderer drew and showed: read back from the draw interface, hashed, described
-// and (under QR_HARNESS_SAVE) saved. A null device or an empty picture is recorded with hash 0
+// and (under QR_HARNESS_SAVE, or QR_HARNESS_SAVE_AT naming its key) saved. A null device or an empty picture is recorded with hash 0
 // and a zero description; one whose pixels cannot be read with hash 0 and no description.
 void OnPresent(orve_draw* device, uint64_t key);
 // A picture the renderer did not draw: hash 0 and a zero description.

@@ -244,6 +244,24 @@ TEST_F(HarnessRun, DrawnPicturesAreHashedDescribedAndSaved) {
     EXPECT_NE(meta.find(l), std::string::npos) << l << meta;
 }
 
+// QR_HARNESS_SAVE_AT names the keys whose pictures are saved, without QR_HARNESS_SAVE; a piece
+// that is not a whole number names none, and every picture is still hashed and described.
+TEST_F(HarnessRun, OnlyTheNamedKeysPicturesAreSaved) {
+  fixtures::EnvScope all("QR_HARNESS_SAVE", nullptr);
+  fixtures::EnvScope named("QR_HARNESS_SAVE_AT", "1234567,x,,-3,9 ,7");
+  ArmHere();
+  qr::fake_draw::SetPresented(device_, 2, 2, Uniform(2, 2));
+  for (uint64_t key : {3, 7, 9, 1234567}) OnPresent(device_, key);
+  Finalize();
+  for (const char* saved : {"frame_000007.ppm", "frame_1234567.ppm"})
+    EXPECT_TRUE(std::filesystem::exists(dir_ / saved)) << saved;
+  for (const char* unsaved : {"frame_000003.ppm", "frame_000009.ppm"})
+    EXPECT_FALSE(std::filesystem::exists(dir_ / unsaved)) << unsaved;
+  const std::string pdesc = Read(dir_ / "frames.pdesc");
+  EXPECT_NE(pdesc.find("\n3,2,2,"), std::string::npos) << pdesc;
+  EXPECT_NE(pdesc.find("\n9,2,2,"), std::string::npos) << pdesc;
+}
+
 TEST_F(HarnessRun, PicturesWithoutPixels) {
   fixtures::EnvScope save("QR_HARNESS_SAVE", "0");
   ArmHere();
