@@ -65,6 +65,8 @@ class TitleRoad : public ::testing::Test {
     }
     return road;
   }
+  // A file of the last run's harness folder (frames.fhash, audio.ahash, frame_<key>.ppm, ...).
+  std::string HarnessPath(const std::string& file) const { return dir_ / ("harness/" + file); }
   TempDir dir_;
 };
 
