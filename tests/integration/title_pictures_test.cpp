@@ -27,6 +27,7 @@ const Hue kHues[] = {
     {"clear", qr::fixtures::kTitleClearColour},
     {"start-up 0", qr::fixtures::kTitleStartUpColours[0]},
     {"start-up 1", qr::fixtures::kTitleStartUpColours[1]},
+    {"start-up 2", qr::fixtures::kTitleStartUpColours[2]},
     {"loading 0", qr::fixtures::kTitleLoadingColours[0]},
     {"loading 1", qr::fixtures::kTitleLoadingColours[1]},
     {"grey", 0x808080},
@@ -79,8 +80,8 @@ std::string HuesAlong(const Ppm& picture, int y) {
 
 // The screens of the start-up and the title's loading, each at a key where it stands shown: the
 // first picture, before the start-up picture is loaded, is the clear colour alone; the start-up
-// picture and the loading picture show their eight tiles, 4 across and 2 down, column by column
-// in their two colours. Over the loading picture's upper row stands HUD sprite 1 (the panel of
+// picture and the loading picture show their eight tiles, 4 across and 2 down, in reading order
+// taking turns in their colours (the start-up picture's three make its two rows differ). Over the loading picture's upper row stands HUD sprite 1 (the panel of
 // picture bank 0, whose file is not on the disc: it draws with the flat material, grey).
 TEST_F(TitleRoad, EachScreensPictureShowsItsTiles) {
   struct Case {
@@ -90,8 +91,8 @@ TEST_F(TitleRoad, EachScreensPictureShowsItsTiles) {
     const char* lower;
   } const cases[] = {
       {63, "before the start-up picture", "clear", "clear"},
-      {99, "the start-up picture", "start-up 0 start-up 1 start-up 0 start-up 1",
-       "start-up 0 start-up 1 start-up 0 start-up 1"},
+      {99, "the start-up picture", "start-up 0 start-up 1 start-up 2 start-up 0",
+       "start-up 1 start-up 2 start-up 0 start-up 1"},
       {460, "the loading picture", "loading 0 grey loading 1 loading 0 loading 1",
        "loading 0 loading 1 loading 0 loading 1"},
   };
