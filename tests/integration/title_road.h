@@ -65,6 +65,10 @@ class TitleRoad : public ::testing::Test {
     }
     return road;
   }
+  // A file the harness wrote in the last run (audio.ahash, run.meta, ...).
+  std::string HarnessFile(const std::string& name) const {
+    return ReadWhole(dir_ / ("harness/" + name));
+  }
   TempDir dir_;
 };
 
