@@ -39,6 +39,13 @@ std::vector<std::pair<int, std::string>> Chunks(const std::string& ahash) {
   return chunks;
 }
 
+// The stream service's attached buffers at the run's end; -1 without its line.
+int Attaches(const std::string& err) {
+  const size_t line = err.find("[quillrun] stream: opens=");
+  const size_t at = line == std::string::npos ? line : err.find(" attaches=", line);
+  return at == std::string::npos ? -1 : std::stoi(err.substr(at + 10));
+}
+
 }  // namespace
 
 // The game controller's start loads the music bank "Zorbi6\Music" and the voice bank of the
@@ -55,6 +62,12 @@ TEST_F(TitleRoad, TheStartUpFindsTheStreamBanks) {
   EXPECT_TRUE(Has(road.err, "[quillrun] stream: opens=8 missing=0 ")) << road.err;
   EXPECT_TRUE(Has(road.err, "speech languages [english: voice slot 0 (Zorbi6\\English.mb)]"))
       << road.err;
+  // The music bank binds the sound system's three music players: each attaches a stream buffer of
+  // four interleaves, which a disc without the music header does not.
+  qr::fixtures::TitleDisc no_music;
+  no_music.files.erase(qr::fixtures::kTitleMusicHeader);
+  const Road without = Run(no_music, 150);
+  EXPECT_EQ(Attaches(road.err), Attaches(without.err) + 3) << road.err << without.err;
 }
 
 // The front-end package's three sounds are stored in the audio service at the start-up; the main
