@@ -138,6 +138,14 @@ TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
          item(d, qr::fixtures::kTitleFrontEndPackage).replace(4, 4, std::string("\0\0\0\1", 4));
        },
        "[quillrun] audio: banks stored=0 refused=0 bytes=0; plays=0 refused=0;", 130},
+      {"front-end package's first sound claiming a bank of 4 GiB",
+       [](qr::fixtures::TitleDisc* d) {
+         // The first item follows the section's header and table (48 bytes); its bank size is the
+         // word after the ignored word and the five 16-bit parameters. The read comes back short.
+         std::string& b = item(d, qr::fixtures::kTitleFrontEndPackage);
+         b.replace(48 + 14, 4, std::string("\xF0\xFF\xFF\xFF", 4));
+       },
+       " short=1 ", 130},
       {"music bank header claiming more tracks than it holds",
        [](qr::fixtures::TitleDisc* d) {
          d->files[qr::fixtures::kTitleMusicHeader].replace(0, 4, std::string("\xE8\x03\0\0", 4));
