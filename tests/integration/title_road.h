@@ -67,6 +67,8 @@ class TitleRoad : public ::testing::Test {
   }
   // A file of the last run's harness folder (frames.fhash, audio.ahash, frame_<key>.ppm, ...).
   std::string HarnessPath(const std::string& file) const { return dir_ / ("harness/" + file); }
+  // The contents of a file the harness wrote in the last run (audio.ahash, run.meta, ...).
+  std::string HarnessFile(const std::string& name) const { return ReadWhole(HarnessPath(name)); }
   TempDir dir_;
 };
 

@@ -20,7 +20,7 @@ TEST_F(TitleRoad, TheStartUpReachesTheTitle) {
             "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo "
             "LoadingTitle Title")
       << road.err;
-  EXPECT_TRUE(Has(road.err, "[qr.io] chunk loaders @431: the focus is 'title'\n")) << road.err;
+  EXPECT_TRUE(Has(road.err, "[qr.io] chunk loaders @432: the focus is 'title'\n")) << road.err;
   // The SM2's scenery tree gives the chunk its scenery root ("in"); the RM2's floor collision fits
   // its counts (a section that does not is refused with the line the hostile run below expects).
   EXPECT_TRUE(Has(road.err, "'title' SM2 loaded, RM2 loaded; depth 0, keep depth 0; in, scenery shown"))
@@ -133,6 +133,24 @@ TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
        },
        "[quillrun] archive: the index stops being readable here; the files before it are kept\n",
        130},
+      {"front-end package's sound section claiming more sounds than its table holds",
+       [](qr::fixtures::TitleDisc* d) {
+         item(d, qr::fixtures::kTitleFrontEndPackage).replace(4, 4, std::string("\0\0\0\1", 4));
+       },
+       "[quillrun] audio: banks stored=0 refused=0 bytes=0; plays=0 refused=0;", 130},
+      {"front-end package's first sound claiming a bank of 4 GiB",
+       [](qr::fixtures::TitleDisc* d) {
+         // The first item follows the section's header and table (48 bytes); its bank size is the
+         // word after the ignored word and the five 16-bit parameters. The read comes back short.
+         std::string& b = item(d, qr::fixtures::kTitleFrontEndPackage);
+         b.replace(48 + 14, 4, std::string("\xF0\xFF\xFF\xFF", 4));
+       },
+       " short=1 ", 130},
+      {"music bank header claiming more tracks than it holds",
+       [](qr::fixtures::TitleDisc* d) {
+         d->files[qr::fixtures::kTitleMusicHeader].replace(0, 4, std::string("\xE8\x03\0\0", 4));
+       },
+       "", 130},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
