@@ -115,7 +115,8 @@ inline std::string Joined(const std::vector<std::string>& names) {
 // new-game page, whose card dialogue asks twice on the empty card folder; the second choice of each
 // (down, cross) goes on without a card. NewGame plays movie 1, which the disc's movie table does
 // not name (over at once), and StartingPlay leads into Playing; the pause Playing goes into on its
-// second frame is left by the cross the autopilot presses while it waits for Playing. Where the
+// second frame (the new game's notice page) is left by the cross the autopilot presses while it
+// waits for Playing. Where the
 // road stops today: nothing names a level for a new game, so Playing runs on in the title's chunk
 // (its scenery and floor, no objects) with no character (docs/status.md).
 inline constexpr char kMenusToNewGame[] =
