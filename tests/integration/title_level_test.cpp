@@ -86,4 +86,55 @@ TEST_F(TitleRoad, PlayingsSecondFramePausesOnTheNewGamesNotice) {
   }
 }
 
+// A damaged level: the run goes on or waits as the loaders say, never a trap in game code. A
+// linked chunk that never loads keeps LoadingTitle waiting (the loaders have no time-out).
+TEST_F(TitleRoad, ADamagedLevelNeverTrapsTheGame) {
+  using qr::fixtures::ArchiveItem;
+  using qr::fixtures::TitleDisc;
+  struct Case {
+    const char* label;
+    void (*damage)(TitleDisc*);
+    const char* line;   // a line the run prints
+    const char* state;  // the last state at the stop
+  };
+  const Case cases[] = {
+      {"the level's files missing",
+       [](TitleDisc* d) {
+         std::vector<ArchiveItem> kept;
+         for (const ArchiveItem& a : d->archive) {
+           if (a.name != qr::fixtures::kTitleLevelScenery && a.name != qr::fixtures::kTitleLevelResources)
+             kept.push_back(a);
+         }
+         d->archive = kept;
+       },
+       "'level' SM2 loading, RM2 loading; depth 1, keep depth 1; not in", "LoadingTitle"},
+      {"the room's triangle count past its section",
+       [](TitleDisc* d) {
+         for (ArchiveItem& a : d->archive) {
+           if (a.name != qr::fixtures::kTitleLevelResources) continue;
+           // The header {3001, 1 node, 1 leaf, 10 triangles}: the triangle count made 0x10000.
+           const size_t at = a.bytes.find(std::string("\xB9\x0B\0\0\1\0\0\0\1\0\0\0\x0A\0\0\0", 16));
+           ASSERT_NE(at, std::string::npos);
+           a.bytes.replace(at + 12, 4, std::string("\0\0\1\0", 4));
+         }
+       },
+       "[quillrun] world: chunk \"level\": its collision section does not fit its counts; the chunk "
+       "has no static collision\n",
+       "Title"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TitleDisc disc;
+    disc.LinkLevel();
+    c.damage(&disc);
+    const Road road = Run(disc, 640, "QR_CHUNK_LOG=1");
+    EXPECT_EQ(road.status, 0) << road.err;
+    EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
+    EXPECT_TRUE(Has(road.err, c.line)) << road.err;
+    ASSERT_FALSE(road.states.empty());
+    EXPECT_EQ(road.states.back(), c.state) << road.err;
+  }
+}
+
 }  // namespace title_road
+
