@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -69,6 +71,30 @@ class TitleRoad : public ::testing::Test {
   std::string HarnessPath(const std::string& file) const { return dir_ / ("harness/" + file); }
   // The contents of a file the harness wrote in the last run (audio.ahash, run.meta, ...).
   std::string HarnessFile(const std::string& name) const { return ReadWhole(HarnessPath(name)); }
+  // The `count` words from `address` at the end of boundary `boundary` (QR_DIAG_MEMDUMP), from a
+  // run stopped at the boundary after it; `env` and `args` as for Run. Runs are deterministic, so
+  // an address read in one run (a heap record's) holds in the next.
+  std::vector<uint32_t> WordsAt(const qr::fixtures::TitleDisc& disc, int boundary, uint32_t address,
+                                uint32_t count, const std::string& env = "", const std::string& args = "") {
+    char spec[64];
+    std::snprintf(spec, sizeof spec, "QR_DIAG_MEMDUMP=%d:%x+%x ", boundary, address, 4 * count);
+    const Road road = Run(disc, boundary + 1, spec + env, args);
+    std::vector<uint32_t> words;
+    for (uint32_t at = address; at < address + 4 * count; at += 4) {
+      // The dump's lines: 16 words of 8 digits from a 64-byte boundary, each after a space.
+      char head[64];
+      std::snprintf(head, sizeof head, "[qr.memdump] b %d 0x%08x:", boundary, at & ~63u);
+      const size_t line = road.err.find(head);
+      if (line == std::string::npos) {
+        ADD_FAILURE() << "no dump of 0x" << std::hex << at << " at boundary " << std::dec << boundary
+                      << "\n" << road.err;
+        return std::vector<uint32_t>(count, 0);
+      }
+      const size_t word = line + std::strlen(head) + 9 * ((at & 63u) / 4) + 1;
+      words.push_back(uint32_t(std::stoul(road.err.substr(word, 8), nullptr, 16)));
+    }
+    return words;
+  }
   TempDir dir_;
 };
 
@@ -93,7 +119,8 @@ inline std::string Joined(const std::vector<std::string>& names) {
 // new-game page, whose card dialogue asks twice on the empty card folder; the second choice of each
 // (down, cross) goes on without a card. NewGame plays movie 1, which the disc's movie table does
 // not name (over at once), and StartingPlay leads into Playing; the pause Playing goes into on its
-// second frame is left by the cross the autopilot presses while it waits for Playing. Where the
+// second frame (the new game's notice page) is left by the cross the autopilot presses while it
+// waits for Playing. Where the
 // road stops today: nothing names a level for a new game, so Playing runs on in the title's chunk
 // (its scenery and floor, no objects) with no character (docs/status.md).
 inline constexpr char kMenusToNewGame[] =
