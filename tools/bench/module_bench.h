@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cfenv>
+#include <cstdint>
 
 #include "hle/module/guest_memory.h"
 
@@ -27,6 +28,8 @@ class ModuleBench {
   // Runs another export of the module: its generated function (extern "C" void
   // Z_gameZ_<name>(void* instance)).
   void Run(void (*exported)(void*)) { exported(module_.instance); }
+  // The same for an export that answers a word.
+  uint32_t Answer(uint32_t (*exported)(void*)) { return exported(module_.instance); }
 
  private:
   GameModule module_;

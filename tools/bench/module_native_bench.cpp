@@ -2,7 +2,9 @@
 // tools/bench/module/heap_workload.cpp, the maths mix of maths_workload.cpp over the game-core
 // maths, the imports mix of imports_workload.cpp, a frame's calls to the culling, VU0 matrix and
 // stream imports, the route search, behaviour, chunk streaming and fast segment cast workloads
-// of their own benchmarks, and the physics world's step of 200 awake bodies of physics_workload.cpp)
+// of their own benchmarks, the physics world's step of 200 awake bodies of physics_workload.cpp, and
+// 60 frames of play on the title disc's level of playing_frame_workload.cpp: the base game
+// context's begin, update and end of a frame over the title chunk)
 // run as the game module and as the same sources built natively for this machine at the same
 // optimisation level (qr_native_game_code), on a guest image at the same guest addresses.
 // The module reaches the host functions through its import entries; the native code calls the
@@ -30,16 +32,20 @@ void Z_gameZ_imports(void* instance);
 void Z_gameZ_route_searches(void* instance);
 void Z_gameZ_behaviour(void* instance);
 void Z_gameZ_chunk_streaming(void* instance);
+uint32_t Z_gameZ_chunk_streaming_ready(void* instance);
 void Z_gameZ_fast_casts(void* instance);
 void Z_gameZ_physics_step(void* instance);
+void Z_gameZ_playing_frame(void* instance);
 void qrnat_HeapWorkload();
 void qrnat_MathsWorkload();
 void qrnat_ImportsWorkload();
 void qrnat_RouteSearches();
 void qrnat_BehaviourWorkload();
 void qrnat_ChunkStreamingWorkload();
+uint32_t qrnat_ChunkStreamingReady();
 void qrnat_FastCasts();
 void qrnat_PhysicsStepWorkload();
+void qrnat_PlayingFrameWorkload();
 void qrnat_QrInstallClassTables();
 }
 
@@ -56,6 +62,7 @@ void ModuleBehaviour(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_behaviour); }
 void ModuleChunkStreaming(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_chunk_streaming); }
 void ModuleFastCasts(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_fast_casts); }
 void ModulePhysicsStep(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_physics_step); }
+void ModulePlayingFrame(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_playing_frame); }
 
 // A stored reference to code or to the code's own statics: a method word of a class table holds
 // a function-table index in the module and the native code's address in the native image (linked
@@ -92,6 +99,20 @@ qr::bench::ModuleBench& Module() {
   return module;
 }
 
+// Whether the chunk streaming set-up reached its loaded steady state, on both sides (the first
+// call makes the set-up on each): the workload is skipped when it did not.
+uint32_t g_native_streaming_ready = 0;
+void NativeStreamingReady() { g_native_streaming_ready = qrnat_ChunkStreamingReady(); }
+bool StreamingReady() {
+  static const bool ready = [] {
+    qr::bench::NativeGame::Get().Run(&NativeStreamingReady);
+    return Module().Answer(&Z_gameZ_chunk_streaming_ready) == 1 && g_native_streaming_ready == 1;
+  }();
+  return ready;
+}
+constexpr char kStreamingNotReady[] =
+    "the chunk streaming set-up does not leave every one of its 64 loaders loaded";
+
 // Runs both workloads kCheckRounds times on the fresh module and on the (still fresh) native image,
 // and compares the guest memory they leave. Done once, before the first timing; empty when equal.
 const std::string& SameEndState() {
@@ -100,23 +121,26 @@ const std::string& SameEndState() {
     if (!native.Ready()) return native.Error();
     qr::bench::ModuleBench& module = Module();  // its class tables installed
     native.Run(&qrnat_QrInstallClassTables);
+    const bool streaming = StreamingReady();
     for (int i = 0; i < kCheckRounds; ++i) {
       ModuleHeap(module);
       ModuleMaths(module);
       ModuleImports(module);
       ModuleRouteSearches(module);
       ModuleBehaviour(module);
-      ModuleChunkStreaming(module);
+      if (streaming) ModuleChunkStreaming(module);
       ModuleFastCasts(module);
       ModulePhysicsStep(module);
+      ModulePlayingFrame(module);
       native.Run(&qrnat_HeapWorkload);
       native.Run(&qrnat_MathsWorkload);
       native.Run(&qrnat_ImportsWorkload);
       native.Run(&qrnat_RouteSearches);
       native.Run(&qrnat_BehaviourWorkload);
-      native.Run(&qrnat_ChunkStreamingWorkload);
+      if (streaming) native.Run(&qrnat_ChunkStreamingWorkload);
       native.Run(&qrnat_FastCasts);
       native.Run(&qrnat_PhysicsStepWorkload);
+      native.Run(&qrnat_PlayingFrameWorkload);
     }
     const uint8_t* a = qr::GuestMemory() + kCompareFrom;
     const uint8_t* b = native.Guest(kCompareFrom);
@@ -163,11 +187,18 @@ void BM_Behaviour(benchmark::State& state) {
   SideBySide(state, &ModuleBehaviour, &qrnat_BehaviourWorkload, 8);
 }
 void BM_ChunkStreaming(benchmark::State& state) {
+  if (!SameEndState().empty() || !StreamingReady()) {
+    return state.SkipWithError(SameEndState().empty() ? kStreamingNotReady : SameEndState().c_str());
+  }
   SideBySide(state, &ModuleChunkStreaming, &qrnat_ChunkStreamingWorkload, 16);
 }
 void BM_FastCast(benchmark::State& state) { SideBySide(state, &ModuleFastCasts, &qrnat_FastCasts); }
 void BM_PhysicsStep(benchmark::State& state) {
   SideBySide(state, &ModulePhysicsStep, &qrnat_PhysicsStepWorkload);
+}
+// A second of play (60 frames) on the title disc's level.
+void BM_PlayingFrame(benchmark::State& state) {
+  SideBySide(state, &ModulePlayingFrame, &qrnat_PlayingFrameWorkload);
 }
 BENCHMARK(BM_HeapMix)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MathsMix)->Repetitions(7)->ReportAggregatesOnly(true);
@@ -177,5 +208,6 @@ BENCHMARK(BM_Behaviour)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ChunkStreaming)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FastCast)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PhysicsStep)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlayingFrame)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cfenv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +102,9 @@ extern "C" uint32_t qrnat_memset(uint32_t dst, int value, uint32_t n) {
   return dst;
 }
 
+// The one C library function the game code calls that the module compiles to an instruction.
+extern "C" double qrnat_floor(double x) { return std::floor(x); }
+
 // Native game code calls every import's host function directly: the same function the module's
 // import entry calls, without the entry (its crossing count, the call context handed to the host).
 // The host functions work on the native image while NativeGame::Run runs the code (above).
@@ -125,3 +129,15 @@ namespace {
 }  // namespace
 extern "C" void qrnat_CallEabiTrampoline() { NoHostFunction("CallEabiTrampoline"); }
 extern "C" void qrnat_CallEabiTrampolineF() { NoHostFunction("CallEabiTrampolineF"); }
+
+// Game code outside the benchmark's sources that the entry's start-up names (the module's linker
+// drops the start-up, the native one does not): no workload runs the start-up, and one that did
+// stops here with the function's name.
+namespace {
+[[noreturn]] void NotBuilt(const char* name) {
+  std::fprintf(stderr, "native game code called %s, which the benchmark does not build\n", name);
+  std::abort();
+}
+}  // namespace
+extern "C" void qrnat__Z27InitCharacterCommandsModuleii() { NotBuilt("InitCharacterCommandsModule"); }
+extern "C" void qrnat__Z25InitConditionChecksModuleiifff() { NotBuilt("InitConditionChecksModule"); }

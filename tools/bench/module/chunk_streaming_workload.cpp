@@ -17,6 +17,7 @@ namespace {
 constexpr u32 kLoaders = 64;
 
 ChunkLoadingManager* g_manager;
+u32 g_ready = 0;  // ChunkStreamingReady's answer once set up
 TimeClock g_clock;
 
 s32 Starts(ChunkRm2Loader*, u32, u32) { return 1; }
@@ -70,12 +71,19 @@ void SetUp() {
   }
   u32 loaded = 0;
   for (ChunkLoader* l = g_manager->loaders; l != nullptr; l = l->next) loaded += IsChunkLoaderLoaded(l, 0) != 0 ? 1 : 0;
-  if (loaded != kLoaders) __builtin_trap();  // the benchmark measures the loaded steady state only
+  g_ready = loaded == kLoaders ? 1 : 2;
 }
 
 }  // namespace
 
-QR_EXPORT("chunk_streaming") void ChunkStreamingWorkload() {
+// The benchmark measures the loaded steady state only: 1 when the set-up (made by the first call)
+// left every loader loaded, 2 when it did not; the host then skips the workload.
+QR_EXPORT("chunk_streaming_ready") u32 ChunkStreamingReady() {
   if (g_manager == nullptr) SetUp();
+  return g_ready;
+}
+
+QR_EXPORT("chunk_streaming") void ChunkStreamingWorkload() {
+  if (ChunkStreamingReady() != 1) __builtin_trap();
   Step();
 }
