@@ -194,6 +194,8 @@ TEST_F(TitleRoad, AStateSavedInPlayingLoadsTheSameRunInAnotherProcess) {
                           "--autopilot '" + (dir_ / "wait.txt") + "' --load-state '" + state + "'");
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_TRUE(Has(second.err, "[quillrun] savestate: loaded " + state + " (boundary 887, ")) << second.err;
+  // Every section of the state has its owner in the new process (the movie player's among them).
+  EXPECT_FALSE(Has(second.err, "has no owner in this build")) << second.err;
   const std::vector<Line> trace_after = Lines(ReadWhole(harness + "/state.trace"), "");
   ASSERT_FALSE(trace_after.empty());
   EXPECT_EQ(trace_after.front(), (Line{888, ",12,Playing"}));
