@@ -54,7 +54,7 @@ class TitleRoad : public ::testing::Test {
     const std::string err_path = dir_ / "stderr.txt";
     const std::string command =
         "cd '" + dir_.path() + "' && HOME='" + dir_.path() +
-        "' " + (restart_ ? "" : "QR_NO_RESPAWN=1 ") + "QR_NO_QOS=1 SDL_AUDIODRIVER=dummy " + env +
+        "' " + (restart_ ? "env -u QR_NO_RESPAWN " : "QR_NO_RESPAWN=1 ") + "QR_NO_QOS=1 SDL_AUDIODRIVER=dummy " + env +
         " '" QR_QUILLRUN_BIN "' --iso '" + image + "' --config none --deterministic --mc-dir '" +
         cards + "' --harness-out '" + harness + "' --stop-at " + std::to_string(stop_at) +
         " --trace-state " + args + " 2>'" + err_path + "' >/dev/null </dev/null";
