@@ -37,7 +37,8 @@ struct Road {
 
 class TitleRoad : public ::testing::Test {
  protected:
-  // quillrun on the title disc, deterministic, with an empty card folder, stopped at `stop_at`.
+  // quillrun on the title disc, deterministic, with an empty card folder (the one the run before
+  // wrote with keep_cards_), stopped at `stop_at`.
   // `env` goes before the program (switches such as QR_CHUNK_LOG=1).
   // `args` go after the run's own.
   Road Run(const qr::fixtures::TitleDisc& disc, int stop_at, const std::string& env = "",
@@ -48,13 +49,15 @@ class TitleRoad : public ::testing::Test {
     const std::string harness = dir_ / "harness";
     const std::string cards = dir_ / "cards";
     // The data folder (the savestate key, F5's slots) is the test's own.
-    std::system(("rm -rf '" + harness + "'" + (keep_cards_ ? "" : " '" + cards + "'") + " && mkdir -p '" +
-                 cards + "' '" + (dir_ / ".quillrun") + "'")
+    const std::string old_cards = keep_cards_ ? "" : " '" + cards + "'";
+    std::system(("rm -rf '" + harness + "'" + old_cards + " && mkdir -p '" + cards + "' '" +
+                 (dir_ / ".quillrun") + "'")
                     .c_str());
     const std::string err_path = dir_ / "stderr.txt";
     const std::string command =
         "cd '" + dir_.path() + "' && HOME='" + dir_.path() +
-        "' " + (restart_ ? "env -u QR_NO_RESPAWN " : "QR_NO_RESPAWN=1 ") + "QR_NO_QOS=1 SDL_AUDIODRIVER=dummy " + env +
+        "' " + (restart_ ? "env -u QR_NO_RESPAWN " : "QR_NO_RESPAWN=1 ") +
+        "QR_NO_QOS=1 SDL_AUDIODRIVER=dummy " + env +
         " '" QR_QUILLRUN_BIN "' --iso '" + image + "' --config none --deterministic --mc-dir '" +
         cards + "' --harness-out '" + harness + "' --stop-at " + std::to_string(stop_at) +
         " --trace-state " + args + " 2>'" + err_path + "' >/dev/null </dev/null";

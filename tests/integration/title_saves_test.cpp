@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <fstream>
-#include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/integration/title_road.h"
@@ -17,10 +17,10 @@ namespace title_road {
 namespace {
 
 // The new game with a save: cross on the main menu's first row starts the new-game card dialogue,
-// which finds no save on the card and asks whether to make one; up from its last row (go on without)
-// to its first choice makes the save's folder and files; on the slot page that follows, down from
-// its last row wraps to slot 0, which is written. The game then goes on as without a card: NewGame,
-// Movie, StartingPlay, Playing, its pause and the wait step's cross out of it.
+// which finds no save on the card and asks whether to make one; up from its last row (go on
+// without) to its first choice makes the save's folder and files; on the slot page that follows,
+// down from its last row wraps to slot 0, which is written. The game then goes on as without a
+// card: NewGame, Movie, StartingPlay, Playing, its pause and the wait step's cross out of it.
 constexpr char kNewGameWithASave[] =
     "at 560\nhold START 8\nidle 60\nhold CROSS 6\n"
     "idle 200\nhold UP 6\nidle 20\nhold CROSS 6\n"
@@ -35,7 +35,8 @@ constexpr char kLoadTheSave[] =
 
 // The road's states before the menus.
 constexpr char kToTheMainMenu[] =
-    "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo LoadingTitle Title "
+    "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo LoadingTitle "
+    "Title "
     "MainMenu";
 
 // The save's folder on the card: the game's prefix and product code, then the disc's save name.
@@ -82,7 +83,8 @@ std::vector<Line> Between(const std::vector<Line>& lines, uint64_t from, uint64_
 std::pair<std::vector<Line>, std::vector<Line>> Passes(const std::vector<Line>& lines) {
   for (size_t i = 1; i < lines.size(); ++i) {
     if (lines[i].boundary <= lines[i - 1].boundary) {
-      return {std::vector<Line>(lines.begin(), lines.begin() + i), std::vector<Line>(lines.begin() + i, lines.end())};
+      return {std::vector<Line>(lines.begin(), lines.begin() + i),
+              std::vector<Line>(lines.begin() + i, lines.end())};
     }
   }
   return {lines, {}};
@@ -98,15 +100,17 @@ size_t Distinct(const std::vector<Line>& lines) {
 
 TEST_F(TitleRoad, TheGamesSaveWritesTheCardAndASecondRunLoadsIt) {
   std::ofstream(dir_ / "save.txt") << kNewGameWithASave;
-  const Road save = Run(qr::fixtures::TitleDisc(), 1650, "", "--verbose --autopilot '" + (dir_ / "save.txt") + "'");
+  const Road save = Run(qr::fixtures::TitleDisc(), 1650, "",
+                        "--verbose --autopilot '" + (dir_ / "save.txt") + "'");
   ASSERT_EQ(save.status, 0) << save.err;
-  EXPECT_EQ(Joined(save.states),
-            std::string(kToTheMainMenu) + " NewGame Movie StartingPlay Playing Paused Waiting Playing")
+  EXPECT_EQ(Joined(save.states), std::string(kToTheMainMenu) +
+                                     " NewGame Movie StartingPlay Playing Paused Waiting Playing")
       << save.err;
   // Making the save writes every file of it (the icon description, the icon, the four slots, the
   // header); the slot chosen then is written again, and the header with its summary.
   const std::string folder = SaveFolder(dir_);
-  for (const char* file : {"icon.sys", "zorbi.ico", "bank0.dat", "bank1.dat", "bank2.dat", "bank3.dat", "head.dat"}) {
+  for (const char* file :
+       {"icon.sys", "zorbi.ico", "bank0.dat", "bank1.dat", "bank2.dat", "bank3.dat", "head.dat"}) {
     EXPECT_TRUE(IsFile(folder + "/" + file)) << file;
   }
   const std::string write = "[quillrun] saves: Write mc0/0 save 'ZORBI' file '";
@@ -127,31 +131,38 @@ TEST_F(TitleRoad, TheGamesSaveWritesTheCardAndASecondRunLoadsIt) {
   const Road load = Run(qr::fixtures::TitleDisc(), 1600, "QR_CHUNK_LOG=1",
                         "--verbose --autopilot '" + (dir_ / "load.txt") + "'");
   ASSERT_EQ(load.status, 0) << load.err;
-  EXPECT_EQ(Joined(load.states),
-            std::string(kToTheMainMenu) + " LoadingLevel StartingPlay Playing Paused Waiting Playing")
+  EXPECT_EQ(Joined(load.states), std::string(kToTheMainMenu) +
+                                     " LoadingLevel StartingPlay Playing Paused Waiting Playing")
       << load.err;
-  EXPECT_TRUE(Has(load.err, "[quillrun] saves: Read mc0/0 save 'ZORBI' file 'head.dat' 2048 bytes")) << load.err;
-  EXPECT_TRUE(Has(load.err, "[quillrun] saves: Read mc0/0 save 'ZORBI' file 'bank0.dat' 62464 bytes")) << load.err;
+  EXPECT_TRUE(Has(load.err, "[quillrun] saves: Read mc0/0 save 'ZORBI' file 'head.dat' 2048 bytes"))
+      << load.err;
+  EXPECT_TRUE(
+      Has(load.err, "[quillrun] saves: Read mc0/0 save 'ZORBI' file 'bank0.dat' 62464 bytes"))
+      << load.err;
   EXPECT_EQ(Count(load.err, "the focus is 'title'"), 2u) << load.err;
   EXPECT_FALSE(Has(load.err, "trap in game code")) << load.err;
 }
 
-// F5 on Playing's first boundary and F8 later: the run goes back to that boundary and plays the same
-// boundaries again with the same game memory (QR_DIAG_MEMHASH: the whole 32 MiB at each boundary),
-// the same state trace and the same pictures. The audio hashes are not compared: the disc has no
-// sound yet, and they are counted in chunks from the run's start, not by boundary.
+// F5 on Playing's first boundary and F8 later: the run goes back to that boundary and plays the
+// same boundaries again with the same game memory (QR_DIAG_MEMHASH: the whole 32 MiB at each
+// boundary), the same state trace and the same pictures. The audio hashes are not compared: the
+// disc has no sound yet, and they are counted in chunks from the run's start, not by boundary.
 TEST_F(TitleRoad, F5InPlayingAndF8LaterBringBackTheSameRun) {
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
-  const Road road = Run(qr::fixtures::TitleDisc(), 1000, "QR_DIAG_MEMHASH=888-960@32768",
-                        "--autopilot '" + (dir_ / "plan.txt") + "' --inject-key F5@887-887 --inject-key F8@960-960");
+  const Road road = Run(
+      qr::fixtures::TitleDisc(), 1000, "QR_DIAG_MEMHASH=888-960@32768",
+      "--autopilot '" + (dir_ / "plan.txt") + "' --inject-key F5@887-887 --inject-key F8@960-960");
   ASSERT_EQ(road.status, 0) << road.err;
   // The keys' slot file, in the data folder (the test's own, unless a folder beside quillrun is).
   const std::string key = "[quillrun] savestate: F5 -> slot 0 (";
   const size_t at = road.err.find(key);
   ASSERT_NE(at, std::string::npos) << road.err;
-  const std::string slot = road.err.substr(at + key.size(), road.err.find(") @887\n", at) - at - key.size());
-  EXPECT_TRUE(Has(road.err, "[quillrun] savestate: saved " + slot + " at boundary 887 (")) << road.err;
-  EXPECT_TRUE(Has(road.err, "[quillrun] savestate: loaded " + slot + " (boundary 887, ")) << road.err;
+  const std::string slot =
+      road.err.substr(at + key.size(), road.err.find(") @887\n", at) - at - key.size());
+  EXPECT_TRUE(Has(road.err, "[quillrun] savestate: saved " + slot + " at boundary 887 ("))
+      << road.err;
+  EXPECT_TRUE(Has(road.err, "[quillrun] savestate: loaded " + slot + " (boundary 887, "))
+      << road.err;
   struct Output {
     const char* label;
     std::vector<Line> lines;  // the boundaries after the save
@@ -174,17 +185,20 @@ TEST_F(TitleRoad, F5InPlayingAndF8LaterBringBackTheSameRun) {
 
 // The same in two processes: a state saved at Playing's first boundary by one run and loaded by a
 // second gives the second the first's game memory, state trace and pictures at every boundary after
-// it. The second run's autopilot starts at the step the first one's was in (the wait that leaves the
-// pause), and its state trace begins with the state it finds, Playing.
+// it. The second run's autopilot starts at the step the first one's was in (the wait that leaves
+// the pause), and its state trace begins with the state it finds, Playing.
 TEST_F(TitleRoad, AStateSavedInPlayingLoadsTheSameRunInAnotherProcess) {
   restart_ = true;
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
   const std::string state = dir_ / "playing.state";
-  const Road first = Run(qr::fixtures::TitleDisc(), 960, "QR_DIAG_MEMHASH=888-960@32768",
-                         "--autopilot '" + (dir_ / "plan.txt") + "' --save-state '" + state + "@887'");
-  if (Has(first.err, "[quillrun] restart for ")) GTEST_SKIP() << "this host refuses the restart: " << first.err;
+  const Road first =
+      Run(qr::fixtures::TitleDisc(), 960, "QR_DIAG_MEMHASH=888-960@32768",
+          "--autopilot '" + (dir_ / "plan.txt") + "' --save-state '" + state + "@887'");
+  if (Has(first.err, "[quillrun] restart for "))
+    GTEST_SKIP() << "this host refuses the restart: " << first.err;
   ASSERT_EQ(first.status, 0) << first.err;
-  ASSERT_TRUE(Has(first.err, "[quillrun] savestate: saved " + state + " at boundary 887 (")) << first.err;
+  ASSERT_TRUE(Has(first.err, "[quillrun] savestate: saved " + state + " at boundary 887 ("))
+      << first.err;
   const std::string harness = dir_ / "harness";
   const std::vector<Line> trace = Lines(ReadWhole(harness + "/state.trace"), "");
   const std::vector<Line> pictures = Lines(ReadWhole(harness + "/frames.fhash"), "");
@@ -193,7 +207,8 @@ TEST_F(TitleRoad, AStateSavedInPlayingLoadsTheSameRunInAnotherProcess) {
   const Road second = Run(qr::fixtures::TitleDisc(), 960, "QR_DIAG_MEMHASH=888-960@32768",
                           "--autopilot '" + (dir_ / "wait.txt") + "' --load-state '" + state + "'");
   ASSERT_EQ(second.status, 0) << second.err;
-  EXPECT_TRUE(Has(second.err, "[quillrun] savestate: loaded " + state + " (boundary 887, ")) << second.err;
+  EXPECT_TRUE(Has(second.err, "[quillrun] savestate: loaded " + state + " (boundary 887, "))
+      << second.err;
   // Every section of the state has its owner in the new process (the movie player's among them).
   EXPECT_FALSE(Has(second.err, "has no owner in this build")) << second.err;
   const std::vector<Line> trace_after = Lines(ReadWhole(harness + "/state.trace"), "");
@@ -203,7 +218,8 @@ TEST_F(TitleRoad, AStateSavedInPlayingLoadsTheSameRunInAnotherProcess) {
   const std::vector<Line> memory = Between(Lines(first.err, "[qr.memhash] b "), 887, 960);
   EXPECT_EQ(memory.size(), 73u);
   EXPECT_EQ(memory, Between(Lines(second.err, "[qr.memhash] b "), 887, 960));
-  EXPECT_EQ(Between(pictures, 887, 960), Between(Lines(ReadWhole(harness + "/frames.fhash"), ""), 887, 960));
+  EXPECT_EQ(Between(pictures, 887, 960),
+            Between(Lines(ReadWhole(harness + "/frames.fhash"), ""), 887, 960));
 }
 
 }  // namespace title_road
