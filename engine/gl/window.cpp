@@ -49,10 +49,14 @@ void RoomOf(const ScreenRect& area, const Borders& b, int32_t* room_w, int32_t* 
 
 void FitToRoom(int32_t room_width, int32_t room_height, int32_t* width, int32_t* height) {
   if (*width <= room_width && *height <= room_height) return;
-  const double s = std::min(double(room_width) / double(*width),
-                            double(room_height) / double(*height));
-  *width = std::max(int32_t(double(*width) * s), 1);
-  *height = std::max(int32_t(double(*height) * s), 1);
+  const int64_t w = *width, h = *height;
+  if (w * room_height <= h * room_width) {  // the height limits
+    *width = std::max(int32_t(w * room_height / h), 1);
+    *height = std::max(room_height, 1);
+  } else {
+    *width = std::max(room_width, 1);
+    *height = std::max(int32_t(h * room_width / w), 1);
+  }
 }
 
 void CreationSize(bool headless, int32_t width, int32_t height, const ScreenRect* usable,

@@ -22,8 +22,11 @@ struct Borders {
   int32_t top = 0, left = 0, bottom = 0, right = 0;
 };
 
-// Shrinks (width, height) to fit the room, keeping its proportions: both are scaled by the smaller of
-// room / wanted (in double precision) and truncated, at least 1. Nothing when the size fits.
+// Shrinks (width, height) to fit the room, keeping its proportions: the side that limits takes the
+// room's length, the other is scaled by the same ratio in exact integers and truncated, at least 1.
+// Nothing when the size fits. Integer arithmetic keeps the answer the same under every
+// floating-point rounding mode (a window made on the game thread, which rounds toward zero, came
+// out a row shorter than one made before the game's rounding was set).
 void FitToRoom(int32_t room_width, int32_t room_height, int32_t* width, int32_t* height);
 
 // The size a window is created with. Headless: 64x64. Otherwise sizes below 1 become 640x448,

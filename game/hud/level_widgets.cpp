@@ -161,7 +161,7 @@ void SaveSlotWidget::Draw(SaveSlotWidget* w, Renderer* list) {
     const f32 x = p[0], y = p[1];
     f32 width = s[0], h = s[1];
     const bool selected = ItemWidget::IsSelected(&w->base, 0) != 0;
-    const u32 font = *GuestPointer<const u32>(w->controller + kControllerFont);
+    const u32 font = w->controller + kControllerFont;  // the controller's own font record
     const u8 date = *GuestPointer<const u8>(w->summary + kSummaryDate);
     if ((date & 3u) != 3u) {
       if (selected) {

@@ -97,7 +97,7 @@ constexpr Status (*kSteps[])(Launch&) = {
     StartPads,             // the pads service, --press and the SDL input on pad 0
     StartPadLogs,          // --play-pad, --pad-script, --autopilot, --record-pad
     InstallRunHooks,       // savestate requests and the run's boundary hooks
-    RunGame,               // the run loop and the end reports
+    RunGame,               // --load-state, the run loop and the end reports
 };
 
 }  // namespace

@@ -177,22 +177,28 @@ Status InstallRunHooks(Launch& l) {
   }
   if (o.close_at != 0) AddCloseAt(clock, o.close_at);
   if (o.trace_state) AddStateTrace(clock);
-  if (o.load_state.empty()) return kGoOn;
-  // Before the game first runs: the fiber is held at the module's entry and the state put in place.
-  std::string error;
-  if (savestate_runner::Load(o.load_state, &error)) return kGoOn;
-  orvo::notice::Textf("[quillrun] --load-state: %s\n", error.c_str());
-  return kExitState;
+  return kGoOn;
 }
 
-// The game thread's name, class and rounding, the profiler, the run loop, and the end reports
-// (the audio's last).
+// The game thread's name, class and rounding, --load-state, the profiler, the run loop, and the end
+// reports (the audio's last).
 Status RunGame(Launch& l) {
   if (!orvo::env::IsSet("QR_NO_QOS")) {
     orvo::host::SetCurrentThreadName("qr-game");
     orvo::host::PinCurrentThreadInteractive(0);
   }
   SetGameRounding();
+  // --load-state, before the game first runs (the fiber is held at the module's entry and the
+  // state put in place), under the game's rounding as the keys' loads in the run loop are: the
+  // owners a load prepares (the renderer among them) otherwise start while the game runs, and made
+  // under the host's rounding they came out different (fades a step off in the pictures).
+  if (!l.options.load_state.empty()) {
+    std::string error;
+    if (!savestate_runner::Load(l.options.load_state, &error)) {
+      orvo::notice::Textf("[quillrun] --load-state: %s\n", error.c_str());
+      return kExitState;
+    }
+  }
   prof::StartFromEnv();
   runner::RunConfig config;
   config.stop_at_given = l.options.stop_at != 0;

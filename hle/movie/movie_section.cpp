@@ -259,4 +259,14 @@ MoviePlayer& Service() {
   return *player;
 }
 
+namespace {
+// The player is made on first use: its maker runs before every savestate load, so that a state
+// saved while the player existed finds the owner of its "QRMV" in a new process (the section was
+// skipped there, and the movies' state lost).
+const bool g_preparer = [] {
+  savestate::AddOwnerPreparer([] { Service(); });
+  return true;
+}();
+}  // namespace
+
 }  // namespace qr::movie

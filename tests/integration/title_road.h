@@ -1,6 +1,7 @@
 // The title disc's runner: quillrun's own entry on the synthetic title disc
 // (tests/fixtures/title_disc.h), headless and deterministic, with the harness's state trace read
-// back. Shared by the road's tests (title_*_test.cpp).
+// back (the harness's other files are in dir_ / "harness"). Shared by the road's tests
+// (title_*_test.cpp).
 #ifndef QR_TESTS_INTEGRATION_TITLE_ROAD_H_
 #define QR_TESTS_INTEGRATION_TITLE_ROAD_H_
 
@@ -38,7 +39,8 @@ struct Road {
 
 class TitleRoad : public ::testing::Test {
  protected:
-  // quillrun on the title disc, deterministic, with an empty card folder, stopped at `stop_at`.
+  // quillrun on the title disc, deterministic, with an empty card folder (the one the run before
+  // wrote with keep_cards_), stopped at `stop_at`.
   // `env` goes before the program (switches such as QR_CHUNK_LOG=1).
   // `args` go after the run's own.
   Road Run(const qr::fixtures::TitleDisc& disc, int stop_at, const std::string& env = "",
@@ -48,11 +50,16 @@ class TitleRoad : public ::testing::Test {
     EXPECT_TRUE(disc.Write(image, &error)) << error;
     const std::string harness = dir_ / "harness";
     const std::string cards = dir_ / "cards";
-    std::system(("rm -rf '" + harness + "' '" + cards + "' && mkdir -p '" + cards + "'").c_str());
+    // The data folder (the savestate key, F5's slots) is the test's own.
+    const std::string old_cards = keep_cards_ ? "" : " '" + cards + "'";
+    std::system(("rm -rf '" + harness + "'" + old_cards + " && mkdir -p '" + cards + "' '" +
+                 (dir_ / ".quillrun") + "'")
+                    .c_str());
     const std::string err_path = dir_ / "stderr.txt";
     const std::string command =
         "cd '" + dir_.path() + "' && HOME='" + dir_.path() +
-        "' QR_NO_RESPAWN=1 QR_NO_QOS=1 SDL_AUDIODRIVER=dummy " + env +
+        "' " + (restart_ ? "env -u QR_NO_RESPAWN " : "QR_NO_RESPAWN=1 ") +
+        "QR_NO_QOS=1 SDL_AUDIODRIVER=dummy " + env +
         " '" QR_QUILLRUN_BIN "' --iso '" + image + "' --config none --deterministic --mc-dir '" +
         cards + "' --harness-out '" + harness + "' --stop-at " + std::to_string(stop_at) +
         " --trace-state " + args + " 2>'" + err_path + "' >/dev/null </dev/null";
@@ -96,6 +103,11 @@ class TitleRoad : public ::testing::Test {
     return words;
   }
   TempDir dir_;
+  // Set before Run: keep the card folder the run before wrote (a second run on its saves).
+  bool keep_cards_ = false;
+  // Set before Run: let quillrun restart itself without address-space randomisation, as it does for
+  // --save-state and --load-state, so that a state one run saves loads in another.
+  bool restart_ = false;
 };
 
 inline bool Has(const std::string& text, const std::string& part) {

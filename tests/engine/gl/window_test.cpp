@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cfenv>
+
 #include "tests/fixtures/gl/gl_test.h"
 
 namespace {
@@ -35,6 +37,28 @@ TEST(WindowSizing, CreationSizeOnUsableAreas) {
     EXPECT_EQ(w, c.want_width) << c.label;
     EXPECT_EQ(h, c.want_height) << c.label;
   }
+}
+
+// The fit is the same whatever the thread's rounding: a 4:3 window in the room of a 1024x768 screen
+// (905x643) keeps the room's height, where a scale by 643 / 768 rounded toward zero gave 642.
+TEST(WindowSizing, FitIsTheSameUnderEveryRounding) {
+  struct Case {
+    int32_t room_width, room_height, width, height, want_width, want_height;
+  } cases[] = {
+      {905, 643, 1024, 768, 857, 643},
+      {905, 643, 1280, 720, 905, 509},
+      {1712, 924, 2000, 1500, 1232, 924},
+  };
+  for (const int mode : {FE_TONEAREST, FE_TOWARDZERO, FE_DOWNWARD, FE_UPWARD}) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    for (const Case& c : cases) {
+      int32_t w = c.width, h = c.height;
+      orvo::platform::FitToRoom(c.room_width, c.room_height, &w, &h);
+      EXPECT_EQ(w, c.want_width) << c.width << "x" << c.height << " rounding " << mode;
+      EXPECT_EQ(h, c.want_height) << c.width << "x" << c.height << " rounding " << mode;
+    }
+  }
+  std::fesetround(FE_TONEAREST);
 }
 
 TEST(WindowSizing, FitKeepsProportionsAndCentringStaysInside) {

@@ -189,13 +189,11 @@ QT_TEST(HudWidgets, ACyclingScaleRunsBetweenItsKeys) {
 }
 
 namespace {
-inline constexpr u32 kEntryFont = 7;
 // A game controller record with its progress state word (+1284) and level words (+1332).
 u8* EntryController(u32 furthest) {
   u8* c = static_cast<u8*>(qt::NewBlock(20800));
   memset(c, 0, 20800);
   *reinterpret_cast<u32*>(c + 1284) = furthest << 26;
-  *reinterpret_cast<u32*>(c + 112) = kEntryFont;
   return c;
 }
 u32 HudSprite(const u8* controller, u32 n) { return GuestAddress(controller) + 1504 + 2892 + 32 * n; }
@@ -204,7 +202,8 @@ MenuItem* Row(u32 id) {
   item->id_word = id;
   return item;
 }
-// The texts a save entry of a summary (date flags, summary word, time played) queues.
+// The texts a save entry of a summary (date flags, summary word, time played) queues, in the
+// group of the controller's own font (the record at +112, not a word read from it).
 TextGroup* DrawSaveEntry(u8 date, u32 word, u32 played) {
   u8* controller = EntryController(0);
   u8* summary = qt::NewBlock(32);
@@ -217,7 +216,7 @@ TextGroup* DrawSaveEntry(u8 date, u32 word, u32 played) {
   ShowHud(&w->base.base, 0.5f, 0.5f, 1.0f, 1.0f);
   Renderer* list = HudDrawList();
   WidgetDraw(&w->base.base.base, list);
-  return TextQueueFind(&list->texts, static_cast<s32>(kEntryFont));
+  return TextQueueFind(&list->texts, static_cast<s32>(GuestAddress(controller) + 112));
 }
 }  // namespace
 

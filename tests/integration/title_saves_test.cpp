@@ -1,0 +1,225 @@
+// Saves and states on the road: the game's own save through the save manager writes the card
+// folder and a second run on that folder loads it; a savestate taken in Playing brings the same run
+// back, in the same process (F5, then F8) and in another one (--save-state, --load-state).
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/integration/title_road.h"
+
+namespace title_road {
+namespace {
+
+// The new game with a save: cross on the main menu's first row starts the new-game card dialogue,
+// which finds no save on the card and asks whether to make one; up from its last row (go on
+// without) to its first choice makes the save's folder and files; on the slot page that follows,
+// down from its last row wraps to slot 0, which is written. The game then goes on as without a
+// card: NewGame, Movie, StartingPlay, Playing, its pause and the wait step's cross out of it.
+constexpr char kNewGameWithASave[] =
+    "at 560\nhold START 8\nidle 60\nhold CROSS 6\n"
+    "idle 200\nhold UP 6\nidle 20\nhold CROSS 6\n"
+    "idle 300\nhold DOWN 6\nidle 20\nhold CROSS 6\nwait 300\n";
+
+// The load page: down and cross on the main menu's second row; the page reads the card's header and
+// shows the slots, of which only those holding a save can be chosen: up from the last row comes to
+// slot 0, and cross loads it.
+constexpr char kLoadTheSave[] =
+    "at 560\nhold START 8\nidle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\n"
+    "idle 450\nhold UP 6\nidle 20\nhold CROSS 6\nwait 300\n";
+
+// The road's states before the menus.
+constexpr char kToTheMainMenu[] =
+    "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo LoadingTitle "
+    "Title "
+    "MainMenu";
+
+// The save's folder on the card: the game's prefix and product code, then the disc's save name.
+std::string SaveFolder(const TempDir& dir) {
+  return dir / ("cards/mc0/BESLES-50000" + std::string(qr::fixtures::kTitleSaveFolder));
+}
+
+bool IsFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The lines of `text` starting with `prefix`, each with its boundary (the number right after the
+// prefix) and the rest of the line, in order.
+struct Line {
+  uint64_t boundary;
+  std::string rest;
+  bool operator==(const Line&) const = default;
+};
+std::vector<Line> Lines(const std::string& text, const std::string& prefix) {
+  std::vector<Line> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.compare(0, prefix.size(), prefix) != 0) continue;
+    size_t end = prefix.size();
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+    if (end == prefix.size()) continue;
+    out.push_back({std::stoull(line.substr(prefix.size(), end - prefix.size())), line.substr(end)});
+  }
+  return out;
+}
+
+// The lines at boundaries after `from` and up to `to`.
+std::vector<Line> Between(const std::vector<Line>& lines, uint64_t from, uint64_t to) {
+  std::vector<Line> out;
+  for (const Line& l : lines) {
+    if (l.boundary > from && l.boundary <= to) out.push_back(l);
+  }
+  return out;
+}
+
+// A run that goes back in time writes the same boundaries twice: the lines before the first step
+// back, and those from it on.
+std::pair<std::vector<Line>, std::vector<Line>> Passes(const std::vector<Line>& lines) {
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].boundary <= lines[i - 1].boundary) {
+      return {std::vector<Line>(lines.begin(), lines.begin() + i),
+              std::vector<Line>(lines.begin() + i, lines.end())};
+    }
+  }
+  return {lines, {}};
+}
+
+size_t Distinct(const std::vector<Line>& lines) {
+  std::set<std::string> seen;
+  for (const Line& l : lines) seen.insert(l.rest);
+  return seen.size();
+}
+
+}  // namespace
+
+TEST_F(TitleRoad, TheGamesSaveWritesTheCardAndASecondRunLoadsIt) {
+  std::ofstream(dir_ / "save.txt") << kNewGameWithASave;
+  const Road save = Run(qr::fixtures::TitleDisc(), 1650, "",
+                        "--verbose --autopilot '" + (dir_ / "save.txt") + "'");
+  ASSERT_EQ(save.status, 0) << save.err;
+  EXPECT_EQ(Joined(save.states), std::string(kToTheMainMenu) +
+                                     " NewGame Movie StartingPlay Playing Paused Waiting Playing")
+      << save.err;
+  // Making the save writes every file of it (the icon description, the icon, the four slots, the
+  // header); the slot chosen then is written again, and the header with its summary.
+  const std::string folder = SaveFolder(dir_);
+  for (const char* file :
+       {"icon.sys", "zorbi.ico", "bank0.dat", "bank1.dat", "bank2.dat", "bank3.dat", "head.dat"}) {
+    EXPECT_TRUE(IsFile(folder + "/" + file)) << file;
+  }
+  const std::string write = "[quillrun] saves: Write mc0/0 save 'ZORBI' file '";
+  EXPECT_EQ(Count(save.err, "[quillrun] saves: Create mc0/0 save 'ZORBI'"), 1u) << save.err;
+  const size_t header = save.err.find(write + "head.dat' 2048 bytes");
+  ASSERT_NE(header, std::string::npos) << save.err;
+  const size_t slot = save.err.find(write + "bank0.dat' 62464 bytes", header);
+  ASSERT_NE(slot, std::string::npos) << save.err;
+  EXPECT_NE(save.err.find(write + "head.dat' 2048 bytes", slot), std::string::npos) << save.err;
+  EXPECT_FALSE(Has(save.err, "refused by the storage")) << save.err;
+  // The slot holds the game's record: its chunk name is the title's.
+  EXPECT_TRUE(Has(ReadWhole(folder + "/bank0.dat"), std::string("\5\0\0\0title", 9)));
+
+  // A second run on the same card: the load page finds the save in slot 0 and reads it, and the
+  // game loads the saved chunk again (LoadingLevel) and plays on.
+  keep_cards_ = true;
+  std::ofstream(dir_ / "load.txt") << kLoadTheSave;
+  const Road load = Run(qr::fixtures::TitleDisc(), 1600, "QR_CHUNK_LOG=1",
+                        "--verbose --autopilot '" + (dir_ / "load.txt") + "'");
+  ASSERT_EQ(load.status, 0) << load.err;
+  EXPECT_EQ(Joined(load.states), std::string(kToTheMainMenu) +
+                                     " LoadingLevel StartingPlay Playing Paused Waiting Playing")
+      << load.err;
+  EXPECT_TRUE(Has(load.err, "[quillrun] saves: Read mc0/0 save 'ZORBI' file 'head.dat' 2048 bytes"))
+      << load.err;
+  EXPECT_TRUE(
+      Has(load.err, "[quillrun] saves: Read mc0/0 save 'ZORBI' file 'bank0.dat' 62464 bytes"))
+      << load.err;
+  EXPECT_EQ(Count(load.err, "the focus is 'title'"), 2u) << load.err;
+  EXPECT_FALSE(Has(load.err, "trap in game code")) << load.err;
+}
+
+// F5 on Playing's first boundary and F8 later: the run goes back to that boundary and plays the
+// same boundaries again with the same game memory (QR_DIAG_MEMHASH: the whole 32 MiB at each
+// boundary), the same state trace and the same pictures. The audio hashes are not compared: the
+// disc has no sound yet, and they are counted in chunks from the run's start, not by boundary.
+TEST_F(TitleRoad, F5InPlayingAndF8LaterBringBackTheSameRun) {
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
+  const Road road = Run(
+      qr::fixtures::TitleDisc(), 1000, "QR_DIAG_MEMHASH=888-960@32768",
+      "--autopilot '" + (dir_ / "plan.txt") + "' --inject-key F5@887-887 --inject-key F8@960-960");
+  ASSERT_EQ(road.status, 0) << road.err;
+  // The keys' slot file, in the data folder (the test's own, unless a folder beside quillrun is).
+  const std::string key = "[quillrun] savestate: F5 -> slot 0 (";
+  const size_t at = road.err.find(key);
+  ASSERT_NE(at, std::string::npos) << road.err;
+  const std::string slot =
+      road.err.substr(at + key.size(), road.err.find(") @887\n", at) - at - key.size());
+  EXPECT_TRUE(Has(road.err, "[quillrun] savestate: saved " + slot + " at boundary 887 ("))
+      << road.err;
+  EXPECT_TRUE(Has(road.err, "[quillrun] savestate: loaded " + slot + " (boundary 887, "))
+      << road.err;
+  struct Output {
+    const char* label;
+    std::vector<Line> lines;  // the boundaries after the save
+  };
+  const std::string harness = dir_ / "harness";
+  const Output outputs[] = {
+      {"state trace", Between(Lines(ReadWhole(harness + "/state.trace"), ""), 887, 960)},
+      {"memory hashes", Between(Lines(road.err, "[qr.memhash] b "), 887, 960)},
+      {"picture hashes", Between(Lines(ReadWhole(harness + "/frames.fhash"), ""), 887, 960)},
+  };
+  for (const Output& o : outputs) {
+    SCOPED_TRACE(o.label);
+    const auto [saved, loaded] = Passes(o.lines);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved, loaded);
+  }
+  // The span holds the pause and its fades: the pictures are not all one.
+  EXPECT_GT(Distinct(Between(Lines(ReadWhole(harness + "/frames.fhash"), ""), 887, 960)), 2u);
+}
+
+// The same in two processes: a state saved at Playing's first boundary by one run and loaded by a
+// second gives the second the first's game memory, state trace and pictures at every boundary after
+// it. The second run's autopilot starts at the step the first one's was in (the wait that leaves
+// the pause), and its state trace begins with the state it finds, Playing.
+TEST_F(TitleRoad, AStateSavedInPlayingLoadsTheSameRunInAnotherProcess) {
+  restart_ = true;
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
+  const std::string state = dir_ / "playing.state";
+  const Road first =
+      Run(qr::fixtures::TitleDisc(), 960, "QR_DIAG_MEMHASH=888-960@32768",
+          "--autopilot '" + (dir_ / "plan.txt") + "' --save-state '" + state + "@887'");
+  if (Has(first.err, "[quillrun] restart for "))
+    GTEST_SKIP() << "this host refuses the restart: " << first.err;
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_TRUE(Has(first.err, "[quillrun] savestate: saved " + state + " at boundary 887 ("))
+      << first.err;
+  const std::string harness = dir_ / "harness";
+  const std::vector<Line> trace = Lines(ReadWhole(harness + "/state.trace"), "");
+  const std::vector<Line> pictures = Lines(ReadWhole(harness + "/frames.fhash"), "");
+
+  std::ofstream(dir_ / "wait.txt") << "wait 60\n";
+  const Road second = Run(qr::fixtures::TitleDisc(), 960, "QR_DIAG_MEMHASH=888-960@32768",
+                          "--autopilot '" + (dir_ / "wait.txt") + "' --load-state '" + state + "'");
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_TRUE(Has(second.err, "[quillrun] savestate: loaded " + state + " (boundary 887, "))
+      << second.err;
+  // Every section of the state has its owner in the new process (the movie player's among them).
+  EXPECT_FALSE(Has(second.err, "has no owner in this build")) << second.err;
+  const std::vector<Line> trace_after = Lines(ReadWhole(harness + "/state.trace"), "");
+  ASSERT_FALSE(trace_after.empty());
+  EXPECT_EQ(trace_after.front(), (Line{888, ",12,Playing"}));
+  EXPECT_EQ(Between(trace, 887, 960), Between(trace_after, 888, 960));
+  const std::vector<Line> memory = Between(Lines(first.err, "[qr.memhash] b "), 887, 960);
+  EXPECT_EQ(memory.size(), 73u);
+  EXPECT_EQ(memory, Between(Lines(second.err, "[qr.memhash] b "), 887, 960));
+  EXPECT_EQ(Between(pictures, 887, 960),
+            Between(Lines(ReadWhole(harness + "/frames.fhash"), ""), 887, 960));
+}
+
+}  // namespace title_road
