@@ -17,14 +17,14 @@ namespace {
 constexpr char kLevelWaiting[] =
     "'level' SM2 waiting to load, RM2 waiting to load; depth 1, keep depth 1; not in";
 constexpr char kLevelLoaded[] = "'level' SM2 loaded, RM2 loaded; depth 1, keep depth 1; in, scenery shown";
-constexpr char kTitleReady[] = "game state @ boundary 555: LoadingTitle (6) <- QuorrelLogo (5), next Title (7)\n";
+constexpr char kTitleReady[] = "game state @ boundary 556: LoadingTitle (6) <- QuorrelLogo (5), next Title (7)\n";
 constexpr char kNewGame[] = "game state @ boundary 814: NewGame (10) <- MainMenu (8), next NoState (24)\n";
 
 }  // namespace
 
 // The title chunk's link (no hulls: followed wherever the focus is) makes the level's loader one
 // link deep; the command line's RB makes LoadingTitle wait for linked chunks too, so Title comes
-// once the level is in (@555, not @494 as without the level). The new game's reset keeps both
+// once the level is in (@556, not @495 as without the level). The new game's reset keeps both
 // chunks loaded and the flow goes from NewGame through Movie and StartingPlay into Playing with no
 // LoadingLevel. Where the road stops: the focus stays on the title's chunk, since the streaming
 // follows the main character (or the camera in camera modes 1 and 2) and this disc has neither.
