@@ -5,13 +5,21 @@
 
 #include "tools/bench/module_bench.h"
 
-extern "C" void Z_gameZ_chunk_streaming(void* instance);
+extern "C" {
+void Z_gameZ_chunk_streaming(void* instance);
+uint32_t Z_gameZ_chunk_streaming_ready(void* instance);
+}
 
 namespace {
 
 void BM_StepChunkLoading64(benchmark::State& state) {
   qr::bench::ModuleBench module;
-  module.Run(&Z_gameZ_chunk_streaming);  // builds the level and loads every chunk
+  // Asking whether it is ready builds the level and loads every chunk (the workload traps when
+  // that failed).
+  if (module.Answer(&Z_gameZ_chunk_streaming_ready) != 1) {
+    return state.SkipWithError(
+        "the chunk streaming set-up does not leave every one of its 64 loaders loaded");
+  }
   for (auto _ : state) module.Run(&Z_gameZ_chunk_streaming);
   state.SetItemsProcessed(state.iterations() * 64);
 }

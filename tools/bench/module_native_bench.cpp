@@ -100,7 +100,8 @@ qr::bench::ModuleBench& Module() {
 }
 
 // Whether the chunk streaming set-up reached its loaded steady state, on both sides (the first
-// call makes the set-up on each): the workload is skipped when it did not.
+// call makes the set-up on each). When it did not, its benchmark fails with a line saying so and
+// the workload is left out of the same-end-state check, so that the others still run.
 uint32_t g_native_streaming_ready = 0;
 void NativeStreamingReady() { g_native_streaming_ready = qrnat_ChunkStreamingReady(); }
 bool StreamingReady() {
