@@ -1,20 +1,36 @@
-// qr-title-disc PATH: writes the synthetic title disc (tests/fixtures/title_disc.h) to PATH, for
-// `make run ARGS="--iso PATH"`.
+// qr-title-disc [--crate] [--level] PATH: writes the synthetic title disc
+// (tests/fixtures/title_disc.h) to PATH, for `make run ARGS="--iso PATH"`. --crate places the
+// crate in the title chunk, --level links the level chunk from it.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "tests/fixtures/title_disc.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: qr-title-disc PATH\n");
+  qr::fixtures::TitleDisc disc;
+  const char* path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--crate") == 0) {
+      disc.PlaceCrate();
+    } else if (std::strcmp(argv[i], "--level") == 0) {
+      disc.LinkLevel();
+    } else if (argv[i][0] != '-' && path == nullptr) {
+      path = argv[i];
+    } else {
+      path = nullptr;
+      break;
+    }
+  }
+  if (path == nullptr) {
+    std::fprintf(stderr, "usage: qr-title-disc [--crate] [--level] PATH\n");
     return 2;
   }
   std::string error;
-  if (!qr::fixtures::TitleDisc().Write(argv[1], &error)) {
+  if (!disc.Write(path, &error)) {
     std::fprintf(stderr, "qr-title-disc: %s\n", error.c_str());
     return 1;
   }
-  std::printf("qr-title-disc: wrote %s\n", argv[1]);
+  std::printf("qr-title-disc: wrote %s\n", path);
   return 0;
 }

@@ -52,32 +52,26 @@ TEST_F(TitleRoad, TheMenusLeadIntoPlaying) {
 }
 
 // The crate on the road: the title chunk's RM2 places a plain game object (an object node with
-// motion) above the floor. The chunk loads with it and the menus run as before; where the road stops
-// today: the new game's level reset puts every object node back at its placement through slots 35,
-// 20 and 21 of the object node's class table, which no port binds (the retail class table's
-// entries are not given), so the game stops at its first such call with the BAD INDEX line and
-// status 70, before Playing (docs/title-disc.md).
-TEST_F(TitleRoad, TheCrateStopsAtTheNewGamesReset) {
+// motion) above the floor. The chunk loads with it and the menus run as before; the new game's
+// level reset puts every object node back at its placement through slots 35, 20 and 21 of the
+// object node's class table, which the disc's data image fills (docs/title-disc.md, "Class
+// tables"), and the road goes on into Playing. The physics world holds no body: the crate, a plain
+// object with no model or hulls, makes none.
+TEST_F(TitleRoad, TheCrateGoesThroughTheNewGamesResetIntoPlaying) {
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
   qr::fixtures::TitleDisc disc;
   disc.PlaceCrate();
   const Road road = Run(disc, 1000, "QR_CHUNK_LOG=1 QR_TRACE_BODIES_ALL=1",
                         "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 30");
-  EXPECT_EQ(road.status, 70) << road.err;
+  EXPECT_EQ(road.status, 0) << road.err;
   EXPECT_TRUE(Has(road.err, "'title' SM2 loaded, RM2 loaded; depth 0, keep depth 0; in, scenery shown"))
       << road.err;
   EXPECT_EQ(Joined(road.states),
             "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo "
-            "LoadingTitle Title MainMenu NewGame")
+            "LoadingTitle Title MainMenu NewGame Movie StartingPlay Playing Paused Waiting Playing")
       << road.err;
-  EXPECT_TRUE(Has(road.err, "[quillrun] call_indirect BAD INDEX: 0 (0x00000000), table size "))
-      << road.err;
-  EXPECT_TRUE(Has(road.err, ", the caller expects (i32) -> nil\n[quillrun] trap in game code: "
-                            "Invalid call_indirect or return_call_indirect (code 6)\n"))
-      << road.err;
-  // The physics world is made with the game's start and holds no body: the crate, a plain object
-  // with no model or hulls, gives it none up to the new game's last sample before the stop.
-  const size_t sample = road.err.find("[bodies] @811 world 0x");
+  EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
+  const size_t sample = road.err.find("[bodies] @991 world 0x");
   ASSERT_NE(sample, std::string::npos) << road.err;
   EXPECT_TRUE(Has(road.err.substr(sample, road.err.find('\n', sample) - sample),
                   ": 0 bodies in 200 slots (used 0)"))
