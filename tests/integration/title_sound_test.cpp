@@ -77,6 +77,7 @@ TEST_F(TitleRoad, TheStartUpFindsTheStreamBanks) {
 // asked for by script commands, cutscenes and the credits, and the title chunk holds no script),
 // so both banks stay loaded and no stream plays.
 TEST_F(TitleRoad, TheMenuSoundsReachTheMixer) {
+  harness_ = true;
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
   const std::string plan = "--autopilot '" + (dir_ / "plan.txt") + "'";
   const Road road = Run(qr::fixtures::TitleDisc(), 840, "", plan);
