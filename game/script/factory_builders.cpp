@@ -21,7 +21,8 @@ const OwnClassEntry kConditionBuilderTable[3] = {
 };
 
 bool RegisterOwnBuilder(ObjectBuilderList* list, const OwnClassEntry* table) {
-  auto* builder = static_cast<ObjectBuilder*>(QR_ALLOCATE(sizeof(ObjectBuilder), "ScriptFactoryBuilder"));
+  auto* builder =
+      static_cast<ObjectBuilder*>(QR_ALLOCATE(sizeof(ObjectBuilder), "ScriptFactoryBuilder"));
   if (builder == nullptr) return false;
   builder->table = GuestAddress(table);
   if (RegisterObjectBuilder(list, builder)) return true;

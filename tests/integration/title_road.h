@@ -139,7 +139,8 @@ inline std::string SilentChunk() {
   return text;
 }
 
-// The audio hash's chunks (audio.ahash: a line per 4,800 mixed frames, six boundaries) {number, hash}, the last (partial) chunk left out.
+// The audio hash's chunks {number, hash} (audio.ahash: a line per 4,800 mixed frames, six
+// boundaries), the last (partial) chunk left out.
 inline std::vector<std::pair<int, std::string>> Chunks(const std::string& ahash) {
   std::vector<std::pair<int, std::string>> chunks;
   std::istringstream lines(ahash);

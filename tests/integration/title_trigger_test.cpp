@@ -31,8 +31,10 @@ int FirstSound(const std::string& ahash) {
 TEST_F(TitleRoad, TheBellsScriptPlaysTheLevelsSoundAndMusic) {
   const Road plain = Run(qr::fixtures::TitleDisc(), kAfterTheRing);
   EXPECT_EQ(plain.status, 0) << plain.err;
-  EXPECT_TRUE(Has(plain.err, "banks stored=3 refused=0 bytes=11520; plays=0 refused=0; music plays=0 starts=0 "))
+  EXPECT_TRUE(Has(plain.err,
+                  "banks stored=3 refused=0 bytes=11520; plays=0 refused=0; music plays=0 "))
       << plain.err;
+  EXPECT_TRUE(Has(plain.err, "music plays=0 starts=0 ")) << plain.err;
   EXPECT_EQ(FirstSound(HarnessFile("audio.ahash")), -1);
 
   qr::fixtures::TitleDisc disc;
@@ -40,9 +42,11 @@ TEST_F(TitleRoad, TheBellsScriptPlaysTheLevelsSoundAndMusic) {
   const Road road = Run(disc, kAfterTheRing);
   EXPECT_EQ(road.status, 0) << road.err;
   EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
-  EXPECT_TRUE(Has(road.err, "banks stored=4 refused=0 bytes=23040; plays=1 refused=0; music plays=1 starts=1 "))
+  EXPECT_TRUE(Has(road.err,
+                  "banks stored=4 refused=0 bytes=23040; plays=1 refused=0; music plays=1 "))
       << road.err;
   const std::string ahash = HarnessFile("audio.ahash");
+  EXPECT_TRUE(Has(road.err, "music plays=1 starts=1 ")) << road.err;
   EXPECT_EQ(FirstSound(ahash), 83) << ahash;
 
   const Road again = Run(disc, kAfterTheRing);

@@ -170,7 +170,8 @@ QT_TEST(GameContext, Construction) {
   const auto* newest = GuestPointer<ObjectBuilderNode>(list->last);
   QT_ASSERT_NE(newest, nullptr);
   const auto* conditions = GuestPointer<ObjectBuilder>(newest->value);
-  const auto* commands = GuestPointer<ObjectBuilder>(GuestPointer<ObjectBuilderNode>(newest->previous)->value);
+  const auto* older = GuestPointer<ObjectBuilderNode>(newest->previous);
+  const auto* commands = GuestPointer<ObjectBuilder>(older->value);
   const u32 condition = CallClassTable<u32>(conditions, kBuilderBuildSlot, 0u, kBuildCondition);
   const u32 command = CallClassTable<u32>(commands, kBuilderBuildSlot, 11u, kBuildCommand);
   QT_EXPECT_NE(condition, 0u);
