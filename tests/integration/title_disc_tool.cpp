@@ -1,6 +1,7 @@
-// qr-title-disc [--crate] [--level] PATH: writes the synthetic title disc
+// qr-title-disc [--crate] [--level] [--trigger] PATH: writes the synthetic title disc
 // (tests/fixtures/title_disc.h) to PATH, for `make run ARGS="--iso PATH"`. --crate places the
-// crate in the title chunk, --level links the level chunk from it.
+// crate in the title chunk, --level links the level chunk from it, --trigger places the scripted
+// bell with the level's sound.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
       disc.PlaceCrate();
     } else if (std::strcmp(argv[i], "--level") == 0) {
       disc.LinkLevel();
+    } else if (std::strcmp(argv[i], "--trigger") == 0) {
+      disc.PlaceTrigger();
     } else if (argv[i][0] != '-' && path == nullptr) {
       path = argv[i];
     } else {
@@ -23,7 +26,7 @@ int main(int argc, char** argv) {
     }
   }
   if (path == nullptr) {
-    std::fprintf(stderr, "usage: qr-title-disc [--crate] [--level] PATH\n");
+    std::fprintf(stderr, "usage: qr-title-disc [--crate] [--level] [--trigger] PATH\n");
     return 2;
   }
   std::string error;

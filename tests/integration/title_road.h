@@ -15,8 +15,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/verify/hashers.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/fixtures/title_disc.h"
 
@@ -152,6 +154,31 @@ inline std::string Joined(const std::vector<std::string>& names) {
   std::string out;
   for (const std::string& name : names) out += (out.empty() ? "" : " ") + name;
   return out;
+}
+
+// The hash of a chunk of silence, as the run's audio hash writes it.
+inline std::string SilentChunk() {
+  uint64_t silent = 0;
+  orvo::verify::AudioHasher hasher([&silent](uint64_t, uint64_t h) { silent = h; });
+  const std::vector<float> zeros(2 * orvo::verify::AudioHasher::kChunkFrames, 0.0f);
+  hasher.Push(zeros.data(), orvo::verify::AudioHasher::kChunkFrames);
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(silent));
+  return text;
+}
+
+// The audio hash's chunks {number, hash} (audio.ahash: a line per 4,800 mixed frames, six
+// boundaries), the last (partial) chunk left out.
+inline std::vector<std::pair<int, std::string>> Chunks(const std::string& ahash) {
+  std::vector<std::pair<int, std::string>> chunks;
+  std::istringstream lines(ahash);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t comma = line.find(',');
+    if (comma != std::string::npos)
+      chunks.emplace_back(std::stoi(line.substr(0, comma)), line.substr(comma + 1));
+  }
+  if (!chunks.empty()) chunks.pop_back();
+  return chunks;
 }
 
 // The autopilot plays the menus: start on the title opens the main menu (its rows name texts the
