@@ -29,6 +29,7 @@ int FirstSound(const std::string& ahash) {
 // stored beside the menus' three; the sound and the stream reach the mixer in chunk 83 (boundaries
 // 498 on), where the default disc is silent until the first menu press. Two runs mix the same.
 TEST_F(TitleRoad, TheBellsScriptPlaysTheLevelsSoundAndMusic) {
+  harness_ = true;
   const Road plain = Run(qr::fixtures::TitleDisc(), kAfterTheRing);
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_TRUE(Has(plain.err,
@@ -82,7 +83,9 @@ TEST_F(TitleRoad, ADamagedBellNeverTrapsTheGame) {
     const Road road = Run(disc, kAfterTheRing);
     EXPECT_EQ(road.status, 0) << road.err;
     EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
-    if (c.line[0] != '\0') EXPECT_TRUE(Has(road.err, c.line)) << road.err;
+    if (c.line[0] != '\0') {
+      EXPECT_TRUE(Has(road.err, c.line)) << road.err;
+    }
     EXPECT_TRUE(Has(road.err, c.audio)) << road.err;
   }
 }

@@ -230,7 +230,7 @@ QT_TEST(Designators, MessagesHandedToTheNode) {
   QT_ASSERT_TRUE(message != nullptr);
   const struct {
     EventCaller* event;
-    int queued;  // the node's queue-behaviour calls after it
+    u32 queued;  // the node's queue-behaviour calls after it
   } cases[] = {{&start->head, 1}, {&message->head, 1}};
   for (const auto& c : cases) {
     ReferenceRecord* kept = AddRecordReference(&c.event->reference, c.event);
