@@ -1,6 +1,6 @@
-// qr-title-disc [--crate] [--level] PATH: writes the synthetic title disc
+// qr-title-disc [--crate] [--level] [--view] PATH: writes the synthetic title disc
 // (tests/fixtures/title_disc.h) to PATH, for `make run ARGS="--iso PATH"`. --crate places the
-// crate in the title chunk, --level links the level chunk from it.
+// crate in the title chunk, --level links the level chunk from it, --view draws its floor.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
       disc.PlaceCrate();
     } else if (std::strcmp(argv[i], "--level") == 0) {
       disc.LinkLevel();
+    } else if (std::strcmp(argv[i], "--view") == 0) {
+      disc.PlaceView();
     } else if (argv[i][0] != '-' && path == nullptr) {
       path = argv[i];
     } else {
@@ -23,7 +25,7 @@ int main(int argc, char** argv) {
     }
   }
   if (path == nullptr) {
-    std::fprintf(stderr, "usage: qr-title-disc [--crate] [--level] PATH\n");
+    std::fprintf(stderr, "usage: qr-title-disc [--crate] [--level] [--view] PATH\n");
     return 2;
   }
   std::string error;
