@@ -1,6 +1,6 @@
-// The level drawn on the road: the title chunk's floor as a scenery mesh (TitleDisc::PlaceView)
-// loads with the chunk, its texture and model reach the renderer, and a damaged piece of it never
-// traps the game.
+// The level drawn on the road: the title chunk's floor as a scenery mesh and its placed camera
+// (TitleDisc::PlaceView) load with the chunk, the floor's texture and model reach the renderer,
+// and a damaged piece of either never traps the game.
 #include <cstring>
 #include <string>
 
@@ -25,16 +25,22 @@ std::string Words(std::initializer_list<uint32_t> words) {
   return out;
 }
 
-// Where `pattern` starts in the title chunk's scenery file (a failure when it is not there).
-size_t InScenery(TitleDisc* disc, const std::string& pattern) {
-  const size_t at = ArchiveFile(disc, qr::fixtures::kTitleScenery).find(pattern);
-  EXPECT_NE(at, std::string::npos) << "no such bytes in the title's scenery file";
+// Where `pattern` starts in the title chunk's file `name` (a failure when it is not there).
+size_t In(TitleDisc* disc, const char* name, const std::string& pattern) {
+  const size_t at = ArchiveFile(disc, name).find(pattern);
+  EXPECT_NE(at, std::string::npos) << "no such bytes in " << name;
   return at;
 }
+size_t InScenery(TitleDisc* disc, const std::string& pattern) {
+  return In(disc, qr::fixtures::kTitleScenery, pattern);
+}
 
-void Put(TitleDisc* disc, size_t at, const std::string& bytes) {
-  std::string& file = ArchiveFile(disc, qr::fixtures::kTitleScenery);
+void PutIn(TitleDisc* disc, const char* name, size_t at, const std::string& bytes) {
+  std::string& file = ArchiveFile(disc, name);
   if (at != std::string::npos && at + bytes.size() <= file.size()) file.replace(at, bytes.size(), bytes);
+}
+void Put(TitleDisc* disc, size_t at, const std::string& bytes) {
+  PutIn(disc, qr::fixtures::kTitleScenery, at, bytes);
 }
 
 // The floor's texture header from its sizes on: 2^3 texels a side, one level, PSMCT32, TCC.
@@ -48,9 +54,12 @@ const std::string kMeshesBlock = Words({0x1613, 1});
 // The floor mesh's item: the dropped word, one material, the floor's material.
 const std::string kMeshMaterials = Words({0, 1, qr::fixtures::kTitleFloorMaterial});
 
+// The placed camera's record: no look subtype, a point position subtype, group 0.
+const std::string kCameraSubtypes = Words({3, 0x1C02}) + std::string(1, '\0');
+
 }  // namespace
 
-TEST_F(TitleRoad, TheFloorsGraphicsLoadWithTheTitleChunk) {
+TEST_F(TitleRoad, TheFloorAndTheCameraLoadWithTheTitleChunk) {
   TitleDisc disc;
   disc.PlaceView();
   const Road road = Run(disc, 500, "QR_CHUNK_LOG=1");
@@ -62,9 +71,11 @@ TEST_F(TitleRoad, TheFloorsGraphicsLoadWithTheTitleChunk) {
   EXPECT_TRUE(Has(road.err, "models decoded 1 (refused 0, missing 0)")) << road.err;
   EXPECT_FALSE(Has(road.err, "packet not decoded")) << road.err;
   EXPECT_FALSE(Has(road.err, "scenery:")) << road.err;
+  // The placed camera's record is read whole, its point subtype made by the camera builder.
+  EXPECT_FALSE(Has(road.err, "camera record:")) << road.err;
 }
 
-TEST_F(TitleRoad, ADamagedFloorNeverTrapsTheGame) {
+TEST_F(TitleRoad, ADamagedViewNeverTrapsTheGame) {
   struct Case {
     const char* label;
     void (*damage)(TitleDisc*);
@@ -91,6 +102,12 @@ TEST_F(TitleRoad, ADamagedFloorNeverTrapsTheGame) {
       {"the scenery's meshes block claiming 65,535 meshes",
        [](TitleDisc* d) { Put(d, InScenery(d, kMeshesBlock) + 4, std::string("\xFF\xFF", 2)); },
        "[quillrun] scenery: a meshes block runs past its section; the rest is not read\n"},
+      {"the camera's position subtype claiming a record longer than its item (a zone's)",
+       [](TitleDisc* d) {
+         const char* rm2 = qr::fixtures::kTitleResources;
+         PutIn(d, rm2, In(d, rm2, kCameraSubtypes) + 4, Words({0x1C0F}));
+       },
+       "[quillrun] camera record: position subtype 0x1C0F unknown or cut short; camera refused\n"},
       {"the scenery file cut inside its graphics",
        [](TitleDisc* d) {
          ArchiveFile(d, qr::fixtures::kTitleScenery).resize(InScenery(d, kModelPart) + 64);
