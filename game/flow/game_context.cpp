@@ -34,6 +34,7 @@
 #include "game/render/render_view.h"
 #include "game/render/renderer.h"
 #include "game/render/renderer_controller.h"
+#include "game/script/script_factories.h"
 #include "game/script/script_records.h"
 #include "game/sound/game_pads.h"
 #include "game/sound/movie_controller.h"
@@ -92,6 +93,9 @@ void RegisterBuilders(GameContext* c) {
   // records find their subtypes whatever the retail builders' tables hold. A heap without room for
   // it has said so through the allocation's notice; the records are then refused whole.
   (void)RegisterCameraSubtypeBuilder();
+  // The script factories' own builders, asked before the ten (script_factories.h); a heap without
+  // room for one has said so through the allocation's notice.
+  RegisterScriptFactoryBuilders(list);
 }
 
 // A rate record from a rate word: inner = bits 2-9 and outer = bits 0-7 of its low 16 bits.

@@ -1,6 +1,7 @@
-// qr-title-disc [--crate] [--level] [--view] PATH: writes the synthetic title disc
+// qr-title-disc [--crate] [--level] [--trigger] [--view] PATH: writes the synthetic title disc
 // (tests/fixtures/title_disc.h) to PATH, for `make run ARGS="--iso PATH"`. --crate places the
-// crate in the title chunk, --level links the level chunk from it, --view draws its floor.
+// crate in the title chunk, --level links the level chunk from it, --trigger places the scripted
+// bell with the level's sound, --view draws its floor and places its camera.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
       disc.PlaceCrate();
     } else if (std::strcmp(argv[i], "--level") == 0) {
       disc.LinkLevel();
+    } else if (std::strcmp(argv[i], "--trigger") == 0) {
+      disc.PlaceTrigger();
     } else if (std::strcmp(argv[i], "--view") == 0) {
       disc.PlaceView();
     } else if (argv[i][0] != '-' && path == nullptr) {
@@ -25,7 +28,7 @@ int main(int argc, char** argv) {
     }
   }
   if (path == nullptr) {
-    std::fprintf(stderr, "usage: qr-title-disc [--crate] [--level] [--view] PATH\n");
+    std::fprintf(stderr, "usage: qr-title-disc [--crate] [--level] [--trigger] [--view] PATH\n");
     return 2;
   }
   std::string error;

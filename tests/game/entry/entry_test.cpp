@@ -5,6 +5,7 @@
 #include "game/camera/main_camera.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
+#include "game/core/virtual_call.h"
 #include "game/flow/game_context.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/main_loop.h"
@@ -16,6 +17,7 @@
 #include "game/libc/string.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_streaming.h"
+#include "game/script/object_builder.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/controller_kit.h"
 #include "game/testkit/hud/hud_kit.h"
@@ -165,12 +167,25 @@ QT_TEST(GameContext, Construction) {
   u32 registered = 0;
   for (u32 at = list->last; at != 0 && registered < 20; at = GuestPointer<ObjectBuilderNode>(at)->previous)
     ++registered;
-  QT_EXPECT_EQ(registered, 11u);
+  // The ten retail builders, the camera subtypes' builder and the script factories' two, which are
+  // asked first: a command and a condition read find their factory whatever the retail builders'
+  // tables hold.
+  QT_EXPECT_EQ(registered, 13u);
+  const auto* newest = GuestPointer<ObjectBuilderNode>(list->last);
+  QT_ASSERT_NE(newest, nullptr);
+  const auto* conditions = GuestPointer<ObjectBuilder>(newest->value);
+  const auto* older = GuestPointer<ObjectBuilderNode>(newest->previous);
+  const auto* commands = GuestPointer<ObjectBuilder>(older->value);
+  const u32 condition = CallClassTable<u32>(conditions, kBuilderBuildSlot, 0u, kBuildCondition);
+  const u32 command = CallClassTable<u32>(commands, kBuilderBuildSlot, 11u, kBuildCommand);
+  QT_EXPECT_NE(condition, 0u);
+  QT_EXPECT_NE(command, 0u);
+  QT_EXPECT_EQ(CallClassTable<u32>(conditions, kBuilderBuildSlot, 11u, kBuildCommand), 0u);
 }
 
 // A chunk's camera record read once the game context stands finds its subtypes: the camera
-// subtypes' builder is registered after the ten retail builders, so it is asked first, whatever
-// the retail builders' tables hold (a disc of our own leaves them empty). Without it every camera
+// subtypes' builder is registered after the ten retail builders, so it is asked before them,
+// whatever the retail builders' tables hold (a disc of our own leaves them empty). Without it every camera
 // of a chunk whose record has a subtype was refused.
 QT_TEST(GameContext, CameraRecordsFindTheirSubtypes) {
   const u32 none[] = {0};
