@@ -37,7 +37,9 @@ size_t InScenery(TitleDisc* disc, const std::string& pattern) {
 
 void PutIn(TitleDisc* disc, const char* name, size_t at, const std::string& bytes) {
   std::string& file = ArchiveFile(disc, name);
-  if (at != std::string::npos && at + bytes.size() <= file.size()) file.replace(at, bytes.size(), bytes);
+  if (at != std::string::npos && at + bytes.size() <= file.size()) {
+    file.replace(at, bytes.size(), bytes);
+  }
 }
 void Put(TitleDisc* disc, size_t at, const std::string& bytes) {
   PutIn(disc, qr::fixtures::kTitleScenery, at, bytes);
@@ -64,8 +66,8 @@ TEST_F(TitleRoad, TheFloorAndTheCameraLoadWithTheTitleChunk) {
   disc.PlaceView();
   const Road road = Run(disc, 500, "QR_CHUNK_LOG=1");
   ASSERT_EQ(road.status, 0) << road.err;
-  EXPECT_EQ(Joined(road.states), "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo "
-                                 "LoadingTitle Title");
+  EXPECT_EQ(Joined(road.states), "WaitingForLoader Starting WaitingForPad CheckingCard "
+                                 "MallowbyLogo QuorrelLogo LoadingTitle Title");
   // The pictures' sixteen panels and the floor's checker; the floor's one part decoded.
   EXPECT_TRUE(Has(road.err, "textures 17 (failed 0)")) << road.err;
   EXPECT_TRUE(Has(road.err, "models decoded 1 (refused 0, missing 0)")) << road.err;
@@ -83,7 +85,9 @@ TEST_F(TitleRoad, ADamagedViewNeverTrapsTheGame) {
   };
   const Case cases[] = {
       {"the texture's header claiming 2^15 texels a side",
-       [](TitleDisc* d) { Put(d, InScenery(d, kTextureSizes), std::string("\x0F\x00\x0F\x00", 4)); },
+       [](TitleDisc* d) {
+         Put(d, InScenery(d, kTextureSizes), std::string("\x0F\x00\x0F\x00", 4));
+       },
        "decode failed: texture size power out of range (psm 0 upload 0 32768x32768 levels 1)\n"},
       {"the texture's item claiming 4 GiB",
        [](TitleDisc* d) { Put(d, InScenery(d, kTextureSizes) - 8, Words({0xFFFFFFF0u})); },

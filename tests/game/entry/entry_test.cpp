@@ -185,8 +185,8 @@ QT_TEST(GameContext, Construction) {
 
 // A chunk's camera record read once the game context stands finds its subtypes: the camera
 // subtypes' builder is registered after the ten retail builders, so it is asked before them,
-// whatever the retail builders' tables hold (a disc of our own leaves them empty). Without it every camera
-// of a chunk whose record has a subtype was refused.
+// whatever the retail builders' tables hold (a disc of our own leaves them empty). Without it
+// every camera of a chunk whose record has a subtype was refused.
 QT_TEST(GameContext, CameraRecordsFindTheirSubtypes) {
   const u32 none[] = {0};
   QT_ASSERT_NE(CreateGameContext(1, none), nullptr);
