@@ -1,7 +1,8 @@
-// qr-title-disc [--crate] [--level] [--trigger] PATH: writes the synthetic title disc
+// qr-title-disc [--crate] [--level] [--trigger] [--view] PATH: writes the synthetic title disc
 // (tests/fixtures/title_disc.h) to PATH, for `make run ARGS="--iso PATH"`. --crate places the
 // crate in the title chunk, --level links the level chunk from it, --trigger places the scripted
-// bell with the level's sound.
+// bell with the level's sound, --view draws its floor and places its camera
+// (after the others, which write the chunk's files anew, whatever the order of the options).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 int main(int argc, char** argv) {
   qr::fixtures::TitleDisc disc;
   const char* path = nullptr;
+  bool view = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--crate") == 0) {
       disc.PlaceCrate();
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
       disc.LinkLevel();
     } else if (std::strcmp(argv[i], "--trigger") == 0) {
       disc.PlaceTrigger();
+    } else if (std::strcmp(argv[i], "--view") == 0) {
+      view = true;
     } else if (argv[i][0] != '-' && path == nullptr) {
       path = argv[i];
     } else {
@@ -26,9 +30,10 @@ int main(int argc, char** argv) {
     }
   }
   if (path == nullptr) {
-    std::fprintf(stderr, "usage: qr-title-disc [--crate] [--level] [--trigger] PATH\n");
+    std::fprintf(stderr, "usage: qr-title-disc [--crate] [--level] [--trigger] [--view] PATH\n");
     return 2;
   }
+  if (view) disc.PlaceView();
   std::string error;
   if (!disc.Write(path, &error)) {
     std::fprintf(stderr, "qr-title-disc: %s\n", error.c_str());
