@@ -1,7 +1,7 @@
-// qr-title-disc [--crate] [--level] [--trigger] PATH: writes the synthetic title disc
+// qr-title-disc [--crate] [--level] [--trigger] [--menus] PATH: writes the synthetic title disc
 // (tests/fixtures/title_disc.h) to PATH, for `make run ARGS="--iso PATH"`. --crate places the
 // crate in the title chunk, --level links the level chunk from it, --trigger places the scripted
-// bell with the level's sound.
+// bell with the level's sound, --menus adds the font, the icons, the logo and the menus' texts.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
       disc.LinkLevel();
     } else if (std::strcmp(argv[i], "--trigger") == 0) {
       disc.PlaceTrigger();
+    } else if (std::strcmp(argv[i], "--menus") == 0) {
+      disc.PlaceMenus();
     } else if (argv[i][0] != '-' && path == nullptr) {
       path = argv[i];
     } else {
@@ -26,7 +28,7 @@ int main(int argc, char** argv) {
     }
   }
   if (path == nullptr) {
-    std::fprintf(stderr, "usage: qr-title-disc [--crate] [--level] [--trigger] PATH\n");
+    std::fprintf(stderr, "usage: qr-title-disc [--crate] [--level] [--trigger] [--menus] PATH\n");
     return 2;
   }
   std::string error;
