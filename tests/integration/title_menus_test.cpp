@@ -193,8 +193,9 @@ TEST_F(TitleRoad, TheMenusFilesMoveOnlyTheStartUpsBoundaries) {
 }
 
 // One menu file damaged at a time: the run goes on to the main menu with status 0 and no trap in
-// game code; a font that cannot be used draws no text, and a texture record that cannot be read
-// or decoded gives the graphics service's line.
+// game code; a font that cannot be used draws no text (one whose reference glyph is 0 wide makes
+// quads that are not finite, which the host refuses), and a texture record that cannot be read or
+// decoded gives the graphics service's line.
 TEST_F(TitleRoad, ADamagedMenuFileNeverTrapsTheGame) {
   using qr::fixtures::FontFile;
   static constexpr char kDamagedTexture[] =
@@ -225,7 +226,7 @@ TEST_F(TitleRoad, ADamagedMenuFileNeverTrapsTheGame) {
          for (qr::fixtures::FontGlyph& g : f.glyph_table) g[2] = 0.0f;
          ArchiveBytes(d, qr::fixtures::kTitleFont) = qr::fixtures::FontBytes(f);
        },
-       ""},
+       "text quads 0,"},
       {"the font cut inside its page's texture",
        [](TitleDisc* d) { ArchiveBytes(d, qr::fixtures::kTitleFont).resize(200); }, kDamagedTexture},
       {"the font page's texture claiming 4 GiB",
