@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/fixtures/ppm.h"
@@ -66,28 +65,38 @@ const DrawnText* Find(const std::vector<DrawnText>& texts, const std::string& te
   return nullptr;
 }
 
-// The glyphs of a drawn text as the picture shows them: along the middle of the glyphs' blocks
-// (their upper part: the font's blocks stand in the top of their cells), each run of the glyph
-// colour is an "x", and a gap wider than a block between two runs a space.
-std::string GlyphsSeen(const Ppm& picture, const DrawnText& d) {
+// Whether the picture's rectangle [x0, x1) x [y0, y1) of screen pixels, less two of its pixels at
+// each edge (where an edge's rasterising and a neighbour's blend may reach), holds a pixel of the
+// glyph colour.
+bool Inked(const Ppm& picture, float x0, float y0, float x1, float y1) {
   const float sx = float(picture.width) / kScreenWidth, sy = float(picture.height) / kScreenHeight;
-  const float block = float(qr::fixtures::kTitleGlyphHeight) / qr::fixtures::kTitleGlyphCell;
-  const int y = int((d.box[1] + (d.box[3] - d.box[1]) * block / 2) * sy);
-  std::vector<std::pair<int, int>> runs;  // [first, last] pixels
-  for (int x = int(d.box[0] * sx) - 2; x <= int(d.box[2] * sx) + 2; ++x) {
-    if (x < 0 || x >= picture.width) continue;
-    if (!IsShadeOf(picture.At(x, y), qr::fixtures::kTitleGlyphColour)) continue;
-    if (!runs.empty() && runs.back().second == x - 1) {
-      runs.back().second = x;
-    } else {
-      runs.push_back({x, x});
+  for (int y = int(y0 * sy) + 2; y < int(y1 * sy) - 2; ++y) {
+    for (int x = int(x0 * sx) + 2; x < int(x1 * sx) - 2; ++x) {
+      if (IsShadeOf(picture.At(x, y), qr::fixtures::kTitleGlyphColour)) return true;
     }
   }
+  return false;
+}
+
+// The glyphs of a drawn text as the picture shows them: the text's box holds one cell a character
+// (every glyph of the font advances a cell). A cell whose glyph shape (the upper left of the cell)
+// holds a pixel of the glyph colour is an "x", one with none a space; ink in the texel and a half
+// under the shapes (above the next menu row's glyphs) is a "?": a glyph drawn upside down or out
+// of its place.
+std::string GlyphsSeen(const Ppm& picture, const DrawnText& d, size_t characters) {
+  const float cell = qr::fixtures::kTitleGlyphCell;
+  const float advance = (d.box[2] - d.box[0]) / float(characters);
+  const float width = advance * qr::fixtures::kTitleGlyphWidth / cell;
+  const float texel = (d.box[3] - d.box[1]) / cell;
+  const float shape_bottom = d.box[1] + texel * qr::fixtures::kTitleGlyphHeight;
   std::string out;
-  for (size_t n = 0; n < runs.size(); ++n) {
-    const int width = runs[n].second - runs[n].first + 1;
-    if (n > 0 && runs[n].first - runs[n - 1].second - 1 > width) out += ' ';
-    out += 'x';
+  for (size_t k = 0; k < characters; ++k) {
+    const float left = d.box[0] + advance * float(k);
+    if (Inked(picture, left, shape_bottom, left + advance, shape_bottom + 1.5f * texel)) {
+      out += '?';
+    } else {
+      out += Inked(picture, left, d.box[1], left + width, shape_bottom) ? 'x' : ' ';
+    }
   }
   return out;
 }
@@ -169,7 +178,7 @@ TEST_F(TitleRoad, TheMainMenuDrawsItsRowsTextsWithTheDiscsFont) {
   Ppm picture;
   ASSERT_TRUE(picture.Read(HarnessPath("frame_000600.ppm")));
   for (const DrawnText* d : {rows[0], rows[1], rows[2], select, back}) {
-    EXPECT_EQ(GlyphsSeen(picture, *d), Pattern(d->text)) << d->text;
+    EXPECT_EQ(GlyphsSeen(picture, *d, d->text.size()), Pattern(d->text)) << d->text;
   }
   EXPECT_TRUE(IsShadeOf(picture.At(picture.width / 2, picture.height / 4),
                         qr::fixtures::kTitleLogoColour))
