@@ -141,9 +141,8 @@ TEST_F(TitleRoad, TheMainMenuDrawsItsRowsTextsWithTheDiscsFont) {
                           "--autopilot '" + plan + "'");
     ASSERT_EQ(road.status, 0) << road.err;
     ASSERT_EQ(road.states.back(), "MainMenu") << Joined(road.states);
-    EXPECT_TRUE(Has(road.err, "textures " + std::to_string(2 * 8 + qr::fixtures::kTitleIconSprites + 2) +
-                                  " (failed 0)"))
-        << road.err;
+    const uint32_t textures = 2 * 8 + qr::fixtures::kTitleIconSprites + 2;
+    EXPECT_TRUE(Has(road.err, "textures " + std::to_string(textures) + " (failed 0)")) << road.err;
     EXPECT_FALSE(Has(road.err, "text quads 0,")) << road.err;
     hashes[n] = HarnessFile("frames.fhash");
     pictures[n] = HarnessFile("frame_000600.ppm");
@@ -207,6 +206,7 @@ TEST_F(TitleRoad, TheMenusFilesMoveOnlyTheStartUpsBoundaries) {
 // decoded gives the graphics service's line.
 TEST_F(TitleRoad, ADamagedMenuFileNeverTrapsTheGame) {
   using qr::fixtures::FontFile;
+  static const std::string kFourGiB("\xF0\xFF\xFF\xFF", 4);  // a size word
   static constexpr char kDamagedTexture[] =
       "[qr.gfx] a texture record is damaged or too big: its texels are not read\n";
   struct Case {
@@ -237,22 +237,23 @@ TEST_F(TitleRoad, ADamagedMenuFileNeverTrapsTheGame) {
        },
        "text quads 0,"},
       {"the font cut inside its page's texture",
-       [](TitleDisc* d) { ArchiveBytes(d, qr::fixtures::kTitleFont).resize(200); }, kDamagedTexture},
+       [](TitleDisc* d) { ArchiveBytes(d, qr::fixtures::kTitleFont).resize(200); },
+       kDamagedTexture},
       {"the font page's texture claiming 4 GiB",
        [](TitleDisc* d) {
          // The page count, the two ids, then the texture record's size word.
-         ArchiveBytes(d, qr::fixtures::kTitleFont).replace(12, 4, std::string("\xF0\xFF\xFF\xFF", 4));
+         ArchiveBytes(d, qr::fixtures::kTitleFont).replace(12, 4, kFourGiB);
        },
        kDamagedTexture},
       {"the font page's texture 2^20 texels wide and high",
        [](TitleDisc* d) {
-         // The texture header after the size word: its two log2 sizes at +4 and +6.
-         ArchiveBytes(d, qr::fixtures::kTitleFont).replace(16 + 4, 4, std::string("\x14\0\x14\0", 4));
+         // The texture header after the size word (16): its two log2 sizes at +4 and +6.
+         ArchiveBytes(d, qr::fixtures::kTitleFont).replace(20, 4, std::string("\x14\0\x14\0", 4));
        },
        "decode failed: texture size power out of range (psm 0 upload 0 1048576x1048576 levels 1)"},
       {"the logo's texture claiming 4 GiB",
        [](TitleDisc* d) {
-         ArchiveBytes(d, qr::fixtures::kTitleLogo).replace(8, 4, std::string("\xF0\xFF\xFF\xFF", 4));
+         ArchiveBytes(d, qr::fixtures::kTitleLogo).replace(8, 4, kFourGiB);
        },
        kDamagedTexture},
       {"the icons cut inside their third record",
