@@ -131,6 +131,7 @@ TitleDisc MenusDisc() {
 // the way. Two runs give the same pictures.
 TEST_F(TitleRoad, TheMainMenuDrawsItsRowsTextsWithTheDiscsFont) {
   const TitleDisc disc = MenusDisc();
+  harness_ = true;
   std::string hashes[2], pictures[2];
   std::vector<DrawnText> texts;
   for (int n = 0; n < 2; ++n) {
