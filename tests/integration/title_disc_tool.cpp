@@ -1,8 +1,9 @@
-// qr-title-disc [--crate] [--level] [--trigger] [--view] PATH: writes the synthetic title disc
-// (tests/fixtures/title_disc.h) to PATH, for `make run ARGS="--iso PATH"`. --crate places the
-// crate in the title chunk, --level links the level chunk from it, --trigger places the scripted
-// bell with the level's sound, --view draws its floor and places its camera
-// (after the others, which write the chunk's files anew, whatever the order of the options).
+// qr-title-disc [--crate] [--level] [--trigger] [--view] [--menus] PATH: writes the synthetic
+// title disc (tests/fixtures/title_disc.h) to PATH, for `make run ARGS="--iso PATH"`. --crate
+// places the crate in the title chunk, --level links the level chunk from it, --trigger places
+// the scripted bell with the level's sound, --view draws its floor and places its camera (after
+// the others, which write the chunk's files anew, whatever the order of the options), --menus adds
+// the font, the icons, the logo and the menus' texts.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
       disc.PlaceTrigger();
     } else if (std::strcmp(argv[i], "--view") == 0) {
       view = true;
+    } else if (std::strcmp(argv[i], "--menus") == 0) {
+      disc.PlaceMenus();
     } else if (argv[i][0] != '-' && path == nullptr) {
       path = argv[i];
     } else {
@@ -30,7 +33,8 @@ int main(int argc, char** argv) {
     }
   }
   if (path == nullptr) {
-    std::fprintf(stderr, "usage: qr-title-disc [--crate] [--level] [--trigger] [--view] PATH\n");
+    std::fprintf(stderr,
+                 "usage: qr-title-disc [--crate] [--level] [--trigger] [--view] [--menus] PATH\n");
     return 2;
   }
   if (view) disc.PlaceView();
