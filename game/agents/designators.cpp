@@ -25,7 +25,6 @@ namespace {
 
 namespace code = designator;
 
-constexpr u32 kEventDeliveredToClass = 2;  // slot 2 of a script event's class table
 
 bool Gone(const InstanceContext* instance) { return (instance->flags & 1u) != 0; }
 
@@ -185,12 +184,12 @@ void ObjectNodeClearDesignator(InstanceNodeType0* node, u32 kind) {
   }
 }
 
-void ObjectNodeDeliverEvent(InstanceNodeType0* node, MessageLink* link) {
+void ObjectNodeDeliverEvent(InstanceNodeType0* node, ReferenceRecord** holder) {
   Base(node).flags |= kAgentEventDelivered;
-  EventCaller* event = link->event != nullptr ? static_cast<EventCaller*>(link->event->target) : nullptr;
+  auto* event = static_cast<EventCaller*>(HolderTarget(holder));
   const u32 kind = event != nullptr ? event->class_code : 0;
   if (kind == kScriptEventCode || kind == kNoiseEventCode) {
-    CallClassTableAt<void>(event, offsetof(EventCaller, table), 8 * kEventDeliveredToClass, node,
+    CallClassTableAt<s32>(event, offsetof(EventCaller, table), kEventDeliverSlot, node,
                            qr::guest::GameResourcesObjectPointer());
   } else if (kind == kTriggerEventCode) {  // a user message
     InstanceContext* sender = event->sender != nullptr ? static_cast<InstanceContext*>(event->sender->target) : nullptr;
@@ -202,7 +201,7 @@ void ObjectNodeDeliverEvent(InstanceNodeType0* node, MessageLink* link) {
     if (events != nullptr && events[15] != 0)
       CallClassTableAt<void>(node, 20, 8 * 19u, static_cast<s32>(Base(node).user_message));
   }
-  ReleaseMessageLink(link);
+  ReleaseEventCaller(holder);
 }
 
 s32 ObjectNodeHandleEvent(InstanceNodeType0* node, u32 c) {

@@ -10,7 +10,7 @@
 
 struct InstanceContext;
 struct InstanceNodeType0;
-struct MessageLink;
+struct ReferenceRecord;
 
 // Designator codes the object node answers.
 namespace designator {
@@ -37,9 +37,11 @@ s32 ObjectNodeStoreDesignated(InstanceNodeType0* node, u32 code, InstanceContext
 // Forgets a designator: 0 the focus, 1 designator 248, 2 designator 247, 3 the focus point.
 void ObjectNodeClearDesignator(InstanceNodeType0* node, u32 kind);
 
-// Delivers the event a pending-message link holds (script events through their own class table,
-// user messages into the node's message words) and releases the link.
-void ObjectNodeDeliverEvent(InstanceNodeType0* node, MessageLink* link);
+// The object node's message operation (node slot 1): delivers the event the holder refers to
+// (script and noise events through their own class table's slot 2, a trigger event into the node's
+// user message words) and releases the holder. The delivery hands the node a counted copy of the
+// pending link's holder and frees the link itself, so the node releases only its copy.
+void ObjectNodeDeliverEvent(InstanceNodeType0* node, ReferenceRecord** holder);
 // Starts the handler behaviour the linked object's event table gives for `code`; the answer of the
 // start, 0 when no entry matches.
 s32 ObjectNodeHandleEvent(InstanceNodeType0* node, u32 code);

@@ -33,6 +33,7 @@
 #include "game/render/render_view.h"
 #include "game/render/renderer.h"
 #include "game/render/renderer_controller.h"
+#include "game/script/script_factories.h"
 #include "game/script/script_records.h"
 #include "game/sound/game_pads.h"
 #include "game/sound/movie_controller.h"
@@ -87,6 +88,8 @@ void RegisterBuilders(GameContext* c) {
   if (list == nullptr) return;
   for (ObjectBuilder& b : c->builders) RegisterObjectBuilder(list, &b);
   for (ObjectBuilder& b : c->more_builders) RegisterObjectBuilder(list, &b);
+  // The factories of script commands and conditions, which no retail table can name.
+  RegisterScriptFactoryBuilder(list);
 }
 
 // A rate record from a rate word: inner = bits 2-9 and outer = bits 0-7 of its low 16 bits.

@@ -9,7 +9,9 @@
 #include "game/core/math/vector.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
+#include "game/script/behaviour_assignment.h"
 #include "game/instances/reference.h"
 #include "game/platform/ports.h"
 #include "game/world/placement_query.h"
@@ -107,9 +109,24 @@ void DeliverNoise(NoiseEvent* noise, InstanceNodeType0* agent) {
 }
 
 namespace {
-const ClassTableSlot kScriptEventSlots[] = {{8, 0, ClassMethod(&DestroyEventCaller)}};
+// The noise's delivery in the form of the delivery slot, answered as the starter's is.
+s32 DeliverNoiseToNode(NoiseEvent* noise, InstanceNodeType0* agent, GameResourcesPrototype*) {
+  DeliverNoise(noise, agent);
+  return 0;
+}
+
+// Slot 2 is the delivery to an object node (event, node, game resources): the starter queued on
+// the node, the noise heard by it.
+const ClassTableSlot kScriptEventSlots[] = {
+    {8, 0, ClassMethod(&DestroyEventCaller)},
+    {kEventDeliverSlot, 0, ClassMethod(&QueueEventBehaviour)},
+};
+const ClassTableSlot kNoiseEventSlots[] = {
+    {8, 0, ClassMethod(&DestroyEventCaller)},
+    {kEventDeliverSlot, 0, ClassMethod(&DeliverNoiseToNode)},
+};
 }  // namespace
 QR_CLASS_TABLE(ScriptEventCaller, qr::guest::kScriptEventCallerMethods, kScriptEventSlots);
-QR_CLASS_TABLE(NoiseEvent, qr::guest::kNoiseEventMethods, kScriptEventSlots);
+QR_CLASS_TABLE(NoiseEvent, qr::guest::kNoiseEventMethods, kNoiseEventSlots);
 
 QR_RETAIL_PORT(0x0020A358, MakeNoise);

@@ -18,6 +18,14 @@ u32 BuildScriptCommand(ObjectBuilder* builder, u32 id, s32 kind);
 // without room.
 u32 BuildScriptCondition(ObjectBuilder* builder, u32 id, s32 kind);
 
+// The module's builder of both factories: a command for kind -10, a condition for kind -11, else 0.
+// The retail builder tables that name the factories are the data image's, and no retail address
+// of either factory is known, so no table of a disc can reach them: the game context registers this
+// builder (a class table of the module's own) after its ten. False (nothing registered) when the
+// heap has no room for the builder or its node.
+u32 BuildScriptObject(ObjectBuilder* builder, u32 id, s32 kind);
+bool RegisterScriptFactoryBuilder(ObjectBuilderList* list);
+
 // The allocation size of command `id` (0: it builds nothing) and of condition `id`.
 u32 ScriptCommandSize(u32 id);
 u32 ScriptConditionSize(u32 id);

@@ -14,6 +14,7 @@
 #include "game/libc/string.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_streaming.h"
+#include "game/script/script_factories.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/controller_kit.h"
 #include "game/testkit/hud/hud_kit.h"
@@ -162,7 +163,15 @@ QT_TEST(GameContext, Construction) {
   u32 registered = 0;
   for (u32 at = list->last; at != 0 && registered < 20; at = GuestPointer<ObjectBuilderNode>(at)->previous)
     ++registered;
-  QT_EXPECT_EQ(registered, 10u);
+  // The ten builders of the context, then the module's builder of the script factories, the newest:
+  // it answers commands and conditions before any of the ten is asked.
+  QT_EXPECT_EQ(registered, 11u);
+  auto* command = GuestPointer<ScriptCommand>(BuildObject(list, 44, kBuildCommand));
+  QT_ASSERT_TRUE(command != nullptr);
+  QT_EXPECT_EQ(command->table, qr::guest::kCmd44_SetCollisionsMethods);
+  auto* condition = GuestPointer<ScriptCondition>(BuildObject(list, 624, kBuildCondition));
+  QT_ASSERT_TRUE(condition != nullptr);
+  QT_EXPECT_EQ(condition->table, qr::guest::kCond624_GameFlags44Is12Methods);
 }
 
 // The start: the rate records, the node kinds' step order, the fixed values, the controller and
