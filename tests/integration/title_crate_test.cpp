@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -46,6 +47,28 @@ std::map<int, Sample> CrateSamples(const std::string& err) {
     samples[boundary] = s;
   }
   return samples;
+}
+
+// Bytes of little-endian words.
+std::string Words(std::initializer_list<uint32_t> words) {
+  std::string out;
+  for (const uint32_t w : words) {
+    for (int i = 0; i < 4; ++i) out.push_back(char(uint8_t(w >> (8 * i))));
+  }
+  return out;
+}
+
+// Replaces the one occurrence of `from` in the title chunk's RM2 by `to` (of the same length).
+void Damage(qr::fixtures::TitleDisc* disc, const std::string& from, const std::string& to) {
+  for (qr::fixtures::ArchiveItem& item : disc->archive) {
+    if (item.name != qr::fixtures::kTitleResources) continue;
+    const size_t at = item.bytes.find(from);
+    ASSERT_NE(at, std::string::npos) << "the crate's bytes are not in the RM2";
+    ASSERT_EQ(item.bytes.find(from, at + 1), std::string::npos) << "the crate's bytes are not unique";
+    item.bytes.replace(at, from.size(), to);
+    return;
+  }
+  ADD_FAILURE() << "the disc has no " << qr::fixtures::kTitleResources;
 }
 
 }  // namespace
@@ -95,6 +118,46 @@ TEST_F(TitleRoad, TheCrateFallsInPlayingAndRestsOnTheFloor) {
   EXPECT_GT(landed, first + 10) << "the crate falls, it does not stand at its rest at once";
   EXPECT_LT(landed, first + 30);
   EXPECT_GE(samples.rbegin()->first, first + kSettled + 40) << "the rest is watched long enough";
+}
+
+// The crate damaged one part at a time: its script's condition id or command id one that builds
+// nothing (the script reader says so and drops the condition or the rest of the list; every
+// builder is asked for it first), its mass property's count far past its section (the property
+// reader leaves the floats and the ints that follow unread). Each run goes on into Playing with
+// status 0 and no trap in game code, and the crate makes no body: without the condition or the
+// command its behaviour never sets up its collisions, and without its throttle property its
+// behaviour runs once and is then throttled (no view is near it).
+TEST_F(TitleRoad, ADamagedCrateNeverTrapsTheGame) {
+  const uint32_t kHalf = 0x3F000000u, kOne = 0x3F800000u;
+  struct Case {
+    const char* label;
+    std::string from, to;
+    const char* line;  // a line the run prints, or ""
+  };
+  const Case cases[] = {
+      {"the waiting body's condition id builds nothing", Words({624, 0, kHalf, kOne}),
+       Words({15, 0, kHalf, kOne}),
+       "[quillrun] script 0x0003: condition id 15 builds nothing; the body has no condition"},
+      {"the collision set-up's command id builds nothing", Words({0x401, 2, 44}), Words({0x401, 2, 6}),
+       "[quillrun] script 0x0003: command id 6 builds nothing; the rest of the list is not read"},
+      {"the mass's count far past the section", Words({0, 1, kOne, 2, 0, 255}),
+       Words({0, 0x01000000, kOne, 2, 0, 255}), ""},
+  };
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    qr::fixtures::TitleDisc disc;
+    disc.PlaceCrate();
+    Damage(&disc, c.from, c.to);
+    const Road road = Run(disc, 1000, "QR_TRACE_BODIES_ALL=1",
+                          "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 30");
+    EXPECT_EQ(road.status, 0) << road.err;
+    EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
+    EXPECT_TRUE(Has(road.err, "Playing (12) <- Waiting (17)")) << road.err;
+    if (c.line[0] != '\0') EXPECT_TRUE(Has(road.err, c.line)) << road.err;
+    EXPECT_TRUE(Has(road.err, "[bodies] @991 world ")) << road.err;
+    EXPECT_FALSE(Has(road.err, " sphere 'crate' ")) << road.err;
+  }
 }
 
 }  // namespace title_road
