@@ -195,6 +195,16 @@
   VAR(TimeToTicks, f32, 0x00309B80u)               /* seconds a clock unit */ \
   BLOCK(GlobalClock, 0x003238B0u, 12)              /* the global TimeClock */ \
   BLOCK(BuilderBaseFunctions, 0x002F03E8u, 8)      /* class table of the ObjectPlace builder's base */ \
+  BLOCK(ContextBuilder144Methods, 0x00303628u, 24) /* class table of the game context's builder at +144, to slot 2 */ \
+  BLOCK(ContextBuilder148Methods, 0x002FD2C0u, 24) /* the builder at +148, to slot 2 */ \
+  BLOCK(ScriptBuilderFunctions, 0x002F0230u, 24)   /* the builder at +152 (ScriptBuilder), to slot 2 */ \
+  BLOCK(ContextBuilder156Methods, 0x002EE368u, 24) /* the builder at +156, to slot 2 */ \
+  BLOCK(ContextBuilder160Methods, 0x002F5CC0u, 24) /* the builder at +160, to slot 2 */ \
+  BLOCK(ContextBuilder164Methods, 0x002F6268u, 24) /* the builder at +164, to slot 2 */ \
+  BLOCK(ContextBuilder168Methods, 0x002FC490u, 24) /* the builder at +168, to slot 2 */ \
+  BLOCK(ContextBuilder212Methods, 0x00305128u, 24) /* the builder at +212, to slot 2 */ \
+  BLOCK(ContextBuilder216Methods, 0x002FB558u, 24) /* the builder at +216, to slot 2 */ \
+  BLOCK(ContextBuilder220Methods, 0x003069D0u, 24) /* the builder at +220, to slot 2 */ \
   BLOCK(JointChainMethods, 0x002F5CE0u, 8)         /* second class table of a JointChain */ \
   BLOCK(JointLinkMethods, 0x002F5CF8u, 16)         /* class table of a JointLink */ \
   VAR(LibcBreak, u32, 0x002EABE4u)                 /* the C library's break (0: the heap base) */ \

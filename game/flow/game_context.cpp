@@ -42,8 +42,14 @@
 namespace {
 
 // The builders' class tables, in the record's order (+144..+168, then +212..+220).
-constexpr u32 kBuilderTables[kContextBuilders] = {0x303628, 0x2FD2C0, 0x2F0230, 0x2EE368, 0x2F5CC0, 0x2F6268, 0x2FC490};
-constexpr u32 kMoreBuilderTables[kContextMoreBuilders] = {0x305128, 0x2FB558, 0x3069D0};
+constexpr u32 kBuilderTables[kContextBuilders] = {
+    qr::guest::kContextBuilder144Methods, qr::guest::kContextBuilder148Methods,
+    qr::guest::kScriptBuilderFunctions,   qr::guest::kContextBuilder156Methods,
+    qr::guest::kContextBuilder160Methods, qr::guest::kContextBuilder164Methods,
+    qr::guest::kContextBuilder168Methods};
+constexpr u32 kMoreBuilderTables[kContextMoreBuilders] = {qr::guest::kContextBuilder212Methods,
+                                                          qr::guest::kContextBuilder216Methods,
+                                                          qr::guest::kContextBuilder220Methods};
 
 constexpr u32 kNameArrayHeader = 16;  // array new's header: the element count, then padding
 constexpr u32 kLanguages = 5;

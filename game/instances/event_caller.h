@@ -23,6 +23,9 @@ inline constexpr u16 kNoiseEventCode = 0x0101;
 inline constexpr u16 kTriggerEventCode = 0x0103;
 inline constexpr u16 kObjectEventCode = 0x1801;
 inline constexpr u32 kInstanceNodeClasses = 2;  // class 1, the instance node, always receives
+// Byte offset of the entry of a script or noise event's class table through which an object node
+// has the event delivered to it: (event, node, game resources).
+inline constexpr u32 kEventDeliverSlot = 2 * 8;
 
 struct EventCaller {
   ReferenceRecord* reference;  // its own record, owning, made when first posted

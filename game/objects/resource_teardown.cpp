@@ -100,6 +100,15 @@ void ResolveTableScripts(GameObjectResourceTable* t, u32 count) {
   }
 }
 
+// The scripts' section end: the link step over the scripts the section just loaded (its handed-out
+// items, listed first in the id array). The pre-read pass of the next scripts section links the
+// same ids; a header script links once (its resolved bit), so only the time differs: without
+// this, the header scripts of a chunk's one scripts section stay unlinked, and start nothing,
+// until some later section of scripts is read.
+void LinkSectionScripts(GameObjectResourceTable* t, u32 handed_out, u32, u32) {
+  ResolveTableScripts(t, handed_out);
+}
+
 void QueueSoundDataReaders(GameObjectResourceTable* t, u32 count, u32, u32 base) {
   if (t->ids == 0) return;
   const u32 n = count < TableCapacity(t) ? count : TableCapacity(t);
@@ -206,7 +215,7 @@ void NoQueue(GameObjectResourceTable*, u32, u32, u32) {}
 
 QR_TABLE_SLOTS(ObjectTable, &NoResolve, &NoQueue);
 QR_CLASS_TABLE(ObjectTable, qr::guest::kObjectTableMethods, kObjectTableSlots);
-QR_TABLE_SLOTS(ScriptTable, &ResolveTableScripts, &NoQueue);
+QR_TABLE_SLOTS(ScriptTable, &ResolveTableScripts, &LinkSectionScripts);
 QR_CLASS_TABLE(ScriptTable, qr::guest::kScriptTableMethods, kScriptTableSlots);
 QR_TABLE_SLOTS(AnimationTable, &NoResolve, &NoQueue);
 QR_CLASS_TABLE(AnimationTable, qr::guest::kAnimationTableMethods, kAnimationTableSlots);

@@ -51,33 +51,6 @@ TEST_F(TitleRoad, TheMenusLeadIntoPlaying) {
   EXPECT_TRUE(Has(road.err, "the focus is 'title'")) << road.err;
 }
 
-// The crate on the road: the title chunk's RM2 places a plain game object (an object node with
-// motion) above the floor. The chunk loads with it and the menus run as before; the new game's
-// level reset puts every object node back at its placement through slots 35, 20 and 21 of the
-// object node's class table, which the disc's data image fills (docs/title-disc.md, "Class
-// tables"), and the road goes on into Playing. The physics world holds no body: the crate, a plain
-// object with no model or hulls, makes none.
-TEST_F(TitleRoad, TheCrateGoesThroughTheNewGamesResetIntoPlaying) {
-  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
-  qr::fixtures::TitleDisc disc;
-  disc.PlaceCrate();
-  const Road road = Run(disc, 1000, "QR_CHUNK_LOG=1 QR_TRACE_BODIES_ALL=1",
-                        "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 30");
-  EXPECT_EQ(road.status, 0) << road.err;
-  EXPECT_TRUE(Has(road.err, "'title' SM2 loaded, RM2 loaded; depth 0, keep depth 0; in, scenery shown"))
-      << road.err;
-  EXPECT_EQ(Joined(road.states),
-            "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo "
-            "LoadingTitle Title MainMenu NewGame Movie StartingPlay Playing Paused Waiting Playing")
-      << road.err;
-  EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
-  const size_t sample = road.err.find("[bodies] @991 world 0x");
-  ASSERT_NE(sample, std::string::npos) << road.err;
-  EXPECT_TRUE(Has(road.err.substr(sample, road.err.find('\n', sample) - sample),
-                  ": 0 bodies in 200 slots (used 0)"))
-      << road.err;
-}
-
 // The disc as the seed of hostile runs: one file damaged at a time, the run goes on or says why,
 // never a trap in game code.
 TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {

@@ -15,6 +15,7 @@
 #include "game/libc/string.h"
 #include "game/script/script_events.h"
 #include "game/script/script_records.h"
+#include "game/core/checked_alloc.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -48,6 +49,20 @@ Scene Make() {
 }
 
 void MarkRemoved(InstanceContext* c) { c->flags |= 1u; }
+
+// Posts `event` to `target` and delivers it to `node` as the context's upkeep does: the node gets
+// a counted copy of the pending link's holder, which it releases; the upkeep frees the link. The
+// event is gone afterwards unless somebody else holds it.
+void Deliver(Agent* node, EventCaller* event, InstanceContext* target) {
+  PostEvent(event, target);
+  MessageLink* link = target->pending_messages;
+  QT_ASSERT_TRUE(link != nullptr);
+  target->pending_messages = nullptr;
+  ReferenceRecord* copy = link->event;
+  CountReference(copy);
+  ObjectNodeHandleMessage(node, &copy);
+  ReleaseMessageLink(link);
+}
 
 }  // namespace
 
@@ -178,11 +193,7 @@ QT_TEST(Designators, UserMessagesAndHandlers) {
   // A user message from `a`.
   TriggerEventCaller* event = NewTriggerEvent(44, s.a, kInstanceNodeClasses);
   QT_ASSERT_TRUE(event != nullptr);
-  PostEvent(&event->head, s.self);
-  MessageLink* link = s.self->pending_messages;
-  QT_ASSERT_TRUE(link != nullptr);
-  s.self->pending_messages = nullptr;
-  ObjectNodeDeliverEvent(n, link);
+  Deliver(n, &event->head, s.self);
   QT_EXPECT_EQ(n->prototype.user_message, 44);
   QT_EXPECT_EQ(n->prototype.user_message_data, GuestAddress(s.a));
   QT_EXPECT_TRUE((n->prototype.flags & kAgentEventDelivered) != 0);
@@ -244,4 +255,29 @@ QT_TEST(Designators, MessagesHandedToTheNode) {
   }
   QT_EXPECT_EQ(n->prototype.user_message, 31);
   QT_EXPECT_EQ(n->prototype.user_message_data, GuestAddress(s.a));
+}
+
+// A starter and a noise reach the node through their own class table's delivery slot: the starter
+// queues its header script on the node (slot 18, with the event's other instance, force bit and
+// slot), the noise asks whether the node may act.
+QT_TEST(Designators, StartersAndNoisesAreDeliveredThroughTheirClass) {
+  Scene s = Make();
+  GameResourcesPrototype* set = qt::NewResourceSet();
+  auto* header = InitHeaderScript(static_cast<HeaderScript*>(MemoryAllocate(sizeof(HeaderScript))));
+  *TableSlot(set->tables[kScriptResources], 6) = GuestAddress(header);
+  const u16 starter = 6;
+  ReferenceRecord* sender = AddReference(s.a);
+  auto* script = InitScriptEventCaller(QR_NEW(ScriptEventCaller, "test"), &starter, 1, 1, &sender,
+                                       s.b, kInstanceNodeClasses);
+  Deliver(s.agent, &script->head, s.self);
+  QT_ASSERT_EQ(qt::Calls("AgentQueueBehaviour"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("AgentQueueBehaviour", 0, 1), u64{GuestAddress(header)});
+  QT_EXPECT_EQ(qt::CallArg("AgentQueueBehaviour", 0, 2), u64{GuestAddress(s.b)});
+  QT_EXPECT_EQ(qt::CallArg("AgentQueueBehaviour", 0, 3), 1u);  // force
+  QT_EXPECT_EQ(qt::CallArg("AgentQueueBehaviour", 0, 4), 1u);  // slot
+  ReferenceRecord* noise_sender = AddReference(s.a);
+  NoiseEvent* noise =
+      InitNoiseEvent(QR_NEW(NoiseEvent, "test"), &noise_sender, kInstanceNodeClasses, 2.0f);
+  Deliver(s.agent, &noise->head, s.self);
+  QT_EXPECT_EQ(qt::Calls("AgentMayAct"), 1u);
 }

@@ -18,6 +18,7 @@
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_streaming.h"
 #include "game/script/object_builder.h"
+#include "game/script/script_factories.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/controller_kit.h"
 #include "game/testkit/hud/hud_kit.h"
@@ -181,6 +182,13 @@ QT_TEST(GameContext, Construction) {
   QT_EXPECT_NE(condition, 0u);
   QT_EXPECT_NE(command, 0u);
   QT_EXPECT_EQ(CallClassTable<u32>(conditions, kBuilderBuildSlot, 11u, kBuildCommand), 0u);
+  // Through the chain as a script read asks it: a command and a condition of the crate's script.
+  auto* made = GuestPointer<ScriptCommand>(BuildObject(list, 44, kBuildCommand));
+  QT_ASSERT_TRUE(made != nullptr);
+  QT_EXPECT_EQ(made->table, qr::guest::kCmd44_SetCollisionsMethods);
+  auto* asked = GuestPointer<ScriptCondition>(BuildObject(list, 624, kBuildCondition));
+  QT_ASSERT_TRUE(asked != nullptr);
+  QT_EXPECT_EQ(asked->table, qr::guest::kCond624_GameFlags44Is12Methods);
 }
 
 // A chunk's camera record read once the game context stands finds its subtypes: the camera

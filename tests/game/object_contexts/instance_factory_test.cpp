@@ -545,3 +545,22 @@ QT_TEST(InstanceFactory, PickBestAlignedLink) {
     if (best != (k.expected < 0 ? nullptr : linked[k.expected])) QT_FAIL(k.label);
   }
 }
+
+// The object node, attached to its new context, records where the instance was placed (its
+// position and its chunk's name, kept): the put-back after a level reset applies that placement.
+QT_TEST(InstanceFactory, TheObjectNodeRecordsWhereItWasPlaced) {
+  World w = NewWorld();
+  const Vector4 at{1.0f, 2.0f, 3.0f, 1.0f};
+  InstanceContext* c = qt::SpawnKitInstance(NewObject(w.set, 0x5, 5), w.entry, at);
+  QT_ASSERT_NE(c, nullptr);
+  auto* node = reinterpret_cast<InstanceNodeType0*>(NodeOf(c, kObjectNodeClass));
+  QT_ASSERT_NE(node, nullptr);
+  const CharacterPlacement& p = node->prototype.placement;
+  QT_EXPECT_BITS(p.position.x, 1.0f);
+  QT_EXPECT_BITS(p.position.y, 2.0f);
+  QT_EXPECT_BITS(p.position.z, 3.0f);
+  QT_EXPECT_EQ(p.flags & 1u, 1u);  // kept when the chunk is not loaded
+  QT_ASSERT_NE(p.chunk.text, 0u);
+  QT_EXPECT_EQ(strcmp(TextOf(&p.chunk), "zone"), 0);
+  QT_EXPECT_TRUE(node->prototype.current_placement == &node->prototype.placement);
+}

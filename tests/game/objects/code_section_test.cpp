@@ -225,15 +225,18 @@ QT_TEST(CodeSectionLoading, ALevelsCodeSectionFromTheDisc) {
   QT_EXPECT_EQ(crate->receiver_count, 2u);
   QT_EXPECT_TRUE(crate->references != nullptr);
   QT_EXPECT_EQ((crate->flags >> 20) & 0xFF, 3u);
-  // Scripts, linked as the next section's pre-read pass does.
+  // Scripts, linked at the end of their own section; the next section's pre-read pass over the
+  // same ids changes nothing.
   GameObjectResourceTable* scripts = set->tables[kScriptResources];
   auto* walk = GuestPointer<MajorScript>(TableRecord(scripts, 0x21));
   auto* starter = GuestPointer<HeaderScript>(TableRecord(scripts, 0x22));
   QT_ASSERT_TRUE(walk != nullptr && starter != nullptr);
   QT_EXPECT_EQ(walk->base.table, qr::guest::kMajorScriptMethods);
-  CallClassTableAt<void>(scripts, 20, table_slot::kItemCount, 2u);
+  const StarterAssigner* entry = GuestPointer<StarterAssigner>(starter->entries[0]);
   QT_EXPECT_NE(starter->base.info & kScriptResolved, 0u);
-  QT_EXPECT_EQ(GuestPointer<StarterAssigner>(starter->entries[0])->reference, static_cast<s32>(walk->data));
+  QT_EXPECT_EQ(entry->reference, static_cast<s32>(walk->data));
+  CallClassTableAt<void>(scripts, 20, table_slot::kItemCount, 2u);
+  QT_EXPECT_EQ(entry->reference, static_cast<s32>(walk->data));
   // The code model, kind 5 read and dropped, the sound with its bank read into the audio service.
   QT_EXPECT_NE(TableRecord(set->tables[kCodeModelResources], 0x40), 0u);
   auto* sound = GuestPointer<GameSound>(TableRecord(set->tables[kSoundResources], 5));
