@@ -1,6 +1,7 @@
-// qr-title-disc [--crate] [--level] PATH: writes the synthetic title disc
+// qr-title-disc [--crate] [--level] [--hero] PATH: writes the synthetic title disc
 // (tests/fixtures/title_disc.h) to PATH, for `make run ARGS="--iso PATH"`. --crate places the
-// crate in the title chunk, --level links the level chunk from it.
+// crate in the title chunk, --level links the level chunk from it, --hero places the hero in it
+// (after the crate, whatever the order of the options).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,11 +11,14 @@
 int main(int argc, char** argv) {
   qr::fixtures::TitleDisc disc;
   const char* path = nullptr;
+  bool hero = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--crate") == 0) {
       disc.PlaceCrate();
     } else if (std::strcmp(argv[i], "--level") == 0) {
       disc.LinkLevel();
+    } else if (std::strcmp(argv[i], "--hero") == 0) {
+      hero = true;
     } else if (argv[i][0] != '-' && path == nullptr) {
       path = argv[i];
     } else {
@@ -23,9 +27,10 @@ int main(int argc, char** argv) {
     }
   }
   if (path == nullptr) {
-    std::fprintf(stderr, "usage: qr-title-disc [--crate] [--level] PATH\n");
+    std::fprintf(stderr, "usage: qr-title-disc [--crate] [--level] [--hero] PATH\n");
     return 2;
   }
+  if (hero) disc.PlaceHero();
   std::string error;
   if (!disc.Write(path, &error)) {
     std::fprintf(stderr, "qr-title-disc: %s\n", error.c_str());
