@@ -157,15 +157,15 @@ QR_RETAIL_PORT(0x0023D5E8, DestroyObjectNode);
 
 // The node operations of the object node built so far: the GameNode defaults but its destructor,
 // class 1, its per-frame update, messages released, and the prototype's object-context store.
+// Attaching to a context and the restart are the retail data's entries (binding and putting back
+// are methods of the class table at slots no description fixes): the installer leaves them alone.
 namespace {
 const ClassTableSlot kPrototypeSlots[] = {
     {node_slot::kHandleMessage, 0, ClassMethod(&ReleaseNodeMessage)},
     {node_slot::kDestroy, 0, ClassMethod(&DestroyObjectNode)},
-    {node_slot::kAttachToContext, 0, ClassMethod(&SetContextIfNone)},
     {node_slot::kCanChangeChunk, 0, ClassMethod(&NodeAgreesToChange)},
     {node_slot::kGetNodeIndex, 0, ClassMethod(&ObjectNodeClassOf)},
     {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},
-    {node_slot::kRestart, 0, ClassMethod(&NodeIgnoresRestart)},
     {node_slot::kUpdate, 0, ClassMethod(&UpdateNode_0022FEE8)},
     {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
     {kPrototypeSetObjectContextSlot, 0, ClassMethod(&PrototypeSetObjectContext)},
