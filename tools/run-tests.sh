@@ -8,6 +8,9 @@ shift || true
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 export QR_NO_RESPAWN=1
 export LIBGL_ALWAYS_SOFTWARE=1
+# ctest runs a test a processor: Mesa's software rasteriser then draws on one thread, not one a
+# processor in every test at once.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
 # Sanitizer builds: leaks that system libraries keep for the process's life are not ours.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-suppressions.txt:print_suppressions=0}
 

@@ -20,6 +20,7 @@
 #include "game/platform/ports.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
+#include "game/script/script_records.h"
 
 namespace {
 
@@ -185,9 +186,13 @@ void ObjectNodeClearDesignator(InstanceNodeType0* node, u32 kind) {
   }
 }
 
-void ObjectNodeDeliverEvent(InstanceNodeType0* node, MessageLink* link) {
+namespace {
+
+// What the node does with an event: script and noise events run through their own class table
+// (slot 2), a trigger event becomes the node's user message (sender, id, the clock's time), telling
+// slot 19 when the linked object has an event table.
+void TakeEvent(InstanceNodeType0* node, EventCaller* event) {
   Base(node).flags |= kAgentEventDelivered;
-  EventCaller* event = link->event != nullptr ? static_cast<EventCaller*>(link->event->target) : nullptr;
   const u32 kind = event != nullptr ? event->class_code : 0;
   if (kind == kScriptEventCode || kind == kNoiseEventCode) {
     CallClassTableAt<void>(event, offsetof(EventCaller, table), 8 * kEventDeliveredToClass, node,
@@ -202,7 +207,18 @@ void ObjectNodeDeliverEvent(InstanceNodeType0* node, MessageLink* link) {
     if (events != nullptr && events[15] != 0)
       CallClassTableAt<void>(node, 20, 8 * 19u, static_cast<s32>(Base(node).user_message));
   }
+}
+
+}  // namespace
+
+void ObjectNodeDeliverEvent(InstanceNodeType0* node, MessageLink* link) {
+  TakeEvent(node, link->event != nullptr ? static_cast<EventCaller*>(link->event->target) : nullptr);
   ReleaseMessageLink(link);
+}
+
+void ObjectNodeHandleMessage(InstanceNodeType0* node, ReferenceRecord** holder) {
+  TakeEvent(node, static_cast<EventCaller*>(HolderTarget(holder)));
+  ReleaseEventCaller(holder);
 }
 
 s32 ObjectNodeHandleEvent(InstanceNodeType0* node, u32 c) {
@@ -220,7 +236,10 @@ s32 ObjectNodeHandleEvent(InstanceNodeType0* node, u32 c) {
     const u32 behaviour = set != nullptr && set->tables[kScriptResources] != nullptr
                               ? TableRecord(set->tables[kScriptResources], (e >> 10) & 0x3FFFu)
                               : 0;
-    if (behaviour == 0) return 0;
+    // Only a starter starts a behaviour: a main script read as one would take its script data
+    // for entries.
+    const auto* header = GuestPointer<const HeaderScript>(behaviour);
+    if (header == nullptr || header->base.table != qr::guest::kHeaderScriptMethods) return 0;
     const s32 started = CallClassTableAt<s32>(node, 20, agent_slot::kQueueBehaviour, behaviour,
                                               Base(node).user_message_data, 0u, (e >> 24) & 1u);
     if (started != 0)

@@ -11,6 +11,7 @@
 struct InstanceContext;
 struct InstanceNodeType0;
 struct MessageLink;
+struct ReferenceRecord;
 
 // Designator codes the object node answers.
 namespace designator {
@@ -40,6 +41,9 @@ void ObjectNodeClearDesignator(InstanceNodeType0* node, u32 kind);
 // Delivers the event a pending-message link holds (script events through their own class table,
 // user messages into the node's message words) and releases the link.
 void ObjectNodeDeliverEvent(InstanceNodeType0* node, MessageLink* link);
+// The object node's message operation (slot 1): the same delivery of the event the holder refers
+// to, then the holder's reference released (the context's delivery hands each node a counted copy).
+void ObjectNodeHandleMessage(InstanceNodeType0* node, ReferenceRecord** holder);
 // Starts the handler behaviour the linked object's event table gives for `code`; the answer of the
-// start, 0 when no entry matches.
+// start, 0 when no entry matches or the entry names no starter (header script).
 s32 ObjectNodeHandleEvent(InstanceNodeType0* node, u32 code);

@@ -1,5 +1,6 @@
 #include "game/agents/instance_node_type0.h"
 
+#include "game/agents/designators.h"
 #include "game/agents/node_update.h"
 #include "game/agents/object_node_parts.h"
 #include "game/core/checked_alloc.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-void ReleaseNodeMessage(GameNode*, ReferenceRecord** holder) { ReleaseEventCaller(holder); }
 u32 ObjectNodeClassOf(GameNode*) { return kObjectNodeClass; }
 
 bool ChunkTransferring() { return qr::guest::ChunkTransferFlag() != 0; }
@@ -156,12 +156,13 @@ QR_RETAIL_PORT(0x0022F2E8, CreateMotionParts);
 QR_RETAIL_PORT(0x0023D5E8, DestroyObjectNode);
 
 // The node operations of the object node built so far: the GameNode defaults but its destructor,
-// class 1, its per-frame update, messages released, and the prototype's object-context store.
-// Attaching to a context and the restart are the retail data's entries (binding and putting back
-// are methods of the class table at slots no description fixes): the installer leaves them alone.
+// class 1, its per-frame update, its messages delivered (starters queued, noises heard, trigger
+// events made user messages), and the prototype's object-context store. Attaching to a context
+// and the restart are the retail data's entries (binding and putting back are methods of the class
+// table at slots no description fixes): the installer leaves them alone.
 namespace {
 const ClassTableSlot kPrototypeSlots[] = {
-    {node_slot::kHandleMessage, 0, ClassMethod(&ReleaseNodeMessage)},
+    {node_slot::kHandleMessage, 0, ClassMethod(&ObjectNodeHandleMessage)},
     {node_slot::kDestroy, 0, ClassMethod(&DestroyObjectNode)},
     {node_slot::kCanChangeChunk, 0, ClassMethod(&NodeAgreesToChange)},
     {node_slot::kGetNodeIndex, 0, ClassMethod(&ObjectNodeClassOf)},

@@ -115,10 +115,16 @@ void DestroyCameraSubtypeBuilder(ObjectBuilder* builder, u32 flags) {
   DestroyScriptBuilderObject(builder, flags);
 }
 
+// The registered builder answers the camera reads only: it is asked before the retail builders,
+// and a script read of an id in the subtypes' range must not get a camera subtype for a command.
+u32 BuildCameraSubtype(ObjectBuilder* builder, u32 id, s32 kind) {
+  return kind == kBuildCameraObject ? MakeCameraSubtype(builder, id, kind) : 0;
+}
+
 const OwnClassEntry kCameraSubtypeBuilderTable[3] = {
     {0, 0, nullptr},
     {0, 0, ClassMethod(&DestroyCameraSubtypeBuilder)},
-    {0, 0, ClassMethod(&MakeCameraSubtype)},
+    {0, 0, ClassMethod(&BuildCameraSubtype)},
 };
 
 }  // namespace

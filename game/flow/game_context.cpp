@@ -1,6 +1,7 @@
 #include "game/flow/game_context.h"
 
 #include "game/animation/video_controller.h"
+#include "game/camera/camera_subtypes.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
@@ -33,6 +34,7 @@
 #include "game/render/render_view.h"
 #include "game/render/renderer.h"
 #include "game/render/renderer_controller.h"
+#include "game/script/script_factories.h"
 #include "game/script/script_records.h"
 #include "game/sound/game_pads.h"
 #include "game/sound/movie_controller.h"
@@ -87,6 +89,13 @@ void RegisterBuilders(GameContext* c) {
   if (list == nullptr) return;
   for (ObjectBuilder& b : c->builders) RegisterObjectBuilder(list, &b);
   for (ObjectBuilder& b : c->more_builders) RegisterObjectBuilder(list, &b);
+  // The camera subtypes' builder of the module's own, asked before the ten: a chunk's camera
+  // records find their subtypes whatever the retail builders' tables hold. A heap without room for
+  // it has said so through the allocation's notice; the records are then refused whole.
+  (void)RegisterCameraSubtypeBuilder();
+  // The script factories' own builders, asked before the ten (script_factories.h); a heap without
+  // room for one has said so through the allocation's notice.
+  RegisterScriptFactoryBuilders(list);
 }
 
 // A rate record from a rate word: inner = bits 2-9 and outer = bits 0-7 of its low 16 bits.

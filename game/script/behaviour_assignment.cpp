@@ -3,6 +3,7 @@
 #include "game/agents/instance_node.h"
 #include "game/animation/cutscene_player.h"
 #include "game/core/checked_alloc.h"
+#include "game/core/class_table.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
@@ -257,5 +258,11 @@ s32 QueueEventBehaviour(ScriptEventCaller* c, InstanceNodeType0* agent,
   if (queued != 0) NoteCutsceneAgent(c->other, AgentContext(agent));
   return queued;
 }
+
+// The script event's slot 2, which the receiving object node calls: its starter queued.
+namespace {
+const ClassTableSlot kScriptEventQueueSlots[] = {{16, 0, ClassMethod(&QueueEventBehaviour)}};
+}  // namespace
+QR_CLASS_TABLE(ScriptEventCallerQueue, qr::guest::kScriptEventCallerMethods, kScriptEventQueueSlots);
 
 QR_RETAIL_PORT(0x0020FB58, OfferPendingBehaviour);

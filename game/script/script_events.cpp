@@ -14,6 +14,8 @@
 #include "game/platform/ports.h"
 #include "game/world/placement_query.h"
 
+struct GameResourcesPrototype;
+
 ScriptEventCaller* InitScriptEventCaller(ScriptEventCaller* caller, const u16* starter, u8 slot, u32 flag,
                                          ReferenceRecord** sender, InstanceContext* other, u32 node_classes) {
   InitEventCaller(&caller->head, kScriptEventCode, sender, node_classes, qr::guest::kSenderEventCallerMethods,
@@ -106,10 +108,18 @@ void DeliverNoise(NoiseEvent* noise, InstanceNodeType0* agent) {
   PostEvent(&event->head, own);
 }
 
+// Slot 2 is what the receiving object node has an event do (its delivery calls it with the node and
+// the game resources); the script event's, which queues the starter, is with the starters
+// (behaviour_assignment.cpp).
 namespace {
+void HearNoiseEvent(NoiseEvent* noise, InstanceNodeType0* agent, GameResourcesPrototype*) {
+  DeliverNoise(noise, agent);
+}
 const ClassTableSlot kScriptEventSlots[] = {{8, 0, ClassMethod(&DestroyEventCaller)}};
+const ClassTableSlot kNoiseEventSlots[] = {{8, 0, ClassMethod(&DestroyEventCaller)},
+                                           {16, 0, ClassMethod(&HearNoiseEvent)}};
 }  // namespace
 QR_CLASS_TABLE(ScriptEventCaller, qr::guest::kScriptEventCallerMethods, kScriptEventSlots);
-QR_CLASS_TABLE(NoiseEvent, qr::guest::kNoiseEventMethods, kScriptEventSlots);
+QR_CLASS_TABLE(NoiseEvent, qr::guest::kNoiseEventMethods, kNoiseEventSlots);
 
 QR_RETAIL_PORT(0x0020A358, MakeNoise);

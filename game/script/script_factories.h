@@ -18,6 +18,10 @@ u32 BuildScriptCommand(ObjectBuilder* builder, u32 id, s32 kind);
 // without room.
 u32 BuildScriptCondition(ObjectBuilder* builder, u32 id, s32 kind);
 
+// Registers a builder of the module's own for each factory (commands, then conditions) at the head
+// of `list`; false when the heap has no room for one (that factory is not registered).
+bool RegisterScriptFactoryBuilders(ObjectBuilderList* list);
+
 // The allocation size of command `id` (0: it builds nothing) and of condition `id`.
 u32 ScriptCommandSize(u32 id);
 u32 ScriptConditionSize(u32 id);

@@ -1,7 +1,9 @@
-// qr-title-disc [--crate] [--level] [--hero] PATH: writes the synthetic title disc
-// (tests/fixtures/title_disc.h) to PATH, for `make run ARGS="--iso PATH"`. --crate places the
-// crate in the title chunk, --level links the level chunk from it, --hero places the hero in it
-// (after the crate, whatever the order of the options).
+// qr-title-disc [--crate] [--level] [--trigger] [--view] [--hero] PATH: writes the synthetic title
+// disc (tests/fixtures/title_disc.h) to PATH, for `make run ARGS="--iso PATH"`. --crate places the
+// crate in the title chunk, --level links the level chunk from it, --trigger places the scripted
+// bell with the level's sound, --view draws its floor and places its camera, --hero places the hero
+// and makes the floor its room (the last two after the others, which write the chunk's files anew,
+// whatever the order of the options).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,12 +13,17 @@
 int main(int argc, char** argv) {
   qr::fixtures::TitleDisc disc;
   const char* path = nullptr;
+  bool view = false;
   bool hero = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--crate") == 0) {
       disc.PlaceCrate();
     } else if (std::strcmp(argv[i], "--level") == 0) {
       disc.LinkLevel();
+    } else if (std::strcmp(argv[i], "--trigger") == 0) {
+      disc.PlaceTrigger();
+    } else if (std::strcmp(argv[i], "--view") == 0) {
+      view = true;
     } else if (std::strcmp(argv[i], "--hero") == 0) {
       hero = true;
     } else if (argv[i][0] != '-' && path == nullptr) {
@@ -27,9 +34,11 @@ int main(int argc, char** argv) {
     }
   }
   if (path == nullptr) {
-    std::fprintf(stderr, "usage: qr-title-disc [--crate] [--level] [--hero] PATH\n");
+    std::fprintf(stderr,
+                 "usage: qr-title-disc [--crate] [--level] [--trigger] [--view] [--hero] PATH\n");
     return 2;
   }
+  if (view) disc.PlaceView();
   if (hero) disc.PlaceHero();
   std::string error;
   if (!disc.Write(path, &error)) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/fixtures/chunk_file_writer.h"
-#include "tests/fixtures/title_disc_parts.h"
+#include "tests/fixtures/title_trigger.h"
 #include "tests/integration/title_road.h"
 
 namespace title_road {
@@ -140,11 +140,11 @@ TEST_F(TitleRoad, ADamagedHeroNeverTrapsTheGame) {
     for (ArchiveItem& a : d->archive) {
       if (a.name != qr::fixtures::kTitleResources) continue;
       qr::fixtures::ChunkSubSections parts;
-      ASSERT_TRUE(qr::fixtures::TitleChunkSubSections(a.bytes, &parts));
+      ASSERT_TRUE(qr::fixtures::ReadChunkSubSections(a.bytes, &parts));
       for (auto& part : parts) {
         if (part.first == kind) edit(&part.second);
       }
-      a.bytes = qr::fixtures::TitleChunkFile(parts);
+      a.bytes = qr::fixtures::WriteChunkSubSections(parts);
     }
   };
   // Replaces the first `from` in `bytes` with `to` (the same length).

@@ -84,6 +84,7 @@ std::string HuesAlong(const Ppm& picture, int y) {
 // taking turns in their colours (the start-up picture's three make its two rows differ). Over the loading picture's upper row stands HUD sprite 1 (the panel of
 // picture bank 0, whose file is not on the disc: it draws with the flat material, grey).
 TEST_F(TitleRoad, EachScreensPictureShowsItsTiles) {
+  harness_ = true;
   struct Case {
     int key;
     const char* screen;
@@ -117,6 +118,7 @@ TEST_F(TitleRoad, EachScreensPictureShowsItsTiles) {
 // Deterministic runs: the same pictures and the same mixed sound, boundary by boundary, from the
 // start-up to the title.
 TEST_F(TitleRoad, TwoRunsGiveTheSamePictureAndAudioHashes) {
+  harness_ = true;
   const qr::fixtures::TitleDisc disc;
   std::string pictures[2], sound[2];
   for (int n = 0; n < 2; ++n) {

@@ -1,7 +1,7 @@
 // The title disc's runner: quillrun's own entry on the synthetic title disc
-// (tests/fixtures/title_disc.h), headless and deterministic, with the harness's state trace read
-// back (the harness's other files are in dir_ / "harness"). Shared by the road's tests
-// (title_*_test.cpp).
+// (tests/fixtures/title_disc.h), headless and deterministic, with the game states it went through
+// (the harness's files are in dir_ / "harness" when the test asks for them). Shared by the road's
+// tests (title_*_test.cpp).
 #ifndef QR_TESTS_INTEGRATION_TITLE_ROAD_H_
 #define QR_TESTS_INTEGRATION_TITLE_ROAD_H_
 
@@ -15,8 +15,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/verify/hashers.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/fixtures/title_disc.h"
 
@@ -61,18 +63,42 @@ class TitleRoad : public ::testing::Test {
         "' " + (restart_ ? "env -u QR_NO_RESPAWN " : "QR_NO_RESPAWN=1 ") +
         "QR_NO_QOS=1 SDL_AUDIODRIVER=dummy " + env +
         " '" QR_QUILLRUN_BIN "' --iso '" + image + "' --config none --deterministic --mc-dir '" +
-        cards + "' --harness-out '" + harness + "' --stop-at " + std::to_string(stop_at) +
-        " --trace-state " + args + " 2>'" + err_path + "' >/dev/null </dev/null";
+        cards + "'" + (harness_ ? " --harness-out '" + harness + "'" : std::string()) +
+        " --stop-at " + std::to_string(stop_at) + " --trace-state " + args + " 2>'" + err_path +
+        "' >/dev/null </dev/null";
     const int raw = std::system(command.c_str());
     Road road;
     if (WIFEXITED(raw)) road.status = WEXITSTATUS(raw);
     road.err = ReadWhole(err_path);
-    std::istringstream trace(ReadWhole(harness + "/state.trace"));
-    for (std::string line; std::getline(trace, line);) {
-      const size_t comma = line.rfind(',');
-      if (comma != std::string::npos) road.states.push_back(line.substr(comma + 1));
-    }
+    road.states = harness_ ? TraceStates(ReadWhole(harness + "/state.trace")) : LineStates(road.err);
     return road;
+  }
+  // The state trace's names: its lines "boundary,state,name".
+  static std::vector<std::string> TraceStates(const std::string& trace) {
+    std::vector<std::string> states;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t comma = line.rfind(',');
+      if (comma != std::string::npos) states.push_back(line.substr(comma + 1));
+    }
+    return states;
+  }
+  // The same from --trace-state's lines, "game state @ boundary N: NAME (n) <- ...": a name each
+  // time the current state changes, as the trace has it (the lines also tell the previous and next
+  // states' changes).
+  static std::vector<std::string> LineStates(const std::string& err) {
+    std::vector<std::string> states;
+    std::istringstream lines(err);
+    std::string current;
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find("game state @ boundary ");
+      const size_t colon = line.find(": ", at);
+      if (at == std::string::npos || colon == std::string::npos) continue;
+      const std::string name = line.substr(colon + 2, line.find(" (", colon) - colon - 2);
+      if (states.empty() || name != current) states.push_back(name);
+      current = name;
+    }
+    return states;
   }
   // A file of the last run's harness folder (frames.fhash, audio.ahash, frame_<key>.ppm, ...).
   std::string HarnessPath(const std::string& file) const { return dir_ / ("harness/" + file); }
@@ -105,6 +131,10 @@ class TitleRoad : public ::testing::Test {
   TempDir dir_;
   // Set before Run: keep the card folder the run before wrote (a second run on its saves).
   bool keep_cards_ = false;
+  // Set before Run: write the harness folder (pictures, their hashes, the audio hash and the state
+  // trace; its pictures cost a run about as much as the rest of it). Without it the states come
+  // from --trace-state's lines.
+  bool harness_ = false;
   // Set before Run: let quillrun restart itself without address-space randomisation, as it does for
   // --save-state and --load-state, so that a state one run saves loads in another.
   bool restart_ = false;
@@ -124,6 +154,31 @@ inline std::string Joined(const std::vector<std::string>& names) {
   std::string out;
   for (const std::string& name : names) out += (out.empty() ? "" : " ") + name;
   return out;
+}
+
+// The hash of a chunk of silence, as the run's audio hash writes it.
+inline std::string SilentChunk() {
+  uint64_t silent = 0;
+  orvo::verify::AudioHasher hasher([&silent](uint64_t, uint64_t h) { silent = h; });
+  const std::vector<float> zeros(2 * orvo::verify::AudioHasher::kChunkFrames, 0.0f);
+  hasher.Push(zeros.data(), orvo::verify::AudioHasher::kChunkFrames);
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(silent));
+  return text;
+}
+
+// The audio hash's chunks {number, hash} (audio.ahash: a line per 4,800 mixed frames, six
+// boundaries), the last (partial) chunk left out.
+inline std::vector<std::pair<int, std::string>> Chunks(const std::string& ahash) {
+  std::vector<std::pair<int, std::string>> chunks;
+  std::istringstream lines(ahash);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t comma = line.find(',');
+    if (comma != std::string::npos)
+      chunks.emplace_back(std::stoi(line.substr(0, comma)), line.substr(comma + 1));
+  }
+  if (!chunks.empty()) chunks.pop_back();
+  return chunks;
 }
 
 // The autopilot plays the menus: start on the title opens the main menu (its rows name texts the

@@ -148,6 +148,7 @@ TEST_F(TitleRoad, TheGamesSaveWritesTheCardAndASecondRunLoadsIt) {
 // boundary), the same state trace and the same pictures. The audio hashes are not compared: the
 // disc has no sound yet, and they are counted in chunks from the run's start, not by boundary.
 TEST_F(TitleRoad, F5InPlayingAndF8LaterBringBackTheSameRun) {
+  harness_ = true;
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
   const Road road = Run(
       qr::fixtures::TitleDisc(), 1000, "QR_DIAG_MEMHASH=888-960@32768",
@@ -189,6 +190,7 @@ TEST_F(TitleRoad, F5InPlayingAndF8LaterBringBackTheSameRun) {
 // the pause), and its state trace begins with the state it finds, Playing.
 TEST_F(TitleRoad, AStateSavedInPlayingLoadsTheSameRunInAnotherProcess) {
   restart_ = true;
+  harness_ = true;
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
   const std::string state = dir_ / "playing.state";
   const Road first =

@@ -8,36 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/verify/hashers.h"
 #include "tests/integration/title_road.h"
 
 namespace title_road {
 
 namespace {
-
-// The hash of a chunk of silence, as the run's audio hash writes it.
-std::string SilentChunk() {
-  uint64_t silent = 0;
-  orvo::verify::AudioHasher hasher([&silent](uint64_t, uint64_t h) { silent = h; });
-  const std::vector<float> zeros(2 * orvo::verify::AudioHasher::kChunkFrames, 0.0f);
-  hasher.Push(zeros.data(), orvo::verify::AudioHasher::kChunkFrames);
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(silent));
-  return text;
-}
-
-// The audio hash's chunks {number, hash}, the last (partial) chunk left out.
-std::vector<std::pair<int, std::string>> Chunks(const std::string& ahash) {
-  std::vector<std::pair<int, std::string>> chunks;
-  std::istringstream lines(ahash);
-  for (std::string line; std::getline(lines, line);) {
-    const size_t comma = line.find(',');
-    if (comma != std::string::npos)
-      chunks.emplace_back(std::stoi(line.substr(0, comma)), line.substr(comma + 1));
-  }
-  if (!chunks.empty()) chunks.pop_back();
-  return chunks;
-}
 
 // The stream service's attached buffers at the run's end; -1 without its line.
 int Attaches(const std::string& err) {
@@ -77,6 +52,7 @@ TEST_F(TitleRoad, TheStartUpFindsTheStreamBanks) {
 // asked for by script commands, cutscenes and the credits, and the title chunk holds no script),
 // so both banks stay loaded and no stream plays.
 TEST_F(TitleRoad, TheMenuSoundsReachTheMixer) {
+  harness_ = true;
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
   const std::string plan = "--autopilot '" + (dir_ / "plan.txt") + "'";
   const Road road = Run(qr::fixtures::TitleDisc(), 840, "", plan);

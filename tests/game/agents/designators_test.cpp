@@ -13,6 +13,8 @@
 #include "game/instances/reference.h"
 #include "game/instances/slot_table.h"
 #include "game/libc/string.h"
+#include "game/script/script_events.h"
+#include "game/script/script_records.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -184,10 +186,11 @@ QT_TEST(Designators, UserMessagesAndHandlers) {
   QT_EXPECT_EQ(n->prototype.user_message, 44);
   QT_EXPECT_EQ(n->prototype.user_message_data, GuestAddress(s.a));
   QT_EXPECT_TRUE((n->prototype.flags & kAgentEventDelivered) != 0);
-  // The handler: a matching entry starts its behaviour with the message's sender.
+  // The handler: a matching entry starts its behaviour (a starter) with the message's sender.
   GameResourcesPrototype* set = qt::NewResourceSet();
-  const u32 behaviour = GuestAddress(qt::NewRecord<u32>());
-  *TableSlot(set->tables[kScriptResources], 2) = behaviour;
+  auto* starter = qt::NewRecord<HeaderScript>();
+  starter->base.table = qr::guest::kHeaderScriptMethods;
+  *TableSlot(set->tables[kScriptResources], 2) = GuestAddress(starter);
   events[15] = 2;
   const u32 ring = SkipState().ring_index;
   QT_EXPECT_EQ(ObjectNodeHandleEvent(n, 7), 1);
@@ -195,8 +198,50 @@ QT_TEST(Designators, UserMessagesAndHandlers) {
   // The start is a message from the sender for the cutscene skip's ring.
   QT_EXPECT_EQ(SkipState().ring_index - ring, 1u);
   QT_EXPECT_EQ(SkipState().ring[ring].sender, GuestAddress(s.a));
-  // No entry, or a behaviour index past the table: nothing starts.
+  // No entry, a behaviour index past the table, or one naming a main script (whose script data
+  // a start would read as a starter's entries): nothing starts.
   QT_EXPECT_EQ(ObjectNodeHandleEvent(n, 8), 0);
   QT_EXPECT_EQ(ObjectNodeHandleEvent(n, 9), 0);
+  auto* main = qt::NewRecord<MajorScript>();
+  main->base.table = qr::guest::kMajorScriptMethods;
+  *TableSlot(set->tables[kScriptResources], 2) = GuestAddress(main);
+  QT_EXPECT_EQ(ObjectNodeHandleEvent(n, 7), 0);
   QT_EXPECT_EQ(qt::Calls("AgentQueueBehaviour"), 1);
+}
+
+// The node's message operation: a held starter reaches the script event's slot 2 (its queue
+// operation), which queues the starter's header on the node; a trigger event becomes the user
+// message; either way the node lets go of the one reference it was handed.
+QT_TEST(Designators, MessagesHandedToTheNode) {
+  Scene s = Make();
+  Agent* n = s.agent;
+  auto* events = static_cast<u8*>(MemoryAllocate(64));
+  memset(events, 0, 64);
+  n->prototype.game_object = GuestAddress(events);
+  GameResourcesPrototype* set = qt::NewResourceSet();
+  auto* starter = qt::NewRecord<HeaderScript>();
+  starter->base.table = qr::guest::kHeaderScriptMethods;
+  *TableSlot(set->tables[kScriptResources], 3) = GuestAddress(starter);
+  const u16 id = 3;
+  ReferenceRecord* none = nullptr;
+  auto* start = qt::NewRecord<ScriptEventCaller>();
+  InitScriptEventCaller(start, &id, 0, 0, &none, nullptr, kInstanceNodeClasses);
+  TriggerEventCaller* message = NewTriggerEvent(31, s.a, kInstanceNodeClasses);
+  QT_ASSERT_TRUE(message != nullptr);
+  const struct {
+    EventCaller* event;
+    u32 queued;  // the node's queue-behaviour calls after it
+  } cases[] = {{&start->head, 1}, {&message->head, 1}};
+  for (const auto& c : cases) {
+    ReferenceRecord* kept = AddRecordReference(&c.event->reference, c.event);
+    QT_ASSERT_TRUE(kept != nullptr);
+    kept->count_flags |= kReferenceOwning;
+    ReferenceRecord* handed = kept;
+    CountReference(handed);
+    ObjectNodeHandleMessage(n, &handed);
+    QT_EXPECT_EQ(kept->count_flags & kReferenceCountMask, 1u);
+    QT_EXPECT_EQ(qt::Calls("AgentQueueBehaviour"), c.queued);
+  }
+  QT_EXPECT_EQ(n->prototype.user_message, 31);
+  QT_EXPECT_EQ(n->prototype.user_message_data, GuestAddress(s.a));
 }

@@ -71,6 +71,8 @@ QT_TEST(CameraSubtypes, TheRegistryAsksTheBuilder) {
   QT_ASSERT_NE(point, 0u);
   QT_EXPECT_EQ(GuestPointer<CameraSubtypeBase>(point)->table, qr::guest::kCameraPointMethods);
   QT_EXPECT_EQ(BuildObject(GetObjectBuilderList(), 0x1C07, kBuildCameraObject), 0u);
+  // Asked before the retail builders, it makes nothing for another family's read of the same id.
+  QT_EXPECT_EQ(BuildObject(GetObjectBuilderList(), kCameraPointId, kBuildCommand), 0u);
 }
 
 QT_TEST(CameraSubtypes, PointsAndLines) {

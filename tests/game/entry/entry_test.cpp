@@ -1,8 +1,11 @@
 // The top of the game: the run state's requests, the command line, the game context's
 // construction and start, its frame hooks and language hook, and the main loop.
 #include "game/animation/video_controller.h"
+#include "game/camera/camera_subtypes.h"
+#include "game/camera/main_camera.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
+#include "game/core/virtual_call.h"
 #include "game/flow/game_context.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/main_loop.h"
@@ -14,10 +17,12 @@
 #include "game/libc/string.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_streaming.h"
+#include "game/script/object_builder.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/controller_kit.h"
 #include "game/testkit/hud/hud_kit.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/loading/loading_kit.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -162,7 +167,53 @@ QT_TEST(GameContext, Construction) {
   u32 registered = 0;
   for (u32 at = list->last; at != 0 && registered < 20; at = GuestPointer<ObjectBuilderNode>(at)->previous)
     ++registered;
-  QT_EXPECT_EQ(registered, 10u);
+  // The ten retail builders, the camera subtypes' builder and the script factories' two, which are
+  // asked first: a command and a condition read find their factory whatever the retail builders'
+  // tables hold.
+  QT_EXPECT_EQ(registered, 13u);
+  const auto* newest = GuestPointer<ObjectBuilderNode>(list->last);
+  QT_ASSERT_NE(newest, nullptr);
+  const auto* conditions = GuestPointer<ObjectBuilder>(newest->value);
+  const auto* older = GuestPointer<ObjectBuilderNode>(newest->previous);
+  const auto* commands = GuestPointer<ObjectBuilder>(older->value);
+  const u32 condition = CallClassTable<u32>(conditions, kBuilderBuildSlot, 0u, kBuildCondition);
+  const u32 command = CallClassTable<u32>(commands, kBuilderBuildSlot, 11u, kBuildCommand);
+  QT_EXPECT_NE(condition, 0u);
+  QT_EXPECT_NE(command, 0u);
+  QT_EXPECT_EQ(CallClassTable<u32>(conditions, kBuilderBuildSlot, 11u, kBuildCommand), 0u);
+}
+
+// A chunk's camera record read once the game context stands finds its subtypes: the camera
+// subtypes' builder is registered after the ten retail builders, so it is asked before them,
+// whatever the retail builders' tables hold (a disc of our own leaves them empty). Without it
+// every camera of a chunk whose record has a subtype was refused.
+QT_TEST(GameContext, CameraRecordsFindTheirSubtypes) {
+  const u32 none[] = {0};
+  QT_ASSERT_NE(CreateGameContext(1, none), nullptr);
+  qt::ItemBytes b;
+  b.U32(0x08000000u);  // flags
+  b.U16(0);            // options
+  for (u32 i = 0; i < 25; ++i) b.U32(0);  // blend time, offsets, reach, weight, angles, values
+  b.U32(kCameraPointId);
+  b.U32(kCameraPointId);
+  b.Byte(0);                 // group
+  const f32 depths[2] = {0.0f, -24.0f};  // the look point, then the position
+  for (const f32 z : depths) {
+    b.U32(1);                // follow mode
+    b.F32(1.0f);             // follow rate
+    b.F32(0.0f);             // lead
+    b.Vec(0.0f, 8.0f, z, 1.0f);
+  }
+  auto* record = static_cast<MainCamera*>(MemoryAllocate(sizeof(MainCamera)));
+  Stream* stream = AsStream(qt::ReaderOf(b));
+  QT_ASSERT_TRUE(ReadMainCamera(record, stream));
+  QT_EXPECT_EQ(StreamGetReadAmount(stream), b.size);
+  const u32 subtypes[2] = {record->look_subtype, record->position_subtype};
+  for (const u32 subtype : subtypes) {
+    QT_ASSERT_NE(subtype, 0u);
+    QT_EXPECT_EQ(GuestPointer<CameraSubtypeBase>(subtype)->table, qr::guest::kCameraPointMethods);
+  }
+  QT_EXPECT_BITS(GuestPointer<CameraPoint>(record->position_subtype)->point.z, 0xC1C00000u);
 }
 
 // The start: the rate records, the node kinds' step order, the fixed values, the controller and
