@@ -1,9 +1,10 @@
-// qr-title-disc [--crate] [--level] [--trigger] [--view] [--hero] PATH: writes the synthetic title
-// disc (tests/fixtures/title_disc.h) to PATH, for `make run ARGS="--iso PATH"`. --crate places the
-// crate in the title chunk, --level links the level chunk from it, --trigger places the scripted
-// bell with the level's sound, --view draws its floor and places its camera, --hero places the hero
-// and makes the floor its room (the last two after the others, which write the chunk's files anew,
-// whatever the order of the options).
+// qr-title-disc [--crate] [--level] [--trigger] [--view] [--menus] [--hero] PATH: writes the
+// synthetic title disc (tests/fixtures/title_disc.h) to PATH, for `make run ARGS="--iso PATH"`.
+// --crate places the crate in the title chunk, --level links the level chunk from it, --trigger
+// places the scripted bell with the level's sound, --view draws its floor and places its camera,
+// --hero places the hero and makes the floor its room (these two after the others, which write the
+// chunk's files anew, whatever the order of the options), --menus adds the font, the icons, the
+// logo and the menus' texts.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
       disc.PlaceTrigger();
     } else if (std::strcmp(argv[i], "--view") == 0) {
       view = true;
+    } else if (std::strcmp(argv[i], "--menus") == 0) {
+      disc.PlaceMenus();
     } else if (std::strcmp(argv[i], "--hero") == 0) {
       hero = true;
     } else if (argv[i][0] != '-' && path == nullptr) {
@@ -35,7 +38,8 @@ int main(int argc, char** argv) {
   }
   if (path == nullptr) {
     std::fprintf(stderr,
-                 "usage: qr-title-disc [--crate] [--level] [--trigger] [--view] [--hero] PATH\n");
+                 "usage: qr-title-disc [--crate] [--level] [--trigger] [--view] [--menus]\n"
+                 "       [--hero] PATH\n");
     return 2;
   }
   if (view) disc.PlaceView();

@@ -92,8 +92,11 @@ TEST_F(TitleRoad, TheHeroIsThePlayerStandsWalksAndStopsAtTheWall) {
     EXPECT_EQ(s.ground, 1u);
     EXPECT_NEAR(s.pos[1], 0.0f, 0.1f);
     EXPECT_NEAR(s.pos[0], 0.0f, kNear);
-    if (s.boundary < 998) EXPECT_NEAR(s.pos[2], start_z, kNear);  // stands until the stick
-    if (s.boundary > 998) EXPECT_GE(s.pos[2], last_z);             // never walks back
+    if (s.boundary < 998) {
+      EXPECT_NEAR(s.pos[2], start_z, kNear);  // stands until the stick
+    } else {
+      EXPECT_GE(s.pos[2], last_z);  // never walks back
+    }
     if (s.game_state == 12 && s.vel[2] > top_speed) top_speed = s.vel[2];
     last_z = s.pos[2];
   }

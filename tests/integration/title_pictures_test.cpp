@@ -33,22 +33,10 @@ const Hue kHues[] = {
     {"grey", 0x808080},
 };
 
-double Channel(uint32_t colour, int n) { return double((colour >> (8 * n)) & 0xFF); }
-
-// The hue a pixel is a multiple of (a texel drawn scales by the vertex colour, every channel by
-// the same factor), or null: black, or a blend of two hues at an edge.
+// The hue a pixel is a shade of, or null: black, or a blend of two hues at an edge.
 const char* HueOf(uint32_t pixel) {
-  const double length = std::sqrt(Channel(pixel, 0) * Channel(pixel, 0) +
-                                  Channel(pixel, 1) * Channel(pixel, 1) +
-                                  Channel(pixel, 2) * Channel(pixel, 2));
-  if (length < 8) return nullptr;
   for (const Hue& hue : kHues) {
-    double dot = 0, norm = 0;
-    for (int n = 0; n < 3; ++n) {
-      dot += Channel(pixel, n) * Channel(hue.colour, n);
-      norm += Channel(hue.colour, n) * Channel(hue.colour, n);
-    }
-    if (dot / (length * std::sqrt(norm)) > 0.995) return hue.name;
+    if (IsShadeOf(pixel, hue.colour)) return hue.name;
   }
   return nullptr;
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -148,6 +149,30 @@ inline size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
+}
+
+// Whether `pixel` (0xBBGGRR) is a shade of `colour` (red in the low byte: a PSMCT32 word or a
+// pixel): the two point the same way in colour space, as a texel drawn does, scaled by the vertex
+// colour every channel alike. Black is no shade of anything.
+inline bool IsShadeOf(uint32_t pixel, uint32_t colour) {
+  double dot = 0, pixel_norm = 0, colour_norm = 0;
+  for (int n = 0; n < 3; ++n) {
+    const double p = double((pixel >> (8 * n)) & 0xFF), c = double((colour >> (8 * n)) & 0xFF);
+    dot += p * c;
+    pixel_norm += p * p;
+    colour_norm += c * c;
+  }
+  if (pixel_norm < 64 || colour_norm == 0) return false;
+  return dot / std::sqrt(pixel_norm * colour_norm) > 0.995;
+}
+
+// The bytes of the archive file `name` of the disc (a test's damage goes there).
+inline std::string& ArchiveBytes(qr::fixtures::TitleDisc* disc, const std::string& name) {
+  for (qr::fixtures::ArchiveItem& item : disc->archive) {
+    if (item.name == name) return item.bytes;
+  }
+  ADD_FAILURE() << "the disc has no " << name;
+  return disc->archive.front().bytes;
 }
 
 inline std::string Joined(const std::vector<std::string>& names) {

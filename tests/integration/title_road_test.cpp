@@ -81,7 +81,6 @@ TEST_F(TitleRoad, TheCrateGoesThroughTheNewGamesResetIntoPlaying) {
 // The disc as the seed of hostile runs: one file damaged at a time, the run goes on or says why,
 // never a trap in game code.
 TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
-  using qr::fixtures::ArchiveItem;
   struct Case {
     const char* label;
     void (*damage)(qr::fixtures::TitleDisc*);
@@ -89,11 +88,7 @@ TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
     int stop_at;       // past the state that reads the file
   };
   static const auto item = [](qr::fixtures::TitleDisc* disc, const char* name) -> std::string& {
-    for (ArchiveItem& a : disc->archive) {
-      if (a.name == name) return a.bytes;
-    }
-    ADD_FAILURE() << "the disc has no " << name;
-    return disc->archive.front().bytes;
+    return ArchiveBytes(disc, name);
   };
   const Case cases[] = {
       {"start-up picture cut inside its first texture",
