@@ -543,7 +543,7 @@
   BLOCK(ScriptedCameraTargetMethods, 0x00304D30u, 56) /* class table of ScriptedCameraTarget, to slot 6 */ \
   BLOCK(ScriptedCameraPositionerMethods, 0x00304D68u, 64) /* class table of ScriptedCameraPositioner, to slot 7 */ \
   BLOCK(FollowCameraPositionerMethods, 0x00304DA8u, 72) /* class table of FollowCameraPositioner, to slot 8 */ \
-  BLOCK(FollowCameraRigMethods, 0x002F37A0u, 88) /* class table of FollowCameraRig, to slot 10 */ \
+  BLOCK(FollowCameraRigMethods, 0x002F37A0u, 96) /* class table of FollowCameraRig, to slot 11 */ \
   BLOCK(PadCameraRigMethods, 0x002F3808u, 88)    /* class table of PadCameraRig, to slot 10 */ \
   BLOCK(FollowNodeMethods, 0x002F4D30u, 96)      /* class table of the follow node (node class 22), to slot 11 */ \
   BLOCK(CameraTuningAngles, 0x0030A9A0u, 196)      /* 25 s32 angles 8 bytes apart, set at start */ \

@@ -158,14 +158,13 @@ QR_RETAIL_PORT(0x0023D5E8, DestroyObjectNode);
 // The node operations of the object node built so far: the GameNode defaults but its destructor,
 // its binding to the context it is attached to (its placement recorded: the put-back applies it),
 // class 1, its per-frame update, its messages delivered (starters queued, noises heard, trigger
-// events made user messages), and the prototype's object-context store. Its restart (slot 7) is
-// the retail table's: no description fixes which method it is, and a neutral one here would keep
-// a context the level reset sent homeless out of its chunk.
+// events made user messages), and the prototype's object-context store. Attaching to a context
+// and the restart are the retail data's entries (binding and putting back are methods of the class
+// table at slots no description fixes): the installer leaves them alone.
 namespace {
 const ClassTableSlot kPrototypeSlots[] = {
     {node_slot::kHandleMessage, 0, ClassMethod(&ObjectNodeHandleMessage)},
     {node_slot::kDestroy, 0, ClassMethod(&DestroyObjectNode)},
-    {node_slot::kAttachToContext, 0, ClassMethod(&BindObjectNode)},
     {node_slot::kCanChangeChunk, 0, ClassMethod(&NodeAgreesToChange)},
     {node_slot::kGetNodeIndex, 0, ClassMethod(&ObjectNodeClassOf)},
     {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},

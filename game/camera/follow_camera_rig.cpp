@@ -288,6 +288,8 @@ const ClassTableSlot kFollowCameraRigSlots[] = {
     {64, 0, ClassMethod(&EmptyOperation)},
     {72, 0, ClassMethod(&FollowCameraRigReadPad)},
     {80, 0, ClassMethod(&FollowCameraRigFrame)},
+    // The look controller reads the camera's look input through the active rig's entry at +88.
+    {88, 0, ClassMethod(&FollowCameraRigLookStick)},
 };
 // The pad rig's table: the base operations the rig's construction and destruction pass through.
 const ClassTableSlot kPadCameraRigSlots[] = {

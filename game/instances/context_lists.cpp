@@ -5,6 +5,7 @@
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/event_caller.h"
+#include "game/instances/global_instances.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/platform/ports.h"
@@ -190,6 +191,13 @@ void ContextUpkeep() {
   DeliverAllMessages();
 }
 
+// The global instances are the homeless contexts (making an instance global sends it homeless,
+// ChunkMakeGlobal): the level reset's make-global pass leaves its contexts there, and the reset
+// ends by flushing them as the upkeep does, so each is restarted (its object node puts it back at
+// its placement, into its chunk) before the next state looks for its characters. The upkeep would
+// do so only at the first frame the run is not paused, after the play has begun without them.
+void FUN_00199720() { FlushHomelessContexts(); }
+
 void ResetContextLists(s32 value) {
   g_restart_value = value;
   DiscardAllMessages();
@@ -240,6 +248,7 @@ void UnloadChunkInstanceContexts(u32) {
 
 QR_RETAIL_PORT(0x0011E890, ReleaseMessageLink);
 QR_RETAIL_PORT(0x001981C0, PostMessage);
+QR_RETAIL_PORT(0x00199720, FUN_00199720);
 QR_RETAIL_PORT(0x00199820, ContextUpkeep);
 QR_RETAIL_PORT(0x00199A00, DestroyOneQueued);
 QR_RETAIL_PORT(0x00199A20, QueueContextForDeletion);

@@ -3,5 +3,7 @@
 
 #include "game/platform/module.h"
 
-// Refreshes the global instance lists after a reset. Also known as `UpdateGlobalInstances`.
+// Refreshes the global instance lists after a reset: the homeless contexts are flushed (restarted,
+// each back in its chunk when its nodes put it there; game/instances/context_lists.h). Also known
+// as `UpdateGlobalInstances`.
 void FUN_00199720();

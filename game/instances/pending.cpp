@@ -2,11 +2,6 @@
 // caller's safe fallback and says once that it is not built yet.
 #include "game/platform/pending.h"
 
-#include "game/instances/global_instances.h"
-// No global instance lists are kept yet: nothing to refresh.
-QR_PENDING_STAND_IN(FUN_00199720);
-void FUN_00199720() { QR_NOT_BUILT_YET(FUN_00199720); }
-
 #include "game/instances/instance_placement.h"
 // No title-object finishing yet: the object keeps its flags, place and shadows.
 QR_PENDING_STAND_IN(FUN_0013d5f8);

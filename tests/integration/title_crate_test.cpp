@@ -24,17 +24,17 @@ constexpr float kRestSlack = 0.005f;
 constexpr int kSettled = 45;      // boundaries from the body's first sample to its rest
 
 // The crate's body per boundary: its centre and the height of the instance placed at it.
-struct Sample {
+struct CrateSample {
   float x, y, z, place_y;
 };
 
-std::map<int, Sample> CrateSamples(const std::string& err) {
-  std::map<int, Sample> samples;
+std::map<int, CrateSample> CrateSamples(const std::string& err) {
+  std::map<int, CrateSample> samples;
   for (size_t at = err.find("[bodies] @"); at != std::string::npos; at = err.find("[bodies] @", at + 1)) {
     const std::string line = err.substr(at, err.find('\n', at) - at);
     if (!Has(line, " sphere 'crate' ")) continue;
     int boundary = 0;
-    Sample s{};
+    CrateSample s{};
     const size_t pos = line.find(" pos (");
     const size_t place = line.find(" place y ");
     if (std::sscanf(line.c_str(), "[bodies] @%d", &boundary) != 1 || pos == std::string::npos ||
@@ -97,7 +97,7 @@ TEST_F(TitleRoad, TheCrateFallsInPlayingAndRestsOnTheFloor) {
   EXPECT_TRUE(Has(road.err.substr(road.err.find("[bodies] @886 world 0x")).substr(0, 80),
                   ": 0 bodies in 200 slots (used 0)"))
       << road.err;
-  const std::map<int, Sample> samples = CrateSamples(road.err);
+  const std::map<int, CrateSample> samples = CrateSamples(road.err);
   ASSERT_FALSE(samples.empty()) << road.err;
   const int first = samples.begin()->first;
   EXPECT_GE(first, 940) << "the body is made in Playing, after the new game's pause";

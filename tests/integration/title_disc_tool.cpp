@@ -1,9 +1,10 @@
-// qr-title-disc [--crate] [--level] [--trigger] [--view] [--menus] PATH: writes the synthetic
-// title disc (tests/fixtures/title_disc.h) to PATH, for `make run ARGS="--iso PATH"`. --crate
-// places the crate in the title chunk, --level links the level chunk from it, --trigger places
-// the scripted bell with the level's sound, --view draws its floor and places its camera (after
-// the others, which write the chunk's files anew, whatever the order of the options), --menus adds
-// the font, the icons, the logo and the menus' texts.
+// qr-title-disc [--crate] [--level] [--trigger] [--view] [--menus] [--hero] PATH: writes the
+// synthetic title disc (tests/fixtures/title_disc.h) to PATH, for `make run ARGS="--iso PATH"`.
+// --crate places the crate in the title chunk, --level links the level chunk from it, --trigger
+// places the scripted bell with the level's sound, --view draws its floor and places its camera,
+// --hero places the hero and makes the floor its room (these two after the others, which write the
+// chunk's files anew, whatever the order of the options), --menus adds the font, the icons, the
+// logo and the menus' texts.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   qr::fixtures::TitleDisc disc;
   const char* path = nullptr;
   bool view = false;
+  bool hero = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--crate") == 0) {
       disc.PlaceCrate();
@@ -25,6 +27,8 @@ int main(int argc, char** argv) {
       view = true;
     } else if (std::strcmp(argv[i], "--menus") == 0) {
       disc.PlaceMenus();
+    } else if (std::strcmp(argv[i], "--hero") == 0) {
+      hero = true;
     } else if (argv[i][0] != '-' && path == nullptr) {
       path = argv[i];
     } else {
@@ -34,10 +38,12 @@ int main(int argc, char** argv) {
   }
   if (path == nullptr) {
     std::fprintf(stderr,
-                 "usage: qr-title-disc [--crate] [--level] [--trigger] [--view] [--menus] PATH\n");
+                 "usage: qr-title-disc [--crate] [--level] [--trigger] [--view] [--menus]\n"
+                 "       [--hero] PATH\n");
     return 2;
   }
   if (view) disc.PlaceView();
+  if (hero) disc.PlaceHero();
   std::string error;
   if (!disc.Write(path, &error)) {
     std::fprintf(stderr, "qr-title-disc: %s\n", error.c_str());

@@ -3,9 +3,6 @@
 #include "game/testkit/qtest.h"
 
 
-#include "game/instances/global_instances.h"
-void FUN_00199720() { qt::NeighbourCall("FUN_00199720", 0); }
-
 #include "game/instances/creation_helper.h"
 #include "game/instances/instance_placement.h"
 // The title object's finishing and the creation helper's update, recorded with their arguments.

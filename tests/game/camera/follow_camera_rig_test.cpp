@@ -3,6 +3,7 @@
 // ride's states, on kit characters and rides of the test's own classes.
 #include "game/camera/camera_tuning.h"
 #include "game/camera/follow_camera_rig.h"
+#include "game/core/virtual_call.h"
 #include "game/instances/reference.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
@@ -49,6 +50,18 @@ QT_TEST(FollowCameraRig, NewRigTracksWithItsPartsInsideIt) {
   const u32 before = qt::HeapItemsInUse() + qt::HeapBlocksInUse();
   RigDestroy(&rig->base, 3);
   QT_EXPECT_EQ(qt::HeapItemsInUse() + qt::HeapBlocksInUse(), before - 3);
+}
+
+// The look controller reads the camera's look input through the rig's class table (+88): the
+// right stick's two values, as the rig read them from the pad.
+QT_TEST(FollowCameraRig, ItsClassTableGivesTheLookStick) {
+  FollowCameraRig* rig = NewRig();
+  rig->analog[0] = 0.25f;
+  rig->analog[1] = -0.5f;
+  f32 yaw = 1.0f, pitch = 1.0f;
+  CallClassTableAt<void>(rig, offsetof(CameraRig, table), 88, &yaw, &pitch);
+  QT_EXPECT_EQ(yaw, 0.25f);
+  QT_EXPECT_EQ(pitch, -0.5f);
 }
 
 QT_TEST(FollowCameraRig, CharacterKindFiveGetsTheMechaView) {

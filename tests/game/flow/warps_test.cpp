@@ -9,10 +9,12 @@
 #include "game/graphics/materials.h"
 #include "game/guest_map.h"
 #include "game/hud/hud_record.h"
+#include "game/instances/context_lists.h"
 #include "game/libc/string.h"
 #include "game/platform/float.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/progress_kit.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/text2d/sprites.h"
 
@@ -103,7 +105,8 @@ QT_TEST(Warps, WarpRequestsTheLevel) {
 }
 
 // A reset in place requests a pause (running becomes pause-requested), resets the progress by kind,
-// the HUD and the cutscene player, and refreshes the global instances last.
+// the HUD and the cutscene player, and refreshes the global instances last: a homeless context is
+// restarted and leaves the homeless list within the reset, not at the next upkeep.
 QT_TEST(Warps, ResetInPlace) {
   const u32 states[][2] = {{1, 2}, {4, 3}, {3, 3}};
   for (const auto& s : states) {
@@ -114,6 +117,8 @@ QT_TEST(Warps, ResetInPlace) {
     auto* player = InitVideoController(qt::NewRecord<VideoController>(), 0, 1);
     player->state = kVideoEnded;
     qr::guest::VideoController() = GuestAddress(player);
+    qt::RecordingNode* node = qt::NewRecordingNode(4);
+    SendHomeless(1, qt::NewContext(nullptr, node));
     qt::ClearCalls();
     ResetGame(controller, 1);
     QT_EXPECT_EQ(qr::guest::GameState(), s[1]);
@@ -125,6 +130,7 @@ QT_TEST(Warps, ResetInPlace) {
     QT_EXPECT_TRUE(hud->sprites[4].base.material == Platform::Graphics::FlatMaterial());
     QT_EXPECT_EQ(player->state, kVideoIdle);  // the cutscene player stopped
     QT_EXPECT_EQ(player->playing_number, -1);
-    QT_EXPECT_EQ(qt::Calls("FUN_00199720"), 1u);
+    QT_EXPECT_TRUE(HomelessContexts() == nullptr);
+    QT_EXPECT_EQ(node->restarts, 1u);
   }
 }

@@ -26,6 +26,7 @@
 #include "hle/module/run.h"
 #include "hle/stream/stream_service.h"
 #include "tests/game/kit/module_test.h"
+#include "tests/game/kit/retail_entries.h"
 
 namespace qr::testkit {
 namespace {
@@ -126,6 +127,7 @@ struct Instance {
     qr::BindMainMemory(qr::Env(), *memory);
     qr::InstantiateModule(qr_game_module, qr::Env(), module);
     qr::InstallClassTables(module);  // the module's class tables, as start-up writes them
+    FillRetailEntriesFromBases();     // and what a data image would give the classes built on them
   }
   ~Instance() {
     qr::FreeModule(module);

@@ -4,6 +4,7 @@
 #include "game/objects/instance_factory.h"
 
 #include "game/agents/instance_node_type0.h"
+#include "game/agents/object_node_parts.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -546,9 +547,12 @@ QT_TEST(InstanceFactory, PickBestAlignedLink) {
   }
 }
 
-// The object node, attached to its new context, records where the instance was placed (its
-// position and its chunk's name, kept): the put-back after a level reset applies that placement.
+// The object node, attached to its new context through an attach entry that binds it (the
+// synthetic disc's choice for that entry: the retail table's is not given), records where the
+// instance was placed (its position and its chunk's name, kept): the put-back after a level reset
+// applies that placement.
 QT_TEST(InstanceFactory, TheObjectNodeRecordsWhereItWasPlaced) {
+  qt::ClassTable(qr::guest::kInstanceNodeType0Methods).Entry(8 * 3, &BindObjectNode);
   World w = NewWorld();
   const Vector4 at{1.0f, 2.0f, 3.0f, 1.0f};
   InstanceContext* c = qt::SpawnKitInstance(NewObject(w.set, 0x5, 5), w.entry, at);

@@ -74,7 +74,7 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "ConstructTrailArguments", "DestroyTrailArguments",
                                             "FUN_0013d5f8", "FUN_00140908", "FUN_001409e0",
                                             "FUN_00172358", "FUN_001968c0_n32", "FUN_00196958_n32",
-                                            "FUN_00199720", "FUN_0022e2d0", "FUN_00295fd0",
+                                            "FUN_0022e2d0", "FUN_00295fd0",
                                             "ParticleMaterialAt", "PrototypeCurrentTarget",
                                             "PrototypeMayAct", "PrototypeRemovalHook",
                                             "PrototypeResetAnswer", "PrototypeRestartContext",
