@@ -1,10 +1,11 @@
-// qr-title-disc [--crate] [--level] [--trigger] [--view] [--menus] [--hero] PATH: writes the
+// qr-title-disc [--crate] [--level] [--trigger] [--view] [--menus] [--hero] [--look] PATH: writes the
 // synthetic title disc (tests/fixtures/title_disc.h) to PATH, for `make run ARGS="--iso PATH"`.
 // --crate places the crate in the title chunk, --level links the level chunk from it, --trigger
 // places the scripted bell with the level's sound, --view draws its floor and places its camera,
 // --hero places the hero and makes the floor its room (these two after the others, which write the
-// chunk's files anew, whatever the order of the options), --menus adds the font, the icons, the
-// logo and the menus' texts.
+// chunk's files anew, whatever the order of the options), --look gives the hero its model, its idle
+// and walk animations and the scripts that play them (with --hero, after it), --menus adds the font,
+// the icons, the logo and the menus' texts.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   const char* path = nullptr;
   bool view = false;
   bool hero = false;
+  bool look = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--crate") == 0) {
       disc.PlaceCrate();
@@ -29,6 +31,8 @@ int main(int argc, char** argv) {
       disc.PlaceMenus();
     } else if (std::strcmp(argv[i], "--hero") == 0) {
       hero = true;
+    } else if (std::strcmp(argv[i], "--look") == 0) {
+      hero = look = true;
     } else if (argv[i][0] != '-' && path == nullptr) {
       path = argv[i];
     } else {
@@ -39,11 +43,12 @@ int main(int argc, char** argv) {
   if (path == nullptr) {
     std::fprintf(stderr,
                  "usage: qr-title-disc [--crate] [--level] [--trigger] [--view] [--menus]\n"
-                 "       [--hero] PATH\n");
+                 "       [--hero] [--look] PATH\n");
     return 2;
   }
   if (view) disc.PlaceView();
   if (hero) disc.PlaceHero();
+  if (look) disc.PlaceHeroLook();
   std::string error;
   if (!disc.Write(path, &error)) {
     std::fprintf(stderr, "qr-title-disc: %s\n", error.c_str());
