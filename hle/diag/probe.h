@@ -52,9 +52,10 @@ bool Read(State* state);
 // One "[probe] @..." sample line.
 void Print(uint64_t boundary, const State& state);
 // The "[probe] @N model ..." line of the instance context's model node (node class 3): its OGI's
-// id and counts, and with an animator its joint nodes, its posed bit and the newest player of its
-// root joint (animation id, elapsed and pass length in ticks, blend weight); nothing without a
-// model node. The trace prints it after each sample.
+// id and counts, and with an animator its joint nodes, its bound slots, the joint controllers on
+// its joint nodes, its posed bit and the newest player of its root joint (animation id, elapsed
+// and pass length in ticks, blend weight); nothing without a model node. The trace prints it
+// after each sample.
 void PrintModel(uint64_t boundary, uint32_t context);
 // An instance of the played character's chunk whose name contains `name` (the first, or with a
 // final "@" the nearest to the character in x and z); false, `result` all zero, when none.

@@ -20,17 +20,29 @@ using diag::U8;
 // animation list, a player, a cursor) and its walk bounds.
 constexpr uint32_t kModelNodeBytes = 48, kOgiBytes = 144, kAnimatorBytes = 64, kJointNodeBytes = 160;
 constexpr uint32_t kListBytes = 12, kPlayerRecordBytes = 48, kCursorBytes = 20, kAnimationBytes = 36;
-constexpr uint32_t kMaxJoints = 255, kMaxPlayers = 64;
+constexpr uint32_t kLinkBytes = 8;  // a controller link: next link, controller
+constexpr uint32_t kMaxJoints = 255, kMaxPlayers = 64, kMaxLinks = 16;
 constexpr uint32_t kModelNodeSlot = 216 + 4 * 3;  // the context's node table: class 3
 constexpr uint32_t kJointsInformation = 12;       // of an Animation: its joint block's information
 
-// Non-zero entries of the animator's joint table (joint index to joint node).
-uint32_t JointNodes(uint32_t animator) {
+struct Joints {
+  uint32_t nodes = 0, listeners = 0;
+};
+
+// The non-zero entries of the animator's joint table (joint index to joint node), and the joint
+// controllers (listeners) hung on those nodes, each node's chain followed at most 16 links.
+Joints JointNodes(uint32_t animator) {
   const uint32_t table = Follow(animator, 24, 8);
   const uint32_t entries = U32(table, 0), count = U32(table, 4);
-  uint32_t nodes = 0;
-  for (uint32_t i = 0; i < count && i < kMaxJoints; ++i) nodes += U32(entries, 4ull * i) != 0 ? 1 : 0;
-  return nodes;
+  Joints j;
+  for (uint32_t i = 0; i < count && i < kMaxJoints; ++i) {
+    const uint32_t node = Follow(entries, 4ull * i, kJointNodeBytes);
+    if (node == 0) continue;
+    ++j.nodes;
+    uint32_t link = Follow(node, 88, kLinkBytes);
+    for (uint32_t n = 0; link != 0 && n < kMaxLinks; ++n, link = Follow(link, 0, kLinkBytes)) ++j.listeners;
+  }
+  return j;
 }
 
 struct Newest {
@@ -71,9 +83,12 @@ void PrintModel(uint64_t boundary, uint32_t context) {
   if (animator != 0) {
     const Newest newest = RootPlayers(animator);
     const uint32_t p = newest.player;
+    const Joints joints = JointNodes(animator);
     n += std::snprintf(line + n, sizeof line - n,
-                       " nodes %u posed %u players %u anim %d elapsed %d length %d weight %.2f",
-                       JointNodes(animator), U32(animator, 0) & 1, newest.players,
+                       " nodes %u slots %u listeners %u posed %u players %u anim %d elapsed %d length %d "
+                       "weight %.2f",
+                       joints.nodes, (U32(animator, 0) >> 1) & 0xFF, joints.listeners, U32(animator, 0) & 1,
+                       newest.players,
                        p != 0 ? PlayerAnimation(p) : -1, S32(p, 24), S32(p, 20), F32(p, 40));
   }
   orvo::notice::Printf("%s\n", line);

@@ -20,12 +20,12 @@ namespace {
 
 using qr::fixtures::TitleDisc;
 
-// One "[probe] @N model ogi I joints J rigid R skin S animator yes nodes K posed P players Q anim A
-// elapsed E length L weight W" line, with the game state and the forward speed of the sample line
+// One "[probe] @N model ogi I joints J rigid R skin S animator yes nodes K slots B listeners C posed
+// P players Q anim A elapsed E length L weight W" line, with the game state and the forward speed of the sample line
 // of the same boundary.
 struct ModelSample {
   int boundary = 0, ogi = 0, anim = 0, elapsed = 0, length = 0;
-  unsigned joints = 0, rigid = 0, skin = 0, nodes = 0, posed = 0, players = 0;
+  unsigned joints = 0, rigid = 0, skin = 0, nodes = 0, slots = 0, listeners = 0, posed = 0, players = 0;
   float weight = 0, speed = 0;
   unsigned game_state = 0;
 };
@@ -44,11 +44,11 @@ std::vector<ModelSample> ModelSamples(const std::string& err) {
     }
     ModelSample s;
     const int n = std::sscanf(line.c_str(),
-                              "[probe] @%d model ogi %d joints %u rigid %u skin %u animator yes nodes %u posed %u "
-                              "players %u anim %d elapsed %d length %d weight %f",
-                              &s.boundary, &s.ogi, &s.joints, &s.rigid, &s.skin, &s.nodes, &s.posed, &s.players,
-                              &s.anim, &s.elapsed, &s.length, &s.weight);
-    if (n != 12) continue;
+                              "[probe] @%d model ogi %d joints %u rigid %u skin %u animator yes nodes %u slots %u "
+                              "listeners %u posed %u players %u anim %d elapsed %d length %d weight %f",
+                              &s.boundary, &s.ogi, &s.joints, &s.rigid, &s.skin, &s.nodes, &s.slots, &s.listeners,
+                              &s.posed, &s.players, &s.anim, &s.elapsed, &s.length, &s.weight);
+    if (n != 14) continue;
     s.speed = motion[s.boundary].first;
     s.game_state = motion[s.boundary].second;
     out.push_back(s);
@@ -93,7 +93,7 @@ int PixelsOf(const qr::fixtures::Ppm& picture, uint32_t colour) {
 }  // namespace
 
 // The model is the hero's from the title chunk's load on (its OGI, four joint nodes, three rigid
-// parts). Standing (in Title and in Playing before the stick) the animator plays the idle, its
+// parts, the look controller listening to its joints). Standing (in Title and in Playing before the stick) the animator plays the idle, its
 // time going on from sample to sample; while the stick is held it plays the walk (the walk event's
 // starter), also while the wall stops the hero; let go, the idle again (the stand event's). The
 // follow camera draws the three parts every frame: the summary counts the rigid draws.
@@ -119,6 +119,11 @@ TEST_F(TitleRoad, TheHerosModelIsBoundAndPlaysItsIdleAndItsWalk) {
     EXPECT_EQ(s.joints, qr::fixtures::kTitleHeroJoints);
     EXPECT_EQ(s.rigid, qr::fixtures::kTitleHeroRigidParts);
     EXPECT_EQ(s.nodes, qr::fixtures::kTitleHeroJoints);
+    EXPECT_EQ(s.slots, qr::fixtures::kTitleHeroSlots);
+    // From the character's first full frame on, the look controller listens to each joint.
+    if (previous != nullptr) {
+      EXPECT_EQ(s.listeners, qr::fixtures::kTitleHeroJoints);
+    }
     const bool sampled = s.game_state == kTitle || s.game_state == kPlaying;
     const bool walks = s.speed > kWalking;
     // The first sample of a stretch may fall between the event and its animation's first step.
