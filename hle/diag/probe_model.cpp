@@ -18,8 +18,9 @@ using diag::U8;
 
 // Record sizes the line reads (of the model node, the OGI, the animator, a joint node, a joint
 // animation list, a player, a cursor) and its walk bounds.
-constexpr uint32_t kModelNodeBytes = 48, kOgiBytes = 144, kAnimatorBytes = 64, kJointNodeBytes = 160;
-constexpr uint32_t kListBytes = 12, kPlayerRecordBytes = 48, kCursorBytes = 20, kAnimationBytes = 36;
+constexpr uint32_t kModelNodeBytes = 48, kOgiBytes = 144, kAnimatorBytes = 64;
+constexpr uint32_t kJointNodeBytes = 160, kListBytes = 12, kPlayerRecordBytes = 48;
+constexpr uint32_t kCursorBytes = 20, kAnimationBytes = 36;
 constexpr uint32_t kLinkBytes = 8;  // a controller link: next link, controller
 constexpr uint32_t kMaxJoints = 255, kMaxPlayers = 64, kMaxLinks = 16;
 constexpr uint32_t kModelNodeSlot = 216 + 4 * 3;  // the context's node table: class 3
@@ -40,7 +41,9 @@ Joints JointNodes(uint32_t animator) {
     if (node == 0) continue;
     ++j.nodes;
     uint32_t link = Follow(node, 88, kLinkBytes);
-    for (uint32_t n = 0; link != 0 && n < kMaxLinks; ++n, link = Follow(link, 0, kLinkBytes)) ++j.listeners;
+    for (uint32_t n = 0; link != 0 && n < kMaxLinks; ++n, link = Follow(link, 0, kLinkBytes)) {
+      ++j.listeners;
+    }
   }
   return j;
 }
@@ -66,8 +69,9 @@ Newest RootPlayers(uint32_t animator) {
 int32_t PlayerAnimation(uint32_t player) {
   const uint32_t cursor = Follow(player, 4, kCursorBytes);
   const uint32_t information = U32(cursor, 0);
-  if (information < kJointsInformation || !diag::Has(information - kJointsInformation, kAnimationBytes)) return -1;
-  return S32(information - kJointsInformation, 4) & 0x7FFF;
+  const uint32_t animation = information - kJointsInformation;
+  if (information < kJointsInformation || !diag::Has(animation, kAnimationBytes)) return -1;
+  return S32(animation, 4) & 0x7FFF;
 }
 
 }  // namespace
@@ -77,19 +81,20 @@ void PrintModel(uint64_t boundary, uint32_t context) {
   if (node == 0) return;
   const uint32_t ogi = Follow(node, 28, kOgiBytes), animator = Follow(node, 36, kAnimatorBytes);
   char line[320];
-  int n = std::snprintf(line, sizeof line, "[probe] @%llu model ogi %d joints %u rigid %u skin %u animator %s",
-                        (unsigned long long)boundary, ogi != 0 ? S32(ogi, 4) & 0x7FFF : -1, U8(ogi, 64),
-                        U8(ogi, 69), U8(ogi, 70), animator != 0 ? "yes" : "none");
+  int n = std::snprintf(line, sizeof line,
+                        "[probe] @%llu model ogi %d joints %u rigid %u skin %u animator %s",
+                        (unsigned long long)boundary, ogi != 0 ? S32(ogi, 4) & 0x7FFF : -1,
+                        U8(ogi, 64), U8(ogi, 69), U8(ogi, 70), animator != 0 ? "yes" : "none");
   if (animator != 0) {
     const Newest newest = RootPlayers(animator);
     const uint32_t p = newest.player;
     const Joints joints = JointNodes(animator);
-    n += std::snprintf(line + n, sizeof line - n,
-                       " nodes %u slots %u listeners %u posed %u players %u anim %d elapsed %d length %d "
-                       "weight %.2f",
-                       joints.nodes, (U32(animator, 0) >> 1) & 0xFF, joints.listeners, U32(animator, 0) & 1,
-                       newest.players,
-                       p != 0 ? PlayerAnimation(p) : -1, S32(p, 24), S32(p, 20), F32(p, 40));
+    n += std::snprintf(
+        line + n, sizeof line - n,
+        " nodes %u slots %u listeners %u posed %u players %u anim %d elapsed %d length %d "
+        "weight %.2f",
+        joints.nodes, (U32(animator, 0) >> 1) & 0xFF, joints.listeners, U32(animator, 0) & 1,
+        newest.players, p != 0 ? PlayerAnimation(p) : -1, S32(p, 24), S32(p, 20), F32(p, 40));
   }
   orvo::notice::Printf("%s\n", line);
 }

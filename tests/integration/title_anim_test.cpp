@@ -20,12 +20,13 @@ namespace {
 
 using qr::fixtures::TitleDisc;
 
-// One "[probe] @N model ogi I joints J rigid R skin S animator yes nodes K slots B listeners C posed
-// P players Q anim A elapsed E length L weight W" line, with the game state and the forward speed of the sample line
-// of the same boundary.
+// One "[probe] @N model ogi I joints J rigid R skin S animator yes nodes K slots B listeners C
+// posed P players Q anim A elapsed E length L weight W" line, with the game state and the forward
+// speed of the sample line of the same boundary.
 struct ModelSample {
   int boundary = 0, ogi = 0, anim = 0, elapsed = 0, length = 0;
-  unsigned joints = 0, rigid = 0, skin = 0, nodes = 0, slots = 0, listeners = 0, posed = 0, players = 0;
+  unsigned joints = 0, rigid = 0, skin = 0, nodes = 0, slots = 0, listeners = 0, posed = 0,
+           players = 0;
   float weight = 0, speed = 0;
   unsigned game_state = 0;
 };
@@ -37,17 +38,20 @@ std::vector<ModelSample> ModelSamples(const std::string& err) {
   for (std::string line; std::getline(lines, line);) {
     int boundary = 0;
     float v[3];
-    if (std::sscanf(line.c_str(), "[probe] @%d pos (%*f %*f %*f) vel (%f %f %f)", &boundary, &v[0], &v[1], &v[2]) == 4) {
+    if (std::sscanf(line.c_str(), "[probe] @%d pos (%*f %*f %*f) vel (%f %f %f)", &boundary, &v[0],
+                    &v[1], &v[2]) == 4) {
       const size_t g = line.find(" gstate ");
-      motion[boundary] = {v[2], g != std::string::npos ? unsigned(std::stoul(line.substr(g + 8))) : 0u};
+      motion[boundary] = {v[2],
+                          g != std::string::npos ? unsigned(std::stoul(line.substr(g + 8))) : 0u};
       continue;
     }
     ModelSample s;
-    const int n = std::sscanf(line.c_str(),
-                              "[probe] @%d model ogi %d joints %u rigid %u skin %u animator yes nodes %u slots %u "
-                              "listeners %u posed %u players %u anim %d elapsed %d length %d weight %f",
-                              &s.boundary, &s.ogi, &s.joints, &s.rigid, &s.skin, &s.nodes, &s.slots, &s.listeners,
-                              &s.posed, &s.players, &s.anim, &s.elapsed, &s.length, &s.weight);
+    const int n = std::sscanf(
+        line.c_str(),
+        "[probe] @%d model ogi %d joints %u rigid %u skin %u animator yes nodes %u slots %u "
+        "listeners %u posed %u players %u anim %d elapsed %d length %d weight %f",
+        &s.boundary, &s.ogi, &s.joints, &s.rigid, &s.skin, &s.nodes, &s.slots, &s.listeners,
+        &s.posed, &s.players, &s.anim, &s.elapsed, &s.length, &s.weight);
     if (n != 14) continue;
     s.speed = motion[s.boundary].first;
     s.game_state = motion[s.boundary].second;
@@ -71,8 +75,10 @@ constexpr unsigned kTitle = 7, kPlaying = 12;
 constexpr float kWalking = 5.0f;  // the hero's speed along z while walking (its walking speed 6)
 
 // A pass of the walk in ticks: frames / rate x 9,000, truncated in floats.
-constexpr int kWalkTicks = 9000 * int(qr::fixtures::kTitleHeroWalkFrames) / int(qr::fixtures::kTitleHeroWalkRate);
-constexpr int kIdleTicks = 9000 * int(qr::fixtures::kTitleHeroIdleFrames) / int(qr::fixtures::kTitleHeroIdleRate);
+constexpr int kWalkTicks =
+    9000 * int(qr::fixtures::kTitleHeroWalkFrames) / int(qr::fixtures::kTitleHeroWalkRate);
+constexpr int kIdleTicks =
+    9000 * int(qr::fixtures::kTitleHeroIdleFrames) / int(qr::fixtures::kTitleHeroIdleRate);
 
 TitleDisc HeroWithItsLook() {
   TitleDisc disc;
@@ -93,10 +99,11 @@ int PixelsOf(const qr::fixtures::Ppm& picture, uint32_t colour) {
 }  // namespace
 
 // The model is the hero's from the title chunk's load on (its OGI, four joint nodes, three rigid
-// parts, the look controller listening to its joints). Standing (in Title and in Playing before the stick) the animator plays the idle, its
-// time going on from sample to sample; while the stick is held it plays the walk (the walk event's
-// starter), also while the wall stops the hero; let go, the idle again (the stand event's). The
-// follow camera draws the three parts every frame: the summary counts the rigid draws.
+// parts, the look controller listening to its joints). Standing (in Title and in Playing before the
+// stick) the animator plays the idle, its time going on from sample to sample; while the stick is
+// held it plays the walk (the walk event's starter), also while the wall stops the hero; let go,
+// the idle again (the stand event's). The follow camera draws the three parts every frame: the
+// summary counts the rigid draws.
 TEST_F(TitleRoad, TheHerosModelIsBoundAndPlaysItsIdleAndItsWalk) {
   using qr::fixtures::kTitleHeroIdle;
   using qr::fixtures::kTitleHeroWalk;
@@ -223,7 +230,8 @@ TEST_F(TitleRoad, ADamagedLookNeverTrapsTheGame) {
          damage(d, qr::fixtures::TitleHeroAnimationItem(true),
                 [](std::string* s) { put_word(s, 0, 1u | 0xFFFFu << 2 | 24u << 18); });
        },
-       "[quillrun] ReadAnimation: an animation without frames, rate or rows for its frames refused", 4},
+       "[quillrun] ReadAnimation: an animation without frames, rate or rows for its frames refused",
+       4},
       {"the body's model part claims 2 GiB",
        [](TitleDisc* d) {
          damage(d, qr::fixtures::TitleHeroGraphics(), [](std::string* s) {
@@ -248,7 +256,8 @@ TEST_F(TitleRoad, ADamagedLookNeverTrapsTheGame) {
     SCOPED_TRACE(c.label);
     TitleDisc disc = HeroWithItsLook();
     c.damage(&disc);
-    const Road road = Run(disc, 1080, "", "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 40");
+    const Road road =
+        Run(disc, 1080, "", "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 40");
     EXPECT_EQ(road.status, 0) << road.err;
     EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
     ASSERT_FALSE(road.states.empty());
