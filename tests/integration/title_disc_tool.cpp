@@ -1,54 +1,69 @@
-// qr-title-disc [--crate] [--level] [--trigger] [--view] [--menus] [--hero] [--look] PATH: writes the
-// synthetic title disc (tests/fixtures/title_disc.h) to PATH, for `make run ARGS="--iso PATH"`.
-// --crate places the crate in the title chunk, --level links the level chunk from it, --trigger
-// places the scripted bell with the level's sound, --view draws its floor and places its camera,
-// --hero places the hero and makes the floor its room (these two after the others, which write the
-// chunk's files anew, whatever the order of the options), --look gives the hero its model, its idle
-// and walk animations and the scripts that play them (with --hero, after it), --menus adds the font,
-// the icons, the logo and the menus' texts.
+// qr-title-disc [PART...] PATH: writes the synthetic title disc (tests/fixtures/title_disc.h) to
+// PATH, for `make run ARGS="--iso PATH"`. Without a part it writes the whole level (PlaceLevel);
+// with parts, the bare disc and those parts: --menus the font, the icons, the logo and the menus'
+// texts, --crate the crate, --trigger the scripted bell with the level's sound, --hero the hero in
+// its room, --look the hero in its room with its model, animations and their scripts (instead of
+// --hero), --view the floor drawn and a placed camera, --level the linked level chunk; --bare
+// alone writes the bare disc.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "tests/fixtures/title_disc.h"
 
+namespace {
+
+using qr::fixtures::TitleDisc;
+
+struct Part {
+  const char* option;
+  void (TitleDisc::*place)();
+};
+
+void PlaceBell(TitleDisc* disc) { disc->PlaceTrigger(); }
+void PlaceHeroWithItsLook(TitleDisc* disc) {
+  disc->PlaceHero();
+  disc->PlaceHeroLook();
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: qr-title-disc [--bare] [--menus] [--crate] [--trigger] [--hero | --look]\n"
+               "                     [--view] [--level] PATH\n");
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  qr::fixtures::TitleDisc disc;
+  static const Part kParts[] = {{"--menus", &TitleDisc::PlaceMenus},
+                                {"--crate", &TitleDisc::PlaceCrate},
+                                {"--hero", &TitleDisc::PlaceHero},
+                                {"--view", &TitleDisc::PlaceView},
+                                {"--level", &TitleDisc::LinkLevel}};
+  TitleDisc disc;
   const char* path = nullptr;
-  bool view = false;
-  bool hero = false;
-  bool look = false;
+  bool parts = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--crate") == 0) {
-      disc.PlaceCrate();
-    } else if (std::strcmp(argv[i], "--level") == 0) {
-      disc.LinkLevel();
+    const Part* part = nullptr;
+    for (const Part& p : kParts) part = std::strcmp(argv[i], p.option) == 0 ? &p : part;
+    if (part != nullptr) {
+      (disc.*part->place)();
     } else if (std::strcmp(argv[i], "--trigger") == 0) {
-      disc.PlaceTrigger();
-    } else if (std::strcmp(argv[i], "--view") == 0) {
-      view = true;
-    } else if (std::strcmp(argv[i], "--menus") == 0) {
-      disc.PlaceMenus();
-    } else if (std::strcmp(argv[i], "--hero") == 0) {
-      hero = true;
+      PlaceBell(&disc);
     } else if (std::strcmp(argv[i], "--look") == 0) {
-      hero = look = true;
-    } else if (argv[i][0] != '-' && path == nullptr) {
-      path = argv[i];
+      PlaceHeroWithItsLook(&disc);
+    } else if (std::strcmp(argv[i], "--bare") != 0 && (argv[i][0] == '-' || path != nullptr)) {
+      return Usage();
+    }
+    if (argv[i][0] == '-') {
+      parts = true;
     } else {
-      path = nullptr;
-      break;
+      path = argv[i];
     }
   }
-  if (path == nullptr) {
-    std::fprintf(stderr,
-                 "usage: qr-title-disc [--crate] [--level] [--trigger] [--view] [--menus]\n"
-                 "       [--hero] [--look] PATH\n");
-    return 2;
-  }
-  if (view) disc.PlaceView();
-  if (hero) disc.PlaceHero();
-  if (look) disc.PlaceHeroLook();
+  if (path == nullptr) return Usage();
+  if (!parts) disc.PlaceLevel();
   std::string error;
   if (!disc.Write(path, &error)) {
     std::fprintf(stderr, "qr-title-disc: %s\n", error.c_str());

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/chunk_file_edit.h"
 #include "tests/fixtures/chunk_file_writer.h"
-#include "tests/fixtures/title_trigger.h"
 #include "tests/integration/title_road.h"
 
 namespace title_road {
