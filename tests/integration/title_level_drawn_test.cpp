@@ -117,9 +117,10 @@ TEST_F(TitleRoad, PlayingShowsTheCheckerFloorFromTheFollowCamera) {
 }
 
 // The camera follows the hero: while the autopilot walks the hero along +z the probe's camera
-// moves with it, staying about as far behind (it trails a little further while the hero walks), and the picture changes with it: the floor's
-// far edge comes nearer and drops down the picture. Two runs give the same picture and audio
-// hashes, and the level's sounds (the bell and the music, the menus' presses) are not silence.
+// moves with it, about as far behind (it trails a little further while the hero walks), and the
+// picture changes with it: the floor's far edge comes nearer and drops down the picture. Two runs
+// give the same picture and audio hashes, and the level's sounds (the bell and the music, the
+// menus' presses) are not silence.
 TEST_F(TitleRoad, TheCameraFollowsTheWalkingHeroAndTwoRunsAreTheSame) {
   harness_ = true;
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << kWalk;
