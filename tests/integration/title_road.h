@@ -287,9 +287,9 @@ inline std::vector<std::pair<int, std::string>> Chunks(const std::string& ahash)
 // (down, cross) goes on without a card. NewGame plays movie 1, which the disc's movie table does
 // not name (over at once), and StartingPlay leads into Playing; the pause Playing goes into on its
 // second frame (the new game's notice page) is left by the cross the autopilot presses while it
-// waits for Playing. Where the
-// road stops today: nothing names a level for a new game, so Playing runs on in the title's chunk
-// (its scenery and floor, no objects) with no character (docs/status.md).
+// waits for Playing. Nothing names
+// a level for a new game: Playing runs on in the title's chunk, which on the whole level
+// (TitleDisc::PlaceLevel) holds the hero, the crate and the bell, and on the bare disc no objects.
 inline constexpr char kMenusToNewGame[] =
     "at 560\nhold START 8\nidle 60\nhold CROSS 6\n"
     "idle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\n"
