@@ -2,8 +2,8 @@
 // PATH, for `make run ARGS="--iso PATH"`. Without a part it writes the whole level (PlaceLevel);
 // with parts, the bare disc and those parts: --menus the font, the icons, the logo and the menus'
 // texts, --crate the crate, --trigger the scripted bell with the level's sound, --volume the bell
-// with its trigger volume too, --hero the hero in its room, --view the floor drawn and a placed camera, --level the linked level chunk; --bare
-// alone writes the bare disc.
+// with its trigger volume too, --hero the hero in its room, --view the floor drawn and a placed
+// camera, --level the linked level chunk; --bare alone writes the bare disc.
 #include <cstdio>
 #include <cstring>
 #include <string>
