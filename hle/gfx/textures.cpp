@@ -112,11 +112,14 @@ uint32_t LoadAhead(orve_draw* device, uint32_t t, const uint8_t* header, const u
   pending->address = t;
   pending->device = device;
   std::memcpy(pending->header.data(), header, kTextureHeaderBytes);
-  pending->data = std::make_shared<const std::vector<uint8_t>>(data, data + n);
+  auto bytes = std::make_shared<const std::vector<uint8_t>>(data, data + n);
+  pending->data = bytes;
   std::fegetenv(&pending->env);
   pending->load_ns = load::NowNs();
-  QueuePending(Eager(), pending);
-  Enter(t, handle, header, pending->data);
+  // The kept source holds its own reference: once queued, a decode thread may drop the pending
+  // record's at any moment (a source without its bytes cannot be saved in a state).
+  Enter(t, handle, header, bytes);
+  QueuePending(Eager(), std::move(pending));
   if (LogEnabled()) {
     orvo::notice::Printf(
         "[qr.gfx] texture %#x: %ux%u psm %u (upload %u) levels %u -> handle %u (decoded ahead)\n",

@@ -35,8 +35,10 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static const Part kParts[] = {{"--menus", &TitleDisc::PlaceMenus}, {"--crate", &TitleDisc::PlaceCrate},
-                                {"--hero", &TitleDisc::PlaceHero},   {"--view", &TitleDisc::PlaceView},
+  static const Part kParts[] = {{"--menus", &TitleDisc::PlaceMenus},
+                                {"--crate", &TitleDisc::PlaceCrate},
+                                {"--hero", &TitleDisc::PlaceHero},
+                                {"--view", &TitleDisc::PlaceView},
                                 {"--level", &TitleDisc::LinkLevel}};
   TitleDisc disc;
   const char* path = nullptr;

@@ -225,3 +225,67 @@ TEST_F(TitleRoad, AStateSavedInPlayingLoadsTheSameRunInAnotherProcess) {
 }
 
 }  // namespace title_road
+
+namespace title_road {
+
+namespace {
+
+// The samples of boundaries 1011-1100 (the probe's chunk reports, which a load adds, left out).
+std::vector<Line> Samples(const std::vector<Line>& lines) {
+  std::vector<Line> out;
+  for (const Line& l : Between(lines, 1010, 1100)) {
+    if (l.rest.find(" chunk 0x") == std::string::npos &&
+        l.rest.find("instances of") == std::string::npos)
+      out.push_back(l);
+  }
+  return out;
+}
+
+}  // namespace
+
+// The whole level in a state: taken while the hero walks toward the wall (the stick held from
+// 998) with the crate at rest on the floor and the bell's music begun, and loaded in another
+// process, it gives the same game memory, the same physics body (the crate's sphere) and the same
+// played character at every boundary after it. (In the same process, F8's on-screen notice,
+// "loaded" where F5's said "saved", is laid out in the game's text memory, so whole-memory hashes
+// after F8 differ from those after F5 on a disc with a font; the bare disc's test above compares
+// them.)
+TEST_F(TitleRoad, TheWholeLevelsStateLoadsTheSameRunInAnotherProcess) {
+  restart_ = true;
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << "hold NONE 300 128 0 128 128\n";
+  const std::string state = dir_ / "level.state";
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  const std::string env = "QR_TRACE_BODIES_ALL=1 QR_DIAG_MEMHASH=1011-1100@32768";
+  const std::string traces = " --trace-bodies 10 --trace-player 1";
+  const Road first =
+      Run(disc, 1100, env,
+          "--autopilot '" + (dir_ / "plan.txt") + "' --save-state '" + state + "@1010'" + traces);
+  if (Has(first.err, "[quillrun] restart for "))
+    GTEST_SKIP() << "this host refuses the restart: " << first.err;
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_TRUE(Has(first.err, "[quillrun] savestate: saved " + state + " at boundary 1010 ("))
+      << first.err;
+  std::ofstream(dir_ / "walk.txt") << "hold NONE 288 128 0 128 128\n";
+  const Road second =
+      Run(disc, 1100, env,
+          "--autopilot '" + (dir_ / "walk.txt") + "' --load-state '" + state + "'" + traces);
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_FALSE(Has(second.err, "has no owner in this build")) << second.err;
+  struct Trace {
+    const char* prefix;
+    size_t at_least;  // lines over 1011..1100
+  } const kTraces[] = {{"[qr.memhash] b ", 90}, {"[bodies] @", 9}, {"[probe] @", 90}};
+  for (const Trace& t : kTraces) {
+    SCOPED_TRACE(t.prefix);
+    const std::vector<Line> before = Samples(Lines(first.err, t.prefix));
+    EXPECT_GE(before.size(), t.at_least) << first.err;
+    EXPECT_EQ(before, Samples(Lines(second.err, t.prefix)));
+  }
+  // The hero walks in both: farther along +z at the end than at the load.
+  const std::vector<Line> hero = Samples(Lines(second.err, "[probe] @"));
+  ASSERT_GE(hero.size(), 2u);
+  EXPECT_NE(hero.front().rest, hero.back().rest);
+}
+
+}  // namespace title_road

@@ -139,6 +139,27 @@ TEST_F(Textures, EagerLoadReservesAHandleAndMakesTheTextureBetweenPictures) {
   EXPECT_EQ(n.pending, 0u);
 }
 
+// A texture decoded ahead keeps its source's bytes for a state's save, whenever its decode runs:
+// without build threads the decode runs inside the load itself (and drops the pending record's
+// bytes), and with threads a full batch of loads sets the workers going before the load returns.
+TEST_F(Textures, ATextureDecodedAheadKeepsItsSourcesBytes) {
+  for (const char* threads : {"0", "2"}) {
+    SCOPED_TRACE(std::string("QR_GFX_BUILD_THREADS=") + threads);
+    EnvScope pool("QR_GFX_BUILD_THREADS", threads);
+    Start();
+    ASSERT_TRUE(gfx::EagerTexturesOn());
+    constexpr uint32_t kLoads = 40;  // more than two batches of background jobs
+    for (uint32_t i = 0; i < kLoads; ++i) ASSERT_NE(Load(Texture8(), kTexture + 0x100 * i), 0u);
+    WaitForDecodes(kLoads);
+    ASSERT_EQ(gfx::TextureSources().size(), kLoads);
+    for (const auto& [address, source] : gfx::TextureSources()) {
+      ASSERT_NE(source.data, nullptr) << std::hex << address;
+      EXPECT_EQ(source.data->size(), Texture8().data.size());
+    }
+    TearDown();
+  }
+}
+
 TEST_F(Textures, MakingStopsWhenInterruptedAndSaysWhatIsLeft) {
   Start();
   const uint32_t a = Load(Texture8(), kTexture);
