@@ -122,10 +122,6 @@ TEST_F(TitleRoad, ADamagedBellNeverTrapsTheGame) {
   }
 }
 
-}  // namespace title_road
-
-namespace title_road {
-
 // The whole level, the menus into Playing, and the bell's ring message asked for at 1000 (the test
 // request posts a trigger event of the message, as the volume's entry does): the bell's object node
 // takes it as its user message, its notice (slot 19, the event handler) finds the message in the
