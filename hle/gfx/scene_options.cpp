@@ -9,7 +9,6 @@
 #include "engine/base/env.h"
 #include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
 #include "hle/gfx/culling.h"
-#include "hle/gfx/gfx.h"
 #include "hle/gfx/scene.h"
 
 namespace qr::gfx {
@@ -315,7 +314,6 @@ void PresentCensus() {
   SceneState& st = S();
   Scene& scene = TheScene();
   scene.triangles += DeferredTriangles().exchange(0);
-  NoteSceneInSummary(scene, &State().counters);
 
   CullBench& bench = st.bench;
   if (bench.picture == -2) {
@@ -351,15 +349,6 @@ void PresentCensus() {
     st.window.culls = CullingCounts();
     std::memcpy(st.window.calls, g_seamCalls, sizeof g_seamCalls);
   }
-}
-
-void NoteSceneInSummary(const Scene& scene, SummaryCounters* summary) {
-  summary->rigid = scene.rigid;
-  summary->placed = scene.placed;
-  summary->sky = scene.sky;
-  summary->shadows = scene.shadows;
-  summary->scene_triangles = scene.triangles;
-  summary->culls = scene.culls;
 }
 
 void ResetSceneForTesting() {

@@ -13,9 +13,6 @@
 
 namespace qr::gfx {
 
-struct Scene;
-struct SummaryCounters;
-
 struct SceneOptions {
   bool no_draw = false;         // QR_GFX_NO_DRAW
   bool no_passes = false;       // QR_GFX_NO_PASSES
@@ -99,12 +96,8 @@ void RecordCullBenchCase(const CullBenchCase& c);
 
 // At every present, before the native meshes are resolved (the first half of the front's native
 // mesh flush): the deferred triangles into the scene record, the cull bench, the repeat census
-// roll-over, the scene's counts into the exit summary's and, every QR_GFX_SUMMARY_EVERY pictures
-// (600), the summary lines.
+// roll-over and, every QR_GFX_SUMMARY_EVERY pictures (600), the summary lines.
 void PresentCensus();
-// The scene's counts so far (rigid and placed models, sky layers, shadows, triangles, culls) as the
-// exit summary's "scene:" counts.
-void NoteSceneInSummary(const Scene& scene, SummaryCounters* summary);
 
 // Everything back to its state at start (switches unread), with the culling state.
 void ResetSceneForTesting();

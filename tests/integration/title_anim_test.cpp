@@ -72,7 +72,7 @@ constexpr char kLookWalkPlan[] = "hold NONE 300 128 0 128 128\nidle 60\n";
 constexpr int kLookStopAt = 1380;
 constexpr int kWalkingPicture = 1100;
 constexpr unsigned kTitle = 7, kPlaying = 12;
-constexpr float kWalking = 5.0f;  // the hero's speed along z while walking (its walking speed 6)
+constexpr float kWalkingSpeed = 5.0f;  // the hero's speed along z while walking (its walking speed 6)
 
 // A pass of the walk in ticks: frames / rate x 9,000, truncated in floats.
 constexpr int kWalkTicks =
@@ -132,10 +132,10 @@ TEST_F(TitleRoad, TheHerosModelIsBoundAndPlaysItsIdleAndItsWalk) {
       EXPECT_EQ(s.listeners, qr::fixtures::kTitleHeroJoints);
     }
     const bool sampled = s.game_state == kTitle || s.game_state == kPlaying;
-    const bool walks = s.speed > kWalking;
+    const bool walks = s.speed > kWalkingSpeed;
     // The first sample of a stretch may fall between the event and its animation's first step.
     const bool settled = previous != nullptr && previous->game_state == s.game_state &&
-                         (previous->speed > kWalking) == walks && previous->players != 0;
+                         (previous->speed > kWalkingSpeed) == walks && previous->players != 0;
     if (sampled && settled) {
       EXPECT_EQ(s.anim, walks ? kTitleHeroWalk : kTitleHeroIdle);
       EXPECT_NEAR(s.length, walks ? kWalkTicks : kIdleTicks, 1);

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "hle/gfx/culling.h"
-#include "hle/gfx/gfx.h"
 #include "hle/gfx/scene.h"
 #include "hle/module/guest_memory.h"
 #include "tests/fixtures/env_scope.h"
@@ -17,18 +16,18 @@
 namespace qr::gfx {
 namespace {
 
-class SceneOptionsTest : public ::testing::Test {
+class SceneOptionsTest : public testing::Test {
  protected:
   void SetUp() override { ResetSceneForTesting(); }
   void TearDown() override { ResetSceneForTesting(); }
   // Presents pictures until `presents` have been handed over; returns what they printed.
   std::string PresentUntil(uint64_t presents) {
-    ::testing::internal::CaptureStderr();
+    testing::internal::CaptureStderr();
     while (TheScene().presents < presents) {
       PresentCensus();
       ++TheScene().presents;
     }
-    return ::testing::internal::GetCapturedStderr();
+    return testing::internal::GetCapturedStderr();
   }
 };
 
@@ -147,25 +146,6 @@ TEST_F(SceneOptionsTest, DeferredTrianglesJoinTheSceneAtThePresent) {
   PresentUntil(1);
   EXPECT_EQ(TheScene().triangles, 42u);
   EXPECT_EQ(DeferredTriangles().load(), 0u);
-}
-
-// The exit summary's scene counts are the scene's at the last present (they stayed 0 whatever was
-// drawn before).
-TEST_F(SceneOptionsTest, TheSummaryCountsTheScenesDraws) {
-  State().counters = SummaryCounters{};
-  Scene& scene = TheScene();
-  scene.rigid = 3;
-  scene.placed = 5;
-  scene.sky = 1;
-  scene.shadows = 2;
-  scene.culls = 7;
-  DeferredTriangles() += 40;
-  PresentUntil(1);
-  EXPECT_NE(State().SummaryLine().find("scene: rigid 3, placed 5, sky 1, shadows 2, triangles 40, "),
-            std::string::npos)
-      << State().SummaryLine();
-  EXPECT_NE(State().SummaryLine().find(", culls 7;"), std::string::npos) << State().SummaryLine();
-  State().counters = SummaryCounters{};
 }
 
 // The culling imports over a bound guest memory, for the switch and the bench.
