@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/chunk_file_writer.h"
 #include "tests/fixtures/ppm.h"
 #include "tests/fixtures/title_anim.h"
 #include "tests/integration/title_road.h"
@@ -172,6 +173,30 @@ TEST_F(TitleRoad, TheHerosPartsAreDrawnAlikeInTwoRuns) {
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(HarnessFile("frames.fhash"), frames) << "two runs draw the same";
   EXPECT_EQ(HarnessFile("audio.ahash"), audio);
+}
+
+// With its skeleton the hero enters the level's trigger volume: a character's body box is fitted
+// each frame to its skeleton's joints, and the player's trigger tracking gathers what touches that
+// box. On the whole level with the look, the walk through the volume (z 24 to 28) on its way to
+// the wall rings the bell once more than the same walk with the volume taken out.
+TEST_F(TitleRoad, TheHerosSkeletonTakesItIntoTheTriggerVolume) {
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << kLookWalkPlan;
+  const std::string plan = "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 100";
+  TitleDisc disc;
+  disc.PlaceLevel();
+  disc.PlaceHeroLook();
+  const Road road = Run(disc, kLookStopAt, "", plan);
+  ASSERT_EQ(road.status, 0) << road.err;
+  EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
+  EXPECT_FALSE(Has(road.err, " k1 'hero' at (0.0 0.0 16.0) box (0.0 0.0 16.0)-(0.0 0.0 16.0) "))
+      << "a box around the skeleton, not the point where it stands\n" << road.err;
+  EXPECT_TRUE(Has(road.err, "; plays=7 refused=0; music plays=2 starts=2 ")) << road.err;
+  TitleDisc bare = disc;  // the bell's section without the volume
+  bare.Edit(qr::fixtures::kTitleResources, qr::fixtures::kRm2InstanceFirst + 1,
+            qr::fixtures::BellInstances(), TitleDisc::EditKind::kPut);
+  const Road without = Run(bare, kLookStopAt, "", plan);
+  ASSERT_EQ(without.status, 0) << without.err;
+  EXPECT_TRUE(Has(without.err, "; plays=6 refused=0; music plays=2 starts=2 ")) << without.err;
 }
 
 // A damaged look, one field of its files at a time: the run goes into Playing with no trap in
