@@ -73,7 +73,8 @@ constexpr char kLookWalkPlan[] = "hold NONE 300 128 0 128 128\nidle 60\n";
 constexpr int kLookStopAt = 1380;
 constexpr int kWalkingPicture = 1100;
 constexpr unsigned kTitle = 7, kPlaying = 12;
-constexpr float kWalkingSpeed = 5.0f;  // the hero's speed along z while walking (its walking speed 6)
+// The hero's speed along z above which it walks (its walking speed 6).
+constexpr float kWalkingSpeed = 5.0f;
 
 // A pass of the walk in ticks: frames / rate x 9,000, truncated in floats.
 constexpr int kWalkTicks =
