@@ -178,14 +178,13 @@ TEST_F(TitleRoad, TheHerosPartsAreDrawnAlikeInTwoRuns) {
 
 // With its skeleton the hero enters the level's trigger volume: a character's body box is fitted
 // each frame to its skeleton's joints, and the player's trigger tracking gathers what touches that
-// box. On the whole level with the look, the walk through the volume (z 24 to 28) on its way to
+// box. On the whole level, the walk through the volume (z 24 to 28) on its way to
 // the wall rings the bell once more than the same walk with the volume taken out.
 TEST_F(TitleRoad, TheHerosSkeletonTakesItIntoTheTriggerVolume) {
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << kLookWalkPlan;
   const std::string plan = "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 100";
   TitleDisc disc;
-  disc.PlaceLevel();
-  disc.PlaceHeroLook();
+  disc.PlaceLevel();  // the hero with its look
   const Road road = Run(disc, kLookStopAt, "", plan);
   ASSERT_EQ(road.status, 0) << road.err;
   EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;

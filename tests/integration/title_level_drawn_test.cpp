@@ -86,8 +86,9 @@ TEST_F(TitleRoad, PlayingShowsTheCheckerFloorFromTheFollowCamera) {
   EXPECT_EQ(hero->chunk, qr::fixtures::kTitleChunk);
   EXPECT_NEAR(hero->pos[2], qr::fixtures::kTitleHeroStart[2], 0.01f);
   EXPECT_NEAR(hero->cam[2], 8.7f, 0.1f);  // behind the hero, looking along +z
-  EXPECT_TRUE(Has(road.err, "; scene: rigid 0, placed ")) << road.err;
-  EXPECT_FALSE(Has(road.err, "; scene: rigid 0, placed 0,")) << road.err;
+  // The floor's placed draws and the hero's rigid parts.
+  EXPECT_FALSE(Has(road.err, "; scene: rigid 0,")) << road.err;
+  EXPECT_FALSE(Has(road.err, ", placed 0,")) << road.err;
 
   Ppm picture;
   ASSERT_TRUE(picture.Read(HarnessPath(PictureName(kStanding))));
@@ -154,6 +155,27 @@ TEST_F(TitleRoad, TheCameraFollowsTheWalkingHeroAndTwoRunsAreTheSame) {
   bool sounded = false;
   for (const auto& chunk : Chunks(sound[0])) sounded = sounded || chunk.second != SilentChunk();
   EXPECT_TRUE(sounded);
+}
+
+// The placed camera takes the view when the hero walks into its volume: the character's trigger
+// tracking gathers, with the body box its skeleton gives it, the camera node in the floor's corner
+// ((-24, 4, -24), half extents (8, 4, 8)), whose point position (-28, 12, -28) the follow camera
+// then takes, looking at the hero. Before the volume, the camera is the follow camera behind it.
+TEST_F(TitleRoad, ThePlacedCameraTakesTheViewInItsVolume) {
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << "goto -24 -24 1.5 900\nidle 60\n";
+  const Road road = Run(Level(), 1540, "", "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 25");
+  ASSERT_EQ(road.status, 0) << road.err;
+  EXPECT_TRUE(Has(road.err, "step 13 done (arrived)")) << road.err;
+  const std::vector<PlayerSample> samples = PlayerSamples(road.err);
+  const PlayerSample* outside = SampleAt(samples, 1300);
+  const PlayerSample* inside = SampleAt(samples, 1540);
+  ASSERT_TRUE(outside != nullptr && inside != nullptr) << road.err;
+  EXPECT_GT(outside->pos[0], -16.0f) << road.err;  // not yet in the volume
+  EXPECT_NEAR(outside->cam[1], 4.4f, 0.6f) << road.err;
+  EXPECT_LT(inside->pos[0], -16.0f) << road.err;
+  EXPECT_LT(inside->pos[2], -16.0f) << road.err;
+  const float hint[3] = {-28.0f, 12.0f, -28.0f};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(inside->cam[i], hint[i], 0.2f) << i << "\n" << road.err;
 }
 
 }  // namespace title_road

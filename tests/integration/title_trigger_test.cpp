@@ -24,10 +24,6 @@ int FirstSound(const std::string& ahash) {
   return -1;
 }
 
-// The menus into Playing (the pause left at 940), then the stick held up for 300 boundaries from
-// 998: the hero walks along +z from its start through the volume (z 24 to 28) to the wall.
-constexpr char kWalkThroughTheVolume[] = "hold NONE 300 128 0 128 128\nidle 30\n";
-constexpr int kAfterTheWalk = 1330;
 // The bell's ring message asked for in Playing, after the rings of the title and the new game.
 constexpr int kMessageAt = 1000;
 constexpr int kAfterTheMessage = 1060;
@@ -158,34 +154,8 @@ TEST_F(TitleRoad, TheRingMessageInPlayingRingsTheBellAgain) {
   EXPECT_EQ(HarnessFile("audio.ahash"), ahash);
 }
 
-// Where the volume's road stops: the hero walks through the volume to the wall and the volume
-// reports nothing. A volume of the player alone is checked by the player's own trigger tracking,
-// which gathers what touches the character's collision hull, and the hero has none: a character's
-// body box is fitted to its skeleton's joints each frame, and the hero on this disc has no
-// skeleton (its instance's box is the point where it stands). The mix is the same as without the
-// volume. The rest of the path is the message's (above).
-TEST_F(TitleRoad, TheHeroWalksThroughTheVolumeWithoutAHullToTouchIt) {
-  harness_ = true;
-  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << kWalkThroughTheVolume;
-  const std::string plan = "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 20";
-  qr::fixtures::TitleDisc disc;
-  disc.PlaceLevel();
-  const Road road = Run(disc, kAfterTheWalk, "", plan);
-  ASSERT_EQ(road.status, 0) << road.err;
-  EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
-  EXPECT_TRUE(Has(road.err, " k1 'hero' at (0.0 0.0 16.0) box (0.0 0.0 16.0)-(0.0 0.0 16.0) "))
-      << road.err;
-  EXPECT_TRUE(Has(road.err, "done (held) after 300 frames at (0.00 0.00 31.")) << road.err;
-  EXPECT_TRUE(Has(road.err, "; plays=6 refused=0; music plays=2 starts=2 ")) << road.err;
-  const std::string ahash = HarnessFile("audio.ahash");
-
-  qr::fixtures::TitleDisc bare = disc;  // the same level, the bell's section without the volume
-  bare.Edit(qr::fixtures::kTitleResources, qr::fixtures::kRm2InstanceFirst + 1,
-            qr::fixtures::BellInstances(), qr::fixtures::TitleDisc::EditKind::kPut);
-  const Road without = Run(bare, kAfterTheWalk, "", plan);
-  ASSERT_EQ(without.status, 0) << without.err;
-  EXPECT_EQ(HarnessFile("audio.ahash"), ahash);
-}
+// The walk into the volume, which rings the bell from the hero's skeleton's body box, is the hero's
+// look's test (TheHerosSkeletonTakesItIntoTheTriggerVolume, title_anim_test.cpp).
 
 // One field of the volume or of the bell's event at a time, the ring message asked for in
 // Playing: the volume's record cut inside its position, its target past the section's instances,
