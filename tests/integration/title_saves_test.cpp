@@ -100,8 +100,9 @@ size_t Distinct(const std::vector<Line>& lines) {
 
 TEST_F(TitleRoad, TheGamesSaveWritesTheCardAndASecondRunLoadsIt) {
   std::ofstream(dir_ / "save.txt") << kNewGameWithASave;
-  const Road save = Run(qr::fixtures::TitleDisc(), 1650, "",
-                        "--verbose --autopilot '" + (dir_ / "save.txt") + "'");
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  const Road save = Run(disc, 1650, "", "--verbose --autopilot '" + (dir_ / "save.txt") + "'");
   ASSERT_EQ(save.status, 0) << save.err;
   EXPECT_EQ(Joined(save.states), std::string(kToTheMainMenu) +
                                      " NewGame Movie StartingPlay Playing Paused Waiting Playing")
@@ -128,8 +129,9 @@ TEST_F(TitleRoad, TheGamesSaveWritesTheCardAndASecondRunLoadsIt) {
   // game loads the saved chunk again (LoadingLevel) and plays on.
   keep_cards_ = true;
   std::ofstream(dir_ / "load.txt") << kLoadTheSave;
-  const Road load = Run(qr::fixtures::TitleDisc(), 1600, "QR_CHUNK_LOG=1",
-                        "--verbose --autopilot '" + (dir_ / "load.txt") + "'");
+  const Road load = Run(disc, 1650, "QR_CHUNK_LOG=1 QR_TRACE_BODIES_ALL=1",
+                        "--verbose --autopilot '" + (dir_ / "load.txt") + "' --trace-player 50" +
+                            " --trace-bodies 50");
   ASSERT_EQ(load.status, 0) << load.err;
   EXPECT_EQ(Joined(load.states), std::string(kToTheMainMenu) +
                                      " LoadingLevel StartingPlay Playing Paused Waiting Playing")
@@ -141,6 +143,18 @@ TEST_F(TitleRoad, TheGamesSaveWritesTheCardAndASecondRunLoadsIt) {
       << load.err;
   EXPECT_EQ(Count(load.err, "the focus is 'title'"), 2u) << load.err;
   EXPECT_FALSE(Has(load.err, "trap in game code")) << load.err;
+  // The loaded level plays: the hero is the player again, standing at its start in the title
+  // chunk, and the crate's body has fallen onto the floor.
+  const std::vector<PlayerSample> samples = PlayerSamples(load.err);
+  ASSERT_FALSE(samples.empty()) << load.err;
+  const PlayerSample& last = samples.back();
+  EXPECT_EQ(last.game_state, 12u);
+  EXPECT_EQ(last.chunk, qr::fixtures::kTitleChunk);
+  EXPECT_EQ(last.standing, 1u);
+  EXPECT_NEAR(last.pos[2], qr::fixtures::kTitleHeroStart[2], 0.01f);
+  const size_t body = load.err.rfind("sphere 'crate' inst ");
+  ASSERT_NE(body, std::string::npos) << load.err;
+  EXPECT_TRUE(Has(load.err.substr(body, 120), " pos (0.00000 1.99")) << load.err.substr(body, 200);
 }
 
 // F5 on Playing's first boundary and F8 later: the run goes back to that boundary and plays the
