@@ -89,15 +89,6 @@ TitleDisc HeroWithItsLook() {
   return disc;
 }
 
-// Pixels of the picture that are shades of `colour`.
-int PixelsOf(const qr::fixtures::Ppm& picture, uint32_t colour) {
-  int n = 0;
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) n += IsShadeOf(picture.At(x, y), colour) ? 1 : 0;
-  }
-  return n;
-}
-
 }  // namespace
 
 // The model is the hero's from the title chunk's load on (its OGI, four joint nodes, three rigid
@@ -162,12 +153,10 @@ TEST_F(TitleRoad, TheHerosPartsAreDrawnAlikeInTwoRuns) {
   const std::string args = "--autopilot '" + (dir_ / "plan.txt") + "'";
   const Road road = Run(HeroWithItsLook(), kWalkingPicture + 1, env, args);
   ASSERT_EQ(road.status, 0) << road.err;
-  char name[32];
-  std::snprintf(name, sizeof name, "frame_%06d.ppm", kWalkingPicture);
   qr::fixtures::Ppm picture;
-  ASSERT_TRUE(picture.Read(HarnessPath(name))) << name;
-  EXPECT_GT(PixelsOf(picture, qr::fixtures::kTitleHeroColours[0]), 400) << "the body";
-  EXPECT_GT(PixelsOf(picture, qr::fixtures::kTitleHeroColours[1]), 200) << "the legs";
+  ASSERT_TRUE(picture.Read(HarnessPath(PictureName(kWalkingPicture))));
+  EXPECT_GT(HueBoxOf(picture, qr::fixtures::kTitleHeroColours[0]).pixels, 400) << "the body";
+  EXPECT_GT(HueBoxOf(picture, qr::fixtures::kTitleHeroColours[1]).pixels, 200) << "the legs";
   const std::string frames = HarnessFile("frames.fhash"), audio = HarnessFile("audio.ahash");
   EXPECT_FALSE(frames.empty());
   const Road again = Run(HeroWithItsLook(), kWalkingPicture + 1, env, args);

@@ -30,12 +30,6 @@ constexpr char kWalk[] = "hold NONE 300 128 0 128 128\n";
 constexpr int kWalking = 1100;  // half way
 constexpr int kWalkEnd = 1101;
 
-std::string PictureName(int key) {
-  char name[32];
-  std::snprintf(name, sizeof name, "frame_%06d.ppm", key);
-  return name;
-}
-
 bool IsFloor(uint32_t pixel) {
   const char* hue = HueOf(pixel, kPlayingHues);
   return hue != nullptr && hue != kPlayingHues[0].name;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -208,6 +209,33 @@ std::string HuesAlong(const qr::fixtures::Ppm& picture, int y, const Hue (&hues)
   }
   close();
   return out;
+}
+
+// The harness's file of the picture it saved at boundary `key` (QR_HARNESS_SAVE_AT).
+inline std::string PictureName(int key) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%06d.ppm", key);
+  return name;
+}
+
+// Where a picture holds shades of one colour: the box around those pixels (rows and columns, both
+// ends in it) and how many there are; `pixels` 0 and the box empty when there are none.
+struct HueBox {
+  int left = 0, top = 0, right = -1, bottom = -1, pixels = 0;
+};
+
+inline HueBox HueBoxOf(const qr::fixtures::Ppm& picture, uint32_t colour) {
+  HueBox box;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (!IsShadeOf(picture.At(x, y), colour)) continue;
+      if (box.pixels++ == 0) box = {x, y, x, y, 1};
+      box.left = std::min(box.left, x);
+      box.right = std::max(box.right, x);
+      box.bottom = y;
+    }
+  }
+  return box;
 }
 
 // One "[probe] @N pos (x y z) vel (x y z) face (..) mode M standing S ground G ... cam (x y z) look

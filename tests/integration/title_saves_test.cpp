@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/fixtures/title_crate.h"
 #include "tests/integration/title_road.h"
 
 namespace title_road {
@@ -154,7 +156,9 @@ TEST_F(TitleRoad, TheGamesSaveWritesTheCardAndASecondRunLoadsIt) {
   EXPECT_NEAR(last.pos[2], qr::fixtures::kTitleHeroStart[2], 0.01f);
   const size_t body = load.err.rfind("sphere 'crate' inst ");
   ASSERT_NE(body, std::string::npos) << load.err;
-  EXPECT_TRUE(Has(load.err.substr(body, 120), " pos (0.00000 1.99")) << load.err.substr(body, 200);
+  char rest[40];  // at its placement's x, one radius over the floor
+  std::snprintf(rest, sizeof rest, " pos (%.5f 1.99", qr::fixtures::kTitleCrateStart[0]);
+  EXPECT_TRUE(Has(load.err.substr(body, 120), rest)) << load.err.substr(body, 200);
 }
 
 // F5 on Playing's first boundary and F8 later: the run goes back to that boundary and plays the
