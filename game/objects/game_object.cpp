@@ -136,7 +136,8 @@ void InitDefaultGameObject(GameObject* object) {
 }
 
 void GetAnimID_FromObject(u16* out, const GameObject* object, u32 slot) {
-  *out = GuestPointer<u16>(object->animations.items)[slot];
+  const bool held = object->animations.items != 0 && slot < object->animations.count;
+  *out = held ? GuestPointer<u16>(object->animations.items)[slot] : 0xFFFF;
 }
 
 u32* GetTriggerReceiver(GameObject* object, u32 i) { return GuestPointer<u32>(object->receivers) + i; }

@@ -137,6 +137,8 @@ void ReadGameObject(GameObject* object, Stream* stream);
 GameObject* CreateGameObject(GameObject* object, Stream* stream);
 void InitDefaultGameObject(GameObject* object);
 void InitGameObjectScriptAppend(ScriptPack* pack);
+// The animation id of animation slot `slot`; 0xFFFF (none) for a slot past the object's array (the
+// slot comes from script data).
 void GetAnimID_FromObject(u16* out, const GameObject* object, u32 slot);
 u32* GetTriggerReceiver(GameObject* object, u32 i);
 void DestroyGameObject(GameObject* object, u32 flags);

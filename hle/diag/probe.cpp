@@ -124,6 +124,7 @@ bool Read(State* state) {
   const uint32_t context = Follow(player, 0, kContextBytes);
   if (context == 0) return false;
   state->present = true;
+  state->context = context;
   state->chunk = U32(context, 160);
   state->chunk_name = state->chunk != 0 ? RdString(state->chunk + 312) : std::string();
   if (PlacePosition(context, state->position)) {
@@ -243,12 +244,14 @@ void Sample(uint64_t boundary, bool force) {
   if (state.chunk != trace.last_chunk || state.chunk_name != trace.last_name) {
     trace.last_sample = boundary;
     Print(boundary, state);
+    PrintModel(boundary, state.context);
     ChunkReport(boundary, state);
     return;
   }
   if (!force && (trace.interval == 0 || boundary - trace.last_sample < trace.interval)) return;
   trace.last_sample = boundary;
   Print(boundary, state);
+  PrintModel(boundary, state.context);
 }
 
 void DumpCollision(uint32_t chunk, const std::string& name) {

@@ -31,6 +31,7 @@ struct State {
   float camera[3] = {};  // translation of the chunk's matrix
   float look[2] = {};    // x and z of the chunk matrix's row 2
   uint32_t chunk = 0;    // guest address of its ChunkData, 0 when none
+  uint32_t context = 0;  // guest address of its InstanceContext
   std::string chunk_name;
   uint32_t clock = 0;
   uint32_t frame_time = 0;
@@ -50,6 +51,12 @@ struct Instance {
 bool Read(State* state);
 // One "[probe] @..." sample line.
 void Print(uint64_t boundary, const State& state);
+// The "[probe] @N model ..." line of the instance context's model node (node class 3): its OGI's
+// id and counts, and with an animator its joint nodes, its bound slots, the joint controllers on
+// its joint nodes, its posed bit and the newest player of its root joint (animation id, elapsed
+// and pass length in ticks, blend weight); nothing without a model node. The trace prints it
+// after each sample.
+void PrintModel(uint64_t boundary, uint32_t context);
 // An instance of the played character's chunk whose name contains `name` (the first, or with a
 // final "@" the nearest to the character in x and z); false, `result` all zero, when none.
 bool FindInstance(std::string_view name, Instance* result);

@@ -10,7 +10,9 @@
 #include "engine/gl/orve_draw.h"
 #include "engine/gl/gpu_lifetime.h"
 #include "hle/app/settings.h"
+#include "hle/gfx/scene.h"
 #include "hle/gfx/state_section.h"
+#include "hle/gfx/submission.h"
 
 namespace qr::gfx {
 
@@ -125,6 +127,8 @@ void Gfx::NoteTexturesReady() {
 
 std::string Gfx::SummaryLine() const {
   const SummaryCounters& c = counters;
+  const Scene& scene = TheScene();
+  const uint64_t draws = Submissions().total_draws.load();
   using U = unsigned long long;
   uint64_t frames, waits;
   double wait_ms, wait_max;
@@ -148,10 +152,11 @@ std::string Gfx::SummaryLine() const {
       "refused %llu); screen models %llu (triangles %llu); material passes %llu; render thread "
       "%s (frames %llu, waits %llu, %.1f ms, max %.1f)\n",
       U(c.presents), U(c.presents_with_draws), U(c.vblanks), U(c.frames_started), U(c.clears),
-      U(c.sprites), U(c.turned), U(c.strips), U(c.text_quads), U(c.draws), U(c.merged),
-      U(c.submitted), U(c.dropped), U(c.textures), U(c.textures_failed), U(c.rigid), U(c.placed),
-      U(c.sky), U(c.shadows), U(c.scene_triangles), U(c.models_decoded), U(c.models_refused),
-      U(c.models_missing), U(c.culls), U(c.skins), U(c.blend_skins), U(c.skin_triangles),
+      U(c.sprites), U(c.turned), U(c.strips), U(c.text_quads), U(draws), U(c.merged),
+      U(c.submitted), U(c.dropped), U(c.textures), U(c.textures_failed), U(scene.rigid),
+      U(scene.placed), U(scene.sky), U(scene.shadows), U(scene.triangles), U(c.models_decoded),
+      U(c.models_refused),
+      U(c.models_missing), U(scene.culls), U(c.skins), U(c.blend_skins), U(c.skin_triangles),
       U(c.skins_decoded), U(c.skins_refused), c.skin_ms, U(c.shadow_passes), U(c.odd_colours),
       c.shadow_ms, U(c.particle_blocks), U(c.particle_triangles), U(c.particles_refused),
       U(c.decals_aged), U(c.decals_culled), U(c.decal_blocks), U(c.decal_quads),

@@ -42,9 +42,10 @@ struct RefusedRecords {
 struct SummaryCounters {
   uint64_t presents = 0, presents_with_draws = 0, vblanks = 0, frames_started = 0, clears = 0;
   uint64_t sprites = 0, turned = 0, strips = 0, text_quads = 0;
-  uint64_t draws = 0, merged = 0, submitted = 0, dropped = 0, textures = 0, textures_failed = 0;
-  uint64_t rigid = 0, placed = 0, sky = 0, shadows = 0, scene_triangles = 0;
-  uint64_t models_decoded = 0, models_refused = 0, models_missing = 0, culls = 0;
+  // The draws submitted and the scene's rigid, placed, sky and shadow draws, triangles and culls
+  // are the submission's and the scene record's own counts (submission.h, scene.h).
+  uint64_t merged = 0, submitted = 0, dropped = 0, textures = 0, textures_failed = 0;
+  uint64_t models_decoded = 0, models_refused = 0, models_missing = 0;
   uint64_t skins = 0, blend_skins = 0, skin_triangles = 0, skins_decoded = 0, skins_refused = 0;
   double skin_ms = 0;
   uint64_t shadow_passes = 0, odd_colours = 0;

@@ -434,7 +434,8 @@ void SubmitBuckets(Bucket* rows, int32_t width, int32_t height, bool counted) {
     ++State().counters.presents_with_draws;
   }
   g_counters.last_draws = draws;
-  g_counters.total_draws += draws;
+  // A picture submitted again by the paced presents is counted once.
+  if (counted) g_counters.total_draws += draws;
   Walk walk(device, rows, width, height, counted);
   for (uint32_t r = 0; r < kRows; ++r) walk.Row(r);
   walk.End();

@@ -1,9 +1,10 @@
 // qr-title-disc [PART...] PATH: writes the synthetic title disc (tests/fixtures/title_disc.h) to
 // PATH, for `make run ARGS="--iso PATH"`. Without a part it writes the whole level (PlaceLevel);
 // with parts, the bare disc and those parts: --menus the font, the icons, the logo and the menus'
-// texts, --crate the crate, --trigger the scripted bell with the level's sound, --hero the hero in
-// its room, --view the floor drawn and a placed camera, --level the linked level chunk; --bare
-// alone writes the bare disc.
+// texts, --crate the crate, --trigger the scripted bell with the level's sound, --volume the bell
+// with its trigger volume too, --hero the hero in its room, --look the hero in its room with its
+// model, animations and their scripts (instead of --hero), --view the floor drawn and a placed
+// camera, --level the linked level chunk; --bare alone writes the bare disc.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,11 +21,19 @@ struct Part {
 };
 
 void PlaceBell(TitleDisc* disc) { disc->PlaceTrigger(); }
+void PlaceBellAndVolume(TitleDisc* disc) {
+  disc->PlaceTrigger();
+  disc->PlaceTriggerVolume();
+}
+void PlaceHeroWithItsLook(TitleDisc* disc) {
+  disc->PlaceHero();
+  disc->PlaceHeroLook();
+}
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: qr-title-disc [--bare] [--menus] [--crate] [--trigger] [--hero] [--view]\n"
-               "                     [--level] PATH\n");
+               "usage: qr-title-disc [--bare] [--menus] [--crate] [--trigger] [--volume]\n"
+               "                     [--hero | --look] [--view] [--level] PATH\n");
   return 2;
 }
 
@@ -46,6 +55,10 @@ int main(int argc, char** argv) {
       (disc.*part->place)();
     } else if (std::strcmp(argv[i], "--trigger") == 0) {
       PlaceBell(&disc);
+    } else if (std::strcmp(argv[i], "--volume") == 0) {
+      PlaceBellAndVolume(&disc);
+    } else if (std::strcmp(argv[i], "--look") == 0) {
+      PlaceHeroWithItsLook(&disc);
     } else if (std::strcmp(argv[i], "--bare") != 0 && (argv[i][0] == '-' || path != nullptr)) {
       return Usage();
     }

@@ -17,37 +17,6 @@ namespace title_road {
 
 namespace {
 
-// One "[probe] @N pos (x y z) vel (x y z) face (..) mode M standing S ground G ... gstate N chunk
-// NAME" line.
-struct PlayerSample {
-  int boundary = 0;
-  float pos[3] = {}, vel[3] = {}, cam[3] = {}, look[2] = {};  // look: the view's x and z
-  unsigned standing = 0, ground = 0, game_state = 0;
-  std::string chunk;
-};
-
-std::vector<PlayerSample> PlayerSamples(const std::string& err) {
-  std::vector<PlayerSample> out;
-  std::istringstream lines(err);
-  for (std::string line; std::getline(lines, line);) {
-    PlayerSample s;
-    unsigned mode = 0, dead = 0;
-    float face[2];
-    char chunk[64] = {};
-    const int n = std::sscanf(
-        line.c_str(),
-        "[probe] @%d pos (%f %f %f) vel (%f %f %f) face (%f %f) mode %u standing %u ground %u dead %u "
-        "cam (%f %f %f) look (%f %f) gstate %u chunk %63s",
-        &s.boundary, &s.pos[0], &s.pos[1], &s.pos[2], &s.vel[0], &s.vel[1], &s.vel[2], &face[0], &face[1],
-        &mode, &s.standing, &s.ground, &dead, &s.cam[0], &s.cam[1], &s.cam[2], &s.look[0], &s.look[1],
-        &s.game_state, chunk);
-    if (n != 20) continue;
-    s.chunk = chunk;
-    out.push_back(s);
-  }
-  return out;
-}
-
 // The menus into Playing, then the stick held up (forward, as the follow camera behind the hero
 // sees it) for 300 boundaries from 998, then let go.
 constexpr char kWalkToTheWall[] = "hold NONE 300 128 0 128 128\nidle 60\n";

@@ -16,11 +16,6 @@ namespace {
 
 using qr::fixtures::Ppm;
 
-struct Hue {
-  const char* name;
-  uint32_t colour;  // red in the low byte: a PSMCT32 word or a picture's 0xBBGGRR pixel
-};
-
 // The hues a picture of the title disc holds: the clear colour, each picture's two tile colours,
 // and grey (the fades' white and the sprites drawn with the flat material).
 const Hue kHues[] = {
@@ -32,37 +27,6 @@ const Hue kHues[] = {
     {"loading 1", qr::fixtures::kTitleLoadingColours[1]},
     {"grey", 0x808080},
 };
-
-// The hue a pixel is a shade of, or null: black, or a blend of two hues at an edge.
-const char* HueOf(uint32_t pixel) {
-  for (const Hue& hue : kHues) {
-    if (IsShadeOf(pixel, hue.colour)) return hue.name;
-  }
-  return nullptr;
-}
-
-// The hues along row y from left to right, each run of one hue named once; pixels of no hue and
-// runs narrower than 8 pixels (edges) are left out.
-std::string HuesAlong(const Ppm& picture, int y) {
-  std::vector<std::string> runs;
-  const char* run = nullptr;
-  int width = 0;
-  auto close = [&] {
-    if (run != nullptr && width >= 8 && (runs.empty() || runs.back() != run)) runs.push_back(run);
-  };
-  for (int x = 0; x < picture.width; ++x) {
-    const char* hue = HueOf(picture.At(x, y));
-    if (hue == run) {
-      ++width;
-      continue;
-    }
-    close();
-    run = hue;
-    width = 1;
-  }
-  close();
-  return Joined(runs);
-}
 
 }  // namespace
 
@@ -98,8 +62,8 @@ TEST_F(TitleRoad, EachScreensPictureShowsItsTiles) {
     std::snprintf(name, sizeof name, "frame_%06d.ppm", c.key);
     Ppm picture;
     ASSERT_TRUE(picture.Read(HarnessPath(name))) << c.screen;
-    EXPECT_EQ(HuesAlong(picture, picture.height / 4), c.upper) << c.screen;
-    EXPECT_EQ(HuesAlong(picture, picture.height * 3 / 4), c.lower) << c.screen;
+    EXPECT_EQ(HuesAlong(picture, picture.height / 4, kHues), c.upper) << c.screen;
+    EXPECT_EQ(HuesAlong(picture, picture.height * 3 / 4, kHues), c.lower) << c.screen;
   }
 }
 

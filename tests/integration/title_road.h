@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/verify/hashers.h"
+#include "tests/fixtures/ppm.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/fixtures/title_disc.h"
 
@@ -166,6 +167,80 @@ inline bool IsShadeOf(uint32_t pixel, uint32_t colour) {
   return dot / std::sqrt(pixel_norm * colour_norm) > 0.995;
 }
 
+// A hue a picture of the title disc may hold: a disc colour and its name.
+struct Hue {
+  const char* name;
+  uint32_t colour;  // red in the low byte: a PSMCT32 word or a picture's 0xBBGGRR pixel
+};
+
+// The name of the first of `hues` that `pixel` is a shade of, or null: black, or a blend of two
+// hues at an edge.
+template <size_t N>
+const char* HueOf(uint32_t pixel, const Hue (&hues)[N]) {
+  for (const Hue& hue : hues) {
+    if (IsShadeOf(pixel, hue.colour)) return hue.name;
+  }
+  return nullptr;
+}
+
+// The hues along row y from left to right, each run of one hue named once; pixels of no hue and
+// runs narrower than 8 pixels (edges) are left out.
+template <size_t N>
+std::string HuesAlong(const qr::fixtures::Ppm& picture, int y, const Hue (&hues)[N]) {
+  std::string out;
+  const char* run = nullptr;
+  const char* last = nullptr;
+  int width = 0;
+  auto close = [&] {
+    if (run == nullptr || width < 8 || run == last) return;
+    out += (out.empty() ? "" : " ") + std::string(run);
+    last = run;
+  };
+  for (int x = 0; x < picture.width; ++x) {
+    const char* hue = HueOf(picture.At(x, y), hues);
+    if (hue == run) {
+      ++width;
+      continue;
+    }
+    close();
+    run = hue;
+    width = 1;
+  }
+  close();
+  return out;
+}
+
+// One "[probe] @N pos (x y z) vel (x y z) face (..) mode M standing S ground G ... cam (x y z) look
+// (x z) gstate N chunk NAME" line of --trace-player: the played character's sample.
+struct PlayerSample {
+  int boundary = 0;
+  float pos[3] = {}, vel[3] = {}, cam[3] = {}, look[2] = {};  // look: the view's x and z
+  unsigned standing = 0, ground = 0, game_state = 0;
+  std::string chunk;
+};
+
+inline std::vector<PlayerSample> PlayerSamples(const std::string& err) {
+  std::vector<PlayerSample> out;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    PlayerSample s;
+    unsigned mode = 0, dead = 0;
+    float face[2];
+    char chunk[64] = {};
+    const int n = std::sscanf(
+        line.c_str(),
+        "[probe] @%d pos (%f %f %f) vel (%f %f %f) face (%f %f) mode %u standing %u ground %u "
+        "dead %u cam (%f %f %f) look (%f %f) gstate %u chunk %63s",
+        &s.boundary, &s.pos[0], &s.pos[1], &s.pos[2], &s.vel[0], &s.vel[1], &s.vel[2], &face[0],
+        &face[1], &mode, &s.standing, &s.ground, &dead, &s.cam[0], &s.cam[1], &s.cam[2],
+        &s.look[0], &s.look[1], &s.game_state, chunk);
+    if (n != 20) continue;
+    s.chunk = chunk;
+    out.push_back(s);
+  }
+  return out;
+}
+
 // The bytes of the archive file `name` of the disc (a test's damage goes there).
 inline std::string& ArchiveBytes(qr::fixtures::TitleDisc* disc, const std::string& name) {
   for (qr::fixtures::ArchiveItem& item : disc->archive) {
@@ -212,9 +287,9 @@ inline std::vector<std::pair<int, std::string>> Chunks(const std::string& ahash)
 // (down, cross) goes on without a card. NewGame plays movie 1, which the disc's movie table does
 // not name (over at once), and StartingPlay leads into Playing; the pause Playing goes into on its
 // second frame (the new game's notice page) is left by the cross the autopilot presses while it
-// waits for Playing. Where the
-// road stops today: nothing names a level for a new game, so Playing runs on in the title's chunk
-// (its scenery and floor, no objects) with no character (docs/status.md).
+// waits for Playing. Nothing names
+// a level for a new game: Playing runs on in the title's chunk, which on the whole level
+// (TitleDisc::PlaceLevel) holds the hero, the crate and the bell, and on the bare disc no objects.
 inline constexpr char kMenusToNewGame[] =
     "at 560\nhold START 8\nidle 60\nhold CROSS 6\n"
     "idle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\n"

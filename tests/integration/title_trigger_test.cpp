@@ -1,9 +1,12 @@
 // The title chunk's scripted bell (TitleDisc::PlaceTrigger): its default behaviour, a script read
 // from the chunk's code section, plays the level's sound from the RM2's sound bank and begins the
 // music stream; what reaches the mixer is read from the harness's audio hash and the audio line.
-// Damaged bells: the run goes on (or says its line), never a trap.
+// Damaged bells: the run goes on (or says its line), never a trap. The trigger volume in the bell's
+// section (TitleDisc::PlaceTriggerVolume) and the bell's ring message in Playing.
+#include <fstream>
 #include <string>
 
+#include "tests/fixtures/chunk_file_writer.h"
 #include "tests/integration/title_road.h"
 
 namespace title_road {
@@ -19,6 +22,35 @@ int FirstSound(const std::string& ahash) {
     if (hash != silence) return chunk;
   }
   return -1;
+}
+
+// The menus into Playing (the pause left at 940), then the stick held up for 300 boundaries from
+// 998: the hero walks along +z from its start through the volume (z 24 to 28) to the wall.
+constexpr char kWalkThroughTheVolume[] = "hold NONE 300 128 0 128 128\nidle 30\n";
+constexpr int kAfterTheWalk = 1330;
+// The bell's ring message asked for in Playing, after the rings of the title and the new game.
+constexpr int kMessageAt = 1000;
+constexpr int kAfterTheMessage = 1060;
+
+std::string RingMessage(int id = qr::fixtures::kTitleRingMessage, int at = kMessageAt) {
+  return "QR_TEST_ACTIONS='message bell " + std::to_string(id) + "@" + std::to_string(at) + "'";
+}
+
+// The first chunk at which two audio hashes differ, -1 when none does.
+int FirstDifference(const std::string& a, const std::string& b) {
+  const auto x = Chunks(a), y = Chunks(b);
+  for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
+    if (x[i].second != y[i].second) return x[i].first;
+  }
+  return -1;
+}
+
+// The hash of chunk `chunk`, "" when the hash has none.
+std::string ChunkHash(const std::string& ahash, int chunk) {
+  for (const auto& [n, hash] : Chunks(ahash)) {
+    if (n == chunk) return hash;
+  }
+  return "";
 }
 
 }  // namespace
@@ -86,6 +118,117 @@ TEST_F(TitleRoad, ADamagedBellNeverTrapsTheGame) {
     if (c.line[0] != '\0') {
       EXPECT_TRUE(Has(road.err, c.line)) << road.err;
     }
+    EXPECT_TRUE(Has(road.err, c.audio)) << road.err;
+  }
+}
+
+// The whole level, the menus into Playing, and the bell's ring message asked for at 1000 (the test
+// request posts a trigger event of the message, as the volume's entry does): the bell's object node
+// takes it as its user message, its notice (slot 19, the event handler) finds the message in the
+// bell's event table and offers the ring starter (slot 18), and the ring script plays the bell's
+// sound again. The mix is the run's without the message up to the message's chunk and leaves
+// silence there; the end line counts one more play. The music request on channel 1 is the ring's
+// own from before (the same track), so no stream starts again. Two runs mix the same.
+TEST_F(TitleRoad, TheRingMessageInPlayingRingsTheBellAgain) {
+  harness_ = true;
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
+  const std::string plan = "--autopilot '" + (dir_ / "plan.txt") + "'";
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  const Road plain = Run(disc, kAfterTheMessage, "", plan);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_TRUE(Has(plain.err, "; plays=6 refused=0; music plays=2 starts=2 ")) << plain.err;
+  const std::string quiet = HarnessFile("audio.ahash");
+
+  const Road rung = Run(disc, kAfterTheMessage, RingMessage(), plan);
+  ASSERT_EQ(rung.status, 0) << rung.err;
+  EXPECT_FALSE(Has(rung.err, "trap in game code")) << rung.err;
+  EXPECT_TRUE(Has(rung.err, "[qr.test] b 1000: message bell 7")) << rung.err;
+  EXPECT_TRUE(Has(rung.err, "; plays=7 refused=0; music plays=2 starts=2 ")) << rung.err;
+  const std::string ahash = HarnessFile("audio.ahash");
+  // Six boundaries a chunk: the message's boundary lies in chunk 166.
+  const int first = FirstDifference(quiet, ahash);
+  EXPECT_GE(first, kMessageAt / 6 - 1) << ahash;
+  EXPECT_LE(first, kMessageAt / 6 + 2) << ahash;
+  EXPECT_EQ(ChunkHash(quiet, first), SilentChunk());
+  EXPECT_NE(ChunkHash(ahash, first), SilentChunk());
+
+  const Road again = Run(disc, kAfterTheMessage, RingMessage(), plan);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(HarnessFile("audio.ahash"), ahash);
+}
+
+// Where the volume's road stops: the hero walks through the volume to the wall and the volume
+// reports nothing. A volume of the player alone is checked by the player's own trigger tracking,
+// which gathers what touches the character's collision hull, and the hero has none: a character's
+// body box is fitted to its skeleton's joints each frame, and the hero on this disc has no
+// skeleton (its instance's box is the point where it stands). The mix is the same as without the
+// volume. The rest of the path is the message's (above).
+TEST_F(TitleRoad, TheHeroWalksThroughTheVolumeWithoutAHullToTouchIt) {
+  harness_ = true;
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << kWalkThroughTheVolume;
+  const std::string plan = "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 20";
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  const Road road = Run(disc, kAfterTheWalk, "", plan);
+  ASSERT_EQ(road.status, 0) << road.err;
+  EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
+  EXPECT_TRUE(Has(road.err, " k1 'hero' at (0.0 0.0 16.0) box (0.0 0.0 16.0)-(0.0 0.0 16.0) "))
+      << road.err;
+  EXPECT_TRUE(Has(road.err, "done (held) after 300 frames at (0.00 0.00 31.")) << road.err;
+  EXPECT_TRUE(Has(road.err, "; plays=6 refused=0; music plays=2 starts=2 ")) << road.err;
+  const std::string ahash = HarnessFile("audio.ahash");
+
+  qr::fixtures::TitleDisc bare = disc;  // the same level, the bell's section without the volume
+  bare.Edit(qr::fixtures::kTitleResources, qr::fixtures::kRm2InstanceFirst + 1,
+            qr::fixtures::BellInstances(), qr::fixtures::TitleDisc::EditKind::kPut);
+  const Road without = Run(bare, kAfterTheWalk, "", plan);
+  ASSERT_EQ(without.status, 0) << without.err;
+  EXPECT_EQ(HarnessFile("audio.ahash"), ahash);
+}
+
+// One field of the volume or of the bell's event at a time, the ring message asked for in
+// Playing: the volume's record cut inside its position, its target past the section's instances,
+// the bell's event naming a script id no script has and naming the main script instead of its
+// starter, and a message the bell has no event for. Each runs into Playing with no trap; the bell
+// rings at the message when its event is whole.
+TEST_F(TitleRoad, ADamagedTriggerNeverTrapsTheGame) {
+  using qr::fixtures::BellFields;
+  using qr::fixtures::VolumeFields;
+  const struct {
+    const char* label;
+    VolumeFields volume;
+    BellFields bell;
+    int message;
+    const char* audio;
+  } cases[] = {
+      {"the record cut short", {qr::fixtures::kTitleRingMessage, 0, 40}, {},
+       qr::fixtures::kTitleRingMessage, "; plays=7 refused=0; "},
+      {"a target past the section", {qr::fixtures::kTitleRingMessage, 9, 0}, {},
+       qr::fixtures::kTitleRingMessage, "; plays=7 refused=0; "},
+      {"an event naming no script",
+       {},
+       {11, qr::fixtures::kTitleRingStarter, 1, qr::fixtures::kTitleRingMessage, 0x3F0},
+       qr::fixtures::kTitleRingMessage,
+       "; plays=6 refused=0; "},
+      {"an event naming a main script",
+       {},
+       {11, qr::fixtures::kTitleRingStarter, 1, qr::fixtures::kTitleRingMessage,
+        qr::fixtures::kTitleRingScript},
+       qr::fixtures::kTitleRingMessage,
+       "; plays=6 refused=0; "},
+      {"a message without an event", {}, {}, 8, "; plays=6 refused=0; "},
+  };
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
+  const std::string plan = "--autopilot '" + (dir_ / "plan.txt") + "'";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    qr::fixtures::TitleDisc disc;
+    disc.PlaceLevel(c.bell, c.volume);
+    const Road road = Run(disc, kAfterTheMessage, RingMessage(c.message), plan);
+    EXPECT_EQ(road.status, 0) << road.err;
+    EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
+    EXPECT_EQ(road.states.back(), "Playing") << road.err;
     EXPECT_TRUE(Has(road.err, c.audio)) << road.err;
   }
 }

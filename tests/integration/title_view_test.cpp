@@ -2,6 +2,7 @@
 // (TitleDisc::PlaceView) load with the chunk, the floor's texture and model reach the renderer,
 // and a damaged piece of either never traps the game.
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "tests/integration/title_road.h"
@@ -77,6 +78,9 @@ TEST_F(TitleRoad, TheFloorAndTheCameraLoadWithTheTitleChunk) {
   EXPECT_FALSE(Has(road.err, "camera record:")) << road.err;
 }
 
+// One field of the floor or the camera damaged at a time, on the whole level: the run goes through
+// the menus into Playing, the hero's follow camera drawing the damaged floor from Title on, and
+// never traps.
 TEST_F(TitleRoad, ADamagedViewNeverTrapsTheGame) {
   struct Case {
     const char* label;
@@ -118,14 +122,17 @@ TEST_F(TitleRoad, ADamagedViewNeverTrapsTheGame) {
        },
        ""},
   };
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     TitleDisc disc;
-    disc.PlaceView();
+    disc.PlaceLevel();
     c.damage(&disc);
-    const Road road = Run(disc, 500);
+    const Road road = Run(disc, 960, "", "--autopilot '" + (dir_ / "plan.txt") + "'");
     EXPECT_EQ(road.status, 0) << road.err;
     EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
+    ASSERT_FALSE(road.states.empty());
+    EXPECT_EQ(road.states.back(), "Playing") << road.err;
     if (c.line[0] != '\0') {
       EXPECT_TRUE(Has(road.err, c.line)) << road.err;
     }

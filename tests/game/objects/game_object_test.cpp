@@ -107,6 +107,28 @@ QT_TEST(GameObjects, CountsPastTheItemsEndAreReadAsAbsent) {
   }
 }
 
+// An animation slot comes from script data (a do-animation command's slot list): one past the
+// object's array names no animation, where it read the words after the array.
+QT_TEST(GameObjects, AnimationSlotsPastTheArrayNameNoAnimation) {
+  CodeItemWriter& w = Item();
+  const u16 animations[] = {0x31, 0x32};
+  w.ObjectHeader(0, 0, 0).Name("hero").Receivers(0).Ids(0).Ids(2, animations).Ids(0).Ids(0).Ids(0).W(0);
+  GameObject* o = Read(w);
+  GameObject* none = Read(Item().ObjectHeader(0, 0, 0).Name("").Receivers(0).NoIds().W(0));
+  const struct {
+    const GameObject* object;
+    u32 slot;
+    u16 id;
+  } cases[] = {{o, 0, 0x31}, {o, 1, 0x32}, {o, 2, 0xFFFF}, {o, 200, 0xFFFF}, {none, 0, 0xFFFF}};
+  for (const auto& c : cases) {
+    u16 id = 0;
+    GetAnimID_FromObject(&id, c.object, c.slot);
+    QT_EXPECT_EQ(id, c.id);
+  }
+  DestroyGameObject(o, 3);
+  DestroyGameObject(none, 3);
+}
+
 QT_TEST(IdChains, SixteenIdsFillOneNodeAndTheSeventeenthAddsOne) {
   IdChain* head = NewIdChainNode();
   for (u16 i = 0; i < 16; ++i) AppendToIdChain(head, &i);

@@ -75,6 +75,40 @@ TEST_F(Probe, ReadFillsTheStateAndPrintWritesItsLine) {
   EXPECT_NE(Printed([&] { Print(9, state); }).find(" chunk - clock "), std::string::npos);
 }
 
+// The model line reads the character's model node (class 3 of its node table), the OGI, the
+// animator's joint table with the controllers on its nodes and the newest player of the root
+// joint, each record only where it lies whole in guest memory; walks are bounded (a player list
+// that loops stops at 64, a controller chain at 16).
+TEST_F(Probe, TheModelLineNamesTheOgiAndTheNewestPlayer) {
+  BuildPlayer();
+  EXPECT_EQ(Printed([&] { PrintModel(5, hero_); }), "") << "no model node: no line";
+  const uint32_t node = w().Alloc(48), ogi = w().Alloc(144), animator = w().Alloc(64);
+  image().U32(hero_ + 216 + 4 * 3, node).U32(node + 28, ogi);
+  image().U32(ogi + 4, 0x8030).U8(ogi + 64, 4).U8(ogi + 69, 3).U8(ogi + 70, 0);
+  EXPECT_EQ(Printed([&] { PrintModel(5, hero_); }),
+            "[probe] @5 model ogi 48 joints 4 rigid 3 skin 0 animator none\n");
+  // The animator: four joint-table entries, one of them empty; a root with two players, the
+  // newest playing animation 0x32 (its cursor names the animation's joint information).
+  const uint32_t table = w().Alloc(8), entries = w().Alloc(16), root = w().Alloc(160);
+  const uint32_t list = w().Alloc(12), older = w().Alloc(48), newest = w().Alloc(48);
+  const uint32_t cursor = w().Alloc(20), animation = w().Alloc(36);
+  image().U32(node + 36, animator).U32(animator, 1 | 5 << 1).U32(animator + 8, root).U32(animator + 24, table);
+  image().U32(table, entries).U32(table + 4, 4).U32(entries, root).U32(entries + 4, root).U32(entries + 12, root);
+  image().U32(root + 92, list).U32(list + 4, older).U32(older + 44, newest);
+  image().U32(newest + 4, cursor).U32(cursor, animation + 12).U32(animation + 4, 0x32);
+  image().U32(newest + 20, 6000).U32(newest + 24, 1500).F32(newest + 40, 0.5f);
+  const uint32_t links = w().Alloc(16);  // two controllers on the root
+  image().U32(root + 88, links).U32(links, links + 8).U32(links + 4, 0x100).U32(links + 12, 0x200);
+  EXPECT_EQ(Printed([&] { PrintModel(6, hero_); }),
+            "[probe] @6 model ogi 48 joints 4 rigid 3 skin 0 animator yes nodes 3 slots 5 listeners 6 posed 1 "
+            "players 2 anim 50 elapsed 1500 length 6000 weight 0.50\n");
+  // A stop player (no cursor), a list and a controller chain that loop, and a joint table claiming
+  // 2^31 entries (read to its 255th).
+  image().U32(newest + 4, 0).U32(newest + 44, older).U32(table + 4, 0x80000000u).U32(links + 8, links);
+  const std::string looped = Printed([&] { PrintModel(7, hero_); });
+  EXPECT_NE(looped.find(" players 64 anim -1 "), std::string::npos) << looped;
+}
+
 TEST_F(Probe, RdStringTakesOneTo256Bytes) {
   const struct {
     size_t length;

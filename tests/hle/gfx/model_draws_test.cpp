@@ -207,6 +207,20 @@ TEST_F(ModelDraws, OnlyTheRigidDrawCountsACrossing) {
   EXPECT_EQ(TheScene().rigid, 1u);
 }
 
+// The exit summary's scene counts are the scene record's: a run whose scene drew says so.
+TEST_F(ModelDraws, TheExitSummaryCountsTheSceneDraws) {
+  CpuOnly();
+  WriteModel({Square8()});
+  WriteMaterial(0, 4, {ShaderSpec{}});
+  Placed();
+  Placed();
+  Rigid();
+  const std::string line = State().SummaryLine();
+  EXPECT_NE(line.find("; scene: rigid 1, placed 2, sky 0, shadows 0, triangles 6, "),
+            std::string::npos)
+      << line;
+}
+
 TEST_F(ModelDraws, PlacedShortPathOnceEveryPartIsANativeMesh) {
   Model& model = WriteModel({Square8()});
   WriteMaterial(0, 4, {ShaderSpec{}});

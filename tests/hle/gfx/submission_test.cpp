@@ -205,6 +205,7 @@ TEST_F(Submission, CopyDrawsCopyTheFrameFirstAndCountThePicture) {
   EXPECT_EQ(Submissions().pictures_with_draws.load(), 1u);
   Submit(false);
   EXPECT_EQ(Submissions().pictures_with_draws.load(), 1u) << "an empty picture is not counted";
+  EXPECT_EQ(Submissions().total_draws.load(), 2u) << "a picture submitted again is counted once";
 }
 
 }  // namespace
