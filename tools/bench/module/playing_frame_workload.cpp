@@ -13,9 +13,10 @@
 // sphere body, which the set-up's frames let fall onto the floor, where it rests: every frame the
 // node's movement step pushes the body down and the world's step runs the sphere's pass against
 // the floor's triangles; the bell, an object node with a behaviour runner, whose ring script ran
-// once at its start and ended; the hero, a playable character standing on the floor with its
-// parts, player slot, button bindings and follow camera, its full frame run every frame; and the
-// placed camera.
+// once at its start and ended, and the trigger volume that would tell it to ring again; the hero,
+// a playable character standing on the floor with its parts, player slot, button bindings and
+// follow camera, its full frame run every frame; and the placed camera. The hero's look (the
+// disc's optional skeleton, animations and parts' graphics) is not part of the disc's level.
 //
 // What it leaves out, and why. No disc: the host's stream service has none here, so the file is
 // put into reader storage 0's read-ahead cache, which holds a file's bytes from its start and
@@ -70,7 +71,8 @@
 extern "C" const QrRetailPort qr_port_0x0023C7B0, qr_port_0x0023D750, qr_port_0x0022FD38,
     qr_port_0x0023C818, qr_port_0x0023EB88, qr_port_0x0023D970, qr_port_0x0023DA70,
     qr_port_0x0023DB68, qr_port_0x0023DBE8, qr_port_0x001925C0, qr_port_0x00292238,
-    qr_port_0x0028E140, qr_port_0x0028EFD8, qr_port_0x00292AE0, qr_port_0x002924C0;
+    qr_port_0x0028E140, qr_port_0x0028EFD8, qr_port_0x00292AE0, qr_port_0x002924C0,
+    qr_port_0x002346B8;
 
 namespace {
 
@@ -108,6 +110,7 @@ const Borrowed kEntries[] = {
     {qr::guest::kInstanceNodeType0Methods, 13, &qr_port_0x0023C7B0},
     {qr::guest::kInstanceNodeType0Methods, 3, &qr_port_0x0023D750},
     {qr::guest::kInstanceNodeType0Methods, 7, &qr_port_0x0022FD38},
+    {qr::guest::kInstanceNodeType0Methods, 19, &qr_port_0x002346B8},
     {qr::guest::kInstanceNodeType0Methods, 15, &qr_port_0x0023C818},
     {qr::guest::kInstanceNodeType0Methods, 18, &qr_port_0x0023EB88},
     {qr::guest::kInstanceNodeType0Methods, 28, &qr_port_0x0023D970},

@@ -142,12 +142,17 @@ struct Properties {
   const u32* int_values;
 };
 
-// One instance sub-section of one object instance, unturned, with the record's property list.
-u32 OneInstance(u8* out, u16 object, Vec4 at, const Properties& p) {
+// One object instance's record, unturned, with its property list, in g_record.
+void InstanceRecord(u16 object, Vec4 at, const Properties& p) {
   g_record.Clear();
   g_record.Instance(at, 0, 0, 0).IdArray(0).IdArray(0).IdArray(0).Ids3(object, 0xFFFF, 0xFFFF);
   g_record.Properties(p.flags, p.angles, p.angle_values, p.floats, p.float_values, p.ints,
                       p.int_values);
+}
+
+// An instance section of one object instance.
+u32 OneInstance(u8* out, u16 object, Vec4 at, const Properties& p) {
+  InstanceRecord(object, at, p);
   InstanceSectionWriter s(out, kSectionBytes);
   s.Begin(1);
   s.SubSection(0, qr::fixtures::kNumberInstances, 1);
@@ -167,11 +172,12 @@ u32 CrateInstances(u8* out) {
 // The bell: game object 2, a plain object of instance type 4 whose default behaviour is the
 // starter 0x20, whose entry runs the ring script 0x21 once at the bell's start: one plain state
 // whose own body plays the bell's sound slot 0 and begins music track 0 on channel 1, leading
-// nowhere (the behaviour ends). A second script sub-section of two main scripts without bodies
-// links the starter (a starter is linked when the next script sub-section is read). The disc's
-// sound sub-section (sound 8 and its bank, read into the host's audio service) is left out: the
-// sound slot names no loaded sound.
-constexpr u16 kRingStarter = 0x20, kRingScript = 0x21, kBellSound = 8;
+// nowhere (the behaviour ends). Its event table answers the user message 7 with the same starter.
+// A second script sub-section of two main scripts without bodies links the starter (a starter is
+// linked when the next script sub-section is read). The disc's sound sub-section (sound 8 and its
+// bank, read into the host's audio service) is left out: the sound slot names no loaded sound.
+constexpr u16 kRingStarter = 0x20, kRingScript = 0x21, kBellSound = 8, kRingMessage = 7;
+constexpr u32 kEventCountShift = 24, kEventScriptShift = 10;
 constexpr u32 kDoSound = 11, kBeginMusic = 88;
 
 void RingScript() {
@@ -191,8 +197,10 @@ u32 BellCode(u8* out) {
   c.Begin(3);
   c.SubSection(0, kObjects, 1);
   const u16 scripts[] = {kRingStarter}, sounds[] = {kBellSound};
+  const u32 events[] = {kRingMessage | u32{kRingStarter} << kEventScriptShift};
   g_item.Clear();
-  g_item.ObjectHeader(4u << kInstanceTypeShift, kDefaultBehaviour, 1).Name("bell").Receivers(0);
+  g_item.ObjectHeader(4u << kInstanceTypeShift, kDefaultBehaviour | 1u << kEventCountShift, 1);
+  g_item.Name("bell").Receivers(1, events);
   g_item.Ids(0).Ids(0).Ids(1, scripts).Ids(0).Ids(1, sounds).W(0);
   c.AddItem(kBellObject, g_item.data(), g_item.size());
   c.SubSection(1, kScripts, 2);
@@ -211,8 +219,27 @@ u32 BellCode(u8* out) {
   return c.overflowed() ? 0 : c.size();
 }
 
+// The bell's instance section: the bell at (8, 1, 8), then the trigger volume across the room
+// ahead of the hero's start (at (0, 2, 26), half extents (6, 2, 2)): kind 1 with message 1 present
+// (told on the first entry: the bell's ring message 7), told of the playable characters (instance
+// type 0), its one target the section's instance 0, the bell. The player's own trigger tracking
+// reports it; the standing hero never enters it.
 u32 BellInstances(u8* out) {
-  return OneInstance(out, kBellObject, Vec4{8.0f, 1.0f, 8.0f, 1.0f}, Properties{});
+  constexpr u32 kVolumeKind = 1, kMessage1Present = 1u << 11, kPlayerOnly = 1;
+  constexpr u16 kNoMessage = 0xFFFF, kBellOrdinal = 0;
+  InstanceSectionWriter s(out, kSectionBytes);
+  s.Begin(2);
+  s.SubSection(0, qr::fixtures::kNumberInstances, 1);
+  InstanceRecord(kBellObject, Vec4{8.0f, 1.0f, 8.0f, 1.0f}, Properties{});
+  s.AddItem(0, g_record.data(), g_record.size());
+  s.SubSection(1, qr::fixtures::kNumberTriggers, 1);
+  g_record.Clear();
+  g_record.TriggerBase(kVolumeKind | kMessage1Present, kPlayerOnly, 0.0f,
+                       Vec4{0.0f, 0.0f, 0.0f, 1.0f}, Vec4{0.0f, 2.0f, 26.0f, 1.0f},
+                       Vec4{6.0f, 2.0f, 2.0f, 0.0f});
+  g_record.IdArray(1, &kBellOrdinal).Messages(kRingMessage, kNoMessage, kNoMessage, kNoMessage);
+  s.AddItem(0, g_record.data(), g_record.size());
+  return s.overflowed() ? 0 : s.size();
 }
 
 // The placed camera, a hint for the hero's follow camera: its volume a corner of the floor (at
