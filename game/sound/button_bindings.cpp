@@ -105,7 +105,11 @@ void ButtonBindings::AddAxis(ButtonBindings* b, u32 entry, u32 axis, f32 dead_zo
   AnalogBind& e = b->analog[entry];
   if (!AddIndex(e.axes, &e.flags, axis)) return;
   e.dead_zone = dead_zone;
-  e.scale = 1.0f / (1.0f - dead_zone);
+  // Divided at run time, under the game's rounding: where the dead zone is a constant the compiler
+  // sees (the steering axes' 0.3), it would otherwise fold the scale at build time, rounded to
+  // nearest (docs/module.md, "Float rules").
+  const volatile f32 zone = dead_zone;
+  e.scale = 1.0f / (1.0f - zone);
 }
 
 u32 ButtonBindings::Has(const ButtonBindings* b, const GamePad* pad, u32 entry, bool only_new) {

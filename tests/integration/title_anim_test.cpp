@@ -105,9 +105,7 @@ TEST_F(TitleRoad, TheHerosModelIsBoundAndPlaysItsIdleAndItsWalk) {
                         "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 20");
   ASSERT_EQ(road.status, 0) << road.err;
   EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
-  EXPECT_EQ(Joined(road.states),
-            "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo "
-            "LoadingTitle Title MainMenu NewGame Movie StartingPlay Playing Paused Waiting Playing")
+  EXPECT_EQ(Joined(road.states), kStatesToPlaying)
       << road.err;
   const std::vector<ModelSample> samples = ModelSamples(road.err);
   ASSERT_GE(samples.size(), 40u) << road.err;

@@ -119,9 +119,7 @@ TEST_F(TitleRoad, TheCrateFallsInPlayingAndRestsOnTheFloor) {
   EXPECT_TRUE(Has(road.err,
                   "'title' SM2 loaded, RM2 loaded; depth 0, keep depth 0; in, scenery shown"))
       << road.err;
-  EXPECT_EQ(Joined(road.states),
-            "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo "
-            "LoadingTitle Title MainMenu NewGame Movie StartingPlay Playing Paused Waiting Playing")
+  EXPECT_EQ(Joined(road.states), kStatesToPlaying)
       << road.err;
   EXPECT_TRUE(Has(road.err, "[bodies] @886 world 0x")) << road.err;
   EXPECT_TRUE(Has(road.err.substr(road.err.find("[bodies] @886 world 0x")).substr(0, 80),

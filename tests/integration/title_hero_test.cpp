@@ -41,9 +41,7 @@ TEST_F(TitleRoad, TheHeroIsThePlayerStandsWalksAndStopsAtTheWall) {
                         "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 20");
   ASSERT_EQ(road.status, 0) << road.err;
   EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
-  EXPECT_EQ(Joined(road.states),
-            "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo "
-            "LoadingTitle Title MainMenu NewGame Movie StartingPlay Playing Paused Waiting Playing")
+  EXPECT_EQ(Joined(road.states), kStatesToPlaying)
       << road.err;
   EXPECT_TRUE(Has(road.err, "[probe]   inst ")) << road.err;
   EXPECT_TRUE(Has(road.err, " k1 'hero' at (0.0 0.0 16.0)")) << road.err;

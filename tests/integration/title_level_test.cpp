@@ -34,9 +34,7 @@ TEST_F(TitleRoad, TheLevelStreamsInWithTheTitleAndTheNewGamePlaysInIt) {
   disc.LinkLevel();
   const Road road = Run(disc, 1000, "QR_CHUNK_LOG=1", "--autopilot '" + (dir_ / "plan.txt") + "'");
   EXPECT_EQ(road.status, 0) << road.err;
-  EXPECT_EQ(Joined(road.states),
-            "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo "
-            "LoadingTitle Title MainMenu NewGame Movie StartingPlay Playing Paused Waiting Playing")
+  EXPECT_EQ(Joined(road.states), kStatesToPlaying)
       << road.err;
   const size_t waiting = road.err.find(kLevelWaiting);
   const size_t loaded = road.err.find(kLevelLoaded);

@@ -322,6 +322,10 @@ inline constexpr char kMenusToNewGame[] =
     "at 560\nhold START 8\nidle 60\nhold CROSS 6\n"
     "idle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\n"
     "idle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\nwait 60\n";
+// The game states that plan goes through, as the state trace names them.
+inline constexpr char kStatesToPlaying[] =
+    "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo "
+    "LoadingTitle Title MainMenu NewGame Movie StartingPlay Playing Paused Waiting Playing";
 
 }  // namespace title_road
 

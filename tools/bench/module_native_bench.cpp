@@ -4,7 +4,8 @@
 // stream imports, the route search, behaviour, chunk streaming and fast segment cast workloads
 // of their own benchmarks, the physics world's step of 200 awake bodies of physics_workload.cpp, and
 // 60 frames of play on the title disc's level of playing_frame_workload.cpp: the base game
-// context's begin, update and end of a frame over the title chunk)
+// context's begin, update and end of a frame over the title chunk with the level's collision,
+// crate, bell and trigger volume, placed camera and hero)
 // run as the game module and as the same sources built natively for this machine at the same
 // optimisation level (qr_native_game_code), on a guest image at the same guest addresses.
 // The module reaches the host functions through its import entries; the native code calls the

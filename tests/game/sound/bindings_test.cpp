@@ -206,6 +206,28 @@ QT_TEST(ButtonBindings, ControlsConstructorsBuildOnTheHandler) {
   }
 }
 
+// The steering axes' scale 1 / (1 - 0.3) is divided under the game's rounding toward zero, as a
+// dead zone handed in at run time is: the constructors' constant dead zone is not folded at build
+// time (rounded to nearest, one unit in the last place above).
+QT_TEST(ButtonBindings, TheSteeringScaleIsDividedUnderTheGamesRounding) {
+  constexpr u32 kTowardZero = 0x3FB6DB6Du;  // 1 / 0.7f rounded toward zero; to nearest 0x3FB6DB6E
+  ButtonBindings* given = MakeBindings(1, 0);
+  ButtonBindings::AddAxis(given, 0, 0, kControlsDeadZone);
+  QT_EXPECT_BITS(given->analog[0].scale, __builtin_bit_cast(f32, kTowardZero));
+  ControlsHandler character;
+  InitBindings(&character);
+  VehicleControls ride;
+  InitVehicleButtonBindings(&ride, 0);
+  ButtonBindings* steering = MakeBindings(kControlsAnalogActions, kControlsDigitalActions);
+  BindSteeringAxes(steering);
+  const ButtonBindings* made[3] = {&character.bindings, &ride.base.bindings, steering};
+  for (const ButtonBindings* b : made) {
+    for (u32 entry = 0; entry < kControlsAnalogActions; ++entry) {
+      QT_EXPECT_BITS(b->analog[entry].scale, __builtin_bit_cast(f32, kTowardZero));
+    }
+  }
+}
+
 // The handler itself: its own class table, the tables of the counts asked and the default buttons.
 QT_TEST(ButtonBindings, TheHandlerBindsTheDefaultButtons) {
   ControlsHandler c;

@@ -1,28 +1,88 @@
 // Frames of play on the title disc's level, run inside a game module: 60 a call (a second of
-// play), each the base game context's begin, update and end of a frame (the run state settled,
-// the frame clock stepped, the homeless contexts and messages seen to; the chunks' update over the
-// title chunk, shown and focused as the title loads it; the physics world's step, empty as on that
-// disc; the end of the frame) on a running game. The frame clock runs in fixed steps of 1/60 s,
-// so both builds see the same times. Not run here, because they need the host's renderer, pads,
-// sound or a disc: the title's own hooks (the game controller's Playing step and the HUD), the
-// renderer controller, the pads' update, the sound update and the present. The workload's clock
-// controller, physics world, run state and fixed-step mode are put in place for its call and the
-// previous ones put back, so the other workloads of the benchmark keep theirs.
+// play), each the base game context's begin, update and end of a frame on a running game.
+//
+// What a frame holds: the run state settled, the frame clock stepped (fixed steps of 1/60 s, so
+// both builds see the same times), the homeless contexts and messages seen to, the chunks' update
+// over the title chunk (shown and focused) with its instances, the physics world's step and the
+// end of the frame. The title chunk is the disc's level: its resource file is made here with the
+// fixtures' writers (title_level_file.cpp) and read by the game's own load queue, RM2 record and
+// section readers, as the chunk loader's RM2 side reads it (the object and script readers and
+// factories, the instance sections' factory, the world's collision reader, the surface table).
+// So the chunk holds the room's static collision (the floor and four walls, ten triangles) and
+// the floor's surface; the crate, an object node whose behaviour's collision set-up gave it a
+// sphere body, which the set-up's frames let fall onto the floor, where it rests: every frame the
+// node's movement step pushes the body down and the world's step runs the sphere's pass against
+// the floor's triangles; the bell, an object node with a behaviour runner, whose ring script ran
+// once at its start and ended, and the trigger volume that would tell it to ring again; the hero,
+// a playable character standing on the floor with its parts, player slot, button bindings and
+// follow camera, its full frame run every frame; and the placed camera. The hero's look (the
+// disc's optional skeleton, animations and parts' graphics) is not part of the disc's level.
+//
+// What it leaves out, and why. No disc: the host's stream service has none here, so the file is
+// put into reader storage 0's read-ahead cache, which holds a file's bytes from its start and
+// serves every read of a file smaller than itself; no read reaches the host. Not run: the title's
+// own hooks of the context (the game controller's Playing step: the flow, the HUD), the renderer
+// controller, the pads' update, the sound update and the present, which need the host's renderer,
+// pads and sound; so no stick moves the hero (it stands), nothing is drawn (the floor's mesh is
+// the scenery file's, which only the renderer reads) and the bell's commands find no sound
+// system. The file leaves out the bell's sound (its bank goes to the host's audio service) and
+// the crate's wait for Playing, which is the flow's (title_level_file.h).
+//
+// The workload's game keeps its own globals (clocks, physics world, resource set, factory, chunk
+// table, script table, stream service and reader storages, surface count, run state, kind masks)
+// and the class-table entries it fills: they are put in place for its call and the other
+// workloads' put back after.
+#include "game/camera/camera_subtypes.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
+#include "game/core/object_place.h"
 #include "game/flow/frame_steps.h"
 #include "game/flow/run_state.h"
 #include "game/guest_map.h"
+#include "game/instances/chunk_node_lists.h"
+#include "game/instances/instance_context.h"
+#include "game/libc/string.h"
+#include "game/loading/binary_reader.h"
 #include "game/loading/chunk_data.h"
+#include "game/loading/chunk_files.h"
+#include "game/loading/chunk_manager.h"
+#include "game/loading/reader_storage.h"
+#include "game/loading/stream.h"
+#include "game/loading/stream_file.h"
+#include "game/objects/chunk_table.h"
+#include "game/objects/instance_factory.h"
+#include "game/objects/object_resources.h"
+#include "game/objects/resource_set.h"
+#include "game/physics/dynamic_body.h"
 #include "game/physics/physics_world.h"
 #include "game/platform/module.h"
+#include "game/platform/ports.h"
+#include "game/script/object_builder.h"
+#include "game/script/script_factories.h"
+#include "game/script/script_records.h"
 #include "game/world/chunk_list.h"
+#include "game/world/chunk_sm2.h"
+#include "game/world/collision_data.h"
+#include "tools/bench/module/title_level_file.h"
+
+// The ports the title disc's data image names in the class tables the level calls (docs/title-
+// disc.md, "Class tables"), reached through their registrations at those retail addresses.
+extern "C" const QrRetailPort qr_port_0x0023C7B0, qr_port_0x0023D750, qr_port_0x0022FD38,
+    qr_port_0x0023C818, qr_port_0x0023EB88, qr_port_0x0023D970, qr_port_0x0023DA70,
+    qr_port_0x0023DB68, qr_port_0x0023DBE8, qr_port_0x001925C0, qr_port_0x00292238,
+    qr_port_0x0028E140, qr_port_0x0028EFD8, qr_port_0x00292AE0, qr_port_0x002924C0,
+    qr_port_0x002346B8;
 
 namespace {
 
 constexpr s32 kFieldRate = 60;
-constexpr u32 kFramesACall = 60;  // a second of play: a frame alone is too short to time well
+constexpr u32 kFramesACall = 60;    // a second of play: a frame alone is too short to time well
+constexpr u32 kSettleFrames = 240;  // the set-up's play: the crate falls, lands and comes to rest
+constexpr s32 kStreamChannels = 9;
+constexpr s32 kHeldFile = 0x7FFF;  // the held file's id: no host file
+constexpr u32 kShadowCasters = 100;
+constexpr u32 kCharacterNodeClass = 12;
 
 struct Frame {
   GameContextPrototype* context;
@@ -35,6 +95,85 @@ Frame g_frame;
 // The title's hooks of the context, which this workload does not run (the game controller's).
 void NoHook(GameContextPrototype*, u32) {}
 ClassEntry g_context_table[8];
+
+// The class-table entries the disc's data image gives and the level calls: the object node's and
+// the sized body's (the crate's sphere), each the port of the disc's retail address.
+struct Borrowed {
+  u32 table;
+  u32 slot;
+  const QrRetailPort* port;
+};
+const Borrowed kEntries[] = {
+    {qr::guest::kInstanceNodeType0Methods, 35, &qr_port_0x0023C7B0},
+    {qr::guest::kInstanceNodeType0Methods, 20, &qr_port_0x0023C7B0},
+    {qr::guest::kInstanceNodeType0Methods, 21, &qr_port_0x0023C7B0},
+    {qr::guest::kInstanceNodeType0Methods, 13, &qr_port_0x0023C7B0},
+    {qr::guest::kInstanceNodeType0Methods, 3, &qr_port_0x0023D750},
+    {qr::guest::kInstanceNodeType0Methods, 7, &qr_port_0x0022FD38},
+    {qr::guest::kInstanceNodeType0Methods, 19, &qr_port_0x002346B8},
+    {qr::guest::kInstanceNodeType0Methods, 15, &qr_port_0x0023C818},
+    {qr::guest::kInstanceNodeType0Methods, 18, &qr_port_0x0023EB88},
+    {qr::guest::kInstanceNodeType0Methods, 28, &qr_port_0x0023D970},
+    {qr::guest::kInstanceNodeType0Methods, 29, &qr_port_0x0023DA70},
+    {qr::guest::kInstanceNodeType0Methods, 30, &qr_port_0x0023DB68},
+    {qr::guest::kInstanceNodeType0Methods, 31, &qr_port_0x0023DBE8},
+    {qr::guest::kInstanceNodeType0Methods, 22, &qr_port_0x0023C7B0},
+    {qr::guest::kInstanceNodeType0Methods, 42, &qr_port_0x0023C7B0},
+    {qr::guest::kInstanceNodeType0Methods, 44, &qr_port_0x0023C7B0},
+    {qr::guest::kSphereBodyMethods, 8, &qr_port_0x001925C0},
+    {qr::guest::kSphereBodyMethods, 6, &qr_port_0x0023C7B0},
+    {qr::guest::kSphereBodyMethods, 7, &qr_port_0x0023C7B0},
+    {qr::guest::kSphereBodyMethods, 9, &qr_port_0x00292238},
+    {qr::guest::kSphereBodyMethods, 13, &qr_port_0x0028E140},
+    {qr::guest::kSphereBodyMethods, 12, &qr_port_0x0028EFD8},
+    {qr::guest::kSphereBodyMethods, 14, &qr_port_0x00292AE0},
+    {qr::guest::kSphereBodyMethods, 15, &qr_port_0x002924C0},
+};
+constexpr u32 kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);
+ClassEntry g_entries[kEntryCount];  // the workload's while the others run, theirs while it runs
+
+template <typename T>
+u32* Word(T& value) {
+  static_assert(sizeof(T) == 4);
+  return reinterpret_cast<u32*>(&value);
+}
+
+// The guest words the workload's game keeps apart from the other workloads'.
+constexpr u32 kWordCount = 21;
+u32 g_words[kWordCount];
+
+void WordsOf(u32* (&words)[kWordCount]) {
+  namespace g = qr::guest;
+  // clang-format off
+  u32* const all[kWordCount] = {
+      Word(g::GameClockController()), Word(g::PhysicsWorld()), Word(g::GameResourcesObjectPointer()),
+      Word(g::GameResourcesManager()), Word(g::ScriptTable()), Word(g::ChunkManagerForLoading()),
+      Word(g::ContextSlotTable()), Word(g::MiniBigBoi()), Word(g::StreamService()),
+      Word(g::GameReadersStorages()[0]), Word(g::GameReadersStorages()[1]),
+      Word(g::StoredCollisionSurfaces()), Word(g::TimeToTicks()), Word(g::TicksToTime()),
+      Word(g::GameState()), Word(game_clock::FixedStepFlag()), Word(g::CurrentScriptCall()),
+      Word(g::SightKindMask()), Word(g::KindMask30A120()), Word(g::VisibilityKindMask()),
+      Word(g::BodyPlacementKindMask())};
+  // clang-format on
+  for (u32 i = 0; i < kWordCount; ++i) words[i] = all[i];
+}
+
+// Puts the workload's words and entries in place and keeps the others', or back.
+void Exchange() {
+  u32* words[kWordCount];
+  WordsOf(words);
+  for (u32 i = 0; i < kWordCount; ++i) {
+    const u32 kept = *words[i];
+    *words[i] = g_words[i];
+    g_words[i] = kept;
+  }
+  for (u32 i = 0; i < kEntryCount; ++i) {
+    ClassEntry* entry = GuestPointer<ClassEntry>(kEntries[i].table + 8 * kEntries[i].slot);
+    const ClassEntry kept = *entry;
+    *entry = g_entries[i];
+    g_entries[i] = kept;
+  }
+}
 
 // The frame clock as the game makes it at start-up, but for the host's clock start: the workload
 // steps it in fixed steps instead of from the host's clock.
@@ -49,48 +188,170 @@ GameClockController* FrameClock() {
   c->allowance = 78;
   c->ticks_per_second = 576000;
   c->tick_shift = 6;
+  qr::guest::TicksToTime() = __builtin_bit_cast(f32, 0x460CA000u);  // 9,000 clock units a second
+  qr::guest::TimeToTicks() = __builtin_bit_cast(f32, 0x38E90453u);
   game_clock::GlobalClock().flags = kClockRunning | kClockRestart;
   game_clock::GlobalClock().time = 0;
   FUN_00191f70(c->clocks);
   return c;
 }
 
-void SetUp() {
-  const u32 hooks[] = {context_slot::kGameBeginFrame, context_slot::kGameUpdate, context_slot::kGameEndFrame};
-  for (u32 slot : hooks) FillClassSlot(ClassSlotFill{GuestAddress(g_context_table), slot, 0, ClassMethod(&NoHook)});
-  auto* context = static_cast<GameContextPrototype*>(MemoryAllocate(sizeof(GameContextPrototype)));
+// What the game context's construction and start make that the level's loading and frames use:
+// the resource set and the instance factory over it, the chunk manager (the chunk table the
+// loaders bind chunks in), the builders of the script factories and the camera subtypes, the
+// script globals, the node kinds' step order, the kind masks and the physics world.
+void StartGame() {
+  auto* set = static_cast<GameResourcesPrototype*>(MemoryAllocate(sizeof(GameResourcesPrototype)));
+  auto* factory = static_cast<GameResourceManager*>(MemoryAllocate(sizeof(GameResourceManager)));
+  auto* chunks = static_cast<ChunkManager*>(MemoryAllocate(sizeof(ChunkManager)));
   auto* world = static_cast<PhysicsWorld*>(MemoryAllocate(sizeof(PhysicsWorld)));
+  if (set == nullptr || factory == nullptr || chunks == nullptr || world == nullptr)
+    __builtin_trap();
+  InitializeAllGameResources(set);
+  InitGameResourceManager(factory, set);
+  if (!RegisterScriptFactoryBuilders(GetObjectBuilderList()) || !RegisterCameraSubtypeBuilder()) {
+    __builtin_trap();
+  }
+  InitSomeUnkownGlobals();
+  InitTitleNodeClassOrder();
+  qr::guest::SightKindMask() = 0x252000;
+  qr::guest::KindMask30A120() = 0x9000;
+  qr::guest::VisibilityKindMask() = 0x5A010;
+  qr::guest::BodyPlacementKindMask() = 0x52000;
+  InitChunkManager(chunks, GuestAddress(factory), 0, 0);
+  g_frame.world = FUN_00292e00(world);
+  qr::guest::PhysicsWorld() = GuestAddress(g_frame.world);
+}
+
+// The file held in the stream's cache as the current file from its start (false when the stream
+// has no cache that holds it); LetGo empties the cache and closes the file again.
+bool HoldFile(StreamFile* f, const char* name, const u8* bytes, u32 size) {
+  if (f == nullptr || f->cache == nullptr || size >= f->cache_size) return false;
+  memcpy(GuestPointer<u8>(f->cache->start), bytes, size);
+  StreamReturnToBeg(AsStream(f->cache));
+  f->cache_base = 0;
+  f->start_offset = 0;
+  f->file_size = size;
+  f->file_id = kHeldFile;
+  CopyToString(&f->file_name, name);
+  f->flags |= kStreamCacheValid;
+  return true;
+}
+
+void LetGo(StreamFile* f) {
+  f->file_id = -1;
+  f->file_size = 0;
+  CopyToString(&f->file_name, "Nothing");
+  InvalidateStreamCache(f);
+}
+
+// The title chunk's RM2 side as the chunk loader's starts and finishes it: the chunk bound to its
+// entry with its instance lists, shadow casters and collision record, the RM2 record read whole
+// from the file, the object resources of the ids it listed, the record destroyed.
+void LoadTitleResources(ChunkData* chunk) {
+  static u8 file[title_level::kMostFileBytes];
+  const u32 size = title_level::WriteTitleResources(file, sizeof file);
+  StartStreamService(kStreamChannels);  // the host has no disc: the service stays without one
+  ReaderStorage* storage = InitReadersStorage(0);
+  if (size == 0 || storage == nullptr || !HoldFile(storage->stream, "title.rm2", file, size)) {
+    __builtin_trap();
+  }
+  auto* table = GuestPointer<ChunkTable>(qr::guest::ChunkManagerForLoading());
+  ChunkEntry* entry = GetChunkMeta(table, "title", chunk);
+  auto* ids = static_cast<ObjectIdList*>(MemoryAllocate(4 + 2 * kMostChunkObjectIds));
+  auto* item = static_cast<RM2_Item*>(MemoryAllocate(sizeof(RM2_Item)));
+  if (entry == nullptr || ids == nullptr || item == nullptr) __builtin_trap();
+  chunk->rm2_count += 1;
+  ChunkDataInstances(chunk);
+  ChunkShadowsOf(chunk, kShadowCasters);
+  ChunkDataCollision(chunk);
+  ids->count = 0;
+  entry->object_ids = ids;
+  CreateRM2(item, entry);
+  AddSectionToLoadQueue(&item->base, 0);
+  LoadQueuedSectionsIntoMemory_();
+  LetGo(storage->stream);
+  LoadObjectResourcesOfList(table->resources, entry->object_ids);
+  DestroyRM2(item, 3);
+}
+
+void SetUpTitleChunk() {
   auto* chunk = static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData)));
-  if (context == nullptr || world == nullptr || chunk == nullptr) __builtin_trap();
+  if (chunk == nullptr) __builtin_trap();
+  ChunkList* list = GetChunkListData_();
+  g_frame.chunk = CreateChunkData(chunk, list, "title");
+  g_frame.chunk->flags =
+      (g_frame.chunk->flags & ~kChunkStateMask) | (kChunkShown << kChunkStateShift);
+  ChunkListAdd(list, g_frame.chunk);
+  SetChunkDataReference(&list->focus, g_frame.chunk);
+  LoadTitleResources(g_frame.chunk);
+}
+
+void RunFrames(u32 frames) {
+  for (u32 i = 0; i < frames; ++i) {
+    GameContextPrototype::BeginFrame(g_frame.context, 0);
+    GameContextPrototype::UpdatePrototype(g_frame.context, 0);
+    GameContextPrototype::EndFrame(g_frame.context, 0);
+  }
+}
+
+// The crate's body is the world's one body, at rest on the floor: its centre a radius above it.
+bool CrateRests() {
+  if (g_frame.world->live != 1) return false;
+  for (s32 i = 0; i < g_frame.world->slots; ++i) {
+    const DynamicBody* body = g_frame.world->table[i];
+    if (body == nullptr) continue;
+    const f32 off = body->rigid.body_to_world.m[13] - title_level::kCrateRadius;
+    return off < 0.01f && off > -0.01f;
+  }
+  return false;
+}
+
+// The hero is the chunk's one character (node class 12) and stands where it was placed.
+bool HeroStands() {
+  const ChunkNodeLists* lists = g_frame.chunk->node_lists;
+  const GameNode* character = lists != nullptr ? lists->classes[kCharacterNodeClass] : nullptr;
+  if (character == nullptr || character->next != nullptr || character->owner == nullptr)
+    return false;
+  const Vector4& at = character->owner->place->position;
+  const f32 dy = at.y - title_level::kHeroStart[1], dz = at.z - title_level::kHeroStart[2];
+  return dy < 0.01f && dy > -0.01f && dz < 0.01f && dz > -0.01f;
+}
+
+void SetUp() {
+  for (u32 i = 0; i < kEntryCount; ++i) {
+    g_entries[i].adjust = 0;
+    g_entries[i].second = 0;
+    g_entries[i].function = GuestAddress(reinterpret_cast<const void*>(kEntries[i].port->port));
+  }
+  Exchange();
+  const u32 hooks[] = {context_slot::kGameBeginFrame, context_slot::kGameUpdate,
+                       context_slot::kGameEndFrame};
+  for (u32 slot : hooks)
+    FillClassSlot(ClassSlotFill{GuestAddress(g_context_table), slot, 0, ClassMethod(&NoHook)});
+  auto* context = static_cast<GameContextPrototype*>(MemoryAllocate(sizeof(GameContextPrototype)));
+  if (context == nullptr) __builtin_trap();
   GameContextPrototype::Construct(context);
   context->table = GuestAddress(g_context_table);
   g_frame.context = context;
   g_frame.clock = FrameClock();
-  g_frame.world = FUN_00292e00(world);
-  ChunkList* list = GetChunkListData_();
-  g_frame.chunk = CreateChunkData(chunk, list, "title");
-  g_frame.chunk->flags = (g_frame.chunk->flags & ~kChunkStateMask) | (kChunkShown << kChunkStateShift);
-  ChunkListAdd(list, g_frame.chunk);
-  SetChunkDataReference(&list->focus, g_frame.chunk);
+  qr::guest::GameClockController() = GuestAddress(g_frame.clock);
+  StartGame();
+  SetUpTitleChunk();
+  qr::guest::GameState() = kRunRunning;
+  game_clock::FixedStepFlag() = 1;
+  RunFrames(kSettleFrames);
+  // A level whose crate did not come to rest or whose hero is not standing would leave frames
+  // without their work.
+  if (!CrateRests() || !HeroStands()) __builtin_trap();
+  Exchange();
 }
 
 }  // namespace
 
 QR_EXPORT("playing_frame") void PlayingFrameWorkload() {
   if (g_frame.context == nullptr) SetUp();
-  const u32 clock = qr::guest::GameClockController(), world = qr::guest::PhysicsWorld();
-  const u32 state = qr::guest::GameState(), fixed = game_clock::FixedStepFlag();
-  qr::guest::GameClockController() = GuestAddress(g_frame.clock);
-  qr::guest::PhysicsWorld() = GuestAddress(g_frame.world);
-  qr::guest::GameState() = kRunRunning;
-  game_clock::FixedStepFlag() = 1;
-  for (u32 i = 0; i < kFramesACall; ++i) {
-    GameContextPrototype::BeginFrame(g_frame.context, 0);
-    GameContextPrototype::UpdatePrototype(g_frame.context, 0);
-    GameContextPrototype::EndFrame(g_frame.context, 0);
-  }
-  game_clock::FixedStepFlag() = fixed;
-  qr::guest::GameState() = state;
-  qr::guest::PhysicsWorld() = world;
-  qr::guest::GameClockController() = clock;
+  Exchange();
+  RunFrames(kFramesACall);
+  Exchange();
 }

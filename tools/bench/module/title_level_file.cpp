@@ -1,0 +1,341 @@
+#include "tools/bench/module/title_level_file.h"
+
+#include "game/libc/string.h"
+#include "tests/fixtures/chunk_file_writer.h"
+#include "tests/fixtures/code_section_writer.h"
+#include "tests/fixtures/instance_section_writer.h"
+
+namespace title_level {
+namespace {
+
+using qr::fixtures::ChunkFileWriter;
+using qr::fixtures::CodeItemWriter;
+using qr::fixtures::CodeSectionWriter;
+using qr::fixtures::InstanceRecordWriter;
+using qr::fixtures::InstanceSectionWriter;
+using qr::fixtures::ScriptItemWriter;
+using qr::fixtures::Vec4;
+
+constexpr u32 kSectionBytes = 2048;  // room for each section before it goes into the file
+
+// The writers hold their items inline (16 KiB each): kept out of the small module stack.
+CodeItemWriter g_item;
+InstanceRecordWriter g_record;
+
+// Sub-section types of a code section, state and body words of a script.
+constexpr u32 kObjects = 0, kScripts = 1;
+constexpr u32 kInstanceTypeShift = 20;
+constexpr u32 kDefaultBehaviour = 1u << 8;  // header word 2, byte 13: script slot 0 starts
+constexpr u32 kNoChild = 0xFFFF0000u, kOwnBody = 1u << 10, kInterrupting = 1u << 11;
+constexpr u32 kCommandList = 1;  // a body word whose commands follow
+
+// The room: the floor, a square at height 0 from -32 to 32 on x and z, and four walls 8 high
+// along its edges, ten triangles of surface 0 in one leaf that is the collision tree's root, each
+// wound with its free side inside the room (the title disc's room collision).
+constexpr f32 kFloorHalf = 32.0f, kWallHeight = 8.0f;
+constexpr u32 kCorners = 4, kRoomTriangles = 2 + 2 * kCorners;
+
+struct Words {
+  u8* out;
+  u32 size;
+  void Word(u32 v) {
+    memcpy(out + size, &v, 4);
+    size += 4;
+  }
+  void Float(f32 v) { Word(__builtin_bit_cast(u32, v)); }
+  void Point(f32 x, f32 y, f32 z) {
+    Float(x);
+    Float(y);
+    Float(z);
+  }
+};
+
+u32 RoomCollision(u8* out) {
+  u32 triangles[kRoomTriangles][3] = {{0, 2, 1}, {0, 3, 2}};
+  for (u32 a = 0; a < kCorners; ++a) {
+    const u32 b = (a + 1) % kCorners;
+    u32* low = triangles[2 + 2 * a];
+    u32* high = triangles[3 + 2 * a];
+    low[0] = a, low[1] = b, low[2] = a + kCorners;
+    high[0] = b, high[1] = b + kCorners, high[2] = a + kCorners;
+  }
+  Words w{out, 0};
+  const u32 header[5] = {3001, 1, 1, kRoomTriangles, 2 * kCorners};
+  for (u32 v : header) w.Word(v);
+  w.Point(-kFloorHalf, -1.0f, -kFloorHalf);  // the root node, its first child ~0: leaf 0
+  w.Word(~0u);
+  w.Point(kFloorHalf, kWallHeight, kFloorHalf);
+  w.Word(0);
+  w.Word(kRoomTriangles);  // the leaf: its triangles from 0
+  w.Word(0);
+  for (const auto& t : triangles) {
+    const u64 word = u64{t[0]} | u64{t[1]} << 18 | u64{t[2]} << 36;
+    w.Word(static_cast<u32>(word));
+    w.Word(static_cast<u32>(word >> 32));
+  }
+  const f32 corners[kCorners][2] = {{-kFloorHalf, -kFloorHalf},
+                                    {-kFloorHalf, kFloorHalf},
+                                    {kFloorHalf, kFloorHalf},
+                                    {kFloorHalf, -kFloorHalf}};
+  const f32 heights[2] = {0.0f, kWallHeight};
+  for (const f32 height : heights) {
+    for (const auto& c : corners) {
+      w.Point(c[0], height, c[1]);
+      w.Float(1.0f);
+    }
+  }
+  return w.size;
+}
+
+// The crate: game object 1, a plain object of instance type 5 (an object node with motion) whose
+// default behaviour is the starter 2; its one entry runs main script 3 on the crate, whose first
+// state's own body sets its collisions (command 44: a physics body of mode 9, a sphere of the
+// node's collision radius, gravity 30 as a float tagged value, the radius factor and the reaction
+// limit 1.0) and leads to a state that stays (its one body has no condition). On the disc the
+// first state waits for the game state Playing; the workload is in play from its start.
+constexpr u16 kCrateStarter = 2, kCrateScript = 3;
+constexpr u32 kSetCollisions = 44, kSetCollisionsRecord = 80;
+
+void CrateScript() {
+  constexpr u32 kBodyMode = 9, kBodyModeGiven = 1u << 8, kGravityGiven = 1u << 11;
+  constexpr u32 kTaggedFloat = 2u << 1;
+  u32 payload[(kSetCollisionsRecord - 12) / 4] = {};
+  payload[(32 - 12) / 4] = kBodyMode | kBodyModeGiven | kGravityGiven;
+  payload[(64 - 12) / 4] = __builtin_bit_cast(u32, 1.0f);
+  payload[(68 - 12) / 4] = __builtin_bit_cast(u32, 1.0f);
+  payload[(72 - 12) / 4] = (__builtin_bit_cast(u32, 30.0f) & ~7u) | kTaggedFloat;
+  g_item.Clear();
+  g_item.MainScript(kCrateScript, "crate", 0);
+  g_item.State(kNoChild | ScriptItemWriter::kStateFollows | kOwnBody | 1);
+  g_item.State(kNoChild | kInterrupting | 1);
+  g_item.Body(kCommandList | ScriptItemWriter::kJump, 1)
+      .Command(kSetCollisions, payload, sizeof payload);
+  g_item.Body(0);
+}
+
+u32 CrateCode(u8* out) {
+  CodeSectionWriter c(out, kSectionBytes);
+  c.Begin(2);
+  c.SubSection(0, kObjects, 1);
+  const u16 starters[] = {kCrateStarter};
+  g_item.Clear();
+  g_item.ObjectHeader(5u << kInstanceTypeShift, kDefaultBehaviour, 0).Name("crate").Receivers(0);
+  g_item.Ids(0).Ids(0).Ids(1, starters).Ids(0).Ids(0).W(0);
+  c.AddItem(kCrateObject, g_item.data(), g_item.size());
+  c.SubSection(1, kScripts, 2);
+  g_item.Clear();
+  g_item.HeaderScript(kCrateStarter | 10u << 16, 1).Entry(kCrateScript + 1, 0);
+  c.AddItem(kCrateStarter, g_item.data(), g_item.size());
+  CrateScript();
+  c.AddItem(kCrateScript, g_item.data(), g_item.size());
+  return c.overflowed() ? 0 : c.size();
+}
+
+// An instance's property list: its instance flags and its angle, float and integer values.
+struct Properties {
+  u32 flags;
+  u32 angles;
+  const u32* angle_values;
+  u32 floats;
+  const f32* float_values;
+  u32 ints;
+  const u32* int_values;
+};
+
+// One object instance's record, unturned, with its property list, in g_record.
+void InstanceRecord(u16 object, Vec4 at, const Properties& p) {
+  g_record.Clear();
+  g_record.Instance(at, 0, 0, 0).IdArray(0).IdArray(0).IdArray(0).Ids3(object, 0xFFFF, 0xFFFF);
+  g_record.Properties(p.flags, p.angles, p.angle_values, p.floats, p.float_values, p.ints,
+                      p.int_values);
+}
+
+// An instance section of one object instance.
+u32 OneInstance(u8* out, u16 object, Vec4 at, const Properties& p) {
+  InstanceRecord(object, at, p);
+  InstanceSectionWriter s(out, kSectionBytes);
+  s.Begin(1);
+  s.SubSection(0, qr::fixtures::kNumberInstances, 1);
+  s.AddItem(0, g_record.data(), g_record.size());
+  return s.overflowed() ? 0 : s.size();
+}
+
+// The crate at (0, 4, 0): float 0 its body's mass (1.0), int 1 its throttle (255: never throttled,
+// its behaviour runs wherever the view is).
+u32 CrateInstances(u8* out) {
+  const f32 floats[] = {1.0f};
+  const u32 ints[] = {0, 255};
+  return OneInstance(out, kCrateObject, Vec4{0.0f, 4.0f, 0.0f, 1.0f},
+                     Properties{0, 0, nullptr, 1, floats, 2, ints});
+}
+
+// The bell: game object 2, a plain object of instance type 4 whose default behaviour is the
+// starter 0x20, whose entry runs the ring script 0x21 once at the bell's start: one plain state
+// whose own body plays the bell's sound slot 0 and begins music track 0 on channel 1, leading
+// nowhere (the behaviour ends). Its event table answers the user message 7 with the same starter.
+// A second script sub-section of two main scripts without bodies links the starter (a starter is
+// linked when the next script sub-section is read). The disc's sound sub-section (sound 8 and its
+// bank, read into the host's audio service) is left out: the sound slot names no loaded sound.
+constexpr u16 kRingStarter = 0x20, kRingScript = 0x21, kBellSound = 8, kRingMessage = 7;
+constexpr u32 kEventCountShift = 24, kEventScriptShift = 10;
+constexpr u32 kDoSound = 11, kBeginMusic = 88;
+
+void RingScript() {
+  constexpr u32 kDoSoundWord = 1u | 1u << 11 | 1u << 12 | 15u << 19;
+  u32 sound[(72 - 12) / 4] = {kDoSoundWord};
+  const u32 music[(32 - 12) / 4] = {0u << 3, 1u << 12, __builtin_bit_cast(u32, 1.0f)};
+  g_item.Clear();
+  g_item.MainScript(kRingScript, "ring", 0);
+  g_item.State(kNoChild | kOwnBody | 1);
+  g_item.Body(kCommandList);
+  g_item.Command(kDoSound | ScriptItemWriter::kCommandFollows, sound, sizeof sound);
+  g_item.Command(kBeginMusic, music, sizeof music);
+}
+
+u32 BellCode(u8* out) {
+  CodeSectionWriter c(out, kSectionBytes);
+  c.Begin(3);
+  c.SubSection(0, kObjects, 1);
+  const u16 scripts[] = {kRingStarter}, sounds[] = {kBellSound};
+  const u32 events[] = {kRingMessage | u32{kRingStarter} << kEventScriptShift};
+  g_item.Clear();
+  g_item.ObjectHeader(4u << kInstanceTypeShift, kDefaultBehaviour | 1u << kEventCountShift, 1);
+  g_item.Name("bell").Receivers(1, events);
+  g_item.Ids(0).Ids(0).Ids(1, scripts).Ids(0).Ids(1, sounds).W(0);
+  c.AddItem(kBellObject, g_item.data(), g_item.size());
+  c.SubSection(1, kScripts, 2);
+  RingScript();
+  c.AddItem(kRingScript, g_item.data(), g_item.size());
+  g_item.Clear();
+  g_item.HeaderScript(kRingStarter | 50u << 16, 1).Entry(kRingScript + 1, 0);
+  c.AddItem(kRingStarter, g_item.data(), g_item.size());
+  c.SubSection(2, kScripts, 2);
+  const u16 linking[2] = {0x25, 0x27};
+  for (const u16 id : linking) {
+    g_item.Clear();
+    g_item.MainScript(id, "", 0).State(kNoChild);
+    c.AddItem(id, g_item.data(), g_item.size());
+  }
+  return c.overflowed() ? 0 : c.size();
+}
+
+// The bell's instance section: the bell at (8, 1, 8), then the trigger volume across the room
+// ahead of the hero's start (at (0, 2, 26), half extents (6, 2, 2)): kind 1 with message 1 present
+// (told on the first entry: the bell's ring message 7), told of the playable characters (instance
+// type 0), its one target the section's instance 0, the bell. The player's own trigger tracking
+// reports it; the standing hero never enters it.
+u32 BellInstances(u8* out) {
+  constexpr u32 kVolumeKind = 1, kMessage1Present = 1u << 11, kPlayerOnly = 1;
+  constexpr u16 kNoMessage = 0xFFFF, kBellOrdinal = 0;
+  InstanceSectionWriter s(out, kSectionBytes);
+  s.Begin(2);
+  s.SubSection(0, qr::fixtures::kNumberInstances, 1);
+  InstanceRecord(kBellObject, Vec4{8.0f, 1.0f, 8.0f, 1.0f}, Properties{});
+  s.AddItem(0, g_record.data(), g_record.size());
+  s.SubSection(1, qr::fixtures::kNumberTriggers, 1);
+  g_record.Clear();
+  g_record.TriggerBase(kVolumeKind | kMessage1Present, kPlayerOnly, 0.0f,
+                       Vec4{0.0f, 0.0f, 0.0f, 1.0f}, Vec4{0.0f, 2.0f, 26.0f, 1.0f},
+                       Vec4{6.0f, 2.0f, 2.0f, 0.0f});
+  g_record.IdArray(1, &kBellOrdinal).Messages(kRingMessage, kNoMessage, kNoMessage, kNoMessage);
+  s.AddItem(0, g_record.data(), g_record.size());
+  return s.overflowed() ? 0 : s.size();
+}
+
+// The placed camera, a hint for the hero's follow camera: its volume a corner of the floor (at
+// (-24, 4, -24), half extents (8, 4, 8)), told of instances of type 0; its record the default
+// flags with bit 27 (it applies to a character on foot), a blend of a second, no look subtype and
+// a point position subtype at (-28, 12, -28).
+u32 CameraInstances(u8* out) {
+  constexpr u32 kToldTypes = 1u << 0, kCameraFlags = 16u | (1u << 27);
+  constexpr u32 kNoSubtype = 3, kPointSubtype = 0x1C02;
+  g_record.Clear();
+  g_record.TriggerBase(0, kToldTypes, 0.0f, Vec4{0.0f, 0.0f, 0.0f, 1.0f},
+                       Vec4{-24.0f, 4.0f, -24.0f, 1.0f}, Vec4{8.0f, 4.0f, 8.0f, 0.0f});
+  g_record.IdArray(0).MainCamera(kCameraFlags, 0, 1.0f, kNoSubtype, kPointSubtype, 0);
+  g_record.CameraPoint(1, 1.0f, 0.0f, Vec4{-28.0f, 12.0f, -28.0f, 1.0f});
+  InstanceSectionWriter s(out, kSectionBytes);
+  s.Begin(1);
+  s.SubSection(0, qr::fixtures::kNumberCameras, 1);
+  s.AddItem(0, g_record.data(), g_record.size());
+  return s.overflowed() ? 0 : s.size();
+}
+
+// The hero: game object 8, a playable character (instance type 0) without model, animations,
+// scripts or sounds, placed at (0, 0, 16) on the floor, unturned. Its property list: instance
+// flags 0x6 (bit 1 its full frame, bit 2 shown); the turn limits standing, walking, running and in
+// the air (angles 0, 1, 2 and 6, 16-bit angle units a second); gravity 40 (float 1), walking speed
+// 6 (float 6) and the speed in the air 4 (float 15), no running or sidestep; character type 0 and
+// the throttle 255 (ints 0 and 1).
+u32 HeroCode(u8* out) {
+  CodeSectionWriter c(out, kSectionBytes);
+  c.Begin(1);
+  c.SubSection(0, kObjects, 1);
+  g_item.Clear();
+  g_item.ObjectHeader(0u << kInstanceTypeShift, 0, 0).Name("hero").Receivers(0).NoIds().W(0);
+  c.AddItem(kHeroObject, g_item.data(), g_item.size());
+  return c.overflowed() ? 0 : c.size();
+}
+
+u32 HeroInstances(u8* out) {
+  static const u32 angles[9] = {32768, 32768, 32768, 0, 0, 0, 16384, 0, 0};
+  static const f32 floats[16] = {0, 40.0f, 0, 0, 0, 0, 6.0f, 0, 0, 0, 0, 0, 0, 0, 0, 4.0f};
+  static const u32 ints[2] = {0, 255};
+  return OneInstance(out, kHeroObject, Vec4{kHeroStart[0], kHeroStart[1], kHeroStart[2], 1.0f},
+                     Properties{0x6, 9, angles, 16, floats, 2, ints});
+}
+
+// The floor's surface, surface 0, which every triangle names: flags 0x001FF050 (the default
+// 0x000FF000 with bit 4, the contact set's mask; bit 6, solid ground for the bodies' world pass;
+// bit 20, the contact set's solid list), no sounds, particles or contact message, a ground
+// acceleration of 60 and the other physical values 0.5.
+u32 FloorSurfaces(u8* out) {
+  const u16 no_ids[10] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                          0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+  const f32 no_levels[5] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+  const f32 physical[5] = {60.0f, 0.5f, 0.5f, 0.5f, 0.5f};
+  const u8 no_message[32] = {};
+  g_record.Clear();
+  g_record.SurfaceWithMessage(0x001FF050u, no_ids, no_levels, physical,
+                              Vec4{0.0f, 0.0f, 0.0f, 1.0f}, no_message);
+  InstanceSectionWriter s(out, kSectionBytes);
+  s.Begin(1);
+  s.SubSection(0, qr::fixtures::kNumberSurfaces, 1);
+  s.AddItem(0, g_record.data(), g_record.size());
+  return s.overflowed() ? 0 : s.size();
+}
+
+// One of the file's sub-sections: its kind and its writer (into room for kSectionBytes).
+struct Part {
+  u32 kind;
+  u32 (*write)(u8* out);
+};
+
+}  // namespace
+
+u32 WriteTitleResources(u8* buffer, u32 capacity) {
+  using namespace qr::fixtures;
+  // The order of the disc's file: the code sections first (each part adds its own before the
+  // others'), the collision, then the instance sections by number.
+  const Part parts[] = {{kRm2Code, &HeroCode},
+                        {kRm2Code, &BellCode},
+                        {kRm2Code, &CrateCode},
+                        {kRm2Collision, &RoomCollision},
+                        {kRm2InstanceFirst + 0, &CrateInstances},
+                        {kRm2InstanceFirst + 1, &BellInstances},
+                        {kRm2InstanceFirst + 2, &CameraInstances},
+                        {kRm2InstanceFirst + 3, &HeroInstances},
+                        {kRm2InstanceFirst + 4, &FloorSurfaces}};
+  constexpr u32 kParts = sizeof(parts) / sizeof(parts[0]);
+  static u8 scratch[kSectionBytes];
+  ChunkFileWriter file(buffer, capacity);
+  file.Begin(kParts);
+  for (u32 i = 0; i < kParts; ++i) {
+    const u32 size = parts[i].write(scratch);
+    if (size == 0) return 0;
+    file.SubSection(i, parts[i].kind, scratch, size);
+  }
+  return file.overflowed() ? 0 : file.size();
+}
+
+}  // namespace title_level
