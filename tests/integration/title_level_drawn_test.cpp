@@ -68,6 +68,7 @@ const PlayerSample* SampleAt(const std::vector<PlayerSample>& samples, int bound
 // edge (no wall or sky is drawn on this disc). The scene's draws reach the host's summary.
 TEST_F(TitleRoad, PlayingShowsTheCheckerFloorFromTheFollowCamera) {
   harness_ = true;
+  windowed_ = true;
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
   const Road road = Run(Level(), kStanding + 1, "QR_HARNESS_SAVE_AT=" + std::to_string(kStanding),
                         "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 10");

@@ -37,6 +37,7 @@ const Hue kHues[] = {
 // picture bank 0, whose file is not on the disc: it draws with the flat material, grey).
 TEST_F(TitleRoad, EachScreensPictureShowsItsTiles) {
   harness_ = true;
+  windowed_ = true;
   struct Case {
     int key;
     const char* screen;
@@ -71,6 +72,7 @@ TEST_F(TitleRoad, EachScreensPictureShowsItsTiles) {
 // start-up to the title.
 TEST_F(TitleRoad, TwoRunsGiveTheSamePictureAndAudioHashes) {
   harness_ = true;
+  windowed_ = true;
   const qr::fixtures::TitleDisc disc;
   std::string pictures[2], sound[2];
   for (int n = 0; n < 2; ++n) {

@@ -64,7 +64,8 @@ class TitleRoad : public ::testing::Test {
     const std::string command =
         "cd '" + dir_.path() + "' && HOME='" + dir_.path() +
         "' " + (restart_ ? "env -u QR_NO_RESPAWN " : "QR_NO_RESPAWN=1 ") +
-        "QR_NO_QOS=1 SDL_AUDIODRIVER=dummy " + env +
+        "QR_NO_QOS=1 " + (windowed_ ? "" : "QR_GFX_HEADLESS=1 ") +
+        "SDL_AUDIODRIVER=dummy " + env +
         " '" QR_QUILLRUN_BIN "' --iso '" + image + "' --config none --deterministic --mc-dir '" +
         cards + "'" + (harness_ ? " --harness-out '" + harness + "'" : std::string()) +
         " --stop-at " + std::to_string(stop_at) + " --trace-state " + args + " 2>'" + err_path +
@@ -134,6 +135,10 @@ class TitleRoad : public ::testing::Test {
   TempDir dir_;
   // Set before Run: keep the card folder the run before wrote (a second run on its saves).
   bool keep_cards_ = false;
+  // Set before Run: draw into the window and present it, as a player's run does. Without it the
+  // run draws the same frames headless (into its frame target, no window shown), which costs a
+  // road about half; the harness's pictures are then the frame target's 512 x 448.
+  bool windowed_ = false;
   // Set before Run: write the harness folder (pictures, their hashes, the audio hash and the state
   // trace; its pictures cost a run about as much as the rest of it). Without it the states come
   // from --trace-state's lines.
