@@ -270,13 +270,7 @@ TEST_F(TitleRoad, ADamagedLookNeverTrapsTheGame) {
     c.damage(&disc);
     const Road road =
         Run(disc, 1080, "", "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 40");
-    EXPECT_EQ(road.status, 0) << road.err;
-    EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
-    ASSERT_FALSE(road.states.empty());
-    EXPECT_EQ(road.states.back(), "Playing") << road.err;
-    if (c.line[0] != '\0') {
-      EXPECT_TRUE(Has(road.err, c.line)) << road.err;
-    }
+    ExpectRanOn(road, "Playing", c.line);
     const std::vector<ModelSample> samples = ModelSamples(road.err);
     ASSERT_FALSE(samples.empty()) << road.err;
     if (c.joints >= 0) {

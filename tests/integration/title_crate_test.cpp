@@ -180,12 +180,8 @@ TEST_F(TitleRoad, ADamagedCrateNeverTrapsTheGame) {
     Damage(&disc, c.from, c.to);
     const Road road = Run(disc, 1000, "QR_TRACE_BODIES_ALL=1",
                           "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 30");
-    EXPECT_EQ(road.status, 0) << road.err;
-    EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
+    ExpectRanOn(road, "", c.line);
     EXPECT_TRUE(Has(road.err, "Playing (12) <- Waiting (17)")) << road.err;
-    if (c.line[0] != '\0') {
-      EXPECT_TRUE(Has(road.err, c.line)) << road.err;
-    }
     EXPECT_TRUE(Has(road.err, "[bodies] @991 world ")) << road.err;
     EXPECT_FALSE(Has(road.err, " sphere 'crate' ")) << road.err;
   }

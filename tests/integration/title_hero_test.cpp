@@ -162,10 +162,7 @@ TEST_F(TitleRoad, ADamagedHeroNeverTrapsTheGame) {
     disc.PlaceHero();
     c.damage(&disc);
     const Road road = Run(disc, 1080, "", "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 40");
-    EXPECT_EQ(road.status, 0) << road.err;
-    EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
-    ASSERT_FALSE(road.states.empty());
-    EXPECT_EQ(road.states.back(), "Playing") << road.err;
+    ExpectRanOn(road, "Playing", "");
     bool played = false;
     for (const PlayerSample& s : PlayerSamples(road.err)) played = played || s.game_state == 12;
     EXPECT_EQ(played, c.player) << road.err;

@@ -126,11 +126,7 @@ TEST_F(TitleRoad, ADamagedLevelNeverTrapsTheGame) {
     disc.LinkLevel();
     c.damage(&disc);
     const Road road = Run(disc, 640, "QR_CHUNK_LOG=1");
-    EXPECT_EQ(road.status, 0) << road.err;
-    EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
-    EXPECT_TRUE(Has(road.err, c.line)) << road.err;
-    ASSERT_FALSE(road.states.empty());
-    EXPECT_EQ(road.states.back(), c.state) << road.err;
+    ExpectRanOn(road, c.state, c.line);
   }
 }
 

@@ -271,12 +271,7 @@ TEST_F(TitleRoad, ADamagedMenuFileNeverTrapsTheGame) {
     TitleDisc disc = MenusDisc();
     c.damage(&disc);
     const Road road = Run(disc, kMainMenuShown, "", "--autopilot '" + plan + "'");
-    EXPECT_EQ(road.status, 0) << road.err;
-    EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
-    EXPECT_FALSE(road.states.empty() || road.states.back() != "MainMenu") << Joined(road.states);
-    if (c.line[0] != '\0') {
-      EXPECT_TRUE(Has(road.err, c.line)) << road.err;
-    }
+    ExpectRanOn(road, "MainMenu", c.line);
   }
 }
 

@@ -289,6 +289,20 @@ inline std::string Joined(const std::vector<std::string>& names) {
   return out;
 }
 
+// A hostile run's verdict: it ended with status 0 and no trap in game code, its last state is
+// `state` (any, given ""), and it printed `line` (where one is given).
+inline void ExpectRanOn(const Road& road, const std::string& state, const std::string& line) {
+  EXPECT_EQ(road.status, 0) << road.err;
+  EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
+  if (!state.empty()) {
+    ASSERT_FALSE(road.states.empty()) << road.err;
+    EXPECT_EQ(road.states.back(), state) << Joined(road.states) << "\n" << road.err;
+  }
+  if (!line.empty()) {
+    EXPECT_TRUE(Has(road.err, line)) << road.err;
+  }
+}
+
 // The hash of a chunk of silence, as the run's audio hash writes it.
 inline std::string SilentChunk() {
   uint64_t silent = 0;

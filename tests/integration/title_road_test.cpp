@@ -119,11 +119,7 @@ TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
     qr::fixtures::TitleDisc disc;
     c.damage(&disc);
     const Road road = Run(disc, c.stop_at);
-    EXPECT_EQ(road.status, 0) << road.err;
-    EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
-    if (c.line[0] != '\0') {
-      EXPECT_TRUE(Has(road.err, c.line)) << road.err;
-    }
+    ExpectRanOn(road, "", c.line);
   }
 }
 

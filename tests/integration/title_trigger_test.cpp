@@ -109,11 +109,7 @@ TEST_F(TitleRoad, ADamagedBellNeverTrapsTheGame) {
     qr::fixtures::TitleDisc disc;
     disc.PlaceTrigger(c.fields);
     const Road road = Run(disc, kAfterTheRing);
-    EXPECT_EQ(road.status, 0) << road.err;
-    EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
-    if (c.line[0] != '\0') {
-      EXPECT_TRUE(Has(road.err, c.line)) << road.err;
-    }
+    ExpectRanOn(road, "", c.line);
     EXPECT_TRUE(Has(road.err, c.audio)) << road.err;
   }
 }
@@ -196,9 +192,7 @@ TEST_F(TitleRoad, ADamagedTriggerNeverTrapsTheGame) {
     qr::fixtures::TitleDisc disc;
     disc.PlaceLevel(c.bell, c.volume);
     const Road road = Run(disc, kAfterTheMessage, RingMessage(c.message), plan);
-    EXPECT_EQ(road.status, 0) << road.err;
-    EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
-    EXPECT_EQ(road.states.back(), "Playing") << road.err;
+    ExpectRanOn(road, "Playing", "");
     EXPECT_TRUE(Has(road.err, c.audio)) << road.err;
   }
 }
