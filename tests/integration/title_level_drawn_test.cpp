@@ -5,6 +5,8 @@
 // and the probe (--trace-player) says where the hero and its camera are.
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,28 @@ TEST_F(TitleRoad, ThePlacedCameraTakesTheViewInItsVolume) {
   EXPECT_LT(inside->pos[2], -16.0f) << road.err;
   const float hint[3] = {-28.0f, 12.0f, -28.0f};
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(inside->cam[i], hint[i], 0.2f) << i << "\n" << road.err;
+}
+
+// Where the road stops on the whole level: each part the run reaches that is not built yet says so
+// once, and these are all of them: the particle material look-up (the global resources' start-up)
+// and the character's landing check (the hero's frame). A part the road newly reaches unbuilt, or
+// one built, shows here; no class-table slot bound by nothing is called.
+TEST_F(TitleRoad, TheWholeLevelNamesThePartsItReachesThatAreNotBuilt) {
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << "goto -24 -24 1.5 900\nidle 60\n";
+  const Road road = Run(Level(), 1540, "", "--autopilot '" + (dir_ / "plan.txt") + "'");
+  ExpectRanOn(road, "Playing", "");
+  EXPECT_FALSE(Has(road.err, "BAD INDEX")) << road.err;
+  const std::string prefix = "[quillrun] ", suffix = ": not built yet";
+  std::map<std::string, int> unbuilt;
+  std::istringstream lines(road.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > prefix.size() + suffix.size() && line.rfind(prefix, 0) == 0 &&
+        line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      ++unbuilt[line.substr(prefix.size(), line.size() - prefix.size() - suffix.size())];
+    }
+  }
+  const std::map<std::string, int> expected = {{"FUN_001409e0", 1}, {"ParticleMaterialAt", 1}};
+  EXPECT_EQ(unbuilt, expected) << road.err;
 }
 
 }  // namespace title_road
