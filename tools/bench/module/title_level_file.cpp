@@ -173,8 +173,7 @@ u32 CrateInstances(u8* out) {
 // starter 0x20, whose entry runs the ring script 0x21 once at the bell's start: one plain state
 // whose own body plays the bell's sound slot 0 and begins music track 0 on channel 1, leading
 // nowhere (the behaviour ends). Its event table answers the user message 7 with the same starter.
-// A second script sub-section of two main scripts without bodies links the starter (a starter is
-// linked when the next script sub-section is read). The disc's sound sub-section (sound 8 and its
+// The starter is linked to its ring script at the script sub-section's end. The disc's sound sub-section (sound 8 and its
 // bank, read into the host's audio service) is left out: the sound slot names no loaded sound.
 constexpr u16 kRingStarter = 0x20, kRingScript = 0x21, kBellSound = 8, kRingMessage = 7;
 constexpr u32 kEventCountShift = 24, kEventScriptShift = 10;
@@ -194,7 +193,7 @@ void RingScript() {
 
 u32 BellCode(u8* out) {
   CodeSectionWriter c(out, kSectionBytes);
-  c.Begin(3);
+  c.Begin(2);
   c.SubSection(0, kObjects, 1);
   const u16 scripts[] = {kRingStarter}, sounds[] = {kBellSound};
   const u32 events[] = {kRingMessage | u32{kRingStarter} << kEventScriptShift};
@@ -209,13 +208,6 @@ u32 BellCode(u8* out) {
   g_item.Clear();
   g_item.HeaderScript(kRingStarter | 50u << 16, 1).Entry(kRingScript + 1, 0);
   c.AddItem(kRingStarter, g_item.data(), g_item.size());
-  c.SubSection(2, kScripts, 2);
-  const u16 linking[2] = {0x25, 0x27};
-  for (const u16 id : linking) {
-    g_item.Clear();
-    g_item.MainScript(id, "", 0).State(kNoChild);
-    c.AddItem(id, g_item.data(), g_item.size());
-  }
   return c.overflowed() ? 0 : c.size();
 }
 
