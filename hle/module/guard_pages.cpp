@@ -1,7 +1,9 @@
 #include "hle/module/guard_pages.h"
 
+#include <execinfo.h>
 #include <signal.h>
 #include <ucontext.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -31,6 +33,40 @@ uintptr_t FaultPc(void* context) {
 #endif
 }
 
+// Appends `v` in hex to `out` at `n`: async-signal-safe, unlike the printf family.
+size_t Hex(char* out, size_t n, uintptr_t v) {
+  char digits[2 * sizeof v];
+  size_t count = 0;
+  do {
+    digits[count++] = "0123456789abcdef"[v & 15];
+    v >>= 4;
+  } while (v != 0);
+  out[n++] = '0';
+  out[n++] = 'x';
+  while (count > 0) out[n++] = digits[--count];
+  return n;
+}
+
+size_t Text(char* out, size_t n, const char* text) {
+  while (*text != '\0') out[n++] = *text++;
+  return n;
+}
+
+// One line naming the fault outside module code, then the host's frames (one a line).
+void SayFault(int signal, uintptr_t address, uintptr_t pc) {
+  char line[160];
+  size_t n = Text(line, 0, signal == SIGBUS ? "[quillrun] fatal SIGBUS" : "[quillrun] fatal SIGSEGV");
+  n = Text(line, n, " at address ");
+  n = Hex(line, n, address);
+  n = Text(line, n, ", pc ");
+  n = Hex(line, n, pc);
+  n = Text(line, n, " (host code); its frames:\n");
+  ssize_t ignored = write(STDERR_FILENO, line, n);
+  (void)ignored;
+  void* frames[32];
+  backtrace_symbols_fd(frames, backtrace(frames, 32), STDERR_FILENO);
+}
+
 void OnFault(int signal, siginfo_t* info, void* context) {
   const uintptr_t address = uintptr_t(info->si_addr);
   if (address >= g_begin.load(std::memory_order_relaxed) &&
@@ -39,7 +75,9 @@ void OnFault(int signal, siginfo_t* info, void* context) {
     // the same fatal line and abort).
     qr_trap(kQrTrapOutOfBounds);
   }
-  // Not ours: the previous disposition takes the fault when the instruction runs again.
+  // Not ours: say where it struck (the crash otherwise leaves only the shell's "Segmentation
+  // fault"), then the previous disposition takes the fault when the instruction runs again.
+  SayFault(signal, address, FaultPc(context));
   sigaction(signal, signal == SIGBUS ? &g_previous_bus : &g_previous_segv, nullptr);
 }
 
@@ -56,6 +94,9 @@ void Watch(const uint8_t* begin, const uint8_t* end) {
   g_end.store(uintptr_t(end), std::memory_order_relaxed);
   if (g_installed) return;
   g_installed = true;
+  // The first backtrace loads the unwinder: inside the handler it must not allocate.
+  void* frame[1];
+  backtrace(frame, 1);
   struct sigaction action {};
   action.sa_sigaction = OnFault;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -86,7 +87,8 @@ TEST_F(BoundMemory, GuestStringNeedsTheNulWithinBothLimits) {
 
 // With guard pages, only a fault of module code becomes a trap: host code that strays past the
 // guest bytes (just past the end, or at the far end of the reservation) still ends the process with
-// the signal, and the bytes below the end stay ordinary memory.
+// the signal, after a line that names the address, and the bytes below the end stay ordinary
+// memory.
 TEST_F(BoundMemory, HostFaultsInTheGuardPagesStillEndTheProcess) {
   if (!qr::guard::kEnabled) GTEST_SKIP() << "built with explicit checks";
   Bind();
@@ -96,12 +98,15 @@ TEST_F(BoundMemory, HostFaultsInTheGuardPagesStillEndTheProcess) {
   EXPECT_EQ(mem_->end()[-1], 7);
   EXPECT_FALSE(qr::guard::InModuleCode(uintptr_t(&qr::GuestMemory)));
   for (uint8_t* at : {mem_->end(), mem_->guard_end() - 1}) {
+    char said[96];
+    std::snprintf(said, sizeof said, "fatal SIGSEGV at address 0x%llx, pc 0x[0-9a-f]+ \\(host code\\)",
+                  static_cast<unsigned long long>(uintptr_t(at)));
     EXPECT_EXIT(
         {
           volatile uint8_t* p = at;
           *p = 1;
         },
-        testing::KilledBySignal(SIGSEGV), "");
+        testing::KilledBySignal(SIGSEGV), said);
   }
 }
 
