@@ -1,9 +1,11 @@
 #include "hle/clock/clock.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <string>
 #include <utility>
 
 #include "engine/base/bytes.h"
@@ -26,6 +28,17 @@ namespace {
 constexpr uint32_t kTag = orvo::savestate::MakeTag("QRCK");
 
 uint64_t NowNs() { return orvo::host::MonotonicNowNs(); }
+
+// The game's work of a tick split at its frame start (the game's drawing begins there): the
+// update before it, the drawing after it, less the render step. Nothing where the tick started no
+// frame (a tick that presents nothing, or the frame started before the release).
+std::string GameSplit(uint64_t release_ns, uint64_t frame_start_ns, double game_ms) {
+  if (frame_start_ns < release_ns) return "";
+  const double update = std::min(double(frame_start_ns - release_ns) / 1e6, game_ms);
+  char text[64];
+  std::snprintf(text, sizeof text, ": update %.2f, draw %.2f", update, game_ms - update);
+  return text;
+}
 
 // Days from 1970-01-01 to a proleptic Gregorian date.
 int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
@@ -228,12 +241,13 @@ void Clock::TimeTick(double* tick_ms) {
   if (!line) return;
   double draw = 0, present = 0, pump = 0;
   qr_graphics_last_present_phases_ms(&draw, &present, &pump);
+  const double game = std::max(e - draw - present - pump, 0.0);
   const std::string sections = prof::TickSections(boundary_count_ + 1, 4);
   orvo::notice::Printf(
-      "[quillrun] tick: boundary %llu took %.1f ms (draw submit %.1f, present %.1f, pump %.1f, game %.1f)%s%s%s\n",
-      (unsigned long long)(boundary_count_ + 1), e, draw, present, pump,
-      std::max(e - draw - present - pump, 0.0), detail.c_str(), sections.empty() ? "" : " prof: ",
-      sections.c_str());
+      "[quillrun] tick: boundary %llu took %.1f ms (draw submit %.1f, present %.1f, pump %.1f, game %.1f%s)%s%s%s\n",
+      (unsigned long long)(boundary_count_ + 1), e, draw, present, pump, game,
+      GameSplit(m.release_ns, qr_graphics_last_frame_start_ns(), game).c_str(), detail.c_str(),
+      sections.empty() ? "" : " prof: ", sections.c_str());
 }
 
 void Clock::Boundary() {

@@ -243,6 +243,7 @@ void ResetFrameFront() {
   f.interpolation = false;
   f.presents = 0;
   for (double& p : f.phases_ms) p = 0;
+  f.frame_start_ns = 0;
   f.movie_picture = false;
   Gfx& gfx = State();
   ReadOptions();

@@ -37,6 +37,7 @@ struct FrameFront {
   bool interpolation = false;           // the game's wish (QR_GFX_INTERP overrides it)
   std::atomic<uint64_t> presents{0};    // raised by the presenting thread, read by any
   double phases_ms[3] = {};  // hand-over wait, hand-over, window pump of the last present
+  uint64_t frame_start_ns = 0;  // the host's monotonic clock at the last frame start
   bool movie_picture = false;  // a movie quad was recorded since the last present
 };
 

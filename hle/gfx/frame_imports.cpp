@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/gl/orve_draw.h"
+#include "engine/platform/host.h"
 #include "game/guest_map.h"
 #include "hle/display/display.h"
 #include "hle/gfx/frame_front.h"
@@ -80,6 +81,7 @@ void orve_graphics_start_frame(u32 start) {
     return;
   }
   f.has_latched = true;
+  f.frame_start_ns = orvo::host::MonotonicNowNs();
   ++state.counters.frames_started;
   gfx::EnsureDevice();
   if (gfx::RecordClearQuad(state.rows, f.latched, f.renderer_width, f.renderer_height)) {

@@ -14,6 +14,8 @@ extern "C" void qr_graphics_last_present_phases_ms(double* draw_submit, double* 
   if (pump) *pump = f.phases_ms[2];
 }
 
+extern "C" uint64_t qr_graphics_last_frame_start_ns() { return qr::gfx::Front().frame_start_ns; }
+
 extern "C" uint64_t qr_graphics_presents() { return qr::gfx::PresentCount(); }
 
 extern "C" uint64_t qr_graphics_vblanks() { return qr::gfx::State().counters.vblanks; }

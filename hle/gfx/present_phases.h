@@ -10,6 +10,9 @@ extern "C" {
 // Stores the last present's three phase times in ms (hand-over wait or drawing, hand-over or the
 // present call, window pump); each pointer may be null. All three are 0 until a present.
 void qr_graphics_last_present_phases_ms(double* draw_submit, double* present, double* pump);
+// The host's monotonic clock (orvo::host::MonotonicNowNs) at the game's last frame start, where its
+// drawing of a picture begins; 0 before the first.
+uint64_t qr_graphics_last_frame_start_ns();
 // Pictures presented so far (any thread).
 uint64_t qr_graphics_presents();
 // Vertical blanks so far (game thread).

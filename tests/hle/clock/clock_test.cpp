@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/base/env.h"
+#include "engine/platform/host.h"
 #include "hle/app/services.h"
 #include "hle/clock/clock_impl.h"
 #include "hle/clock/tick_lock.h"
+#include "hle/gfx/frame_front.h"
 #include "hle/savestate/savestate.h"
 
 namespace {
@@ -153,6 +157,38 @@ TEST_F(ClockTest, SlowTicksGetTheirLine) {
   EXPECT_EQ(err.find("boundary 1 "), std::string::npos) << err;
   EXPECT_EQ(err.back(), '\n');
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+// A frame started within the tick splits the game's work there: the update before it, the drawing
+// after it. A frame started before the tick's release (the tick drew nothing) splits nothing.
+TEST_F(ClockTest, ATicksLineSplitsTheGamesWorkAtItsFrameStart) {
+  setenv("QR_TICK_LOG_MS", "0", 1);
+  orvo::env::ResetCacheForTesting();
+  Clock c(Deterministic());
+  testing::internal::CaptureStderr();
+  c.Boundary();
+  std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  qr::gfx::Front().frame_start_ns = orvo::host::MonotonicNowNs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  c.Boundary();  // boundary 2: its frame started 3 ms in
+  c.Boundary();  // boundary 3: the frame start is the tick before's
+  const std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("QR_TICK_LOG_MS");
+  orvo::env::ResetCacheForTesting();
+  qr::gfx::Front().frame_start_ns = 0;
+  const size_t second = err.find("tick: boundary 2 "), third = err.find("tick: boundary 3 ");
+  ASSERT_TRUE(second != std::string::npos && third != std::string::npos) << err;
+  const std::string line2 = err.substr(second, third - second), line3 = err.substr(third);
+  double game = 0, update = 0, draw = 0;
+  const size_t at = line2.find(", game ");
+  ASSERT_NE(at, std::string::npos) << line2;
+  ASSERT_EQ(std::sscanf(line2.c_str() + at, ", game %lf: update %lf, draw %lf)", &game, &update, &draw),
+            3)
+      << line2;
+  EXPECT_GE(update, 2.9) << line2;
+  EXPECT_GE(draw, 1.9) << line2;
+  EXPECT_NEAR(update + draw, game, 0.06) << line2;
+  EXPECT_EQ(line3.find(": update "), std::string::npos) << line3;
 }
 
 TEST_F(ClockTest, TickLinesAreOffByDefault) {
