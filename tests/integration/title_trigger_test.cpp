@@ -7,6 +7,9 @@
 #include <string>
 
 #include "tests/fixtures/chunk_file_writer.h"
+#include "tests/fixtures/title_anim.h"
+#include "tests/fixtures/title_crate.h"
+#include "tests/fixtures/title_trigger.h"
 #include "tests/integration/title_road.h"
 
 namespace title_road {
@@ -195,6 +198,37 @@ TEST_F(TitleRoad, ADamagedTriggerNeverTrapsTheGame) {
     ExpectRanOn(road, "Playing", "");
     EXPECT_TRUE(Has(road.err, c.audio)) << road.err;
   }
+}
+
+// The bell's look on the whole level: a box of its own colour standing on the floor ahead of the
+// hero and to its left, where the follow camera sees it while the hero stands at its start; the
+// crate to the hero's right, the bell farther away than the hero's feet.
+TEST_F(TitleRoad, TheBellIsDrawnWhereItStands) {
+  harness_ = true;
+  constexpr int kStanding = 1000;
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  const Road road = Run(disc, kStanding + 1, "QR_HARNESS_SAVE_AT=" + std::to_string(kStanding),
+                        "--autopilot '" + (dir_ / "plan.txt") + "'");
+  ExpectRanOn(road, "Playing", "");
+  qr::fixtures::Ppm picture;
+  ASSERT_TRUE(picture.Read(HarnessPath(PictureName(kStanding))));
+  const HueBox bell = HueBoxOf(picture, qr::fixtures::kTitleBellColour);
+  const HueBox hero = HueBoxOf(picture, qr::fixtures::kTitleHeroColours[0]);
+  const HueBox feet = HueBoxOf(picture, qr::fixtures::kTitleHeroColours[1]);
+  const HueBox crate = HueBoxOf(picture, qr::fixtures::kTitleCrateColour);
+  ASSERT_GT(bell.pixels, 2000) << "the bell is drawn";
+  ASSERT_GT(hero.pixels, 400) << "the hero is drawn";
+  ASSERT_GT(crate.pixels, 10000) << "the crate is drawn";
+  EXPECT_LT(bell.right, hero.left) << "left of the hero";
+  EXPECT_LT(bell.right, crate.left) << "left of the crate";
+  EXPECT_GT(bell.left, 0);
+  EXPECT_LT(bell.bottom, feet.bottom) << "farther than the hero";
+  const uint32_t under = picture.At((bell.left + bell.right) / 2, bell.bottom + 3);
+  EXPECT_TRUE(IsShadeOf(under, qr::fixtures::kTitleFloorColours[0]) ||
+              IsShadeOf(under, qr::fixtures::kTitleFloorColours[1]))
+      << "the floor under it";
 }
 
 }  // namespace title_road
