@@ -78,7 +78,8 @@ TEST_F(TitleRoad, PlayingShowsTheCheckerFloorFromTheFollowCamera) {
   EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
   ASSERT_FALSE(road.states.empty());
   EXPECT_EQ(road.states.back(), "Playing") << road.err;
-  const PlayerSample* hero = SampleAt(PlayerSamples(road.err), kStanding);
+  const std::vector<PlayerSample> samples = PlayerSamples(road.err);
+  const PlayerSample* hero = SampleAt(samples, kStanding);
   ASSERT_NE(hero, nullptr) << road.err;
   EXPECT_EQ(hero->chunk, qr::fixtures::kTitleChunk);
   EXPECT_NEAR(hero->pos[2], qr::fixtures::kTitleHeroStart[2], 0.01f);
