@@ -9,18 +9,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/orve/present_pacer.h"
+
 namespace qr {
 namespace {
-
-// A leading decimal integer: blanks and a sign allowed, no digits read as 0, trailing text
-// ignored; clamped to the 32-bit range. Only for `--language`, whose value is all digits.
-int32_t Decimal(const char* text) {
-  errno = 0;
-  const long long v = std::strtoll(text, nullptr, 10);
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
 
 // The whole text as an unsigned 64-bit number in C notation (decimal, 0x hexadecimal, octal with
 // a leading zero); false for an empty text, a sign or blank, any trailing text, or a value past
@@ -63,14 +55,6 @@ bool WholeDecimal(std::string_view text, int64_t low, int64_t high, int64_t* out
   if (negative) v = -v;
   if (v < low || v > high) return false;
   *out = v;
-  return true;
-}
-
-bool AllDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-  }
   return true;
 }
 
@@ -168,9 +152,18 @@ bool SaveState(Context& c, const char* value) {
   return true;
 }
 
+constexpr int64_t kMostConsoleLanguage = 7;
+
+// A console language number 0..7, or a name. A value that begins like a number (a digit or a
+// sign) is read as one, whole: "3a", "-3" and "9" are refused, not taken as names that match none.
 bool Language(Context& c, const char* value) {
-  if (AllDigits(value)) {
-    c.settings->console_language = Decimal(value);
+  const char first = value[0];
+  if ((first >= '0' && first <= '9') || first == '-' || first == '+') {
+    int64_t v = 0;
+    if (!WholeDecimal(value, 0, kMostConsoleLanguage, &v)) {
+      return BadValue(c, "--language", value, "a language name or a number from 0 to 7");
+    }
+    c.settings->console_language = static_cast<int32_t>(v);
     c.settings->language.clear();
   } else {
     c.settings->language = value;
@@ -197,6 +190,40 @@ bool DiscSpeed(Context& c, const char* value) {
     c.options->disc_speed = 0;
   } else {
     return Fail(c, "[quillrun] --disc-speed: device|console\n");
+  }
+  return true;
+}
+
+// The display options are checked here, before start-up writes anything (the settings layering
+// checks them again for its other sources); the refusal lines are the layering's.
+bool Aspect(Context& c, const char* value) {
+  for (const char* name : {"auto", "4:3", "16:9", "16:10", "21:9", "32:9"}) {
+    if (std::strcmp(value, name) == 0) {
+      c.options->aspect = value;
+      return true;
+    }
+  }
+  return Fail(c, "[quillrun] --aspect: auto|4:3|16:9|16:10|21:9|32:9\n");
+}
+
+bool FrameRate(Context& c, const char* value) {
+  orvo::orve::PresentPacer::Rate rate;
+  if (!orvo::orve::PresentPacer::Parse(value, &rate)) {
+    return Fail(c, "[quillrun] --frame-rate: 30|60|120|144|240|uncapped\n");
+  }
+  c.options->frame_rate = value;
+  return true;
+}
+
+// "on" and "1" show the counter, "off" and "0" hide it; anything else is refused (it used to read
+// as off).
+bool FpsCounter(Context& c, const char* value) {
+  if (std::strcmp(value, "on") == 0 || std::strcmp(value, "1") == 0) {
+    c.options->fps_counter = 1;
+  } else if (std::strcmp(value, "off") == 0 || std::strcmp(value, "0") == 0) {
+    c.options->fps_counter = 0;
+  } else {
+    return Fail(c, "[quillrun] --fps-counter: on|off\n");
   }
   return true;
 }
@@ -234,7 +261,7 @@ const Option kOptions[] = {
      }},
     {"--run-seconds", true,
      [](Context& c, const char* v) {
-       return Ranged(c, "--run-seconds", v, INT32_MIN, INT32_MAX, &c.options->run_seconds);
+       return Ranged(c, "--run-seconds", v, 0, INT32_MAX, &c.options->run_seconds);
      }},
     {"--test-trap", false, QR_FLAG(test_trap)},
     {"--trace-state", false, QR_FLAG(trace_state)},
@@ -255,13 +282,9 @@ const Option kOptions[] = {
        return Ranged(c, "--language-bank", v, -1, INT32_MAX, &c.settings->language_bank);
      }},
     {"--config", true, QR_TEXT(settings_file)},
-    {"--aspect", true, QR_TEXT(aspect)},
-    {"--frame-rate", true, QR_TEXT(frame_rate)},
-    {"--fps-counter", true,
-     [](Context& c, const char* v) {
-       c.options->fps_counter = (std::strcmp(v, "on") == 0 || std::strcmp(v, "1") == 0) ? 1 : 0;
-       return true;
-     }},
+    {"--aspect", true, Aspect},
+    {"--frame-rate", true, FrameRate},
+    {"--fps-counter", true, FpsCounter},
     {"--shadows-on-crates", true, Shadows},
     {"--mod", true, [](Context& c, const char* v) { c.options->mods.emplace_back(v); return true; }},
     {"--mc-dir", true,

@@ -33,8 +33,8 @@ struct LaunchOptions {
   std::string mc_dir;                        // --mc-dir
   std::string mods_dir;                      // --mods-dir
   std::vector<std::string> mods;             // --mod, in command-line order
-  std::string aspect;                        // --aspect, checked after the settings file
-  std::string frame_rate;                    // --frame-rate, checked after the settings file
+  std::string aspect;                        // --aspect, one of the six ratios
+  std::string frame_rate;                    // --frame-rate, a rate the pacer reads
   int fps_counter = -1;                      // -1 unset, 0 off, 1 on
   int shadows_on_crates = -1;                // -1 unset, 0 off, 1 on
   int disc_speed = -1;                       // -1 unset, 0 console, 1 device

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -103,8 +104,8 @@ TEST(CommandLine, EachOptionSetsItsValue) {
          EXPECT_TRUE(o.verbose);
          EXPECT_TRUE(s.verbose);
        }},
-      {{"--run-seconds", "-5"}, [](auto&, auto& o) { EXPECT_EQ(o.run_seconds, -5); }},
       {{"--run-seconds", "12"}, [](auto&, auto& o) { EXPECT_EQ(o.run_seconds, 12); }},
+      {{"--run-seconds", "2147483647"}, [](auto&, auto& o) { EXPECT_EQ(o.run_seconds, INT32_MAX); }},
       {{"--test-trap"}, [](auto&, auto& o) { EXPECT_TRUE(o.test_trap); }},
       {{"--trace-state"}, [](auto&, auto& o) { EXPECT_TRUE(o.trace_state); }},
       {{"--deterministic"}, [](auto& s, auto&) { EXPECT_TRUE(s.deterministic); }},
@@ -119,22 +120,27 @@ TEST(CommandLine, EachOptionSetsItsValue) {
          EXPECT_EQ(s.console_language, 3);
          EXPECT_EQ(s.language, "");
        }},
-      {{"--language", "3a"},
+      {{"--language", "german"},
        [](auto& s, auto&) {
-         EXPECT_EQ(s.language, "3a");
+         EXPECT_EQ(s.language, "german");
          EXPECT_EQ(s.console_language, -1);
        }},
-      {{"--language", "9"}, [](auto& s, auto&) { EXPECT_EQ(s.console_language, 9); }},
+      {{"--language", "7"}, [](auto& s, auto&) { EXPECT_EQ(s.console_language, 7); }},
+      {{"--language", "0"}, [](auto& s, auto&) { EXPECT_EQ(s.console_language, 0); }},
+      {{"--hz", "240"}, [](auto& s, auto&) { EXPECT_EQ(s.hz, 240u); }},
+      {{"--language-bank", "-1"}, [](auto& s, auto&) { EXPECT_EQ(s.language_bank, -1); }},
       {{"--text-language", "french"}, [](auto& s, auto&) { EXPECT_EQ(s.text_language, "french"); }},
       {{"--speech-language", "german"},
        [](auto& s, auto&) { EXPECT_EQ(s.speech_language, "german"); }},
       {{"--language-bank", "4"}, [](auto& s, auto&) { EXPECT_EQ(s.language_bank, 4); }},
       {{"--config", "none"}, [](auto&, auto& o) { EXPECT_EQ(o.settings_file, "none"); }},
-      {{"--aspect", "bogus"}, [](auto&, auto& o) { EXPECT_EQ(o.aspect, "bogus"); }},
+      {{"--aspect", "16:10"}, [](auto&, auto& o) { EXPECT_EQ(o.aspect, "16:10"); }},
       {{"--frame-rate", "144"}, [](auto&, auto& o) { EXPECT_EQ(o.frame_rate, "144"); }},
+      {{"--frame-rate", "Uncapped"}, [](auto&, auto& o) { EXPECT_EQ(o.frame_rate, "Uncapped"); }},
       {{"--fps-counter", "on"}, [](auto&, auto& o) { EXPECT_EQ(o.fps_counter, 1); }},
       {{"--fps-counter", "1"}, [](auto&, auto& o) { EXPECT_EQ(o.fps_counter, 1); }},
-      {{"--fps-counter", "yes"}, [](auto&, auto& o) { EXPECT_EQ(o.fps_counter, 0); }},
+      {{"--fps-counter", "off"}, [](auto&, auto& o) { EXPECT_EQ(o.fps_counter, 0); }},
+      {{"--fps-counter", "0"}, [](auto&, auto& o) { EXPECT_EQ(o.fps_counter, 0); }},
       {{"--shadows-on-crates", "off"}, [](auto&, auto& o) { EXPECT_EQ(o.shadows_on_crates, 0); }},
       {{"--shadows-on-crates", "on"}, [](auto&, auto& o) { EXPECT_EQ(o.shadows_on_crates, 1); }},
       {{"--mod", "speedrun"},
@@ -298,10 +304,6 @@ TEST(CommandLine, NumbersAreReadWholeAndWithinTheirRange) {
       {{"--hz", "4294967295"}, "--hz: '4294967295' is not a whole number from 0 to 240"},
       {{"--hz", "-60"}, "--hz: '-60' is not a whole number from 0 to 240"},
       {{"--hz", "sixty"}, "--hz: 'sixty' is not a whole number from 0 to 240"},
-      {{"--run-seconds", "12s"},
-       "--run-seconds: '12s' is not a whole number from -2147483648 to 2147483647"},
-      {{"--run-seconds", "3000000000"},
-       "--run-seconds: '3000000000' is not a whole number from -2147483648 to 2147483647"},
       {{"--language-bank", "-2"},
        "--language-bank: '-2' is not a whole number from -1 to 2147483647"},
       {{"--trace-player", "x"}, "--trace-player: 'x' is not a whole number from 0 to 2147483647"},
@@ -312,6 +314,103 @@ TEST(CommandLine, NumbersAreReadWholeAndWithinTheirRange) {
     const Parsed p = Parse(row.args);
     EXPECT_EQ(p.outcome.status, 2);
     EXPECT_EQ(p.outcome.output, "[quillrun] " + row.line + "\n" + UsageFromLines());
+  }
+}
+
+// Every option that takes a number, each with a negative, a non-number, trailing letters and the
+// first value past its range: one line naming the option and the value, the usage text, status 2.
+TEST(CommandLine, EveryNumericOptionRefusesWhatIsNotANumberInItsRange) {
+  const std::string boundary = "a whole number (decimal, 0x hexadecimal or 0 octal)";
+  const std::string run_seconds = "a whole number from 0 to 2147483647";
+  const std::string hz = "a whole number from 0 to 240";
+  const std::string language = "a language name or a number from 0 to 7";
+  const std::string bank = "a whole number from -1 to 2147483647";
+  const std::string period = "a whole number from 0 to 2147483647";
+  const std::string word = "a 32-bit button word (0x hexadecimal)";
+  const struct {
+    const char* option;
+    std::string value;
+    std::string bad;   // the part of the value the line names
+    std::string what;
+  } rows[] = {
+      {"--run-seconds", "-3", "-3", run_seconds},
+      {"--run-seconds", "ten", "ten", run_seconds},
+      {"--run-seconds", "10s", "10s", run_seconds},
+      {"--run-seconds", "2147483648", "2147483648", run_seconds},
+      {"--hz", "-1", "-1", hz},
+      {"--hz", "fifty", "fifty", hz},
+      {"--hz", "50hz", "50hz", hz},
+      {"--hz", "241", "241", hz},
+      {"--language", "-3", "-3", language},
+      {"--language", "+3", "+3", language},
+      {"--language", "3a", "3a", language},
+      {"--language", "8", "8", language},
+      {"--language-bank", "-2", "-2", bank},
+      {"--language-bank", "two", "two", bank},
+      {"--language-bank", "2b", "2b", bank},
+      {"--language-bank", "2147483648", "2147483648", bank},
+      {"--trace-player", "-1", "-1", period},
+      {"--trace-player", "often", "often", period},
+      {"--trace-player", "30f", "30f", period},
+      {"--trace-player", "2147483648", "2147483648", period},
+      {"--trace-bodies", "-1", "-1", period},
+      {"--trace-bodies", "often", "often", period},
+      {"--trace-bodies", "30f", "30f", period},
+      {"--trace-bodies", "2147483648", "2147483648", period},
+      {"--press", "-1", "-1", word},
+      {"--press", "cross", "cross", word},
+      {"--press", "0x40g", "0x40g", word},
+      {"--press", "0x100000000", "0x100000000", word},
+      {"--stop-at", "-1", "-1", boundary},
+      {"--stop-at", "end", "end", boundary},
+      {"--stop-at", "600b", "600b", boundary},
+      {"--stop-at", "18446744073709551616", "18446744073709551616", boundary},
+      {"--close-at", "-1", "-1", boundary},
+      {"--close-at", "end", "end", boundary},
+      {"--close-at", "600b", "600b", boundary},
+      {"--close-at", "0x10000000000000000", "0x10000000000000000", boundary},
+      {"--save-state", "s.st@-1", "-1", boundary},
+      {"--save-state", "s.st@end", "end", boundary},
+      {"--save-state", "s.st@600b", "600b", boundary},
+      {"--save-state", "s.st@18446744073709551616", "18446744073709551616", boundary},
+      {"--inject-key", "Space@-1-5", "-1", boundary},
+      {"--inject-key", "Space@one-5", "one", boundary},
+      {"--inject-key", "Space@1-5s", "5s", boundary},
+      {"--inject-key", "Space@18446744073709551616-5", "18446744073709551616", boundary},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.option) + " " + row.value);
+    const Parsed p = Parse({row.option, row.value, "--iso", "disc.iso"});
+    EXPECT_EQ(p.outcome.status, 2);
+    EXPECT_EQ(p.outcome.output, std::string("[quillrun] ") + row.option + ": '" + row.bad +
+                                    "' is not " + row.what + "\n" + UsageFromLines());
+    // Parsing stopped at the refusal: the options after it were not taken.
+    EXPECT_EQ(p.options.image_path, "");
+  }
+  // The options with named values refuse numbers outside their list with their own line.
+  const struct {
+    const char* option;
+    const char* value;
+    const char* line;
+  } named[] = {
+      {"--frame-rate", "-60", "[quillrun] --frame-rate: 30|60|120|144|240|uncapped\n"},
+      {"--frame-rate", "sixty", "[quillrun] --frame-rate: 30|60|120|144|240|uncapped\n"},
+      {"--frame-rate", "60fps", "[quillrun] --frame-rate: 30|60|120|144|240|uncapped\n"},
+      {"--frame-rate", "241", "[quillrun] --frame-rate: 30|60|120|144|240|uncapped\n"},
+      {"--aspect", "-4:3", "[quillrun] --aspect: auto|4:3|16:9|16:10|21:9|32:9\n"},
+      {"--aspect", "wide", "[quillrun] --aspect: auto|4:3|16:9|16:10|21:9|32:9\n"},
+      {"--aspect", "16:9x", "[quillrun] --aspect: auto|4:3|16:9|16:10|21:9|32:9\n"},
+      {"--aspect", "33:9", "[quillrun] --aspect: auto|4:3|16:9|16:10|21:9|32:9\n"},
+      {"--fps-counter", "-1", "[quillrun] --fps-counter: on|off\n"},
+      {"--fps-counter", "yes", "[quillrun] --fps-counter: on|off\n"},
+      {"--fps-counter", "1s", "[quillrun] --fps-counter: on|off\n"},
+      {"--fps-counter", "2", "[quillrun] --fps-counter: on|off\n"},
+  };
+  for (const auto& row : named) {
+    SCOPED_TRACE(std::string(row.option) + " " + row.value);
+    const Parsed p = Parse({row.option, row.value});
+    EXPECT_EQ(p.outcome.status, 2);
+    EXPECT_EQ(p.outcome.output, row.line);
   }
 }
 

@@ -71,6 +71,22 @@ TEST_F(Program, LaterOptionErrorsEndWithStatusTwo) {
             std::string::npos);
 }
 
+// A number refused on the command line ends start-up before the settings file the same command
+// would create, the data folder or anything else is written: the folder holds only the error.
+TEST_F(Program, ARefusedNumberWritesNothing) {
+  for (const char* bad : {"--run-seconds -3", "--hz 61x", "--language 9", "--stop-at -1",
+                          "--frame-rate 75", "--fps-counter 2"}) {
+    SCOPED_TRACE(bad);
+    const Outcome run = RunProgram(dir_, "", std::string("--iso /x.iso --config orvo.ini ") + bad);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err.find("[quillrun] " + std::string(bad).substr(0, std::string(bad).find(' '))),
+              0u)
+        << run.err;
+    EXPECT_EQ(std::system(("test \"$(ls -A '" + dir_.path() + "')\" = stderr.txt").c_str()), 0)
+        << "the folder holds more than the error";
+  }
+}
+
 TEST_F(Program, AnImageThatCannotBeOpenedHasNoExecutable) {
   const Outcome run = RunProgram(dir_, "", "--iso /x.iso --config none --mc-dir cards");
   EXPECT_EQ(run.status, 3);
