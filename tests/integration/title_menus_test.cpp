@@ -10,6 +10,7 @@
 #include "tests/fixtures/ppm.h"
 #include "tests/fixtures/title_menus.h"
 #include "tests/integration/title_road.h"
+#include "tests/integration/title_texts.h"
 
 namespace title_road {
 namespace {
@@ -22,41 +23,6 @@ using qr::fixtures::TitleDisc;
 constexpr int kMainMenuShown = 600;
 // The 2D screen the text quads are placed on (the data image's screen size).
 constexpr float kScreenWidth = 512, kScreenHeight = 448;
-
-// A text the host drew: the text diagnostics' line of a batch of quads (QR_GFX_DIAG_TEXT).
-struct DrawnText {
-  long present = 0;
-  std::string text;
-  float box[4] = {};  // left, top, right, bottom, in screen pixels
-};
-
-std::vector<DrawnText> DrawnTexts(const std::string& err) {
-  std::vector<DrawnText> out;
-  std::istringstream lines(err);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("[qr.gfx.diag] present ", 0) != 0) continue;
-    const size_t box = line.find(" box ("), text = line.find(" string '");
-    if (box == std::string::npos || text == std::string::npos) continue;
-    DrawnText d;
-    d.present = std::stol(line.substr(std::strlen("[qr.gfx.diag] present ")));
-    if (std::sscanf(line.c_str() + box, " box (%f %f)-(%f %f)", &d.box[0], &d.box[1], &d.box[2],
-                    &d.box[3]) != 4) {
-      continue;
-    }
-    d.text = line.substr(text + 9, line.size() - text - 10);
-    out.push_back(d);
-  }
-  return out;
-}
-
-// The texts of the run's last picture, in the order they were drawn.
-std::vector<DrawnText> LastPicturesTexts(const std::string& err) {
-  std::vector<DrawnText> all = DrawnTexts(err), last;
-  for (const DrawnText& d : all) {
-    if (d.present == all.back().present) last.push_back(d);
-  }
-  return last;
-}
 
 const DrawnText* Find(const std::vector<DrawnText>& texts, const std::string& text) {
   for (const DrawnText& d : texts) {
