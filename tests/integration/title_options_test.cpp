@@ -37,6 +37,8 @@ std::vector<std::string> Texts(const std::vector<DrawnText>& drawn) {
 // labels first, then the page's title and its rows). The options page has a row for each page it
 // opens, the mods page and the back row; the graphics page shows its first ten rows, and its last
 // two after up from the first row (the selection wraps to the back row, then the row above).
+// A switch that is off shows text 0, which the disc leaves empty (the card dialogue's messages name
+// it too): its row is its label and the separator.
 TEST_F(TitleRoad, EveryOptionsRowDrawsItsLabelAndItsValueApart) {
   qr::fixtures::TitleDisc disc;
   disc.PlaceLevel();  // the disc qr-title-disc writes
@@ -48,7 +50,7 @@ TEST_F(TitleRoad, EveryOptionsRowDrawsItsLabelAndItsValueApart) {
   } rows[] = {
       {"options", "", 730, "Back|Select|Options|Graphics|Sound|Game|mods|Done"},
       {"graphics", "hold CROSS 6\nidle 40\n", 770,
-       "Back|Select|Graphics|Screen position|Widescreen: Off|aspect ratio: auto|resolution: 1x|"
+       "Back|Select|Graphics|Screen position|Widescreen: |aspect ratio: auto|resolution: 1x|"
        "texture filter: original|vsync: off|frame rate: 60|display mode: windowed|fps overlay: off"},
       {"graphics, its last rows", "hold CROSS 6\nidle 40\nhold UP 6\nidle 20\nhold UP 6\nidle 40\n",
        815,
@@ -60,7 +62,7 @@ TEST_F(TitleRoad, EveryOptionsRowDrawsItsLabelAndItsValueApart) {
        "Back|Select|Game|Vibration: No|Done"},
       {"mods",
        "hold DOWN 6\nidle 20\nhold DOWN 6\nidle 20\nhold DOWN 6\nidle 20\nhold CROSS 6\nidle 40\n",
-       845, "Back|Select|mods|level select|speedrun mode: Off|infinite lives: Off|Done"},
+       845, "Back|Select|mods|level select|speedrun mode: |infinite lives: |Done"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.page);
