@@ -24,12 +24,19 @@ bool Empty(const GameString* s) { return s->text == 0 || s->length == 0; }
 
 ReaderStorage* Storage0() { return GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0]); }
 
-// A section that cannot be read ends all the same: one line naming the file and why, then the
-// owner's EndSection with nothing handed out (as for a section of no items), so whatever waits for
-// the owner goes on; the owner stays among the failed for its waiter to ask.
+// Whether the owner's class table has an EndSection to call (a table entry's function index is
+// its second word).
+bool HasEndSection(const ItemInterface* owner) {
+  if (owner == nullptr || owner->table == 0) return false;
+  return GuestPointer<const u32>(owner->table + owner_slot::kEndSection)[1] != 0;
+}
+
+// A section whose data cannot be read ends all the same: one line naming the file and why, then
+// the owner's EndSection with nothing handed out (as for a section of no items), so whatever waits
+// for the owner goes on; the owner stays among the failed for its waiter to ask.
 void EndFailedSection(ItemInterface* owner, u32 section_start, const char* why) {
   ReportLoadFailure(owner, FileBeingRead(0), why);
-  if (owner != nullptr) CallClassTable<void>(owner, owner_slot::kEndSection, 0u, 0u, section_start);
+  if (HasEndSection(owner)) CallClassTable<void>(owner, owner_slot::kEndSection, 0u, 0u, section_start);
 }
 
 // Adds a reader to the back of storage 0 (nothing when storage 0 was never made).
@@ -520,8 +527,12 @@ void LoadSectionItems(PackageSecReader* source, const u32* header) {
     return;
   }
   if (CallClassTable<s32>(owner, owner_slot::kAcceptsSectionKind, kind & 0xFFFFu) == 0) {
-    EndFailedSection(owner, source->section_start,
-                     "a section of a kind or version its reader does not read; it is not read");
+    // An owner may pass over sections it does not read (a sound table takes kind 1 alone): it is
+    // not told the section ended. A whole file it passes over is one it cannot use: its line, and
+    // the failure kept for the owner's waiter.
+    if (source->section_start == 0) {
+      ReportLoadFailure(owner, FileBeingRead(0), "a file of a kind or version its reader does not read");
+    }
     return;
   }
   const u32 count = header[1];

@@ -4,8 +4,11 @@
 #include "tests/integration/title_road.h"
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "tests/fixtures/iso_writer.h"
 
 namespace title_road {
 namespace {
@@ -58,8 +61,7 @@ TEST_F(TitleRoad, AMissingOrRefusedTitleFileEndsTheRunWithItsLine) {
       {"the title SM2's top section of a version the game does not read",
        [](TitleDisc* d) { PutWord(&ArchiveBytes(d, qr::fixtures::kTitleScenery), 0, 2); },
        "LoadingTitle",
-       "[quillrun] loading: \"title.sm2\": a section of a kind or version its reader does not "
-       "read; it is not read\n",
+       "[quillrun] loading: \"title.sm2\": a file of a kind or version its reader does not read\n",
        "[quillrun] game: the title's chunk \"title\" cannot be loaded; the run ends\n"},
       {"the title RM2 missing",
        [](TitleDisc* d) { Remove(d, qr::fixtures::kTitleResources); }, "LoadingTitle",
@@ -93,11 +95,70 @@ TEST_F(TitleRoad, AMissingOrRefusedTitleFileEndsTheRunWithItsLine) {
     SCOPED_TRACE(c.label);
     TitleDisc disc;
     c.damage(&disc);
-    // Far past the title (496): a run still loading at its stop would be stalled.
-    const Road road = Run(disc, 700);
+    // Far past the title (515): a run still loading at its stop would be stalled, and the
+    // runner's watchdog would say so.
+    const Road road = Run(disc, 1100);
     ExpectRefused(road, kTitleFileStatus, c.state, c.line);
     EXPECT_TRUE(Has(road.err, c.end)) << road.err;
     EXPECT_TRUE(Has(road.err, "[quillrun] Platform::System::Exit(7)\n")) << road.err;
+  }
+}
+
+// A save on the card whose record is damaged one field at a time (its checksum still valid: the
+// game's sum reads the file's size and first byte): a chunk the disc's archive lacks is refused on
+// the load page with the card's damaged-save message, the game staying in the main menu; a chunk
+// the archive lists whose scenery file is cut short loads into LoadingLevel, fails there, and the
+// game goes back through the title.
+TEST_F(TitleRoad, ASaveNamingWhatTheDiscLacksIsRefused) {
+  std::ofstream(dir_ / "save.txt") << kNewGameWithASave;
+  const Road save = Run(TitleDisc(), 1650, "", "--autopilot '" + (dir_ / "save.txt") + "'");
+  ASSERT_EQ(save.status, 0) << save.err;
+  const std::string bank = SaveFolder(dir_) + "/bank0.dat";
+  const std::string saved = ReadWhole(bank);
+  const std::string name("\5\0\0\0title", 9);
+  const size_t at = saved.find(name);
+  ASSERT_NE(at, std::string::npos);
+  struct Case {
+    const char* label;
+    std::string record;   // the record's chunk name as the damaged save holds it
+    bool level;           // the disc links the level, its scenery file cut short
+    const char* line;
+    const char* states;   // from the main menu on
+    int stop_at;          // past the last of them
+  };
+  const Case cases[] = {
+      {"a chunk the disc lacks", std::string("\5\0\0\0nodsk", 9), false,
+       "[quillrun] saves: the save names the chunk \"nodsk\", which the disc does not hold; it is "
+       "not loaded\n",
+       "MainMenu", 1650},
+      {"the name's length byte flipped", std::string("\7\0\0\0title", 9), false,
+       "[quillrun] saves: the save names the chunk \"title\\xFF\\xFF\", which the disc does not "
+       "hold; it is not loaded\n",
+       "MainMenu", 1650},
+      {"a chunk the disc lists whose scenery file is cut short", std::string("\5\0\0\0level", 9),
+       true, "[quillrun] game: the chunk \"level\" cannot be loaded; back to the title\n",
+       "MainMenu LoadingLevel RestartingTitle LoadingTitle Title", 1800},
+  };
+  keep_cards_ = true;
+  std::ofstream(dir_ / "load.txt") << kLoadTheSave;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string damaged = saved;
+    damaged.replace(at, name.size(), c.record);
+    ASSERT_TRUE(qr::fixtures::WriteBytes(bank, damaged));
+    TitleDisc disc;
+    if (c.level) {
+      disc.LinkLevel();
+      ArchiveBytes(&disc, qr::fixtures::kTitleLevelScenery).resize(5);
+    }
+    const Road load = Run(disc, c.stop_at, "", "--autopilot '" + (dir_ / "load.txt") + "'");
+    EXPECT_EQ(load.status, 0) << load.err;
+    EXPECT_FALSE(Has(load.err, "trap in game code")) << load.err;
+    const std::string states = Joined(load.states);
+    const size_t menu = states.find("MainMenu");
+    ASSERT_NE(menu, std::string::npos) << states;
+    EXPECT_EQ(states.substr(menu), c.states) << load.err;
+    EXPECT_TRUE(Has(load.err, c.line)) << load.err;
   }
 }
 

@@ -392,6 +392,28 @@ inline constexpr char kMenusToNewGame[] =
     "at 560\nhold START 8\nidle 60\nhold CROSS 6\n"
     "idle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\n"
     "idle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\nwait 60\n";
+// The new game with a save: cross on the main menu's first row starts the new-game card dialogue,
+// which finds no save on the card and asks whether to make one; up from its last row (go on
+// without) to its first choice makes the save's folder and files; on the slot page that follows,
+// down from its last row wraps to slot 0, which is written. The game then goes on as without a
+// card: NewGame, Movie, StartingPlay, Playing, its pause and the wait step's cross out of it.
+inline constexpr char kNewGameWithASave[] =
+    "at 560\nhold START 8\nidle 60\nhold CROSS 6\n"
+    "idle 200\nhold UP 6\nidle 20\nhold CROSS 6\n"
+    "idle 300\nhold DOWN 6\nidle 20\nhold CROSS 6\nwait 300\n";
+
+// The load page: down and cross on the main menu's second row; the page reads the card's header and
+// shows the slots, of which only those holding a save can be chosen: up from the last row comes to
+// slot 0, and cross loads it.
+inline constexpr char kLoadTheSave[] =
+    "at 560\nhold START 8\nidle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\n"
+    "idle 450\nhold UP 6\nidle 20\nhold CROSS 6\nwait 300\n";
+
+// The save's folder on the card: the game's prefix and product code, then the disc's save name.
+inline std::string SaveFolder(const TempDir& dir) {
+  return dir / ("cards/mc0/BESLES-50000" + std::string(qr::fixtures::kTitleSaveFolder));
+}
+
 // The game states that plan goes through, as the state trace names them.
 inline constexpr char kStatesToPlaying[] =
     "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo "
