@@ -59,7 +59,8 @@ void EndRunWithoutTitleFile(const char* what, const char* name) {
 }
 
 bool PictureFileFailed(u8* controller) {
-  return TakeLoadFailure(HudGroupStateWord(ControllerHud(controller), kFullScreenPictureBank));
+  return TakeLoadFailure(HudGroupStateWord(ControllerHud(controller), kFullScreenPictureBank)) !=
+         LoadFailure::kNone;
 }
 void ForgetPictureFailure(u8* controller) {
   ForgetLoadFailure(HudGroupStateWord(ControllerHud(controller), kFullScreenPictureBank));

@@ -107,7 +107,9 @@ u32 FlowLoadingTitle(u8* controller) {
     return gs::kNoState;
   }
   // The title's chunk is the title's own: without it there are no menus to go back to.
-  if (StartChunkFailed(progress)) EndRunWithoutTitleFile("the title's chunk", TextOf(&progress->start_chunk));
+  if (StartChunkFailed(progress)) {
+    EndRunWithoutTitleFile("the title's chunk", TextOf(&progress->start_chunk));
+  }
   const u32 kind = (ControllerField<u32>(controller, gc::kFlags) & kFrontEndPackage) != 0 ? 2 : 1;
   return GameProgress::ChunkLoaded(progress, kind, 0) != 0 ? gs::kTitle : gs::kNoState;
 }

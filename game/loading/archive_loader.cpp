@@ -332,7 +332,8 @@ bool ChunkFilesInArchive(const char* chunk) {
   if (chunk == nullptr || chunk[0] == 0) return false;
   const ReaderStorage* storage = GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0]);
   const StreamFile* stream = storage != nullptr ? storage->stream : nullptr;
-  if (stream == nullptr || stream->archive_state != kArchiveOpen || stream->archive_table == nullptr) {
+  if (stream == nullptr || stream->archive_state != kArchiveOpen ||
+      stream->archive_table == nullptr) {
     return true;
   }
   bool all = true;

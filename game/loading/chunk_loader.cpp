@@ -12,6 +12,7 @@
 #include "game/loading/chunk_links.h"
 #include "game/loading/chunk_streaming.h"
 #include "game/loading/load_failures.h"
+#include "game/loading/section_reader.h"
 #include "game/platform/float.h"
 #include "game/platform/platform.h"
 #include "game/platform/ports.h"
@@ -55,7 +56,7 @@ s32 Op(ChunkSubLoader* sub, u32 slot, u32 blocking) {
 u32 StateOf(const ChunkSubLoader* sub) { return sub != nullptr ? sub->state : 0xFFFFFFFFu; }
 
 // The side's item while it loads (its file's section owner), and the loader's failure bit for it.
-const void* SideItem(const ChunkSubLoader* sub, u32* failed_bit) {
+void* SideItem(const ChunkSubLoader* sub, u32* failed_bit) {
   const ChunkLoader* p = sub->loader;
   if (p->rm2 != nullptr && sub == &p->rm2->base) {
     *failed_bit = kLoaderRm2Failed;
@@ -253,7 +254,7 @@ s32 StepChunkSubLoader(ChunkSubLoader* s, u32 blocking) {
     s->state = state;
   };
   u32 failed_bit = 0;
-  const void* item = SideItem(s, &failed_bit);
+  void* item = SideItem(s, &failed_bit);
   const u32 rm2_state = StateOf(p->rm2 != nullptr ? &p->rm2->base : nullptr);
   const u32 sm2_state = StateOf(p->sm2 != nullptr ? &p->sm2->base : nullptr);
   switch (s->state) {
@@ -277,9 +278,16 @@ s32 StepChunkSubLoader(ChunkSubLoader* s, u32 blocking) {
       }
       break;
     case kLoading:
-      // A file that could not be read has ended at its item as a file of nothing: the side loads
-      // on, and the loader keeps the failure for whoever waits for it.
-      if (item != nullptr && TakeLoadFailure(item)) p->flags |= failed_bit;
+      // A file that could not be read ends at its item as a file of nothing (the framework ended
+      // it, or, when its reader passed over the file, the loader does): the side loads on, and the
+      // loader keeps the failure for whoever waits for it.
+      if (const LoadFailure failure = item != nullptr ? TakeLoadFailure(item) : LoadFailure::kNone;
+          failure != LoadFailure::kNone) {
+        p->flags |= failed_bit;
+        if (failure == LoadFailure::kOpen) {
+          EndSectionWithNothing(static_cast<ItemInterface*>(item), 0);
+        }
+      }
       if (Op(s, subloader_slot::kLoadingPoll, blocking) == 0) go(kLoaded);
       break;
     case kLoaded: {

@@ -46,7 +46,8 @@ namespace {
 // failure is kept with its state word for the screens that wait for it.
 void HudGroupDataFailed(HudGroupDataSource* source, u32, u32, u32*) {
   u32* state = HudGroupStateWord(source->hud, source->group);
-  ReportLoadFailure(state, FileBeingRead(1), "the picture's file is not on the disc or cannot be read");
+  ReportLoadFailure(state, FileBeingRead(1),
+                    "the picture's file is not on the disc or cannot be read", LoadFailure::kEnded);
   if (state != nullptr) *state &= ~kHudGroupLoading;
 }
 const ClassTableSlot kHudGroupDataSourceSlots[] = {

@@ -6,27 +6,31 @@ namespace {
 
 // Owners whose load failed and that nobody has asked about yet; the oldest gives way. The owners
 // of nested sections are seldom asked, so the room only bounds how many of those are kept.
+struct Failed {
+  u32 owner;  // guest address, 0 for a free place
+  LoadFailure how;
+};
 constexpr u32 kKeptFailures = 16;
-u32 g_failed[kKeptFailures];
+Failed g_failed[kKeptFailures];
 u32 g_next = 0;
 
 }  // namespace
 
-void ReportLoadFailure(const void* owner, const char* file, const char* why) {
+void ReportLoadFailure(const void* owner, const char* file, const char* why, LoadFailure how) {
   SayLine().Text("[quillrun] loading: \"").Escaped(file, 160).Text("\": ").Text(why).Say();
-  if (owner == nullptr) return;
+  if (owner == nullptr || how == LoadFailure::kNone) return;
   ForgetLoadFailure(owner);
-  g_failed[g_next] = GuestAddress(owner);
+  g_failed[g_next] = Failed{GuestAddress(owner), how};
   g_next = (g_next + 1) % kKeptFailures;
 }
 
-bool TakeLoadFailure(const void* owner) {
+LoadFailure TakeLoadFailure(const void* owner) {
   const u32 address = GuestAddress(owner);
-  bool found = false;
-  for (u32& kept : g_failed) {
-    if (address == 0 || kept != address) continue;
-    kept = 0;
-    found = true;
+  LoadFailure found = LoadFailure::kNone;
+  for (Failed& kept : g_failed) {
+    if (address == 0 || kept.owner != address) continue;
+    found = kept.how;
+    kept = Failed{0, LoadFailure::kNone};
   }
   return found;
 }

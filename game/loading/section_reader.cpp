@@ -35,8 +35,8 @@ bool HasEndSection(const ItemInterface* owner) {
 // the owner's EndSection with nothing handed out (as for a section of no items), so whatever waits
 // for the owner goes on; the owner stays among the failed for its waiter to ask.
 void EndFailedSection(ItemInterface* owner, u32 section_start, const char* why) {
-  ReportLoadFailure(owner, FileBeingRead(0), why);
-  if (HasEndSection(owner)) CallClassTable<void>(owner, owner_slot::kEndSection, 0u, 0u, section_start);
+  ReportLoadFailure(owner, FileBeingRead(0), why, LoadFailure::kEnded);
+  EndSectionWithNothing(owner, section_start);
 }
 
 // Adds a reader to the back of storage 0 (nothing when storage 0 was never made).
@@ -87,6 +87,11 @@ bool FileThere(StreamFile* stream, const GameString* name) {
 
 
 }  // namespace
+
+void EndSectionWithNothing(ItemInterface* owner, u32 section_start) {
+  if (!HasEndSection(owner)) return;
+  CallClassTable<void>(owner, owner_slot::kEndSection, 0u, 0u, section_start);
+}
 
 const char* FileBeingRead(u32 storage) {
   const u32 address = storage < 2 ? qr::guest::GameReadersStorages()[storage] : 0;
@@ -531,7 +536,8 @@ void LoadSectionItems(PackageSecReader* source, const u32* header) {
     // not told the section ended. A whole file it passes over is one it cannot use: its line, and
     // the failure kept for the owner's waiter.
     if (source->section_start == 0) {
-      ReportLoadFailure(owner, FileBeingRead(0), "a file of a kind or version its reader does not read");
+      ReportLoadFailure(owner, FileBeingRead(0),
+                        "a file of a kind or version its reader does not read", LoadFailure::kOpen);
     }
     return;
   }

@@ -118,6 +118,10 @@ TEST_F(TitleRoad, ADamagedLevelNeverTrapsTheGame) {
        "[quillrun] world: chunk \"level\": its collision section does not fit its counts; the chunk "
        "has no static collision\n",
        "Title"},
+      {"the level's SM2 of a version the game does not read",
+       [](TitleDisc* d) { ArchiveBytes(d, qr::fixtures::kTitleLevelScenery)[0] = '\2'; },
+       "[quillrun] loading: \"level.sm2\": a file of a kind or version its reader does not read\n",
+       "Title"},
       {"the level's RM2 cut inside its item table",
        [](TitleDisc* d) { ArchiveBytes(d, qr::fixtures::kTitleLevelResources).resize(16); },
        "[quillrun] loading: \"level.rm2\": a section claiming more items than its file holds; it is "

@@ -87,8 +87,8 @@ QT_TEST(HudPictures, AFailedLoadEndsTheBanksLoadingAsAFailure) {
   SourceDataFailed(&source->base, 0, 0, nullptr);
   QT_EXPECT_EQ(hud->pictures[1], 0u);
   QT_EXPECT_TRUE(hud->sprites[2].base.resource == nullptr);
-  QT_EXPECT_TRUE(TakeLoadFailure(&hud->pictures[1]));
-  QT_EXPECT_FALSE(TakeLoadFailure(&hud->pictures[0]));
+  QT_EXPECT_TRUE(TakeLoadFailure(&hud->pictures[1]) == LoadFailure::kEnded);
+  QT_EXPECT_TRUE(TakeLoadFailure(&hud->pictures[0]) == LoadFailure::kNone);
 }
 
 QT_TEST(HudPictures, ABankTheHudDoesNotHaveIsRefused) {

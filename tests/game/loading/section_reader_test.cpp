@@ -143,7 +143,7 @@ QT_TEST(Sections, KindsAndEmptySections) {
       {LoadEvent::kEndSection, 0, 0, 0, 0},
   };
   QT_EXPECT_TRUE(CallsAre(wide_calls));
-  QT_EXPECT_FALSE(TakeLoadFailure(wide));  // a section of no items is no failure
+  QT_EXPECT_TRUE(TakeLoadFailure(wide) == LoadFailure::kNone);  // a section of no items is no failure
 }
 
 QT_TEST(Sections, ASkippedItemKeepsTheIndicesConsecutive) {
@@ -173,15 +173,21 @@ QT_TEST(Sections, AnUnreadablePackageEndsAtItsOwnerAsAFailure) {
     u32 accepts;
     Expected calls[2];
     u32 count;
+    LoadFailure how;  // the failure kept for the owner
   };
   const Case cases[] = {
-      {"a missing file", "cdrom0:\\PACK\\NONE.BIN;1", 1, {{LoadEvent::kEndSection, 0, 0, 0, 0}}, 1},
-      {"a header cut short", loading_test::kShortHeaderName, 1, {{LoadEvent::kEndSection, 0, 0, 0, 0}}, 1},
+      {"a missing file", "cdrom0:\\PACK\\NONE.BIN;1", 1, {{LoadEvent::kEndSection, 0, 0, 0, 0}}, 1,
+       LoadFailure::kEnded},
+      {"a header cut short", loading_test::kShortHeaderName, 1, {{LoadEvent::kEndSection, 0, 0, 0, 0}}, 1,
+       LoadFailure::kEnded},
       {"a kind past 0x1FFFF: the owner is not asked", loading_test::kBigKindName, 1,
-       {{LoadEvent::kEndSection, 0, 0, 0, 0}}, 1},
+       {{LoadEvent::kEndSection, 0, 0, 0, 0}}, 1,
+       LoadFailure::kEnded},
       {"a table the file cannot hold", loading_test::kHugeTableName, 1,
-       {{LoadEvent::kAccepts, 1, 0, 0, 0}, {LoadEvent::kEndSection, 0, 0, 0, 0}}, 2},
-      {"a kind the owner passes over", loading_test::kExampleName, 0, {{LoadEvent::kAccepts, 1, 0, 0, 0}}, 1},
+       {{LoadEvent::kAccepts, 1, 0, 0, 0}, {LoadEvent::kEndSection, 0, 0, 0, 0}}, 2,
+       LoadFailure::kEnded},
+      {"a kind the owner passes over", loading_test::kExampleName, 0, {{LoadEvent::kAccepts, 1, 0, 0, 0}},
+       1, LoadFailure::kOpen},
   };
   StartLoading();
   for (const Case& c : cases) {
@@ -197,7 +203,8 @@ QT_TEST(Sections, AnUnreadablePackageEndsAtItsOwnerAsAFailure) {
       ok = calls[i].event == c.calls[i].event && calls[i].a == c.calls[i].a &&
            calls[i].b == c.calls[i].b && calls[i].c == c.calls[i].c;
     }
-    ok = ok && TakeLoadFailure(owner) && !TakeLoadFailure(owner);  // kept, and asked once
+    ok = ok && TakeLoadFailure(owner) == c.how;
+    ok = ok && TakeLoadFailure(owner) == LoadFailure::kNone;  // asked once
     ok = ok && qr_disk_refused_requests == refused_before;  // every read was cut to its file first
     ok = ok && Storage0()->count == 0;
     if (!ok) QT_FAIL(c.label);
@@ -210,7 +217,7 @@ QT_TEST(Sections, AnOwnerQueuedAgainForgetsItsLastFailure) {
   auto* owner = qt::NewRecordingOwner(1);
   LoadPackage(owner, loading_test::kShortHeaderName);
   LoadPackage(owner, loading_test::kExampleName);
-  QT_EXPECT_FALSE(TakeLoadFailure(owner));
+  QT_EXPECT_TRUE(TakeLoadFailure(owner) == LoadFailure::kNone);
 }
 
 QT_TEST(Sections, AnItemPastTheFilesEndIsCutToIt) {
