@@ -58,5 +58,12 @@ u32 GameProgress::LoadStartChunk(GameProgress* p, u32 unload_flag) {
   return 1;
 }
 
+bool StartChunkFailed(GameProgress* p) {
+  ChunkLoadingManager* m = Manager();
+  if (m == nullptr || p->start_chunk.text == 0 || p->start_chunk.length == 0) return false;
+  const ChunkLoader* loader = FindChunkLoader(m, &p->start_chunk);
+  return loader != nullptr && ChunkLoaderFailed(loader);
+}
+
 QR_RETAIL_PORT(0x00167ED8, GameProgress::ChunkLoaded);
 QR_RETAIL_PORT(0x001799A8, GameProgress::LoadStartChunk);

@@ -29,6 +29,7 @@
 #include "game/loading/chunk_streaming.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
+#include "game/platform/say.h"
 #include "game/sound/game_pads.h"
 #include "game/sound/sound_groups.h"
 
@@ -57,8 +58,10 @@ InstanceContext* Character(u8* controller, u32 type) {
 u32 FlowLoadingLevel(u8* controller) {
   if (FirstFrameOfState(controller)) {
     WantLoadingPicture(controller);
+    ForgetPictureFailure(controller);
     return gs::kNoState;
   }
+  if (PictureFileFailed(controller)) EndRunWithoutTitleFile("the loading picture", "");
   if (!ShowPictureScreen(controller, kLoadingLayout)) return gs::kNoState;
   GameProgress* progress = ControllerProgress(controller);
   if (ControllerField<u32>(controller, gc::kStepCounter) == ControllerField<u32>(controller, gc::kMarker)) {
@@ -73,6 +76,13 @@ u32 FlowLoadingLevel(u8* controller) {
     GameProgress::Reset(progress, kind, ControllerChunks(controller));
     if (kind == kFromSave) RestoreSaveRecord(ControllerDescription(controller), 1, reinterpret_cast<u8*>(progress), ControllerChunks(controller));
     return gs::kNoState;
+  }
+  if (StartChunkFailed(progress)) {
+    // A level that cannot be loaded goes back to the title (and from there to the main menu), as
+    // a quit to the title does: nothing of it is played.
+    SayNamed("[quillrun] game: the chunk \"", TextOf(&progress->start_chunk),
+             "\" cannot be loaded; back to the title\n");
+    return gs::kRestartingTitle;
   }
   const u32 kind = (ControllerField<u32>(controller, gc::kFlags) & kFrontEndPackage) != 0 ? 2 : 1;
   return GameProgress::ChunkLoaded(progress, kind, 0) != 0 ? gs::kStartingPlay : gs::kNoState;

@@ -5,14 +5,19 @@
 #include "game/flow/flow_states.h"
 #include "game/flow/run_state.h"
 #include "game/guest_map.h"
+#include "game/hud/hud_groups.h"
 #include "game/hud/hud_notices.h"
 #include "game/loading/chunk_data.h"
+#include "game/loading/load_failures.h"
 #include "game/platform/float.h"
+#include "game/platform/platform.h"
+#include "game/platform/say.h"
 
 namespace {
 
 // The layout of each pause page 1..13; page 8 has none.
 constexpr s32 kPausePageLayouts[13] = {12, 15, 16, 17, 18, 19, 20, -1, 21, 22, 23, 24, 25};
+constexpr u32 kFullScreenPictureBank = 2;  // picture slot 2: the start-up and loading pictures
 
 
 }  // namespace
@@ -43,6 +48,22 @@ s32 PausePageLayout(u32 page) { return page - 1 < 13 ? kPausePageLayouts[page - 
 void ShowPausePageLayout(u8* controller) {
   const s32 layout = PausePageLayout(StateField(controller, state_word::kPausePageShift, 0xFu));
   if (layout >= 0) ShowLayout(controller, static_cast<u32>(layout), 0.25f);
+}
+
+void EndRunWithoutTitleFile(const char* what, const char* name) {
+  SayLine line;
+  line.Text("[quillrun] game: ").Text(what);
+  if (name != nullptr && name[0] != 0) line.Text(" \"").Escaped(name, 160).Text("\"");
+  line.Text(" cannot be loaded; the run ends").Say();
+  Platform::System::Exit(kTitleFileStatus);
+}
+
+bool PictureFileFailed(u8* controller) {
+  return TakeLoadFailure(HudGroupStateWord(ControllerHud(controller), kFullScreenPictureBank)) !=
+         LoadFailure::kNone;
+}
+void ForgetPictureFailure(u8* controller) {
+  ForgetLoadFailure(HudGroupStateWord(ControllerHud(controller), kFullScreenPictureBank));
 }
 
 void WantLoadingPicture(u8* controller) {

@@ -98,6 +98,17 @@ inline SaveController* ControllerDescription(u8* controller) {
 // Picture slot 2 wants one of the loading pictures 1, 2 and 3 at random.
 void WantLoadingPicture(u8* controller);
 
+// The status of a run that ends because a file of the title's own (the start-up or a loading
+// picture, the title's chunk) cannot be loaded; the README's table of exit statuses lists it.
+inline constexpr int kTitleFileStatus = 7;
+// Says "[quillrun] game: <what> "<name>" cannot be loaded; the run ends" (`name` outside text,
+// left out when empty) and ends the run with kTitleFileStatus.
+[[noreturn]] void EndRunWithoutTitleFile(const char* what, const char* name);
+// Whether picture slot 2's file could not be read since the slot's failure was last forgotten
+// (ForgetPictureFailure, on entering a state that shows a picture); asked once.
+bool PictureFileFailed(u8* controller);
+void ForgetPictureFailure(u8* controller);
+
 // Stops the clocks of every chunk of the chunk list and requests a pause of the run state; the
 // start is the same walk with the clocks started and a resume.
 void StopChunkClocksAndPause();

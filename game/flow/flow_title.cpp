@@ -73,8 +73,10 @@ void StartUp(u8* controller) {
 u32 FlowStarting(u8* controller) {
   if (FirstFrameOfState(controller)) {
     ControllerField<u32>(controller, gc::kPictureSlot2) &= ~kWantedPicture;
+    ForgetPictureFailure(controller);
     return gs::kNoState;
   }
+  if (PictureFileFailed(controller)) EndRunWithoutTitleFile("the start-up picture", "");
   if (!ShowPictureScreen(controller, kStartUpLayout)) return gs::kNoState;
   if (ControllerField<u32>(controller, gc::kStepCounter) != ControllerField<u32>(controller, gc::kMarker)) {
     return gs::kWaitingForPad;
@@ -94,13 +96,19 @@ u32 FlowLoadingTitle(u8* controller) {
     const GameString* title = TitleChunkPath();
     CopyToString(&progress->start_chunk, title->text != 0 ? TextOf(title) : "");
     WantLoadingPicture(controller);
+    ForgetPictureFailure(controller);
     return gs::kNoState;
   }
+  if (PictureFileFailed(controller)) EndRunWithoutTitleFile("the loading picture", "");
   if (!ShowPictureScreen(controller, kLoadingLayout)) return gs::kNoState;
   if (ControllerField<u32>(controller, gc::kStepCounter) == ControllerField<u32>(controller, gc::kMarker)) {
     FUN_00179f80(ControllerHud(controller));
     GameProgress::LoadStartChunk(progress, 1);
     return gs::kNoState;
+  }
+  // The title's chunk is the title's own: without it there are no menus to go back to.
+  if (StartChunkFailed(progress)) {
+    EndRunWithoutTitleFile("the title's chunk", TextOf(&progress->start_chunk));
   }
   const u32 kind = (ControllerField<u32>(controller, gc::kFlags) & kFrontEndPackage) != 0 ? 2 : 1;
   return GameProgress::ChunkLoaded(progress, kind, 0) != 0 ? gs::kTitle : gs::kNoState;

@@ -114,6 +114,11 @@ struct GameProgress {
   // The three chunk names emptied. Also known as `FUN_00179938`.
   static void ForgetChunks(GameProgress* progress);
 };
+// Whether a file of the start chunk's loader could not be read since it started loading (the
+// loading line said which file and why; the chunk then counts as loaded with nothing of that
+// file). The flow's loading states ask it before ChunkLoaded and take their failure branch.
+bool StartChunkFailed(GameProgress* progress);
+
 static_assert(offsetof(GameProgress, start_chunk) == 16);
 static_assert(offsetof(GameProgress, level_words) == 52);
 static_assert(offsetof(GameProgress, boss_value) == 116);

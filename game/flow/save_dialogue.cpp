@@ -3,13 +3,18 @@
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
+#include "game/flow/flow_states.h"
+#include "game/flow/game_controller.h"
 #include "game/flow/save_device.h"
 #include "game/flow/save_files.h"
 #include "game/flow/save_messages.h"
+#include "game/flow/save_record.h"
 #include "game/frontend/memory_card_pages.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
+#include "game/loading/memory_file_table.h"
 #include "game/platform/ports.h"
+#include "game/platform/say.h"
 
 namespace {
 
@@ -167,6 +172,19 @@ void SavingDone(SaveCode* c, u32 kind) {
   }
 }
 
+// Whether the chunk the save just read names is one the disc's archive holds.
+bool SavedChunkOnDisc() {
+  u8* controller = GameControllerRecord();
+  if (controller == nullptr) return true;
+  const GameString* name = &ControllerDescription(controller)->chunk_name;
+  const bool there = ChunkFilesInArchive(name->text != 0 && name->length > 0 ? TextOf(name) : "");
+  if (!there) {
+    SayNamed("[quillrun] saves: the save names the chunk \"", name->text != 0 ? TextOf(name) : "",
+             "\", which the disc does not hold; it is not loaded\n");
+  }
+  return there;
+}
+
 void LoadDone(SaveCode* c, u32 kind) {
   switch (kind) {
     case save_kind::kMeasure:
@@ -181,6 +199,12 @@ void LoadDone(SaveCode* c, u32 kind) {
       ShowSlots(c, 12);
       return;
     case save_kind::kReadBank:
+      // A save whose chunk the disc lacks would wait for ever on its loading picture: it is refused
+      // here, in the menu, as a slot that cannot be read is.
+      if (!SavedChunkOnDisc()) {
+        ShowChoices(c, 15);
+        return;
+      }
       SetBits(&c->second, 0, kSecondSlot, Bits(c->word, kTakenSlotShift));
       Ask(c, save_kind::kWaitLoaded);
       return;

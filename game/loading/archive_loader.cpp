@@ -328,6 +328,27 @@ void UnpackArchiveIntoMemory(ArchiveLoader* loader, u32 block, u32 size, u32*) {
   DeleteBinaryReader(&reader, 0);
 }
 
+bool ChunkFilesInArchive(const char* chunk) {
+  if (chunk == nullptr || chunk[0] == 0) return false;
+  const ReaderStorage* storage = GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0]);
+  const StreamFile* stream = storage != nullptr ? storage->stream : nullptr;
+  if (stream == nullptr || stream->archive_state != kArchiveOpen ||
+      stream->archive_table == nullptr) {
+    return true;
+  }
+  bool all = true;
+  const u32 extensions[2] = {qr::guest::Sm2FileExtension(), qr::guest::ResourceFileExtension()};
+  for (const u32 extension : extensions) {
+    if (extension == 0) continue;
+    GameString name{};
+    CopyToString(&name, chunk);
+    ConcatenateString(&name, GuestPointer<const char>(extension));
+    all = all && FindMemoryFile(stream->archive_table, TextOf(&name)) != nullptr;
+    StringDelete(&name);
+  }
+  return all;
+}
+
 s32 GetArchivePath(const char* argument, const char* key, GameString* result) {
   const u32 n = strlen(key);
   if (strncmp(argument, key, n) != 0 || argument[n] != '=') return 0;

@@ -12,6 +12,7 @@
 #include "game/loading/chunk_links.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_manager.h"
+#include "game/loading/load_failures.h"
 #include "game/loading/reader_storage.h"
 #include "game/objects/instance_section.h"
 #include "game/objects/model_instances.h"
@@ -122,6 +123,7 @@ void ReadInstanceSection(RM2_Item* item, u32 k, u32 offset) {
 // ---- SM2 ----
 
 SM2Item* CreateSM2(SM2Item* item, ChunkSm2Loader* owner) {
+  ForgetLoadFailure(item);
   InitItemInterface(&item->base);
   CopyToString(&item->name, nullptr);
   ChunkLoader* loader = owner != nullptr ? owner->base.loader : nullptr;
@@ -197,6 +199,7 @@ void DestroyScenerySectionReader(ScenerySectionReader* reader, u32 flags) {
 // ---- RM2 ----
 
 RM2_Item* CreateRM2(RM2_Item* item, ChunkEntry* entry) {
+  ForgetLoadFailure(item);
   InitItemInterface(&item->base);
   CopyToString(&item->name, entry != nullptr ? TextOf(&entry->name) : nullptr);
   item->resources = entry != nullptr && entry->table != nullptr ? entry->table->resources : 0;

@@ -11,6 +11,8 @@
 #include "game/loading/chunk_data.h"
 #include "game/loading/chunk_links.h"
 #include "game/loading/chunk_streaming.h"
+#include "game/loading/load_failures.h"
+#include "game/loading/section_reader.h"
 #include "game/platform/float.h"
 #include "game/platform/platform.h"
 #include "game/platform/ports.h"
@@ -52,6 +54,21 @@ s32 Op(ChunkSubLoader* sub, u32 slot, u32 blocking) {
 }
 
 u32 StateOf(const ChunkSubLoader* sub) { return sub != nullptr ? sub->state : 0xFFFFFFFFu; }
+
+// The side's item while it loads (its file's section owner), and the loader's failure bit for it.
+void* SideItem(const ChunkSubLoader* sub, u32* failed_bit) {
+  const ChunkLoader* p = sub->loader;
+  if (p->rm2 != nullptr && sub == &p->rm2->base) {
+    *failed_bit = kLoaderRm2Failed;
+    return p->rm2->item;
+  }
+  if (p->sm2 != nullptr && sub == &p->sm2->base) {
+    *failed_bit = kLoaderSm2Failed;
+    return p->sm2->item;
+  }
+  *failed_bit = 0;
+  return nullptr;
+}
 
 // The waits: ticks a second times the factor, truncated.
 s32 Wait(f32 factor) { return FloatToInt(qr::guest::TicksToTime() * factor); }
@@ -207,6 +224,10 @@ s32 IsChunkLoaderLoaded(const ChunkLoader* loader, u32 pending_unload) {
   return 1;
 }
 
+bool ChunkLoaderFailed(const ChunkLoader* loader) {
+  return (loader->flags & (kLoaderRm2Failed | kLoaderSm2Failed)) != 0;
+}
+
 s32 IsQueued(const ChunkSubLoader* sub, u32 wide) {
   return sub->state == chunk_layout::kQueued || (wide != 0 && sub->state == chunk_layout::kWaitingToLoad);
 }
@@ -232,11 +253,14 @@ s32 StepChunkSubLoader(ChunkSubLoader* s, u32 blocking) {
     s->stamp = static_cast<u32>(now);
     s->state = state;
   };
+  u32 failed_bit = 0;
+  void* item = SideItem(s, &failed_bit);
   const u32 rm2_state = StateOf(p->rm2 != nullptr ? &p->rm2->base : nullptr);
   const u32 sm2_state = StateOf(p->sm2 != nullptr ? &p->sm2->base : nullptr);
   switch (s->state) {
     case kQueued:
       if (mode >= 1 && mode <= 3) {
+        p->flags &= ~failed_bit;
         if (Op(s, subloader_slot::kStartLoading, blocking) != 0) go(kLoading);
       } else if (rm2_state == kQueued && UtilSays(s, loadutil_slot::kShouldLoad) != 0) {
         s->wait = Wait(1.0f);
@@ -248,11 +272,22 @@ s32 StepChunkSubLoader(ChunkSubLoader* s, u32 blocking) {
         go(kQueued);
       } else if (blocking == 0 && s->wait >= elapsed && Platform::System::LoadReadsDone() == 0) {
         // still waiting
-      } else if (Op(s, subloader_slot::kStartLoading, blocking) != 0) {
-        go(kLoading);
+      } else {
+        p->flags &= ~failed_bit;
+        if (Op(s, subloader_slot::kStartLoading, blocking) != 0) go(kLoading);
       }
       break;
     case kLoading:
+      // A file that could not be read ends at its item as a file of nothing (the framework ended
+      // it, or, when its reader passed over the file, the loader does): the side loads on, and the
+      // loader keeps the failure for whoever waits for it.
+      if (const LoadFailure failure = item != nullptr ? TakeLoadFailure(item) : LoadFailure::kNone;
+          failure != LoadFailure::kNone) {
+        p->flags |= failed_bit;
+        if (failure == LoadFailure::kOpen) {
+          EndSectionWithNothing(static_cast<ItemInterface*>(item), 0);
+        }
+      }
       if (Op(s, subloader_slot::kLoadingPoll, blocking) == 0) go(kLoaded);
       break;
     case kLoaded: {

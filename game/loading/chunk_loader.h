@@ -68,6 +68,10 @@ inline constexpr u32 kLoaderQueueFiles = 1u << 8;    // from the manager's bit 2
 inline constexpr u32 kLoaderFollowAll = 1u << 9;     // from the manager's bit 29
 inline constexpr u32 kLoaderLinkedLoaded = 1u << 10;
 inline constexpr u32 kLoaderLinkedQueued = 1u << 11;
+// A side's file could not be read (the load failures say why); set while that side loads, cleared
+// when it starts loading again.
+inline constexpr u32 kLoaderRm2Failed = 1u << 12;
+inline constexpr u32 kLoaderSm2Failed = 1u << 13;
 
 struct ChunkLoader {
   LoaderReference* reference;  // 0 until the first reference is taken
@@ -160,6 +164,9 @@ ChunkLoader* HolderLoader(LoaderReference* const* holder);
 // Every present sub-loader loaded (state 4; with `pending_unload`, 4 or 5).
 // Also known as `ChunkLoaderIsLoaded`.
 s32 IsChunkLoaderLoaded(const ChunkLoader* loader, u32 pending_unload);
+// Whether a side of the loader could not read its file since it last started loading (the side
+// then loads as a file of nothing; its line said which file and why).
+bool ChunkLoaderFailed(const ChunkLoader* loader);
 // State 1 (or 1-2 with the switch), 3 (or 2-3), 4 (or 4-5).
 s32 IsQueued(const ChunkSubLoader* sub, u32 wide);
 s32 IsLoading(const ChunkSubLoader* sub, u32 wide);

@@ -4,6 +4,7 @@
 #include "game/guest_map.h"
 #include "game/hud/hud_groups.h"
 #include "game/loading/binary_reader.h"
+#include "game/loading/load_failures.h"
 #include "game/platform/imports.h"
 
 namespace {
@@ -41,11 +42,18 @@ void ReadHudGroupData(RendererRelatedInGameController* hud, u32 group, Stream* s
 }
 
 namespace {
-void NoMoreData(SectionReaderInterface*, u32, u32, u32*) {}
+// The group's file is missing: the group stops loading (its items keep what they had), and the
+// failure is kept with its state word for the screens that wait for it.
+void HudGroupDataFailed(HudGroupDataSource* source, u32, u32, u32*) {
+  u32* state = HudGroupStateWord(source->hud, source->group);
+  ReportLoadFailure(state, FileBeingRead(1),
+                    "the picture's file is not on the disc or cannot be read", LoadFailure::kEnded);
+  if (state != nullptr) *state &= ~kHudGroupLoading;
+}
 const ClassTableSlot kHudGroupDataSourceSlots[] = {
     {source_slot::kDestroy, 0, ClassMethod(&DestroyHudGroupDataSource)},
     {source_slot::kDataLoaded, 0, ClassMethod(&HudGroupDataLoaded)},
-    {source_slot::kDataFailed, 0, ClassMethod(&NoMoreData)},
+    {source_slot::kDataFailed, 0, ClassMethod(&HudGroupDataFailed)},
 };
 }  // namespace
 QR_CLASS_TABLE(HudGroupDataSource, qr::guest::kHudGroupDataSourceMethods, kHudGroupDataSourceSlots);

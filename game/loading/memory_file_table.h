@@ -60,6 +60,10 @@ MemoryFileTable* InitMemoryFileTable(MemoryFileTable* table, u16 growth);
 // The entry of that name (any case, "HOST0:" anywhere in it dropped), or null (also for a null
 // table); the name as given joins the requested names.
 MemoryFileEntry* FindMemoryFile(MemoryFileTable* table, const char* name);
+// Whether the archive on reader storage 0's stream lists both files of chunk `chunk` (its name with
+// the scenery and the resource file extensions); true when that stream reads no archive (nothing
+// to look in: the load's own failure then tells), false for an empty name.
+bool ChunkFilesInArchive(const char* chunk);
 // Enters a file (offset and size from `record`, words 0 and 1); 1 when an entry of that name was
 // overwritten, else 0. The name is consumed.
 s32 LoadFileIntoMemory(MemoryFileTable* table, const u32* record, GameString* name);

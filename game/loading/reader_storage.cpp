@@ -9,6 +9,7 @@
 #include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
+#include "game/loading/load_failures.h"
 #include "game/loading/section_reader.h"
 #include "game/loading/stream_file.h"
 #include "game/platform/imports.h"
@@ -143,6 +144,7 @@ void AddItemReaderToReaderStorage(ReaderStorage* s, ItemReaderInterface* reader,
 }
 
 ItemReaderInterface* AddSectionToLoadQueue(ItemInterface* owner, u32 section_start) {
+  ForgetLoadFailure(owner);
   void* const blocks[] = {QR_NEW(PackageSecReader, "AddSectionToLoadQueue"),
                           QR_NEW(SubSectionsReader, "AddSectionToLoadQueue")};
   if (!KeepAllOrFree(blocks, 2)) return nullptr;
@@ -161,6 +163,7 @@ ItemReaderInterface* AddSectionToLoadQueue(ItemInterface* owner, u32 section_sta
 }
 
 void AddResourcePackageToLoadQueue(ItemInterface* owner, const char* name, u32 in_memory_table) {
+  ForgetLoadFailure(owner);
   ReaderStorage* storage = Storage(0);
   if (storage == nullptr) return;
   void* const blocks[] = {

@@ -7,6 +7,7 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/libc/new.h"
+#include "game/loading/load_failures.h"
 #include "game/loading/memory_file_table.h"
 #include "game/loading/reader_storage.h"
 #include "game/loading/stream_file.h"
@@ -22,6 +23,21 @@ constexpr s32 kResetNode = -2;
 bool Empty(const GameString* s) { return s->text == 0 || s->length == 0; }
 
 ReaderStorage* Storage0() { return GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0]); }
+
+// Whether the owner's class table has an EndSection to call (a table entry's function index is
+// its second word).
+bool HasEndSection(const ItemInterface* owner) {
+  if (owner == nullptr || owner->table == 0) return false;
+  return GuestPointer<const u32>(owner->table + owner_slot::kEndSection)[1] != 0;
+}
+
+// A section whose data cannot be read ends all the same: one line naming the file and why, then
+// the owner's EndSection with nothing handed out (as for a section of no items), so whatever waits
+// for the owner goes on; the owner stays among the failed for its waiter to ask.
+void EndFailedSection(ItemInterface* owner, u32 section_start, const char* why) {
+  ReportLoadFailure(owner, FileBeingRead(0), why, LoadFailure::kEnded);
+  EndSectionWithNothing(owner, section_start);
+}
 
 // Adds a reader to the back of storage 0 (nothing when storage 0 was never made).
 void QueueOnStorage0(ItemReaderInterface* reader) {
@@ -71,6 +87,24 @@ bool FileThere(StreamFile* stream, const GameString* name) {
 
 
 }  // namespace
+
+void EndSectionWithNothing(ItemInterface* owner, u32 section_start) {
+  if (!HasEndSection(owner)) return;
+  CallClassTable<void>(owner, owner_slot::kEndSection, 0u, 0u, section_start);
+}
+
+const char* FileBeingRead(u32 storage) {
+  const u32 address = storage < 2 ? qr::guest::GameReadersStorages()[storage] : 0;
+  const ReaderStorage* s = GuestPointer<const ReaderStorage>(address);
+  if (s == nullptr) return "";
+  const ItemReaderInterface* current = s->current;
+  if (current != nullptr && current->table == qr::guest::kSubSectionsReaderMethods) {
+    const GameString* name = &reinterpret_cast<const SubSectionsReader*>(current)->name;
+    if (!Empty(name)) return TextOf(name);
+  }
+  if (s->stream != nullptr && !Empty(&s->stream->file_name)) return TextOf(&s->stream->file_name);
+  return "";
+}
 
 bool PlainFileOpen(const StreamFile* stream) {
   return stream != nullptr && stream->archive_state == kArchivePlain && stream->file_id != -1;
@@ -491,14 +525,30 @@ void SetNextItem(ItemRecord* record, const u32* entry, u32 section_start) {
 
 void LoadSectionItems(PackageSecReader* source, const u32* header) {
   const u32 kind = header[0];
-  if (kind > kLargestSectionKind) return;
   ItemInterface* owner = source->owner;
-  if (CallClassTable<s32>(owner, owner_slot::kAcceptsSectionKind, kind & 0xFFFFu) == 0) return;
+  if (kind > kLargestSectionKind) {
+    EndFailedSection(owner, source->section_start,
+                     "a section of a kind past any the game reads; it is not read");
+    return;
+  }
+  if (CallClassTable<s32>(owner, owner_slot::kAcceptsSectionKind, kind & 0xFFFFu) == 0) {
+    // An owner may pass over sections it does not read (a sound table takes kind 1 alone): it is
+    // not told the section ended. A whole file it passes over is one it cannot use: its line, and
+    // the failure kept for the owner's waiter.
+    if (source->section_start == 0) {
+      ReportLoadFailure(owner, FileBeingRead(0),
+                        "a file of a kind or version its reader does not read", LoadFailure::kOpen);
+    }
+    return;
+  }
   const u32 count = header[1];
   void* const blocks[] = {QR_NEW(ItemSectionReader, "LoadSectionItems"),
                           count > 0 ? QR_ALLOCATE(sizeof(SubSectionsReader), "LoadSectionItems")
                                     : QR_ALLOCATE(sizeof(ImmediateReader), "LoadSectionItems")};
-  if (!KeepAllOrFree(blocks, 2)) return;  // the section is not read
+  if (!KeepAllOrFree(blocks, 2)) {
+    EndFailedSection(owner, source->section_start, "no room to read a section; it is not read");
+    return;
+  }
   auto* items = InitItemSectionReader(static_cast<ItemSectionReader*>(blocks[0]), owner, count,
                                       header[2], source->section_start);
   ItemReaderInterface* next;
@@ -542,7 +592,12 @@ void LoadItemSection(ItemSectionReader* source, const u32* table) {
   const u32 end_offset = count > 0 ? record.offset + record.size : source->section_start;
   void* const blocks[] = {QR_NEW(SectionEndRecord, "LoadItemSection"),
                           QR_NEW(ImmediateReader, "LoadItemSection")};
-  if (!KeepAllOrFree(blocks, 2)) return;  // the owner is not told the section ended
+  if (!KeepAllOrFree(blocks, 2)) {
+    // No room for the end record: the owner is told here, or it would wait for it.
+    EndFailedSection(owner, source->section_start,
+                     "no room to end a section; its owner stops waiting");
+    return;
+  }
   auto* end = InitSectionEndRecord(static_cast<SectionEndRecord*>(blocks[0]), owner, count,
                                    handed_out, end_offset);
   QueueOnStorage0(
@@ -552,11 +607,17 @@ void LoadItemSection(ItemSectionReader* source, const u32* table) {
 namespace {
 
 void PackageSecLoaded(PackageSecReader* s, u32 data, u32 size, u32*) {
-  // A header cut short by the file's end is refused like a missing file.
-  if (data == 0 || size < kSectionHeaderBytes) return;
+  if (data == 0 || size < kSectionHeaderBytes) {
+    EndFailedSection(s->owner, s->section_start,
+                     "a section header cut short by the file's end; it is not read");
+    return;
+  }
   LoadSectionItems(s, GuestPointer<const u32>(data));
 }
-// A package or section that could not be read queues nothing more.
+// A package or section whose file could not be opened or found queues nothing more.
+void PackageSecFailed(PackageSecReader* s, u32, u32, u32*) {
+  EndFailedSection(s->owner, s->section_start, "the file is not on the disc or cannot be read");
+}
 void NothingMore(SectionReaderInterface*, u32, u32, u32*) {}
 void DestroyPackageSecReader(PackageSecReader* s, u32 flags) {
   s->base.table = qr::guest::kPackageSecReaderMethods;
@@ -564,9 +625,17 @@ void DestroyPackageSecReader(PackageSecReader* s, u32 flags) {
 }
 
 void ItemSectionLoaded(ItemSectionReader* s, u32 data, u32 size, u32*) {
-  // An item table the file cannot hold is refused like a missing file: nothing of it is handed out.
-  if (s->count > 0 && (data == 0 || size / kItemEntryBytes < s->count)) return;
+  // Nothing of an item table the file cannot hold is handed out.
+  if (s->count > 0 && (data == 0 || size / kItemEntryBytes < s->count)) {
+    EndFailedSection(s->owner, s->section_start,
+                     "a section claiming more items than its file holds; it is not read");
+    return;
+  }
   LoadItemSection(s, GuestPointer<const u32>(data));
+}
+void ItemSectionFailed(ItemSectionReader* s, u32, u32, u32*) {
+  EndFailedSection(s->owner, s->section_start,
+                   "a section's item table could not be read; it is not read");
 }
 void DestroyItemSectionReader(ItemSectionReader* s, u32 flags) {
   s->base.table = qr::guest::kItemSectionReaderMethods;
@@ -630,14 +699,14 @@ QR_CLASS_TABLE(SectionReaderInterface, qr::guest::kSectionReaderInterfaceMethods
 const ClassTableSlot kPackageSecSlots[] = {
     {source_slot::kDestroy, 0, ClassMethod(&DestroyPackageSecReader)},
     {source_slot::kDataLoaded, 0, ClassMethod(&PackageSecLoaded)},
-    {source_slot::kDataFailed, 0, ClassMethod(&NothingMore)},
+    {source_slot::kDataFailed, 0, ClassMethod(&PackageSecFailed)},
 };
 QR_CLASS_TABLE(PackageSecReader, qr::guest::kPackageSecReaderMethods, kPackageSecSlots);
 
 const ClassTableSlot kItemSectionSlots[] = {
     {source_slot::kDestroy, 0, ClassMethod(&DestroyItemSectionReader)},
     {source_slot::kDataLoaded, 0, ClassMethod(&ItemSectionLoaded)},
-    {source_slot::kDataFailed, 0, ClassMethod(&NothingMore)},
+    {source_slot::kDataFailed, 0, ClassMethod(&ItemSectionFailed)},
 };
 QR_CLASS_TABLE(ItemSectionReader, qr::guest::kItemSectionReaderMethods, kItemSectionSlots);
 

@@ -259,5 +259,12 @@ void LoadSectionItems(PackageSecReader* source, const u32* header);
 // The item table has arrived: hand out the items, queue their readers and the end record.
 void LoadItemSection(ItemSectionReader* source, const u32* table);
 
+// The owner told that its section at `section_start` ended with nothing handed out (as a section
+// of no items ends), when its class has an EndSection: how a load that cannot go on is ended.
+void EndSectionWithNothing(ItemInterface* owner, u32 section_start);
+// The file storage `storage`'s reader in progress reads (its own name, else its stream's file), ""
+// when there is none: what a refusal's line names.
+const char* FileBeingRead(u32 storage);
+
 // The stream's file is a plain (non-archive) file that is open.
 bool PlainFileOpen(const StreamFile* stream);

@@ -180,7 +180,7 @@ TEST_F(TitleRoad, ADamagedCrateNeverTrapsTheGame) {
     Damage(&disc, c.from, c.to);
     const Road road = Run(disc, 1000, "QR_TRACE_BODIES_ALL=1",
                           "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 30");
-    ExpectRanOn(road, "", c.line);
+    ExpectRanOn(road, "Playing", c.line);
     EXPECT_TRUE(Has(road.err, "Playing (12) <- Waiting (17)")) << road.err;
     EXPECT_TRUE(Has(road.err, "[bodies] @991 world ")) << road.err;
     EXPECT_FALSE(Has(road.err, " sphere 'crate' ")) << road.err;

@@ -84,8 +84,7 @@ TEST_F(TitleRoad, PlayingsSecondFramePausesOnTheNewGamesNotice) {
   }
 }
 
-// A damaged level: the run goes on or waits as the loaders say, never a trap in game code. A
-// linked chunk that never loads keeps LoadingTitle waiting (the loaders have no time-out).
+// A damaged level: the run goes on as the loaders say, never a trap in game code.
 TEST_F(TitleRoad, ADamagedLevelNeverTrapsTheGame) {
   using qr::fixtures::ArchiveItem;
   using qr::fixtures::TitleDisc;
@@ -105,7 +104,7 @@ TEST_F(TitleRoad, ADamagedLevelNeverTrapsTheGame) {
          }
          d->archive = kept;
        },
-       "'level' SM2 loading, RM2 loading; depth 1, keep depth 1; not in", "LoadingTitle"},
+       "[quillrun] loading: \"level.sm2\": the file is not on the disc or cannot be read\n", "Title"},
       {"the room's triangle count past its section",
        [](TitleDisc* d) {
          for (ArchiveItem& a : d->archive) {
@@ -118,6 +117,15 @@ TEST_F(TitleRoad, ADamagedLevelNeverTrapsTheGame) {
        },
        "[quillrun] world: chunk \"level\": its collision section does not fit its counts; the chunk "
        "has no static collision\n",
+       "Title"},
+      {"the level's SM2 of a version the game does not read",
+       [](TitleDisc* d) { ArchiveBytes(d, qr::fixtures::kTitleLevelScenery)[0] = '\2'; },
+       "[quillrun] loading: \"level.sm2\": a file of a kind or version its reader does not read\n",
+       "Title"},
+      {"the level's RM2 cut inside its item table",
+       [](TitleDisc* d) { ArchiveBytes(d, qr::fixtures::kTitleLevelResources).resize(16); },
+       "[quillrun] loading: \"level.rm2\": a section claiming more items than its file holds; it is "
+       "not read\n",
        "Title"},
   };
   for (const Case& c : cases) {

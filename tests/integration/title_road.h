@@ -36,11 +36,45 @@ inline std::string ReadWhole(const std::string& path) {
   return text.str();
 }
 
+inline std::string Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : " ") + name;
+  return out;
+}
+
 struct Road {
   int status = -1;
   std::string err;
   std::vector<std::string> states;  // the state trace's names in order
+  std::vector<int> entered;         // the boundary each of `states` was entered at
 };
+
+// The states in which the flow waits for a load: the start-up picture, the title's chunk, a level.
+inline bool IsLoadingState(const std::string& state) {
+  return state == "WaitingForLoader" || state == "Starting" || state == "LoadingTitle" ||
+         state == "LoadingLevel";
+}
+
+// The most boundaries the road lets a run stay in one loading state (every load of the title disc
+// ends in far fewer), unless a test expects the wait.
+inline constexpr int kMostLoadingBoundaries = 600;
+
+// The longest stay of a run in one loading state, as "<state> from <boundary> for <n>", or "" when
+// none lasts more than kMostLoadingBoundaries. A run that went on to its stop (`stopped`, at
+// boundary `stop_at`) stayed in its last state until then; one that ended sooner, not past its
+// entry.
+inline std::string LongLoadingStay(const Road& road, int stop_at, bool stopped) {
+  for (size_t n = 0; n < road.states.size() && n < road.entered.size(); ++n) {
+    if (!IsLoadingState(road.states[n])) continue;
+    const bool last = n + 1 == road.states.size();
+    const int end = !last ? road.entered[n + 1] : stopped ? stop_at : road.entered[n];
+    if (end - road.entered[n] > kMostLoadingBoundaries) {
+      return road.states[n] + " from " + std::to_string(road.entered[n]) + " for " +
+             std::to_string(end - road.entered[n]);
+    }
+  }
+  return "";
+}
 
 class TitleRoad : public ::testing::Test {
  protected:
@@ -74,24 +108,33 @@ class TitleRoad : public ::testing::Test {
     Road road;
     if (WIFEXITED(raw)) road.status = WEXITSTATUS(raw);
     road.err = ReadWhole(err_path);
-    road.states = harness_ ? TraceStates(ReadWhole(harness + "/state.trace")) : LineStates(road.err);
+    if (harness_) {
+      TraceStates(ReadWhole(harness + "/state.trace"), &road);
+    } else {
+      LineStates(road.err, &road);
+    }
+    // The watchdog: a run that waits on one loading state far past any load of the disc is a
+    // stalled load, whatever state the test expects at the end.
+    const std::string stay = LongLoadingStay(road, stop_at, road.status == 0);
+    if (!long_loading_expected_) {
+      EXPECT_EQ(stay, "") << "a load that never ends: " << Joined(road.states) << "\n" << road.err;
+    }
     return road;
   }
-  // The state trace's names: its lines "boundary,state,name".
-  static std::vector<std::string> TraceStates(const std::string& trace) {
-    std::vector<std::string> states;
+  // The state trace's names and boundaries: its lines "boundary,state,name".
+  static void TraceStates(const std::string& trace, Road* road) {
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);) {
       const size_t comma = line.rfind(',');
-      if (comma != std::string::npos) states.push_back(line.substr(comma + 1));
+      if (comma == std::string::npos) continue;
+      road->states.push_back(line.substr(comma + 1));
+      road->entered.push_back(std::atoi(line.c_str()));
     }
-    return states;
   }
   // The same from --trace-state's lines, "game state @ boundary N: NAME (n) <- ...": a name each
   // time the current state changes, as the trace has it (the lines also tell the previous and next
   // states' changes).
-  static std::vector<std::string> LineStates(const std::string& err) {
-    std::vector<std::string> states;
+  static void LineStates(const std::string& err, Road* road) {
     std::istringstream lines(err);
     std::string current;
     for (std::string line; std::getline(lines, line);) {
@@ -99,10 +142,12 @@ class TitleRoad : public ::testing::Test {
       const size_t colon = line.find(": ", at);
       if (at == std::string::npos || colon == std::string::npos) continue;
       const std::string name = line.substr(colon + 2, line.find(" (", colon) - colon - 2);
-      if (states.empty() || name != current) states.push_back(name);
+      if (road->states.empty() || name != current) {
+        road->states.push_back(name);
+        road->entered.push_back(std::atoi(line.c_str() + at + std::strlen("game state @ boundary ")));
+      }
       current = name;
     }
-    return states;
   }
   // A file of the last run's harness folder (frames.fhash, audio.ahash, frame_<key>.ppm, ...).
   std::string HarnessPath(const std::string& file) const { return dir_ / ("harness/" + file); }
@@ -143,6 +188,9 @@ class TitleRoad : public ::testing::Test {
   // trace; its pictures cost a run about as much as the rest of it). Without it the states come
   // from --trace-state's lines.
   bool harness_ = false;
+  // Set before Run: the test expects the run to wait in one loading state for longer than
+  // kMostLoadingBoundaries (without it the runner fails such a run).
+  bool long_loading_expected_ = false;
   // Set before Run: let quillrun restart itself without address-space randomisation, as it does for
   // --save-state and --load-state, so that a state one run saves loads in another.
   bool restart_ = false;
@@ -283,24 +331,27 @@ inline std::string& ArchiveBytes(qr::fixtures::TitleDisc* disc, const std::strin
   return disc->archive.front().bytes;
 }
 
-inline std::string Joined(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& name : names) out += (out.empty() ? "" : " ") + name;
-  return out;
-}
-
-// A hostile run's verdict: it ended with status 0 and no trap in game code, its last state is
-// `state` (any, given ""), and it printed `line` (where one is given).
+// A hostile run's verdict: it ran to its stop (status 0) with no trap in game code, its last state
+// is `state`, and it printed `line` (where one is given).
 inline void ExpectRanOn(const Road& road, const std::string& state, const std::string& line) {
   EXPECT_EQ(road.status, 0) << road.err;
   EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
-  if (!state.empty()) {
-    ASSERT_FALSE(road.states.empty()) << road.err;
-    EXPECT_EQ(road.states.back(), state) << Joined(road.states) << "\n" << road.err;
-  }
+  EXPECT_FALSE(state.empty()) << "a hostile case names the state it must reach";
+  ASSERT_FALSE(road.states.empty()) << road.err;
+  EXPECT_EQ(road.states.back(), state) << Joined(road.states) << "\n" << road.err;
   if (!line.empty()) {
     EXPECT_TRUE(Has(road.err, line)) << road.err;
   }
+}
+
+// A hostile run refused: it ended before its stop with `status`, no trap in game code, in `state`,
+// having printed `line`.
+inline void ExpectRefused(const Road& road, int status, const std::string& state, const std::string& line) {
+  EXPECT_EQ(road.status, status) << road.err;
+  EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
+  ASSERT_FALSE(road.states.empty()) << road.err;
+  EXPECT_EQ(road.states.back(), state) << Joined(road.states) << "\n" << road.err;
+  EXPECT_TRUE(Has(road.err, line)) << road.err;
 }
 
 // The hash of a chunk of silence, as the run's audio hash writes it.
@@ -341,6 +392,28 @@ inline constexpr char kMenusToNewGame[] =
     "at 560\nhold START 8\nidle 60\nhold CROSS 6\n"
     "idle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\n"
     "idle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\nwait 60\n";
+// The new game with a save: cross on the main menu's first row starts the new-game card dialogue,
+// which finds no save on the card and asks whether to make one; up from its last row (go on
+// without) to its first choice makes the save's folder and files; on the slot page that follows,
+// down from its last row wraps to slot 0, which is written. The game then goes on as without a
+// card: NewGame, Movie, StartingPlay, Playing, its pause and the wait step's cross out of it.
+inline constexpr char kNewGameWithASave[] =
+    "at 560\nhold START 8\nidle 60\nhold CROSS 6\n"
+    "idle 200\nhold UP 6\nidle 20\nhold CROSS 6\n"
+    "idle 300\nhold DOWN 6\nidle 20\nhold CROSS 6\nwait 300\n";
+
+// The load page: down and cross on the main menu's second row; the page reads the card's header and
+// shows the slots, of which only those holding a save can be chosen: up from the last row comes to
+// slot 0, and cross loads it.
+inline constexpr char kLoadTheSave[] =
+    "at 560\nhold START 8\nidle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\n"
+    "idle 450\nhold UP 6\nidle 20\nhold CROSS 6\nwait 300\n";
+
+// The save's folder on the card: the game's prefix and product code, then the disc's save name.
+inline std::string SaveFolder(const TempDir& dir) {
+  return dir / ("cards/mc0/BESLES-50000" + std::string(qr::fixtures::kTitleSaveFolder));
+}
+
 // The game states that plan goes through, as the state trace names them.
 inline constexpr char kStatesToPlaying[] =
     "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo "

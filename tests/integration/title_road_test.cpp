@@ -57,8 +57,9 @@ TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
   struct Case {
     const char* label;
     void (*damage)(qr::fixtures::TitleDisc*);
-    const char* line;  // a line the run prints, or ""
-    int stop_at;       // past the state that reads the file
+    const char* line;   // a line the run prints, or ""
+    int stop_at;        // past the state that reads the file
+    const char* state;  // the state the run is in at its stop
   };
   static const auto item = [](qr::fixtures::TitleDisc* disc, const char* name) -> std::string& {
     return ArchiveBytes(disc, name);
@@ -66,15 +67,13 @@ TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
   const Case cases[] = {
       {"start-up picture cut inside its first texture",
        [](qr::fixtures::TitleDisc* d) { item(d, qr::fixtures::kTitleStartUpPicture).resize(100); },
-       "", 130},
+       "", 130, "CheckingCard"},
       {"start-up picture's texture claiming 4 GiB",
        [](qr::fixtures::TitleDisc* d) {
          std::string& b = item(d, qr::fixtures::kTitleStartUpPicture);
          b.replace(8, 4, std::string("\xF0\xFF\xFF\xFF", 4));
        },
-       "", 130},
-      {"title scenery cut short",
-       [](qr::fixtures::TitleDisc* d) { item(d, qr::fixtures::kTitleScenery).resize(5); }, "", 500},
+       "", 130, "CheckingCard"},
       {"floor collision's triangle count past its section",
        [](qr::fixtures::TitleDisc* d) {
          std::string& b = item(d, qr::fixtures::kTitleResources);
@@ -85,21 +84,21 @@ TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
        },
        "[quillrun] world: chunk \"title\": its collision section does not fit its counts; the chunk "
        "has no static collision\n",
-       500},
+       500, "Title"},
       {"text bank of one unended line",
        [](qr::fixtures::TitleDisc* d) { item(d, qr::fixtures::kTitleCodeTexts) = "Zorbi"; }, "",
-       130},
+       130, "CheckingCard"},
       {"archive index record with a name longer than any the game keeps",
        [](qr::fixtures::TitleDisc* d) {
          d->archive.push_back({std::string(2000, 'N'), "x"});
        },
        "[quillrun] archive: the index stops being readable here; the files before it are kept\n",
-       130},
+       130, "CheckingCard"},
       {"front-end package's sound section claiming more sounds than its table holds",
        [](qr::fixtures::TitleDisc* d) {
          item(d, qr::fixtures::kTitleFrontEndPackage).replace(4, 4, std::string("\0\0\0\1", 4));
        },
-       "[quillrun] audio: banks stored=0 refused=0 bytes=0; plays=0 refused=0;", 130},
+       "[quillrun] audio: banks stored=0 refused=0 bytes=0; plays=0 refused=0;", 130, "CheckingCard"},
       {"front-end package's first sound claiming a bank of 4 GiB",
        [](qr::fixtures::TitleDisc* d) {
          // The first item follows the section's header and table (48 bytes); its bank size is the
@@ -107,19 +106,19 @@ TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
          std::string& b = item(d, qr::fixtures::kTitleFrontEndPackage);
          b.replace(48 + 14, 4, std::string("\xF0\xFF\xFF\xFF", 4));
        },
-       " short=1 ", 130},
+       " short=1 ", 130, "CheckingCard"},
       {"music bank header claiming more tracks than it holds",
        [](qr::fixtures::TitleDisc* d) {
          d->files[qr::fixtures::kTitleMusicHeader].replace(0, 4, std::string("\xE8\x03\0\0", 4));
        },
-       "", 130},
+       "", 130, "CheckingCard"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     qr::fixtures::TitleDisc disc;
     c.damage(&disc);
     const Road road = Run(disc, c.stop_at);
-    ExpectRanOn(road, "", c.line);
+    ExpectRanOn(road, c.state, c.line);
   }
 }
 

@@ -18,33 +18,11 @@
 namespace title_road {
 namespace {
 
-// The new game with a save: cross on the main menu's first row starts the new-game card dialogue,
-// which finds no save on the card and asks whether to make one; up from its last row (go on
-// without) to its first choice makes the save's folder and files; on the slot page that follows,
-// down from its last row wraps to slot 0, which is written. The game then goes on as without a
-// card: NewGame, Movie, StartingPlay, Playing, its pause and the wait step's cross out of it.
-constexpr char kNewGameWithASave[] =
-    "at 560\nhold START 8\nidle 60\nhold CROSS 6\n"
-    "idle 200\nhold UP 6\nidle 20\nhold CROSS 6\n"
-    "idle 300\nhold DOWN 6\nidle 20\nhold CROSS 6\nwait 300\n";
-
-// The load page: down and cross on the main menu's second row; the page reads the card's header and
-// shows the slots, of which only those holding a save can be chosen: up from the last row comes to
-// slot 0, and cross loads it.
-constexpr char kLoadTheSave[] =
-    "at 560\nhold START 8\nidle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\n"
-    "idle 450\nhold UP 6\nidle 20\nhold CROSS 6\nwait 300\n";
-
 // The road's states before the menus.
 constexpr char kToTheMainMenu[] =
     "WaitingForLoader Starting WaitingForPad CheckingCard MallowbyLogo QuorrelLogo LoadingTitle "
     "Title "
     "MainMenu";
-
-// The save's folder on the card: the game's prefix and product code, then the disc's save name.
-std::string SaveFolder(const TempDir& dir) {
-  return dir / ("cards/mc0/BESLES-50000" + std::string(qr::fixtures::kTitleSaveFolder));
-}
 
 bool IsFile(const std::string& path) {
   struct stat st {};

@@ -104,7 +104,9 @@ TEST_F(TitleRoad, ADamagedBellNeverTrapsTheGame) {
        "banks stored=4 refused=0 bytes=23040; plays=0 refused=0; music plays=0 starts=0 "},
       {"a main script as the default behaviour", {11, qr::fixtures::kTitleRingScript, 1}, "",
        "banks stored=4 refused=0 bytes=23040; plays=0 refused=0; music plays=0 starts=0 "},
-      {"a sound section with a wrong count", {11, qr::fixtures::kTitleRingStarter, 0x01000000u}, "",
+      {"a sound section with a wrong count", {11, qr::fixtures::kTitleRingStarter, 0x01000000u},
+       "[quillrun] loading: \"title.rm2\": a section claiming more items than its file holds; it is "
+       "not read\n",
        "banks stored=3 refused=0 bytes=11520; plays=0 refused=0; music plays=1 starts=1 "},
   };
   for (const auto& c : cases) {
@@ -112,7 +114,7 @@ TEST_F(TitleRoad, ADamagedBellNeverTrapsTheGame) {
     qr::fixtures::TitleDisc disc;
     disc.PlaceTrigger(c.fields);
     const Road road = Run(disc, kAfterTheRing);
-    ExpectRanOn(road, "", c.line);
+    ExpectRanOn(road, "Title", c.line);
     EXPECT_TRUE(Has(road.err, c.audio)) << road.err;
   }
 }

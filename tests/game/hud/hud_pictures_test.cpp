@@ -8,6 +8,7 @@
 #include "game/hud/hud_groups.h"
 #include "game/hud/hud_record.h"
 #include "game/loading/hud_group_source.h"
+#include "game/loading/load_failures.h"
 #include "game/flow/hud_pictures.h"
 #include "game/libc/string.h"
 #include "game/loading/reader_storage.h"
@@ -77,13 +78,17 @@ QT_TEST(HudPictures, EachBanksPanelsReadTheFileInOrder) {
   }
 }
 
-QT_TEST(HudPictures, AFailedLoadLeavesTheBankLoading) {
+// A bank whose file is missing stops loading (nothing waits for it for ever), its panels empty, and
+// the failure is kept with its state word for the screens that show it.
+QT_TEST(HudPictures, AFailedLoadEndsTheBanksLoadingAsAFailure) {
   RendererRelatedInGameController* hud = NewPanelsHud();
   hud->pictures[1] = kHudGroupLoading;
   HudGroupDataSource* source = NewSource(1, hud);
   SourceDataFailed(&source->base, 0, 0, nullptr);
-  QT_EXPECT_EQ(hud->pictures[1], kHudGroupLoading);
+  QT_EXPECT_EQ(hud->pictures[1], 0u);
   QT_EXPECT_TRUE(hud->sprites[2].base.resource == nullptr);
+  QT_EXPECT_TRUE(TakeLoadFailure(&hud->pictures[1]) == LoadFailure::kEnded);
+  QT_EXPECT_TRUE(TakeLoadFailure(&hud->pictures[0]) == LoadFailure::kNone);
 }
 
 QT_TEST(HudPictures, ABankTheHudDoesNotHaveIsRefused) {

@@ -17,6 +17,7 @@ enum class Package : uint8_t {
   kHugeTable,  // kind 1 announcing 0x10000000 items: the table cannot fit the file
   kSound2,     // kind 2 with one item
   kSound1,     // kind 1 with two items
+  kShortHeader,  // the example's first five bytes: a header the file's end cuts short
 };
 
 inline constexpr const char* kExampleName = "cdrom0:\\PACK\\EXAMPLE.BIN;1";
@@ -27,6 +28,7 @@ inline constexpr const char* kCutName = "cdrom0:\\PACK\\CUT.BIN;1";
 inline constexpr const char* kHugeTableName = "cdrom0:\\PACK\\HUGE.BIN;1";
 inline constexpr const char* kSound2Name = "cdrom0:\\PACK\\SOUND2.BIN;1";
 inline constexpr const char* kSound1Name = "cdrom0:\\PACK\\SOUND1.BIN;1";
+inline constexpr const char* kShortHeaderName = "cdrom0:\\PACK\\SHORT.BIN;1";
 inline constexpr uint32_t kPackageRoom = 0x1100;
 
 // The example section at `base` of the writer's buffer. Its first item begins inside the table,
@@ -79,6 +81,9 @@ inline uint32_t BuildPackage(Package p, uint8_t* buffer, uint32_t capacity) {
       w.Item(s, 1, w.Pattern(0x16, 3), 0x16, 6);
       break;
     }
+    case Package::kShortHeader:
+      WriteExample(w, 0);
+      return 5;
   }
   return w.size();
 }

@@ -5,6 +5,7 @@
 #include "game/core/disk_pool.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/loading/load_failures.h"
 #include "game/loading/reader_storage.h"
 #include "game/loading/section_reader.h"
 #include "game/loading/stream_file.h"
@@ -142,17 +143,7 @@ QT_TEST(Sections, KindsAndEmptySections) {
       {LoadEvent::kEndSection, 0, 0, 0, 0},
   };
   QT_EXPECT_TRUE(CallsAre(wide_calls));
-  // Above 0x1FFFF: the owner is not even asked.
-  qt::ClearLoadLog();
-  LoadPackage(qt::NewRecordingOwner(2), loading_test::kBigKindName);
-  QT_EXPECT_EQ(qt::LoadLogCount(), 0u);
-  // A refused kind: nothing more.
-  qt::ClearLoadLog();
-  auto* refusing = qt::NewRecordingOwner(3);
-  refusing->accepts = 0;
-  LoadPackage(refusing, loading_test::kExampleName);
-  const Expected refused[] = {{LoadEvent::kAccepts, 1, 0, 0, 0}};
-  QT_EXPECT_TRUE(CallsAre(refused));
+  QT_EXPECT_TRUE(TakeLoadFailure(wide) == LoadFailure::kNone);  // a section of no items is no failure
 }
 
 QT_TEST(Sections, ASkippedItemKeepsTheIndicesConsecutive) {
@@ -171,20 +162,62 @@ QT_TEST(Sections, ASkippedItemKeepsTheIndicesConsecutive) {
   QT_EXPECT_TRUE(CallsAre(expected));
 }
 
-QT_TEST(Sections, MissingOrUnreadablePackagesQueueNothingMore) {
+// A package that cannot be read, one fault a row: the owner is told the section ended with
+// nothing handed out (so nothing waits for it) and its load failed, and nothing more is queued. An
+// owner that passes over the file's kind is not told of an end (it chose not to read it), only
+// that the load failed.
+QT_TEST(Sections, AnUnreadablePackageEndsAtItsOwnerAsAFailure) {
+  struct Case {
+    const char* label;
+    const char* name;
+    u32 accepts;
+    Expected calls[2];
+    u32 count;
+    LoadFailure how;  // the failure kept for the owner
+  };
+  const Case cases[] = {
+      {"a missing file", "cdrom0:\\PACK\\NONE.BIN;1", 1, {{LoadEvent::kEndSection, 0, 0, 0, 0}}, 1,
+       LoadFailure::kEnded},
+      {"a header cut short", loading_test::kShortHeaderName, 1, {{LoadEvent::kEndSection, 0, 0, 0, 0}}, 1,
+       LoadFailure::kEnded},
+      {"a kind past 0x1FFFF: the owner is not asked", loading_test::kBigKindName, 1,
+       {{LoadEvent::kEndSection, 0, 0, 0, 0}}, 1,
+       LoadFailure::kEnded},
+      {"a table the file cannot hold", loading_test::kHugeTableName, 1,
+       {{LoadEvent::kAccepts, 1, 0, 0, 0}, {LoadEvent::kEndSection, 0, 0, 0, 0}}, 2,
+       LoadFailure::kEnded},
+      {"a kind the owner passes over", loading_test::kExampleName, 0, {{LoadEvent::kAccepts, 1, 0, 0, 0}},
+       1, LoadFailure::kOpen},
+  };
   StartLoading();
-  // A missing file, then a table that cannot fit its file: the owner hears of neither, past the
-  // kind it accepted.
-  auto* missing = qt::NewRecordingOwner(1);
-  LoadPackage(missing, "cdrom0:\\PACK\\NONE.BIN;1");
-  QT_EXPECT_EQ(qt::LoadLogCount(), 0u);
-  auto* huge = qt::NewRecordingOwner(2);
-  const u32 refused_before = qr_disk_refused_requests;
-  LoadPackage(huge, loading_test::kHugeTableName);
-  const Expected expected[] = {{LoadEvent::kAccepts, 1, 0, 0, 0}};
-  QT_EXPECT_TRUE(CallsAre(expected));
-  QT_EXPECT_EQ(qr_disk_refused_requests, refused_before);  // the read was cut to the file first
-  QT_EXPECT_EQ(Storage0()->count, 0u);
+  for (const Case& c : cases) {
+    qt::ClearLoadLog();
+    auto* owner = qt::NewRecordingOwner(1);
+    owner->accepts = c.accepts;
+    const u32 refused_before = qr_disk_refused_requests;
+    LoadPackage(owner, c.name);
+    LoadLogEntry calls[8];
+    const u32 n = OwnerCalls(calls, 8);
+    bool ok = n == c.count;
+    for (u32 i = 0; ok && i < n; ++i) {
+      ok = calls[i].event == c.calls[i].event && calls[i].a == c.calls[i].a &&
+           calls[i].b == c.calls[i].b && calls[i].c == c.calls[i].c;
+    }
+    ok = ok && TakeLoadFailure(owner) == c.how;
+    ok = ok && TakeLoadFailure(owner) == LoadFailure::kNone;  // asked once
+    ok = ok && qr_disk_refused_requests == refused_before;  // every read was cut to its file first
+    ok = ok && Storage0()->count == 0;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// An owner queued again starts with no failure: one kept from its last load is forgotten.
+QT_TEST(Sections, AnOwnerQueuedAgainForgetsItsLastFailure) {
+  StartLoading();
+  auto* owner = qt::NewRecordingOwner(1);
+  LoadPackage(owner, loading_test::kShortHeaderName);
+  LoadPackage(owner, loading_test::kExampleName);
+  QT_EXPECT_TRUE(TakeLoadFailure(owner) == LoadFailure::kNone);
 }
 
 QT_TEST(Sections, AnItemPastTheFilesEndIsCutToIt) {

@@ -154,3 +154,32 @@ QT_TEST(LevelStreaming, ALevelOfTwoChunksStreamsInAndOut) {
   kit_link_ahead_names(GuestAddress(level.names), sizeof level.names);
   QT_EXPECT_EQ(level.names[0], 0);
 }
+
+// A chunk whose files the disc lacks loads as a chunk of nothing, each side's failure kept on its
+// loader (nothing waits for it for ever); a chunk whose files are there keeps none.
+QT_TEST(LevelStreaming, AChunkWhoseFilesAreMissingLoadsAsNothingAndKeepsTheFailure) {
+  StartStreamService(9);
+  InitReadersStorage(0);
+  InitReadersStorage(1);
+  Level level{};
+  level.chunks = qt::NewChunkManager();
+  level.chunks->base.resources = GuestAddress(qt::NewResourceSet());
+  level.m = qt::NewStreamingManager(5, kManagerQueueFiles);
+  level.focus = qt::NewPlacedContext(nullptr, 0.0f, 1.0f, 1.0f);
+  level.clocks = qt::NewRecord<GameClockController>();
+  ChunkLoader* missing = qt::NewLoader(level.m, "cdrom0:\\level\\none", 0);
+  for (u32 frames = 0; frames < 400 && !Loaded(missing); ++frames) Frame(level);
+  QT_ASSERT_TRUE(Loaded(missing));
+  QT_EXPECT_EQ(missing->flags & (kLoaderSm2Failed | kLoaderRm2Failed), kLoaderSm2Failed | kLoaderRm2Failed);
+  QT_EXPECT_TRUE(ChunkLoaderFailed(missing));
+  ChunkData* chunk = HolderChunk(&missing->sm2->chunk_holder);
+  QT_ASSERT_TRUE(chunk != nullptr);
+  QT_EXPECT_EQ(chunk->scenery, 0u);
+  UnloadAllChunkLoaders(level.m, 1, &level.chunks->base);
+  QT_EXPECT_TRUE(level.m->loaders == nullptr);
+
+  ChunkLoader* a = qt::NewLoader(level.m, streaming_test::kChunkA, 0);
+  for (u32 frames = 0; frames < 400 && !Loaded(a); ++frames) Frame(level);
+  QT_ASSERT_TRUE(Loaded(a));
+  QT_EXPECT_FALSE(ChunkLoaderFailed(a));
+}

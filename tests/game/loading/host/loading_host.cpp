@@ -82,6 +82,7 @@ std::vector<DiscFile> SectionFiles() {
   files.push_back({"PACK/HUGE.BIN", ::Package(Package::kHugeTable)});
   files.push_back({"PACK/SOUND2.BIN", ::Package(Package::kSound2)});
   files.push_back({"PACK/SOUND1.BIN", ::Package(Package::kSound1)});
+  files.push_back({"PACK/SHORT.BIN", ::Package(Package::kShortHeader)});
   files.push_back({"DATA/CLAMP.BIN", qr::testkit::PatternBytes(500, 4)});
   files.push_back({"SOUND/BANK.BIN", qr::testkit::PatternBytes(0x1000, 8)});
   std::string index;
