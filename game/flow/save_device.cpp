@@ -151,6 +151,9 @@ u32 PollFind(SaveDevice* d, s32 now) {
 // The header's rebuild from the slot files (kind 6 after its header read failed): find slot n's
 // file, read it, parse its summary, then the next slot.
 constexpr u32 kRebuildNext = 33, kRebuildFound = 34, kRebuildRead = 35;
+// A made save is measured once its files are written: the card's service keeps a new save apart
+// until a request other than its writes comes, and only then puts it in place.
+constexpr u32 kCreatedMeasure = 36, kCreatedPoll = 37;
 
 bool CardPresent(SaveDevice* d) { return SaveDeviceQuery(d, save_device_slot::kIsMemoryCard) != 0; }
 
@@ -225,7 +228,11 @@ u32 KindState(SaveDevice* d, u32 state, s32 now) {
       return PollFiles(d, kWriteCode, 16, now, kEndWrite, kBeginWrite);
     case 16:
       d->word &= ~kWriteEveryFile;
-      return 0;
+      return SaveDeviceCurrentKind(d) == save_kind::kCreate ? kCreatedMeasure : 0;
+    case kCreatedMeasure:
+      return Request(d, kMeasureCode, kCreatedPoll);
+    case kCreatedPoll:
+      return Poll(d, kMeasureCode, 0, Elapsed(d, now));
     case 17: {
       ClearSummaries(d);
       SaveFile* folder = GuestPointer<SaveFile>(d->folder);

@@ -195,6 +195,22 @@ QT_TEST(SaveDialogue, ADamagedHeaderIsRebuiltFromTheSlotFiles) {
   QT_EXPECT_EQ(Record(d)->time_played, 2222u);
 }
 
+// A card on which the host cannot write a slot file (the host set-up limits its files' size): the
+// new save fails, the dialogue says a card operation failed, and the host keeps no half save and
+// prints why (checked by the host afterwards).
+QT_TEST(SaveDialogue, ACardThatCannotTakeTheSaveSaysSo) {
+  Dialogue d = NewDialogue();
+  Start(d, save_dialogue::kNewGame);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 3u);
+  AnswerWith(d, save_answer::kFirst);  // make the save
+  QT_EXPECT_EQ(qt::Calls("orve_saves_create_save"), 1u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_write"), 3u);  // the icon files, then the first slot file
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 14u);
+  QT_EXPECT_EQ(d.pad->choices, 1u);
+  AnswerWith(d, save_answer::kFirst);  // look again: still no save
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 3u);
+}
+
 QT_TEST(SaveDialogue, NewGameThenAnOverwriteAskedAndAnswered) {
   Dialogue d = NewDialogue();
   Start(d, save_dialogue::kNewGame);
@@ -202,6 +218,9 @@ QT_TEST(SaveDialogue, NewGameThenAnOverwriteAskedAndAnswered) {
   AnswerWith(d, save_answer::kFirst);          // make it
   QT_EXPECT_EQ(qt::Calls("orve_saves_create_save"), 1u);
   QT_EXPECT_EQ(qt::Calls("orve_saves_write"), 7u);
+  // Measured once written: the host has put the whole new save in place (253 KiB on the card).
+  QT_EXPECT_EQ(qt::Calls("orve_saves_measure_save"), 2u);
+  QT_EXPECT_EQ(d.manager->device.measured, 253);
   QT_EXPECT_EQ(SaveCodeMessage(d.code), 11u);
   QT_EXPECT_EQ(d.pad->choices, 5u);
   AnswerWith(d, save_answer::kFirst, 2);  // an empty slot is written at once

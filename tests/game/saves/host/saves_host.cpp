@@ -1,6 +1,8 @@
 // Host side of the save tests: each test of the device, dialogue and manager suites runs on the
 // product's memory-card service over a card folder of its own (a fresh temporary folder, removed
 // after the test); some tests shape the card first (a full card, a file the host cannot replace).
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +117,36 @@ QR_MODULE_CHECK("SaveDialogue.ADamagedHeaderIsRebuiltFromTheSlotFiles") {
   EXPECT_EQ(SavedWord("bank0.dat", 16), 3333u);
   EXPECT_EQ(SavedWord("bank1.dat", 16), 2222u);
   EXPECT_EQ(SavedWord("head.dat", 2048 - 8), 1u);
+  KeepCard() = false;
+  RemoveCard(run);
+}
+
+// Files past 32 KiB cannot be written (the kernel's file size limit, its signal ignored): the slot
+// files of 61 KiB fail as on a full card, with the system's reason.
+namespace {
+rlimit& SavedFileLimit() {
+  static rlimit limit;
+  return limit;
+}
+}  // namespace
+QR_MODULE_SETUP("SaveDialogue.ACardThatCannotTakeTheSaveSaysSo") {
+  KeepCard() = true;
+  getrlimit(RLIMIT_FSIZE, &SavedFileLimit());
+  rlimit small = SavedFileLimit();
+  small.rlim_cur = 32 * 1024;
+  signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  testing::internal::CaptureStderr();
+}
+QR_MODULE_CHECK("SaveDialogue.ACardThatCannotTakeTheSaveSaysSo") {
+  setrlimit(RLIMIT_FSIZE, &SavedFileLimit());
+  signal(SIGXFSZ, SIG_DFL);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[quillrun] saves: Write failed: "), std::string::npos) << err;
+  EXPECT_NE(err.find("/.save-new-BESLES-50000QRSAVE/bank0.dat: File too large"), std::string::npos) << err;
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(CardRoot() / "mc0")) left.push_back(e.path().filename().string());
+  EXPECT_TRUE(left.empty()) << left.front();
   KeepCard() = false;
   RemoveCard(run);
 }
