@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr gm::FloatConstant kRefineShare{0x3F7F7CEEu};  // 0.998
-
 const SplineKey* Keys(const HermiteSpline* spline) {
   return GuestPointer<const SplineKey>(spline->keys);
 }
@@ -42,19 +40,9 @@ void StartSegment(HermiteSpline* spline, const Vector4* target, s32 segment) {
   }
 }
 
-// Refines a sample; true when the result took the refined point.
-bool Refine(HermiteSpline* spline, NearestPointResult* result, f32 t, f32 d) {
-  SplineRefineNearest(spline, &t, &d);
-  Vector4 p;
-  HermitePointAt(Keys(spline) + spline->segment, t, &p);
-  spline->best = p;
-  spline->best_distance = d;
-  spline->best_t = t;
-  if (!(d < result->distance)) return false;
-  result->point = p;
-  result->distance = d;
-  result->parameter = t;
-  return true;
+void KeyPointOf(s32 user, f32 t, Vector4* out) {
+  const HermiteSpline* spline = GuestPointer<const HermiteSpline>(static_cast<u32>(user));
+  HermitePointAt(Keys(spline) + spline->segment, t, out);
 }
 
 const OwnClassEntry kHermiteSplineBaseTable[2] = {
@@ -91,23 +79,9 @@ bool SplineNearestInSegment(HermiteSpline* spline, const Vector4* target,
   Matrix4x4 table;
   HermiteForwardDifferences(Keys(spline) + segment, &table, h);
   StartSegment(spline, target, segment);
-  bool found = false;
-  f32 t = 0.0f;
-  do {
-    const Vector4* sample = reinterpret_cast<const Vector4*>(&table.m[0]);
-    const f32 d = DistanceSquared(target, sample);
-    if (t > 0.0f && d < spline->best_distance * kRefineShare) {
-      found = Refine(spline, result, t, d) || found;
-    } else if (d < result->distance) {
-      result->point = *sample;
-      result->distance = d;
-      result->parameter = t;
-      found = true;
-    }
-    StepForwardDifferences(&table);
-    t += h;
-  } while (t < 1.0f);
-  return found;
+  const SegmentScan scan{static_cast<s32>(GuestAddress(spline)), &SplineSegmentDistanceMeasure, &KeyPointOf,
+                         &spline->best, &spline->best_distance, &spline->best_t, false};
+  return ScanSegment(scan, &table, h, target, result);
 }
 
 f32 SplineNearestParameter(const HermiteSpline* spline, const NearestPointResult* result) {

@@ -61,7 +61,7 @@ bool ReadBlocks(HermiteSpline* spline, Stream* stream, u32 count) {
   if (!StepsInRange(static_cast<const f32*>(tables) + count, static_cast<s32>(count))) {
     MemoryDeallocate2_(tables);
     MemoryDeallocate2_(keys);
-    Refuse(spline, "has a scan step outside (0, 1]");
+    Refuse(spline, "has a scan step outside [1/8192, 1]");
     return false;
   }
   spline->keys = GuestAddress(keys);

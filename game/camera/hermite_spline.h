@@ -4,7 +4,7 @@
 // point by the scheme of the paths (nearest_search.h).
 //
 // Splines come from chunk streams (discs, mods): `ReadHermiteSpline` refuses a record whose counts
-// overflow or outrun the stream or whose scan steps are outside (0, 1] (nothing kept, one line, the
+// overflow or outrun the stream or whose scan steps are outside [1/8192, 1] (nothing kept, one line, the
 // spline left with no segment); a spline with no segment searches nothing. Game fiber only.
 #pragma once
 
@@ -55,7 +55,7 @@ void DestroyHermiteSpline(HermiteSpline* spline, u32 flags);
 // The base class's destructor: frees the keys; bit 0 of `flags` frees the spline.
 void DestroyHermiteSplineBase(HermiteSpline* spline, u32 flags);
 
-// Whether the spline has segments, keys and scan steps in (0, 1] a search can use.
+// Whether the spline has segments, keys and scan steps in [1/8192, 1] a search can use.
 bool SplineSearchable(const HermiteSpline* spline);
 // The Hermite point at local t of the segment whose keys start at `keys` (w = 1).
 void HermitePointAt(const SplineKey* keys, f32 t, Vector4* out);

@@ -109,10 +109,56 @@ f32 DistanceSquared(const Vector4* a, const Vector4* b) {
 }
 
 bool StepsInRange(const f32* steps, s32 count) {
+  const f32 smallest = 1.0f / static_cast<f32>(kMostScanSamples);  // 2^-13, exact
   for (s32 i = 0; i < count; ++i) {
-    if (!(steps[i] > 0.0f && steps[i] <= 1.0f)) return false;
+    if (!(steps[i] >= smallest && steps[i] <= 1.0f)) return false;
   }
   return true;
+}
+
+namespace {
+
+constexpr gm::FloatConstant kRefineShare{0x3F7F7CEEu};  // 0.998
+
+void TakeSample(NearestPointResult* result, const Vector4& point, f32 d, f32 t) {
+  result->point = point;
+  result->distance = d;
+  result->parameter = t;
+}
+
+// Refines a sample: the owner's best and, when closer, the result's point; true when taken.
+bool RefineSample(const SegmentScan& scan, NearestPointResult* result, f32 t, f32 d) {
+  RefineOnSegment(scan.user, scan.measure, &t, &d);
+  Vector4 p;
+  scan.point_at(scan.user, t, &p);
+  *scan.best = p;
+  *scan.best_distance = d;
+  *scan.best_t = t;
+  if (!(d < result->distance)) return false;
+  TakeSample(result, p, d, t);
+  return true;
+}
+
+}  // namespace
+
+bool ScanSegment(const SegmentScan& scan, Matrix4x4* table, f32 step, const Vector4* target,
+                 NearestPointResult* result) {
+  bool found = false;
+  f32 t = 0.0f;
+  for (s32 i = 0; i < 2 * kMostScanSamples && t < 1.0f; ++i) {
+    const Vector4* sample = reinterpret_cast<const Vector4*>(&table->m[0]);
+    const f32 d = DistanceSquared(target, sample);
+    if (t > 0.0f && d < *scan.best_distance * kRefineShare) {
+      found = RefineSample(scan, result, t, d) || found;
+      if (scan.stop_after_refine) return found;
+    } else if (d < result->distance) {
+      TakeSample(result, *sample, d, t);
+      found = true;
+    }
+    StepForwardDifferences(table);
+    t += step;
+  }
+  return found;
 }
 
 f32 FarDistance() { return gm::kLargeFloat; }

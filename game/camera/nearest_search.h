@@ -59,8 +59,33 @@ f32 LengthSquared(const Vector4* v);
 // |a - b|² over x, y and z.
 f32 DistanceSquared(const Vector4* a, const Vector4* b);
 
-// Whether each of the `count` scan steps is in (0, 1] (NaN is not).
+// The most samples a segment scan takes: a smaller step than 1 / kMostScanSamples is refused,
+// since in round-toward-zero arithmetic a step below t's spacing never moves t on.
+inline constexpr s32 kMostScanSamples = 8192;
+
+// Whether each of the `count` scan steps is in [1 / kMostScanSamples, 1] (NaN is not).
 bool StepsInRange(const f32* steps, s32 count);
+
+// What a segment scan works on: the owner (passed to its two functions), the squared distance to
+// the target its refinement minimises, the curve's point at t, and the owner's best point.
+struct SegmentScan {
+  s32 user;
+  SearchMeasure measure;
+  void (*point_at)(s32 user, f32 t, Vector4* out);
+  Vector4* best;
+  f32* best_distance;  // set before the scan from the segment's two ends
+  f32* best_t;
+  bool stop_after_refine;  // the scan ends at its first refinement, or goes on
+};
+
+// Scans a segment from t = 0 by `step` while t < 1, the samples being the first row of the
+// forward-difference table (advanced a step each time): a sample after the first that is closer
+// than 0.998 of the owner's best is refined over [0, 1] and becomes the owner's best and, when
+// closer, the result's point; any other sample closer than the result is taken as it is. The loop
+// is counted (twice kMostScanSamples at most, beyond what any accepted step takes), so a step that
+// stops moving t cannot hold it. True when the result took a point.
+bool ScanSegment(const SegmentScan& scan, Matrix4x4* table, f32 step, const Vector4* target,
+                 NearestPointResult* result);
 
 // The far value a search starts its result at (1e30).
 f32 FarDistance();

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr gm::FloatConstant kSixth{0x3E2AAAABu};       // 0.16666667
-constexpr gm::FloatConstant kRefineShare{0x3F7F7CEEu};  // 0.998
 
 const f32* Lengths(const LayoutPath* path) { return GuestPointer<const f32>(path->first_values); }
 const f32* Steps(const LayoutPath* path) { return GuestPointer<const f32>(path->second_values); }
@@ -62,24 +61,10 @@ s32 NearestControlPoint(const LayoutPath* path, const Vector4* target) {
   return k;
 }
 
-void TakeResult(NearestPointResult* result, const Vector4& point, f32 d, f32 t) {
-  result->point = point;
-  result->distance = d;
-  result->parameter = t;
-}
-
-// The refinement of a scanned sample: the path's best and, when closer, the result.
-bool Refine(LayoutPath* path, NearestPointResult* result, f32 t, f32 d) {
-  RefineNearest(path, &t, &d);
-  Vector4 p;
-  PathSegmentPoint(path, path->segment, t, &p);
-  p.w = 1.0f;
-  path->best = p;
-  path->best_distance = d;
-  path->best_t = t;
-  if (!(d < result->distance)) return false;
-  TakeResult(result, p, d, t);
-  return true;
+void SegmentPointOf(s32 user, f32 t, Vector4* out) {
+  const LayoutPath* path = GuestPointer<const LayoutPath>(static_cast<u32>(user));
+  PathSegmentPoint(path, path->segment, t, out);
+  out->w = 1.0f;
 }
 
 void StartSegment(LayoutPath* path, const Vector4* target, s32 segment, const Matrix4x4& table) {
@@ -151,22 +136,9 @@ bool NearestInSegment(LayoutPath* path, const Vector4* target, NearestPointResul
   Matrix4x4 table;
   ForwardDifferences(Points(path) + segment, &table, h);
   StartSegment(path, target, segment, table);
-  bool found = false;
-  f32 t = 0.0f;
-  do {
-    const Vector4* sample = reinterpret_cast<const Vector4*>(&table.m[0]);
-    const f32 d = DistanceSquared(target, sample);
-    if (t > 0.0f && d < path->best_distance * kRefineShare) {
-      return Refine(path, result, t, d) || found;
-    }
-    if (d < result->distance) {
-      TakeResult(result, *sample, d, t);
-      found = true;
-    }
-    StepForwardDifferences(&table);
-    t += h;
-  } while (t < 1.0f);
-  return found;
+  const SegmentScan scan{static_cast<s32>(GuestAddress(path)), &SegmentDistanceMeasure, &SegmentPointOf,
+                         &path->best, &path->best_distance, &path->best_t, true};
+  return ScanSegment(scan, &table, h, target, result);
 }
 
 f32 PathNearestParameter(const LayoutPath* path, const NearestPointResult* result) {

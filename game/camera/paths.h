@@ -4,7 +4,7 @@
 // searched for the point nearest to a target by a forward-difference scan and FindMinimum.
 //
 // Paths come from discs and mods: a path with fewer than four points, no tables, or a scan step of
-// one of its segments outside (0, 1] is treated as empty (no nearest point, the first point at
+// one of its segments outside [1/8192, 1] is treated as empty (no nearest point, the first point at
 // every fraction), so no table is read out of its range and no scan is endless. Game fiber only.
 #pragma once
 

@@ -148,7 +148,58 @@ u32 PollFind(SaveDevice* d, s32 now) {
   return Request(d, kind, r);
 }
 
-u32 RunState(SaveDevice* d, u32 state, s32 now) {
+// The header's rebuild from the slot files (kind 6 after its header read failed): find slot n's
+// file, read it, parse its summary, then the next slot.
+constexpr u32 kRebuildNext = 33, kRebuildFound = 34, kRebuildRead = 35;
+// A made save is measured once its files are written: the card's service keeps a new save apart
+// until a request other than its writes comes, and only then puts it in place.
+constexpr u32 kCreatedMeasure = 36, kCreatedPoll = 37;
+
+bool CardPresent(SaveDevice* d) { return SaveDeviceQuery(d, save_device_slot::kIsMemoryCard) != 0; }
+
+u32 StartRebuild(SaveDevice* d) {
+  SetField(d, kStatusShift, 0xFu, 0);
+  ClearSummaries(d);
+  d->rebuild_slot = 0;
+  return kRebuildNext;
+}
+
+// A slot file that is not there or cannot be read leaves its slot empty; a card that went away
+// fails the kind.
+u32 SkipRebuiltSlot(SaveDevice* d, SaveFile* bank) {
+  if (!CardPresent(d)) return Fail(d);
+  if (bank != nullptr) AbandonSaveFileRead(bank);
+  SetField(d, kStatusShift, 0xFu, 0);
+  ++d->rebuild_slot;
+  return kRebuildNext;
+}
+
+u32 RebuildState(SaveDevice* d, u32 state, s32 now) {
+  SaveFile* bank = BankAt(d, d->rebuild_slot);
+  if (state == kRebuildNext) {
+    if (d->rebuild_slot >= Slots(d)) return 0;
+    if (bank == nullptr || !SetList(d, &bank, 1)) return Fail(d);
+    const u32 r = Request(d, kFindCode, kRebuildFound);
+    return r == kFailed ? SkipRebuiltSlot(d, bank) : r;
+  }
+  if (bank == nullptr) return Fail(d);
+  if (state == kRebuildFound) {
+    const u32 r = Poll(d, kFindCode, kRebuildRead, Elapsed(d, now));
+    if (r == kFailed) return SkipRebuiltSlot(d, bank);
+    if (r != kRebuildRead) return r;
+    if (d->found_size != bank->size || FileMethod(bank, kBeginRead) == 0) return SkipRebuiltSlot(d, bank);
+    const u32 read = Request(d, kReadBankCode, kRebuildRead);
+    return read == kFailed ? SkipRebuiltSlot(d, bank) : read;
+  }
+  const u32 r = Poll(d, kReadBankCode, kRebuildNext, Elapsed(d, now));
+  if (r == kFailed) return SkipRebuiltSlot(d, bank);
+  if (r != kRebuildNext) return r;
+  EndBankSummaryRead(reinterpret_cast<BankFile*>(bank));
+  ++d->rebuild_slot;
+  return kRebuildNext;
+}
+
+u32 KindState(SaveDevice* d, u32 state, s32 now) {
   switch (state) {
     case 2:
       return 3;
@@ -177,7 +228,11 @@ u32 RunState(SaveDevice* d, u32 state, s32 now) {
       return PollFiles(d, kWriteCode, 16, now, kEndWrite, kBeginWrite);
     case 16:
       d->word &= ~kWriteEveryFile;
-      return 0;
+      return SaveDeviceCurrentKind(d) == save_kind::kCreate ? kCreatedMeasure : 0;
+    case kCreatedMeasure:
+      return Request(d, kMeasureCode, kCreatedPoll);
+    case kCreatedPoll:
+      return Poll(d, kMeasureCode, 0, Elapsed(d, now));
     case 17: {
       ClearSummaries(d);
       SaveFile* folder = GuestPointer<SaveFile>(d->folder);
@@ -211,9 +266,21 @@ u32 RunState(SaveDevice* d, u32 state, s32 now) {
       return SaveDeviceQuery(d, save_device_slot::kIsMemoryCard) != 0 && !Elapsed(d, now) ? state : 0;
     case 32:
       return Elapsed(d, now) ? 0 : 32;
+    case kRebuildNext:
+    case kRebuildFound:
+    case kRebuildRead:
+      return RebuildState(d, state, now);
     default:
       return 0;
   }
+}
+
+// A header that cannot be read while the card is there is rebuilt from the slot files.
+u32 RunState(SaveDevice* d, u32 state, s32 now) {
+  const u32 next = KindState(d, state, now);
+  const bool header_read = SaveDeviceCurrentKind(d) == save_kind::kReadFolder && state < kRebuildNext;
+  if (next == kFailed && header_read && CardPresent(d)) return StartRebuild(d);
+  return next;
 }
 
 void Stepped(SaveDevice*) {}

@@ -50,7 +50,8 @@ struct SaveDevice {
   Platform::Saves::StorageInfo info;
   s32 measured;    // the save's size in KiB, negative when there is none
   s32 found_size;  // the found file's size
-  u8 unused[36];
+  u32 rebuild_slot;  // the slot file being read while an unreadable header is rebuilt
+  u8 unused[32];
   Platform::Saves::FileEntry entry;  // the found file's entry
 };
 static_assert(offsetof(SaveDevice, table) == 32 && offsetof(SaveDevice, id) == 44);
@@ -88,6 +89,11 @@ SaveDevice* ConstructSaveDevice(SaveDevice* d, u32 slots, IconFiles* icon_files,
                                 const char* folder_name);
 // Also known as `SaveDevice::Destroy`.
 void DestroySaveDevice(SaveDevice* d, u32 flags);
+// Kind 6 reads the header file; when the card is there but the header cannot be found, read or
+// accepted, the kind goes on to rebuild the header's summaries from the slot files that can be
+// read (each parsed for its summary only, nothing given to the game) and ends as a read does, so
+// that no save is lost to a damaged header. A slot file missing or refused leaves its slot empty.
+//
 // Requests a kind: true when taken (or already running: a kind that ended or failed is taken
 // again), false for a kind outside 1-13, which changes only the requested-kind bits. Also known as `SaveDevice::Ask`.
 u32 AskSaveDevice(SaveDevice* d, u32 kind, u32 argument);

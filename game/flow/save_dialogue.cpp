@@ -70,10 +70,6 @@ void CheckCardAgain(SaveCode* c, u32 unformatted) {
 }
 u32 UnformattedMessage(u32 type) { return type == kNewGame || type == kSaveFromPause ? 5 : type == kLoad ? 7 : 0; }
 
-void WriteEveryFileNext(SaveCode* c) {
-  SaveCodeDevice(c)->word |= save_device_word::kWriteEveryFile;
-}
-
 // A failed kind `kind` in a dialogue of type `type`.
 void Failed(SaveCode* c, u32 kind, u32 type) {
   const bool saving = type == kNewGame || type == kSaveFromPause;
@@ -128,6 +124,18 @@ void StartUpCheckDone(SaveCode* c, u32 kind) {
   }
 }
 
+// Slot `slot`'s summary in the header file, or none.
+FolderSummary* SlotSummary(SaveCode* c, u32 slot);
+
+// The write of the dialogue's slot after its header was read again (the save had found it
+// unreadable): the slot is stamped as a save, then only it and the header are written.
+void WriteSlotAfterHeaderRead(SaveCode* c) {
+  c->second &= ~kSecondRewriteAll;
+  const u32 slot = c->second & kSecondSlot;
+  if (FolderSummary* summary = SlotSummary(c, slot)) FUN_00192410(&summary->date);
+  Ask(c, save_kind::kWriteBank, slot);
+}
+
 void SavingDone(SaveCode* c, u32 kind) {
   switch (kind) {
     case save_kind::kFormat:
@@ -144,8 +152,14 @@ void SavingDone(SaveCode* c, u32 kind) {
       }
       return;
     case save_kind::kCreate:
-    case save_kind::kReadFolder:
       ShowSlots(c, 11);
+      return;
+    case save_kind::kReadFolder:
+      if ((c->second & kSecondRewriteAll) != 0) {
+        WriteSlotAfterHeaderRead(c);
+      } else {
+        ShowSlots(c, 11);
+      }
       return;
     case save_kind::kWrite:
       if ((c->second & kSecondRewriteAll) != 0) {
@@ -396,6 +410,7 @@ void SaveCodeOperationDone(SaveCode* c, u32 kind) {
       LoadDone(c, kind);
       return;
     case kAutosave:
+      if (kind == save_kind::kReadFolder) WriteSlotAfterHeaderRead(c);
       // Both the slot's write and the write of every file end the autosave.
       if (kind == save_kind::kWriteBank || kind == save_kind::kWrite) Finish(c, 1, 1);
       return;
@@ -446,15 +461,11 @@ void SaveCodeTakeAnswer(SaveCode* c) {
 }
 
 u32 SaveCodeWriteSlot(SaveCode* c, u32 slot) {
-  u32 result = 0;
-  if ((c->second & kSecondRewriteAll) != 0) {
-    WriteEveryFileNext(c);
-    result = Ask(c, save_kind::kWrite);
-  } else {
-    result = Ask(c, save_kind::kWriteBank, slot);
-  }
+  // A header that could not be read is read (or rebuilt from the slot files) again first, and the
+  // slot's write follows: writing every file would put this save into every slot.
   SetBits(&c->second, 0, kSecondSlot, slot);
-  return result;
+  if ((c->second & kSecondRewriteAll) != 0) return Ask(c, save_kind::kReadFolder);
+  return Ask(c, save_kind::kWriteBank, slot);
 }
 
 void SaveCodeMessageText(SaveCode* c, u32 index, GameString* out) {

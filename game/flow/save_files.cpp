@@ -298,35 +298,67 @@ u32 BeginSaveFileRead(SaveFile* f) {
   return f->stream != 0;
 }
 
-u32 EndSaveFileRead(SaveFile* f) {
+namespace {
+// A read file's content: false unless the trailer holds the file's version and a matching (or zero)
+// checksum; else `content` covers the bytes between the date (read into `date`) and the trailer.
+bool OpenReadContent(SaveFile* f, BinaryReader* content, DateRecord* date) {
   BinaryReader* r = SaveFileStream(f);
-  if (r == nullptr) return 0;
+  const u32 size = static_cast<u32>(f->size);
+  if (r == nullptr || f->version == 0 || f->size < 16 || r->size < size) return false;
+  Stream* s = AsStream(r);
+  s32 stored = 0;
+  StreamSetPosition(s, size - kSaveTrailerBytes);
+  StreamReadInt(s, &stored);
+  StreamReadUInt(s, &f->checksum);
+  const bool sum_ok = f->checksum == 0 || f->checksum == SaveChecksum(GuestPointer<u8>(r->start), size);
+  if (stored != f->version || !sum_ok) return false;
+  CreateBinReader(content, GuestPointer<void>(r->start), size - kSaveTrailerBytes, 0, 1);
+  StreamReadBytes(AsStream(content), date, sizeof *date, 0);
+  return true;
+}
+}  // namespace
+
+u32 EndSaveFileRead(SaveFile* f) {
+  if (SaveFileStream(f) == nullptr) return 0;
   u32 accepted = 1;
   if (f->version != 0) {
-    Stream* s = AsStream(r);
-    const u32 size = static_cast<u32>(f->size);
+    BinaryReader content;
+    DateRecord date;
     accepted = 0;
-    if (f->size >= 16 && r->size >= size) {
-      s32 stored = 0;
-      StreamSetPosition(s, size - kSaveTrailerBytes);
-      StreamReadInt(s, &stored);
-      StreamReadUInt(s, &f->checksum);
-      const bool sum_ok = f->checksum == 0 || f->checksum == SaveChecksum(GuestPointer<u8>(r->start), size);
-      if (stored == f->version && sum_ok) {
-        // The content is parsed from a stream that ends where the trailer begins.
-        BinaryReader content;
-        CreateBinReader(&content, GuestPointer<void>(r->start), size - kSaveTrailerBytes, 0, 1);
-        DateRecord date;
-        StreamReadBytes(AsStream(&content), &date, sizeof date, 0);
-        accepted = ReadSlot(f, AsStream(&content));
-        if (accepted != 0) f->date = date;
-        DeleteBinaryReader(&content, 0);
-      }
+    if (OpenReadContent(f, &content, &date)) {
+      accepted = ReadSlot(f, AsStream(&content));
+      if (accepted != 0) f->date = date;
+      DeleteBinaryReader(&content, 0);
     }
   }
   DeleteStream(f);
   return accepted;
 }
+
+u32 EndBankSummaryRead(BankFile* f) {
+  u32 accepted = 0;
+  BinaryReader content;
+  DateRecord date;
+  if (OpenReadContent(&f->file, &content, &date)) {
+    // A record of its own, without a progress buffer: the slot's progress is passed over.
+    SaveController record;
+    memset(&record, 0, sizeof record);
+    accepted = ReadSaveRecord(&record, AsStream(&content));
+    StringDelete(&record.chunk_name);
+    if (accepted != 0) {
+      f->file.date = date;
+      f->summary.summary = PackBankSummary(&record, f->summary.summary);
+      f->summary.time_played = record.time_played;
+      f->summary.base.date = date;
+      f->summary.base.date.flags |= 3u;
+    }
+    DeleteBinaryReader(&content, 0);
+  }
+  DeleteStream(&f->file);
+  return accepted;
+}
+
+void AbandonSaveFileRead(SaveFile* f) { DeleteStream(f); }
 
 u32 BeginSaveFileWrite(SaveFile* f) {
   DeleteStream(f);

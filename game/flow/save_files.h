@@ -132,6 +132,12 @@ void DestroySaveFile(SaveFile* f, u32 flags);
 u32 BeginSaveFileRead(SaveFile* f);
 // Also known as `SaveFile::EndRead`: checks the trailer and parses the bytes; the stream goes.
 u32 EndSaveFileRead(SaveFile* f);
+// A slot file's read ended for its summary alone: the trailer checked as EndRead checks it, the
+// record parsed into a record of its own (the game's is not touched), and on success the summary
+// takes the record's summary word and time played and the file's date, marked as a save.
+u32 EndBankSummaryRead(BankFile* f);
+// A read given up: the stream goes, nothing is parsed.
+void AbandonSaveFileRead(SaveFile* f);
 // Also known as `SaveFile::BeginWrite`: builds the bytes to write; 0 without a stream.
 u32 BeginSaveFileWrite(SaveFile* f);
 // Also known as `SaveFile::EndWrite`.

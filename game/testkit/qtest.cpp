@@ -17,6 +17,9 @@ QR_IMPORT("qrtest_host_boundaries") void qrtest_host_boundaries(u32 n);
 QR_IMPORT("qrtest_advance_host_ticks") void qrtest_advance_host_ticks(u64 ticks);
 QR_IMPORT("qrtest_stream_reads") u64 qrtest_stream_reads();
 QR_IMPORT("qrtest_store_sound_bank") u32 qrtest_store_sound_bank(u32 bank, u32 bytes, u32 size);
+QR_IMPORT("qrtest_fuzz_size") u32 qrtest_fuzz_size();
+QR_IMPORT("qrtest_fuzz_copy") void qrtest_fuzz_copy(u32 to, u32 capacity);
+QR_IMPORT("qrtest_fuzz_crash") void qrtest_fuzz_crash(u32 message);
 
 extern "C" u32 qr_retail_function_count;
 extern "C" u32 qr_retail_functions[];
@@ -68,6 +71,9 @@ void AnswerWith(const char* name, u64 value, u32 arg, const void* record, u32 si
   qrtest_queue_answer(GuestAddress(name), value, arg, GuestAddress(record), size);
 }
 void Fake(const char* name) { qrtest_fake(GuestAddress(name)); }
+u32 FuzzInputSize() { return qrtest_fuzz_size(); }
+void CopyFuzzInput(void* to, u32 capacity) { qrtest_fuzz_copy(GuestAddress(to), capacity); }
+void FuzzCrash(const char* line) { qrtest_fuzz_crash(GuestAddress(line)); }
 u64 NeighbourCallWords(const char* name, const u64* args, u32 count, u64 fallback) {
   return qrtest_neighbour_call(GuestAddress(name), GuestAddress(args), count, fallback);
 }

@@ -72,6 +72,12 @@ inline u64 F32Answer(f32 v) { return __builtin_bit_cast(u32, v); }
 // Import `name` (one whose host function is built) answers from the fakes for the rest of the test:
 // for what the host cannot be made to do.
 void Fake(const char* name);
+// A fuzz run's input (tests/fuzz feeds it; empty outside a fuzz run unless a set-up gives one):
+// its size, and its bytes copied into `to` (at most `capacity`). FuzzCrash ends the run as a crash
+// with the line (what no input may do: a wait that does not end).
+u32 FuzzInputSize();
+void CopyFuzzInput(void* to, u32 capacity);
+void FuzzCrash(const char* line);
 
 // A fake's argument as it is recorded: pointers by guest address, integers sign-extended.
 template <typename T>

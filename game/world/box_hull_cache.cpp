@@ -5,10 +5,13 @@
 #include "game/loading/binary_reader.h"
 #include "game/platform/ports.h"
 #include "game/platform/say.h"
+#include "game/world/hull_builder.h"
 
 namespace {
 
 constexpr u32 kStoredHullLimit = 64;  // points and faces the hull tests hold in their scratch
+// Edge directions and face normals: at most what the hull builder makes, since the hull tests try
+// every pair of directions of two hulls.
 constexpr f32 kShortSegment = 5e-5f;
 
 bool SameCorners(const Vector4* a, const Vector4* b) {
@@ -34,6 +37,9 @@ bool FacesFit(const CollisionHull& h, const u8* data, u32 size) {
 // The counts and offsets of a stored hull against its block of `size` bytes.
 bool StoredHullFits(const CollisionHull& h, const u8* data, u32 size) {
   if (h.point_count > kStoredHullLimit || h.face_count > kStoredHullLimit) return false;
+  if (h.edge_direction_count > kHullBuilderDirections || h.face_normal_count > kHullBuilderFaces) {
+    return false;
+  }
   if (!Fits(0, 16u * h.point_count, size) || !Fits(h.plane_offset, 16u * h.face_count, size)) {
     return false;
   }

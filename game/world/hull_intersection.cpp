@@ -6,6 +6,7 @@
 #include "game/platform/imports.h"
 #include "game/platform/math_imports.h"
 #include "game/platform/ports.h"
+#include "game/world/hull_builder.h"
 
 namespace {
 
@@ -27,6 +28,14 @@ Interval Project(const Vector4* points, u32 count, const Vector4* axis) {
 }
 
 u32 Scratch(u32 count) { return count < kHullScratch ? count : kHullScratch; }
+// The directions and normals a test tries, at most what a hull may hold (the reader and the
+// builder cap them so): every pair of two hulls' directions is tried.
+u32 Directions(const CollisionHull* h) {
+  return h->edge_direction_count < kHullBuilderDirections ? h->edge_direction_count : kHullBuilderDirections;
+}
+u32 Normals(const CollisionHull* h) {
+  return h->face_normal_count < kHullBuilderFaces ? h->face_normal_count : kHullBuilderFaces;
+}
 
 // Strictly apart along the axis; a comparison with NaN does not separate.
 bool Separates(const CollisionHull* a, const Vector4* points, u32 count, const Vector4* axis) {
@@ -41,8 +50,8 @@ bool EdgeAxesSeparate(const CollisionHull* a, const CollisionHull* b, const Matr
                       const Vector4* points, u32 count) {
   const Vector4* da = HullEdgeDirections(a);
   const Vector4* db = HullEdgeDirections(b);
-  for (u32 i = 0; i < a->edge_direction_count; ++i) {
-    for (u32 j = 0; j < b->edge_direction_count; ++j) {
+  for (u32 i = 0; i < Directions(a); ++i) {
+    for (u32 j = 0; j < Directions(b); ++j) {
       Vector4 r;
       TransformVector_(rel, &db[j], &r);
       const Vector4 axis{da[i].y * r.z - da[i].z * r.y, da[i].z * r.x - da[i].x * r.z,
@@ -152,10 +161,10 @@ s32 HullsIntersect(const CollisionHull* a, const CollisionHull* b, const Matrix4
     orve_vu0_transform_point(GuestAddress(rel), GuestAddress(HullVertex(b, i)),
                              GuestAddress(&points[i]));
   }
-  for (u32 i = 0; i < a->face_normal_count; ++i) {
+  for (u32 i = 0; i < Normals(a); ++i) {
     if (Separates(a, points, count, &HullFaceNormals(a)[i])) return 0;
   }
-  for (u32 i = 0; i < b->face_normal_count; ++i) {
+  for (u32 i = 0; i < Normals(b); ++i) {
     Vector4 axis;
     TransformVector_(rel, &HullFaceNormals(b)[i], &axis);
     if (Separates(a, points, count, &axis)) return 0;

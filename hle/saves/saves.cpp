@@ -315,12 +315,17 @@ void Saves::GetResult(uint32_t result, uint32_t operation) {
 }
 
 void Saves::Publish() {
-  std::optional<SaveStorage::Completion> c = Active().TakeCompletion();
+  SaveStorage& storage = Active();
+  std::optional<SaveStorage::Completion> c = storage.TakeCompletion();
   if (!c) return;
   if (GetSettings().verbose) {
     orvo::notice::Textf(
                  "[quillrun] saves:   completed: succeeded %d step %d error %d (%zu bytes)\n",
                  c->result.succeeded, c->result.step, c->result.error, c->data.size());
+  }
+  const std::string& failure = storage.last_failure();
+  if (c->result.succeeded == 0 && !failure.empty()) {
+    orvo::notice::Textf("[quillrun] saves: %s failed: %s\n", OperationName(c->operation), failure.c_str());
   }
   if (c->result.succeeded == 1) {
     if (outputs_.data != 0 && !c->data.empty()) {

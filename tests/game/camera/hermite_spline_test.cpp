@@ -147,7 +147,10 @@ QT_TEST(HermiteSpline, RefusesRecordsItCannotUse) {
   const Case cases[] = {{"no segment", none},           {"32 count + 32 overflows", overflow},
                         {"keys beyond the record", short_record},
                         {"zero step", TwoSegments(0.0f)}, {"step above 1", TwoSegments(1.5f)},
-                        {"NaN step", TwoSegments(__builtin_nanf(""))}};
+                        {"NaN step", TwoSegments(__builtin_nanf(""))},
+                        {"a step t no longer moves by (5e-8)", TwoSegments(5e-8f)},
+                        {"the smallest float as a step", TwoSegments(gm::Bits(0x00000001u))},
+                        {"a million samples (1e-6)", TwoSegments(1e-6f)}};
   for (const Case& c : cases) {
     qt::ClearCalls();
     Record record = c.record;

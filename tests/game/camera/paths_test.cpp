@@ -151,7 +151,11 @@ QT_TEST(Paths, DamagedPathsAreEmpty) {
   const Case cases[] = {{"three points", 3, 0.125f, true}, {"no tables", 7, 0.125f, false},
                         {"zero step", 7, 0.0f, true},      {"negative step", 7, -0.5f, true},
                         {"step above 1", 7, 1.5f, true},
-                        {"NaN step", 7, __builtin_nanf(""), true}};
+                        {"NaN step", 7, __builtin_nanf(""), true},
+                        {"a step t no longer moves by (5e-8)", 7, 5e-8f, true},
+                        {"the smallest float as a step", 7, gm::Bits(0x00000001u), true},
+                        {"a million samples (1e-6)", 7, 1e-6f, true},
+                        {"just under 1/8192", 7, gm::Bits(0x38FFFFFFu), true}};
   for (const Case& c : cases) {
     const f32 steps[] = {0.125f, c.step, 0.125f, 0.125f};
     LayoutPath* path = MakePath(c.count, kLineX, nullptr, kLineLengths, steps);
@@ -253,4 +257,26 @@ QT_TEST(Paths, MathConstants) {
                       0, 0, 0x3F800000u, 0x3F800000u};
   const u32* words = GuestPointer<const u32>(qr::guest::kDefaultBbox);
   for (int i = 0; i < 24; ++i) QT_EXPECT_EQ(words[i], want[i]);
+}
+
+// The scan itself is counted: called on a segment whose step no longer moves t (the path's check
+// passed by), it still ends, having taken the segment's samples at t = 0 only.
+QT_TEST(Paths, ASegmentScanEndsWhateverItsStep) {
+  struct Case { const char* label; f32 step; };
+  const Case cases[] = {{"5e-8", 5e-8f}, {"the smallest float", gm::Bits(0x00000001u)}};
+  for (const Case& c : cases) {
+    const f32 steps[] = {c.step, c.step, c.step, c.step};
+    LayoutPath* path = MakePath(7, kLineX, nullptr, kLineLengths, steps);
+    NearestPointResult r = EmptyNearestResult();
+    const Vector4 target{0.25f, 3.0f, 0, 1};
+    NearestInSegment(path, &target, &r, 0);
+    QT_EXPECT_BITS(r.parameter, 0u);
+  }
+}
+
+// The smallest step taken: 1/8192, each of its 8,192 samples scanned.
+QT_TEST(Paths, TheSmallestStepIsTaken) {
+  const f32 steps[] = {gm::Bits(0x39000000u), 0.125f, 0.125f, 0.125f};
+  LayoutPath* path = MakePath(7, kLineX, nullptr, kLineLengths, steps);
+  QT_EXPECT_TRUE(PathUsable(path));
 }

@@ -37,6 +37,21 @@ using Hook = std::function<void(ModuleRun&)>;
 bool AddSetUp(const std::string& key, Hook hook);
 bool AddCheck(const std::string& key, Hook hook);
 
+// Fuzzing a reader through the module (tests/fuzz): the input the module's fuzz entries take
+// (qt::FuzzInput; empty until set), and one run of a module test outside GoogleTest, made as the
+// runner makes it, with `check` called while its memory still exists.
+void SetFuzzInput(const uint8_t* data, size_t size);
+struct RunOutcome {
+  bool found = false;     // the module has the test
+  bool prepared = false;  // the game fiber was made
+  uint32_t reason = 0;    // qr::game::Reason
+  int32_t value = 0;
+  bool low_page_changed = false;  // something wrote through a null pointer
+};
+RunOutcome RunModuleTestOnce(const std::string& suite, const std::string& name, const Hook& check);
+// "returned", "trapped with code 1 (...)", ...
+std::string DescribeRun(uint32_t reason, int32_t value);
+
 }  // namespace qr::testkit
 
 #define QR_KIT_CAT_(a, b) a##b

@@ -6,7 +6,9 @@
 #include <cfenv>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -150,29 +152,35 @@ std::string Describe(uint32_t reason, int32_t value, bool expected) {
   }
 }
 
-class ModuleTestCase : public testing::Test {
- public:
-  explicit ModuleTestCase(TestInfo info) : info_(std::move(info)) {}
+// What a run left for its checks: the lowest page before, and whether the body was prepared.
+struct Ran {
+  bool prepared = false;
+  std::string error;
+  std::vector<uint8_t> low_page;
+};
 
-  void TestBody() override {
-    Fakes::Get().Reset();
-    FreshServices services;
-    FreshGraphics graphics;
-    Instance inst;
-    GuestImage image(*inst.memory);
-    ModuleRun run{*inst.memory, image, Fakes::Get(), inst.module};
-    RunHooks(SetUps(), "*", run);
-    RunHooks(SetUps(), info_.suite, run);
-    RunHooks(SetUps(), info_.suite + "." + info_.name, run);
+// One run of a module test as the runner makes it: fresh fakes, services, graphics and memory, the
+// set-ups ("*", the suite, the test), the body on the game fiber under rounding toward zero; then
+// `after` sees the run while its memory still exists.
+void RunOnce(const TestInfo& info, const std::function<void(ModuleRun&, const Ran&)>& after) {
+  Fakes::Get().Reset();
+  FreshServices services;
+  FreshGraphics graphics;
+  Instance inst;
+  GuestImage image(*inst.memory);
+  ModuleRun run{*inst.memory, image, Fakes::Get(), inst.module};
+  RunHooks(SetUps(), "*", run);
+  RunHooks(SetUps(), info.suite, run);
+  RunHooks(SetUps(), info.suite + "." + info.name, run);
 
-    inst.module.entry = RunTestBody;
-    inst.module.entry_argument = info_.index;
-    qr::game::ResetForTesting();
-    qr::SetExitStatus(-1);
-    std::string error;
-    ASSERT_TRUE(qr::game::Prepare(&inst.module, false, &error)) << error;
-
-    const std::vector<uint8_t> low_page = LowPage();
+  inst.module.entry = RunTestBody;
+  inst.module.entry_argument = info.index;
+  qr::game::ResetForTesting();
+  qr::SetExitStatus(-1);
+  Ran ran;
+  ran.prepared = qr::game::Prepare(&inst.module, false, &ran.error);
+  if (ran.prepared) {
+    ran.low_page = LowPage();
     const int rounding = std::fegetround();
     std::fesetround(FE_TOWARDZERO);
     uint32_t reason = qr::game::Resume();
@@ -180,16 +188,31 @@ class ModuleTestCase : public testing::Test {
     std::fesetround(rounding);
     run.reason = reason;
     run.value = qr::game::Get().value;
+  }
+  after(run, ran);
+}
 
+class ModuleTestCase : public testing::Test {
+ public:
+  explicit ModuleTestCase(TestInfo info) : info_(std::move(info)) {}
+
+  void TestBody() override {
+    RunOnce(info_, [this](ModuleRun& run, const Ran& ran) { Check(run, ran); });
+  }
+
+ private:
+  void Check(ModuleRun& run, const Ran& ran) {
+    ASSERT_TRUE(ran.prepared) << ran.error;
     static constexpr uint32_t kExpected[] = {qr::game::kEntryReturned, qr::game::kTrap, qr::game::kStop};
     const uint32_t want_reason = info_.outcome < 3 ? kExpected[info_.outcome] : qr::game::kEntryReturned;
-    const bool ok = reason == want_reason && (want_reason == qr::game::kEntryReturned || run.value == info_.outcome_value);
+    const bool ok = run.reason == want_reason &&
+                    (want_reason == qr::game::kEntryReturned || run.value == info_.outcome_value);
     if (!ok) {
       ADD_FAILURE_AT(info_.file.c_str(), int(info_.line))
-          << "the test " << Describe(reason, run.value, false) << "; expected it "
+          << "the test " << Describe(run.reason, run.value, false) << "; expected it "
           << Describe(want_reason, info_.outcome_value, true);
     }
-    if (const int at = FirstChange(low_page, LowPage()); at >= 0 && !run.writes_low_page) {
+    if (const int at = FirstChange(ran.low_page, LowPage()); at >= 0 && !run.writes_low_page) {
       ADD_FAILURE_AT(info_.file.c_str(), int(info_.line))
           << "the test changed the lowest guest page (first at guest address " << at
           << "): something wrote through a null pointer";
@@ -198,7 +221,6 @@ class ModuleTestCase : public testing::Test {
     RunHooks(Checks(), info_.suite + "." + info_.name, run);
   }
 
- private:
   TestInfo info_;
 };
 
@@ -246,6 +268,35 @@ std::string FormatValue(uint32_t kind, uint64_t v) {
 }
 
 }  // namespace
+
+namespace {
+std::vector<uint8_t>& FuzzBytes() {
+  static std::vector<uint8_t> bytes;
+  return bytes;
+}
+}  // namespace
+
+void SetFuzzInput(const uint8_t* data, size_t size) { FuzzBytes().assign(data, data + size); }
+
+RunOutcome RunModuleTestOnce(const std::string& suite, const std::string& name, const Hook& check) {
+  static const std::vector<TestInfo> tests = ReadTests();
+  RunOutcome outcome;
+  for (const TestInfo& t : tests) {
+    if (t.suite != suite || t.name != name) continue;
+    outcome.found = true;
+    RunOnce(t, [&](ModuleRun& run, const Ran& ran) {
+      outcome.prepared = ran.prepared;
+      outcome.reason = run.reason;
+      outcome.value = run.value;
+      outcome.low_page_changed = ran.prepared && FirstChange(ran.low_page, LowPage()) >= 0;
+      if (ran.prepared && check) check(run);
+    });
+    break;
+  }
+  return outcome;
+}
+
+std::string DescribeRun(uint32_t reason, int32_t value) { return Describe(reason, value, false); }
 
 bool AddSetUp(const std::string& key, Hook hook) {
   SetUps().emplace(key, std::move(hook));
@@ -324,6 +375,21 @@ void Z_envZ_qrtest_fake(struct Z_env_instance_t*, uint32_t name) {
 
 void Z_envZ_qrtest_clear_calls(struct Z_env_instance_t*) { qr::testkit::Fakes::Get().ClearCalls(); }
 
+// The input of a fuzz run: its size, and its bytes copied into the module's block.
+uint32_t Z_envZ_qrtest_fuzz_size(struct Z_env_instance_t*) {
+  return uint32_t(qr::testkit::FuzzBytes().size());
+}
+void Z_envZ_qrtest_fuzz_copy(struct Z_env_instance_t*, uint32_t to, uint32_t capacity) {
+  const std::vector<uint8_t>& bytes = qr::testkit::FuzzBytes();
+  const size_t n = bytes.size() < capacity ? bytes.size() : capacity;
+  if (uint8_t* p = qr::GuestRange(to, n); p != nullptr && n != 0) std::memcpy(p, bytes.data(), n);
+}
+// A fault the fuzz entry found (a wait that does not end): the run is a crash.
+void Z_envZ_qrtest_fuzz_crash(struct Z_env_instance_t*, uint32_t message) {
+  std::fprintf(stderr, "[module fuzz] %s\n", qr::testkit::Text(message).c_str());
+  std::abort();
+}
+
 void Z_envZ_qrtest_host_boundaries(struct Z_env_instance_t*, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) qr::Services::Get().clock().Boundary();
 }
@@ -358,7 +424,8 @@ void Z_envZ_qrtest_advance_host_ticks(struct Z_env_instance_t*, uint64_t ticks) 
 // shared by several areas holds the tests of all of them, and each area's program runs its own.
 extern "C" const char qr_testkit_area_dir[];
 
-int main(int argc, char** argv) {
+// Weak: a fuzz program over a test module brings its own (libFuzzer's or the stand-alone driver's).
+__attribute__((weak)) int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   const std::string area = qr_testkit_area_dir;
   size_t registered = 0;

@@ -7,6 +7,7 @@
 #include "game/flow/save_device.h"
 #include "game/flow/save_dialogue.h"
 #include "game/flow/save_manager.h"
+#include "game/flow/save_record.h"
 #include "game/libc/string.h"
 #include "game/platform/platform.h"
 #include "game/render/renderer.h"
@@ -118,17 +119,96 @@ QT_TEST(SaveDialogue, ASameSizeSaveAlwaysHasRoom) {
   QT_ASSERT_LT(SaveDeviceQuery(&d.manager->device, save_device_slot::kFreeSpace),
                SaveDeviceQuery(&d.manager->device, save_device_slot::kBytesNeeded));
   Start(d, save_dialogue::kSaveFromPause);
-  // The save's header file (the host set-up's bytes) is unreadable: the slot choice comes up and the
-  // next save writes every file.
+  // The save's files (the host set-up's bytes) are all unreadable: the header is rebuilt with four
+  // empty slots and the slot choice comes up.
   QT_EXPECT_EQ(SaveCodeMessage(d.code), 11u);
-  QT_EXPECT_NE(d.code->second & kSecondRewriteAll, 0u);
+  QT_EXPECT_EQ(d.code->second & kSecondRewriteAll, 0u);
+  for (u32 i = 0; i < kSaveSlots; ++i) QT_EXPECT_EQ(SaveSlotHoldsSave(d.code, i), 0u);
   qt::ClearCalls();
   AnswerWith(d, save_answer::kFirst, 1);
   ExpectFinished(d, save_dialogue::kSaveFromPause, true, true);
-  // Every file, then slot 1 and the header again.
-  QT_ASSERT_EQ(qt::Calls("orve_saves_write"), 9u);
-  QT_EXPECT_EQ(strcmp(Written(7), "bank1.dat"), 0);
-  QT_EXPECT_EQ(strcmp(Written(8), "head.dat"), 0);
+  QT_ASSERT_EQ(qt::Calls("orve_saves_write"), 2u);
+  QT_EXPECT_EQ(strcmp(Written(0), "bank1.dat"), 0);
+  QT_EXPECT_EQ(strcmp(Written(1), "head.dat"), 0);
+}
+
+namespace {
+
+SaveController* Record(Dialogue& d) {
+  return reinterpret_cast<SaveController*>(qt::KitSaveController(d.manager) + kSaveControllerOffset);
+}
+u32 SlotTime(Dialogue& d, u32 slot) {
+  return GuestPointer<BankFile>(GuestPointer<u32>(d.manager->banks)[slot])->summary.time_played;
+}
+
+// Saves slot `slot` from the pause menu with `time` played (a saved slot after the overwrite
+// question).
+void SaveSlot(Dialogue& d, u32 slot, u32 time) {
+  Record(d)->time_played = time;
+  Start(d, save_dialogue::kSaveFromPause);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 11u);
+  AnswerWith(d, save_answer::kFirst, slot);
+  if (SaveCodeMessage(d.code) == 9u) AnswerWith(d, save_answer::kFirst);
+  ExpectFinished(d, save_dialogue::kSaveFromPause, true, true);
+}
+
+}  // namespace
+
+// Saves in slots 0 and 1, then a header whose version byte is off by one: the next save finds the
+// slots in their files, writes only its own slot and the header, and both saves can be loaded.
+// The card folder's bytes are checked by the host afterwards.
+QT_TEST(SaveDialogue, ADamagedHeaderIsRebuiltFromTheSlotFiles) {
+  Dialogue d = NewDialogue();
+  WriteSave(d, 0);
+  SaveSlot(d, 0, 1111);
+  d.manager->folder.file.version = 2;  // the header's trailer written with version 2
+  SaveSlot(d, 1, 2222);
+  d.manager->folder.file.version = 1;
+
+  qt::ClearCalls();
+  Record(d)->time_played = 3333;
+  Start(d, save_dialogue::kSaveFromPause);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 11u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_read"), 5u);  // the header, then the four slot files
+  QT_EXPECT_EQ(SaveSlotHoldsSave(d.code, 0), 1u);
+  QT_EXPECT_EQ(SaveSlotHoldsSave(d.code, 1), 1u);
+  QT_EXPECT_EQ(SlotTime(d, 0), 1111u);
+  QT_EXPECT_EQ(SlotTime(d, 1), 2222u);
+  QT_EXPECT_EQ(Record(d)->time_played, 3333u);  // reading the slots gave the game nothing
+  AnswerWith(d, save_answer::kFirst, 0);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 9u);
+  AnswerWith(d, save_answer::kFirst);
+  ExpectFinished(d, save_dialogue::kSaveFromPause, true, true);
+  QT_ASSERT_EQ(qt::Calls("orve_saves_write"), 2u);
+  QT_EXPECT_EQ(strcmp(Written(0), "bank0.dat"), 0);
+  QT_EXPECT_EQ(strcmp(Written(1), "head.dat"), 0);
+
+  // The header is whole again: a load reads it alone and finds both saves.
+  qt::ClearCalls();
+  Start(d, save_dialogue::kLoad);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 12u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_read"), 1u);
+  QT_EXPECT_EQ(SlotTime(d, 0), 3333u);
+  QT_EXPECT_EQ(SlotTime(d, 1), 2222u);
+  AnswerWith(d, save_answer::kFirst, 1);
+  ExpectFinished(d, save_dialogue::kLoad, true, true);
+  QT_EXPECT_EQ(Record(d)->time_played, 2222u);
+}
+
+// A card on which the host cannot write a slot file (the host set-up limits its files' size): the
+// new save fails, the dialogue says a card operation failed, and the host keeps no half save and
+// prints why (checked by the host afterwards).
+QT_TEST(SaveDialogue, ACardThatCannotTakeTheSaveSaysSo) {
+  Dialogue d = NewDialogue();
+  Start(d, save_dialogue::kNewGame);
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 3u);
+  AnswerWith(d, save_answer::kFirst);  // make the save
+  QT_EXPECT_EQ(qt::Calls("orve_saves_create_save"), 1u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_write"), 3u);  // the icon files, then the first slot file
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 14u);
+  QT_EXPECT_EQ(d.pad->choices, 1u);
+  AnswerWith(d, save_answer::kFirst);  // look again: still no save
+  QT_EXPECT_EQ(SaveCodeMessage(d.code), 3u);
 }
 
 QT_TEST(SaveDialogue, NewGameThenAnOverwriteAskedAndAnswered) {
@@ -138,6 +218,9 @@ QT_TEST(SaveDialogue, NewGameThenAnOverwriteAskedAndAnswered) {
   AnswerWith(d, save_answer::kFirst);          // make it
   QT_EXPECT_EQ(qt::Calls("orve_saves_create_save"), 1u);
   QT_EXPECT_EQ(qt::Calls("orve_saves_write"), 7u);
+  // Measured once written: the host has put the whole new save in place (253 KiB on the card).
+  QT_EXPECT_EQ(qt::Calls("orve_saves_measure_save"), 2u);
+  QT_EXPECT_EQ(d.manager->device.measured, 253);
   QT_EXPECT_EQ(SaveCodeMessage(d.code), 11u);
   QT_EXPECT_EQ(d.pad->choices, 5u);
   AnswerWith(d, save_answer::kFirst, 2);  // an empty slot is written at once
@@ -196,14 +279,21 @@ QT_TEST(SaveDialogue, LoadWithNoSaveOnTheCardSaysSoAndEnds) {
   ExpectFinished(d, save_dialogue::kLoad, false, false);
 }
 
-QT_TEST(SaveDialogue, AnAutosaveThatRewritesEveryFileEnds) {
+// An autosave after a header that could not be read reads it again first, then writes only its
+// own slot and the header.
+QT_TEST(SaveDialogue, AnAutosaveAfterAnUnreadableHeaderWritesOnlyItsSlot) {
   Dialogue d = NewDialogue();
-  WriteSave(d, 0);
-  d.code->second |= kSecondRewriteAll;
+  WriteSave(d, 0b0100);
+  d.code->second = (d.code->second & ~kSecondSlot) | kSecondRewriteAll | 2u;
   qt::ClearCalls();
   Start(d, save_dialogue::kAutosave);
   ExpectFinished(d, save_dialogue::kAutosave, true, true);
-  QT_EXPECT_EQ(qt::Calls("orve_saves_write"), 7u);
+  QT_EXPECT_EQ(qt::Calls("orve_saves_read"), 1u);
+  QT_ASSERT_EQ(qt::Calls("orve_saves_write"), 2u);
+  QT_EXPECT_EQ(strcmp(Written(0), "bank2.dat"), 0);
+  QT_EXPECT_EQ(strcmp(Written(1), "head.dat"), 0);
+  QT_EXPECT_EQ(d.code->second & kSecondRewriteAll, 0u);
+  QT_EXPECT_EQ(SaveSlotHoldsSave(d.code, 2), 1u);
 }
 
 QT_TEST(SaveDialogue, Message4StaysUpWhileTheCardIsOut) {

@@ -143,6 +143,45 @@ QT_TEST(StoredHulls, DamagedBlocksAreDropped) {
   QT_EXPECT_EQ(LinesSaid(), 1u);  // one line for all of them
 }
 
+// A unit box whose block carries `extra` more 16-byte rows after its own, its edge directions
+// (header +6 and +12) or face normals (+8 and +14) moved there and counted to `count`: the hull
+// tests try every pair of directions, so the counts are capped as the builder caps them (72
+// directions, 64 normals) and a larger one drops the hull with the reader's line.
+QT_TEST(StoredHulls, DirectionCountsAreCapped) {
+  struct Case {
+    const char* label;
+    u32 count_at;   // header offset of the count
+    u32 offset_at;  // and of its rows' offset
+    u16 count;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"72 edge directions", 6, 12, 72, true},   {"73 edge directions", 6, 12, 73, false},
+      {"2,000 edge directions", 6, 12, 2000, false}, {"64 face normals", 8, 14, 64, true},
+      {"65 face normals", 8, 14, 65, false},
+  };
+  const CollisionHull* source = wt::BoxHull();
+  for (const Case& c : cases) {
+    const u32 rows = c.count;
+    const u32 block = source->data_size + 16 * rows;
+    const u32 size = kStoredHullHeader + 4 + block;
+    u8* bytes = static_cast<u8*>(MemoryAllocate(size));
+    memcpy(bytes, source, kStoredHullHeader);
+    memcpy(bytes + kStoredHullHeader, &block, 4);
+    memcpy(bytes + kStoredHullHeader + 4, GuestPointer<void>(source->data), source->data_size);
+    Vector4* extra = reinterpret_cast<Vector4*>(bytes + kStoredHullHeader + 4 + source->data_size);
+    for (u32 i = 0; i < rows; ++i) extra[i] = Vector4{1, 0, 0, 1};
+    const u16 at = static_cast<u16>(source->data_size);
+    memcpy(bytes + c.offset_at, &at, 2);
+    memcpy(bytes + c.count_at, &c.count, 2);
+    CollisionHull hull;
+    InitHull(&hull);
+    ReadModelCollisionData(&hull, ReaderOver(Stored{bytes, size}));
+    if ((hull.data != 0) != c.kept) QT_FAIL(c.label);
+  }
+  QT_EXPECT_EQ(LinesSaid(), 1u);  // the reader's one line
+}
+
 QT_TEST(SegmentClipping, SixPlanes) {
   // The planes of the box from (0, 0, 0) to (10, 10, 10), inside where d + n.p >= 0.
   const Vector4 planes[6] = {{1, 0, 0, 0},   {-1, 0, 0, 10}, {0, 1, 0, 0},

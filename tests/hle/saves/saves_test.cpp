@@ -86,11 +86,12 @@ TEST_F(SavesTest, WriteThenReadThroughGuestMemory) {
   Poll();
   orve_saves_get_result(kResult, 11);
   EXPECT_EQ(Word(kResult), 1);
-  EXPECT_TRUE(fs::exists(SaveFolder() + "/data"));
+  EXPECT_FALSE(fs::exists(SaveFolder()));  // a new save is put in place by the next request
 
   std::memset(At(kBuffer), 'z', 16);
   ASSERT_EQ(orve_saves_read(0, 0, kSave, kFile, kBuffer, 16), 1u);
   Poll();
+  EXPECT_TRUE(fs::exists(SaveFolder() + "/data"));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(At(kBuffer)), 8), "hellozzz");  // the rest is kept
   EXPECT_EQ(orve_saves_read(0, 0, kSave, kFile, kBuffer, 0), 1u);
   Poll();

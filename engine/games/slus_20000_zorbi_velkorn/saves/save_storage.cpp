@@ -34,6 +34,10 @@ int32_t IoError(int error) {
 int32_t IoError(const std::error_code& ec) { return IoError(ec.value()); }
 
 bool Pending(const std::string& name) { return name.rfind(SaveStorage::kPendingPrefix, 0) == 0; }
+bool NewSaveName(const std::string& name) { return name.rfind(SaveStorage::kNewSavePrefix, 0) == 0; }
+
+// The system's text for an error number, as one line's reason.
+std::string Why(int error) { return error != 0 ? std::strerror(error) : "refused"; }
 
 uint64_t Halved(uint64_t count) { return count / 2 + count % 2; }
 
@@ -97,7 +101,62 @@ bool SaveStorage::Start() {
       fs::create_directories(card, ec);
       if (ec) return false;
       if (!fs::is_directory(fs::symlink_status(card, ec)) || ec) return false;
+      // A new save a stopped run left unfinished never became a save.
+      std::vector<fs::path> unfinished;
+      fs::directory_iterator it(card, ec);
+      for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        if (NewSaveName(it->path().filename().string())) unfinished.push_back(it->path());
+      }
+      for (const fs::path& p : unfinished) fs::remove_all(p, ec);
     }
+  }
+  new_save_ = NewSave();
+  return true;
+}
+
+std::string SaveStorage::NewSavePath(uint32_t port, uint32_t slot, const std::string& name) const {
+  return Root(port, slot) + "/" + kNewSavePrefix + s_.prefix + s_.serial + name;
+}
+
+bool SaveStorage::IntoNewSave(const Request& r) const {
+  return new_save_.open && r.operation == kWrite && r.port == new_save_.port &&
+         r.slot == new_save_.slot && r.name == new_save_.name;
+}
+
+std::string SaveStorage::SaveFolder(const Request& r) const {
+  return IntoNewSave(r) ? NewSavePath(r.port, r.slot, r.name) : SavePath(r);
+}
+
+void SaveStorage::SetFailure(const std::string& path, const std::string& why) {
+  last_failure_ = path + ": " + why;
+}
+
+void SaveStorage::DropNewSave() {
+  if (!new_save_.open) return;
+  std::error_code ec;
+  fs::remove_all(NewSavePath(new_save_.port, new_save_.slot, new_save_.name), ec);
+  new_save_ = NewSave();
+}
+
+bool SaveStorage::CommitNewSave() {
+  if (!new_save_.open) return true;
+  Request r;
+  r.port = new_save_.port;
+  r.slot = new_save_.slot;
+  r.name = new_save_.name;
+  const std::string from = NewSavePath(r.port, r.slot, r.name), to = SavePath(r);
+  std::error_code ec;
+  const bool free = fs::symlink_status(to, ec).type() == fs::file_type::not_found;
+  if (free) fs::rename(from, to, ec);
+  if (!free || ec) {
+    SetFailure(to, free ? ec.message() : "the name is taken: the new save is dropped");
+    DropNewSave();
+    return false;
+  }
+  new_save_ = NewSave();
+  if (orvo::host::DirectorySync(Root(r.port, r.slot)) != 0) {
+    SetFailure(Root(r.port, r.slot), Why(errno));
+    return false;
   }
   return true;
 }
@@ -184,6 +243,9 @@ bool SaveStorage::Submit(const Request& request, uint64_t now) {
     last_submit_error_ = kInvalid;
     return false;
   }
+  // A new save is complete once a request other than one of its writes comes.
+  last_failure_.clear();
+  if (!IntoNewSave(request)) CommitNewSave();
   s_.results.fill(Result());
   s_.request = request;
   s_.state = 1;
@@ -210,6 +272,9 @@ int32_t SaveStorage::Update(uint32_t port, uint32_t slot, uint64_t now) {
   const Request& r = s_.request;
   if (r.port <= 1 && r.slot <= 1) s_.info[Card(r.port, r.slot)] = Inspect(r.port, r.slot);
   if (StorageInfo(r.port, r.slot).type != 2) {
+    if (r.operation == kWrite || r.operation == kCreate || r.operation == kFormat) {
+      SetFailure(Root(r.port, r.slot), "the card is not there");
+    }
     Completion c;
     c.operation = r.operation;
     c.result = {0, int32_t(s_.steps), kNoCard};
@@ -252,7 +317,7 @@ void SaveStorage::ForgetInspections() {
 
 int32_t SaveStorage::ListSave(const Request& request, Listing* listing) const {
   std::error_code ec;
-  const fs::path save = SavePath(request);
+  const fs::path save = SaveFolder(request);
   const fs::file_status status = fs::symlink_status(save, ec);
   if (status.type() == fs::file_type::not_found) return kNoSave;
   if (ec) return IoError(ec);
@@ -281,27 +346,14 @@ SaveStorage::Completion SaveStorage::Execute(const Request& r) {
   c.result = {1, int32_t(Limit(r.operation)), 0};
   std::error_code ec;
   if (r.operation == kCreate) {
-    const fs::path save = SavePath(r);
-    const fs::file_status status = fs::symlink_status(save, ec);
-    if (fs::is_directory(status)) return c;
-    if (status.type() != fs::file_type::not_found) {
-      Fail(&c, ec ? IoError(ec) : kWrongKind);
-      return c;
-    }
-    if (StorageInfo(r.port, r.slot).free_kb < 2 || r.port > 1 || r.slot > 1) {
-      Fail(&c, kNoSpace);
-      return c;
-    }
-    fs::create_directory(save, ec);
-    if (ec) {
-      Fail(&c, IoError(ec));
-    } else {
-      c.mutated = true;
-    }
+    if (const int32_t code = CreateSave(r, &c)) Fail(&c, code);
     return c;
   }
   if (r.operation == kFormat) {
-    if (const int32_t code = Format(r, &c)) Fail(&c, code);
+    if (const int32_t code = Format(r, &c)) {
+      Fail(&c, code);
+      SetFailure(Root(r.port, r.slot), "the card could not be formatted");
+    }
     return c;
   }
 
@@ -310,9 +362,14 @@ SaveStorage::Completion SaveStorage::Execute(const Request& r) {
   if (listed == kNoSave && r.operation == kMeasure) return c;  // value -1: no such save
   if (listed != 0) {
     Fail(&c, listed);
+    if (r.operation == kWrite) {
+      SetFailure(SaveFolder(r), listed == kNoSave ? "the save's folder is not there"
+                                                  : "the save's folder cannot be listed");
+      if (IntoNewSave(r)) DropNewSave();
+    }
     return c;
   }
-  const fs::path file = fs::path(SavePath(r)) / r.file;
+  const fs::path file = fs::path(SaveFolder(r)) / r.file;
   const fs::file_status file_status =
       r.operation == kMeasure ? fs::file_status() : fs::symlink_status(file, ec);
   const bool regular = fs::is_regular_file(file_status);
@@ -376,39 +433,74 @@ SaveStorage::Completion SaveStorage::Execute(const Request& r) {
       return c;
     }
     case kWrite: {
-      uint64_t old_bytes = 0;
-      const bool is_new = !regular;
-      if (is_new) {
-        if (file_status.type() != fs::file_type::not_found) {
-          Fail(&c, kWrongKind);
-          return c;
-        }
-        if (listing.files.size() >= kMaxFiles) {
-          Fail(&c, kNoSpace);
-          return c;
-        }
-      } else {
-        old_bytes = fs::file_size(file, ec);
-        if (ec) {
-          Fail(&c, kHostFailure);
-          return c;
-        }
+      if (const int32_t code = WriteFile(r, file, file_status, listing, &c)) {
+        Fail(&c, code);
+        // A new save that cannot be written whole is not kept at all.
+        if (IntoNewSave(r)) DropNewSave();
       }
-      const uint64_t needed =
-          FileKilobytes(r.size) + (is_new && listing.files.size() % 2 == 0 ? 1 : 0);
-      const int64_t free_kb = StorageInfo(r.port, r.slot).free_kb;
-      const int64_t available = (free_kb < 0 ? 0 : free_kb) + int64_t(FileKilobytes(old_bytes));
-      if (int64_t(needed) > available) {
-        Fail(&c, kNoSpace);
-        return c;
-      }
-      if (const int32_t code = AtomicWrite(file.string(), r.data, &c)) Fail(&c, code);
       return c;
     }
     default:
       Fail(&c, kInvalid);
       return c;
   }
+}
+
+int32_t SaveStorage::WriteFile(const Request& r, const fs::path& file, const fs::file_status& status,
+                               const Listing& listing, Completion* c) {
+  std::error_code ec;
+  uint64_t old_bytes = 0;
+  const bool is_new = !fs::is_regular_file(status);
+  if (is_new) {
+    if (status.type() != fs::file_type::not_found) {
+      SetFailure(file.string(), "something that is not a file is in the way");
+      return kWrongKind;
+    }
+    if (listing.files.size() >= kMaxFiles) {
+      SetFailure(file.string(), "the save already holds " + std::to_string(kMaxFiles) + " files");
+      return kNoSpace;
+    }
+  } else {
+    old_bytes = fs::file_size(file, ec);
+    if (ec) {
+      SetFailure(file.string(), ec.message());
+      return kHostFailure;
+    }
+  }
+  const uint64_t needed = FileKilobytes(r.size) + (is_new && listing.files.size() % 2 == 0 ? 1 : 0);
+  const int64_t free_kb = StorageInfo(r.port, r.slot).free_kb;
+  const int64_t available = (free_kb < 0 ? 0 : free_kb) + int64_t(FileKilobytes(old_bytes));
+  if (int64_t(needed) > available) {
+    SetFailure(file.string(), "the card is full (" + std::to_string(needed) + " KiB needed, " +
+                                  std::to_string(available) + " KiB free)");
+    return kNoSpace;
+  }
+  return AtomicWrite(file.string(), r.data, c);
+}
+
+int32_t SaveStorage::CreateSave(const Request& r, Completion* c) {
+  std::error_code ec;
+  const fs::path save = SavePath(r);
+  const fs::file_status status = fs::symlink_status(save, ec);
+  if (fs::is_directory(status)) return 0;
+  if (status.type() != fs::file_type::not_found) {
+    SetFailure(save.string(), ec ? ec.message() : "something that is not a folder is in the way");
+    return ec ? IoError(ec) : kWrongKind;
+  }
+  if (StorageInfo(r.port, r.slot).free_kb < 2 || r.port > 1 || r.slot > 1) {
+    SetFailure(save.string(), "the card is full");
+    return kNoSpace;
+  }
+  const std::string fresh = NewSavePath(r.port, r.slot, r.name);
+  fs::remove_all(fresh, ec);
+  fs::create_directory(fresh, ec);
+  if (ec) {
+    SetFailure(save.string(), ec.message());
+    return IoError(ec);
+  }
+  new_save_ = {true, r.port, r.slot, r.name};
+  c->mutated = true;
+  return 0;
 }
 
 int32_t SaveStorage::Format(const Request& r, Completion* c) {
@@ -445,7 +537,10 @@ int32_t SaveStorage::AtomicWrite(const std::string& target, const std::vector<ui
   const auto hook = [this](uint32_t stage) {
     return config_.fault_hook ? config_.fault_hook(stage) : 0;
   };
-  if (const int32_t code = hook(0)) return code;
+  if (const int32_t code = hook(0)) {
+    SetFailure(target, Why(0));
+    return code;
+  }
   orvo::file::ReplaceOptions options;
   options.temporary = fs::path(target).parent_path().string() + "/" + kPendingPrefix + "XXXXXX";
   // Stage 1 comes before the sync, stage 2 before the rename.
@@ -458,6 +553,7 @@ int32_t SaveStorage::AtomicWrite(const std::string& target, const std::vector<ui
     c->mutated = true;
     return 0;
   }
+  SetFailure(target, Why(fault.error_number));
   if (fault.step == orvo::file::WriteStep::kFolderSync) {
     c->mutated = true;
     return kHostFailure;

@@ -9,7 +9,11 @@
 // completion waits until taken. Free space follows the card's kilobyte accounting (a file its bytes
 // in kilobytes rounded up, a folder 2, half a kilobyte a directory entry rounded up per folder), a
 // save folder holds at most 18 files, and writes are atomic: a ".save-pending-" temporary in the
-// same folder is written, flushed and synced, renamed over the target, and the folder synced. The
+// same folder is written, flushed and synced, renamed over the target, and the folder synced. A
+// new save is atomic as well: Create makes it as a ".save-new-" folder beside the saves, the
+// writes that follow go into it, and the first request that is not one of its writes renames it
+// into place; a write into it that fails removes it whole, and one left by a run that stopped
+// midway is removed at the next Start. So a full or read-only card never keeps half a save. The
 // whole state is captured, validated and restored for savestates.
 //
 // Names and sizes come from the game and are checked before a request is accepted (Name, the
@@ -18,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,6 +53,7 @@ class SaveStorage {
   static constexpr uint32_t kMaxFiles = 18;       // entries of a save folder
   static constexpr uint32_t kOperations = 12;
   static constexpr const char* kPendingPrefix = ".save-pending-";
+  static constexpr const char* kNewSavePrefix = ".save-new-";
 
   // Called at the three stages of an atomic write (0 before the temporary is made, 1 after the
   // bytes are written, 2 before the rename); a non-zero answer aborts the write with that code.
@@ -139,8 +145,12 @@ class SaveStorage {
   std::string Root(uint32_t port, uint32_t slot) const;
   std::string SavePath(const Request& request) const;
 
-  // Makes the present cards' folders; false when the root is empty or a card is not a folder.
+  // Makes the present cards' folders and removes the new saves a stopped run left unfinished;
+  // false when the root is empty or a card is not a folder.
   bool Start();
+  // Renames the new save being written into place (nothing when there is none); false with
+  // last_failure() when it cannot be placed, and then it is removed.
+  bool CommitNewSave();
   // Names the game's prefix (at most 7 bytes) and product code (at most 15); a second call
   // succeeds only with the same two.
   bool Initialise(const std::string& prefix, const std::string& serial);
@@ -166,6 +176,9 @@ class SaveStorage {
 
   const Snapshot& state() const { return s_; }
   int32_t last_submit_error() const { return last_submit_error_; }
+  // One line naming the card path and why the last Create, Write or Format failed; empty when the
+  // last request did not fail so.
+  const std::string& last_failure() const { return last_failure_; }
   uint64_t completions() const { return completions_; }
   uint64_t mutating_completions() const { return mutating_; }
 
@@ -182,12 +195,32 @@ class SaveStorage {
   int32_t ListSave(const Request& request, Listing* listing) const;
   int32_t Format(const Request& request, Completion* c);
   int32_t AtomicWrite(const std::string& target, const std::vector<uint8_t>& bytes, Completion* c);
+  std::string NewSavePath(uint32_t port, uint32_t slot, const std::string& name) const;
+  // The folder a request's files are in: the new save's while it is being written.
+  std::string SaveFolder(const Request& request) const;
+  bool IntoNewSave(const Request& request) const;
+  int32_t CreateSave(const Request& request, Completion* c);
+  int32_t WriteFile(const Request& request, const std::filesystem::path& file,
+                    const std::filesystem::file_status& status, const Listing& listing,
+                    Completion* c);
+  void DropNewSave();
+  void SetFailure(const std::string& path, const std::string& why);
+
+  // The save Create made and its writes are filling (host state only: it is renamed into place
+  // before a snapshot is taken).
+  struct NewSave {
+    bool open = false;
+    uint32_t port = 0, slot = 0;
+    std::string name;
+  };
 
   Config config_;
   Snapshot s_;
   std::array<uint64_t, 4> inspected_at_{};
   std::array<bool, 4> inspected_{};
   int32_t last_submit_error_ = 0;
+  NewSave new_save_;
+  std::string last_failure_;
   uint64_t completions_ = 0;
   uint64_t mutating_ = 0;
 };

@@ -1,11 +1,17 @@
 #include "engine/games/slus_20000_zorbi_velkorn/saves/save_storage.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -261,8 +267,9 @@ TEST_F(Storage, FaultsAtEachStageKeepTheOldFile) {
 TEST_F(Storage, CreateAndFormat) {
   SaveStorage::Completion c = Run(Op(SaveStorage::kCreate));
   EXPECT_TRUE(c.mutated);
-  EXPECT_TRUE(fs::is_directory(Save()));
+  EXPECT_FALSE(fs::exists(Save()));  // a new save is placed by the next request
   EXPECT_FALSE(Run(Op(SaveStorage::kCreate)).mutated);  // already there: unchanged
+  EXPECT_TRUE(fs::is_directory(Save()));
   ASSERT_TRUE(fixtures::WriteBytes(Save("file"), "x"));
   Request r = Op(SaveStorage::kCreate);
   r.name = "file";
@@ -280,6 +287,180 @@ TEST_F(Storage, CreateAndFormat) {
   EXPECT_EQ(c.result.error, 0);
   EXPECT_TRUE(c.mutated);
   EXPECT_TRUE(fs::is_empty(dir_ / "cards/mc0"));
+}
+
+// The card's entries other than the card folder's own: the saves and anything left beside them.
+std::vector<std::string> CardEntries(const std::string& card) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(card)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A new save: its writes fill a folder kept apart, the next other request puts it in place, and a
+// write that fails (each of the atomic write's stages, or the card's room) removes it whole.
+TEST_F(Storage, ANewSaveIsPlacedWholeOrNotAtAll) {
+  const std::string fresh = std::string(".save-new-") + kPrefix + kSerial + "save";
+  {
+    Run(Op(SaveStorage::kCreate));
+    EXPECT_EQ(CardEntries(dir_ / "cards/mc0"), std::vector<std::string>{fresh});
+    EXPECT_TRUE(Run(Op(SaveStorage::kWrite, "a", 3, "one")).mutated);
+    EXPECT_TRUE(Run(Op(SaveStorage::kWrite, "b", 3, "two")).mutated);
+    EXPECT_EQ(CardEntries(dir_ / ("cards/mc0/" + fresh)), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Run(Op(SaveStorage::kMeasure)).value, 5);  // two files of 1 KiB, 1 for two entries, 2
+    EXPECT_EQ(CardEntries(dir_ / "cards/mc0"), std::vector<std::string>{std::string(kPrefix) + kSerial + "save"});
+    EXPECT_EQ(CardEntries(Save()), (std::vector<std::string>{"a", "b"}));
+    fs::remove_all(Save());
+  }
+  struct Case {
+    const char* label;
+    int32_t hook_code;    // the fault hook's answer on the second write (0: none)
+    uint32_t filler_kb;   // another game's file on the card
+    int32_t error;        // the completion's code
+    const char* reason;   // in the failure line
+  };
+  const Case cases[] = {
+      {"a fault before the temporary", -8, 0, -8, "refused"},
+      {"a fault before the sync", -8, 0, -8, "refused"},
+      {"a fault before the rename", -8, 0, -8, "refused"},
+      {"no room on the card", 0, 7920, -3, "the card is full"},
+  };
+  for (uint32_t stage = 0; stage < 4; ++stage) {
+    const Case& k = cases[stage];
+    int writes = 0;
+    Make([&](uint32_t at) {
+      if (at == 0) ++writes;
+      return writes == 2 && at == stage ? k.hook_code : 0;
+    });
+    fs::remove_all(dir_ / "cards/mc0/OTHER");
+    if (k.filler_kb != 0) {
+      fs::create_directories(dir_ / "cards/mc0/OTHER");
+      ASSERT_TRUE(fixtures::WriteBytes(dir_ / "cards/mc0/OTHER/data", ""));
+      fs::resize_file(dir_ / "cards/mc0/OTHER/data", k.filler_kb * 1024ull);
+    }
+    const uint32_t size = 12 * 1024;
+    Run(Op(SaveStorage::kCreate));
+    Run(Op(SaveStorage::kWrite, "a", 3, "one"));
+    const SaveStorage::Completion c = Run(Op(SaveStorage::kWrite, "b", size, std::string(size, 'x')));
+    EXPECT_EQ(c.result.error, k.error) << k.label;
+    const std::vector<std::string> left =
+        k.filler_kb != 0 ? std::vector<std::string>{"OTHER"} : std::vector<std::string>{};
+    EXPECT_EQ(CardEntries(dir_ / "cards/mc0"), left) << k.label << ": half a save was left";
+    EXPECT_NE(storage_->last_failure().find("/.save-new-BESLES-50000save/b: "), std::string::npos)
+        << k.label << ": " << storage_->last_failure();
+    EXPECT_NE(storage_->last_failure().find(k.reason), std::string::npos) << storage_->last_failure();
+    EXPECT_EQ(Run(Op(SaveStorage::kMeasure)).value, -1) << k.label;  // no save
+  }
+  // A new save a stopped run left is removed when the cards start again.
+  fs::remove_all(dir_ / "cards/mc0/OTHER");
+  Make();
+  Run(Op(SaveStorage::kCreate));
+  Run(Op(SaveStorage::kWrite, "a", 3, "one"));
+  Make();
+  EXPECT_TRUE(CardEntries(dir_ / "cards/mc0").empty());
+}
+
+// Runs `body` in a child process with user and mount namespaces of its own, in which a tmpfs of
+// 128 KiB is mounted over `dir` (read-only when asked, with the card folders made first);
+// answers the text the body gives, or "no namespaces" when the system offers none.
+std::string OnSmallCard(const std::string& dir, bool read_only, const std::function<std::string()>& body) {
+  int out[2];
+  if (pipe(out) != 0) return "no pipe";
+  const uid_t uid = getuid();
+  const gid_t gid = getgid();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(out[0]);
+    auto say = [&](const std::string& text) {
+      if (write(out[1], text.data(), text.size()) < 0) _exit(2);
+      _exit(0);
+    };
+    auto put = [](const char* path, const std::string& text) {
+      std::FILE* f = std::fopen(path, "w");
+      const bool ok = f != nullptr && std::fputs(text.c_str(), f) >= 0;
+      return f != nullptr && std::fclose(f) == 0 && ok;
+    };
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) say("no namespaces");
+    put("/proc/self/setgroups", "deny");
+    if (!put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", dir.c_str(), "tmpfs", 0, "size=128k") != 0) {
+      say("no namespaces");
+    }
+    if (read_only && (mkdir((dir + "/mc0").c_str(), 0755) != 0 || mkdir((dir + "/mc1").c_str(), 0755) != 0 ||
+                      mount("none", dir.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=128k") != 0)) {
+      say("no read-only remount");
+    }
+    say(body());
+  }
+  close(out[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return text;
+}
+
+// The game's save on a real small card: a full one (the second slot file does not fit) and a
+// read-only one. Each fails with the system's reason in one line and leaves no save behind.
+TEST(SmallCard, AFullOrReadOnlyCardKeepsNoHalfSave) {
+  struct Case {
+    const char* label;
+    bool read_only;
+    const char* failed;  // the request that failed
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a full 128 KiB card", false, "bank1.dat", "No space left on device"},
+      {"a read-only card", true, "create", "Read-only file system"},
+  };
+  for (const Case& k : cases) {
+    fixtures::TempDir dir;
+    const std::string text = OnSmallCard(dir.path(), k.read_only, [&dir] {
+      SaveStorage::Config config;
+      config.root = dir.path();
+      SaveStorage storage(config);
+      if (!storage.Initialise(kPrefix, kSerial)) return std::string("no start");
+      uint64_t now = 10;
+      const std::pair<const char*, uint32_t> files[] = {
+          {"create", 0},        {"icon.sys", 964},    {"icon.ico", 0},    {"bank0.dat", 62464},
+          {"bank1.dat", 62464}, {"bank2.dat", 62464}, {"bank3.dat", 62464}, {"head.dat", 2048}};
+      std::string answer = "all written";
+      for (const auto& [name, bytes] : files) {
+        Request r;
+        r.name = "QRSAVE";
+        r.operation = bytes == 0 && std::string(name) == "create" ? SaveStorage::kCreate : SaveStorage::kWrite;
+        if (r.operation == SaveStorage::kWrite) {
+          r.file = name;
+          r.size = bytes;
+          r.data.assign(bytes, 0xA5);
+        }
+        if (!storage.Submit(r, ++now)) return std::string("refused ") + name;
+        std::optional<SaveStorage::Completion> c;
+        while (!c) {
+          storage.Update(0, 0, ++now);
+          c = storage.TakeCompletion();
+        }
+        if (c->result.succeeded != 1) {
+          answer = std::string(name) + " | " + storage.last_failure();
+          break;
+        }
+      }
+      answer += " | left:";
+      for (const auto& e : fs::directory_iterator(dir.path() + "/mc0")) answer += " " + e.path().filename().string();
+      return answer;
+    });
+    if (text == "no namespaces") GTEST_SKIP() << "the system gives no user and mount namespaces";
+    SCOPED_TRACE(k.label);
+    EXPECT_EQ(text.rfind(std::string(k.failed) + " | ", 0), 0u) << text;
+    EXPECT_NE(text.find(k.reason), std::string::npos) << text;
+    const size_t left = text.find(" | left:");
+    ASSERT_NE(left, std::string::npos) << text;
+    EXPECT_EQ(text.substr(left), " | left:") << text;
+  }
 }
 
 TEST_F(Storage, SnapshotsRoundTripAndRefuseBrokenOnes) {

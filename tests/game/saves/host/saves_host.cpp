@@ -1,12 +1,18 @@
 // Host side of the save tests: each test of the device, dialogue and manager suites runs on the
 // product's memory-card service over a card folder of its own (a fresh temporary folder, removed
 // after the test); some tests shape the card first (a full card, a file the host cannot replace).
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "hle/app/settings.h"
 #include "tests/game/kit/module_test.h"
@@ -35,9 +41,24 @@ void UseFreshCard(qr::testkit::ModuleRun&) {
   qr::PublishSettings(settings);
 }
 
+// Set by a test whose own check reads the card after it: the suite's check then leaves the card.
+bool& KeepCard() {
+  static bool keep = false;
+  return keep;
+}
+
 void RemoveCard(qr::testkit::ModuleRun&) {
   std::error_code ec;
-  if (!CardRoot().empty()) fs::remove_all(CardRoot(), ec);
+  if (!KeepCard() && !CardRoot().empty()) fs::remove_all(CardRoot(), ec);
+}
+
+// The little-endian u32 at `offset` of a file of the kit's save; 0 when it is not there.
+uint32_t SavedWord(const char* file, std::uintmax_t offset) {
+  std::ifstream in(KitSaveFolder() / file, std::ios::binary);
+  in.seekg(std::streamoff(offset));
+  unsigned char b[4] = {};
+  if (!in.read(reinterpret_cast<char*>(b), 4)) return 0;
+  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
 // A file of `kilobytes` on card 0 outside the save (sparse: only its size counts).
@@ -87,4 +108,45 @@ QR_MODULE_SETUP("SaveDialogue.ASameSizeSaveAlwaysHasRoom") {
     fs::resize_file(KitSaveFolder() / name, bytes);
   }
   FillCard(7670);
+}
+
+// After the rebuilt header: slot 1's file still holds its own save (time played, after the file's
+// date and the record's two words), slot 0 the last save, and the header's version is whole.
+QR_MODULE_SETUP("SaveDialogue.ADamagedHeaderIsRebuiltFromTheSlotFiles") { KeepCard() = true; }
+QR_MODULE_CHECK("SaveDialogue.ADamagedHeaderIsRebuiltFromTheSlotFiles") {
+  EXPECT_EQ(SavedWord("bank0.dat", 16), 3333u);
+  EXPECT_EQ(SavedWord("bank1.dat", 16), 2222u);
+  EXPECT_EQ(SavedWord("head.dat", 2048 - 8), 1u);
+  KeepCard() = false;
+  RemoveCard(run);
+}
+
+// Files past 32 KiB cannot be written (the kernel's file size limit, its signal ignored): the slot
+// files of 61 KiB fail as on a full card, with the system's reason.
+namespace {
+rlimit& SavedFileLimit() {
+  static rlimit limit;
+  return limit;
+}
+}  // namespace
+QR_MODULE_SETUP("SaveDialogue.ACardThatCannotTakeTheSaveSaysSo") {
+  KeepCard() = true;
+  getrlimit(RLIMIT_FSIZE, &SavedFileLimit());
+  rlimit small = SavedFileLimit();
+  small.rlim_cur = 32 * 1024;
+  signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  testing::internal::CaptureStderr();
+}
+QR_MODULE_CHECK("SaveDialogue.ACardThatCannotTakeTheSaveSaysSo") {
+  setrlimit(RLIMIT_FSIZE, &SavedFileLimit());
+  signal(SIGXFSZ, SIG_DFL);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[quillrun] saves: Write failed: "), std::string::npos) << err;
+  EXPECT_NE(err.find("/.save-new-BESLES-50000QRSAVE/bank0.dat: File too large"), std::string::npos) << err;
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(CardRoot() / "mc0")) left.push_back(e.path().filename().string());
+  EXPECT_TRUE(left.empty()) << left.front();
+  KeepCard() = false;
+  RemoveCard(run);
 }

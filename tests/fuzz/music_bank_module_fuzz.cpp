@@ -1,0 +1,40 @@
+// The game module's music bank reader (the header of a stream bank), reading the input as the
+// disc's ZORBI6/MUSIC.MH over the product's stream service, through the loading area's test module
+// (tests/game/loading/music_bank_fuzz_test.cpp).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/title_disc.h"
+#include "tests/fuzz/module_fuzz.h"
+#include "tests/game/kit/host_disc.h"
+
+namespace {
+std::string& Input() {
+  static std::string input;
+  return input;
+}
+}  // namespace
+
+// The disc of each run: the input as the music header, a small body beside it.
+QR_MODULE_SETUP("ReaderFuzz.MusicBank") {
+  std::string error;
+  if (!qr::testkit::UseDisc({{qr::fixtures::kTitleMusicHeader, Input()},
+                             {qr::fixtures::kTitleMusicBody, qr::testkit::PatternBytes(4096)}},
+                            qr::testkit::StreamLanding::kInstant, qr::testkit::ImageMaker::kIsoWriter,
+                            &error)) {
+    std::fprintf(stderr, "[module fuzz] no disc: %s\n", error.c_str());
+    std::abort();
+  }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Input().assign(reinterpret_cast<const char*>(data), size);
+  qr::fuzz::RunModuleEntry("ReaderFuzz", "MusicBank", data, size);
+  return 0;
+}
+
+// The synthetic title disc's music header.
+std::vector<std::string> QrFuzzSeeds() {
+  return {qr::fixtures::TitleDisc().files.at(qr::fixtures::kTitleMusicHeader)};
+}
