@@ -117,3 +117,18 @@ QT_TEST(FrameMemory, RefusedRequestsAnswerZero) {
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
   QT_EXPECT_TRUE(FrameMemory().overflow == nullptr);
 }
+
+// A heap with room for the block but none for its node refuses the request and keeps nothing, frame
+// after frame.
+QT_TEST(FrameMemory, AnOverflowBlockWithoutANodeIsGivenBack) {
+  AllocFrameMemory(1, kFrameArenaBytes);
+  qt::ExhaustHeapCache();
+  const u32 blocks = qt::HeapBlocksInUse();
+  for (u32 frame = 0; frame < 3; ++frame) {
+    QT_EXPECT_EQ(AllocFrameMemory(1, 8192), nullptr);
+    QT_EXPECT_TRUE(FrameMemory().overflow == nullptr);
+    Platform::Graphics::SubmitBuckets(false);
+    AllocFrameMemory(1, kFrameArenaBytes);
+    QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
+  }
+}
