@@ -121,8 +121,11 @@ QT_TEST(FrameMemory, RefusedRequestsAnswerZero) {
 // A heap with room for the block but none for its node refuses the request and keeps nothing, frame
 // after frame.
 QT_TEST(FrameMemory, AnOverflowBlockWithoutANodeIsGivenBack) {
+  void* room = MemoryAllocate(8192);
+  QT_ASSERT_TRUE(room != nullptr);
   AllocFrameMemory(1, kFrameArenaBytes);
   qt::ExhaustHeapCache();
+  MemoryDeallocate_(room);
   const u32 blocks = qt::HeapBlocksInUse();
   for (u32 frame = 0; frame < 3; ++frame) {
     QT_EXPECT_EQ(AllocFrameMemory(1, 8192), nullptr);
@@ -131,4 +134,6 @@ QT_TEST(FrameMemory, AnOverflowBlockWithoutANodeIsGivenBack) {
     AllocFrameMemory(1, kFrameArenaBytes);
     QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
   }
+  // The room was there: a block of the same size is still handed out.
+  QT_EXPECT_TRUE(MemoryAllocate(8192) != nullptr);
 }
