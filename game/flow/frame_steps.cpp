@@ -27,9 +27,6 @@
 namespace {
 
 constexpr u32 kPrototypeColour = 8;     // colour-table entry of the context's colour
-constexpr u32 kPadPause = 40;           // pad controller class-table slots 5, 6 and 2
-constexpr u32 kPadResume = 48;
-constexpr u32 kPadUpdate = 16;
 constexpr u32 kRendererFlags = 12;      // renderer object words
 constexpr u32 kRendererView = 8;
 constexpr u32 kViewColour = 20;
@@ -59,7 +56,7 @@ GamePadController* Pads() { return GuestPointer<GamePadController>(qr::guest::Ga
 
 // The pads' frame, through the EABI trampoline: the controller and the last frame in seconds.
 void UpdatePads(GamePadController* pads) {
-  const ClassEntry* entry = GuestPointer<const ClassEntry>(pads->table + kPadUpdate);
+  const ClassEntry* entry = GuestPointer<const ClassEntry>(pads->table + pad_slot::kUpdate);
   EabiRegisters regs;
   memset(&regs, 0, sizeof regs);
   regs.ints[0] = GuestAddress(pads) + static_cast<u32>(static_cast<s32>(entry->adjust));
@@ -70,13 +67,13 @@ void UpdatePads(GamePadController* pads) {
 void SettleRunState() {
   u32& state = qr::guest::GameState();
   if (state == kRunResumeRequested) {
-    if (GamePadController* pads = Pads()) CallClassTable<void>(pads, kPadResume);
+    if (GamePadController* pads = Pads()) CallClassTable<void>(pads, pad_slot::kResume);
     if (const u32 player = qr::guest::VideoController()) ResumeVideoController(player);
     ResumeSound();
     if (GameClockController* clock = FrameClock()) FUN_00191f70(clock->clocks);
     state = kRunRunning;
   } else if (state == kRunPauseRequested) {
-    if (GamePadController* pads = Pads()) CallClassTable<void>(pads, kPadPause);
+    if (GamePadController* pads = Pads()) CallClassTable<void>(pads, pad_slot::kPause);
     if (const u32 player = qr::guest::VideoController()) PauseVideoController(player);
     PauseSound();
     if (GameClockController* clock = FrameClock()) FUN_00192038(clock->clocks);

@@ -31,6 +31,7 @@
 #include "game/physics/physics_world.h"
 #include "game/platform/platform.h"
 #include "game/platform/ports.h"
+#include "game/render/model_node.h"
 #include "game/render/render_view.h"
 #include "game/render/renderer.h"
 #include "game/render/renderer_controller.h"
@@ -95,6 +96,9 @@ void RegisterBuilders(GameContext* c) {
   if (list == nullptr) return;
   for (ObjectBuilder& b : c->builders) RegisterObjectBuilder(list, &b);
   for (ObjectBuilder& b : c->more_builders) RegisterObjectBuilder(list, &b);
+  // The model kinds' builder of the module's own (OGI and animation records, model nodes); a heap
+  // without room for it has said so through the allocation's notice.
+  (void)RegisterModelItemBuilder(list);
   // The camera subtypes' builder of the module's own, asked before the ten: a chunk's camera
   // records find their subtypes whatever the retail builders' tables hold. A heap without room for
   // it has said so through the allocation's notice; the records are then refused whole.

@@ -7,7 +7,7 @@
 #include "game/graphics/resource_readers.h"
 #include "game/libc/string.h"
 #include "game/loading/stream.h"
-#include "game/particles/particle_materials.h"
+#include "game/particles/particles.h"
 #include "game/platform/float.h"
 #include "game/platform/imports.h"
 
@@ -191,7 +191,7 @@ void AttachMadeShader(Material* m, Shader* s, u64 settings) {
 
 // The particle material's texture: that of the first particle page's material's first shader.
 void TextureFromParticlePage(Shader* s) {
-  const Material* page = ParticleMaterialAt(0);
+  const Material* page = GetParticlePageMaterial(0);
   if (page == nullptr || page->tag != kMaterialTag || page->shader_count == 0) return;
   const Shader* first = GuestPointer<Shader>(page->shaders[0]);
   if (first == nullptr || first->texture == 0) return;

@@ -37,6 +37,8 @@ void InitParticleStatics();
 void InitParticlePools(s32 block_count);
 void LoadLevelParticlePages(const char* name, s32 block_count);
 void ReadParticlePageByIndex(u32 k, Stream* stream);
+// The material of particle page k (the word at +12 of its 28-byte entry); null past the three
+// pages or where the page has none. Also known as `ParticleMaterialAt`.
 Material* GetParticlePageMaterial(u32 k);
 void CloseParticleDataReader();
 ParticlePage* ParticlePageAt(u32 k);

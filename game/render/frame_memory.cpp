@@ -26,8 +26,11 @@ void* AllocOverflow(u32 bytes) {
   void* block = QR_ALLOCATE(bytes, "AllocFrameMemory");
   if (block == nullptr) return nullptr;
   auto* node = QR_NEW(FrameOverflowNode, "AllocFrameMemory");
-  // Without a node the block cannot be freed at the frame's end; the caller still gets it.
-  if (node == nullptr) return block;
+  // A block no node records would never be freed: give it back and refuse the request.
+  if (node == nullptr) {
+    MemoryDeallocate2_(block);
+    return nullptr;
+  }
   node->block = block;
   node->next = g_arena.overflow;
   g_arena.overflow = node;

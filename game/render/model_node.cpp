@@ -9,6 +9,7 @@
 #include "game/animation/ogi_render.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
+#include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/graphics/scenery_resources.h"
 #include "game/guest_map.h"
@@ -184,17 +185,33 @@ u32 MakeModelItem(ObjectBuilder*, s32 kind, s32) {
 
 void DestroyModelItemBuilder(ObjectBuilder* builder, u32 flags) { DestroyScriptBuilderObject(builder, flags); }
 
+u32 BuildModelItem(ObjectBuilder* builder, u32 id, s32 kind) {
+  // A script record naming a model's id would get a model record read as a command or condition
+  // (its class table taken from the wrong word): the script readers' kinds are refused.
+  if (kind == kBuildCommand || kind == kBuildCondition) return 0;
+  return MakeModelItem(builder, static_cast<s32>(id));
+}
+
 namespace {
 const OwnClassEntry kModelItemBuilderTable[3] = {
     {0, 0, nullptr},
     {0, 0, ClassMethod(&DestroyModelItemBuilder)},
-    {0, 0, ClassMethod(&MakeModelItem)},
+    {0, 0, ClassMethod(&BuildModelItem)},
 };
 }  // namespace
 
 ObjectBuilder* InitModelItemBuilder(ObjectBuilder* builder) {
   builder->table = GuestAddress(kModelItemBuilderTable);
   return builder;
+}
+
+bool RegisterModelItemBuilder(ObjectBuilderList* list) {
+  if (list == nullptr) return false;
+  auto* builder = static_cast<ObjectBuilder*>(QR_ALLOCATE(sizeof(ObjectBuilder), "InitModelItemBuilder"));
+  if (builder == nullptr) return false;
+  if (RegisterObjectBuilder(list, InitModelItemBuilder(builder))) return true;
+  MemoryDeallocate_(builder);
+  return false;
 }
 
 namespace {

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "game/animation/ogi_node.h"
+#include "game/script/object_builder.h"
 
 struct CollisionInformation;
-struct ObjectBuilder;
 
 inline constexpr u32 kModelNodeClassId = 5150;
 inline constexpr s32 kOgiRecordKind = 5127;
@@ -23,6 +23,12 @@ void SetCollisionOgi(CollisionInformation* record, u32 model);
 u32 MakeModelItem(ObjectBuilder* builder, s32 kind, s32 unused = 0);
 // The builders' base class table again; the builder freed on bit 0 of `flags`.
 void DestroyModelItemBuilder(ObjectBuilder* builder, u32 flags);
-// The model kinds' builder: its class table (Destroy DestroyModelItemBuilder, Build MakeModelItem)
+// The registry's Build: MakeModelItem of the id asked for, whatever the kind, except the script
+// readers' kinds (commands and conditions), which get 0.
+u32 BuildModelItem(ObjectBuilder* builder, u32 id, s32 kind);
+// The model kinds' builder: its class table (Destroy DestroyModelItemBuilder, Build BuildModelItem)
 // set on the 4-byte builder, for the object builder registry (RegisterObjectBuilder).
 ObjectBuilder* InitModelItemBuilder(ObjectBuilder* builder);
+// A model kinds' builder of its own on the game heap, put at the registry's head; false (nothing
+// kept) without a registry or when the heap refuses the builder or its node.
+bool RegisterModelItemBuilder(ObjectBuilderList* list);

@@ -245,15 +245,35 @@ void RunVibration(GamePadController* c, u32 i, GamePadInfo* info, f32 time_step)
   r.word &= ~kVibrationChanged;
 }
 
-const OwnClassEntry kPadControllerTable[8] = {
-    {0, 0, nullptr},
-    {0, 0, ClassMethod(&GamePadController::Destroy)},
-    {0, 0, ClassMethod(&GamePadController::Update)},
-    {0, 0, ClassMethod(&GamePadController::Pause)},
-    {0, 0, ClassMethod(&GamePadController::Resume)},
-    {0, 0, ClassMethod(&GamePadController::DisableVibration)},
-    {0, 0, ClassMethod(&GamePadController::Nothing)},
-    {0, 0, ClassMethod(&GamePadController::Nothing2)},
+// The table by member, each placed at its named slot: a caller that names the slot reaches the
+// method of the same name.
+struct PadControllerTable {
+  OwnClassEntry none;
+  OwnClassEntry destroy;
+  OwnClassEntry update;
+  OwnClassEntry pause;
+  OwnClassEntry resume;
+  OwnClassEntry disable_vibration;
+  OwnClassEntry nothing;
+  OwnClassEntry nothing2;
+};
+static_assert(offsetof(PadControllerTable, destroy) == pad_slot::kDestroy);
+static_assert(offsetof(PadControllerTable, update) == pad_slot::kUpdate);
+static_assert(offsetof(PadControllerTable, pause) == pad_slot::kPause);
+static_assert(offsetof(PadControllerTable, resume) == pad_slot::kResume);
+static_assert(offsetof(PadControllerTable, disable_vibration) == pad_slot::kDisableVibration);
+static_assert(offsetof(PadControllerTable, nothing) == pad_slot::kNothing);
+static_assert(offsetof(PadControllerTable, nothing2) == pad_slot::kNothing2);
+
+const PadControllerTable kPadControllerTable = {
+    .none = {0, 0, nullptr},
+    .destroy = {0, 0, ClassMethod(&GamePadController::Destroy)},
+    .update = {0, 0, ClassMethod(&GamePadController::Update)},
+    .pause = {0, 0, ClassMethod(&GamePadController::Pause)},
+    .resume = {0, 0, ClassMethod(&GamePadController::Resume)},
+    .disable_vibration = {0, 0, ClassMethod(&GamePadController::DisableVibration)},
+    .nothing = {0, 0, ClassMethod(&GamePadController::Nothing)},
+    .nothing2 = {0, 0, ClassMethod(&GamePadController::Nothing2)},
 };
 
 }  // namespace
@@ -309,7 +329,7 @@ u32 UpdatePad(GamePadInfo* info) {
 }
 
 GamePadController* GamePadController::Construct(GamePadController* c, u32 count) {
-  c->table = GuestAddress(kPadControllerTable);
+  c->table = GuestAddress(&kPadControllerTable);
   c->flags = (c->flags & ~0x3FFu) | kVibrationEnabled;
   for (u32 i = 0; i < kGamePads; ++i) {
     c->pads[i] = nullptr;
@@ -334,7 +354,7 @@ GamePadController* GamePadController::Construct(GamePadController* c, u32 count)
 QR_RETAIL_PORT(0x002B2A10, GamePadController::Construct);
 
 void GamePadController::Destroy(GamePadController* c, u32 flags) {
-  c->table = GuestAddress(kPadControllerTable);
+  c->table = GuestAddress(&kPadControllerTable);
   for (GamePad* pad : c->pads) {
     if (pad == nullptr) continue;
     if (pad->info != nullptr) DestroyGamePadInfo(pad->info);

@@ -82,6 +82,8 @@ struct VibrationRequest {
 static_assert(sizeof(VibrationRequest) == 8);
 
 // The controller's class table, by byte offset (the module's own table: no retail one is known).
+// Callers name these; the table in game_pads.cpp places each method at its slot, checked when it
+// is compiled.
 namespace pad_slot {
 inline constexpr u32 kDestroy = 8;
 inline constexpr u32 kUpdate = 16;

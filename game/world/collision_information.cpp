@@ -249,6 +249,18 @@ void SetAllHullSurfaces(CollisionInformation* info, u16 value) {
   }
 }
 
+void SetHullSurface(CollisionInformation* info, u32 hull, u32 word) {
+  const Hulls h = HullsOf(info);
+  // A box or borrowed hull is the record's only one: every index names it, as entry 0.
+  const bool single = h.source == Source::kBoxHull || h.source == Source::kBorrowed;
+  const u32 k = single ? 0 : hull;
+  if (h.count <= 0 || k >= static_cast<u32>(h.count)) return;
+  if (info->surface_table == 0) CopyHullSurfaces(info);
+  // A heap that refused the table, or a table made for fewer hulls, has no entry to set.
+  if (k >= SurfaceEntries(info)) return;
+  Surfaces(info)[k] = static_cast<u16>(word);
+}
+
 void SetHullOwnSurface(CollisionInformation* info, s32 k, u16 value) {
   if (CollisionHull* hull = GetCollisionModel(info, k)) hull->surface = value;
 }

@@ -101,8 +101,9 @@ u16* AllocateHullSurfaces(CollisionInformation* info, s32 n);
 // A new table with each hull's own surface index (0xFFFF for source 4); nothing without hulls.
 void CopyHullSurfaces(CollisionInformation* info);
 void SetAllHullSurfaces(CollisionInformation* info, u16 value);
-// The word's low 16 bits become the surface id of hull `hull` in the per-hull table. Stand-in until
-// the world's surface table lands: nothing changes.
+// The word's low 16 bits become the surface id of hull `hull` in the per-hull table, made from the
+// hulls' own ids first when there is none. A box or borrowed hull takes it whatever the index; an
+// index past the hull count (or a table the heap refused) changes nothing.
 void SetHullSurface(CollisionInformation* info, u32 hull, u32 word);
 void SetHullOwnSurface(CollisionInformation* info, s32 k, u16 value);
 // Sets the thin bit when the local box is thinner than 0.05 on some axis (never cleared), then

@@ -1,16 +1,14 @@
 #include "game/world/scenery_render.h"
 
-#include "game/animation/ogi_render.h"
+#include "game/animation/ogi_node.h"
 #include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
-#include "game/graphics/scenery_resources.h"
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/slot_table.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
-#include "game/platform/model_lights.h"
 #include "game/platform/platform.h"
 #include "game/platform/ports.h"
 #include "game/platform/say.h"
@@ -28,12 +26,7 @@ constexpr u32 kDetailMask = 0x00FFFFFFu;
 constexpr u32 kRenderNodeKind = 3;
 constexpr u32 kItemNodeKind = 4;
 constexpr u32 kChunkToCameraOffset = 144;  // ChunkData +144: the chunk into the camera chunk
-constexpr u32 kModelRigidCount = 69;       // OGI: byte count of rigid models
-constexpr u32 kModelRigidModels = 128;     // OGI: address of the rigid model pointers
 constexpr u32 kLightSetModelPosition = 1072;
-constexpr u32 kLightSetFirst = 1136;
-constexpr u32 kLightSetSecond = 1088;
-constexpr u32 kLightSetThird = 1200;
 
 RenderNodeDraw* RenderNode(InstanceContext* c) {
   return reinterpret_cast<RenderNodeDraw*>(GetGameNode_(&c->nodes, kRenderNodeKind));
@@ -252,28 +245,13 @@ void DrawInstanceModel(InstanceContext* c, const Matrix4x4* chunk_matrix, u32 li
   const Matrix4x4 place = c->place->matrix;
   Matrix4x4 world;
   Platform::Math::MultiplyByParent(&place, chunk_matrix, &world);
-  RenderNodeDraw* r = RenderNode(c);
-  if (r == nullptr) return;
+  auto* node = reinterpret_cast<ModelNode*>(GetGameNode_(&c->nodes, kRenderNodeKind));
+  if (node == nullptr) return;
   if (light_set != 0) {
     memcpy(GuestPointer<void>(light_set + kLightSetModelPosition), &c->place->matrix.m[12], 16);
   }
-  if (r->model != 0) {
-    GatherStrongestLights(light_set, chunk_matrix, r->light_parameter);
-    if (r->animator != 0) {
-      SetupOGIRender(r->model, &world, r->animator + 32, r->animator + 48, light_set, flag);
-    } else {
-      const Platform::Graphics::ModelLights lights{
-          light_set + kLightSetFirst, light_set + kLightSetSecond, light_set + kLightSetThird};
-      const u32 n = *GuestPointer<u8>(r->model + kModelRigidCount);
-      const u32* models = GuestPointer<u32>(*GuestPointer<u32>(r->model + kModelRigidModels));
-      for (u32 i = 0; i < n; ++i) {
-        Platform::Graphics::DrawRigidModel(GuestPointer<RigidModel>(models[i]), &world, lights,
-                                           flag);
-      }
-    }
-    r->model = 0;
-  }
-  r->animator = 0;
+  // The node's own draw: lit at the chunk's matrix, posed by its animator or part by part.
+  ModelNode::Draw(node, &world, chunk_matrix, light_set, flag, nullptr);
 }
 
 namespace {

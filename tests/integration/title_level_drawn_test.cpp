@@ -194,7 +194,7 @@ TEST_F(TitleRoad, TheWholeLevelNamesThePartsItReachesThatAreNotBuilt) {
       ++unbuilt[line.substr(prefix.size(), line.size() - prefix.size() - suffix.size())];
     }
   }
-  const std::map<std::string, int> expected = {{"FUN_001409e0", 1}, {"ParticleMaterialAt", 1}};
+  const std::map<std::string, int> expected = {{"FUN_001409e0", 1}};
   EXPECT_EQ(unbuilt, expected) << road.err;
 }
 

@@ -96,8 +96,10 @@ u32 MaskBits(ScriptCommand* command, Agent* agent, u32 f) {
   const u32 mask = static_cast<u32>(GetTaggedInt(&Payload<u32>(command, 20), props));
   const s32 n = GetTaggedInt(&Payload<u32>(command, 24), props);
   const f32 p = PowInt(2.0f, n);
-  const s32 whole = (p >= 2147483648.0f || p <= -2147483648.0f) ? 0x7FFFFFFF : FloatToInt(p);
-  const u32 low = static_cast<u32>(whole - 1);
+  // A width of 31 or more takes the low 31 bits whole: the saturated mask is not lowered again,
+  // so linked object 0 stays in it.
+  const bool saturated = p >= 2147483648.0f || p <= -2147483648.0f;
+  const u32 low = saturated ? 0x7FFFFFFFu : static_cast<u32>(FloatToInt(p) - 1);
   const u32 shift = (((f >> 25) & 31u) * static_cast<u32>(n)) & 31u;
   return low & (mask >> shift);
 }

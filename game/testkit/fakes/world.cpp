@@ -59,7 +59,4 @@ void qt::SetWorldCamera(InstanceContext* camera, const Matrix4x4& clip) {
 
 
 
-void SetHullSurface(CollisionInformation* info, u32 hull, u32 word) {
-  qt::NeighbourCall("SetHullSurface", 0, info, hull, word);
-}
 

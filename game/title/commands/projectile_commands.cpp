@@ -6,6 +6,7 @@
 
 #include "game/agents/instance_node.h"
 #include "game/animation/model_joints.h"
+#include "game/core/class_table.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
@@ -42,7 +43,15 @@ constexpr u32 kBindCheckSlot = 120;         // entry 15: () -> 0 when the node m
 constexpr u32 kRemoved = 1u;                // instance flag
 
 // The slot the acting node answers (class-table entry 25).
-u32 ActingSlot(GameNode* node) { return CallClassTableAt<u32>(node, 20, title_node_slot::kGetSlot); }
+// The acting object's kind from entry 25 of its class table, or kNoSlot where the table leaves the
+// entry empty: only pickup and projectile nodes fill it, and a script may name any agent.
+constexpr u32 kNoSlot = 0xFFFFFFFFu;
+u32 ActingSlot(GameNode* node) {
+  if (node->table == 0) return kNoSlot;
+  const ClassEntry* entry = GuestPointer<const ClassEntry>(node->table + title_node_slot::kGetSlot);
+  if (entry->function == 0) return kNoSlot;
+  return CallClassTableAt<u32>(node, offsetof(GameNode, table), title_node_slot::kGetSlot);
+}
 
 // A switch bit of 539: 1 when the token's value is 0.
 void SetSwitch(u32* options, u32 bits, const ScriptToken* t) {

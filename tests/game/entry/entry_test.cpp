@@ -12,6 +12,7 @@
 #include "game/flow/run_state.h"
 #include "game/flow/save_messages.h"
 #include "game/guest_map.h"
+#include "game/instances/game_node.h"
 #include "game/instances/chunk_node_lists.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
@@ -168,10 +169,10 @@ QT_TEST(GameContext, Construction) {
   u32 registered = 0;
   for (u32 at = list->last; at != 0 && registered < 20; at = GuestPointer<ObjectBuilderNode>(at)->previous)
     ++registered;
-  // The ten retail builders, the camera subtypes' builder and the script factories' two, which are
-  // asked first: a command and a condition read find their factory whatever the retail builders'
-  // tables hold.
-  QT_EXPECT_EQ(registered, 13u);
+  // The ten retail builders, the model kinds' builder, the camera subtypes' builder and the script
+  // factories' two, which are asked first: a command and a condition read find their factory
+  // whatever the retail builders' tables hold.
+  QT_EXPECT_EQ(registered, 14u);
   const auto* newest = GuestPointer<ObjectBuilderNode>(list->last);
   QT_ASSERT_NE(newest, nullptr);
   const auto* conditions = GuestPointer<ObjectBuilder>(newest->value);
@@ -189,6 +190,10 @@ QT_TEST(GameContext, Construction) {
   auto* asked = GuestPointer<ScriptCondition>(BuildObject(list, 624, kBuildCondition));
   QT_ASSERT_TRUE(asked != nullptr);
   QT_EXPECT_EQ(asked->table, qr::guest::kCond624_GameFlags44Is12Methods);
+  // A model node asked of the chain comes from the model kinds' builder.
+  auto* model_node = GuestPointer<GameNode>(BuildObject(list, 5150, 0));
+  QT_ASSERT_TRUE(model_node != nullptr);
+  QT_EXPECT_EQ(model_node->table, qr::guest::kOgiNodeMethods);
 }
 
 // A chunk's camera record read once the game context stands finds its subtypes: the camera

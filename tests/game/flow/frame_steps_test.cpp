@@ -8,6 +8,8 @@
 #include "game/guest_map.h"
 #include "game/loading/chunk_data.h"
 #include "game/physics/contact_list.h"
+#include "game/platform/platform.h"
+#include "game/sound/game_pads.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
@@ -153,4 +155,35 @@ QT_TEST(FrameSteps, EndFrameHook) {
   GameContextPrototype* c = NewContext();
   GameContextPrototype::EndFrame(c, 1);
   if (g_hook_calls[5] != 1 || g_hook_movie[5] != 1) QT_FAIL("end hook");
+}
+
+// A pause and a resume settled at the frame's begin pause and resume the pads: vibration stays
+// enabled (flags bit 9) and a rumble asked for after the resume is sent to the pad.
+QT_TEST(FrameSteps, PauseAndResumeKeepThePadsVibration) {
+  GameContextPrototype* c = NewContext();
+  auto* pads = static_cast<GamePadController*>(MemoryAllocate(sizeof(GamePadController)));
+  QT_ASSERT_TRUE(pads != nullptr);
+  GamePadController::Construct(pads, 1);
+  qr::guest::GamePadController() = GuestAddress(pads);
+  struct Step {
+    const char* label;
+    u32 request;
+    u32 flags;  // vibration bits after the frame
+  };
+  const Step steps[] = {{"paused", kRunPauseRequested, kVibrationEnabled | kVibrationPaused},
+                        {"resumed", kRunResumeRequested, kVibrationEnabled}};
+  for (const Step& s : steps) {
+    qr::guest::GameState() = s.request;
+    Platform::Graphics::WaitVSync();
+    GameContextPrototype::BeginFrame(c, 0);
+    if ((pads->flags & (kVibrationEnabled | kVibrationPaused)) != s.flags) QT_FAIL(s.label);
+  }
+  qt::ClearCalls();
+  const VibrationRequest rumble{0x21u | (200u << 7), 0.5f};
+  RequestVibration(&rumble);
+  Platform::Graphics::WaitVSync();
+  GameContextPrototype::BeginFrame(c, 0);
+  QT_EXPECT_EQ(qt::Calls("orve_pads_set_actuator_direct"), 1u);
+  QT_EXPECT_EQ(pads->pads[0]->info->motors[1], 200u);
+  qr::guest::GamePadController() = 0;
 }

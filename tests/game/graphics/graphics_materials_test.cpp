@@ -6,7 +6,9 @@
 
 #include "game/animation/material_animation.h"
 #include "game/graphics/graphics_release.h"
+#include "game/graphics/particle_pages.h"
 #include "game/graphics/resource_readers.h"
+#include "game/particles/particles.h"
 #include "game/testkit/graphics/graphics_kit.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/loading/loading_kit.h"
@@ -301,20 +303,25 @@ QT_TEST(Materials, TheParticleMaterialTakesTheFirstPagesTexture) {
   first->texture = qt::GraphicsRecordIn(kTextureKind, 61, 1);
   first->half32 = 0x1234;
   first->half34 = 0x5678;
-  qt::SetReturn("ParticleMaterialAt", GuestAddress(page->material));
+  // The first particle page's material, where the page reader puts it; the other pages' are not read.
+  ParticlePageAt(0)->variant1 = GuestAddress(page->material);
+  ParticlePageAt(1)->variant1 = 0;
   Material* m = static_cast<Material*>(qt::ZeroedBlock(sizeof(Material)));
   Shader* s = Platform::Graphics::MakeParticleMaterial(m);
   QT_ASSERT_TRUE(s != nullptr);
-  QT_EXPECT_EQ(qt::CallArg("ParticleMaterialAt", 0, 0), 0u);
   QT_EXPECT_EQ(s->texture_id, 61u);
   QT_EXPECT_EQ(s->texture, first->texture);
   QT_EXPECT_EQ(qt::GraphicsCount(first->texture), 2u);
   QT_EXPECT_EQ(s->half32, 0x1234u);
   QT_EXPECT_EQ(s->half34, 0x5678u);
-  // An untextured first shader leaves the particle material untextured.
+  // An untextured first shader, or a first page without a material, leaves it untextured.
   first->texture = 0;
   Shader* bare = Platform::Graphics::MakeParticleMaterial(m);
   QT_EXPECT_EQ(bare->texture_id | bare->texture, 0u);
+  first->texture = qt::GraphicsRecordIn(kTextureKind, 62, 1);
+  ParticlePageAt(0)->variant1 = 0;
+  Shader* no_page = Platform::Graphics::MakeParticleMaterial(m);
+  QT_EXPECT_EQ(no_page->texture_id | no_page->texture, 0u);
 }
 
 QT_TEST(Materials, AConstructedMaterialIsEmptyAndTheFirstMaterialIsTheArraysFirst) {

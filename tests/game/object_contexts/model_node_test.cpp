@@ -14,6 +14,7 @@
 
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
+#include "game/graphics/graphics_records.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
@@ -23,6 +24,7 @@
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/world/collision_information.h"
+#include "game/world/scenery_render.h"
 
 namespace {
 
@@ -303,7 +305,8 @@ QT_TEST(ModelNodeLife, StepDestroyAndBuilder) {
 }
 
 // Through the object builder registry: the type code asked for picks the kind, whatever the
-// registry's kind word; the builder's destructor leaves the base table.
+// registry's kind word but the script readers' (a script record naming a model's id is refused);
+// the builder's destructor leaves the base table.
 QT_TEST(ModelNodeLife, TheBuilderAnswersTheRegistry) {
   ObjectBuilderList list;
   InitBuilderList(&list);
@@ -313,7 +316,9 @@ QT_TEST(ModelNodeLife, TheBuilderAnswersTheRegistry) {
     u32 id;
     s32 kind;
     bool made;
-  } cases[] = {{5150, kBuildCommand, true}, {5127, 0, true}, {5890, kBuildCameraObject, true}, {7426, 0, false}};
+  } cases[] = {{5150, 0, true},           {5127, 0, true},
+               {5890, kBuildCameraObject, true}, {7426, 0, false},
+               {5150, kBuildCommand, false}, {5127, kBuildCondition, false}};
   for (const auto& c : cases) {
     const u32 made = BuildObject(&list, c.id, c.kind);
     QT_EXPECT_EQ(made != 0, c.made);
@@ -347,4 +352,38 @@ QT_TEST(ModelNodeLife, ALinkHearsOfTheContextsAnimator) {
     if (c.animator) ok = ok && qt::CallArg("Linked", 0, 0) == f.node->animator && qt::CallArg("Unlinked", 0, 0) == f.node->animator;
     if (!ok) QT_FAIL(c.label);
   }
+}
+
+// A skinned model node made by the model kinds' builder, with the product's animator over a
+// two-joint skeleton, updated as the node step does and drawn from the draw list: the skin once
+// with this frame's joint matrices of the animator and the draw flags, at the instance's place in
+// the chunk; the draw took the update's words, so a second draw without an update draws nothing.
+QT_TEST(ModelNodeDraw, ABuiltSkinnedNodeIsDrawnPosedFromTheDrawList) {
+  Fixture f = NewModelNode(0xFFFF, 0, false);
+  auto* node = GuestPointer<ModelNode>(MakeModelItem(nullptr, static_cast<s32>(kModelNodeClassId)));
+  QT_ASSERT_TRUE(node != nullptr);
+  node->base.activity_allowance = 0xFFFF;
+  const u8 parents[2] = {255, 0};
+  Ogi* ogi = qt::NewSkeleton(2, parents);
+  const u32 skin = Zeroed(sizeof(Skin));
+  ogi->skin = skin;
+  node->model = GuestAddress(ogi);
+  node->animator = NewAnimator(node->model);
+  qt::AddNodeToContext(f.context, &node->base);
+  TimeClock clock{kClockRunning, 0, 0};
+  ModelNode::Update(node, &clock);
+  const u32 bones = GuestPointer<OgiAnimator>(node->animator)->pose.matrices;
+  QT_ASSERT_NE(bones, 0u);
+  const Matrix4x4 chunk = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+  const u32 lights = Zeroed(1280);
+  qt::ClearCalls();
+  DrawInstanceModel(f.context, &chunk, lights, 2);
+  QT_ASSERT_EQ(qt::Calls("orve_graphics_draw_skin"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_skin", 0, 0), skin);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_skin", 0, 1), bones);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_skin", 0, 2), 2u);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_skin", 0, 5), 2u);
+  QT_EXPECT_EQ(node->model_to_draw | node->animator_to_draw, 0u);
+  DrawInstanceModel(f.context, &chunk, lights, 2);
+  QT_EXPECT_EQ(qt::Calls("orve_graphics_draw_skin"), 1u);
 }

@@ -75,10 +75,10 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
                                             "FUN_0013d5f8", "FUN_00140908", "FUN_001409e0",
                                             "FUN_00172358", "FUN_001968c0_n32", "FUN_00196958_n32",
                                             "FUN_0022e2d0", "FUN_00295fd0",
-                                            "ParticleMaterialAt", "PrototypeCurrentTarget",
+                                            "PrototypeCurrentTarget",
                                             "PrototypeMayAct", "PrototypeRemovalHook",
                                             "PrototypeResetAnswer", "PrototypeRestartContext",
-                                            "PrototypeStartMotion", "SetHullSurface",
+                                            "PrototypeStartMotion",
                                             "SetTrailSystem", "StopTrail", "SurfacePartInstance",
                                             "SurfacePartSoundId", "SurfacePartSurface",
                                             "UpdateTrail"}));

@@ -117,3 +117,23 @@ QT_TEST(FrameMemory, RefusedRequestsAnswerZero) {
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
   QT_EXPECT_TRUE(FrameMemory().overflow == nullptr);
 }
+
+// A heap with room for the block but none for its node refuses the request and keeps nothing, frame
+// after frame.
+QT_TEST(FrameMemory, AnOverflowBlockWithoutANodeIsGivenBack) {
+  void* room = MemoryAllocate(8192);
+  QT_ASSERT_TRUE(room != nullptr);
+  AllocFrameMemory(1, kFrameArenaBytes);
+  qt::ExhaustHeapCache();
+  MemoryDeallocate_(room);
+  const u32 blocks = qt::HeapBlocksInUse();
+  for (u32 frame = 0; frame < 3; ++frame) {
+    QT_EXPECT_EQ(AllocFrameMemory(1, 8192), nullptr);
+    QT_EXPECT_TRUE(FrameMemory().overflow == nullptr);
+    Platform::Graphics::SubmitBuckets(false);
+    AllocFrameMemory(1, kFrameArenaBytes);
+    QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
+  }
+  // The room was there: a block of the same size is still handed out.
+  QT_EXPECT_TRUE(MemoryAllocate(8192) != nullptr);
+}

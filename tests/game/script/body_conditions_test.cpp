@@ -138,6 +138,19 @@ QT_TEST(BodyConditions, LinksCyclesAndSenses) {
       GetGameNode_(&holder->prototype.base.owner->nodes, kAttachmentNodeClass));
   QT_EXPECT_EQ(Check(holder, 73), 1.0f);
   QT_EXPECT_EQ(Check(holder, 118), 3.0f);
+  // The count field holds up to 31; the list has 16 entries.
+  struct CountRow {
+    const char* label;
+    u32 field;
+    f32 reported;
+  };
+  static const CountRow kCounts[] = {{"full list", 16, 16.0f}, {"one past", 17, 16.0f}, {"field's top", 31, 16.0f}};
+  const u32 state = attachments->state;
+  for (const CountRow& r : kCounts) {
+    attachments->state = (state & ~kStateCountMask) | r.field;
+    if (Check(holder, 118) != r.reported) QT_FAIL(r.label);
+  }
+  attachments->state = state;
   for (u32 index = 0; index < 4; ++index) {
     attachments->state = (attachments->state & ~0xF80u) | (index << 7);
     QT_EXPECT_EQ(Check(holder, 109), index == 2 ? 1.0f : 0.0f);

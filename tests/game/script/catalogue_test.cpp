@@ -16,6 +16,7 @@
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/script_kit.h"
 #include "game/testkit/animation/cutscene_skip_kit.h"
+#include "game/world/collision_information.h"
 
 namespace {
 
@@ -151,17 +152,18 @@ QT_TEST(ScriptClassFrames, NoClassLeftToStandIn) {
 QT_TEST(ScriptClassFrames, ForwardingAndCutsceneSkips) {
   auto* sound = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 11, kBuildCommand));
   auto* surface = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 167, kBuildCommand));
-  *GuestPointer<u32>(GuestAddress(surface) + 12) = 0;
+  *GuestPointer<u32>(GuestAddress(surface) + 12) = 42;  // hull 0, surface 42
   InstanceNodeType0* agent = qt::NewBehaviourAgent();
+  CollisionInformation* collision = &agent->prototype.base.owner->collision;
+  const Vector4 low = {-1.0f, -1.0f, -1.0f, 1.0f}, high = {1.0f, 1.0f, 1.0f, 1.0f};
+  SetCollisionBox(collision, &low, &high, 1, 0);
   BehaviourRunner* runner = qt::AgentRunner(agent, 0);
   qt::SkipDrives(&agent->prototype.base);
   const u32 lines = qt::Calls("orve_system_kputs");
   CallClassTableAt<void>(sound, 8, kCommandExecuteSlot, 0u, runner, 0u);
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines);  // its ExecuteOn was not reached
   CallClassTableAt<void>(surface, 8, kCommandExecuteSlot, 0u, runner, 0u);
-  QT_EXPECT_EQ(qt::Calls("SetHullSurface"), 1u);
-  QT_EXPECT_EQ(qt::CallArg("SetHullSurface", 0, 0),
-               u64(GuestAddress(&agent->prototype.base.owner->collision)));
+  QT_EXPECT_EQ(HullSurfaceIndex(collision, 0), 42u);
 }
 
 // A command's Dtor with flags 0 keeps the first record (its class table now the base's) but still

@@ -90,6 +90,9 @@ QT_TEST(MessageCommands, LinkedReceivers) {
        2,
        0u},
       {"mask, width 3, group 0", {1, 2, 3}, 0, 1u << 24, 0x5u, 3, 5u},
+      {"mask, width 31: object 0 kept", {1, 2, 3}, 0, 1u << 24, 0x7u, 31, 7u},
+      {"mask, width 40 saturates to 31 bits", {1, 2, 3}, 0, 1u << 24, 0x7u, 40, 7u},
+      {"mask, width 30: 2^30 - 1", {1, 2, 3}, 0, 1u << 24, 0x7u, 30, 7u},
   };
   for (const Row& r : kRows) {
     Scene s = Make(r.ids);

@@ -118,6 +118,26 @@ QT_TEST(TitleProjectileCommands, SlotsOutsideTheTablesChangeNothing) {
   QT_EXPECT_TRUE(PickupSlotParams(1) == nullptr && ProjectileSlotParams(1) == nullptr);
 }
 
+// An agent whose class leaves entry 25 empty (any node but a pickup or a projectile) has no kind:
+// both commands do nothing, the records of every kind unchanged.
+QT_TEST(TitleProjectileCommands, AnAgentWithoutTheKindEntryChangesNothing) {
+  qt::InitInstanceFramework();
+  InstallSlot(kPickupCodeModel, 0);
+  InstallSlot(kProjectileCodeModel, 0);
+  const PickupParams pickup = *PickupSlotParams(0);
+  const ProjectileParams projectile = *ProjectileSlotParams(0);
+  GameNode* agent = qt::NewKitNode(qt::ZeroedRecord(160), 160, qt::DefaultNodeClass(27, &Class1).address());
+  const ScriptToken set_pickup[] = {Float(542, 3.0f), Token(550, 0)};
+  const ScriptToken set_projectile[] = {Token(551, 7), Token(120, 1), Float(106, 2.0f)};
+  Run(Command(539, set_pickup, 2), agent);
+  Run(Command(540, set_projectile, 3), agent);
+  QT_EXPECT_EQ(memcmp(PickupSlotParams(0), &pickup, sizeof pickup), 0);
+  QT_EXPECT_EQ(memcmp(ProjectileSlotParams(0), &projectile, sizeof projectile), 0);
+  // The same commands on a node that answers kind 0 do change them.
+  Run(Command(539, set_pickup, 2), SlotNode(0));
+  QT_EXPECT_EQ(PickupSlotParams(0)->reach, 3.0f);
+}
+
 QT_TEST(TitleProjectileCommands, SetCustomProjectile) {
   qt::InitInstanceFramework();
   InstallSlot(kProjectileCodeModel, 3);

@@ -215,6 +215,48 @@ QT_TEST(CollisionInformation, SurfacesPerHullAndTheirBounds) {
   QT_EXPECT_TRUE(GetHullCollisionSurface(info, 1) == nullptr);
 }
 
+// One hull's surface: the table made from the hulls' own ids when there is none (a table already
+// there is kept), the word's low 16 bits in the entry, a box hull taking any index as its one hull,
+// an index past the hull count or a record without hulls changing nothing.
+QT_TEST(CollisionInformation, OneHullsSurfaceIsSetInTheTable) {
+  enum Kind { kNoHulls, kBox, kModel, kSet };
+  struct Row {
+    const char* label;
+    Kind kind;
+    bool table_before;  // a table of 7s made first
+    u32 hull, word;
+    u32 entries;        // table entries after (0: no table)
+    u16 ids[3];
+  };
+  const Row rows[] = {
+      {"box hull, index 0", kBox, false, 0, 0x00AB0033u, 1, {0x33}},
+      {"box hull, index 5 is the one hull", kBox, false, 5, 0x44u, 1, {0x44}},
+      {"model, index 2; the others their own", kModel, false, 2, 0xFFFF0099u, 3, {10, 11, 0x99}},
+      {"model, a table there is kept", kModel, true, 1, 99, 3, {7, 99, 7}},
+      {"model, index 3 past the hulls", kModel, false, 3, 99, 0, {}},
+      {"model, the largest index", kModel, true, 0xFFFFFFFFu, 99, 3, {7, 7, 7}},
+      {"hull set, index 1", kSet, false, 1, 5, 2, {0xFFFF, 5}},
+      {"no hulls", kNoHulls, false, 0, 5, 0, {}},
+  };
+  for (const Row& r : rows) {
+    InstanceContext* c = qt::NewContext(nullptr);
+    CollisionInformation* info = &c->collision;
+    const Vector4 lo = P(0, 0, 0), hi = P(1, 1, 1);
+    if (r.kind == kBox) SetCollisionBox(info, &lo, &hi, 1, 1);
+    if (r.kind == kModel) info->model_record = ModelRecord(Hulls(3), 3, nullptr);
+    if (r.kind == kSet) AddNode(c, &Kind4, 24, HullSet(Hulls(2), 2));
+    if (r.table_before) {
+      CopyHullSurfaces(info);
+      SetAllHullSurfaces(info, 7);
+    }
+    SetHullSurface(info, r.hull, r.word);
+    if ((info->surface_table != 0) != (r.entries != 0)) QT_FAIL(r.label);
+    for (u32 k = 0; k < r.entries; ++k) {
+      if (HullSurfaceIndex(info, static_cast<s32>(k)) != r.ids[k]) QT_FAIL(r.label);
+    }
+  }
+}
+
 QT_TEST(CollisionInformation, BoxSettersAndTheThinBit) {
   InstanceContext* c = qt::NewContext(nullptr);
   CollisionInformation* info = &c->collision;
