@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct AnimationData;
@@ -54,6 +55,12 @@ struct JointAnimator {
 };
 static_assert(offsetof(JointAnimator, rotation) == 16);
 static_assert(sizeof(JointAnimator) == 64);
+
+// The joint operation of a node controller (class-table entry 4), which the posing calls for each
+// joint the controller listens to: (the joint's animator, its local matrix slot) -> 1, not read.
+namespace joint_controller_slot {
+inline constexpr ClassSlot<4 * 8, s32(JointAnimator*, Matrix4x4*)> kJoint{};
+}  // namespace joint_controller_slot
 
 struct KeyPointTransform {
   Matrix4x4 world;

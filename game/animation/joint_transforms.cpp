@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr u32 kControllerJointSlot = 4 * 8;  // class-table slot 4: (controller, animator, matrix)
 constexpr f32 kShortestRow = __builtin_bit_cast(f32, 0x312BCC76u);
 
 struct ControllerLink {
@@ -136,7 +135,7 @@ void TransformJoints(JointNode* node, const JointAnimationList* inherited, const
   DoAnimation(&ja, list, 1.0f);
   for (u32 link = node->controllers; link != 0; link = GuestPointer<ControllerLink>(link)->next) {
     const u32 controller = GuestPointer<ControllerLink>(link)->controller;
-    CallClassTable<void>(GuestPointer<void>(controller), kControllerJointSlot, &ja, &local);
+    CallClassTable(GuestPointer<void>(controller), joint_controller_slot::kJoint, &ja, &local);
   }
   CreateJointTransform(&ja, parent, true, &local);
   node->matrix = local;

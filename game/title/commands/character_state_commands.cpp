@@ -64,7 +64,7 @@ void SetIfPresent(u32* word, u32 bit, bool on) {
 
 void SwitchPresence(GameNode* node, InstanceContext* instance, bool on, TimeClock* clock) {
   if (on) {
-    CallClassTableAt<void>(node, 20, object_node_slot::kRemoved, clock);
+    CallClassTableAt(node, 20, object_node_slot::kRemoved);
     CallClassTableAt<void>(instance, kInstanceTable, kInstanceRemove);
   } else {
     CallClassTableAt<void>(instance, kInstanceTable, kInstanceActivate);
