@@ -157,4 +157,6 @@ KeyPointTransform* UpdateKeyPointTransform(KeyPointTransform* k);
 // Also known as `SetAnimatorPlace` (the model node's owner).
 void SetKeyPointPlace(OgiAnimator* an, ObjectPlace* place);
 // Whether the move record's matrix was current (the key points then moved by it).
+// The skeleton's share of a chunk change (the character's, given the chunk link as the move record).
+// Also known as `FUN_00295fd0`.
 u32 MoveKeyPointTransforms(OgiAnimator* an, u32 ignored, const u8* move);

@@ -10,6 +10,7 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/platform/platform.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -235,3 +236,5 @@ bool CopyJointTransform(u32 animator, s32 joint, Matrix4x4* out) {
   *out = Node(node)->matrix;
   return true;
 }
+
+QR_RETAIL_PORT(0x00295FD0, MoveKeyPointTransforms);
