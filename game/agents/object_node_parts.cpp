@@ -36,7 +36,9 @@ constexpr u32 kInstanceContactResponse = 0x8000u;
 constexpr u32 kAttachmentNodeKind = 6;
 
 void CallSlot24(InstanceNodeType0* node) { CallClassTableAt<void>(node, 20, agent_slot::kRemoveEffectTriggers); }
-s32 CallSlot42(InstanceNodeType0* node) { return CallClassTableAt<s32>(node, 20, agent_slot::kStateWithoutPacket, 0u); }
+s32 CallSlot42(InstanceNodeType0* node) {
+  return CallClassTableAt(node, 20, agent_slot::kStateWithoutPacket, static_cast<BehaviourRunner*>(nullptr));
+}
 void CallSlot44(InstanceNodeType0* node) { CallClassTableAt(node, 20, object_node_slot::kMotionStopped); }
 
 void DeleteRunnerSlots(InstanceNodeType0* node) {
