@@ -26,7 +26,6 @@ namespace {
 
 namespace code = designator;
 
-constexpr u32 kEventDeliveredToClass = 2;  // slot 2 of a script event's class table
 
 bool Gone(const InstanceContext* instance) { return (instance->flags & 1u) != 0; }
 
@@ -195,8 +194,8 @@ void TakeEvent(InstanceNodeType0* node, EventCaller* event) {
   Base(node).flags |= kAgentEventDelivered;
   const u32 kind = event != nullptr ? event->class_code : 0;
   if (kind == kScriptEventCode || kind == kNoiseEventCode) {
-    CallClassTableAt<void>(event, offsetof(EventCaller, table), 8 * kEventDeliveredToClass, node,
-                           qr::guest::GameResourcesObjectPointer());
+    CallClassTableAt(event, offsetof(EventCaller, table), script_event_slot::kDelivered, node,
+                     GuestPointer<GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer()));
   } else if (kind == kTriggerEventCode) {  // a user message
     InstanceContext* sender = event->sender != nullptr ? static_cast<InstanceContext*>(event->sender->target) : nullptr;
     Base(node).user_message_data = GuestAddress(sender);
@@ -205,7 +204,7 @@ void TakeEvent(InstanceNodeType0* node, EventCaller* event) {
     Base(node).user_message_tick = clock != nullptr ? clock->time : 0;
     const u8* events = GuestPointer<const u8>(Base(node).game_object);
     if (events != nullptr && events[15] != 0)
-      CallClassTableAt<void>(node, 20, 8 * 19u, static_cast<s32>(Base(node).user_message));
+      CallClassTableAt<s32>(node, 20, 8 * 19u, static_cast<s32>(Base(node).user_message));
   }
 }
 

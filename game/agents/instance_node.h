@@ -9,6 +9,7 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/instances/game_node.h"
 #include "game/instances/placement_store.h"
 #include "game/platform/module.h"
@@ -167,7 +168,8 @@ inline constexpr u32 kDesignatedPoint = 296;     // 37: (code, Vector4* out) -> 
 inline constexpr u32 kStorePoint = 304;          // 38: (code, const Vector4*)
 inline constexpr u32 kStoreInstance = 312;       // 39: (code, InstanceContext*) -> non-zero stored
 inline constexpr u32 kMayAttachSound = 320;  // 40: () -> non-zero: a sound may follow the instance
-inline constexpr u32 kStateWithoutPacket = 336;  // 42: (runner)
+// 42: (runner, 0 from the motion shutdown) -> the answer the shutdown returns
+inline constexpr ClassSlot<336, s32(BehaviourRunner*)> kStateWithoutPacket{};
 inline constexpr u32 kNewPacket = 344;           // 43: (runner)
 }  // namespace agent_slot
 

@@ -133,7 +133,7 @@ void DestroyObjectNode(InstanceNodeType0* node, u32 flags) {
   if (node->mover != nullptr) MemoryDeallocate_(node->mover);
   if (node->key_path != nullptr) DestroyKeyPath(node->key_path, 3);
   if (node->saved_place != nullptr) MemoryDeallocate_(node->saved_place);
-  if (!ChunkTransferring()) CallClassTableAt<void>(node, 20, object_node_slot::kPlacementFirst, node);
+  if (!ChunkTransferring()) CallClassTableAt(node, 20, object_node_slot::kPlacementFirst, GuestAddress(node));
   ReleaseNodeControllerList(node);
   DestroyObjectNodeBase(node, flags);
 }

@@ -22,25 +22,25 @@ inline constexpr u32 kObjectNodeProfiled = 1u << 25;  // the packet's own speed 
 inline InstanceNodeType0* AsObjectNode(GameNode* node) { return reinterpret_cast<InstanceNodeType0*>(node); }
 inline Mover* ObjectNodeMover(GameNode* node) { return AsObjectNode(node)->mover; }
 
-// Class-table operations of the object node used by the attachments (byte offsets).
+// Class-table operations of the object node that other code calls (entry k at byte 8 k).
 namespace object_node_slot {
-inline constexpr u32 kRemoved = 88;        // slot 11 (): taken out of the game with its instance
-inline constexpr u32 kMotionActive = 120;  // slot 15 () -> non-zero while motion or physics runs
-inline constexpr u32 kRelease = 208;       // slot 26 (speed, Vector4*): released by its holder
+inline constexpr ClassSlot<88, void()> kRemoved{};        // 11: taken out of the game with its instance
+inline constexpr ClassSlot<120, s32()> kMotionActive{};   // 15: non-zero while motion or physics runs
+inline constexpr ClassSlot<208, void(f32, Vector4*)> kRelease{};  // 26 (speed, direction): released by its holder
 // The three steps that put a node back at its placement; the level reset runs them in this order.
-inline constexpr u32 kPlacementFirst = 280;   // slot 35 ()
-inline constexpr u32 kPlacementSecond = 160;  // slot 20 ()
-inline constexpr u32 kPlacementThird = 168;   // slot 21 (1)
-inline constexpr u32 kRestartContext = 104;   // slot 13 (context): before a put-back's placement
-inline constexpr u32 kMotionStopped = 352;    // slot 44 (): reset, shutdown, a queued or stuck motion ended
+// Entry 35 takes a value (the destructor passes the node; the put-back and the level reset none,
+// which here is 0).
+inline constexpr ClassSlot<280, void(u32)> kPlacementFirst{};  // 35 (value)
+inline constexpr ClassSlot<160, void()> kPlacementSecond{};    // 20
+inline constexpr ClassSlot<168, void(u32)> kPlacementThird{};  // 21 (1)
+inline constexpr ClassSlot<104, void(InstanceContext*)> kRestartContext{};  // 13: before a put-back's placement
+inline constexpr ClassSlot<352, void()> kMotionStopped{};  // 44: reset, shutdown, a queued or stuck motion ended
 }  // namespace object_node_slot
 
-inline void ObjectNodeRemoved(GameNode* node) { CallClassTableAt<void>(node, 20, object_node_slot::kRemoved); }
-inline s32 ObjectNodeMotionActive(GameNode* node) {
-  return CallClassTableAt<s32>(node, 20, object_node_slot::kMotionActive);
-}
+inline void ObjectNodeRemoved(GameNode* node) { CallClassTableAt(node, 20, object_node_slot::kRemoved); }
+inline s32 ObjectNodeMotionActive(GameNode* node) { return CallClassTableAt(node, 20, object_node_slot::kMotionActive); }
 inline void ObjectNodeRelease(GameNode* node, f32 speed, Vector4* direction) {
-  CallClassTableAt<void>(node, 20, object_node_slot::kRelease, speed, direction);
+  CallClassTableAt(node, 20, object_node_slot::kRelease, speed, direction);
 }
 
 // Notifies the suitable instances inside a box around the node's instance (its extent grown by

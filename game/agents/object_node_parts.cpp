@@ -36,8 +36,10 @@ constexpr u32 kInstanceContactResponse = 0x8000u;
 constexpr u32 kAttachmentNodeKind = 6;
 
 void CallSlot24(InstanceNodeType0* node) { CallClassTableAt<void>(node, 20, agent_slot::kRemoveEffectTriggers); }
-s32 CallSlot42(InstanceNodeType0* node) { return CallClassTableAt<s32>(node, 20, agent_slot::kStateWithoutPacket, 0u); }
-s32 CallSlot44(InstanceNodeType0* node) { return CallClassTableAt<s32>(node, 20, object_node_slot::kMotionStopped); }
+s32 CallSlot42(InstanceNodeType0* node) {
+  return CallClassTableAt(node, 20, agent_slot::kStateWithoutPacket, static_cast<BehaviourRunner*>(nullptr));
+}
+void CallSlot44(InstanceNodeType0* node) { CallClassTableAt(node, 20, object_node_slot::kMotionStopped); }
 
 void DeleteRunnerSlots(InstanceNodeType0* node) {
   for (BehaviourRunner*& runner : node->runners) {
@@ -189,11 +191,11 @@ void PutObjectNodeBack(InstanceNodeType0* node, TimeClock* clock, u32 value) {
   if (node->controller_list != 0) {
     CallClassTableAt<void>(GuestPointer<void>(node->controller_list), 8, kNodeControllerRestartSlot, value);
   }
-  CallClassTableAt<void>(node, 20, object_node_slot::kPlacementFirst);
-  CallClassTableAt<void>(node, 20, object_node_slot::kPlacementSecond);
-  CallClassTableAt<void>(node, 20, object_node_slot::kPlacementThird, 1u);
+  CallClassTableAt(node, 20, object_node_slot::kPlacementFirst, 0u);
+  CallClassTableAt(node, 20, object_node_slot::kPlacementSecond);
+  CallClassTableAt(node, 20, object_node_slot::kPlacementThird, 1u);
   InstanceContext* c = AgentContext(node);
-  CallClassTableAt<void>(node, 20, object_node_slot::kRestartContext, c);
+  CallClassTableAt(node, 20, object_node_slot::kRestartContext, c);
   ApplyPlacement(node->prototype.current_placement, c);
   TakeBoxCentre(node, c);
   TakePosition(node, c);

@@ -78,7 +78,7 @@ void ObjectNodeVelocity(InstanceNodeType0* node, Vector4* out) {
   const u32 handler = node->prototype.linked_record;
   const s32 answered =
       handler != 0
-          ? CallClassTableAt<s32>(GuestPointer<void>(handler), kObjectContextTableWord, agent_op::kGetPoint, &v)
+          ? CallClassTableAt(GuestPointer<void>(handler), kObjectContextTableWord, agent_op::kGetPoint, &v)
           : 0;
   if (answered == 0) {
     if (const RigidBody* body = BodyUnderPhysics(node)) {

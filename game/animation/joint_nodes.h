@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct AnimationData;
@@ -54,6 +55,12 @@ struct JointAnimator {
 };
 static_assert(offsetof(JointAnimator, rotation) == 16);
 static_assert(sizeof(JointAnimator) == 64);
+
+// The joint operation of a node controller (class-table entry 4), which the posing calls for each
+// joint the controller listens to: (the joint's animator, its local matrix slot) -> 1, not read.
+namespace joint_controller_slot {
+inline constexpr ClassSlot<4 * 8, s32(JointAnimator*, Matrix4x4*)> kJoint{};
+}  // namespace joint_controller_slot
 
 struct KeyPointTransform {
   Matrix4x4 world;
@@ -150,4 +157,6 @@ KeyPointTransform* UpdateKeyPointTransform(KeyPointTransform* k);
 // Also known as `SetAnimatorPlace` (the model node's owner).
 void SetKeyPointPlace(OgiAnimator* an, ObjectPlace* place);
 // Whether the move record's matrix was current (the key points then moved by it).
+// The skeleton's share of a chunk change (the character's, given the chunk link as the move record).
+// Also known as `FUN_00295fd0`.
 u32 MoveKeyPointTransforms(OgiAnimator* an, u32 ignored, const u8* move);

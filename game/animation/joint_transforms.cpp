@@ -10,10 +10,10 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/platform/platform.h"
+#include "game/platform/ports.h"
 
 namespace {
 
-constexpr u32 kControllerJointSlot = 4 * 8;  // class-table slot 4: (controller, animator, matrix)
 constexpr f32 kShortestRow = __builtin_bit_cast(f32, 0x312BCC76u);
 
 struct ControllerLink {
@@ -136,7 +136,7 @@ void TransformJoints(JointNode* node, const JointAnimationList* inherited, const
   DoAnimation(&ja, list, 1.0f);
   for (u32 link = node->controllers; link != 0; link = GuestPointer<ControllerLink>(link)->next) {
     const u32 controller = GuestPointer<ControllerLink>(link)->controller;
-    CallClassTable<void>(GuestPointer<void>(controller), kControllerJointSlot, &ja, &local);
+    CallClassTable(GuestPointer<void>(controller), joint_controller_slot::kJoint, &ja, &local);
   }
   CreateJointTransform(&ja, parent, true, &local);
   node->matrix = local;
@@ -236,3 +236,5 @@ bool CopyJointTransform(u32 animator, s32 joint, Matrix4x4* out) {
   *out = Node(node)->matrix;
   return true;
 }
+
+QR_RETAIL_PORT(0x00295FD0, MoveKeyPointTransforms);

@@ -54,8 +54,3 @@ bool HoldOgiAnimatorPose(OgiAnimator* an, const Ogi* ogi, bool posed, u32 level)
 // Answers 0. Also known as `ForgetJointMatrices` (the model node's far step).
 u32 ClearAnimatorPosed(OgiAnimator* an);
 
-// The skeleton's share of its instance crossing `link` from `from`: 0 when the link's far chunk has
-// no frame of its own (bit 2 of the link's byte +2 clear).
-struct ChunkData;
-struct LinkView;
-s32 FUN_00295fd0(u32 animator, ChunkData* from, LinkView* link);

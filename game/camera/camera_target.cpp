@@ -380,7 +380,7 @@ bool FollowCameraTargetRelocate(FollowCameraTarget* t, u32, LinkView* link) {
   return true;
 }
 
-void FollowCameraTargetClearTriggerValues(FollowCameraTarget* t) {
+void FUN_0027c980(FollowCameraTarget* t) {
   t->changed = 1;
   t->flags = (t->flags & 0xFFF84DE0u) | kChangeSets;
 }

@@ -129,7 +129,8 @@ void FollowCameraTargetEaseHeight(FollowCameraTarget* target, const Vector4* poi
 // Carries the target's points through a link that passes attached instances; false (nothing
 // moved) for another.
 bool FollowCameraTargetRelocate(FollowCameraTarget* target, u32 argument, LinkView* link);
-void FollowCameraTargetClearTriggerValues(FollowCameraTarget* target);
+// The trigger cameras' values undone on the target: byte +97 set, the flags' trigger bits reset.
+void FUN_0027c980(FollowCameraTarget* target);
 void FollowCameraTargetSetBox(FollowCameraTarget* target, const Vector4* a, const Vector4* b);
 void FollowCameraTargetClearBox(FollowCameraTarget* target);
 // The height rule: smoothed height `h` against the subject height `ys`, offset height `y`, floor

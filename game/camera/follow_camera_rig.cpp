@@ -240,7 +240,7 @@ void FollowCameraRigReadPad(FollowCameraRig* rig, const GamePad* pad) {
   rig->digital[2] = ButtonBindings::Pressure(&rig->binds, pad, 2);
 }
 
-void FollowCameraRigSetTarget(FollowCameraRig* rig, InstanceContext* object) {
+void FollowCameraRig::SetTarget(FollowCameraRig* rig, InstanceContext* object) {
   FollowCameraTarget* t = &rig->target;
   t->changed = 0;
   t->flags = (t->flags & ~target_flag::kUpdated) | target_flag::kNoHeightSmoothing | target_flag::kChangeLater;
@@ -259,7 +259,7 @@ void FollowCameraTargetFollow(FollowCameraTarget* t, InstanceContext* object) {
   t->subject = object != nullptr ? AddReference(object) : nullptr;
 }
 
-void FollowCameraRigRestart(FollowCameraRig* rig) {
+void FollowCameraRig::Restart(FollowCameraRig* rig) {
   CallClassTableAt<void>(rig, kRigTableWord, 56);
   ResetFollowCameraTarget(&rig->target);
   ResetFollowCameraPositioner(&rig->positioner);
@@ -267,14 +267,6 @@ void FollowCameraRigRestart(FollowCameraRig* rig) {
   rig->position_follower.point = rig->positioner.base.position;
 }
 
-void FUN_00143368(void* rig, InstanceContext* target) {
-  FollowCameraRigSetTarget(static_cast<FollowCameraRig*>(rig), target);
-}
-void FUN_0015e4a8(void* rig) { FollowCameraRigRestart(static_cast<FollowCameraRig*>(rig)); }
-void FUN_002749c8(void* positioner) {
-  FollowCameraPositionerClearTriggerValues(static_cast<FollowCameraPositioner*>(positioner));
-}
-void FUN_0027c980(void* target) { FollowCameraTargetClearTriggerValues(static_cast<FollowCameraTarget*>(target)); }
 
 namespace {
 const ClassTableSlot kFollowCameraRigSlots[] = {

@@ -47,6 +47,11 @@ struct FollowCameraRig {
   FollowCameraPositioner positioner;  // +752
   s32 turn_angle;                     // +1776 the smoothed automatic turn
   u32 words_6f4[3];
+
+  // The rig looks at `object` and re-aims (retail FUN_00143368).
+  static void SetTarget(FollowCameraRig* rig, InstanceContext* object);
+  // The rig's own reset, then its target, positioner and both followers (retail FUN_0015e4a8).
+  static void Restart(FollowCameraRig* rig);
 };
 static_assert(offsetof(FollowCameraRig, binds) == 64);
 static_assert(offsetof(FollowCameraRig, state) == 80);
@@ -78,9 +83,6 @@ void FollowCameraRigRelinkParts(FollowCameraRig* rig);
 void FollowCameraRigClearInput(FollowCameraRig* rig);
 void FollowCameraRigLookStick(FollowCameraRig* rig, f32* x, f32* y);
 void FollowCameraRigReadPad(FollowCameraRig* rig, const GamePad* pad);
-// The rig looks at `object` and re-aims.
-void FollowCameraRigSetTarget(FollowCameraRig* rig, InstanceContext* object);
-void FollowCameraRigRestart(FollowCameraRig* rig);
 // The target's subject := `object` (the reference released and taken only when it changes).
 void FollowCameraTargetFollow(FollowCameraTarget* target, InstanceContext* object);
 
@@ -118,15 +120,6 @@ InstanceContext* CharacterPartnerInstance(u8* agent);
 // A character instance's agent record (word +24 of its node of class 12), or 0.
 u8* CharacterAgentOf(InstanceContext* character);
 
-// The title's follow-camera commands call these by their retail names.
-// `FollowCameraRig::SetTarget`.
-void FUN_00143368(void* rig, InstanceContext* target);
-// `FollowCameraRig::Restart`.
-void FUN_0015e4a8(void* rig);
-// The positioner's record defaults restored.
-void FUN_002749c8(void* positioner);
-// The follow target's trigger values cleared.
-void FUN_0027c980(void* target);
 
 // The follow camera's option switches on its option word (the FollowCamera record at +48 of the
 // follow node; `on` 0 or 1), each with the rig's matching flag.

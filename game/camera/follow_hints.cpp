@@ -45,7 +45,7 @@ const MainCamera* RecordOf(const CameraNode* node) {
   return node->camera;
 }
 
-void Defaults(FollowCameraPositioner* p) { FollowCameraPositionerClearTriggerValues(p); }
+void Defaults(FollowCameraPositioner* p) { FUN_002749c8(p); }
 
 // One value between the record's two by the target's group pull (angles through radians).
 s32 PulledAngle(s32 low, s32 high, f32 m) {

@@ -249,7 +249,7 @@ bool FollowCameraPositionerRelocate(FollowCameraPositioner* p, u32 argument, Lin
   return true;
 }
 
-void FollowCameraPositionerClearTriggerValues(FollowCameraPositioner* p) {
+void FUN_002749c8(FollowCameraPositioner* p) {
   p->mode = (p->mode & ~kModeTriggerValues) | kProbeSteeringRequested;
   RestoreDefaults(p);
 }

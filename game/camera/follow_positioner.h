@@ -144,7 +144,9 @@ void FollowCameraPositionerPlaceFor(FollowCameraPositioner* p, const Vector4* pi
 void FollowCameraPositionerTargetYaw(FollowCameraPositioner* p, s32* out);
 // Aims the orbit from where the camera stands, then moves it there.
 void FollowCameraPositionerPlaceBehind(FollowCameraPositioner* p);
-void FollowCameraPositionerClearTriggerValues(FollowCameraPositioner* p);
+// The trigger cameras' values undone: the current limits from their saved copies, the override
+// bits cleared, the blend fields reset.
+void FUN_002749c8(FollowCameraPositioner* p);
 void FollowCameraPositionerEndBlend(FollowCameraPositioner* p);
 // The distance's limits and home := `distance`, then Reset (the pitch is not read).
 void FollowCameraPositionerSetDistanceAndPitch(FollowCameraPositioner* p, const s32* pitch, f32 distance);

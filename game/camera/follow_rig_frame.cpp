@@ -11,6 +11,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"
+#include "game/objects/object_instance_context.h"
 #include "game/platform/float.h"
 
 namespace {
@@ -23,7 +24,6 @@ constexpr u32 kRideTableWord = 212;
 constexpr u32 kRideVelocitySlot = 72;
 constexpr u32 kRideStateSlot = 64;
 constexpr u32 kAgentTableWord = 64;
-constexpr u32 kAgentVelocitySlot = 88;
 constexpr u32 kAgentNodeClass = 12;
 constexpr u32 kMechaKind = 5;
 constexpr f32 kNoInput = 5e-5f;
@@ -59,7 +59,7 @@ bool CharacterMovingVelocity(u8* agent, Vector4* out) {
     CallClassTableAt<void>(ride, kRideTableWord, kRideVelocitySlot, out);
     return true;
   }
-  CallClassTableAt<void>(agent, kAgentTableWord, kAgentVelocitySlot, out);
+  CallClassTableAt(agent, kAgentTableWord, agent_op::kGetPoint, out);
   return false;
 }
 

@@ -56,7 +56,7 @@
   PORT(ResetFollowCameraTarget) PORT(UpdateFollowCameraTarget)                                   \
   PORT(FollowCameraTargetSetCameraNode) PORT(FollowCameraTargetTakeCamera)                       \
   PORT(FollowCameraTargetObjectPoint) PORT(FollowCameraTargetEaseHeight)                         \
-  PORT(FollowCameraTargetRelocate) PORT(FollowCameraTargetClearTriggerValues)                    \
+  PORT(FollowCameraTargetRelocate) PORT(FUN_0027c980)                    \
   PORT(FollowCameraTargetSetBox) PORT(FollowCameraTargetClearBox) PORT(DestroyCameraTarget)      \
   PORT(ConstructCameraRig) PORT(DestroyCameraRig) PORT(CameraRigDropTargetFollower)              \
   PORT(CameraRigDropCameraFollower) PORT(CameraRigDropTarget) PORT(CameraRigStart)               \
@@ -82,7 +82,7 @@
   PORT(StartFollowCameraPositioner) PORT(ResetFollowCameraPositioner)                            \
   PORT(FollowCameraPositionerHoldsOrientation) PORT(FollowCameraPositionerRelocate)              \
   PORT(FollowCameraPositionerPlaceFor) PORT(FollowCameraPositionerTargetYaw)                     \
-  PORT(FollowCameraPositionerPlaceBehind) PORT(FollowCameraPositionerClearTriggerValues)         \
+  PORT(FollowCameraPositionerPlaceBehind) PORT(FUN_002749c8)         \
   PORT(FollowCameraPositionerEndBlend) PORT(FollowCameraPositionerSetDistanceAndPitch)           \
   PORT(FollowCameraPositionerSetTilts) PORT(FollowCameraPositionerResetTurnShare)                \
   PORT(FollowCameraPositionerResetOwnRate) PORT(FollowCameraPositionerClearProbes)               \

@@ -151,7 +151,7 @@ void FUN_001371f0(PlayableCharacterContext* c, InstanceContext* source) {
   // Without a source the character is pushed against its own motion.
   const Vector4 from = source != nullptr ? FUN_0019ab68(source->place)->position : Vector4{m[12], m[13], m[14], 1.0f};
   Vector4 v = c->point;
-  if (c->vehicle != 0) CallAgentOp<s32>(&c->common.base, agent_op::kGetPoint, &v);
+  if (c->vehicle != 0) CallAgentOp(&c->common.base, agent_op::kGetPoint, &v);
   Vector4 p{m[12] - 0.25f * v.x - from.x, 0.0f, m[14] - 0.25f * v.z - from.z, 1.0f};
   const f32 across = p.x * p.x + p.z * p.z;
   s32 a;

@@ -1,6 +1,7 @@
 #include "game/character/chunk_change.h"
 
 #include "game/agents/instance_node.h"
+#include "game/animation/joint_nodes.h"
 #include "game/animation/ogi_animator.h"
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
@@ -96,7 +97,7 @@ s32 FUN_0013be10(PlayableCharacterContext* a, ChunkData* from, LinkView* link) {
   TransformVectorThroughLink(link, &a->forced_move, 0);
   if (GameNode* animation = GetGameNode_(&self->nodes, kAnimationNodeClass)) {
     if (const u32 animator = *GuestPointer<u32>(GuestAddress(animation) + kAnimatorWord))
-      FUN_00295fd0(animator, from, link);
+      MoveKeyPointTransforms(GuestPointer<OgiAnimator>(animator), GuestAddress(from), reinterpret_cast<const u8*>(link));
   }
   if (a->coop_link != nullptr) FUN_0015fd10(static_cast<CoopLink*>(a->coop_link), 0, link);
   // The ride is carried as well; the character goes along whatever it answers.

@@ -124,7 +124,7 @@ s32 FUN_0013fdc0(u32 agent, Vector4* out) {
     CallClassTableAt<s32>(ride, kVehicleTableWord, ride_slot::kGetVelocity, out);
     return 1;
   }
-  CallAgentOp<s32>(&a->common.base, agent_op::kGetPoint, out);
+  CallAgentOp(&a->common.base, agent_op::kGetPoint, out);
   return 0;
 }
 

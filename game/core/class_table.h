@@ -4,6 +4,7 @@
 // do (entry n at offset 8 * n).
 #pragma once
 
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct ClassEntry {
@@ -80,3 +81,13 @@ inline void FillClassTable(const ClassTableFills& fills) {
     FillClassSlot(ClassSlotFill{fills.table, s.offset, s.adjust, s.method});
   }
 }
+
+// An entry of a named slot (virtual_call.h) and its method, checked against the slot's signature:
+//   QR_SLOT_METHOD(body_slot::kWorldContacts, 0, &FUN_0028e140)
+template <typename Slot, typename Method>
+constexpr u32 CheckedSlotOffset(Slot slot, Method) {
+  static_assert(SlotAccepts<Slot, Method>::kValue, "the method does not have its slot's signature");
+  return slot;
+}
+#define QR_SLOT_METHOD(slot, adjust, method) \
+  { CheckedSlotOffset(slot, method), adjust, QR_CLASS_METHOD(method) }

@@ -199,7 +199,7 @@ u32 FlowStartingPlay(u8* controller) {
       const u32 main_type = Nibble(controller, 8);
       InstanceContext* main = main_type < kNoCharacter ? Character(controller, main_type) : nullptr;
       if (GameNode* follow = main != nullptr ? GetGameNode_(&main->nodes, kFollowCameraNode) : nullptr)
-        FUN_0015e4a8(GuestPointer<void>(GuestAddress(follow) + kFollowRig));
+        FollowCameraRig::Restart(GuestPointer<FollowCameraRig>(GuestAddress(follow) + kFollowRig));
       StartChunkClocksAndResume();
     } else if (previous == gs::kCredits || previous == gs::kRestarting) {
       StartChunkClocksAndResume();

@@ -45,10 +45,10 @@ void CallContext(GameContextPrototype* context, u32 slot, A... args) {
   CallClassTableAt<void>(context, offsetof(GameContextPrototype, table), slot, args...);
 }
 
-template <typename... A>
-void CallSaveManager(u32 slot, A... args) {
+template <typename Slot, typename... A>
+void CallSaveManager(Slot slot, A... args) {
   if (const u32 manager = qr::guest::SaveManager()) {
-    CallClassTableAt<void>(GuestPointer<void>(manager), offsetof(SaveCode, table), slot, args...);
+    CallClassTableAt(GuestPointer<void>(manager), offsetof(SaveCode, table), slot, args...);
   }
 }
 
@@ -110,8 +110,8 @@ void GameContextPrototype::StartUp(GameContextPrototype* c) {
   RenderTargetDescription::Construct(&description, controller);
   description.width = description.screen_width = qr::guest::ScreenWidth();
   description.height = description.screen_height = qr::guest::ScreenHeight();
-  const u32 renderer = CallClassTableAt<u32>(controller, kRendererControllerTableWord, renderer_slot::kMakeRenderer,
-                                             &description, u32{1});
+  const u32 renderer =
+      GuestAddress(CallClassTableAt(controller, kRendererControllerTableWord, renderer_slot::kMakeRenderer, &description));
   if (renderer != 0) {
     *GuestPointer<u32>(renderer + kRendererFlags) |= 1u;
     if (const u32 view = *GuestPointer<u32>(renderer + kRendererView)) *GuestPointer<u32>(view + kViewColour) = c->colour;
@@ -139,7 +139,7 @@ void GameContextPrototype::UpdatePrototype(GameContextPrototype* c, u32 movie_pl
     UpdateChunks(GetChunkListData_(), paused ? 1 : 0, FrameClock());
     if (!paused && qr::guest::PhysicsWorld() != 0) FUN_002909c8(GuestPointer<PhysicsWorld>(qr::guest::PhysicsWorld()));
   }
-  CallSaveManager(save_code_slot::kFrame, GuestAddress(GlobalClockRecord()));
+  CallSaveManager(save_code_slot::kFrame, GlobalClockRecord());
   CallContext(c, context_slot::kGameUpdate, movie_playing);
   if (GameClockController* clock = FrameClock()) CallRenderer(renderer_slot::kStepAnimations, clock->clocks);
 }

@@ -9,6 +9,7 @@
 
 #include "game/core/clock.h"
 #include "game/core/game_string.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 #include "game/sound/button_bindings.h"
 
@@ -101,7 +102,9 @@ u32 SaveCodeWriteSlot(SaveCode* c, u32 slot);
 // The dialogue's class-table methods (the table at +24), as every caller reaches them.
 namespace save_code_slot {
 inline constexpr u32 kAsk = 8, kShowChoices = 16, kShowSlots = 24, kOperationDone = 32, kWaiting = 40;
-inline constexpr u32 kFinish = 48, kFrame = 64, kDraw = 72;
+inline constexpr u32 kFinish = 48;
+inline constexpr ClassSlot<64, u32(const TimeClock*)> kFrame{};  // -> non-zero while the card is busy
+inline constexpr ClassSlot<72, void(u32)> kDraw{};               // (renderer)
 }  // namespace save_code_slot
 
 // The row of a memory-card page that hands its answer to its dialogue.

@@ -41,8 +41,8 @@ const ClassTableSlot kSaveManagerSlots[] = {
     {save_code_slot::kOperationDone, 0, ClassMethod(&SaveCodeOperationDone)},
     {save_code_slot::kWaiting, 0, ClassMethod(&SaveCodeWaiting)},
     {save_code_slot::kFinish, 0, ClassMethod(&SaveCodeFinish)},
-    {save_code_slot::kFrame, 0, ClassMethod(&SaveCodeFrame)},
-    {save_code_slot::kDraw, 0, ClassMethod(&DrawSaveManager)},
+    QR_SLOT_METHOD(save_code_slot::kFrame, 0, &SaveCodeFrame),
+    QR_SLOT_METHOD(save_code_slot::kDraw, 0, &DrawSaveManager),
 };
 
 }  // namespace

@@ -74,6 +74,10 @@ s32 RemoveHomelessAndDestroyOne();
 // Drains the queues, then sends the filter's contexts of a dormant list homeless.
 void EvictContexts(InstanceContext** head, s32 flag, const ContextFilter* filter);
 
-// The instance-context unload of a chunk: releases the links of that chunk's instance contexts and
-// destroys them (the word names what is unloaded, as the chunk code's reset passes it on).
+// The instance-context unload that ends a chunk reset, after its make-global pass has sent the
+// reset's contexts homeless: every homeless context's message links are released, and those
+// already removed (flag bit 0) and outside any chunk are unlinked and queued for deletion. A live
+// homeless context is left to its owner, which removes it or gives it a chunk again: what the
+// word would select beyond that is not known, so it is taken as the reset passes it on and not
+// read.
 void UnloadChunkInstanceContexts(u32 word);

@@ -8,9 +8,10 @@ QR_PENDING_STAND_IN(FUN_0013d5f8);
 void FUN_0013d5f8(ObjectInstanceContextBase*, u32) { QR_NOT_BUILT_YET(FUN_0013d5f8); }
 
 #include "game/instances/creation_helper.h"
-// No creation-helper updates yet: nothing is run.
+// Left out, silently: the helpers' class tables have no update operation to run, so nothing is
+// run (README, "does not do").
 QR_PENDING_STAND_IN(FUN_00140908);
-void FUN_00140908(ObjectInstanceContextBase*) { QR_NOT_BUILT_YET(FUN_00140908); }
+void FUN_00140908(ObjectInstanceContextBase*) {}
 #include "game/instances/agent_node_queries.h"
 // No linked-node scoring yet: no node offers a point, so callers take their own fallback.
 QR_PENDING_STAND_IN(FUN_00172358);

@@ -280,9 +280,9 @@ void ResetChunkInstances(const ContextFilter* request) {
       InstanceContext* c = GuestPointer<InstanceContext>(*InstancePoolSetIteratorItem(&walk));
       GameNode* node = c != nullptr ? c->nodes.nodes[kObjectNodeClass] : nullptr;
       if (node == nullptr) continue;
-      CallClassTableAt<void>(node, 20, object_node_slot::kPlacementFirst);
-      CallClassTableAt<void>(node, 20, object_node_slot::kPlacementSecond);
-      CallClassTableAt<void>(node, 20, object_node_slot::kPlacementThird, s32{1});
+      CallClassTableAt(node, 20, object_node_slot::kPlacementFirst, 0u);
+      CallClassTableAt(node, 20, object_node_slot::kPlacementSecond);
+      CallClassTableAt(node, 20, object_node_slot::kPlacementThird, 1u);
     }
     InstancePoolSetIteratorDestroy(&walk, 0);
   }

@@ -171,7 +171,7 @@ void InitObjectContextConstants();
       {agent_op::kOperation6, 0, ClassMethod(&AgentDoesNothing)}, {agent_op::kImpact, 0, ClassMethod(&impact)}, \
       {agent_op::kContactNotice, 0, ClassMethod(&AgentNoticeOfThree)},                                          \
       {agent_op::kDamage, 0, ClassMethod(&damage)}, {agent_op::kCanChangeChunk, 0, ClassMethod(&change)},      \
-      {agent_op::kGetPoint, 0, ClassMethod(&point)}, {agent_op::kGetCharacterHelper, 0, ClassMethod(&helper)}, \
+      QR_SLOT_METHOD(agent_op::kGetPoint, 0, &point), {agent_op::kGetCharacterHelper, 0, ClassMethod(&helper)}, \
       {agent_op::kOnWarped, 0, ClassMethod(&AgentDoesNothing)},                                                 \
       {agent_op::kGetLookPosition, 0, ClassMethod(&look)}, {agent_op::kNotice15, 0, ClassMethod(&notice15)},   \
       {agent_op::kNotice16, 0, ClassMethod(&AgentDoesNothing)},                                                 \

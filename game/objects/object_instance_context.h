@@ -83,7 +83,7 @@ inline constexpr u32 kImpact = 56;               // (other instance, s32, const 
 inline constexpr u32 kContactNotice = 64;        // (s32, s32, s32)
 inline constexpr u32 kDamage = 72;               // (const DamageRecord*, source instance, notify flag)
 inline constexpr u32 kCanChangeChunk = 80;       // (ChunkData* current, ChunkData* next) -> s32
-inline constexpr u32 kGetPoint = 88;             // (Vector4* out) -> s32
+inline constexpr ClassSlot<88, s32(Vector4*)> kGetPoint{};  // (out) -> non-zero: a point given
 inline constexpr u32 kGetCharacterHelper = 96;   // () -> helper address, 0 for a non-character
 inline constexpr u32 kOnWarped = 104;            // ()
 inline constexpr u32 kGetLookPosition = 112;     // (Vector4* out)
@@ -103,9 +103,13 @@ inline constexpr u32 kCommonSlots = 22;          // operations 1 to 22 in every 
 }  // namespace agent_op
 
 // Calls operation `op` (an agent_op offset) of a context through its class table.
-template <typename R, typename... A>
-R CallAgentOp(ObjectInstanceContextBase* x, u32 op, A... args) {
+template <typename R, typename Op, typename... A>
+R CallAgentOp(ObjectInstanceContextBase* x, Op op, A... args) {
   return CallClassTableAt<R>(x, kObjectContextTableWord, op, args...);
+}
+template <u32 kOffset, typename R, typename... Args, typename... A>
+R CallAgentOp(ObjectInstanceContextBase* x, ClassSlot<kOffset, R(Args...)> op, A... args) {
+  return CallClassTableAt(x, kObjectContextTableWord, op, args...);
 }
 
 // The base constructor: the base table while it runs; the fields from the constructor record (the

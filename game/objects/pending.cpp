@@ -1,12 +1,12 @@
-// Stand-ins of the attachment services not built yet (game/platform/pending.h).
+// Services of the attachments that are left out (listed as stand-ins; README, "does not do"): what
+// they would compute is not known, so each does nothing and says nothing.
 #include "game/objects/attachment_node.h"
 #include "game/objects/attachment_ops.h"
 #include "game/platform/pending.h"
 
-// No path-point links yet: a stuck body's link stays as it is.
+// The path-point link's retarget and offset: how the owner's link is found and what the refresh
+// computes are not known, so a stuck body's link stays as it is.
 QR_PENDING_STAND_IN(FUN_001968c0_n32);
-void FUN_001968c0_n32(AttachmentNode*, InstanceContext*, InstanceContext*, f32, f32) {
-  QR_NOT_BUILT_YET(FUN_001968c0_n32);
-}
+void FUN_001968c0_n32(AttachmentNode*, InstanceContext*, InstanceContext*, f32, f32) {}
 QR_PENDING_STAND_IN(FUN_00196958_n32);
-void FUN_00196958_n32(AttachmentNode*, InstanceContext*, f32, f32) { QR_NOT_BUILT_YET(FUN_00196958_n32); }
+void FUN_00196958_n32(AttachmentNode*, InstanceContext*, f32, f32) {}

@@ -64,8 +64,9 @@ s32 FUN_0028f428(SizedBody* s, InstanceContext* p);
 // The hull body's pass over the instances near its hulls (its hulls built on first use; none: the
 // pass does nothing): bodies through the pair operation, instances in hull collision (flag 0x10)
 // through their hulls, water volumes (a first hull whose surface is not solid) through slot 11
-// with the top of their box when the body is buoyant.
-void FUN_0028fc50(HullBody* h);
+// with the top of their box when the body is buoyant. It answers 0: the world step calls it through
+// the contact slot it shares with the sized body's pass, whose answer nobody reads either.
+s32 FUN_0028fc50(HullBody* h);
 // Every hull of the body against every hull of P, the owner placed at the body before each pair:
 // the instance response and half the push-out, except against the no-response instance. 1.
 s32 FUN_0028fec0(HullBody* h, InstanceContext* p);

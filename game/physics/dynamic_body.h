@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 
+#include "game/core/virtual_call.h"
 #include "game/physics/rigid_body.h"
 
 struct CollisionHull;
@@ -25,8 +26,10 @@ inline constexpr u32 kBodyPositionOnly = 0x40;  // the owner follows the positio
 
 // Class-table slots of the body classes the world calls.
 namespace body_slot {
-inline constexpr u32 kFirstContact = 13 * 8;  // called first in each substep
-inline constexpr u32 kSecondContact = 12 * 8;
+// The world step's two contact passes, called in each substep in this order; their answers are
+// not used.
+inline constexpr ClassSlot<13 * 8, s32()> kFirstContact{};
+inline constexpr ClassSlot<12 * 8, s32()> kSecondContact{};
 inline constexpr u32 kSizedQuery = 15 * 8;  // non-zero: a sized body
 }  // namespace body_slot
 

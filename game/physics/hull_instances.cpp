@@ -90,10 +90,10 @@ void FUN_0028fb00_n32(HullBody* h, f32 level) {
   }
 }
 
-void FUN_0028fc50(HullBody* h) {
+s32 FUN_0028fc50(HullBody* h) {
   InstanceContext* owner = h->base.owner;
   if (h->hulls == nullptr) FUN_0028f590(h, owner != nullptr ? &owner->collision : nullptr);
-  if (h->hull_count < 1) return;
+  if (h->hull_count < 1) return 0;
   RigidBody* rb = &h->base.rigid;
   BoundingBox box;
   GetHullBoundingBox(&h->hulls[0], &rb->body_to_world, &box);
@@ -123,6 +123,7 @@ void FUN_0028fc50(HullBody* h) {
         CallClassTableAt<void>(h, 20, kBuoyancySlot, WorldBox(&p->collision)->max.y);
     }
   }
+  return 0;
 }
 
 QR_RETAIL_PORT(0x0028FEC0, FUN_0028fec0);

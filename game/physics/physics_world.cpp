@@ -41,8 +41,8 @@ void Substeps(DynamicBody* body, f32 dt) {
   const f32 h = dt / static_cast<f32>(k);
   for (s32 i = 0; i < k; ++i) {
     FUN_0028a160_n32(&body->rigid, h);
-    CallClassTableAt<void>(body, 20, body_slot::kFirstContact);
-    CallClassTableAt<void>(body, 20, body_slot::kSecondContact);
+    CallClassTableAt(body, 20, body_slot::kFirstContact);
+    CallClassTableAt(body, 20, body_slot::kSecondContact);
     gm::Copy4(&body->rigid.previous_velocity, &body->rigid.velocity);
   }
 }

@@ -181,7 +181,7 @@ const ClassTableSlot kControllerSlots[] = {
     {88, 0, ClassMethod(&C::FinishSceneWithEffects)}, {96, 0, ClassMethod(&C::MoveScreen)},
     {104, 0, ClassMethod(&C::PresentFrame)},    {112, 0, ClassMethod(&C::PresentFrameUnlessHeld)},
     {120, 0, ClassMethod(&C::Nothing)},         {128, 0, ClassMethod(&C::Nothing)},
-    {136, 0, ClassMethod(&C::Nothing)},         {144, 0, ClassMethod(&C::MakeRenderer)},
+    {136, 0, ClassMethod(&C::Nothing)},         QR_SLOT_METHOD(renderer_slot::kMakeRenderer, 0, &C::MakeRenderer),
     {152, 0, ClassMethod(&C::Nothing)},         {160, 0, ClassMethod(&C::Nothing)},
     {168, 0, ClassMethod(&C::Nothing)},
 };

@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 #include "game/render/renderer_pool.h"
 
@@ -26,7 +27,7 @@ inline constexpr u32 kEndScene = 80;
 inline constexpr u32 kMoveScreen = 96;
 inline constexpr u32 kPresentFrame = 104;
 inline constexpr u32 kPresentFrameUnlessHeld = 112;
-inline constexpr u32 kMakeRenderer = 144;
+inline constexpr ClassSlot<144, Renderer*(const RenderTargetDescription*)> kMakeRenderer{};
 }  // namespace renderer_slot
 inline constexpr u32 kRendererControllerTableWord = 28;
 

@@ -8,6 +8,7 @@
 
 #include <stddef.h>
 
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct BehaviourRunner;
@@ -95,3 +96,8 @@ InstanceContext* RunnerReceiver(const BehaviourRunner* runner, u32 n);
 // argument, force bit and slot; nothing for starter 0xFFFF or one the script table lacks.
 s32 QueueEventBehaviour(ScriptEventCaller* caller, InstanceNodeType0* agent,
                         GameResourcesPrototype* resources);
+// Entry 2 of a script event's class table, which the receiving object node calls: (node, the
+// game's resource set) -> the queue's answer.
+namespace script_event_slot {
+inline constexpr ClassSlot<16, s32(InstanceNodeType0*, GameResourcesPrototype*)> kDelivered{};
+}  // namespace script_event_slot

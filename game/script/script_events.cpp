@@ -12,6 +12,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/platform/ports.h"
+#include "game/script/behaviour_assignment.h"
 #include "game/world/placement_query.h"
 
 struct GameResourcesPrototype;
@@ -109,15 +110,17 @@ void DeliverNoise(NoiseEvent* noise, InstanceNodeType0* agent) {
 }
 
 // Slot 2 is what the receiving object node has an event do (its delivery calls it with the node and
-// the game resources); the script event's, which queues the starter, is with the starters
-// (behaviour_assignment.cpp).
+// the game resources, script_event_slot::kDelivered); the script event's, which queues the starter
+// and answers whether it did, is with the starters (behaviour_assignment.cpp). A noise queues
+// nothing: 0.
 namespace {
-void HearNoiseEvent(NoiseEvent* noise, InstanceNodeType0* agent, GameResourcesPrototype*) {
+s32 HearNoiseEvent(NoiseEvent* noise, InstanceNodeType0* agent, GameResourcesPrototype*) {
   DeliverNoise(noise, agent);
+  return 0;
 }
 const ClassTableSlot kScriptEventSlots[] = {{8, 0, ClassMethod(&DestroyEventCaller)}};
 const ClassTableSlot kNoiseEventSlots[] = {{8, 0, ClassMethod(&DestroyEventCaller)},
-                                           {16, 0, ClassMethod(&HearNoiseEvent)}};
+                                           QR_SLOT_METHOD(script_event_slot::kDelivered, 0, &HearNoiseEvent)};
 }  // namespace
 QR_CLASS_TABLE(ScriptEventCaller, qr::guest::kScriptEventCallerMethods, kScriptEventSlots);
 QR_CLASS_TABLE(NoiseEvent, qr::guest::kNoiseEventMethods, kNoiseEventSlots);

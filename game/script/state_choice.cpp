@@ -105,7 +105,7 @@ ScriptState* StayOrEnter(ScriptState* s, BehaviourRunner* r, ExecutionState* l, 
     return s;
   }
   r->packet = nullptr;
-  CallClassTableAt<void>(r->agent, 20, agent_slot::kStateWithoutPacket, r);
+  CallClassTableAt(r->agent, 20, agent_slot::kStateWithoutPacket, r);
   if (StateCallsChildAt(s, LevelIndex(l)) || (s->word & kStateInterrupting) != 0) return s;
   if (own == nullptr) return nullptr;
   ScriptState* t = RunBodyCommandsAndJump(own, clock, r, l);

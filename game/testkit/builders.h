@@ -31,6 +31,13 @@ class ClassTable {
     FillClassSlot(ClassSlotFill{address_, offset, adjust, ClassMethod(method)});
     return *this;
   }
+  // The entry of a named slot: the method must have the slot's signature.
+  template <u32 kOffset, typename Signature, typename F>
+  ClassTable& Entry(ClassSlot<kOffset, Signature> slot, F method, s32 adjust = 0) {
+    static_assert(SlotAccepts<ClassSlot<kOffset, Signature>, F>::kValue,
+                  "the method does not have its slot's signature");
+    return Entry(u32{slot}, method, adjust);
+  }
   u32 address() const { return address_; }
 
  private:

@@ -237,7 +237,7 @@ namespace {
 // The level is done and the agent's restart hook runs (slot 42 with the runner).
 void EndLevel(BehaviourRunner* runner, ExecutionState* state) {
   state->flags |= kLevelLeft;
-  CallClassTableAt<void>(runner->agent, 20, agent_slot::kStateWithoutPacket, runner);
+  CallClassTableAt(runner->agent, 20, agent_slot::kStateWithoutPacket, runner);
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The frame every script command class shares: the Dtor and GetSize of every engine class (the
 // catalogue, command_catalogue.cpp, registers each at its retail address), the base class's empty
-// operations, the forwarding of Execute to ExecuteOn, and the class tables, filled for a built
-// class with its operations and for a class not built yet with its Dtor, its GetSize and stand-ins
-// that say so. Command payloads come raw from script data on the disc or in a mod: an Execute
+// operations, the forwarding of Execute to ExecuteOn, and the class tables, each filled with its class's
+// operations. Command payloads come raw from script data on the disc or in a mod: an Execute
 // bounds every number and index it takes from them. Game fiber only.
 #pragma once
 
@@ -65,12 +64,6 @@ void ExecuteForwardsToExecuteOn(ScriptCommand* command, TimeClock* clock, Behavi
 void Cmd11_DoSound_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
                            ExecutionState* level);
 
-// The stand-ins of a class not built yet: "[quillrun] <class>: not built yet" once per class,
-// nothing done.
-void UnbuiltCommandExecute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                           ExecutionState* level);
-void UnbuiltCommandOperation(ScriptCommand* command, u32 word);
-
 using CommandExecute = void (*)(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*);
 using CommandExecuteOn = void (*)(ScriptCommand*, GameNode*);
 
@@ -93,35 +86,6 @@ struct ForwardingCommandSlots {
       {kCommandGetSizeSlot, 0, QR_CLASS_METHOD(kGetSize)},
   };
 };
-template <CommandDtor kDtor, CommandGetSize kGetSize>
-struct UnbuiltCommandSlots {
-  static inline const ClassTableSlot kSlots[] = {
-      {0, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
-      {kCommandDestroySlot, 0, QR_CLASS_METHOD(kDtor)},
-      {16, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
-      {kCommandExecuteSlot, 0, QR_CLASS_METHOD(&UnbuiltCommandExecute)},
-      {kCommandExecuteOnSlot, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
-      {kCommandGetSizeSlot, 0, QR_CLASS_METHOD(kGetSize)},
-      {48, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
-      {56, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
-  };
-};
-
-// A forwarding class whose ExecuteOn is not built yet: its Execute forwards, slot 4 says so.
-template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute>
-struct UnbuiltForwardingSlots {
-  static inline const ClassTableSlot kSlots[] = {
-      {0, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
-      {kCommandDestroySlot, 0, QR_CLASS_METHOD(kDtor)},
-      {16, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
-      {kCommandExecuteSlot, 0, QR_CLASS_METHOD(kExecute)},
-      {kCommandExecuteOnSlot, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
-      {kCommandGetSizeSlot, 0, QR_CLASS_METHOD(kGetSize)},
-      {48, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
-      {56, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
-  };
-};
-
 // One line per class, beside its Execute (the build collects these as QR_CLASS_TABLE lines):
 //   QR_COMMAND_CLASS_TABLE(Cmd211_MarkTime, Cmd211_MarkTime_Execute);
 #define QR_COMMAND_CLASS_TABLE(name, execute)       \
@@ -131,11 +95,3 @@ struct UnbuiltForwardingSlots {
   QR_CLASS_TABLE(name, qr::guest::k##name##Methods,                        \
                  (ForwardingCommandSlots<&name##_Dtor, &name##_GetSize, &execute, \
                                          &execute_on>::kSlots))
-#define QR_UNBUILT_COMMAND_CLASS_TABLE(name)        \
-  QR_CLASS_TABLE(name, qr::guest::k##name##Methods, \
-                 (UnbuiltCommandSlots<&name##_Dtor, &name##_GetSize>::kSlots))
-// A title class not built yet: its own Dtor and GetSize (title_command_frame.h), stand-ins else.
-#define QR_UNBUILT_TITLE_COMMAND_CLASS_TABLE(name) QR_UNBUILT_COMMAND_CLASS_TABLE(name)
-#define QR_UNBUILT_FORWARDING_COMMAND_CLASS_TABLE(name, execute) \
-  QR_CLASS_TABLE(name, qr::guest::k##name##Methods,             \
-                 (UnbuiltForwardingSlots<&name##_Dtor, &name##_GetSize, &execute>::kSlots))

@@ -58,28 +58,9 @@ struct TitleCommandSlots {
   };
 };
 
-// A title class whose per-token parse is not built yet: ParseTokens walks the tokens into entry 7,
-// which, as every other slot but Dtor and GetSize, says the class is not built yet.
-template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute>
-struct UnbuiltByTokenSlots {
-  static inline const ClassTableSlot kSlots[] = {
-      {0, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
-      {kCommandDestroySlot, 0, QR_CLASS_METHOD(kDtor)},
-      {kCommandParseTokensSlot, 0, QR_CLASS_METHOD(&ParseTokensByToken)},
-      {kCommandExecuteSlot, 0, QR_CLASS_METHOD(kExecute)},
-      {kCommandExecuteOnSlot, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
-      {kCommandGetSizeSlot, 0, QR_CLASS_METHOD(kGetSize)},
-      {kCommandClassIdSlot, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
-      {kCommandParseTokenSlot, 0, QR_CLASS_METHOD(&UnbuiltCommandOperation)},
-  };
-};
-
 // One line per built title class, beside its operations:
 //   QR_TITLE_COMMAND_CLASS_TABLE(Cmd636_AddAmmo, &ExecuteForwardsToExecuteOn,
 //                                &Cmd636_AddAmmo_ParseTokens, &Cmd636_AddAmmo_ExecuteOn);
 #define QR_TITLE_COMMAND_CLASS_TABLE(name, ...)                                        \
   QR_CLASS_TABLE(name, qr::guest::k##name##Methods,                                    \
                  (TitleCommandSlots<&name##_Dtor, &name##_GetSize, __VA_ARGS__>::kSlots))
-#define QR_UNBUILT_BY_TOKEN_COMMAND_CLASS_TABLE(name, execute) \
-  QR_CLASS_TABLE(name, qr::guest::k##name##Methods,            \
-                 (UnbuiltByTokenSlots<&name##_Dtor, &name##_GetSize, &execute>::kSlots))

@@ -1,7 +1,6 @@
 // The frame every script condition class shares: the class parameter and argument of a record, the
 // Dtor of every class (the catalogue, condition_catalogue.cpp, registers each at its retail
-// address), and the class tables, filled for a built class with its Dtor and Check and for a class
-// not built yet with its Dtor and stand-ins that say so. Conditions come from script data on the
+// address), and the class tables, each filled with its class's Dtor and Check. Conditions come from script data on the
 // disc or in a mod: a Check reads its own record and the agent's, never trusts a count from them.
 // Game fiber only.
 #pragma once
@@ -36,13 +35,6 @@ QR_CONDITION_CLASSES(QR_DECLARE_CONDITION_DTOR)
 // The base class's class-id query: 0x1807. Nothing calls it.
 u32 ScriptCondition_GetClassId_0x1807(ScriptCondition* condition);
 
-// The stand-ins of a class not built yet: a Check that says "[quillrun] <class>: not built yet"
-// once per class and answers NaN (which no threshold passes, so its body is never chosen), and an
-// operation for the other slots that says the same and does nothing.
-f32 UnbuiltConditionCheck(ScriptCondition* condition, GameNode* agent, ExecutionState* level,
-                          s32* now);
-void UnbuiltConditionOperation(ScriptCondition* condition);
-
 template <ConditionDtor kDtor, ConditionCheck kCheck>
 struct ConditionSlots {
   static inline const ClassTableSlot kSlots[] = {
@@ -50,20 +42,7 @@ struct ConditionSlots {
       {kConditionCheckSlot, 0, QR_CLASS_METHOD(kCheck)},
   };
 };
-template <ConditionDtor kDtor>
-struct UnbuiltConditionSlots {
-  static inline const ClassTableSlot kSlots[] = {
-      {0, 0, QR_CLASS_METHOD(&UnbuiltConditionOperation)},
-      {kConditionDestroySlot, 0, QR_CLASS_METHOD(kDtor)},
-      {kConditionCheckSlot, 0, QR_CLASS_METHOD(&UnbuiltConditionCheck)},
-      {24, 0, QR_CLASS_METHOD(&UnbuiltConditionOperation)},
-      {32, 0, QR_CLASS_METHOD(&UnbuiltConditionOperation)},
-  };
-};
-
 // One line per class, beside its Check (the build collects these as QR_CLASS_TABLE lines):
 //   QR_CONDITION_CLASS_TABLE(Cond0_Next, CheckConditionAlways);
 #define QR_CONDITION_CLASS_TABLE(name, check) \
   QR_CLASS_TABLE(name, qr::guest::k##name##Methods, (ConditionSlots<&name##_Dtor, &check>::kSlots))
-#define QR_UNBUILT_CONDITION_CLASS_TABLE(name) \
-  QR_CLASS_TABLE(name, qr::guest::k##name##Methods, UnbuiltConditionSlots<&name##_Dtor>::kSlots)

@@ -37,18 +37,6 @@ void ClearPrototypeCurrentTarget(InstanceNodePrototype* node) {
   qt::NeighbourCall("ClearPrototypeCurrentTarget", 0, node);
 }
 
-// Trail records: recorded; a constructed record is zeroed with its trail-system id 0xFFFF.
-void ConstructTrailArguments(void* record) {
-  qt::NeighbourCall("ConstructTrailArguments", 0, record);
-  u8* bytes = static_cast<u8*>(record);
-  for (u32 i = 0; i < kTrailArgumentsBytes; ++i) bytes[i] = 0;
-  *reinterpret_cast<u16*>(bytes + kTrailArgumentsSystem) = 0xFFFF;
-}
-void SetTrailSystem(void* record, u32 id) {
-  qt::NeighbourCall("SetTrailSystem", 0, record, id);
-  *reinterpret_cast<u16*>(static_cast<u8*>(record) + kTrailArgumentsSystem) = static_cast<u16>(id);
-}
-void DestroyTrailArguments(void* record, u32 flags) { qt::NeighbourCall("DestroyTrailArguments", 0, record, flags); }
 
 
 // Operation 15 of the title object nodes: 0 (the node may be bound) unless the test answers.

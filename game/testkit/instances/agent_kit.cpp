@@ -50,7 +50,9 @@ void AgentStorePoint(Agent* a, u32 code, const Vector4* point) {
 u32 AgentStoreInstance(Agent* a, u32 code, InstanceContext* instance) {
   return static_cast<u32>(NeighbourCall("AgentStoreInstance", 0, a, code, instance));
 }
-void AgentStateWithoutPacket(Agent* a, BehaviourRunner* r) { NeighbourCall("AgentStateWithoutPacket", 0, a, r); }
+s32 AgentStateWithoutPacket(Agent* a, BehaviourRunner* r) {
+  return static_cast<s32>(NeighbourCall("AgentStateWithoutPacket", 0, a, r));
+}
 void AgentNewPacket(Agent* a, BehaviourRunner* r) { NeighbourCall("AgentNewPacket", 0, a, r); }
 void AgentMotionStopped(Agent* a) { NeighbourCall("AgentMotionStopped", 0, a); }
 

@@ -27,7 +27,7 @@ void Release(KitObjectNode* node, f32 speed, Vector4* vector) {
 }
 
 void Step(KitObjectNode* node, u32 digit) { node->placement_steps = (node->placement_steps << 4) | digit; }
-void PlacementFirst(KitObjectNode* node) { Step(node, 1); }
+void PlacementFirst(KitObjectNode* node, u32) { Step(node, 1); }
 void PlacementSecond(KitObjectNode* node) { Step(node, 2); }
 void PlacementThird(KitObjectNode* node, s32 value) { Step(node, value == 1 ? 3 : 9); }
 

@@ -22,8 +22,8 @@
 namespace qt {
 namespace {
 
-void ContactFirst(DynamicBody* body) { NeighbourCall("BodyContactFirst", 0, body); }
-void ContactSecond(DynamicBody* body) { NeighbourCall("BodyContactSecond", 0, body); }
+s32 ContactFirst(DynamicBody* body) { return static_cast<s32>(NeighbourCall("BodyContactFirst", 0, body)); }
+s32 ContactSecond(DynamicBody* body) { return static_cast<s32>(NeighbourCall("BodyContactSecond", 0, body)); }
 u32 ObjectNodeKind(GameNode*) { return kObjectNodeClass; }
 void Quiet(GameNode* node) { NeighbourCall("ObjectNodeQuiet", 0, node); }
 s32 Stuck(GameNode* node) { return static_cast<s32>(NeighbourCall("ObjectNodeStuck", 0, node)); }

@@ -25,9 +25,6 @@ namespace cs = character_slots;
 
 constexpr u16 kKeyword = 0xFFFF;
 constexpr u8 kKeywordKind = 4;
-constexpr u32 kInstanceTable = 164;      // InstanceContext: its class table
-constexpr u32 kInstanceActivate = 16;    // entry 2
-constexpr u32 kInstanceRemove = 24;      // entry 3
 constexpr u32 kBodyAgentNode = 15;
 constexpr u32 kControlsWord = 48;        // the controls node's word: bit 0 token 180/181's switch
 constexpr u32 kScriptFlagWord = 28;      // flag record: bit 25 the player's script flag
@@ -64,10 +61,10 @@ void SetIfPresent(u32* word, u32 bit, bool on) {
 
 void SwitchPresence(GameNode* node, InstanceContext* instance, bool on, TimeClock* clock) {
   if (on) {
-    CallClassTableAt<void>(node, 20, object_node_slot::kRemoved, clock);
-    CallClassTableAt<void>(instance, kInstanceTable, kInstanceRemove);
+    CallClassTableAt(node, 20, object_node_slot::kRemoved);
+    CallDeactivate(instance);
   } else {
-    CallClassTableAt<void>(instance, kInstanceTable, kInstanceActivate);
+    CallActivate(instance);
   }
 }
 

@@ -108,10 +108,10 @@ void RestoreCameraParams(GameNode* node) {
 }
 
 void SwitchCameras(GameNode* node) {
-  FUN_002749c8(GuestPointer<void>(GuestAddress(node) + kRigPositioner));
+  FUN_002749c8(GuestPointer<FollowCameraPositioner>(GuestAddress(node) + kRigPositioner));
 }
 void TargetModeSwitch(GameNode* node) {
-  FUN_0027c980(GuestPointer<void>(GuestAddress(node) + kRigFollowTarget));
+  FUN_0027c980(GuestPointer<FollowCameraTarget>(GuestAddress(node) + kRigFollowTarget));
 }
 
 FollowNode* CurrentFollowNode() { return reinterpret_cast<FollowNode*>(CurrentFollowCameraNode()); }
@@ -241,7 +241,7 @@ void Cmd592_CameraSaveParams_Execute(ScriptCommand* command, TimeClock*, Behavio
 void Cmd623_CameraNodeSetTarget_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
   GameNode* node = CurrentFollowCameraNode();
   if (node == nullptr || static_cast<s8>(Field<u8>(node, kOptions)) < 0) return;
-  FUN_00143368(GuestPointer<void>(GuestAddress(node) + kRig), cs::AgentInstance(runner));
+  FollowCameraRig::SetTarget(GuestPointer<FollowCameraRig>(GuestAddress(node) + kRig), cs::AgentInstance(runner));
 }
 
 void Cmd626_CameraNodeEnableFlags_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
@@ -260,7 +260,7 @@ void Cmd627_CameraNodeClearFlags_Execute(ScriptCommand*, TimeClock*, BehaviourRu
 }
 
 void Cmd662_ResetCamera_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (GameNode* node = CurrentFollowCameraNode()) FUN_0015e4a8(GuestPointer<void>(GuestAddress(node) + kRig));
+  if (GameNode* node = CurrentFollowCameraNode()) FollowCameraRig::Restart(GuestPointer<FollowCameraRig>(GuestAddress(node) + kRig));
 }
 
 // The value (its distance home, pushed back to by auto-return) before the angle (its pitch home).

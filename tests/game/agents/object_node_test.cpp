@@ -40,7 +40,7 @@ void Step(u32 slot) {
 void Slot13(InstanceNodeType0*, InstanceContext*) { Step(13); }
 void Slot20(InstanceNodeType0*) { Step(20); }
 void Slot21(InstanceNodeType0*, u32 one) { Step(one == 1 ? 21 : 0); }
-void Slot35(InstanceNodeType0*) { Step(35); }
+void Slot35(InstanceNodeType0*, u32) { Step(35); }
 
 InstanceNodeType0* NewObjectNode(u32 with_route) {
   auto* node = static_cast<InstanceNodeType0*>(MemoryAllocate(kInstanceNodeType0Bytes));

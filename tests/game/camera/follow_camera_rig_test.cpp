@@ -208,10 +208,10 @@ QT_TEST(FollowCameraRig, PrepareRetunesAndFollowsTheCharacter) {
   QT_EXPECT_EQ((rig->look_follower.flags >> 4) & 0xFu, kFollowSquareRoot);
   QT_EXPECT_EQ(rig->position_follower.default_rate, 6.0f);
   const ReferenceRecord* held = rig->target.subject;
-  FollowCameraRigSetTarget(rig, character);  // the same object: the reference is kept
+  FollowCameraRig::SetTarget(rig, character);  // the same object: the reference is kept
   QT_EXPECT_EQ(rig->target.subject, held);
   QT_EXPECT_EQ(rig->target.flags & 0x2020u, 0x2020u);
   QT_EXPECT_EQ(rig->positioner.state & (3u << 6), 1u << 6);
-  FollowCameraRigSetTarget(rig, nullptr);
+  FollowCameraRig::SetTarget(rig, nullptr);
   QT_EXPECT_EQ(rig->target.subject, nullptr);
 }

@@ -69,7 +69,10 @@ struct KitCharacter {
 inline Vector4 g_walk_velocity;
 inline Vector4 g_ride_velocity;
 inline s32 g_ride_state;
-inline void KitWalkVelocity(u8*, Vector4* out) { *out = g_walk_velocity; }
+inline s32 KitWalkVelocity(u8*, Vector4* out) {
+  *out = g_walk_velocity;
+  return 1;
+}
 inline void KitRideVelocity(u8*, Vector4* out) { *out = g_ride_velocity; }
 inline s32 KitRideState(u8*) { return g_ride_state; }
 

@@ -158,7 +158,7 @@ QT_TEST(FollowCameraPositioner, RelocateAndTheIdleTest) {
     }
   }
   p->mode = ~u64{0};
-  FollowCameraPositionerClearTriggerValues(p);
+  FUN_002749c8(p);
   QT_EXPECT_EQ(p->mode & (Bit(0) | Bit(12) | Bit(32)), 0u);
   QT_EXPECT_EQ(p->mode & kProbeSteeringRequested, kProbeSteeringRequested);
   FollowCameraPositionerClearProbes(p);

@@ -2,6 +2,7 @@
 // mount, stepping off (one character, or both of a two-person ride), the ride's velocity and step,
 // and the chunk change with and without a frame of the far chunk.
 #include "game/agents/instance_node.h"
+#include "game/animation/joint_nodes.h"
 #include "game/character/character_blocks.h"
 #include "game/character/character_parts.h"
 #include "game/character/chunk_change.h"
@@ -322,6 +323,48 @@ QT_TEST(ChunkChange, JointEntriesCross) {
   for (s32 i = 0; i < 2; ++i) {
     QT_EXPECT_TRUE(Is(part->entries[i].sample, 10.0f, 0.0f, -1.0f));
     QT_EXPECT_TRUE(Is(part->entries[i].direction, 0.0f, 0.0f, -1.0f));
+  }
+}
+
+namespace {
+u32 AnimationNodeClass(GameNode*) { return 3; }
+}  // namespace
+
+// The skeleton crosses with its character: the key points of the animator its animation node
+// (class 3, word +36) holds are carried by the link's transform when the far chunk has a frame,
+// and stay where they are when it has none.
+QT_TEST(ChunkChange, TheSkeletonsKeyPointsCross) {
+  struct Case {
+    const char* label;
+    u32 link_flags;
+    Vector4 expected;  // the key point's world translation after the change
+  };
+  const Case cases[] = {
+      {"a framed link", kLinkViewPassesAttached, Vector4{13.0f, 2.0f, -1.0f, 1.0f}},
+      {"a link without a frame", 0, Vector4{1.0f, 2.0f, 3.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    Rider r = NewRider(0);
+    auto* key = qt::NewRecord<KeyPointTransform>();
+    InitIdentityMatrix(&key->world);
+    key->world.m[12] = 1.0f;
+    key->world.m[13] = 2.0f;
+    key->world.m[14] = 3.0f;
+    auto* entries = qt::NewRecord<u32>();
+    *entries = GuestAddress(key);
+    auto* table = qt::NewRecord<AnimatorTable>();
+    table->entries = GuestAddress(entries);
+    table->count = 1;
+    auto* animator = qt::NewRecord<OgiAnimator>();
+    animator->place = GuestAddress(r.o.context->place);
+    animator->key_points = GuestAddress(table);
+    GameNode* node = qt::NewKitNode(MemoryAllocate(64), 64,
+                                    qt::DefaultNodeClass(10, &AnimationNodeClass).address());
+    qt::FieldAt<u32>(node, 36) = GuestAddress(animator);
+    AttachNodeToContext(&r.o.context->nodes, node);
+    FUN_0013be10(r.x, nullptr, NewLink(c.link_flags));
+    const Vector4 at{key->world.m[12], key->world.m[13], key->world.m[14], key->world.m[15]};
+    if (!Is(at, c.expected.x, c.expected.y, c.expected.z)) QT_FAIL(c.label);
   }
 }
 

@@ -512,7 +512,7 @@ QT_TEST(PlayableCharacter, PickUpAndQueries) {
   QT_EXPECT_EQ(CallAgentOp<s32>(o.agent, agent_op::kQuery), 1);
   QT_EXPECT_EQ(CallAgentOp<u32>(o.agent, agent_op::kGetCharacterHelper), GuestAddress(o.helper));
   Vector4 point{};
-  QT_EXPECT_EQ(CallAgentOp<s32>(o.agent, agent_op::kGetPoint, &point), 1);
+  QT_EXPECT_EQ(CallAgentOp(o.agent, agent_op::kGetPoint, &point), 1);
   QT_EXPECT_EQ(point.w, 1.0f);
   qt::SetKeyPointPose(x->common.base.owner, 1, Vector4{1.0f, 0.0f, 0.0f, 1.0f}, Vector4{0.0f, 0.0f, 1.0f, 0.0f});
   CallAgentOp<void>(o.agent, agent_op::kGetLookPosition, &point);

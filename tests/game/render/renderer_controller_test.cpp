@@ -47,7 +47,11 @@ QT_TEST(RendererController, PresentsAndTheFrameParity) {
     qt::ClearCalls();
     Platform::Graphics::AllocFrameMemory(1, 64);
     const u8 parity = qr::guest::FrameParity();
-    CallClassTableAt<void>(c, kRendererControllerTableWord, k.slot, k.held);
+    if (k.slot == renderer_slot::kPresentFrame) {
+      CallClassTableAt<void>(c, kRendererControllerTableWord, k.slot);  // PresentFrame takes no flag
+    } else {
+      CallClassTableAt<void>(c, kRendererControllerTableWord, k.slot, k.held);
+    }
     QT_EXPECT_EQ(qr::guest::FrameParity(), parity ^ 1);
     QT_ASSERT_EQ(qt::Calls("orve_graphics_present"), 1u);
     QT_EXPECT_EQ(qt::CallArg("orve_graphics_present", 0, 0), k.tag);

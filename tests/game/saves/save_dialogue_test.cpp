@@ -349,7 +349,7 @@ QT_TEST(SaveDialogue, ThePadFormDrawsAndAnswersThroughItsScreens) {
     Renderer* r = qt::NewRecord<Renderer>();
     d.code->word = (d.code->word & ~0xFF00u) | (c.message << 8);
     d.manager->device.word = (d.manager->device.word & ~(0xFu << 16)) | (c.status << 16);
-    CallClassTableAt<void>(d.code, 24, save_code_slot::kDraw, GuestAddress(r));
+    CallClassTableAt(d.code, 24, save_code_slot::kDraw, GuestAddress(r));
     QT_EXPECT_EQ(r->text_flags == 34u, c.choices);
   }
   d.manager->device.word &= ~(0xFu << 16);

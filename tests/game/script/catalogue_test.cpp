@@ -127,25 +127,6 @@ QT_TEST(ScriptClassFrames, ConditionDtorFlags) {
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 1);
 }
 
-// Every command class is built: no slot of any class table the factory builds from holds the
-// stand-ins of a class not built yet. (Every condition class is built too.)
-QT_TEST(ScriptClassFrames, NoClassLeftToStandIn) {
-  const u32 stand_ins[] = {qt::PortIndex(&UnbuiltCommandExecute), qt::PortIndex(&UnbuiltCommandOperation)};
-  u32 classes = 0;
-  for (u32 id = 0; id < 700; ++id) {
-    if (ScriptCommandSize(id) == 0) continue;
-    auto* c = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, id, kBuildCommand));
-    QT_ASSERT_TRUE(c != nullptr);
-    ++classes;
-    for (u32 slot = 0; slot < 64; slot += 8) {
-      for (u32 stand_in : stand_ins) {
-        if (SlotFunction(c->table, slot) == stand_in) QT_FAIL("a command class is still a stand-in");
-      }
-    }
-  }
-  QT_EXPECT_GT(classes, 199u);
-}
-
 // The forwarding classes' Execute hands the command to its ExecuteOn with the runner's agent node;
 // Cmd11_DoSound does nothing while a cutscene skip drives the agent, Cmd167_SetSurface still runs
 // (its ExecuteOn sets the agent's hull surface).

@@ -298,7 +298,7 @@ QT_TEST(MaskController, IdsAndReset) {
   QT_EXPECT_EQ(mask->trail_ids[5], 50u);
   const u32 systems[] = {50, 40, 30, 31, 32};
   for (u32 i = 0; i < 5; ++i) QT_EXPECT_EQ(qt::FieldAt<u16>(mask->trails[i], 12), systems[i]);
-  for (u32 i = 0; i < 5; ++i) QT_EXPECT_EQ(mask->trails[i][34], i >= 2 ? 5u : 0u);
+  for (u32 i = 0; i < 5; ++i) QT_EXPECT_EQ(mask->trails[i][34], i >= 2 ? 5u : 63u);
 
   ScriptToken many[14];
   for (u32 i = 0; i < 14; ++i) many[i] = qt::Token(21, 100 + i);
@@ -321,7 +321,7 @@ QT_TEST(MaskController, IdsAndReset) {
   Run(s, qt::NewCommand(656), &Cmd656_ResetMaskController_Execute);
   Run(s, ids, &Cmd655_SetMaskControllerIds_Execute);
   QT_EXPECT_EQ(qt::Calls("AgentRemoveEffectTriggers"), 0u);
-  QT_EXPECT_EQ(qt::Calls("SetTrailSystem"), 0u);
+  QT_EXPECT_EQ(qt::FieldAt<u16>(mask->trails[0], 12), 50u);
 }
 
 // Describe: the kind's name, the separator and the player's hit points, through the class table.

@@ -35,8 +35,8 @@ u32& RecordWord(u8* agent, u32 offset) {
   return *GuestPointer<u32>(qt::FieldAt<u32>(agent, 16) + offset);
 }
 
-void ContextActivated(InstanceContext* c) { qt::NeighbourCall("ContextActivated", 0, c); }
-void ContextRemoved(InstanceContext* c) { qt::NeighbourCall("ContextRemoved", 0, c); }
+s32 ContextActivated(InstanceContext* c) { return static_cast<s32>(qt::NeighbourCall("ContextActivated", 0, c)); }
+s32 ContextRemoved(InstanceContext* c) { return static_cast<s32>(qt::NeighbourCall("ContextRemoved", 0, c)); }
 
 }  // namespace
 

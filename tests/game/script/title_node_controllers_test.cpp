@@ -4,6 +4,7 @@
 // the controllers' constructors and destroys, with the agents' trail-record fakes.
 #include "game/agents/instance_node.h"
 #include "game/agents/node_controller_slot.h"
+#include "game/agents/trail_arguments.h"
 #include "game/animation/ogi_node.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
@@ -218,6 +219,26 @@ QT_TEST(NodeControllers, ReplacementOrder) {
   QT_EXPECT_EQ(ride->flags & 7u, 0u);
 }
 
+// A trail record's destructor frees the record only with bit 0 of its flags (a controller's
+// records are its own and are destroyed with 0).
+QT_TEST(NodeControllers, TrailRecordDestructorFreesOnBitZero) {
+  struct Case {
+    const char* label;
+    u32 flags;
+    u32 freed;
+  };
+  const Case cases[] = {{"flags 0", 0, 0}, {"flags 2", 2, 0}, {"flags 1", 1, 1}, {"flags 3", 3, 1}};
+  for (const Case& c : cases) {
+    void* record = MemoryAllocate(kTrailArgumentsBytes);
+    QT_ASSERT_TRUE(record != nullptr);
+    ConstructTrailArguments(record);
+    const u32 items = qt::HeapItemsInUse();
+    DestroyTrailArguments(record, c.flags);
+    if (qt::HeapItemsInUse() != items - c.freed) QT_FAIL(c.label);
+    if (c.freed == 0) MemoryDeallocate_(record);
+  }
+}
+
 // The constructors' own fields, and the destroys that tear down their trail records (last first)
 // before the base destroy.
 QT_TEST(NodeControllers, ConstructAndDestroy) {
@@ -228,17 +249,20 @@ QT_TEST(NodeControllers, ConstructAndDestroy) {
   skate->flags = 0xFF;
   skate->counts = 0x55;
   SkateController_Construct(skate, node, 3);
-  QT_EXPECT_EQ(qt::Calls("ConstructTrailArguments"), kSkateTrailRecords);
+  for (auto& trail : skate->trails) {
+    QT_EXPECT_EQ(qt::FieldAt<u16>(trail, kTrailArgumentsSystem), 0xFFFFu);  // no trail system
+    QT_EXPECT_EQ(trail[34], 63u);                                          // every part masked in
+    QT_EXPECT_EQ(trail[kTrailArgumentsBytes - 1], 0u);
+  }
   QT_EXPECT_EQ(skate->flags, 0xFEu);
   QT_EXPECT_EQ(skate->counts, 0u);
   QT_EXPECT_EQ(skate->trail_ids[0], 0xFFFFu);
   QT_EXPECT_EQ(skate->sound_ids[12], 0xFFFFu);
   QT_EXPECT_EQ(skate->words_3c0[7], -1);
-  qt::ClearCalls();
+  // The records are the controller's own: destroying it frees the controller alone.
+  const u32 items = qt::HeapItemsInUse();
   SkateController_Destroy(skate, 1);
-  QT_EXPECT_EQ(qt::Calls("DestroyTrailArguments"), kSkateTrailRecords);
-  QT_EXPECT_EQ(qt::CallArg("DestroyTrailArguments", 0, 0), u64(GuestAddress(skate->trails[7])));
-  QT_EXPECT_EQ(qt::CallArg("DestroyTrailArguments", 0, 1), 0u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 1);
 
   auto* mask = static_cast<MaskController*>(MemoryAllocate(kMaskControllerBytes));
   mask->flags = 0xFF;
@@ -247,9 +271,9 @@ QT_TEST(NodeControllers, ConstructAndDestroy) {
   QT_EXPECT_EQ(mask->state, 0u);
   QT_EXPECT_EQ(mask->trail_ids[2], 0xFFFFu);
   QT_EXPECT_EQ(mask->trail_handles[3], -1);
-  qt::ClearCalls();
+  const u32 kept = qt::HeapItemsInUse();
   MaskController_Destroy(mask, 0);
-  QT_EXPECT_EQ(qt::Calls("DestroyTrailArguments"), kMaskTrailRecords);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), kept);
   QT_EXPECT_EQ(mask->head.table, qr::guest::kNodeControllerMethods);
 
   auto* spline = static_cast<SplineController*>(MemoryAllocate(kSplineControllerBytes));
@@ -310,8 +334,10 @@ QT_TEST(NodeControllers, SkateIds) {
   QT_EXPECT_EQ(s.skate->trail_ids[2], 0xFFFFu);
   QT_EXPECT_EQ(s.skate->sound_ids[0], 5u);
   QT_EXPECT_EQ(s.skate->sound_ids[1], 7u);
-  QT_EXPECT_EQ(qt::CallArg("SetTrailSystem", 0, 1), 40u);
-  QT_EXPECT_EQ(qt::Calls("SetTrailSystem"), 8u);
+  // Every trail record takes its id: 40, 41, then none.
+  QT_EXPECT_EQ(qt::FieldAt<u16>(s.skate->trails[0], kTrailArgumentsSystem), 40u);
+  QT_EXPECT_EQ(qt::FieldAt<u16>(s.skate->trails[1], kTrailArgumentsSystem), 41u);
+  QT_EXPECT_EQ(qt::FieldAt<u16>(s.skate->trails[7], kTrailArgumentsSystem), 0xFFFFu);
 
   const ScriptToken again[] = {qt::Token(21, 50), qt::Token(22, 2), Keyword(296)};
   ScriptCommand* always = qt::NewCommand(661, again);
