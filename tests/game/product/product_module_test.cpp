@@ -72,16 +72,13 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
     left.push_back(qr::GuestString(orvo::bytes::Load32(names + 4 * i), 128));
   EXPECT_EQ(left, (std::vector<std::string>{"ClearPrototypeCurrentTarget",
                                             "ConstructTrailArguments", "DestroyTrailArguments",
-                                            "FUN_0013d5f8", "FUN_00140908", "FUN_001409e0",
-                                            "FUN_00172358", "FUN_001968c0_n32", "FUN_00196958_n32",
+                                            "FUN_00140908", "FUN_001968c0_n32", "FUN_00196958_n32",
                                             "FUN_0022e2d0", "FUN_00295fd0",
                                             "ParticleMaterialAt", "PrototypeCurrentTarget",
                                             "PrototypeMayAct", "PrototypeRemovalHook",
                                             "PrototypeResetAnswer", "PrototypeRestartContext",
                                             "PrototypeStartMotion", "SetHullSurface",
-                                            "SetTrailSystem", "StopTrail", "SurfacePartInstance",
-                                            "SurfacePartSoundId", "SurfacePartSurface",
-                                            "UpdateTrail"}));
+                                            "SetTrailSystem", "StopTrail", "UpdateTrail"}));
 }
 
 // Start-up's installer writes the module's ports into the class tables it declares.
