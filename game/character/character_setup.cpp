@@ -5,7 +5,6 @@
 #include "game/core/checked_alloc.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
-#include "game/instances/instance_placement.h"
 #include "game/objects/playable_character_context.h"
 #include "game/platform/ports.h"
 #include "game/world/box_hull_cache.h"
@@ -39,7 +38,7 @@ BoxHullCache* CharacterHitboxSet() {
 }
 
 void FUN_00131ac8(PlayableCharacterContext* c, u32 argument) {
-  FUN_0013d5f8(&c->common.base, argument);
+  Type3Start(CharacterAsType3(c), argument);
   c->root_vertical_speed = 0.0f;
   c->state = (c->state & ~kStateCode) | kStateSetUp;
   c->word_144 = 0;

@@ -13,6 +13,7 @@
 #include "game/character/part_operations.h"
 #include "game/character/body_push.h"
 #include "game/character/ground_contact.h"
+#include "game/character/resets_falls.h"
 #include "game/character/limb_push_out.h"
 #include "game/core/math/angles.h"
 #include "game/core/math/matrix.h"
@@ -23,6 +24,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_placement.h"
 #include "game/instances/movement_node.h"
+#include "game/objects/object_instance_context.h"
 #include "game/objects/playable_character_context.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
@@ -60,6 +62,7 @@ constexpr f32 kFastSpeed = 30.0f;
 constexpr f32 kFastLimit = 1500.0f;
 
 constexpr u32 kGrounded = 0x4;
+constexpr u32 kFallTracked = 0x20;  // the body's state word: a fall is measured
 constexpr u32 kScaleOutside = 0x10;
 constexpr u32 kKeepTurn = 0x10;
 constexpr u32 kTurnByRate = 0x10000;
@@ -322,7 +325,13 @@ void FUN_0012fd08_n32(PlayableCharacterContext* a, InstanceCreationHelperPlayabl
   const f32 rise = after.y - before.y, wanted_rise = m.y;
   if (lift && a->point.y > kRisingSpeed && wanted_rise > kWantedRiseMin && rise / wanted_rise < kRiseShare)
     a->point.y = dt * kStalledFall;
-  SettleBodyHeight(a, (body->state & kGrounded) != 0 && was_grounded == 0);
+  const bool grounded = (body->state & kGrounded) != 0;
+  SettleBodyHeight(a, grounded && was_grounded == 0);
+  // A tracked fall ends on the first step taken on the ground after coming down (its speed by then
+  // the ground's, so the frame's landing check does not open a fall again): the character's
+  // landing operation, announced (its landing event).
+  if (grounded && was_grounded != 0 && (body->state & kFallTracked) != 0)
+    CallAgentOp<void>(&a->common.base, character_op::kLanding, 1u);
   a->foot_mode_seconds += dt;
   const f32 moved = HorizontalLength(after.x - before.x, after.z - before.z);
   const f32 asked = HorizontalLength(m.x, m.z);

@@ -112,7 +112,7 @@ void MoveOrRide(PlayableCharacterContext* c, Body* body, f32 dt, bool move) {
 // The landing check and the co-op link update, on foot only.
 void LandAndLink(PlayableCharacterContext* c, TimeClock* clock, Body* body) {
   if (c->vehicle != 0) return;
-  FUN_001409e0(&c->common.base, clock);
+  Type3Update(CharacterAsType3(c), clock);
   FUN_0012e9e8(c, clock, body);
 }
 

@@ -5,6 +5,7 @@
 #include "game/character/coop_link.h"
 #include "game/character/ground_touches.h"
 #include "game/character/state_latch.h"
+#include "game/core/class_table.h"
 #include "game/core/math/frames.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
@@ -15,6 +16,8 @@
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
+#include "game/objects/object_contexts.h"
+#include "game/objects/object_instance_context.h"
 #include "game/objects/playable_character_context.h"
 #include "game/platform/ports.h"
 #include "game/script/agent_routines.h"
@@ -214,7 +217,7 @@ void FUN_0015f308(JointMotionPart* part) {
   }
 }
 
-void FUN_001329c0(PlayableCharacterContext* c) {
+void FUN_001329c0(PlayableCharacterContext* c, TimeClock*) {
   const f32 y = FreshPosition(c).y;
   if ((c->state & kNoFallCheck) == 0) {
     const f32 drop = c->fall_point.y - y;
@@ -254,6 +257,20 @@ void FUN_00132b50(PlayableCharacterContext* c, u32 announce) {
 }
 
 void FUN_00160310(WalkController* walk) { FUN_00160570(walk); }
+
+namespace {
+// Filled after the context's own table (name order), so these replace its defaults.
+const ClassTableSlot kResetSlots[] = {{agent_op::kStart, 0, ClassMethod(&Type3Start)},
+                                      {agent_op::kOperation6, 0, ClassMethod(&FUN_00131ac8)},
+                                      {agent_op::kOnWarped, 0, ClassMethod(&FUN_0013fa50)},
+                                      {agent_op::kNotice15, 0, ClassMethod(&FUN_0013c088)},
+                                      {agent_op::kNotice16, 0, ClassMethod(&FUN_0013c1a8)},
+                                      {agent_op::kOperation23, 0, ClassMethod(&FUN_001329c0)},
+                                      {agent_op::kOperation24, 0, ClassMethod(&FUN_0013f650)},
+                                      {character_op::kLanding, 0, ClassMethod(&FUN_00132b50)}};
+static_assert(character_op::kLanding == agent_op::kOperation25);
+}  // namespace
+QR_CLASS_TABLE(PlayableCharacterResets, qr::guest::kPlayableCharacterContextMethods, kResetSlots);
 
 QR_RETAIL_PORT(0x001317F8, FUN_001317f8);
 QR_RETAIL_PORT(0x0013C088, FUN_0013c088);

@@ -9,6 +9,7 @@
 struct BoxHullCache;
 struct JointMotionPart;
 struct PlayableCharacterContext;
+struct TimeClock;
 struct WalkController;
 
 // The fall reference point's y while no fall is measured.
@@ -59,10 +60,33 @@ void FUN_0013fa50(PlayableCharacterContext* agent);
 // The two smoothed steps (+16, +32) of each joint entry become the zero vector.
 void FUN_0015f308(JointMotionPart* part);
 // The frame's fall check: a drop of 10 while falling is a hard fall (event 34), a drop of 20
-// otherwise sends event 11 unless fall damage is off; then the creation helper's update.
-void FUN_001329c0(PlayableCharacterContext* agent);
+// otherwise sends event 11 unless fall damage is off; then the creation helper's update. The
+// clock is the landing check's argument of the slot (operation 23); the check does not read it.
+void FUN_001329c0(PlayableCharacterContext* agent, TimeClock* clock);
 // Landing: with `announce`, event 42 in motion modes 7 and 11, none in 6 and 10, else 41 after a
 // hard fall, 40 or 39 by the body's landing kind; the fall state ends.
 void FUN_00132b50(PlayableCharacterContext* agent, u32 announce);
 // The WalkController reset (state 1, its vectors the zero vector), as the co-op link's.
 void FUN_00160310(WalkController* walk);
+
+// The character's class-table operations of this file (the table at
+// G_PlayableCharacterContextMethods; which slot holds which is this port's choice):
+//   1 (Start, with the restart flag): type 3's start (the common start, the snap bit, the health
+//     from int property 2, the box shadow), as the class derives from type 3's;
+//   6 (an operation no caller names, of one integer): the set-up reset, whose first step is that
+//     start. As the start it would run before the instance is placed, and its instance flag
+//     0x20000 (the world's "may change chunk") then takes the character out of its place;
+//   13 (told after a warp moved the instance): the fall and joint-step reset, FUN_0013fa50, so a
+//     warp is neither a fall nor a swing of the joints;
+//   15 and 16 (the cutscene notices): the quiet mode and its end;
+//   23 (the landing check's call with the clock while a fall is tracked): the fall check;
+//   24 (the start of a fall, with the announce flag): FUN_0013f650;
+//   25 (with the announce flag): the landing, which the step dispatcher calls with 1 on the first
+//     step on the ground of a character that came down with a fall tracked (movement_update.cpp).
+//     A character whose float property 3 is below the ground's speed (0.01) opens a fall again
+//     at once, every frame it stands.
+// FUN_00160310 takes a WalkController, which has no class table: it is reached by its retail
+// address only.
+namespace character_op {
+inline constexpr u32 kLanding = 200;  // agent_op::kOperation25
+}  // namespace character_op

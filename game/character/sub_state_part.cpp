@@ -22,6 +22,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"
+#include "game/objects/instance_nodes.h"
 #include "game/objects/playable_character_context.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
@@ -191,7 +192,11 @@ s32 CurrentYaw(SubStatePart* p) {
 Vector4 LeapPoint(SubStatePart* p, InstanceContext* target) {
   ObjectPlace* place = Self(p)->place;
   if (GameNode* node = GetGameNode_(&target->nodes, kLeapNodeClass)) {
-    if (const Vector4* offered = FUN_00172358(node, place)) return *offered;
+    // The node's best linked instance for the character's place (its matrix leads the record).
+    if (InstanceContext* offered = PickBestAlignedLink(reinterpret_cast<InstanceNode*>(node), &place->matrix)) {
+      SyncPlacePosition(offered->place);
+      return offered->place->position;
+    }
   }
   const Vector4& offset = GuestPointer<const Vector4>(qr::guest::kCameraTuningVectors)[kLeapOffsetEntry];
   Vector4 turned{};

@@ -38,9 +38,6 @@ void PlaceInstance(InstanceContext* context, const Matrix4x4* matrix);
 
 // Puts the object on the ground up to 7 units below a point one unit above it; 0 over nothing.
 s32 SnapInstanceToGround(ObjectInstanceContextBase* object);
-// Finishes the creation of a title object with its creation argument (flags from its properties,
-// ground snap, box shadow). Stand-in (game/instances/pending.cpp): nothing is done.
-void FUN_0013d5f8(ObjectInstanceContextBase* object, u32 argument);
 // A rectangle shadow of the kind the size of the context's world box, in a new ShadowNode.
 void AddBoxShadow(InstanceContext* context, u32 kind);
 // Clears the persistent flag the record's instance stands for (with a table), then empties it.
@@ -48,10 +45,6 @@ void ClearInstancePersistentFlag(RespawnRecord* record, ChunkTable* table);
 // The character's place position with y raised by its height offset (the character context's f32
 // at +632).
 void GetPlayerPosition(ObjectInstanceContextBase* character, Vector4* out);
-// The landing check of an object instance context's frame (its body's +20 bit 0x20: class slot 23
-// with the clock; bit 0x1: the instance snapped to the ground; else a fall faster than its float
-// property 3 along the gravity vector: class slot 24 with 1).
-void FUN_001409e0(ObjectInstanceContextBase* context, TimeClock* clock);
 inline constexpr u32 kCharacterHeightOffset = 632;
 
 // The property holder of the root of the node's parent chain.

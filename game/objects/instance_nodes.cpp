@@ -13,6 +13,7 @@
 #include "game/objects/attachment_node.h"
 #include "game/objects/object_instance_context.h"
 #include "game/objects/resource_set.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -198,6 +199,7 @@ QR_INSTANCE_NODE_SLOTS(8, &StartInstanceNode, &RestartInstanceNode, &Type8Answer
 #undef QR_INSTANCE_NODE_SLOTS
 #undef QR_INSTANCE_NODE_COMMON
 }  // namespace
+QR_RETAIL_PORT(0x00172358, PickBestAlignedLink);
 QR_CLASS_TABLE(InstanceNodeRoot, qr::guest::kInstanceNodeRootMethods, kRootNodeSlots);
 QR_CLASS_TABLE(InstanceNodeBase, qr::guest::kInstanceNodeBaseMethods, kBaseNodeSlots);
 QR_CLASS_TABLE(PlayableCharacterNode, qr::guest::kPlayableCharacterNodeMethods, kType0NodeSlots);

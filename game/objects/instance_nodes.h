@@ -64,5 +64,8 @@ bool IsInstanceNodePropertyOne(const InstanceNode* node);
 // With n = int property 0 of the node's object context holder: null for n = 1; else the first
 // max(n, 1) instances the context's attachment node links (null when it links fewer), the one whose
 // direction from the matrix's translation row best follows the matrix's row 2 (the earlier one on
-// equal scores). Empty link entries are passed over.
+// equal scores). Empty link entries are passed over. The instance's links are those of its class-6
+// node, the attachment node, as every reader of an instance's links has them. Also known as
+// `FUN_00172358` (the linked-node point the sub-state part's leap takes, with the character's
+// ObjectPlace, whose matrix leads it).
 InstanceContext* PickBestAlignedLink(const InstanceNode* node, const Matrix4x4* matrix);

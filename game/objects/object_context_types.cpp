@@ -12,6 +12,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_placement.h"
 #include "game/objects/object_contexts.h"
+#include "game/platform/ports.h"
 #include "game/instances/props_holder.h"
 #include "game/world/chunk_link.h"
 #include "game/world/collision_hull.h"
@@ -185,6 +186,8 @@ const ClassTableSlot kType3Slots[] = {
     {agent_op::kOperation26, 0, ClassMethod(&Type3StopFollow)}};
 // clang-format on
 }  // namespace
+QR_RETAIL_PORT(0x0013D5F8, Type3Start);
+QR_RETAIL_PORT(0x001409E0, Type3Update);
 QR_CLASS_TABLE(ObjectInstanceContextBase, qr::guest::kObjectInstanceContextBaseMethods, kBaseSlots);
 QR_CLASS_TABLE(ObjectInstanceContext, qr::guest::kObjectInstanceContextMethods, kCommonSlots);
 QR_CLASS_TABLE(ObjectInstanceContextType1, qr::guest::kObjectInstanceContextType1Methods, kType1Slots);

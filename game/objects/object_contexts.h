@@ -124,10 +124,18 @@ void ContactDamageRecord(InstanceContext* owner, DamageRecord* out);
 
 // Per-type operations.
 void Type1Damage(ObjectInstanceContext* x, const DamageRecord* record, InstanceContext* source, u32 notify);
+// Type 3's start: the common start, helper state bit 0 from instance flag bit 18, bits 6-13 from
+// the low byte of int property 2, the ground snap when bit 0 is set, then a box shadow of kind 4 on
+// a first start. The playable character's set-up reset runs it first (its class derives from type
+// 3's: bits 6-13 are its health). Also known as `FUN_0013d5f8` (the title object's finishing).
 void Type3Start(ObjectInstanceContextType3* x, u32 restart);
 s32 Type3Impact(ObjectInstanceContextType3* x, InstanceContext* other, s32 value, const Vector4* velocity);
 void Type3Damage(ObjectInstanceContextType3* x, const DamageRecord* record, InstanceContext* source, u32 notify);
 s32 Type3CanChangeChunk(ObjectInstanceContextType3* x, ChunkData* current, ChunkData* next);
+// Type 3's update: with helper state bit 5 operation 23 with the clock, else with bit 0 the ground
+// snap, else operation 24 with 1 when the vector along the down vector exceeds float property 3.
+// The playable character's part machine runs it as its landing check (bit 5: a fall is tracked,
+// the vector: its velocity). Also known as `FUN_001409e0` (the landing check).
 void Type3Update(ObjectInstanceContextType3* x, TimeClock* clock);
 void Type3Notice(ObjectInstanceContextType3* x);
 void Type4Start(ObjectInstanceContext* x, u32 restart);

@@ -79,16 +79,17 @@ void CharacterLookPosition(PlayableCharacterContext* x, Vector4* out) {
   FUN_0022e190(x->common.base.owner, 1, out, nullptr);
 }
 
-// Operation 9 takes a hit (character_hits.h); 23 is the frame's fall check (called with the clock
-// while a fall is tracked) and 24 the start of a fall (with the announce flag); 19 and 25 are the
-// character code's and do nothing until it is built.
+// Operation 9 takes a hit (character_hits.h), 10 is the chunk change. The resets, the fall
+// operations (1, 6, 13, 15, 16, 23 to 25) and the update (22) are filled after this table by the
+// character code's own fills (resets_falls.cpp, part_machine.cpp, installed in name order); here
+// they keep the base's bodies, so a module without them still has callable entries.
 const ClassTableSlot kCharacterSlots[] = {
     QR_AGENT_SLOTS(CommonObjectStart, DestroyPlayableCharacterContext, AgentAnswersOne, AgentDoesNothing,
                    AgentImpactDefault, FUN_00137510, FUN_0013be10, CharacterGetPoint,
                    CharacterHelper, CharacterLookPosition, AgentDoesNothing, AgentNoticeOfTwo, CommonObjectEvent,
                    AgentUpdateDefault),
-    {agent_op::kOperation23, 0, ClassMethod(&FUN_001329c0)},
-    {agent_op::kOperation24, 0, ClassMethod(&FUN_0013f650)},
+    {agent_op::kOperation23, 0, ClassMethod(&AgentOperationOfOne)},
+    {agent_op::kOperation24, 0, ClassMethod(&AgentOperationOfOne)},
     {agent_op::kOperation25, 0, ClassMethod(&AgentOperationOfOne)}};
 
 }  // namespace

@@ -101,6 +101,15 @@ static_assert(sizeof(PlayableCharacterContext) == 784);
 
 inline constexpr u32 kVehicleTableWord = 212;
 
+// The character's class derives from type 3's (game/objects/object_contexts.h): its velocity is
+// type 3's vector and its body's state word type 3's helper state (bit 0 snaps to the ground, 0x4
+// on the ground, 0x20 a fall tracked, bits 6-13 the health), so type 3's start and update serve it
+// as its set-up's first step and its landing check.
+static_assert(offsetof(PlayableCharacterContext, point) == offsetof(ObjectInstanceContextType3, vector));
+inline ObjectInstanceContextType3* CharacterAsType3(PlayableCharacterContext* x) {
+  return reinterpret_cast<ObjectInstanceContextType3*>(x);
+}
+
 // The common construction, the fields, then a full part build (and the co-op link cleared again).
 // Also known as `CharacterAgent`.
 PlayableCharacterContext* InitPlayableCharacterContext(PlayableCharacterContext* x, const InstanceConstructor* c,

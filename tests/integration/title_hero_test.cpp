@@ -140,7 +140,7 @@ TEST_F(TitleRoad, ADamagedHeroNeverTrapsTheGame) {
       {"its character type past the types (integer property 0 = 9)",
        [](TitleDisc* d) {
          change(d, kHeroSection, [](std::string* s) {
-           replace(s, std::string("\x02\0\0\0\0\0\0\0\xFF\0\0\0", 12), std::string("\x02\0\0\0\x09\0\0\0\xFF\0\0\0", 12));
+           replace(s, std::string("\x03\0\0\0\0\0\0\0\xFF\0\0\0", 12), std::string("\x03\0\0\0\x09\0\0\0\xFF\0\0\0", 12));
          });
        },
        false},  // made, but no player slot takes a type past 6
@@ -150,7 +150,7 @@ TEST_F(TitleRoad, ADamagedHeroNeverTrapsTheGame) {
       {"its property list claiming 255 angles",
        [](TitleDisc* d) {
          change(d, kHeroSection, [](std::string* s) {
-           replace(s, std::string("\x09\x10\x02\0\x06\0\0\0\x09\0\0\0", 12), std::string("\xFF\x10\x02\0\x06\0\0\0\xFF\0\0\0", 12));
+           replace(s, std::string("\x09\x13\x03\0\x06\0\0\0\x09\0\0\0", 12), std::string("\xFF\x13\x03\0\x06\0\0\0\xFF\0\0\0", 12));
          });
        },
        true},

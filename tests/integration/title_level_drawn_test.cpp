@@ -177,9 +177,9 @@ TEST_F(TitleRoad, ThePlacedCameraTakesTheViewInItsVolume) {
 }
 
 // Where the road stops on the whole level: each part the run reaches that is not built yet says so
-// once, and these are all of them: the particle material look-up (the global resources' start-up)
-// and the character's landing check (the hero's frame). A part the road newly reaches unbuilt, or
-// one built, shows here; no class-table slot bound by nothing is called.
+// once, and this is all of them: the particle material look-up (the global resources' start-up).
+// A part the road newly reaches unbuilt, or one built, shows here; no class-table slot bound by
+// nothing is called.
 TEST_F(TitleRoad, TheWholeLevelNamesThePartsItReachesThatAreNotBuilt) {
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << "goto -24 -24 1.5 900\nidle 60\n";
   const Road road = Run(Level(), 1540, "", "--autopilot '" + (dir_ / "plan.txt") + "'");
@@ -194,7 +194,7 @@ TEST_F(TitleRoad, TheWholeLevelNamesThePartsItReachesThatAreNotBuilt) {
       ++unbuilt[line.substr(prefix.size(), line.size() - prefix.size() - suffix.size())];
     }
   }
-  const std::map<std::string, int> expected = {{"FUN_001409e0", 1}};
+  const std::map<std::string, int> expected = {};
   EXPECT_EQ(unbuilt, expected) << road.err;
 }
 

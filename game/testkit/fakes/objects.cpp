@@ -15,6 +15,10 @@ void ReleaseObjectResourcesOfList(u32 resources, ObjectIdList* list) {
   qt::NeighbourCall("ReleaseObjectResourcesOfList", 0, resources, list);
 }
 
+void UnloadObjectResources(ResourceReferences* references, const u16* own_id, GameResourcesPrototype* set) {
+  qt::NeighbourCall("UnloadObjectResources", 0, references, own_id, set);
+}
+
 SectionReaderInterface* GetSoundItemSectionReader(CodeSfxItem* owner, u32 index, ItemRecord* record, u32* size) {
   return GuestPointer<SectionReaderInterface>(
       static_cast<u32>(qt::NeighbourCall("GetSoundItemSectionReader", 0, owner, index, record, size)));

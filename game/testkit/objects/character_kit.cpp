@@ -53,12 +53,22 @@ ObjectInstance NewCharacter(s32 type, u32 starters) {
   return NewTunedCharacter(type, {nullptr, 0}, {nullptr, 0}, starters);
 }
 
-ObjectInstance NewTunedCharacter(s32 type, PropValues flags, PropValues floats, u32 starters) {
-  const s32 ints[1] = {type};
+namespace {
+ObjectInstance NewCharacterOf(PropValues flags, PropValues floats, PropValues ints, u32 starters) {
   ObjectInstance o = NewObjectInstance(0, NewObjectWithStarters(NewResourceSet(), 2, 0, starters),
-                                       NewPropsList(flags, floats, {ints, 1}));
+                                       NewPropsList(flags, floats, ints));
   o.agent->flags &= ~kStartersSuppressed;  // as after its start: its events queue its starters
   return o;
+}
+}  // namespace
+
+ObjectInstance NewTunedCharacter(s32 type, PropValues flags, PropValues floats, u32 starters) {
+  const s32 ints[1] = {type};
+  return NewCharacterOf(flags, floats, {ints, 1}, starters);
+}
+
+ObjectInstance NewCharacterWithInts(PropValues ints, PropValues floats, u32 starters) {
+  return NewCharacterOf({nullptr, 0}, floats, ints, starters);
 }
 
 u32 QueuedSlots(InstanceContext* context, u32* out, u32 max) {

@@ -14,6 +14,9 @@ namespace qt {
 ObjectInstance NewCharacter(s32 type, u32 starters = 80);
 // The same with the instance's float and flag properties (flag values in 16-bit angle units).
 ObjectInstance NewTunedCharacter(s32 type, PropValues flags, PropValues floats, u32 starters = 80);
+// The same with its integer properties too (`ints`, the first the type; property 2 the health
+// that the set-up gives).
+ObjectInstance NewCharacterWithInts(PropValues ints, PropValues floats, u32 starters = 80);
 // The slots queued on the character's instance, oldest first, into `out` (at most `max`);
 // answers how many.
 u32 QueuedSlots(InstanceContext* context, u32* out, u32 max);

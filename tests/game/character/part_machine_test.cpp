@@ -2,7 +2,8 @@
 // toward zero: the four frame kinds and what each runs (inputs consumed, landing check, probe),
 // the ground snap's conditions, the ride's step in place of the movement, the speed clamp at 60,
 // the spin step's motion modes, the ground probe on a floor and without one, and the frame run by
-// the character's instance node update. The landing check is the kit's recording fake.
+// the character's instance node update. The landing check is the product's: every scene tracks a
+// fall, so the check runs the fall check, whose creation helper's update the kit records.
 #include "game/character/part_machine.h"
 
 #include "game/character/character_blocks.h"
@@ -27,6 +28,7 @@ using Body = InstanceCreationHelperPlayableCharacter;
 
 constexpr u32 kGroundBelow = 0x1000u;
 constexpr u32 kOnGround = 0x4u;
+constexpr u32 kFallTracked = 0x20u;
 constexpr f32 kUnprobed = 999.0f;
 constexpr u32 kNoSpinPending = 4;  // the spin part's pending nibble when nothing waits
 
@@ -52,6 +54,7 @@ Scene NewScene(s32 type) {
   s.c->cleared[2] = gm::BitsOf(0.5f);
   s.c->cleared[3] = gm::BitsOf(-0.5f);
   s.c->probe_point = Vector4{kUnprobed, kUnprobed, kUnprobed, 1.0f};
+  s.body->state |= kFallTracked;
   *GuestPointer<Vector4>(qr::guest::kObjectDownVector) = Vector4{0.0f, -1.0f, 0.0f, 1.0f};
   qt::ClearCalls();
   return s;
@@ -59,6 +62,8 @@ Scene NewScene(s32 type) {
 
 bool InputsZeroed(const Scene& s) { return s.c->cleared[1] == 0 && s.c->cleared[2] == 0 && s.c->cleared[3] == 0; }
 bool Probed(const Scene& s) { return s.c->probe_point.y != kUnprobed; }
+// The landing check ran: the tracked fall's check ran its creation helper update.
+u32 LandingChecks() { return qt::Calls("FUN_00140908"); }
 
 void RecordRideStep(VehicleBase* ride, f32 dt) { qt::NeighbourCall("RideStep", 0, ride, gm::BitsOf(dt)); }
 // The ride's sphere (its focus point and radius) far from everything; its bounds a point.
@@ -99,8 +104,8 @@ QT_TEST(PartMachine, FullFrameOfEveryType) {
     Scene s = NewScene(type);
     s.body->requests |= kIntegerClaim | kFloatClaims;
     FUN_00137ab0(s.c, &s.clock);
-    const bool ok = s.c->squeeze == 1 && Probed(s) && qt::Calls("FUN_001409e0") == 1 &&
-                    qt::CallArg("FUN_001409e0", 0, 0) == GuestAddress(s.c) && InputsZeroed(s) &&
+    const bool ok = s.c->squeeze == 1 && Probed(s) && LandingChecks() == 1 &&
+                    qt::CallArg("FUN_00140908", 0, 0) == GuestAddress(s.c) && InputsZeroed(s) &&
                     (s.body->requests & (kIntegerClaim | kFloatClaims)) == 0;
     const char* const labels[] = {"type 0", "type 1", "type 2", "type 3", "type 4", "type 5"};
     if (!ok) QT_FAIL(labels[type]);
@@ -151,7 +156,7 @@ QT_TEST(PartMachine, FrameKinds) {
     s.body->base.events |= k.body_events;
     if (k.inactive) s.o.context->flags &= ~0x10u;
     FUN_00137ab0(s.c, &s.clock);
-    const bool landed = qt::Calls("FUN_001409e0") == 1;
+    const bool landed = LandingChecks() == 1;
     const bool ok = InputsZeroed(s) == k.consumes && landed == k.consumes && Probed(s) == k.probes &&
                     s.c->squeeze == 1;
     if (!ok) QT_FAIL(k.label);
@@ -195,7 +200,7 @@ QT_TEST(PartMachine, RidingStepsTheRide) {
     QT_EXPECT_EQ(qt::Calls("RideStep"), 1u);
     QT_EXPECT_EQ(qt::CallArg("RideStep", 0, 0), u64(GuestAddress(ride)));
     QT_EXPECT_EQ(u32(qt::CallArg("RideStep", 0, 1)), gm::BitsOf(qr::guest::TimeToTicks() * 1.0f));
-    QT_EXPECT_EQ(qt::Calls("FUN_001409e0"), 0u);
+    QT_EXPECT_EQ(LandingChecks(), 0u);
     QT_EXPECT_EQ(s.o.context->place->position.x, before.x);  // no movement update
     QT_EXPECT_TRUE(InputsZeroed(s));
   }
@@ -289,5 +294,5 @@ QT_TEST(PartMachine, InstanceNodeUpdateRunsTheFrame) {
   QT_EXPECT_EQ(s.c->squeeze, 1);
   QT_EXPECT_TRUE(InputsZeroed(s));
   QT_EXPECT_TRUE(Probed(s));
-  QT_EXPECT_EQ(qt::Calls("FUN_001409e0"), 1u);
+  QT_EXPECT_EQ(LandingChecks(), 1u);
 }

@@ -53,9 +53,9 @@ QT_TEST(ResetsFalls, FallResetThenCheckSendsNothing) {
   QT_EXPECT_EQ(Pose(h.c) & 0x1000000u, 0x1000000u);
   QT_EXPECT_EQ(h.c->fall_point.y, kNoFallHeight);
   qt::ClearCalls();
-  FUN_001329c0(h.c);
+  FUN_001329c0(h.c, nullptr);
   CharacterBody(h.c)->requests &= ~0x1000000u;
-  FUN_001329c0(h.c);
+  FUN_001329c0(h.c, nullptr);
   u32 slots[8];
   QT_EXPECT_EQ(Slots(h, slots), 0u);
   QT_EXPECT_EQ(qt::Calls("FUN_00140908"), 2u);  // the creation helper's update runs each time
@@ -72,7 +72,7 @@ QT_TEST(ResetsFalls, HardFallThenLanding) {
   QT_EXPECT_EQ(Pose(h.c) & 0x6000u, 0x2000u);
   QT_EXPECT_EQ(BodyState(h.c) & 0x20u, 0x20u);
   StandAt(h, 4.5f);
-  FUN_001329c0(h.c);
+  FUN_001329c0(h.c, nullptr);
   QT_EXPECT_EQ(Pose(h.c) & 0x6000u, 0x4000u);
   QT_EXPECT_EQ(LookHold(h.c), 3.0f);
   CharacterBody(h.c)->requests |= 0x1000000u;
@@ -113,7 +113,7 @@ QT_TEST(ResetsFalls, DropThresholds) {
     h.c->fall_point = Vector4{0.0f, 100.0f, 0.0f, 1.0f};
     CharacterBody(h.c)->requests = k.pose;
     h.c->state = k.state;
-    FUN_001329c0(h.c);
+    FUN_001329c0(h.c, nullptr);
     u32 slots[8];
     const u32 n = Slots(h, slots);
     QT_EXPECT_EQ(n, k.event != 0 ? 1u : 0u);
@@ -252,7 +252,6 @@ QT_TEST(ResetsFalls, SetUpAddsTheTwoBoxesOnce) {
   QT_EXPECT_EQ(a.c->state & 0xFFu, 2u);
   QT_EXPECT_EQ(a.o.context->flags & 0x20000u, 0x20000u);
   QT_EXPECT_NE(b.c->part368, static_cast<void*>(nullptr));  // the parts were built again
-  QT_EXPECT_EQ(qt::CallArg("FUN_0013d5f8", 1, 1), 6u);
 }
 
 namespace {

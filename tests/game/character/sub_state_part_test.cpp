@@ -15,6 +15,7 @@
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
+#include "game/objects/attachment_node.h"
 #include "game/objects/playable_character_context.h"
 #include "game/script/motion_records.h"
 #include "game/testkit/builders.h"
@@ -405,15 +406,21 @@ QT_TEST(SubStatePart, PullInTurnsTheShortWayAndLeapsToAnOfferedPoint) {
   QT_EXPECT_EQ(g.part->target_yaw - g.part->facing_yaw < 32768, true);
   QT_EXPECT_EQ(g.part->target_yaw - g.part->facing_yaw > -32768, true);
 
-  // A leap node that offers a point for the character's placement gives the leap point.
+  // A leap node whose instance links another offers that instance's position as the leap point
+  // (its best link for the character's placement; one link, as its holder's type 0 asks).
   Grabbing h = NewGrabbing();
   InstanceContext* u = PlaceTarget(h, Grip::kLeap);
   h.part->block.target = AddReference(u);
-  auto* offered = qt::NewRecord<Vector4>();
-  *offered = Vector4{3.0f, 4.0f, 5.0f, 1.0f};
-  qt::SetReturn("FUN_00172358", GuestAddress(offered));
+  InstanceContext* offered = qt::NewContext(nullptr);
+  const Vector4 point{3.0f, 4.0f, 5.0f, 1.0f};
+  offered->place->MoveTo(&point);
+  AttachmentNode* links = GetAttachmentNode(u);
+  QT_ASSERT_TRUE(links != nullptr);
+  links->linked[0] = offered;
+  links->state = (links->state & ~kStateCountMask) | 1u;
   Vector4 leap{};
   FUN_001445f0(h.part, nullptr, nullptr, nullptr, nullptr, &leap);
+  QT_EXPECT_EQ(leap.x, 3.0f);
   QT_EXPECT_EQ(leap.y, 4.0f);
-  QT_EXPECT_EQ(qt::CallArg("FUN_00172358", 0, 1), GuestAddress(h.o.context->place));
+  QT_EXPECT_EQ(leap.z, 5.0f);
 }

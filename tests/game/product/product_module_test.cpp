@@ -71,15 +71,11 @@ TEST_F(ProductModule, StandInsOfUnbuiltServicesLeft) {
   for (uint32_t i = 0; i < count; ++i)
     left.push_back(qr::GuestString(orvo::bytes::Load32(names + 4 * i), 128));
   EXPECT_EQ(left, (std::vector<std::string>{"ClearPrototypeCurrentTarget",
-                                            "FUN_0013d5f8", "FUN_00140908", "FUN_001409e0",
-                                            "FUN_00172358", "FUN_001968c0_n32", "FUN_00196958_n32",
+                                            "FUN_00140908", "FUN_001968c0_n32", "FUN_00196958_n32",
                                             "FUN_0022e2d0", "PrototypeCurrentTarget",
                                             "PrototypeMayAct", "PrototypeRemovalHook",
                                             "PrototypeResetAnswer", "PrototypeRestartContext",
-                                            "PrototypeStartMotion",
-                                            "StopTrail", "SurfacePartInstance",
-                                            "SurfacePartSoundId", "SurfacePartSurface",
-                                            "UpdateTrail"}));
+                                            "PrototypeStartMotion", "StopTrail", "UpdateTrail"}));
 }
 
 // Start-up's installer writes the module's ports into the class tables it declares.

@@ -1,9 +1,12 @@
 // The character surface sounds: their curves, the slot each surface type takes, and what plays
-// nothing (no surface, an empty slot, an id the level has no sound for).
+// nothing (no surface, an empty slot, an id the level has no sound for, no instance); the record
+// they read, written by its byte offsets (ids from +32, the surface at +992).
+#include "game/character/surface_sound_part.h"
 #include "game/core/heap.h"
+#include "game/instances/reference.h"
 #include "game/objects/resource_set.h"
 #include "game/sound/surface_sounds.h"
-#include "game/testkit/fakes/character_sounds.h"
+#include "game/testkit/builders.h"
 #include "game/world/collision_surface.h"
 #include "tests/game/sound/place_kit.h"
 #include "tests/game/sound/sound_test_kit.h"
@@ -26,20 +29,27 @@ void LevelWithOneSound() {
   *TableSlot(set->tables[kSoundResources], kSound) = GuestAddress(sound);
 }
 
-// A character 6 ahead of the listener on a surface of `type` (none for 0xFFFF), every slot kSound.
-qt::CharacterSoundPart* Character(u16 type) {
+// The id of slot `slot`, as the record keeps it: the u16 at byte 32 + 2 x slot.
+u16& SlotWord(CharacterSurfacePart* part, u32 slot) {
+  return *GuestPointer<u16>(GuestAddress(part) + 32 + 2 * slot);
+}
+
+// A character 6 ahead of the listener on a surface of `type` (none for 0xFFFF), every slot kSound:
+// its record on the game heap, the surface's address at byte 992, a counted reference to the
+// instance.
+CharacterSurfacePart* Character(u16 type) {
   FreshSound();
   place_kit::Fresh(0);
   LevelWithOneSound();
-  static CollisionSurface surface;
-  surface = CollisionSurface{};
-  surface.kind = type;
-  static qt::CharacterSoundPart part;
-  part.instance = place_kit::Object(place_kit::Chunk(0), 0.0f, 0.0f, 6.0f);
-  part.surface = type != 0xFFFF ? &surface : nullptr;
-  for (u16& id : part.sounds) id = kSound;
+  auto* surface = qt::NewRecord<CollisionSurface>();
+  surface->kind = type;
+  auto* part = qt::NewRecord<CharacterSurfacePart>();
+  part->kind = 3;
+  part->instance = AddReference(place_kit::Object(place_kit::Chunk(0), 0.0f, 0.0f, 6.0f));
+  *GuestPointer<u32>(GuestAddress(part) + 992) = type != 0xFFFF ? GuestAddress(surface) : 0;
+  for (u32 slot = 0; slot < kCharacterSoundSlots; ++slot) SlotWord(part, slot) = kSound;
   qt::ClearCalls();
-  return &part;
+  return part;
 }
 
 using Play = void (*)(CharacterSurfacePart*, f32);
@@ -62,7 +72,8 @@ QT_TEST(SurfaceSounds, Curves) {
   }
 }
 
-// Types 7, 8 and 9 take their own slots, any other type the default; the sound plays once.
+// Types 7, 8 and 9 take their own slots, any other type the default: only the slot of the row
+// holds the level's sound (every other an id the level has none for), and it plays once.
 QT_TEST(SurfaceSounds, SlotsBySurfaceType) {
   struct Case {
     Play play;
@@ -76,10 +87,9 @@ QT_TEST(SurfaceSounds, SlotsBySurfaceType) {
       {&PlayCharacterSurfaceSound2, 12, 4}, {&PlayCharacterSurfaceSound2, 0, 4},
   };
   for (const Case& c : cases) {
-    qt::CharacterSoundPart* part = Character(c.type);
-    c.play(qt::AsSurfacePart(part), 1.0f);
-    QT_ASSERT_EQ(qt::Calls("SurfacePartSoundId"), 1u);
-    QT_EXPECT_EQ(qt::CallArg("SurfacePartSoundId", 0, 1), c.slot);
+    CharacterSurfacePart* part = Character(c.type);
+    for (u32 slot = 0; slot < kCharacterSoundSlots; ++slot) SlotWord(part, slot) = slot == c.slot ? kSound : kSound + 1;
+    c.play(part, 1.0f);
     QT_ASSERT_EQ(qt::Calls("orve_audio_play_sound"), 1u);
     QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 7), 1u);  // once
   }
@@ -88,17 +98,39 @@ QT_TEST(SurfaceSounds, SlotsBySurfaceType) {
 QT_TEST(SurfaceSounds, NothingToPlay) {
   const Play plays[] = {&PlayCharacterSurfaceSound, &PlayCharacterSurfaceSound2};
   for (Play play : plays) {
-    qt::CharacterSoundPart* part = Character(0xFFFF);  // on no surface
-    play(qt::AsSurfacePart(part), 5.0f);
-    QT_EXPECT_EQ(qt::Calls("SurfacePartSoundId"), 0u);
+    CharacterSurfacePart* part = Character(0xFFFF);  // on no surface
+    play(part, 5.0f);
     QT_EXPECT_EQ(qt::Calls("orve_audio_play_sound"), 0u);
     part = Character(8);
-    for (u16& id : part->sounds) id = 0xFFFF;  // an empty slot
-    play(qt::AsSurfacePart(part), 5.0f);
+    for (u32 slot = 0; slot < kCharacterSoundSlots; ++slot) SlotWord(part, slot) = 0xFFFF;  // an empty slot
+    play(part, 5.0f);
     QT_EXPECT_EQ(qt::Calls("orve_audio_play_sound"), 0u);
     part = Character(8);
-    for (u16& id : part->sounds) id = kSound + 1;  // no sound of the level
-    play(qt::AsSurfacePart(part), 5.0f);
+    for (u32 slot = 0; slot < kCharacterSoundSlots; ++slot) SlotWord(part, slot) = kSound + 1;  // no sound of the level
+    play(part, 5.0f);
+    QT_EXPECT_EQ(qt::Calls("orve_audio_play_sound"), 0u);
+    part = Character(8);
+    part->instance = nullptr;  // no instance
+    play(part, 5.0f);
     QT_EXPECT_EQ(qt::Calls("orve_audio_play_sound"), 0u);
   }
+}
+
+// The record's queries by its byte offsets: the ten ids in slot order from +32 (a slot past them
+// is none), the surface's address at +992 (0 none), the instance through the reference at +16.
+QT_TEST(SurfaceSounds, TheRecordsQueries) {
+  CharacterSurfacePart* part = Character(8);
+  for (u32 slot = 0; slot < kCharacterSoundSlots; ++slot) SlotWord(part, slot) = static_cast<u16>(100 + slot);
+  struct Case {
+    u32 slot;
+    u16 id;
+  } cases[] = {{0, 100}, {3, 103}, {9, 109}, {10, 0xFFFF}, {0xFFFFFFFFu, 0xFFFF}};
+  for (const Case& c : cases) QT_EXPECT_EQ(SurfacePartSoundId(part, c.slot), c.id);
+  QT_EXPECT_EQ(GuestAddress(SurfacePartSurface(part)), *GuestPointer<u32>(GuestAddress(part) + 992));
+  QT_EXPECT_NE(SurfacePartSurface(part), static_cast<CollisionSurface*>(nullptr));
+  InstanceContext* instance = SurfacePartInstance(part);
+  QT_EXPECT_NE(instance, static_cast<InstanceContext*>(nullptr));
+  QT_EXPECT_EQ(*GuestPointer<u32>(GuestAddress(part) + 16), GuestAddress(part->instance));
+  *GuestPointer<u32>(GuestAddress(part) + 992) = 0;
+  QT_EXPECT_EQ(SurfacePartSurface(part), static_cast<CollisionSurface*>(nullptr));
 }
