@@ -59,7 +59,7 @@ TEST_F(TitleRoad, EveryOptionsRowDrawsItsLabelAndItsValueApart) {
       {"sound", "hold DOWN 6\nidle 20\nhold CROSS 6\nidle 40\n", 795,
        "Back|Select|Sound|Effects volume: 10|Speech volume: 10|Output: Mono|Done"},
       {"game", "hold DOWN 6\nidle 20\nhold DOWN 6\nidle 20\nhold CROSS 6\nidle 40\n", 820,
-       "Back|Select|Game|Vibration: No|Done"},
+       "Back|Select|Game|Vibration: Yes|Done"},  // on since start-up: no pause turns it off
       {"mods",
        "hold DOWN 6\nidle 20\nhold DOWN 6\nidle 20\nhold DOWN 6\nidle 20\nhold CROSS 6\nidle 40\n",
        845, "Back|Select|mods|level select|speedrun mode: |infinite lives: |Done"},
