@@ -244,7 +244,7 @@ TEST_F(FrameFrontTest, WithoutADevicePresentsStillEmptyTheRows) {
   EXPECT_EQ(phases[0], 0.0) << "no present was drawn";
   qr_graphics_last_present_phases_ms(nullptr, nullptr, nullptr);
   EXPECT_EQ(qr_graphics_presents(), 0u);
-  EXPECT_EQ(qr_graphics_vblanks(), 0u) << "no vertical blank without a device";
+  EXPECT_EQ(qr_graphics_vblanks(), 3u) << "each picture still ends at its boundary";
 }
 
 }  // namespace
@@ -371,7 +371,7 @@ TEST_F(FrameDeviceMaking, ADeviceThatCannotBeMadeIsSaidOnceAndPresentsOnlyClearT
   ASSERT_NE(first, std::string::npos) << lines;
   EXPECT_EQ(lines.find(said, first + 1), std::string::npos) << "said once: " << lines;
   EXPECT_EQ(State().device, nullptr);
-  EXPECT_EQ(qr_graphics_vblanks(), 0u) << "no vertical blank without a device";
+  EXPECT_EQ(qr_graphics_vblanks(), 2u) << "each picture still ends at its boundary";
   EXPECT_EQ(qr_graphics_presents(), 0u);
 }
 
