@@ -85,7 +85,8 @@ void OnCheckpoint(uint64_t boundary) {
   if (savestate::TakeLoadRequest(g_pending_load)) YieldIfOnFiber(game::kLoadState, 0, boundary);
   if (StopRequested()) YieldIfOnFiber(game::kStop, 0, boundary);
   if (const int signal = g_stop_signal; signal != 0) {
-    orvo::notice::User("system", "interrupted (%s): exit", signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    const char* name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+    orvo::notice::User("system", "interrupted (%s): exit", name);
     YieldIfOnFiber(game::kStop, 0, boundary);
   }
 }
@@ -95,8 +96,12 @@ void InstallStopSignals() {
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGINT, &action, nullptr);
+  for (const int signal : {SIGTERM, SIGINT}) {
+    // A signal the starter had ignored (a background job's SIGINT) stays ignored.
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 void ArmRunSeconds(uint32_t seconds) {

@@ -52,7 +52,7 @@ void OnCheckpoint(uint64_t boundary);
 
 // SIGTERM and SIGINT end the run at the next boundary with status 0 and the end reports, as a
 // window close does, with or without a window. Replaces SDL's own handlers of the two (which only
-// post a quit event that nothing may read).
+// post a quit event that nothing may read); a signal the starter had ignored stays ignored.
 void InstallStopSignals();
 
 // Arms the --run-seconds alarm: at the first alarm the stop flag is set and the alarm is set again

@@ -31,7 +31,9 @@ std::string ReadWhole(const std::string& path) {
   return text.str();
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 struct Ended {
   bool exited = false;  // false: it had to be killed
@@ -63,8 +65,12 @@ class HeadlessRun : public ::testing::Test {
     ::setenv("QR_NO_QOS", "1", 1);
     ::unsetenv("QR_GFX_HEADLESS");
     ::unsetenv("DISPLAY");
-    std::vector<std::string> all = {QR_QUILLRUN_BIN, "--iso", image_, "--config", "none", "--no-audio",
-                                    "--mc-dir", dir_ / "cards"};
+    // As a game started from a terminal: however the tests were started (a background job
+    // ignores SIGINT), both signals reach the program with their default action.
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    std::vector<std::string> all = {QR_QUILLRUN_BIN, "--iso",  image_, "--config", "none",
+                                    "--no-audio",    "--mc-dir", dir_ / "cards"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
@@ -110,7 +116,8 @@ class HeadlessRun : public ::testing::Test {
   const std::string err_ = dir_ / "stderr.txt";
 };
 
-constexpr char kNoDevice[] = "orve_draw_create failed: no window / GL context; graphics calls are dropped";
+constexpr char kNoDevice[] =
+    "orve_draw_create failed: no window / GL context; graphics calls are dropped";
 
 // 100 fields at 60 Hz: the boundaries come at the field rate, as with a window.
 TEST_F(HeadlessRun, TheFrameClockPacesTheGameToItsStop) {
