@@ -77,27 +77,28 @@ void ExpectEveryWordOnItsObject(const Case& c) {
   }
 }
 
+// Records that begin with a pointer (to their name), a record added at the front of `rooms`,
+// arrays grown at their ends, and a table of name pointers grown from three entries to four.
 TEST(RegionMapReleaseBuilds, EveryPalDataWordLandsOnItsOwnObject) {
   QR_REQUIRE_TOOLS("clang-14", "ld.lld-14", "mipsel-linux-gnu-gcc", "mipsel-linux-gnu-ld");
   const Case cases[] = {
       {"levels, clang and lld", {false, false, false}, {{"levels", 20}}, "level_path"},
       {"levels, GCC and GNU ld", {true, false, false}, {{"levels", 20}}, "level_path"},
+      {"rooms, GCC and GNU ld", {true, true, false}, {{"rooms", 20}}, ""},
+      {"rooms and a name table, GCC and GNU ld", {true, true, true}, {{"rooms", 20}}, ""},
   };
   for (const Case& c : cases) ExpectEveryWordOnItsObject(c);
 }
 
-// Not mapped yet, by either tool chain: the rooms program's arrays grow at their ends and its
-// `rooms` gains a record at its front, and the maker aligns .data as one run across the object
-// boundaries (PAL rooms[0] lands in the other's rooms[0] and rooms[1], the pairs and shelves one
-// record off), so the check names the objects laid out wrong. Run with
-// --gtest_also_run_disabled_tests.
-TEST(RegionMapReleaseBuilds, DISABLED_RoomsThatBeginWithAPointer) {
-  QR_REQUIRE_TOOLS("clang-14", "ld.lld-14", "mipsel-linux-gnu-gcc", "mipsel-linux-gnu-ld");
+// Not mapped yet: clang gives the rooms program's four look-alike room functions bodies that
+// differ only in their data references, so the code alignment pairs them across (PAL
+// enter_cellar with another of the other's functions) and the "code" vote places `pairs` a
+// record off; the check names it. Run with --gtest_also_run_disabled_tests.
+TEST(RegionMapReleaseBuilds, DISABLED_RoomsBuiltByClang) {
+  QR_REQUIRE_TOOLS("clang-14", "ld.lld-14");
   const Case cases[] = {
       {"rooms, clang and lld", {false, true, false}, {{"rooms", 20}}, ""},
-      {"rooms, GCC and GNU ld", {true, true, false}, {{"rooms", 20}}, ""},
       {"rooms and a name table, clang and lld", {false, true, true}, {{"rooms", 20}}, ""},
-      {"rooms and a name table, GCC and GNU ld", {true, true, true}, {{"rooms", 20}}, ""},
   };
   for (const Case& c : cases) ExpectEveryWordOnItsObject(c);
 }
