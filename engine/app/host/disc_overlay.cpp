@@ -931,8 +931,8 @@ void DiscOverlay::Layout() {
     std::string by;
     for (const std::string& id : f.by) by += (by.empty() ? "" : "+") + id;
     const std::string named = f.named.empty() ? "" : " (from " + f.named + ")";
-    report_.notes.push_back(f.path + named + ": " + f.form + ", " + std::to_string(f.segments.size()) +
-                            " segment(s), " + std::to_string(f.size) + " bytes" +
+    report_.notes.push_back(f.path + named + ": " + f.form + ", " +
+                            std::to_string(f.segments.size()) + " segment(s), " + std::to_string(f.size) + " bytes" +
                             (f.on_disc ? " (was " + std::to_string(f.disc_size) + ")" : "") + ", " +
                             placement + ", by " + by);
   }

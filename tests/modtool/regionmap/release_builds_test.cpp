@@ -28,8 +28,8 @@ uint32_t Through(const RegionMap& map, uint32_t pal) {
 }
 
 bool Tools(bool gnu) {
-  return gnu ? qr::fixtures::OnPath("mipsel-linux-gnu-gcc") && qr::fixtures::OnPath("mipsel-linux-gnu-ld")
-             : qr::fixtures::OnPath("clang-14") && qr::fixtures::OnPath("ld.lld-14");
+  const auto& tools = gnu ? qr::fixtures::kGnuTools : qr::fixtures::kClangTools;
+  return qr::fixtures::OnPath(tools[0]) && qr::fixtures::OnPath(tools[1]);
 }
 
 struct Case {
@@ -53,16 +53,18 @@ void ExpectEveryWordOnItsObject(const Case& c) {
   std::string text;
   RegionMapMakeReport report;
   ASSERT_TRUE(MakeRegionMap(pair.pal, pair.other, options, &text, &report, &error)) << error;
-  for (const std::string& wrong : report.wrong_symbols) ADD_FAILURE() << "laid out wrong: " << wrong;
+  for (const std::string& wrong : report.wrong_symbols)
+    ADD_FAILURE() << "laid out wrong: " << wrong;
   RegionMap map;
   ASSERT_TRUE(ParseRegionMap(text, &map, &error)) << error;
 
   std::map<std::string, uint32_t> other_at;
   for (const MipsSymbol& s : qr::fixtures::MipsSymbols(pair.other)) other_at[s.name] = s.value;
   std::vector<uint8_t> laid(kPalEnd), native(kPalEnd);
-  ASSERT_TRUE(LoadImageThroughMap(pair.other, map, laid.data(), laid.size(), nullptr, &error)) << error;
-  ASSERT_TRUE(LoadImageNative(pair.pal, kPalStart, kPalBssStart, kPalEnd, native.data(), native.size(),
-                              &error));
+  ASSERT_TRUE(LoadImageThroughMap(pair.other, map, laid.data(), laid.size(), nullptr, &error))
+      << error;
+  ASSERT_TRUE(LoadImageNative(pair.pal, kPalStart, kPalBssStart, kPalEnd, native.data(),
+                              native.size(), &error));
   for (const MipsSymbol& s : pair.pal_symbols) {
     if (s.function || s.value < kPalStart || s.value >= kPalBssStart) continue;
     const auto front = c.front.find(s.name);
@@ -70,7 +72,8 @@ void ExpectEveryWordOnItsObject(const Case& c) {
     const uint32_t other =
         pal_only ? 0 : other_at[s.name] + (front != c.front.end() ? front->second : 0);
     for (uint32_t at = 0; at < s.size; at += 4) {
-      EXPECT_EQ(Through(map, s.value + at), pal_only ? kNoAddress : other + at) << s.name << "+" << at;
+      EXPECT_EQ(Through(map, s.value + at), pal_only ? kNoAddress : other + at)
+          << s.name << "+" << at;
     }
     if (s.name == c.renamed) continue;
     EXPECT_EQ(0, std::memcmp(&laid[s.value], &native[s.value], s.size)) << s.name;
