@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git python3
-  clang-14 lld-14 libclang-rt-14-dev wabt
+  clang-14 lld-14 libclang-rt-14-dev wabt gcc-mipsel-linux-gnu
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libavcodec-dev libavutil-dev libswscale-dev
   libgl-dev libgl1-mesa-dri mesa-utils xvfb xauth

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/base/failure.h"
 #include "engine/platform/host.h"
 
 namespace orvo::file {
@@ -11,11 +12,11 @@ namespace {
 constexpr uint64_t kMiB = 1048576;
 constexpr size_t kPiece = 65536;
 
-bool Fail(ReadFault what, const std::string& reason, const std::string& path, ReadFault* fault,
-          std::string* error) {
+// Says why in `fault` and in the reader's line.
+bool Refuse(ReadFault what, const std::string& reason, const std::string& path, ReadFault* fault,
+            std::string* error) {
   if (fault) *fault = what;
-  if (error) *error = "cannot read " + path + ": " + reason;
-  return false;
+  return orvo::Fail(error, "cannot read " + path + ": " + reason);
 }
 
 // Reads the open descriptor into `bytes` (a std::string or a byte vector), bounded by the cap.
@@ -24,7 +25,7 @@ bool ReadFd(int fd, const std::string& path, uint64_t max_bytes, Bytes* bytes, R
             std::string* error) {
   const int64_t size = orvo::host::FdSize(fd);
   if (size > 0 && uint64_t(size) > max_bytes)
-    return Fail(ReadFault::kTooLarge, "larger than " + CapText(max_bytes), path, fault, error);
+    return Refuse(ReadFault::kTooLarge, "larger than " + CapText(max_bytes), path, fault, error);
   // The size is a hint only: the file may change while it is read, so read in pieces up to one
   // byte past the cap.
   if (size > 0) bytes->reserve(size_t(size));
@@ -40,12 +41,12 @@ bool ReadFd(int fd, const std::string& path, uint64_t max_bytes, Bytes* bytes, R
     }
     if (got < 0) {
       const int err = errno;
-      return Fail(ReadFault::kCannotRead, std::strerror(err), path, fault, error);
+      return Refuse(ReadFault::kCannotRead, std::strerror(err), path, fault, error);
     }
     bytes->resize(have + size_t(got));
     if (got == 0) return true;
     if (bytes->size() > max_bytes)
-      return Fail(ReadFault::kTooLarge, "larger than " + CapText(max_bytes), path, fault, error);
+      return Refuse(ReadFault::kTooLarge, "larger than " + CapText(max_bytes), path, fault, error);
   }
 }
 
@@ -54,7 +55,7 @@ bool ReadFd(int fd, const std::string& path, uint64_t max_bytes, Bytes* bytes, R
 template <typename Bytes>
 bool ReadOpened(int fd, ReadFault opened, const std::string& reason, const std::string& path,
                 uint64_t max_bytes, Bytes* out, std::string* error, ReadFault* fault) {
-  if (fd < 0) return Fail(opened, reason, path, fault, error);
+  if (fd < 0) return Refuse(opened, reason, path, fault, error);
   Bytes bytes;
   const bool ok = ReadFd(fd, path, max_bytes, &bytes, fault, error);
   orvo::host::FdClose(fd);

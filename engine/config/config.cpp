@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/base/failure.h"
 #include "engine/config/text_util.h"
 #include "engine/hash/fnv1a.h"
 
@@ -15,14 +16,9 @@ namespace {
 
 constexpr uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ull;
 
-void Fail(std::string* error, std::string_view key, std::string_view value, const char* kind) {
-  if (error == nullptr) return;
-  error->assign(key);
-  error->append(": bad ");
-  error->append(kind);
-  error->append(" value '");
-  error->append(value);
-  error->append("'");
+// "<key>: bad <kind> value '<value>'".
+std::string BadValue(std::string_view key, std::string_view value, const char* kind) {
+  return std::string(key) + ": bad " + kind + " value '" + std::string(value) + "'";
 }
 
 bool ParseBool(std::string_view text, bool* out) {
@@ -81,8 +77,7 @@ Field BoolField(const char* key, Access access) {
   f.set = [access, key](Config& c, std::string_view v, std::string* error) {
     bool b = false;
     if (!ParseBool(v, &b)) {
-      Fail(error, key, v, "bool");
-      return false;
+      return Fail(error, BadValue(key, v, "bool"));
     }
     access(c) = b;
     return true;
@@ -98,8 +93,7 @@ Field IntField(const char* key, Access access) {
   f.set = [access, key](Config& c, std::string_view v, std::string* error) {
     int32_t n = 0;
     if (!ParseInt32(v, &n)) {
-      Fail(error, key, v, "integer");
-      return false;
+      return Fail(error, BadValue(key, v, "integer"));
     }
     access(c) = n;
     return true;
@@ -115,8 +109,7 @@ Field NumberField(const char* key, Access access) {
   f.set = [access, key](Config& c, std::string_view v, std::string* error) {
     double d = 0;
     if (!ParseDouble(v, &d)) {
-      Fail(error, key, v, "number");
-      return false;
+      return Fail(error, BadValue(key, v, "number"));
     }
     access(c) = d;
     return true;
@@ -141,8 +134,7 @@ Field EnumField(const char* key, const char* const (&names)[N], Access access) {
         return true;
       }
     }
-    Fail(error, key, v, "enum");
-    return false;
+    return Fail(error, BadValue(key, v, "enum"));
   };
   return f;
 }
@@ -321,8 +313,7 @@ Field ModField(const std::string& id, const char* key) {
   f.set = [id, key](Config& c, std::string_view v, std::string* error) {
     bool b = false;
     if (!ParseBool(v, &b)) {
-      Fail(error, key, v, "bool");
-      return false;
+      return Fail(error, BadValue(key, v, "bool"));
     }
     c.mods.switches[id] = b;
     return true;

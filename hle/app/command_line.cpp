@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/base/failure.h"
 #include "engine/orve/present_pacer.h"
 
 namespace qr {
@@ -74,16 +75,16 @@ struct Option {
   Handler handler;
 };
 
-bool Fail(Context& c, std::string text) {
+// Ends the parse with status 2 and `text` to print.
+bool Refuse(Context& c, std::string text) {
   c.outcome->status = 2;
-  c.outcome->output = std::move(text);
-  return false;
+  return orvo::Fail(&c.outcome->output, std::move(text));
 }
 
 // The one line of a value that is not what its option takes, then the usage text.
 bool BadValue(Context& c, const char* option, std::string_view value, const char* what) {
-  return Fail(c, std::string("[quillrun] ") + option + ": '" + std::string(value) + "' is not " +
-                     what + "\n" + UsageText());
+  return Refuse(c, std::string("[quillrun] ") + option + ": '" + std::string(value) + "' is not " +
+                       what + "\n" + UsageText());
 }
 
 constexpr const char* kBoundaryText = "a whole number (decimal, 0x hexadecimal or 0 octal)";
@@ -111,7 +112,7 @@ bool Ranged(Context& c, const char* option, const char* value, int64_t low, int6
 bool Folder(Context& c, const char* option, const char* value, std::string* out) {
   struct stat st {};
   if (*value != '\0' && ::stat(value, &st) == 0 && !S_ISDIR(st.st_mode))
-    return Fail(c, std::string("[quillrun] ") + option + ": " + value + " is not a folder\n");
+    return Refuse(c, std::string("[quillrun] ") + option + ": " + value + " is not a folder\n");
   *out = value;
   return true;
 }
@@ -121,7 +122,7 @@ bool InjectKey(Context& c, const char* value) {
   const size_t at = v.rfind('@');
   const size_t dash = v.rfind('-');
   if (at == std::string_view::npos || dash == std::string_view::npos || dash < at) {
-    return Fail(c, UsageText());
+    return Refuse(c, UsageText());
   }
   const std::string key(v.substr(0, at));
   uint64_t from = 0, to = 0;
@@ -134,7 +135,7 @@ bool InjectKey(Context& c, const char* value) {
   } else {
     error = "no input system to register the key with";
   }
-  if (!ok) return Fail(c, "[quillrun] --inject-key: " + error + "\n");
+  if (!ok) return Refuse(c, "[quillrun] --inject-key: " + error + "\n");
   return true;
 }
 
@@ -178,7 +179,7 @@ bool Shadows(Context& c, const char* value) {
   } else if (std::strcmp(value, "off") == 0) {
     c.options->shadows_on_crates = 0;
   } else {
-    return Fail(c, "[quillrun] --shadows-on-crates: on|off\n");
+    return Refuse(c, "[quillrun] --shadows-on-crates: on|off\n");
   }
   return true;
 }
@@ -189,7 +190,7 @@ bool DiscSpeed(Context& c, const char* value) {
   } else if (std::strcmp(value, "console") == 0) {
     c.options->disc_speed = 0;
   } else {
-    return Fail(c, "[quillrun] --disc-speed: device|console\n");
+    return Refuse(c, "[quillrun] --disc-speed: device|console\n");
   }
   return true;
 }
@@ -203,13 +204,13 @@ bool Aspect(Context& c, const char* value) {
       return true;
     }
   }
-  return Fail(c, "[quillrun] --aspect: auto|4:3|16:9|16:10|21:9|32:9\n");
+  return Refuse(c, "[quillrun] --aspect: auto|4:3|16:9|16:10|21:9|32:9\n");
 }
 
 bool FrameRate(Context& c, const char* value) {
   orvo::orve::PresentPacer::Rate rate;
   if (!orvo::orve::PresentPacer::Parse(value, &rate)) {
-    return Fail(c, "[quillrun] --frame-rate: 30|60|120|144|240|uncapped\n");
+    return Refuse(c, "[quillrun] --frame-rate: 30|60|120|144|240|uncapped\n");
   }
   c.options->frame_rate = value;
   return true;
@@ -223,7 +224,7 @@ bool FpsCounter(Context& c, const char* value) {
   } else if (std::strcmp(value, "off") == 0 || std::strcmp(value, "0") == 0) {
     c.options->fps_counter = 0;
   } else {
-    return Fail(c, "[quillrun] --fps-counter: on|off\n");
+    return Refuse(c, "[quillrun] --fps-counter: on|off\n");
   }
   return true;
 }
@@ -389,13 +390,13 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, Settings* setti
   for (int i = 1; i < argc; ++i) {
     const Option* option = Find(argv[i]);
     if (option == nullptr) {
-      Fail(c, UsageText());
+      Refuse(c, UsageText());
       break;
     }
     const char* value = nullptr;
     if (option->takes_value) {
       if (i + 1 >= argc) {
-        Fail(c, UsageText());
+        Refuse(c, UsageText());
         break;
       }
       value = argv[++i];

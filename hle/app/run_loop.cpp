@@ -48,6 +48,12 @@ void OnAlarm(int) {
   ::alarm(2);
 }
 
+// The signal that asked the run to end (SIGTERM or SIGINT), 0 while none did; the next boundary
+// acts on it.
+volatile sig_atomic_t g_stop_signal = 0;
+
+void OnStopSignal(int signal) { g_stop_signal = signal; }
+
 void YieldIfOnFiber(game::Reason reason, int value, uint64_t boundary) {
   if (game::Get().in_game) game::Yield(reason, value, boundary);
 }
@@ -78,6 +84,24 @@ void OnCheckpoint(uint64_t boundary) {
   if (savestate::TakeSaveRequest(g_pending_save)) YieldIfOnFiber(game::kSaveState, 0, boundary);
   if (savestate::TakeLoadRequest(g_pending_load)) YieldIfOnFiber(game::kLoadState, 0, boundary);
   if (StopRequested()) YieldIfOnFiber(game::kStop, 0, boundary);
+  if (const int signal = g_stop_signal; signal != 0) {
+    const char* name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+    orvo::notice::User("system", "interrupted (%s): exit", name);
+    YieldIfOnFiber(game::kStop, 0, boundary);
+  }
+}
+
+void InstallStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGTERM, SIGINT}) {
+    // A signal the starter had ignored (a background job's SIGINT) stays ignored.
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 void ArmRunSeconds(uint32_t seconds) {

@@ -50,6 +50,11 @@ bool StopRequested();
 // it does nothing.
 void OnCheckpoint(uint64_t boundary);
 
+// SIGTERM and SIGINT end the run at the next boundary with status 0 and the end reports, as a
+// window close does, with or without a window. Replaces SDL's own handlers of the two (which only
+// post a quit event that nothing may read); a signal the starter had ignored stays ignored.
+void InstallStopSignals();
+
 // Arms the --run-seconds alarm: at the first alarm the stop flag is set and the alarm is set again
 // to 2 seconds; at the second the run has stopped reaching boundaries and the process ends with 71.
 void ArmRunSeconds(uint32_t seconds);

@@ -72,11 +72,21 @@ Status FindFolders(Launch& l) {
   return kGoOn;
 }
 
-// Identification, then the region's selection and the disc's preparation.
+// Identification, then the region's selection and the disc's preparation. A disc image that
+// identification refuses (no ISO volume, no SYSTEM.CNF, another game) ends start-up with the
+// image's path and the refusal's sentence: nothing it holds would name the executable or the
+// game's files.
 Status IdentifyDisc(Launch& l) {
   const LaunchOptions& o = l.options;
-  if (!o.image_path.empty())
-    l.identified = disc::LogIdentity(o.image_path, &l.identity, disc::VerifyRequested(o.verify_disc));
+  if (!o.image_path.empty()) {
+    std::string refusal;
+    const bool verify = disc::VerifyRequested(o.verify_disc);
+    l.identified = disc::LogIdentity(o.image_path, &l.identity, verify, &refusal);
+    if (!l.identified) {
+      ShowError(kTitle, o.image_path + ": " + refusal);
+      return kExitDisc;
+    }
+  }
   l.selection = region::Select(l.identity, l.identified, o.region_map, l.resolved.settings_dir);
   orvo::notice::Textf("[quillrun] %s\n", region::Describe(l.selection).c_str());
   mods::SetDiscRegion(l.identified ? orvo::app::RegionName(l.identity.region) : "");

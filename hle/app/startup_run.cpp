@@ -153,6 +153,7 @@ Status InstallRunHooks(Launch& l) {
   const LaunchOptions& o = l.options;
   runner::SetSaveRequests(o.save_requests);
   savestate::SetCheckpointHandler(runner::OnCheckpoint);
+  runner::InstallStopSignals();
   if (o.run_seconds > 0) runner::ArmRunSeconds(uint32_t(o.run_seconds));
   Clock& clock = Services::Get().clock();
   if (o.stop_at != 0) {

@@ -6,15 +6,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/failure.h"
 #include "engine/base/words.h"
 #include "hle/diag/test_requests.h"
 
 namespace qr::test_requests {
 namespace {
 
-bool Fail(std::string* error, const char* fault, std::string_view text) {
-  if (error) *error = std::string(fault) + ": '" + std::string(text) + "'";
-  return false;
+// "<fault>: '<text>'".
+std::string Faulty(const char* fault, std::string_view text) {
+  return std::string(fault) + ": '" + std::string(text) + "'";
 }
 
 // "player" is the player (kept as an empty name).
@@ -89,12 +90,12 @@ bool ParseWords(const std::vector<std::string_view>& w, Request* r, const char**
 
 bool Parse(std::string_view text, Request* out, std::string* error) {
   const std::vector<std::string_view> w = orvo::words::Split(text);
-  if (w.empty()) return Fail(error, "an empty test request", text);
+  if (w.empty()) return orvo::Fail(error, Faulty("an empty test request", text));
   Request r;
   const char* fault = "";
   size_t used = 0;
-  if (!ParseWords(w, &r, &fault, &used)) return Fail(error, fault, text);
-  if (w.size() > used) return Fail(error, "more words than the request takes", text);
+  if (!ParseWords(w, &r, &fault, &used)) return orvo::Fail(error, Faulty(fault, text));
+  if (w.size() > used) return orvo::Fail(error, Faulty("more words than the request takes", text));
   *out = std::move(r);
   return true;
 }

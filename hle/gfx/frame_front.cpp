@@ -64,7 +64,7 @@ bool ReadFrameStart(const uint8_t* r, FrameStart* out) {
   // Every size here is taken into allocations and sums later: bounded once, where it is read.
   const int32_t m = kFrameSizeMax;
   if (!Within(s.left, 0, m) || !Within(s.top, 0, m) || !Within(s.width, 0, m) ||
-      !Within(s.height, 0, m) || s.frame_width > m || s.frame_height > m) {
+      !Within(s.height, 0, m) || !Within(s.frame_width, 1, m) || !Within(s.frame_height, 1, m)) {
     return false;
   }
   *out = s;

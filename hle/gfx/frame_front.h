@@ -53,7 +53,7 @@ void StartRendererSize(uint32_t height, bool pal, int32_t* width_out, int32_t* h
 // The largest frame size, clear area and GS corner a frame start may give (render targets too).
 inline constexpr int32_t kFrameSizeMax = 4096;
 // Decodes a frame start record; false, `out` untouched, when its corner or area is outside
-// 0..kFrameSizeMax or a frame size is above kFrameSizeMax (0 or below keeps the renderer's).
+// 0..kFrameSizeMax or a frame size outside 1..kFrameSizeMax (the sizes a render target gives).
 [[nodiscard]] bool ReadFrameStart(const uint8_t* record, FrameStart* out);
 // Encodes one as the 32-byte record ReadFrameStart reads (bytes 29..31 zero).
 void WriteFrameStart(const FrameStart& start, uint8_t* record);

@@ -154,7 +154,10 @@ void PresentFrame(bool send) {
   const uint32_t plan = tick_lock::PeekPlan(send && !front.movie_picture);
   front.movie_picture = false;
   if (!EnsureDevice()) {
+    // Nothing is drawn, but the picture still ends at the boundary: the frame clock paces the
+    // game and the run's hooks (its stop, a signal) are served as with a window.
     State().rows.Clear();
+    VBlank();
     return;
   }
   ++TheScene().presents;

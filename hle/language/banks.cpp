@@ -5,6 +5,7 @@
 #include "engine/app/host/language_probes.h"
 #include "engine/base/ascii_case.h"
 #include "engine/base/bytes.h"
+#include "engine/base/failure.h"
 
 namespace qr::language {
 namespace {
@@ -26,12 +27,6 @@ struct Text {
   uint32_t offset = 0;
   uint32_t size = 0;
 };
-
-bool Fail(std::vector<Bank>* banks, std::string* error, const char* why) {
-  banks->clear();
-  if (error) *error = why;
-  return false;
-}
 
 // Calls entry(name, name length, offset, size) for each whole entry of an index, in order, from
 // byte 4, until it returns false. Stops at a name length over 512, at an entry that runs past the
@@ -105,7 +100,7 @@ bool EnumerateFromVolume(const orvo::app::IsoFs& volume, const std::vector<std::
   std::vector<uint8_t> index;
   std::string why;
   if (!ReadIndex(volume, &bd, &index, "ZORBI6/ZORBI.BH or ZORBI.BD not on the disc", &why))
-    return Fail(banks, error, why.c_str());
+    return orvo::Fail(error, why);  // `banks` is still empty
   const std::vector<Text> texts = ScanIndex(index);
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string wanted = orvo::ascii::Lower(names[i]);
@@ -135,8 +130,8 @@ bool EnumerateFromVolume(const orvo::app::IsoFs& volume, const std::vector<std::
     banks->push_back(std::move(bank));
   }
   if (banks->empty()) {
-    return Fail(banks, error,
-                "no Language\\Code\\<slot>.txt bank in ZORBI.BH for any slot the executable names");
+    return orvo::Fail(
+        error, "no Language\\Code\\<slot>.txt bank in ZORBI.BH for any slot the executable names");
   }
   return true;
 }

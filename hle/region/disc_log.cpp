@@ -15,7 +15,8 @@ bool VerifyRequested(bool verify_flag) {
   return value && !value->empty() && *value != "0";
 }
 
-bool LogIdentity(const std::string& image_path, orvo::app::DiscIdentity* identity, bool verify) {
+bool LogIdentity(const std::string& image_path, orvo::app::DiscIdentity* identity, bool verify,
+                 std::string* refusal) {
   orvo::app::InstallRegionMapReader();
   RegisterBuiltInTables();
 
@@ -39,6 +40,7 @@ bool LogIdentity(const std::string& image_path, orvo::app::DiscIdentity* identit
   orvo::notice::User("disc", "%s%s", orvo::app::DescribeDisc(record).c_str(), tail.c_str());
 
   if (identity) *identity = record;
+  if (!identified && refusal) *refusal = sentence;
   return identified;
 }
 

@@ -13,7 +13,9 @@ bool VerifyRequested(bool verify_flag);
 
 // Registers the built-in tables, identifies the image (files of up to 4 MiB hashed, the whole
 // image when `verify`), prints the line and copies the record to `identity` (may be null).
-// Returns whether the disc was identified.
-bool LogIdentity(const std::string& image_path, orvo::app::DiscIdentity* identity, bool verify);
+// Returns whether the disc was identified; when not, `refusal` (may be null) gets the sentence
+// for the player that the line ends with.
+bool LogIdentity(const std::string& image_path, orvo::app::DiscIdentity* identity, bool verify,
+                 std::string* refusal = nullptr);
 
 }  // namespace qr::disc

@@ -61,36 +61,33 @@ void ZipReader::Close() {
   entries_.clear();
 }
 
-bool ZipReader::Fail(const char* message, std::string* error) {
-  orvo::Fail(error, message);
+bool ZipReader::Open(const std::string& path, std::string* error) {
+  Close();
+  if (ReadDirectory(path, error)) return true;
   Close();
   return false;
 }
 
-bool ZipReader::Open(const std::string& path, std::string* error) {
-  Close();
-  if (!file_.OpenRead(path)) {
-    orvo::Fail(error, "cannot open " + path);
-    Close();
-    return false;
-  }
-  if (file_.size < kEndSize) return Fail("it is too short to be a zip file", error);
+bool ZipReader::ReadDirectory(const std::string& path, std::string* error) {
+  if (!file_.OpenRead(path)) return orvo::Fail(error, "cannot open " + path);
+  if (file_.size < kEndSize) return orvo::Fail(error, "it is too short to be a zip file");
   file_size_ = file_.size;
 
   // The end record nearest the end of the file, whatever its comment length says.
   const size_t tail_size = static_cast<size_t>(std::min<uint64_t>(file_size_, kTailMax));
   const uint64_t tail_offset = file_size_ - tail_size;
   std::vector<uint8_t> tail(tail_size);
-  if (!file_.ReadAt(tail_offset, tail.data(), tail_size)) return Fail("it does not read", error);
+  if (!file_.ReadAt(tail_offset, tail.data(), tail_size))
+    return orvo::Fail(error, "it does not read");
   size_t at = tail_size - kEndSize;
   while (orvo::bytes::Load32(tail.data() + at) != kEndSignature) {
-    if (at == 0) return Fail("it is not a zip file (no end of central directory)", error);
+    if (at == 0) return orvo::Fail(error, "it is not a zip file (no end of central directory)");
     --at;
   }
   const uint8_t* end = tail.data() + at;
   const uint64_t end_offset = tail_offset + at;
   if (orvo::bytes::Load16(end + 4) != 0 || orvo::bytes::Load16(end + 6) != 0)
-    return Fail("it is one part of a split zip file", error);
+    return orvo::Fail(error, "it is one part of a split zip file");
 
   uint64_t count = orvo::bytes::Load16(end + 10);
   uint64_t directory_size = orvo::bytes::Load32(end + 12);
@@ -100,37 +97,38 @@ bool ZipReader::Open(const std::string& path, std::string* error) {
     if (end_offset < sizeof locator ||
         !file_.ReadAt(end_offset - sizeof locator, locator, sizeof locator) ||
         orvo::bytes::Load32(locator) != kZip64LocatorSignature)
-      return Fail("a ZIP64 zip without its locator", error);
+      return orvo::Fail(error, "a ZIP64 zip without its locator");
     uint8_t record[56];
     if (!file_.ReadAt(orvo::bytes::Load64(locator + 8), record, sizeof record) ||
         orvo::bytes::Load32(record) != kZip64EndSignature)
-      return Fail("a ZIP64 zip whose end record does not read", error);
+      return orvo::Fail(error, "a ZIP64 zip whose end record does not read");
     count = orvo::bytes::Load64(record + 32);
     directory_size = orvo::bytes::Load64(record + 40);
     directory_offset = orvo::bytes::Load64(record + 48);
   }
   if (directory_offset > file_size_ || directory_size > kDirectoryMax ||
       directory_size > file_size_ - directory_offset)
-    return Fail("its central directory is outside the file", error);
+    return orvo::Fail(error, "its central directory is outside the file");
 
   std::vector<uint8_t> directory(static_cast<size_t>(directory_size));
   if (directory_size != 0 && !file_.ReadAt(directory_offset, directory.data(), directory.size()))
-    return Fail("its central directory does not read", error);
+    return orvo::Fail(error, "its central directory does not read");
   // Every record takes at least 46 bytes, so a count the directory cannot hold is damage found
   // before any record is parsed. Entries grow only as records are actually read.
-  if (count > directory.size() / kCentralSize) return Fail("its central directory is damaged", error);
+  if (count > directory.size() / kCentralSize)
+    return orvo::Fail(error, "its central directory is damaged");
 
   size_t pos = 0;
   for (uint64_t i = 0; i < count; ++i) {
     const size_t left = directory.size() - pos;
     const uint8_t* h = directory.data() + pos;
     if (left < kCentralSize || orvo::bytes::Load32(h) != kCentralSignature)
-      return Fail("its central directory is damaged", error);
+      return orvo::Fail(error, "its central directory is damaged");
     const size_t name_length = orvo::bytes::Load16(h + 28);
     const size_t extra_length = orvo::bytes::Load16(h + 30);
     const size_t comment_length = orvo::bytes::Load16(h + 32);
     const size_t record_size = kCentralSize + name_length + extra_length + comment_length;
-    if (record_size > left) return Fail("its central directory is damaged", error);
+    if (record_size > left) return orvo::Fail(error, "its central directory is damaged");
 
     Entry e;
     e.flags = orvo::bytes::Load16(h + 8);

@@ -75,7 +75,8 @@ class ZipReader {
   static std::string NameOf(const uint8_t* bytes, size_t length, bool utf8);
 
  private:
-  bool Fail(const char* message, std::string* error);
+  // Open's work; on failure the reader is left for Open to close.
+  bool ReadDirectory(const std::string& path, std::string* error);
 
   mutable io::File file_;  // reads move its position
   uint64_t file_size_ = 0;

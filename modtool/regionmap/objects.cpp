@@ -67,6 +67,16 @@ void GatherPointerEvidence(MapRun& run) {
   }
 }
 
+// Whether the object's words say something of their own: a word that is neither a pointer into
+// data nor zero. Every pointer into data is one token, so an array of nothing but such pointers
+// (or zeros) matches the other release at any record's offset, and its equal content places it
+// no better than a part would.
+bool Distinctive(const MapRun& run, uint32_t s, uint32_t z) {
+  for (const uint64_t token : DataTokens(run.pal, s, z, IdentityTranslation{}))
+    if (token != kDataPointerToken && token != 0) return true;
+  return false;
+}
+
 std::vector<Candidate> CandidatesOf(const MapRun& run, const std::vector<uint32_t>& row_starts, uint32_t s,
                                     uint32_t z) {
   std::vector<Candidate> found;
@@ -76,7 +86,7 @@ std::vector<Candidate> CandidatesOf(const MapRun& run, const std::vector<uint32_
     const Row& row = run.section_rows[size_t(above - row_starts.begin()) - 1];
     const bool whole = uint64_t(row.pal) + row.size > s && row.kind == "equal" &&
                        uint64_t(row.pal) + row.size >= uint64_t(s) + z;
-    found.push_back({whole ? "content" : "content (part)", t});
+    found.push_back({whole && Distinctive(run, s, z) ? "content" : "content (part)", t});
   }
   for (const uint32_t source : {kVoteCode, kVoteCall, kVoteGap}) {
     const VoteResult v = run.code.Vote(s, source);

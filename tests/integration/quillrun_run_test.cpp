@@ -117,6 +117,38 @@ TEST_F(QuillrunRun, ReadsAnImageMadeByXorriso) {
   EXPECT_TRUE(Has(run.err, "[quillrun] retail image loaded (" + std::to_string(Executable().size()) + "-byte ELF)")) << run.err;
 }
 
+// A disc that identification refuses ends start-up at once with its sentence and status 3: no
+// module is made and no executable is looked for on it.
+TEST_F(QuillrunRun, ARefusedDiscEndsStartUp) {
+  QR_REQUIRE_TOOLS("xorriso");
+  const std::string tree = dir_ / "plain";
+  ASSERT_EQ(std::system(("mkdir -p '" + tree + "'").c_str()), 0);
+  std::ofstream(tree + "/README.TXT") << "no game here\n";
+  const std::string plain = dir_ / "plain.iso";
+  const std::string make = "xorriso -as mkisofs -quiet -V PLAIN -o '" + plain + "' '" + tree + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  const struct {
+    const char* label;
+    std::string image;
+    std::string line;
+  } cases[] = {
+      {"an ISO without SYSTEM.CNF", plain,
+       "[quillrun] Zorbi Velkorn: " + plain +
+           ": It is a disc image, but not of a PlayStation 2 game (it has no SYSTEM.CNF).\n"},
+      {"no such image", dir_ / "absent.iso",
+       "[quillrun] Zorbi Velkorn: " + (dir_ / "absent.iso") +
+           ": It cannot be opened (No such file or directory).\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = RunProgram(dir_, QR_QUILLRUN_BIN, "", "--iso '" + c.image + "' --config none --deterministic");
+    EXPECT_EQ(run.status, 3) << c.label << "\n" << run.err;
+    EXPECT_TRUE(Has(run.err, "[quillrun] disc: refused disc")) << c.label << "\n" << run.err;
+    EXPECT_TRUE(Has(run.err, c.line)) << c.label << "\n" << run.err;
+    EXPECT_FALSE(Has(run.err, "[quillrun] module:")) << c.label << "\n" << run.err;
+    EXPECT_FALSE(Has(run.err, "not found on the disc")) << c.label << "\n" << run.err;
+  }
+}
+
 // The game's own entry boots and runs the game's frames on a disc that has only what the boot needs:
 // the flow waits in Starting for the start-up picture the disc lacks.
 TEST_F(QuillrunRun, TheProgramsOwnEntryRunsTheGamesFrames) {
@@ -355,7 +387,9 @@ TEST_F(QuillrunRun, StartUpFailuresHaveTheirStatus) {
     const char* line;
   };
   const Case cases[] = {
-      {"missing executable", "SLES_500.00", "", "", 3, "SLES_500.00 not found on the disc -- a disc image of the game is needed"},
+      {"missing executable", "SLES_500.00", "", "", 3,
+       "disc.iso: It is a PlayStation 2 disc (SLES-50000), but not the game: SLES_500.00 is "
+       "missing.\n"},
       {"bad executable", "SLES_500.00", "SLES_500.00", "not an executable", 4, "[quillrun] retail image: "},
       {"refused region", "SLPM_600.00", "SLPM_600.00", Executable(), 3, "needs an address map"},
   };

@@ -134,6 +134,18 @@ struct DiscOverlay::Item {
   bool ranges = false;
 };
 
+namespace {
+
+// A mod file's `source` when its name (without ".ranges") is not the last component of its disc
+// `path`, else the empty text.
+std::string NamedFrom(const std::string& source, bool ranges, const std::string& path) {
+  std::string name = LastComponent(source);
+  if (ranges && name.size() > 7) name.resize(name.size() - 7);
+  return Upper(name) == LastComponent(path) ? std::string() : source;
+}
+
+}  // namespace
+
 DiscOverlay::DiscOverlay(std::vector<Layer> layers) : layers_(std::move(layers)) {}
 
 DiscOverlay::~DiscOverlay() { Release(); }
@@ -503,8 +515,9 @@ bool DiscOverlay::ComposeRanges(const std::string& folder, const Item& item,
   const std::string& s = item.source;
   // The text, whole and bounded; a FIFO or link put in the file's place is refused at once.
   std::string text;
-  if (!orvo::file::ReadWholeNoLink(item.host_path, kMaxRangesText, &text)) {
-    *error = s + ": does not read (or is over 64 MB)";
+  std::string why;
+  if (!orvo::file::ReadWholeNoLink(item.host_path, kMaxRangesText, &text, &why)) {
+    *error = s + ": does not read (" + orvo::file::ReasonOf(why, item.host_path) + ")";
     return false;
   }
   auto append = [&](Segment seg) {
@@ -730,6 +743,7 @@ bool DiscOverlay::ComposeItem(const Layer& layer, const std::string& folder, con
     if (!ComposeRanges(folder, item, below, has_below, &file, error)) return false;
   }
   file.by.push_back(layer.id);
+  file.named = NamedFrom(item.source, item.ranges, item.path);
   pending->push_back(std::move(file));
   return true;
 }
@@ -916,8 +930,9 @@ void DiscOverlay::Layout() {
     }
     std::string by;
     for (const std::string& id : f.by) by += (by.empty() ? "" : "+") + id;
-    report_.notes.push_back(f.path + ": " + f.form + ", " + std::to_string(f.segments.size()) +
-                            " segment(s), " + std::to_string(f.size) + " bytes" +
+    const std::string named = f.named.empty() ? "" : " (from " + f.named + ")";
+    report_.notes.push_back(f.path + named + ": " + f.form + ", " +
+                            std::to_string(f.segments.size()) + " segment(s), " + std::to_string(f.size) + " bytes" +
                             (f.on_disc ? " (was " + std::to_string(f.disc_size) + ")" : "") + ", " +
                             placement + ", by " + by);
   }

@@ -76,6 +76,9 @@ class DiscOverlay : public IsoFs {
     uint32_t sectors = 0;
     std::string form;
     std::vector<std::string> by;
+    // The mod file that made it when its name is not the disc name (a ';' cuts a disc name):
+    // the notes name both.
+    std::string named;
   };
 
   struct Dir {

@@ -66,19 +66,19 @@ GamepadBackend::GamepadBackend(float deadzone, float sensitivity, bool enabled,
   SetSensitivity(sensitivity);
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-    notice::Printf("input: gamepad subsystem init failed: %s", SDL_GetError());
+    notice::User("input", "gamepad subsystem init failed: %s", SDL_GetError());
     return;
   }
   subsystem_started_ = true;
   if (!mapping_db.empty()) {
     const int added = SDL_GameControllerAddMappingsFromRW(SDL_RWFromFile(mapping_db.c_str(), "rb"), 1);
     if (added > 0) {
-      notice::Printf("input: gamepad: %d mappings loaded from %s", added, mapping_db.c_str());
+      notice::User("input", "gamepad: %d mappings loaded from %s", added, mapping_db.c_str());
     }
   }
   for (int i = 0; i < SDL_NumJoysticks(); ++i) TryOpenDeviceIndex(i);
   PublishSnapshot();
-  if (pads_.empty()) notice::Write("input: gamepad: none detected at startup (hotplug supported)");
+  if (pads_.empty()) notice::User("input", "gamepad: none detected at startup (hotplug supported)");
 }
 
 GamepadBackend::~GamepadBackend() {
@@ -106,26 +106,26 @@ void GamepadBackend::TryOpenDeviceIndex(int index) {
     const std::string mapping = GuidText(WithoutNameCrc(device_guid)) + "," +
                                 (name != nullptr ? name : "Generic Controller") + kGenericMapping;
     if (SDL_GameControllerAddMapping(mapping.c_str()) < 0) {
-      notice::Printf("input: gamepad: no mapping for '%s' (%s) and the generic fallback failed: %s",
-                     OrQuestion(name), guid.c_str(), SDL_GetError());
+      notice::User("input", "gamepad: no mapping for '%s' (%s) and the generic fallback failed: %s",
+                   OrQuestion(name), guid.c_str(), SDL_GetError());
       return;
     }
   }
   SDL_GameController* controller = SDL_GameControllerOpen(index);
   if (controller == nullptr) {
-    notice::Printf("input: gamepad: open failed for device %d: %s", index, SDL_GetError());
+    notice::User("input", "gamepad: open failed for device %d: %s", index, SDL_GetError());
     return;
   }
   SDL_Joystick* joystick = SDL_GameControllerGetJoystick(controller);
   const int32_t instance = joystick != nullptr ? SDL_JoystickInstanceID(joystick) : -1;
   pads_.push_back({controller, instance, generic, 0});
-  notice::Printf("input: gamepad connected: %s (instance %d)%s",
-                 OrQuestion(SDL_GameControllerName(controller)), instance,
-                 generic ? " [generic mapping]" : "");
+  notice::User("input", "gamepad connected: %s (instance %d)%s",
+               OrQuestion(SDL_GameControllerName(controller)), instance,
+               generic ? " [generic mapping]" : "");
   if (joystick != nullptr && !preferred_guid_.empty() && selection_ == kAny &&
       GuidText(SDL_JoystickGetGUID(joystick)) == preferred_guid_) {
     selection_ = instance;
-    notice::Printf("input: gamepad: preferred pad reconnected -> selected (instance %d)", instance);
+    notice::User("input", "gamepad: preferred pad reconnected -> selected (instance %d)", instance);
   }
 }
 
@@ -173,7 +173,7 @@ void GamepadBackend::SetUiCaptured(bool on) {
 void GamepadBackend::Remove(int32_t instance) {
   for (auto it = pads_.begin(); it != pads_.end(); ++it) {
     if (it->instance != instance) continue;
-    notice::Printf("input: gamepad disconnected (instance %d)", instance);
+    notice::User("input", "gamepad disconnected (instance %d)", instance);
     SDL_GameControllerClose(it->controller);
     pads_.erase(it);
     if (selection_ == instance) selection_ = kAny;

@@ -49,14 +49,14 @@ void InputSystem::Init(const InputSettings& settings) {
   float deadzone = settings.deadzone, sensitivity = settings.sensitivity;
   if (!settings.bindings_path.empty()) {
     if (mapper_.LoadConfig(settings.bindings_path)) {
-      notice::Printf("input: bindings loaded from %s", settings.bindings_path.c_str());
+      notice::User("input", "bindings loaded from %s", settings.bindings_path.c_str());
       const Bindings& b = mapper_.bindings();
       gamepad_on = settings.gamepad && b.gamepad_enabled;
       deadzone = b.deadzone;
       sensitivity = b.sensitivity;
     } else {
-      notice::Printf("input: baked-in default bindings (%s absent or rejected)",
-                     settings.bindings_path.c_str());
+      notice::User("input", "baked-in default bindings (%s absent or rejected)",
+                   settings.bindings_path.c_str());
     }
   }
   kbm_ = std::make_unique<KeyboardMouseBackend>(&mapper_);
@@ -67,7 +67,7 @@ void InputSystem::Init(const InputSettings& settings) {
   kbm_->SetUiCaptured(ui_capture_ || !kbm_enabled_);
   gamepad_->SetUiCaptured(ui_capture_);
   if (!settings.device_config_path.empty()) LoadDeviceConfig(settings.device_config_path);
-  notice::Printf("input: backends kbm + gamepad(%s)", gamepad_->IsActive() ? "active" : "idle");
+  notice::User("input", "backends kbm + gamepad(%s)", gamepad_->IsActive() ? "active" : "idle");
 }
 
 void InputSystem::Become(Source s) {
@@ -210,7 +210,7 @@ bool InputSystem::LoadDeviceConfig(const std::string& path) {
     ApplyConfigLine(std::string(text::Trim(line.substr(0, eq))),
                     std::string(text::Trim(line.substr(eq + 1))));
   }
-  notice::Printf("input: device config loaded from %s", path.c_str());
+  notice::User("input", "device config loaded from %s", path.c_str());
   return true;
 }
 
@@ -238,7 +238,7 @@ bool InputSystem::SaveDeviceConfig(const std::string& path) const {
                                "pad = " + pad + "\nkbm = " + (kbm_enabled_ ? "1" : "0") + "\n" +
                                numbers;
   if (!orvo::SettingsFile::WriteWhole(path, contents)) {
-    notice::Printf("input: failed to write %s", path.c_str());
+    notice::User("input", "failed to write %s", path.c_str());
     return false;
   }
   return true;

@@ -28,6 +28,9 @@ struct ModuleRun {
   // Set by a set-up whose test means to reach the lowest guest page (a data stack run past its
   // end): the runner's check that the page stays unchanged is then not made.
   bool writes_low_page = false;
+  // The runner's finding for the checks: the first byte of the lowest guest page that the test
+  // changed (the page is filled with a pattern before it runs), or -1.
+  int low_page_changed_at = -1;
 };
 
 using Hook = std::function<void(ModuleRun&)>;

@@ -10,6 +10,7 @@
 
 #include "engine/platform/host.h"
 #include "hle/app/command_line.h"
+#include "tests/fixtures/iso_writer.h"
 #include "tests/fixtures/temp_dir.h"
 #include "tests/hle/app/test_files.h"
 
@@ -44,6 +45,18 @@ class Program : public ::testing::Test {
   void SetUp() override {
     if (!qr::startup_test::Exists(ProgramPath())) GTEST_SKIP() << "quillrun is not built";
   }
+  // A disc that identification takes (its SYSTEM.CNF, the archive index and an executable that
+  // is no ELF), so start-up goes on to its later steps; its path.
+  std::string Disc() {
+    qr::fixtures::IsoWriter iso;
+    iso.SetVolumeId("ZORBI");
+    iso.AddFile("SYSTEM.CNF", "BOOT2 = cdrom0:\\SLES_500.00;1\nVER = 1.00\nVMODE = PAL\n");
+    iso.AddFile("ZORBI6/ZORBI.BH", std::string(16, '\0'));
+    iso.AddFile("SLES_500.00", "not an executable");
+    const std::string path = dir_ / "disc.iso";
+    EXPECT_TRUE(iso.Write(path));
+    return path;
+  }
   qr::fixtures::TempDir dir_;
 };
 
@@ -61,11 +74,12 @@ TEST_F(Program, UsageErrorsEndWithStatusTwo) {
 }
 
 TEST_F(Program, LaterOptionErrorsEndWithStatusTwo) {
-  Outcome run = RunProgram(dir_, "", "--iso /x.iso --config none --aspect 5:4");
+  const std::string disc = Disc();
+  Outcome run = RunProgram(dir_, "", "--iso '" + disc + "' --config none --aspect 5:4");
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("[quillrun] --aspect: auto|4:3|16:9|16:10|21:9|32:9\n"),
             std::string::npos);
-  run = RunProgram(dir_, "QR_FRAME_RATE=often", "--iso /x.iso --config none");
+  run = RunProgram(dir_, "QR_FRAME_RATE=often", "--iso '" + disc + "' --config none");
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("[quillrun] --frame-rate: 30|60|120|144|240|uncapped\n"),
             std::string::npos);
@@ -87,17 +101,18 @@ TEST_F(Program, ARefusedNumberWritesNothing) {
   }
 }
 
-TEST_F(Program, AnImageThatCannotBeOpenedHasNoExecutable) {
+// An image that cannot be opened ends start-up at its identification: its path and why, no
+// folders settled, nothing created.
+TEST_F(Program, AnImageThatCannotBeOpenedEndsStartUp) {
   const Outcome run = RunProgram(dir_, "", "--iso /x.iso --config none --mc-dir cards");
   EXPECT_EQ(run.status, 3);
-  EXPECT_NE(run.err.find("[quillrun] game folder: (none) -- settings none, memory cards cards, "
-                         "mods none (settings: none (--config none), memory cards: --mc-dir)\n"),
+  EXPECT_NE(run.err.find("[quillrun] disc: refused disc (volume unnamed) -- It cannot be opened"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find(" -- a disc image of the game is needed (the European SLES-50000 or the North "
-                         "American SLUS-20000)."),
+  EXPECT_NE(run.err.find("[quillrun] Zorbi Velkorn: /x.iso: It cannot be opened ("),
             std::string::npos)
       << run.err;
+  EXPECT_EQ(run.err.find("[quillrun] game folder:"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("created"), std::string::npos);
 }
 
@@ -111,8 +126,8 @@ TEST_F(Program, AHostileImagePathReachesTheTerminalEscaped) {
 }
 
 TEST_F(Program, NamedSettingsFileIsCreated) {
-  const Outcome run = RunProgram(dir_, "", "--iso /x.iso --deterministic --config orvo.ini");
-  EXPECT_EQ(run.status, 3);
+  const Outcome run = RunProgram(dir_, "", "--iso '" + Disc() + "' --deterministic --config orvo.ini");
+  EXPECT_EQ(run.status, 4) << run.err;  // the disc's executable is no ELF
   EXPECT_NE(run.err.find("[quillrun] settings: orvo.ini created (game.text_language = english, "
                          "game.speech_language = english)\n"),
             std::string::npos)

@@ -143,16 +143,13 @@ TEST_F(FrameFrontTest, FrameStartsLatchTheFrameAndRecordTheirClear) {
   }
 }
 
-TEST_F(FrameFrontTest, AFrameSizeOfZeroFallsBackToTheRenderersSize) {
+TEST_F(FrameFrontTest, WithoutAFrameStartTheFrameIsTheRenderers) {
   orve_graphics_start_renderer(448, 0);
-  PutStart(1728, 1824, 640, 448, 640, 0, true, false);
-  orve_graphics_start_frame(kStart);
-  EXPECT_EQ(gfx::GsOriginX(), 1728.0f);
-  EXPECT_EQ(gfx::GsOriginY(), 1824.0f);
-  EXPECT_EQ(gfx::ScreenW(), 640u);
+  EXPECT_EQ(gfx::ScreenW(), 512u);
   EXPECT_EQ(gfx::ScreenH(), 448u);
-  orve_graphics_start_frame(kPastEnd);  // outside memory: the latched frame stays
-  EXPECT_EQ(gfx::ScreenW(), 640u);
+  EXPECT_EQ(gfx::GsOriginY(), 1824.0f);
+  orve_graphics_start_frame(kPastEnd);  // outside memory: nothing latched
+  EXPECT_EQ(gfx::ScreenW(), 512u);
 }
 
 // The frame's size feeds the shadow regions' tile masks and the clear quad's sums: a start
@@ -167,6 +164,8 @@ TEST_F(FrameFrontTest, AFrameStartOutOfRangeIsRefusedAndCounted) {
   } cases[] = {
       {"frame width near INT_MAX", 0, 0, 16, 16, 0x7FFFFFF0, 448},
       {"frame height past 4096", 0, 0, 16, 16, 512, 4097},
+      {"frame height 0", 0, 0, 16, 16, 640, 0},
+      {"negative frame width", 0, 0, 16, 16, -512, 448},
       {"area wider than any frame", 0, 0, 4097, 16, 512, 448},
       {"negative area", 0, 0, 16, -1, 512, 448},
       {"corner past the GS space", 0x7FFFFFFF, 0, 16, 16, 512, 448},
@@ -182,6 +181,9 @@ TEST_F(FrameFrontTest, AFrameStartOutOfRangeIsRefusedAndCounted) {
     EXPECT_EQ(gfx::ScreenW(), 640u) << "the latched start stays";
     EXPECT_EQ(Row0().live, 0u) << "no clear drawn from it";
   }
+  PutStart(0, 0, 1, 1, 1, 1, true, false);  // the smallest frame is taken
+  orve_graphics_start_frame(kStart);
+  EXPECT_EQ(gfx::ScreenW(), 1u);
   PutStart(0, 0, 4096, 4096, 4096, 4096, true, false);  // the largest frame is taken
   orve_graphics_start_frame(kStart);
   EXPECT_EQ(gfx::ScreenW(), 4096u);
@@ -244,7 +246,7 @@ TEST_F(FrameFrontTest, WithoutADevicePresentsStillEmptyTheRows) {
   EXPECT_EQ(phases[0], 0.0) << "no present was drawn";
   qr_graphics_last_present_phases_ms(nullptr, nullptr, nullptr);
   EXPECT_EQ(qr_graphics_presents(), 0u);
-  EXPECT_EQ(qr_graphics_vblanks(), 0u) << "no vertical blank without a device";
+  EXPECT_EQ(qr_graphics_vblanks(), 3u) << "each picture still ends at its boundary";
 }
 
 }  // namespace
@@ -371,7 +373,7 @@ TEST_F(FrameDeviceMaking, ADeviceThatCannotBeMadeIsSaidOnceAndPresentsOnlyClearT
   ASSERT_NE(first, std::string::npos) << lines;
   EXPECT_EQ(lines.find(said, first + 1), std::string::npos) << "said once: " << lines;
   EXPECT_EQ(State().device, nullptr);
-  EXPECT_EQ(qr_graphics_vblanks(), 0u) << "no vertical blank without a device";
+  EXPECT_EQ(qr_graphics_vblanks(), 2u) << "each picture still ends at its boundary";
   EXPECT_EQ(qr_graphics_presents(), 0u);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/app/host/json.h"
+
 namespace orvo::app {
 namespace {
 
@@ -29,19 +31,50 @@ TEST(RegionMapJson, WritesScalarsAndEmptyContainers) {
 }
 
 TEST(RegionMapJson, EscapesStrings) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"a\nb\tc\"d", "\"a\\nb\\tc\\\"d\""},
-      {"\b\f\r\\/", "\"\\b\\f\\r\\\\/\""},
-      {std::string("\x1F\x01", 2), "\"\\u001f\\u0001\""},
-      {std::string(1, '\0'), "\"\\u0000\""},
-      {"\x7F", "\"\x7F\""},
-      {"\xE9", "\"\\u00e9\""},
-      {"\xC3\xA9", "\"\\u00c3\\u00a9\""},  // one escape per byte
+  const struct {
+    const char* label;
+    std::string in, expected;
+  } cases[] = {
+      {"short escapes", "a\nb\tc\"d", "\"a\\nb\\tc\\\"d\""},
+      {"more short escapes", "\b\f\r\\/", "\"\\b\\f\\r\\\\/\""},
+      {"controls", std::string("\x1F\x01", 2), "\"\\u001f\\u0001\""},
+      {"NUL", std::string(1, '\0'), "\"\\u0000\""},
+      {"DEL", "\x7F", "\"\\u007f\""},
+      {"two bytes", "Caf\xC3\xA9", "\"Caf\xC3\xA9\""},
+      {"three bytes", "\xE9\x83\xA8\xE5\xB1\x8B", "\"\xE9\x83\xA8\xE5\xB1\x8B\""},
+      {"four bytes", "\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
+      {"the last code point", "\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\""},
+      {"a lone Latin-1 byte", "\xE9", "\"\\u00e9\""},
+      {"a lone continuation", "a\x80" "b", "\"a\\u0080b\""},
+      {"cut at the end", "\xE6\x97", "\"\\u00e6\\u0097\""},
+      {"cut by ASCII", "\xE6\x97z", "\"\\u00e6\\u0097z\""},
+      {"overlong", "\xC0\xAF", "\"\\u00c0\\u00af\""},
+      {"overlong of three", "\xE0\x80\xAF", "\"\\u00e0\\u0080\\u00af\""},
+      {"a surrogate", "\xED\xA0\x80", "\"\\u00ed\\u00a0\\u0080\""},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\""},
+      {"a bad byte before a good sequence", "\xFF\xC3\xA9", "\"\\u00ff\xC3\xA9\""},
   };
-  for (const auto& [in, expected] : cases) {
+  for (const auto& c : cases) {
     std::string out = "x";
-    DumpString(in, &out);
-    EXPECT_EQ(out, "x" + expected);
+    DumpString(c.in, &out);
+    EXPECT_EQ(out, "x" + c.expected) << c.label;
+  }
+}
+
+// Names in UTF-8 come back from the map's reader byte for byte.
+TEST(RegionMapJson, Utf8NamesRoundTrip) {
+  const std::string names[] = {"Caf\xC3\xA9", "\xE9\x83\xA8\xE5\xB1\x8B_east", "\xF0\x9F\x98\x80"};
+  for (const std::string& name : names) {
+    J root = J::Object();
+    root.Add(name, J::String(name));
+    std::string text;
+    Dump(root, 0, &text);
+    json::Value value;
+    std::string error;
+    ASSERT_TRUE(json::Parse(text, &value, &error)) << error;
+    ASSERT_EQ(value.keys.size(), 1u);
+    EXPECT_EQ(value.keys[0], name);
+    EXPECT_EQ(value.Text(name.c_str()), name);
   }
 }
 

@@ -218,6 +218,7 @@ TEST(DiscOverlay, BadLayersAreLeftOutWithOneLine) {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files;  // relative path, bytes
     std::string message;
+    uint64_t grown = 0;  // when not 0, the last file is grown to this size (sparse)
   } cases[] = {
       {"base usage", {{"disc/ZORBI6/ZORBI.BD.ranges", "base 0 16 extra\n"}},
        "disc/ZORBI6/ZORBI.BD.ranges line 1: base <offset> <length>"},
@@ -247,10 +248,13 @@ TEST(DiscOverlay, BadLayersAreLeftOutWithOneLine) {
        "disc/ZORBI6.ranges: ZORBI6 is a directory on the disc"},
       {"parent is a disc file", {{"disc/README.TXT/X", "x"}},
        "disc/README.TXT/X: README.TXT is a file on the disc, not a directory"},
+      {"ranges over 64 MiB", {{"disc/A.BIN.ranges", "zero 1\n"}},
+       "disc/A.BIN.ranges: does not read (larger than 64 MiB)", 67108865},
   };
   for (const Case& c : cases) {
     Fixture f;
     for (const auto& [rel, bytes] : c.files) f.Put("bad", rel, bytes);
+    if (c.grown != 0) std::filesystem::resize_file(f.Mod("bad") + "/" + c.files.back().first, c.grown);
     f.Put("good1", "disc/ONE.BIN", "1");
     f.Put("good2", "disc/ONE.BIN", "2");
     auto o = f.Open({f.L("good1"), f.L("bad"), f.L("good2")});
@@ -304,7 +308,7 @@ TEST(DiscOverlay, FifosLinksAndFoldersInAModAreNeverWaitedOn) {
     std::string failed;  // the layer's line, or "" when it applies
   } cases[] = {
       {"a FIFO as the .ranges", "disc/A.BIN.ranges", OddKind::kFifo, nullptr,
-       "a: disc/A.BIN.ranges: does not read (or is over 64 MB)"},
+       "a: disc/A.BIN.ranges: does not read (not a regular file)"},
       {"a link to a FIFO as the .ranges", "disc/A.BIN.ranges", OddKind::kLinkToFifo, nullptr, ""},
       {"a folder named .ranges", "disc/A.BIN.ranges", OddKind::kFolder, nullptr, ""},
       {"a FIFO as a payload", "p.bin", OddKind::kFifo, "file p.bin 0 1\n",
@@ -332,6 +336,29 @@ TEST(DiscOverlay, FifosLinksAndFoldersInAModAreNeverWaitedOn) {
       ASSERT_EQ(o->report().failed.size(), 1u) << c.what;
       EXPECT_EQ(o->report().failed[0], line) << c.what;
     }
+  }
+}
+
+// A disc name is cut at its first ';' (an ISO version): a mod file whose name holds one more is
+// named whole in its note, so a printed line shows every byte of it (escaped by the printer).
+TEST(DiscOverlay, ANoteNamesTheModFileWhenItsNameWasCut) {
+  const struct {
+    const char* what;
+    std::string file;  // below the mod's folder
+    std::string note;  // how the note begins
+  } cases[] = {
+      {"a plain name", "disc/new.bin", "NEW.BIN: add"},
+      {"ranges", "disc/NEW.BIN.ranges", "NEW.BIN: ranges"},
+      {"a version", "disc/NEW.BIN;1", "NEW.BIN (from disc/NEW.BIN;1): add"},
+      {"a control sequence", "disc/NEW\x1b]0;pwned\a.BIN",
+       "NEW\x1b]0 (from disc/NEW\x1b]0;pwned\a.BIN): add"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.Put("a", c.file, c.file.find(".ranges") == std::string::npos ? "x" : "zero 1\n");
+    auto o = f.Open({f.L("a")});
+    ASSERT_EQ(o->report().notes.size(), 1u) << c.what;
+    EXPECT_EQ(o->report().notes[0].substr(0, c.note.size()), c.note) << c.what << ": " << o->report().notes[0];
   }
 }
 

@@ -37,10 +37,10 @@ class GamepadTest : public SdlInputTest {
 
 TEST_F(GamepadTest, ControllersComeAndGo) {
   auto pad = Make();
-  EXPECT_EQ(made_, "input: gamepad: none detected at startup (hotplug supported)\n");
+  EXPECT_EQ(made_, "[quillrun] input: gamepad: none detected at startup (hotplug supported)\n");
   EXPECT_FALSE(pad->IsActive());
   const int32_t id = Plug();
-  EXPECT_EQ(Feed(*pad), "input: gamepad connected: Virtual Controller (instance " +
+  EXPECT_EQ(Feed(*pad), "[quillrun] input: gamepad connected: Virtual Controller (instance " +
                             std::to_string(id) + ")\n");
   EXPECT_TRUE(pad->IsActive());
   ASSERT_EQ(pad->pads().size(), 1u);
@@ -52,7 +52,8 @@ TEST_F(GamepadTest, ControllersComeAndGo) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(pad->open_count(), 1u);
   Unplug(id);
-  EXPECT_EQ(Feed(*pad), "input: gamepad disconnected (instance " + std::to_string(id) + ")\n");
+  EXPECT_EQ(Feed(*pad),
+            "[quillrun] input: gamepad disconnected (instance " + std::to_string(id) + ")\n");
   EXPECT_FALSE(pad->IsActive());
   EXPECT_TRUE(pad->pads().empty());
 }
@@ -60,8 +61,8 @@ TEST_F(GamepadTest, ControllersComeAndGo) {
 TEST_F(GamepadTest, AJoystickWithoutAMappingGetsTheGenericOne) {
   const int32_t id = Plug(false);
   auto pad = Make();
-  EXPECT_EQ(made_, "input: gamepad connected: Virtual Joystick (instance " + std::to_string(id) +
-                       ") [generic mapping]\n");
+  EXPECT_EQ(made_, "[quillrun] input: gamepad connected: Virtual Joystick (instance " +
+                       std::to_string(id) + ") [generic mapping]\n");
   ASSERT_EQ(pad->pads().size(), 1u);
   EXPECT_TRUE(pad->pads()[0].generic);
   Axis(id, 4, -32768);  // triggers at rest
@@ -75,7 +76,7 @@ TEST_F(GamepadTest, AHostileJoystickNameArrivesEscaped) {
   // A pad that names itself with a sequence that clears the screen cannot clear it.
   const int32_t id = PlugNamed("Pad\x1b[2J\x1b]0;owned\x07");
   auto pad = Make();
-  EXPECT_EQ(made_, "input: gamepad connected: Pad\\x1b[2J\\x1b]0;owned\\x07 (instance " +
+  EXPECT_EQ(made_, "[quillrun] input: gamepad connected: Pad\\x1b[2J\\x1b]0;owned\\x07 (instance " +
                        std::to_string(id) + ") [generic mapping]\n");
 }
 
@@ -176,9 +177,11 @@ TEST_F(GamepadTest, APreferredControllerIsSelectedWhenItConnects) {
   Feed(*pad);
   pad->SetPreferredGuid(guid);
   const int32_t again = Plug();
-  EXPECT_EQ(Feed(*pad), "input: gamepad connected: Virtual Controller (instance " +
-                            std::to_string(again) + ")\ninput: gamepad: preferred pad reconnected "
-                            "-> selected (instance " + std::to_string(again) + ")\n");
+  EXPECT_EQ(Feed(*pad), "[quillrun] input: gamepad connected: Virtual Controller (instance " +
+                            std::to_string(again) +
+                            ")\n[quillrun] input: gamepad: preferred pad reconnected -> selected "
+                            "(instance " +
+                            std::to_string(again) + ")\n");
   EXPECT_EQ(pad->selection(), again);
 }
 

@@ -68,8 +68,8 @@ TEST_F(InputSystemTest, BeforeInitEverythingIsNeutral) {
             "kbm=on,gamepad=absent,active=none,switches=0,hotplug_added=0,hotplug_removed=0");
   Start();
   EXPECT_EQ(init_lines_,
-            "input: gamepad: none detected at startup (hotplug supported)\n"
-            "input: backends kbm + gamepad(idle)\n");
+            "[quillrun] input: gamepad: none detected at startup (hotplug supported)\n"
+            "[quillrun] input: backends kbm + gamepad(idle)\n");
   EXPECT_TRUE(system_.Connected());
   EXPECT_EQ(system_.Frame(1.0f / 60), PadReading{});  // no key held
   system_.Shutdown();
@@ -205,7 +205,7 @@ TEST_F(InputSystemTest, DeviceConfiguration) {
   testing::internal::CaptureStderr();
   ASSERT_TRUE(system_.LoadDeviceConfig(path));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "input: device config loaded from " + path + "\n");
+            "[quillrun] input: device config loaded from " + path + "\n");
   EXPECT_EQ(system_.gamepad()->preferred_guid(), "");
   EXPECT_EQ(system_.gamepad()->selection(), GamepadBackend::kAny);
   EXPECT_TRUE(system_.Connected());  // keyboard on
@@ -230,7 +230,7 @@ TEST_F(InputSystemTest, DeviceConfiguration) {
   EXPECT_FALSE(system_.LoadDeviceConfig(dir / "absent.cfg"));
   EXPECT_FALSE(system_.SaveDeviceConfig(dir / "no/such/folder.cfg"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "input: failed to write " + dir / "no/such/folder.cfg" + "\n");
+            "[quillrun] input: failed to write " + dir / "no/such/folder.cfg" + "\n");
 }
 
 }  // namespace

@@ -93,3 +93,26 @@ TEST(Instances, ASecondLiveInstanceIsAlignedForTheCallContext) {
 
 // The stack overflow runs the data stack down to guest 0 and past it.
 QR_MODULE_SETUP("Depth.DataStackOverflowTrapsOutOfBounds") { run.writes_low_page = true; }
+
+// The low-page guard sees every write through address 0, whatever it writes: the tests of
+// low_page_test.cpp mean to make them, and here each is found where it was made.
+QR_MODULE_SETUP("LowPage") { run.writes_low_page = true; }
+QR_MODULE_CHECK("LowPage") {
+  const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const struct {
+    const char* test;
+    int changed_at;
+  } cases[] = {
+      {"AClearThroughZero", 0},
+      {"AFillThroughZero", 0},
+      {"AWordWrittenAtAnOffset", 100},
+      {"ReadsOnly", -1},
+  };
+  bool known = false;
+  for (const auto& c : cases) {
+    if (name != c.test) continue;
+    known = true;
+    EXPECT_EQ(run.low_page_changed_at, c.changed_at) << c.test;
+  }
+  EXPECT_TRUE(known) << name << " has no expected finding";
+}
