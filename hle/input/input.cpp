@@ -155,6 +155,12 @@ bool Install(Pads& pads, const Settings& settings) {
   g_system->Init(input);
   const float dt = 1.0f / float(settings.hz != 0 ? settings.hz : 60);
   pads.SetSampler([dt](unsigned port, unsigned slot) { return SamplePad0(port, slot, dt); });
+  // Pad 0's motors drive the controllers. The console pad accepts the change whatever the host's
+  // device does with it, so a run goes the same with or without a controller that rumbles.
+  pads.SetMotorSink([](unsigned port, unsigned slot, uint8_t small, uint8_t large) {
+    if (port == 0 && slot == 0 && g_system) g_system->Rumble(small, large);
+    return true;
+  });
   g_installed = true;
   if (settings.verbose) {
     orvo::notice::User("input", "SDL InputSystem on pad 0 (%s)", g_system->Sources().c_str());

@@ -1,10 +1,10 @@
 #pragma once
 // qr::input: the SDL input system joined to the pads service. Install brings up SDL's event
 // subsystem, builds the one orvo::platform::sdl::InputSystem and makes it pad 0's primary
-// sampler. That sampler also pumps SDL's events on the game thread (so a closed window or a quit
-// event ends the run) and presses the keys injected with --inject-key at their boundaries. Other
-// services ask whether a key is held (injected keys count even without SDL input), and --close-at
-// asks for the window to close.
+// sampler; pad 0's motors become the controllers' rumble. The sampler also pumps SDL's events on
+// the game thread (so a closed window or a quit event ends the run) and presses the keys injected
+// with --inject-key at their boundaries. Other services ask whether a key is held (injected keys
+// count even without SDL input), and --close-at asks for the window to close.
 //
 // Events that something else pumps (the window's draw device at the vertical blank) reach the
 // input system through HandleSdlEvent, so no key, focus change or hot plug is lost.

@@ -30,6 +30,10 @@ SDL_JoystickGUID WithoutNameCrc(SDL_JoystickGUID guid) {
 
 const char* OrQuestion(const char* name) { return name != nullptr ? name : "?"; }
 
+// SDL ends a rumble after at most this long; the console pad's motors run until they are changed,
+// and the game sends its stop.
+constexpr uint32_t kRumbleMs = 0xFFFF;
+
 // The greater deflection of the two, the first on a tie.
 void Larger(float& into, float candidate) {
   if (std::fabs(candidate) > std::fabs(into)) into = candidate;
@@ -127,6 +131,20 @@ void GamepadBackend::TryOpenDeviceIndex(int index) {
     selection_ = instance;
     notice::User("input", "gamepad: preferred pad reconnected -> selected (instance %d)", instance);
   }
+  if (small_ != 0 || large_ != 0) Rumble(small_, large_);
+}
+
+void GamepadBackend::RumbleOne(const Pad& pad) const {
+  const bool on = enabled_ && Selected(pad);
+  // Refused by a controller without motors: nothing to do.
+  SDL_GameControllerRumble(pad.controller, on ? LowFrequency(large_) : 0,
+                           on ? HighFrequency(small_) : 0, kRumbleMs);
+}
+
+void GamepadBackend::Rumble(uint8_t small, uint8_t large) {
+  small_ = small;
+  large_ = large;
+  for (const Pad& pad : pads_) RumbleOne(pad);
 }
 
 void GamepadBackend::PublishSnapshot() {
@@ -147,6 +165,7 @@ void GamepadBackend::PublishSnapshot() {
 void GamepadBackend::SetSelection(int32_t selection) {
   if (selection != selection_) ClearPending();
   selection_ = selection;
+  for (const Pad& pad : pads_) RumbleOne(pad);  // a controller left out stops
   if (selection < 0) {
     preferred_guid_.clear();
     return;
@@ -163,6 +182,7 @@ void GamepadBackend::ClearPending() {
 void GamepadBackend::SetEnabled(bool on) {
   if (on != enabled_) ClearPending();
   enabled_ = on;
+  for (const Pad& pad : pads_) RumbleOne(pad);
 }
 
 void GamepadBackend::SetUiCaptured(bool on) {

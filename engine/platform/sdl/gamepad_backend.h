@@ -5,6 +5,12 @@
 // (or any, or none); with any, every open controller drives pad 0 at once. Button presses and
 // trigger pulls between two polls are latched, so they still press for one frame.
 //
+// The console pad's two motors reach the controllers as SDL rumble: the large motor's strength
+// (0-255) drives the low-frequency motor, the small motor (on or off) the high-frequency one. The
+// last motor values are kept and given to a controller that opens later, so a pad plugged in during
+// a long rumble joins it. A controller that cannot rumble is left alone: the console pad's motors
+// never depend on the host's device.
+//
 // Failures (no controller subsystem, a refused mapping, an open failure) are printed once each
 // and the source runs on with what it could open.
 //
@@ -69,6 +75,11 @@ class GamepadBackend final : public InputBackend {
   void SetUiCaptured(bool on);
   void CloseInstance(int32_t instance);
   void HandleEvent(const SDL_Event& event);
+  // Sets the motors of every selected controller (none while disabled or with no selection).
+  void Rumble(uint8_t small, uint8_t large);
+  // SDL's (low-frequency, high-frequency) strengths for the console pad's motors.
+  static uint16_t LowFrequency(uint8_t large) { return uint16_t(large * 257u); }
+  static uint16_t HighFrequency(uint8_t small) { return small != 0 ? 0xFFFF : 0; }
 
   void Poll(NormalizedInput& in) override;
   bool IsActive() const override;
@@ -92,6 +103,7 @@ class GamepadBackend final : public InputBackend {
   bool Selected(const Pad& pad) const { return selection_ == kAny || selection_ == pad.instance; }
   void Remove(int32_t instance);
   void Latch(const SDL_Event& event);
+  void RumbleOne(const Pad& pad) const;
 
   std::vector<Pad> pads_;
   std::vector<PadInfo> list_;
@@ -103,6 +115,8 @@ class GamepadBackend final : public InputBackend {
   bool enabled_ = true;
   bool subsystem_started_ = false;
   bool ui_captured_ = false;
+  uint8_t small_ = 0;  // the motors last asked for
+  uint8_t large_ = 0;
 };
 
 }  // namespace orvo::platform::sdl

@@ -147,6 +147,10 @@ PadReading InputSystem::Frame(float dt) {
   return state;
 }
 
+void InputSystem::Rumble(uint8_t small, uint8_t large) {
+  if (gamepad_) gamepad_->Rumble(small, large);
+}
+
 bool InputSystem::Connected() const {
   if (!initialised_) return false;
   if (kbm_enabled_) return true;

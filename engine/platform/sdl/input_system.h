@@ -52,6 +52,8 @@ class InputSystem {
   // Polls the sources and maps their merged input; neutral before Init and under UI capture.
   PadReading Frame(float dt);
   bool Connected() const;
+  // The console pad's motors (small on or off, large 0-255) to the game controllers.
+  void Rumble(uint8_t small, uint8_t large);
   // "kbm=on,gamepad=absent,active=none,switches=0,hotplug_added=0,hotplug_removed=0"
   std::string Sources() const;
 

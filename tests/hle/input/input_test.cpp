@@ -1,16 +1,18 @@
 // The host input on pad 0: installation over the real pads service and clock, injected keys by
-// boundary (and after a load that goes back), KeyHeld without SDL input, the window close request
-// and the events pumped elsewhere.
+// boundary (and after a load that goes back), KeyHeld without SDL input, the window close request,
+// the events pumped elsewhere and pad 0's motors on a controller.
 #include "hle/input/input.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <cstring>
 #include <string>
 
 #include "hle/pads/pads.h"
 #include "hle/pads/pads_imports.h"
+#include "tests/engine/platform/sdl/sdl_fixture.h"
 #include "tests/hle/pads/pads_fixture.h"
 
 namespace qr {
@@ -168,6 +170,48 @@ TEST_F(InputTest, AControllerPluggedWhileSomethingElsePumpsIsOpened) {
   SDL_JoystickDetachVirtual(index);
   while (SDL_PollEvent(&event)) input::HandleSdlEvent(event);
   testing::internal::GetCapturedStderr();
+}
+
+// The game's motor data for pad 0 (orve_pads_set_actuator_direct, six bytes placed by the default
+// alignment: small motor first, large second) rumbles a plugged controller; the console pad
+// accepts the change with or without one.
+TEST_F(InputTest, Pad0sMotorsRumbleTheController) {
+  constexpr uint32_t kMotorData = 0x300000;
+  ASSERT_TRUE(Install());
+  inputtest::Motors motors;
+  inputtest::PlugRumbling(&motors);
+  testing::internal::CaptureStderr();
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) input::HandleSdlEvent(event);
+  testing::internal::GetCapturedStderr();
+  ASSERT_NE(input::Sources().find("gamepad=connected"), std::string::npos) << input::Sources();
+  orve_pads_open(0, 0, kBuffer);
+  Boundary();
+  ASSERT_EQ(orve_pads_get_state(0, 0), 6u);
+  struct Case {
+    const char* label;
+    uint8_t small, large;
+    uint16_t low, high;
+  };
+  const Case cases[] = {
+      {"large 200", 0, 200, 51400, 0},
+      {"both full", 1, 255, 65535, 65535},
+      {"small alone", 1, 0, 0, 65535},
+      {"stop", 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const uint8_t data[6] = {c.small, c.large, 0, 0, 0, 0};
+    memcpy(At(kMotorData), data, sizeof data);
+    EXPECT_EQ(orve_pads_set_actuator_direct(0, 0, kMotorData), 1u) << c.label;
+    EXPECT_EQ(motors.low, c.low) << c.label;
+    EXPECT_EQ(motors.high, c.high) << c.label;
+  }
+  EXPECT_EQ(motors.calls, 4);
+  // Without the input system the change is still the console pad's.
+  input::Shutdown();
+  const uint8_t on[6] = {1, 90, 0, 0, 0, 0};
+  memcpy(At(kMotorData), on, sizeof on);
+  EXPECT_EQ(orve_pads_set_actuator_direct(0, 0, kMotorData), 1u);
 }
 
 TEST_F(InputTest, AWindowCloseIsQueuedAsQuit) {

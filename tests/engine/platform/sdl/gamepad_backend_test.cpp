@@ -1,5 +1,5 @@
 // The gamepad source over SDL's virtual joysticks: opening, hot plug, the generic mapping,
-// selection, the stick conversion, trigger presses and the latch between two polls.
+// selection, the stick conversion, trigger presses, the latch between two polls and the rumble.
 #include "engine/platform/sdl/gamepad_backend.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,8 @@
 namespace orvo::platform::sdl {
 namespace {
 
+using qr::inputtest::Motors;
+using qr::inputtest::PlugRumbling;
 using qr::inputtest::SdlInputTest;
 
 class GamepadTest : public SdlInputTest {
@@ -197,6 +199,89 @@ TEST_F(GamepadTest, DeadZoneAndSensitivityAreClamped) {
   pad->SetSensitivity(NAN);
   EXPECT_EQ(pad->deadzone(), 0.0f);
   EXPECT_EQ(pad->sensitivity(), 0.5f);
+}
+
+// The console pad's motors on SDL's: the large motor's 0-255 over the low-frequency range, the
+// small motor full on the high-frequency one or off.
+TEST_F(GamepadTest, ThePadsMotorsBecomeTheControllersRumble) {
+  Motors motors;
+  PlugRumbling(&motors);
+  auto pad = Make();
+  struct Case {
+    const char* label;
+    uint8_t small, large;
+    uint16_t low, high;
+  };
+  const Case cases[] = {
+      {"large 200 alone", 0, 200, 51400, 0},
+      {"both", 1, 255, 65535, 65535},
+      {"small alone", 1, 0, 0, 65535},
+      {"any non-zero small is on", 7, 1, 257, 65535},
+      {"stop", 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    pad->Rumble(c.small, c.large);
+    EXPECT_EQ(motors.low, c.low) << c.label;
+    EXPECT_EQ(motors.high, c.high) << c.label;
+  }
+  EXPECT_EQ(motors.calls, 5);
+}
+
+TEST_F(GamepadTest, OnlyTheSelectedControllersRumble) {
+  Motors a, b;
+  const int32_t first = PlugRumbling(&a);
+  PlugRumbling(&b);
+  auto pad = Make();
+  pad->Rumble(0, 100);
+  EXPECT_EQ(a.low, 25700);
+  EXPECT_EQ(b.low, 25700);
+  pad->SetSelection(first);  // the other one stops at once
+  EXPECT_EQ(a.low, 25700);
+  EXPECT_EQ(b.low, 0);
+  pad->Rumble(1, 50);
+  EXPECT_EQ(a.low, 12850);
+  EXPECT_EQ(a.high, 65535);
+  EXPECT_EQ(b.low, 0);
+  EXPECT_EQ(b.high, 0);
+  pad->SetSelection(GamepadBackend::kNone);
+  EXPECT_EQ(a.low, 0);
+  EXPECT_EQ(a.high, 0);
+  pad->SetSelection(GamepadBackend::kAny);  // both take up the motors still asked for
+  EXPECT_EQ(a.low, 12850);
+  EXPECT_EQ(b.low, 12850);
+  pad->SetEnabled(false);
+  EXPECT_EQ(a.low, 0);
+  EXPECT_EQ(b.high, 0);
+  pad->Rumble(0, 9);  // kept for later, sent to none
+  EXPECT_EQ(a.low, 0);
+  pad->SetEnabled(true);
+  EXPECT_EQ(a.low, 2313);
+  EXPECT_EQ(a.high, 0);
+}
+
+TEST_F(GamepadTest, AControllerPluggedDuringARumbleJoinsIt) {
+  auto pad = Make();
+  pad->Rumble(1, 128);  // no controller yet: nothing to tell
+  Motors motors;
+  PlugRumbling(&motors);
+  Feed(*pad);
+  EXPECT_EQ(motors.low, 32896);
+  EXPECT_EQ(motors.high, 65535);
+  pad->Rumble(0, 0);
+  Motors later;
+  PlugRumbling(&later);
+  Feed(*pad);
+  EXPECT_EQ(later.calls, 0);  // stopped motors are not sent to a new controller
+}
+
+// A controller without motors refuses the rumble; the source carries on.
+TEST_F(GamepadTest, AControllerWithoutMotorsIsLeftAlone) {
+  const int32_t id = Plug();
+  auto pad = Make();
+  pad->Rumble(1, 255);
+  Button(id, SDL_CONTROLLER_BUTTON_A, true);
+  Feed(*pad);
+  EXPECT_EQ(Polled(*pad).buttons, 0x4000u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // SDL for the input tests: the event and game-controller subsystems without a window, virtual
-// joysticks plugged in and pulled out by the test, and the event queue drained into a handler.
+// joysticks plugged in and pulled out by the test (one that records its rumble), and the event
+// queue drained into a handler.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,43 @@
 #include <functional>
 
 namespace qr::inputtest {
+
+// What a virtual controller's motors were last told: SDL's low- and high-frequency strengths,
+// and how many times they were told.
+struct Motors {
+  uint16_t low = 0, high = 0;
+  int calls = 0;
+};
+
+// A virtual joystick of six axes described from its type and button count, attached; its instance
+// id.
+inline SDL_VirtualJoystickDesc VirtualDesc(SDL_JoystickType type, uint16_t buttons) {
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = uint16_t(type);
+  desc.naxes = 6;
+  desc.nbuttons = buttons;
+  return desc;
+}
+inline int32_t AttachVirtual(const SDL_VirtualJoystickDesc& desc) {
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  EXPECT_GE(index, 0) << SDL_GetError();
+  return SDL_JoystickGetDeviceInstanceID(index);
+}
+
+// A virtual game controller (6 axes, 21 buttons) whose rumble lands in `motors`; its instance id.
+inline int32_t PlugRumbling(Motors* motors) {
+  SDL_VirtualJoystickDesc desc = VirtualDesc(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 21);
+  desc.userdata = motors;
+  desc.Rumble = [](void* userdata, Uint16 low, Uint16 high) {
+    auto* m = static_cast<Motors*>(userdata);
+    m->low = low;
+    m->high = high;
+    m->calls += 1;
+    return 0;
+  };
+  return AttachVirtual(desc);
+}
 
 class SdlInputTest : public ::testing::Test {
  protected:
@@ -34,15 +72,9 @@ class SdlInputTest : public ::testing::Test {
   }
   // A virtual joystick of no mapping that names itself `name`; its instance id.
   static int32_t PlugNamed(const char* name) {
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
-    desc.naxes = 6;
-    desc.nbuttons = 15;
+    SDL_VirtualJoystickDesc desc = VirtualDesc(SDL_JOYSTICK_TYPE_UNKNOWN, 15);
     desc.name = name;
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
-    EXPECT_GE(index, 0) << SDL_GetError();
-    return SDL_JoystickGetDeviceInstanceID(index);
+    return AttachVirtual(desc);
   }
   static void Unplug(int32_t instance) {
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
