@@ -15,7 +15,8 @@ ClassTable ClassTable::New(u32 entries) {
   if (entries > kPoolEntries - g_pool_used) {
     // The test asked for more class-table entries than the kit holds: say so before the trap, which
     // alone reads only "Unreachable instruction executed".
-    Fail(__FILE__, __LINE__, "the kit's class-table pool (1,024 entries, qt::ClassTable::New) is used up");
+    Fail(__FILE__, __LINE__,
+         "the kit's class-table pool (1,024 entries, qt::ClassTable::New) is used up");
     __builtin_trap();
   }
   ClassTable table(GuestAddress(&g_pool[g_pool_used]));
