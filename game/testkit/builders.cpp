@@ -1,5 +1,7 @@
 #include "game/testkit/builders.h"
 
+#include "game/testkit/qtest.h"
+
 namespace qt {
 namespace {
 
@@ -10,7 +12,13 @@ u32 g_pool_used;
 }  // namespace
 
 ClassTable ClassTable::New(u32 entries) {
-  if (entries > kPoolEntries - g_pool_used) __builtin_trap();  // the test asked for too much
+  if (entries > kPoolEntries - g_pool_used) {
+    // The test asked for more class-table entries than the kit holds: say so before the trap, which
+    // alone reads only "Unreachable instruction executed".
+    Fail(__FILE__, __LINE__,
+         "the kit's class-table pool (1,024 entries, qt::ClassTable::New) is used up");
+    __builtin_trap();
+  }
   ClassTable table(GuestAddress(&g_pool[g_pool_used]));
   g_pool_used += entries;
   return table;

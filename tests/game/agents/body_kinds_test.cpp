@@ -307,3 +307,29 @@ QT_TEST(BodyKinds, AgentLaunch) {
     if (qt::FieldAt<u32>(s.agent->rigid_body, 164) != 0u) QT_FAIL(k.label);  // gravity scale 0
   }
 }
+
+QT_TEST(BodyKinds, KnocksRaiseTheActivityCountdown) {
+  // The thresholds are strict: a knock of exactly 6.4e-11 adds 3, one just above it 4.
+  const f32 above = __builtin_bit_cast(f32, __builtin_bit_cast(u32, 6.4e-11f) + 1);
+  struct Case {
+    const char* label;
+    f32 x;
+    u32 before, after;
+  } cases[] = {
+      {"above 6.4e-11 adds 4", above, 0x12345600u, 0x12345604u},
+      {"exactly 6.4e-11 adds 3", 6.4e-11f, 0x12345600u, 0x12345603u},
+      {"exactly 1.6e-11 adds 2", 1.6e-11f, 0x10u, 0x12u},
+      {"exactly 4e-12 adds 1", 4e-12f, 0x10u, 0x11u},
+      {"exactly 1e-12 adds nothing", 1e-12f, 0x10u, 0x10u},
+      {"a count of 251 reaches 255", above, 0xAB00FBu, 0xAB00FFu},
+      {"a count of 252 would pass 255 and is kept", above, 0xAB00FCu, 0xAB00FCu},
+  };
+  auto* node = static_cast<InstanceNodeType0*>(MemoryAllocate(sizeof(InstanceNodeType0)));
+  QT_ASSERT_TRUE(node != nullptr);
+  for (const auto& k : cases) {
+    memset(node, 0, sizeof *node);
+    node->sense_word = k.before;
+    FUN_0023de38_n32(node, k.x);
+    if (node->sense_word != k.after) QT_FAIL(k.label);
+  }
+}

@@ -91,6 +91,8 @@ QT_TEST(CharacterHits, BlinkShieldsSmallHits) {
     u32 state;
   } cases[] = {
       {"30 in hurt blink does nothing", true, 30, 100, false, false, 123, 0x32},
+      {"49 in hurt blink does nothing", true, 49, 100, false, false, 123, 0x32},
+      {"50 in hurt blink lands", true, 50, 50, true, true, 123, 0x32},
       {"60 in hurt blink lands, the countdown runs on", true, 60, 40, true, true, 123, 0x32},
       {"30 outside hurt blink starts a 2 s blink", false, 30, 70, true, true, 18000, 0x12},
       {"0 is recorded and does nothing else", false, 0, 100, true, false, 123, 0x32},

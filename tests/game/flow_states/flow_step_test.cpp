@@ -473,6 +473,24 @@ QT_TEST(FlowStep, RestartWhileFadingIsRefused) {
   QT_EXPECT_EQ(StateField(k.controller, state_word::kEntryKindShift, 0xFu), 5u);
 }
 
+// RestartingTitle fades out: the layout of every group but the first goes, the fade takes colours 0
+// and 8 of the colour table, and the title loads next.
+QT_TEST(FlowStep, RestartingTitleFadesToTheTitle) {
+  qt::KitController k = qt::NewController();
+  constexpr u64 kGroup37 = 1ull << 37;
+  ControllerField<u64>(k.controller, gc::kLayouts + 8 * 43) = kGroup37;
+  qr::guest::Colors()[0] = 0x80102030u;
+  qr::guest::Colors()[8] = 0x80405060u;
+  ShowGroups(k.controller, kGroup37, 0.0f);
+  qt::Frame(k, 10);
+  QT_ASSERT_TRUE(Coming(k, 37));
+  qt::Enter(k, gs::kRestartingTitle);  // its one frame
+  QT_EXPECT_EQ(qt::Requested(k), gs::kLoadingTitle);
+  QT_EXPECT_FALSE(Coming(k, 37));
+  QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kSecondFadeColour), 0x80102030u);
+  QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kFadeColour), 0x80405060u);
+}
+
 // The bottom text comes only in play and goes only while it is on show; the boss fight and the
 // mini-game set their state in any state but show their layout only in play, and end only when
 // they run.

@@ -70,16 +70,32 @@ QT_TEST(SaveFiles, SlotFileLayout) {
   QT_EXPECT_EQ(slot.file->file.stream, 0u);
 }
 
-QT_TEST(SaveFiles, ChecksumDependsOnTheFirstByteAndTheSize) {
-  u8* bytes = static_cast<u8*>(MemoryAllocate(64));
-  memset(bytes, 3, 64);
-  const u32 sum = SaveChecksum(bytes, 64);
-  bytes[1] = 9;
-  bytes[40] = 200;
-  QT_EXPECT_EQ(SaveChecksum(bytes, 64), sum);
-  bytes[0] = 4;
-  QT_EXPECT_NE(SaveChecksum(bytes, 64), sum);
-  QT_EXPECT_EQ(SaveChecksum(bytes, 4), 4u);
+QT_TEST(SaveFiles, ChecksumKnownAnswers) {
+  // Answers computed apart from the game's code (the rounds written out in 32-bit arithmetic):
+  // only the first byte and the size enter, and the two rotations are not interchangeable
+  // (with 17 and 19 swapped, 64 bytes of 3 give 0x1f442e48).
+  struct Case {
+    const char* label;
+    u8 first;
+    u8 rest;
+    u32 size;
+    u32 sum;
+  };
+  const Case cases[] = {
+      {"64 bytes of 3", 3, 3, 64, 0xd6b87be4u},
+      {"the other bytes do not enter", 3, 200, 64, 0xd6b87be4u},
+      {"the first byte does", 4, 3, 64, 0x912c52c0u},
+      {"a slot file's size", 0xA7, 0xA7, 62464, 0x73f4d500u},
+      {"one round", 3, 3, 5, 5u},
+      {"no round at four bytes", 3, 3, 4, 4u},
+  };
+  u8* bytes = static_cast<u8*>(MemoryAllocate(62464));
+  QT_ASSERT_NE(bytes, nullptr);
+  for (const Case& c : cases) {
+    memset(bytes, c.rest, c.size);
+    bytes[0] = c.first;
+    if (SaveChecksum(bytes, c.size) != c.sum) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(SaveFiles, ReadBackChecksTheTrailerAndTheRecord) {

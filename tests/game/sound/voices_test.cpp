@@ -47,6 +47,12 @@ QT_TEST(SoundVoices, AKindLandsOnTheCoreCarryingItsReverb) {
   // A dry sound goes to the core without reverb, a kind no core carries too.
   QT_EXPECT_TRUE(FindFreeVoice(0, 0) == &SoundCores()[0].voices[0]);
   QT_EXPECT_TRUE(FindFreeVoice(3, 0) == &SoundCores()[0].voices[1]);
+  // With the reverb on the first core, a dry sound passes over its free voices to the second.
+  FreshSound();
+  SoundCores()[0].reverb_mode = 5;
+  SoundVoice* dry = FindFreeVoice(0, 0);
+  QT_EXPECT_TRUE(dry == &SoundCores()[1].voices[0]);
+  QT_EXPECT_EQ(VoiceNumber(dry), 24u);
 }
 
 QT_TEST(SoundVoices, StartsSendLevelPitchAndLoopLimit) {
