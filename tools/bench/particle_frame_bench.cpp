@@ -3,8 +3,8 @@
 // passes, the host building each block's triangles into the frame's rows on the game thread over
 // the recording draw device (no build workers), one frame an iteration; the rows are emptied after
 // each frame as a present would. Counters: live_particles (counted over the emitters' rings),
-// generator_calls a frame, ns_per_particle (the frame's CPU time over the live particles: the
-// cost per particle, flat when the frame grows with its particles). Figures in
+// generator_calls a frame, s_per_particle (the frame's time over its live particles: the cost
+// per particle, flat when the frame grows with its particles). Figures in
 // docs/game-particles.md.
 #include <benchmark/benchmark.h>
 
@@ -59,9 +59,8 @@ void BM_ParticleFrame(benchmark::State& state) {
   const double live = module.Answer(&Z_gameZ_live_particles);
   state.counters["live_particles"] = live;
   state.counters["generator_calls"] = module.Answer(&Z_gameZ_generator_calls);
-  state.counters["ns_per_particle"] =
-      benchmark::Counter(double(state.iterations()) * live * 1e-9,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["s_per_particle"] = benchmark::Counter(
+      double(state.iterations()) * live, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetItemsProcessed(state.iterations() * int64_t(live));
 }
 // With --benchmark_repetitions the aggregates include the least of the runs.
