@@ -552,10 +552,15 @@ template <bool kShown>
   if (last == kNone) return;
   const OutputCentroid& c = pass.last_centroids[last];
   if (c.count != acc.count || !(pass.same || pass.before)) return;
-  const double displayed = Length(now[0] - c.centre[0], now[1] - c.centre[1]);
+  const double dx = now[0] - c.centre[0], dy = now[1] - c.centre[1];
   const double carried_before = pass.before ? c.carried : 0.0;
   const double allowed = step + carried_before;
   ++pass.checks;
+  // The displayed step's root of the sum of squares is within a few units in the last place of
+  // its hypot: where it stands clear below the bound by a part in 10^12 the hypot would too.
+  const double square = dx * dx + dy * dy;
+  if (square < 1e300 && std::sqrt(square) * (1.0 + 1e-12) < allowed + pass.tolerance) return;
+  const double displayed = Length(dx, dy);
   // The arc is not below 0, so the sum with it is not below the sum without it: the arc, a root
   // and a cosine, is worked out only where the step alone would not do.
   if (!(displayed > allowed + pass.tolerance)) return;

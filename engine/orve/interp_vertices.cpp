@@ -91,22 +91,31 @@ double BlendPlain(const orve_draw_vertex* pa, const orve_draw_vertex* pb, uint32
 
 namespace {
 
-// The mean step of a run, the sums in vertex order.
-double MeanStep(const orve_draw_vertex* pa, const orve_draw_vertex* pb, uint32_t count) {
-  double mean_x = 0.0, mean_y = 0.0;
-  for (uint32_t v = 0; v < count; ++v) {
-    mean_x += static_cast<double>(pb[v].x) - pa[v].x;
-    mean_y += static_cast<double>(pb[v].y) - pa[v].y;
-  }
-  return std::hypot(mean_x / count, mean_y / count);
-}
-
 // A run jumps where one vertex moves much further than the run as a whole (2 m + 4, never below
 // 4, so the mean step m is only needed above 4), or beyond the limit; `most` is its largest step
 // along x or y.
+//
+// The mean step's hypot is the slow part: the sum of squares and its root decide the test where
+// the step stands clear of the bound by a part in 10^12 (the root and the hypot are within a few
+// units in the last place of each other), the hypot the rest, so the answer is the same.
 inline bool RunJumps(double most, const orve_draw_vertex* older, const orve_draw_vertex* newer,
                      uint32_t count, double limit) {
-  return most > limit || (most > 4.0 && most > 2.0 * MeanStep(older, newer, count) + 4.0);
+  if (most > limit) return true;
+  if (!(most > 4.0)) return false;
+  // The mean step of the run, the sums in vertex order.
+  double mean_x = 0.0, mean_y = 0.0;
+  for (uint32_t v = 0; v < count; ++v) {
+    mean_x += static_cast<double>(newer[v].x) - older[v].x;
+    mean_y += static_cast<double>(newer[v].y) - older[v].y;
+  }
+  const double x = mean_x / count, y = mean_y / count;
+  const double square = x * x + y * y;
+  if (square < 1e300) {
+    const double bound = 2.0 * std::sqrt(square) + 4.0;
+    if (most > bound * (1.0 + 1e-12)) return true;
+    if (most < bound * (1.0 - 1e-12)) return false;
+  }
+  return most > 2.0 * std::hypot(x, y) + 4.0;
 }
 
 // k a positive power of two, so that 1 / k is exact (finite and normal: k comes from a float).

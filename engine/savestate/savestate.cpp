@@ -91,13 +91,13 @@ bool CheckWritable(const std::vector<Blob>& blobs, std::string* error) {
   }
   uint64_t total = kFileHeaderSize + kTrailerSize;
   for (const Blob& b : blobs) {
-    if (b.payload.size() > kMaxPayload) {
+    if (b.Size() > kMaxPayload) {
       Fail(error, "section " + Quoted(b.tag) + " payload too large to save (" +
-                          std::to_string(b.payload.size()) + " bytes, at most " +
+                          std::to_string(b.Size()) + " bytes, at most " +
                           std::to_string(kMaxPayload) + ")");
       return false;
     }
-    total += kSectionHeaderSize + b.payload.size();
+    total += kSectionHeaderSize + b.Size();
   }
   if (total > kMaxFileSize) {
     Fail(error, "state too large to save (" + std::to_string(total) + " bytes, at most " +
@@ -119,7 +119,7 @@ bool SerializeStateFile(const FileMeta& meta, const std::vector<Blob>& blobs,
   out.clear();
   if (!CheckWritable(blobs, nullptr)) return false;
   size_t total = kFileHeaderSize + kTrailerSize;
-  for (const Blob& b : blobs) total += kSectionHeaderSize + b.payload.size();
+  for (const Blob& b : blobs) total += kSectionHeaderSize + b.Size();
   // Appended, not resized and then overwritten: a state is tens of megabytes.
   out.reserve(total);
   uint8_t header[kFileHeaderSize] = {};
@@ -132,17 +132,25 @@ bool SerializeStateFile(const FileMeta& meta, const std::vector<Blob>& blobs,
   uint32_t running = Crc32(header, kFileHeaderSize);
   for (const Blob& b : blobs) {
     uint8_t h[kSectionHeaderSize] = {};
-    // Each payload is read once: the file's running CRC takes the section's own by combining.
-    const uint32_t payload_crc = Crc32(b.payload.data(), b.payload.size());
-    bytes::Store32(h, b.tag);
-    bytes::Store32(h + 4, b.version);
-    bytes::Store32(h + 8, b.flags);
-    bytes::Store32(h + 12, payload_crc);
-    bytes::Store64(h + 16, b.payload.size());
-    running = Crc32(h, kSectionHeaderSize, running);
-    running = orvo::app::Crc32::Combine(running, payload_crc, b.payload.size());
+    // Each payload is read once: copied a piece at a time, each piece's CRC taken while it is
+    // still in the cache; the file's running CRC takes the section's own by combining.
+    const size_t header_at = out.size();
     out.insert(out.end(), h, h + kSectionHeaderSize);
-    out.insert(out.end(), b.payload.begin(), b.payload.end());
+    uint32_t payload_crc = 0;
+    constexpr size_t kPiece = 64 * 1024;
+    for (size_t at = 0; at < b.Size(); at += kPiece) {
+      const size_t n = std::min(kPiece, b.Size() - at);
+      out.insert(out.end(), b.Bytes() + at, b.Bytes() + at + n);
+      payload_crc = Crc32(out.data() + out.size() - n, n, payload_crc);
+    }
+    uint8_t* header = out.data() + header_at;
+    bytes::Store32(header, b.tag);
+    bytes::Store32(header + 4, b.version);
+    bytes::Store32(header + 8, b.flags);
+    bytes::Store32(header + 12, payload_crc);
+    bytes::Store64(header + 16, b.Size());
+    running = Crc32(header, kSectionHeaderSize, running);
+    running = orvo::app::Crc32::Combine(running, payload_crc, b.Size());
   }
   uint8_t trailer[kTrailerSize];
   bytes::Store32(trailer, running);
@@ -378,19 +386,31 @@ std::vector<uint32_t> SectionRegistry::KnownTags() const {
   return tags;
 }
 
-std::vector<Blob> SectionRegistry::Capture() const {
+namespace {
+
+std::vector<Blob> CaptureSections(const std::vector<SectionSpec>& specs, bool lending) {
   std::vector<Blob> blobs;
-  blobs.reserve(specs_.size());
-  for (const SectionSpec& s : specs_) {
+  blobs.reserve(specs.size());
+  for (const SectionSpec& s : specs) {
     Blob b;
     b.tag = s.tag;
     b.version = s.version;
     b.flags = s.required ? kFlagRequired : 0;
-    if (s.serialize) s.serialize(b.payload);
+    if (lending && s.lend) {
+      b.lent = s.lend();
+    } else if (s.serialize) {
+      s.serialize(b.payload);
+    }
     blobs.push_back(std::move(b));
   }
   return blobs;
 }
+
+}  // namespace
+
+std::vector<Blob> SectionRegistry::Capture() const { return CaptureSections(specs_, false); }
+
+std::vector<Blob> SectionRegistry::CaptureLending() const { return CaptureSections(specs_, true); }
 
 bool SectionRegistry::Validate(const std::vector<Blob>& blobs, std::string* error) const {
   std::unordered_set<uint32_t> seen;

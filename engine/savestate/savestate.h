@@ -44,12 +44,25 @@ constexpr uint32_t MakeTag(const char (&s)[5]) {
          uint32_t(uint8_t(s[3])) << 24;
 }
 
-// One section in memory.
+// Bytes a section lends a save in place of a copy: they stay put and unchanged until the file
+// image is made.
+struct ByteView {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+
+// One section in memory. Its payload is its own bytes, or (from a borrowing capture only) bytes
+// lent by the section's owner: `lent.data` non-null, `payload` empty. Writers read it through
+// Bytes() and Size(); only the borrowing capture lends.
 struct Blob {
   uint32_t tag = 0;
   uint32_t version = 0;
   uint32_t flags = 0;  // bit 0 required; other bits carried through as read
   std::vector<uint8_t> payload;
+  ByteView lent;
+
+  const uint8_t* Bytes() const { return lent.data != nullptr ? lent.data : payload.data(); }
+  size_t Size() const { return lent.data != nullptr ? lent.size : payload.size(); }
 };
 
 // The header words of a state file.
@@ -154,6 +167,7 @@ struct SectionSpec {
   using ValidateFn = std::function<bool(const Blob& blob, std::string& error)>;
   using RestoreFn = std::function<bool(const Blob& blob, std::string& error)>;
   using AbsentFn = std::function<void()>;
+  using LendFn = std::function<ByteView()>;
 
   uint32_t tag = 0;
   uint32_t version = 1;
@@ -163,6 +177,9 @@ struct SectionSpec {
   ValidateFn validate;    // may be empty: checked before anything is restored
   RestoreFn restore;      // may be empty
   AbsentFn on_absent;     // may be empty: a restored file lacks this optional section
+  // May be empty: the payload's bytes where they lie, which a save writes from without copying
+  // them first (the same bytes `serialize` would append). Restore's put-back copies as before.
+  LendFn lend;
 };
 
 // The sections a program knows, in registration order, and its whole-file checks.
@@ -185,8 +202,11 @@ class SectionRegistry {
   const std::vector<SectionSpec>& specs() const { return specs_; }
   const std::vector<Validation>& validations() const { return validations_; }
 
-  // One blob per registered section, in registration order.
+  // One blob per registered section, in registration order, each with its own payload.
   std::vector<Blob> Capture() const;
+  // The same, but a section that lends its bytes is not copied: its blob points at them, and the
+  // blobs are good only until that section's state changes. For a save, which writes them at once.
+  std::vector<Blob> CaptureLending() const;
   static uint32_t FileVersionFor(const std::vector<Blob>& blobs) {
     return savestate::FileVersionFor(blobs);
   }

@@ -279,13 +279,6 @@ void SampleOnce() {
   }
 }
 
-SeamScope::SeamScope(int family, bool count) : scope_(g_seam_id[family]) {
-  if (!count || g_seam_id[family] == 0) return;
-  // Only the game thread adds; the report reads the counter from the render thread.
-  std::atomic_ref<uint32_t> calls(g_seam_calls[family]);
-  calls.store(calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-}
-
 void RunWithoutSamplerForTesting(const Settings& settings, uint64_t now_us) {
   Begin(settings, now_us);
 }

@@ -110,8 +110,9 @@ extern uint16_t g_section[kSlots];  // the current-section table
 class SectionScope {
  public:
   explicit SectionScope(uint16_t section) {
+    if (section == 0) return;  // the profiler is off: no thread-local read
     const int slot = detail::t_slot;
-    if (section == 0 || slot < 0) return;
+    if (slot < 0) return;
     entry_ = &detail::g_section[slot];
     std::atomic_ref<uint16_t> entry(*entry_);
     previous_ = entry.load(std::memory_order_relaxed);
@@ -132,7 +133,13 @@ class SectionScope {
 // scope and, when `count` is set, the call is added to the seam's count.
 class SeamScope {
  public:
-  explicit SeamScope(int family, bool count = true);
+  // Inline, so that with the profiler off (section id 0) a seam costs one load and a branch.
+  explicit SeamScope(int family, bool count = true) : scope_(g_seam_id[family]) {
+    if (!count || g_seam_id[family] == 0) return;
+    // Only the game thread adds; the report reads the counter from the render thread.
+    std::atomic_ref<uint32_t> calls(g_seam_calls[family]);
+    calls.store(calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
 
  private:
   SectionScope scope_;

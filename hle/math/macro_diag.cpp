@@ -109,11 +109,6 @@ bool RetailMacro::Decode(const uint32_t* words, size_t count, orvo::vu::VuUnit& 
   return true;
 }
 
-MacroDiag& MacroDiag::Instance() {
-  static MacroDiag diag;
-  return diag;
-}
-
 MacroDiag::MacroDiag() {
   transform_.name = "MultiplyMatrixByVector";
   rotate_.name = "TransformVector_";

@@ -83,10 +83,19 @@ struct MacroTally {
 
 class MacroDiag {
  public:
-  static MacroDiag& Instance();
+  static MacroDiag& Instance() {
+    static MacroDiag diag;
+    return diag;
+  }
 
   // Reads the switches (first use only); registers the exit report when enabled.
   void Read();
+  // Whether a transform is looked at (compared, answered by the retail macro or biased): the
+  // switches read on first use, then one load and a branch.
+  bool Active() {
+    if (!read_) Read();
+    return enabled_ || bias_y_ != 0;
+  }
   bool enabled() const { return enabled_; }
   bool retail_answers() const { return retail_answers_; }
   const std::vector<uint32_t>& watched() const { return watched_; }

@@ -12,13 +12,15 @@
 namespace qr {
 namespace {
 
-// The host pointer of [address, address + size), or null when it does not lie in guest memory.
-uint8_t* Guest(uint32_t address, uint32_t size) {
+// The bound guest memory, read once a call: `Guest(address, size)` is the host pointer of
+// [address, address + size), or null when it does not lie in guest memory (or none is bound).
+struct GuestView {
   uint8_t* base = GuestMemory();
-  const uint64_t limit = GuestMemorySize();
-  if (base == nullptr || static_cast<uint64_t>(address) + size > limit) return nullptr;
-  return base + address;
-}
+  uint64_t limit = base != nullptr ? GuestMemorySize() : 0;
+  uint8_t* operator()(uint32_t address, uint32_t size) const {
+    return static_cast<uint64_t>(address) + size > limit ? nullptr : base + address;
+  }
+};
 
 struct V4 {
   float v[4];
@@ -44,10 +46,11 @@ float Fma(float a, float b, float c) { return std::fmaf(a, b, c); }
 // The transform diagnostics (off unless switched on): they may replace the answer.
 using DiagCall = void (math::MacroDiag::*)(uint32_t, const std::array<math::Lanes, 4>&, const math::Lanes&,
                                            math::Lanes&);
-void Diagnose(uint32_t matrix, const M4& m, const V4& v, V4& out, DiagCall call) {
+// Out of line and called only when the diagnostics are on, so that the answer stays in registers
+// on the common path.
+[[gnu::noinline, gnu::cold]] void DiagnoseNow(uint32_t matrix, const M4& m, const V4& v, V4& out,
+                                              DiagCall call) {
   math::MacroDiag& diag = math::MacroDiag::Instance();
-  diag.Read();
-  if (!diag.enabled() && diag.bias_y() == 0) return;
   std::array<math::Lanes, 4> rows;
   std::memcpy(rows.data(), &m, sizeof m);
   math::Lanes vector, answer;
@@ -57,12 +60,22 @@ void Diagnose(uint32_t matrix, const M4& m, const V4& v, V4& out, DiagCall call)
   std::memcpy(&out, answer.data(), sizeof out);
 }
 
+inline void Diagnose(uint32_t matrix, const M4& m, const V4& v, V4& out, DiagCall call) {
+  if (math::MacroDiag::Instance().Active()) [[unlikely]] {
+    M4 rows = m;
+    V4 vector = v, answer = out;
+    DiagnoseNow(matrix, rows, vector, answer, call);
+    out = answer;
+  }
+}
+
 // A triangle's normal must be longer than this for its plane to count.
 constexpr float kMinNormalLength = 5e-5f;
 
 }  // namespace
 
 void orve_vu0_init_identity_matrix(uint32_t dst) {
+  const GuestView Guest;
   uint8_t* d = Guest(dst, 64);
   if (d == nullptr) return;
   M4 id{};
@@ -72,7 +85,9 @@ void orve_vu0_init_identity_matrix(uint32_t dst) {
 
 // out[i] = ((x*m[0][i] + y*m[1][i]) + z*m[2][i]) + w*m[3][i]; a point takes w as 1 without a
 // multiply (1 * m is m exactly, so both forms share this).
-static void Transform(uint32_t matrix, uint32_t vector, uint32_t dst, bool point) {
+template <bool point>
+static void Transform(uint32_t matrix, uint32_t vector, uint32_t dst) {
+  const GuestView Guest;
   uint8_t *pm = Guest(matrix, 64), *pv = Guest(vector, 16), *pd = Guest(dst, 16);
   if (pm == nullptr || pv == nullptr || pd == nullptr) return;
   const M4 m = Load<M4>(pm);
@@ -82,22 +97,23 @@ static void Transform(uint32_t matrix, uint32_t vector, uint32_t dst, bool point
   for (int i = 0; i < 4; ++i) {
     out.v[i] = ((v.v[0] * m.m[0][i] + v.v[1] * m.m[1][i]) + v.v[2] * m.m[2][i]) + w * m.m[3][i];
   }
-  if (point) Diagnose(matrix, m, v, out, &math::MacroDiag::OnTransform);
+  if constexpr (point) Diagnose(matrix, m, v, out, &math::MacroDiag::OnTransform);
   Store(pd, out);
 }
 
 void orve_vu0_transform_point(uint32_t matrix, uint32_t vector, uint32_t dst) {
   prof::SeamScope seam(prof::kSeamVu0Matrices);
-  Transform(matrix, vector, dst, true);
+  Transform<true>(matrix, vector, dst);
 }
 
 void orve_vu0_transform_by_rows(uint32_t matrix, uint32_t vector, uint32_t dst) {
   prof::SeamScope seam(prof::kSeamVu0Matrices);
-  Transform(matrix, vector, dst, false);
+  Transform<false>(matrix, vector, dst);
 }
 
 void orve_vu0_rotate_vector(uint32_t matrix, uint32_t vector, uint32_t dst) {
   prof::SeamScope seam(prof::kSeamVu0Matrices);
+  const GuestView Guest;
   uint8_t *pm = Guest(matrix, 64), *pv = Guest(vector, 16), *pd = Guest(dst, 16);
   if (pm == nullptr || pv == nullptr || pd == nullptr) return;
   const M4 m = Load<M4>(pm);
@@ -113,6 +129,7 @@ void orve_vu0_rotate_vector(uint32_t matrix, uint32_t vector, uint32_t dst) {
 
 void orve_vu0_multiply_matrices(uint32_t a, uint32_t b, uint32_t dst) {
   prof::SeamScope seam(prof::kSeamVu0Matrices);
+  const GuestView Guest;
   ++gfx::g_seamCalls[gfx::kMultiplyMatrices];  // before the checks
   uint8_t *pa = Guest(a, 64), *pb = Guest(b, 64), *pd = Guest(dst, 64);
   if (pa == nullptr || pb == nullptr || pd == nullptr) return;
@@ -130,6 +147,7 @@ void orve_vu0_multiply_matrices(uint32_t a, uint32_t b, uint32_t dst) {
 
 void orve_vu0_multiply_rotations(uint32_t dst, uint32_t q_address, uint32_t r_address) {
   prof::SeamScope seam(prof::kSeamVu0Matrices);
+  const GuestView Guest;
   uint8_t *pd = Guest(dst, 16), *pq = Guest(q_address, 16), *pr = Guest(r_address, 16);
   if (pd == nullptr || pq == nullptr || pr == nullptr) return;
   const V4 qv = Load<V4>(pq), rv = Load<V4>(pr);
@@ -157,6 +175,7 @@ void orve_vu0_multiply_rotations(uint32_t dst, uint32_t q_address, uint32_t r_ad
 
 void orve_vu0_matrix_from_rotation(uint32_t dst, uint32_t q_address) {
   prof::SeamScope seam(prof::kSeamVu0Matrices);
+  const GuestView Guest;
   uint8_t *pd = Guest(dst, 64), *pq = Guest(q_address, 16);
   if (pd == nullptr || pq == nullptr) return;
   const V4 q = Load<V4>(pq);
@@ -171,6 +190,7 @@ void orve_vu0_matrix_from_rotation(uint32_t dst, uint32_t q_address) {
 
 void orve_vu0_invert_rigid(uint32_t dst, uint32_t src) {
   prof::SeamScope seam(prof::kSeamVu0Matrices);
+  const GuestView Guest;
   uint8_t *pd = Guest(dst, 64), *ps = Guest(src, 64);
   if (pd == nullptr || ps == nullptr) return;
   const M4 s = Load<M4>(ps);
@@ -191,6 +211,7 @@ void orve_vu0_invert_rigid_in_place(uint32_t m) { orve_vu0_invert_rigid(m, m); }
 
 uint32_t orve_vu0_plane_through_triangle(uint32_t dst, uint32_t a0, uint32_t a1, uint32_t a2) {
   prof::SeamScope seam(prof::kSeamVu0Matrices);
+  const GuestView Guest;
   uint8_t *pd = Guest(dst, 16), *p0a = Guest(a0, 16), *p1a = Guest(a1, 16), *p2a = Guest(a2, 16);
   if (pd == nullptr || p0a == nullptr || p1a == nullptr || p2a == nullptr) return 0;
   const V4 p0 = Load<V4>(p0a), p1 = Load<V4>(p1a), p2 = Load<V4>(p2a);

@@ -320,19 +320,25 @@ void Register(GameModuleEnv& env, GameModule& module) {
   Runner().env = &env;
   Runner().module = &module;
   savestate::Register(kHeadTag, "runner/head", true, CaptureHead, RestoreHead);
+  // A save writes the memory from where it lies (the fiber waits while the file is made); the
+  // copy is for a refused load's put-back only.
+  const auto memory = []() -> orvo::savestate::ByteView {
+    const GameModuleEnv* env = Runner().env;
+    if (env == nullptr || env->memory.data == nullptr) return {};
+    return {env->memory.data, env->memory.size};
+  };
   savestate::Register(
       kMemoryTag, "runner/RAM0", true,
-      [](std::vector<uint8_t>& p) {
-        const GameModuleEnv* env = Runner().env;
-        if (env != nullptr && env->memory.data != nullptr)
-          p.assign(env->memory.data, env->memory.data + env->memory.size);
+      [memory](std::vector<uint8_t>& p) {
+        const orvo::savestate::ByteView m = memory();
+        if (m.data != nullptr) p.assign(m.data, m.data + m.size);
       },
       [](const Blob& blob, std::string& error) {
         if (!CheckMemory(blob, error)) return false;
         std::memcpy(Runner().env->memory.data, blob.payload.data(), blob.payload.size());
         return true;
       },
-      CheckMemory);
+      CheckMemory, memory);
   savestate::Register(kModuleTag, "runner/module", true, CaptureModule, RestoreModule);
   savestate::Register(kStackTag, "runner/stack", true, CaptureStackSection, RestoreStackSection);
   // Filled by Save once the file's bytes are known; its restore has nothing to do.
@@ -354,7 +360,7 @@ bool Save(const std::string& path, uint64_t boundary, std::string* error) {
   if (!ReadKey(Runner().key_folder, true, &key, error)) return false;
   game::Get().boundary = boundary;
   Runner().saving = true;
-  std::vector<Blob> blobs = savestate::Registry().Capture();
+  std::vector<Blob> blobs = savestate::Registry().CaptureLending();
   Runner().saving = false;
   orvo::savestate::FileMeta meta;
   meta.version = orvo::savestate::FileVersionFor(blobs);
@@ -380,7 +386,7 @@ bool Save(const std::string& path, uint64_t boundary, std::string* error) {
   uint64_t total = 0;
   for (const Blob& b : blobs) {
     Runner().last_sections.push_back(SectionText(b));
-    total += b.payload.size();
+    total += b.Size();
   }
   orvo::notice::Textf("[quillrun] savestate: saved %s at boundary %llu (%zu sections, %.1f MB)\n", path.c_str(),
                (unsigned long long)boundary, blobs.size(), double(total) / 1048576.0);

@@ -48,7 +48,7 @@ bool GetCounted(PayloadReader& reader, Out& out, size_t max_length) {
 orvo::savestate::SectionRegistry& Registry() { return Get().registry; }
 
 void Register(uint32_t tag, const char* name, bool required, SerializeFn serialize,
-              RestoreFn restore, ValidateFn validate) {
+              RestoreFn restore, ValidateFn validate, LendFn lend) {
   orvo::savestate::SectionSpec spec;
   spec.tag = tag;
   spec.version = 1;
@@ -57,6 +57,7 @@ void Register(uint32_t tag, const char* name, bool required, SerializeFn seriali
   spec.serialize = std::move(serialize);
   spec.restore = std::move(restore);
   spec.validate = std::move(validate);
+  spec.lend = std::move(lend);
   Registry().Register(std::move(spec));  // a second owner of a tag is ignored
 }
 

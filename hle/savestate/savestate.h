@@ -25,15 +25,17 @@ using orvo::savestate::PayloadReader;
 using SerializeFn = orvo::savestate::SectionSpec::SerializeFn;
 using RestoreFn = orvo::savestate::SectionSpec::RestoreFn;
 using ValidateFn = orvo::savestate::SectionSpec::ValidateFn;
+using LendFn = orvo::savestate::SectionSpec::LendFn;
 
 // The process-wide registry, made on first use and kept until exit.
 orvo::savestate::SectionRegistry& Registry();
 
 // Registers a section of version 1. A tag that is registered already is ignored: its first owner
 // keeps it. `validate`, when given, checks a blob before any section of a load is applied; an owner
-// that can refuse a state should check there, so that a refused state changes nothing.
+// that can refuse a state should check there, so that a refused state changes nothing. `lend`,
+// when given, hands a save the payload's bytes where they lie (see SectionSpec::lend).
 void Register(uint32_t tag, const char* name, bool required, SerializeFn serialize,
-              RestoreFn restore, ValidateFn validate = {});
+              RestoreFn restore, ValidateFn validate = {}, LendFn lend = {});
 
 // Counted strings and byte vectors: a u32 byte count, then the bytes (no terminator).
 void PutString(std::vector<uint8_t>& payload, std::string_view text);

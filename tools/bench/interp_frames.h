@@ -82,6 +82,26 @@ struct Frame {
     scene.camera.view[12] = -camera_x;
   }
 
+  // The camera turned by `angle` about the view axis: every vertex, every carried draw's
+  // model-to-screen matrix and the camera's view turned with it on the screen.
+  void TurnCamera(float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    const auto turn = [c, s](float* m) {
+      for (int column = 0; column < 4; ++column) {
+        const float x = m[4 * column], y = m[4 * column + 1];
+        m[4 * column] = c * x - s * y;
+        m[4 * column + 1] = s * x + c * y;
+      }
+    };
+    for (orve_draw_vertex& v : vertices) {
+      const float x = v.x, y = v.y;
+      v.x = c * x - s * y;
+      v.y = s * x + c * y;
+    }
+    for (size_t i = 0; i < items.size(); i += 3) turn(&matrices[i * 32 + 16]);
+    turn(scene.camera.view);
+  }
+
   // Every rigid instance turned by 5 degrees about z, so that no placement keeps its rotation and
   // scale from the other picture to this one.
   void TurnRigid() {

@@ -11,6 +11,7 @@
 #include "engine/orve/interp_kernels.h"
 #include "engine/orve/scene_interpolator.h"
 #include "tools/bench/interp_frames.h"
+#include "tools/bench/plain_blend.h"
 #include "tools/bench/side_by_side.h"
 
 namespace {
@@ -48,21 +49,12 @@ void BM_Interpolate5000Turning(benchmark::State& st) {
 }
 BENCHMARK(BM_Interpolate5000Turning)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// The work's floor: a plain loop that only blends the same two pictures' vertex and matrix
-// arrays at the same fraction, no matching and no projection.
+// The work's floor (plain_blend.cpp, its own translation unit, aligned): the same two pictures'
+// vertex and matrix arrays blended at the same fraction.
 void PlainBlend(const Frame& a, const Frame& b, std::vector<orve_draw_vertex>& vertices,
                 std::vector<float>& matrices) {
-  const float t = 0.5f;
-  for (size_t i = 0; i < vertices.size(); ++i) {
-    orve_draw_vertex v = b.vertices[i];
-    v.x = a.vertices[i].x + (b.vertices[i].x - a.vertices[i].x) * t;
-    v.y = a.vertices[i].y + (b.vertices[i].y - a.vertices[i].y) * t;
-    v.z = a.vertices[i].z + (b.vertices[i].z - a.vertices[i].z) * t;
-    vertices[i] = v;
-  }
-  for (size_t i = 0; i < matrices.size(); ++i) {
-    matrices[i] = a.matrices[i] + (b.matrices[i] - a.matrices[i]) * t;
-  }
+  orvo::orve::bench::PlainBlend(a.vertices.data(), b.vertices.data(), vertices.data(), vertices.size(),
+                                a.matrices.data(), b.matrices.data(), matrices.data(), matrices.size(), 0.5f);
   benchmark::DoNotOptimize(vertices.data());
   benchmark::DoNotOptimize(matrices.data());
   benchmark::ClobberMemory();
@@ -101,11 +93,13 @@ BENCHMARK(BM_Interpolate5000Mixed)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond
 
 // Each picture against its plain blend, timed in turn in one loop (side_by_side.h), with the
 // displacement checks on: range(0) 0 the plain picture, 1 the turning one, 2 the moving camera
-// over the mixed scene. Reports interp_us, blend_us and ratio (interpolation / blend).
+// over the mixed scene, 3 the camera turning by 3 degrees over the plain picture. Reports
+// interp_us, blend_us and ratio (interpolation / blend).
 void BM_AgainstPlainBlend(benchmark::State& st) {
   Frame a(5000, 0.0f), b(5000, 0.5f);
   if (st.range(0) == 1) b.TurnRigid();
   if (st.range(0) == 2) MixedPair(a, b);
+  if (st.range(0) == 3) b.TurnCamera(0.0523599f);
   SceneInterpolator si;
   si.options().displacement_checks = true;
   std::vector<InterpOutput> out;
@@ -119,7 +113,14 @@ void BM_AgainstPlainBlend(benchmark::State& st) {
       },
       "blend", [&] { PlainBlend(a, b, vertices, matrices); });
 }
-BENCHMARK(BM_AgainstPlainBlend)->Arg(0)->Arg(1)->Arg(2)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AgainstPlainBlend)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 // The placements of a picture pair's 1,667 rigid instances, batch by batch as the interpolator
 // works them out, each with its first carried draw (its older draw's model-to-screen matrix) where

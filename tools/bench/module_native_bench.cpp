@@ -8,6 +8,10 @@
 // crate, bell and trigger volume, placed camera and hero)
 // run as the game module and as the same sources built natively for this machine at the same
 // optimisation level (qr_native_game_code), on a guest image at the same guest addresses.
+// The compilers: both sides' C++ is compiled by clang at -O3 (the module's to wasm32, the native
+// side's to x32); the module's translated C then by the product's C compiler at its release level
+// (gcc -O2 here), as the product builds it: -O3 or clang for that C measured no faster and costs
+// the product's build time (docs/module.md). The run's header says which (module_c, native).
 // The module reaches the host functions through its import entries; the native code calls the
 // same host functions directly (native_game.cpp), and its class tables are filled by the module's
 // own installer built natively. Each benchmark times both sides call by call in thread CPU time
@@ -20,8 +24,10 @@
 // call meets the same heap and does the same work on both sides.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tools/bench/module_bench.h"
 #include "tools/bench/native_game.h"
@@ -202,14 +208,21 @@ void BM_PhysicsStep(benchmark::State& state) {
 void BM_PlayingFrame(benchmark::State& state) {
   SideBySide(state, &ModulePlayingFrame, &qrnat_PlayingFrameWorkload);
 }
-BENCHMARK(BM_HeapMix)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_MathsMix)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ImportsMix)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RouteSearch)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Behaviour)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ChunkStreaming)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FastCast)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PhysicsStep)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PlayingFrame)->Repetitions(7)->ReportAggregatesOnly(true);
+double Least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+const bool kCompilers = [] {
+  benchmark::AddCustomContext("module_c", QR_BENCH_MODULE_C);
+  benchmark::AddCustomContext("native", "clang -O3 (x32), as the module's wasm32 compile");
+  return true;
+}();
+
+BENCHMARK(BM_HeapMix)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", Least);
+BENCHMARK(BM_MathsMix)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", Least);
+BENCHMARK(BM_ImportsMix)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", Least);
+BENCHMARK(BM_RouteSearch)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", Least);
+BENCHMARK(BM_Behaviour)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", Least);
+BENCHMARK(BM_ChunkStreaming)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", Least);
+BENCHMARK(BM_FastCast)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", Least);
+BENCHMARK(BM_PhysicsStep)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", Least);
+BENCHMARK(BM_PlayingFrame)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", Least);
 
 }  // namespace

@@ -1,18 +1,74 @@
-// The per-frame particle step inside the module: a full table of 384 emitters, all due, generating
-// into their blocks and drawn through the product's particle imports, one frame an iteration (the
-// step runs every frame). Figures in docs/game-particles.md.
+// One frame of the game's particles inside the module with 100, 1,000 and 10,000 live
+// particles (range(0)): the step (generation, timing, the wheel, block events) and both draw
+// passes, the host building each block's triangles into the frame's rows on the game thread over
+// the recording draw device (no build workers), one frame an iteration; the rows are emptied after
+// each frame as a present would. Counters: live_particles (counted over the emitters' rings),
+// generator_calls a frame, s_per_particle (the frame's time over its live particles: the cost
+// per particle, flat when the frame grows with its particles). Figures in
+// docs/game-particles.md.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "engine/gl/orve_draw.h"
+#include "hle/gfx/frame_front.h"
+#include "hle/gfx/gfx.h"
+#include "hle/gfx/particle_blocks.h"
 #include "tools/bench/module_bench.h"
+
+extern "C" {
+void Z_gameZ_particles_100(void* instance);
+void Z_gameZ_particles_1000(void* instance);
+void Z_gameZ_particles_10000(void* instance);
+uint32_t Z_gameZ_live_particles(void* instance);
+uint32_t Z_gameZ_generator_calls(void* instance);
+}
 
 namespace {
 
-void BM_ParticleFrame(benchmark::State& state) {
-  qr::bench::ModuleBench module;
-  for (int i = 0; i < 60; ++i) module.RunEntry();  // the level, then a second of frames
-  for (auto _ : state) module.RunEntry();
-  state.SetItemsProcessed(state.iterations() * 384);
+void (*FrameOf(int64_t live))(void*) {
+  if (live == 100) return &Z_gameZ_particles_100;
+  if (live == 1000) return &Z_gameZ_particles_1000;
+  return &Z_gameZ_particles_10000;
 }
-BENCHMARK(BM_ParticleFrame);
+
+orve_draw* RecordingDevice() {
+  static orve_draw* device = [] {
+    orve_draw_config config{};
+    config.frame_width = 512;
+    config.frame_height = 448;
+    config.headless = 1;
+    return orve_draw_create(&config);
+  }();
+  return device;
+}
+
+void BM_ParticleFrame(benchmark::State& state) {
+  qr::gfx::testing::ResetFrameFront();
+  qr::gfx::testing::SetDevice(RecordingDevice());
+  qr::gfx::testing::SetParticleDeferral(0);  // built at once on this thread
+  qr::bench::ModuleBench module;
+  void (*frame)(void*) = FrameOf(state.range(0));
+  const auto run = [&] {
+    module.Run(frame);
+    qr::gfx::State().rows.Clear();
+  };
+  for (int i = 0; i < 120; ++i) run();  // the level, then two seconds of frames: the rings full
+  for (auto _ : state) run();
+  const double live = module.Answer(&Z_gameZ_live_particles);
+  state.counters["live_particles"] = live;
+  state.counters["generator_calls"] = module.Answer(&Z_gameZ_generator_calls);
+  state.counters["s_per_particle"] = benchmark::Counter(
+      double(state.iterations()) * live, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetItemsProcessed(state.iterations() * int64_t(live));
+}
+// With --benchmark_repetitions the aggregates include the least of the runs.
+BENCHMARK(BM_ParticleFrame)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,10 @@
-// Two pieces of work timed in turn, call by call, in one benchmark loop: each side's time is the
-// thread's CPU time, so other processes' load does not count, and what load remains (caches,
-// shared cores) weighs on both alike. The benchmark reports `<first>_us`, `<second>_us` (per
-// iteration) and `ratio` (the first's time over the second's).
+// Two pieces of work timed in turn, call by call, in one benchmark loop. The order alternates from
+// one iteration to the next (first then second, then second then first), so that neither side
+// always runs on the caches and the branch history the other left. By default each side's time is
+// the thread's CPU time, so other processes' load does not count, and what load remains (caches,
+// shared cores) weighs on both alike; work that waits on a device (a file synced to disk) is timed
+// on the wall clock instead. The benchmark reports `<first>_us`, `<second>_us` (per iteration) and
+// `ratio` (the first's time over the second's).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -17,18 +20,37 @@ inline double ThreadSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+inline double WallSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+enum class Clock { kThread, kWall };
+
 template <class First, class Second>
 void TimeInTurn(benchmark::State& state, const char* first_name, First&& first,
-                const char* second_name, Second&& second) {
+                const char* second_name, Second&& second, Clock clock = Clock::kThread) {
+  const auto now = clock == Clock::kThread ? ThreadSeconds : WallSeconds;
   double first_s = 0, second_s = 0;
+  bool first_leads = true;
   for (auto _ : state) {
-    const double t0 = ThreadSeconds();
-    first();
-    const double t1 = ThreadSeconds();
-    second();
-    const double t2 = ThreadSeconds();
-    first_s += t1 - t0;
-    second_s += t2 - t1;
+    const double t0 = now();
+    if (first_leads) {
+      first();
+    } else {
+      second();
+    }
+    const double t1 = now();
+    if (first_leads) {
+      second();
+    } else {
+      first();
+    }
+    const double t2 = now();
+    first_s += first_leads ? t1 - t0 : t2 - t1;
+    second_s += first_leads ? t2 - t1 : t1 - t0;
+    first_leads = !first_leads;
   }
   const double n = double(state.iterations());
   state.counters[std::string(first_name) + "_us"] = first_s / n * 1e6;

@@ -96,6 +96,39 @@ TEST(SavestateRegistry, CaptureMakesOneBlobPerSectionInOrder) {
   EXPECT_TRUE(c[1].payload.empty());
 }
 
+// A section that lends its bytes is written from them: the lending capture copies nothing of it,
+// and the file it makes is the copying capture's, byte for byte; a refused restore's put-back
+// still copies (the lent bytes change under it).
+TEST(SavestateRegistry, ALendingCaptureWritesTheSameFileWithoutACopy) {
+  SectionRegistry r;
+  auto memory = std::make_shared<Owner>(Owner{"memory bytes"});
+  SectionSpec lent = SpecFor("RAM0", "memory", true, memory);
+  lent.lend = [memory] {
+    return ss::ByteView{reinterpret_cast<const uint8_t*>(memory->value.data()), memory->value.size()};
+  };
+  r.Register(lent);
+  auto clock = std::make_shared<Owner>(Owner{"clock"});
+  r.Register(SpecFor("QRCK", "clock", false, clock));
+  const std::vector<Blob> lending = r.CaptureLending();
+  ASSERT_EQ(lending.size(), 2u);
+  EXPECT_EQ(lending[0].Bytes(), reinterpret_cast<const uint8_t*>(memory->value.data()));
+  EXPECT_TRUE(lending[0].payload.empty());
+  EXPECT_EQ(lending[0].Size(), memory->value.size());
+  EXPECT_EQ(lending[1].lent.data, nullptr);
+  const std::vector<Blob> copying = r.Capture();
+  EXPECT_EQ(std::string(copying[0].payload.begin(), copying[0].payload.end()), "memory bytes");
+  ss::FileMeta meta;
+  meta.boundary = 77;
+  EXPECT_EQ(ss::SerializeStateFile(meta, lending), ss::SerializeStateFile(meta, copying));
+  std::string error;
+  EXPECT_TRUE(ss::CheckWritable(lending, &error)) << error;
+
+  clock->refuse = "bad clock";
+  std::vector<Blob> file = {MakeBlob("RAM0", "other bytes"), MakeBlob("QRCK", "bad clock")};
+  EXPECT_FALSE(r.Restore(file, &error));
+  EXPECT_EQ(memory->value, "memory bytes");
+}
+
 // Each refusal of Validate, from a registry of a required head with a check, an optional clock
 // and a whole-file check.
 TEST(SavestateRegistry, ValidateRefusesWithTheFirstFailingRule) {

@@ -11,38 +11,6 @@ using orvo::bytes::Load32;
 using orvo::bytes::Store32;
 using orvo::vu::VuFloat;
 
-uint32_t LoadWord(QwPtr mem, uint32_t q, int lane) { return Load32(mem + QwOffset(q) + 4 * lane); }
-
-void StoreWord(QwPtr mem, uint32_t q, int lane, uint32_t value) {
-  Store32(mem + QwOffset(q) + 4 * lane, value);
-}
-
-VR_reg LoadQw(QwPtr mem, uint32_t q) {
-  VR_reg r;
-  std::memcpy(r.u, mem + QwOffset(q), 16);
-  return r;
-}
-
-void StoreQw(QwPtr mem, uint32_t q, const VR_reg& value) {
-  std::memcpy(mem + QwOffset(q), value.u, 16);
-}
-
-V4 LoadV4(QwPtr mem, uint32_t q) {
-  V4 v;
-  std::memcpy(&v, mem + QwOffset(q), 16);
-  return v;
-}
-
-uint32_t N(uint32_t bits) { return VuFloat::Normalize(bits); }
-float N(float value) { return VuNormalize(value); }
-
-uint32_t Ftoi0(float value) {
-  const float v = N(value);
-  const uint32_t bits = FloatBits(v);
-  if (((bits >> 23) & 0xFF) >= 158) return (bits & 0x80000000u) ? 0x80000000u : 0x7FFFFFFFu;
-  return uint32_t(int32_t(v));
-}
-
 namespace {
 
 float Fused(float a, float b, float c) { return N(std::fmaf(N(a), N(b), N(c))); }

@@ -11,6 +11,7 @@
 // the calling thread's working copy, so they may run on several threads at once.
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/vu/vu_regs.h"
@@ -58,20 +59,40 @@ struct V4 {
   float operator[](int i) const { return i == 0 ? x : i == 1 ? y : i == 2 ? z : w; }
 };
 
-// Byte offset of quadword q.
+// Byte offset of quadword q. The memory and register steps below are inline: a program's every
+// operand goes through them.
 inline uint32_t QwOffset(uint32_t q) { return (q * 16) & 0x3FF0; }
-uint32_t LoadWord(QwPtr mem, uint32_t q, int lane);
-void StoreWord(QwPtr mem, uint32_t q, int lane, uint32_t value);
-VR_reg LoadQw(QwPtr mem, uint32_t q);
-void StoreQw(QwPtr mem, uint32_t q, const VR_reg& value);
-V4 LoadV4(QwPtr mem, uint32_t q);
+inline uint32_t LoadWord(QwPtr mem, uint32_t q, int lane) {
+  uint32_t w;
+  std::memcpy(&w, mem + QwOffset(q) + 4 * lane, 4);
+  return w;
+}
+inline void StoreWord(QwPtr mem, uint32_t q, int lane, uint32_t value) {
+  std::memcpy(mem + QwOffset(q) + 4 * lane, &value, 4);
+}
+inline VR_reg LoadQw(QwPtr mem, uint32_t q) {
+  VR_reg r;
+  std::memcpy(r.u, mem + QwOffset(q), 16);
+  return r;
+}
+inline void StoreQw(QwPtr mem, uint32_t q, const VR_reg& value) { std::memcpy(mem + QwOffset(q), value.u, 16); }
+inline V4 LoadV4(QwPtr mem, uint32_t q) {
+  V4 v;
+  std::memcpy(&v, mem + QwOffset(q), 16);
+  return v;
+}
 
 // The register rule: an exponent field of 0 reads as the zero of its sign, 255 as the largest
 // float of its sign.
-uint32_t N(uint32_t bits);
-float N(float value);
+inline uint32_t N(uint32_t bits) { return orvo::vu::VuFloat::Normalize(bits); }
+inline float N(float value) { return VuNormalize(value); }
 // N(value) to a signed integer toward zero; a magnitude of 2^31 or more saturates by its sign.
-uint32_t Ftoi0(float value);
+inline uint32_t Ftoi0(float value) {
+  const float v = N(value);
+  const uint32_t bits = FloatBits(v);
+  if (((bits >> 23) & 0xFF) >= 158) return (bits & 0x80000000u) ? 0x80000000u : 0x7FFFFFFFu;
+  return uint32_t(int32_t(v));
+}
 
 // Transforms (x, y, z, 1) by the rows c0..c3 in the two orders the programs use.
 V4 XformEmit(const V4& c0, const V4& c1, const V4& c2, const V4& c3, float x, float y, float z);
