@@ -41,12 +41,13 @@ test-asan: deps
 
 # A named subset under AddressSanitizer + UBSan, one case of each fault class found so far: the
 # per-thread rings and the guest C library's tests (storage never freed, undefined behaviour in
-# a fixture), one GL test (Mesa's own leaks kept by their library), and a run of the game with
-# the speedrun mod that stops from inside a clock hook (state unregistered at exit after its
-# registry's end; a copy left on the abandoned game stack). The whole of `make test-asan` is far
-# over the CI's time on two cores (docs/module.md).
-ASAN_SUBSET_TARGETS := kernel_tests gl_tests quillrun qr-title-disc
-ASAN_SUBSET_TESTS := ^(RingLog|RingDecoder|GuestLibc)[A-Za-z]*\.|^UtilityProgramsTest\.ScanoutWritesOpaqueAlpha$$
+# a fixture), one GL test (Mesa's own leaks kept by their library), the product module's entry
+# tests (one ends the run from inside a clock hook: nothing may live only on the abandoned game
+# stack), and a run of the game with the speedrun mod (state unregistered at exit after its
+# registry's end). The whole of `make test-asan` is far over the CI's time on two cores
+# (docs/module.md).
+ASAN_SUBSET_TARGETS := kernel_tests gl_tests product_module_tests quillrun qr-title-disc
+ASAN_SUBSET_TESTS := ^(RingLog|RingDecoder|GuestLibc)[A-Za-z]*\.|^UtilityProgramsTest\.ScanoutWritesOpaqueAlpha$$|^ProductModule\.Entry
 test-asan-subset: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQR_SANITIZE=ON
 	cmake --build $(ASAN_DIR) --target $(ASAN_SUBSET_TARGETS)
