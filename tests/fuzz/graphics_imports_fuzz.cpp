@@ -15,6 +15,7 @@
 #include "engine/gl/orve_draw.h"
 #include "hle/app/settings.h"
 #include "hle/gfx/build_pool.h"
+#include "hle/gfx/eager_textures.h"
 #include "hle/gfx/frame_front.h"
 #include "hle/gfx/frame_hooks.h"
 #include "hle/gfx/frame_present.h"
@@ -60,6 +61,7 @@ void FreshFront() {
   gfx::testing::ResetPresentCensus();
   gfx::testing::ResetSubmission();
   gfx::testing::ResetCopies();
+  gfx::testing::ForgetEagerTextures();  // its pending textures name the old device
   orve_draw_config config{};
   config.frame_width = 512;
   config.frame_height = 448;
