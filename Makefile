@@ -10,7 +10,7 @@ ARGS ?=
 
 PROGRAMS := quillrun quillrun-modtool
 
-.PHONY: all deps configure build build-all run test test-asan test-tsan bench fuzz clean
+.PHONY: all deps configure build build-all run test test-asan test-asan-subset test-tsan bench fuzz clean
 
 all: build
 
@@ -38,6 +38,26 @@ test-asan: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQR_SANITIZE=ON
 	cmake --build $(ASAN_DIR)
 	bash tools/run-tests.sh $(ASAN_DIR)
+
+# A named subset under AddressSanitizer + UBSan, one case of each fault class found so far: the
+# per-thread rings and the guest C library's tests (storage never freed, undefined behaviour in
+# a fixture), one GL test (Mesa's own leaks kept by their library), the product module's entry
+# tests (one ends the run from inside a clock hook: nothing may live only on the abandoned game
+# stack), and a run of the game with the speedrun mod (state unregistered at exit after its
+# registry's end). The whole of `make test-asan` is far over the CI's time on two cores
+# (docs/module.md).
+ASAN_SUBSET_TARGETS := kernel_tests gl_tests product_module_tests quillrun qr-title-disc
+ASAN_SUBSET_TESTS := ^(RingLog|RingDecoder|GuestLibc)[A-Za-z]*\.|^UtilityProgramsTest\.ScanoutWritesOpaqueAlpha$$|^ProductModule\.Entry
+test-asan-subset: deps
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQR_SANITIZE=ON
+	cmake --build $(ASAN_DIR) --target $(ASAN_SUBSET_TARGETS)
+	bash tools/run-tests.sh $(ASAN_DIR) -R '$(ASAN_SUBSET_TESTS)'
+	rm -rf $(ASAN_DIR)/subset && mkdir -p $(ASAN_DIR)/subset/cards
+	$(ASAN_DIR)/tests/qr-title-disc $(ASAN_DIR)/subset/title.iso
+	SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy QR_NO_RESPAWN=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan-suppressions.txt \
+	  $(ASAN_DIR)/quillrun --iso $(ASAN_DIR)/subset/title.iso --mod speedrun --stop-at 5 \
+	  --config none --mc-dir $(ASAN_DIR)/subset/cards --no-audio
 
 # The threaded tests (the disc reader thread and its neighbours, the renderer's thread and build
 # pool, the GIF drain thread, the guest kernel model, the movie thread and its decoder, the audio

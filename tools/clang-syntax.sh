@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Compiles, syntax only, with clang++-14 every source of the given top folders that the build's
-# compile_commands.json lists: the fuzz build (`make fuzz`) is a clang build, so GCC-only forms in
-# its code would otherwise go unseen until someone runs it.
-# Each source is checked once, even where several targets compile it. Sources that share their
+# Compiles with clang++-14, to an object (thrown away), every source of the given top folders that
+# the build's compile_commands.json lists, with the build's own flags: the fuzz build (`make fuzz`)
+# is a clang build, so GCC-only forms in its code would otherwise go unseen until someone runs it.
+# A syntax check is not enough: some faults show only when code is generated (an always-inline
+# intrinsic in a function built without its instruction set). The objects are made without
+# optimisation (-O0 last), which finds those faults as well at two thirds of the time.
+# Each source is compiled once, even where several targets compile it. Sources that share their
 # flags share one precompiled header of the standard library, made first: parsing those headers
-# is most of a syntax check's time.
+# is much of a compile's time.
 # usage: tools/clang-syntax.sh BUILD_DIR FOLDER...   (folders relative to the source root)
 set -euo pipefail
 build_dir=$1
@@ -59,7 +62,7 @@ with open(os.path.join(work, "pch.cmds"), "wb") as pch_cmds, \
      open(os.path.join(work, "check.cmds"), "wb") as check_cmds:
     for n, ((directory, is_c, flags), sources) in enumerate(groups.items()):
         compiler = "clang-14" if is_c else "clang++-14"
-        base = [compiler, *flags, "-Wno-unknown-warning-option"]
+        base = [compiler, *flags, "-O0", "-Wno-unknown-warning-option"]
         cd = "cd " + shlex.quote(directory) + " && "
         include = []
         if not is_c and len(sources) > 1:
@@ -69,8 +72,9 @@ with open(os.path.join(work, "pch.cmds"), "wb") as pch_cmds, \
             pch_cmds.write((cd + line + " 2>/dev/null || rm -f " + shlex.quote(pch) + "\0").encode())
             include = ["-include-pch", pch]
         for source, rel in sources:
-            line = " ".join(shlex.quote(x) for x in [*base, "-fsyntax-only", source])
-            with_pch = " ".join(shlex.quote(x) for x in [*base, *include, "-fsyntax-only", source])
+            compile = ["-c", source, "-o", "/dev/null"]
+            line = " ".join(shlex.quote(x) for x in [*base, *compile])
+            with_pch = " ".join(shlex.quote(x) for x in [*base, *include, *compile])
             if include:
                 line = "if [ -f %s ]; then %s; else %s; fi" % (shlex.quote(include[1]), with_pch, line)
             check_cmds.write((cd + "{ " + line + "; } || { echo 'clang cannot compile " + rel +
@@ -78,4 +82,4 @@ with open(os.path.join(work, "pch.cmds"), "wb") as pch_cmds, \
 PY
 xargs -0 -P "$jobs" -n 1 bash -c <"$work/pch.cmds"
 xargs -0 -P "$jobs" -n 1 bash -c <"$work/check.cmds"
-echo "clang++-14: every source compiles"
+echo "clang++-14: every source compiles to an object"

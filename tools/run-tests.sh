@@ -13,6 +13,14 @@ export LIBGL_ALWAYS_SOFTWARE=1
 export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
 # Sanitizer builds: leaks that system libraries keep for the process's life are not ours.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-suppressions.txt:print_suppressions=0}
+# Mesa's software driver is unloaded at exit before the leak check, so what it keeps shows as
+# leaks of an unknown module that no suppression can name: loaded first, it stays, and what it
+# holds stays reachable (AddressSanitizer then need not be the first library).
+swrast=/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so
+if grep -q '^QR_SANITIZE:BOOL=ON' "$build_dir/CMakeCache.txt" 2>/dev/null && [[ -f $swrast ]]; then
+  export LD_PRELOAD=$swrast${LD_PRELOAD:+:$LD_PRELOAD}
+  export ASAN_OPTIONS=verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}
+fi
 
 xvfb_pid=""
 cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }

@@ -256,7 +256,11 @@ int32_t orve_draw_bind_thread(orve_draw* device, int32_t bind) {
       !device->window)
     return 0;
   if (bind) return device->context->MakeCurrent(*device->window) ? 1 : 0;
-  return SDL_GL_MakeCurrent(device->window->sdl(), nullptr) == 0 ? 1 : 0;
+  const bool released = SDL_GL_MakeCurrent(device->window->sdl(), nullptr) == 0;
+  // SDL keeps the current context in storage of the thread's own, which it frees only for
+  // threads it started: a render thread's would be lost when it ends. SDL makes it again on use.
+  SDL_TLSCleanup();
+  return released ? 1 : 0;
 }
 
 int32_t orve_draw_resize_frame(orve_draw* device, int32_t width, int32_t height) {

@@ -200,6 +200,7 @@ Clock::Clock(const Settings& settings)
 Clock::~Clock() {
   if (impl_->pacer) impl_->pacer->Stop();
   hooks_.clear();
+  passes_.clear();
   impl_.reset();
 }
 
@@ -307,7 +308,8 @@ void Clock::Boundary() {
 }
 
 void Clock::RunHooks(uint64_t boundary) {
-  const std::vector<Entry> copy = hooks_;
+  passes_.push_back(hooks_);  // a deque: a nested pass leaves this one's elements in place
+  const std::vector<Entry>& copy = passes_.back();
   const bool profiled = prof::Active();
   for (const Entry& e : copy) {
     if (!e.fn) continue;
@@ -318,6 +320,7 @@ void Clock::RunHooks(uint64_t boundary) {
       e.fn(boundary);
     }
   }
+  passes_.pop_back();
 }
 
 int32_t Clock::AddBoundaryHook(std::string name, HookFn fn) {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -125,6 +126,10 @@ class Clock {
   uint64_t boundary_count_ = 0;
   uint64_t charge_ = 0;
   std::vector<Entry> hooks_;
+  // The copies of hooks_ that hook passes run through (a hook may add or remove hooks), the
+  // innermost last: owned here, so a run that ends inside a hook, the game's stack never
+  // unwound, leaves no copy that only that stack holds.
+  std::deque<std::vector<Entry>> passes_;
   int32_t next_hook_id_ = 1;
 };
 

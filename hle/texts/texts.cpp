@@ -38,8 +38,10 @@ struct State {
   std::function<Sample()> sampler;
 };
 
+// Never destroyed: owners unregister from their own destructors, which may run at exit after
+// this file's statics would have gone (the speedrun mod's state, held by the mod registry).
 State& Current() {
-  static State state;
+  static State& state = *new State;
   return state;
 }
 

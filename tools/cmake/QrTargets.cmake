@@ -39,7 +39,7 @@ function(qr_tests name dir)
   target_compile_definitions(${name} PRIVATE QR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   qr_use_test_pch(${name})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS ${A_LABEL} TIMEOUT 300)
+                       PROPERTIES LABELS ${A_LABEL} TIMEOUT ${QR_TEST_TIMEOUT})
 endfunction()
 
 # qr_use_test_pch(<program>...): the test programs' C++ sources start from the tests' one precompiled

@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "engine/base/bytes.h"
 #include "engine/base/notice.h"
@@ -17,7 +18,12 @@ namespace orvo::ringlog {
 // Events are kept as three 64-bit words each, written and read as relaxed atomics, so a dump may
 // read a ring while its writer goes on.
 struct RingLog::Ring {
-  uint64_t* words = nullptr;  // capacity * 3, zero-filled, never freed
+  // Who still holds the ring: the table and its thread at first. A ring stays in the table (its
+  // events dumped) after its thread ends; the second of the two to let go frees it, which only
+  // ResetForTest's forgetting lets happen.
+  enum Holders : uint32_t { kBoth = 0, kTableOnly = 1, kThreadOnly = 2 };
+  std::atomic<uint32_t> holders{kBoth};
+  std::unique_ptr<uint64_t[]> words;  // capacity * 3, zero-filled
   uint32_t capacity = 0;
   std::atomic<uint64_t> name[2] = {};  // up to 15 characters and a terminator
   std::atomic<uint64_t> head{0};       // events ever written
@@ -74,7 +80,24 @@ std::atomic<uint32_t> g_slots_exhausted{0};
 std::atomic<RingLog::Ring*> g_rings[RingLog::kMaxRings];
 std::atomic<bool> g_ready[RingLog::kMaxRings];
 
-thread_local RingLog::Ring* t_ring = nullptr;
+// Gives up one holder's hold on a ring, `left` being the other: the second to let go frees it.
+// True when it did.
+bool LetGo(RingLog::Ring* ring, RingLog::Ring::Holders left) {
+  if (ring == nullptr || ring->holders.exchange(left) == RingLog::Ring::kBoth) return false;
+  delete ring;
+  return true;
+}
+
+// The thread's own ring, let go when the thread ends. While the table still holds it, the
+// pointer stays: code that runs later in the thread's end (an exit handler) records into it.
+struct ThreadRing {
+  RingLog::Ring* ring = nullptr;
+  ~ThreadRing() {
+    if (LetGo(ring, RingLog::Ring::kTableOnly)) ring = nullptr;
+  }
+};
+
+thread_local ThreadRing t_ring;
 thread_local bool t_refused = false;  // registration failed: this thread records nothing
 
 uint32_t EnabledMask() { return RingLog::g_mask[1].load(std::memory_order_relaxed); }
@@ -103,7 +126,7 @@ uint32_t GetName(const RingLog::Ring* ring, char* out) {
 }
 
 Event ReadEvent(const RingLog::Ring* ring, uint64_t seq) {
-  uint64_t* w = ring->words + (seq & (ring->capacity - 1)) * 3;
+  uint64_t* w = ring->words.get() + (seq & (ring->capacity - 1)) * 3;
   const uint64_t words[3] = {std::atomic_ref<uint64_t>(w[0]).load(std::memory_order_relaxed),
                              std::atomic_ref<uint64_t>(w[1]).load(std::memory_order_relaxed),
                              std::atomic_ref<uint64_t>(w[2]).load(std::memory_order_relaxed)};
@@ -263,9 +286,9 @@ void RingLog::BindGeneratedGate(bool* gate) {
 
 RingLog::Ring* RingLog::RegisterThread(const char* name) {
   if (name == nullptr) name = "?";
-  if (t_ring != nullptr) {
-    SetName(t_ring, name);
-    return t_ring;
+  if (t_ring.ring != nullptr) {
+    SetName(t_ring.ring, name);
+    return t_ring.ring;
   }
   // The count stops at 32, so no number of refused attempts can wrap it back into the table.
   uint32_t index = g_ring_count.load();
@@ -278,11 +301,11 @@ RingLog::Ring* RingLog::RegisterThread(const char* name) {
   } while (!g_ring_count.compare_exchange_weak(index, index + 1));
   auto* ring = new Ring;
   ring->capacity = g_capacity.load();
-  ring->words = new uint64_t[size_t(ring->capacity) * 3]();
+  ring->words = std::make_unique<uint64_t[]>(size_t(ring->capacity) * 3);
   SetName(ring, name);
   g_rings[index].store(ring, std::memory_order_release);
   g_ready[index].store(true, std::memory_order_release);
-  t_ring = ring;
+  t_ring.ring = ring;
   t_refused = false;
   return ring;
 }
@@ -294,14 +317,14 @@ RingLog::Ring* RingLog::RegisterThreadAuto() {
 }
 
 void RingLog::Record(Channel channel, uint16_t tag, uint64_t a, uint64_t b, uint8_t flags) {
-  Ring* ring = t_ring;
+  Ring* ring = t_ring.ring;
   if (ring == nullptr) {
     if (t_refused) return;
     ring = RegisterThreadAuto();
     if (ring == nullptr) return;
   }
   const uint64_t h = ring->head.load(std::memory_order_relaxed);
-  uint64_t* w = ring->words + (h & (ring->capacity - 1)) * 3;
+  uint64_t* w = ring->words.get() + (h & (ring->capacity - 1)) * 3;
   // Announces the event before its words: a dump that reads any of them then also reads the
   // announcement, and leaves out the older event whose slot this one takes.
   ring->begun.store(h + 1, std::memory_order_relaxed);
@@ -454,13 +477,15 @@ uint32_t RingLog::SlotsExhausted() { return g_slots_exhausted.load(); }
 const char* RingLog::LogDir() { return g_log_dir; }
 
 void RingLog::ResetForTest() {
+  LetGo(t_ring.ring, Ring::kTableOnly);
+  t_ring.ring = nullptr;
   for (uint32_t i = 0; i < kMaxRings; ++i) {
     g_ready[i].store(false);
-    g_rings[i].store(nullptr);
+    // Freed now when its thread has ended, else when that thread ends.
+    LetGo(g_rings[i].exchange(nullptr), Ring::kThreadOnly);
   }
   g_ring_count.store(0);
   g_slots_exhausted.store(0);
-  t_ring = nullptr;
   t_refused = false;
   g_mask[0].store(kAllChannels);
   g_mask[1].store(0);

@@ -114,8 +114,9 @@ class RingLog {
   static uint32_t SlotsExhausted();
   static const char* LogDir();
 
-  // Forgets every ring (their memory stays: a thread may still point at one) and restores the
-  // settings, masks, gauges and hooks. Only with no other thread recording.
+  // Forgets every ring and restores the settings, masks, gauges and hooks. A forgotten ring is
+  // freed at once when its thread has ended (or is the caller), else when its thread ends. Only
+  // with no other thread recording.
   static void ResetForTest();
 };
 

@@ -72,8 +72,9 @@ inline uint32_t BuildOneTextureSection(uint8_t* buffer, uint32_t capacity) {
 // hulls (each 22 header bytes and a data size of 0); the bytes written.
 inline uint32_t BuildDynamicScenery(uint8_t* buffer, uint32_t count) {
   uint32_t n = 0;
+  // v little-endian in its first four bytes; any further bytes are zero.
   auto put = [&](uint32_t v, uint32_t bytes) {
-    for (uint32_t i = 0; i < bytes; ++i) buffer[n++] = static_cast<uint8_t>(v >> (8 * i));
+    for (uint32_t i = 0; i < bytes; ++i) buffer[n++] = i < 4 ? uint8_t(v >> (8 * i)) : 0;
   };
   put(0x00010009u, 4);
   put(count, 2);

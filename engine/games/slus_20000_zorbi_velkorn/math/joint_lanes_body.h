@@ -2,9 +2,10 @@
 // The joint maths' hot bodies on four lanes (vu_lanes.h), Interpolate, RotationBasis and
 // MultiplyByParent, over a class of steps (Product, Sum, Difference, MultiplyAdd): each lane
 // takes the steps of the scalar routine of the same name (joint_math.cpp), under rounding toward
-// zero. Included by joint_math.cpp (the forms of vu_lanes.h) and by joint_math_fma.cpp after its
-// target pragma (the same bodies with the processor's fused multiply-add); everything here has
-// internal linkage, so each file's instantiations stay its own. Internal to the joint maths.
+// zero. Included by joint_math.cpp (the forms of vu_lanes.h) and by joint_math_fma.cpp (the same
+// bodies with the processor's fused multiply-add, every function here built for FMA through
+// QR_LANES_TARGET); everything here has internal linkage, so each file's instantiations
+// stay its own. Internal to the joint maths.
 
 #include <array>
 #include <optional>
@@ -12,6 +13,13 @@
 #include "engine/games/slus_20000_zorbi_velkorn/math/joint_lanes.h"
 #include "engine/games/slus_20000_zorbi_velkorn/math/joint_math.h"
 #include "engine/games/slus_20000_zorbi_velkorn/math/vu_lanes.h"
+
+// The instruction set every function here is built for: the including file's own, unless it
+// defines this first (an attribute such as __attribute__((target("fma"))), which GCC and Clang
+// both take on a function, where a target pragma is GCC's alone).
+#ifndef QR_LANES_TARGET
+#define QR_LANES_TARGET
+#endif
 
 namespace title {
 
@@ -35,14 +43,16 @@ using lanes::ToVec4;
 // The steps of the chosen form, by their scalar names.
 template <Form kF>
 struct Steps {
-  static F4 Product(F4 a, F4 b) { return lanes::Product<kF>(a, b); }
-  static F4 Sum(F4 a, F4 b) { return lanes::Sum<kF>(a, b); }
-  static F4 Difference(F4 a, F4 b) { return lanes::Difference<kF>(a, b); }
-  static F4 MultiplyAdd(F4 a, F4 b, F4 c) { return lanes::MultiplyAdd<kF>(a, b, c); }
+  QR_LANES_TARGET static F4 Product(F4 a, F4 b) { return lanes::Product<kF>(a, b); }
+  QR_LANES_TARGET static F4 Sum(F4 a, F4 b) { return lanes::Sum<kF>(a, b); }
+  QR_LANES_TARGET static F4 Difference(F4 a, F4 b) { return lanes::Difference<kF>(a, b); }
+  QR_LANES_TARGET static F4 MultiplyAdd(F4 a, F4 b, F4 c) {
+    return lanes::MultiplyAdd<kF>(a, b, c);
+  }
 };
 
 // Lane k of x in every lane: a scalar step of the chain runs on a splat.
-F4 Lane(F4 x, int k) { return Splat(x[k]); }
+QR_LANES_TARGET F4 Lane(F4 x, int k) { return Splat(x[k]); }
 
 template <class S>
 struct Bodies : S {
@@ -51,7 +61,7 @@ struct Bodies : S {
   using S::Product;
   using S::Sum;
 
-  static F4 FoldU(F4 x) {
+  QR_LANES_TARGET static F4 FoldU(F4 x) {
     const F4 a = Abs(x);
     const F4 t1 = Product(a, Splat(kMinusInvTwoPi));
     const F4 turns = MultiplyAdd(Splat(-1.0f), Splat(kShifter), t1);
@@ -61,7 +71,7 @@ struct Bodies : S {
     return Difference(Abs(g), Splat(0.25f));
   }
 
-  static F4 Polynomial(F4 u) {
+  QR_LANES_TARGET static F4 Polynomial(F4 u) {
     const F4 u2 = Product(u, u);
     const F4 u4 = Product(u2, u2);
     const F4 u8 = Product(u4, u4);
@@ -73,9 +83,11 @@ struct Bodies : S {
     return MultiplyAdd(Product(u, Splat(kC9)), u8, s);
   }
 
-  static F4 Sine(F4 x) { return Polynomial(FoldU(Difference(x, Splat(kSineShift)))); }
+  QR_LANES_TARGET static F4 Sine(F4 x) {
+    return Polynomial(FoldU(Difference(x, Splat(kSineShift))));
+  }
 
-  static F4 Arc(F4 x) {
+  QR_LANES_TARGET static F4 Arc(F4 x) {
     const F4 half_pi = Splat(kHalfPi), minus_half_pi = Negate(half_pi);
     const F4 s = Polynomial(FoldU(Difference(Product(x, half_pi), half_pi)));
     const F4 a = Difference(Product(x, minus_half_pi), minus_half_pi);
@@ -83,14 +95,16 @@ struct Bodies : S {
     return Difference(Sum(a, a), b);
   }
 
-  static J::Interpolation Interpolate(const Vec4& q0, const Vec4& q1_in, float t);
-  static std::array<Vec4, 3> RotationBasis(const Vec4& q, const Vec4& k,
-                                           const std::optional<Vec4>& s);
-  static Mat4 MultiplyByParent(const Mat4& a, const Mat4& p);
+  QR_LANES_TARGET static J::Interpolation Interpolate(const Vec4& q0, const Vec4& q1_in,
+                                                      float t);
+  QR_LANES_TARGET static std::array<Vec4, 3> RotationBasis(const Vec4& q, const Vec4& k,
+                                                           const std::optional<Vec4>& s);
+  QR_LANES_TARGET static Mat4 MultiplyByParent(const Mat4& a, const Mat4& p);
 };
 
 template <class S>
-J::Interpolation Bodies<S>::Interpolate(const Vec4& q0, const Vec4& q1_in, float t) {
+QR_LANES_TARGET J::Interpolation Bodies<S>::Interpolate(const Vec4& q0, const Vec4& q1_in,
+                                                       float t) {
   const F4 a = Of(q0);
   F4 b = Of(q1_in);
   const F4 products = Product(a, b);
@@ -125,8 +139,8 @@ J::Interpolation Bodies<S>::Interpolate(const Vec4& q0, const Vec4& q1_in, float
 }
 
 template <class S>
-std::array<Vec4, 3> Bodies<S>::RotationBasis(const Vec4& q_in, const Vec4& k,
-                                              const std::optional<Vec4>& s) {
+QR_LANES_TARGET std::array<Vec4, 3> Bodies<S>::RotationBasis(const Vec4& q_in, const Vec4& k,
+                                                              const std::optional<Vec4>& s) {
   constexpr int X = 0, Y = 1, Z = 2, W = 3;
   const F4 q = Of(q_in);
   const F4 a = Product(q, Splat(kSqrt2));
@@ -161,7 +175,7 @@ std::array<Vec4, 3> Bodies<S>::RotationBasis(const Vec4& q_in, const Vec4& k,
 }
 
 template <class S>
-Mat4 Bodies<S>::MultiplyByParent(const Mat4& a, const Mat4& p) {
+QR_LANES_TARGET Mat4 Bodies<S>::MultiplyByParent(const Mat4& a, const Mat4& p) {
   const F4 p0 = Of(p[0]), p1 = Of(p[1]), p2 = Of(p[2]), p3 = Of(p[3]);
   Mat4 out;
   for (int r = 0; r < 4; ++r) {

@@ -290,7 +290,9 @@ TEST_F(GuestLibc, MemmoveLeavesTheRegistersOfEachPath) {
   for (const Case& c : cases) {
     std::vector<uint8_t> want(Ram(uint32_t(c.src)), Ram(uint32_t(c.src)) + c.n);
     Expect(&Libc::Memmove, c.label, {c.dst, c.src, c.n}, true, c.regs);
-    EXPECT_EQ(std::memcmp(Ram(uint32_t(c.dst)), want.data(), want.size()), 0) << c.label;
+    // As vectors: the empty case's `want` has no data pointer to hand to memcmp.
+    const std::vector<uint8_t> got(Ram(uint32_t(c.dst)), Ram(uint32_t(c.dst)) + c.n);
+    EXPECT_EQ(got, want) << c.label;
     for (uint32_t i = 0; i < 0x100; ++i) Ram(0x1000)[i] = uint8_t(i);
   }
   Expect(&Libc::Memmove, "source past the end", {0x1000, kSize - 2, 4}, false, {});
