@@ -264,6 +264,8 @@ int ReadSettingsFirst(Settings* settings, const LaunchOptions& options, const Re
   layers->path = layers->explicit_path ? options.settings_file : resolved.settings_file;
   if (layers->path == "none") layers->path.clear();
   const bool publish_path = !settings->deterministic || layers->explicit_path;
+  // video.interp is on by default; a deterministic run has it off unless its file says on.
+  layers->display.interp = !settings->deterministic;
 
   if (!layers->path.empty()) {
     // 2. First reading. game.hz starts at 0 so that a file without it has no field rate of its

@@ -43,7 +43,9 @@ struct DisplayValues {
   int32_t custom_offset_y = 0;
   bool fps_counter = false;
   int32_t frame_rate = 1;  // PresentPacer rate 0..5 (1: 60)
-  bool interp = false;
+  // Pictures between the game's frames above 60 a second: on unless video.interp says off; a
+  // deterministic run starts it off (its presents must not depend on the host's timing).
+  bool interp = true;
   bool shadows_on_crates = true;
   int32_t game_rate = 60;
   int32_t running_rate = 60;

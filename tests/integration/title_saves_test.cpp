@@ -226,10 +226,11 @@ namespace title_road {
 
 namespace {
 
-// The samples of boundaries 1011-1100 (the probe's chunk reports, which a load adds, left out).
-std::vector<Line> Samples(const std::vector<Line>& lines) {
+// The samples of boundaries 1011-1100, or those after `from` up to `to` (the probe's chunk
+// reports, which a load adds, left out).
+std::vector<Line> Samples(const std::vector<Line>& lines, uint64_t from = 1010, uint64_t to = 1100) {
   std::vector<Line> out;
-  for (const Line& l : Between(lines, 1010, 1100)) {
+  for (const Line& l : Between(lines, from, to)) {
     if (l.rest.find(" chunk 0x") == std::string::npos &&
         l.rest.find("instances of") == std::string::npos)
       out.push_back(l);
@@ -282,6 +283,70 @@ TEST_F(TitleRoad, TheWholeLevelsStateLoadsTheSameRunInAnotherProcess) {
   const std::vector<Line> hero = Samples(Lines(second.err, "[probe] @"));
   ASSERT_GE(hero.size(), 2u);
   EXPECT_NE(hero.front().rest, hero.back().rest);
+}
+
+// F5 and F8 in one run on the whole level: F5 at 1050, when the hero has walked from 998 toward
+// the wall, F8 at 1150, when it has walked on; the run goes back to 1050 and plays 1051-1150 again
+// with the stick still held, and the played character (the hero's place and speed, the follow
+// camera's place and view) is the same at every boundary as the first time, and the crate's body
+// too (512 bytes of its record in the bodies' world, dumped at 1100 in both passes). Whole-memory
+// hashes are not compared here: F8's notice is laid out in the game's text memory. The bodies
+// trace does not serve either: it prints at boundaries past the last it printed, so not in the
+// replayed span.
+TEST_F(TitleRoad, F5AfterWalkingAndF8AfterMoreWalkingBringBackTheHeroTheCrateAndTheCamera) {
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << "hold NONE 400 128 0 128 128\n";
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  const std::string keys = "--autopilot '" + (dir_ / "plan.txt") +
+                           "' --inject-key F5@1050-1050 --inject-key F8@1150-1150";
+  const Road road = Run(disc, 1160, "QR_TRACE_BODIES_ALL=1", keys + " --trace-bodies 50 --trace-player 1");
+  ExpectRanOn(road, "Playing", "[quillrun] savestate: loaded ");
+  EXPECT_TRUE(Has(road.err, " at boundary 1050 (")) << road.err;
+  // Each boundary has two lines of the probe: the load is where the boundaries go down.
+  const std::vector<Line> lines = Samples(Lines(road.err, "[probe] @"), 1050, 1150);
+  size_t back = 1;
+  while (back < lines.size() && lines[back].boundary >= lines[back - 1].boundary) ++back;
+  const std::vector<Line> saved(lines.begin(), lines.begin() + back);
+  const std::vector<Line> loaded(lines.begin() + back, lines.end());
+  EXPECT_EQ(saved.size(), 200u) << road.err;
+  EXPECT_EQ(saved, loaded);
+  // The hero walked between the keys, the camera behind it, and the load put both back.
+  const std::vector<PlayerSample> samples = PlayerSamples(road.err);
+  const PlayerSample* at_save = nullptr;
+  const PlayerSample* before_load = nullptr;
+  const PlayerSample* after_load = nullptr;
+  for (size_t n = 0; n < samples.size(); ++n) {
+    if (samples[n].boundary == 1051 && at_save == nullptr) at_save = &samples[n];
+    if (n > 0 && samples[n].boundary < samples[n - 1].boundary) {
+      before_load = &samples[n - 1];
+      after_load = &samples[n];
+    }
+  }
+  ASSERT_NE(at_save, nullptr) << road.err;
+  ASSERT_NE(after_load, nullptr) << "F8 took the run back\n" << road.err;
+  EXPECT_EQ(before_load->boundary, 1150);
+  EXPECT_EQ(after_load->boundary, 1051);
+  EXPECT_GT(before_load->pos[2], at_save->pos[2] + 1.0f);
+  EXPECT_GT(before_load->cam[2], at_save->cam[2] + 0.5f) << "the camera followed";
+  EXPECT_EQ(after_load->pos[2], at_save->pos[2]);
+  EXPECT_EQ(after_load->cam[2], at_save->cam[2]);
+
+  // The crate's body record (its address from the bodies trace; runs are deterministic), dumped
+  // at 1100 in a second run with the same keys: the two passes dump the same bytes.
+  unsigned body = 0;
+  const size_t at = road.err.find(" sphere 'crate' ");
+  ASSERT_NE(at, std::string::npos) << road.err;
+  ASSERT_EQ(std::sscanf(road.err.c_str() + road.err.rfind(" 0x", at), " 0x%x", &body), 1);
+  char dump[64];
+  std::snprintf(dump, sizeof dump, "QR_DIAG_MEMDUMP=1100:%x+200", body);
+  const Road again = Run(disc, 1160, dump, keys);
+  ExpectRanOn(again, "Playing", "");
+  const std::vector<Line> bytes = Lines(again.err, "[qr.memdump] b ");
+  ASSERT_EQ(bytes.size() % 2, 0u) << again.err;
+  ASSERT_GE(bytes.size(), 4u) << again.err;
+  const std::vector<Line> first(bytes.begin(), bytes.begin() + bytes.size() / 2);
+  const std::vector<Line> second(bytes.begin() + bytes.size() / 2, bytes.end());
+  EXPECT_EQ(first, second);
 }
 
 }  // namespace title_road

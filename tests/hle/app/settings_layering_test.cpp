@@ -329,6 +329,43 @@ TEST_F(Layering, DisplayValuesFromTheFileAndTheCommandLine) {
   EXPECT_EQ(layers_.display.frame_rate, 1);
 }
 
+// Pictures between the game's frames: on unless video.interp says off, and off in a deterministic
+// run unless its file says on; a run without a file has the mode's default.
+TEST_F(Layering, InterpolationIsOnUnlessTheFileOrADeterministicRunSaysOff) {
+  struct Row {
+    const char* label;
+    bool deterministic;
+    const char* text;  // the file's text; null: no file (--config none)
+    bool interp;
+  } const rows[] = {
+      {"a player's run without a file", false, nullptr, true},
+      {"a player's file without the key", false, "video.frame_rate = 120\n", true},
+      {"a player's file saying off", false, "video.interp = off\n", false},
+      {"a player's file saying 0", false, "video.interp = 0\n", false},
+      {"a player's file saying false", false, "video.interp = false\n", false},
+      {"a deterministic run without a file", true, nullptr, false},
+      {"a deterministic file without the key", true, "video.frame_rate = 240\n", false},
+      {"a deterministic file saying on", true, "video.interp = on\n", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    settings_ = {};
+    settings_.deterministic = row.deterministic;
+    options_ = {};
+    layers_ = {};
+    std::string file;
+    if (row.text != nullptr) {
+      file = dir_ / "orvo.ini";
+      WriteFile(file, row.text);
+      options_.settings_file = file;
+    } else {
+      options_.settings_file = "none";
+    }
+    ASSERT_EQ(First(file), 0) << err_;
+    EXPECT_EQ(layers_.display.interp, row.interp);
+  }
+}
+
 TEST_F(Layering, BadAspectEndsWithStatusTwo) {
   options_.aspect = "5:4";
   ASSERT_EQ(First(""), 2);

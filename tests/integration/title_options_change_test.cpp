@@ -1,0 +1,73 @@
+// Choices made on the options pages, on the whole level with a settings file named by --config:
+// the graphics page's fps overlay switched on draws the counter at once and the file holds it; the
+// mods page's infinite lives switched on writes mods.infinite_lives.enabled = on; the next run
+// starts with both.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/integration/title_road.h"
+#include "tests/integration/title_texts.h"
+
+namespace title_road {
+namespace {
+
+// From the title to the options page (its first row, graphics, selected; shown from about 714).
+constexpr char kTitleToOptions[] =
+    "at 560\nhold START 8\nidle 60\nhold DOWN 6\nidle 20\nhold DOWN 6\nidle 20\nhold CROSS 6\n"
+    "idle 60\n";
+
+std::string LastPicture(const std::string& err) {
+  std::string joined;
+  for (const DrawnText& d : LastPicturesTexts(err)) joined += (joined.empty() ? "" : "|") + d.text;
+  return joined;
+}
+
+}  // namespace
+
+TEST_F(TitleRoad, OptionsChoicesApplyAtOnceAndTheSettingsFileKeepsThemForTheNextRun) {
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  const std::string settings = dir_ / "orvo.ini";
+  std::ofstream(settings) << "";
+  const std::string plan = dir_ / "plan.txt";
+  const std::string config = " --config '" + settings + "'";
+
+  // The graphics page: up three times from its first row wraps to the back row, the game rate and
+  // the fps overlay, which right switches on.
+  std::ofstream(plan) << kTitleToOptions << "hold CROSS 6\nidle 40\n"
+                      << "hold UP 6\nidle 20\nhold UP 6\nidle 20\nhold UP 6\nidle 20\n"
+                      << "hold RIGHT 6\nidle 60\n";
+  const Road display = Run(disc, 920, "QR_GFX_DIAG_TEXT=1", "--autopilot '" + plan + "'" + config);
+  ExpectRanOn(display, "MainMenu", "fps counter off");
+  const std::string page = LastPicture(display.err);
+  EXPECT_TRUE(Has(page, "|fps overlay: on|")) << page;
+  // The counter is drawn on the page itself, after the page's rows.
+  EXPECT_TRUE(Has(page, "|Done|")) << page;
+  const std::string counter = page.substr(page.rfind('|') + 1);
+  EXPECT_TRUE(Has(counter, " fps~") && Has(counter, " hz")) << page;
+  EXPECT_EQ(ReadWhole(settings), "display.fps_counter = on\n");
+
+  // The mods page: down three times on the options page, cross; down twice to infinite lives,
+  // right switches it on.
+  std::ofstream(plan) << kTitleToOptions
+                      << "hold DOWN 6\nidle 20\nhold DOWN 6\nidle 20\nhold DOWN 6\nidle 20\n"
+                      << "hold CROSS 6\nidle 40\nhold DOWN 6\nidle 20\nhold DOWN 6\nidle 20\n"
+                      << "hold RIGHT 6\nidle 40\n";
+  const Road mods = Run(disc, 960, "QR_GFX_DIAG_TEXT=1", "--autopilot '" + plan + "'" + config);
+  ExpectRanOn(mods, "MainMenu",
+              "[quillrun] mods: infinite_lives ON (mods: level_select=off speedrun=off "
+              "infinite_lives=on; saves -> the -mods card)\n");
+  EXPECT_TRUE(Has(LastPicture(mods.err), "|infinite lives: On|")) << LastPicture(mods.err);
+  EXPECT_EQ(ReadWhole(settings), "display.fps_counter = on\nmods.infinite_lives.enabled = on\n");
+
+  // The next run starts with both.
+  const Road next = Run(disc, 100, "", config.substr(1));
+  ExpectRanOn(next, "Starting",
+              "[quillrun] mods: level_select=off speedrun=off infinite_lives=on; saves -> the "
+              "-mods card\n");
+  EXPECT_TRUE(Has(next.err, "[quillrun] infinite lives: on -- ")) << next.err;
+  EXPECT_TRUE(Has(next.err, ", fps counter on,")) << next.err;
+}
+
+}  // namespace title_road
