@@ -66,12 +66,12 @@ TEST_F(TitleRoad, ALanguagePackAddsATextLanguageThatTheMenusDraw) {
       {"the pack", 0,
        "[quillrun] language packs: 1 row(s) [backwards: row 'backwards', 71 + 0 texts (made from "
        "this disc's English), the port's rows in English, font 0 bytes, left to right]",
-       "kcaB|tceleS|emaG|noitarbiV: oN|text language: backwards|speech language: english|enoD",
+       "kcaB|tceleS|emaG|noitarbiV: seY|text language: backwards|speech language: english|enoD",
        "game.text_language = backwards\ngame.speech_language = english\n"},
       {"its Code section claiming a text more than it holds", 1,
        "[quillrun] language packs: 0 row(s) [backwards: bank.txt: section Code has 71 texts, its "
        "header says 72]",
-       "Back|Select|Game|Vibration: No|Done",
+       "Back|Select|Game|Vibration: Yes|Done",
        "game.text_language = english\ngame.speech_language = english\n"},
   };
   for (const auto& c : cases) {
