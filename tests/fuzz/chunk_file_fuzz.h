@@ -4,23 +4,15 @@
 // area's fuzz entry (tests/game/streaming/chunk_file_fuzz_test.cpp). Include from the program's
 // one source, after tests/fuzz/module_fuzz.h.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "game/guest_map.h"
 #include "tests/fixtures/title_disc.h"
 #include "tests/game/kit/game_data.h"
-#include "tests/game/kit/host_disc.h"
 #include "tests/game/streaming/level_files.h"
 
 namespace qr::fuzz {
-
-inline std::string& ChunkInput() {
-  static std::string input;
-  return input;
-}
 
 inline std::string LevelFile(uint32_t (*build)(uint8_t*, uint32_t)) {
   std::vector<uint8_t> file(streaming_test::kFileRoom);
@@ -40,19 +32,9 @@ inline void UseChunkDisc(qr::testkit::ModuleRun& run, const char* input_path) {
                                               {"LEVEL/B.SM2", LevelFile(streaming_test::BuildSm2B)},
                                               {"LEVEL/B.RM2", LevelFile(streaming_test::BuildRm2B)}};
   for (qr::testkit::DiscFile& f : files) {
-    if (f.path == input_path) f.bytes = ChunkInput();
+    if (f.path == input_path) f.bytes = DiscInput();
   }
-  std::string error;
-  if (!qr::testkit::UseDisc(files, qr::testkit::StreamLanding::kInstant, qr::testkit::ImageMaker::kIsoWriter,
-                            &error)) {
-    std::fprintf(stderr, "[module fuzz] no disc: %s\n", error.c_str());
-    std::abort();
-  }
-}
-
-inline void RunChunkFile(const uint8_t* data, size_t size) {
-  ChunkInput().assign(reinterpret_cast<const char*>(data), size);
-  RunModuleEntry("ReaderFuzz", "ChunkFile", data, size);
+  UseFuzzDisc(files);
 }
 
 // The streaming level's files built by `builds` and the synthetic title disc's chunk files named

@@ -7,7 +7,7 @@
 QR_MODULE_SETUP("ReaderFuzz.ChunkFile") { qr::fuzz::UseChunkDisc(run, "LEVEL/A.SM2"); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  qr::fuzz::RunChunkFile(data, size);
+  qr::fuzz::RunModuleEntry("ReaderFuzz", "ChunkFile", data, size);
   return 0;
 }
 
