@@ -122,6 +122,7 @@ bool ReadRigidModels(Ogi* ogi, Stream* s) {
 
 bool ReadBindMatrices(Ogi* ogi, Stream* s) {
   const u32 n = ogi->joint_count;
+  if (n == 0) return true;  // no joints, no matrices (the heap gives no block of 0 bytes)
   ogi->bind_matrices = NewPlain(n * 64);
   if (n != 0 && ogi->bind_matrices == 0) return false;
   if (!Fits(s, u64{n} * 64, "bind matrices")) return false;

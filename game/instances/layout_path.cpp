@@ -8,13 +8,15 @@
 #include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/loading/stream.h"
+#include "game/platform/say.h"
 
 namespace {
 
 // Whether `count` records of `width` bytes are still in the stream; when not the stream is put at
-// its end.
+// its end, with the path's one line.
 bool RecordsLeft(Stream* stream, u32 count, u32 width) {
   if (u64{count} * width <= StreamBytesLeft(stream)) return true;
+  Say("[quillrun] path record: a count runs past its record; the rest is not read\n");
   StreamSetEOF(stream);
   return false;
 }
@@ -54,8 +56,10 @@ void ReadPath(LayoutPath* path, Stream* stream) {
   StreamReadUInt(stream, &count);
   if (count == 0 && path->point_count == 0) return;
   if (!RecordsLeft(stream, count, 8)) count = 0;
-  // Readers index the values by point: both arrays get room for every point.
+  // Readers index the values by point: both arrays get room for every point. A path of no points
+  // whose values run past the record has none to keep.
   const u32 room = count > path->point_count ? count : path->point_count;
+  if (room == 0) return;
   u8* values = static_cast<u8*>(QR_ALLOCATE2(room * 8, "ReadPath"));
   if (values == nullptr) return;
   memset(values, 0, room * 8);

@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <string>
 
+#include <vector>
+
 #include "hle/module/guest_memory.h"
 #include "hle/module/game_fiber.h"
+#include "tests/game/kit/host_disc.h"
 #include "tests/game/kit/module_test.h"
 
 // A fuzz program registers no module tests, so its area is none.
@@ -32,7 +35,26 @@ inline bool HeapRefused(qr::testkit::ModuleRun& run) {
   return false;
 }
 
+// The input of the run, for a set-up that puts it on the disc (a reader that reads through a host
+// service); RunModuleEntry keeps it.
+inline std::string& DiscInput() {
+  static std::string input;
+  return input;
+}
+
+// A set-up's disc of `files` (reads landing at once, the project's image writer); a disc that
+// cannot be made aborts.
+inline void UseFuzzDisc(const std::vector<qr::testkit::DiscFile>& files) {
+  std::string error;
+  if (!qr::testkit::UseDisc(files, qr::testkit::StreamLanding::kInstant, qr::testkit::ImageMaker::kIsoWriter,
+                            &error)) {
+    std::fprintf(stderr, "[module fuzz] no disc: %s\n", error.c_str());
+    std::abort();
+  }
+}
+
 inline void RunModuleEntry(const char* suite, const char* name, const uint8_t* data, size_t size) {
+  DiscInput().assign(reinterpret_cast<const char*>(data), size);
   qr::testkit::SetFuzzInput(data, size);
   bool refused = false;
   const qr::testkit::RunOutcome run = qr::testkit::RunModuleTestOnce(

@@ -9,27 +9,13 @@
 #include "tests/fuzz/module_fuzz.h"
 #include "tests/game/kit/host_disc.h"
 
-namespace {
-std::string& Input() {
-  static std::string input;
-  return input;
-}
-}  // namespace
-
 // The disc of each run: the input as the music header, a small body beside it.
 QR_MODULE_SETUP("ReaderFuzz.MusicBank") {
-  std::string error;
-  if (!qr::testkit::UseDisc({{qr::fixtures::kTitleMusicHeader, Input()},
-                             {qr::fixtures::kTitleMusicBody, qr::testkit::PatternBytes(4096)}},
-                            qr::testkit::StreamLanding::kInstant, qr::testkit::ImageMaker::kIsoWriter,
-                            &error)) {
-    std::fprintf(stderr, "[module fuzz] no disc: %s\n", error.c_str());
-    std::abort();
-  }
+  qr::fuzz::UseFuzzDisc({{qr::fixtures::kTitleMusicHeader, qr::fuzz::DiscInput()},
+                         {qr::fixtures::kTitleMusicBody, qr::testkit::PatternBytes(4096)}});
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Input().assign(reinterpret_cast<const char*>(data), size);
   qr::fuzz::RunModuleEntry("ReaderFuzz", "MusicBank", data, size);
   return 0;
 }

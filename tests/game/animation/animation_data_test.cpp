@@ -262,6 +262,24 @@ QT_TEST(OgiRecords, CountsPastTheDataRefuseTheRest) {
   DestroyOGI(ogi, 1);
 }
 
+// Found by fuzzing the resource file: a model of no joints reads whole and says nothing (its bind
+// matrices asked the heap for 0 bytes, which it refuses, and the heap was said to be full).
+QT_TEST(OgiRecords, NoJointsAskTheHeapForNothing) {
+  qt::EmptyGraphicsTables();
+  for (u8 queued = 0; queued < 2; ++queued) {
+    qt::ItemBytes b;
+    OgiBytes(&b, queued == 0, 0, nullptr, 0, 0);
+    qt::ClearCalls();
+    Ogi* ogi = ReadOgiFrom(b, queued);
+    QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), 0u);
+    QT_EXPECT_EQ(ogi->joint_count, 0u);
+    QT_EXPECT_EQ(ogi->bind_matrices, 0u);
+    QT_EXPECT_EQ(ogi->skin_id, 0x1234u);  // the rest was read
+    QT_EXPECT_EQ(ogi->hull_count, 1u);
+    DestroyOGI(ogi, 1);
+  }
+}
+
 QT_TEST(DynamicScenery, PartsWithoutHullsOrKeysAndARereadReleasesTheOldKeys) {
   qt::ItemBytes b;
   b.U32(7);   // word 0

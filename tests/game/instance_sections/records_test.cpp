@@ -5,6 +5,7 @@
 #include "game/agents/position_record.h"
 #include "game/camera/main_camera.h"
 #include "game/core/heap.h"
+#include "game/libc/string.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_template.h"
 #include "game/instances/layout_instance_reader.h"
@@ -175,6 +176,22 @@ QT_TEST(InstanceRecords, PathsGiveEveryPointItsTwoValues) {
     }
     CallClassTableAt<void>(path, 8, 8, u32{3});
   }
+}
+
+// Found by fuzzing the resource file: a path of no points whose value count runs past its record
+// keeps nothing and says the path's line (it asked the heap for 0 bytes and said the heap was full).
+QT_TEST(InstanceRecords, APathOfNoPointsWhoseValuesRunPastItsRecordSaysSo) {
+  const f32 values[] = {0.5f, 1.5f, 2.5f};
+  Bytes().Path(0, nullptr, 3, values, values);
+  auto* path = InitLayoutPath(static_cast<LayoutPath*>(MemoryAllocate(sizeof(LayoutPath))));
+  const u32 lines = qt::Calls("orve_system_kputs");
+  ReadFrom([path](Stream* s) { ReadPath(path, s); }, 4 + 4 + 4);
+  QT_EXPECT_EQ(path->point_count, 0u);
+  QT_EXPECT_EQ(path->first_values, 0u);
+  QT_ASSERT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
+  const char* line = GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_system_kputs", lines, 0)));
+  QT_EXPECT_EQ(strcmp(line, "[quillrun] path record: a count runs past its record; the rest is not read\n"), 0);
+  CallClassTableAt<void>(path, 8, 8, u32{3});
 }
 
 QT_TEST(InstanceRecords, TriggersAndCamerasReadTheirBaseAndTail) {

@@ -1,12 +1,19 @@
 // Particle sections as the disc holds them, written field by field in the order of their format
-// version, for the reader's tests.
+// version, for the reader's tests and the chunk files' fuzz seeds: any byte run with Raw, U32, U16,
+// Byte and F32 takes them (in module code, Bytes).
 #pragma once
 
+#include "game/platform/types.h"
+#if defined(__wasm__)
 #include "game/testkit/loading/loading_kit.h"
+#endif
 
 namespace particle_bytes {
 
+using namespace qr::scalar;
+#if defined(__wasm__)
 using Bytes = qt::ItemBytesOf<16384>;
+#endif
 
 // The values a written system carries; the rest are zero.
 struct System {
@@ -22,11 +29,13 @@ struct System {
   u32 copies = 0, page = 0;
 };
 
-inline void Zeros(Bytes& b, u32 n) {
+template <typename B>
+inline void Zeros(B& b, u32 n) {
   for (u32 i = 0; i < n; ++i) b.Byte(0);
 }
 
-inline void WriteSystem(Bytes& b, u32 v, const System& s) {
+template <typename B>
+inline void WriteSystem(B& b, u32 v, const System& s) {
   char name[16] = {};
   for (u32 i = 0; i < 15 && s.name[i] != 0; ++i) name[i] = s.name[i];
   b.Raw(name, 16);
@@ -115,7 +124,8 @@ inline void WriteSystem(Bytes& b, u32 v, const System& s) {
 }
 
 // A placed emitter of version v at (x, 0, 0) naming `name`.
-inline void WriteInstance(Bytes& b, u32 v, const char* name, f32 x) {
+template <typename B>
+inline void WriteInstance(B& b, u32 v, const char* name, f32 x) {
   b.F32(x);
   b.F32(0.0f);
   b.F32(0.0f);
