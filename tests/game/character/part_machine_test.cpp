@@ -121,14 +121,19 @@ QT_TEST(PartMachine, TypeFourFullFrameWithoutParts) {
   s.body->requests |= 0x1u | 0x40u;  // crouching and spinning pose flags
   s.c->point = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   s.body->vectors[0] = Vector4{5.0f, 5.0f, 5.0f, 5.0f};  // a push of the last frame
+  // The game's zero vector is the data image's default box corner with w 1: a corner of the
+  // test's own shows the push taken from there.
+  *GuestPointer<Vector4>(qr::guest::kDefaultBbox) = Vector4{0.0f, -0.0f, 0.0f, 7.0f};
   FUN_00137ab0(s.c, &s.clock);
   QT_EXPECT_EQ(s.body->requests & 0x41u, 0u);
   QT_EXPECT_TRUE(Probed(s));
   QT_EXPECT_EQ(s.c->state & kGroundBelow, 0u);  // nothing under it
   QT_EXPECT_TRUE(InputsZeroed(s));
-  const Vector4 zero = CharacterZeroVector();
   const Vector4& push = s.body->vectors[0];
-  QT_EXPECT_TRUE(push.x == zero.x && push.y == zero.y && push.z == zero.z && push.w == 1.0f);
+  QT_EXPECT_BITS(push.x, 0u);
+  QT_EXPECT_BITS(push.y, 0x80000000u);
+  QT_EXPECT_BITS(push.z, 0u);
+  QT_EXPECT_BITS(push.w, 0x3F800000u);
 }
 
 // The frame kind: disabled wins over 0x8000; the reduced frame by the body's bit, an inactive
