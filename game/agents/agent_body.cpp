@@ -3,13 +3,13 @@
 // from script data never come out non-finite: a degenerate flight gives zero speeds.
 #include "game/agents/agent_body.h"
 
-#include "game/agents/instance_node.h"
 #include "game/agents/steering.h"
 #include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/physics/rigid_body.h"

@@ -1,10 +1,10 @@
 // The agents' sound support: a node's own resource and the listener's area reverb.
 #include "game/agents/agent_sounds.h"
 
-#include "game/agents/instance_node.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
 #include "game/objects/resource_set.h"

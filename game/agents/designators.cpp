@@ -4,7 +4,6 @@
 #include "game/agents/target_designator.h"
 
 #include "game/agents/head_tracking.h"
-#include "game/agents/instance_node.h"
 #include "game/agents/place_sync.h"
 #include "game/animation/cutscene_player.h"
 #include "game/core/clock.h"
@@ -13,6 +12,7 @@
 #include "game/instances/context_lists.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/instances/slot_table.h"
 #include "game/libc/string.h"

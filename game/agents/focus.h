@@ -4,10 +4,10 @@
 // through AwakeFocus (game/physics/body_table.h). Game fiber only.
 #pragma once
 
-#include "game/agents/instance_node.h"
 #include "game/core/virtual_call.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/physics/body_table.h"
 
 // The agents' readers take bit 0 of an instance's flags word (what taking an instance out of the

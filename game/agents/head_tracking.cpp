@@ -4,8 +4,6 @@
 // stopping and setting the target, and where to look at an instance.
 #include "game/agents/head_tracking.h"
 
-#include "game/agents/instance_node.h"
-#include "game/agents/object_node.h"
 #include "game/agents/steering.h"
 #include "game/animation/joint_nodes.h"
 #include "game/animation/model_joints.h"
@@ -23,6 +21,8 @@
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
+#include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/platform/ports.h"
 

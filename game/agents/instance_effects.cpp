@@ -4,7 +4,7 @@
 #include "game/agents/instance_effects.h"
 
 #include "game/agents/agent_sounds.h"
-#include "game/agents/instance_node.h"
+#include "game/instances/instance_node.h"
 #include "game/script/motion_records.h"
 #include "game/agents/particle_set.h"
 #include "game/agents/place_sync.h"

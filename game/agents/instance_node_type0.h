@@ -4,8 +4,8 @@
 // (its other operations and its motion parts). Game fiber only.
 #pragma once
 
-#include "game/agents/instance_node.h"
-#include "game/agents/object_node.h"
+#include "game/instances/instance_node.h"
+#include "game/instances/object_node.h"
 #include "game/platform/module.h"
 
 struct ChunkEntry;

@@ -3,7 +3,6 @@
 // node at a position or a rotation.
 #include "game/agents/interpolation.h"
 
-#include "game/agents/instance_node.h"
 #include "game/agents/motion_frame.h"
 #include "game/agents/place_sync.h"
 #include "game/agents/trajectory.h"
@@ -13,6 +12,7 @@
 #include "game/core/math/rotation.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/platform/ports.h"
 #include "game/script/behaviour_runner.h"

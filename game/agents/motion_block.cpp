@@ -1,9 +1,9 @@
 #include "game/agents/motion_block.h"
 
-#include "game/agents/instance_node.h"
 #include "game/core/heap.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/attachment_ops.h"

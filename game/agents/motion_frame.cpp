@@ -3,7 +3,6 @@
 // travel, and the replay of the frames a skip jumped over.
 #include "game/agents/motion_frame.h"
 
-#include "game/agents/instance_node.h"
 #include "game/agents/interpolation.h"
 #include "game/agents/motion_kinds.h"
 #include "game/agents/particle_set.h"
@@ -18,6 +17,7 @@
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/control_packet.h"
 #include "game/script/motion_records.h"

@@ -3,7 +3,6 @@
 // everything from frame to frame.
 #include "game/agents/motion_kinds.h"
 
-#include "game/agents/instance_node.h"
 #include "game/agents/interpolation.h"
 #include "game/agents/place_sync.h"
 #include "game/agents/steering.h"
@@ -16,6 +15,7 @@
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/physics/rigid_body.h"

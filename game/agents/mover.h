@@ -2,8 +2,8 @@
 // read of it. Game fiber only.
 #pragma once
 
-#include "game/agents/object_node.h"
 #include "game/core/math/vector.h"
+#include "game/instances/object_node.h"
 
 inline constexpr u32 kMoverVelocity = 32;  // Vector4
 

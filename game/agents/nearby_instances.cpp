@@ -3,8 +3,6 @@
 // about its own.
 #include "game/agents/nearby_instances.h"
 
-#include "game/agents/instance_node.h"
-#include "game/agents/object_node.h"
 #include "game/agents/perception_update.h"
 #include "game/agents/place_sync.h"
 #include "game/agents/target_designator.h"
@@ -12,6 +10,8 @@
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
+#include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/platform/ports.h"

@@ -1,6 +1,6 @@
 #include "game/agents/node_effects.h"
 
-#include "game/agents/instance_node.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/sound/instance_sounds.h"
 

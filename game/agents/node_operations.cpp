@@ -1,13 +1,13 @@
 // The object node's effects and contact-sound stops and its behaviour offer.
 #include "game/agents/node_operations.h"
 
-#include "game/agents/instance_node.h"
 #include "game/agents/node_effects.h"
 #include "game/agents/particle_set.h"
 #include "game/agents/perception_set.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_node.h"
 #include "game/platform/ports.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"

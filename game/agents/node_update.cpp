@@ -2,7 +2,6 @@
 #include "game/agents/node_update.h"
 
 #include "game/agents/head_tracking.h"
-#include "game/agents/instance_node.h"
 #include "game/agents/motion_block.h"
 #include "game/agents/object_movement.h"
 #include "game/agents/particle_set.h"
@@ -15,6 +14,7 @@
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"

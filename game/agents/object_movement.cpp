@@ -1,11 +1,11 @@
 #include "game/agents/object_movement.h"
 
 #include "game/agents/agent_body.h"
-#include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/physics/body_math.h"
 #include "game/physics/dynamic_body.h"

@@ -1,5 +1,5 @@
-#include "game/agents/instance_node.h"
 #include "game/agents/particle_set.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"

@@ -2,7 +2,6 @@
 #include "game/agents/object_node_touch.h"
 
 #include "game/agents/agent_body.h"
-#include "game/agents/instance_node.h"
 #include "game/agents/motion_block.h"
 #include "game/agents/place_sync.h"
 #include "game/agents/trajectory.h"
@@ -12,6 +11,7 @@
 #include "game/core/virtual_call.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/objects/object_instance_context.h"
 #include "game/physics/dynamic_body.h"

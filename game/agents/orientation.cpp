@@ -1,6 +1,5 @@
 // The orientation step of an agent's trajectory, and the per-axis rotation step its facing mode 3
 // uses.
-#include "game/agents/instance_node.h"
 #include "game/agents/motion_block.h"
 #include "game/agents/place_sync.h"
 #include "game/agents/steering.h"
@@ -8,6 +7,7 @@
 #include "game/core/math/frames.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
+#include "game/instances/instance_node.h"
 #include "game/objects/attachment_node.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"

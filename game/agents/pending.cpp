@@ -1,8 +1,8 @@
 // Services of the agents that are left out (listed as stand-ins, game/platform/pending.h; README,
 // "does not do"): what they would do is not known, so each gives its neutral answer and says
 // nothing.
-#include "game/agents/instance_node.h"
 #include "game/agents/trail_arguments.h"
+#include "game/instances/instance_node.h"
 #include "game/platform/pending.h"
 
 // The instance node prototype's operations 11 to 17 are tiny methods whose slots only the retail

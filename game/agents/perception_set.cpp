@@ -1,9 +1,9 @@
 #include "game/agents/perception_set.h"
 
-#include "game/agents/instance_node.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/math/angles.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/platform/ports.h"
 

@@ -4,8 +4,6 @@
 
 #include "game/agents/surface_reactions.h"
 
-#include "game/agents/instance_node.h"
-#include "game/agents/object_node.h"
 #include "game/agents/perception_set.h"
 #include "game/agents/place_sync.h"
 #include "game/core/clock.h"
@@ -16,6 +14,8 @@
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
+#include "game/instances/object_node.h"
 #include "game/objects/object_instance_context.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/object_rigid_body.h"

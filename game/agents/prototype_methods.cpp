@@ -1,7 +1,7 @@
 // The tiny operations of the instance node prototype's, the object node base's and the object
 // node's class tables: each takes the node (and at most one argument) and answers a constant, or
 // does nothing; the retail class tables fix which slot holds which.
-#include "game/agents/instance_node.h"
+#include "game/instances/instance_node.h"
 #include "game/platform/ports.h"
 
 namespace {

@@ -2,7 +2,6 @@
 // tables call: the sound proxy id, the active object node of an instance, the agent launch, the
 // joint-following emitter, and the body turns and contact notice.
 #include "game/agents/agent_body.h"
-#include "game/agents/instance_node.h"
 #include "game/agents/motion_block.h"
 #include "game/agents/node_effects.h"
 #include "game/agents/node_operations.h"
@@ -16,6 +15,7 @@
 #include "game/core/virtual_call.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/physics/rigid_body.h"

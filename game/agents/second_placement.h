@@ -2,7 +2,7 @@
 // back at a checkpoint through it, and drops it when the progress resets. Game fiber only.
 #pragma once
 
-#include "game/agents/instance_node.h"
+#include "game/instances/instance_node.h"
 
 // Drops the node's own copy (its name and record freed) and makes the embedded placement current.
 // Also known as `ClearComebackPlacement`.

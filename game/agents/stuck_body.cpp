@@ -2,11 +2,11 @@
 // second place, or the trajectory's goal; the node told; the body frozen), and the link that holds
 // one instance on another.
 #include "game/agents/interpolation.h"
-#include "game/agents/object_node.h"
 #include "game/agents/place_sync.h"
 #include "game/agents/trajectory.h"
 #include "game/core/virtual_call.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/object_node.h"
 #include "game/objects/attachment_node.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/rigid_body.h"

@@ -6,8 +6,8 @@
 
 #include <stddef.h>
 
-#include "game/agents/instance_node.h"
 #include "game/core/math/vector.h"
+#include "game/instances/instance_node.h"
 
 // The parts of the trajectory's active motion record (a MotionBlock, game/agents/motion_block.h)
 // the pose step reads.

@@ -2,7 +2,6 @@
 // node along its travel, and the small rotation operations of the motion code.
 #include "game/agents/steering.h"
 
-#include "game/agents/instance_node.h"
 #include "game/agents/place_sync.h"
 #include "game/core/math/angles.h"
 #include "game/core/math/frames.h"
@@ -11,6 +10,7 @@
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/platform/ports.h"
 

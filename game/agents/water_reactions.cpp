@@ -2,7 +2,6 @@
 // splash and the stone's skip on entering water, the wake while moving in it, and the random
 // impact sound from the node's own sound range.
 #include "game/agents/agent_sounds.h"
-#include "game/agents/instance_node.h"
 #include "game/agents/place_sync.h"
 #include "game/agents/surface_reactions.h"
 #include "game/core/clock.h"
@@ -11,6 +10,7 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/objects/object_instance_context.h"
 #include "game/physics/contact_events.h"
 #include "game/physics/dynamic_body.h"

@@ -1,7 +1,6 @@
 // The cutscene skip's two motion operations: the dry run of an agent's move that tells when it
 // ends (for the skip's wait estimate) and the interpolation step that catches up with the time a
 // run-ahead moved.
-#include "game/agents/instance_node.h"
 #include "game/agents/interpolation.h"
 #include "game/agents/motion_frame.h"
 #include "game/animation/cutscene_player.h"
@@ -9,6 +8,7 @@
 #include "game/core/clock.h"
 #include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
 #include "game/libc/string.h"
 #include "game/script/behaviour_runner.h"

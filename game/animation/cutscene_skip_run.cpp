@@ -3,7 +3,6 @@
 // waits, the state hash, the wait estimate and the run-ahead that moves the agents' clock stamps
 // back by frames, and the skip's end when the flow leaves its cutscene states.
 #include "game/agents/agent_frame_steps.h"
-#include "game/agents/instance_node.h"
 #include "game/agents/interpolation.h"
 #include "game/agents/motion_frame.h"
 #include "game/agents/place_sync.h"
@@ -22,6 +21,7 @@
 #include "game/instances/context_lists.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"

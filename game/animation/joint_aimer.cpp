@@ -2,7 +2,6 @@
 // animator and posing the aimed joints.
 #include "game/animation/joint_aimer.h"
 
-#include "game/agents/instance_node.h"
 #include "game/agents/place_sync.h"
 #include "game/agents/steering.h"
 #include "game/animation/joint_nodes.h"
@@ -20,6 +19,7 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/platform/platform.h"
 #include "game/platform/ports.h"
 

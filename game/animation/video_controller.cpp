@@ -2,7 +2,6 @@
 // captions, the finish, pause and resume, the agents' binding and release, and the stops.
 #include "game/animation/video_controller.h"
 
-#include "game/agents/instance_node.h"
 #include "game/animation/animation_player.h"
 #include "game/animation/cutscene_loader.h"
 #include "game/animation/cutscene_player.h"
@@ -14,9 +13,9 @@
 #include "game/core/math/matrix.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
-#include "game/hud/colours.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/objects/chunk_flags.h"
 #include "game/objects/chunk_table.h"
 #include "game/objects/game_object.h"
@@ -27,6 +26,7 @@
 #include "game/render/renderer.h"
 #include "game/script/agent_routines.h"
 #include "game/sound/music.h"
+#include "game/text2d/colours.h"
 #include "game/text2d/text_queue.h"
 
 namespace {

@@ -1,6 +1,5 @@
 #include "game/character/chunk_change.h"
 
-#include "game/agents/instance_node.h"
 #include "game/animation/joint_nodes.h"
 #include "game/animation/ogi_animator.h"
 #include "game/character/character_blocks.h"
@@ -11,6 +10,7 @@
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"

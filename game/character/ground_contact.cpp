@@ -1,6 +1,5 @@
 #include "game/character/ground_contact.h"
 
-#include "game/agents/instance_node.h"
 #include "game/agents/place_sync.h"
 #include "game/character/character_agent.h"
 #include "game/character/character_blocks.h"
@@ -17,6 +16,7 @@
 #include "game/instances/creation_helper.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"

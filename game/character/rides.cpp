@@ -1,6 +1,5 @@
 #include "game/character/rides.h"
 
-#include "game/agents/instance_node.h"
 #include "game/agents/place_sync.h"
 #include "game/agents/surface_reactions.h"
 #include "game/camera/controls_handoff.h"
@@ -16,6 +15,7 @@
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/objects/playable_character_context.h"
 #include "game/platform/ports.h"

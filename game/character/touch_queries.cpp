@@ -1,6 +1,5 @@
 #include "game/character/touch_queries.h"
 
-#include "game/agents/instance_node.h"
 #include "game/animation/model_joints.h"
 #include "game/character/character_blocks.h"
 #include "game/character/character_shared.h"
@@ -13,6 +12,7 @@
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
 #include "game/objects/object_instance_context.h"
 #include "game/objects/pickup_node.h"

@@ -2,7 +2,6 @@
 // summary lines. Agent names come from disc data: they are copied within the line's bytes only.
 #include "game/flow/cutscene_skip_hooks.h"
 
-#include "game/agents/instance_node.h"
 #include "game/agents/place_sync.h"
 #include "game/animation/animation_player.h"
 #include "game/animation/cutscene_skip_state.h"
@@ -12,6 +11,7 @@
 #include "game/instances/chunk_node_lists.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/loading/chunk_data.h"
 #include "game/objects/game_object.h"
 #include "game/platform/float.h"

@@ -18,7 +18,6 @@
 #include "game/flow/save_record.h"
 #include "game/flow/warps.h"
 #include "game/guest_map.h"
-#include "game/hud/colours.h"
 #include "game/hud/hud_record.h"
 #include "game/hud/widget.h"
 #include "game/hud/widget_controller.h"
@@ -32,6 +31,7 @@
 #include "game/platform/say.h"
 #include "game/sound/game_pads.h"
 #include "game/sound/sound_groups.h"
+#include "game/text2d/colours.h"
 
 namespace {
 

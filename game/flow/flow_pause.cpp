@@ -14,7 +14,6 @@
 #include "game/frontend/global_resources.h"
 #include "game/graphics/materials.h"
 #include "game/guest_map.h"
-#include "game/hud/colours.h"
 #include "game/hud/hud_record.h"
 #include "game/hud/hud_statics.h"
 #include "game/hud/widget.h"
@@ -27,6 +26,7 @@
 #include "game/sound/sound_core.h"
 #include "game/sound/sound_groups.h"
 #include "game/sound/sound_update.h"
+#include "game/text2d/colours.h"
 
 namespace {
 

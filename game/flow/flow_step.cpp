@@ -12,7 +12,6 @@
 #include "game/flow/save_manager.h"
 #include "game/flow/save_record.h"
 #include "game/guest_map.h"
-#include "game/hud/colours.h"
 #include "game/hud/hud_notices.h"
 #include "game/hud/hud_record.h"
 #include "game/instances/game_node.h"
@@ -24,6 +23,7 @@
 #include "game/platform/ports.h"
 #include "game/sound/game_pads.h"
 #include "game/sound/ports.h"
+#include "game/text2d/colours.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "game/flow/run_state.h"
 #include "game/flow/save_dialogue.h"
 #include "game/guest_map.h"
-#include "game/hud/colours.h"
 #include "game/instances/context_lists.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
@@ -22,6 +21,7 @@
 #include "game/sound/game_pads.h"
 #include "game/sound/movie_controller.h"
 #include "game/sound/sound_groups.h"
+#include "game/text2d/colours.h"
 #include "game/world/chunk_update.h"
 
 namespace {

@@ -15,7 +15,6 @@
 #include "game/flow/startup_tables.h"
 #include "game/frontend/global_resources.h"
 #include "game/guest_map.h"
-#include "game/hud/colours.h"
 #include "game/instances/chunk_node_lists.h"
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
@@ -39,6 +38,7 @@
 #include "game/script/script_records.h"
 #include "game/sound/game_pads.h"
 #include "game/sound/movie_controller.h"
+#include "game/text2d/colours.h"
 
 namespace {
 

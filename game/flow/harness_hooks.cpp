@@ -2,7 +2,6 @@
 // own list (QR_TEST_ACTIONS or a plan), resolved by the host; its index operand is bounded here.
 #include "game/flow/harness_hooks.h"
 
-#include "game/agents/instance_node.h"
 #include "game/agents/place_sync.h"
 #include "game/animation/cutscene_player.h"
 #include "game/core/virtual_call.h"
@@ -12,6 +11,7 @@
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/objects/chunk_table.h"
 #include "game/platform/platform.h"
 

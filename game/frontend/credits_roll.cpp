@@ -3,9 +3,9 @@
 #include "game/core/checked_alloc.h"
 #include "game/core/clock.h"
 #include "game/guest_map.h"
-#include "game/hud/colours.h"
 #include "game/platform/ports.h"
 #include "game/render/renderer.h"
+#include "game/text2d/colours.h"
 #include "game/text2d/text_queue.h"
 
 namespace {

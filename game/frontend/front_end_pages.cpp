@@ -6,7 +6,6 @@
 #include "game/core/virtual_call.h"
 #include "game/flow/game_controller.h"
 #include "game/guest_map.h"
-#include "game/hud/colours.h"
 #include "game/hud/drawn_widgets.h"
 #include "game/hud/menu_widget.h"
 #include "game/hud/hud_record.h"
@@ -15,6 +14,7 @@
 #include "game/hud/widget_controller.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
+#include "game/text2d/colours.h"
 
 namespace {
 

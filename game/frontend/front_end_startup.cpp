@@ -9,12 +9,12 @@
 #include "game/frontend/menu_input.h"
 #include "game/frontend/options_pages.h"
 #include "game/guest_map.h"
-#include "game/hud/colours.h"
 #include "game/hud/hud_record.h"
 #include "game/hud/hud_statics.h"
 #include "game/hud/menu_widget.h"
 #include "game/platform/ports.h"
 #include "game/sound/button_bindings.h"
+#include "game/text2d/colours.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include "game/frontend/memory_card_pages.h"
 #include "game/frontend/menu_items.h"
 #include "game/guest_map.h"
-#include "game/hud/colours.h"
 #include "game/hud/drawn_widgets.h"
 #include "game/hud/menu_widget.h"
 #include "game/hud/hud_record.h"
 #include "game/hud/hud_widgets.h"
 #include "game/hud/widget.h"
 #include "game/platform/ports.h"
+#include "game/text2d/colours.h"
 
 namespace {
 

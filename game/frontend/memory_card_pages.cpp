@@ -11,13 +11,13 @@
 #include "game/frontend/menu_item_slots.h"
 #include "game/frontend/menu_items.h"
 #include "game/guest_map.h"
-#include "game/hud/colours.h"
 #include "game/hud/drawn_widgets.h"
 #include "game/hud/widget_controller.h"
 #include "game/platform/ports.h"
 #include "game/render/renderer.h"
 #include "game/sound/button_bindings.h"
 #include "game/sound/game_pads.h"
+#include "game/text2d/colours.h"
 #include "game/text2d/text_queue.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include "game/core/math/vector.h"
 #include "game/core/virtual_call.h"
 #include "game/flow/game_texts.h"
-#include "game/hud/colours.h"
 #include "game/hud/widget_effects.h"
 #include "game/guest_map.h"
 #include "game/platform/ports.h"
 #include "game/render/render_view.h"
 #include "game/render/renderer.h"
+#include "game/text2d/colours.h"
 #include "game/text2d/radial_strips.h"
 #include "game/text2d/text_queue.h"
 

@@ -7,7 +7,6 @@
 #include "game/frontend/menu_input.h"
 #include "game/graphics/materials.h"
 #include "game/guest_map.h"
-#include "game/hud/colours.h"
 #include "game/hud/hud_record.h"
 #include "game/hud/hud_setup_helpers.h"
 #include "game/hud/hud_statics.h"
@@ -15,6 +14,7 @@
 #include "game/hud/menu_widget.h"
 #include "game/platform/ports.h"
 #include "game/sound/button_bindings.h"
+#include "game/text2d/colours.h"
 
 using namespace hud_setup;
 

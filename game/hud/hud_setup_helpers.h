@@ -2,9 +2,9 @@
 // standard shadow and the chain links. Game fiber only.
 #pragma once
 
-#include "game/hud/colours.h"
 #include "game/hud/hud_record.h"
 #include "game/hud/hud_statics.h"
+#include "game/text2d/colours.h"
 
 namespace hud_setup {
 

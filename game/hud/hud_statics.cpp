@@ -7,8 +7,8 @@
 #include "game/core/math/angles.h"
 #include "game/graphics/materials.h"
 #include "game/guest_map.h"
-#include "game/hud/colours.h"
 #include "game/platform/ports.h"
+#include "game/text2d/colours.h"
 
 HudStatics* GetHudStatics() { return reinterpret_cast<HudStatics*>(qr::guest::HudStatics()); }
 CyclingScale* MenuPulse() { return reinterpret_cast<CyclingScale*>(qr::guest::MenuPulse()); }

@@ -10,11 +10,11 @@
 #include "game/frontend/menu_items.h"
 #include "game/frontend/menu_page.h"
 #include "game/guest_map.h"
-#include "game/hud/colours.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
 #include "game/render/render_view.h"
 #include "game/render/renderer.h"
+#include "game/text2d/colours.h"
 #include "game/text2d/text_queue.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // menu exit page.
 #include "game/frontend/menu_page.h"
 #include "game/guest_map.h"
-#include "game/hud/colours.h"
 #include "game/hud/widget.h"
 #include "game/platform/ports.h"
+#include "game/text2d/colours.h"
 
 void InitWidgetStatics(u32 initialise, u32 priority) {
   if (initialise != 1 || priority != 0xFFFFu) return;

@@ -1,7 +1,6 @@
 #include "game/instances/instance_placement.h"
 
 #include "game/agents/motion_frame.h"
-#include "game/agents/object_node.h"
 #include "game/animation/cutscene_player.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
@@ -12,6 +11,7 @@
 #include "game/instances/creation_helper.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/object_node.h"
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_manager.h"

@@ -1,6 +1,5 @@
 #include "game/objects/attachment_node.h"
 
-#include "game/agents/object_node.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
@@ -8,6 +7,7 @@
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/objects/link_solve.h"
 #include "game/objects/node_registration.h"

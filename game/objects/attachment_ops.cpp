@@ -1,10 +1,10 @@
 #include "game/objects/attachment_ops.h"
 
-#include "game/agents/object_node.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/object_node.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/link_solve.h"
 #include "game/objects/node_registration.h"

@@ -1,6 +1,5 @@
 #include "game/objects/chunk_table.h"
 
-#include "game/agents/object_node.h"
 #include "game/agents/route_network.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
@@ -8,6 +7,7 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"
+#include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
 #include "game/loading/chunk_manager.h"

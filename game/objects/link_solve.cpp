@@ -1,12 +1,12 @@
 #include "game/objects/link_solve.h"
 
-#include "game/agents/object_node.h"
 #include "game/animation/model_joints.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_placement.h"
+#include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/objects/attachment_node.h"
 #include "game/physics/object_rigid_body.h"

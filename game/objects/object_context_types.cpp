@@ -1,6 +1,5 @@
 // The plain object instance contexts (types 1, 3, 4, 5, 6 and 8), the class tables of the base and
 // common classes and of these types, and the shared constants set at start.
-#include "game/agents/instance_node.h"
 #include "game/core/class_table.h"
 #include "game/core/colour.h"
 #include "game/core/math/angles.h"
@@ -10,6 +9,7 @@
 #include "game/instances/creation_helper.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
 #include "game/objects/object_contexts.h"
 #include "game/platform/ports.h"

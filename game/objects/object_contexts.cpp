@@ -1,6 +1,5 @@
 #include "game/objects/object_contexts.h"
 
-#include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
@@ -9,6 +8,7 @@
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/props_holder.h"
 #include "game/physics/rigid_body.h"
 #include "game/platform/ports.h"

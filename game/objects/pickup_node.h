@@ -8,8 +8,8 @@
 
 #include <stddef.h>
 
-#include "game/agents/instance_node.h"
 #include "game/core/math/vector.h"
+#include "game/instances/instance_node.h"
 #include "game/platform/module.h"
 
 struct ChunkEntry;

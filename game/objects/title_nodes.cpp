@@ -1,6 +1,5 @@
 #include "game/objects/title_nodes.h"
 
-#include "game/agents/instance_node.h"
 #include "game/agents/particle_set.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/clock.h"
@@ -9,6 +8,7 @@
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/objects/pickup_node.h"
 #include "game/instances/reference.h"
 #include "game/objects/instance_nodes.h"

@@ -1,12 +1,12 @@
 // A body's state set outright: freeze and wake, stop, a velocity, a placement by matrix or point
 // (rigid_body.h). Freeze and wake are the only writers of the frozen flag.
-#include "game/agents/instance_node.h"
-#include "game/agents/object_node.h"
 #include "game/agents/trajectory.h"
 #include "game/core/math/rotation.h"
 #include "game/core/virtual_call.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
+#include "game/instances/object_node.h"
 #include "game/physics/body_math.h"
 #include "game/physics/rigid_body.h"
 #include "game/platform/ports.h"

@@ -3,15 +3,15 @@
 // 0x40).
 #include "game/physics/collider_pass.h"
 
-#include "game/agents/instance_node.h"
-#include "game/agents/object_node.h"
 #include "game/core/clock.h"
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/movement_node.h"
+#include "game/instances/object_node.h"
 #include "game/physics/body_math.h"
 #include "game/physics/contact_list.h"
 #include "game/physics/dynamic_body.h"

@@ -2,7 +2,6 @@
 #include "game/physics/contact_events.h"
 
 #include "game/agents/agent_sounds.h"
-#include "game/agents/instance_node.h"
 #include "game/agents/surface_reactions.h"
 #include "game/camera/camera_shake.h"
 #include "game/core/clock.h"
@@ -13,6 +12,7 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/physics/body_math.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"

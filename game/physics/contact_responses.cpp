@@ -1,12 +1,12 @@
 // The four contact responses (contact_response.h): a body against the static world, a moving
 // surface, another instance and another body, with the events they raise in the owners' object
 // nodes (class-table slots 28 to 32).
-#include "game/agents/instance_node.h"
-#include "game/agents/object_node.h"
 #include "game/core/math/matrix.h"
 #include "game/core/virtual_call.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/movement_node.h"
+#include "game/instances/object_node.h"
 #include "game/physics/body_math.h"
 #include "game/physics/contact_response.h"
 #include "game/physics/dynamic_body.h"

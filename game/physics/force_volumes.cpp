@@ -1,12 +1,12 @@
 // Placements that act on an object without a hard contact: the force volumes whose world boxes
 // overlap the object's, and the soft separation of contact mode 6 from the placements around it
 // (object_rigid_body.h). Game fiber only.
-#include "game/agents/instance_node.h"
 #include "game/agents/packet_node.h"
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/physics/body_math.h"
 #include "game/physics/object_record.h"

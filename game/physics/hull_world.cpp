@@ -2,11 +2,11 @@
 // body's contact list around the hull's box; solid triangles the hull cuts push the body out by half
 // the push (no budget) and answer with the immovable response; water triangles tell the object node
 // and raise the remembered water level the buoyancy operation (class-table slot 11) lifts toward.
-#include "game/agents/instance_node.h"
-#include "game/agents/object_node.h"
 #include "game/core/math/geometry.h"
 #include "game/core/virtual_call.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
+#include "game/instances/object_node.h"
 #include "game/physics/body_math.h"
 #include "game/physics/body_pairs.h"
 #include "game/physics/contact_events.h"

@@ -1,10 +1,10 @@
 // The object rigid body's two modes with its membership of the chunk's body register, its
 // physics-world body, the size scale, activation and the frame's end (object_rigid_body.h).
-#include "game/agents/instance_node.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
 #include "game/instances/props_holder.h"
 #include "game/world/collision_information.h"

@@ -1,6 +1,6 @@
 // The object nodes' focus query (body_table.h): the one form every reader of a node's focus uses.
-#include "game/agents/instance_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/physics/body_table.h"
 
 InstanceContext* AwakeFocus(InstanceNodePrototype* node) {

@@ -1,12 +1,12 @@
 // Object contacts of the collider pass (object_contacts.h): two objects as spheres or upright
 // cylinders, an object against a sized physics-world body, an object against a placement's hulls.
-#include "game/agents/instance_node.h"
 #include "game/agents/agent_body.h"
-#include "game/agents/object_node.h"
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
+#include "game/instances/object_node.h"
 #include "game/instances/props_holder.h"
 #include "game/physics/body_math.h"
 #include "game/physics/dynamic_body.h"

@@ -1,7 +1,6 @@
 // The object rigid body's small operations: leaving the chunk's lists, destruction, the physics
 // reset, stopping the body, the tuning values, the saved space and the step clamp, and the two
 // pushes by contact mode (object_rigid_body.h). Game fiber only.
-#include "game/agents/instance_node.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -9,6 +8,7 @@
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/physics/contact_list.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/object_record.h"

@@ -2,7 +2,7 @@
 // instance and the physics-world body, each null when absent. Game fiber only.
 #pragma once
 
-#include "game/agents/instance_node.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/props_holder.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/object_rigid_body.h"

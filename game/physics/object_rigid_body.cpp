@@ -2,10 +2,10 @@
 // script commands make and read before the physics step runs it. Game fiber only.
 #include "game/physics/object_rigid_body.h"
 
-#include "game/agents/instance_node.h"
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/platform/ports.h"
 
 namespace {

@@ -2,12 +2,12 @@
 // velocity responses to a push out of a hull and to a contact normal that tilt it
 // (object_rigid_body.h). Game fiber only.
 #include "game/agents/agent_body.h"
-#include "game/agents/instance_node.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/physics/body_math.h"
 #include "game/physics/object_record.h"

@@ -3,7 +3,6 @@
 // sides, moving an instance, ending a world pass, the riding record's sticky surfaces)
 // (object_rigid_body.h). Game fiber only.
 #include "game/agents/agent_body.h"
-#include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/math/angles.h"
 #include "game/core/math/matrix.h"
@@ -13,6 +12,7 @@
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/movement_node.h"
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"

@@ -1,11 +1,11 @@
 // An object against the static triangles of its contact list (object_contacts.h): the soft kind
 // eases its sphere out and moves the object by the total; the sphere and ellipsoid kinds resolve a
 // running centre and hand the result to the world-contact finishing.
-#include "game/agents/instance_node.h"
-#include "game/agents/object_node.h"
 #include "game/character/triangle_plane.h"
 #include "game/core/math/matrix.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
+#include "game/instances/object_node.h"
 #include "game/physics/body_math.h"
 #include "game/physics/contact_events.h"
 #include "game/physics/contact_list.h"

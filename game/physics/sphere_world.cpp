@@ -1,10 +1,10 @@
 // The sized body against the static world's triangles (contact_response.h): solid triangles push
 // the sphere or ellipsoid out by half the overlap and answer with the immovable response; water
 // triangles tell the object node and lift the body by buoyancy.
-#include "game/agents/instance_node.h"
-#include "game/agents/object_node.h"
 #include "game/core/math/matrix.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
+#include "game/instances/object_node.h"
 #include "game/physics/body_math.h"
 #include "game/physics/body_pairs.h"
 #include "game/physics/contact_events.h"

@@ -1,13 +1,13 @@
 // Surface touches outside the rigid-body events (contact_events.h): a surface's one-shot impact
 // sound, its six impact decals with their ring of particle bursts, and a ride's surface sound.
 #include "game/agents/agent_sounds.h"
-#include "game/agents/instance_node.h"
 #include "game/core/math/angles.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/particles/decals.h"
 #include "game/physics/body_math.h"
 #include "game/physics/contact_events.h"

@@ -1,8 +1,8 @@
 #include "game/render/render_target.h"
 
 #include "game/core/checked_alloc.h"
-#include "game/hud/colours.h"
 #include "game/platform/platform.h"
+#include "game/text2d/colours.h"
 
 namespace {
 

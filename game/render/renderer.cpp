@@ -2,8 +2,8 @@
 
 #include "game/core/checked_alloc.h"
 #include "game/core/virtual_call.h"
-#include "game/hud/colours.h"
 #include "game/render/render_target.h"
+#include "game/text2d/colours.h"
 
 namespace {
 

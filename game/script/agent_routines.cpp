@@ -1,12 +1,12 @@
 #include "game/script/agent_routines.h"
 
 #include "game/agents/agent_sounds.h"
-#include "game/agents/instance_node.h"
 #include "game/animation/animation_player.h"
 #include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/objects/chunk_table.h"
 #include "game/objects/game_object.h"
 #include "game/platform/ports.h"

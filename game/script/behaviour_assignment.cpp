@@ -1,6 +1,5 @@
 #include "game/script/behaviour_assignment.h"
 
-#include "game/agents/instance_node.h"
 #include "game/animation/cutscene_player.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
@@ -9,6 +8,7 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/resource_set.h"

@@ -1,6 +1,5 @@
 #include "game/script/behaviour_runner.h"
 
-#include "game/agents/instance_node.h"
 #include "game/agents/motion_frame.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
@@ -8,6 +7,7 @@
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/platform/ports.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_stack.h"

@@ -1,9 +1,9 @@
 #include "game/script/behaviour_stack.h"
 
-#include "game/agents/instance_node.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_node.h"
 #include "game/objects/game_object.h"
 #include "game/script/agent_routines.h"
 #include "game/script/behaviour_runner.h"

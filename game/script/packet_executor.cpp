@@ -4,7 +4,6 @@
 // Mover sets up nothing that needs them.
 #include "game/agents/focus.h"
 #include "game/agents/head_tracking.h"
-#include "game/agents/instance_node.h"
 #include "game/agents/trajectory.h"
 #include "game/animation/cutscene_player.h"
 #include "game/core/checked_alloc.h"
@@ -15,6 +14,7 @@
 #include "game/core/math/rotation.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
 #include "game/instances/reference.h"
 #include "game/physics/body_table.h"

@@ -1,8 +1,6 @@
 // The per-frame step of a moving control packet, its two early ends (the wait-until time and the
 // wait state), stopping a packet in force, and the pose step before a new packet.
-#include "game/agents/instance_node.h"
 #include "game/agents/motion_frame.h"
-#include "game/agents/object_node.h"
 #include "game/agents/trajectory.h"
 #include "game/animation/cutscene_player.h"
 #include "game/core/clock.h"
@@ -11,6 +9,8 @@
 #include "game/core/virtual_call.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
+#include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/objects/attachment_node.h"
 #include "game/physics/body_table.h"

@@ -1,6 +1,5 @@
 #include "game/script/packet_targets.h"
 
-#include "game/agents/instance_node.h"
 #include "game/camera/paths.h"
 #include "game/core/math/angles.h"
 #include "game/core/math/frames.h"
@@ -9,6 +8,7 @@
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_runner.h"

@@ -1,10 +1,10 @@
 // PlaceNearRoutePoint: a position inside a route point's free circle (its radius less the
 // agent's), so that agents aiming at one route point do not stack on one spot.
-#include "game/agents/instance_node.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/random.h"
 #include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/script/key_path.h"
 
 namespace {

@@ -1,7 +1,6 @@
 #include "game/script/script_events.h"
 
 #include "game/agents/head_tracking.h"
-#include "game/agents/instance_node.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
@@ -10,6 +9,7 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/platform/ports.h"
 #include "game/script/behaviour_assignment.h"

@@ -1,9 +1,9 @@
 #include "game/script/state_choice.h"
 
-#include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_node.h"
 #include "game/objects/game_object.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/behaviour_stack.h"

@@ -1,8 +1,8 @@
 #include "game/script/support_routines.h"
 
-#include "game/agents/instance_node.h"
 #include "game/core/class_table.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/platform/eabi.h"
 #include "game/platform/ports.h"

@@ -4,7 +4,6 @@
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
-#include "game/hud/colours.h"
 #include "game/loading/reader_storage.h"
 #include "game/platform/float.h"
 #include "game/platform/platform.h"
@@ -16,6 +15,7 @@
 #include "game/sound/music.h"
 #include "game/sound/sound_core.h"
 #include "game/sound/sound_groups.h"
+#include "game/text2d/colours.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "game/core/math/angles.h"
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
-#include "game/hud/colours.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
 #include "game/render/render_view.h"
+#include "game/text2d/colours.h"
 
 namespace {
 

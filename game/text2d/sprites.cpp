@@ -8,11 +8,11 @@
 #include "game/graphics/graphics_table.h"
 #include "game/graphics/particle_pages.h"
 #include "game/graphics/resource_readers.h"
-#include "game/hud/colours.h"
 #include "game/loading/stream.h"
 #include "game/platform/float.h"
 #include "game/platform/platform.h"
 #include "game/platform/ports.h"
+#include "game/text2d/colours.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
-#include "game/hud/colours.h"
 #include "game/platform/ports.h"
 #include "game/render/renderer.h"
+#include "game/text2d/colours.h"
 #include "game/text2d/text_queue.h"
 
 namespace {

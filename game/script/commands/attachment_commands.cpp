@@ -5,7 +5,6 @@
 // distance or no speed lets the object go with no horizontal velocity (no division).
 #include "game/agents/focus.h"
 #include "game/agents/mover.h"
-#include "game/agents/object_node.h"
 #include "game/agents/target_designator.h"
 #include "game/animation/cutscene_player.h"
 #include "game/core/math/angles.h"
@@ -16,6 +15,7 @@
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_placement.h"
+#include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/attachment_ops.h"

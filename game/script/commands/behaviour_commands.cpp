@@ -6,15 +6,15 @@
 // and level numbers past the runner's levels do nothing.
 #include "game/script/commands/behaviour_commands.h"
 
-#include "game/agents/instance_node.h"
-#include "game/agents/object_node.h"
 #include "game/animation/cutscene_player.h"
 #include "game/core/clock.h"
 #include "game/guest_map.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
+#include "game/instances/object_node.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/object_instance_context.h"
 #include "game/platform/ports.h"

@@ -3,13 +3,13 @@
 // agent's linked objects. Game fiber only.
 #pragma once
 
-#include "game/agents/instance_node.h"
-#include "game/agents/object_node.h"
 #include "game/core/clock.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
+#include "game/instances/object_node.h"
 #include "game/objects/attachment_node.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"

@@ -2,7 +2,7 @@
 // and key commands. Game fiber only.
 #pragma once
 
-#include "game/agents/instance_node.h"
+#include "game/instances/instance_node.h"
 #include "game/script/key_path.h"
 #include "game/script/script_objects.h"
 #include "game/script/token_list.h"

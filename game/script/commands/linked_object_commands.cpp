@@ -4,13 +4,13 @@
 // the nearest route point. A count field above 16 (5 bits of script-reachable state) is read as
 // 16, an index at or above the count names no entry.
 #include "game/agents/focus.h"
-#include "game/agents/object_node.h"
 #include "game/core/math/angles.h"
 #include "game/core/math/rotation.h"
 #include "game/guest_map.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_placement.h"
+#include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_manager.h"
 #include "game/objects/attachment_node.h"

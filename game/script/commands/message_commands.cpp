@@ -5,7 +5,6 @@
 // notified. An event no receiver took is destroyed; a delivered one lives while its receivers'
 // links hold it. Indexes from script data are bounded by the lists they index.
 #include "game/agents/agent_body.h"
-#include "game/agents/object_node.h"
 #include "game/agents/target_designator.h"
 #include "game/animation/cutscene_player.h"
 #include "game/core/math/geometry.h"
@@ -13,6 +12,7 @@
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_placement.h"
+#include "game/instances/object_node.h"
 #include "game/objects/attachment_node.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"

@@ -5,7 +5,6 @@
 // that is missing makes no spring.
 #include "game/agents/focus.h"
 #include "game/agents/key_points.h"
-#include "game/agents/object_node.h"
 #include "game/agents/target_designator.h"
 #include "game/animation/model_joints.h"
 #include "game/core/math/matrix.h"
@@ -15,6 +14,7 @@
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_placement.h"
+#include "game/instances/object_node.h"
 #include "game/instances/slot_table.h"
 #include "game/loading/chunk_manager.h"
 #include "game/objects/attachment_node.h"

@@ -2,8 +2,8 @@
 // routines the warp, turn and steering commands share. Game fiber only.
 #pragma once
 
-#include "game/agents/instance_node.h"
 #include "game/core/math/vector.h"
+#include "game/instances/instance_node.h"
 
 struct BehaviourRunner;
 struct InstanceContext;

@@ -5,8 +5,6 @@
 // states (linked chunks, the cutscene player, the player's chunk, the trigger group). Counter
 // numbers come from script data: a byte counter at or past the Agent record's class-table word
 // (40 and above) and a script counter of 1,000 or more read 0.0.
-#include "game/agents/instance_node.h"
-#include "game/agents/object_node.h"
 #include "game/animation/animation_player.h"
 #include "game/animation/cutscene_player.h"
 #include "game/animation/model_joints.h"
@@ -15,6 +13,8 @@
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
+#include "game/instances/object_node.h"
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"
 #include "game/objects/chunk_flags.h"

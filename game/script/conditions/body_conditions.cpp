@@ -6,12 +6,12 @@
 // and the handed-up value).
 #include "game/agents/focus.h"
 #include "game/agents/head_tracking.h"
-#include "game/agents/instance_node.h"
 #include "game/agents/perception_set.h"
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/objects/attachment_node.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/object_rigid_body.h"

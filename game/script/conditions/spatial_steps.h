@@ -7,8 +7,8 @@
 // before any collision query. Game fiber only.
 #pragma once
 
-#include "game/agents/instance_node.h"
 #include "game/core/math/vector.h"
+#include "game/instances/instance_node.h"
 #include "game/world/placement_query.h"
 
 struct ScriptCondition;

@@ -1,10 +1,10 @@
 #include "game/testkit/instances/agent_kit.h"
 
-#include "game/agents/object_node.h"
 #include "game/agents/trajectory.h"
 #include "game/guest_map.h"
 #include "game/core/heap.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"

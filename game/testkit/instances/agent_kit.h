@@ -25,7 +25,7 @@
 #pragma once
 
 #include "game/agents/head_tracking.h"
-#include "game/agents/instance_node.h"
+#include "game/instances/instance_node.h"
 
 struct ChunkData;
 

@@ -1,11 +1,11 @@
 #include "game/testkit/instances/attachment_kit.h"
 
-#include "game/agents/object_node.h"
 #include "game/animation/joint_nodes.h"
 #include "game/animation/model_joints.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/instances/context_lists.h"
+#include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/script/motion_records.h"
 #include "game/testkit/builders.h"

@@ -1,11 +1,11 @@
 #include "game/testkit/objects/resources_kit.h"
 
-#include "game/agents/instance_node.h"
 #include "game/animation/ogi.h"
 #include "game/graphics/graphics_records.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/instance_props.h"
 #include "game/libc/string.h"
 #include "game/sound/game_sound.h"

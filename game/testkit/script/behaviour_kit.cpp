@@ -1,11 +1,11 @@
 #include "game/testkit/script/behaviour_kit.h"
 
-#include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
 #include "game/objects/attachment_node.h"

@@ -5,9 +5,9 @@
 // kind 4), a tag with a float. Areas that use it name the script sources and the token kit.
 #pragma once
 
-#include "game/agents/instance_node.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/commands/title_command_frame.h"

@@ -4,7 +4,7 @@
 // packet runs in: the kit's agent with a runner, a Mover and a trajectory component.
 #pragma once
 
-#include "game/agents/instance_node.h"
+#include "game/instances/instance_node.h"
 #include "game/platform/module.h"
 #include "game/testkit/instances/agent_kit.h"
 

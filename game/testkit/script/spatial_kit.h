@@ -4,8 +4,8 @@
 // kit's static boxes and placed instances (game/testkit/world/world_kit.h). Game fiber only.
 #pragma once
 
-#include "game/agents/instance_node.h"
 #include "game/core/math/vector.h"
+#include "game/instances/instance_node.h"
 
 struct ChunkData;
 

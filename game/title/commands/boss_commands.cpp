@@ -2,10 +2,10 @@
 // the object lacks gives the undefined id, as the HUD-icon service expects.
 #include "game/title/commands/boss_commands.h"
 
-#include "game/agents/instance_node.h"
 #include "game/animation/animation_player.h"
 #include "game/flow/game_controller.h"
 #include "game/instances/game_node.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
 #include "game/platform/float.h"
 #include "game/script/agent_routines.h"

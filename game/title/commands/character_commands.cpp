@@ -2,13 +2,13 @@
 // commands do not name.
 #include "game/title/commands/character_commands.h"
 
-#include "game/agents/instance_node.h"
 #include "game/character/character_agent.h"
 #include "game/character/coop_link.h"
 #include "game/core/virtual_call.h"
 #include "game/flow/game_controller.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/placement_store.h"
 #include "game/physics/body_table.h"
 #include "game/platform/ports.h"

@@ -2,7 +2,6 @@
 // option words come from script data; only the named switches act, in increasing order.
 #include "game/title/commands/character_state_commands.h"
 
-#include "game/agents/object_node.h"
 #include "game/character/character_agent.h"
 #include "game/character/ground_touches.h"
 #include "game/character/resets_falls.h"
@@ -11,6 +10,7 @@
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/object_node.h"
 #include "game/objects/object_contexts.h"
 #include "game/platform/ports.h"
 #include "game/script/behaviour_runner.h"

@@ -3,7 +3,6 @@
 // that has no class-1 node) is skipped.
 #include "game/title/commands/crate_commands.h"
 
-#include "game/agents/object_node.h"
 #include "game/core/math/random.h"
 #include "game/core/object_place.h"
 #include "game/flow/spawn_amount.h"
@@ -11,6 +10,7 @@
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/object_node.h"
 #include "game/loading/chunk_manager.h"
 #include "game/objects/instance_factory.h"
 #include "game/objects/object_contexts.h"

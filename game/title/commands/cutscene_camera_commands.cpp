@@ -4,7 +4,6 @@
 // the camera and its aim along the paths. Angles are 16-bit units; wrapped sums stay in 32 bits.
 #include "game/title/commands/cutscene_camera_commands.h"
 
-#include "game/agents/instance_node.h"
 #include "game/camera/paths.h"
 #include "game/core/math/angles.h"
 #include "game/core/math/matrix.h"
@@ -14,6 +13,7 @@
 #include "game/flow/game_controller.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/platform/float.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/key_path.h"

@@ -2,7 +2,6 @@
 // the commands write its override fields directly (the rig reads them each frame).
 #include "game/title/commands/follow_camera_commands.h"
 
-#include "game/agents/instance_node.h"
 #include "game/camera/camera_subtypes.h"
 #include "game/camera/follow_camera_rig.h"
 #include "game/camera/follow_node.h"
@@ -12,6 +11,7 @@
 #include "game/instances/game_node.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
 #include "game/instances/reference.h"
 #include "game/script/behaviour_runner.h"

@@ -3,12 +3,12 @@
 // file lacks); times convert to ticks through the one float-to-int helper.
 #include "game/title/commands/presentation_commands.h"
 
-#include "game/agents/object_node.h"
 #include "game/animation/cutscene_player.h"
 #include "game/core/game_string.h"
 #include "game/flow/game_controller.h"
 #include "game/hud/hud_notices.h"
 #include "game/instances/instance_placement.h"
+#include "game/instances/object_node.h"
 #include "game/instances/props_holder.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"

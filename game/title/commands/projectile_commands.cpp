@@ -4,7 +4,6 @@
 // launches from the identity.
 #include "game/title/commands/projectile_commands.h"
 
-#include "game/agents/instance_node.h"
 #include "game/animation/model_joints.h"
 #include "game/core/class_table.h"
 #include "game/core/math/matrix.h"
@@ -15,6 +14,7 @@
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
 #include "game/instances/reference.h"
 #include "game/instances/title_object_nodes.h"

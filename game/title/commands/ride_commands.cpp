@@ -2,10 +2,10 @@
 // answers the ride type.
 #include "game/title/commands/ride_commands.h"
 
-#include "game/agents/instance_node.h"
 #include "game/camera/controls_handoff.h"
 #include "game/character/character_agent.h"
 #include "game/core/virtual_call.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
 #include "game/objects/object_contexts.h"
 #include "game/physics/body_table.h"

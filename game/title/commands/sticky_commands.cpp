@@ -2,12 +2,12 @@
 // 1 (set), 2 (clear) or anything else (leave).
 #include "game/title/commands/sticky_commands.h"
 
-#include "game/agents/instance_node.h"
 #include "game/agents/motion_block.h"
 #include "game/character/walk_controller.h"
 #include "game/core/checked_alloc.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/props_holder.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/tagged_value.h"

@@ -3,10 +3,10 @@
 // hit flags of its Agent record, the crate, hit-point and pay-gate values of its object records,
 // the ride its character (or the active character) sits on, the current edge's flags and the flags
 // of the current or previous point of its planned route. A missing record gives 0.
-#include "game/agents/instance_node.h"
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/script/key_path.h"
 #include "game/title/conditions/title_condition_reads.h"
 

@@ -2,9 +2,9 @@
 #include "game/title/controllers/controller_commands.h"
 
 #include "game/agents/agent_sounds.h"
-#include "game/agents/instance_node.h"
 #include "game/agents/trail_arguments.h"
 #include "game/core/virtual_call.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/tagged_value.h"

@@ -1,12 +1,12 @@
 // The final boss's weapons command.
 #include "game/title/controllers/final_boss_commands.h"
 
-#include "game/agents/instance_node.h"
 #include "game/animation/joint_aimer.h"
 #include "game/animation/model_joints.h"
 #include "game/animation/ogi_node.h"
 #include "game/core/virtual_call.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/token_list.h"
 #include "game/title/controllers/node_controller.h"

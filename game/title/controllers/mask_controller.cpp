@@ -1,6 +1,5 @@
 // The mask controller: the player's mask companion, flown in, worn and flown off by the player's
 // hit points and invincibility.
-#include "game/agents/instance_node.h"
 #include "game/agents/place_sync.h"
 #include "game/agents/steering.h"
 #include "game/agents/trail_arguments.h"
@@ -15,6 +14,7 @@
 #include "game/flow/game_controller.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/slot_table.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/attachment_ops.h"

@@ -1,6 +1,5 @@
 // SplineController::Frame: the node follows its path, turned along it, at the speed that keeps its
 // path distance from the player.
-#include "game/agents/instance_node.h"
 #include "game/agents/place_sync.h"
 #include "game/agents/steering.h"
 #include "game/camera/paths.h"
@@ -10,6 +9,7 @@
 #include "game/core/math/vector.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
 #include "game/script/key_path.h"

@@ -2,7 +2,6 @@
 // each code names, removed instances forgotten (or kept for 247), moves and stores, clears; and the
 // delivery of user messages and the event handler's behaviour start.
 #include "game/agents/designators.h"
-#include "game/agents/instance_node.h"
 #include "game/animation/cutscene_skip_state.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
@@ -10,6 +9,7 @@
 #include "game/instances/context_lists.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/instances/slot_table.h"
 #include "game/libc/string.h"

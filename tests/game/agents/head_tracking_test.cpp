@@ -3,7 +3,6 @@
 // relaxed joints ending a requested stop, and the spring's limit bits; the joint operation the
 // animator calls for a bound head joint; the key point poses.
 #include "game/agents/head_tracking.h"
-#include "game/agents/instance_node.h"
 #include "game/agents/key_points.h"
 #include "game/animation/joint_nodes.h"
 #include "game/animation/ogi.h"
@@ -14,6 +13,7 @@
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"

@@ -3,7 +3,6 @@
 // emitter kept and released, sounds within the cull measure chosen among the nine slots, and the
 // trigger message.
 #include "game/agents/instance_effects.h"
-#include "game/agents/instance_node.h"
 #include "game/agents/particle_set.h"
 #include "game/animation/joint_nodes.h"
 #include "game/animation/model_joints.h"
@@ -16,6 +15,7 @@
 #include "game/instances/context_lists.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
 #include "game/objects/game_object.h"

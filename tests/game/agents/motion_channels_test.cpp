@@ -1,13 +1,13 @@
 // A motion record's channels (phase steps, waveforms, sign rules), putting back a stuck body and
 // the link that holds one instance on another.
 #include "game/agents/interpolation.h"
-#include "game/agents/object_node.h"
 #include "game/agents/trajectory.h"
 #include "game/agents/wobble.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/object_node.h"
 #include "game/libc/string.h"
 #include "game/objects/attachment_node.h"
 #include "game/physics/dynamic_body.h"

@@ -3,7 +3,6 @@
 // the velocity; and the move step by motion kind: the spring's limit and settling, the launch's
 // landing, the steering's smallest step, surface walking toward a goal below and the flight of a
 // dynamic body toward a goal straight above.
-#include "game/agents/instance_node.h"
 #include "game/agents/interpolation.h"
 #include "game/agents/motion_frame.h"
 #include "game/agents/motion_kinds.h"
@@ -13,6 +12,7 @@
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/physics/rigid_body.h"
 #include "game/script/behaviour_runner.h"

@@ -1,11 +1,11 @@
 // The notification of the instances around a node on the product's placement grid: the box (grown
 // by 0.5, or a cube of the given half size), the instances it leaves out, the 64 it can hold and
 // its answer.
-#include "game/agents/instance_node.h"
 #include "game/agents/nearby_instances.h"
-#include "game/agents/object_node.h"
 #include "game/agents/perception_update.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_node.h"
+#include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/objects/object_instance_context.h"

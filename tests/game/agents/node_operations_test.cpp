@@ -1,12 +1,12 @@
 // The object node's effects stop (by its keep flags), its contact-sound stop, the behaviour offer
 // to a runner slot and the motion code's callback-word entry, on kit agents.
-#include "game/agents/instance_node.h"
 #include "game/agents/node_operations.h"
 #include "game/agents/packet_node.h"
 #include "game/agents/particle_set.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_runner.h"

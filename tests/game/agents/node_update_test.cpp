@@ -2,7 +2,6 @@
 // and its staggered frames, out of range), what a skipped node still runs, a stopped clock, an
 // instance in no chunk, the measured move with and without the put-back, the orientation run only
 // while no behaviour runs, the node controller's frame, and the object node's class table using it.
-#include "game/agents/instance_node.h"
 #include "game/agents/motion_block.h"
 #include "game/agents/node_update.h"
 #include "game/agents/place_sync.h"
@@ -11,6 +10,7 @@
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/state_choice.h"

@@ -1,6 +1,5 @@
 // The object node's touch, its queued contact response with its end (riders, the touch message),
 // the launch set-up and the push away, on the kit's agent over the product's rigid-body records.
-#include "game/agents/instance_node.h"
 #include "game/agents/motion_block.h"
 #include "game/agents/object_node_touch.h"
 #include "game/agents/trajectory.h"
@@ -9,6 +8,7 @@
 #include "game/instances/context_lists.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/objects/object_instance_context.h"
 #include "game/physics/dynamic_body.h"

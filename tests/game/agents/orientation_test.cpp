@@ -1,7 +1,6 @@
 // The orientation step of a trajectory's cycle block: the channel offset within 5e-5, blocks of
 // other kinds, heading-only facing, the per-axis rotation step of facing mode 3, the turn toward
 // the stored-space instance of a key-point block, and the frame modes of the rotation channels.
-#include "game/agents/instance_node.h"
 #include "game/agents/motion_block.h"
 #include "game/agents/steering.h"
 #include "game/agents/trajectory.h"
@@ -9,6 +8,7 @@
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"

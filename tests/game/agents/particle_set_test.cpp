@@ -1,13 +1,13 @@
 // An instance's particle set on the real particle code: entries added, removed and stopped by
 // kind, the per-frame update (release of an effectless entry, a failed emitter tried again,
 // emitters following their key point), and the object node's chunk change.
-#include "game/agents/instance_node.h"
 #include "game/agents/node_operations.h"
 #include "game/agents/particle_set.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
 #include "game/physics/object_rigid_body.h"

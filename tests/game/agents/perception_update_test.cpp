@@ -2,7 +2,6 @@
 // without an update), the drift, the agent's own speed from its linked object, body or Mover, and
 // the instances a kind-0 perception senses (strength, facing, distance, the direction, the fall
 // that drifts, an instance at the agent's own position).
-#include "game/agents/instance_node.h"
 #include "game/agents/perception_set.h"
 #include "game/agents/perception_update.h"
 #include "game/core/clock.h"
@@ -10,6 +9,7 @@
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
 #include "game/objects/object_instance_context.h"

@@ -2,13 +2,13 @@
 // (253 advancing, key numbers bounded by the count), the stored-space instance of space 4 and the
 // empty receiver that writes nothing.
 #include "game/agents/focus.h"
-#include "game/agents/instance_node.h"
 #include "game/agents/target_designator.h"
 #include "game/core/heap.h"
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/placement_store.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"

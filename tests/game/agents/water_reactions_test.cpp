@@ -1,12 +1,12 @@
 // The agents' water reactions: splashes at most every half second, the skipping stone (spin,
 // steepness, the sized body's lower threshold), and the wake's sound only when moving faster than 2
 // and not suppressed by the handler.
-#include "game/agents/instance_node.h"
 #include "game/agents/surface_reactions.h"
 #include "game/core/clock.h"
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/physics/rigid_body.h"

@@ -2,7 +2,6 @@
 // the start with the host's verdict (the product's skip table) and its lines, and the step: the
 // unwatched end, the hold for answers, the held and stalled frames, the run-ahead's length and the
 // end when the flow leaves its cutscene states.
-#include "game/agents/instance_node.h"
 #include "game/agents/motion_block.h"
 #include "game/agents/place_sync.h"
 #include "game/agents/trajectory.h"
@@ -18,6 +17,7 @@
 #include "game/core/object_place.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"

@@ -1,13 +1,13 @@
 // The cutscene skip's books (agents, message ring, the host's verdict, forgetting) and the flow's
 // hooks into them (who is skipped, the stall, the end of a skip and its lines), on the product's
 // skip table.
-#include "game/agents/instance_node.h"
 #include "game/animation/animation_player.h"
 #include "game/animation/joint_nodes.h"
 #include "game/animation/cutscene_player.h"
 #include "game/animation/cutscene_skip_state.h"
 #include "game/flow/cutscene_skip_hooks.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
 #include "game/objects/game_object.h"

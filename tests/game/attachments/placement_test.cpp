@@ -1,7 +1,6 @@
 // Placing live instances: the placement rule, the ground snap, box shadows, clearing an instance's
 // persistent flag, the player's reference point, the property walk, the motion body, and the frame
 // steps of the cutscene skip.
-#include "game/agents/object_node.h"
 #include "game/core/clock.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
@@ -10,6 +9,7 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_placement.h"
+#include "game/instances/object_node.h"
 #include "game/instances/props_holder.h"
 #include "game/objects/chunk_flags.h"
 #include "game/objects/chunk_table.h"

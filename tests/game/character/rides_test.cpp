@@ -1,7 +1,6 @@
 // The character's side of its rides on characters the kit builds and rides of a test class: the
 // mount, stepping off (one character, or both of a two-person ride), the ride's velocity and step,
 // and the chunk change with and without a frame of the far chunk.
-#include "game/agents/instance_node.h"
 #include "game/animation/joint_nodes.h"
 #include "game/character/character_blocks.h"
 #include "game/character/character_parts.h"
@@ -16,6 +15,7 @@
 #include "game/instances/creation_helper.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"

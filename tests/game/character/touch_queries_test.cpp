@@ -4,13 +4,13 @@
 // character's touch operation (class operation 19) is recorded as "Touch".
 #include "game/character/touch_queries.h"
 
-#include "game/agents/instance_node.h"
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
 #include "game/core/clock.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/objects/object_instance_context.h"
 #include "game/objects/pickup_node.h"

@@ -1,11 +1,11 @@
 // Character placement: the placement records, the placement store's compaction and recording, and
 // dismissing and placing a character between loaded chunks.
-#include "game/agents/instance_node.h"
 #include "game/agents/second_placement.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/placement_store.h"
 #include "game/instances/reference.h"
 #include "game/instances/slot_table.h"

@@ -1,10 +1,10 @@
 // Noises and hearing: who is sent the one noise event, what a hearer keeps, and the trigger message
 // of an agent with a noise trigger; script event callers.
 #include "game/agents/head_tracking.h"
-#include "game/agents/instance_node.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/script/script_events.h"
 #include "game/testkit/animation/animation_kit.h"

@@ -1,6 +1,5 @@
 // Starters of an object instance context, and the title controllers' agent routines: the model and
 // animation of a slot, and a sound slot.
-#include "game/agents/instance_node.h"
 #include "game/animation/animation_player.h"
 #include "game/animation/joint_nodes.h"
 #include "game/animation/ogi_node.h"
@@ -10,6 +9,7 @@
 #include "game/instances/context_lists.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
 #include "game/objects/game_object.h"

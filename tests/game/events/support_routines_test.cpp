@@ -1,8 +1,8 @@
 // The commands' and controllers' small services: the explicit command constructors, the
 // user-message timing tests, and the class-table call with a float and a vector.
-#include "game/agents/instance_node.h"
 #include "game/core/math/vector.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_node.h"
 #include "game/script/script_objects.h"
 #include "game/script/support_routines.h"
 #include "game/testkit/builders.h"

@@ -1,11 +1,11 @@
 // Checkpoints: set at an instance of a loaded chunk, released, restored onto the progress's
 // characters; entering a level at them.
-#include "game/agents/instance_node.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/flow/game_progress.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"

@@ -1,6 +1,5 @@
 // The harness's test requests, taken from the product's queue (queued by the host side of these
 // tests, instance names resolved through the slot table below), and the per-frame debug record.
-#include "game/agents/instance_node.h"
 #include "game/animation/cutscene_skip_state.h"
 #include "game/core/object_place.h"
 #include "game/flow/frame_hooks.h"
@@ -9,6 +8,7 @@
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/event_caller.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/objects/chunk_table.h"
 #include "game/platform/platform.h"

@@ -8,8 +8,8 @@
 #include "game/testkit/heap_census.h"
 #include "game/testkit/hud/hud_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/text2d/colours.h"
 #include "game/text2d/radial_strips.h"
-#include "game/hud/colours.h"
 
 namespace {
 u64 G(u32 g) { return u64{1} << g; }

@@ -3,11 +3,11 @@
 // instance factory: templates on the factory, the route network in the route graph, positions and
 // paths in the entry's lists, keys and sub-paths, links, trigger and camera targets, the sound zone
 // and the surface (the world's two functions are the kit's recording fakes); then its release.
-#include "game/agents/instance_node.h"
 #include "game/agents/route_network.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/layout_instance.h"
 #include "game/instances/layout_trigger.h"
 #include "game/instances/reference.h"

@@ -2,8 +2,8 @@
 // damage and object events; the main object node.
 #include "game/animation/joint_nodes.h"
 #include "game/animation/ogi_node.h"
+#include "game/instances/instance_node.h"
 #include "game/testkit/animation/animation_kit.h"
-#include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/instances/creation_helper.h"

@@ -1,10 +1,10 @@
 // The restart commands on an agent of an object instance: both end the level and run the agent's
 // restart hook; Cmd63_RestartDefaultBehaviour queues the object's default starter, and
 // Cmd7_RestartPrevious the behaviour to restart (none for -1).
-#include "game/agents/instance_node.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/objects/object_contexts.h"
 #include "game/script/behaviour_runner.h"

@@ -3,9 +3,9 @@
 // and dropped by the support-loss count; the sphere and cylinder pairs' moves; an object against a
 // sized body (mass shares) and against a placement's hulls; the world triangle passes over an object's
 // contact list.
-#include "game/agents/instance_node.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/movement_node.h"
 #include "game/guest_map.h"
 #include "game/loading/chunk_data.h"

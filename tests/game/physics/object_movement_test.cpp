@@ -1,11 +1,11 @@
 // An object node's movement step: the countdown, the collider motion of kinematic objects (gravity,
 // the least move, motion kinds, a stale position, the impact slow-down) and of body-driven ones,
 // and the end of the frame's contact bits; the rest release.
-#include "game/agents/instance_node.h"
 #include "game/agents/object_movement.h"
 #include "game/core/clock.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_node.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/motion_records.h"
 #include "game/testkit/builders.h"

@@ -3,9 +3,9 @@
 // springs taken off without a node made, agent reference 2 released, the detach request, and the
 // force volume switched or left.
 #include "game/agents/focus.h"
-#include "game/agents/instance_node.h"
 #include "game/core/heap.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/attachment_ops.h"

@@ -2,13 +2,13 @@
 // table on a kit agent: time since the body was entered and since the runner's mark, counters,
 // soft flags, byte counters (numbers past the Agent record read 0.0), trigger groups, constants
 // and the else case.
-#include "game/agents/instance_node.h"
 #include "game/animation/ogi_animator.h"
 #include "game/animation/video_controller.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/objects/chunk_flags.h"
 #include "game/objects/chunk_table.h"

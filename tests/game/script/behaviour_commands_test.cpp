@@ -4,11 +4,11 @@
 // (all of them, or by object id), and the owner links set and cleared.
 #include "game/script/commands/behaviour_commands.h"
 
-#include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/game_object.h"

@@ -2,12 +2,12 @@
 // default case, kit commands recording their runs): the weighing of a state's bodies, entering
 // states, packets that finish, interrupts, the level stack with called behaviours, saved levels,
 // unwinding, and the order of the per-frame update.
-#include "game/agents/instance_node.h"
 #include "game/agents/trajectory.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/objects/game_object.h"
 #include "game/script/behaviour_assignment.h"

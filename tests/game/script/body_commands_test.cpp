@@ -7,10 +7,10 @@
 #include "game/script/commands/body_commands.h"
 
 #include "game/agents/agent_body.h"
-#include "game/agents/instance_node.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/object_rigid_body.h"

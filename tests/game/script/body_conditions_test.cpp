@@ -1,11 +1,11 @@
 // The body, motion, attachment, message and perception conditions on a kit agent: the body rows
 // (with and without a record, a dynamic body and the agent check), the checks that consume what
 // they see, the user-message window at its edge ticks, the link index and the cycle angle in turns.
-#include "game/agents/instance_node.h"
 #include "game/agents/perception_set.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/objects/attachment_node.h"
 #include "game/physics/object_rigid_body.h"

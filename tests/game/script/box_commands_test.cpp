@@ -2,9 +2,9 @@
 // physics bodies near the agent through the physics world, 202 removes the first trigger in the
 // agent's own box, 166 hands its box size to the agents' notification and 198 resizes the
 // agent's collision box. On a test chunk with the world's placement grid and real bodies.
-#include "game/agents/object_node.h"
 #include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/object_node.h"
 #include "game/physics/body_table.h"
 #include "game/script/commands/body_commands.h"
 #include "game/script/tagged_value.h"

@@ -2,11 +2,11 @@
 // distance condition scores its weighted margin, the first of equal scores is entered, the else
 // case runs only when nothing passes, a weight of 0 still beats the start score, and running a
 // body's commands allocates nothing.
-#include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/placement_store.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/state_choice.h"

@@ -4,11 +4,11 @@
 // that reach the Agent record's class table ignored; and their token parsers.
 #include "game/script/commands/counter_commands.h"
 
-#include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/objects/chunk_table.h"
 #include "game/script/behaviour_runner.h"

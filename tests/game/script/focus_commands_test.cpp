@@ -3,10 +3,10 @@
 // and the bounds, linked objects by cursor, last entry or index, the attachment request, the
 // messenger's slots, and the focus object's byte counters clamped or stored by low byte.
 #include "game/agents/focus.h"
-#include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/objects/attachment_node.h"
 #include "game/script/behaviour_runner.h"

@@ -4,8 +4,8 @@
 // the focus object's byte counters by variant, the distance to the focus position and the height
 // above reference 1.
 #include "game/agents/focus.h"
-#include "game/agents/instance_node.h"
 #include "game/core/virtual_call.h"
+#include "game/instances/instance_node.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/conditions/condition_frame.h"
 #include "game/script/script_factories.h"

@@ -3,11 +3,11 @@
 // the host's route-steps answer, the store selectors; the offset, noise, beside-the-player, offset
 // at a distance and at an angle commands, each with the point it needs missing.
 #include "game/agents/focus.h"
-#include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/key_path.h"

@@ -1,7 +1,6 @@
 // The joint aim controller: the final boss's weapons command (binding to a real animator of a kit
 // skeleton, aiming, returning, targets, tuning and token reading) and the aimer's posing of a
 // listened joint, on a kit title agent.
-#include "game/agents/instance_node.h"
 #include "game/animation/joint_aimer.h"
 #include "game/animation/joint_nodes.h"
 #include "game/animation/ogi.h"
@@ -12,6 +11,7 @@
 #include "game/agents/steering.h"
 #include "game/core/math/frames.h"
 #include "game/core/math/matrix.h"
+#include "game/instances/instance_node.h"
 #include "game/platform/platform.h"
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"

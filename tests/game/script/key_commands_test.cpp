@@ -2,10 +2,10 @@
 // count with the wrapped flag, the random pick avoiding the current key, the nearest key rewriting
 // its own range start, the last key; NextKey and PreviousKey through the window (the owner's keys
 // or the agent's own); the route stepped toward the goal, back and to the goal, and dropped.
-#include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
+#include "game/instances/instance_node.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/key_path.h"
 #include "game/script/script_factories.h"

@@ -2,10 +2,10 @@
 // the last-key test (with no keys, and on the owner's keys), the route step raw and checked, the
 // on-node tests with the strict radius and the inclusive height window, the agent check, and 0.0
 // without a KeyPath.
-#include "game/agents/instance_node.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/conditions/condition_frame.h"
 #include "game/script/key_path.h"

@@ -4,7 +4,6 @@
 // agent's first frame, and the launch parsers.
 #include "game/agents/agent_body.h"
 #include "game/agents/focus.h"
-#include "game/agents/instance_node.h"
 #include "game/agents/motion_block.h"
 #include "game/agents/trajectory.h"
 #include "game/core/clock.h"
@@ -13,6 +12,7 @@
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_runner.h"

@@ -2,12 +2,12 @@
 // counter additions with their saturation and selection bits, the unlinks either way, the pick
 // near the player with its marks, the cached instance, the event to every linked object, the link
 // to the nearest route point; and the parsers.
-#include "game/agents/instance_node.h"
 #include "game/agents/route_network.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_manager.h"

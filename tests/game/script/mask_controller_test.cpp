@@ -1,7 +1,6 @@
 // The mask controller on a kit title agent serving a kit character: binding, the states driven by
 // the player's hit points and invincibility, the suspension in Title and Watching, and the id and
 // reset commands, with the agents' trail fakes and the character's squash fake.
-#include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
@@ -10,6 +9,7 @@
 #include "game/flow/game_controller.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/slot_table.h"
 #include "game/libc/string.h"
 #include "game/script/commands/title_command_frame.h"

@@ -2,12 +2,12 @@
 // (the last one, the attachment-link gate, the object-id filter and its first-only operand, the
 // mask mode's group bits), the counted references of a delivered event, the broadcast's id and
 // filter, the trigger groups with the global group off, the message cleared; and the parsers.
-#include "game/agents/instance_node.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/objects/attachment_node.h"

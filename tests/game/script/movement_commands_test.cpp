@@ -3,13 +3,13 @@
 // no move without a step-time stamp), the move toward a designator, the character analog value
 // clamped and the trajectory's amplitudes and phases under the agent check.
 #include "game/agents/focus.h"
-#include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/script/commands/state_commands.h"
 #include "game/script/motion_records.h"

@@ -1,8 +1,6 @@
 // The node controllers' frames: the skate controller's ride flags and contact-sound stop, and the
 // spline controller's chase along a straight path (the product's path code) behind a kit player,
 // with the physics and body fakes.
-#include "game/agents/instance_node.h"
-#include "game/agents/object_node.h"
 #include "game/camera/paths.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -11,6 +9,8 @@
 #include "game/flow/game_controller.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
+#include "game/instances/object_node.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/key_path.h"
 #include "game/script/motion_records.h"

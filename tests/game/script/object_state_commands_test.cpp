@@ -3,11 +3,11 @@
 // with missing nodes skipped, the keep bits, the destroy sequence (a list goes on running on the
 // removed agent and nothing is freed) and the stored current space.
 #include "game/agents/focus.h"
-#include "game/agents/instance_node.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/objects/chunk_flags.h"
 #include "game/objects/chunk_table.h"

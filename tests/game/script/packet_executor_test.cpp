@@ -1,7 +1,6 @@
 // The control-packet executor on the kit's agent: the runner's timing and waits, packets stopped
 // for a missing object, keys and their facing, straight, ramped, launched, thrown and steered
 // set-ups, timed turns and face-the-move turns, and the trajectory's start pose.
-#include "game/agents/instance_node.h"
 #include "game/agents/trajectory.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -9,6 +8,7 @@
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_assignment.h"

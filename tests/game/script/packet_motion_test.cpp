@@ -1,7 +1,6 @@
 // The moving packet on the kit's agent: the per-frame step with the cutscene catch-up, the wait
 // checks, stopping a packet while the other slot moves, the pose step, and a live behaviour whose
 // packet moves its agent until the kit's motion frame finishes it.
-#include "game/agents/instance_node.h"
 #include "game/agents/trajectory.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
@@ -9,6 +8,7 @@
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/attachment_ops.h"

@@ -1,11 +1,11 @@
 // Where packets aim: motion targets by target mode with and without offsets, turn targets, the
 // launch arc with flight time, apex height or bounce, the wander step of tracked packets, and the
 // facing helpers.
-#include "game/agents/instance_node.h"
 #include "game/core/heap.h"
 #include "game/core/math/random.h"
 #include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/control_packet.h"

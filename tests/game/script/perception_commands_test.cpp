@@ -4,7 +4,6 @@
 // centre, the head tracker's target by the word's order and the behaviour's threat bit.
 #include "game/agents/focus.h"
 #include "game/agents/head_tracking.h"
-#include "game/agents/instance_node.h"
 #include "game/agents/motion_block.h"
 #include "game/agents/perception_set.h"
 #include "game/agents/trajectory.h"
@@ -14,6 +13,7 @@
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/physics/object_rigid_body.h"

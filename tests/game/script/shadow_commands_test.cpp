@@ -2,9 +2,9 @@
 // and a slot's old records freed by the next, shapes added to the slot's level (nothing on an empty
 // slot, a slot past the node or without a node), the replaced rectangle freed, the shown slot and a
 // slot emptied; their token parsers; the sound range with its flag and the body's mass.
-#include "game/agents/instance_node.h"
 #include "game/core/heap.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/physics/rigid_body.h"
 #include "game/render/shadows.h"

@@ -3,7 +3,6 @@
 // voice, unplaced and far plays, surface mode and shake; SetSoundParams and StopSound on the kept
 // voice; SetSound's chunk reverb; the music channels; the cutscene controller; the rumble level;
 // and the parsers.
-#include "game/agents/instance_node.h"
 #include "game/animation/video_controller.h"
 #include "game/camera/camera_shake.h"
 #include "game/core/clock.h"
@@ -11,6 +10,7 @@
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
 #include "game/objects/game_object.h"

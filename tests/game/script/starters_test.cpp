@@ -1,11 +1,11 @@
 // Starting behaviours: the priority offer, the assignment shared by the runners of one starter,
 // receivers picked by the assigner conventions, the release that ends every started entry, the
 // receiver lookup of commands and the script event caller's queue operation.
-#include "game/agents/instance_node.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/resource_set.h"

@@ -1,10 +1,10 @@
 // The title's follow-camera commands, built by the factory and run on a kit character (slot 1 of a
 // kit game controller) with a zeroed follow-camera node of class 22.
-#include "game/agents/instance_node.h"
 #include "game/camera/camera_nodes.h"
 #include "game/camera/camera_subtypes.h"
 #include "game/camera/follow_camera_rig.h"
 #include "game/camera/follow_node.h"
+#include "game/instances/instance_node.h"
 #include "game/testkit/heap_census.h"
 #include "game/flow/game_controller.h"
 #include "game/instances/instance_context.h"

@@ -2,13 +2,13 @@
 // and node controllers, the title command constructors) and the node controllers: the
 // create-node-controller command on a kit title agent, the controller word's replacement order and
 // the controllers' constructors and destroys, with the agents' trail-record fakes.
-#include "game/agents/instance_node.h"
 #include "game/agents/node_controller_slot.h"
 #include "game/agents/trail_arguments.h"
 #include "game/animation/ogi_node.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/event_caller.h"
+#include "game/instances/instance_node.h"
 #include "game/script/commands/title_command_frame.h"
 #include "game/script/object_builder.h"
 #include "game/script/support_routines.h"

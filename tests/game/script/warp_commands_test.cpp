@@ -2,12 +2,12 @@
 // list, the recorded position still written), face mode (turns, never moves), the stored point and its
 // 1.5 lift, the moved agent of Cmd177, rotations in spaces 0, 2 and 7 and the roll removal, the
 // rate turn (none for an operand that is not an angle) and the Euler snap.
-#include "game/agents/instance_node.h"
 #include "game/core/heap.h"
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"

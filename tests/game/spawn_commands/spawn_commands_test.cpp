@@ -3,11 +3,11 @@
 // keywords, the spawn at the agent, the destroying of spawned attachments (never an unspawned one),
 // and the spring's rest length, anchor and spawned body; the spawn parser's offset and persistent
 // bits.
-#include "game/agents/instance_node.h"
-#include "game/agents/object_node.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
+#include "game/instances/object_node.h"
 #include "game/libc/string.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/attachment_ops.h"

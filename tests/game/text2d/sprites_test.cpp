@@ -2,13 +2,13 @@
 // matrix (straight and turned), strips drawn with modulated and placed points, colour modulation.
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
-#include "game/hud/colours.h"
 #include "game/core/virtual_call.h"
 #include "game/libc/string.h"
 #include "game/render/renderer.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/render/render_kit.h"
+#include "game/text2d/colours.h"
 #include "game/text2d/sprites.h"
 #include "game/text2d/text_queue.h"
 

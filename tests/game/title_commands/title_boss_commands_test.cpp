@@ -4,13 +4,13 @@
 // the state of play, the icons from the acting object's model slots, and the token parsers.
 #include "game/title/commands/boss_commands.h"
 
-#include "game/agents/instance_node.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_controller.h"
 #include "game/graphics/materials.h"
 #include "game/hud/hud_record.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/script_factories.h"

@@ -7,7 +7,6 @@
 // value bits, sender, flag).
 #include "game/title/commands/damage_commands.h"
 
-#include "game/agents/instance_node.h"
 #include "game/character/character_damage.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
@@ -15,6 +14,7 @@
 #include "game/instances/context_lists.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/script/behaviour_runner.h"

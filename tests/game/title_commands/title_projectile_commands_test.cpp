@@ -5,7 +5,6 @@
 // and the creation request's options.
 #include "game/title/commands/projectile_commands.h"
 
-#include "game/agents/instance_node.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
@@ -15,6 +14,7 @@
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/objects/code_model.h"

@@ -4,12 +4,12 @@
 // character's push back along its scaled direction, and records or nodes that are missing.
 #include "game/title/commands/sticky_commands.h"
 
-#include "game/agents/instance_node.h"
 #include "game/agents/motion_block.h"
 #include "game/character/character_blocks.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/playable_character_context.h"

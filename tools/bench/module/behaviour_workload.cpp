@@ -7,11 +7,11 @@
 // "eight_bodies": one agent whose state weighs eight bodies of the product's built conditions
 // (time in the body, random, counter, counter equality, time since the mark, trigger groups,
 // always, else), 1,000 UpdateAgentLab calls per call. An agent whose behaviour ended traps.
-#include "game/agents/instance_node.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
 #include "game/objects/chunk_table.h"

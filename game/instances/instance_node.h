@@ -2,7 +2,7 @@
 // instance's behaviours and moves it. One record, `InstanceNodeType0`, over its
 // `InstanceNodePrototype` part (every instance node's placement, linked object record, flags, user
 // message and parent link) and the object node base (the two behaviour runners); the agents' code
-// reads it as `Agent`, the physics and motion code as `ObjectNode`. The agents' issues add the
+// reads it as `Agent`, the physics and motion code as `ObjectNode`. The agents' code adds the
 // constructors and operations here. Also what character placement uses of it. Game fiber only.
 #pragma once
 

@@ -5,10 +5,10 @@
 
 #include <stddef.h>
 
-#include "game/agents/instance_node.h"
 #include "game/core/math/vector.h"
 #include "game/core/virtual_call.h"
 #include "game/instances/game_node.h"
+#include "game/instances/instance_node.h"
 
 struct Mover;
 struct PacketFlightRecord;
