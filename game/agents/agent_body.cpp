@@ -10,10 +10,10 @@
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_node.h"
+#include "game/instances/motion_records.h"
 #include "game/libc/string.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/physics/rigid_body.h"
-#include "game/script/motion_records.h"
 #include "game/platform/ports.h"
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include "game/agents/agent_sounds.h"
 #include "game/instances/instance_node.h"
-#include "game/script/motion_records.h"
 #include "game/agents/particle_set.h"
 #include "game/agents/place_sync.h"
 #include "game/animation/animation_player.h"
@@ -21,6 +20,7 @@
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/motion_records.h"
 #include "game/particles/decals.h"
 #include "game/particles/particle_emitters.h"
 #include "game/platform/float.h"

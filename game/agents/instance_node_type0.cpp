@@ -8,6 +8,7 @@
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/instances/motion_records.h"
 #include "game/platform/ports.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
@@ -16,7 +17,6 @@
 #include "game/objects/object_instance_context.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/key_path.h"
-#include "game/script/motion_records.h"
 
 namespace {
 

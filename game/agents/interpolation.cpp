@@ -13,11 +13,11 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
+#include "game/instances/motion_records.h"
 #include "game/instances/reference.h"
 #include "game/platform/ports.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/control_packet.h"
-#include "game/script/motion_records.h"
 #include "game/script/packet_operands.h"
 #include "game/script/script_records.h"
 

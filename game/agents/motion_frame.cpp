@@ -18,9 +18,9 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
+#include "game/instances/motion_records.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/control_packet.h"
-#include "game/script/motion_records.h"
 #include "game/script/packet_targets.h"
 #include "game/script/script_records.h"
 

@@ -16,13 +16,13 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
+#include "game/instances/motion_records.h"
 #include "game/instances/reference.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/physics/rigid_body.h"
 #include "game/platform/ports.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/control_packet.h"
-#include "game/script/motion_records.h"
 #include "game/script/script_records.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
+#include "game/instances/motion_records.h"
 #include "game/instances/reference.h"
 #include "game/physics/body_math.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/object_contacts.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
-#include "game/script/motion_records.h"
 #include "game/world/collision_information.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "game/libc/string.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
-#include "game/script/body_register.h"
+#include "game/world/body_register.h"
 #include "game/world/chunk_world.h"
 
 namespace {

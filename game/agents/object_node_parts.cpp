@@ -15,13 +15,13 @@
 #include "game/core/virtual_call.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
+#include "game/instances/motion_records.h"
 #include "game/instances/object_node.h"
 #include "game/instances/placement_store.h"
 #include "game/objects/attachment_ops.h"
 #include "game/platform/ports.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/key_path.h"
-#include "game/script/motion_records.h"
 #include "game/title/controllers/node_controller.h"
 
 namespace {

@@ -15,12 +15,12 @@
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
+#include "game/instances/motion_records.h"
 #include "game/instances/object_node.h"
 #include "game/objects/object_instance_context.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
-#include "game/script/motion_records.h"
 
 namespace {
 

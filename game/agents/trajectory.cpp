@@ -22,12 +22,12 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
+#include "game/instances/motion_records.h"
 #include "game/objects/attachment_node.h"
 #include "game/physics/body_table.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/physics/rigid_body.h"
 #include "game/script/agent_frames.h"
-#include "game/script/motion_records.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
 

@@ -10,9 +10,9 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
+#include "game/instances/motion_records.h"
 #include "game/libc/string.h"
 #include "game/script/behaviour_runner.h"
-#include "game/script/motion_records.h"
 #include "game/script/script_records.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
+#include "game/instances/motion_records.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
 #include "game/physics/physics_world.h"
@@ -30,7 +31,6 @@
 #include "game/platform/platform.h"
 #include "game/platform/say.h"
 #include "game/script/behaviour_runner.h"
-#include "game/script/motion_records.h"
 #include "game/script/script_objects.h"
 #include "game/script/script_records.h"
 

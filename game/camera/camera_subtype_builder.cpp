@@ -7,8 +7,8 @@
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/instances/object_builder.h"
 #include "game/libc/string.h"
-#include "game/script/object_builder.h"
 
 namespace {
 

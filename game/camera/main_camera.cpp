@@ -3,9 +3,9 @@
 #include "game/camera/camera_subtypes.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
+#include "game/instances/object_builder.h"
 #include "game/loading/stream.h"
 #include "game/platform/say.h"
-#include "game/script/object_builder.h"
 
 namespace {
 

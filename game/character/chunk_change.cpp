@@ -15,11 +15,11 @@
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
-#include "game/objects/node_registration.h"
 #include "game/objects/playable_character_context.h"
 #include "game/platform/ports.h"
 #include "game/vehicles/vehicle_base.h"
 #include "game/world/chunk_link.h"
+#include "game/world/node_registration.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "game/instances/creation_helper.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
-#include "game/objects/node_registration.h"
 #include "game/objects/playable_character_context.h"
 #include "game/platform/ports.h"
 #include "game/world/chunk_link.h"
+#include "game/world/node_registration.h"
 
 namespace {
 

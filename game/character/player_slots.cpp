@@ -20,11 +20,11 @@
 #include "game/objects/chunk_table.h"
 #include "game/objects/game_object.h"
 #include "game/objects/instance_factory.h"
-#include "game/objects/node_registration.h"
 #include "game/objects/playable_character_context.h"
 #include "game/platform/ports.h"
 #include "game/script/trigger_node.h"
 #include "game/world/collision_information.h"
+#include "game/world/node_registration.h"
 
 namespace {
 

@@ -20,13 +20,13 @@
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/motion_records.h"
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"
 #include "game/objects/instance_nodes.h"
 #include "game/objects/playable_character_context.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
-#include "game/script/motion_records.h"
 
 namespace {
 

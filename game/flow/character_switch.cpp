@@ -8,9 +8,9 @@
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
 #include "game/loading/chunk_loader.h"
-#include "game/objects/node_registration.h"
 #include "game/platform/ports.h"
 #include "game/world/chunk_world.h"
+#include "game/world/node_registration.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "game/core/game_string.h"
 #include "game/flow/frame_steps.h"
+#include "game/instances/object_builder.h"
 #include "game/objects/instance_factory.h"
 #include "game/objects/resource_set.h"
 #include "game/platform/module.h"
-#include "game/script/object_builder.h"
 
 // Context flags (word +28).
 namespace context_flag {

@@ -3,12 +3,12 @@
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/instances/object_builder.h"
 #include "game/loading/binary_reader.h"
 #include "game/loading/chunk_data.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_strings.h"
 #include "game/platform/imports.h"
-#include "game/script/object_builder.h"
 
 namespace {
 

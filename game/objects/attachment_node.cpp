@@ -7,13 +7,13 @@
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/motion_records.h"
 #include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/objects/link_solve.h"
-#include "game/objects/node_registration.h"
 #include "game/platform/ports.h"
-#include "game/script/motion_records.h"
 #include "game/world/chunk_link.h"
+#include "game/world/node_registration.h"
 
 namespace {
 

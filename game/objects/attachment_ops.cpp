@@ -7,8 +7,8 @@
 #include "game/instances/object_node.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/link_solve.h"
-#include "game/objects/node_registration.h"
 #include "game/platform/ports.h"
+#include "game/world/node_registration.h"
 
 namespace {
 

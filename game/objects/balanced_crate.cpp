@@ -12,10 +12,10 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_placement.h"
 #include "game/instances/props_holder.h"
-#include "game/objects/node_registration.h"
 #include "game/objects/object_contexts.h"
 #include "game/platform/ports.h"
 #include "game/render/shadows.h"
+#include "game/world/node_registration.h"
 #include "game/world/placement_query.h"
 #include "game/world/segment_cast.h"
 

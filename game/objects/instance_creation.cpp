@@ -20,12 +20,12 @@
 #include "game/objects/game_object.h"
 #include "game/objects/instance_factory.h"
 #include "game/objects/instance_nodes.h"
-#include "game/objects/node_registration.h"
 #include "game/objects/object_instance_context.h"
 #include "game/platform/float.h"
 #include "game/script/state_choice.h"
 #include "game/world/chunk_world.h"
 #include "game/world/collision_information.h"
+#include "game/world/node_registration.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_placement.h"
+#include "game/instances/motion_records.h"
 #include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/objects/attachment_node.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/physics/rigid_body.h"
-#include "game/script/motion_records.h"
 
 using namespace gm;
 

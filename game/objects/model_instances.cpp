@@ -14,7 +14,6 @@
 #include "game/instances/layout_trigger.h"
 #include "game/libc/string.h"
 #include "game/objects/instance_factory.h"
-#include "game/objects/node_registration.h"
 #include "game/objects/resource_set.h"
 #include "game/particles/decals.h"
 #include "game/particles/level_effects.h"
@@ -23,6 +22,7 @@
 #include "game/platform/platform.h"
 #include "game/world/chunk_world.h"
 #include "game/world/collision_hull.h"
+#include "game/world/node_registration.h"
 
 namespace {
 

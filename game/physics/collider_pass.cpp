@@ -10,6 +10,7 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
+#include "game/instances/motion_records.h"
 #include "game/instances/movement_node.h"
 #include "game/instances/object_node.h"
 #include "game/physics/body_math.h"
@@ -18,8 +19,7 @@
 #include "game/physics/object_contacts.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
-#include "game/script/body_register.h"
-#include "game/script/motion_records.h"
+#include "game/world/body_register.h"
 #include "game/world/placement_query.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
-#include "game/objects/node_registration.h"
 #include "game/physics/body_math.h"
 #include "game/physics/contact_list.h"
 #include "game/physics/physics_world.h"
 #include "game/platform/ports.h"
 #include "game/platform/say.h"
 #include "game/world/collision_hull.h"
+#include "game/world/node_registration.h"
 
 namespace {
 

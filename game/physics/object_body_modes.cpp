@@ -7,6 +7,7 @@
 #include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
 #include "game/instances/props_holder.h"
+#include "game/world/body_register.h"
 #include "game/world/collision_information.h"
 #include "game/loading/chunk_data.h"
 #include "game/physics/body_table.h"
@@ -15,7 +16,6 @@
 #include "game/physics/object_record.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
-#include "game/script/body_register.h"
 #include "game/world/chunk_world.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
+#include "game/instances/motion_records.h"
 #include "game/physics/contact_list.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/object_record.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
-#include "game/script/body_register.h"
-#include "game/script/motion_records.h"
+#include "game/world/body_register.h"
 #include "game/world/collision_information.h"
 
 namespace {

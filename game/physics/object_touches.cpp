@@ -13,6 +13,7 @@
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
+#include "game/instances/motion_records.h"
 #include "game/instances/movement_node.h"
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"
@@ -22,7 +23,6 @@
 #include "game/physics/object_record.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
-#include "game/script/motion_records.h"
 #include "game/world/collision_surface.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "game/core/math/matrix.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
+#include "game/instances/motion_records.h"
 #include "game/instances/object_node.h"
 #include "game/physics/body_math.h"
 #include "game/physics/contact_events.h"
@@ -12,7 +13,6 @@
 #include "game/physics/object_contacts.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
-#include "game/script/motion_records.h"
 #include "game/world/collision_surface.h"
 #include "game/world/triangle_contacts.h"
 

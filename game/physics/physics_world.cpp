@@ -8,10 +8,10 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
-#include "game/objects/node_registration.h"
 #include "game/physics/body_math.h"
 #include "game/physics/dynamic_body.h"
 #include "game/platform/ports.h"
+#include "game/world/node_registration.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "game/graphics/scenery_resources.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/object_builder.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/objects/model_instances.h"
 #include "game/platform/float.h"
-#include "game/script/object_builder.h"
 #include "game/world/collision_information.h"
 
 namespace {

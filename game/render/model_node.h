@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/animation/ogi_node.h"
-#include "game/script/object_builder.h"
+#include "game/instances/object_builder.h"
 
 struct CollisionInformation;
 

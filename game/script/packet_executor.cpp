@@ -16,6 +16,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
+#include "game/instances/motion_records.h"
 #include "game/instances/reference.h"
 #include "game/physics/body_table.h"
 #include "game/physics/object_rigid_body.h"
@@ -23,7 +24,6 @@
 #include "game/script/behaviour_runner.h"
 #include "game/script/control_packet.h"
 #include "game/script/key_path.h"
-#include "game/script/motion_records.h"
 #include "game/script/packet_operands.h"
 #include "game/script/packet_targets.h"
 

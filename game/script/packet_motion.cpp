@@ -10,6 +10,7 @@
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
+#include "game/instances/motion_records.h"
 #include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/objects/attachment_node.h"
@@ -17,7 +18,6 @@
 #include "game/script/behaviour_runner.h"
 #include "game/script/behaviour_stack.h"
 #include "game/script/control_packet.h"
-#include "game/script/motion_records.h"
 #include "game/script/script_records.h"
 
 namespace {

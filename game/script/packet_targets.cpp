@@ -10,11 +10,11 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
+#include "game/instances/motion_records.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/control_packet.h"
 #include "game/script/key_path.h"
-#include "game/script/motion_records.h"
 #include "game/script/packet_operands.h"
 #include "game/script/route_graph.h"
 

@@ -4,8 +4,8 @@
 // fill the rest. Game fiber only.
 #pragma once
 
+#include "game/instances/object_builder.h"
 #include "game/platform/module.h"
-#include "game/script/object_builder.h"
 #include "game/script/script_objects.h"
 
 // A command of `id` (the low 24 bits of its header word), made empty: its class table, header

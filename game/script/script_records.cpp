@@ -5,9 +5,9 @@
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/instances/object_builder.h"
 #include "game/loading/chunk_strings.h"
 #include "game/platform/say.h"
-#include "game/script/object_builder.h"
 #include "game/script/script_objects.h"
 
 extern "C" ScriptReadFault qr_script_read_fault = {};

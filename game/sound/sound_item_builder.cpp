@@ -1,6 +1,6 @@
 // The sound item builder of the game's object builder family.
 #include "game/core/checked_alloc.h"
-#include "game/script/object_builder.h"
+#include "game/instances/object_builder.h"
 #include "game/sound/game_sound.h"
 
 u32 MakeSoundItem(ObjectBuilder*, s32 kind) {

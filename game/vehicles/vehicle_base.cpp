@@ -11,10 +11,10 @@
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
-#include "game/objects/node_registration.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/physics_world.h"
 #include "game/world/chunk_link.h"
+#include "game/world/node_registration.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
-#include "game/objects/node_registration.h"
 #include "game/platform/imports.h"
 #include "game/platform/ports.h"
 #include "game/world/chunk_placement.h"
 #include "game/world/chunk_world.h"
 #include "game/world/load_wall.h"
+#include "game/world/node_registration.h"
 #include "game/world/scenery_cell.h"
 
 namespace {

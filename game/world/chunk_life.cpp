@@ -22,7 +22,7 @@
 #include "game/platform/platform.h"
 #include "game/platform/ports.h"
 #include "game/render/shadows.h"
-#include "game/script/body_register.h"
+#include "game/world/body_register.h"
 #include "game/world/chunk_list.h"
 #include "game/world/chunk_sm2.h"
 #include "game/world/chunk_update.h"

@@ -11,7 +11,7 @@
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
 #include "game/platform/ports.h"
-#include "game/script/body_register.h"
+#include "game/world/body_register.h"
 #include "game/world/instance_collector.h"
 #include "game/world/placement_grid.h"
 #include "game/world/scenery_cell.h"

@@ -9,7 +9,7 @@
 #include "game/loading/chunk_data.h"
 #include "game/platform/ports.h"
 #include "game/render/shadows.h"
-#include "game/script/body_register.h"
+#include "game/world/body_register.h"
 #include "game/world/chunk_scenery.h"
 #include "game/world/chunk_sm2.h"
 #include "game/world/sound_zones.h"

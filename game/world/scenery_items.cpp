@@ -4,10 +4,10 @@
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/instances/object_builder.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
 #include "game/platform/ports.h"
-#include "game/script/object_builder.h"
 #include "game/world/collision_hull.h"
 #include "game/world/scenery_classes.h"
 

@@ -7,13 +7,13 @@
 #include "game/core/checked_alloc.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_placement.h"
-#include "game/objects/node_registration.h"
 #include "game/physics/rigid_body.h"
 #include "game/platform/ports.h"
 #include "game/render/shadows.h"
 #include "game/script/commands/command_frame.h"
 #include "game/script/tagged_value.h"
 #include "game/script/token_list.h"
+#include "game/world/node_registration.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "game/camera/paths.h"
 #include "game/core/math/angles.h"
 #include "game/guest_map.h"
+#include "game/instances/motion_records.h"
 #include "game/instances/placement_store.h"
 #include "game/loading/chunk_manager.h"
 #include "game/objects/chunk_table.h"
@@ -19,7 +20,6 @@
 #include "game/script/conditions/condition_frame.h"
 #include "game/script/conditions/spatial_steps.h"
 #include "game/script/key_path.h"
-#include "game/script/motion_records.h"
 
 using namespace spatial;
 

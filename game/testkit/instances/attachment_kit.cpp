@@ -5,9 +5,9 @@
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/instances/context_lists.h"
+#include "game/instances/motion_records.h"
 #include "game/instances/object_node.h"
 #include "game/instances/reference.h"
-#include "game/script/motion_records.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 

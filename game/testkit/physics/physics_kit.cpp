@@ -9,7 +9,7 @@
 #include "game/loading/chunk_data.h"
 #include "game/physics/contact_list.h"
 #include "game/physics/object_rigid_body.h"
-#include "game/script/body_register.h"
+#include "game/world/body_register.h"
 #include "game/world/collision_hull.h"
 #include "game/world/collision_information.h"
 #include "game/physics/body_pairs.h"

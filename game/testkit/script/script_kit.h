@@ -2,7 +2,7 @@
 // and condition factories registered, as the game context leaves it for the script readers.
 #pragma once
 
-#include "game/script/object_builder.h"
+#include "game/instances/object_builder.h"
 
 namespace qt {
 

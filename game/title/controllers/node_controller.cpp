@@ -6,8 +6,8 @@
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/event_caller.h"
+#include "game/instances/object_builder.h"
 #include "game/platform/ports.h"
-#include "game/script/object_builder.h"
 
 void InitNodeControllerHead(NodeController* controller, u32 table, u32 owner, u32 kind) {
   controller->table = table;

@@ -10,10 +10,10 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
+#include "game/instances/motion_records.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
 #include "game/script/key_path.h"
-#include "game/script/motion_records.h"
 #include "game/title/conditions/title_condition_reads.h"
 #include "game/title/controllers/title_controllers.h"
 

@@ -11,11 +11,11 @@
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
 #include "game/physics/object_rigid_body.h"
-#include "game/script/body_register.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/particles/particle_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/world/body_register.h"
 #include "game/world/chunk_world.h"
 
 namespace {

@@ -7,14 +7,14 @@
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/motion_records.h"
 #include "game/instances/reference.h"
 #include "game/objects/attachment_node.h"
-#include "game/objects/node_registration.h"
-#include "game/script/motion_records.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/world/chunk_link.h"
+#include "game/world/node_registration.h"
 
 namespace {
 

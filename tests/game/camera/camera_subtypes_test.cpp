@@ -5,7 +5,7 @@
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
-#include "game/script/object_builder.h"
+#include "game/instances/object_builder.h"
 #include "game/testkit/qtest.h"
 #include "tests/game/camera/camera_test.h"
 

@@ -16,7 +16,6 @@
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
-#include "game/objects/node_registration.h"
 #include "game/objects/playable_character_context.h"
 #include "game/physics/contact_set.h"
 #include "game/testkit/builders.h"
@@ -26,6 +25,7 @@
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 #include "game/world/chunk_link.h"
+#include "game/world/node_registration.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include "game/instances/layout_trigger.h"
 #include "game/instances/reference.h"
 #include "game/physics/object_rigid_body.h"
-#include "game/script/body_register.h"
 #include "game/script/context_refs.h"
 #include "game/script/trigger_node.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/world/body_register.h"
 
 namespace {
 

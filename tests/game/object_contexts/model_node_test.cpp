@@ -9,8 +9,8 @@
 #include "game/animation/ogi_animator.h"
 #include "game/core/clock.h"
 #include "game/core/math/matrix.h"
+#include "game/instances/object_builder.h"
 #include "game/render/model_node.h"
-#include "game/script/object_builder.h"
 
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"

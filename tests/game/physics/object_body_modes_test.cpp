@@ -6,11 +6,11 @@
 #include "game/physics/body_table.h"
 #include "game/physics/contact_list.h"
 #include "game/physics/object_rigid_body.h"
-#include "game/script/body_register.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/world/body_register.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
+#include "game/instances/motion_records.h"
 #include "game/loading/chunk_data.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/object_rigid_body.h"
-#include "game/script/body_register.h"
-#include "game/script/motion_records.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/world/body_register.h"
 #include "tests/game/physics/object_rig.h"
 
 namespace {

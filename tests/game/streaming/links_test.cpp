@@ -1,11 +1,11 @@
 // Chunk links read from SM2 link bytes (the world's view and hull formats from the kit's fakes),
 // their hull lists and point tests, and their removal.
 #include "game/core/heap.h"
+#include "game/instances/object_builder.h"
 #include "game/libc/new.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
 #include "game/loading/chunk_links.h"
-#include "game/script/object_builder.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"

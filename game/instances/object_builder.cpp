@@ -1,4 +1,4 @@
-#include "game/script/object_builder.h"
+#include "game/instances/object_builder.h"
 
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"

@@ -1,4 +1,4 @@
-#include "game/script/motion_records.h"
+#include "game/instances/motion_records.h"
 
 #include "game/core/heap.h"
 #include "game/guest_map.h"

@@ -1,4 +1,4 @@
-#include "game/script/body_register.h"
+#include "game/world/body_register.h"
 
 #include "game/core/heap.h"
 #include "game/physics/object_rigid_body.h"

@@ -1,4 +1,4 @@
-#include "game/objects/node_registration.h"
+#include "game/world/node_registration.h"
 
 #include "game/instances/chunk_node_lists.h"
 #include "game/instances/context_lists.h"
