@@ -5,9 +5,9 @@
 
 #include "game/agents/head_tracking.h"
 #include "game/agents/place_sync.h"
-#include "game/animation/cutscene_player.h"
 #include "game/core/clock.h"
 #include "game/core/virtual_call.h"
+#include "game/cutscenes/cutscene_player.h"
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/event_caller.h"

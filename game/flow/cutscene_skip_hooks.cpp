@@ -4,9 +4,9 @@
 
 #include "game/agents/place_sync.h"
 #include "game/animation/animation_player.h"
-#include "game/animation/cutscene_skip_state.h"
 #include "game/animation/joint_nodes.h"
 #include "game/core/game_string.h"
+#include "game/cutscenes/cutscene_skip_state.h"
 #include "game/guest_map.h"
 #include "game/instances/chunk_node_lists.h"
 #include "game/instances/game_node.h"

@@ -1,13 +1,13 @@
 // The handlers of the level states built so far: the level's loading picture and chunk, a new
 // game's fade and opening movie, and the state of play with its HUD.
-#include "game/animation/cutscene_skip.h"
-#include "game/animation/video_controller.h"
 #include "game/camera/follow_camera_rig.h"
 #include "game/camera/game_camera_rig.h"
 #include "game/character/character_agent.h"
 #include "game/character/coop_link.h"
 #include "game/core/game_string.h"
 #include "game/core/math/random.h"
+#include "game/cutscenes/cutscene_skip.h"
+#include "game/cutscenes/video_controller.h"
 #include "game/flow/character_switch.h"
 #include "game/flow/cutscene_skip_hooks.h"
 #include "game/flow/flow_states.h"

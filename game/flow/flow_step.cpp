@@ -1,7 +1,7 @@
 // The game-flow step: the request, the handler of the current state (the step itself serves the
 // states without a method of their own) and the work every state shares.
-#include "game/animation/cutscene_skip.h"
 #include "game/core/clock.h"
+#include "game/cutscenes/cutscene_skip.h"
 #include "game/flow/cutscene_skip_hooks.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_controller.h"

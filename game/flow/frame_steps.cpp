@@ -2,10 +2,10 @@
 
 #include <stddef.h>
 
-#include "game/animation/video_controller.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
 #include "game/core/virtual_call.h"
+#include "game/cutscenes/video_controller.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/run_state.h"
 #include "game/flow/save_dialogue.h"

@@ -1,12 +1,12 @@
 #include "game/flow/game_context.h"
 
-#include "game/animation/video_controller.h"
 #include "game/camera/camera_subtypes.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
 #include "game/core/containers.h"
 #include "game/core/heap.h"
+#include "game/cutscenes/video_controller.h"
 #include "game/flow/character_switch.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_controller.h"

@@ -1,7 +1,7 @@
 // The title context's language hook, apart from the context's start so that the language code
 // links it alone.
-#include "game/animation/video_controller.h"
 #include "game/core/game_string.h"
+#include "game/cutscenes/video_controller.h"
 #include "game/flow/game_context.h"
 #include "game/flow/save_messages.h"
 #include "game/guest_map.h"

@@ -3,8 +3,8 @@
 #include "game/flow/harness_hooks.h"
 
 #include "game/agents/place_sync.h"
-#include "game/animation/cutscene_player.h"
 #include "game/core/virtual_call.h"
+#include "game/cutscenes/cutscene_player.h"
 #include "game/flow/frame_hooks.h"
 #include "game/flow/game_controller.h"
 #include "game/guest_map.h"

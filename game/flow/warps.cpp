@@ -1,8 +1,8 @@
 #include "game/flow/warps.h"
 
-#include "game/animation/video_controller.h"
 #include "game/core/clock.h"
 #include "game/core/game_string.h"
+#include "game/cutscenes/video_controller.h"
 #include "game/flow/background_work.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_controller.h"

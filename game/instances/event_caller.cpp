@@ -1,11 +1,11 @@
 #include "game/instances/event_caller.h"
 
-#include "game/animation/cutscene_player.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
+#include "game/cutscenes/cutscene_player.h"
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/creation_helper.h"

@@ -1,11 +1,11 @@
 #include "game/instances/instance_context.h"
 
-#include "game/animation/cutscene_player.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
+#include "game/cutscenes/cutscene_player.h"
 #include "game/guest_map.h"
 #include "game/instances/chunk_node_lists.h"
 #include "game/instances/context_lists.h"

@@ -1,12 +1,12 @@
 #include "game/instances/instance_placement.h"
 
 #include "game/agents/motion_frame.h"
-#include "game/animation/cutscene_player.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
+#include "game/cutscenes/cutscene_player.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/game_node.h"

@@ -2,7 +2,6 @@
 
 #include "game/agents/key_points.h"
 #include "game/animation/animation_player.h"
-#include "game/animation/cutscene_player.h"
 #include "game/character/character_hits.h"
 #include "game/character/character_parts.h"
 #include "game/character/chunk_change.h"
@@ -10,6 +9,7 @@
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
+#include "game/cutscenes/cutscene_player.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"

@@ -1,11 +1,11 @@
 // The character's parts: made for its character type, and freed again (with the co-op link and the
 // ride) by the teardown that a step off a ride and the destructor run.
 #include "game/animation/animation_player.h"
-#include "game/animation/cutscene_player.h"
 #include "game/character/character_parts.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
+#include "game/cutscenes/cutscene_player.h"
 #include "game/guest_map.h"
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"

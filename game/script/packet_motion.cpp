@@ -2,11 +2,11 @@
 // wait state), stopping a packet in force, and the pose step before a new packet.
 #include "game/agents/motion_frame.h"
 #include "game/agents/trajectory.h"
-#include "game/animation/cutscene_player.h"
 #include "game/core/clock.h"
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
+#include "game/cutscenes/cutscene_player.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"

@@ -1,9 +1,9 @@
 #include "game/script/trigger_node.h"
 
-#include "game/animation/cutscene_player.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
+#include "game/cutscenes/cutscene_player.h"
 #include "game/guest_map.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"

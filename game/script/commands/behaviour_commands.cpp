@@ -6,8 +6,8 @@
 // and level numbers past the runner's levels do nothing.
 #include "game/script/commands/behaviour_commands.h"
 
-#include "game/animation/cutscene_player.h"
 #include "game/core/clock.h"
+#include "game/cutscenes/cutscene_player.h"
 #include "game/guest_map.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"

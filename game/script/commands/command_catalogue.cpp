@@ -1,7 +1,7 @@
 // The engine command catalogue: the Dtor and GetSize of every engine command class, each
 // registered at its retail address, and the base class's empty operations and class-id query.
 // Which id builds which class with what size is the command factory's (command_factory.cpp).
-#include "game/animation/cutscene_player.h"
+#include "game/cutscenes/cutscene_player.h"
 #include "game/platform/ports.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/commands/command_frame.h"

@@ -6,8 +6,8 @@
 // links hold it. Indexes from script data are bounded by the lists they index.
 #include "game/agents/agent_body.h"
 #include "game/agents/target_designator.h"
-#include "game/animation/cutscene_player.h"
 #include "game/core/math/geometry.h"
+#include "game/cutscenes/cutscene_player.h"
 #include "game/guest_map.h"
 #include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"

@@ -7,11 +7,11 @@
 // outside the surface table count as no contact, music ids keep their low 16 bits.
 #include "game/agents/agent_sounds.h"
 #include "game/agents/node_effects.h"
-#include "game/animation/cutscene_player.h"
-#include "game/animation/video_controller.h"
 #include "game/camera/camera_shake.h"
 #include "game/core/clock.h"
 #include "game/core/math/random.h"
+#include "game/cutscenes/cutscene_player.h"
+#include "game/cutscenes/video_controller.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_placement.h"
 #include "game/platform/ports.h"

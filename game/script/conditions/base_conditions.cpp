@@ -6,11 +6,11 @@
 // numbers come from script data: a byte counter at or past the Agent record's class-table word
 // (40 and above) and a script counter of 1,000 or more read 0.0.
 #include "game/animation/animation_player.h"
-#include "game/animation/cutscene_player.h"
 #include "game/animation/model_joints.h"
-#include "game/animation/video_controller.h"
 #include "game/core/math/random.h"
 #include "game/core/object_place.h"
+#include "game/cutscenes/cutscene_player.h"
+#include "game/cutscenes/video_controller.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"

@@ -2,8 +2,8 @@
 // or feeds them (CutsceneSkips, NoteCutsceneAgent, ...).
 #pragma once
 
-#include "game/animation/cutscene_player.h"
-#include "game/animation/cutscene_skip_state.h"
+#include "game/cutscenes/cutscene_player.h"
+#include "game/cutscenes/cutscene_skip_state.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/testkit/builders.h"

@@ -3,8 +3,8 @@
 // file lacks); times convert to ticks through the one float-to-int helper.
 #include "game/title/commands/presentation_commands.h"
 
-#include "game/animation/cutscene_player.h"
 #include "game/core/game_string.h"
+#include "game/cutscenes/cutscene_player.h"
 #include "game/flow/game_controller.h"
 #include "game/hud/hud_notices.h"
 #include "game/instances/instance_placement.h"

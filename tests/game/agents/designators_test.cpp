@@ -2,9 +2,9 @@
 // each code names, removed instances forgotten (or kept for 247), moves and stores, clears; and the
 // delivery of user messages and the event handler's behaviour start.
 #include "game/agents/designators.h"
-#include "game/animation/cutscene_skip_state.h"
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
+#include "game/cutscenes/cutscene_skip_state.h"
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/event_caller.h"

@@ -3,9 +3,9 @@
 // the refusal of a piece cut short at any point, destruction giving everything back, and the
 // piece loader's file names, requests, arrivals, refusals and dropped pieces.
 #include "game/animation/animation_data.h"
-#include "game/animation/cutscene_data.h"
-#include "game/animation/video_controller.h"
 #include "game/core/disk_pool.h"
+#include "game/cutscenes/cutscene_data.h"
+#include "game/cutscenes/video_controller.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/loading/reader_storage.h"

@@ -3,9 +3,9 @@
 // instance; the camera's cuts, shots past the shot array and the finish's end shot; the effect and
 // sound channels.
 #include "game/animation/animation_data.h"
-#include "game/animation/cutscene_players.h"
-#include "game/animation/cutscene_tracks.h"
 #include "game/core/math/matrix.h"
+#include "game/cutscenes/cutscene_players.h"
+#include "game/cutscenes/cutscene_tracks.h"
 #include "game/instances/instance_context.h"
 #include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"

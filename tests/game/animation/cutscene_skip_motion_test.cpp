@@ -2,10 +2,10 @@
 // catches up with a run-ahead's time, and the dry run of a move that finds its end and puts
 // everything back.
 #include "game/agents/interpolation.h"
-#include "game/animation/cutscene_player.h"
-#include "game/animation/cutscene_skip.h"
 #include "game/core/clock.h"
 #include "game/core/object_place.h"
+#include "game/cutscenes/cutscene_player.h"
+#include "game/cutscenes/cutscene_skip.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/motion_records.h"

@@ -3,8 +3,8 @@
 // skip table.
 #include "game/animation/animation_player.h"
 #include "game/animation/joint_nodes.h"
-#include "game/animation/cutscene_player.h"
-#include "game/animation/cutscene_skip_state.h"
+#include "game/cutscenes/cutscene_player.h"
+#include "game/cutscenes/cutscene_skip_state.h"
 #include "game/flow/cutscene_skip_hooks.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_node.h"

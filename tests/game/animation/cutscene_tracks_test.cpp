@@ -2,7 +2,7 @@
 // channels, the finish's row 0, rows clamped to the block, angles the short way round, 16-bit cut
 // values, blocks without keys, and the switch and cut rules.
 #include "game/animation/animation_data.h"
-#include "game/animation/cutscene_tracks.h"
+#include "game/cutscenes/cutscene_tracks.h"
 #include "game/loading/stream.h"
 #include "game/platform/float.h"
 #include "game/testkit/animation/animation_kit.h"

@@ -2,10 +2,10 @@
 // new instance, at most 15 agents), starts with and without a ready stream, the next piece by the
 // first one's frame count, the end at the end frame, pause, resume and held clocks, late pieces
 // and their caption, registered agents taken and given back, the finish and the seen flag.
-#include "game/animation/cutscene_player.h"
-#include "game/animation/video_controller.h"
 #include "game/core/clock.h"
 #include "game/core/game_string.h"
+#include "game/cutscenes/cutscene_player.h"
+#include "game/cutscenes/video_controller.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"

@@ -1,11 +1,11 @@
 // The top of the game: the run state's requests, the command line, the game context's
 // construction and start, its frame hooks and language hook, and the main loop.
-#include "game/animation/video_controller.h"
 #include "game/camera/camera_subtypes.h"
 #include "game/camera/main_camera.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
+#include "game/cutscenes/video_controller.h"
 #include "game/flow/game_context.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/main_loop.h"

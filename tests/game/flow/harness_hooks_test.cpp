@@ -1,7 +1,7 @@
 // The harness's test requests, taken from the product's queue (queued by the host side of these
 // tests, instance names resolved through the slot table below), and the per-frame debug record.
-#include "game/animation/cutscene_skip_state.h"
 #include "game/core/object_place.h"
+#include "game/cutscenes/cutscene_skip_state.h"
 #include "game/flow/frame_hooks.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/harness_hooks.h"

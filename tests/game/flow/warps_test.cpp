@@ -1,6 +1,6 @@
 // Warps to a named chunk and the game reset in place.
-#include "game/animation/video_controller.h"
 #include "game/core/game_string.h"
+#include "game/cutscenes/video_controller.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_progress.h"
 #include "game/flow/save_files.h"

@@ -3,9 +3,9 @@
 // soft flags, byte counters (numbers past the Agent record read 0.0), trigger groups, constants
 // and the else case.
 #include "game/animation/ogi_animator.h"
-#include "game/animation/video_controller.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
+#include "game/cutscenes/video_controller.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"

@@ -3,11 +3,11 @@
 // voice, unplaced and far plays, surface mode and shake; SetSoundParams and StopSound on the kept
 // voice; SetSound's chunk reverb; the music channels; the cutscene controller; the rumble level;
 // and the parsers.
-#include "game/animation/video_controller.h"
 #include "game/camera/camera_shake.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
+#include "game/cutscenes/video_controller.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"

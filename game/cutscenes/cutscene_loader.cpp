@@ -2,13 +2,13 @@
 // the reading of the file's bytes into the piece, which is then handed to the cutscene player. The
 // name's four texts come from the executable's data (which mods can change): each is read up to
 // its NUL within its own bytes, and a name that cannot be made is not requested.
-#include "game/animation/cutscene_loader.h"
+#include "game/cutscenes/cutscene_loader.h"
 
-#include "game/animation/video_controller.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
+#include "game/cutscenes/video_controller.h"
 #include "game/guest_map.h"
 #include "game/libc/format.h"
 #include "game/loading/binary_reader.h"

@@ -1,7 +1,7 @@
 // Cutscene pieces: construction, the piece file reader and destruction. The reader checks the
 // bytes left before every field and every key block, so a short or damaged file is refused whole
 // instead of being read past its end.
-#include "game/animation/cutscene_data.h"
+#include "game/cutscenes/cutscene_data.h"
 
 #include "game/animation/animation_player.h"
 #include "game/core/checked_alloc.h"

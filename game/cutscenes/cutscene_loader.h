@@ -7,8 +7,8 @@
 
 #include <stddef.h>
 
-#include "game/animation/cutscene_data.h"
 #include "game/core/game_string.h"
+#include "game/cutscenes/cutscene_data.h"
 #include "game/loading/section_reader.h"
 #include "game/platform/module.h"
 

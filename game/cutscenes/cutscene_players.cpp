@@ -1,15 +1,15 @@
 // Cutscene track playback: slot construction, cursor binding and the four players.
-#include "game/animation/cutscene_players.h"
+#include "game/cutscenes/cutscene_players.h"
 
 #include "game/agents/place_sync.h"
 #include "game/animation/animation_player.h"
 #include "game/animation/animation_records.h"
-#include "game/animation/cutscene_tracks.h"
 #include "game/animation/model_joints.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
+#include "game/cutscenes/cutscene_tracks.h"
 #include "game/guest_map.h"
 #include "game/platform/float.h"
 #include "game/instances/game_node.h"

@@ -1,17 +1,17 @@
 // The cutscene player: queuing, starting, the per-frame step with its piece switches and
 // captions, the finish, pause and resume, the agents' binding and release, and the stops.
-#include "game/animation/video_controller.h"
+#include "game/cutscenes/video_controller.h"
 
 #include "game/animation/animation_player.h"
-#include "game/animation/cutscene_loader.h"
-#include "game/animation/cutscene_player.h"
-#include "game/animation/cutscene_tracks.h"
 #include "game/animation/model_joints.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/core/virtual_call.h"
+#include "game/cutscenes/cutscene_loader.h"
+#include "game/cutscenes/cutscene_player.h"
+#include "game/cutscenes/cutscene_tracks.h"
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"

@@ -1,8 +1,8 @@
 // The cutscene skip's bookkeeping: the agents a cutscene drives (the director and whoever an agent
 // messaged or told something), the ring of recent messages that a new director replays, the host's
 // verdict on the cutscene's graphs and the forgetting of destroyed instances.
-#include "game/animation/cutscene_player.h"
-#include "game/animation/cutscene_skip_state.h"
+#include "game/cutscenes/cutscene_player.h"
+#include "game/cutscenes/cutscene_skip_state.h"
 #include "game/instances/instance_context.h"
 #include "game/platform/platform.h"
 #include "game/script/behaviour_runner.h"

@@ -1,5 +1,5 @@
 // Cutscene key evaluation.
-#include "game/animation/cutscene_tracks.h"
+#include "game/cutscenes/cutscene_tracks.h"
 
 #include "game/platform/float.h"
 

@@ -9,8 +9,8 @@
 #include <stddef.h>
 
 #include "game/animation/animation_data.h"
-#include "game/animation/cutscene_data.h"
 #include "game/core/math/vector.h"
+#include "game/cutscenes/cutscene_data.h"
 #include "game/platform/module.h"
 
 inline constexpr u32 kAgentSlotRegistered = 1u;   // the agent is registered, not a created model

@@ -3,10 +3,10 @@
 // run-ahead moved.
 #include "game/agents/interpolation.h"
 #include "game/agents/motion_frame.h"
-#include "game/animation/cutscene_player.h"
-#include "game/animation/cutscene_skip.h"
 #include "game/core/clock.h"
 #include "game/core/object_place.h"
+#include "game/cutscenes/cutscene_player.h"
+#include "game/cutscenes/cutscene_skip.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"

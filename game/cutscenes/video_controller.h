@@ -5,9 +5,9 @@
 
 #include <stddef.h>
 
-#include "game/animation/cutscene_players.h"
 #include "game/core/game_string.h"
 #include "game/core/math/matrix.h"
+#include "game/cutscenes/cutscene_players.h"
 #include "game/platform/module.h"
 
 struct InstanceContext;

@@ -7,7 +7,7 @@
 struct GameNode;
 struct InstanceContext;
 
-// The cutscene skip's bookkeeping (game/animation/cutscene_skip_state.h holds what it keeps).
+// The cutscene skip's bookkeeping (game/cutscenes/cutscene_skip_state.h holds what it keeps).
 // Removes a destroyed instance from the agents, the trackers and the message ring.
 void ForgetCutsceneAgent(InstanceContext* context);
 // While a cutscene is recorded, adds `told` when `sender` is an agent (a message-trigger tell).
@@ -32,7 +32,7 @@ void NoteCutscenePassedEvent();
 // `RegisterAgentTrack`.
 void RegisterCutsceneAgent(u32 controller, u32 id, InstanceContext* instance);
 // The cutscene controller's operations (IsVideoReady, QueueObjectVideo, QueueVideo, TryStartCutscene,
-// StartQueuedVideo, CancelQueuedVideo, StopVideo) are declared in game/animation/video_controller.h.
+// StartQueuedVideo, CancelQueuedVideo, StopVideo) are declared in game/cutscenes/video_controller.h.
 
 struct InstanceNodeType0;
 // The agents' timed interpolation while a skip drives the agent: the interpolation caught up

@@ -1,7 +1,7 @@
 // The cutscene player's agent registration: the instances that play the agent tracks of a model
 // id. Kept apart from the player's other operations, which need far more of the game.
-#include "game/animation/cutscene_player.h"
-#include "game/animation/video_controller.h"
+#include "game/cutscenes/cutscene_player.h"
+#include "game/cutscenes/video_controller.h"
 
 void RegisterCutsceneAgent(u32 controller, u32 id, InstanceContext* instance) {
   auto* v = GuestPointer<VideoController>(controller);
