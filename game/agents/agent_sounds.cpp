@@ -7,7 +7,7 @@
 #include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
-#include "game/objects/resource_set.h"
+#include "game/loading/resource_set.h"
 #include "game/platform/ports.h"
 #include "game/sound/sound_core.h"
 #include "game/world/sound_zones.h"

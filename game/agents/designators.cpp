@@ -16,7 +16,7 @@
 #include "game/instances/reference.h"
 #include "game/instances/slot_table.h"
 #include "game/libc/string.h"
-#include "game/objects/resource_set.h"
+#include "game/loading/resource_set.h"
 #include "game/platform/ports.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"

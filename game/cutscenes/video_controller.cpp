@@ -16,7 +16,7 @@
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
-#include "game/objects/chunk_flags.h"
+#include "game/loading/chunk_flags.h"
 #include "game/objects/chunk_table.h"
 #include "game/objects/game_object.h"
 #include "game/objects/model_instances.h"

@@ -10,8 +10,8 @@
 #include "game/instances/context_lists.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_streaming.h"
+#include "game/loading/resource_set.h"
 #include "game/loading/stream_file.h"
-#include "game/objects/resource_set.h"
 #include "game/platform/ports.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/props_holder.h"
+#include "game/loading/chunk_flags.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_manager.h"
-#include "game/objects/chunk_flags.h"
 #include "game/objects/chunk_table.h"
 #include "game/platform/ports.h"
 

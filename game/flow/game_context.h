@@ -10,8 +10,8 @@
 #include "game/core/game_string.h"
 #include "game/flow/frame_steps.h"
 #include "game/instances/object_builder.h"
+#include "game/loading/resource_set.h"
 #include "game/objects/instance_factory.h"
-#include "game/objects/resource_set.h"
 #include "game/platform/module.h"
 
 // Context flags (word +28).

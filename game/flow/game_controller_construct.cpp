@@ -13,7 +13,7 @@
 #include "game/guest_map.h"
 #include "game/hud/hud_record.h"
 #include "game/libc/string.h"
-#include "game/objects/resource_set.h"
+#include "game/loading/resource_set.h"
 #include "game/platform/ports.h"
 #include "game/render/render_view.h"
 #include "game/render/renderer.h"

@@ -10,7 +10,7 @@
 #include "game/graphics/materials.h"
 #include "game/guest_map.h"
 #include "game/hud/hud_record.h"
-#include "game/objects/resource_set.h"
+#include "game/loading/resource_set.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "game/graphics/graphics_kinds.h"
-#include "game/objects/deletion_queue.h"
+#include "game/loading/deletion_queue.h"
 
 struct MaterialResource;
 struct GameTexture;

@@ -8,7 +8,7 @@
 #include <stddef.h>
 
 #include "game/core/game_string.h"
-#include "game/objects/deletion_queue.h"
+#include "game/loading/deletion_queue.h"
 
 inline constexpr u32 kGraphicsCountMask = 0xFFFFu;  // header: the reference count
 inline constexpr u32 kGraphicsHold = 0x20000u;      // header: a release to zero keeps the record

@@ -6,7 +6,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
-#include "game/objects/chunk_flags.h"
+#include "game/loading/chunk_flags.h"
 #include "game/platform/ports.h"
 
 ChunkManager* InitChunkManager(ChunkManager* m, u32 resources_manager, u32 default_from_file,

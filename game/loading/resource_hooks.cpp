@@ -1,7 +1,7 @@
 #include "game/loading/resource_hooks.h"
 
+#include "game/loading/resource_set.h"
 #include "game/objects/code_model.h"
-#include "game/objects/resource_set.h"
 #include "game/objects/title_slots.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
-#include "game/objects/resource_set.h"
+#include "game/loading/resource_set.h"
 #include "game/script/script_records.h"
 
 namespace {

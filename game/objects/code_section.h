@@ -11,9 +11,9 @@
 
 #include <stddef.h>
 
+#include "game/loading/resource_set.h"
 #include "game/loading/section_reader.h"
 #include "game/objects/chunk_table.h"
-#include "game/objects/resource_set.h"
 
 inline constexpr u32 kCodeSubSections = 13;
 inline constexpr u32 kCodeSubReaders = 12;

@@ -7,8 +7,8 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_props.h"
 #include "game/libc/string.h"
+#include "game/loading/resource_set.h"
 #include "game/objects/code_model.h"
-#include "game/objects/resource_set.h"
 #include "game/script/script_records.h"
 
 namespace {

@@ -18,12 +18,12 @@
 #include "game/instances/slot_table.h"
 #include "game/instances/title_object_nodes.h"
 #include "game/loading/chunk_data.h"
+#include "game/loading/resource_set.h"
 #include "game/objects/chunk_table.h"
 #include "game/objects/game_object.h"
 #include "game/objects/instance_nodes.h"
 #include "game/objects/object_contexts.h"
 #include "game/objects/playable_character_context.h"
-#include "game/objects/resource_set.h"
 #include "game/platform/ports.h"
 #include "game/script/context_refs.h"
 

@@ -10,9 +10,9 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/props_holder.h"
 #include "game/loading/chunk_data.h"
+#include "game/loading/resource_set.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/object_instance_context.h"
-#include "game/objects/resource_set.h"
 #include "game/platform/ports.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/loading/resource_set.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/attachment_ops.h"
 #include "game/objects/game_object.h"
 #include "game/objects/object_resources.h"
-#include "game/objects/resource_set.h"
 
 namespace {
 

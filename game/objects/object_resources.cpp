@@ -5,10 +5,10 @@
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
+#include "game/loading/resource_set.h"
 #include "game/objects/chunk_table.h"
 #include "game/objects/code_model.h"
 #include "game/objects/game_object.h"
-#include "game/objects/resource_set.h"
 #include "game/script/script_records.h"
 #include "game/sound/game_sound.h"
 

@@ -7,10 +7,10 @@
 #include "game/graphics/graphics_deletes.h"
 #include "game/guest_map.h"
 #include "game/loading/chunk_strings.h"
+#include "game/loading/resource_set.h"
 #include "game/loading/sound_section.h"
 #include "game/objects/code_model.h"
 #include "game/objects/game_object.h"
-#include "game/objects/resource_set.h"
 #include "game/script/script_records.h"
 #include "game/sound/game_sound.h"
 

@@ -7,11 +7,11 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
+#include "game/loading/resource_set.h"
 #include "game/objects/chunk_table.h"
 #include "game/objects/game_object.h"
 #include "game/platform/ports.h"
 #include "game/objects/object_instance_context.h"
-#include "game/objects/resource_set.h"
 #include "game/platform/float.h"
 #include "game/sound/instance_sounds.h"
 

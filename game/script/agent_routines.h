@@ -2,7 +2,7 @@
 // slot played attached to the instance or once where it stands. Game fiber only.
 #pragma once
 
-#include "game/objects/resource_set.h"
+#include "game/loading/resource_set.h"
 #include "game/platform/module.h"
 
 struct ChunkFlagStore;

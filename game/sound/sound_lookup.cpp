@@ -1,6 +1,6 @@
 // The lookup of a sound or voice by id in the level's resource tables.
 #include "game/guest_map.h"
-#include "game/objects/resource_set.h"
+#include "game/loading/resource_set.h"
 #include "game/sound/game_sound.h"
 #include "game/sound/sound_core.h"
 

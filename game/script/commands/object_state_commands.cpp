@@ -11,7 +11,7 @@
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
-#include "game/objects/chunk_flags.h"
+#include "game/loading/chunk_flags.h"
 #include "game/objects/chunk_table.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"

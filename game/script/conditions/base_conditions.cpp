@@ -17,7 +17,7 @@
 #include "game/instances/object_node.h"
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"
-#include "game/objects/chunk_flags.h"
+#include "game/loading/chunk_flags.h"
 #include "game/objects/chunk_table.h"
 #include "game/objects/object_instance_context.h"
 #include "game/script/agent_routines.h"

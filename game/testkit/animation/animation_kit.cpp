@@ -9,7 +9,7 @@
 #include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/loading/reader_storage.h"
-#include "game/objects/resource_set.h"
+#include "game/loading/resource_set.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/loading/loading_kit.h"

@@ -12,8 +12,8 @@
 #pragma once
 
 #include "game/instances/game_node.h"
+#include "game/loading/resource_set.h"
 #include "game/objects/code_model.h"
-#include "game/objects/resource_set.h"
 
 namespace qt {
 

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "game/instances/instance_props.h"
+#include "game/loading/resource_set.h"
 #include "game/objects/object_contexts.h"
-#include "game/objects/resource_set.h"
 #include "game/testkit/objects/starter_kit.h"
 
 struct ChunkData;

@@ -5,8 +5,8 @@
 // sources (game/objects/resource_*.cpp, game_object.cpp, code_model.cpp, deletion_queue.cpp).
 #pragma once
 
+#include "game/loading/resource_set.h"
 #include "game/objects/game_object.h"
-#include "game/objects/resource_set.h"
 
 struct GameSound;
 

@@ -9,7 +9,7 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
-#include "game/objects/chunk_flags.h"
+#include "game/loading/chunk_flags.h"
 #include "game/objects/chunk_table.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"

@@ -12,7 +12,7 @@
 #include "game/instances/motion_records.h"
 #include "game/instances/object_node.h"
 #include "game/instances/props_holder.h"
-#include "game/objects/chunk_flags.h"
+#include "game/loading/chunk_flags.h"
 #include "game/objects/chunk_table.h"
 #include "game/objects/object_instance_context.h"
 #include "game/physics/object_rigid_body.h"

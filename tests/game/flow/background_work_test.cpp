@@ -3,8 +3,8 @@
 #include "game/core/clock.h"
 #include "game/flow/background_work.h"
 #include "game/guest_map.h"
+#include "game/loading/resource_set.h"
 #include "game/loading/stream_file.h"
-#include "game/objects/resource_set.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 

@@ -3,11 +3,11 @@
 // voices by speech language, full rings, and ids that name no slot.
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/loading/resource_set.h"
 #include "game/objects/chunk_table.h"
 #include "game/objects/code_model.h"
 #include "game/objects/game_object.h"
 #include "game/objects/object_resources.h"
-#include "game/objects/resource_set.h"
 #include "game/script/script_records.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/objects/resources_kit.h"

@@ -8,7 +8,7 @@
 #include "game/guest_map.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
-#include "game/objects/resource_set.h"
+#include "game/loading/resource_set.h"
 #include "game/physics/contact_events.h"
 #include "game/sound/game_pads.h"
 #include "game/sound/instance_sounds.h"

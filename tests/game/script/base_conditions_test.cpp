@@ -10,7 +10,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/libc/string.h"
-#include "game/objects/chunk_flags.h"
+#include "game/loading/chunk_flags.h"
 #include "game/objects/chunk_table.h"
 #include "game/objects/game_object.h"
 #include "game/script/behaviour_runner.h"

@@ -9,7 +9,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/libc/string.h"
-#include "game/objects/chunk_flags.h"
+#include "game/loading/chunk_flags.h"
 #include "game/objects/chunk_table.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"

@@ -1,7 +1,7 @@
 // The sound requests: by GameSound and by id, tracked handles, the listener and sound slots.
 #include "game/core/heap.h"
+#include "game/loading/resource_set.h"
 #include "game/objects/game_object.h"
-#include "game/objects/resource_set.h"
 #include "game/sound/instance_sounds.h"
 #include "tests/game/sound/place_kit.h"
 #include "tests/game/sound/sound_test_kit.h"

@@ -4,7 +4,7 @@
 #include "game/character/surface_sound_part.h"
 #include "game/core/heap.h"
 #include "game/instances/reference.h"
-#include "game/objects/resource_set.h"
+#include "game/loading/resource_set.h"
 #include "game/sound/surface_sounds.h"
 #include "game/testkit/builders.h"
 #include "game/world/collision_surface.h"

@@ -1,5 +1,5 @@
 // The resource set and its tables: construction, lookups and the start-up set.
-#include "game/objects/resource_set.h"
+#include "game/loading/resource_set.h"
 
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"

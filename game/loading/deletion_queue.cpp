@@ -1,4 +1,4 @@
-#include "game/objects/deletion_queue.h"
+#include "game/loading/deletion_queue.h"
 
 bool PushDeletion(DeletionQueue* ring, u32 record) {
   if (ring->count >= kRingEntries) return false;

@@ -9,7 +9,7 @@
 
 #include <stddef.h>
 
-#include "game/objects/deletion_queue.h"
+#include "game/loading/deletion_queue.h"
 #include "game/platform/module.h"
 
 enum ResourceKind : u32 {

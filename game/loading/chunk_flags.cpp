@@ -1,4 +1,4 @@
-#include "game/objects/chunk_flags.h"
+#include "game/loading/chunk_flags.h"
 
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
