@@ -1,17 +1,17 @@
-// The controls node's frame (node class 11, game/hud/controls_node.h) and the pad controls: the
+// The controls node's frame (node class 11, game/character/controls_node.h) and the pad controls: the
 // movement stick turned into a move relative to the camera or the chunk's frame, then into the
 // character's input fields; the digital actions copied; the follow camera's pad read. A character
 // driven by the game flow takes its input from its own movement.
 #include "game/camera/controls.h"
 #include "game/camera/follow_node.h"
 #include "game/camera/camera_tuning.h"
+#include "game/character/controls_node.h"
 #include "game/core/class_table.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
-#include "game/hud/controls_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"

@@ -1,4 +1,4 @@
-// The controls node's frame and the pad controls (node class 11, game/hud/controls_node.h): the
+// The controls node's frame and the pad controls (node class 11, game/character/controls_node.h): the
 // movement stick turned into a move relative to the camera or the chunk's frame and written into
 // the character's input fields (its agent record), the digital actions copied, the follow
 // camera's pad read. Input fields a bit of the agent's input mask (+240) holds keep their value:

@@ -2,8 +2,8 @@
 // chunks' clocks and the pause page's layout.
 #include "game/core/clock.h"
 #include "game/core/math/random.h"
+#include "game/core/run_state.h"
 #include "game/flow/flow_states.h"
-#include "game/flow/run_state.h"
 #include "game/guest_map.h"
 #include "game/hud/hud_groups.h"
 #include "game/hud/hud_notices.h"

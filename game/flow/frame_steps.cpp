@@ -4,10 +4,10 @@
 
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
+#include "game/core/run_state.h"
 #include "game/core/virtual_call.h"
 #include "game/cutscenes/video_controller.h"
 #include "game/flow/game_controller.h"
-#include "game/flow/run_state.h"
 #include "game/flow/save_dialogue.h"
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"

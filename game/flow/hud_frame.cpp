@@ -1,6 +1,7 @@
 #include "game/flow/hud_frame.h"
 
 #include "game/core/clock.h"
+#include "game/core/run_state.h"
 #include "game/flow/flow_states.h"
 #include "game/guest_map.h"
 #include "game/hud/drawn_widgets.h"
@@ -14,7 +15,6 @@
 #include "game/platform/platform.h"
 #include "game/platform/platform_math.h"
 #include "game/platform/ports.h"
-#include "game/flow/run_state.h"
 #include "game/graphics/materials.h"
 #include "game/text2d/screen_emitters.h"
 #include "game/text2d/sprites.h"

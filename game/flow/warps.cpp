@@ -2,6 +2,7 @@
 
 #include "game/core/clock.h"
 #include "game/core/game_string.h"
+#include "game/core/run_state.h"
 #include "game/cutscenes/video_controller.h"
 #include "game/flow/background_work.h"
 #include "game/flow/flow_states.h"
@@ -9,7 +10,6 @@
 #include "game/flow/game_progress.h"
 #include "game/flow/hud_reset.h"
 #include "game/flow/progress_snapshot.h"
-#include "game/flow/run_state.h"
 #include "game/flow/save_files.h"
 #include "game/flow/save_record.h"
 #include "game/guest_map.h"

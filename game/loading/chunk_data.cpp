@@ -3,7 +3,7 @@
 #include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
-#include "game/flow/run_state.h"
+#include "game/core/run_state.h"
 #include "game/guest_map.h"
 #include "game/instances/reference.h"
 #include "game/platform/ports.h"

@@ -1,10 +1,10 @@
 #include "game/render/render_step.h"
 
 #include "game/core/clock.h"
+#include "game/core/run_state.h"
 #include "game/core/virtual_call.h"
 #include "game/flow/background_work.h"
 #include "game/flow/frame_hooks.h"
-#include "game/flow/run_state.h"
 #include "game/guest_map.h"
 #include "game/platform/platform.h"
 #include "game/platform/ports.h"

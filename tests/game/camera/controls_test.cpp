@@ -4,11 +4,11 @@
 // controls and the input of a character the game flow drives.
 #include "game/camera/controls.h"
 #include "game/camera/follow_node.h"
+#include "game/character/controls_node.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
 #include "game/guest_map.h"
-#include "game/hud/controls_node.h"
 #include "game/instances/instance_context.h"
 #include "game/sound/button_bindings.h"
 #include "game/sound/game_pads.h"

@@ -2,7 +2,7 @@
 // clocks and the grouped id cursors.
 #include "game/core/clock.h"
 #include "game/core/heap.h"
-#include "game/flow/run_state.h"
+#include "game/core/run_state.h"
 #include "game/guest_map.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"

@@ -1,9 +1,9 @@
 // The base game context's boot step and its begin, update and end of every frame, with the title's
 // hooks recorded and no renderer, pads or clock unless a case gives one.
 #include "game/core/clock.h"
+#include "game/core/run_state.h"
 #include "game/cutscenes/video_controller.h"
 #include "game/flow/frame_steps.h"
-#include "game/flow/run_state.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/loading/chunk_data.h"

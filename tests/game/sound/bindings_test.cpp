@@ -1,9 +1,9 @@
 // The button bindings over a pad record the test fills: masks for Has, a report for Pressure and
 // AxisValue, modifiers held or not, the dead zone's rescaling and the default controls.
 #include "game/character/controls_handler.h"
+#include "game/character/controls_node.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
-#include "game/hud/controls_node.h"
 #include "game/libc/string.h"
 #include "game/sound/button_bindings.h"
 #include "game/sound/game_pads.h"

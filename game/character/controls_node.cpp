@@ -1,4 +1,4 @@
-#include "game/hud/controls_node.h"
+#include "game/character/controls_node.h"
 
 #include "game/guest_map.h"
 

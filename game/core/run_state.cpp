@@ -1,4 +1,4 @@
-#include "game/flow/run_state.h"
+#include "game/core/run_state.h"
 
 #include "game/guest_map.h"
 #include "game/platform/ports.h"
