@@ -61,9 +61,6 @@ f32 DistanceSquared(const Vector4& a, const Vector4& b) {
   return gm::LengthSquared3(&d);
 }
 
-Vector4 Cross(const Vector4& a, const Vector4& b) {
-  return Vector4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 1.0f};
-}
 
 Vector4 Unit(const Vector4& v, f32 eps) {
   const f32 k = RSQRT_n32(&v, eps);
@@ -286,10 +283,10 @@ s32 FUN_00231840_n32(InstanceNodeType0* node, BehaviourRunner* runner, f32 dt) {
   const f32 k = -(A(physics) * dt) * (b->mass * 60.0f);
   b->frame_torque.y = b->frame_torque.y + (k * static_cast<f32>(theta)) * gm::kUnitsToRadians;
   const Vector4 up{0.0f, 1.0f, 0.0f, 1.0f};
-  const Vector4 inner = Cross(dir, up);
-  const Vector4 outer = Cross(dir, inner);
+  const Vector4 inner = gm::Cross3(dir, up, 1.0f);
+  const Vector4 outer = gm::Cross3(dir, inner, 1.0f);
   const Vector4 n = Unit(Vector4{-outer.x, -outer.y, -outer.z, 1.0f}, gm::kNormaliseEps);
-  const Vector4 t = Cross(Row(&b->body_to_world, 1), n);
+  const Vector4 t = gm::Cross3(Row(&b->body_to_world, 1), n, 1.0f);
   b->frame_torque.x = b->frame_torque.x + k * t.x;
   b->frame_torque.y = b->frame_torque.y + k * t.y;
   b->frame_torque.z = b->frame_torque.z + k * t.z;
@@ -328,7 +325,7 @@ s32 FUN_00231cc8_n32(InstanceNodeType0* node, BehaviourRunner* runner, f32 dt) {
   Vector4 aim = g;
   if ((body->flags_f & kBodyContactThisFrame) != 0) FUN_0018db90(&plane, &g, &aim);
   Vector4 dir = Unit(Gap(aim, m), gm::kNormaliseEps);
-  Vector4 side = Unit(Cross(n, dir), gm::kNormaliseEps);
+  Vector4 side = Unit(gm::Cross3(n, dir, 1.0f), gm::kNormaliseEps);
   if (g.y - p.y < 0.0f) {
     dir = Vector4{-dir.x, -dir.y, -dir.z, dir.w};
     side = Vector4{-side.x, -side.y, -side.z, side.w};

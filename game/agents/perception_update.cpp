@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr u32 kObjectNodeClass = 1;
 constexpr u32 kKindSensing = 0;
 constexpr u32 kKindDrift = 1;
 constexpr u32 kKindSpeed = 2;

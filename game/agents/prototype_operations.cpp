@@ -16,6 +16,7 @@
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
+#include "game/instances/object_node.h"
 #include "game/libc/string.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/physics/rigid_body.h"
@@ -26,7 +27,6 @@ namespace {
 
 namespace def = particle_definition;
 
-constexpr u32 kObjectNodeClass = 1;
 constexpr u32 kAgentLaunched = 1u << 14;       // node flags
 constexpr u32 kContextHearsTouches = 1u << 15; // context flags
 constexpr u32 kBlockLevelAtLaunch = 0x400u;    // block +108

@@ -40,7 +40,6 @@ constexpr u32 kModeFadeOut = 1u << 13;
 constexpr u32 kFlagsInherited = 1u << 13;
 constexpr u32 kFlagsRampIn = 1u << 7;
 constexpr u8 kNoKeyPoint = 255;
-constexpr u32 kAttachmentNodeClass = 6;
 constexpr u32 kKindVantage = 4;
 constexpr u32 kBodyNoStuckTest = 1u << 15;  // block +92
 constexpr f32 kStuckAfter = 1.5f;           // seconds after the start

@@ -21,11 +21,7 @@ constexpr gm::FloatConstant kLeastTravel{0x3A83126Fu};    // 0.001
 constexpr u32 kUnitsDegrees = 1;
 constexpr u32 kUnitsRadians = 0;
 
-f32 Dot3(const Vector4& a, const Vector4& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
 
-Vector4 Cross(const Vector4& a, const Vector4& b) {
-  return Vector4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 1.0f};
-}
 
 // x, y and z scaled to unit length; a vector whose squared length is not above 2.4999998e-9 becomes 0.
 Vector4 Normalised(Vector4 v) {
@@ -91,17 +87,17 @@ f32 FUN_0022cac0_n32(InstanceContext* instance, const Vector4* point, u32 world_
   Vector4 f1;
   FUN_00188a90_n32(&f1, &f0, &d, fraction);
   f1 = Normalised(f1);
-  const f32 h = Dot3(f0, f1);
+  const f32 h = gm::Dot3(f0, f1);
   Matrix4x4 wanted;
   if (lean != 0.0f) {
     const Vector4 u = Normalised(Vector4{lean * d.x + 1.25f * up.x, (lean * d.y + 1.25f * up.y) + 1.5f,
                                          lean * d.z + 1.25f * up.z, 1.0f});
-    wanted = Rows(Cross(u, f1), Cross(Cross(f1, u), f1), f1);
+    wanted = Rows(gm::Cross3(u, f1, 1.0f), gm::Cross3(gm::Cross3(f1, u, 1.0f), f1, 1.0f), f1);
   } else if (world_up != 0) {
     FUN_001861d0(&wanted, &f1);
     SetRow(&wanted, 3, Vector4{0.0f, 0.0f, 0.0f, 0.0f}, 1.0f);
   } else {
-    wanted = Rows(Cross(up, f1), Cross(Cross(f1, up), f1), f1);
+    wanted = Rows(gm::Cross3(up, f1, 1.0f), gm::Cross3(gm::Cross3(f1, up, 1.0f), f1, 1.0f), f1);
   }
   TakeMatrixRotation(instance, &wanted);
   return 1.0f - h;
@@ -117,12 +113,12 @@ f32 FUN_0022d4f8_n32(InstanceContext* instance, const Vector4* point, f32 fracti
   RotateAndTranslate(place);
   Vector4 f0 = Row(place->matrix, 2);
   f0.y = 0.0f;
-  if (Dot3(f0, d) > kAlreadyFacing) return 0.0f;
+  if (gm::Dot3(f0, d) > kAlreadyFacing) return 0.0f;
   Vector4 f1;
   FUN_00188a90_n32(&f1, &f0, &d, fraction < 1.0f ? fraction : 1.0f);
   f1 = Normalised(f1);
   f32 side = 1.0f;
-  if (bank_rate != 0.0f && Cross(f1, d).y > 0.0f) side = -1.0f;
+  if (bank_rate != 0.0f && gm::Cross3(f1, d, 1.0f).y > 0.0f) side = -1.0f;
   Vector4 x, y;
   FUN_00188160(&f1, &x, &y);
   const Matrix4x4 wanted = Rows(x, y, f1);
@@ -142,7 +138,7 @@ f32 FUN_0022d4f8_n32(InstanceContext* instance, const Vector4* point, f32 fracti
 void FUN_0022ea88_n32(InstanceNodeType0* node, const Vector4* travel, f32 radius) {
   InstanceContext* instance = AgentContext(node);
   Vector4 t = *travel;
-  const f32 length = gm::Sqrt(Dot3(t, t));
+  const f32 length = gm::Sqrt(gm::Dot3(t, t));
   t.x = t.x / length;
   t.y = t.y / length;
   t.z = t.z / length;
@@ -158,7 +154,7 @@ void FUN_0022ea88_n32(InstanceNodeType0* node, const Vector4* travel, f32 radius
 void FUN_0022e8c8_n32(InstanceNodeType0* node, const Vector4* travel, f32 radius) {
   InstanceContext* instance = AgentContext(node);
   Vector4 t = *travel;
-  const f32 length = gm::Sqrt(Dot3(t, t));
+  const f32 length = gm::Sqrt(gm::Dot3(t, t));
   if (!(length > kLeastTravel)) return;
   t.x = t.x / length;
   t.z = t.z / length;
@@ -207,8 +203,8 @@ f32 FUN_0022d0e0_n32(InstanceContext* instance, const Vector4* point, f32 a, f32
   if (f.x == 0.0f && f.z == 0.0f) return 0.0f;
   f = Normalised(f);
   const Vector4 up = Row(place->matrix, 1);
-  const Vector4 right = Cross(up, f);
-  const Vector4 new_up = Cross(f, right);
+  const Vector4 right = gm::Cross3(up, f, 1.0f);
+  const Vector4 new_up = gm::Cross3(f, right, 1.0f);
   Matrix4x4 m = Rows(right, new_up, f);
   SyncPlaceRotation(place);
   Vector4 q;

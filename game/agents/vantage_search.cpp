@@ -37,7 +37,6 @@ f32 BoxHeight(const InstanceContext* c) {
   const f32* box = reinterpret_cast<const f32*>(c->collision.world_box);
   return box[5] - box[1];
 }
-f32 Dot(const Vector4& a, const Vector4& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
 Vector4 Minus(const Vector4& a, const Vector4& b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
 
 // The played instance the search looks for (the record at the global's address holds it).
@@ -66,9 +65,9 @@ f32 Score(InstanceNodeType0* node, const MotionBlock* block, const RoutePoint* p
   Vector4 n = Minus(a, pt);
   const f32 k = RSQRT_n32(&n, kUnitEps);
   n = Vector4{n.x * k, n.y * k, n.z * k, 0.0f};
-  const f32 near = 100.0f / Dot(pa, pa);
-  const f32 closer = (gm::Sqrt(Dot(at, at)) / gm::Sqrt(Dot(pt, pt)) - 1.0f) * block->amplitude[1];
-  return near + closer + block->amplitude[0] / Dot(n, pt);
+  const f32 near = 100.0f / gm::Dot3(pa, pa);
+  const f32 closer = (gm::Sqrt(gm::Dot3(at, at)) / gm::Sqrt(gm::Dot3(pt, pt)) - 1.0f) * block->amplitude[1];
+  return near + closer + block->amplitude[0] / gm::Dot3(n, pt);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "game/camera/camera_subtypes.h"
 
 #include "game/camera/paths.h"
+#include "game/core/math/matrix.h"
 #include "game/core/virtual_call.h"
 
 namespace {
@@ -10,7 +11,6 @@ Vector4 Difference(const Vector4* a, const Vector4* b) {
   return Vector4{a->x - b->x, a->y - b->y, a->z - b->z, 0.0f};
 }
 
-f32 Dot3(const Vector4& a, const Vector4& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
 
 f32 Clamp01(f32 t) {
   if (t > 1.0f) return 1.0f;
@@ -20,7 +20,7 @@ f32 Clamp01(f32 t) {
 
 // d / |d| over x, y, z, the zero vector where it has no length.
 Vector4 Unit(const Vector4& d) {
-  const f32 q = Dot3(d, d);
+  const f32 q = gm::Dot3(d, d);
   if (!(q > gm::kNormaliseEps)) return Vector4{0.0f, 0.0f, 0.0f, 0.0f};
   const f32 scale = 1.0f / gm::Sqrt(q);
   return Vector4{d.x * scale, d.y * scale, d.z * scale, 0.0f};
@@ -56,9 +56,9 @@ void LinePointAt(const Vector4* a, const Vector4* b, f32 s, Vector4* out) {
 
 f32 NearestLineParameter(const Vector4* a, const Vector4* b, const Vector4* s) {
   const Vector4 line = Difference(b, a);
-  const f32 numerator = Dot3(line, Difference(s, a));
+  const f32 numerator = gm::Dot3(line, Difference(s, a));
   if (numerator == 0.0f) return 0.0f;
-  return numerator / Dot3(line, line);
+  return numerator / gm::Dot3(line, line);
 }
 
 f32 CameraPointAt(CameraPoint* c, const Vector4*, const void*, Vector4* out) {
@@ -76,7 +76,7 @@ f32 CameraLineAt(CameraLine* c, const Vector4* reference, const void*, Vector4* 
 
 void CameraLineAtParameter(CameraLine* c, f32 t, Vector4* out) {
   const Vector4 d = Difference(&c->start, &c->end);
-  const f32 length = gm::Sqrt(Dot3(d, d));
+  const f32 length = gm::Sqrt(gm::Dot3(d, d));
   // A line of no length has no parameter to lead to: its start.
   const f32 led = length > 0.0f ? Clamp01(t + c->base.lead / length) : 0.0f;
   LinePointAt(&c->start, &c->end, led, out);

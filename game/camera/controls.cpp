@@ -44,9 +44,6 @@ Vector4 Flat(const f32* row) {
   const f32 k = 1.0f / gm::Sqrt(q);
   return Vector4{v.x * k, 0.0f, v.z * k, 1.0f};
 }
-Vector4 Cross(const Vector4& a, const Vector4& b) {
-  return Vector4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 1.0f};
-}
 Vector4 Normalised(const Vector4& v) {
   const f32 q = gm::LengthSquared3(&v);
   if (!(q > kNoLength)) return Vector4{0.0f, 0.0f, 0.0f, 1.0f};
@@ -58,7 +55,7 @@ Vector4 Normalised(const Vector4& v) {
 Vector4 FrameTurn(const Vector4& up, const Vector4& d) {
   Matrix4x4 m;
   InitIdentityMatrix(&m);
-  const Vector4 right = Cross(up, d);
+  const Vector4 right = gm::Cross3(up, d, 1.0f);
   const Vector4 rows[3] = {right, up, d};
   for (u32 r = 0; r < 3; ++r) {
     m.m[4 * r] = rows[r].x;
@@ -155,7 +152,7 @@ Vector4 ControlsStickInWorld(const ObjectPlace* place, const f32* rotation, cons
   const f32 length = gm::Sqrt(gm::LengthSquared3(v));
   if (!(length > 0.0f)) return Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   const Vector4 unit{t.x / length, t.y / length, t.z / length, 1.0f};
-  const Vector4 w = Cross(Cross(up, unit), up);
+  const Vector4 w = gm::Cross3(gm::Cross3(up, unit, 1.0f), up, 1.0f);
   return Vector4{w.x * length, w.y * length, w.z * length, 1.0f};
 }
 

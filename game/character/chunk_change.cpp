@@ -11,6 +11,7 @@
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
+#include "game/instances/object_node.h"
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr u8 kLinkHasFrame = 0x4;  // byte +2 of the link's flags
 constexpr u32 kRefusedEvent = 41;
-constexpr u32 kObjectNodeClass = 1;
 constexpr u32 kAnimationNodeClass = 3;
 constexpr u32 kAnimatorWord = 36;
 constexpr s32 kCarryingType = 1;

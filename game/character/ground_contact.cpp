@@ -18,6 +18,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
+#include "game/instances/object_node.h"
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
@@ -44,7 +45,6 @@ constexpr u32 kCrushFlags = 0xC00;
 constexpr u8 kCrushAmount = 100;
 constexpr u32 kWallClingRide = 7;
 constexpr u32 kRideWallNormal = 336;
-constexpr u32 kObjectNodeClass = 1;
 constexpr u32 kStaticMask = 16;
 
 InstanceCreationHelperPlayableCharacter* Body(PlayableCharacterContext* a) {

@@ -9,6 +9,7 @@
 #include "game/character/ground_contact.h"
 #include "game/character/limb_push_out.h"
 #include "game/core/math/angles.h"
+#include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
 #include "game/flow/game_controller.h"
 #include "game/instances/creation_helper.h"
@@ -78,8 +79,7 @@ CharacterCollisionProfile* Profile(PlayableCharacterContext* a) {
 Vector4 Add(const Vector4& a, const Vector4& b) { return Vector4{a.x + b.x, a.y + b.y, a.z + b.z, 1.0f}; }
 Vector4 Sub(const Vector4& a, const Vector4& b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f}; }
 Vector4 Scale(const Vector4& a, f32 s) { return Vector4{a.x * s, a.y * s, a.z * s, 1.0f}; }
-f32 Dot(const Vector4& a, const Vector4& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
-f32 Length(const Vector4& a) { return gm::Sqrt(Dot(a, a)); }
+f32 Length(const Vector4& a) { return gm::Sqrt(gm::Dot3(a, a)); }
 Vector4 Row(const Matrix4x4& m, u32 r) { return Vector4{m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2], 1.0f}; }
 
 // The place position raised by the body height offset (the position refreshed from a newer
@@ -162,7 +162,7 @@ Pushed PushAndSlide(PlayableCharacterContext* a, ContactSet* set, const Vector4&
   f32 depth = 0.0f;
   FUN_00285220(set, &start, &p.push, 1, 0, 1, &depth);
   p.push = Scale(p.push, kPushScale);
-  p.squared = Dot(p.push, p.push);
+  p.squared = gm::Dot3(p.push, p.push);
   if (depth > 1.0f && depth - p.squared > kSqueezeSlack) Squeeze(a, set);
   const f32 cap = StepCap(a);
   if (p.squared > cap * cap) {
@@ -174,7 +174,7 @@ Pushed PushAndSlide(PlayableCharacterContext* a, ContactSet* set, const Vector4&
     return p;
   }
   const Vector4 n = Scale(p.push, 1.0f / gm::Sqrt(p.squared));
-  const f32 into = Dot(n, *h);
+  const f32 into = gm::Dot3(n, *h);
   if (into < 0.0f) *h = Sub(*h, Scale(n, into));
   Vector4 scratch{0.0f, 0.0f, 0.0f, 1.0f};
   FUN_00286f48_n32(set, &r, &p.push, &p.first, &scratch, 0, kSlideDensity);
@@ -301,7 +301,7 @@ void FUN_00139678_n32(PlayableCharacterContext* a, const Vector4* move, const f3
   CorrectBodyPoints(a, set, e, h, &d, grounded);
   auto* walk = static_cast<WalkController*>(a->part160);
   const Vector4 off = Sub(d, h);
-  const f32 off_squared = Dot(off, off);
+  const f32 off_squared = gm::Dot3(off, off);
   if (walk != nullptr && (walk->state & 0xF) == 9 && off_squared > kBounceMin) {
     const Vector4 unit = Scale(off, 1.0f / gm::Sqrt(off_squared));
     FUN_001604b8_n32(walk, &unit, 0.5f);
@@ -312,7 +312,7 @@ void FUN_00139678_n32(PlayableCharacterContext* a, const Vector4* move, const f3
   UpdateClearOfVolumes(a, set);
   if (p.squared > kSqueezeMove) {
     const Vector4 gap = Sub(ReferencePoint(a), sphere_start);
-    if (Dot(gap, gap) < kSqueezeMove * p.squared) Squeeze(a, set);
+    if (gm::Dot3(gap, gap) < kSqueezeMove * p.squared) Squeeze(a, set);
   }
   if (CharacterType(a) == kWallGrabType) FUN_00135d90(a, set);
   EndContacts();

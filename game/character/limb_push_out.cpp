@@ -28,7 +28,6 @@ namespace {
 
 constexpr u32 kPlacementKinds = 0x5A010;
 constexpr u16 kQueryRoom = 20;  // the query's capacity word (0x00140000)
-constexpr u32 kAttachmentNodeClass = 6;
 constexpr s32 kSquashProbe = 3;
 constexpr u32 kProbeRoom = 8;  // the profile's offsets and weights
 constexpr u32 kKeyPointPlace = offsetof(KeyPointTransform, place);
@@ -37,7 +36,6 @@ static_assert(kKeyPointPlace == 68);
 Vector4 Sub(const Vector4& a, const Vector4& b) {
   return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f};
 }
-f32 Dot(const Vector4& a, const Vector4& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
 f32 Length(const Vector4& v) { return gm::Sqrt(gm::LengthSquared3(&v)); }
 Vector4 Scaled(const Vector4& v, f32 k) { return Vector4{v.x * k, v.y * k, v.z * k, 1.0f}; }
 void AddTo(Vector4* v, const Vector4& d) {
@@ -142,7 +140,7 @@ Vector4 ProbePush(PlayableCharacterContext* a, const CharacterCollisionProfile* 
   CollisionTriangle triangle{};
   if (FUN_00293140(&a->contacts, &s, &p, nullptr, &hit, &triangle) != 0) {
     Vector4 n = Normal(triangle);
-    if (Dot(n, Sub(p, s)) < 0.0f) n = Scaled(n, -1.0f);
+    if (gm::Dot3(n, Sub(p, s)) < 0.0f) n = Scaled(n, -1.0f);
     if (Wall(n)) push = Scaled(n, -Length(Sub(hit, p)));
   }
   AddTo(&push, ObjectPush(a, s, p));
@@ -195,7 +193,7 @@ void FUN_00138b00_n32(PlayableCharacterContext* a, const Vector4* move, Vector4*
   const Vector4 v{step * s.x, 0.0f, step * s.z, 1.0f};
   const f32 length = Length(v);
   const Vector4 u{v.x / length, 0.0f, v.z / length, 1.0f};
-  const f32 k = Dot(u, m);
+  const f32 k = gm::Dot3(u, m);
   Vector4 result = m;
   if (k < 0.0f) {
     result.x = m.x - u.x * k;

@@ -14,6 +14,7 @@
 #include "game/instances/creation_helper.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/objects/playable_character_context.h"
 #include "game/platform/float.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr u32 kObjectNodeClass = 1;
 constexpr u32 kFollowNodeClass = 22;
 constexpr u32 kHeadTrackerWord = 268;
 constexpr u32 kNodeAgentWord = 24;

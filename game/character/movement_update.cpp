@@ -85,8 +85,7 @@ constexpr s32 kPoseCollisionBits[9] = {12, 10, 11, 13, 12, 10, 11, 14, 14};
 
 InstanceContext* Instance(PlayableCharacterContext* a) { return a->common.base.owner; }
 Vector4 Row(const Matrix4x4& m, u32 r) { return Vector4{m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2], 1.0f}; }
-f32 Dot(const Vector4& a, const Vector4& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
-f32 Length(const Vector4& a) { return gm::Sqrt(Dot(a, a)); }
+f32 Length(const Vector4& a) { return gm::Sqrt(gm::Dot3(a, a)); }
 f32 HorizontalLength(f32 x, f32 z) { return gm::Sqrt(x * x + z * z); }
 bool Within(f32 s) { return s >= -1.0f && s <= 1.0f; }
 
@@ -228,7 +227,7 @@ s32 FUN_0014e0a8(CoopLink* link, const Vector4* v, const Vector4* forward) {
   if (gait > 4) return 0;
   const f32 speed = HorizontalLength(v->x, v->z);
   const f32 lv = Length(*v), lf = Length(*forward);
-  const f32 ahead = lv != 0.0f && lf != 0.0f ? Dot(*v, *forward) / (lv * lf) : 0.0f;
+  const f32 ahead = lv != 0.0f && lf != 0.0f ? gm::Dot3(*v, *forward) / (lv * lf) : 0.0f;
   const bool turning = ahead < kGaitTurn && speed > kGaitStill;
   u32 next = gait, event = 12;
   switch (gait) {

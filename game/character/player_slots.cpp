@@ -14,6 +14,7 @@
 #include "game/instances/instance_props.h"
 #include "game/instances/layout_instance.h"
 #include "game/instances/layout_trigger.h"
+#include "game/instances/object_node.h"
 #include "game/instances/placement_store.h"
 #include "game/instances/props_holder.h"
 #include "game/loading/chunk_data.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-constexpr u32 kObjectNodeClass = 1;
 constexpr u32 kModelNodeClass = 3;
 constexpr u32 kBindingsNodeClass = 11;
 

@@ -16,6 +16,7 @@
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
+#include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/objects/playable_character_context.h"
 #include "game/platform/ports.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr u32 kRidingMode = 3;
 constexpr u32 kControlsNodeClass = 11;
-constexpr u32 kObjectNodeClass = 1;
 constexpr u32 kMountedEvent = 74;
 constexpr u32 kSteppedOffEvent = 75;
 constexpr u32 kFallTracking = 0x20;       // body +20

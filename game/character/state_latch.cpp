@@ -163,7 +163,7 @@ void FUN_00136ae0(PlayableCharacterContext* c) {
   q.capacity = kContactRoom;
   SkipInQuery(&q, context);
   QueryChunkInstances(context->chunk, &query_box, kContactKinds, &q);
-  const u32 found = q.count < q.capacity ? q.count : q.capacity;
+  const u32 found = QueryCount(&q);
   for (u32 i = 0; i < found; ++i) TouchInstance(c, GuestPointer<InstanceContext>(results[i]), &query_box);
   if (c->gun == nullptr || c->related == nullptr) return;
   Vector4 aim = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);

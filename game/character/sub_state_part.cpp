@@ -21,6 +21,7 @@
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/motion_records.h"
+#include "game/instances/object_node.h"
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"
 #include "game/objects/instance_nodes.h"
@@ -44,7 +45,6 @@ constexpr u32 kCoopModes = kPoseLeader | kPoseFollower;  // CharacterPart byte +
 constexpr u32 kGravityProperty = 1;
 
 constexpr u32 kHandKeyPoint = 8;         // the key point of the hand joint
-constexpr u32 kObjectNodeClass = 1;      // its +296 is the mover
 constexpr u32 kMoverWord = 296;
 constexpr u32 kLeapNodeClass = 17;       // a target's node that offers hang or leap
 constexpr u32 kToolNodeClass = 19;       // the hand tool's node; its +24 hears the tool's events

@@ -109,7 +109,12 @@ inline u32 LinkMode(const AttachmentLink* l) { return static_cast<u32>(l->flags 
 inline u32 LinkKind(const AttachmentLink* l) { return static_cast<u32>((l->flags & kLinkKindMask) >> kLinkKindShift); }
 inline u8 LinkSlot(const AttachmentLink* l) { return static_cast<u8>(l->flags >> kLinkSlotShift); }
 inline void SetLinkMode(AttachmentLink* l, u32 mode) { l->flags = (l->flags & ~kLinkModeMask) | (mode & 0xFu); }
-inline u32 LinkedCount(const AttachmentNode* n) { return n->state & kStateCountMask; }
+// The linked instances in use: the count field (5 bits, reachable by scripts and saves), never
+// past the 16 the list holds. Every reader of the list goes through this bound.
+inline u32 LinkedCount(const AttachmentNode* n) {
+  const u32 count = n->state & kStateCountMask;
+  return count < kMaxLinked ? count : kMaxLinked;
+}
 inline u32 LinkCount(const AttachmentLinkList* list) { return list->count & kStateCountMask; }
 // The link's object: 0 when its reference is empty or the object is gone.
 InstanceContext* LinkObject(const AttachmentLink* link);

@@ -36,9 +36,6 @@ void Scale3(Vector4* v, f32 k) {
   v->z *= k;
 }
 
-Vector4 Cross(const Vector4& a, const Vector4& b) {
-  return Vector4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
 
 // A unit value × 32768 as the block keeps it: truncated, the low 16 bits; 2^31 or more stores 0.
 s16 AxisHalfword(f32 value) {
@@ -48,7 +45,7 @@ s16 AxisHalfword(f32 value) {
 }
 
 void WriteOrientation(const DecalRequest* f, DecalBlock* block, u32 slot) {
-  const Vector4 c = Cross(f->normal, f->forward);
+  const Vector4 c = gm::Cross3(f->normal, f->forward, 0.0f);
   s16* h = block->frames[slot];
   h[0] = AxisHalfword(c.x);
   h[1] = AxisHalfword(c.y);
@@ -271,16 +268,16 @@ void OrthonormalizeDecalFrame(DecalRequest* f) {
   const f32 d = (n.x * f->forward.x + n.y * f->forward.y) + n.z * f->forward.z;
   if (d <= 0.001f) return;
   if (d < 0.99f) {
-    Vector4 c = Cross(n, f->forward);
+    Vector4 c = gm::Cross3(n, f->forward, 0.0f);
     Scale3(&c, RSQRT_n32(&c, kFrameEps));
-    f->forward = Cross(c, n);
+    f->forward = gm::Cross3(c, n, 0.0f);
   } else {
     Vector4 r;
     r.x = FUN_0018c880();
     r.y = FUN_0018c880();
     r.z = FUN_0018c880();
     r.w = 0.0f;
-    f->forward = Cross(n, r);
+    f->forward = gm::Cross3(n, r, 0.0f);
   }
   f->forward.w = 1.0f;
   Scale3(&f->forward, RSQRT_n32(&f->forward, kFrameEps));

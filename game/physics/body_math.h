@@ -20,10 +20,8 @@ inline const Vector4* ZeroPoint() {
 inline void SetZeroPoint(Vector4* v) { gm::Copy4(v, ZeroPoint()); }
 
 // (a x b) with w = 1.
-inline Vector4 Cross(const Vector4& a, const Vector4& b) {
-  return Vector4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 1.0f};
-}
-inline f32 Dot3(const Vector4& a, const Vector4& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+inline Vector4 Cross(const Vector4& a, const Vector4& b) { return gm::Cross3(a, b, 1.0f); }
+using gm::Dot3;
 inline f32 Dot4(const Vector4& a, const Vector4& b) {
   return ((a.x * b.x + a.y * b.y) + a.z * b.z) + a.w * b.w;
 }

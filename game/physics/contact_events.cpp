@@ -5,6 +5,7 @@
 #include "game/agents/surface_reactions.h"
 #include "game/camera/camera_shake.h"
 #include "game/core/clock.h"
+#include "game/core/math/angles.h"
 #include "game/core/math/frames.h"
 #include "game/core/math/geometry.h"
 #include "game/core/math/matrix.h"
@@ -41,7 +42,6 @@ constexpr f32 kStrongHit = 50.0f;
 constexpr f32 kNoiseRange = 12.0f;
 
 f32 Min(f32 a, f32 b) { return b < a ? b : a; }
-f32 Clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 f32 Scale(f32 k) { return k > 0.0f ? k : 1.0f; }
 
 InstanceContext* ContextOf(InstanceNodeType0* node) { return node->prototype.base.owner; }
@@ -130,7 +130,7 @@ void PlaySurfaceContact_n32(InstanceNodeType0* node, CollisionSurface* s, u32 ki
   const u16 pid = GetSurfaceParticle(s, kind);
   if (Audible(context) && id != kNoSurfaceId && (NodeByte(node, 341) & kSilentNode) == 0) {
     const f32 root = gm::Sqrt(excess);
-    const f32 pitch = Clamp(0.3f * root + 0.4f, 0.2f, 2.0f);
+    const f32 pitch = ClampFloat(0.3f * root + 0.4f, 0.2f, 2.0f);
     const f32 volume = Min((0.06f * root + 0.2f) * Scale(k), 2.5f);
     if (const GameSound* sound = GetSoundAddress(id)) {
       PlaySoundAtPosition(sound, 0, context->chunk, q, static_cast<s32>(GetListenerAcousticSetting()),

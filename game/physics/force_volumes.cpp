@@ -56,7 +56,7 @@ void FUN_00248838(ObjectRigidBody* r, Vector4* probe, const PlacementQuery* quer
   *out = *probe;
   const f32 radius = probe->w;
   const f32 strength = *GuestPointer<f32>(GuestAddress(r) + 176);
-  const u32 count = query->count < query->capacity ? query->count : query->capacity;
+  const u32 count = QueryCount(query);
   const u32* found = GuestPointer<u32>(query->results);
   for (u32 i = 0; i < count; ++i) {
     auto* other = GuestPointer<InstanceContext>(found[i]);

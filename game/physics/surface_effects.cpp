@@ -39,7 +39,6 @@ template <typename T>
 T& At(void* record, u32 offset) {
   return *GuestPointer<T>(GuestAddress(record) + offset);
 }
-f32 Clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 s16 RideSound(void* ride, CollisionSurface* s, bool loud) {
   if (loud) return At<s16>(ride, kRideSounds + 6);
@@ -93,8 +92,8 @@ void SetCharacterSurface(void* ride, CollisionSurface* s, const Vector4* v) {
   const s16 id = RideSound(ride, s, loud);
   if (id == -1) return;
   const f32 speed = physics::Length3(*v);
-  const f32 pitch = Clamp(0.06f * speed + 0.4f - (loud ? 0.4f : 0.0f), 0.5f, 3.0f);
-  const f32 volume = Clamp(0.01f * speed + 0.1f + (loud ? 0.75f : 0.0f), 0.05f, 1.5f);
+  const f32 pitch = ClampFloat(0.06f * speed + 0.4f - (loud ? 0.4f : 0.0f), 0.5f, 3.0f);
+  const f32 volume = ClampFloat(0.01f * speed + 0.1f + (loud ? 0.75f : 0.0f), 0.05f, 1.5f);
   auto* context = GuestPointer<InstanceContext>(At<u32>(node, 0));
   ObjectPlace* place = context->place;
   if ((place->flags & kPlaceTranslationNewer) != 0) {

@@ -27,9 +27,6 @@ f32 Distance(const Vector4* a, const Vector4* b) {
   return __builtin_sqrtf(dx * dx + dy * dy + dz * dz);
 }
 
-Vector4 Cross(const Vector4& a, const Vector4& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
 
 void SetRow(Matrix4x4* m, u32 row, const Vector4& v, f32 w) {
   m->m[4 * row] = v.x;
@@ -58,9 +55,9 @@ bool CastCapsule(const ShadowCapsule* capsule, const Vector4* point, const Matri
   ShadowEntry* e = ChunkShadows::Add(table, capsule->kind, capsule->offset[0], capsule->offset[1],
                                      capsule->offset[2], capsule->radius, s, l * 0.5f);
   if (e == nullptr) return false;
-  const Vector4 side = Cross(u, t);
+  const Vector4 side = gm::Cross3(u, t, 0.0f);
   SetRow(&e->frame, 0, side, 1.0f);
-  SetRow(&e->frame, 1, Cross(side, u), 1.0f);
+  SetRow(&e->frame, 1, gm::Cross3(side, u, 0.0f), 1.0f);
   SetRow(&e->frame, 2, u, wb->m[15]);
   SetRow(&e->frame, 3, mid, wa->m[15]);
   return true;

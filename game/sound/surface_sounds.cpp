@@ -4,6 +4,7 @@
 
 #include "game/agents/agent_sounds.h"
 #include "game/character/surface_sound_part.h"
+#include "game/core/math/angles.h"
 #include "game/instances/instance_context.h"
 #include "game/sound/game_sound.h"
 #include "game/sound/sound_core.h"
@@ -12,11 +13,6 @@
 
 namespace {
 
-f32 Clamp(f32 x, f32 low, f32 high) {
-  if (x < low) return low;
-  if (x > high) return high;
-  return x;
-}
 f32 Abs(f32 x) { return x < 0.0f ? -x : x; }
 
 struct SlotTable {
@@ -47,10 +43,10 @@ void PlaySurfaceSound(CharacterSurfacePart* part, const SlotTable& slots, Surfac
 }  // namespace
 
 SurfaceSoundLevels SurfaceSoundCurve(f32 s) {
-  return {Clamp(0.05f * s + 1.0f, 0.5f, 2.0f), Clamp(0.045f * s + 0.2f, 0.2f, 1.3f)};
+  return {ClampFloat(0.05f * s + 1.0f, 0.5f, 2.0f), ClampFloat(0.045f * s + 0.2f, 0.2f, 1.3f)};
 }
 SurfaceSoundLevels SurfaceSound2Curve(f32 s) {
-  return {Clamp(0.75f * Abs(s) + 0.8f, 0.5f, 2.0f), Clamp(0.25f * Abs(s) + 0.3f, 0.2f, 2.0f)};
+  return {ClampFloat(0.75f * Abs(s) + 0.8f, 0.5f, 2.0f), ClampFloat(0.25f * Abs(s) + 0.3f, 0.2f, 2.0f)};
 }
 
 void PlayCharacterSurfaceSound(CharacterSurfacePart* part, f32 speed) {

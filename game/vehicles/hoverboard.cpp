@@ -3,6 +3,7 @@
 
 #include "game/camera/follow_node.h"
 #include "game/core/class_table.h"
+#include "game/core/math/angles.h"
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
 #include "game/agents/place_sync.h"
@@ -45,14 +46,9 @@ constexpr Tuning kTunings[2] = {{1.0f, 0.5f, 0.6f, 20.0f, -40.0f, 14.0f},
                                 {2.0f, 40.0f, 0.3f, 8.5f, -45.0f, 20.0f}};
 const Tuning& TuningOf(const HoverboardVehicle* ride) { return kTunings[ride->board_mode != 0 ? 1 : 0]; }
 
-f32 Dot3(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vector4 Cross(const Vector4& a, const Vector4& b) {
-  return Vector4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
 Vector4 Scaled(const Vector4& v, f32 k) { return Vector4{v.x * k, v.y * k, v.z * k, v.w}; }
 Vector4 Normalised(const Vector4& v) { return Scaled(v, RSQRT_n32(&v, 2.5e-9f)); }
 f32 SignedRoot(f32 v) { return v < 0.0f ? -0.7f * gm::Sqrt(-v) : 0.7f * gm::Sqrt(v); }
-f32 Clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 const Vector4& Row(const Matrix4x4& m, u32 r) { return *reinterpret_cast<const Vector4*>(&m.m[4 * r]); }
 void AddTo(Vector4* sum, const Vector4& v) { sum->x += v.x, sum->y += v.y, sum->z += v.z; }
 f32 RiderFloat(const HoverboardVehicle* ride, u32 offset) { return *GuestPointer<f32>(ride->base.rider + offset); }
@@ -230,7 +226,7 @@ void HoverboardVehicleApplyBlast(HoverboardVehicle* ride, const Vector4* blast, 
   const Vector4& s = source->place->position;
   const Matrix4x4& b = body->rigid.body_to_world;
   const Vector4 d{b.m[12] - s.x, b.m[13] - s.y, b.m[14] - s.z, 0.0f};
-  const Vector4 impulse = Scaled(Normalised(d), k * 4.0f / (Dot3(d, d) + 4.0f));
+  const Vector4 impulse = Scaled(Normalised(d), k * 4.0f / (gm::Dot3(d, d) + 4.0f));
   Vector4 local{};
   const Vector4 from{s.x, s.y, s.z, 1.0f};
   MultiplyMatrixByVector(&body->rigid.world_to_body, &from, &local);
@@ -250,23 +246,23 @@ f32 HoverboardVehicleHover(HoverboardVehicle* ride) {
 void HoverboardVehicleTilt(HoverboardVehicle* ride, const Vector4* lean, f32 error) {
   DynamicBody* body = RideBody(&ride->base);
   const Matrix4x4& b = body->rigid.body_to_world;
-  const f32 s = -0.07f * Clamp(error, -3.0f, 3.0f);
+  const f32 s = -0.07f * ClampFloat(error, -3.0f, 3.0f);
   const Vector4& forward = Row(b, 2);
   const Vector4 t = Normalised(Vector4{0.2f * lean->x + s * forward.x, 0.2f * lean->y + 1.0f + s * forward.y,
                                        0.2f * lean->z + s * forward.z, 0.0f});
   const Vector4& u = Row(b, 1);
-  Vector4 a = Cross(u, t);
-  const f32 c = Dot3(u, t);
+  Vector4 a = gm::Cross3(u, t, 0.0f);
+  const f32 c = gm::Dot3(u, t);
   if (c < 0.0f) a = Scaled(Normalised(a), 1.0f - c);
   AddTo(&body->rigid.frame_torque, Scaled(a, (1.0f - ride->hit_timer) * 5.0f * TuningOf(ride).righting));
 }
 
 void HoverboardVehicleTurn(HoverboardVehicle* ride, const Vector4* lean) {
-  if (!(gm::Sqrt(Dot3(*lean, *lean)) > 0.001f)) return;
+  if (!(gm::Sqrt(gm::Dot3(*lean, *lean)) > 0.001f)) return;
   DynamicBody* body = RideBody(&ride->base);
   const Vector4 f = Normalised(Row(body->rigid.body_to_world, 2));
   const Vector4 l = Normalised(*lean);
-  AddTo(&body->rigid.frame_torque, Scaled(Cross(l, f), (1.0f - ride->hit_timer) * 5.0f * TuningOf(ride).turning));
+  AddTo(&body->rigid.frame_torque, Scaled(gm::Cross3(l, f, 0.0f), (1.0f - ride->hit_timer) * 5.0f * TuningOf(ride).turning));
 }
 
 void HoverboardVehicleDrive(HoverboardVehicle* ride) {
@@ -309,7 +305,7 @@ void HoverboardVehicleTow(HoverboardVehicle* ride) {
     const f32* qm = &towed_body->rigid.body_to_world.m[12];
     const Vector4 q{qm[0], qm[1], qm[2], 1.0f};
     const Vector4 d{p.x - q.x, p.y - q.y, p.z - q.z, 0.0f};
-    if (gm::Sqrt(Dot3(d, d)) > kTowLength) {
+    if (gm::Sqrt(gm::Dot3(d, d)) > kTowLength) {
       const Vector4 centre{0.0f, 0.0f, 0.0f, 1.0f};
       FUN_0028a9f0_n32(&body->rigid, &q, &centre, 1, kTowLength, 50.0f, 5.0f);
       FUN_0028a9f0_n32(&towed_body->rigid, &p, &centre, 1, kTowLength, 50.0f, 5.0f);

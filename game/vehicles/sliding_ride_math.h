@@ -2,6 +2,7 @@
 // x, y, z parts of Vector4s). Game fiber only.
 #pragma once
 
+#include "game/core/math/angles.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/vector.h"
 
@@ -9,11 +10,9 @@ namespace slide {
 
 inline Vector4& Row(Matrix4x4* m, u32 r) { return *reinterpret_cast<Vector4*>(&m->m[4 * r]); }
 inline const Vector4& Row(const Matrix4x4& m, u32 r) { return *reinterpret_cast<const Vector4*>(&m.m[4 * r]); }
-inline f32 Dot3(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vector4 Cross(const Vector4& a, const Vector4& b) {
-  return Vector4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
-inline f32 Clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
+using gm::Dot3;
+inline Vector4 Cross(const Vector4& a, const Vector4& b) { return gm::Cross3(a, b, 0.0f); }
+inline f32 Clamp(f32 v, f32 lo, f32 hi) { return ClampFloat(v, lo, hi); }
 // x, y and z divided by the length; a vector of squared length 2.5e-9 or less is left alone.
 inline void Normalise3(Vector4* v) {
   const f32 k = RSQRT_n32(v, 2.5e-9f);

@@ -7,12 +7,12 @@
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
+#include "game/objects/attachment_node.h"
 #include "game/platform/ports.h"
 #include "game/world/hull_builder.h"
 
 namespace {
 
-constexpr u32 kAttachmentNodeClass = 6;
 constexpr u8 kTargetableState = 0x2;  // bit 1 of byte +17 of the agent's state record
 constexpr f32 kMarkerShort = 2.0f;
 

@@ -32,7 +32,6 @@ const Vector4 kBoxMax{0.29f, 1.8f, 0.29f, 1.0f};
 
 Vector4& Position(Matrix4x4* m) { return *reinterpret_cast<Vector4*>(&m->m[12]); }
 Vector4& Row(Matrix4x4* m, u32 r) { return *reinterpret_cast<Vector4*>(&m->m[4 * r]); }
-f32 Dot3(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 f32 Clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 void Normalise3(Vector4* v) {
@@ -106,7 +105,7 @@ void WallClingVehicleIntegrate(WallClingVehicle* ride, f32 dt) {
   const f32 fall = v.y - kFallCap * dt;
   v.y = fall < -kFallCap ? -kFallCap : fall;
   p.y += v.y * dt;
-  const f32 w = Clamp(kSideSpeed * (mx * r.x + mz * r.z) - Dot3(v, r), -3.0f, 3.0f);
+  const f32 w = Clamp(kSideSpeed * (mx * r.x + mz * r.z) - gm::Dot3(v, r), -3.0f, 3.0f);
   v.z += r.z * w * dt * kSidePull;
   v.y += r.y * w * dt * kSidePull;
   v.x += r.x * w * dt * kSidePull;
@@ -117,7 +116,7 @@ s32 WallClingVehicleCollide(WallClingVehicle* ride, f32 dt) {
   Vector4& p = Position(&ride->slide_frame);
   const Vector4& v = ride->slide_velocity;
   ContactSet* set = BeginContacts();
-  Vector4 grow{0.0f, 0.0f, gm::Sqrt(Dot3(v, v)) * dt + kReach, 1.0f};
+  Vector4 grow{0.0f, 0.0f, gm::Sqrt(gm::Dot3(v, v)) * dt + kReach, 1.0f};
   FUN_00284978(set, rider->chunk, &p, &grow, &ride->slide_hull);
   const u32 kinds = kNearbyKinds;
   const u32 excluded = GuestAddress(rider);
@@ -126,7 +125,7 @@ s32 WallClingVehicleCollide(WallClingVehicle* ride, f32 dt) {
   FUN_00285220(set, &p, &push, 1, 1, 1, nullptr);
   p.x += push.x, p.y += push.y, p.z += push.z;
   s32 landed = 0;
-  const f32 length = gm::Sqrt(Dot3(push, push));
+  const f32 length = gm::Sqrt(gm::Dot3(push, push));
   const Vector4& f = Row(&ride->slide_frame, 2);
   if (length > 0.001f && push.y / length > kFloorCosine) {
     landed = 1;
@@ -148,10 +147,10 @@ void WallClingVehicleFaceWall(WallClingVehicle* ride) {
   Normalise3(&f);
   const Vector4& wall = ride->wall_direction;
   Vector4 a{f.y * wall.z - f.z * wall.y, f.z * wall.x - f.x * wall.z, f.x * wall.y - f.y * wall.x, 0.0f};
-  if (!(Dot3(a, a) > kParallel)) return;
+  if (!(gm::Dot3(a, a) > kParallel)) return;
   Normalise3(&a);
   s32 angle = 0;
-  FUN_0018bec8_n32(&angle, Dot3(wall, f));
+  FUN_0018bec8_n32(&angle, gm::Dot3(wall, f));
   Matrix4x4 turn;
   FUN_0018d638(&turn, &a, &angle, 1);
   const Vector4 position = Position(&ride->slide_frame);

@@ -11,7 +11,6 @@ namespace {
 
 constexpr f32 kInsideTolerance = 5e-5f;
 
-f32 Dot3(const Vector4* a, const Vector4* b) { return (a->x * b->x + a->y * b->y) + a->z * b->z; }
 
 // The smaller of two values; a NaN gives way to the other.
 f32 MinOf(f32 a, f32 b) {
@@ -111,7 +110,7 @@ s32 HullSideOfPlane(const CollisionHull* hull, const Matrix4x4* m, const Vector4
   for (u32 i = 0; i < hull->point_count; ++i) {
     Vector4 p;
     MultiplyMatrixByVector(m, HullVertex(hull, i), &p);
-    if (plane->w + Dot3(plane, &p) < 0.0f) {
+    if (plane->w + gm::Dot3(plane, &p) < 0.0f) {
       behind = true;
     } else {
       front = true;
@@ -127,7 +126,7 @@ void HullSupportPoint(const CollisionHull* hull, const Matrix4x4* m, const Vecto
   for (u32 i = 0; i < hull->point_count; ++i) {
     Vector4 p;
     MultiplyMatrixByVector(m, HullVertex(hull, i), &p);
-    const f32 along = Dot3(&p, d);
+    const f32 along = gm::Dot3(&p, d);
     if (along > best) {
       *out = p;
       best = along;
@@ -143,7 +142,7 @@ void HullSupportEdge(const CollisionHull* hull, const Matrix4x4* m, const Vector
     Vector4 a, b;
     MultiplyMatrixByVector(m, HullVertex(hull, e[0]), &a);
     MultiplyMatrixByVector(m, HullVertex(hull, e[1]), &b);
-    const f32 score = MinOf(Dot3(&a, d), Dot3(&b, d));
+    const f32 score = MinOf(gm::Dot3(&a, d), gm::Dot3(&b, d));
     if (score > best) {
       *first = a;
       *second = b;

@@ -10,7 +10,6 @@
 
 namespace {
 
-f32 Dot3(const Vector4* a, const Vector4* b) { return (a->x * b->x + a->y * b->y) + a->z * b->z; }
 
 struct Interval {
   f32 min;
@@ -20,7 +19,7 @@ struct Interval {
 Interval Project(const Vector4* points, u32 count, const Vector4* axis) {
   Interval r{gm::kLargeFloat, -gm::kLargeFloat};
   for (u32 i = 0; i < count; ++i) {
-    const f32 s = Dot3(&points[i], axis);
+    const f32 s = gm::Dot3(&points[i], axis);
     if (s < r.min) r.min = s;
     if (s > r.max) r.max = s;
   }
@@ -80,7 +79,7 @@ bool OverFace(const CollisionHull* hull, u32 k, const Vector4* plane, const Vect
     const Vector4 up{p.x + plane->x, p.y + plane->y, p.z + plane->z, 1.0f};
     Vector4 side;
     PlaneFromTriangle(&side, &p, &q, &up);
-    if (side.w + Dot3(&side, c) > 0.0f) return false;
+    if (side.w + gm::Dot3(&side, c) > 0.0f) return false;
   }
   return true;
 }
@@ -97,10 +96,10 @@ bool PushFromEdge(const CollisionHull* hull, const Vector4* points, const Vector
     Vector4 u{s.x - f.x, s.y - f.y, s.z - f.z, 0.0f};
     const f32 inv = RSQRT_n32(&u, gm::kNormaliseEps);
     u = Vector4{u.x * inv, u.y * inv, u.z * inv, 1.0f};
-    const f32 uc = Dot3(&u, c);
-    if (!((uc - Dot3(&u, &f)) * (uc - Dot3(&u, &s)) < 0.0f)) continue;
+    const f32 uc = gm::Dot3(&u, c);
+    if (!((uc - gm::Dot3(&u, &f)) * (uc - gm::Dot3(&u, &s)) < 0.0f)) continue;
     const Vector4 w{f.x - c->x, f.y - c->y, f.z - c->z, 0.0f};
-    const f32 along = Dot3(&w, &u);
+    const f32 along = gm::Dot3(&w, &u);
     const Vector4 v{w.x - u.x * along, w.y - u.y * along, w.z - u.z * along, 0.0f};
     const f32 d2 = gm::LengthSquared3(&v);
     if (d2 < best) {
@@ -189,7 +188,7 @@ s32 SphereInPlanes(const CollisionHull* hull, const Vector4* c, const Vector4* p
   u32 nearest = 0;
   bool outside = false;
   for (u32 i = 0; i < faces; ++i) {
-    distance[i] = planes[i].w + Dot3(&planes[i], c);
+    distance[i] = planes[i].w + gm::Dot3(&planes[i], c);
     if (distance[i] > r) return 0;
     if (distance[i] > 0.0f) outside = true;
     if (distance[i] > distance[nearest]) nearest = i;

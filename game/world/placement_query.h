@@ -55,6 +55,10 @@ inline void InitGatherQuery(PlacementQuery* q, u32* results, u32 capacity) {
   q->radius = 0.0f;
 }
 
+// The instances a query's results hold: its count, never more than its room (the gatherers count
+// on past the room when they overflow).
+inline u16 QueryCount(const PlacementQuery* q) { return q->count < q->capacity ? q->count : q->capacity; }
+
 inline constexpr u32 kQueryFlags = 0;     // words_12: bit 0 overflowed, bit 1 require all
 inline constexpr u32 kQueryRequired = 1;  // instance flag bits asked for
 inline constexpr u32 kQueryRejected = 2;  // instance flag bits that exclude

@@ -20,7 +20,6 @@ f32 DistanceSquared(const Vector4& a, const Vector4& b) {
   return dx * dx + dy * dy + dz * dz;
 }
 
-f32 Dot(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 s32 Classify(f32 r, f32 other, f32 d) {
   if (other + r < d) return 0;
@@ -66,13 +65,13 @@ s32 SphereVolumeTestSegment(const SphereVolume* s, const Vector4* seg, s32 mode)
   const Vector4& c = s->base.sphere;
   const f32 rr = s->radius_squared;
   const Vector4 d{seg[1].x - seg[0].x, seg[1].y - seg[0].y, seg[1].z - seg[0].z, 0.0f};
-  const f32 l2 = Dot(d, d);
+  const f32 l2 = gm::Dot3(d, d);
   if (l2 < rr * gm::kNormaliseEps) {
     return CallClassTableAt<s32>(s, kVolumeTableWord, volume_slot::kTestPoint, &seg[0]);
   }
   const Vector4 w{c.x - seg[0].x, c.y - seg[0].y, c.z - seg[0].z, 0.0f};
-  const f32 f = Dot(w, w);
-  const f32 dw = Dot(d, w);
+  const f32 f = gm::Dot3(w, w);
+  const f32 dw = gm::Dot3(d, w);
   f32 h = l2 * f - dw * dw;
   if (h < 0.0f) h = 0.0f;
   if (rr * l2 < h) return 0;
@@ -94,10 +93,10 @@ s32 SphereVolumeSegmentCrossing(const SphereVolume* s, const Vector4* seg, s32 m
   const f32 rr = s->radius_squared;
   const Vector4 d{seg[1].x - seg[0].x, seg[1].y - seg[0].y, seg[1].z - seg[0].z, 0.0f};
   const Vector4 w{c.x - seg[0].x, c.y - seg[0].y, c.z - seg[0].z, 0.0f};
-  const f32 l2 = Dot(d, d);
-  const f32 f = Dot(w, w);
+  const f32 l2 = gm::Dot3(d, d);
+  const f32 f = gm::Dot3(w, w);
   f32 roots[2] = {0.0f, 0.0f};
-  const s32 n = FUN_0018ca78_n32(roots, l2, -2.0f * Dot(d, w), f - rr);
+  const s32 n = FUN_0018ca78_n32(roots, l2, -2.0f * gm::Dot3(d, w), f - rr);
   if (n > 0 && mode == 0) {
     *out = n == 2 && gm::Abs(roots[1]) < gm::Abs(roots[0]) ? roots[1] : roots[0];
     return 2;

@@ -10,7 +10,6 @@ using namespace gm;
 
 namespace {
 
-f32 Dot3(const Vector4* a, const Vector4* b) { return (a->x * b->x + a->y * b->y) + a->z * b->z; }
 
 f32 DistanceSquared(const Vector4* a, const Vector4* b) {
   const f32 dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
@@ -19,7 +18,7 @@ f32 DistanceSquared(const Vector4* a, const Vector4* b) {
 
 // u = (E·p − p·S) − (E·S − S·S): the projection (E − S)·(p − S).
 f32 Projection(const Vector4* s, const Vector4* e, const Vector4* p) {
-  return (Dot3(e, p) - Dot3(p, s)) - (Dot3(e, s) - Dot3(s, s));
+  return (gm::Dot3(e, p) - gm::Dot3(p, s)) - (gm::Dot3(e, s) - gm::Dot3(s, s));
 }
 
 f32 ReciprocalAbove(f32 square) { return square > kLengthEps ? 1.0f / square : 0.0f; }
@@ -29,7 +28,7 @@ f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 }  // namespace
 
 void FUN_0018d908(Vector4* out, const Vector4* n, const Vector4* p) {
-  const f32 d = -Dot3(n, p);
+  const f32 d = -gm::Dot3(n, p);
   out->x = n->x;
   out->y = n->y;
   out->z = n->z;
@@ -37,7 +36,7 @@ void FUN_0018d908(Vector4* out, const Vector4* n, const Vector4* p) {
 }
 
 void FUN_0018d8c0(Vector4* out, const Vector4* n, const Vector4* p) {
-  const f32 d = -Dot3(n, p);
+  const f32 d = -gm::Dot3(n, p);
   Copy4(out, n);
   out->w = d;
 }
@@ -52,7 +51,7 @@ s32 FUN_001867e0(Vector4* out, const Vector4* p0, const Vector4* p1, const Vecto
   out->x = out->x * k;
   out->y = out->y * k;
   out->z = out->z * k;
-  out->w = -Dot3(out, p0);
+  out->w = -gm::Dot3(out, p0);
   return 1;
 }
 
@@ -102,7 +101,7 @@ s32 FUN_0018d830(Vector4* out, const Vector4* p0, const Vector4* p1, const Vecto
 }
 
 void FUN_0018da50(const Vector4* plane, const Vector4* p, Vector4* out) {
-  const f32 d = plane->w - Dot3(plane, p);
+  const f32 d = plane->w - gm::Dot3(plane, p);
   out->x = plane->x;
   out->y = plane->y;
   out->z = plane->z;
@@ -115,14 +114,14 @@ void FUN_0018daa0(const Vector4* plane, const Matrix4x4* m, Vector4* out) {
 }
 
 s32 FUN_0018d9d0_n32(const Vector4* plane, const Vector4* p, f32 e) {
-  const f32 s = plane->w + Dot3(plane, p);
+  const f32 s = plane->w + gm::Dot3(plane, p);
   if (s > e) return 1;
   if (s < -e) return 3;
   return 2;
 }
 
 void FUN_0018db90(const Vector4* plane, const Vector4* p, Vector4* out) {
-  const f32 s = plane->w + Dot3(plane, p);
+  const f32 s = plane->w + gm::Dot3(plane, p);
   out->x = out->x - plane->x * s;
   out->y = out->y - s * plane->y;
   out->z = out->z - s * plane->z;
@@ -146,11 +145,11 @@ s32 FUN_00186930_n32(const Vector4* a, const Vector4* b, f32 e) {
 }
 
 void FUN_0018e0b0(Vector4* v, const Vector4* n, s32 unit) {
-  f32 h = Dot3(v, n);
+  f32 h = gm::Dot3(v, n);
   if (h == 0.0f) return;
   h = h + h;
   if (unit == 0) {
-    const f32 q = Dot3(n, n);
+    const f32 q = gm::Dot3(n, n);
     h = h * (q > kNormaliseEps ? 1.0f / q : 0.0f);
   }
   v->z = v->z - n->z * h;
@@ -159,7 +158,7 @@ void FUN_0018e0b0(Vector4* v, const Vector4* n, s32 unit) {
 }
 
 s32 FUN_0018e608_n32(const Vector4* a, const Vector4* b, f32* dot, f32 e) {
-  const f32 m = Dot3(a, b);
+  const f32 m = gm::Dot3(a, b);
   if (dot) *dot = m;
   const f32 lb = b->z * b->z + (b->y * b->y + b->x * b->x);
   const f32 la = a->z * a->z + (a->y * a->y + a->x * a->x);
@@ -168,7 +167,7 @@ s32 FUN_0018e608_n32(const Vector4* a, const Vector4* b, f32* dot, f32 e) {
 }
 
 void FUN_00188a90_n32(Vector4* out, const Vector4* a, const Vector4* b, f32 t) {
-  const f32 c = Dot3(a, b);
+  const f32 c = gm::Dot3(a, b);
   const f32 theta = Acos(c);
   f32 sc[2];
   SinCosRadians(sc, theta);
@@ -205,7 +204,7 @@ void FUN_0018d0d8_n32(const Vector4* segment, Vector4* out, f32 t) {
 }
 
 f32 FUN_0018d198(const Vector4* segment, const Vector4* p) {
-  return Dot3(&segment[1], p) - Dot3(&segment[0], p);
+  return gm::Dot3(&segment[1], p) - gm::Dot3(&segment[0], p);
 }
 
 s32 FUN_0018d1f0_n32(const Vector4* segment, f32* out, f32 a, f32 b) {

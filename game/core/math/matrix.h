@@ -103,6 +103,13 @@ inline void ClearFrame(Matrix4x4* m) {
 }
 // ((x² + y²) + z²).
 inline f32 LengthSquared3(const Vector4* v) { return (v->x * v->x + v->y * v->y) + v->z * v->z; }
+// The dot product of x, y and z, summed in the game's order: (ax·bx + ay·by) + az·bz.
+inline f32 Dot3(const Vector4& a, const Vector4& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+inline f32 Dot3(const Vector4* a, const Vector4* b) { return Dot3(*a, *b); }
+// a × b in x, y and z, with the w given (the callers differ: a direction keeps 1, a normal 0).
+inline Vector4 Cross3(const Vector4& a, const Vector4& b, f32 w) {
+  return Vector4{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, w};
+}
 // x, y and z scaled by RSQRT_n32 with the 2.4999998e-9 bound (a shorter vector becomes 0); w kept.
 inline Vector4 Normalised(Vector4 v) {
   const f32 k = RSQRT_n32(&v, kNormaliseEps);

@@ -37,17 +37,13 @@ constexpr f32 kNearestPointRange = 100.0f;   // squared
 
 bool Set(u32 word, u32 bit) { return (word & (1u << bit)) != 0; }
 
-u32 Count(const AttachmentNode* n) {
-  const u32 count = LinkedCount(n);
-  return count < kMaxLinked ? count : kMaxLinked;
-}
 u32 Cursor(const AttachmentNode* n) { return (n->state & kCursorMask) >> kCursorShift; }
 void SetCursor(AttachmentNode* n, u32 cursor) {
   n->state = (n->state & ~kCursorMask) | ((cursor << kCursorShift) & kCursorMask);
 }
 // The entry at `index`, none at or past the count.
 InstanceContext* Entry(const AttachmentNode* n, u32 index) {
-  return index < Count(n) ? n->linked[index] : nullptr;
+  return index < LinkedCount(n) ? n->linked[index] : nullptr;
 }
 
 InstanceContext* PlayerContext() {
@@ -67,7 +63,7 @@ void Cmd126_NextLinkedObject_Execute(ScriptCommand*, TimeClock*, BehaviourRunner
   AttachmentNode* n = AttachmentsOfContext(AgentContext(AgentOf(runner)));
   if (n == nullptr) return;
   const u32 cursor = Cursor(n);
-  SetCursor(n, Count(n) == cursor + 1 ? 0 : cursor + 1);
+  SetCursor(n, LinkedCount(n) == cursor + 1 ? 0 : cursor + 1);
 }
 QR_COMMAND_CLASS_TABLE(Cmd126_NextLinkedObject, Cmd126_NextLinkedObject_Execute);
 
@@ -76,7 +72,7 @@ void Cmd132_SetLinkedObjectIndex_Execute(ScriptCommand* command, TimeClock*,
   AttachmentNode* n = AttachmentsOfContext(AgentContext(AgentOf(runner)));
   if (n == nullptr) return;
   const u32 index = static_cast<u32>(Payload<s32>(command, 12) - 1);
-  if (index < Count(n)) SetCursor(n, index);
+  if (index < LinkedCount(n)) SetCursor(n, index);
 }
 QR_COMMAND_CLASS_TABLE(Cmd132_SetLinkedObjectIndex, Cmd132_SetLinkedObjectIndex_Execute);
 
@@ -95,7 +91,7 @@ void Cmd199_NextLinkedObjectInList_Execute(ScriptCommand* command, TimeClock*,
   if (h < 0) return;
   const u32 next = static_cast<u32>(h) + 1 == length ? 0 : static_cast<u32>(h) + 1;
   const u32 index = static_cast<u32>(list[next]) - 1;
-  if (index < Count(n)) SetCursor(n, index);
+  if (index < LinkedCount(n)) SetCursor(n, index);
 }
 QR_COMMAND_CLASS_TABLE(Cmd199_NextLinkedObjectInList, Cmd199_NextLinkedObjectInList_Execute);
 
@@ -132,7 +128,7 @@ void Cmd33_TriggerLinkedObjects_Execute(ScriptCommand* command, TimeClock*,
   if (n == nullptr) return;
   InstanceContext* argument =
       Set(Payload<u32>(command, 12), 0) ? runner->argument : AgentContext(agent);
-  for (u32 i = 0; i < Count(n); ++i) {
+  for (u32 i = 0; i < LinkedCount(n); ++i) {
     Agent* node = ObjectNodeOf(n->linked[i]);
     if (node == nullptr || node->prototype.linked_record == 0) continue;
     ExecuteEvent(GuestPointer<ObjectInstanceContextBase>(node->prototype.linked_record), 1,
@@ -147,7 +143,7 @@ void Cmd111_CacheLinkedInstance_Execute(ScriptCommand*, TimeClock*, BehaviourRun
   InstanceContext* r = agent->agent_ref2;
   if (r == nullptr) {
     AttachmentNode* n = AttachmentsOfContext(AgentContext(agent));
-    if (n == nullptr || Count(n) == 0) return;
+    if (n == nullptr || LinkedCount(n) == 0) return;
     r = PopFirstLinkedInstance(n, 1);
     agent->agent_ref2 = r;
     agent->prototype.flags |= kAgentKeepRemovedRef2;
@@ -214,7 +210,7 @@ void Cmd163_UnlinkFromTarget_Execute(ScriptCommand* command, TimeClock*, Behavio
   AttachmentNode* n = AttachmentsOfContext(self);
   if (n == nullptr) return;
   if (Set(w, 8)) {
-    for (u32 i = 0; i < Count(n); ++i) {
+    for (u32 i = 0; i < LinkedCount(n); ++i) {
       SetCursor(n, i);
       unlink_from(n->linked[i]);
     }
@@ -247,7 +243,7 @@ void Cmd164_AddToLinkedObjectsByte_Execute(ScriptCommand* command, TimeClock*,
     *byte = static_cast<u8>(v < 0 ? 0 : (v > 255 ? 255 : v));
   };
   if (Set(w, 8)) {
-    for (u32 i = 0; i < Count(n); ++i) {
+    for (u32 i = 0; i < LinkedCount(n); ++i) {
       if (n->linked[i] != nullptr) add(n->linked[i]);
     }
     return;
@@ -255,7 +251,7 @@ void Cmd164_AddToLinkedObjectsByte_Execute(ScriptCommand* command, TimeClock*,
   if (Set(w, 10)) {
     w &= ~0x1FFu;
   } else if (Set(w, 11)) {
-    w = (w & ~0x5FFu) | ((Count(n) - 1) & 0xFFu);
+    w = (w & ~0x5FFu) | ((LinkedCount(n) - 1) & 0xFFu);
   } else if (Set(w, 9)) {
     w = (w & ~0xDFFu) | Cursor(n);
   }
@@ -296,7 +292,7 @@ void Cmd200_ArrangeLinkedObjects_Execute(ScriptCommand* command, TimeClock*,
   }
   InstanceContext* winner = nullptr;
   f32 best = 1e30f;
-  for (u32 i = 0; i < Count(n); ++i) {
+  for (u32 i = 0; i < LinkedCount(n); ++i) {
     InstanceContext* c = n->linked[i];
     if (c == nullptr || (Set(w, 22) && (c->flags & kContextPicked) != 0)) continue;
     const auto* box = GuestPointer<Vector4>(GuestAddress(c) + 64);

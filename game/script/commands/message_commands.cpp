@@ -109,7 +109,7 @@ u32 MaskBits(ScriptCommand* command, Agent* agent, u32 f) {
 bool SendToLinked(ScriptCommand* command, Agent* agent, AttachmentNode* l, TriggerEventCaller* e) {
   InstanceContext* s = AgentContext(agent);
   const u32 f = Payload<u32>(command, 16);
-  const u32 count = LinkedCount(l) < kMaxLinked ? LinkedCount(l) : kMaxLinked;
+  const u32 count = LinkedCount(l);
   InstanceContext* linked[kMaxLinked];
   for (u32 j = 0; j < count; ++j) linked[j] = l->linked[j];
   bool taken = false;

@@ -44,7 +44,6 @@ void MoveLocal(Agent* agent, const Vector4& v) {
 Vector4 Minus(const Vector4& a, const Vector4& b) {
   return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
 }
-f32 Dot(const Vector4& a, const Vector4& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
 
 // P + s x unit(d), w 1 (a zero d leaves P).
 Vector4 StepAlong(const Vector4& p, const Vector4& d, f32 s) {
@@ -148,13 +147,13 @@ void Cmd150_StrafeTowardsTarget_Execute(ScriptCommand* command, TimeClock* clock
     axis = Vector4{spawn.m[0], spawn.m[1], spawn.m[2], 0.0f};
     base = agent->prototype.current_placement->position;
   }
-  const f32 along = Dot(to, axis);
+  const f32 along = gm::Dot3(to, axis);
   const Vector4 d{along * axis.x, along * axis.y, along * axis.z, 0.0f};
-  if (!(gm::Sqrt(Dot(d, d)) > 0.1f)) return;
+  if (!(gm::Sqrt(gm::Dot3(d, d)) > 0.1f)) return;
   const Vector4 next = StepAlong(p, d, AgentStepSeconds(agent, clock) * Payload<f32>(command, 16));
   const f32 limit = Payload<f32>(command, 20);
   if (limit > 0.0f) {
-    const f32 reach = Dot(axis, Minus(next, base));
+    const f32 reach = gm::Dot3(axis, Minus(next, base));
     if (reach > limit || -reach > limit) return;
   }
   MoveInstanceTo(context, &next);

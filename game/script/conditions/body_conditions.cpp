@@ -228,9 +228,7 @@ QR_CONDITION_CLASS_TABLE(Cond73_GotLinkedObject, Cond73Check);
 f32 Cond118Check(ScriptCondition*, GameNode* node, ExecutionState*, s32*) {
   const AttachmentNode* a = Attachments(node);
   if (a == nullptr) return 0.0f;
-  // The count field is 5 bits wide but the list holds 16: read it as the list's other readers do.
-  const u32 count = LinkedCount(a) < kMaxLinks ? LinkedCount(a) : kMaxLinks;
-  return static_cast<f32>(count);
+  return static_cast<f32>(LinkedCount(a));
 }
 QR_CONDITION_CLASS_TABLE(Cond118_HasXLinks, Cond118Check);
 

@@ -220,7 +220,7 @@ f32 Cond70_SpeedTowardsNextKey_Check(ScriptCondition* c, GameNode* node, Executi
   const Vector4* key = KeyOfParameter(path, ConditionParameter(c), next);
   if (key == nullptr) return 0.0f;
   const Vector4 d = Unit(Sub(*key, Me(node)));
-  return Dot(d, Velocity(agent));
+  return gm::Dot3(d, Velocity(agent));
 }
 QR_RETAIL_PORT(0x241AA8, Cond70_SpeedTowardsNextKey_Check);
 QR_CONDITION_CLASS_TABLE(Cond70_SpeedTowardsNextKey, Cond70_SpeedTowardsNextKey_Check);

@@ -19,14 +19,14 @@ constexpr u32 kSide = 0;
 // The forward axis of `instance` against the unit direction from `from` to `to`.
 f32 Facing(InstanceContext* instance, const Vector4& from, const Vector4& to) {
   const Vector4 z = Axis(instance, kForward);
-  return Dot(z, Unit(Sub(to, from)));
+  return gm::Dot3(z, Unit(Sub(to, from)));
 }
 
 // The pose of key point `key` of `instance` against the unit direction from its joint to `to`.
 f32 HeadFacing(InstanceContext* instance, u32 key, const Vector4& to) {
   Vector4 h{}, d{};
   if (!GetKeyPointPose(instance, key, &h, &d)) return 0.0f;
-  return Dot(d, Unit(Sub(to, h)));
+  return gm::Dot3(d, Unit(Sub(to, h)));
 }
 
 InstanceContext* Self(GameNode* node) { return AgentContext(AgentOf(node)); }
@@ -104,7 +104,7 @@ f32 Cond128_AngleToFocus_Check(ScriptCondition* c, GameNode* node, ExecutionStat
   const Vector4 p = Position(Self(node));
   Vector4 d = Sub(t.point, p);
   d.w = 1.0f;
-  const f32 n = Dot(Axis(Self(node), kSide), Unit(d));
+  const f32 n = gm::Dot3(Axis(Self(node), kSide), Unit(d));
   if (c->variant[1] == 1) return n >= 0.0f ? n : 0.0f;
   return n <= 0.0f ? -n : 0.0f;
 }

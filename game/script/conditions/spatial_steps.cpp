@@ -130,7 +130,7 @@ f32 SightFromBeside(GameNode* node, bool side) {
   if (player == nullptr || (self->flags & kPeekBit) == 0) return 0.0f;
   const Vector4 ca = BoxCentre(self), cp = BoxCentre(player);
   Vector4 d = Sub(cp, ca);
-  if (!(Dot(d, d) < kPeekRangeSquared)) return 0.0f;
+  if (!(gm::Dot3(d, d) < kPeekRangeSquared)) return 0.0f;
   const f32 extent = GetMaxCoordDistInBB(WorldBox(&self->collision));
   const Vector4 u = Unit(d);
 
@@ -140,7 +140,7 @@ f32 SightFromBeside(GameNode* node, bool side) {
   const u32 kinds = qr::guest::SightKindMask();
   if (VisibilityRay(agent, &q.query, ca, &d, kinds) == 0) return 0.0f;
   const f32 cover = kCoverFactor * extent;
-  if (!(Dot(d, d) < cover * cover)) return 0.0f;
+  if (!(gm::Dot3(d, d) < cover * cover)) return 0.0f;
 
   const Vector4 o{extent * u.z, 0.0f, extent * -u.x, 0.0f};
   const Vector4 origin = side ? Vector4{ca.x + o.x, ca.y + o.y, ca.z + o.z, ca.w}
@@ -189,7 +189,7 @@ f32 AlongAxis(Agent* agent, u32 axis, const spatial::Target& target) {
   InstanceContext* self = AgentContext(agent);
   const Vector4 a = Axis(self, axis);
   const Vector4 p = Position(self);
-  const f32 t = Dot(a, Sub(target.point, p));
+  const f32 t = gm::Dot3(a, Sub(target.point, p));
   const Vector4 c{p.x + a.x * t, p.y + a.y * t, p.z + a.z * t, p.w};
   return DistanceSquared(p, c);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "game/core/math/vector.h"
+#include "game/core/math/matrix.h"
 #include "game/instances/instance_node.h"
 #include "game/world/placement_query.h"
 
@@ -28,10 +29,9 @@ inline Agent* AgentOf(GameNode* node) { return reinterpret_cast<Agent*>(node); }
 inline Vector4 Sub(const Vector4& a, const Vector4& b) {
   return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, a.w};
 }
-inline f32 Dot(const Vector4& a, const Vector4& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
 inline f32 DistanceSquared(const Vector4& a, const Vector4& b) {
   const Vector4 d = Sub(a, b);
-  return Dot(d, d);
+  return gm::Dot3(d, d);
 }
 // The point raised by the eye lift.
 inline Vector4 Eye(const Vector4& p) { return Vector4{p.x, p.y + kEyeLift, p.z, p.w}; }

@@ -31,7 +31,7 @@ f32 ClearLine(GameNode* node, const Vector4& a, const Vector4& b) {
 // line from `line_from` to `to`.
 f32 SeesThrough(ScriptCondition* c, GameNode* node, const Vector4& axis, const Vector4& from,
                 const Vector4& line_from, const Vector4& to) {
-  if (!(Dot(axis, Unit(Sub(to, from))) > c->threshold)) return 0.0f;
+  if (!(gm::Dot3(axis, Unit(Sub(to, from))) > c->threshold)) return 0.0f;
   return LineClear(AgentOf(node), line_from, to) ? Pass(c) : 0.0f;
 }
 

@@ -56,7 +56,6 @@ u32* CrateStatus(InstanceContext* context) {
 
 Vector4 Position(InstanceContext* context) { return FUN_0019ab68(context->place)->position; }
 
-u16 Count(const PlacementQuery* q) { return q->count < q->capacity ? q->count : q->capacity; }
 
 template <typename T>
 T& Field(ScriptCommand* command, u32 offset) {
@@ -154,8 +153,8 @@ void Cmd519_TriggerBalancedCrateFalling_Execute(ScriptCommand*, TimeClock*, Beha
   q.words_12[2] = 65;
   SkipInQuery(&q, crate);
   const f32 fraction = ChunkInstancesRayCast(crate->chunk, segment, kCrateClassMask, &q, nullptr);
-  if (fraction >= 0.0f && fraction <= 1.0f && Count(&q) != 0) {
-    const u16 found = Count(&q);
+  if (fraction >= 0.0f && fraction <= 1.0f && QueryCount(&q) != 0) {
+    const u16 found = QueryCount(&q);
     f32 lowest = Position(GuestPointer<InstanceContext>(results[0])).y;
     for (u16 i = 1; i < found; ++i) {
       const f32 y = Position(GuestPointer<InstanceContext>(results[i])).y;
@@ -178,7 +177,7 @@ void Cmd522_TriggerAllFulmoCrates_Execute(ScriptCommand*, TimeClock*, BehaviourR
   PlacementQuery q;
   InitGatherQuery(&q, results, kChunkRoom);
   QueryChunkInstancesOfKinds(context->chunk, kCrateClassMask, &q);
-  const u16 found = Count(&q);
+  const u16 found = QueryCount(&q);
   for (u16 i = 0; i < found; ++i) {
     ObjectInstanceContextType2* agent = CrateAgent(GuestPointer<InstanceContext>(results[i]));
     if (agent != nullptr) ExecuteEvent(&agent->common.base, kCrateEvent, nullptr, 0, 0);

@@ -71,7 +71,6 @@ void DeliverToMainNode(InstanceContext* found, ContactMessage* message, Instance
   if (GameNode* node = MainObjectNode(found)) Deliver(Word(node, 24), message, sender, flag);
 }
 
-u16 Count(const PlacementQuery* q) { return q->count < q->capacity ? q->count : q->capacity; }
 
 // The volume's centre: the own position (moved by the offset along the place's axes when one is
 // given) for key point 255; else the key point's position, the own position when it has none.
@@ -149,7 +148,7 @@ void Cmd514_CreateDamage_ExecuteOn(ScriptCommand* command, GameNode* node) {
   message.amount() = static_cast<u8>(GetTaggedInt(&Payload<TaggedValue>(command, 40), props));
   message.mask() = Payload<u32>(command, 36) | ((options & kAddMask400) != 0 ? 0x400u : 0u);
   if ((options & kValueGiven) != 0) message.value() = GetTaggedFloat(&Payload<TaggedValue>(command, 44), props);
-  const u16 found = n < Count(&q) ? static_cast<u16>(n) : Count(&q);
+  const u16 found = n < QueryCount(&q) ? static_cast<u16>(n) : QueryCount(&q);
   if ((options & kNearestOnly) != 0) {
     if (found == 0) return;
     u16 best = 0;
@@ -252,7 +251,7 @@ void Cmd617_HitInstancesInBoxes_Execute(ScriptCommand* command, TimeClock*, Beha
     InitIdentityMatrix(&matrix);
     GetInstanceHull(&context->collision, i, &hull, &matrix);
     if (hull != nullptr) ChunkInstancesInHull(context->chunk, hull, &matrix, kinds, &q, 0);
-    const u16 found = Count(&q);
+    const u16 found = QueryCount(&q);
     for (u16 k = 0; k < found; ++k) {
       auto* other = GuestPointer<InstanceContext>(results[k]);
       if ((options & 4u) != 0) {

@@ -33,18 +33,13 @@ AttachmentNode* LinkedNode(InstanceContext* instance) {
       instance != nullptr ? GetGameNode_(&instance->nodes, kAttachmentNodeClass) : nullptr;
   return reinterpret_cast<AttachmentNode*>(node);
 }
-// The list's entries in use: the count field, never past the 16 the node holds.
-s32 Count(const AttachmentNode* node) {
-  const u32 n = LinkedCount(node);
-  return static_cast<s32>(n < kMaxLinked ? n : kMaxLinked);
-}
 bool Claimed(const InstanceContext* c) { return (c->flags & kClaimed) != 0; }
 
 // The position range f..e-1: from 1 and both ends included, 255 for the list's ends.
 void Range(ScriptCommand* command, const AttachmentNode* node, s32* first, s32* end) {
   const u8 a = Payload<u8>(command, 12);
   const u8 b = Payload<u8>(command, 13);
-  const s32 count = Count(node);
+  const s32 count = static_cast<s32>(LinkedCount(node));
   *first = a == kWholeList || a == 0 ? 0 : a - 1;
   *end = b == kWholeList || b > count ? count : b;
 }
@@ -80,7 +75,7 @@ s32 ChooseSpot(ScriptCommand* command, AttachmentNode* node, s32 first, s32 end,
 }  // namespace
 
 s32 FindLinked(u32, u32 want, s32 start, s32 steps, AttachmentNode* node) {
-  const s32 count = Count(node);
+  const s32 count = static_cast<s32>(LinkedCount(node));
   const auto matches = [&](s32 k) {
     const InstanceContext* c = node->linked[k];
     return c != nullptr && Claimed(c) == (want != 0);
@@ -113,7 +108,7 @@ void OpenOrCloseAllLinkedFurniture_Execute(ScriptCommand*, TimeClock*, Behaviour
   AttachmentNode* node = LinkedNode(self);
   if (node == nullptr) return;
   // The count is read again each step: an event may change the list.
-  for (s32 k = 0; k < Count(node); ++k) {
+  for (s32 k = 0; k < static_cast<s32>(LinkedCount(node)); ++k) {
     InstanceContext* linked = node->linked[k];
     GameNode* furniture =
         linked != nullptr ? GetGameNode_(&linked->nodes, kFurnitureNode) : nullptr;
@@ -193,7 +188,7 @@ void Cmd637_LinkedObjectNearestPlayerOp637_Execute(ScriptCommand*, TimeClock*,
   const f32* f = &camera->place->matrix.m[8];
   InstanceContext* best = nullptr;
   f32 best_d = 1e30f;
-  for (s32 k = 0; k < Count(node); ++k) {
+  for (s32 k = 0; k < static_cast<s32>(LinkedCount(node)); ++k) {
     InstanceContext* linked = node->linked[k];
     if (linked == nullptr || (linked->flags & kMayTakeFocus) == 0) continue;
     const Vector4 lp = InstancePosition(linked);

@@ -20,7 +20,6 @@
 
 using namespace title_conditions;
 using spatial::Axis;
-using spatial::Dot;
 using spatial::Pass;
 using spatial::Position;
 using spatial::Sub;
@@ -44,7 +43,7 @@ constexpr u32 kPose = 28;  // object state record: bit 0 crouching
 
 Vector4 Lift(const Vector4& p, f32 dy) { return Vector4{p.x, p.y + dy, p.z, p.w}; }
 Vector4 Aim(const Vector4& p) { return Lift(p, kAim); }
-f32 Length(const Vector4& v) { return gm::Sqrt(Dot(v, v)); }
+f32 Length(const Vector4& v) { return gm::Sqrt(gm::Dot3(v, v)); }
 Agent* AgentOf(GameNode* node) { return reinterpret_cast<Agent*>(node); }
 InstanceContext* Me(GameNode* node) { return AgentContext(AgentOf(node)); }
 
@@ -58,14 +57,14 @@ f32 EyeHeight(InstanceContext* player, bool by_pose) {
 
 // `axis` of `from`'s instance against the unit direction from `a` to `b`.
 f32 Facing(InstanceContext* instance, u32 axis, const Vector4& a, const Vector4& b) {
-  return Dot(Axis(instance, axis), Unit(Sub(b, a)));
+  return gm::Dot3(Axis(instance, axis), Unit(Sub(b, a)));
 }
 
 // Key point `key` of `instance` facing `to`: the cosine, 0 when there is no pose.
 f32 HeadFacing(InstanceContext* instance, u32 key, const Vector4& to) {
   Vector4 h{}, d{};
   if (!GetKeyPointPose(instance, key, &h, &d)) return 0.0f;
-  return Dot(d, Unit(Sub(to, h)));
+  return gm::Dot3(d, Unit(Sub(to, h)));
 }
 
 f32 FacingPlayer(GameNode* node, u32 axis, bool player_axis) {
@@ -116,7 +115,7 @@ f32 HeadSees(ScriptCondition* c, GameNode* node, bool player_looks) {
     return 0.0f;
   const Vector4 q = player_looks ? Lift(Position(Me(node)), EyeHeight(player, true))
                                  : Lift(Position(player), EyeHeight(player, false));
-  if (!(Dot(d, Unit(Sub(q, h))) > c->threshold)) return 0.0f;
+  if (!(gm::Dot3(d, Unit(Sub(q, h))) > c->threshold)) return 0.0f;
   return spatial::LineClear(AgentOf(node), h, q) ? Pass(c) : 0.0f;
 }
 
@@ -138,7 +137,7 @@ f32 AmIHarmful(ScriptCondition* c, GameNode* node) {
   const Vector4 p = Position(player);
   if (!(spatial::DistanceSquared(h, p) < kHarmRangeSquared)) return 0.0f;
   const Vector4 q = Lift(p, EyeHeight(player, true));
-  if (!(Dot(d, Unit(Sub(q, h))) > c->threshold)) return 0.0f;
+  if (!(gm::Dot3(d, Unit(Sub(q, h))) > c->threshold)) return 0.0f;
   return RayReachesPlayer(node, h, Sub(q, h), kHarmKinds, player) ? Pass(c) : 0.0f;
 }
 
@@ -208,7 +207,7 @@ f32 InLineOfFire(GameNode* node) {
   if (!FUN_0015f078(gun, FloatToInt(qr::guest::TicksToTime() * kShotWindow))) return 0.0f;
   const Vector4 c = Position(shooter), f = Axis(shooter, kZ);
   const Vector4 m = Position(Me(node));
-  if (!(Dot(f, Unit(Sub(m, c))) > 0.0f)) return 0.0f;
+  if (!(gm::Dot3(f, Unit(Sub(m, c))) > 0.0f)) return 0.0f;
   const Vector4 line[2] = {Vector4{c.x, 0.0f, c.z, 0.0f},
                            Vector4{c.x + kFireLine * f.x, 0.0f, c.z + kFireLine * f.z, 0.0f}};
   const f32 d2 = PointLineDistanceSquared(line, Vector4{m.x, 0.0f, m.z, 0.0f});
@@ -240,7 +239,7 @@ f32 CameraAhead(GameNode* node) {
   InstanceContext* camera = GetActiveCameraInstance();
   if (camera == nullptr || (Me(node)->flags & kPeekBit) != 0) return 0.0f;
   const Vector4 c = Position(camera), f = Axis(camera, kZ);
-  return Dot(f, Sub(c, Position(Me(node))));
+  return gm::Dot3(f, Sub(c, Position(Me(node))));
 }
 
 }  // namespace
