@@ -196,7 +196,7 @@ void FUN_00134780_n32(PlayableCharacterContext* c, ContactSet* set, f32 dt) {
     if ((v.kind & kVolumeHull) == 0) continue;
     DynamicBody* body = BodyOf(GuestPointer<InstanceContext>(v.owner));
     if (body == nullptr) continue;
-    if ((v.kind & kVolumeGround) != 0 && c->point.y < 0.0f) FUN_00133900(c, body);
+    if ((v.kind & kVolumeGround) != 0 && c->velocity.y < 0.0f) FUN_00133900(c, body);
     if ((v.kind & kVolumeSharedPush) == 0) continue;
     if (Kicks(c, v.shared_push)) {
       FUN_001330b0(c, body);
@@ -216,7 +216,7 @@ void FUN_001330b0(PlayableCharacterContext* c, DynamicBody* body) {
   const Vector4 away{d.x * 4.0f * 1.2f, 0.0f, d.z * 4.0f * 1.2f, 1.0f};
   const Vector4 at = InBodyFrame(body, p);
   FUN_0028a518(&body->rigid, &away, &at);
-  auto* crouch = static_cast<CrouchPart*>(c->part64);
+  auto* crouch = static_cast<CrouchPart*>(c->crouch_part);
   // Only the crouch part slides, but a character without one still kicks, with no lift of its own.
   f32 f = crouch != nullptr ? crouch->strength : 0.0f;
   f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
@@ -238,7 +238,7 @@ void FUN_001332d0(PlayableCharacterContext* c, DynamicBody* body, const Vector4*
   }
   Vector4 there;
   FUN_00289c60(&body->rigid, &point, &there);
-  const Vector4 r{c->point.x - there.x, c->point.y - there.y, c->point.z - there.z, 1.0f};
+  const Vector4 r{c->velocity.x - there.x, c->velocity.y - there.y, c->velocity.z - there.z, 1.0f};
   if (Dot3(r, Facing(c)) < 0.0f) return;
   Vector4 force{kPushForce * r.x, kPushForce * r.y, kPushForce * r.z, 1.0f};
   if (Spinning(c)) {
@@ -262,13 +262,13 @@ void FUN_00133900(PlayableCharacterContext* c, DynamicBody* body) {
   if (IsSized(body)) {
     Vector4 v;
     FUN_00289c60(&body->rigid, &p, &v);
-    if (c->point.y - v.y < 2.0f) FUN_0028a760(&body->rigid, &weight, &p);
+    if (c->velocity.y - v.y < 2.0f) FUN_0028a760(&body->rigid, &weight, &p);
     return;
   }
   FUN_00292108(&body->rigid, &weight, &q);
-  auto* jump = static_cast<JumpController*>(c->part48);
+  auto* jump = static_cast<JumpController*>(c->jump_part);
   if (jump != nullptr && (jump->state & kLandingFlag) != 0) {
-    const Vector4 landing{0.7f * c->point.x, c->point.y, 0.7f * c->point.z, 1.0f};
+    const Vector4 landing{0.7f * c->velocity.x, c->velocity.y, 0.7f * c->velocity.z, 1.0f};
     FUN_0028a518(&body->rigid, &landing, &q);
     jump->state &= ~kLandingFlag;
   }
@@ -279,7 +279,7 @@ void FUN_00133a88(PlayableCharacterContext* c) {
   if (body == nullptr) return;
   Spin(body);
   const Vector4 f = Facing(c);
-  const f32 a = 0.6f * Dot3(c->point, f) + 15.0f;
+  const f32 a = 0.6f * Dot3(c->velocity, f) + 15.0f;
   const Vector4 shove{a * f.x, a * (f.y + 0.1f * FlatLength(f.x, f.z)), a * f.z, 1.0f};
   const Vector4 at = InBodyFrame(body, Raised(Reference(c)));
   FUN_0028a518(&body->rigid, &shove, &at);
@@ -290,7 +290,7 @@ namespace {
 
 bool Keeps(PlayableCharacterContext* c, DynamicBody* body) {
   const bool body_resting = Length3(*DynamicBodyVelocity(body)) < kKeepSpeed;
-  if (body_resting && Length3(c->point) < kKeepSpeed) return false;
+  if (body_resting && Length3(c->velocity) < kKeepSpeed) return false;
   if (!OnGround(c)) return false;
   const Vector4 p = Reference(c);
   const Vector4* at = DynamicBodyPosition(body);
@@ -330,7 +330,7 @@ void FUN_00133f60(PlayableCharacterContext* c, InstanceContext* const* list, s32
 }
 
 void FUN_00134288(PlayableCharacterContext* c) {
-  auto* look = static_cast<LookController*>(c->related);
+  auto* look = static_cast<LookController*>(c->look_part);
   InstanceContext* held = Held(c);
   if (held == nullptr) {
     if (look != nullptr) FUN_0015eda8_n32(look, 0, 0.0f, 0.0f, 0.0f);
@@ -353,8 +353,8 @@ void FUN_00134288(PlayableCharacterContext* c) {
     return;
   }
   const Vector4* bv = DynamicBodyVelocity(body);
-  Vector4 force{350.0f * e.x - 90.0f * (bv->x - c->point.x), 0.0f,
-                350.0f * e.z - 90.0f * (bv->z - c->point.z), 1.0f};
+  Vector4 force{350.0f * e.x - 90.0f * (bv->x - c->velocity.x), 0.0f,
+                350.0f * e.z - 90.0f * (bv->z - c->velocity.z), 1.0f};
   const f32 length = Length3(force);
   if (length > kCarryLimit) {
     const f32 k = kCarryLimit / length;

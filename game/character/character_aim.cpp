@@ -64,7 +64,7 @@ s32 NodeTargetCentre(PlayableCharacterContext* character, Vector4* out) {
 }
 
 u32 CharacterMotionState(PlayableCharacterContext* character) {
-  const auto* jump = static_cast<const JumpController*>(character->part48);
+  const auto* jump = static_cast<const JumpController*>(character->jump_part);
   return jump != nullptr ? jump->state & kJumpStateBits : 0;
 }
 

@@ -84,7 +84,7 @@ void Hurt(PlayableCharacterContext* c, InstanceContext* source, s32 blink_ticks)
   FUN_001371f0(c, source);
   if (Blinking(c)) return;  // an earlier hit's blink runs on
   Body(c)->base.events |= kHurtBlink;
-  c->pickup_ticks = blink_ticks;
+  c->hurt_blink_ticks = blink_ticks;
   c->state = (c->state & ~kRequestField) | kRequestHurt;
 }
 
@@ -150,7 +150,7 @@ void FUN_001371f0(PlayableCharacterContext* c, InstanceContext* source) {
   const f32* m = own->matrix.m;
   // Without a source the character is pushed against its own motion.
   const Vector4 from = source != nullptr ? FUN_0019ab68(source->place)->position : Vector4{m[12], m[13], m[14], 1.0f};
-  Vector4 v = c->point;
+  Vector4 v = c->velocity;
   if (c->vehicle != 0) CallAgentOp(&c->common.base, agent_op::kGetPoint, &v);
   Vector4 p{m[12] - 0.25f * v.x - from.x, 0.0f, m[14] - 0.25f * v.z - from.z, 1.0f};
   const f32 across = p.x * p.x + p.z * p.z;

@@ -34,7 +34,7 @@ f32& F(void* record, u32 offset) { return *reinterpret_cast<f32*>(static_cast<u8
 s32 FUN_0013fa38(PlayableCharacterContext* a) { return (a->common.base.helper->events & kHurtBlink) != 0 ? 1 : 0; }
 
 f32 FUN_0013fd18(PlayableCharacterContext* a) {
-  return a->part160 != nullptr ? FUN_00160250(static_cast<const WalkController*>(a->part160)) : 1.0f;
+  return a->walk_part != nullptr ? FUN_00160250(static_cast<const WalkController*>(a->walk_part)) : 1.0f;
 }
 
 s32 FUN_00135328(PlayableCharacterContext* a, const Vector4* point) {

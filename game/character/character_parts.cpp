@@ -117,9 +117,9 @@ void* InitCharacterPart(CharacterPartKind kind, void* block, PlayableCharacterCo
   // Records come zero-filled from the factory: fields no constructor writes read 0.
   memset(block, 0, kCharacterPartSize[kind]);
   switch (kind) {
-    case kCharacterTablePart:
+    case kCharacterJointMotionPart:
       return FUN_0015f1a8(static_cast<JointMotionPart*>(block), character);
-    case kCharacterRelatedPart:
+    case kCharacterLookPart:
       return FUN_00147310(static_cast<LookController*>(block), character);
     case kCharacterPart304:
       return FUN_0013fee0(static_cast<CharacterCollisionProfile*>(block), character);

@@ -11,8 +11,8 @@ struct PlayableCharacterContext;
 struct ReferenceRecord;
 
 enum CharacterPartKind : u32 {
-  kCharacterTablePart = 0,  // 48 bytes, every type but 4, full builds only
-  kCharacterRelatedPart,    // PlayableCharacterRelated, 208 bytes, as the table part
+  kCharacterJointMotionPart = 0,  // 48 bytes, every type but 4, full builds only
+  kCharacterLookPart,    // PlayableCharacterRelated, 208 bytes, as the table part
   kCharacterPart304,        // every type; two collision hulls
   kCharacterPart64,         // types 0, 1, 2
   kCharacterPart368,        // type 3; one hull and three counted references

@@ -77,7 +77,7 @@ bool FUN_001380f0(PlayableCharacterContext* c, u32 kind, u32 push, const Vector4
   }
   if (partner != nullptr) exclusions[2] = GuestAddress(partner->common.base.owner);
 
-  auto* profile = static_cast<CharacterCollisionProfile*>(c->part304);
+  auto* profile = static_cast<CharacterCollisionProfile*>(c->collision_profile);
   const CollisionHull* hull = LowHull(kind) ? &profile->low : &profile->standing;
   u32 touched[kTouchRoom];
   s32 count = 0;

@@ -102,9 +102,9 @@ s32 FUN_0013be10(PlayableCharacterContext* a, ChunkData* from, LinkView* link) {
   if (a->coop_link != nullptr) FUN_0015fd10(static_cast<CoopLink*>(a->coop_link), 0, link);
   // The ride is carried as well; the character goes along whatever it answers.
   if (a->vehicle != 0) RideChangesChunk(a->vehicle, from, link);
-  if (a->table_part != nullptr) FUN_0015f470(static_cast<JointMotionPart*>(a->table_part), 0, link);
+  if (a->joint_motion_part != nullptr) FUN_0015f470(static_cast<JointMotionPart*>(a->joint_motion_part), 0, link);
   if (GetInstanceIntProp(a->common.base.holder, 0) == kCarryingType) TakeCarriedInstance(self, link);
-  TransformVectorThroughLink(link, &a->point, 0);
+  TransformVectorThroughLink(link, &a->velocity, 0);
   return 1;
 }
 

@@ -69,7 +69,7 @@ void UnlinkSide(PlayableCharacterContext* c, u32 pose_bit) {
   CallClassTable<void>(link, 8, 3u);
   c->coop_link = nullptr;
   CharacterBody(c)->requests &= ~pose_bit;
-  if (auto* walk = static_cast<WalkController*>(c->part160)) FUN_00160570(walk);
+  if (auto* walk = static_cast<WalkController*>(c->walk_part)) FUN_00160570(walk);
   Event(c, kEventUnlinked);
 }
 

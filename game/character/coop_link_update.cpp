@@ -138,7 +138,7 @@ void ThrowFollower(PlayableCharacterContext* c, PlayableCharacterContext* f, Thr
     value = 25.0f;
     event = kEventSpinThrow;
   }
-  if (auto* walk = static_cast<WalkController*>(c->part160)) FUN_001603e0(walk);
+  if (auto* walk = static_cast<WalkController*>(c->walk_part)) FUN_001603e0(walk);
   if (!FUN_001380f0(f, 0, 0, nullptr, &target) || !FUN_001380f0(f, 0, 0, nullptr, &check)) return;
   FUN_00132dc0(c);
   InstanceContext* other = f->common.base.owner;
@@ -235,7 +235,7 @@ void FUN_0012e9e8(PlayableCharacterContext* c, TimeClock* clock, InstanceCreatio
   CoopLink* link = LinkOf(c);
   if (link == nullptr) {
     const u32 mode = ModeOf(c);
-    const auto* walk = static_cast<const WalkController*>(c->part160);
+    const auto* walk = static_cast<const WalkController*>(c->walk_part);
     const u32 walk_state = walk != nullptr ? walk->state & 0xF : 0;
     if ((mode == 13 || mode == 14) && walk_state != kWalkHolding) SetModeOf(c, 3);
     return;

@@ -328,7 +328,7 @@ bool FUN_00143fd0_n32(CrouchPart* p, TimeClock* clock, f32 action, f32 stick, f3
 }
 
 void FUN_0012e478(PlayableCharacterContext* c, TimeClock* clock, InstanceCreationHelperPlayableCharacter* body) {
-  auto* p = static_cast<CrouchPart*>(c->part64);
+  auto* p = static_cast<CrouchPart*>(c->crouch_part);
   if (p == nullptr || FUN_0013fb80(c)) {
     body->requests &= ~(kPoseActive | kPoseCrawling);
     return;

@@ -145,7 +145,7 @@ void GrabWall(PlayableCharacterContext* a, const Vector4& n) {
   body->reserved = __builtin_bit_cast(u32, gravity);
   body->requests &= ~kGrabClears;
   const f32 push = -15.0f;
-  a->point = Vector4{push * n.x, push * n.y, push * n.z, 1.0f};
+  a->velocity = Vector4{push * n.x, push * n.y, push * n.z, 1.0f};
   SetPlayerVehicle(GuestAddress(a), kWallClingRide, 0, 0);
   if (a->vehicle != 0)
     *GuestPointer<Vector4>(a->vehicle + kRideWallNormal) = Vector4{n.x, n.y, n.z, 1.0f};

@@ -73,7 +73,7 @@ constexpr f32 kSlideDensity = 1.0f;
 InstanceCreationHelperPlayableCharacter* Body(PlayableCharacterContext* a) { return CharacterBody(a); }
 InstanceContext* Instance(PlayableCharacterContext* a) { return a->common.base.owner; }
 CharacterCollisionProfile* Profile(PlayableCharacterContext* a) {
-  return static_cast<CharacterCollisionProfile*>(a->part304);
+  return static_cast<CharacterCollisionProfile*>(a->collision_profile);
 }
 
 Vector4 Add(const Vector4& a, const Vector4& b) { return Vector4{a.x + b.x, a.y + b.y, a.z + b.z, 1.0f}; }
@@ -100,7 +100,7 @@ bool InCoopPose(PlayableCharacterContext* a) {
 // The wide hull in motion modes 7 and 11 and while crouching with the crouch part's wide bit.
 const CollisionHull* GatheringHull(PlayableCharacterContext* a) {
   const u32 mode = ModeOf(a);
-  const auto* crouch = static_cast<const CrouchPart*>(a->part64);
+  const auto* crouch = static_cast<const CrouchPart*>(a->crouch_part);
   const bool wide_crouch = (Body(a)->requests & kCrouching) != 0 && crouch != nullptr && (crouch->state & kWideCrouch) != 0;
   return mode == 7 || mode == 11 || wide_crouch ? &Profile(a)->low : &Profile(a)->standing;
 }
@@ -297,9 +297,9 @@ void FUN_00139678_n32(PlayableCharacterContext* a, const Vector4* move, const f3
   FUN_00138700(a, contact, &e, move, &normal, set);
 
   Vector4 d = Sub(e, r);
-  if (h.y > kRiseTest && d.y < 0.5f * h.y) a->point.y *= 0.5f;
+  if (h.y > kRiseTest && d.y < 0.5f * h.y) a->velocity.y *= 0.5f;
   CorrectBodyPoints(a, set, e, h, &d, grounded);
-  auto* walk = static_cast<WalkController*>(a->part160);
+  auto* walk = static_cast<WalkController*>(a->walk_part);
   const Vector4 off = Sub(d, h);
   const f32 off_squared = gm::Dot3(off, off);
   if (walk != nullptr && (walk->state & 0xF) == 9 && off_squared > kBounceMin) {
@@ -385,7 +385,7 @@ void FollowPartner(PlayableCharacterContext* a, ContactSet* set, CoopLink* partn
   if (y > leader_height + 0.5f) {
     if (v > 0.0f) v = vs;
     if (hit_something) {
-      if (a->point.y < vs) a->point.y = vs;
+      if (a->velocity.y < vs) a->velocity.y = vs;
       // A normal without height has no slope to climb: push along the facing as on flat ground.
       const Vector4 up_slope = normal.y < kFlatNormal && normal.y != 0.0f
                                    ? Vector4{normal.x, normal.y - 1.0f / normal.y, normal.z, 1.0f}

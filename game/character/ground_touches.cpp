@@ -99,7 +99,7 @@ void Codes(PlayableCharacterContext* c, const Vector4* normal, u32* first, u32* 
     *first = p;
     return;
   }
-  const f32 ny = normal->y, vy = c->point.y;
+  const f32 ny = normal->y, vy = c->velocity.y;
   if (ny == -1.0f && vy < -1.0f) {
     *first = 4;
   } else if (ny == 1.0f && vy >= 0.0f) {

@@ -151,14 +151,14 @@ s32 FUN_00148560(JumpController* c, const TimeClock* clock, s32 tick, s32 margin
 }
 
 void FUN_0012e638(PlayableCharacterContext* a, TimeClock* clock, Body* b) {
-  auto* c = static_cast<JumpController*>(a->part48);
+  auto* c = static_cast<JumpController*>(a->jump_part);
   if (c == nullptr) {
     SetGravity(b, GetFloatPropAtIndex(a->common.base.holder, 1));
     b->requests &= ~kPhaseBits;
     return;
   }
   s32 allowed = 1;
-  if (a->part64 != nullptr) allowed = (static_cast<const CrouchPart*>(a->part64)->state & kCrouchAllowsJump) != 0;
+  if (a->crouch_part != nullptr) allowed = (static_cast<const CrouchPart*>(a->crouch_part)->state & kCrouchAllowsJump) != 0;
   FUN_00149818_n32(c, clock, allowed, __builtin_bit_cast(f32, a->cleared[4]), __builtin_bit_cast(f32, a->cleared[6]));
   const u32 s = c->state & kStateMask;
   u32 r = b->requests & ~(0x2u | 0x4u | 0x8u | 0x80u | 0x100u);
@@ -331,7 +331,7 @@ void FUN_001493d8(JumpController* c, TimeClock* clock, s32 kind, s32, s32* next)
     }
     u = 0.0f;
   }
-  if (a->part160 != nullptr) FUN_00160420_n32(static_cast<WalkController*>(a->part160), 0, u, u);
+  if (a->walk_part != nullptr) FUN_00160420_n32(static_cast<WalkController*>(a->walk_part), 0, u, u);
   SetGravity(b, c->gravity);
   ClaimFloatRequest3(b, Speed(c));
   ClaimFloatRequest1(b, 0.0f);

@@ -149,7 +149,7 @@ Vector4 ProbePush(PlayableCharacterContext* a, const CharacterCollisionProfile* 
 
 // A push of the fourth probe lowers the joint-motion part's weight to 1 - 5 |p|.
 void Squash(PlayableCharacterContext* a, const Vector4& p) {
-  auto* part = static_cast<JointMotionPart*>(a->table_part);
+  auto* part = static_cast<JointMotionPart*>(a->joint_motion_part);
   const f32 length = Length(p);
   if (part == nullptr || !(length > Exact(0.01f))) return;
   const f32 limit = 1.0f - 5.0f * length;
@@ -159,7 +159,7 @@ void Squash(PlayableCharacterContext* a, const Vector4& p) {
 }
 
 void Probe(PlayableCharacterContext* a) {
-  const auto* profile = static_cast<const CharacterCollisionProfile*>(a->part304);
+  const auto* profile = static_cast<const CharacterCollisionProfile*>(a->collision_profile);
   if (profile == nullptr) return;
   Vector4 r;
   GetPlayerPosition(&a->common.base, &r);

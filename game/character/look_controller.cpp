@@ -231,7 +231,7 @@ s32 FUN_00147618(LookController* l, TimeClock* clock) {
 }
 
 void FUN_001308c8(PlayableCharacterContext* c, TimeClock* clock) {
-  auto* l = static_cast<LookController*>(c->related);
+  auto* l = static_cast<LookController*>(c->look_part);
   if (l == nullptr) return;
   Vector4 point{0.0f, 0.0f, 0.0f, 1.0f};
   u8 has_target = 0;

@@ -151,7 +151,7 @@ void SettleBodyHeight(PlayableCharacterContext* a, bool landed) {
 
 // A slide lasts longer on low-traction ground and downhill.
 void ExtendSlide(PlayableCharacterContext* a, f32 moved, f32 rise, f32 dt) {
-  auto* crouch = static_cast<CrouchPart*>(a->part64);
+  auto* crouch = static_cast<CrouchPart*>(a->crouch_part);
   if (crouch == nullptr) return;
   const u32 state = crouch->state & 0xFFu;
   f32 u = 0.0f;
@@ -260,32 +260,32 @@ s32 FUN_0014e0a8(CoopLink* link, const Vector4* v, const Vector4* forward) {
 void FUN_00136168_n32(PlayableCharacterContext* a, const Vector4* wanted, f32 dt) {
   if (CollisionSurface* surface = FUN_00135650(a)) {
     FUN_0013f5c8(a, surface);
-    AccelerateOnSurface(surface, &a->point, wanted, &a->ground_normal, dt);
-    a->point.y = kGroundedFall;
+    AccelerateOnSurface(surface, &a->velocity, wanted, &a->ground_normal, dt);
+    a->velocity.y = kGroundedFall;
     return;
   }
   f32 limit = kAirLimit;
   if (a->surface != nullptr) limit = kAirLimit + kAirLimitPerTraction * a->surface->physical[1];
-  const f32 speed = Length(a->point);
+  const f32 speed = Length(a->velocity);
   if (speed > kFastSpeed && kFastLimit / speed < limit) limit = kFastLimit / speed;
-  const auto* walk = static_cast<const WalkController*>(a->part160);
+  const auto* walk = static_cast<const WalkController*>(a->walk_part);
   f32 accel = walk == nullptr ? 0.0f : ((walk->state & 0xFu) == kWalkBlend ? f32(gm::kLargeFloat) : limit);
   const InstanceCreationHelperPlayableCharacter* body = CharacterBody(a);
   if ((body->requests & kAirControlGiven) != 0) accel *= body->float_requests[3];
-  f32 dx = wanted->x - a->point.x, dz = wanted->z - a->point.z;
+  f32 dx = wanted->x - a->velocity.x, dz = wanted->z - a->velocity.z;
   const f32 most = accel * dt, length = HorizontalLength(dx, dz);
   if (length > most) {
     const f32 s = most / length;
     dx *= s;
     dz *= s;
   }
-  a->point.x += dx;
-  a->point.z += dz;
+  a->velocity.x += dx;
+  a->velocity.z += dz;
 }
 
 void FUN_0012e328_n32(PlayableCharacterContext* a, u32 grounded, f32 vs) {
   if (grounded == 0) {
-    a->point.y = a->root_vertical_speed + vs;
+    a->velocity.y = a->root_vertical_speed + vs;
     return;
   }
   auto* node = reinterpret_cast<MovementNode*>(GetGameNode_(&Instance(a)->nodes, kMovementClass));
@@ -295,12 +295,12 @@ void FUN_0012e328_n32(PlayableCharacterContext* a, u32 grounded, f32 vs) {
     FUN_0013f8b0(a, &now);
     // A step of no time leaves the horizontal velocity as it was.
     if (t != 0.0f) {
-      a->point.x = (now.x - a->frame_start.x) / t;
-      a->point.z = (now.z - a->frame_start.z) / t;
+      a->velocity.x = (now.x - a->frame_start.x) / t;
+      a->velocity.z = (now.z - a->frame_start.z) / t;
     }
   }
   a->root_vertical_speed = 0.0f;
-  a->point.y = vs;
+  a->velocity.y = vs;
 }
 
 void FUN_0012fd08_n32(PlayableCharacterContext* a, InstanceCreationHelperPlayableCharacter* body, const Vector4* move,
@@ -322,8 +322,8 @@ void FUN_0012fd08_n32(PlayableCharacterContext* a, InstanceCreationHelperPlayabl
   Vector4 after{};
   FUN_0013f8b0(a, &after);
   const f32 rise = after.y - before.y, wanted_rise = m.y;
-  if (lift && a->point.y > kRisingSpeed && wanted_rise > kWantedRiseMin && rise / wanted_rise < kRiseShare)
-    a->point.y = dt * kStalledFall;
+  if (lift && a->velocity.y > kRisingSpeed && wanted_rise > kWantedRiseMin && rise / wanted_rise < kRiseShare)
+    a->velocity.y = dt * kStalledFall;
   const bool grounded = (body->state & kGrounded) != 0;
   SettleBodyHeight(a, grounded && was_grounded == 0);
   // A tracked fall ends on the first step taken on the ground after coming down (its speed by then
@@ -350,7 +350,7 @@ void FUN_00130268_n32(PlayableCharacterContext* a, u32 grounded, f32 dt) {
   if ((body->requests & kRootFollow) != 0) FUN_0012e328_n32(a, grounded, body->float_requests[2]);
   GetPlayerPosition(&a->common.base, &a->frame_start);
   FUN_00140830_n32(a, dt);
-  const Vector4 move{a->point.x * dt, a->point.y * dt, a->point.z * dt, 1.0f};
+  const Vector4 move{a->velocity.x * dt, a->velocity.y * dt, a->velocity.z * dt, 1.0f};
   const u32 bit = FUN_00132fe8(a);
   f32 total = 0.0f;
   if ((body->requests & kCoopLeader) != 0) {

@@ -74,8 +74,8 @@ constexpr f32 kTopSpeed = 60.0f;  // squared: 3600
 
 // The inputs of the frame the part machine reads: the words of +240 by index.
 constexpr u32 kTurnInput = 1;     // +244
-constexpr u32 kMoveInputX = 2;    // +248
-constexpr u32 kMoveInputZ = 3;    // +252
+constexpr u32 kMoveInputZ = 2;    // +248 the move input along z (forward), as the rides read it
+constexpr u32 kMoveInputX = 3;    // +252 the move input along x (sideways)
 constexpr u32 kAction0 = 4;       // +256
 constexpr u32 kAction1 = 5;       // +260
 constexpr u32 kAction2 = 6;       // +264
@@ -117,7 +117,7 @@ void LandAndLink(PlayableCharacterContext* c, TimeClock* clock, Body* body) {
 }
 
 void RunJointMotion(PlayableCharacterContext* c, TimeClock* clock) {
-  if (c->table_part != nullptr) FUN_0014b640(static_cast<JointMotionPart*>(c->table_part), clock);
+  if (c->joint_motion_part != nullptr) FUN_0014b640(static_cast<JointMotionPart*>(c->joint_motion_part), clock);
 }
 
 void SetPose(Body* body, u32 flag, bool set) {
@@ -129,14 +129,14 @@ void SetPose(Body* body, u32 flag, bool set) {
 }
 
 bool JumpHoldsGun(const PlayableCharacterContext* c) {
-  const auto* jump = static_cast<const JumpController*>(c->part48);
+  const auto* jump = static_cast<const JumpController*>(c->jump_part);
   if (jump == nullptr) return false;
   const u32 state = jump->state & kJumpStateMask;
   return state == 12 || state == 13 || state == 14;
 }
 
 void RunSubState(PlayableCharacterContext* c, TimeClock* clock, Body* body) {
-  auto* part = static_cast<SubStatePart*>(c->part368);
+  auto* part = static_cast<SubStatePart*>(c->sub_state_part);
   if (part == nullptr) {
     SetPose(body, kPoseSubStateBusy, false);
     return;
@@ -153,7 +153,7 @@ void RunGun(PlayableCharacterContext* c, TimeClock* clock, Body* body) {
     return;
   }
   const bool held = JumpHoldsGun(c);
-  const auto* walk = static_cast<const u8*>(c->part160);
+  const auto* walk = static_cast<const u8*>(c->walk_part);
   const bool aims = !held && !(walk != nullptr && (walk[1] & kWalkNoAimBit) != 0);
   FUN_0014a100_n32(gun, clock, held ? 0.0f : Input(c, kAction1), aims ? 1 : 0);
   SetPose(body, kPoseGunBusy, (gun->counters & 0xF) != 0);
@@ -162,7 +162,7 @@ void RunGun(PlayableCharacterContext* c, TimeClock* clock, Body* body) {
 // The spin step: the motion mode is written back from what it was before the step (3 and 6
 // swapped by the spin state), so a change made by the step itself does not last.
 void RunSpin(PlayableCharacterContext* c, TimeClock* clock, Body* body) {
-  auto* part = static_cast<SpinPart*>(c->part20);
+  auto* part = static_cast<SpinPart*>(c->spin_part);
   if (part == nullptr) {
     SetPose(body, kPoseSpinning, false);
     return;
@@ -182,7 +182,7 @@ void RunSpin(PlayableCharacterContext* c, TimeClock* clock, Body* body) {
 }
 
 void ClampSpeed(PlayableCharacterContext* c) {
-  Vector4& v = c->point;
+  Vector4& v = c->velocity;
   if (v.x * v.x + v.y * v.y + v.z * v.z <= kTopSpeed * kTopSpeed) return;
   const f32 k = RSQRT_n32(&v, gm::kNormaliseEps) * kTopSpeed;
   v.x = v.x * k;
@@ -219,7 +219,7 @@ void RunDisabledFrame(PlayableCharacterContext* c, TimeClock* clock, Body* body,
   const u8 flags = reinterpret_cast<const u8*>(c)[kDisabledFlagsByte];
   MoveOrRide(c, body, dt, (flags & kDisabledStill) == 0);
   RunJointMotion(c, clock);
-  if (c->related != nullptr) FUN_00147a88(static_cast<LookController*>(c->related), clock);
+  if (c->look_part != nullptr) FUN_00147a88(static_cast<LookController*>(c->look_part), clock);
   FUN_001315e0(c, clock);
   LandAndLink(c, clock, body);
   ZeroTurnAndMove(c);
@@ -277,7 +277,7 @@ f32 FUN_00134d28(PlayableCharacterContext* c) {
 void FUN_00137ab0(PlayableCharacterContext* c, TimeClock* clock) {
   Body* body = CharacterBody(c);
   const s32 type = CharacterType(c);
-  if ((c->state & kStateCode) == kStateSnaps && type != kNoPartsType && c->part304 != nullptr) {
+  if ((c->state & kStateCode) == kStateSnaps && type != kNoPartsType && c->collision_profile != nullptr) {
     FUN_00136800_n32(c, kSnapLift, kSnapReach);
   }
   if (c->squeeze > 0) --c->squeeze;

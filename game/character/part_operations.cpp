@@ -144,9 +144,9 @@ void FUN_00140830_n32(PlayableCharacterContext* agent, f32 dt) {
   if ((body->state & (kGravityOn | kOnGround)) != kGravityOn) return;
   const f32 h = __builtin_bit_cast(f32, body->reserved) * dt;
   const Vector4& g = *GuestPointer<const Vector4>(qr::guest::kObjectDownVector);
-  agent->point.x += h * g.x;
-  agent->point.y += h * g.y;
-  agent->point.z += h * g.z;
+  agent->velocity.x += h * g.x;
+  agent->velocity.y += h * g.y;
+  agent->velocity.z += h * g.z;
 }
 
 f32 FUN_0013f910(const PlayableCharacterContext* agent) { return agent->height_offset; }

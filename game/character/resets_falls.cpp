@@ -82,7 +82,7 @@ void ReleaseIfLive(ReferenceRecord** holder) {
 }
 
 void HoldLook(PlayableCharacterContext* c, f32 seconds) {
-  if (auto* look = static_cast<LookController*>(c->related)) look->hold = seconds;
+  if (auto* look = static_cast<LookController*>(c->look_part)) look->hold = seconds;
 }
 
 GameNode* ModelNode(PlayableCharacterContext* c) {
@@ -104,7 +104,7 @@ void ResetCharacterMotion(PlayableCharacterContext* c) {
   FUN_0013f5c8(c, GuestPointer<CollisionSurface>(qr::guest::kCollisionSurfaces));
   c->state &= ~kGroundKind;
   ReleaseIfLive(&c->first_holder);
-  c->point = CharacterZeroVector();
+  c->velocity = CharacterZeroVector();
   c->forced_move = CharacterZeroVector();
   c->ground_normal = Vector4{0.0f, 1.0f, 0.0f, 1.0f};
   c->stood_hull = -1;
@@ -135,15 +135,15 @@ void FUN_001317f8(PlayableCharacterContext* c) {
   c->state &= ~kStateCode;
   TakeResetPoint(c);
   EmptyContactReport(c);
-  if (auto* jump = static_cast<JumpController*>(c->part48)) FUN_00149780(jump);
-  if (auto* crouch = static_cast<CrouchPart*>(c->part64)) FUN_0015ea90(crouch);
-  if (auto* spin = static_cast<SpinPart*>(c->part20)) {
+  if (auto* jump = static_cast<JumpController*>(c->jump_part)) FUN_00149780(jump);
+  if (auto* crouch = static_cast<CrouchPart*>(c->crouch_part)) FUN_0015ea90(crouch);
+  if (auto* spin = static_cast<SpinPart*>(c->spin_part)) {
     spin->state = 64;
     spin->angle = 0;
   }
   ResetCharacterMotion(c);
   ReleaseHeldInstance(c);
-  if (CharacterType(c) != kNoSnapType && c->part304 != nullptr) FUN_00136800_n32(c, 2.0f, 20.0f);
+  if (CharacterType(c) != kNoSnapType && c->collision_profile != nullptr) FUN_00136800_n32(c, 2.0f, 20.0f);
   if (c->vehicle == 0) {
     // The class-1 node is the character's object node, the agent whose script slot 8 is played.
     if (GameNode* model = ModelNode(c))
@@ -206,7 +206,7 @@ void FUN_0013f790(PlayableCharacterContext* c) {
 
 void FUN_0013fa50(PlayableCharacterContext* c) {
   FUN_0013f790(c);
-  if (auto* part = static_cast<JointMotionPart*>(c->table_part)) FUN_0015f308(part);
+  if (auto* part = static_cast<JointMotionPart*>(c->joint_motion_part)) FUN_0015f308(part);
 }
 
 void FUN_0015f308(JointMotionPart* part) {

@@ -47,20 +47,20 @@ ControlsNode* ControlsNodeOf(PlayableCharacterContext* a) {
 // A riding character walks, jumps and spins with none of its parts: all but the gun (when the ride
 // lets it keep it) are freed; the teardown of a step-off frees what is left.
 void DropWalkingParts(PlayableCharacterContext* a, VehicleBase* ride) {
-  MemoryDeallocate2_(a->part64);
-  FreeSubStatePart(a->part368);
-  MemoryDeallocate2_(a->part48);
+  MemoryDeallocate2_(a->crouch_part);
+  FreeSubStatePart(a->sub_state_part);
+  MemoryDeallocate2_(a->jump_part);
   if (CallClassTableAt<s32>(ride, kVehicleTableWord, ride_slot::kKeepsGun) == 0) {
     if (a->gun != nullptr) DestroyGun(a->gun);
     a->gun = nullptr;
   }
-  MemoryDeallocate2_(a->part20);
-  MemoryDeallocate2_(a->part160);
-  FreeCollisionProfile(a->part304);
-  a->part304 = nullptr;
-  a->part20 = a->part160 = nullptr;
-  a->part48 = nullptr;
-  a->part64 = a->part368 = nullptr;
+  MemoryDeallocate2_(a->spin_part);
+  MemoryDeallocate2_(a->walk_part);
+  FreeCollisionProfile(a->collision_profile);
+  a->collision_profile = nullptr;
+  a->spin_part = a->walk_part = nullptr;
+  a->jump_part = nullptr;
+  a->crouch_part = a->sub_state_part = nullptr;
 }
 
 // A mounted character no longer falls: no fall tracking, no fall damage, no fall reference point.

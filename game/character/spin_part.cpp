@@ -59,7 +59,7 @@ void Event(PlayableCharacterContext* c, u32 event) {
 
 // The swing joints of the character's joint-motion part restart from its current placement.
 void RestartSwings(PlayableCharacterContext* c) {
-  auto* part = static_cast<JointMotionPart*>(c->table_part);
+  auto* part = static_cast<JointMotionPart*>(c->joint_motion_part);
   if (part == nullptr || part->entries == nullptr) return;
   for (s32 i = 0; i < part->count; ++i) {
     ObjectPlace* place = part->owner->common.base.owner->place;
@@ -218,7 +218,7 @@ void FUN_0014ebe0_n32(SpinPart* p, TimeClock* clock, f32 drive, f32, f32 stick) 
 }
 
 void FUN_0012e8e0(PlayableCharacterContext* c, TimeClock* clock, InstanceCreationHelperPlayableCharacter* body) {
-  auto* p = static_cast<SpinPart*>(c->part20);
+  auto* p = static_cast<SpinPart*>(c->spin_part);
   if (p == nullptr) {
     body->requests &= ~kPoseSpinning;
     return;

@@ -73,7 +73,7 @@ void RunHurtState(PlayableCharacterContext* c, s32 now) {
   const s32 knock_back = FloatToInt(Exact(0.3f) * qr::guest::TicksToTime());
   if ((body->requests & kKnockedBack) != 0 && elapsed >= knock_back) body->requests &= ~kKnockedBack;
   InstanceContext* context = c->common.base.owner;
-  if (elapsed < c->pickup_ticks) {
+  if (elapsed < c->hurt_blink_ticks) {
     Show(context, Health(body) >= kBlinkHealth || BlinkShows(elapsed));
     return;
   }
@@ -136,7 +136,7 @@ void FUN_001315e0(PlayableCharacterContext* c, TimeClock* clock) {
 s32 FUN_00136800_n32(PlayableCharacterContext* c, f32 lift, f32 reach) {
   InstanceContext* context = c->common.base.owner;
   InstanceCreationHelperPlayableCharacter* body = CharacterBody(c);
-  auto* profile = static_cast<CharacterCollisionProfile*>(c->part304);
+  auto* profile = static_cast<CharacterCollisionProfile*>(c->collision_profile);
   Vector4 start = FUN_0019ab68(context->place)->position;
   start.y = start.y + c->height_offset + lift;
   const u32 excluded = GuestAddress(context);
@@ -165,10 +165,10 @@ void FUN_00136ae0(PlayableCharacterContext* c) {
   QueryChunkInstances(context->chunk, &query_box, kContactKinds, &q);
   const u32 found = QueryCount(&q);
   for (u32 i = 0; i < found; ++i) TouchInstance(c, GuestPointer<InstanceContext>(results[i]), &query_box);
-  if (c->gun == nullptr || c->related == nullptr) return;
+  if (c->gun == nullptr || c->look_part == nullptr) return;
   Vector4 aim = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
   const s32 valid = FUN_0014a7d0(static_cast<const Gun*>(c->gun), &aim);
-  FUN_0015edd0(static_cast<LookController*>(c->related), &aim, valid != 0 ? 1 : 0);
+  FUN_0015edd0(static_cast<LookController*>(c->look_part), &aim, valid != 0 ? 1 : 0);
 }
 
 u32 FUN_00131e40(PlayableCharacterContext* c, InstanceContext* touched) {

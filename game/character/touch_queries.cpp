@@ -118,7 +118,7 @@ void FUN_00130cb0(PlayableCharacterContext* c) {
   } else if ((pose & kPoseFollower) != 0) {
     return;
   } else {
-    const auto* profile = static_cast<CharacterCollisionProfile*>(c->part304);
+    const auto* profile = static_cast<CharacterCollisionProfile*>(c->collision_profile);
     found =
         HullQuery(c, GuestPointer<CollisionHull>(c->hit_boxes[0]), matrix, kHitBoxKinds, &query);
     if (profile != nullptr) found += HullQuery(c, &profile->standing, matrix, kHitBoxKinds, &query);

@@ -143,7 +143,7 @@ f32 FUN_00160250(const WalkController* w) {
 }
 
 s32 FUN_0012f8c0(PlayableCharacterContext* a, TimeClock* clock, Body* b) {
-  auto* w = static_cast<WalkController*>(a->part160);
+  auto* w = static_cast<WalkController*>(a->walk_part);
   if (w == nullptr) {
     b->requests &= ~kWalkBits;
     return 0;
@@ -151,7 +151,7 @@ s32 FUN_0012f8c0(PlayableCharacterContext* a, TimeClock* clock, Body* b) {
   Vector4 move = Zero();
   f32 side = 0.0f, turn = 0.0f;
   if ((a->state & kDisabled) == 0) {
-    const bool standing = a->part64 == nullptr || (static_cast<const CrouchPart*>(a->part64)->state & 0xFF) == 0;
+    const bool standing = a->crouch_part == nullptr || (static_cast<const CrouchPart*>(a->crouch_part)->state & 0xFF) == 0;
     if (FUN_00160640(w) != 0 && standing) side = __builtin_bit_cast(f32, a->cleared[7]);
     move = Vector4{__builtin_bit_cast(f32, a->cleared[2]), 0.0f, __builtin_bit_cast(f32, a->cleared[3]), 1.0f};
     turn = __builtin_bit_cast(f32, a->cleared[1]);
@@ -197,7 +197,7 @@ s32 FUN_0014fdf8_n32(WalkController* w, TimeClock* clock, const Vector4* move, f
       choose = false;
       break;
     case kAirborne:
-      if (a->part48 != nullptr) {
+      if (a->jump_part != nullptr) {
         // Jumps of kinds 5 and 8 carry the character straight at the full air speed.
         const bool straight = (b->requests & kStraightJumps) != 0;
         ForwardSpeed(w) = Pad(w) ? stick * Prop(w, 7) : (straight ? 1.0f : stick) * F(w, 92);
@@ -231,8 +231,8 @@ s32 FUN_0014efe0_n32(WalkController* w, TimeClock* clock, f32 stick, f32 side) {
   if ((b->base.events & 0xFF) == 9) return s == kPose9 ? 0 : kPose9;
   if ((b->state & kOnGround) == 0) {
     if (s == kAirborne) return 0;
-    if (s != kBlend && a->part48 != nullptr) {
-      const auto* jump = static_cast<const JumpController*>(a->part48);
+    if (s != kBlend && a->jump_part != nullptr) {
+      const auto* jump = static_cast<const JumpController*>(a->jump_part);
       F(w, 92) = jump->value_12;
       S(w, 96) = jump->value_16;
     }
@@ -403,12 +403,12 @@ void FUN_00137010_n32(PlayableCharacterContext* a, const Vector4* velocity, u32 
   if (local != 0) TransformVector_(&p->matrix, velocity, &v);
   const Vector4 up{p->matrix.m[4], p->matrix.m[5], p->matrix.m[6], p->matrix.m[7]};
   const f32 along = up.x * v.x + up.y * v.y + up.z * v.z;
-  if (a->part48 != nullptr) FUN_0015ee48_n32(static_cast<JumpController*>(a->part48), event, along, gravity);
-  if (auto* w = static_cast<WalkController*>(a->part160)) {
+  if (a->jump_part != nullptr) FUN_0015ee48_n32(static_cast<JumpController*>(a->jump_part), event, along, gravity);
+  if (auto* w = static_cast<WalkController*>(a->walk_part)) {
     const Vector4 h{v.x - along * up.x, v.y - along * up.y, v.z - along * up.z, v.w};
     if (gm::Abs(h.x) <= kStillMove && gm::Abs(h.y) <= kStillMove && gm::Abs(h.z) <= kStillMove) {
       // A purely vertical launch stops the horizontal motion.
-      a->point = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+      a->velocity = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
     } else {
       FUN_00160468(w, &h, &h, 0);
     }

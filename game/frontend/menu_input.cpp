@@ -61,7 +61,7 @@ QR_RETAIL_PORT(0x0025AAF0, MenuInput::Nothing);
 MenuSounds* MenuSounds::Construct(MenuSounds* sounds) {
   for (u32 k = 0; k < menu_sound::kSlots; ++k) {
     sounds->sounds[k] = 0;
-    sounds->volumes[k] = 3;
+    sounds->groups[k] = 3;
   }
   return sounds;
 }
@@ -69,7 +69,7 @@ QR_RETAIL_PORT(0x0025C630, MenuSounds::Construct);
 
 void MenuSounds::Play(const MenuSounds* sounds, u32 slot) {
   if (slot >= menu_sound::kSlots || sounds->sounds[slot] == 0) return;
-  PlaySound(GuestPointer<const GameSound>(sounds->sounds[slot]), sounds->volumes[slot], 0, -1, -1.0f,
+  PlaySound(GuestPointer<const GameSound>(sounds->sounds[slot]), sounds->groups[slot], 0, -1, -1.0f,
             -1.0f);
 }
 QR_RETAIL_PORT(0x0025C668, MenuSounds::Play);

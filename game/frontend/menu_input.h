@@ -67,12 +67,12 @@ inline constexpr u32 kSlots = 13;
 
 struct MenuSounds {
   u32 sounds[menu_sound::kSlots];   // GameSound addresses, 0 = silent slot
-  s32 volumes[menu_sound::kSlots];  // the sound group each plays in, 3 when made
+  s32 groups[menu_sound::kSlots];   // the sound group each plays in, 3 when made
   static MenuSounds* Construct(MenuSounds* sounds);
   // Plays slot `slot` as a 2D sound; a silent slot plays nothing.
   static void Play(const MenuSounds* sounds, u32 slot);
 };
-static_assert(offsetof(MenuSounds, volumes) == 52);
+static_assert(offsetof(MenuSounds, groups) == 52);
 static_assert(sizeof(MenuSounds) == 104);
 
 // Play of slot `slot` when the menu was given sounds (`sounds` not 0).

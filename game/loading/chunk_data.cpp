@@ -25,7 +25,7 @@ void InitSettings(ChunkSettingsGroup* group) {
 ChunkData* CreateChunkData(ChunkData* c, ChunkList* list, const char* name) {
   c->reference = nullptr;
   InitIdentityMatrix(&c->matrix);
-  c->word_272 = -1;
+  c->particle_view = -1;
   c->drawing_stamp = 0x10101015u;
   c->flags = 0;
   c->rm2_count = 0;

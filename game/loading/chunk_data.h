@@ -38,7 +38,7 @@ struct ChunkData {
   u32 world_words[3];
   Matrix4x4 matrix;             // the placement matrix, identity at construction
   u8 world_data[192];
-  s32 word_272;                 // -1
+  s32 particle_view;                 // -1
   u32 drawing_stamp;            // the last drawing pass that reached the chunk
   u32 world_words_280[2];
   u32 flags;                    // kChunk* bits; bits 18 to 21 the visibility state
@@ -72,7 +72,7 @@ struct ChunkData {
   u8 pad_493[3];
 };
 static_assert(offsetof(ChunkData, matrix) == 16);
-static_assert(offsetof(ChunkData, word_272) == 272);
+static_assert(offsetof(ChunkData, particle_view) == 272);
 static_assert(offsetof(ChunkData, drawing_stamp) == chunk_layout::kChunkDrawingStamp);
 static_assert(offsetof(ChunkData, flags) == chunk_layout::kChunkFlags);
 static_assert(offsetof(ChunkData, rm2_count) == 292);

@@ -36,8 +36,8 @@ PlayableCharacterContext* InitPlayableCharacterContext(PlayableCharacterContext*
   memset(reinterpret_cast<u8*>(x) + sizeof(ObjectInstanceContext), 0,
          sizeof(PlayableCharacterContext) - sizeof(ObjectInstanceContext));
   x->common.base.table = qr::guest::kPlayableCharacterContextMethods;
-  x->point = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
-  x->point.w = 1.0f;
+  x->velocity = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
+  x->velocity.w = 1.0f;
   ReferenceSetConstruct(&x->contact_report, nullptr);
   FUN_00292f28(&x->contacts, x->common.base.owner, kContactsSurfaceMask);
   BuildParts(x, 1);
@@ -62,16 +62,16 @@ void PickUp(PlayableCharacterContext* x, u32 kind) {
   events |= kEventsPickedUp;
   x->state = (x->state & ~kStateField) | (1u << 4);
   if (kind == 1) {
-    x->pickup_ticks = FloatToInt(qr::guest::TicksToTime() * 8.0f);
+    x->hurt_blink_ticks = FloatToInt(qr::guest::TicksToTime() * 8.0f);
   } else if (kind == 0) {
-    x->pickup_ticks = FloatToInt(qr::guest::TicksToTime() * 2.0f);
+    x->hurt_blink_ticks = FloatToInt(qr::guest::TicksToTime() * 2.0f);
   }
 }
 
 namespace {
 
 s32 CharacterGetPoint(PlayableCharacterContext* x, Vector4* out) {
-  *out = x->point;
+  *out = x->velocity;
   return 1;
 }
 u32 CharacterHelper(PlayableCharacterContext* x) { return GuestAddress(x->common.base.helper); }

@@ -15,25 +15,25 @@ struct CollisionSurface;
 
 struct PlayableCharacterContext {
   ObjectInstanceContext common;
-  Vector4 point;                  // +96 the velocity (units a second, w 1), answered by GetPoint
+  Vector4 velocity;               // +96 the velocity (units a second, w 1), answered by GetPoint
   u32 state;                      // +112 bits 0-3 state, 4-7 damage state, 8-11 ground kind, 14-15 cleared by a build
   u32 state_stamp;                // +116 tick of the current state code's start
-  s32 pickup_ticks;               // +120 hurt-blink countdown in ticks, set by a pick-up or a hit
+  s32 hurt_blink_ticks;           // +120 hurt-blink countdown in ticks, set by a pick-up or a hit
   u32 build_word;                 // +124 tick of the co-op link; 0 after every build
   Vector4 fall_point;             // +128 (0, -100000, 0, 1) = none
   u32 word_144;
   f32 root_vertical_speed;        // +148
-  void* part64;                   // +152 crouch part, types 0, 1, 2
-  void* part368;                  // +156 sub-state part, type 3
-  void* part48;                   // +160 JumpController, types 0, 1, 2, 3, 5
+  void* crouch_part;              // +152 crouch part, types 0, 1, 2
+  void* sub_state_part;           // +156 sub-state part, type 3
+  void* jump_part;                // +160 JumpController, types 0, 1, 2, 3, 5
   void* gun;                      // +164 types 1, 5
-  void* part20;                   // +168 spin part, types 0, 2, 3, 5
-  void* part160;                  // +172 WalkController, types 0, 1, 2, 3, 5
+  void* spin_part;                // +168 spin part, types 0, 2, 3, 5
+  void* walk_part;                // +172 WalkController, types 0, 1, 2, 3, 5
   void* coop_link;                // +176 the link to a partner (CoopLink), 0 = not linked; owned
-  void* table_part;               // +180 joint-motion part: all types but 4, full builds only
+  void* joint_motion_part;        // +180 joint-motion part: all types but 4, full builds only
   u32 vehicle;                    // +184 the ride (its class table at +212); owned
-  void* related;                  // +188 LookController: as the table part
-  void* part304;                  // +192 CharacterCollisionProfile, every type
+  void* look_part;                // +188 LookController: as the joint-motion part
+  void* collision_profile;        // +192 CharacterCollisionProfile, every type
   u32 hit_boxes[2];               // +196 handles in the shared hit-box set
   s32 squeeze;                    // +204 lowered by 1 a frame while above 0
   Vector4 probe_point;            // +208 ground probe point
@@ -69,15 +69,15 @@ struct PlayableCharacterContext {
   f32 platform_yaw;               // +768 yaw change of a carrying platform this frame (radians)
   u32 words_772[3];
 };
-static_assert(offsetof(PlayableCharacterContext, point) == 96);
+static_assert(offsetof(PlayableCharacterContext, velocity) == 96);
 static_assert(offsetof(PlayableCharacterContext, state) == 112);
-static_assert(offsetof(PlayableCharacterContext, pickup_ticks) == 120);
+static_assert(offsetof(PlayableCharacterContext, hurt_blink_ticks) == 120);
 static_assert(offsetof(PlayableCharacterContext, build_word) == 124);
-static_assert(offsetof(PlayableCharacterContext, part64) == 152);
+static_assert(offsetof(PlayableCharacterContext, crouch_part) == 152);
 static_assert(offsetof(PlayableCharacterContext, gun) == 164);
 static_assert(offsetof(PlayableCharacterContext, coop_link) == 176);
 static_assert(offsetof(PlayableCharacterContext, vehicle) == 184);
-static_assert(offsetof(PlayableCharacterContext, part304) == 192);
+static_assert(offsetof(PlayableCharacterContext, collision_profile) == 192);
 static_assert(offsetof(PlayableCharacterContext, cleared) == 240);
 static_assert(offsetof(PlayableCharacterContext, contact_report) == 272);
 static_assert(offsetof(PlayableCharacterContext, first_holder) == 512);
@@ -105,7 +105,7 @@ inline constexpr u32 kVehicleTableWord = 212;
 // type 3's vector and its body's state word type 3's helper state (bit 0 snaps to the ground, 0x4
 // on the ground, 0x20 a fall tracked, bits 6-13 the health), so type 3's start and update serve it
 // as its set-up's first step and its landing check.
-static_assert(offsetof(PlayableCharacterContext, point) == offsetof(ObjectInstanceContextType3, vector));
+static_assert(offsetof(PlayableCharacterContext, velocity) == offsetof(ObjectInstanceContextType3, vector));
 inline ObjectInstanceContextType3* CharacterAsType3(PlayableCharacterContext* x) {
   return reinterpret_cast<ObjectInstanceContextType3*>(x);
 }
@@ -115,10 +115,10 @@ inline ObjectInstanceContextType3* CharacterAsType3(PlayableCharacterContext* x)
 PlayableCharacterContext* InitPlayableCharacterContext(PlayableCharacterContext* x, const InstanceConstructor* c,
                                                        InstancePropsHolderBase* holder,
                                                        InstanceCreationHelperBase* helper);
-// The parts of the character type (playable_character_parts.cpp); `full` also makes the table part and the related part (a step
-// off the ride keeps them).
+// The parts of the character type (playable_character_parts.cpp); `full` also makes the joint-motion
+// part and the look part (a step off the ride keeps them).
 void BuildParts(PlayableCharacterContext* x, u32 full);
-// Frees every part, the co-op link and the ride; `full` also the table and related parts.
+// Frees every part, the co-op link and the ride; `full` also the joint-motion and look parts.
 void TearDownParts(PlayableCharacterContext* x, u32 full);
 // The sub-state part (its hull and its three counted references released) and the collision
 // profile (its two hulls) freed; nothing for null. (playable_character_parts.cpp)

@@ -61,60 +61,60 @@ void BuildParts(PlayableCharacterContext* x, u32 full) {
   GetOgiID_FromScriptSlots(&model, x->common.base.object, 0);
   if (model != 0xFFFF) RegisterCutsceneAgent(qr::guest::VideoController(), model & 0x7FFFu, x->common.base.owner);
   if (full != 0 && type != 4) {
-    x->table_part = Make(x, kCharacterTablePart);
-    x->related = Make(x, kCharacterRelatedPart);
+    x->joint_motion_part = Make(x, kCharacterJointMotionPart);
+    x->look_part = Make(x, kCharacterLookPart);
   }
-  x->part64 = x->part368 = x->part48 = x->gun = x->part20 = x->part160 = x->coop_link = nullptr;
+  x->crouch_part = x->sub_state_part = x->jump_part = x->gun = x->spin_part = x->walk_part = x->coop_link = nullptr;
   x->vehicle = 0;
-  x->part304 = Make(x, kCharacterPart304);
+  x->collision_profile = Make(x, kCharacterPart304);
   switch (type) {
     case 0:
     case 2:
-      x->part64 = Make(x, kCharacterPart64);
-      x->part48 = Make(x, kCharacterPart48);
-      x->part20 = Make(x, kCharacterPart20);
+      x->crouch_part = Make(x, kCharacterPart64);
+      x->jump_part = Make(x, kCharacterPart48);
+      x->spin_part = Make(x, kCharacterPart20);
       break;
     case 1:
-      x->part64 = Make(x, kCharacterPart64);
-      x->part48 = Make(x, kCharacterPart48);
+      x->crouch_part = Make(x, kCharacterPart64);
+      x->jump_part = Make(x, kCharacterPart48);
       x->gun = Make(x, kCharacterGun);
       break;
     case 3:
-      x->part368 = Make(x, kCharacterPart368);
-      x->part48 = Make(x, kCharacterPart48);
-      x->part20 = Make(x, kCharacterPart20);
+      x->sub_state_part = Make(x, kCharacterPart368);
+      x->jump_part = Make(x, kCharacterPart48);
+      x->spin_part = Make(x, kCharacterPart20);
       break;
     case 5:
-      x->part48 = Make(x, kCharacterPart48);
+      x->jump_part = Make(x, kCharacterPart48);
       x->gun = Make(x, kCharacterGun);
-      x->part20 = Make(x, kCharacterPart20);
+      x->spin_part = Make(x, kCharacterPart20);
       break;
     default:
       return;  // type 4 and any other value: the 304-byte part only
   }
-  x->part160 = Make(x, kCharacterPart160);
+  x->walk_part = Make(x, kCharacterPart160);
 }
 
 void TearDownParts(PlayableCharacterContext* x, u32 full) {
-  Free(x->part64);
-  FreeSubStatePart(x->part368);
-  Free(x->part48);
+  Free(x->crouch_part);
+  FreeSubStatePart(x->sub_state_part);
+  Free(x->jump_part);
   DestroyVirtual(x->coop_link);
   if (x->gun != nullptr) DestroyGun(x->gun);
-  Free(x->part20);
+  Free(x->spin_part);
   if (x->vehicle != 0) {
     void* ride = GuestPointer<void>(x->vehicle);
     if (full != 0) CallClassTableAt<void>(ride, kVehicleTableWord, kVehicleBeforeFree);
     CallClassTableAt<void>(ride, kVehicleTableWord, kVehicleDestroy, 3u);
   }
-  Free(x->part160);
-  FreeCollisionProfile(x->part304);
-  x->part304 = x->part64 = x->part368 = x->part48 = x->gun = x->part20 = x->part160 = x->coop_link = nullptr;
+  Free(x->walk_part);
+  FreeCollisionProfile(x->collision_profile);
+  x->collision_profile = x->crouch_part = x->sub_state_part = x->jump_part = x->gun = x->spin_part = x->walk_part = x->coop_link = nullptr;
   x->vehicle = 0;
   if (full != 0) {
-    DestroyVirtual(x->table_part);
-    DestroyVirtual(x->related);
-    x->table_part = x->related = nullptr;
+    DestroyVirtual(x->joint_motion_part);
+    DestroyVirtual(x->look_part);
+    x->joint_motion_part = x->look_part = nullptr;
   }
 }
 

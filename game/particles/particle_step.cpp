@@ -69,14 +69,14 @@ void CallGenerator(EmitterRuntime* e, ParticleSystem* s) {
 }  // namespace
 
 s32 ChunkParticleView(ParticleDrawContext* context, ChunkData* chunk) {
-  if (chunk->word_272 < 0) {
+  if (chunk->particle_view < 0) {
     // A 19th view of a frame is not kept: the chunk stays without one (distance 10,000,000).
     if (context->view_count >= kMostParticleViews) return -1;
     context->chunks[context->view_count] = chunk;
-    chunk->word_272 = Platform::Graphics::LoadParticleView(&chunk->matrix, context->view_count);
+    chunk->particle_view = Platform::Graphics::LoadParticleView(&chunk->matrix, context->view_count);
     ++context->view_count;
   }
-  return chunk->word_272;
+  return chunk->particle_view;
 }
 
 s32 GenerateParticles(ParticleDrawContext* context) {
@@ -279,7 +279,7 @@ void UpdateAndDrawParticles(bool paused, f32 frame_time) {
   const s32 walked0 = DrawParticleList(0, &context);
   const s32 walked2 = DrawParticleList(2, &context);
   if (walked0 + generated + walked2 == 0) qr::guest::ParticleTime() = 0.0f;
-  for (s32 v = 0; v < context.view_count; ++v) context.chunks[v]->word_272 = -1;
+  for (s32 v = 0; v < context.view_count; ++v) context.chunks[v]->particle_view = -1;
 }
 
 void UpdateParticleCollisionSpheres() {

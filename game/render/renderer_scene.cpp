@@ -18,7 +18,7 @@ namespace {
 inline constexpr u32 kChunkViewMatrix = 144;
 inline constexpr u32 kChunkSky = 468;
 static_assert(kChunkViewMatrix >= offsetof(ChunkData, world_data) &&
-              kChunkViewMatrix + 64 <= offsetof(ChunkData, word_272));
+              kChunkViewMatrix + 64 <= offsetof(ChunkData, particle_view));
 static_assert(kChunkSky >= offsetof(ChunkData, world_objects) &&
               kChunkSky + 4 <= offsetof(ChunkData, particle_section));
 

@@ -128,7 +128,7 @@ s32 ChunkToListener(ListenerCache* cache, ChunkData* chunk, const Matrix4x4* lis
     *out = *listener;
     return 1;
   }
-  const s32 slot = chunk->word_272;
+  const s32 slot = chunk->particle_view;
   if (slot >= 0 && slot < kListenerCacheMatrices) {
     MultiplyMatrices(&cache->matrices[slot], listener, out);
     return 1;
@@ -139,7 +139,7 @@ s32 ChunkToListener(ListenerCache* cache, ChunkData* chunk, const Matrix4x4* lis
   }
   const s32 n = cache->count;
   cache->chunks[n] = chunk;
-  chunk->word_272 = n;
+  chunk->particle_view = n;
   cache->matrices[n] = chunk->matrix;
   cache->count = n + 1;
   MultiplyMatrices(&cache->matrices[n], listener, out);
@@ -158,7 +158,7 @@ bool ObjectToListener(ListenerCache* cache, InstanceContext* object, const Matri
 }
 
 void ResetListenerCache(ListenerCache* cache) {
-  for (s32 i = 0; i < cache->count; ++i) cache->chunks[i]->word_272 = -1;
+  for (s32 i = 0; i < cache->count; ++i) cache->chunks[i]->particle_view = -1;
 }
 
 ChunkData* SoundCameraChunk() {

@@ -42,7 +42,7 @@ Scene NewScene() {
   s.world = qt::NewPhysicsWorld();
   s.c = reinterpret_cast<PlayableCharacterContext*>(s.o.agent);
   s.c->height_offset = 0.0f;
-  s.c->point = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  s.c->velocity = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   CharacterBody(s.c)->state |= kOnGround;
   SetModeOf(s.c, 3);
   return s;
@@ -111,7 +111,7 @@ QT_TEST(BodyPush, PushesAgainstTheFacingOrMostlyVerticalDoNothing) {
   for (const auto& k : cases) {
     Scene s = NewScene();
     DynamicBody* body = NewBody(s, 0.0f, 0.0f, 1.5f);
-    s.c->point = k.velocity;
+    s.c->velocity = k.velocity;
     s.c->shove_cooldown = k.shove_cooldown;
     SetModeOf(s.c, k.mode);
     FUN_001332d0(s.c, body, &k.push);
@@ -126,7 +126,7 @@ QT_TEST(BodyPush, ASpinDoesNotShoveTheHeldBody) {
   Scene s = NewScene();
   DynamicBody* body = NewBody(s, 0.0f, 0.0f, 1.5f);
   Hold(s, body, 1.5f);
-  s.c->point = Vector4{0, 0, 2, 1};
+  s.c->velocity = Vector4{0, 0, 2, 1};
   SetModeOf(s.c, 6);
   const Vector4 push{0, 0, -1, 1};
   FUN_001332d0(s.c, body, &push);
@@ -159,8 +159,8 @@ QT_TEST(BodyPush, SlidesKickOnTheGroundAndPushOtherwise) {
     SetModeOf(s.c, k.mode);
     if (!k.on_ground) CharacterBody(s.c)->state &= ~kOnGround;
     s.c->kick_cooldown = k.kick_cooldown;
-    s.c->point = Vector4{0, 0, 2, 1};
-    auto* crouch = static_cast<CrouchPart*>(s.c->part64);
+    s.c->velocity = Vector4{0, 0, 2, 1};
+    auto* crouch = static_cast<CrouchPart*>(s.c->crouch_part);
     crouch->speed_factor = 1.0f;
     crouch->strength = 0.5f;
     SetInput(s, 0.0f, 0.0f);
@@ -202,8 +202,8 @@ QT_TEST(BodyPush, StandingOnBodies) {
     Scene s = NewScene();
     DynamicBody* body = NewBody(s, 0.0f, -1.0f, 0.0f, k.kind);
     AddVolume(s, body, kStoodOn);
-    s.c->point = Vector4{2.0f, k.vy, 0.0f, 1.0f};
-    auto* jump = static_cast<JumpController*>(s.c->part48);
+    s.c->velocity = Vector4{2.0f, k.vy, 0.0f, 1.0f};
+    auto* jump = static_cast<JumpController*>(s.c->jump_part);
     if (k.landing) jump->state |= 0x800000;
     FUN_00134780_n32(s.c, s.set, 0.1f);
     const bool flag_taken = k.jy != 0.0f;
@@ -278,7 +278,7 @@ QT_TEST(BodyPush, KeepingOrLettingGo) {
     Scene s = NewScene();
     DynamicBody* body = NewBody(s, k.at.x, k.at.y, k.at.z);
     Hold(s, body, 2.0f);
-    s.c->point = k.velocity;
+    s.c->velocity = k.velocity;
     if (!k.on_ground) CharacterBody(s.c)->state &= ~kOnGround;
     SetInput(s, k.at248, k.at252);
     FUN_00133c58(s.c);
@@ -302,7 +302,7 @@ QT_TEST(BodyPush, TheHoldDistanceFollowsTouchesAndShrinksByDt) {
     DynamicBody* body = NewBody(s, 0.0f, 0.0f, 1.5f);
     Hold(s, body, 1.5f);
     if (k.touched) AddVolume(s, body, kTouched);
-    s.c->point = Vector4{0, 0, 1, 1};
+    s.c->velocity = Vector4{0, 0, 1, 1};
     SetInput(s, k.input, 0.0f);
     FUN_00134780_n32(s.c, s.set, 0.25f);
     if (Held(s) != body->owner || s.c->word_660 != k.distance) QT_FAIL(k.label);
@@ -370,7 +370,7 @@ QT_TEST(BodyPush, CarryReachCapAndSmallBodies) {
 
 QT_TEST(BodyPush, TheCarryDampsTheBodysLagAndTellsTheLookController) {
   Scene s = NewScene();
-  auto* look = static_cast<LookController*>(s.c->related);
+  auto* look = static_cast<LookController*>(s.c->look_part);
   QT_ASSERT_NE(look, nullptr);
   DynamicBody* body = NewBody(s, 0.1f, 0.0f, 2.0f, kSized);
   SetBodyCollider(body, 0.75f, 0);
@@ -402,7 +402,7 @@ QT_TEST(BodyPush, CoopModesSkipTheHoldButStillPush) {
     AddVolume(s, walked_into, kTouched);
     CharacterBody(s.c)->requests |= bit;
     SetModeOf(s.c, 6);
-    s.c->point = Vector4{0, 0, 2, 1};
+    s.c->velocity = Vector4{0, 0, 2, 1};
     FUN_00134780_n32(s.c, s.set, 0.1f);
     QT_EXPECT_EQ(Held(s), held->owner);  // neither shoved nor let go
     QT_EXPECT_EQ(Momentum(held).z, 0.0f);
@@ -418,7 +418,7 @@ QT_TEST(BodyPush, TheLimbProbesBodyIsPushedUnlessHeld) {
     DynamicBody* body = NewBody(s, 0.0f, 0.0f, 1.5f);
     s.c->third_holder = AddReference(body->owner);
     s.c->limb_push = Vector4{0, 0, -1, 1};
-    s.c->point = Vector4{0, 0, 2, 1};
+    s.c->velocity = Vector4{0, 0, 2, 1};
     if (held) Hold(s, body, 1.5f);
     CharacterBody(s.c)->requests |= kPoseLeader;  // no carry to tell apart
     FUN_00134780_n32(s.c, s.set, 0.1f);

@@ -40,7 +40,7 @@ void SetHealth(PlayableCharacterContext* c, u32 health) {
 }
 bool Blinking(PlayableCharacterContext* c) { return (CharacterBody(c)->base.events & kHurtBlink) != 0; }
 bool Knocked(PlayableCharacterContext* c) { return (CharacterBody(c)->requests & kKnockedBack) != 0; }
-JumpController* Jump(PlayableCharacterContext* c) { return static_cast<JumpController*>(c->part48); }
+JumpController* Jump(PlayableCharacterContext* c) { return static_cast<JumpController*>(c->jump_part); }
 u32 LaunchEvent(PlayableCharacterContext* c) { return (Jump(c)->state >> 15) & 0xFFu; }
 
 // The sector words as the character set-up writes them, and a 9,000-tick clock.
@@ -100,11 +100,11 @@ QT_TEST(CharacterHits, BlinkShieldsSmallHits) {
   for (const Case& k : cases) {
     PlayableCharacterContext* c = NewVictim(100);
     if (k.blinking) CharacterBody(c)->base.events |= kHurtBlink;
-    c->pickup_ticks = 123;
+    c->hurt_blink_ticks = 123;
     Strike(c, k.damage, 0, SourceAt(0.0f, -5.0f));
     const bool recorded = c->common.base.damage.point.y == 2.0f && c->common.base.damage.valid == k.damage;
     const bool ok = Health(c) == k.health && recorded == k.recorded && Knocked(c) == k.knocked &&
-                    c->pickup_ticks == k.ticks && c->state == k.state &&
+                    c->hurt_blink_ticks == k.ticks && c->state == k.state &&
                     Blinking(c) == (k.blinking || k.knocked) && (LaunchEvent(c) == 80) == k.knocked;
     if (!ok) QT_FAIL(k.label);
   }
@@ -218,14 +218,14 @@ QT_TEST(CharacterHits, KnockBackBySector) {
   };
   for (const Case& k : cases) {
     PlayableCharacterContext* c = NewVictim(100);
-    c->point = Vector4{k.vx, 7.0f, 0.0f, 1.0f};
+    c->velocity = Vector4{k.vx, 7.0f, 0.0f, 1.0f};
     FUN_001371f0(c, SourceAt(k.sx, k.sz));
-    auto* walk = static_cast<u8*>(c->part160);
+    auto* walk = static_cast<u8*>(c->walk_part);
     const bool blend = (qt::FieldAt<u32>(walk, 0) & 0x200u) != 0;
     bool ok = LaunchEvent(c) == k.code && (Jump(c)->state & kLaunchRequested) != 0 &&
               __builtin_bit_cast(f32, Jump(c)->word_8) == 12.5f && Jump(c)->gravity == kScale && Knocked(c);
     if (k.hx == 0.0f && k.hz == 0.0f) {
-      ok = ok && !blend && c->point.x == 0.0f && c->point.y == 0.0f && c->point.z == 0.0f && c->point.w == 1.0f;
+      ok = ok && !blend && c->velocity.x == 0.0f && c->velocity.y == 0.0f && c->velocity.z == 0.0f && c->velocity.w == 1.0f;
     } else {
       const Vector4& h = qt::FieldAt<Vector4>(walk, 32);
       ok = ok && blend && gm::Abs(h.x - k.hx) < 1e-5f && h.y == 0.0f && gm::Abs(h.z - k.hz) < 1e-5f;

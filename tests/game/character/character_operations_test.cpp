@@ -47,7 +47,7 @@ QT_TEST(CharacterOperations, FallingMinimumAndSmoothing) {
 
 QT_TEST(CharacterOperations, PhaseOfAPress) {
   qt::ObjectInstance o = qt::NewCharacter(0);
-  auto* c = static_cast<JumpController*>(reinterpret_cast<PlayableCharacterContext*>(o.agent)->part48);
+  auto* c = static_cast<JumpController*>(reinterpret_cast<PlayableCharacterContext*>(o.agent)->jump_part);
   c->words_24[2] = 1000;  // the state began at 1000
   c->words_24[3] = 500;   // a phase of 500 ticks
   struct Case {
@@ -78,7 +78,7 @@ QT_TEST(CharacterOperations, FeetPlacementAndSubStateEntry) {
   QT_EXPECT_EQ(FUN_00135328(x, &p), 0);  // already there
 
   qr::guest::TicksToTime() = 9000.0f;
-  auto* part = static_cast<SubStatePart*>(x->part368);
+  auto* part = static_cast<SubStatePart*>(x->sub_state_part);
   auto* body = reinterpret_cast<InstanceCreationHelperPlayableCharacter*>(x->common.base.helper);
   StoreInstanceFloatInHolder(o.holder, 1, 7.0f);
   struct Case {

@@ -23,10 +23,10 @@
 namespace {
 
 const CharacterCollisionProfile* Profile(const PlayableCharacterContext* x) {
-  return static_cast<const CharacterCollisionProfile*>(x->part304);
+  return static_cast<const CharacterCollisionProfile*>(x->collision_profile);
 }
 const JointMotionPart* JointMotion(const PlayableCharacterContext* x) {
-  return static_cast<const JointMotionPart*>(x->table_part);
+  return static_cast<const JointMotionPart*>(x->joint_motion_part);
 }
 
 }  // namespace
@@ -55,10 +55,10 @@ QT_TEST(CharacterParts, BlocksByType) {
     QT_ASSERT_NE(p, static_cast<const CharacterCollisionProfile*>(nullptr));
     const bool ok = __builtin_bit_cast(u32, p->height) == c.height &&
                     __builtin_bit_cast(u32, p->half_width) == c.half_width && p->probe_count == c.probes &&
-                    (c.joints < 0 ? x->table_part == nullptr
-                                  : x->table_part != nullptr && JointMotion(x)->count == c.joints) &&
-                    (x->gun != nullptr) == c.gun && (x->part20 != nullptr) == c.spin &&
-                    (x->part64 != nullptr) == c.crouch && p->standing.data != 0 && p->low.data != 0;
+                    (c.joints < 0 ? x->joint_motion_part == nullptr
+                                  : x->joint_motion_part != nullptr && JointMotion(x)->count == c.joints) &&
+                    (x->gun != nullptr) == c.gun && (x->spin_part != nullptr) == c.spin &&
+                    (x->crouch_part != nullptr) == c.crouch && p->standing.data != 0 && p->low.data != 0;
     if (!ok) QT_FAIL(c.label);
   }
 }
@@ -146,7 +146,7 @@ QT_TEST(CharacterParts, AimQueriesFollowTheBarrelInUse) {
   QT_EXPECT_EQ(BarrelInUse(g), 3u);
   qr::guest::GameControllerCopy3() = 0;
   x->vehicle = 0;
-  static_cast<JumpController*>(x->part48)->state = 0x2Du;
+  static_cast<JumpController*>(x->jump_part)->state = 0x2Du;
   QT_EXPECT_EQ(CharacterMotionState(x), 13u);
 }
 
@@ -159,7 +159,7 @@ QT_TEST(CharacterParts, JointListenersAndEntryOperations) {
   for (u32 slot = 0; slot < 24; ++slot) any = any || qt::HoldsJointController(an, slot, &empty);
   QT_EXPECT_FALSE(any);
   auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
-  auto* m = static_cast<JointMotionPart*>(x->table_part);
+  auto* m = static_cast<JointMotionPart*>(x->joint_motion_part);
   m->entries[0].driven = 0x106;  // the low byte is the joint id
   FUN_0015f370(m, GuestAddress(an));
   QT_EXPECT_TRUE(qt::HoldsJointController(an, 6, m));
@@ -200,12 +200,12 @@ QT_TEST(CharacterParts, AngleStepperAndGravity) {
   body->reserved = __builtin_bit_cast(u32, 2.0f);
   *GuestPointer<Vector4>(qr::guest::kObjectDownVector) = Vector4{0.0f, -1.0f, 0.0f, 1.0f};
   body->state = 0x2 | 0x4;  // gravity on, grounded
-  x->point = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  x->velocity = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   FUN_00140830_n32(x, 0.5f);
-  QT_EXPECT_EQ(x->point.y, 0.0f);
+  QT_EXPECT_EQ(x->velocity.y, 0.0f);
   body->state = 0x2;
   FUN_00140830_n32(x, 0.5f);
-  QT_EXPECT_EQ(x->point.y, -1.0f);  // the down vector (0, -1, 0) at scale 2 for half a second
+  QT_EXPECT_EQ(x->velocity.y, -1.0f);  // the down vector (0, -1, 0) at scale 2 for half a second
 }
 
 QT_TEST(CharacterShared, IntegerAngleSteps) {

@@ -144,7 +144,7 @@ QT_TEST(CoopLink, ThrowMovesAndLaunchesTheFollowerOrIsRefused) {
     SetModeOf(p.follower, 3);
     TimeClock clock = Clock(static_cast<s32>(p.leader->build_word) + Ticks(1.0f), 10);
     FUN_0012e9e8(p.leader, &clock, CharacterBody(p.leader));
-    const auto* walk = static_cast<const WalkController*>(p.leader->part160);
+    const auto* walk = static_cast<const WalkController*>(p.leader->walk_part);
     // The walk state 34 and motion mode 3 come first; a throw's unlink then resets the walk.
     bool ok = (walk->state & 0xFF) == (c.blocked ? 34u : 1u) && ModeOf(p.leader) == 3;
     if (c.blocked) {
@@ -250,7 +250,7 @@ QT_TEST(GroundTouches, TouchCodes) {
     qt::ObjectInstance a = qt::NewCharacter(0), b = qt::NewCharacter(0);
     auto* x = reinterpret_cast<PlayableCharacterContext*>(a.agent);
     SetModeOf(x, c.mode);
-    x->point.y = c.vy;
+    x->velocity.y = c.vy;
     if (c.follower) CharacterBody(x)->requests |= kPoseFollower;
     const Vector4 normal{0.0f, c.ny, 0.0f, 1.0f};
     FUN_00132018(x, b.context, &normal);

@@ -58,7 +58,7 @@ Crouching NewCrouching(Tuning t = {}, f32 ceiling = kNoCeiling) {
   Crouching c{qt::NewTunedCharacter(0, {flags, 9}, {floats, 50}),
               nullptr, nullptr, nullptr, TimeClock{1, 90000, kFrame}};
   c.x = reinterpret_cast<PlayableCharacterContext*>(c.o.agent);
-  c.part = static_cast<CrouchPart*>(c.x->part64);
+  c.part = static_cast<CrouchPart*>(c.x->crouch_part);
   c.body = CharacterBody(c.x);
   c.body->state |= 0x4;  // on the ground
   SetModeOf(c.x, 3);

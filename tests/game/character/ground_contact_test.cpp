@@ -312,7 +312,7 @@ QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
     bool ok = (w.x->vehicle != 0) == c.grabs;
     if (c.grabs) {
       const Vector4& n = *GuestPointer<Vector4>(w.x->vehicle + 336);
-      ok = ok && n.z == 1.0f && w.x->point.z == -15.0f && (w.body->requests & 0x186) == 0;
+      ok = ok && n.z == 1.0f && w.x->velocity.z == -15.0f && (w.body->requests & 0x186) == 0;
     }
     if (!ok) QT_FAIL(c.label);
   }

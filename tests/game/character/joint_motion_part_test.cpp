@@ -34,7 +34,7 @@ Posing NewPosing() {
   qr::guest::TicksToTime() = 9000.0f;
   Posing p{qt::NewCharacter(0), nullptr, nullptr};
   p.x = reinterpret_cast<PlayableCharacterContext*>(p.o.agent);
-  p.part = static_cast<JointMotionPart*>(p.x->table_part);
+  p.part = static_cast<JointMotionPart*>(p.x->joint_motion_part);
   return p;
 }
 

@@ -29,7 +29,7 @@ struct Jumper {
 Jumper NewJumper(s32 type = 0, f32 second_speed = 8.0f) {
   Jumper j{qt::NewCharacter(type, 128), nullptr, nullptr, nullptr, 0};
   j.x = reinterpret_cast<PlayableCharacterContext*>(j.o.agent);
-  j.c = static_cast<JumpController*>(j.x->part48);
+  j.c = static_cast<JumpController*>(j.x->jump_part);
   j.b = reinterpret_cast<Body*>(j.x->common.base.helper);
   qr::guest::TicksToTime() = 9000.0f;
   qr::guest::TimeToTicks() = 1.0f / 9000.0f;

@@ -185,7 +185,7 @@ QT_TEST(CharacterLanding, TheFrameLandingCheck) {
   for (const Case& k : cases) {
     Hero h = NewHero(0, 30.0f);
     h.body->state |= k.body_state;
-    h.c->point.y = k.vertical_speed;
+    h.c->velocity.y = k.vertical_speed;
     TimeClock clock{1, 1000, 0};  // no time passes: the move does not change the speed
     Type3Update(CharacterAsType3(h.c), &clock);
     u32 events[8];
@@ -210,7 +210,7 @@ QT_TEST(CharacterLanding, AFallFromTheApexEndsInALanding) {
   for (const Case& k : cases) {
     Hero h = NewHero(0, k.height);
     qt::GiveChunkFloor(h.o.context->chunk, 0.0f, 0x00100010u);
-    auto* jump = static_cast<JumpController*>(h.c->part48);
+    auto* jump = static_cast<JumpController*>(h.c->jump_part);
     QT_ASSERT_TRUE(jump != nullptr);
     h.body->state &= ~0x4u;  // in the air
     FUN_00148818(jump, 2, 0);

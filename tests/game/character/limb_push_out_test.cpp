@@ -36,7 +36,7 @@ Limbs NewLimbs(f32 dx, f32 dy, const Vector4* points, u32 triangles) {
   l.body = CharacterBody(l.x);
   l.r = l.o.context->place->position;
   l.r.y += l.x->height_offset;
-  auto* profile = static_cast<CharacterCollisionProfile*>(l.x->part304);
+  auto* profile = static_cast<CharacterCollisionProfile*>(l.x->collision_profile);
   profile->probe_count = 1;
   profile->probe_joints[0] = 0;
   profile->probe_offsets[0] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};

@@ -39,7 +39,7 @@ Looking NewLooking(s32 type = 0) {
   qr::guest::TicksToTime() = 9000.0f;
   Looking l{qt::NewCharacter(type), nullptr, nullptr, nullptr, TimeClock{1, 0, 150}};
   l.x = reinterpret_cast<PlayableCharacterContext*>(l.o.agent);
-  l.look = static_cast<LookController*>(l.x->related);
+  l.look = static_cast<LookController*>(l.x->look_part);
   qt::SetKeyPointPose(l.o.context, 0, Vector4{0.0f, 1.5f, 0.0f, 1.0f}, Vector4{0.0f, 0.0f, 1.0f, 0.0f});
   qt::KitObjectNode* node = qt::NewObjectNode(0, 0, false);
   qt::AddNodeToContext(l.o.context, &node->base);

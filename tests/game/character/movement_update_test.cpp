@@ -50,7 +50,7 @@ u32 EventAfter(Walker& k, u32 before) {
 
 QT_TEST(MovementUpdate, LongMovesAreShortenedToOneUnit) {
   Walker k = NewWalker();
-  k.x->point = P(100, 0, 0);
+  k.x->velocity = P(100, 0, 0);
   FUN_00130268_n32(k.x, 0, 0.1f);
   QT_EXPECT_NEAR(k.o.context->place->position.x, 1.0f, 1e-6f);
   QT_EXPECT_EQ(k.b->scale, 1.0f);  // the slope ratio against the shortened move
@@ -65,7 +65,7 @@ QT_TEST(MovementUpdate, BlockedMovesLowerTheSlopeRatio) {
   for (const Case& c : cases) {
     Walker k = NewWalker();
     qt::GiveChunkWall(k.o.context->chunk, c.wall_x, 0x00100010u);  // a solid surface
-    k.x->point = P(5, 0, 0);  // steered down to 4 in the air: a move of 0.4
+    k.x->velocity = P(5, 0, 0);  // steered down to 4 in the air: a move of 0.4
     FUN_00130268_n32(k.x, 0, 0.1f);
     if (gm::Abs(k.b->scale - c.ratio) > 2e-3f) QT_FAIL(c.label);
   }
@@ -102,7 +102,7 @@ QT_TEST(MovementUpdate, GravityOnlyInTheAir) {
     k.b->state = c.state;
     k.b->reserved = gm::BitsOf(20.0f);  // gravity scale
     FUN_00130268_n32(k.x, c.state & 0x4, 0.1f);
-    if (gm::BitsOf(k.x->point.y) != gm::BitsOf(c.vy)) QT_FAIL(c.label);
+    if (gm::BitsOf(k.x->velocity.y) != gm::BitsOf(c.vy)) QT_FAIL(c.label);
   }
 }
 
@@ -116,9 +116,9 @@ QT_TEST(MovementUpdate, AirSteeringNeedsAWalkController) {
     Walker k = NewWalker(c.type);
     k.b->requests = 0x20000;
     k.b->float_requests[0] = 1.0f;
-    k.x->point = P(0.5f, 0, 0);
+    k.x->velocity = P(0.5f, 0, 0);
     FUN_00130268_n32(k.x, 0, 0.1f);
-    const bool steered = k.x->point.x != 0.5f || k.x->point.z != 0.0f;
+    const bool steered = k.x->velocity.x != 0.5f || k.x->velocity.z != 0.0f;
     if (steered != c.steered) QT_FAIL(c.label);
   }
 }

@@ -116,10 +116,10 @@ QT_TEST(PartMachine, FullFrameOfEveryType) {
 // the probe and the clamp run.
 QT_TEST(PartMachine, TypeFourFullFrameWithoutParts) {
   Scene s = NewScene(4);
-  QT_EXPECT_EQ(s.c->part64, nullptr);
-  QT_EXPECT_EQ(s.c->part20, nullptr);
+  QT_EXPECT_EQ(s.c->crouch_part, nullptr);
+  QT_EXPECT_EQ(s.c->spin_part, nullptr);
   s.body->requests |= 0x1u | 0x40u;  // crouching and spinning pose flags
-  s.c->point = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  s.c->velocity = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   s.body->vectors[0] = Vector4{5.0f, 5.0f, 5.0f, 5.0f};  // a push of the last frame
   // The game's zero vector is the data image's default box corner with w 1: a corner of the
   // test's own shows the push taken from there.
@@ -227,9 +227,9 @@ QT_TEST(PartMachine, SpeedClampAtSixty) {
   for (const Case& k : cases) {
     Scene s = NewScene(4);
     GiveRide(s);
-    s.c->point = k.v;
+    s.c->velocity = k.v;
     FUN_00137ab0(s.c, &s.clock);
-    const Vector4& v = s.c->point;
+    const Vector4& v = s.c->velocity;
     bool ok;
     if (k.scaled) {
       const f32 length = gm::Sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -259,7 +259,7 @@ QT_TEST(PartMachine, SpinStepMotionModes) {
     Scene s = NewScene(0);
     GiveRide(s);  // no movement update
     if (k.spinning) {
-      auto* spin = static_cast<SpinPart*>(s.c->part20);
+      auto* spin = static_cast<SpinPart*>(s.c->spin_part);
       spin->state = (kNoSpinPending << 4) | kSpinAlone;
       spin->stamp = s.clock.time;
       spin->duration = 100000;

@@ -37,7 +37,7 @@ void StandAt(const Hero& h, f32 y) {
   place->position = Vector4{0.0f, y, 0.0f, 1.0f};
   place->flags &= ~(kPlaceTranslationNewer | kPlacePositionNewer);
 }
-f32 LookHold(PlayableCharacterContext* c) { return static_cast<LookController*>(c->related)->hold; }
+f32 LookHold(PlayableCharacterContext* c) { return static_cast<LookController*>(c->look_part)->hold; }
 u32 Slots(const Hero& h, u32* out) { return qt::QueuedSlots(h.o.context, out, 8); }
 
 }  // namespace
@@ -179,26 +179,26 @@ QT_TEST(ResetsFalls, FullReset) {
     if (k.riding) h.c->vehicle = GuestAddress(qt::NewBlock(16));
     CharacterBody(h.c)->state |= 0x4u;  // on the ground: a snap that finds none clears it
     h.c->state = 0x3F05;
-    h.c->point = Vector4{4.0f, 5.0f, 6.0f, 0.0f};
+    h.c->velocity = Vector4{4.0f, 5.0f, 6.0f, 0.0f};
     h.c->stood_hull = 3;
     h.c->height_offset = 0.5f;
     h.c->squeeze = 7;
     h.c->cleared[2] = 9;
-    if (auto* spin = static_cast<SpinPart*>(h.c->part20)) spin->angle = 99;
+    if (auto* spin = static_cast<SpinPart*>(h.c->spin_part)) spin->angle = 99;
     qt::ClearCalls();
     FUN_001317f8(h.c);
     QT_EXPECT_EQ(h.c->state, 0u);
     QT_EXPECT_EQ(h.c->probe_point.y, 2.0f);
     QT_EXPECT_EQ(h.c->frame_start.z, 3.0f);
-    QT_EXPECT_EQ(h.c->point.x, 0.0f);
-    QT_EXPECT_EQ(h.c->point.w, 1.0f);
+    QT_EXPECT_EQ(h.c->velocity.x, 0.0f);
+    QT_EXPECT_EQ(h.c->velocity.w, 1.0f);
     QT_EXPECT_EQ(h.c->ground_normal.y, 1.0f);
     QT_EXPECT_EQ(h.c->stood_hull, -1);
     QT_EXPECT_EQ(h.c->height_offset, 0.0f);
     QT_EXPECT_EQ(h.c->squeeze, 0);
     QT_EXPECT_EQ(h.c->cleared[2], 0u);
     QT_EXPECT_EQ(h.c->surface, GuestPointer<CollisionSurface>(qr::guest::kCollisionSurfaces));
-    if (auto* spin = static_cast<SpinPart*>(h.c->part20)) {
+    if (auto* spin = static_cast<SpinPart*>(h.c->spin_part)) {
       QT_EXPECT_EQ(spin->state, 64u);
       QT_EXPECT_EQ(spin->angle, 0u);
     }
@@ -251,7 +251,7 @@ QT_TEST(ResetsFalls, SetUpAddsTheTwoBoxesOnce) {
   QT_EXPECT_EQ(b.c->hit_boxes[1], a.c->hit_boxes[1]);
   QT_EXPECT_EQ(a.c->state & 0xFFu, 2u);
   QT_EXPECT_EQ(a.o.context->flags & 0x20000u, 0x20000u);
-  QT_EXPECT_NE(b.c->part368, static_cast<void*>(nullptr));  // the parts were built again
+  QT_EXPECT_NE(b.c->sub_state_part, static_cast<void*>(nullptr));  // the parts were built again
 }
 
 namespace {

@@ -150,8 +150,8 @@ QT_TEST(Rides, MountDropsTheWalkingParts) {
     QT_EXPECT_EQ(r.x->vehicle, GuestAddress(ride));
     QT_EXPECT_EQ(ModeOf(r.x), 3u);
     QT_EXPECT_EQ(r.x->cleared[0], 0u);
-    const bool none = r.x->part64 == nullptr && r.x->part368 == nullptr && r.x->part48 == nullptr &&
-                      r.x->part20 == nullptr && r.x->part160 == nullptr && r.x->part304 == nullptr;
+    const bool none = r.x->crouch_part == nullptr && r.x->sub_state_part == nullptr && r.x->jump_part == nullptr &&
+                      r.x->spin_part == nullptr && r.x->walk_part == nullptr && r.x->collision_profile == nullptr;
     if (!none) QT_FAIL(c.label);
     if ((r.x->gun != nullptr) != c.gun_after || (c.gun_after && r.x->gun != gun)) QT_FAIL(c.label);
     QT_EXPECT_TRUE(Queued(r, 74));
@@ -198,7 +198,7 @@ QT_TEST(Rides, SteppingOffAndTheEvent) {
     g_log.destroyed = 0;
     FUN_0013bc60(a.agent, c.quiet);
     QT_EXPECT_EQ(a.x->vehicle, 0u);
-    QT_EXPECT_TRUE(a.x->part304 != nullptr && a.x->part160 != nullptr);
+    QT_EXPECT_TRUE(a.x->collision_profile != nullptr && a.x->walk_part != nullptr);
     QT_EXPECT_EQ(a.o.context->place->matrix.m[12], 5.0f);
     QT_EXPECT_EQ(a.o.context->place->matrix.m[14], 7.0f);
     QT_EXPECT_EQ(a.controls->word44, 0u);
@@ -225,7 +225,7 @@ QT_TEST(Rides, SteppingOffAndTheEvent) {
 QT_TEST(Rides, VelocityAndStepOfTheRide) {
   const u32 table = TestRideTable();
   Rider r = NewRider(0);
-  r.x->point = Vector4{4.0f, 0.0f, 0.0f, 1.0f};
+  r.x->velocity = Vector4{4.0f, 0.0f, 0.0f, 1.0f};
   Vector4 v{};
   QT_EXPECT_EQ(FUN_0013fdc0(r.agent, &v), 0);
   QT_EXPECT_EQ(v.x, 4.0f);
@@ -283,7 +283,7 @@ QT_TEST(ChunkChange, CarriesThePointsIntoTheFarFrame) {
   r.x->probe_point = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
   r.x->fall_point = Vector4{0.0f, 0.0f, 1.0f, 1.0f};
   r.x->forced_move = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
-  r.x->point = Vector4{0.0f, 0.0f, 2.0f, 1.0f};
+  r.x->velocity = Vector4{0.0f, 0.0f, 2.0f, 1.0f};
   ride->change_answer = 0;
   g_log.chunk_changes = 0;
   QT_EXPECT_EQ(FUN_0013be10(r.x, nullptr, framed), 1);
@@ -291,7 +291,7 @@ QT_TEST(ChunkChange, CarriesThePointsIntoTheFarFrame) {
   QT_EXPECT_TRUE(Is(r.x->probe_point, 13.0f, 2.0f, -1.0f));
   QT_EXPECT_TRUE(Is(r.x->fall_point, 11.0f, 0.0f, 0.0f));
   QT_EXPECT_TRUE(Is(r.x->forced_move, 0.0f, 0.0f, -1.0f));
-  QT_EXPECT_TRUE(Is(r.x->point, 2.0f, 0.0f, 0.0f));
+  QT_EXPECT_TRUE(Is(r.x->velocity, 2.0f, 0.0f, 0.0f));
   QT_EXPECT_EQ(u32(fields[1]), 1u);
   QT_EXPECT_EQ(u32(fields[2]), 0u);
   QT_EXPECT_EQ(qt::FieldAt<f32>(fields, 4), 1.0f);

@@ -36,7 +36,7 @@ Spinning NewSpinning(f32 spin = 0.5f, f32 recovery = 0.25f) {
   Spinning s{qt::NewTunedCharacter(0, {flags, 4}, {floats, 12}),
              nullptr, nullptr, nullptr, TimeClock{1, 90000, kFrame}};
   s.x = reinterpret_cast<PlayableCharacterContext*>(s.o.agent);
-  s.part = static_cast<SpinPart*>(s.x->part20);
+  s.part = static_cast<SpinPart*>(s.x->spin_part);
   s.body = CharacterBody(s.x);
   SetModeOf(s.x, 3);
   return s;
@@ -158,7 +158,7 @@ QT_TEST(SpinPart, LinkedPairsSpinTogether) {
   // The end tells the follower, restarts its swing joints at its placement and clears its link's
   // pending state.
   Enter(a, kSpinLinked, 4500, 4500);
-  auto* joints = static_cast<JointMotionPart*>(b.x->table_part);
+  auto* joints = static_cast<JointMotionPart*>(b.x->joint_motion_part);
   joints->entries[0].steps[0] = Vector4{5.0f, 5.0f, 5.0f, 1.0f};
   auto* follower_link = static_cast<CoopLink*>(b.x->coop_link);
   follower_link->flags |= 0x30;
@@ -215,7 +215,7 @@ QT_TEST(SpinPart, ActionPartStepDrivesTheSpinAndItsMotionMode) {
     if (!ok) QT_FAIL(k.label);
   }
   Spinning s = NewSpinning();
-  s.x->part20 = nullptr;
+  s.x->spin_part = nullptr;
   s.body->requests |= 0x41u;
   SetModeOf(s.x, 6);
   FUN_0012e8e0(s.x, &s.clock, s.body);

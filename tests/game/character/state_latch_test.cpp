@@ -42,7 +42,7 @@ PlayableCharacterContext* Hurt(u32 health, s32 duration) {
   PlayableCharacterContext* c = CharacterOf(qt::NewCharacter(0));
   c->state = kStateHurt | (kNoStateRequest << 4);
   c->state_stamp = 1000;
-  c->pickup_ticks = duration;
+  c->hurt_blink_ticks = duration;
   CharacterBody(c)->base.events |= kHurtBlink;
   CharacterBody(c)->requests |= kKnockedBack;
   SetHealth(c, health);
@@ -203,7 +203,7 @@ QT_TEST(HitboxContact, TouchCodesByHull) {
   InstanceContext* two = Nearby(chunk, 0.2f, 2.8f, 0x8000);            // hulls 0 and 1
   InstanceContext* gap = Nearby(chunk, 1.2f, 1.8f);                    // between hulls 0 and 1
   InstanceContext* far = Nearby(chunk, 30.0f, 31.0f);                  // outside the box
-  auto* look = static_cast<LookController*>(c->related);
+  auto* look = static_cast<LookController*>(c->look_part);
   QT_ASSERT_NE(look, static_cast<LookController*>(nullptr));
   look->fixed = 7;
   FUN_00136ae0(c);

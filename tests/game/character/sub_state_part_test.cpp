@@ -81,7 +81,7 @@ Grabbing NewGrabbing() {
   Grabbing g{qt::NewTunedCharacter(3, {nullptr, 0}, {floats, 2}, 128), nullptr, nullptr, nullptr,
              qt::NewCharacter(0, 20), nullptr, TimeClock{1, 90000, kFrame}};
   g.x = reinterpret_cast<PlayableCharacterContext*>(g.o.agent);
-  g.part = static_cast<SubStatePart*>(g.x->part368);
+  g.part = static_cast<SubStatePart*>(g.x->sub_state_part);
   g.body = CharacterBody(g.x);
   SetModeOf(g.x, 3);
   qt::SetKeyPointPose(g.o.context, 8, Vector4{0.0f, 1.0f, 0.5f, 1.0f}, Vector4{0.0f, 0.0f, 1.0f, 0.0f});
@@ -324,8 +324,8 @@ QT_TEST(SubStatePart, LeapFlightTimeFallsBackWithoutARealRoot) {
     QT_ASSERT_EQ(g.part->duration, 4500);
     g.part->reach = Vector4{0.0f, -4.8f - k.rise, 15.4f, 1.0f};  // as the pull-in left it
     Frame(g, 0.0f);
-    auto* jump = static_cast<JumpController*>(g.x->part48);
-    const Vector4* blend = GuestPointer<Vector4>(GuestAddress(g.x->part160) + 32);
+    auto* jump = static_cast<JumpController*>(g.x->jump_part);
+    const Vector4* blend = GuestPointer<Vector4>(GuestAddress(g.x->walk_part) + 32);
     const bool ok = (jump->state & 0x4000u) != 0 && ((jump->state >> 15) & 0xFFu) == 61 &&
                     __builtin_bit_cast(f32, jump->word_8) == 10.0f && jump->gravity == kGravity &&
                     gm::Abs(blend->z - 1.1f * 4.0f / k.flight) < 0.01f * (1.0f / k.flight);

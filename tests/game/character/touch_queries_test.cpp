@@ -156,7 +156,7 @@ QT_TEST(TouchQueries, HitBoxesByModeAndPairing) {
     const Vector4 llo{-2.0f, 0.0f, -2.0f, 1.0f}, lhi{2.0f, 1.0f, 0.5f, 1.0f};
     s.c->hit_boxes[0] = GuestAddress(BoxHullOf(set, &slo, &shi));
     s.c->hit_boxes[1] = GuestAddress(BoxHullOf(set, &llo, &lhi));
-    auto* profile = static_cast<CharacterCollisionProfile*>(s.c->part304);
+    auto* profile = static_cast<CharacterCollisionProfile*>(s.c->collision_profile);
     QT_ASSERT_NE(profile, static_cast<CharacterCollisionProfile*>(nullptr));
     const Vector4 plo{-0.5f, 0.0f, 1.0f, 1.0f}, phi{0.5f, 1.0f, 2.0f, 1.0f};
     BuildBoxHull(&profile->standing, &plo, &phi);

@@ -29,7 +29,7 @@ struct Walker {
 Walker NewWalker(s32 type = 0, f32 run = 5.0f) {
   Walker k{qt::NewCharacter(type, 128), nullptr, nullptr, nullptr, 0};
   k.x = reinterpret_cast<PlayableCharacterContext*>(k.o.agent);
-  k.w = static_cast<WalkController*>(k.x->part160);
+  k.w = static_cast<WalkController*>(k.x->walk_part);
   k.b = reinterpret_cast<Body*>(k.x->common.base.helper);
   qr::guest::TicksToTime() = 1.0f;
   qr::guest::TimeToTicks() = 1.0f;
@@ -200,7 +200,7 @@ QT_TEST(WalkController, AirStepsAndBlends) {
   };
   for (const Case& c : cases) {
     Walker k = NewWalker();
-    static_cast<JumpController*>(k.x->part48)->value_12 = 3.0f;
+    static_cast<JumpController*>(k.x->jump_part)->value_12 = 3.0f;
     k.b->state &= ~0x4u;
     Step(k, 0.0f, c.stick);  // off the ground: airborne, taking the jump's air speed
     k.b->requests = (k.b->requests & ~0x88u) | c.jump_bits;
@@ -231,21 +231,21 @@ QT_TEST(WalkController, LaunchWithAVelocity) {
   };
   for (const Case& c : cases) {
     Walker k = NewWalker();
-    k.x->point = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+    k.x->velocity = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
     FUN_00137010_n32(k.x, &c.velocity, c.event, 0, 12.0f);
-    const auto* j = static_cast<const JumpController*>(k.x->part48);
+    const auto* j = static_cast<const JumpController*>(k.x->jump_part);
     const bool ok = (j->state & 0x4000u) != 0 && ((j->state >> 15) & 0xFFu) == (c.event & 0xFFu) &&
                     gm::Bits(j->word_8) == 6.0f && j->gravity == 12.0f &&
                     (Pending(k) == 9) == c.blend && (k.w->state & 0x200u) == (c.blend ? 0x200u : 0u) &&
                     (c.blend ? gm::Bits(k.w->words_8[12]) == 2.0f  // the end vector's z
-                             : k.x->point.x == 0.0f && k.x->point.w == 1.0f);
+                             : k.x->velocity.x == 0.0f && k.x->velocity.w == 1.0f);
     if (!ok) QT_FAIL(c.label);
   }
   // A character without jump or walking parts keeps its velocity.
   qt::ObjectInstance o = qt::NewCharacter(4);
   auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
-  x->point = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  x->velocity = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
   const Vector4 v{0.0f, 6.0f, 0.0f, 0.0f};
   FUN_00137010_n32(x, &v, 23, 0, 12.0f);
-  QT_EXPECT_EQ(x->point.x, 1.0f);
+  QT_EXPECT_EQ(x->velocity.x, 1.0f);
 }

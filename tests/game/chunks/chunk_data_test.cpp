@@ -36,7 +36,7 @@ QT_TEST(ChunkData, AFreshChunk) {
   QT_EXPECT_EQ(c->matrix.m[0], 1.0f);
   QT_EXPECT_EQ(c->matrix.m[1], 0.0f);
   QT_EXPECT_EQ(c->matrix.m[15], 1.0f);
-  QT_EXPECT_EQ(c->word_272, -1);
+  QT_EXPECT_EQ(c->particle_view, -1);
   QT_EXPECT_EQ(c->drawing_stamp, 0x10101015u);
   QT_EXPECT_EQ(c->flags, 0u);
   QT_EXPECT_EQ(c->list, list);

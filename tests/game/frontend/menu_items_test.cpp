@@ -290,7 +290,7 @@ QT_TEST(MenuInput, PollReadsPressedAndHeldAndMasksExit) {
 
 QT_TEST(MenuSounds, SilentSlotsAndTheSlotsVolumeWord) {
   MenuSounds* sounds = RecordingSounds();
-  QT_EXPECT_EQ(sounds->volumes[4], 3);
+  QT_EXPECT_EQ(sounds->groups[4], 3);
   sounds->sounds[2] = 0;
   MenuSounds::Play(sounds, 2);
   MenuSounds::Play(sounds, 4);

@@ -420,8 +420,8 @@ qt::ObjectInstance Character(s32 type) {
 
 // The part pointers in field order, as a mask of the ones present (bit = CharacterPartKind).
 u32 PartsOf(const PlayableCharacterContext* x) {
-  const void* parts[kCharacterPartKinds] = {x->table_part, x->related, x->part304, x->part64, x->part368,
-                                            x->part48,     x->gun,     x->part20,  x->part160};
+  const void* parts[kCharacterPartKinds] = {x->joint_motion_part, x->look_part, x->collision_profile, x->crouch_part, x->sub_state_part,
+                                            x->jump_part,     x->gun,     x->spin_part,  x->walk_part};
   u32 mask = 0;
   for (u32 k = 0; k < kCharacterPartKinds; ++k) mask |= parts[k] != nullptr ? 1u << k : 0u;
   return mask;
@@ -445,7 +445,7 @@ u32 NewRide() {
 }  // namespace
 
 QT_TEST(PlayableCharacter, PartsByCharacterType) {
-  constexpr u32 kFull = P(kCharacterTablePart) | P(kCharacterRelatedPart) | P(kCharacterPart304);
+  constexpr u32 kFull = P(kCharacterJointMotionPart) | P(kCharacterLookPart) | P(kCharacterPart304);
   struct Case {
     const char* label;
     s32 type;
@@ -471,22 +471,22 @@ QT_TEST(PlayableCharacter, PartsByCharacterType) {
 QT_TEST(PlayableCharacter, StepOffKeepsTheFullBuildPartsAndTeardownReleases) {
   qt::ObjectInstance o = Character(3);
   auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
-  void* table_part = x->table_part;
-  void* related = x->related;
+  void* joint_motion_part = x->joint_motion_part;
+  void* look = x->look_part;
   // The 368-byte part's references and the hulls go with the teardown.
   InstanceContext* held = qt::NewContext(nullptr);
-  *CharacterPartHolder(x->part368, 1) = AddReference(held);
+  *CharacterPartHolder(x->sub_state_part, 1) = AddReference(held);
   // Each part hull holds a block of its own (large: the heap's best-fit part, apart from the parts).
-  CollisionHull* hulls[3] = {CharacterPartHull(kCharacterPart368, x->part368, 0),
-                             CharacterPartHull(kCharacterPart304, x->part304, 0),
-                             CharacterPartHull(kCharacterPart304, x->part304, 1)};
+  CollisionHull* hulls[3] = {CharacterPartHull(kCharacterPart368, x->sub_state_part, 0),
+                             CharacterPartHull(kCharacterPart304, x->collision_profile, 0),
+                             CharacterPartHull(kCharacterPart304, x->collision_profile, 1)};
   for (CollisionHull* h : hulls) h->data = GuestAddress(MemoryAllocate2(5000));
   const u32 blocks = qt::HeapBlocksInUse();
   TearDownParts(x, 0);
   QT_EXPECT_EQ(blocks - qt::HeapBlocksInUse(), 3u);  // the 368-byte part's one, the 304-byte part's two
   BuildParts(x, 0);
-  QT_EXPECT_EQ(x->table_part, table_part);
-  QT_EXPECT_EQ(x->related, related);
+  QT_EXPECT_EQ(x->joint_motion_part, joint_motion_part);
+  QT_EXPECT_EQ(x->look_part, look);
   QT_EXPECT_EQ(PartsOf(x) & P(kCharacterPart368), P(kCharacterPart368));
   QT_EXPECT_EQ(held->reference->count_flags & kReferenceCountMask, 0u);
   QT_EXPECT_EQ(x->state & (3u << 14), 0u);
@@ -495,20 +495,20 @@ QT_TEST(PlayableCharacter, StepOffKeepsTheFullBuildPartsAndTeardownReleases) {
 QT_TEST(PlayableCharacter, PickUpAndQueries) {
   qt::ObjectInstance o = Character(0);
   auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
-  x->pickup_ticks = -5;
+  x->hurt_blink_ticks = -5;
   PickUp(x, 3);
   QT_EXPECT_EQ((x->state >> 4) & 0xFu, 1u);
-  QT_EXPECT_EQ(x->pickup_ticks, -5);
+  QT_EXPECT_EQ(x->hurt_blink_ticks, -5);
   QT_EXPECT_EQ(o.helper->events & (1u << 10), 1u << 10);
   x->state &= ~0xF0u;
   PickUp(x, 1);  // a second pick-up while bit 10 is set: nothing
   QT_EXPECT_EQ((x->state >> 4) & 0xFu, 0u);
   o.helper->events &= ~(1u << 10);
   PickUp(x, 1);
-  QT_EXPECT_EQ(x->pickup_ticks, 72000);
+  QT_EXPECT_EQ(x->hurt_blink_ticks, 72000);
   o.helper->events &= ~(1u << 10);
   PickUp(x, 0);
-  QT_EXPECT_EQ(x->pickup_ticks, 18000);
+  QT_EXPECT_EQ(x->hurt_blink_ticks, 18000);
   QT_EXPECT_EQ(CallAgentOp<s32>(o.agent, agent_op::kQuery), 1);
   QT_EXPECT_EQ(CallAgentOp<u32>(o.agent, agent_op::kGetCharacterHelper), GuestAddress(o.helper));
   Vector4 point{};
@@ -555,6 +555,6 @@ QT_TEST(PlayableCharacter, TheRideGoesWithEveryTeardown) {
     QT_EXPECT_EQ(qt::CallArg("RideDestroy", 0, 1), 3u);
     QT_EXPECT_EQ(x->vehicle, 0u);
     // The joint-motion part and the look controller go with a full teardown only.
-    QT_EXPECT_EQ(x->table_part == nullptr && x->related == nullptr, full != 0);
+    QT_EXPECT_EQ(x->joint_motion_part == nullptr && x->look_part == nullptr, full != 0);
   }
 }

@@ -19,7 +19,7 @@ ChunkData* VisibleChunk(f32 x) {
   ChunkData* c = qt::NewRecord<ChunkData>();
   for (u32 i = 0; i < 16; ++i) c->matrix.m[i] = i % 5 == 0 ? 1.0f : 0.0f;
   c->matrix.m[12] = x;
-  c->word_272 = -1;
+  c->particle_view = -1;
   c->drawing_stamp = qr::guest::FrameCounter();
   return c;
 }
@@ -403,5 +403,5 @@ QT_TEST(ParticleStep, ReadinessPauseAndTheClock) {
   }
   QT_EXPECT_TRUE(qr::guest::ParticleTime() > 0.0f);
   QT_EXPECT_TRUE(qt::Calls("orve_graphics_draw_particle_block") >= 1u);
-  QT_EXPECT_EQ(chunk->word_272, -1);
+  QT_EXPECT_EQ(chunk->particle_view, -1);
 }

@@ -139,7 +139,7 @@ QT_TEST(ParticleSections, ChunkSlotsPlacedEmittersAndNames) {
   Install(startup);
   QT_EXPECT_EQ(ReadMainParticleSection(0, nullptr), 0);
   ChunkData* chunk = qt::NewRecord<ChunkData>();
-  chunk->word_272 = -1;
+  chunk->particle_view = -1;
   Bytes section;
   section.U32(12);
   section.U32(2);

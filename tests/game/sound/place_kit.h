@@ -39,7 +39,7 @@ inline ChunkData* Chunk(int i, f32 x = 0.0f, u32 frames_ago = 0) {
   ChunkData* c = &TheWorld().chunks[i];
   InitIdentityMatrix(&c->matrix);
   c->matrix.m[12] = x;
-  c->word_272 = -1;
+  c->particle_view = -1;
   c->drawing_stamp = kFrame - frames_ago;
   return c;
 }

@@ -107,13 +107,13 @@ QT_TEST(Positional, ChunkMatricesAreCachedThroughTheScratchWord) {
     QT_EXPECT_EQ(out.m[13], 2.0f);
   }
   QT_EXPECT_EQ(cache.count, kListenerCacheMatrices);
-  QT_EXPECT_EQ(chunks[3]->word_272, 3);
-  QT_EXPECT_EQ(chunks[14]->word_272, -1);  // past the room: formed, never cached
+  QT_EXPECT_EQ(chunks[3]->particle_view, 3);
+  QT_EXPECT_EQ(chunks[14]->particle_view, -1);  // past the room: formed, never cached
   chunks[3]->matrix.m[12] = 99.0f;         // a second meeting reads the cached copy
   QT_ASSERT_EQ(ChunkToListener(&cache, chunks[3], &l, &out), 1);
   QT_EXPECT_EQ(out.m[12], 4.0f);
   ResetListenerCache(&cache);
-  for (ChunkData* c : chunks) QT_EXPECT_EQ(c->word_272, -1);
+  for (ChunkData* c : chunks) QT_EXPECT_EQ(c->particle_view, -1);
 }
 
 QT_TEST(Positional, APositionalStartNeedsTheListenerAndARecentlyDrawnChunk) {

@@ -143,7 +143,7 @@ QT_TEST(TrackedSounds, SoundsInFifteenChunksAreAllPlacedAndScratchWordsReset) {
   for (int i = 0; i < 15; ++i) {
     const SoundVoice* v = GuestPointer<SoundVoice>(RecordOf(handles[i])->voice);
     QT_EXPECT_EQ(v->level_left, 8191);
-    QT_EXPECT_EQ(place_kit::TheWorld().chunks[i + 1].word_272, -1);
+    QT_EXPECT_EQ(place_kit::TheWorld().chunks[i + 1].particle_view, -1);
   }
 }
 

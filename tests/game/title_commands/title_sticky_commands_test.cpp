@@ -214,7 +214,7 @@ QT_TEST(TitleStickyCommands, PushBackScalesTheStoredDirection) {
   static const f32 floats[] = {0.0f, 2.5f};
   auto* character = reinterpret_cast<PlayableCharacterContext*>(
       qt::NewTunedCharacter(0, {nullptr, 0}, {floats, 2}).agent);
-  auto* jump = static_cast<JumpController*>(character->part48);
+  auto* jump = static_cast<JumpController*>(character->jump_part);
   jump->gravity = 0.0f;
   InstanceNodeType0* agent = NewAgent();
   GameNode* node = AddNode(agent, &Class12, 300);
@@ -226,7 +226,7 @@ QT_TEST(TitleStickyCommands, PushBackScalesTheStoredDirection) {
   QT_EXPECT_EQ((jump->state >> 15) & 0xFFu, 111u);
   QT_EXPECT_EQ(jump->word_8, __builtin_bit_cast(u32, -6.0f));
   QT_EXPECT_EQ(jump->gravity, 2.5f);
-  const Vector4& blend = qt::FieldAt<Vector4>(character->part160, 32);
+  const Vector4& blend = qt::FieldAt<Vector4>(character->walk_part, 32);
   QT_EXPECT_EQ(blend.x, 3.0f);
   QT_EXPECT_EQ(blend.y, 0.0f);
   QT_EXPECT_EQ(blend.z, 1.5f);
