@@ -70,7 +70,7 @@ void MakeLevel(s32 emitters) {
   screen[10] = screen[15] = 1.0f;
   screen[12] = 16.0f * 1800.0f;
   screen[13] = 16.0f * 1900.0f;
-  g_chunk.word_272 = -1;
+  g_chunk.particle_view = -1;
   for (s32 e = 0; e < emitters; ++e) {
     const Vector4 at = {static_cast<f32>(e % 20), 0.0f, static_cast<f32>(e / 20) + 5.0f, 1.0f};
     s32 slot = -1;
