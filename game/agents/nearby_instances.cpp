@@ -24,7 +24,6 @@ namespace {
 constexpr u32 kMostNotified = 64;
 constexpr u32 kNotifiedRequired = 0x8010u;  // both instance flags 0x10 and 0x8000
 constexpr u32 kNotifiedRejected = 0x1u;     // removed instances
-constexpr u32 kNotifySlot = 216;            // the found object node's notification entry (slot 27)
 
 constexpr u32 kMostControllerIds = 8;  // the u16 ids from +12 up to the count byte at +28
 constexpr u32 kTypeIdMask = 0x7FFF;
@@ -126,7 +125,7 @@ s32 FUN_0022f018_n32(GameNode* node, f32 size) {
     auto* other = GuestPointer<InstanceContext>(found[i]);
     GameNode* target = other != nullptr ? GetGameNode_(&other->nodes, kObjectNodeClass) : nullptr;
     if (target == nullptr) continue;
-    answer = CallClassTableAt<s32>(target, 20, kNotifySlot, self);
+    answer = CallClassTableAt(target, 20, agent_slot::kNotifyDamage, GuestAddress(self), 0.0f);
   }
   return answer;
 }

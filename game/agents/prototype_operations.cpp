@@ -30,7 +30,6 @@ namespace def = particle_definition;
 constexpr u32 kAgentLaunched = 1u << 14;       // node flags
 constexpr u32 kContextHearsTouches = 1u << 15; // context flags
 constexpr u32 kBlockLevelAtLaunch = 0x400u;    // block +108
-constexpr u32 kTouchNoticeSlot = 216;          // slot 27 of the object node
 constexpr f32 kUnitEps = 2.4999998e-9f;
 
 template <typename T>
@@ -63,7 +62,7 @@ s32 FUN_00254730(ObjectRigidBody* body, InstanceContext* instance) {
   if (node == nullptr) return 0;
   auto* owner = GuestPointer<GameNode>(body->owner_node);
   InstanceContext* from = owner != nullptr ? owner->owner : nullptr;
-  return CallClassTableAt<s32>(node, 20, kTouchNoticeSlot, from);
+  return CallClassTableAt(node, 20, agent_slot::kNotifyDamage, GuestAddress(from), 0.0f);
 }
 
 void FUN_00240948_n32(u32, InstanceNodeType0* node, u32 axis, f32 angle) {

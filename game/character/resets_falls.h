@@ -66,7 +66,7 @@ void FUN_001329c0(PlayableCharacterContext* agent, TimeClock* clock);
 // Landing: with `announce`, event 42 in motion modes 7 and 11, none in 6 and 10, else 41 after a
 // hard fall, 40 or 39 by the body's landing kind; the fall state ends.
 void FUN_00132b50(PlayableCharacterContext* agent, u32 announce);
-// The WalkController reset (state 1, its vectors the zero vector), as the co-op link's.
+// The WalkController reset (state 1, its vectors the zero vector): FUN_00160570's, below.
 void FUN_00160310(WalkController* walk);
 
 // The character's class-table operations of this file (the table at
@@ -85,8 +85,12 @@ void FUN_00160310(WalkController* walk);
 //     step on the ground of a character that came down with a fall tracked (movement_update.cpp).
 //     A character whose float property 3 is below the ground's speed (0.01) opens a fall again
 //     at once, every frame it stands.
-// FUN_00160310 takes a WalkController, which has no class table: it is reached by its retail
-// address only.
+// FUN_00160310 has no slot. Its list names a class table as its caller, but its one argument is
+// the WalkController, and a class-table entry is called with its table's owner moved by a constant
+// adjustment: the character holds its WalkController by pointer (+172), and the WalkController
+// itself has no table (its word +0 is its state word, 1 after the reset). Its effect, word for
+// word, is the co-op link's walk reset FUN_00160570, which it calls, so the reset lives once; it
+// stays registered at its retail address for a data image that names it.
 namespace character_op {
 inline constexpr u32 kLanding = 200;  // agent_op::kOperation25
 }  // namespace character_op

@@ -159,7 +159,9 @@ inline constexpr u32 kMayAct = 120;          // 15: () -> non-zero yes (packet s
 inline constexpr u32 kQueueBehaviour = 144;  // 18: (header, argument, force, slot)
 inline constexpr u32 kBehaviourEnded = 176;  // 22: ()
 inline constexpr u32 kLaunch = 208;          // 26: (Vector4* velocity, f32 gravity)
-inline constexpr u32 kNotifyDamage = 216;    // 27: (source instance or value, strength)
+// 27: (source instance or value, strength) -> the answer the notification of the instances around
+// a node hands on; callers without a value or strength pass 0 (as the console's trampoline did).
+inline constexpr ClassSlot<216, s32(u32, f32)> kNotifyDamage{};
 inline constexpr u32 kAddEffectTrigger = 184;      // 23: (112-byte effect trigger) kept and run
 inline constexpr u32 kRemoveEffectTriggers = 192;  // 24: ()
 inline constexpr u32 kRequestFocus = 272;         // 34: (destination code 0-3): find a focus

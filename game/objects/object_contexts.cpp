@@ -31,7 +31,7 @@ InstanceContext* Owner(ObjectInstanceContext* x) { return x->base.owner; }
 
 void NotifyNode(InstanceContext* owner, u32 value, f32 strength) {
   GameNode* node = GetGameNode_(&owner->nodes, kObjectNodeClassOfContext);
-  if (node != nullptr) CallClassTableAt<void>(node, 20, agent_slot::kNotifyDamage, value, strength);
+  if (node != nullptr) CallClassTableAt(node, 20, agent_slot::kNotifyDamage, value, strength);
 }
 
 }  // namespace

@@ -205,7 +205,10 @@ s32 OnRigidBodyTouchedWater(InstanceNodeType0* node, const CollisionTriangle* t,
 s32 SendSurfaceContactMessage(void* receiver, CollisionSurface* s) {
   if (s == nullptr) return 0;
   const u32 sender = *GuestPointer<u32>(GuestAddress(receiver));
-  return CallClassTableAt<s32>(receiver, 64, kMessageSlot, GuestAddress(s) + 64, sender, 1u);
+  // Slot 9 of a context's table is its Damage, which answers nothing in every class: its answer
+  // here is 0.
+  CallClassTableAt<void>(receiver, 64, kMessageSlot, GuestAddress(s) + 64, sender, 1u);
+  return 0;
 }
 
 QR_RETAIL_PORT(0x0023DA70, OnRigidBodyLanded);

@@ -39,8 +39,8 @@ void PlaySurfaceContactHard_n32(InstanceNodeType0* node, CollisionSurface* s, u3
 // message to the linked record when the node's object rigid body asks for one. A triangle whose
 // surface is not water changes nothing (0).
 s32 OnRigidBodyTouchedWater(InstanceNodeType0* node, const CollisionTriangle* t, const Vector4* p);
-// Slot 9 of the receiver's second class table (its +64) with the surface's message; 0 for no
-// surface.
+// Slot 9 of the receiver's second class table (its +64, the context's Damage) with the surface's
+// message; always 0 (the Damage answers nothing), and nothing called for no surface.
 s32 SendSurfaceContactMessage(void* receiver, CollisionSurface* s);
 
 // The surface's one-shot impact sound for the node at q: the voice, 0 when the sound is not loaded,

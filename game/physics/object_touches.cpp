@@ -208,7 +208,7 @@ void TellTouched(ObjectRigidBody* r, InstanceContext* own, InstanceContext* othe
   // Slot 27 of the object nodes' class table (their damage notice) with the other side, strength 0.
   if ((other->flags & kContextTouchReports) != 0) {
     if (GameNode* o = GetGameNode_(&other->nodes, kObjectNodeKind)) {
-      CallClassTableAt<void>(o, 20, agent_slot::kNotifyDamage, GuestAddress(own), 0.0f);
+      CallClassTableAt(o, 20, agent_slot::kNotifyDamage, GuestAddress(own), 0.0f);
     }
   }
   if (GameNode* body = GetGameNode_(&other->nodes, kBodyNodeKind)) {
@@ -218,7 +218,7 @@ void TellTouched(ObjectRigidBody* r, InstanceContext* own, InstanceContext* othe
   }
   if ((own->flags & kContextTouchReports) != 0) {
     if (InstanceNodeType0* node = OwnerOf(r)) {
-      CallClassTableAt<void>(node, 20, agent_slot::kNotifyDamage, GuestAddress(other), 0.0f);
+      CallClassTableAt(node, 20, agent_slot::kNotifyDamage, GuestAddress(other), 0.0f);
     }
   }
 }

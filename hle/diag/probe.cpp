@@ -138,6 +138,8 @@ bool Read(State* state) {
   state->standing = (mode >> 8) & 15;
   state->ground = (mode >> 12) & 1;
   state->dead = (mode >> 14) & 1;
+  const uint32_t body = Follow(player, 16, kBodyBytes);
+  if (body != 0) state->health = (U32(body, 20) >> 6) & 0xFF;
   if (Has(state->chunk, kChunkBytes)) {
     for (int i = 0; i < 3; ++i) state->camera[i] = F32(state->chunk, 64 + 4 * i);
     state->look[0] = F32(state->chunk, 48);
@@ -150,11 +152,12 @@ void Print(uint64_t boundary, const State& s) {
   orvo::notice::Printf(
       "[probe] @%llu pos (%.3f %.3f %.3f) vel (%.3f %.3f %.3f) face (%.2f %.2f) mode %u standing %u "
       "ground %u dead %u cam (%.1f %.1f %.1f) look (%.2f %.2f) gstate %u chunk %s clock %u "
-      "frame_time %u lives %u\n",
+      "frame_time %u lives %u health %u\n",
       (unsigned long long)boundary, s.position[0], s.position[1], s.position[2], s.velocity[0],
       s.velocity[1], s.velocity[2], s.facing[0], s.facing[1], s.mode, s.standing, s.ground, s.dead,
       s.camera[0], s.camera[1], s.camera[2], s.look[0], s.look[1], s.game_state,
-      s.chunk_name.empty() ? "-" : Shown(s.chunk_name).c_str(), s.clock, s.frame_time, s.lives);
+      s.chunk_name.empty() ? "-" : Shown(s.chunk_name).c_str(), s.clock, s.frame_time, s.lives,
+      s.health);
 }
 
 bool PlacePosition(uint32_t context, float out[3]) {

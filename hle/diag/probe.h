@@ -36,6 +36,7 @@ struct State {
   uint32_t clock = 0;
   uint32_t frame_time = 0;
   uint32_t lives = 0;
+  uint32_t health = 0;  // its body's state word +20, bits 6-13 (0 without a body)
 };
 
 // An instance found by name.

@@ -13,6 +13,7 @@ namespace qr::probe {
 inline constexpr uint32_t kPlayerBytes = 272, kContextBytes = 352, kChunkBytes = 496;
 inline constexpr uint32_t kListsBytes = 104, kNodeBytes = 24, kObjectBytes = 32, kPlaceBytes = 112;
 inline constexpr uint32_t kNameNodeBytes = 128;
+inline constexpr uint32_t kBodyBytes = 32;  // the played character's body (its word +16) to its state word
 inline constexpr uint32_t kMaxNodes = 2000;
 
 // A guest name as printed: control bytes escaped, so a name from the disc cannot break a line or

@@ -3,13 +3,15 @@
 // with parts, the bare disc and those parts: --menus the font, the icons, the logo and the menus'
 // texts, --crate the crate, --trigger the scripted bell with the level's sound, --volume the bell
 // with its trigger volume too, --hero the hero in its room, --look the hero in its room with its
-// model, animations and their scripts (instead of --hero), --view the floor drawn and a placed
+// model, animations and their scripts (instead of --hero), --skin the same with the model's skin
+// (instead of --look), --view the floor drawn and a placed
 // camera, --level the linked level chunk; --bare alone writes the bare disc.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "tests/fixtures/title_disc.h"
+#include "tests/fixtures/title_skin.h"
 
 namespace {
 
@@ -29,11 +31,15 @@ void PlaceHeroWithItsLook(TitleDisc* disc) {
   disc->PlaceHero();
   disc->PlaceHeroLook();
 }
+void PlaceHeroWithItsSkin(TitleDisc* disc) {
+  PlaceHeroWithItsLook(disc);
+  qr::fixtures::PlaceHeroSkin(disc);
+}
 
 int Usage() {
   std::fprintf(stderr,
                "usage: qr-title-disc [--bare] [--menus] [--crate] [--trigger] [--volume]\n"
-               "                     [--hero | --look] [--view] [--level] PATH\n");
+               "                     [--hero | --look | --skin] [--view] [--level] PATH\n");
   return 2;
 }
 
@@ -59,6 +65,8 @@ int main(int argc, char** argv) {
       PlaceBellAndVolume(&disc);
     } else if (std::strcmp(argv[i], "--look") == 0) {
       PlaceHeroWithItsLook(&disc);
+    } else if (std::strcmp(argv[i], "--skin") == 0) {
+      PlaceHeroWithItsSkin(&disc);
     } else if (std::strcmp(argv[i], "--bare") != 0 && (argv[i][0] == '-' || path != nullptr)) {
       return Usage();
     }

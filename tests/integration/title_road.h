@@ -297,6 +297,7 @@ struct PlayerSample {
   int boundary = 0;
   float pos[3] = {}, vel[3] = {}, cam[3] = {}, look[2] = {};  // look: the view's x and z
   unsigned standing = 0, ground = 0, game_state = 0;
+  unsigned health = 0;  // its body's health bits (the line's "health", 0 without it)
   std::string chunk;
 };
 
@@ -317,6 +318,8 @@ inline std::vector<PlayerSample> PlayerSamples(const std::string& err) {
         &s.look[0], &s.look[1], &s.game_state, chunk);
     if (n != 20) continue;
     s.chunk = chunk;
+    const size_t health = line.find(" health ");
+    if (health != std::string::npos) s.health = unsigned(std::strtoul(line.c_str() + health + 8, nullptr, 10));
     out.push_back(s);
   }
   return out;

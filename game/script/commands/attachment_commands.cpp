@@ -40,7 +40,6 @@ using spatial::Position;
 constexpr u32 kContextBusy = 0x100u;
 constexpr u32 kContextReleaseNotice = 0x8000u;
 constexpr u32 kContextUnsupported = 0x200u;
-constexpr u32 kNodeReleaseNoticeSlot = 27 * 8;  // (holder, f32)
 constexpr u32 kForceVolumeNodeClass = 7;
 constexpr u32 kForceVolumeKindMask = 0x80u;
 constexpr u32 kVolumeRoom = 32;
@@ -211,7 +210,7 @@ void Cmd48_DropAttachedObject_Execute(ScriptCommand* command, TimeClock*, Behavi
   Unhold(o, Set(w, 29));
   if (Agent* node = ObjectNodeOf(o)) {
     if ((o->flags & kContextReleaseNotice) != 0) {
-      CallClassTableAt<void>(node, 20, kNodeReleaseNoticeSlot, h, 0.1f);
+      CallClassTableAt(node, 20, agent_slot::kNotifyDamage, GuestAddress(h), 0.1f);
     }
     // Modes 1 and 3 hand on the object's own velocity (zero without a mover).
     Vector4 v{0.0f, 0.0f, 0.0f, 0.0f};

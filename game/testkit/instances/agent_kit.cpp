@@ -22,8 +22,8 @@ s32 AgentQueueBehaviour(Agent* a, u32 header, u32 argument, u32 force, u32 slot)
 }
 void AgentBehaviourEnded(Agent* a) { NeighbourCall("AgentBehaviourEnded", 0, a); }
 void AgentRemoved(Agent* a) { NeighbourCall("AgentRemoved", 0, a); }
-void AgentNotifyDamage(Agent* a, u32 value, f32 strength) {
-  NeighbourCall("AgentNotifyDamage", 0, a, value, __builtin_bit_cast(u32, strength));
+s32 AgentNotifyDamage(Agent* a, u32 value, f32 strength) {
+  return static_cast<s32>(NeighbourCall("AgentNotifyDamage", 0, a, value, __builtin_bit_cast(u32, strength)));
 }
 // The velocity's x, y and z are recorded as float bits after the gravity.
 void AgentLaunch(Agent* a, const Vector4* v, f32 gravity) {

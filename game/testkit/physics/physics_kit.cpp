@@ -49,8 +49,8 @@ s32 Scraped(GameNode* n, u32 s, const Vector4* q, const Vector4* v) {
 void TouchedOther(GameNode* n, u32 other, const Vector4* v, const Vector4* i) {
   Event("ObjectNodeTouchedOther", 0, n, other, v, i);
 }
-void Notified(GameNode* n, u32 source, f32 strength) {
-  NeighbourCall("ObjectNodeNotified", 0, n, source, __builtin_bit_cast(u32, strength));
+s32 Notified(GameNode* n, u32 source, f32 strength) {
+  return static_cast<s32>(NeighbourCall("ObjectNodeNotified", 0, n, source, __builtin_bit_cast(u32, strength)));
 }
 
 }  // namespace
@@ -127,7 +127,7 @@ InstanceContext* NewBodyOwner() {
   const u32 table =
       DefaultNodeClass(46, &ObjectNodeKind)
           .Entry(15 * 8, &Stuck)
-          .Entry(27 * 8, &Notified)
+          .Entry(agent_slot::kNotifyDamage, &Notified)
           .Entry(28 * 8, &Touched)
           .Entry(29 * 8, &Landed)
           .Entry(30 * 8, &Hard)

@@ -34,8 +34,8 @@ constexpr u32 kEventSlots = 128;
 u32 CharacterNodeKind(void*) { return kCharacterNode; }
 u32 ControlsNodeKind(void*) { return 11; }
 
-s32 RiderSurfaceMessage(u8* agent, u32 message, u32, u32) {
-  return static_cast<s32>(qt::NeighbourCall("RiderSurfaceMessage", 0, agent, message));
+void RiderSurfaceMessage(u8* agent, u32 message, u32, u32) {
+  qt::NeighbourCall("RiderSurfaceMessage", 0, agent, message);
 }
 void RiderTouched(u8* agent, InstanceContext* o, const Vector4*, const Vector4* reverse) {
   qt::NeighbourCall("RiderTouched", 0, agent, o, __builtin_bit_cast(u32, reverse->x));
@@ -71,10 +71,7 @@ s32 ObjectContact(void*, u32 toucher, const Vector4* point, const Vector4* veloc
   return g_object_contacts.answer;
 }
 
-s32 CountedSurfaceMessage(void*, u32, u32, u32) {
-  g_contacts.surface_messages += 1;
-  return 1;
-}
+void CountedSurfaceMessage(void*, u32, u32, u32) { g_contacts.surface_messages += 1; }
 
 }  // namespace
 

@@ -240,10 +240,7 @@ QT_TEST(ObjectContacts, MoveAndFinishWorldContacts) {
 namespace {
 
 u32 g_messages;
-s32 SurfaceMessage(void*, u32, u32, u32) {
-  ++g_messages;
-  return 1;
-}
+void SurfaceMessage(void*, u32, u32, u32) { ++g_messages; }
 
 }  // namespace
 

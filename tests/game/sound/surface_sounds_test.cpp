@@ -3,7 +3,7 @@
 // they read, written by its byte offsets (ids from +32, the surface at +992).
 #include "game/character/surface_sound_part.h"
 #include "game/core/heap.h"
-#include "game/instances/reference.h"
+#include "game/instances/game_node.h"
 #include "game/loading/resource_set.h"
 #include "game/sound/surface_sounds.h"
 #include "game/testkit/builders.h"
@@ -35,8 +35,8 @@ u16& SlotWord(CharacterSurfacePart* part, u32 slot) {
 }
 
 // A character 6 ahead of the listener on a surface of `type` (none for 0xFFFF), every slot kSound:
-// its record on the game heap, the surface's address at byte 992, a counted reference to the
-// instance.
+// its record on the game heap, the surface's address at byte 992, its owner node at byte 4 (whose
+// owner is the instance) and, at byte 16, the skate controller's eight trail ids, none.
 CharacterSurfacePart* Character(u16 type) {
   FreshSound();
   place_kit::Fresh(0);
@@ -45,7 +45,10 @@ CharacterSurfacePart* Character(u16 type) {
   surface->kind = type;
   auto* part = qt::NewRecord<CharacterSurfacePart>();
   part->kind = 3;
-  part->instance = AddReference(place_kit::Object(place_kit::Chunk(0), 0.0f, 0.0f, 6.0f));
+  auto* node = qt::NewRecord<GameNode>();
+  node->owner = place_kit::Object(place_kit::Chunk(0), 0.0f, 0.0f, 6.0f);
+  part->node = GuestAddress(node);
+  memset(GuestPointer<u8>(GuestAddress(part) + 16), 0xFF, 16);
   *GuestPointer<u32>(GuestAddress(part) + 992) = type != 0xFFFF ? GuestAddress(surface) : 0;
   for (u32 slot = 0; slot < kCharacterSoundSlots; ++slot) SlotWord(part, slot) = kSound;
   qt::ClearCalls();
@@ -110,14 +113,15 @@ QT_TEST(SurfaceSounds, NothingToPlay) {
     play(part, 5.0f);
     QT_EXPECT_EQ(qt::Calls("orve_audio_play_sound"), 0u);
     part = Character(8);
-    part->instance = nullptr;  // no instance
+    part->node = 0;  // no owner node: no instance
     play(part, 5.0f);
     QT_EXPECT_EQ(qt::Calls("orve_audio_play_sound"), 0u);
   }
 }
 
 // The record's queries by its byte offsets: the ten ids in slot order from +32 (a slot past them
-// is none), the surface's address at +992 (0 none), the instance through the reference at +16.
+// is none), the surface's address at +992 (0 none), the instance through the owner node at +4
+// (the trail ids at +16 are not read for it).
 QT_TEST(SurfaceSounds, TheRecordsQueries) {
   CharacterSurfacePart* part = Character(8);
   for (u32 slot = 0; slot < kCharacterSoundSlots; ++slot) SlotWord(part, slot) = static_cast<u16>(100 + slot);
@@ -130,7 +134,7 @@ QT_TEST(SurfaceSounds, TheRecordsQueries) {
   QT_EXPECT_NE(SurfacePartSurface(part), static_cast<CollisionSurface*>(nullptr));
   InstanceContext* instance = SurfacePartInstance(part);
   QT_EXPECT_NE(instance, static_cast<InstanceContext*>(nullptr));
-  QT_EXPECT_EQ(*GuestPointer<u32>(GuestAddress(part) + 16), GuestAddress(part->instance));
+  QT_EXPECT_EQ(GuestAddress(instance), *GuestPointer<u32>(*GuestPointer<u32>(GuestAddress(part) + 4)));
   *GuestPointer<u32>(GuestAddress(part) + 992) = 0;
   QT_EXPECT_EQ(SurfacePartSurface(part), static_cast<CollisionSurface*>(nullptr));
 }

@@ -57,6 +57,8 @@ TEST_F(Probe, ReadFillsTheStateAndPrintWritesItsLine) {
   image().F32(place + 32, 0.5f).F32(place + 40, -0.5f);
   image().F32(player_ + 96, 0.25f).F32(player_ + 100, -1).F32(player_ + 104, 2);
   image().U32(player_ + 112, 0x3 << 4 | 0x2 << 8 | 1 << 12 | 1 << 14);
+  const uint32_t body = w().Alloc(32);  // its body: the state word +20, health in bits 6-13
+  image().U32(player_ + 16, body).U32(body + 20, 0xFFFFC03Fu | 57u << 6);
   image().F32(hall_.data + 64, 10).F32(hall_.data + 68, 20).F32(hall_.data + 72, 30);
   image().F32(hall_.data + 48, 0.75f).F32(hall_.data + 56, 0.25f);
   ASSERT_TRUE(Read(&state));
@@ -66,7 +68,7 @@ TEST_F(Probe, ReadFillsTheStateAndPrintWritesItsLine) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "[probe] @8 pos (1.000 2.000 3.000) vel (0.250 -1.000 2.000) face (0.50 -0.50) mode 3 standing 2 "
             "ground 1 dead 1 cam (10.0 20.0 30.0) look (0.75 0.25) gstate 12 chunk Hall clock 900 frame_time "
-            "33 lives 5\n");
+            "33 lives 5 health 57\n");
   w().SetString(hall_.data + 312, "a\x1b[2Jb");
   ASSERT_TRUE(Read(&state));
   EXPECT_NE(Printed([&] { Print(9, state); }).find(" chunk a\\x1b[2Jb clock "), std::string::npos);
