@@ -5,6 +5,7 @@
 #include "game/agents/place_sync.h"
 #include "game/agents/trail_arguments.h"
 #include "game/animation/ogi_node.h"
+#include "game/character/surface_sound_part.h"
 #include "game/core/class_table.h"
 #include "game/core/virtual_call.h"
 #include "game/flow/game_controller.h"
@@ -15,6 +16,14 @@
 #include "game/platform/ports.h"
 #include "game/sound/instance_sounds.h"
 #include "game/title/conditions/title_condition_reads.h"
+
+// One record under two names: the skate controller the scripts make is the surface-sound part the
+// rides read.
+static_assert(offsetof(SkateController, head.owner) == offsetof(CharacterSurfacePart, node));
+static_assert(offsetof(SkateController, trail_ids) == offsetof(CharacterSurfacePart, trail_ids));
+static_assert(offsetof(SkateController, sound_ids) == offsetof(CharacterSurfacePart, sounds));
+static_assert(offsetof(SkateController, surface) == offsetof(CharacterSurfacePart, surface));
+static_assert(sizeof(CharacterSurfacePart) <= sizeof(SkateController));
 
 namespace {
 
