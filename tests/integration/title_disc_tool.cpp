@@ -4,11 +4,13 @@
 // texts, --crate the crate, --trigger the scripted bell with the level's sound, --volume the bell
 // with its trigger volume too, --hero the hero in its room, --look the hero in its room with its
 // model, animations and their scripts (instead of --hero), --view the floor drawn and a placed
-// camera, --level the linked level chunk; --bare alone writes the bare disc.
+// camera, --level the linked level chunk; --bare alone writes the bare disc. --movie adds the
+// logo screen's movie to what the others write (the whole level when it is the only option).
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "tests/fixtures/movie/title_movie.h"
 #include "tests/fixtures/title_disc.h"
 
 namespace {
@@ -33,7 +35,7 @@ void PlaceHeroWithItsLook(TitleDisc* disc) {
 int Usage() {
   std::fprintf(stderr,
                "usage: qr-title-disc [--bare] [--menus] [--crate] [--trigger] [--volume]\n"
-               "                     [--hero | --look] [--view] [--level] PATH\n");
+               "                     [--hero | --look] [--view] [--level] [--movie] PATH\n");
   return 2;
 }
 
@@ -47,8 +49,12 @@ int main(int argc, char** argv) {
                                 {"--level", &TitleDisc::LinkLevel}};
   TitleDisc disc;
   const char* path = nullptr;
-  bool parts = false;
+  bool parts = false, movie = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--movie") == 0) {
+      movie = true;
+      continue;
+    }
     const Part* part = nullptr;
     for (const Part& p : kParts) part = std::strcmp(argv[i], p.option) == 0 ? &p : part;
     if (part != nullptr) {
@@ -70,6 +76,7 @@ int main(int argc, char** argv) {
   }
   if (path == nullptr) return Usage();
   if (!parts) disc.PlaceLevel();
+  if (movie) qr::fixtures::PlaceTitleMovie(&disc);
   std::string error;
   if (!disc.Write(path, &error)) {
     std::fprintf(stderr, "qr-title-disc: %s\n", error.c_str());
