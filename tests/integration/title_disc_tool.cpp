@@ -5,13 +5,15 @@
 // with its trigger volume too, --hero the hero in its room, --look the hero in its room with its
 // model, animations and their scripts (instead of --hero), --view the floor drawn and a placed
 // camera, --level the linked level chunk; --bare alone writes the bare disc. --movie adds the
-// logo screen's movie to what the others write (the whole level when it is the only option).
+// logo screen's movie to what the others write (the whole level when it is the only option),
+// --particles the particle pages (the default resource set's file) likewise.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "tests/fixtures/movie/title_movie.h"
 #include "tests/fixtures/title_disc.h"
+#include "tests/fixtures/title_particles.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ void PlaceHeroWithItsLook(TitleDisc* disc) {
 int Usage() {
   std::fprintf(stderr,
                "usage: qr-title-disc [--bare] [--menus] [--crate] [--trigger] [--volume]\n"
-               "                     [--hero | --look] [--view] [--level] [--movie] PATH\n");
+               "                     [--hero | --look] [--view] [--level] [--movie] [--particles] PATH\n");
   return 2;
 }
 
@@ -49,10 +51,10 @@ int main(int argc, char** argv) {
                                 {"--level", &TitleDisc::LinkLevel}};
   TitleDisc disc;
   const char* path = nullptr;
-  bool parts = false, movie = false;
+  bool parts = false, movie = false, particles = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--movie") == 0) {
-      movie = true;
+    if (std::strcmp(argv[i], "--movie") == 0 || std::strcmp(argv[i], "--particles") == 0) {
+      (argv[i][2] == 'm' ? movie : particles) = true;
       continue;
     }
     const Part* part = nullptr;
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
   if (path == nullptr) return Usage();
   if (!parts) disc.PlaceLevel();
   if (movie) qr::fixtures::PlaceTitleMovie(&disc);
+  if (particles) qr::fixtures::PlaceParticlePages(&disc);
   std::string error;
   if (!disc.Write(path, &error)) {
     std::fprintf(stderr, "qr-title-disc: %s\n", error.c_str());
