@@ -6,7 +6,7 @@
 // model, animations and their scripts (instead of --hero), --view the floor drawn and a placed
 // camera, --level the linked level chunk; --bare alone writes the bare disc. --movie adds the
 // logo screen's movie to what the others write (the whole level when it is the only option),
-// --particles the particle pages (the default resource set's file) likewise.
+// --particles the particle pages (the default resource set's file) and the level's emitter likewise.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -79,7 +79,10 @@ int main(int argc, char** argv) {
   if (path == nullptr) return Usage();
   if (!parts) disc.PlaceLevel();
   if (movie) qr::fixtures::PlaceTitleMovie(&disc);
-  if (particles) qr::fixtures::PlaceParticlePages(&disc);
+  if (particles) {
+    qr::fixtures::PlaceParticlePages(&disc);
+    qr::fixtures::PlaceParticleEmitter(&disc);
+  }
   std::string error;
   if (!disc.Write(path, &error)) {
     std::fprintf(stderr, "qr-title-disc: %s\n", error.c_str());
