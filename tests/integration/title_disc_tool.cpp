@@ -4,13 +4,17 @@
 // texts, --crate the crate, --trigger the scripted bell with the level's sound, --volume the bell
 // with its trigger volume too, --hero the hero in its room, --look the hero in its room with its
 // model, animations and their scripts (instead of --hero), --skin the same with the model's skin
-// (instead of --look), --view the floor drawn and a placed
-// camera, --level the linked level chunk; --bare alone writes the bare disc.
+// (instead of --look), --view the floor drawn and a placed camera, --level the linked level chunk;
+// --bare alone writes the bare disc. --movie adds the logo screen's movie to what the others write
+// (the whole level when it is the only option), --particles the particle pages (the default
+// resource set's file) and the level's emitter likewise.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "tests/fixtures/movie/title_movie.h"
 #include "tests/fixtures/title_disc.h"
+#include "tests/fixtures/title_particles.h"
 #include "tests/fixtures/title_skin.h"
 
 namespace {
@@ -39,7 +43,8 @@ void PlaceHeroWithItsSkin(TitleDisc* disc) {
 int Usage() {
   std::fprintf(stderr,
                "usage: qr-title-disc [--bare] [--menus] [--crate] [--trigger] [--volume]\n"
-               "                     [--hero | --look | --skin] [--view] [--level] PATH\n");
+               "                     [--hero | --look | --skin] [--view] [--level] [--movie] [--particles]\n"
+               "                     PATH\n");
   return 2;
 }
 
@@ -53,8 +58,12 @@ int main(int argc, char** argv) {
                                 {"--level", &TitleDisc::LinkLevel}};
   TitleDisc disc;
   const char* path = nullptr;
-  bool parts = false;
+  bool parts = false, movie = false, particles = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--movie") == 0 || std::strcmp(argv[i], "--particles") == 0) {
+      (argv[i][2] == 'm' ? movie : particles) = true;
+      continue;
+    }
     const Part* part = nullptr;
     for (const Part& p : kParts) part = std::strcmp(argv[i], p.option) == 0 ? &p : part;
     if (part != nullptr) {
@@ -78,6 +87,11 @@ int main(int argc, char** argv) {
   }
   if (path == nullptr) return Usage();
   if (!parts) disc.PlaceLevel();
+  if (movie) qr::fixtures::PlaceTitleMovie(&disc);
+  if (particles) {
+    qr::fixtures::PlaceParticlePages(&disc);
+    qr::fixtures::PlaceParticleEmitter(&disc);
+  }
   std::string error;
   if (!disc.Write(path, &error)) {
     std::fprintf(stderr, "qr-title-disc: %s\n", error.c_str());

@@ -27,6 +27,19 @@ struct System {
   f32 extent[4] = {7.0f, 8.0f, 9.0f, 1.0f};
   u32 skipped_entries = 0;  // versions 23..28
   u32 copies = 0, page = 0;
+  // The key tracks ({time, red, green, blue}, {time, value}) and the texture rectangle; zero
+  // unless a test draws the system.
+  f32 colour_keys[8][4] = {}, alpha_keys[8][2] = {}, width_keys[8][2] = {}, height_keys[8][2] = {};
+  f32 tex_rect[4] = {};
+};
+
+// A placed emitter's values as a level's section holds them.
+struct Placed {
+  f32 position[3] = {0, 0, 0};
+  u16 turns[5] = {100, 101, 102, 103, 104};  // first z, y, second z, y, x
+  u32 start_frame = 3;
+  u32 a = 1, b = 2;
+  f32 c = 3.0f;
 };
 
 template <typename B>
@@ -77,18 +90,20 @@ inline void WriteSystem(B& b, u32 v, const System& s) {
   b.Byte(1);
   b.Byte(1);
   for (u32 k = 0; k < 5; ++k) b.F32(0.0f);
-  Zeros(b, 128 + 64);  // colour and alpha keys
+  b.Raw(s.colour_keys, 128);
+  b.Raw(s.alpha_keys, 64);
   if (v >= 21) {
     b.F32(0.25f);
     b.F32(0.25f);
   }
   b.F32(0.0f);
   b.F32(s.reach);
-  Zeros(b, 128);
+  b.Raw(s.width_keys, 64);
+  b.Raw(s.height_keys, 64);
   b.F32(0.0f);
   b.F32(0.0f);
   Zeros(b, 192);
-  for (u32 k = 0; k < 4; ++k) b.F32(0.0f);  // texRect
+  b.Raw(s.tex_rect, 16);
   if (v == 32) b.U32(0);
   Zeros(b, 64);
   b.Byte(s.sphere_count);
@@ -123,16 +138,14 @@ inline void WriteSystem(B& b, u32 v, const System& s) {
   if (v >= 30) b.Raw(s.extent, 16);
 }
 
-// A placed emitter of version v at (x, 0, 0) naming `name`.
+// A placed emitter of version v naming `name`.
 template <typename B>
-inline void WriteInstance(B& b, u32 v, const char* name, f32 x) {
-  b.F32(x);
-  b.F32(0.0f);
-  b.F32(0.0f);
+inline void WriteInstance(B& b, u32 v, const char* name, const Placed& p) {
+  for (f32 c : p.position) b.F32(c);
   if (v >= 7) {
-    for (u32 k = 0; k < 4; ++k) b.U16(static_cast<u16>(100 + k));
-    if (v > 21) b.U16(104);
-    if (v >= 8) b.U32(3);
+    for (u32 k = 0; k < 4; ++k) b.U16(p.turns[k]);
+    if (v > 21) b.U16(p.turns[4]);
+    if (v >= 8) b.U32(p.start_frame);
   } else {
     b.U32(0x00010200u);
     b.U32(0x00010300u);
@@ -141,9 +154,9 @@ inline void WriteInstance(B& b, u32 v, const char* name, f32 x) {
   for (u32 i = 0; i < 15 && name[i] != 0; ++i) text[i] = name[i];
   b.Raw(text, 16);
   if (v > 8) {
-    b.U32(1);
-    b.U32(2);
-    b.F32(3.0f);
+    b.U32(p.a);
+    b.U32(p.b);
+    b.F32(p.c);
   }
   if (v >= 12) {
     b.U16(5);
@@ -152,6 +165,14 @@ inline void WriteInstance(B& b, u32 v, const char* name, f32 x) {
   }
   if (v >= 13) b.F32(0.5f);
   if (v > 14) b.U16(9);
+}
+
+// A placed emitter of version v at (x, 0, 0) naming `name`.
+template <typename B>
+inline void WriteInstance(B& b, u32 v, const char* name, f32 x) {
+  Placed p;
+  p.position[0] = x;
+  WriteInstance(b, v, name, p);
 }
 
 }  // namespace particle_bytes
