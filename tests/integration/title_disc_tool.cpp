@@ -4,12 +4,13 @@
 // texts, --crate the crate, --trigger the scripted bell with the level's sound, --volume the bell
 // with its trigger volume too, --hero the hero in its room, --look the hero in its room with its
 // model, animations and their scripts (instead of --hero), --view the floor drawn and a placed
-// camera, --level the linked level chunk; --bare alone writes the bare disc.
+// camera, --level the linked level chunk, --ride the hoverboard; --bare alone writes the bare disc.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "tests/fixtures/title_disc.h"
+#include "tests/fixtures/title_ride.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void PlaceHeroWithItsLook(TitleDisc* disc) {
 int Usage() {
   std::fprintf(stderr,
                "usage: qr-title-disc [--bare] [--menus] [--crate] [--trigger] [--volume]\n"
-               "                     [--hero | --look] [--view] [--level] PATH\n");
+               "                     [--hero | --look] [--view] [--level] [--ride] PATH\n");
   return 2;
 }
 
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
       PlaceBellAndVolume(&disc);
     } else if (std::strcmp(argv[i], "--look") == 0) {
       PlaceHeroWithItsLook(&disc);
+    } else if (std::strcmp(argv[i], "--ride") == 0) {
+      qr::fixtures::PlaceRide(&disc);
     } else if (std::strcmp(argv[i], "--bare") != 0 && (argv[i][0] == '-' || path != nullptr)) {
       return Usage();
     }
