@@ -35,8 +35,7 @@ HeapManager* Heap() { return reinterpret_cast<HeapManager*>(qr::guest::HeapManag
 s32 TeardownStep() {
   const u32 set = qr::guest::GameResourcesObjectPointer();
   if (set == 0) return 0;
-  return CallClassTableAt<s32>(GuestPointer<void>(set), offsetof(GameResourcesPrototype, table), kSetStepSlot,
-                               u32{0});
+  return DeleteOldestResources(GuestPointer<GameResourcesPrototype>(set));
 }
 
 // In the first pass `step` runs while `budget` is left and until it answers 0; later passes run it

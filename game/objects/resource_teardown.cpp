@@ -193,9 +193,9 @@ const ClassTableSlot kPrototypeSlots[] = {
     {kSetStepSlot, 0, ClassMethod(&SetStep)},
 };
 QR_CLASS_TABLE(GameResourcesPrototype, qr::guest::kGameResourcesPrototypeMethods, kPrototypeSlots);
+// Its slot 2 is the code models' registration (game/loading/resource_hooks.cpp).
 const ClassTableSlot kGameResourcesSlots[] = {
     {kSetDestroySlot, 0, ClassMethod(&DestroyGameResources)},
-    {kSetStepSlot, 0, ClassMethod(&SetStep)},
 };
 QR_CLASS_TABLE(GameResources, qr::guest::kGameResourcesMethods, kGameResourcesSlots);
 

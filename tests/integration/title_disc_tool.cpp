@@ -4,12 +4,15 @@
 // texts, --crate the crate, --trigger the scripted bell with the level's sound, --volume the bell
 // with its trigger volume too, --hero the hero in its room, --look the hero in its room with its
 // model, animations and their scripts (instead of --hero), --view the floor drawn and a placed
-// camera, --level the linked level chunk, --ride the hoverboard; --bare alone writes the bare disc.
+// camera, --level the linked level chunk, --ride the hoverboard, --pickups a row of a hundred fruit,
+// --hazard spikes on the hero's walk; --bare alone writes the bare disc.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "tests/fixtures/title_disc.h"
+#include "tests/fixtures/title_hazard.h"
+#include "tests/fixtures/title_pickups.h"
 #include "tests/fixtures/title_ride.h"
 
 namespace {
@@ -34,7 +37,8 @@ void PlaceHeroWithItsLook(TitleDisc* disc) {
 int Usage() {
   std::fprintf(stderr,
                "usage: qr-title-disc [--bare] [--menus] [--crate] [--trigger] [--volume]\n"
-               "                     [--hero | --look] [--view] [--level] [--ride] PATH\n");
+               "                     [--hero | --look] [--view] [--level] [--ride]\n"
+               "                     [--pickups] [--hazard] PATH\n");
   return 2;
 }
 
@@ -62,6 +66,10 @@ int main(int argc, char** argv) {
       PlaceHeroWithItsLook(&disc);
     } else if (std::strcmp(argv[i], "--ride") == 0) {
       qr::fixtures::PlaceRide(&disc);
+    } else if (std::strcmp(argv[i], "--pickups") == 0) {
+      qr::fixtures::PlacePickups(&disc);
+    } else if (std::strcmp(argv[i], "--hazard") == 0) {
+      qr::fixtures::PlaceHazard(&disc);
     } else if (std::strcmp(argv[i], "--bare") != 0 && (argv[i][0] == '-' || path != nullptr)) {
       return Usage();
     }
