@@ -21,7 +21,7 @@ using blender_flag::kAlternate;
 using blender_flag::kAutoReturn;
 
 constexpr u32 kRideTableWord = 212;
-constexpr u32 kRideVelocitySlot = 72;
+constexpr u32 kRideVelocitySlot = 72;  // entry 9: (Vector4* out) -> 1 when answered
 constexpr u32 kRideStateSlot = 64;
 constexpr u32 kAgentTableWord = 64;
 constexpr u32 kAgentNodeClass = 12;
@@ -56,7 +56,7 @@ s32 Kind(u8* agent) {
 bool CharacterMovingVelocity(u8* agent, Vector4* out) {
   *out = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
   if (u8* ride = GuestPointer<u8>(AgentWord(agent, agent_field::kRide))) {
-    CallClassTableAt<void>(ride, kRideTableWord, kRideVelocitySlot, out);
+    CallClassTableAt<s32>(ride, kRideTableWord, kRideVelocitySlot, out);
     return true;
   }
   CallClassTableAt(agent, kAgentTableWord, agent_op::kGetPoint, out);

@@ -334,8 +334,8 @@ void LoadDefault(ChunkManager* manager, const GameString* name) {
   }
   if ((table->flags & kManagerSkipDefaultObjects) == 0) LoadObjectResourcesOfList(table->resources, items);
   if (table->resources != 0) {
-    CallClassTableAt<s32>(GuestPointer<void>(table->resources), offsetof(GameResourcesPrototype, table),
-                           kSetStepSlot, u32{0});
+    CallClassTableAt<void>(GuestPointer<void>(table->resources), offsetof(GameResourcesPrototype, table),
+                            kSetRegisterCodeModelsSlot, u32{0});
   }
 }
 

@@ -1,5 +1,7 @@
 #include "game/loading/resource_hooks.h"
 
+#include "game/core/class_table.h"
+#include "game/guest_map.h"
 #include "game/loading/resource_set.h"
 #include "game/objects/code_model.h"
 #include "game/objects/title_slots.h"
@@ -25,3 +27,10 @@ void RegisterTitleCodeModels(GameResourcesPrototype* resources, u32 clear_first)
     }
   }
 }
+
+namespace {
+const ClassTableSlot kGameResourcesHookSlots[] = {
+    {kSetRegisterCodeModelsSlot, 0, ClassMethod(&RegisterTitleCodeModels)},
+};
+}  // namespace
+QR_CLASS_TABLE(GameResourcesCodeModels, qr::guest::kGameResourcesMethods, kGameResourcesHookSlots);

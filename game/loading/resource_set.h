@@ -68,7 +68,10 @@ inline constexpr u32 kSectionEnd = 32;  // (handed out, count, base)
 }  // namespace table_slot
 // Class-table offsets of the resource set.
 inline constexpr u32 kSetDestroySlot = 8;    // (flags)
-inline constexpr u32 kSetStepSlot = 16;      // (word): one step of deferred deletion
+inline constexpr u32 kSetStepSlot = 16;      // the prototype's (word): one step of deferred deletion
+// The game's set (`GameResources`) at the same slot: (clear first) registers the title's pickup and
+// projectile code models (`RegisterTitleCodeModels`), called with 0 once a chunk's code has loaded.
+inline constexpr u32 kSetRegisterCodeModelsSlot = 16;
 
 // Start-up capacities of the game's set.
 inline constexpr u32 kStartupVoiceTables = 5;

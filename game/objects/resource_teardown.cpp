@@ -9,6 +9,7 @@
 #include "game/loading/chunk_strings.h"
 #include "game/loading/resource_set.h"
 #include "game/loading/sound_section.h"
+#include "game/platform/ports.h"
 #include "game/objects/code_model.h"
 #include "game/objects/game_object.h"
 #include "game/script/script_records.h"
@@ -193,9 +194,9 @@ const ClassTableSlot kPrototypeSlots[] = {
     {kSetStepSlot, 0, ClassMethod(&SetStep)},
 };
 QR_CLASS_TABLE(GameResourcesPrototype, qr::guest::kGameResourcesPrototypeMethods, kPrototypeSlots);
+// Its slot 2 is the code models' registration (game/loading/resource_hooks.cpp).
 const ClassTableSlot kGameResourcesSlots[] = {
     {kSetDestroySlot, 0, ClassMethod(&DestroyGameResources)},
-    {kSetStepSlot, 0, ClassMethod(&SetStep)},
 };
 QR_CLASS_TABLE(GameResources, qr::guest::kGameResourcesMethods, kGameResourcesSlots);
 
@@ -227,3 +228,6 @@ QR_TABLE_SLOTS(SoundTable, &NoResolve, &QueueSoundDataReaders);
 QR_CLASS_TABLE(SoundTable, qr::guest::kSoundTableMethods, kSoundTableSlots);
 
 }  // namespace
+
+// The frame housekeeping's step of the old resource set's teardown (ResourcesStep).
+QR_RETAIL_PORT(0x002651A0, DeleteOldestResources);

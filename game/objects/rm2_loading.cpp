@@ -185,8 +185,8 @@ s32 Rm2AcceptsVersion(RM2_Item*, u32 version) { return version == kSectionVersio
 
 void CommitRm2Load(RM2_Item* item, u32, u32, u32) {
   if (item->resources != 0) {
-    CallClassTableAt<s32>(GuestPointer<void>(item->resources), offsetof(GameResourcesPrototype, table),
-                           kSetStepSlot, u32{0});
+    CallClassTableAt<void>(GuestPointer<void>(item->resources), offsetof(GameResourcesPrototype, table),
+                            kSetRegisterCodeModelsSlot, u32{0});
   }
   if ((item->flags & kRm2DefaultSet) != 0) {
     ForgetGraphicsReading(&item->graphics);

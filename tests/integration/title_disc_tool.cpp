@@ -4,7 +4,8 @@
 // texts, --crate the crate, --trigger the scripted bell with the level's sound, --volume the bell
 // with its trigger volume too, --hero the hero in its room, --look the hero in its room with its
 // model, animations and their scripts (instead of --hero), --skin the same with the model's skin
-// (instead of --look), --view the floor drawn and a placed camera, --level the linked level chunk;
+// (instead of --look), --view the floor drawn and a placed camera, --level the linked level chunk,
+// --ride the hoverboard, --pickups a row of a hundred fruit, --hazard spikes on the hero's walk;
 // --bare alone writes the bare disc. --movie adds the logo screen's movie to what the others write
 // (the whole level when it is the only option), --particles the particle pages (the default
 // resource set's file) and the level's emitter likewise.
@@ -14,7 +15,10 @@
 
 #include "tests/fixtures/movie/title_movie.h"
 #include "tests/fixtures/title_disc.h"
+#include "tests/fixtures/title_hazard.h"
 #include "tests/fixtures/title_particles.h"
+#include "tests/fixtures/title_pickups.h"
+#include "tests/fixtures/title_ride.h"
 #include "tests/fixtures/title_skin.h"
 
 namespace {
@@ -43,8 +47,8 @@ void PlaceHeroWithItsSkin(TitleDisc* disc) {
 int Usage() {
   std::fprintf(stderr,
                "usage: qr-title-disc [--bare] [--menus] [--crate] [--trigger] [--volume]\n"
-               "                     [--hero | --look | --skin] [--view] [--level] [--movie] [--particles]\n"
-               "                     PATH\n");
+               "                     [--hero | --look | --skin] [--view] [--level] [--ride]\n"
+               "                     [--pickups] [--hazard] [--movie] [--particles] PATH\n");
   return 2;
 }
 
@@ -76,6 +80,12 @@ int main(int argc, char** argv) {
       PlaceHeroWithItsLook(&disc);
     } else if (std::strcmp(argv[i], "--skin") == 0) {
       PlaceHeroWithItsSkin(&disc);
+    } else if (std::strcmp(argv[i], "--ride") == 0) {
+      qr::fixtures::PlaceRide(&disc);
+    } else if (std::strcmp(argv[i], "--pickups") == 0) {
+      qr::fixtures::PlacePickups(&disc);
+    } else if (std::strcmp(argv[i], "--hazard") == 0) {
+      qr::fixtures::PlaceHazard(&disc);
     } else if (std::strcmp(argv[i], "--bare") != 0 && (argv[i][0] == '-' || path != nullptr)) {
       return Usage();
     }

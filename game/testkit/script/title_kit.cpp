@@ -43,9 +43,10 @@ constexpr KindFn kKinds[] = {&KindIndex<12>, &KindIndex<13>, &KindIndex<14>,
 u32 RideType(void* ride) {
   return static_cast<u32>(NeighbourCall("RideType", *static_cast<u32*>(ride), ride));
 }
-void RideVelocity(void* ride, Vector4* out) {
+s32 RideVelocity(void* ride, Vector4* out) {
   NeighbourCall("RideVelocity", 0, ride, out);
   *out = *reinterpret_cast<Vector4*>(static_cast<u8*>(ride) + kKitRideVelocity);
+  return 1;
 }
 void RideDestroyed(void* ride, u32 flags) { NeighbourCall("RideDestroyed", 0, ride, flags); }
 void RideStep(void* ride) { NeighbourCall("RideStep", 0, ride); }

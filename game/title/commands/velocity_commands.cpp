@@ -182,7 +182,7 @@ void Cmd578_CharacterOp578_Execute(ScriptCommand* command, TimeClock*, Behaviour
   if (character == 0 || agent == nullptr) return;
   Vector4 u;
   if (const u32 ride = tc::Word(character, cs::kRide)) {
-    CallClassTableAt<void>(GuestPointer<void>(ride), tc::kRideTableWord, tc::kRideVelocitySlot, &u);
+    CallClassTableAt<s32>(GuestPointer<void>(ride), tc::kRideTableWord, tc::kRideVelocitySlot, &u);
   } else {
     u = *GuestPointer<Vector4>(character + tc::kCharacterVelocity);
   }

@@ -44,7 +44,7 @@ Vector4 CharacterVelocity(u32 character) {
   if (character == 0) return Vector4{};
   Vector4 v = *GuestPointer<Vector4>(character + kCharacterVelocity);
   if (const u32 ride = Word(character, kCharacterRide)) {
-    CallClassTableAt<void>(GuestPointer<void>(ride), kRideTableWord, kRideVelocitySlot, &v);
+    CallClassTableAt<s32>(GuestPointer<void>(ride), kRideTableWord, kRideVelocitySlot, &v);
   }
   return v;
 }

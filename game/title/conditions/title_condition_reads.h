@@ -37,7 +37,7 @@ inline constexpr u32 kCharacterPushed = 656;  // counted reference of the pushed
 // Fields of a ride and of a rider link.
 inline constexpr u32 kRideTableWord = 212;
 inline constexpr u32 kRideTypeSlot = 64;      // entry 8: () -> type number
-inline constexpr u32 kRideVelocitySlot = 72;  // entry 9: (Vector4* out)
+inline constexpr u32 kRideVelocitySlot = 72;  // entry 9: (Vector4* out) -> 1 when answered
 inline constexpr u32 kRideHeight = 208;
 inline constexpr u32 kRideCrouch = 412;
 inline constexpr u32 kRiderLinkReference = 8;

@@ -3,17 +3,33 @@
 #include "game/core/clock.h"
 #include "game/flow/background_work.h"
 #include "game/guest_map.h"
+#include "game/loading/deletion_queue.h"
 #include "game/loading/resource_set.h"
 #include "game/loading/stream_file.h"
+#include "game/script/script_records.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 
 namespace {
 
 u32 g_steps;
-s32 EndlessTeardown(void*, u32) {
-  ++g_steps;
-  return 1;
+void CountedScriptDestroyed(void*, u32) { ++g_steps; }
+
+// A resource set whose script deletion ring holds more released scripts than any frame's budget
+// deletes: every teardown step finds work (one script destroyed, counted).
+GameResourcesPrototype* SetWithScriptsToDelete() {
+  constexpr u32 kScripts = 300;
+  auto* set = qt::NewRecord<GameResourcesPrototype>();
+  auto* ring = qt::NewRecord<DeletionQueue>();
+  const u32 table = qt::ClassTable::New(4).Entry(kScriptDestroySlot, &CountedScriptDestroyed).address();
+  for (u32 i = 0; i < kScripts; ++i) {
+    u8* script = static_cast<u8*>(qt::NewBlock(32));
+    *reinterpret_cast<u32*>(script + 24) = table;
+    ring->entries[i] = GuestAddress(script);
+  }
+  ring->count = kScripts;
+  set->rings[kScriptResources] = ring;
+  return set;
 }
 
 void FixedStepFrame() {
@@ -45,8 +61,7 @@ QT_TEST(BackgroundWork, NothingToDoIsOnePass) {
 // Work that never ends stops when the frame's 16 budget checks are spent, having done some.
 QT_TEST(BackgroundWork, EndlessWorkStopsAtTheBudget) {
   FixedStepFrame();
-  auto* set = qt::NewRecord<GameResourcesPrototype>();
-  set->table = qt::ClassTable::New(4).Entry(kSetStepSlot, &EndlessTeardown).address();
+  GameResourcesPrototype* set = SetWithScriptsToDelete();
   qr::guest::GameResourcesObjectPointer() = GuestAddress(set);
   QT_EXPECT_EQ(BackgroundWork(1), 1);
   QT_EXPECT_TRUE(g_steps > 0 && g_steps <= 16);
@@ -59,8 +74,7 @@ QT_TEST(BackgroundWork, EndlessWorkStopsAtTheBudget) {
 QT_TEST(BackgroundWork, NoClockNoBudget) {
   FixedStepFrame();
   qr::guest::GameClockController() = 0;
-  auto* set = qt::NewRecord<GameResourcesPrototype>();
-  set->table = qt::ClassTable::New(4).Entry(kSetStepSlot, &EndlessTeardown).address();
+  GameResourcesPrototype* set = SetWithScriptsToDelete();
   qr::guest::GameResourcesObjectPointer() = GuestAddress(set);
   QT_EXPECT_EQ(BackgroundWork(1), 0);
   QT_EXPECT_EQ(g_steps, 0u);
@@ -71,8 +85,7 @@ QT_TEST(BackgroundWork, NoClockNoBudget) {
 // The unbudgeted form is one step of each kind.
 QT_TEST(BackgroundWork, UnbudgetedIsOneStep) {
   FixedStepFrame();
-  auto* set = qt::NewRecord<GameResourcesPrototype>();
-  set->table = qt::ClassTable::New(4).Entry(kSetStepSlot, &EndlessTeardown).address();
+  GameResourcesPrototype* set = SetWithScriptsToDelete();
   qr::guest::GameResourcesObjectPointer() = GuestAddress(set);
   QT_EXPECT_EQ(BackgroundWork(0), 1);
   QT_EXPECT_EQ(g_steps, 1u);

@@ -351,8 +351,6 @@ QT_TEST(ResourceSet, TheStartupSetHasTheGamesCapacities) {
   const u32 expected[] = {1500, 8000, 2500, 1500, 200, 2000};
   for (u32 k = 0; k < kResourceKinds; ++k) QT_EXPECT_EQ(TableCapacity(set->tables[k]), expected[k]);
   for (u32 i = 0; i < 5; ++i) QT_EXPECT_EQ(TableCapacity(VoiceTable(set, i)), 2000u);
-  // Slot 2 of its class table is the deletion step.
-  QT_EXPECT_EQ(CallClassTableAt<s32>(set, 64, kSetStepSlot, 0u), 0);
   CallClassTableAt<void>(set, 64, kSetDestroySlot, 3u);
   QT_EXPECT_EQ(qr::guest::GameResourcesObjectPointer(), 0u);
 }

@@ -3,10 +3,12 @@
 // default pyramid hull.
 #include "game/core/clock.h"
 #include "game/core/heap.h"
+#include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/loading/resource_hooks.h"
 #include "game/objects/pickup_node.h"
 #include "game/objects/projectile_node.h"
+#include "game/loading/resource_set.h"
 #include "game/objects/title_slots.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/objects/code_model_kit.h"
@@ -249,6 +251,20 @@ QT_TEST(TitleSlots, RegisterTitleCodeModelsInstallsByKind) {
   QT_EXPECT_EQ(qr::guest::ProjectileSlotInstalled()[2], 0u);
   QT_EXPECT_EQ(qr::guest::ProjectileSlotInstalled()[6], 1u);
   QT_EXPECT_NE(qr::guest::ProjectileSlotModeLists()[6], 0u);
+}
+
+// The game's set registers its code models through its class table's slot 2, as a chunk's RM2
+// calls it (with 0) once its code has loaded: the pickup model of id 0x10 fills its slot.
+QT_TEST(TitleSlots, TheGameSetsSlot2RegistersItsCodeModels) {
+  Begin();
+  qt::ResourceSetShape shape;
+  shape.capacity[kCodeModelResources] = 256;
+  GameResourcesPrototype* set = qt::NewResourceSet(shape);
+  set->table = qr::guest::kGameResourcesMethods;
+  qt::NewCodeModel(Pickup(2, 0x40), set, 0x10);
+  CallClassTableAt<void>(set, 64, kSetRegisterCodeModelsSlot, 0u);
+  QT_EXPECT_EQ(qr::guest::PickupSlotInstalled()[2], 1u);
+  QT_EXPECT_NE(qr::guest::PickupSlotModeLists()[2], 0u);
 }
 
 QT_TEST(PickupPhase, AdvancesByTheFrameAndWrapsEveryCycle) {
