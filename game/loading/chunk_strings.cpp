@@ -3,6 +3,7 @@
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/objects/code_model.h"
+#include "game/platform/say.h"
 #include "game/sound/sound_item.h"
 
 namespace {
@@ -95,7 +96,12 @@ void ReadTemplateIds(IdArray* array, Stream* stream) {
     array->count = 0;
     return;
   }
-  const u32 room = IdRoom(array->count, array->capacity);
+  u32 room = IdRoom(array->count, array->capacity);
+  if (room - count > static_cast<u32>(kMostTemplateIdSpare)) {
+    SayLine().Text("[quillrun] instance templates: an id list of ").Decimal(count).Text(" claims room for ")
+        .Decimal(room).Text(" ids; it gets room for its own").Say();
+    room = count;
+  }
   u16* ids = NewPresetIds(room);
   if (ids == nullptr) {
     array->count = 0;

@@ -30,6 +30,11 @@ inline constexpr u32 kObjectArrayHeader = 16;
 
 // The most ids an IdArray is given room for beyond its count (a capacity from disc is a hint).
 inline constexpr s32 kMostIdRoom = 0x10000;
+// The most spare ids an instance template's id list is given beyond its count: nothing reads or
+// adds to a template's ids after loading, so the spare room is only kept for the capacity a stored
+// list gives (its growth step's worth); a larger claim would let a small damaged file fill the game
+// heap with room nothing uses.
+inline constexpr s32 kMostTemplateIdSpare = 64;
 
 // Frees the old text, then reads an i32 length and that many bytes; the text gets a 0 byte after
 // them and a capacity of the length rounded down to 32, plus 32. A length of 0 or less (or one the
@@ -42,9 +47,10 @@ void ReadIds(IdArray* array, Stream* stream);
 // at the ids' address less 16); null when the heap refuses it.
 u16* NewPresetIds(u32 room);
 // The form of instance templates: frees the old ids (and their header); reads count, capacity and
-// step, then the ids into room for the capacity (bounded as ReadIds bounds it) behind a 16-byte
-// header whose first word is that room, every entry preset to 0xFFFF. A count of 0 leaves no ids
-// (address 0) and reads nothing more.
+// step, then the ids into room for the capacity behind a 16-byte header whose first word is that
+// room, every entry preset to 0xFFFF. A capacity more than kMostTemplateIdSpare beyond the count is
+// refused with one line, and the list gets room for its count. A count of 0 leaves no ids (address
+// 0) and reads nothing more.
 void ReadTemplateIds(IdArray* array, Stream* stream);
 // Frees the old block; reads the count and the ids into a block with every id preset to 0xFFFF.
 void ReadIds(ObjectArray<u16>* array, Stream* stream);

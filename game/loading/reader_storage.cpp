@@ -57,15 +57,16 @@ bool GrowInsertList(ReaderStorage* s) {
   return true;
 }
 
-void AtFront(ReaderStorage* s, u32 reader) {
+bool AtFront(ReaderStorage* s, u32 reader) {
   if (s->count >= s->capacity && !GrowRing(s)) {
     Say("[quillrun] reader storage: no room for a reader; it is dropped\n");
     DestroyReader(GuestPointer<ItemReaderInterface>(reader), 3);
-    return;
+    return false;
   }
   s->head = s->head == 0 ? s->capacity - 1 : s->head - 1;
   Ring(s)[s->head] = reader;
   s->count += 1;
+  return true;
 }
 
 // Finishing the current reader: its Load with the insert list open, then its destruction.
@@ -80,6 +81,41 @@ void Finish(ReaderStorage* s) {
 
 s32 HasWork(const ReaderStorage* s) {
   return s->current != nullptr || s->count != 0 || s->insert_count != 0 ? 1 : 0;
+}
+
+// Adds a reader as AddItemReaderToReaderStorage does; false when it was dropped (and destroyed).
+bool AddReader(ReaderStorage* s, ItemReaderInterface* reader, u32 at_front) {
+  if (reader == nullptr) return false;
+  const u32 address = GuestAddress(reader);
+  if (at_front != 0) return AtFront(s, address);
+  if ((s->state & kStorageLoading) != 0) {
+    if (s->insert_count >= s->insert_capacity && !GrowInsertList(s)) {
+      Say("[quillrun] reader storage: more than 65,535 readers queued by one load; one is dropped\n");
+      DestroyReader(reader, 3);
+      return false;
+    }
+    InsertList(s)[s->insert_count] = address;
+    s->insert_count += 1;
+    return true;
+  }
+  if (s->count >= s->capacity && !GrowRing(s)) {
+    Say("[quillrun] reader storage: no room for a reader; it is dropped\n");
+    DestroyReader(reader, 3);
+    return false;
+  }
+  u32 i = s->head + s->count;
+  if (i >= s->capacity) i -= s->capacity;
+  Ring(s)[i] = address;
+  s->count += 1;
+  return true;
+}
+
+// A package or section its owner waits for that cannot be queued (the heap has no room for its
+// readers) ends all the same: one line naming the file, then the owner's EndSection with nothing
+// handed out, and the failure kept for the owner's waiter, as for a file that cannot be read.
+void FailQueuing(ItemInterface* owner, const char* file, u32 section_start) {
+  ReportLoadFailure(owner, file, "no room in the game heap to queue it; it is not read", LoadFailure::kEnded);
+  EndSectionWithNothing(owner, section_start);
 }
 
 }  // namespace
@@ -116,38 +152,17 @@ ReaderStorage* InitReadersStorage(u32 n) {
 }
 
 void AddItemReaderToReaderStorage(ReaderStorage* s, ItemReaderInterface* reader, u32 at_front) {
-  if (reader == nullptr) return;
-  const u32 address = GuestAddress(reader);
-  if (at_front != 0) {
-    AtFront(s, address);
-    return;
-  }
-  if ((s->state & kStorageLoading) != 0) {
-    if (s->insert_count >= s->insert_capacity && !GrowInsertList(s)) {
-      Say("[quillrun] reader storage: more than 65,535 readers queued by one load; one is dropped\n");
-      DestroyReader(reader, 3);
-      return;
-    }
-    InsertList(s)[s->insert_count] = address;
-    s->insert_count += 1;
-    return;
-  }
-  if (s->count >= s->capacity && !GrowRing(s)) {
-    Say("[quillrun] reader storage: no room for a reader; it is dropped\n");
-    DestroyReader(reader, 3);
-    return;
-  }
-  u32 i = s->head + s->count;
-  if (i >= s->capacity) i -= s->capacity;
-  Ring(s)[i] = address;
-  s->count += 1;
+  static_cast<void>(AddReader(s, reader, at_front));
 }
 
 ItemReaderInterface* AddSectionToLoadQueue(ItemInterface* owner, u32 section_start) {
   ForgetLoadFailure(owner);
   void* const blocks[] = {QR_NEW(PackageSecReader, "AddSectionToLoadQueue"),
                           QR_NEW(SubSectionsReader, "AddSectionToLoadQueue")};
-  if (!KeepAllOrFree(blocks, 2)) return nullptr;
+  if (!KeepAllOrFree(blocks, 2)) {
+    FailQueuing(owner, FileBeingRead(0), section_start);
+    return nullptr;
+  }
   auto* source =
       InitPackageSecReader(static_cast<PackageSecReader*>(blocks[0]), owner, section_start, 0);
   auto* reader = InitSubSectionsReaderMode(static_cast<SubSectionsReader*>(blocks[1]), nullptr,
@@ -158,7 +173,10 @@ ItemReaderInterface* AddSectionToLoadQueue(ItemInterface* owner, u32 section_sta
     DestroyReader(&reader->base, 3);
     return nullptr;
   }
-  AddItemReaderToReaderStorage(storage, &reader->base, 0);
+  if (!AddReader(storage, &reader->base, 0)) {
+    FailQueuing(owner, FileBeingRead(0), section_start);
+    return nullptr;
+  }
   return &reader->base;
 }
 
@@ -170,13 +188,20 @@ void AddResourcePackageToLoadQueue(ItemInterface* owner, const char* name, u32 i
       QR_NEW(PackageSecReader, "AddResourcePackageToLoadQueue"),
       QR_NEW(SubSectionsReader, "AddResourcePackageToLoadQueue"),
       in_memory_table == 0 ? QR_NEW(CloseFileReader, "AddResourcePackageToLoadQueue") : nullptr};
-  if (!KeepAllOrFree(blocks, in_memory_table == 0 ? 3 : 2)) return;  // the package is not queued
+  if (!KeepAllOrFree(blocks, in_memory_table == 0 ? 3 : 2)) {
+    FailQueuing(owner, name, 0);
+    return;
+  }
   auto* source =
       InitPackageSecReader(static_cast<PackageSecReader*>(blocks[0]), owner, 0, in_memory_table);
   const u32 mode = kReaderDiskNode | kReaderTemporary | kReaderClamp | (in_memory_table != 0 ? kReaderInTable : 0);
   auto* reader = InitSubSectionsReaderMode(static_cast<SubSectionsReader*>(blocks[1]), name,
                                            &source->base, mode, 0, kSectionHeaderBytes);
-  AddItemReaderToReaderStorage(storage, &reader->base, 0);
+  if (!AddReader(storage, &reader->base, 0)) {
+    if (in_memory_table == 0) MemoryDeallocate2_(blocks[2]);
+    FailQueuing(owner, name, 0);
+    return;
+  }
   if (in_memory_table == 0) {
     auto* close = InitCloseFileReader(static_cast<CloseFileReader*>(blocks[2]), nullptr);
     AddItemReaderToReaderStorage(storage, &close->base, 0);

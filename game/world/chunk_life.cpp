@@ -13,6 +13,7 @@
 #include "game/graphics/lights.h"
 #include "game/guest_map.h"
 #include "game/instances/chunk_node_lists.h"
+#include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
 #include "game/loading/reader_storage.h"
@@ -132,6 +133,36 @@ void DestroyChunkPartRelease(ChunkPartRelease* item, u32 flags) {
   SectionReaderInterface_dtor(&item->base, flags);
 }
 
+namespace {
+
+// The contexts a released chunk still lists once its parts are gone. The scenery's release removes
+// the instances its cells hold, but an instance in no cell (one added while the chunk had no
+// scenery root, which files none, as a damaged SM2 leaves it) is reached by nothing else and would
+// keep the chunk from closing for ever. Each is removed as the cells remove theirs; one already
+// removed waits for its destruction. A removal may take nodes off the lists (or free them), so the
+// walk starts again after each, at most once for every node listed when it began.
+void RemoveUnfiledContexts(ChunkNodeLists* lists) {
+  u32 nodes = 0;
+  for (GameNode* head : lists->classes) {
+    for (GameNode* n = head; n != nullptr && nodes < 0x10000u; n = n->next) ++nodes;
+  }
+  for (u32 removals = 0; removals < nodes; ++removals) {
+    InstanceContext* found = nullptr;
+    for (u32 k = 0; k < kNodeClassCount && found == nullptr; ++k) {
+      for (GameNode* n = lists->classes[k]; n != nullptr; n = n->next) {
+        if (n->owner != nullptr && (n->owner->flags & kContextRemoved) == 0) {
+          found = n->owner;
+          break;
+        }
+      }
+    }
+    if (found == nullptr) return;
+    CallRemove(found);
+  }
+}
+
+}  // namespace
+
 s32 StepChunkData(ChunkData* chunk, u32 paused, u32 controller) {
   auto* clocks = GuestPointer<GameClockController>(controller);
   switch (ChunkState(chunk)) {
@@ -169,6 +200,8 @@ s32 StepChunkData(ChunkData* chunk, u32 paused, u32 controller) {
         chunk->node_lists = nullptr;
         if (chunk->body_register != 0) DestroyChunkBodyRegister(GuestPointer<ChunkBodyRegister>(chunk->body_register), 3);
         chunk->body_register = 0;
+      } else {
+        RemoveUnfiledContexts(chunk->node_lists);
       }
       return 1;
     }

@@ -160,6 +160,45 @@ QT_TEST(ChunkStrings, ObjectArrays) {
   }
 }
 
+// An instance template's ids: room for the capacity behind the header, every spare entry 0xFFFF,
+// up to 64 spare ids; a list claiming more (a damaged file's 64K spare ids a template would fill
+// the game heap) gets room for its count and one line.
+QT_TEST(ChunkStrings, TemplateIdsKeepAtMost64SpareIds) {
+  struct Case {
+    const char* label;
+    s32 count, capacity;
+    u32 want_room;
+    bool said;
+  };
+  static const Case cases[] = {
+      {"two of room ten", 2, 10, 10, false},
+      {"count above capacity", 3, 1, 3, false},
+      {"64 spare ids", 2, 66, 66, false},
+      {"65 spare ids", 2, 67, 2, true},
+      {"64K spare ids", 1, 0x10001, 1, true},
+  };
+  for (const Case& c : cases) {
+    Record rec;
+    rec.Int(static_cast<u32>(c.count)).Int(static_cast<u32>(c.capacity)).Int(10);
+    for (s32 i = 0; i < c.count; ++i) rec.Short(0x300 + static_cast<u32>(i));
+    IdArray a = {};
+    const u32 lines = qt::Calls("orve_system_kputs");
+    ReadTemplateIds(&a, rec.Rewind());
+    bool ok = a.count == c.count && a.ids != 0 && static_cast<u32>(a.capacity) == c.want_room;
+    ok = ok && *GuestPointer<u32>(a.ids - kObjectArrayHeader) == c.want_room;
+    const u16* ids = GuestPointer<u16>(a.ids);
+    for (u32 i = 0; ok && i < c.want_room; ++i) {
+      ok = ids[i] == (i < static_cast<u32>(c.count) ? 0x300 + i : 0xFFFFu);
+    }
+    ok = ok && qt::Calls("orve_system_kputs") == lines + (c.said ? 1 : 0);
+    if (ok && c.said) {
+      const char* line = GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_system_kputs", lines, 0)));
+      ok = strncmp(line, "[quillrun] instance templates: an id list of ", 45) == 0;
+    }
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(ChunkStrings, ReadingAgainFreesTheOldBlock) {
   Record first;
   ObjectArray<u16> a = {};

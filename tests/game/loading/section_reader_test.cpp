@@ -8,7 +8,9 @@
 #include "game/loading/load_failures.h"
 #include "game/loading/reader_storage.h"
 #include "game/loading/section_reader.h"
+#include "game/libc/string.h"
 #include "game/loading/stream_file.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/loading/loading_kit.h"
 #include "game/testkit/qtest.h"
 #include "tests/game/loading/loading_test.h"
@@ -209,6 +211,63 @@ QT_TEST(Sections, AnUnreadablePackageEndsAtItsOwnerAsAFailure) {
     ok = ok && Storage0()->count == 0;
     if (!ok) QT_FAIL(c.label);
   }
+}
+
+// A package or a nested section the heap has no room to queue ends at its owner as a file that
+// cannot be read: one line naming the file, the owner told the section ended with nothing handed
+// out, the failure kept for its waiter, and nothing more queued. Three ways: the heap refuses the
+// package's readers; it refuses a nested section's readers; the readers are made but the full ring
+// cannot grow, so the reader is dropped.
+namespace {
+
+enum class QueueFault { kPackage, kNested, kRingFull };
+
+bool QueueingFailsAtTheOwner(QueueFault fault) {
+  StartLoading();
+  auto* owner = qt::NewRecordingOwner(1);
+  ReaderStorage* s0 = Storage0();
+  const bool nested = fault == QueueFault::kNested;
+  // A nested section is queued while its file is open on storage 0's stream: the line names it.
+  if (nested && StreamOpenFile(s0->stream, loading_test::kExampleName) == 0) return false;
+  if (fault == QueueFault::kRingFull) {
+    while (s0->count < kRingCapacity) AddItemReaderToReaderStorage(s0, &qt::NewRecordingReader(9)->base, 0);
+  }
+  // Room for the readers alone: blocks of their sizes kept through the fill and given back.
+  void* room[3] = {MemoryAllocate(sizeof(PackageSecReader)), MemoryAllocate(sizeof(SubSectionsReader)),
+                   MemoryAllocate(sizeof(CloseFileReader))};
+  qt::FillHeap();
+  if (fault == QueueFault::kRingFull) {
+    for (void* r : room) MemoryDeallocate_(r);
+  }
+  const u32 queued = s0->count;
+  const u32 lines = qt::Calls("orve_system_kputs");
+  qt::ClearLoadLog();
+  if (nested) {
+    if (AddSectionToLoadQueue(&owner->base, 0x40) != nullptr) return false;
+  } else {
+    AddResourcePackageToLoadQueue(&owner->base, loading_test::kExampleName, 0);
+  }
+  const char* expected =
+      "[quillrun] loading: \"cdrom0:\\x5CPACK\\x5CEXAMPLE.BIN;1\": no room in the game heap to queue it; it is not read\n";
+  bool said = false;
+  for (u32 i = lines; i < qt::Calls("orve_system_kputs"); ++i) {
+    said = said || strcmp(GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_system_kputs", i, 0))),
+                          expected) == 0;
+  }
+  const Expected end[] = {{LoadEvent::kEndSection, 0, 0, nested ? 0x40u : 0u, 0}};
+  return said && CallsAre(end) && TakeLoadFailure(owner) == LoadFailure::kEnded && s0->count == queued;
+}
+
+}  // namespace
+
+QT_TEST(Sections, APackageWhoseReadersTheHeapRefusesEndsAtItsOwnerAsAFailure) {
+  QT_EXPECT_TRUE(QueueingFailsAtTheOwner(QueueFault::kPackage));
+}
+QT_TEST(Sections, ANestedSectionWhoseReadersTheHeapRefusesEndsAtItsOwnerAsAFailure) {
+  QT_EXPECT_TRUE(QueueingFailsAtTheOwner(QueueFault::kNested));
+}
+QT_TEST(Sections, APackageDroppedByAFullRingEndsAtItsOwnerAsAFailure) {
+  QT_EXPECT_TRUE(QueueingFailsAtTheOwner(QueueFault::kRingFull));
 }
 
 // An owner queued again starts with no failure: one kept from its last load is forgotten.

@@ -6,6 +6,8 @@
 #include "game/graphics/lights.h"
 #include "game/guest_map.h"
 #include "game/instances/chunk_node_lists.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/movement_node.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_data.h"
@@ -171,6 +173,38 @@ QT_TEST(ChunkRelease, ClosingWaitsForTheListsAndTheBusyCount) {
   QT_EXPECT_EQ(StepChunkData(chunk, 1, 0), 1);
   chunk->rm2_count = 0;
   QT_EXPECT_EQ(StepChunkData(chunk, 1, 0), 0);
+}
+
+// A chunk without a scenery root files its instances in no cell (as a damaged SM2's dynamic
+// scenery leaves them), so the scenery's release cannot reach them: once the released chunk's parts
+// are gone its step removes each instance it still lists, and the chunk closes. Before, the chunk
+// waited for them for ever and the level's unload never ended.
+QT_TEST(ChunkRelease, InstancesInNoCellAreRemovedAndTheChunkCloses) {
+  StartQueue();
+  ChunkData* chunk = NewChunk("room");
+  QT_ASSERT_TRUE(ChunkDataInstances(chunk) != nullptr);
+  SetState(chunk, kChunkShown);
+  InstanceContext* filed[2];
+  for (InstanceContext*& c : filed) {
+    c = InitInstanceContext(static_cast<InstanceContext*>(MemoryAllocate(sizeof(InstanceContext))));
+    auto* movement = InitMovementNode(static_cast<MovementNode*>(MemoryAllocate(sizeof(MovementNode))));
+    qt::AddNodeToContext(c, &movement->base);
+    ChunkDataAddInstance(chunk, c);
+    QT_EXPECT_EQ(c->collision.scenery_cell, 0u);
+  }
+  QT_ASSERT_EQ(qt::ChunkMemberCount(chunk), 2u);
+  QT_ASSERT_EQ(ReleaseChunkData(chunk, 1, 1, 1), 1);
+  u32 steps = 0;
+  while (steps < 100 && StepChunkData(chunk, 1, 0) != 0) {
+    LoadQueuedSectionsIntoMemory_();
+    ++steps;
+  }
+  QT_EXPECT_TRUE(steps < 100);
+  QT_EXPECT_TRUE(chunk->node_lists == nullptr);
+  for (InstanceContext* c : filed) {
+    QT_EXPECT_EQ(c->flags & kContextRemoved, kContextRemoved);
+    QT_EXPECT_TRUE(c->chunk == nullptr);
+  }
 }
 
 // The teardown gives back everything the chunk holds (its parts with the wind, sound boxes, names

@@ -1,0 +1,50 @@
+// The game module's particle section reader (a chunk's particle section: its systems of every
+// format version and its placed emitters, then a second of frames of what it made), through the
+// particles area's test module (tests/game/particles/particle_section_fuzz_test.cpp).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/module_fuzz.h"
+#include "tests/game/particles/particle_bytes.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  qr::fuzz::RunModuleEntry("ReaderFuzz", "ParticleSection", data, size);
+  return 0;
+}
+
+namespace {
+
+// A byte run the particle section writer appends to.
+struct HostBytes {
+  std::string bytes;
+  void Raw(const void* p, uint32_t n) { bytes.append(static_cast<const char*>(p), n); }
+  void U32(uint32_t v) { Raw(&v, 4); }
+  void U16(uint16_t v) { Raw(&v, 2); }
+  void Byte(uint8_t v) { Raw(&v, 1); }
+  void F32(float v) { Raw(&v, 4); }
+};
+
+// A section of `version`: systems "a" (emitting 4 a frame) and "b" (two collision spheres, a
+// trail copy), then (but for version 32) emitters placed naming "a", "b" and one no system has.
+std::string Section(uint32_t version) {
+  HostBytes section;
+  section.U32(version);
+  section.U32(2);
+  particle_bytes::WriteSystem(section, version, particle_bytes::System{.name = "a", .emit_rate = 4});
+  particle_bytes::WriteSystem(section, version,
+                              particle_bytes::System{.name = "b", .sphere_count = 2, .copies = 1});
+  const char* placed[] = {"a", "b", "zz"};
+  section.U32(version == 32 ? 0 : 3);
+  for (uint32_t k = 0; k < 3 && version != 32; ++k) particle_bytes::WriteInstance(section, version, placed[k], 1.0f * k);
+  return section.bytes;
+}
+
+}  // namespace
+
+// Sections of the oldest format, the versions where the layout changes and the two newest.
+std::vector<std::string> QrFuzzSeeds() {
+  std::vector<std::string> seeds;
+  for (uint32_t version : {5u, 7u, 9u, 12u, 15u, 21u, 23u, 29u, 30u, 32u}) seeds.push_back(Section(version));
+  return seeds;
+}
