@@ -7,7 +7,7 @@
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/libc/string.h"
-#include "game/script/object_builder.h"
+#include "game/instances/object_builder.h"
 #include "game/script/script_factories.h"
 #include "game/script/script_records.h"
 #include "game/testkit/fuzz_input.h"

@@ -9,7 +9,7 @@
 #include "game/loading/reader_storage.h"
 #include "game/loading/sound_section.h"
 #include "game/loading/stream_file.h"
-#include "game/objects/resource_set.h"
+#include "game/loading/resource_set.h"
 #include "game/testkit/qtest.h"
 
 QT_TEST(ReaderFuzz, SoundBank) {

@@ -18,7 +18,7 @@ QT_TEST(ReaderFuzz, ParticleSection) {
   BinaryReader* reader = qt::FuzzInputReader();
   if (reader == nullptr) return;
   ChunkData* chunk = qt::NewRecord<ChunkData>();
-  chunk->word_272 = -1;
+  chunk->particle_view = -1;
   SetParticleDataBinReader(AsStream(reader));
   const s32 slot = ReadMainParticleSection(1, chunk);
   for (u32 frame = 0; frame < 60; ++frame) UpdateAndDrawParticles(false, 1.0f / 60.0f);
