@@ -86,6 +86,8 @@ QT_TEST(SaveFiles, ChecksumKnownAnswers) {
       {"the other bytes do not enter", 3, 200, 64, 0xd6b87be4u},
       {"the first byte does", 4, 3, 64, 0x912c52c0u},
       {"a slot file's size", 0xA7, 0xA7, 62464, 0x73f4d500u},
+      // The sum the game's own first slot file, bank0.dat, carries: its date's day is the 15th.
+      {"bank0.dat stamped on a 15th", 15, 0xA5, 62464, 0xfa5aae00u},
       {"one round", 3, 3, 5, 5u},
       {"no round at four bytes", 3, 3, 4, 4u},
   };
