@@ -80,21 +80,27 @@ QT_TEST(SaveManager, TheWholeSaveIsMeasuredOverItsSevenFiles) {
 
 QT_TEST(SaveManager, DestructionHandsEveryBlockBack) {
   qt::NewKitSaveManager();  // the kit's controller and texts, made once
-  const u32 items = qt::HeapItemsInUse();
-  const u32 blocks = qt::HeapBlocksInUse();
-  SaveManager* m = static_cast<SaveManager*>(MemoryAllocate(sizeof(SaveManager)));
-  memset(m, 0xCC, sizeof *m);
-  ConstructSaveManager(m, qt::KitSaveController(TheSaveManager()));
-  // The screens' part starts cleared; the texts a dialogue put there go back with the manager.
-  u32 zero = 0;
-  for (u32 i = 36; i < 104; ++i) zero += reinterpret_cast<const u8*>(m)[i] == 0 ? 1 : 0;
-  QT_EXPECT_EQ(zero, 104u - 36u);
-  CopyToString(&m->progress_text, "progress");
-  CopyToString(&m->choices_text, "choices");
-  CopyToString(&m->slots_text, "slots");
-  DestroySaveManager(m, 1);
-  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
-  QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
+  // Freed with the record (flags bit 0) or kept: the files inside it are destroyed without being
+  // freed, so no free is refused and the record itself stays or goes with its flags.
+  for (u32 flags = 0; flags < 2; ++flags) {
+    const u32 items = qt::HeapItemsInUse();
+    const u32 blocks = qt::HeapBlocksInUse();
+    const u32 refused = qr_heap_refused_frees;
+    SaveManager* m = static_cast<SaveManager*>(MemoryAllocate(sizeof(SaveManager)));
+    memset(m, 0xCC, sizeof *m);
+    ConstructSaveManager(m, qt::KitSaveController(TheSaveManager()));
+    // The screens' part starts cleared; the texts a dialogue put there go back with the manager.
+    u32 zero = 0;
+    for (u32 i = 36; i < 104; ++i) zero += reinterpret_cast<const u8*>(m)[i] == 0 ? 1 : 0;
+    QT_EXPECT_EQ(zero, 104u - 36u);
+    CopyToString(&m->progress_text, "progress");
+    CopyToString(&m->choices_text, "choices");
+    CopyToString(&m->slots_text, "slots");
+    DestroySaveManager(m, flags);
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), items + (flags == 0 ? 1 : 0));
+    QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
+    QT_EXPECT_EQ(qr_heap_refused_frees, refused);
+  }
 }
 
 QT_TEST(SaveManager, AMessageTextItemTakesItsText) {
@@ -185,6 +191,8 @@ QT_TEST(SaveManager, TheIconDescriptionImage) {
   u32 tail = 0;
   for (u32 i = 452; i < 964; ++i) tail += f->image[i] == 0 ? 1 : 0;
   QT_EXPECT_EQ(tail, 512u);
+  const u32 names[] = {icon_sys::kViewIcon, icon_sys::kCopyIcon, icon_sys::kDeleteIcon};
+  for (u32 at : names) QT_EXPECT_EQ(strcmp(reinterpret_cast<const char*>(f->image + at), "icon.ico"), 0);
 
   // On its own, over an image of other bytes: the magic, the zero u16 at 4 and u32 at 8 and the
   // zero tail; the rest stays.
