@@ -6,6 +6,7 @@
 #include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -199,4 +200,51 @@ QT_TEST(SaveFiles, RefreshStampsOnlyAStampedDate) {
   RefreshSaveDate(&date);
   QT_EXPECT_EQ(date.month, month);
   QT_EXPECT_NE(month, 0u);
+}
+
+QT_TEST(SaveFiles, StreamsAreTheFilesOwnAndGoBack) {
+  const u32 refused = qr_heap_refused_frees;
+  Slot slot = NewSlot("start");
+  const u32 with_slot = qt::HeapItemsInUse();
+  const u32 blocks_with_slot = qt::HeapBlocksInUse();
+  // A file without an open stream reads nothing.
+  QT_EXPECT_EQ(EndSaveFileRead(&slot.file->file), 0u);
+  // Beginning again drops the stream the file had open.
+  QT_EXPECT_EQ(BeginSaveFileRead(&slot.file->file), 1u);
+  QT_EXPECT_EQ(BeginSaveFileRead(&slot.file->file), 1u);
+  QT_EXPECT_EQ(BeginSaveFileWrite(&slot.file->file), 1u);
+  QT_EXPECT_EQ(BeginSaveFileWrite(&slot.file->file), 1u);
+  EndSaveFileWrite(&slot.file->file);
+  // A read over the shared buffer leaves the buffer to its owner.
+  QT_EXPECT_EQ(BeginSaveFileWrite(&slot.file->file), 1u);
+  u8* card = static_cast<u8*>(MemoryAllocate(kBankFileBytes));
+  memcpy(card, GuestPointer<void>(slot.file->file.buffer), kBankFileBytes);
+  EndSaveFileWrite(&slot.file->file);
+  QT_EXPECT_EQ(ReadBack(slot, card), 1u);
+  MemoryDeallocate_(card);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), with_slot);
+  QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks_with_slot);
+  QT_EXPECT_EQ(qr_heap_refused_frees, refused);
+}
+
+QT_TEST(SaveFiles, AFileTooSmallForItsDateAndTrailerIsNeverRead) {
+  // A header file of no summaries: its content is empty, so 16 bytes (date and trailer) are enough.
+  struct Case {
+    const char* label;
+    s32 size;
+    u32 accepted;
+  };
+  const Case cases[] = {{"16 bytes", 16, 1}, {"15 bytes", 15, 0}};
+  for (const Case& c : cases) {
+    void* buffer = MemoryAllocate(16);
+    FolderFile* f = ConstructFolderFile(qt::NewRecord<FolderFile>(), "head", GuestAddress(buffer), 0, 0);
+    f->file.size = c.size;
+    QT_ASSERT_EQ(BeginSaveFileWrite(&f->file), 1u);
+    u8 card[16];
+    memcpy(card, buffer, sizeof card);
+    EndSaveFileWrite(&f->file);
+    QT_ASSERT_EQ(BeginSaveFileRead(&f->file), 1u);
+    memcpy(buffer, card, sizeof card);
+    if (EndSaveFileRead(&f->file) != c.accepted) QT_FAIL(c.label);
+  }
 }
