@@ -120,7 +120,10 @@ QT_TEST(SaveFiles, ReadBackChecksTheTrailerAndTheRecord) {
     c.change(card);
     slot.record->summary = 0;
     CopyToString(&slot.record->chunk_name, "other");
+    memset(&slot.file->file.date, 0xEE, 8);
     QT_EXPECT_EQ(ReadBack(slot, card), c.accepted);
+    // The date is taken from the file only when it is accepted.
+    QT_EXPECT_EQ(memcmp(&slot.file->file.date, card, 8) == 0, c.accepted != 0);
     QT_EXPECT_EQ(slot.file->file.stream, 0u);
     QT_EXPECT_EQ(slot.record->summary, c.accepted != 0 ? 0x01020304u : 0u);
     QT_EXPECT_EQ(strcmp(TextOf(&slot.record->chunk_name), c.accepted != 0 ? "start" : "other"), 0);
@@ -247,4 +250,33 @@ QT_TEST(SaveFiles, AFileTooSmallForItsDateAndTrailerIsNeverRead) {
     memcpy(buffer, card, sizeof card);
     if (EndSaveFileRead(&f->file) != c.accepted) QT_FAIL(c.label);
   }
+}
+
+QT_TEST(SaveFiles, ASlotFilesSummaryReadForTheSlotList) {
+  Slot slot = NewSlot("start");
+  slot.record->options = 0x25u;  // area 5
+  slot.record->time_played = 9000u;
+  u8* card = WrittenBytes(slot);
+  card[7] = 0;  // a date not marked stamped: the summary's own date is marked
+  slot.file->summary.summary = 0xFFFFFFFFu;
+  slot.file->summary.time_played = 0;
+  QT_EXPECT_EQ(BeginSaveFileRead(&slot.file->file), 1u);
+  memcpy(GuestPointer<void>(SaveFileStream(&slot.file->file)->start), card, kBankFileBytes);
+  QT_EXPECT_EQ(EndBankSummaryRead(slot.file), 1u);
+  QT_EXPECT_EQ(slot.file->file.stream, 0u);
+  // 0x01020304: lives 4, crystals 6, completion 16, character 1; bits 30-31 kept.
+  QT_EXPECT_EQ(slot.file->summary.summary, 0xC8041845u);
+  QT_EXPECT_EQ(slot.file->summary.time_played, 9000u);
+  QT_EXPECT_EQ(memcmp(&slot.file->file.date, card, 8), 0);
+  QT_EXPECT_EQ(memcmp(&slot.file->summary.base.date, card, 7), 0);
+  QT_EXPECT_EQ(slot.file->summary.base.date.flags, 3u);
+  // The slot's progress is passed over.
+  QT_EXPECT_EQ(GuestPointer<u8>(slot.record->progress_buffer)[0], 0x11u);
+}
+
+QT_TEST(SaveFiles, AFileWithoutAVersionIsReadAsItIs) {
+  IconSysFile* f = ConstructIconSysFile(qt::NewRecord<IconSysFile>(), "icon.sys");
+  QT_ASSERT_EQ(BeginSaveFileRead(&f->file), 1u);
+  QT_EXPECT_EQ(EndSaveFileRead(&f->file), 1u);
+  QT_EXPECT_EQ(f->file.stream, 0u);
 }
