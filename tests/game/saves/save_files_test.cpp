@@ -280,3 +280,37 @@ QT_TEST(SaveFiles, AFileWithoutAVersionIsReadAsItIs) {
   QT_EXPECT_EQ(EndSaveFileRead(&f->file), 1u);
   QT_EXPECT_EQ(f->file.stream, 0u);
 }
+
+QT_TEST(SaveFiles, TheLongestChunkNameASlotHolds) {
+  struct Case {
+    const char* label;
+    u32 length;
+    u32 accepted;
+  };
+  const Case cases[] = {{"974 characters", 974, 1}, {"975 characters", 975, 0}};
+  char* name = static_cast<char*>(MemoryAllocate(976));
+  QT_ASSERT_NE(name, nullptr);
+  for (const Case& c : cases) {
+    memset(name, 'n', c.length);
+    name[c.length] = 0;
+    Slot slot = NewSlot(name);
+    u8* card = WrittenBytes(slot);
+    CopyToString(&slot.record->chunk_name, "other");
+    if (ReadBack(slot, card) != c.accepted) QT_FAIL(c.label);
+    if ((slot.record->chunk_name.length == static_cast<s32>(c.length)) != (c.accepted != 0)) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(SaveFiles, TheIconDescriptionIsWrittenFromItsOwnImage) {
+  // Its stream is over its image (no filler), so what the card gets is the image as it stands.
+  IconSysFile* f = ConstructIconSysFile(qt::NewRecord<IconSysFile>(), "icon.sys");
+  for (u32 i = 0; i < 964; ++i) f->image[i] = static_cast<u8>(i * 7);
+  QT_EXPECT_EQ(BeginSaveFileWrite(&f->file), 1u);
+  const BinaryReader* r = SaveFileStream(&f->file);
+  QT_ASSERT_NE(r, nullptr);
+  QT_EXPECT_EQ(r->start, GuestAddress(f->image));
+  QT_EXPECT_EQ(r->size, 964u);
+  QT_EXPECT_EQ(f->image[963], static_cast<u8>(963 * 7));
+  EndSaveFileWrite(&f->file);
+  QT_EXPECT_EQ(f->file.stream, 0u);
+}
