@@ -262,8 +262,10 @@ QT_TEST(SaveFiles, ASlotFilesSummaryReadForTheSlotList) {
   slot.file->summary.time_played = 0;
   QT_EXPECT_EQ(BeginSaveFileRead(&slot.file->file), 1u);
   memcpy(GuestPointer<void>(SaveFileStream(&slot.file->file)->start), card, kBankFileBytes);
+  const u32 items = qt::HeapItemsInUse();
   QT_EXPECT_EQ(EndBankSummaryRead(slot.file), 1u);
   QT_EXPECT_EQ(slot.file->file.stream, 0u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 1);  // the stream went, the record's name with it
   // 0x01020304: lives 4, crystals 6, completion 16, character 1; bits 30-31 kept.
   QT_EXPECT_EQ(slot.file->summary.summary, 0xC8041845u);
   QT_EXPECT_EQ(slot.file->summary.time_played, 9000u);
@@ -272,6 +274,22 @@ QT_TEST(SaveFiles, ASlotFilesSummaryReadForTheSlotList) {
   QT_EXPECT_EQ(slot.file->summary.base.date.flags, 3u);
   // The slot's progress is passed over.
   QT_EXPECT_EQ(GuestPointer<u8>(slot.record->progress_buffer)[0], 0x11u);
+
+  // A file of another version is passed over and leaves the summary as it was.
+  PutU32(card + 62456, 2);
+  QT_EXPECT_EQ(BeginSaveFileRead(&slot.file->file), 1u);
+  memcpy(GuestPointer<void>(SaveFileStream(&slot.file->file)->start), card, kBankFileBytes);
+  QT_EXPECT_EQ(EndBankSummaryRead(slot.file), 0u);
+  QT_EXPECT_EQ(slot.file->file.stream, 0u);
+  QT_EXPECT_EQ(slot.file->summary.summary, 0xC8041845u);
+}
+
+QT_TEST(SaveFiles, ABufferTheHeapCannotGiveWritesNothing) {
+  FolderFile* f = ConstructFolderFile(qt::NewRecord<FolderFile>(), "head", 0, 0, 0);
+  qt::FillHeap();
+  QT_EXPECT_EQ(BeginSaveFileWrite(&f->file), 0u);
+  QT_EXPECT_EQ(BeginSaveFileRead(&f->file), 0u);
+  QT_EXPECT_EQ(f->file.stream, 0u);
 }
 
 QT_TEST(SaveFiles, AFileWithoutAVersionIsReadAsItIs) {
@@ -311,6 +329,6 @@ QT_TEST(SaveFiles, TheIconDescriptionIsWrittenFromItsOwnImage) {
   QT_EXPECT_EQ(r->start, GuestAddress(f->image));
   QT_EXPECT_EQ(r->size, 964u);
   QT_EXPECT_EQ(f->image[963], static_cast<u8>(963 * 7));
-  EndSaveFileWrite(&f->file);
+  QT_EXPECT_EQ(EndSaveFileWrite(&f->file), 1u);
   QT_EXPECT_EQ(f->file.stream, 0u);
 }
