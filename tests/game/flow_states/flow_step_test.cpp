@@ -636,3 +636,55 @@ QT_TEST(FlowStep, WatchingStartsTheWorldAndPauses) {
   qt::Frame(k, 10);
   QT_EXPECT_EQ(qt::Requested(k), gs::kPaused);
 }
+
+// Every step reads two buttons: the start button (22) newly pressed sets state-word bit 31; button
+// 4 held in play without a special mode brings the fruit and lives counters (layout 32) up.
+QT_TEST(FlowStep, TheStartAndCountersButtons) {
+  struct Case {
+    const char* label;
+    u32 state, mode, button;
+    bool start, counters;
+  };
+  static const Case cases[] = {
+      {"start", 23, 0, 22, true, false},
+      {"21 is not start", 23, 0, 21, false, false},
+      {"23 is not start", 23, 0, 23, false, false},
+      {"counters in play", gs::kPlaying, 0, 4, false, true},
+      {"3 is not the counters", gs::kPlaying, 0, 3, false, false},
+      {"5 is not the counters", gs::kPlaying, 0, 5, false, false},
+      {"no counters in a boss fight", gs::kPlaying, 1, 4, false, false},
+      {"no counters outside play", 23, 0, 4, false, false},
+  };
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    u32& state = ControllerProgress(k.controller)->state;
+    state = (state & ~0xFu) | c.mode;
+    qt::Enter(k, c.state);
+    qt::HoldButtons(k, kButton(c.button));
+    qt::Frame(k, 10);
+    if (((Word(k) >> state_word::kPadButtonBit & 1u) != 0) != c.start) QT_FAIL(c.label);
+    if (LayoutComing(k, 32) != c.counters) QT_FAIL(c.label);
+  }
+}
+
+// The states that hide a layout of their own on their first frame hide that one and not its
+// neighbours: CheckingCard the start-up picture (41), RestartingTitle every group but the first (43).
+QT_TEST(FlowStep, EachStateHidesItsOwnLayout) {
+  struct Case {
+    const char* label;
+    u32 state, layout;
+  };
+  static const Case cases[] = {{"CheckingCard", gs::kCheckingCard, 41}, {"RestartingTitle", gs::kRestartingTitle, 43}};
+  constexpr u64 kOwn = 1ull << 37, kNeighbours = 1ull << 38;
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qr::guest::SaveManager() = 0;
+    ControllerField<u64>(k.controller, gc::kLayouts + 8 * c.layout) = kOwn;
+    ControllerField<u64>(k.controller, gc::kLayouts + 8 * (c.layout - 1)) = kNeighbours;
+    ControllerField<u64>(k.controller, gc::kLayouts + 8 * (c.layout + 1)) = kNeighbours;
+    ShowGroups(k.controller, kOwn | kNeighbours, 0.0f);
+    qt::Frame(k, 10);
+    qt::Enter(k, c.state);
+    if (Coming(k, 37) || !Coming(k, 38)) QT_FAIL(c.label);
+  }
+}
