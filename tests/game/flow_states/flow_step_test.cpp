@@ -168,8 +168,11 @@ QT_TEST(FlowStep, WaitingForLoaderChoosesTheRoad) {
 QT_TEST(FlowStep, PadAndCardChecks) {
   qt::KitController k = qt::NewController();
   qt::PadRead(k, false);
+  ShowGroups(k.controller, 1ull << 37, 0.0f);
+  qt::Frame(k, 10);
   qt::Enter(k, gs::kWaitingForPad);
   QT_EXPECT_TRUE(Coming(k, 20));
+  QT_EXPECT_FALSE(Coming(k, 37));  // every other group goes
   QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
   qt::Frame(k, kSecond);
   QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
@@ -181,6 +184,7 @@ QT_TEST(FlowStep, PadAndCardChecks) {
   qt::Frame(k, 10);  // CheckingCard's first frame
   QT_EXPECT_EQ(qt::Current(k), gs::kCheckingCard);
   QT_EXPECT_EQ(m->code.word & save_code_word::kType, save_dialogue::kStartUpCheck);
+  QT_EXPECT_EQ(m->device.delay, 2 * kSecond);
   QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
   qt::Frame(k, kSecond);
   QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
@@ -686,5 +690,23 @@ QT_TEST(FlowStep, EachStateHidesItsOwnLayout) {
     qt::Frame(k, 10);
     qt::Enter(k, c.state);
     if (Coming(k, 37) || !Coming(k, 38)) QT_FAIL(c.label);
+  }
+}
+
+// After the second studio logo: the title, or the level given at start-up (a start chunk of even
+// one character) entered as kind 2.
+QT_TEST(FlowStep, TheLogosLeadToTheTitleOrTheGivenLevel) {
+  struct Case {
+    const char* chunk;
+    u32 next, kind;
+  };
+  static const Case cases[] = {{"", gs::kLoadingTitle, 0}, {"a", gs::kLoadingLevel, 2}, {"level", gs::kLoadingLevel, 2}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qr::guest::GameMovieController() = 0;  // no movie controller: the logo is over at once
+    CopyToString(&ControllerProgress(k.controller)->start_chunk, c.chunk);
+    qt::Enter(k, gs::kQuorrelLogo);
+    if (qt::Requested(k) != c.next) QT_FAIL(c.chunk);
+    if (StateField(k.controller, state_word::kEntryKindShift, 0xFu) != c.kind) QT_FAIL(c.chunk);
   }
 }
