@@ -710,3 +710,16 @@ QT_TEST(FlowStep, TheLogosLeadToTheTitleOrTheGivenLevel) {
     if (StateField(k.controller, state_word::kEntryKindShift, 0xFu) != c.kind) QT_FAIL(c.chunk);
   }
 }
+
+// The first studio logo is movie 19 (a movie missing from the table would count as over at once).
+QT_TEST(FlowStep, TheFirstLogoIsMovie19) {
+  qt::KitController k = qt::NewController();
+  GameMovieController* movie = NewMovieController();
+  NameMovie(19, "mallowby");
+  qt::Enter(k, gs::kMallowbyLogo);
+  qt::Frame(k, 450);
+  QT_EXPECT_EQ(MovieRequest(movie), kMovieNothingPending);
+  qt::Frame(k, 9000);
+  QT_EXPECT_EQ(MovieRequest(movie), kMovieStarting);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+}
