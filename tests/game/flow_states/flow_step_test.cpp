@@ -668,6 +668,13 @@ QT_TEST(FlowStep, TheStartAndCountersButtons) {
     qt::Frame(k, 10);
     if (((Word(k) >> state_word::kPadButtonBit & 1u) != 0) != c.start) QT_FAIL(c.label);
     if (LayoutComing(k, 32) != c.counters) QT_FAIL(c.label);
+    if (!c.counters) continue;
+    // Let go, they stay up for 3 s.
+    qt::HoldButtons(k, 0);
+    for (u32 f = 0; f < 75; ++f) qt::Frame(k, 300);  // 2.5 s
+    if (!LayoutComing(k, 32)) QT_FAIL(c.label);
+    for (u32 f = 0; f < 30; ++f) qt::Frame(k, 300);
+    if (LayoutComing(k, 32)) QT_FAIL(c.label);
   }
 }
 
