@@ -730,3 +730,24 @@ QT_TEST(FlowStep, TheFirstLogoIsMovie19) {
   QT_EXPECT_EQ(MovieRequest(movie), kMovieStarting);
   QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
 }
+
+// The step answers whether the world runs (Playing and Watching); only then the pickups' shared
+// phase moves on with the clock.
+QT_TEST(FlowStep, TheWorldRunsInPlayAndWatching) {
+  struct Case {
+    const char* label;
+    u32 state;
+    bool runs;
+  };
+  static const Case cases[] = {{"Playing", gs::kPlaying, true}, {"Watching", gs::kWatching, true},
+                               {"Title", gs::kTitle, false}, {"Waiting", gs::kWaiting, false}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qr::guest::GameMovieController() = 0;
+    qt::Enter(k, c.state);
+    GlobalGameClock()->flags |= kClockRunning;
+    qr::guest::PickupPhaseTime() = 0.0f;
+    if (qt::Frame(k, 900) != c.runs) QT_FAIL(c.label);
+    if ((qr::guest::PickupPhaseTime() != 0.0f) != c.runs) QT_FAIL(c.label);
+  }
+}
