@@ -43,7 +43,11 @@ QT_TEST(HudCounters, AddLivesClampsAndShowsTheCounter) {
   for (const Case& c : cases) {
     CounterHud h = NewCounterHud(c.lives, 0);
     Widget* counter = qt::WatchGroup(h.hud, 42);  // layout 36
+    h.hud->rock.elapsed = 0.3f;  // a rock under way starts over
+    h.hud->rock.progress = 0.5f;
     RendererRelatedInGameController::AddLives(h.hud, c.n, 0);
+    QT_EXPECT_EQ(h.hud->rock.elapsed, 0.0f);
+    QT_EXPECT_EQ(h.hud->rock.progress, 0.0f);
     QT_EXPECT_EQ(Lives(h), c.after);
     QT_EXPECT_EQ(h.progress[0] & 0x7Fu, 0x7Fu);
     QT_EXPECT_EQ(qt::PendingState(counter), widget_state::kAppearing);
@@ -118,4 +122,18 @@ QT_TEST(HudCounters, ThePickupSparkleTakesTheGemsColour) {
   Widget* other = qt::WatchGroup(h.hud, 43);
   RendererRelatedInGameController::PlayPickupEffect(h.hud, 'x');
   QT_EXPECT_EQ(other->effect, 0u);
+}
+
+// The gem colour table is built once, on the first pickup, into its seven entries and no further;
+// a later pickup reads it as it stands.
+QT_TEST(HudCounters, TheGemColourTableIsBuiltOnce) {
+  CounterHud h = NewCounterHud(3, 0);
+  f32* table = qr::guest::GemColours();
+  for (u32 i = 28; i < 32; ++i) table[i] = 5.0f;  // the 16 bytes after the table
+  h.hud->pickup = 15u | (2u << 16);
+  RendererRelatedInGameController::PlayPickupEffect(h.hud, '&');
+  for (u32 i = 28; i < 32; ++i) QT_EXPECT_EQ(table[i], 5.0f);
+  table[8] = 0.25f;  // entry 2's red
+  RendererRelatedInGameController::PlayPickupEffect(h.hud, '&');
+  QT_EXPECT_EQ(h.hud->sparkle.emitter.red, 0.25f);
 }
