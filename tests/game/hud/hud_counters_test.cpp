@@ -89,6 +89,7 @@ QT_TEST(HudCounters, ThePickupSparkleTakesTheGemsColour) {
   };
   const Case cases[] = {
       {"a crystal whatever the last gem", 20u | (2u << 16), {0.91764712f, 0.0f, 0.0f, 1.0f}},
+      {"icon 21 is no crystal", 21u | (2u << 16), {0.047058828f, 0.41960788f, 0.21568629f, 1.0f}},
       {"gem colour 0", 13u, {0.11764707f, 0.12941177f, 1.0f, 1.0f}},
       {"gem colour 1", 15u | (1u << 16), {1.0f, 1.0f, 1.0f, 1.0f}},
       {"gem colour 2", 15u | (2u << 16), {0.047058828f, 0.41960788f, 0.21568629f, 1.0f}},
