@@ -79,6 +79,14 @@ QT_TEST(HudCounters, AnExtraLifePopsUpTheCharactersFace) {
   QT_EXPECT_EQ(h.hud->slide.next, GuestAddress(&h.hud->spin));
   QT_EXPECT_EQ(h.hud->slide.repeats, 1);
   QT_EXPECT_NEAR(h.hud->spin.duration, 0.75f, 1e-6f);
+
+  // Without a progress record the face is character 0's.
+  CounterHud none = NewCounterHud(4, 2);
+  none.hud->progress = 0;
+  auto* first = reinterpret_cast<SpriteWidget*>(At(none.hud, kHudPopUpFace));
+  SpriteWidget::Construct(first, 0, 0.2f);
+  RendererRelatedInGameController::AddLives(none.hud, 1, 1);
+  QT_EXPECT_EQ(first->sprite, GuestAddress(&none.hud->sprites[6]));
 }
 
 QT_TEST(HudCounters, ThePickupSparkleTakesTheGemsColour) {
