@@ -79,6 +79,7 @@ QT_TEST(HudCounters, AnExtraLifePopsUpTheCharactersFace) {
   QT_EXPECT_EQ(h.hud->slide.next, GuestAddress(&h.hud->spin));
   QT_EXPECT_EQ(h.hud->slide.repeats, 1);
   QT_EXPECT_NEAR(h.hud->spin.duration, 0.75f, 1e-6f);
+  QT_EXPECT_EQ(h.hud->spin.repeats, 1);
 
   // Without a progress record the face is character 0's.
   CounterHud none = NewCounterHud(4, 2);
