@@ -245,6 +245,10 @@ QT_TEST(SaveFiles, AFileTooSmallForItsDateAndTrailerIsNeverRead) {
     QT_ASSERT_EQ(BeginSaveFileWrite(&f->file), 1u);
     u8 card[16];
     memcpy(card, buffer, sizeof card);
+    // A trailer of the file's version and a checksum of 0 (accepted whatever the bytes) where the
+    // size puts it, as a card could hold it.
+    PutU32(card + c.size - 8, 1);
+    PutU32(card + c.size - 4, 0);
     EndSaveFileWrite(&f->file);
     QT_ASSERT_EQ(BeginSaveFileRead(&f->file), 1u);
     memcpy(buffer, card, sizeof card);
