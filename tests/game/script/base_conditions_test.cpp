@@ -209,3 +209,59 @@ QT_TEST(BaseConditions, AnimationCutsceneFlagsAndSlots) {
   QT_EXPECT_EQ(Check(f, WithParameter(153, 1), 0, 0), 0.0f);
   QT_EXPECT_EQ(Check(f, WithParameter(153, 2), 0, 0), 0.0f);
 }
+
+// The context's flag bits, slot and the chunk link's flags; the Agent record's presence; the node's
+// flag bits, its byte +340 and float +372 (these three only while the node takes part).
+QT_TEST(BaseConditions, ContextNodeAndLinkStates) {
+  Fixture f = Make();
+  InstanceContext* context = f.agent->prototype.base.owner;
+  f.record[64] = 7;  // the record's class-table word: byte counter 40 is not a counter
+  u32 presence[3] = {0, 0, 0};
+  memcpy(&presence[2], "\x00\x00\x20\x40", 4);  // 2.5f
+  auto* presence_record = static_cast<u32*>(MemoryAllocate(12));
+  memcpy(presence_record, presence, 12);
+  *reinterpret_cast<u32*>(f.record + 16) = GuestAddress(presence_record);
+  u32* link = static_cast<u32*>(MemoryAllocate(8));
+  u32* manager = static_cast<u32*>(MemoryAllocate(32));
+  memset(manager, 0, 32);
+  manager[7] = GuestAddress(link);
+  qr::guest::ChunkLoadingManager() = GuestAddress(manager);
+  struct Case {
+    const char* label;
+    u32 context_flags, link_flags;
+    u32 header;
+    f32 expected;
+  };
+  const Case cases[] = {
+      {"Cond1 context bit 4", 1u << 4, 0, 1, 1.0f},
+      {"Cond1 bits 3 and 5", (1u << 3) | (1u << 5), 0, 1, 0.0f},
+      {"Cond4 context bit 10", 1u << 10, 0, 4, 1.0f},
+      {"Cond4 bits 9 and 11", (1u << 9) | (1u << 11), 0, 4, 0.0f},
+      {"Cond65 context bit 8", 1u << 8, 0, 65, 1.0f},
+      {"Cond65 bits 7 and 9", (1u << 7) | (1u << 9), 0, 65, 0.0f},
+      {"Cond6 link bit 10", 0, 1u << 10, 6, 1.0f},
+      {"Cond6 link bits 9 and 11", 0, (1u << 9) | (1u << 11), 6, 0.0f},
+      {"Cond176 link bit 11", 0, 1u << 11, 176, 1.0f},
+      {"Cond176 link bits 10 and 12", 0, (1u << 10) | (1u << 12), 176, 0.0f},
+      {"Cond91 40 is past the counters", 0, 0, WithParameter(91, 40), 0.0f},
+      {"Cond114 the presence's value", 0, 0, 114, 2.5f},
+  };
+  for (const Case& c : cases) {
+    context->flags = c.context_flags;
+    link[1] = c.link_flags;
+    const f32 v = Check(f, c.header, 0, 0);
+    if (v != c.expected) QT_FAIL(c.label);
+  }
+  // No link record, no manager: the link's flags read 0.
+  link[1] = ~0u;
+  manager[7] = 0;
+  QT_EXPECT_EQ(Check(f, 176, 0, 0), 0.0f);
+  qr::guest::ChunkLoadingManager() = 0;
+  QT_EXPECT_EQ(Check(f, 176, 0, 0), 0.0f);
+  *reinterpret_cast<u32*>(f.record + 16) = 0;
+  QT_EXPECT_EQ(Check(f, 114, 0, 0), 0.0f);
+  context->slot = -1;
+  QT_EXPECT_EQ(Check(f, 133, 0, 0), 0.0f);
+  context->slot = 0;
+  QT_EXPECT_EQ(Check(f, 133, 0, 0), 1.0f);
+}
