@@ -159,6 +159,8 @@ QT_TEST(BaseConditions, AnimationCutsceneFlagsAndSlots) {
   QT_EXPECT_EQ(Check(f, 7, 0, 0), 0.0f);
   QT_EXPECT_NEAR(Check(f, 58, 0, 0), 2.5f, 0.001f);
   ProgressOgiAnimator(animator, 0, 0);
+  ProgressOgiAnimator(animator, 18000, 0);  // at 2 s, 0.5 s left: not finished
+  QT_EXPECT_EQ(Check(f, 7, 0, 0), 0.0f);
   ProgressOgiAnimator(animator, 22500, 0);
   QT_EXPECT_EQ(Check(f, 7, 0, 0), 1.0f);
 
@@ -260,6 +262,20 @@ QT_TEST(BaseConditions, ContextNodeAndLinkStates) {
   QT_EXPECT_EQ(Check(f, 176, 0, 0), 0.0f);
   *reinterpret_cast<u32*>(f.record + 16) = 0;
   QT_EXPECT_EQ(Check(f, 114, 0, 0), 0.0f);
+  // Node flag bits 16, 17 and 15 and the node's byte +340 (over 255) and float +372.
+  u8* node = reinterpret_cast<u8*>(f.agent);
+  f.agent->prototype.flags = 1u << 16;
+  node[340] = 51;
+  const f32 value = 0.75f;
+  memcpy(node + 372, &value, 4);
+  QT_EXPECT_EQ(Check(f, 83, 0, 0), 1.0f);
+  QT_EXPECT_EQ(Check(f, 84, 0, 0), 0.0f);
+  QT_EXPECT_EQ(Check(f, 85, 0, 0), 0.0f);
+  QT_EXPECT_EQ(Check(f, 86, 0, 0), 0.2f);
+  QT_EXPECT_EQ(Check(f, 170, 0, 0), 0.75f);
+  // A soft flag without a property block reads 0.
+  f.agent->prototype.property_block = 0;
+  QT_EXPECT_EQ(Check(f, WithParameter(67, 5), 0, 0), 0.0f);
   context->slot = -1;
   QT_EXPECT_EQ(Check(f, 133, 0, 0), 0.0f);
   context->slot = 0;
