@@ -276,6 +276,11 @@ QT_TEST(BaseConditions, ContextNodeAndLinkStates) {
   // A soft flag without a property block reads 0.
   f.agent->prototype.property_block = 0;
   QT_EXPECT_EQ(Check(f, WithParameter(67, 5), 0, 0), 0.0f);
+  // Without an Agent record, or without the chunk table, these read 0.
+  f.agent->prototype.linked_record = 0;
+  QT_EXPECT_EQ(Check(f, 114, 0, 0), 0.0f);
+  qr::guest::ChunkManagerForConditions() = 0;
+  QT_EXPECT_EQ(Check(f, WithParameter(59, 3), 0, 0), 0.0f);
   context->slot = -1;
   QT_EXPECT_EQ(Check(f, 133, 0, 0), 0.0f);
   context->slot = 0;
