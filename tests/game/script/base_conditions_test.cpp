@@ -117,6 +117,9 @@ QT_TEST(BaseConditions, Cases) {
   QT_EXPECT_EQ(Check(f, 172, 0, 9100), 0.0f);
   qr::guest::TriggerGroup() = 255;
   QT_EXPECT_EQ(Check(f, 171, 0, 0), 0.0f);
+  // No runner in call: no mark either.
+  qr::guest::CurrentScriptCall() = 0;
+  QT_EXPECT_EQ(Check(f, 172, 0, 9100), 0.0f);
 }
 
 // Cond2_Else records the body under weighing in the level's else slot and answers 0.
