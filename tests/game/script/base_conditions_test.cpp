@@ -18,6 +18,8 @@
 #include "game/script/script_factories.h"
 #include "game/sound/music.h"
 #include "game/testkit/animation/animation_kit.h"
+#include "game/instances/reference.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/animation/cutscene_skip_kit.h"
@@ -288,4 +290,35 @@ QT_TEST(BaseConditions, ContextNodeAndLinkStates) {
   QT_EXPECT_EQ(Check(f, 133, 0, 0), 0.0f);
   context->slot = 0;
   QT_EXPECT_EQ(Check(f, 133, 0, 0), 1.0f);
+}
+
+// Whether the agent stands in the player's chunk, and whether the video player's state is 5.
+QT_TEST(BaseConditions, PlayerChunkAndVideoState) {
+  Fixture f = Make();
+  InstanceContext* context = f.agent->prototype.base.owner;
+  auto* player = qt::NewRecord<InstanceContext>();
+  auto* ref = qt::NewRecord<ReferenceRecord>();
+  ref->target = player;
+  qr::guest::PlayerContextRef() = GuestAddress(ref);
+  auto* chunk = reinterpret_cast<ChunkData*>(MemoryAllocate(16));
+  auto* other = reinterpret_cast<ChunkData*>(MemoryAllocate(16));
+  context->chunk = chunk;
+  player->chunk = chunk;
+  QT_EXPECT_EQ(Check(f, 152, 0, 0), 1.0f);
+  player->chunk = other;
+  QT_EXPECT_EQ(Check(f, 152, 0, 0), 0.0f);
+  ref->target = nullptr;  // the player gone: a chunk of none
+  QT_EXPECT_EQ(Check(f, 152, 0, 0), 0.0f);
+  context->chunk = nullptr;
+  QT_EXPECT_EQ(Check(f, 152, 0, 0), 1.0f);
+
+  s32* video = static_cast<s32*>(MemoryAllocate(16));
+  qr::guest::VideoController() = 0;
+  QT_EXPECT_EQ(Check(f, 156, 0, 0), 0.0f);
+  qr::guest::VideoController() = GuestAddress(video);
+  const s32 states[] = {4, 5, 6};
+  for (s32 state : states) {
+    video[2] = state;
+    QT_EXPECT_EQ(Check(f, 156, 0, 0), state == 5 ? 1.0f : 0.0f);
+  }
 }
