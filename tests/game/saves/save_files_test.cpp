@@ -47,6 +47,18 @@ u32 ReadBack(Slot slot, const u8* card) {
   return EndSaveFileRead(&slot.file->file);
 }
 
+// The card's sum written out apart from the game's code, round by round in 64-bit arithmetic cut
+// to 32 bits: j starts at the size, and the first byte b enters every round k = 0 .. size - 5.
+u32 ReferenceSum(u8 b, u32 size) {
+  u64 j = size;
+  for (u64 k = 0; k + 5 <= size; ++k) {
+    const u64 added = (static_cast<u64>(b) << ((24 + 19 * k) % 32)) % 0x100000000ull;
+    const u64 mixed = (static_cast<u64>(b) << ((24 + 17 * k) % 32)) % 0x100000000ull;
+    j = ((j + added) % 0x100000000ull) ^ mixed;
+  }
+  return static_cast<u32>(j);
+}
+
 void PutU32(u8* at, u32 v) { memcpy(at, &v, 4); }
 u32 GetU32(const u8* at) {
   u32 v = 0;
@@ -67,7 +79,9 @@ QT_TEST(SaveFiles, SlotFileLayout) {
   for (u32 i = 61482; i < 62456; ++i) filler += card[i] == kSaveFiller ? 1 : 0;
   QT_EXPECT_EQ(filler, 62456u - 61482u);
   QT_EXPECT_EQ(GetU32(card + 62456), 1u);
-  QT_EXPECT_EQ(GetU32(card + 62460), SaveChecksum(card, kBankFileBytes));
+  // The stamped day is the host clock's: the trailer holds the sum for that first byte.
+  QT_EXPECT_EQ(ReferenceSum(15, 62464), 0xfa5aae00u);
+  QT_EXPECT_EQ(GetU32(card + 62460), ReferenceSum(card[0], 62464));
   QT_EXPECT_EQ(slot.file->file.stream, 0u);
 }
 
