@@ -196,10 +196,11 @@ QT_TEST(SaveManager, TheIconDescriptionImage) {
 
   // On its own, over an image of other bytes: the magic, the zero u16 at 4 and u32 at 8 and the
   // zero tail; the rest stays.
-  u8* image = static_cast<u8*>(MemoryAllocate(964));
+  u8* image = static_cast<u8*>(MemoryAllocate(965));
   QT_ASSERT_NE(image, nullptr);
-  memset(image, 0xCC, 964);
+  memset(image, 0xCC, 965);
   InitIconSys(image);
+  QT_EXPECT_EQ(image[964], 0xCCu);  // nothing past the image
   QT_EXPECT_EQ(WordAt(image), 0x44325350u);
   QT_EXPECT_EQ(WordAt(image + 4), 0xCCCC0000u);
   QT_EXPECT_EQ(WordAt(image + 8), 0u);
