@@ -168,8 +168,11 @@ QT_TEST(FlowStep, WaitingForLoaderChoosesTheRoad) {
 QT_TEST(FlowStep, PadAndCardChecks) {
   qt::KitController k = qt::NewController();
   qt::PadRead(k, false);
+  ShowGroups(k.controller, 1ull << 37, 0.0f);
+  qt::Frame(k, 10);
   qt::Enter(k, gs::kWaitingForPad);
   QT_EXPECT_TRUE(Coming(k, 20));
+  QT_EXPECT_FALSE(Coming(k, 37));  // every other group goes
   QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
   qt::Frame(k, kSecond);
   QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
@@ -181,6 +184,7 @@ QT_TEST(FlowStep, PadAndCardChecks) {
   qt::Frame(k, 10);  // CheckingCard's first frame
   QT_EXPECT_EQ(qt::Current(k), gs::kCheckingCard);
   QT_EXPECT_EQ(m->code.word & save_code_word::kType, save_dialogue::kStartUpCheck);
+  QT_EXPECT_EQ(m->device.delay, 2 * kSecond);
   QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
   qt::Frame(k, kSecond);
   QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
@@ -635,4 +639,115 @@ QT_TEST(FlowStep, WatchingStartsTheWorldAndPauses) {
   qt::PadRead(k, false);
   qt::Frame(k, 10);
   QT_EXPECT_EQ(qt::Requested(k), gs::kPaused);
+}
+
+// Every step reads two buttons: the start button (22) newly pressed sets state-word bit 31; button
+// 4 held in play without a special mode brings the fruit and lives counters (layout 32) up.
+QT_TEST(FlowStep, TheStartAndCountersButtons) {
+  struct Case {
+    const char* label;
+    u32 state, mode, button;
+    bool start, counters;
+  };
+  static const Case cases[] = {
+      {"start", 23, 0, 22, true, false},
+      {"21 is not start", 23, 0, 21, false, false},
+      {"23 is not start", 23, 0, 23, false, false},
+      {"counters in play", gs::kPlaying, 0, 4, false, true},
+      {"3 is not the counters", gs::kPlaying, 0, 3, false, false},
+      {"5 is not the counters", gs::kPlaying, 0, 5, false, false},
+      {"no counters in a boss fight", gs::kPlaying, 1, 4, false, false},
+      {"no counters outside play", 23, 0, 4, false, false},
+  };
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    u32& state = ControllerProgress(k.controller)->state;
+    state = (state & ~0xFu) | c.mode;
+    qt::Enter(k, c.state);
+    qt::HoldButtons(k, kButton(c.button));
+    qt::Frame(k, 10);
+    if (((Word(k) >> state_word::kPadButtonBit & 1u) != 0) != c.start) QT_FAIL(c.label);
+    if (LayoutComing(k, 32) != c.counters) QT_FAIL(c.label);
+    if (!c.counters) continue;
+    // Let go, they stay up for 3 s.
+    qt::HoldButtons(k, 0);
+    for (u32 f = 0; f < 75; ++f) qt::Frame(k, 300);  // 2.5 s
+    if (!LayoutComing(k, 32)) QT_FAIL(c.label);
+    for (u32 f = 0; f < 30; ++f) qt::Frame(k, 300);
+    if (LayoutComing(k, 32)) QT_FAIL(c.label);
+  }
+}
+
+// The states that hide a layout of their own on their first frame hide that one and not its
+// neighbours: CheckingCard the start-up picture (41), RestartingTitle every group but the first (43).
+QT_TEST(FlowStep, EachStateHidesItsOwnLayout) {
+  struct Case {
+    const char* label;
+    u32 state, layout;
+  };
+  static const Case cases[] = {{"CheckingCard", gs::kCheckingCard, 41}, {"RestartingTitle", gs::kRestartingTitle, 43}};
+  constexpr u64 kOwn = 1ull << 37, kNeighbours = 1ull << 38;
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qr::guest::SaveManager() = 0;
+    ControllerField<u64>(k.controller, gc::kLayouts + 8 * c.layout) = kOwn;
+    ControllerField<u64>(k.controller, gc::kLayouts + 8 * (c.layout - 1)) = kNeighbours;
+    ControllerField<u64>(k.controller, gc::kLayouts + 8 * (c.layout + 1)) = kNeighbours;
+    ShowGroups(k.controller, kOwn | kNeighbours, 0.0f);
+    qt::Frame(k, 10);
+    qt::Enter(k, c.state);
+    if (Coming(k, 37) || !Coming(k, 38)) QT_FAIL(c.label);
+  }
+}
+
+// After the second studio logo: the title, or the level given at start-up (a start chunk of even
+// one character) entered as kind 2.
+QT_TEST(FlowStep, TheLogosLeadToTheTitleOrTheGivenLevel) {
+  struct Case {
+    const char* chunk;
+    u32 next, kind;
+  };
+  static const Case cases[] = {{"", gs::kLoadingTitle, 0}, {"a", gs::kLoadingLevel, 2}, {"level", gs::kLoadingLevel, 2}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qr::guest::GameMovieController() = 0;  // no movie controller: the logo is over at once
+    CopyToString(&ControllerProgress(k.controller)->start_chunk, c.chunk);
+    qt::Enter(k, gs::kQuorrelLogo);
+    if (qt::Requested(k) != c.next) QT_FAIL(c.chunk);
+    if (StateField(k.controller, state_word::kEntryKindShift, 0xFu) != c.kind) QT_FAIL(c.chunk);
+  }
+}
+
+// The first studio logo is movie 19 (a movie missing from the table would count as over at once).
+QT_TEST(FlowStep, TheFirstLogoIsMovie19) {
+  qt::KitController k = qt::NewController();
+  GameMovieController* movie = NewMovieController();
+  NameMovie(19, "mallowby");
+  qt::Enter(k, gs::kMallowbyLogo);
+  qt::Frame(k, 450);
+  QT_EXPECT_EQ(MovieRequest(movie), kMovieNothingPending);
+  qt::Frame(k, 9000);
+  QT_EXPECT_EQ(MovieRequest(movie), kMovieStarting);
+  QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+}
+
+// The step answers whether the world runs (Playing and Watching); only then the pickups' shared
+// phase moves on with the clock.
+QT_TEST(FlowStep, TheWorldRunsInPlayAndWatching) {
+  struct Case {
+    const char* label;
+    u32 state;
+    bool runs;
+  };
+  static const Case cases[] = {{"Playing", gs::kPlaying, true}, {"Watching", gs::kWatching, true},
+                               {"Title", gs::kTitle, false}, {"Waiting", gs::kWaiting, false}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qr::guest::GameMovieController() = 0;
+    qt::Enter(k, c.state);
+    GlobalGameClock()->flags |= kClockRunning;
+    qr::guest::PickupPhaseTime() = 0.0f;
+    if (qt::Frame(k, 900) != c.runs) QT_FAIL(c.label);
+    if ((qr::guest::PickupPhaseTime() != 0.0f) != c.runs) QT_FAIL(c.label);
+  }
 }

@@ -43,7 +43,11 @@ QT_TEST(HudCounters, AddLivesClampsAndShowsTheCounter) {
   for (const Case& c : cases) {
     CounterHud h = NewCounterHud(c.lives, 0);
     Widget* counter = qt::WatchGroup(h.hud, 42);  // layout 36
+    h.hud->rock.elapsed = 0.3f;  // a rock under way starts over
+    h.hud->rock.progress = 0.5f;
     RendererRelatedInGameController::AddLives(h.hud, c.n, 0);
+    QT_EXPECT_EQ(h.hud->rock.elapsed, 0.0f);
+    QT_EXPECT_EQ(h.hud->rock.progress, 0.0f);
     QT_EXPECT_EQ(Lives(h), c.after);
     QT_EXPECT_EQ(h.progress[0] & 0x7Fu, 0x7Fu);
     QT_EXPECT_EQ(qt::PendingState(counter), widget_state::kAppearing);
@@ -75,29 +79,47 @@ QT_TEST(HudCounters, AnExtraLifePopsUpTheCharactersFace) {
   QT_EXPECT_EQ(h.hud->slide.next, GuestAddress(&h.hud->spin));
   QT_EXPECT_EQ(h.hud->slide.repeats, 1);
   QT_EXPECT_NEAR(h.hud->spin.duration, 0.75f, 1e-6f);
+  QT_EXPECT_EQ(h.hud->spin.repeats, 1);
+
+  // Without a progress record the face is character 0's.
+  CounterHud none = NewCounterHud(4, 2);
+  none.hud->progress = 0;
+  auto* first = reinterpret_cast<SpriteWidget*>(At(none.hud, kHudPopUpFace));
+  SpriteWidget::Construct(first, 0, 0.2f);
+  RendererRelatedInGameController::AddLives(none.hud, 1, 1);
+  QT_EXPECT_EQ(first->sprite, GuestAddress(&none.hud->sprites[6]));
 }
 
 QT_TEST(HudCounters, ThePickupSparkleTakesTheGemsColour) {
   struct Case {
     const char* label;
-    u32 pickup;       // icon byte, gem colour in bits 16-19
-    f32 red, green;   // the sparkle colour after
+    u32 pickup;        // icon byte, gem colour in bits 16-19
+    f32 colour[4];     // the sparkle colour after (red, green, blue, alpha)
   };
   const Case cases[] = {
-      {"a crystal whatever the last gem", 20u | (2u << 16), 0.91764712f, 0.0f},
-      {"gem colour 2", 15u | (2u << 16), 0.047058828f, 0.41960788f},
-      {"gem colour 0", 13u, 0.11764707f, 0.12941177f},
-      {"a colour past the table", 15u | (9u << 16), -1.0f, -1.0f},
+      {"a crystal whatever the last gem", 20u | (2u << 16), {0.91764712f, 0.0f, 0.0f, 1.0f}},
+      {"icon 21 is no crystal", 21u | (2u << 16), {0.047058828f, 0.41960788f, 0.21568629f, 1.0f}},
+      {"gem colour 0", 13u, {0.11764707f, 0.12941177f, 1.0f, 1.0f}},
+      {"gem colour 1", 15u | (1u << 16), {1.0f, 1.0f, 1.0f, 1.0f}},
+      {"gem colour 2", 15u | (2u << 16), {0.047058828f, 0.41960788f, 0.21568629f, 1.0f}},
+      {"gem colour 3", 15u | (3u << 16), {0.6901961f, 0.0f, 0.6901961f, 1.0f}},
+      {"gem colour 4", 15u | (4u << 16), {0.84313732f, 0.082352944f, 0.10588236f, 1.0f}},
+      {"gem colour 5", 15u | (5u << 16), {0.7843138f, 0.7843138f, 0.0f, 1.0f}},
+      {"gem colour 6 (the crystal's)", 15u | (6u << 16), {0.91764712f, 0.0f, 0.0f, 1.0f}},
+      {"gem colour 7, past the table", 15u | (7u << 16), {-1.0f, -1.0f, -1.0f, -1.0f}},
+      {"gem colour 9, past the table", 15u | (9u << 16), {-1.0f, -1.0f, -1.0f, -1.0f}},
   };
   for (const Case& c : cases) {
     CounterHud h = NewCounterHud(3, 0);
     h.hud->pickup = c.pickup;
-    h.hud->sparkle.emitter.red = h.hud->sparkle.emitter.green = -1.0f;
+    RadialEmitter2D& e = h.hud->sparkle.emitter;
+    e.red = e.green = e.blue = e.alpha = -1.0f;
     Widget* icon = qt::WatchGroup(h.hud, 43);  // layout 38
     RendererRelatedInGameController::PlayPickupEffect(h.hud, '&');
-    if (__builtin_fabsf(h.hud->sparkle.emitter.red - c.red) > 1e-6f ||
-        __builtin_fabsf(h.hud->sparkle.emitter.green - c.green) > 1e-6f)
-      QT_FAIL(c.label);
+    const f32 after[4] = {e.red, e.green, e.blue, e.alpha};
+    for (u32 k = 0; k < 4; ++k) {
+      if (__builtin_fabsf(after[k] - c.colour[k]) > 1e-6f) QT_FAIL(c.label);
+    }
     QT_EXPECT_EQ(h.hud->sparkle.base.repeats, 1);
     QT_EXPECT_EQ(h.hud->sparkle.emitter.base.spawns_per_tick, 4);
     QT_EXPECT_EQ(icon->effect, GuestAddress(&h.hud->sparkle));
@@ -110,4 +132,18 @@ QT_TEST(HudCounters, ThePickupSparkleTakesTheGemsColour) {
   Widget* other = qt::WatchGroup(h.hud, 43);
   RendererRelatedInGameController::PlayPickupEffect(h.hud, 'x');
   QT_EXPECT_EQ(other->effect, 0u);
+}
+
+// The gem colour table is built once, on the first pickup, into its seven entries and no further;
+// a later pickup reads it as it stands.
+QT_TEST(HudCounters, TheGemColourTableIsBuiltOnce) {
+  CounterHud h = NewCounterHud(3, 0);
+  f32* table = qr::guest::GemColours();
+  for (u32 i = 28; i < 32; ++i) table[i] = 5.0f;  // the 16 bytes after the table
+  h.hud->pickup = 15u | (2u << 16);
+  RendererRelatedInGameController::PlayPickupEffect(h.hud, '&');
+  for (u32 i = 28; i < 32; ++i) QT_EXPECT_EQ(table[i], 5.0f);
+  table[8] = 0.25f;  // entry 2's red
+  RendererRelatedInGameController::PlayPickupEffect(h.hud, '&');
+  QT_EXPECT_EQ(h.hud->sparkle.emitter.red, 0.25f);
 }

@@ -6,6 +6,7 @@
 #include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -46,6 +47,18 @@ u32 ReadBack(Slot slot, const u8* card) {
   return EndSaveFileRead(&slot.file->file);
 }
 
+// The card's sum written out apart from the game's code, round by round in 64-bit arithmetic cut
+// to 32 bits: j starts at the size, and the first byte b enters every round k = 0 .. size - 5.
+u32 ReferenceSum(u8 b, u32 size) {
+  u64 j = size;
+  for (u64 k = 0; k + 5 <= size; ++k) {
+    const u64 added = (static_cast<u64>(b) << ((24 + 19 * k) % 32)) % 0x100000000ull;
+    const u64 mixed = (static_cast<u64>(b) << ((24 + 17 * k) % 32)) % 0x100000000ull;
+    j = ((j + added) % 0x100000000ull) ^ mixed;
+  }
+  return static_cast<u32>(j);
+}
+
 void PutU32(u8* at, u32 v) { memcpy(at, &v, 4); }
 u32 GetU32(const u8* at) {
   u32 v = 0;
@@ -66,7 +79,9 @@ QT_TEST(SaveFiles, SlotFileLayout) {
   for (u32 i = 61482; i < 62456; ++i) filler += card[i] == kSaveFiller ? 1 : 0;
   QT_EXPECT_EQ(filler, 62456u - 61482u);
   QT_EXPECT_EQ(GetU32(card + 62456), 1u);
-  QT_EXPECT_EQ(GetU32(card + 62460), SaveChecksum(card, kBankFileBytes));
+  // The stamped day is the host clock's: the trailer holds the sum for that first byte.
+  QT_EXPECT_EQ(ReferenceSum(15, 62464), 0xfa5aae00u);
+  QT_EXPECT_EQ(GetU32(card + 62460), ReferenceSum(card[0], 62464));
   QT_EXPECT_EQ(slot.file->file.stream, 0u);
 }
 
@@ -86,6 +101,8 @@ QT_TEST(SaveFiles, ChecksumKnownAnswers) {
       {"the other bytes do not enter", 3, 200, 64, 0xd6b87be4u},
       {"the first byte does", 4, 3, 64, 0x912c52c0u},
       {"a slot file's size", 0xA7, 0xA7, 62464, 0x73f4d500u},
+      // The sum the game's own first slot file, bank0.dat, carries: its date's day is the 15th.
+      {"bank0.dat stamped on a 15th", 15, 0xA5, 62464, 0xfa5aae00u},
       {"one round", 3, 3, 5, 5u},
       {"no round at four bytes", 3, 3, 4, 4u},
   };
@@ -117,7 +134,10 @@ QT_TEST(SaveFiles, ReadBackChecksTheTrailerAndTheRecord) {
     c.change(card);
     slot.record->summary = 0;
     CopyToString(&slot.record->chunk_name, "other");
+    memset(&slot.file->file.date, 0xEE, 8);
     QT_EXPECT_EQ(ReadBack(slot, card), c.accepted);
+    // The date is taken from the file only when it is accepted.
+    QT_EXPECT_EQ(memcmp(&slot.file->file.date, card, 8) == 0, c.accepted != 0);
     QT_EXPECT_EQ(slot.file->file.stream, 0u);
     QT_EXPECT_EQ(slot.record->summary, c.accepted != 0 ? 0x01020304u : 0u);
     QT_EXPECT_EQ(strcmp(TextOf(&slot.record->chunk_name), c.accepted != 0 ? "start" : "other"), 0);
@@ -197,4 +217,136 @@ QT_TEST(SaveFiles, RefreshStampsOnlyAStampedDate) {
   RefreshSaveDate(&date);
   QT_EXPECT_EQ(date.month, month);
   QT_EXPECT_NE(month, 0u);
+}
+
+QT_TEST(SaveFiles, StreamsAreTheFilesOwnAndGoBack) {
+  const u32 refused = qr_heap_refused_frees;
+  Slot slot = NewSlot("start");
+  const u32 with_slot = qt::HeapItemsInUse();
+  const u32 blocks_with_slot = qt::HeapBlocksInUse();
+  // A file without an open stream reads nothing.
+  QT_EXPECT_EQ(EndSaveFileRead(&slot.file->file), 0u);
+  // Beginning again drops the stream the file had open.
+  QT_EXPECT_EQ(BeginSaveFileRead(&slot.file->file), 1u);
+  QT_EXPECT_EQ(BeginSaveFileRead(&slot.file->file), 1u);
+  QT_EXPECT_EQ(BeginSaveFileWrite(&slot.file->file), 1u);
+  QT_EXPECT_EQ(BeginSaveFileWrite(&slot.file->file), 1u);
+  EndSaveFileWrite(&slot.file->file);
+  // A read over the shared buffer leaves the buffer to its owner.
+  QT_EXPECT_EQ(BeginSaveFileWrite(&slot.file->file), 1u);
+  u8* card = static_cast<u8*>(MemoryAllocate(kBankFileBytes));
+  memcpy(card, GuestPointer<void>(slot.file->file.buffer), kBankFileBytes);
+  EndSaveFileWrite(&slot.file->file);
+  QT_EXPECT_EQ(ReadBack(slot, card), 1u);
+  MemoryDeallocate_(card);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), with_slot);
+  QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks_with_slot);
+  QT_EXPECT_EQ(qr_heap_refused_frees, refused);
+}
+
+QT_TEST(SaveFiles, AFileTooSmallForItsDateAndTrailerIsNeverRead) {
+  // A header file of no summaries: its content is empty, so 16 bytes (date and trailer) are enough.
+  struct Case {
+    const char* label;
+    s32 size;
+    u32 accepted;
+  };
+  const Case cases[] = {{"16 bytes", 16, 1}, {"15 bytes", 15, 0}};
+  for (const Case& c : cases) {
+    void* buffer = MemoryAllocate(16);
+    FolderFile* f = ConstructFolderFile(qt::NewRecord<FolderFile>(), "head", GuestAddress(buffer), 0, 0);
+    f->file.size = c.size;
+    QT_ASSERT_EQ(BeginSaveFileWrite(&f->file), 1u);
+    u8 card[16];
+    memcpy(card, buffer, sizeof card);
+    // A trailer of the file's version and a checksum of 0 (accepted whatever the bytes) where the
+    // size puts it, as a card could hold it.
+    PutU32(card + c.size - 8, 1);
+    PutU32(card + c.size - 4, 0);
+    EndSaveFileWrite(&f->file);
+    QT_ASSERT_EQ(BeginSaveFileRead(&f->file), 1u);
+    memcpy(buffer, card, sizeof card);
+    if (EndSaveFileRead(&f->file) != c.accepted) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(SaveFiles, ASlotFilesSummaryReadForTheSlotList) {
+  Slot slot = NewSlot("start");
+  slot.record->options = 0x25u;  // area 5
+  slot.record->time_played = 9000u;
+  u8* card = WrittenBytes(slot);
+  card[7] = 0;  // a date not marked stamped: the summary's own date is marked
+  slot.file->summary.summary = 0xFFFFFFFFu;
+  slot.file->summary.time_played = 0;
+  QT_EXPECT_EQ(BeginSaveFileRead(&slot.file->file), 1u);
+  memcpy(GuestPointer<void>(SaveFileStream(&slot.file->file)->start), card, kBankFileBytes);
+  const u32 items = qt::HeapItemsInUse();
+  QT_EXPECT_EQ(EndBankSummaryRead(slot.file), 1u);
+  QT_EXPECT_EQ(slot.file->file.stream, 0u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 1);  // the stream went, the record's name with it
+  // 0x01020304: lives 4, crystals 6, completion 16, character 1; bits 30-31 kept.
+  QT_EXPECT_EQ(slot.file->summary.summary, 0xC8041845u);
+  QT_EXPECT_EQ(slot.file->summary.time_played, 9000u);
+  QT_EXPECT_EQ(memcmp(&slot.file->file.date, card, 8), 0);
+  QT_EXPECT_EQ(memcmp(&slot.file->summary.base.date, card, 7), 0);
+  QT_EXPECT_EQ(slot.file->summary.base.date.flags, 3u);
+  // The slot's progress is passed over.
+  QT_EXPECT_EQ(GuestPointer<u8>(slot.record->progress_buffer)[0], 0x11u);
+
+  // A file of another version is passed over and leaves the summary as it was.
+  PutU32(card + 62456, 2);
+  QT_EXPECT_EQ(BeginSaveFileRead(&slot.file->file), 1u);
+  memcpy(GuestPointer<void>(SaveFileStream(&slot.file->file)->start), card, kBankFileBytes);
+  QT_EXPECT_EQ(EndBankSummaryRead(slot.file), 0u);
+  QT_EXPECT_EQ(slot.file->file.stream, 0u);
+  QT_EXPECT_EQ(slot.file->summary.summary, 0xC8041845u);
+}
+
+QT_TEST(SaveFiles, ABufferTheHeapCannotGiveWritesNothing) {
+  FolderFile* f = ConstructFolderFile(qt::NewRecord<FolderFile>(), "head", 0, 0, 0);
+  qt::FillHeap();
+  QT_EXPECT_EQ(BeginSaveFileWrite(&f->file), 0u);
+  QT_EXPECT_EQ(BeginSaveFileRead(&f->file), 0u);
+  QT_EXPECT_EQ(f->file.stream, 0u);
+}
+
+QT_TEST(SaveFiles, AFileWithoutAVersionIsReadAsItIs) {
+  IconSysFile* f = ConstructIconSysFile(qt::NewRecord<IconSysFile>(), "icon.sys");
+  QT_ASSERT_EQ(BeginSaveFileRead(&f->file), 1u);
+  QT_EXPECT_EQ(EndSaveFileRead(&f->file), 1u);
+  QT_EXPECT_EQ(f->file.stream, 0u);
+}
+
+QT_TEST(SaveFiles, TheLongestChunkNameASlotHolds) {
+  struct Case {
+    const char* label;
+    u32 length;
+    u32 accepted;
+  };
+  const Case cases[] = {{"974 characters", 974, 1}, {"975 characters", 975, 0}};
+  char* name = static_cast<char*>(MemoryAllocate(976));
+  QT_ASSERT_NE(name, nullptr);
+  for (const Case& c : cases) {
+    memset(name, 'n', c.length);
+    name[c.length] = 0;
+    Slot slot = NewSlot(name);
+    u8* card = WrittenBytes(slot);
+    CopyToString(&slot.record->chunk_name, "other");
+    if (ReadBack(slot, card) != c.accepted) QT_FAIL(c.label);
+    if ((slot.record->chunk_name.length == static_cast<s32>(c.length)) != (c.accepted != 0)) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(SaveFiles, TheIconDescriptionIsWrittenFromItsOwnImage) {
+  // Its stream is over its image (no filler), so what the card gets is the image as it stands.
+  IconSysFile* f = ConstructIconSysFile(qt::NewRecord<IconSysFile>(), "icon.sys");
+  for (u32 i = 0; i < 964; ++i) f->image[i] = static_cast<u8>(i * 7);
+  QT_EXPECT_EQ(BeginSaveFileWrite(&f->file), 1u);
+  const BinaryReader* r = SaveFileStream(&f->file);
+  QT_ASSERT_NE(r, nullptr);
+  QT_EXPECT_EQ(r->start, GuestAddress(f->image));
+  QT_EXPECT_EQ(r->size, 964u);
+  QT_EXPECT_EQ(f->image[963], static_cast<u8>(963 * 7));
+  QT_EXPECT_EQ(EndSaveFileWrite(&f->file), 1u);
+  QT_EXPECT_EQ(f->file.stream, 0u);
 }

@@ -11,6 +11,17 @@
 #include "game/testkit/qtest.h"
 #include "game/testkit/saves/save_kit.h"
 
+namespace {
+
+u32 WordAt(const u8* at) {
+  u32 v = 0;
+  memcpy(&v, at, 4);
+  return v;
+}
+u32 Rgba(u32 r, u32 g, u32 b, u32 a) { return r | g << 8 | b << 16 | a << 24; }
+
+}  // namespace
+
 QT_TEST(SaveManager, ConstructionTiesTheFilesTogether) {
   SaveManager* m = qt::NewKitSaveManager();
   QT_EXPECT_EQ(TheSaveManager(), m);
@@ -69,13 +80,27 @@ QT_TEST(SaveManager, TheWholeSaveIsMeasuredOverItsSevenFiles) {
 
 QT_TEST(SaveManager, DestructionHandsEveryBlockBack) {
   qt::NewKitSaveManager();  // the kit's controller and texts, made once
-  const u32 items = qt::HeapItemsInUse();
-  const u32 blocks = qt::HeapBlocksInUse();
-  SaveManager* m = static_cast<SaveManager*>(MemoryAllocate(sizeof(SaveManager)));
-  ConstructSaveManager(m, qt::KitSaveController(TheSaveManager()));
-  DestroySaveManager(m, 1);
-  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
-  QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
+  // Freed with the record (flags bit 0) or kept: the files inside it are destroyed without being
+  // freed, so no free is refused and the record itself stays or goes with its flags.
+  for (u32 flags = 0; flags < 2; ++flags) {
+    const u32 items = qt::HeapItemsInUse();
+    const u32 blocks = qt::HeapBlocksInUse();
+    const u32 refused = qr_heap_refused_frees;
+    SaveManager* m = static_cast<SaveManager*>(MemoryAllocate(sizeof(SaveManager)));
+    memset(m, 0xCC, sizeof *m);
+    ConstructSaveManager(m, qt::KitSaveController(TheSaveManager()));
+    // The screens' part starts cleared; the texts a dialogue put there go back with the manager.
+    u32 zero = 0;
+    for (u32 i = 36; i < 104; ++i) zero += reinterpret_cast<const u8*>(m)[i] == 0 ? 1 : 0;
+    QT_EXPECT_EQ(zero, 104u - 36u);
+    CopyToString(&m->progress_text, "progress");
+    CopyToString(&m->choices_text, "choices");
+    CopyToString(&m->slots_text, "slots");
+    DestroySaveManager(m, flags);
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), items + (flags == 0 ? 1 : 0));
+    QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
+    QT_EXPECT_EQ(qr_heap_refused_frees, refused);
+  }
 }
 
 QT_TEST(SaveManager, AMessageTextItemTakesItsText) {
@@ -121,4 +146,92 @@ QT_TEST(SaveManager, MessageTextsNameTheSaveAndItsSize) {
   SaveCodeMessageText(&m->code, 3, &text);
   // The save's seven files take 253 KiB on the card.
   QT_EXPECT_EQ(strcmp(TextOf(&text), "Kit needs 253 KB"), 0);
+}
+
+QT_TEST(SaveManager, TheIconDescriptionImage) {
+  // Colours of the test's own, whose channels divide exactly by 192 (alpha by 128).
+  qr::guest::Colors()[9] = Rgba(192, 96, 48, 128);
+  qr::guest::Colors()[10] = Rgba(96, 48, 0, 64);
+  qr::guest::Colors()[11] = Rgba(48, 192, 96, 0);
+  qr::guest::Colors()[12] = Rgba(1, 2, 3, 4);
+  qr::guest::Colors()[13] = Rgba(5, 6, 7, 8);
+  qr::guest::Colors()[14] = Rgba(9, 10, 11, 12);
+  qr::guest::Colors()[19] = Rgba(0, 192, 48, 64);
+  memcpy(GuestPointer<void>(qr::guest::kIconSysMagic), "PS2D", 4);
+  auto* f = static_cast<IconSysFile*>(MemoryAllocate(sizeof(IconSysFile)));
+  QT_ASSERT_NE(f, nullptr);
+  memset(f, 0xCC, sizeof *f);
+  ConstructIconSys(f, "icon.sys", "Zorbi~Saves", "icon.ico");
+  QT_EXPECT_EQ(f->file.version, 0);
+  QT_EXPECT_EQ(f->file.size, 964);
+  struct Case {
+    const char* label;
+    u32 offset;
+    u32 words[4];  // u32 values, or the bits of f32 values
+  };
+  const Case cases[] = {
+      {"magic, 0 at 4, the line break at 6, 0 at 8, transparency", 0, {0x44325350u, 10u << 16, 0, 127}},
+      {"corner 0: colour 9", 16, {192, 96, 48, 128}},
+      {"corner 1: colour 14", 32, {9, 10, 11, 12}},
+      {"corner 2: colour 12", 48, {1, 2, 3, 4}},
+      {"corner 3: colour 13", 64, {5, 6, 7, 8}},
+      {"light direction 0", 80, {0x3F800000u, 0, 0, 0x3F800000u}},
+      {"light direction 1", 96, {0, 0x3F800000u, 0, 0x3F800000u}},
+      {"light direction 2", 112, {0, 0, 0x3F800000u, 0x3F800000u}},
+      {"light colour 0: colour 9 (1, 0.5, 0.25, 1)", 128, {0x3F800000u, 0x3F000000u, 0x3E800000u, 0x3F800000u}},
+      {"light colour 1: colour 10 (0.5, 0.25, 0, 0.5)", 144, {0x3F000000u, 0x3E800000u, 0, 0x3F000000u}},
+      {"light colour 2: colour 11 (0.25, 1, 0.5, 0)", 160, {0x3E800000u, 0x3F800000u, 0x3F000000u, 0}},
+      {"ambient: colour 19 (0, 1, 0.25, 0.5)", 176, {0, 0x3F800000u, 0x3E800000u, 0x3F000000u}},
+  };
+  for (const Case& c : cases) {
+    for (u32 k = 0; k < 4; ++k) {
+      if (WordAt(f->image + c.offset + 4 * k) != c.words[k]) QT_FAIL(c.label);
+    }
+  }
+  u32 tail = 0;
+  for (u32 i = 452; i < 964; ++i) tail += f->image[i] == 0 ? 1 : 0;
+  QT_EXPECT_EQ(tail, 512u);
+  const u32 names[] = {icon_sys::kViewIcon, icon_sys::kCopyIcon, icon_sys::kDeleteIcon};
+  for (u32 at : names) QT_EXPECT_EQ(strcmp(reinterpret_cast<const char*>(f->image + at), "icon.ico"), 0);
+
+  // On its own, over an image of other bytes: the magic, the zero u16 at 4 and u32 at 8 and the
+  // zero tail; the rest stays.
+  u8* image = static_cast<u8*>(MemoryAllocate(965));
+  QT_ASSERT_NE(image, nullptr);
+  memset(image, 0xCC, 965);
+  InitIconSys(image);
+  QT_EXPECT_EQ(image[964], 0xCCu);  // nothing past the image
+  QT_EXPECT_EQ(WordAt(image), 0x44325350u);
+  QT_EXPECT_EQ(WordAt(image + 4), 0xCCCC0000u);
+  QT_EXPECT_EQ(WordAt(image + 8), 0u);
+  QT_EXPECT_EQ(WordAt(image + 12), 0xCCCCCCCCu);
+  QT_EXPECT_EQ(image[451], 0xCCu);
+  tail = 0;
+  for (u32 i = 452; i < 964; ++i) tail += image[i] == 0 ? 1 : 0;
+  QT_EXPECT_EQ(tail, 512u);
+}
+
+QT_TEST(SaveManager, TheScreensPartOfADialogue) {
+  SaveManager* kit = qt::NewKitSaveManager();
+  auto* m = static_cast<SaveManager*>(MemoryAllocate(sizeof(SaveManager)));
+  QT_ASSERT_NE(m, nullptr);
+  memset(m, 0xCC, sizeof *m);
+  QT_EXPECT_EQ(ConstructSaveCodeScreens(m, "screens", 0x1234u, &kit->device), m);
+  QT_EXPECT_EQ(m->code.table, qr::guest::kSaveCodeScreensMethods);
+  QT_EXPECT_EQ(m->code.device, GuestAddress(&kit->device));
+  QT_EXPECT_EQ(strcmp(TextOf(&m->code.name), "screens"), 0);
+  QT_EXPECT_EQ(m->hud, 0x1234u);
+  QT_EXPECT_EQ(m->hidden_layout, -1);
+  u32 zero = 0;
+  const u8* screens = reinterpret_cast<const u8*>(m);
+  for (u32 i = 36; i < 104; ++i) zero += screens[i] == 0 ? 1 : 0;
+  QT_EXPECT_EQ(zero, 104u - 36u);
+
+  // Its three texts and its name go back to the heap with it.
+  const u32 items = qt::HeapItemsInUse();
+  CopyToString(&m->progress_text, "progress");
+  CopyToString(&m->choices_text, "choices");
+  CopyToString(&m->slots_text, "slots");
+  DestroySaveCodeScreens(m, 1);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 2);  // the name and the record
 }

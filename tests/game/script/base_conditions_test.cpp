@@ -18,6 +18,8 @@
 #include "game/script/script_factories.h"
 #include "game/sound/music.h"
 #include "game/testkit/animation/animation_kit.h"
+#include "game/instances/reference.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/animation/cutscene_skip_kit.h"
@@ -117,6 +119,9 @@ QT_TEST(BaseConditions, Cases) {
   QT_EXPECT_EQ(Check(f, 172, 0, 9100), 0.0f);
   qr::guest::TriggerGroup() = 255;
   QT_EXPECT_EQ(Check(f, 171, 0, 0), 0.0f);
+  // No runner in call: no mark either.
+  qr::guest::CurrentScriptCall() = 0;
+  QT_EXPECT_EQ(Check(f, 172, 0, 9100), 0.0f);
 }
 
 // Cond2_Else records the body under weighing in the level's else slot and answers 0.
@@ -159,6 +164,8 @@ QT_TEST(BaseConditions, AnimationCutsceneFlagsAndSlots) {
   QT_EXPECT_EQ(Check(f, 7, 0, 0), 0.0f);
   QT_EXPECT_NEAR(Check(f, 58, 0, 0), 2.5f, 0.001f);
   ProgressOgiAnimator(animator, 0, 0);
+  ProgressOgiAnimator(animator, 18000, 0);  // at 2 s, 0.5 s left: not finished
+  QT_EXPECT_EQ(Check(f, 7, 0, 0), 0.0f);
   ProgressOgiAnimator(animator, 22500, 0);
   QT_EXPECT_EQ(Check(f, 7, 0, 0), 1.0f);
 
@@ -208,4 +215,110 @@ QT_TEST(BaseConditions, AnimationCutsceneFlagsAndSlots) {
   QT_EXPECT_EQ(Check(f, WithParameter(153, 0), 0, 0), 1.0f);
   QT_EXPECT_EQ(Check(f, WithParameter(153, 1), 0, 0), 0.0f);
   QT_EXPECT_EQ(Check(f, WithParameter(153, 2), 0, 0), 0.0f);
+}
+
+// The context's flag bits, slot and the chunk link's flags; the Agent record's presence; the node's
+// flag bits, its byte +340 and float +372 (these three only while the node takes part).
+QT_TEST(BaseConditions, ContextNodeAndLinkStates) {
+  Fixture f = Make();
+  InstanceContext* context = f.agent->prototype.base.owner;
+  f.record[64] = 7;  // the record's class-table word: byte counter 40 is not a counter
+  u32 presence[3] = {0, 0, 0};
+  memcpy(&presence[2], "\x00\x00\x20\x40", 4);  // 2.5f
+  auto* presence_record = static_cast<u32*>(MemoryAllocate(12));
+  memcpy(presence_record, presence, 12);
+  *reinterpret_cast<u32*>(f.record + 16) = GuestAddress(presence_record);
+  u32* link = static_cast<u32*>(MemoryAllocate(8));
+  u32* manager = static_cast<u32*>(MemoryAllocate(32));
+  memset(manager, 0, 32);
+  manager[7] = GuestAddress(link);
+  qr::guest::ChunkLoadingManager() = GuestAddress(manager);
+  struct Case {
+    const char* label;
+    u32 context_flags, link_flags;
+    u32 header;
+    f32 expected;
+  };
+  const Case cases[] = {
+      {"Cond1 context bit 4", 1u << 4, 0, 1, 1.0f},
+      {"Cond1 bits 3 and 5", (1u << 3) | (1u << 5), 0, 1, 0.0f},
+      {"Cond4 context bit 10", 1u << 10, 0, 4, 1.0f},
+      {"Cond4 bits 9 and 11", (1u << 9) | (1u << 11), 0, 4, 0.0f},
+      {"Cond65 context bit 8", 1u << 8, 0, 65, 1.0f},
+      {"Cond65 bits 7 and 9", (1u << 7) | (1u << 9), 0, 65, 0.0f},
+      {"Cond6 link bit 10", 0, 1u << 10, 6, 1.0f},
+      {"Cond6 link bits 9 and 11", 0, (1u << 9) | (1u << 11), 6, 0.0f},
+      {"Cond176 link bit 11", 0, 1u << 11, 176, 1.0f},
+      {"Cond176 link bits 10 and 12", 0, (1u << 10) | (1u << 12), 176, 0.0f},
+      {"Cond91 40 is past the counters", 0, 0, WithParameter(91, 40), 0.0f},
+      {"Cond114 the presence's value", 0, 0, 114, 2.5f},
+  };
+  for (const Case& c : cases) {
+    context->flags = c.context_flags;
+    link[1] = c.link_flags;
+    const f32 v = Check(f, c.header, 0, 0);
+    if (v != c.expected) QT_FAIL(c.label);
+  }
+  // No link record, no manager: the link's flags read 0.
+  link[1] = ~0u;
+  manager[7] = 0;
+  QT_EXPECT_EQ(Check(f, 176, 0, 0), 0.0f);
+  qr::guest::ChunkLoadingManager() = 0;
+  QT_EXPECT_EQ(Check(f, 176, 0, 0), 0.0f);
+  *reinterpret_cast<u32*>(f.record + 16) = 0;
+  QT_EXPECT_EQ(Check(f, 114, 0, 0), 0.0f);
+  // Node flag bits 16, 17 and 15 and the node's byte +340 (over 255) and float +372.
+  u8* node = reinterpret_cast<u8*>(f.agent);
+  f.agent->prototype.flags = 1u << 16;
+  node[340] = 51;
+  const f32 value = 0.75f;
+  memcpy(node + 372, &value, 4);
+  QT_EXPECT_EQ(Check(f, 83, 0, 0), 1.0f);
+  QT_EXPECT_EQ(Check(f, 84, 0, 0), 0.0f);
+  QT_EXPECT_EQ(Check(f, 85, 0, 0), 0.0f);
+  QT_EXPECT_EQ(Check(f, 86, 0, 0), 0.2f);
+  QT_EXPECT_EQ(Check(f, 170, 0, 0), 0.75f);
+  // A soft flag without a property block reads 0.
+  f.agent->prototype.property_block = 0;
+  QT_EXPECT_EQ(Check(f, WithParameter(67, 5), 0, 0), 0.0f);
+  // Without an Agent record, or without the chunk table, these read 0.
+  f.agent->prototype.linked_record = 0;
+  QT_EXPECT_EQ(Check(f, 114, 0, 0), 0.0f);
+  qr::guest::ChunkManagerForConditions() = 0;
+  QT_EXPECT_EQ(Check(f, WithParameter(59, 3), 0, 0), 0.0f);
+  context->slot = -1;
+  QT_EXPECT_EQ(Check(f, 133, 0, 0), 0.0f);
+  context->slot = 0;
+  QT_EXPECT_EQ(Check(f, 133, 0, 0), 1.0f);
+}
+
+// Whether the agent stands in the player's chunk, and whether the video player's state is 5.
+QT_TEST(BaseConditions, PlayerChunkAndVideoState) {
+  Fixture f = Make();
+  InstanceContext* context = f.agent->prototype.base.owner;
+  auto* player = qt::NewRecord<InstanceContext>();
+  auto* ref = qt::NewRecord<ReferenceRecord>();
+  ref->target = player;
+  qr::guest::PlayerContextRef() = GuestAddress(ref);
+  auto* chunk = reinterpret_cast<ChunkData*>(MemoryAllocate(16));
+  auto* other = reinterpret_cast<ChunkData*>(MemoryAllocate(16));
+  context->chunk = chunk;
+  player->chunk = chunk;
+  QT_EXPECT_EQ(Check(f, 152, 0, 0), 1.0f);
+  player->chunk = other;
+  QT_EXPECT_EQ(Check(f, 152, 0, 0), 0.0f);
+  ref->target = nullptr;  // the player gone: a chunk of none
+  QT_EXPECT_EQ(Check(f, 152, 0, 0), 0.0f);
+  context->chunk = nullptr;
+  QT_EXPECT_EQ(Check(f, 152, 0, 0), 1.0f);
+
+  s32* video = static_cast<s32*>(MemoryAllocate(16));
+  qr::guest::VideoController() = 0;
+  QT_EXPECT_EQ(Check(f, 156, 0, 0), 0.0f);
+  qr::guest::VideoController() = GuestAddress(video);
+  const s32 states[] = {4, 5, 6};
+  for (s32 state : states) {
+    video[2] = state;
+    QT_EXPECT_EQ(Check(f, 156, 0, 0), state == 5 ? 1.0f : 0.0f);
+  }
 }
