@@ -376,8 +376,13 @@ void OnCutscenePieceLoaded(u32 controller, CutscenePiece* piece) {
     if (arrived == v->piece) {
       v->state = kVideoReady;
       v->flags |= kVideoLoaded;
-      if ((v->flags & kVideoStartWaits) != 0)
-        TryStartCutscene(controller, GetContextClock(GuestPointer<InstanceContext>(v->director)));
+      if ((v->flags & kVideoStartWaits) != 0) {
+        // A video queued without a director (QueueObjectVideo allows a null one) runs on the global
+        // clock; the director's record is not read through null.
+        const auto* director = GuestPointer<const InstanceContext>(v->director);
+        TryStartCutscene(controller, director != nullptr ? GetContextClock(director)
+                                                         : &game_clock::GlobalClock());
+      }
       v->late = 0;
     } else if (arrived == v->next_piece) {
       v->late = 0;

@@ -189,6 +189,27 @@ void PlaceBetweenNeighbours(MapRun& run) {
   }
 }
 
+// The rows of an object laid out from `other` word for word: each run of words whose tokens are
+// equal on both sides ("start"); a word that differs (a PAL padding zero where the other release's
+// array goes on) gets no row.
+std::vector<Row> WordForWord(const MapRun& run, const Obj& obj, uint32_t other, uint32_t other_size) {
+  const uint32_t size = std::min(obj.size, other_size);
+  const std::vector<uint64_t> p = DataTokens(run.pal, obj.start, size, IdentityTranslation{});
+  const std::vector<uint64_t> o = DataTokens(run.other, other, size, run.translate);
+  std::vector<Row> rows;
+  for (size_t k = 0; k < p.size() && k < o.size(); ++k) {
+    if (p[k] != o[k]) continue;
+    const uint32_t at = uint32_t(4 * k);
+    const uint32_t bytes = std::min<uint32_t>(4, size - at);
+    if (!rows.empty() && rows.back().pal + rows.back().size == obj.start + at) {
+      rows.back().size += bytes;
+    } else {
+      rows.push_back({obj.section, obj.start + at, other + at, bytes, "start"});
+    }
+  }
+  return rows;
+}
+
 void MakeObjectSegments(MapRun& run) {
   for (const auto& [start, info] : run.info)
     if (info.other != kNoAddress) run.placed_others.push_back(info.other);
@@ -209,6 +230,18 @@ void MakeObjectSegments(MapRun& run) {
     info.placed = true;
     if (info.why == "content") {
       rows.push_back({obj.section, obj.start, t, obj.size, "content equal"});
+      continue;
+    }
+    // An object of nothing but data pointers and zeros matches the other release's words at any
+    // record's offset, so aligning its words says nothing: the longest match (a trailing zero
+    // with them) put one a record off. It is laid out word for word from its place, where the
+    // two words' tokens agree.
+    if (!Distinctive(run, obj.start, obj.size)) {
+      for (Row& r : WordForWord(run, obj, t, other_size)) {
+        r.kind = info.why + " " + r.kind;
+        rows.push_back(std::move(r));
+      }
+      if (info.why != "content (part)") ++run.objects_moved;
       continue;
     }
     const std::vector<uint32_t> pal_start{obj.start}, other_start{t};

@@ -45,12 +45,28 @@ void Prepare() {
   (void)ready;
 }
 
-// The front as at start, over a new 512 x 448 recording device.
-void FreshFront() {
-  namespace gfx = qr::gfx;
+orve_draw*& Device() {
   static orve_draw* device = nullptr;
+  return device;
+}
+
+// The front as at start, over a new 512 x 448 recording device.
+void StartFront() {
+  orve_draw_config config{};
+  config.frame_width = 512;
+  config.frame_height = 448;
+  config.headless = 1;
+  Device() = orve_draw_create(&config);
+  qr::gfx::Front().summary_registered = true;  // no exit summary
+  qr::gfx::testing::SetDevice(Device());
+}
+
+// Puts the front back as at start and destroys the device with everything it recorded.
+void EndFront() {
+  namespace gfx = qr::gfx;
   gfx::testing::SetDevice(nullptr);
-  if (device != nullptr) orve_draw_destroy(device);
+  if (Device() != nullptr) orve_draw_destroy(Device());
+  Device() = nullptr;
   gfx::State().AllowRestartForTesting();
   gfx::testing::EndPool();
   gfx::DeferredTriangles() = 0;
@@ -62,13 +78,6 @@ void FreshFront() {
   gfx::testing::ResetSubmission();
   gfx::testing::ResetCopies();
   gfx::testing::ForgetEagerTextures();  // its pending textures name the old device
-  orve_draw_config config{};
-  config.frame_width = 512;
-  config.frame_height = 448;
-  config.headless = 1;
-  device = orve_draw_create(&config);
-  gfx::Front().summary_registered = true;  // no exit summary
-  gfx::testing::SetDevice(device);
 }
 
 }  // namespace
@@ -84,7 +93,8 @@ std::vector<std::string> QrFuzzSeeds() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Prepare();
-  FreshFront();
+  StartFront();
   qr::fixtures::RunGraphicsImportStorm(data, size, 256);
+  EndFront();
   return 0;
 }

@@ -13,6 +13,8 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/fixtures/chunk_file_edit.h"
 #include "tests/fixtures/ppm.h"
@@ -298,35 +300,44 @@ TEST_F(TitleRoad, ADamagedCrateLookNeverTrapsTheGame) {
        [](std::string* s) { put_word(s, kRigidId, 0x53FFu); }, false, ""},
   };
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
+  std::vector<Job> jobs;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    qr::fixtures::TitleDisc disc;
-    disc.PlaceLevel();
+    Job job{qr::fixtures::TitleDisc{}, kRested + 1,
+            "QR_TRACE_BODIES_ALL=1 QR_HARNESS_SAVE_AT=" + std::to_string(kRested),
+            "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 30"};
+    job.disc.PlaceLevel();
     if (c.cut) {
-      EditPart(&disc, c.from, c.edit);
+      EditPart(&job.disc, c.from, c.edit);
     } else {
       std::string changed = c.from;
       c.edit(&changed);
       ASSERT_EQ(changed.size(), c.from.size());
-      Damage(&disc, c.from, changed);
+      Damage(&job.disc, c.from, changed);
     }
-    const Road road = Run(disc, kRested + 1,
-                          "QR_TRACE_BODIES_ALL=1 QR_HARNESS_SAVE_AT=" + std::to_string(kRested),
-                          "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 30");
-    EXPECT_EQ(road.status, 0) << road.err;
-    EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
-    qr::fixtures::Ppm picture;
-    ASSERT_TRUE(picture.Read(HarnessPath(PictureName(kRested))));
-    EXPECT_EQ(HueBoxOf(picture, qr::fixtures::kTitleCrateColour).pixels, 0) << "no crate drawn";
-    EXPECT_GT(HueBoxOf(picture, qr::fixtures::kTitleHeroColours[0]).pixels, 400) << "the hero";
-    ASSERT_FALSE(road.states.empty());
-    EXPECT_EQ(road.states.back(), "Playing") << road.err;
-    if (c.line[0] != '\0') {
-      EXPECT_TRUE(Has(road.err, c.line)) << road.err;
-    }
-    const std::map<int, CrateSample> bodies = CrateSamples(road.err);
-    ASSERT_FALSE(bodies.empty()) << road.err;
-    EXPECT_NEAR(bodies.rbegin()->second.y, kResting, kRestSlack) << road.err;
+    jobs.push_back(std::move(job));
+  }
+  const std::vector<Road> roads = RunEach(jobs);
+  for (size_t i = 0; i < roads.size(); ++i) {
+    const Case& c = cases[i];
+    const Road& road = roads[i];
+    SCOPED_TRACE(c.label);
+    [&] {
+      EXPECT_EQ(road.status, 0) << road.err;
+      EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
+      qr::fixtures::Ppm picture;
+      ASSERT_TRUE(picture.Read(RunFolder(i) + "/harness/" + PictureName(kRested)));
+      EXPECT_EQ(HueBoxOf(picture, qr::fixtures::kTitleCrateColour).pixels, 0) << "no crate drawn";
+      EXPECT_GT(HueBoxOf(picture, qr::fixtures::kTitleHeroColours[0]).pixels, 400) << "the hero";
+      ASSERT_FALSE(road.states.empty());
+      EXPECT_EQ(road.states.back(), "Playing") << road.err;
+      if (c.line[0] != '\0') {
+        EXPECT_TRUE(Has(road.err, c.line)) << road.err;
+      }
+      const std::map<int, CrateSample> bodies = CrateSamples(road.err);
+      ASSERT_FALSE(bodies.empty()) << road.err;
+      EXPECT_NEAR(bodies.rbegin()->second.y, kResting, kRestSlack) << road.err;
+    }();
   }
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -84,19 +86,53 @@ class TitleRoad : public ::testing::Test {
   // `args` go after the run's own.
   Road Run(const qr::fixtures::TitleDisc& disc, int stop_at, const std::string& env = "",
            const std::string& args = "") {
+    return RunIn(dir_.path(), disc, stop_at, env, args);
+  }
+  // One run of RunEach: the disc and what Run takes besides.
+  struct Job {
+    qr::fixtures::TitleDisc disc;
+    int stop_at = 0;
+    std::string env, args;
+  };
+  // The jobs' runs as Run makes them, several at once, job i in a folder of its own (RunFolder(i),
+  // its harness files in RunFolder(i) + "/harness"). A hostile test's damaged copies each run
+  // their whole road: one after another they were minutes of a test's time.
+  std::vector<Road> RunEach(const std::vector<Job>& jobs) {
+    std::vector<Road> roads(jobs.size());
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+      for (size_t i = next++; i < jobs.size(); i = next++) {
+        std::system(("mkdir -p '" + RunFolder(i) + "'").c_str());
+        roads[i] = RunIn(RunFolder(i), jobs[i].disc, jobs[i].stop_at, jobs[i].env, jobs[i].args);
+      }
+    };
+    const size_t cores = std::max(2u, std::thread::hardware_concurrency());
+    std::vector<std::thread> workers;
+    for (size_t n = 0; n < std::min<size_t>({jobs.size(), cores, kMostRunsAtOnce}); ++n)
+      workers.emplace_back(work);
+    for (std::thread& w : workers) w.join();
+    return roads;
+  }
+  std::string RunFolder(size_t job) const { return dir_ / ("run" + std::to_string(job)); }
+  // The most runs RunEach makes at once: each is a whole game, its GL drawn in software.
+  static constexpr size_t kMostRunsAtOnce = 4;
+
+  // Run in `folder` (the test's own or one of RunEach's).
+  Road RunIn(const std::string& folder, const qr::fixtures::TitleDisc& disc, int stop_at,
+             const std::string& env, const std::string& args) const {
     std::string error;
-    const std::string image = dir_ / "title.iso";
+    const std::string image = folder + "/title.iso";
     EXPECT_TRUE(disc.Write(image, &error)) << error;
-    const std::string harness = dir_ / "harness";
-    const std::string cards = dir_ / "cards";
+    const std::string harness = folder + "/harness";
+    const std::string cards = folder + "/cards";
     // The data folder (the savestate key, F5's slots) is the test's own.
     const std::string old_cards = keep_cards_ ? "" : " '" + cards + "'";
     std::system(("rm -rf '" + harness + "'" + old_cards + " && mkdir -p '" + cards + "' '" +
-                 (dir_ / ".quillrun") + "'")
+                 (folder + "/.quillrun") + "'")
                     .c_str());
-    const std::string err_path = dir_ / "stderr.txt";
+    const std::string err_path = folder + "/stderr.txt";
     const std::string command =
-        "cd '" + dir_.path() + "' && HOME='" + dir_.path() +
+        "cd '" + folder + "' && HOME='" + folder +
         "' " + (restart_ ? "env -u QR_NO_RESPAWN " : "QR_NO_RESPAWN=1 ") +
         "QR_NO_QOS=1 " + (windowed_ ? "" : "QR_GFX_HEADLESS=1 ") +
         "SDL_AUDIODRIVER=dummy " + env +

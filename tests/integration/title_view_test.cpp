@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/integration/title_road.h"
 
@@ -123,13 +125,18 @@ TEST_F(TitleRoad, ADamagedViewNeverTrapsTheGame) {
        ""},
   };
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
+  std::vector<Job> jobs;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    TitleDisc disc;
-    disc.PlaceLevel();
-    c.damage(&disc);
-    const Road road = Run(disc, 960, "", "--autopilot '" + (dir_ / "plan.txt") + "'");
-    ExpectRanOn(road, "Playing", c.line);
+    Job job{TitleDisc{}, 960, "", "--autopilot '" + (dir_ / "plan.txt") + "'"};
+    job.disc.PlaceLevel();
+    c.damage(&job.disc);
+    jobs.push_back(std::move(job));
+  }
+  const std::vector<Road> roads = RunEach(jobs);
+  for (size_t i = 0; i < roads.size(); ++i) {
+    SCOPED_TRACE(cases[i].label);
+    ExpectRanOn(roads[i], "Playing", cases[i].line);
   }
 }
 

@@ -3,6 +3,7 @@
 // option switches, on kit characters in test chunks with camera-view instances the factory makes.
 #include "game/camera/camera_nodes.h"
 #include "game/camera/follow_node.h"
+#include "game/sound/game_pads.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 #include "tests/game/camera/follow_camera_test.h"
@@ -145,7 +146,8 @@ QT_TEST(FollowNode, ToggleNeedsARecordThatAllowsIt) {
   }
   Scene s = NewScene();
   s.node->camera.options |= fo::kToggle;
-  FollowCameraReadPad(&s.node->camera, nullptr);  // the pad read clears the request
+  // The pad read clears the request; the controls node reads only a pad it has (no stick moved).
+  FollowCameraReadPad(&s.node->camera, qt::NewRecord<GamePad>());
   QT_EXPECT_EQ(s.node->camera.options & fo::kToggle, 0u);
 }
 

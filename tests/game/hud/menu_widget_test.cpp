@@ -8,6 +8,8 @@
 #include "game/hud/menu_widget.h"
 #include "game/libc/string.h"
 #include "game/render/renderer.h"
+#include "game/sound/button_bindings.h"
+#include "game/sound/game_pads.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/hud/widget_kit.h"
 #include "game/testkit/qtest.h"
@@ -129,9 +131,11 @@ struct Menu {
 Menu NewMenu() {
   qt::UseClockConstants();
   Menu m;
-  m.input = qt::NewRecord<MenuInput>();
-  m.input->table = qr::guest::kMenuInputMethods;
+  // As the HUD makes them: the input over seven bindings (none bound), the widget given a pad.
+  auto* bindings = ButtonBindings::Construct(qt::NewRecord<ButtonBindings>(), 0, 7);
+  m.input = MenuInput::Construct(qt::NewRecord<MenuInput>(), bindings);
   m.widget = MenuWidget::Construct(qt::NewRecord<MenuWidget>(), m.input, Drawer(), nullptr, 0.5f);
+  m.widget->pad = GuestAddress(qt::NewRecord<GamePad>());
   m.start = PageOf(3);
   m.widget->start_page = GuestAddress(m.start);
   return m;

@@ -65,41 +65,13 @@ void RunTestBody(GameModule* module, uint32_t index) { module->desc->test_run(mo
 // The lowest guest page: ordinary memory (the far end of the data stack) that no test writes, so a
 // write through a null pointer (an unchecked refused allocation) fails the test that made it. It
 // is filled with a pattern of no zero byte and no run of one value first: a clear, a fill of any
-// byte or a copy through address 0 all change it.
+// byte or a copy through address 0 all change it, and a pointer read through a null record points
+// out of memory (the test traps) where zeros would have passed for an empty record.
 constexpr uint32_t kLowPageBytes = 4096;
 void FillLowPage() {
   uint8_t* p = qr::GuestRange(0, kLowPageBytes);
   if (p == nullptr) return;
   for (uint32_t i = 0; i < kLowPageBytes; ++i) p[i] = uint8_t(0x80 | ((i * 37u + 11u) & 0x7F));
-}
-
-// Module tests that reach the lowest page through a null record: faults of the code under test,
-// found by the pattern and not mended yet. Those that read there run over the page as it is
-// (zeros: the pattern would send them through a pointer out of memory); those that write there
-// are not failed for it. Mending one takes it off this list.
-struct LowPageFault {
-  const char* test;  // "Suite.Name"
-  bool reads;
-  bool writes;
-};
-constexpr LowPageFault kLowPageFaults[] = {
-    {"MaskController.ArrivesByHitPoints", true, false},
-    {"MaskController.StatesByHitPoints", true, false},
-    {"MaskController.LeavingAndLostPlayer", true, false},
-    {"MaskController.WornWhileInvincible", true, false},
-    {"CutsceneController.WaitsPausesAndHolds", true, false},
-    {"MenuWidget.AStepToTheSamePageLeavesAndEntersItAgain", true, false},
-    {"MenuWidget.TheExitPageStaysUnpublishedWhenExitIsPolled", true, false},
-    {"PlayableCharacter.StepOffKeepsTheFullBuildPartsAndTeardownReleases", true, false},
-    {"TitleSpatialConditions.LineOfFire", true, false},
-    {"FollowNode.ToggleNeedsARecordThatAllowsIt", true, false},
-    {"CrateCommands.ContentsCountsStayBelowTheBound", true, true},
-    {"TitleNoOpCommands.ANoOpBetweenTwoCommandsChangesNothing", false, true},
-};
-const LowPageFault* KnownLowPageFault(const std::string& test) {
-  for (const LowPageFault& f : kLowPageFaults)
-    if (test == f.test) return &f;
-  return nullptr;
 }
 
 std::vector<uint8_t> LowPage() {
@@ -217,9 +189,7 @@ void RunOnce(const TestInfo& info, const std::function<void(ModuleRun&, const Ra
   Ran ran;
   ran.prepared = qr::game::Prepare(&inst.module, false, &ran.error);
   if (ran.prepared) {
-    const LowPageFault* known = KnownLowPageFault(info.suite + "." + info.name);
-    if (known == nullptr || !known->reads) FillLowPage();
-    if (known != nullptr && known->writes) run.writes_low_page = true;
+    FillLowPage();
     ran.low_page = LowPage();
     const int rounding = std::fegetround();
     std::fesetround(FE_TOWARDZERO);

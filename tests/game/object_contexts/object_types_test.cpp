@@ -488,7 +488,8 @@ QT_TEST(PlayableCharacter, StepOffKeepsTheFullBuildPartsAndTeardownReleases) {
   QT_EXPECT_EQ(x->joint_motion_part, joint_motion_part);
   QT_EXPECT_EQ(x->look_part, look);
   QT_EXPECT_EQ(PartsOf(x) & P(kCharacterPart368), P(kCharacterPart368));
-  QT_EXPECT_EQ(held->reference->count_flags & kReferenceCountMask, 0u);
+  // The part's one reference released: the record is freed and the context has none.
+  QT_EXPECT_EQ(held->reference, static_cast<ReferenceRecord*>(nullptr));
   QT_EXPECT_EQ(x->state & (3u << 14), 0u);
 }
 

@@ -14,6 +14,7 @@
 #include "game/libc/string.h"
 #include "game/script/commands/title_command_frame.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/command_kit.h"
 #include "game/testkit/script/title_kit.h"
@@ -63,6 +64,9 @@ MaskScene NewMaskScene(u32 type = 1, f32 seconds = 0.125f) {
                                                           .address();
   Place(s.player.instance, Vector4{1.0f, 2.0f, 3.0f, 1.0f});
   Place(s.scene.instance, Vector4{50.0f, 0.0f, 0.0f, 1.0f});
+  // The mask's node has its object, as every placed instance has (its sounds are looked up in
+  // it); the object names no sounds.
+  s.scene.agent->prototype.game_object = GuestAddress(qt::GameObjectSpec(1).Build());
   s.mask = static_cast<MaskController*>(qt::ZeroedRecord(kMaskControllerBytes));  // no exit point: wear 0
   MaskController_Construct(s.mask, GuestAddress(s.scene.agent), 1);
   MaskController_Start(s.mask);

@@ -119,6 +119,7 @@ u32 Contents(s16 contents, s16 single) {
 // Runs the command's Execute for the crate's class-13 node as the agent node.
 void Run(ScriptCommand* command, InstanceContext* acting) {
   auto* runner = static_cast<BehaviourRunner*>(MemoryAllocate(sizeof(BehaviourRunner)));
+  QT_ASSERT_TRUE(runner != nullptr);
   memset(runner, 0, sizeof(BehaviourRunner));
   runner->agent = CrateNode(acting);
   CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, runner, 0u);
@@ -160,8 +161,10 @@ QT_TEST(CrateCommands, ContentsCountsStayBelowTheBound) {
   } cases[] = {{2, 3, 2, 2}, {2, 5, 2, 4}, {3, 3, 3, 3}, {0, 0, 0, 0}};
   for (const Case& c : cases) {
     bool seen[16] = {};
+    // One world for a case's runs, each on a crate of its own: a world for each of the 96 runs
+    // used up the heap's pages of small records.
+    World w = NewWorld();
     for (u32 run = 0; run < 24; ++run) {
-      World w = NewWorld();
       qt::SeedLibraryRandom(run + 1);
       InstanceContext* crate = Crate(w, 0.0f);
       qt::ClearCalls();

@@ -74,7 +74,8 @@ QT_TEST(TitleNoOpCommands, ANoOpBetweenTwoCommandsChangesNothing) {
   body->commands = GuestAddress(list);
   u8 before[sizeof(BehaviourRunner)];
   memcpy(before, runner, sizeof(BehaviourRunner));
-  QT_EXPECT_TRUE(RunBodyCommandsAndJump(body, qt::KitClock(agent), runner, nullptr) == nullptr);
+  ExecutionState level{};  // the level the body runs at (the pass notes its time there)
+  QT_EXPECT_TRUE(RunBodyCommandsAndJump(body, qt::KitClock(agent), runner, &level) == nullptr);
   QT_EXPECT_EQ(qt::KitTagsRun(), 12u);
   QT_EXPECT_EQ(memcmp(before, runner, sizeof(BehaviourRunner)), 0);
   QT_EXPECT_EQ(memcmp(reinterpret_cast<u8*>(noop) + 12, payload, 32), 0);

@@ -277,9 +277,11 @@ QT_TEST(TitleSpatialConditions, LineOfFire) {
     qt::PlaceInstance(c.player, Vector4{0.3f, 0, 8, 1}, 0.0f, k.facing_z, 0.5f);
     qr::guest::TicksToTime() = 9000.0f;
     qr::guest::ShooterReference() = qt::NewKitReference(c.player);
-    // The gun's shot window runs on its owner's clock.
+    // The gun's shot window runs on its owner's clock: the gun names its owner's agent, which
+    // holds its instance at +0.
     u8* gun = qt::NewBlock(32);
     qt::FieldAt<u32>(gun, 0) = GuestAddress(c.character.object);
+    qt::FieldAt<u32>(c.character.object, 0) = GuestAddress(c.player);
     qt::FieldAt<s32>(gun, 20) = 500;
     if (k.gun) qt::FieldAt<u32>(c.character.object, 164) = GuestAddress(gun);
     GetContextClock(c.player)->time = 500 + k.since_shot;
@@ -293,6 +295,7 @@ QT_TEST(TitleSpatialConditions, LineOfFire) {
   qr::guest::ShooterReference() = qt::NewKitReference(c.player);
   u8* gun = qt::NewBlock(32);
   qt::FieldAt<u32>(gun, 0) = GuestAddress(c.character.object);
+  qt::FieldAt<u32>(c.character.object, 0) = GuestAddress(c.player);
   qt::FieldAt<u32>(c.character.object, 164) = GuestAddress(gun);
   GetContextClock(c.player)->time = 0;
   QT_EXPECT_EQ(Check(c, 581), 0.0f);

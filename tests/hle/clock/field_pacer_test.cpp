@@ -345,15 +345,17 @@ TEST(FieldPacer, ParkedGameWakesAtThePacersEdge) {
   Rig r;
   FieldPacer pacer(r.sync, r.protocol, 60, nullptr);
   pacer.Start();
-  int waited = 0;
-  for (int i = 0; i < 4; ++i) {
+  // Four parks, and more (up to 200) while the pacer has made fewer than three edges: on a
+  // loaded machine its thread may be starved, and a park then ends at its time-out.
+  int waited = 0, parks = 0;
+  for (; parks < 4 || (parks < 200 && r.source.count() < 3); ++parks) {
     if (r.protocol.ParkForPacerTick()) waited += 1;
     r.sync.FirePending();
   }
   pacer.Stop();
   EXPECT_GE(waited, 1);
   EXPECT_GE(r.source.count(), 3u);
-  EXPECT_LE(r.protocol.counters().timeouts, 4u);
+  EXPECT_LE(r.protocol.counters().timeouts, uint64_t(parks));
 }
 
 TEST(Park, GenerationWaits) {

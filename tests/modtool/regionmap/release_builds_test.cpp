@@ -93,11 +93,9 @@ TEST(RegionMapReleaseBuilds, EveryPalDataWordLandsOnItsOwnObject) {
   for (const Case& c : cases) ExpectEveryWordOnItsObject(c);
 }
 
-// Not mapped yet: clang gives the rooms program's four look-alike room functions bodies that
-// differ only in their data references, so the code alignment pairs them across (PAL
-// enter_cellar with another of the other's functions) and the "code" vote places `pairs` a
-// record off; the check names it. Run with --gtest_also_run_disabled_tests.
-TEST(RegionMapReleaseBuilds, DISABLED_RoomsBuiltByClang) {
+// The rooms program built by clang: its four look-alike room functions (bodies that differ only in
+// their data references and two small numbers) and a padding word after `pairs`.
+TEST(RegionMapReleaseBuilds, RoomsBuiltByClang) {
   QR_REQUIRE_TOOLS("clang-14", "ld.lld-14");
   const Case cases[] = {
       {"rooms, clang and lld", {false, true, false}, {{"rooms", 20}}, ""},

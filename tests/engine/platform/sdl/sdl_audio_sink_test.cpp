@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,9 +25,13 @@ using namespace std::chrono_literals;
 
 using qr::fixtures::EnvScope;
 
-std::vector<char> FileBytes(const std::string& path) {
+// The first `most` bytes of a file (all of it when shorter), read in one piece.
+std::vector<char> FileBytes(const std::string& path, size_t most) {
   std::ifstream in(path, std::ios::binary);
-  return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+  std::vector<char> bytes(most);
+  in.read(bytes.data(), std::streamsize(most));
+  bytes.resize(size_t(in.gcount()));
+  return bytes;
 }
 
 TEST(SdlAudioSink, OpensTheDummyDeviceAndCallsTheRefill) {
@@ -85,17 +88,22 @@ TEST(SdlAudioSink, PulledFramesReachTheDevice) {
     }
     return at;
   };
+  // The driver writes on until the close, a buffer a millisecond: only the file's first 64 MiB
+  // are read, and the wait ends there. Reading the whole growing file char by char again and again
+  // fell behind the writer in the sanitizer build on a loaded machine and filled the disk.
+  constexpr size_t kMostRead = size_t(64) << 20;
   const auto deadline = std::chrono::steady_clock::now() + 10s;
-  std::vector<char> written = FileBytes(file);
-  while (written.size() < start(written) + wanted &&
+  std::vector<char> written = FileBytes(file, kMostRead);
+  while (written.size() < start(written) + wanted && written.size() < kMostRead &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(5ms);
-    written = FileBytes(file);
+    written = FileBytes(file, kMostRead);
   }
   sink.Close();
-  written = FileBytes(file);
+  written = FileBytes(file, kMostRead);
   const size_t at = start(written);
-  ASSERT_GE(written.size(), at + wanted) << "the device did not take the frames within 10 s";
+  ASSERT_GE(written.size(), at + wanted)
+      << "the device did not take the frames within 10 s or its first 64 MiB";
   EXPECT_EQ(std::memcmp(written.data() + at, frames.data(), wanted), 0);
   EXPECT_GE(tap.frames.load(), 1024);
   EXPECT_GE(ring->pulled(), 1024u);
