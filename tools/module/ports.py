@@ -4,6 +4,7 @@
   QR_RETAIL_PORT(0xADDRESS, Function)  the module's retail function list, sorted by retail address:
       qr_retail_functions       pairs (retail address, function-table index), filled at instantiation
       qr_retail_function_count  how many
+      qr_retail_function_signatures  per entry, the guest address of its registration's signature
   QR_CLASS_TABLE(Name, ...)            the class-table installer, export qr_install_class_tables
   QR_PENDING_STAND_IN(Name)            the stand-ins of unbuilt services, in name order:
       qr_pending_stand_ins      guest addresses of their names
@@ -49,7 +50,8 @@ def main():
     n = len(ordered)
     lines += ["",
               f'extern "C" u32 qr_retail_function_count = {n};',
-              f'extern "C" u32 qr_retail_functions[{2 * max(n, 1)}] = {{}};']
+              f'extern "C" u32 qr_retail_functions[{2 * max(n, 1)}] = {{}};',
+              f'extern "C" u32 qr_retail_function_signatures[{max(n, 1)}] = {{}};']
     lines.append("static const QrRetailPort* const kPorts[] = {")
     lines += [f"    &qr_port_{t}," for t in ordered] or ["    nullptr,"]
     lines.append("};")
@@ -59,6 +61,7 @@ def main():
               f"  for (u32 i = 0; i < {n}; ++i) {{",
               "    qr_retail_functions[2 * i] = kPorts[i]->address;",
               "    qr_retail_functions[2 * i + 1] = static_cast<u32>(reinterpret_cast<uintptr_t>(kPorts[i]->port));",
+              "    qr_retail_function_signatures[i] = GuestAddress(kPorts[i]->signature);",
               "  }",
               "}", ""]
     lines += [f'extern "C" const ClassTableFills qr_class_table_{t};' for t in sorted(tables)]

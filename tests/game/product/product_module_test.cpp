@@ -10,6 +10,7 @@
 #include "game/guest_map.h"
 #include "hle/app/services.h"
 #include "hle/clock/clock.h"
+#include "hle/module/func_types.h"
 #include "hle/module/game_fiber.h"
 #include "hle/module/guest_memory.h"
 
@@ -126,6 +127,104 @@ TEST_F(ProductModule, TestTrapOptionTrapsBeforeTheEntry) {
   ASSERT_TRUE(qr::game::Prepare(&module_, true, &error)) << error;
   EXPECT_EQ(qr::game::Resume(), qr::game::kTrap);
   EXPECT_EQ(qr::game::Get().value, 1);
+}
+
+// A registration's signature ("i(if)": the result's letter, then the arguments') in the form the
+// runtime names table types: "(i32, f32) -> i32".
+std::string TableTypeName(const std::string& signature) {
+  auto kind = [](char c) -> std::string {
+    switch (c) {
+      case 'i': return "i32";
+      case 'I': return "i64";
+      case 'f': return "f32";
+      case 'd': return "f64";
+      default: return std::string("bad letter ") + c;
+    }
+  };
+  if (signature.size() < 3 || signature[1] != '(' || signature.back() != ')') return "bad signature " + signature;
+  std::string name = "(";
+  for (size_t i = 2; i + 1 < signature.size(); ++i) name += (i > 2 ? ", " : "") + kind(signature[i]);
+  return name + ") -> " + (signature[0] == 'v' ? std::string("nil") : kind(signature[0]));
+}
+
+struct Registration {
+  uint32_t address, index;
+  std::string signature;
+};
+
+// Every registration of the module's retail function list, with its signature.
+std::vector<Registration> Registrations(GameModule& module) {
+  uint32_t list = 0, count_at = 0, signatures = 0;
+  EXPECT_TRUE(module.Global("qr_retail_functions", &list));
+  EXPECT_TRUE(module.Global("qr_retail_function_count", &count_at));
+  EXPECT_TRUE(module.Global("qr_retail_function_signatures", &signatures));
+  const uint32_t count = orvo::bytes::Load32(qr::GuestRange(count_at, 4));
+  const uint8_t* pairs = qr::GuestRange(list, 8ull * count);
+  const uint8_t* texts = qr::GuestRange(signatures, 4ull * count);
+  std::vector<Registration> out;
+  if (pairs == nullptr || texts == nullptr) return out;
+  for (uint32_t i = 0; i < count; ++i) {
+    out.push_back({orvo::bytes::Load32(pairs + 8 * i), orvo::bytes::Load32(pairs + 8 * i + 4),
+                   qr::GuestString(orvo::bytes::Load32(texts + 4 * i), 64)});
+  }
+  return out;
+}
+
+// Every registered retail address reaches its port through the table: the entry at its index is
+// a function of the signature its registration gives, so a call through the address the game's
+// data holds meets the port it was registered with (an index outside the table, an empty entry or
+// another signature would stop the run, or go through an adapter).
+TEST_F(ProductModule, EveryRegistrationIsItsTableEntry) {
+  const std::vector<Registration> all = Registrations(module_);
+  ASSERT_GT(all.size(), 3000u);
+  const wasm_rt_funcref_table_t* table = module_.table();
+  uint32_t previous = 0, wrong = 0;
+  for (const Registration& r : all) {
+    SCOPED_TRACE(testing::Message() << "retail 0x" << std::hex << r.address << std::dec << ", index " << r.index
+                                    << ", registered as " << r.signature);
+    EXPECT_GE(r.address, 0x100000u);  // retail code addresses, in address order, each once
+    EXPECT_LT(r.address, 0x2D9D90u);
+    EXPECT_GT(r.address, previous);
+    previous = r.address;
+    if (r.index == 0 || r.index >= table->size || table->data[r.index].func == nullptr) {
+      ADD_FAILURE() << "the registration's index is no entry of the table";
+      ++wrong;
+      continue;
+    }
+    const std::string held = qr::FuncTypeName(table->data[r.index].func_type);
+    if (held != TableTypeName(r.signature)) {
+      ADD_FAILURE() << "the table's entry is " << held << ", the registration gives " << TableTypeName(r.signature);
+      ++wrong;
+    }
+    if (wrong > 20) break;  // the first ones name the fault
+  }
+}
+
+// Known registrations and the signatures their ports have (pinned by hand from their parameter
+// lists, not from the registration's own reading of them).
+TEST_F(ProductModule, RegistrationsGiveTheirPortsSignatures) {
+  const std::vector<Registration> all = Registrations(module_);
+  struct Known {
+    uint32_t address;
+    const char* signature;
+    const char* table_type;
+  };
+  const Known known[] = {
+      {0x0017CA20, "v()", "() -> nil"},                                  // AbstractMethodCallException
+      {0x00189440, "f(iif)", "(i32, i32, f32) -> f32"},                  // PathPointAt(path, out, distance)
+      {0x00197DA8, "i(i)", "(i32) -> i32"},                              // GetContextClock(context)
+      {0x0015E890, "v(ii)", "(i32, i32) -> nil"},                        // SetFollowCameraSmoothed
+      {0x00290D38, "f(if)", "(i32, f32) -> f32"},                        // the ellipsoid pair's F(lambda)
+      {0x00297F38, "i(iii)", "(i32, i32, i32) -> i32"},                  // CopyJointTransform -> bool
+  };
+  for (const Known& k : known) {
+    SCOPED_TRACE(testing::Message() << "retail 0x" << std::hex << k.address);
+    const Registration* found = nullptr;
+    for (const Registration& r : all) found = r.address == k.address ? &r : found;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->signature, k.signature);
+    EXPECT_EQ(qr::FuncTypeName(module_.table()->data[found->index].func_type), k.table_type);
+  }
 }
 
 }  // namespace
