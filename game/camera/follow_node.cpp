@@ -17,6 +17,7 @@
 #include "game/platform/float.h"
 #include "game/world/chunk_link.h"
 #include "game/world/chunk_world.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -79,11 +80,12 @@ void FollowNodeLeftChunk(FollowNode* node, s32) {
   node->anchor = nullptr;
 }
 
-void FollowNodeRestoreCameraDefaults(FollowNode* node) {
+}  // namespace
+
+void RestoreCameraDefaults(FollowNode* node) {
   RestoreFollowCameraDefaults(&node->camera, CharacterAgentOf(Owner(node)));
 }
-
-}  // namespace
+QR_RETAIL_PORT(0x0017B5F0, RestoreCameraDefaults);
 
 FollowNode* ConstructFollowNode(void* memory, u32 creation) {
   auto* node = static_cast<FollowNode*>(memory);
@@ -132,7 +134,7 @@ InstanceContext* FollowNodeMakeCamera(FollowNode* node, ChunkData* chunk) {
 void RestartCamera(FollowNode* node, ChunkData* chunk) {
   InstanceContext* anchor = FollowNodeMakeCamera(node, chunk);
   RestartFollowCamera(&node->camera, anchor, Owner(node));
-  RestoreFollowCameraDefaults(&node->camera, CharacterAgentOf(Owner(node)));
+  RestoreCameraDefaults(node);
   node->camera.countdown = 0.0f;
 }
 
@@ -169,7 +171,7 @@ const ClassTableSlot kFollowNodeSlots[] = {
     {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
     {80, 0, ClassMethod(&FollowNodeIdentity)},
     {88, 0, ClassMethod(&FollowNodeMakeCamera)},
-    {96, 0, ClassMethod(&FollowNodeRestoreCameraDefaults)},
+    {96, 0, ClassMethod(&RestoreCameraDefaults)},
 };
 }  // namespace
 QR_CLASS_TABLE(FollowNode, qr::guest::kFollowNodeMethods, kFollowNodeSlots);

@@ -195,6 +195,7 @@ void GraphicsIgnoresFailure(GraphicsResourceReader*, u32, u32, u32*) {}
 using namespace Platform::Graphics;
 QR_GRAPHICS_KIND_FAMILY(GetTexturesAmount, GetTextureItemSectionReader, LoadTexture, TextureKind,
                         ReadTexture)
+QR_RETAIL_PORT(0x001A33D0, GetTexturesAmount);
 QR_GRAPHICS_KIND_FAMILY(GetSubSectionAmount, GetMaterialsItemSectionReader, LoadMaterial,
                         MaterialKind, ReadMaterial)
 QR_GRAPHICS_KIND_FAMILY(GetMaterialsItemsAmount, GetGameModelReader, LoadGameModel, ModelKind,

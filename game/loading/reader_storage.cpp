@@ -14,6 +14,7 @@
 #include "game/loading/stream_file.h"
 #include "game/platform/imports.h"
 #include "game/platform/say.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ void AddItemReaderToReaderStorage(ReaderStorage* s, ItemReaderInterface* reader,
   Ring(s)[i] = address;
   s->count += 1;
 }
+QR_RETAIL_PORT(0x002B7188, AddItemReaderToReaderStorage);
 
 ItemReaderInterface* AddSectionToLoadQueue(ItemInterface* owner, u32 section_start) {
   ForgetLoadFailure(owner);
@@ -182,6 +184,7 @@ void AddResourcePackageToLoadQueue(ItemInterface* owner, const char* name, u32 i
     AddItemReaderToReaderStorage(storage, &close->base, 0);
   }
 }
+QR_RETAIL_PORT(0x002B68E8, AddResourcePackageToLoadQueue);
 
 void AddRm2ToLoadQueue(ItemInterface* rm2, u32 load_now, u32 queue_it) {
   if (queue_it != 0) {
@@ -282,6 +285,7 @@ s32 LoadQueuedSectionsIntoMemory_() {
   }
   return more;
 }
+QR_RETAIL_PORT(0x002B5310, LoadQueuedSectionsIntoMemory_);
 
 s32 ReadQueuedSectionsStep(u8* started) {
   *started = 0;

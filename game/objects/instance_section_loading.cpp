@@ -205,6 +205,7 @@ void ReadCollisionSurface(CollisionSurface* s, Stream* stream) {
   StreamReadBytes(stream, &s->vector, sizeof(Vector4), 1);
   StreamReadBytes(stream, s->damage, sizeof(s->damage), 1);
 }
+QR_RETAIL_PORT(0x0027EE28, ReadCollisionSurface);
 
 bool RegisterCollisionSurface(CollisionSurface* surface) {
   if (qr::guest::StoredCollisionSurfaces() < 0 ||

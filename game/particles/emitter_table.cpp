@@ -7,6 +7,7 @@
 #include "game/particles/particle_emitters.h"
 #include "game/particles/particles.h"
 #include "game/platform/float.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -315,6 +316,7 @@ void UnloadParticleSection(s32 level_slot) {
   qr::guest::ParticleLevelSlotUsed()[level_slot] = 0;
   qr::guest::ParticleLevelChunk()[level_slot] = 0;
 }
+QR_RETAIL_PORT(0x001B8270, UnloadParticleSection);
 
 void UnloadAllParticleSections() {
   for (s32 s = 0; s < kParticleLevelSlots; ++s) {

@@ -2,6 +2,7 @@
 
 #include "game/core/heap.h"
 #include "game/physics/object_rigid_body.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -76,3 +77,4 @@ void DestroyChunkBodyRegister(ChunkBodyRegister* r, u32 flags) {
   for (u32 i = 0; i < Bounded(r->second_count); ++i) r->second[i]->second_index = kBodyNotInSecond;
   if ((flags & 1u) != 0) MemoryDeallocate2_(r);
 }
+QR_RETAIL_PORT(0x00252BE0, DestroyChunkBodyRegister);  // also known as `DestroyChunkRigidBodies`

@@ -10,6 +10,7 @@
 #include "game/instances/layout_trigger.h"
 #include "game/objects/chunk_table.h"
 #include "game/world/touch_tracking.h"
+#include "game/platform/ports.h"
 
 BaseTriggerNode* InitBaseTriggerNode(BaseTriggerNode* node, ChunkData* chunk, const LayoutTrigger* layout) {
   InitGameNode_(&node->base);
@@ -21,6 +22,7 @@ BaseTriggerNode* InitBaseTriggerNode(BaseTriggerNode* node, ChunkData* chunk, co
   node->word = (layout->word & 0xFFu) | ((layout->word & kTriggerAlwaysFlag) != 0 ? kTriggerAlways : 0u);
   return node;
 }
+QR_RETAIL_PORT(0x001F6028, InitBaseTriggerNode);  // also known as `TriggerNode::Construct`
 
 void AttachTriggerNode(BaseTriggerNode* node, InstanceContext* context) {
   RecordPlacement(&node->placement, context, 0);
@@ -35,6 +37,7 @@ void ResetBaseTriggerNode(BaseTriggerNode* node) {
   ApplyPlacement(&node->placement, owner);
   CallActivate(owner);
 }
+QR_RETAIL_PORT(0x001F61A8, ResetBaseTriggerNode);  // also known as `Reset`
 
 void DestroyBaseTriggerNode(BaseTriggerNode* node, u32 flags) {
   node->base.table = qr::guest::kBaseTriggerNodeMethods;

@@ -19,6 +19,7 @@
 #include "game/script/key_path.h"
 #include "game/script/token_list.h"
 #include "game/world/collision_information.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ void MoveAim(ScriptCommand* command, GameCameraRig* c, Vector4* out) {
       break;
   }
 }
+QR_RETAIL_PORT(0x00110878, MoveAim);
 
 // The second subject's fixed point here is the first's, as the game reads it.
 f32 DistanceFromAim(ScriptCommand* command, GameCameraRig* c, const Vector4* point) {
@@ -151,6 +153,7 @@ f32 DistanceFromAim(ScriptCommand* command, GameCameraRig* c, const Vector4* poi
   }
   return Length3(*point, z);
 }
+QR_RETAIL_PORT(0x00110A60, DistanceFromAim);
 
 void StartScriptedMoves(ScriptCommand* command, ScriptedCameraTarget* target, ScriptedCameraPositioner* positioner,
                         f32 aim_seconds, f32 move_seconds) {
@@ -172,6 +175,7 @@ void StartScriptedMoves(ScriptCommand* command, ScriptedCameraTarget* target, Sc
   }
   flags = (w & kKeepDistance) != 0 ? (flags | scripted_flag::kKeepDistance) : (flags & ~scripted_flag::kKeepDistance);
 }
+QR_RETAIL_PORT(0x00110C90, StartScriptedMoves);
 
 void Cmd595_CutsceneCameraTargets_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                           ExecutionState*) {
