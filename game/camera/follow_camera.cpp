@@ -48,6 +48,11 @@ void RestoreFollowCameraDefaults(FollowCamera* c, u8* agent) {
 }
 QR_RETAIL_PORT(0x0015E738, RestoreFollowCameraDefaults);
 
+void RestoreCameraDefaults(FollowNode* node) {
+  RestoreFollowCameraDefaults(&node->camera, CharacterAgentOf(node->base.owner));
+}
+QR_RETAIL_PORT(0x0017B5F0, RestoreCameraDefaults);
+
 void ShowFollowCamera(FollowCamera* c, InstanceContext* lens_holder, u8* agent, u32 activate) {
   if ((c->options & kLocked) == 0) {
     if (CameraViewNode* lens = LensNodeOf(lens_holder)) c->active = CameraLensSetRig(lens, &c->rig.base, activate);

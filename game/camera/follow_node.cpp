@@ -17,7 +17,6 @@
 #include "game/platform/float.h"
 #include "game/world/chunk_link.h"
 #include "game/world/chunk_world.h"
-#include "game/platform/ports.h"
 
 namespace {
 
@@ -82,10 +81,6 @@ void FollowNodeLeftChunk(FollowNode* node, s32) {
 
 }  // namespace
 
-void RestoreCameraDefaults(FollowNode* node) {
-  RestoreFollowCameraDefaults(&node->camera, CharacterAgentOf(Owner(node)));
-}
-QR_RETAIL_PORT(0x0017B5F0, RestoreCameraDefaults);
 
 FollowNode* ConstructFollowNode(void* memory, u32 creation) {
   auto* node = static_cast<FollowNode*>(memory);
