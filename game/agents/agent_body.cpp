@@ -38,6 +38,7 @@ ObjectRigidBody* GetOrCreateBody(InstanceNodeType0* agent) {
   agent->rigid_body = body;
   return body;
 }
+QR_RETAIL_PORT(0x0023E608, GetOrCreateBody);
 
 void ClearCollisionBody(InstanceNodeType0* agent) {
   ObjectRigidBody* body = agent->rigid_body;

@@ -195,12 +195,14 @@ void CommitRm2Load(RM2_Item* item, u32, u32, u32) {
   }
   item->flags &= ~kRm2Loading;
 }
+QR_RETAIL_PORT(0x0026A418, CommitRm2Load);
 
 void ReleaseRm2Resources(RM2_Item* item) {
   if (item->entry != nullptr) ReleaseChunkData(EntryChunk(item->entry), 1, 1, 0);
   if (item->resources != 0) ReleaseAllCodeResources(GuestPointer<GameResourcesPrototype>(item->resources));
   ReleaseGraphicsResources();
 }
+QR_RETAIL_PORT(0x0026A490, ReleaseRm2Resources);
 
 void DestroyRm2InstanceSections(RM2_Item* item) {
   for (u32 k = 0; k < kRm2InstanceSlots; ++k) {
