@@ -18,6 +18,20 @@
 #include "game/script/key_path.h"
 #include "game/script/motion_records.h"
 
+// The construction step both prototype constructors end with: no flags, no linked object record
+// (through the prototype's own setter), no message, no parent, byte +140 255 and no resource.
+void FUN_0023d238(InstanceNodePrototype* node) {
+  node->flags = 0;
+  PrototypeSetObjectContext(node, nullptr);
+  node->user_message_data = 0;
+  node->user_message = -1;
+  node->user_message_tick = 0;
+  node->parent = nullptr;
+  node->byte_8c = 255;
+  node->resource_index = 0xFFFFu;
+}
+QR_RETAIL_PORT(0x0023D238, FUN_0023d238);
+
 namespace {
 
 u32 ObjectNodeClassOf(GameNode*) { return kObjectNodeClass; }
@@ -37,14 +51,7 @@ InstanceNodePrototype* BuildPrototype(InstanceNodePrototype* node, ChunkData* ch
   InitCharacterPlacement(&node->placement, chunk);
   node->second_placement = nullptr;
   node->current_placement = &node->placement;
-  node->flags = 0;
-  PrototypeSetObjectContext(node, nullptr);
-  node->user_message_data = 0;
-  node->user_message = -1;
-  node->user_message_tick = 0;
-  node->parent = nullptr;
-  node->byte_8c = 255;
-  node->resource_index = 0xFFFFu;
+  FUN_0023d238(node);
   return node;
 }
 
@@ -64,6 +71,7 @@ InstanceNodePrototype* InitInstanceNodePrototype(InstanceNodePrototype* node) { 
 InstanceNodePrototype* InitInstanceNodePrototypeInChunk(InstanceNodePrototype* node, ChunkEntry* entry) {
   return BuildPrototype(node, entry != nullptr ? HolderChunk(&entry->data) : nullptr);
 }
+QR_RETAIL_PORT(0x0023D1B8, InitInstanceNodePrototypeInChunk);
 
 void DestroyInstanceNodePrototype(InstanceNodePrototype* node, u32 flags) {
   node->base.table = qr::guest::kInstanceNodePrototypeMethods;
@@ -138,11 +146,18 @@ void DestroyObjectNode(InstanceNodeType0* node, u32 flags) {
   DestroyObjectNodeBase(node, flags);
 }
 
-InstanceNodeType0* InitInstanceNodeType0(InstanceNodeType0* node, ChunkEntry* entry, u32 motion_flag) {
-  memset(node, 0, sizeof(InstanceNodeType0));
+InstanceNodeType0* InitObjectNodeBase(InstanceNodeType0* node, ChunkEntry* entry) {
   InitInstanceNodePrototypeInChunk(&node->prototype, entry);
   node->runners[0] = node->runners[1] = nullptr;
   node->tracked_target = nullptr;
+  node->prototype.base.table = qr::guest::kObjectNodeBaseMethods;
+  return node;
+}
+QR_RETAIL_PORT(0x0023E970, InitObjectNodeBase);
+
+InstanceNodeType0* InitInstanceNodeType0(InstanceNodeType0* node, ChunkEntry* entry, u32 motion_flag) {
+  memset(node, 0, sizeof(InstanceNodeType0));
+  InitObjectNodeBase(node, entry);
   node->prototype.base.table = qr::guest::kInstanceNodeType0Methods;
   CreateMotionParts(node, motion_flag);
   return node;

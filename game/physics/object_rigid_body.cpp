@@ -73,3 +73,4 @@ void MagnetPull(ObjectRigidBody* magnet, const Vector4* point, Vector4* out) {
   out->y = d.y * u * strength;
   out->z = d.z * u * strength;
 }
+QR_RETAIL_PORT(0x0024C690, MagnetPull);
