@@ -341,6 +341,7 @@ ImmediateReader* InitImmediateReader(ImmediateReader* r, SectionReaderInterface*
   r->b = b;
   return r;
 }
+QR_RETAIL_PORT(0x002ABFC0, InitImmediateReader);  // also known as `MemoryReader::Construct`
 
 namespace {
 

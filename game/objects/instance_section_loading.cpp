@@ -216,6 +216,7 @@ bool RegisterCollisionSurface(CollisionSurface* surface) {
   CopySurfaceIntoTable(reinterpret_cast<CollisionSurface*>(qr::guest::CollisionSurfaces()), surface);
   return true;
 }
+QR_RETAIL_PORT(0x0026AF98, RegisterCollisionSurface);  // also known as `LayoutInstances::RegisterSurface`
 
 void LoadCollisionSurface(InstanceRecordReader* reader, u32 data, u32 size, u32*) {
   WithItemStream(reader, data, size, [](InstanceRecordReader* reader, Stream* stream) {
@@ -235,6 +236,7 @@ void LoadCollisionSurface(InstanceRecordReader* reader, u32 data, u32 size, u32*
     ListSectionRecord(reader, surface);
   });
 }
+QR_RETAIL_PORT(0x0026E930, LoadCollisionSurface);
 
 // ---- release ----
 

@@ -112,6 +112,7 @@ s32 StartRm2Load(ChunkRm2Loader* loader, u32 first, u32 second) {
   AddRm2ToLoadQueue(&item->base, second, (link->flags & kLoaderQueueFiles) != 0 ? 1u : 0u);
   return 1;
 }
+QR_RETAIL_PORT(0x002647E8, StartRm2Load);  // also known as `Rm2Loader::StartLoading`
 
 s32 FinishRm2Load(ChunkRm2Loader* loader) {
   RM2_Item* item = loader->item;

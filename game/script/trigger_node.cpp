@@ -58,6 +58,7 @@ void ResetTriggerNode(TriggerNode* node) {
 void ClearTriggerEvents(TriggerNode* node) {
   for (TriggerEventCaller*& e : node->events) e = nullptr;
 }
+QR_RETAIL_PORT(0x00209D60, ClearTriggerEvents);  // the message trigger node's `BeginCheck`
 
 void DestroyTriggerNode(TriggerNode* node, u32 flags) {
   node->trigger.base.table = qr::guest::kTriggerNodeMethods;
@@ -68,15 +69,19 @@ void TriggerMessage0(TriggerNode* node, InstanceContext* target) {
   NoteCutscenePassedEvent();
   node->events[0] = CreateTriggerEvent(node, node->messages[0], target, node->events[0]);
 }
+QR_RETAIL_PORT(0x00209D78, TriggerMessage0);  // the message trigger node's `EnteredFirstTime`
 void TriggerMessage1(TriggerNode* node, InstanceContext* target) {
   NoteCutscenePassedEvent();
   node->events[1] = CreateTriggerEvent(node, node->messages[1], target, node->events[1]);
 }
+QR_RETAIL_PORT(0x00209DB0, TriggerMessage1);  // the message trigger node's `EnteredEveryTime`
 void TriggerMessage2(TriggerNode* node, InstanceContext* target) { TellInto(node, 2, target); }
+QR_RETAIL_PORT(0x00207C00, TriggerMessage2);  // the message trigger node's `EnteredOrStayed`
 void TriggerMessage3(TriggerNode* node, InstanceContext* target) {
   NoteCutscenePassedEvent();
   TellInto(node, 3, target);
 }
+QR_RETAIL_PORT(0x00207EE0, TriggerMessage3);  // the message trigger node's `Left`
 
 u32 TriggerNodeClass(TriggerNode*) { return kTriggerNodeClass; }
 u32 TriggerNodeClassId(TriggerNode*) { return kTriggerNodeClassId; }
