@@ -136,12 +136,20 @@ void CreateMotionParts(InstanceNodeType0* node, u32 with_route) {
   node->sound_voice = 255;
 }
 
+void FUN_0023d668(InstanceNodeType0* node, u32 value) {
+  if (!ChunkTransferring()) CallClassTableAt(node, 20, object_node_slot::kPlacementFirst, value);
+}
+QR_RETAIL_PORT(0x0023D668, FUN_0023d668);
+
+void FUN_0023d6a0(InstanceNodeType0* node) { ObjectNodeRemoved(&node->prototype.base); }
+QR_RETAIL_PORT(0x0023D6A0, FUN_0023d6a0);
+
 void DestroyObjectNode(InstanceNodeType0* node, u32 flags) {
   node->prototype.base.table = qr::guest::kInstanceNodeType0Methods;
   if (node->mover != nullptr) MemoryDeallocate_(node->mover);
   if (node->key_path != nullptr) DestroyKeyPath(node->key_path, 3);
   if (node->saved_place != nullptr) MemoryDeallocate_(node->saved_place);
-  if (!ChunkTransferring()) CallClassTableAt(node, 20, object_node_slot::kPlacementFirst, GuestAddress(node));
+  FUN_0023d668(node, GuestAddress(node));
   ReleaseNodeControllerList(node);
   DestroyObjectNodeBase(node, flags);
 }
