@@ -129,43 +129,43 @@ TEST_F(ProductModule, TestTrapOptionTrapsBeforeTheEntry) {
   EXPECT_EQ(qr::game::Get().value, 1);
 }
 
-// A registration's signature ("i(if)": the result's letter, then the arguments') in the form the
-// runtime names table types: "(i32, f32) -> i32".
-std::string TableTypeName(const std::string& signature) {
-  auto kind = [](char c) -> std::string {
-    switch (c) {
-      case 'i': return "i32";
-      case 'I': return "i64";
-      case 'f': return "f32";
-      case 'd': return "f64";
-      default: return std::string("bad letter ") + c;
-    }
-  };
-  if (signature.size() < 3 || signature[1] != '(' || signature.back() != ')') return "bad signature " + signature;
+// A registration's signature (game/platform/ports.h: the top byte of its address word, the result
+// and the argument count; its signature word, two bits per argument) in the form the runtime names
+// table types: "(i32, f32) -> i32".
+std::string TableTypeName(uint32_t head, uint32_t arguments) {
+  static const char* const kResults[] = {"nil", "i32", "i64", "f32", "f64", "bad result", "bad result", "bad result"};
+  static const char* const kArguments[] = {"i32", "i64", "f32", "f64"};
+  const uint32_t count = head >> 3;
+  if (count > 16) return "bad argument count";
   std::string name = "(";
-  for (size_t i = 2; i + 1 < signature.size(); ++i) name += (i > 2 ? ", " : "") + kind(signature[i]);
-  return name + ") -> " + (signature[0] == 'v' ? std::string("nil") : kind(signature[0]));
+  for (uint32_t i = 0; i < count; ++i) name += std::string(i > 0 ? ", " : "") + kArguments[(arguments >> (2 * i)) & 3u];
+  return name + ") -> " + kResults[head & 7u];
 }
 
 struct Registration {
   uint32_t address, index;
-  std::string signature;
+  uint32_t record_address, record_index, head, arguments;  // the registration's own record
+  std::string Signature() const { return TableTypeName(head, arguments); }
 };
 
-// Every registration of the module's retail function list, with its signature.
+// Every registration of the module's retail function list: the pair the host reads and the
+// registration's own record (its port's index and its signature).
 std::vector<Registration> Registrations(GameModule& module) {
-  uint32_t list = 0, count_at = 0, signatures = 0;
+  uint32_t list = 0, count_at = 0, records = 0;
   EXPECT_TRUE(module.Global("qr_retail_functions", &list));
   EXPECT_TRUE(module.Global("qr_retail_function_count", &count_at));
-  EXPECT_TRUE(module.Global("qr_retail_function_signatures", &signatures));
+  EXPECT_TRUE(module.Global("qr_retail_ports", &records));
   const uint32_t count = orvo::bytes::Load32(qr::GuestRange(count_at, 4));
   const uint8_t* pairs = qr::GuestRange(list, 8ull * count);
-  const uint8_t* texts = qr::GuestRange(signatures, 4ull * count);
+  const uint8_t* pointers = qr::GuestRange(records, 4ull * count);
   std::vector<Registration> out;
-  if (pairs == nullptr || texts == nullptr) return out;
+  if (pairs == nullptr || pointers == nullptr) return out;
   for (uint32_t i = 0; i < count; ++i) {
-    out.push_back({orvo::bytes::Load32(pairs + 8 * i), orvo::bytes::Load32(pairs + 8 * i + 4),
-                   qr::GuestString(orvo::bytes::Load32(texts + 4 * i), 64)});
+    const uint8_t* record = qr::GuestRange(orvo::bytes::Load32(pointers + 4 * i), 12);
+    if (record == nullptr) return {};
+    const uint32_t word = orvo::bytes::Load32(record);
+    out.push_back({orvo::bytes::Load32(pairs + 8 * i), orvo::bytes::Load32(pairs + 8 * i + 4), word & 0xFFFFFFu,
+                   orvo::bytes::Load32(record + 4), word >> 24, orvo::bytes::Load32(record + 8)});
   }
   return out;
 }
@@ -181,19 +181,21 @@ TEST_F(ProductModule, EveryRegistrationIsItsTableEntry) {
   uint32_t previous = 0, wrong = 0;
   for (const Registration& r : all) {
     SCOPED_TRACE(testing::Message() << "retail 0x" << std::hex << r.address << std::dec << ", index " << r.index
-                                    << ", registered as " << r.signature);
+                                    << ", registered as " << r.Signature());
     EXPECT_GE(r.address, 0x100000u);  // retail code addresses, in address order, each once
     EXPECT_LT(r.address, 0x2D9D90u);
     EXPECT_GT(r.address, previous);
     previous = r.address;
+    EXPECT_EQ(r.record_address, r.address);  // the list holds the registration's own port
+    EXPECT_EQ(r.record_index, r.index);
     if (r.index == 0 || r.index >= table->size || table->data[r.index].func == nullptr) {
       ADD_FAILURE() << "the registration's index is no entry of the table";
       ++wrong;
       continue;
     }
     const std::string held = qr::FuncTypeName(table->data[r.index].func_type);
-    if (held != TableTypeName(r.signature)) {
-      ADD_FAILURE() << "the table's entry is " << held << ", the registration gives " << TableTypeName(r.signature);
+    if (held != r.Signature()) {
+      ADD_FAILURE() << "the table's entry is " << held << ", the registration gives " << r.Signature();
       ++wrong;
     }
     if (wrong > 20) break;  // the first ones name the fault
@@ -206,23 +208,25 @@ TEST_F(ProductModule, RegistrationsGiveTheirPortsSignatures) {
   const std::vector<Registration> all = Registrations(module_);
   struct Known {
     uint32_t address;
-    const char* signature;
+    uint32_t head, arguments;  // result | count << 3; two bits per argument
     const char* table_type;
   };
   const Known known[] = {
-      {0x0017CA20, "v()", "() -> nil"},                                  // AbstractMethodCallException
-      {0x00189440, "f(iif)", "(i32, i32, f32) -> f32"},                  // PathPointAt(path, out, distance)
-      {0x00197DA8, "i(i)", "(i32) -> i32"},                              // GetContextClock(context)
-      {0x0015E890, "v(ii)", "(i32, i32) -> nil"},                        // SetFollowCameraSmoothed
-      {0x00290D38, "f(if)", "(i32, f32) -> f32"},                        // the ellipsoid pair's F(lambda)
-      {0x00297F38, "i(iii)", "(i32, i32, i32) -> i32"},                  // CopyJointTransform -> bool
+      {0x0017CA20, 0x00, 0x00, "() -> nil"},               // AbstractMethodCallException
+      {0x00189440, 0x1B, 0x20, "(i32, i32, f32) -> f32"},  // PathPointAt(path, out, distance)
+      {0x00197DA8, 0x09, 0x00, "(i32) -> i32"},            // GetContextClock(context)
+      {0x0015E890, 0x10, 0x00, "(i32, i32) -> nil"},       // SetFollowCameraSmoothed
+      {0x00290D38, 0x13, 0x08, "(i32, f32) -> f32"},       // the ellipsoid pair's F(lambda)
+      {0x00297F38, 0x19, 0x00, "(i32, i32, i32) -> i32"},  // CopyJointTransform -> bool
   };
   for (const Known& k : known) {
     SCOPED_TRACE(testing::Message() << "retail 0x" << std::hex << k.address);
     const Registration* found = nullptr;
     for (const Registration& r : all) found = r.address == k.address ? &r : found;
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->signature, k.signature);
+    EXPECT_EQ(found->head, k.head);
+    EXPECT_EQ(found->arguments, k.arguments);
+    EXPECT_EQ(found->Signature(), k.table_type);
     EXPECT_EQ(qr::FuncTypeName(module_.table()->data[found->index].func_type), k.table_type);
   }
 }
