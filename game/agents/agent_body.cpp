@@ -38,6 +38,7 @@ ObjectRigidBody* GetOrCreateBody(InstanceNodeType0* agent) {
   agent->rigid_body = body;
   return body;
 }
+QR_RETAIL_PORT(0x0023E608, GetOrCreateBody);
 
 void ClearCollisionBody(InstanceNodeType0* agent) {
   ObjectRigidBody* body = agent->rigid_body;
@@ -88,6 +89,7 @@ void ClearUserMessageState(InstanceNodeType0* agent) {
   agent->prototype.user_message_data = 0;
   agent->prototype.user_message_tick = 0;
 }
+QR_RETAIL_PORT(0x0023D328, ClearUserMessageState);
 
 void FUN_0022c870_n32(const Vector4* from, const Vector4* to, Vector4* velocity, f32 g, f32 h) {
   const f32 vy = gm::Sqrt(__builtin_fabsf(2.0f * g * h));

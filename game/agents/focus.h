@@ -33,6 +33,9 @@ inline void SetFocusPoint(Agent* agent, const Vector4& point) {
 // The focus word stays as it was.
 inline void ClearFocus(Agent* agent) { agent->prototype.flags &= ~kAgentFocusBits; }
 
+// The focus position's flag (bit 13, 0x2000) cleared; the point stays.
+inline void ClearFocusPosition(Agent* agent) { agent->prototype.flags &= ~kAgentFocusPositionSet; }
+
 // StoreFocusPosition: the point at +224 and flag bit 13; clearing it leaves the point.
 inline void StoreFocusPosition(Agent* agent, const Vector4& point) {
   agent->player_position = point;

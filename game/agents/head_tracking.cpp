@@ -171,6 +171,7 @@ void FUN_00237a70(HeadTrackingController* h, u32 stop) {
 }
 
 void StopHeadTracker(HeadTrackingController* h) { FUN_00237a70(h, 1); }
+QR_RETAIL_PORT(0x0023FDD0, StopHeadTracker);
 
 void SetHeadTrackerTarget(HeadTrackingController* h, InstanceContext* target, InstanceNodeType0* node,
                           u32 request, f32 interest) {

@@ -18,6 +18,20 @@
 #include "game/script/behaviour_runner.h"
 #include "game/script/key_path.h"
 
+// The construction step both prototype constructors end with: no flags, no linked object record
+// (through the prototype's own setter), no message, no parent, byte +140 255 and no resource.
+void FUN_0023d238(InstanceNodePrototype* node) {
+  node->flags = 0;
+  PrototypeSetObjectContext(node, nullptr);
+  node->user_message_data = 0;
+  node->user_message = -1;
+  node->user_message_tick = 0;
+  node->parent = nullptr;
+  node->byte_8c = 255;
+  node->resource_index = 0xFFFFu;
+}
+QR_RETAIL_PORT(0x0023D238, FUN_0023d238);
+
 namespace {
 
 u32 ObjectNodeClassOf(GameNode*) { return kObjectNodeClass; }
@@ -37,14 +51,7 @@ InstanceNodePrototype* BuildPrototype(InstanceNodePrototype* node, ChunkData* ch
   InitCharacterPlacement(&node->placement, chunk);
   node->second_placement = nullptr;
   node->current_placement = &node->placement;
-  node->flags = 0;
-  PrototypeSetObjectContext(node, nullptr);
-  node->user_message_data = 0;
-  node->user_message = -1;
-  node->user_message_tick = 0;
-  node->parent = nullptr;
-  node->byte_8c = 255;
-  node->resource_index = 0xFFFFu;
+  FUN_0023d238(node);
   return node;
 }
 
@@ -64,6 +71,7 @@ InstanceNodePrototype* InitInstanceNodePrototype(InstanceNodePrototype* node) { 
 InstanceNodePrototype* InitInstanceNodePrototypeInChunk(InstanceNodePrototype* node, ChunkEntry* entry) {
   return BuildPrototype(node, entry != nullptr ? HolderChunk(&entry->data) : nullptr);
 }
+QR_RETAIL_PORT(0x0023D1B8, InitInstanceNodePrototypeInChunk);
 
 void DestroyInstanceNodePrototype(InstanceNodePrototype* node, u32 flags) {
   node->base.table = qr::guest::kInstanceNodePrototypeMethods;
@@ -128,21 +136,36 @@ void CreateMotionParts(InstanceNodeType0* node, u32 with_route) {
   node->sound_voice = 255;
 }
 
+void FUN_0023d668(InstanceNodeType0* node, u32 value) {
+  if (!ChunkTransferring()) CallClassTableAt(node, 20, object_node_slot::kPlacementFirst, value);
+}
+QR_RETAIL_PORT(0x0023D668, FUN_0023d668);
+
+void FUN_0023d6a0(InstanceNodeType0* node) { ObjectNodeRemoved(&node->prototype.base); }
+QR_RETAIL_PORT(0x0023D6A0, FUN_0023d6a0);
+
 void DestroyObjectNode(InstanceNodeType0* node, u32 flags) {
   node->prototype.base.table = qr::guest::kInstanceNodeType0Methods;
   if (node->mover != nullptr) MemoryDeallocate_(node->mover);
   if (node->key_path != nullptr) DestroyKeyPath(node->key_path, 3);
   if (node->saved_place != nullptr) MemoryDeallocate_(node->saved_place);
-  if (!ChunkTransferring()) CallClassTableAt(node, 20, object_node_slot::kPlacementFirst, GuestAddress(node));
+  FUN_0023d668(node, GuestAddress(node));
   ReleaseNodeControllerList(node);
   DestroyObjectNodeBase(node, flags);
 }
 
-InstanceNodeType0* InitInstanceNodeType0(InstanceNodeType0* node, ChunkEntry* entry, u32 motion_flag) {
-  memset(node, 0, sizeof(InstanceNodeType0));
+InstanceNodeType0* InitObjectNodeBase(InstanceNodeType0* node, ChunkEntry* entry) {
   InitInstanceNodePrototypeInChunk(&node->prototype, entry);
   node->runners[0] = node->runners[1] = nullptr;
   node->tracked_target = nullptr;
+  node->prototype.base.table = qr::guest::kObjectNodeBaseMethods;
+  return node;
+}
+QR_RETAIL_PORT(0x0023E970, InitObjectNodeBase);
+
+InstanceNodeType0* InitInstanceNodeType0(InstanceNodeType0* node, ChunkEntry* entry, u32 motion_flag) {
+  memset(node, 0, sizeof(InstanceNodeType0));
+  InitObjectNodeBase(node, entry);
   node->prototype.base.table = qr::guest::kInstanceNodeType0Methods;
   CreateMotionParts(node, motion_flag);
   return node;

@@ -3,6 +3,7 @@
 
 #include "game/core/virtual_call.h"
 #include "game/title/controllers/node_controller.h"
+#include "game/platform/ports.h"
 
 void SetNodeController(void* node, NodeController* controller) {
   u32* word = GuestPointer<u32>(GuestAddress(node) + kObjectNodeControllerWord);
@@ -14,3 +15,4 @@ void SetNodeController(void* node, NodeController* controller) {
   *word = GuestAddress(controller);
   CallClassTableAt<void>(controller, 8, kNodeControllerStartSlot);
 }
+QR_RETAIL_PORT(0x0023E420, SetNodeController);

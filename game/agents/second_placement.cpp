@@ -13,6 +13,12 @@ void FUN_0023d4c0(InstanceNodePrototype* node) {
   node->second_placement = nullptr;
 }
 
+// The class-table method that drops the own copy for kinds 0 and 1 only.
+void FUN_0023d300(InstanceNodePrototype* node, u32 kind) {
+  if (kind == 0 || kind == 1) FUN_0023d4c0(node);
+}
+QR_RETAIL_PORT(0x0023D300, FUN_0023d300);
+
 CharacterPlacement* FUN_0023d510(InstanceNodePrototype* node, const CharacterPlacement* placement) {
   CharacterPlacement* own = node->second_placement;
   if (own == nullptr) {

@@ -5,6 +5,7 @@
 #include "game/loading/binary_reader.h"
 #include "game/loading/stream.h"
 #include "game/world/collision_hull.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ void DestroyHulls(DynamicSceneryPart* part) {
 }  // namespace
 
 void InitDynamicSceneryBlock(DynamicSceneryBlock* block) { block->header = 0x00010009u; }
+QR_RETAIL_PORT(0x00299748, InitDynamicSceneryBlock);  // also known as `ConstructDynamicSceneryData`
 
 void InitDynamicSceneryPart(DynamicSceneryPart* part) {
   part->word0 = 0xFFFFFFFFu;
@@ -84,3 +86,4 @@ void DestroyDynamicSceneryBlock(DynamicSceneryBlock* block, u32 flags) {
   }
   if ((flags & 1) != 0) MemoryDeallocate_(block);
 }
+QR_RETAIL_PORT(0x00299760, DestroyDynamicSceneryBlock);  // also known as `DestroyDynamicSceneryData`

@@ -103,6 +103,7 @@ JointNode* FindJointNodeById(const JointNode* node, u32 id, bool recursive) {
   }
   return nullptr;
 }
+QR_RETAIL_PORT(0x002987F8, FindJointNodeById);
 
 void CreateJointTransform(JointAnimator* ja, const JointNode* parent, bool mark_built, Matrix4x4* out) {
   if ((ja->flags & kJointBuilt) != 0) return;
@@ -183,6 +184,7 @@ void OffsetJointRotation(JointAnimator* ja, const Vector4* q) {
   ja->rotation = *q;
   ja->flags |= kJointRotation;
 }
+QR_RETAIL_PORT(0x00298520, OffsetJointRotation);
 
 KeyPointTransform* UpdateKeyPointTransform(KeyPointTransform* k) {
   if ((k->flags & 3u) == 0) return k;
@@ -236,5 +238,6 @@ bool CopyJointTransform(u32 animator, s32 joint, Matrix4x4* out) {
   *out = Node(node)->matrix;
   return true;
 }
+QR_RETAIL_PORT(0x00297F38, CopyJointTransform);
 
 QR_RETAIL_PORT(0x00295FD0, MoveKeyPointTransforms);

@@ -14,6 +14,7 @@
 #include "game/instances/instance_context.h"
 #include "game/objects/game_object.h"
 #include "game/platform/platform.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ Matrix4x4* JointWorldMatrix(u32 joint) {
   auto* k = GuestPointer<KeyPointTransform>(joint);
   return k != nullptr ? &UpdateKeyPointTransform(k)->world : nullptr;
 }
+QR_RETAIL_PORT(0x002943C8, JointWorldMatrix);
 
 Matrix4x4* AnimatorJointMatrix(u32 animator, u32 joint) {
   const auto* an = GuestPointer<const OgiAnimator>(animator);

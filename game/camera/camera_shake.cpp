@@ -8,6 +8,7 @@
 #include "game/instances/reference.h"
 #include "game/platform/float.h"
 #include "game/sound/game_pads.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ void PushCameraShakeAxes(CameraShake* shake, const Vector4* point, f32 x, f32 y,
   AddPending(shake, impulse);
   VibrateForShake(rumble);
 }
+QR_RETAIL_PORT(0x00270040, PushCameraShakeAxes);
 
 void StepCameraShake(CameraShake* shake) {
   ObjectPlace* place = CameraPlace(shake);

@@ -9,6 +9,7 @@
 #include "game/guest_map.h"
 #include "game/instances/object_builder.h"
 #include "game/libc/string.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -135,6 +136,7 @@ CameraSubtypeBase* InitCameraSubtypeBase(CameraSubtypeBase* subtype) {
   subtype->lead = 0.0f;
   return subtype;
 }
+QR_RETAIL_PORT(0x0027CDA8, InitCameraSubtypeBase);  // also known as `FUN_0027cda8`
 
 void DestroyCameraSubtype(CameraSubtypeBase* subtype, u32 flags) {
   subtype->table = qr::guest::kCameraSubtypeBaseMethods;

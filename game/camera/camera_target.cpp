@@ -14,6 +14,7 @@
 #include "game/instances/reference.h"
 #include "game/platform/float.h"
 #include "game/world/chunk_link.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -155,6 +156,7 @@ FollowCameraTarget* InitFollowCameraTarget(FollowCameraTarget* t) {
   ResetFollowCameraTarget(t);
   return t;
 }
+QR_RETAIL_PORT(0x00277700, InitFollowCameraTarget);  // also known as `FollowCameraTarget::Construct`
 
 void DestroyFollowCameraTarget(FollowCameraTarget* t, u32 flags) {
   t->table = qr::guest::kFollowCameraTargetMethods;
@@ -384,6 +386,7 @@ void FUN_0027c980(FollowCameraTarget* t) {
   t->changed = 1;
   t->flags = (t->flags & 0xFFF84DE0u) | kChangeSets;
 }
+QR_RETAIL_PORT(0x0027C980, FUN_0027c980);
 
 void FollowCameraTargetSetBox(FollowCameraTarget* t, const Vector4* a, const Vector4* b) {
   t->override_a = *a;

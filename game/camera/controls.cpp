@@ -16,6 +16,7 @@
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
 #include "game/platform/float.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ void DestroyHandler(ControlsHandler* c, u32 flags) {
   ButtonBindings::Destroy(&c->bindings, flags);
 }
 void HandlerDoesNothing(ControlsHandler*, const TimeClock*, const GamePad*, InstanceContext*) {}
+QR_RETAIL_PORT(0x0017B330, ReplaceControlsHandler);
 
 }  // namespace
 

@@ -46,6 +46,12 @@ void RestoreFollowCameraDefaults(FollowCamera* c, u8* agent) {
   p->mode = (c->options & kSteers) != 0 ? (p->mode | follow_mode::kProbeSteeringAllowed)
                                         : (p->mode & ~follow_mode::kProbeSteeringAllowed);
 }
+QR_RETAIL_PORT(0x0015E738, RestoreFollowCameraDefaults);
+
+void RestoreCameraDefaults(FollowNode* node) {
+  RestoreFollowCameraDefaults(&node->camera, CharacterAgentOf(node->base.owner));
+}
+QR_RETAIL_PORT(0x0017B5F0, RestoreCameraDefaults);
 
 void ShowFollowCamera(FollowCamera* c, InstanceContext* lens_holder, u8* agent, u32 activate) {
   if ((c->options & kLocked) == 0) {
@@ -64,12 +70,14 @@ void PutFollowCameraOnLens(u32* options, InstanceContext* camera) {
   if ((c->options & kLocked) != 0) return;
   if (CameraViewNode* lens = LensNodeOf(camera)) c->active = CameraLensSetRig(lens, &c->rig.base, 1);
 }
+QR_RETAIL_PORT(0x0015E840, PutFollowCameraOnLens);
 
 void SetFollowCameraSmoothed(u32* options, u32 on) {
   FollowCamera* c = CameraOf(options);
   SetBit(&c->options, kSmoothed, on != 0);
   SetBit(&c->rig.base.flags, rig_flag::kSmoothing, on != 0);
 }
+QR_RETAIL_PORT(0x0015E890, SetFollowCameraSmoothed);
 
 void SetFollowCameraSteers(u32* options, u32 on) {
   FollowCamera* c = CameraOf(options);
@@ -77,12 +85,14 @@ void SetFollowCameraSteers(u32* options, u32 on) {
   FollowCameraPositioner* p = &c->rig.positioner;
   p->mode = on != 0 ? (p->mode | follow_mode::kProbeSteeringAllowed) : (p->mode & ~follow_mode::kProbeSteeringAllowed);
 }
+QR_RETAIL_PORT(0x0015E8C0, SetFollowCameraSteers);
 
 void SetFollowCameraIgnoresTriggers(u32* options, u32 on) {
   FollowCamera* c = CameraOf(options);
   SetBit(&c->rig.base.flags, rig_flag::kNoHints, on != 0);
   SetBit(&c->options, kIgnoresTriggers, on != 0);
 }
+QR_RETAIL_PORT(0x0015E910, SetFollowCameraIgnoresTriggers);
 
 void FollowCameraReadPad(FollowCamera* c, const GamePad* pad) {
   c->options &= ~kToggle;

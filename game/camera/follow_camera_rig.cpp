@@ -9,6 +9,7 @@
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"
 #include "game/platform/float.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -134,6 +135,7 @@ void FollowCameraRigRestoreDefaults(FollowCameraRig* rig, u8* agent) {
   FollowCameraRigSetTilts(rig, (rig->state & kTracking) != 0 ? 1u : 0u);
   rig->state &= ~kRideStateMask;
 }
+QR_RETAIL_PORT(0x00142260, FollowCameraRigRestoreDefaults);  // also known as `FollowCameraRig::RestoreDefaults`
 
 void FollowCameraRigSetMechaView(FollowCameraRig* rig) {
   FollowCameraPositioner* p = &rig->positioner;
@@ -250,6 +252,7 @@ void FollowCameraRig::SetTarget(FollowCameraRig* rig, InstanceContext* object) {
   p->mode |= follow_mode::kKeepHeight;
   p->state = (p->state & ~follow_state::kPlaced) | (1u << 6);
 }
+QR_RETAIL_PORT(0x00143368, FollowCameraRig::SetTarget);
 
 void FollowCameraTargetFollow(FollowCameraTarget* t, InstanceContext* object) {
   if (static_cast<InstanceContext*>(HolderTarget(&t->subject)) == object && (object != nullptr || t->subject == nullptr)) {
@@ -266,6 +269,7 @@ void FollowCameraRig::Restart(FollowCameraRig* rig) {
   rig->look_follower.point = rig->target.look_at;
   rig->position_follower.point = rig->positioner.base.position;
 }
+QR_RETAIL_PORT(0x0015E4A8, FollowCameraRig::Restart);
 
 
 namespace {

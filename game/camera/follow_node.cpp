@@ -80,11 +80,8 @@ void FollowNodeLeftChunk(FollowNode* node, s32) {
   node->anchor = nullptr;
 }
 
-void FollowNodeRestoreCameraDefaults(FollowNode* node) {
-  RestoreFollowCameraDefaults(&node->camera, CharacterAgentOf(Owner(node)));
-}
-
 }  // namespace
+
 
 FollowNode* ConstructFollowNode(void* memory, u32 creation) {
   auto* node = static_cast<FollowNode*>(memory);
@@ -133,7 +130,7 @@ InstanceContext* FollowNodeMakeCamera(FollowNode* node, ChunkData* chunk) {
 void RestartCamera(FollowNode* node, ChunkData* chunk) {
   InstanceContext* anchor = FollowNodeMakeCamera(node, chunk);
   RestartFollowCamera(&node->camera, anchor, Owner(node));
-  RestoreFollowCameraDefaults(&node->camera, CharacterAgentOf(Owner(node)));
+  RestoreCameraDefaults(node);
   node->camera.countdown = 0.0f;
 }
 
@@ -170,7 +167,7 @@ const ClassTableSlot kFollowNodeSlots[] = {
     {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
     {80, 0, ClassMethod(&FollowNodeIdentity)},
     {88, 0, ClassMethod(&FollowNodeMakeCamera)},
-    {96, 0, ClassMethod(&FollowNodeRestoreCameraDefaults)},
+    {96, 0, ClassMethod(&RestoreCameraDefaults)},
 };
 }  // namespace
 QR_CLASS_TABLE(FollowNode, qr::guest::kFollowNodeMethods, kFollowNodeSlots);

@@ -70,6 +70,9 @@ FollowNode* ConstructFollowNode(void* memory, u32 creation);
 void DestroyFollowNode(FollowNode* node, u32 flags);
 // The chunk's camera anchor made or reused, the follow camera restarted on it and retuned.
 void RestartCamera(FollowNode* node, ChunkData* chunk);
+// The character's defaults (the agent record of its class-12 node) applied to its follow camera
+// again (`RestoreFollowCameraDefaults` on the node's FollowCamera).
+void RestoreCameraDefaults(FollowNode* node);
 // The first steps of RestartCamera: the anchor context, or 0.
 InstanceContext* FollowNodeMakeCamera(FollowNode* node, ChunkData* chunk);
 InstanceContext* FollowNodeAnchor(const FollowNode* node);

@@ -12,6 +12,7 @@
 #include "game/guest_map.h"
 #include "game/physics/contact_list.h"
 #include "game/world/chunk_link.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ FollowCameraPositioner* ConstructFollowCameraPositioner(FollowCameraPositioner* 
   ResetFollowCameraPositioner(p);
   return p;
 }
+QR_RETAIL_PORT(0x00273738, ConstructFollowCameraPositioner);  // also known as `FollowCameraPositioner::Construct`
 
 void DestroyFollowCameraPositioner(FollowCameraPositioner* p, u32 flags) {
   p->base.table = qr::guest::kFollowCameraPositionerMethods;
@@ -253,6 +255,7 @@ void FUN_002749c8(FollowCameraPositioner* p) {
   p->mode = (p->mode & ~kModeTriggerValues) | kProbeSteeringRequested;
   RestoreDefaults(p);
 }
+QR_RETAIL_PORT(0x002749C8, FUN_002749c8);
 
 void FollowCameraPositionerEndBlend(FollowCameraPositioner* p) {
   RestoreFollowCameraRates(p);

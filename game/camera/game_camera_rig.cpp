@@ -104,6 +104,7 @@ void GameCameraRigMakeFrame(GameCameraRig* g) {
   FUN_0018c1e8(&g->aim_frame, &right, &up, &d, &last);
   g->aim_flags &= ~kAimOnce;
 }
+QR_RETAIL_PORT(0x0027AF78, GameCameraRigMakeFrame);  // also known as `FUN_0027af78`
 
 void GameCameraRigResetScript(GameCameraRig* g) {
   ClearXyz(&g->first_point);
@@ -112,16 +113,19 @@ void GameCameraRigResetScript(GameCameraRig* g) {
   g->first_path = g->second_path = nullptr;
   g->aim_flags = (g->aim_flags & ~kScriptFlagsMask) | kScriptFlagsReset;
 }
+QR_RETAIL_PORT(0x0027E608, GameCameraRigResetScript);  // also known as `FUN_0027e608`
 
 void GameCameraRigClearFirstPlace(GameCameraRig* g) {
   ClearXyz(&g->first_point);
   g->aim_flags &= ~kFirstFixed;
 }
+QR_RETAIL_PORT(0x0027E508, GameCameraRigClearFirstPlace);  // also known as `FUN_0027e508`
 
 void GameCameraRigClearSecondPlace(GameCameraRig* g) {
   ClearXyz(&g->second_point);
   g->aim_flags &= ~kSecondFixed;
 }
+QR_RETAIL_PORT(0x0027E568, GameCameraRigClearSecondPlace);  // also known as `FUN_0027e568`
 
 void GameCameraRigPrepare(GameCameraRig* g) {
   g->look_follower.default_rate = 6.0f;

@@ -178,6 +178,7 @@ CameraRig* CameraLensBlendTo(CameraViewNode* node, CameraRig* rig, s32 ticks, u3
   StartRig(node, rig);
   return node->next;
 }
+QR_RETAIL_PORT(0x00270918, CameraLensBlendTo);  // also known as `CameraLensNode::BlendTo`
 
 void RestartCameraLensNode(CameraViewNode* node, TimeClock* clock, s32) {
   StartRig(node, node->active);

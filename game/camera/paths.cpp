@@ -103,6 +103,7 @@ f32 PathPointAt(LayoutPath* path, Vector4* out, f32 fraction) {
   WalkTo(path, out, fraction, &t);
   return t;
 }
+QR_RETAIL_PORT(0x00189440, PathPointAt);
 
 void PathDirectionAt(LayoutPath* path, Vector4* out, f32 fraction) {
   if (!PathUsable(path)) {
@@ -181,3 +182,10 @@ void MathConstantsConstructor() {
   axes[1] = Vector4{0.0f, 1.0f, 0.0f, 1.0f};
   axes[2] = Vector4{0.0f, 0.0f, 1.0f, 1.0f};
 }
+QR_RETAIL_PORT(0x0018B4C0, MathConstantsConstructor);  // also known as `FUN_0018b4c0`
+
+// The static initialiser that runs it: only for the start-up pass (1) of the default priority.
+void FUN_0018f7b8(s32 initialise, s32 priority) {
+  if (initialise == 1 && priority == 0xFFFF) MathConstantsConstructor();
+}
+QR_RETAIL_PORT(0x0018F7B8, FUN_0018f7b8);

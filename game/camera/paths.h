@@ -63,3 +63,5 @@ f32 SegmentDistanceMeasure(s32 user, f32 t);
 // Writes the maths' shared constants: the default box (its first vector the origin point), the
 // joint scale (1, 1, 1, 1) and the three unit-axis points. Run once at start.
 void MathConstantsConstructor();
+// Runs MathConstantsConstructor for the start-up pass (1, 0xFFFF) only.
+void FUN_0018f7b8(s32 initialise, s32 priority);

@@ -1,6 +1,7 @@
 // The camera's ports of retail functions whose retail addresses no description of the game gives:
-// they carry a name instead of an address and are not in the retail function list. FindMinimum
-// (0x18F3D0) and PathDirectionAt (0x189550) are registered at their addresses beside their code.
+// they carry a name instead of an address and are not in the retail function list. The camera's
+// ports whose addresses are known (FindMinimum, PathDirectionAt, PathPointAt, the follow camera's
+// rig and option calls, the scripted moves' stops, ...) are registered beside their code.
 #pragma once
 
 #include "game/camera/camera_nodes.h"
@@ -20,17 +21,17 @@
 #include "game/camera/value_blenders.h"
 
 #define QR_CAMERA_NAMED_PORTS(PORT)                                                               \
-  PORT(NearestPointOnPath) PORT(PathPointAt) PORT(PathWeightsAt) PORT(PathDerivative)            \
+  PORT(NearestPointOnPath) PORT(PathWeightsAt) PORT(PathDerivative)            \
   PORT(PathDirectionIn) PORT(PathLengthIn) PORT(PathShareAtDistance) PORT(ForwardDifferences)    \
   PORT(StepForwardDifferences) PORT(TransformVectorByRows) PORT(FindNearest)                      \
   PORT(NearestInSegment)                                                                         \
   PORT(PathNearestParameter) PORT(RefineNearest) PORT(SegmentDistanceSquared)                    \
-  PORT(SegmentDistanceMeasure) PORT(LengthSquared) PORT(MathConstantsConstructor)                \
+  PORT(SegmentDistanceMeasure) PORT(LengthSquared)                \
   PORT(ReadHermiteSpline) PORT(DestroyHermiteSpline) PORT(SplinePointIn) PORT(SplineSegmentAt)   \
   PORT(SplineSamplePoint) PORT(HermiteForwardDifferences) PORT(SplineFindNearest)                \
   PORT(SplineNearestInSegment) PORT(SplineNearestParameter) PORT(SplineRefineNearest)            \
   PORT(SplineSegmentDistanceSquared) PORT(SplineSegmentDistanceMeasure) PORT(MakeCameraSubtype)  \
-  PORT(InitCameraSubtypeBase) PORT(DestroyCameraSubtype) PORT(LinePointAt)                       \
+  PORT(DestroyCameraSubtype) PORT(LinePointAt)                       \
   PORT(NearestLineParameter) PORT(CameraPointAt) PORT(CameraLineAt) PORT(CameraLineAtParameter)  \
   PORT(CameraPathAt) PORT(CameraPathAtParameter) PORT(CameraPoint2At) PORT(OrbitCameraAt)        \
   PORT(CameraLine2At) PORT(CameraZoneAt) PORT(BossCameraAt) PORT(BossCameraPrime)                \
@@ -44,7 +45,7 @@
   PORT(ReadCameraPoint2) PORT(ReadOrbitCamera) PORT(ReadCameraLine2) PORT(ReadCameraZone)        \
   PORT(InitCameraNode) PORT(DestroyCameraNode) PORT(CameraNodeEnteredOrStayed)                   \
   PORT(CameraNodeForgetEvent) PORT(CameraNodeClass) PORT(CameraNodeTypeId) PORT(InitCameraEvent) \
-  PORT(DestroyCameraEvent) PORT(InitCameraShake) PORT(PushCameraShake) PORT(PushCameraShakeAxes) \
+  PORT(DestroyCameraEvent) PORT(InitCameraShake) PORT(PushCameraShake) \
   PORT(StepCameraShake) PORT(VibrateForShake) PORT(InitCameraPointFollower)                      \
   PORT(DestroyCameraPointFollower) PORT(PointFollowerSnap) PORT(PointFollowerResetMode)          \
   PORT(PointFollowerAdvance) PORT(PointFollowerSetMode) PORT(PointFollowerSetRate)               \
@@ -52,11 +53,11 @@
   PORT(AngleBlenderReset) PORT(AngleBlenderKeepWithin) PORT(AngleBlenderMoveToward)              \
   PORT(AngleBlenderPush) PORT(AngleBlenderStep) PORT(AngleBlenderTimeToward)                     \
   PORT(DistanceBlenderReset) PORT(DistanceBlenderKeepWithin) PORT(DistanceBlenderStep)           \
-  PORT(ConstructCameraTargetBase) PORT(InitFollowCameraTarget) PORT(DestroyFollowCameraTarget)   \
+  PORT(ConstructCameraTargetBase) PORT(DestroyFollowCameraTarget)   \
   PORT(ResetFollowCameraTarget) PORT(UpdateFollowCameraTarget)                                   \
   PORT(FollowCameraTargetSetCameraNode) PORT(FollowCameraTargetTakeCamera)                       \
   PORT(FollowCameraTargetObjectPoint) PORT(FollowCameraTargetEaseHeight)                         \
-  PORT(FollowCameraTargetRelocate) PORT(FUN_0027c980)                    \
+  PORT(FollowCameraTargetRelocate)                    \
   PORT(FollowCameraTargetSetBox) PORT(FollowCameraTargetClearBox) PORT(DestroyCameraTarget)      \
   PORT(ConstructCameraRig) PORT(DestroyCameraRig)              \
   PORT(CameraRigStart)               \
@@ -65,24 +66,23 @@
   PORT(CameraTargetRelocate) PORT(CameraTargetNoMeasure) PORT(TurnThroughLink)                   \
   PORT(InitCameraViewNode) PORT(DestroyCameraLensNode) PORT(UpdateCameraLensNode)                \
   PORT(RestartCameraLensNode) PORT(CameraLensNodeRelocate) PORT(CameraLensNodeType)              \
-  PORT(CameraLensNodeClass) PORT(CameraLensBlend) PORT(CameraLensBlendTo) \
+  PORT(CameraLensNodeClass) PORT(CameraLensBlend) \
   PORT(InitCameraTuningAngles) PORT(InitCameraTuningGlobals) PORT(ViewFrustumPlanes)             \
   PORT(InvertRotation) PORT(TimeReached) PORT(CameraTimeRatio) PORT(ConstructScriptedCameraTarget) \
   PORT(UpdateScriptedCameraTarget) PORT(ScriptedCameraTargetMoveShare)                           \
-  PORT(StopScriptedCameraTarget) PORT(ResetScriptedCameraTarget)                                 \
+  PORT(ResetScriptedCameraTarget)                                 \
   PORT(ConstructScriptedCameraPositioner) PORT(UpdateScriptedCameraPositioner)                   \
-  PORT(ScriptedCameraPositionerMoveShare) PORT(ScriptedCameraPositionerLinearShare)              \
-  PORT(ScriptedCameraPositionerEaseShare) PORT(StopScriptedCameraPositioner)                     \
+  PORT(ScriptedCameraPositionerLinearShare)              \
+  PORT(ScriptedCameraPositionerEaseShare)                     \
   PORT(ResetScriptedCameraPositioner) PORT(ScriptedCameraPositionerLookAt)                       \
-  PORT(DestroyGameCameraRig) PORT(GameCameraRigMakeFrame)           \
-  PORT(GameCameraRigResetScript) PORT(GameCameraRigClearFirstPlace)                              \
-  PORT(GameCameraRigClearSecondPlace) PORT(GameCameraRigRelinkParts)  \
+  PORT(DestroyGameCameraRig)           \
+  PORT(GameCameraRigRelinkParts)  \
   PORT(DestroyCutsceneCameraRig) PORT(CutsceneCameraRigRelinkParts) \
-  PORT(ConstructFollowCameraPositioner) PORT(DestroyFollowCameraPositioner)                      \
+  PORT(DestroyFollowCameraPositioner)                      \
   PORT(StartFollowCameraPositioner) PORT(ResetFollowCameraPositioner)                            \
   PORT(FollowCameraPositionerHoldsOrientation) PORT(FollowCameraPositionerRelocate)              \
   PORT(FollowCameraPositionerPlaceFor) PORT(FollowCameraPositionerTargetYaw)                     \
-  PORT(FollowCameraPositionerPlaceBehind) PORT(FUN_002749c8)         \
+  PORT(FollowCameraPositionerPlaceBehind)         \
   PORT(FollowCameraPositionerEndBlend) PORT(FollowCameraPositionerSetDistanceAndPitch)           \
   PORT(FollowCameraPositionerSetTilts) PORT(FollowCameraPositionerResetTurnShare)                \
   PORT(FollowCameraPositionerResetOwnRate) PORT(FollowCameraPositionerClearProbes)               \

@@ -7,6 +7,7 @@
 #include "game/core/math/rotation.h"
 #include "game/guest_map.h"
 #include "game/platform/float.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ void StopScriptedCameraTarget(ScriptedCameraTarget* t) {
   t->start = t->base.look_at;
   t->move_flags &= ~0xFu;
 }
+QR_RETAIL_PORT(0x0027CCF0, StopScriptedCameraTarget);  // also known as `ScriptedCameraTarget::Stop`
 
 void ResetScriptedCameraTarget(ScriptedCameraTarget* t) {
   t->base.group_pull = 0.0f;
@@ -215,6 +217,7 @@ f32 ScriptedCameraPositionerMoveShare(ScriptedCameraPositioner* p, const TimeClo
   if (f == 1.0f) p->start_time = 0;
   return f;
 }
+QR_RETAIL_PORT(0x00278DA8, ScriptedCameraPositionerMoveShare);  // also known as `ScriptedCameraPositioner::MoveShare`
 
 f32 ScriptedCameraPositionerLinearShare(ScriptedCameraPositioner* p, const TimeClock* clock) {
   const f32 f = CameraTimeRatio(clock->time - p->start_time, p->duration);
@@ -271,6 +274,7 @@ void StopScriptedCameraPositioner(ScriptedCameraPositioner* p) {
   p->base.field_of_view = p->end_view;
   p->move_flags &= ~0x3Fu;
 }
+QR_RETAIL_PORT(0x0027CB48, StopScriptedCameraPositioner);  // also known as `ScriptedCameraPositioner::Stop`
 
 void ResetScriptedCameraPositioner(ScriptedCameraPositioner* p) {
   p->base.spare = 0;

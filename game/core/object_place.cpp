@@ -152,6 +152,7 @@ ObjectPlace* ConstructTransGeoPoint(ObjectPlace* place) {
   place->flags &= ~u64{15};
   return place;
 }
+QR_RETAIL_PORT(0x0018B5D0, ConstructTransGeoPoint);
 
 bool ObjectPlace::MoveTo(const Vector4* v) {
   if (v->x == position.x && v->y == position.y && v->z == position.z) return false;

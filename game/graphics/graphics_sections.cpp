@@ -180,7 +180,9 @@ void LoadGraphicsSection(GraphicsSectionReader* row, u32, u32, u32*) {
 }
 
 void GraphicsIgnoresCount(void*, u32) {}
+QR_RETAIL_PORT(0x00179528, GraphicsIgnoresCount);  // also known as `ItemInterface::BaseSetCount`
 void GraphicsIgnoresEnd(void*, u32, u32, u32) {}
+QR_RETAIL_PORT(0x00179530, GraphicsIgnoresEnd);  // also known as `ItemInterface::BaseFinish`
 void GraphicsIgnoresFailure(GraphicsResourceReader*, u32, u32, u32*) {}
 
 #define QR_GRAPHICS_KIND_FAMILY(Amount, Getter, Loader, Kind, Read)                          \
@@ -195,6 +197,7 @@ void GraphicsIgnoresFailure(GraphicsResourceReader*, u32, u32, u32*) {}
 using namespace Platform::Graphics;
 QR_GRAPHICS_KIND_FAMILY(GetTexturesAmount, GetTextureItemSectionReader, LoadTexture, TextureKind,
                         ReadTexture)
+QR_RETAIL_PORT(0x001A33D0, GetTexturesAmount);
 QR_GRAPHICS_KIND_FAMILY(GetSubSectionAmount, GetMaterialsItemSectionReader, LoadMaterial,
                         MaterialKind, ReadMaterial)
 QR_GRAPHICS_KIND_FAMILY(GetMaterialsItemsAmount, GetGameModelReader, LoadGameModel, ModelKind,

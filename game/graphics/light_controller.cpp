@@ -77,6 +77,7 @@ ChunkLightController* CreateChunkLightController(ChunkLightController* c, u32 ch
   for (Vector4& direction : c->gathered.directions) direction = Vector4{d.x, d.y, d.z, 1.0f};
   return c;
 }
+QR_RETAIL_PORT(0x001C7778, CreateChunkLightController);
 
 void MakeChunkLights(ChunkLightController* c) {
   for (const LightArray& a : kLightArrays) {

@@ -179,6 +179,7 @@ s32 DismissCharacter(PlacementStore* store, InstanceContext* c) {
   CompactStore(store);
   return CallDeactivate(c);
 }
+QR_RETAIL_PORT(0x00198A18, DismissCharacter);  // also known as `DismissPlaces`
 
 s32 PlaceCharacterInChunk(PlacementStore* store, InstanceContext* c, ChunkData* chunk) {
   if ((c->flags & kContextRemoved) != 0) return 0;  // waiting for destruction: not placed

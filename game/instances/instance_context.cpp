@@ -185,6 +185,7 @@ TimeClock* GetContextClock(const InstanceContext* c) {
   }
   return set != nullptr ? ContextClockIn(set, c) : &game_clock::GlobalClock();
 }
+QR_RETAIL_PORT(0x00197DA8, GetContextClock);
 
 s32 IsAttachedUnder(const InstanceContext* c, const InstanceContext* ancestor) {
   for (const InstanceContext* p = c->attachment_parent;; p = p->attachment_parent) {

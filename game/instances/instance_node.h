@@ -194,6 +194,12 @@ inline constexpr u32 kPrototypeHandOn = 1u << 8;     // node flags: hand a picku
 InstanceNodePrototype* InitInstanceNodePrototype(InstanceNodePrototype* node);
 InstanceNodePrototype* InitInstanceNodePrototypeInChunk(InstanceNodePrototype* node, ChunkEntry* entry);
 void DestroyInstanceNodePrototype(InstanceNodePrototype* node, u32 flags);
+// The constructors' last step: flags 0, no object context (through operation 12's setter), no
+// message, no parent, byte +140 255, no resource.
+void FUN_0023d238(InstanceNodePrototype* node);
+// The object node base's constructor: the prototype named after the entry's chunk, no runners and
+// no tracked target, the object node base's class table (0x301058). Answers the node.
+InstanceNodeType0* InitObjectNodeBase(InstanceNodeType0* node, ChunkEntry* entry);
 // Operations 11 to 17 that the derived nodes keep: the removal hook (before the context is
 // deactivated), the object context store (0 clears it), operation 13 (context) before a restart's
 // placement is applied, the motion-start hook, and operation 17 whose answer a reset returns.

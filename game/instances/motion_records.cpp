@@ -57,3 +57,6 @@ void StopMover(Mover* mover) {
 QR_RETAIL_PORT(0x0020EE90, InitMover);
 
 QR_RETAIL_PORT(0x0020F0A0, StopMover);
+// The Mover made as new in place: the constructor's steps again.
+void ReinitialiseMover(Mover* mover) { InitMover(mover); }
+QR_RETAIL_PORT(0x0020EEE0, ReinitialiseMover);

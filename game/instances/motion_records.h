@@ -88,6 +88,8 @@ inline constexpr u32 kFlightModeMask = 0xFu << kFlightModeShift;
 
 // Both velocities (0, 0, 0, 1); durations, speeds, the motion step's words and flag bits 0-4 cleared.
 Mover* InitMover(Mover* mover);
+// Makes the Mover as new again, in place (InitMover's steps).
+void ReinitialiseMover(Mover* mover);
 // The vector (the default origin, w = 1.0), +48 to +75 cleared, flight mode 1.
 PacketFlightRecord* InitPacketFlightRecord(PacketFlightRecord* record);
 // Target and wander offset at the origin point (0, 0, 0, 1); the rest as it was.

@@ -38,6 +38,10 @@ inline constexpr ClassSlot<352, void()> kMotionStopped{};  // 44: reset, shutdow
 }  // namespace object_node_slot
 
 inline void ObjectNodeRemoved(GameNode* node) { CallClassTableAt(node, 20, object_node_slot::kRemoved); }
+// Operation 35 with `value`, except while an instance changes chunk (the guest map's
+// ChunkTransferFlag); and operation 11 (the node taken out of the game).
+void FUN_0023d668(InstanceNodeType0* node, u32 value);
+void FUN_0023d6a0(InstanceNodeType0* node);
 inline s32 ObjectNodeMotionActive(GameNode* node) { return CallClassTableAt(node, 20, object_node_slot::kMotionActive); }
 inline void ObjectNodeRelease(GameNode* node, f32 speed, Vector4* direction) {
   CallClassTableAt(node, 20, object_node_slot::kRelease, speed, direction);

@@ -134,8 +134,10 @@ SM2Item* CreateSM2(SM2Item* item, ChunkSm2Loader* owner) {
   item->base.table = qr::guest::kSM2ItemMethods;
   return item;
 }
+QR_RETAIL_PORT(0x001F5BB8, CreateSM2);
 
 u32 GetSubSectionsAmount_SM2(SM2Item*) { return kSm2SubSections; }
+QR_RETAIL_PORT(0x001F5CB0, GetSubSectionsAmount_SM2);
 
 SectionReaderInterface* GetSm2ItemSectionReader(SM2Item* item, u32, ItemRecord* record, u32* size) {
   if (*size == 0) return nullptr;
@@ -149,6 +151,7 @@ SectionReaderInterface* GetSm2ItemSectionReader(SM2Item* item, u32, ItemRecord* 
   reader->item = item;
   return &reader->base;
 }
+QR_RETAIL_PORT(0x001F5CD0, GetSm2ItemSectionReader);
 
 void LoadSM2(SM2Reader* reader, u32 data, u32 size, u32*) {
   SM2Item* item = reader->item;
@@ -175,6 +178,7 @@ void LoadSM2(SM2Reader* reader, u32 data, u32 size, u32*) {
       break;
   }
 }
+QR_RETAIL_PORT(0x001F4A40, LoadSM2);
 
 void DestroySm2Reader(SM2Reader* reader, u32 flags) { SectionReaderInterface_dtor(&reader->base, flags); }
 QR_RETAIL_PORT(0x001F5920, DestroySm2Reader);

@@ -9,6 +9,7 @@
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_strings.h"
 #include "game/platform/imports.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ bool ReadChunkLink(ChunkLink* link, BinaryReader* reader) {
   }
   return true;
 }
+QR_RETAIL_PORT(0x002ACFB8, ReadChunkLink);
 
 // One node after another, not one call per node: a list is as long as its file says, and the
 // module's call depth is limited.

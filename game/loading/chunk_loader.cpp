@@ -323,6 +323,7 @@ s32 StepChunkSubLoader(ChunkSubLoader* s, u32 blocking) {
   }
   return s->state != kQueued && s->state != kUnloaded ? 1 : 0;
 }
+QR_RETAIL_PORT(0x002AA8A0, StepChunkSubLoader);  // also known as `ChunkLoaderBase::StepStates`
 
 // ---- the manager's list ------------------------------------------------------------------------
 

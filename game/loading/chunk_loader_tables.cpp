@@ -10,6 +10,7 @@
 #include "game/loading/chunk_loader.h"
 #include "game/objects/rm2_loading.h"
 #include "game/world/chunk_sm2.h"
+#include "game/platform/ports.h"
 
 s32 StartLoadingSM2(ChunkSm2Loader* sub, u32 argument, u32 blocking) {
   if (argument != 0 || HolderChunk(&sub->chunk_holder) != nullptr) return 0;
@@ -28,6 +29,7 @@ s32 StartLoadingSM2(ChunkSm2Loader* sub, u32 argument, u32 blocking) {
   QueueSm2File(sub->item, blocking, (loader->flags & kLoaderQueueFiles) != 0 ? 1u : 0u);
   return 1;
 }
+QR_RETAIL_PORT(0x001F4870, StartLoadingSM2);
 
 namespace {
 

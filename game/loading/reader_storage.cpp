@@ -14,6 +14,7 @@
 #include "game/loading/stream_file.h"
 #include "game/platform/imports.h"
 #include "game/platform/say.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -154,6 +155,7 @@ ReaderStorage* InitReadersStorage(u32 n) {
 void AddItemReaderToReaderStorage(ReaderStorage* s, ItemReaderInterface* reader, u32 at_front) {
   static_cast<void>(AddReader(s, reader, at_front));
 }
+QR_RETAIL_PORT(0x002B7188, AddItemReaderToReaderStorage);
 
 ItemReaderInterface* AddSectionToLoadQueue(ItemInterface* owner, u32 section_start) {
   ForgetLoadFailure(owner);
@@ -207,6 +209,7 @@ void AddResourcePackageToLoadQueue(ItemInterface* owner, const char* name, u32 i
     AddItemReaderToReaderStorage(storage, &close->base, 0);
   }
 }
+QR_RETAIL_PORT(0x002B68E8, AddResourcePackageToLoadQueue);
 
 void AddRm2ToLoadQueue(ItemInterface* rm2, u32 load_now, u32 queue_it) {
   if (queue_it != 0) {
@@ -307,6 +310,7 @@ s32 LoadQueuedSectionsIntoMemory_() {
   }
   return more;
 }
+QR_RETAIL_PORT(0x002B5310, LoadQueuedSectionsIntoMemory_);
 
 s32 ReadQueuedSectionsStep(u8* started) {
   *started = 0;

@@ -11,6 +11,7 @@
 #include "game/loading/memory_file_table.h"
 #include "game/loading/reader_storage.h"
 #include "game/loading/stream_file.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -195,6 +196,7 @@ SubSectionsReader* CreateUnnamedSubItemsReader(SubSectionsReader* r, SectionRead
                                                u32 offset, u32 size) {
   return CreateSubItemsReader(r, nullptr, source, flags, offset, size);
 }
+QR_RETAIL_PORT(0x002AC4A8, CreateUnnamedSubItemsReader);  // also known as `SubItemsReader::ConstructOpen`
 
 SubSectionsReader* CreateItemDataReader(SubSectionsReader* r, s32* handle_place, u32 flags, u32 offset, u32 size) {
   InitSubSectionsBase(r, nullptr, nullptr);
@@ -210,6 +212,7 @@ SubSectionsReader* CreateItemDataReader(SubSectionsReader* r, s32* handle_place,
   r->handle_place = GuestAddress(handle_place);
   return r;
 }
+QR_RETAIL_PORT(0x002AC588, CreateItemDataReader);  // also known as `SubItemsReader::ConstructOnDisk`
 
 SubSectionsReader* InitSubSectionsReaderMode(SubSectionsReader* r, const char* name, SectionReaderInterface* source,
                                              u32 mode, u32 offset, u32 size) {
@@ -338,6 +341,7 @@ ImmediateReader* InitImmediateReader(ImmediateReader* r, SectionReaderInterface*
   r->b = b;
   return r;
 }
+QR_RETAIL_PORT(0x002ABFC0, InitImmediateReader);  // also known as `MemoryReader::Construct`
 
 namespace {
 

@@ -102,7 +102,7 @@ void AppendTargets(InstanceSectionData* data, const LayoutTrigger* layout, GameN
   const u16* ids = IdsOf(layout->targets);
   for (u32 i = 0; i < IdCount(layout->targets); ++i) {
     InstanceContext* target = TableContext(data, ids[i]);
-    if (target != nullptr) AppendNodeTarget(reinterpret_cast<BaseTriggerNode*>(node), GuestAddress(target));
+    if (target != nullptr) TriggerNodeAddInstance(reinterpret_cast<BaseTriggerNode*>(node), target);
   }
 }
 

@@ -205,6 +205,7 @@ void ReadCollisionSurface(CollisionSurface* s, Stream* stream) {
   StreamReadBytes(stream, &s->vector, sizeof(Vector4), 1);
   StreamReadBytes(stream, s->damage, sizeof(s->damage), 1);
 }
+QR_RETAIL_PORT(0x0027EE28, ReadCollisionSurface);
 
 bool RegisterCollisionSurface(CollisionSurface* surface) {
   if (qr::guest::StoredCollisionSurfaces() < 0 ||
@@ -215,6 +216,7 @@ bool RegisterCollisionSurface(CollisionSurface* surface) {
   CopySurfaceIntoTable(reinterpret_cast<CollisionSurface*>(qr::guest::CollisionSurfaces()), surface);
   return true;
 }
+QR_RETAIL_PORT(0x0026AF98, RegisterCollisionSurface);  // also known as `LayoutInstances::RegisterSurface`
 
 void LoadCollisionSurface(InstanceRecordReader* reader, u32 data, u32 size, u32*) {
   WithItemStream(reader, data, size, [](InstanceRecordReader* reader, Stream* stream) {
@@ -234,6 +236,7 @@ void LoadCollisionSurface(InstanceRecordReader* reader, u32 data, u32 size, u32*
     ListSectionRecord(reader, surface);
   });
 }
+QR_RETAIL_PORT(0x0026E930, LoadCollisionSurface);
 
 // ---- release ----
 

@@ -29,6 +29,7 @@
 #include "game/world/chunk_link.h"
 #include "game/world/placement_query.h"
 #include "game/world/segment_cast.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -393,6 +394,7 @@ void FUN_0010a6e8(GameNode* node, TimeClock* clock, u32 mode) {
   if (kind == kProjectileKind) SetProjectileMode(reinterpret_cast<InstanceNodeType8*>(node), clock, mode);
   if (kind == kPickupKind) SetPickupMode(reinterpret_cast<InstanceNodeType1*>(node), clock, mode);
 }
+QR_RETAIL_PORT(0x0010A6E8, FUN_0010a6e8);
 
 void ProjectileHandleMessage(InstanceNodeType8* node, ReferenceRecord** holder) {
   auto* event = static_cast<EventCaller*>(HolderTarget(holder));

@@ -112,6 +112,7 @@ s32 StartRm2Load(ChunkRm2Loader* loader, u32 first, u32 second) {
   AddRm2ToLoadQueue(&item->base, second, (link->flags & kLoaderQueueFiles) != 0 ? 1u : 0u);
   return 1;
 }
+QR_RETAIL_PORT(0x002647E8, StartRm2Load);  // also known as `Rm2Loader::StartLoading`
 
 s32 FinishRm2Load(ChunkRm2Loader* loader) {
   RM2_Item* item = loader->item;
@@ -195,12 +196,14 @@ void CommitRm2Load(RM2_Item* item, u32, u32, u32) {
   }
   item->flags &= ~kRm2Loading;
 }
+QR_RETAIL_PORT(0x0026A418, CommitRm2Load);
 
 void ReleaseRm2Resources(RM2_Item* item) {
   if (item->entry != nullptr) ReleaseChunkData(EntryChunk(item->entry), 1, 1, 0);
   if (item->resources != 0) ReleaseAllCodeResources(GuestPointer<GameResourcesPrototype>(item->resources));
   ReleaseGraphicsResources();
 }
+QR_RETAIL_PORT(0x0026A490, ReleaseRm2Resources);
 
 void DestroyRm2InstanceSections(RM2_Item* item) {
   for (u32 k = 0; k < kRm2InstanceSlots; ++k) {

@@ -232,6 +232,7 @@ void SetParticleEmitterOwner(s32 slot, ChunkData* chunk) {
   e->owner_chunk = chunk != nullptr ? chunk : CurrentChunk();
   e->state = kLevelOwnedEmitter;
 }
+QR_RETAIL_PORT(0x001B9F40, SetParticleEmitterOwner);
 
 void SetParticleEmitterFrame(s32 slot, const Matrix4x4* matrix) {
   EmitterRuntime* e = EmitterOfSlot(slot);
@@ -240,6 +241,7 @@ void SetParticleEmitterFrame(s32 slot, const Matrix4x4* matrix) {
   memcpy(e->position, &matrix->m[12], 12);
   e->frame.m[12] = e->frame.m[13] = e->frame.m[14] = 0.0f;
 }
+QR_RETAIL_PORT(0x001B9E48, SetParticleEmitterFrame);
 
 void SetParticleEmitterOrientation(s32 slot, const Matrix4x4* matrix) {
   EmitterRuntime* e = EmitterOfSlot(slot);
@@ -248,6 +250,7 @@ void SetParticleEmitterOrientation(s32 slot, const Matrix4x4* matrix) {
   if (e->frozen == 0) e->orientation.m[12] = e->orientation.m[13] = e->orientation.m[14] = 0.0f;
   memcpy(e->position, &matrix->m[12], 12);
 }
+QR_RETAIL_PORT(0x001B9EC0, SetParticleEmitterOrientation);
 
 void FreezeParticleEmitter(s32 slot) {
   EmitterRuntime* e = EmitterOfSlot(slot);
@@ -316,6 +319,7 @@ void UnloadParticleSection(s32 level_slot) {
   qr::guest::ParticleLevelSlotUsed()[level_slot] = 0;
   qr::guest::ParticleLevelChunk()[level_slot] = 0;
 }
+QR_RETAIL_PORT(0x001B8270, UnloadParticleSection);
 
 void UnloadAllParticleSections() {
   for (s32 s = 0; s < kParticleLevelSlots; ++s) {

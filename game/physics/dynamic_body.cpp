@@ -16,7 +16,9 @@
 #include "game/platform/ports.h"
 #include "game/platform/say.h"
 #include "game/world/collision_hull.h"
+#include "game/world/collision_information.h"
 #include "game/world/node_registration.h"
+#include "game/world/placement_query.h"
 
 namespace {
 
@@ -148,6 +150,12 @@ void FUN_00292240(DynamicBody* body, InstanceContext* owner) {
 }
 
 void FUN_00292238(DynamicBody*) {}
+
+s32 FUN_00292de0(DynamicBody* body, const BoundingBox* box) {
+  InstanceContext* owner = body->owner;
+  return owner != nullptr && BoxesOverlap(WorldBox(&owner->collision), box) ? 1 : 0;
+}
+QR_RETAIL_PORT(0x00292DE0, FUN_00292de0);
 
 ContactList* FUN_002922a0(DynamicBody* body) {
   if (body->contact_list != 0) return GuestPointer<ContactList>(body->contact_list);

@@ -10,6 +10,7 @@
 #include "game/core/virtual_call.h"
 #include "game/physics/rigid_body.h"
 
+struct BoundingBox;
 struct CollisionHull;
 struct ContactList;
 struct InstanceContext;
@@ -123,6 +124,8 @@ void FUN_00292c28(HullBody* body, u32 flags);  // hull body destructor: its hull
 void FUN_00292a68(SizedBody* body, u32 flags);
 void FUN_00292240(DynamicBody* body, InstanceContext* owner);  // attach hook
 void FUN_00292238(DynamicBody* body);                          // does nothing
+// 1 when the owner instance's world box overlaps `box`, else 0 (0 without an owner).
+s32 FUN_00292de0(DynamicBody* body, const BoundingBox* box);
 // Tuning setters. FUN_00292378_n32 is also known as `SetColliderTuning1`, FUN_00292380_n32 (the
 // softening from a speed, stored squared) as `SetColliderTuning2`.
 void FUN_00292378_n32(DynamicBody* body, f32 restitution);

@@ -91,6 +91,7 @@ void FUN_00292598(EllipsoidPairWork* w, const Matrix4x4* ma, const Matrix4x4* mb
     w->q[i][i] = w->q[i][i] - w->trace;
   }
 }
+QR_RETAIL_PORT(0x00292598, FUN_00292598);
 
 f32 FUN_00290d38_n32(EllipsoidPairWork* w, f32 l) {
   const f32 m = 1.0f - l;
@@ -103,6 +104,7 @@ f32 FUN_00290d38_n32(EllipsoidPairWork* w, f32 l) {
   }
   return l * Dot(z, w->n);
 }
+QR_RETAIL_PORT(0x00290D38, FUN_00290d38_n32);
 
 f32 FUN_002924e0_n32(s32 work, f32 l) {
   return -FUN_00290d38_n32(GuestPointer<EllipsoidPairWork>(static_cast<u32>(work)), l);
@@ -150,6 +152,7 @@ s32 FUN_002913a8(EllipsoidPairWork* w, Vector4* t, const Matrix4x4* ma, const f3
   *t = Vector4{out.x * k, out.y * k, out.z * k, 1.0f};
   return 0;
 }
+QR_RETAIL_PORT(0x002913A8, FUN_002913a8);
 
 s32 FUN_00290f28(EllipsoidPairWork* w, Vector4* t, const Matrix4x4* ma, const Vector4* ea,
                  const Matrix4x4* mb, const Vector4* eb) {

@@ -50,6 +50,7 @@ void InitObjectRigidBody(ObjectRigidBody* r, InstanceNodeType0* owner) {
   r->first_index = 0xFFFF;
   r->second_index = 255;
 }
+QR_RETAIL_PORT(0x002465A0, InitObjectRigidBody);
 
 void MagnetPull(ObjectRigidBody* magnet, const Vector4* point, Vector4* out) {
   *out = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
@@ -72,3 +73,4 @@ void MagnetPull(ObjectRigidBody* magnet, const Vector4* point, Vector4* out) {
   out->y = d.y * u * strength;
   out->z = d.z * u * strength;
 }
+QR_RETAIL_PORT(0x0024C690, MagnetPull);

@@ -144,6 +144,8 @@ void FUN_00254788(ObjectRigidBody* record);
 void FUN_00248270(ObjectRigidBody* record, RigidBody* body);
 // The touch of another object: both records told the shaped momentum (when its square is above
 // 0.001); the answer of this object's report, 0 when the other has no object node.
+// The object node's Mover velocity (Mover +32) into `out`; the node must have a Mover.
+void MoverVelocity(const InstanceNodeType0* node, Vector4* out);
 s32 FUN_002485a0(ObjectRigidBody* record, InstanceContext* other);
 // Both sides of one contact told (slot 27 of the object nodes whose context asks for touch
 // reports, flag 0x8000) and the exchange made: with the other's body, else with the other object

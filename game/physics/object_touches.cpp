@@ -183,6 +183,9 @@ void FUN_00248270(ObjectRigidBody* r, RigidBody* other) {
   mover->velocity.z -= kept * approach.z;
 }
 
+void MoverVelocity(const InstanceNodeType0* node, Vector4* out) { *out = node->mover->velocity; }
+QR_RETAIL_PORT(0x0023D8E0, MoverVelocity);
+
 s32 FUN_002485a0(ObjectRigidBody* r, InstanceContext* other) {
   auto* other_node = reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&other->nodes, kObjectNodeKind));
   InstanceNodeType0* node = OwnerOf(r);
@@ -191,7 +194,7 @@ s32 FUN_002485a0(ObjectRigidBody* r, InstanceContext* other) {
   Vector4 w{0.0f, 0.0f, 0.0f, 1.0f};
   void* other_record = LinkedRecord(other_node);
   const s32 own = other_record != nullptr ? CallClassTableAt<s32>(other_record, 64, kSlotOwnVelocity, &w) : 0;
-  if (own == 0 && other_node->mover != nullptr) w = other_node->mover->velocity;
+  if (own == 0 && other_node->mover != nullptr) MoverVelocity(other_node, &w);
   const f32 m = ObjectMass(node);
   Vector4 k = Shape(r, Vector4{m * (q.x - w.x), m * (q.y - w.y), m * (q.z - w.z), q.w});
   if (!(gm::LengthSquared3(&k) > 0.001f)) return 0;

@@ -6,6 +6,7 @@
 #include "game/platform/platform.h"
 #include "game/render/shadows.h"
 #include "game/world/box_hull_cache.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ ChunkShadows* ChunkShadows::Construct(ChunkShadows* table, u32 capacity) {
   table->count = GuestAddress(&table->counts[0]);
   return table;
 }
+QR_RETAIL_PORT(0x001CC310, ChunkShadows::Construct);
 
 void ChunkShadows::Destroy(ChunkShadows* table, u32 flags) {
   for (u32 half : table->halves) {
@@ -119,6 +121,7 @@ void ChunkShadows::Destroy(ChunkShadows* table, u32 flags) {
   }
   if ((flags & 1u) != 0) MemoryDeallocate_(table);
 }
+QR_RETAIL_PORT(0x001CC3F8, ChunkShadows::Destroy);
 
 void ChunkShadows::Swap(ChunkShadows* table) {
   const u32 next = table->count == GuestAddress(&table->counts[0]) ? 1 : 0;

@@ -20,6 +20,7 @@
 #include "game/objects/model_instances.h"
 #include "game/platform/float.h"
 #include "game/world/collision_information.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ void SetCollisionOgi(CollisionInformation* record, u32 model) {
   CopyHullSurfaces(record);
   if (record->owner != nullptr) CreateContextRef(record->owner);
 }
+QR_RETAIL_PORT(0x001EB400, SetCollisionOgi);
 
 u32 MakeModelItem(ObjectBuilder*, s32 kind, s32) {
   if (kind == kOgiRecordKind) {

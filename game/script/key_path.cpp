@@ -165,6 +165,7 @@ void ResetRouteState(KeyPath* p) {
   p->route_link = nullptr;
   p->flags = static_cast<u8>(p->flags & ~kKeyPathWrapped);
 }
+QR_RETAIL_PORT(0x0020F268, ResetRouteState);
 
 RouteLink* AdvanceRoute(KeyPath* p) {
   if (p->route == nullptr) return nullptr;

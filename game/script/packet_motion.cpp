@@ -19,6 +19,7 @@
 #include "game/script/behaviour_stack.h"
 #include "game/script/control_packet.h"
 #include "game/script/script_records.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ void StepControlPacketMotion(BehaviourRunner* r, TimeClock* clock) {
   }
   if (r->packet != nullptr) CheckPacketWait(r, clock, 0, AgentContext(agent));
 }
+QR_RETAIL_PORT(0x0020E258, StepControlPacketMotion);
 
 void CheckPacketWait(BehaviourRunner* r, TimeClock* clock, u32, InstanceContext* context) {
   if ((r->packet->mode & kPacketNoWaits) != 0) return;
@@ -103,6 +105,7 @@ void CheckPacketWait(BehaviourRunner* r, TimeClock* clock, u32, InstanceContext*
   GameNode* node = GetGameNode_(&watched->nodes, kObjectNodeClass);
   if (node != nullptr && AgentLeftState(reinterpret_cast<Agent*>(node), r->wait_state) == 1) FinishPacket(r);
 }
+QR_RETAIL_PORT(0x0020EAB8, CheckPacketWait);
 
 s32 AgentLeftState(Agent* agent, const ScriptState* state) {
   if (BehaviourRunner* second = agent->runners[1]) {
@@ -138,3 +141,4 @@ void ApplyTrajectoryPose(Trajectory* trajectory, Agent* agent) {
     ApplyPositionPose(c, x);
   }
 }
+QR_RETAIL_PORT(0x0023B8D0, ApplyTrajectoryPose);

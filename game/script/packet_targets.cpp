@@ -17,6 +17,7 @@
 #include "game/script/key_path.h"
 #include "game/script/packet_operands.h"
 #include "game/script/route_graph.h"
+#include "game/platform/ports.h"
 
 using namespace gm;
 
@@ -192,6 +193,7 @@ void ResolveMotionTarget(PacketMoveRecord* move, BehaviourRunner* r, const Packe
   t.w = 1.0f;
   move->delta = Vector4{t.x - move->start.x, t.y - move->start.y, t.z - move->start.z, 1.0f};
 }
+QR_RETAIL_PORT(0x0020A728, ResolveMotionTarget);
 
 void ResolveTurnTarget(PacketTurnRecord* turn, BehaviourRunner* r, const PacketAim& aim) {
   Agent* agent = AgentOf(r);
@@ -304,6 +306,7 @@ void StepPacketWander(PacketMoveRecord* move, BehaviourRunner* r, Agent* agent) 
   move->target.y = move->target.y + move->wander.y;
   move->target.z = move->target.z + move->wander.z;
 }
+QR_RETAIL_PORT(0x0020B130, StepPacketWander);
 
 void FacingFrameBetween(InstanceContext* from, InstanceContext* to, Matrix4x4* out) {
   const Vector4 a = InstancePosition(from), b = InstancePosition(to);

@@ -7,6 +7,7 @@
 #include "game/instances/instance_context.h"
 #include "game/particles/decals.h"
 #include "game/particles/particle_emitters.h"
+#include "game/platform/ports.h"
 
 Matrix4x4* GetJointWorldMatrix(InstanceContext* instance, u32 joint) {
   if (joint != kInstanceItself) {
@@ -17,6 +18,7 @@ Matrix4x4* GetJointWorldMatrix(InstanceContext* instance, u32 joint) {
   RotateAndTranslate(instance->place);
   return &instance->place->matrix;
 }
+QR_RETAIL_PORT(0x00223A28, GetJointWorldMatrix);
 
 namespace {
 
@@ -56,6 +58,7 @@ void OrientEmissionMatrix(u32 use_rotation, u32 axis_mode, const Vector4* offset
   FillPosition(m, &position);
   m->m[15] = position.w;
 }
+QR_RETAIL_PORT(0x0021B140, OrientEmissionMatrix);
 
 s32 CreateInstanceParticleEmitter(InstanceContext* instance, u32 kind, u32 option, const Vector4* offset) {
   s32 handle = -1;
@@ -68,12 +71,14 @@ s32 CreateInstanceParticleEmitter(InstanceContext* instance, u32 kind, u32 optio
   }
   return handle;
 }
+QR_RETAIL_PORT(0x00223B90, CreateInstanceParticleEmitter);
 
 s32 SpawnInstanceParticles(InstanceContext* instance, u32 kind, u32 option, const Vector4* offset) {
   const s32 handle = CreateInstanceParticleEmitter(instance, kind, option, offset);
   if (handle != -1) FreezeParticleEmitter(handle);
   return handle;
 }
+QR_RETAIL_PORT(0x00223AD0, SpawnInstanceParticles);
 
 s32 FreeInstanceParticleEmitter(s32 handle) {
   // The release writes -1 into the word: the caller gets what is left, -1 after a release, so a
@@ -81,6 +86,7 @@ s32 FreeInstanceParticleEmitter(s32 handle) {
   if (handle >= 0) FreeParticleEmitterBlocks(&handle);
   return handle;
 }
+QR_RETAIL_PORT(0x00223C20, FreeInstanceParticleEmitter);
 
 s32 AttachParticleEmitterRotated(s32 handle, const Matrix4x4* transform) {
   if (handle >= 0) SetParticleEmitterOrientation(handle, transform);
@@ -91,6 +97,7 @@ s32 AttachParticleEmitter(s32 handle, const Matrix4x4* transform) {
   if (handle >= 0) SetParticleEmitterFrame(handle, transform);
   return handle;
 }
+QR_RETAIL_PORT(0x00223C48, AttachParticleEmitter);
 
 void DropJitteredDecal(InstanceContext* instance, u32, const Vector4* position, f32 chance) {
   if (GetRandFloat() > chance) return;
@@ -113,3 +120,4 @@ void AddVectorNoise(Vector4* v, f32 scale, f32 y_amplitude, f32 x_amplitude, f32
   v->y += scale * y_amplitude * r2;
   v->z += scale * z_amplitude * r3;
 }
+QR_RETAIL_PORT(0x0023CFD8, AddVectorNoise);

@@ -231,6 +231,7 @@ RoutePath* FindRoute(RouteGraph* g, RouteRequest* request) {
     }
   }
 }
+QR_RETAIL_PORT(0x00242FF8, FindRoute);  // also known as `PathFinder::Search`
 
 u32 CollectRoutePointsInBox(RouteGraph* g, const Vector4* box, RoutePath* path) {
   const Vector4& lo = box[0];
@@ -282,6 +283,7 @@ void OffsetSearchCentre(RouteGraph* g, f32 factor) {
   g->centre[0] = g->centre[0] + nz * o;
   g->centre[2] = g->centre[2] - nx * o;
 }
+QR_RETAIL_PORT(0x00252500, OffsetSearchCentre);  // also known as `SetNearFocusWeight`
 
 namespace {
 const ClassTableSlot kRouteGraphMethods[] = {

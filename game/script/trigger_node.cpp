@@ -10,6 +10,7 @@
 #include "game/instances/layout_trigger.h"
 #include "game/objects/chunk_table.h"
 #include "game/world/touch_tracking.h"
+#include "game/platform/ports.h"
 
 BaseTriggerNode* InitBaseTriggerNode(BaseTriggerNode* node, ChunkData* chunk, const LayoutTrigger* layout) {
   InitGameNode_(&node->base);
@@ -21,6 +22,7 @@ BaseTriggerNode* InitBaseTriggerNode(BaseTriggerNode* node, ChunkData* chunk, co
   node->word = (layout->word & 0xFFu) | ((layout->word & kTriggerAlwaysFlag) != 0 ? kTriggerAlways : 0u);
   return node;
 }
+QR_RETAIL_PORT(0x001F6028, InitBaseTriggerNode);  // also known as `TriggerNode::Construct`
 
 void AttachTriggerNode(BaseTriggerNode* node, InstanceContext* context) {
   RecordPlacement(&node->placement, context, 0);
@@ -35,6 +37,7 @@ void ResetBaseTriggerNode(BaseTriggerNode* node) {
   ApplyPlacement(&node->placement, owner);
   CallActivate(owner);
 }
+QR_RETAIL_PORT(0x001F61A8, ResetBaseTriggerNode);  // also known as `Reset`
 
 void DestroyBaseTriggerNode(BaseTriggerNode* node, u32 flags) {
   node->base.table = qr::guest::kBaseTriggerNodeMethods;
@@ -55,6 +58,7 @@ void ResetTriggerNode(TriggerNode* node) {
 void ClearTriggerEvents(TriggerNode* node) {
   for (TriggerEventCaller*& e : node->events) e = nullptr;
 }
+QR_RETAIL_PORT(0x00209D60, ClearTriggerEvents);  // the message trigger node's `BeginCheck`
 
 void DestroyTriggerNode(TriggerNode* node, u32 flags) {
   node->trigger.base.table = qr::guest::kTriggerNodeMethods;
@@ -65,15 +69,19 @@ void TriggerMessage0(TriggerNode* node, InstanceContext* target) {
   NoteCutscenePassedEvent();
   node->events[0] = CreateTriggerEvent(node, node->messages[0], target, node->events[0]);
 }
+QR_RETAIL_PORT(0x00209D78, TriggerMessage0);  // the message trigger node's `EnteredFirstTime`
 void TriggerMessage1(TriggerNode* node, InstanceContext* target) {
   NoteCutscenePassedEvent();
   node->events[1] = CreateTriggerEvent(node, node->messages[1], target, node->events[1]);
 }
+QR_RETAIL_PORT(0x00209DB0, TriggerMessage1);  // the message trigger node's `EnteredEveryTime`
 void TriggerMessage2(TriggerNode* node, InstanceContext* target) { TellInto(node, 2, target); }
+QR_RETAIL_PORT(0x00207C00, TriggerMessage2);  // the message trigger node's `EnteredOrStayed`
 void TriggerMessage3(TriggerNode* node, InstanceContext* target) {
   NoteCutscenePassedEvent();
   TellInto(node, 3, target);
 }
+QR_RETAIL_PORT(0x00207EE0, TriggerMessage3);  // the message trigger node's `Left`
 
 u32 TriggerNodeClass(TriggerNode*) { return kTriggerNodeClass; }
 u32 TriggerNodeClassId(TriggerNode*) { return kTriggerNodeClassId; }

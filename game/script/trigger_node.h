@@ -91,3 +91,5 @@ u32 TriggerNodeClassId(TriggerNode* node);  // 0x1814
 // Appends a target word to a node's list (count in bits 8-15 of +24, entries from +228): 1, or 0
 // (nothing written, one line said) once the list holds `room` entries.
 s32 AppendNodeTarget(BaseTriggerNode* node, u32 value, u32 room = kTriggerNodeTargetRoom);
+// An instance appended to the node's own list (AppendNodeTarget with the instance's address).
+s32 TriggerNodeAddInstance(BaseTriggerNode* node, InstanceContext* instance);

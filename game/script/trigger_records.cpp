@@ -6,6 +6,7 @@
 #include "game/instances/layout_trigger.h"
 #include "game/platform/imports.h"
 #include "game/script/trigger_node.h"
+#include "game/platform/ports.h"
 
 void DestroyTriggerRecord(LayoutTrigger* trigger, u32 flags) {
   trigger->table = qr::guest::kTriggerRecordMethods;
@@ -31,6 +32,11 @@ s32 AppendNodeTarget(BaseTriggerNode* node, u32 value, u32 room) {
   node->word = (node->word & ~0xFF00u) | ((count + 1) << 8);
   return 1;
 }
+
+s32 TriggerNodeAddInstance(BaseTriggerNode* node, InstanceContext* instance) {
+  return AppendNodeTarget(node, GuestAddress(instance));
+}
+QR_RETAIL_PORT(0x001F6298, TriggerNodeAddInstance);  // also known as `AddInstance`
 
 namespace {
 const ClassTableSlot kTriggerRecordSlots[] = {{8, 0, ClassMethod(&DestroyTriggerRecord)}};

@@ -16,6 +16,7 @@
 #include "game/render/renderer.h"
 #include "game/sound/game_sound.h"
 #include "game/sound/sound_core.h"
+#include "game/platform/ports.h"
 
 namespace {
 inline constexpr f32 kAudible = 0.005f;  // a level not above this is inaudible
@@ -239,3 +240,4 @@ s32 PlaySoundAtPosition(const GameSound* sound, s32 group, ChunkData* chunk, con
   }
   return r;
 }
+QR_RETAIL_PORT(0x001DF3C8, PlaySoundAtPosition);

@@ -3,6 +3,7 @@
 #include "game/core/math/vector.h"
 #include "game/objects/model_instances.h"
 #include "game/sound/sound_core.h"
+#include "game/platform/ports.h"
 
 s32 SoundBoxContains(const TriggerVolume* box, const Vector4* point) {
   const f32 dx = point->x - box->position.x;
@@ -18,3 +19,4 @@ s32 SoundBoxContains(const TriggerVolume* box, const Vector4* point) {
              ? 1
              : 0;
 }
+QR_RETAIL_PORT(0x001E5370, SoundBoxContains);  // also known as `SoundBox::Contains`

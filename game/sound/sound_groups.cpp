@@ -6,6 +6,7 @@
 #include "game/platform/platform.h"
 #include "game/platform/ports.h"
 #include "game/sound/sound_core.h"
+#include "game/platform/ports.h"
 
 namespace {
 // G_GroupLevels holds right then left for each group.
@@ -66,11 +67,13 @@ void FadeToCutsceneVolumes() {
   qr::guest::CutsceneVolumeMode() = 1;
   qr::guest::CutsceneVolumeLevel() = 1.0f;
 }
+QR_RETAIL_PORT(0x001E6068, FadeToCutsceneVolumes);
 
 void FadeFromCutsceneVolumes() {
   qr::guest::CutsceneVolumeMode() = 3;
   qr::guest::CutsceneVolumeLevel() = 1.0f;
 }
+QR_RETAIL_PORT(0x001E6080, FadeFromCutsceneVolumes);
 
 f32 RemainingShare(f32 elapsed, f32 duration, f32 level) { return level - elapsed / duration; }
 

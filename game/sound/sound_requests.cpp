@@ -11,6 +11,7 @@
 #include "game/sound/positional_sounds.h"
 #include "game/sound/sound_core.h"
 #include "game/sound/sound_pools.h"
+#include "game/platform/ports.h"
 
 namespace {
 inline constexpr u32 kOnceOnlySound = 447;  // whatever its callers ask, this sound plays once
@@ -54,6 +55,7 @@ u8 PlayInstanceSoundById(u32 id, s32 group, InstanceContext* instance, s32 kind,
   if ((id & 0xFFFFu) == kOnceOnlySound) loops = -1;
   return PlayInstanceSoundAt(sound, group, instance, kind, loops, volume, pitch_factor);
 }
+QR_RETAIL_PORT(0x001E5C68, PlayInstanceSoundById);
 
 u8 PlayUnplacedSoundById(u32 id, s32 group, InstanceContext* instance, s32 kind, f32 volume,
                          f32 pitch_factor) {
@@ -80,14 +82,17 @@ void StopInstanceSound(u32 handle) {
   if (TrackedStateOf(r) == kTrackedSounding && sounds) SetVoiceVolume(voice, 0.0f, 0.0f);
   SetTrackedState(r, kTrackedFinished);
 }
+QR_RETAIL_PORT(0x001E5858, StopInstanceSound);
 
 void SetInstanceSoundVolume(u32 handle, f32 volume) {
   SetTrackedValue(handle, &InstanceSound::volume, &SoundVoice::volume, volume);
 }
+QR_RETAIL_PORT(0x001E58F8, SetInstanceSoundVolume);
 
 void SetInstanceSoundPitch(u32 handle, f32 pitch_factor) {
   SetTrackedValue(handle, &InstanceSound::pitch_factor, &SoundVoice::pitch_factor, pitch_factor);
 }
+QR_RETAIL_PORT(0x001E5950, SetInstanceSoundPitch);
 
 void SetSoundListener(InstanceContext* instance) {
   ReferenceRecord* holder = GuestPointer<ReferenceRecord>(qr::guest::SoundListener());

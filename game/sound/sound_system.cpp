@@ -13,6 +13,7 @@
 #include "game/sound/sound_groups.h"
 #include "game/sound/sound_pools.h"
 #include "game/sound/sound_update.h"
+#include "game/platform/ports.h"
 
 namespace {
 inline constexpr s32 kCompactEvery = 35;  // the counter passes 34: every 36th update
@@ -263,6 +264,7 @@ s32 UseReverb(const ReverbSettings* settings) {
   SetReverbFromSettings(&cores[score[1] > score[0] ? 1 : 0], settings);
   return mode;
 }
+QR_RETAIL_PORT(0x001E0368, UseReverb);
 
 void SetReverbFromSettings(SoundCore* core, const ReverbSettings* settings) {
   if (settings->type > 6) return;

@@ -2,6 +2,7 @@
 
 #include "game/core/heap.h"
 #include "game/physics/object_rigid_body.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ s32 BodyRegisterAddFirst(ChunkBodyRegister* r, ObjectRigidBody* body) {
   r->first[r->first_count++] = body;
   return 1;
 }
+QR_RETAIL_PORT(0x00252C88, BodyRegisterAddFirst);
 
 s32 BodyRegisterAddSecond(ChunkBodyRegister* r, ObjectRigidBody* body) {
   if (r->second_count >= kBodyRegisterRoom) return 0;
@@ -34,6 +36,7 @@ s32 BodyRegisterAddSecond(ChunkBodyRegister* r, ObjectRigidBody* body) {
   r->second[r->second_count++] = body;
   return 1;
 }
+QR_RETAIL_PORT(0x00252E10, BodyRegisterAddSecond);
 
 // An index that does not name the member in this register (another register's, or a stale one)
 // is refused like an unlisted member: the swap would otherwise move a stranger.
@@ -48,6 +51,7 @@ s32 BodyRegisterRemoveFirst(ChunkBodyRegister* r, ObjectRigidBody* body) {
   if (body->second_index == kBodyNotInSecond) body->register_ = nullptr;
   return 1;
 }
+QR_RETAIL_PORT(0x00252CE0, BodyRegisterRemoveFirst);
 
 s32 BodyRegisterRemoveSecond(ChunkBodyRegister* r, ObjectRigidBody* body) {
   const u32 index = body->second_index;
@@ -60,6 +64,7 @@ s32 BodyRegisterRemoveSecond(ChunkBodyRegister* r, ObjectRigidBody* body) {
   if (body->first_index == kBodyNotInFirst) body->register_ = nullptr;
   return 1;
 }
+QR_RETAIL_PORT(0x00252E68, BodyRegisterRemoveSecond);
 
 void BodyRegisterClear(ChunkBodyRegister* r) {
   for (u32 i = 0; i < Bounded(r->first_count); ++i) LeaveFirst(r->first[i]);
@@ -76,3 +81,4 @@ void DestroyChunkBodyRegister(ChunkBodyRegister* r, u32 flags) {
   for (u32 i = 0; i < Bounded(r->second_count); ++i) r->second[i]->second_index = kBodyNotInSecond;
   if ((flags & 1u) != 0) MemoryDeallocate2_(r);
 }
+QR_RETAIL_PORT(0x00252BE0, DestroyChunkBodyRegister);  // also known as `DestroyChunkRigidBodies`

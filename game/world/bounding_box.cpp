@@ -19,6 +19,7 @@ void GrowBoxToPoint(BoundingBox* b, const Vector4* p) {
   if (p->y > b->max.y) b->max.y = p->y;
   if (p->z > b->max.z) b->max.z = p->z;
 }
+QR_RETAIL_PORT(0x001FFE08, GrowBoxToPoint);  // also known as `GrowBoxByPoint`
 
 void MergeBBox(BoundingBox* b, const BoundingBox* o) {
   if (o->min.x < b->min.x) b->min.x = o->min.x;

@@ -63,6 +63,10 @@ s32 SortIntoCells(CollisionInformation* info, SceneryRoot* root, PlacementGrid* 
 ChunkData* MoveToCell(CollisionInformation* info, InstanceContext* instance, SceneryCell* cell);
 void CellListRemove(InstanceContext** head, InstanceContext* instance);
 void CellListAdd(InstanceContext** head, InstanceContext* instance);
+// A 4-byte cell list: made empty (answers the list); destroyed: every instance leaves it through
+// its own class-table slot 4, then bit 0 of `flags` frees the list.
+InstanceContext** CellListConstruct(InstanceContext** list);
+void CellListDestroy(InstanceContext** list, u32 flags);
 // The intrusive list operations over the links at `previous` - 1 and `next` - 1 of the member.
 void ListRemove(InstanceContext* member, InstanceContext** head, u32 previous, u32 next);
 void InstanceListPushFront(InstanceContext* member, InstanceContext** head, u32 previous, u32 next);

@@ -9,6 +9,7 @@
 #include "game/loading/section_reader.h"
 #include "game/platform/ports.h"
 #include "game/world/scenery_classes.h"
+#include "game/world/placement_grid.h"
 #include "game/world/scenery_meshes.h"
 
 void CellDestroy(SceneryCell* cell, u32 flags) {
@@ -44,6 +45,7 @@ void ClearCellFields(SceneryCell* cell, u32 table) {
 void EmptyCellList(InstanceContext** head) {
   while (*head != nullptr) CallClassTableAt<s32>(*head, 164, context_slot::kRemove);
 }
+QR_RETAIL_PORT(0x001F0400, EmptyCellList);  // also known as `CellListRelease`
 
 bool Passes(const InstanceContext* c, const InstanceFilter* f) {
   const u32 kinds = *reinterpret_cast<const u32*>(&c->nodes);
@@ -96,6 +98,18 @@ bool QueueDestroy(SceneryCell* cell) {
 }
 
 }  // namespace
+
+InstanceContext** CellListConstruct(InstanceContext** list) {
+  *list = nullptr;
+  return list;
+}
+QR_RETAIL_PORT(0x001F0348, CellListConstruct);
+
+void CellListDestroy(InstanceContext** list, u32 flags) {
+  EmptyCellList(list);
+  if ((flags & 1u) != 0) MemoryDeallocate2_(list);
+}
+QR_RETAIL_PORT(0x001F0358, CellListDestroy);
 
 bool QueueSceneryWork(void* reader, u32 at_front) {
   auto* wrapper = QR_NEW(ImmediateReader, "QueueSceneryWork");

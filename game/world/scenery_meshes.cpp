@@ -212,6 +212,14 @@ void SceneryMeshesRead(SceneryMeshes* m, BinaryReader* reader) {
   StreamReadBytes(AsStream(reader), matrices, kMeshMatrixBytes * n, 1);
 }
 
+SceneryMeshes* SceneryMeshesConstructRead(SceneryMeshes* m, BinaryReader* reader) {
+  m->boxes = 0;
+  m->entries = 0;
+  SceneryMeshesRead(m, reader);
+  return m;
+}
+QR_RETAIL_PORT(0x001F33D8, SceneryMeshesConstructRead);
+
 QR_RETAIL_PORT(0x001E9E90, SceneryMeshesSetBox);
 QR_RETAIL_PORT(0x001E9F48, SceneryMeshesReadItems);
 QR_RETAIL_PORT(0x001EE6C8, SceneryMeshesDraw);

@@ -56,3 +56,6 @@ void ReleaseCellMeshes(SceneryCell* cell, u32 flag);
 // stays without entries and the reader is left at its end.
 void SceneryMeshesReadItems(SceneryMeshes* meshes, BinaryReader* reader);
 void SceneryMeshesRead(SceneryMeshes* meshes, BinaryReader* reader);
+// The reading constructor: no boxes or entries yet (+4, +8 cleared), then SceneryMeshesRead;
+// answers `meshes`.
+SceneryMeshes* SceneryMeshesConstructRead(SceneryMeshes* meshes, BinaryReader* reader);

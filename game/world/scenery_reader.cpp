@@ -50,9 +50,8 @@ SceneryMeshes* ReadCellMeshes(BinaryReader* reader) {
     StreamSetEOF(AsStream(reader));
     return nullptr;
   }
-  memset(meshes, 0, sizeof(SceneryMeshes));
-  SceneryMeshesRead(meshes, reader);
-  return meshes;
+  memset(meshes, 0, sizeof(SceneryMeshes));  // the counts too, should the items end before them
+  return SceneryMeshesConstructRead(meshes, reader);
 }
 
 // The child of type `type`, made and queued for reading; 0 for any other type. A refusal of the

@@ -64,8 +64,8 @@ math(EXPR QR_GUEST_BYTES "512 * 65536")
 # Data the host finds through the module's exports (each an exported u32 global holding the guest
 # address of the extern "C" object of that name), exported when the module defines it.
 set(QR_MODULE_DATA_EXPORTS
-  qr_retail_functions qr_retail_function_count qr_vt_thunks qr_vt_thunk_count qr_vt_signature_count
-  qr_vt_targets qr_pending_stand_ins qr_pending_stand_in_count)
+  qr_retail_functions qr_retail_function_count qr_retail_ports qr_vt_thunks
+  qr_vt_thunk_count qr_vt_signature_count qr_vt_targets qr_pending_stand_ins qr_pending_stand_in_count)
 list(TRANSFORM QR_MODULE_DATA_EXPORTS PREPEND --export-if-defined= OUTPUT_VARIABLE _qr_data_exports)
 set(QR_WASM_LD_FLAGS
   --no-entry --import-memory --initial-memory=${QR_GUEST_BYTES} --max-memory=${QR_GUEST_BYTES}

@@ -4,6 +4,7 @@
   QR_RETAIL_PORT(0xADDRESS, Function)  the module's retail function list, sorted by retail address:
       qr_retail_functions       pairs (retail address, function-table index), filled at instantiation
       qr_retail_function_count  how many
+      qr_retail_ports           the registrations' records in the same order (their signatures)
   QR_CLASS_TABLE(Name, ...)            the class-table installer, export qr_install_class_tables
   QR_PENDING_STAND_IN(Name)            the stand-ins of unbuilt services, in name order:
       qr_pending_stand_ins      guest addresses of their names
@@ -50,15 +51,15 @@ def main():
     lines += ["",
               f'extern "C" u32 qr_retail_function_count = {n};',
               f'extern "C" u32 qr_retail_functions[{2 * max(n, 1)}] = {{}};']
-    lines.append("static const QrRetailPort* const kPorts[] = {")
+    lines.append('extern "C" const QrRetailPort* const qr_retail_ports[] = {')
     lines += [f"    &qr_port_{t}," for t in ordered] or ["    nullptr,"]
     lines.append("};")
     lines += ["",
               "// Runs at instantiation, before the host reads the list.",
               "__attribute__((constructor)) static void FillRetailFunctionList() {",
               f"  for (u32 i = 0; i < {n}; ++i) {{",
-              "    qr_retail_functions[2 * i] = kPorts[i]->address;",
-              "    qr_retail_functions[2 * i + 1] = static_cast<u32>(reinterpret_cast<uintptr_t>(kPorts[i]->port));",
+              "    qr_retail_functions[2 * i] = qr_retail_ports[i]->address & kQrRetailAddressMask;",
+              "    qr_retail_functions[2 * i + 1] = static_cast<u32>(reinterpret_cast<uintptr_t>(qr_retail_ports[i]->port));",
               "  }",
               "}", ""]
     lines += [f'extern "C" const ClassTableFills qr_class_table_{t};' for t in sorted(tables)]

@@ -66,9 +66,11 @@ const Matrix4x4& AgentMatrix(Agent* agent) {
 
 }  // namespace
 
+QR_RETAIL_PORT(0x0023E7A0, ClearFocusPosition);
+
 void Cmd110_ClearFocusPosition_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
                                        ExecutionState*) {
-  AgentOf(runner)->prototype.flags &= ~kAgentFocusPositionSet;
+  ClearFocusPosition(AgentOf(runner));
 }
 QR_RETAIL_PORT(0x222688, Cmd110_ClearFocusPosition_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd110_ClearFocusPosition, Cmd110_ClearFocusPosition_Execute);

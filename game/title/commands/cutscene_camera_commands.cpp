@@ -19,6 +19,7 @@
 #include "game/script/key_path.h"
 #include "game/script/token_list.h"
 #include "game/world/collision_information.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ void MoveAim(ScriptCommand* command, GameCameraRig* c, Vector4* out) {
       break;
   }
 }
+QR_RETAIL_PORT(0x00110878, MoveAim);
 
 // The second subject's fixed point here is the first's, as the game reads it.
 f32 DistanceFromAim(ScriptCommand* command, GameCameraRig* c, const Vector4* point) {
@@ -151,6 +153,7 @@ f32 DistanceFromAim(ScriptCommand* command, GameCameraRig* c, const Vector4* poi
   }
   return Length3(*point, z);
 }
+QR_RETAIL_PORT(0x00110A60, DistanceFromAim);
 
 void StartScriptedMoves(ScriptCommand* command, ScriptedCameraTarget* target, ScriptedCameraPositioner* positioner,
                         f32 aim_seconds, f32 move_seconds) {
@@ -172,6 +175,72 @@ void StartScriptedMoves(ScriptCommand* command, ScriptedCameraTarget* target, Sc
   }
   flags = (w & kKeepDistance) != 0 ? (flags | scripted_flag::kKeepDistance) : (flags & ~scripted_flag::kKeepDistance);
 }
+QR_RETAIL_PORT(0x00110C90, StartScriptedMoves);
+
+void FramingAngles(ScriptCommand* command, GameCameraRig* c, const s32* view, s32* side, s32* tilt_share,
+                   f32* secant) {
+  const u32 pair = Field(Payload<u32>(command, 12), kSidePairShift);
+  *side = 0;
+  *tilt_share = 0;
+  *secant = 1.0f;
+  if (pair >= 1 && pair <= 3) {
+    *side = *view;
+    FUN_0011bf78_n32(side, kSideDivisors[pair - 1][0]);
+    *tilt_share = *view;
+    FUN_0011bf78_n32(tilt_share, kSideDivisors[pair - 1][1]);
+    *secant = 1.0f / FUN_0018c078(side);
+  } else if (pair >= 4) {
+    *secant = 0.0f;
+  }
+  if ((c->aim_flags & aim_flag::kMirror) != 0) *side = static_cast<s32>(0u - static_cast<u32>(*side));
+}
+QR_RETAIL_PORT(0x00110E00, FramingAngles);
+
+void FramingYaw(s32* turn, ScriptCommand* command, GameCameraRig* c, const s32* tilt_share, f32 distance,
+                f32 aim_distance) {
+  const u32 w = Payload<u32>(command, 12);
+  u32 y;
+  if (Field(w, kAimShift) == kFixedTurnAim) {
+    const f32 base = (w & kNoFixedTurn) != 0 ? 0.0f : kFixedTurns[Field(w, kFixedTurnShift) & 3u];
+    y = static_cast<u32>(FloatToInt((base + Payload<f32>(command, 36)) * kDegreesToUnits));
+  } else {
+    // A zero aim distance gives a sine share that is not a number: its arcsine is 0x80000000,
+    // nothing in 16-bit units.
+    s32 lean;
+    ArcSin16_n32(&lean, distance * FUN_0018c050(tilt_share) / aim_distance);
+    y = 0u - (static_cast<u32>(Degrees(Payload<f32>(command, 36))) + static_cast<u32>(lean) +
+              static_cast<u32>(*tilt_share));
+  }
+  if ((c->aim_flags & aim_flag::kMirror) != 0) y = 0u - y;
+  *turn = static_cast<s32>(y);
+}
+QR_RETAIL_PORT(0x00110FA8, FramingYaw);
+
+void ShotShares(ScriptCommand* command, f32* size_share, f32* frame_share) {
+  const u32 size = Field(Payload<u32>(command, 12), kShotSizeShift);
+  *size_share = kShotShares[size][0];
+  *frame_share = kShotShares[size][1];
+}
+QR_RETAIL_PORT(0x0011FD98, ShotShares);
+
+f32 FramedHeight(ScriptCommand* command, InstanceContext* subject, f32 size_share) {
+  const BoundingBox* box = LocalBox(&subject->collision);
+  const f32 h = box->max.y - box->min.y;
+  return h * 0.5f + h * ((size_share + Payload<f32>(command, 32)) * 0.25f);
+}
+QR_RETAIL_PORT(0x0011FEA8, FramedHeight);
+
+f32 FramedSize(InstanceContext* subject, f32 size_share) {
+  const BoundingBox* box = LocalBox(&subject->collision);
+  const f32 h = box->max.y - box->min.y;
+  return size_share * (h * 0.25f) + (1.0f - size_share) * box->min.w;
+}
+QR_RETAIL_PORT(0x0011FEF0, FramedSize);
+
+f32 FramingDistance(ScriptCommand* command, f32 secant, f32 size, f32 frame_share, f32 tan_view) {
+  return Payload<f32>(command, 20) + gm::Abs(secant * size / (frame_share * 0.5f * (tan_view * 2.0f / kPictureAspect)));
+}
+QR_RETAIL_PORT(0x0011FF40, FramingDistance);
 
 void Cmd595_CutsceneCameraTargets_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                           ExecutionState*) {
@@ -249,58 +318,29 @@ void FramedShot(ScriptCommand* command, GameCameraRig* c, s32 view) {
   const u32 w = Payload<u32>(command, 12);
   const f32 tan_view = FUN_0018c0f8(&view);
   Vector4 t{0.0f, 0.0f, 0.0f, 1.0f};
-  s32 tilt_share = 0;
   StartScriptedMoves(command, &c->target, &c->positioner, Payload<f32>(command, 24), Payload<f32>(command, 28));
   MoveAim(command, c, &t);
-
-  s32 side = 0;
-  f32 secant = 1.0f;
-  const u32 pair = Field(w, kSidePairShift);
-  if (pair >= 1 && pair <= 3) {
-    side = view;
-    FUN_0011bf78_n32(&side, kSideDivisors[pair - 1][0]);
-    tilt_share = view;
-    FUN_0011bf78_n32(&tilt_share, kSideDivisors[pair - 1][1]);
-    secant = 1.0f / FUN_0018c078(&side);
-  } else if (pair >= 4) {
-    secant = 0.0f;
-  }
-  const bool mirror = (c->aim_flags & aim_flag::kMirror) != 0;
-  if (mirror) side = static_cast<s32>(0u - static_cast<u32>(side));
-
-  const f32 size_share = kShotShares[Field(w, kShotSizeShift)][0];
-  const f32 frame_share = kShotShares[Field(w, kShotSizeShift)][1];
+  s32 side, tilt_share;
+  f32 secant;
+  FramingAngles(command, c, &view, &side, &tilt_share, &secant);
+  f32 size_share, frame_share;
+  ShotShares(command, &size_share, &frame_share);
   const u32 subject = Field(w, kSubjectShift);
   InstanceContext* u = subject == 1 ? c->second_object : (subject == 0 || subject == 2 ? c->first_object : nullptr);
   f32 size = 0.0f, height = 0.0f;
   if (subject <= 2) {
     if (u != nullptr) {
-      const BoundingBox* box = LocalBox(&u->collision);
-      const f32 h = box->max.y - box->min.y;
-      size = size_share * (h * 0.25f) + (1.0f - size_share) * box->min.w;
-      height = h * 0.5f + h * ((size_share + Payload<f32>(command, 32)) * 0.25f);
+      size = FramedSize(u, size_share);
+      height = FramedHeight(command, u, size_share);
     } else {
       size = 1.0f;
       height = Payload<f32>(command, 32);
     }
   }
-  const f32 distance =
-      Payload<f32>(command, 20) + gm::Abs(secant * size / (frame_share * 0.5f * (tan_view * 2.0f / kPictureAspect)));
+  const f32 distance = FramingDistance(command, secant, size, frame_share, tan_view);
   const f32 aim_distance = DistanceFromAim(command, c, &t);
-
-  u32 turn;
-  if (Field(w, kAimShift) == kFixedTurnAim) {
-    const f32 base = (w & kNoFixedTurn) != 0 ? 0.0f : kFixedTurns[Field(w, kFixedTurnShift) & 3u];
-    turn = static_cast<u32>(FloatToInt((base + Payload<f32>(command, 36)) * kDegreesToUnits));
-  } else {
-    // A zero aim distance gives a sine share that is not a number: its arcsine is 0x80000000,
-    // nothing in 16-bit units.
-    s32 lean;
-    ArcSin16_n32(&lean, distance * FUN_0018c050(&tilt_share) / aim_distance);
-    turn = 0u - (static_cast<u32>(Degrees(Payload<f32>(command, 36))) + static_cast<u32>(lean) +
-                 static_cast<u32>(tilt_share));
-  }
-  if (mirror) turn = 0u - turn;
+  s32 turn;
+  FramingYaw(&turn, command, c, &tilt_share, distance, aim_distance);
 
   Vector4 o{0.0f, 0.0f, -distance, 1.0f};
   Matrix4x4 r;

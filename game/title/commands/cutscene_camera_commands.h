@@ -23,3 +23,20 @@ f32 DistanceFromAim(ScriptCommand* command, GameCameraRig* camera, const Vector4
 // Stops both scripted moves and starts them again with the command's times and switches.
 void StartScriptedMoves(ScriptCommand* command, ScriptedCameraTarget* target, ScriptedCameraPositioner* positioner,
                         f32 aim_seconds, f32 move_seconds);
+// The framing of a shot without paths (bits 6-8): the side angle, the tilt share (16-bit units,
+// shares of the field of view `view`) and the secant of the side angle; the side angle mirrored
+// when the camera's mirror flag is set.
+void FramingAngles(ScriptCommand* command, GameCameraRig* camera, const s32* view, s32* side, s32* tilt_share,
+                   f32* secant);
+// The turn about the vertical (16-bit units, mirrored with the camera): the fixed turn plus the
+// script's when bits 12-14 are 3, else the lean that keeps the aim in the tilted frame.
+void FramingYaw(s32* turn, ScriptCommand* command, GameCameraRig* camera, const s32* tilt_share, f32 distance,
+                f32 aim_distance);
+// The shot size's shares (bits 3-5): of the subject's height against its size value, and of the
+// framing distance.
+void ShotShares(ScriptCommand* command, f32* size_share, f32* frame_share);
+// The framed subject's height and size from its local box (the share `size_share` of its height
+// against its size value), and the framing distance they give.
+f32 FramedHeight(ScriptCommand* command, InstanceContext* subject, f32 size_share);
+f32 FramedSize(InstanceContext* subject, f32 size_share);
+f32 FramingDistance(ScriptCommand* command, f32 secant, f32 size, f32 frame_share, f32 tan_view);

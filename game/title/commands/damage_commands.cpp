@@ -198,6 +198,10 @@ void FUN_0010e088(ScriptCommand* command, const ScriptToken* t) {
 }
 QR_RETAIL_PORT(0x10E088, FUN_0010e088);
 
+// The damage base's size: its 48 bytes, the start of every damage command's payload.
+u32 CreateDamageBaseSize(ScriptCommand*) { return 48; }
+QR_RETAIL_PORT(0x0011C4A8, CreateDamageBaseSize);
+
 void FUN_0011fa18(ScriptCommand* command, const ScriptToken* t) {
   u32& shape = Payload<u32>(command, 48);
   if (t->key == 169) {

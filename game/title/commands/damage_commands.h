@@ -13,6 +13,8 @@ void Cmd514_CreateDamage_ExecuteOn(ScriptCommand* command, GameNode* node);
 void FUN_0011fa18(ScriptCommand* command, const ScriptToken* token);
 // The damage base's per-token parse: offset, options, kind keywords, amount and value.
 void FUN_0010e088(ScriptCommand* command, const ScriptToken* token);
+// The damage base's size (48 bytes), the base class's GetSize.
+u32 CreateDamageBaseSize(ScriptCommand* command);
 
 void Cmd563_DamageOriginator_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
                                      ExecutionState* level);

@@ -296,7 +296,7 @@ void Cmd559_SetCamera_ParseTokens(ScriptCommand* command, TokenListRef* tokens) 
 void Cmd560_RestoreCameraDefaults_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
   FollowNode* node = CurrentFollowNode();
   if (node == nullptr) return;
-  RestoreFollowCameraDefaults(&node->camera, CharacterAgentOf(node->base.owner));
+  RestoreCameraDefaults(node);
 }
 
 // The positioner's own camera record gets the top-down subtype; one made by an earlier run is set

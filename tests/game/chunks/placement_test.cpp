@@ -264,3 +264,21 @@ QT_TEST(PlacementStore, ASlottedCharacterIsNeverPutBackOnTheHomelessList) {
     QT_EXPECT_EQ(HomelessContexts(), nullptr);
   }
 }
+
+// Kinds 0 and 1 drop the node's own copy and make the embedded placement current; others keep it.
+QT_TEST(CharacterPlacement, DroppingTheOwnCopyByKind) {
+  const struct {
+    u32 kind;
+    bool dropped;
+  } cases[] = {{0, true}, {1, true}, {2, false}, {255, false}};
+  for (const auto& k : cases) {
+    InstanceContext* c = NewCharacter(qt::NewLoadedChunk("a"));
+    auto* node = reinterpret_cast<InstanceNodePrototype*>(c->nodes.nodes[1]);
+    CharacterPlacement record;
+    InitCharacterPlacement(&record, c->chunk);
+    QT_ASSERT_TRUE(FUN_0023d510(node, &record) != nullptr);
+    FUN_0023d300(node, k.kind);
+    QT_EXPECT_EQ(node->second_placement == nullptr, k.dropped);
+    QT_EXPECT_EQ(node->current_placement == &node->placement, k.dropped);
+  }
+}

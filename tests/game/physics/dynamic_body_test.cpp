@@ -8,7 +8,9 @@
 #include "game/testkit/heap_census.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/world/bounding_box.h"
 #include "game/world/collision_hull.h"
+#include "game/world/collision_information.h"
 
 namespace {
 
@@ -156,4 +158,30 @@ QT_TEST(DynamicBody, HullBodyDestroysItsHulls) {
   QT_EXPECT_EQ(world->live, 0);  // a listed body leaves the table
   QT_EXPECT_EQ(world->table[0], nullptr);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
+}
+
+// The box test against the owner's world box: overlapping and touching boxes answer 1, a box apart
+// on one axis 0, and a body without an owner 0.
+QT_TEST(DynamicBody, OwnerWorldBoxOverlap) {
+  DynamicBody* body = NewBody(kSized);
+  BoundingBox* world = WorldBox(&body->owner->collision);
+  world->min = Vector4{0, 0, 0, 1};
+  world->max = Vector4{2, 2, 2, 1};
+  const struct {
+    const char* name;
+    Vector4 min, max;
+    s32 answer;
+  } cases[] = {
+      {"inside", {0.5f, 0.5f, 0.5f, 1}, {1, 1, 1, 1}, 1},
+      {"across a corner", {1, 1, 1, 1}, {3, 3, 3, 1}, 1},
+      {"apart in y", {0, 2.5f, 0, 1}, {2, 3, 2, 1}, 0},
+      {"apart in z", {0, 0, -3, 1}, {2, 2, -1, 1}, 0},
+  };
+  for (const auto& c : cases) {
+    BoundingBox box{c.min, c.max};
+    if (FUN_00292de0(body, &box) != c.answer) QT_FAIL(c.name);
+  }
+  body->owner = nullptr;
+  BoundingBox inside{Vector4{0.5f, 0.5f, 0.5f, 1}, Vector4{1, 1, 1, 1}};
+  QT_EXPECT_EQ(FUN_00292de0(body, &inside), 0);
 }

@@ -10,6 +10,7 @@
 #include "game/guest_map.h"
 #include "hle/app/services.h"
 #include "hle/clock/clock.h"
+#include "hle/module/func_types.h"
 #include "hle/module/game_fiber.h"
 #include "hle/module/guest_memory.h"
 
@@ -126,6 +127,108 @@ TEST_F(ProductModule, TestTrapOptionTrapsBeforeTheEntry) {
   ASSERT_TRUE(qr::game::Prepare(&module_, true, &error)) << error;
   EXPECT_EQ(qr::game::Resume(), qr::game::kTrap);
   EXPECT_EQ(qr::game::Get().value, 1);
+}
+
+// A registration's signature (game/platform/ports.h: the top byte of its address word, the result
+// and the argument count; its signature word, two bits per argument) in the form the runtime names
+// table types: "(i32, f32) -> i32".
+std::string TableTypeName(uint32_t head, uint32_t arguments) {
+  static const char* const kResults[] = {"nil", "i32", "i64", "f32", "f64", "bad result", "bad result", "bad result"};
+  static const char* const kArguments[] = {"i32", "i64", "f32", "f64"};
+  const uint32_t count = head >> 3;
+  if (count > 16) return "bad argument count";
+  std::string name = "(";
+  for (uint32_t i = 0; i < count; ++i) name += std::string(i > 0 ? ", " : "") + kArguments[(arguments >> (2 * i)) & 3u];
+  return name + ") -> " + kResults[head & 7u];
+}
+
+struct Registration {
+  uint32_t address, index;
+  uint32_t record_address, record_index, head, arguments;  // the registration's own record
+  std::string Signature() const { return TableTypeName(head, arguments); }
+};
+
+// Every registration of the module's retail function list: the pair the host reads and the
+// registration's own record (its port's index and its signature).
+std::vector<Registration> Registrations(GameModule& module) {
+  uint32_t list = 0, count_at = 0, records = 0;
+  EXPECT_TRUE(module.Global("qr_retail_functions", &list));
+  EXPECT_TRUE(module.Global("qr_retail_function_count", &count_at));
+  EXPECT_TRUE(module.Global("qr_retail_ports", &records));
+  const uint32_t count = orvo::bytes::Load32(qr::GuestRange(count_at, 4));
+  const uint8_t* pairs = qr::GuestRange(list, 8ull * count);
+  const uint8_t* pointers = qr::GuestRange(records, 4ull * count);
+  std::vector<Registration> out;
+  if (pairs == nullptr || pointers == nullptr) return out;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* record = qr::GuestRange(orvo::bytes::Load32(pointers + 4 * i), 12);
+    if (record == nullptr) return {};
+    const uint32_t word = orvo::bytes::Load32(record);
+    out.push_back({orvo::bytes::Load32(pairs + 8 * i), orvo::bytes::Load32(pairs + 8 * i + 4), word & 0xFFFFFFu,
+                   orvo::bytes::Load32(record + 4), word >> 24, orvo::bytes::Load32(record + 8)});
+  }
+  return out;
+}
+
+// Every registered retail address reaches its port through the table: the entry at its index is
+// a function of the signature its registration gives, so a call through the address the game's
+// data holds meets the port it was registered with (an index outside the table, an empty entry or
+// another signature would stop the run, or go through an adapter).
+TEST_F(ProductModule, EveryRegistrationIsItsTableEntry) {
+  const std::vector<Registration> all = Registrations(module_);
+  ASSERT_GT(all.size(), 3000u);
+  const wasm_rt_funcref_table_t* table = module_.table();
+  uint32_t previous = 0, wrong = 0;
+  for (const Registration& r : all) {
+    SCOPED_TRACE(testing::Message() << "retail 0x" << std::hex << r.address << std::dec << ", index " << r.index
+                                    << ", registered as " << r.Signature());
+    EXPECT_GE(r.address, 0x100000u);  // retail code addresses, in address order, each once
+    EXPECT_LT(r.address, 0x2D9D90u);
+    EXPECT_GT(r.address, previous);
+    previous = r.address;
+    EXPECT_EQ(r.record_address, r.address);  // the list holds the registration's own port
+    EXPECT_EQ(r.record_index, r.index);
+    if (r.index == 0 || r.index >= table->size || table->data[r.index].func == nullptr) {
+      ADD_FAILURE() << "the registration's index is no entry of the table";
+      ++wrong;
+      continue;
+    }
+    const std::string held = qr::FuncTypeName(table->data[r.index].func_type);
+    if (held != r.Signature()) {
+      ADD_FAILURE() << "the table's entry is " << held << ", the registration gives " << r.Signature();
+      ++wrong;
+    }
+    if (wrong > 20) break;  // the first ones name the fault
+  }
+}
+
+// Known registrations and the signatures their ports have (pinned by hand from their parameter
+// lists, not from the registration's own reading of them).
+TEST_F(ProductModule, RegistrationsGiveTheirPortsSignatures) {
+  const std::vector<Registration> all = Registrations(module_);
+  struct Known {
+    uint32_t address;
+    uint32_t head, arguments;  // result | count << 3; two bits per argument
+    const char* table_type;
+  };
+  const Known known[] = {
+      {0x0017CA20, 0x00, 0x00, "() -> nil"},               // AbstractMethodCallException
+      {0x00189440, 0x1B, 0x20, "(i32, i32, f32) -> f32"},  // PathPointAt(path, out, distance)
+      {0x00197DA8, 0x09, 0x00, "(i32) -> i32"},            // GetContextClock(context)
+      {0x0015E890, 0x10, 0x00, "(i32, i32) -> nil"},       // SetFollowCameraSmoothed
+      {0x00290D38, 0x13, 0x08, "(i32, f32) -> f32"},       // the ellipsoid pair's F(lambda)
+      {0x00297F38, 0x19, 0x00, "(i32, i32, i32) -> i32"},  // CopyJointTransform -> bool
+  };
+  for (const Known& k : known) {
+    SCOPED_TRACE(testing::Message() << "retail 0x" << std::hex << k.address);
+    const Registration* found = nullptr;
+    for (const Registration& r : all) found = r.address == k.address ? &r : found;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->head, k.head);
+    EXPECT_EQ(found->arguments, k.arguments);
+    EXPECT_EQ(found->Signature(), k.table_type);
+    EXPECT_EQ(qr::FuncTypeName(module_.table()->data[found->index].func_type), k.table_type);
+  }
 }
 
 }  // namespace

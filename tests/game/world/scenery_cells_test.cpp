@@ -6,6 +6,7 @@
 #include "game/testkit/graphics/graphics_kit.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
+#include "game/world/placement_grid.h"
 #include "game/world/scenery_classes.h"
 #include "game/world/scenery_meshes.h"
 #include "tests/game/world/scenery_fixture.h"
@@ -129,4 +130,25 @@ QT_TEST(SceneryCells, SleepAndReleaseWalksFilterAndGoDepthFirst) {
   CallClassTableAt<void>(&node->tree.base, kCellTableWord, cell_slot::kReleaseInstances, &filter);
   QT_EXPECT_EQ(qt::Calls("InstanceRemove"), 2u);
   QT_EXPECT_TRUE(node->tree.base.instances == other_kind.context);
+}
+
+// A 4-byte cell list of its own: made empty over whatever the block held; destroyed, each
+// instance leaves through its slot 4 and flags bit 0 frees the block (bit 0 clear keeps it).
+QT_TEST(SceneryCells, OwnCellListIsMadeEmptyAndDestroyedThroughItsInstances) {
+  const u32 flag_cases[] = {0u, 1u};
+  for (u32 flags : flag_cases) {
+    auto* list = static_cast<InstanceContext**>(MemoryAllocate(4));
+    *reinterpret_cast<u32*>(list) = 0xDEADBEEFu;
+    QT_EXPECT_EQ(CellListConstruct(list), list);
+    QT_EXPECT_TRUE(*list == nullptr);
+    st::Placed a = st::NewInstance(0, 0), b = st::NewInstance(0, 0);
+    st::PushFront(list, a.context);
+    st::PushFront(list, b.context);
+    qt::ClearCalls();
+    const u32 with_list = qt::HeapItemsInUse();
+    CellListDestroy(list, flags);
+    QT_EXPECT_EQ(qt::Calls("InstanceRemove"), 2u);
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), with_list - flags);
+    if (flags == 0) QT_EXPECT_TRUE(*list == nullptr);
+  }
 }
