@@ -83,6 +83,7 @@ void PushCameraShake(CameraShake* shake, const Vector4* point, f32 strength, f32
   AddPending(shake, Vector4{s * d.x, s * d.y, s * d.z, 0.0f});
   VibrateForShake(s);
 }
+QR_RETAIL_PORT(0x0026FE40, PushCameraShake);
 
 void PushCameraShakeAxes(CameraShake* shake, const Vector4* point, f32 x, f32 y, f32 z, f32 falloff) {
   Vector4 d;

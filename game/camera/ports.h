@@ -45,7 +45,7 @@
   PORT(ReadCameraPoint2) PORT(ReadOrbitCamera) PORT(ReadCameraLine2) PORT(ReadCameraZone)        \
   PORT(InitCameraNode) PORT(DestroyCameraNode) PORT(CameraNodeEnteredOrStayed)                   \
   PORT(CameraNodeForgetEvent) PORT(CameraNodeClass) PORT(CameraNodeTypeId) PORT(InitCameraEvent) \
-  PORT(DestroyCameraEvent) PORT(InitCameraShake) PORT(PushCameraShake) \
+  PORT(DestroyCameraEvent) PORT(InitCameraShake) \
   PORT(StepCameraShake) PORT(VibrateForShake) PORT(InitCameraPointFollower)                      \
   PORT(DestroyCameraPointFollower) PORT(PointFollowerSnap) PORT(PointFollowerResetMode)          \
   PORT(PointFollowerAdvance) PORT(PointFollowerSetMode) PORT(PointFollowerSetRate)               \
