@@ -28,28 +28,6 @@ std::string ToThePause(int idle) {
   return plan + "hold NONE 6 128 0 128 128\nhold START 8 128 0 128 128\nidle " + std::to_string(idle) + "\n";
 }
 
-// The texts of each picture drawn, joined with "|", by present.
-std::map<long, std::string> TextsByPicture(const std::string& err) {
-  std::map<long, std::string> out;
-  for (const DrawnText& d : DrawnTexts(err)) out[d.present] += (out.count(d.present) ? "|" : "") + d.text;
-  return out;
-}
-
-// The pictures' texts in the order they changed, each once.
-std::vector<std::string> TextChanges(const std::string& err) {
-  std::vector<std::string> out;
-  for (const auto& [present, texts] : TextsByPicture(err)) {
-    if (out.empty() || out.back() != texts) out.push_back(texts);
-  }
-  return out;
-}
-
-std::string Listed(const std::vector<std::string>& texts) {
-  std::string out;
-  for (const std::string& t : texts) out += "\n  " + t;
-  return out;
-}
-
 // The crate's body heights by boundary, from the body trace's lines.
 std::map<int, float> CrateHeights(const std::string& err) {
   std::map<int, float> out;
