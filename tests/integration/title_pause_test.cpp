@@ -142,33 +142,49 @@ void ExpectRow(const Road& road, const RowCase& c) {
   EXPECT_EQ(states.substr(states.size() - std::min(states.size(), tail.size())), tail) << states;
 }
 
+// The road's runs of a row of the pause page, on the whole level with `texts`'s bank.
+class PauseRows : public TitleRoad {
+ protected:
+  void Choose(const RowCase& c, void (*texts)(qr::fixtures::TitleDisc*)) {
+    qr::fixtures::TitleDisc disc;
+    disc.PlaceLevel();
+    texts(&disc);
+    std::ofstream(dir_ / "plan.txt") << ToThePause(40) << c.presses;
+    ExpectRow(Run(disc, c.stop_at, "QR_GFX_DIAG_TEXT=1", "--autopilot '" + (dir_ / "plan.txt") + "'"), c);
+  }
+};
+
 // The quit row (up from resume) asks its question; its yes row (up from its first, no) leads
 // through RestartingTitle back to the title.
-TEST_F(TitleRoad, ThePauseMenusQuitRowAsksAndGoesBackToTheTitle) {
-  qr::fixtures::TitleDisc disc;
-  disc.PlaceLevel();
-  qr::fixtures::PlacePauseTexts(&disc);
-  const RowCase quit = {"hold UP 6\nidle 20\nhold CROSS 6\nidle 60\nhold UP 6\nidle 20\nhold CROSS 6\nidle 200\n",
-                        1320, "Back|Select|Yes|No|Quit the game?", "Press start",
-                        "Paused RestartingTitle LoadingTitle Title"};
-  std::ofstream(dir_ / "plan.txt") << ToThePause(40) << quit.presses;
-  const Road road = Run(disc, quit.stop_at, "QR_GFX_DIAG_TEXT=1", "--autopilot '" + (dir_ / "plan.txt") + "'");
-  ExpectRow(road, quit);
+TEST_F(PauseRows, TheQuitRowAsksAndGoesBackToTheTitle) {
+  Choose({"hold UP 6\nidle 20\nhold CROSS 6\nidle 60\nhold UP 6\nidle 20\nhold CROSS 6\nidle 200\n", 1320,
+          "Back|Select|Yes|No|Quit the game?", "Press start", "Paused RestartingTitle LoadingTitle Title"},
+         qr::fixtures::PlacePauseTexts);
 }
 
 // The options row (up four times from resume: the disabled autosave row is passed over) opens the
 // options page over the pause, drawn with its rows, and the game stays paused.
-TEST_F(TitleRoad, ThePauseMenusOptionsRowOpensTheOptionsPage) {
-  qr::fixtures::TitleDisc disc;
-  disc.PlaceLevel();
-  qr::fixtures::PlacePauseTexts(&disc);
-  const RowCase options = {
-      "hold UP 6\nidle 20\nhold UP 6\nidle 20\nhold UP 6\nidle 20\nhold UP 6\nidle 20\nhold CROSS 6\nidle 60\n",
-      1170, "Back|Select|Options|Graphics|Sound|Game|mods|Done",
-      "Back|Select|Options|Graphics|Sound|Game|mods|Done", "Playing Paused Waiting Playing Paused"};
-  std::ofstream(dir_ / "plan.txt") << ToThePause(40) << options.presses;
-  ExpectRow(Run(disc, options.stop_at, "QR_GFX_DIAG_TEXT=1", "--autopilot '" + (dir_ / "plan.txt") + "'"),
-            options);
+TEST_F(PauseRows, TheOptionsRowOpensTheOptionsPage) {
+  Choose({"hold UP 6\nidle 20\nhold UP 6\nidle 20\nhold UP 6\nidle 20\nhold UP 6\nidle 20\nhold CROSS 6\nidle 60\n",
+          1170, "Back|Select|Options|Graphics|Sound|Game|mods|Done",
+          "Back|Select|Options|Graphics|Sound|Game|mods|Done", "Playing Paused Waiting Playing Paused"},
+         qr::fixtures::PlacePauseTexts);
+}
+
+// The save row (up three times from resume) and the load row (twice) open the card dialogues over
+// the pause (the card texts too): on the empty card folder the save asks whether to make a save,
+// the load finds none and offers to go on without the card; the game stays paused.
+TEST_F(PauseRows, TheSaveRowOpensTheSaveDialogue) {
+  Choose({"hold UP 6\nidle 20\nhold UP 6\nidle 20\nhold UP 6\nidle 20\nhold CROSS 6\nidle 200\n", 1250,
+          "Select|Make a save|Go on without the card", "Select|Make a save|Go on without the card",
+          "Playing Paused Waiting Playing Paused"},
+         qr::fixtures::PlacePlayTexts);
+}
+
+TEST_F(PauseRows, TheLoadRowOpensTheLoadDialogue) {
+  Choose({"hold UP 6\nidle 20\nhold UP 6\nidle 20\nhold CROSS 6\nidle 200\n", 1230, "Select|Go on without the card",
+          "Select|Go on without the card", "Playing Paused Waiting Playing Paused"},
+         qr::fixtures::PlacePlayTexts);
 }
 
 }  // namespace title_road
