@@ -1,8 +1,7 @@
 // The memory-card dialogues speak on the road (the whole level with the card texts,
-// title_play_texts.h): the new game's question draws its rows, the slot page its empty slots and
-// then the slot the save wrote, the load page the written slot, and the loaded game's notice its
-// lines, each in the disc's font, while the save and the load go the README's way (kNewGameWithASave,
-// kLoadTheSave).
+// title_play_texts.h): the new game's question draws its rows and the slot page its empty slots
+// and then the slot the save wrote, the load page on an empty card its one row, each in the disc's
+// font, while the save and the load go the README's way (kNewGameWithASave, kLoadTheSave).
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -17,11 +16,13 @@ namespace title_road {
 namespace {
 
 // The texts of `expected`, in order, among a run's pictures' texts.
-void ExpectInOrder(const std::vector<std::string>& changes, const std::vector<std::string>& expected) {
+void ExpectInOrder(const std::vector<std::string>& changes,
+                   const std::vector<std::string>& expected) {
   auto at = changes.begin();
   for (const std::string& texts : expected) {
     at = std::find(at, changes.end(), texts);
-    EXPECT_NE(at, changes.end()) << "no picture draws " << texts << " after the ones before:" << Listed(changes);
+    EXPECT_NE(at, changes.end()) << "no picture draws " << texts
+                                 << " after the ones before:" << Listed(changes);
     if (at == changes.end()) return;
   }
 }
@@ -48,10 +49,12 @@ class CardTexts : public TitleRoad {
 TEST_F(CardTexts, TheNewGamesCardDialogueDrawsItsQuestionAndItsSlots) {
   const Road save = RunPlan(kNewGameWithASave, 1300);
   ExpectRanOn(save, "MainMenu", "");
-  ExpectInOrder(TextChanges(save.err),
-                {"Loading", "Back|Select|New game|Load game|Options", "Select|Cancel|Make a save|Go on without the card",
-                 "Select|Cancel|Go on without the card|Empty|Empty|Empty|Empty",
-                 "Select|Cancel|Go on without the card|First~level|0:00|0%|  4| 0|Empty|Empty|Empty"});
+  ExpectInOrder(
+      TextChanges(save.err),
+      {"Loading", "Back|Select|New game|Load game|Options",
+       "Select|Cancel|Make a save|Go on without the card",
+       "Select|Cancel|Go on without the card|Empty|Empty|Empty|Empty",
+       "Select|Cancel|Go on without the card|First~level|0:00|0%|  4| 0|Empty|Empty|Empty"});
 }
 
 // The load page on an empty card: no save to show, its one row goes on without the card, and
@@ -60,7 +63,8 @@ TEST_F(CardTexts, TheLoadPageOnAnEmptyCardDrawsItsRowAndGoesBack) {
   const Road load = RunPlan(kLoadTheSave, 1200);
   ExpectRanOn(load, "MainMenu", "");
   const std::vector<std::string> changes = TextChanges(load.err);
-  ExpectInOrder(changes, {"Back|Select|New game|Load game|Options", "Select|Go on without the card"});
+  ExpectInOrder(changes,
+                {"Back|Select|New game|Load game|Options", "Select|Go on without the card"});
   ASSERT_FALSE(changes.empty());
   EXPECT_EQ(changes.back(), "Back|Select|New game|Load game|Options") << Listed(changes);
 }

@@ -2,12 +2,12 @@
 // Playing opens the pause page, drawn with the disc's font; the world stands still while it shows
 // (the hero's walk and the crate's fall stop where they are, speeds kept) and resuming goes on from
 // there; the other rows do what the game's rows do: the quit row asks and goes back to the title,
-// the options row opens the options page.
+// the options row opens the options page, the save and load rows their card dialogues.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,7 +25,8 @@ namespace {
 std::string ToThePause(int idle) {
   std::string plan = kMenusToNewGame;
   plan.replace(plan.rfind("wait 60\n"), 8, "wait 3\n");
-  return plan + "hold NONE 6 128 0 128 128\nhold START 8 128 0 128 128\nidle " + std::to_string(idle) + "\n";
+  return plan + "hold NONE 6 128 0 128 128\nhold START 8 128 0 128 128\nidle " +
+         std::to_string(idle) + "\n";
 }
 
 // The crate's body heights by boundary, from the body trace's lines.
@@ -66,8 +67,9 @@ TEST_F(TitleRoad, ThePauseStopsTheWorldAndResumeGoesOnWhereItStopped) {
   disc.PlaceLevel();
   qr::fixtures::PlacePauseTexts(&disc);
   std::ofstream(dir_ / "plan.txt") << ToThePause(120) << "hold CROSS 6\nidle 80\n";
-  const Road road = Run(disc, 1150, "QR_GFX_DIAG_TEXT=1 QR_TRACE_BODIES_ALL=1",
-                        "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 5 --trace-bodies 5");
+  const Road road =
+      Run(disc, 1150, "QR_GFX_DIAG_TEXT=1 QR_TRACE_BODIES_ALL=1",
+          "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 5 --trace-bodies 5");
   ExpectRanOn(road, "Playing", "");
   EXPECT_EQ(Joined(road.states), std::string(kStatesToPlaying) + " Paused Waiting Playing");
   const int paused = Entered(road, "Paused", 1), resumed = Entered(road, "Playing", 2);
@@ -150,24 +152,28 @@ class PauseRows : public TitleRoad {
     disc.PlaceLevel();
     texts(&disc);
     std::ofstream(dir_ / "plan.txt") << ToThePause(40) << c.presses;
-    ExpectRow(Run(disc, c.stop_at, "QR_GFX_DIAG_TEXT=1", "--autopilot '" + (dir_ / "plan.txt") + "'"), c);
+    ExpectRow(
+        Run(disc, c.stop_at, "QR_GFX_DIAG_TEXT=1", "--autopilot '" + (dir_ / "plan.txt") + "'"), c);
   }
 };
 
 // The quit row (up from resume) asks its question; its yes row (up from its first, no) leads
 // through RestartingTitle back to the title.
 TEST_F(PauseRows, TheQuitRowAsksAndGoesBackToTheTitle) {
-  Choose({"hold UP 6\nidle 20\nhold CROSS 6\nidle 60\nhold UP 6\nidle 20\nhold CROSS 6\nidle 200\n", 1320,
-          "Back|Select|Yes|No|Quit the game?", "Press start", "Paused RestartingTitle LoadingTitle Title"},
+  Choose({"hold UP 6\nidle 20\nhold CROSS 6\nidle 60\nhold UP 6\nidle 20\nhold CROSS 6\nidle 200\n",
+          1320, "Back|Select|Yes|No|Quit the game?", "Press start",
+          "Paused RestartingTitle LoadingTitle Title"},
          qr::fixtures::PlacePauseTexts);
 }
 
 // The options row (up four times from resume: the disabled autosave row is passed over) opens the
 // options page over the pause, drawn with its rows, and the game stays paused.
 TEST_F(PauseRows, TheOptionsRowOpensTheOptionsPage) {
-  Choose({"hold UP 6\nidle 20\nhold UP 6\nidle 20\nhold UP 6\nidle 20\nhold UP 6\nidle 20\nhold CROSS 6\nidle 60\n",
+  Choose({"hold UP 6\nidle 20\nhold UP 6\nidle 20\nhold UP 6\nidle 20\nhold UP 6\nidle 20\nhold "
+          "CROSS 6\nidle 60\n",
           1170, "Back|Select|Options|Graphics|Sound|Game|mods|Done",
-          "Back|Select|Options|Graphics|Sound|Game|mods|Done", "Playing Paused Waiting Playing Paused"},
+          "Back|Select|Options|Graphics|Sound|Game|mods|Done",
+          "Playing Paused Waiting Playing Paused"},
          qr::fixtures::PlacePauseTexts);
 }
 
@@ -175,15 +181,16 @@ TEST_F(PauseRows, TheOptionsRowOpensTheOptionsPage) {
 // the pause (the card texts too): on the empty card folder the save asks whether to make a save,
 // the load finds none and offers to go on without the card; the game stays paused.
 TEST_F(PauseRows, TheSaveRowOpensTheSaveDialogue) {
-  Choose({"hold UP 6\nidle 20\nhold UP 6\nidle 20\nhold UP 6\nidle 20\nhold CROSS 6\nidle 200\n", 1250,
-          "Select|Make a save|Go on without the card", "Select|Make a save|Go on without the card",
-          "Playing Paused Waiting Playing Paused"},
+  Choose({"hold UP 6\nidle 20\nhold UP 6\nidle 20\nhold UP 6\nidle 20\nhold CROSS 6\nidle 200\n",
+          1250, "Select|Make a save|Go on without the card",
+          "Select|Make a save|Go on without the card", "Playing Paused Waiting Playing Paused"},
          qr::fixtures::PlacePlayTexts);
 }
 
 TEST_F(PauseRows, TheLoadRowOpensTheLoadDialogue) {
-  Choose({"hold UP 6\nidle 20\nhold UP 6\nidle 20\nhold CROSS 6\nidle 200\n", 1230, "Select|Go on without the card",
-          "Select|Go on without the card", "Playing Paused Waiting Playing Paused"},
+  Choose({"hold UP 6\nidle 20\nhold UP 6\nidle 20\nhold CROSS 6\nidle 200\n", 1230,
+          "Select|Go on without the card", "Select|Go on without the card",
+          "Playing Paused Waiting Playing Paused"},
          qr::fixtures::PlacePlayTexts);
 }
 
