@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +45,27 @@ inline std::vector<DrawnText> LastPicturesTexts(const std::string& err) {
     if (d.present == all.back().present) last.push_back(d);
   }
   return last;
+}
+
+// The pictures' texts in the order they changed, each once: a picture's texts joined with "|".
+inline std::vector<std::string> TextChanges(const std::string& err) {
+  std::map<long, std::string> by_picture;
+  for (const DrawnText& d : DrawnTexts(err)) {
+    std::string& texts = by_picture[d.present];
+    texts += (texts.empty() ? "" : "|") + d.text;
+  }
+  std::vector<std::string> out;
+  for (const auto& [present, texts] : by_picture) {
+    if (out.empty() || out.back() != texts) out.push_back(texts);
+  }
+  return out;
+}
+
+// Texts one a line, for a failure's message.
+inline std::string Listed(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& t : texts) out += "\n  " + t;
+  return out;
 }
 
 }  // namespace title_road

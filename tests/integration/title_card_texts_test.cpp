@@ -1,0 +1,72 @@
+// The memory-card dialogues speak on the road (the whole level with the card texts,
+// title_play_texts.h): the new game's question draws its rows and the slot page its empty slots
+// and then the slot the save wrote, the load page on an empty card its one row, each in the disc's
+// font, while the save and the load go the README's way (kNewGameWithASave, kLoadTheSave).
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/title_play_texts.h"
+#include "tests/integration/title_road.h"
+#include "tests/integration/title_texts.h"
+
+namespace title_road {
+namespace {
+
+// The texts of `expected`, in order, among a run's pictures' texts.
+void ExpectInOrder(const std::vector<std::string>& changes,
+                   const std::vector<std::string>& expected) {
+  auto at = changes.begin();
+  for (const std::string& texts : expected) {
+    at = std::find(at, changes.end(), texts);
+    EXPECT_NE(at, changes.end()) << "no picture draws " << texts
+                                 << " after the ones before:" << Listed(changes);
+    if (at == changes.end()) return;
+  }
+}
+
+// The road on the whole level with the card texts.
+class CardTexts : public TitleRoad {
+ protected:
+  // A run of `plan` to `stop_at`, drawing its texts.
+  Road RunPlan(const std::string& plan, int stop_at) {
+    qr::fixtures::TitleDisc disc;
+    disc.PlaceLevel();
+    qr::fixtures::PlaceCardTexts(&disc);
+    std::ofstream(dir_ / "plan.txt") << plan;
+    return Run(disc, stop_at, "QR_GFX_DIAG_TEXT=1", "--autopilot '" + (dir_ / "plan.txt") + "'");
+  }
+};
+
+}  // namespace
+
+// The new game with a save: the loading screen's label at the start-up, the card's question (its
+// rows: cancel, make a save, go on without), the slot page with four empty slots, and the slot page
+// again with slot 0 written (its level's name with the blank drawn as "~", as the slot's summary
+// writes it, the time, the percentage and the counts).
+TEST_F(CardTexts, TheNewGamesCardDialogueDrawsItsQuestionAndItsSlots) {
+  const Road save = RunPlan(kNewGameWithASave, 1300);
+  ExpectRanOn(save, "MainMenu", "");
+  ExpectInOrder(
+      TextChanges(save.err),
+      {"Loading", "Back|Select|New game|Load game|Options",
+       "Select|Cancel|Make a save|Go on without the card",
+       "Select|Cancel|Go on without the card|Empty|Empty|Empty|Empty",
+       "Select|Cancel|Go on without the card|First~level|0:00|0%|  4| 0|Empty|Empty|Empty"});
+}
+
+// The load page on an empty card: no save to show, its one row goes on without the card, and
+// choosing it goes back to the main menu.
+TEST_F(CardTexts, TheLoadPageOnAnEmptyCardDrawsItsRowAndGoesBack) {
+  const Road load = RunPlan(kLoadTheSave, 1200);
+  ExpectRanOn(load, "MainMenu", "");
+  const std::vector<std::string> changes = TextChanges(load.err);
+  ExpectInOrder(changes,
+                {"Back|Select|New game|Load game|Options", "Select|Go on without the card"});
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back(), "Back|Select|New game|Load game|Options") << Listed(changes);
+}
+
+}  // namespace title_road
