@@ -511,100 +511,106 @@ ConfigLoader::Result ConfigLoader::Load(int argc, const char* const* argv, Confi
   return r;
 }
 
+namespace {
+
+// The options --help lists: {option and argument, first line of its description, continuation
+// lines...}
+struct UsageEntry {
+  const char* option;
+  std::vector<const char*> lines;
+};
+const UsageEntry kUsageEntries[] = {
+    {"--config <file>", {"apply an ini file after orvo.ini"}},
+    {"--set key=value",
+     {"set one Config field (repeatable; ';' joins several). Every hle.* key is",
+      "settable: `--set hle.<key>=off` turns one replacement back off per run and",
+      "the keys that depend on it degrade with a `[config] ... disabled: requires ...`",
+      "line instead of a refusal. The only harness.* keys it accepts are the root",
+      "acceptance opt-ins harness.legacy_input_save / harness.live_restore and the",
+      "fault-injection pin harness.inject_fault_frame=N and the savestate trigger",
+      "harness.save_at_frame=N / harness.restore_at_frame=N and the synthetic key press",
+      "harness.inject_key=F5@N[,F8@M], the simulated display harness.display_hz=N and the",
+      "scripted display changes harness.display_sequence=N:<mode>[,M:<mode>] and the",
+      "live pad probe harness.live_pad_probe=on (a replay reads the live pad too) and the",
+      "window close harness.close_at_frame=N (a real SDL_QUIT at boundary N, or",
+      "harness.close_after_ms=M ms after it, from main) and the virtual gamepad",
+      "harness.virtual_pad=attach@N[,press@K-L][,detach@M] (a hot-plugged SDL pad)",
+      "(harness legs only; files refuse them; every other",
+      "harness.* has its flag). F5/F8 savestates: `--set save.slot=N` picks the slot,",
+      "`--set paths.save_dir=<dir>` where <dir>/savestates/slot<N>.ps2st lands",
+      "(default: the --harness-out dir)"}},
+    {"--profile <name>", {"apply a preset: default | deterministic"}},
+    {"--headless", {"no window (harness runs)"}},
+    {"--harness-out <dir>", {"write the harness leg (frames/audio/mem/run.meta) here"}},
+    {"--frames <N>", {"exit after N frame boundaries"}},
+    {"--load-state <path>", {"restore a savestate before running"}},
+    {"--inputs <padlog>", {"replay a recorded input script"}},
+    {"--record-input [file]",
+     {"record served pad state into the leg (default <out dir>/input.padlog)"}},
+    {"--state-every <K>", {"drop a savestate every K boundaries into the leg"}},
+    {"--warp-to <N>", {"fast-forward to frame N"}},
+    {"--iso <path>", {"disc image"}},
+    {"--game-files <dir>",
+     {"the title's ELF / disc-side files (paths.game_files; default <user data>/game_files)"}},
+    {"--extract-disc <image>",
+     {"first-run extraction without a window: verify the disc image (ISO9660, the title's",
+      "ELF present with the SHA-256 this build recompiled), write the game files + memcards +",
+      "settings + stamp under the user data root, exit (0 ok, 1 refused). The CLI route always",
+      "copies the image under game_files (a raw .bin is converted to a plain .iso)"}},
+    {"--launcher",
+     {"show the launcher / settings screen before the game even when the files exist"}},
+    {"--launcher-screenshot <ppm>",
+     {"with --launcher: write the launcher window's 3rd presented frame (P6) and exit"}},
+    {"--launcher-then-play",
+     {"press Play as soon as the launcher's Ready screen is up (after the screenshot when one",
+      "is asked for): the launcher -> game hand-off; the game then runs with the remaining flags"}},
+    {"--launcher-disc <image>",
+     {"the scripted drop: the launcher verifies and extracts this image at open (first-run drill)"}},
+    {"--launcher-page <name>",
+     {"the Ready page the launcher opens on: play | display | controls | saves | fixes | data"}},
+    {"--display-ini <path>", {"display.ini to honour (default: <search dir>/display.ini)"}},
+    {"--save-display", {"write display.ini back from the loaded values"}},
+    {"--harness-window", {"allow harness.* with a window"}},
+    {"--vu1-library <name>",
+     {"title (default) | none: none turns the VU1 HLE library consult off",
+      "(every program runs on the engine.vu1_mode tier); a harness knob, not a Config key"}},
+    {"--vu1-miss-cases <dir>",
+     {"write the first 4 kicks of every VU1 program the library MISSES as "
+      "<dir>/<unit>_<variant>_<pc>_<n>.bin",
+      "(Vu1Case records for kickbench --hle; run.meta vu1_hle_miss_cases=); a harness knob, not "
+      "a Config key"}},
+    {"--watch-word <list>",
+     {"0xADDR[,0xADDR...]: diagnostics builds log every CPU store to these guest words",
+      "(<harness out dir>/watch.log, run.meta watch_words=); a harness knob, not a Config key"}},
+    {"--watch-flush-from <N>",
+     {"diagnostics builds rewrite watch.log every 64 recorded stores from boundary N on",
+      "(a leg that spins inside one frame still leaves its writers on disk)"}},
+    {"--watch-record-from <N>",
+     {"diagnostics builds record --watch-word stores only from boundary N on (earlier",
+      "stores are not counted: a hot word no longer fills the census cap before the frame of "
+      "interest)"}},
+    {"--vu0-trace <list>",
+     {"0xPC[,0xPC...]: diagnostics builds record the COP2 block before/after every VCALLMS",
+      "of these VU0 micro pcs (<harness out dir>/vu0_trace.log, run.meta vu0_trace=); a harness "
+      "knob"}},
+    {"--dump-frames <dir>",
+     {"write every presented frame as <dir>/f<key>.ppm (the frames lane's image, top-down);"}},
+    {"--dump-textures <dir>",
+     {"write every converted texture as <dir>/<hash>.png (+ index.tsv, contact_sheet.png):",
+      "the TextureContentHash a texture pack names (textures/<pack>/<hash>.png)",
+      "a harness knob, not a Config key"}},
+    {"--bench-report <path>", {"diagnostics bench report path"}},
+    {"--log-level <level>", {"quiet | error | warn | info | narrate"}},
+    {"--version | -v", {"print the build id"}},
+    {"--help | -h", {"this text"}},
+};
+
+}  // namespace
+
 std::string ConfigLoader::Usage() {
-  // {option and argument, first line of its description, continuation lines...}
-  struct Entry {
-    const char* option;
-    std::vector<const char*> lines;
-  };
-  static const Entry kEntries[] = {
-      {"--config <file>", {"apply an ini file after orvo.ini"}},
-      {"--set key=value",
-       {"set one Config field (repeatable; ';' joins several). Every hle.* key is",
-        "settable: `--set hle.<key>=off` turns one replacement back off per run and",
-        "the keys that depend on it degrade with a `[config] ... disabled: requires ...`",
-        "line instead of a refusal. The only harness.* keys it accepts are the root",
-        "acceptance opt-ins harness.legacy_input_save / harness.live_restore and the",
-        "fault-injection pin harness.inject_fault_frame=N and the savestate trigger",
-        "harness.save_at_frame=N / harness.restore_at_frame=N and the synthetic key press",
-        "harness.inject_key=F5@N[,F8@M], the simulated display harness.display_hz=N and the",
-        "scripted display changes harness.display_sequence=N:<mode>[,M:<mode>] and the",
-        "live pad probe harness.live_pad_probe=on (a replay reads the live pad too) and the",
-        "window close harness.close_at_frame=N (a real SDL_QUIT at boundary N, or",
-        "harness.close_after_ms=M ms after it, from main) and the virtual gamepad",
-        "harness.virtual_pad=attach@N[,press@K-L][,detach@M] (a hot-plugged SDL pad)",
-        "(harness legs only; files refuse them; every other",
-        "harness.* has its flag). F5/F8 savestates: `--set save.slot=N` picks the slot,",
-        "`--set paths.save_dir=<dir>` where <dir>/savestates/slot<N>.ps2st lands",
-        "(default: the --harness-out dir)"}},
-      {"--profile <name>", {"apply a preset: default | deterministic"}},
-      {"--headless", {"no window (harness runs)"}},
-      {"--harness-out <dir>", {"write the harness leg (frames/audio/mem/run.meta) here"}},
-      {"--frames <N>", {"exit after N frame boundaries"}},
-      {"--load-state <path>", {"restore a savestate before running"}},
-      {"--inputs <padlog>", {"replay a recorded input script"}},
-      {"--record-input [file]",
-       {"record served pad state into the leg (default <out dir>/input.padlog)"}},
-      {"--state-every <K>", {"drop a savestate every K boundaries into the leg"}},
-      {"--warp-to <N>", {"fast-forward to frame N"}},
-      {"--iso <path>", {"disc image"}},
-      {"--game-files <dir>",
-       {"the title's ELF / disc-side files (paths.game_files; default <user data>/game_files)"}},
-      {"--extract-disc <image>",
-       {"first-run extraction without a window: verify the disc image (ISO9660, the title's",
-        "ELF present with the SHA-256 this build recompiled), write the game files + memcards +",
-        "settings + stamp under the user data root, exit (0 ok, 1 refused). The CLI route always",
-        "copies the image under game_files (a raw .bin is converted to a plain .iso)"}},
-      {"--launcher",
-       {"show the launcher / settings screen before the game even when the files exist"}},
-      {"--launcher-screenshot <ppm>",
-       {"with --launcher: write the launcher window's 3rd presented frame (P6) and exit"}},
-      {"--launcher-then-play",
-       {"press Play as soon as the launcher's Ready screen is up (after the screenshot when one",
-        "is asked for): the launcher -> game hand-off; the game then runs with the remaining flags"}},
-      {"--launcher-disc <image>",
-       {"the scripted drop: the launcher verifies and extracts this image at open (first-run drill)"}},
-      {"--launcher-page <name>",
-       {"the Ready page the launcher opens on: play | display | controls | saves | fixes | data"}},
-      {"--display-ini <path>", {"display.ini to honour (default: <search dir>/display.ini)"}},
-      {"--save-display", {"write display.ini back from the loaded values"}},
-      {"--harness-window", {"allow harness.* with a window"}},
-      {"--vu1-library <name>",
-       {"title (default) | none: none turns the VU1 HLE library consult off",
-        "(every program runs on the engine.vu1_mode tier); a harness knob, not a Config key"}},
-      {"--vu1-miss-cases <dir>",
-       {"write the first 4 kicks of every VU1 program the library MISSES as "
-        "<dir>/<unit>_<variant>_<pc>_<n>.bin",
-        "(Vu1Case records for kickbench --hle; run.meta vu1_hle_miss_cases=); a harness knob, not "
-        "a Config key"}},
-      {"--watch-word <list>",
-       {"0xADDR[,0xADDR...]: diagnostics builds log every CPU store to these guest words",
-        "(<harness out dir>/watch.log, run.meta watch_words=); a harness knob, not a Config key"}},
-      {"--watch-flush-from <N>",
-       {"diagnostics builds rewrite watch.log every 64 recorded stores from boundary N on",
-        "(a leg that spins inside one frame still leaves its writers on disk)"}},
-      {"--watch-record-from <N>",
-       {"diagnostics builds record --watch-word stores only from boundary N on (earlier",
-        "stores are not counted: a hot word no longer fills the census cap before the frame of "
-        "interest)"}},
-      {"--vu0-trace <list>",
-       {"0xPC[,0xPC...]: diagnostics builds record the COP2 block before/after every VCALLMS",
-        "of these VU0 micro pcs (<harness out dir>/vu0_trace.log, run.meta vu0_trace=); a harness "
-        "knob"}},
-      {"--dump-frames <dir>",
-       {"write every presented frame as <dir>/f<key>.ppm (the frames lane's image, top-down);"}},
-      {"--dump-textures <dir>",
-       {"write every converted texture as <dir>/<hash>.png (+ index.tsv, contact_sheet.png):",
-        "the TextureContentHash a texture pack names (textures/<pack>/<hash>.png)",
-        "a harness knob, not a Config key"}},
-      {"--bench-report <path>", {"diagnostics bench report path"}},
-      {"--log-level <level>", {"quiet | error | warn | info | narrate"}},
-      {"--version | -v", {"print the build id"}},
-      {"--help | -h", {"this text"}},
-  };
   constexpr size_t kColumn = 22;
   std::string out = "orvorun [options]\n";
-  for (const Entry& e : kEntries) {
+  for (const UsageEntry& e : kUsageEntries) {
     std::string line = "  ";
     line += e.option;
     const size_t len = std::string_view(e.option).size();
