@@ -302,6 +302,70 @@ bool ModsInsideMod(const std::string& mod, const std::string& mods) {
   return !rel.empty() && *rel.begin() != "..";
 }
 
+// The progress stages of importing a mod of the kind `first` (unpacking, patching and reading
+// the modified image only where they apply).
+std::vector<std::pair<std::string, double>> ImportStages(const Resolved& first,
+                                                         const std::string& image,
+                                                         const std::string& mods) {
+  const bool zipped = first.zipped;
+  std::vector<std::pair<std::string, double>> stages;
+  if (zipped) stages.push_back({"Unpacking", 0.1});
+  stages.push_back({"Reading your disc", 0.25});
+  if (detail::IsPatch(first.kind))
+    stages.push_back({"Applying the patch (to a temporary " + detail::Gb(ImageSize(image)) +
+                          " copy of your disc; " + detail::Gb(detail::g_free_bytes(mods)) + " free)",
+                      0.25});
+  if (first.kind == Kind::iso && !zipped) stages.push_back({"Reading the modified image", 0.15});
+  stages.push_back({"Comparing with your disc", 0.25});
+  stages.push_back({"Writing the mod", 0.25});
+  return stages;
+}
+
+// Applies the patch `resolved` to the disc image into `patched`, after checking it and the free
+// space it needs beside the mods folder.
+bool PatchStage(const Resolved& first, const Resolved& resolved, const std::string& image,
+                const std::string& mods, const detail::DiscRecord& record,
+                const std::string& patched, detail::Plan& plan, std::string* error) {
+  std::string why;
+  PatchHeader header;
+  uint64_t target_size = 0;
+  if (!detail::CheckPatch(first.kind, resolved.path, image, &header, &target_size, &why))
+    return Fail(error, Sentence(why));
+  const PatchFormat format = detail::PatchFormatOf(first.kind);
+  const uint64_t need = detail::PatchSpace(target_size, record.disc_size);
+  const uint64_t free = detail::g_free_bytes(mods);
+  if (free != 0 && free < need)
+    return Fail(error, "Applying this patch needs " + detail::Gb(need) +
+                           " of free space beside the mods folder for a while; " +
+                           detail::Gb(free) + " are free.");
+  if (!ApplyPatch(format, resolved.path, image, patched,
+                  [&plan](double x) { return plan.Step(x); }, &header, &why))
+    return Fail(error, Sentence(why));
+  return true;
+}
+
+// The mod's own digest (`artefact`): an unzipped image is read as a stage of its own (its
+// extents' digests kept in `changes`, `*k` moved past it), any other mod quietly.
+bool HashStage(const std::string& mod, const Resolved& first, Progress& progress,
+               detail::Plan& plan, uint64_t* k, std::string* artefact,
+               detail::ChangeSet* changes, std::string* error) {
+  bool hashed;
+  if (first.kind == Kind::iso && !first.zipped) {
+    plan.Enter(*k);
+    hashed = ImageArtefact(mod, &plan, artefact, changes);
+    ++*k;
+  } else {
+    Progress silent;
+    silent.cancel = progress.cancel;
+    detail::Plan quiet(silent, {{"", 1.0}});
+    hashed = ArtefactSha256(mod, &quiet, artefact);
+  }
+  if (!hashed)
+    return Fail(error, progress.cancel && progress.cancel() ? "The import was stopped."
+                                                            : "The mod cannot be read whole.");
+  return true;
+}
+
 bool RunImport(const std::string& mod, const std::string& image, const std::string& mods,
                Progress& progress, Report* out, std::string* error) {
   if (!mods.empty() && ModsInsideMod(mod, mods))
@@ -327,17 +391,7 @@ bool RunImport(const std::string& mod, const std::string& image, const std::stri
 
   const bool zipped = first.zipped;
   const bool patch = detail::IsPatch(first.kind);
-  std::vector<std::pair<std::string, double>> stages;
-  if (zipped) stages.push_back({"Unpacking", 0.1});
-  stages.push_back({"Reading your disc", 0.25});
-  if (patch)
-    stages.push_back({"Applying the patch (to a temporary " + detail::Gb(ImageSize(image)) +
-                          " copy of your disc; " + detail::Gb(detail::g_free_bytes(mods)) + " free)",
-                      0.25});
-  if (first.kind == Kind::iso && !zipped) stages.push_back({"Reading the modified image", 0.15});
-  stages.push_back({"Comparing with your disc", 0.25});
-  stages.push_back({"Writing the mod", 0.25});
-  detail::Plan plan(progress, stages);
+  detail::Plan plan(progress, ImportStages(first, image, mods));
   const uint64_t s = zipped ? 1 : 0;
 
   Resolved resolved = first;
@@ -363,39 +417,13 @@ bool RunImport(const std::string& mod, const std::string& image, const std::stri
   const std::string patched = job / "patched.iso";
   if (patch) {
     plan.Enter(k);
-    PatchHeader header;
-    uint64_t target_size = 0;
-    if (!detail::CheckPatch(first.kind, resolved.path, image, &header, &target_size, &why))
-      return Fail(error, Sentence(why));
-    const PatchFormat format = detail::PatchFormatOf(first.kind);
-    const uint64_t need = detail::PatchSpace(target_size, record.disc_size);
-    const uint64_t free = detail::g_free_bytes(mods);
-    if (free != 0 && free < need)
-      return Fail(error, "Applying this patch needs " + detail::Gb(need) +
-                             " of free space beside the mods folder for a while; " +
-                             detail::Gb(free) + " are free.");
-    if (!ApplyPatch(format, resolved.path, image, patched,
-                    [&plan](double x) { return plan.Step(x); }, &header, &why))
-      return Fail(error, Sentence(why));
+    if (!PatchStage(first, resolved, image, mods, record, patched, plan, error)) return false;
     detail::Reached("patched");
     k = s + 2;
   }
   std::string artefact;
-  bool hashed;
   detail::ChangeSet changes;
-  if (first.kind == Kind::iso && !zipped) {
-    plan.Enter(k);
-    hashed = ImageArtefact(mod, &plan, &artefact, &changes);
-    ++k;
-  } else {
-    Progress silent;
-    silent.cancel = progress.cancel;
-    detail::Plan quiet(silent, {{"", 1.0}});
-    hashed = ArtefactSha256(mod, &quiet, &artefact);
-  }
-  if (!hashed)
-    return Fail(error, progress.cancel && progress.cancel() ? "The import was stopped."
-                                                            : "The mod cannot be read whole.");
+  if (!HashStage(mod, first, progress, plan, &k, &artefact, &changes, error)) return false;
   detail::Reached("hashed");
   plan.Enter(k);
   if (!Changes(disc, resolved, patch ? patched : std::string(), &changes, &plan, &why))
