@@ -681,6 +681,70 @@ bool DiscOverlay::ComposeRanges(const std::string& folder, const Item& item,
   return true;
 }
 
+namespace {
+
+// What a layer's file at `path` lies over: an earlier layer's file, else the disc's, else
+// nothing (a new file). `file` takes its disc name and record from it, `below` its bytes;
+// whether there is anything below.
+bool TakeBelow(const DiscOverlay::File* composed_below, bool on_disc, const IsoFs::Entry& disc,
+               const std::string& path, DiscOverlay::File* file, DiscOverlay::File* below) {
+  bool has_below = false;
+  if (composed_below != nullptr) {
+    file->iso_name = composed_below->iso_name;
+    std::memcpy(file->recorded, composed_below->recorded, sizeof file->recorded);
+    file->on_disc = composed_below->on_disc;
+    file->disc_lba = composed_below->disc_lba;
+    file->disc_size = composed_below->disc_size;
+    file->by = composed_below->by;
+    below->segments = composed_below->segments;
+    below->size = composed_below->size;
+    has_below = true;
+  } else if (on_disc) {
+    file->iso_name = disc.name;
+    std::memcpy(file->recorded, disc.recorded, sizeof file->recorded);
+    file->on_disc = true;
+    file->disc_lba = disc.sector;
+    file->disc_size = disc.size;
+    below->size = disc.size;
+    if (disc.size != 0) {
+      DiscOverlay::Segment seg;
+      seg.kind = DiscOverlay::Segment::kImage;
+      seg.offset = static_cast<uint64_t>(disc.sector) * kSector;
+      seg.length = disc.size;
+      below->segments.push_back(seg);
+    }
+    has_below = true;
+  } else {
+    file->iso_name = LastComponent(path) + ";1";
+  }
+  file->path = path;
+  return has_below;
+}
+
+// A whole mod file (`source` names it in faults) as the file's one segment, of at most 4 GB.
+bool WholeFile(DiscOverlay* overlay, const std::string& host_path, const std::string& source,
+               bool has_below, DiscOverlay::File* file, std::string* error) {
+  int64_t size = -1;
+  const int32_t payload = overlay->PayloadFd(host_path, &size, error);
+  if (payload < 0) return false;
+  if (size < 0 || static_cast<uint64_t>(size) > kMaxComposed) {
+    *error = source + ": not a file of at most 4 GB";
+    return false;
+  }
+  if (size != 0) {
+    DiscOverlay::Segment seg;
+    seg.kind = DiscOverlay::Segment::kFile;
+    seg.payload = payload;
+    seg.length = static_cast<uint64_t>(size);
+    file->segments.push_back(seg);
+  }
+  file->size = static_cast<uint64_t>(size);
+  file->form = has_below ? "replace" : "add";
+  return true;
+}
+
+}  // namespace
+
 bool DiscOverlay::ComposeItem(const Layer& layer, const std::string& folder, const Item& item,
                               const std::vector<Item>& items, std::vector<File>* pending,
                               PendingDirs* pending_dirs, std::string* error) {
@@ -715,54 +779,10 @@ bool DiscOverlay::ComposeItem(const Layer& layer, const std::string& folder, con
 
   File file;
   File below;  // segments and size of the bytes below
-  bool has_below = false;
-  if (composed_below != nullptr) {
-    file.iso_name = composed_below->iso_name;
-    std::memcpy(file.recorded, composed_below->recorded, sizeof file.recorded);
-    file.on_disc = composed_below->on_disc;
-    file.disc_lba = composed_below->disc_lba;
-    file.disc_size = composed_below->disc_size;
-    file.by = composed_below->by;
-    below.segments = composed_below->segments;
-    below.size = composed_below->size;
-    has_below = true;
-  } else if (on_disc) {
-    file.iso_name = disc.name;
-    std::memcpy(file.recorded, disc.recorded, sizeof file.recorded);
-    file.on_disc = true;
-    file.disc_lba = disc.sector;
-    file.disc_size = disc.size;
-    below.size = disc.size;
-    if (disc.size != 0) {
-      Segment seg;
-      seg.kind = Segment::kImage;
-      seg.offset = static_cast<uint64_t>(disc.sector) * kSector;
-      seg.length = disc.size;
-      below.segments.push_back(seg);
-    }
-    has_below = true;
-  } else {
-    file.iso_name = LastComponent(path) + ";1";
-  }
-  file.path = path;
+  const bool has_below = TakeBelow(composed_below, on_disc, disc, path, &file, &below);
 
   if (!item.ranges) {
-    int64_t size = -1;
-    const int32_t payload = PayloadFd(item.host_path, &size, error);
-    if (payload < 0) return false;
-    if (size < 0 || static_cast<uint64_t>(size) > kMaxComposed) {
-      *error = s + ": not a file of at most 4 GB";
-      return false;
-    }
-    if (size != 0) {
-      Segment seg;
-      seg.kind = Segment::kFile;
-      seg.payload = payload;
-      seg.length = static_cast<uint64_t>(size);
-      file.segments.push_back(seg);
-    }
-    file.size = static_cast<uint64_t>(size);
-    file.form = has_below ? "replace" : "add";
+    if (!WholeFile(this, item.host_path, s, has_below, &file, error)) return false;
   } else {
     for (const BaseCheck& check : layer.base_checks) {
       if (NormalizePath(check.path) != path) continue;
