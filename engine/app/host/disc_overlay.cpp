@@ -808,6 +808,48 @@ bool DiscOverlay::ComposeItem(const Layer& layer, const std::string& folder, con
   return true;
 }
 
+namespace {
+
+// The bytes a computed file is made from, of at most 64 MB: the file below (`below`, an earlier
+// layer's) or else the disc's (`disc`); `file` takes its record from it.
+bool ComputedInput(const DiscOverlay& overlay, const DiscOverlay::File* below,
+                   const IsoFs::Entry& disc, const std::string& path, DiscOverlay::File* file,
+                   std::vector<uint8_t>* input, std::string* error) {
+  if (below != nullptr) {
+    if (below->size > kMaxComputedInput) {
+      *error = path + ": the file below is over 64 MB (not computed in memory)";
+      return false;
+    }
+    input->resize(below->size);
+    if (overlay.ReadSegments(below->segments, below->size, 0, below->size, input->data()) !=
+        below->size) {
+      *error = path + ": the file below does not read";
+      return false;
+    }
+    *file = *below;
+    file->segments.clear();
+    return true;
+  }
+  if (disc.size > kMaxComputedInput) {
+    *error = path + ": the disc's file is over 64 MB (not computed in memory)";
+    return false;
+  }
+  input->resize(disc.size);
+  if (overlay.IsoFs::ReadBytes(static_cast<uint64_t>(disc.sector) * kSector, disc.size,
+                               input->data()) != disc.size) {
+    *error = path + ": the disc's file does not read";
+    return false;
+  }
+  file->iso_name = disc.name;
+  std::memcpy(file->recorded, disc.recorded, sizeof file->recorded);
+  file->on_disc = true;
+  file->disc_lba = disc.sector;
+  file->disc_size = disc.size;
+  return true;
+}
+
+}  // namespace
+
 bool DiscOverlay::MakeComputed(const Layer& layer, const Computed& computed,
                                std::vector<File>* pending, PendingDirs* pending_dirs,
                                std::string* error) {
@@ -832,34 +874,8 @@ bool DiscOverlay::MakeComputed(const Layer& layer, const Computed& computed,
   }
   File file;
   std::vector<uint8_t> input;
-  if (below != nullptr) {
-    if (below->size > kMaxComputedInput) {
-      *error = path + ": the file below is over 64 MB (not computed in memory)";
-      return false;
-    }
-    input.resize(below->size);
-    if (ReadSegments(below->segments, below->size, 0, below->size, input.data()) != below->size) {
-      *error = path + ": the file below does not read";
-      return false;
-    }
-    file = *below;
-    file.segments.clear();
-  } else if (on_disc) {
-    if (disc.size > kMaxComputedInput) {
-      *error = path + ": the disc's file is over 64 MB (not computed in memory)";
-      return false;
-    }
-    input.resize(disc.size);
-    if (IsoFs::ReadBytes(static_cast<uint64_t>(disc.sector) * kSector, disc.size, input.data()) !=
-        disc.size) {
-      *error = path + ": the disc's file does not read";
-      return false;
-    }
-    file.iso_name = disc.name;
-    std::memcpy(file.recorded, disc.recorded, sizeof file.recorded);
-    file.on_disc = true;
-    file.disc_lba = disc.sector;
-    file.disc_size = disc.size;
+  if (below != nullptr || on_disc) {
+    if (!ComputedInput(*this, below, disc, path, &file, &input, error)) return false;
   } else {
     std::string why;
     if (!ParentOf(path, pending_dirs, &why)) {
