@@ -366,6 +366,26 @@ bool HashStage(const std::string& mod, const Resolved& first, Progress& progress
   return true;
 }
 
+// Unpacks a zipped mod into the job's folder, resolving what it holds into `resolved`.
+bool Unpack(const std::string& mod, const detail::WorkFolder& job, detail::Plan& plan,
+            Resolved* resolved, std::string* error) {
+  plan.Enter(0);
+  std::string why;
+  if (!Resolve(mod, job / "unpacked", resolved, &plan, &why)) return Fail(error, Sentence(why));
+  if (resolved->kind == Kind::none) return Fail(error, NotAModSentence(*resolved));
+  detail::Reached("unpacked");
+  return true;
+}
+
+// Opens the disc image, which must be a PlayStation 2 disc.
+bool OpenDisc(const std::string& image, detail::Disc* disc, std::string* error) {
+  std::string why;
+  if (!disc->Open(image, &why)) return Fail(error, Sentence("Your disc image cannot be read: " + why));
+  if (disc->boot().empty())
+    return Fail(error, "Your disc image is not a PlayStation 2 disc (it has no SYSTEM.CNF).");
+  return true;
+}
+
 bool RunImport(const std::string& mod, const std::string& image, const std::string& mods,
                Progress& progress, Report* out, std::string* error) {
   if (!mods.empty() && ModsInsideMod(mod, mods))
@@ -395,19 +415,10 @@ bool RunImport(const std::string& mod, const std::string& image, const std::stri
   const uint64_t s = zipped ? 1 : 0;
 
   Resolved resolved = first;
-  if (zipped) {
-    plan.Enter(0);
-    std::string why;
-    if (!Resolve(mod, job / "unpacked", &resolved, &plan, &why)) return Fail(error, Sentence(why));
-    if (resolved.kind == Kind::none)
-      return Fail(error, NotAModSentence(resolved));
-    detail::Reached("unpacked");
-  }
+  if (zipped && !Unpack(mod, job, plan, &resolved, error)) return false;
   detail::Disc disc;
+  if (!OpenDisc(image, &disc, error)) return false;
   std::string why;
-  if (!disc.Open(image, &why)) return Fail(error, Sentence("Your disc image cannot be read: " + why));
-  if (disc.boot().empty())
-    return Fail(error, "Your disc image is not a PlayStation 2 disc (it has no SYSTEM.CNF).");
   plan.Enter(s);
   detail::DiscRecord record;
   if (!record.Identify(disc, mods, &plan, &why)) return Fail(error, Sentence(why));
