@@ -168,6 +168,8 @@ class Decoder {
   bool Flush(bool final);
   bool Stored(const char** fault);
   bool Dynamic(const char** fault);
+  bool ReadCodeLengths(int total, uint8_t* lengths, const char** fault);
+  bool BuildCodes(const uint8_t* lengths, int nlit, int ndist, const char** fault);
   bool Codes(const Huffman& literal, const Huffman& distance, const char** fault);
   // Runs symbols while input and output room allow it; returns 1 at the block's end, 0 when the
   // careful path must take over, -1 on a fault.
@@ -319,6 +321,18 @@ bool Decoder::Dynamic(const char** fault) {
   std::memset(lengths, 0, sizeof lengths);
   const int nlit = hlit + 257;
   const int total = nlit + hdist + 1;
+  if (!ReadCodeLengths(total, lengths, fault)) return false;
+  if (lengths[256] == 0) {
+    *fault = "a block without an end code";
+    return false;
+  }
+  if (!BuildCodes(lengths, nlit, hdist + 1, fault)) return false;
+  return Codes(literal_, distance_, fault);
+}
+
+// Reads the `total` literal/length and distance code lengths through the code-length code, with
+// its repeats bounded by the count.
+bool Decoder::ReadCodeLengths(int total, uint8_t* lengths, const char** fault) {
   for (int at = 0; at < total;) {
     const int s = Decode(lengths_code_);
     if (s < 0) {
@@ -358,10 +372,12 @@ bool Decoder::Dynamic(const char** fault) {
     std::memset(lengths + at, value, static_cast<size_t>(repeat));
     at += repeat;
   }
-  if (lengths[256] == 0) {
-    *fault = "a block without an end code";
-    return false;
-  }
+  return true;
+}
+
+// Builds the literal/length and distance codes from their lengths; an incomplete code is
+// refused but in its degenerate forms.
+bool Decoder::BuildCodes(const uint8_t* lengths, int nlit, int ndist, const char** fault) {
   // An incomplete code is allowed only in its degenerate forms: no code at all, or one code of
   // length 1.
   auto lone_code = [](const uint8_t* l, int n) {
@@ -380,15 +396,15 @@ bool Decoder::Dynamic(const char** fault) {
     *fault = "an incomplete literal code";
     return false;
   }
-  if (!distance_.Build(lengths + nlit, hdist + 1)) {
+  if (!distance_.Build(lengths + nlit, ndist)) {
     *fault = "an over-subscribed distance code";
     return false;
   }
-  if (!distance_.complete && !lone_code(lengths + nlit, hdist + 1)) {
+  if (!distance_.complete && !lone_code(lengths + nlit, ndist)) {
     *fault = "an incomplete distance code";
     return false;
   }
-  return Codes(literal_, distance_, fault);
+  return true;
 }
 
 int Decoder::FastCodes(const Huffman& literal, const Huffman& distance, const char** fault) {
