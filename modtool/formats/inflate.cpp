@@ -103,6 +103,41 @@ inline uint64_t Load64(const uint8_t* p) {
   return v;
 }
 
+constexpr uint64_t kFastMask = (1u << kFastBits) - 1;
+
+// The next symbol of `code` from the bit buffer (through its fast table where the code is
+// short); `used` gets its length; negative where the bits hold no code.
+inline int FastSymbol(const Huffman& code, uint64_t bits, int count, int* used) {
+  const uint16_t e = code.fast[bits & kFastMask];
+  if (e != 0) {
+    *used = e & 15;
+    return e >> 4;
+  }
+  return code.Walk(bits, count, used);
+}
+
+// Takes `n` extra bits from the bit buffer.
+inline size_t TakeBits(uint64_t& bits, int& count, int n) {
+  const size_t v = static_cast<size_t>(bits & ((1u << n) - 1));
+  bits >>= n;
+  count -= n;
+  return v;
+}
+
+// Copies a match of `length` bytes from `dist` back. Whole 8-byte steps where the distance
+// allows: each reads only bytes written before it; up to 7 bytes past the match may be written,
+// inside the buffer's slack, and are overwritten later.
+inline void CopyMatch(uint8_t* dst, size_t dist, size_t length) {
+  const uint8_t* src = dst - dist;
+  if (dist >= 8) {
+    for (size_t i = 0; i < length; i += 8) std::memcpy(dst + i, src + i, 8);
+  } else if (dist == 1) {
+    std::memset(dst, *src, length);
+  } else {
+    for (size_t i = 0; i < length; ++i) dst[i] = src[i];
+  }
+}
+
 class Decoder {
  public:
   Decoder(const InflateReader& reader, const InflateSink& sink)
@@ -416,7 +451,6 @@ int Decoder::FastCodes(const Huffman& literal, const Huffman& distance, const ch
   int count = bit_count_;
   uint64_t taken = input_taken_;
   int result = 0;
-  constexpr uint64_t kFastMask = (1u << kFastBits) - 1;
   // Each round uses at most 48 bits (15 + 5 for a length, 15 + 13 for a distance), and a refill
   // leaves at least 56.
   while (pos + 8 <= input_end_ && out_size + kMaxMatch < kDeliverAt) {
@@ -426,18 +460,12 @@ int Decoder::FastCodes(const Huffman& literal, const Huffman& distance, const ch
     taken += step;
     count |= 56;
 
-    int sym, used;
-    uint16_t e = literal.fast[bits & kFastMask];
-    if (e != 0) {
-      used = e & 15;
-      sym = e >> 4;
-    } else {
-      sym = literal.Walk(bits, count, &used);
-      if (sym < 0) {
-        *fault = "the compressed data ends inside a block, or holds a bad code";
-        result = -1;
-        break;
-      }
+    int used;
+    const int sym = FastSymbol(literal, bits, count, &used);
+    if (sym < 0) {
+      *fault = "the compressed data ends inside a block, or holds a bad code";
+      result = -1;
+      break;
     }
     bits >>= used;
     count -= used;
@@ -445,7 +473,7 @@ int Decoder::FastCodes(const Huffman& literal, const Huffman& distance, const ch
       out[out_size++] = static_cast<uint8_t>(sym);
       // A second literal often fits in the bits already held.
       if (count >= kMaxBits) {
-        e = literal.fast[bits & kFastMask];
+        const uint16_t e = literal.fast[bits & kFastMask];
         if (e != 0 && (e >> 4) < 256) {
           bits >>= e & 15;
           count -= e & 15;
@@ -464,19 +492,8 @@ int Decoder::FastCodes(const Huffman& literal, const Huffman& distance, const ch
       break;
     }
     const int li = sym - 257;
-    const int lextra = kLengthExtra[li];
-    const size_t length = kLengthBase[li] + static_cast<size_t>(bits & ((1u << lextra) - 1));
-    bits >>= lextra;
-    count -= lextra;
-
-    e = distance.fast[bits & kFastMask];
-    int d;
-    if (e != 0) {
-      used = e & 15;
-      d = e >> 4;
-    } else {
-      d = distance.Walk(bits, count, &used);
-    }
+    const size_t length = kLengthBase[li] + TakeBits(bits, count, kLengthExtra[li]);
+    const int d = FastSymbol(distance, bits, count, &used);
     if (d < 0 || d >= 30) {
       *fault = "a bad distance code";
       result = -1;
@@ -484,26 +501,13 @@ int Decoder::FastCodes(const Huffman& literal, const Huffman& distance, const ch
     }
     bits >>= used;
     count -= used;
-    const int dextra = kDistExtra[d];
-    const size_t dist = kDistBase[d] + static_cast<size_t>(bits & ((1u << dextra) - 1));
-    bits >>= dextra;
-    count -= dextra;
+    const size_t dist = kDistBase[d] + TakeBits(bits, count, kDistExtra[d]);
     if (dist > dropped_ + out_size) {
       *fault = "a distance before the start of the output";
       result = -1;
       break;
     }
-    uint8_t* dst = out + out_size;
-    const uint8_t* src = dst - dist;
-    if (dist >= 8) {
-      // Whole 8-byte steps: each reads only bytes written before it. May write up to 7 bytes
-      // past the match, inside the buffer's slack; they are overwritten later.
-      for (size_t i = 0; i < length; i += 8) std::memcpy(dst + i, src + i, 8);
-    } else if (dist == 1) {
-      std::memset(dst, *src, length);
-    } else {
-      for (size_t i = 0; i < length; ++i) dst[i] = src[i];
-    }
+    CopyMatch(out + out_size, dist, length);
     out_size += length;
   }
   // Bits above `count` may hold part of the next byte; the careful path expects zeros there.
