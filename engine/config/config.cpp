@@ -153,9 +153,9 @@ Field TextField(const char* key, Access access) {
 
 #define QR_M(expr) [](auto& c) -> auto& { return c.expr; }
 
-std::vector<Field> BuildFields() {
-  std::vector<Field> t;
-  t.reserve(135);
+// The audio, disc, log, diagnostics, display, engine, game and GS keys.
+void AddHostFields(std::vector<Field>* fields) {
+  std::vector<Field>& t = *fields;
   t.push_back(BoolField("audio.enabled", QR_M(audio.enabled)));
   t.push_back(IntField("audio.volume", QR_M(audio.volume)));
   t.push_back(IntField("audio.sdr_block_ms", QR_M(audio.sdr_block_ms)));
@@ -183,6 +183,11 @@ std::vector<Field> BuildFields() {
   t.push_back(TextField("game.language", QR_M(game.language)));
   t.push_back(BoolField("game.rtc_fixed", QR_M(game.rtc_fixed)));
   t.push_back(EnumField("gs.queue", kGsQueueNames, QR_M(gs.queue)));
+}
+
+// The test harness's keys.
+void AddHarnessFields(std::vector<Field>* fields) {
+  std::vector<Field>& t = *fields;
   t.push_back(IntField("harness.frames", QR_M(harness.frames)));
   t.push_back(IntField("harness.close_at_frame", QR_M(harness.close_at_frame)));
   t.push_back(IntField("harness.close_after_ms", QR_M(harness.close_after_ms)));
@@ -204,6 +209,11 @@ std::vector<Field> BuildFields() {
   t.push_back(IntField("harness.save_at_frame", QR_M(harness.save_at_frame)));
   t.push_back(IntField("harness.state_every", QR_M(harness.state_every)));
   t.push_back(IntField("harness.warp_to_frame", QR_M(harness.warp_to_frame)));
+}
+
+// The keys that switch high-level services on and off.
+void AddHleFields(std::vector<Field>* fields) {
+  std::vector<Field>& t = *fields;
   t.push_back(BoolField("hle.meta_arena", QR_M(hle.meta_arena)));
   t.push_back(BoolField("hle.libmc_format_in_t0", QR_M(hle.libmc_format_in_t0)));
   t.push_back(BoolField("hle.math_helpers", QR_M(hle.math_helpers)));
@@ -235,6 +245,12 @@ std::vector<Field> BuildFields() {
   t.push_back(BoolField("hle.graphics_meshes", QR_M(hle.graphics_meshes)));
   t.push_back(BoolField("hle.graphics_movie", QR_M(hle.graphics_movie)));
   t.push_back(BoolField("hle.graphics_frame", QR_M(hle.graphics_frame)));
+}
+
+// The input, I/O processor, loader, log, path, save, time, triage, fix, launcher,
+// quality-of-life, UI and video keys.
+void AddUserFields(std::vector<Field>* fields) {
+  std::vector<Field>& t = *fields;
   t.push_back(TextField("input.bindings_file", QR_M(input.bindings_file)));
   t.push_back(TextField("input.device", QR_M(input.device)));
   t.push_back(BoolField("input.kbm_pad", QR_M(input.kbm_pad)));
@@ -291,6 +307,15 @@ std::vector<Field> BuildFields() {
   t.push_back(EnumField("video.texture_filter", kTextureFilterNames, QR_M(video.texture_filter)));
   t.push_back(TextField("video.texture_pack", QR_M(video.texture_pack)));
   t.push_back(BoolField("video.vsync", QR_M(video.vsync)));
+}
+
+std::vector<Field> BuildFields() {
+  std::vector<Field> t;
+  t.reserve(135);
+  AddHostFields(&t);
+  AddHarnessFields(&t);
+  AddHleFields(&t);
+  AddUserFields(&t);
   return t;
 }
 

@@ -256,129 +256,170 @@ struct CommandLineLayers {
   bool have_log_level = false;
 };
 
+// One option being read: the arguments and where the option stands, and where its value goes.
+struct OptionReader {
+  int argc;
+  const char* const* argv;
+  int& i;
+  const std::string& arg;
+  Config& config;
+  ConfigLoader::Result& r;
+  CommandLineLayers& l;
+
+  // Takes the option's value; false (with the error set) when it is the last argument.
+  bool Value(std::string* out) {
+    if (i + 1 >= argc || argv[i + 1] == nullptr) {
+      r.error = arg + " requires a value";
+      return false;
+    }
+    *out = argv[++i];
+    return true;
+  }
+  // A value that must not be empty.
+  void Required(std::string* out, const char* message) {
+    if (!Value(out)) return;
+    if (out->empty()) r.error = message;
+  }
+  void SetKey(const char* key) {
+    std::string v;
+    if (Value(&v)) config.Set(key, v, &r.error);
+  }
+};
+
+// The options without a value (--record-input's path is optional); false when `o.arg` is none.
+bool ReadFlag(OptionReader& o) {
+  const std::string& arg = o.arg;
+  ConfigLoader::Result& r = o.r;
+  if (arg == "--version" || arg == "-v") {
+    r.version = true;
+  } else if (arg == "--help" || arg == "-h") {
+    r.help = true;
+  } else if (arg == "--headless") {
+    o.config.harness.headless = true;
+    r.run_from_command_line = true;
+  } else if (arg == "--launcher") {
+    r.launcher = true;
+  } else if (arg == "--launcher-then-play") {
+    r.launcher_then_play = true;
+  } else if (arg == "--record-input") {
+    o.config.harness.record_input = true;
+    const char* next = o.i + 1 < o.argc ? o.argv[o.i + 1] : nullptr;
+    if (next != nullptr && next[0] != '\0' && next[0] != '-') {
+      o.config.harness.record_input_path = o.argv[++o.i];
+    }
+  } else if (arg == "--save-display") {
+    r.save_display = true;
+  } else if (arg == "--harness-window") {
+    r.harness_window = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The options that set up a run (its settings layers, harness leg, disc and files); false when
+// `o.arg` is none.
+bool ReadRunOption(OptionReader& o) {
+  const std::string& arg = o.arg;
+  Config& config = o.config;
+  CommandLineLayers& l = o.l;
+  std::string v;
+  if (arg == "--config") {
+    if (o.Value(&l.config_file)) l.have_config_file = true;
+  } else if (arg == "--set") {
+    if (o.Value(&v)) l.set_blobs.push_back(v);
+  } else if (arg == "--profile") {
+    if (o.Value(&l.profile)) l.have_profile = true;
+  } else if (arg == "--harness-out") {
+    o.Value(&config.harness.out_dir);
+  } else if (arg == "--frames") {
+    o.SetKey("harness.frames");
+  } else if (arg == "--load-state") {
+    o.Value(&config.harness.load_state);
+  } else if (arg == "--inputs") {
+    o.Value(&config.harness.inputs);
+  } else if (arg == "--iso") {
+    o.Value(&config.paths.iso);
+  } else if (arg == "--game-files") {
+    o.Value(&config.paths.game_files);
+  } else if (arg == "--state-every") {
+    o.SetKey("harness.state_every");
+    return true;
+  } else if (arg == "--warp-to") {
+    o.SetKey("harness.warp_to_frame");
+    return true;
+  } else {
+    return false;
+  }
+  o.r.run_from_command_line = true;
+  return true;
+}
+
+// The launcher's, diagnostics' and harness knobs' options with a value; false when `o.arg` is
+// none.
+bool ReadToolOption(OptionReader& o) {
+  const std::string& arg = o.arg;
+  ConfigLoader::Result& r = o.r;
+  std::string v;
+  if (arg == "--launcher-screenshot") {
+    o.Required(&r.launcher_screenshot, "--launcher-screenshot requires a path");
+  } else if (arg == "--launcher-disc") {
+    o.Required(&r.launcher_disc, "--launcher-disc requires a disc image path");
+  } else if (arg == "--launcher-page") {
+    o.Required(&r.launcher_page, "--launcher-page requires a page name");
+  } else if (arg == "--extract-disc") {
+    o.Required(&r.extract_disc, "--extract-disc requires a disc image path");
+  } else if (arg == "--display-ini") {
+    o.Value(&r.display_ini);
+  } else if (arg == "--bench-report") {
+    o.Value(&r.bench_report);
+  } else if (arg == "--log-level") {
+    if (o.Value(&o.l.log_level)) o.l.have_log_level = true;
+  } else if (arg == "--vu1-library") {
+    if (o.Value(&v)) {
+      if (v == "none") {
+        r.vu1_library_none = true;
+      } else if (v == "title") {
+        r.vu1_library_none = false;
+      } else {
+        r.error = "--vu1-library expects title | none, got '" + v + "'";
+      }
+    }
+  } else if (arg == "--vu1-miss-cases") {
+    o.Required(&r.vu1_miss_cases, "--vu1-miss-cases requires a directory");
+  } else if (arg == "--watch-word") {
+    o.Required(&v, "--watch-word requires a value");
+    if (r.error.empty()) AppendListItem(&r.watch_words, v);
+  } else if (arg == "--watch-flush-from") {
+    if (o.Value(&v) && !ParseBoundary(v, &r.watch_flush_from)) {
+      r.error = "--watch-flush-from requires a boundary number";
+    }
+  } else if (arg == "--watch-record-from") {
+    if (o.Value(&v) && !ParseBoundary(v, &r.watch_record_from)) {
+      r.error = "--watch-record-from requires a boundary number";
+    }
+  } else if (arg == "--dump-frames") {
+    o.Required(&r.dump_frames, "--dump-frames requires a directory");
+  } else if (arg == "--dump-textures") {
+    o.Required(&r.dump_textures, "--dump-textures requires a directory");
+  } else if (arg == "--vu0-trace") {
+    o.Required(&v, "--vu0-trace requires a value");
+    if (r.error.empty()) AppendListItem(&r.vu0_trace, v);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // The options, in order: flags and values go into the result and the configuration, the layers'
 // options into `l`; the first fault stops the reading with r.error set.
 void ReadOptions(int argc, const char* const* argv, Config& config, ConfigLoader::Result& r,
                  CommandLineLayers& l) {
   for (int i = 1; i < argc && r.error.empty(); ++i) {
     const std::string arg = argv[i] != nullptr ? argv[i] : "";
-    // Takes the option's value; false (with the error set) when it is the last argument.
-    auto value = [&](std::string* out) {
-      if (i + 1 >= argc || argv[i + 1] == nullptr) {
-        r.error = arg + " requires a value";
-        return false;
-      }
-      *out = argv[++i];
-      return true;
-    };
-    // A value that must not be empty.
-    auto required = [&](std::string* out, const char* message) {
-      if (!value(out)) return;
-      if (out->empty()) r.error = message;
-    };
-    auto set_key = [&](const char* key) {
-      std::string v;
-      if (value(&v)) config.Set(key, v, &r.error);
-    };
-    std::string v;
-    if (arg == "--version" || arg == "-v") {
-      r.version = true;
-    } else if (arg == "--help" || arg == "-h") {
-      r.help = true;
-    } else if (arg == "--headless") {
-      config.harness.headless = true;
-      r.run_from_command_line = true;
-    } else if (arg == "--launcher") {
-      r.launcher = true;
-    } else if (arg == "--launcher-then-play") {
-      r.launcher_then_play = true;
-    } else if (arg == "--record-input") {
-      config.harness.record_input = true;
-      if (i + 1 < argc && argv[i + 1] != nullptr && argv[i + 1][0] != '\0' && argv[i + 1][0] != '-') {
-        config.harness.record_input_path = argv[++i];
-      }
-    } else if (arg == "--save-display") {
-      r.save_display = true;
-    } else if (arg == "--harness-window") {
-      r.harness_window = true;
-    } else if (arg == "--config") {
-      if (value(&l.config_file)) l.have_config_file = true;
-      r.run_from_command_line = true;
-    } else if (arg == "--set") {
-      if (value(&v)) l.set_blobs.push_back(v);
-      r.run_from_command_line = true;
-    } else if (arg == "--profile") {
-      if (value(&l.profile)) l.have_profile = true;
-      r.run_from_command_line = true;
-    } else if (arg == "--harness-out") {
-      value(&config.harness.out_dir);
-      r.run_from_command_line = true;
-    } else if (arg == "--frames") {
-      set_key("harness.frames");
-      r.run_from_command_line = true;
-    } else if (arg == "--load-state") {
-      value(&config.harness.load_state);
-      r.run_from_command_line = true;
-    } else if (arg == "--inputs") {
-      value(&config.harness.inputs);
-      r.run_from_command_line = true;
-    } else if (arg == "--launcher-screenshot") {
-      required(&r.launcher_screenshot, "--launcher-screenshot requires a path");
-    } else if (arg == "--launcher-disc") {
-      required(&r.launcher_disc, "--launcher-disc requires a disc image path");
-    } else if (arg == "--launcher-page") {
-      required(&r.launcher_page, "--launcher-page requires a page name");
-    } else if (arg == "--extract-disc") {
-      required(&r.extract_disc, "--extract-disc requires a disc image path");
-    } else if (arg == "--state-every") {
-      set_key("harness.state_every");
-    } else if (arg == "--warp-to") {
-      set_key("harness.warp_to_frame");
-    } else if (arg == "--iso") {
-      value(&config.paths.iso);
-      r.run_from_command_line = true;
-    } else if (arg == "--game-files") {
-      value(&config.paths.game_files);
-      r.run_from_command_line = true;
-    } else if (arg == "--display-ini") {
-      value(&r.display_ini);
-    } else if (arg == "--bench-report") {
-      value(&r.bench_report);
-    } else if (arg == "--log-level") {
-      if (value(&l.log_level)) l.have_log_level = true;
-    } else if (arg == "--vu1-library") {
-      if (value(&v)) {
-        if (v == "none") {
-          r.vu1_library_none = true;
-        } else if (v == "title") {
-          r.vu1_library_none = false;
-        } else {
-          r.error = "--vu1-library expects title | none, got '" + v + "'";
-        }
-      }
-    } else if (arg == "--vu1-miss-cases") {
-      required(&r.vu1_miss_cases, "--vu1-miss-cases requires a directory");
-    } else if (arg == "--watch-word") {
-      required(&v, "--watch-word requires a value");
-      if (r.error.empty()) AppendListItem(&r.watch_words, v);
-    } else if (arg == "--watch-flush-from") {
-      if (value(&v) && !ParseBoundary(v, &r.watch_flush_from)) {
-        r.error = "--watch-flush-from requires a boundary number";
-      }
-    } else if (arg == "--watch-record-from") {
-      if (value(&v) && !ParseBoundary(v, &r.watch_record_from)) {
-        r.error = "--watch-record-from requires a boundary number";
-      }
-    } else if (arg == "--dump-frames") {
-      required(&r.dump_frames, "--dump-frames requires a directory");
-    } else if (arg == "--dump-textures") {
-      required(&r.dump_textures, "--dump-textures requires a directory");
-    } else if (arg == "--vu0-trace") {
-      required(&v, "--vu0-trace requires a value");
-      if (r.error.empty()) AppendListItem(&r.vu0_trace, v);
-    } else {
+    OptionReader o{argc, argv, i, arg, config, r, l};
+    if (!ReadFlag(o) && !ReadRunOption(o) && !ReadToolOption(o))
       r.error = "unknown option '" + arg + "'";
-    }
   }
 }
 
@@ -511,100 +552,106 @@ ConfigLoader::Result ConfigLoader::Load(int argc, const char* const* argv, Confi
   return r;
 }
 
+namespace {
+
+// The options --help lists: {option and argument, first line of its description, continuation
+// lines...}
+struct UsageEntry {
+  const char* option;
+  std::vector<const char*> lines;
+};
+const UsageEntry kUsageEntries[] = {
+    {"--config <file>", {"apply an ini file after orvo.ini"}},
+    {"--set key=value",
+     {"set one Config field (repeatable; ';' joins several). Every hle.* key is",
+      "settable: `--set hle.<key>=off` turns one replacement back off per run and",
+      "the keys that depend on it degrade with a `[config] ... disabled: requires ...`",
+      "line instead of a refusal. The only harness.* keys it accepts are the root",
+      "acceptance opt-ins harness.legacy_input_save / harness.live_restore and the",
+      "fault-injection pin harness.inject_fault_frame=N and the savestate trigger",
+      "harness.save_at_frame=N / harness.restore_at_frame=N and the synthetic key press",
+      "harness.inject_key=F5@N[,F8@M], the simulated display harness.display_hz=N and the",
+      "scripted display changes harness.display_sequence=N:<mode>[,M:<mode>] and the",
+      "live pad probe harness.live_pad_probe=on (a replay reads the live pad too) and the",
+      "window close harness.close_at_frame=N (a real SDL_QUIT at boundary N, or",
+      "harness.close_after_ms=M ms after it, from main) and the virtual gamepad",
+      "harness.virtual_pad=attach@N[,press@K-L][,detach@M] (a hot-plugged SDL pad)",
+      "(harness legs only; files refuse them; every other",
+      "harness.* has its flag). F5/F8 savestates: `--set save.slot=N` picks the slot,",
+      "`--set paths.save_dir=<dir>` where <dir>/savestates/slot<N>.ps2st lands",
+      "(default: the --harness-out dir)"}},
+    {"--profile <name>", {"apply a preset: default | deterministic"}},
+    {"--headless", {"no window (harness runs)"}},
+    {"--harness-out <dir>", {"write the harness leg (frames/audio/mem/run.meta) here"}},
+    {"--frames <N>", {"exit after N frame boundaries"}},
+    {"--load-state <path>", {"restore a savestate before running"}},
+    {"--inputs <padlog>", {"replay a recorded input script"}},
+    {"--record-input [file]",
+     {"record served pad state into the leg (default <out dir>/input.padlog)"}},
+    {"--state-every <K>", {"drop a savestate every K boundaries into the leg"}},
+    {"--warp-to <N>", {"fast-forward to frame N"}},
+    {"--iso <path>", {"disc image"}},
+    {"--game-files <dir>",
+     {"the title's ELF / disc-side files (paths.game_files; default <user data>/game_files)"}},
+    {"--extract-disc <image>",
+     {"first-run extraction without a window: verify the disc image (ISO9660, the title's",
+      "ELF present with the SHA-256 this build recompiled), write the game files + memcards +",
+      "settings + stamp under the user data root, exit (0 ok, 1 refused). The CLI route always",
+      "copies the image under game_files (a raw .bin is converted to a plain .iso)"}},
+    {"--launcher",
+     {"show the launcher / settings screen before the game even when the files exist"}},
+    {"--launcher-screenshot <ppm>",
+     {"with --launcher: write the launcher window's 3rd presented frame (P6) and exit"}},
+    {"--launcher-then-play",
+     {"press Play as soon as the launcher's Ready screen is up (after the screenshot when one",
+      "is asked for): the launcher -> game hand-off; the game then runs with the remaining flags"}},
+    {"--launcher-disc <image>",
+     {"the scripted drop: the launcher verifies and extracts this image at open (first-run drill)"}},
+    {"--launcher-page <name>",
+     {"the Ready page the launcher opens on: play | display | controls | saves | fixes | data"}},
+    {"--display-ini <path>", {"display.ini to honour (default: <search dir>/display.ini)"}},
+    {"--save-display", {"write display.ini back from the loaded values"}},
+    {"--harness-window", {"allow harness.* with a window"}},
+    {"--vu1-library <name>",
+     {"title (default) | none: none turns the VU1 HLE library consult off",
+      "(every program runs on the engine.vu1_mode tier); a harness knob, not a Config key"}},
+    {"--vu1-miss-cases <dir>",
+     {"write the first 4 kicks of every VU1 program the library MISSES as "
+      "<dir>/<unit>_<variant>_<pc>_<n>.bin",
+      "(Vu1Case records for kickbench --hle; run.meta vu1_hle_miss_cases=); a harness knob, not "
+      "a Config key"}},
+    {"--watch-word <list>",
+     {"0xADDR[,0xADDR...]: diagnostics builds log every CPU store to these guest words",
+      "(<harness out dir>/watch.log, run.meta watch_words=); a harness knob, not a Config key"}},
+    {"--watch-flush-from <N>",
+     {"diagnostics builds rewrite watch.log every 64 recorded stores from boundary N on",
+      "(a leg that spins inside one frame still leaves its writers on disk)"}},
+    {"--watch-record-from <N>",
+     {"diagnostics builds record --watch-word stores only from boundary N on (earlier",
+      "stores are not counted: a hot word no longer fills the census cap before the frame of "
+      "interest)"}},
+    {"--vu0-trace <list>",
+     {"0xPC[,0xPC...]: diagnostics builds record the COP2 block before/after every VCALLMS",
+      "of these VU0 micro pcs (<harness out dir>/vu0_trace.log, run.meta vu0_trace=); a harness "
+      "knob"}},
+    {"--dump-frames <dir>",
+     {"write every presented frame as <dir>/f<key>.ppm (the frames lane's image, top-down);"}},
+    {"--dump-textures <dir>",
+     {"write every converted texture as <dir>/<hash>.png (+ index.tsv, contact_sheet.png):",
+      "the TextureContentHash a texture pack names (textures/<pack>/<hash>.png)",
+      "a harness knob, not a Config key"}},
+    {"--bench-report <path>", {"diagnostics bench report path"}},
+    {"--log-level <level>", {"quiet | error | warn | info | narrate"}},
+    {"--version | -v", {"print the build id"}},
+    {"--help | -h", {"this text"}},
+};
+
+}  // namespace
+
 std::string ConfigLoader::Usage() {
-  // {option and argument, first line of its description, continuation lines...}
-  struct Entry {
-    const char* option;
-    std::vector<const char*> lines;
-  };
-  static const Entry kEntries[] = {
-      {"--config <file>", {"apply an ini file after orvo.ini"}},
-      {"--set key=value",
-       {"set one Config field (repeatable; ';' joins several). Every hle.* key is",
-        "settable: `--set hle.<key>=off` turns one replacement back off per run and",
-        "the keys that depend on it degrade with a `[config] ... disabled: requires ...`",
-        "line instead of a refusal. The only harness.* keys it accepts are the root",
-        "acceptance opt-ins harness.legacy_input_save / harness.live_restore and the",
-        "fault-injection pin harness.inject_fault_frame=N and the savestate trigger",
-        "harness.save_at_frame=N / harness.restore_at_frame=N and the synthetic key press",
-        "harness.inject_key=F5@N[,F8@M], the simulated display harness.display_hz=N and the",
-        "scripted display changes harness.display_sequence=N:<mode>[,M:<mode>] and the",
-        "live pad probe harness.live_pad_probe=on (a replay reads the live pad too) and the",
-        "window close harness.close_at_frame=N (a real SDL_QUIT at boundary N, or",
-        "harness.close_after_ms=M ms after it, from main) and the virtual gamepad",
-        "harness.virtual_pad=attach@N[,press@K-L][,detach@M] (a hot-plugged SDL pad)",
-        "(harness legs only; files refuse them; every other",
-        "harness.* has its flag). F5/F8 savestates: `--set save.slot=N` picks the slot,",
-        "`--set paths.save_dir=<dir>` where <dir>/savestates/slot<N>.ps2st lands",
-        "(default: the --harness-out dir)"}},
-      {"--profile <name>", {"apply a preset: default | deterministic"}},
-      {"--headless", {"no window (harness runs)"}},
-      {"--harness-out <dir>", {"write the harness leg (frames/audio/mem/run.meta) here"}},
-      {"--frames <N>", {"exit after N frame boundaries"}},
-      {"--load-state <path>", {"restore a savestate before running"}},
-      {"--inputs <padlog>", {"replay a recorded input script"}},
-      {"--record-input [file]",
-       {"record served pad state into the leg (default <out dir>/input.padlog)"}},
-      {"--state-every <K>", {"drop a savestate every K boundaries into the leg"}},
-      {"--warp-to <N>", {"fast-forward to frame N"}},
-      {"--iso <path>", {"disc image"}},
-      {"--game-files <dir>",
-       {"the title's ELF / disc-side files (paths.game_files; default <user data>/game_files)"}},
-      {"--extract-disc <image>",
-       {"first-run extraction without a window: verify the disc image (ISO9660, the title's",
-        "ELF present with the SHA-256 this build recompiled), write the game files + memcards +",
-        "settings + stamp under the user data root, exit (0 ok, 1 refused). The CLI route always",
-        "copies the image under game_files (a raw .bin is converted to a plain .iso)"}},
-      {"--launcher",
-       {"show the launcher / settings screen before the game even when the files exist"}},
-      {"--launcher-screenshot <ppm>",
-       {"with --launcher: write the launcher window's 3rd presented frame (P6) and exit"}},
-      {"--launcher-then-play",
-       {"press Play as soon as the launcher's Ready screen is up (after the screenshot when one",
-        "is asked for): the launcher -> game hand-off; the game then runs with the remaining flags"}},
-      {"--launcher-disc <image>",
-       {"the scripted drop: the launcher verifies and extracts this image at open (first-run drill)"}},
-      {"--launcher-page <name>",
-       {"the Ready page the launcher opens on: play | display | controls | saves | fixes | data"}},
-      {"--display-ini <path>", {"display.ini to honour (default: <search dir>/display.ini)"}},
-      {"--save-display", {"write display.ini back from the loaded values"}},
-      {"--harness-window", {"allow harness.* with a window"}},
-      {"--vu1-library <name>",
-       {"title (default) | none: none turns the VU1 HLE library consult off",
-        "(every program runs on the engine.vu1_mode tier); a harness knob, not a Config key"}},
-      {"--vu1-miss-cases <dir>",
-       {"write the first 4 kicks of every VU1 program the library MISSES as "
-        "<dir>/<unit>_<variant>_<pc>_<n>.bin",
-        "(Vu1Case records for kickbench --hle; run.meta vu1_hle_miss_cases=); a harness knob, not "
-        "a Config key"}},
-      {"--watch-word <list>",
-       {"0xADDR[,0xADDR...]: diagnostics builds log every CPU store to these guest words",
-        "(<harness out dir>/watch.log, run.meta watch_words=); a harness knob, not a Config key"}},
-      {"--watch-flush-from <N>",
-       {"diagnostics builds rewrite watch.log every 64 recorded stores from boundary N on",
-        "(a leg that spins inside one frame still leaves its writers on disk)"}},
-      {"--watch-record-from <N>",
-       {"diagnostics builds record --watch-word stores only from boundary N on (earlier",
-        "stores are not counted: a hot word no longer fills the census cap before the frame of "
-        "interest)"}},
-      {"--vu0-trace <list>",
-       {"0xPC[,0xPC...]: diagnostics builds record the COP2 block before/after every VCALLMS",
-        "of these VU0 micro pcs (<harness out dir>/vu0_trace.log, run.meta vu0_trace=); a harness "
-        "knob"}},
-      {"--dump-frames <dir>",
-       {"write every presented frame as <dir>/f<key>.ppm (the frames lane's image, top-down);"}},
-      {"--dump-textures <dir>",
-       {"write every converted texture as <dir>/<hash>.png (+ index.tsv, contact_sheet.png):",
-        "the TextureContentHash a texture pack names (textures/<pack>/<hash>.png)",
-        "a harness knob, not a Config key"}},
-      {"--bench-report <path>", {"diagnostics bench report path"}},
-      {"--log-level <level>", {"quiet | error | warn | info | narrate"}},
-      {"--version | -v", {"print the build id"}},
-      {"--help | -h", {"this text"}},
-  };
   constexpr size_t kColumn = 22;
   std::string out = "orvorun [options]\n";
-  for (const Entry& e : kEntries) {
+  for (const UsageEntry& e : kUsageEntries) {
     std::string line = "  ";
     line += e.option;
     const size_t len = std::string_view(e.option).size();

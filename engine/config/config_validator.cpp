@@ -1,6 +1,7 @@
 #include "engine/config/config_validator.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 namespace orvo {
@@ -208,130 +209,159 @@ std::vector<std::string> ConfigValidator::DegradeDependents(Config& config,
   return notes;
 }
 
-bool ConfigValidator::Validate(const Config& c, bool harness_window_allowed, std::string* message) {
+namespace {
+
+// A rule a configuration must keep: whether it fails, and the line that says so.
+struct Rule {
+  bool fails;
+  const char* message;
+};
+
+// The first failing rule's line, or null.
+const char* FirstFault(std::initializer_list<Rule> rules) {
+  for (const Rule& rule : rules) {
+    if (rule.fails) return rule.message;
+  }
+  return nullptr;
+}
+
+// The high-level services' dependencies on each other, the back end and the dispatch.
+const char* ServiceFault(const Config& c) {
   const Config::Hle& h = c.hle;
-  const HarnessConfig& hc = c.harness;
   const bool frame_dispatch = c.iop.dispatch == IopDispatch::kFrame;
   const bool any_graphics = h.graphics_shadows || h.graphics_distortion || h.graphics_screen ||
                             h.graphics_sprites || h.graphics_text || h.graphics_sky ||
                             h.graphics_textures || h.graphics_meshes || h.graphics_movie ||
                             h.graphics_frame;
+  return FirstFault({
+    {h.graphics_movie && !h.movie_lifecycle, "hle.graphics_movie requires hle.movie_lifecycle=on"},
+    {h.movie_step && (!h.movie_lifecycle || !h.graphics_movie),
+     "hle.movie_step requires hle.movie_lifecycle=on and hle.graphics_movie=on"},
+    {h.movie_start && (!h.movie_lifecycle || !h.graphics_movie || !h.music_buffers),
+     "hle.movie_start requires movie_lifecycle, graphics_movie and music_buffers"},
+    {h.movie_wait && !h.movie_start, "hle.movie_wait requires hle.movie_start=on"},
+    {h.movie_stop && (!h.movie_step || !h.movie_wait),
+     "hle.movie_stop requires hle.movie_wait=on and hle.movie_step=on"},
+    {c.video.backend == Backend::kSoft &&
+         (h.graphics_strips == GraphicsStrips::kAll || any_graphics),
+     "selected Graphics producers require video.backend=gl"},
+    {h.graphics_meshes && !h.graphics_textures,
+     "hle.graphics_meshes requires hle.graphics_textures=on"},
+    {h.audio_mix && (!h.music || !h.movie_lifecycle || !frame_dispatch),
+     "hle.audio_mix requires hle.music=on, hle.movie_lifecycle=on and iop.dispatch=frame"},
+    {h.music_buffers && (!h.music || !h.movie_lifecycle),
+     "hle.music_buffers requires hle.music=on and hle.movie_lifecycle=on"},
+    {h.service_time && ((!h.stream_files && !h.sound_samples && !h.music) || !frame_dispatch),
+     "hle.service_time requires selected files and iop.dispatch=frame while remaining services "
+     "exist"},
+    {c.time.tick_sync && c.engine.mtvu,
+     "time.tick_sync requires engine.mtvu=off (EE-synchronous ticks cannot interleave a VU1 "
+     "worker)"},
+  });
+}
+
+// The numeric settings' ranges.
+const char* RangeFault(const Config& c) {
   const int32_t ring = c.log.ring_events;
   const bool ring_ok = ring >= 1024 && ring <= 4194304 && (ring & (ring - 1)) == 0;
+  return FirstFault({
+    {c.engine.mtvu_depth < 1, "engine.mtvu_depth must be >= 1"},
+    {c.video.scale < 0 || c.video.scale > 4, "video.scale must be in 0..4 (0 = native window)"},
+    {c.video.anisotropy != 1 && c.video.anisotropy != 2 && c.video.anisotropy != 4 &&
+         c.video.anisotropy != 8 && c.video.anisotropy != 16,
+     "video.anisotropy must be one of 1, 2, 4, 8, 16"},
+    {c.video.custom_scale_pct < 25 || c.video.custom_scale_pct > 400,
+     "video.custom_scale_pct must be in 25..400"},
+    {c.video.custom_offset_x < -8192 || c.video.custom_offset_x > 8192 ||
+         c.video.custom_offset_y < -8192 || c.video.custom_offset_y > 8192,
+     "video.custom_offset_x/y must be in -8192..8192"},
+    {c.video.fps_cap < 0, "video.fps_cap must be >= 0 (0 = uncapped)"},
+    {c.audio.volume < 0 || c.audio.volume > 100, "audio.volume must be in 0..100"},
+    {c.audio.sdr_block_ms < 1 || c.audio.sdr_block_ms > 1000, "audio.sdr_block_ms must be in 1..1000"},
+    {c.engine.shutdown_wait_s < 0 || c.engine.shutdown_wait_s > 600,
+     "engine.shutdown_wait_s must be in 0..600"},
+    {c.engine.ee_runahead < 0, "engine.ee_runahead must be >= 0"},
+    {c.engine.turbo < 0, "engine.turbo must be >= 0"},
+    {c.cdvd.latency_scale < 0, "cdvd.latency_scale must be >= 0"},
+    {!(c.cdvd.poll_latency_scale > 0), "cdvd.poll_latency_scale must be > 0"},
+    {c.cdvd.mc_latency_polls < 0, "cdvd.mc_latency_polls must be >= 0"},
+    {!ring_ok, "log.ring_events must be a power of two in 1024..4194304"},
+    {c.save.slot < 0, "save.slot must be >= 0"},
+  });
+}
+
+// The harness's and triage's keys: their ranges and what each needs (a leg, a window, a replay).
+const char* HarnessFault(const Config& c, bool harness_window_allowed) {
+  const HarnessConfig& hc = c.harness;
   bool pad_attach = false;
   const bool pad_ok = hc.virtual_pad.empty() || ValidPadScript(hc.virtual_pad, &pad_attach);
+  return FirstFault({
+    {hc.frames < 0 || hc.state_every < 0 || hc.warp_to_frame < 0,
+     "harness.frames/state_every/warp_to_frame must be >= 0"},
+    {hc.record_input && hc.out_dir.empty(), "--record-input requires --harness-out <directory>"},
+    {hc.inject_fault_frame < 0, "harness.inject_fault_frame must be >= 0 (0 = off)"},
+    {hc.inject_fault_frame > 0 && hc.out_dir.empty(),
+     "harness.inject_fault_frame requires --harness-out <directory> (a harness leg, never a "
+     "plain play session)"},
+    {hc.save_at_frame < 0, "harness.save_at_frame must be >= 0 (0 = off)"},
+    {hc.save_at_frame > 0 && hc.out_dir.empty() && c.paths.save_dir.empty(),
+     "harness.save_at_frame requires --harness-out <directory> or paths.save_dir (the savestate "
+     "root)"},
+    {hc.restore_at_frame < 0, "harness.restore_at_frame must be >= 0 (0 = off)"},
+    {hc.restore_at_frame > 0 && hc.out_dir.empty() && c.paths.save_dir.empty(),
+     "harness.restore_at_frame requires --harness-out <directory> or paths.save_dir (the "
+     "savestate root)"},
+    {hc.display_hz < 0 || hc.display_hz > 1000,
+     "harness.display_hz must be in 0..1000 (0 = the real display)"},
+    {hc.display_hz != 0 && hc.headless,
+     "harness.display_hz requires a window (--harness-window): a headless leg has no presenter"},
+    {!hc.inject_key.empty() && hc.headless,
+     "harness.inject_key requires a window (--harness-window): a headless leg has nothing to "
+     "press a key in"},
+    {!ValidKeyList(hc.inject_key),
+     "harness.inject_key must be <KEY>@<frame>[-<frame>][,...] with KEY F1..F12 or an SDL key "
+     "name and frame > 0 (e.g. F5@300, Space@600-660)"},
+    {hc.close_at_frame < 0, "harness.close_at_frame must be >= 0 (0 = off)"},
+    {hc.close_at_frame != 0 && hc.headless,
+     "harness.close_at_frame requires a window (--harness-window): a headless leg has no window "
+     "to close"},
+    {hc.close_after_ms < 0 || (hc.close_after_ms != 0 && hc.close_at_frame == 0),
+     "harness.close_after_ms must be >= 0 and needs harness.close_at_frame=N (the boundary it "
+     "counts from)"},
+    {!hc.virtual_pad.empty() && hc.headless,
+     "harness.virtual_pad requires a window (--harness-window): a headless leg has no pad to "
+     "plug in"},
+    {!pad_ok,
+     "harness.virtual_pad must be attach@N[,press@K-L][,detach@M], each once, frames > 0 (e.g. "
+     "attach@600,press@700-760,detach@900)"},
+    {!hc.virtual_pad.empty() && pad_ok && !pad_attach, "harness.virtual_pad needs attach@N"},
+    {!hc.display_sequence.empty() && hc.headless,
+     "harness.display_sequence requires a window (--harness-window): a headless leg has no "
+     "display to change"},
+    {!ValidDisplaySequence(hc.display_sequence),
+     "harness.display_sequence must be <frame>:<mode>[,...] with frame > 0 and mode one of "
+     "windowed|fullscreen|borderless|scale1..scale4|vsync|novsync (e.g. "
+     "300:borderless,600:windowed)"},
+    {hc.live_pad_probe && hc.headless,
+     "harness.live_pad_probe requires a window (--harness-window): the live pad is the window's"},
+    {hc.live_pad_probe && hc.inputs.empty(),
+     "harness.live_pad_probe requires --inputs: it reads the live pad beside a replay"},
+    {c.triage.fps_target < 0 || c.triage.ring_period_s < 0 || c.triage.disk_budget_mb < 0,
+     "triage.fps_target/ring_period_s/disk_budget_mb must be >= 0"},
+    {HarnessLegAsked(hc) && !hc.headless && !harness_window_allowed,
+     "harness.* requires --headless (or an explicit --harness-window)"},
+  });
+}
 
-  const struct {
-    bool fails;
-    const char* message;
-  } rows[] = {
-      {h.graphics_movie && !h.movie_lifecycle, "hle.graphics_movie requires hle.movie_lifecycle=on"},
-      {h.movie_step && (!h.movie_lifecycle || !h.graphics_movie),
-       "hle.movie_step requires hle.movie_lifecycle=on and hle.graphics_movie=on"},
-      {h.movie_start && (!h.movie_lifecycle || !h.graphics_movie || !h.music_buffers),
-       "hle.movie_start requires movie_lifecycle, graphics_movie and music_buffers"},
-      {h.movie_wait && !h.movie_start, "hle.movie_wait requires hle.movie_start=on"},
-      {h.movie_stop && (!h.movie_step || !h.movie_wait),
-       "hle.movie_stop requires hle.movie_wait=on and hle.movie_step=on"},
-      {c.video.backend == Backend::kSoft &&
-           (h.graphics_strips == GraphicsStrips::kAll || any_graphics),
-       "selected Graphics producers require video.backend=gl"},
-      {h.graphics_meshes && !h.graphics_textures,
-       "hle.graphics_meshes requires hle.graphics_textures=on"},
-      {h.audio_mix && (!h.music || !h.movie_lifecycle || !frame_dispatch),
-       "hle.audio_mix requires hle.music=on, hle.movie_lifecycle=on and iop.dispatch=frame"},
-      {h.music_buffers && (!h.music || !h.movie_lifecycle),
-       "hle.music_buffers requires hle.music=on and hle.movie_lifecycle=on"},
-      {h.service_time && ((!h.stream_files && !h.sound_samples && !h.music) || !frame_dispatch),
-       "hle.service_time requires selected files and iop.dispatch=frame while remaining services "
-       "exist"},
-      {c.time.tick_sync && c.engine.mtvu,
-       "time.tick_sync requires engine.mtvu=off (EE-synchronous ticks cannot interleave a VU1 "
-       "worker)"},
-      {c.engine.mtvu_depth < 1, "engine.mtvu_depth must be >= 1"},
-      {c.video.scale < 0 || c.video.scale > 4, "video.scale must be in 0..4 (0 = native window)"},
-      {c.video.anisotropy != 1 && c.video.anisotropy != 2 && c.video.anisotropy != 4 &&
-           c.video.anisotropy != 8 && c.video.anisotropy != 16,
-       "video.anisotropy must be one of 1, 2, 4, 8, 16"},
-      {c.video.custom_scale_pct < 25 || c.video.custom_scale_pct > 400,
-       "video.custom_scale_pct must be in 25..400"},
-      {c.video.custom_offset_x < -8192 || c.video.custom_offset_x > 8192 ||
-           c.video.custom_offset_y < -8192 || c.video.custom_offset_y > 8192,
-       "video.custom_offset_x/y must be in -8192..8192"},
-      {c.video.fps_cap < 0, "video.fps_cap must be >= 0 (0 = uncapped)"},
-      {c.audio.volume < 0 || c.audio.volume > 100, "audio.volume must be in 0..100"},
-      {c.audio.sdr_block_ms < 1 || c.audio.sdr_block_ms > 1000, "audio.sdr_block_ms must be in 1..1000"},
-      {c.engine.shutdown_wait_s < 0 || c.engine.shutdown_wait_s > 600,
-       "engine.shutdown_wait_s must be in 0..600"},
-      {c.engine.ee_runahead < 0, "engine.ee_runahead must be >= 0"},
-      {c.engine.turbo < 0, "engine.turbo must be >= 0"},
-      {c.cdvd.latency_scale < 0, "cdvd.latency_scale must be >= 0"},
-      {!(c.cdvd.poll_latency_scale > 0), "cdvd.poll_latency_scale must be > 0"},
-      {c.cdvd.mc_latency_polls < 0, "cdvd.mc_latency_polls must be >= 0"},
-      {!ring_ok, "log.ring_events must be a power of two in 1024..4194304"},
-      {c.save.slot < 0, "save.slot must be >= 0"},
-      {hc.frames < 0 || hc.state_every < 0 || hc.warp_to_frame < 0,
-       "harness.frames/state_every/warp_to_frame must be >= 0"},
-      {hc.record_input && hc.out_dir.empty(), "--record-input requires --harness-out <directory>"},
-      {hc.inject_fault_frame < 0, "harness.inject_fault_frame must be >= 0 (0 = off)"},
-      {hc.inject_fault_frame > 0 && hc.out_dir.empty(),
-       "harness.inject_fault_frame requires --harness-out <directory> (a harness leg, never a "
-       "plain play session)"},
-      {hc.save_at_frame < 0, "harness.save_at_frame must be >= 0 (0 = off)"},
-      {hc.save_at_frame > 0 && hc.out_dir.empty() && c.paths.save_dir.empty(),
-       "harness.save_at_frame requires --harness-out <directory> or paths.save_dir (the savestate "
-       "root)"},
-      {hc.restore_at_frame < 0, "harness.restore_at_frame must be >= 0 (0 = off)"},
-      {hc.restore_at_frame > 0 && hc.out_dir.empty() && c.paths.save_dir.empty(),
-       "harness.restore_at_frame requires --harness-out <directory> or paths.save_dir (the "
-       "savestate root)"},
-      {hc.display_hz < 0 || hc.display_hz > 1000,
-       "harness.display_hz must be in 0..1000 (0 = the real display)"},
-      {hc.display_hz != 0 && hc.headless,
-       "harness.display_hz requires a window (--harness-window): a headless leg has no presenter"},
-      {!hc.inject_key.empty() && hc.headless,
-       "harness.inject_key requires a window (--harness-window): a headless leg has nothing to "
-       "press a key in"},
-      {!ValidKeyList(hc.inject_key),
-       "harness.inject_key must be <KEY>@<frame>[-<frame>][,...] with KEY F1..F12 or an SDL key "
-       "name and frame > 0 (e.g. F5@300, Space@600-660)"},
-      {hc.close_at_frame < 0, "harness.close_at_frame must be >= 0 (0 = off)"},
-      {hc.close_at_frame != 0 && hc.headless,
-       "harness.close_at_frame requires a window (--harness-window): a headless leg has no window "
-       "to close"},
-      {hc.close_after_ms < 0 || (hc.close_after_ms != 0 && hc.close_at_frame == 0),
-       "harness.close_after_ms must be >= 0 and needs harness.close_at_frame=N (the boundary it "
-       "counts from)"},
-      {!hc.virtual_pad.empty() && hc.headless,
-       "harness.virtual_pad requires a window (--harness-window): a headless leg has no pad to "
-       "plug in"},
-      {!pad_ok,
-       "harness.virtual_pad must be attach@N[,press@K-L][,detach@M], each once, frames > 0 (e.g. "
-       "attach@600,press@700-760,detach@900)"},
-      {!hc.virtual_pad.empty() && pad_ok && !pad_attach, "harness.virtual_pad needs attach@N"},
-      {!hc.display_sequence.empty() && hc.headless,
-       "harness.display_sequence requires a window (--harness-window): a headless leg has no "
-       "display to change"},
-      {!ValidDisplaySequence(hc.display_sequence),
-       "harness.display_sequence must be <frame>:<mode>[,...] with frame > 0 and mode one of "
-       "windowed|fullscreen|borderless|scale1..scale4|vsync|novsync (e.g. "
-       "300:borderless,600:windowed)"},
-      {hc.live_pad_probe && hc.headless,
-       "harness.live_pad_probe requires a window (--harness-window): the live pad is the window's"},
-      {hc.live_pad_probe && hc.inputs.empty(),
-       "harness.live_pad_probe requires --inputs: it reads the live pad beside a replay"},
-      {c.triage.fps_target < 0 || c.triage.ring_period_s < 0 || c.triage.disk_budget_mb < 0,
-       "triage.fps_target/ring_period_s/disk_budget_mb must be >= 0"},
-      {HarnessLegAsked(hc) && !hc.headless && !harness_window_allowed,
-       "harness.* requires --headless (or an explicit --harness-window)"},
-  };
-  for (const auto& row : rows) {
-    if (row.fails) {
-      if (message != nullptr) *message = row.message;
-      return false;
-    }
-  }
-  return true;
+}  // namespace
+
+bool ConfigValidator::Validate(const Config& c, bool harness_window_allowed, std::string* message) {
+  const char* fault = ServiceFault(c);
+  if (fault == nullptr) fault = RangeFault(c);
+  if (fault == nullptr) fault = HarnessFault(c, harness_window_allowed);
+  if (fault == nullptr) return true;
+  if (message != nullptr) *message = fault;
+  return false;
 }
 
 }  // namespace orvo

@@ -123,12 +123,11 @@ uint32_t NearLog2(int32_t side) {
   return w * w >= (uint64_t(1) << (2 * k + 1)) ? k + 1 : k;
 }
 
-int32_t PrepareRecord(orve_draw& d, const orve_draw_state& s, gs::TextureSource* tex) {
-  gs::DrawIr& r = d.record;
-  std::vector<gs::VertexRec> keep = std::move(r.vertices);
-  keep.clear();
-  r = gs::DrawIr{};
-  r.vertices = std::move(keep);
+namespace {
+
+// The draw's state in the record: primitive, blending, alpha and depth tests, frame and scissor
+// (the whole frame where the state gives none).
+void SetDrawState(const orve_draw& d, const orve_draw_state& s, gs::DrawIr& r) {
   r.prim = gs::kPrimTriangleList;
   r.iip = s.gouraud != 0;
   r.abe = s.blend != 0;
@@ -156,24 +155,13 @@ int32_t PrepareRecord(orve_draw& d, const orve_draw_state& s, gs::TextureSource*
     r.sc_x1 = uint16_t(std::clamp(s.scissor_x1, 0, d.frame_width - 1));
     r.sc_y1 = uint16_t(std::clamp(s.scissor_y1, 0, d.frame_height - 1));
   }
-  if (s.texture == 0) return 0;
-  render::SurfaceId surface = 0;
-  int32_t width = 0, height = 0, mips = 0;
-  if (s.texture == kFrameCopyTexture) {
-    if (!d.copied || d.copy_surface == 0) {
-      ++d.draws_refused;
-      return -2;
-    }
-    surface = d.copy_surface;
-    width = d.frame_width * d.factor, height = d.frame_height * d.factor;
-  } else {
-    const orve_draw::Texture* t = FindTexture(d, uint32_t(s.texture));
-    if (t == nullptr) {
-      ++d.draws_refused;
-      return -2;
-    }
-    surface = t->surface, width = t->width, height = t->height, mips = t->mip_levels;
-  }
+}
+
+// The record's and the texture source's texture state for a bound surface of `width` by
+// `height` with `mips` levels, the applied filter overriding the draw's.
+void SetTexture(const orve_draw& d, const orve_draw_state& s, render::SurfaceId surface,
+                int32_t width, int32_t height, int32_t mips, gs::DrawIr& r,
+                gs::TextureSource* tex) {
   r.textured = 1;
   r.tfx = uint32_t(std::clamp(s.texture_function, 0, 3));
   r.tcc = s.texture_alpha != 0;
@@ -204,6 +192,36 @@ int32_t PrepareRecord(orve_draw& d, const orve_draw_state& s, gs::TextureSource*
     tex->min_mode = uint8_t(mode);
     r.mmin = uint8_t(mode);
   }
+}
+
+}  // namespace
+
+int32_t PrepareRecord(orve_draw& d, const orve_draw_state& s, gs::TextureSource* tex) {
+  gs::DrawIr& r = d.record;
+  std::vector<gs::VertexRec> keep = std::move(r.vertices);
+  keep.clear();
+  r = gs::DrawIr{};
+  r.vertices = std::move(keep);
+  SetDrawState(d, s, r);
+  if (s.texture == 0) return 0;
+  render::SurfaceId surface = 0;
+  int32_t width = 0, height = 0, mips = 0;
+  if (s.texture == kFrameCopyTexture) {
+    if (!d.copied || d.copy_surface == 0) {
+      ++d.draws_refused;
+      return -2;
+    }
+    surface = d.copy_surface;
+    width = d.frame_width * d.factor, height = d.frame_height * d.factor;
+  } else {
+    const orve_draw::Texture* t = FindTexture(d, uint32_t(s.texture));
+    if (t == nullptr) {
+      ++d.draws_refused;
+      return -2;
+    }
+    surface = t->surface, width = t->width, height = t->height, mips = t->mip_levels;
+  }
+  SetTexture(d, s, surface, width, height, mips, r, tex);
   return 0;
 }
 

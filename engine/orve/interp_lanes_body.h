@@ -374,19 +374,16 @@ using F = float __attribute__((vector_size(4 * L)));
   }
 }
 
-// As SceneInterpolator::DecomposeTrs with QuaternionParts; the lanes that have no decomposition
-// are zero in the mask.
-[[ORVE_LANES_INLINE]] inline M Decompose(const Mat& m, V* t, V* q, V* s) {
-  t[0] = m.e[12], t[1] = m.e[13], t[2] = m.e[14];
-  M ok = All();
-  V r[3][3];
+// The scales (the lengths of the matrix's three axes) and the rotation's rows; a mirroring
+// matrix's lanes have their third axis turned. `ok` loses the lanes with a degenerate scale.
+[[ORVE_LANES_INLINE]] inline void ScalesAndRotation(const Mat& m, V* s, V (*r)[3], M* ok) {
 #pragma GCC unroll 16
   for (int i = 0; i < 3; ++i) {
     const V x = m.e[4 * i], y = m.e[4 * i + 1], z = m.e[4 * i + 2];
     s[i] = Sqrt(x * x + y * y + z * z);
-    ok &= (s[i] > Splat(1e-12)) & (s[i] < Splat(std::numeric_limits<double>::infinity()));
+    *ok &= (s[i] > Splat(1e-12)) & (s[i] < Splat(std::numeric_limits<double>::infinity()));
     V inverse;
-    if (ExactInverse(s[i], ok, &inverse)) {
+    if (ExactInverse(s[i], *ok, &inverse)) {
       r[i][0] = x * inverse, r[i][1] = y * inverse, r[i][2] = z * inverse;
     } else {
       r[i][0] = x / s[i], r[i][1] = y / s[i], r[i][2] = z / s[i];
@@ -401,6 +398,15 @@ using F = float __attribute__((vector_size(4 * L)));
 #pragma GCC unroll 16
     for (int j = 0; j < 3; ++j) r[2][j] = Select(mirror, -r[2][j], r[2][j]);
   }
+}
+
+// As SceneInterpolator::DecomposeTrs with QuaternionParts; the lanes that have no decomposition
+// are zero in the mask.
+[[ORVE_LANES_INLINE]] inline M Decompose(const Mat& m, V* t, V* q, V* s) {
+  t[0] = m.e[12], t[1] = m.e[13], t[2] = m.e[14];
+  M ok = All();
+  V r[3][3];
+  ScalesAndRotation(m, s, r, &ok);
   const V a00 = r[0][0], a01 = r[0][1], a02 = r[0][2];
   const V a10 = r[1][0], a11 = r[1][1], a12 = r[1][2];
   const V a20 = r[2][0], a21 = r[2][1], a22 = r[2][2];

@@ -240,8 +240,10 @@ bool WriteStateBytes(const std::string& path, std::vector<uint8_t>* bytes, const
   return false;
 }
 
-bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::vector<Blob>* blobs,
-                    std::string* error, const std::vector<uint32_t>* known_tags) {
+namespace {
+
+// The file header: its magic and a version this runtime reads.
+bool CheckFileHeader(const uint8_t* bytes, size_t length, std::string* error) {
   if (!bytes || length < kFileHeaderSize) {
     Fail(error, "truncated: header");
     return false;
@@ -257,6 +259,65 @@ bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::ve
                         ")");
     return false;
   }
+  return true;
+}
+
+// Section `i` at `*at`: its header and payload bounded by the bytes left, its CRC checked and
+// added to `*running`, a required tag checked against `known_tags`; `*at` moves past it.
+bool ParseSection(const uint8_t* bytes, size_t length, uint32_t i,
+                  const std::vector<uint32_t>* known_tags, size_t* at, uint32_t* running,
+                  Blob* blob, std::string* error) {
+  if (length - *at < kSectionHeaderSize) {
+    Fail(error, "truncated: section header " + std::to_string(i));
+    return false;
+  }
+  if (i == kMaxSections) {
+    Fail(error, "too many sections (more than " + std::to_string(kMaxSections) + ")");
+    return false;
+  }
+  const uint8_t* h = bytes + *at;
+  *running = Crc32(h, kSectionHeaderSize, *running);
+  const uint32_t tag = bytes::Load32(h);
+  const uint32_t flags = bytes::Load32(h + 8);
+  const uint32_t payload_crc = bytes::Load32(h + 12);
+  const uint64_t size = bytes::Load64(h + 16);
+  if (size > kMaxPayload) {
+    Fail(error, "section payload too large");
+    return false;
+  }
+  *at += kSectionHeaderSize;
+  if (length - *at < size) {
+    Fail(error, "truncated: section payload " + std::to_string(i));
+    return false;
+  }
+  const uint8_t* payload = bytes + *at;
+  if (Crc32(payload, size_t(size)) != payload_crc) {
+    Fail(error, "CRC mismatch in section " + Quoted(tag) + " (corrupt state file)");
+    return false;
+  }
+  *running = Crc32(payload, size_t(size), *running);
+  if (known_tags && (flags & kFlagRequired)) {
+    bool known = false;
+    for (uint32_t k : *known_tags) known |= k == tag;
+    if (!known) {
+      Fail(error, "unknown REQUIRED section " + Quoted(tag) + " (state file from a newer build)");
+      return false;
+    }
+  }
+  blob->tag = tag;
+  blob->version = bytes::Load32(h + 4);
+  blob->flags = flags;
+  blob->payload.assign(payload, payload + size);
+  *at += size_t(size);
+  return true;
+}
+
+}  // namespace
+
+bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::vector<Blob>* blobs,
+                    std::string* error, const std::vector<uint32_t>* known_tags) {
+  if (!CheckFileHeader(bytes, length, error)) return false;
+  const uint32_t version = bytes::Load32(bytes + 8);
   const uint32_t count = bytes::Load32(bytes + 12);
   uint32_t running = Crc32(bytes, kFileHeaderSize);
 
@@ -265,50 +326,9 @@ bool ParseStateFile(const uint8_t* bytes, size_t length, FileMeta* meta, std::ve
   parsed.reserve(std::min<size_t>(count, (length - kFileHeaderSize) / kSectionHeaderSize));
   size_t at = kFileHeaderSize;
   for (uint32_t i = 0; i < count; ++i) {
-    if (length - at < kSectionHeaderSize) {
-      Fail(error, "truncated: section header " + std::to_string(i));
-      return false;
-    }
-    if (i == kMaxSections) {
-      Fail(error, "too many sections (more than " + std::to_string(kMaxSections) + ")");
-      return false;
-    }
-    const uint8_t* h = bytes + at;
-    running = Crc32(h, kSectionHeaderSize, running);
-    const uint32_t tag = bytes::Load32(h);
-    const uint32_t flags = bytes::Load32(h + 8);
-    const uint32_t payload_crc = bytes::Load32(h + 12);
-    const uint64_t size = bytes::Load64(h + 16);
-    if (size > kMaxPayload) {
-      Fail(error, "section payload too large");
-      return false;
-    }
-    at += kSectionHeaderSize;
-    if (length - at < size) {
-      Fail(error, "truncated: section payload " + std::to_string(i));
-      return false;
-    }
-    const uint8_t* payload = bytes + at;
-    if (Crc32(payload, size_t(size)) != payload_crc) {
-      Fail(error, "CRC mismatch in section " + Quoted(tag) + " (corrupt state file)");
-      return false;
-    }
-    running = Crc32(payload, size_t(size), running);
-    if (known_tags && (flags & kFlagRequired)) {
-      bool known = false;
-      for (uint32_t k : *known_tags) known |= k == tag;
-      if (!known) {
-        Fail(error, "unknown REQUIRED section " + Quoted(tag) + " (state file from a newer build)");
-        return false;
-      }
-    }
     Blob b;
-    b.tag = tag;
-    b.version = bytes::Load32(h + 4);
-    b.flags = flags;
-    b.payload.assign(payload, payload + size);
+    if (!ParseSection(bytes, length, i, known_tags, &at, &running, &b, error)) return false;
     parsed.push_back(std::move(b));
-    at += size_t(size);
   }
   if (length - at < kTrailerSize) {
     Fail(error, "truncated: trailer");

@@ -135,6 +135,25 @@ void VuInterpreterTier::Run(VuUnit& unit, uint32_t start, const RunOptions& opti
   RunLoop(unit, start, options.cap, nullptr, &bundles_);
 }
 
+namespace {
+
+// A branch to itself on VU0 comparing two integer registers: met twice in a row at the same pc
+// with the same register values, the program waits for something outside it.
+struct SpinWatch {
+  bool seen = false;
+  uint32_t pc = 0, pair = 0;
+
+  bool Waits(uint32_t at, uint32_t values) {
+    if (seen && pc == at && pair == values) return true;
+    seen = true;
+    pc = at;
+    pair = values;
+    return false;
+  }
+};
+
+}  // namespace
+
 void VuInterpreterTier::RunLoop(VuUnit& unit, uint32_t start, uint64_t cap, const VuDecodedSlot* program,
                                 uint64_t* bundles) {
   VUregs& regs = unit.regs();
@@ -145,8 +164,7 @@ void VuInterpreterTier::RunLoop(VuUnit& unit, uint32_t start, uint64_t cap, cons
   int zeros = 0;
   bool in_delay = false, delay_is_end = false;
   uint32_t delay_from = 0, delay_target = 0;
-  bool spin_seen = false;
-  uint32_t spin_pc = 0, spin_pair = 0;
+  SpinWatch spin;
   while (left > 0 && pc + 8 <= size) {
     unit.flags().Tick();
     ++*bundles;
@@ -200,15 +218,12 @@ void VuInterpreterTier::RunLoop(VuUnit& unit, uint32_t start, uint64_t cap, cons
       const uint32_t op = lower >> 25;
       if (unit.index() == 0 && b.target == pc && op >= 0x28 && op <= 0x2F) {
         const uint32_t pair = uint32_t(regs.VI[(lower >> 16) & 15]) << 16 | regs.VI[(lower >> 11) & 15];
-        if (spin_seen && spin_pc == pc && spin_pair == pair) {
+        if (spin.Waits(pc, pair)) {
           run.waiting = true;
           run.resume_address = pc;
           regs.tpc = pc;
           break;
         }
-        spin_seen = true;
-        spin_pc = pc;
-        spin_pair = pair;
       }
     }
     regs.tpc = (pc + 8) & 0x3FFF;

@@ -256,60 +256,57 @@ std::string TakePortKeys(std::string_view text) {
   return out;
 }
 
-int ReadSettingsFirst(Settings* settings, const LaunchOptions& options, const RegionRates& region,
-                      const GameFolder::Resolved& resolved,
-                      const std::vector<std::string>& registered_mods, SettingsLayers* layers) {
-  // 1. The settings file's path.
-  layers->explicit_path = !options.settings_file.empty() && options.settings_file != "none";
-  layers->path = layers->explicit_path ? options.settings_file : resolved.settings_file;
-  if (layers->path == "none") layers->path.clear();
-  const bool publish_path = !settings->deterministic || layers->explicit_path;
-  // video.interp is on by default; a deterministic run has it off unless its file says on.
-  layers->display.interp = !settings->deterministic;
+namespace {
 
-  if (!layers->path.empty()) {
-    // 2. First reading. game.hz starts at 0 so that a file without it has no field rate of its
-    // own, and vsync starts off as the display's does.
-    orvo::Config config;
-    config.game.hz = 0;
-    config.video.vsync = false;
-    std::string raw;
-    std::string reason;
-    bool missing = false;
-    uint32_t file_hz = 0;
-    if (ReadSettingsText(layers->path, &raw, &missing, &reason)) {
-      if (ApplyText(layers->path, raw, &config, &reason)) {
-        layers->first_applied = true;
-        file_hz = TakeFromFile(config, raw, region, registered_mods, settings, layers);
-      } else {
-        orvo::notice::Printf("[quillrun] settings: %s not applied: %s\n", layers->path.c_str(),
-                             reason.c_str());
-      }
-    } else if (missing) {
-      if (publish_path) CreateWithLanguages(*settings, *layers);
+// The settings file's layer: its first reading, the settled field rate and the old
+// game.language rewritten.
+void ReadFileLayer(Settings* settings, const LaunchOptions& options, const RegionRates& region,
+                   const std::vector<std::string>& registered_mods, bool publish_path,
+                   SettingsLayers* layers) {
+  // game.hz starts at 0 so that a file without it has no field rate of its own, and vsync
+  // starts off as the display's does.
+  orvo::Config config;
+  config.game.hz = 0;
+  config.video.vsync = false;
+  std::string raw;
+  std::string reason;
+  bool missing = false;
+  uint32_t file_hz = 0;
+  if (ReadSettingsText(layers->path, &raw, &missing, &reason)) {
+    if (ApplyText(layers->path, raw, &config, &reason)) {
+      layers->first_applied = true;
+      file_hz = TakeFromFile(config, raw, region, registered_mods, settings, layers);
     } else {
       orvo::notice::Printf("[quillrun] settings: %s not applied: %s\n", layers->path.c_str(),
                            reason.c_str());
     }
-
-    // 3. The settled field rate.
-    uint32_t rate;
-    if (file_hz != 0) {
-      rate = (file_hz == 50 && region.allows_50) ? 50 : region.default_hz;
-    } else {
-      rate = region.allows_50 ? 60 : region.default_hz;
-    }
-    layers->display.game_rate = static_cast<int32_t>(rate);
-    if (!options.hz_given) settings->hz = rate;
-    if (publish_path) settings->settings_path = layers->path;
-
-    // 4. The old "text+speech" game.language, written as the two keys.
-    if (layers->language_rewrite && !settings->settings_path.empty()) {
-      RewriteLanguage(settings, *layers);
-    }
+  } else if (missing) {
+    if (publish_path) CreateWithLanguages(*settings, *layers);
+  } else {
+    orvo::notice::Printf("[quillrun] settings: %s not applied: %s\n", layers->path.c_str(),
+                         reason.c_str());
   }
 
-  // 5. Display options of the command line.
+  uint32_t rate;
+  if (file_hz != 0) {
+    rate = (file_hz == 50 && region.allows_50) ? 50 : region.default_hz;
+  } else {
+    rate = region.allows_50 ? 60 : region.default_hz;
+  }
+  layers->display.game_rate = static_cast<int32_t>(rate);
+  if (!options.hz_given) settings->hz = rate;
+  if (publish_path) settings->settings_path = layers->path;
+
+  // The old "text+speech" game.language is written as the two keys.
+  if (layers->language_rewrite && !settings->settings_path.empty()) {
+    RewriteLanguage(settings, *layers);
+  }
+}
+
+// The command line's display options, the display's rates and the frame rate; 2 (with a line
+// on stderr) for a value it does not take.
+int ReadDisplayOptions(const Settings& settings, const LaunchOptions& options,
+                       SettingsLayers* layers) {
   DisplayValues& d = layers->display;
   if (!options.aspect.empty()) {
     int found = -1;
@@ -325,11 +322,10 @@ int ReadSettingsFirst(Settings* settings, const LaunchOptions& options, const Re
   if (options.fps_counter >= 0) d.fps_counter = options.fps_counter == 1;
   if (options.shadows_on_crates >= 0) d.shadows_on_crates = options.shadows_on_crates == 1;
 
-  // 6. Rates for the display.
-  d.running_rate = settings->hz == 50 ? 50 : 60;
+  d.running_rate = settings.hz == 50 ? 50 : 60;
   if (layers->path.empty()) d.game_rate = d.running_rate;
 
-  // 7. The frame rate: --frame-rate, else QR_FRAME_RATE.
+  // The frame rate: --frame-rate, else QR_FRAME_RATE.
   std::string frame_rate = options.frame_rate;
   if (frame_rate.empty()) {
     if (const auto env = orvo::env::Text("QR_FRAME_RATE")) frame_rate = *env;
@@ -343,6 +339,24 @@ int ReadSettingsFirst(Settings* settings, const LaunchOptions& options, const Re
     d.frame_rate = static_cast<int32_t>(rate);
   }
   return 0;
+}
+
+}  // namespace
+
+int ReadSettingsFirst(Settings* settings, const LaunchOptions& options, const RegionRates& region,
+                      const GameFolder::Resolved& resolved,
+                      const std::vector<std::string>& registered_mods, SettingsLayers* layers) {
+  layers->explicit_path = !options.settings_file.empty() && options.settings_file != "none";
+  layers->path = layers->explicit_path ? options.settings_file : resolved.settings_file;
+  if (layers->path == "none") layers->path.clear();
+  const bool publish_path = !settings->deterministic || layers->explicit_path;
+  // video.interp is on by default; a deterministic run has it off unless its file says on.
+  layers->display.interp = !settings->deterministic;
+
+  if (!layers->path.empty()) {
+    ReadFileLayer(settings, options, region, registered_mods, publish_path, layers);
+  }
+  return ReadDisplayOptions(*settings, options, layers);
 }
 
 void ReadSettingsSecond(Settings* settings, const LaunchOptions& options,

@@ -230,6 +230,50 @@ void Step(uint64_t boundary) {
   }
 }
 
+namespace {
+
+// What a chunk loader's chunk shows: its data (0: none), scenery kind, whether it is in, and
+// whether it is drawing now (1, 2 with its flag 23) as of `frame` or the frame before.
+struct ChunkView {
+  uint32_t data = 0;
+  uint32_t scenery = 0;
+  bool in = false;
+  int drawing = 0;
+};
+
+ChunkView ReadChunkView(uint32_t chunk, uint32_t frame) {
+  ChunkView view;
+  const uint32_t loader = Word(chunk + kLoaderSm2);
+  const uint32_t cell = loader != 0 ? Word(loader + kSubLoaderChunkHolder) : 0;
+  view.data = cell != 0 ? Word(cell) : 0;
+  if (view.data != 0) {
+    const uint32_t flags = Word(view.data + kChunkFlags);
+    view.scenery = (flags >> 18) & 15;
+    view.in = Word(view.data + kChunkScenery) != 0;
+    const uint32_t last = Word(view.data + kChunkDrawingStamp);
+    if (view.in && (last == frame || last == frame - 1))
+      view.drawing = (flags & (1u << 23)) != 0 ? 2 : 1;
+  }
+  return view;
+}
+
+// The log's record of the loader (made, with `*fresh` set, when it has none yet).
+LoaderRecord& RecordOf(ChunkLog& log, uint32_t chunk, uint32_t name_pointer, bool* fresh) {
+  auto found = std::find_if(log.records.begin(), log.records.end(), [&](const LoaderRecord& r) {
+    return r.chunk == chunk && r.name_pointer == name_pointer;
+  });
+  *fresh = found == log.records.end();
+  if (*fresh) {
+    log.records.push_back(LoaderRecord{});
+    found = log.records.end() - 1;
+    found->chunk = chunk;
+    found->name_pointer = name_pointer;
+  }
+  return *found;
+}
+
+}  // namespace
+
 void ChunkLogStep(uint64_t boundary) {
   const unsigned long long b = boundary;
   const uint32_t manager = Word(guest::kChunkLoadingManager);
@@ -251,32 +295,12 @@ void ChunkLogStep(uint64_t boundary) {
     const int rm2 = LoaderState(chunk + kLoaderRm2);
     const uint32_t depth_byte = Word(chunk + kLoaderFlags) & 0xFF;
     const uint32_t depth = depth_byte & 15, keep_depth = depth_byte >> 4;
-
-    const uint32_t loader = Word(chunk + kLoaderSm2);
-    const uint32_t cell = loader != 0 ? Word(loader + kSubLoaderChunkHolder) : 0;
-    const uint32_t data = cell != 0 ? Word(cell) : 0;
-    uint32_t scenery = 0;
-    bool in = false;
-    int drawing = 0;
-    if (data != 0) {
-      const uint32_t flags = Word(data + kChunkFlags);
-      scenery = (flags >> 18) & 15;
-      in = Word(data + kChunkScenery) != 0;
-      const uint32_t last = Word(data + kChunkDrawingStamp);
-      if (in && (last == frame || last == frame - 1)) drawing = (flags & (1u << 23)) != 0 ? 2 : 1;
-    }
-
-    auto found = std::find_if(log.records.begin(), log.records.end(), [&](const LoaderRecord& r) {
-      return r.chunk == chunk && r.name_pointer == name_pointer;
-    });
-    const bool fresh = found == log.records.end();
-    if (fresh) {
-      log.records.push_back(LoaderRecord{});
-      found = log.records.end() - 1;
-      found->chunk = chunk;
-      found->name_pointer = name_pointer;
-    }
-    LoaderRecord& record = *found;
+    const ChunkView view = ReadChunkView(chunk, frame);
+    const uint32_t data = view.data, scenery = view.scenery;
+    const bool in = view.in;
+    const int drawing = view.drawing;
+    bool fresh = false;
+    LoaderRecord& record = RecordOf(log, chunk, name_pointer, &fresh);
     record.seen = true;
     record.lower = drawing < record.shown ? record.lower + 1 : 0;
     const int shown = drawing > record.shown || record.lower >= kDrawingFall ? drawing : record.shown;

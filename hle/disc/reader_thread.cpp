@@ -352,6 +352,30 @@ void Reader::Finish(Job* job, std::unique_lock<std::mutex>& hold) {
   done_.notify_all();
 }
 
+bool Reader::ServeFresh(Job* job, uint16_t read_section, std::unique_lock<std::mutex>& hold) {
+  const Served served = FromExtents(job);
+  if (served == Served::kServed) {
+    Finish(job, hold);
+    return true;
+  }
+  if (served == Served::kAttached) return true;
+  if (job->cacheable && job->length <= kSmallRead) {
+    if (FromCache(job)) {
+      counters_.found_in_span += 1;
+      Finish(job, hold);
+      return true;
+    }
+    job->state = Job::kRunning;
+    if (switches_.early) {
+      hold.unlock();
+      prof::SectionScope mark(read_section);
+      RunEarly(job, hold);
+      return true;
+    }
+  }
+  return false;
+}
+
 void Reader::Run() {
   prof::BindThread(kReaderSlot);
   static const uint16_t idle_section = Section("io idle");
@@ -387,28 +411,7 @@ void Reader::Run() {
       continue;
     }
     const bool fresh = !job->whole && job->cursor == 0 && !job->Progressive();
-    if (fresh) {
-      const Served served = FromExtents(job);
-      if (served == Served::kServed) {
-        Finish(job, hold);
-        continue;
-      }
-      if (served == Served::kAttached) continue;
-      if (job->cacheable && job->length <= kSmallRead) {
-        if (FromCache(job)) {
-          counters_.found_in_span += 1;
-          Finish(job, hold);
-          continue;
-        }
-        job->state = Job::kRunning;
-        if (switches_.early) {
-          hold.unlock();
-          prof::SectionScope mark(read_section);
-          RunEarly(job, hold);
-          continue;
-        }
-      }
-    }
+    if (fresh && ServeFresh(job, read_section, hold)) continue;
     job->state = Job::kRunning;
     hold.unlock();
     bool complete = false;

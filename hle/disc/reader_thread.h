@@ -118,6 +118,9 @@ class Reader {
   bool Step(Job* job, std::vector<uint8_t>& scratch);
   uint64_t Read(const IsoFs* volume, uint64_t offset, uint64_t count, void* destination);
   void RunEarly(Job* job, std::unique_lock<std::mutex>& hold);
+  // A new job served without a read step of its own (from an extent or the span cache, or read
+  // at once when early reads are on, timed in `read_section`); true when it is dealt with.
+  bool ServeFresh(Job* job, uint16_t read_section, std::unique_lock<std::mutex>& hold);
   void Insert(Job* job, bool counted);
   void Unqueue(Job* job);
   bool FromCache(Job* job);

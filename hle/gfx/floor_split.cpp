@@ -58,18 +58,9 @@ bool Covers(const Triangle& w, const P& g, float eps) {
   return h > eps;  // NaN does not cover
 }
 
-}  // namespace
-
-std::shared_ptr<FloorSplit> ComputeFloorSplit(const Model& model, uint32_t index,
-                                              uint32_t address) {
-  const auto start = std::chrono::steady_clock::now();
-  auto split = std::make_shared<FloorSplit>();
-  if (index >= model.parts.size()) return split;
-  const Part& part = model.parts[index];
+// Per-vertex normals of the part's strips that have one normal a vertex (null elsewhere).
+std::vector<const std::array<float, 3>*> VertexNormals(const Part& part) {
   const auto& prep = part.prepared;
-  split->flags.assign(size_t(prep.vertex_count), 0);
-
-  // Per-vertex normals of strips with one normal a vertex.
   std::vector<const std::array<float, 3>*> normal(size_t(prep.vertex_count), nullptr);
   for (size_t s = 0; s < prep.spans.size() && s < part.normals.size(); ++s) {
     const auto& span = prep.spans[s];
@@ -78,8 +69,12 @@ std::shared_ptr<FloorSplit> ComputeFloorSplit(const Model& model, uint32_t index
       normal[span.first + k] = &part.normals[s][k];
     }
   }
+  return normal;
+}
 
-  // The model's extent and every triangle of every part, for the cover search.
+// Every triangle of every part of the model, for the cover search; `eps` gets the cover test's
+// tolerance from the model's extent.
+std::vector<Triangle> ModelTriangles(const Model& model, float* eps) {
   float lo = 1e30f, hi = -1e30f;
   std::vector<Triangle> all;
   for (uint32_t pi = 0; pi < model.parts.size(); ++pi) {
@@ -101,24 +96,48 @@ std::shared_ptr<FloorSplit> ComputeFloorSplit(const Model& model, uint32_t index
       all.push_back(t);
     });
   }
-  const float eps = hi > lo ? (hi - lo) * 1e-6f : 1e-6f;
+  *eps = hi > lo ? (hi - lo) * 1e-6f : 1e-6f;
+  return all;
+}
+
+// Whether the triangle ending at vertex `i` faces up (within 45 degrees), its winding turned to
+// agree with its vertices' normals.
+bool FacesUp(const P& a, const P& b, const P& c,
+             const std::vector<const std::array<float, 3>*>& normal, uint32_t i) {
+  const float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const float e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+  const float n[3] = {std::fma(e1[1], e2[2], -(e1[2] * e2[1])),
+                      std::fma(e1[2], e2[0], -(e1[0] * e2[2])),
+                      std::fma(e1[0], e2[1], -(e1[1] * e2[0]))};
+  float s = 0;
+  for (uint32_t v = i - 2; v <= i; ++v) {
+    if (const auto* m = normal[v]) s += n[0] * (*m)[0] + n[1] * (*m)[1] + n[2] * (*m)[2];
+  }
+  const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  return length > 0 && s != 0 && (s < 0 ? -n[1] : n[1]) >= 0.707f * length;
+}
+
+}  // namespace
+
+std::shared_ptr<FloorSplit> ComputeFloorSplit(const Model& model, uint32_t index,
+                                              uint32_t address) {
+  const auto start = std::chrono::steady_clock::now();
+  auto split = std::make_shared<FloorSplit>();
+  if (index >= model.parts.size()) return split;
+  const Part& part = model.parts[index];
+  const auto& prep = part.prepared;
+  split->flags.assign(size_t(prep.vertex_count), 0);
+
+  const std::vector<const std::array<float, 3>*> normal = VertexNormals(part);
+  float eps = 0;
+  const std::vector<Triangle> all = ModelTriangles(model, &eps);
 
   uint32_t position = 0;
   EachTriangle(part, [&](uint32_t i) {
     const P& a = prep.positions[i - 2];
     const P& b = prep.positions[i - 1];
     const P& c = prep.positions[i];
-    const float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    const float e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    const float n[3] = {std::fma(e1[1], e2[2], -(e1[2] * e2[1])),
-                        std::fma(e1[2], e2[0], -(e1[0] * e2[2])),
-                        std::fma(e1[0], e2[1], -(e1[1] * e2[0]))};
-    float s = 0;
-    for (uint32_t v = i - 2; v <= i; ++v) {
-      if (const auto* m = normal[v]) s += n[0] * (*m)[0] + n[1] * (*m)[1] + n[2] * (*m)[2];
-    }
-    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    const bool up = length > 0 && s != 0 && (s < 0 ? -n[1] : n[1]) >= 0.707f * length;
+    const bool up = FacesUp(a, b, c, normal, i);
     bool covered = false;
     if (up) {
       const P g = {(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3, (a[2] + b[2] + c[2]) / 3, 1};

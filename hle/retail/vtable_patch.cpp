@@ -44,18 +44,29 @@ VtableThunkReport PatchVtableThunks(GameModuleEnv& env, bool verbose) {
                            std::vector<uint32_t>(qr_vt_vtable_starts, qr_vt_vtable_starts + qr_vt_vtable_start_count));
 }
 
-VtableThunkReport PatchVtableThunks(GameModuleEnv& env, bool verbose, const std::vector<VtSlotRow>& rows,
-                                    const std::vector<uint32_t>& vtable_starts) {
-  VtableThunkReport report;
-  if (env.instance == nullptr || env.main == nullptr) return report;
-  MainMemory& mem = *env.main;
+namespace {
+
+// What the patch works with: the module's thunk table and targets, the pools of free thunks by
+// signature, the sorted vtable starts and the pure-virtual handler's function index.
+struct PatchState {
+  MainMemory* mem = nullptr;
+  const wasm_rt_funcref_table_t* table = nullptr;
+  uint8_t* targets = nullptr;
+  Pool pools[kVtSignatureCount];
+  std::vector<uint32_t> starts;
+  uint32_t pure_index = UINT32_MAX;
+};
+
+// Finds the module's thunk rows and targets (their count checked against the host's signature
+// table); false, with a line on stderr where the module needs a rebuild.
+bool FindThunkTables(const GameModule& module, MainMemory& mem, const uint8_t** table_rows,
+                     uint32_t* row_count, uint8_t** targets) {
   uint32_t thunks_at = 0, rows_at = 0, sigs_at = 0, targets_at = 0;
-  const GameModule& module = *env.instance;
   if (!module.Global("qr_vt_thunks", &thunks_at) || !module.Global("qr_vt_thunk_count", &rows_at) ||
       !module.Global("qr_vt_signature_count", &sigs_at) || !module.Global("qr_vt_targets", &targets_at)) {
     std::fprintf(stderr, "[quillrun] vtable thunks: module has %u signatures, host table %u -- rebuild\n", 0u,
                  kVtSignatureCount);
-    return report;
+    return false;
   }
   const uint8_t* sig_word = mem.Pointer(sigs_at, 4);
   const uint8_t* row_word = mem.Pointer(rows_at, 4);
@@ -63,15 +74,16 @@ VtableThunkReport PatchVtableThunks(GameModuleEnv& env, bool verbose, const std:
   if (module_sigs != kVtSignatureCount || row_word == nullptr) {
     std::fprintf(stderr, "[quillrun] vtable thunks: module has %u signatures, host table %u -- rebuild\n",
                  module_sigs, kVtSignatureCount);
-    return report;
+    return false;
   }
-  const uint32_t row_count = orvo::bytes::Load32(row_word);
-  const uint8_t* table_rows = mem.Pointer(thunks_at, uint64_t(row_count) * 16);
-  uint8_t* targets = mem.Pointer(targets_at, uint64_t(kVtSignatureCount) * 48 * 4);
-  if (table_rows == nullptr || targets == nullptr) return report;
+  *row_count = orvo::bytes::Load32(row_word);
+  *table_rows = mem.Pointer(thunks_at, uint64_t(*row_count) * 16);
+  *targets = mem.Pointer(targets_at, uint64_t(kVtSignatureCount) * 48 * 4);
+  return *table_rows != nullptr && *targets != nullptr;
+}
 
-  // 2. The pools, handing out each signature's thunks in table order.
-  Pool pools[kVtSignatureCount];
+// Fills the pools, handing out each signature's thunks in table order.
+void FillPools(const uint8_t* table_rows, uint32_t row_count, Pool* pools) {
   for (uint32_t r = 0; r < row_count; ++r) {
     const uint8_t* row = table_rows + 16 * r;
     const uint32_t sig = orvo::bytes::Load32(row);
@@ -83,23 +95,98 @@ VtableThunkReport PatchVtableThunks(GameModuleEnv& env, bool verbose, const std:
       pools[sig].free.emplace_back(orvo::bytes::Load32(row + 8), orvo::bytes::Load32(row + 12));
     }
   }
-  for (Pool& p : pools) std::reverse(p.free.begin(), p.free.end());
+  for (uint32_t sig = 0; sig < kVtSignatureCount; ++sig)
+    std::reverse(pools[sig].free.begin(), pools[sig].free.end());
+}
 
-  // 3. Vtable starts and the pure-virtual handler's index.
-  std::vector<uint32_t> starts = vtable_starts;
-  std::sort(starts.begin(), starts.end());
-  uint32_t pure_index = UINT32_MAX;
+// The pure-virtual handler's function index (UINT32_MAX where the module has none).
+uint32_t PureVirtualIndex(GameModuleEnv& env) {
   for (const auto& [address, index] : RetailFunctionList(env)) {
-    if (address == qr_vt_pure_virtual_address) {
-      pure_index = index;
-      break;
-    }
+    if (address == qr_vt_pure_virtual_address) return index;
   }
-  const wasm_rt_funcref_table_t* table = module.table();
+  return UINT32_MAX;
+}
+
+// Whether the row's slot lies inside its vtable: before the next vtable's start, with no empty
+// entry before it and a slot's offset word that looks like one.
+bool SlotInsideVtable(const PatchState& state, const VtSlotRow& row, uint64_t entry) {
+  auto next = std::upper_bound(state.starts.begin(), state.starts.end(), row.vtable);
+  if (next != state.starts.end() && *next <= entry) return false;
+  for (uint64_t e = uint64_t(row.vtable) + 8; e < entry + 8; e += 8) {
+    const uint8_t* p = state.mem->Pointer(uint32_t(e), 8);
+    if (orvo::bytes::Load32(p) == 0 && orvo::bytes::Load32(p + 4) == 0) return false;
+  }
+  const uint8_t* slot = state.mem->Pointer(uint32_t(entry), 8);
+  const int16_t delta = int16_t(orvo::bytes::Load16(slot));
+  const uint16_t second = orvo::bytes::Load16(slot + 2);
+  return second == 0 && delta >= -4096 && delta <= 4096;
+}
+
+// Whether the body's function type is one the row expects.
+bool BodyMatches(const VtSlotRow& row, const std::string& body_type) {
+  bool match = false;
+  for (uint32_t i = 0; i < row.expected_count && i < 4; ++i) {
+    if (row.expected[i] != nullptr && body_type == row.expected[i]) match = true;
+  }
+  return match;
+}
+
+// Points the slot of a mismatched body at a thunk of the row's signature (the pure-virtual
+// thunk for the handler), noting the body as the thunk's target; a pool out of thunks is
+// reported and the slot left alone.
+void ThunkSlot(PatchState& state, const VtSlotRow& row, uint64_t entry, uint32_t body,
+               bool verbose, VtableThunkReport& report) {
+  const uint64_t method_at = entry + 4;
+  Pool& pool = state.pools[row.signature];
+  uint32_t replacement = 0;
+  if (body == state.pure_index && pool.has_pure) {
+    replacement = pool.pure;
+    report.pure_virtual += 1;
+  } else if (pool.free.empty()) {
+    report.pool_exhausted += 1;
+    const std::string name = qr_vt_signatures[row.signature];
+    if (std::find(report.exhausted_signatures.begin(), report.exhausted_signatures.end(), name) ==
+        report.exhausted_signatures.end()) {
+      report.exhausted_signatures.push_back(name);
+    }
+    return;
+  } else {
+    const auto [target, thunk] = pool.free.back();
+    pool.free.pop_back();
+    if (target < kVtSignatureCount * 48) Put32(state.targets + 4 * target, body);
+    report.thunked += 1;
+    if (report.patched.size() < VtableThunkReport::kPatchedListMax) {
+      report.patched.emplace_back(uint32_t(method_at), body);
+    }
+    replacement = thunk;
+  }
+  Put32(state.mem->Pointer(uint32_t(entry), 8) + 4, replacement);
+  if (verbose) {
+    std::fprintf(stderr, "  vtable 0x%08X slot %u: body index %u -> thunk %u (%s)%s\n", row.vtable, row.slot,
+                 body, replacement, qr_vt_signatures[row.signature],
+                 body == state.pure_index ? " [pure virtual]" : "");
+  }
+}
+
+}  // namespace
+
+VtableThunkReport PatchVtableThunks(GameModuleEnv& env, bool verbose, const std::vector<VtSlotRow>& rows,
+                                    const std::vector<uint32_t>& vtable_starts) {
+  VtableThunkReport report;
+  if (env.instance == nullptr || env.main == nullptr) return report;
+  PatchState state;
+  state.mem = env.main;
+  const GameModule& module = *env.instance;
+  const uint8_t* table_rows = nullptr;
+  uint32_t row_count = 0;
+  if (!FindThunkTables(module, *env.main, &table_rows, &row_count, &state.targets)) return report;
+  FillPools(table_rows, row_count, state.pools);
+  state.starts = vtable_starts;
+  std::sort(state.starts.begin(), state.starts.end());
+  state.pure_index = PureVirtualIndex(env);
+  state.table = module.table();
   std::unordered_set<uint32_t> done;
   const RetailImage image;
-
-  // 4. The rows.
   for (const VtSlotRow& row : rows) {
     const uint64_t entry = uint64_t(row.vtable) + 8ull * row.slot;
     const uint64_t method_at = entry + 4;
@@ -108,74 +195,24 @@ VtableThunkReport PatchVtableThunks(GameModuleEnv& env, bool verbose, const std:
       report.duplicate_rows += 1;
       continue;
     }
-    auto next = std::upper_bound(starts.begin(), starts.end(), row.vtable);
-    if (next != starts.end() && *next <= entry) {
+    if (!SlotInsideVtable(state, row, entry)) {
       report.beyond_vtable_end += 1;
       continue;
     }
-    bool ended = false;
-    for (uint64_t e = uint64_t(row.vtable) + 8; e < entry + 8 && !ended; e += 8) {
-      const uint8_t* p = mem.Pointer(uint32_t(e), 8);
-      ended = orvo::bytes::Load32(p) == 0 && orvo::bytes::Load32(p + 4) == 0;
-    }
-    if (ended) {
-      report.beyond_vtable_end += 1;
-      continue;
-    }
-    uint8_t* slot = mem.Pointer(uint32_t(entry), 8);
-    const int16_t delta = int16_t(orvo::bytes::Load16(slot));
-    const uint16_t second = orvo::bytes::Load16(slot + 2);
-    if (second != 0 || delta < -4096 || delta > 4096) {
-      report.beyond_vtable_end += 1;
-      continue;
-    }
-    const uint32_t body = orvo::bytes::Load32(slot + 4);
+    const uint32_t body = orvo::bytes::Load32(env.main->Pointer(uint32_t(entry), 8) + 4);
     if (body >= image.code_start && body < image.code_end) {
       report.unported += 1;
       continue;
     }
-    if (body >= table->size || table->data[body].func == nullptr) continue;
+    if (body >= state.table->size || state.table->data[body].func == nullptr) continue;
     report.slots_checked += 1;
     done.insert(uint32_t(method_at));
-    const std::string body_type = TypeName(table->data[body].func_type);
-    bool match = false;
-    for (uint32_t i = 0; i < row.expected_count && i < 4; ++i) {
-      if (row.expected[i] != nullptr && body_type == row.expected[i]) match = true;
-    }
-    if (match) {
+    if (BodyMatches(row, TypeName(state.table->data[body].func_type))) {
       report.matched += 1;
       continue;
     }
     if (row.signature >= kVtSignatureCount) continue;
-    Pool& pool = pools[row.signature];
-    uint32_t replacement = 0;
-    if (body == pure_index && pool.has_pure) {
-      replacement = pool.pure;
-      report.pure_virtual += 1;
-    } else if (pool.free.empty()) {
-      report.pool_exhausted += 1;
-      const std::string name = qr_vt_signatures[row.signature];
-      if (std::find(report.exhausted_signatures.begin(), report.exhausted_signatures.end(), name) ==
-          report.exhausted_signatures.end()) {
-        report.exhausted_signatures.push_back(name);
-      }
-      continue;
-    } else {
-      const auto [target, thunk] = pool.free.back();
-      pool.free.pop_back();
-      if (target < kVtSignatureCount * 48) Put32(targets + 4 * target, body);
-      report.thunked += 1;
-      if (report.patched.size() < VtableThunkReport::kPatchedListMax) {
-        report.patched.emplace_back(uint32_t(method_at), body);
-      }
-      replacement = thunk;
-    }
-    Put32(slot + 4, replacement);
-    if (verbose) {
-      std::fprintf(stderr, "  vtable 0x%08X slot %u: body index %u -> thunk %u (%s)%s\n", row.vtable, row.slot,
-                   body, replacement, qr_vt_signatures[row.signature],
-                   body == pure_index ? " [pure virtual]" : "");
-    }
+    ThunkSlot(state, row, entry, body, verbose, report);
   }
   return report;
 }

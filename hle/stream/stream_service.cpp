@@ -369,6 +369,27 @@ void StreamService::ReadSoundBank(int channel, unsigned int bank, int file, unsi
   Issue(channel, file, offset, size, 0, true, bank);
 }
 
+namespace {
+
+// Hands the read of `n` bytes at `start` (cut to the image's end) to the reader thread as the
+// record's job; the bytes it reads, none without a volume.
+uint64_t SubmitRead(StreamService& service, const orvo::app::IsoFs* volume, uint64_t start,
+                    uint64_t n, StreamService::Pending* record) {
+  if (volume == nullptr) return 0;
+  const uint64_t image = volume->ImageBytes();
+  n = start >= image ? 0 : std::min(n, image - start);
+  if (n == 0) return 0;
+  service.AheadEntry(start, (unsigned long)n);
+  record->job.reset(new io::Job());
+  record->job->offset = start;
+  record->job->length = n;
+  record->job->kind = record->sound_bank ? "sound bank" : "stream";
+  io::Submit(record->job.get(), volume);
+  return n;
+}
+
+}  // namespace
+
 void StreamService::Issue(int channel, int file, uint32_t offset, uint32_t size,
                           uint32_t destination, bool sound_bank, uint32_t bank) {
   EnsureTiming();
@@ -391,22 +412,7 @@ void StreamService::Issue(int channel, int file, uint32_t offset, uint32_t size,
   uint64_t n = 0;
   if (usable && !instant_ && ReaderAsync()) {
     n = offset >= file_size ? 0 : std::min(file_size - offset, size);
-    const orvo::app::IsoFs* volume = n != 0 ? Volume() : nullptr;
-    uint64_t start = base + offset;
-    if (volume == nullptr) {
-      n = 0;
-    } else {
-      const uint64_t image = volume->ImageBytes();
-      n = start >= image ? 0 : std::min(n, image - start);
-    }
-    if (n != 0) {
-      AheadEntry(start, (unsigned long)n);
-      record.job.reset(new io::Job());
-      record.job->offset = start;
-      record.job->length = n;
-      record.job->kind = sound_bank ? "sound bank" : "stream";
-      io::Submit(record.job.get(), volume);
-    }
+    n = SubmitRead(*this, n != 0 ? Volume() : nullptr, base + offset, n, &record);
     if (n != size) saved_.short_reads += 1;
   } else {
     const double started = loading_ ? NowMs() : 0;

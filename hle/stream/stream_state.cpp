@@ -122,6 +122,109 @@ bool StreamService::Check(const std::vector<uint8_t>& payload, std::string* erro
   return RestoreOrCheck(payload, error, false);
 }
 
+namespace {
+
+// Reads the saved open files; a file found on the disc must be there still, at its extent.
+bool ReadFiles(PayloadReader& reader, uint32_t file_count, const orvo::app::IsoFs* volume,
+               std::map<int32_t, StreamService::File>* files, std::string* error) {
+  for (uint32_t i = 0; i < file_count; ++i) {
+    uint32_t id = 0, size = 0;
+    uint64_t base = 0;
+    uint8_t found = 0;
+    StreamService::File file;
+    if (!reader.GetU32(id) || !reader.GetU64(base) || !reader.GetU32(size) ||
+        !GetU8(reader, found) || !savestate::GetString(reader, file.name, kMaxName)) {
+      return Fail(error, kWho, "payload truncated (files)");
+    }
+    file.base = base;
+    file.size = size;
+    file.found = found != 0;
+    if (file.found) {
+      orvo::app::IsoFs::Entry entry;
+      if (volume == nullptr || !volume->Find(file.name, &entry) || entry.directory ||
+          uint64_t(entry.sector) * 2048 != base || entry.size != size) {
+        return Fail(error, kWho, "an open file is not on this disc at the saved extent");
+      }
+    }
+    (*files)[int32_t(id)] = std::move(file);
+  }
+  return true;
+}
+
+// Reads the saved channel buffers, their count bounded.
+bool ReadBuffers(PayloadReader& reader, std::map<int32_t, StreamService::Buffer>* buffers,
+                 std::string* error) {
+  uint32_t buffer_count = 0;
+  if (!reader.GetU32(buffer_count) || buffer_count > kMaxBuffers) {
+    return Fail(error, kWho, "payload truncated (buffers)");
+  }
+  for (uint32_t i = 0; i < buffer_count; ++i) {
+    uint32_t channel = 0;
+    StreamService::Buffer buffer;
+    if (!reader.GetU32(channel) || !reader.GetU32(buffer.address) ||
+        !reader.GetU32(buffer.reserved) || !reader.GetU32(buffer.value) ||
+        !reader.GetU32(buffer.extra)) {
+      return Fail(error, kWho, "payload truncated (buffers)");
+    }
+    (*buffers)[int32_t(channel)] = buffer;
+  }
+  return true;
+}
+
+// Reads the counters: all of them in version 2, the first version's where present in version 1.
+bool ReadCounters(PayloadReader& reader, uint32_t version, StreamService::Saved* saved,
+                  std::string* error) {
+  if (version == 2) {
+    if (reader.Remaining() < StreamService::kSavedCount * 8)
+      return Fail(error, kWho, "payload truncated (counters)");
+    EachCounter(*saved, [&](uint64_t& value) { reader.GetU64(value); });
+  } else if (reader.Remaining() >= StreamService::kSavedCountV1 * 8) {
+    size_t n = 0;
+    EachCounter(*saved, [&](uint64_t& value) {
+      if (n++ < StreamService::kSavedCountV1) reader.GetU64(value);
+    });
+  }
+  return true;
+}
+
+// Reads version 2's pending reads (their bytes bounded by what is left) and the drive position.
+bool ReadPendings(PayloadReader& reader, std::map<int32_t, StreamService::Pending>* pendings,
+                  ReadTiming::Position* position, std::string* error) {
+  uint32_t pending_count = 0;
+  if (!reader.GetU32(pending_count) || pending_count > kMaxPendings) {
+    return Fail(error, kWho, "payload truncated (pending)");
+  }
+  for (uint32_t i = 0; i < pending_count; ++i) {
+    uint32_t channel = 0, file = 0, count = 0;
+    uint8_t bank_flag = 0;
+    StreamService::Pending p;
+    if (!reader.GetU32(channel) || !reader.GetU32(file) || !reader.GetU32(p.offset) ||
+        !reader.GetU32(p.size) || !reader.GetU32(p.destination) ||
+        !GetU8(reader, bank_flag) || !reader.GetU32(p.bank) || !reader.GetU64(p.issued) ||
+        !GetF64(reader, p.drive_end) || !reader.GetU32(count) || count > kMaxPendingBytes) {
+      return Fail(error, kWho, "payload truncated (pending)");
+    }
+    if (!std::isfinite(p.drive_end) || p.drive_end < 0) {
+      return Fail(error, kWho, "a pending read's drive end is not a time");
+    }
+    // Checked against the bytes left before anything is allocated.
+    if (reader.Remaining() < count) return Fail(error, kWho, "payload truncated (pending bytes)");
+    p.bytes.resize(count);
+    reader.GetBytes(p.bytes.data(), count);
+    p.file = int32_t(file);
+    p.sound_bank = bank_flag != 0;
+    (*pendings)[int32_t(channel)] = std::move(p);  // a channel saved twice keeps its later read
+  }
+  if (!GetF64(reader, position->busy_ms) || !GetF64(reader, position->last_end_ms) ||
+      !reader.GetU32(position->head)) {
+    return Fail(error, kWho, "payload truncated (drive)");
+  }
+  if (!ReadTiming::Validate(*position)) return Fail(error, kWho, "the drive position is not valid");
+  return true;
+}
+
+}  // namespace
+
 bool StreamService::RestoreOrCheck(const std::vector<uint8_t>& payload, std::string* error,
                                    bool apply) {
   PayloadReader reader(payload.data(), payload.size());
@@ -138,91 +241,14 @@ bool StreamService::RestoreOrCheck(const std::vector<uint8_t>& payload, std::str
   // The disc, asked once before the files.
   const orvo::app::IsoFs* volume = Volume();
   std::map<int32_t, File> files;
-  for (uint32_t i = 0; i < file_count; ++i) {
-    uint32_t id = 0, size = 0;
-    uint64_t base = 0;
-    uint8_t found = 0;
-    File file;
-    if (!reader.GetU32(id) || !reader.GetU64(base) || !reader.GetU32(size) ||
-        !GetU8(reader, found) || !savestate::GetString(reader, file.name, kMaxName)) {
-      return Fail(error, kWho, "payload truncated (files)");
-    }
-    file.base = base;
-    file.size = size;
-    file.found = found != 0;
-    if (file.found) {
-      orvo::app::IsoFs::Entry entry;
-      if (volume == nullptr || !volume->Find(file.name, &entry) || entry.directory ||
-          uint64_t(entry.sector) * 2048 != base || entry.size != size) {
-        return Fail(error, kWho, "an open file is not on this disc at the saved extent");
-      }
-    }
-    files[int32_t(id)] = std::move(file);
-  }
-
-  uint32_t buffer_count = 0;
-  if (!reader.GetU32(buffer_count) || buffer_count > kMaxBuffers) {
-    return Fail(error, kWho, "payload truncated (buffers)");
-  }
+  if (!ReadFiles(reader, file_count, volume, &files, error)) return false;
   std::map<int32_t, Buffer> buffers;
-  for (uint32_t i = 0; i < buffer_count; ++i) {
-    uint32_t channel = 0;
-    Buffer buffer;
-    if (!reader.GetU32(channel) || !reader.GetU32(buffer.address) ||
-        !reader.GetU32(buffer.reserved) || !reader.GetU32(buffer.value) ||
-        !reader.GetU32(buffer.extra)) {
-      return Fail(error, kWho, "payload truncated (buffers)");
-    }
-    buffers[int32_t(channel)] = buffer;
-  }
-
+  if (!ReadBuffers(reader, &buffers, error)) return false;
   Saved saved;
-  if (version == 2) {
-    if (reader.Remaining() < kSavedCount * 8)
-      return Fail(error, kWho, "payload truncated (counters)");
-    EachCounter(saved, [&](uint64_t& value) { reader.GetU64(value); });
-  } else if (reader.Remaining() >= kSavedCountV1 * 8) {
-    size_t n = 0;
-    EachCounter(saved, [&](uint64_t& value) {
-      if (n++ < kSavedCountV1) reader.GetU64(value);
-    });
-  }
-
+  if (!ReadCounters(reader, version, &saved, error)) return false;
   std::map<int32_t, Pending> pendings;
   ReadTiming::Position position;
-  if (version == 2) {
-    uint32_t pending_count = 0;
-    if (!reader.GetU32(pending_count) || pending_count > kMaxPendings) {
-      return Fail(error, kWho, "payload truncated (pending)");
-    }
-    for (uint32_t i = 0; i < pending_count; ++i) {
-      uint32_t channel = 0, file = 0, count = 0;
-      uint8_t bank_flag = 0;
-      Pending p;
-      if (!reader.GetU32(channel) || !reader.GetU32(file) || !reader.GetU32(p.offset) ||
-          !reader.GetU32(p.size) || !reader.GetU32(p.destination) ||
-          !GetU8(reader, bank_flag) || !reader.GetU32(p.bank) || !reader.GetU64(p.issued) ||
-          !GetF64(reader, p.drive_end) || !reader.GetU32(count) || count > kMaxPendingBytes) {
-        return Fail(error, kWho, "payload truncated (pending)");
-      }
-      if (!std::isfinite(p.drive_end) || p.drive_end < 0) {
-        return Fail(error, kWho, "a pending read's drive end is not a time");
-      }
-      // Checked against the bytes left before anything is allocated.
-      if (reader.Remaining() < count) return Fail(error, kWho, "payload truncated (pending bytes)");
-      p.bytes.resize(count);
-      reader.GetBytes(p.bytes.data(), count);
-      p.file = int32_t(file);
-      p.sound_bank = bank_flag != 0;
-      pendings[int32_t(channel)] = std::move(p);  // a channel saved twice keeps its later read
-    }
-    if (!GetF64(reader, position.busy_ms) || !GetF64(reader, position.last_end_ms) ||
-        !reader.GetU32(position.head)) {
-      return Fail(error, kWho, "payload truncated (drive)");
-    }
-    if (!ReadTiming::Validate(position))
-      return Fail(error, kWho, "the drive position is not valid");
-  }
+  if (version == 2 && !ReadPendings(reader, &pendings, &position, error)) return false;
   if (state == 1 && volume == nullptr) {
     return Fail(error, kWho, "the stream was running but no disc is open");
   }

@@ -103,6 +103,41 @@ inline uint64_t Load64(const uint8_t* p) {
   return v;
 }
 
+constexpr uint64_t kFastMask = (1u << kFastBits) - 1;
+
+// The next symbol of `code` from the bit buffer (through its fast table where the code is
+// short); `used` gets its length; negative where the bits hold no code.
+inline int FastSymbol(const Huffman& code, uint64_t bits, int count, int* used) {
+  const uint16_t e = code.fast[bits & kFastMask];
+  if (e != 0) {
+    *used = e & 15;
+    return e >> 4;
+  }
+  return code.Walk(bits, count, used);
+}
+
+// Takes `n` extra bits from the bit buffer.
+inline size_t TakeBits(uint64_t& bits, int& count, int n) {
+  const size_t v = static_cast<size_t>(bits & ((1u << n) - 1));
+  bits >>= n;
+  count -= n;
+  return v;
+}
+
+// Copies a match of `length` bytes from `dist` back. Whole 8-byte steps where the distance
+// allows: each reads only bytes written before it; up to 7 bytes past the match may be written,
+// inside the buffer's slack, and are overwritten later.
+inline void CopyMatch(uint8_t* dst, size_t dist, size_t length) {
+  const uint8_t* src = dst - dist;
+  if (dist >= 8) {
+    for (size_t i = 0; i < length; i += 8) std::memcpy(dst + i, src + i, 8);
+  } else if (dist == 1) {
+    std::memset(dst, *src, length);
+  } else {
+    for (size_t i = 0; i < length; ++i) dst[i] = src[i];
+  }
+}
+
 class Decoder {
  public:
   Decoder(const InflateReader& reader, const InflateSink& sink)
@@ -168,6 +203,8 @@ class Decoder {
   bool Flush(bool final);
   bool Stored(const char** fault);
   bool Dynamic(const char** fault);
+  bool ReadCodeLengths(int total, uint8_t* lengths, const char** fault);
+  bool BuildCodes(const uint8_t* lengths, int nlit, int ndist, const char** fault);
   bool Codes(const Huffman& literal, const Huffman& distance, const char** fault);
   // Runs symbols while input and output room allow it; returns 1 at the block's end, 0 when the
   // careful path must take over, -1 on a fault.
@@ -319,6 +356,18 @@ bool Decoder::Dynamic(const char** fault) {
   std::memset(lengths, 0, sizeof lengths);
   const int nlit = hlit + 257;
   const int total = nlit + hdist + 1;
+  if (!ReadCodeLengths(total, lengths, fault)) return false;
+  if (lengths[256] == 0) {
+    *fault = "a block without an end code";
+    return false;
+  }
+  if (!BuildCodes(lengths, nlit, hdist + 1, fault)) return false;
+  return Codes(literal_, distance_, fault);
+}
+
+// Reads the `total` literal/length and distance code lengths through the code-length code, with
+// its repeats bounded by the count.
+bool Decoder::ReadCodeLengths(int total, uint8_t* lengths, const char** fault) {
   for (int at = 0; at < total;) {
     const int s = Decode(lengths_code_);
     if (s < 0) {
@@ -358,10 +407,12 @@ bool Decoder::Dynamic(const char** fault) {
     std::memset(lengths + at, value, static_cast<size_t>(repeat));
     at += repeat;
   }
-  if (lengths[256] == 0) {
-    *fault = "a block without an end code";
-    return false;
-  }
+  return true;
+}
+
+// Builds the literal/length and distance codes from their lengths; an incomplete code is
+// refused but in its degenerate forms.
+bool Decoder::BuildCodes(const uint8_t* lengths, int nlit, int ndist, const char** fault) {
   // An incomplete code is allowed only in its degenerate forms: no code at all, or one code of
   // length 1.
   auto lone_code = [](const uint8_t* l, int n) {
@@ -380,15 +431,15 @@ bool Decoder::Dynamic(const char** fault) {
     *fault = "an incomplete literal code";
     return false;
   }
-  if (!distance_.Build(lengths + nlit, hdist + 1)) {
+  if (!distance_.Build(lengths + nlit, ndist)) {
     *fault = "an over-subscribed distance code";
     return false;
   }
-  if (!distance_.complete && !lone_code(lengths + nlit, hdist + 1)) {
+  if (!distance_.complete && !lone_code(lengths + nlit, ndist)) {
     *fault = "an incomplete distance code";
     return false;
   }
-  return Codes(literal_, distance_, fault);
+  return true;
 }
 
 int Decoder::FastCodes(const Huffman& literal, const Huffman& distance, const char** fault) {
@@ -400,7 +451,6 @@ int Decoder::FastCodes(const Huffman& literal, const Huffman& distance, const ch
   int count = bit_count_;
   uint64_t taken = input_taken_;
   int result = 0;
-  constexpr uint64_t kFastMask = (1u << kFastBits) - 1;
   // Each round uses at most 48 bits (15 + 5 for a length, 15 + 13 for a distance), and a refill
   // leaves at least 56.
   while (pos + 8 <= input_end_ && out_size + kMaxMatch < kDeliverAt) {
@@ -410,18 +460,12 @@ int Decoder::FastCodes(const Huffman& literal, const Huffman& distance, const ch
     taken += step;
     count |= 56;
 
-    int sym, used;
-    uint16_t e = literal.fast[bits & kFastMask];
-    if (e != 0) {
-      used = e & 15;
-      sym = e >> 4;
-    } else {
-      sym = literal.Walk(bits, count, &used);
-      if (sym < 0) {
-        *fault = "the compressed data ends inside a block, or holds a bad code";
-        result = -1;
-        break;
-      }
+    int used;
+    const int sym = FastSymbol(literal, bits, count, &used);
+    if (sym < 0) {
+      *fault = "the compressed data ends inside a block, or holds a bad code";
+      result = -1;
+      break;
     }
     bits >>= used;
     count -= used;
@@ -429,7 +473,7 @@ int Decoder::FastCodes(const Huffman& literal, const Huffman& distance, const ch
       out[out_size++] = static_cast<uint8_t>(sym);
       // A second literal often fits in the bits already held.
       if (count >= kMaxBits) {
-        e = literal.fast[bits & kFastMask];
+        const uint16_t e = literal.fast[bits & kFastMask];
         if (e != 0 && (e >> 4) < 256) {
           bits >>= e & 15;
           count -= e & 15;
@@ -448,19 +492,8 @@ int Decoder::FastCodes(const Huffman& literal, const Huffman& distance, const ch
       break;
     }
     const int li = sym - 257;
-    const int lextra = kLengthExtra[li];
-    const size_t length = kLengthBase[li] + static_cast<size_t>(bits & ((1u << lextra) - 1));
-    bits >>= lextra;
-    count -= lextra;
-
-    e = distance.fast[bits & kFastMask];
-    int d;
-    if (e != 0) {
-      used = e & 15;
-      d = e >> 4;
-    } else {
-      d = distance.Walk(bits, count, &used);
-    }
+    const size_t length = kLengthBase[li] + TakeBits(bits, count, kLengthExtra[li]);
+    const int d = FastSymbol(distance, bits, count, &used);
     if (d < 0 || d >= 30) {
       *fault = "a bad distance code";
       result = -1;
@@ -468,26 +501,13 @@ int Decoder::FastCodes(const Huffman& literal, const Huffman& distance, const ch
     }
     bits >>= used;
     count -= used;
-    const int dextra = kDistExtra[d];
-    const size_t dist = kDistBase[d] + static_cast<size_t>(bits & ((1u << dextra) - 1));
-    bits >>= dextra;
-    count -= dextra;
+    const size_t dist = kDistBase[d] + TakeBits(bits, count, kDistExtra[d]);
     if (dist > dropped_ + out_size) {
       *fault = "a distance before the start of the output";
       result = -1;
       break;
     }
-    uint8_t* dst = out + out_size;
-    const uint8_t* src = dst - dist;
-    if (dist >= 8) {
-      // Whole 8-byte steps: each reads only bytes written before it. May write up to 7 bytes
-      // past the match, inside the buffer's slack; they are overwritten later.
-      for (size_t i = 0; i < length; i += 8) std::memcpy(dst + i, src + i, 8);
-    } else if (dist == 1) {
-      std::memset(dst, *src, length);
-    } else {
-      for (size_t i = 0; i < length; ++i) dst[i] = src[i];
-    }
+    CopyMatch(out + out_size, dist, length);
     out_size += length;
   }
   // Bits above `count` may hold part of the next byte; the careful path expects zeros there.

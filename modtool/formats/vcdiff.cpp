@@ -210,6 +210,145 @@ bool VcdiffHeader(Stream& stream, PatchHeader* header, std::string* error) {
   return true;
 }
 
+namespace {
+
+// One window's decoding state: its three sections, the address cache, the window's bytes and
+// where copies from the source segment read (the image or the target written so far).
+struct WindowDecode {
+  Section data, inst, addr;
+  std::vector<uint8_t> window;
+  AddressCache cache;
+  Cached* cached = nullptr;
+  Target* target = nullptr;
+};
+
+// Decodes a copy's address in its mode (`here` is the copy's own position in the segment plus
+// window) and updates the cache with it.
+bool CopyAddress(WindowDecode& d, const Half& half, uint64_t here, uint64_t* address,
+                 std::string* error) {
+  uint64_t a = 0;
+  constexpr const char* kBadAddress = "the patch is damaged (an address)";
+  if (half.mode == 0) {
+    if (!d.addr.Vcd(&a)) return orvo::Fail(error, kBadAddress);
+  } else if (half.mode == 1) {
+    uint64_t dist;
+    if (!d.addr.Vcd(&dist) || dist > here) return orvo::Fail(error, kBadAddress);
+    a = here - dist;
+  } else if (half.mode < 6) {
+    uint64_t dist;
+    if (!d.addr.Vcd(&dist) || __builtin_add_overflow(d.cache.near[half.mode - 2], dist, &a))
+      return orvo::Fail(error, kBadAddress);
+  } else {
+    uint8_t b;
+    if (!d.addr.Byte(&b)) return orvo::Fail(error, kBadAddress);
+    a = d.cache.same[(half.mode - 6) * 256 + b];
+  }
+  d.cache.Update(a);
+  *address = a;
+  return true;
+}
+
+// Copies `size` bytes to the window at `*t`: first from the source segment, the rest from the
+// window itself.
+bool CopyHalf(WindowDecode& d, const Window& win, const Half& half, uint64_t size, uint64_t* t,
+              std::string* error) {
+  const uint64_t seg_size = win.seg_size, seg_pos = win.seg_pos;
+  const uint64_t here = seg_size + *t;
+  uint64_t a = 0;
+  if (!CopyAddress(d, half, here, &a, error)) return false;
+  if (a >= here) return orvo::Fail(error, "the patch is damaged (a copy from ahead of itself)");
+  uint64_t n = size;
+  if (a < seg_size) {
+    const uint64_t k = std::min(seg_size - a, n);
+    const bool ok = (win.indicator & 1) ? d.cached->Read(seg_pos + a, d.window.data() + *t, k)
+                                        : d.target->ReadBack(seg_pos + a, d.window.data() + *t, k);
+    if (!ok) return orvo::Fail(error, "the patch copies bytes the image does not have");
+    *t += k;
+    n -= k;
+    a = seg_size;
+  }
+  // The rest comes from the window itself; an overlapping copy repeats its bytes.
+  uint64_t from = a - seg_size;
+  if (from + n <= *t) {
+    if (n > 0) std::memcpy(d.window.data() + *t, d.window.data() + from, n);
+    *t += n;
+  } else {
+    uint8_t* dst = d.window.data();
+    for (; n > 0; --n) dst[(*t)++] = dst[from++];
+  }
+  return true;
+}
+
+// Runs the window's instructions into `d.window`; every byte of the window must be written and
+// every byte of its data and addresses used.
+bool RunInstructions(WindowDecode& d, const Window& win, std::string* error) {
+  const auto& table = CodeTable();
+  const uint64_t t_size = win.target_size;
+  uint64_t t = 0;
+  while (d.inst.Left() > 0) {
+    uint8_t code_byte = 0;
+    d.inst.Byte(&code_byte);
+    const Code& code = table[code_byte];
+    for (const Half& half : code.half) {
+      if (half.type == kNoop) continue;
+      uint64_t size = half.size;
+      if (size == 0 && !d.inst.Vcd(&size))
+        return orvo::Fail(error, "the patch is damaged (an instruction's size)");
+      if (size > t_size - t)
+        return orvo::Fail(error, "the patch is damaged (an instruction past its window)");
+      if (half.type == kRun) {
+        uint8_t b;
+        if (!d.data.Byte(&b)) return orvo::Fail(error, "the patch is damaged (a run past its data)");
+        if (size > 0) std::memset(d.window.data() + t, b, size);
+        t += size;
+      } else if (half.type == kAdd) {
+        if (d.data.Left() < size)
+          return orvo::Fail(error, "the patch is damaged (an add past its data)");
+        if (size > 0) std::memcpy(d.window.data() + t, d.data.bytes.data() + d.data.pos, size);
+        d.data.pos += size;
+        t += size;
+      } else if (!CopyHalf(d, win, half, size, &t, error)) {
+        return false;
+      }
+    }
+  }
+  if (t != t_size || d.data.Left() != 0 || d.addr.Left() != 0)
+    return orvo::Fail(error, "the patch is damaged (a window does not add up)");
+  return true;
+}
+
+// Reads the next window from the stream, decodes it, checks its checksum and appends it to the
+// target.
+bool ApplyWindow(Stream& stream, const PatchHeader& header, uint64_t image_size, WindowDecode& d,
+                 std::string* error) {
+  Window win;
+  if (!ReadWindow(stream, header, image_size, d.target->Length(), &win, error)) return false;
+  const uint64_t t_size = win.target_size;
+  d.data.bytes.resize(win.data_len);
+  d.inst.bytes.resize(win.inst_len);
+  d.addr.bytes.resize(win.addr_len);
+  if (!stream.Bytes(d.data.bytes.data(), win.data_len) ||
+      !stream.Bytes(d.inst.bytes.data(), win.inst_len) ||
+      !stream.Bytes(d.addr.bytes.data(), win.addr_len))
+    return orvo::Fail(error, kCutShort);
+  d.cache.Clear();
+  d.data.pos = d.inst.pos = d.addr.pos = 0;
+  // Every byte of the window is written by its instructions (checked), so the buffer is only
+  // grown, never cleared.
+  if (d.window.size() < t_size) d.window.resize(t_size);
+  if (!RunInstructions(d, win, error)) return false;
+  if ((win.indicator & 4) && Adler32Update(1, d.window.data(), t_size) != win.adler) {
+    return orvo::Fail(error,
+                     "the patched image does not check out: the patch was made for a different "
+                     "disc image than yours");
+  }
+  if (!d.target->Put(d.window.data(), t_size))
+    return orvo::Fail(error, "the temporary image cannot be written (is the disk full?)");
+  return true;
+}
+
+}  // namespace
+
 bool ApplyVcdiff(const std::string& patch_path, const std::string& image_path,
                  const std::string& output_path, const PatchProgress& progress,
                  PatchHeader* header, std::string* error) {
@@ -222,111 +361,14 @@ bool ApplyVcdiff(const std::string& patch_path, const std::string& image_path,
   Target target;
   if (!target.Create(output_path))
     return orvo::Fail(error, "the temporary image cannot be written");
-  const auto& table = CodeTable();
   Cached cached(&image);
-  const uint64_t image_size = image.size;
   const uint64_t patch_size = stream.Size();
-
-  Section data, inst, addr;
-  std::vector<uint8_t> window;
-  AddressCache cache;
+  WindowDecode decode;
+  decode.cached = &cached;
+  decode.target = &target;
   uint64_t windows = 0;
-
   while (stream.Position() < patch_size) {
-    Window win;
-    if (!ReadWindow(stream, *header, image_size, target.Length(), &win, error)) return false;
-    const uint8_t w = win.indicator;
-    const uint64_t seg_size = win.seg_size, seg_pos = win.seg_pos, t_size = win.target_size;
-    const uint64_t data_len = win.data_len, inst_len = win.inst_len, addr_len = win.addr_len;
-    data.bytes.resize(data_len);
-    inst.bytes.resize(inst_len);
-    addr.bytes.resize(addr_len);
-    if (!stream.Bytes(data.bytes.data(), data_len) || !stream.Bytes(inst.bytes.data(), inst_len) ||
-        !stream.Bytes(addr.bytes.data(), addr_len))
-      return orvo::Fail(error, kCutShort);
-
-    cache.Clear();
-    data.pos = inst.pos = addr.pos = 0;
-    // Every byte of the window is written by its instructions (checked below), so the buffer is
-    // only grown, never cleared.
-    if (window.size() < t_size) window.resize(t_size);
-    uint64_t t = 0;
-
-    while (inst.Left() > 0) {
-      uint8_t code_byte = 0;
-      inst.Byte(&code_byte);
-      const Code& code = table[code_byte];
-      for (const Half& half : code.half) {
-        if (half.type == kNoop) continue;
-        uint64_t size = half.size;
-        if (size == 0 && !inst.Vcd(&size))
-          return orvo::Fail(error, "the patch is damaged (an instruction's size)");
-        if (size > t_size - t)
-          return orvo::Fail(error, "the patch is damaged (an instruction past its window)");
-        if (half.type == kRun) {
-          uint8_t b;
-          if (!data.Byte(&b)) return orvo::Fail(error, "the patch is damaged (a run past its data)");
-          if (size > 0) std::memset(window.data() + t, b, size);
-          t += size;
-        } else if (half.type == kAdd) {
-          if (data.Left() < size)
-            return orvo::Fail(error, "the patch is damaged (an add past its data)");
-          if (size > 0) std::memcpy(window.data() + t, data.bytes.data() + data.pos, size);
-          data.pos += size;
-          t += size;
-        } else {
-          const uint64_t here = seg_size + t;
-          uint64_t a = 0;
-          constexpr const char* kBadAddress = "the patch is damaged (an address)";
-          if (half.mode == 0) {
-            if (!addr.Vcd(&a)) return orvo::Fail(error, kBadAddress);
-          } else if (half.mode == 1) {
-            uint64_t d;
-            if (!addr.Vcd(&d) || d > here) return orvo::Fail(error, kBadAddress);
-            a = here - d;
-          } else if (half.mode < 6) {
-            uint64_t d;
-            if (!addr.Vcd(&d) || __builtin_add_overflow(cache.near[half.mode - 2], d, &a))
-              return orvo::Fail(error, kBadAddress);
-          } else {
-            uint8_t b;
-            if (!addr.Byte(&b)) return orvo::Fail(error, kBadAddress);
-            a = cache.same[(half.mode - 6) * 256 + b];
-          }
-          cache.Update(a);
-          if (a >= here)
-            return orvo::Fail(error, "the patch is damaged (a copy from ahead of itself)");
-          uint64_t n = size;
-          if (a < seg_size) {
-            const uint64_t k = std::min(seg_size - a, n);
-            const bool ok = (w & 1) ? cached.Read(seg_pos + a, window.data() + t, k)
-                                    : target.ReadBack(seg_pos + a, window.data() + t, k);
-            if (!ok) return orvo::Fail(error, "the patch copies bytes the image does not have");
-            t += k;
-            n -= k;
-            a = seg_size;
-          }
-          // The rest comes from the window itself; an overlapping copy repeats its bytes.
-          uint64_t from = a - seg_size;
-          if (from + n <= t) {
-            if (n > 0) std::memcpy(window.data() + t, window.data() + from, n);
-            t += n;
-          } else {
-            uint8_t* dst = window.data();
-            for (; n > 0; --n) dst[t++] = dst[from++];
-          }
-        }
-      }
-    }
-    if (t != t_size || data.Left() != 0 || addr.Left() != 0)
-      return orvo::Fail(error, "the patch is damaged (a window does not add up)");
-    if ((w & 4) && Adler32Update(1, window.data(), t_size) != win.adler) {
-      return orvo::Fail(error,
-                       "the patched image does not check out: the patch was made for a different "
-                       "disc image than yours");
-    }
-    if (!target.Put(window.data(), t_size))
-      return orvo::Fail(error, "the temporary image cannot be written (is the disk full?)");
+    if (!ApplyWindow(stream, *header, image.size, decode, error)) return false;
     ++windows;
     if (progress &&
         !progress(static_cast<double>(stream.Position()) /

@@ -68,16 +68,22 @@ bool ZipReader::Open(const std::string& path, std::string* error) {
   return false;
 }
 
-bool ZipReader::ReadDirectory(const std::string& path, std::string* error) {
-  if (!file_.OpenRead(path)) return orvo::Fail(error, "cannot open " + path);
-  if (file_.size < kEndSize) return orvo::Fail(error, "it is too short to be a zip file");
-  file_size_ = file_.size;
+namespace {
 
-  // The end record nearest the end of the file, whatever its comment length says.
-  const size_t tail_size = static_cast<size_t>(std::min<uint64_t>(file_size_, kTailMax));
-  const uint64_t tail_offset = file_size_ - tail_size;
+// Where the central directory lies and how many records it holds.
+struct DirectoryPlace {
+  uint64_t count = 0;
+  uint64_t size = 0;
+  uint64_t offset = 0;
+};
+
+// Finds the end record nearest the end of the file, whatever its comment length says, and the
+// directory's place from it (from the ZIP64 end record where it says so).
+bool FindDirectory(io::File& file, uint64_t file_size, DirectoryPlace* place, std::string* error) {
+  const size_t tail_size = static_cast<size_t>(std::min<uint64_t>(file_size, kTailMax));
+  const uint64_t tail_offset = file_size - tail_size;
   std::vector<uint8_t> tail(tail_size);
-  if (!file_.ReadAt(tail_offset, tail.data(), tail_size))
+  if (!file.ReadAt(tail_offset, tail.data(), tail_size))
     return orvo::Fail(error, "it does not read");
   size_t at = tail_size - kEndSize;
   while (orvo::bytes::Load32(tail.data() + at) != kEndSignature) {
@@ -88,87 +94,106 @@ bool ZipReader::ReadDirectory(const std::string& path, std::string* error) {
   const uint64_t end_offset = tail_offset + at;
   if (orvo::bytes::Load16(end + 4) != 0 || orvo::bytes::Load16(end + 6) != 0)
     return orvo::Fail(error, "it is one part of a split zip file");
+  place->count = orvo::bytes::Load16(end + 10);
+  place->size = orvo::bytes::Load32(end + 12);
+  place->offset = orvo::bytes::Load32(end + 16);
+  if (place->count != 0xFFFF && place->size != 0xFFFFFFFF && place->offset != 0xFFFFFFFF)
+    return true;
+  uint8_t locator[20];
+  if (end_offset < sizeof locator ||
+      !file.ReadAt(end_offset - sizeof locator, locator, sizeof locator) ||
+      orvo::bytes::Load32(locator) != kZip64LocatorSignature)
+    return orvo::Fail(error, "a ZIP64 zip without its locator");
+  uint8_t record[56];
+  if (!file.ReadAt(orvo::bytes::Load64(locator + 8), record, sizeof record) ||
+      orvo::bytes::Load32(record) != kZip64EndSignature)
+    return orvo::Fail(error, "a ZIP64 zip whose end record does not read");
+  place->count = orvo::bytes::Load64(record + 32);
+  place->size = orvo::bytes::Load64(record + 40);
+  place->offset = orvo::bytes::Load64(record + 48);
+  return true;
+}
 
-  uint64_t count = orvo::bytes::Load16(end + 10);
-  uint64_t directory_size = orvo::bytes::Load32(end + 12);
-  uint64_t directory_offset = orvo::bytes::Load32(end + 16);
-  if (count == 0xFFFF || directory_size == 0xFFFFFFFF || directory_offset == 0xFFFFFFFF) {
-    uint8_t locator[20];
-    if (end_offset < sizeof locator ||
-        !file_.ReadAt(end_offset - sizeof locator, locator, sizeof locator) ||
-        orvo::bytes::Load32(locator) != kZip64LocatorSignature)
-      return orvo::Fail(error, "a ZIP64 zip without its locator");
-    uint8_t record[56];
-    if (!file_.ReadAt(orvo::bytes::Load64(locator + 8), record, sizeof record) ||
-        orvo::bytes::Load32(record) != kZip64EndSignature)
-      return orvo::Fail(error, "a ZIP64 zip whose end record does not read");
-    count = orvo::bytes::Load64(record + 32);
-    directory_size = orvo::bytes::Load64(record + 40);
-    directory_offset = orvo::bytes::Load64(record + 48);
+// ZIP64 extended information: the 64-bit forms of the values that hold 0xFFFFFFFF, in order.
+void ReadZip64Extra(const uint8_t* extra, size_t extra_length, uint32_t size32,
+                    uint32_t compressed32, uint32_t offset32, ZipReader::Entry* e) {
+  size_t field = 0;
+  while (extra_length >= 4 && extra_length - field >= 4) {
+    const uint16_t id = orvo::bytes::Load16(extra + field);
+    const size_t data_size = orvo::bytes::Load16(extra + field + 2);
+    const size_t data = field + 4;
+    if (data_size > extra_length - data) break;
+    if (id == 0x0001) {
+      size_t v = 0;
+      auto take = [&](uint32_t header_value, uint64_t* target) {
+        if (header_value == 0xFFFFFFFF && data_size - v >= 8) {
+          *target = orvo::bytes::Load64(extra + data + v);
+          v += 8;
+        }
+      };
+      take(size32, &e->size);
+      take(compressed32, &e->compressed_size);
+      take(offset32, &e->local_offset);
+    }
+    field = data + data_size;
   }
-  if (directory_offset > file_size_ || directory_size > kDirectoryMax ||
-      directory_size > file_size_ - directory_offset)
+}
+
+// Reads the central record at `h` (`left` bytes of the directory from it) into `e`, and its
+// size into `record_size`.
+bool ReadCentralRecord(const uint8_t* h, size_t left, ZipReader::Entry* e, size_t* record_size,
+                       std::string* error) {
+  if (left < kCentralSize || orvo::bytes::Load32(h) != kCentralSignature)
+    return orvo::Fail(error, "its central directory is damaged");
+  const size_t name_length = orvo::bytes::Load16(h + 28);
+  const size_t extra_length = orvo::bytes::Load16(h + 30);
+  const size_t comment_length = orvo::bytes::Load16(h + 32);
+  *record_size = kCentralSize + name_length + extra_length + comment_length;
+  if (*record_size > left) return orvo::Fail(error, "its central directory is damaged");
+  e->flags = orvo::bytes::Load16(h + 8);
+  e->method = orvo::bytes::Load16(h + 10);
+  e->crc32 = orvo::bytes::Load32(h + 16);
+  const uint32_t compressed32 = orvo::bytes::Load32(h + 20);
+  const uint32_t size32 = orvo::bytes::Load32(h + 24);
+  const uint32_t offset32 = orvo::bytes::Load32(h + 42);
+  e->compressed_size = compressed32;
+  e->size = size32;
+  e->local_offset = offset32;
+  e->name = ZipReader::NameOf(h + kCentralSize, name_length, (e->flags & 0x0800) != 0);
+  ReadZip64Extra(h + kCentralSize + name_length, extra_length, size32, compressed32, offset32, e);
+  e->is_dir = !e->name.empty() && e->name.back() == '/';
+  // A zip made on a Unix host keeps the file's mode in the high half of its external attributes.
+  constexpr uint8_t kUnixHost = 3;
+  constexpr uint32_t kTypeMask = 0170000, kLinkType = 0120000;
+  e->is_link = h[5] == kUnixHost && ((orvo::bytes::Load32(h + 38) >> 16) & kTypeMask) == kLinkType;
+  return true;
+}
+
+}  // namespace
+
+bool ZipReader::ReadDirectory(const std::string& path, std::string* error) {
+  if (!file_.OpenRead(path)) return orvo::Fail(error, "cannot open " + path);
+  if (file_.size < kEndSize) return orvo::Fail(error, "it is too short to be a zip file");
+  file_size_ = file_.size;
+  DirectoryPlace place;
+  if (!FindDirectory(file_, file_size_, &place, error)) return false;
+  if (place.offset > file_size_ || place.size > kDirectoryMax ||
+      place.size > file_size_ - place.offset)
     return orvo::Fail(error, "its central directory is outside the file");
 
-  std::vector<uint8_t> directory(static_cast<size_t>(directory_size));
-  if (directory_size != 0 && !file_.ReadAt(directory_offset, directory.data(), directory.size()))
+  std::vector<uint8_t> directory(static_cast<size_t>(place.size));
+  if (place.size != 0 && !file_.ReadAt(place.offset, directory.data(), directory.size()))
     return orvo::Fail(error, "its central directory does not read");
   // Every record takes at least 46 bytes, so a count the directory cannot hold is damage found
   // before any record is parsed. Entries grow only as records are actually read.
-  if (count > directory.size() / kCentralSize)
+  if (place.count > directory.size() / kCentralSize)
     return orvo::Fail(error, "its central directory is damaged");
-
   size_t pos = 0;
-  for (uint64_t i = 0; i < count; ++i) {
-    const size_t left = directory.size() - pos;
-    const uint8_t* h = directory.data() + pos;
-    if (left < kCentralSize || orvo::bytes::Load32(h) != kCentralSignature)
-      return orvo::Fail(error, "its central directory is damaged");
-    const size_t name_length = orvo::bytes::Load16(h + 28);
-    const size_t extra_length = orvo::bytes::Load16(h + 30);
-    const size_t comment_length = orvo::bytes::Load16(h + 32);
-    const size_t record_size = kCentralSize + name_length + extra_length + comment_length;
-    if (record_size > left) return orvo::Fail(error, "its central directory is damaged");
-
+  for (uint64_t i = 0; i < place.count; ++i) {
     Entry e;
-    e.flags = orvo::bytes::Load16(h + 8);
-    e.method = orvo::bytes::Load16(h + 10);
-    e.crc32 = orvo::bytes::Load32(h + 16);
-    const uint32_t compressed32 = orvo::bytes::Load32(h + 20);
-    const uint32_t size32 = orvo::bytes::Load32(h + 24);
-    const uint32_t offset32 = orvo::bytes::Load32(h + 42);
-    e.compressed_size = compressed32;
-    e.size = size32;
-    e.local_offset = offset32;
-    e.name = NameOf(h + kCentralSize, name_length, (e.flags & 0x0800) != 0);
-
-    // ZIP64 extended information: the 64-bit forms of the values that hold 0xFFFFFFFF, in order.
-    const uint8_t* extra = h + kCentralSize + name_length;
-    size_t field = 0;
-    while (extra_length >= 4 && extra_length - field >= 4) {
-      const uint16_t id = orvo::bytes::Load16(extra + field);
-      const size_t data_size = orvo::bytes::Load16(extra + field + 2);
-      const size_t data = field + 4;
-      if (data_size > extra_length - data) break;
-      if (id == 0x0001) {
-        size_t v = 0;
-        auto take = [&](uint32_t header_value, uint64_t* target) {
-          if (header_value == 0xFFFFFFFF && data_size - v >= 8) {
-            *target = orvo::bytes::Load64(extra + data + v);
-            v += 8;
-          }
-        };
-        take(size32, &e.size);
-        take(compressed32, &e.compressed_size);
-        take(offset32, &e.local_offset);
-      }
-      field = data + data_size;
-    }
-    e.is_dir = !e.name.empty() && e.name.back() == '/';
-    // A zip made on a Unix host keeps the file's mode in the high half of its external attributes.
-    constexpr uint8_t kUnixHost = 3;
-    constexpr uint32_t kTypeMask = 0170000, kLinkType = 0120000;
-    e.is_link = h[5] == kUnixHost && ((orvo::bytes::Load32(h + 38) >> 16) & kTypeMask) == kLinkType;
+    size_t record_size = 0;
+    if (!ReadCentralRecord(directory.data() + pos, directory.size() - pos, &e, &record_size, error))
+      return false;
     entries_.push_back(std::move(e));
     pos += record_size;
   }

@@ -302,6 +302,90 @@ bool ModsInsideMod(const std::string& mod, const std::string& mods) {
   return !rel.empty() && *rel.begin() != "..";
 }
 
+// The progress stages of importing a mod of the kind `first` (unpacking, patching and reading
+// the modified image only where they apply).
+std::vector<std::pair<std::string, double>> ImportStages(const Resolved& first,
+                                                         const std::string& image,
+                                                         const std::string& mods) {
+  const bool zipped = first.zipped;
+  std::vector<std::pair<std::string, double>> stages;
+  if (zipped) stages.push_back({"Unpacking", 0.1});
+  stages.push_back({"Reading your disc", 0.25});
+  if (detail::IsPatch(first.kind))
+    stages.push_back({"Applying the patch (to a temporary " + detail::Gb(ImageSize(image)) +
+                          " copy of your disc; " + detail::Gb(detail::g_free_bytes(mods)) + " free)",
+                      0.25});
+  if (first.kind == Kind::iso && !zipped) stages.push_back({"Reading the modified image", 0.15});
+  stages.push_back({"Comparing with your disc", 0.25});
+  stages.push_back({"Writing the mod", 0.25});
+  return stages;
+}
+
+// Applies the patch `resolved` to the disc image into `patched`, after checking it and the free
+// space it needs beside the mods folder.
+bool PatchStage(const Resolved& first, const Resolved& resolved, const std::string& image,
+                const std::string& mods, const detail::DiscRecord& record,
+                const std::string& patched, detail::Plan& plan, std::string* error) {
+  std::string why;
+  PatchHeader header;
+  uint64_t target_size = 0;
+  if (!detail::CheckPatch(first.kind, resolved.path, image, &header, &target_size, &why))
+    return Fail(error, Sentence(why));
+  const PatchFormat format = detail::PatchFormatOf(first.kind);
+  const uint64_t need = detail::PatchSpace(target_size, record.disc_size);
+  const uint64_t free = detail::g_free_bytes(mods);
+  if (free != 0 && free < need)
+    return Fail(error, "Applying this patch needs " + detail::Gb(need) +
+                           " of free space beside the mods folder for a while; " +
+                           detail::Gb(free) + " are free.");
+  if (!ApplyPatch(format, resolved.path, image, patched,
+                  [&plan](double x) { return plan.Step(x); }, &header, &why))
+    return Fail(error, Sentence(why));
+  return true;
+}
+
+// The mod's own digest (`artefact`): an unzipped image is read as a stage of its own (its
+// extents' digests kept in `changes`, `*k` moved past it), any other mod quietly.
+bool HashStage(const std::string& mod, const Resolved& first, Progress& progress,
+               detail::Plan& plan, uint64_t* k, std::string* artefact,
+               detail::ChangeSet* changes, std::string* error) {
+  bool hashed;
+  if (first.kind == Kind::iso && !first.zipped) {
+    plan.Enter(*k);
+    hashed = ImageArtefact(mod, &plan, artefact, changes);
+    ++*k;
+  } else {
+    Progress silent;
+    silent.cancel = progress.cancel;
+    detail::Plan quiet(silent, {{"", 1.0}});
+    hashed = ArtefactSha256(mod, &quiet, artefact);
+  }
+  if (!hashed)
+    return Fail(error, progress.cancel && progress.cancel() ? "The import was stopped."
+                                                            : "The mod cannot be read whole.");
+  return true;
+}
+
+// Unpacks a zipped mod into the job's folder, resolving what it holds into `resolved`.
+bool Unpack(const std::string& mod, const detail::WorkFolder& job, detail::Plan& plan,
+            Resolved* resolved, std::string* error) {
+  plan.Enter(0);
+  std::string why;
+  if (!Resolve(mod, job / "unpacked", resolved, &plan, &why)) return Fail(error, Sentence(why));
+  if (resolved->kind == Kind::none) return Fail(error, NotAModSentence(*resolved));
+  detail::Reached("unpacked");
+  return true;
+}
+
+// Opens the disc image, which must be a PlayStation 2 disc.
+bool OpenDisc(const std::string& image, detail::Disc* disc, std::string* error) {
+  std::string why;
+  if (!disc->Open(image, &why)) return Fail(error, Sentence("Your disc image cannot be read: " + why));
+  if (disc->boot().empty())
+    return Fail(error, "Your disc image is not a PlayStation 2 disc (it has no SYSTEM.CNF).");
+  return true;
+}
+
 bool RunImport(const std::string& mod, const std::string& image, const std::string& mods,
                Progress& progress, Report* out, std::string* error) {
   if (!mods.empty() && ModsInsideMod(mod, mods))
@@ -327,33 +411,14 @@ bool RunImport(const std::string& mod, const std::string& image, const std::stri
 
   const bool zipped = first.zipped;
   const bool patch = detail::IsPatch(first.kind);
-  std::vector<std::pair<std::string, double>> stages;
-  if (zipped) stages.push_back({"Unpacking", 0.1});
-  stages.push_back({"Reading your disc", 0.25});
-  if (patch)
-    stages.push_back({"Applying the patch (to a temporary " + detail::Gb(ImageSize(image)) +
-                          " copy of your disc; " + detail::Gb(detail::g_free_bytes(mods)) + " free)",
-                      0.25});
-  if (first.kind == Kind::iso && !zipped) stages.push_back({"Reading the modified image", 0.15});
-  stages.push_back({"Comparing with your disc", 0.25});
-  stages.push_back({"Writing the mod", 0.25});
-  detail::Plan plan(progress, stages);
+  detail::Plan plan(progress, ImportStages(first, image, mods));
   const uint64_t s = zipped ? 1 : 0;
 
   Resolved resolved = first;
-  if (zipped) {
-    plan.Enter(0);
-    std::string why;
-    if (!Resolve(mod, job / "unpacked", &resolved, &plan, &why)) return Fail(error, Sentence(why));
-    if (resolved.kind == Kind::none)
-      return Fail(error, NotAModSentence(resolved));
-    detail::Reached("unpacked");
-  }
+  if (zipped && !Unpack(mod, job, plan, &resolved, error)) return false;
   detail::Disc disc;
+  if (!OpenDisc(image, &disc, error)) return false;
   std::string why;
-  if (!disc.Open(image, &why)) return Fail(error, Sentence("Your disc image cannot be read: " + why));
-  if (disc.boot().empty())
-    return Fail(error, "Your disc image is not a PlayStation 2 disc (it has no SYSTEM.CNF).");
   plan.Enter(s);
   detail::DiscRecord record;
   if (!record.Identify(disc, mods, &plan, &why)) return Fail(error, Sentence(why));
@@ -363,39 +428,13 @@ bool RunImport(const std::string& mod, const std::string& image, const std::stri
   const std::string patched = job / "patched.iso";
   if (patch) {
     plan.Enter(k);
-    PatchHeader header;
-    uint64_t target_size = 0;
-    if (!detail::CheckPatch(first.kind, resolved.path, image, &header, &target_size, &why))
-      return Fail(error, Sentence(why));
-    const PatchFormat format = detail::PatchFormatOf(first.kind);
-    const uint64_t need = detail::PatchSpace(target_size, record.disc_size);
-    const uint64_t free = detail::g_free_bytes(mods);
-    if (free != 0 && free < need)
-      return Fail(error, "Applying this patch needs " + detail::Gb(need) +
-                             " of free space beside the mods folder for a while; " +
-                             detail::Gb(free) + " are free.");
-    if (!ApplyPatch(format, resolved.path, image, patched,
-                    [&plan](double x) { return plan.Step(x); }, &header, &why))
-      return Fail(error, Sentence(why));
+    if (!PatchStage(first, resolved, image, mods, record, patched, plan, error)) return false;
     detail::Reached("patched");
     k = s + 2;
   }
   std::string artefact;
-  bool hashed;
   detail::ChangeSet changes;
-  if (first.kind == Kind::iso && !zipped) {
-    plan.Enter(k);
-    hashed = ImageArtefact(mod, &plan, &artefact, &changes);
-    ++k;
-  } else {
-    Progress silent;
-    silent.cancel = progress.cancel;
-    detail::Plan quiet(silent, {{"", 1.0}});
-    hashed = ArtefactSha256(mod, &quiet, &artefact);
-  }
-  if (!hashed)
-    return Fail(error, progress.cancel && progress.cancel() ? "The import was stopped."
-                                                            : "The mod cannot be read whole.");
+  if (!HashStage(mod, first, progress, plan, &k, &artefact, &changes, error)) return false;
   detail::Reached("hashed");
   plan.Enter(k);
   if (!Changes(disc, resolved, patch ? patched : std::string(), &changes, &plan, &why))

@@ -140,6 +140,130 @@ json::Value BuildManifest(const ChangeSet& changes, const Disc& disc, const Disc
   return doc;
 }
 
+namespace {
+
+// What writing the mod's files shares: where they go, the disc and its record for base hashes,
+// the copy buffer, the report so far and the bytes done (for progress).
+struct FileWriter {
+  const Disc& disc;
+  DiscRecord& record;
+  const std::string& folder;
+  const std::string& id;
+  Plan* plan;
+  std::vector<uint8_t> buffer;
+  Report local;
+  uint64_t done = 0;
+};
+
+// Writes a replaced or added file whole under disc/, its size and digest into `entry`.
+bool WriteWholeFile(FileWriter& w, const OutFile& f, json::Value* entry, std::string* error) {
+  Hasher hasher;
+  // A digest known before writing spares hashing the bytes again.
+  const bool known = !f.sha256.empty();
+  Hasher* const hashing = known ? nullptr : &hasher;
+  const std::string target = io::Join(w.folder, "disc/" + f.path);
+  MakeParent(target);
+  io::File out;
+  if (!out.Create(target)) return Fail(error, "cannot write " + target);
+  bool read_failed = false;
+  const bool copied = CopyOut(*f.source, 0, f.source->Size(), &out, hashing, w.buffer, w.plan,
+                              &read_failed);
+  const bool closed = out.Close();
+  if (!copied || !closed) {
+    if (Cancelled(w.plan)) return Fail(error, "stopped");
+    // A source that fails to read is not a full disk: say so.
+    if (read_failed) return Fail(error, "the mod's " + f.path + " does not read");
+    return Fail(error, "cannot write " + target + " (is the disk full?)");
+  }
+  entry->Set("bytes", json::Value::Num(f.source->Size()));
+  entry->Set("sha256", json::Value::Str(known ? f.sha256 : Digest(hasher)));
+  w.local.bytes_written += f.source->Size();
+  w.done += f.source->Size();
+  return true;
+}
+
+// Writes the recipe of a ranges file: its ranges text under disc/ and the mod's own bytes under
+// data/, hashing the composed file unless its digest is known (reading the disc's bytes only
+// then). `text` gets the ranges text, `payload` the bytes written to data/.
+bool WriteRecipe(FileWriter& w, const OutFile& f, const std::string& data_rel,
+                 const std::string& data_path, Hasher* hasher, std::string* text,
+                 uint64_t* payload, std::string* error) {
+  const bool known = !f.sha256.empty();
+  Hasher* const hashing = known ? nullptr : hasher;
+  io::File data;
+  if (f.recipe.data_bytes != 0 && !data.Create(data_path))
+    return Fail(error, "cannot write " + data_path);
+  const std::unique_ptr<ImageFileSource> base = w.disc.Source(*f.base);
+  std::vector<uint8_t>& buffer = w.buffer;
+  for (const Segment& s : f.recipe.segments) {
+    if (s.kind == Segment::Zero) {
+      std::fill(buffer.begin(), buffer.end(), uint8_t{0});
+      for (uint64_t left = known ? 0 : s.length; left > 0;) {
+        const size_t n = size_t(std::min<uint64_t>(left, buffer.size()));
+        hasher->Update(buffer.data(), n);
+        left -= n;
+      }
+      *text += "zero " + std::to_string(s.length) + "\n";
+    } else if (s.kind == Segment::Data) {
+      bool read_failed = false;
+      if (!CopyOut(*s.source, s.source_offset, s.length, &data, hashing, buffer, w.plan,
+                   &read_failed)) {
+        if (Cancelled(w.plan)) return Fail(error, "stopped");
+        if (read_failed) return Fail(error, "the mod's " + f.path + " does not read");
+        return Fail(error, "cannot write " + data_path + " (is the disk full?)");
+      }
+      *text += "file " + data_rel + " " + std::to_string(*payload) + " " +
+               std::to_string(s.length) + "\n";
+      *payload += s.length;
+    } else if (s.kind == Segment::Base) {
+      if (!known && !CopyOut(*base, s.base_offset, s.length, nullptr, hasher, buffer, w.plan)) {
+        if (Cancelled(w.plan)) return Fail(error, "stopped");
+        return Fail(error, "your disc's " + f.path + " does not read");
+      }
+      *text += "base " + std::to_string(s.base_offset) + " " + std::to_string(s.length) + "\n";
+    } else {
+      continue;
+    }
+    w.done += s.length;
+  }
+  if (data.IsOpen() && !data.Close())
+    return Fail(error, "cannot write " + data_path + " (is the disk full?)");
+  return true;
+}
+
+// Writes a file changed in ranges of the disc's: its recipe, then its and its base's size and
+// digests into `entry`.
+bool WriteRangesFile(FileWriter& w, const OutFile& f, json::Value* entry, std::string* error) {
+  Hasher hasher;
+  const std::string data_rel = "data/" + f.path + ".bin";
+  const std::string data_path = io::Join(w.folder, data_rel);
+  const std::string ranges_path = io::Join(w.folder, "disc/" + f.path + ".ranges");
+  MakeParent(data_path);
+  MakeParent(ranges_path);
+  std::string text = "# " + w.id + ": " + f.path +
+                     " as your disc's bytes (base) and this mod's (file); " +
+                     std::to_string(f.recipe.size) + " bytes, made over the disc's " +
+                     std::to_string(f.base->size) + "\n";
+  uint64_t payload = 0;
+  if (!WriteRecipe(w, f, data_rel, data_path, &hasher, &text, &payload, error)) return false;
+  if (!io::WriteWhole(ranges_path, text)) return Fail(error, "cannot write " + ranges_path);
+  FileHashes hashes;
+  if (!w.record.Hashes(w.disc, *f.base, w.plan, &hashes, error)) return false;
+  const bool known = !f.sha256.empty();
+  entry->Set("bytes", json::Value::Num(f.recipe.size));
+  entry->Set("sha256", json::Value::Str(known ? f.sha256 : Digest(hasher)));
+  entry->Set("base_bytes", json::Value::Num(f.base->size));
+  entry->Set("base_sha256", json::Value::Str(hashes.sha256));
+  entry->Set("base_sample_sha256", json::Value::Str(hashes.sample_sha256));
+  entry->Set("base_sample_windows", json::Value::Num(kSampleWindows));
+  entry->Set("base_sample_window_bytes", json::Value::Num(kSampleWindowBytes));
+  entry->Set("payload_bytes", json::Value::Num(payload));
+  w.local.bytes_written += payload + text.size();
+  return true;
+}
+
+}  // namespace
+
 bool WriteModFolder(const ChangeSet& changes, const Disc& disc, DiscRecord& record,
                     const std::string& folder, const std::string& id, const SourceRecord& source,
                     Plan* plan, Report* report, std::string* error) {
@@ -153,108 +277,26 @@ bool WriteModFolder(const ChangeSet& changes, const Disc& disc, DiscRecord& reco
   for (const OutFile* f : order)
     total += f->form == OutFile::Ranges ? f->recipe.size : f->source->Size();
   json::Value files = json::Value::Arr();
-  std::vector<uint8_t> buffer(kBuffer, 0);
-  Report local;
-  uint64_t done = 0;
+  FileWriter w{disc, record, folder, id, plan, std::vector<uint8_t>(kBuffer, 0), Report{}, 0};
   for (const OutFile* f : order) {
     json::Value entry = json::Value::Obj();
     entry.Set("path", json::Value::Str(f->path));
     entry.Set("form", json::Value::Str(f->form == OutFile::Ranges ? "ranges"
                                        : f->form == OutFile::Add  ? "add"
                                                                   : "replace"));
-    Hasher hasher;
-    // A digest known before writing spares hashing the bytes again (and reading the disc's).
-    const bool known = !f->sha256.empty();
-    Hasher* const hashing = known ? nullptr : &hasher;
-    if (f->form != OutFile::Ranges) {
-      const std::string target = io::Join(folder, "disc/" + f->path);
-      MakeParent(target);
-      io::File out;
-      if (!out.Create(target)) return Fail(error, "cannot write " + target);
-      bool read_failed = false;
-      const bool copied = CopyOut(*f->source, 0, f->source->Size(), &out, hashing, buffer, plan,
-                                  &read_failed);
-      const bool closed = out.Close();
-      if (!copied || !closed) {
-        if (Cancelled(plan)) return Fail(error, "stopped");
-        // A source that fails to read is not a full disk: say so.
-        if (read_failed) return Fail(error, "the mod's " + f->path + " does not read");
-        return Fail(error, "cannot write " + target + " (is the disk full?)");
-      }
-      entry.Set("bytes", json::Value::Num(f->source->Size()));
-      entry.Set("sha256", json::Value::Str(known ? f->sha256 : Digest(hasher)));
-      local.bytes_written += f->source->Size();
-      done += f->source->Size();
-    } else {
-      const std::string data_rel = "data/" + f->path + ".bin";
-      const std::string data_path = io::Join(folder, data_rel);
-      const std::string ranges_path = io::Join(folder, "disc/" + f->path + ".ranges");
-      MakeParent(data_path);
-      MakeParent(ranges_path);
-      io::File data;
-      if (f->recipe.data_bytes != 0 && !data.Create(data_path))
-        return Fail(error, "cannot write " + data_path);
-      const std::unique_ptr<ImageFileSource> base = disc.Source(*f->base);
-      std::string text = "# " + id + ": " + f->path +
-                         " as your disc's bytes (base) and this mod's (file); " +
-                         std::to_string(f->recipe.size) + " bytes, made over the disc's " +
-                         std::to_string(f->base->size) + "\n";
-      uint64_t payload = 0;
-      for (const Segment& s : f->recipe.segments) {
-        if (s.kind == Segment::Zero) {
-          std::fill(buffer.begin(), buffer.end(), uint8_t{0});
-          for (uint64_t left = known ? 0 : s.length; left > 0;) {
-            const size_t n = size_t(std::min<uint64_t>(left, buffer.size()));
-            hasher.Update(buffer.data(), n);
-            left -= n;
-          }
-          text += "zero " + std::to_string(s.length) + "\n";
-        } else if (s.kind == Segment::Data) {
-          bool read_failed = false;
-          if (!CopyOut(*s.source, s.source_offset, s.length, &data, hashing, buffer, plan,
-                       &read_failed)) {
-            if (Cancelled(plan)) return Fail(error, "stopped");
-            if (read_failed) return Fail(error, "the mod's " + f->path + " does not read");
-            return Fail(error, "cannot write " + data_path + " (is the disk full?)");
-          }
-          text += "file " + data_rel + " " + std::to_string(payload) + " " +
-                  std::to_string(s.length) + "\n";
-          payload += s.length;
-        } else if (s.kind == Segment::Base) {
-          if (!known && !CopyOut(*base, s.base_offset, s.length, nullptr, &hasher, buffer, plan)) {
-            if (Cancelled(plan)) return Fail(error, "stopped");
-            return Fail(error, "your disc's " + f->path + " does not read");
-          }
-          text += "base " + std::to_string(s.base_offset) + " " + std::to_string(s.length) + "\n";
-        } else {
-          continue;
-        }
-        done += s.length;
-      }
-      if (data.IsOpen() && !data.Close())
-        return Fail(error, "cannot write " + data_path + " (is the disk full?)");
-      if (!io::WriteWhole(ranges_path, text)) return Fail(error, "cannot write " + ranges_path);
-      FileHashes hashes;
-      if (!record.Hashes(disc, *f->base, plan, &hashes, error)) return false;
-      entry.Set("bytes", json::Value::Num(f->recipe.size));
-      entry.Set("sha256", json::Value::Str(known ? f->sha256 : Digest(hasher)));
-      entry.Set("base_bytes", json::Value::Num(f->base->size));
-      entry.Set("base_sha256", json::Value::Str(hashes.sha256));
-      entry.Set("base_sample_sha256", json::Value::Str(hashes.sample_sha256));
-      entry.Set("base_sample_windows", json::Value::Num(kSampleWindows));
-      entry.Set("base_sample_window_bytes", json::Value::Num(kSampleWindowBytes));
-      entry.Set("payload_bytes", json::Value::Num(payload));
-      local.bytes_written += payload + text.size();
-    }
-    (f->form == OutFile::Add ? local.files_added : local.files_changed).push_back(f->path);
+    const bool written = f->form != OutFile::Ranges ? WriteWholeFile(w, *f, &entry, error)
+                                                    : WriteRangesFile(w, *f, &entry, error);
+    if (!written) return false;
+    (f->form == OutFile::Add ? w.local.files_added : w.local.files_changed).push_back(f->path);
     files.Push(std::move(entry));
-    if (plan != nullptr && !plan->Step(total == 0 ? 1.0 : double(done) / double(total)))
+    if (plan != nullptr && !plan->Step(total == 0 ? 1.0 : double(w.done) / double(total)))
       return Fail(error, "stopped");
   }
   const json::Value doc = BuildManifest(changes, disc, record, id, source, std::move(files));
   const std::string manifest = io::Join(folder, "mod.json");
   const std::string text = json::Write(doc);
   if (!io::WriteWhole(manifest, text)) return Fail(error, "cannot write " + manifest);
+  Report& local = w.local;
   local.id = id;
   local.name = changes.name.empty() ? id : changes.name;
   local.mod_json = manifest;

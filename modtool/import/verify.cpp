@@ -101,94 +101,75 @@ std::string GameVerdict(const std::string& folder) {
   return read.kind == 2 ? "loads it as a language pack" : "loads it as a disc mod";
 }
 
-bool RunVerify(const std::string& folder, const std::string& image, Progress& progress,
-               Verification* out, std::string* error) {
-  std::string text;
-  if (!io::ReadWhole(io::Join(folder, "mod.json"), kMiB, &text))
-    return Fail(error, "There is no mod.json in " + folder + ".");
-  json::Value doc;
-  std::string why;
-  if (!json::Parse(text, &doc, &why)) return Fail(error, "Its mod.json does not read (" + why + ").");
-  if (doc.kind != json::ValueKind::Object) return Fail(error, "Its mod.json does not read ().");
-  const json::Value* id = doc.Get("id");
-  out->id = id != nullptr && id->kind == json::ValueKind::String ? id->text : detail::FileName(folder);
+// The base checks of the mod's ranges files as mod.json records them, into `layer`.
+void AddBaseChecks(const json::Value& files, orvo::app::DiscOverlay::Layer* layer) {
+  for (const json::Value& e : files.items) {
+    if (e.String("form", "") != "ranges" || e.Unsigned("base_bytes", 0) == 0) continue;
+    orvo::app::DiscOverlay::BaseCheck check;
+    check.path = e.String("path", "");
+    check.bytes = e.Unsigned("base_bytes", 0);
+    check.sha256 = e.String("base_sha256", "");
+    check.sampled_sha256 = e.String("base_sample_sha256", "");
+    check.windows = uint32_t(e.Unsigned("base_sample_windows", 0));
+    check.window_bytes = e.Unsigned("base_sample_window_bytes", 0);
+    layer->base_checks.push_back(std::move(check));
+  }
+}
 
-  const json::Value* files = doc.Get("files");
-  const bool listed = files != nullptr && files->kind == json::ValueKind::Array;
-  orvo::app::DiscOverlay::Layer layer;
-  layer.id = out->id;
-  layer.folder = folder;
-  if (listed) {
-    for (const json::Value& e : files->items) {
-      if (e.String("form", "") != "ranges" || e.Unsigned("base_bytes", 0) == 0) continue;
-      orvo::app::DiscOverlay::BaseCheck check;
-      check.path = e.String("path", "");
-      check.bytes = e.Unsigned("base_bytes", 0);
-      check.sha256 = e.String("base_sha256", "");
-      check.sampled_sha256 = e.String("base_sample_sha256", "");
-      check.windows = uint32_t(e.Unsigned("base_sample_windows", 0));
-      check.window_bytes = e.Unsigned("base_sample_window_bytes", 0);
-      layer.base_checks.push_back(std::move(check));
-    }
-  }
-  orvo::app::DiscOverlay overlay({layer});
-  if (!overlay.Open(image, &why)) return Fail(error, "Your disc image cannot be read (" + why + ").");
-  for (const std::string& failed : overlay.report().failed)
-    out->problems.push_back("the game would leave it out: " + failed);
-  uint64_t total = 0;
-  if (listed)
-    for (const json::Value& e : files->items) total += e.Unsigned("bytes", 0);
-  detail::Plan plan(progress, {{"Checking the mod", 1.0}});
-  plan.Enter(0);
-  std::vector<uint8_t> buffer(kMiB);
+// Reading the composed files: the disc, the read buffer and the progress over all their bytes.
+struct RowReader {
+  const orvo::app::DiscOverlay& overlay;
+  Progress& progress;
+  detail::Plan& plan;
+  uint64_t total;
+  std::vector<uint8_t> buffer = std::vector<uint8_t>(kMiB);
   uint64_t read_so_far = 0;
-  if (listed) {
-    for (const json::Value& e : files->items) {
-      VerifyRow row;
-      row.path = e.String("path", "");
-      row.form = e.String("form", "");
-      row.recorded_bytes = e.Unsigned("bytes", 0);
-      row.recorded_sha256 = detail::Lower(e.String("sha256", ""));
-      orvo::app::IsoFs::Entry entry;
-      if (!overlay.Find(row.path, &entry) || entry.directory) {
-        row.note = "not on the composed disc";
-        out->rows.push_back(std::move(row));
-        continue;
-      }
-      row.bytes = entry.size;
-      orvo::hash::Sha256 sha;
-      bool whole = true;
-      for (uint64_t at = 0; at < entry.size;) {
-        const uint64_t n = std::min<uint64_t>(kMiB, entry.size - at);
-        const uint64_t got = overlay.ReadBytes(uint64_t{entry.sector} * 2048 + at, n, buffer.data());
-        if (got != n) {
-          whole = false;
-          break;
-        }
-        sha.Update(buffer.data(), size_t(n));
-        at += n;
-        read_so_far += n;
-        if (progress.cancel && progress.cancel()) return Fail(error, "The check was stopped.");
-        plan.Step(total == 0 ? 1.0 : double(read_so_far) / double(total));
-      }
-      if (!whole) {
-        row.note = "does not read whole";
-      } else {
-        uint8_t digest[orvo::hash::Sha256::kDigestSize];
-        sha.Finish(digest);
-        row.sha256 = orvo::hash::Sha256::Hex(digest);
-        if (row.bytes != row.recorded_bytes) {
-          row.note = "composes to " + std::to_string(row.bytes) + " bytes, mod.json says " +
-                     std::to_string(row.recorded_bytes);
-        } else if (row.recorded_sha256.empty() || row.sha256 == row.recorded_sha256) {
-          row.ok = true;
-        } else {
-          row.note = "composes to other bytes than mod.json records";
-        }
-      }
-      out->rows.push_back(std::move(row));
-    }
+};
+
+// Reads the composed file of the entry `e` whole into `row` and compares it with mod.json's
+// record; false (with the error set) when the check is stopped.
+bool CheckRow(RowReader& r, const json::Value& e, VerifyRow* row, std::string* error) {
+  row->path = e.String("path", "");
+  row->form = e.String("form", "");
+  row->recorded_bytes = e.Unsigned("bytes", 0);
+  row->recorded_sha256 = detail::Lower(e.String("sha256", ""));
+  orvo::app::IsoFs::Entry entry;
+  if (!r.overlay.Find(row->path, &entry) || entry.directory) {
+    row->note = "not on the composed disc";
+    return true;
   }
+  row->bytes = entry.size;
+  orvo::hash::Sha256 sha;
+  for (uint64_t at = 0; at < entry.size;) {
+    const uint64_t n = std::min<uint64_t>(kMiB, entry.size - at);
+    const uint64_t got = r.overlay.ReadBytes(uint64_t{entry.sector} * 2048 + at, n, r.buffer.data());
+    if (got != n) {
+      row->note = "does not read whole";
+      return true;
+    }
+    sha.Update(r.buffer.data(), size_t(n));
+    at += n;
+    r.read_so_far += n;
+    if (r.progress.cancel && r.progress.cancel()) return Fail(error, "The check was stopped.");
+    r.plan.Step(r.total == 0 ? 1.0 : double(r.read_so_far) / double(r.total));
+  }
+  uint8_t digest[orvo::hash::Sha256::kDigestSize];
+  sha.Finish(digest);
+  row->sha256 = orvo::hash::Sha256::Hex(digest);
+  if (row->bytes != row->recorded_bytes) {
+    row->note = "composes to " + std::to_string(row->bytes) + " bytes, mod.json says " +
+                std::to_string(row->recorded_bytes);
+  } else if (row->recorded_sha256.empty() || row->sha256 == row->recorded_sha256) {
+    row->ok = true;
+  } else {
+    row->note = "composes to other bytes than mod.json records";
+  }
+  return true;
+}
+
+// The verdict from the rows: their faults, files the game lays over the disc unlisted, and
+// whether the game's scan loads the folder at all.
+void SumUp(const orvo::app::DiscOverlay& overlay, const std::string& folder, Verification* out) {
   out->ok = !out->rows.empty() && out->problems.empty();
   for (const VerifyRow& row : out->rows) {
     if (row.ok) continue;
@@ -206,6 +187,44 @@ bool RunVerify(const std::string& folder, const std::string& image, Progress& pr
     out->ok = false;
     out->problems.push_back("the game " + out->game);
   }
+}
+
+bool RunVerify(const std::string& folder, const std::string& image, Progress& progress,
+               Verification* out, std::string* error) {
+  std::string text;
+  if (!io::ReadWhole(io::Join(folder, "mod.json"), kMiB, &text))
+    return Fail(error, "There is no mod.json in " + folder + ".");
+  json::Value doc;
+  std::string why;
+  if (!json::Parse(text, &doc, &why)) return Fail(error, "Its mod.json does not read (" + why + ").");
+  if (doc.kind != json::ValueKind::Object) return Fail(error, "Its mod.json does not read ().");
+  const json::Value* id = doc.Get("id");
+  out->id = id != nullptr && id->kind == json::ValueKind::String ? id->text : detail::FileName(folder);
+
+  const json::Value* files = doc.Get("files");
+  const bool listed = files != nullptr && files->kind == json::ValueKind::Array;
+  orvo::app::DiscOverlay::Layer layer;
+  layer.id = out->id;
+  layer.folder = folder;
+  if (listed) AddBaseChecks(*files, &layer);
+  orvo::app::DiscOverlay overlay({layer});
+  if (!overlay.Open(image, &why)) return Fail(error, "Your disc image cannot be read (" + why + ").");
+  for (const std::string& failed : overlay.report().failed)
+    out->problems.push_back("the game would leave it out: " + failed);
+  uint64_t total = 0;
+  if (listed)
+    for (const json::Value& e : files->items) total += e.Unsigned("bytes", 0);
+  detail::Plan plan(progress, {{"Checking the mod", 1.0}});
+  plan.Enter(0);
+  RowReader reader{overlay, progress, plan, total};
+  if (listed) {
+    for (const json::Value& e : files->items) {
+      VerifyRow row;
+      if (!CheckRow(reader, e, &row, error)) return false;
+      out->rows.push_back(std::move(row));
+    }
+  }
+  SumUp(overlay, folder, out);
   return BaseNote(doc, image, folder, progress, out, error);
 }
 

@@ -509,6 +509,131 @@ bool DiscOverlay::WalkDiscTree(const Layer& layer, std::vector<Item>* items,
   return true;
 }
 
+namespace {
+
+using Tokens = std::vector<std::pair<size_t, std::string>>;  // (start, text)
+
+// The words of a ranges line, its comment (a '#' at its start or after a blank) cut off.
+Tokens RangesTokens(std::string* line) {
+  for (size_t i = 0; i < line->size(); ++i) {
+    if ((*line)[i] == '#' && (i == 0 || (*line)[i - 1] == ' ' || (*line)[i - 1] == '\t')) {
+      line->resize(i);
+      break;
+    }
+  }
+  Tokens tokens;
+  const std::string& l = *line;
+  for (size_t i = 0; i < l.size();) {
+    while (i < l.size() && (l[i] == ' ' || l[i] == '\t' || l[i] == '\r')) ++i;
+    const size_t start = i;
+    while (i < l.size() && l[i] != ' ' && l[i] != '\t' && l[i] != '\r') ++i;
+    if (i > start) tokens.emplace_back(start, l.substr(start, i - start));
+  }
+  return tokens;
+}
+
+// Appends a non-empty segment at the file's end.
+void AppendSegment(DiscOverlay::Segment seg, DiscOverlay::File* file) {
+  if (seg.length == 0) return;
+  seg.position = file->size;
+  file->size += seg.length;
+  file->segments.push_back(seg);
+}
+
+// "base <offset> <length>": the bytes of the file below, as its own segments cut to the range.
+bool BaseRange(const Tokens& tokens, const std::string& p, const std::string& path,
+               const DiscOverlay::File& below_file, bool has_below, DiscOverlay::File* file,
+               std::string* error) {
+  uint64_t a = 0, b = 0;
+  if (tokens.size() != 3 || !ParseUnsigned(tokens[1].second, &a) ||
+      !ParseUnsigned(tokens[2].second, &b)) {
+    *error = p + "base <offset> <length>";
+    return false;
+  }
+  if (!has_below) {
+    *error = p + "base, but " + path + " is not on the volume below";
+    return false;
+  }
+  if (!Fits(a, b, below_file.size)) {
+    *error = p + "base " + Hex(a) + "+" + Hex(b) + " is past the end of the file below (" +
+             std::to_string(below_file.size) + " bytes)";
+    return false;
+  }
+  const uint64_t end = a + b;
+  for (const DiscOverlay::Segment& below : below_file.segments) {
+    const uint64_t lo = std::max(a, below.position);
+    const uint64_t hi = std::min(end, below.position + below.length);
+    if (lo >= hi) continue;
+    DiscOverlay::Segment cut = below;
+    if (cut.kind != DiscOverlay::Segment::kZero) cut.offset += lo - below.position;
+    cut.length = hi - lo;
+    AppendSegment(cut, file);
+  }
+  return true;
+}
+
+// "file <relpath> <offset> <length>": bytes of a payload file inside the mod's folder.
+bool FileRange(DiscOverlay* overlay, const std::string& folder, const std::string& line,
+               const Tokens& tokens, const std::string& p, DiscOverlay::File* file,
+               std::string* error) {
+  uint64_t a = 0, b = 0;
+  if (tokens.size() < 4 || !ParseUnsigned(tokens[tokens.size() - 2].second, &a) ||
+      !ParseUnsigned(tokens.back().second, &b)) {
+    *error = p + "file <relpath> <offset> <length>";
+    return false;
+  }
+  std::string relpath = line.substr(tokens[1].first, tokens[tokens.size() - 2].first - tokens[1].first);
+  while (!relpath.empty() && (relpath.back() == ' ' || relpath.back() == '\t')) relpath.pop_back();
+  std::string clean;
+  const std::string host = folder + "/" + (DiscOverlay::SafeRelative(relpath, &clean) ? clean : "");
+  if (clean.empty() || !InsideFolder(folder, host)) {
+    // A path that is not inside the folder, also through a link, is never opened.
+    if (!clean.empty() && Canonical(host).empty()) {
+      *error = p + "cannot open " + host;
+    } else {
+      *error = p + "'" + relpath + "' is not a path inside the mod's folder";
+    }
+    return false;
+  }
+  std::string why;
+  int64_t size = -1;
+  const int32_t payload = overlay->PayloadFd(host, &size, &why);
+  if (payload < 0) {
+    *error = p + why;
+    return false;
+  }
+  if (size < 0 || !Fits(a, b, static_cast<uint64_t>(size))) {
+    *error = p + "file " + clean + " " + Hex(a) + "+" + Hex(b) + " is past its end (" +
+             std::to_string(size < 0 ? 0 : size) + " bytes)";
+    return false;
+  }
+  DiscOverlay::Segment seg;
+  seg.kind = DiscOverlay::Segment::kFile;
+  seg.payload = payload;
+  seg.offset = a;
+  seg.length = b;
+  AppendSegment(seg, file);
+  return true;
+}
+
+// "zero <length>": zero bytes.
+bool ZeroRange(const Tokens& tokens, const std::string& p, DiscOverlay::File* file,
+               std::string* error) {
+  uint64_t b = 0;
+  if (tokens.size() != 2 || !ParseUnsigned(tokens[1].second, &b)) {
+    *error = p + "zero <length>";
+    return false;
+  }
+  if (b > kMaxComposed) b = kMaxComposed + 1;  // enough to fail below, never an overflow
+  DiscOverlay::Segment seg;
+  seg.kind = DiscOverlay::Segment::kZero;
+  seg.length = b;
+  AppendSegment(seg, file);
+  return true;
+}
+
+}  // namespace
+
 bool DiscOverlay::ComposeRanges(const std::string& folder, const Item& item,
                                 const File& below_file, bool has_below, File* file,
                                 std::string* error) {
@@ -520,13 +645,6 @@ bool DiscOverlay::ComposeRanges(const std::string& folder, const Item& item,
     *error = s + ": does not read (" + orvo::file::ReasonOf(why, item.host_path) + ")";
     return false;
   }
-  auto append = [&](Segment seg) {
-    if (seg.length == 0) return;
-    seg.position = file->size;
-    file->size += seg.length;
-    file->segments.push_back(seg);
-  };
-
   size_t line_start = 0;
   for (uint64_t number = 1; line_start <= text.size(); ++number) {
     size_t line_end = text.find('\n', line_start);
@@ -535,102 +653,24 @@ bool DiscOverlay::ComposeRanges(const std::string& folder, const Item& item,
     const bool last = line_end == text.size();
     line_start = line_end + 1;
     if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-    for (size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) {
-        line.resize(i);
-        break;
-      }
-    }
-    std::vector<std::pair<size_t, std::string>> tokens;  // (start, text)
-    for (size_t i = 0; i < line.size();) {
-      while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-      const size_t start = i;
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-      if (i > start) tokens.emplace_back(start, line.substr(start, i - start));
-    }
+    const Tokens tokens = RangesTokens(&line);
     if (tokens.empty()) {
       if (last) break;
       continue;
     }
     const std::string p = s + " line " + std::to_string(number) + ": ";
     const std::string kind = ascii::Lower(tokens[0].second);
-    uint64_t a = 0, b = 0;
+    bool ok = false;
     if (kind == "base") {
-      if (tokens.size() != 3 || !ParseUnsigned(tokens[1].second, &a) ||
-          !ParseUnsigned(tokens[2].second, &b)) {
-        *error = p + "base <offset> <length>";
-        return false;
-      }
-      if (!has_below) {
-        *error = p + "base, but " + item.path + " is not on the volume below";
-        return false;
-      }
-      if (!Fits(a, b, below_file.size)) {
-        *error = p + "base " + Hex(a) + "+" + Hex(b) + " is past the end of the file below (" +
-                 std::to_string(below_file.size) + " bytes)";
-        return false;
-      }
-      const uint64_t end = a + b;
-      for (const Segment& below : below_file.segments) {
-        const uint64_t lo = std::max(a, below.position);
-        const uint64_t hi = std::min(end, below.position + below.length);
-        if (lo >= hi) continue;
-        Segment cut = below;
-        if (cut.kind != Segment::kZero) cut.offset += lo - below.position;
-        cut.length = hi - lo;
-        append(cut);
-      }
+      ok = BaseRange(tokens, p, item.path, below_file, has_below, file, error);
     } else if (kind == "file") {
-      if (tokens.size() < 4 || !ParseUnsigned(tokens[tokens.size() - 2].second, &a) ||
-          !ParseUnsigned(tokens.back().second, &b)) {
-        *error = p + "file <relpath> <offset> <length>";
-        return false;
-      }
-      std::string relpath = line.substr(tokens[1].first, tokens[tokens.size() - 2].first - tokens[1].first);
-      while (!relpath.empty() && (relpath.back() == ' ' || relpath.back() == '\t')) relpath.pop_back();
-      std::string clean;
-      const std::string host = folder + "/" + (SafeRelative(relpath, &clean) ? clean : "");
-      if (clean.empty() || !InsideFolder(folder, host)) {
-        // A path that is not inside the folder, also through a link, is never opened.
-        if (!clean.empty() && Canonical(host).empty()) {
-          *error = p + "cannot open " + host;
-        } else {
-          *error = p + "'" + relpath + "' is not a path inside the mod's folder";
-        }
-        return false;
-      }
-      std::string why;
-      int64_t size = -1;
-      const int32_t payload = PayloadFd(host, &size, &why);
-      if (payload < 0) {
-        *error = p + why;
-        return false;
-      }
-      if (size < 0 || !Fits(a, b, static_cast<uint64_t>(size))) {
-        *error = p + "file " + clean + " " + Hex(a) + "+" + Hex(b) + " is past its end (" +
-                 std::to_string(size < 0 ? 0 : size) + " bytes)";
-        return false;
-      }
-      Segment seg;
-      seg.kind = Segment::kFile;
-      seg.payload = payload;
-      seg.offset = a;
-      seg.length = b;
-      append(seg);
+      ok = FileRange(this, folder, line, tokens, p, file, error);
     } else if (kind == "zero") {
-      if (tokens.size() != 2 || !ParseUnsigned(tokens[1].second, &b)) {
-        *error = p + "zero <length>";
-        return false;
-      }
-      if (b > kMaxComposed) b = kMaxComposed + 1;  // enough to fail below, never an overflow
-      Segment seg;
-      seg.kind = Segment::kZero;
-      seg.length = b;
-      append(seg);
+      ok = ZeroRange(tokens, p, file, error);
     } else {
       *error = p + "'" + tokens[0].second + "' is not base / file / zero";
-      return false;
     }
+    if (!ok) return false;
     if (file->size > kMaxComposed) {
       *error = p + "the file is over 4 GB";
       return false;
@@ -640,6 +680,70 @@ bool DiscOverlay::ComposeRanges(const std::string& folder, const Item& item,
   file->form = "ranges";
   return true;
 }
+
+namespace {
+
+// What a layer's file at `path` lies over: an earlier layer's file, else the disc's, else
+// nothing (a new file). `file` takes its disc name and record from it, `below` its bytes;
+// whether there is anything below.
+bool TakeBelow(const DiscOverlay::File* composed_below, bool on_disc, const IsoFs::Entry& disc,
+               const std::string& path, DiscOverlay::File* file, DiscOverlay::File* below) {
+  bool has_below = false;
+  if (composed_below != nullptr) {
+    file->iso_name = composed_below->iso_name;
+    std::memcpy(file->recorded, composed_below->recorded, sizeof file->recorded);
+    file->on_disc = composed_below->on_disc;
+    file->disc_lba = composed_below->disc_lba;
+    file->disc_size = composed_below->disc_size;
+    file->by = composed_below->by;
+    below->segments = composed_below->segments;
+    below->size = composed_below->size;
+    has_below = true;
+  } else if (on_disc) {
+    file->iso_name = disc.name;
+    std::memcpy(file->recorded, disc.recorded, sizeof file->recorded);
+    file->on_disc = true;
+    file->disc_lba = disc.sector;
+    file->disc_size = disc.size;
+    below->size = disc.size;
+    if (disc.size != 0) {
+      DiscOverlay::Segment seg;
+      seg.kind = DiscOverlay::Segment::kImage;
+      seg.offset = static_cast<uint64_t>(disc.sector) * kSector;
+      seg.length = disc.size;
+      below->segments.push_back(seg);
+    }
+    has_below = true;
+  } else {
+    file->iso_name = LastComponent(path) + ";1";
+  }
+  file->path = path;
+  return has_below;
+}
+
+// A whole mod file (`source` names it in faults) as the file's one segment, of at most 4 GB.
+bool WholeFile(DiscOverlay* overlay, const std::string& host_path, const std::string& source,
+               bool has_below, DiscOverlay::File* file, std::string* error) {
+  int64_t size = -1;
+  const int32_t payload = overlay->PayloadFd(host_path, &size, error);
+  if (payload < 0) return false;
+  if (size < 0 || static_cast<uint64_t>(size) > kMaxComposed) {
+    *error = source + ": not a file of at most 4 GB";
+    return false;
+  }
+  if (size != 0) {
+    DiscOverlay::Segment seg;
+    seg.kind = DiscOverlay::Segment::kFile;
+    seg.payload = payload;
+    seg.length = static_cast<uint64_t>(size);
+    file->segments.push_back(seg);
+  }
+  file->size = static_cast<uint64_t>(size);
+  file->form = has_below ? "replace" : "add";
+  return true;
+}
+
+}  // namespace
 
 bool DiscOverlay::ComposeItem(const Layer& layer, const std::string& folder, const Item& item,
                               const std::vector<Item>& items, std::vector<File>* pending,
@@ -675,54 +779,10 @@ bool DiscOverlay::ComposeItem(const Layer& layer, const std::string& folder, con
 
   File file;
   File below;  // segments and size of the bytes below
-  bool has_below = false;
-  if (composed_below != nullptr) {
-    file.iso_name = composed_below->iso_name;
-    std::memcpy(file.recorded, composed_below->recorded, sizeof file.recorded);
-    file.on_disc = composed_below->on_disc;
-    file.disc_lba = composed_below->disc_lba;
-    file.disc_size = composed_below->disc_size;
-    file.by = composed_below->by;
-    below.segments = composed_below->segments;
-    below.size = composed_below->size;
-    has_below = true;
-  } else if (on_disc) {
-    file.iso_name = disc.name;
-    std::memcpy(file.recorded, disc.recorded, sizeof file.recorded);
-    file.on_disc = true;
-    file.disc_lba = disc.sector;
-    file.disc_size = disc.size;
-    below.size = disc.size;
-    if (disc.size != 0) {
-      Segment seg;
-      seg.kind = Segment::kImage;
-      seg.offset = static_cast<uint64_t>(disc.sector) * kSector;
-      seg.length = disc.size;
-      below.segments.push_back(seg);
-    }
-    has_below = true;
-  } else {
-    file.iso_name = LastComponent(path) + ";1";
-  }
-  file.path = path;
+  const bool has_below = TakeBelow(composed_below, on_disc, disc, path, &file, &below);
 
   if (!item.ranges) {
-    int64_t size = -1;
-    const int32_t payload = PayloadFd(item.host_path, &size, error);
-    if (payload < 0) return false;
-    if (size < 0 || static_cast<uint64_t>(size) > kMaxComposed) {
-      *error = s + ": not a file of at most 4 GB";
-      return false;
-    }
-    if (size != 0) {
-      Segment seg;
-      seg.kind = Segment::kFile;
-      seg.payload = payload;
-      seg.length = static_cast<uint64_t>(size);
-      file.segments.push_back(seg);
-    }
-    file.size = static_cast<uint64_t>(size);
-    file.form = has_below ? "replace" : "add";
+    if (!WholeFile(this, item.host_path, s, has_below, &file, error)) return false;
   } else {
     for (const BaseCheck& check : layer.base_checks) {
       if (NormalizePath(check.path) != path) continue;
@@ -748,6 +808,48 @@ bool DiscOverlay::ComposeItem(const Layer& layer, const std::string& folder, con
   return true;
 }
 
+namespace {
+
+// The bytes a computed file is made from, of at most 64 MB: the file below (`below`, an earlier
+// layer's) or else the disc's (`disc`); `file` takes its record from it.
+bool ComputedInput(const DiscOverlay& overlay, const DiscOverlay::File* below,
+                   const IsoFs::Entry& disc, const std::string& path, DiscOverlay::File* file,
+                   std::vector<uint8_t>* input, std::string* error) {
+  if (below != nullptr) {
+    if (below->size > kMaxComputedInput) {
+      *error = path + ": the file below is over 64 MB (not computed in memory)";
+      return false;
+    }
+    input->resize(below->size);
+    if (overlay.ReadSegments(below->segments, below->size, 0, below->size, input->data()) !=
+        below->size) {
+      *error = path + ": the file below does not read";
+      return false;
+    }
+    *file = *below;
+    file->segments.clear();
+    return true;
+  }
+  if (disc.size > kMaxComputedInput) {
+    *error = path + ": the disc's file is over 64 MB (not computed in memory)";
+    return false;
+  }
+  input->resize(disc.size);
+  if (overlay.IsoFs::ReadBytes(static_cast<uint64_t>(disc.sector) * kSector, disc.size,
+                               input->data()) != disc.size) {
+    *error = path + ": the disc's file does not read";
+    return false;
+  }
+  file->iso_name = disc.name;
+  std::memcpy(file->recorded, disc.recorded, sizeof file->recorded);
+  file->on_disc = true;
+  file->disc_lba = disc.sector;
+  file->disc_size = disc.size;
+  return true;
+}
+
+}  // namespace
+
 bool DiscOverlay::MakeComputed(const Layer& layer, const Computed& computed,
                                std::vector<File>* pending, PendingDirs* pending_dirs,
                                std::string* error) {
@@ -772,34 +874,8 @@ bool DiscOverlay::MakeComputed(const Layer& layer, const Computed& computed,
   }
   File file;
   std::vector<uint8_t> input;
-  if (below != nullptr) {
-    if (below->size > kMaxComputedInput) {
-      *error = path + ": the file below is over 64 MB (not computed in memory)";
-      return false;
-    }
-    input.resize(below->size);
-    if (ReadSegments(below->segments, below->size, 0, below->size, input.data()) != below->size) {
-      *error = path + ": the file below does not read";
-      return false;
-    }
-    file = *below;
-    file.segments.clear();
-  } else if (on_disc) {
-    if (disc.size > kMaxComputedInput) {
-      *error = path + ": the disc's file is over 64 MB (not computed in memory)";
-      return false;
-    }
-    input.resize(disc.size);
-    if (IsoFs::ReadBytes(static_cast<uint64_t>(disc.sector) * kSector, disc.size, input.data()) !=
-        disc.size) {
-      *error = path + ": the disc's file does not read";
-      return false;
-    }
-    file.iso_name = disc.name;
-    std::memcpy(file.recorded, disc.recorded, sizeof file.recorded);
-    file.on_disc = true;
-    file.disc_lba = disc.sector;
-    file.disc_size = disc.size;
+  if (below != nullptr || on_disc) {
+    if (!ComputedInput(*this, below, disc, path, &file, &input, error)) return false;
   } else {
     std::string why;
     if (!ParentOf(path, pending_dirs, &why)) {

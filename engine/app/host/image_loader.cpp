@@ -63,6 +63,69 @@ bool ReadLoads(const std::vector<uint8_t>& elf, std::vector<Load>* loads, uint32
   return true;
 }
 
+namespace {
+
+// Where the map sends the pointer value `v`: its code or data entry, else the range holding
+// it; false where it maps nowhere. `r` counts which.
+bool MapPointer(const RegionMap& map, const std::vector<RegionMap::Range>& ranges, uint32_t v,
+                uint32_t* mapped, MapLoadReport* r) {
+  auto by_first = [](const std::pair<uint32_t, uint32_t>& p, uint32_t x) { return p.first < x; };
+  if (!map.code.empty()) {
+    const auto it = std::lower_bound(map.code.begin(), map.code.end(), v, by_first);
+    if (it != map.code.end() && it->first == v) {
+      *mapped = it->second;
+      ++r->code_words;
+      return true;
+    }
+  }
+  if (!map.data.empty()) {
+    const auto it = std::lower_bound(map.data.begin(), map.data.end(), v, by_first);
+    if (it != map.data.end() && it->first == v) {
+      *mapped = it->second;
+      ++r->data_words;
+      return true;
+    }
+  }
+  const auto above = std::upper_bound(ranges.begin(), ranges.end(), v,
+                                      [](uint32_t value, const RegionMap::Range& range) {
+                                        return value < range.other;
+                                      });
+  if (above != ranges.begin()) {
+    const RegionMap::Range& range = *(above - 1);
+    if (uint64_t(v) < uint64_t(range.other) + range.bytes) {
+      *mapped = range.pal + (v - range.other);
+      ++r->range_words;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Rewrites the map's pointer words inside the loaded image (below its bss) to the addresses
+// they take in this image.
+void RelocatePointers(const RegionMap& map, uint8_t* memory, MapLoadReport* r) {
+  const uint64_t start = map.pal_start;
+  const uint64_t bss_start = map.pal_bss_start;
+  std::vector<RegionMap::Range> ranges = map.segments;
+  ranges.insert(ranges.end(), map.bss.begin(), map.bss.end());
+  std::sort(ranges.begin(), ranges.end(), [](const RegionMap::Range& a, const RegionMap::Range& b) {
+    return a.other != b.other ? a.other < b.other : a.pal < b.pal;
+  });
+  for (const uint32_t p : map.pointers) {
+    if (p < start || uint64_t(p) + 4 > bss_start) continue;
+    ++r->pointer_words;
+    uint8_t* word = memory + p;
+    uint32_t mapped = 0;
+    if (MapPointer(map, ranges, bytes::Load32(word), &mapped, r)) {
+      bytes::Store32(word, mapped);
+    } else {
+      ++r->unmapped_words;
+    }
+  }
+}
+
+}  // namespace
+
 bool LoadImageThroughMap(const std::vector<uint8_t>& elf, const RegionMap& map, uint8_t* memory,
                          uint64_t memory_size, MapLoadReport* report, std::string* error) {
   MapLoadReport local;
@@ -98,48 +161,7 @@ bool LoadImageThroughMap(const std::vector<uint8_t>& elf, const RegionMap& map, 
     r.bytes_copied += n;
   }
 
-  std::vector<RegionMap::Range> ranges = map.segments;
-  ranges.insert(ranges.end(), map.bss.begin(), map.bss.end());
-  std::sort(ranges.begin(), ranges.end(), [](const RegionMap::Range& a, const RegionMap::Range& b) {
-    return a.other != b.other ? a.other < b.other : a.pal < b.pal;
-  });
-
-  auto by_first = [](const std::pair<uint32_t, uint32_t>& p, uint32_t v) { return p.first < v; };
-  for (const uint32_t p : map.pointers) {
-    if (p < start || uint64_t(p) + 4 > bss_start) continue;
-    ++r.pointer_words;
-    uint8_t* word = memory + p;
-    const uint32_t v = bytes::Load32(word);
-    if (!map.code.empty()) {
-      const auto it = std::lower_bound(map.code.begin(), map.code.end(), v, by_first);
-      if (it != map.code.end() && it->first == v) {
-        bytes::Store32(word, it->second);
-        ++r.code_words;
-        continue;
-      }
-    }
-    if (!map.data.empty()) {
-      const auto it = std::lower_bound(map.data.begin(), map.data.end(), v, by_first);
-      if (it != map.data.end() && it->first == v) {
-        bytes::Store32(word, it->second);
-        ++r.data_words;
-        continue;
-      }
-    }
-    const auto above = std::upper_bound(ranges.begin(), ranges.end(), v,
-                                        [](uint32_t value, const RegionMap::Range& range) {
-                                          return value < range.other;
-                                        });
-    if (above != ranges.begin()) {
-      const RegionMap::Range& range = *(above - 1);
-      if (uint64_t(v) < uint64_t(range.other) + range.bytes) {
-        bytes::Store32(word, range.pal + (v - range.other));
-        ++r.range_words;
-        continue;
-      }
-    }
-    ++r.unmapped_words;
-  }
+  RelocatePointers(map, memory, &r);
 
   for (const auto& [address, value] : map.fills) {
     if (address < start || uint64_t(address) + 4 > bss_start) continue;

@@ -340,6 +340,62 @@ int32_t SaveStorage::ListSave(const Request& request, Listing* listing) const {
   return 0;
 }
 
+namespace {
+
+// The directory entry of a save's regular file (none where it is not one): its size, the card's
+// fixed date and attributes, and its name.
+void FindFile(const SaveStorage::Request& r, const fs::path& file, bool regular,
+              SaveStorage::Completion* c) {
+  if (!regular) return;
+  std::error_code ec;
+  const uint64_t bytes = fs::file_size(file, ec);
+  if (ec || bytes >= (uint64_t{1} << 31)) {
+    Fail(c, SaveStorage::kHostFailure);
+    return;
+  }
+  c->value = int32_t(bytes);
+  uint8_t* e = c->entry.bytes.data();
+  std::memcpy(e, kFileDate, 8);
+  std::memcpy(e + 8, kFileDate, 8);
+  const uint32_t size = uint32_t(bytes);
+  std::memcpy(e + 16, &size, 4);
+  std::memcpy(e + 20, &kAttributes, 2);
+  std::memcpy(e + 32, r.file.data(), r.file.size() < 32 ? r.file.size() : 32);
+  c->has_entry = true;
+}
+
+// Reads up to the request's size of a save's regular file into the completion's data.
+void ReadWhole(const SaveStorage::Request& r, const fs::path& file, SaveStorage::Completion* c) {
+  // Opened as the whole-file reader opens: a regular file, no link followed, never waiting.
+  const int in =
+      orvo::file::OpenRegular(file.string(), nullptr, nullptr, orvo::file::Links::kRefuse);
+  if (in < 0) {
+    Fail(c, SaveStorage::kHostFailure);
+    return;
+  }
+  c->data.resize(r.size);
+  size_t got = 0;
+  bool bad = false;
+  while (got < r.size) {
+    const int64_t n = orvo::host::FdRead(in, c->data.data() + got, r.size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      bad = n < 0;
+      break;
+    }
+    got += size_t(n);
+  }
+  orvo::host::FdClose(in);
+  if (bad) {
+    c->data.clear();
+    Fail(c, SaveStorage::kHostFailure);
+    return;
+  }
+  c->data.resize(got);
+}
+
+}  // namespace
+
 SaveStorage::Completion SaveStorage::Execute(const Request& r) {
   Completion c;
   c.operation = r.operation;
@@ -381,57 +437,16 @@ SaveStorage::Completion SaveStorage::Execute(const Request& r) {
       c.value = int32_t(kb > 0x7FFFFFFF ? 0x7FFFFFFF : kb);
       return c;
     }
-    case kFind: {
-      if (!regular) return c;
-      const uint64_t bytes = fs::file_size(file, ec);
-      if (ec || bytes >= (uint64_t{1} << 31)) {
-        Fail(&c, kHostFailure);
-        return c;
-      }
-      c.value = int32_t(bytes);
-      uint8_t* e = c.entry.bytes.data();
-      std::memcpy(e, kFileDate, 8);
-      std::memcpy(e + 8, kFileDate, 8);
-      const uint32_t size = uint32_t(bytes);
-      std::memcpy(e + 16, &size, 4);
-      std::memcpy(e + 20, &kAttributes, 2);
-      std::memcpy(e + 32, r.file.data(), r.file.size() < 32 ? r.file.size() : 32);
-      c.has_entry = true;
+    case kFind:
+      FindFile(r, file, regular, &c);
       return c;
-    }
-    case kRead: {
+    case kRead:
       if (!regular) {
         Fail(&c, kNoSave);
         return c;
       }
-      // Opened as the whole-file reader opens: a regular file, no link followed, never waiting.
-      const int in =
-          orvo::file::OpenRegular(file.string(), nullptr, nullptr, orvo::file::Links::kRefuse);
-      if (in < 0) {
-        Fail(&c, kHostFailure);
-        return c;
-      }
-      c.data.resize(r.size);
-      size_t got = 0;
-      bool bad = false;
-      while (got < r.size) {
-        const int64_t n = orvo::host::FdRead(in, c.data.data() + got, r.size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-          bad = n < 0;
-          break;
-        }
-        got += size_t(n);
-      }
-      orvo::host::FdClose(in);
-      if (bad) {
-        c.data.clear();
-        Fail(&c, kHostFailure);
-        return c;
-      }
-      c.data.resize(got);
+      ReadWhole(r, file, &c);
       return c;
-    }
     case kWrite: {
       if (const int32_t code = WriteFile(r, file, file_status, listing, &c)) {
         Fail(&c, code);
