@@ -76,7 +76,7 @@ void FollowPosition(CameraRig* rig, const TimeClock* clock) {
 // Destroys and frees an owned part through its class table (destructor +8 at `table_word`).
 void DropPart(CameraRig* rig, u32 owner_bit, u32* part, u32 table_word) {
   if ((rig->flags & owner_bit) != 0 && *part != 0) {
-    CallClassTableAt<void>(GuestPointer<void>(*part), table_word, 8, 3u);
+    CallClassTableAt(GuestPointer<void>(*part), table_word, kDestructorSlot, 3u);
   }
   *part = 0;
 }
