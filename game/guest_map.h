@@ -298,6 +298,11 @@
   BLOCK(StreamMethods, 0x00307148u, 272)          /* class table of Stream, the readers' base, to slot 33 */ \
   BLOCK(BinaryReaderMethods, 0x00306F00u, 272)    /* class table of BinaryReader, to slot 33 */ \
   ARRAY(SaveMessageDefaults, u32, 0x002E8010u, 38) /* default text address of each memory-card message */ \
+  BLOCK(SummaryTimeLead, 0x0030A2E8u, 8)          /* a summary's text: between its title and the hour */ \
+  BLOCK(SummaryShortFieldLead, 0x0030A2F0u, 8)    /*   before a minute or second below 10 */ \
+  BLOCK(SummaryFieldLead, 0x0030A2F8u, 8)         /*   before a minute or second of 10 or more */ \
+  BLOCK(SummaryDateLead, 0x0030A300u, 8)          /*   between the time and the day */ \
+  BLOCK(SummaryDateSeparator, 0x0030A308u, 8)     /*   between day, month and year */ \
   BLOCK(SaveSizePlaceholder, 0x0030A340u, 8)      /* in message texts: the save's kilobytes */ \
   BLOCK(SaveNamePlaceholder, 0x0030A348u, 8)      /* in message texts: the dialogue's name */ \
   BLOCK(BankFileNameStart, 0x00309988u, 8)        /* a slot file's name: this, the slot digit, */ \
@@ -312,7 +317,7 @@
   BLOCK(IconDigitTable, 0x003067F0u, 12)          /* Shift JIS: per group the s16 code and ASCII of its first */ \
   BLOCK(IconSymbolTable, 0x00306800u, 66)         /* Shift JIS codes of the 33 other printable characters */ \
   VAR(SaveManager, u32, 0x00309AC4u)              /* guest pointer to the save manager, 0 before it is made */ \
-  BLOCK(SaveManagerMethods, 0x002F5120u, 80)      /* class table of SaveManager, to slot 9 */ \
+  BLOCK(SaveManagerMethods, 0x002F5120u, 88)      /* class table of SaveManager, to slot 10 */ \
   BLOCK(SaveCodeMethods, 0x00306570u, 80)         /* class table of SaveCode, to slot 9 */ \
   BLOCK(SaveCodeScreensMethods, 0x00306470u, 80)  /* class table of SaveCode with the manager's screens */ \
   BLOCK(SaveDeviceMethods, 0x003062D0u, 112)      /* class table of SaveDevice, to slot 13 */ \

@@ -248,6 +248,9 @@ s32 ObjectNodeHandleEvent(InstanceNodeType0* node, u32 c) {
   return 0;
 }
 
+void FUN_0023d958(InstanceNodeType0* node, const Vector4* point) { StoreFocusPosition(node, *point); }
+
+QR_RETAIL_PORT(0x0023D958, FUN_0023d958);
 QR_RETAIL_PORT(0x00233E90, ObjectNodeDesignatedInstance);
 QR_RETAIL_PORT(0x00233FA0, ObjectNodeDesignatedPosition);
 QR_RETAIL_PORT(0x002341A8, ObjectNodeMoveDesignated);

@@ -37,6 +37,8 @@ s32 ObjectNodeMoveDesignated(InstanceNodeType0* node, u32 code, const Vector4* p
 s32 ObjectNodeStoreDesignated(InstanceNodeType0* node, u32 code, InstanceContext* value);
 // Forgets a designator: 0 the focus, 1 designator 248, 2 designator 247, 3 the focus point.
 void ObjectNodeClearDesignator(InstanceNodeType0* node, u32 kind);
+// The focus setter: StoreFocusPosition (game/agents/focus.h) with the point at `point`.
+void FUN_0023d958(InstanceNodeType0* node, const Vector4* point);
 
 // Delivers the event a pending-message link holds (script events through their own class table,
 // user messages into the node's message words) and releases the link.

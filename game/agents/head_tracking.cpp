@@ -125,33 +125,40 @@ void FUN_0023fcd0(HeadTrackingController* h, u32 flags) {
   RemoveReference(&h->last_target);
   RemoveReference(&h->requested);
   RemoveReference(&h->target);
+  DestroyJointHook(h, flags);
+}
+
+void DestroyJointHook(HeadTrackingController* h, u32 flags) {
   h->table = qr::guest::kJointHookMethods;
   if ((flags & 1u) != 0) MemoryDeallocate_(h);
+}
+
+void BindHeadJoints(HeadTrackingController* h, u32 animator) {
+  AddJointController(GuestPointer<OgiAnimator>(animator), h->joints & kJointIdMask, GuestAddress(h));
+  h->joints |= kHeadBound;
+  const u32 second = (h->joints >> 8) & kJointIdMask;
+  if (second != kNoJoint) AddJointController(GuestPointer<OgiAnimator>(animator), second, GuestAddress(h));
+}
+
+void UnbindHeadJoints(HeadTrackingController* h, u32 animator) {
+  RemoveJointController(GuestPointer<OgiAnimator>(animator), h->joints & kJointIdMask, GuestAddress(h));
+  h->joints &= ~kHeadBound;
+  const u32 second = (h->joints >> 8) & kJointIdMask;
+  if (second != kNoJoint) RemoveJointController(GuestPointer<OgiAnimator>(animator), second, GuestAddress(h));
 }
 
 s32 FUN_00237a60(HeadTrackingController*) { return 0; }
 
 void StartHeadTracking(HeadTrackingController* h, InstanceNodeType0* node) {
   if (LookMode(h) == 0 && !Bound(h)) {
-    if ((h->state & kHeadNoBinding) == 0) {
-      const u32 animator = AnimatorOf(node);
-      AddJointController(GuestPointer<OgiAnimator>(animator), h->joints & kJointIdMask, GuestAddress(h));
-      h->joints |= kHeadBound;
-      const u32 second = (h->joints >> 8) & kJointIdMask;
-      if (second != kNoJoint) AddJointController(GuestPointer<OgiAnimator>(animator), second, GuestAddress(h));
-    }
+    if ((h->state & kHeadNoBinding) == 0) BindHeadJoints(h, AnimatorOf(node));
     h->joints &= ~kHeadRelaxing;
   }
   h->state = (h->state | kHeadActive) & ~(kHeadStopRequested | kHeadStartCleared);
 }
 
 void FUN_0023fd38(HeadTrackingController* h, InstanceNodeType0* node) {
-  if (!Bound(h)) return;
-  const u32 animator = AnimatorOf(node);
-  RemoveJointController(GuestPointer<OgiAnimator>(animator), h->joints & kJointIdMask, GuestAddress(h));
-  h->joints &= ~kHeadBound;
-  const u32 second = (h->joints >> 8) & kJointIdMask;
-  if (second != kNoJoint) RemoveJointController(GuestPointer<OgiAnimator>(animator), second, GuestAddress(h));
+  if (Bound(h)) UnbindHeadJoints(h, AnimatorOf(node));
 }
 
 void FUN_00237a70(HeadTrackingController* h, u32 stop) {
@@ -382,6 +389,9 @@ QR_RETAIL_PORT(0x00236D00, FUN_00236d00);
 QR_RETAIL_PORT(0x00237288, FUN_00237288);
 QR_RETAIL_PORT(0x0023FB80, FUN_0023fb80);
 QR_RETAIL_PORT(0x0023FCD0, FUN_0023fcd0);
+QR_RETAIL_PORT(0x0023FBC8, DestroyJointHook);
+QR_RETAIL_PORT(0x0023FBF8, BindHeadJoints);
+QR_RETAIL_PORT(0x0023FC60, UnbindHeadJoints);
 QR_RETAIL_PORT(0x00237A60, FUN_00237a60);
 QR_RETAIL_PORT(0x00237CC0, StartHeadTracking);
 QR_RETAIL_PORT(0x0023FD38, FUN_0023fd38);

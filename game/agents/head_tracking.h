@@ -99,6 +99,12 @@ void FUN_0023fb80(HeadTrackingController* controller);
 // The destructor: the three references dropped (last, requested, current), the base class table;
 // bit 0 of `flags` frees the controller.
 void FUN_0023fcd0(HeadTrackingController* controller, u32 flags);
+// The joint hooks' base destructor: the base class table; bit 0 of `flags` frees the controller.
+void DestroyJointHook(HeadTrackingController* controller, u32 flags);
+// Adds the controller as the animator's listener of the head joint and, unless it is 255, the
+// second joint, and sets the bound bit; `UnbindHeadJoints` removes both and clears the bit.
+void BindHeadJoints(HeadTrackingController* controller, u32 animator);
+void UnbindHeadJoints(HeadTrackingController* controller, u32 animator);
 // A method of the controller's class table that answers 0.
 s32 FUN_00237a60(HeadTrackingController* controller);
 // Unbinds the head joints from the agent's animator when bound.

@@ -93,6 +93,15 @@ bool AnimationFires(const EffectDef* d, InstanceNodeType0* node, u32* state) {
   return true;
 }
 
+}  // namespace
+
+// The animation trigger's test alone, in the trigger tests' argument order (the clock unused).
+u32 FUN_00236220(const EffectDef* d, const TimeClock*, InstanceNodeType0* node, u32* state) {
+  return AnimationFires(d, node, state) ? 1u : 0u;
+}
+
+namespace {
+
 bool Fires(const EffectDef* d, const TimeClock* clock, InstanceNodeType0* node, u32* state) {
   const Mover* mover = node->mover;
   const Vector4 zero{0.0f, 0.0f, 0.0f, 1.0f};
@@ -112,7 +121,7 @@ bool Fires(const EffectDef* d, const TimeClock* clock, InstanceNodeType0* node, 
     case 4:
       return Passes(Squared(Difference(v, mover != nullptr ? mover->previous_velocity : zero)), d->threshold);
     case kAnimationTrigger:
-      return AnimationFires(d, node, state);
+      return FUN_00236220(d, clock, node, state) != 0;
     case 8: {
       const ParticleSet* set = SetOf(node);
       return set != nullptr && d->scale_threshold < set->scale;
@@ -341,6 +350,7 @@ void FUN_002403d8(ParticleSet* set, TimeClock* clock, InstanceNodeType0* node) {
 }
 
 QR_RETAIL_PORT(0x00235060, FUN_00235060);
+QR_RETAIL_PORT(0x00236220, FUN_00236220);
 QR_RETAIL_PORT(0x002352B0, FUN_002352b0);
 QR_RETAIL_PORT(0x00236090, FUN_00236090);
 QR_RETAIL_PORT(0x002403D8, FUN_002403d8);

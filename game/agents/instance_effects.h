@@ -77,6 +77,10 @@ EffectDef* FUN_00235060(EffectDef* d);
 // One slot's evaluation for the agent (its set at +260, whose +104 names the slot's state word):
 // the handle the slot keeps afterwards (-1 none).
 s32 FUN_002352b0(const EffectDef* d, TimeClock* clock, InstanceNodeType0* node, s32 handle);
+// The animation trigger (kind 7) alone: 1 once when the base animation's progress is below the
+// definition's threshold, with `state` marking it fired until the progress passes the threshold
+// again; 0 without a model or an animator. The clock is not read.
+u32 FUN_00236220(const EffectDef* d, const TimeClock* clock, InstanceNodeType0* node, u32* state);
 // One decal from the 64-byte descriptor, or (bits 54-57) that many, each moved in x and z by up to
 // the scatter radius (+92).
 void FUN_00236090(const EffectDef* d, const Matrix4x4* descriptor, ChunkData* chunk);

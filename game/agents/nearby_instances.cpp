@@ -78,6 +78,11 @@ bool FUN_0023eff0(const Perception* controller, u32 id) {
   return false;
 }
 
+void FUN_0023f038(void* controller, u32 id) {
+  const u16 first = static_cast<u16>(id);
+  memcpy(static_cast<u8*>(controller) + 12, &first, sizeof first);
+}
+
 u32 FUN_002348b8(const Perception* controller, InstanceNodeType0* node, u32* list, u32 parameter) {
   return Gather(controller, node, list, parameter);
 }
@@ -131,6 +136,7 @@ s32 FUN_0022f018_n32(GameNode* node, f32 size) {
 }
 
 QR_RETAIL_PORT(0x0023EFF0, FUN_0023eff0);
+QR_RETAIL_PORT(0x0023F038, FUN_0023f038);
 QR_RETAIL_PORT(0x002348B8, FUN_002348b8);
 QR_RETAIL_PORT(0x002349C0, FUN_002349c0);
 QR_RETAIL_PORT(0x0022F018, FUN_0022f018_n32);

@@ -29,6 +29,8 @@ inline constexpr u32 kNearbyQueryRoom = 56;
 // True when `id` is among the controller record's ids (u16 at +12 and on, the count u8 at +28;
 // count 0 holds none). The count comes from script data: at most the 8 ids before it are read.
 bool FUN_0023eff0(const Perception* controller, u32 id);
+// Stores the low 16 bits of `id` as the controller's first id (+12).
+void FUN_0023f038(void* controller, u32 id);
 // Gathers the instances of the agent's chunk near it into `list` (room for kNearbyQueryRoom
 // instance addresses) with the gathering parameter `parameter`: how many were added.
 u32 FUN_002348b8(const Perception* controller, InstanceNodeType0* node, u32* list, u32 parameter);

@@ -3,6 +3,7 @@
 #include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/sound/instance_sounds.h"
+#include "game/platform/ports.h"
 
 void SetTrailOffset(u8* trigger, const Vector4* offset) {
   memcpy(trigger + 96, offset, sizeof(Vector4));
@@ -17,3 +18,6 @@ void StopNodeVoice(InstanceNodeType0* node) {
   StopInstanceSound(node->sound_voice);
   node->sound_voice = kNoVoice;
 }
+
+QR_RETAIL_PORT(0x0023F068, SetTrailOffset);
+QR_RETAIL_PORT(0x0023E2C0, StopNodeVoice);

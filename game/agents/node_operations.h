@@ -6,6 +6,7 @@
 
 struct HeaderScript;
 struct InstanceContext;
+struct InstanceNodePrototype;
 struct InstanceNodeType0;
 
 // Node flags (+136) that keep parts through the effects stop.
@@ -43,5 +44,10 @@ s32 FUN_0023f088(const void* descriptor, GameNode* node, s32 handle);
 void FUN_00240948_n32(u32 spare, InstanceNodeType0* node, u32 axis, f32 angle);
 // Slot 27 of the instance's object node told of the body's owner; 0 without an object node.
 s32 FUN_00254730(ObjectRigidBody* body, InstanceContext* instance);
+// The linked record's (+132) entry at byte 64 of its class table (at its +64) with (a, b, c): its
+// answer, 0 when the node has no linked record.
+s32 FUN_0023d490(InstanceNodePrototype* node, u32 a, u32 b, u32 c);
+// The instance filter: true when the filter's word +8 is -1 or the node's word +304.
+u32 FUN_0023f1a8(const void* filter, const InstanceNodeType0* node);
 // The sound proxy id (+124): the low 16 bits of the tagged value's word +4.
 void FUN_0023d390(GameNode* node, const void* tagged_value);

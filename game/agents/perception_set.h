@@ -34,13 +34,27 @@ static_assert(sizeof(PerceptionSet) == 144);
 u32 PerceptionCount(const PerceptionSet* set);
 // The first perception (in entry order) of kind `kind`, -1 when none; an empty entry matches none.
 s32 FindPerceptionKind(const PerceptionSet* set, u32 kind);
+// 1 when a perception of the kind is in the set, else 0.
+u32 HasPerceptionKind(const PerceptionSet* set, u32 kind);
+// Writes the entry of the first perception of the kind to `slot` and answers 1; 0 (nothing
+// written) when there is none.
+u32 PerceptionSlotOfKind(const PerceptionSet* set, u32 kind, s32* slot);
+// Writes the weight of the first perception of the kind to `weight` and answers 1; 0 (nothing
+// written) when there is none.
+u32 PerceptionKindWeight(const PerceptionSet* set, u32 kind, f32* weight);
 // The first perception of the kind gets `weight` clamped to [0, 1]; false when there is none.
 bool SetPerceptionKindWeight(PerceptionSet* set, u32 kind, f32 weight);
-// The first perception of the kind gets (its weight + `amount`) clamped to [0, 1].
-void AddPerceptionKindWeight(PerceptionSet* set, u32 kind, f32 amount);
+// The first perception of the kind gets (its weight + `amount`) clamped to [0, 1]; false when
+// there is none.
+bool AddPerceptionKindWeight(PerceptionSet* set, u32 kind, f32 amount);
 // Clears or sets the enabled byte of the first perception of the kind.
 void DisablePerceptionKind(PerceptionSet* set, u32 kind);
 void EnablePerceptionKind(PerceptionSet* set, u32 kind);
+// A set as it is made: no perception, every switch on, the direction (0, 0, 0, 1).
+void InitPerceptionSet(PerceptionSet* set);
+// Appends the descriptor as the next perception: the new count, or 255 (nothing added) when the
+// set holds eight or one of the descriptor's kind already.
+u32 AppendPerception(PerceptionSet* set, const u32* descriptor);
 // Adds the descriptor (its first word's bits 0-2 the kind; it must outlive the set) as the next
 // perception of the agent's set, made on first use (144 bytes, switches on, direction w 1.0); a
 // set of eight, one already of the kind or a heap refusing the set adds nothing.

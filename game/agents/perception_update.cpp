@@ -127,13 +127,13 @@ f32 FUN_00234e70(u32, InstanceNodeType0* node, InstanceContext* other) {
   InstanceNodeType0* theirs = ObjectNodeOf(other);
   if (theirs == nullptr || ObjectNodeMotionActive(&theirs->prototype.base) == 0) return 0.0f;
   const auto* set = GuestPointer<const PerceptionSet>(theirs->perception_set);
-  const s32 speed = set != nullptr ? FindPerceptionKind(set, kKindSpeed) : -1;
-  if (speed < 0) return 0.0f;
+  f32 weight = 0.0f;
+  if (set == nullptr || PerceptionKindWeight(set, kKindSpeed, &weight) == 0) return 0.0f;
   const Vector4 from = PositionOf(other);
   const Vector4 to = PositionOf(AgentContext(node));
   const Vector4 u = Unit(Vector4{to.x - from.x, to.y - from.y, to.z - from.z, 1.0f});
   const f32* facing = &other->place->matrix.m[8];
-  return 2.0f * set->values[speed] * ((facing[0] * u.x + facing[1] * u.y) + facing[2] * u.z);
+  return 2.0f * weight * ((facing[0] * u.x + facing[1] * u.y) + facing[2] * u.z);
 }
 
 QR_RETAIL_PORT(0x00238050, FUN_00238050);

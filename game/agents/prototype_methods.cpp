@@ -18,6 +18,7 @@ u32 NoAttachedSound(InstanceNodeType0* node, u32) { return node->sound_voice == 
 
 QR_RETAIL_PORT(0x0023C7A0, ObjectNodeKindMark);
 QR_RETAIL_PORT(0x0023C7B0, Nothing);
+QR_RETAIL_PORT(0x002549B0, Nothing);  // a body callback that does nothing
 QR_RETAIL_PORT(0x0023C7D0, Nothing);
 QR_RETAIL_PORT(0x0023C7D8, Nothing);
 QR_RETAIL_PORT(0x0023C7E0, Nothing);

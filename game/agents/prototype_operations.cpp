@@ -65,6 +65,17 @@ s32 FUN_00254730(ObjectRigidBody* body, InstanceContext* instance) {
   return CallClassTableAt(node, 20, agent_slot::kNotifyDamage, GuestAddress(from), 0.0f);
 }
 
+s32 FUN_0023d490(InstanceNodePrototype* node, u32 a, u32 b, u32 c) {
+  void* linked = GuestPointer<void>(node->linked_record);
+  if (linked == nullptr) return 0;
+  return CallClassTableAt<s32>(linked, 64, 64, a, b, c);
+}
+
+u32 FUN_0023f1a8(const void* filter, const InstanceNodeType0* node) {
+  const s32 wanted = Load<s32>(static_cast<const u8*>(filter) + 8);
+  return wanted == -1 || wanted == node->surface_id ? 1u : 0u;
+}
+
 void FUN_00240948_n32(u32, InstanceNodeType0* node, u32 axis, f32 angle) {
   RigidBody* body = DynamicOf(node);
   if (body == nullptr) return;
@@ -145,4 +156,6 @@ QR_RETAIL_PORT(0x0023E918, FUN_0023e918);
 QR_RETAIL_PORT(0x00254730, FUN_00254730);
 QR_RETAIL_PORT(0x00240948, FUN_00240948_n32);
 QR_RETAIL_PORT(0x0023F088, FUN_0023f088);
+QR_RETAIL_PORT(0x0023D490, FUN_0023d490);
+QR_RETAIL_PORT(0x0023F1A8, FUN_0023f1a8);
 QR_RETAIL_PORT(0x00233988, FUN_00233988_n32);

@@ -4,6 +4,7 @@
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
 #include "game/loading/stream.h"
@@ -205,3 +206,7 @@ bool OnEdgeNode(const RoutePoint* point, const InstanceContext* instance) {
   const f32 dz = (box[0].z + (box[1].z - box[0].z) * 0.5f) - p.z;
   return dx * dx + dz * dz < p.w * p.w;
 }
+
+bool FUN_0022c760(const RoutePoint* point, const GameNode* node) { return OnEdgeNode(point, node->owner); }
+
+QR_RETAIL_PORT(0x0022C760, FUN_0022c760);

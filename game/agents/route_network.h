@@ -70,6 +70,9 @@ struct InstanceContext;
 // point y - 0.8 and point y + 3.7 (both ends inclusive) and the box centre's horizontal distance to
 // the point below the point's radius (w), squared values compared strictly.
 bool OnEdgeNode(const RoutePoint* point, const InstanceContext* instance);
+struct GameNode;
+// The path node test: OnEdgeNode for the node's instance (its +0).
+bool FUN_0022c760(const RoutePoint* point, const GameNode* node);
 
 struct BoundingBox;
 

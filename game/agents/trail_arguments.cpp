@@ -2,6 +2,7 @@
 
 #include "game/core/heap.h"
 #include "game/libc/string.h"
+#include "game/platform/ports.h"
 
 namespace {
 constexpr u32 kTrailArgumentsMask = 34;  // u8
@@ -22,3 +23,7 @@ void SetTrailSystem(void* record, u32 id) {
 void DestroyTrailArguments(void* record, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate_(record);
 }
+
+// Two plain records' deleting destructors have this body.
+QR_RETAIL_PORT(0x0023EDA8, DestroyTrailArguments);
+QR_RETAIL_PORT(0x0023F040, DestroyTrailArguments);

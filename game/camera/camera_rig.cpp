@@ -10,6 +10,7 @@
 #include "game/core/math/rotation.h"
 #include "game/guest_map.h"
 #include "game/world/chunk_link.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -230,3 +231,7 @@ const ClassTableSlot kCameraPositionerSlots[] = {
 }  // namespace
 QR_CLASS_TABLE(CameraRig, qr::guest::kCameraRigMethods, kCameraRigSlots);
 QR_CLASS_TABLE(CameraPositioner, qr::guest::kCameraPositionerMethods, kCameraPositionerSlots);
+
+QR_RETAIL_PORT(0x0027B830, CameraRigDropTargetFollower);
+QR_RETAIL_PORT(0x0027B888, CameraRigDropCameraFollower);
+QR_RETAIL_PORT(0x0027B8E0, CameraRigDropTarget);

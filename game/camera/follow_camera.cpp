@@ -12,6 +12,7 @@
 #include "game/instances/reference.h"
 #include "game/platform/float.h"
 #include "game/world/chunk_world.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -156,3 +157,5 @@ void StepFollowCamera(FollowCamera* c, const TimeClock* event, u8* agent, Instan
 InstanceContext* FollowNodeAnchor(const FollowNode* node) {
   return static_cast<InstanceContext*>(HolderTarget(&node->anchor));
 }
+
+QR_RETAIL_PORT(0x0015E798, ShowFollowCamera);

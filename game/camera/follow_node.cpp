@@ -17,6 +17,7 @@
 #include "game/platform/float.h"
 #include "game/world/chunk_link.h"
 #include "game/world/chunk_world.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -173,3 +174,5 @@ const ClassTableSlot kFollowNodeSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(FollowNode, qr::guest::kFollowNodeMethods, kFollowNodeSlots);
+
+QR_RETAIL_PORT(0x0017B3E0, ConstructFollowNode);

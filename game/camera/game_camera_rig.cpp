@@ -7,6 +7,7 @@
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -176,3 +177,7 @@ const ClassTableSlot kCutscenePositionerSlots[] = {
 QR_CLASS_TABLE(GameCameraRig, qr::guest::kGameCameraRigMethods, kGameCameraRigSlots);
 QR_CLASS_TABLE(CutsceneCameraRig, qr::guest::kCutsceneCameraRigMethods, kCutsceneCameraRigSlots);
 QR_CLASS_TABLE(CutscenePositioner, qr::guest::kCutscenePositionerMethods, kCutscenePositionerSlots);
+
+QR_RETAIL_PORT(0x0027AD50, ConstructGameCameraRig);
+QR_RETAIL_PORT(0x0027E718, GameCameraRigPrepare);
+QR_RETAIL_PORT(0x0027E7A0, ConstructCutsceneCameraRig);

@@ -11,6 +11,7 @@
 #include "game/platform/float.h"
 #include "game/platform/platform.h"
 #include "game/world/chunk_link.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -211,3 +212,5 @@ const ClassTableSlot kCameraLensNodeSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(CameraLensNode, qr::guest::kCameraLensNodeMethods, kCameraLensNodeSlots);
+
+QR_RETAIL_PORT(0x0027C0E0, CameraLensSetRig);

@@ -58,14 +58,14 @@
   PORT(FollowCameraTargetObjectPoint) PORT(FollowCameraTargetEaseHeight)                         \
   PORT(FollowCameraTargetRelocate) PORT(FUN_0027c980)                    \
   PORT(FollowCameraTargetSetBox) PORT(FollowCameraTargetClearBox) PORT(DestroyCameraTarget)      \
-  PORT(ConstructCameraRig) PORT(DestroyCameraRig) PORT(CameraRigDropTargetFollower)              \
-  PORT(CameraRigDropCameraFollower) PORT(CameraRigDropTarget) PORT(CameraRigStart)               \
+  PORT(ConstructCameraRig) PORT(DestroyCameraRig)              \
+  PORT(CameraRigStart)               \
   PORT(CameraRigUpdate) PORT(CameraRigRelocate) PORT(CameraRigGetView)                           \
   PORT(ConstructCameraPositioner) PORT(DestroyCameraPositioner) PORT(CameraPositionerRelocate)   \
   PORT(CameraTargetRelocate) PORT(CameraTargetNoMeasure) PORT(TurnThroughLink)                   \
   PORT(InitCameraViewNode) PORT(DestroyCameraLensNode) PORT(UpdateCameraLensNode)                \
   PORT(RestartCameraLensNode) PORT(CameraLensNodeRelocate) PORT(CameraLensNodeType)              \
-  PORT(CameraLensNodeClass) PORT(CameraLensBlend) PORT(CameraLensSetRig) PORT(CameraLensBlendTo) \
+  PORT(CameraLensNodeClass) PORT(CameraLensBlend) PORT(CameraLensBlendTo) \
   PORT(InitCameraTuningAngles) PORT(InitCameraTuningGlobals) PORT(ViewFrustumPlanes)             \
   PORT(InvertRotation) PORT(TimeReached) PORT(CameraTimeRatio) PORT(ConstructScriptedCameraTarget) \
   PORT(UpdateScriptedCameraTarget) PORT(ScriptedCameraTargetMoveShare)                           \
@@ -74,10 +74,10 @@
   PORT(ScriptedCameraPositionerMoveShare) PORT(ScriptedCameraPositionerLinearShare)              \
   PORT(ScriptedCameraPositionerEaseShare) PORT(StopScriptedCameraPositioner)                     \
   PORT(ResetScriptedCameraPositioner) PORT(ScriptedCameraPositionerLookAt)                       \
-  PORT(ConstructGameCameraRig) PORT(DestroyGameCameraRig) PORT(GameCameraRigMakeFrame)           \
+  PORT(DestroyGameCameraRig) PORT(GameCameraRigMakeFrame)           \
   PORT(GameCameraRigResetScript) PORT(GameCameraRigClearFirstPlace)                              \
-  PORT(GameCameraRigClearSecondPlace) PORT(GameCameraRigPrepare) PORT(GameCameraRigRelinkParts)  \
-  PORT(ConstructCutsceneCameraRig) PORT(DestroyCutsceneCameraRig) PORT(CutsceneCameraRigRelinkParts) \
+  PORT(GameCameraRigClearSecondPlace) PORT(GameCameraRigRelinkParts)  \
+  PORT(DestroyCutsceneCameraRig) PORT(CutsceneCameraRigRelinkParts) \
   PORT(ConstructFollowCameraPositioner) PORT(DestroyFollowCameraPositioner)                      \
   PORT(StartFollowCameraPositioner) PORT(ResetFollowCameraPositioner)                            \
   PORT(FollowCameraPositionerHoldsOrientation) PORT(FollowCameraPositionerRelocate)              \

@@ -2,6 +2,7 @@
 // id. Kept apart from the player's other operations, which need far more of the game.
 #include "game/cutscenes/cutscene_player.h"
 #include "game/cutscenes/video_controller.h"
+#include "game/platform/ports.h"
 
 void RegisterCutsceneAgent(u32 controller, u32 id, InstanceContext* instance) {
   auto* v = GuestPointer<VideoController>(controller);
@@ -19,3 +20,5 @@ void RegisterCutsceneAgent(u32 controller, u32 id, InstanceContext* instance) {
   v->agents[v->agent_count] = GuestAddress(instance);
   ++v->agent_count;
 }
+
+QR_RETAIL_PORT(0x0029F1E0, RegisterCutsceneAgent);

@@ -32,11 +32,15 @@ bool TimeLeft(f32 seconds) {
 DiskManager* Disk() { return reinterpret_cast<DiskManager*>(qr::guest::DiskManagerRecord()); }
 HeapManager* Heap() { return reinterpret_cast<HeapManager*>(qr::guest::HeapManagerRecord()); }
 
+// One step of the old resource set's teardown (its step slot): nonzero while work remains.
+s32 ResourcesStep(GameResourcesPrototype* set) {
+  return CallClassTableAt<s32>(set, offsetof(GameResourcesPrototype, table), kSetStepSlot, u32{0});
+}
+
 s32 TeardownStep() {
   const u32 set = qr::guest::GameResourcesObjectPointer();
   if (set == 0) return 0;
-  return CallClassTableAt<s32>(GuestPointer<void>(set), offsetof(GameResourcesPrototype, table), kSetStepSlot,
-                               u32{0});
+  return ResourcesStep(GuestPointer<GameResourcesPrototype>(set));
 }
 
 // In the first pass `step` runs while `budget` is left and until it answers 0; later passes run it
@@ -105,3 +109,5 @@ s32 BackgroundWork(u32 budgeted) {
 }
 
 QR_RETAIL_PORT(0x0017DDC8, BackgroundWork);
+
+QR_RETAIL_PORT(0x002651A0, ResourcesStep);

@@ -90,12 +90,15 @@ void BackToPauseMenu(u8* controller) {
   ShowPausePageLayout(controller);
 }
 
+u32 CrateGivesSecondContents() { return 0; }
+
 QR_RETAIL_PORT(0x0017B990, QuitToTitle);
 QR_RETAIL_PORT(0x0017BD38, RequestGallery);
 QR_RETAIL_PORT(0x0017C310, DisablePlayerControl);
 QR_RETAIL_PORT(0x0017B9D0, RequestMovie);
 QR_RETAIL_PORT(0x0017BA18, RequestRandomMovie);
 QR_RETAIL_PORT(0x0017B930, PlayCredits);
+QR_RETAIL_PORT(0x00179690, CrateGivesSecondContents);
 QR_RETAIL_PORT(0x0017B8D0, ForceGameOver);
 QR_RETAIL_PORT(0x0017B7B8, RestartFromCheckpoint);
 QR_RETAIL_PORT(0x0017B738, RequestRestart);

@@ -214,3 +214,7 @@ bool UpdateGameController(u8* controller, bool movie) {
 }
 
 QR_RETAIL_PORT(0x00177278, UpdateGameController);
+// The start-up states' own functions (GameController::WaitingForPad and ::CheckingCard): the
+// step's work in each.
+QR_RETAIL_PORT(0x00173BC8, WaitingForPad);
+QR_RETAIL_PORT(0x00173C80, CheckingCard);

@@ -130,6 +130,8 @@ u32 RequestMovie(u8* controller, s32 ticks, s32 number);
 // Requests Credits unless it is current; answers whether it requested. Also known as
 // `FUN_0017b930`.
 u32 PlayCredits(u8* controller);
+// The crate contents' question whether a crate gives its second contents: never (0).
+u32 CrateGivesSecondContents();
 // The menus' requests of the saving status: a new game, a saved game loaded, a save from the pause
 // menu (each starts its memory-card dialogue; 1), and the autosave stopped (whether it was). Also
 // known as `GameController::LoadForNewGame`, `LoadSavedGame`, `SaveFromPause`, `StopSaving`.

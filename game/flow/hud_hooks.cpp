@@ -26,6 +26,12 @@
 namespace {
 // The HUD's menus in the order they are asked.
 constexpr u32 kMenus[] = {7124, 14096, 7444, 13112, 13284, 13456, 13628, 6804, 7804, 7976, 8296, 9356, 10012, 10332, 10800};
+
+// The HUD's widgets, then its text line. Also known as `RendererRelatedInGameController::Draw`.
+void DrawHud(RendererRelatedInGameController* hud, Renderer* list) {
+  WidgetController::Draw(&hud->controller, list);
+  TextLineDraw(&hud->text_line, list);
+}
 }  // namespace
 
 MenuWidget* ShownMenu(RendererRelatedInGameController* hud) {
@@ -91,13 +97,12 @@ void DrawGameController(u8* controller, u32 movie) {
       if (agent != 0) FUN_0013fe28(agent);
     }
   }
-  RendererRelatedInGameController* hud = ControllerHud(controller);
-  WidgetController::Draw(&hud->controller, renderer);
-  TextLineDraw(&hud->text_line, renderer);
+  DrawHud(ControllerHud(controller), renderer);
   Platform::Graphics::QueuePlatformTexts(renderer, controller + game_controller::kFont);
 }
 
 QR_RETAIL_PORT(0x00177A18, DrawGameController);
+QR_RETAIL_PORT(0x0017A1D8, DrawHud);
 QR_RETAIL_PORT(0x0017C1E0, ControllerBeginFrame);
 QR_RETAIL_PORT(0x0017C228, ControllerEndFrame);
 QR_RETAIL_PORT(0x0017C200, ControllerSetView);

@@ -17,7 +17,6 @@ using namespace save_device_word;
 // The file class's methods the device runs (entries of the table at the file's +40).
 constexpr u32 kFileTableWord = 40;
 constexpr u32 kFileDestroy = 40, kBeginRead = 48, kEndRead = 56, kBeginWrite = 64, kEndWrite = 72;
-constexpr u32 kSummaryTableWord = 20, kSummaryClear = 24;
 
 // Card operation codes 2-9 and the host's operation id each one's result is polled under.
 constexpr u32 kFirstCode = 2, kLastCode = 9;
@@ -46,7 +45,7 @@ u32 ListCapacity(const SaveDevice* d) {
 }
 
 u32 Fail(SaveDevice* d) {
-  SetField(d, kStatusShift, 0xFu, 1);
+  SaveDeviceSetState(d, 1);
   return kFailed;
 }
 
@@ -87,11 +86,7 @@ bool Elapsed(const SaveDevice* d, s32 now) { return now - d->started >= d->delay
 
 void ClearSummaries(SaveDevice* d) {
   FolderFile* folder = GuestPointer<FolderFile>(d->folder);
-  if (folder == nullptr || folder->summaries == 0) return;
-  for (s32 i = 0; i < folder->count; ++i) {
-    void* summary = GuestPointer<void>(GuestPointer<u32>(folder->summaries)[i]);
-    if (summary != nullptr) CallClassTableAt<void>(summary, kSummaryTableWord, kSummaryClear);
-  }
+  if (folder != nullptr) ClearFolderSummaries(folder);
 }
 
 u32 Request(SaveDevice* d, u32 code, u32 next) {
@@ -137,6 +132,14 @@ u32 PollFiles(SaveDevice* d, u32 code, u32 next, s32 now, u32 end, u32 begin) {
   return Request(d, code, SaveDeviceState(d));
 }
 
+// Also known as `SaveDevice::PollWrites` and `SaveDevice::PollReads`.
+u32 PollWrites(SaveDevice* d, u32 code, u32 next, s32 now) {
+  return PollFiles(d, code, next, now, kEndWrite, kBeginWrite);
+}
+u32 PollReads(SaveDevice* d, u32 code, u32 next, s32 now) {
+  return PollFiles(d, code, next, now, kEndRead, kBeginRead);
+}
+
 // After a find: the found file is begun and read, or the kind ends (a plain find).
 u32 PollFind(SaveDevice* d, s32 now) {
   const u32 kind = SaveDeviceCurrentKind(d);
@@ -158,7 +161,7 @@ constexpr u32 kCreatedMeasure = 36, kCreatedPoll = 37;
 bool CardPresent(SaveDevice* d) { return SaveDeviceQuery(d, save_device_slot::kIsMemoryCard) != 0; }
 
 u32 StartRebuild(SaveDevice* d) {
-  SetField(d, kStatusShift, 0xFu, 0);
+  SaveDeviceSetState(d, 0);
   ClearSummaries(d);
   d->rebuild_slot = 0;
   return kRebuildNext;
@@ -169,7 +172,7 @@ u32 StartRebuild(SaveDevice* d) {
 u32 SkipRebuiltSlot(SaveDevice* d, SaveFile* bank) {
   if (!CardPresent(d)) return Fail(d);
   if (bank != nullptr) AbandonSaveFileRead(bank);
-  SetField(d, kStatusShift, 0xFu, 0);
+  SaveDeviceSetState(d, 0);
   ++d->rebuild_slot;
   return kRebuildNext;
 }
@@ -225,7 +228,7 @@ u32 KindState(SaveDevice* d, u32 state, s32 now) {
     case 14:
       return StartWritingFiles(d);
     case 15:
-      return PollFiles(d, kWriteCode, 16, now, kEndWrite, kBeginWrite);
+      return PollWrites(d, kWriteCode, 16, now);
     case 16:
       d->word &= ~kWriteEveryFile;
       return SaveDeviceCurrentKind(d) == save_kind::kCreate ? kCreatedMeasure : 0;
@@ -240,7 +243,7 @@ u32 KindState(SaveDevice* d, u32 state, s32 now) {
       return Request(d, kFindCode, 21);
     }
     case 18:
-      return PollFiles(d, kReadCode, 19, now, kEndRead, kBeginRead);
+      return PollReads(d, kReadCode, 19, now);
     case 20:
       return Request(d, kFindCode, 21);
     case 21:
@@ -252,14 +255,14 @@ u32 KindState(SaveDevice* d, u32 state, s32 now) {
       return Request(d, kWriteBankCode, 24);
     }
     case 24:
-      return PollFiles(d, kWriteBankCode, 25, now, kEndWrite, kBeginWrite);
+      return PollWrites(d, kWriteBankCode, 25, now);
     case 26: {
       SaveFile* bank = BankAt(d, Field(d->word, kArgumentShift, 0xFu));
       if (bank == nullptr || !SetList(d, &bank, 1)) return Fail(d);
       return Request(d, kFindCode, 21);
     }
     case 27:
-      return PollFiles(d, kReadBankCode, 28, now, kEndRead, kBeginRead);
+      return PollReads(d, kReadBankCode, 28, now);
     case 29:
     case 30:
     case 31:
@@ -283,13 +286,14 @@ u32 RunState(SaveDevice* d, u32 state, s32 now) {
   return next;
 }
 
-void Stepped(SaveDevice*) {}
+// Also known as `SaveDevice::Stepped`.
+void SaveDeviceStepped(SaveDevice*) {}
 
 const ClassTableSlot kSaveDeviceSlots[] = {
     {save_device_slot::kPoll, 0, ClassMethod(&SaveDevicePoll)},
     {save_device_slot::kRequest, 0, ClassMethod(&SaveDeviceRequest)},
     {save_device_slot::kUpdate, 0, ClassMethod(&SaveDeviceUpdate)},
-    {save_device_slot::kStepped, 0, ClassMethod(&Stepped)},
+    {save_device_slot::kStepped, 0, ClassMethod(&SaveDeviceStepped)},
     {save_device_slot::kIsMemoryCard, 0, ClassMethod(&SaveDeviceIsMemoryCard)},
     {save_device_slot::kIsFormatted, 0, ClassMethod(&SaveDeviceIsFormatted)},
     {save_device_slot::kSaveExists, 0, ClassMethod(&SaveDeviceSaveExists)},
@@ -356,12 +360,21 @@ void DestroySaveDevice(SaveDevice* d, u32 flags) {
   d->table = qr::guest::kSaveDeviceMethods;
   StringDelete(&d->folder_name);
   StringDelete(&d->id);
+  DestroySaveDeviceBase(d, flags);
+}
+
+void DestroySaveDeviceBase(SaveDevice* d, u32 flags) {
   d->table = qr::guest::kSaveDeviceBaseMethods;
   if (d->banks != 0) MemoryDeallocate2_(GuestPointer<void>(d->banks));
   if (d->list != 0) MemoryDeallocate2_(GuestPointer<void>(d->list));
   d->banks = 0;
   d->list = 0;
   if ((flags & 1u) != 0) MemoryDeallocate_(d);
+}
+
+u32 SaveDeviceSetState(SaveDevice* d, u32 value) {
+  SetField(d, kStatusShift, 0xFu, value);
+  return 1;
 }
 
 u32 AskSaveDevice(SaveDevice* d, u32 kind, u32 argument) {
@@ -383,7 +396,7 @@ u32 StepSaveDevice(SaveDevice* d, const TimeClock* clock) {
     SetField(d, kRequestedShift, 0xFu, kNoRequest);
     d->started = clock->time;
   }
-  SetField(d, kStatusShift, 0xFu, 0);
+  SaveDeviceSetState(d, 0);
   const u32 next = RunState(d, SaveDeviceState(d), clock->time);
   CallClassTableAt<void>(d, offsetof(SaveDevice, table), save_device_slot::kStepped);
   SetField(d, kStateShift, kStateMask, next);
@@ -508,3 +521,10 @@ QR_RETAIL_PORT(0x002A3110, SaveDeviceBytesNeeded);
 QR_RETAIL_PORT(0x002A8EA8, SaveDeviceFreeSpace);
 QR_RETAIL_PORT(0x002A8DD0, SaveDeviceFoundSize);
 QR_RETAIL_PORT(0x002A8D38, SaveDeviceTakeFoundDate);
+QR_RETAIL_PORT(0x002A8E10, SaveDeviceStepped);
+QR_RETAIL_PORT(0x002A7D78, SaveDeviceSetState);
+QR_RETAIL_PORT(0x002A7DE8, DestroySaveDeviceBase);
+QR_RETAIL_PORT(0x002A0750, StartWritingFiles);
+QR_RETAIL_PORT(0x002A04F0, PollWrites);
+QR_RETAIL_PORT(0x002A03A8, PollReads);
+QR_RETAIL_PORT(0x002A0638, PollFind);

@@ -89,6 +89,12 @@ SaveDevice* ConstructSaveDevice(SaveDevice* d, u32 slots, IconFiles* icon_files,
                                 const char* folder_name);
 // Also known as `SaveDevice::Destroy`.
 void DestroySaveDevice(SaveDevice* d, u32 flags);
+// The base part's destructor: the base's class word, the slot and list arrays freed (when set)
+// and cleared, the record freed when bit 0 of `flags` is set. Also known as `SaveDevice::DestroyBase`.
+void DestroySaveDeviceBase(SaveDevice* d, u32 flags);
+// The status (bits 16-19 of the first word) := the value's low four bits; answers true.
+// Also known as `SaveDevice::SetState`.
+u32 SaveDeviceSetState(SaveDevice* d, u32 value);
 // Kind 6 reads the header file; when the card is there but the header cannot be found, read or
 // accepted, the kind goes on to rebuild the header's summaries from the slot files that can be
 // read (each parsed for its summary only, nothing given to the game) and ends as a read does, so

@@ -163,7 +163,7 @@ const ClassTableSlot kBankFileSlots[] = {
 const ClassTableSlot kFolderFileSlots[] = {
     {kMakeStream, 0, ClassMethod(&MakeFileStream)}, {kGather, 0, ClassMethod(&NoGather)},
     {kRead, 0, ClassMethod(&FolderRead)},  {kWrite, 0, ClassMethod(&FolderWrite)},
-    {kDestroy, 0, ClassMethod(&DestroySaveFile)}, QR_SAVE_FILE_COMMON_SLOTS,
+    {kDestroy, 0, ClassMethod(&DestroyFolderFile)}, QR_SAVE_FILE_COMMON_SLOTS,
 };
 const ClassTableSlot kIconSysFileSlots[] = {
     {kMakeStream, 0, ClassMethod(&IconSysMakeStream)}, {kGather, 0, ClassMethod(&NoGather)},
@@ -223,6 +223,34 @@ void RefreshSaveDate(DateRecord* date) {
   if ((date->flags & 3u) == 3u) FUN_00192410(date);
 }
 
+namespace {
+const char* RetailText(u32 address) { return GuestPointer<const char>(address); }
+void AppendNumber(GameString* out, u32 value) {
+  GameString digits = {0, 0, 0};
+  NumberToString(&digits, value);
+  ConcatenateString(out, digits.text != 0 ? TextOf(&digits) : "");
+  StringDelete(&digits);
+}
+void AppendTwoDigitField(GameString* out, u32 value) {
+  ConcatenateString(out, RetailText(value < 10 ? qr::guest::kSummaryShortFieldLead : qr::guest::kSummaryFieldLead));
+  AppendNumber(out, value);
+}
+}  // namespace
+
+void DescribeFolderSummary(const FolderSummary* s, GameString* out) {
+  CreateStringFromChar(out, s->text.text != 0 ? TextOf(&s->text) : "");
+  ConcatenateString(out, RetailText(qr::guest::kSummaryTimeLead));
+  AppendNumber(out, s->date.hour);
+  AppendTwoDigitField(out, s->date.minute);
+  AppendTwoDigitField(out, s->date.second);
+  ConcatenateString(out, RetailText(qr::guest::kSummaryDateLead));
+  AppendNumber(out, s->date.day);
+  ConcatenateString(out, RetailText(qr::guest::kSummaryDateSeparator));
+  AppendNumber(out, s->date.month);
+  ConcatenateString(out, RetailText(qr::guest::kSummaryDateSeparator));
+  AppendNumber(out, s->date.year);
+}
+
 void ReadFolderSummary(FolderSummary* s, Stream* stream) {
   StreamReadBytes(stream, &s->date, sizeof s->date, 0);
   GetGameResourceName_(&s->text, stream);
@@ -261,6 +289,8 @@ SaveFile* ConstructSaveFile(SaveFile* f, const char* name, s32 version, s32 size
   return f;
 }
 
+SaveFile* SaveFile::Construct(SaveFile* f, const char* name) { return ConstructSaveFile(f, name, 0, 0, 0); }
+
 BankFile* ConstructBankFile(BankFile* f, const char* name, u32 buffer, u32 controller) {
   ConstructSaveFile(&f->file, name, 1, kBankFileBytes, buffer);
   f->file.table = qr::guest::kBankFileMethods;
@@ -290,6 +320,21 @@ void DestroySaveFile(SaveFile* f, u32 flags) {
   DeleteStream(f);
   StringDelete(&f->name);
   if ((flags & 1u) != 0) MemoryDeallocate_(f);
+}
+
+void DestroyFolderFile(FolderFile* f, u32 flags) {
+  if (f->summaries != 0) MemoryDeallocate2_(GuestPointer<void>(f->summaries));
+  f->summaries = 0;
+  f->count = 0;
+  DestroySaveFile(&f->file, flags);
+}
+
+void ClearFolderSummaries(FolderFile* f) {
+  if (f->summaries == 0) return;
+  for (s32 i = 0; i < f->count; ++i) {
+    FolderSummary* summary = SummaryAt(f, i);
+    if (summary != nullptr) CallClassTableAt<void>(summary, kSummaryTableWord, kSummaryClear);
+  }
 }
 
 u32 BeginSaveFileRead(SaveFile* f) {
@@ -404,13 +449,15 @@ void SetIconTitle(IconSysFile* f, const char* text) {
     }
   }
   memcpy(f->image + icon_sys::kLineBreak, &line_break, 2);
-  u8* field = f->image + icon_sys::kTitle;
-  memset(field, 0, icon_sys::kTitleBytes);
-  const u32 kept = length < kLongestTitle ? length : kLongestTitle;
-  for (u32 i = 0; i < kept; ++i) {
-    const u16 code = SjisOf(static_cast<u8>(title[i]));
-    field[2 * i] = static_cast<u8>(code >> 8);
-    field[2 * i + 1] = static_cast<u8>(code);
+  IconTitleToSjis(f->image + icon_sys::kTitle, title);
+}
+
+void IconTitleToSjis(u8* destination, const char* text) {
+  memset(destination, 0, icon_sys::kTitleBytes);
+  for (u32 i = 0; text != nullptr && i < kLongestTitle && text[i] != 0; ++i) {
+    const u16 code = SjisOf(static_cast<u8>(text[i]));
+    destination[2 * i] = static_cast<u8>(code >> 8);
+    destination[2 * i + 1] = static_cast<u8>(code);
   }
 }
 
@@ -480,3 +527,26 @@ QR_RETAIL_PORT(0x002A8B98, SetIconBackground);
 QR_RETAIL_PORT(0x002A8C68, SetIconLightColour);
 QR_RETAIL_PORT(0x002A8BE0, SetIconAmbient);
 QR_RETAIL_PORT(0x002A8D00, SetIconLightDirection);
+QR_RETAIL_PORT(0x002A8298, SaveFile::Construct);
+QR_RETAIL_PORT(0x002A8630, ConstructFolderFile);
+QR_RETAIL_PORT(0x002A86F0, DestroyFolderFile);
+QR_RETAIL_PORT(0x002A87D8, ClearFolderSummaries);
+// The class tables' methods, by their retail names.
+QR_RETAIL_PORT(0x002A82E8, MakeFileStream);       // SaveFile::MakeStream
+QR_RETAIL_PORT(0x002A7B10, NoGather);             // CopiedFile::Gather (Read and Write alike)
+QR_RETAIL_PORT(0x002A8520, NoGather);             // FolderFile::Gather
+QR_RETAIL_PORT(0x001687A8, BankGather);           // BankFile::GatherSettings
+QR_RETAIL_PORT(0x00179B58, BankRead);             // BankFile::ReadData
+QR_RETAIL_PORT(0x00179B78, BankWrite);            // BankFile::WriteData
+QR_RETAIL_PORT(0x00179B10, BankDestroy);          // BankFile::Destroy
+QR_RETAIL_PORT(0x002A8528, FolderRead);           // FolderFile::Read
+QR_RETAIL_PORT(0x002A85A8, FolderWrite);          // FolderFile::Write
+QR_RETAIL_PORT(0x002A89F0, IconSysMakeStream);    // IconSysFile::MakeStream
+QR_RETAIL_PORT(0x002A8A40, IconSysWrite);         // IconSysFile::Write
+QR_RETAIL_PORT(0x002A8970, IconSysDestroy);       // IconSysFile::Destroy
+// A copied file adds no field: its destructor is the base class's.
+QR_RETAIL_PORT(0x002A7A98, DestroySaveFile);      // CopiedFile::Destroy
+// A slot's summary destroys as the header's summary does.
+QR_RETAIL_PORT(0x00179AE0, DestroyFolderSummary);  // SaveSummary::Destroy
+QR_RETAIL_PORT(0x002A0210, DescribeFolderSummary);
+QR_RETAIL_PORT(0x002A2920, IconTitleToSjis);

@@ -45,6 +45,9 @@ struct SaveFile {
   s32 size;
   u32 buffer;       // a shared buffer for the stream, or 0: the stream owns its own
   u32 table;
+
+  // The base class's file: the name copied, every other field 0 (no version, size or buffer).
+  static SaveFile* Construct(SaveFile* f, const char* name);
 };
 static_assert(offsetof(SaveFile, date) == 12 && offsetof(SaveFile, version) == 20);
 static_assert(offsetof(SaveFile, stream) == 28 && offsetof(SaveFile, table) == 40);
@@ -111,6 +114,10 @@ void ClearFolderSummary(FolderSummary* s);
 // Stamps the date again when it has been stamped before.
 // Also known as `FolderSummary::Refresh`.
 void RefreshSaveDate(DateRecord* date);
+// `out` := the summary's text, then its time and date as text (hour, minute, second, day, month,
+// year, each between the retail data image's separator texts). Also known as
+// `FolderSummary::Describe`.
+void DescribeFolderSummary(const FolderSummary* s, GameString* out);
 // Also known as `FolderSummary::Read` / `::Write`.
 void ReadFolderSummary(FolderSummary* s, Stream* stream);
 void WriteFolderSummary(FolderSummary* s, Stream* stream);
@@ -131,6 +138,12 @@ FolderFile* ConstructFolderFile(FolderFile* f, const char* name, u32 buffer, s32
 IconSysFile* ConstructIconSysFile(IconSysFile* f, const char* name);
 // Also known as `DestroySaveFile`.
 void DestroySaveFile(SaveFile* f, u32 flags);
+// The header file's summaries are the slot files' own (each slot file destroys its summary): only
+// their array is freed (count and array cleared), then the file as `DestroySaveFile` destroys it.
+void DestroyFolderFile(FolderFile* f, u32 flags);
+// The Clear slot of every summary in the array, in order; an empty entry is passed over.
+// Also known as `FolderFile::ClearSummaries`.
+void ClearFolderSummaries(FolderFile* f);
 
 // The operations through the file's class table.
 // Also known as `SaveFile::BeginRead`: a fresh stream for the card's bytes; 0 without one.
@@ -150,6 +163,10 @@ u32 EndSaveFileWrite(SaveFile* f);
 inline BinaryReader* SaveFileStream(const SaveFile* f) { return GuestPointer<BinaryReader>(f->stream); }
 
 // The icon description.
+// Zeroes the 64 bytes at `destination` and writes the text there in Shift JIS, two bytes a
+// character, high byte first, up to its NUL or 32 characters; no line-break handling. A null text
+// is empty. Also known as `IconTitleToSjis`.
+void IconTitleToSjis(u8* destination, const char* text);
 // Also known as `IconSysFile::SetTitle`: '~' marks the line break (the last one counts) and
 // becomes a space; at most 32 characters are kept.
 void SetIconTitle(IconSysFile* f, const char* text);

@@ -43,6 +43,7 @@ const ClassTableSlot kSaveManagerSlots[] = {
     {save_code_slot::kFinish, 0, ClassMethod(&SaveCodeFinish)},
     QR_SLOT_METHOD(save_code_slot::kFrame, 0, &SaveCodeFrame),
     QR_SLOT_METHOD(save_code_slot::kDraw, 0, &DrawSaveManager),
+    {80, 0, ClassMethod(&SaveManagerNothing10)},
 };
 
 }  // namespace
@@ -64,10 +65,12 @@ void DestroySaveCodeScreens(SaveManager* m, u32 flags) {
 
 void DrawSaveManager(SaveManager*, u32) {}
 
+void SaveManagerNothing10(SaveManager*) {}
+
 SaveManager* TheSaveManager() { return GuestPointer<SaveManager>(qr::guest::SaveManager()); }
 
 SaveFile* ConstructCopiedFile(SaveFile* f, const char* disc_path, const char* name) {
-  ConstructSaveFile(f, name, 0, 0, 0);
+  SaveFile::Construct(f, name);
   f->table = qr::guest::kCopiedFileMethods;
   BinaryReader* r = QR_NEW(BinaryReader, "ConstructCopiedFile");
   if (r == nullptr) return f;
@@ -150,11 +153,7 @@ void DestroySaveManager(SaveManager* m, u32 flags) {
     m->banks = 0;
   }
   DestroySaveDevice(&m->device, 0);
-  // The header file's summaries are the slot files' own: only the array goes.
-  if (m->folder.summaries != 0) MemoryDeallocate2_(GuestPointer<void>(m->folder.summaries));
-  m->folder.summaries = 0;
-  m->folder.count = 0;
-  DestroySaveFile(&m->folder.file, 0);
+  DestroyFolderFile(&m->folder, 0);
   DestroyIconFiles(&m->icon_files, 0);
   StringDelete(&m->icon_sys.title);
   DestroySaveFile(&m->icon_sys.file, 0);
@@ -172,6 +171,7 @@ QR_RETAIL_PORT(0x00169238, DestroySaveManager);
 QR_RETAIL_PORT(0x002A79D0, ConstructSaveCodeScreens);
 QR_RETAIL_PORT(0x002A7950, DestroySaveCodeScreens);
 QR_RETAIL_PORT(0x002A7A90, DrawSaveManager);
+QR_RETAIL_PORT(0x00179E18, SaveManagerNothing10);
 QR_RETAIL_PORT(0x002A7B28, ConstructCopiedFile);
 QR_RETAIL_PORT(0x002A2A78, ConstructIconSys);
 QR_RETAIL_PORT(0x002A9840, InitIconSys);

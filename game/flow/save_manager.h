@@ -51,6 +51,9 @@ SaveManager* ConstructSaveCodeScreens(SaveManager* m, const char* name, u32 hud,
 void DestroySaveCodeScreens(SaveManager* m, u32 flags);
 // Also known as `SaveManager::Draw`: the screens draw themselves.
 void DrawSaveManager(SaveManager* m, u32 renderer);
+// Slot 10 of the manager's class table (after Draw): does nothing. Also known as
+// `SaveManager::Nothing10`.
+void SaveManagerNothing10(SaveManager* m);
 // The manager of the run, or none.
 SaveManager* TheSaveManager();
 

@@ -3,6 +3,7 @@
 #include "game/flow/game_texts.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ const char* SaveMessage(u32 index) {
   return GameTextLine(id);
 }
 
+const char* SaveCodeMessage(const void*, u32 index) { return SaveMessage(index); }
+
 void SaveMessageText(GameString* out, u32 index, u32 save_bytes, const char* name) {
   GameString kilobytes = {0, 0, 0};
   NumberToString(&kilobytes, (save_bytes + 1023u) / 1024u);
@@ -51,3 +54,5 @@ void BankFileName(GameString* out, u32 slot) {
   ConcatenateString(out, digit);
   ConcatenateString(out, GuestPointer<const char>(qr::guest::kBankFileNameEnd));
 }
+
+QR_RETAIL_PORT(0x002A7FA8, SaveCodeMessage);

@@ -203,6 +203,9 @@ QR_RETAIL_PORT(0x001641A8, ScreenPositionBack);
 QR_RETAIL_PORT(0x00163640, DisableAutosaveBack);
 QR_RETAIL_PORT(0x00164118, QuitBack);
 QR_RETAIL_PORT(0x00165FB0, MainMenuFrame);
+// Two more page methods do nothing.
+QR_RETAIL_PORT(0x00166210, MainMenuFrame);
+QR_RETAIL_PORT(0x00166218, MainMenuFrame);
 // The five picture galleries' Entered are one port.
 QR_RETAIL_PORT(0x00165468, EnterGallery);
 QR_RETAIL_PORT(0x00165618, EnterGallery);

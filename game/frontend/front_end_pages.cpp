@@ -127,7 +127,60 @@ GalleryPage* ConstructGalleryPage(GalleryPage* page, u32 kind, MenuPage* owner, 
   return page;
 }
 
+OwnedPage* ConstructNewGamePage(OwnedPage* page, MenuPage* owner) {
+  return ConstructOwnedPage(page, 9, qr::guest::kNewGamePageMethods, owner);
+}
+OwnedPage* ConstructLoadGamePage(OwnedPage* page, MenuPage* owner) {
+  return ConstructOwnedPage(page, 10, qr::guest::kLoadGamePageMethods, owner);
+}
+
+// The six galleries of the extras page (`owner`), each with its 16 rows; the extras page adds
+// their back rows.
+GalleryPage* ConstructBossesPage(GalleryPage* page, MenuPage* owner) {
+  return ConstructGalleryPage(page, 0, owner, qr::guest::kBossesPageMethods, [](u32 j) {
+    return GalleryRow(QR_ALLOCATE(sizeof(GalleryItem), "BossesPage::Construct"), 98 + j, j, "Extras\\Bosses\\Boss", j + 1, j + 1);
+  });
+}
+GalleryPage* ConstructConceptPage(GalleryPage* page, MenuPage* owner) {
+  return ConstructGalleryPage(page, 3, owner, qr::guest::kConceptPageMethods, [](u32 j) {
+    return GalleryRow(QR_ALLOCATE(sizeof(GalleryItem), "ConceptPage::Construct"), 114 + j, j,
+                      "Extras\\Concept\\Concept", 2 * j + 1, 2 * j + 2);
+  });
+}
+GalleryPage* ConstructEnemiesPage(GalleryPage* page, MenuPage* owner) {
+  return ConstructGalleryPage(page, 2, owner, qr::guest::kEnemiesPageMethods, [](u32 j) {
+    return GalleryRow(QR_ALLOCATE(sizeof(GalleryItem), "EnemiesPage::Construct"), 130 + j, j,
+                      "Extras\\Enemies\\Enemy", 2 * j + 1, 2 * j + 2);
+  });
+}
+GalleryPage* ConstructMoviesPage(GalleryPage* page, MenuPage* owner) {
+  return ConstructGalleryPage(page, 1, owner, qr::guest::kMoviesPageMethods, [](u32 j) {
+    return Movie(QR_ALLOCATE(sizeof(MovieItem), "MoviesPage::Construct"), 146 + j, j, kGalleryMovies[j]);
+  });
+}
+GalleryPage* ConstructStoryboardsPage(GalleryPage* page, MenuPage* owner) {
+  return ConstructGalleryPage(page, 4, owner, qr::guest::kStoryboardsPageMethods, [](u32 j) {
+    return GalleryRow(QR_ALLOCATE(sizeof(GalleryItem), "StoryboardsPage::Construct"), 71 + j, j,
+                      kStoryboards[j].path, 1, kStoryboards[j].pictures);
+  });
+}
+GalleryPage* ConstructUnseenPage(GalleryPage* page, MenuPage* owner) {
+  return ConstructGalleryPage(page, 5, owner, qr::guest::kUnseenPageMethods, [](u32 j) {
+    return GalleryRow(QR_ALLOCATE(sizeof(GalleryItem), "UnseenPage::Construct"), 162 + j, j,
+                      "Extras\\Unseen\\Unseen", 3 * j + 1, 3 * j + 3);
+  });
+}
+
 }  // namespace
+
+QR_RETAIL_PORT(0x00166150, ConstructNewGamePage);
+QR_RETAIL_PORT(0x001660E0, ConstructLoadGamePage);
+QR_RETAIL_PORT(0x001654F8, ConstructBossesPage);
+QR_RETAIL_PORT(0x001656A8, ConstructConceptPage);
+QR_RETAIL_PORT(0x00165868, ConstructEnemiesPage);
+QR_RETAIL_PORT(0x00165A58, ConstructMoviesPage);
+QR_RETAIL_PORT(0x00165BF0, ConstructStoryboardsPage);
+QR_RETAIL_PORT(0x00165DC0, ConstructUnseenPage);
 
 void SwitchMenuScreen(RendererRelatedInGameController* hud, u32 layout) {
   WidgetController* c = reinterpret_cast<WidgetController*>(hud);
@@ -158,8 +211,8 @@ QR_RETAIL_PORT(0x00166A28, DestroyFrontEndPage);
 MainMenuPage* ConstructMainMenuPage(MainMenuPage* page) {
   ConstructFrontEndPage(&page->base, kMainMenuTitle, ExitPage());
   SetClass(&page->base, qr::guest::kMainMenuPageMethods);
-  ConstructOwnedPage(&page->new_game, 9, qr::guest::kNewGamePageMethods, &page->base);
-  ConstructOwnedPage(&page->load_game, 10, qr::guest::kLoadGamePageMethods, &page->base);
+  ConstructNewGamePage(&page->new_game, &page->base);
+  ConstructLoadGamePage(&page->load_game, &page->base);
   AddRow(&page->base, Link(QR_ALLOCATE(sizeof(LinkItem), "MainMenuPage::Construct"), 9, 0, &page->new_game.base));
   AddRow(&page->base, Link(QR_ALLOCATE(sizeof(LinkItem), "MainMenuPage::Construct"), 10, 2, &page->load_game.base));
   AddRow(&page->base, Action(QR_ALLOCATE(sizeof(ActionItem), "MainMenuPage::Construct"), 11, 30, action_code::kOptions));
@@ -171,7 +224,7 @@ PausePage* ConstructPausePage(PausePage* page) {
   ConstructFrontEndPageTitled(&page->base, 24, ExitPage());
   SetClass(&page->base, qr::guest::kPausePageMethods);
   ConstructOwnedPage(&page->save_game, 25, qr::guest::kSaveGamePageMethods, &page->base);
-  ConstructOwnedPage(&page->load_game, 10, qr::guest::kLoadGamePageMethods, &page->base);
+  ConstructLoadGamePage(&page->load_game, &page->base);
   ConstructQuitPage(&page->quit, nullptr);
   AddRow(&page->base, Action(QR_ALLOCATE(sizeof(ActionItem), "PausePage::Construct"), 11, 30, action_code::kOptions));
   AddRow(&page->base, Link(QR_ALLOCATE(sizeof(LinkItem), "PausePage::Construct"), 25, 1, &page->save_game.base));
@@ -236,28 +289,12 @@ ExtrasPage* ConstructExtrasPage(ExtrasPage* page) {
   MenuPage* b = &page->base;
   ConstructFrontEndPageTitled(b, 23, ExitPage());
   SetClass(b, qr::guest::kExtrasPageMethods);
-  ConstructGalleryPage(&page->bosses, 0, b, qr::guest::kBossesPageMethods, [](u32 j) {
-    return GalleryRow(QR_ALLOCATE(sizeof(GalleryItem), "BossesPage::Construct"), 98 + j, j, "Extras\\Bosses\\Boss", j + 1, j + 1);
-  });
-  ConstructGalleryPage(&page->concept_art, 3, b, qr::guest::kConceptPageMethods, [](u32 j) {
-    return GalleryRow(QR_ALLOCATE(sizeof(GalleryItem), "ConceptPage::Construct"), 114 + j, j,
-                      "Extras\\Concept\\Concept", 2 * j + 1, 2 * j + 2);
-  });
-  ConstructGalleryPage(&page->enemies, 2, b, qr::guest::kEnemiesPageMethods, [](u32 j) {
-    return GalleryRow(QR_ALLOCATE(sizeof(GalleryItem), "EnemiesPage::Construct"), 130 + j, j,
-                      "Extras\\Enemies\\Enemy", 2 * j + 1, 2 * j + 2);
-  });
-  ConstructGalleryPage(&page->movies, 1, b, qr::guest::kMoviesPageMethods, [](u32 j) {
-    return Movie(QR_ALLOCATE(sizeof(MovieItem), "MoviesPage::Construct"), 146 + j, j, kGalleryMovies[j]);
-  });
-  ConstructGalleryPage(&page->storyboards, 4, b, qr::guest::kStoryboardsPageMethods, [](u32 j) {
-    return GalleryRow(QR_ALLOCATE(sizeof(GalleryItem), "StoryboardsPage::Construct"), 71 + j, j,
-                      kStoryboards[j].path, 1, kStoryboards[j].pictures);
-  });
-  ConstructGalleryPage(&page->unseen, 5, b, qr::guest::kUnseenPageMethods, [](u32 j) {
-    return GalleryRow(QR_ALLOCATE(sizeof(GalleryItem), "UnseenPage::Construct"), 162 + j, j,
-                      "Extras\\Unseen\\Unseen", 3 * j + 1, 3 * j + 3);
-  });
+  ConstructBossesPage(&page->bosses, b);
+  ConstructConceptPage(&page->concept_art, b);
+  ConstructEnemiesPage(&page->enemies, b);
+  ConstructMoviesPage(&page->movies, b);
+  ConstructStoryboardsPage(&page->storyboards, b);
+  ConstructUnseenPage(&page->unseen, b);
   // Each gallery's back row to the extras page.
   GalleryPage* const galleries[] = {&page->bosses, &page->concept_art, &page->enemies,
                                     &page->movies, &page->storyboards, &page->unseen};

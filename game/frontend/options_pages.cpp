@@ -377,6 +377,25 @@ void DestroyEmbedded(MenuPage* page) {
 
 MenuPage* ModsPage() { return ModsPageRecord(); }
 
+MenuPage* ConstructSoundOptionsPage(MenuPage* sound, MenuPage* options) {
+  MenuPage::ConstructTitled(sound, 14, 1);
+  sound->table = qr::guest::kSoundOptionsPageMethods;
+  sound->parent = GuestAddress(options);
+  auto* effects = static_cast<ValueItem*>(QR_ALLOCATE(sizeof(ValueItem), "SoundOptionsPage::Construct"));
+  auto* group2 = static_cast<ValueItem*>(QR_ALLOCATE(sizeof(ValueItem), "SoundOptionsPage::Construct"));
+  auto* stereo = static_cast<ChoiceItem*>(QR_ALLOCATE(sizeof(ChoiceItem), "SoundOptionsPage::Construct"));
+  auto* sound_back = static_cast<BackItem*>(QR_ALLOCATE(sizeof(BackItem), "SoundOptionsPage::Construct"));
+  if (effects != nullptr) AddRow(sound, &ValueItem::Construct(effects, 18, options_row::kEffectsVolume, 0, 10, 0, 10, 1)->base);
+  if (group2 != nullptr) AddRow(sound, &ValueItem::Construct(group2, 19, options_row::kGroup2Volume, 0, 10, 0, 10, 1)->base);
+  if (stereo != nullptr) {
+    ChoiceItem::Construct(stereo, 20, options_row::kStereo, 3, 1, 0, 1);
+    for (u32 i = 0; i < 3; ++i) ChoiceItem::SetChoiceText(stereo, i, static_cast<s32>(6 + i));
+    AddRow(sound, &stereo->value.base);
+  }
+  if (sound_back != nullptr) AddRow(sound, &BackItem::Construct(sound_back, 4, 28, options, 1)->base);
+  return sound;
+}
+
 OptionsPage* ConstructOptionsPage(OptionsPage* page, MenuPage* parent) {
   MenuPage* b = &page->base;
   MenuPage::ConstructTitled(b, 11, 1);
@@ -401,22 +420,7 @@ OptionsPage* ConstructOptionsPage(OptionsPage* page, MenuPage* parent) {
   BuildDisplayRows(graphics);
   AddRow(graphics, NewBack(4, 28, b));
 
-  MenuPage* sound = &page->sound;
-  MenuPage::ConstructTitled(sound, 14, 1);
-  sound->table = qr::guest::kSoundOptionsPageMethods;
-  sound->parent = GuestAddress(b);
-  auto* effects = static_cast<ValueItem*>(QR_ALLOCATE(sizeof(ValueItem), "SoundOptionsPage::Construct"));
-  auto* group2 = static_cast<ValueItem*>(QR_ALLOCATE(sizeof(ValueItem), "SoundOptionsPage::Construct"));
-  auto* stereo = static_cast<ChoiceItem*>(QR_ALLOCATE(sizeof(ChoiceItem), "SoundOptionsPage::Construct"));
-  auto* sound_back = static_cast<BackItem*>(QR_ALLOCATE(sizeof(BackItem), "SoundOptionsPage::Construct"));
-  if (effects != nullptr) AddRow(sound, &ValueItem::Construct(effects, 18, options_row::kEffectsVolume, 0, 10, 0, 10, 1)->base);
-  if (group2 != nullptr) AddRow(sound, &ValueItem::Construct(group2, 19, options_row::kGroup2Volume, 0, 10, 0, 10, 1)->base);
-  if (stereo != nullptr) {
-    ChoiceItem::Construct(stereo, 20, options_row::kStereo, 3, 1, 0, 1);
-    for (u32 i = 0; i < 3; ++i) ChoiceItem::SetChoiceText(stereo, i, static_cast<s32>(6 + i));
-    AddRow(sound, &stereo->value.base);
-  }
-  if (sound_back != nullptr) AddRow(sound, &BackItem::Construct(sound_back, 4, 28, b, 1)->base);
+  MenuPage* sound = ConstructSoundOptionsPage(&page->sound, b);
 
   AddRow(b, NewLink(13, 6, graphics));
   AddRow(b, NewLink(14, 7, sound));
@@ -431,6 +435,7 @@ OptionsPage* ConstructOptionsPage(OptionsPage* page, MenuPage* parent) {
   return page;
 }
 QR_RETAIL_PORT(0x00164418, ConstructOptionsPage);
+QR_RETAIL_PORT(0x001646C8, ConstructSoundOptionsPage);
 
 MenuPage* BuildModPage(u32 mod) {
   if (mod >= kMostMods) return nullptr;

@@ -37,6 +37,9 @@ inline constexpr u32 kMods = 48, kFirstModSwitch = 64, kFirstModLink = 80, kFirs
 }  // namespace options_row
 
 OptionsPage* ConstructOptionsPage(OptionsPage* page, MenuPage* parent);
+// The sound page (title 14) under the options page `options`: the effects and group-2 volumes,
+// the stereo choice and the back row. Also known as `SoundOptionsPage::Construct`.
+MenuPage* ConstructSoundOptionsPage(MenuPage* sound, MenuPage* options);
 void DestroyOptionsPage(OptionsPage* page, u32 flags);
 // Mod m's own page, built on the first call; null when m > 15 or the mod has no rows.
 MenuPage* BuildModPage(u32 mod);

@@ -283,6 +283,8 @@ void AnimatedWidget::EnterHidden(AnimatedWidget* w) {
   Copy2(w->size, w->hidden_size);
 }
 QR_RETAIL_PORT(0x0025AD38, AnimatedWidget::EnterHidden);
+// The rectangle widget's first and last state slots are copies of the animated widget's.
+QR_RETAIL_PORT(0x0025B6E0, AnimatedWidget::EnterHidden);
 void AnimatedWidget::WhileHidden(AnimatedWidget* w, s32) { EnterHidden(w); }
 QR_RETAIL_PORT(0x0025ADF8, AnimatedWidget::WhileHidden);
 
@@ -319,6 +321,7 @@ void AnimatedWidget::WhileDisappearing(AnimatedWidget* w, s32) {
   Blend2(w->size, w->hidden_size, w->size_from, p);
 }
 QR_RETAIL_PORT(0x0025AF08, AnimatedWidget::WhileDisappearing);
+QR_RETAIL_PORT(0x0025B8C0, AnimatedWidget::WhileDisappearing);
 
 void AnimatedWidget::FadeIn(AnimatedWidget* w, u32 colour, const f32* place, const f32* size) {
   w->shown_colour = colour;

@@ -55,3 +55,5 @@ void StopMover(Mover* mover) {
 }
 
 QR_RETAIL_PORT(0x0020EE90, InitMover);
+
+QR_RETAIL_PORT(0x0020F0A0, StopMover);

@@ -2,6 +2,7 @@
 #include "game/libc/stdlib.h"
 
 #include "game/guest_map.h"
+#include "game/libc/string.h"
 #include "game/platform/platform.h"
 
 extern "C" {
@@ -55,3 +56,25 @@ void RunExitList() {
 }
 
 void ProgramExit(s32 status) { Platform::System::Exit(status); }
+
+// An insertion sort: a stable order, element by element through a bounded buffer, so that any
+// element size is sorted without an allocation.
+extern "C" void qsort(void* base, size_t count, size_t size, int (*compare)(const void*, const void*)) {
+  constexpr size_t kChunk = 64;
+  u8* bytes = static_cast<u8*>(base);
+  for (size_t i = 1; i < count; ++i) {
+    size_t j = i;
+    while (j > 0 && compare(bytes + (j - 1) * size, bytes + j * size) > 0) {
+      u8* a = bytes + (j - 1) * size;
+      u8* b = bytes + j * size;
+      u8 swap[kChunk];
+      for (size_t k = 0; k < size; k += kChunk) {
+        const size_t n = size - k < kChunk ? size - k : kChunk;
+        memcpy(swap, a + k, n);
+        memcpy(a + k, b + k, n);
+        memcpy(b + k, swap, n);
+      }
+      --j;
+    }
+  }
+}

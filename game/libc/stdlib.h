@@ -20,6 +20,11 @@ extern "C" void* sbrk(s32 increment);
 // 0. `state` is the library's state record (the word CLibraryState); nothing in it is needed here.
 void* FUN_002cc308(u32 state, u32 bytes);
 
+// The C library's sort of `count` elements of `size` bytes at `base` by `compare` (called
+// through the module's function table; negative, zero or positive as a comes before, with or
+// after b). Elements that compare equal keep their order. Also known as `FUN_002c7bc0`.
+extern "C" void qsort(void* base, size_t count, size_t size, int (*compare)(const void*, const void*));
+
 // The exit list: registers the function-table entry `action` to run at exit (most recent first).
 // Returns 0, or -1 when the list is full.
 s32 FUN_002c79e8(void (*action)());

@@ -14,13 +14,18 @@ ChunkManager* InitChunkManager(ChunkManager* m, u32 resources_manager, u32 defau
   const u32 resources = resources_manager != 0 ? *GuestPointer<u32>(resources_manager + 16) : 0;
   InitChunkTable(&m->base, resources, default_from_file, skip_default_objects);
   m->base.table = qr::guest::kChunkManagerMethods;
-  RouteGraphConstruct(&m->route);
-  m->route.table = qr::guest::kMiniBigBoiMethods;
+  ConstructGamePathFinder(&m->route);
   m->base.route_slots = GuestAddress(&m->route);
   m->route.network_count = 64;
   qr::guest::MiniBigBoi() = GuestAddress(&m->route);
   qr::guest::GameResourcesManager() = resources_manager;
   return m;
+}
+
+MiniBigBoi* ConstructGamePathFinder(MiniBigBoi* g) {
+  RouteGraphConstruct(g);
+  g->table = qr::guest::kMiniBigBoiMethods;
+  return g;
 }
 
 void DestroyChunkManager(ChunkManager* m, u32 flags) {
@@ -93,3 +98,4 @@ const ClassTableSlot kChunkManagerSlots[] = {
 QR_CLASS_TABLE(ChunkManager, qr::guest::kChunkManagerMethods, kChunkManagerSlots);
 
 QR_RETAIL_PORT(0x0017A508, InitChunkManager);
+QR_RETAIL_PORT(0x0017C378, ConstructGamePathFinder);

@@ -320,6 +320,7 @@ QR_RETAIL_PORT(0x002688D0, FindNearestRoutePoint);
 QR_RETAIL_PORT(0x00268910, FindNearestRoutePointExcluding);
 QR_RETAIL_PORT(0x00268F08, SaveChunkEntries);
 QR_RETAIL_PORT(0x00268FE0, ResetChunkInstances);
+QR_RETAIL_PORT(0x00269038, ResetPersistentFlags);
 QR_RETAIL_PORT(0x002690F8, SetCounter);
 QR_RETAIL_PORT(0x00269108, AddToCounter);
 QR_RETAIL_PORT(0x00269130, GetCounter);

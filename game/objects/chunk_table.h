@@ -135,6 +135,7 @@ void SaveChunkEntries(ChunkTable* table, Stream* writer);
 // Also known as `ReadChunkStates`.
 void RestoreChunkEntries(ChunkTable* table, Stream* reader);
 // Clears every unsaved store (and with `both` every saved store), then the counters.
+// Also known as `ResetChunks`.
 void ResetPersistentFlags(ChunkTable* table, u32 ignored, s32 both);
 // The level restart's reset of the loaded chunks' instances: every instance the loaded chunks'
 // scenery gathers (the request's class mask and flag words) that has an object node is put back at

@@ -216,7 +216,7 @@ GameNode* GetNodeBasedOnInstanceType(GameResourceManager* f, ChunkEntry* entry, 
     DropHolderAndHelper(holder, helper);
     return nullptr;
   }
-  InstanceNode* n = InitInstanceNodeOfType(memory, type, x);
+  InstanceNode* n = type == 0 ? ConstructPlayableCharacterNode(memory, x) : InitInstanceNodeOfType(memory, type, x);
   SetContextClockNumber(context, type == 0 || type == 7 ? 2 : 1);
   if (type == 0) {
     if (auto* main = reinterpret_cast<InstanceNodePrototype*>(GetGameNode_(&context->nodes, kObjectNodeClass))) {
@@ -299,6 +299,7 @@ QR_CLASS_TABLE(GameResourceManagerPrototype, qr::guest::kGameResourceManagerProt
 QR_CLASS_TABLE(GameResourceManager, qr::guest::kGameResourceManagerMethods, kGameSlots);
 
 QR_RETAIL_PORT(0x0013F218, InitGameResourceManager);
+QR_RETAIL_PORT(0x0013F250, DestroyGameResourceManagerPrototype);  // the game factory's destructor
 QR_RETAIL_PORT(0x002627B0, RequestSpawnedSlot);
 QR_RETAIL_PORT(0x002627D8, ClearRequestBit1);
 QR_RETAIL_PORT(0x002627F0, UseRecordProperties);

@@ -82,6 +82,10 @@ InstanceNode* InitInstanceNodeOfType(InstanceNode* node, u32 type, ObjectInstanc
   return node;
 }
 
+InstanceNode* ConstructPlayableCharacterNode(InstanceNode* node, ObjectInstanceContextBase* agent) {
+  return InitInstanceNodeOfType(node, 0, agent);
+}
+
 void DestroyInstanceNode(InstanceNode* node, u32 flags) {
   node->base.table = qr::guest::kInstanceNodeBaseMethods;
   if (node->context != nullptr) CallAgentOp<void>(node->context, agent_op::kDestroy, 3u);
@@ -200,6 +204,7 @@ QR_INSTANCE_NODE_SLOTS(8, &StartInstanceNode, &RestartInstanceNode, &Type8Answer
 #undef QR_INSTANCE_NODE_COMMON
 }  // namespace
 QR_RETAIL_PORT(0x00172358, PickBestAlignedLink);
+QR_RETAIL_PORT(0x0017AC08, ConstructPlayableCharacterNode);
 QR_CLASS_TABLE(InstanceNodeRoot, qr::guest::kInstanceNodeRootMethods, kRootNodeSlots);
 QR_CLASS_TABLE(InstanceNodeBase, qr::guest::kInstanceNodeBaseMethods, kBaseNodeSlots);
 QR_CLASS_TABLE(PlayableCharacterNode, qr::guest::kPlayableCharacterNodeMethods, kType0NodeSlots);

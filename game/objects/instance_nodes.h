@@ -42,6 +42,9 @@ inline u16 InstanceNodeTypeCode(GameNode* n) {
 // constructor, then its own table); a type above 8 has no node class (null, nothing written).
 InstanceNode* InitInstanceNodeBase(InstanceNode* node, ObjectInstanceContextBase* context);
 InstanceNode* InitInstanceNodeOfType(InstanceNode* node, u32 type, ObjectInstanceContextBase* context);
+// The node of a playable character (instance type 0: node class 12, the agent at +24).
+// Also known as `PlayableCharacterNode::Construct`.
+InstanceNode* ConstructPlayableCharacterNode(InstanceNode* node, ObjectInstanceContextBase* agent);
 
 // The operations every instance node class shares (the GameNode operations they fill).
 // Destructor: the owned context destroyed and freed (its operation 2 with 3) when present, then the

@@ -13,6 +13,7 @@
 #include "game/objects/object_spring_body.h"
 #include "game/world/bounding_box.h"
 #include "game/world/segment_cast.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -141,3 +142,6 @@ const ClassTableSlot kSpringBodySlots[] = {{8, 0, ClassMethod(&DestroyObjectSpri
 }  // namespace
 QR_CLASS_TABLE(ObjectInstanceContextType7, qr::guest::kObjectInstanceContextType7Methods, kSpringSlots);
 QR_CLASS_TABLE(ObjectSpringBody, qr::guest::kObjectSpringBodyMethods, kSpringBodySlots);
+
+// The short-chain spring body's destructor: the same class table and steps.
+QR_RETAIL_PORT(0x00162148, DestroyObjectSpringBody);

@@ -7,6 +7,7 @@
 #include "game/particles/particle_emitters.h"
 #include "game/particles/particles.h"
 #include "game/platform/float.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -408,3 +409,5 @@ void ComputeParticleMaxCount(ParticleSystem* s) {
     }
   }
 }
+
+QR_RETAIL_PORT(0x001BA018, CreateParticleEmitterAt);

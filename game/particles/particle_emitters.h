@@ -11,7 +11,8 @@ struct ChunkData;
 // whose record breaks the data's limits, makes nothing. Also known as `CreateParticleEmitter_n32`.
 void CreateParticleEmitter(s32* handle, u32 system, ChunkData* chunk, f32 x, f32 y, f32 z);
 // The same at a position (chunk 0: the current chunk), due at once and active, releasing its
-// blocks after `cycles` on-phases (0: never). Also known as `CreateChunkParticleEmitter`.
+// blocks after `cycles` on-phases (0: never). Also known as `CreateChunkParticleEmitter` and
+// `FUN_001ba018`.
 void CreateParticleEmitterAt(s32* handle, u32 system, const Vector4* position, u32 cycles, ChunkData* chunk);
 // The emitter stops following and keeps its last position.
 void FreezeParticleEmitter(s32 handle);

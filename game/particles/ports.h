@@ -22,7 +22,7 @@
   PORT(RadialStart) PORT(AllocParticleEmitterSlot) PORT(AllocParticleEmitterBlocks)               \
   PORT(BuildParticleRenderTable) PORT(Platform::Graphics::LoadParticleView)                       \
   PORT(Platform::Math::ViewDistance) PORT(Platform::Graphics::LoadParticlePage)                   \
-  PORT(Platform::Graphics::ReadParticlePage) PORT(CreateParticleEmitter) PORT(CreateParticleEmitterAt) \
+  PORT(Platform::Graphics::ReadParticlePage) PORT(CreateParticleEmitter) \
   PORT(CreateLoadedParticleEmitters) PORT(ReleaseParticleEmitter) PORT(DiscardParticleEmitterBlocks) \
   PORT(FreeDetachedParticleRecords) PORT(SetParticleEmitterOwner) PORT(SetParticleEmitterFrame)   \
   PORT(SetParticleEmitterOrientation) PORT(FreezeParticleEmitter) PORT(FindParticleEmitterWheelBucket) \

@@ -2,6 +2,7 @@
 
 #include "game/core/checked_alloc.h"
 #include "game/platform/platform.h"
+#include "game/platform/ports.h"
 #include "game/text2d/colours.h"
 
 namespace {
@@ -52,3 +53,6 @@ void SetUpFrame(const RenderTargetDescription* d, bool clear_a, bool clear_b) {
   start.unused[0] = start.unused[1] = start.unused[2] = 0;
   Platform::Graphics::StartFrame(start);
 }
+
+QR_RETAIL_PORT(0x001A2458, RenderTargetDescription::Construct);
+QR_RETAIL_PORT(0x001A2528, RenderTargetDescription::Destroy);

@@ -301,3 +301,6 @@ QR_CLASS_TABLE(RouteGraph, qr::guest::kMiniBigBoiBaseMethods, kRouteGraphMethods
 QR_CLASS_TABLE(MiniBigBoi, qr::guest::kMiniBigBoiMethods, kMiniBigBoiMethods);
 
 QR_RETAIL_PORT(0x00252848, CollectRoutePointsInBox);
+// The search's two helpers: its new mark and the path made from the back-links.
+QR_RETAIL_PORT(0x002528D8, NextRouteSearchMark);
+QR_RETAIL_PORT(0x00252960, BuildRouteFromBackLinks);

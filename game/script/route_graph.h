@@ -134,7 +134,7 @@ void RouteGraphDestroy(RouteGraph* graph, u32 flags);
 // end outside the network, an end that already has 31 links (one line) or an adjacency array the
 // heap refuses leaves that end without the link.
 void AddRouteNetwork(RouteNetwork* network, RouteGraph* graph, u32 slot);
-// Advances the search mark; after 0x7FFF every point's mark is cleared and the mark restarts at 1.
+// Advances the search mark (also known as `PathFinder::NewSearch`); after 0x7FFF every point's mark is cleared and the mark restarts at 1.
 void NextRouteSearchMark(RouteGraph* graph);
 
 // The point of a slot's network, 0 when the slot, the network or the index is not there.
@@ -144,7 +144,7 @@ RoutePoint* RouteGraphPoint(const RouteGraph* graph, u32 slot, u32 index);
 // kRouteRequestExhausted), the queue is full at either end (request untouched), a request point is
 // not there or the heap refuses the path. Allocates nothing but the path.
 RoutePath* FindRoute(RouteGraph* graph, RouteRequest* request);
-// A new path from (slot, index) following back-links (clearing them) until `stop` or 255 entries.
+// Also known as `PathFinder::MakeRoute`: a new path from (slot, index) following back-links (clearing them) until `stop` or 255 entries.
 RoutePath* BuildRouteFromBackLinks(RouteGraph* graph, RoutePoint* stop, u32 slot, u32 index);
 // Appends (slot, index) of every point inside the box (min at +0, max at +16, inclusive) at the
 // path's count, up to 255 entries; returns the count.

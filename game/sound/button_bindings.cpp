@@ -80,6 +80,19 @@ ButtonBindings* ButtonBindings::Construct(ButtonBindings* b, u32 analog_count, u
   b->analog_count = u8(analog_count);
   return b;
 }
+void FUN_00163270(const ButtonBindings* bindings, const GamePad* pad, u32 agent) {
+  const u32 mask = *GuestPointer<u32>(agent + 240);
+  auto input = [&](u32 offset, u32 bit, auto value) {
+    *GuestPointer<f32>(agent + offset) = (mask & bit) != 0 ? 0.0f : value();
+  };
+  input(256, 0x08u, [&] { return ButtonBindings::Pressure(bindings, pad, 0); });
+  input(260, 0x10u, [&] { return ButtonBindings::Pressure(bindings, pad, 1); });
+  input(264, 0x20u, [&] { return ButtonBindings::Pressure(bindings, pad, 2); });
+  input(268, 0x40u, [&] {
+    return ButtonBindings::Pressure(bindings, pad, 4) - ButtonBindings::Pressure(bindings, pad, 3);
+  });
+}
+
 QR_RETAIL_PORT(0x002B3730, ButtonBindings::Construct);
 
 void ButtonBindings::Clear(ButtonBindings* b) {
@@ -187,3 +200,4 @@ VehicleControls* InitVehicleButtonBindings(VehicleControls* v, u32 ride) {
   BindSteeringAxes(&v->base.bindings);
   return v;
 }
+QR_RETAIL_PORT(0x00163270, FUN_00163270);

@@ -54,6 +54,12 @@ struct ButtonBindings {
 static_assert(offsetof(ButtonBindings, digital) == 4);
 static_assert(sizeof(ButtonBindings) == 12);
 
+// The character's action inputs from its bound actions (digital entries 0-4): in the
+// CharacterAgent at `agent`, +256, +260 and +264 the pressures of actions 0, 1 and 2 and +268 that
+// of action 4 less that of action 3, each 0 while its mask bit (0x8, 0x10, 0x20, 0x40) of the
+// agent's word +240 is set.
+void FUN_00163270(const ButtonBindings* bindings, const GamePad* pad, u32 agent);
+
 // The default digital actions every controls handler starts with, then the two steering axes.
 inline constexpr u32 kControlsAnalogActions = 2;
 inline constexpr u32 kControlsDigitalActions = 7;

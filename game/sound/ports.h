@@ -19,8 +19,7 @@
 
 #define QR_SOUND_NAMED_PORTS(PORT)                                                                 \
   PORT(TakeVoice) PORT(FindFreeVoice) PORT(PlaySoundOnVoice) PORT(UpdateSoundCore)                \
-  PORT(UpdateSound) PORT(UpdateCutsceneVolumes) PORT(StopAllSound) PORT(ConstructMusic)            \
-  PORT(GetSoundAddress)                                                                            \
+  PORT(UpdateCutsceneVolumes) PORT(ConstructMusic) PORT(GetSoundAddress)                         \
   PORT(UseReverb) PORT(SetReverbFromSettings) PORT(SoundGroupOf) PORT(VoiceOfNumber)               \
   PORT(SetVoicePitch) PORT(SetVoiceVolume) PORT(MuteVoice) PORT(ReleaseVoice) PORT(SetVoiceReverb) \
   PORT(UpdateVoice) PORT(SetReverbVolume) PORT(SetReverbDepth) PORT(SetReverb) PORT(ClearReverbs)  \
@@ -33,14 +32,12 @@
   PORT(GrowInstanceSounds) PORT(GrowMusicEmitters) PORT(AssignInstanceSound)                       \
   PORT(CopyMusicEmitters) PORT(SoundPoolIteratorFirst) PORT(SoundPoolIteratorNext)                \
   PORT(SoundPoolIteratorDone) PORT(SoundPoolIteratorCurrent) PORT(SoundPoolIteratorDestroy)        \
-  PORT(SoundStaticInit) PORT(InitSoundStatics) PORT(SetGroupVolume)        \
-  PORT(GroupVolumeLevel) PORT(ResetSound) PORT(PauseSound) PORT(ResumeSound) PORT(FadeSoundGroups) \
+  PORT(SoundStaticInit) PORT(InitSoundStatics) PORT(ResetSound)                                  \
   PORT(FadeToCutsceneVolumes) PORT(FadeFromCutsceneVolumes) PORT(RemainingShare)                 \
   PORT(SoundAtPlace) PORT(ChunkToListener) PORT(PlaySoundAt) PORT(PlaySoundAtPosition)            \
-  PORT(PlayInstanceSoundAt) PORT(PlayInstanceSound) PORT(UpdateInstanceSounds) PORT(PlaySound)   \
-  PORT(PlaySoundById)                                                                              \
+  PORT(PlayInstanceSoundAt) PORT(PlayInstanceSound) PORT(UpdateInstanceSounds)                   \
   PORT(PlayInstanceSoundById) PORT(PlayUnplacedSoundById) PORT(PlaySound_) PORT(StopInstanceSound) \
-  PORT(SetInstanceSoundVolume) PORT(SetInstanceSoundPitch) PORT(SetSoundListener)                 \
+  PORT(SetInstanceSoundVolume) PORT(SetInstanceSoundPitch)                                        \
   PORT(GetSoundID_FromObject) PORT(FreeSoundSamples) PORT(UpdatePlayingSounds) PORT(UpdateMusic)   \
   PORT(StartMusic) PORT(TakeMusicPlayer) PORT(SetMusicVolume) PORT(FadeMusic)                      \
   PORT(LendMusicBuffer) PORT(ConstructMusicPlayer) PORT(PlayMusic) PORT(StopMusic)                \

@@ -4,6 +4,7 @@
 #include "game/guest_map.h"
 #include "game/platform/float.h"
 #include "game/platform/platform.h"
+#include "game/platform/ports.h"
 #include "game/sound/sound_core.h"
 
 namespace {
@@ -72,3 +73,9 @@ void FadeFromCutsceneVolumes() {
 }
 
 f32 RemainingShare(f32 elapsed, f32 duration, f32 level) { return level - elapsed / duration; }
+
+QR_RETAIL_PORT(0x001E6778, SetGroupVolume);
+QR_RETAIL_PORT(0x001E6838, GroupVolumeLevel);
+QR_RETAIL_PORT(0x001E65E0, PauseSound);
+QR_RETAIL_PORT(0x001E6600, ResumeSound);
+QR_RETAIL_PORT(0x001E68A8, FadeSoundGroups);

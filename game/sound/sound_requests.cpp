@@ -5,6 +5,7 @@
 #include "game/instances/reference.h"
 #include "game/objects/game_object.h"
 #include "game/platform/platform.h"
+#include "game/platform/ports.h"
 #include "game/sound/game_sound.h"
 #include "game/sound/instance_sounds.h"
 #include "game/sound/positional_sounds.h"
@@ -103,3 +104,7 @@ void GetSoundID_FromObject(u16* out, const GameObject* object, u32 slot) {
 }
 
 void FreeSoundSamples(u32, u32 id) { Platform::Audio::ReleaseSound(id); }
+
+QR_RETAIL_PORT(0x001E5D98, PlaySound);
+QR_RETAIL_PORT(0x001E5D10, PlaySoundById);
+QR_RETAIL_PORT(0x001E5FA8, SetSoundListener);

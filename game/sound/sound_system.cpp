@@ -4,6 +4,7 @@
 #include "game/guest_map.h"
 #include "game/platform/float.h"
 #include "game/platform/platform.h"
+#include "game/platform/ports.h"
 #include "game/sound/game_sound.h"
 #include "game/sound/instance_sounds.h"
 #include "game/sound/music.h"
@@ -271,3 +272,6 @@ void SetReverbFromSettings(SoundCore* core, const ReverbSettings* settings) {
   SetReverb(core, ReverbModeOfType(settings->type), u32(FloatToInt(settings->delay * 127.0f)),
             u32(FloatToInt(settings->feedback * 127.0f)));
 }
+
+QR_RETAIL_PORT(0x001E0768, UpdateSound);
+QR_RETAIL_PORT(0x001E0560, StopAllSound);

@@ -358,3 +358,4 @@ QR_RETAIL_PORT(0x001ABCC8, Emitter2DConstruct);
 QR_RETAIL_PORT(0x001ABD20, Emitter2DDestroy);
 QR_RETAIL_PORT(0x001ABD78, InitScreenEmitter);
 QR_RETAIL_PORT(0x001ABF08, TickScreenEmitter);
+QR_RETAIL_PORT(0x001A7E40, RadialDraw);  // RadialEmitter2D::Draw

@@ -219,5 +219,7 @@ void StripDestroy(Strip2D* s, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(s);
 }
 
+// The shapes' base destructor (Shape2D::Destroy): a sprite releases nothing more than its base.
+QR_RETAIL_PORT(0x001AB8A0, SpriteDestroy);
 QR_RETAIL_PORT(0x001AC4B0, SpriteConstruct);
 QR_RETAIL_PORT(0x001AC540, SpriteSetMaterialPart);

@@ -15,6 +15,7 @@
 #include "game/physics/rigid_body.h"
 #include "game/world/placement_query.h"
 #include "game/world/segment_cast.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -397,3 +398,5 @@ const ClassTableSlot kHoverboardVehicleSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(HoverboardVehicle, qr::guest::kHoverboardVehicleMethods, kHoverboardVehicleSlots);
+
+QR_RETAIL_PORT(0x0015B2B0, ConstructHoverboardVehicle);

@@ -6,6 +6,7 @@
 #include "game/instances/instance_context.h"
 #include "game/objects/object_contexts.h"
 #include "game/vehicles/vehicle_base.h"
+#include "game/platform/ports.h"
 
 PassengerVehicle* ConstructPassengerVehicle(PassengerVehicle* seat, u32 kind, u32 passenger, u32 driver) {
   seat->base.ride_flags = 0;
@@ -63,3 +64,8 @@ const ClassTableSlot kPassengerVehicleSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(PassengerVehicle, qr::guest::kPassengerVehicleMethods, kPassengerVehicleSlots);
+
+QR_RETAIL_PORT(0x00161870, ConstructPassengerVehicle);
+// Two more rides' box queries have the seat's body: the unit box.
+QR_RETAIL_PORT(0x00161828, PassengerVehicleGetBounds);
+QR_RETAIL_PORT(0x00161138, PassengerVehicleGetBounds);

@@ -16,24 +16,24 @@
   PORT(VehicleBasePush) PORT(VehicleBaseApplyBlast) PORT(VehicleBaseChangeChunk)                 \
   PORT(VehicleBaseGetVelocity) PORT(VehicleBaseKeepsGun) PORT(VehicleBaseSetStartVelocity)       \
   PORT(VehicleBaseDraw) PORT(VehicleBaseAllowsCameraLook) PORT(VehicleBaseWantsBody)             \
-  PORT(VehicleBaseGetFocusPoint) PORT(VehicleBaseDropPartner) PORT(ConstructPassengerVehicle)    \
+  PORT(VehicleBaseGetFocusPoint) PORT(VehicleBaseDropPartner)    \
   PORT(PassengerVehicleComputeRiderPlacement) PORT(DestroyPassengerVehicle)                      \
   PORT(PassengerVehiclePush) PORT(PassengerVehicleGetRideKind) PORT(PassengerVehicleKeepsGun)    \
-  PORT(PassengerVehicleGetBounds) PORT(PassengerVehicleGetFocusPoint) PORT(ConstructSkidTrail)   \
+  PORT(PassengerVehicleGetFocusPoint) PORT(ConstructSkidTrail)   \
   PORT(DestroySkidTrail) PORT(LaySkidMark) PORT(IdleSkidMarks) PORT(DrawSkidMarks)               \
-  PORT(ClearSkidMarks) PORT(FreeSkidMark) PORT(ClipToTriangle) PORT(ConstructWallClingVehicle)    \
-  PORT(WallClingVehicleReset) PORT(WallClingVehicleComputeRiderPlacement)                        \
+  PORT(ClearSkidMarks) PORT(FreeSkidMark) PORT(ClipToTriangle)    \
+  PORT(WallClingVehicleReset)                        \
   PORT(DestroyWallClingVehicle) PORT(WallClingVehiclePush) PORT(WallClingVehicleChangeChunk)     \
-  PORT(WallClingVehicleStep) PORT(WallClingVehicleGetRideKind) PORT(WallClingVehicleGetVelocity) \
-  PORT(WallClingVehicleGetBounds) PORT(WallClingVehicleWantsBody) PORT(WallClingVehicleIntegrate) \
-  PORT(WallClingVehicleCollide) PORT(WallClingVehicleFaceWall) PORT(ConstructHoverboardVehicle)   \
+  PORT(WallClingVehicleStep) PORT(WallClingVehicleGetRideKind) \
+  PORT(WallClingVehicleWantsBody) PORT(WallClingVehicleIntegrate) \
+  PORT(WallClingVehicleCollide) PORT(WallClingVehicleFaceWall)   \
   PORT(HoverboardVehicleReset) PORT(HoverboardVehicleSetArmedHandling)                           \
   PORT(HoverboardVehicleSetUnarmedHandling) PORT(HoverboardVehicleComputeRiderPlacement)         \
   PORT(DestroyHoverboardVehicle) PORT(HoverboardVehicleApplyBlast) PORT(HoverboardVehicleStep)   \
   PORT(HoverboardVehicleGetRideKind) PORT(HoverboardVehicleKeepsGun)                             \
   PORT(HoverboardVehicleGetBounds) PORT(HoverboardVehicleDrive) PORT(HoverboardVehicleHover)     \
   PORT(HoverboardVehicleTilt) PORT(HoverboardVehicleTurn) PORT(HoverboardVehicleTow)             \
-  PORT(ConstructScuffglideVehicle) PORT(ScuffglideVehicleReset)                                  \
+  PORT(ScuffglideVehicleReset)                                  \
   PORT(ScuffglideVehicleComputeRiderPlacement) PORT(DestroyScuffglideVehicle)                    \
   PORT(ScuffglideVehiclePush) PORT(ScuffglideVehicleChangeChunk) PORT(ScuffglideVehicleStep)     \
   PORT(ScuffglideVehicleGetRideKind) PORT(ScuffglideVehicleGetVelocity)                          \

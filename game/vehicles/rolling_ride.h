@@ -74,7 +74,7 @@ void IgnoreContactCallback(u32 other, u32 hull, u32 ride);
 // The two rolling rides' ports of retail functions whose retail addresses no description of the
 // game gives: they carry a name instead of an address (as QR_VEHICLES_NAMED_PORTS in ports.h).
 #define QR_ROLLING_RIDES_NAMED_PORTS(PORT)                                                          \
-  PORT(IgnoreContactCallback) PORT(ConstructTumblefrayVehicle) PORT(TumblefrayVehicleReset)        \
+  PORT(IgnoreContactCallback) PORT(TumblefrayVehicleReset)        \
   PORT(DestroyTumblefrayVehicle) PORT(TumblefrayVehicleComputeRiderPlacement)                      \
   PORT(TumblefrayVehicleChangeChunk) PORT(TumblefrayVehicleGetRideKind)                            \
   PORT(TumblefrayVehicleGetBounds) PORT(TumblefrayVehicleSetStartVelocity) PORT(TumblefrayVehicleDraw) \
@@ -85,12 +85,12 @@ void IgnoreContactCallback(u32 other, u32 hull, u32 ride);
   PORT(TumblefrayVehicleStep) PORT(TumblefrayVehicleRollFrame) PORT(TumblefrayVehicleStoppedFrame) \
   PORT(TumblefrayVehicleSquashedFrame) PORT(TumblefrayVehicleStop) PORT(TumblefrayVehicleRoll)     \
   PORT(TumblefrayVehicleOnGround) PORT(TumblefrayVehiclePlaceSnowShell)                            \
-  PORT(TumblefrayVehicleLaySkidMarks) PORT(TumblefrayVehicleHitInstances) PORT(ConstructWrestleVehicle) \
+  PORT(TumblefrayVehicleLaySkidMarks) PORT(TumblefrayVehicleHitInstances) \
   PORT(WrestleVehicleReset) PORT(DestroyWrestleVehicle) PORT(WrestleVehicleComputeRiderPlacement)  \
   PORT(WrestleVehicleChangeChunk) PORT(WrestleVehicleGetRideKind) PORT(WrestleVehicleGetBounds)    \
   PORT(WrestleVehicleSetStartVelocity) PORT(WrestleVehicleAllowsCameraLook)                        \
   PORT(WrestleVehicleWantsBody) PORT(WrestleVehicleRollFrame) PORT(WrestleVehicleStickPush)        \
   PORT(WrestleVehicleWobble) PORT(WrestleVehicleCreaturePush) PORT(WrestleVehicleTouchedSurface)   \
-  PORT(ForwardSurfaceCallback) PORT(WrestleVehicleStep) PORT(WrestleVehiclePinnedFrame)            \
+  PORT(WrestleVehicleStep) PORT(WrestleVehiclePinnedFrame)            \
   PORT(WrestleVehicleStepState) PORT(WrestleVehicleStartPin) PORT(WrestleVehicleStepTactic)        \
   PORT(WrestleVehicleHeadHome) PORT(PullToAnchor) PORT(Thrash) PORT(WrestleVehiclePressDown)

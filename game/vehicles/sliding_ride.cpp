@@ -23,6 +23,7 @@
 #include "game/vehicles/sliding_ride_math.h"
 #include "game/world/chunk_link.h"
 #include "game/world/segment_cast.h"
+#include "game/platform/ports.h"
 
 using slide::Clamp;
 using slide::Dot3;
@@ -472,3 +473,5 @@ const ClassTableSlot kScuffglideVehicleSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(ScuffglideVehicle, qr::guest::kScuffglideVehicleMethods, kScuffglideVehicleSlots);
+
+QR_RETAIL_PORT(0x00158AD8, ConstructScuffglideVehicle);

@@ -11,6 +11,7 @@
 #include "game/physics/rigid_body.h"
 #include "game/vehicles/rolling_ride.h"
 #include "game/world/chunk_link.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -243,3 +244,5 @@ const ClassTableSlot kTumblefrayVehicleSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(TumblefrayVehicle, qr::guest::kTumblefrayVehicleMethods, kTumblefrayVehicleSlots);
+
+QR_RETAIL_PORT(0x00152A60, ConstructTumblefrayVehicle);

@@ -14,6 +14,7 @@
 #include "game/physics/dynamic_body.h"
 #include "game/physics/physics_world.h"
 #include "game/world/chunk_link.h"
+#include "game/platform/ports.h"
 #include "game/world/node_registration.h"
 
 namespace {
@@ -141,3 +142,7 @@ const ClassTableSlot kVehicleBaseSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(VehicleBase, qr::guest::kVehicleBaseMethods, kVehicleBaseSlots);
+
+// Two more rides' methods do nothing, as the base ride's draw.
+QR_RETAIL_PORT(0x00161068, VehicleBaseDraw);
+QR_RETAIL_PORT(0x001614C8, VehicleBaseDraw);

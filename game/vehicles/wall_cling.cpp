@@ -15,6 +15,7 @@
 #include "game/physics/contact_queries.h"
 #include "game/physics/contact_set.h"
 #include "game/world/chunk_link.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -209,3 +210,8 @@ const ClassTableSlot kWallClingVehicleSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(WallClingVehicle, qr::guest::kWallClingVehicleMethods, kWallClingVehicleSlots);
+
+QR_RETAIL_PORT(0x001606F8, ConstructWallClingVehicle);
+QR_RETAIL_PORT(0x001606D0, WallClingVehicleGetVelocity);
+QR_RETAIL_PORT(0x001609E0, WallClingVehicleComputeRiderPlacement);
+QR_RETAIL_PORT(0x00160698, WallClingVehicleGetBounds);

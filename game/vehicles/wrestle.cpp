@@ -13,6 +13,7 @@
 #include "game/vehicles/tumblefray.h"
 #include "game/world/chunk_link.h"
 #include "game/world/collision_surface.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -174,3 +175,7 @@ const ClassTableSlot kWrestleVehicleSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(WrestleVehicle, qr::guest::kWrestleVehicleMethods, kWrestleVehicleSlots);
+
+QR_RETAIL_PORT(0x001549C8, ConstructWrestleVehicle);
+// The surface-contact callback of another ride has the same body.
+QR_RETAIL_PORT(0x00161468, ForwardSurfaceCallback);

@@ -5,6 +5,7 @@
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
+#include "game/libc/stdlib.h"
 #include "game/libc/string.h"
 #include "game/platform/ports.h"
 #include "game/script/trigger_node.h"
@@ -17,6 +18,13 @@ constexpr u32 kSetRoom = 32;
 constexpr u16 kCheckPostponed = 1u;
 
 u32 ObjectOf(const ReferenceRecord* slot) { return slot != nullptr ? GuestAddress(slot->target) : 0u; }
+
+// Two slots by their objects' addresses, as a signed 32-bit difference (an empty slot is 0).
+int CompareSlotObjects(const void* a, const void* b) {
+  const u32 x = ObjectOf(*static_cast<ReferenceRecord* const*>(a));
+  const u32 y = ObjectOf(*static_cast<ReferenceRecord* const*>(b));
+  return static_cast<s32>(x - y);
+}
 
 InstanceContext* Instance(const ReferenceRecord* slot) { return GuestPointer<InstanceContext>(ObjectOf(slot)); }
 
@@ -55,19 +63,11 @@ ReferenceSet* ReferenceSetConstruct(ReferenceSet* set, InstanceContext* instance
   return set;
 }
 
-// At most 32 slots: an insertion sort gives the order the library sort gives (equal addresses are
-// the same object, whose order does not show).
+// At most 32 slots, by the library sort (equal addresses are the same object, whose order does
+// not show).
 void ReferenceSetSort(ReferenceSet* set) {
   const u32 n = set->count < kSetRoom ? set->count : kSetRoom;
-  for (u32 i = 1; i < n; ++i) {
-    ReferenceRecord* moving = set->holders[i];
-    const s32 key = static_cast<s32>(ObjectOf(moving));
-    u32 j = i;
-    for (; j > 0 && static_cast<s32>(ObjectOf(set->holders[j - 1]) - static_cast<u32>(key)) > 0; --j) {
-      set->holders[j] = set->holders[j - 1];
-    }
-    set->holders[j] = moving;
-  }
+  if (n > 1) qsort(set->holders, n, sizeof set->holders[0], &CompareSlotObjects);
 }
 
 u32 GatherTriggerInstances(ReferenceSet* set, ChunkData* chunk, u32 kinds, InstanceContext* owner) {

@@ -75,9 +75,9 @@ f32 Sense(GameNode* node, u32 kind) {
   if (!AgentCheck(node)) return 0.0f;
   const u32 set = AgentNode(node)->perception_set;
   if (set == 0) return 0.0f;
-  const auto* perceptions = GuestPointer<PerceptionSet>(set);
-  const s32 i = FindPerceptionKind(perceptions, kind);
-  return i >= 0 ? perceptions->values[i] : 0.0f;
+  f32 weight = 0.0f;
+  PerceptionKindWeight(GuestPointer<PerceptionSet>(set), kind, &weight);
+  return weight;
 }
 
 f32 HeadLimit(GameNode* node, u32 bit) {

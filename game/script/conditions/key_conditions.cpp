@@ -23,7 +23,7 @@ const KeyPath* CheckedKeys(GameNode* node) {
 f32 OnRouteNode(GameNode* node, const KeyPath* path, u32 i) {
   if (path == nullptr || path->route == nullptr || i >= path->route->count) return 0.0f;
   const RoutePoint* point = GetRoutePoint(path->route, i);
-  return point != nullptr ? Truth(OnEdgeNode(point, node->owner)) : 0.0f;
+  return point != nullptr ? Truth(FUN_0022c760(point, node)) : 0.0f;
 }
 
 }  // namespace

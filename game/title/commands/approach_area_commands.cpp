@@ -6,6 +6,7 @@
 #include "game/instances/instance_placement.h"
 #include "game/objects/chunk_table.h"
 #include "game/platform/float.h"
+#include "game/platform/ports.h"
 #include "game/script/commands/command_agents.h"
 #include "game/script/conditions/spatial_steps.h"
 #include "game/script/packet_targets.h"
@@ -164,3 +165,5 @@ QR_TITLE_COMMAND_CLASS_TABLE(Cmd534_SetGlobalProgression, &Cmd534_SetGlobalProgr
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd647_SetGlobalProgression2, &Cmd647_SetGlobalProgression2_Execute,
                              &AreaCommand_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd624_EnableVarPercept629, &Cmd624_EnableVarPercept629_Execute);
+
+QR_RETAIL_PORT(0x00167DF0, TokenArea);

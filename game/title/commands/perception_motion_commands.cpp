@@ -5,6 +5,7 @@
 #include "game/agents/motion_block.h"
 #include "game/agents/perception_set.h"
 #include "game/core/math/angles.h"
+#include "game/libc/string.h"
 #include "game/platform/ports.h"
 #include "game/script/commands/command_agents.h"
 #include "game/script/token_list.h"
@@ -33,6 +34,18 @@ s32 PerceptionKind(u32 keyword) {
 
 }  // namespace
 
+void InitHeadTrackingSettings(u8* settings) {
+  const u32 kept = static_cast<u32>(SettingsWord(settings, 60)) & 0xF0000000u;
+  memset(settings, 0, 72);
+  SettingsFloat(settings, 4) = 10.0f;
+  SettingsFloat(settings, 8) = 0.5f;
+  SettingsFloat(settings, 24) = -1.0f;
+  SettingsFloat(settings, 28) = 1.0f;
+  SettingsFloat(settings, 32) = -1.0f;
+  SettingsWord(settings, 60) = static_cast<s32>(kept | 0x00FFFFFFu);
+  SettingsFloat(settings, 64) = 1.0f;
+}
+
 void SetHeadTrackingNegativePitch(u8* settings, f32 degrees) {
   const s32 a = AngleUnits(degrees);
   SettingsWord(settings, 12) = a;
@@ -52,6 +65,7 @@ void SetHeadTrackingYawLimit(u8* settings, f32 degrees) {
 QR_RETAIL_PORT(0x0023ee18, SetHeadTrackingNegativePitch);
 QR_RETAIL_PORT(0x0023edd0, SetHeadTrackingPositivePitch);
 QR_RETAIL_PORT(0x0023ee60, SetHeadTrackingYawLimit);
+QR_RETAIL_PORT(0x0023ECB0, InitHeadTrackingSettings);
 
 void Cmd582_AddPerception_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                   ExecutionState*) {

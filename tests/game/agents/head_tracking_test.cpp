@@ -346,3 +346,31 @@ QT_TEST(HeadTracking, KeyPointPoses) {
     if (p.x != want_p.x || p.y != want_p.y || p.z != want_p.z || d.z != want_d.z) QT_FAIL(c.label);
   }
 }
+
+QT_TEST(HeadTracking, JointsBindAndUnbindThroughTheAnimator) {
+  const struct {
+    const char* label;
+    u32 joints;  // head joint, second joint (255: none)
+    bool second;
+  } cases[] = {{"two joints", 0x00FF0201u, true}, {"head joint alone", 0x00FFFF01u, false}};
+  for (const auto& c : cases) {
+    Tracker t;
+    UnbindHeadJoints(t.h, GuestAddress(t.animator));
+    QT_EXPECT_FALSE(qt::HoldsJointController(t.animator, 1, t.h));
+    QT_EXPECT_FALSE(qt::HoldsJointController(t.animator, 2, t.h));
+    QT_EXPECT_EQ(t.h->joints & kHeadBound, 0u);
+    t.h->joints = (t.h->joints & ~0xFFFFFFu) | c.joints;
+    BindHeadJoints(t.h, GuestAddress(t.animator));
+    QT_EXPECT_TRUE(qt::HoldsJointController(t.animator, 1, t.h));
+    QT_EXPECT_EQ(qt::HoldsJointController(t.animator, 2, t.h), c.second);
+    QT_EXPECT_EQ(t.h->joints & kHeadBound, kHeadBound);
+  }
+}
+
+QT_TEST(HeadTracking, TheBaseDestructorRestoresTheBaseTableAndKeepsWhatItWasNotAskedToFree) {
+  Tracker t;
+  ReferenceRecord* target = t.h->target;
+  DestroyJointHook(t.h, 0);
+  QT_EXPECT_EQ(t.h->table, 0x002F0380u);
+  QT_EXPECT_EQ(GuestAddress(t.h->target), GuestAddress(target));  // the references are the derived class's
+}

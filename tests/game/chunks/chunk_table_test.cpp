@@ -463,3 +463,16 @@ QT_TEST(ChunkTable, FindingAnInstanceByItsPersistentSlot) {
   CallReleaseEntry(&m->base, entry);  // no data: nothing is searched
   QT_EXPECT_EQ(FindInstanceByPersistentSlot(entry, 4), nullptr);
 }
+
+QT_TEST(ChunkManager, TheGamePathFinderIsMadeWithoutNetworksUnderTheManagersTable) {
+  auto* g = static_cast<MiniBigBoi*>(MemoryAllocate(sizeof(MiniBigBoi)));
+  QT_ASSERT_TRUE(g != nullptr);
+  memset(g, 0x5C, sizeof *g);
+  qr::guest::RouteSearchMark() = 77;
+  QT_EXPECT_EQ(GuestAddress(ConstructGamePathFinder(g)), GuestAddress(g));
+  for (u32 n : g->networks) QT_EXPECT_EQ(n, 0u);
+  QT_EXPECT_EQ(g->table, 0x002F5320u);
+  QT_EXPECT_EQ(qr::guest::RouteSearchMark(), 0u);
+  // The fields its users set are left as they were (the first word after the 512 bytes).
+  QT_EXPECT_EQ(reinterpret_cast<const u8*>(g)[512], 0x5Cu);
+}

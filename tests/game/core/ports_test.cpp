@@ -20,6 +20,8 @@ QT_TEST(Ports, RegisteredWithTheirRetailAddresses) {
       {0x00181D50u, qt::PortIndex(&MemoryAllocate2)},  {0x00181D80u, qt::PortIndex(&MemoryDeallocate_)},
       {0x00204338u, qt::PortIndex(&StringDelete)},     {0x00204718u, qt::PortIndex(&CreateStringFromChar)},
       {0x002047F0u, qt::PortIndex(&ConcatenateString)}, {0x00205CB8u, qt::PortIndex(&GetReadDiskDataPosition_)},
+      {0x001A0008u, qt::PortIndex(&StringDelete)},  // the renderer's copy of the string deleter
+      {0x002C7BC0u, qt::PortIndex(&qsort)},
   };
   for (const Named& n : named) QT_EXPECT_EQ(qt::RetailPortIndex(n.address), n.index);
   for (u32 i = 1; i < qr_retail_function_count; ++i) {

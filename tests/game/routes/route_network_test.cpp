@@ -4,6 +4,8 @@
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/instances/game_node.h"
+#include "game/instances/instance_context.h"
 #include "game/loading/binary_reader.h"
 #include "game/loading/chunk_manager.h"
 #include "game/objects/chunk_table.h"
@@ -167,4 +169,31 @@ QT_TEST(RouteNetwork, PointsInABox) {
   QT_EXPECT_EQ(out->indices[255], 1);
   QT_EXPECT_EQ(out->indices[0], 3);
   QT_EXPECT_EQ(out->values[0], 9);
+}
+
+QT_TEST(RouteNetwork, ThePathNodeTestOnTheNodesInstance) {
+  // A point at height 10 of radius 2; the instance's box is 1 high and 1 wide about its centre.
+  RoutePoint* point = qt::NewRecord<RoutePoint>();
+  point->position = Vector4{0.0f, 10.0f, 0.0f, 2.0f};
+  const struct {
+    const char* label;
+    f32 x, y, z;  // the box centre
+    bool on;
+  } cases[] = {
+      {"3.6 above, inside", 0.0f, 13.6f, 0.0f, true},
+      {"3.75 above", 0.0f, 13.75f, 0.0f, false},
+      {"0.75 below", 1.0f, 9.25f, 1.0f, true},
+      {"0.9 below", 0.0f, 9.1f, 0.0f, false},
+      {"exactly at the radius", 2.0f, 10.0f, 0.0f, false},
+      {"just inside the radius", 1.5f, 10.0f, 1.0f, true},
+  };
+  for (const auto& c : cases) {
+    InstanceContext* instance = qt::NewRecord<InstanceContext>();
+    auto* box = reinterpret_cast<Vector4*>(instance->collision.world_box);
+    box[0] = Vector4{c.x - 0.5f, c.y - 0.5f, c.z - 0.5f, 1.0f};
+    box[1] = Vector4{c.x + 0.5f, c.y + 0.5f, c.z + 0.5f, 1.0f};
+    GameNode* node = qt::NewRecord<GameNode>();
+    node->owner = instance;
+    QT_EXPECT_EQ(FUN_0022c760(point, node), c.on);
+  }
 }

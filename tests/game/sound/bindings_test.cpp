@@ -260,3 +260,33 @@ QT_TEST(ButtonBindings, TheControlsNodeHoldsTheCharactersOwnControls) {
   QT_EXPECT_EQ(node->flags, 0u);
   MemoryDeallocate2_(memory);
 }
+
+QT_TEST(ButtonBindings, CharacterActionInputsFollowTheirMaskBits) {
+  ButtonBindings* b = MakeBindings(0, 5);
+  for (u32 k = 0; k < 5; ++k) ButtonBindings::AddButton(b, k, k);  // buttons 0-4: report bytes 10, 11, 9, 8, 12
+  TestPad t;
+  t.info->report[10] = 255;  // action 0: 1.0
+  t.info->report[11] = 51;   // action 1: 0.2
+  t.info->report[9] = 102;   // action 2: 0.4
+  t.info->report[8] = 153;   // action 3: 0.6
+  t.info->report[12] = 255;  // action 4: 1.0
+  const struct {
+    u32 mask;
+    f32 expected[4];  // +256, +260, +264, +268
+  } cases[] = {
+      {0x00, {1.0f, 0.2f, 0.4f, 0.4f}},
+      {0x10, {1.0f, 0.0f, 0.4f, 0.4f}},
+      {0x48, {0.0f, 0.2f, 0.4f, 0.0f}},
+      {0x87, {1.0f, 0.2f, 0.4f, 0.4f}},  // the other bits do not count
+      {0x78, {0.0f, 0.0f, 0.0f, 0.0f}},
+  };
+  for (const auto& c : cases) {
+    u8* agent = static_cast<u8*>(MemoryAllocate(288));
+    QT_ASSERT_TRUE(agent != nullptr);
+    memset(agent, 0x7F, 288);
+    memcpy(agent + 240, &c.mask, 4);
+    FUN_00163270(b, &t.pad, GuestAddress(agent));
+    for (u32 i = 0; i < 4; ++i) QT_EXPECT_NEAR(*reinterpret_cast<f32*>(agent + 256 + 4 * i), c.expected[i], 1e-6f);
+    QT_EXPECT_EQ(agent[272], 0x7Fu);  // nothing past the inputs
+  }
+}

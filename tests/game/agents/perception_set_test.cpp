@@ -1,0 +1,104 @@
+// The perception set's services by kind: appending (full, a kind twice), the lookups of a kind's
+// entry and weight, the clamped weight changes and the switches, and the set as it is made.
+#include "game/agents/perception_set.h"
+#include "game/libc/string.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+// Descriptors of the given kinds (their first word's low three bits), in the order given.
+u32* Descriptors(const u32* kinds, u32 n) {
+  u32* words = static_cast<u32*>(static_cast<void*>(qt::NewRecord<u32[64]>()));
+  for (u32 i = 0; i < n; ++i) words[8 * i] = 0xA8u | kinds[i];  // the other bits do not count
+  return words;
+}
+
+PerceptionSet* SetOf(const u32* kinds, u32 n) {
+  PerceptionSet* set = qt::NewRecord<PerceptionSet>();
+  InitPerceptionSet(set);
+  u32* d = Descriptors(kinds, n);
+  for (u32 i = 0; i < n; ++i) AppendPerception(set, &d[8 * i]);
+  return set;
+}
+
+}  // namespace
+
+QT_TEST(PerceptionSet, MadeEmptyWithEverySwitchOn) {
+  PerceptionSet* set = qt::NewRecord<PerceptionSet>();
+  memset(set, 0x77, sizeof *set);
+  InitPerceptionSet(set);
+  QT_EXPECT_EQ(PerceptionCount(set), 0u);
+  for (u32 i = 0; i < kPerceptionEntries; ++i) {
+    QT_EXPECT_EQ(set->entries[i], 0u);
+    QT_EXPECT_BITS(set->values[i], 0u);
+    QT_EXPECT_EQ(set->enabled[i], 1u);
+    QT_EXPECT_EQ(set->last_update[i], 0);
+  }
+  QT_EXPECT_BITS(set->direction.x, 0u);
+  QT_EXPECT_BITS(set->direction.w, 0x3F800000u);
+  QT_EXPECT_EQ(HasPerceptionKind(set, 0), 0u);
+}
+
+QT_TEST(PerceptionSet, AppendAnswersTheNewCountOr255) {
+  const u32 kinds[9] = {2, 0, 5, 1, 3, 4, 6, 7, 2};
+  PerceptionSet* set = qt::NewRecord<PerceptionSet>();
+  InitPerceptionSet(set);
+  u32* d = Descriptors(kinds, 9);
+  for (u32 i = 0; i < 8; ++i) QT_EXPECT_EQ(AppendPerception(set, &d[8 * i]), i + 1);
+  QT_EXPECT_EQ(AppendPerception(set, &d[8 * 8]), 255u);  // full
+  QT_EXPECT_EQ(set->entries[7], GuestAddress(&d[8 * 7]));
+
+  PerceptionSet* two = SetOf(kinds, 2);
+  QT_EXPECT_EQ(AppendPerception(two, &d[8 * 8]), 255u);  // kind 2 is there already
+  QT_EXPECT_EQ(PerceptionCount(two), 2u);
+}
+
+QT_TEST(PerceptionSet, LookupsByKind) {
+  const u32 kinds[3] = {4, 2, 7};
+  PerceptionSet* set = SetOf(kinds, 3);
+  set->values[0] = 0.25f;
+  set->values[1] = 0.5f;
+  set->values[2] = 1.0f;
+  const struct {
+    u32 kind;
+    u32 has;
+    s32 slot;
+    f32 weight;
+  } cases[] = {{4, 1, 0, 0.25f}, {2, 1, 1, 0.5f}, {7, 1, 2, 1.0f}, {0, 0, -9, -3.0f}, {1, 0, -9, -3.0f}};
+  for (const auto& c : cases) {
+    QT_EXPECT_EQ(HasPerceptionKind(set, c.kind), c.has);
+    s32 slot = -9;
+    f32 weight = -3.0f;  // left as it was when the kind is not there
+    QT_EXPECT_EQ(PerceptionSlotOfKind(set, c.kind, &slot), c.has);
+    QT_EXPECT_EQ(PerceptionKindWeight(set, c.kind, &weight), c.has);
+    QT_EXPECT_EQ(slot, c.slot);
+    QT_EXPECT_EQ(weight, c.weight);
+  }
+}
+
+QT_TEST(PerceptionSet, WeightChangesAreClampedAndSwitchesFlip) {
+  const u32 kinds[2] = {1, 3};
+  PerceptionSet* set = SetOf(kinds, 2);
+  const struct {
+    bool add;
+    f32 x;
+    f32 expected;
+  } steps[] = {{false, 0.75f, 0.75f}, {true, 0.5f, 1.0f}, {true, -0.25f, 0.75f},
+               {false, -2.0f, 0.0f}, {true, -1.0f, 0.0f}, {false, 7.0f, 1.0f}};
+  for (const auto& s : steps) {
+    QT_EXPECT_TRUE(s.add ? AddPerceptionKindWeight(set, 3, s.x) : SetPerceptionKindWeight(set, 3, s.x));
+    QT_EXPECT_EQ(set->values[1], s.expected);
+    QT_EXPECT_BITS(set->values[0], 0u);
+  }
+  QT_EXPECT_FALSE(SetPerceptionKindWeight(set, 6, 0.5f));
+  QT_EXPECT_FALSE(AddPerceptionKindWeight(set, 6, 0.5f));
+
+  DisablePerceptionKind(set, 3);
+  QT_EXPECT_EQ(set->enabled[1], 0u);
+  QT_EXPECT_EQ(set->enabled[0], 1u);
+  DisablePerceptionKind(set, 6);  // not there: nothing changes
+  QT_EXPECT_EQ(set->enabled[0], 1u);
+  EnablePerceptionKind(set, 3);
+  QT_EXPECT_EQ(set->enabled[1], 1u);
+}

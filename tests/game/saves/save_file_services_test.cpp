@@ -1,0 +1,188 @@
+// The small services of the save files and the save device: the plain file's constructor, the
+// header file's destructor and its summaries' clear, the device's status setter and its base
+// destructor.
+#include "game/core/heap.h"
+#include "game/core/virtual_call.h"
+#include "game/flow/save_device.h"
+#include "game/flow/save_files.h"
+#include "game/guest_map.h"
+#include "game/libc/string.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/qtest.h"
+
+namespace {
+
+constexpr u32 kFileDestroySlot = 40;  // the destructor's entry of a file's class table (+40)
+
+DateRecord SomeDate() { return DateRecord{12, 3, 26, 10, 20, 30, 3}; }
+
+bool IsZeroDate(const DateRecord& d) {
+  const u8* b = reinterpret_cast<const u8*>(&d);
+  for (u32 i = 0; i < sizeof d; ++i) {
+    if (b[i] != 0) return false;
+  }
+  return true;
+}
+
+// A header file over `n` slot summaries of its own test's making; entry `missing` stays empty.
+struct Header {
+  FolderFile* folder;
+  SaveSummary* summaries[4];
+};
+
+Header NewHeader(u32 n, u32 missing) {
+  Header h{};
+  u32* array = static_cast<u32*>(MemoryAllocate2(n * 4));
+  for (u32 i = 0; i < n; ++i) {
+    h.summaries[i] = ConstructSaveSummary(qt::NewRecord<SaveSummary>());
+    h.summaries[i]->base.date = SomeDate();
+    CopyToString(&h.summaries[i]->base.text, "slot");
+    array[i] = i == missing ? 0 : GuestAddress(h.summaries[i]);
+  }
+  h.folder = ConstructFolderFile(qt::NewRecord<FolderFile>(), "header", 0, static_cast<s32>(n), GuestAddress(array));
+  return h;
+}
+
+}  // namespace
+
+QT_TEST(SaveFileServices, PlainFileIsNamedAndOtherwiseEmpty) {
+  SaveFile* f = qt::NewRecord<SaveFile>();
+  memset(f, 0x5A, sizeof *f);
+  QT_EXPECT_EQ(GuestAddress(SaveFile::Construct(f, "BESLES-50000")), GuestAddress(f));
+  QT_EXPECT_EQ(f->table, 0x00306698u);
+  QT_ASSERT_TRUE(f->name.text != 0);
+  QT_EXPECT_EQ(strcmp(TextOf(&f->name), "BESLES-50000"), 0);
+  QT_EXPECT_TRUE(IsZeroDate(f->date));
+  QT_EXPECT_EQ(f->version, 0);
+  QT_EXPECT_EQ(f->checksum, 0u);
+  QT_EXPECT_EQ(f->stream, 0u);
+  QT_EXPECT_EQ(f->size, 0);
+  QT_EXPECT_EQ(f->buffer, 0u);
+}
+
+QT_TEST(SaveFileServices, ClearingTheHeaderClearsEverySummaryDateAndPassesOverEmptyEntries) {
+  Header h = NewHeader(3, 1);
+  ClearFolderSummaries(h.folder);
+  QT_EXPECT_TRUE(IsZeroDate(h.summaries[0]->base.date));
+  QT_EXPECT_TRUE(!IsZeroDate(h.summaries[1]->base.date));  // not in the array
+  QT_EXPECT_TRUE(IsZeroDate(h.summaries[2]->base.date));
+  QT_EXPECT_EQ(strcmp(TextOf(&h.summaries[2]->base.text), "slot"), 0);  // the clear keeps the text
+
+  h.folder->summaries = 0;  // no array: nothing to clear
+  ClearFolderSummaries(h.folder);
+}
+
+QT_TEST(SaveFileServices, DestroyingTheHeaderFreesItsArrayButLeavesTheSlotsSummaries) {
+  const struct {
+    const char* label;
+    bool through_table;
+  } cases[] = {{"direct", false}, {"through the class table", true}};
+  for (const auto& c : cases) {
+    Header h = NewHeader(2, 9);
+    if (c.through_table) {
+      CallClassTableAt<void>(&h.folder->file, 40, kFileDestroySlot, 0u);
+    } else {
+      DestroyFolderFile(h.folder, 0);
+    }
+    QT_EXPECT_EQ(h.folder->summaries, 0u);
+    QT_EXPECT_EQ(h.folder->count, 0);
+    QT_EXPECT_EQ(h.folder->file.table, 0x00306698u);
+    QT_EXPECT_EQ(h.folder->file.name.text, 0u);
+    for (u32 i = 0; i < 2; ++i) {
+      QT_EXPECT_EQ(h.summaries[i]->base.table, 0x002F5258u);
+      QT_EXPECT_EQ(strcmp(TextOf(&h.summaries[i]->base.text), "slot"), 0);
+    }
+  }
+}
+
+QT_TEST(SaveDeviceServices, SetStateWritesOnlyTheStatusBits) {
+  const struct {
+    u32 word;
+    u32 value;
+    u32 expected;
+  } cases[] = {
+      {0x00000000u, 1, 0x00010000u},
+      {0xFFFFFFFFu, 0, 0xFFF0FFFFu},
+      {0x12345678u, 0x1Fu, 0x123F5678u},  // the value's low four bits only
+      {0x000F0000u, 0x10u, 0x00000000u},
+  };
+  for (const auto& c : cases) {
+    SaveDevice* d = qt::NewRecord<SaveDevice>();
+    d->word = c.word;
+    QT_EXPECT_EQ(SaveDeviceSetState(d, c.value), 1u);
+    QT_EXPECT_EQ(d->word, c.expected);
+  }
+}
+
+QT_TEST(SaveDeviceServices, BaseDestructorFreesTheArraysAndKeepsTheRecordUnlessAsked) {
+  SaveDevice* d = qt::NewRecord<SaveDevice>();
+  d->table = qr::guest::kSaveDeviceMethods;
+  d->banks = GuestAddress(MemoryAllocate2(16));
+  d->list = GuestAddress(MemoryAllocate2(32));
+  CopyToString(&d->folder_name, "kept");
+  DestroySaveDeviceBase(d, 0);
+  QT_EXPECT_EQ(d->table, 0x003065C8u);
+  QT_EXPECT_EQ(d->banks, 0u);
+  QT_EXPECT_EQ(d->list, 0u);
+  QT_EXPECT_EQ(strcmp(TextOf(&d->folder_name), "kept"), 0);  // the derived part's fields stay
+
+  SaveDevice* empty = qt::NewRecord<SaveDevice>();
+  DestroySaveDeviceBase(empty, 0);  // no arrays: nothing freed
+  QT_EXPECT_EQ(empty->table, 0x003065C8u);
+}
+
+namespace {
+void PutText(u32 address, const char* text) { memcpy(GuestPointer<void>(address), text, strlen(text) + 1); }
+}  // namespace
+
+QT_TEST(SaveFileServices, DescribeWritesTheTitleTimeAndDate) {
+  PutText(qr::guest::kSummaryTimeLead, " @");
+  PutText(qr::guest::kSummaryShortFieldLead, ":0");
+  PutText(qr::guest::kSummaryFieldLead, ":");
+  PutText(qr::guest::kSummaryDateLead, " on ");
+  PutText(qr::guest::kSummaryDateSeparator, "/");
+  const struct {
+    const char* title;
+    DateRecord date;  // day, month, year, hour, minute, second, flags
+    const char* expected;
+  } cases[] = {
+      {"Kelpmoor", {3, 11, 26, 9, 5, 42, 3}, "Kelpmoor @9:05:42 on 3/11/26"},
+      {"Cavern", {28, 2, 7, 23, 10, 9, 3}, "Cavern @23:10:09 on 28/2/7"},
+      {nullptr, {0, 0, 0, 0, 0, 0, 0}, " @0:00:00 on 0/0/0"},
+  };
+  for (const auto& c : cases) {
+    FolderSummary* s = ConstructFolderSummary(qt::NewRecord<FolderSummary>());
+    if (c.title != nullptr) CopyToString(&s->text, c.title);
+    s->date = c.date;
+    GameString out = {0, 0, 0};
+    CopyToString(&out, "an old text that is replaced");
+    DescribeFolderSummary(s, &out);
+    QT_ASSERT_TRUE(out.text != 0);
+    QT_EXPECT_EQ(strcmp(TextOf(&out), c.expected), 0);
+  }
+}
+
+QT_TEST(SaveFileServices, IconTitleToShiftJis) {
+  // The test's own conversion tables: the groups' first full-width codes, a space's code.
+  const s16 groups[6] = {static_cast<s16>(0x824F), '0', static_cast<s16>(0x8260), 'A', static_cast<s16>(0x8281), 'a'};
+  memcpy(GuestPointer<void>(qr::guest::kIconDigitTable), groups, sizeof groups);
+  const u16 space = 0x8140;
+  memcpy(GuestPointer<void>(qr::guest::kIconSymbolTable), &space, 2);
+  u8* field = static_cast<u8*>(static_cast<void*>(qt::NewRecord<u8[72]>()));
+  const struct {
+    const char* text;
+    u32 characters;   // written
+    u8 first[8];      // the first four codes, high byte first
+  } cases[] = {
+      {"A1 z", 4, {0x82, 0x60, 0x82, 0x50, 0x81, 0x40, 0x82, 0x9A}},
+      {"0123456789012345678901234567890123456789", 32, {0x82, 0x4F, 0x82, 0x50, 0x82, 0x51, 0x82, 0x52}},
+      {nullptr, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    memset(field, 0xEE, 72);
+    IconTitleToSjis(field, c.text);
+    for (u32 i = 0; i < 8; ++i) QT_EXPECT_EQ(field[i], c.first[i]);
+    for (u32 i = 2 * c.characters; i < 64; ++i) QT_EXPECT_EQ(field[i], 0u);  // the rest zeroed
+    QT_EXPECT_EQ(field[64], 0xEEu);                                           // nothing past 64 bytes
+  }
+}
