@@ -168,15 +168,15 @@ s32 CameraRigGetView(CameraRig* rig, const Matrix4x4* matrix, Vector4* orientati
   return field_of_view;
 }
 
-void RigStart(CameraRig* rig, InstanceContext* camera) { CallClassTableAt<void>(rig, kRigTableWord, 16, camera); }
-void RigUpdate(CameraRig* rig, const TimeClock* clock) { CallClassTableAt<void>(rig, kRigTableWord, 24, clock); }
+void RigStart(CameraRig* rig, InstanceContext* camera) { CallClassTableAt(rig, kRigTableWord, rig_slot::kStart, camera); }
+void RigUpdate(CameraRig* rig, const TimeClock* clock) { CallClassTableAt(rig, kRigTableWord, rig_slot::kUpdate, clock); }
 bool RigRelocate(CameraRig* rig, u32 argument, LinkView* link) {
-  return CallClassTableAt<bool>(rig, kRigTableWord, 32, argument, link);
+  return CallClassTableAt(rig, kRigTableWord, rig_slot::kRelocate, argument, link);
 }
 s32 RigGetView(CameraRig* rig, const Matrix4x4* matrix, Vector4* orientation, Vector4* position) {
-  return CallClassTableAt<s32>(rig, kRigTableWord, 40, matrix, orientation, position);
+  return CallClassTableAt(rig, kRigTableWord, rig_slot::kGetView, matrix, orientation, position);
 }
-void RigDestroy(CameraRig* rig, u32 flags) { CallClassTableAt<void>(rig, kRigTableWord, 8, flags); }
+void RigDestroy(CameraRig* rig, u32 flags) { CallClassTableAt(rig, kRigTableWord, kDestructorSlot, flags); }
 
 CameraPositioner* ConstructCameraPositioner(CameraPositioner* p) {
   p->spare = 0;
