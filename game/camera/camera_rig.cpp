@@ -220,13 +220,15 @@ f32 CameraTargetNoMeasure(CameraTarget*, CameraNode*) { return 0.0f; }
 
 namespace {
 const ClassTableSlot kCameraRigSlots[] = {
-    {8, 0, ClassMethod(&DestroyCameraRig)},    {16, 0, ClassMethod(&CameraRigStart)},
-    {24, 0, ClassMethod(&CameraRigUpdate)},    {32, 0, ClassMethod(&CameraRigRelocate)},
-    {40, 0, ClassMethod(&CameraRigGetView)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyCameraRig),
+    QR_SLOT_METHOD(rig_slot::kStart, 0, &CameraRigStart),
+    QR_SLOT_METHOD(rig_slot::kUpdate, 0, &CameraRigUpdate),
+    QR_SLOT_METHOD(rig_slot::kRelocate, 0, &CameraRigRelocate),
+    QR_SLOT_METHOD(rig_slot::kGetView, 0, &CameraRigGetView),
 };
 const ClassTableSlot kCameraPositionerSlots[] = {
-    {8, 0, ClassMethod(&DestroyCameraPositioner)},
-    {40, 0, ClassMethod(&CameraPositionerRelocate)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyCameraPositioner),
+    QR_SLOT_METHOD(positioner_slot::kRelocate, 0, &CameraPositionerRelocate),
 };
 }  // namespace
 QR_CLASS_TABLE(CameraRig, qr::guest::kCameraRigMethods, kCameraRigSlots);
