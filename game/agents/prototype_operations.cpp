@@ -68,7 +68,7 @@ s32 FUN_00254730(ObjectRigidBody* body, InstanceContext* instance) {
 s32 FUN_0023d490(InstanceNodePrototype* node, u32 a, u32 b, u32 c) {
   void* linked = GuestPointer<void>(node->linked_record);
   if (linked == nullptr) return 0;
-  return CallClassTableAt<s32>(linked, 64, 64, a, b, c);
+  return CallClassTableAt(linked, 64, linked_record_slot::kHandle, a, b, c);
 }
 
 u32 FUN_0023f1a8(const void* filter, const InstanceNodeType0* node) {

@@ -77,7 +77,7 @@ void FollowPosition(CameraRig* rig, const TimeClock* clock) {
 // Destroys and frees an owned part through its class table (destructor +8 at `table_word`).
 void DropPart(CameraRig* rig, u32 owner_bit, u32* part, u32 table_word) {
   if ((rig->flags & owner_bit) != 0 && *part != 0) {
-    CallClassTableAt<void>(GuestPointer<void>(*part), table_word, 8, 3u);
+    CallClassTableAt(GuestPointer<void>(*part), table_word, kDestructorSlot, 3u);
   }
   *part = 0;
 }
@@ -168,15 +168,15 @@ s32 CameraRigGetView(CameraRig* rig, const Matrix4x4* matrix, Vector4* orientati
   return field_of_view;
 }
 
-void RigStart(CameraRig* rig, InstanceContext* camera) { CallClassTableAt<void>(rig, kRigTableWord, 16, camera); }
-void RigUpdate(CameraRig* rig, const TimeClock* clock) { CallClassTableAt<void>(rig, kRigTableWord, 24, clock); }
+void RigStart(CameraRig* rig, InstanceContext* camera) { CallClassTableAt(rig, kRigTableWord, rig_slot::kStart, camera); }
+void RigUpdate(CameraRig* rig, const TimeClock* clock) { CallClassTableAt(rig, kRigTableWord, rig_slot::kUpdate, clock); }
 bool RigRelocate(CameraRig* rig, u32 argument, LinkView* link) {
-  return CallClassTableAt<bool>(rig, kRigTableWord, 32, argument, link);
+  return CallClassTableAt(rig, kRigTableWord, rig_slot::kRelocate, argument, link);
 }
 s32 RigGetView(CameraRig* rig, const Matrix4x4* matrix, Vector4* orientation, Vector4* position) {
-  return CallClassTableAt<s32>(rig, kRigTableWord, 40, matrix, orientation, position);
+  return CallClassTableAt(rig, kRigTableWord, rig_slot::kGetView, matrix, orientation, position);
 }
-void RigDestroy(CameraRig* rig, u32 flags) { CallClassTableAt<void>(rig, kRigTableWord, 8, flags); }
+void RigDestroy(CameraRig* rig, u32 flags) { CallClassTableAt(rig, kRigTableWord, kDestructorSlot, flags); }
 
 CameraPositioner* ConstructCameraPositioner(CameraPositioner* p) {
   p->spare = 0;
@@ -220,13 +220,15 @@ f32 CameraTargetNoMeasure(CameraTarget*, CameraNode*) { return 0.0f; }
 
 namespace {
 const ClassTableSlot kCameraRigSlots[] = {
-    {8, 0, ClassMethod(&DestroyCameraRig)},    {16, 0, ClassMethod(&CameraRigStart)},
-    {24, 0, ClassMethod(&CameraRigUpdate)},    {32, 0, ClassMethod(&CameraRigRelocate)},
-    {40, 0, ClassMethod(&CameraRigGetView)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyCameraRig),
+    QR_SLOT_METHOD(rig_slot::kStart, 0, &CameraRigStart),
+    QR_SLOT_METHOD(rig_slot::kUpdate, 0, &CameraRigUpdate),
+    QR_SLOT_METHOD(rig_slot::kRelocate, 0, &CameraRigRelocate),
+    QR_SLOT_METHOD(rig_slot::kGetView, 0, &CameraRigGetView),
 };
 const ClassTableSlot kCameraPositionerSlots[] = {
-    {8, 0, ClassMethod(&DestroyCameraPositioner)},
-    {40, 0, ClassMethod(&CameraPositionerRelocate)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyCameraPositioner),
+    QR_SLOT_METHOD(positioner_slot::kRelocate, 0, &CameraPositionerRelocate),
 };
 }  // namespace
 QR_CLASS_TABLE(CameraRig, qr::guest::kCameraRigMethods, kCameraRigSlots);

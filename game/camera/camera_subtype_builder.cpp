@@ -75,7 +75,7 @@ void DestroyCameraPath(CameraPath* c, u32 flags) {
 // embedded spline.
 void DeleteOwnedSpline(u8* r, u32 offset) {
   const u32 spline = At<u32>(r, offset);
-  if (spline != 0) CallClassTableAt<void>(GuestPointer<void>(spline), 16, 8, u32{3});
+  if (spline != 0) CallClassTableAt(GuestPointer<void>(spline), 16, kDestructorSlot, 3u);
   At<u32>(r, offset) = 0;
 }
 void FreeKeyList(u8* r, u32 offset) {

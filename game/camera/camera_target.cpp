@@ -3,6 +3,7 @@
 #include "game/camera/camera_nodes.h"
 #include "game/camera/camera_rig.h"
 #include "game/camera/camera_subtypes.h"
+#include "game/camera/rig_parts.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
@@ -403,16 +404,16 @@ void DestroyCameraTarget(CameraTarget* target, u32 flags) {
 
 namespace {
 const ClassTableSlot kFollowCameraTargetSlots[] = {
-    {8, 0, ClassMethod(&DestroyFollowCameraTarget)},
-    {16, 0, ClassMethod(&ResetFollowCameraTarget)},
-    {24, 0, ClassMethod(&UpdateFollowCameraTarget)},
-    {32, 0, ClassMethod(&FollowCameraTargetSetCameraNode)},
-    {40, 0, ClassMethod(&FollowCameraTargetRelocate)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyFollowCameraTarget),
+    QR_SLOT_METHOD(target_slot::kStart, 0, &ResetFollowCameraTarget),
+    QR_SLOT_METHOD(target_slot::kUpdate, 0, &UpdateFollowCameraTarget),
+    QR_SLOT_METHOD(target_slot::kSetCameraNode, 0, &FollowCameraTargetSetCameraNode),
+    QR_SLOT_METHOD(target_slot::kRelocate, 0, &FollowCameraTargetRelocate),
 };
 // The base target: the measure 0 and Relocate (Start and Update are every derived target's own).
-const ClassTableSlot kCameraTargetSlots[] = {{8, 0, ClassMethod(&DestroyCameraTarget)},
-                                             {32, 0, ClassMethod(&CameraTargetNoMeasure)},
-                                             {40, 0, ClassMethod(&CameraTargetRelocate)}};
+const ClassTableSlot kCameraTargetSlots[] = {QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyCameraTarget),
+                                             QR_SLOT_METHOD(target_slot::kSetCameraNode, 0, &CameraTargetNoMeasure),
+                                             QR_SLOT_METHOD(target_slot::kRelocate, 0, &CameraTargetRelocate)};
 }  // namespace
 QR_CLASS_TABLE(FollowCameraTarget, qr::guest::kFollowCameraTargetMethods, kFollowCameraTargetSlots);
 QR_CLASS_TABLE(CameraTarget, qr::guest::kCameraTargetMethods, kCameraTargetSlots);

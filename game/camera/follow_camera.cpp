@@ -57,7 +57,7 @@ void ShowFollowCamera(FollowCamera* c, InstanceContext* lens_holder, u8* agent, 
   if ((c->options & kLocked) == 0) {
     if (CameraViewNode* lens = LensNodeOf(lens_holder)) c->active = CameraLensSetRig(lens, &c->rig.base, activate);
   }
-  CallClassTableAt<void>(FollowCameraActiveRig(c), kRigTableWord, 48, agent);
+  CallClassTableAt(FollowCameraActiveRig(c), kRigTableWord, follow_rig_slot::kRestoreDefaults, agent);
   c->priority = 0;
   CameraNode* old = c->current;
   c->previous = old;
@@ -96,7 +96,7 @@ QR_RETAIL_PORT(0x0015E910, SetFollowCameraIgnoresTriggers);
 
 void FollowCameraReadPad(FollowCamera* c, const GamePad* pad) {
   c->options &= ~kToggle;
-  CallClassTableAt<void>(FollowCameraActiveRig(c), kRigTableWord, 72, pad);
+  CallClassTableAt(FollowCameraActiveRig(c), kRigTableWord, follow_rig_slot::kReadPad, pad);
 }
 
 u32 FollowCameraTakes(FollowCamera* c, CameraNode* node, u8* agent) {
@@ -158,7 +158,7 @@ void StepFollowCamera(FollowCamera* c, const TimeClock* event, u8* agent, Instan
   CameraRig* rig = FollowCameraActiveRig(c);
   SetBit(&rig->flags, rig_flag::kSmoothing, (c->options & kSmoothed) != 0);
   SetBit(&rig->flags, rig_flag::kNoHints, (c->options & kIgnoresTriggers) != 0);
-  if ((c->options & kRuns) != 0) CallClassTableAt<void>(rig, kRigTableWord, 80, event, agent);
+  if ((c->options & kRuns) != 0) CallClassTableAt(rig, kRigTableWord, follow_rig_slot::kFrame, event, agent);
   if ((c->options & kRideSteps) == 0 && (AgentWord(agent, agent_field::kMode) & 0x4000u) != 0) c->options |= kRideSteps;
   c->last_used = c->current;
 }

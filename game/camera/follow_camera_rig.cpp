@@ -263,7 +263,7 @@ void FollowCameraTargetFollow(FollowCameraTarget* t, InstanceContext* object) {
 }
 
 void FollowCameraRig::Restart(FollowCameraRig* rig) {
-  CallClassTableAt<void>(rig, kRigTableWord, 56);
+  CallClassTableAt(rig, kRigTableWord, rig_slot::kRelinkParts);
   ResetFollowCameraTarget(&rig->target);
   ResetFollowCameraPositioner(&rig->positioner);
   rig->look_follower.point = rig->target.look_at;

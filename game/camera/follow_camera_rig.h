@@ -14,6 +14,7 @@
 #include "game/camera/camera_target.h"
 #include "game/camera/follow_positioner.h"
 #include "game/camera/point_follower.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 #include "game/sound/button_bindings.h"
 
@@ -63,6 +64,13 @@ static_assert(offsetof(FollowCameraRig, target) == 224);
 static_assert(offsetof(FollowCameraRig, positioner) == 752);
 static_assert(offsetof(FollowCameraRig, turn_angle) == 1776);
 static_assert(sizeof(FollowCameraRig) == 1792);
+
+// The follow rig's class-table entries after the rig's own (rig_parts.h), with their signatures.
+namespace follow_rig_slot {
+inline constexpr ClassSlot<48, void(u8*)> kRestoreDefaults{};  // (agent)
+inline constexpr ClassSlot<72, void(const GamePad*)> kReadPad{};
+inline constexpr ClassSlot<80, void(const TimeClock*, u8*)> kFrame{};  // (event, agent)
+}  // namespace follow_rig_slot
 
 // Construction (tracking on, state word 12, the default binds; none when the heap refuses the
 // binds' tables) and destruction (bit 0 of `flags` frees the rig).

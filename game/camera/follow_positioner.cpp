@@ -296,13 +296,13 @@ void CameraPointFollowerSetRateVirtual(CameraPointFollower* f, f32 rate) { Follo
 
 namespace {
 const ClassTableSlot kFollowCameraPositionerSlots[] = {
-    {8, 0, ClassMethod(&DestroyFollowCameraPositioner)},
-    {16, 0, ClassMethod(&StartFollowCameraPositioner)},
-    {24, 0, ClassMethod(&FollowCameraPositionerUpdate)},
-    {32, 0, ClassMethod(&FollowCameraPositionerAdjust)},
-    {40, 0, ClassMethod(&FollowCameraPositionerRelocate)},
-    {48, 0, ClassMethod(&FollowCameraPositionerHoldsOrientation)},
-    {56, 0, ClassMethod(&NothingAfterPlacement)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyFollowCameraPositioner),
+    QR_SLOT_METHOD(positioner_slot::kStart, 0, &StartFollowCameraPositioner),
+    QR_SLOT_METHOD(positioner_slot::kUpdate, 0, &FollowCameraPositionerUpdate),
+    QR_SLOT_METHOD(positioner_slot::kAdjust, 0, &FollowCameraPositionerAdjust),
+    QR_SLOT_METHOD(positioner_slot::kRelocate, 0, &FollowCameraPositionerRelocate),
+    QR_SLOT_METHOD(positioner_slot::kHoldsOrientation, 0, &FollowCameraPositionerHoldsOrientation),
+    QR_SLOT_METHOD(positioner_slot::kAfterPlacement, 0, &NothingAfterPlacement),
     {64, 0, ClassMethod(&FollowCameraPositionerEndBlend)},
 };
 }  // namespace

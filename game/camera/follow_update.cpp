@@ -128,7 +128,7 @@ bool Parallel(const Vector4& a, const Vector4& b, f32 tolerance) {
 }
 
 void AfterPlacement(FollowCameraPositioner* p) {
-  CallClassTableAt<void>(p, kPositionerTableWord, 56, &p->base.position, &p->base.orientation);
+  CallClassTableAt(p, kPositionerTableWord, positioner_slot::kAfterPlacement, &p->base.position, &p->base.orientation);
 }
 
 // The blenders' bookkeeping after the frame: input consumed, the time of the last input kept.

@@ -35,7 +35,7 @@ Vector4 Unit(f32 x, f32 y, f32 z) {
 void GameRigNothing(GameCameraRig*) {}
 
 void CutsceneRigRelink(CutsceneCameraRig* rig) {
-  CallClassTableAt<void>(rig, kRigTableWord, 56);
+  CallClassTableAt(rig, kRigTableWord, rig_slot::kRelinkParts);
 }
 void CutsceneRigNothing(CutsceneCameraRig*) {}
 

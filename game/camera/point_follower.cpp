@@ -1,6 +1,7 @@
 #include "game/camera/point_follower.h"
 
 #include "game/camera/camera_subtypes.h"
+#include "game/camera/rig_parts.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -104,10 +105,14 @@ bool PointFollowerRelocate(CameraPointFollower* f, u32, LinkView* link) {
 
 namespace {
 const ClassTableSlot kPointFollowerSlots[] = {
-    {8, 0, ClassMethod(&DestroyCameraPointFollower)}, {16, 0, ClassMethod(&PointFollowerSnap)},
-    {24, 0, ClassMethod(&PointFollowerResetMode)},    {32, 0, ClassMethod(&PointFollowerAdvance)},
-    {40, 0, ClassMethod(&PointFollowerSetMode)},      {48, 0, ClassMethod(&PointFollowerSetRate)},
-    {56, 0, ClassMethod(&PointFollowerSetLocked)},    {64, 0, ClassMethod(&PointFollowerRelocate)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyCameraPointFollower),
+    QR_SLOT_METHOD(follower_slot::kSnap, 0, &PointFollowerSnap),
+    QR_SLOT_METHOD(follower_slot::kResetMode, 0, &PointFollowerResetMode),
+    QR_SLOT_METHOD(follower_slot::kAdvance, 0, &PointFollowerAdvance),
+    QR_SLOT_METHOD(follower_slot::kSetMode, 0, &PointFollowerSetMode),
+    QR_SLOT_METHOD(follower_slot::kSetRate, 0, &PointFollowerSetRate),
+    QR_SLOT_METHOD(follower_slot::kSetLocked, 0, &PointFollowerSetLocked),
+    QR_SLOT_METHOD(follower_slot::kRelocate, 0, &PointFollowerRelocate),
 };
 const ClassTableSlot kPointFollowerBaseSlots[] = {{8, 0, ClassMethod(&DestroyCameraPointFollower)}};
 }  // namespace

@@ -66,7 +66,7 @@ namespace {
 void UnlinkSide(PlayableCharacterContext* c, u32 pose_bit) {
   auto* link = static_cast<CoopLink*>(c->coop_link);
   NotifyAnimatorUnlinked(GuestAddress(link), c->common.base.owner);
-  CallClassTable<void>(link, 8, 3u);
+  CallClassTable(link, kDestructorSlot, 3u);
   c->coop_link = nullptr;
   CharacterBody(c)->requests &= ~pose_bit;
   if (auto* walk = static_cast<WalkController*>(c->walk_part)) FUN_00160570(walk);

@@ -300,13 +300,14 @@ void FUN_00137ab0(PlayableCharacterContext* c, TimeClock* clock) {
 }
 
 namespace {
-// The character's per-frame update (context operation 22). This fill follows the context's own
-// table fill (installed in name order), which gives the slot the base's empty update, so a module
-// without the part machine still has a callable update.
+// The character's per-frame update (context operation 22). A later fill over the context's own,
+// which gives the slot the base's empty update, so a module without the part machine still has a
+// callable update.
 const ClassTableSlot kPartMachineSlots[] = {{agent_op::kUpdate, 0, ClassMethod(&FUN_00137ab0)}};
 }  // namespace
 
 QR_RETAIL_PORT(0x00137AB0, FUN_00137ab0);
 QR_RETAIL_PORT(0x00134D28, FUN_00134d28);
 QR_RETAIL_PORT(0x001369E8, FUN_001369e8);
-QR_CLASS_TABLE(PlayableCharacterPartMachine, qr::guest::kPlayableCharacterContextMethods, kPartMachineSlots);
+QR_LATER_CLASS_TABLE(PlayableCharacterObjectInstanceContext_PartMachine, PlayableCharacterObjectInstanceContext,
+                     qr::guest::kPlayableCharacterContextMethods, kPartMachineSlots);

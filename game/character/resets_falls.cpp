@@ -259,7 +259,7 @@ void FUN_00132b50(PlayableCharacterContext* c, u32 announce) {
 void FUN_00160310(WalkController* walk) { FUN_00160570(walk); }
 
 namespace {
-// Filled after the context's own table (name order), so these replace its defaults.
+// A later fill over the context's own table: these replace its defaults.
 const ClassTableSlot kResetSlots[] = {{agent_op::kStart, 0, ClassMethod(&Type3Start)},
                                       {agent_op::kOperation6, 0, ClassMethod(&FUN_00131ac8)},
                                       {agent_op::kOnWarped, 0, ClassMethod(&FUN_0013fa50)},
@@ -270,7 +270,8 @@ const ClassTableSlot kResetSlots[] = {{agent_op::kStart, 0, ClassMethod(&Type3St
                                       {character_op::kLanding, 0, ClassMethod(&FUN_00132b50)}};
 static_assert(character_op::kLanding == agent_op::kOperation25);
 }  // namespace
-QR_CLASS_TABLE(PlayableCharacterResets, qr::guest::kPlayableCharacterContextMethods, kResetSlots);
+QR_LATER_CLASS_TABLE(PlayableCharacterObjectInstanceContext_Resets, PlayableCharacterObjectInstanceContext,
+                     qr::guest::kPlayableCharacterContextMethods, kResetSlots);
 
 QR_RETAIL_PORT(0x001317F8, FUN_001317f8);
 QR_RETAIL_PORT(0x0013C088, FUN_0013c088);

@@ -57,6 +57,20 @@ struct ClassTableFills {
   extern "C" __attribute__((used)) const ClassTableFills qr_class_table_##name = {       \
       table_address, sizeof(slots) / sizeof((slots)[0]), slots}
 
+// A later fill of a table another declaration fills first (a subsystem's ports over a class's own
+// entries). The installer runs the fills in the order of their names, so the later fill is named
+// after the first, `first`_<part>, which sorts right after it (a module may link the later fill
+// without the first):
+//
+//   QR_LATER_CLASS_TABLE(CharacterContext_PartMachine, CharacterContext, table, kPartMachineSlots);
+constexpr bool NamesLaterFill(const char* name, const char* first) {
+  while (*first != '\0' && *name == *first) ++name, ++first;
+  return *first == '\0' && name[0] == '_' && name[1] != '\0';
+}
+#define QR_LATER_CLASS_TABLE(name, first, table_address, slots)                               \
+  static_assert(NamesLaterFill(#name, #first), "a later fill is named <first fill>_<part>"); \
+  QR_CLASS_TABLE(name, table_address, slots)
+
 // A method of any type as the erased pointer a fill holds (its function-table index either way).
 // QR_CLASS_METHOD is the same cast written in place, which the compiler folds into constant data:
 // the slot arrays of class templates (static inline members) need it, since a call to ClassMethod

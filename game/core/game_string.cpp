@@ -345,9 +345,15 @@ s32 ToUpperCase(s32 c) {
 
 // --- users -------------------------------------------------------------------------------------
 
+// The writer's stream entries a string uses: the typed write of a u32 and the block write.
+namespace string_writer_slot {
+inline constexpr ClassSlot<248, void(u32)> kWriteUInt{};
+inline constexpr ClassSlot<32, void(const char*, u32)> kWriteBlock{};
+}  // namespace string_writer_slot
+
 void FUN_00204ab0(GameString* s, void* visitor) {
-  CallClassTable<void>(visitor, 248, s->length);
-  if (s->length > 0) CallClassTable<void>(visitor, 32, TextOf(s), s->length);
+  CallClassTable(visitor, string_writer_slot::kWriteUInt, s->length);
+  if (s->length > 0) CallClassTable(visitor, string_writer_slot::kWriteBlock, TextOf(s), s->length);
 }
 
 void FUN_00204020(TextLineBuffer* log) {
@@ -361,7 +367,7 @@ s32 FUN_00203fb0(TextLineBuffer* log, const char* text) {
   ConcatenateString(&log->lines[count], text);
   log->count = static_cast<u8>(count + 1);
   if (count == 8) {
-    CallClassTableAt<void>(log, offsetof(TextLineBuffer, methods), 48, 0u);
+    CallClassTableAt(log, offsetof(TextLineBuffer, methods), text_line_slot::kLinesFull, 0u);
     return static_cast<s32>(log->count) - 1;
   }
   return count;

@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct GameString {
@@ -28,6 +29,10 @@ struct TextLineBuffer {
 static_assert(sizeof(TextLineBuffer) == 116);
 static_assert(offsetof(TextLineBuffer, count) == 108);
 static_assert(offsetof(TextLineBuffer, methods) == 112);
+// Entry 6 of the line buffer's class table: told (with 0) when the ninth line is written.
+namespace text_line_slot {
+inline constexpr ClassSlot<48, void(u32)> kLinesFull{};
+}  // namespace text_line_slot
 
 void CopyToString(GameString* s, const char* text);
 void NumberToString(GameString* s, u32 value);

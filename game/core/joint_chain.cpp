@@ -279,7 +279,7 @@ void FUN_0018bda8(JointChain* chain, u32 flags) {
   for (u32 address = chain->root.next; address != 0;) {
     JointLink* link = Link(address);
     address = link->next;
-    CallClassTableAt<void>(link, offsetof(JointLink, vtable), 8, u32{3});
+    CallClassTableAt(link, offsetof(JointLink, vtable), kDestructorSlot, 3u);
   }
   chain->root.vtable = qr::guest::kJointLinkMethods;
   if (flags & 1u) MemoryDeallocate2_(chain);

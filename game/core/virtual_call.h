@@ -41,6 +41,10 @@ struct ClassSlot<kOffset, R(Args...)> {
   }
 };
 
+// Entry 1 (byte 8) of every class table: the destructor, given its delete flags (3: destroyed and
+// freed, the usual; 2: destroyed only).
+inline constexpr ClassSlot<8, void(u32)> kDestructorSlot{};
+
 // A named slot: its result, its arguments converted to its own.
 template <u32 kOffset, typename R, typename... Args, typename... Given>
 R CallClassTableAt(const void* object, u32 table_word, ClassSlot<kOffset, R(Args...)>, Given... given) {

@@ -49,6 +49,8 @@ constexpr u32 kAgentParts = 16, kAgentFlags = 28, kAgentPartner = 176, kAgentMov
 constexpr u32 kPartKept = 20, kPartFlags = 28, kPartClassTable = 12;
 constexpr u32 kNoResetWanted = 1u << 21, kPartKeptFlag = 1u << 22;
 constexpr u32 kKeptBits = 0xFFu << 6;  // bits 6-13 of the part record's +20 survive a reset
+// Entry 2 of the part record's class table (at +12): its reset, given 3.
+constexpr ClassSlot<16, void(u32)> kPartReset{};
 
 u32& Word(u32 address) { return *GuestPointer<u32>(address); }
 
@@ -97,7 +99,7 @@ void ReleasePlayer(u8* controller, bool reset) {
     if (const u32 part = Word(agent + kAgentParts)) {
       const u32 kept = Word(part + kPartKept);
       if (reset && (Word(part + kPartFlags) & kNoResetWanted) == 0) {
-        CallClassTableAt<void>(GuestPointer<void>(part), kPartClassTable, 16, 3u);
+        CallClassTableAt(GuestPointer<void>(part), kPartClassTable, kPartReset, 3u);
         FUN_001317f8(GuestPointer<PlayableCharacterContext>(agent));
       }
       KeepBits(agent, kept);

@@ -9,6 +9,7 @@
 
 #include "game/core/clock.h"
 #include "game/core/game_string.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct BinaryReader;
@@ -22,6 +23,10 @@ struct FolderSummary {
 };
 static_assert(offsetof(FolderSummary, text) == 8 && offsetof(FolderSummary, table) == 20);
 static_assert(sizeof(FolderSummary) == 24);
+// Entry 2 of a summary's class table: writes the slot's title into the string given.
+namespace folder_summary_slot {
+inline constexpr ClassSlot<16, void(GameString*)> kWriteTitle{};
+}  // namespace folder_summary_slot
 
 // A slot's summary: the packed progress word and the time played on top.
 struct SaveSummary {

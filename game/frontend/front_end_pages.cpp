@@ -385,7 +385,7 @@ void DestroyLevelsPage(LevelsPage* page, u32 flags) {
   for (u32 e = 0; e < kLevelPositions; ++e) {
     const u32 pair[2] = {page->levels[e], page->rings[e]};
     for (u32 w : pair) {
-      if (w != 0) CallClassTableAt<void>(GuestPointer<Widget>(w), offsetof(Widget, table), widget_slot::kDestroy, 1u);
+      if (w != 0) CallClassTableAt(GuestPointer<Widget>(w), offsetof(Widget, table), widget_slot::kDestroy, 1u);
     }
   }
   DestroyAs(&page->base, flags);

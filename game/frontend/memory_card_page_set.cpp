@@ -122,7 +122,7 @@ void DestroySaveSlotsPage(SaveSlotsPage* page, u32 flags) {
   for (u32 u = 0; u < page->count; ++u) {
     const u32 pair[2] = {slots[u], rings[u]};
     for (u32 w : pair) {
-      if (w != 0) CallClassTableAt<void>(GuestPointer<Widget>(w), offsetof(Widget, table), widget_slot::kDestroy, 1u);
+      if (w != 0) CallClassTableAt(GuestPointer<Widget>(w), offsetof(Widget, table), widget_slot::kDestroy, 1u);
     }
   }
   if (slots != nullptr) MemoryDeallocate2_(slots);

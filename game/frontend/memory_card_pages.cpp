@@ -288,7 +288,8 @@ void PadSaveCodeDrawChoices(PadSaveCode* c, u32 m, u32 renderer) {
       // The slot's summary writes its own title.
       FolderFile* folder = GuestPointer<FolderFile>(SaveCodeDevice(&c->code)->folder);
       const u32 summary = GuestPointer<u32>(folder->summaries)[e];
-      CallClassTableAt<void>(GuestPointer<FolderSummary>(summary), offsetof(FolderSummary, table), 16, &text);
+      CallClassTableAt(GuestPointer<FolderSummary>(summary), offsetof(FolderSummary, table),
+                       folder_summary_slot::kWriteTitle, &text);
     }
     AddText(r, text.text != 0 ? TextOf(&text) : "", 0.5f, 0.7f + 0.05f * static_cast<f32>(e));
   }

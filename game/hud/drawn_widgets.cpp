@@ -481,7 +481,7 @@ void RingWidget::Destroy(RingWidget* w, u32 flags) {
 QR_RETAIL_PORT(0x0025B248, RingWidget::Destroy);
 
 namespace {
-#define QR_DRAWN_SLOT(offset, method) {offset, 0, ClassMethod(&method)}
+#define QR_DRAWN_SLOT(slot, method) QR_SLOT_METHOD(slot, 0, &method)
 const ClassTableSlot kRectangleSlots[] = {
     QR_ANIMATED_WIDGET_SLOTS(RectangleWidget::WhileHidden, Widget::Update),
     QR_DRAWN_SLOT(widget_slot::kDestroy, RectangleWidget::Destroy),

@@ -269,7 +269,7 @@ void RendererRelatedInGameController::Destroy(RendererRelatedInGameController* h
   u32* heap_widgets = HudWidget<u32>(hud, kHudHeapSpriteWidgets);
   for (u32 k = 0; k < kHudHeapSprites; ++k) {
     if (heap_widgets[k] != 0) {
-      CallClassTableAt<void>(GuestPointer<Widget>(heap_widgets[k]), offsetof(Widget, table), widget_slot::kDestroy, 3u);
+      CallClassTableAt(GuestPointer<Widget>(heap_widgets[k]), offsetof(Widget, table), widget_slot::kDestroy, 3u);
     }
   }
   for (u32 i = sizeof(kMembers) / sizeof(kMembers[0]); i-- > 0;) TakeDown(hud, kMembers[i]);

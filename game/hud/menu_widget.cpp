@@ -300,7 +300,7 @@ void ItemWidget::Destroy(ItemWidget* w, u32 flags) { Widget::Destroy(&w->base.ba
 QR_RETAIL_PORT(0x0025D058, ItemWidget::Destroy);
 
 namespace {
-#define QR_MENU_WIDGET_SLOT(offset, method) {offset, 0, ClassMethod(&method)}
+#define QR_MENU_WIDGET_SLOT(slot, method) QR_SLOT_METHOD(slot, 0, &method)
 #define QR_ANIMATED_SLOTS                                                                           \
   QR_MENU_WIDGET_SLOT(widget_slot::kEnterHidden, AnimatedWidget::EnterHidden),                       \
       QR_MENU_WIDGET_SLOT(widget_slot::kStartAppearing, AnimatedWidget::StartAppearing),             \

@@ -18,8 +18,9 @@ inline constexpr f32 kScreenAspect = 1.333f;
 
 Widget* NextOf(const Widget* w) { return GuestPointer<Widget>(w->next); }
 
-void CallElapsed(Widget* w, u32 offset, s32 elapsed) {
-  CallClassTableAt<void>(w, offsetof(Widget, table), offset, elapsed);
+template <u32 kOffset>
+void CallElapsed(Widget* w, ClassSlot<kOffset, void(s32)> slot, s32 elapsed) {
+  CallClassTableAt(w, offsetof(Widget, table), slot, elapsed);
 }
 
 // Progress through a transition in the console's steps: whole clock units of 1/9000 s.
@@ -59,9 +60,13 @@ void EnterPending(Widget* w, s32 now) {
   w->state_start = now;
   const u32 s = (w->state >> kWidgetPendingShift) & kWidgetStateMask;
   w->state = (w->state & ~(kWidgetStateMask | kWidgetPending)) | s;
-  constexpr u32 kEnter[] = {0, widget_slot::kEnterHidden, widget_slot::kStartAppearing,
-                            widget_slot::kEnterShown, widget_slot::kStartDisappearing};
-  if (s >= widget_state::kHidden && s <= widget_state::kDisappearing) WidgetCall(w, kEnter[s]);
+  switch (s) {
+    case widget_state::kHidden: WidgetCall(w, widget_slot::kEnterHidden); break;
+    case widget_state::kAppearing: WidgetCall(w, widget_slot::kStartAppearing); break;
+    case widget_state::kShown: WidgetCall(w, widget_slot::kEnterShown); break;
+    case widget_state::kDisappearing: WidgetCall(w, widget_slot::kStartDisappearing); break;
+    default: break;
+  }
 }
 
 void AppearOne(Widget* w, s32 d, s32 s) {
@@ -150,12 +155,11 @@ void SetPendingState(Widget* w, u32 state) {
              ((state & kWidgetStateMask) << kWidgetPendingShift) | kWidgetPending;
 }
 
-void WidgetCall(Widget* w, u32 offset) { CallClassTableAt<void>(w, offsetof(Widget, table), offset); }
 void WidgetUpdate(Widget* w, const TimeClock* clock) {
-  CallClassTableAt<void>(w, offsetof(Widget, table), widget_slot::kUpdate, clock);
+  CallClassTableAt(w, offsetof(Widget, table), widget_slot::kUpdate, clock);
 }
 void WidgetDraw(Widget* w, Renderer* list) {
-  CallClassTableAt<void>(w, offsetof(Widget, table), widget_slot::kDraw, list);
+  CallClassTableAt(w, offsetof(Widget, table), widget_slot::kDraw, list);
 }
 
 Widget* Widget::Construct(Widget* w) {
@@ -395,7 +399,7 @@ void AnimatedWidget::GrowRectangle(AnimatedWidget* w, u32 colour, const f32* cen
 QR_RETAIL_PORT(0x00257578, AnimatedWidget::GrowRectangle);
 
 namespace {
-#define QR_WIDGET_SLOT(offset, method) {offset, 0, ClassMethod(&method)}
+#define QR_WIDGET_SLOT(slot, method) QR_SLOT_METHOD(slot, 0, &method)
 #define QR_WIDGET_FRAME_SLOTS                                                                       \
   QR_WIDGET_SLOT(widget_slot::kHide, Widget::Hide), QR_WIDGET_SLOT(widget_slot::kBeginFrame, Widget::BeginFrame), \
       QR_WIDGET_SLOT(widget_slot::kUpdate, Widget::Update), QR_WIDGET_SLOT(widget_slot::kEndFrame, Widget::EndFrame), \

@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct TimeClock;
@@ -29,22 +30,22 @@ inline constexpr u32 kWidgetFitToScreen = 1u << 10;
 inline constexpr u32 kWidgetLayerShift = 11;
 inline constexpr u32 kWidgetLayerMask = 0xFu;
 
-// Class-table offsets of a widget's operations.
+// A widget's class-table entries, with the operations' signatures after the widget.
 namespace widget_slot {
-inline constexpr u32 kEnterHidden = 8;
-inline constexpr u32 kStartAppearing = 16;
-inline constexpr u32 kEnterShown = 24;
-inline constexpr u32 kStartDisappearing = 32;
-inline constexpr u32 kWhileHidden = 40;        // (elapsed)
-inline constexpr u32 kWhileAppearing = 48;
-inline constexpr u32 kWhileShown = 56;
-inline constexpr u32 kWhileDisappearing = 64;
-inline constexpr u32 kDestroy = 72;            // (flags)
-inline constexpr u32 kHide = 80;
-inline constexpr u32 kBeginFrame = 88;
-inline constexpr u32 kUpdate = 96;             // (clock)
-inline constexpr u32 kEndFrame = 104;
-inline constexpr u32 kDraw = 112;              // (draw list)
+inline constexpr ClassSlot<8, void()> kEnterHidden{};
+inline constexpr ClassSlot<16, void()> kStartAppearing{};
+inline constexpr ClassSlot<24, void()> kEnterShown{};
+inline constexpr ClassSlot<32, void()> kStartDisappearing{};
+inline constexpr ClassSlot<40, void(s32)> kWhileHidden{};  // (elapsed)
+inline constexpr ClassSlot<48, void(s32)> kWhileAppearing{};
+inline constexpr ClassSlot<56, void(s32)> kWhileShown{};
+inline constexpr ClassSlot<64, void(s32)> kWhileDisappearing{};
+inline constexpr ClassSlot<72, void(u32)> kDestroy{};  // (flags)
+inline constexpr ClassSlot<80, void()> kHide{};
+inline constexpr ClassSlot<88, void()> kBeginFrame{};
+inline constexpr ClassSlot<96, void(const TimeClock*)> kUpdate{};
+inline constexpr ClassSlot<104, void()> kEndFrame{};
+inline constexpr ClassSlot<112, void(Renderer*)> kDraw{};
 }  // namespace widget_slot
 
 struct Widget {
@@ -155,7 +156,10 @@ static_assert(sizeof(AnimatedWidget) == 136);
 void InitWidgetStatics(u32 initialise, u32 priority);
 void WidgetStaticInit();
 
-// Widget operations through the widget's class table.
-void WidgetCall(Widget* widget, u32 offset);
+// Widget operations through the widget's class table (WidgetCall: those that take nothing further).
+template <u32 kOffset>
+void WidgetCall(Widget* widget, ClassSlot<kOffset, void()> slot) {
+  CallClassTableAt(widget, offsetof(Widget, table), slot);
+}
 void WidgetUpdate(Widget* widget, const TimeClock* clock);
 void WidgetDraw(Widget* widget, Renderer* list);

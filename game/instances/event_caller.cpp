@@ -74,7 +74,7 @@ void PostEvent(EventCaller* event, InstanceContext* target) {
   if (holder == nullptr) {
     // No record for it on a full heap: an event nothing holds yet goes at once.
     if (event->reference == nullptr)
-      CallClassTableAt<void>(event, offsetof(EventCaller, table), 8, 3u);
+      CallClassTableAt(event, offsetof(EventCaller, table), kDestructorSlot, 3u);
     return;
   }
   holder->count_flags |= kReferenceOwning;
@@ -122,13 +122,18 @@ void TellInto(TriggerNode* node, u32 slot, InstanceContext* target) {
   TellInstances(t, &node->messages[s], target, classes);
 }
 
+// The object context's class table (at its +64) and its event operation, entry 20 (the objects'
+// agent_op::kOnObjectEvent): the one service of the object contexts the events need.
+constexpr u32 kObjectContextTable = 64;
+constexpr ClassSlot<160, void(EventCaller*, InstanceContext*)> kOnObjectEvent{};
+
 void HandleEvent(GameNode* node, ReferenceRecord** holder) {
   auto* caller = static_cast<EventCaller*>(HolderTarget(holder));
   if (caller != nullptr && caller->class_code == kObjectEventCode) {
     auto* sender = static_cast<InstanceContext*>(HolderTarget(&caller->sender));
     // The instance node's object context (its word after the GameNode part), operation 20.
     void* object = *GuestPointer<void*>(GuestAddress(node) + sizeof(GameNode));
-    if (object != nullptr) CallClassTableAt<void>(object, 64, 160, caller, sender);
+    if (object != nullptr) CallClassTableAt(object, kObjectContextTable, kOnObjectEvent, caller, sender);
   }
   ReleaseEventCaller(holder);
 }

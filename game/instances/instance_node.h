@@ -82,6 +82,11 @@ static_assert(offsetof(InstanceNodePrototype, user_message_tick) == 148);
 static_assert(offsetof(InstanceNodePrototype, parent) == 152);
 static_assert(sizeof(InstanceNodePrototype) == 160);
 
+// The entry of the linked record's class table (its word at +64) a node's operation forwards to.
+namespace linked_record_slot {
+inline constexpr ClassSlot<64, s32(u32, u32, u32)> kHandle{};  // entry 8: (a, b, c)
+}
+
 struct InstanceNodeType0 {
   InstanceNodePrototype prototype;
   BehaviourRunner* runners[2];      // +160 slot 0, +164 slot 1; owned

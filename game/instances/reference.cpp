@@ -28,7 +28,7 @@ ReferenceRecord*& RecordOf(void* object, const TargetKind& kind) {
 }
 // The deleting destructor (slot 1) with flag 3.
 void DestroyTarget(void* object, const TargetKind& kind) {
-  CallClassTableAt<void>(object, kind.table_word, 8, u32{3});
+  CallClassTableAt(object, kind.table_word, kDestructorSlot, 3u);
 }
 
 void Release(ReferenceRecord** holder, const TargetKind& kind) {

@@ -309,7 +309,7 @@ void LoadDefault(ChunkManager* manager, const GameString* name) {
   ChunkTable* table = &manager->base;
   memset(table->counters, 0, sizeof(table->counters));
   // A second load replaces the first set rather than losing it.
-  if (table->owned_object != 0) CallClassTable<void>(GuestPointer<void>(table->owned_object), 8, u32{3});
+  if (table->owned_object != 0) CallClassTable(GuestPointer<void>(table->owned_object), kDestructorSlot, 3u);
   if (table->owned_block != 0) MemoryDeallocate2_(GuestPointer<void>(table->owned_block));
   table->owned_object = 0;
   table->owned_block = 0;

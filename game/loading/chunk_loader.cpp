@@ -96,7 +96,7 @@ void DestroyChunkLoadUtil(ChunkLoadUtil* util, u32 flags) {
 void DestroyChunkSm2Loader(ChunkSm2Loader* sub, u32 flags) {
   sub->base.table = qr::guest::kChunkSm2LoaderMethods;
   // The SM2 item's class is the world's: its first entry destroys it.
-  if (sub->item != nullptr) CallClassTable<void>(sub->item, 8, 3u);
+  if (sub->item != nullptr) CallClassTable(sub->item, kDestructorSlot, 3u);
   sub->item = nullptr;
   if (sub->base.util != nullptr) DestroyUtil(sub->base.util);
   sub->base.util = nullptr;

@@ -41,7 +41,7 @@ void FreeHolder(GrowableList*& holder, bool objects) {
     for (u32 i = 0; i < holder->count; ++i) {
       if (items[i] == 0) continue;
       if (objects) {
-        CallClassTableAt<void>(GuestPointer<void>(items[i]), 8, 8, u32{3});
+        CallClassTableAt(GuestPointer<void>(items[i]), 8, kDestructorSlot, 3u);
       } else {
         MemoryDeallocate2_(GuestPointer<void>(items[i]));
       }
@@ -79,7 +79,7 @@ ChunkTable* InitChunkTable(ChunkTable* t, u32 resources, u32 flag_a, u32 flag_b)
 void DestroyChunkTable(ChunkTable* t, u32 flags) {
   t->table = qr::guest::kChunkTableMethods;
   UnloadAllChunks_(t);
-  if (t->owned_object != 0) CallClassTable<void>(GuestPointer<void>(t->owned_object), 8, u32{3});
+  if (t->owned_object != 0) CallClassTable(GuestPointer<void>(t->owned_object), kDestructorSlot, 3u);
   if (t->owned_block != 0) MemoryDeallocate2_(GuestPointer<void>(t->owned_block));
   DestroySlotTable(&t->contexts, 2);
   // The globals must not go on naming a table that is gone.
@@ -143,7 +143,7 @@ void ReleaseChunkEntryContents(ChunkEntry* e) {
     void* network = GuestPointer<void>(e->route_network);
     const u32 owner = *GuestPointer<u32>(e->route_network + 12);
     if (owner != 0 && e->id < kRouteNetworkSlots) GuestPointer<u32>(owner)[e->id] = 0;
-    CallClassTableAt<void>(network, 16, 8, u32{3});
+    CallClassTableAt(network, 16, kDestructorSlot, 3u);
     e->route_network = 0;
   }
   FreeChunkEntryRecords(e);

@@ -144,7 +144,7 @@ u32* GetTriggerReceiver(GameObject* object, u32 i) { return GuestPointer<u32>(ob
 
 void DestroyGameObject(GameObject* object, u32 flags) {
   if ((object->flags & kObjectOwnsProperties) != 0 && object->properties != nullptr) {
-    CallClassTableAt<void>(object->properties, offsetof(InstancePropsList, table), 8, 3u);
+    CallClassTableAt(object->properties, offsetof(InstancePropsList, table), kDestructorSlot, 3u);
   }
   object->properties = nullptr;
   if (object->references != nullptr) DestroyResourceReferences(object->references, 3);

@@ -28,7 +28,7 @@ void Free(void* part) {
 }
 // A part with a class table at +0: destroyed and freed through its operation 1.
 void DestroyVirtual(void* object) {
-  if (object != nullptr) CallClassTable<void>(object, 8, 3u);
+  if (object != nullptr) CallClassTable(object, kDestructorSlot, 3u);
 }
 void DestroyHulls(CharacterPartKind kind, void* part, u32 count) {
   for (u32 n = 0; n < count; ++n) {

@@ -128,7 +128,7 @@ void SpringUpdate(ObjectInstanceContextType7* x, TimeClock* clock) {
 
 void DestroySpringHungContext(ObjectInstanceContextType7* x, u32 flags) {
   x->common.base.table = qr::guest::kObjectInstanceContextType7Methods;
-  if (x->spring != nullptr) CallClassTable<void>(x->spring, 8, 3u);
+  if (x->spring != nullptr) CallClassTable(x->spring, kDestructorSlot, 3u);
   x->spring = nullptr;
   DestroyObjectContext(&x->common, flags);
 }

@@ -133,7 +133,7 @@ void CloseParticleDataReader() {
   if (qr::guest::ParticleReaderBorrowed() == 0 && reader != nullptr) StreamReturnToBeg(reader);
   u32* const objects[] = {&qr::guest::ParticleReaderObjectA(), &qr::guest::ParticleReaderObjectB()};
   for (u32* object : objects) {
-    if (*object != 0) CallClassTable<void>(GuestPointer<void>(*object), 8, u32{3});
+    if (*object != 0) CallClassTable(GuestPointer<void>(*object), kDestructorSlot, 3u);
   }
   if (qr::guest::ParticleSectionNode() >= 0) {
     FUN_00205c18(GetDiskManager_(), &qr::guest::ParticleSectionNode());

@@ -145,7 +145,7 @@ void ModelNode::SetSolid(ModelNode* node, s32 solid) {
 void ModelNode::Destroy(ModelNode* node, u32 flags) {
   node->base.table = qr::guest::kOgiNodeMethods;
   if (node->animator != 0) DeleteOgiAnimator(node->animator);
-  if (node->light_set != 0) CallClassTableAt<void>(GuestPointer<void>(node->light_set), kLightSetTable, 8, 3u);
+  if (node->light_set != 0) CallClassTableAt(GuestPointer<void>(node->light_set), kLightSetTable, kDestructorSlot, 3u);
   DestroyNode_(&node->base, flags);
 }
 

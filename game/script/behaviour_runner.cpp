@@ -98,7 +98,7 @@ void DestroyExecutionState(ExecutionState* l, u32 flags) {
 void DestroyLevelFrames(BehaviourRunner* r) {
   for (ExecutionState*& l : r->levels) {
     if (l == nullptr) continue;
-    CallClassTableAt<void>(l, 28, 8, 3u);
+    CallClassTableAt(l, 28, kDestructorSlot, 3u);
     l = nullptr;
   }
 }

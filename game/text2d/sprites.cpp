@@ -117,7 +117,7 @@ void Drawable2D::ReadMaterialFromStream(Drawable2D* d, Stream* stream) {
   StreamReadUInt(stream, &material_id);
   GameTexture* texture = TextureFromStream(texture_id, stream);
   d->resource = MaterialFromStream(material_id, stream);
-  CallClassTableAt<void>(d, 12, 24, material_id);
+  CallClassTableAt(d, offsetof(Drawable2D, table), drawable_slot::kSetMaterialById, material_id);
   if (texture != nullptr) ReleaseTexture(texture);
 }
 

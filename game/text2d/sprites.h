@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct Material;
@@ -29,6 +30,9 @@ struct Drawable2D {
   static void ReadMaterialFromStream(Drawable2D* d, Stream* stream);
 };
 static_assert(offsetof(Drawable2D, table) == 12);
+namespace drawable_slot {
+inline constexpr ClassSlot<24, void(u32)> kSetMaterialById{};  // entry 3
+}  // namespace drawable_slot
 
 struct TextureRect {
   f32 u, v, width, height;  // fractions of the texture

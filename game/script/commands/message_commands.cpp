@@ -61,7 +61,7 @@ void Deliver(TriggerEventCaller* event, InstanceContext* sender, InstanceContext
   PostEvent(&event->head, receiver);
 }
 void DestroyEvent(TriggerEventCaller* event) {
-  CallClassTableAt<void>(event, offsetof(EventCaller, table), 8, 3u);
+  CallClassTableAt(event, offsetof(EventCaller, table), kDestructorSlot, 3u);
 }
 
 void Unlink(AttachmentNode* l, InstanceContext* r) { UnlinkInstance(l, r, 0, 0); }

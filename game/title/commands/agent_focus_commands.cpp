@@ -417,8 +417,8 @@ void Cmd558_SetFocusProperties_Execute(ScriptCommand* command, TimeClock*, Behav
     if (field == 1) *word |= bits;
     if (field == 2) *word &= ~bits;
   };
-  if ((s & 3u) == 1) CallClassTableAt<void>(focus, 164, 16);
-  if ((s & 3u) == 2) CallClassTableAt<void>(focus, 164, 24);
+  if ((s & 3u) == 1) CallActivate(focus);
+  if ((s & 3u) == 2) CallDeactivate(focus);
   flip(&focus->flags, (s >> 2) & 3u, 0x400u);
   flip(&focus->flags, (s >> 4) & 3u, 0x10u);
   flip(&focus->flags, (s >> 6) & 3u, 0x08u);

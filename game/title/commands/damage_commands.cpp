@@ -271,7 +271,7 @@ void Cmd617_HitInstancesInBoxes_Execute(ScriptCommand* command, TimeClock*, Beha
   }
   // An event no instance holds goes at once.
   if (event != nullptr && event->head.reference == nullptr)
-    CallClassTableAt<void>(event, offsetof(EventCaller, table), 8, 3u);
+    CallClassTableAt(event, offsetof(EventCaller, table), kDestructorSlot, 3u);
 }
 void Cmd617_HitInstancesInBoxes_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
