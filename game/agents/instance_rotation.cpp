@@ -7,6 +7,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/platform/float.h"
+#include "game/platform/ports.h"
 
 void SnapInstanceRotation(f32 step, InstanceContext* instance, u32 axis) {
   if (axis > 2) return;
@@ -24,3 +25,10 @@ void SnapInstanceRotation(f32 step, InstanceContext* instance, u32 axis) {
   GetRotationXYZ(&place->rotation, &e[0], &e[1], &e[2]);
   CreateContextRef(instance);
 }
+
+void SnapInstanceRotationX(InstanceContext* instance, f32 step) { SnapInstanceRotation(step, instance, 0); }
+void SnapInstanceRotationY(InstanceContext* instance, f32 step) { SnapInstanceRotation(step, instance, 1); }
+void SnapInstanceRotationZ(InstanceContext* instance, f32 step) { SnapInstanceRotation(step, instance, 2); }
+QR_RETAIL_PORT(0x0022E410, SnapInstanceRotationX);
+QR_RETAIL_PORT(0x0022E598, SnapInstanceRotationY);
+QR_RETAIL_PORT(0x0022E730, SnapInstanceRotationZ);

@@ -48,6 +48,10 @@ s32 TurnAboutAxes(ObjectPlace* place, const s32* angles);
 // truncation of (step / 2 + angle) / step; the quaternion is rebuilt and newer, and the instance
 // goes on the moved list even when nothing changed.
 void SnapInstanceRotation(f32 step, InstanceContext* instance, u32 axis);
+// The same about axis 0, 1 and 2 (instance, step): the forms the rotation command calls.
+void SnapInstanceRotationX(InstanceContext* instance, f32 step);
+void SnapInstanceRotationY(InstanceContext* instance, f32 step);
+void SnapInstanceRotationZ(InstanceContext* instance, f32 step);
 // Stops the agent's mover and re-bases a dynamic body of its rigid-body record at its transform.
 // Also known as `FUN_0023e6d8`.
 void StopNodeMovement(InstanceNodeType0* agent);

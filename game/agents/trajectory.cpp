@@ -187,6 +187,27 @@ InstanceContext* ReferenceInstance() {
 Vector4 PositionOf(InstanceContext* c) { return FUN_0019ab68(c->place)->position; }
 f32 Length2(const Vector4& v) { return (v.x * v.x + v.y * v.y) + v.z * v.z; }
 
+// The turn toward the focus: the target is the focus object's position or the node's stored point
+// (else nothing); the body's torque gains rate x (target - body position) x the object's Z axis.
+void TurnBodyTowardFocus(RigidBody* body, InstanceNodeType0* node, f32 rate) {
+  const Vector4* target = nullptr;
+  Vector4 focus;
+  if (InstanceContext* f = AwakeFocus(&node->prototype)) {
+    focus = PositionOf(f);
+    target = &focus;
+  } else if ((node->prototype.flags & kAgentFocusPosition) != 0) {
+    target = &node->prototype.focus.position;
+  }
+  if (target == nullptr) return;
+  InstanceContext* c = AgentContext(node);
+  const f32* p = &body->body_to_world.m[12];
+  const Vector4 d{target->x - p[0], target->y - p[1], target->z - p[2], 0.0f};
+  RotateAndTranslate(c->place);
+  const f32* z = &c->place->matrix.m[8];
+  body->frame_torque.x += rate * (d.y * z[2] - d.z * z[1]);
+  body->frame_torque.y += rate * (d.z * z[0] - d.x * z[2]);
+  body->frame_torque.z += rate * (d.x * z[1] - d.y * z[0]);
+}
 // The body kinds' step: the stuck test, the motion-state record, the turn toward the focus, the free
 // and sized bodies' stick-to-contact step, the anchored body's corner springs and the spin.
 s32 StepBodyBlock(Trajectory* t, TimeClock* clock, InstanceNodeType0* node, MotionBlock* block) {
@@ -219,26 +240,7 @@ s32 StepBodyBlock(Trajectory* t, TimeClock* clock, InstanceNodeType0* node, Moti
     mover->previous_velocity = mover->velocity;
     mover->velocity = body->velocity;
   }
-  if (block->turn_rate > 0.0f) {
-    const Vector4* target = nullptr;
-    Vector4 focus;
-    if (InstanceContext* f = AwakeFocus(&node->prototype)) {
-      focus = PositionOf(f);
-      target = &focus;
-    } else if ((node->prototype.flags & kAgentFocusPosition) != 0) {
-      target = &node->prototype.focus.position;
-    }
-    if (target != nullptr) {
-      const f32* p = &body->body_to_world.m[12];
-      const Vector4 d{target->x - p[0], target->y - p[1], target->z - p[2], 0.0f};
-      RotateAndTranslate(c->place);
-      const f32* z = &c->place->matrix.m[8];
-      const f32 k = block->turn_rate;
-      body->frame_torque.x += k * (d.y * z[2] - d.z * z[1]);
-      body->frame_torque.y += k * (d.z * z[0] - d.x * z[2]);
-      body->frame_torque.z += k * (d.x * z[1] - d.y * z[0]);
-    }
-  }
+  if (block->turn_rate > 0.0f) TurnBodyTowardFocus(body, node, block->turn_rate);
   const u32 kind = MotionBlockKind(block);
   if ((kind == 2 || kind == 3) && (node->prototype.flags & kAgentStickToContact) != 0) FUN_0023bb70(t, node);
   if (kind == 1) AnchorBodySprings(t, node, body);
@@ -417,5 +419,6 @@ QR_RETAIL_PORT(0x00238370, StartTrajectoryBlock);
 QR_RETAIL_PORT(0x00238ED8, StepTrajectory);
 QR_RETAIL_PORT(0x0023AAA8, FUN_0023aaa8);
 QR_RETAIL_PORT(0x0023A290, FUN_0023a290);
+QR_RETAIL_PORT(0x0023A390, TurnBodyTowardFocus);
 QR_RETAIL_PORT(0x0023E308, FollowMotionBlock);
 QR_RETAIL_PORT(0x0023DDD8, StartQueuedMotion);

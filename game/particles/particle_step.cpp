@@ -8,6 +8,7 @@
 #include "game/particles/particles.h"
 #include "game/platform/float.h"
 #include "game/platform/platform.h"
+#include "game/platform/ports.h"
 
 namespace {
 
@@ -361,3 +362,4 @@ s32 TestParticleCollisionSpheres(const f32* point, f32 radius, f32 vertical_scal
 s32 TestParticleCollisionSpheresUnscaled(const f32* point, f32 radius) {
   return TestParticleCollisionSpheres(point, radius, 1.0f);
 }
+QR_RETAIL_PORT(0x001BA148, TestParticleCollisionSpheresUnscaled);

@@ -31,7 +31,7 @@
   PORT(UpdateAndDrawParticles) PORT(DrawParticleList) PORT(SetParticleEmitterTiming)              \
   PORT(UpdateParticleEmitterTiming) PORT(RescheduleParticleEmitters)                              \
   PORT(UpdateParticleCollisionSpheres) PORT(TestParticleCollisionSpheres)                         \
-  PORT(TestParticleCollisionSpheresUnscaled) PORT(InitParticleStatics) PORT(InitParticlePools)    \
+  PORT(InitParticleStatics) PORT(InitParticlePools)    \
   PORT(LoadLevelParticlePages) PORT(ReadParticlePageByIndex) PORT(GetParticlePageMaterial)        \
   PORT(CloseParticleDataReader) PORT(InitDecalPool) PORT(ResetDecalPool) PORT(ReadDecalData)          \
   PORT(ResetDecalUvPacket) PORT(AllocDecalBlock) PORT(FreeDecalBlock) PORT(AddDecal)              \

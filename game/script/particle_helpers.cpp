@@ -111,6 +111,7 @@ void DropJitteredDecal(InstanceContext* instance, u32, const Vector4* position, 
   m.m[14] += jitter.z;
   AddDecalFromDescriptor(&m, instance->chunk);
 }
+QR_RETAIL_PORT(0x00223940, DropJitteredDecal);
 
 void AddVectorNoise(Vector4* v, f32 scale, f32 y_amplitude, f32 x_amplitude, f32 z_amplitude) {
   const f32 r1 = FUN_0018c880();
