@@ -20,6 +20,7 @@
 #include "game/instances/reference.h"
 #include "game/physics/body_table.h"
 #include "game/physics/object_rigid_body.h"
+#include "game/platform/ports.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/control_packet.h"
@@ -455,3 +456,6 @@ s32 ExecuteControlPacket(BehaviourRunner* r, TimeClock* clock) {
   r->arrival_distance = arrival;
   return has_arrival ? 1 : 0;
 }
+// The packet start of the neighbouring services' summary: the runner's stamps, the Mover's done
+// bits, the move and turn records made on first use, the trajectory's start.
+QR_RETAIL_PORT(0x0020CD10, ExecuteControlPacket);
