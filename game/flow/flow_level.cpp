@@ -13,7 +13,6 @@
 #include "game/flow/flow_states.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_progress.h"
-#include "game/flow/hud_reset.h"
 #include "game/flow/save_files.h"
 #include "game/flow/save_record.h"
 #include "game/flow/warps.h"
@@ -66,7 +65,7 @@ u32 FlowLoadingLevel(u8* controller) {
   GameProgress* progress = ControllerProgress(controller);
   if (ControllerField<u32>(controller, gc::kStepCounter) == ControllerField<u32>(controller, gc::kMarker)) {
     const u32 kind = StateField(controller, state_word::kEntryKindShift, 0xFu);
-    FUN_00179f80(ControllerHud(controller));
+    RendererRelatedInGameController::Reset(ControllerHud(controller));
     if (progress->start_chunk.length != 0) {
       if (auto* loader = GuestPointer<ChunkLoadingManager>(qr::guest::ChunkLoadingManager())) {
         UnloadAllChunkLoaders(loader, 1, kind == kRestart ? nullptr : ControllerChunks(controller));

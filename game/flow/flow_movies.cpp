@@ -2,9 +2,7 @@
 // movie. Each is stepped once a frame until it reports that it is done.
 #include "game/flow/flow_states.h"
 #include "game/flow/game_controller.h"
-#include "game/flow/hud_pictures.h"
 #include "game/guest_map.h"
-#include "game/hud/hud_notices.h"
 #include "game/hud/hud_record.h"
 #include "game/hud/widget.h"
 #include "game/hud/widget_controller.h"
@@ -75,9 +73,9 @@ bool PlayMovie(u8* controller, const TimeClock* clock, s32 delay, s32 movie, boo
     return true;
   }
   if (FirstFrameOfState(controller)) {
-    const u32 ticks = static_cast<u32>(delay);
-    FUN_0025a418(ControllerHud(controller), HudLayout(controller, kAllButFirstGroupsLayout), ticks, 0);
-    FUN_0025a378(ControllerHud(controller), HudLayout(controller, kFadeLayout), ticks, 0);
+    const s32 ticks = static_cast<s32>(delay);
+    WidgetController::Hide(&ControllerHud(controller)->controller, HudLayout(controller, kAllButFirstGroupsLayout), ticks, 0);
+    WidgetController::Show(&ControllerHud(controller)->controller, HudLayout(controller, kFadeLayout), ticks, 0);
     return false;
   }
   if (TimeInState(controller, clock) <= delay + FlowTicks(0.1f)) return false;
@@ -133,7 +131,7 @@ bool ShowPictureScreen(u8* controller, u32 k) {
   const u32 wanted = (slot >> 9) & 0xFFu;
   RendererRelatedInGameController* hud = ControllerHud(controller);
   if (loaded == kEmptyPicture) {
-    FUN_00170d30(hud, kPictureSlot, 0);
+    RendererRelatedInGameController::LoadPicture(hud, kPictureSlot, 0);
     return false;
   }
   const Widget* element = PictureElement(controller);
@@ -143,7 +141,7 @@ bool ShowPictureScreen(u8* controller, u32 k) {
       HideLayout(controller, kAllButFirstGroupsLayout, 0.5f);
       ShowLayout(controller, kFadeLayout, 0.5f);
     } else if (Hidden(state)) {
-      FUN_00170bd8(hud, kPictureSlot);
+      RendererRelatedInGameController::ReleasePicture(hud, kPictureSlot);
     }
     return false;
   }

@@ -10,7 +10,7 @@
 #include "game/flow/flow_states.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_progress.h"
-#include "game/hud/hud_notices.h"
+#include "game/hud/hud_record.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/platform/ports.h"
@@ -112,10 +112,10 @@ void ReleasePlayer(u8* controller, bool reset) {
 }
 
 void ShowCutsceneLayout(u8* controller, s32 ticks) {
-  FUN_0025a378(ControllerHud(controller), HudLayout(controller, kCutsceneLayout), static_cast<u32>(ticks), 0);
+  WidgetController::Show(&ControllerHud(controller)->controller, HudLayout(controller, kCutsceneLayout), ticks, 0);
 }
 void HideCutsceneLayout(u8* controller, s32 ticks) {
-  FUN_0025a418(ControllerHud(controller), HudLayout(controller, kCutsceneLayout), static_cast<u32>(ticks), 0);
+  WidgetController::Hide(&ControllerHud(controller)->controller, HudLayout(controller, kCutsceneLayout), ticks, 0);
 }
 
 }  // namespace
@@ -156,7 +156,7 @@ u32 StartCutscene(u8* controller, s32 ticks) {
     }
   }
   CreateStringFromChar(&ControllerField<GameString>(controller, gc::kBottomText), "");
-  FUN_0025a418(ControllerHud(controller), kAllGroups, static_cast<u32>(ticks), 0);
+  WidgetController::Hide(&ControllerHud(controller)->controller, kAllGroups, ticks, 0);
   ShowCutsceneLayout(controller, ticks);
   FadeToCutsceneVolumes();
   return 1;
@@ -191,8 +191,8 @@ u32 ShowBottomText(u8* controller, s32 ticks) {
   if (!Playing(controller)) return 0;
   Flags(controller) |= 1u;
   CreateStringFromChar(&ControllerField<GameString>(controller, gc::kBottomText), "");
-  FUN_0025a418(ControllerHud(controller), kAllGroups, static_cast<u32>(ticks), 0);
-  FUN_0025a378(ControllerHud(controller), HudLayout(controller, kBottomTextLayout), static_cast<u32>(ticks), 0);
+  WidgetController::Hide(&ControllerHud(controller)->controller, kAllGroups, ticks, 0);
+  WidgetController::Show(&ControllerHud(controller)->controller, HudLayout(controller, kBottomTextLayout), ticks, 0);
   return 1;
 }
 
@@ -200,7 +200,7 @@ u32 HideBottomText(u8* controller, s32 ticks) {
   if ((Flags(controller) & 1u) == 0) return 0;
   ControllerField<s32>(controller, gc::kPlayingHudDelay) = ticks;
   Flags(controller) &= ~1u;
-  FUN_0025a418(ControllerHud(controller), HudLayout(controller, kBottomTextLayout), static_cast<u32>(ticks), 0);
+  WidgetController::Hide(&ControllerHud(controller)->controller, HudLayout(controller, kBottomTextLayout), ticks, 0);
   return 1;
 }
 

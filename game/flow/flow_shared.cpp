@@ -6,7 +6,7 @@
 #include "game/flow/flow_states.h"
 #include "game/guest_map.h"
 #include "game/hud/hud_groups.h"
-#include "game/hud/hud_notices.h"
+#include "game/hud/hud_record.h"
 #include "game/loading/chunk_data.h"
 #include "game/loading/load_failures.h"
 #include "game/platform/float.h"
@@ -27,11 +27,11 @@ TimeClock* GlobalGameClock() { return reinterpret_cast<TimeClock*>(qr::guest::Gl
 s32 FlowTicks(f32 seconds) { return FloatToInt(seconds * qr::guest::TicksToTime()); }
 
 void ShowGroups(u8* controller, u64 groups, f32 seconds, f32 stay) {
-  FUN_0025a378(ControllerHud(controller), groups, static_cast<u32>(FlowTicks(seconds)),
-               stay != 0.0f ? static_cast<u32>(FlowTicks(stay)) : 0);
+  WidgetController::Show(&ControllerHud(controller)->controller, groups, FlowTicks(seconds),
+                         stay != 0.0f ? FlowTicks(stay) : 0);
 }
 void HideGroups(u8* controller, u64 groups, f32 seconds) {
-  FUN_0025a418(ControllerHud(controller), groups, static_cast<u32>(FlowTicks(seconds)), 0);
+  WidgetController::Hide(&ControllerHud(controller)->controller, groups, FlowTicks(seconds), 0);
 }
 
 void StopChunkClocksAndPause() {

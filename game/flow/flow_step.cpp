@@ -12,7 +12,6 @@
 #include "game/flow/save_manager.h"
 #include "game/flow/save_record.h"
 #include "game/guest_map.h"
-#include "game/hud/hud_notices.h"
 #include "game/hud/hud_record.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"

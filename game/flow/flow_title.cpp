@@ -7,8 +7,6 @@
 #include "game/flow/flow_states.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_progress.h"
-#include "game/flow/hud_pictures.h"
-#include "game/flow/hud_reset.h"
 #include "game/flow/languages.h"
 #include "game/flow/progress_snapshot.h"
 #include "game/flow/save_files.h"
@@ -64,7 +62,7 @@ void StartUp(u8* controller) {
   DeleteBinaryReader(&icons, 0);
   LoadGlobalResources(controller);
   ControllerField<u32>(controller, kPictureSlot0) &= ~kWantedPicture;
-  FUN_00170d30(hud, 0, 0);
+  RendererRelatedInGameController::LoadPicture(hud, 0, 0);
   StringDelete(&folder);
 }
 
@@ -102,7 +100,7 @@ u32 FlowLoadingTitle(u8* controller) {
   if (PictureFileFailed(controller)) EndRunWithoutTitleFile("the loading picture", "");
   if (!ShowPictureScreen(controller, kLoadingLayout)) return gs::kNoState;
   if (ControllerField<u32>(controller, gc::kStepCounter) == ControllerField<u32>(controller, gc::kMarker)) {
-    FUN_00179f80(ControllerHud(controller));
+    RendererRelatedInGameController::Reset(ControllerHud(controller));
     GameProgress::LoadStartChunk(progress, 1);
     return gs::kNoState;
   }

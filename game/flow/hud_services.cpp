@@ -5,7 +5,6 @@
 #include "game/core/virtual_call.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_controller.h"
-#include "game/flow/hud_reset.h"
 #include "game/graphics/graphics_records.h"
 #include "game/graphics/materials.h"
 #include "game/guest_map.h"
@@ -26,7 +25,7 @@ void SetSpriteMaterial(Sprite2D* sprite, u32 material) {
 
 }  // namespace
 
-void FUN_00179f80(RendererRelatedInGameController* hud) {
+void RendererRelatedInGameController::Reset(RendererRelatedInGameController* hud) {
   CreateStringFromChar(&hud->text_line.text, "");
   reinterpret_cast<u8*>(&hud->pickup)[kPickupFruitByte] = 0;
   hud->pulse_countdown = FlowTicks(0.15f);
@@ -52,5 +51,5 @@ void SetHudIcon(RendererRelatedInGameController* hud, u32 slot, const u16* id) {
   SetSpriteMaterial(sprite, GuestAddress(material != nullptr ? material->material : Platform::Graphics::FlatMaterial()));
 }
 
-QR_RETAIL_PORT(0x00179F80, FUN_00179f80);
+QR_RETAIL_PORT(0x00179F80, RendererRelatedInGameController::Reset);
 QR_RETAIL_PORT(0x00171008, SetHudIcon);

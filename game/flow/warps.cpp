@@ -8,11 +8,11 @@
 #include "game/flow/flow_states.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_progress.h"
-#include "game/flow/hud_reset.h"
 #include "game/flow/progress_snapshot.h"
 #include "game/flow/save_files.h"
 #include "game/flow/save_record.h"
 #include "game/guest_map.h"
+#include "game/hud/hud_record.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/global_instances.h"
 #include "game/loading/chunk_data.h"
@@ -47,7 +47,7 @@ void ResetGame(u8* controller, u32 kind) {
   StopChunkClocksAndPause();
   FUN_00191f38();
   GameProgress::Reset(ControllerProgress(controller), kind, list);
-  FUN_00179f80(reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud));
+  RendererRelatedInGameController::Reset(reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud));
   const ContextFilter instances = {kResetInstanceFlags, 0, 0};
   ResetAndUnloadChunks(list, kind, &instances);
   if (const u32 player = qr::guest::VideoController()) StopVideo(player);

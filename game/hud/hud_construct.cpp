@@ -3,7 +3,6 @@
 #include "game/core/checked_alloc.h"
 #include "game/core/game_string.h"
 #include "game/core/virtual_call.h"
-#include "game/flow/hud_pictures.h"
 #include "game/frontend/menu_input.h"
 #include "game/graphics/materials.h"
 #include "game/guest_map.h"
@@ -265,7 +264,7 @@ void RendererRelatedInGameController::Destroy(RendererRelatedInGameController* h
     if (page == 0) continue;
     CallClassTableAt<void>(GuestPointer<void>(page), kPageTableWord, kPageDestroy, 3u);
   }
-  for (u32 bank = 0; bank < kHudPictureBanks; ++bank) FUN_00170bd8(hud, bank);
+  for (u32 bank = 0; bank < kHudPictureBanks; ++bank) ReleasePicture(hud, bank);
   u32* heap_widgets = HudWidget<u32>(hud, kHudHeapSpriteWidgets);
   for (u32 k = 0; k < kHudHeapSprites; ++k) {
     if (heap_widgets[k] != 0) {

@@ -4,7 +4,6 @@
 #include "game/core/checked_alloc.h"
 #include "game/core/game_string.h"
 #include "game/core/virtual_call.h"
-#include "game/flow/hud_pictures.h"
 #include "game/graphics/graphics_deletes.h"
 #include "game/guest_map.h"
 #include "game/hud/hud_groups.h"
@@ -123,7 +122,7 @@ void HudItemReadData(HudItem* item, Stream* stream) {
   Drawable2D::ReadMaterialFromStream(reinterpret_cast<Drawable2D*>(item), stream);
 }
 
-void FUN_00170bd8(RendererRelatedInGameController* hud, u32 bank) {
+void RendererRelatedInGameController::ReleasePicture(RendererRelatedInGameController* hud, u32 bank) {
   if (bank >= kHudPictureBanks) return;
   u32& word = hud->pictures[bank];
   if (((word >> kLoadedShift) & kIdMask) == kEmptyPicture[bank]) return;
@@ -135,14 +134,14 @@ void FUN_00170bd8(RendererRelatedInGameController* hud, u32 bank) {
   word = (word & ~(kIdMask << kLoadedShift)) | (kEmptyPicture[bank] << kLoadedShift);
 }
 
-void FUN_00170d30(RendererRelatedInGameController* hud, u32 bank, u32 now) {
+void RendererRelatedInGameController::LoadPicture(RendererRelatedInGameController* hud, u32 bank, u32 now) {
   if (bank >= kHudPictureBanks) return;
   u32& word = hud->pictures[bank];
   const u32 wanted = (word >> kWantedShift) & kIdMask;
   if (wanted == ((word >> kLoadedShift) & kIdMask)) return;
   GameString path{};
   const Path kind = PicturePath(hud, bank, wanted, &path);
-  FUN_00170bd8(hud, bank);
+  ReleasePicture(hud, bank);
   FlushGraphicsQueues();
   word = (word & ~(kIdMask << kLoadedShift)) | (wanted << kLoadedShift);
   // A picture past its bank's names stands loaded with nothing on its panels: the screens that wait
@@ -157,5 +156,5 @@ void FUN_00170d30(RendererRelatedInGameController* hud, u32 bank, u32 now) {
   if (now != 0) LoadQueuedSectionsIntoMemory_();
 }
 
-QR_RETAIL_PORT(0x00170BD8, FUN_00170bd8);
-QR_RETAIL_PORT(0x00170D30, FUN_00170d30);
+QR_RETAIL_PORT(0x00170BD8, RendererRelatedInGameController::ReleasePicture);
+QR_RETAIL_PORT(0x00170D30, RendererRelatedInGameController::LoadPicture);

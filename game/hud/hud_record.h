@@ -93,6 +93,20 @@ struct RendererRelatedInGameController {
   // the nine 2D emitters (the eighth the sparkle's); made once, when the start-up ends (the game
   // flow's, game/flow/hud_frame.cpp).
   static void SetUpParticles(RendererRelatedInGameController* hud);
+  // The picture banks (bank 0 to 2: bit 0 loading, bits 1-8 the picture loaded, bits 9-16 the
+  // picture wanted), as the game flow loads and releases them.
+  // The bank's picture released; its loaded id becomes the bank's empty id (FUN_00170bd8).
+  static void ReleasePicture(RendererRelatedInGameController* hud, u32 bank);
+  // The bank's wanted picture, when it is not the one loaded: the bank released, the picture's file
+  // (its path from the data image's folder and name texts and the language folder) queued on reader
+  // storage 1 with the bank's loading bit set, and loaded at once when `now`. A picture past its
+  // bank's names stands loaded with nothing shown; one whose path cannot be read stays loading, as a
+  // file the disc lacks does; without a storage or heap room the bank is left empty to try again
+  // (FUN_00170d30).
+  static void LoadPicture(RendererRelatedInGameController* hud, u32 bank, u32 now);
+  // The reset a game reset makes: the three flat materials of the picture panels and the time
+  // display put back (FUN_00179f80; game/flow/hud_services.cpp).
+  static void Reset(RendererRelatedInGameController* hud);
 };
 static_assert(offsetof(RendererRelatedInGameController, pictures) == 788);
 static_assert(offsetof(RendererRelatedInGameController, pulse) == 808);

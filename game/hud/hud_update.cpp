@@ -4,7 +4,6 @@
 #include "game/core/game_string.h"
 #include "game/core/virtual_call.h"
 #include "game/flow/game_progress.h"
-#include "game/flow/hud_pictures.h"
 #include "game/frontend/menu_items.h"
 #include "game/frontend/menu_page.h"
 #include "game/guest_map.h"
@@ -179,7 +178,7 @@ void RendererRelatedInGameController::UpdateHud(RendererRelatedInGameController*
   } else {
     if (!loading) {
       slot = (slot & ~(0xFFu << 9)) | (area << 9);
-      FUN_00170d30(hud, 1, 0);
+      RendererRelatedInGameController::LoadPicture(hud, 1, 0);
     }
     Suppress(hud, 11712, true);
   }

@@ -5,7 +5,7 @@
 
 #include "game/character/character_gun.h"
 #include "game/flow/game_controller.h"
-#include "game/hud/hud_notices.h"
+#include "game/hud/hud_record.h"
 #include "game/instances/agent_status.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
@@ -49,8 +49,8 @@ u32* LevelProgress(u8* controller) {
 }
 
 void ShowCollectible(u8* controller) {
-  FUN_0025a378(Hud(controller), *Field<u64>(controller, gc::kCollectibleGroups), Seconds(0.3f),
-               Seconds(1.5f));
+  WidgetController::Show(&Hud(controller)->controller, *Field<u64>(controller, gc::kCollectibleGroups),
+                         static_cast<s32>(Seconds(0.3f)), static_cast<s32>(Seconds(1.5f)));
   RendererRelatedInGameController::PlayPickupEffect(Hud(controller), kCollectibleNotice);
 }
 

@@ -6,7 +6,7 @@
 #include "game/core/game_string.h"
 #include "game/cutscenes/cutscene_player.h"
 #include "game/flow/game_controller.h"
-#include "game/hud/hud_notices.h"
+#include "game/hud/hud_record.h"
 #include "game/instances/instance_placement.h"
 #include "game/instances/object_node.h"
 #include "game/instances/props_holder.h"
@@ -161,9 +161,9 @@ void Cmd602_FadeoutScreen_Execute(ScriptCommand* command, TimeClock*, BehaviourR
   const u64 groups = Field<u64>(controller, gc::kFadeGroups);
   const s32 ticks = Ticks(Payload<f32>(command, 16));
   if (direction == 1) {
-    FUN_0025a378(Hud(controller), groups, static_cast<u32>(ticks), 0);
+    WidgetController::Show(&Hud(controller)->controller, groups, ticks, 0);
   } else {
-    FUN_0025a418(Hud(controller), groups, static_cast<u32>(ticks), 0);
+    WidgetController::Hide(&Hud(controller)->controller, groups, ticks, 0);
   }
   if ((flags & kFadeColourGiven) == 0) return;
   Field<u32>(controller, gc::kSecondFadeColour) = qr::guest::Colors()[0];

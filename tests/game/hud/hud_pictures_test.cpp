@@ -9,7 +9,6 @@
 #include "game/hud/hud_record.h"
 #include "game/loading/hud_group_source.h"
 #include "game/loading/load_failures.h"
-#include "game/flow/hud_pictures.h"
 #include "game/libc/string.h"
 #include "game/loading/reader_storage.h"
 #include "game/loading/section_reader.h"
@@ -143,7 +142,7 @@ QT_TEST(HudPictures, LoadQueuesTheWantedPicturesFile) {
     CopyToString(&hud->picture_name, "Gal09");
     hud->pictures[c.bank] = (c.wanted << 9) | (c.loaded << 1);
     const u32 before = storage->count;
-    FUN_00170d30(hud, c.bank, 0);
+    RendererRelatedInGameController::LoadPicture(hud, c.bank, 0);
     const bool queued = storage->count == before + 1;
     if (queued != (c.path != nullptr)) QT_FAIL(c.label);
     // Queued or not, the bank names the picture wanted as loaded.
@@ -159,6 +158,6 @@ QT_TEST(HudPictures, LoadQueuesTheWantedPicturesFile) {
   RendererRelatedInGameController* hud = NewPanelsHud();
   qr::guest::GameReadersStorages()[1] = 0;
   hud->pictures[2] = (5u << 9) | (12u << 1);
-  FUN_00170d30(hud, 2, 0);
+  RendererRelatedInGameController::LoadPicture(hud, 2, 0);
   QT_EXPECT_EQ(hud->pictures[2], (5u << 9) | (12u << 1));
 }
