@@ -73,7 +73,7 @@ u32 FlowLoadingLevel(u8* controller) {
       }
     }
     GameProgress::Reset(progress, kind, ControllerChunks(controller));
-    if (kind == kFromSave) RestoreSaveRecord(ControllerDescription(controller), 1, reinterpret_cast<u8*>(progress), ControllerChunks(controller));
+    if (kind == kFromSave) SaveController::Restore(ControllerDescription(controller), 1, reinterpret_cast<u8*>(progress), ControllerChunks(controller));
     return gs::kNoState;
   }
   if (StartChunkFailed(progress)) {
@@ -99,7 +99,7 @@ u32 FlowNewGame(u8* controller) {
   const s32 group = WidgetController::IndexOf(widgets, HudLayout(controller, kFadeLayout));
   const Widget* fade = group >= 0 ? GuestPointer<const Widget>(widgets->heads[group]) : nullptr;
   if (fade == nullptr || WidgetState(fade) != widget_state::kShown) return gs::kNoState;
-  RestoreSaveRecord(ControllerDescription(controller), 0, reinterpret_cast<u8*>(ControllerProgress(controller)), ControllerChunks(controller));
+  SaveController::Restore(ControllerDescription(controller), 0, reinterpret_cast<u8*>(ControllerProgress(controller)), ControllerChunks(controller));
   ResetGame(controller, 0);
   ControllerField<s32>(controller, gc::kMovieNumber) = kOpeningMovie;
   ControllerField<s32>(controller, gc::kMovieTicks) = FlowTicks(0.5f);

@@ -245,7 +245,7 @@ u32 FlowRestarting(u8* controller) {
   if (kind == kFromSave) {
     SaveController* d = ControllerDescription(controller);
     d->summary = (d->summary & ~0x7Fu) | 5u;
-    TakeSaveOptions(d);
+    SaveController::TakeOptions(d);
     CopyToString(&progress->start_chunk, d->chunk_name.text != 0 ? TextOf(&d->chunk_name) : "");
     return gs::kLoadingLevel;
   }

@@ -5,7 +5,6 @@
 #include "game/flow/flow_states.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_progress.h"
-#include "game/flow/progress_snapshot.h"
 #include "game/flow/save_dialogue.h"
 #include "game/flow/save_files.h"
 #include "game/flow/save_manager.h"
@@ -148,7 +147,7 @@ u32 UpdateSaving(u8* controller, const TimeClock* clock) {
 }
 
 void Autosave(u8* controller, u32 record) {
-  FUN_001684f0(ControllerDescription(controller), ControllerProgress(controller), ControllerChunks(controller),
+  SaveController::Take(ControllerDescription(controller), ControllerProgress(controller), ControllerChunks(controller),
                GuestPointer<Checkpoint>(record));
   SaveManager* m = TheSaveManager();
   if (m == nullptr || !Seen(m)) return;
@@ -222,7 +221,7 @@ bool RequestSavedLevel(u8* controller, bool from_card) {
     }
   } else {
     Checkpoint* cp = GameProgress::Reset(ControllerProgress(controller), 0, ControllerChunks(controller));
-    FUN_001684f0(ControllerDescription(controller), ControllerProgress(controller), ControllerChunks(controller), cp);
+    SaveController::Take(ControllerDescription(controller), ControllerProgress(controller), ControllerChunks(controller), cp);
     SetSavingState(controller, saving_state::kIdle);
     if (m != nullptr) ClearSeen(m);
   }

@@ -7,7 +7,6 @@
 #include "game/flow/game_controller.h"
 #include "game/flow/harness_hooks.h"
 #include "game/flow/hud_frame.h"
-#include "game/flow/progress_snapshot.h"
 #include "game/flow/save_dialogue.h"
 #include "game/flow/save_manager.h"
 #include "game/flow/save_record.h"
@@ -100,7 +99,7 @@ u32 QuorrelLogo(u8* controller, TimeClock* clock) {
   GameProgress* progress = ControllerProgress(controller);
   if (progress->start_chunk.length < 1) return gs::kLoadingTitle;
   SetStateField(controller, state_word::kEntryKindShift, 0xFu, 2);
-  FUN_001684f0(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), progress,
+  SaveController::Take(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), progress,
                GuestPointer<ChunkTable>(ControllerField<u32>(controller, gc::kChunkInfoTable)), nullptr);
   return gs::kLoadingLevel;
 }

@@ -8,9 +8,9 @@
 #include "game/flow/game_controller.h"
 #include "game/flow/game_progress.h"
 #include "game/flow/languages.h"
-#include "game/flow/progress_snapshot.h"
 #include "game/flow/save_files.h"
 #include "game/flow/save_manager.h"
+#include "game/flow/save_record.h"
 #include "game/flow/warps.h"
 #include "game/frontend/global_resources.h"
 #include "game/guest_map.h"
@@ -118,7 +118,7 @@ u32 FlowTitle(u8* controller, const TimeClock* clock) {
     HideGroups(controller, kAllGroups, 0.5f);
     GameProgress* progress = ControllerProgress(controller);
     Checkpoint* cp = GameProgress::Reset(progress, 0, nullptr);
-    FUN_001684f0(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), progress, ControllerChunks(controller), cp);
+    SaveController::Take(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), progress, ControllerChunks(controller), cp);
     if (SwitchCharacter(controller, kTitleCharacter, 1, 1) == 0) EnableCharacters(controller, 1);
     StartChunkClocksAndResume();
     return gs::kNoState;

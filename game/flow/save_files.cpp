@@ -69,18 +69,18 @@ void BankGather(BankFile* f) {
   u8* controller = GuestPointer<u8>(f->controller);
   if (controller == nullptr) return;
   SaveController* record = reinterpret_cast<SaveController*>(controller + kSaveControllerOffset);
-  TakeSaveOptions(record);
+  SaveController::TakeOptions(record);
   MakeBankSummary(&f->summary, record);
 }
 u32 BankRead(BankFile* f, Stream* s) {
   u8* controller = GuestPointer<u8>(f->controller);
   if (controller == nullptr) return 0;
-  return ReadSaveRecord(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), s);
+  return SaveController::Read(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), s);
 }
 void BankWrite(BankFile* f, Stream* s) {
   u8* controller = GuestPointer<u8>(f->controller);
   if (controller != nullptr) {
-    WriteSaveRecord(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), s);
+    SaveController::Write(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), s);
   }
 }
 void BankDestroy(BankFile* f, u32 flags) {
@@ -388,7 +388,7 @@ u32 EndBankSummaryRead(BankFile* f) {
     // A record of its own, without a progress buffer: the slot's progress is passed over.
     SaveController record;
     memset(&record, 0, sizeof record);
-    accepted = ReadSaveRecord(&record, AsStream(&content));
+    accepted = SaveController::Read(&record, AsStream(&content));
     StringDelete(&record.chunk_name);
     if (accepted != 0) {
       f->file.date = date;

@@ -33,7 +33,7 @@ void WriteStreamString(Stream* stream, const GameString* s) {
   if (length != 0) StreamWriteBlock(stream, TextOf(s), length);
 }
 
-void TakeSaveOptions(SaveController* r) {
+void SaveController::TakeOptions(SaveController* r) {
   GamePadController* pads = Pads();
   const u32 vibration = pads != nullptr && (pads->flags & kVibrationFlag) != 0;
   r->options = (r->options & ~save_options::kVibration) | (vibration ? save_options::kVibration : 0);
@@ -48,7 +48,7 @@ void TakeSaveOptions(SaveController* r) {
   }
 }
 
-void WriteSaveRecord(SaveController* r, Stream* stream) {
+void SaveController::Write(SaveController* r, Stream* stream) {
   StreamWriteBlock(stream, &r->summary, 8);
   StreamWriteUInt(stream, r->time_played);
   WriteStreamString(stream, &r->chunk_name);
@@ -61,7 +61,7 @@ void WriteSaveRecord(SaveController* r, Stream* stream) {
   }
 }
 
-u32 ReadSaveRecord(SaveController* r, Stream* stream) {
+u32 SaveController::Read(SaveController* r, Stream* stream) {
   const u32 start = StreamGetReadAmount(stream);
   const u32 size = StreamGetBlockSize(stream);
   if (start > size || size - start < kSaveRecordBytes) return 0;
@@ -89,7 +89,7 @@ u32 ReadSaveRecord(SaveController* r, Stream* stream) {
   return 1;
 }
 
-void RestoreSaveRecord(SaveController* r, u32 with_levels, u8* progress, ChunkTable* chunks) {
+void SaveController::Restore(SaveController* r, u32 with_levels, u8* progress, ChunkTable* chunks) {
   u32& counters = Word(progress, game_progress::kCounters);
   counters = (counters & ~(0x7Fu << 7)) | ((r->summary & 0x7Fu) << 7);
   u32& state = Word(progress, game_progress::kState);
@@ -135,17 +135,16 @@ u32 PackBankSummary(const SaveController* r, u32 previous) {
          (((s >> 7) & 0x3Fu) << 10) | ((s & 0x7Fu) << 16) | (((s >> 13) & 0x7Fu) << 23);
 }
 
-QR_RETAIL_PORT(0x00179A10, TakeSaveOptions);
-QR_RETAIL_PORT(0x001681B0, WriteSaveRecord);
-QR_RETAIL_PORT(0x001680B8, ReadSaveRecord);
-QR_RETAIL_PORT(0x001682A0, RestoreSaveRecord);
+QR_RETAIL_PORT(0x00179A10, SaveController::TakeOptions);
+QR_RETAIL_PORT(0x001681B0, SaveController::Write);
+QR_RETAIL_PORT(0x001680B8, SaveController::Read);
+QR_RETAIL_PORT(0x001682A0, SaveController::Restore);
 
 // The snapshot a save starts from (the progress is the GameProgress at game controller +1280).
 #include "game/flow/game_progress.h"
-#include "game/flow/progress_snapshot.h"
 #include "game/loading/chunk_loader.h"
 
-void FUN_001684f0(SaveController* record, GameProgress* progress, ChunkTable* list, Checkpoint* checkpoint) {
+void SaveController::Take(SaveController* record, GameProgress* progress, ChunkTable* list, Checkpoint* checkpoint) {
   // A description whose buffer the heap refused takes the fields and writes no bytes.
   BinaryReader writer;
   void* buffer = GuestPointer<void>(record->progress_buffer);
@@ -166,7 +165,7 @@ void FUN_001684f0(SaveController* record, GameProgress* progress, ChunkTable* li
   record->time_played = GameProgress::PlayTime(progress);
   for (u32 level : progress->level_words) StreamWriteBlock(AsStream(&writer), &level, 4);
   if (list != nullptr) SaveChunkEntries(list, AsStream(&writer));
-  TakeSaveOptions(record);
+  TakeOptions(record);
   DeleteBinaryReader(&writer, 0);
 }
-QR_RETAIL_PORT(0x001684F0, FUN_001684f0);
+QR_RETAIL_PORT(0x001684F0, SaveController::Take);

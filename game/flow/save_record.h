@@ -8,8 +8,10 @@
 #include "game/core/game_string.h"
 #include "game/platform/module.h"
 
-struct Stream;
+struct Checkpoint;
 struct ChunkTable;
+struct GameProgress;
+struct Stream;
 
 // The progress record's fields a save takes and gives back (offsets in the GameProgress, which
 // lies at game controller +1280).
@@ -41,6 +43,24 @@ struct SaveController {
   f32 volume_b;        // sound group 2
   u32 progress_buffer;  // 61,440 bytes: the level words and the chunk states
   u32 progress;         // the GameProgress
+
+  // Fills the record from the progress (lives, mode, characters, areas, time, the level words and
+  // the chunk states of `list`) and the chunk to continue in, at `checkpoint` when given
+  // (FUN_001684f0).
+  static void Take(SaveController* record, GameProgress* progress, ChunkTable* list, Checkpoint* checkpoint);
+  // Refreshes vibration, the volumes, widescreen, the stereo setting and the screen position from
+  // the live settings; other bits are kept (FUN_00179a10).
+  static void TakeOptions(SaveController* record);
+  // Writes the record's bytes (61,474 + the chunk name's length) (FUN_001681b0).
+  static void Write(SaveController* record, Stream* stream);
+  // Reads a record written by Write. The bytes come from a memory card: the record is left as it
+  // was and the answer is 0 when the chunk name is longer than a slot holds or the stream has fewer
+  // bytes left than the record needs; else it is filled and the answer is 1 (FUN_001680b8).
+  static u32 Read(SaveController* record, Stream* stream);
+  // Gives a record back to the game: lives, mode, characters, areas, time and every option; with
+  // `with_levels` also the level words and the chunk states (read from the progress buffer into
+  // the chunk table, which is emptied first) (FUN_001682a0).
+  static void Restore(SaveController* record, u32 with_levels, u8* progress, ChunkTable* chunks);
 };
 static_assert(offsetof(SaveController, chunk_name) == 12);
 static_assert(offsetof(SaveController, checkpoint_id) == 24);
@@ -56,23 +76,6 @@ inline constexpr u32 kWidescreen = 1u << 16;
 inline constexpr u32 kStereoShift = 17;
 }  // namespace save_options
 
-// Refreshes vibration, the volumes, widescreen, the stereo setting and the screen position from the
-// live settings; other bits are kept.
-// Also known as `SaveController::TakeOptions`.
-void TakeSaveOptions(SaveController* record);
-// Writes the record's bytes (61,474 + the chunk name's length).
-// Also known as `SaveController::Write`.
-void WriteSaveRecord(SaveController* record, Stream* stream);
-// Reads a record written by WriteSaveRecord. The bytes come from a memory card: the record is left
-// as it was and the answer is 0 when the chunk name is longer than a slot holds or the stream has
-// fewer bytes left than the record needs; else it is filled and the answer is 1.
-// Also known as `SaveController::Read`.
-u32 ReadSaveRecord(SaveController* record, Stream* stream);
-// Gives a record back to the game: lives, mode, characters, areas, time and every option; with
-// `with_levels` also the level words and the chunk states (read from the progress buffer into the
-// chunk table, which is emptied first).
-// Also known as `SaveController::Restore`.
-void RestoreSaveRecord(SaveController* record, u32 with_levels, u8* progress, ChunkTable* chunks);
 
 // A string as a save writes it: a u32 length and the characters, no terminator (read back with
 // GetGameResourceName_).

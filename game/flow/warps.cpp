@@ -8,7 +8,6 @@
 #include "game/flow/flow_states.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_progress.h"
-#include "game/flow/progress_snapshot.h"
 #include "game/flow/save_files.h"
 #include "game/flow/save_record.h"
 #include "game/guest_map.h"
@@ -66,7 +65,7 @@ u32 WarpToChunk(u8* controller, const char* name, u32 type) {
   ChunkTable* list = ControllerChunks(controller);
   Checkpoint* cp = state == gc::kTitle || state == kMainMenu ? GameProgress::Reset(progress, 0, list) : nullptr;
   auto* record = reinterpret_cast<SaveController*>(controller + kSaveControllerOffset);
-  FUN_001684f0(record, progress, list, cp);
+  SaveController::Take(record, progress, list, cp);
   FUN_00204b60(&record->chunk_name, name);
   record->checkpoint_id = -1;
   record->summary = (record->summary & 0x000FFFFFu) | (1u << 20) | ((type & 0xFu) << 24) | (6u << 28);

@@ -3,7 +3,6 @@
 // id and the level words in the progress buffer.
 #include "game/flow/flow_states.h"
 #include "game/flow/game_progress.h"
-#include "game/flow/progress_snapshot.h"
 #include "game/flow/save_files.h"
 #include "game/flow/save_record.h"
 #include "game/guest_map.h"
@@ -43,7 +42,7 @@ QT_TEST(ProgressSnapshot, SummaryAreasAndLevelWords) {
     CopyToString(&p->start_chunk, "start");
     SaveController* d = Description(k);
     d->options = 0xFFFFFFFFu;
-    FUN_001684f0(d, p, ControllerChunks(k.controller), nullptr);
+    SaveController::Take(d, p, ControllerChunks(k.controller), nullptr);
     const u32 want = 7u | (c.crystal_field << 7) | (c.percent_field << 13) | (3u << 20) | (1u << 24) | (5u << 28);
     if (d->summary != want) QT_FAIL(c.label);
     if ((d->options & save_options::kAreas) != (2u | (3u << 5) | (4u << 10))) QT_FAIL(c.label);
@@ -68,7 +67,7 @@ QT_TEST(ProgressSnapshot, CheckpointAndNoBuffer) {
   cp->mark.flag_id = 0x0123;
   SaveController* d = Description(k);
   d->progress_buffer = 0;
-  FUN_001684f0(d, p, nullptr, cp);
+  SaveController::Take(d, p, nullptr, cp);
   QT_EXPECT_EQ(d->checkpoint_id, 0x0123);
   QT_EXPECT_EQ(d->summary & 0x7Fu, 3u);
 }

@@ -51,7 +51,7 @@ QT_TEST(SaveRecord, LengthFollowsTheChunkName) {
   static const Case cases[] = {{"", 61474}, {"abcdefghijklmnopqrst", 61494}};
   for (const Case& c : cases) {
     BinaryReader* w = NewWriter();
-    WriteSaveRecord(NewSaveRecord(c.name), AsStream(w));
+    SaveController::Write(NewSaveRecord(c.name), AsStream(w));
     QT_EXPECT_EQ(StreamGetReadAmount(AsStream(w)), c.bytes);
   }
 }
@@ -76,10 +76,10 @@ QT_TEST(SaveRecord, ReadGivesBackWhatWasWritten) {
     out->volume_a = 0.75f;
     out->volume_b = 0.125f;
     BinaryReader* w = NewWriter();
-    WriteSaveRecord(out, AsStream(w));
+    SaveController::Write(out, AsStream(w));
 
     SaveController* in = NewSaveRecord("old");
-    QT_ASSERT_EQ(ReadSaveRecord(in, AsStream(Reader(w))), 1u);
+    QT_ASSERT_EQ(SaveController::Read(in, AsStream(Reader(w))), 1u);
     QT_EXPECT_EQ(in->summary, out->summary);
     QT_EXPECT_EQ(in->options, out->options);
     QT_EXPECT_EQ(in->time_played, out->time_played);
@@ -110,7 +110,7 @@ QT_TEST(SaveRecord, ReadRefusesARecordItCannotHold) {
   for (const Case& c : cases) {
     SaveController* out = NewSaveRecord("abcd");
     BinaryReader* w = NewWriter();
-    WriteSaveRecord(out, AsStream(w));
+    SaveController::Write(out, AsStream(w));
     const u32 bytes = StreamGetReadAmount(AsStream(w));
     u8* data = GuestPointer<u8>(w->start);
     memcpy(data + 12, &c.name_length, 4);
@@ -118,7 +118,7 @@ QT_TEST(SaveRecord, ReadRefusesARecordItCannotHold) {
 
     SaveController* in = NewSaveRecord("kept");
     in->summary = 77;
-    QT_EXPECT_EQ(ReadSaveRecord(in, AsStream(r)), 0u);
+    QT_EXPECT_EQ(SaveController::Read(in, AsStream(r)), 0u);
     QT_EXPECT_EQ(in->summary, 77u);
     QT_EXPECT_EQ(strcmp(TextOf(&in->chunk_name), "kept"), 0);
   }
@@ -147,7 +147,7 @@ QT_TEST(SaveRecord, RestoreAppliesTheRecordWithOrWithoutLevels) {
     u32 state = 0x80000002u | (0x1Fu << 16);
     memcpy(progress + game_progress::kCounters, &counters, 4);
     memcpy(progress + game_progress::kState, &state, 4);
-    RestoreSaveRecord(r, with_levels, progress, nullptr);
+    SaveController::Restore(r, with_levels, progress, nullptr);
 
     memcpy(&counters, progress + game_progress::kCounters, 4);
     memcpy(&state, progress + game_progress::kState, 4);
@@ -166,7 +166,7 @@ QT_TEST(SaveRecord, RestoreAppliesTheRecordWithOrWithoutLevels) {
     QT_EXPECT_NEAR(GroupVolumeLevel(2), 0.25f, 1e-3f);
 
     r->options |= save_options::kVibration;
-    RestoreSaveRecord(r, with_levels, progress, nullptr);
+    SaveController::Restore(r, with_levels, progress, nullptr);
     QT_EXPECT_EQ(pads->flags & kVibrationEnabled, kVibrationEnabled);
   }
 }
@@ -183,7 +183,7 @@ QT_TEST(SaveRecord, RestoreMovesTheScreenThroughTheRenderersSlot) {
   u8* progress = static_cast<u8*>(MemoryAllocate(164));
   memset(progress, 0, 164);
   g_moved = nullptr;
-  RestoreSaveRecord(r, 0, progress, nullptr);
+  SaveController::Restore(r, 0, progress, nullptr);
   QT_EXPECT_TRUE(g_moved == renderer);
   QT_EXPECT_EQ(g_moved_to[0], 0.25f);
   QT_EXPECT_EQ(g_moved_to[1], -0.5f);
@@ -198,7 +198,7 @@ QT_TEST(SaveRecord, TakeOptionsAndTheSlotSummary) {
   qr::guest::SoundOutputMode() = 1;
   SaveController* r = NewSaveRecord("");
   r->options = 3u | (1u << 30);
-  TakeSaveOptions(r);
+  SaveController::TakeOptions(r);
   QT_EXPECT_EQ(r->options, 3u | (1u << 30) | save_options::kVibration | save_options::kWidescreen |
                                (1u << save_options::kStereoShift));
 
