@@ -99,25 +99,25 @@ void Cmd613_DisablePlayerControl_Execute(ScriptCommand*, TimeClock*, BehaviourRu
   if (u8* controller = GameControllerRecord()) DisablePlayerControl(controller, 0);
 }
 
-void FUN_00122c28(ScriptCommand*, InstanceContext* instance) {
+void MakeCharactersIdleCommand_MakeIdle(ScriptCommand*, InstanceContext* instance) {
   if (const u32 agent = cs::CharacterAgent(instance)) {
     ExecuteEvent(GuestPointer<ObjectInstanceContextBase>(agent), kIdleEvent, instance, 1, 0);
   }
 }
-QR_RETAIL_PORT(0x122C28, FUN_00122c28);
+QR_RETAIL_PORT(0x122C28, MakeCharactersIdleCommand_MakeIdle);
 
 void Cmd659_TriggerCharacterEvent12_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                             ExecutionState*) {
   const u32 set = Payload<u32>(command, 12);
   if ((set & 1u) != 0) {
     constexpr u32 kSlots[] = {0, 1, 2, 3, 5};  // slot 4 is not visited
-    for (u32 slot : kSlots) FUN_00122c28(command, cs::CharacterInSlot(slot));
+    for (u32 slot : kSlots) MakeCharactersIdleCommand_MakeIdle(command, cs::CharacterInSlot(slot));
   } else if ((set & 0xEu) != 0) {
-    if ((set & 2u) != 0) FUN_00122c28(command, cs::CharacterInSlot(0));
-    if ((set & 4u) != 0) FUN_00122c28(command, cs::CharacterInSlot(1));
-    if ((set & 8u) != 0) FUN_00122c28(command, cs::CharacterInSlot(5));
+    if ((set & 2u) != 0) MakeCharactersIdleCommand_MakeIdle(command, cs::CharacterInSlot(0));
+    if ((set & 4u) != 0) MakeCharactersIdleCommand_MakeIdle(command, cs::CharacterInSlot(1));
+    if ((set & 8u) != 0) MakeCharactersIdleCommand_MakeIdle(command, cs::CharacterInSlot(5));
   } else {
-    FUN_00122c28(command, cs::AgentInstance(runner));
+    MakeCharactersIdleCommand_MakeIdle(command, cs::AgentInstance(runner));
   }
 }
 void Cmd659_TriggerCharacterEvent12_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {

@@ -23,9 +23,9 @@ void Cmd613_DisablePlayerControl_Execute(ScriptCommand* command, TimeClock* cloc
 void Cmd659_TriggerCharacterEvent12_Execute(ScriptCommand* command, TimeClock* clock,
                                             BehaviourRunner* runner, ExecutionState* level);
 void Cmd659_TriggerCharacterEvent12_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-// The idle event (12) queued on the character of `instance` (none without a class-12 node). Also
-// known as `MakeCharactersIdleCommand::MakeIdle`.
-void FUN_00122c28(ScriptCommand* command, InstanceContext* instance);
+// The idle event (12) queued on the character of `instance` (none without a class-12 node): the
+// per-character step of MakeCharactersIdleCommand (FUN_00122c28).
+void MakeCharactersIdleCommand_MakeIdle(ScriptCommand* command, InstanceContext* instance);
 void Cmd622_CharacterSoundProxy_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
                                         ExecutionState* level);
 void Cmd622_CharacterSoundProxy_ParseTokens(ScriptCommand* command, TokenListRef* tokens);

@@ -53,7 +53,7 @@ const char* ScriptText(u32 n) {
 
 // The bottom text := text n with the payload's place (at `base`), colour and time.
 void ShowScriptText(u8* controller, ScriptCommand* command, u32 n, u32 base) {
-  const u32 colour = FUN_0011bea0_n32(Payload<f32>(command, base + 8), Payload<f32>(command, base + 12),
+  const u32 colour = MakeColour(Payload<f32>(command, base + 8), Payload<f32>(command, base + 12),
                                       Payload<f32>(command, base + 16));
   CreateStringFromChar(&Field<GameString>(controller, gc::kBottomText), ScriptText(n));
   Field<f32>(controller, gc::kBottomTextScale) = 0.75f;
@@ -102,10 +102,10 @@ void ParseSeconds(ScriptCommand* command, TokenListRef* tokens, u32 offset) {
 
 }  // namespace
 
-u32 FUN_0011bea0_n32(f32 red, f32 green, f32 blue) {
+u32 MakeColour(f32 red, f32 green, f32 blue) {
   return ColourByte(red) | ColourByte(green) << 8 | ColourByte(blue) << 16 | 128u << 24;
 }
-QR_RETAIL_PORT(0x11BEA0, FUN_0011bea0_n32);
+QR_RETAIL_PORT(0x11BEA0, MakeColour);
 
 void Cmd603_DisplayBottomText_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
   if (u8* controller = GameControllerRecord()) ShowScriptText(controller, command, Payload<u32>(command, 12), 16);

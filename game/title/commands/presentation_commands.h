@@ -8,8 +8,8 @@
 #include "game/script/commands/title_command_frame.h"
 
 // Packs (R, G, B) as bytes of x 192 each (toward zero, low 8 bits; 0 past the s32 range) with
-// alpha 128 in byte 3. Also known as `MakeColour`.
-u32 FUN_0011bea0_n32(f32 red, f32 green, f32 blue);
+// alpha 128 in byte 3 (FUN_0011bea0_n32).
+u32 MakeColour(f32 red, f32 green, f32 blue);
 
 void Cmd603_DisplayBottomText_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
                                       ExecutionState* level);

@@ -101,24 +101,24 @@ void FUN_0010c570(ScriptCommand* command, InstanceContext* giver, InstanceContex
 }
 QR_RETAIL_PORT(0x10C570, FUN_0010c570);
 
-void FUN_0010c758(ScriptCommand* command, const ScriptToken* t) {
+void ApplyVelocityToSelfCommand_ParseToken(ScriptCommand* command, const ScriptToken* t) {
   if (t->key >= 73 && t->key <= 75) ParseTagged(command, t, 16 + 4 * (t->key - 73u), kVelocityGiven);
   if (t->key >= 76 && t->key <= 78) ParseTagged(command, t, 28 + 4 * (t->key - 76u), kDisplacementGiven);
   if (t->key == 106) ParseTaggedValueRecord(t, &Payload<TaggedValue>(command, 12));
   if (t->key == kKeyword && t->value == 172) Payload<u32>(command, 40) |= kSweep;
 }
-QR_RETAIL_PORT(0x10C758, FUN_0010c758);
+QR_RETAIL_PORT(0x10C758, ApplyVelocityToSelfCommand_ParseToken);
 
-void FUN_0011efb8(ScriptCommand* command, const ScriptToken* t) {
+void ApplyVelocityCommand_ParseToken(ScriptCommand* command, const ScriptToken* t) {
   if (t->key == 6) {
     Payload<u32>(command, 56) = t->value;
   } else if (t->key >= 70 && t->key <= 72) {
     ParseTagged(command, t, 44 + 4 * (t->key - 70u), kExtraGiven);
   } else {
-    FUN_0010c758(command, t);
+    ApplyVelocityToSelfCommand_ParseToken(command, t);
   }
 }
-QR_RETAIL_PORT(0x11EFB8, FUN_0011efb8);
+QR_RETAIL_PORT(0x11EFB8, ApplyVelocityCommand_ParseToken);
 
 void Cmd526_ApplyVelocityToSelf_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                         ExecutionState*) {
@@ -262,10 +262,10 @@ struct ByTokenSlots {
 }  // namespace
 QR_CLASS_TABLE(Cmd523_ApplyVelocity, qr::guest::kCmd523_ApplyVelocityMethods,
                (ByTokenSlots<&Cmd523_ApplyVelocity_Dtor, &Cmd523_ApplyVelocity_GetSize,
-                             &Cmd523_ApplyVelocity_Execute, &FUN_0011efb8>::kSlots));
+                             &Cmd523_ApplyVelocity_Execute, &ApplyVelocityCommand_ParseToken>::kSlots));
 QR_CLASS_TABLE(Cmd526_ApplyVelocityToSelf, qr::guest::kCmd526_ApplyVelocityToSelfMethods,
                (ByTokenSlots<&Cmd526_ApplyVelocityToSelf_Dtor, &Cmd526_ApplyVelocityToSelf_GetSize,
-                             &Cmd526_ApplyVelocityToSelf_Execute, &FUN_0010c758>::kSlots));
+                             &Cmd526_ApplyVelocityToSelf_Execute, &ApplyVelocityToSelfCommand_ParseToken>::kSlots));
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd580_ApplyVelocityToHeldBody, &Cmd580_ApplyVelocityToHeldBody_Execute,
                              &Cmd580_ApplyVelocityToHeldBody_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd578_CharacterOp578, &Cmd578_CharacterOp578_Execute,

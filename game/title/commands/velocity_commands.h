@@ -14,9 +14,9 @@ struct InstanceContext;
 // through the EABI trampoline) with the gravity. A displacement beyond 5e-5 with a positive gravity
 // and height launches to reach it at the top of the arc; otherwise the given velocity is used.
 void FUN_0010c570(ScriptCommand* command, InstanceContext* giver, InstanceContext* receiver);
-// The per-token parsers of 526 and 523 (entry 7).
-void FUN_0010c758(ScriptCommand* command, const ScriptToken* token);
-void FUN_0011efb8(ScriptCommand* command, const ScriptToken* token);
+// The per-token parsers of 526 and 523 (entry 7; FUN_0010c758 and FUN_0011efb8).
+void ApplyVelocityToSelfCommand_ParseToken(ScriptCommand* command, const ScriptToken* token);
+void ApplyVelocityCommand_ParseToken(ScriptCommand* command, const ScriptToken* token);
 void Cmd523_ApplyVelocity_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
                                   ExecutionState* level);
 void Cmd526_ApplyVelocityToSelf_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,

@@ -470,9 +470,9 @@ QT_TEST(TitleSlotCommands, KeywordMapsAndRetailAddresses) {
       {0x13FE60, qt::PortIndex(&TokenCharacter)},
       {0x1798D8, qt::PortIndex(&TokenPlayerMode)},
       {0x10C570, qt::PortIndex(&FUN_0010c570)},
-      {0x10C758, qt::PortIndex(&FUN_0010c758)},
-      {0x11EFB8, qt::PortIndex(&FUN_0011efb8)},
-      {0x122C28, qt::PortIndex(&FUN_00122c28)},
+      {0x10C758, qt::PortIndex(&ApplyVelocityToSelfCommand_ParseToken)},
+      {0x11EFB8, qt::PortIndex(&ApplyVelocityCommand_ParseToken)},
+      {0x122C28, qt::PortIndex(&MakeCharactersIdleCommand_MakeIdle)},
   };
   for (const auto& p : ports) QT_EXPECT_EQ(qt::RetailPortIndex(p.address), p.port);
 }
