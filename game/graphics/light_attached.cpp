@@ -47,7 +47,7 @@ void FUN_001cbbf0(AttachedPointLight* l) {
 u32 FUN_001cb790(AttachedPointLight*) { return 0; }
 
 void FUN_001cb850(AttachedSpotLight* l, u32 flags) { FUN_001cb6e0(&l->light, flags); }
-void FUN_001cb880(AttachedSpotLight* l) { FUN_001cb4b0(&l->light.base, kAttachedSpotLightKind); }
+void FUN_001cb880(AttachedSpotLight* l) { Light::SetKind(&l->light.base, kAttachedSpotLightKind); }
 void FUN_001cb890(AttachedSpotLight*) {}
 void FUN_001cbc40(AttachedSpotLight* l) {
   FollowPosition(l->instance, &l->light.base, &l->world_position, &l->light.axis,

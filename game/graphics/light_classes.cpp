@@ -45,13 +45,13 @@ s32 ConeUnits(s32 angle) {
 }  // namespace
 
 void FUN_001cb420(Light* l, u32 flags) { DestroyLight(l, flags); }
-void FUN_001cb4a0(Light* l) { FUN_001cb4b0(l, kPlainLightKind); }
+void FUN_001cb4a0(Light* l) { Light::SetKind(l, kPlainLightKind); }
 void FUN_001cb4c0(Light*) {}
-void FUN_001cb470(Light* l) { l->kind |= kLightOn; }
-void FUN_001cb488(Light* l) { l->kind &= ~kLightOn; }
-void FUN_001cb4b0(Light* l, u8 kind) { l->kind = (l->kind & ~kLightKindMask) | kind; }
+void Light::Enable(Light* l) { l->kind |= kLightOn; }
+void Light::Disable(Light* l) { l->kind &= ~kLightOn; }
+void Light::SetKind(Light* l, u8 kind) { l->kind = (l->kind & ~kLightKindMask) | kind; }
 
-Light* FUN_001cb540(Light* l, const Light* from) {
+Light* Light::AssignBase(Light* l, const Light* from) {
   l->kind = from->kind;
   l->intensity = from->intensity;
   memcpy(&l->colour, &from->colour, 4 * sizeof(Vector4));
@@ -59,7 +59,7 @@ Light* FUN_001cb540(Light* l, const Light* from) {
 }
 
 void FUN_001cb4c8(AmbientLight* l, u32 flags) { DestroyLight(&l->base, flags); }
-void FUN_001cb4f8(AmbientLight* l) { FUN_001cb4b0(&l->base, kAmbientLightKind); }
+void FUN_001cb4f8(AmbientLight* l) { Light::SetKind(&l->base, kAmbientLightKind); }
 AmbientLight* FUN_001cb508(AmbientLight* l, const AmbientLight* from) {
   AssignThroughTable(&l->base, &from->base);
   return l;
@@ -68,7 +68,7 @@ void FUN_001cb500(const AmbientLight*, const Vector4*, Vector4*, f32*, const Vec
                   const Vector4*) {}
 
 void FUN_001cb578(DirectionalLight* l, u32 flags) { DestroyLight(&l->base, flags); }
-void FUN_001cb5b0(DirectionalLight* l) { FUN_001cb4b0(&l->base, kDirectionalLightKind); }
+void FUN_001cb5b0(DirectionalLight* l) { Light::SetKind(&l->base, kDirectionalLightKind); }
 DirectionalLight* FUN_001cb5c0(DirectionalLight* l, const DirectionalLight* from) {
   l->direction = from->direction;
   l->word112 = from->word112;
@@ -77,7 +77,7 @@ DirectionalLight* FUN_001cb5c0(DirectionalLight* l, const DirectionalLight* from
 }
 
 void FUN_001cb698(PointLight* l, u32 flags) { DestroyLight(&l->base, flags); }
-void FUN_001cb6d0(PointLight* l) { FUN_001cb4b0(&l->base, kPointLightKind); }
+void FUN_001cb6d0(PointLight* l) { Light::SetKind(&l->base, kPointLightKind); }
 PointLight* FUN_001cb968(PointLight* l, const PointLight* from) {
   l->falloff = from->falloff;
   AssignThroughTable(&l->base, &from->base);
@@ -85,7 +85,7 @@ PointLight* FUN_001cb968(PointLight* l, const PointLight* from) {
 }
 
 void FUN_001cb6e0(SpotLight* l, u32 flags) { DestroyLight(&l->base, flags); }
-void FUN_001cb738(SpotLight* l) { FUN_001cb4b0(&l->base, kSpotLightKind); }
+void FUN_001cb738(SpotLight* l) { Light::SetKind(&l->base, kSpotLightKind); }
 SpotLight* FUN_001cbca0(SpotLight* l, const SpotLight* from) {
   l->axis = from->axis;
   l->angle_a = from->angle_a;
@@ -178,10 +178,10 @@ void SpotLightFrom(const SpotLight* l, const Vector4* point, Vector4* vector, f3
 QR_RETAIL_PORT(0x001CB420, FUN_001cb420);
 QR_RETAIL_PORT(0x001CB4A0, FUN_001cb4a0);
 QR_RETAIL_PORT(0x001CB4C0, FUN_001cb4c0);
-QR_RETAIL_PORT(0x001CB470, FUN_001cb470);
-QR_RETAIL_PORT(0x001CB488, FUN_001cb488);
-QR_RETAIL_PORT(0x001CB4B0, FUN_001cb4b0);
-QR_RETAIL_PORT(0x001CB540, FUN_001cb540);
+QR_RETAIL_PORT(0x001CB470, Light::Enable);
+QR_RETAIL_PORT(0x001CB488, Light::Disable);
+QR_RETAIL_PORT(0x001CB4B0, Light::SetKind);
+QR_RETAIL_PORT(0x001CB540, Light::AssignBase);
 QR_RETAIL_PORT(0x001CB4C8, FUN_001cb4c8);
 QR_RETAIL_PORT(0x001CB4F8, FUN_001cb4f8);
 QR_RETAIL_PORT(0x001CB508, FUN_001cb508);
@@ -203,29 +203,29 @@ namespace {
 const ClassTableSlot kLightBaseSlots[] = {
     {light_slot::kDestroy, 0, ClassMethod(&FUN_001cb420)},
     {light_slot::kType, 0, ClassMethod(&GetLightType)},
-    {light_slot::kAssignBase, 0, ClassMethod(&FUN_001cb540)}};
+    {light_slot::kAssignBase, 0, ClassMethod(&Light::AssignBase)}};
 const ClassTableSlot kAmbientLightSlots[] = {
     {light_slot::kDestroy, 0, ClassMethod(&FUN_001cb4c8)},
     {light_slot::kType, 0, ClassMethod(&GetLightType)},
-    {light_slot::kAssignBase, 0, ClassMethod(&FUN_001cb540)},
+    {light_slot::kAssignBase, 0, ClassMethod(&Light::AssignBase)},
     {light_slot::kLightAt, 0, ClassMethod(&FUN_001cb500)},
     {light_slot::kRead, 0, ClassMethod(&ReadBaseLight)}};
 const ClassTableSlot kDirectionalLightSlots[] = {
     {light_slot::kDestroy, 0, ClassMethod(&FUN_001cb578)},
     {light_slot::kType, 0, ClassMethod(&GetLightType)},
-    {light_slot::kAssignBase, 0, ClassMethod(&FUN_001cb540)},
+    {light_slot::kAssignBase, 0, ClassMethod(&Light::AssignBase)},
     {light_slot::kLightAt, 0, ClassMethod(&DirectionalLightAt)},
     {light_slot::kRead, 0, ClassMethod(&ReadDirectionalLight)}};
 const ClassTableSlot kPointLightSlots[] = {
     {light_slot::kDestroy, 0, ClassMethod(&FUN_001cb698)},
     {light_slot::kType, 0, ClassMethod(&GetLightType)},
-    {light_slot::kAssignBase, 0, ClassMethod(&FUN_001cb540)},
+    {light_slot::kAssignBase, 0, ClassMethod(&Light::AssignBase)},
     {light_slot::kLightAt, 0, ClassMethod(&PointLightAt)},
     {light_slot::kRead, 0, ClassMethod(&ReadPointLight)}};
 const ClassTableSlot kSpotLightSlots[] = {
     {light_slot::kDestroy, 0, ClassMethod(&FUN_001cb6e0)},
     {light_slot::kType, 0, ClassMethod(&GetLightType)},
-    {light_slot::kAssignBase, 0, ClassMethod(&FUN_001cb540)},
+    {light_slot::kAssignBase, 0, ClassMethod(&Light::AssignBase)},
     {light_slot::kLightAt, 0, ClassMethod(&SpotLightAt)},
     {light_slot::kRead, 0, ClassMethod(&ReadNegativeLight)}};
 

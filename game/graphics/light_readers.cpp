@@ -169,9 +169,9 @@ void ReadNegativeLight(SpotLight* l, Stream* s) {
 
 u8 GetLightType(const Light* l) { return static_cast<u8>(l->kind & kLightKindMask); }
 
-void SetLightKind5(Light* l) { FUN_001cb4b0(l, 5); }
-void SetLightKind6(Light* l) { FUN_001cb4b0(l, 6); }
-void SetLightKind7(Light* l) { FUN_001cb4b0(l, 7); }
+void SetLightKind5(Light* l) { Light::SetKind(l, 5); }
+void SetLightKind6(Light* l) { Light::SetKind(l, 6); }
+void SetLightKind7(Light* l) { Light::SetKind(l, 7); }
 
 void PointLightAt(const PointLight* l, const Vector4* p, Vector4* direction, f32* strength,
                   const Vector4* position, const Vector4*) {

@@ -33,6 +33,14 @@ struct Light {
   Vector4 box_max;
   u32 table;
   u8 unused84[12];
+
+  // The kind word's on bit set (FUN_001cb470) or cleared (FUN_001cb488).
+  static void Enable(Light* l);
+  static void Disable(Light* l);
+  // The kind byte := `kind`; the on bit is kept (FUN_001cb4b0).
+  static void SetKind(Light* l, u8 kind);
+  // Kind word, intensity, colour, position and box copied from `from`; returns `l` (FUN_001cb540).
+  static Light* AssignBase(Light* l, const Light* from);
 };
 static_assert(offsetof(Light, colour) == 16);
 static_assert(offsetof(Light, box_min) == 48);
@@ -191,11 +199,6 @@ void ClearLightingUnused();
 void FUN_001cb420(Light* l, u32 flags);  // Light::Destroy: base table; bit 0 frees the light
 void FUN_001cb4a0(Light* l);             // Light::SetOwnKind (kind 4)
 void FUN_001cb4c0(Light* l);             // Light::Follow: nothing
-void FUN_001cb470(Light* l);             // Light::Enable
-void FUN_001cb488(Light* l);             // Light::Disable
-void FUN_001cb4b0(Light* l, u8 kind);    // Light::SetKind
-// Light::AssignBase: kind word, intensity, colour, position and box copied; returns this.
-Light* FUN_001cb540(Light* l, const Light* from);
 void FUN_001cb4c8(AmbientLight* l, u32 flags);
 void FUN_001cb4f8(AmbientLight* l);
 AmbientLight* FUN_001cb508(AmbientLight* l, const AmbientLight* from);
