@@ -55,7 +55,7 @@ void ResetGame(u8* controller, u32 kind) {
   ReleaseTransientParticleEmitters();
   BackgroundWork(0);
   if (list != nullptr) ResetPersistentFlags(list, kind, kind < 2 ? 1 : 0);
-  FUN_00199720();
+  UpdateGlobalInstances();
 }
 
 u32 WarpToChunk(u8* controller, const char* name, u32 type) {

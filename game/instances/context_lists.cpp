@@ -196,7 +196,7 @@ void ContextUpkeep() {
 // ends by flushing them as the upkeep does, so each is restarted (its object node puts it back at
 // its placement, into its chunk) before the next state looks for its characters. The upkeep would
 // do so only at the first frame the run is not paused, after the play has begun without them.
-void FUN_00199720() { FlushHomelessContexts(); }
+void UpdateGlobalInstances() { FlushHomelessContexts(); }
 
 void ResetContextLists(s32 value) {
   g_restart_value = value;
@@ -248,7 +248,7 @@ void UnloadChunkInstanceContexts(u32) {
 
 QR_RETAIL_PORT(0x0011E890, ReleaseMessageLink);
 QR_RETAIL_PORT(0x001981C0, PostMessage);
-QR_RETAIL_PORT(0x00199720, FUN_00199720);
+QR_RETAIL_PORT(0x00199720, UpdateGlobalInstances);
 QR_RETAIL_PORT(0x00199820, ContextUpkeep);
 QR_RETAIL_PORT(0x00199A00, DestroyOneQueued);
 QR_RETAIL_PORT(0x00199A20, QueueContextForDeletion);

@@ -4,6 +4,6 @@
 #include "game/platform/module.h"
 
 // Refreshes the global instance lists after a reset: the homeless contexts are flushed (restarted,
-// each back in its chunk when its nodes put it there; game/instances/context_lists.h). Also known
-// as `UpdateGlobalInstances`.
-void FUN_00199720();
+// each back in its chunk when its nodes put it there; game/instances/context_lists.h)
+// (FUN_00199720).
+void UpdateGlobalInstances();
