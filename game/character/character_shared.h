@@ -22,10 +22,12 @@ bool FUN_001380f0(PlayableCharacterContext* character, u32 kind, u32 push, const
 PlayableCharacterContext* FUN_0015fdc0(const CoopLink* link);
 PlayableCharacterContext* FUN_0015fe08(const CoopLink* link);
 // The character of a context (its class-12 node's +24), null when it has none.
+// Also known as `CharacterAgentOf`.
 PlayableCharacterContext* FUN_0013fce8(InstanceContext* context);
 // Whether the body's byte +30 has any of bits 0x60 (the crouch part is stopped).
 bool FUN_0013fb80(PlayableCharacterContext* character);
 // *value := trunc(*value x factor) (0x80000000 when out of range).
+// Also known as `MultiplyAngle`.
 void FUN_0015de00_n32(s32* value, f32 factor);
 // *angle += trunc(radians x 10430.378) (0x80000000 added when out of range).
 void FUN_0015ddd0_n32(s32* angle, f32 radians);

@@ -76,6 +76,7 @@ void FUN_00192038(TimeClock* set);
 void FUN_00191f00();
 // Also known as `ResetClockSpeeds`.
 void FUN_00191f38();
+// Also known as `TimeClocksDestroy`.
 void FUN_00191ea8(TimeClock* set, u32 flags);
 u32 AdvanceGlobalClock(const GameClockController* controller);
 void AdvanceClocks(TimeClock* set, const GameClockController* controller);

@@ -48,7 +48,9 @@ void FUN_0018dd20(Vector4* q, const s32* angle);
 void FUN_0018ddb0(Vector4* q, const s32* angle);
 void FUN_0018de40(Vector4* q, const s32* angle);
 s32 Rotate(ObjectPlace* place, const Vector4* q);
+// Also known as `CopyObjectPlace`.
 void FUN_0018b660(ObjectPlace* dst, const ObjectPlace* src);
+// Also known as `AssignObjectPlace`.
 void FUN_0018b698(ObjectPlace* dst, const ObjectPlace* src);
 void* FUN_0018d318(void* builder, s32 type_id);
 // Constructs a place in `place`: identity matrix, the default origin (w 1), no turn, the

@@ -6,4 +6,5 @@
 
 struct ChunkBodyRegister;
 
+// Also known as `CollideChunkRigidBodies`.
 void FUN_002433e8(ChunkBodyRegister* block);

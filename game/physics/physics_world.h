@@ -25,6 +25,7 @@ static_assert(sizeof(PhysicsWorld) == 20);
 
 // Constructs the world in place: an empty table, stack entry i = i. A refused allocation leaves a
 // world of no slots (every add answers 0, the step finds nothing).
+// Also known as `ConstructPhysicsWorld`.
 PhysicsWorld* FUN_00292e00(PhysicsWorld* world);
 // Takes the body out of its slot when the table holds it there: a body whose owner stands in a
 // chunk is detached from it and queued for destruction; the slot goes back on the stack. Also known
@@ -33,6 +34,7 @@ void FUN_00292e90(PhysicsWorld* world, DynamicBody* body);
 // One frame: every body whose owner is not being removed, whose clock runs and that is not frozen
 // is integrated in its substeps with its two contact operations, settled, refreshed and its owner
 // placed; its quiet-frame count decides when its object node hears slot 44.
+// Also known as `StepPhysicsWorld`.
 void FUN_002909c8(PhysicsWorld* world);
 // The step's finish of one body after the settle and refresh (owner placed, quiet frames).
 void FUN_0028d490(DynamicBody* body);

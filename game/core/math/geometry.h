@@ -14,11 +14,15 @@ static_assert(sizeof(KeyTable) == 8);
 // Planes.
 void FUN_0018d908(Vector4* out, const Vector4* n, const Vector4* p);
 void FUN_0018d8c0(Vector4* out, const Vector4* n, const Vector4* p);
+// Also known as `PlaneThroughEdge`.
 s32 FUN_001867e0(Vector4* out, const Vector4* p0, const Vector4* p1, const Vector4* v);
 void PlaneFromTriangle(Vector4* out, const Vector4* p0, const Vector4* p1, const Vector4* p2);
+// Also known as `PlaneThroughTriangle`.
 s32 FUN_0018d830(Vector4* out, const Vector4* p0, const Vector4* p1, const Vector4* p2);
 void FUN_0018da50(const Vector4* plane, const Vector4* p, Vector4* out);
+// Also known as `TransformPlane`.
 void FUN_0018daa0(const Vector4* plane, const Matrix4x4* m, Vector4* out);
+// Also known as `PlaneSide`.
 s32 FUN_0018d9d0_n32(const Vector4* plane, const Vector4* p, f32 e);
 void FUN_0018db90(const Vector4* plane, const Vector4* p, Vector4* out);
 void FUN_0018dc20(const Vector4* plane, Vector4* p);
@@ -31,12 +35,16 @@ void FUN_00188a90_n32(Vector4* out, const Vector4* a, const Vector4* b, f32 t);
 
 // Segments (32 bytes: start S, end E) and lines.
 void FUN_0018d0d8_n32(const Vector4* segment, Vector4* out, f32 t);
+// Also known as `LineDotDifference`.
 f32 FUN_0018d198(const Vector4* segment, const Vector4* p);
+// Also known as `LineAtLeast`.
 s32 FUN_0018d1f0_n32(const Vector4* segment, f32* out, f32 a, f32 b);
 f32 FUN_001849f0(const Vector4* segment, const Vector4* p);
 f32 FUN_00184ad0(const Vector4* segment, const Vector4* p);
+// Also known as `PointSegmentDistanceSquared`.
 f32 FUN_00184c60(const Vector4* segment, const Vector4* p);
 f32 FUN_00184df8(const Vector4* segment, const Vector4* p, Vector4* out);
+// Also known as `SegmentsDistanceSquared`.
 f32 FUN_00185088(const Vector4* a, const Vector4* b, f32* s, f32* t);
 
 // Scalars and tables.
