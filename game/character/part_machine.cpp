@@ -100,10 +100,12 @@ f32 FrameSeconds(const TimeClock* clock) { return qr::guest::TimeToTicks() * sta
 
 VehicleBase* Ride(PlayableCharacterContext* c) { return GuestPointer<VehicleBase>(c->vehicle); }
 
-// The ride's step (its class slot 7) while riding, else the movement update.
+// The ride's step (its class slot 7) while riding, else the movement update. A passenger's seat
+// (a ride without the main-ride flag: the partner of a two-person ride) has no step: its driver's
+// ride moves and places both, so riding one does neither.
 void MoveOrRide(PlayableCharacterContext* c, Body* body, f32 dt, bool move) {
   if (VehicleBase* ride = Ride(c)) {
-    CallClassTableAt<void>(ride, kVehicleTableWord, ride_slot::kStep, dt);
+    if ((ride->ride_flags & kMainRide) != 0) CallClassTableAt<void>(ride, kVehicleTableWord, ride_slot::kStep, dt);
   } else if (move) {
     FUN_00130268_n32(c, body->state & kOnGround, dt);
   }

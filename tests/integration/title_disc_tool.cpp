@@ -6,7 +6,8 @@
 // model, animations and their scripts (instead of --hero), --skin the same with the model's skin
 // (instead of --look), --view the floor drawn and a placed camera, --level the linked level chunk,
 // --ride the hoverboard, --pickups a row of a hundred fruit, --hazard spikes on the hero's walk;
-// --bare alone writes the bare disc. --movie adds the logo screen's movie to what the others write
+// --bare alone writes the bare disc. --slide adds the sliding ride and the floor's second surface
+// to the whole level (after the other parts; alone, the whole level with it). --movie adds the logo screen's movie to what the others write
 // (the whole level when it is the only option), --particles the particle pages (the default
 // resource set's file) and the level's emitter likewise.
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "tests/fixtures/title_pickups.h"
 #include "tests/fixtures/title_ride.h"
 #include "tests/fixtures/title_skin.h"
+#include "tests/fixtures/title_slide.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: qr-title-disc [--bare] [--menus] [--crate] [--trigger] [--volume]\n"
                "                     [--hero | --look | --skin] [--view] [--level] [--ride]\n"
-               "                     [--pickups] [--hazard] [--movie] [--particles] PATH\n");
+               "                     [--pickups] [--hazard] [--movie] [--particles] [--slide] PATH\n");
   return 2;
 }
 
@@ -62,8 +64,12 @@ int main(int argc, char** argv) {
                                 {"--level", &TitleDisc::LinkLevel}};
   TitleDisc disc;
   const char* path = nullptr;
-  bool parts = false, movie = false, particles = false;
+  bool parts = false, movie = false, particles = false, slide = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--slide") == 0) {
+      slide = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--movie") == 0 || std::strcmp(argv[i], "--particles") == 0) {
       (argv[i][2] == 'm' ? movie : particles) = true;
       continue;
@@ -97,6 +103,7 @@ int main(int argc, char** argv) {
   }
   if (path == nullptr) return Usage();
   if (!parts) disc.PlaceLevel();
+  if (slide) qr::fixtures::PlaceSlide(&disc);
   if (movie) qr::fixtures::PlaceTitleMovie(&disc);
   if (particles) {
     qr::fixtures::PlaceParticlePages(&disc);

@@ -80,8 +80,11 @@ s32 RideVelocity(VehicleBase*, Vector4* out) {
   return 1;
 }
 
-VehicleBase* GiveRide(Scene& s) {
+// A main ride (its flag as every ride constructor but the passenger seat's stores it), or with
+// `flags` 0 a passenger's seat.
+VehicleBase* GiveRide(Scene& s, u32 flags = kMainRide) {
   auto* ride = qt::NewRecord<VehicleBase>();
+  ride->ride_flags = flags;
   ride->table = qt::ClassTable::New(18)
                     .Entry(ride_slot::kStep, &RecordRideStep)
                     .Entry(ride_slot::kGetFocusPoint, &RideFocus)
@@ -207,6 +210,24 @@ QT_TEST(PartMachine, RidingStepsTheRide) {
     QT_EXPECT_EQ(u32(qt::CallArg("RideStep", 0, 1)), gm::BitsOf(qr::guest::TimeToTicks() * 1.0f));
     QT_EXPECT_EQ(LandingChecks(), 0u);
     QT_EXPECT_EQ(s.o.context->place->position.x, before.x);  // no movement update
+    QT_EXPECT_TRUE(InputsZeroed(s));
+  }
+}
+
+// A passenger's seat (the partner of a two-person ride: no main-ride flag) has no step: its
+// driver's ride places it. Riding one, the partner's full and disabled frames step nothing and run
+// no movement update.
+QT_TEST(PartMachine, APassengersSeatIsNotStepped) {
+  const u32 states[] = {0u, 0x4000u};
+  for (u32 state : states) {
+    Scene s = NewScene(4);
+    s.c->state = (s.c->state & ~0xC000u) | state;
+    GiveRide(s, 0);
+    const Vector4 before = s.o.context->place->position;
+    FUN_00137ab0(s.c, &s.clock);
+    QT_EXPECT_EQ(qt::Calls("RideStep"), 0u);
+    QT_EXPECT_EQ(LandingChecks(), 0u);
+    QT_EXPECT_EQ(s.o.context->place->position.x, before.x);
     QT_EXPECT_TRUE(InputsZeroed(s));
   }
 }
