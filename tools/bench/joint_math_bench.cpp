@@ -47,7 +47,7 @@ void BM_Interpolate(benchmark::State& st) {
       });
   st.SetItemsProcessed(st.iterations() * kCalls);
 }
-BENCHMARK(BM_Interpolate);
+BENCHMARK(BM_Interpolate)->Apply(qr::bench::FiveRuns);
 
 // A joint's matrix as the joint-matrix import builds it: the rotation's rows with the place in
 // row 3, under the parent.
@@ -72,6 +72,6 @@ void BM_JointMatrix(benchmark::State& st) {
       });
   st.SetItemsProcessed(st.iterations() * kCalls);
 }
-BENCHMARK(BM_JointMatrix);
+BENCHMARK(BM_JointMatrix)->Apply(qr::bench::FiveRuns);
 
 }  // namespace
