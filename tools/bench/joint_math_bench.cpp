@@ -57,7 +57,8 @@ void BM_JointMatrix(benchmark::State& st) {
       st, "console",
       [] {
         for (int i = 0; i < kCalls; ++i) {
-          const auto rows = JointMath::RotationBasis(Opaque(kJointFrom), {1, 1, 1, 1}, std::nullopt);
+          const auto rows =
+              JointMath::RotationBasis(Opaque(kJointFrom), {1, 1, 1, 1}, std::nullopt);
           const Mat4 m{rows[0], rows[1], rows[2], kJointPlace};
           benchmark::DoNotOptimize(JointMath::MultiplyByParent(m, Opaque(kJointParent)));
         }

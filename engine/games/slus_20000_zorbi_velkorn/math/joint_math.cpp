@@ -161,8 +161,9 @@ Vec4 JointMath::Turn(const Vec4& a, const Vec4& b) {
 std::array<Vec4, 3> JointMath::RotationBasis(const Vec4& q, const Vec4& k,
                                              const std::optional<Vec4>& s) {
   const auto form = Chosen().rotation_basis;
-  return lanes::InVuMode([&] { return form(q, k, s); },
-                         [](const std::array<Vec4, 3>& rows) { return NoDenormal(rows.data(), 3); });
+  return lanes::InVuMode([&] { return form(q, k, s); }, [](const std::array<Vec4, 3>& rows) {
+    return NoDenormal(rows.data(), 3);
+  });
 }
 
 Mat4 JointMath::MultiplyByParent(const Mat4& a, const Mat4& p) {
