@@ -150,18 +150,15 @@ inline auto InVuMode(Body&& body, Normal&& normal) -> decltype(body()) {
 #if QR_VU_LANES_MXCSR
   constexpr uint32_t kRounding = 0x6000u, kFlushToZero = 0x8000u;  // toward zero: 11
   constexpr uint32_t kFlags = 0x0002u;  // the denormal-operand flag
-  {
-    const auto answer = body();
-    const uint32_t csr = _mm_getcsr();
-    if ((csr & kRounding) == kRounding &&
-        ((csr & kFlushToZero) != 0 || ((csr & kFlags) == 0 && normal(answer)))) {
-      return answer;
-    }
+  auto answer = body();  // the one answer object, so that it is the caller's
+  const uint32_t csr = _mm_getcsr();
+  if ((csr & kRounding) != kRounding ||
+      ((csr & kFlushToZero) == 0 && ((csr & kFlags) != 0 || !normal(answer)))) {
+    const uint32_t saved = csr & ~kFlags;
+    _mm_setcsr(saved | kRounding | kFlushToZero);
+    answer = body();
+    _mm_setcsr(saved);
   }
-  const uint32_t saved = _mm_getcsr() & ~kFlags;
-  _mm_setcsr(saved | kRounding | kFlushToZero);
-  const auto answer = body();
-  _mm_setcsr(saved);
   return answer;
 #else
   (void)normal;
