@@ -118,9 +118,7 @@ BENCHMARK(BM_AgainstPlainBlend)
     ->Arg(1)
     ->Arg(2)
     ->Arg(3)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    ->Apply(qr::bench::FiveRuns);
 
 // The placements of a picture pair's 1,667 rigid instances, batch by batch as the interpolator
 // works them out, each with its first carried draw (its older draw's model-to-screen matrix) where

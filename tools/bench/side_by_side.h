@@ -10,7 +10,9 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace qr::bench {
 
@@ -56,6 +58,13 @@ void TimeInTurn(benchmark::State& state, const char* first_name, First&& first,
   state.counters[std::string(first_name) + "_us"] = first_s / n * 1e6;
   state.counters[std::string(second_name) + "_us"] = second_s / n * 1e6;
   state.counters["ratio"] = second_s > 0 ? first_s / second_s : 0;
+}
+
+// The figures the docs quote: five repetitions, reported as their median and their least
+// (`BENCHMARK(BM_X)->Apply(qr::bench::FiveRuns)`).
+inline void FiveRuns(benchmark::internal::Benchmark* b) {
+  b->Repetitions(5)->ReportAggregatesOnly(true)->ComputeStatistics(
+      "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 }  // namespace qr::bench

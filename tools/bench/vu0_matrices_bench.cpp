@@ -100,7 +100,7 @@ void BM_TransformPoint(benchmark::State& st) {
       "plain", [&] { for (int i = 0; i < kCalls; ++i) PlainTransformPoint(At(b, 0x1000), At(b, 0x2000), At(b, 0x3100)); });
   st.SetItemsProcessed(st.iterations() * kCalls);
 }
-BENCHMARK(BM_TransformPoint);
+BENCHMARK(BM_TransformPoint)->Apply(qr::bench::FiveRuns);
 
 void BM_MultiplyMatrices(benchmark::State& st) {
   Bound b;
@@ -109,7 +109,7 @@ void BM_MultiplyMatrices(benchmark::State& st) {
       "plain", [&] { for (int i = 0; i < kCalls; ++i) PlainMultiply(At(b, 0x1000), At(b, 0x1040), At(b, 0x3100)); });
   st.SetItemsProcessed(st.iterations() * kCalls);
 }
-BENCHMARK(BM_MultiplyMatrices);
+BENCHMARK(BM_MultiplyMatrices)->Apply(qr::bench::FiveRuns);
 
 void BM_MatrixFromRotation(benchmark::State& st) {
   Bound b;
@@ -118,7 +118,7 @@ void BM_MatrixFromRotation(benchmark::State& st) {
       "plain", [&] { for (int i = 0; i < kCalls; ++i) PlainFromRotation(At(b, 0x2010), At(b, 0x3100)); });
   st.SetItemsProcessed(st.iterations() * kCalls);
 }
-BENCHMARK(BM_MatrixFromRotation);
+BENCHMARK(BM_MatrixFromRotation)->Apply(qr::bench::FiveRuns);
 
 void BM_InvertRigid(benchmark::State& st) {
   Bound b;
@@ -127,6 +127,6 @@ void BM_InvertRigid(benchmark::State& st) {
       "plain", [&] { for (int i = 0; i < kCalls; ++i) PlainInvertRigid(At(b, 0x1000), At(b, 0x3100)); });
   st.SetItemsProcessed(st.iterations() * kCalls);
 }
-BENCHMARK(BM_InvertRigid);
+BENCHMARK(BM_InvertRigid)->Apply(qr::bench::FiveRuns);
 
 }  // namespace

@@ -120,9 +120,11 @@ QR_LANES_TARGET J::Interpolation Bodies<S>::Interpolate(const Vec4& q0, const Ve
   F4 w0, w1;
   if (r.spherical) {
     const F4 theta = Arc(c);
-    // The three sines at once: of theta, t theta and (1 - t) theta.
+    // The three sines at once: of theta, t theta and (1 - t) theta; theta again in the unused
+    // lane, as the sine of 0 there would underflow, which costs the processor dearly when it
+    // does not flush (lanes::InVuMode's first run).
     const F4 angles{theta[0], Product(nt, theta)[0],
-                    Product(Difference(Splat(1.0f), nt), theta)[0], 0.0f};
+                    Product(Difference(Splat(1.0f), nt), theta)[0], theta[0]};
     const F4 sines = Sine(angles);
     const F4 inv = Reciprocal(Lane(sines, 0));
     w1 = Product(Lane(sines, 1), inv);

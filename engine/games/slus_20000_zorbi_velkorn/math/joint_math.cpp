@@ -88,11 +88,46 @@ JointMath::ArcResult JointMath::Arc(float x) {
 using Flushing = joint_lanes::Bodies<joint_lanes::Steps<lanes::VuMode::kForm>>;
 using Normalising = joint_lanes::Bodies<joint_lanes::Steps<lanes::kNormalising>>;
 
-JointMath::Interpolation JointMath::Interpolate(const Vec4& q0, const Vec4& q1, float t) {
-  static const auto fused = joint_lanes::Fused().interpolate;
-  lanes::VuMode mode;
-  if (const auto f = fused) return f(q0, q1, t);
+namespace {
+
+// The flushing form's entries, for x86 without FMA and processors that do not flush.
+[[gnu::noinline]] JointMath::Interpolation FlushingInterpolate(const Vec4& q0, const Vec4& q1,
+                                                               float t) {
   return Flushing::Interpolate(q0, q1, t);
+}
+[[gnu::noinline]] std::array<Vec4, 3> FlushingRotationBasis(const Vec4& q, const Vec4& k,
+                                                            const std::optional<Vec4>& s) {
+  return Flushing::RotationBasis(q, k, s);
+}
+[[gnu::noinline]] Mat4 FlushingMultiplyByParent(const Mat4& a, const Mat4& p) {
+  return Flushing::MultiplyByParent(a, p);
+}
+
+// The forms the product runs: the fused ones where the processor has FMA, else the flushing ones,
+// each called through a pointer (lanes::InVuMode reads the control word around the call).
+const joint_lanes::FusedForms& Chosen() {
+  static const joint_lanes::FusedForms forms = [] {
+    const joint_lanes::FusedForms& fused = joint_lanes::Fused();
+    if (fused.interpolate != nullptr) return fused;
+    return joint_lanes::FusedForms{FlushingInterpolate, FlushingRotationBasis,
+                                   FlushingMultiplyByParent};
+  }();
+  return forms;
+}
+
+bool NoDenormal(const Vec4* rows, int count) {
+  bool normal = true;
+  for (int r = 0; r < count; ++r) normal &= lanes::NoDenormal(rows[r]);
+  return normal;
+}
+
+}  // namespace
+
+JointMath::Interpolation JointMath::Interpolate(const Vec4& q0, const Vec4& q1, float t) {
+  const auto form = Chosen().interpolate;
+  return lanes::InVuMode([&] { return form(q0, q1, t); }, [](const Interpolation& r) {
+    return lanes::NoDenormal(r.rotation) && lanes::NoDenormal(Vec4{r.weight0, r.weight1, 0, 0});
+  });
 }
 
 Vec4 JointMath::Lerp(const Vec4& a, const Vec4& b, float t) {
@@ -125,17 +160,16 @@ Vec4 JointMath::Turn(const Vec4& a, const Vec4& b) {
 
 std::array<Vec4, 3> JointMath::RotationBasis(const Vec4& q, const Vec4& k,
                                              const std::optional<Vec4>& s) {
-  static const auto fused = joint_lanes::Fused().rotation_basis;
-  lanes::VuMode mode;
-  if (const auto f = fused) return f(q, k, s);
-  return Flushing::RotationBasis(q, k, s);
+  const auto form = Chosen().rotation_basis;
+  return lanes::InVuMode([&] { return form(q, k, s); }, [](const std::array<Vec4, 3>& rows) {
+    return NoDenormal(rows.data(), 3);
+  });
 }
 
 Mat4 JointMath::MultiplyByParent(const Mat4& a, const Mat4& p) {
-  static const auto fused = joint_lanes::Fused().multiply_by_parent;
-  lanes::VuMode mode;
-  if (const auto f = fused) return f(a, p);
-  return Flushing::MultiplyByParent(a, p);
+  const auto form = Chosen().multiply_by_parent;
+  return lanes::InVuMode([&] { return form(a, p); },
+                         [](const Mat4& m) { return NoDenormal(m.data(), 4); });
 }
 
 JointMath::EulerResult JointMath::EulerRotation(const Vec4& a, const Vec4& b, const Vec4& c,

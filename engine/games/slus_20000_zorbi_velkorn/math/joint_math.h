@@ -6,8 +6,10 @@
 // reads it (`VuNormalize`) and every multiply-accumulate is one fused step; the scalar steps use
 // the caller's rounding (toward zero on the game thread), while `Interpolate`, `Turn`,
 // `RotationBasis`, `MultiplyByParent` and `EulerRotation` set rounding toward zero themselves when
-// another mode is in force and put it back (on x86 they also have the processor flush denormal
-// results for the while, vu_lanes.h).
+// another mode is in force and put it back. On x86 `Interpolate`, `RotationBasis` and
+// `MultiplyByParent` also flush denormal results: they first run in the caller's mode and keep
+// that answer where it is the flushed one, else run again with the processor flushing for the
+// while (lanes::InVuMode, vu_lanes.h, which clears the processor's sticky denormal flag).
 //
 // A rotation is a unit quaternion (x, y, z vector part, w scalar part). Matrices are row-vector,
 // translation in row 3.

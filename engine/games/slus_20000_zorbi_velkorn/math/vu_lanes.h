@@ -127,4 +127,44 @@ inline F4 Abs(F4 x) { return Floats(Bits(x) & 0x7FFFFFFF); }
 // All ones in the lanes whose sign bit is set.
 inline I4 SignSet(F4 x) { return Bits(x) >> 31; }
 
+// True when no lane holds a denormal (a nonzero below the smallest normal).
+inline bool NoDenormal(const Vec4& v) {
+  const I4 magnitude = Bits(F4{v[0], v[1], v[2], v[3]}) & 0x7FFFFFFF;
+  const I4 denormal = (magnitude > 0) & (magnitude < 0x00800000);
+  return (denormal[0] | denormal[1] | denormal[2] | denormal[3]) == 0;
+}
+
+// `body()`'s answer as under VuMode, bit for bit. On x86 the body first runs in the caller's mode,
+// with no write of the control word and one read after: where the caller rounds toward zero (the
+// game thread, which keeps that mode for its life) and flushes, that was VuMode's run. Where it
+// does not flush, a step's result differs from the flushed one only where it is a denormal; such
+// a result is read by a later arithmetic step (which sets the sticky denormal-operand flag), or
+// is in the answer (`normal(answer)` is false), or is dropped; masking and moving its bits (a
+// lane, a sign, Norm) treat it as its flushed zero would. Without the flag and with a normal
+// answer, the answer stands; otherwise (the flag may also be left from earlier code) the body
+// runs again under VuMode's mode, and the flag is cleared after, so that the next call can read
+// it. Nothing else reads the flags. `body` must be an out-of-line call, so that none of its steps
+// can move across the reads and writes of the control word.
+template <class Body, class Normal>
+inline auto InVuMode(Body&& body, Normal&& normal) -> decltype(body()) {
+#if QR_VU_LANES_MXCSR
+  constexpr uint32_t kRounding = 0x6000u, kFlushToZero = 0x8000u;  // toward zero: 11
+  constexpr uint32_t kFlags = 0x0002u;  // the denormal-operand flag
+  auto answer = body();  // the one answer object, so that it is the caller's
+  const uint32_t csr = _mm_getcsr();
+  if ((csr & kRounding) != kRounding ||
+      ((csr & kFlushToZero) == 0 && ((csr & kFlags) != 0 || !normal(answer)))) {
+    const uint32_t saved = csr & ~kFlags;
+    _mm_setcsr(saved | kRounding | kFlushToZero);
+    answer = body();
+    _mm_setcsr(saved);
+  }
+  return answer;
+#else
+  (void)normal;
+  VuMode mode;
+  return body();
+#endif
+}
+
 }  // namespace title::lanes

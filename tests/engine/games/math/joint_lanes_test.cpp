@@ -3,7 +3,7 @@
 // normalised) and as the product calls them, against the routines' steps one scalar vector-unit
 // step at a time (vu_steps.h), bit for bit, over inputs that reach every edge: zeros of both
 // signs, denormals, the smallest and the largest floats, infinities, NaNs, and results that
-// cancel to denormals.
+// cancel to denormals; and the product's calls in every mode a caller may be in.
 #include "engine/games/slus_20000_zorbi_velkorn/math/joint_math.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,10 @@
 #include <optional>
 #include <random>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/games/slus_20000_zorbi_velkorn/math/ps2_float.h"
 #include "tests/engine/games/math/toward_zero_fixture.h"
@@ -142,10 +146,12 @@ bool SameBits(const Vec4& a, const Vec4& b) { return std::memcmp(a.data(), b.dat
 
 using joint_testing::Form;
 
-// The routine in every form this processor runs, and as the product calls it.
-template <typename Fn, typename R>
-std::vector<R> Each(Fn fn, R product) {
-  std::vector<R> out{product};
+// The routine in every form this processor runs, and as the product calls it (`product` runs
+// first, with the processor's sticky exception flags clear, as they are left after a call).
+template <typename Fn, typename Product>
+auto Each(Fn fn, Product product) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  std::vector<decltype(product())> out{product()};
   for (Form f : joint_testing::Forms()) out.push_back(fn(f));
   return out;
 }
@@ -162,7 +168,7 @@ TEST_F(JointLanes, InterpolateIsTheStepsBitForBit) {
     const float t = i % 4 == 0 ? v.Next() : float(i % 9) / 8.0f;
     const J::Interpolation want = StepInterpolate(q0, q1, t);
     for (const J::Interpolation& got : Each([&](Form f) { return Interpolate(f, q0, q1, t); },
-                                            J::Interpolate(q0, q1, t))) {
+                                            [&] { return J::Interpolate(q0, q1, t); })) {
       ASSERT_TRUE(SameBits(got.rotation, want.rotation)) << i;
       ASSERT_EQ(FloatBits(got.weight0), FloatBits(want.weight0)) << i;
       ASSERT_EQ(FloatBits(got.weight1), FloatBits(want.weight1)) << i;
@@ -178,7 +184,7 @@ TEST_F(JointLanes, RotationBasisAndMultiplyByParentAreTheStepsBitForBit) {
     const std::optional<Vec4> s = i % 2 == 0 ? std::optional<Vec4>(v.Vector()) : std::nullopt;
     const std::array<Vec4, 3> want = StepRotationBasis(q, k, s);
     for (const std::array<Vec4, 3>& got : Each([&](Form f) { return RotationBasis(f, q, k, s); },
-                                               J::RotationBasis(q, k, s))) {
+                                               [&] { return J::RotationBasis(q, k, s); })) {
       for (int r = 0; r < 3; ++r) ASSERT_TRUE(SameBits(got[r], want[r])) << i << " row " << r;
     }
     Mat4 a, p;
@@ -193,8 +199,76 @@ TEST_F(JointLanes, RotationBasisAndMultiplyByParentAreTheStepsBitForBit) {
     }
     const Mat4 want_m = StepMultiplyByParent(a, p);
     for (const Mat4& got : Each([&](Form f) { return MultiplyByParent(f, a, p); },
-                                J::MultiplyByParent(a, p))) {
+                                [&] { return J::MultiplyByParent(a, p); })) {
       for (int r = 0; r < 4; ++r) ASSERT_TRUE(SameBits(got[r], want_m[r])) << i << " row " << r;
+    }
+  }
+}
+
+// The caller's modes the product's calls meet: the game thread's, the scopes' own, a host
+// thread's, and the game thread's after earlier code read a denormal (its flag is still set).
+enum class Caller { kTowardZero, kTowardZeroFlushing, kNearest, kTowardZeroFlagLeft };
+
+void EnterMode(Caller caller) {
+  std::fesetround(caller == Caller::kNearest ? FE_TONEAREST : FE_TOWARDZERO);
+  std::feclearexcept(FE_ALL_EXCEPT);
+#if defined(__x86_64__)
+  if (caller == Caller::kTowardZeroFlushing) _mm_setcsr(_mm_getcsr() | 0x8000u);
+#endif
+  if (caller == Caller::kTowardZeroFlagLeft) {
+    volatile float denormal = BitsFloat(0x00000003u);
+    volatile float read = denormal * 2.0f;
+    (void)read;
+  }
+}
+
+// The rounding mode and, on x86, the flush-to-zero bit: what a caller's later steps depend on.
+uint32_t CallerMode() {
+#if defined(__x86_64__)
+  return uint32_t(std::fegetround()) << 16 | (_mm_getcsr() & 0x8040u);
+#else
+  return uint32_t(std::fegetround());
+#endif
+}
+
+TEST_F(JointLanes, ProductCallsFlushTheirStepsInEveryCallersMode) {
+  const float min = BitsFloat(0x00800000u), min_and_half = BitsFloat(0x00C00000u);
+  const Vec4 zero{0, 0, 0, 0};
+  struct Case {
+    const char* label;
+    Mat4 a, p;
+    uint32_t want00;  // the answer's [0][0]; a step not flushed would give another
+  };
+  const Case cases[] = {
+      // 1.5 min - min = min / 2, exact (no flag): flushed, +0; not flushed, a denormal answer.
+      {"a denormal in the answer", Mat4{Vec4{1, 0, 0, 1}, zero, zero, zero},
+       Mat4{Vec4{min_and_half, 0, 0, 0}, zero, zero, Vec4{-min, 0, 0, 0}}, 0x00000000u},
+      // min / 2 again, then added to -1: flushed, -1; not flushed, -0.99999994.
+      {"a denormal read by the next step", Mat4{Vec4{1, 1, 0, 1}, zero, zero, zero},
+       Mat4{Vec4{min_and_half, 0, 0, 0}, Vec4{-min, 0, 0, 0}, zero, Vec4{-1, 0, 0, 0}},
+       0xBF800000u},
+      {"no denormal", Mat4{Vec4{1, 1, 0, 1}, zero, zero, zero},
+       Mat4{Vec4{2, 0, 0, 0}, Vec4{-1, 0, 0, 0}, zero, Vec4{0.5f, 0, 0, 0}}, 0x3FC00000u},
+  };
+  const Caller callers[] = {Caller::kTowardZero, Caller::kTowardZeroFlushing, Caller::kNearest,
+                            Caller::kTowardZeroFlagLeft};
+  for (const Case& c : cases) {
+    const Mat4 want = StepMultiplyByParent(c.a, c.p);
+    ASSERT_EQ(FloatBits(want[0][0]), c.want00) << c.label;
+    for (Caller caller : callers) {
+      EnterMode(caller);
+      const uint32_t mode = CallerMode();
+      const Mat4 got = J::MultiplyByParent(c.a, c.p);
+      const uint32_t after = CallerMode();
+      std::fesetround(FE_TOWARDZERO);
+#if defined(__x86_64__)
+      _mm_setcsr(_mm_getcsr() & ~0x8000u);
+#endif
+      for (int r = 0; r < 4; ++r) {
+        EXPECT_TRUE(SameBits(got[r], want[r]))
+            << c.label << ", caller " << int(caller) << ", row " << r;
+      }
+      EXPECT_EQ(after, mode) << c.label << ", caller " << int(caller);
     }
   }
 }
