@@ -9,7 +9,7 @@
 // --bare alone writes the bare disc. --movie adds the logo screen's movie to what the others write
 // (the whole level when it is the only option), --particles the particle pages (the default
 // resource set's file) and the level's emitter likewise, --cutscene the stage whose trigger volume
-// starts the cutscene likewise.
+// starts the cutscene likewise, --wall the level linked through a load wall likewise.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +22,7 @@
 #include "tests/fixtures/title_pickups.h"
 #include "tests/fixtures/title_ride.h"
 #include "tests/fixtures/title_skin.h"
+#include "tests/fixtures/title_stream.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: qr-title-disc [--bare] [--menus] [--crate] [--trigger] [--volume]\n"
                "                     [--hero | --look | --skin] [--view] [--level] [--ride]\n"
-               "                     [--pickups] [--hazard] [--movie] [--particles] [--cutscene] PATH\n");
+               "                     [--pickups] [--hazard] [--movie] [--particles] [--cutscene]\n"
+               "                     [--wall] PATH\n");
   return 2;
 }
 
@@ -64,10 +66,10 @@ int main(int argc, char** argv) {
                                 {"--level", &TitleDisc::LinkLevel}};
   TitleDisc disc;
   const char* path = nullptr;
-  bool parts = false, movie = false, particles = false, cutscene = false;
+  bool parts = false, movie = false, particles = false, cutscene = false, wall = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--cutscene") == 0) {
-      cutscene = true;
+    if (std::strcmp(argv[i], "--cutscene") == 0 || std::strcmp(argv[i], "--wall") == 0) {
+      (argv[i][2] == 'c' ? cutscene : wall) = true;
       continue;
     }
     if (std::strcmp(argv[i], "--movie") == 0 || std::strcmp(argv[i], "--particles") == 0) {
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
     qr::fixtures::PlaceParticleEmitter(&disc);
   }
   if (cutscene) qr::fixtures::PlaceCutscene(&disc);
+  if (wall) qr::fixtures::PlaceLoadWall(&disc);
   std::string error;
   if (!disc.Write(path, &error)) {
     std::fprintf(stderr, "qr-title-disc: %s\n", error.c_str());
