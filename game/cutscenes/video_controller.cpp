@@ -408,9 +408,11 @@ void OnCutscenePieceRefused(u32 controller, CutscenePiece* piece) {
   }
   v->flags |= kVideoCancelled;
   const bool started = v->state == kVideoPlaying || v->state == kVideoHeld;
+  // A director that asked for the start waits for the end, as for a started one.
+  const bool awaited = started || (v->flags & kVideoStartWaits) != 0;
   if (started) ReleaseCutsceneAgents(v);
   StopCutscenePlayback(controller);
-  v->state = started ? kVideoEnded : kVideoIdle;
+  v->state = awaited ? kVideoEnded : kVideoIdle;
   v->saved_state = v->state;
 }
 

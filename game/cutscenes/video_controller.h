@@ -136,7 +136,8 @@ void StopCutsceneSound();
 // A requested piece has been read (from the piece loader).
 void OnCutscenePieceLoaded(u32 controller, CutscenePiece* piece);
 // A requested piece never comes (its file is missing or damaged): the piece is destroyed and the
-// video ends as cancelled (a started one in state 5, its agents given back; else idle).
+// video ends as cancelled (a started one in state 5, its agents given back; one whose start was
+// asked for in state 5 too, so that its director's wait for the end ends; else idle).
 void OnCutscenePieceRefused(u32 controller, CutscenePiece* piece);
 // The frame computation of a playing cutscene with `clock` (with the piece switch), without
 // playing tracks: true while the frame is below the end frame.

@@ -9,12 +9,14 @@
 // --bare alone writes the bare disc. --slide adds the sliding ride and the floor's second surface
 // to the whole level (after the other parts; alone, the whole level with it). --movie adds the logo screen's movie to what the others write
 // (the whole level when it is the only option), --particles the particle pages (the default
-// resource set's file) and the level's emitter likewise.
+// resource set's file) and the level's emitter likewise, --cutscene the stage whose trigger volume
+// starts the cutscene likewise, --wall the level linked through a load wall likewise.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "tests/fixtures/movie/title_movie.h"
+#include "tests/fixtures/title_cutscene.h"
 #include "tests/fixtures/title_disc.h"
 #include "tests/fixtures/title_hazard.h"
 #include "tests/fixtures/title_particles.h"
@@ -22,6 +24,7 @@
 #include "tests/fixtures/title_ride.h"
 #include "tests/fixtures/title_skin.h"
 #include "tests/fixtures/title_slide.h"
+#include "tests/fixtures/title_stream.h"
 
 namespace {
 
@@ -50,9 +53,29 @@ int Usage() {
   std::fprintf(stderr,
                "usage: qr-title-disc [--bare] [--menus] [--crate] [--trigger] [--volume]\n"
                "                     [--hero | --look | --skin] [--view] [--level] [--ride]\n"
-               "                     [--pickups] [--hazard] [--movie] [--particles] [--slide] PATH\n");
+               "                     [--pickups] [--hazard] [--movie] [--particles] [--slide]\n"
+               "                     [--cutscene] [--wall] PATH\n");
   return 2;
 }
+
+void PlaceParticles(TitleDisc* disc) {
+  qr::fixtures::PlaceParticlePages(disc);
+  qr::fixtures::PlaceParticleEmitter(disc);
+}
+
+// The parts placed over what the other options wrote (over the whole level when they are the only
+// options), in this order.
+struct LatePart {
+  const char* option;
+  void (*place)(TitleDisc*);
+};
+constexpr LatePart kLateParts[] = {
+    {"--slide", qr::fixtures::PlaceSlide},
+    {"--movie", qr::fixtures::PlaceTitleMovie},
+    {"--particles", PlaceParticles},
+    {"--cutscene", qr::fixtures::PlaceCutscene},
+    {"--wall", qr::fixtures::PlaceLoadWall},
+};
 
 }  // namespace
 
@@ -64,16 +87,14 @@ int main(int argc, char** argv) {
                                 {"--level", &TitleDisc::LinkLevel}};
   TitleDisc disc;
   const char* path = nullptr;
-  bool parts = false, movie = false, particles = false, slide = false;
+  bool parts = false;
+  bool late[sizeof kLateParts / sizeof kLateParts[0]] = {};
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--slide") == 0) {
-      slide = true;
-      continue;
+    bool taken = false;
+    for (size_t k = 0; k < sizeof kLateParts / sizeof kLateParts[0]; ++k) {
+      if (std::strcmp(argv[i], kLateParts[k].option) == 0) late[k] = taken = true;
     }
-    if (std::strcmp(argv[i], "--movie") == 0 || std::strcmp(argv[i], "--particles") == 0) {
-      (argv[i][2] == 'm' ? movie : particles) = true;
-      continue;
-    }
+    if (taken) continue;
     const Part* part = nullptr;
     for (const Part& p : kParts) part = std::strcmp(argv[i], p.option) == 0 ? &p : part;
     if (part != nullptr) {
@@ -103,11 +124,8 @@ int main(int argc, char** argv) {
   }
   if (path == nullptr) return Usage();
   if (!parts) disc.PlaceLevel();
-  if (slide) qr::fixtures::PlaceSlide(&disc);
-  if (movie) qr::fixtures::PlaceTitleMovie(&disc);
-  if (particles) {
-    qr::fixtures::PlaceParticlePages(&disc);
-    qr::fixtures::PlaceParticleEmitter(&disc);
+  for (size_t k = 0; k < sizeof kLateParts / sizeof kLateParts[0]; ++k) {
+    if (late[k]) kLateParts[k].place(&disc);
   }
   std::string error;
   if (!disc.Write(path, &error)) {

@@ -271,7 +271,8 @@ QT_TEST(CutscenePieceLoader, NamesRequestsAndLoadsAPiece) {
 }
 
 // A damaged file or one that cannot be read ends the video as cancelled; a piece whose video was
-// stopped while it loaded is destroyed when it arrives.
+// stopped while it loaded is destroyed when it arrives. A video whose start was asked for before
+// its piece came ends in state 5, where its director waits for the end (idle, it waited forever).
 QT_TEST(CutscenePieceLoader, RefusedAndDroppedPieces) {
   qt::AnimationStartUpValues();
   ReaderStorage* storage = qt::CutscenePieceLoading();
@@ -283,7 +284,12 @@ QT_TEST(CutscenePieceLoader, RefusedAndDroppedPieces) {
     const char* label;
     u32 size;   // of the file handed over; 0 the read failed
     bool stop;  // the video is stopped while the piece loads
-  } cases[] = {{"cut short", b.size - 9, false}, {"not read", 0, false}, {"stopped while loading", b.size, true}};
+    bool start = false;  // its start is asked for while the piece loads
+  } cases[] = {{"cut short", b.size - 9, false},
+               {"not read", 0, false},
+               {"stopped while loading", b.size, true},
+               {"cut short, its start asked for", b.size - 9, false, true},
+               {"not read, its start asked for", 0, false, true}};
   VideoController* v = PlayerWithObject();
   for (const Case& c : cases) {
     storage->count = storage->head = 0;
@@ -291,10 +297,11 @@ QT_TEST(CutscenePieceLoader, RefusedAndDroppedPieces) {
     Queue(v);
     SubSectionsReader* reader = QueuedReader(storage, 0);
     if (c.stop) StopVideo(GuestAddress(v));
+    if (c.start) TryStartCutscene(GuestAddress(v), nullptr);
     if (c.size != 0) SourceDataLoaded(reader->base.source, GuestAddress(bytes), c.size, nullptr);
     else SourceDataFailed(reader->base.source, 0, 0, nullptr);
     DestroyReader(&reader->base, 3);
-    if (v->piece != 0 || v->state != kVideoIdle) QT_FAIL(c.label);
+    if (v->piece != 0 || v->state != (c.start ? kVideoEnded : kVideoIdle)) QT_FAIL(c.label);
     if (!c.stop && (v->flags & kVideoCancelled) == 0) QT_FAIL(c.label);
     if (qt::HeapItemsInUse() != items) QT_FAIL(c.label);
   }
