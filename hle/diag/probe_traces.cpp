@@ -155,10 +155,10 @@ void InstanceLines(uint64_t b, const std::string& text) {
     const uint32_t place = Follow(context, 8, kPlaceBytes);
     orvo::notice::Printf(
         "[inst] @%llu 0x%08X '%s' pos (%.5f %.5f %.5f) y %08X up (%.4f %.4f %.4f) box y %.4f..%.4f flags "
-        "0x%05X rigid 0x%08X\n",
+        "0x%05X rigid 0x%08X fwd (%.4f %.4f %.4f)\n",
         (unsigned long long)b, context, Shown(name).c_str(), p[0], p[1], p[2], Bits(p[1]), F32(place, 16),
         F32(place, 20), F32(place, 24), F32(context, 68), F32(context, 84), U32(context, 4),
-        U32(context, 236));
+        U32(context, 236), F32(place, 32), F32(place, 36), F32(place, 40));
   });
 }
 

@@ -8,12 +8,14 @@
 // --ride the hoverboard, --pickups a row of a hundred fruit, --hazard spikes on the hero's walk;
 // --bare alone writes the bare disc. --movie adds the logo screen's movie to what the others write
 // (the whole level when it is the only option), --particles the particle pages (the default
-// resource set's file) and the level's emitter likewise.
+// resource set's file) and the level's emitter likewise, --agent the watcher, its route and the
+// wall in the room likewise.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "tests/fixtures/movie/title_movie.h"
+#include "tests/fixtures/title_agent.h"
 #include "tests/fixtures/title_disc.h"
 #include "tests/fixtures/title_hazard.h"
 #include "tests/fixtures/title_particles.h"
@@ -48,7 +50,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: qr-title-disc [--bare] [--menus] [--crate] [--trigger] [--volume]\n"
                "                     [--hero | --look | --skin] [--view] [--level] [--ride]\n"
-               "                     [--pickups] [--hazard] [--movie] [--particles] PATH\n");
+               "                     [--pickups] [--hazard] [--movie] [--particles] [--agent] PATH\n");
   return 2;
 }
 
@@ -62,8 +64,12 @@ int main(int argc, char** argv) {
                                 {"--level", &TitleDisc::LinkLevel}};
   TitleDisc disc;
   const char* path = nullptr;
-  bool parts = false, movie = false, particles = false;
+  bool parts = false, movie = false, particles = false, agent = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--agent") == 0) {
+      agent = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--movie") == 0 || std::strcmp(argv[i], "--particles") == 0) {
       (argv[i][2] == 'm' ? movie : particles) = true;
       continue;
@@ -98,6 +104,7 @@ int main(int argc, char** argv) {
   if (path == nullptr) return Usage();
   if (!parts) disc.PlaceLevel();
   if (movie) qr::fixtures::PlaceTitleMovie(&disc);
+  if (agent) qr::fixtures::PlaceAgent(&disc);
   if (particles) {
     qr::fixtures::PlaceParticlePages(&disc);
     qr::fixtures::PlaceParticleEmitter(&disc);

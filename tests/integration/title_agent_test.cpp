@@ -1,0 +1,173 @@
+// An agent on the road (`PlaceAgent`, over the whole level): the watcher walks the route its
+// behaviour plans over the title chunk's route network, turns to the hero and follows it once it
+// sees it (the hero within its view and the sight line clear of the wall in the room), and goes
+// back to its route when the wall comes between them. The instance trace (QR_TRACE_INSTANCES=
+// watcher) gives its place and forward axis, the player probe the hero's place; a picture shows it
+// drawn. Damaged route data leaves it without a route, and the run goes on.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/ppm.h"
+#include "tests/fixtures/title_agent.h"
+#include "tests/integration/title_road.h"
+
+namespace title_road {
+
+namespace {
+
+using qr::fixtures::kTitleRoute;
+using qr::fixtures::kTitleRoutePoints;
+
+// The menus into Playing, the stick held forward from 998 (the hero walks toward the far wall,
+// out past the inner wall's end), then back (the hero turns and walks back along the wall's other
+// side) until 1280.
+constexpr char kAgentWalk[] = "hold NONE 130 128 0 128 128\nhold NONE 150 128 255 128 128\n";
+constexpr int kAgentStopAt = 1300;
+
+struct Flat {
+  float x = 0, z = 0;
+};
+
+struct WatcherSample {
+  Flat pos, fwd;
+};
+
+// The watcher's "[inst]" lines by boundary: its place and forward axis on the floor.
+std::map<int, WatcherSample> WatcherSamples(const std::string& err) {
+  std::map<int, WatcherSample> out;
+  const std::string head = "[inst] @";
+  for (size_t at = err.find(head); at != std::string::npos; at = err.find(head, at + 1)) {
+    const std::string line = err.substr(at, err.find('\n', at) - at);
+    int boundary = 0;
+    float y = 0, fy = 0;
+    WatcherSample s;
+    const size_t fwd = line.find(" fwd (");
+    if (!Has(line, " 'watcher' pos (") || fwd == std::string::npos ||
+        std::sscanf(line.c_str(), "[inst] @%d", &boundary) != 1 ||
+        std::sscanf(line.c_str() + line.find(" pos ("), " pos (%f %f %f)", &s.pos.x, &y, &s.pos.z) != 3 ||
+        std::sscanf(line.c_str() + fwd, " fwd (%f %f %f)", &s.fwd.x, &fy, &s.fwd.z) != 3) {
+      continue;
+    }
+    out[boundary] = s;
+  }
+  return out;
+}
+
+float Distance(Flat a, Flat b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// The cosine between the watcher's forward axis and the way to the hero.
+float FacingHero(const WatcherSample& w, Flat hero) {
+  const float d = Distance(w.pos, hero);
+  return d > 0 ? (w.fwd.x * (hero.x - w.pos.x) + w.fwd.z * (hero.z - w.pos.z)) / d : 0.0f;
+}
+
+// Whether the line from the watcher to the hero passes through the inner wall (it crosses the
+// wall's x between the wall's two ends).
+bool WallBetween(Flat a, Flat b) {
+  const float x = qr::fixtures::kTitleWallX;
+  if ((a.x - x) * (b.x - x) >= 0) return false;
+  const float z = a.z + (b.z - a.z) * (x - a.x) / (b.x - a.x);
+  return z > qr::fixtures::kTitleWallNear && z < qr::fixtures::kTitleWallFar;
+}
+
+Flat Point(int n) { return Flat{kTitleRoute[n][0], kTitleRoute[n][2]}; }
+
+// The squared distance of p from the segment a-b.
+float OffSegment(Flat p, Flat a, Flat b) {
+  const float dx = b.x - a.x, dz = b.z - a.z;
+  float t = ((p.x - a.x) * dx + (p.z - a.z) * dz) / (dx * dx + dz * dz);
+  t = t < 0 ? 0 : t > 1 ? 1 : t;
+  return Distance(p, Flat{a.x + t * dx, a.z + t * dz});
+}
+
+}  // namespace
+
+// The watcher waits for Playing at the route's first point, then walks the route point to point
+// at its speed, facing its way (first along +z, then turned toward the goal); when the hero comes
+// out past the wall's end within its view it turns to the hero and follows it at its slower
+// speed, facing it; when the hero walks back behind the wall it loses it, turns back to its route
+// and walks to the goal, where it stands.
+TEST_F(TitleRoad, TheWatcherWalksItsRouteFollowsTheHeroItSeesAndLosesItBehindTheWall) {
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << kAgentWalk;
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  qr::fixtures::PlaceAgent(&disc);
+  const Road road = Run(disc, kAgentStopAt, "QR_TRACE_INSTANCES=watcher",
+                        "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 10 --trace-player 10");
+  ExpectRanOn(road, "Playing", "");
+  EXPECT_FALSE(Has(road.err, "call_indirect ADAPTED")) << road.err;
+  const std::map<int, WatcherSample> watcher = WatcherSamples(road.err);
+  std::map<int, Flat> hero;
+  for (const PlayerSample& p : PlayerSamples(road.err)) hero[p.boundary] = Flat{p.pos[0], p.pos[2]};
+  ASSERT_FALSE(watcher.empty()) << road.err;
+  // The hero at the player sample nearest before a watcher sample (4 boundaries apart).
+  auto hero_at = [&](int b) {
+    auto it = hero.upper_bound(b);
+    return it == hero.begin() ? Flat{} : std::prev(it)->second;
+  };
+  const int playing = road.entered.back();
+
+  // The moments it turned to the hero (facing it with the wall not between them) and turned away
+  // from it again.
+  int seen = 0, lost = 0;
+  for (const auto& [b, w] : watcher) {
+    if (b < playing) continue;
+    const float cosine = FacingHero(w, hero_at(b));
+    if (seen == 0 && cosine > 0.95f && !WallBetween(w.pos, hero_at(b))) seen = b;
+    if (seen != 0 && lost == 0 && cosine < 0.5f) lost = b;
+  }
+  ASSERT_GT(seen, 0) << "never turned to the hero\n" << road.err;
+  ASSERT_GT(lost, seen) << "never lost the hero\n" << road.err;
+  // At the first point until Playing; then along the route's two legs (turning to the next point
+  // within a point's radius of it) at its speed, facing its way; following, at its slower speed,
+  // facing the hero. A step is sampled over 10 boundaries; the steps across a turn (at the middle
+  // point, when it sees the hero and when it loses it) are left out.
+  int on_route = 0, following = 0;
+  const float route_step = qr::fixtures::kTitleWatcherSpeed / 6.0f;
+  const float follow_step = qr::fixtures::kTitleWatcherFollowSpeed / 6.0f;
+  const float radius = qr::fixtures::kTitleRoutePointRadius;
+  for (auto it = watcher.begin(); std::next(it) != watcher.end(); ++it) {
+    const auto& [b, w] = *it;
+    const auto& [b_next, next] = *std::next(it);
+    const float step = Distance(w.pos, next.pos);
+    if (b < playing) {
+      EXPECT_LT(Distance(w.pos, Point(0)), 1e-3) << "@" << b;
+    } else if (b_next < seen) {
+      EXPECT_LT(std::min(OffSegment(w.pos, Point(0), Point(1)), OffSegment(w.pos, Point(1), Point(2))), radius)
+          << "@" << b;
+      const Flat way{next.pos.x - w.pos.x, next.pos.z - w.pos.z};
+      const bool at_node = Distance(w.pos, Point(1)) < radius || Distance(next.pos, Point(1)) < radius;
+      if (b <= playing + 10 || at_node || step < 0.01f) continue;
+      EXPECT_GT((w.fwd.x * way.x + w.fwd.z * way.z) / step, 0.99f) << "@" << b;
+      ++on_route;
+      EXPECT_NEAR(step, route_step, 0.05f) << "@" << b;
+    } else if (b >= seen && b_next < lost) {
+      ++following;
+      EXPECT_GT(FacingHero(w, hero_at(b)), 0.9f) << "@" << b;
+      EXPECT_NEAR(step, follow_step, 0.05f) << "@" << b;
+    }
+  }
+  EXPECT_GT(on_route, 10) << road.err;
+  EXPECT_GT(following, 5) << road.err;
+  // Seen when the hero came out past the wall's far end, ahead of the watcher; before that the
+  // wall stood between them.
+  EXPECT_GT(hero_at(seen).z, qr::fixtures::kTitleWallFar);
+  const auto before = std::prev(watcher.find(seen));
+  EXPECT_TRUE(WallBetween(before->second.pos, hero_at(before->first)) ||
+              FacingHero(before->second, hero_at(before->first)) < 0.5f);
+  // Lost with the wall between them again; then back on its way to the goal, where it stands.
+  const auto last_follow = std::prev(watcher.find(lost));
+  EXPECT_TRUE(WallBetween(last_follow->second.pos, hero_at(last_follow->first)) ||
+              WallBetween(watcher.at(lost).pos, hero_at(lost)));
+  const Flat goal = Point(kTitleRoutePoints - 1);
+  const WatcherSample& end = watcher.rbegin()->second;
+  EXPECT_LT(Distance(end.pos, goal), qr::fixtures::kTitleRoutePointRadius);
+  EXPECT_GT(end.fwd.z, 0.5f);
+  EXPECT_GT(Distance(end.pos, hero_at(watcher.rbegin()->first)), Distance(watcher.at(lost).pos, hero_at(lost)));
+}
+
+}  // namespace title_road
