@@ -170,4 +170,26 @@ TEST_F(TitleRoad, TheWatcherWalksItsRouteFollowsTheHeroItSeesAndLosesItBehindThe
   EXPECT_GT(Distance(end.pos, hero_at(watcher.rbegin()->first)), Distance(watcher.at(lost).pos, hero_at(lost)));
 }
 
+// A damaged route network: its second link's far end is point 9 of a network of three. The route
+// graph joins no point through it, so no route reaches the goal and the watcher is given none; its
+// walk's focus is then the world's origin, toward which it heads from the route's start. The run
+// goes on in Playing, no trap.
+TEST_F(TitleRoad, ADamagedRouteNetworkLeavesTheWatcherWithoutARoute) {
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  qr::fixtures::AgentFields fields;
+  fields.second_link_end = 9;
+  qr::fixtures::PlaceAgent(&disc, fields);
+  const Road road = Run(disc, 1000, "QR_TRACE_INSTANCES=watcher",
+                        "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 30");
+  ExpectRanOn(road, "Playing", "");
+  const std::map<int, WatcherSample> watcher = WatcherSamples(road.err);
+  ASSERT_GE(watcher.size(), 2u) << road.err;
+  const Flat start = Point(0), end = watcher.rbegin()->second.pos;
+  EXPECT_GT(Distance(start, end), 1.0f);
+  EXPECT_LT(Distance(end, Flat{}), Distance(start, Flat{}) - 1.0f);
+  EXPECT_LT(OffSegment(end, start, Flat{}), 0.05f);
+}
+
 }  // namespace title_road
