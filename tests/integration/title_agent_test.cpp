@@ -27,6 +27,7 @@ using qr::fixtures::kTitleRoutePoints;
 // side) until 1280.
 constexpr char kAgentWalk[] = "hold NONE 130 128 0 128 128\nhold NONE 150 128 255 128 128\n";
 constexpr int kAgentStopAt = 1300;
+constexpr int kAgentPictureAt = 950;  // a picture early in Playing
 
 struct Flat {
   float x = 0, z = 0;
@@ -168,6 +169,35 @@ TEST_F(TitleRoad, TheWatcherWalksItsRouteFollowsTheHeroItSeesAndLosesItBehindThe
   EXPECT_LT(Distance(end.pos, goal), qr::fixtures::kTitleRoutePointRadius);
   EXPECT_GT(end.fwd.z, 0.5f);
   EXPECT_GT(Distance(end.pos, hero_at(watcher.rbegin()->first)), Distance(watcher.at(lost).pos, hero_at(lost)));
+
+  // Its perception of the player runs from the plan on (one perception) and senses nothing: the
+  // strength of a sensed instance is a word of its creation helper that nothing writes.
+  const size_t senses = Count(road.err, "'watcher' sense 1 value ");
+  EXPECT_GT(senses, 30u) << road.err;
+  EXPECT_EQ(Count(road.err, "'watcher' sense 1 value 0.0000 dir (0.0000 0.0000 0.0000)"), senses) << road.err;
+}
+
+// The watcher drawn: placed ahead of the hero and to its left, past the bell and clear of the crate,
+// its red box stands left of the hero in the follow camera's first picture of Playing.
+TEST_F(TitleRoad, TheWatcherIsDrawnWhereItStands) {
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  qr::fixtures::AgentFields fields;
+  fields.start[0] = -2.5f;
+  fields.start[2] = 26.0f;
+  qr::fixtures::PlaceAgent(&disc, fields);
+  harness_ = true;
+  const Road road = Run(disc, kAgentPictureAt + 1, "QR_HARNESS_SAVE_AT=" + std::to_string(kAgentPictureAt),
+                        "--autopilot '" + (dir_ / "plan.txt") + "'");
+  ExpectRanOn(road, "Playing", "");
+  qr::fixtures::Ppm picture;
+  ASSERT_TRUE(picture.Read(HarnessPath(PictureName(kAgentPictureAt)))) << road.err;
+  const HueBox box = HueBoxOf(picture, qr::fixtures::kTitleWatcherColour);
+  EXPECT_GT(box.pixels, 500) << "the watcher is not drawn";
+  EXPECT_GT(box.left, picture.width / 4);
+  EXPECT_LT(box.right, picture.width / 2);
+  EXPECT_LT(box.bottom, picture.height * 2 / 3);
 }
 
 // A damaged route network: its second link's far end is point 9 of a network of three. The route
@@ -190,6 +220,29 @@ TEST_F(TitleRoad, ADamagedRouteNetworkLeavesTheWatcherWithoutARoute) {
   EXPECT_GT(Distance(start, end), 1.0f);
   EXPECT_LT(Distance(end, Flat{}), Distance(start, Flat{}) - 1.0f);
   EXPECT_LT(OffSegment(end, start, Flat{}), 0.05f);
+}
+
+// A damaged perception: its type-id list's count 255, where the list holds eight. The gathering
+// reads at most the eight ids before the count (all 0, the type of no instance on the disc), so the
+// perception senses what it did, and the watcher walks its route; no trap.
+TEST_F(TitleRoad, ADamagedPerceptionNeverTrapsTheGame) {
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  qr::fixtures::AgentFields fields;
+  fields.perception_ids = 255;
+  qr::fixtures::PlaceAgent(&disc, fields);
+  const Road road = Run(disc, 1000, "QR_TRACE_INSTANCES=watcher",
+                        "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 30");
+  ExpectRanOn(road, "Playing", "");
+  const size_t senses = Count(road.err, "'watcher' sense 1 value ");
+  EXPECT_GT(senses, 1u) << road.err;
+  EXPECT_EQ(Count(road.err, "'watcher' sense 1 value 0.0000 dir (0.0000 0.0000 0.0000)"), senses) << road.err;
+  const std::map<int, WatcherSample> watcher = WatcherSamples(road.err);
+  ASSERT_FALSE(watcher.empty()) << road.err;
+  const Flat end = watcher.rbegin()->second.pos;
+  EXPECT_GT(Distance(end, Point(0)), 1.0f);
+  EXPECT_LT(OffSegment(end, Point(0), Point(1)), 0.05f);
 }
 
 }  // namespace title_road
