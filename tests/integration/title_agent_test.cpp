@@ -4,6 +4,7 @@
 // back to its route when the wall comes between them. The instance trace (QR_TRACE_INSTANCES=
 // watcher) gives its place and forward axis, the player probe the hero's place; a picture shows it
 // drawn. Damaged route data leaves it without a route, and the run goes on.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -243,6 +244,106 @@ TEST_F(TitleRoad, ADamagedPerceptionNeverTrapsTheGame) {
   const Flat end = watcher.rbegin()->second.pos;
   EXPECT_GT(Distance(end, Point(0)), 1.0f);
   EXPECT_LT(OffSegment(end, Point(0), Point(1)), 0.05f);
+}
+
+// The "[move] @N health hp H ... damage D" lines from Playing on: {boundary, hit points, damage}.
+std::vector<std::array<int, 3>> HealthChanges(const std::string& err, int from) {
+  std::vector<std::array<int, 3>> out;
+  const std::string head = "[move] @";
+  for (size_t at = err.find(head); at != std::string::npos; at = err.find(head, at + 1)) {
+    int b = 0, hp = 0, damage = 0;
+    const size_t end = err.find('\n', at), d = err.find(" damage ", at);
+    if (std::sscanf(err.c_str() + at, "[move] @%d health hp %d", &b, &hp) == 2 && b >= from && d < end &&
+        std::sscanf(err.c_str() + d, " damage %d", &damage) == 1) {
+      out.push_back({b, hp, damage});
+    }
+  }
+  return out;
+}
+
+// The bolt's places by boundary ("[inst]" lines of 'bolt').
+std::map<int, std::array<float, 3>> BoltPlaces(const std::string& err) {
+  std::map<int, std::array<float, 3>> out;
+  const std::string head = "[inst] @";
+  for (size_t at = err.find(head); at != std::string::npos; at = err.find(head, at + 1)) {
+    int b = 0;
+    unsigned context = 0;
+    std::array<float, 3> p{};
+    if (std::sscanf(err.c_str() + at, "[inst] @%d 0x%x 'bolt' pos (%f %f %f)", &b, &context, &p[0], &p[1], &p[2]) == 5) {
+      out[b] = p;
+    }
+  }
+  return out;
+}
+
+// The watcher that shoots: when it sees the hero it fires its bolt from 1.2 above its place and 1
+// ahead; the bolt flies at its slot's launch speed homing on the hero and, hitting it, runs its
+// hit mode's damage: the hero's health goes from 100 to 75, once (the move trace's health line);
+// the bolt then stops where it hit.
+TEST_F(TitleRoad, TheWatchersBoltHitsTheHeroItSees) {
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << kAgentWalk;
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  qr::fixtures::AgentFields fields;
+  fields.shoots = true;
+  qr::fixtures::PlaceAgent(&disc, fields);
+  const Road road = Run(disc, 1190, "QR_TRACE_MOVES=1 QR_TRACE_INSTANCES=bolt",
+                        "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 2 --trace-player 2");
+  ExpectRanOn(road, "Playing", "");
+  EXPECT_FALSE(Has(road.err, "call_indirect ADAPTED")) << road.err;
+  const std::map<int, std::array<float, 3>> bolt = BoltPlaces(road.err);
+  ASSERT_GE(bolt.size(), 10u) << road.err;
+  std::map<int, Flat> hero;
+  for (const PlayerSample& p : PlayerSamples(road.err)) hero[p.boundary] = Flat{p.pos[0], p.pos[2]};
+  const std::vector<std::array<int, 3>> changes = HealthChanges(road.err, road.entered.back());
+  ASSERT_EQ(changes.size(), 1u) << road.err;
+  EXPECT_EQ(changes[0][1], 100 - int(qr::fixtures::kTitleBoltDamage));
+  EXPECT_EQ(changes[0][2], int(qr::fixtures::kTitleBoltDamage));
+  const int hit = changes[0][0];
+  // Fired from above the route's last leg, 1.2 high.
+  const auto& first = bolt.begin()->second;
+  EXPECT_NEAR(first[1], 1.2f, 1e-3f);
+  EXPECT_LT(OffSegment(Flat{first[0], first[2]}, Point(1), Point(2)), 1.5f);
+  // In flight: 0.4 units every 2 boundaries (12 a second), nearer the hero at every sample.
+  int flying = 0;
+  for (auto it = bolt.begin(); std::next(it) != bolt.end() && std::next(it)->first < hit; ++it) {
+    const auto& [b, p] = *it;
+    const auto& q = std::next(it)->second;
+    const float step = std::sqrt((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) +
+                                 (q[2] - p[2]) * (q[2] - p[2]));
+    EXPECT_NEAR(step, qr::fixtures::kTitleBoltSpeed / 30.0f, 0.05f) << "@" << b;
+    if (hero.count(b) != 0 && hero.count(b + 2) != 0) {
+      EXPECT_LT(Distance(Flat{q[0], q[2]}, hero.at(b + 2)), Distance(Flat{p[0], p[2]}, hero.at(b))) << "@" << b;
+    }
+    ++flying;
+  }
+  EXPECT_GT(flying, 10);
+  // At the hit it is by the hero, and then stands.
+  const auto at_hit = bolt.lower_bound(hit);
+  ASSERT_NE(at_hit, bolt.end());
+  const auto& h = at_hit->second;
+  EXPECT_LT(Distance(Flat{h[0], h[2]}, std::prev(hero.upper_bound(hit))->second), 1.5f);
+  EXPECT_EQ(bolt.rbegin()->second, h);
+}
+
+// A damaged bolt code model: its slot 9, outside the projectile table's 9. It is not installed
+// (its line), so the bolt's slot has no parameters and no hit mode: fired, it stands where it was
+// made and hurts nobody; the run goes on, no trap.
+TEST_F(TitleRoad, ADamagedBoltCodeModelNeverTrapsTheGame) {
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << kAgentWalk;
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  qr::fixtures::AgentFields fields;
+  fields.shoots = true;
+  fields.bolt_slot = 9;
+  qr::fixtures::PlaceAgent(&disc, fields);
+  const Road road = Run(disc, 1190, "QR_TRACE_MOVES=1 QR_TRACE_INSTANCES=bolt",
+                        "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 10");
+  ExpectRanOn(road, "Playing", "[quillrun] code model: a projectile slot outside the table's 9; not installed");
+  EXPECT_TRUE(HealthChanges(road.err, road.entered.back()).empty()) << road.err;
+  const std::map<int, std::array<float, 3>> bolt = BoltPlaces(road.err);
+  ASSERT_FALSE(bolt.empty()) << road.err;
+  EXPECT_EQ(bolt.begin()->second, bolt.rbegin()->second);
 }
 
 }  // namespace title_road
