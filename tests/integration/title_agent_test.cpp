@@ -14,6 +14,7 @@
 
 #include "tests/fixtures/ppm.h"
 #include "tests/fixtures/title_agent.h"
+#include "tests/fixtures/title_disc.h"
 #include "tests/integration/title_road.h"
 
 namespace title_road {
@@ -294,12 +295,19 @@ TEST_F(TitleRoad, TheWatchersBoltHitsTheHeroItSees) {
   const std::map<int, std::array<float, 3>> bolt = BoltPlaces(road.err);
   ASSERT_GE(bolt.size(), 10u) << road.err;
   std::map<int, Flat> hero;
-  for (const PlayerSample& p : PlayerSamples(road.err)) hero[p.boundary] = Flat{p.pos[0], p.pos[2]};
+  const std::vector<PlayerSample> samples = PlayerSamples(road.err);
+  for (const PlayerSample& p : samples) hero[p.boundary] = Flat{p.pos[0], p.pos[2]};
   const std::vector<std::array<int, 3>> changes = HealthChanges(road.err, road.entered.back());
   ASSERT_EQ(changes.size(), 1u) << road.err;
-  EXPECT_EQ(changes[0][1], 100 - int(qr::fixtures::kTitleBoltDamage));
+  const unsigned hurt = qr::fixtures::kTitleHeroHealth - qr::fixtures::kTitleBoltDamage;
+  EXPECT_EQ(changes[0][1], int(hurt));
   EXPECT_EQ(changes[0][2], int(qr::fixtures::kTitleBoltDamage));
   const int hit = changes[0][0];
+  // The player probe's health: 100 until the hit, 75 from it.
+  for (const PlayerSample& p : samples) {
+    if (p.boundary < road.entered.back()) continue;
+    EXPECT_EQ(p.health, p.boundary < hit ? qr::fixtures::kTitleHeroHealth : hurt) << "@" << p.boundary;
+  }
   // Fired from above the route's last leg, 1.2 high.
   const auto& first = bolt.begin()->second;
   EXPECT_NEAR(first[1], 1.2f, 1e-3f);
