@@ -1,9 +1,14 @@
 // An agent on the road (`PlaceAgent`, over the whole level): the watcher walks the route its
 // behaviour plans over the title chunk's route network, turns to the hero and follows it once it
 // sees it (the hero within its view and the sight line clear of the wall in the room), and goes
-// back to its route when the wall comes between them. The instance trace (QR_TRACE_INSTANCES=
-// watcher) gives its place and forward axis, the player probe the hero's place; a picture shows it
-// drawn. Damaged route data leaves it without a route, and the run goes on.
+// back to its route when the wall comes between them; with its bolt it shoots the hero it sees,
+// and the bolt's hit lowers the hero's health. The instance trace (QR_TRACE_INSTANCES) gives its
+// place, forward axis and perception and the bolt's place, the player probe the hero's place and
+// health, the move trace the health's change; a picture shows it drawn. Damaged route, perception
+// and code-model data leave it without a route, sensing as before or with a bolt that does
+// nothing, and the run goes on.
+#include "tests/fixtures/title_agent.h"
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -13,7 +18,6 @@
 #include <vector>
 
 #include "tests/fixtures/ppm.h"
-#include "tests/fixtures/title_agent.h"
 #include "tests/fixtures/title_disc.h"
 #include "tests/integration/title_road.h"
 
@@ -51,7 +55,8 @@ std::map<int, WatcherSample> WatcherSamples(const std::string& err) {
     const size_t fwd = line.find(" fwd (");
     if (!Has(line, " 'watcher' pos (") || fwd == std::string::npos ||
         std::sscanf(line.c_str(), "[inst] @%d", &boundary) != 1 ||
-        std::sscanf(line.c_str() + line.find(" pos ("), " pos (%f %f %f)", &s.pos.x, &y, &s.pos.z) != 3 ||
+        std::sscanf(line.c_str() + line.find(" pos ("), " pos (%f %f %f)", &s.pos.x, &y,
+                    &s.pos.z) != 3 ||
         std::sscanf(line.c_str() + fwd, " fwd (%f %f %f)", &s.fwd.x, &fy, &s.fwd.z) != 3) {
       continue;
     }
@@ -99,15 +104,16 @@ TEST_F(TitleRoad, TheWatcherWalksItsRouteFollowsTheHeroItSeesAndLosesItBehindThe
   qr::fixtures::TitleDisc disc;
   disc.PlaceLevel();
   qr::fixtures::PlaceAgent(&disc);
-  const Road road = Run(disc, kAgentStopAt, "QR_TRACE_INSTANCES=watcher",
-                        "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 10 --trace-player 10");
+  const Road road =
+      Run(disc, kAgentStopAt, "QR_TRACE_INSTANCES=watcher",
+          "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 10 --trace-player 10");
   ExpectRanOn(road, "Playing", "");
   EXPECT_FALSE(Has(road.err, "call_indirect ADAPTED")) << road.err;
   const std::map<int, WatcherSample> watcher = WatcherSamples(road.err);
   std::map<int, Flat> hero;
   for (const PlayerSample& p : PlayerSamples(road.err)) hero[p.boundary] = Flat{p.pos[0], p.pos[2]};
   ASSERT_FALSE(watcher.empty()) << road.err;
-  // The hero at the player sample nearest before a watcher sample (4 boundaries apart).
+  // The hero at the last player sample before a watcher sample (under 10 boundaries before it).
   auto hero_at = [&](int b) {
     auto it = hero.upper_bound(b);
     return it == hero.begin() ? Flat{} : std::prev(it)->second;
@@ -140,10 +146,13 @@ TEST_F(TitleRoad, TheWatcherWalksItsRouteFollowsTheHeroItSeesAndLosesItBehindThe
     if (b < playing) {
       EXPECT_LT(Distance(w.pos, Point(0)), 1e-3) << "@" << b;
     } else if (b_next < seen) {
-      EXPECT_LT(std::min(OffSegment(w.pos, Point(0), Point(1)), OffSegment(w.pos, Point(1), Point(2))), radius)
+      EXPECT_LT(
+          std::min(OffSegment(w.pos, Point(0), Point(1)), OffSegment(w.pos, Point(1), Point(2))),
+          radius)
           << "@" << b;
       const Flat way{next.pos.x - w.pos.x, next.pos.z - w.pos.z};
-      const bool at_node = Distance(w.pos, Point(1)) < radius || Distance(next.pos, Point(1)) < radius;
+      const bool at_node =
+          Distance(w.pos, Point(1)) < radius || Distance(next.pos, Point(1)) < radius;
       if (b <= playing + 10 || at_node || step < 0.01f) continue;
       EXPECT_GT((w.fwd.x * way.x + w.fwd.z * way.z) / step, 0.99f) << "@" << b;
       ++on_route;
@@ -170,17 +179,19 @@ TEST_F(TitleRoad, TheWatcherWalksItsRouteFollowsTheHeroItSeesAndLosesItBehindThe
   const WatcherSample& end = watcher.rbegin()->second;
   EXPECT_LT(Distance(end.pos, goal), qr::fixtures::kTitleRoutePointRadius);
   EXPECT_GT(end.fwd.z, 0.5f);
-  EXPECT_GT(Distance(end.pos, hero_at(watcher.rbegin()->first)), Distance(watcher.at(lost).pos, hero_at(lost)));
+  EXPECT_GT(Distance(end.pos, hero_at(watcher.rbegin()->first)),
+            Distance(watcher.at(lost).pos, hero_at(lost)));
 
   // Its perception of the player runs from the plan on (one perception) and senses nothing: the
   // strength of a sensed instance is a word of its creation helper that nothing writes.
   const size_t senses = Count(road.err, "'watcher' sense 1 value ");
   EXPECT_GT(senses, 30u) << road.err;
-  EXPECT_EQ(Count(road.err, "'watcher' sense 1 value 0.0000 dir (0.0000 0.0000 0.0000)"), senses) << road.err;
+  EXPECT_EQ(Count(road.err, "'watcher' sense 1 value 0.0000 dir (0.0000 0.0000 0.0000)"), senses)
+      << road.err;
 }
 
-// The watcher drawn: placed ahead of the hero and to its left, past the bell and clear of the crate,
-// its red box stands left of the hero in the follow camera's first picture of Playing.
+// The watcher drawn: placed ahead of the hero and to its left, past the bell and clear of the
+// crate, its red box stands left of the hero in the follow camera's first picture of Playing.
 TEST_F(TitleRoad, TheWatcherIsDrawnWhereItStands) {
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
   qr::fixtures::TitleDisc disc;
@@ -190,8 +201,9 @@ TEST_F(TitleRoad, TheWatcherIsDrawnWhereItStands) {
   fields.start[2] = 26.0f;
   qr::fixtures::PlaceAgent(&disc, fields);
   harness_ = true;
-  const Road road = Run(disc, kAgentPictureAt + 1, "QR_HARNESS_SAVE_AT=" + std::to_string(kAgentPictureAt),
-                        "--autopilot '" + (dir_ / "plan.txt") + "'");
+  const Road road =
+      Run(disc, kAgentPictureAt + 1, "QR_HARNESS_SAVE_AT=" + std::to_string(kAgentPictureAt),
+          "--autopilot '" + (dir_ / "plan.txt") + "'");
   ExpectRanOn(road, "Playing", "");
   qr::fixtures::Ppm picture;
   ASSERT_TRUE(picture.Read(HarnessPath(PictureName(kAgentPictureAt)))) << road.err;
@@ -239,7 +251,8 @@ TEST_F(TitleRoad, ADamagedPerceptionNeverTrapsTheGame) {
   ExpectRanOn(road, "Playing", "");
   const size_t senses = Count(road.err, "'watcher' sense 1 value ");
   EXPECT_GT(senses, 1u) << road.err;
-  EXPECT_EQ(Count(road.err, "'watcher' sense 1 value 0.0000 dir (0.0000 0.0000 0.0000)"), senses) << road.err;
+  EXPECT_EQ(Count(road.err, "'watcher' sense 1 value 0.0000 dir (0.0000 0.0000 0.0000)"), senses)
+      << road.err;
   const std::map<int, WatcherSample> watcher = WatcherSamples(road.err);
   ASSERT_FALSE(watcher.empty()) << road.err;
   const Flat end = watcher.rbegin()->second.pos;
@@ -254,8 +267,8 @@ std::vector<std::array<int, 3>> HealthChanges(const std::string& err, int from) 
   for (size_t at = err.find(head); at != std::string::npos; at = err.find(head, at + 1)) {
     int b = 0, hp = 0, damage = 0;
     const size_t end = err.find('\n', at), d = err.find(" damage ", at);
-    if (std::sscanf(err.c_str() + at, "[move] @%d health hp %d", &b, &hp) == 2 && b >= from && d < end &&
-        std::sscanf(err.c_str() + d, " damage %d", &damage) == 1) {
+    if (std::sscanf(err.c_str() + at, "[move] @%d health hp %d", &b, &hp) == 2 && b >= from &&
+        d < end && std::sscanf(err.c_str() + d, " damage %d", &damage) == 1) {
       out.push_back({b, hp, damage});
     }
   }
@@ -270,7 +283,8 @@ std::map<int, std::array<float, 3>> BoltPlaces(const std::string& err) {
     int b = 0;
     unsigned context = 0;
     std::array<float, 3> p{};
-    if (std::sscanf(err.c_str() + at, "[inst] @%d 0x%x 'bolt' pos (%f %f %f)", &b, &context, &p[0], &p[1], &p[2]) == 5) {
+    if (std::sscanf(err.c_str() + at, "[inst] @%d 0x%x 'bolt' pos (%f %f %f)", &b, &context, &p[0],
+                    &p[1], &p[2]) == 5) {
       out[b] = p;
     }
   }
@@ -288,8 +302,9 @@ TEST_F(TitleRoad, TheWatchersBoltHitsTheHeroItSees) {
   qr::fixtures::AgentFields fields;
   fields.shoots = true;
   qr::fixtures::PlaceAgent(&disc, fields);
-  const Road road = Run(disc, 1190, "QR_TRACE_MOVES=1 QR_TRACE_INSTANCES=bolt",
-                        "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 2 --trace-player 2");
+  const Road road =
+      Run(disc, 1190, "QR_TRACE_MOVES=1 QR_TRACE_INSTANCES=bolt",
+          "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 2 --trace-player 2");
   ExpectRanOn(road, "Playing", "");
   EXPECT_FALSE(Has(road.err, "call_indirect ADAPTED")) << road.err;
   const std::map<int, std::array<float, 3>> bolt = BoltPlaces(road.err);
@@ -306,7 +321,8 @@ TEST_F(TitleRoad, TheWatchersBoltHitsTheHeroItSees) {
   // The player probe's health: 100 until the hit, 75 from it.
   for (const PlayerSample& p : samples) {
     if (p.boundary < road.entered.back()) continue;
-    EXPECT_EQ(p.health, p.boundary < hit ? qr::fixtures::kTitleHeroHealth : hurt) << "@" << p.boundary;
+    EXPECT_EQ(p.health, p.boundary < hit ? qr::fixtures::kTitleHeroHealth : hurt)
+        << "@" << p.boundary;
   }
   // Fired from above the route's last leg, 1.2 high.
   const auto& first = bolt.begin()->second;
@@ -321,7 +337,8 @@ TEST_F(TitleRoad, TheWatchersBoltHitsTheHeroItSees) {
                                  (q[2] - p[2]) * (q[2] - p[2]));
     EXPECT_NEAR(step, qr::fixtures::kTitleBoltSpeed / 30.0f, 0.05f) << "@" << b;
     if (hero.count(b) != 0 && hero.count(b + 2) != 0) {
-      EXPECT_LT(Distance(Flat{q[0], q[2]}, hero.at(b + 2)), Distance(Flat{p[0], p[2]}, hero.at(b))) << "@" << b;
+      EXPECT_LT(Distance(Flat{q[0], q[2]}, hero.at(b + 2)), Distance(Flat{p[0], p[2]}, hero.at(b)))
+          << "@" << b;
     }
     ++flying;
   }
@@ -347,7 +364,8 @@ TEST_F(TitleRoad, ADamagedBoltCodeModelNeverTrapsTheGame) {
   qr::fixtures::PlaceAgent(&disc, fields);
   const Road road = Run(disc, 1190, "QR_TRACE_MOVES=1 QR_TRACE_INSTANCES=bolt",
                         "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 10");
-  ExpectRanOn(road, "Playing", "[quillrun] code model: a projectile slot outside the table's 9; not installed");
+  ExpectRanOn(road, "Playing",
+              "[quillrun] code model: a projectile slot outside the table's 9; not installed");
   EXPECT_TRUE(HealthChanges(road.err, road.entered.back()).empty()) << road.err;
   const std::map<int, std::array<float, 3>> bolt = BoltPlaces(road.err);
   ASSERT_FALSE(bolt.empty()) << road.err;
