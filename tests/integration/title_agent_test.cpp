@@ -236,15 +236,15 @@ TEST_F(TitleRoad, ADamagedRouteNetworkLeavesTheWatcherWithoutARoute) {
   EXPECT_LT(OffSegment(end, start, Flat{}), 0.05f);
 }
 
-// A damaged perception: its type-id list's count 255, where the list holds eight. The gathering
-// reads at most the eight ids before the count (all 0, the type of no instance on the disc), so the
-// perception senses what it did, and the watcher walks its route; no trap.
+// A damaged perception: its divisor of each sensed strength 0. The update divides by it only when
+// it is not 0, so nothing non-finite reaches the value: it stays 0 as before, and the watcher walks
+// its route; no trap.
 TEST_F(TitleRoad, ADamagedPerceptionNeverTrapsTheGame) {
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
   qr::fixtures::TitleDisc disc;
   disc.PlaceLevel();
   qr::fixtures::AgentFields fields;
-  fields.perception_ids = 255;
+  fields.perception_divisor = 0.0f;
   qr::fixtures::PlaceAgent(&disc, fields);
   const Road road = Run(disc, 1000, "QR_TRACE_INSTANCES=watcher",
                         "--autopilot '" + (dir_ / "plan.txt") + "' --trace-bodies 30");
