@@ -29,6 +29,9 @@ using diag::U8;
 
 constexpr uint32_t kHealthBytes = 64, kSlideBytes = 56, kClockSetBytes = 96;
 constexpr uint32_t kWorldBytes = 20, kBodyBytes = 928, kMaxSlots = 200;
+// An instance's object node (its node table's class 1) and the node's perception set.
+constexpr uint32_t kObjectNodeSlot = 216 + 4 * 1, kObjectNodeBytes = 384;
+constexpr uint32_t kPerceptionSetWord = 272, kPerceptionSetBytes = 144;
 constexpr float kDegrees = 57.29578f;
 // QR_PROBE_DUMP counts stop at guest memory's words, so a mistyped count cannot print for hours.
 constexpr uint64_t kMaxDumpWords = uint64_t(guest::kMemorySize) / 4;
@@ -155,10 +158,18 @@ void InstanceLines(uint64_t b, const std::string& text) {
     const uint32_t place = Follow(context, 8, kPlaceBytes);
     orvo::notice::Printf(
         "[inst] @%llu 0x%08X '%s' pos (%.5f %.5f %.5f) y %08X up (%.4f %.4f %.4f) box y %.4f..%.4f flags "
-        "0x%05X rigid 0x%08X\n",
+        "0x%05X rigid 0x%08X fwd (%.4f %.4f %.4f)\n",
         (unsigned long long)b, context, Shown(name).c_str(), p[0], p[1], p[2], Bits(p[1]), F32(place, 16),
         F32(place, 20), F32(place, 24), F32(context, 68), F32(context, 84), U32(context, 4),
-        U32(context, 236));
+        U32(context, 236), F32(place, 32), F32(place, 36), F32(place, 40));
+    // An agent's perceptions: their count, the first one's value and the sensed direction.
+    const uint32_t node = Follow(context, kObjectNodeSlot, kObjectNodeBytes);
+    const uint32_t set = Follow(node, kPerceptionSetWord, kPerceptionSetBytes);
+    if (set != 0) {
+      orvo::notice::Printf("[inst] @%llu 0x%08X '%s' sense %u value %.4f dir (%.4f %.4f %.4f)\n",
+                           (unsigned long long)b, context, Shown(name).c_str(), U32(set, 128) & 15u,
+                           F32(set, 32), F32(set, 112), F32(set, 116), F32(set, 120));
+    }
   });
 }
 

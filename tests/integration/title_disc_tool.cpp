@@ -10,12 +10,14 @@
 // to the whole level (after the other parts; alone, the whole level with it). --movie adds the logo screen's movie to what the others write
 // (the whole level when it is the only option), --particles the particle pages (the default
 // resource set's file) and the level's emitter likewise, --cutscene the stage whose trigger volume
-// starts the cutscene likewise, --wall the level linked through a load wall likewise.
+// starts the cutscene likewise, --wall the level linked through a load wall likewise, --agent the
+// watcher, its route and the wall in the room likewise.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "tests/fixtures/movie/title_movie.h"
+#include "tests/fixtures/title_agent.h"
 #include "tests/fixtures/title_cutscene.h"
 #include "tests/fixtures/title_disc.h"
 #include "tests/fixtures/title_hazard.h"
@@ -54,9 +56,11 @@ int Usage() {
                "usage: qr-title-disc [--bare] [--menus] [--crate] [--trigger] [--volume]\n"
                "                     [--hero | --look | --skin] [--view] [--level] [--ride]\n"
                "                     [--pickups] [--hazard] [--movie] [--particles] [--slide]\n"
-               "                     [--cutscene] [--wall] PATH\n");
+               "                     [--agent] [--cutscene] [--wall] PATH\n");
   return 2;
 }
+
+void PlaceWatcher(TitleDisc* disc) { qr::fixtures::PlaceAgent(disc); }
 
 void PlaceParticles(TitleDisc* disc) {
   qr::fixtures::PlaceParticlePages(disc);
@@ -72,6 +76,7 @@ struct LatePart {
 constexpr LatePart kLateParts[] = {
     {"--slide", qr::fixtures::PlaceSlide},
     {"--movie", qr::fixtures::PlaceTitleMovie},
+    {"--agent", PlaceWatcher},
     {"--particles", PlaceParticles},
     {"--cutscene", qr::fixtures::PlaceCutscene},
     {"--wall", qr::fixtures::PlaceLoadWall},

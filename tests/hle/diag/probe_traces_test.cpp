@@ -129,9 +129,19 @@ TEST_F(ProbeTraces, InstanceLinesFollowABodySample) {
   char line[256];
   std::snprintf(line, sizeof line,
                 "[inst] @1 0x%08X 'BigCrate' pos (0.00000 2.00000 0.00000) y 40000000 up (0.0000 0.0000 0.0000) "
-                "box y 0.0000..0.0000 flags 0x00010 rigid 0x00001234\n",
+                "box y 0.0000..0.0000 flags 0x00010 rigid 0x00001234 fwd (0.0000 0.0000 0.0000)\n",
                 context);
   EXPECT_EQ(Run(hook, 1, 5), line);
+  // An agent with perceptions: a second line with their count, the first one's value and the
+  // sensed direction.
+  const uint32_t set = w().Alloc(144);
+  image().U32(crate + 272, set).U32(set + 128, 2).F32(set + 32, 0.25f);
+  image().F32(set + 112, -1.0f).F32(set + 120, 0.5f);
+  char sense[160];
+  std::snprintf(sense, sizeof sense,
+                "[inst] @1 0x%08X 'BigCrate' sense 2 value 0.2500 dir (-1.0000 0.0000 0.5000)\n", context);
+  const Hook again = Bodies(5, false, "Crate");
+  EXPECT_EQ(Run(again, 1, 5), std::string(line) + sense);
   // Without a world no slots are walked, so no instance lines either.
   image().U32(guest::kPhysicsWorld, 0);
   EXPECT_EQ(Run(hook, 6, 6), "[bodies] @6 no physics world (0x00000000)\n");
