@@ -60,8 +60,6 @@ int Usage() {
   return 2;
 }
 
-void PlaceWatcher(TitleDisc* disc) { qr::fixtures::PlaceAgent(disc); }
-
 void PlaceParticles(TitleDisc* disc) {
   qr::fixtures::PlaceParticlePages(disc);
   qr::fixtures::PlaceParticleEmitter(disc);
@@ -74,12 +72,12 @@ struct LatePart {
   void (*place)(TitleDisc*);
 };
 constexpr LatePart kLateParts[] = {
-    {"--slide", qr::fixtures::PlaceSlide},
-    {"--movie", qr::fixtures::PlaceTitleMovie},
-    {"--agent", PlaceWatcher},
+    {"--slide", [](TitleDisc* d) { qr::fixtures::PlaceSlide(d); }},
+    {"--movie", [](TitleDisc* d) { qr::fixtures::PlaceTitleMovie(d); }},
+    {"--agent", [](TitleDisc* d) { qr::fixtures::PlaceAgent(d); }},
     {"--particles", PlaceParticles},
-    {"--cutscene", qr::fixtures::PlaceCutscene},
-    {"--wall", qr::fixtures::PlaceLoadWall},
+    {"--cutscene", [](TitleDisc* d) { qr::fixtures::PlaceCutscene(d); }},
+    {"--wall", [](TitleDisc* d) { qr::fixtures::PlaceLoadWall(d); }},
 };
 
 }  // namespace
