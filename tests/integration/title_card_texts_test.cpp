@@ -69,4 +69,33 @@ TEST_F(CardTexts, TheLoadPageOnAnEmptyCardDrawsItsRowAndGoesBack) {
   EXPECT_EQ(changes.back(), "Back|Select|New game|Load game|Options") << Listed(changes);
 }
 
+// The notice a game pauses on when the card holds its save: pause page 5 (the state word's notice
+// bit 57, which the saving machine raises when the new game's save was written and when a load
+// ended with the save read), its two labels and its one row in the disc's font. The new game with
+// a save pauses on it on Playing's second frame, and so does the game loaded from that save in a
+// second run; its row (cross) goes on through Waiting into Playing.
+TEST_F(CardTexts, TheNoticeOfASavedOrLoadedGameDrawsItsLabelsAndItsRow) {
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  qr::fixtures::PlaceNoticeTexts(&disc);
+  const struct {
+    const char* label;
+    std::string plan;
+    int stop_at;
+  } runs[] = {{"the new game with a save", kNewGameWithASave, 1600},
+              {"the game loaded", std::string(kLoadTheSave) + "until-gstate 15\nidle 30\nhold CROSS 6\n", 1560}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.label);
+    std::ofstream(dir_ / "plan.txt") << run.plan;
+    const Road road = Run(disc, run.stop_at, "QR_GFX_DIAG_TEXT=1", "--autopilot '" + (dir_ / "plan.txt") + "'");
+    keep_cards_ = true;
+    ExpectRanOn(road, "Playing", "");
+    const std::string states = Joined(road.states);
+    EXPECT_NE(states.find("StartingPlay Playing Paused Waiting Playing"), std::string::npos) << states;
+    const std::vector<std::string> changes = TextChanges(road.err);
+    EXPECT_NE(std::find(changes.begin(), changes.end(), "Select|Notice|Notice line|Continue"), changes.end())
+        << Listed(changes);
+  }
+}
+
 }  // namespace title_road

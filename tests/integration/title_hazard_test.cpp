@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "game/guest_map.h"
+#include "tests/fixtures/title_data_patch.h"
 #include "tests/fixtures/title_game_over.h"
 #include "tests/fixtures/title_hazard.h"
 #include "tests/fixtures/title_play_texts.h"
@@ -44,6 +46,17 @@ std::vector<HealthChange> HealthChanges(const std::string& err) {
     }
   }
   return out;
+}
+
+// The whole level with spikes that kill the hero at once and its death script taking all five lives.
+qr::fixtures::TitleDisc EveryLifeDisc() {
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  qr::fixtures::HazardFields fields;
+  fields.damage = 100;
+  fields.lives_taken = 5;
+  qr::fixtures::PlaceHazard(&disc, fields);
+  return disc;
 }
 
 // The player probe's last sample line ("[probe] @N pos ...").
@@ -125,13 +138,7 @@ TEST_F(TitleRoad, TheHeroKilledByTheSpikesComesBackAtTheCheckpointWithALifeLess)
 // mod's line counts the life kept, and the restart goes to the checkpoint, never to the game over.
 TEST_F(TitleRoad, WithInfiniteLivesTheHerosDeathKeepsItsLives) {
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << kDieAndWalkAgain;
-  qr::fixtures::TitleDisc disc;
-  disc.PlaceLevel();
-  qr::fixtures::HazardFields fields;
-  fields.damage = 100;
-  fields.lives_taken = 5;
-  qr::fixtures::PlaceHazard(&disc, fields);
-  const Road road = Run(disc, 1100, "",
+  const Road road = Run(EveryLifeDisc(), 1100, "",
                         "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 10 --mod infinite_lives");
   ExpectRanOn(road, "Playing", "[quillrun] infinite lives: a life kept @ boundary ");
   EXPECT_EQ(Count(road.err, "[quillrun] infinite lives: a life kept"), 1u) << road.err;
@@ -161,9 +168,23 @@ TEST_F(TitleRoad, ADamagedDeathScriptNeverTrapsTheGame) {
   EXPECT_FALSE(Has(road.err, "FadingOut")) << road.err;
 }
 
-}  // namespace title_road
+namespace {
 
-namespace title_road {
+// The whole level with the game-over picture and texts.
+qr::fixtures::TitleDisc GameOverDisc() {
+  qr::fixtures::TitleDisc disc = EveryLifeDisc();
+  qr::fixtures::PlaceGameOver(&disc);
+  return disc;
+}
+
+// Whether a picture of the run drew the game-over page: its title, its two rows, the select label.
+void ExpectTheGameOverPage(const Road& road) {
+  const std::vector<std::string> changes = TextChanges(road.err);
+  EXPECT_NE(std::find(changes.begin(), changes.end(), "Select|Game over|Continue|Quit"), changes.end())
+      << Listed(changes);
+}
+
+}  // namespace
 
 // At no lives the restart asks for the game over: a death script that takes all five lives. The
 // game-over state brings up its picture (picture 5, the disc's, for the hero's character type 0)
@@ -183,13 +204,7 @@ TEST_F(TitleRoad, AtNoLivesTheGameOverPageContinuesOrQuits) {
       {"quit", "idle 30\nhold DOWN 6\nidle 20\nhold CROSS 6\n", 1240,
        "GameOver RestartingTitle LoadingTitle Title"},
   };
-  qr::fixtures::TitleDisc disc;
-  disc.PlaceLevel();
-  qr::fixtures::HazardFields fields;
-  fields.damage = 100;
-  fields.lives_taken = 5;
-  qr::fixtures::PlaceHazard(&disc, fields);
-  qr::fixtures::PlaceGameOver(&disc);
+  const qr::fixtures::TitleDisc disc = GameOverDisc();
   std::vector<Job> jobs;
   for (const Case& c : cases) {
     std::ofstream(dir_ / (std::string(c.label) + ".txt")) << kMenusToNewGame << kDieOnce << c.presses;
@@ -209,9 +224,7 @@ TEST_F(TitleRoad, AtNoLivesTheGameOverPageContinuesOrQuits) {
     ASSERT_NE(over, std::string::npos) << states;
     EXPECT_EQ(states.substr(over), c.states);
     EXPECT_FALSE(Has(states.substr(0, over), "FadingOut")) << states;
-    const std::vector<std::string> changes = TextChanges(road.err);
-    EXPECT_NE(std::find(changes.begin(), changes.end(), "Select|Game over|Continue|Quit"), changes.end())
-        << Listed(changes);
+    ExpectTheGameOverPage(road);
     // The game-over picture stands behind the page: its tiles in their two colours.
     qr::fixtures::Ppm picture;
     ASSERT_TRUE(picture.Read(dir_ / (std::string(c.label) + "-harness/" + PictureName(1090))));
@@ -226,6 +239,20 @@ TEST_F(TitleRoad, AtNoLivesTheGameOverPageContinuesOrQuits) {
     EXPECT_NEAR(samples.back().pos[axis], qr::fixtures::kTitleHeroStart[axis], 0.01f) << axis;
   }
   EXPECT_TRUE(Has(LastPlayerLine(roads[0].err), " lives 5")) << LastPlayerLine(roads[0].err);
+}
+
+// The game-over picture's name missing from the data image: the picture fails as a missing file
+// does (its line), and the game-over page comes up without it, as on the disc with it.
+TEST_F(TitleRoad, AGameOverPictureWithoutANameNeverStallsTheGame) {
+  qr::fixtures::TitleDisc disc = GameOverDisc();
+  ASSERT_TRUE(qr::fixtures::PutExecutableWord(
+      &disc.files["SLES_500.00"], qr::guest::kPictureNames + 4 * qr::fixtures::kTitleGameOverPictureId, 0));
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << kDieOnce;
+  const Road road = Run(disc, 1100, "QR_GFX_DIAG_TEXT=1", "--autopilot '" + (dir_ / "plan.txt") + "'");
+  ExpectRanOn(road, "GameOver",
+              "[quillrun] loading: \"the full-screen picture\": the executable gives no readable path for "
+              "the picture wanted");
+  ExpectTheGameOverPage(road);
 }
 
 }  // namespace title_road

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -361,6 +362,24 @@ inline std::vector<PlayerSample> PlayerSamples(const std::string& err) {
   return out;
 }
 
+// The crate's body heights by boundary, from the body trace's lines.
+inline std::map<int, float> CrateHeights(const std::string& err) {
+  std::map<int, float> out;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    int boundary = 0;
+    float x = 0, y = 0, z = 0;
+    const size_t pos = line.find(" pos (");
+    if (!Has(line, " sphere 'crate' ") || pos == std::string::npos ||
+        std::sscanf(line.c_str(), "[bodies] @%d", &boundary) != 1 ||
+        std::sscanf(line.c_str() + pos, " pos (%f %f %f)", &x, &y, &z) != 3) {
+      continue;
+    }
+    out[boundary] = y;
+  }
+  return out;
+}
+
 // The bytes of the archive file `name` of the disc (a test's damage goes there).
 inline std::string& ArchiveBytes(qr::fixtures::TitleDisc* disc, const std::string& name) {
   for (qr::fixtures::ArchiveItem& item : disc->archive) {
@@ -447,6 +466,16 @@ inline constexpr char kNewGameWithASave[] =
 inline constexpr char kLoadTheSave[] =
     "at 560\nhold START 8\nidle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\n"
     "idle 450\nhold UP 6\nidle 20\nhold CROSS 6\nwait 300\n";
+
+// The menus into Playing as kMenusToNewGame goes, but three boundaries into Playing (the crate
+// still high) the hero walks ahead, and start, the stick still ahead, pauses the game; the plan
+// then waits `idle` boundaries with the pause page shown.
+inline std::string ToThePause(int idle) {
+  std::string plan = kMenusToNewGame;
+  plan.replace(plan.rfind("wait 60\n"), 8, "wait 3\n");
+  return plan + "hold NONE 6 128 0 128 128\nhold START 8 128 0 128 128\nidle " +
+         std::to_string(idle) + "\n";
+}
 
 // The save's folder on the card: the game's prefix and product code, then the disc's save name.
 inline std::string SaveFolder(const TempDir& dir) {
