@@ -168,6 +168,28 @@ TEST_F(TitleRoad, ADamagedDeathScriptNeverTrapsTheGame) {
   EXPECT_FALSE(Has(road.err, "FadingOut")) << road.err;
 }
 
+// The damaged checkpoint script: the flag's command an id that builds nothing (its line). No
+// checkpoint is set; the hero's death still restarts the level in place, and the hero comes back
+// where the level placed it, not at the flag.
+TEST_F(TitleRoad, ADamagedCheckpointScriptNeverTrapsTheGame) {
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << kDieOnce;
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  qr::fixtures::HazardFields fields;
+  fields.damage = 100;
+  fields.checkpoint_command = 6;
+  qr::fixtures::PlaceHazard(&disc, fields);
+  const Road road = Run(disc, 1100, "", "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 10");
+  ExpectRanOn(road, "Playing", "[quillrun] script 0x0063: command id 6 builds nothing");
+  ASSERT_GE(road.states.size(), 4u);
+  const std::string after = Joined(std::vector<std::string>(road.states.end() - 4, road.states.end()));
+  EXPECT_EQ(after, "FadingOut Restarting StartingPlay Playing") << Joined(road.states);
+  const std::vector<PlayerSample> samples = PlayerSamples(road.err);
+  ASSERT_FALSE(samples.empty());
+  EXPECT_NEAR(samples.back().pos[0], qr::fixtures::kTitleHeroStart[0], 0.01f);
+  EXPECT_NEAR(samples.back().pos[2], qr::fixtures::kTitleHeroStart[2], 1.0f);
+}
+
 namespace {
 
 // The whole level with the game-over picture and texts.
