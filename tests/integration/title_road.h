@@ -328,6 +328,21 @@ inline HueBox HueBoxOf(const qr::fixtures::Ppm& picture, uint32_t colour) {
   return box;
 }
 
+// The box of a picture's pixels that are not black.
+inline HueBox LitBox(const qr::fixtures::Ppm& picture) {
+  HueBox box;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (picture.At(x, y) == 0) continue;
+      if (box.pixels++ == 0) box = {x, y, x, y, 1};
+      box.left = std::min(box.left, x);
+      box.right = std::max(box.right, x);
+      box.bottom = y;
+    }
+  }
+  return box;
+}
+
 // One "[probe] @N pos (x y z) vel (x y z) face (..) mode M standing S ground G ... cam (x y z) look
 // (x z) gstate N chunk NAME" line of --trace-player: the played character's sample.
 struct PlayerSample {
