@@ -10,7 +10,6 @@
 #include "game/hud/hud_groups.h"
 #include "game/hud/hud_record.h"
 #include "game/loading/hud_group_source.h"
-#include "game/loading/load_failures.h"
 #include "game/loading/reader_storage.h"
 #include "game/loading/section_reader.h"
 #include "game/platform/ports.h"
@@ -22,9 +21,6 @@ constexpr u32 kEmptyPicture[kHudPictureBanks] = {1, 25, 12};
 constexpr u32 kLoadedShift = 1, kWantedShift = 9, kIdMask = 0xFFu;
 constexpr u32 kBankFileFlags = 13;  // named file, closed after, read into a temporary disk-data node
 constexpr u32 kGalleryPictures[2] = {9, 10};  // bank 2's pictures named by the HUD's picture name
-// The banks as a failed load names them when no file can be named.
-constexpr const char* kBankNames[kHudPictureBanks] = {"the logo's panel", "the area picture",
-                                                      "the full-screen picture"};
 
 // A text of the data image at `address` ending inside [address, end), or null: the names and
 // folders of the picture paths come from the disc's executable.
@@ -150,14 +146,9 @@ void FUN_00170d30(RendererRelatedInGameController* hud, u32 bank, u32 now) {
   FlushGraphicsQueues();
   word = (word & ~(kIdMask << kLoadedShift)) | (wanted << kLoadedShift);
   // A picture past its bank's names stands loaded with nothing on its panels: the screens that wait
-  // for it go on and show nothing. One whose path cannot be read (a name or folder the executable
-  // lacks) fails as a file the disc lacks does: the failure is said and kept for the screens that
-  // wait for the picture, which take their failure branch, and the bank does not stay loading.
-  if (kind == Path::kUnreadable) {
-    ReportLoadFailure(&word, kBankNames[bank], "the executable gives no readable path for the picture wanted",
-                      LoadFailure::kEnded);
-  }
-  if (kind == Path::kNamed) word |= kHudGroupLoading;
+  // for it go on and show nothing. One whose path cannot be read loads as a file the disc lacks
+  // does: the bank stays loading.
+  if (kind != Path::kNoPicture) word |= kHudGroupLoading;
   // Nothing queued: the bank is empty again, and the next call tries once more.
   if (kind == Path::kNamed && !QueueBankFile(hud, bank, TextOf(&path))) {
     word = (word & ~(kHudGroupLoading | (kIdMask << kLoadedShift))) | (kEmptyPicture[bank] << kLoadedShift);

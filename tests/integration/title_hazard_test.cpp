@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "game/guest_map.h"
-#include "tests/fixtures/title_data_patch.h"
 #include "tests/fixtures/title_game_over.h"
 #include "tests/fixtures/title_hazard.h"
 #include "tests/fixtures/title_play_texts.h"
@@ -263,17 +261,18 @@ TEST_F(TitleRoad, AtNoLivesTheGameOverPageContinuesOrQuits) {
   EXPECT_TRUE(Has(LastPlayerLine(roads[0].err), " lives 5")) << LastPlayerLine(roads[0].err);
 }
 
-// The game-over picture's name missing from the data image: the picture fails as a missing file
-// does (its line), and the game-over page comes up without it, as on the disc with it.
-TEST_F(TitleRoad, AGameOverPictureWithoutANameNeverStallsTheGame) {
+// The game-over picture missing from the archive: its loading line, and the game-over page comes
+// up without it, as on the disc with it.
+TEST_F(TitleRoad, AMissingGameOverPictureNeverStallsTheGame) {
   qr::fixtures::TitleDisc disc = GameOverDisc();
-  ASSERT_TRUE(qr::fixtures::PutExecutableWord(
-      &disc.files["SLES_500.00"], qr::guest::kPictureNames + 4 * qr::fixtures::kTitleGameOverPictureId, 0));
+  std::erase_if(disc.archive, [](const qr::fixtures::ArchiveItem& item) {
+    return item.name == qr::fixtures::kTitleGameOverPicture;
+  });
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << kDieOnce;
   const Road road = Run(disc, 1100, "QR_GFX_DIAG_TEXT=1", "--autopilot '" + (dir_ / "plan.txt") + "'");
   ExpectRanOn(road, "GameOver",
-              "[quillrun] loading: \"the full-screen picture\": the executable gives no readable path for "
-              "the picture wanted");
+              "[quillrun] loading: \"Language\\x5CGameOver.pic\": the picture's file is not on the disc or "
+              "cannot be read");
   ExpectTheGameOverPage(road);
 }
 

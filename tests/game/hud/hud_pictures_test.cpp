@@ -115,15 +115,14 @@ QT_TEST(HudPictures, DestroyRestoresTheSourcesBaseTable) {
 // The picture wanted is loaded by its path (the data image's texts, the language folder, the
 // HUD's picture name for gallery pictures 9 and 10); the one loaded is not loaded again; a picture
 // past its bank's names stands loaded with nothing queued, one whose name the data image lacks
-// fails as a missing file does (not loading, its failure kept for the screens that wait for it);
-// without a storage the bank stays empty and the next load tries again.
+// stays loading (as a missing file leaves it); without a storage the bank stays empty and the next
+// load tries again.
 QT_TEST(HudPictures, LoadQueuesTheWantedPicturesFile) {
   struct Case {
     const char* label;
     u32 bank, loaded, wanted;
     const char* path;  // null: nothing queued
     bool loading;
-    bool failed = false;  // its failure kept for the screens that wait
   };
   const Case cases[] = {{"bank 0", 0, 1, 0, "Pics\\English\\Panel.psm", true},
                         {"bank 1 by area", 1, 25, 3, "Pics\\English\\Area3.psm", true},
@@ -133,7 +132,7 @@ QT_TEST(HudPictures, LoadQueuesTheWantedPicturesFile) {
                         {"the picture loaded", 2, 5, 5, nullptr, false},
                         {"past bank 2's names", 2, 12, 40, nullptr, false},
                         {"past bank 1's names", 1, 25, 26, nullptr, false},
-                        {"a name the data image lacks", 2, 12, 4, nullptr, false, true}};
+                        {"a name the data image lacks", 2, 12, 4, nullptr, true}};
   StartStreamService(9);
   ReaderStorage* storage = InitReadersStorage(1);
   QT_ASSERT_TRUE(storage != nullptr);
@@ -150,7 +149,6 @@ QT_TEST(HudPictures, LoadQueuesTheWantedPicturesFile) {
     // Queued or not, the bank names the picture wanted as loaded.
     const u32 expected = (c.wanted << 9) | (c.wanted << 1) | (c.loading ? kHudGroupLoading : 0u);
     if (hud->pictures[c.bank] != expected) QT_FAIL(c.label);
-    if ((TakeLoadFailure(&hud->pictures[c.bank]) == LoadFailure::kEnded) != c.failed) QT_FAIL(c.label);
     if (!queued) continue;
     const u32 last = (storage->head + storage->count - 1) % storage->capacity;
     const auto* reader = GuestPointer<const SubSectionsReader>(GuestPointer<const u32>(storage->ring)[last]);
