@@ -69,4 +69,38 @@ TEST_F(CardTexts, TheLoadPageOnAnEmptyCardDrawsItsRowAndGoesBack) {
   EXPECT_EQ(changes.back(), "Back|Select|New game|Load game|Options") << Listed(changes);
 }
 
+// The notices a game pauses on as it begins, on Playing's second frame, each drawn in the disc's
+// font with its two labels and its one row: pause page 4 (the state word's notice bit 56, which the
+// saving machine raises when the new game's dialogue ended without a save) after a new game that
+// went on without the card, and pause page 5 (bit 57: a save written or read) after the new game
+// with a save and after the game loaded from that save in a second run. The row (cross) goes on
+// through Waiting into Playing.
+TEST_F(CardTexts, TheNoticesAGamePausesOnAsItBeginsDrawTheirLabelsAndTheirRow) {
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  qr::fixtures::PlaceNoticeTexts(&disc);
+  const struct {
+    const char* label;
+    std::string plan;
+    int stop_at;
+    const char* texts;
+  } runs[] = {
+      {"the new game without the card", kMenusToNewGame, 945, "Select|Plain notice|Plain notice line|Continue"},
+      {"the new game with a save", kNewGameWithASave, 1600, "Select|Notice|Notice line|Continue"},
+      {"the game loaded", std::string(kLoadTheSave) + "until-gstate 15\nidle 30\nhold CROSS 6\n", 1560,
+       "Select|Notice|Notice line|Continue"},
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.label);
+    std::ofstream(dir_ / "plan.txt") << run.plan;
+    const Road road = Run(disc, run.stop_at, "QR_GFX_DIAG_TEXT=1", "--autopilot '" + (dir_ / "plan.txt") + "'");
+    keep_cards_ = true;  // the load finds the save the run before wrote
+    ExpectRanOn(road, "Playing", "");
+    const std::string states = Joined(road.states);
+    EXPECT_NE(states.find("StartingPlay Playing Paused Waiting Playing"), std::string::npos) << states;
+    const std::vector<std::string> changes = TextChanges(road.err);
+    EXPECT_NE(std::find(changes.begin(), changes.end(), run.texts), changes.end()) << Listed(changes);
+  }
+}
+
 }  // namespace title_road

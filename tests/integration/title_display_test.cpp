@@ -38,21 +38,6 @@ long DifferentPixels(const qr::fixtures::Ppm& a, const qr::fixtures::Ppm& b) {
   return n;
 }
 
-// The box of a picture's pixels that are not black.
-HueBox LitBox(const qr::fixtures::Ppm& picture) {
-  HueBox box;
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      if (picture.At(x, y) == 0) continue;
-      if (box.pixels++ == 0) box = {x, y, x, y, 1};
-      box.left = std::min(box.left, x);
-      box.right = std::max(box.right, x);
-      box.bottom = y;
-    }
-  }
-  return box;
-}
-
 }  // namespace
 
 // Above 60 a second the render thread makes pictures between two of the game's frames. The

@@ -70,4 +70,39 @@ TEST_F(TitleRoad, OptionsChoicesApplyAtOnceAndTheSettingsFileKeepsThemForTheNext
   EXPECT_TRUE(Has(next.err, ", fps counter on,")) << next.err;
 }
 
+// The graphics page's aspect ratio, in the window (800 x 600, 4:3): right twice from "auto" gives
+// "normal" then "wide", and the picture at once keeps the window's width and takes 9/16 of it in
+// height, centred (before the change the automatic aspect fills the window); the settings file
+// holds the choice.
+TEST_F(TitleRoad, TheGraphicsPagesAspectRatioWidensThePictureAtOnceAndTheFileKeepsIt) {
+  windowed_ = true;
+  harness_ = true;
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  const std::string settings = dir_ / "orvo.ini";
+  std::ofstream(settings) << "";
+  const std::string plan = dir_ / "plan.txt";
+  std::ofstream(plan) << kTitleToOptions << "hold CROSS 6\nidle 40\n"
+                      << "hold DOWN 6\nidle 20\nhold DOWN 6\nidle 20\n"
+                      << "hold RIGHT 6\nidle 40\nhold RIGHT 6\nidle 60\n";
+  const Road road = Run(disc, 965, "QR_GFX_DIAG_TEXT=1 QR_HARNESS_SAVE_AT=840,960",
+                        "--autopilot '" + plan + "' --config '" + settings + "'");
+  ExpectRanOn(road, "MainMenu", "");
+  EXPECT_TRUE(Has(LastPicture(road.err), "|aspect ratio: wide|")) << LastPicture(road.err);
+  const struct {
+    int key;
+    int height_per_width[2];
+  } pictures[] = {{840, {3, 4}}, {960, {9, 16}}};
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.key);
+    qr::fixtures::Ppm picture;
+    ASSERT_TRUE(picture.Read(HarnessPath(PictureName(p.key))));
+    const HueBox lit = LitBox(picture);
+    EXPECT_EQ(lit.right - lit.left + 1, picture.width);
+    EXPECT_NEAR(lit.bottom - lit.top + 1, picture.width * p.height_per_width[0] / p.height_per_width[1], 1);
+    EXPECT_NEAR(lit.top, picture.height - lit.bottom - 1, 1) << "centred";
+  }
+  EXPECT_EQ(ReadWhole(settings), "video.aspect = 16:9\n");
+}
+
 }  // namespace title_road

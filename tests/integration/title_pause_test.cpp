@@ -19,34 +19,6 @@
 namespace title_road {
 namespace {
 
-// The menus into Playing as kMenusToNewGame goes, but three boundaries into Playing (the crate
-// still high) the hero walks ahead, and start, the stick still ahead, pauses the game; the plan
-// then waits `idle` boundaries with the pause page shown.
-std::string ToThePause(int idle) {
-  std::string plan = kMenusToNewGame;
-  plan.replace(plan.rfind("wait 60\n"), 8, "wait 3\n");
-  return plan + "hold NONE 6 128 0 128 128\nhold START 8 128 0 128 128\nidle " +
-         std::to_string(idle) + "\n";
-}
-
-// The crate's body heights by boundary, from the body trace's lines.
-std::map<int, float> CrateHeights(const std::string& err) {
-  std::map<int, float> out;
-  std::istringstream lines(err);
-  for (std::string line; std::getline(lines, line);) {
-    int boundary = 0;
-    float x = 0, y = 0, z = 0;
-    const size_t pos = line.find(" pos (");
-    if (!Has(line, " sphere 'crate' ") || pos == std::string::npos ||
-        std::sscanf(line.c_str(), "[bodies] @%d", &boundary) != 1 ||
-        std::sscanf(line.c_str() + pos, " pos (%f %f %f)", &x, &y, &z) != 3) {
-      continue;
-    }
-    out[boundary] = y;
-  }
-  return out;
-}
-
 // The boundary the n-th (from 0) entry of `state` began at, or -1.
 int Entered(const Road& road, const std::string& state, int n) {
   for (size_t k = 0; k < road.states.size(); ++k) {

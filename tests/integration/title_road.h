@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -327,6 +328,21 @@ inline HueBox HueBoxOf(const qr::fixtures::Ppm& picture, uint32_t colour) {
   return box;
 }
 
+// The box of a picture's pixels that are not black.
+inline HueBox LitBox(const qr::fixtures::Ppm& picture) {
+  HueBox box;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (picture.At(x, y) == 0) continue;
+      if (box.pixels++ == 0) box = {x, y, x, y, 1};
+      box.left = std::min(box.left, x);
+      box.right = std::max(box.right, x);
+      box.bottom = y;
+    }
+  }
+  return box;
+}
+
 // One "[probe] @N pos (x y z) vel (x y z) face (..) mode M standing S ground G ... cam (x y z) look
 // (x z) gstate N chunk NAME" line of --trace-player: the played character's sample.
 struct PlayerSample {
@@ -357,6 +373,24 @@ inline std::vector<PlayerSample> PlayerSamples(const std::string& err) {
     const size_t health = line.find(" health ");
     if (health != std::string::npos) s.health = unsigned(std::strtoul(line.c_str() + health + 8, nullptr, 10));
     out.push_back(s);
+  }
+  return out;
+}
+
+// The crate's body heights by boundary, from the body trace's lines.
+inline std::map<int, float> CrateHeights(const std::string& err) {
+  std::map<int, float> out;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    int boundary = 0;
+    float x = 0, y = 0, z = 0;
+    const size_t pos = line.find(" pos (");
+    if (!Has(line, " sphere 'crate' ") || pos == std::string::npos ||
+        std::sscanf(line.c_str(), "[bodies] @%d", &boundary) != 1 ||
+        std::sscanf(line.c_str() + pos, " pos (%f %f %f)", &x, &y, &z) != 3) {
+      continue;
+    }
+    out[boundary] = y;
   }
   return out;
 }
@@ -447,6 +481,16 @@ inline constexpr char kNewGameWithASave[] =
 inline constexpr char kLoadTheSave[] =
     "at 560\nhold START 8\nidle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\n"
     "idle 450\nhold UP 6\nidle 20\nhold CROSS 6\nwait 300\n";
+
+// The menus into Playing as kMenusToNewGame goes, but three boundaries into Playing (the crate
+// still high) the hero walks ahead, and start, the stick still ahead, pauses the game; the plan
+// then waits `idle` boundaries with the pause page shown.
+inline std::string ToThePause(int idle) {
+  std::string plan = kMenusToNewGame;
+  plan.replace(plan.rfind("wait 60\n"), 8, "wait 3\n");
+  return plan + "hold NONE 6 128 0 128 128\nhold START 8 128 0 128 128\nidle " +
+         std::to_string(idle) + "\n";
+}
 
 // The save's folder on the card: the game's prefix and product code, then the disc's save name.
 inline std::string SaveFolder(const TempDir& dir) {
