@@ -1,7 +1,7 @@
 // Choices made on the options pages, on the whole level with a settings file named by --config:
 // the graphics page's fps overlay switched on draws the counter at once and the file holds it; the
 // mods page's infinite lives switched on writes mods.infinite_lives.enabled = on; the next run
-// starts with both.
+// starts with both; the frame rate chosen there is applied at once and kept for the next run.
 #include <fstream>
 #include <string>
 #include <vector>
@@ -103,6 +103,26 @@ TEST_F(TitleRoad, TheGraphicsPagesAspectRatioWidensThePictureAtOnceAndTheFileKee
     EXPECT_NEAR(lit.top, picture.height - lit.bottom - 1, 1) << "centred";
   }
   EXPECT_EQ(ReadWhole(settings), "video.aspect = 16:9\n");
+}
+
+// The graphics page's frame rate: down six times from the page's first row, right takes 60 to 120;
+// the page shows it, the settings file holds it and the next run's display starts at 120.
+TEST_F(TitleRoad, TheGraphicsPagesFrameRateIsKeptForTheNextRun) {
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  const std::string settings = dir_ / "orvo.ini";
+  std::ofstream(settings) << "";
+  const std::string plan = dir_ / "plan.txt";
+  std::ofstream(plan) << kTitleToOptions << "hold CROSS 6\nidle 40\n";
+  for (int i = 0; i < 6; ++i) std::ofstream(plan, std::ios::app) << "hold DOWN 6\nidle 20\n";
+  std::ofstream(plan, std::ios::app) << "hold RIGHT 6\nidle 60\n";
+  const Road road = Run(disc, 1020, "QR_GFX_DIAG_TEXT=1", "--autopilot '" + plan + "' --config '" + settings + "'");
+  ExpectRanOn(road, "MainMenu", "frame rate 60,");
+  EXPECT_TRUE(Has(LastPicture(road.err), "|frame rate: 120|")) << LastPicture(road.err);
+  EXPECT_TRUE(Has(road.err, "frame rate 120,")) << "applied at once";
+  EXPECT_EQ(ReadWhole(settings), "video.frame_rate = 120\n");
+  const Road next = Run(disc, 100, "", "--config '" + settings + "'");
+  ExpectRanOn(next, "Starting", "frame rate 120,");
 }
 
 }  // namespace title_road
