@@ -204,7 +204,7 @@ void TakeEvent(InstanceNodeType0* node, EventCaller* event) {
     Base(node).user_message_tick = clock != nullptr ? clock->time : 0;
     const u8* events = GuestPointer<const u8>(Base(node).game_object);
     if (events != nullptr && events[15] != 0)
-      CallClassTableAt<s32>(node, 20, 8 * 19u, static_cast<s32>(Base(node).user_message));
+      CallClassTableAt(node, 20, agent_slot::kUserMessage, static_cast<s32>(Base(node).user_message));
   }
 }
 
@@ -239,8 +239,9 @@ s32 ObjectNodeHandleEvent(InstanceNodeType0* node, u32 c) {
     // for entries.
     const auto* header = GuestPointer<const HeaderScript>(behaviour);
     if (header == nullptr || header->base.table != qr::guest::kHeaderScriptMethods) return 0;
-    const s32 started = CallClassTableAt<s32>(node, 20, agent_slot::kQueueBehaviour, behaviour,
-                                              Base(node).user_message_data, 0u, (e >> 24) & 1u);
+    const s32 started = CallClassTableAt(node, 20, agent_slot::kQueueBehaviour, header,
+                                         GuestPointer<InstanceContext>(Base(node).user_message_data), 0u,
+                                         (e >> 24) & 1u);
     if (started != 0)
       NoteCutsceneAgent(GuestPointer<InstanceContext>(Base(node).user_message_data), AgentContext(node));
     return started;

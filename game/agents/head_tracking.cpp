@@ -41,8 +41,8 @@ constexpr u32 kJointKept = 1u << 31;
 constexpr u64 kHeadNoBinding = 1u << 4;       // the linked object turns instead of its joints
 constexpr u32 kLookSeesFlag = 0x400;          // a target instance's flags bit: it may be looked at
 constexpr u32 kObjectRecordTable = 64;        // the linked object record's class table word
-constexpr u32 kObjectForbidsBindingSlot = 12;
-constexpr u32 kObjectLookPositionSlot = 14;
+constexpr ClassSlot<8 * 12, u32()> kObjectForbidsBindingSlot{};
+constexpr ClassSlot<8 * 14, void(Vector4*)> kObjectLookPositionSlot{};
 constexpr u32 kRangeNeverSleeps = 254;
 constexpr gm::FloatConstant kInterestDecay{0x3F7851ECu};  // 0.97
 constexpr gm::FloatConstant kInterestFloor{0x3D4CCCCDu};  // 0.05
@@ -204,8 +204,8 @@ void FUN_002372f8(HeadTrackingController* h, const HeadTrackingSettings* s, Time
   h->target_time = static_cast<f32>(clock->time);
   h->state = (h->state | kHeadHeard) & ~kHeadStopRequested;
   const u32 record = node->prototype.linked_record;
-  const u32 forbids = record != 0 ? CallClassTableAt<u32>(GuestPointer<void>(record), kObjectRecordTable,
-                                                          8 * kObjectForbidsBindingSlot)
+  const u32 forbids = record != 0 ? CallClassTableAt(GuestPointer<void>(record), kObjectRecordTable,
+                                                     kObjectForbidsBindingSlot)
                                   : 0;
   h->state = (h->state & ~kHeadNoBinding) | ((forbids & 1u) != 0 ? kHeadNoBinding : 0);
   StartHeadTracking(h, node);
@@ -263,7 +263,7 @@ void LookPosition(InstanceContext* instance, Vector4* out) {
   GameNode* node = GetGameNode_(&instance->nodes, kObjectNodeClass);
   const u32 record = node != nullptr ? reinterpret_cast<InstanceNodeType0*>(node)->prototype.linked_record : 0;
   if (record != 0) {
-    CallClassTableAt<void>(GuestPointer<void>(record), kObjectRecordTable, 8 * kObjectLookPositionSlot, out);
+    CallClassTableAt(GuestPointer<void>(record), kObjectRecordTable, kObjectLookPositionSlot, out);
     return;
   }
   const auto* box = reinterpret_cast<const Vector4*>(instance->collision.world_box);

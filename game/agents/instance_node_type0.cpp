@@ -186,14 +186,14 @@ QR_RETAIL_PORT(0x0023D5E8, DestroyObjectNode);
 // table at slots no description fixes): the installer leaves them alone.
 namespace {
 const ClassTableSlot kPrototypeSlots[] = {
-    {node_slot::kHandleMessage, 0, ClassMethod(&ObjectNodeHandleMessage)},
-    {node_slot::kDestroy, 0, ClassMethod(&DestroyObjectNode)},
-    {node_slot::kCanChangeChunk, 0, ClassMethod(&NodeAgreesToChange)},
-    {node_slot::kGetNodeIndex, 0, ClassMethod(&ObjectNodeClassOf)},
-    {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},
-    {node_slot::kUpdate, 0, ClassMethod(&UpdateNode_0022FEE8)},
-    {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
-    {kPrototypeSetObjectContextSlot, 0, ClassMethod(&PrototypeSetObjectContext)},
+    QR_SLOT_METHOD(node_slot::kHandleMessage, 0, &ObjectNodeHandleMessage),
+    QR_SLOT_METHOD(node_slot::kDestroy, 0, &DestroyObjectNode),
+    QR_SLOT_METHOD(node_slot::kCanChangeChunk, 0, &NodeAgreesToChange),
+    QR_SLOT_METHOD(node_slot::kGetNodeIndex, 0, &ObjectNodeClassOf),
+    QR_SLOT_METHOD(node_slot::kLeaveChunk, 0, &NodeIgnoresFlag),
+    QR_SLOT_METHOD(node_slot::kUpdate, 0, &UpdateNode_0022FEE8),
+    QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted),
+    QR_SLOT_METHOD(kPrototypeSetObjectContextSlot, 0, &PrototypeSetObjectContext),
 };
 }  // namespace
 QR_CLASS_TABLE(InstanceNodeType0, qr::guest::kInstanceNodeType0Methods, kPrototypeSlots);

@@ -4,6 +4,7 @@
 // (its other operations and its motion parts). Game fiber only.
 #pragma once
 
+#include "game/core/virtual_call.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/object_node.h"
 #include "game/platform/module.h"
@@ -11,7 +12,8 @@
 struct ChunkEntry;
 struct ObjectInstanceContextBase;
 
-inline constexpr u32 kPrototypeSetObjectContextSlot = 96;  // operation 12: (object context or 0)
+// operation 12: (object context or 0)
+inline constexpr ClassSlot<96, void(ObjectInstanceContextBase*)> kPrototypeSetObjectContextSlot{};
 inline constexpr u32 kInstanceNodeType0Bytes = 384;
 
 // The prototype part named after the entry's chunk: the GameNode part and the prototype's table,

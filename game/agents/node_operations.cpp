@@ -18,7 +18,7 @@ void StopNodeEffects(InstanceNodeType0* node) {
   if ((flags & kNodeParticleEffects) != 0) {
     if (node->particle_set != 0) StopParticleSetKind(GuestPointer<ParticleSet>(node->particle_set), 1);
   } else {
-    CallClassTableAt<void>(node, 20, agent_slot::kRemoveEffectTriggers);
+    CallClassTableAt(node, 20, agent_slot::kRemoveEffectTriggers);
   }
   if ((flags & kNodeKeepsTrajectory) == 0) ClearNodeTrajectory(node);
   if ((flags & kNodeKeepsPerceptions) == 0) FreePerceptions(node);

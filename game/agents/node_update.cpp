@@ -77,7 +77,7 @@ bool RunSlot(InstanceNodeType0* node, BehaviourRunner* runner, TimeClock* clock)
   qr::guest::CurrentScriptCall() = GuestAddress(runner);
   if (runner == nullptr) return false;
   if (UpdateAgentLab(runner, clock) == 1) {
-    CallClassTableAt<void>(node, 20, agent_slot::kBehaviourEnded);
+    CallClassTableAt(node, 20, agent_slot::kBehaviourEnded);
     return false;
   }
   const auto* current = GuestPointer<BehaviourRunner>(qr::guest::CurrentScriptCall());
@@ -92,7 +92,7 @@ void RunFull(InstanceNodeType0* node, TimeClock* clock) {
   u32& flags = node->prototype.flags;
   flags = ((flags & ~(kAgentFrameMark | kAgentInterpolated)) | kAgentRanInFull);
   if (node->controller_list != 0) {
-    CallClassTableAt<void>(GuestPointer<void>(node->controller_list), 8, kNodeControllerFrameSlot, clock);
+    CallClassTableAt(GuestPointer<void>(node->controller_list), 8, kNodeControllerFrameSlot, clock);
   }
   if (auto* set = GuestPointer<ParticleSet>(node->particle_set)) FUN_002403d8(set, clock, node);
   if (node->trajectory != nullptr) StepTrajectory(node->trajectory, clock, node);

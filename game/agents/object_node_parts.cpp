@@ -35,7 +35,7 @@ constexpr u32 kInstanceUserMessage = 0x100u;
 constexpr u32 kInstanceContactResponse = 0x8000u;
 constexpr u32 kAttachmentNodeKind = 6;
 
-void CallSlot24(InstanceNodeType0* node) { CallClassTableAt<void>(node, 20, agent_slot::kRemoveEffectTriggers); }
+void CallSlot24(InstanceNodeType0* node) { CallClassTableAt(node, 20, agent_slot::kRemoveEffectTriggers); }
 s32 CallSlot42(InstanceNodeType0* node) {
   return CallClassTableAt(node, 20, agent_slot::kStateWithoutPacket, static_cast<BehaviourRunner*>(nullptr));
 }
@@ -85,8 +85,8 @@ void FreeSavedSpace(InstanceNodeType0* node) {
 void ReleaseNodeControllerList(InstanceNodeType0* node) {
   if (node->controller_list == 0) return;
   void* list = GuestPointer<void>(node->controller_list);
-  CallClassTableAt<void>(list, 8, kNodeControllerStopSlot);
-  CallClassTableAt<void>(list, 8, kNodeControllerDestroySlot, 3u);
+  CallClassTableAt(list, 8, kNodeControllerStopSlot);
+  CallClassTableAt(list, 8, kNodeControllerDestroySlot, 3u);
   node->controller_list = 0;
 }
 
@@ -189,7 +189,7 @@ void TakePosition(InstanceNodeType0* node, InstanceContext* c) {
 
 void PutObjectNodeBack(InstanceNodeType0* node, TimeClock* clock, u32 value) {
   if (node->controller_list != 0) {
-    CallClassTableAt<void>(GuestPointer<void>(node->controller_list), 8, kNodeControllerRestartSlot, value);
+    CallClassTableAt(GuestPointer<void>(node->controller_list), 8, kNodeControllerRestartSlot);
   }
   CallClassTableAt(node, 20, object_node_slot::kPlacementFirst, 0u);
   CallClassTableAt(node, 20, object_node_slot::kPlacementSecond);

@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr u32 kTouchedSlot = 7 * 8;             // the linked object record's touch (other, point, velocity)
+// the linked object record's touch (other, point, velocity)
+constexpr ClassSlot<7 * 8, s32(InstanceContext*, const Vector4*, const Vector4*)> kTouchedSlot{};
 constexpr u32 kAttachesRiders = 1u << 13;       // motion record flags (+108): byte +109 bit 5
 constexpr u32 kStartsOnTouch = 1u << 14;        // byte +109 bit 6
 constexpr u32 kSendsTouchMessage = 1u << 16;    // byte +110 bit 0
@@ -74,8 +75,8 @@ s32 FUN_0023d970(InstanceNodeType0* node, InstanceContext* other, const Vector4*
   }
   const u32 record = node->prototype.linked_record;
   if (record == 0) return 0;
-  return CallClassTableAt<s32>(GuestPointer<void>(record), kObjectContextTableWord, kTouchedSlot, other, point,
-                               velocity);
+  return CallClassTableAt(GuestPointer<void>(record), kObjectContextTableWord, kTouchedSlot, other, point,
+                          velocity);
 }
 
 void FUN_0023dcb0(InstanceNodeType0* node, InstanceContext* other, const Vector4* point, const Vector4* velocity) {

@@ -54,7 +54,7 @@ void FUN_0023d390(GameNode* node, const void* tagged_value) {
 GameNode* FUN_0023e918(InstanceContext* instance) {
   GameNode* node = GetGameNode_(&instance->nodes, kObjectNodeClass);
   if (node == nullptr) return nullptr;
-  return CallClassTableAt<s32>(node, 20, agent_slot::kMayAct) != 0 ? node : nullptr;
+  return CallClassTableAt(node, 20, agent_slot::kMayAct) != 0 ? node : nullptr;
 }
 
 s32 FUN_00254730(ObjectRigidBody* body, InstanceContext* instance) {

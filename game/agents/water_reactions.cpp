@@ -29,7 +29,7 @@ namespace {
 constexpr f32 kSplashInterval = 0.5f;  // seconds between two splashes or wake sounds
 constexpr u16 kNoSound = 0xFFFF;
 constexpr u32 kWaterContactKind = 0;
-constexpr u32 kHandlerSuppressesWake = 96;  // the handler's (+132) water-effects test
+constexpr ClassSlot<96, s32()> kHandlerSuppressesWake{};  // the handler's (+132) water-effects test
 
 f32 Min(f32 a, f32 b) { return b < a ? b : a; }
 
@@ -65,7 +65,7 @@ void SkipLikeAStone(InstanceNodeType0* node, Vector4 v) {
   FUN_00291d08(body, &at);
   const f32 along = gm::Sqrt(v.x * v.x + v.z * v.z);
   const f32 ratio = along / -v.y;
-  const f32 threshold = CallClassTableAt<s32>(body, 20, body_slot::kSizedQuery) != 0 ? 2.5f : 3.5f;
+  const f32 threshold = CallClassTableAt(body, 20, body_slot::kSizedQuery) != 0 ? 2.5f : 3.5f;
   const f32 f = ratio < threshold ? 0.0f : Min(0.01f * spin + 0.05f + 3.0f * ratio, 0.87f);
   v.y = -f * v.y;
   FUN_00291e28(body, &v);
@@ -116,7 +116,7 @@ s32 FUN_0022f9b0(InstanceNodeType0* node, CollisionSurface* surface, const Vecto
   DropJitteredDecal(context, 0, &p, Min(speed2 * 0.001f + 0.01f, 0.5f));
   const u32 handler = node->prototype.linked_record;
   if (handler != 0 &&
-      CallClassTableAt<s32>(GuestPointer<void>(handler), kObjectContextTableWord, kHandlerSuppressesWake) != 0) {
+      CallClassTableAt(GuestPointer<void>(handler), kObjectContextTableWord, kHandlerSuppressesWake) != 0) {
     return 0;
   }
   const s32 now = GetContextClock(context)->time;

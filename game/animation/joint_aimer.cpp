@@ -124,7 +124,7 @@ void JointAimer_Detach(JointAimer* aimer, u32 animator) {
 void JointAimer_DetachFromModel(JointAimer* aimer) {
   if (aimer->owner == 0) return;
   OgiAnimator* an = ModelAnimator(aimer->owner);
-  if (an != nullptr) CallClassTable<void>(aimer, kJointAimerDetachSlot, GuestAddress(an));
+  if (an != nullptr) CallClassTable(aimer, kJointAimerDetachSlot, GuestAddress(an));
 }
 
 u32 JointAimer_PoseJoint(JointAimer* aimer, JointAnimator* joint, Matrix4x4* out) {
@@ -187,8 +187,8 @@ namespace {
 void PoseJointSlot(JointAimer* aimer, JointAnimator* joint, Matrix4x4* out) { JointAimer_PoseJoint(aimer, joint, out); }
 const ClassTableSlot kJointAimerSlots[] = {
     {8, 0, ClassMethod(&JointAimer_Destroy)},
-    {kJointAimerAttachSlot, 0, ClassMethod(&JointAimer_Attach)},
-    {kJointAimerDetachSlot, 0, ClassMethod(&JointAimer_Detach)},
+    QR_SLOT_METHOD(kJointAimerAttachSlot, 0, &JointAimer_Attach),
+    QR_SLOT_METHOD(kJointAimerDetachSlot, 0, &JointAimer_Detach),
     {32, 0, ClassMethod(&PoseJointSlot)},
     {40, 0, ClassMethod(&JointAimer_DetachFromModel)},
 };

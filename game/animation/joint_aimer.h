@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 
 struct JointAnimator;
 
@@ -64,8 +65,8 @@ static_assert(offsetof(JointAimController, aimer) == 16);
 static_assert(sizeof(JointAimController) == 544);
 
 // The aimer's class-table entries (entry n at 8 * n).
-inline constexpr u32 kJointAimerAttachSlot = 16;  // (this, animator)
-inline constexpr u32 kJointAimerDetachSlot = 24;  // (this, animator)
+inline constexpr ClassSlot<16, void(u32)> kJointAimerAttachSlot{};  // (this, animator)
+inline constexpr ClassSlot<24, void(u32)> kJointAimerDetachSlot{};  // (this, animator)
 
 // Marks every weapon for reset and listens to each weapon's joint id on `animator`.
 void JointAimer_Attach(JointAimer* aimer, u32 animator);

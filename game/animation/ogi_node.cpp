@@ -31,18 +31,22 @@ void RestartModelAnimations(const Ogi* ogi) {
   }
 }
 
+// The link object's entries that hear of the animator (the animator's address).
+constexpr ClassSlot<16, void(u32)> kAnimatorLinked{};
+constexpr ClassSlot<24, void(u32)> kAnimatorUnlinked{};
+
 // The animator of the context's OGI node to the link object's entry `slot`, when there is one.
-void TellLinkOfAnimator(u32 link, InstanceContext* context, u32 slot) {
+void TellLinkOfAnimator(u32 link, InstanceContext* context, AnySlot<void(u32)> slot) {
   if (context == nullptr) return;
   const auto* node = reinterpret_cast<const ModelNode*>(GetGameNode_(&context->nodes, kOgiNodeClass));
-  if (node != nullptr && node->animator != 0) CallClassTable<void>(GuestPointer<void>(link), slot, node->animator);
+  if (node != nullptr && node->animator != 0) CallClassTable(GuestPointer<void>(link), slot, node->animator);
 }
 
 }  // namespace
 
-void NotifyAnimatorLinked(u32 link, InstanceContext* context) { TellLinkOfAnimator(link, context, 16); }
+void NotifyAnimatorLinked(u32 link, InstanceContext* context) { TellLinkOfAnimator(link, context, kAnimatorLinked); }
 
-void NotifyAnimatorUnlinked(u32 link, InstanceContext* context) { TellLinkOfAnimator(link, context, 24); }
+void NotifyAnimatorUnlinked(u32 link, InstanceContext* context) { TellLinkOfAnimator(link, context, kAnimatorUnlinked); }
 
 GameNode* InitOgiNode(void* memory) {
   auto* node = static_cast<ModelNode*>(memory);

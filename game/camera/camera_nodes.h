@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 
+#include "game/core/virtual_call.h"
 #include "game/instances/event_caller.h"
 #include "game/core/math/vector.h"
 #include "game/instances/game_node.h"
@@ -37,8 +38,8 @@ static_assert(sizeof(CameraNode) == kCameraNodeBytes);
 
 // The camera node's own entries after the node operations (the retail order is not known).
 namespace camera_node_slot {
-inline constexpr u32 kGetType = 80;
-inline constexpr u32 kEnteredOrStayed = 88;  // (instance)
+inline constexpr ClassSlot<80, u32()> kGetType{};
+inline constexpr ClassSlot<88, void(InstanceContext*)> kEnteredOrStayed{};  // (instance)
 inline constexpr u32 kForgetEvent = 96;      // (); +104 to +120 do nothing
 }  // namespace camera_node_slot
 
@@ -83,7 +84,7 @@ static_assert(sizeof(CameraViewNode) == 60);
 
 // The lens node's own entries after the node operations (an order of ours).
 namespace lens_node_slot {
-inline constexpr u32 kType = 80;      // () -> 0x141F
+inline constexpr ClassSlot<80, u32()> kType{};      // () -> 0x141F
 inline constexpr u32 kRelocate = 88;  // (argument, link) -> bool
 }  // namespace lens_node_slot
 

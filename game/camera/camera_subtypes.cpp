@@ -70,7 +70,7 @@ void CameraPointAtParameter(CameraPoint* c, f32, Vector4* out) { *out = c->point
 
 f32 CameraLineAt(CameraLine* c, const Vector4* reference, const void*, Vector4* out) {
   const f32 t = NearestLineParameter(&c->start, &c->end, reference);
-  CallClassTableAt<void>(c, kSubtypeTableWord, kSubtypeAtParameterSlot, t, out);
+  CallClassTableAt(c, kSubtypeTableWord, kSubtypeAtParameterSlot, t, out);
   return t;
 }
 
@@ -86,7 +86,7 @@ f32 CameraPathAt(CameraPath* c, const Vector4* reference, const void*, Vector4* 
   NearestPointResult result = EmptyNearestResult();
   FindNearest(&c->path, reference, &result);
   const f32 f = PathNearestParameter(&c->path, &result);
-  CallClassTableAt<void>(c, kSubtypeTableWord, kSubtypeAtParameterSlot, f, out);
+  CallClassTableAt(c, kSubtypeTableWord, kSubtypeAtParameterSlot, f, out);
   return f;
 }
 

@@ -11,6 +11,7 @@
 #include <stddef.h>
 
 #include "game/camera/hermite_spline.h"
+#include "game/core/virtual_call.h"
 #include "game/instances/layout_path.h"
 #include "game/world/box_geometry.h"
 
@@ -36,12 +37,13 @@ enum SubtypeTypeId : u32 {
 };
 
 inline constexpr u32 kSubtypeTableWord = 12;
-inline constexpr u32 kSubtypeDestroySlot = 8;
-inline constexpr u32 kSubtypeAtSlot = 16;
-inline constexpr u32 kSubtypeAtParameterSlot = 24;
-inline constexpr u32 kSubtypePrimeSlot = 32;
-inline constexpr u32 kSubtypeGetTypeSlot = 40;
-inline constexpr u32 kSubtypeReadSlot = 48;
+inline constexpr ClassSlot<8, void(u32)> kSubtypeDestroySlot{};
+inline constexpr ClassSlot<16, f32(const Vector4*, const void*, Vector4*)> kSubtypeAtSlot{};
+inline constexpr ClassSlot<24, void(f32, Vector4*)> kSubtypeAtParameterSlot{};
+inline constexpr ClassSlot<32, void(const Vector4*, const Vector4*, const Vector4*, const Vector4*)>
+    kSubtypePrimeSlot{};
+inline constexpr ClassSlot<40, u32()> kSubtypeGetTypeSlot{};
+inline constexpr ClassSlot<48, u32(Stream*)> kSubtypeReadSlot{};
 
 struct CameraSubtypeBase {
   u32 follow_mode;  // bits 0-1 tell a point follower how to ease: 2 linear, 1 defaults, else snap

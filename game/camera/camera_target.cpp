@@ -288,8 +288,8 @@ f32 FollowCameraTargetTakeCamera(FollowCameraTarget* t, const MainCamera* r) {
   t->flags = (t->flags & 0xFFFBFFE7u) | Moved(cf, 8, 3) | Moved(cf, 9, 4) | Moved(cf, 28, 18);
   f32 result = 0.0f;
   if (r->look_subtype != 0) {
-    result = CallClassTableAt<f32>(GuestPointer<void>(r->look_subtype), kSubtypeTableWord, kSubtypeAtSlot,
-                                   &t->subject_aim, t, &t->record_aim);
+    result = CallClassTableAt(GuestPointer<void>(r->look_subtype), kSubtypeTableWord, kSubtypeAtSlot,
+                              &t->subject_aim, t, &t->record_aim);
   } else {
     t->flags |= kNoSubtype;
   }

@@ -28,8 +28,8 @@ constexpr u32 kMoveZ = 248;
 constexpr u32 kMoveX = 252;
 constexpr u32 kDigital = 256;  // four f32
 constexpr u32 kHandlerTableWord = 12;
-constexpr u32 kHandlerDestroy = 8;
-constexpr u32 kHandlerUpdate = 24;
+constexpr ClassSlot<8, void(u32)> kHandlerDestroy{};
+constexpr ClassSlot<24, void(const TimeClock*, const GamePad*, InstanceContext*)> kHandlerUpdate{};
 constexpr u32 kInstanceNodeSlot = 1;  // its vector at +192 is the last step
 constexpr f32 kNoInput = 5e-5f;
 constexpr f32 kNoLength = 2.5e-9f;
@@ -83,7 +83,7 @@ bool CameraLocked(InstanceContext* c) {
 }
 
 void DeleteHandler(u32 handler) {
-  if (handler != 0) CallClassTableAt<void>(GuestPointer<void>(handler), kHandlerTableWord, kHandlerDestroy, 3u);
+  if (handler != 0) CallClassTableAt(GuestPointer<void>(handler), kHandlerTableWord, kHandlerDestroy, 3u);
 }
 
 void DestroyHandler(ControlsHandler* c, u32 flags) {
@@ -253,7 +253,7 @@ s32 ControlsNodeUpdate(ControlsNode* node, TimeClock* event) {
     } else if (node->word24 != 0) {
       auto* pad = GuestPointer<const GamePad>(node->word24);
       ControlsHandler* b = node->word44 != 0 ? GuestPointer<ControlsHandler>(node->word44) : &node->controls;
-      CallClassTableAt<void>(b, kHandlerTableWord, kHandlerUpdate, static_cast<const TimeClock*>(event), pad, character);
+      CallClassTableAt(b, kHandlerTableWord, kHandlerUpdate, static_cast<const TimeClock*>(event), pad, character);
       ControlsReadButtons(b, pad, character, agent);
       if (FollowNode* follow = FollowNodeOf(character)) FollowCameraReadPad(&follow->camera, pad);
     }
@@ -279,27 +279,27 @@ u32 ControlsNodeClass(ControlsNode*) { return 11; }
 void ReleaseControlsMessage(ControlsNode*, ReferenceRecord** holder) { ReleaseEventCaller(holder); }
 
 const ClassTableSlot kControlsNodeSlots[] = {
-    {node_slot::kHandleMessage, 0, ClassMethod(&ReleaseControlsMessage)},
-    {node_slot::kDestroy, 0, ClassMethod(&DestroyControlsNode)},
-    {node_slot::kAttachToContext, 0, ClassMethod(&SetContextIfNone)},
-    {node_slot::kCanChangeChunk, 0, ClassMethod(&NodeAgreesToChange)},
-    {node_slot::kGetNodeIndex, 0, ClassMethod(&ControlsNodeClass)},
-    {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},
-    {node_slot::kRestart, 0, ClassMethod(&ControlsNodeStep)},
-    {node_slot::kUpdate, 0, ClassMethod(&ControlsNodeUpdate)},
-    {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
+    QR_SLOT_METHOD(node_slot::kHandleMessage, 0, &ReleaseControlsMessage),
+    QR_SLOT_METHOD(node_slot::kDestroy, 0, &DestroyControlsNode),
+    QR_SLOT_METHOD(node_slot::kAttachToContext, 0, &SetContextIfNone),
+    QR_SLOT_METHOD(node_slot::kCanChangeChunk, 0, &NodeAgreesToChange),
+    QR_SLOT_METHOD(node_slot::kGetNodeIndex, 0, &ControlsNodeClass),
+    QR_SLOT_METHOD(node_slot::kLeaveChunk, 0, &NodeIgnoresFlag),
+    QR_SLOT_METHOD(node_slot::kRestart, 0, &ControlsNodeStep),
+    QR_SLOT_METHOD(node_slot::kUpdate, 0, &ControlsNodeUpdate),
+    QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted),
 };
 const ClassTableSlot kControlsHandlerSlots[] = {
-    {kHandlerDestroy, 0, ClassMethod(&DestroyHandler)},
-    {kHandlerUpdate, 0, ClassMethod(&HandlerDoesNothing)},
+    QR_SLOT_METHOD(kHandlerDestroy, 0, &DestroyHandler),
+    QR_SLOT_METHOD(kHandlerUpdate, 0, &HandlerDoesNothing),
 };
 const ClassTableSlot kCharacterControlsSlots[] = {
-    {kHandlerDestroy, 0, ClassMethod(&DestroyHandler)},
-    {kHandlerUpdate, 0, ClassMethod(&CharacterControlsFrame)},
+    QR_SLOT_METHOD(kHandlerDestroy, 0, &DestroyHandler),
+    QR_SLOT_METHOD(kHandlerUpdate, 0, &CharacterControlsFrame),
 };
 const ClassTableSlot kVehicleControlsSlots[] = {
-    {kHandlerDestroy, 0, ClassMethod(&DestroyHandler)},
-    {kHandlerUpdate, 0, ClassMethod(&VehicleControlsFrame)},
+    QR_SLOT_METHOD(kHandlerDestroy, 0, &DestroyHandler),
+    QR_SLOT_METHOD(kHandlerUpdate, 0, &VehicleControlsFrame),
 };
 }  // namespace
 QR_CLASS_TABLE(ControlsNode, qr::guest::kControlsNodeMethods, kControlsNodeSlots);

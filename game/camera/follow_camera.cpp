@@ -122,7 +122,7 @@ u32 FollowCameraTakes(FollowCamera* c, CameraNode* node, u8* agent) {
   }
   u32 d = 1;
   if (auto* position = GuestPointer<CameraSubtypeBase>(r->position_subtype)) {
-    if (CallClassTableAt<u32>(position, kSubtypeTableWord, kSubtypeGetTypeSlot) == kKeyedCameraId) {
+    if (CallClassTableAt(position, kSubtypeTableWord, kSubtypeGetTypeSlot) == kKeyedCameraId) {
       d = *(reinterpret_cast<const u8*>(position) + 37);
       if (d == 1) return 0;
       d ^= 1u;

@@ -285,7 +285,7 @@ const ClassTableSlot kFollowCameraRigSlots[] = {
     {72, 0, ClassMethod(&FollowCameraRigReadPad)},
     {80, 0, ClassMethod(&FollowCameraRigFrame)},
     // The look controller reads the camera's look input through the active rig's entry at +88.
-    {88, 0, ClassMethod(&FollowCameraRigLookStick)},
+    QR_SLOT_METHOD(follow_rig_slot::kLookStick, 0, &FollowCameraRigLookStick),
 };
 // The pad rig's table: the base operations the rig's construction and destruction pass through.
 const ClassTableSlot kPadCameraRigSlots[] = {

@@ -70,6 +70,7 @@ namespace follow_rig_slot {
 inline constexpr ClassSlot<48, void(u8*)> kRestoreDefaults{};  // (agent)
 inline constexpr ClassSlot<72, void(const GamePad*)> kReadPad{};
 inline constexpr ClassSlot<80, void(const TimeClock*, u8*)> kFrame{};  // (event, agent)
+inline constexpr ClassSlot<88, void(f32*, f32*)> kLookStick{};         // (yaw, pitch) out
 }  // namespace follow_rig_slot
 
 // Construction (tracking on, state word 12, the default binds; none when the heap refuses the

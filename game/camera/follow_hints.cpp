@@ -132,11 +132,11 @@ void FollowCameraTakeCamera(FollowCameraPositioner* p, const MainCamera* r, Came
     SetFollowMode(p, 2, r->look_subtype != 0);
     if (position != nullptr) {
       if (Flag(r, 0)) {
-        CallClassTableAt<void>(position, kSubtypeTableWord, kSubtypeAtParameterSlot, measure, &p->hint_point);
+        CallClassTableAt(position, kSubtypeTableWord, kSubtypeAtParameterSlot, measure, &p->hint_point);
       } else if (target != nullptr) {
         auto* t = reinterpret_cast<FollowCameraTarget*>(target);
         const Vector4* reference = r->look_subtype != 0 ? &t->frame_point : &t->look_at;
-        CallClassTableAt<f32>(position, kSubtypeTableWord, kSubtypeAtSlot, reference, target, &p->hint_point);
+        CallClassTableAt(position, kSubtypeTableWord, kSubtypeAtSlot, reference, target, &p->hint_point);
       }
       p->state &= ~kLongBlend;
     }
@@ -241,9 +241,9 @@ void FollowCameraPositionerAdjust(FollowCameraPositioner* p, CameraNode* s, Came
       p->state &= ~kPlaced;
       if (CameraSubtypeBase* position = PositionSubtype(h)) {
         const Vector4 point = target != nullptr ? target->look_at : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-        CallClassTableAt<void>(position, kSubtypeTableWord, kSubtypePrimeSlot, &p->base.position, &point,
-                               &p->base.position, &point);
-        if (CallClassTableAt<u32>(position, kSubtypeTableWord, kSubtypeGetTypeSlot) == kKeyedCameraId) p->frozen = 1;
+        CallClassTableAt(position, kSubtypeTableWord, kSubtypePrimeSlot, &p->base.position, &point,
+                         &p->base.position, &point);
+        if (CallClassTableAt(position, kSubtypeTableWord, kSubtypeGetTypeSlot) == kKeyedCameraId) p->frozen = 1;
       }
       FollowCameraTakeCamera(p, h, target, measure);
     }

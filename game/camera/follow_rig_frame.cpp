@@ -21,8 +21,9 @@ using blender_flag::kAlternate;
 using blender_flag::kAutoReturn;
 
 constexpr u32 kRideTableWord = 212;
-constexpr u32 kRideVelocitySlot = 72;  // entry 9: (Vector4* out) -> 1 when answered
-constexpr u32 kRideStateSlot = 64;
+// entry 9: (Vector4* out) -> 1 when answered
+constexpr ClassSlot<72, s32(Vector4*)> kRideVelocitySlot{};
+constexpr ClassSlot<64, s32()> kRideStateSlot{};
 constexpr u32 kAgentTableWord = 64;
 constexpr u32 kAgentNodeClass = 12;
 constexpr u32 kMechaKind = 5;
@@ -56,7 +57,7 @@ s32 Kind(u8* agent) {
 bool CharacterMovingVelocity(u8* agent, Vector4* out) {
   *out = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
   if (u8* ride = GuestPointer<u8>(AgentWord(agent, agent_field::kRide))) {
-    CallClassTableAt<s32>(ride, kRideTableWord, kRideVelocitySlot, out);
+    CallClassTableAt(ride, kRideTableWord, kRideVelocitySlot, out);
     return true;
   }
   CallClassTableAt(agent, kAgentTableWord, agent_op::kGetPoint, out);
@@ -65,7 +66,7 @@ bool CharacterMovingVelocity(u8* agent, Vector4* out) {
 
 s32 CharacterRideState(u8* agent) {
   u8* ride = GuestPointer<u8>(AgentWord(agent, agent_field::kRide));
-  return ride != nullptr ? CallClassTableAt<s32>(ride, kRideTableWord, kRideStateSlot) : 0;
+  return ride != nullptr ? CallClassTableAt(ride, kRideTableWord, kRideStateSlot) : 0;
 }
 
 InstanceContext* CharacterPartnerInstance(u8* agent) {

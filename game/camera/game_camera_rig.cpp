@@ -161,7 +161,7 @@ namespace {
 const ClassTableSlot kGameCameraRigSlots[] = {
     {8, 0, ClassMethod(&DestroyGameCameraRig)},  {16, 0, ClassMethod(&CameraRigStart)},
     {24, 0, ClassMethod(&CameraRigUpdate)},      {32, 0, ClassMethod(&CameraRigRelocate)},
-    {40, 0, ClassMethod(&CameraRigGetView)},     {48, 0, ClassMethod(&GameCameraRigPrepare)},
+    {40, 0, ClassMethod(&CameraRigGetView)},     QR_SLOT_METHOD(game_rig_slot::kPrepare, 0, &GameCameraRigPrepare),
     {56, 0, ClassMethod(&GameCameraRigRelinkParts)}, {64, 0, ClassMethod(&GameRigNothing)},
 };
 // The rig operations, then one that calls +56, RelinkParts at +56 and one that does nothing.

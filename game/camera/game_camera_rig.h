@@ -12,6 +12,7 @@
 #include <stddef.h>
 
 #include "game/camera/camera_rig.h"
+#include "game/core/virtual_call.h"
 
 struct InstanceContext;
 struct LayoutPath;
@@ -146,6 +147,10 @@ void GameCameraRigClearFirstPlace(GameCameraRig* rig);
 void GameCameraRigClearSecondPlace(GameCameraRig* rig);
 // Both followers' default rate 6; look curve 3, position curve 1.
 void GameCameraRigPrepare(GameCameraRig* rig);
+// The game rig's entry 6 (the follow rig's holds its defaults' restore there).
+namespace game_rig_slot {
+inline constexpr ClassSlot<48, void()> kPrepare{};
+}  // namespace game_rig_slot
 void GameCameraRigRelinkParts(GameCameraRig* rig);
 
 CutsceneCameraRig* ConstructCutsceneCameraRig(CutsceneCameraRig* rig);

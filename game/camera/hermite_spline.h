@@ -11,6 +11,7 @@
 #include <stddef.h>
 
 #include "game/camera/nearest_search.h"
+#include "game/core/virtual_call.h"
 
 struct Stream;
 
@@ -49,6 +50,9 @@ HermiteSpline* InitHermiteSpline(HermiteSpline* spline);
 // A refused record leaves the spline with no keys and count 0, and reads the stream no further
 // than its end.
 void ReadHermiteSpline(HermiteSpline* spline, Stream* stream);
+namespace spline_slot {
+inline constexpr ClassSlot<16, void(Stream*)> kRead{};
+}  // namespace spline_slot
 // The destructor (byte 8): frees the tables, takes the base class table, frees the keys; bit 0 of
 // `flags` frees the spline.
 void DestroyHermiteSpline(HermiteSpline* spline, u32 flags);

@@ -199,16 +199,16 @@ u32 CameraLensNodeClass(CameraViewNode*) { return kLensNodeClass; }
 
 namespace {
 const ClassTableSlot kCameraLensNodeSlots[] = {
-    {node_slot::kHandleMessage, 0, ClassMethod(&ReleaseLensMessage)},
-    {node_slot::kDestroy, 0, ClassMethod(&DestroyCameraLensNode)},
-    {node_slot::kAttachToContext, 0, ClassMethod(&SetContextIfNone)},
-    {node_slot::kCanChangeChunk, 0, ClassMethod(&NodeAgreesToChange)},
-    {node_slot::kGetNodeIndex, 0, ClassMethod(&CameraLensNodeClass)},
-    {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},
-    {node_slot::kRestart, 0, ClassMethod(&RestartCameraLensNode)},
-    {node_slot::kUpdate, 0, ClassMethod(&UpdateCameraLensNode)},
-    {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
-    {lens_node_slot::kType, 0, ClassMethod(&CameraLensNodeType)},
+    QR_SLOT_METHOD(node_slot::kHandleMessage, 0, &ReleaseLensMessage),
+    QR_SLOT_METHOD(node_slot::kDestroy, 0, &DestroyCameraLensNode),
+    QR_SLOT_METHOD(node_slot::kAttachToContext, 0, &SetContextIfNone),
+    QR_SLOT_METHOD(node_slot::kCanChangeChunk, 0, &NodeAgreesToChange),
+    QR_SLOT_METHOD(node_slot::kGetNodeIndex, 0, &CameraLensNodeClass),
+    QR_SLOT_METHOD(node_slot::kLeaveChunk, 0, &NodeIgnoresFlag),
+    QR_SLOT_METHOD(node_slot::kRestart, 0, &RestartCameraLensNode),
+    QR_SLOT_METHOD(node_slot::kUpdate, 0, &UpdateCameraLensNode),
+    QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted),
+    QR_SLOT_METHOD(lens_node_slot::kType, 0, &CameraLensNodeType),
     {lens_node_slot::kRelocate, 0, ClassMethod(&CameraLensNodeRelocate)},
 };
 }  // namespace

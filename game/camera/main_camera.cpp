@@ -11,7 +11,7 @@ namespace {
 
 void DeleteSubtype(u32* subtype) {
   if (*subtype != 0) {
-    CallClassTableAt<void>(GuestPointer<void>(*subtype), kSubtypeTableWord, kSubtypeDestroySlot, u32{3});
+    CallClassTableAt(GuestPointer<void>(*subtype), kSubtypeTableWord, kSubtypeDestroySlot, u32{3});
   }
   *subtype = 0;
 }
@@ -43,7 +43,7 @@ bool ReadSubtype(const ObjectBuilderList* builders, u32 id, Stream* s, u32* slot
   if (builders == nullptr || !SubtypeHasRecord(id)) return false;
   *slot = BuildObject(builders, id, kBuildCameraObject);
   if (*slot == 0) return false;
-  return CallClassTableAt<u32>(GuestPointer<void>(*slot), kSubtypeTableWord, kSubtypeReadSlot, s) != 0;
+  return CallClassTableAt(GuestPointer<void>(*slot), kSubtypeTableWord, kSubtypeReadSlot, s) != 0;
 }
 
 void Refuse(MainCamera* r, const char* what, u32 id) {

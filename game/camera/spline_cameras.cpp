@@ -127,7 +127,7 @@ f32 CameraSplineAt(CameraSplineCamera* c, const Vector4* reference, const void*,
   NearestPointResult result = EmptyNearestResult();
   SplineFindNearest(s, reference, &result);
   const f32 f = SplineNearestParameter(s, &result);
-  CallClassTableAt<void>(c, kSubtypeTableWord, kSubtypeAtParameterSlot, f, out);
+  CallClassTableAt(c, kSubtypeTableWord, kSubtypeAtParameterSlot, f, out);
   CameraSplinePointBetween(c, reference, out, LedParameter(s, f, CameraSplineOffsetAt(c, f)));
   return f;
 }
@@ -151,7 +151,7 @@ f32 SplineArmCameraAt(SplineArmCamera* c, const Vector4* reference, const void*,
   NearestPointResult result = EmptyNearestResult();
   SplineFindNearest(&c->spline, reference, &result);
   const f32 f = SplineNearestParameter(&c->spline, &result);
-  CallClassTableAt<void>(c, kSubtypeTableWord, kSubtypeAtParameterSlot, f, out);
+  CallClassTableAt(c, kSubtypeTableWord, kSubtypeAtParameterSlot, f, out);
   const f32 total = TotalLength(&c->spline);
   return total > 0.0f ? f + c->base.lead / total : f;
 }

@@ -20,7 +20,8 @@ constexpr u32 kNodeAgentWord = 24;
 constexpr u32 kContactFlags = 16;
 constexpr u32 kSurfaceMask = 0x15B010;
 constexpr s32 kTouchRoom = 16;
-constexpr u32 kTouchOperation = 152;  // operation 19 of the character's class
+// operation 19 of the character's class
+constexpr ClassSlot<152, void(u32, const Vector4*)> kTouchOperation{};
 constexpr u8 kCrouchStopped = 0x60;
 
 PlayableCharacterContext* CharacterOfContext(InstanceContext* context) {
@@ -93,7 +94,7 @@ bool FUN_001380f0(PlayableCharacterContext* c, u32 kind, u32 push, const Vector4
   }
   if (kind == 0 && touch != nullptr) {
     for (s32 i = 0; i < count && i < kTouchRoom; ++i)
-      CallClassTableAt<void>(c, 64, kTouchOperation, touched[i], touch);
+      CallClassTableAt(c, 64, kTouchOperation, touched[i], touch);
   }
   return fits;
 }

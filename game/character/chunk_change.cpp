@@ -36,7 +36,7 @@ constexpr u32 kContextGone = 0x1;  // the instance's flags: removed
 bool HasFrame(const LinkView* link) { return (reinterpret_cast<const u8*>(link)[2] & kLinkHasFrame) != 0; }
 
 s32 RideChangesChunk(u32 ride, ChunkData* from, LinkView* link) {
-  return CallClassTableAt<s32>(GuestPointer<void>(ride), kVehicleTableWord, ride_slot::kChangeChunk, from, link);
+  return CallClassTableAt(GuestPointer<void>(ride), kVehicleTableWord, ride_slot::kChangeChunk, from, link);
 }
 
 // The played character's chunk fields follow it into the far chunk.
@@ -78,7 +78,7 @@ void TakeCarriedInstance(InstanceContext* self, LinkView* link) {
     return;
   }
   InstanceNodeType0* carried_node = ObjectNodeOf(carried);
-  if (carried_node == nullptr || CallClassTableAt<s32>(carried_node, 20, agent_slot::kMayAct) == 0) return;
+  if (carried_node == nullptr || CallClassTableAt(carried_node, 20, agent_slot::kMayAct) == 0) return;
   if (TypeIdIs(carried_node, kCarriedTypeId)) MoveInstanceAcrossChunkLink(carried, link);
 }
 

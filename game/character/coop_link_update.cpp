@@ -34,7 +34,7 @@ constexpr u32 kOnGround = 0x4;
 constexpr u32 kGroundKind = 0xF00;
 constexpr u32 kContextSwinging = 0x400;
 constexpr u32 kNodeHeld = 284;
-constexpr u32 kNodeHoldQuery = 120;  // operation 15 of the node's class
+constexpr ClassSlot<120, u32()> kNodeHoldQuery{};  // operation 15 of the node's class
 constexpr u32 kLaunchOperation = 168;  // operation 21 of the character's class
 constexpr u32 kWalkHolding = 9;
 constexpr u32 kEventSwing = 68;
@@ -87,7 +87,7 @@ void PlaceHeldObject(InstanceContext* object, const Vector4& leader, const Vecto
 
 void HeldObjectStep(PlayableCharacterContext* c) {
   GameNode* node = GetGameNode_(&c->common.base.owner->nodes, 1);
-  if (node == nullptr || CallClassTableAt<u32>(node, 20, kNodeHoldQuery) == 0) return;
+  if (node == nullptr || CallClassTableAt(node, 20, kNodeHoldQuery) == 0) return;
   u32* held = GuestPointer<u32>(GuestAddress(node) + kNodeHeld);
   if (*held == 0) return;
   auto* object = GuestPointer<InstanceContext>(*held);

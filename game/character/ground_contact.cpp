@@ -127,7 +127,7 @@ void RecordHull(PlayableCharacterContext* a, const ContactVolume& v, const Vecto
 }
 
 void TouchOperation(PlayableCharacterContext* a, u32 instance, const Vector4* direction) {
-  CallAgentOp<void>(&a->common.base, agent_op::kOperation19, instance, direction);
+  CallAgentOp(&a->common.base, agent_op::kOperation19, instance, direction);
 }
 
 void TellSurface(PlayableCharacterContext* a, CollisionSurface* s) {
@@ -350,7 +350,7 @@ void FUN_00136740(PlayableCharacterContext* a) {
   hit.point = Owner(a)->place->position;
   hit.kind = kCrushFlags;
   hit.valid = kCrushAmount;
-  CallAgentOp<void>(&a->common.base, agent_op::kDamage, &hit, Owner(a), 1u);
+  CallAgentOp(&a->common.base, agent_op::kDamage, &hit, Owner(a), 1u);
 }
 
 void FUN_001604b8_n32(WalkController* record, const Vector4* n, f32 e) {

@@ -117,8 +117,8 @@ Vector4 ObjectPush(PlayableCharacterContext* a, const Vector4& s, const Vector4&
     return none;
   const Vector4 n = Normal(triangle);
   if (!Wall(n)) return none;
-  CallAgentOp<void>(&a->common.base, agent_op::kOperation19, k,
-                    GuestPointer<const Vector4>(qr::guest::kDefaultBbox));
+  CallAgentOp(&a->common.base, agent_op::kOperation19, GuestAddress(k),
+              GuestPointer<const Vector4>(qr::guest::kDefaultBbox));
   if (HolderTarget(&a->third_holder) != k) {
     RemoveReference(&a->third_holder);
     a->third_holder = AddReference(k);

@@ -27,8 +27,8 @@ constexpr u32 kHeadTrackerWord = 268;
 constexpr u32 kNodeAgentWord = 24;
 constexpr u32 kFollowCameraWord = 1872;
 constexpr u32 kCameraTableWord = 48;
-constexpr u32 kCameraLookOperation = 88;
-constexpr u32 kRideLooksOperation = 112;
+constexpr ClassSlot<88, void(f32*, f32*)> kCameraLookOperation{};
+constexpr ClassSlot<112, u32()> kRideLooksOperation{};
 constexpr u32 kRideTableWord = 212;
 constexpr u32 kBoxWord = 64;  // the world box: min at +64, max at +80
 constexpr u32 kPoseCrouching = 0x1;
@@ -129,11 +129,11 @@ void CameraInput(PlayableCharacterContext* c, f32* yaw, f32* pitch) {
   const u32 mode = ModeOf(c);
   if (mode == 7 || mode == 11 || Crouching(c)) return;
   if (c->vehicle != 0 &&
-      CallClassTableAt<u32>(GuestPointer<void>(c->vehicle), kRideTableWord, kRideLooksOperation) == 0)
+      CallClassTableAt(GuestPointer<void>(c->vehicle), kRideTableWord, kRideLooksOperation) == 0)
     return;
   const u32 camera = *GuestPointer<u32>(GuestAddress(follow) + kFollowCameraWord);
   if (camera == 0) return;
-  CallClassTableAt<void>(GuestPointer<void>(camera), kCameraTableWord, kCameraLookOperation, yaw, pitch);
+  CallClassTableAt(GuestPointer<void>(camera), kCameraTableWord, kCameraLookOperation, yaw, pitch);
 }
 
 }  // namespace

@@ -330,7 +330,7 @@ void FUN_0012fd08_n32(PlayableCharacterContext* a, InstanceCreationHelperPlayabl
   // the ground's, so the frame's landing check does not open a fall again): the character's
   // landing operation, announced (its landing event).
   if (grounded && was_grounded != 0 && (body->state & kFallTracked) != 0)
-    CallAgentOp<void>(&a->common.base, character_op::kLanding, 1u);
+    CallAgentOp(&a->common.base, character_op::kLanding, 1u);
   a->foot_mode_seconds += dt;
   const f32 moved = HorizontalLength(after.x - before.x, after.z - before.z);
   const f32 asked = HorizontalLength(m.x, m.z);

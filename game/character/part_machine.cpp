@@ -105,7 +105,7 @@ VehicleBase* Ride(PlayableCharacterContext* c) { return GuestPointer<VehicleBase
 // ride moves and places both, so riding one does neither.
 void MoveOrRide(PlayableCharacterContext* c, Body* body, f32 dt, bool move) {
   if (VehicleBase* ride = Ride(c)) {
-    if ((ride->ride_flags & kMainRide) != 0) CallClassTableAt<void>(ride, kVehicleTableWord, ride_slot::kStep, dt);
+    if ((ride->ride_flags & kMainRide) != 0) CallClassTableAt(ride, kVehicleTableWord, ride_slot::kStep, dt);
   } else if (move) {
     FUN_00130268_n32(c, body->state & kOnGround, dt);
   }
@@ -305,7 +305,7 @@ namespace {
 // The character's per-frame update (context operation 22). A later fill over the context's own,
 // which gives the slot the base's empty update, so a module without the part machine still has a
 // callable update.
-const ClassTableSlot kPartMachineSlots[] = {{agent_op::kUpdate, 0, ClassMethod(&FUN_00137ab0)}};
+const ClassTableSlot kPartMachineSlots[] = {QR_SLOT_METHOD(agent_op::kUpdate, 0, &FUN_00137ab0)};
 }  // namespace
 
 QR_RETAIL_PORT(0x00137AB0, FUN_00137ab0);

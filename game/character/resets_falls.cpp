@@ -55,9 +55,10 @@ constexpr f32 kLandingHold = 2.0f;
 
 constexpr u32 kModelNodeClass = 1;
 constexpr u32 kNodeTableWord = 20;
-constexpr u32 kModelQuietOperation = 280;  // slots 35, 20 and 21 of the model node's class
-constexpr u32 kModelOperation20 = 160;
-constexpr u32 kModelOperation21 = 168;
+// slots 35, 20 and 21 of the model node's class
+constexpr ClassSlot<280, void()> kModelQuietOperation{};
+constexpr ClassSlot<160, void()> kModelOperation20{};
+constexpr ClassSlot<168, void(u32)> kModelOperation21{};
 constexpr u32 kResetAnimation = 8;
 constexpr u32 kNoSnapType = 4;
 
@@ -158,9 +159,9 @@ void FUN_0013c088(PlayableCharacterContext* c) {
   Owner(c)->flags &= ~kContextFullFrame;
   CharacterBody(c)->base.events |= kReducedFrame;
   if (GameNode* model = ModelNode(c)) {
-    CallClassTableAt<void>(model, kNodeTableWord, kModelQuietOperation);
-    CallClassTableAt<void>(model, kNodeTableWord, kModelOperation20);
-    CallClassTableAt<void>(model, kNodeTableWord, kModelOperation21, 1u);
+    CallClassTableAt(model, kNodeTableWord, kModelQuietOperation);
+    CallClassTableAt(model, kNodeTableWord, kModelOperation20);
+    CallClassTableAt(model, kNodeTableWord, kModelOperation21, 1u);
   }
 }
 
@@ -260,14 +261,14 @@ void FUN_00160310(WalkController* walk) { FUN_00160570(walk); }
 
 namespace {
 // A later fill over the context's own table: these replace its defaults.
-const ClassTableSlot kResetSlots[] = {{agent_op::kStart, 0, ClassMethod(&Type3Start)},
-                                      {agent_op::kOperation6, 0, ClassMethod(&FUN_00131ac8)},
-                                      {agent_op::kOnWarped, 0, ClassMethod(&FUN_0013fa50)},
-                                      {agent_op::kNotice15, 0, ClassMethod(&FUN_0013c088)},
-                                      {agent_op::kNotice16, 0, ClassMethod(&FUN_0013c1a8)},
-                                      {agent_op::kOperation23, 0, ClassMethod(&FUN_001329c0)},
-                                      {agent_op::kOperation24, 0, ClassMethod(&FUN_0013f650)},
-                                      {character_op::kLanding, 0, ClassMethod(&FUN_00132b50)}};
+const ClassTableSlot kResetSlots[] = {QR_SLOT_METHOD(agent_op::kStart, 0, &Type3Start),
+                                      QR_SLOT_METHOD(agent_op::kOperation6, 0, &FUN_00131ac8),
+                                      QR_SLOT_METHOD(agent_op::kOnWarped, 0, &FUN_0013fa50),
+                                      QR_SLOT_METHOD(agent_op::kNotice15, 0, &FUN_0013c088),
+                                      QR_SLOT_METHOD(agent_op::kNotice16, 0, &FUN_0013c1a8),
+                                      QR_SLOT_METHOD(agent_op::kOperation23, 0, &FUN_001329c0),
+                                      QR_SLOT_METHOD(agent_op::kOperation24, 0, &FUN_0013f650),
+                                      QR_SLOT_METHOD(character_op::kLanding, 0, &FUN_00132b50)};
 static_assert(character_op::kLanding == agent_op::kOperation25);
 }  // namespace
 QR_LATER_CLASS_TABLE(PlayableCharacterObjectInstanceContext_Resets, PlayableCharacterObjectInstanceContext,

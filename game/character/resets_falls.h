@@ -4,6 +4,7 @@
 // every character's boxes share. Game fiber only.
 #pragma once
 
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct BoxHullCache;
@@ -92,5 +93,5 @@ void FUN_00160310(WalkController* walk);
 // word, is the co-op link's walk reset FUN_00160570, which it calls, so the reset lives once; it
 // stays registered at its retail address for a data image that names it.
 namespace character_op {
-inline constexpr u32 kLanding = 200;  // agent_op::kOperation25
+inline constexpr ClassSlot<200, void(u32)> kLanding{};  // agent_op::kOperation25
 }  // namespace character_op

@@ -50,7 +50,7 @@ void DropWalkingParts(PlayableCharacterContext* a, VehicleBase* ride) {
   MemoryDeallocate2_(a->crouch_part);
   FreeSubStatePart(a->sub_state_part);
   MemoryDeallocate2_(a->jump_part);
-  if (CallClassTableAt<s32>(ride, kVehicleTableWord, ride_slot::kKeepsGun) == 0) {
+  if (CallClassTableAt(ride, kVehicleTableWord, ride_slot::kKeepsGun) == 0) {
     if (a->gun != nullptr) DestroyGun(a->gun);
     a->gun = nullptr;
   }
@@ -107,7 +107,7 @@ void StepOff(u32 agent, const Matrix4x4* at, u32 quiet, bool partner_side) {
 void FUN_0013bc60(u32 agent, u32 quiet) {
   VehicleBase* ride = RideOf(AgentOf(agent));
   if (ride == nullptr) return;
-  const u32 kind = CallClassTableAt<u32>(ride, kVehicleTableWord, ride_slot::kGetRideKind);
+  const u32 kind = CallClassTableAt(ride, kVehicleTableWord, ride_slot::kGetRideKind);
   const bool two_person = kind == kRideFightingBall || kind == kRideSliding;
   if (two_person && (ride->ride_flags & kMainRide) != 0 && ride->partner != 0 && AgentOf(ride->partner)->vehicle != 0)
     StepOff(ride->partner, &ride->exit_matrix, quiet, true);
@@ -115,13 +115,13 @@ void FUN_0013bc60(u32 agent, u32 quiet) {
 }
 
 void FUN_0013fe28(u32 agent) {
-  if (VehicleBase* ride = RideOf(AgentOf(agent))) CallClassTableAt<void>(ride, kVehicleTableWord, ride_slot::kDraw);
+  if (VehicleBase* ride = RideOf(AgentOf(agent))) CallClassTableAt(ride, kVehicleTableWord, ride_slot::kDraw);
 }
 
 s32 FUN_0013fdc0(u32 agent, Vector4* out) {
   PlayableCharacterContext* a = AgentOf(agent);
   if (VehicleBase* ride = RideOf(a)) {
-    CallClassTableAt<s32>(ride, kVehicleTableWord, ride_slot::kGetVelocity, out);
+    CallClassTableAt(ride, kVehicleTableWord, ride_slot::kGetVelocity, out);
     return 1;
   }
   CallAgentOp(&a->common.base, agent_op::kGetPoint, out);
@@ -145,7 +145,7 @@ void FUN_0013fad8_n32(u32 agent, f32 volume) {
   auto* node = partner != nullptr
                    ? reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&partner->nodes, kObjectNodeClass))
                    : nullptr;
-  if (node == nullptr || CallClassTableAt<s32>(node, 20, agent_slot::kMayAct) == 0) return;
+  if (node == nullptr || CallClassTableAt(node, 20, agent_slot::kMayAct) == 0) return;
   if (static_cast<u8>(node->sound_range) == kNoSoundRange) return;
   FUN_00230a28_n32(node, volume);
 }

@@ -26,9 +26,12 @@
 namespace {
 
 constexpr u32 kClassTableWord = 64;
-constexpr u32 kTouchOperation = 152;  // operation 19 of the character's class
-constexpr u32 kDamageOperation = 72;  // operation 9: (record, source, notify)
-constexpr u32 kRideSphere = 128;      // operation 16 of the ride's class: (centre, radius)
+// operation 19 of the character's class
+constexpr ClassSlot<152, void(u32, Vector4*)> kTouchOperation{};
+// operation 9: (record, source, notify)
+constexpr ClassSlot<72, void(DamageRecord*, InstanceContext*, u32)> kDamageOperation{};
+// operation 16 of the ride's class: (centre, radius)
+constexpr ClassSlot<128, void(Vector4*, f32*)> kRideSphere{};
 constexpr u32 kSwingKinds = 0x5F000;
 constexpr u32 kHitBoxKinds = 0x15F000;
 constexpr u32 kSceneryKinds = 0x4000;
@@ -50,7 +53,7 @@ const Vector4 kTouchVector{0.0f, 0.0f, 0.0f, 1.0f};
 
 void Touch(PlayableCharacterContext* c, u32 instance) {
   Vector4 touch = kTouchVector;
-  CallClassTableAt<void>(c, kClassTableWord, kTouchOperation, instance, &touch);
+  CallClassTableAt(c, kClassTableWord, kTouchOperation, instance, &touch);
 }
 
 u32 Pose(PlayableCharacterContext* c) { return CharacterBody(c)->requests; }
@@ -142,7 +145,7 @@ void FUN_0013f4b0(PlayableCharacterContext* c, const PlacementQuery* query, Time
     GameNode* node = GetGameNode_(&found->nodes, kMainNodeClass);
     if (node == nullptr) continue;
     auto* prototype = reinterpret_cast<InstanceNodePrototype*>(node);
-    if (CallClassTableAt<u32>(node, offsetof(GameNode, table), title_node_slot::kGetKind) ==
+    if (CallClassTableAt(node, offsetof(GameNode, table), title_node_slot::kGetKind) ==
         kPickupKind) {
       prototype->focus.instance = self;
       prototype->flags &= ~kAgentFocusPosition;
@@ -179,8 +182,8 @@ void FUN_00131040(PlayableCharacterContext* c) {
   Vector4 centre{};
   f32 radius = kParticleRadius;
   if (c->vehicle != 0) {
-    CallClassTableAt<void>(GuestPointer<void>(c->vehicle), kVehicleTableWord, kRideSphere, &centre,
-                           &radius);
+    CallClassTableAt(GuestPointer<void>(c->vehicle), kVehicleTableWord, kRideSphere, &centre,
+                     &radius);
   } else {
     GetPlayerPosition(&c->common.base, &centre);
     centre.y += kParticleRise;
@@ -192,7 +195,7 @@ void FUN_00131040(PlayableCharacterContext* c) {
   record.point = Vector4{at.x, at.y, at.z, 0.0f};
   record.kind = kParticleDamageKind;
   record.valid = 1;
-  CallClassTableAt<void>(c, kClassTableWord, kDamageOperation, &record, self, 1u);
+  CallClassTableAt(c, kClassTableWord, kDamageOperation, &record, self, 1u);
 }
 
 QR_RETAIL_PORT(0x00130AF0, FUN_00130af0);

@@ -55,7 +55,7 @@ constexpr u32 kBindingsNode = 11;
 constexpr u32 kObjectNode = 1;
 constexpr u32 kKeyPath = 292;
 constexpr u32 kRideTable = 212;
-constexpr u32 kRidePush = 32;
+constexpr ClassSlot<32, void(const Vector4*, u32)> kRidePush{};
 
 f32& F(WalkController* w, u32 offset) { return *reinterpret_cast<f32*>(reinterpret_cast<u8*>(w) + offset); }
 s32& S(WalkController* w, u32 offset) { return *reinterpret_cast<s32*>(reinterpret_cast<u8*>(w) + offset); }
@@ -414,7 +414,7 @@ void FUN_00137010_n32(PlayableCharacterContext* a, const Vector4* velocity, u32 
     }
   }
   // The ride takes the caller's velocity as given, with the local flag.
-  if (a->vehicle != 0) CallClassTableAt<void>(GuestPointer<void>(a->vehicle), kRideTable, kRidePush, velocity, local);
+  if (a->vehicle != 0) CallClassTableAt(GuestPointer<void>(a->vehicle), kRideTable, kRidePush, velocity, local);
 }
 
 QR_RETAIL_PORT(0x0012F8C0, FUN_0012f8c0);

@@ -98,9 +98,10 @@ inline void FillClassTable(const ClassTableFills& fills) {
 
 // An entry of a named slot (virtual_call.h) and its method, checked against the slot's signature:
 //   QR_SLOT_METHOD(body_slot::kWorldContacts, 0, &FUN_0028e140)
-template <typename Slot, typename Method>
-constexpr u32 CheckedSlotOffset(Slot slot, Method) {
-  static_assert(SlotAccepts<Slot, Method>::kValue, "the method does not have its slot's signature");
+template <u32 kOffset, typename Signature, typename Method>
+constexpr u32 CheckedSlotOffset(ClassSlot<kOffset, Signature> slot, Method) {
+  static_assert(SlotAccepts<ClassSlot<kOffset, Signature>, Method>::kValue,
+                "the method does not have its slot's signature");
   return slot;
 }
 #define QR_SLOT_METHOD(slot, adjust, method) \

@@ -12,8 +12,10 @@
 //
 // A named slot is called only with its own arguments (a missing or extra one does not compile)
 // and answers its own result, so caller and method cannot disagree unseen; the method a class
-// puts there is checked against the same signature (QR_SLOT_METHOD, class_table.h). A raw byte
-// offset stays for entries no class names yet.
+// puts there is checked against the same signature (QR_SLOT_METHOD, class_table.h). There is no
+// call by a bare byte offset: a caller that picks one of several entries at run time holds an
+// AnySlot of their common signature. (A mod's class table can still put a method of another
+// signature into an entry; the module runtime adapts such a call, as it adapts any other.)
 #pragma once
 
 #include "game/platform/module.h"
@@ -45,26 +47,55 @@ struct ClassSlot<kOffset, R(Args...)> {
 // freed, the usual; 2: destroyed only).
 inline constexpr ClassSlot<8, void(u32)> kDestructorSlot{};
 
+// How a value is passed: f32, f64, a word of up to 32 bits (integers, enums, pointers) or of 64.
+template <typename T>
+inline constexpr char kPassedAs = __is_same(T, f32) ? 'f' : __is_same(T, f64) ? 'd' : sizeof(T) <= 4 ? 'i' : 'I';
+
+// Whether a call with `Given` arguments passes each as the slot's own: as many, each converting
+// without changing how it is passed (a float handed to a word slot, or the reverse, would be
+// converted by value, not passed by its bits).
+template <typename Signature, typename... Given>
+inline constexpr bool kSlotTakes = false;
+template <typename R, typename... Args, typename... Given>
+  requires(sizeof...(Args) == sizeof...(Given))
+inline constexpr bool kSlotTakes<R(Args...), Given...> =
+    ((__is_convertible_to(Given, Args) && kPassedAs<Given> == kPassedAs<Args>) && ...);
+
 // A named slot: its result, its arguments converted to its own.
 template <u32 kOffset, typename R, typename... Args, typename... Given>
+  requires kSlotTakes<R(Args...), Given...>
 R CallClassTableAt(const void* object, u32 table_word, ClassSlot<kOffset, R(Args...)>, Given... given) {
   return ClassSlot<kOffset, R(Args...)>::Call(object, table_word, given...);
 }
 
-// A raw byte offset (an entry no class names yet): the caller states the result and arguments.
-template <typename R, typename Offset, typename... Args>
-R CallClassTableAt(const void* object, u32 table_word, Offset offset, Args... args) {
-  static_assert(__is_integral(Offset), "a named slot carries its own signature: call it without a result type");
-  return CallClassTableEntry<R, Args...>(object, table_word, static_cast<u32>(offset), args...);
+// One of several named slots of one signature, chosen at run time (a caller that picks the entry
+// by a flag or is handed it): only a slot of that signature converts to it.
+template <typename Signature>
+struct AnySlot;
+template <typename R, typename... Args>
+struct AnySlot<R(Args...)> {
+  u32 offset;
+  template <u32 kOffset>
+  constexpr AnySlot(ClassSlot<kOffset, R(Args...)>) : offset(kOffset) {}
+  R Call(const void* object, u32 table_word, Args... args) const {
+    return CallClassTableEntry<R, Args...>(object, table_word, offset, args...);
+  }
+};
+template <typename R, typename... Args, typename... Given>
+  requires kSlotTakes<R(Args...), Given...>
+R CallClassTableAt(const void* object, u32 table_word, AnySlot<R(Args...)> slot, Given... given) {
+  return slot.Call(object, table_word, given...);
 }
 
 template <u32 kOffset, typename R, typename... Args, typename... Given>
+  requires kSlotTakes<R(Args...), Given...>
 R CallClassTable(const void* object, ClassSlot<kOffset, R(Args...)> slot, Given... given) {
   return CallClassTableAt(object, 0, slot, given...);
 }
-template <typename R, typename Offset, typename... Args>
-R CallClassTable(const void* object, Offset offset, Args... args) {
-  return CallClassTableAt<R>(object, 0, offset, args...);
+template <typename R, typename... Args, typename... Given>
+  requires kSlotTakes<R(Args...), Given...>
+R CallClassTable(const void* object, AnySlot<R(Args...)> slot, Given... given) {
+  return slot.Call(object, 0, given...);
 }
 
 // How a value travels in a call of the module's table: a 32-bit word (integers up to 32 bits,

@@ -54,9 +54,9 @@ void CutsceneDataLoaded(CutsceneReader* request, u32 data, u32 size, u32*) { Loa
 void CutsceneDataFailed(CutsceneReader* request, u32, u32, u32*) { PieceFailed(request); }
 
 const ClassTableSlot kCutsceneReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&DestroyCutsceneReader)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&CutsceneDataLoaded)},
-    {source_slot::kDataFailed, 0, ClassMethod(&CutsceneDataFailed)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &DestroyCutsceneReader),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &CutsceneDataLoaded),
+    QR_SLOT_METHOD(source_slot::kDataFailed, 0, &CutsceneDataFailed),
 };
 QR_CLASS_TABLE(CutsceneReader, qr::guest::kCutsceneReaderMethods, kCutsceneReaderSlots);
 

@@ -36,8 +36,8 @@ constexpr u32 kStreamKind = 0x00030000u;
 constexpr u32 kStreamFlagShift = 20;
 constexpr u32 kFramesPerSecond = 25;
 constexpr u32 kControlOperations = 64;  // the agent's control record's class table word
-constexpr u32 kTakeControl = 120;       // slot 15: under cutscene control
-constexpr u32 kGiveControl = 128;       // slot 16: control given back
+constexpr ClassSlot<120, void()> kTakeControl{};       // slot 15: under cutscene control
+constexpr ClassSlot<128, void()> kGiveControl{};       // slot 16: control given back
 constexpr u32 kErrorColour = 14, kSkipColour = 12;
 
 VideoController* Video(u32 controller) { return GuestPointer<VideoController>(controller); }
@@ -113,8 +113,8 @@ u32 ControlRecord(u32 instance) {
   const u32 record = reinterpret_cast<InstanceNodePrototype*>(node)->linked_record;
   return record != 0 && *GuestPointer<u32>(record + kControlOperations) != 0 ? record : 0;
 }
-void CallControl(u32 instance, u32 slot) {
-  if (const u32 record = ControlRecord(instance)) CallClassTableAt<void>(GuestPointer<void>(record), kControlOperations, slot);
+void CallControl(u32 instance, AnySlot<void()> slot) {
+  if (const u32 record = ControlRecord(instance)) CallClassTableAt(GuestPointer<void>(record), kControlOperations, slot);
 }
 void StopBaseAnimation(u32 instance) {
   if (const u32 animator = InstanceAnimator(instance)) StopAnimation(animator, 0, kAnimatorBaseSlot);

@@ -44,7 +44,6 @@ constexpr u32 kGalleryName = 100;       // GameString: the gallery pictures' bas
 constexpr u32 kCreditsRollField = 20784;
 constexpr u32 kHudPickupFruit = 785;    // HUD byte: fruit still to add
 constexpr u32 kHudIconSprites[] = {3, 4, 5};
-constexpr u32 kSpriteSetMaterial = 16;  // class slot 2
 
 // The credits' voice lines, played as sound id line | 0x1A0000, one every 19 s.
 constexpr u16 kCreditsVoiceLines[] = {58, 28, 136, 30, 35, 37, 41, 54, 60, 61, 27};
@@ -121,7 +120,7 @@ void StartCredits(u8* controller) {
   reinterpret_cast<u8*>(hud)[kHudPickupFruit] = 0;
   hud->pulse_countdown = FlowTicks(0.15f);
   for (u32 n : kHudIconSprites) {
-    CallClassTableAt<void>(&hud->sprites[n], 12, kSpriteSetMaterial, Platform::Graphics::FlatMaterial());
+    CallClassTableAt(&hud->sprites[n], 12, drawable_slot::kSetMaterial, Platform::Graphics::FlatMaterial());
   }
   GameProgress* progress = ControllerProgress(controller);
   const GameString* after = PostCreditsChunkPath();

@@ -35,14 +35,14 @@ GameRendererController* RendererController() { return GuestPointer<GameRendererC
 GameClockController* FrameClock() { return GuestPointer<GameClockController>(qr::guest::GameClockController()); }
 TimeClock* GlobalClockRecord() { return reinterpret_cast<TimeClock*>(qr::guest::GlobalClock()); }
 
-template <typename... A>
-void CallRenderer(u32 slot, A... args) {
-  if (GameRendererController* r = RendererController()) CallClassTableAt<void>(r, kRendererControllerTableWord, slot, args...);
+template <typename Slot, typename... A>
+void CallRenderer(Slot slot, A... args) {
+  if (GameRendererController* r = RendererController()) CallClassTableAt(r, kRendererControllerTableWord, slot, args...);
 }
 
-template <typename... A>
-void CallContext(GameContextPrototype* context, u32 slot, A... args) {
-  CallClassTableAt<void>(context, offsetof(GameContextPrototype, table), slot, args...);
+template <typename Slot, typename... A>
+void CallContext(GameContextPrototype* context, Slot slot, A... args) {
+  CallClassTableAt(context, offsetof(GameContextPrototype, table), slot, args...);
 }
 
 template <typename Slot, typename... A>
@@ -67,13 +67,13 @@ void UpdatePads(GamePadController* pads) {
 void SettleRunState() {
   u32& state = qr::guest::GameState();
   if (state == kRunResumeRequested) {
-    if (GamePadController* pads = Pads()) CallClassTable<void>(pads, pad_slot::kResume);
+    if (GamePadController* pads = Pads()) CallClassTable(pads, pad_slot::kResume);
     if (const u32 player = qr::guest::VideoController()) ResumeVideoController(player);
     ResumeSound();
     if (GameClockController* clock = FrameClock()) FUN_00191f70(clock->clocks);
     state = kRunRunning;
   } else if (state == kRunPauseRequested) {
-    if (GamePadController* pads = Pads()) CallClassTable<void>(pads, pad_slot::kPause);
+    if (GamePadController* pads = Pads()) CallClassTable(pads, pad_slot::kPause);
     if (const u32 player = qr::guest::VideoController()) PauseVideoController(player);
     PauseSound();
     if (GameClockController* clock = FrameClock()) FUN_00192038(clock->clocks);

@@ -4,6 +4,7 @@
 // The title's hooks are the context's class-table slots 2 to 6; slot 7 is the update. Game fiber only.
 #pragma once
 
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 // The first 28 bytes of every game context.
@@ -32,10 +33,11 @@ struct GameContextPrototype {
 static_assert(sizeof(GameContextPrototype) == 28);
 
 namespace context_slot {
-inline constexpr u32 kStartGame = 16;       // (context)
-inline constexpr u32 kGameBeginFrame = 24;  // (context, movie playing)
-inline constexpr u32 kGameUpdate = 32;      // (context, movie playing)
-inline constexpr u32 kGameEndFrame = 40;    // (context, movie playing)
+inline constexpr ClassSlot<16, void()> kStartGame{};       // (context)
+inline constexpr ClassSlot<24, void(u32)> kGameBeginFrame{};  // (context, movie playing)
+inline constexpr ClassSlot<32, void(u32)> kGameUpdate{};      // (context, movie playing)
+inline constexpr ClassSlot<40, void(u32)> kGameEndFrame{};    // (context, movie playing)
 inline constexpr u32 kGameRender = 48;      // (context, movie playing), from the render step
-inline constexpr u32 kUpdate = 56;          // (context, movie playing), from the main loop
+// (context, movie playing), from the main loop
+inline constexpr ClassSlot<56, void(u32)> kUpdate{};
 }  // namespace context_slot

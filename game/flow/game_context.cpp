@@ -347,8 +347,8 @@ void GameContext::GameEndFrame(GameContext* c, u32 movie_playing) {
   u8* controller = ControllerOf(c);
   if (controller != nullptr) ControllerSetView(controller, movie_playing);
   if (const u32 r = qr::guest::GameRendererController()) {
-    CallClassTableAt<void>(GuestPointer<GameRendererController>(r), kRendererControllerTableWord,
-                           renderer_slot::kDrawScenes);
+    CallClassTableAt(GuestPointer<GameRendererController>(r), kRendererControllerTableWord,
+                     renderer_slot::kDrawScenes);
   }
   if (movie_playing == 0) {
     const GameClockController* clock = FrameClock();
@@ -368,12 +368,12 @@ void GameContext::GameRender(GameContext* c, u32) {
 
 // The title's class table: the start, the four frame hooks and the base's update.
 const ClassTableSlot kGameContextSlots[] = {
-    {context_slot::kStartGame, 0, ClassMethod(&GameContext::StartGame)},
-    {context_slot::kGameBeginFrame, 0, ClassMethod(&GameContext::GameBeginFrame)},
-    {context_slot::kGameUpdate, 0, ClassMethod(&GameContext::GameUpdate)},
-    {context_slot::kGameEndFrame, 0, ClassMethod(&GameContext::GameEndFrame)},
+    QR_SLOT_METHOD(context_slot::kStartGame, 0, &GameContext::StartGame),
+    QR_SLOT_METHOD(context_slot::kGameBeginFrame, 0, &GameContext::GameBeginFrame),
+    QR_SLOT_METHOD(context_slot::kGameUpdate, 0, &GameContext::GameUpdate),
+    QR_SLOT_METHOD(context_slot::kGameEndFrame, 0, &GameContext::GameEndFrame),
     {context_slot::kGameRender, 0, ClassMethod(&GameContext::GameRender)},
-    {context_slot::kUpdate, 0, ClassMethod(&GameContextPrototype::UpdatePrototype)},
+    QR_SLOT_METHOD(context_slot::kUpdate, 0, &GameContextPrototype::UpdatePrototype),
 };
 QR_CLASS_TABLE(GameContext, qr::guest::kGameContextMethods, kGameContextSlots);
 

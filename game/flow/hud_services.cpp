@@ -12,15 +12,15 @@
 #include "game/loading/resource_set.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
+#include "game/text2d/sprites.h"
 
 namespace {
 
-constexpr u32 kSetMaterialSlot = 16;      // class slot 2 of a sprite or panel
 constexpr u32 kFirstIconSprite = 3;       // HUD sprites 3, 4 and 5 are the icons (2 the gauge's)
 constexpr u32 kPickupFruitByte = 1;       // of the pickup word: fruit still to add
 
 void SetSpriteMaterial(Sprite2D* sprite, u32 material) {
-  CallClassTableAt<void>(sprite, 12, kSetMaterialSlot, material);
+  CallClassTableAt(sprite, 12, drawable_slot::kSetMaterial, GuestPointer<Material>(material));
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ s32 MainLoop(GameContext* context) {
   for (;;) {
     if (qr::guest::GameState() == kRunExit) return 0;
     GameContextPrototype::BeginFrame(&context->base, Movie());
-    CallClassTableAt<void>(context, offsetof(GameContextPrototype, table), context_slot::kUpdate, Movie());
+    CallClassTableAt(context, offsetof(GameContextPrototype, table), context_slot::kUpdate, Movie());
     GameContextPrototype::EndFrame(&context->base, Movie());
     MainRender(context, MoviePlaying());
   }

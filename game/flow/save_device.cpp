@@ -16,7 +16,11 @@ using namespace save_device_word;
 
 // The file class's methods the device runs (entries of the table at the file's +40).
 constexpr u32 kFileTableWord = 40;
-constexpr u32 kFileDestroy = 40, kBeginRead = 48, kEndRead = 56, kBeginWrite = 64, kEndWrite = 72;
+constexpr ClassSlot<56, u32()> kEndRead{};
+constexpr ClassSlot<72, u32()> kEndWrite{};
+constexpr ClassSlot<48, u32()> kBeginRead{};
+constexpr ClassSlot<64, u32()> kBeginWrite{};
+constexpr ClassSlot<40, void(u32)> kFileDestroy{};
 
 // Card operation codes 2-9 and the host's operation id each one's result is polled under.
 constexpr u32 kFirstCode = 2, kLastCode = 9;
@@ -69,7 +73,7 @@ bool SetList(SaveDevice* d, SaveFile* const* files, u32 count) {
   return true;
 }
 
-u32 FileMethod(SaveFile* f, u32 offset) { return CallClassTableAt<u32>(f, kFileTableWord, offset); }
+u32 FileMethod(SaveFile* f, AnySlot<u32()> slot) { return CallClassTableAt(f, kFileTableWord, slot); }
 
 // A name the card's service takes: NUL-ended within 32 bytes of guest memory; the empty string
 // for none.
@@ -90,10 +94,10 @@ void ClearSummaries(SaveDevice* d) {
 }
 
 u32 Request(SaveDevice* d, u32 code, u32 next) {
-  return CallClassTableAt<u32>(d, offsetof(SaveDevice, table), save_device_slot::kRequest, code, next);
+  return CallClassTableAt(d, offsetof(SaveDevice, table), save_device_slot::kRequest, code, next);
 }
 u32 Poll(SaveDevice* d, u32 code, u32 next, u32 ask) {
-  return CallClassTableAt<u32>(d, offsetof(SaveDevice, table), save_device_slot::kPoll, code, next, ask);
+  return CallClassTableAt(d, offsetof(SaveDevice, table), save_device_slot::kPoll, code, next, ask);
 }
 
 // The write list (every file of the save, or the folder file alone), then the first file's write.
@@ -119,7 +123,7 @@ u32 StartWritingFiles(SaveDevice* d) {
 }
 
 // After the poll of a write or a read: the file is ended, then the next one begun and requested.
-u32 PollFiles(SaveDevice* d, u32 code, u32 next, s32 now, u32 end, u32 begin) {
+u32 PollFiles(SaveDevice* d, u32 code, u32 next, s32 now, AnySlot<u32()> end, AnySlot<u32()> begin) {
   const u32 r = Poll(d, code, next, Elapsed(d, now));
   if (r != next) return r;
   SaveFile* done = CurrentFile(d);
@@ -290,16 +294,16 @@ u32 RunState(SaveDevice* d, u32 state, s32 now) {
 void SaveDeviceStepped(SaveDevice*) {}
 
 const ClassTableSlot kSaveDeviceSlots[] = {
-    {save_device_slot::kPoll, 0, ClassMethod(&SaveDevicePoll)},
-    {save_device_slot::kRequest, 0, ClassMethod(&SaveDeviceRequest)},
-    {save_device_slot::kUpdate, 0, ClassMethod(&SaveDeviceUpdate)},
-    {save_device_slot::kStepped, 0, ClassMethod(&SaveDeviceStepped)},
-    {save_device_slot::kIsMemoryCard, 0, ClassMethod(&SaveDeviceIsMemoryCard)},
-    {save_device_slot::kIsFormatted, 0, ClassMethod(&SaveDeviceIsFormatted)},
-    {save_device_slot::kSaveExists, 0, ClassMethod(&SaveDeviceSaveExists)},
-    {save_device_slot::kSaveSize, 0, ClassMethod(&SaveDeviceSaveSize)},
-    {save_device_slot::kBytesNeeded, 0, ClassMethod(&SaveDeviceBytesNeeded)},
-    {save_device_slot::kFreeSpace, 0, ClassMethod(&SaveDeviceFreeSpace)},
+    QR_SLOT_METHOD(save_device_slot::kPoll, 0, &SaveDevicePoll),
+    QR_SLOT_METHOD(save_device_slot::kRequest, 0, &SaveDeviceRequest),
+    QR_SLOT_METHOD(save_device_slot::kUpdate, 0, &SaveDeviceUpdate),
+    QR_SLOT_METHOD(save_device_slot::kStepped, 0, &SaveDeviceStepped),
+    QR_SLOT_METHOD(save_device_slot::kIsMemoryCard, 0, &SaveDeviceIsMemoryCard),
+    QR_SLOT_METHOD(save_device_slot::kIsFormatted, 0, &SaveDeviceIsFormatted),
+    QR_SLOT_METHOD(save_device_slot::kSaveExists, 0, &SaveDeviceSaveExists),
+    QR_SLOT_METHOD(save_device_slot::kSaveSize, 0, &SaveDeviceSaveSize),
+    QR_SLOT_METHOD(save_device_slot::kBytesNeeded, 0, &SaveDeviceBytesNeeded),
+    QR_SLOT_METHOD(save_device_slot::kFreeSpace, 0, &SaveDeviceFreeSpace),
 };
 
 }  // namespace
@@ -327,7 +331,7 @@ void DestroyIconFiles(IconFiles* list, u32 flags) {
   if (list->entries != 0) {
     u32* entries = GuestPointer<u32>(list->entries);
     for (u32 i = 0; i < list->count; ++i) {
-      if (entries[i] != 0) CallClassTableAt<void>(GuestPointer<void>(entries[i]), kFileTableWord, kFileDestroy, 3u);
+      if (entries[i] != 0) CallClassTableAt(GuestPointer<void>(entries[i]), kFileTableWord, kFileDestroy, 3u);
     }
     MemoryDeallocate2_(entries);
     list->entries = 0;
@@ -389,7 +393,7 @@ u32 AskSaveDevice(SaveDevice* d, u32 kind, u32 argument) {
 }
 
 u32 StepSaveDevice(SaveDevice* d, const TimeClock* clock) {
-  CallClassTableAt<s32>(d, offsetof(SaveDevice, table), save_device_slot::kUpdate);
+  CallClassTableAt(d, offsetof(SaveDevice, table), save_device_slot::kUpdate);
   const u32 requested = Field(d->word, kRequestedShift, 0xFu);
   if (requested <= save_kind::kWaitThenGiveUp) {
     SetField(d, kCurrentShift, 0xFu, requested);
@@ -398,7 +402,7 @@ u32 StepSaveDevice(SaveDevice* d, const TimeClock* clock) {
   }
   SaveDeviceSetState(d, 0);
   const u32 next = RunState(d, SaveDeviceState(d), clock->time);
-  CallClassTableAt<void>(d, offsetof(SaveDevice, table), save_device_slot::kStepped);
+  CallClassTableAt(d, offsetof(SaveDevice, table), save_device_slot::kStepped);
   SetField(d, kStateShift, kStateMask, next);
   if (next == 0) {
     SetField(d, kRequestedShift, 0xFu, 0);
@@ -501,7 +505,7 @@ void SaveDeviceTakeFoundDate(SaveDevice* d, SaveFile* file) {
   file->date.flags |= 3u;
 }
 
-u32 SaveDeviceQuery(SaveDevice* d, u32 slot) { return CallClassTableAt<u32>(d, offsetof(SaveDevice, table), slot); }
+u32 SaveDeviceQuery(SaveDevice* d, AnySlot<u32()> slot) { return CallClassTableAt(d, offsetof(SaveDevice, table), slot); }
 
 QR_RETAIL_PORT(0x002A8848, ConstructIconFiles);
 QR_RETAIL_PORT(0x002A8948, AddIconFile);

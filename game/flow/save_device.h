@@ -8,6 +8,7 @@
 
 #include "game/core/clock.h"
 #include "game/core/game_string.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 #include "game/platform/platform.h"
 
@@ -127,8 +128,15 @@ void SaveDeviceTakeFoundDate(SaveDevice* d, SaveFile* file);
 
 // The same through the device's class table, as the dialogue asks them.
 namespace save_device_slot {
-inline constexpr u32 kPoll = 16, kRequest = 24, kUpdate = 32, kStepped = 40, kIsMemoryCard = 56;
-inline constexpr u32 kIsFormatted = 64, kSaveExists = 72, kSaveSize = 80, kBytesNeeded = 96;
-inline constexpr u32 kFreeSpace = 104;
+inline constexpr ClassSlot<56, u32()> kIsMemoryCard{};
+inline constexpr ClassSlot<16, u32(u32, u32, u32)> kPoll{};
+inline constexpr ClassSlot<24, u32(u32, u32)> kRequest{};
+inline constexpr ClassSlot<32, s32()> kUpdate{};
+inline constexpr ClassSlot<40, void()> kStepped{};
+inline constexpr ClassSlot<64, u32()> kIsFormatted{};
+inline constexpr ClassSlot<72, u32()> kSaveExists{};
+inline constexpr ClassSlot<80, u32()> kSaveSize{};
+inline constexpr ClassSlot<96, u32()> kBytesNeeded{};
+inline constexpr ClassSlot<104, u32()> kFreeSpace{};
 }  // namespace save_device_slot
-u32 SaveDeviceQuery(SaveDevice* d, u32 slot);
+u32 SaveDeviceQuery(SaveDevice* d, AnySlot<u32()> slot);

@@ -24,16 +24,16 @@ using namespace save_dialogue;
 constexpr u32 kTableWord = offsetof(SaveCode, table);
 
 u32 Ask(SaveCode* c, u32 kind, u32 argument = 0) {
-  return CallClassTableAt<u32>(c, kTableWord, save_code_slot::kAsk, kind, argument);
+  return CallClassTableAt(c, kTableWord, save_code_slot::kAsk, kind, argument);
 }
 u32 ShowChoices(SaveCode* c, u32 message) {
-  return CallClassTableAt<u32>(c, kTableWord, save_code_slot::kShowChoices, message);
+  return CallClassTableAt(c, kTableWord, save_code_slot::kShowChoices, message);
 }
 u32 ShowSlots(SaveCode* c, u32 message) {
-  return CallClassTableAt<u32>(c, kTableWord, save_code_slot::kShowSlots, message);
+  return CallClassTableAt(c, kTableWord, save_code_slot::kShowSlots, message);
 }
 void Finish(SaveCode* c, u32 ended, u32 completed) {
-  CallClassTableAt<void>(c, kTableWord, save_code_slot::kFinish, ended, completed);
+  CallClassTableAt(c, kTableWord, save_code_slot::kFinish, ended, completed);
 }
 
 u32 Bits(u32 word, u32 shift) { return (word >> shift) & 0xFu; }
@@ -387,7 +387,7 @@ u32 SaveCodeFrame(SaveCode* c, const TimeClock* clock) {
                               kind == save_kind::kWaitThenGiveUp;
     const bool shows_card = w == 4 || w == 10 || w == 13 || w == 14 || w == 15;
     if (card_matters && !waits_anyway && !shows_card && !CardPresent(c)) w = ShowChoices(c, 4);
-    CallClassTableAt<u32>(c, kTableWord, save_code_slot::kWaiting, w);
+    CallClassTableAt(c, kTableWord, save_code_slot::kWaiting, w);
   } else if (type != 0) {
     Failed(c, kind, type);
   }

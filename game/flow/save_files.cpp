@@ -17,16 +17,22 @@ namespace {
 
 // The entries of a file's class table (its word at +40).
 constexpr u32 kFileTableWord = 40;
-constexpr u32 kMakeStream = 8, kGather = 16, kRead = 24, kWrite = 32, kDestroy = 40;
+constexpr u32 kDestroy = 40;
+constexpr ClassSlot<8, u32()> kMakeStream{};
+constexpr ClassSlot<16, void()> kGather{};
+constexpr ClassSlot<24, u32(Stream*)> kRead{};
+constexpr ClassSlot<32, void(Stream*)> kWrite{};
 constexpr u32 kBeginRead = 48, kEndRead = 56, kBeginWrite = 64, kEndWrite = 72;
 // The entries of a summary's class table (its word at +20).
 constexpr u32 kSummaryTableWord = 20;
-constexpr u32 kSummaryClear = 24, kSummaryRead = 40, kSummaryWrite = 48;
+constexpr ClassSlot<24, void()> kSummaryClear{};
+constexpr ClassSlot<40, void(Stream*)> kSummaryRead{};
+constexpr ClassSlot<48, void(Stream*)> kSummaryWrite{};
 
-u32 MakeStreamSlot(SaveFile* f) { return CallClassTableAt<u32>(f, kFileTableWord, kMakeStream); }
-void GatherSlot(SaveFile* f) { CallClassTableAt<void>(f, kFileTableWord, kGather); }
-u32 ReadSlot(SaveFile* f, Stream* s) { return CallClassTableAt<u32>(f, kFileTableWord, kRead, s); }
-void WriteSlot(SaveFile* f, Stream* s) { CallClassTableAt<void>(f, kFileTableWord, kWrite, s); }
+u32 MakeStreamSlot(SaveFile* f) { return CallClassTableAt(f, kFileTableWord, kMakeStream); }
+void GatherSlot(SaveFile* f) { CallClassTableAt(f, kFileTableWord, kGather); }
+u32 ReadSlot(SaveFile* f, Stream* s) { return CallClassTableAt(f, kFileTableWord, kRead, s); }
+void WriteSlot(SaveFile* f, Stream* s) { CallClassTableAt(f, kFileTableWord, kWrite, s); }
 
 void DeleteStream(SaveFile* f) {
   if (f->stream != 0) StreamDestroy(GuestPointer<Stream>(f->stream), 3);
@@ -94,14 +100,14 @@ FolderSummary* SummaryAt(const FolderFile* f, s32 i) {
 u32 FolderRead(FolderFile* f, Stream* s) {
   for (s32 i = 0; i < f->count; ++i) {
     FolderSummary* summary = SummaryAt(f, i);
-    CallClassTableAt<void>(summary, kSummaryTableWord, kSummaryRead, s);
+    CallClassTableAt(summary, kSummaryTableWord, kSummaryRead, s);
   }
   return 1;
 }
 void FolderWrite(FolderFile* f, Stream* s) {
   for (s32 i = 0; i < f->count; ++i) {
     FolderSummary* summary = SummaryAt(f, i);
-    CallClassTableAt<void>(summary, kSummaryTableWord, kSummaryWrite, s);
+    CallClassTableAt(summary, kSummaryTableWord, kSummaryWrite, s);
   }
 }
 
@@ -133,15 +139,15 @@ constexpr u32 kLongestTitle = icon_sys::kTitleBytes / 2;
 
 const ClassTableSlot kFolderSummarySlots[] = {
     {8, 0, ClassMethod(&DestroyFolderSummary)},
-    {kSummaryClear, 0, ClassMethod(&ClearFolderSummary)},
-    {kSummaryRead, 0, ClassMethod(&ReadFolderSummary)},
-    {kSummaryWrite, 0, ClassMethod(&WriteFolderSummary)},
+    QR_SLOT_METHOD(kSummaryClear, 0, &ClearFolderSummary),
+    QR_SLOT_METHOD(kSummaryRead, 0, &ReadFolderSummary),
+    QR_SLOT_METHOD(kSummaryWrite, 0, &WriteFolderSummary),
 };
 const ClassTableSlot kSaveSummarySlots[] = {
     {8, 0, ClassMethod(&DestroyFolderSummary)},
-    {kSummaryClear, 0, ClassMethod(&ClearFolderSummary)},
-    {kSummaryRead, 0, ClassMethod(&ReadSaveSummary)},
-    {kSummaryWrite, 0, ClassMethod(&WriteSaveSummary)},
+    QR_SLOT_METHOD(kSummaryClear, 0, &ClearFolderSummary),
+    QR_SLOT_METHOD(kSummaryRead, 0, &ReadSaveSummary),
+    QR_SLOT_METHOD(kSummaryWrite, 0, &WriteSaveSummary),
 };
 
 #define QR_SAVE_FILE_COMMON_SLOTS                                  \
@@ -151,28 +157,28 @@ const ClassTableSlot kSaveSummarySlots[] = {
       {kEndWrite, 0, ClassMethod(&EndSaveFileWrite)}
 
 const ClassTableSlot kSaveFileSlots[] = {
-    {kMakeStream, 0, ClassMethod(&MakeFileStream)}, {kGather, 0, ClassMethod(&NoGather)},
-    {kRead, 0, ClassMethod(&NoRead)},  {kWrite, 0, ClassMethod(&NoWrite)},
+    QR_SLOT_METHOD(kMakeStream, 0, &MakeFileStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
+    QR_SLOT_METHOD(kRead, 0, &NoRead),  QR_SLOT_METHOD(kWrite, 0, &NoWrite),
     {kDestroy, 0, ClassMethod(&DestroySaveFile)}, QR_SAVE_FILE_COMMON_SLOTS,
 };
 const ClassTableSlot kBankFileSlots[] = {
-    {kMakeStream, 0, ClassMethod(&MakeFileStream)}, {kGather, 0, ClassMethod(&BankGather)},
-    {kRead, 0, ClassMethod(&BankRead)},  {kWrite, 0, ClassMethod(&BankWrite)},
+    QR_SLOT_METHOD(kMakeStream, 0, &MakeFileStream), QR_SLOT_METHOD(kGather, 0, &BankGather),
+    QR_SLOT_METHOD(kRead, 0, &BankRead),  QR_SLOT_METHOD(kWrite, 0, &BankWrite),
     {kDestroy, 0, ClassMethod(&BankDestroy)}, QR_SAVE_FILE_COMMON_SLOTS,
 };
 const ClassTableSlot kFolderFileSlots[] = {
-    {kMakeStream, 0, ClassMethod(&MakeFileStream)}, {kGather, 0, ClassMethod(&NoGather)},
-    {kRead, 0, ClassMethod(&FolderRead)},  {kWrite, 0, ClassMethod(&FolderWrite)},
+    QR_SLOT_METHOD(kMakeStream, 0, &MakeFileStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
+    QR_SLOT_METHOD(kRead, 0, &FolderRead),  QR_SLOT_METHOD(kWrite, 0, &FolderWrite),
     {kDestroy, 0, ClassMethod(&DestroyFolderFile)}, QR_SAVE_FILE_COMMON_SLOTS,
 };
 const ClassTableSlot kIconSysFileSlots[] = {
-    {kMakeStream, 0, ClassMethod(&IconSysMakeStream)}, {kGather, 0, ClassMethod(&NoGather)},
-    {kRead, 0, ClassMethod(&NoRead)},  {kWrite, 0, ClassMethod(&IconSysWrite)},
+    QR_SLOT_METHOD(kMakeStream, 0, &IconSysMakeStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
+    QR_SLOT_METHOD(kRead, 0, &NoRead),  QR_SLOT_METHOD(kWrite, 0, &IconSysWrite),
     {kDestroy, 0, ClassMethod(&IconSysDestroy)}, QR_SAVE_FILE_COMMON_SLOTS,
 };
 const ClassTableSlot kCopiedFileSlots[] = {
-    {kMakeStream, 0, ClassMethod(&MakeFileStream)}, {kGather, 0, ClassMethod(&NoGather)},
-    {kRead, 0, ClassMethod(&NoRead)},  {kWrite, 0, ClassMethod(&NoWrite)},
+    QR_SLOT_METHOD(kMakeStream, 0, &MakeFileStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
+    QR_SLOT_METHOD(kRead, 0, &NoRead),  QR_SLOT_METHOD(kWrite, 0, &NoWrite),
     {kDestroy, 0, ClassMethod(&DestroySaveFile)}, {kBeginRead, 0, ClassMethod(&Refuse)},
     {kEndRead, 0, ClassMethod(&Refuse)}, {kBeginWrite, 0, ClassMethod(&KeepStream)},
     {kEndWrite, 0, ClassMethod(&KeepStream)},
@@ -333,7 +339,7 @@ void ClearFolderSummaries(FolderFile* f) {
   if (f->summaries == 0) return;
   for (s32 i = 0; i < f->count; ++i) {
     FolderSummary* summary = SummaryAt(f, i);
-    if (summary != nullptr) CallClassTableAt<void>(summary, kSummaryTableWord, kSummaryClear);
+    if (summary != nullptr) CallClassTableAt(summary, kSummaryTableWord, kSummaryClear);
   }
 }
 

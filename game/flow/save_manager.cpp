@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr u32 kFileTableWord = 40, kFileDestroy = 40;
+constexpr u32 kFileTableWord = 40;
+constexpr ClassSlot<40, void(u32)> kFileDestroy{};
 // Offset of the HUD in the game controller.
 constexpr u32 kHudOffset = 1504;
 
@@ -35,12 +36,12 @@ void DeleteScreenTexts(SaveManager* m) {
 u32 Colour(u32 id) { return qr::guest::Colors()[id]; }
 
 const ClassTableSlot kSaveManagerSlots[] = {
-    {save_code_slot::kAsk, 0, ClassMethod(&SaveManagerAsk)},
-    {save_code_slot::kShowChoices, 0, ClassMethod(&SaveManagerShowChoices)},
-    {save_code_slot::kShowSlots, 0, ClassMethod(&SaveManagerShowSlots)},
+    QR_SLOT_METHOD(save_code_slot::kAsk, 0, &SaveManagerAsk),
+    QR_SLOT_METHOD(save_code_slot::kShowChoices, 0, &SaveManagerShowChoices),
+    QR_SLOT_METHOD(save_code_slot::kShowSlots, 0, &SaveManagerShowSlots),
     {save_code_slot::kOperationDone, 0, ClassMethod(&SaveCodeOperationDone)},
-    {save_code_slot::kWaiting, 0, ClassMethod(&SaveCodeWaiting)},
-    {save_code_slot::kFinish, 0, ClassMethod(&SaveCodeFinish)},
+    QR_SLOT_METHOD(save_code_slot::kWaiting, 0, &SaveCodeWaiting),
+    QR_SLOT_METHOD(save_code_slot::kFinish, 0, &SaveCodeFinish),
     QR_SLOT_METHOD(save_code_slot::kFrame, 0, &SaveCodeFrame),
     QR_SLOT_METHOD(save_code_slot::kDraw, 0, &DrawSaveManager),
     {80, 0, ClassMethod(&SaveManagerNothing10)},
@@ -147,7 +148,7 @@ void DestroySaveManager(SaveManager* m, u32 flags) {
   if (m->banks != 0) {
     u32* banks = GuestPointer<u32>(m->banks);
     for (u32 i = 0; i < kSaveSlots; ++i) {
-      if (banks[i] != 0) CallClassTableAt<void>(GuestPointer<void>(banks[i]), kFileTableWord, kFileDestroy, 3u);
+      if (banks[i] != 0) CallClassTableAt(GuestPointer<void>(banks[i]), kFileTableWord, kFileDestroy, 3u);
     }
     MemoryDeallocate2_(banks);
     m->banks = 0;

@@ -52,10 +52,10 @@ void SaveController::Write(SaveController* r, Stream* stream) {
   StreamWriteBlock(stream, &r->summary, 8);
   StreamWriteUInt(stream, r->time_played);
   WriteStreamString(stream, &r->chunk_name);
-  CallClassTable<void>(stream, stream_slot::kWriteShort, static_cast<u32>(static_cast<u16>(r->checkpoint_id)));
+  CallClassTable(stream, stream_slot::kWriteShort, static_cast<u32>(static_cast<u16>(r->checkpoint_id)));
   StreamWriteBlock(stream, &r->screen_x, 8);
-  CallClassTable<void>(stream, stream_slot::kWriteFloat, r->volume_a);
-  CallClassTable<void>(stream, stream_slot::kWriteFloat, r->volume_b);
+  CallClassTable(stream, stream_slot::kWriteFloat, r->volume_a);
+  CallClassTable(stream, stream_slot::kWriteFloat, r->volume_b);
   if (r->progress_buffer != 0) {
     StreamWriteBlock(stream, GuestPointer<void>(r->progress_buffer), kProgressBufferBytes);
   }
@@ -124,8 +124,9 @@ void SaveController::Restore(SaveController* r, u32 with_levels, u8* progress, C
   // the two floats from screen_x on.
   GameRendererController* renderer = RendererRecord();
   if (renderer != nullptr && renderer->table != 0) {
-    CallClassTableAt<void>(renderer, offsetof(GameRendererController, table),
-                           renderer_slot::kMoveScreen, &r->screen_x);
+    CallClassTableAt(renderer, offsetof(GameRendererController, table),
+                           renderer_slot::kMoveScreen,
+                     reinterpret_cast<const Vector2*>(&r->screen_x));
   }
 }
 

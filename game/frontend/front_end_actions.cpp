@@ -130,7 +130,7 @@ void ScreenPositionFrame(MenuPage*, u32, MenuInput* input, MenuSounds*) {
   } else if (MenuInput::Has(input, menu_action::kDown, 0)) {
     v.y += 0.03f;
   }
-  CallClassTableAt<void>(r, offsetof(GameRendererController, table), renderer_slot::kMoveScreen, &v);
+  CallClassTableAt(r, offsetof(GameRendererController, table), renderer_slot::kMoveScreen, &v);
 }
 
 MenuPage* BackSwitching(u32 layout) {

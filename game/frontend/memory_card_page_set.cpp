@@ -135,11 +135,11 @@ QR_RETAIL_PORT(0x00167008, DestroySaveSlotsPage);
 
 namespace {
 #define QR_CARD_PAGE_SLOTS(destroy)                                                                \
-  {page_slot::kEntered, 0, ClassMethod(&MenuPage::Entered)}, {page_slot::kFrame, 0, ClassMethod(&MenuPage::Frame)}, \
-      {page_slot::kLeft, 0, ClassMethod(&MenuPage::Left)}, {32, 0, ClassMethod(&destroy)},          \
-      {page_slot::kBack, 0, ClassMethod(&MenuPage::Back)},                                         \
-      {page_slot::kBeginFrame, 0, ClassMethod(&MenuPage::BeginFrame)},                             \
-      {page_slot::kEndFrame, 0, ClassMethod(&MenuPage::EndFrame)}
+  QR_SLOT_METHOD(page_slot::kEntered, 0, &MenuPage::Entered), QR_SLOT_METHOD(page_slot::kFrame, 0, &MenuPage::Frame), \
+      QR_SLOT_METHOD(page_slot::kLeft, 0, &MenuPage::Left), {32, 0, ClassMethod(&destroy)},          \
+      QR_SLOT_METHOD(page_slot::kBack, 0, &MenuPage::Back),                                         \
+      QR_SLOT_METHOD(page_slot::kBeginFrame, 0, &MenuPage::BeginFrame),                             \
+      QR_SLOT_METHOD(page_slot::kEndFrame, 0, &MenuPage::EndFrame)
 const ClassTableSlot kSaveSlotsPageSlots[] = {QR_CARD_PAGE_SLOTS(DestroySaveSlotsPage)};
 const ClassTableSlot kSaveCodePageSlots[] = {QR_CARD_PAGE_SLOTS(DestroySaveCodePage)};
 #undef QR_CARD_PAGE_SLOTS

@@ -304,10 +304,10 @@ const ClassTableSlot kSaveCodeItemSlots[] = {
     QR_ITEM_SLOT(item_slot::kFrame, MenuItem::Frame), QR_LINK_VALUE_SLOTS,
 };
 const ClassTableSlot kSaveChoicesPageSlots[] = {
-    {page_slot::kEntered, 0, ClassMethod(&MenuPage::Entered)}, {page_slot::kFrame, 0, ClassMethod(&MenuPage::Frame)},
-    {page_slot::kLeft, 0, ClassMethod(&MenuPage::Left)}, {32, 0, ClassMethod(&DestroySaveChoicesPage)},
-    {page_slot::kBack, 0, ClassMethod(&MenuPage::Back)}, {page_slot::kBeginFrame, 0, ClassMethod(&MenuPage::BeginFrame)},
-    {page_slot::kEndFrame, 0, ClassMethod(&MenuPage::EndFrame)},
+    QR_SLOT_METHOD(page_slot::kEntered, 0, &MenuPage::Entered), QR_SLOT_METHOD(page_slot::kFrame, 0, &MenuPage::Frame),
+    QR_SLOT_METHOD(page_slot::kLeft, 0, &MenuPage::Left), {32, 0, ClassMethod(&DestroySaveChoicesPage)},
+    QR_SLOT_METHOD(page_slot::kBack, 0, &MenuPage::Back), QR_SLOT_METHOD(page_slot::kBeginFrame, 0, &MenuPage::BeginFrame),
+    QR_SLOT_METHOD(page_slot::kEndFrame, 0, &MenuPage::EndFrame),
 };
 }  // namespace
 QR_RETAIL_PORT(0x002A7FF8, DestroySaveCodeItem);

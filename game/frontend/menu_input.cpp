@@ -79,6 +79,6 @@ void PlayMenuSound(const MenuSounds* sounds, u32 slot) {
 }
 
 namespace {
-const ClassTableSlot kMenuInputSlots[] = {{kMenuInputPoll, 0, ClassMethod(&MenuInput::Poll)}};
+const ClassTableSlot kMenuInputSlots[] = {QR_SLOT_METHOD(kMenuInputPoll, 0, &MenuInput::Poll)};
 }  // namespace
 QR_CLASS_TABLE(MenuInput, qr::guest::kMenuInputMethods, kMenuInputSlots);

@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct ButtonBindings;
@@ -44,7 +45,8 @@ static_assert(offsetof(MenuInput, held) == 5);
 static_assert(offsetof(MenuInput, table) == 8);
 static_assert(sizeof(MenuInput) == 12);
 
-inline constexpr u32 kMenuInputPoll = 16;  // class-table offset of Poll
+// class-table offset of Poll
+inline constexpr ClassSlot<16, void(const GamePad*, u32)> kMenuInputPoll{};
 
 inline bool MenuBit(u8 byte, u32 action) { return ((byte >> action) & 1u) != 0; }
 

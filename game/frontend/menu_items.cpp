@@ -59,26 +59,26 @@ void CopyValueText(char* buffer, const char* text) {
 u32& ValueChangedHook() { return g_value_changed_hook; }
 
 MenuPage* ItemActivate(MenuItem* item, u32 slot, MenuPage* page) {
-  return CallClassTableAt<MenuPage*>(item, offsetof(MenuItem, table), item_slot::kActivate, slot, page);
+  return CallClassTableAt(item, offsetof(MenuItem, table), item_slot::kActivate, slot, page);
 }
 MenuPage* ItemFrame(MenuItem* item, u32 slot, MenuPage* page, MenuInput* input, MenuSounds* sounds) {
-  return CallClassTableAt<MenuPage*>(item, offsetof(MenuItem, table), item_slot::kFrame, slot, page,
-                                     input, sounds);
+  return CallClassTableAt(item, offsetof(MenuItem, table), item_slot::kFrame, slot, page,
+                          input, sounds);
 }
 void ItemEntered(MenuItem* item, u32 slot, u32 mode) {
-  CallClassTableAt<void>(item, offsetof(MenuItem, table), item_slot::kEntered, slot, mode);
+  CallClassTableAt(item, offsetof(MenuItem, table), item_slot::kEntered, slot, mode);
 }
 void ItemLeft(MenuItem* item, u32 slot, u32 mode) {
-  CallClassTableAt<void>(item, offsetof(MenuItem, table), item_slot::kLeft, slot, mode);
+  CallClassTableAt(item, offsetof(MenuItem, table), item_slot::kLeft, slot, mode);
 }
 u32 ItemSetInt(MenuItem* item, u32 slot, s32 value) {
-  return CallClassTableAt<u32>(item, offsetof(MenuItem, table), item_slot::kSetInt, slot, value);
+  return CallClassTableAt(item, offsetof(MenuItem, table), item_slot::kSetInt, slot, value);
 }
 u32 ItemGetInt(MenuItem* item, u32 slot, s32* value) {
-  return CallClassTableAt<u32>(item, offsetof(MenuItem, table), item_slot::kGetInt, slot, value);
+  return CallClassTableAt(item, offsetof(MenuItem, table), item_slot::kGetInt, slot, value);
 }
 u32 ItemValueText(MenuItem* item, u32 slot, char* buffer) {
-  return CallClassTableAt<u32>(item, offsetof(MenuItem, table), item_slot::kValueText, slot, buffer);
+  return CallClassTableAt(item, offsetof(MenuItem, table), item_slot::kValueText, slot, buffer);
 }
 
 MenuItem* MenuItem::Construct(MenuItem* item, u32 label_id, u32 id, u32 slots) {
@@ -192,7 +192,7 @@ void BackItem::Destroy(BackItem* item, u32 flags) { MenuItem::Destroy(&item->bas
 QR_RETAIL_PORT(0x0025BA88, BackItem::Destroy);
 
 MenuPage* BackItem::Activate(BackItem* item, u32 slot, MenuPage* page) {
-  CallClassTableAt<MenuPage*>(page, offsetof(MenuPage, table), page_slot::kBack, slot);
+  CallClassTableAt(page, offsetof(MenuPage, table), page_slot::kBack, slot);
   return GuestPointer<MenuPage>(item->base.page);
 }
 QR_RETAIL_PORT(0x0025B9E8, BackItem::Activate);

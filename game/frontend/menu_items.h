@@ -8,6 +8,7 @@
 
 #include <stddef.h>
 
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct MenuInput;
@@ -130,19 +131,21 @@ struct ToggleItem {
 
 // Class-table offsets of an item's operations.
 namespace item_slot {
-inline constexpr u32 kActivate = 8;     // (slot, page) -> page or 0
+// (slot, page) -> page or 0
+inline constexpr ClassSlot<8, MenuPage*(u32, MenuPage*)> kActivate{};
 inline constexpr u32 kDestroy = 16;     // (flags)
-inline constexpr u32 kEntered = 24;     // (slot, mode)
-inline constexpr u32 kLeft = 32;        // (slot, mode)
-inline constexpr u32 kFrame = 40;       // (slot, page, input, sounds) -> page or 0
+inline constexpr ClassSlot<24, void(u32, u32)> kEntered{};     // (slot, mode)
+inline constexpr ClassSlot<32, void(u32, u32)> kLeft{};        // (slot, mode)
+// (slot, page, input, sounds) -> page or 0
+inline constexpr ClassSlot<40, MenuPage*(u32, MenuPage*, MenuInput*, MenuSounds*)> kFrame{};
 inline constexpr u32 kLinkedPage = 48;  // () -> page
-inline constexpr u32 kValueText = 56;   // (slot, buffer) -> 1 written
-inline constexpr u32 kSetInt = 64;      // (slot, s32) -> 1 done
-inline constexpr u32 kGetInt = 72;      // (slot, s32*) -> 1 done
+inline constexpr ClassSlot<56, u32(u32, char*)> kValueText{};   // (slot, buffer) -> 1 written
+inline constexpr ClassSlot<64, u32(u32, s32)> kSetInt{};      // (slot, s32) -> 1 done
+inline constexpr ClassSlot<72, u32(u32, s32*)> kGetInt{};      // (slot, s32*) -> 1 done
 inline constexpr u32 kSetInt2 = 80;
 inline constexpr u32 kGetInt2 = 88;
-inline constexpr u32 kSetFloat = 96;    // (slot, f32) -> 1 done
-inline constexpr u32 kGetFloat = 104;   // (slot, f32*) -> 1 done
+inline constexpr ClassSlot<96, u32(u32, f32)> kSetFloat{};    // (slot, f32) -> 1 done
+inline constexpr ClassSlot<104, u32(u32, f32*)> kGetFloat{};   // (slot, f32*) -> 1 done
 }  // namespace item_slot
 
 // The function (item, slot) the menu calls after Left, Right or Activate changed a value item's

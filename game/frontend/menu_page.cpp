@@ -98,7 +98,7 @@ MenuPage* MoveSelection(MenuPage* page, u32 slot, bool up, MenuSounds* sounds) {
 }
 
 MenuPage* CallBack(MenuPage* page, u32 slot) {
-  return CallClassTableAt<MenuPage*>(page, offsetof(MenuPage, table), page_slot::kBack, slot);
+  return CallClassTableAt(page, offsetof(MenuPage, table), page_slot::kBack, slot);
 }
 }  // namespace
 
@@ -266,7 +266,7 @@ void MenuPage::Enter(MenuPage* page, MenuPage* previous) {
   const u32 mode = previous != nullptr ? PageMode(previous) : kEnteredFresh;
   SetMode(page, mode);
   for (u32 s = 0; s < PageSlots(page); ++s) {
-    CallClassTableAt<void>(page, offsetof(MenuPage, table), page_slot::kEntered, s, mode);
+    CallClassTableAt(page, offsetof(MenuPage, table), page_slot::kEntered, s, mode);
     const u32 first = (page->flags >> page_flag::kFirstShift) & page_flag::kFirstMask;
     if (mode == kEnteredFresh && static_cast<s32>(first) < page->count) SetSelected(page, s, static_cast<s32>(first));
     const s32 c = page->count;
@@ -289,7 +289,7 @@ QR_RETAIL_PORT(0x00257DC8, MenuPage::Enter);
 void MenuPage::Leave(MenuPage* page) {
   const u32 mode = PageMode(page);
   for (u32 s = 0; s < PageSlots(page); ++s) {
-    CallClassTableAt<void>(page, offsetof(MenuPage, table), page_slot::kLeft, s, mode);
+    CallClassTableAt(page, offsetof(MenuPage, table), page_slot::kLeft, s, mode);
     for (s32 i = 0; i < page->count; ++i) {
       MenuItem* item = ItemAt(page, i);
       if (item != nullptr) ItemLeft(item, s, mode);
@@ -341,7 +341,7 @@ MenuPage* MenuPage::Step(MenuPage* page, MenuInput* input, MenuSounds* sounds, u
       if (result == parent) PlayMenuSound(sounds, menu_sound::kBackPage);
     }
   }
-  CallClassTableAt<void>(page, offsetof(MenuPage, table), page_slot::kFrame, slot, input, sounds);
+  CallClassTableAt(page, offsetof(MenuPage, table), page_slot::kFrame, slot, input, sounds);
   next = 0;
   return result;
 }
@@ -364,12 +364,12 @@ QR_RETAIL_PORT(0x0025C268, MenuPage::UnusedDoNothing);
 
 namespace {
 const ClassTableSlot kMenuPageSlots[] = {
-    {page_slot::kEntered, 0, ClassMethod(&MenuPage::Entered)},
-    {page_slot::kFrame, 0, ClassMethod(&MenuPage::Frame)},
-    {page_slot::kLeft, 0, ClassMethod(&MenuPage::Left)},
-    {page_slot::kBack, 0, ClassMethod(&MenuPage::Back)},
-    {page_slot::kBeginFrame, 0, ClassMethod(&MenuPage::BeginFrame)},
-    {page_slot::kEndFrame, 0, ClassMethod(&MenuPage::EndFrame)},
+    QR_SLOT_METHOD(page_slot::kEntered, 0, &MenuPage::Entered),
+    QR_SLOT_METHOD(page_slot::kFrame, 0, &MenuPage::Frame),
+    QR_SLOT_METHOD(page_slot::kLeft, 0, &MenuPage::Left),
+    QR_SLOT_METHOD(page_slot::kBack, 0, &MenuPage::Back),
+    QR_SLOT_METHOD(page_slot::kBeginFrame, 0, &MenuPage::BeginFrame),
+    QR_SLOT_METHOD(page_slot::kEndFrame, 0, &MenuPage::EndFrame),
 };
 }  // namespace
 QR_CLASS_TABLE(MenuPage, qr::guest::kMenuPageMethods, kMenuPageSlots);

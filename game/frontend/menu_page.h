@@ -8,6 +8,7 @@
 
 #include <stddef.h>
 
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct MenuInput;
@@ -99,12 +100,13 @@ static_assert(sizeof(MenuPage) == 80);
 
 // Class-table offsets of a page's operations.
 namespace page_slot {
-inline constexpr u32 kEntered = 8;      // (slot, mode)
-inline constexpr u32 kFrame = 16;       // (slot, input, sounds)
-inline constexpr u32 kLeft = 24;        // (slot, mode)
-inline constexpr u32 kBack = 40;        // (slot) -> page or 0
-inline constexpr u32 kBeginFrame = 48;  // (slot)
-inline constexpr u32 kEndFrame = 64;    // (slot)
+inline constexpr ClassSlot<8, void(u32, u32)> kEntered{};      // (slot, mode)
+// (slot, input, sounds)
+inline constexpr ClassSlot<16, void(u32, MenuInput*, MenuSounds*)> kFrame{};
+inline constexpr ClassSlot<24, void(u32, u32)> kLeft{};        // (slot, mode)
+inline constexpr ClassSlot<40, MenuPage*(u32)> kBack{};        // (slot) -> page or 0
+inline constexpr ClassSlot<48, void(u32)> kBeginFrame{};  // (slot)
+inline constexpr ClassSlot<64, void(u32)> kEndFrame{};    // (slot)
 }  // namespace page_slot
 
 inline u32 PageSlots(const MenuPage* page) {

@@ -122,187 +122,187 @@ constexpr u32 kAmountSlot = 16;       // class-table entry 2
 constexpr u32 kSectionTypeSlot = 24;  // class-table entry 3
 
 const ClassTableSlot kGraphicsSectionItemSlots[] = {
-    {owner_slot::kDestroy, 0, ClassMethod(&UnloadGraphics)},
+    QR_SLOT_METHOD(owner_slot::kDestroy, 0, &UnloadGraphics),
     {kAmountSlot, 0, ClassMethod(&GetSubSectionsAmount)},
     {kSectionTypeSlot, 0, ClassMethod(&GraphicsItemSectionType)},
-    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&GraphicsItemCanRead)},
-    {owner_slot::kGetItemReader, 0, ClassMethod(&GetGraphicsSectionReader)},
-    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsItemSetCount)},
-    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
+    QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &GraphicsItemCanRead),
+    QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetGraphicsSectionReader),
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsItemSetCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
 };
 QR_CLASS_TABLE(GraphicsSectionItem, qr::guest::kGraphicsSectionItemMethods,
                kGraphicsSectionItemSlots);
 
 const ClassTableSlot kGraphicsSectionReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&DestroyGraphicsSubsectionReader)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&LoadGraphicsSection)},
-    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &DestroyGraphicsSubsectionReader),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &LoadGraphicsSection),
+    QR_SLOT_METHOD(source_slot::kDataFailed, 0, &GraphicsIgnoresFailure),
 };
 QR_CLASS_TABLE(GraphicsSectionReader, qr::guest::kGraphicsSectionReaderMethods,
                kGraphicsSectionReaderSlots);
 
 const ClassTableSlot kTextureItemSlots[] = {
-    {owner_slot::kDestroy, 0, ClassMethod(&TextureReaderDestroy)},
+    QR_SLOT_METHOD(owner_slot::kDestroy, 0, &TextureReaderDestroy),
     {kAmountSlot, 0, ClassMethod(&GetTexturesAmount)},
     {kSectionTypeSlot, 0, ClassMethod(&TextureReaderSectionType)},
-    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&TextureReaderCanRead)},
-    {owner_slot::kGetItemReader, 0, ClassMethod(&GetTextureItemSectionReader)},
+    QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &TextureReaderCanRead),
+    QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetTextureItemSectionReader),
     {kKindItemClearSlot, 0, ClassMethod(&TextureReaderClear)},
-    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsIgnoresCount)},
-    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsIgnoresCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
 };
 QR_CLASS_TABLE(TextureItem, qr::guest::kTextureItemMethods, kTextureItemSlots);
 const ClassTableSlot kTextureReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&TextureSectionReaderDestroy)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&LoadTexture)},
-    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &TextureSectionReaderDestroy),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &LoadTexture),
+    QR_SLOT_METHOD(source_slot::kDataFailed, 0, &GraphicsIgnoresFailure),
 };
 QR_CLASS_TABLE(TextureSectionReader, qr::guest::kTextureSectionReaderMethods, kTextureReaderSlots);
 
 const ClassTableSlot kMaterialItemSlots[] = {
-    {owner_slot::kDestroy, 0, ClassMethod(&MaterialReaderDestroy)},
+    QR_SLOT_METHOD(owner_slot::kDestroy, 0, &MaterialReaderDestroy),
     {kAmountSlot, 0, ClassMethod(&GetSubSectionAmount)},
     {kSectionTypeSlot, 0, ClassMethod(&MaterialReaderSectionType)},
-    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&MaterialReaderCanRead)},
-    {owner_slot::kGetItemReader, 0, ClassMethod(&GetMaterialsItemSectionReader)},
+    QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &MaterialReaderCanRead),
+    QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetMaterialsItemSectionReader),
     {kKindItemClearSlot, 0, ClassMethod(&MaterialReaderClear)},
-    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsIgnoresCount)},
-    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsIgnoresCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
 };
 QR_CLASS_TABLE(MaterialItem, qr::guest::kMaterialItemMethods, kMaterialItemSlots);
 const ClassTableSlot kMaterialReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&MaterialSectionReaderDestroy)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&LoadMaterial)},
-    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &MaterialSectionReaderDestroy),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &LoadMaterial),
+    QR_SLOT_METHOD(source_slot::kDataFailed, 0, &GraphicsIgnoresFailure),
 };
 QR_CLASS_TABLE(MaterialSectionReader, qr::guest::kMaterialSectionReaderMethods,
                kMaterialReaderSlots);
 
 const ClassTableSlot kModelItemSlots[] = {
-    {owner_slot::kDestroy, 0, ClassMethod(&ModelReaderDestroy)},
+    QR_SLOT_METHOD(owner_slot::kDestroy, 0, &ModelReaderDestroy),
     {kAmountSlot, 0, ClassMethod(&GetMaterialsItemsAmount)},
     {kSectionTypeSlot, 0, ClassMethod(&ModelReaderSectionType)},
-    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&ModelReaderCanRead)},
-    {owner_slot::kGetItemReader, 0, ClassMethod(&GetGameModelReader)},
+    QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &ModelReaderCanRead),
+    QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetGameModelReader),
     {kKindItemClearSlot, 0, ClassMethod(&ModelReaderClear)},
-    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsIgnoresCount)},
-    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsIgnoresCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
 };
 QR_CLASS_TABLE(ModelItem, qr::guest::kModelsItemMethods, kModelItemSlots);
 const ClassTableSlot kModelReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&ModelSectionReaderDestroy)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&LoadGameModel)},
-    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &ModelSectionReaderDestroy),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &LoadGameModel),
+    QR_SLOT_METHOD(source_slot::kDataFailed, 0, &GraphicsIgnoresFailure),
 };
 QR_CLASS_TABLE(ModelSectionReader, qr::guest::kModelSectionReaderMethods, kModelReaderSlots);
 
 const ClassTableSlot kRigidModelItemSlots[] = {
-    {owner_slot::kDestroy, 0, ClassMethod(&RigidModelReaderDestroy)},
+    QR_SLOT_METHOD(owner_slot::kDestroy, 0, &RigidModelReaderDestroy),
     {kAmountSlot, 0, ClassMethod(&GetRigidModelsAmount)},
     {kSectionTypeSlot, 0, ClassMethod(&RigidModelReaderSectionType)},
-    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&RigidModelReaderCanRead)},
-    {owner_slot::kGetItemReader, 0, ClassMethod(&GetRigidModelsReader)},
+    QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &RigidModelReaderCanRead),
+    QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetRigidModelsReader),
     {kKindItemClearSlot, 0, ClassMethod(&RigidModelReaderClear)},
-    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsIgnoresCount)},
-    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsIgnoresCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
 };
 QR_CLASS_TABLE(RigidModelItem, qr::guest::kRigidModelItemMethods, kRigidModelItemSlots);
 const ClassTableSlot kRigidModelReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&RigidModelSectionReaderDestroy)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&LoadRigidModel)},
-    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &RigidModelSectionReaderDestroy),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &LoadRigidModel),
+    QR_SLOT_METHOD(source_slot::kDataFailed, 0, &GraphicsIgnoresFailure),
 };
 QR_CLASS_TABLE(RigidModelSectionReader, qr::guest::kRigidModelSectionReaderMethods,
                kRigidModelReaderSlots);
 
 const ClassTableSlot kSkinItemSlots[] = {
-    {owner_slot::kDestroy, 0, ClassMethod(&SkinReaderDestroy)},
+    QR_SLOT_METHOD(owner_slot::kDestroy, 0, &SkinReaderDestroy),
     {kAmountSlot, 0, ClassMethod(&GetSkinsAmount)},
     {kSectionTypeSlot, 0, ClassMethod(&SkinReaderSectionType)},
-    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&SkinReaderCanRead)},
-    {owner_slot::kGetItemReader, 0, ClassMethod(&GetSkinsSubSectionReader)},
+    QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &SkinReaderCanRead),
+    QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetSkinsSubSectionReader),
     {kKindItemClearSlot, 0, ClassMethod(&SkinReaderClear)},
-    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsIgnoresCount)},
-    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsIgnoresCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
 };
 QR_CLASS_TABLE(SkinItem, qr::guest::kSkinItemMethods, kSkinItemSlots);
 const ClassTableSlot kSkinReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&SkinSectionReaderDestroy)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&LoadGameSkin)},
-    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &SkinSectionReaderDestroy),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &LoadGameSkin),
+    QR_SLOT_METHOD(source_slot::kDataFailed, 0, &GraphicsIgnoresFailure),
 };
 QR_CLASS_TABLE(SkinSectionReader, qr::guest::kSkinSectionReaderMethods, kSkinReaderSlots);
 
 const ClassTableSlot kBlendSkinItemSlots[] = {
-    {owner_slot::kDestroy, 0, ClassMethod(&BlendSkinReaderDestroy)},
+    QR_SLOT_METHOD(owner_slot::kDestroy, 0, &BlendSkinReaderDestroy),
     {kAmountSlot, 0, ClassMethod(&GetBlendSkinsAmount)},
     {kSectionTypeSlot, 0, ClassMethod(&BlendSkinReaderSectionType)},
-    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&BlendSkinReaderCanRead)},
-    {owner_slot::kGetItemReader, 0, ClassMethod(&GetBlendSkinSectionLoader)},
+    QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &BlendSkinReaderCanRead),
+    QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetBlendSkinSectionLoader),
     {kKindItemClearSlot, 0, ClassMethod(&BlendSkinReaderClear)},
-    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsIgnoresCount)},
-    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsIgnoresCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
 };
 QR_CLASS_TABLE(BlendSkinItem, qr::guest::kBlendSkinItemMethods, kBlendSkinItemSlots);
 const ClassTableSlot kBlendSkinReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&BlendSkinSectionReaderDestroy)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&LoadBlendSkin)},
-    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &BlendSkinSectionReaderDestroy),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &LoadBlendSkin),
+    QR_SLOT_METHOD(source_slot::kDataFailed, 0, &GraphicsIgnoresFailure),
 };
 QR_CLASS_TABLE(BlendSkinSectionReader, qr::guest::kBlendSkinSectionReaderMethods,
                kBlendSkinReaderSlots);
 
 const ClassTableSlot kMeshItemSlots[] = {
-    {owner_slot::kDestroy, 0, ClassMethod(&MeshReaderDestroy)},
+    QR_SLOT_METHOD(owner_slot::kDestroy, 0, &MeshReaderDestroy),
     {kAmountSlot, 0, ClassMethod(&GetRigidModels2Amount)},
     {kSectionTypeSlot, 0, ClassMethod(&MeshReaderSectionType)},
-    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&MeshReaderCanRead)},
-    {owner_slot::kGetItemReader, 0, ClassMethod(&GetRigidModels2SectionReader)},
+    QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &MeshReaderCanRead),
+    QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetRigidModels2SectionReader),
     {kKindItemClearSlot, 0, ClassMethod(&MeshReaderClear)},
-    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsIgnoresCount)},
-    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsIgnoresCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
 };
 QR_CLASS_TABLE(MeshItem, qr::guest::kRigidModel2ItemMethods, kMeshItemSlots);
 const ClassTableSlot kMeshReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&MeshSectionReaderDestroy)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&LoadRigidModel2)},
-    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &MeshSectionReaderDestroy),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &LoadRigidModel2),
+    QR_SLOT_METHOD(source_slot::kDataFailed, 0, &GraphicsIgnoresFailure),
 };
 QR_CLASS_TABLE(MeshSectionReader, qr::guest::kRigidModel2SectionReaderMethods, kMeshReaderSlots);
 
 const ClassTableSlot kLodItemSlots[] = {
-    {owner_slot::kDestroy, 0, ClassMethod(&LodReaderDestroy)},
+    QR_SLOT_METHOD(owner_slot::kDestroy, 0, &LodReaderDestroy),
     {kAmountSlot, 0, ClassMethod(&GetLodsAmount)},
     {kSectionTypeSlot, 0, ClassMethod(&LodReaderSectionType)},
-    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&LodReaderCanRead)},
-    {owner_slot::kGetItemReader, 0, ClassMethod(&GetLodsSectionReader)},
+    QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &LodReaderCanRead),
+    QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetLodsSectionReader),
     {kKindItemClearSlot, 0, ClassMethod(&LodReaderClear)},
-    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsIgnoresCount)},
-    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsIgnoresCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
 };
 QR_CLASS_TABLE(LodItem, qr::guest::kLodItemMethods, kLodItemSlots);
 const ClassTableSlot kLodReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&LodSectionReaderDestroy)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&LoadLOD)},
-    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &LodSectionReaderDestroy),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &LoadLOD),
+    QR_SLOT_METHOD(source_slot::kDataFailed, 0, &GraphicsIgnoresFailure),
 };
 QR_CLASS_TABLE(LodSectionReader, qr::guest::kLodSectionReaderMethods, kLodReaderSlots);
 
 const ClassTableSlot kSkyItemSlots[] = {
-    {owner_slot::kDestroy, 0, ClassMethod(&SkyReaderDestroy)},
+    QR_SLOT_METHOD(owner_slot::kDestroy, 0, &SkyReaderDestroy),
     {kAmountSlot, 0, ClassMethod(&GetSkydomesAmount)},
     {kSectionTypeSlot, 0, ClassMethod(&SkyReaderSectionType)},
-    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&SkyReaderCanRead)},
-    {owner_slot::kGetItemReader, 0, ClassMethod(&GetSkydomeSectionReader)},
+    QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &SkyReaderCanRead),
+    QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetSkydomeSectionReader),
     {kKindItemClearSlot, 0, ClassMethod(&SkyReaderClear)},
-    {owner_slot::kSetItemCount, 0, ClassMethod(&GraphicsIgnoresCount)},
-    {owner_slot::kEndSection, 0, ClassMethod(&GraphicsIgnoresEnd)},
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsIgnoresCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
 };
 QR_CLASS_TABLE(SkyItem, qr::guest::kSkydomeItemMethods, kSkyItemSlots);
 const ClassTableSlot kSkyReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&SkySectionReaderDestroy)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&LoadSkydome)},
-    {source_slot::kDataFailed, 0, ClassMethod(&GraphicsIgnoresFailure)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &SkySectionReaderDestroy),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &LoadSkydome),
+    QR_SLOT_METHOD(source_slot::kDataFailed, 0, &GraphicsIgnoresFailure),
 };
 QR_CLASS_TABLE(SkySectionReader, qr::guest::kSkydomeSectionReaderMethods, kSkyReaderSlots);
 

@@ -22,7 +22,7 @@ void DestroyLight(Light* l, u32 flags) {
 }
 
 void AssignThroughTable(Light* l, const Light* from) {
-  CallClassTableAt<Light*>(l, kLightTableWord, light_slot::kAssignBase, from);
+  CallClassTableAt(l, kLightTableWord, light_slot::kAssignBase, from);
 }
 
 // The box of a light whose reach is the same every way: position ± intensity × reach.
@@ -201,33 +201,33 @@ namespace {
 // Entries 1 (Destroy), 6 (the type), 7 (AssignBase), 8 (LightAt) and 10 (the read) where this
 // program has the method; the others are the retail tables'.
 const ClassTableSlot kLightBaseSlots[] = {
-    {light_slot::kDestroy, 0, ClassMethod(&FUN_001cb420)},
-    {light_slot::kType, 0, ClassMethod(&GetLightType)},
-    {light_slot::kAssignBase, 0, ClassMethod(&Light::AssignBase)}};
+    QR_SLOT_METHOD(light_slot::kDestroy, 0, &FUN_001cb420),
+    QR_SLOT_METHOD(light_slot::kType, 0, &GetLightType),
+    QR_SLOT_METHOD(light_slot::kAssignBase, 0, &Light::AssignBase)};
 const ClassTableSlot kAmbientLightSlots[] = {
-    {light_slot::kDestroy, 0, ClassMethod(&FUN_001cb4c8)},
-    {light_slot::kType, 0, ClassMethod(&GetLightType)},
-    {light_slot::kAssignBase, 0, ClassMethod(&Light::AssignBase)},
-    {light_slot::kLightAt, 0, ClassMethod(&FUN_001cb500)},
-    {light_slot::kRead, 0, ClassMethod(&ReadBaseLight)}};
+    QR_SLOT_METHOD(light_slot::kDestroy, 0, &FUN_001cb4c8),
+    QR_SLOT_METHOD(light_slot::kType, 0, &GetLightType),
+    QR_SLOT_METHOD(light_slot::kAssignBase, 0, &Light::AssignBase),
+    QR_SLOT_METHOD(light_slot::kLightAt, 0, &FUN_001cb500),
+    QR_SLOT_METHOD(light_slot::kRead, 0, &ReadBaseLight)};
 const ClassTableSlot kDirectionalLightSlots[] = {
-    {light_slot::kDestroy, 0, ClassMethod(&FUN_001cb578)},
-    {light_slot::kType, 0, ClassMethod(&GetLightType)},
-    {light_slot::kAssignBase, 0, ClassMethod(&Light::AssignBase)},
-    {light_slot::kLightAt, 0, ClassMethod(&DirectionalLightAt)},
-    {light_slot::kRead, 0, ClassMethod(&ReadDirectionalLight)}};
+    QR_SLOT_METHOD(light_slot::kDestroy, 0, &FUN_001cb578),
+    QR_SLOT_METHOD(light_slot::kType, 0, &GetLightType),
+    QR_SLOT_METHOD(light_slot::kAssignBase, 0, &Light::AssignBase),
+    QR_SLOT_METHOD(light_slot::kLightAt, 0, &DirectionalLightAt),
+    QR_SLOT_METHOD(light_slot::kRead, 0, &ReadDirectionalLight)};
 const ClassTableSlot kPointLightSlots[] = {
-    {light_slot::kDestroy, 0, ClassMethod(&FUN_001cb698)},
-    {light_slot::kType, 0, ClassMethod(&GetLightType)},
-    {light_slot::kAssignBase, 0, ClassMethod(&Light::AssignBase)},
-    {light_slot::kLightAt, 0, ClassMethod(&PointLightAt)},
-    {light_slot::kRead, 0, ClassMethod(&ReadPointLight)}};
+    QR_SLOT_METHOD(light_slot::kDestroy, 0, &FUN_001cb698),
+    QR_SLOT_METHOD(light_slot::kType, 0, &GetLightType),
+    QR_SLOT_METHOD(light_slot::kAssignBase, 0, &Light::AssignBase),
+    QR_SLOT_METHOD(light_slot::kLightAt, 0, &PointLightAt),
+    QR_SLOT_METHOD(light_slot::kRead, 0, &ReadPointLight)};
 const ClassTableSlot kSpotLightSlots[] = {
-    {light_slot::kDestroy, 0, ClassMethod(&FUN_001cb6e0)},
-    {light_slot::kType, 0, ClassMethod(&GetLightType)},
-    {light_slot::kAssignBase, 0, ClassMethod(&Light::AssignBase)},
-    {light_slot::kLightAt, 0, ClassMethod(&SpotLightAt)},
-    {light_slot::kRead, 0, ClassMethod(&ReadNegativeLight)}};
+    QR_SLOT_METHOD(light_slot::kDestroy, 0, &FUN_001cb6e0),
+    QR_SLOT_METHOD(light_slot::kType, 0, &GetLightType),
+    QR_SLOT_METHOD(light_slot::kAssignBase, 0, &Light::AssignBase),
+    QR_SLOT_METHOD(light_slot::kLightAt, 0, &SpotLightAt),
+    QR_SLOT_METHOD(light_slot::kRead, 0, &ReadNegativeLight)};
 
 }  // namespace
 

@@ -53,8 +53,8 @@ void DestroyLightArray(u32 first, u32 element_bytes) {
   if (first == 0) return;
   const u32 count = *GuestPointer<u32>(first - kArrayHeaderBytes);
   for (u32 i = count; i-- > 0;) {
-    CallClassTableAt<void>(GuestPointer<void>(first + i * element_bytes), kLightTableWord,
-                           light_slot::kDestroy, 0u);
+    CallClassTableAt(GuestPointer<void>(first + i * element_bytes), kLightTableWord,
+                     light_slot::kDestroy, 0u);
   }
   MemoryDeallocate_(GuestPointer<void>(first - kArrayHeaderBytes));
 }

@@ -29,13 +29,13 @@ struct Sample {
   Vector4 direction;
 };
 
-u8 TypeOf(const Light* l) { return CallClassTableAt<u8>(l, kLightTableWord, light_slot::kType); }
+u8 TypeOf(const Light* l) { return CallClassTableAt(l, kLightTableWord, light_slot::kType); }
 
 Sample Evaluate(const Light* l, const Vector4* point, const Vector4* position,
                 const Vector4* direction) {
   Sample s{0.0f, Vector4{}};
-  CallClassTableAt<void>(l, kLightTableWord, light_slot::kLightAt, point, &s.direction,
-                         &s.strength, position, direction);
+  CallClassTableAt(l, kLightTableWord, light_slot::kLightAt, point, &s.direction,
+                   &s.strength, position, direction);
   return s;
 }
 

@@ -99,8 +99,8 @@ void ReadLights(ChunkLightController* c, const u32 (&asked)[4], Stream* s) {
       continue;
     }
     for (u32 i = 0; i < c->*kKinds[k].count; ++i) {
-      CallClassTableAt<void>(GuestPointer<void>(first + i * kKinds[k].element_bytes),
-                             kLightTableWord, light_slot::kRead, s);
+      CallClassTableAt(GuestPointer<void>(first + i * kKinds[k].element_bytes),
+                       kLightTableWord, light_slot::kRead, s);
     }
   }
 }

@@ -9,8 +9,10 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 
 struct InstanceContext;
+struct Stream;
 
 enum LightKind : u32 {
   kAmbientLightKind = 0,
@@ -168,11 +170,12 @@ static_assert(sizeof(ChunkLightController) == 1280);
 // Light class-table entries called by number (byte offsets: entry n at 8 n).
 inline constexpr u32 kLightTableWord = 80;  // the class table's place in a light
 namespace light_slot {
-inline constexpr u32 kDestroy = 8 * 1;
-inline constexpr u32 kType = 8 * 6;
-inline constexpr u32 kAssignBase = 8 * 7;
-inline constexpr u32 kLightAt = 8 * 8;
-inline constexpr u32 kRead = 8 * 10;
+inline constexpr ClassSlot<8 * 1, void(u32)> kDestroy{};
+inline constexpr ClassSlot<8 * 6, u8()> kType{};
+inline constexpr ClassSlot<8 * 7, Light*(const Light*)> kAssignBase{};
+inline constexpr ClassSlot<8 * 8, void(const Vector4*, Vector4*, f32*, const Vector4*, const Vector4*)>
+    kLightAt{};
+inline constexpr ClassSlot<8 * 10, void(Stream*)> kRead{};
 }  // namespace light_slot
 
 // The controller in a block the caller allocated, for `chunk`: no lights, the gathered directions

@@ -173,7 +173,6 @@ inline constexpr f32 kPi = 3.1415927f;
 inline constexpr f32 kShadowEpsilon = 0.00005f;
 inline constexpr u32 kTextLineStyle = 34;
 inline constexpr u32 kPlainColour = 15;
-inline constexpr u32 kEmitterDraw = 32;  // emitter class slot 4 (matrix)
 
 f32 Sine(f32 radians) {
   f32 sc[2];
@@ -325,7 +324,7 @@ void SpriteWidget::Draw(SpriteWidget* w, Renderer* list) {
       n.m[12] = c1[0];
       n.m[13] = c1[1];
       if (w->emitter != 0) {
-        CallClassTableAt<void>(GuestPointer<void>(w->emitter), offsetof(Emitter2D, table), kEmitterDraw, &n);
+        CallClassTableAt(GuestPointer<void>(w->emitter), offsetof(Emitter2D, table), emitter_slot::kDraw, &n);
       }
       if (widget->effect != 0) EffectDrawPlaced(widget->effect, &n);
     }

@@ -72,7 +72,8 @@ inline constexpr u32 kParticleTrackKeys[4] = {8, 8, 2, 2};
 inline constexpr u32 kParticleTrackFloats[4] = {4, 2, 1, 1};
 // Page slots taken down with the record, in order; 0 and 7 to 10 are the front end's to keep.
 inline constexpr u32 kOwnedPages[] = {1, 2, 4, 5, 6, 3, 11, 12, 13, 14, 15, 16, 17};
-inline constexpr u32 kPageTableWord = 76, kPageDestroy = 32;
+inline constexpr u32 kPageTableWord = 76;
+inline constexpr ClassSlot<32, void(u32)> kPageDestroy{};
 
 u32 Sprite(RendererRelatedInGameController* hud, s32 n) { return GuestAddress(&hud->sprites[n]); }
 
@@ -262,7 +263,7 @@ void RendererRelatedInGameController::Destroy(RendererRelatedInGameController* h
   for (u32 slot : kOwnedPages) {
     const u32 page = hud->pages[slot];
     if (page == 0) continue;
-    CallClassTableAt<void>(GuestPointer<void>(page), kPageTableWord, kPageDestroy, 3u);
+    CallClassTableAt(GuestPointer<void>(page), kPageTableWord, kPageDestroy, 3u);
   }
   for (u32 bank = 0; bank < kHudPictureBanks; ++bank) ReleasePicture(hud, bank);
   u32* heap_widgets = HudWidget<u32>(hud, kHudHeapSpriteWidgets);

@@ -18,7 +18,8 @@ using namespace hud_setup;
 
 namespace {
 inline constexpr u32 kPlayerRide = 184, kPlayerItems = 164;
-inline constexpr u32 kRideTable = 212, kRideKind = 64;  // class slot 8
+inline constexpr u32 kRideTable = 212;  // class slot 8
+inline constexpr ClassSlot<64, s32()> kRideKind{};
 inline constexpr s32 kGaugeRide = 6;
 inline constexpr u32 kBossFight = 1, kMiniGame = 2;
 inline constexpr u32 kLevelTableEntries = 26;
@@ -77,7 +78,7 @@ void RendererRelatedInGameController::UpdateHud(RendererRelatedInGameController*
   u32 ride = 0;
   if (player != 0) {
     const u32 r = *GuestPointer<const u32>(player + kPlayerRide);
-    if (r != 0 && CallClassTableAt<s32>(GuestPointer<void>(r), kRideTable, kRideKind) == kGaugeRide) ride = r;
+    if (r != 0 && CallClassTableAt(GuestPointer<void>(r), kRideTable, kRideKind) == kGaugeRide) ride = r;
   }
   // 2. The counters' texts.
   char fruit[12], crystals[12], lives[12], text[24];

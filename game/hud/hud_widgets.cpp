@@ -137,7 +137,7 @@ QR_RETAIL_PORT(0x0017A038, CyclingScaleStep);
 
 
 namespace {
-#define QR_HUD_SLOT(offset, method) {offset, 0, ClassMethod(&method)}
+#define QR_HUD_SLOT(offset, method) QR_SLOT_METHOD(offset, 0, &method)
 const ClassTableSlot kHudBarSlots[] = {
     QR_ANIMATED_WIDGET_SLOTS(AnimatedWidget::WhileHidden, Widget::Update),
     QR_HUD_SLOT(widget_slot::kDestroy, HudBarWidget::Destroy),

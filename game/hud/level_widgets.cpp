@@ -24,7 +24,6 @@ inline constexpr u32 kControllerLevelWords = 1332;
 inline constexpr u32 kGemMarks = 6, kLevelTableEntries = 26, kLevels = 16;
 inline constexpr u32 kClosedLevel = 29, kLevelPictures = 30, kNoGem = 12, kGemSprites = 13;
 inline constexpr f32 kPi = 3.1415927f;
-inline constexpr u32 kEmitterDraw = 32;  // emitter class slot 4 (matrix)
 
 RendererRelatedInGameController* HudOf(u32 controller) {
   return GuestPointer<RendererRelatedInGameController>(controller + kControllerHud);
@@ -115,7 +114,7 @@ void LevelWidget::Draw(LevelWidget* w, Renderer* list) {
         m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
         m.m[12] = tx + d * 0.5f;
         m.m[13] = ty;
-        CallClassTableAt<void>(&hud->emitters[j], offsetof(Emitter2D, table), kEmitterDraw, &m);
+        CallClassTableAt(&hud->emitters[j], offsetof(Emitter2D, table), emitter_slot::kDraw, &m);
       }
       tx += d;
     }
@@ -225,7 +224,7 @@ void SaveSlotWidget::Draw(SaveSlotWidget* w, Renderer* list) {
 QR_RETAIL_PORT(0x001688A0, SaveSlotWidget::Draw);
 
 namespace {
-#define QR_ENTRY_SLOT(offset, method) {offset, 0, ClassMethod(&method)}
+#define QR_ENTRY_SLOT(offset, method) QR_SLOT_METHOD(offset, 0, &method)
 #define QR_ENTRY_ANIMATED_SLOTS                                                                    \
   QR_ENTRY_SLOT(widget_slot::kEnterHidden, AnimatedWidget::EnterHidden),                            \
       QR_ENTRY_SLOT(widget_slot::kStartAppearing, AnimatedWidget::StartAppearing),                  \

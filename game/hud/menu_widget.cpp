@@ -208,7 +208,7 @@ QR_RETAIL_PORT(0x0025AAF8, MenuWidget::Destroy);
 
 void MenuWidget::BeginFrame(MenuWidget* w) {
   if (MenuPage* page = GuestPointer<MenuPage>(w->page)) {
-    CallClassTableAt<void>(page, offsetof(MenuPage, table), page_slot::kBeginFrame, 0u);
+    CallClassTableAt(page, offsetof(MenuPage, table), page_slot::kBeginFrame, 0u);
   }
   Widget::BeginFrame(&w->base.base);
 }
@@ -216,7 +216,7 @@ QR_RETAIL_PORT(0x0025ABE0, MenuWidget::BeginFrame);
 
 void MenuWidget::EndFrame(MenuWidget* w) {
   if (MenuPage* page = GuestPointer<MenuPage>(w->page)) {
-    CallClassTableAt<void>(page, offsetof(MenuPage, table), page_slot::kEndFrame, 0u);
+    CallClassTableAt(page, offsetof(MenuPage, table), page_slot::kEndFrame, 0u);
   }
   Widget::EndFrame(&w->base.base);
 }
@@ -232,8 +232,8 @@ void MenuWidget::Update(MenuWidget* w, const TimeClock* clock) {
     w->page = 0;
   } else {
     if (state == kShown) {
-      CallClassTableAt<void>(input, offsetof(MenuInput, table), kMenuInputPoll,
-                             GuestPointer<const GamePad>(w->pad), w->flags & kMenuWidgetPollsExit);
+      CallClassTableAt(input, offsetof(MenuInput, table), kMenuInputPoll,
+                       GuestPointer<const GamePad>(w->pad), w->flags & kMenuWidgetPollsExit);
     } else {
       MenuInput::Clear(input);
     }

@@ -16,7 +16,7 @@ namespace {
 inline constexpr f32 kStill = __builtin_bit_cast(f32, 0x3851B717u);  // 0.00005
 inline constexpr f32 kSlideSpeed = 20.0f;
 inline constexpr f32 kPushSpeed = 40.0f;
-inline constexpr u32 kContextSlot4 = 32;
+inline constexpr ClassSlot<32, void(u32)> kContextSlot4{};
 inline constexpr s32 kRadians = 0;
 
 f32 Abs(f32 v) { return v < 0.0f ? -v : v; }
@@ -96,7 +96,7 @@ void PadInstanceMover::Destroy(PadInstanceMover* mover, u32 flags) {
   mover->table = qr::guest::kPadInstanceMoverMethods;
   InstanceContext* instance = InstanceOf(mover);
   if (instance != nullptr) {
-    CallClassTableAt<void>(instance, offsetof(InstanceContext, table), kContextSlot4, flags);
+    CallClassTableAt(instance, offsetof(InstanceContext, table), kContextSlot4, flags);
   }
   if ((flags & 1u) != 0) MemoryDeallocate2_(mover);
 }

@@ -69,8 +69,8 @@ QR_RETAIL_PORT(0x00178588, GamePathFinder::StepCost);
 
 namespace {
 const ClassTableSlot kGamePathFinderMethods[] = {
-    {route_graph_slot::kEdgeCost, 0, ClassMethod(&GamePathFinder::StepCost)},
-    {route_graph_slot::kEstimateCost, 0, ClassMethod(&GamePathFinder::Estimate)},
+    QR_SLOT_METHOD(route_graph_slot::kEdgeCost, 0, &GamePathFinder::StepCost),
+    QR_SLOT_METHOD(route_graph_slot::kEstimateCost, 0, &GamePathFinder::Estimate),
 };
 }  // namespace
 QR_CLASS_TABLE(GamePathFinder, qr::guest::kMiniBigBoiMethods, kGamePathFinderMethods);

@@ -104,18 +104,18 @@ inline bool WidgetDrawn(const Widget* w) {
 // The class-table slots every AnimatedWidget kind shares, with its own WhileHidden and Update (a
 // kind's Destroy and Draw follow them in its slot array; needs game/core/class_table.h).
 #define QR_ANIMATED_WIDGET_SLOTS(while_hidden, update)                                                \
-  {widget_slot::kEnterHidden, 0, ClassMethod(&AnimatedWidget::EnterHidden)},                          \
-      {widget_slot::kStartAppearing, 0, ClassMethod(&AnimatedWidget::StartAppearing)},                \
-      {widget_slot::kEnterShown, 0, ClassMethod(&AnimatedWidget::EnterShown)},                        \
-      {widget_slot::kStartDisappearing, 0, ClassMethod(&AnimatedWidget::StartDisappearing)},          \
-      {widget_slot::kWhileHidden, 0, ClassMethod(&while_hidden)},                                     \
-      {widget_slot::kWhileAppearing, 0, ClassMethod(&AnimatedWidget::WhileAppearing)},                \
-      {widget_slot::kWhileShown, 0, ClassMethod(&AnimatedWidget::WhileShown)},                        \
-      {widget_slot::kWhileDisappearing, 0, ClassMethod(&AnimatedWidget::WhileDisappearing)},          \
-      {widget_slot::kHide, 0, ClassMethod(&Widget::Hide)},                                            \
-      {widget_slot::kBeginFrame, 0, ClassMethod(&Widget::BeginFrame)},                                \
-      {widget_slot::kUpdate, 0, ClassMethod(&update)},                                                \
-      {widget_slot::kEndFrame, 0, ClassMethod(&Widget::EndFrame)}
+  QR_SLOT_METHOD(widget_slot::kEnterHidden, 0, &AnimatedWidget::EnterHidden),                          \
+      QR_SLOT_METHOD(widget_slot::kStartAppearing, 0, &AnimatedWidget::StartAppearing),                \
+      QR_SLOT_METHOD(widget_slot::kEnterShown, 0, &AnimatedWidget::EnterShown),                        \
+      QR_SLOT_METHOD(widget_slot::kStartDisappearing, 0, &AnimatedWidget::StartDisappearing),          \
+      QR_SLOT_METHOD(widget_slot::kWhileHidden, 0, &while_hidden),                                     \
+      QR_SLOT_METHOD(widget_slot::kWhileAppearing, 0, &AnimatedWidget::WhileAppearing),                \
+      QR_SLOT_METHOD(widget_slot::kWhileShown, 0, &AnimatedWidget::WhileShown),                        \
+      QR_SLOT_METHOD(widget_slot::kWhileDisappearing, 0, &AnimatedWidget::WhileDisappearing),          \
+      QR_SLOT_METHOD(widget_slot::kHide, 0, &Widget::Hide),                                            \
+      QR_SLOT_METHOD(widget_slot::kBeginFrame, 0, &Widget::BeginFrame),                                \
+      QR_SLOT_METHOD(widget_slot::kUpdate, 0, &update),                                                \
+      QR_SLOT_METHOD(widget_slot::kEndFrame, 0, &Widget::EndFrame)
 void SetPendingState(Widget* w, u32 state);
 
 struct AnimatedWidget {

@@ -53,14 +53,14 @@ void BaseClass(WidgetEffect* e) { e->table = qr::guest::kWidgetEffectMethods; }
 }  // namespace
 
 u32 EffectStep(u32 effect, const Vector2* place, const Vector2* size, bool shown, f32 dt) {
-  return CallClassTableAt<u32>(GuestPointer<void>(effect), kEffectTableWord, effect_slot::kStep, place, size,
-                               static_cast<s32>(shown ? 1 : 0), dt);
+  return CallClassTableAt(GuestPointer<void>(effect), kEffectTableWord, effect_slot::kStep, place, size,
+                          static_cast<s32>(shown ? 1 : 0), dt);
 }
 void EffectChange(u32 effect, Matrix4x4* matrix) {
-  CallClassTableAt<void>(GuestPointer<void>(effect), kEffectTableWord, effect_slot::kChange, matrix);
+  CallClassTableAt(GuestPointer<void>(effect), kEffectTableWord, effect_slot::kChange, matrix);
 }
 void EffectDrawPlaced(u32 effect, const Matrix4x4* placement) {
-  CallClassTableAt<void>(GuestPointer<void>(effect), kEffectTableWord, effect_slot::kDrawPlaced, placement);
+  CallClassTableAt(GuestPointer<void>(effect), kEffectTableWord, effect_slot::kDrawPlaced, placement);
 }
 
 void WidgetEffect::Reset(WidgetEffect* e) {
@@ -133,8 +133,7 @@ u32 SparkleEffect::Step(SparkleEffect* e, const Vector2* place, const Vector2* s
 QR_RETAIL_PORT(0x00179080, SparkleEffect::Step);
 
 void SparkleEffect::DrawPlaced(SparkleEffect* e, const Matrix4x4* placement) {
-  constexpr u32 kEmitterDraw = 32;
-  CallClassTableAt<void>(&e->emitter, offsetof(Emitter2D, table), kEmitterDraw, placement);
+  CallClassTableAt(&e->emitter, offsetof(Emitter2D, table), emitter_slot::kDraw, placement);
 }
 QR_RETAIL_PORT(0x00179190, SparkleEffect::DrawPlaced);
 

@@ -8,14 +8,16 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 #include "game/text2d/screen_emitters.h"
 
 // Class-table offsets of an effect's operations (its class word at +20).
 namespace effect_slot {
-inline constexpr u32 kStep = 16;        // (place, size, s32 shown, f32 dt) -> the effect kept
-inline constexpr u32 kChange = 24;      // (matrix)
-inline constexpr u32 kDrawPlaced = 32;  // (placement matrix)
+// (place, size, s32 shown, f32 dt) -> the effect kept
+inline constexpr ClassSlot<16, u32(const Vector2*, const Vector2*, s32, f32)> kStep{};
+inline constexpr ClassSlot<24, void(Matrix4x4*)> kChange{};      // (matrix)
+inline constexpr ClassSlot<32, void(const Matrix4x4*)> kDrawPlaced{};  // (placement matrix)
 inline constexpr u32 kDestroy = 8;      // (flags)
 }  // namespace effect_slot
 

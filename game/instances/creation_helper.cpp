@@ -106,7 +106,7 @@ void DestroyCreationHelper(InstanceCreationHelperBase* h, u32 flags) {
 }
 
 void ResetCreationHelper(InstanceCreationHelperBase* h, u32 restart) {
-  CallClassTableAt<void>(h, 12, kHelperResetSlot, restart);
+  CallClassTableAt(h, 12, kHelperResetSlot, restart);
 }
 
 void ResetCreationHelperPlain(InstanceCreationHelper* h, u32) {
@@ -183,8 +183,8 @@ QR_RETAIL_PORT(0x00140070, InitCreationHelperPlayableCharacter);
 namespace {
 #define QR_HELPER_SLOTS(name, reset)                                \
   const ClassTableSlot k##name##Slots[] = {                         \
-      {kHelperDestroySlot, 0, ClassMethod(&DestroyCreationHelper)}, \
-      {kHelperResetSlot, 0, ClassMethod(&reset)}}
+      QR_SLOT_METHOD(kHelperDestroySlot, 0, &DestroyCreationHelper), \
+      QR_SLOT_METHOD(kHelperResetSlot, 0, &reset)}
 QR_HELPER_SLOTS(HelperBase, ResetCreationHelperNothing);
 QR_HELPER_SLOTS(HelperType1, ResetCreationHelperPlain);
 QR_HELPER_SLOTS(HelperType3, ResetCreationHelperType3);
@@ -193,7 +193,7 @@ QR_HELPER_SLOTS(HelperType7, ResetCreationHelperType7);
 QR_HELPER_SLOTS(HelperType8, ResetCreationHelperType8);
 QR_HELPER_SLOTS(HelperPlayableCharacter, ResetCreationHelperPlayableCharacter);
 #undef QR_HELPER_SLOTS
-const ClassTableSlot kHelperBaseOnlySlots[] = {{kHelperDestroySlot, 0, ClassMethod(&DestroyCreationHelper)}};
+const ClassTableSlot kHelperBaseOnlySlots[] = {QR_SLOT_METHOD(kHelperDestroySlot, 0, &DestroyCreationHelper)};
 }  // namespace
 QR_CLASS_TABLE(InstanceCreationHelperBase, qr::guest::kCreationHelperBaseMethods, kHelperBaseOnlySlots);
 QR_CLASS_TABLE(InstanceCreationHelperType1, qr::guest::kCreationHelperType1Methods, kHelperType1Slots);

@@ -9,6 +9,7 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct TouchRecord {
@@ -67,8 +68,8 @@ inline constexpr u32 kIntegerClaim = 1u << 16;
 inline constexpr u32 kFloatClaims = 0xFu << 17;
 
 // Class-table slots (byte offsets): the destructor (flags; bit 0 frees) and Reset (restart flag).
-inline constexpr u32 kHelperDestroySlot = 8;
-inline constexpr u32 kHelperResetSlot = 16;
+inline constexpr ClassSlot<8, void(u32)> kHelperDestroySlot{};
+inline constexpr ClassSlot<16, void(u32)> kHelperResetSlot{};
 
 // Constructors: the fields as a fresh helper has them and the class's table.
 InstanceCreationHelper* InitCreationHelperType1(InstanceCreationHelper* helper);

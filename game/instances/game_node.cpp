@@ -115,13 +115,13 @@ u32 DebugHook(u32 value) { return value; }
 // class gives (a node of a class that gives none agrees to a chunk change and ignores the rest).
 namespace {
 const ClassTableSlot kGameNodeSlots[] = {
-    {node_slot::kDestroy, 0, ClassMethod(&DestroyNode_)},
-    {node_slot::kAttachToContext, 0, ClassMethod(&SetContextIfNone)},
-    {node_slot::kCanChangeChunk, 0, ClassMethod(&NodeAgreesToChange)},
-    {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},
-    {node_slot::kRestart, 0, ClassMethod(&NodeIgnoresRestart)},
-    {node_slot::kUpdate, 0, ClassMethod(&UpdateNode)},
-    {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
+    QR_SLOT_METHOD(node_slot::kDestroy, 0, &DestroyNode_),
+    QR_SLOT_METHOD(node_slot::kAttachToContext, 0, &SetContextIfNone),
+    QR_SLOT_METHOD(node_slot::kCanChangeChunk, 0, &NodeAgreesToChange),
+    QR_SLOT_METHOD(node_slot::kLeaveChunk, 0, &NodeIgnoresFlag),
+    QR_SLOT_METHOD(node_slot::kRestart, 0, &NodeIgnoresRestart),
+    QR_SLOT_METHOD(node_slot::kUpdate, 0, &UpdateNode),
+    QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted),
 };
 }  // namespace
 QR_CLASS_TABLE(GameNode, qr::guest::kGameNodeMethods, kGameNodeSlots);

@@ -70,37 +70,40 @@ static_assert(sizeof(ShadowNode) == 44);
 
 // Byte offsets of the operations in every node class's table.
 namespace node_slot {
-inline constexpr u32 kHandleMessage = 8;    // (holder address): the node releases the holder
-inline constexpr u32 kDestroy = 16;         // (delete flag): always 3
-inline constexpr u32 kAttachToContext = 24; // (context)
-inline constexpr u32 kCanChangeChunk = 32;  // (current chunk, chunk link view) -> non-zero: agrees
-inline constexpr u32 kGetNodeIndex = 40;    // () -> node class 0..23
-inline constexpr u32 kLeaveChunk = 48;      // (flag)
-inline constexpr u32 kRestart = 56;         // (clock, value)
-inline constexpr u32 kUpdate = 64;          // (clock) -> non-zero: stay listed
-inline constexpr u32 kOnUnlisted = 72;      // ()
+// (holder address): the node releases the holder
+inline constexpr ClassSlot<8, void(ReferenceRecord**)> kHandleMessage{};
+inline constexpr ClassSlot<16, void(u32)> kDestroy{};         // (delete flag): always 3
+inline constexpr ClassSlot<24, void(InstanceContext*)> kAttachToContext{}; // (context)
+// (current chunk, chunk link view) -> non-zero: agrees
+inline constexpr ClassSlot<32, s32(ChunkData*, LinkView*)> kCanChangeChunk{};
+inline constexpr ClassSlot<40, u32()> kGetNodeIndex{};    // () -> node class 0..23
+inline constexpr ClassSlot<48, void(s32)> kLeaveChunk{};      // (flag)
+inline constexpr ClassSlot<56, void(TimeClock*, s32)> kRestart{};         // (clock, value)
+// (clock) -> non-zero: stay listed
+inline constexpr ClassSlot<64, s32(TimeClock*)> kUpdate{};
+inline constexpr ClassSlot<72, void()> kOnUnlisted{};      // ()
 }  // namespace node_slot
 
 // The operations through the node's class table.
 inline void NodeHandleMessage(GameNode* n, ReferenceRecord** holder) {
-  CallClassTableAt<void>(n, 20, node_slot::kHandleMessage, holder);
+  CallClassTableAt(n, 20, node_slot::kHandleMessage, holder);
 }
-inline void NodeDestroy(GameNode* n, u32 flag) { CallClassTableAt<void>(n, 20, node_slot::kDestroy, flag); }
+inline void NodeDestroy(GameNode* n, u32 flag) { CallClassTableAt(n, 20, node_slot::kDestroy, flag); }
 inline void NodeAttachToContext(GameNode* n, InstanceContext* c) {
-  CallClassTableAt<void>(n, 20, node_slot::kAttachToContext, c);
+  CallClassTableAt(n, 20, node_slot::kAttachToContext, c);
 }
 inline s32 NodeCanChangeChunk(GameNode* n, ChunkData* from, LinkView* link) {
-  return CallClassTableAt<s32>(n, 20, node_slot::kCanChangeChunk, from, link);
+  return CallClassTableAt(n, 20, node_slot::kCanChangeChunk, from, link);
 }
-inline u32 NodeClass(GameNode* n) { return CallClassTableAt<u32>(n, 20, node_slot::kGetNodeIndex); }
-inline void NodeLeaveChunk(GameNode* n, s32 flag) { CallClassTableAt<void>(n, 20, node_slot::kLeaveChunk, flag); }
+inline u32 NodeClass(GameNode* n) { return CallClassTableAt(n, 20, node_slot::kGetNodeIndex); }
+inline void NodeLeaveChunk(GameNode* n, s32 flag) { CallClassTableAt(n, 20, node_slot::kLeaveChunk, flag); }
 inline void NodeRestart(GameNode* n, TimeClock* clock, s32 value) {
-  CallClassTableAt<void>(n, 20, node_slot::kRestart, clock, value);
+  CallClassTableAt(n, 20, node_slot::kRestart, clock, value);
 }
 inline s32 NodeUpdate(GameNode* n, TimeClock* clock) {
-  return CallClassTableAt<s32>(n, 20, node_slot::kUpdate, clock);
+  return CallClassTableAt(n, 20, node_slot::kUpdate, clock);
 }
-inline void NodeOnUnlisted(GameNode* n) { CallClassTableAt<void>(n, 20, node_slot::kOnUnlisted); }
+inline void NodeOnUnlisted(GameNode* n) { CallClassTableAt(n, 20, node_slot::kOnUnlisted); }
 
 // The GameNode part: table GameNode_Methods, everything else zero.
 GameNode* InitGameNode_(GameNode* node);

@@ -227,18 +227,18 @@ void RestartNodes(InstanceContext* c, TimeClock* clocks, s32 value) {
 
 namespace {
 const ClassTableSlot kInstanceContextBaseSlots[] = {
-    {context_slot::kDestroy, 0, ClassMethod(&DestroyInstanceContextBase)},
-    {context_slot::kActivate, 0, ClassMethod(&ActivateBase)},
-    {context_slot::kDeactivate, 0, ClassMethod(&DeactivateBase)},
-    {context_slot::kRemove, 0, ClassMethod(&RemoveBase)},
-    {context_slot::kOnMoved, 0, ClassMethod(&OnMovedBase)},
+    QR_SLOT_METHOD(context_slot::kDestroy, 0, &DestroyInstanceContextBase),
+    QR_SLOT_METHOD(context_slot::kActivate, 0, &ActivateBase),
+    QR_SLOT_METHOD(context_slot::kDeactivate, 0, &DeactivateBase),
+    QR_SLOT_METHOD(context_slot::kRemove, 0, &RemoveBase),
+    QR_SLOT_METHOD(context_slot::kOnMoved, 0, &OnMovedBase),
 };
 const ClassTableSlot kInstanceContextSlots[] = {
-    {context_slot::kDestroy, 0, ClassMethod(&DestroyInstanceContext)},
-    {context_slot::kActivate, 0, ClassMethod(&Activate)},
-    {context_slot::kDeactivate, 0, ClassMethod(&Deactivate)},
-    {context_slot::kRemove, 0, ClassMethod(&Remove)},
-    {context_slot::kOnMoved, 0, ClassMethod(&OnMoved)},
+    QR_SLOT_METHOD(context_slot::kDestroy, 0, &DestroyInstanceContext),
+    QR_SLOT_METHOD(context_slot::kActivate, 0, &Activate),
+    QR_SLOT_METHOD(context_slot::kDeactivate, 0, &Deactivate),
+    QR_SLOT_METHOD(context_slot::kRemove, 0, &Remove),
+    QR_SLOT_METHOD(context_slot::kOnMoved, 0, &OnMoved),
 };
 }  // namespace
 QR_CLASS_TABLE(InstanceContextBase, qr::guest::kInstanceContextBaseMethods, kInstanceContextBaseSlots);

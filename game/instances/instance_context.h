@@ -80,19 +80,19 @@ inline void SetContextClockNumber(InstanceContext* c, u8 n) {
 
 // The operations through the context's class table.
 namespace context_slot {
-inline constexpr u32 kDestroy = 8;
-inline constexpr u32 kActivate = 16;
-inline constexpr u32 kDeactivate = 24;
-inline constexpr u32 kRemove = 32;
-inline constexpr u32 kOnMoved = 40;
+inline constexpr ClassSlot<8, void(u32)> kDestroy{};
+inline constexpr ClassSlot<16, s32()> kActivate{};
+inline constexpr ClassSlot<24, s32()> kDeactivate{};
+inline constexpr ClassSlot<32, s32()> kRemove{};
+inline constexpr ClassSlot<40, void()> kOnMoved{};
 }  // namespace context_slot
 inline void CallContextDestroy(InstanceContext* c, u32 flag) {
-  CallClassTableAt<void>(c, 164, context_slot::kDestroy, flag);
+  CallClassTableAt(c, 164, context_slot::kDestroy, flag);
 }
-inline s32 CallActivate(InstanceContext* c) { return CallClassTableAt<s32>(c, 164, context_slot::kActivate); }
-inline s32 CallDeactivate(InstanceContext* c) { return CallClassTableAt<s32>(c, 164, context_slot::kDeactivate); }
-inline s32 CallRemove(InstanceContext* c) { return CallClassTableAt<s32>(c, 164, context_slot::kRemove); }
-inline void CallOnMoved(InstanceContext* c) { CallClassTableAt<void>(c, 164, context_slot::kOnMoved); }
+inline s32 CallActivate(InstanceContext* c) { return CallClassTableAt(c, 164, context_slot::kActivate); }
+inline s32 CallDeactivate(InstanceContext* c) { return CallClassTableAt(c, 164, context_slot::kDeactivate); }
+inline s32 CallRemove(InstanceContext* c) { return CallClassTableAt(c, 164, context_slot::kRemove); }
+inline void CallOnMoved(InstanceContext* c) { CallClassTableAt(c, 164, context_slot::kOnMoved); }
 
 // The constructor (on memory from the game heap): a fresh context (no nodes, no chunk, slot -1,
 // clock 255, its place reset to the origin).

@@ -16,6 +16,7 @@
 
 struct BehaviourRunner;
 struct HeadTrackingController;
+struct HeaderScript;
 struct InstanceContext;
 struct KeyPath;
 struct Mover;
@@ -160,24 +161,38 @@ using ObjectNode = InstanceNodeType0;
 
 // Byte offsets of the agent operations in its class table that other subsystems call.
 namespace agent_slot {
-inline constexpr u32 kMayAct = 120;          // 15: () -> non-zero yes (packet stops, noise delivery)
-inline constexpr u32 kQueueBehaviour = 144;  // 18: (header, argument, force, slot)
-inline constexpr u32 kBehaviourEnded = 176;  // 22: ()
-inline constexpr u32 kLaunch = 208;          // 26: (Vector4* velocity, f32 gravity)
+// 15: () -> non-zero yes (packet stops, noise delivery)
+inline constexpr ClassSlot<120, s32()> kMayAct{};
+// 18: (header, argument, force, slot)
+inline constexpr ClassSlot<144, s32(const HeaderScript*, InstanceContext*, u32, u32)>
+    kQueueBehaviour{};
+// 19: (message id): a new user message arrived; the event handler (ObjectNodeHandleEvent) answers
+// whether it started a behaviour, which the notice does not read
+inline constexpr ClassSlot<152, s32(s32)> kUserMessage{};
+inline constexpr ClassSlot<176, void()> kBehaviourEnded{};  // 22: ()
+// 26: (Vector4* velocity, f32 gravity)
+inline constexpr ClassSlot<208, void(Vector4*, f32)> kLaunch{};
 // 27: (source instance or value, strength) -> the answer the notification of the instances around
 // a node hands on; callers without a value or strength pass 0 (as the console's trampoline did).
 inline constexpr ClassSlot<216, s32(u32, f32)> kNotifyDamage{};
-inline constexpr u32 kAddEffectTrigger = 184;      // 23: (112-byte effect trigger) kept and run
-inline constexpr u32 kRemoveEffectTriggers = 192;  // 24: ()
-inline constexpr u32 kRequestFocus = 272;         // 34: (destination code 0-3): find a focus
-inline constexpr u32 kDesignatedInstance = 288;  // 36: (designator code) -> InstanceContext, 0 none
-inline constexpr u32 kDesignatedPoint = 296;     // 37: (code, Vector4* out) -> non-zero written
-inline constexpr u32 kStorePoint = 304;          // 38: (code, const Vector4*)
-inline constexpr u32 kStoreInstance = 312;       // 39: (code, InstanceContext*) -> non-zero stored
-inline constexpr u32 kMayAttachSound = 320;  // 40: () -> non-zero: a sound may follow the instance
+// 23: (112-byte effect trigger) kept and run
+inline constexpr ClassSlot<184, void(u32)> kAddEffectTrigger{};
+inline constexpr ClassSlot<192, void()> kRemoveEffectTriggers{};  // 24: ()
+// 34: (destination code 0-3): find a focus
+inline constexpr ClassSlot<272, void(u32)> kRequestFocus{};
+// 36: (designator code) -> InstanceContext, 0 none
+inline constexpr ClassSlot<288, InstanceContext*(u32)> kDesignatedInstance{};
+// 37: (code, Vector4* out) -> non-zero written
+inline constexpr ClassSlot<296, s32(u32, Vector4*)> kDesignatedPoint{};
+// 38: (code, const Vector4*)
+inline constexpr ClassSlot<304, void(u32, const Vector4*)> kStorePoint{};
+// 39: (code, InstanceContext*) -> non-zero stored
+inline constexpr ClassSlot<312, s32(u32, InstanceContext*)> kStoreInstance{};
+// 40: () -> non-zero: a sound may follow the instance
+inline constexpr ClassSlot<320, s32()> kMayAttachSound{};
 // 42: (runner, 0 from the motion shutdown) -> the answer the shutdown returns
 inline constexpr ClassSlot<336, s32(BehaviourRunner*)> kStateWithoutPacket{};
-inline constexpr u32 kNewPacket = 344;           // 43: (runner)
+inline constexpr ClassSlot<344, void(BehaviourRunner*)> kNewPacket{};           // 43: (runner)
 }  // namespace agent_slot
 
 inline InstanceContext* AgentContext(const Agent* agent) { return agent->prototype.base.owner; }

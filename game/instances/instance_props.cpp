@@ -94,7 +94,7 @@ s32 GetIntegerPropAtIndex(const InstancePropsList* list, u32 i) {
 
 namespace {
 const ClassTableSlot kInstancePropsListSlots[] = {
-    {kPropsListDestroySlot, 0, ClassMethod(&FreeInstancePropsList_)},
+    QR_SLOT_METHOD(kPropsListDestroySlot, 0, &FreeInstancePropsList_),
 };
 }  // namespace
 QR_CLASS_TABLE(InstancePropsList, qr::guest::kInstancePropsListMethods, kInstancePropsListSlots);

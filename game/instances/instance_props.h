@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 
+#include "game/core/virtual_call.h"
 #include "game/loading/stream.h"
 #include "game/platform/module.h"
 
@@ -28,7 +29,7 @@ static_assert(offsetof(InstancePropsList, table) == 32);
 static_assert(sizeof(InstancePropsList) == 36);
 
 // Class-table slot (byte offset) of the list's destructor: (flags), bit 0 frees the list.
-inline constexpr u32 kPropsListDestroySlot = 8;
+inline constexpr ClassSlot<8, void(u32)> kPropsListDestroySlot{};
 
 // The header's counts of each kind.
 inline u32 ListFlagCount(const InstancePropsList* list) { return list->header & 0xFF; }

@@ -10,8 +10,10 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
+struct Matrix4x4;
 struct Stream;
 
 struct LayoutPath {
@@ -53,3 +55,12 @@ s32 PointListClassId(LayoutPath* list);
 s32 LayoutPathClassId(LayoutPath* path);
 // The address of the PointList class table (the module's own: no retail address is known).
 u32 PointListTable();
+
+// The path classes' entries after the destructor (kDestructorSlot); the point list fills the first
+// three.
+namespace path_slot {
+inline constexpr ClassSlot<16, s32()> kClassId{};
+inline constexpr ClassSlot<24, void(Stream*)> kRead{};
+inline constexpr ClassSlot<32, void(const Matrix4x4*)> kTransform{};
+inline constexpr ClassSlot<40, s32(f32*, f32*)> kRefineNearest{};  // (t, d): the layout path's
+}  // namespace path_slot

@@ -94,14 +94,14 @@ s32 MovementNodeTypeCode(MovementNode*) { return kMovementNodeTypeCode; }
 
 namespace {
 const ClassTableSlot kMovementNodeSlots[] = {
-    {node_slot::kDestroy, 0, ClassMethod(&DestroyMovementNode)},
-    {node_slot::kAttachToContext, 0, ClassMethod(&SetContextIfNone)},
-    {node_slot::kCanChangeChunk, 0, ClassMethod(&NodeAgreesToChange)},
-    {node_slot::kGetNodeIndex, 0, ClassMethod(&MovementNodeClass)},
-    {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},
-    {node_slot::kRestart, 0, ClassMethod(&NodeIgnoresRestart)},
-    {node_slot::kUpdate, 0, ClassMethod(&UpdateMovementNode)},
-    {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
+    QR_SLOT_METHOD(node_slot::kDestroy, 0, &DestroyMovementNode),
+    QR_SLOT_METHOD(node_slot::kAttachToContext, 0, &SetContextIfNone),
+    QR_SLOT_METHOD(node_slot::kCanChangeChunk, 0, &NodeAgreesToChange),
+    QR_SLOT_METHOD(node_slot::kGetNodeIndex, 0, &MovementNodeClass),
+    QR_SLOT_METHOD(node_slot::kLeaveChunk, 0, &NodeIgnoresFlag),
+    QR_SLOT_METHOD(node_slot::kRestart, 0, &NodeIgnoresRestart),
+    QR_SLOT_METHOD(node_slot::kUpdate, 0, &UpdateMovementNode),
+    QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted),
 };
 }  // namespace
 QR_CLASS_TABLE(MovementNode, qr::guest::kMovementNodeMethods, kMovementNodeSlots);

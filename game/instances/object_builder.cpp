@@ -31,7 +31,7 @@ u32 BuildObject(const ObjectBuilderList* list, u32 id, s32 kind) {
   for (u32 at = list->last; at != 0;) {
     const ObjectBuilderNode* node = GuestPointer<ObjectBuilderNode>(at);
     auto* builder = GuestPointer<ObjectBuilder>(node->value);
-    const u32 made = CallClassTable<u32>(builder, kBuilderBuildSlot, id, kind);
+    const u32 made = CallClassTable(builder, kBuilderBuildSlot, id, kind);
     if (made != 0) return made;
     at = node->previous;
   }

@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include "game/core/containers.h"
+#include "game/core/virtual_call.h"
 
 // The registry is the core's LinkedList: +0 the newest node (asked first), +4 the oldest, +8 the
 // count, +12 the registrations made. A node's +0 leads toward the newest, +4 toward the oldest,
@@ -22,7 +23,7 @@ struct ObjectBuilder {
 };
 
 // The byte offset of Build in a builder's class table.
-inline constexpr u32 kBuilderBuildSlot = 16;
+inline constexpr ClassSlot<16, u32(u32, s32)> kBuilderBuildSlot{};
 inline constexpr s32 kBuildCommand = -10;
 inline constexpr s32 kBuildCondition = -11;
 inline constexpr s32 kBuildCameraObject = -1;

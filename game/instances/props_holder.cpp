@@ -89,8 +89,8 @@ void SetEntry(ExtraPropertyBlock* block, u64 entry, u32 value) {
 
 u32 UnitsToRadiansBits(s32 units) { return gm::BitsOf(static_cast<f32>(units) * gm::kUnitsToRadians); }
 
-void* ReadSlot(const InstancePropsHolderBase* h, u32 offset, u32 i) {
-  return CallClassTableAt<void*>(h, 8, offset, i);
+void* ReadSlot(const InstancePropsHolderBase* h, AnySlot<void*(u32)> slot, u32 i) {
+  return CallClassTableAt(h, 8, slot, i);
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ InstancePropsHolderBase* InitHolderType8(InstancePropsHolderType8* h, InstancePr
   return Construct(h, 8, l);
 }
 
-u32 HolderType(const InstancePropsHolderBase* h) { return CallClassTableAt<u32>(h, 8, holder_slot::kType); }
+u32 HolderType(const InstancePropsHolderBase* h) { return CallClassTableAt(h, 8, holder_slot::kType); }
 
 void CopyInstanceProperties(InstancePropsHolderBase* holder, const InstancePropsList* list) {
   const u32 declared_flags = HolderFlagCount(holder);
@@ -137,13 +137,13 @@ void CopyInstanceProperties(InstancePropsHolderBase* holder, const InstanceProps
   const u32* float_values = GuestPointer<const u32>(list->floats);
   const u32* int_values = GuestPointer<const u32>(list->ints);
   for (u32 i = 0; i < Smaller(declared_flags, flags); ++i) {
-    *CallClassTableAt<u32*>(holder, 8, holder_slot::kFlagWrite, i) = flag_values[i];
+    *CallClassTableAt(holder, 8, holder_slot::kFlagWrite, i) = flag_values[i];
   }
   for (u32 i = 0; i < Smaller(declared_floats, floats); ++i) {
-    *CallClassTableAt<u32*>(holder, 8, holder_slot::kFloatWrite, i) = float_values[i];
+    *CallClassTableAt(holder, 8, holder_slot::kFloatWrite, i) = __builtin_bit_cast(f32, float_values[i]);
   }
   for (u32 i = 0; i < Smaller(declared_ints, ints); ++i) {
-    *CallClassTableAt<u32*>(holder, 8, holder_slot::kIntWrite, i) = int_values[i];
+    *CallClassTableAt(holder, 8, holder_slot::kIntWrite, i) = static_cast<s32>(int_values[i]);
   }
   holder->instance_flags = list->instance_flags;
   if (flags <= declared_flags && floats <= declared_floats && ints <= declared_ints) return;
@@ -209,7 +209,7 @@ s32 GetExtraIntProp(const ExtraPropertyBlock* block, u32 i) {
 void StoreInstanceFlagInHolder(InstancePropsHolderBase* holder, u32 n, const s32* units) {
   const u32 count = HolderFlagCount(holder);
   if (n < count) {
-    *CallClassTableAt<s32*>(holder, 8, holder_slot::kFlagWrite, n) = *units;
+    *CallClassTableAt(holder, 8, holder_slot::kFlagWrite, n) = static_cast<u32>(*units);
   } else if (ExtraPropertyBlock* block = BlockOf(holder)) {
     AddExtraFlag(block, n - count, units);
   }
@@ -217,7 +217,7 @@ void StoreInstanceFlagInHolder(InstancePropsHolderBase* holder, u32 n, const s32
 void StoreInstanceFloatInHolder(InstancePropsHolderBase* holder, u32 n, f32 value) {
   const u32 count = HolderFloatCount(holder);
   if (n < count) {
-    *CallClassTableAt<f32*>(holder, 8, holder_slot::kFloatWrite, n) = value;
+    *CallClassTableAt(holder, 8, holder_slot::kFloatWrite, n) = value;
   } else if (ExtraPropertyBlock* block = BlockOf(holder)) {
     AddExtraFloat(block, n - count, value);
   }
@@ -225,7 +225,7 @@ void StoreInstanceFloatInHolder(InstancePropsHolderBase* holder, u32 n, f32 valu
 void StoreInstanceIntInHolder(InstancePropsHolderBase* holder, u32 n, s32 value) {
   const u32 count = HolderIntCount(holder);
   if (n < count) {
-    *CallClassTableAt<s32*>(holder, 8, holder_slot::kIntWrite, n) = value;
+    *CallClassTableAt(holder, 8, holder_slot::kIntWrite, n) = value;
   } else if (ExtraPropertyBlock* block = BlockOf(holder)) {
     AddExtraInt(block, n - count, value);
   }
@@ -268,28 +268,28 @@ void DestroyPlainRecord(void* record, u32 flags) {
 namespace {
 using namespace holder_slot;
 const ClassTableSlot kPropsHolderBaseSlots[] = {
-    {kDestroy, 0, ClassMethod(&DestroyPropsHolderBase)},
-    {kFlagCount, 0, ClassMethod(&NoCount)},
-    {kFloatCount, 0, ClassMethod(&NoCount)},
-    {kIntCount, 0, ClassMethod(&NoCount)},
+    QR_SLOT_METHOD(kDestroy, 0, &DestroyPropsHolderBase),
+    QR_SLOT_METHOD(kFlagCount, 0, &NoCount),
+    QR_SLOT_METHOD(kFloatCount, 0, &NoCount),
+    QR_SLOT_METHOD(kIntCount, 0, &NoCount),
 };
 #define QR_HOLDER_COMMON_SLOTS(T)                                                                   \
-  {kDestroy, 0, ClassMethod(&DestroyPropsHolderBase)}, {kType, 0, ClassMethod(&TypeOf<T>)},         \
-      {kFlagCount, 0, ClassMethod(&FlagCountOf<T>)}, {kFloatCount, 0, ClassMethod(&FloatCountOf<T>)}, \
-      {kIntCount, 0, ClassMethod(&IntCountOf<T>)}, {kLastConstant, 0, ClassMethod(&LastOf<T>)}
+  QR_SLOT_METHOD(kDestroy, 0, &DestroyPropsHolderBase), QR_SLOT_METHOD(kType, 0, &TypeOf<T>),         \
+      QR_SLOT_METHOD(kFlagCount, 0, &FlagCountOf<T>), QR_SLOT_METHOD(kFloatCount, 0, &FloatCountOf<T>), \
+      QR_SLOT_METHOD(kIntCount, 0, &IntCountOf<T>), QR_SLOT_METHOD(kLastConstant, 0, &LastOf<T>)
 #define QR_HOLDER_SLOTS(T)                                                                        \
   const ClassTableSlot kPropsHolderType##T##Slots[] = {                                           \
-      {kFlagRead, 0, ClassMethod(&FlagSlot<T>)},   {kFloatRead, 0, ClassMethod(&FloatSlot<T>)},    \
-      {kIntRead, 0, ClassMethod(&IntSlot<T>)},     {kFlagWrite, 0, ClassMethod(&FlagSlot<T>)},     \
-      {kFloatWrite, 0, ClassMethod(&FloatSlot<T>)}, {kIntWrite, 0, ClassMethod(&IntSlot<T>)},      \
+      QR_SLOT_METHOD(kFlagRead, 0, &FlagSlot<T>),   QR_SLOT_METHOD(kFloatRead, 0, &FloatSlot<T>),    \
+      QR_SLOT_METHOD(kIntRead, 0, &IntSlot<T>),     QR_SLOT_METHOD(kFlagWrite, 0, &FlagSlot<T>),     \
+      QR_SLOT_METHOD(kFloatWrite, 0, &FloatSlot<T>), QR_SLOT_METHOD(kIntWrite, 0, &IntSlot<T>),      \
       QR_HOLDER_COMMON_SLOTS(T)}
 const ClassTableSlot kPropsHolderType0Slots[] = {
-    {kFlagRead, 0, ClassMethod(&GetPlayableCharacterFlag)},
-    {kFloatRead, 0, ClassMethod(&GetPlayableCharacterFloat)},
-    {kIntRead, 0, ClassMethod(&GetPlayableCharacterInteger)},
-    {kFlagWrite, 0, ClassMethod(&GetPlayableCharacterFlag)},
-    {kFloatWrite, 0, ClassMethod(&GetPlayableCharacterFloat)},
-    {kIntWrite, 0, ClassMethod(&GetPlayableCharacterInteger)},
+    QR_SLOT_METHOD(kFlagRead, 0, &GetPlayableCharacterFlag),
+    QR_SLOT_METHOD(kFloatRead, 0, &GetPlayableCharacterFloat),
+    QR_SLOT_METHOD(kIntRead, 0, &GetPlayableCharacterInteger),
+    QR_SLOT_METHOD(kFlagWrite, 0, &GetPlayableCharacterFlag),
+    QR_SLOT_METHOD(kFloatWrite, 0, &GetPlayableCharacterFloat),
+    QR_SLOT_METHOD(kIntWrite, 0, &GetPlayableCharacterInteger),
     QR_HOLDER_COMMON_SLOTS(0)};
 QR_HOLDER_SLOTS(1);
 QR_HOLDER_SLOTS(2);

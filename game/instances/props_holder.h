@@ -35,18 +35,18 @@ static_assert(sizeof(ExtraPropertyBlock) == 32);
 
 // Byte offsets of a holder's class-table operations.
 namespace holder_slot {
-inline constexpr u32 kFlagRead = 8;     // (i) -> address of flag slot i
-inline constexpr u32 kFloatRead = 16;
-inline constexpr u32 kIntRead = 24;
-inline constexpr u32 kFlagWrite = 32;
-inline constexpr u32 kFloatWrite = 40;
-inline constexpr u32 kIntWrite = 48;
-inline constexpr u32 kDestroy = 56;     // (flags): bit 0 frees the holder
-inline constexpr u32 kType = 64;        // -> the instance type
-inline constexpr u32 kFlagCount = 72;
-inline constexpr u32 kFloatCount = 80;
-inline constexpr u32 kIntCount = 88;
-inline constexpr u32 kLastConstant = 96;
+inline constexpr ClassSlot<8, void*(u32)> kFlagRead{};     // (i) -> address of flag slot i
+inline constexpr ClassSlot<16, void*(u32)> kFloatRead{};
+inline constexpr ClassSlot<24, void*(u32)> kIntRead{};
+inline constexpr ClassSlot<32, u32*(u32)> kFlagWrite{};
+inline constexpr ClassSlot<40, f32*(u32)> kFloatWrite{};
+inline constexpr ClassSlot<48, s32*(u32)> kIntWrite{};
+inline constexpr ClassSlot<56, void(u32)> kDestroy{};     // (flags): bit 0 frees the holder
+inline constexpr ClassSlot<64, u32()> kType{};        // -> the instance type
+inline constexpr ClassSlot<72, u32()> kFlagCount{};
+inline constexpr ClassSlot<80, u32()> kFloatCount{};
+inline constexpr ClassSlot<88, u32()> kIntCount{};
+inline constexpr ClassSlot<96, u32()> kLastConstant{};
 }  // namespace holder_slot
 
 // The nine holders: the base, then (type 0 only) ten words the holder leaves alone, then the flag,
@@ -129,13 +129,13 @@ InstancePropsHolderBase* NewInstanceHolder(u32 type, InstancePropsList* list);
 
 // Through the class table (at +8).
 inline u32 HolderFlagCount(const InstancePropsHolderBase* h) {
-  return CallClassTableAt<u32>(h, 8, holder_slot::kFlagCount);
+  return CallClassTableAt(h, 8, holder_slot::kFlagCount);
 }
 inline u32 HolderFloatCount(const InstancePropsHolderBase* h) {
-  return CallClassTableAt<u32>(h, 8, holder_slot::kFloatCount);
+  return CallClassTableAt(h, 8, holder_slot::kFloatCount);
 }
 inline u32 HolderIntCount(const InstancePropsHolderBase* h) {
-  return CallClassTableAt<u32>(h, 8, holder_slot::kIntCount);
+  return CallClassTableAt(h, 8, holder_slot::kIntCount);
 }
 u32 HolderType(const InstancePropsHolderBase* h);
 

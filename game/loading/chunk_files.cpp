@@ -338,7 +338,7 @@ void LoadDefault(ChunkManager* manager, const GameString* name) {
   }
   if ((table->flags & kManagerSkipDefaultObjects) == 0) LoadObjectResourcesOfList(table->resources, items);
   if (table->resources != 0) {
-    CallClassTableAt<void>(GuestPointer<void>(table->resources), offsetof(GameResourcesPrototype, table),
+    CallClassTableAt(GuestPointer<void>(table->resources), offsetof(GameResourcesPrototype, table),
                             kSetRegisterCodeModelsSlot, u32{0});
   }
 }
@@ -348,41 +348,42 @@ void LoadDefault(ChunkManager* manager, const GameString* name) {
 namespace {
 
 void* SceneryNothing(ScenerySectionReader* reader) { return reader; }
+void SceneryDataFailed(ScenerySectionReader*, u32, u32, u32*) {}
 void SceneryDataLoaded(ScenerySectionReader*, u32, u32, u32*) {}
 void IgnoreCount(void*, u32) {}
 
 const ClassTableSlot kSm2ItemSlots[] = {
-    {owner_slot::kDestroy, 0, ClassMethod(&DestroySm2Item)},
+    QR_SLOT_METHOD(owner_slot::kDestroy, 0, &DestroySm2Item),
     {owner_slot::kAcceptsSectionKind - 8, 0, ClassMethod(&Sm2ItemSectionType)},
-    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&Sm2ItemCanRead)},
-    {owner_slot::kGetItemReader, 0, ClassMethod(&GetSm2ItemSectionReader)},
-    {owner_slot::kSetItemCount, 0, ClassMethod(&IgnoreCount)},
-    {owner_slot::kEndSection, 0, ClassMethod(&FinishSm2Item)},
+    QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &Sm2ItemCanRead),
+    QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetSm2ItemSectionReader),
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &IgnoreCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &FinishSm2Item),
 };
 QR_CLASS_TABLE(SM2Item, qr::guest::kSM2ItemMethods, kSm2ItemSlots);
 
 const ClassTableSlot kSm2ReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&DestroySm2Reader)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&LoadSM2)},
-    {source_slot::kDataFailed, 0, ClassMethod(&SourceNothing)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &DestroySm2Reader),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &LoadSM2),
+    QR_SLOT_METHOD(source_slot::kDataFailed, 0, &SourceNothing),
 };
 QR_CLASS_TABLE(SM2Reader, qr::guest::kSM2ReaderMethods, kSm2ReaderSlots);
 
 const ClassTableSlot kScenerySectionReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&DestroyScenerySectionReader)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&SceneryDataLoaded)},
-    {source_slot::kDataFailed, 0, ClassMethod(&SceneryNothing)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &DestroyScenerySectionReader),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &SceneryDataLoaded),
+    QR_SLOT_METHOD(source_slot::kDataFailed, 0, &SceneryDataFailed),
     {source_slot::kDataFailed + 8, 0, ClassMethod(&SceneryNothing)},
 };
 QR_CLASS_TABLE(ScenerySectionReader, qr::guest::kScenerySectionReaderMethods, kScenerySectionReaderSlots);
 
 const ClassTableSlot kRm2ItemSlots[] = {
-    {owner_slot::kDestroy, 0, ClassMethod(&DestroyRM2)},
-    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&Rm2AcceptsVersion)},
-    {owner_slot::kGetItemReader, 0, ClassMethod(&GetRm2ItemSectionReader)},
+    QR_SLOT_METHOD(owner_slot::kDestroy, 0, &DestroyRM2),
+    QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &Rm2AcceptsVersion),
+    QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetRm2ItemSectionReader),
     {owner_slot::kGetItemReader + 8, 0, ClassMethod(&ReleaseRm2Resources)},
-    {owner_slot::kSetItemCount, 0, ClassMethod(&IgnoreCount)},
-    {owner_slot::kEndSection, 0, ClassMethod(&CommitRm2Load)},
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &IgnoreCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &CommitRm2Load),
 };
 QR_CLASS_TABLE(RM2_Item, qr::guest::kRM2ItemMethods, kRm2ItemSlots);
 

@@ -9,9 +9,9 @@
 
 namespace {
 
-u32* WordsForReading(ChunkFlagStore* s) { return CallClassTable<u32*>(s, flag_slot::kWordsForReading); }
-u32* WordsForWriting(ChunkFlagStore* s) { return CallClassTable<u32*>(s, flag_slot::kWordsForWriting); }
-u32 FlagCount(ChunkFlagStore* s) { return CallClassTable<u32>(s, flag_slot::kFlagCount); }
+u32* WordsForReading(ChunkFlagStore* s) { return CallClassTable(s, flag_slot::kWordsForReading); }
+u32* WordsForWriting(ChunkFlagStore* s) { return CallClassTable(s, flag_slot::kWordsForWriting); }
+u32 FlagCount(ChunkFlagStore* s) { return CallClassTable(s, flag_slot::kFlagCount); }
 
 ChunkFlagStore* NewStore(u32 table) {
   auto* store = QR_NEW(ChunkFlagStore, "NewStore");
@@ -27,7 +27,7 @@ ChunkFlagStore* NewStore(u32 table) {
 void InitFlagSet(ChunkFlagStore* store) { store->table = qr::guest::kChunkFlagStoreMethods; }
 
 void ClearFlagSet(ChunkFlagStore* store) {
-  const u32 n = CallClassTable<u32>(store, flag_slot::kWordCount);
+  const u32 n = CallClassTable(store, flag_slot::kWordCount);
   u32* words = WordsForWriting(store);
   for (u32 i = 0; i < n; ++i) words[i] = 0;
 }
@@ -40,9 +40,9 @@ void DestroyFlagSet(ChunkFlagStore* store, u32 flags) {
 ChunkFlagStore* NewSavedChunkFlagStore() { return NewStore(qr::guest::kSavedChunkFlagStoreMethods); }
 ChunkFlagStore* NewUnsavedChunkFlagStore() { return NewStore(qr::guest::kUnsavedChunkFlagStoreMethods); }
 
-void DeleteFlagStore(ChunkFlagStore* store) { CallClassTable<void>(store, flag_slot::kDestroy, u32{3}); }
-void LoadFlagStore(ChunkFlagStore* store, Stream* stream) { CallClassTable<void>(store, flag_slot::kLoad, stream); }
-void SaveFlagStore(ChunkFlagStore* store, Stream* stream) { CallClassTable<void>(store, flag_slot::kSave, stream); }
+void DeleteFlagStore(ChunkFlagStore* store) { CallClassTable(store, flag_slot::kDestroy, u32{3}); }
+void LoadFlagStore(ChunkFlagStore* store, Stream* stream) { CallClassTable(store, flag_slot::kLoad, stream); }
+void SaveFlagStore(ChunkFlagStore* store, Stream* stream) { CallClassTable(store, flag_slot::kSave, stream); }
 
 s32 GetPersistentFlag(ChunkFlagStore* store, u32 flag) {
   if (flag >= FlagCount(store)) return 0;
@@ -81,25 +81,25 @@ void SaveUnsavedChunkFlagStore(ChunkFlagStore*, Stream*) {}
 
 namespace {
 const ClassTableSlot kChunkFlagStoreSlots[] = {
-    {flag_slot::kDestroy, 0, ClassMethod(&DestroyFlagSet)},
+    QR_SLOT_METHOD(flag_slot::kDestroy, 0, &DestroyFlagSet),
 };
 const ClassTableSlot kSavedChunkFlagStoreSlots[] = {
-    {flag_slot::kWordsForReading, 0, ClassMethod(&FlagStoreWords)},
-    {flag_slot::kWordsForWriting, 0, ClassMethod(&FlagStoreWords)},
-    {flag_slot::kWordCount, 0, ClassMethod(&FlagStoreWordCount)},
-    {flag_slot::kFlagCount, 0, ClassMethod(&FlagStoreFlagCount)},
-    {flag_slot::kDestroy, 0, ClassMethod(&DestroyFlagSet)},
-    {flag_slot::kLoad, 0, ClassMethod(&LoadSavedChunkFlagStore)},
-    {flag_slot::kSave, 0, ClassMethod(&SaveSavedChunkFlagStore)},
+    QR_SLOT_METHOD(flag_slot::kWordsForReading, 0, &FlagStoreWords),
+    QR_SLOT_METHOD(flag_slot::kWordsForWriting, 0, &FlagStoreWords),
+    QR_SLOT_METHOD(flag_slot::kWordCount, 0, &FlagStoreWordCount),
+    QR_SLOT_METHOD(flag_slot::kFlagCount, 0, &FlagStoreFlagCount),
+    QR_SLOT_METHOD(flag_slot::kDestroy, 0, &DestroyFlagSet),
+    QR_SLOT_METHOD(flag_slot::kLoad, 0, &LoadSavedChunkFlagStore),
+    QR_SLOT_METHOD(flag_slot::kSave, 0, &SaveSavedChunkFlagStore),
 };
 const ClassTableSlot kUnsavedChunkFlagStoreSlots[] = {
-    {flag_slot::kWordsForReading, 0, ClassMethod(&FlagStoreWords)},
-    {flag_slot::kWordsForWriting, 0, ClassMethod(&FlagStoreWords)},
-    {flag_slot::kWordCount, 0, ClassMethod(&FlagStoreWordCount)},
-    {flag_slot::kFlagCount, 0, ClassMethod(&FlagStoreFlagCount)},
-    {flag_slot::kDestroy, 0, ClassMethod(&DestroyUnsavedChunkFlagStore)},
-    {flag_slot::kLoad, 0, ClassMethod(&LoadUnsavedChunkFlagStore)},
-    {flag_slot::kSave, 0, ClassMethod(&SaveUnsavedChunkFlagStore)},
+    QR_SLOT_METHOD(flag_slot::kWordsForReading, 0, &FlagStoreWords),
+    QR_SLOT_METHOD(flag_slot::kWordsForWriting, 0, &FlagStoreWords),
+    QR_SLOT_METHOD(flag_slot::kWordCount, 0, &FlagStoreWordCount),
+    QR_SLOT_METHOD(flag_slot::kFlagCount, 0, &FlagStoreFlagCount),
+    QR_SLOT_METHOD(flag_slot::kDestroy, 0, &DestroyUnsavedChunkFlagStore),
+    QR_SLOT_METHOD(flag_slot::kLoad, 0, &LoadUnsavedChunkFlagStore),
+    QR_SLOT_METHOD(flag_slot::kSave, 0, &SaveUnsavedChunkFlagStore),
 };
 }  // namespace
 QR_CLASS_TABLE(ChunkFlagStore, qr::guest::kChunkFlagStoreMethods, kChunkFlagStoreSlots);

@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct BinaryReader;
@@ -20,13 +21,13 @@ static_assert(sizeof(ChunkFlagStore) == 36);
 
 // The store classes' operations (entry k at 8 k).
 namespace flag_slot {
-inline constexpr u32 kWordsForReading = 8;
-inline constexpr u32 kWordsForWriting = 16;
-inline constexpr u32 kWordCount = 24;
-inline constexpr u32 kFlagCount = 32;
-inline constexpr u32 kDestroy = 40;  // (flags): bit 0 frees
-inline constexpr u32 kLoad = 48;     // (Stream)
-inline constexpr u32 kSave = 56;     // (Stream)
+inline constexpr ClassSlot<8, u32*()> kWordsForReading{};
+inline constexpr ClassSlot<16, u32*()> kWordsForWriting{};
+inline constexpr ClassSlot<24, u32()> kWordCount{};
+inline constexpr ClassSlot<32, u32()> kFlagCount{};
+inline constexpr ClassSlot<40, void(u32)> kDestroy{};  // (flags): bit 0 frees
+inline constexpr ClassSlot<48, void(Stream*)> kLoad{};     // (Stream)
+inline constexpr ClassSlot<56, void(Stream*)> kSave{};     // (Stream)
 }  // namespace flag_slot
 
 // The base class's constructor, clear and destructor.

@@ -45,12 +45,12 @@ void LowerInPlace(GameString* s) {
   for (s32 i = 0; i < s->length; ++i) text[i] = static_cast<char>(ToLowerCase(static_cast<u8>(text[i])));
 }
 
-void DestroyUtil(ChunkLoadUtil* util) { CallClassTable<void>(util, loadutil_slot::kDestroy, 3u); }
+void DestroyUtil(ChunkLoadUtil* util) { CallClassTable(util, loadutil_slot::kDestroy, 3u); }
 
-s32 UtilSays(ChunkSubLoader* sub, u32 slot) { return CallClassTable<s32>(sub->util, slot, sub->loader); }
+s32 UtilSays(ChunkSubLoader* sub, AnySlot<s32(ChunkLoader*)> slot) { return CallClassTable(sub->util, slot, sub->loader); }
 
-s32 Op(ChunkSubLoader* sub, u32 slot, u32 blocking) {
-  return CallClassTableAt<s32>(sub, kSubLoaderTableWord, slot, 0u, blocking);
+s32 Op(ChunkSubLoader* sub, AnySlot<s32(u32, u32)> slot, u32 blocking) {
+  return CallClassTableAt(sub, kSubLoaderTableWord, slot, 0u, blocking);
 }
 
 u32 StateOf(const ChunkSubLoader* sub) { return sub != nullptr ? sub->state : 0xFFFFFFFFu; }

@@ -8,6 +8,7 @@
 #include <stddef.h>
 
 #include "game/core/game_string.h"
+#include "game/core/virtual_call.h"
 #include "game/loading/chunk_layout.h"
 #include "game/platform/module.h"
 
@@ -122,12 +123,12 @@ static_assert(offsetof(ChunkLoadingManager, focus_loader) == chunk_layout::kMana
 // context; step takes the blocking switch; the destructor takes flags.
 namespace subloader_slot {
 inline constexpr u32 kDestroy = 8;
-inline constexpr u32 kStartLoading = 16;
-inline constexpr u32 kLoadingPoll = 24;
-inline constexpr u32 kStartUnloading = 32;
-inline constexpr u32 kUnloadingPoll = 40;
+inline constexpr ClassSlot<16, s32(u32, u32)> kStartLoading{};
+inline constexpr ClassSlot<24, s32(u32, u32)> kLoadingPoll{};
+inline constexpr ClassSlot<32, s32(u32, u32)> kStartUnloading{};
+inline constexpr ClassSlot<40, s32(u32, u32)> kUnloadingPoll{};
 inline constexpr u32 kHolds = 48;
-inline constexpr u32 kStep = 56;
+inline constexpr ClassSlot<56, s32(u32)> kStep{};
 inline constexpr u32 kWantsLoad = 64;
 inline constexpr u32 kWantsUnload = 72;
 }  // namespace subloader_slot
@@ -135,9 +136,9 @@ inline constexpr u32 kSubLoaderTableWord = 20;
 
 // Operations of the decision objects' class tables; each is given the ChunkLoader.
 namespace loadutil_slot {
-inline constexpr u32 kDestroy = 8;
-inline constexpr u32 kShouldLoad = 16;
-inline constexpr u32 kShouldUnload = 24;
+inline constexpr ClassSlot<8, void(u32)> kDestroy{};
+inline constexpr ClassSlot<16, s32(ChunkLoader*)> kShouldLoad{};
+inline constexpr ClassSlot<24, s32(ChunkLoader*)> kShouldUnload{};
 }  // namespace loadutil_slot
 
 // The loader of that name, made when there is none (level 0..15 sets both depth nibbles; level 0

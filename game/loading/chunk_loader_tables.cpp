@@ -42,7 +42,7 @@ using namespace subloader_slot;
 
 const ClassTableSlot kChunkLoaderBaseSlots[] = {
     {kDestroy, 0, ClassMethod(&DestroyChunkSubLoader)},
-    {kStep, 0, ClassMethod(&StepChunkSubLoader)},
+    QR_SLOT_METHOD(kStep, 0, &StepChunkSubLoader),
     {kWantsLoad, 0, ClassMethod(&WantsLoad)},
     {kWantsUnload, 0, ClassMethod(&WantsUnload)},
 };
@@ -50,12 +50,12 @@ QR_CLASS_TABLE(ChunkLoaderBase, qr::guest::kChunkLoaderBaseMethods, kChunkLoader
 
 const ClassTableSlot kChunkSm2LoaderSlots[] = {
     {kDestroy, 0, ClassMethod(&DestroyChunkSm2Loader)},
-    {kStartLoading, 0, ClassMethod(&StartLoadingSM2)},
-    {kLoadingPoll, 0, ClassMethod(&Sm2LoaderLoadingPoll)},
-    {kStartUnloading, 0, ClassMethod(&Sm2LoaderStartUnloading)},
-    {kUnloadingPoll, 0, ClassMethod(&Sm2LoaderUnloadingPoll)},
+    QR_SLOT_METHOD(kStartLoading, 0, &StartLoadingSM2),
+    QR_SLOT_METHOD(kLoadingPoll, 0, &Sm2LoaderLoadingPoll),
+    QR_SLOT_METHOD(kStartUnloading, 0, &Sm2LoaderStartUnloading),
+    QR_SLOT_METHOD(kUnloadingPoll, 0, &Sm2LoaderUnloadingPoll),
     {kHolds, 0, ClassMethod(&Sm2LoaderHolds)},
-    {kStep, 0, ClassMethod(&Sm2LoaderStep)},
+    QR_SLOT_METHOD(kStep, 0, &Sm2LoaderStep),
     {kWantsLoad, 0, ClassMethod(&WantsLoad)},
     {kWantsUnload, 0, ClassMethod(&WantsUnload)},
 };
@@ -63,24 +63,24 @@ QR_CLASS_TABLE(ChunkSm2Loader, qr::guest::kChunkSm2LoaderMethods, kChunkSm2Loade
 
 const ClassTableSlot kChunkRm2LoaderSlots[] = {
     {kDestroy, 0, ClassMethod(&DestroyChunkRm2Loader)},
-    {kStartLoading, 0, ClassMethod(&StartRm2Load)},
-    {kLoadingPoll, 0, ClassMethod(&Rm2LoadingPoll)},
-    {kStartUnloading, 0, ClassMethod(&Rm2StartUnloading)},
-    {kUnloadingPoll, 0, ClassMethod(&Rm2UnloadingPoll)},
+    QR_SLOT_METHOD(kStartLoading, 0, &StartRm2Load),
+    QR_SLOT_METHOD(kLoadingPoll, 0, &Rm2LoadingPoll),
+    QR_SLOT_METHOD(kStartUnloading, 0, &Rm2StartUnloading),
+    QR_SLOT_METHOD(kUnloadingPoll, 0, &Rm2UnloadingPoll),
     {kHolds, 0, ClassMethod(&ChunkRm2LoaderOwnsContext)},
-    {kStep, 0, ClassMethod(&StepChunkSubLoader)},
+    QR_SLOT_METHOD(kStep, 0, &StepChunkSubLoader),
     {kWantsLoad, 0, ClassMethod(&WantsLoad)},
     {kWantsUnload, 0, ClassMethod(&WantsUnload)},
 };
 QR_CLASS_TABLE(ChunkRm2Loader, qr::guest::kChunkRm2LoaderMethods, kChunkRm2LoaderSlots);
 
-const ClassTableSlot kChunkLoadUtilBaseSlots[] = {{loadutil_slot::kDestroy, 0, ClassMethod(&DestroyChunkLoadUtil)}};
+const ClassTableSlot kChunkLoadUtilBaseSlots[] = {QR_SLOT_METHOD(loadutil_slot::kDestroy, 0, &DestroyChunkLoadUtil)};
 QR_CLASS_TABLE(ChunkLoadUtilBase, qr::guest::kChunkLoadUtilBaseMethods, kChunkLoadUtilBaseSlots);
 
 const ClassTableSlot kChunkLoadUtilSm2Slots[] = {
-    {loadutil_slot::kDestroy, 0, ClassMethod(&DestroyChunkLoadUtilSm2)},
-    {loadutil_slot::kShouldLoad, 0, ClassMethod(&Sm2UtilShouldLoad)},
-    {loadutil_slot::kShouldUnload, 0, ClassMethod(&Sm2UtilShouldUnload)},
+    QR_SLOT_METHOD(loadutil_slot::kDestroy, 0, &DestroyChunkLoadUtilSm2),
+    QR_SLOT_METHOD(loadutil_slot::kShouldLoad, 0, &Sm2UtilShouldLoad),
+    QR_SLOT_METHOD(loadutil_slot::kShouldUnload, 0, &Sm2UtilShouldUnload),
     {32, 0, ClassMethod(&Sm2UtilAtEdge)},
 };
 QR_CLASS_TABLE(ChunkLoadUtilSm2, qr::guest::kChunkLoadUtilSm2Methods, kChunkLoadUtilSm2Slots);

@@ -91,8 +91,8 @@ u16 NextPersistentFlagSlot(ChunkEntry* e) {
 
 namespace {
 const ClassTableSlot kChunkManagerSlots[] = {
-    {chunk_table_slot::kGetEntry, 0, ClassMethod(&GetChunkMeta)},
-    {chunk_table_slot::kReleaseEntry, 0, ClassMethod(&ReleaseChunkEntry)},
+    QR_SLOT_METHOD(chunk_table_slot::kGetEntry, 0, &GetChunkMeta),
+    QR_SLOT_METHOD(chunk_table_slot::kReleaseEntry, 0, &ReleaseChunkEntry),
 };
 }  // namespace
 QR_CLASS_TABLE(ChunkManager, qr::guest::kChunkManagerMethods, kChunkManagerSlots);

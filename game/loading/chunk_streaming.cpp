@@ -39,7 +39,7 @@ ChunkSubLoader* Sm2(ChunkLoader* l) { return l->sm2 != nullptr ? &l->sm2->base :
 ChunkData* Sm2Chunk(ChunkLoader* l) { return l->sm2 != nullptr ? HolderChunk(&l->sm2->chunk_holder) : nullptr; }
 
 s32 SubStep(ChunkSubLoader* sub, u32 blocking) {
-  return CallClassTableAt<s32>(sub, kSubLoaderTableWord, subloader_slot::kStep, blocking);
+  return CallClassTableAt(sub, kSubLoaderTableWord, subloader_slot::kStep, blocking);
 }
 
 bool KeepingLink(const ChunkLink* link) { return (link->view.flags & kLinkViewKeepingMask) != 0; }

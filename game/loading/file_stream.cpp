@@ -85,23 +85,23 @@ void FileStreamClose(FileStream* f) {
 
 namespace {
 const ClassTableSlot kFileStreamSlots[] = {
-    {stream_slot::kDestroy, 0, ClassMethod(&DestroyFileStream)},
-    {stream_slot::kReadBytesIntoMemory, 0, ClassMethod(&FileStreamReadBytes)},
-    {stream_slot::kMoveBackwards, 0, ClassMethod(&FileStreamMoveBackwards)},
-    {stream_slot::kWriteBlock, 0, ClassMethod(&FileStreamWriteBlock)},
-    {stream_slot::kSyncMemory, 0, ClassMethod(&FileStreamSyncMemory)},
-    {stream_slot::kGetStatus, 0, ClassMethod(&FileStreamGetStatus)},
-    {stream_slot::kGetBlockSize, 0, ClassMethod(&FileStreamGetBlockSize)},
-    {stream_slot::kGetReadAmount, 0, ClassMethod(&FileStreamGetReadAmount)},
-    {stream_slot::kGetEOF, 0, ClassMethod(&FileStreamGetEOF)},
-    {stream_slot::kReturnToBeg, 0, ClassMethod(&FileStreamReturnToBeg)},
-    {stream_slot::kSetEOF, 0, ClassMethod(&FileStreamSetEOF)},
-    {stream_slot::kMovePositionBy, 0, ClassMethod(&FileStreamMovePositionBy)},
-    {stream_slot::kSetPosition, 0, ClassMethod(&FileStreamSetPosition)},
+    QR_SLOT_METHOD(stream_slot::kDestroy, 0, &DestroyFileStream),
+    QR_SLOT_METHOD(stream_slot::kReadBytesIntoMemory, 0, &FileStreamReadBytes),
+    QR_SLOT_METHOD(stream_slot::kMoveBackwards, 0, &FileStreamMoveBackwards),
+    QR_SLOT_METHOD(stream_slot::kWriteBlock, 0, &FileStreamWriteBlock),
+    QR_SLOT_METHOD(stream_slot::kSyncMemory, 0, &FileStreamSyncMemory),
+    QR_SLOT_METHOD(stream_slot::kGetStatus, 0, &FileStreamGetStatus),
+    QR_SLOT_METHOD(stream_slot::kGetBlockSize, 0, &FileStreamGetBlockSize),
+    QR_SLOT_METHOD(stream_slot::kGetReadAmount, 0, &FileStreamGetReadAmount),
+    QR_SLOT_METHOD(stream_slot::kGetEOF, 0, &FileStreamGetEOF),
+    QR_SLOT_METHOD(stream_slot::kReturnToBeg, 0, &FileStreamReturnToBeg),
+    QR_SLOT_METHOD(stream_slot::kSetEOF, 0, &FileStreamSetEOF),
+    QR_SLOT_METHOD(stream_slot::kMovePositionBy, 0, &FileStreamMovePositionBy),
+    QR_SLOT_METHOD(stream_slot::kSetPosition, 0, &FileStreamSetPosition),
     QR_STREAM_TYPED_READ_SLOTS,
     QR_STREAM_TYPED_WRITE_SLOTS,
     {file_stream_slot::kReadRaw, 0, ClassMethod(&FileStreamReadRaw)},
-    {file_stream_slot::kClose, 0, ClassMethod(&FileStreamClose)},
+    QR_SLOT_METHOD(file_stream_slot::kClose, 0, &FileStreamClose),
 };
 }  // namespace
 QR_CLASS_TABLE(FileStream, qr::guest::kFileStreamMethods, kFileStreamSlots);

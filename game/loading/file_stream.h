@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 
+#include "game/core/virtual_call.h"
 #include "game/loading/stream.h"
 
 struct FileStream {
@@ -19,7 +20,7 @@ inline Stream* AsStream(FileStream* f) { return reinterpret_cast<Stream*>(f); }
 // FileStream's own entries after the 33 Stream operations.
 namespace file_stream_slot {
 inline constexpr u32 kReadRaw = 272;  // (destination, length, flag) -> the host's count unchanged
-inline constexpr u32 kClose = 280;
+inline constexpr ClassSlot<280, void()> kClose{};
 }  // namespace file_stream_slot
 
 // Open modes 0 to 3 (0x602, 0x001, 0x402, 0x003); others open with no flags. Only mode 1 (read)

@@ -51,9 +51,9 @@ void HudGroupDataFailed(HudGroupDataSource* source, u32, u32, u32*) {
   if (state != nullptr) *state &= ~kHudGroupLoading;
 }
 const ClassTableSlot kHudGroupDataSourceSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&DestroyHudGroupDataSource)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&HudGroupDataLoaded)},
-    {source_slot::kDataFailed, 0, ClassMethod(&HudGroupDataFailed)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &DestroyHudGroupDataSource),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &HudGroupDataLoaded),
+    QR_SLOT_METHOD(source_slot::kDataFailed, 0, &HudGroupDataFailed),
 };
 }  // namespace
 QR_CLASS_TABLE(HudGroupDataSource, qr::guest::kHudGroupDataSourceMethods, kHudGroupDataSourceSlots);

@@ -22,7 +22,7 @@ constexpr u32 kStorage0Buffer = 0x20000;
 constexpr u32 kStorage1Buffer = 0x10000;
 constexpr u32 kMovieStateWord = 0;
 constexpr u32 kMovieTableWord = 24;
-constexpr u32 kMovieReclaimSound = 72;  // the controller's operation 9
+constexpr ClassSlot<72, void()> kMovieReclaimSound{};  // the controller's operation 9
 
 u32* Ring(const ReaderStorage* s) { return GuestPointer<u32>(s->ring); }
 u32* InsertList(const ReaderStorage* s) { return GuestPointer<u32>(s->insert_list); }
@@ -294,7 +294,7 @@ s32 LoadQueuedSectionsIntoMemory_() {
   if (mode == kLoadingMovieEnded) {
     const u32 controller = qr::guest::GameMovieController();
     if (controller != 0 && (*GuestPointer<u8>(controller + kMovieStateWord) & 0x80u) != 0) {
-      CallClassTableAt<void>(GuestPointer<void>(controller), kMovieTableWord, kMovieReclaimSound);
+      CallClassTableAt(GuestPointer<void>(controller), kMovieTableWord, kMovieReclaimSound);
     }
     qr::guest::LoadingMode() = kLoadingNormal;
   } else if (mode != kLoadingNormal) {
@@ -319,7 +319,7 @@ s32 ReadQueuedSectionsStep(u8* started) {
   if (mode == kLoadingMovieEnded) {
     const u32 controller = qr::guest::GameMovieController();
     if (controller != 0 && (*GuestPointer<u8>(controller + kMovieStateWord) & 0x80u) != 0) {
-      CallClassTableAt<void>(GuestPointer<void>(controller), kMovieTableWord, kMovieReclaimSound);
+      CallClassTableAt(GuestPointer<void>(controller), kMovieTableWord, kMovieReclaimSound);
     }
     mode = kLoadingNormal;
   }

@@ -30,7 +30,7 @@ void RegisterTitleCodeModels(GameResourcesPrototype* resources, u32 clear_first)
 
 namespace {
 const ClassTableSlot kGameResourcesHookSlots[] = {
-    {kSetRegisterCodeModelsSlot, 0, ClassMethod(&RegisterTitleCodeModels)},
+    QR_SLOT_METHOD(kSetRegisterCodeModelsSlot, 0, &RegisterTitleCodeModels),
 };
 }  // namespace
 QR_CLASS_TABLE(GameResourcesCodeModels, qr::guest::kGameResourcesMethods, kGameResourcesHookSlots);

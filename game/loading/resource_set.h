@@ -9,6 +9,7 @@
 
 #include <stddef.h>
 
+#include "game/core/virtual_call.h"
 #include "game/loading/deletion_queue.h"
 #include "game/platform/module.h"
 
@@ -62,16 +63,19 @@ static_assert(sizeof(GameResourcesPrototype) == 68);
 // Class-table offsets of a resource table.
 namespace table_slot {
 inline constexpr u32 kDestroy = 8;      // (flags)
-inline constexpr u32 kReleaseAll = 16;  // ()
-inline constexpr u32 kItemCount = 24;   // (count): before a section's items are handed out
-inline constexpr u32 kSectionEnd = 32;  // (handed out, count, base)
+inline constexpr ClassSlot<16, void()> kReleaseAll{};  // ()
+// (count): before a section's items are handed out
+inline constexpr ClassSlot<24, void(u32)> kItemCount{};
+inline constexpr ClassSlot<32, void(u32, u32, u32)> kSectionEnd{};  // (handed out, count, base)
 }  // namespace table_slot
 // Class-table offsets of the resource set.
-inline constexpr u32 kSetDestroySlot = 8;    // (flags)
-inline constexpr u32 kSetStepSlot = 16;      // the prototype's (word): one step of deferred deletion
+inline constexpr ClassSlot<8, void(u32)> kSetDestroySlot{};    // (flags)
+// The prototype's: (word) one step of deferred deletion; whether it deleted anything is not
+// passed on through the table, whose other classes answer nothing there.
+inline constexpr ClassSlot<16, void(u32)> kSetStepSlot{};
 // The game's set (`GameResources`) at the same slot: (clear first) registers the title's pickup and
 // projectile code models (`RegisterTitleCodeModels`), called with 0 once a chunk's code has loaded.
-inline constexpr u32 kSetRegisterCodeModelsSlot = 16;
+inline constexpr ClassSlot<16, void(u32)> kSetRegisterCodeModelsSlot{};
 
 // Start-up capacities of the game's set.
 inline constexpr u32 kStartupVoiceTables = 5;

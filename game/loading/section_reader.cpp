@@ -91,7 +91,7 @@ bool FileThere(StreamFile* stream, const GameString* name) {
 
 void EndSectionWithNothing(ItemInterface* owner, u32 section_start) {
   if (!HasEndSection(owner)) return;
-  CallClassTable<void>(owner, owner_slot::kEndSection, 0u, 0u, section_start);
+  CallClassTable(owner, owner_slot::kEndSection, 0u, 0u, section_start);
 }
 
 const char* FileBeingRead(u32 storage) {
@@ -114,24 +114,24 @@ bool PlainFileOpen(const StreamFile* stream) {
 // ---- calls through the tables ----
 
 void DestroyReader(ItemReaderInterface* reader, u32 flags) {
-  CallClassTableAt<void>(reader, 4, reader_slot::kDestroy, flags);
+  CallClassTableAt(reader, 4, reader_slot::kDestroy, flags);
 }
 void StartReading(ItemReaderInterface* reader, StreamFile* stream) {
-  CallClassTableAt<void>(reader, 4, reader_slot::kStartReading, stream);
+  CallClassTableAt(reader, 4, reader_slot::kStartReading, stream);
 }
-s32 ReaderIsDone(ItemReaderInterface* reader) { return CallClassTableAt<s32>(reader, 4, reader_slot::kIsDone); }
+s32 ReaderIsDone(ItemReaderInterface* reader) { return CallClassTableAt(reader, 4, reader_slot::kIsDone); }
 void LoadReader(ItemReaderInterface* reader, u32* insert_list) {
-  CallClassTableAt<void>(reader, 4, reader_slot::kLoad, insert_list);
+  CallClassTableAt(reader, 4, reader_slot::kLoad, insert_list);
 }
-void ResetReader(ItemReaderInterface* reader) { CallClassTableAt<void>(reader, 4, reader_slot::kReset); }
+void ResetReader(ItemReaderInterface* reader) { CallClassTableAt(reader, 4, reader_slot::kReset); }
 void DestroySource(SectionReaderInterface* source, u32 flags) {
-  CallClassTable<void>(source, source_slot::kDestroy, flags);
+  CallClassTable(source, source_slot::kDestroy, flags);
 }
 void SourceDataLoaded(SectionReaderInterface* source, u32 data, u32 size, u32* insert_list) {
-  CallClassTable<void>(source, source_slot::kDataLoaded, data, size, insert_list);
+  CallClassTable(source, source_slot::kDataLoaded, data, size, insert_list);
 }
 void SourceDataFailed(SectionReaderInterface* source, u32 data, u32 size, u32* insert_list) {
-  CallClassTable<void>(source, source_slot::kDataFailed, data, size, insert_list);
+  CallClassTable(source, source_slot::kDataFailed, data, size, insert_list);
 }
 
 // ---- bases ----
@@ -535,7 +535,7 @@ void LoadSectionItems(PackageSecReader* source, const u32* header) {
                      "a section of a kind past any the game reads; it is not read");
     return;
   }
-  if (CallClassTable<s32>(owner, owner_slot::kAcceptsSectionKind, kind & 0xFFFFu) == 0) {
+  if (CallClassTable(owner, owner_slot::kAcceptsSectionKind, kind & 0xFFFFu) == 0) {
     // An owner may pass over sections it does not read (a sound table takes kind 1 alone): it is
     // not told the section ended. A whole file it passes over is one it cannot use: its line, and
     // the failure kept for the owner's waiter.
@@ -573,14 +573,14 @@ void LoadSectionItems(PackageSecReader* source, const u32* header) {
 void LoadItemSection(ItemSectionReader* source, const u32* table) {
   ItemInterface* owner = source->owner;
   const u32 count = source->count;
-  CallClassTable<void>(owner, owner_slot::kSetItemCount, count);
+  CallClassTable(owner, owner_slot::kSetItemCount, count);
   u32 handed_out = 0;
   ItemRecord record{};
   for (u32 i = 0; i < count; ++i) {
     SetNextItem(&record, table + 3 * i, source->section_start);
     u32 size = record.size;
-    auto* item_source = CallClassTable<SectionReaderInterface*>(owner, owner_slot::kGetItemReader, handed_out,
-                                                                &record, &size);
+    auto* item_source = CallClassTable(owner, owner_slot::kGetItemReader, handed_out,
+                                       &record, &size);
     if (item_source == nullptr) continue;
     auto* memory = QR_NEW(SubSectionsReader, "LoadItemSection");
     if (memory == nullptr) {
@@ -648,7 +648,7 @@ void DestroyItemSectionReader(ItemSectionReader* s, u32 flags) {
 }
 
 void SectionEndLoaded(SectionEndRecord* s, u32, u32, u32*) {
-  CallClassTable<void>(s->owner, owner_slot::kEndSection, s->handed_out, s->count, s->end_offset);
+  CallClassTable(s->owner, owner_slot::kEndSection, s->handed_out, s->count, s->end_offset);
 }
 void DestroySectionEndRecord(SectionEndRecord* s, u32 flags) {
   s->base.table = qr::guest::kSectionEndRecordMethods;
@@ -657,71 +657,71 @@ void DestroySectionEndRecord(SectionEndRecord* s, u32 flags) {
 
 void ArchiveDataDestroy(ArchiveDataReader* r, u32 flags) { DestroyArchiveDataReader(r, flags); }
 
-const ClassTableSlot kItemReaderSlots[] = {{reader_slot::kDestroy, 0, ClassMethod(&DestroyItemReader)}};
+const ClassTableSlot kItemReaderSlots[] = {QR_SLOT_METHOD(reader_slot::kDestroy, 0, &DestroyItemReader)};
 QR_CLASS_TABLE(ItemReaderInterface, qr::guest::kItemReaderInterfaceMethods, kItemReaderSlots);
 
 const ClassTableSlot kSubSectionsSlots[] = {
-    {reader_slot::kDestroy, 0, ClassMethod(&DestroySubSectionsReader)},
-    {reader_slot::kStartReading, 0, ClassMethod(&SubSectionsReaderStartReading)},
-    {reader_slot::kIsDone, 0, ClassMethod(&SubSectionsReaderIsDone)},
-    {reader_slot::kLoad, 0, ClassMethod(&SubSectionsReaderLoad)},
-    {reader_slot::kReset, 0, ClassMethod(&SubSectionsReaderReset)},
+    QR_SLOT_METHOD(reader_slot::kDestroy, 0, &DestroySubSectionsReader),
+    QR_SLOT_METHOD(reader_slot::kStartReading, 0, &SubSectionsReaderStartReading),
+    QR_SLOT_METHOD(reader_slot::kIsDone, 0, &SubSectionsReaderIsDone),
+    QR_SLOT_METHOD(reader_slot::kLoad, 0, &SubSectionsReaderLoad),
+    QR_SLOT_METHOD(reader_slot::kReset, 0, &SubSectionsReaderReset),
 };
 QR_CLASS_TABLE(SubSectionsReader, qr::guest::kSubSectionsReaderMethods, kSubSectionsSlots);
 
 const ClassTableSlot kImmediateSlots[] = {
-    {reader_slot::kDestroy, 0, ClassMethod(&DestroyImmediateReader)},
-    {reader_slot::kStartReading, 0, ClassMethod(&ImmediateStart)},
-    {reader_slot::kIsDone, 0, ClassMethod(&AlwaysDone)},
-    {reader_slot::kLoad, 0, ClassMethod(&ImmediateLoad)},
-    {reader_slot::kReset, 0, ClassMethod(&ImmediateNothing)},
+    QR_SLOT_METHOD(reader_slot::kDestroy, 0, &DestroyImmediateReader),
+    QR_SLOT_METHOD(reader_slot::kStartReading, 0, &ImmediateStart),
+    QR_SLOT_METHOD(reader_slot::kIsDone, 0, &AlwaysDone),
+    QR_SLOT_METHOD(reader_slot::kLoad, 0, &ImmediateLoad),
+    QR_SLOT_METHOD(reader_slot::kReset, 0, &ImmediateNothing),
 };
 QR_CLASS_TABLE(ImmediateReader, qr::guest::kImmediateReaderMethods, kImmediateSlots);
 
 const ClassTableSlot kCloseFileSlots[] = {
-    {reader_slot::kDestroy, 0, ClassMethod(&DestroyCloseFileReader)},
-    {reader_slot::kStartReading, 0, ClassMethod(&CloseFileStart)},
-    {reader_slot::kIsDone, 0, ClassMethod(&AlwaysDone)},
-    {reader_slot::kLoad, 0, ClassMethod(&CloseFileLoad)},
-    {reader_slot::kReset, 0, ClassMethod(&ImmediateNothing)},
+    QR_SLOT_METHOD(reader_slot::kDestroy, 0, &DestroyCloseFileReader),
+    QR_SLOT_METHOD(reader_slot::kStartReading, 0, &CloseFileStart),
+    QR_SLOT_METHOD(reader_slot::kIsDone, 0, &AlwaysDone),
+    QR_SLOT_METHOD(reader_slot::kLoad, 0, &CloseFileLoad),
+    QR_SLOT_METHOD(reader_slot::kReset, 0, &ImmediateNothing),
 };
 QR_CLASS_TABLE(CloseFileReader, qr::guest::kCloseFileReaderMethods, kCloseFileSlots);
 
 const ClassTableSlot kArchiveDataSlots[] = {
-    {reader_slot::kDestroy, 0, ClassMethod(&ArchiveDataDestroy)},
-    {reader_slot::kStartReading, 0, ClassMethod(&ArchiveDataStart)},
-    {reader_slot::kIsDone, 0, ClassMethod(&AlwaysDone)},
-    {reader_slot::kLoad, 0, ClassMethod(&ArchiveDataLoad)},
-    {reader_slot::kReset, 0, ClassMethod(&ImmediateNothing)},
+    QR_SLOT_METHOD(reader_slot::kDestroy, 0, &ArchiveDataDestroy),
+    QR_SLOT_METHOD(reader_slot::kStartReading, 0, &ArchiveDataStart),
+    QR_SLOT_METHOD(reader_slot::kIsDone, 0, &AlwaysDone),
+    QR_SLOT_METHOD(reader_slot::kLoad, 0, &ArchiveDataLoad),
+    QR_SLOT_METHOD(reader_slot::kReset, 0, &ImmediateNothing),
 };
 QR_CLASS_TABLE(ArchiveDataReader, qr::guest::kArchiveDataReaderMethods, kArchiveDataSlots);
 
 const ClassTableSlot kSectionReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&SectionReaderInterface_dtor)}};
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &SectionReaderInterface_dtor)};
 QR_CLASS_TABLE(SectionReaderInterface, qr::guest::kSectionReaderInterfaceMethods, kSectionReaderSlots);
 
 const ClassTableSlot kPackageSecSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&DestroyPackageSecReader)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&PackageSecLoaded)},
-    {source_slot::kDataFailed, 0, ClassMethod(&PackageSecFailed)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &DestroyPackageSecReader),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &PackageSecLoaded),
+    QR_SLOT_METHOD(source_slot::kDataFailed, 0, &PackageSecFailed),
 };
 QR_CLASS_TABLE(PackageSecReader, qr::guest::kPackageSecReaderMethods, kPackageSecSlots);
 
 const ClassTableSlot kItemSectionSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&DestroyItemSectionReader)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&ItemSectionLoaded)},
-    {source_slot::kDataFailed, 0, ClassMethod(&ItemSectionFailed)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &DestroyItemSectionReader),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &ItemSectionLoaded),
+    QR_SLOT_METHOD(source_slot::kDataFailed, 0, &ItemSectionFailed),
 };
 QR_CLASS_TABLE(ItemSectionReader, qr::guest::kItemSectionReaderMethods, kItemSectionSlots);
 
 const ClassTableSlot kSectionEndSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&DestroySectionEndRecord)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&SectionEndLoaded)},
-    {source_slot::kDataFailed, 0, ClassMethod(&NothingMore)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &DestroySectionEndRecord),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &SectionEndLoaded),
+    QR_SLOT_METHOD(source_slot::kDataFailed, 0, &NothingMore),
 };
 QR_CLASS_TABLE(SectionEndRecord, qr::guest::kSectionEndRecordMethods, kSectionEndSlots);
 
-const ClassTableSlot kItemInterfaceSlots[] = {{owner_slot::kDestroy, 0, ClassMethod(&DestroyItem)}};
+const ClassTableSlot kItemInterfaceSlots[] = {QR_SLOT_METHOD(owner_slot::kDestroy, 0, &DestroyItem)};
 QR_CLASS_TABLE(ItemInterface, qr::guest::kItemInterfaceMethods, kItemInterfaceSlots);
 
 }  // namespace

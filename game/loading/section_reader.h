@@ -14,29 +14,36 @@
 #include <stddef.h>
 
 #include "game/core/game_string.h"
+#include "game/core/virtual_call.h"
 
 struct StreamFile;
 struct GameSound;
+struct ItemRecord;
+struct SectionReaderInterface;
 
 // Class table offsets (operation k at 8 k).
 namespace reader_slot {
-inline constexpr u32 kDestroy = 8;
-inline constexpr u32 kStartReading = 16;
-inline constexpr u32 kIsDone = 24;
-inline constexpr u32 kLoad = 32;
-inline constexpr u32 kReset = 40;
+inline constexpr ClassSlot<8, void(u32)> kDestroy{};
+inline constexpr ClassSlot<16, void(StreamFile*)> kStartReading{};
+inline constexpr ClassSlot<24, s32()> kIsDone{};
+inline constexpr ClassSlot<32, void(u32*)> kLoad{};
+inline constexpr ClassSlot<40, void()> kReset{};
 }  // namespace reader_slot
 namespace source_slot {
-inline constexpr u32 kDestroy = 8;
-inline constexpr u32 kDataLoaded = 16;
-inline constexpr u32 kDataFailed = 24;
+inline constexpr ClassSlot<8, void(u32)> kDestroy{};
+inline constexpr ClassSlot<16, void(u32, u32, u32*)> kDataLoaded{};
+inline constexpr ClassSlot<24, void(u32, u32, u32*)> kDataFailed{};
 }  // namespace source_slot
 namespace owner_slot {
-inline constexpr u32 kDestroy = 8;
-inline constexpr u32 kAcceptsSectionKind = 32;
-inline constexpr u32 kGetItemReader = 40;
-inline constexpr u32 kSetItemCount = 56;
-inline constexpr u32 kEndSection = 64;
+inline constexpr ClassSlot<8, void(u32)> kDestroy{};
+inline constexpr ClassSlot<16, u32()> kItemAmount{};  // the item's own count; not called here
+// an accessor not called here: 1 in every owner
+inline constexpr ClassSlot<24, u32()> kAnswersOne{};
+inline constexpr ClassSlot<32, s32(u32)> kAcceptsSectionKind{};
+inline constexpr ClassSlot<40, SectionReaderInterface*(u32, ItemRecord*, u32*)> kGetItemReader{};
+inline constexpr ClassSlot<48, void()> kRelease{};  // the item's records released; not called here
+inline constexpr ClassSlot<56, void(u32)> kSetItemCount{};
+inline constexpr ClassSlot<64, void(u32, u32, u32)> kEndSection{};
 }  // namespace owner_slot
 
 inline constexpr u32 kSectionHeaderBytes = 12;

@@ -15,9 +15,9 @@ namespace {
 
 constexpr u32 kSoundSectionKind = 1;
 constexpr u32 kResourceTableClassWord = 20;  // a resource table keeps its class table in its last word
-constexpr u32 kTableReleaseAll = 16;
-constexpr u32 kTableCount = 24;
-constexpr u32 kTableSectionEnd = 32;
+constexpr ClassSlot<16, s32()> kTableReleaseAll{};
+constexpr ClassSlot<24, void(u32)> kTableCount{};
+constexpr ClassSlot<32, void(u32, u32, u32)> kTableSectionEnd{};
 
 }  // namespace
 
@@ -34,20 +34,20 @@ s32 CodeSfxItemAcceptsSectionKind(CodeSfxItem*, u32 kind) { return kind == kSoun
 
 void CodeSfxItemSetItemCount(CodeSfxItem* item, u32 count) {
   if (item->resource_table == 0) return;
-  CallClassTableAt<void>(GuestPointer<void>(item->resource_table), kResourceTableClassWord, kTableCount, count);
+  CallClassTableAt(GuestPointer<void>(item->resource_table), kResourceTableClassWord, kTableCount, count);
 }
 
 void CodeSfxItemEndSection(CodeSfxItem* item, u32 handed_out, u32 count, u32 end_offset) {
   if (item->resource_table == 0) return;
-  CallClassTableAt<void>(GuestPointer<void>(item->resource_table), kResourceTableClassWord, kTableSectionEnd,
-                         handed_out, count, end_offset);
+  CallClassTableAt(GuestPointer<void>(item->resource_table), kResourceTableClassWord, kTableSectionEnd,
+                   handed_out, count, end_offset);
 }
 
 s32 CodeSfxItemAlwaysOne(CodeSfxItem*) { return 1; }
 
 s32 CodeSfxItemReleaseAll(CodeSfxItem* item) {
   if (item->resource_table == 0) return 0;
-  return CallClassTableAt<s32>(GuestPointer<void>(item->resource_table), kResourceTableClassWord, kTableReleaseAll);
+  return CallClassTableAt(GuestPointer<void>(item->resource_table), kResourceTableClassWord, kTableReleaseAll);
 }
 
 void DestroySoundSectionReader(SectionReaderInterface* source, u32 flags) { SectionReaderInterface_dtor(source, flags); }
@@ -122,26 +122,26 @@ namespace {
 void Nothing(SoundBankReader*) {}
 
 const ClassTableSlot kCodeSfxItemSlots[] = {
-    {owner_slot::kDestroy, 0, ClassMethod(&DestroyCodeSfxItem)},
-    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&CodeSfxItemAcceptsSectionKind)},
-    {owner_slot::kGetItemReader, 0, ClassMethod(&GetSoundItemSectionReader)},
-    {owner_slot::kSetItemCount, 0, ClassMethod(&CodeSfxItemSetItemCount)},
-    {owner_slot::kEndSection, 0, ClassMethod(&CodeSfxItemEndSection)},
+    QR_SLOT_METHOD(owner_slot::kDestroy, 0, &DestroyCodeSfxItem),
+    QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &CodeSfxItemAcceptsSectionKind),
+    QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetSoundItemSectionReader),
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &CodeSfxItemSetItemCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &CodeSfxItemEndSection),
 };
 QR_CLASS_TABLE(CodeSfxItem, qr::guest::kCodeSfxItemMethods, kCodeSfxItemSlots);
 
 const ClassTableSlot kSoundSectionReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&DestroySoundSectionReader)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&LoadSound)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &DestroySoundSectionReader),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &LoadSound),
 };
 QR_CLASS_TABLE(SoundSectionReader, qr::guest::kSoundSectionReaderMethods, kSoundSectionReaderSlots);
 
 const ClassTableSlot kSoundBankReaderSlots[] = {
-    {reader_slot::kDestroy, 0, ClassMethod(&DestroySoundBankReader)},
-    {reader_slot::kStartReading, 0, ClassMethod(&SoundBankReaderStartReading)},
-    {reader_slot::kIsDone, 0, ClassMethod(&SoundBankReaderIsDone)},
-    {reader_slot::kLoad, 0, ClassMethod(&SoundBankReaderLoad)},
-    {reader_slot::kReset, 0, ClassMethod(&Nothing)},
+    QR_SLOT_METHOD(reader_slot::kDestroy, 0, &DestroySoundBankReader),
+    QR_SLOT_METHOD(reader_slot::kStartReading, 0, &SoundBankReaderStartReading),
+    QR_SLOT_METHOD(reader_slot::kIsDone, 0, &SoundBankReaderIsDone),
+    QR_SLOT_METHOD(reader_slot::kLoad, 0, &SoundBankReaderLoad),
+    QR_SLOT_METHOD(reader_slot::kReset, 0, &Nothing),
 };
 QR_CLASS_TABLE(SoundBankReader, qr::guest::kSoundBankReaderMethods, kSoundBankReaderSlots);
 

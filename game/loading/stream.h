@@ -13,71 +13,77 @@ struct Stream {
 
 // Byte offsets of the operations in every stream class's table.
 namespace stream_slot {
-inline constexpr u32 kDestroy = 8;                // (flags)
-inline constexpr u32 kReadBytesIntoMemory = 16;   // (destination, length, fail at end) -> count
-inline constexpr u32 kMoveBackwards = 24;         // (source, ignored; length)
-inline constexpr u32 kWriteBlock = 32;            // (source, length) -> count
-inline constexpr u32 kSyncMemory = 40;
-inline constexpr u32 kGetStatus = 48;             // -> 0 usable, else a negative error
-inline constexpr u32 kGetBlockSize = 56;
-inline constexpr u32 kGetReadAmount = 64;         // the position from the start
-inline constexpr u32 kGetEOF = 72;
-inline constexpr u32 kReturnToBeg = 80;
-inline constexpr u32 kSetEOF = 88;
-inline constexpr u32 kMovePositionBy = 96;        // (signed delta)
-inline constexpr u32 kSetPosition = 104;          // (offset from the start)
-inline constexpr u32 kReadByte = 112;             // typed reads (destination): 14 to 23
-inline constexpr u32 kReadShort = 120;
-inline constexpr u32 kReadLong = 128;
-inline constexpr u32 kReadInt = 136;
-inline constexpr u32 kReadChar = 144;
-inline constexpr u32 kReadUShort = 152;
-inline constexpr u32 kReadULong = 160;
-inline constexpr u32 kReadUInt = 168;
-inline constexpr u32 kReadOtherByte = 176;
-inline constexpr u32 kReadFloat = 184;
-inline constexpr u32 kWriteByte = 192;            // typed writes (value): 24 to 33
-inline constexpr u32 kWriteShort = 200;
-inline constexpr u32 kWriteLong = 208;
-inline constexpr u32 kWriteInt = 216;
+inline constexpr ClassSlot<8, void(u32)> kDestroy{};                // (flags)
+// (destination, length, fail at end) -> count
+inline constexpr ClassSlot<16, s32(void*, u32, u32)> kReadBytesIntoMemory{};
+// (source, ignored; length)
+inline constexpr ClassSlot<24, void(const void*, u32)> kMoveBackwards{};
+// (source, length) -> count
+inline constexpr ClassSlot<32, s32(const void*, u32)> kWriteBlock{};
+inline constexpr ClassSlot<40, void()> kSyncMemory{};
+// -> 0 usable, else a negative error
+inline constexpr ClassSlot<48, s32()> kGetStatus{};
+inline constexpr ClassSlot<56, u32()> kGetBlockSize{};
+inline constexpr ClassSlot<64, u32()> kGetReadAmount{};         // the position from the start
+inline constexpr ClassSlot<72, s32()> kGetEOF{};
+inline constexpr ClassSlot<80, void()> kReturnToBeg{};
+inline constexpr ClassSlot<88, void()> kSetEOF{};
+inline constexpr ClassSlot<96, void(s32)> kMovePositionBy{};        // (signed delta)
+inline constexpr ClassSlot<104, void(u32)> kSetPosition{};          // (offset from the start)
+// typed reads (destination): 14 to 23
+inline constexpr ClassSlot<112, void(u8*)> kReadByte{};
+inline constexpr ClassSlot<120, void(u16*)> kReadShort{};
+inline constexpr ClassSlot<128, void(u64*)> kReadLong{};
+inline constexpr ClassSlot<136, void(s32*)> kReadInt{};
+inline constexpr ClassSlot<144, void(s8*)> kReadChar{};
+inline constexpr ClassSlot<152, void(u16*)> kReadUShort{};
+inline constexpr ClassSlot<160, void(u64*)> kReadULong{};
+inline constexpr ClassSlot<168, void(u32*)> kReadUInt{};
+inline constexpr ClassSlot<176, void(u8*)> kReadOtherByte{};
+inline constexpr ClassSlot<184, void(f32*)> kReadFloat{};
+// typed writes (value): 24 to 33
+inline constexpr ClassSlot<192, void(u32)> kWriteByte{};
+inline constexpr ClassSlot<200, void(u32)> kWriteShort{};
+inline constexpr ClassSlot<208, void(u64)> kWriteLong{};
+inline constexpr ClassSlot<216, void(u32)> kWriteInt{};
 inline constexpr u32 kWriteChar = 224;
 inline constexpr u32 kWriteUShort = 232;
 inline constexpr u32 kWriteULong = 240;
-inline constexpr u32 kWriteUInt = 248;
-inline constexpr u32 kWriteOtherByte = 256;
-inline constexpr u32 kWriteFloat = 264;
+inline constexpr ClassSlot<248, void(u32)> kWriteUInt{};
+inline constexpr ClassSlot<256, void(u32)> kWriteOtherByte{};
+inline constexpr ClassSlot<264, void(f32)> kWriteFloat{};
 }  // namespace stream_slot
 
 // The operations through the stream's class table.
-inline void StreamDestroy(Stream* s, u32 flags) { CallClassTable<void>(s, stream_slot::kDestroy, flags); }
+inline void StreamDestroy(Stream* s, u32 flags) { CallClassTable(s, stream_slot::kDestroy, flags); }
 inline s32 StreamReadBytes(Stream* s, void* destination, u32 length, u32 fail_at_end) {
-  return CallClassTable<s32>(s, stream_slot::kReadBytesIntoMemory, destination, length, fail_at_end);
+  return CallClassTable(s, stream_slot::kReadBytesIntoMemory, destination, length, fail_at_end);
 }
 inline void StreamMoveBackwards(Stream* s, const void* source, u32 length) {
-  CallClassTable<void>(s, stream_slot::kMoveBackwards, source, length);
+  CallClassTable(s, stream_slot::kMoveBackwards, source, length);
 }
 inline s32 StreamWriteBlock(Stream* s, const void* source, u32 length) {
-  return CallClassTable<s32>(s, stream_slot::kWriteBlock, source, length);
+  return CallClassTable(s, stream_slot::kWriteBlock, source, length);
 }
-inline void StreamSyncMemory(Stream* s) { CallClassTable<void>(s, stream_slot::kSyncMemory); }
-inline s32 StreamGetStatus(Stream* s) { return CallClassTable<s32>(s, stream_slot::kGetStatus); }
-inline u32 StreamGetBlockSize(Stream* s) { return CallClassTable<u32>(s, stream_slot::kGetBlockSize); }
-inline u32 StreamGetReadAmount(Stream* s) { return CallClassTable<u32>(s, stream_slot::kGetReadAmount); }
-inline s32 StreamGetEOF(Stream* s) { return CallClassTable<s32>(s, stream_slot::kGetEOF); }
-inline void StreamReturnToBeg(Stream* s) { CallClassTable<void>(s, stream_slot::kReturnToBeg); }
-inline void StreamSetEOF(Stream* s) { CallClassTable<void>(s, stream_slot::kSetEOF); }
-inline void StreamMovePositionBy(Stream* s, s32 delta) { CallClassTable<void>(s, stream_slot::kMovePositionBy, delta); }
-inline void StreamSetPosition(Stream* s, u32 offset) { CallClassTable<void>(s, stream_slot::kSetPosition, offset); }
-inline void StreamReadByte(Stream* s, u8* d) { CallClassTable<void>(s, stream_slot::kReadByte, d); }
-inline void StreamReadShort(Stream* s, u16* d) { CallClassTable<void>(s, stream_slot::kReadShort, d); }
-inline void StreamReadLong(Stream* s, u64* d) { CallClassTable<void>(s, stream_slot::kReadLong, d); }
-inline void StreamReadInt(Stream* s, s32* d) { CallClassTable<void>(s, stream_slot::kReadInt, d); }
-inline void StreamReadUInt(Stream* s, u32* d) { CallClassTable<void>(s, stream_slot::kReadUInt, d); }
-inline void StreamReadFloat(Stream* s, f32* d) { CallClassTable<void>(s, stream_slot::kReadFloat, d); }
-inline void StreamReadOtherByte(Stream* s, u8* d) { CallClassTable<void>(s, stream_slot::kReadOtherByte, d); }
-inline void StreamWriteInt(Stream* s, u32 v) { CallClassTable<void>(s, stream_slot::kWriteInt, v); }
-inline void StreamWriteUInt(Stream* s, u32 v) { CallClassTable<void>(s, stream_slot::kWriteUInt, v); }
-inline void StreamWriteOtherByte(Stream* s, u32 v) { CallClassTable<void>(s, stream_slot::kWriteOtherByte, v); }
+inline void StreamSyncMemory(Stream* s) { CallClassTable(s, stream_slot::kSyncMemory); }
+inline s32 StreamGetStatus(Stream* s) { return CallClassTable(s, stream_slot::kGetStatus); }
+inline u32 StreamGetBlockSize(Stream* s) { return CallClassTable(s, stream_slot::kGetBlockSize); }
+inline u32 StreamGetReadAmount(Stream* s) { return CallClassTable(s, stream_slot::kGetReadAmount); }
+inline s32 StreamGetEOF(Stream* s) { return CallClassTable(s, stream_slot::kGetEOF); }
+inline void StreamReturnToBeg(Stream* s) { CallClassTable(s, stream_slot::kReturnToBeg); }
+inline void StreamSetEOF(Stream* s) { CallClassTable(s, stream_slot::kSetEOF); }
+inline void StreamMovePositionBy(Stream* s, s32 delta) { CallClassTable(s, stream_slot::kMovePositionBy, delta); }
+inline void StreamSetPosition(Stream* s, u32 offset) { CallClassTable(s, stream_slot::kSetPosition, offset); }
+inline void StreamReadByte(Stream* s, u8* d) { CallClassTable(s, stream_slot::kReadByte, d); }
+inline void StreamReadShort(Stream* s, u16* d) { CallClassTable(s, stream_slot::kReadShort, d); }
+inline void StreamReadLong(Stream* s, u64* d) { CallClassTable(s, stream_slot::kReadLong, d); }
+inline void StreamReadInt(Stream* s, s32* d) { CallClassTable(s, stream_slot::kReadInt, d); }
+inline void StreamReadUInt(Stream* s, u32* d) { CallClassTable(s, stream_slot::kReadUInt, d); }
+inline void StreamReadFloat(Stream* s, f32* d) { CallClassTable(s, stream_slot::kReadFloat, d); }
+inline void StreamReadOtherByte(Stream* s, u8* d) { CallClassTable(s, stream_slot::kReadOtherByte, d); }
+inline void StreamWriteInt(Stream* s, u32 v) { CallClassTable(s, stream_slot::kWriteInt, v); }
+inline void StreamWriteUInt(Stream* s, u32 v) { CallClassTable(s, stream_slot::kWriteUInt, v); }
+inline void StreamWriteOtherByte(Stream* s, u32 v) { CallClassTable(s, stream_slot::kWriteOtherByte, v); }
 // Bytes left between the position and the end (0 when the position is at or past it).
 inline u32 StreamBytesLeft(Stream* s) {
   const u32 size = StreamGetBlockSize(s);
@@ -114,24 +120,24 @@ void StreamWriteFloatBody(Stream* s, f32 v);
 // The class-table entries of the Stream bodies, for the declarations of the stream classes
 // (game/core/class_table.h).
 #define QR_STREAM_TYPED_READ_SLOTS                                              \
-  {stream_slot::kReadByte, 0, ClassMethod(&StreamReadByteBody)},                \
-      {stream_slot::kReadShort, 0, ClassMethod(&StreamReadShortBody)},          \
-      {stream_slot::kReadLong, 0, ClassMethod(&StreamReadLongBody)},            \
-      {stream_slot::kReadInt, 0, ClassMethod(&StreamReadIntBody)},              \
-      {stream_slot::kReadChar, 0, ClassMethod(&StreamReadCharBody)},            \
-      {stream_slot::kReadUShort, 0, ClassMethod(&StreamReadUShortBody)},        \
-      {stream_slot::kReadULong, 0, ClassMethod(&StreamReadULongBody)},          \
-      {stream_slot::kReadUInt, 0, ClassMethod(&StreamReadUIntBody)},            \
-      {stream_slot::kReadOtherByte, 0, ClassMethod(&StreamReadOtherByteBody)},  \
-      {stream_slot::kReadFloat, 0, ClassMethod(&StreamReadFloatBody)}
+  QR_SLOT_METHOD(stream_slot::kReadByte, 0, &StreamReadByteBody),                \
+      QR_SLOT_METHOD(stream_slot::kReadShort, 0, &StreamReadShortBody),          \
+      QR_SLOT_METHOD(stream_slot::kReadLong, 0, &StreamReadLongBody),            \
+      QR_SLOT_METHOD(stream_slot::kReadInt, 0, &StreamReadIntBody),              \
+      QR_SLOT_METHOD(stream_slot::kReadChar, 0, &StreamReadCharBody),            \
+      QR_SLOT_METHOD(stream_slot::kReadUShort, 0, &StreamReadUShortBody),        \
+      QR_SLOT_METHOD(stream_slot::kReadULong, 0, &StreamReadULongBody),          \
+      QR_SLOT_METHOD(stream_slot::kReadUInt, 0, &StreamReadUIntBody),            \
+      QR_SLOT_METHOD(stream_slot::kReadOtherByte, 0, &StreamReadOtherByteBody),  \
+      QR_SLOT_METHOD(stream_slot::kReadFloat, 0, &StreamReadFloatBody)
 #define QR_STREAM_TYPED_WRITE_SLOTS                                             \
-  {stream_slot::kWriteByte, 0, ClassMethod(&StreamWriteByteBody)},              \
-      {stream_slot::kWriteShort, 0, ClassMethod(&StreamWriteShortBody)},        \
-      {stream_slot::kWriteLong, 0, ClassMethod(&StreamWriteLongBody)},          \
-      {stream_slot::kWriteInt, 0, ClassMethod(&StreamWriteIntBody)},            \
+  QR_SLOT_METHOD(stream_slot::kWriteByte, 0, &StreamWriteByteBody),              \
+      QR_SLOT_METHOD(stream_slot::kWriteShort, 0, &StreamWriteShortBody),        \
+      QR_SLOT_METHOD(stream_slot::kWriteLong, 0, &StreamWriteLongBody),          \
+      QR_SLOT_METHOD(stream_slot::kWriteInt, 0, &StreamWriteIntBody),            \
       {stream_slot::kWriteChar, 0, ClassMethod(&StreamWriteCharBody)},          \
       {stream_slot::kWriteUShort, 0, ClassMethod(&StreamWriteUShortBody)},      \
       {stream_slot::kWriteULong, 0, ClassMethod(&StreamWriteULongBody)},        \
-      {stream_slot::kWriteUInt, 0, ClassMethod(&StreamWriteUIntBody)},          \
-      {stream_slot::kWriteOtherByte, 0, ClassMethod(&StreamWriteOtherByteBody)}, \
-      {stream_slot::kWriteFloat, 0, ClassMethod(&StreamWriteFloatBody)}
+      QR_SLOT_METHOD(stream_slot::kWriteUInt, 0, &StreamWriteUIntBody),          \
+      QR_SLOT_METHOD(stream_slot::kWriteOtherByte, 0, &StreamWriteOtherByteBody), \
+      QR_SLOT_METHOD(stream_slot::kWriteFloat, 0, &StreamWriteFloatBody)

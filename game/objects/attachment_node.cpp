@@ -462,14 +462,14 @@ u32 GetAttachmentNodeTypeId() { return kAttachmentNodeTypeId; }
 
 namespace {
 const ClassTableSlot kAttachmentNodeSlots[] = {
-    {node_slot::kDestroy, 0, ClassMethod(&DestroyAttachmentNode)},
-    {node_slot::kAttachToContext, 0, ClassMethod(&SetContextIfNone)},
-    {node_slot::kCanChangeChunk, 0, ClassMethod(&AttachmentNodeCanChangeChunk)},
-    {node_slot::kGetNodeIndex, 0, ClassMethod(&AttachmentNodeClass)},
-    {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},
-    {node_slot::kRestart, 0, ClassMethod(&NodeIgnoresRestart)},
-    {node_slot::kUpdate, 0, ClassMethod(&HandleAttachmentNodeEvent)},
-    {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
+    QR_SLOT_METHOD(node_slot::kDestroy, 0, &DestroyAttachmentNode),
+    QR_SLOT_METHOD(node_slot::kAttachToContext, 0, &SetContextIfNone),
+    QR_SLOT_METHOD(node_slot::kCanChangeChunk, 0, &AttachmentNodeCanChangeChunk),
+    QR_SLOT_METHOD(node_slot::kGetNodeIndex, 0, &AttachmentNodeClass),
+    QR_SLOT_METHOD(node_slot::kLeaveChunk, 0, &NodeIgnoresFlag),
+    QR_SLOT_METHOD(node_slot::kRestart, 0, &NodeIgnoresRestart),
+    QR_SLOT_METHOD(node_slot::kUpdate, 0, &HandleAttachmentNodeEvent),
+    QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted),
 };
 }  // namespace
 QR_CLASS_TABLE(AttachmentNode, qr::guest::kAttachmentNodeMethods, kAttachmentNodeSlots);

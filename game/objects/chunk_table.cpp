@@ -55,11 +55,11 @@ void FreeHolder(GrowableList*& holder, bool objects) {
 }  // namespace
 
 ChunkEntry* CallGetEntry(ChunkTable* table, const char* name, ChunkData* chunk) {
-  return CallClassTableAt<ChunkEntry*>(table, offsetof(ChunkTable, table), chunk_table_slot::kGetEntry, name, chunk);
+  return CallClassTableAt(table, offsetof(ChunkTable, table), chunk_table_slot::kGetEntry, name, chunk);
 }
 
 void CallReleaseEntry(ChunkTable* table, ChunkEntry* entry) {
-  CallClassTableAt<s32>(table, offsetof(ChunkTable, table), chunk_table_slot::kReleaseEntry, entry);
+  CallClassTableAt(table, offsetof(ChunkTable, table), chunk_table_slot::kReleaseEntry, entry);
 }
 
 ChunkTable* InitChunkTable(ChunkTable* t, u32 resources, u32 flag_a, u32 flag_b) {
@@ -308,8 +308,8 @@ void ClearCounters(ChunkTable* t) {
 
 namespace {
 const ClassTableSlot kChunkTableSlots[] = {
-    {chunk_table_slot::kGetEntry, 0, ClassMethod(&GetOrCreateChunkEntry)},
-    {chunk_table_slot::kReleaseEntry, 0, ClassMethod(&ReleaseChunkEntry)},
+    QR_SLOT_METHOD(chunk_table_slot::kGetEntry, 0, &GetOrCreateChunkEntry),
+    QR_SLOT_METHOD(chunk_table_slot::kReleaseEntry, 0, &ReleaseChunkEntry),
 };
 }  // namespace
 QR_CLASS_TABLE(ChunkTable, qr::guest::kChunkTableMethods, kChunkTableSlots);

@@ -10,6 +10,7 @@
 
 #include "game/core/containers.h"
 #include "game/core/game_string.h"
+#include "game/core/virtual_call.h"
 #include "game/instances/slot_table.h"
 #include "game/platform/module.h"
 
@@ -88,8 +89,9 @@ static_assert(sizeof(ChunkTable) == 8124);
 
 // The table's operations through its class table (the manager replaces slot 1).
 namespace chunk_table_slot {
-inline constexpr u32 kGetEntry = 8;      // (name, chunk) -> ChunkEntry, 0 when refused
-inline constexpr u32 kReleaseEntry = 16;  // (entry) -> 1
+// (name, chunk) -> ChunkEntry, 0 when refused
+inline constexpr ClassSlot<8, ChunkEntry*(const char*, ChunkData*)> kGetEntry{};
+inline constexpr ClassSlot<16, s32(ChunkEntry*)> kReleaseEntry{};  // (entry) -> 1
 }  // namespace chunk_table_slot
 ChunkEntry* CallGetEntry(ChunkTable* table, const char* name, ChunkData* chunk);
 void CallReleaseEntry(ChunkTable* table, ChunkEntry* entry);

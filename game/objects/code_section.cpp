@@ -268,18 +268,18 @@ void DestroyResourceSectionReader(SectionReaderInterface* source, u32 flags) { S
 void Nothing(void*, u32, u32, u32*) {}
 
 const ClassTableSlot kCodeItemSlots[] = {
-    {owner_slot::kDestroy, 0, ClassMethod(&UnloadCode)},
-    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&AcceptsVersionOne)},
-    {owner_slot::kGetItemReader, 0, ClassMethod(&GetCodeSubSectionReader)},
-    {owner_slot::kSetItemCount, 0, ClassMethod(&IgnoreCount)},
-    {owner_slot::kEndSection, 0, ClassMethod(&IgnoreEnd)},
+    QR_SLOT_METHOD(owner_slot::kDestroy, 0, &UnloadCode),
+    QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &AcceptsVersionOne),
+    QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetCodeSubSectionReader),
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &IgnoreCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &IgnoreEnd),
 };
 QR_CLASS_TABLE(CodeSectionItemReader, qr::guest::kCodeSectionItemReaderMethods, kCodeItemSlots);
 
 const ClassTableSlot kCodeSubSectionReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&DestroyResourceSectionReader)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&LoadNamedSubSection)},
-    {source_slot::kDataFailed, 0, ClassMethod(&Nothing)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &DestroyResourceSectionReader),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &LoadNamedSubSection),
+    QR_SLOT_METHOD(source_slot::kDataFailed, 0, &Nothing),
     {source_slot::kDataFailed + 8, 0, ClassMethod(&Nothing)},
 };
 QR_CLASS_TABLE(CodeSubSectionReader, qr::guest::kCodeSubSectionReaderMethods, kCodeSubSectionReaderSlots);
@@ -287,11 +287,11 @@ QR_CLASS_TABLE(CodeSubSectionReader, qr::guest::kCodeSubSectionReaderMethods, kC
 // The sub-readers share CodeSfxItem's operations but the reader maker.
 #define QR_SUB_READER(name, maker)                                                       \
   const ClassTableSlot k##name##Slots[] = {                                              \
-      {owner_slot::kDestroy, 0, ClassMethod(&DestroyCodeSfxItem)},                       \
-      {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&CodeSfxItemAcceptsSectionKind)}, \
-      {owner_slot::kGetItemReader, 0, ClassMethod(maker)},                               \
-      {owner_slot::kSetItemCount, 0, ClassMethod(&CodeSfxItemSetItemCount)},             \
-      {owner_slot::kEndSection, 0, ClassMethod(&CodeSfxItemEndSection)},                 \
+      QR_SLOT_METHOD(owner_slot::kDestroy, 0, &DestroyCodeSfxItem),                       \
+      QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &CodeSfxItemAcceptsSectionKind), \
+      QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, maker),                               \
+      QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &CodeSfxItemSetItemCount),             \
+      QR_SLOT_METHOD(owner_slot::kEndSection, 0, &CodeSfxItemEndSection),                 \
   }
 QR_SUB_READER(ObjectsItemFunctions, &GetObjectSectionReader);
 QR_CLASS_TABLE(ObjectsItemFunctions, qr::guest::kObjectsItemFunctionsMethods, kObjectsItemFunctionsSlots);
@@ -306,9 +306,9 @@ QR_CLASS_TABLE(CodeModelItemReader, qr::guest::kCodeModelItemReaderMethods, kCod
 
 #define QR_ITEM_READER(name, load)                                               \
   const ClassTableSlot k##name##Slots[] = {                                      \
-      {source_slot::kDestroy, 0, ClassMethod(&DestroyResourceSectionReader)},    \
-      {source_slot::kDataLoaded, 0, ClassMethod(load)},                          \
-      {source_slot::kDataFailed, 0, ClassMethod(&Nothing)},                      \
+      QR_SLOT_METHOD(source_slot::kDestroy, 0, &DestroyResourceSectionReader),    \
+      QR_SLOT_METHOD(source_slot::kDataLoaded, 0, load),                          \
+      QR_SLOT_METHOD(source_slot::kDataFailed, 0, &Nothing),                      \
       {source_slot::kDataFailed + 8, 0, ClassMethod(&Nothing)},                  \
   }
 QR_ITEM_READER(ObjectsSectionReader, &LoadObject);

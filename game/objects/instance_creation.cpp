@@ -41,9 +41,9 @@ InstanceContext* NewInstanceContext() {
   return memory != nullptr ? InitInstanceContext(memory) : nullptr;
 }
 
-template <typename R, typename... A>
-R CallFactory(GameResourceManager* f, u32 slot, A... args) {
-  return CallClassTableAt<R>(f, kFactoryTableWord, slot, args...);
+template <typename Slot, typename... A>
+auto CallFactory(GameResourceManager* f, Slot slot, A... args) {
+  return CallClassTableAt(f, kFactoryTableWord, slot, args...);
 }
 
 // The record's position, then its turn, by the placement rule.
@@ -81,24 +81,24 @@ void Register(ChunkData* chunk, InstanceContext* c) {
 }  // namespace
 
 InstanceContext* CreateInstanceContext(GameResourceManager* f, ChunkEntry* entry, LayoutInstance* r) {
-  if (CallFactory<s32>(f, factory_slot::kAdmit, entry, r) == 0) return nullptr;
+  if (CallFactory(f, factory_slot::kAdmit, entry, r) == 0) return nullptr;
   InstanceContext* c = NewInstanceContext();
   if (c == nullptr) return nullptr;
   ChunkData* chunk = EntryChunk(entry);
   GameObject* o = FactoryObject(f, r->object_id);
   PlaceFromRecord(c, r);
-  if (GameNode* model = CallFactory<GameNode*>(f, factory_slot::kVisualNode, entry, r, c)) {
+  if (GameNode* model = CallFactory(f, factory_slot::kVisualNode, entry, r, c)) {
     RegisterNodeWithContext(c, 1, model);
     ModelNode::AttachCollision(reinterpret_cast<ModelNode*>(model));
   }
   GameNode* m = CreateObjectNodeAndRegister(f, entry, r, c);
   if (m != nullptr) RegisterNodeWithContext(c, 1, m);
-  if (GameNode* n = CallFactory<GameNode*>(f, factory_slot::kRoleNode, entry, r, c, m)) {
+  if (GameNode* n = CallFactory(f, factory_slot::kRoleNode, entry, r, c, m)) {
     ConfigureObjectContext(f, entry, r, n);
     RegisterNodeWithContext(c, 1, n);
   }
   if (r->properties != nullptr && (r->properties->instance_flags & kRecordMovementFlag) != 0) AddMovementNode(c);
-  if (auto* living = CallFactory<InstanceContext*>(f, factory_slot::kConfigure, entry, o, r, c)) {
+  if (auto* living = CallFactory(f, factory_slot::kConfigure, entry, o, r, c)) {
     // Folded into a living instance (a later player start recorded in the player's placement
     // store): the new context enters its chunk and is removed at once, and the living one answers.
     Register(chunk, c);
@@ -130,7 +130,8 @@ InstanceContext* MakeTriggerContext(GameResourceManager* f, ChunkEntry* entry, L
   if (slot != kTriggerKind && slot != kCameraKind) return nullptr;
   InstanceContext* c = NewInstanceContext();
   if (c == nullptr) return nullptr;
-  GameNode* node = CallFactory<GameNode*>(f, slot * 8, entry, layout, c);
+  GameNode* node = slot == kTriggerKind ? CallFactory(f, factory_slot::kTriggerNode, entry, layout, c)
+                                        : CallFactory(f, factory_slot::kCameraNode, entry, layout, c);
   // The layout's time in clock units: the node's stamp word.
   if (node != nullptr) node->stamp = static_cast<u32>(FloatToInt(layout->seconds * qr::guest::TicksToTime()));
   TurnInstanceTo(c, &layout->rotation);

@@ -48,8 +48,8 @@ GameNode* NewType0Node(ChunkEntry* entry, u32 motion_flag) {
 
 // The holder and helper of an instance whose context could not be made.
 void DropHolderAndHelper(InstancePropsHolderBase* holder, InstanceCreationHelperBase* helper) {
-  if (holder != nullptr) CallClassTableAt<void>(holder, 8, holder_slot::kDestroy, 3u);
-  if (helper != nullptr) CallClassTableAt<void>(helper, 12, kHelperDestroySlot, 3u);
+  if (holder != nullptr) CallClassTableAt(holder, 8, holder_slot::kDestroy, 3u);
+  if (helper != nullptr) CallClassTableAt(helper, 12, kHelperDestroySlot, 3u);
 }
 
 template <typename T, typename Init>
@@ -150,7 +150,7 @@ void ApplySpawnValue(GameResourceManager* f, ChunkEntry*, InstancePropsHolderBas
   const u32 value = SpawnValue(f);
   if (value == kNoSpawnValue) return;
   if (HolderIntCount(holder) != 0) {
-    s32* slot = CallClassTableAt<s32*>(holder, offsetof(InstancePropsHolderBase, table), holder_slot::kIntWrite, 0u);
+    s32* slot = CallClassTableAt(holder, offsetof(InstancePropsHolderBase, table), holder_slot::kIntWrite, 0u);
     if (slot != nullptr) *slot = static_cast<s32>(value);
   } else if (holder->extra != 0) {
     AddExtraInt(GuestPointer<ExtraPropertyBlock>(holder->extra), 0, static_cast<s32>(value));
@@ -209,7 +209,7 @@ GameNode* GetNodeBasedOnInstanceType(GameResourceManager* f, ChunkEntry* entry, 
     return nullptr;
   }
   const InstanceConstructor c{GuestAddress(record), o, context};
-  CallClassTableAt<void>(f, kFactoryTableWord, factory_slot::kApplySpawn, entry, holder);
+  CallClassTableAt(f, kFactoryTableWord, factory_slot::kApplySpawn, entry, holder);
   ObjectInstanceContextBase* x = NewObjectContext(type, &c, holder, helper);
   if (x == nullptr) {
     MemoryDeallocate2_(memory);
@@ -225,7 +225,7 @@ GameNode* GetNodeBasedOnInstanceType(GameResourceManager* f, ChunkEntry* entry, 
   } else if (type == 2) {
     context->flags |= kCrateContextFlag;
   }
-  if (object_node != nullptr) CallClassTableAt<void>(object_node, 20, kPrototypeSetObjectContextSlot, x);
+  if (object_node != nullptr) CallClassTableAt(object_node, 20, kPrototypeSetObjectContextSlot, x);
   return &n->base;
 }
 
@@ -250,7 +250,7 @@ GameNode* GetInstanceNodeFromObject(GameResourceManager*, ChunkEntry* entry, Gam
 GameNode* CreateObjectNodeAndRegister(GameResourceManager* f, ChunkEntry* entry, LayoutInstance* record,
                                       InstanceContext* context) {
   GameObject* o = FactoryObject(f, record->object_id);
-  GameNode* node = CallClassTableAt<GameNode*>(f, kFactoryTableWord, factory_slot::kObjectNode, entry, o, context);
+  GameNode* node = CallClassTableAt(f, kFactoryTableWord, factory_slot::kObjectNode, entry, o, context);
   if (node != nullptr && record->slot_id != kNoLayoutId) {
     SetInstanceContextSlot(static_cast<u8>(record->slot_id & 0xFFu), context);
   }
@@ -280,14 +280,14 @@ u32 RETURN_BACK(u32 value) { return value; }
 namespace {
 #define QR_FACTORY_SLOTS(name, role, object, trigger, camera, finish)           \
   const ClassTableSlot name[] = {                                               \
-      {factory_slot::kAdmit, 0, ClassMethod(&AdmitInstance)},                   \
-      {factory_slot::kRoleNode, 0, ClassMethod(role)},                          \
-      {factory_slot::kObjectNode, 0, ClassMethod(object)},                      \
-      {factory_slot::kVisualNode, 0, ClassMethod(&GetOgiNodeFromInstance)},     \
-      {factory_slot::kTriggerNode, 0, ClassMethod(trigger)},                    \
-      {factory_slot::kCameraNode, 0, ClassMethod(camera)},                      \
-      {factory_slot::kApplySpawn, 0, ClassMethod(&ApplySpawnValue)},            \
-      {factory_slot::kConfigure, 0, ClassMethod(finish)},                       \
+      QR_SLOT_METHOD(factory_slot::kAdmit, 0, &AdmitInstance),                   \
+      QR_SLOT_METHOD(factory_slot::kRoleNode, 0, role),                          \
+      QR_SLOT_METHOD(factory_slot::kObjectNode, 0, object),                      \
+      QR_SLOT_METHOD(factory_slot::kVisualNode, 0, &GetOgiNodeFromInstance),     \
+      QR_SLOT_METHOD(factory_slot::kTriggerNode, 0, trigger),                    \
+      QR_SLOT_METHOD(factory_slot::kCameraNode, 0, camera),                      \
+      QR_SLOT_METHOD(factory_slot::kApplySpawn, 0, &ApplySpawnValue),            \
+      QR_SLOT_METHOD(factory_slot::kConfigure, 0, finish),                       \
   }
 QR_FACTORY_SLOTS(kPrototypeSlots, &CreateRoleNode, &CreateObjectNode, &MakeBaseTriggerNode, &CreateCameraNode,
                  &ConfigureContext);

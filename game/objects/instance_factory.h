@@ -70,14 +70,27 @@ inline void SetSpawnValue(GameResourceManager* f, u32 value) {
 
 // The factory's class-table slots (byte offsets; slot k at 8 k).
 namespace factory_slot {
-inline constexpr u32 kAdmit = 8;          // (entry, record) -> non-zero: create
-inline constexpr u32 kRoleNode = 16;      // (entry, record, context, object node) -> node or 0
-inline constexpr u32 kObjectNode = 24;    // (entry, game object, context) -> node
-inline constexpr u32 kVisualNode = 32;    // (entry, record, context) -> model node or 0
-inline constexpr u32 kTriggerNode = 40;   // (entry, layout trigger, context) -> node
-inline constexpr u32 kCameraNode = 48;    // (entry, layout camera, context) -> node
-inline constexpr u32 kApplySpawn = 56;    // (entry, holder)
-inline constexpr u32 kConfigure = 64;     // (entry, game object, record, context) -> context or 0
+// (entry, record) -> non-zero: create
+inline constexpr ClassSlot<8, s32(ChunkEntry*, LayoutInstance*)> kAdmit{};
+// (entry, record, context, object node) -> node or 0
+inline constexpr ClassSlot<16, GameNode*(ChunkEntry*, LayoutInstance*, InstanceContext*, GameNode*)>
+    kRoleNode{};
+// (entry, game object, context) -> node
+inline constexpr ClassSlot<24, GameNode*(ChunkEntry*, GameObject*, InstanceContext*)> kObjectNode{};
+// (entry, record, context) -> model node or 0
+inline constexpr ClassSlot<32, GameNode*(ChunkEntry*, LayoutInstance*, InstanceContext*)>
+    kVisualNode{};
+// (entry, layout trigger, context) -> node
+inline constexpr ClassSlot<40, GameNode*(ChunkEntry*, LayoutTrigger*, InstanceContext*)>
+    kTriggerNode{};
+// (entry, layout camera, context) -> node
+inline constexpr ClassSlot<48, GameNode*(ChunkEntry*, LayoutTrigger*, InstanceContext*)>
+    kCameraNode{};
+// (entry, holder)
+inline constexpr ClassSlot<56, void(ChunkEntry*, InstancePropsHolderBase*)> kApplySpawn{};
+// (entry, game object, record, context) -> context or 0
+inline constexpr ClassSlot<64, InstanceContext*(ChunkEntry*, GameObject*, LayoutInstance*, InstanceContext*)>
+    kConfigure{};
 }  // namespace factory_slot
 inline constexpr u32 kTriggerKind = 5;    // MakeTriggerContext's slot for trigger volumes
 inline constexpr u32 kCameraKind = 6;     // and for cameras

@@ -88,7 +88,7 @@ InstanceNode* ConstructPlayableCharacterNode(InstanceNode* node, ObjectInstanceC
 
 void DestroyInstanceNode(InstanceNode* node, u32 flags) {
   node->base.table = qr::guest::kInstanceNodeBaseMethods;
-  if (node->context != nullptr) CallAgentOp<void>(node->context, agent_op::kDestroy, 3u);
+  if (node->context != nullptr) CallAgentOp(node->context, agent_op::kDestroy, 3u);
   node->base.table = qr::guest::kInstanceNodeRootMethods;
   DestroyNode_(&node->base, flags);
 }
@@ -111,14 +111,14 @@ s32 UpdateInstanceNode(InstanceNode* node, TimeClock* clock) {
     owner->flags &= ~kContextInDrawnChunk;
   }
   if ((clock->flags & kClockRunning) != 0 && node->context != nullptr) {
-    CallAgentOp<void>(node->context, agent_op::kUpdate, clock);
+    CallAgentOp(node->context, agent_op::kUpdate, clock);
   }
   return UpdateNode(&node->base, clock);
 }
 
 s32 InstanceNodeCanChangeChunk(InstanceNode* node, ChunkData* from, LinkView* to) {
   if (node->context == nullptr) return 1;
-  return CallAgentOp<s32>(node->context, agent_op::kCanChangeChunk, GuestAddress(from), GuestAddress(to));
+  return CallAgentOp(node->context, agent_op::kCanChangeChunk, GuestAddress(from), GuestAddress(to));
 }
 
 bool IsInstanceNodePropertyOne(const InstanceNode* node) {
@@ -159,47 +159,47 @@ InstanceContext* PickBestAlignedLink(const InstanceNode* node, const Matrix4x4* 
 // code, type 6 its own start and restart, type 8 its operation of one argument.
 namespace {
 #define QR_INSTANCE_NODE_COMMON(start, restart)                                         \
-  {node_slot::kHandleMessage, 0, ClassMethod(&HandleEvent)},                            \
-      {node_slot::kDestroy, 0, ClassMethod(&DestroyInstanceNode)},                      \
-      {node_slot::kAttachToContext, 0, ClassMethod(start)},                             \
-      {node_slot::kCanChangeChunk, 0, ClassMethod(&InstanceNodeCanChangeChunk)},        \
-      {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},                       \
-      {node_slot::kRestart, 0, ClassMethod(restart)},                                   \
-      {node_slot::kUpdate, 0, ClassMethod(&UpdateInstanceNode)},                        \
-      {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)}
-#define QR_INSTANCE_NODE_SLOTS(type, start, restart, extra)                             \
+  QR_SLOT_METHOD(node_slot::kHandleMessage, 0, &HandleEvent),                            \
+      QR_SLOT_METHOD(node_slot::kDestroy, 0, &DestroyInstanceNode),                      \
+      QR_SLOT_METHOD(node_slot::kAttachToContext, 0, start),                             \
+      QR_SLOT_METHOD(node_slot::kCanChangeChunk, 0, &InstanceNodeCanChangeChunk),        \
+      QR_SLOT_METHOD(node_slot::kLeaveChunk, 0, &NodeIgnoresFlag),                       \
+      QR_SLOT_METHOD(node_slot::kRestart, 0, restart),                                   \
+      QR_SLOT_METHOD(node_slot::kUpdate, 0, &UpdateInstanceNode),                        \
+      QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted)
+#define QR_INSTANCE_NODE_SLOTS(type, start, restart, extra_slot, extra)                 \
   const ClassTableSlot kType##type##NodeSlots[] = {                                     \
       QR_INSTANCE_NODE_COMMON(start, restart),                                          \
-      {node_slot::kGetNodeIndex, 0, ClassMethod(&NodeClassOf<type>)},                   \
-      {instance_node_slot::kTypeCode, 0, ClassMethod(&TypeCodeOf<type>)},               \
-      {instance_node_slot::kExtra, 0, ClassMethod(extra)},                              \
+      QR_SLOT_METHOD(node_slot::kGetNodeIndex, 0, &NodeClassOf<type>),                   \
+      QR_SLOT_METHOD(instance_node_slot::kTypeCode, 0, &TypeCodeOf<type>),               \
+      QR_SLOT_METHOD(instance_node_slot::extra_slot, 0, extra),                          \
   }
 
 const ClassTableSlot kRootNodeSlots[] = {
-    {node_slot::kDestroy, 0, ClassMethod(&DestroyNode_)},
-    {node_slot::kAttachToContext, 0, ClassMethod(&SetContextIfNone)},
-    {node_slot::kCanChangeChunk, 0, ClassMethod(&NodeAgreesToChange)},
-    {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},
-    {node_slot::kRestart, 0, ClassMethod(&NodeIgnoresRestart)},
-    {node_slot::kUpdate, 0, ClassMethod(&UpdateNode)},
-    {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
-    {instance_node_slot::kTypeCode, 0, ClassMethod(&RootTypeCode)},
+    QR_SLOT_METHOD(node_slot::kDestroy, 0, &DestroyNode_),
+    QR_SLOT_METHOD(node_slot::kAttachToContext, 0, &SetContextIfNone),
+    QR_SLOT_METHOD(node_slot::kCanChangeChunk, 0, &NodeAgreesToChange),
+    QR_SLOT_METHOD(node_slot::kLeaveChunk, 0, &NodeIgnoresFlag),
+    QR_SLOT_METHOD(node_slot::kRestart, 0, &NodeIgnoresRestart),
+    QR_SLOT_METHOD(node_slot::kUpdate, 0, &UpdateNode),
+    QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted),
+    QR_SLOT_METHOD(instance_node_slot::kTypeCode, 0, &RootTypeCode),
 };
 // The base class has no node class of its own; it answers the root's code and its query.
 const ClassTableSlot kBaseNodeSlots[] = {
     QR_INSTANCE_NODE_COMMON(&StartInstanceNode, &RestartInstanceNode),
-    {instance_node_slot::kTypeCode, 0, ClassMethod(&RootTypeCode)},
-    {instance_node_slot::kExtra, 0, ClassMethod(&BaseQuery)},
+    QR_SLOT_METHOD(instance_node_slot::kTypeCode, 0, &RootTypeCode),
+    QR_SLOT_METHOD(instance_node_slot::kExtra, 0, &BaseQuery),
 };
-QR_INSTANCE_NODE_SLOTS(0, &StartInstanceNode, &RestartInstanceNode, &BaseQuery);
-QR_INSTANCE_NODE_SLOTS(1, &StartInstanceNode, &RestartInstanceNode, &BaseQuery);
-QR_INSTANCE_NODE_SLOTS(2, &StartInstanceNode, &RestartInstanceNode, &BaseQuery);
-QR_INSTANCE_NODE_SLOTS(3, &StartInstanceNode, &RestartInstanceNode, &BaseQuery);
-QR_INSTANCE_NODE_SLOTS(4, &StartInstanceNode, &RestartInstanceNode, &BaseQuery);
-QR_INSTANCE_NODE_SLOTS(5, &StartInstanceNode, &RestartInstanceNode, &BaseQuery);
-QR_INSTANCE_NODE_SLOTS(6, &StartType6Node, &RestartType6Node, &BaseQuery);
-QR_INSTANCE_NODE_SLOTS(7, &StartInstanceNode, &RestartInstanceNode, &BaseQuery);
-QR_INSTANCE_NODE_SLOTS(8, &StartInstanceNode, &RestartInstanceNode, &Type8AnswersZero);
+QR_INSTANCE_NODE_SLOTS(0, &StartInstanceNode, &RestartInstanceNode, kExtra, &BaseQuery);
+QR_INSTANCE_NODE_SLOTS(1, &StartInstanceNode, &RestartInstanceNode, kExtra, &BaseQuery);
+QR_INSTANCE_NODE_SLOTS(2, &StartInstanceNode, &RestartInstanceNode, kExtra, &BaseQuery);
+QR_INSTANCE_NODE_SLOTS(3, &StartInstanceNode, &RestartInstanceNode, kExtra, &BaseQuery);
+QR_INSTANCE_NODE_SLOTS(4, &StartInstanceNode, &RestartInstanceNode, kExtra, &BaseQuery);
+QR_INSTANCE_NODE_SLOTS(5, &StartInstanceNode, &RestartInstanceNode, kExtra, &BaseQuery);
+QR_INSTANCE_NODE_SLOTS(6, &StartType6Node, &RestartType6Node, kExtra, &BaseQuery);
+QR_INSTANCE_NODE_SLOTS(7, &StartInstanceNode, &RestartInstanceNode, kExtra, &BaseQuery);
+QR_INSTANCE_NODE_SLOTS(8, &StartInstanceNode, &RestartInstanceNode, kType8Extra, &Type8AnswersZero);
 #undef QR_INSTANCE_NODE_SLOTS
 #undef QR_INSTANCE_NODE_COMMON
 }  // namespace

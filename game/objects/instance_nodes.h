@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 
+#include "game/core/virtual_call.h"
 #include "game/instances/game_node.h"
 #include "game/platform/module.h"
 
@@ -26,15 +27,17 @@ inline constexpr u32 kInstanceNodeBaseQuery = 0x1423;
 
 // Byte offsets of the operations the instance node classes add after the GameNode ones.
 namespace instance_node_slot {
-inline constexpr u32 kTypeCode = 80;  // () -> the class's 16-bit type code
-inline constexpr u32 kExtra = 88;     // the base: () -> 0x1423; type 8: (value) -> 0
+inline constexpr ClassSlot<80, u32()> kTypeCode{};  // () -> the class's 16-bit type code
+// Entry 11 differs by class: the base's query, and type 8's operation of one argument.
+inline constexpr ClassSlot<88, u32()> kExtra{};          // the base: () -> 0x1423
+inline constexpr ClassSlot<88, s32(s32)> kType8Extra{};  // type 8: (value) -> 0
 }  // namespace instance_node_slot
 
 // The node class and the type code of an instance type (0 to 8).
 u32 InstanceNodeClassOfType(u32 type);
 u32 InstanceNodeTypeCodeOfType(u32 type);
 inline u16 InstanceNodeTypeCode(GameNode* n) {
-  return static_cast<u16>(CallClassTableAt<u32>(n, 20, instance_node_slot::kTypeCode));
+  return static_cast<u16>(CallClassTableAt(n, 20, instance_node_slot::kTypeCode));
 }
 
 // The constructors: the GameNode part, the class table, the owned context. `InitInstanceNodeBase`

@@ -161,26 +161,26 @@ void IgnoresEnd(void*, u32, u32, u32) {}
 void IgnoresFailure(void*, u32, u32, u32*) {}
 
 const ClassTableSlot kInstanceSectionItemSlots[] = {
-    {owner_slot::kDestroy, 0, ClassMethod(&DestroyInstanceSectionItem)},
+    QR_SLOT_METHOD(owner_slot::kDestroy, 0, &DestroyInstanceSectionItem),
     {16, 0, ClassMethod(&GetInstanceSectionSubSectionsAmount)},
     {24, 0, ClassMethod(&AnswersOne)},
-    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&AcceptsVersionOne)},
-    {owner_slot::kGetItemReader, 0, ClassMethod(&GetInstanceSectionReader)},
+    QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &AcceptsVersionOne),
+    QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetInstanceSectionReader),
     {48, 0, ClassMethod(&IgnoresRelease)},
-    {owner_slot::kSetItemCount, 0, ClassMethod(&IgnoresCount)},
-    {owner_slot::kEndSection, 0, ClassMethod(&FinishInstanceSection)},
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &IgnoresCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &FinishInstanceSection),
 };
 QR_CLASS_TABLE(InstanceSectionItem, qr::guest::kInstanceSectionItemMethods, kInstanceSectionItemSlots);
 
 const ClassTableSlot kSubItemSlots[] = {
-    {owner_slot::kDestroy, 0, ClassMethod(&DestroyInstanceSubItem)},
+    QR_SLOT_METHOD(owner_slot::kDestroy, 0, &DestroyInstanceSubItem),
     {16, 0, ClassMethod(&GetInstanceSubSectionItemAmount)},
     {24, 0, ClassMethod(&AnswersOne)},
-    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&AcceptsVersionOne)},
-    {owner_slot::kGetItemReader, 0, ClassMethod(&GetSubItemReader)},
+    QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &AcceptsVersionOne),
+    QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetSubItemReader),
     {48, 0, ClassMethod(&ReleaseSubItemRecords)},
-    {owner_slot::kSetItemCount, 0, ClassMethod(&SetSubItemCount)},
-    {owner_slot::kEndSection, 0, ClassMethod(&IgnoresEnd)},
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &SetSubItemCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &IgnoresEnd),
 };
 QR_CLASS_TABLE(InstanceTemplateItem, qr::guest::kInstanceTemplateItemMethods, kSubItemSlots);
 QR_CLASS_TABLE(ObjectInstanceItem, qr::guest::kObjectInstanceItemMethods, kSubItemSlots);
@@ -195,9 +195,9 @@ QR_CLASS_TABLE(CollisionSurfaceItem, qr::guest::kCollisionSurfaceItemMethods, kS
 // Each reader: the base destructor, its load, no failure step.
 #define QR_INSTANCE_READER_SLOTS(name, load)                                               \
   const ClassTableSlot k##name##Slots[] = {                                          \
-      {source_slot::kDestroy, 0, ClassMethod(&SectionReaderInterface_dtor)},         \
-      {source_slot::kDataLoaded, 0, ClassMethod(load)},                              \
-      {source_slot::kDataFailed, 0, ClassMethod(&IgnoresFailure)},                   \
+      QR_SLOT_METHOD(source_slot::kDestroy, 0, &SectionReaderInterface_dtor),         \
+      QR_SLOT_METHOD(source_slot::kDataLoaded, 0, load),                              \
+      QR_SLOT_METHOD(source_slot::kDataFailed, 0, &IgnoresFailure),                   \
       {source_slot::kDataFailed + 8, 0, ClassMethod(&IgnoresFailure)},               \
   }
 QR_INSTANCE_READER_SLOTS(InstanceSectionReader, &LoadInstanceSection);

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr u32 kRecordDestroySlot = 8;
+constexpr ClassSlot<8, void(u32)> kRecordDestroySlot{};
 
 u32 ListCount(const GrowableList* list) { return list != nullptr ? list->count : 0; }
 
@@ -40,7 +40,7 @@ RouteNetwork* SectionNetwork(InstanceSectionData* data) {
     auto* old = GuestPointer<RouteNetwork>(entry->route_network);
     u32* slots = GuestPointer<u32>(old->owner);
     if (slots != nullptr && entry->id < kRouteNetworkSlots && slots[entry->id] == GuestAddress(old)) slots[entry->id] = 0;
-    CallClassTableAt<void>(old, offsetof(RouteNetwork, table), kRecordDestroySlot, u32{3});
+    CallClassTableAt(old, offsetof(RouteNetwork, table), kRecordDestroySlot, u32{3});
   }
   data->network = GuestAddress(network);
   entry->route_network = data->network;
@@ -71,7 +71,7 @@ void ReleaseRecord(u32 kind, u32 record) {
       break;
     case kSectionTriggers:
     case kSectionCameras:
-      CallClassTableAt<void>(GuestPointer<void>(record), offsetof(LayoutTrigger, table), kRecordDestroySlot, u32{3});
+      CallClassTableAt(GuestPointer<void>(record), offsetof(LayoutTrigger, table), kRecordDestroySlot, u32{3});
       break;
     case kSectionSurfaces:
       MemoryDeallocate2_(GuestPointer<void>(record));

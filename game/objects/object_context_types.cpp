@@ -105,18 +105,18 @@ void Type3Update(ObjectInstanceContextType3* x, TimeClock* clock) {
   ObjectInstanceContextBase* b = &x->common.base;
   const u32 state = Type3State(x);
   if ((state & kType3Follows) != 0) {
-    CallAgentOp<void>(b, agent_op::kOperation23, clock);
+    CallAgentOp(b, agent_op::kOperation23, clock);
   } else if ((state & kType3Snaps) != 0) {
     SnapInstanceToGround(b);
   } else {
     const Vector4* down = GuestPointer<const Vector4>(qr::guest::kObjectDownVector);
     const f32 dot = (x->vector.x * down->x + x->vector.y * down->y) + x->vector.z * down->z;
-    if (dot > GetFloatPropAtIndex(b->holder, 3)) CallAgentOp<void>(b, agent_op::kOperation24, 1);
+    if (dot > GetFloatPropAtIndex(b->holder, 3)) CallAgentOp(b, agent_op::kOperation24, 1);
   }
 }
 
 void Type3Notice(ObjectInstanceContextType3* x) {
-  if ((Type3State(x) & kType3Notice) != 0) CallAgentOp<void>(&x->common.base, agent_op::kOperation25, 1);
+  if ((Type3State(x) & kType3Notice) != 0) CallAgentOp(&x->common.base, agent_op::kOperation25, 1);
 }
 
 void Type4Start(ObjectInstanceContext* x, u32 restart) {
@@ -180,10 +180,10 @@ const ClassTableSlot kType3Slots[] = {
     QR_AGENT_SLOTS(Type3Start, DestroyObjectContext, AgentAnswersZero, AgentDoesNothing, Type3Impact, Type3Damage,
                    Type3CanChangeChunk, AgentGetPointDefault, AgentAnswersZero, AgentLookPositionDefault, Type3Notice,
                    AgentNoticeOfTwo, CommonObjectEvent, Type3Update),
-    {agent_op::kOperation23, 0, ClassMethod(&Type3FollowStep)},
-    {agent_op::kOperation24, 0, ClassMethod(&Type3Operation24)},
-    {agent_op::kOperation25, 0, ClassMethod(&Type3SetFollow)},
-    {agent_op::kOperation26, 0, ClassMethod(&Type3StopFollow)}};
+    QR_SLOT_METHOD(agent_op::kOperation23, 0, &Type3FollowStep),
+    QR_SLOT_METHOD(agent_op::kOperation24, 0, &Type3Operation24),
+    QR_SLOT_METHOD(agent_op::kOperation25, 0, &Type3SetFollow),
+    QR_SLOT_METHOD(agent_op::kOperation26, 0, &Type3StopFollow)};
 // clang-format on
 }  // namespace
 QR_RETAIL_PORT(0x0013D5F8, Type3Start);

@@ -60,8 +60,8 @@ ObjectInstanceContext* InitPlainObjectContext(ObjectInstanceContext* x, u32 type
 
 void DestroyObjectContext(ObjectInstanceContext* x, u32 flags) {
   x->base.table = qr::guest::kObjectInstanceContextMethods;
-  if (InstancePropsHolderBase* h = x->base.holder) CallClassTableAt<void>(h, 8, holder_slot::kDestroy, 3u);
-  if (InstanceCreationHelperBase* h = x->base.helper) CallClassTableAt<void>(h, 12, kHelperDestroySlot, 3u);
+  if (InstancePropsHolderBase* h = x->base.holder) CallClassTableAt(h, 8, holder_slot::kDestroy, 3u);
+  if (InstanceCreationHelperBase* h = x->base.helper) CallClassTableAt(h, 12, kHelperDestroySlot, 3u);
   DestroyObjectInstanceContext(&x->base, flags);
 }
 
@@ -129,7 +129,7 @@ void CommonObjectEvent(ObjectInstanceContext* x, EventCaller* event, InstanceCon
   if (target == nullptr) return;
   DamageRecord d;
   ContactDamageRecord(c, &d);
-  CallAgentOp<void>(target, agent_op::kDamage, &d, c, 1u);
+  CallAgentOp(target, agent_op::kDamage, &d, c, 1u);
 }
 
 void SendContactDamage(ObjectInstanceContext* x, InstanceContext* instance) {
@@ -137,7 +137,7 @@ void SendContactDamage(ObjectInstanceContext* x, InstanceContext* instance) {
   if (target == nullptr) return;
   DamageRecord d;
   ContactDamageRecord(Owner(x), &d);
-  CallAgentOp<void>(target, agent_op::kDamage, &d, Owner(x), 1u);
+  CallAgentOp(target, agent_op::kDamage, &d, Owner(x), 1u);
 }
 
 void SetBodyVelocity(ObjectInstanceContext* x, const Vector4* velocity) {

@@ -169,26 +169,27 @@ void InitObjectContextConstants();
 
 // The entries of operations 1 to 19 (the base's table) and 1 to 22 (every other class) of a context
 // class table (game/core/class_table.h), the class's bodies named, every other operation the
-// base's default; a table adds its further entries after:
+// base's default (operations 6 and 17 unchecked: no text gives them a signature, and the playable
+// character's 6 takes its creation argument where the others' do nothing with none); a table adds its further entries after:
 //   const ClassTableSlot kSlots[] = {QR_AGENT_SLOTS(Start, Destroy, ...), {agent_op::kOperation23, ...}};
 #define QR_AGENT_SLOTS_TO_19(start, destroy, query, unsupport, impact, damage, change, point, helper, look,   \
                              notice15, notice18)                                                            \
-  {agent_op::kStart, 0, ClassMethod(&start)}, {agent_op::kDestroy, 0, ClassMethod(&destroy)},                 \
-      {agent_op::kQuery, 0, ClassMethod(&query)}, {agent_op::kUnsupport, 0, ClassMethod(&unsupport)},          \
-      {agent_op::kUnsupportOverFocus, 0, ClassMethod(&unsupport)},                                              \
-      {agent_op::kOperation6, 0, ClassMethod(&AgentDoesNothing)}, {agent_op::kImpact, 0, ClassMethod(&impact)}, \
-      {agent_op::kContactNotice, 0, ClassMethod(&AgentNoticeOfThree)},                                          \
-      {agent_op::kDamage, 0, ClassMethod(&damage)}, {agent_op::kCanChangeChunk, 0, ClassMethod(&change)},      \
-      QR_SLOT_METHOD(agent_op::kGetPoint, 0, &point), {agent_op::kGetCharacterHelper, 0, ClassMethod(&helper)}, \
-      {agent_op::kOnWarped, 0, ClassMethod(&AgentDoesNothing)},                                                 \
-      {agent_op::kGetLookPosition, 0, ClassMethod(&look)}, {agent_op::kNotice15, 0, ClassMethod(&notice15)},   \
-      {agent_op::kNotice16, 0, ClassMethod(&AgentDoesNothing)},                                                 \
-      {agent_op::kOperation17, 0, ClassMethod(&AgentDoesNothing)},                                              \
-      {agent_op::kNotice18, 0, ClassMethod(&notice18)},                                                         \
-      {agent_op::kOperation19, 0, ClassMethod(&AgentNoticeOfTwo)}
+  QR_SLOT_METHOD(agent_op::kStart, 0, &start), QR_SLOT_METHOD(agent_op::kDestroy, 0, &destroy),                 \
+      QR_SLOT_METHOD(agent_op::kQuery, 0, &query), QR_SLOT_METHOD(agent_op::kUnsupport, 0, &unsupport),          \
+      QR_SLOT_METHOD(agent_op::kUnsupportOverFocus, 0, &unsupport),                                              \
+      {agent_op::kOperation6, 0, QR_CLASS_METHOD(&AgentDoesNothing)}, QR_SLOT_METHOD(agent_op::kImpact, 0, &impact), \
+      QR_SLOT_METHOD(agent_op::kContactNotice, 0, &AgentNoticeOfThree),                                          \
+      QR_SLOT_METHOD(agent_op::kDamage, 0, &damage), QR_SLOT_METHOD(agent_op::kCanChangeChunk, 0, &change),      \
+      QR_SLOT_METHOD(agent_op::kGetPoint, 0, &point), QR_SLOT_METHOD(agent_op::kGetCharacterHelper, 0, &helper), \
+      QR_SLOT_METHOD(agent_op::kOnWarped, 0, &AgentDoesNothing),                                                 \
+      QR_SLOT_METHOD(agent_op::kGetLookPosition, 0, &look), QR_SLOT_METHOD(agent_op::kNotice15, 0, &notice15),   \
+      QR_SLOT_METHOD(agent_op::kNotice16, 0, &AgentDoesNothing),                                                 \
+      {agent_op::kOperation17, 0, QR_CLASS_METHOD(&AgentDoesNothing)},                                           \
+      QR_SLOT_METHOD(agent_op::kNotice18, 0, &notice18),                                                         \
+      QR_SLOT_METHOD(agent_op::kOperation19, 0, &AgentNoticeOfTwo)
 #define QR_AGENT_SLOTS(start, destroy, query, unsupport, impact, damage, change, point, helper, look, notice15, \
                        notice18, event, update)                                                               \
   QR_AGENT_SLOTS_TO_19(start, destroy, query, unsupport, impact, damage, change, point, helper, look, notice15, \
                        notice18),                                                                             \
-      {agent_op::kOnObjectEvent, 0, ClassMethod(&event)},                                                       \
-      {agent_op::kOperation21, 0, ClassMethod(&AgentOperation21Default)}, {agent_op::kUpdate, 0, ClassMethod(&update)}
+      QR_SLOT_METHOD(agent_op::kOnObjectEvent, 0, &event),                                                       \
+      QR_SLOT_METHOD(agent_op::kOperation21, 0, &AgentOperation21Default), QR_SLOT_METHOD(agent_op::kUpdate, 0, &update)

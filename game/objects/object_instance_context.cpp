@@ -82,7 +82,7 @@ void QueueDefaultStarter(ObjectInstanceContextBase* x) {
 }
 
 void ReinitObjectContext(ObjectInstanceContextBase* x, GameResourcesPrototype* set) {
-  CallAgentOp<void>(x, agent_op::kStart, 0u);
+  CallAgentOp(x, agent_op::kStart, 0u);
   ApplyObjectModel(x, set);
   QueueDefaultStarter(x);
   x->start_word = 0;
@@ -90,7 +90,7 @@ void ReinitObjectContext(ObjectInstanceContextBase* x, GameResourcesPrototype* s
 }
 
 void ReinitObjectContext(ObjectInstanceContextBase* x, GameResourcesPrototype* set, u32, u32 argument) {
-  CallAgentOp<void>(x, agent_op::kStart, argument);
+  CallAgentOp(x, agent_op::kStart, argument);
   x->flags &= ~kStartersSuppressed;
   ResetDamageRecord(&x->damage);
   ApplyObjectModel(x, set);

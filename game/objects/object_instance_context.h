@@ -19,6 +19,8 @@ struct InstanceContext;
 struct InstanceCreationHelperBase;
 struct InstancePropsHolderBase;
 struct Matrix4x4;
+struct ObjectEventCaller;
+struct TimeClock;
 
 inline constexpr u32 kStartersSuppressed = 1u << 0;  // flags: no starter of the game object is queued
 inline constexpr u16 kNoStarter = 0xFFFF;
@@ -73,40 +75,43 @@ inline constexpr u32 kObjectContextTableWord = 64;
 
 // Byte offsets of the context operations in every context class's table (operation k at 8 k).
 namespace agent_op {
-inline constexpr u32 kStart = 8;                 // (restart flag)
-inline constexpr u32 kDestroy = 16;              // (delete flag)
-inline constexpr u32 kQuery = 24;                // () -> s32
-inline constexpr u32 kUnsupport = 32;            // ()
-inline constexpr u32 kUnsupportOverFocus = 40;   // ()
-inline constexpr u32 kOperation6 = 48;
-inline constexpr u32 kImpact = 56;               // (other instance, s32, const Vector4* velocity) -> s32
-inline constexpr u32 kContactNotice = 64;        // (s32, s32, s32)
-inline constexpr u32 kDamage = 72;               // (const DamageRecord*, source instance, notify flag)
-inline constexpr u32 kCanChangeChunk = 80;       // (ChunkData* current, ChunkData* next) -> s32
+inline constexpr ClassSlot<8, void(u32)> kStart{};                 // (restart flag)
+inline constexpr ClassSlot<16, void(u32)> kDestroy{};              // (delete flag)
+inline constexpr ClassSlot<24, s32()> kQuery{};                // () -> s32
+inline constexpr ClassSlot<32, void()> kUnsupport{};            // ()
+inline constexpr ClassSlot<40, void()> kUnsupportOverFocus{};   // ()
+inline constexpr ClassSlot<48, void(u32)> kOperation6{};
+// (other instance, s32, const Vector4* velocity) -> s32
+inline constexpr ClassSlot<56, s32(InstanceContext*, s32, const Vector4*)> kImpact{};
+inline constexpr ClassSlot<64, void(s32, s32, s32)> kContactNotice{};
+// (const DamageRecord*, source instance, notify flag)
+inline constexpr ClassSlot<72, void(const void*, InstanceContext*, u32)> kDamage{};
+// (ChunkData* current, ChunkData* next) -> s32
+inline constexpr ClassSlot<80, s32(u32, u32)> kCanChangeChunk{};
 inline constexpr ClassSlot<88, s32(Vector4*)> kGetPoint{};  // (out) -> non-zero: a point given
-inline constexpr u32 kGetCharacterHelper = 96;   // () -> helper address, 0 for a non-character
-inline constexpr u32 kOnWarped = 104;            // ()
-inline constexpr u32 kGetLookPosition = 112;     // (Vector4* out)
-inline constexpr u32 kNotice15 = 120;            // ()
-inline constexpr u32 kNotice16 = 128;            // ()
+// () -> helper address, 0 for a non-character
+inline constexpr ClassSlot<96, u32()> kGetCharacterHelper{};
+inline constexpr ClassSlot<104, void()> kOnWarped{};            // ()
+inline constexpr ClassSlot<112, void(Vector4*)> kGetLookPosition{};     // (Vector4* out)
+inline constexpr ClassSlot<120, void()> kNotice15{};            // ()
+inline constexpr ClassSlot<128, void()> kNotice16{};            // ()
 inline constexpr u32 kOperation17 = 136;
-inline constexpr u32 kNotice18 = 144;            // (s32, s32); the spring-hung object's set points
-inline constexpr u32 kOperation19 = 152;         // (s32, s32)
-inline constexpr u32 kOnObjectEvent = 160;       // (EventCaller*, source instance)
-inline constexpr u32 kOperation21 = 168;         // (Vector4*, s32, f32)
-inline constexpr u32 kUpdate = 176;              // (TimeClock*)
-inline constexpr u32 kOperation23 = 184;         // the type-3 and character classes only, to 26
-inline constexpr u32 kOperation24 = 192;
-inline constexpr u32 kOperation25 = 200;
-inline constexpr u32 kOperation26 = 208;
+// (s32, s32); the spring-hung object's set points
+inline constexpr ClassSlot<144, void(const Vector4*, const Vector4*)> kNotice18{};
+inline constexpr ClassSlot<152, void(u32, const Vector4*)> kOperation19{};         // (s32, s32)
+// (EventCaller*, source instance)
+inline constexpr ClassSlot<160, void(ObjectEventCaller*, InstanceContext*)> kOnObjectEvent{};
+inline constexpr ClassSlot<168, void(Vector4*, s32, f32)> kOperation21{};
+inline constexpr ClassSlot<176, void(TimeClock*)> kUpdate{};              // (TimeClock*)
+// the type-3 and character classes only, to 26
+inline constexpr ClassSlot<184, void(TimeClock*)> kOperation23{};
+inline constexpr ClassSlot<192, void(u32)> kOperation24{};
+inline constexpr ClassSlot<200, void(s32)> kOperation25{};
+inline constexpr ClassSlot<208, void(s32)> kOperation26{};
 inline constexpr u32 kCommonSlots = 22;          // operations 1 to 22 in every class
 }  // namespace agent_op
 
 // Calls operation `op` (an agent_op offset) of a context through its class table.
-template <typename R, typename Op, typename... A>
-R CallAgentOp(ObjectInstanceContextBase* x, Op op, A... args) {
-  return CallClassTableAt<R>(x, kObjectContextTableWord, op, args...);
-}
 template <u32 kOffset, typename R, typename... Args, typename... A>
 R CallAgentOp(ObjectInstanceContextBase* x, ClassSlot<kOffset, R(Args...)> op, A... args) {
   return CallClassTableAt(x, kObjectContextTableWord, op, args...);

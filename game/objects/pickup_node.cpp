@@ -41,9 +41,9 @@ void Record(InstanceNodeType1* n, u32 mode, u32 previous) { n->state = WithModes
 PickupParams* Params(const InstanceNodeType1* n) { return PickupSlotParams(NodeSlot(n->state)); }
 Vector4 DefaultOrigin() { return *GuestPointer<const Vector4>(qr::guest::kDefaultBbox); }
 
-void StartMotion(InstanceNodeType1* n) { CallClassTableAt<void>(n, 20, title_node_slot::kStartMotion); }
+void StartMotion(InstanceNodeType1* n) { CallClassTableAt(n, 20, title_node_slot::kStartMotion); }
 void DestroyEmittersThroughTable(InstanceNodeType1* n) {
-  CallClassTableAt<void>(n, 20, title_node_slot::kDestroyEmitters);
+  CallClassTableAt(n, 20, title_node_slot::kDestroyEmitters);
 }
 
 void RemoveBody(InstanceNodeType1* n) {
@@ -294,7 +294,7 @@ void PickupAttachToContext(InstanceNodeType1* node, InstanceContext* context) {
 }
 
 void PickupRestart(InstanceNodeType1* node, TimeClock* clock) {
-  CallClassTableAt<void>(node, 20, title_node_slot::kRestartContext, Owner(node));
+  CallClassTableAt(node, 20, title_node_slot::kRestartContext, Owner(node));
   ApplyPlacement(&node->prototype.placement, Owner(node));
   node->prototype.base.stamp = static_cast<u32>(clock->time);
 }
@@ -327,7 +327,7 @@ s32 PickupReset(InstanceNodeType1* node) {
   node->time_stamp = 0;
   node->prototype.flags &= ~kPrototypeHasBody;
   node->state = WithModes(node->state, kPickupIdle, 0);
-  return CallClassTableAt<s32>(node, 20, title_node_slot::kResetAnswer);
+  return CallClassTableAt(node, 20, title_node_slot::kResetAnswer);
 }
 
 u32 PickupGetSlot(InstanceNodeType1* node) { return NodeSlot(node->state); }
@@ -414,7 +414,7 @@ s32 PickupUpdate(InstanceNodeType1* node, TimeClock* clock) {
   if ((clock->flags & kClockRunning) == 0) return UpdateNode(Base(node), clock);
   const u32 excess = ActivityExcess(node);
   if (excess > kRemoveExcess && Owner(node)->slot != -1 && InPlayersChunk(node)) {
-    CallClassTableAt<void>(node, 20, title_node_slot::kRemovalHook);
+    CallClassTableAt(node, 20, title_node_slot::kRemovalHook);
     CallDeactivate(Owner(node));
     node->state &= ~kNodeModeMask;
     return UpdateNode(Base(node), clock);
@@ -434,24 +434,24 @@ void PickupRemovalHook(InstanceNodeType1* node) { PrototypeRemovalHook(&node->pr
 void PickupRestartContext(InstanceNodeType1* node, InstanceContext* c) { PrototypeRestartContext(&node->prototype, c); }
 s32 PickupResetAnswer(InstanceNodeType1* node) { return PrototypeResetAnswer(&node->prototype); }
 const ClassTableSlot kPickupNodeSlots[] = {
-    {node_slot::kHandleMessage, 0, ClassMethod(&PickupHandleMessage)},
-    {node_slot::kDestroy, 0, ClassMethod(&DestroyPickupNode)},
-    {node_slot::kAttachToContext, 0, ClassMethod(&PickupAttachToContext)},
-    {node_slot::kCanChangeChunk, 0, ClassMethod(&NodeAgreesToChange)},
-    {node_slot::kGetNodeIndex, 0, ClassMethod(&PickupNodeClass)},
-    {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},
-    {node_slot::kRestart, 0, ClassMethod(&PickupRestartOperation)},
-    {node_slot::kUpdate, 0, ClassMethod(&PickupUpdate)},
-    {node_slot::kOnUnlisted, 0, ClassMethod(&PickupOnUnlisted)},
-    {title_node_slot::kRemovalHook, 0, ClassMethod(&PickupRemovalHook)},
-    {title_node_slot::kSetObjectContext, 0, ClassMethod(&PickupSetObjectContext)},
-    {title_node_slot::kRestartContext, 0, ClassMethod(&PickupRestartContext)},
-    {title_node_slot::kStartMotion, 0, ClassMethod(&PickupStartMotion)},
-    {title_node_slot::kResetAnswer, 0, ClassMethod(&PickupResetAnswer)},
-    {title_node_slot::kDestroyEmitters, 0, ClassMethod(&PickupDestroyEmitters)},
-    {title_node_slot::kGetSlot, 0, ClassMethod(&PickupGetSlot)},
-    {title_node_slot::kSetLaunchVelocity, 0, ClassMethod(&PickupSetLaunchVelocity)},
-    {title_node_slot::kGetKind, 0, ClassMethod(&PickupGetKind)},
+    QR_SLOT_METHOD(node_slot::kHandleMessage, 0, &PickupHandleMessage),
+    QR_SLOT_METHOD(node_slot::kDestroy, 0, &DestroyPickupNode),
+    QR_SLOT_METHOD(node_slot::kAttachToContext, 0, &PickupAttachToContext),
+    QR_SLOT_METHOD(node_slot::kCanChangeChunk, 0, &NodeAgreesToChange),
+    QR_SLOT_METHOD(node_slot::kGetNodeIndex, 0, &PickupNodeClass),
+    QR_SLOT_METHOD(node_slot::kLeaveChunk, 0, &NodeIgnoresFlag),
+    QR_SLOT_METHOD(node_slot::kRestart, 0, &PickupRestartOperation),
+    QR_SLOT_METHOD(node_slot::kUpdate, 0, &PickupUpdate),
+    QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &PickupOnUnlisted),
+    QR_SLOT_METHOD(title_node_slot::kRemovalHook, 0, &PickupRemovalHook),
+    QR_SLOT_METHOD(title_node_slot::kSetObjectContext, 0, &PickupSetObjectContext),
+    QR_SLOT_METHOD(title_node_slot::kRestartContext, 0, &PickupRestartContext),
+    QR_SLOT_METHOD(title_node_slot::kStartMotion, 0, &PickupStartMotion),
+    QR_SLOT_METHOD(title_node_slot::kResetAnswer, 0, &PickupResetAnswer),
+    QR_SLOT_METHOD(title_node_slot::kDestroyEmitters, 0, &PickupDestroyEmitters),
+    QR_SLOT_METHOD(title_node_slot::kGetSlot, 0, &PickupGetSlot),
+    QR_SLOT_METHOD(title_node_slot::kSetLaunchVelocity, 0, &PickupSetLaunchVelocity),
+    QR_SLOT_METHOD(title_node_slot::kGetKind, 0, &PickupGetKind),
 };
 }  // namespace
 QR_CLASS_TABLE(PickupNode, qr::guest::kPickupNodeMethods, kPickupNodeSlots);

@@ -9,6 +9,7 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/instances/instance_node.h"
 #include "game/platform/module.h"
 
@@ -64,15 +65,17 @@ enum PickupMode : u32 {
 
 // Byte offsets of the title nodes' own operations after the GameNode ones.
 namespace title_node_slot {
-inline constexpr u32 kRemovalHook = 88;       // 11: ()
-inline constexpr u32 kSetObjectContext = 96;  // 12: (object context or 0)
-inline constexpr u32 kRestartContext = 104;   // 13: (context)
-inline constexpr u32 kStartMotion = 128;      // 16: ()
-inline constexpr u32 kResetAnswer = 136;      // 17: () -> answer
-inline constexpr u32 kDestroyEmitters = 192;  // 24: ()
-inline constexpr u32 kGetSlot = 200;          // 25: () -> slot
-inline constexpr u32 kSetLaunchVelocity = 208;  // 26: (velocity, strength)
-inline constexpr u32 kGetKind = 328;          // 41: () -> 17 pickup, 18 projectile
+inline constexpr ClassSlot<88, void()> kRemovalHook{};       // 11: ()
+// 12: (object context or 0)
+inline constexpr ClassSlot<96, void(ObjectInstanceContextBase*)> kSetObjectContext{};
+inline constexpr ClassSlot<104, void(InstanceContext*)> kRestartContext{};   // 13: (context)
+inline constexpr ClassSlot<128, void()> kStartMotion{};      // 16: ()
+inline constexpr ClassSlot<136, s32()> kResetAnswer{};      // 17: () -> answer
+inline constexpr ClassSlot<192, void()> kDestroyEmitters{};  // 24: ()
+inline constexpr ClassSlot<200, u32()> kGetSlot{};          // 25: () -> slot
+// 26: (velocity, strength)
+inline constexpr ClassSlot<208, void(const Vector4*, f32)> kSetLaunchVelocity{};
+inline constexpr ClassSlot<328, u32()> kGetKind{};          // 41: () -> 17 pickup, 18 projectile
 }  // namespace title_node_slot
 
 // Constructs the node in `memory` for a context in `entry`'s chunk: idle (mode 4), the next phase

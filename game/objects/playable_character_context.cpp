@@ -88,9 +88,9 @@ const ClassTableSlot kCharacterSlots[] = {
                    AgentImpactDefault, FUN_00137510, FUN_0013be10, CharacterGetPoint,
                    CharacterHelper, CharacterLookPosition, AgentDoesNothing, AgentNoticeOfTwo, CommonObjectEvent,
                    AgentUpdateDefault),
-    {agent_op::kOperation23, 0, ClassMethod(&AgentOperationOfOne)},
-    {agent_op::kOperation24, 0, ClassMethod(&AgentOperationOfOne)},
-    {agent_op::kOperation25, 0, ClassMethod(&AgentOperationOfOne)}};
+    QR_SLOT_METHOD(agent_op::kOperation23, 0, &AgentOperationOfOne),
+    QR_SLOT_METHOD(agent_op::kOperation24, 0, &AgentOperationOfOne),
+    QR_SLOT_METHOD(agent_op::kOperation25, 0, &AgentOperationOfOne)};
 
 }  // namespace
 QR_RETAIL_PORT(0x00136F70, InitPlayableCharacterContext);

@@ -16,8 +16,9 @@
 namespace {
 
 constexpr u32 kStateBuildBits = 3u << 14;
-constexpr u32 kVehicleBeforeFree = 136;     // operation 17 of the ride
-constexpr u32 kVehicleDestroy = 24;         // operation 3, its deleting destructor
+constexpr ClassSlot<136, void()> kVehicleBeforeFree{};     // operation 17 of the ride
+// operation 3, its deleting destructor
+constexpr ClassSlot<24, void(u32)> kVehicleDestroy{};
 
 void* Make(PlayableCharacterContext* x, CharacterPartKind kind) {
   void* memory = QR_ALLOCATE(kCharacterPartSize[kind], "PlayableCharacterContext");
@@ -104,8 +105,8 @@ void TearDownParts(PlayableCharacterContext* x, u32 full) {
   Free(x->spin_part);
   if (x->vehicle != 0) {
     void* ride = GuestPointer<void>(x->vehicle);
-    if (full != 0) CallClassTableAt<void>(ride, kVehicleTableWord, kVehicleBeforeFree);
-    CallClassTableAt<void>(ride, kVehicleTableWord, kVehicleDestroy, 3u);
+    if (full != 0) CallClassTableAt(ride, kVehicleTableWord, kVehicleBeforeFree);
+    CallClassTableAt(ride, kVehicleTableWord, kVehicleDestroy, 3u);
   }
   Free(x->walk_part);
   FreeCollisionProfile(x->collision_profile);

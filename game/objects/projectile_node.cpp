@@ -54,7 +54,7 @@ void Record(InstanceNodeType8* n, u32 mode, u32 previous) { n->state = WithModes
 ProjectileParams* Params(const InstanceNodeType8* n) { return ProjectileSlotParams(NodeSlot(n->state)); }
 void RunList(InstanceNodeType8* n, u32 mode) { RunModeList(ProjectileModeList(NodeSlot(n->state), mode), Base(n)); }
 void DestroyEmittersThroughTable(InstanceNodeType8* n) {
-  CallClassTableAt<void>(n, 20, title_node_slot::kDestroyEmitters);
+  CallClassTableAt(n, 20, title_node_slot::kDestroyEmitters);
 }
 bool HasClass(const InstanceContext* c, u32 node_class) { return (c->nodes.classes & (1u << node_class)) != 0; }
 
@@ -390,7 +390,7 @@ void SetProjectileMode(InstanceNodeType8* node, TimeClock* clock, u32 mode) {
 }
 
 void FUN_0010a6e8(GameNode* node, TimeClock* clock, u32 mode) {
-  const u32 kind = CallClassTableAt<u32>(node, 20, title_node_slot::kGetKind);
+  const u32 kind = CallClassTableAt(node, 20, title_node_slot::kGetKind);
   if (kind == kProjectileKind) SetProjectileMode(reinterpret_cast<InstanceNodeType8*>(node), clock, mode);
   if (kind == kPickupKind) SetPickupMode(reinterpret_cast<InstanceNodeType1*>(node), clock, mode);
 }
@@ -427,7 +427,7 @@ s32 ProjectileUpdate(InstanceNodeType8* node, TimeClock* clock) {
     } else if (mode == kProjectileDying && SecondsSince(clock, node->time_stamp) > kDyingSeconds) {
       node->prototype.base.activity_allowance = 0;
       Record(node, kProjectileGone, kProjectileDying);
-      CallClassTableAt<void>(node, 20, title_node_slot::kRemovalHook);
+      CallClassTableAt(node, 20, title_node_slot::kRemovalHook);
       CallDeactivate(Owner(node));
     }
   }
@@ -444,25 +444,25 @@ void ProjectileRestartContext(InstanceNodeType8* node, InstanceContext* c) {
 void ProjectileStartMotion(InstanceNodeType8* node) { PrototypeStartMotion(&node->prototype); }
 s32 ProjectileResetAnswer(InstanceNodeType8* node) { return PrototypeResetAnswer(&node->prototype); }
 const ClassTableSlot kProjectileNodeSlots[] = {
-    {node_slot::kHandleMessage, 0, ClassMethod(&ProjectileHandleMessage)},
-    {node_slot::kDestroy, 0, ClassMethod(&DestroyProjectileNode)},
-    {node_slot::kAttachToContext, 0, ClassMethod(&ProjectileAttachToContext)},
-    {node_slot::kCanChangeChunk, 0, ClassMethod(&NodeAgreesToChange)},
-    {node_slot::kGetNodeIndex, 0, ClassMethod(&ProjectileNodeClass)},
-    {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},
-    {node_slot::kRestart, 0, ClassMethod(&ProjectileRestartOperation)},
-    {node_slot::kUpdate, 0, ClassMethod(&ProjectileUpdate)},
-    {node_slot::kOnUnlisted, 0, ClassMethod(&ProjectileOnUnlisted)},
-    {title_node_slot::kRemovalHook, 0, ClassMethod(&ProjectileRemovalHook)},
-    {title_node_slot::kSetObjectContext, 0, ClassMethod(&ProjectileSetObjectContext)},
-    {title_node_slot::kRestartContext, 0, ClassMethod(&ProjectileRestartContext)},
-    {title_node_slot::kStartMotion, 0, ClassMethod(&ProjectileStartMotion)},
-    {title_node_slot::kResetAnswer, 0, ClassMethod(&ProjectileResetAnswer)},
-    {agent_slot::kMayAct, 0, ClassMethod(&PrototypeMayAct)},
-    {title_node_slot::kDestroyEmitters, 0, ClassMethod(&ProjectileDestroyEmitters)},
-    {title_node_slot::kGetSlot, 0, ClassMethod(&ProjectileGetSlot)},
-    {title_node_slot::kSetLaunchVelocity, 0, ClassMethod(&ProjectileSetLaunchVelocity)},
-    {title_node_slot::kGetKind, 0, ClassMethod(&ProjectileGetKind)},
+    QR_SLOT_METHOD(node_slot::kHandleMessage, 0, &ProjectileHandleMessage),
+    QR_SLOT_METHOD(node_slot::kDestroy, 0, &DestroyProjectileNode),
+    QR_SLOT_METHOD(node_slot::kAttachToContext, 0, &ProjectileAttachToContext),
+    QR_SLOT_METHOD(node_slot::kCanChangeChunk, 0, &NodeAgreesToChange),
+    QR_SLOT_METHOD(node_slot::kGetNodeIndex, 0, &ProjectileNodeClass),
+    QR_SLOT_METHOD(node_slot::kLeaveChunk, 0, &NodeIgnoresFlag),
+    QR_SLOT_METHOD(node_slot::kRestart, 0, &ProjectileRestartOperation),
+    QR_SLOT_METHOD(node_slot::kUpdate, 0, &ProjectileUpdate),
+    QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &ProjectileOnUnlisted),
+    QR_SLOT_METHOD(title_node_slot::kRemovalHook, 0, &ProjectileRemovalHook),
+    QR_SLOT_METHOD(title_node_slot::kSetObjectContext, 0, &ProjectileSetObjectContext),
+    QR_SLOT_METHOD(title_node_slot::kRestartContext, 0, &ProjectileRestartContext),
+    QR_SLOT_METHOD(title_node_slot::kStartMotion, 0, &ProjectileStartMotion),
+    QR_SLOT_METHOD(title_node_slot::kResetAnswer, 0, &ProjectileResetAnswer),
+    QR_SLOT_METHOD(agent_slot::kMayAct, 0, &PrototypeMayAct),
+    QR_SLOT_METHOD(title_node_slot::kDestroyEmitters, 0, &ProjectileDestroyEmitters),
+    QR_SLOT_METHOD(title_node_slot::kGetSlot, 0, &ProjectileGetSlot),
+    QR_SLOT_METHOD(title_node_slot::kSetLaunchVelocity, 0, &ProjectileSetLaunchVelocity),
+    QR_SLOT_METHOD(title_node_slot::kGetKind, 0, &ProjectileGetKind),
 };
 }  // namespace
 QR_CLASS_TABLE(ProjectileNode, qr::guest::kProjectileNodeMethods, kProjectileNodeSlots);

@@ -24,7 +24,7 @@ constexpr u32 kKindTables[kResourceKinds] = {
 };
 
 void ReleaseGameObject(void* record) { DestroyGameObject(static_cast<GameObject*>(record), 3); }
-void ReleaseScript(void* record) { CallClassTableAt<void>(record, 24, kScriptDestroySlot, 3u); }
+void ReleaseScript(void* record) { CallClassTableAt(record, 24, kScriptDestroySlot, 3u); }
 void ReleaseAnimation(void* record) { DestroyAnimation(record, 3); }
 void ReleaseOgi(void* record) { DestroyOGI(record, 3); }
 
@@ -97,7 +97,7 @@ void ResolveTableScripts(GameObjectResourceTable* t, u32 count) {
   const u32 n = count < TableCapacity(t) ? count : TableCapacity(t);
   for (u32 i = 0; i < n; ++i) {
     const u32 script = TableRecord(t, TableIds(t)[i]);
-    if (script != 0) CallClassTableAt<void>(GuestPointer<void>(script), 24, kScriptLinkSlot, GuestAddress(t));
+    if (script != 0) CallClassTableAt(GuestPointer<void>(script), 24, kScriptLinkSlot, GuestAddress(t));
   }
 }
 
@@ -121,10 +121,10 @@ void QueueSoundDataReaders(GameObjectResourceTable* t, u32 count, u32, u32 base)
 
 void ReleaseAllCodeResources(GameResourcesPrototype* set) {
   for (GameObjectResourceTable* t : set->tables) {
-    if (t != nullptr) CallClassTableAt<void>(t, 20, table_slot::kReleaseAll);
+    if (t != nullptr) CallClassTableAt(t, 20, table_slot::kReleaseAll);
   }
   for (u32 i = 0; i < set->voice_count; ++i) {
-    if (GameObjectResourceTable* t = VoiceTable(set, i)) CallClassTableAt<void>(t, 20, table_slot::kReleaseAll);
+    if (GameObjectResourceTable* t = VoiceTable(set, i)) CallClassTableAt(t, 20, table_slot::kReleaseAll);
   }
 }
 
@@ -187,16 +187,16 @@ s32 DeleteOldestResources(GameResourcesPrototype* set) {
 
 namespace {
 
-s32 SetStep(GameResourcesPrototype* set, u32) { return DeleteOldestResources(set); }
+void SetStep(GameResourcesPrototype* set, u32) { DeleteOldestResources(set); }
 
 const ClassTableSlot kPrototypeSlots[] = {
-    {kSetDestroySlot, 0, ClassMethod(&DestroyGameResourcesPrototype)},
-    {kSetStepSlot, 0, ClassMethod(&SetStep)},
+    QR_SLOT_METHOD(kSetDestroySlot, 0, &DestroyGameResourcesPrototype),
+    QR_SLOT_METHOD(kSetStepSlot, 0, &SetStep),
 };
 QR_CLASS_TABLE(GameResourcesPrototype, qr::guest::kGameResourcesPrototypeMethods, kPrototypeSlots);
 // Its slot 2 is the code models' registration (game/loading/resource_hooks.cpp).
 const ClassTableSlot kGameResourcesSlots[] = {
-    {kSetDestroySlot, 0, ClassMethod(&DestroyGameResources)},
+    QR_SLOT_METHOD(kSetDestroySlot, 0, &DestroyGameResources),
 };
 QR_CLASS_TABLE(GameResources, qr::guest::kGameResourcesMethods, kGameResourcesSlots);
 
@@ -207,9 +207,9 @@ void NoQueue(GameObjectResourceTable*, u32, u32, u32) {}
 #define QR_TABLE_SLOTS(name, resolve, queue)                                                      \
   const ClassTableSlot k##name##Slots[] = {                                                       \
       {table_slot::kDestroy, 0, ClassMethod(&DestroyResourceTable)},                              \
-      {table_slot::kReleaseAll, 0, ClassMethod(&ReleaseAllTableResources)},                       \
-      {table_slot::kItemCount, 0, ClassMethod(resolve)},                                          \
-      {table_slot::kSectionEnd, 0, ClassMethod(queue)},                                           \
+      QR_SLOT_METHOD(table_slot::kReleaseAll, 0, &ReleaseAllTableResources),                       \
+      QR_SLOT_METHOD(table_slot::kItemCount, 0, resolve),                                          \
+      QR_SLOT_METHOD(table_slot::kSectionEnd, 0, queue),                                           \
       {kBaseTableOffset + table_slot::kDestroy, 0, ClassMethod(&DestroyResourceTable)},           \
       {kBaseTableOffset + table_slot::kReleaseAll, 0, ClassMethod(&ReleaseAllTableResources)},    \
   }

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr u32 kDestroySlot = 8;  // slot 1 of a class table
+constexpr ClassSlot<8, void(u32)> kDestroySlot{};  // slot 1 of a class table
 constexpr u32 kSectionVersion = 1;
 constexpr u32 kShadowCasters = 100;
 
@@ -76,7 +76,7 @@ ChunkRm2Loader* InitChunkRm2Loader(ChunkRm2Loader* loader, ChunkLoader* link) {
 
 void DestroyChunkRm2Loader(ChunkRm2Loader* loader, u32 flags) {
   loader->base.table = qr::guest::kChunkRm2LoaderMethods;
-  if (loader->base.util != nullptr) CallClassTable<void>(loader->base.util, kDestroySlot, u32{3});
+  if (loader->base.util != nullptr) CallClassTable(loader->base.util, kDestroySlot, u32{3});
   loader->base.util = nullptr;
   loader->base.table = qr::guest::kChunkLoaderBaseMethods;
   if ((flags & 1u) != 0) MemoryDeallocate2_(loader);
@@ -186,7 +186,7 @@ s32 Rm2AcceptsVersion(RM2_Item*, u32 version) { return version == kSectionVersio
 
 void CommitRm2Load(RM2_Item* item, u32, u32, u32) {
   if (item->resources != 0) {
-    CallClassTableAt<void>(GuestPointer<void>(item->resources), offsetof(GameResourcesPrototype, table),
+    CallClassTableAt(GuestPointer<void>(item->resources), offsetof(GameResourcesPrototype, table),
                             kSetRegisterCodeModelsSlot, u32{0});
   }
   if ((item->flags & kRm2DefaultSet) != 0) {
@@ -211,7 +211,7 @@ void DestroyRm2InstanceSections(RM2_Item* item) {
       ReleaseInstanceSectionData(data);
       DestroyInstanceSectionHolder(data, 3);
     }
-    if (InstanceSectionItem* section = item->items[k]) CallClassTable<void>(section, kDestroySlot, u32{3});
+    if (InstanceSectionItem* section = item->items[k]) CallClassTable(section, kDestroySlot, u32{3});
     item->data[k] = nullptr;
     item->items[k] = nullptr;
   }

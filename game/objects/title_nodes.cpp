@@ -96,7 +96,7 @@ PlayableCharacterContext* CharacterOf(InstanceContext* context) {
 
 void RemoveTitleNode(InstanceNodePrototype* node) {
   node->base.activity_allowance = 0;
-  CallClassTableAt<void>(node, 20, title_node_slot::kRemovalHook);
+  CallClassTableAt(node, 20, title_node_slot::kRemovalHook);
   if (node->base.owner != nullptr) CallDeactivate(node->base.owner);
 }
 

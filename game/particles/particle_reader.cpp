@@ -124,22 +124,22 @@ s32 ReadBytesIntoMemWithGlobalBinReader(void* destination, u32 count) {
 }
 s32 ReadByteFromGlobalBinReader() {
   s8 slot = 0;
-  CallClassTable<void>(Reader(), stream_slot::kReadChar, &slot);
+  CallClassTable(Reader(), stream_slot::kReadChar, &slot);
   return slot;
 }
 s32 ReadUShortFromGlobalBinReader() {
   u16 slot = 0;
-  CallClassTable<void>(Reader(), stream_slot::kReadUShort, &slot);
+  CallClassTable(Reader(), stream_slot::kReadUShort, &slot);
   return static_cast<s16>(slot);
 }
 u32 ReadUIntFromGlobalBinReader() {
   u32 slot = 0;
-  CallClassTable<void>(Reader(), stream_slot::kReadUInt, &slot);
+  CallClassTable(Reader(), stream_slot::kReadUInt, &slot);
   return slot;
 }
 f32 ReadFloatFromGlobalBinReader() {
   f32 slot = 0.0f;
-  CallClassTable<void>(Reader(), stream_slot::kReadFloat, &slot);
+  CallClassTable(Reader(), stream_slot::kReadFloat, &slot);
   return slot;
 }
 u32 ParticleReaderBytesLeft() { return Reader() != nullptr ? StreamBytesLeft(Reader()) : 0; }

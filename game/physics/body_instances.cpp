@@ -15,7 +15,7 @@
 namespace {
 
 constexpr u32 kQueryRoom = 20;
-constexpr u32 kPairSlot = 14 * 8;
+constexpr ClassSlot<14 * 8, s32(GameNode*)> kPairSlot{};
 
 }  // namespace
 
@@ -65,7 +65,7 @@ s32 FUN_0028efd8(SizedBody* s) {
     InstanceContext* p = GuestPointer<InstanceContext>(found[i]);
     if (p == nullptr || (owner != nullptr && p->attachment_parent == owner)) continue;
     GameNode* body = GetGameNode_(&p->nodes, kRigidBodyClass);
-    result = body == nullptr ? FUN_0028f428(s, p) : CallClassTableAt<s32>(s, 20, kPairSlot, body);
+    result = body == nullptr ? FUN_0028f428(s, p) : CallClassTableAt(s, 20, kPairSlot, body);
   }
   return result;
 }

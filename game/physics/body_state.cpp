@@ -14,7 +14,8 @@
 namespace {
 
 constexpr u32 kContactResponse = 0x8000;   // owner flag: its object node takes contact responses
-constexpr u32 kNodeAnswersStuck = 15 * 8;  // object node slot 15: a yes/no question to the node
+// object node slot 15: a yes/no question to the node
+constexpr ClassSlot<15 * 8, s32()> kNodeAnswersStuck{};
 
 void ClearFrameSums(RigidBody* body) {
   physics::SetZeroPoint(&body->frame_force);
@@ -57,7 +58,7 @@ void FUN_00291b60(RigidBody* body) {
   InstanceContext* owner = body->node.owner;
   if ((owner->flags & kContactResponse) != 0) {
     GameNode* n = GetGameNode_(&owner->nodes, kObjectNodeClass);
-    if (n != nullptr && CallClassTableAt<s32>(n, 20, kNodeAnswersStuck) != 0) {
+    if (n != nullptr && CallClassTableAt(n, 20, kNodeAnswersStuck) != 0) {
       FUN_0023a290(reinterpret_cast<InstanceNodeType0*>(n)->trajectory);
     }
   }

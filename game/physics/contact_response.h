@@ -7,6 +7,7 @@
 #pragma once
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct CollisionSurface;
@@ -16,11 +17,19 @@ struct RigidBody;
 
 // The object node's class-table slots the responses call (byte offsets).
 namespace contact_slot {
-inline constexpr u32 kTouched = 28 * 8;    // (other context, point, impulse) -> non-zero accepts
-inline constexpr u32 kLanded = 29 * 8;     // (surface, point, velocity change) -> bit 0 accepted
-inline constexpr u32 kHardContact = 30 * 8;  // (surface, point, velocity) -> bit 0
-inline constexpr u32 kScraped = 31 * 8;    // (surface, point, 0.3 x velocity) -> bit 0
-inline constexpr u32 kTouchedOther = 32 * 8;  // (other context, velocity, impulse)
+// (other context, point, impulse) -> non-zero accepts
+inline constexpr ClassSlot<28 * 8, s32(u32, const Vector4*, const Vector4*)> kTouched{};
+// (surface, point, velocity change) -> bit 0 accepted
+inline constexpr ClassSlot<29 * 8, s32(CollisionSurface*, const Vector4*, const Vector4*)>
+    kLanded{};
+// (surface, point, velocity) -> bit 0
+inline constexpr ClassSlot<30 * 8, s32(CollisionSurface*, const Vector4*, const Vector4*)>
+    kHardContact{};
+// (surface, point, 0.3 x velocity) -> bit 0
+inline constexpr ClassSlot<31 * 8, s32(CollisionSurface*, const Vector4*, const Vector4*)>
+    kScraped{};
+// (other context, velocity, impulse)
+inline constexpr ClassSlot<32 * 8, void(u32, Vector4*, const Vector4*)> kTouchedOther{};
 }  // namespace contact_slot
 
 // Impulses. `p` is a point in the body's own axes, `n` a world unit vector. The impulse sizes are

@@ -256,20 +256,20 @@ namespace {
 // The body classes' node operations: destroy (slot 2), attach hook (3) and node kind (5). The
 // contact operations and the sized-body query are the classes' retail entries.
 const ClassTableSlot kRigidBodySlots[] = {
-    {node_slot::kDestroy, 0, ClassMethod(&FUN_00291ab0)},
-    {node_slot::kGetNodeIndex, 0, ClassMethod(&FUN_00291878)}};
+    QR_SLOT_METHOD(node_slot::kDestroy, 0, &FUN_00291ab0),
+    QR_SLOT_METHOD(node_slot::kGetNodeIndex, 0, &FUN_00291878)};
 const ClassTableSlot kDynamicBodySlots[] = {
-    {node_slot::kDestroy, 0, ClassMethod(&FUN_00292300)},
-    {node_slot::kAttachToContext, 0, ClassMethod(&FUN_00292240)},
-    {node_slot::kGetNodeIndex, 0, ClassMethod(&FUN_00291878)}};
+    QR_SLOT_METHOD(node_slot::kDestroy, 0, &FUN_00292300),
+    QR_SLOT_METHOD(node_slot::kAttachToContext, 0, &FUN_00292240),
+    QR_SLOT_METHOD(node_slot::kGetNodeIndex, 0, &FUN_00291878)};
 const ClassTableSlot kHullBodySlots[] = {
-    {node_slot::kDestroy, 0, ClassMethod(&FUN_00292c28)},
-    {node_slot::kAttachToContext, 0, ClassMethod(&FUN_00292240)},
-    {node_slot::kGetNodeIndex, 0, ClassMethod(&FUN_00291878)}};
+    QR_SLOT_METHOD(node_slot::kDestroy, 0, &FUN_00292c28),
+    QR_SLOT_METHOD(node_slot::kAttachToContext, 0, &FUN_00292240),
+    QR_SLOT_METHOD(node_slot::kGetNodeIndex, 0, &FUN_00291878)};
 const ClassTableSlot kSizedBodySlots[] = {
-    {node_slot::kDestroy, 0, ClassMethod(&FUN_00292a68)},
-    {node_slot::kAttachToContext, 0, ClassMethod(&FUN_00292240)},
-    {node_slot::kGetNodeIndex, 0, ClassMethod(&FUN_00291878)}};
+    QR_SLOT_METHOD(node_slot::kDestroy, 0, &FUN_00292a68),
+    QR_SLOT_METHOD(node_slot::kAttachToContext, 0, &FUN_00292240),
+    QR_SLOT_METHOD(node_slot::kGetNodeIndex, 0, &FUN_00291878)};
 }  // namespace
 QR_CLASS_TABLE(RigidBody, qr::guest::kRigidBodyMethods, kRigidBodySlots);
 QR_CLASS_TABLE(DynamicBody, qr::guest::kDynamicBodyMethods, kDynamicBodySlots);

@@ -31,7 +31,9 @@ namespace body_slot {
 // not used.
 inline constexpr ClassSlot<13 * 8, s32()> kFirstContact{};
 inline constexpr ClassSlot<12 * 8, s32()> kSecondContact{};
-inline constexpr u32 kSizedQuery = 15 * 8;  // non-zero: a sized body
+inline constexpr ClassSlot<15 * 8, s32()> kSizedQuery{};  // non-zero: a sized body
+// (three floats), the body command's bit 19
+inline constexpr ClassSlot<17 * 8, void(const f32*)> kTakeVector{};
 }  // namespace body_slot
 
 // 896 bytes; class table 0x305570.

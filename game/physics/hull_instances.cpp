@@ -20,8 +20,8 @@
 namespace {
 
 constexpr u32 kQueryRoom = 20;
-constexpr u32 kPairSlot = 14 * 8;
-constexpr u32 kBuoyancySlot = 11 * 8;
+constexpr ClassSlot<14 * 8, s32(GameNode*)> kPairSlot{};
+constexpr ClassSlot<11 * 8, void(f32)> kBuoyancySlot{};
 constexpr u32 kHullCollision = 0x10;  // instance flags
 constexpr u8 kSolidSurface = 0x40;
 constexpr gm::FloatConstant kLeastDepth{0x3DCCCCCDu};   // 0.1
@@ -114,13 +114,13 @@ s32 FUN_0028fc50(HullBody* h) {
     InstanceContext* p = GuestPointer<InstanceContext>(found[i]);
     if (p == nullptr || Skipped(owner, p)) continue;
     if (GameNode* body = GetGameNode_(&p->nodes, kRigidBodyClass)) {
-      CallClassTableAt<s32>(h, 20, kPairSlot, body);
+      CallClassTableAt(h, 20, kPairSlot, body);
     } else if ((p->flags & kHullCollision) != 0) {
       FUN_0028fec0(h, p);
     } else if (h->base.buoyancy > 0.0f) {
       CollisionSurface* s = GetHullCollisionSurface(&p->collision, 0);
       if (s != nullptr && (s->flags & kSolidSurface) == 0)
-        CallClassTableAt<void>(h, 20, kBuoyancySlot, WorldBox(&p->collision)->max.y);
+        CallClassTableAt(h, 20, kBuoyancySlot, WorldBox(&p->collision)->max.y);
     }
   }
   return 0;

@@ -35,7 +35,7 @@ constexpr u32 kControlHadContact = 1u << 24;
 constexpr u32 kContextTellsOwnNode = 0x8000;
 constexpr u32 kNodeTouching = 0x40;  // the owner node's flags
 constexpr u32 kListSurfaceMask = 80;
-constexpr u32 kBodySlot17 = 17 * 8;
+constexpr ClassSlot<17 * 8, void(u32)> kBodySlot17{};
 
 u32 ContactMode(const ObjectRigidBody* r) { return r->flags_f & kBodyModeMask; }
 u32 MotionMode(const ObjectRigidBody* r) { return (r->flags_f & kColliderModeMask) >> 4; }
@@ -237,7 +237,7 @@ void FUN_00254a10(ObjectRigidBody* r) {
 }
 
 void FUN_002546f0(ObjectRigidBody* r, u32 value) {
-  if (DynamicBody* body = BodyOf(r)) CallClassTableAt<void>(body, 20, kBodySlot17, value);
+  if (DynamicBody* body = BodyOf(r)) CallClassTableAt(body, 20, kBodySlot17, value);
 }
 
 QR_RETAIL_PORT(0x00246C10, FUN_00246c10);

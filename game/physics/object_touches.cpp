@@ -38,9 +38,10 @@ constexpr u32 kShapeClamp = 0x200000u;     // control word: clamp the reaction t
 constexpr u32 kShapeScale = 0x400000u;     // control word: clear to scale by the limit
 constexpr u32 kControlSurfaceReaction = 1u << 20;
 constexpr u32 kFlagAirborneClock = 1u << 27;
-constexpr u32 kSlotTouchReport = 7 * 8;    // the linked record's class table at its +64
-constexpr u32 kSlotOwnVelocity = 11 * 8;
-constexpr u32 kSlotSurfaceReaction = 9 * 8;
+// the linked record's class table at its +64
+constexpr ClassSlot<7 * 8, s32(InstanceContext*, const Vector4*, Vector4*)> kSlotTouchReport{};
+constexpr ClassSlot<11 * 8, s32(Vector4*)> kSlotOwnVelocity{};
+constexpr ClassSlot<9 * 8, s32(u8*, InstanceContext*, u32)> kSlotSurfaceReaction{};
 constexpr f32 kUnitEps = 2.4999998e-9f;
 
 f32& Field(void* r, u32 offset) { return *GuestPointer<f32>(GuestAddress(r) + offset); }
@@ -174,7 +175,7 @@ void FUN_00248270(ObjectRigidBody* r, RigidBody* other) {
   if (gm::LengthSquared3(&k) > 0.001f) {
     reaction = Vector4{-k.x, -k.y, -k.z, k.w};
     if (void* record = LinkedRecord(node)) {
-      CallClassTableAt<s32>(record, 64, kSlotTouchReport, other->node.owner, &p, &reaction);
+      CallClassTableAt(record, 64, kSlotTouchReport, other->node.owner, &p, &reaction);
     }
   }
   const f32 kept = 1.0f - u;
@@ -193,18 +194,18 @@ s32 FUN_002485a0(ObjectRigidBody* r, InstanceContext* other) {
   const Vector4 q = node->mover->previous_velocity;
   Vector4 w{0.0f, 0.0f, 0.0f, 1.0f};
   void* other_record = LinkedRecord(other_node);
-  const s32 own = other_record != nullptr ? CallClassTableAt<s32>(other_record, 64, kSlotOwnVelocity, &w) : 0;
+  const s32 own = other_record != nullptr ? CallClassTableAt(other_record, 64, kSlotOwnVelocity, &w) : 0;
   if (own == 0 && other_node->mover != nullptr) MoverVelocity(other_node, &w);
   const f32 m = ObjectMass(node);
   Vector4 k = Shape(r, Vector4{m * (q.x - w.x), m * (q.y - w.y), m * (q.z - w.z), q.w});
   if (!(gm::LengthSquared3(&k) > 0.001f)) return 0;
   const Vector4 p = TouchPoint(node);
   if (other_record != nullptr) {
-    CallClassTableAt<s32>(other_record, 64, kSlotTouchReport, node->prototype.base.owner, &p, &k);
+    CallClassTableAt(other_record, 64, kSlotTouchReport, node->prototype.base.owner, &p, &k);
   }
   k = Vector4{-k.x, -k.y, -k.z, k.w};
   void* record = LinkedRecord(node);
-  return record != nullptr ? CallClassTableAt<s32>(record, 64, kSlotTouchReport, other, &p, &k) : 0;
+  return record != nullptr ? CallClassTableAt(record, 64, kSlotTouchReport, other, &p, &k) : 0;
 }
 
 void TellTouched(ObjectRigidBody* r, InstanceContext* own, InstanceContext* other) {
@@ -246,7 +247,7 @@ s32 FinishWorldContacts(ObjectRigidBody* r, s32 solid, s32 water, u32 surface, c
       if (*GuestPointer<u32>(GuestAddress(s) + 80) != 0) {
         r->flags_g |= kControlSurfaceReaction;
         if (reactor != nullptr) {
-          CallClassTableAt<s32>(reactor, 64, kSlotSurfaceReaction, &s->damage[0], c, 0u);
+          CallClassTableAt(reactor, 64, kSlotSurfaceReaction, &s->damage[0], c, 0u);
         }
       }
     }

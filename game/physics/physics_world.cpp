@@ -17,13 +17,14 @@ namespace {
 
 constexpr u32 kContextBeingRemoved = 0x1;
 constexpr u32 kObjectNodeKind = 1;
-constexpr u32 kQuietNodeSlot = 44 * 8;  // told every frame a body stays quiet past its limit
+// told every frame a body stays quiet past its limit
+constexpr ClassSlot<44 * 8, void()> kQuietNodeSlot{};
 constexpr gm::FloatConstant kNoBuoyancyForce{0x3C23D70Au};  // 0.01: squared length
 constexpr f32 kSizedBuoyantDamping = 4.0f;
 constexpr f32 kBuoyantDamping = 70.0f;
 
 s32 SizedQuery(DynamicBody* body) {
-  return CallClassTableAt<s32>(body, 20, body_slot::kSizedQuery);
+  return CallClassTableAt(body, 20, body_slot::kSizedQuery);
 }
 
 void FrameResets(DynamicBody* body) {
@@ -138,7 +139,7 @@ void FUN_0028d490(DynamicBody* body) {
   body->quiet_frames = static_cast<u8>(body->quiet_frames + 1);
   const u32 limit = SizedQuery(body) != 0 ? 2 : 5;
   if (body->quiet_frames > limit && node != nullptr)
-    CallClassTableAt<void>(node, 20, kQuietNodeSlot);
+    CallClassTableAt(node, 20, kQuietNodeSlot);
 }
 
 void FUN_0028da10_n32(DynamicBody* body, f32 dt) {

@@ -25,8 +25,8 @@ namespace {
 
 constexpr u32 kHolderNodeKind = 3;
 constexpr u32 kHolderWord = 36;     // the holder object in that node
-constexpr u32 kAttachSlot = 2 * 8;  // (rig, holder)
-constexpr u32 kDetachSlot = 3 * 8;
+constexpr ClassSlot<2 * 8, void(u32)> kAttachSlot{};  // (rig, holder)
+constexpr ClassSlot<3 * 8, void(u32)> kDetachSlot{};
 constexpr u32 kStateShift = 3;
 constexpr u32 kRequestShift = 7;
 constexpr u32 kNoRequest = 4;
@@ -61,7 +61,7 @@ bool Attach(SpringRig* rig) {
   const u32 holder = Holder(rig);
   if (holder == 0) return false;
   rig->flags |= kRigRegistered;
-  CallClassTable<void>(rig, kAttachSlot, holder);
+  CallClassTable(rig, kAttachSlot, holder);
   return true;
 }
 
@@ -132,7 +132,7 @@ s32 FUN_00190328(SpringRig* rig) {
   const u32 holder = Holder(rig);
   if (holder == 0) return 0;
   rig->flags &= ~kRigRegistered;
-  CallClassTable<void>(rig, kDetachSlot, holder);
+  CallClassTable(rig, kDetachSlot, holder);
   return 1;
 }
 

@@ -219,14 +219,14 @@ bool RegisterModelItemBuilder(ObjectBuilderList* list) {
 namespace {
 u32 ModelNodeClass(ModelNode*) { return 3; }
 const ClassTableSlot kOgiNodeSlots[] = {
-    {node_slot::kDestroy, 0, ClassMethod(&ModelNode::Destroy)},
-    {node_slot::kAttachToContext, 0, ClassMethod(&ModelNode::SetOwner)},
-    {node_slot::kCanChangeChunk, 0, ClassMethod(&NodeAgreesToChange)},
-    {node_slot::kGetNodeIndex, 0, ClassMethod(&ModelNodeClass)},
-    {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},
-    {node_slot::kRestart, 0, ClassMethod(&NodeIgnoresRestart)},
-    {node_slot::kUpdate, 0, ClassMethod(&ModelNode::Update)},
-    {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
+    QR_SLOT_METHOD(node_slot::kDestroy, 0, &ModelNode::Destroy),
+    QR_SLOT_METHOD(node_slot::kAttachToContext, 0, &ModelNode::SetOwner),
+    QR_SLOT_METHOD(node_slot::kCanChangeChunk, 0, &NodeAgreesToChange),
+    QR_SLOT_METHOD(node_slot::kGetNodeIndex, 0, &ModelNodeClass),
+    QR_SLOT_METHOD(node_slot::kLeaveChunk, 0, &NodeIgnoresFlag),
+    QR_SLOT_METHOD(node_slot::kRestart, 0, &NodeIgnoresRestart),
+    QR_SLOT_METHOD(node_slot::kUpdate, 0, &ModelNode::Update),
+    QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted),
 };
 }  // namespace
 QR_CLASS_TABLE(OgiNode, qr::guest::kOgiNodeMethods, kOgiNodeSlots);

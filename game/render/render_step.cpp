@@ -14,11 +14,12 @@
 namespace {
 
 // The game context's class table lies at +24; its entry 6 is the render hook.
-inline constexpr u32 kContextTableWord = 24, kContextRender = 48;
+inline constexpr u32 kContextTableWord = 24;
+inline constexpr ClassSlot<48, void(bool)> kContextRender{};
 
-template <typename... A>
-void CallController(GameRendererController* c, u32 slot, A... args) {
-  CallClassTableAt<void>(c, kRendererControllerTableWord, slot, args...);
+template <typename Slot, typename... A>
+void CallController(GameRendererController* c, Slot slot, A... args) {
+  CallClassTableAt(c, kRendererControllerTableWord, slot, args...);
 }
 
 // The first present after a pause: from freshly reset buckets and an ended scene.
@@ -44,13 +45,13 @@ void MainRender(void* context, bool movie_playing) {
     UpdateSound(qr::guest::GameState() == kRunPaused,
                 reinterpret_cast<TimeClock*>(qr::guest::GlobalClock()));
   }
-  CallClassTableAt<void>(context, kContextTableWord, kContextRender, movie_playing);
+  CallClassTableAt(context, kContextTableWord, kContextRender, movie_playing);
   GameRendererController* c = TheRendererController();
   if (c != nullptr) CallController(c, renderer_slot::kDrawOverlays);
   if (movie_playing) {
     void* movie = TheMovieController();
     if (c != nullptr && movie != nullptr) {
-      CallClassTableAt<void>(movie, kMovieTableWord, kMoviePresent);
+      CallClassTableAt(movie, kMovieTableWord, kMoviePresent);
     }
   } else {
     PresentGameFrame(c);

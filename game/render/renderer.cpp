@@ -48,15 +48,15 @@ void FreeRenderer(Renderer* r) {
 void DrawFontTexts(void*, TextGroup* list) {
   if (list->count <= 0) return;
   void* font = GuestPointer<void>(static_cast<u32>(list->id));
-  CallClassTableAt<void>(font, kFontTableWord, kFontBegin);
+  CallClassTableAt(font, kFontTableWord, kFontBegin);
   u32 scratch[kFontScratchBytes / 4];
   scratch[0] = 0;
   scratch[kFontScratchBytes / 4 - 1] = 0;
   for (s32 i = 0; i < list->count; ++i) {
     if (list->items[i] == nullptr) continue;
-    CallClassTableAt<void>(font, kFontTableWord, kFontDrawItem, list->items[i], scratch);
+    CallClassTableAt(font, kFontTableWord, kFontDrawItem, list->items[i], scratch);
   }
-  CallClassTableAt<void>(font, kFontTableWord, kFontEnd, scratch);
+  CallClassTableAt(font, kFontTableWord, kFontEnd, scratch);
 }
 
 void DrawOverlay(Renderer* r) {

@@ -15,9 +15,9 @@
 
 namespace {
 
-template <typename... A>
-void CallOwn(GameRendererController* c, u32 slot, A... args) {
-  CallClassTableAt<void>(c, kRendererControllerTableWord, slot, args...);
+template <typename Slot, typename... A>
+void CallOwn(GameRendererController* c, Slot slot, A... args) {
+  CallClassTableAt(c, kRendererControllerTableWord, slot, args...);
 }
 
 f32 ClampOffset(f32 v) {
@@ -116,7 +116,7 @@ void PresentMovieFrame() {
   Platform::Graphics::WaitSent();
   Platform::Graphics::SubmitBuckets(true);
   if (MoviePlaying()) {
-    CallClassTableAt<void>(TheMovieController(), kMovieTableWord, kMovieInterruptPresent);
+    CallClassTableAt(TheMovieController(), kMovieTableWord, kMovieInterruptPresent);
   }
   Platform::Graphics::FinishFrame();
   ToggleParity();

@@ -16,17 +16,17 @@ struct TimeClock;
 
 // Entries of the controller's class table that its callers name, by byte offset (entry k at 8 k).
 namespace renderer_slot {
-inline constexpr u32 kDestroy = 8;
-inline constexpr u32 kBeginFrame = 24;       // ClearFrames
-inline constexpr u32 kStepAnimations = 32;
-inline constexpr u32 kBeforeDraw = 40;       // Nothing5
-inline constexpr u32 kAfterDraw = 48;        // Nothing6
-inline constexpr u32 kDrawScenes = 64;
-inline constexpr u32 kDrawOverlays = 72;
-inline constexpr u32 kEndScene = 80;
-inline constexpr u32 kMoveScreen = 96;
-inline constexpr u32 kPresentFrame = 104;
-inline constexpr u32 kPresentFrameUnlessHeld = 112;
+inline constexpr ClassSlot<8, void(u32)> kDestroy{};
+inline constexpr ClassSlot<24, void()> kBeginFrame{};       // ClearFrames
+inline constexpr ClassSlot<32, void(TimeClock*)> kStepAnimations{};
+inline constexpr ClassSlot<40, void()> kBeforeDraw{};       // Nothing5
+inline constexpr ClassSlot<48, void()> kAfterDraw{};        // Nothing6
+inline constexpr ClassSlot<64, void()> kDrawScenes{};
+inline constexpr ClassSlot<72, void()> kDrawOverlays{};
+inline constexpr ClassSlot<80, void(u32)> kEndScene{};
+inline constexpr ClassSlot<96, void(const Vector2*)> kMoveScreen{};
+inline constexpr ClassSlot<104, void()> kPresentFrame{};
+inline constexpr ClassSlot<112, void(u32)> kPresentFrameUnlessHeld{};
 inline constexpr ClassSlot<144, Renderer*(const RenderTargetDescription*)> kMakeRenderer{};
 }  // namespace renderer_slot
 inline constexpr u32 kRendererControllerTableWord = 28;
@@ -82,6 +82,8 @@ GameRendererController* TheRendererController();
 // word (its state) are 2. Its class table lies at +24; entries: 5 draws the picture into the frame,
 // 6 presents it (the render step), 7 is the interrupt present's call while it plays.
 inline constexpr u32 kMovieTableWord = 24;
-inline constexpr u32 kMovieDrawPicture = 40, kMoviePresent = 48, kMovieInterruptPresent = 56;
+inline constexpr ClassSlot<40, void()> kMovieDrawPicture{};
+inline constexpr ClassSlot<48, void()> kMoviePresent{};
+inline constexpr ClassSlot<56, void()> kMovieInterruptPresent{};
 void* TheMovieController();
 bool MoviePlaying();

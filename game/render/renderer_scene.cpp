@@ -57,7 +57,7 @@ void DrawCameraScene(Renderer* r, InstanceContext* camera, CameraLens* lens) {
 void DrawRendererScene(Renderer* r) {
   if (MoviePlaying()) {
     SetUpFrame(r->target, true, false);
-    CallClassTableAt<void>(TheMovieController(), kMovieTableWord, kMovieDrawPicture);
+    CallClassTableAt(TheMovieController(), kMovieTableWord, kMovieDrawPicture);
     DrawOverlay(r);
     return;
   }

@@ -211,14 +211,14 @@ s32 ShadowNode::Update(ShadowNode* node, TimeClock* clock) {
 
 namespace {
 const ClassTableSlot kShadowNodeSlots[] = {
-    {node_slot::kDestroy, 0, ClassMethod(&ShadowNode::Destroy)},
-    {node_slot::kAttachToContext, 0, ClassMethod(&SetContextIfNone)},
-    {node_slot::kCanChangeChunk, 0, ClassMethod(&NodeAgreesToChange)},
-    {node_slot::kGetNodeIndex, 0, ClassMethod(&ShadowNodeClass)},
-    {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},
-    {node_slot::kRestart, 0, ClassMethod(&NodeIgnoresRestart)},
-    {node_slot::kUpdate, 0, ClassMethod(&ShadowNode::Update)},
-    {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
+    QR_SLOT_METHOD(node_slot::kDestroy, 0, &ShadowNode::Destroy),
+    QR_SLOT_METHOD(node_slot::kAttachToContext, 0, &SetContextIfNone),
+    QR_SLOT_METHOD(node_slot::kCanChangeChunk, 0, &NodeAgreesToChange),
+    QR_SLOT_METHOD(node_slot::kGetNodeIndex, 0, &ShadowNodeClass),
+    QR_SLOT_METHOD(node_slot::kLeaveChunk, 0, &NodeIgnoresFlag),
+    QR_SLOT_METHOD(node_slot::kRestart, 0, &NodeIgnoresRestart),
+    QR_SLOT_METHOD(node_slot::kUpdate, 0, &ShadowNode::Update),
+    QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted),
 };
 }  // namespace
 QR_CLASS_TABLE(ShadowNode, qr::guest::kShadowNodeMethods, kShadowNodeSlots);

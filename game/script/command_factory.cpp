@@ -64,7 +64,7 @@ void ScriptCommandDestroy(ScriptCommand* command, u32 flags) {
     auto* next = GuestPointer<ScriptCommand>(last_first);
     last_first = next->next;
     next->next = 0;
-    CallClassTableAt<void>(next, 8, kCommandDestroySlot, 3u);
+    CallClassTableAt(next, 8, kCommandDestroySlot, 3u);
   }
   if ((flags & 1u) != 0) MemoryDeallocate2_(command);
 }
@@ -73,7 +73,7 @@ QR_RETAIL_PORT(0x2083A0, ScriptCommandDestroy);
 
 namespace {
 const ClassTableSlot kCommandBaseSlots[] = {
-    {kCommandDestroySlot, 0, ClassMethod(&ScriptCommandDestroy)},
+    QR_SLOT_METHOD(kCommandDestroySlot, 0, &ScriptCommandDestroy),
 };
 }  // namespace
 QR_CLASS_TABLE(ScriptCommandInterface, qr::guest::kScriptCommandInterfaceMethods, kCommandBaseSlots);

@@ -57,7 +57,7 @@ QR_RETAIL_PORT(0x122F70, ScriptConditionDestroy);
 
 namespace {
 const ClassTableSlot kConditionBaseSlots[] = {
-    {kConditionDestroySlot, 0, ClassMethod(&ScriptConditionDestroy)},
+    QR_SLOT_METHOD(kConditionDestroySlot, 0, &ScriptConditionDestroy),
 };
 }  // namespace
 QR_CLASS_TABLE(ScriptCondition, qr::guest::kScriptConditionMethods, kConditionBaseSlots);

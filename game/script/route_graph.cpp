@@ -36,10 +36,10 @@ RoutePoint* PointOf(const RouteNetwork* n, u32 index) {
 }
 
 f32 CallEdgeCost(RouteGraph* g, RouteLink* link, RoutePoint* from, RoutePoint* to) {
-  return CallClassTableAt<f32>(g, offsetof(RouteGraph, table), route_graph_slot::kEdgeCost, link, from, to);
+  return CallClassTableAt(g, offsetof(RouteGraph, table), route_graph_slot::kEdgeCost, link, from, to);
 }
 f32 CallEstimateCost(RouteGraph* g, RoutePoint* from, RoutePoint* to) {
-  return CallClassTableAt<f32>(g, offsetof(RouteGraph, table), route_graph_slot::kEstimateCost, from, to);
+  return CallClassTableAt(g, offsetof(RouteGraph, table), route_graph_slot::kEstimateCost, from, to);
 }
 
 // Puts the link last in the point's adjacency list.
@@ -288,15 +288,15 @@ QR_RETAIL_PORT(0x00252500, OffsetSearchCentre);  // also known as `SetNearFocusW
 namespace {
 const ClassTableSlot kRouteGraphMethods[] = {
     {route_graph_slot::kDestroy, 0, ClassMethod(&RouteGraphDestroy)},
-    {route_graph_slot::kEdgeCost, 0, ClassMethod(&EdgeCost)},
-    {route_graph_slot::kEstimateCost, 0, ClassMethod(&EstimateCost)},
-    {route_graph_slot::kFindRoute, 0, ClassMethod(&FindRoute)},
+    QR_SLOT_METHOD(route_graph_slot::kEdgeCost, 0, &EdgeCost),
+    QR_SLOT_METHOD(route_graph_slot::kEstimateCost, 0, &EstimateCost),
+    QR_SLOT_METHOD(route_graph_slot::kFindRoute, 0, &FindRoute),
 };
 // The chunk manager's MiniBigBoi keeps the base destroy and search; its costs are the game path
 // finder's (game/hud/path_finder_costs.cpp).
 const ClassTableSlot kMiniBigBoiMethods[] = {
     {route_graph_slot::kDestroy, 0, ClassMethod(&RouteGraphDestroy)},
-    {route_graph_slot::kFindRoute, 0, ClassMethod(&FindRoute)},
+    QR_SLOT_METHOD(route_graph_slot::kFindRoute, 0, &FindRoute),
 };
 }  // namespace
 QR_CLASS_TABLE(RouteGraph, qr::guest::kMiniBigBoiBaseMethods, kRouteGraphMethods);

@@ -12,6 +12,7 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct RouteNetwork;
@@ -119,9 +120,11 @@ static_assert(sizeof(RouteGraph) == 4668);
 
 namespace route_graph_slot {
 inline constexpr u32 kDestroy = 8;        // (flags)
-inline constexpr u32 kEdgeCost = 16;      // (link, from, to) -> f32
-inline constexpr u32 kEstimateCost = 24;  // (from, to) -> f32
-inline constexpr u32 kFindRoute = 32;     // (request) -> RoutePath or 0
+// (link, from, to) -> f32
+inline constexpr ClassSlot<16, f32(RouteLink*, RoutePoint*, RoutePoint*)> kEdgeCost{};
+inline constexpr ClassSlot<24, f32(RoutePoint*, RoutePoint*)> kEstimateCost{};  // (from, to) -> f32
+// (request) -> RoutePath or 0
+inline constexpr ClassSlot<32, RoutePath*(RouteRequest*)> kFindRoute{};
 }  // namespace route_graph_slot
 
 // Class table = base, network slots empty, search mark 0; the count is the owner's to set.

@@ -4,7 +4,13 @@
 
 #include <stddef.h>
 
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
+
+struct BehaviourRunner;
+struct ExecutionState;
+struct GameNode;
+struct TimeClock;
 
 // A command: a 12-byte header, then the class's payload (copied raw from the script data).
 struct ScriptCommand {
@@ -21,10 +27,14 @@ inline constexpr u32 kCommandFollows = 1u << 24;
 inline constexpr u32 kCommandHeaderBytes = 12;
 
 // Byte offsets of the operations in a command's class table.
-inline constexpr u32 kCommandDestroySlot = 8;   // (flags): bit 0 frees; the rest of the list goes too
-inline constexpr u32 kCommandExecuteSlot = 24;
-inline constexpr u32 kCommandExecuteOnSlot = 32;  // (node): runs the command on a node
-inline constexpr u32 kCommandGetSizeSlot = 40;  // -> the object's size in bytes, header included
+// (flags): bit 0 frees; the rest of the list goes too
+inline constexpr ClassSlot<8, void(u32)> kCommandDestroySlot{};
+inline constexpr ClassSlot<24, void(TimeClock*, BehaviourRunner*, ExecutionState*)>
+    kCommandExecuteSlot{};
+// (node): runs the command on a node
+inline constexpr ClassSlot<32, void(GameNode*)> kCommandExecuteOnSlot{};
+// -> the object's size in bytes, header included
+inline constexpr ClassSlot<40, u32()> kCommandGetSizeSlot{};
 
 // A condition: 20 bytes, 24 or 28 for the classes with variant words.
 struct ScriptCondition {
@@ -43,8 +53,9 @@ static_assert(sizeof(ScriptCondition) == 28);
 
 inline constexpr u32 kConditionBytes = 20;
 inline constexpr u32 kConditionTableWord = 16;
-inline constexpr u32 kConditionDestroySlot = 8;
-inline constexpr u32 kConditionCheckSlot = 16;  // -> the float measure
+inline constexpr ClassSlot<8, void(u32)> kConditionDestroySlot{};
+// -> the float measure
+inline constexpr ClassSlot<16, f32(GameNode*, ExecutionState*, s32*)> kConditionCheckSlot{};
 
 // Turns a chain of records of type T, linked through their `next` words (0 ends it), round in
 // place, so that it can be destroyed last record first in a loop; answers its new first record.

@@ -60,12 +60,12 @@ StateBody* NewBody() {
 
 void DestroyCondition(u32 condition) {
   if (condition == 0) return;
-  CallClassTableAt<void>(GuestPointer<void>(condition), kConditionTableWord, kConditionDestroySlot, 3u);
+  CallClassTableAt(GuestPointer<void>(condition), kConditionTableWord, kConditionDestroySlot, 3u);
 }
 
 void DestroyCommands(u32 first) {
   if (first == 0) return;
-  CallClassTableAt<void>(GuestPointer<void>(first), 8, kCommandDestroySlot, 3u);
+  CallClassTableAt(GuestPointer<void>(first), 8, kCommandDestroySlot, 3u);
 }
 
 void FreePacket(u32 address) {
@@ -292,12 +292,12 @@ u32 ReadScriptCommand(Stream* stream) {
       break;
     }
     auto* command = GuestPointer<ScriptCommand>(made);
-    const u32 size = CallClassTableAt<u32>(command, 8, kCommandGetSizeSlot);
+    const u32 size = CallClassTableAt(command, 8, kCommandGetSizeSlot);
     if (size > kCommandHeaderBytes) {
       const u32 payload = size - kCommandHeaderBytes;
       if (payload > StreamBytesLeft(stream)) {
         // A payload cut short by the item's end: the command goes, the list ends.
-        CallClassTableAt<void>(command, 8, kCommandDestroySlot, 3u);
+        CallClassTableAt(command, 8, kCommandDestroySlot, 3u);
         StreamSetEOF(stream);
         break;
       }
@@ -458,18 +458,18 @@ void InitSomeUnkownGlobals() {
 
 namespace {
 const ClassTableSlot kGenericScriptSlots[] = {
-    {kScriptDestroySlot, 0, ClassMethod(&DestroyGenericScriptInfo)},
-    {kScriptGetIdSlot, 0, ClassMethod(&GetHeaderScriptId)},
+    QR_SLOT_METHOD(kScriptDestroySlot, 0, &DestroyGenericScriptInfo),
+    QR_SLOT_METHOD(kScriptGetIdSlot, 0, &GetHeaderScriptId),
 };
 const ClassTableSlot kHeaderScriptSlots[] = {
-    {kScriptDestroySlot, 0, ClassMethod(&DestroyHeaderScript)},
-    {kScriptGetIdSlot, 0, ClassMethod(&GetHeaderScriptId)},
-    {kScriptLinkSlot, 0, ClassMethod(&LoadMajorScriptData)},
+    QR_SLOT_METHOD(kScriptDestroySlot, 0, &DestroyHeaderScript),
+    QR_SLOT_METHOD(kScriptGetIdSlot, 0, &GetHeaderScriptId),
+    QR_SLOT_METHOD(kScriptLinkSlot, 0, &LoadMajorScriptData),
 };
 const ClassTableSlot kMajorScriptSlots[] = {
-    {kScriptDestroySlot, 0, ClassMethod(&DestroyMajorScript)},
-    {kScriptGetIdSlot, 0, ClassMethod(&GetMajorScriptId)},
-    {kScriptLinkSlot, 0, ClassMethod(&LinkMajorScript)},
+    QR_SLOT_METHOD(kScriptDestroySlot, 0, &DestroyMajorScript),
+    QR_SLOT_METHOD(kScriptGetIdSlot, 0, &GetMajorScriptId),
+    QR_SLOT_METHOD(kScriptLinkSlot, 0, &LinkMajorScript),
 };
 }  // namespace
 QR_CLASS_TABLE(GenericScriptInfo, qr::guest::kGenericScriptInfoMethods, kGenericScriptSlots);

@@ -6,6 +6,7 @@
 #include <stddef.h>
 
 #include "game/core/game_string.h"
+#include "game/core/virtual_call.h"
 #include "game/loading/stream.h"
 #include "game/platform/module.h"
 
@@ -104,9 +105,9 @@ inline constexpr u32 kStateJumpEntries = 512;
 inline constexpr u32 kScriptGlobals = 23;
 
 // Class-table slots (byte offsets) of the script kinds.
-inline constexpr u32 kScriptDestroySlot = 8;   // (flags): bit 0 frees the record
-inline constexpr u32 kScriptGetIdSlot = 16;    // -> u16 id
-inline constexpr u32 kScriptLinkSlot = 24;     // (script table)
+inline constexpr ClassSlot<8, void(u32)> kScriptDestroySlot{};   // (flags): bit 0 frees the record
+inline constexpr ClassSlot<16, u32()> kScriptGetIdSlot{};    // -> u16 id
+inline constexpr ClassSlot<24, void(u32)> kScriptLinkSlot{};     // (script table)
 
 // Empty records.
 GenericScriptInfo* InitGenericScriptInfo(GenericScriptInfo* info);

@@ -45,8 +45,8 @@ StateBody* Weigh(ScriptState* s, BehaviourRunner* r, ExecutionState* l, TimeCloc
     const StateBody* body = Body(BodyUnderWeighing());
     if (body->condition != 0) {
       ConditionUnderWeighing() = body->condition;
-      const f32 m = CallClassTableAt<f32>(GuestPointer<void>(body->condition), kConditionTableWord,
-                                          kConditionCheckSlot, r->agent, l, &clock->time);
+      const f32 m = CallClassTableAt(GuestPointer<void>(body->condition), kConditionTableWord,
+                                     kConditionCheckSlot, r->agent, l, &clock->time);
       f32 score = 0.0f;
       if (Score(GuestPointer<ScriptCondition>(ConditionUnderWeighing()), m, &score) &&
           score > best) {
@@ -61,7 +61,7 @@ StateBody* Weigh(ScriptState* s, BehaviourRunner* r, ExecutionState* l, TimeCloc
 
 void StartPacket(ScriptState* s, BehaviourRunner* r) {
   r->packet = GuestPointer<ControlPacket>(s->packet);
-  CallClassTableAt<void>(r->agent, 20, agent_slot::kNewPacket, r);
+  CallClassTableAt(r->agent, 20, agent_slot::kNewPacket, r);
   r->flags |= kRunnerNewPacket;
 }
 
@@ -74,7 +74,7 @@ ScriptState* MoveTo(ScriptState* target, BehaviourRunner* r) {
 void RunCommands(StateBody* body, TimeClock* clock, BehaviourRunner* r, ExecutionState* l) {
   l->pending_body = nullptr;
   for (u32 c = body->commands; c != 0; c = GuestPointer<ScriptCommand>(c)->next) {
-    CallClassTableAt<void>(GuestPointer<void>(c), 8, kCommandExecuteSlot, clock, r, l);
+    CallClassTableAt(GuestPointer<void>(c), 8, kCommandExecuteSlot, clock, r, l);
   }
   if ((body->word & kBodyReenter) != 0) l->flags |= kLevelReenter;
   l->start_time = clock->time;
@@ -184,6 +184,6 @@ s32 ApplyStateControlPacket(ScriptState* s, BehaviourRunner* r) {
 
 void ExecuteGameObjectAppendCommands(const ScriptPack* list, GameNode* node) {
   for (u32 c = list->commands; c != 0; c = GuestPointer<ScriptCommand>(c)->next) {
-    CallClassTableAt<void>(GuestPointer<void>(c), 8, kCommandExecuteOnSlot, node);
+    CallClassTableAt(GuestPointer<void>(c), 8, kCommandExecuteOnSlot, node);
   }
 }

@@ -215,10 +215,10 @@ namespace {
 u32 AtEndMethod(DiskDataReader* r) { return DiskDataReader_AtEnd(r); }
 ScriptToken* CurrentMethod(DiskDataReader* r) { return GetCurrentPosition(r); }
 const ClassTableSlot kDiskDataReaderSlots[] = {
-    {8, 0, ClassMethod(&RewindTokens)},
-    {16, 0, ClassMethod(&AtEndMethod)},
-    {24, 0, ClassMethod(&CurrentMethod)},
-    {32, 0, ClassMethod(&DiskDataReader_Next)},
+    QR_SLOT_METHOD(token_reader_slot::kRewind, 0, &RewindTokens),
+    QR_SLOT_METHOD(token_reader_slot::kAtEnd, 0, &AtEndMethod),
+    QR_SLOT_METHOD(token_reader_slot::kCurrent, 0, &CurrentMethod),
+    QR_SLOT_METHOD(token_reader_slot::kNext, 0, &DiskDataReader_Next),
 };
 }  // namespace
 QR_CLASS_TABLE(DiskDataReader, qr::guest::kDiskDataReaderMethods, kDiskDataReaderSlots);

@@ -6,6 +6,7 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct ScriptToken {
@@ -48,6 +49,13 @@ void RewindTokens(DiskDataReader* reader);
 u32 DiskDataReader_AtEnd(const DiskDataReader* reader);
 ScriptToken* GetCurrentPosition(const DiskDataReader* reader);
 void DiskDataReader_Next(DiskDataReader* reader);
+// The reader's class table: the same operations.
+namespace token_reader_slot {
+inline constexpr ClassSlot<8, void()> kRewind{};
+inline constexpr ClassSlot<16, u32()> kAtEnd{};
+inline constexpr ClassSlot<24, ScriptToken*()> kCurrent{};
+inline constexpr ClassSlot<32, void()> kNext{};
+}  // namespace token_reader_slot
 
 // Walks a token list from its first token, calling `each` with every token in order (the loop of
 // the commands' token parsers).

@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 inline constexpr u32 kGamePads = 8;
@@ -87,8 +88,8 @@ static_assert(sizeof(VibrationRequest) == 8);
 namespace pad_slot {
 inline constexpr u32 kDestroy = 8;
 inline constexpr u32 kUpdate = 16;
-inline constexpr u32 kPause = 24;
-inline constexpr u32 kResume = 32;
+inline constexpr ClassSlot<24, void()> kPause{};
+inline constexpr ClassSlot<32, void()> kResume{};
 inline constexpr u32 kDisableVibration = 40;
 inline constexpr u32 kNothing = 48;
 inline constexpr u32 kNothing2 = 56;

@@ -36,8 +36,8 @@ Platform::Movie::Player* PlayerOf(GameMovieController* c) {
   return reinterpret_cast<Platform::Movie::Player*>(c->player);
 }
 
-u32 CallSlot(GameMovieController* c, u32 slot) {
-  return CallClassTableAt<u32>(c, kMovieTableWord, slot);
+u32 CallSlot(GameMovieController* c, AnySlot<u32()> slot) {
+  return CallClassTableAt(c, kMovieTableWord, slot);
 }
 
 // The end of a movie for the loader: its next pass gives the sound back when still lent.
@@ -61,11 +61,11 @@ void BuildDiscPath(const GameMovieController* c, GameString* path) {
 // One screen clear and present through the renderer controller's class table.
 void ClearScreen(GameRendererController* rc, const RenderTargetDescription* target, bool held) {
   SetUpFrame(target, true, true);
-  CallClassTableAt<void>(rc, kRendererControllerTableWord, renderer_slot::kEndScene, 0u);
+  CallClassTableAt(rc, kRendererControllerTableWord, renderer_slot::kEndScene, 0u);
   if (held) {
-    CallClassTableAt<void>(rc, kRendererControllerTableWord, renderer_slot::kPresentFrameUnlessHeld, 1u);
+    CallClassTableAt(rc, kRendererControllerTableWord, renderer_slot::kPresentFrameUnlessHeld, 1u);
   } else {
-    CallClassTableAt<void>(rc, kRendererControllerTableWord, renderer_slot::kPresentFrame);
+    CallClassTableAt(rc, kRendererControllerTableWord, renderer_slot::kPresentFrame);
   }
 }
 
@@ -174,7 +174,7 @@ void MoviePlayer::Destroy(GameMovieController* c, u32 flags) {
 
 u32 MoviePlayer::Start(GameMovieController* c) {
   Platform::Movie::BeginPresenting(PlayerOf(c), MoviePresentFunction());
-  CallClassTableAt<void>(c, kMovieTableWord, movie_slot::kLendSound);
+  CallClassTableAt(c, kMovieTableWord, movie_slot::kLendSound);
   Platform::Graphics::WaitIdle();
   Platform::Graphics::ResetBuckets(true);
   const u32 buffer = LendMusicBuffer();
@@ -207,10 +207,10 @@ u32 MoviePlayer::Stop(GameMovieController* c) {
   Platform::Graphics::WaitIdle();
   Platform::Graphics::ResetBuckets(false);
   if (rc != nullptr) {
-    CallClassTableAt<void>(rc, kRendererControllerTableWord, renderer_slot::kEndScene, 0u);
-    CallClassTableAt<void>(rc, kRendererControllerTableWord, renderer_slot::kPresentFrame);
+    CallClassTableAt(rc, kRendererControllerTableWord, renderer_slot::kEndScene, 0u);
+    CallClassTableAt(rc, kRendererControllerTableWord, renderer_slot::kPresentFrame);
   }
-  CallClassTableAt<void>(c, kMovieTableWord, movie_slot::kReclaimSound);
+  CallClassTableAt(c, kMovieTableWord, movie_slot::kReclaimSound);
   if (clear != nullptr && rc != nullptr) *clear = saved;
   return 1;
 }

@@ -8,6 +8,7 @@
 #include <stddef.h>
 
 #include "game/core/game_string.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 // State word: bits 0-5 track, 6 16:9 pictures, 7 the movie holds the sound, 8-11 requested phase,
@@ -24,14 +25,14 @@ inline constexpr u32 kMoviePlayerBytes = 16848;
 
 // Entries of the controller's class table by byte offset.
 namespace movie_slot {
-inline constexpr u32 kStart = 8;
-inline constexpr u32 kStop = 16;
-inline constexpr u32 kStep = 32;
-inline constexpr u32 kDraw = 40;
-inline constexpr u32 kWaitFrame = 48;
-inline constexpr u32 kQueuePicture = 56;
-inline constexpr u32 kLendSound = 64;
-inline constexpr u32 kReclaimSound = 72;
+inline constexpr ClassSlot<8, u32()> kStart{};
+inline constexpr ClassSlot<16, u32()> kStop{};
+inline constexpr ClassSlot<32, u32()> kStep{};
+inline constexpr ClassSlot<40, void()> kDraw{};
+inline constexpr ClassSlot<48, void()> kWaitFrame{};
+inline constexpr ClassSlot<56, void()> kQueuePicture{};
+inline constexpr ClassSlot<64, void()> kLendSound{};
+inline constexpr ClassSlot<72, void()> kReclaimSound{};
 }  // namespace movie_slot
 
 struct GameMovieController {

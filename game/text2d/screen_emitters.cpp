@@ -20,7 +20,6 @@ namespace {
 inline constexpr s16 kInUse = -1, kEnd = -2;
 inline constexpr u32 kItemBytes = 16;
 inline constexpr u32 kEmitterTableWord = 72;
-inline constexpr u32 kSpawn = 8, kUpdate = 16, kDraw = 32;
 inline constexpr f32 kWide = 1.7777778f, kNarrow = 1.3333334f;
 
 ScreenParticle* Particle(ItemPool* pool, s32 slot) {
@@ -261,10 +260,10 @@ void InitScreenEmitter(Emitter2D* e, Sprite2D* sprite, s32 n) {
 }
 
 s32 TickScreenEmitter(Emitter2D* e, const Vector2* a, const Vector2* b, f32 dt) {
-  CallClassTableAt<void>(e, kEmitterTableWord, kUpdate, dt);
+  CallClassTableAt(e, kEmitterTableWord, emitter_slot::kUpdate, dt);
   for (s32 i = 0; i < e->spawns_per_tick; ++i) {
     if (e->pool.capacity == e->pool.count) continue;
-    CallClassTableAt<void>(e, kEmitterTableWord, kSpawn, a, b);
+    CallClassTableAt(e, kEmitterTableWord, emitter_slot::kSpawn, a, b);
   }
   return e->pool.count;
 }
@@ -347,10 +346,10 @@ void ParticleMatrix(const Emitter2D* e, bool radial, const Vector4* particle,
 }
 
 namespace {
-const ClassTableSlot kRadialSlots[] = {{kSpawn, 0, ClassMethod(&RadialSpawn)},
-                                       {kUpdate, 0, ClassMethod(&RadialUpdate)},
+const ClassTableSlot kRadialSlots[] = {QR_SLOT_METHOD(emitter_slot::kSpawn, 0, &RadialSpawn),
+                                       QR_SLOT_METHOD(emitter_slot::kUpdate, 0, &RadialUpdate),
                                        {24, 0, ClassMethod(&Emitter2DDestroy)},
-                                       {kDraw, 0, ClassMethod(&RadialDraw)}};
+                                       QR_SLOT_METHOD(emitter_slot::kDraw, 0, &RadialDraw)};
 }  // namespace
 QR_CLASS_TABLE(RadialEmitter2D, qr::guest::kRadialEmitter2DMethods, kRadialSlots);
 

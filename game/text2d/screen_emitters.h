@@ -7,9 +7,19 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
+struct Matrix4x4;
 struct Sprite2D;
+
+// The entries of the emitters' class tables that their users call.
+namespace emitter_slot {
+// (corner a, corner b)
+inline constexpr ClassSlot<8, void(const Vector2*, const Vector2*)> kSpawn{};
+inline constexpr ClassSlot<16, void(f32)> kUpdate{};                          // (seconds)
+inline constexpr ClassSlot<32, void(const Matrix4x4*)> kDraw{};               // (placement)
+}  // namespace emitter_slot
 
 struct ItemPool {
   s16 capacity;

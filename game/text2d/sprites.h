@@ -31,6 +31,7 @@ struct Drawable2D {
 };
 static_assert(offsetof(Drawable2D, table) == 12);
 namespace drawable_slot {
+inline constexpr ClassSlot<16, void(Material*)> kSetMaterial{};       // entry 2
 inline constexpr ClassSlot<24, void(u32)> kSetMaterialById{};  // entry 3
 }  // namespace drawable_slot
 

@@ -175,13 +175,16 @@ RenderListEntry* AddToRenderListWithMatrix(Renderer* target, const Matrix4x4* ma
 
 void DispatchRenderListEntry(RenderListEntry* entry) {
   // The drawable's class-table entries 5 to 8.
-  constexpr u32 kDrawPlain = 40, kDrawWithColour = 48, kDrawWithEntry = 56, kDrawWithBoth = 64;
+  constexpr ClassSlot<40, void()> kDrawPlain{};
+  constexpr ClassSlot<48, void(u32)> kDrawWithColour{};
+  constexpr ClassSlot<56, void(RenderListEntry*)> kDrawWithEntry{};
+  constexpr ClassSlot<64, void(RenderListEntry*, u32)> kDrawWithBoth{};
   void* d = entry->drawable;
   switch (entry->kind & 3) {
-    case 3: CallClassTableAt<void>(d, kDrawableTableWord, kDrawPlain); break;
-    case 1: CallClassTableAt<void>(d, kDrawableTableWord, kDrawWithColour, entry->colour); break;
-    case 2: CallClassTableAt<void>(d, kDrawableTableWord, kDrawWithEntry, entry); break;
-    default: CallClassTableAt<void>(d, kDrawableTableWord, kDrawWithBoth, entry, entry->colour); break;
+    case 3: CallClassTableAt(d, kDrawableTableWord, kDrawPlain); break;
+    case 1: CallClassTableAt(d, kDrawableTableWord, kDrawWithColour, entry->colour); break;
+    case 2: CallClassTableAt(d, kDrawableTableWord, kDrawWithEntry, entry); break;
+    default: CallClassTableAt(d, kDrawableTableWord, kDrawWithBoth, entry, entry->colour); break;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "game/core/game_string.h"
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 // A queued text (36 bytes). Alignment flags: bit 0 y is the block's top, bit 2 its bottom, neither
@@ -27,7 +28,9 @@ inline constexpr u32 kTextTopLeft = 17;
 // The font's class table lies at +20: entry 2 begin (font), entry 3 draw item (font, item,
 // scratch), entry 4 end (font, scratch). The scratch is the page-use record.
 inline constexpr u32 kFontTableWord = 20;
-inline constexpr u32 kFontBegin = 16, kFontDrawItem = 24, kFontEnd = 32;
+inline constexpr ClassSlot<16, void()> kFontBegin{};
+inline constexpr ClassSlot<24, void(TextItem*, u32*)> kFontDrawItem{};
+inline constexpr ClassSlot<32, void(u32*)> kFontEnd{};
 inline constexpr u32 kFontScratchBytes = 1032;
 inline constexpr u32 kPageUseBytes = 1028;  // byte 1028 + b: a glyph of page field b was drawn
 

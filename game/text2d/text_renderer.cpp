@@ -311,8 +311,8 @@ void DrawTextItem(GameFont* font, TextItem* item, u8* page_use) {
 void EndText(GameFont*, u8*) {}
 
 namespace {
-const ClassTableSlot kFontSlots[] = {{kFontBegin, 0, ClassMethod(&BeginText)},
-                                     {kFontDrawItem, 0, ClassMethod(&DrawTextItem)},
-                                     {kFontEnd, 0, ClassMethod(&EndText)}};
+const ClassTableSlot kFontSlots[] = {QR_SLOT_METHOD(kFontBegin, 0, &BeginText),
+                                     QR_SLOT_METHOD(kFontDrawItem, 0, &DrawTextItem),
+                                     QR_SLOT_METHOD(kFontEnd, 0, &EndText)};
 }  // namespace
 QR_CLASS_TABLE(Font, qr::guest::kFontMethods, kFontSlots);

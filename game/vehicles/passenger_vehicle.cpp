@@ -45,22 +45,22 @@ void PassengerVehicleGetFocusPoint(PassengerVehicle* seat, Vector4* out, f32* we
 
 namespace {
 const ClassTableSlot kPassengerVehicleSlots[] = {
-    {ride_slot::kReset, 0, ClassMethod(&VehicleBaseReset)},
-    {ride_slot::kComputeRiderPlacement, 0, ClassMethod(&PassengerVehicleComputeRiderPlacement)},
-    {ride_slot::kDestroy, 0, ClassMethod(&DestroyPassengerVehicle)},
-    {ride_slot::kPush, 0, ClassMethod(&PassengerVehiclePush)},
+    QR_SLOT_METHOD(ride_slot::kReset, 0, &VehicleBaseReset),
+    QR_SLOT_METHOD(ride_slot::kComputeRiderPlacement, 0, &PassengerVehicleComputeRiderPlacement),
+    QR_SLOT_METHOD(ride_slot::kDestroy, 0, &DestroyPassengerVehicle),
+    QR_SLOT_METHOD(ride_slot::kPush, 0, &PassengerVehiclePush),
     {ride_slot::kApplyBlast, 0, ClassMethod(&VehicleBaseApplyBlast)},
-    {ride_slot::kChangeChunk, 0, ClassMethod(&VehicleBaseChangeChunk)},
-    {ride_slot::kGetRideKind, 0, ClassMethod(&PassengerVehicleGetRideKind)},
-    {ride_slot::kGetVelocity, 0, ClassMethod(&VehicleBaseGetVelocity)},
-    {ride_slot::kKeepsGun, 0, ClassMethod(&PassengerVehicleKeepsGun)},
-    {ride_slot::kGetBounds, 0, ClassMethod(&PassengerVehicleGetBounds)},
-    {ride_slot::kSetStartVelocity, 0, ClassMethod(&VehicleBaseSetStartVelocity)},
-    {ride_slot::kDraw, 0, ClassMethod(&VehicleBaseDraw)},
-    {ride_slot::kAllowsCameraLook, 0, ClassMethod(&VehicleBaseAllowsCameraLook)},
-    {ride_slot::kWantsBody, 0, ClassMethod(&VehicleBaseWantsBody)},
-    {ride_slot::kGetFocusPoint, 0, ClassMethod(&PassengerVehicleGetFocusPoint)},
-    {ride_slot::kDropPartner, 0, ClassMethod(&VehicleBaseDropPartner)},
+    QR_SLOT_METHOD(ride_slot::kChangeChunk, 0, &VehicleBaseChangeChunk),
+    QR_SLOT_METHOD(ride_slot::kGetRideKind, 0, &PassengerVehicleGetRideKind),
+    QR_SLOT_METHOD(ride_slot::kGetVelocity, 0, &VehicleBaseGetVelocity),
+    QR_SLOT_METHOD(ride_slot::kKeepsGun, 0, &PassengerVehicleKeepsGun),
+    QR_SLOT_METHOD(ride_slot::kGetBounds, 0, &PassengerVehicleGetBounds),
+    QR_SLOT_METHOD(ride_slot::kSetStartVelocity, 0, &VehicleBaseSetStartVelocity),
+    QR_SLOT_METHOD(ride_slot::kDraw, 0, &VehicleBaseDraw),
+    QR_SLOT_METHOD(ride_slot::kAllowsCameraLook, 0, &VehicleBaseAllowsCameraLook),
+    QR_SLOT_METHOD(ride_slot::kWantsBody, 0, &VehicleBaseWantsBody),
+    QR_SLOT_METHOD(ride_slot::kGetFocusPoint, 0, &PassengerVehicleGetFocusPoint),
+    QR_SLOT_METHOD(ride_slot::kDropPartner, 0, &VehicleBaseDropPartner),
 };
 }  // namespace
 QR_CLASS_TABLE(PassengerVehicle, qr::guest::kPassengerVehicleMethods, kPassengerVehicleSlots);

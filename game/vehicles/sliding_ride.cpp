@@ -235,7 +235,7 @@ void ScuffglideVehicleStep(ScuffglideVehicle* ride, f32 dt) {
     if (indicator != 0) *GuestPointer<f32>(indicator + kIndicatorValue) = ride->on_ground != 0 ? 1.0f : 0.0f;
     ScuffglideVehicleLaySkidMarks(ride);
   }
-  if (CallClassTableAt<s32>(ride, 212, ride_slot::kComputeRiderPlacement) == 0) return;
+  if (CallClassTableAt(ride, 212, ride_slot::kComputeRiderPlacement) == 0) return;
   RidePlaceParties(&ride->base);
 }
 
@@ -453,23 +453,23 @@ void ScuffglideVehicleLaySkidMarks(ScuffglideVehicle* ride) {
 
 namespace {
 const ClassTableSlot kScuffglideVehicleSlots[] = {
-    {ride_slot::kReset, 0, ClassMethod(&ScuffglideVehicleReset)},
-    {ride_slot::kComputeRiderPlacement, 0, ClassMethod(&ScuffglideVehicleComputeRiderPlacement)},
-    {ride_slot::kDestroy, 0, ClassMethod(&DestroyScuffglideVehicle)},
-    {ride_slot::kPush, 0, ClassMethod(&ScuffglideVehiclePush)},
+    QR_SLOT_METHOD(ride_slot::kReset, 0, &ScuffglideVehicleReset),
+    QR_SLOT_METHOD(ride_slot::kComputeRiderPlacement, 0, &ScuffglideVehicleComputeRiderPlacement),
+    QR_SLOT_METHOD(ride_slot::kDestroy, 0, &DestroyScuffglideVehicle),
+    QR_SLOT_METHOD(ride_slot::kPush, 0, &ScuffglideVehiclePush),
     {ride_slot::kApplyBlast, 0, ClassMethod(&VehicleBaseApplyBlast)},
-    {ride_slot::kChangeChunk, 0, ClassMethod(&ScuffglideVehicleChangeChunk)},
-    {ride_slot::kStep, 0, ClassMethod(&ScuffglideVehicleStep)},
-    {ride_slot::kGetRideKind, 0, ClassMethod(&ScuffglideVehicleGetRideKind)},
-    {ride_slot::kGetVelocity, 0, ClassMethod(&ScuffglideVehicleGetVelocity)},
-    {ride_slot::kKeepsGun, 0, ClassMethod(&VehicleBaseKeepsGun)},
-    {ride_slot::kGetBounds, 0, ClassMethod(&ScuffglideVehicleGetBounds)},
-    {ride_slot::kSetStartVelocity, 0, ClassMethod(&ScuffglideVehicleSetStartVelocity)},
-    {ride_slot::kDraw, 0, ClassMethod(&ScuffglideVehicleDraw)},
-    {ride_slot::kAllowsCameraLook, 0, ClassMethod(&ScuffglideVehicleAllowsCameraLook)},
-    {ride_slot::kWantsBody, 0, ClassMethod(&VehicleBaseWantsBody)},
-    {ride_slot::kGetFocusPoint, 0, ClassMethod(&VehicleBaseGetFocusPoint)},
-    {ride_slot::kDropPartner, 0, ClassMethod(&VehicleBaseDropPartner)},
+    QR_SLOT_METHOD(ride_slot::kChangeChunk, 0, &ScuffglideVehicleChangeChunk),
+    QR_SLOT_METHOD(ride_slot::kStep, 0, &ScuffglideVehicleStep),
+    QR_SLOT_METHOD(ride_slot::kGetRideKind, 0, &ScuffglideVehicleGetRideKind),
+    QR_SLOT_METHOD(ride_slot::kGetVelocity, 0, &ScuffglideVehicleGetVelocity),
+    QR_SLOT_METHOD(ride_slot::kKeepsGun, 0, &VehicleBaseKeepsGun),
+    QR_SLOT_METHOD(ride_slot::kGetBounds, 0, &ScuffglideVehicleGetBounds),
+    QR_SLOT_METHOD(ride_slot::kSetStartVelocity, 0, &ScuffglideVehicleSetStartVelocity),
+    QR_SLOT_METHOD(ride_slot::kDraw, 0, &ScuffglideVehicleDraw),
+    QR_SLOT_METHOD(ride_slot::kAllowsCameraLook, 0, &ScuffglideVehicleAllowsCameraLook),
+    QR_SLOT_METHOD(ride_slot::kWantsBody, 0, &VehicleBaseWantsBody),
+    QR_SLOT_METHOD(ride_slot::kGetFocusPoint, 0, &VehicleBaseGetFocusPoint),
+    QR_SLOT_METHOD(ride_slot::kDropPartner, 0, &VehicleBaseDropPartner),
 };
 }  // namespace
 QR_CLASS_TABLE(ScuffglideVehicle, qr::guest::kScuffglideVehicleMethods, kScuffglideVehicleSlots);

@@ -47,7 +47,7 @@ void ResetBase(VehicleBase* ride) {
   InitIdentityMatrix(&ride->partner_matrix);
   ride->ride_param = 0.0f;
   RemoveFromWorld(RideBody(ride));
-  if (CallClassTableAt<s32>(ride, 212, ride_slot::kWantsBody) != 0) {
+  if (CallClassTableAt(ride, 212, ride_slot::kWantsBody) != 0) {
     PhysicsWorld* world = GamePhysicsWorld();
     // A full world or heap makes no body: the ride then runs as one without a body.
     DynamicBody* body = world == nullptr ? nullptr : FUN_00290880(world, rider, kSizedBody);
@@ -57,7 +57,7 @@ void ResetBase(VehicleBase* ride) {
       body->bits &= ~kBodyPlacesOwner;
     }
   }
-  CallClassTableAt<s32>(ride, 212, ride_slot::kComputeRiderPlacement);
+  CallClassTableAt(ride, 212, ride_slot::kComputeRiderPlacement);
 }
 
 void TeleportBody(VehicleBase* ride, const Vector4* position) {
@@ -121,24 +121,24 @@ void VehicleBaseDropPartner(VehicleBase* ride) { ride->partner = 0; }
 
 // The ride's velocity for the character's motion queries: operation 9 through its class table.
 void RideMotion(u32 ride, Vector4* out) {
-  CallClassTableAt<s32>(GuestPointer<void>(ride), 212, ride_slot::kGetVelocity, out);
+  CallClassTableAt(GuestPointer<void>(ride), 212, ride_slot::kGetVelocity, out);
 }
 
 namespace {
 const ClassTableSlot kVehicleBaseSlots[] = {
-    {ride_slot::kReset, 0, ClassMethod(&VehicleBaseReset)},
-    {ride_slot::kDestroy, 0, ClassMethod(&DestroyVehicleBase)},
-    {ride_slot::kPush, 0, ClassMethod(&VehicleBasePush)},
+    QR_SLOT_METHOD(ride_slot::kReset, 0, &VehicleBaseReset),
+    QR_SLOT_METHOD(ride_slot::kDestroy, 0, &DestroyVehicleBase),
+    QR_SLOT_METHOD(ride_slot::kPush, 0, &VehicleBasePush),
     {ride_slot::kApplyBlast, 0, ClassMethod(&VehicleBaseApplyBlast)},
-    {ride_slot::kChangeChunk, 0, ClassMethod(&VehicleBaseChangeChunk)},
-    {ride_slot::kGetVelocity, 0, ClassMethod(&VehicleBaseGetVelocity)},
-    {ride_slot::kKeepsGun, 0, ClassMethod(&VehicleBaseKeepsGun)},
-    {ride_slot::kSetStartVelocity, 0, ClassMethod(&VehicleBaseSetStartVelocity)},
-    {ride_slot::kDraw, 0, ClassMethod(&VehicleBaseDraw)},
-    {ride_slot::kAllowsCameraLook, 0, ClassMethod(&VehicleBaseAllowsCameraLook)},
-    {ride_slot::kWantsBody, 0, ClassMethod(&VehicleBaseWantsBody)},
-    {ride_slot::kGetFocusPoint, 0, ClassMethod(&VehicleBaseGetFocusPoint)},
-    {ride_slot::kDropPartner, 0, ClassMethod(&VehicleBaseDropPartner)},
+    QR_SLOT_METHOD(ride_slot::kChangeChunk, 0, &VehicleBaseChangeChunk),
+    QR_SLOT_METHOD(ride_slot::kGetVelocity, 0, &VehicleBaseGetVelocity),
+    QR_SLOT_METHOD(ride_slot::kKeepsGun, 0, &VehicleBaseKeepsGun),
+    QR_SLOT_METHOD(ride_slot::kSetStartVelocity, 0, &VehicleBaseSetStartVelocity),
+    QR_SLOT_METHOD(ride_slot::kDraw, 0, &VehicleBaseDraw),
+    QR_SLOT_METHOD(ride_slot::kAllowsCameraLook, 0, &VehicleBaseAllowsCameraLook),
+    QR_SLOT_METHOD(ride_slot::kWantsBody, 0, &VehicleBaseWantsBody),
+    QR_SLOT_METHOD(ride_slot::kGetFocusPoint, 0, &VehicleBaseGetFocusPoint),
+    QR_SLOT_METHOD(ride_slot::kDropPartner, 0, &VehicleBaseDropPartner),
 };
 }  // namespace
 QR_CLASS_TABLE(VehicleBase, qr::guest::kVehicleBaseMethods, kVehicleBaseSlots);

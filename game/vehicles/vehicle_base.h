@@ -9,6 +9,7 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct ChunkData;
@@ -50,23 +51,33 @@ static_assert(sizeof(VehicleBase) == 216);
 
 // Byte offsets of the ride operations in every ride class table.
 namespace ride_slot {
-inline constexpr u32 kReset = 8;                   // ()
-inline constexpr u32 kComputeRiderPlacement = 16;  // () -> nonzero: the matrices were computed
-inline constexpr u32 kDestroy = 24;                // (flags) bit 0 frees
-inline constexpr u32 kPush = 32;                   // (const Vector4* v, u32 turned)
+inline constexpr ClassSlot<8, void()> kReset{};                   // ()
+// () -> nonzero: the matrices were computed
+inline constexpr ClassSlot<16, s32()> kComputeRiderPlacement{};
+inline constexpr ClassSlot<24, void(u32)> kDestroy{};                // (flags) bit 0 frees
+// (const Vector4* v, u32 turned)
+inline constexpr ClassSlot<32, void(const Vector4*, u32)> kPush{};
 inline constexpr u32 kApplyBlast = 40;             // (const Vector4* blast, u32, InstanceContext* source)
-inline constexpr u32 kChangeChunk = 48;            // (ChunkData* from, const LinkView* event) -> agrees
-inline constexpr u32 kStep = 56;                   // (f32 seconds)
-inline constexpr u32 kGetRideKind = 64;            // () -> RideKind
-inline constexpr u32 kGetVelocity = 72;            // (Vector4* out) -> 1 when answered
-inline constexpr u32 kKeepsGun = 80;               // () -> 0: the rider's gun is destroyed
-inline constexpr u32 kGetBounds = 88;              // (Vector4* min, Vector4* max)
-inline constexpr u32 kSetStartVelocity = 96;       // (const Vector4* v)
-inline constexpr u32 kDraw = 104;                  // ()
-inline constexpr u32 kAllowsCameraLook = 112;      // () -> 0: the camera does not steer the look
-inline constexpr u32 kWantsBody = 120;             // () -> nonzero: ResetBase makes a body
-inline constexpr u32 kGetFocusPoint = 128;         // (Vector4* out, f32* weight)
-inline constexpr u32 kDropPartner = 136;           // ()
+// (ChunkData* from, const LinkView* event) -> agrees
+inline constexpr ClassSlot<48, s32(ChunkData*, LinkView*)> kChangeChunk{};
+inline constexpr ClassSlot<56, void(f32)> kStep{};                   // (f32 seconds)
+inline constexpr ClassSlot<64, u32()> kGetRideKind{};            // () -> RideKind
+// (Vector4* out) -> 1 when answered
+inline constexpr ClassSlot<72, s32(Vector4*)> kGetVelocity{};
+// () -> 0: the rider's gun is destroyed
+inline constexpr ClassSlot<80, s32()> kKeepsGun{};
+// (Vector4* min, Vector4* max)
+inline constexpr ClassSlot<88, void(Vector4*, Vector4*)> kGetBounds{};
+// (const Vector4* v)
+inline constexpr ClassSlot<96, void(const Vector4*)> kSetStartVelocity{};
+inline constexpr ClassSlot<104, void()> kDraw{};                  // ()
+// () -> 0: the camera does not steer the look
+inline constexpr ClassSlot<112, s32()> kAllowsCameraLook{};
+// () -> nonzero: ResetBase makes a body
+inline constexpr ClassSlot<120, s32()> kWantsBody{};
+// (Vector4* out, f32* weight)
+inline constexpr ClassSlot<128, void(Vector4*, f32*)> kGetFocusPoint{};
+inline constexpr ClassSlot<136, void()> kDropPartner{};           // ()
 }  // namespace ride_slot
 
 // The fields of the rider's CharacterAgent a ride reads (the character code's words).

@@ -116,8 +116,8 @@ s32 BoxVolumeTestPoint(const BoxVolume* box, const Vector4* p) {
 }
 
 s32 BoxVolumeTestSphere(const BoxVolume* box, f32 r, const Vector4* c) {
-  return CallClassTableAt<s32>(box, kVolumeTableWord, box_slot::kTestSphereInBox, r, c, &box->min,
-                               &box->max);
+  return CallClassTableAt(box, kVolumeTableWord, box_slot::kTestSphereInBox, r, c, &box->min,
+                          &box->max);
 }
 
 s32 BoxVolumeTestSphereInBox(const BoxVolume*, f32 r, const Vector4* c, const Vector4* min,
@@ -145,8 +145,8 @@ s32 BoxVolumeTestSphereInBox(const BoxVolume*, f32 r, const Vector4* c, const Ve
 
 s32 BoxVolumeTestSphereVolume(const BoxVolume* box, const QueryVolume* v) {
   Vector4 sphere = v->sphere;
-  return CallClassTableAt<s32>(box, kVolumeTableWord, volume_slot::kTestSphere, v->sphere.w,
-                               static_cast<const Vector4*>(&sphere));
+  return CallClassTableAt(box, kVolumeTableWord, volume_slot::kTestSphere, v->sphere.w,
+                          static_cast<const Vector4*>(&sphere));
 }
 
 s32 SegmentInBox(u32, const Vector4* min, const Vector4* max, const Vector4* s) {
@@ -190,7 +190,7 @@ s32 BoxVolumeTestCapsule(const BoxVolume* box, const CapsuleVolume* k) {
 }
 
 s32 BoxVolumeSlotSphere(const BoxVolume* box, f32 r, const Vector4* c) {
-  return CallClassTableAt<s32>(box, kVolumeTableWord, volume_slot::kTestSphere, r, c);
+  return CallClassTableAt(box, kVolumeTableWord, volume_slot::kTestSphere, r, c);
 }
 
 s32 BoxVolumeTestVolume(const BoxVolume* box, const QueryVolume* v) {
@@ -548,16 +548,16 @@ bool BoxesOverlap(const BoundingBox* a, const BoundingBox* b) {
 
 namespace {
 const ClassTableSlot kBoxVolumeSlots[] = {
-    {volume_slot::kDestroy, 0, ClassMethod(&QueryVolumeDestroy)},
-    {volume_slot::kTestPoint, 0, ClassMethod(&BoxVolumeTestPoint)},
-    {volume_slot::kTestSphere, 0, ClassMethod(&BoxVolumeTestSphere)},
-    {volume_slot::kTestSegment, 0, ClassMethod(&BoxVolumeTestSegment)},
-    {volume_slot::kSegmentCrossing, 0, ClassMethod(&QueryVolumeSegmentCrossing)},
-    {volume_slot::kNone9, 0, ClassMethod(&QueryVolumeNone9)},
-    {volume_slot::kTestSphereVolume, 0, ClassMethod(&BoxVolumeTestSphereVolume)},
-    {volume_slot::kType, 0, ClassMethod(&BoxVolumeType)},
+    QR_SLOT_METHOD(volume_slot::kDestroy, 0, &QueryVolumeDestroy),
+    QR_SLOT_METHOD(volume_slot::kTestPoint, 0, &BoxVolumeTestPoint),
+    QR_SLOT_METHOD(volume_slot::kTestSphere, 0, &BoxVolumeTestSphere),
+    QR_SLOT_METHOD(volume_slot::kTestSegment, 0, &BoxVolumeTestSegment),
+    QR_SLOT_METHOD(volume_slot::kSegmentCrossing, 0, &QueryVolumeSegmentCrossing),
+    QR_SLOT_METHOD(volume_slot::kNone9, 0, &QueryVolumeNone9),
+    QR_SLOT_METHOD(volume_slot::kTestSphereVolume, 0, &BoxVolumeTestSphereVolume),
+    QR_SLOT_METHOD(volume_slot::kType, 0, &BoxVolumeType),
     {volume_slot::kNone16, 0, ClassMethod(&QueryVolumeNone16)},
-    {box_slot::kTestSphereInBox, 0, ClassMethod(&BoxVolumeTestSphereInBox)},
+    QR_SLOT_METHOD(box_slot::kTestSphereInBox, 0, &BoxVolumeTestSphereInBox),
     {box_slot::kNone18, 0, ClassMethod(&QueryVolumeNone18)},
     {box_slot::kNone19, 0, ClassMethod(&QueryVolumeNone19)},
 };

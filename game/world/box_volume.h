@@ -4,12 +4,14 @@
 #pragma once
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/world/query_volume.h"
 
 struct BoundingBox;
 
 namespace box_slot {
-inline constexpr u32 kTestSphereInBox = 17 * 8;
+inline constexpr ClassSlot<17 * 8, s32(f32, const Vector4*, const Vector4*, const Vector4*)>
+    kTestSphereInBox{};
 inline constexpr u32 kNone18 = 18 * 8;
 inline constexpr u32 kNone19 = 19 * 8;
 }  // namespace box_slot

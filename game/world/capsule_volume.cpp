@@ -54,7 +54,7 @@ s32 MarchAgainstBox(const CapsuleVolume* c, const QueryVolume* v, void* contact)
   for (f32 u = n;;) {
     SphereVolume probe;
     SphereVolumeConstruct(&probe, &q, r);
-    if (CallClassTableAt<s32>(v, kVolumeTableWord, volume_slot::kTestSphereVolume, &probe) != 0) {
+    if (CallClassTableAt(v, kVolumeTableWord, volume_slot::kTestSphereVolume, &probe.base) != 0) {
       GuestPointer<u32>(GuestAddress(contact) + 16)[0] = 1;  // kind 1: a box face
       BoxFacePlane(v, &q, static_cast<Vector4*>(contact));
       return 1;
@@ -215,14 +215,14 @@ CapsuleVolume* CapsuleVolumeTransformedCopy(const CapsuleVolume* c, const Matrix
 
 namespace {
 const ClassTableSlot kCapsuleVolumeSlots[] = {
-    {volume_slot::kDestroy, 0, ClassMethod(&CapsuleVolumeDestroy)},
-    {volume_slot::kTestPoint, 0, ClassMethod(&CapsuleVolumeTestPoint)},
-    {volume_slot::kTestSphere, 0, ClassMethod(&CapsuleVolumeTestSphere)},
-    {volume_slot::kTestSegment, 0, ClassMethod(&CapsuleVolumeTestSegment)},
-    {volume_slot::kSegmentCrossing, 0, ClassMethod(&CapsuleVolumeSegmentCrossing)},
-    {volume_slot::kNone9, 0, ClassMethod(&CapsuleVolumeNone9)},
-    {volume_slot::kTestSphereVolume, 0, ClassMethod(&CapsuleVolumeTestSphereVolume)},
-    {volume_slot::kType, 0, ClassMethod(&CapsuleVolumeType)},
+    QR_SLOT_METHOD(volume_slot::kDestroy, 0, &CapsuleVolumeDestroy),
+    QR_SLOT_METHOD(volume_slot::kTestPoint, 0, &CapsuleVolumeTestPoint),
+    QR_SLOT_METHOD(volume_slot::kTestSphere, 0, &CapsuleVolumeTestSphere),
+    QR_SLOT_METHOD(volume_slot::kTestSegment, 0, &CapsuleVolumeTestSegment),
+    QR_SLOT_METHOD(volume_slot::kSegmentCrossing, 0, &CapsuleVolumeSegmentCrossing),
+    QR_SLOT_METHOD(volume_slot::kNone9, 0, &CapsuleVolumeNone9),
+    QR_SLOT_METHOD(volume_slot::kTestSphereVolume, 0, &CapsuleVolumeTestSphereVolume),
+    QR_SLOT_METHOD(volume_slot::kType, 0, &CapsuleVolumeType),
 };
 }  // namespace
 QR_CLASS_TABLE(CapsuleVolume, qr::guest::kCapsuleVolumeMethods, kCapsuleVolumeSlots);

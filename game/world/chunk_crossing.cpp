@@ -25,8 +25,8 @@ LinkView* FirstLink(const ChunkData* chunk) { return GuestPointer<LinkView>(chun
 
 SceneryCell* CellOfIn(ChunkData* chunk, InstanceContext* instance, const Matrix4x4* m) {
   if (chunk == nullptr || chunk->scenery == 0) return nullptr;
-  return CallClassTableAt<SceneryCell*>(GuestPointer<SceneryCell>(chunk->scenery), kCellTableWord,
-                                        cell_slot::kCellOf, instance, m);
+  return CallClassTableAt(GuestPointer<SceneryCell>(chunk->scenery), kCellTableWord,
+                          cell_slot::kCellOf, instance, m);
 }
 
 // The link's transform, or its rotation part (row 3 the origin) when not `whole`.

@@ -52,7 +52,7 @@ void RebuildViewMatrices(ChunkViewMatrices* m, const ChunkView* view) {
 void DrawTree(ChunkData* chunk, ChunkView* view) {
   auto* root = GuestPointer<SceneryCell>(chunk->scenery);
   const u32 n =
-      CallClassTableAt<u32>(root, kCellTableWord, cell_slot::kRender, 2, view, GuestAddress(chunk));
+      CallClassTableAt(root, kCellTableWord, cell_slot::kRender, 2, view, GuestAddress(chunk));
   DrawDeferredInstances(view);
   chunk->flags = n > 0 ? chunk->flags | kChunkDrawn : chunk->flags & ~kChunkDrawn;
 }

@@ -118,8 +118,8 @@ void ReadChunkPartRelease(ChunkPartRelease* item, u32, u32, u32*) {
       if (chunk->scenery != 0) {
         // The cells' Release takes two bytes (release now, destroy later); the third word the
         // release passes is read by none of them.
-        CallClassTableAt<void>(GuestPointer<void>(chunk->scenery), kCellTableWord, cell_slot::kRelease, 1u,
-                               item->kind == 9 ? 1u : 0u);
+        CallClassTableAt(GuestPointer<void>(chunk->scenery), kCellTableWord, cell_slot::kRelease, 1u,
+                         item->kind == 9 ? 1u : 0u);
         if (item->kind == 9) chunk->scenery = 0;
       }
       break;
@@ -214,14 +214,14 @@ void ReleaseChunkScenery(ChunkData* chunk, u32 now, u32 drop, u32 through_tree) 
   if (chunk->scenery == 0) return;
   auto* root = GuestPointer<void>(chunk->scenery);
   if (through_tree != 0) {
-    CallClassTableAt<void>(root, kCellTableWord, cell_slot::kRelease, now, drop);
+    CallClassTableAt(root, kCellTableWord, cell_slot::kRelease, now, drop);
     if (drop != 0) chunk->scenery = 0;
   } else if (drop != 0) {
-    CallClassTableAt<void>(root, kCellTableWord, cell_slot::kDestroy, 3u);
+    CallClassTableAt(root, kCellTableWord, cell_slot::kDestroy, 3u);
     chunk->scenery = 0;
   } else if (now != 0) {
     const InstanceFilter every{0xFFFFFFFFu, 0, 0};
-    CallClassTableAt<void>(root, kCellTableWord, cell_slot::kReleaseInstances, &every);
+    CallClassTableAt(root, kCellTableWord, cell_slot::kReleaseInstances, &every);
     if (chunk->node_lists != nullptr) RemoveDormantContexts(chunk->node_lists);
   }
 }
@@ -325,8 +325,8 @@ void UpdateChunks(ChunkList* list, u32 paused, GameClockController* controller) 
 namespace {
 
 const ClassTableSlot kChunkPartReleaseSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&DestroyChunkPartRelease)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&ReadChunkPartRelease)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &DestroyChunkPartRelease),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &ReadChunkPartRelease),
 };
 QR_CLASS_TABLE(ChunkPartRelease, qr::guest::kChunkPartReleaseMethods, kChunkPartReleaseSlots);
 

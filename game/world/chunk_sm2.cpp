@@ -137,8 +137,7 @@ void QueueSm2File(SM2Item* item, u32 blocking, u32 queue) {
 
 void ChunkSceneryRead(ChunkData* chunk) {
   if (chunk->scenery == 0) return;
-  CallClassTableAt<void>(GuestPointer<void>(chunk->scenery), kCellTableWord, cell_slot::kSetChunk,
-                         GuestAddress(chunk));
+  CallClassTableAt(GuestPointer<void>(chunk->scenery), kCellTableWord, cell_slot::kSetChunk, chunk);
 }
 
 void FinishSm2Item(SM2Item* item, u32, u32, u32) {
@@ -158,7 +157,7 @@ void FinishSm2Item(SM2Item* item, u32, u32, u32) {
 void UnloadSm2Item(SM2Item* item) {
   ChunkData* chunk = item->owner != nullptr ? LoaderChunk(item->owner) : nullptr;
   if (chunk != nullptr && chunk->scenery != 0) {
-    CallClassTableAt<void>(GuestPointer<void>(chunk->scenery), kCellTableWord, cell_slot::kDestroy, 3u);
+    CallClassTableAt(GuestPointer<void>(chunk->scenery), kCellTableWord, cell_slot::kDestroy, 3u);
     chunk->scenery = 0;
   }
   ReleaseGraphicsResources();

@@ -66,16 +66,16 @@ void Platform::ClipBoxAt(const ChunkView* view, const BoundingBox* box, ClipOutc
 }
 
 s32 ViewTestBox(ChunkView* view, const BoundingBox* box) {
-  return CallClassTableAt<s32>(view, kViewTableWord, view_slot::kTestBox, box);
+  return CallClassTableAt(view, kViewTableWord, view_slot::kTestBox, box);
 }
 s32 ViewTestBoxAt(ChunkView* view, const BoundingBox* box, const Matrix4x4* matrix) {
-  return CallClassTableAt<s32>(view, kViewTableWord, view_slot::kTestBoxAt, box, matrix);
+  return CallClassTableAt(view, kViewTableWord, view_slot::kTestBoxAt, box, matrix);
 }
 void ViewLoadModel(ChunkView* view, const Matrix4x4* matrix) {
-  CallClassTableAt<void>(view, kViewTableWord, view_slot::kLoadModel, matrix);
+  CallClassTableAt(view, kViewTableWord, view_slot::kLoadModel, matrix);
 }
 void ViewTestCell(ChunkView* view, const BoundingBox* box) {
-  CallClassTableAt<void>(view, kViewTableWord, view_slot::kTestCell, box);
+  CallClassTableAt(view, kViewTableWord, view_slot::kTestCell, box);
 }
 
 ChunkView* ChunkViewConstruct(ChunkView* view) {
@@ -240,16 +240,16 @@ u32 LinkedChunkViewFaces(LinkedChunkView* view, const Vector4* direction) {
 
 namespace {
 const ClassTableSlot kChunkViewSlots[] = {
-    {view_slot::kTestBox, 0, ClassMethod(&ChunkViewTestBox)},
-    {view_slot::kTestBoxAt, 0, ClassMethod(&ChunkViewTestBoxAt)},
-    {view_slot::kLoadModel, 0, ClassMethod(&ChunkViewLoadModel)},
-    {view_slot::kTestCell, 0, ClassMethod(&ChunkViewTestCell)},
+    QR_SLOT_METHOD(view_slot::kTestBox, 0, &ChunkViewTestBox),
+    QR_SLOT_METHOD(view_slot::kTestBoxAt, 0, &ChunkViewTestBoxAt),
+    QR_SLOT_METHOD(view_slot::kLoadModel, 0, &ChunkViewLoadModel),
+    QR_SLOT_METHOD(view_slot::kTestCell, 0, &ChunkViewTestCell),
 };
 const ClassTableSlot kLinkedChunkViewSlots[] = {
-    {view_slot::kTestBox, 0, ClassMethod(&LinkedChunkViewTestBox)},
-    {view_slot::kTestBoxAt, 0, ClassMethod(&LinkedChunkViewTestBoxAt)},
-    {view_slot::kLoadModel, 0, ClassMethod(&ChunkViewLoadModel)},
-    {view_slot::kTestCell, 0, ClassMethod(&ChunkViewTestCell)},
+    QR_SLOT_METHOD(view_slot::kTestBox, 0, &LinkedChunkViewTestBox),
+    QR_SLOT_METHOD(view_slot::kTestBoxAt, 0, &LinkedChunkViewTestBoxAt),
+    QR_SLOT_METHOD(view_slot::kLoadModel, 0, &ChunkViewLoadModel),
+    QR_SLOT_METHOD(view_slot::kTestCell, 0, &ChunkViewTestCell),
 };
 }  // namespace
 QR_CLASS_TABLE(ChunkView, qr::guest::kChunkViewMethods, kChunkViewSlots);

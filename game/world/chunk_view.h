@@ -10,6 +10,7 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 #include "game/world/bounding_box.h"
 
@@ -55,10 +56,10 @@ static_assert(sizeof(LinkedChunkView) == 336);
 
 // Vtable entries callers dispatch (byte offsets).
 namespace view_slot {
-inline constexpr u32 kTestBox = 2 * 8;
-inline constexpr u32 kTestBoxAt = 3 * 8;
-inline constexpr u32 kLoadModel = 11 * 8;
-inline constexpr u32 kTestCell = 12 * 8;
+inline constexpr ClassSlot<2 * 8, s32(const BoundingBox*)> kTestBox{};
+inline constexpr ClassSlot<3 * 8, s32(const BoundingBox*, const Matrix4x4*)> kTestBoxAt{};
+inline constexpr ClassSlot<11 * 8, void(const Matrix4x4*)> kLoadModel{};
+inline constexpr ClassSlot<12 * 8, void(const BoundingBox*)> kTestCell{};
 }  // namespace view_slot
 inline constexpr u32 kViewTableWord = offsetof(ChunkView, table);
 

@@ -278,9 +278,9 @@ namespace {
 void SectionNothing(CollisionSectionReader*, u32, u32, u32*) {}
 
 const ClassTableSlot kCollisionSectionReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&CollisionSectionReader::Destroy)},
-    {source_slot::kDataLoaded, 0, ClassMethod(&LoadCollisionData)},
-    {source_slot::kDataFailed, 0, ClassMethod(&SectionNothing)},
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &CollisionSectionReader::Destroy),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &LoadCollisionData),
+    QR_SLOT_METHOD(source_slot::kDataFailed, 0, &SectionNothing),
 };
 }  // namespace
 QR_CLASS_TABLE(CollisionSectionReader, qr::guest::kCollisionDataSectionReaderMethods,

@@ -323,14 +323,14 @@ u32 DynamicSceneryNodeDrawCulled(DynamicSceneryNode* node, ChunkView* view) {
 
 namespace {
 const ClassTableSlot kDynamicSceneryNodeSlots[] = {
-    {node_slot::kDestroy, 0, ClassMethod(&DynamicSceneryNodeDestroy)},
-    {node_slot::kAttachToContext, 0, ClassMethod(&DynamicSceneryNodeSetOwner)},
-    {node_slot::kCanChangeChunk, 0, ClassMethod(&NodeAgreesToChange)},
-    {node_slot::kGetNodeIndex, 0, ClassMethod(&DynamicSceneryNodeClass)},
-    {node_slot::kLeaveChunk, 0, ClassMethod(&NodeIgnoresFlag)},
-    {node_slot::kRestart, 0, ClassMethod(&NodeIgnoresRestart)},
-    {node_slot::kUpdate, 0, ClassMethod(&DynamicSceneryNodeUpdate)},
-    {node_slot::kOnUnlisted, 0, ClassMethod(&NodeIgnoresUnlisted)},
+    QR_SLOT_METHOD(node_slot::kDestroy, 0, &DynamicSceneryNodeDestroy),
+    QR_SLOT_METHOD(node_slot::kAttachToContext, 0, &DynamicSceneryNodeSetOwner),
+    QR_SLOT_METHOD(node_slot::kCanChangeChunk, 0, &NodeAgreesToChange),
+    QR_SLOT_METHOD(node_slot::kGetNodeIndex, 0, &DynamicSceneryNodeClass),
+    QR_SLOT_METHOD(node_slot::kLeaveChunk, 0, &NodeIgnoresFlag),
+    QR_SLOT_METHOD(node_slot::kRestart, 0, &NodeIgnoresRestart),
+    QR_SLOT_METHOD(node_slot::kUpdate, 0, &DynamicSceneryNodeUpdate),
+    QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted),
 };
 }  // namespace
 QR_CLASS_TABLE(DynamicSceneryNode, qr::guest::kDynamicSceneryNodeMethods, kDynamicSceneryNodeSlots);

@@ -58,7 +58,7 @@ PoolSetPool* NewPoolArray(u32 table, const char* site_line, bool* said) {
 
 void DestroyPoolArray(PoolSetPool* pools, u32 count) {
   if (pools == nullptr) return;
-  for (u32 i = count; i-- > 0;) CallClassTableAt<void>(&pools[i], 16, 1 * 8, 0u);
+  for (u32 i = count; i-- > 0;) CallClassTableAt(&pools[i], 16, kDestructorSlot, 0u);
   MemoryDeallocate_(reinterpret_cast<u8*>(pools) - kPoolArrayHeader);
 }
 
@@ -118,9 +118,9 @@ void SlotDestroy(PoolSlotIterator* it, u32 flags, const Family& f) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(it);
 }
 
-template <typename R>
-R CallIterator(PoolSlotIterator* it, u32 slot) {
-  return CallClassTableAt<R>(it, 0, slot);
+template <typename Slot>
+auto CallIterator(PoolSlotIterator* it, Slot slot) {
+  return CallClassTableAt(it, 0, slot);
 }
 
 void SetFirst(PoolSetIterator* set) {
@@ -130,32 +130,32 @@ void SetFirst(PoolSetIterator* set) {
     return;
   }
   set->current = set->iterators[0];
-  CallIterator<void>(set->current, pool_iterator_slot::kFirst);
+  CallIterator(set->current, pool_iterator_slot::kFirst);
 }
 
 void SetNext(PoolSetIterator* set) {
   if (set->current == nullptr) return;
-  if (CallIterator<u32>(set->current, pool_iterator_slot::kAtEnd) == 0) {
-    CallIterator<void>(set->current, pool_iterator_slot::kNext);
-    if (CallIterator<u32>(set->current, pool_iterator_slot::kAtEnd) == 0) return;
+  if (CallIterator(set->current, pool_iterator_slot::kAtEnd) == 0) {
+    CallIterator(set->current, pool_iterator_slot::kNext);
+    if (CallIterator(set->current, pool_iterator_slot::kAtEnd) == 0) return;
   }
   set->index += 1;
   if (set->index < set->count) {
     set->current = set->iterators[set->index];
-    CallIterator<void>(set->current, pool_iterator_slot::kFirst);
+    CallIterator(set->current, pool_iterator_slot::kFirst);
   } else {
     set->current = nullptr;
   }
 }
 
 u32 SetAtEnd(PoolSetIterator* set) { return set->current == nullptr ? 1 : 0; }
-u32* SetItem(PoolSetIterator* set) { return CallIterator<u32*>(set->current, pool_iterator_slot::kItem); }
+u32* SetItem(PoolSetIterator* set) { return CallIterator(set->current, pool_iterator_slot::kItem); }
 
 void SetDestroy(PoolSetIterator* set, u32 flags, const Family& f) {
   set->table = f.set_table;
   for (s32 i = 0; i < set->count; ++i) {
     if (set->iterators[i] != nullptr) {
-      CallClassTableAt<void>(set->iterators[i], 0, pool_iterator_slot::kDestroy, 3u);
+      CallClassTableAt(set->iterators[i], 0, pool_iterator_slot::kDestroy, 3u);
     }
   }
   if (set->iterators != nullptr) MemoryDeallocate_(set->iterators);

@@ -8,6 +8,7 @@
 
 #include <stddef.h>
 
+#include "game/core/virtual_call.h"
 #include "game/instances/slot_table.h"
 
 struct InstanceContext;
@@ -71,11 +72,11 @@ static_assert(sizeof(PoolSetIterator) == 20);
 
 // Class-table slots of a PoolSlotIterator (the set calls its iterators only through these).
 namespace pool_iterator_slot {
-inline constexpr u32 kDestroy = 1 * 8;
-inline constexpr u32 kFirst = 2 * 8;
-inline constexpr u32 kAtEnd = 3 * 8;
-inline constexpr u32 kItem = 4 * 8;
-inline constexpr u32 kNext = 5 * 8;
+inline constexpr ClassSlot<1 * 8, void(u32)> kDestroy{};
+inline constexpr ClassSlot<2 * 8, void()> kFirst{};
+inline constexpr ClassSlot<3 * 8, u32()> kAtEnd{};
+inline constexpr ClassSlot<4 * 8, u32*()> kItem{};
+inline constexpr ClassSlot<5 * 8, void()> kNext{};
 }  // namespace pool_iterator_slot
 
 // Builds a set of the family (`instances`: family A over instance pools, else family B over cell

@@ -80,8 +80,8 @@ void Regrid(CollisionInformation* info, InstanceContext* instance, PlacementGrid
 }
 
 SceneryCell* RootCellOf(SceneryCell* root, InstanceContext* instance) {
-  return CallClassTableAt<SceneryCell*>(root, kCellTableWord, cell_slot::kCellOf, instance,
-                                        static_cast<const Matrix4x4*>(nullptr));
+  return CallClassTableAt(root, kCellTableWord, cell_slot::kCellOf, instance,
+                          static_cast<const Matrix4x4*>(nullptr));
 }
 
 SceneryCell* ChunkRoot(const SceneryCell* cell) {

@@ -8,11 +8,12 @@
 #include "game/platform/ports.h"
 
 u32 VolumeType(const void* volume) {
-  return CallClassTableAt<u32>(volume, kVolumeTableWord, volume_slot::kType) & 0xFFFFu;
+  return CallClassTableAt(volume, kVolumeTableWord, volume_slot::kType) & 0xFFFFu;
 }
 
 s32 VolumeTestSphere(const void* volume, f32 radius, const void* centre) {
-  return CallClassTableAt<s32>(volume, kVolumeTableWord, volume_slot::kTestSphere, radius, centre);
+  return CallClassTableAt(volume, kVolumeTableWord, volume_slot::kTestSphere, radius,
+                          static_cast<const Vector4*>(centre));
 }
 
 void QueryVolumeDestroy(QueryVolume* v, u32 flags) {
@@ -78,9 +79,9 @@ void SphereVolumeDestroy(SphereVolume* s, u32 flags) { QueryVolumeDestroy(&s->ba
 
 namespace {
 const ClassTableSlot kQueryVolumeSlots[] = {
-    {volume_slot::kDestroy, 0, ClassMethod(&QueryVolumeDestroy)},
-    {volume_slot::kSegmentCrossing, 0, ClassMethod(&QueryVolumeSegmentCrossing)},
-    {volume_slot::kNone9, 0, ClassMethod(&QueryVolumeNone9)},
+    QR_SLOT_METHOD(volume_slot::kDestroy, 0, &QueryVolumeDestroy),
+    QR_SLOT_METHOD(volume_slot::kSegmentCrossing, 0, &QueryVolumeSegmentCrossing),
+    QR_SLOT_METHOD(volume_slot::kNone9, 0, &QueryVolumeNone9),
     {volume_slot::kNone16, 0, ClassMethod(&QueryVolumeNone16)},
 };
 }  // namespace

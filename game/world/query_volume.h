@@ -10,9 +10,11 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct Stream;
+struct QueryVolume;
 
 // Type codes (slot 14). The box codes: a record with its box min at +32 and max at +48.
 inline constexpr u32 kSceneryNodeType = 0x1600;
@@ -32,14 +34,14 @@ inline bool IsVolumeRangeType(u32 type) {
 
 // Class-table entries the module calls (byte offsets: slot k at 8k).
 namespace volume_slot {
-inline constexpr u32 kDestroy = 2 * 8;
-inline constexpr u32 kTestPoint = 4 * 8;
-inline constexpr u32 kTestSphere = 5 * 8;
-inline constexpr u32 kTestSegment = 6 * 8;
-inline constexpr u32 kSegmentCrossing = 7 * 8;
-inline constexpr u32 kNone9 = 9 * 8;
-inline constexpr u32 kTestSphereVolume = 10 * 8;
-inline constexpr u32 kType = 14 * 8;
+inline constexpr ClassSlot<2 * 8, void(u32)> kDestroy{};
+inline constexpr ClassSlot<4 * 8, s32(const Vector4*)> kTestPoint{};
+inline constexpr ClassSlot<5 * 8, s32(f32, const Vector4*)> kTestSphere{};
+inline constexpr ClassSlot<6 * 8, s32(const Vector4*, s32)> kTestSegment{};
+inline constexpr ClassSlot<7 * 8, s32(const Vector4*, s32, f32*)> kSegmentCrossing{};
+inline constexpr ClassSlot<9 * 8, s32()> kNone9{};
+inline constexpr ClassSlot<10 * 8, s32(const QueryVolume*)> kTestSphereVolume{};
+inline constexpr ClassSlot<14 * 8, u32()> kType{};
 inline constexpr u32 kNone16 = 16 * 8;
 }  // namespace volume_slot
 inline constexpr u32 kVolumeTableWord = 16;  // offset of the class-table word

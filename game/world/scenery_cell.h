@@ -9,11 +9,16 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct BinaryReader;
+struct BoundingBox;
 struct ChunkData;
+struct ChunkView;
+struct InstanceCollector;
 struct InstanceContext;
+struct InstanceFilter;
 struct SceneryMeshes;
 
 // Type answers, also the record types of the scenery section.
@@ -69,31 +74,31 @@ static_assert(sizeof(SceneryRoot) == 144);
 
 // Class-table entries of the cells (byte offsets, entry k at 8k).
 namespace cell_slot {
-inline constexpr u32 kDestroy = 1 * 8;
-inline constexpr u32 kRelease = 2 * 8;
-inline constexpr u32 kRender = 3 * 8;
-inline constexpr u32 kCollectInstances = 4 * 8;
-inline constexpr u32 kCollectCells = 6 * 8;
-inline constexpr u32 kFindCell = 7 * 8;
-inline constexpr u32 kSetChunk = 9 * 8;
-inline constexpr u32 kCollectVisible = 10 * 8;
-inline constexpr u32 kDrawContents = 11 * 8;
-inline constexpr u32 kDrawContentsCulled = 12 * 8;
-inline constexpr u32 kReleaseMeshes = 13 * 8;
-inline constexpr u32 kCollect = 14 * 8;
-inline constexpr u32 kCellOf = 15 * 8;
-inline constexpr u32 kHasInstances = 21 * 8;
-inline constexpr u32 kSleepInstances = 22 * 8;
-inline constexpr u32 kReleaseInstances = 23 * 8;
-inline constexpr u32 kRead = 25 * 8;
-inline constexpr u32 kAddInstanceAt = 26 * 8;
-inline constexpr u32 kSetItemAt = 27 * 8;
-inline constexpr u32 kCellAt = 28 * 8;
-inline constexpr u32 kMakeChild = 30 * 8;
-inline constexpr u32 kSetLight = 31 * 8;
-inline constexpr u32 kChildCount = 32 * 8;
-inline constexpr u32 kChildren = 33 * 8;
-inline constexpr u32 kOtherChildren = 34 * 8;
+inline constexpr ClassSlot<1 * 8, void(u32)> kDestroy{};
+inline constexpr ClassSlot<2 * 8, void(u32, u32)> kRelease{};
+inline constexpr ClassSlot<3 * 8, u32(s32, ChunkView*, u32)> kRender{};
+inline constexpr ClassSlot<4 * 8, void(s32, void*, u32, ChunkView*)> kCollectInstances{};
+inline constexpr ClassSlot<6 * 8, void(void*)> kCollectCells{};
+inline constexpr ClassSlot<7 * 8, SceneryCell*(const Vector4*, const Vector4*, s32)> kFindCell{};
+inline constexpr ClassSlot<9 * 8, void(ChunkData*)> kSetChunk{};
+inline constexpr ClassSlot<10 * 8, void(const void*, void*)> kCollectVisible{};
+inline constexpr ClassSlot<11 * 8, u32(ChunkView*, u32)> kDrawContents{};
+inline constexpr ClassSlot<12 * 8, u32(ChunkView*, u32)> kDrawContentsCulled{};
+inline constexpr ClassSlot<13 * 8, void(u32)> kReleaseMeshes{};
+inline constexpr ClassSlot<14 * 8, u32(u32, InstanceCollector*)> kCollect{};
+inline constexpr ClassSlot<15 * 8, SceneryCell*(InstanceContext*, const Matrix4x4*)> kCellOf{};
+inline constexpr ClassSlot<21 * 8, u32()> kHasInstances{};
+inline constexpr ClassSlot<22 * 8, void(const InstanceFilter*)> kSleepInstances{};
+inline constexpr ClassSlot<23 * 8, void(const InstanceFilter*)> kReleaseInstances{};
+inline constexpr ClassSlot<25 * 8, void(BinaryReader*)> kRead{};
+inline constexpr ClassSlot<26 * 8, void(const s16*, InstanceContext*, u32)> kAddInstanceAt{};
+inline constexpr ClassSlot<27 * 8, void(const s16*, u32, u32, u32, u32, u32, u32)> kSetItemAt{};
+inline constexpr ClassSlot<28 * 8, SceneryCell*(const s16*, u32)> kCellAt{};
+inline constexpr ClassSlot<30 * 8, SceneryCell*(u32, s32)> kMakeChild{};
+inline constexpr ClassSlot<31 * 8, void(u32)> kSetLight{};
+inline constexpr ClassSlot<32 * 8, u32()> kChildCount{};
+inline constexpr ClassSlot<33 * 8, SceneryCell**()> kChildren{};
+inline constexpr ClassSlot<34 * 8, SceneryCell**()> kOtherChildren{};
 }  // namespace cell_slot
 inline constexpr u32 kCellTableWord = offsetof(SceneryCell, table);
 

@@ -79,11 +79,11 @@ void SceneryTreeClearChildren(SceneryTreeCell* node) {
 
 namespace {
 // Calls `slot` with `arg` on every present child, asking the count again after each.
-template <typename A>
-void EachChild(SceneryCell* cell, u32 slot, A arg) {
+template <typename Slot, typename A>
+void EachChild(SceneryCell* cell, Slot slot, A arg) {
   for (u32 i = 0; i < CellChildCount(cell); ++i) {
     SceneryCell* child = CellChildren(cell)[i];
-    if (child != nullptr) CallClassTableAt<void>(child, kCellTableWord, slot, arg);
+    if (child != nullptr) CallClassTableAt(child, kCellTableWord, slot, arg);
   }
 }
 
@@ -93,8 +93,8 @@ SceneryCell* ChildOnPath(SceneryTreeCell* node, s16 k, bool create) {
   if (k < 0 || u32(k) >= CellChildCount(&node->base)) return nullptr;
   SceneryCell* child = CellChildren(&node->base)[k];
   if (child == nullptr && create) {
-    CallClassTableAt<SceneryCell*>(&node->base, kCellTableWord, cell_slot::kMakeChild, u32(k),
-                                   node->depth);
+    CallClassTableAt(&node->base, kCellTableWord, cell_slot::kMakeChild, u32(k),
+                     node->depth);
     child = CellChildren(&node->base)[k];
   }
   return child;
@@ -125,16 +125,16 @@ void SceneryTreeSetItemAt(SceneryTreeCell* node, const s16* path, u32 item, u32 
   }
   SceneryCell* child = ChildOnPath(node, path[0], false);
   if (child == nullptr) return;
-  CallClassTableAt<void>(child, kCellTableWord, cell_slot::kSetItemAt, path + 1, item, fallback, d,
-                         index, f, flag);
+  CallClassTableAt(child, kCellTableWord, cell_slot::kSetItemAt, path + 1, item, fallback, d,
+                   index, f, flag);
 }
 
 SceneryCell* SceneryTreeCellAt(SceneryTreeCell* node, const s16* path, u32 create) {
   if (path[0] == -1) return &node->base;
   SceneryCell* child = ChildOnPath(node, path[0], create != 0);
   if (child == nullptr) return nullptr;
-  return CallClassTableAt<SceneryCell*>(child, kCellTableWord, cell_slot::kCellAt, path + 1,
-                                        create);
+  return CallClassTableAt(child, kCellTableWord, cell_slot::kCellAt, path + 1,
+                          create);
 }
 
 namespace {
@@ -158,7 +158,7 @@ void SceneryTreeAddInstanceAt(SceneryTreeCell* node, const s16* path, InstanceCo
     SceneryBaseAddInstance(&node->base, instance);
     return;
   }
-  CallClassTableAt<void>(child, kCellTableWord, cell_slot::kAddInstanceAt, path + 1, instance, x);
+  CallClassTableAt(child, kCellTableWord, cell_slot::kAddInstanceAt, path + 1, instance, x);
 }
 
 void SceneryNodeRemoveChild(SceneryNode* node, SceneryCell* child) {
@@ -209,8 +209,8 @@ SceneryCell* SceneryNodeFindCell(SceneryNode* node, const Vector4* min, const Ve
     }
   }
   if (best < 0) return &node->tree.base;
-  return CallClassTableAt<SceneryCell*>(node->children[best], kCellTableWord, cell_slot::kFindCell,
-                                        min, max, depth - 1);
+  return CallClassTableAt(node->children[best], kCellTableWord, cell_slot::kFindCell,
+                          min, max, depth - 1);
 }
 
 SceneryCell* SceneryNodeMakeChild(SceneryNode* node, u32 octant, s32 depth) {

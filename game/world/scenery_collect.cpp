@@ -25,12 +25,12 @@ void AddCell(void* collector, u32 pool, SceneryCell* cell) {
 }
 
 // Calls `slot` on every present child of the array the slot `array_slot` answers.
-template <typename... A>
-void EachChildOf(SceneryCell* node, u32 array_slot, u32 slot, A... args) {
+template <typename Slot, typename... A>
+void EachChildOf(SceneryCell* node, AnySlot<SceneryCell**()> array_slot, Slot slot, A... args) {
   const u32 n = CellChildCount(node);
-  auto* children = CallClassTableAt<SceneryCell**>(node, kCellTableWord, array_slot);
+  auto* children = CallClassTableAt(node, kCellTableWord, array_slot);
   for (u32 i = 0; i < n; ++i) {
-    if (children[i] != nullptr) CallClassTableAt<void>(children[i], kCellTableWord, slot, args...);
+    if (children[i] != nullptr) CallClassTableAt(children[i], kCellTableWord, slot, args...);
   }
 }
 }  // namespace
@@ -71,7 +71,7 @@ void SceneryBaseCollectCells(SceneryCell* cell, void* collector) {
 
 void SceneryTreeCollectCells(SceneryTreeCell* node, void* collector) {
   SceneryCell* cell = &node->base;
-  if (CallClassTableAt<u32>(cell, kCellTableWord, cell_slot::kHasInstances) != 0) {
+  if (CallClassTableAt(cell, kCellTableWord, cell_slot::kHasInstances) != 0) {
     AddCell(collector, 0, cell);
   }
   EachChildOf(cell, cell_slot::kOtherChildren, cell_slot::kCollectCells, collector);
@@ -103,7 +103,7 @@ u32 SceneryBaseQueryInstances(SceneryCell* cell, PlacementQuery* query) {
 }
 
 u32 SceneryRootCollect(SceneryRoot* root, u32 kinds, void* collector) {
-  CallClassTableAt<void>(&root->node.tree.base, kCellTableWord, cell_slot::kCollectCells, collector);
+  CallClassTableAt(&root->node.tree.base, kCellTableWord, cell_slot::kCollectCells, collector);
   return CollectCellInstances(static_cast<InstanceCollector*>(collector), kinds);
 }
 

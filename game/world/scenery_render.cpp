@@ -118,14 +118,14 @@ u32 SceneryLeafDrawContentsCulled(SceneryCell* cell, ChunkView* view, u32 extra)
 }
 
 u32 SceneryBaseRender(SceneryCell* cell, s32 mode, ChunkView* view, u32 extra) {
-  u32 slot = cell_slot::kDrawContents;
+  AnySlot<u32(ChunkView*, u32)> slot = cell_slot::kDrawContents;
   if (mode != 1) {
     ViewTestCell(view, reinterpret_cast<const BoundingBox*>(cell));
     const s32 m = ChunkViewCellResult(view);
     if (m == 0) return 0;
     if (m == 2) slot = cell_slot::kDrawContentsCulled;
   }
-  return CallClassTableAt<u32>(cell, kCellTableWord, slot, view, extra);
+  return CallClassTableAt(cell, kCellTableWord, slot, view, extra);
 }
 
 u32 SceneryTreeRender(SceneryTreeCell* node, s32 mode, ChunkView* view, u32 chunk) {
@@ -144,7 +144,7 @@ u32 SceneryTreeRender(SceneryTreeCell* node, s32 mode, ChunkView* view, u32 chun
   SceneryCell** children = CellChildren(cell);
   for (u32 i = 0; i < n; ++i) {
     if (children[i] == nullptr) continue;
-    count += CallClassTableAt<u32>(children[i], kCellTableWord, cell_slot::kRender, m, view, chunk);
+    count += CallClassTableAt(children[i], kCellTableWord, cell_slot::kRender, m, view, chunk);
   }
   return count;
 }

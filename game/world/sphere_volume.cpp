@@ -67,7 +67,7 @@ s32 SphereVolumeTestSegment(const SphereVolume* s, const Vector4* seg, s32 mode)
   const Vector4 d{seg[1].x - seg[0].x, seg[1].y - seg[0].y, seg[1].z - seg[0].z, 0.0f};
   const f32 l2 = gm::Dot3(d, d);
   if (l2 < rr * gm::kNormaliseEps) {
-    return CallClassTableAt<s32>(s, kVolumeTableWord, volume_slot::kTestPoint, &seg[0]);
+    return CallClassTableAt(s, kVolumeTableWord, volume_slot::kTestPoint, &seg[0]);
   }
   const Vector4 w{c.x - seg[0].x, c.y - seg[0].y, c.z - seg[0].z, 0.0f};
   const f32 f = gm::Dot3(w, w);
@@ -84,7 +84,7 @@ s32 SphereVolumeTestSegment(const SphereVolume* s, const Vector4* seg, s32 mode)
 }
 
 s32 SphereVolumeSegmentCrossing(const SphereVolume* s, const Vector4* seg, s32 mode, f32* out) {
-  const s32 r = CallClassTableAt<s32>(s, kVolumeTableWord, volume_slot::kTestSegment, seg, mode);
+  const s32 r = CallClassTableAt(s, kVolumeTableWord, volume_slot::kTestSegment, seg, mode);
   if (r != 2) {
     *out = 0.0f;
     return r;
@@ -113,7 +113,7 @@ s32 SphereVolumeSegmentCrossing(const SphereVolume* s, const Vector4* seg, s32 m
 
 s32 SphereVolumeSegmentFirstInside(const SphereVolume* s, const Vector4* seg, s32 mode, f32* out) {
   const s32 r =
-      CallClassTableAt<s32>(s, kVolumeTableWord, volume_slot::kSegmentCrossing, seg, mode, out);
+      CallClassTableAt(s, kVolumeTableWord, volume_slot::kSegmentCrossing, seg, mode, out);
   if (r != 0 && DistanceSquared(seg[0], s->base.sphere) <= s->radius_squared) *out = 0.0f;
   return r;
 }
@@ -151,7 +151,7 @@ s32 SphereVolumeContact(const SphereVolume* s, const QueryVolume* other, SphereC
     return 1;
   }
   if (t == kBoxVolumeType) {
-    if (CallClassTableAt<s32>(other, kVolumeTableWord, volume_slot::kTestSphereVolume, &s->base) == 0) {
+    if (CallClassTableAt(other, kVolumeTableWord, volume_slot::kTestSphereVolume, &s->base) == 0) {
       return 0;
     }
     out->kind = kSphereContactBox;
@@ -184,14 +184,14 @@ s32 SphereVolumeTransformInto(const SphereVolume* s, const Matrix4x4* m, QueryVo
 
 namespace {
 const ClassTableSlot kSphereVolumeSlots[] = {
-    {volume_slot::kDestroy, 0, ClassMethod(&SphereVolumeDestroy)},
-    {volume_slot::kTestPoint, 0, ClassMethod(&SphereVolumeTestPoint)},
-    {volume_slot::kTestSphere, 0, ClassMethod(&SphereVolumeTestSphere)},
-    {volume_slot::kTestSegment, 0, ClassMethod(&SphereVolumeTestSegment)},
-    {volume_slot::kSegmentCrossing, 0, ClassMethod(&SphereVolumeSegmentCrossing)},
-    {volume_slot::kNone9, 0, ClassMethod(&SphereVolumeNone9)},
-    {volume_slot::kTestSphereVolume, 0, ClassMethod(&SphereVolumeTestSphereVolume)},
-    {volume_slot::kType, 0, ClassMethod(&SphereVolumeType)},
+    QR_SLOT_METHOD(volume_slot::kDestroy, 0, &SphereVolumeDestroy),
+    QR_SLOT_METHOD(volume_slot::kTestPoint, 0, &SphereVolumeTestPoint),
+    QR_SLOT_METHOD(volume_slot::kTestSphere, 0, &SphereVolumeTestSphere),
+    QR_SLOT_METHOD(volume_slot::kTestSegment, 0, &SphereVolumeTestSegment),
+    QR_SLOT_METHOD(volume_slot::kSegmentCrossing, 0, &SphereVolumeSegmentCrossing),
+    QR_SLOT_METHOD(volume_slot::kNone9, 0, &SphereVolumeNone9),
+    QR_SLOT_METHOD(volume_slot::kTestSphereVolume, 0, &SphereVolumeTestSphereVolume),
+    QR_SLOT_METHOD(volume_slot::kType, 0, &SphereVolumeType),
 };
 }  // namespace
 QR_CLASS_TABLE(SphereVolume, qr::guest::kSphereVolumeMethods, kSphereVolumeSlots);

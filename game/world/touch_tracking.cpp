@@ -28,16 +28,19 @@ int CompareSlotObjects(const void* a, const void* b) {
 
 InstanceContext* Instance(const ReferenceRecord* slot) { return GuestPointer<InstanceContext>(ObjectOf(slot)); }
 
-void Tell(BaseTriggerNode* node, u32 slot, const ReferenceRecord* reference) {
-  CallClassTableAt<void>(node, offsetof(GameNode, table), slot, Instance(reference));
+void Tell(BaseTriggerNode* node, AnySlot<void(InstanceContext*)> slot, const ReferenceRecord* reference) {
+  CallClassTableAt(node, offsetof(GameNode, table), slot, Instance(reference));
 }
 
 // The entered operation the flags choose, first match wins; 0 for none.
-u32 EnteredSlot(u32 flags) {
-  if ((flags & (kTouchReportFirst | kTouchFoundOnce)) == kTouchReportFirst) return touch_slot::kEnteredFirstTime;
-  if ((flags & kTouchReportEvery) != 0) return touch_slot::kEnteredEveryTime;
-  if ((flags & kTouchReportInside) != 0) return touch_slot::kEnteredOrStayed;
-  return 0;
+using TouchSlot = AnySlot<void(InstanceContext*)>;
+constexpr TouchSlot kEnteredSlots[] = {touch_slot::kEnteredFirstTime, touch_slot::kEnteredEveryTime,
+                                       touch_slot::kEnteredOrStayed};
+const TouchSlot* EnteredSlot(u32 flags) {
+  if ((flags & (kTouchReportFirst | kTouchFoundOnce)) == kTouchReportFirst) return &kEnteredSlots[0];
+  if ((flags & kTouchReportEvery) != 0) return &kEnteredSlots[1];
+  if ((flags & kTouchReportInside) != 0) return &kEnteredSlots[2];
+  return nullptr;
 }
 
 // The sets' cursors walk their slots up to the count; the merge advances them itself.
@@ -105,9 +108,9 @@ s32 BaseTriggerNodeUpdate(BaseTriggerNode* node, TimeClock* clock) {
 }
 
 void BaseTriggerNodeCompare(BaseTriggerNode* node, ReferenceSet* found) {
-  CallClassTableAt<void>(node, offsetof(GameNode, table), touch_slot::kBeginCheck);
+  CallClassTableAt(node, offsetof(GameNode, table), touch_slot::kBeginCheck);
   const u32 flags = node->word;
-  const u32 entered = EnteredSlot(flags);
+  const TouchSlot* entered = EnteredSlot(flags);
   const bool leaving = (flags & kTouchReportLeaving) != 0;
   Cursor old{&node->references, 0};
   Cursor now{found, 0};
@@ -122,12 +125,12 @@ void BaseTriggerNodeCompare(BaseTriggerNode* node, ReferenceSet* found) {
       if (leaving) Tell(node, touch_slot::kLeft, old.Current());
       old.Advance();
     } else {
-      if (entered != 0) Tell(node, entered, now.Current());
+      if (entered != nullptr) Tell(node, *entered, now.Current());
       now.Advance();
     }
   }
   for (; leaving && !old.Done(); old.Advance()) Tell(node, touch_slot::kLeft, old.Current());
-  for (; entered != 0 && !now.Done(); now.Advance()) Tell(node, entered, now.Current());
+  for (; entered != nullptr && !now.Done(); now.Advance()) Tell(node, *entered, now.Current());
   AssignReferenceSet(&node->references, found);
   if (found->count != 0) node->word |= kTouchFoundOnce;
 }

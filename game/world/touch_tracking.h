@@ -4,6 +4,7 @@
 // table). No allocation: sets, queries and results live on the stack. Game fiber only.
 #pragma once
 
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct BaseTriggerNode;
@@ -22,11 +23,11 @@ inline constexpr u32 kTouchFoundOnce = 0x200000;     // cleared by the node's Re
 
 // The node operations a check calls (slots of the node's class table, 8 bytes each).
 namespace touch_slot {
-inline constexpr u32 kBeginCheck = 11 * 8;
-inline constexpr u32 kEnteredFirstTime = 12 * 8;
-inline constexpr u32 kEnteredEveryTime = 13 * 8;
-inline constexpr u32 kEnteredOrStayed = 14 * 8;
-inline constexpr u32 kLeft = 15 * 8;
+inline constexpr ClassSlot<11 * 8, void()> kBeginCheck{};
+inline constexpr ClassSlot<12 * 8, void(InstanceContext*)> kEnteredFirstTime{};
+inline constexpr ClassSlot<13 * 8, void(InstanceContext*)> kEnteredEveryTime{};
+inline constexpr ClassSlot<14 * 8, void(InstanceContext*)> kEnteredOrStayed{};
+inline constexpr ClassSlot<15 * 8, void(InstanceContext*)> kLeft{};
 inline constexpr u32 kNothing16 = 16 * 8;
 }  // namespace touch_slot
 

@@ -51,7 +51,7 @@ bool Set(u32 word, u32 bit) { return (word & (1u << bit)) != 0; }
 void* RecordOf(Agent* node) { return GuestPointer<void>(node->prototype.linked_record); }
 
 void Launch(Agent* node, Vector4* velocity, f32 gravity) {
-  CallClassTableAt<void>(node, 20, agent_slot::kLaunch, velocity, gravity);
+  CallClassTableAt(node, 20, agent_slot::kLaunch, velocity, gravity);
 }
 
 // The trigger event `id` from `sender` to `receiver`; nothing for 0xFFFF or a full heap.
@@ -219,10 +219,10 @@ void Cmd48_DropAttachedObject_Execute(ScriptCommand* command, TimeClock*, Behavi
     }
     void* record = node->prototype.linked_record != 0 ? RecordOf(node) : nullptr;
     if (mode == 1) Launch(node, &v, -1.0f);
-    if (mode == 2 && record != nullptr) CallClassTableAt<void>(record, 64, agent_op::kUnsupport);
+    if (mode == 2 && record != nullptr) CallClassTableAt(record, 64, agent_op::kUnsupport);
     if (mode == 3) {
-      if (record != nullptr && CallClassTableAt<s32>(record, 64, agent_op::kQuery) != 0) {
-        CallClassTableAt<void>(record, 64, agent_op::kUnsupport);
+      if (record != nullptr && CallClassTableAt(record, 64, agent_op::kQuery) != 0) {
+        CallClassTableAt(record, 64, agent_op::kUnsupport);
       } else {
         Launch(node, &v, -1.0f);
       }
@@ -260,7 +260,7 @@ void Cmd50_UnsupportOverFocus_Execute(ScriptCommand*, TimeClock*, BehaviourRunne
                                       ExecutionState*) {
   Agent* agent = AgentOf(runner);
   if (agent->prototype.linked_record == 0) return;
-  CallClassTableAt<void>(RecordOf(agent), 64, agent_op::kUnsupportOverFocus);
+  CallClassTableAt(RecordOf(agent), 64, agent_op::kUnsupportOverFocus);
 }
 QR_COMMAND_CLASS_TABLE(Cmd50_UnsupportOverFocus, Cmd50_UnsupportOverFocus_Execute);
 
@@ -297,7 +297,7 @@ void Cmd51_UnsupportAbove_Execute(ScriptCommand* command, TimeClock*, BehaviourR
   if (nearest == nullptr) return;
   Agent* node = ObjectNodeOf(nearest);
   if (node != nullptr && node->prototype.linked_record != 0) {
-    CallClassTableAt<void>(RecordOf(node), 64, agent_op::kUnsupport);
+    CallClassTableAt(RecordOf(node), 64, agent_op::kUnsupport);
   }
   nearest->flags |= kContextUnsupported;
 }

@@ -118,8 +118,8 @@ HeaderScript* SlotScript(Agent* agent, u32 slot) {
 
 // Slot 18 of `node`: `script` pending on runner `number` with `originator`, forced.
 u32 StartForced(Agent* node, HeaderScript* script, InstanceContext* originator, u32 number) {
-  return CallClassTableAt<u32>(node, 20, agent_slot::kQueueBehaviour, script, originator, 1u,
-                               number);
+  return CallClassTableAt(node, 20, agent_slot::kQueueBehaviour, script, originator, 1u,
+                          number);
 }
 
 void SetOwner(Agent* node, Agent* owner) {

@@ -39,7 +39,7 @@ f32& BodyFloat(ObjectRigidBody* body, u32 offset) {
 DynamicBody* Dynamic(ObjectRigidBody* body) {
   return GuestPointer<DynamicBody>(body->dynamic_body);
 }
-bool MayAct(Agent* agent) { return CallClassTableAt<s32>(agent, 20, agent_slot::kMayAct) != 0; }
+bool MayAct(Agent* agent) { return CallClassTableAt(agent, 20, agent_slot::kMayAct) != 0; }
 
 // Half the box's extents (max - min) of the context's instance box, x, y and z.
 void HalfExtents(InstanceContext* context, f32* half) {
@@ -173,7 +173,7 @@ void Cmd44_SetCollisions_Execute(ScriptCommand* command, TimeClock*, BehaviourRu
     const f32 pair = Payload<f32>(command, 60);
     if ((f & (1u << 23)) != 0) FUN_00292398_n32(Dynamic(body), pair, pair);
     if ((f & (1u << 19)) != 0) {
-      CallClassTableAt<void>(Dynamic(body), 20, 17 * 8, &Payload<f32>(command, 16));
+      CallClassTableAt(Dynamic(body), 20, body_slot::kTakeVector, &Payload<f32>(command, 16));
     }
   } else {
     body->flags_f = (body->flags_f & ~0x300u) | (((f >> 17) & 3u) << 8);
@@ -195,7 +195,7 @@ void Cmd40_SetLogicalRadius_Execute(ScriptCommand* command, TimeClock*, Behaviou
   const f32 radius = Payload<f32>(command, 16);
   agent->radius = radius;
   GameNode* node = GetGameNode_(&context->nodes, kPhysicsBodyNodeClass);
-  if (node == nullptr || CallClassTableAt<s32>(node, 20, body_slot::kSizedQuery) == 0) return;
+  if (node == nullptr || CallClassTableAt(node, 20, body_slot::kSizedQuery) == 0) return;
   auto* sized = reinterpret_cast<SizedBody*>(node);
   sized->ellipsoid = 0;
   sized->size = radius;
@@ -240,10 +240,10 @@ void Cmd167_SetSurface_Execute(ScriptCommand* command, TimeClock*, BehaviourRunn
 QR_RETAIL_PORT(0x252F70, Cmd167_SetSurface_Execute);
 namespace {
 const ClassTableSlot kCmd167Slots[] = {
-    {kCommandDestroySlot, 0, ClassMethod(&Cmd167_SetSurface_Dtor)},
-    {kCommandExecuteSlot, 0, ClassMethod(&Cmd167_SetSurface_Execute)},
-    {kCommandExecuteOnSlot, 0, ClassMethod(&Cmd167_SetSurface_ExecuteOn)},
-    {kCommandGetSizeSlot, 0, ClassMethod(&Cmd167_SetSurface_GetSize)},
+    QR_SLOT_METHOD(kCommandDestroySlot, 0, &Cmd167_SetSurface_Dtor),
+    QR_SLOT_METHOD(kCommandExecuteSlot, 0, &Cmd167_SetSurface_Execute),
+    QR_SLOT_METHOD(kCommandExecuteOnSlot, 0, &Cmd167_SetSurface_ExecuteOn),
+    QR_SLOT_METHOD(kCommandGetSizeSlot, 0, &Cmd167_SetSurface_GetSize),
 };
 }  // namespace
 QR_CLASS_TABLE(Cmd167_SetSurface, qr::guest::kCmd167_SetSurfaceMethods, kCmd167Slots);

@@ -32,7 +32,7 @@ void Cmd207_ClearSavedScriptState_Dtor(ScriptCommand* command, u32 flags) {
 u32 GetScriptActionSize(ScriptCommand*) { return 12; }
 
 void ScriptCommand_NoOp(ScriptCommand*) {}
-void ScriptCommand_NoOp2(ScriptCommand*) {}
+void ScriptCommand_NoOp2(ScriptCommand*, GameNode*) {}
 u32 ScriptCommand_GetClassId_0x1806(ScriptCommand*) { return 0x1806u; }
 QR_RETAIL_PORT(0x208378, ScriptCommand_NoOp);
 QR_RETAIL_PORT(0x208380, ScriptCommand_NoOp2);

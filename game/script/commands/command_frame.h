@@ -40,7 +40,7 @@ u32 GetScriptActionSize(ScriptCommand* command);  // Cmd207_ClearSavedScriptStat
 
 // The base class's operations that no known slot calls, and its class-id query (0x1806).
 void ScriptCommand_NoOp(ScriptCommand* command);
-void ScriptCommand_NoOp2(ScriptCommand* command);
+void ScriptCommand_NoOp2(ScriptCommand* command, GameNode* node);  // ExecuteOn of the base
 u32 ScriptCommand_GetClassId_0x1806(ScriptCommand* command);
 
 // The payload field at a record offset (the 12-byte head included).
@@ -54,7 +54,7 @@ GameNode* RunnerAgent(BehaviourRunner* runner);
 // The Execute of the classes that work in ExecuteOn: slot 4 of the same command with the agent
 // node.
 inline void ForwardToExecuteOn(ScriptCommand* command, BehaviourRunner* runner) {
-  CallClassTableAt<void>(command, 8, kCommandExecuteOnSlot, RunnerAgent(runner));
+  CallClassTableAt(command, 8, kCommandExecuteOnSlot, RunnerAgent(runner));
 }
 
 // The Execute of every forwarding class (slot 4 with the agent node), and Cmd11_DoSound's, which
@@ -70,9 +70,9 @@ using CommandExecuteOn = void (*)(ScriptCommand*, GameNode*);
 template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute>
 struct CommandSlots {
   static inline const ClassTableSlot kSlots[] = {
-      {kCommandDestroySlot, 0, QR_CLASS_METHOD(kDtor)},
-      {kCommandExecuteSlot, 0, QR_CLASS_METHOD(kExecute)},
-      {kCommandGetSizeSlot, 0, QR_CLASS_METHOD(kGetSize)},
+      QR_SLOT_METHOD(kCommandDestroySlot, 0, kDtor),
+      QR_SLOT_METHOD(kCommandExecuteSlot, 0, kExecute),
+      QR_SLOT_METHOD(kCommandGetSizeSlot, 0, kGetSize),
   };
 };
 // A class that works in ExecuteOn: its Execute (forwarding, or its own) beside it.
@@ -80,10 +80,10 @@ template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute,
           CommandExecuteOn kExecuteOn>
 struct ForwardingCommandSlots {
   static inline const ClassTableSlot kSlots[] = {
-      {kCommandDestroySlot, 0, QR_CLASS_METHOD(kDtor)},
-      {kCommandExecuteSlot, 0, QR_CLASS_METHOD(kExecute)},
-      {kCommandExecuteOnSlot, 0, QR_CLASS_METHOD(kExecuteOn)},
-      {kCommandGetSizeSlot, 0, QR_CLASS_METHOD(kGetSize)},
+      QR_SLOT_METHOD(kCommandDestroySlot, 0, kDtor),
+      QR_SLOT_METHOD(kCommandExecuteSlot, 0, kExecute),
+      QR_SLOT_METHOD(kCommandExecuteOnSlot, 0, kExecuteOn),
+      QR_SLOT_METHOD(kCommandGetSizeSlot, 0, kGetSize),
   };
 };
 // One line per class, beside its Execute (the build collects these as QR_CLASS_TABLE lines):

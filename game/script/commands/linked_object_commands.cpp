@@ -151,7 +151,7 @@ void Cmd111_CacheLinkedInstance_Execute(ScriptCommand*, TimeClock*, BehaviourRun
   }
   if (AgentRef2(agent, true) == nullptr) return;
   if (Agent* node = ObjectNodeOf(r)) ObjectNodeRemoved(&node->prototype.base);
-  CallClassTableAt<s32>(r, offsetof(InstanceContext, table), 3 * 8);
+  CallClassTableAt(r, offsetof(InstanceContext, table), context_slot::kDeactivate);
 }
 QR_COMMAND_CLASS_TABLE(Cmd111_CacheLinkedInstance, Cmd111_CacheLinkedInstance_Execute);
 
@@ -305,7 +305,7 @@ void Cmd200_ArrangeLinkedObjects_Execute(ScriptCommand* command, TimeClock*,
       winner = c;
     }
   }
-  CallClassTableAt<s32>(agent, 20, agent_slot::kStoreInstance, w & 0xFu, winner);
+  CallClassTableAt(agent, 20, agent_slot::kStoreInstance, w & 0xFu, winner);
   if (Set(w, 23) && winner != nullptr) winner->flags |= kContextPicked;
 }
 QR_COMMAND_CLASS_TABLE(Cmd200_ArrangeLinkedObjects, Cmd200_ArrangeLinkedObjects_Execute);

@@ -7,6 +7,7 @@
 #include "game/agents/agent_body.h"
 #include "game/agents/target_designator.h"
 #include "game/core/math/geometry.h"
+#include "game/core/virtual_call.h"
 #include "game/cutscenes/cutscene_player.h"
 #include "game/guest_map.h"
 #include "game/instances/event_caller.h"
@@ -31,7 +32,7 @@ constexpr u32 kBoxRoom = 32;
 constexpr u32 kRangeRoom = 1024;
 constexpr u32 kNoFilter = 255;
 constexpr u32 kNoObjectId = 0xFFFF;
-constexpr u32 kContextRemoveSlot = 3 * 8;
+constexpr ClassSlot<3 * 8, s32()> kContextRemoveSlot{};
 
 bool Set(u32 word, u32 bit) { return (word & (1u << bit)) != 0; }
 
@@ -257,7 +258,7 @@ void Cmd202_TriggerInstanceAtOwnBox_Execute(ScriptCommand*, TimeClock*, Behaviou
   InitGatherQuery(&query, list, kBoxRoom);
   const auto* box = GuestPointer<BoundingBox>(GuestAddress(s) + 64);
   if (QueryChunkInstances(s->chunk, box, 256, &query) == 0 || list[0] == 0) return;
-  CallClassTableAt<s32>(GuestPointer<InstanceContext>(list[0]), 164, kContextRemoveSlot);
+  CallClassTableAt(GuestPointer<InstanceContext>(list[0]), 164, kContextRemoveSlot);
 }
 QR_RETAIL_PORT(0x24FC40, Cmd202_TriggerInstanceAtOwnBox_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd202_TriggerInstanceAtOwnBox, Cmd202_TriggerInstanceAtOwnBox_Execute);

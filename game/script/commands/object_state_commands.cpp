@@ -9,6 +9,7 @@
 #include "game/animation/ogi_node.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/object_place.h"
+#include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/loading/chunk_flags.h"
@@ -24,8 +25,9 @@
 namespace {
 
 constexpr u32 kPhysicsBodyClass = 5;
-constexpr u32 kContextSlotActivate = 16;  // slot 2
-constexpr u32 kContextSlotRemove = 24;    // slot 3: takes the instance out of the game
+constexpr ClassSlot<16, s32()> kContextSlotActivate{};  // slot 2
+// slot 3: takes the instance out of the game
+constexpr ClassSlot<24, s32()> kContextSlotRemove{};
 
 // Tri-state field at `shift`: 1 sets the bit, 2 clears it, 0 and 3 leave it.
 template <typename T>
@@ -43,7 +45,7 @@ ChunkFlagStore* OwnFlags(BehaviourRunner* runner, u16* index) {
 // The destroy sequence of Cmd85 and Cmd78's action 2.
 void DestroyAgent(GameNode* node, InstanceContext* context) {
   ObjectNodeRemoved(node);
-  CallClassTableAt<s32>(context, 164, kContextSlotRemove);
+  CallClassTableAt(context, 164, kContextSlotRemove);
 }
 
 }  // namespace
@@ -84,7 +86,7 @@ void Cmd78_SetObject_ExecuteOn(ScriptCommand* command, GameNode* node) {
   ApplyTriState(a, 4, &x->flags, 1u << 4);
   const u32 action = (a >> 6) & 3u;
   if (action == 2) DestroyAgent(node, x);
-  if (action == 1) CallClassTableAt<s32>(x, 164, kContextSlotActivate);
+  if (action == 1) CallClassTableAt(x, 164, kContextSlotActivate);
   GameNode* model = GetGameNode_(&x->nodes, kModelNodeClass);
   const u32 solid = (b >> 4) & 3u;
   if (model != nullptr && (solid == 1 || solid == 2))
@@ -104,10 +106,10 @@ void ExecuteCommand_0x4E(ScriptCommand* command, TimeClock*, BehaviourRunner* ru
 QR_RETAIL_PORT(0x2212E0, ExecuteCommand_0x4E);
 namespace {
 const ClassTableSlot kCmd78Slots[] = {
-    {kCommandDestroySlot, 0, ClassMethod(&Cmd78_SetObject_Dtor)},
-    {kCommandExecuteSlot, 0, ClassMethod(&ExecuteCommand_0x4E)},
-    {kCommandExecuteOnSlot, 0, ClassMethod(&Cmd78_SetObject_ExecuteOn)},
-    {kCommandGetSizeSlot, 0, ClassMethod(&GetScriptCommandSize)},
+    QR_SLOT_METHOD(kCommandDestroySlot, 0, &Cmd78_SetObject_Dtor),
+    QR_SLOT_METHOD(kCommandExecuteSlot, 0, &ExecuteCommand_0x4E),
+    QR_SLOT_METHOD(kCommandExecuteOnSlot, 0, &Cmd78_SetObject_ExecuteOn),
+    QR_SLOT_METHOD(kCommandGetSizeSlot, 0, &GetScriptCommandSize),
 };
 }  // namespace
 QR_CLASS_TABLE(Cmd78_SetObject, qr::guest::kCmd78_SetObjectMethods, kCmd78Slots);

@@ -170,10 +170,10 @@ namespace {
 template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute, CommandExecuteOn kExecuteOn>
 struct ForwardingSlots {
   static inline const ClassTableSlot kSlots[] = {
-      {kCommandDestroySlot, 0, ClassMethod(kDtor)},
-      {kCommandExecuteSlot, 0, ClassMethod(kExecute)},
-      {kCommandExecuteOnSlot, 0, ClassMethod(kExecuteOn)},
-      {kCommandGetSizeSlot, 0, ClassMethod(kGetSize)},
+      QR_SLOT_METHOD(kCommandDestroySlot, 0, kDtor),
+      QR_SLOT_METHOD(kCommandExecuteSlot, 0, kExecute),
+      QR_SLOT_METHOD(kCommandExecuteOnSlot, 0, kExecuteOn),
+      QR_SLOT_METHOD(kCommandGetSizeSlot, 0, kGetSize),
   };
 };
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/camera/camera_shake.h"
 #include "game/core/clock.h"
 #include "game/core/math/random.h"
+#include "game/core/virtual_call.h"
 #include "game/cutscenes/cutscene_player.h"
 #include "game/cutscenes/video_controller.h"
 #include "game/guest_map.h"
@@ -43,8 +44,8 @@ constexpr u32 kOwnedVoice = 1u << 23;
 constexpr u32 kFarView = 2025;            // view-distance value from which only bits 12, 23 play
 constexpr u16 kSurfaceResponseKind = 10;  // the surface kind that event kind 3 tells the agent of
 // The Agent record's class table (at its +64): slot 12 contact query, slot 18 surface response.
-constexpr u32 kRecordContactQuery = 96;
-constexpr u32 kRecordSurfaceResponse = 144;
+constexpr ClassSlot<96, s32()> kRecordContactQuery{};
+constexpr ClassSlot<144, void(CollisionSurface*, Vector4*)> kRecordSurfaceResponse{};
 
 u32& Word(ScriptCommand* c, u32 offset) { return Payload<u32>(c, offset); }
 f32 Float(ScriptCommand* c, u32 offset) { return Payload<f32>(c, offset); }
@@ -67,9 +68,9 @@ u16 SurfaceSound(Agent* agent, u32 kind) {
   const u16 id = GetSurfaceSound(surface, kind, &scratch);
   const u32 record = agent->prototype.linked_record;
   if (kind == 3 && record != 0 && surface->kind == kSurfaceResponseKind &&
-      CallClassTableAt<s32>(GuestPointer<void>(record), 64, kRecordContactQuery) != 0) {
+      CallClassTableAt(GuestPointer<void>(record), 64, kRecordContactQuery) != 0) {
     Vector4 up = {0.0f, 1.0f, 0.0f, 1.0f};
-    CallClassTableAt<void>(GuestPointer<void>(record), 64, kRecordSurfaceResponse, surface, &up);
+    CallClassTableAt(GuestPointer<void>(record), 64, kRecordSurfaceResponse, surface, &up);
   }
   return id;
 }
@@ -107,7 +108,7 @@ void Play(ScriptCommand* c, Agent* agent, u16 id, f32 volume, const Vector4* pos
   s32 loop = -1;
   u8 handle = kNoVoice;
   if ((word & kOwnedVoice) != 0) {
-    const bool owns = CallClassTableAt<s32>(agent, 20, agent_slot::kMayAttachSound) != 0;
+    const bool owns = CallClassTableAt(agent, 20, agent_slot::kMayAttachSound) != 0;
     if ((word & kUnplaced) != 0) {
       if (owns) {
         handle = PlayUnplacedSoundById(id, mode, context, acoustic, a, b);

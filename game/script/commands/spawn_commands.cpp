@@ -307,7 +307,7 @@ void Cmd75_DestroySpawnedAttachment_Execute(ScriptCommand* command, TimeClock*,
   } else {
     DropObjectInSlot(n, slot, 0);
   }
-  CallClassTableAt<s32>(o, offsetof(InstanceContext, table), 3 * 8);
+  CallClassTableAt(o, offsetof(InstanceContext, table), context_slot::kDeactivate);
   if (node != nullptr) ObjectNodeRemoved(&node->prototype.base);
 }
 QR_RETAIL_PORT(0x2204D8, Cmd75_DestroySpawnedAttachment_Execute);

@@ -13,7 +13,7 @@ QR_TITLE_COMMAND_CLASSES(QR_DEFINE_TITLE_COMMAND_FRAME)
 
 void ParseTokensByToken(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
-    CallClassTableAt<void>(command, 8, kCommandParseTokenSlot, t);
+    CallClassTableAt(command, 8, kCommandParseTokenSlot, t);
   });
 }
 

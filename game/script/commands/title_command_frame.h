@@ -6,6 +6,7 @@
 // and tokens come from script data on the disc or in a mod. Game fiber only.
 #pragma once
 
+#include "game/core/virtual_call.h"
 #include "game/script/commands/command_frame.h"
 #include "game/script/commands/title_command_classes.h"
 
@@ -18,9 +19,11 @@ struct TokenListRef;
 QR_TITLE_COMMAND_CLASSES(QR_DECLARE_TITLE_COMMAND_FRAME)
 #undef QR_DECLARE_TITLE_COMMAND_FRAME
 
-inline constexpr u32 kCommandParseTokensSlot = 16;  // (token list): fills the payload
+// (token list): fills the payload
+inline constexpr ClassSlot<16, void(TokenListRef*)> kCommandParseTokensSlot{};
 inline constexpr u32 kCommandClassIdSlot = 48;      // -> 0x1806
-inline constexpr u32 kCommandParseTokenSlot = 56;   // (token): one token into the payload
+// (token): one token into the payload
+inline constexpr ClassSlot<56, void(const ScriptToken*)> kCommandParseTokenSlot{};
 
 using CommandParseTokens = void (*)(ScriptCommand*, TokenListRef*);
 using CommandParseToken = void (*)(ScriptCommand*, const ScriptToken*);
@@ -47,13 +50,13 @@ template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute,
           CommandParseTokens kParseTokens = nullptr, CommandExecuteOn kExecuteOn = nullptr>
 struct TitleCommandSlots {
   static inline const ClassTableSlot kSlots[] = {
-      {kCommandDestroySlot, 0, QR_CLASS_METHOD(kDtor)},
+      QR_SLOT_METHOD(kCommandDestroySlot, 0, kDtor),
       {kCommandParseTokensSlot, 0,
        kParseTokens != nullptr ? QR_CLASS_METHOD(kParseTokens) : QR_CLASS_METHOD(&ScriptCommand_NoOp)},
-      {kCommandExecuteSlot, 0, QR_CLASS_METHOD(kExecute)},
+      QR_SLOT_METHOD(kCommandExecuteSlot, 0, kExecute),
       {kCommandExecuteOnSlot, 0,
        kExecuteOn != nullptr ? QR_CLASS_METHOD(kExecuteOn) : QR_CLASS_METHOD(&ScriptCommand_NoOp2)},
-      {kCommandGetSizeSlot, 0, QR_CLASS_METHOD(kGetSize)},
+      QR_SLOT_METHOD(kCommandGetSizeSlot, 0, kGetSize),
       {kCommandClassIdSlot, 0, QR_CLASS_METHOD(&ScriptCommand_GetClassId_0x1806)},
   };
 };

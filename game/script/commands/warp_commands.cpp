@@ -11,6 +11,7 @@
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
+#include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_placement.h"
 #include "game/instances/reference.h"
@@ -33,7 +34,7 @@ constexpr u32 kRotationGiven = 1u << 21;
 constexpr u32 kRemoveRoll = 1u << 22;
 constexpr f32 kZeroComponent = 5e-5f;
 constexpr f32 kUnitEps = 2.5e-9f;
-constexpr u32 kAgentToldOfWarp = 13 * 8;  // the Agent record's class-table slot 13
+constexpr ClassSlot<13 * 8, void()> kAgentToldOfWarp{};  // the Agent record's class-table slot 13
 
 bool Small(f32 v) { return v <= kZeroComponent && v >= -kZeroComponent; }
 u32 Space(u32 bits) { return (bits >> 16) & 15u; }
@@ -197,7 +198,7 @@ void Cmd177_WarpAgent_Execute(ScriptCommand* command, TimeClock*, BehaviourRunne
   } else if (InstanceContext* named = Designated(agent, reference)) {
     p = InstancePosition(named);
   } else {
-    CallClassTableAt<s32>(agent, 20, agent_slot::kDesignatedPoint, reference, &p);
+    CallClassTableAt(agent, 20, agent_slot::kDesignatedPoint, reference, &p);
   }
   const u32 mover = bits >> 24;
   Agent* moved = agent;
@@ -211,7 +212,7 @@ void Cmd177_WarpAgent_Execute(ScriptCommand* command, TimeClock*, BehaviourRunne
   // Told through the Agent record's class table; an instance without a record or table is not.
   const u32 record = moved != nullptr ? moved->prototype.linked_record : 0;
   if (record != 0 && *GuestPointer<u32>(record + 64) != 0) {
-    CallClassTableAt<void>(GuestPointer<u8>(record), 64, kAgentToldOfWarp);
+    CallClassTableAt(GuestPointer<u8>(record), 64, kAgentToldOfWarp);
   }
 }
 QR_COMMAND_CLASS_TABLE(Cmd177_WarpAgent, Cmd177_WarpAgent_Execute);

@@ -38,8 +38,8 @@ u32 ScriptCondition_GetClassId_0x1807(ScriptCondition* condition);
 template <ConditionDtor kDtor, ConditionCheck kCheck>
 struct ConditionSlots {
   static inline const ClassTableSlot kSlots[] = {
-      {kConditionDestroySlot, 0, QR_CLASS_METHOD(kDtor)},
-      {kConditionCheckSlot, 0, QR_CLASS_METHOD(kCheck)},
+      QR_SLOT_METHOD(kConditionDestroySlot, 0, kDtor),
+      QR_SLOT_METHOD(kConditionCheckSlot, 0, kCheck),
   };
 };
 // One line per class, beside its Check (the build collects these as QR_CLASS_TABLE lines):

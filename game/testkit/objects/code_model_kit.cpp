@@ -25,7 +25,7 @@ void RunCodeCommand(CodeCommand* c, GameNode* node) {
 // As a command list's destructor: the rest of the list goes too.
 void DestroyCodeCommand(CodeCommand* c, u32 flags) {
   NeighbourCall("CodeCommandDestroyed", 0, c->tag, flags);
-  if (c->head.next != 0) CallClassTableAt<void>(GuestPointer<void>(c->head.next), 8, kCommandDestroySlot, 3u);
+  if (c->head.next != 0) CallClassTableAt(GuestPointer<void>(c->head.next), 8, kCommandDestroySlot, 3u);
   if ((flags & 1u) != 0) MemoryDeallocate2_(c);
 }
 

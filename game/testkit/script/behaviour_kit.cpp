@@ -188,7 +188,7 @@ u32 UpdateKitAgent(InstanceNodeType0* agent) {
     qr::guest::CurrentScriptCall() = GuestAddress(r);
     if (r == nullptr || UpdateAgentLab(r, KitClock(agent)) != 1) continue;
     ended |= 1u << slot;
-    CallClassTableAt<void>(agent, 20, agent_slot::kBehaviourEnded);
+    CallClassTableAt(agent, 20, agent_slot::kBehaviourEnded);
   }
   return ended;
 }
@@ -308,7 +308,7 @@ ScriptCommand* NewFactoryCommand(u32 id) {
 ScriptCommand* NewFactoryCommand(u32 id, const CommandWord* words, u32 count) {
   ScriptCommand* made = NewFactoryCommand(id);
   auto* command = reinterpret_cast<u8*>(made);
-  const u32 size = CallClassTableAt<u32>(command, 8, kCommandGetSizeSlot);
+  const u32 size = CallClassTableAt(command, 8, kCommandGetSizeSlot);
   for (u32 i = 0; i < count; ++i) {
     if (words[i].offset + 4 > size) continue;
     *reinterpret_cast<u32*>(command + words[i].offset) = words[i].value;
@@ -319,12 +319,12 @@ ScriptCommand* NewFactoryCommand(u32 id, const CommandWord* words, u32 count) {
 void ExecuteCommand(ScriptCommand* command, BehaviourRunner* runner, TimeClock* clock) {
   TimeClock zero{};
   ExecutionState state{};
-  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, clock != nullptr ? clock : &zero, runner,
-                         &state);
+  CallClassTableAt(command, 8, kCommandExecuteSlot, clock != nullptr ? clock : &zero, runner,
+                   &state);
 }
 
 void ExecuteCommandOn(ScriptCommand* command, GameNode* node) {
-  CallClassTableAt<void>(command, 8, kCommandExecuteOnSlot, node);
+  CallClassTableAt(command, 8, kCommandExecuteOnSlot, node);
 }
 
 ScriptCommand* ParsedFactoryCommand(u32 id, void (*parse)(ScriptCommand*, TokenListRef*),
@@ -335,13 +335,13 @@ ScriptCommand* ParsedFactoryCommand(u32 id, void (*parse)(ScriptCommand*, TokenL
 }
 
 void DestroyFactoryCommand(ScriptCommand* command) {
-  CallClassTableAt<void>(command, 8, kCommandDestroySlot, 3u);
+  CallClassTableAt(command, 8, kCommandDestroySlot, 3u);
 }
 
 u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words, u32 count,
                       TimeClock* clock) {
   ScriptCommand* command = NewFactoryCommand(id, words, count);
-  const u32 size = CallClassTableAt<u32>(command, 8, kCommandGetSizeSlot);
+  const u32 size = CallClassTableAt(command, 8, kCommandGetSizeSlot);
   ExecuteCommand(command, runner, clock);
   const u32 left = size > 12 ? *GuestPointer<u32>(GuestAddress(command) + 12) : 0;
   DestroyFactoryCommand(command);
@@ -354,7 +354,7 @@ void RunFactoryCommandList(BehaviourRunner* runner, const u32* ids, u32 count) {
   ScriptCommand* last = nullptr;
   for (u32 i = 0; i < count; ++i) {
     auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, ids[i], kBuildCommand));
-    const u32 size = CallClassTableAt<u32>(command, 8, kCommandGetSizeSlot);
+    const u32 size = CallClassTableAt(command, 8, kCommandGetSizeSlot);
     memset(reinterpret_cast<u8*>(command) + 12, 0, size - 12);
     if (last != nullptr) last->header |= 1u << 24;
     *link = GuestAddress(command);
@@ -365,7 +365,7 @@ void RunFactoryCommandList(BehaviourRunner* runner, const u32* ids, u32 count) {
   ExecutionState state{};
   RunBodyCommandsAndJump(&body, &clock, runner, &state);
   if (body.commands != 0) {
-    CallClassTableAt<void>(GuestPointer<ScriptCommand>(body.commands), 8, kCommandDestroySlot, 3u);
+    CallClassTableAt(GuestPointer<ScriptCommand>(body.commands), 8, kCommandDestroySlot, 3u);
   }
 }
 
@@ -377,9 +377,9 @@ f32 CheckFactoryCondition(InstanceNodeType0* agent, u32 id, u32 parameter, f32 t
   c->parameter = __builtin_bit_cast(u32, argument);
   ExecutionState zeroed{};
   ExecutionState* state = level != nullptr ? level : &zeroed;
-  const f32 v = CallClassTableAt<f32>(c, kConditionTableWord, kConditionCheckSlot,
-                                      &agent->prototype.base, state, &now);
-  CallClassTableAt<void>(c, kConditionTableWord, kConditionDestroySlot, 3u);
+  const f32 v = CallClassTableAt(c, kConditionTableWord, kConditionCheckSlot,
+                                 &agent->prototype.base, state, &now);
+  CallClassTableAt(c, kConditionTableWord, kConditionDestroySlot, 3u);
   return v;
 }
 

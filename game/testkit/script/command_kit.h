@@ -34,7 +34,7 @@ inline ScriptCommand* NewCommand(u32 id, const ScriptToken* tokens, u32 count, c
   auto* c = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, id, kBuildCommand));
   memset(reinterpret_cast<u8*>(c) + 12, 0, ScriptCommandSize(id) - 12);
   for (u32 i = 0; i < floats; ++i) InitTaggedFloat(GuestPointer<TaggedValue>(GuestAddress(c) + float_offsets[i]), 0.0f);
-  if (count != 0) CallClassTableAt<void>(c, 8, kCommandParseTokensSlot, NewTokenList(tokens, count));
+  if (count != 0) CallClassTableAt(c, 8, kCommandParseTokensSlot, NewTokenList(tokens, count));
   return c;
 }
 
@@ -50,7 +50,7 @@ inline void RunCommand(ScriptCommand* command, GameNode* agent, InstanceContext*
   auto* runner = static_cast<BehaviourRunner*>(ZeroedRecord(sizeof(BehaviourRunner)));
   runner->agent = agent;
   runner->argument = linked;
-  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, runner, 0u);
+  CallClassTableAt(command, 8, kCommandExecuteSlot, nullptr, runner, nullptr);
 }
 
 inline void RunCommand(ScriptCommand* command, InstanceNodeType0* agent) {

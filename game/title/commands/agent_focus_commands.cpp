@@ -328,7 +328,7 @@ void Cmd525_RaycastFocusPosition_Execute(ScriptCommand* command, TimeClock*,
     o = InstancePosition(from);
   } else {
     from = AgentContext(agent);
-    if (CallClassTableAt<s32>(agent, 20, agent_slot::kDesignatedPoint, selector, &o) == 0 &&
+    if (CallClassTableAt(agent, 20, agent_slot::kDesignatedPoint, selector, &o) == 0 &&
         from != nullptr) {
       o = InstancePosition(from);
     }

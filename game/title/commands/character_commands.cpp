@@ -29,7 +29,8 @@ constexpr u32 kIdleEvent = 12;
 constexpr u32 kLinkedPicked = 255;       // selector code: a linked instance by position
 constexpr u32 kObjectContext = 132;      // object node: its ObjectInstanceContext
 constexpr u32 kContextTable = 64;        // ObjectInstanceContext: its class table
-constexpr u32 kMaySwitchTo = 96;         // entry 12: non-zero when the character may be switched to
+// entry 12: non-zero when the character may be switched to
+constexpr ClassSlot<96, u32()> kMaySwitchTo{};
 constexpr u32 kSoundProxy = 124;         // object node: u16 sound proxy id
 constexpr u32 kObjectSoundId = 4;        // game object: low 16 bits the sound proxy id
 
@@ -74,7 +75,7 @@ void Cmd625_SwitchCharacter_Execute(ScriptCommand* command, TimeClock*, Behaviou
   GameNode* object = cs::NodeOf(SwitchCandidate(Payload<u32>(command, 12), runner), cs::kObjectNode);
   const u32 context = object != nullptr ? tc::Word(GuestAddress(object), kObjectContext) : 0;
   if (context == 0) return;
-  if (CallClassTableAt<u32>(GuestPointer<void>(context), kContextTable, kMaySwitchTo) == 0) return;
+  if (CallClassTableAt(GuestPointer<void>(context), kContextTable, kMaySwitchTo) == 0) return;
   SwitchCharacter(controller, cs::CharacterType(context), 1, 1);
 }
 void Cmd625_SwitchCharacter_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {

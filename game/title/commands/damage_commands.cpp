@@ -25,7 +25,9 @@ namespace {
 
 constexpr u16 kKeyword = 0xFFFF;  // the tag of a bare keyword
 constexpr u32 kOwnPosition = 255;  // key point: the instance's own position
-constexpr u32 kMessageSlot = 72;   // the agent's contact-message entry (9), table at agent +64
+struct ContactMessage;
+// the agent's contact-message entry (9), table at agent +64
+constexpr ClassSlot<72, void(ContactMessage*, InstanceContext*, u32)> kMessageSlot{};
 constexpr u32 kAgentTableWord = 64;
 constexpr u32 kVolumeRoom = 64;
 constexpr u32 kHullRoom = 20;
@@ -64,7 +66,7 @@ u32 Word(const void* record, u32 offset) { return *GuestPointer<u32>(GuestAddres
 
 // Calls the message entry of the agent at `agent` (0: none, nothing sent).
 void Deliver(u32 agent, ContactMessage* message, InstanceContext* sender, u32 flag) {
-  if (agent != 0) CallClassTableAt<void>(GuestPointer<void>(agent), kAgentTableWord, kMessageSlot, message, sender, flag);
+  if (agent != 0) CallClassTableAt(GuestPointer<void>(agent), kAgentTableWord, kMessageSlot, message, sender, flag);
 }
 // To the agent of the instance's main object node (none: nothing sent).
 void DeliverToMainNode(InstanceContext* found, ContactMessage* message, InstanceContext* sender, u32 flag) {
@@ -320,13 +322,13 @@ void Cmd529_SetHitPoints_ParseTokens(ScriptCommand* command, TokenListRef* token
 
 namespace {
 const ClassTableSlot kCreateDamageSlots[] = {
-    {kCommandDestroySlot, 0, ClassMethod(&Cmd514_CreateDamage_Dtor)},
-    {kCommandParseTokensSlot, 0, ClassMethod(&ParseTokensByToken)},
-    {kCommandExecuteSlot, 0, ClassMethod(&ExecuteForwardsToExecuteOn)},
-    {kCommandExecuteOnSlot, 0, ClassMethod(&Cmd514_CreateDamage_ExecuteOn)},
-    {kCommandGetSizeSlot, 0, ClassMethod(&Cmd514_CreateDamage_GetSize)},
+    QR_SLOT_METHOD(kCommandDestroySlot, 0, &Cmd514_CreateDamage_Dtor),
+    QR_SLOT_METHOD(kCommandParseTokensSlot, 0, &ParseTokensByToken),
+    QR_SLOT_METHOD(kCommandExecuteSlot, 0, &ExecuteForwardsToExecuteOn),
+    QR_SLOT_METHOD(kCommandExecuteOnSlot, 0, &Cmd514_CreateDamage_ExecuteOn),
+    QR_SLOT_METHOD(kCommandGetSizeSlot, 0, &Cmd514_CreateDamage_GetSize),
     {kCommandClassIdSlot, 0, ClassMethod(&ScriptCommand_GetClassId_0x1806)},
-    {kCommandParseTokenSlot, 0, ClassMethod(&FUN_0011fa18)},
+    QR_SLOT_METHOD(kCommandParseTokenSlot, 0, &FUN_0011fa18),
 };
 }  // namespace
 QR_CLASS_TABLE(Cmd514_CreateDamage, qr::guest::kCmd514_CreateDamageMethods, kCreateDamageSlots);

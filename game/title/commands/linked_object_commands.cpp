@@ -1,4 +1,5 @@
 // The linked-object commands.
+#include "game/core/virtual_call.h"
 #include "game/title/commands/linked_object_commands.h"
 
 #include "game/agents/focus.h"
@@ -26,7 +27,8 @@ constexpr u32 kLinkedAgentsAttached = 0x80u;
 constexpr u8 kWholeList = 255;
 constexpr s32 kWalk = 10;
 constexpr f32 kInViewCosine = 0.8f;
-constexpr u32 kPlayerExclusionSlot = 88;  // entry 11 of the player's object context: (Vector4* out)
+// entry 11 of the player's object context: (Vector4* out)
+constexpr ClassSlot<88, void(Vector4*)> kPlayerExclusionSlot{};
 
 AttachmentNode* LinkedNode(InstanceContext* instance) {
   GameNode* node =
@@ -177,7 +179,7 @@ void Cmd637_LinkedObjectNearestPlayerOp637_Execute(ScriptCommand*, TimeClock*,
   // The player's object context gives the exclusion radius; without one nothing is excluded.
   Vector4 q{};
   if (const u32 context = qr::guest::PlayableCharacter()) {
-    CallClassTableAt<void>(GuestPointer<void>(context), 64, kPlayerExclusionSlot, &q);
+    CallClassTableAt(GuestPointer<void>(context), 64, kPlayerExclusionSlot, &q);
   }
   const f32 r2 = q.x * q.x + q.y * q.y + q.z * q.z;
   AttachmentNode* node = LinkedNode(AgentContext(agent));

@@ -39,7 +39,8 @@ constexpr u32 kKeyword23 = 1u << 12;
 constexpr u32 kSpeedGiven = 1u << 13;
 constexpr u32 kAimAtTarget = 1u << 14;
 constexpr u32 kKeyword665 = 1u << 15;
-constexpr u32 kBindCheckSlot = 120;         // entry 15: () -> 0 when the node may be bound
+// entry 15: () -> 0 when the node may be bound
+constexpr ClassSlot<120, s32()> kBindCheckSlot{};
 constexpr u32 kRemoved = 1u;                // instance flag
 
 // The slot the acting node answers (class-table entry 25).
@@ -50,7 +51,7 @@ u32 ActingSlot(GameNode* node) {
   if (node->table == 0) return kNoSlot;
   const ClassEntry* entry = GuestPointer<const ClassEntry>(node->table + title_node_slot::kGetSlot);
   if (entry->function == 0) return kNoSlot;
-  return CallClassTableAt<u32>(node, offsetof(GameNode, table), title_node_slot::kGetSlot);
+  return CallClassTableAt(node, offsetof(GameNode, table), title_node_slot::kGetSlot);
 }
 
 // A switch bit of 539: 1 when the token's value is 0.
@@ -216,10 +217,10 @@ void Cmd548_Shoot_ExecuteOn(ScriptCommand* command, GameNode* node) {
     if ((options & kSpeedGiven) != 0) {
       const f32 speed = Payload<f32>(command, 40);
       const Vector4 velocity{rows[2].x * speed, rows[2].y * speed, rows[2].z * speed, rows[2].w};
-      CallClassTableAt<void>(made, 20, title_node_slot::kSetLaunchVelocity, &velocity, -1.0f);
+      CallClassTableAt(made, 20, title_node_slot::kSetLaunchVelocity, &velocity, -1.0f);
     }
     made->activity_allowance = 0xFFFF;
-    if (CallClassTableAt<s32>(made, 20, kBindCheckSlot) == 0) {
+    if (CallClassTableAt(made, 20, kBindCheckSlot) == 0) {
       BindProjectile(command, reinterpret_cast<InstanceNodeType0*>(node), shooter, projectile,
                      reinterpret_cast<InstanceNodeType8*>(made));
     }

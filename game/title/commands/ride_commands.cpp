@@ -24,7 +24,8 @@ namespace tc = title_conditions;
 constexpr u16 kKeyword = 0xFFFF;
 constexpr u16 kRiderTag = 585;
 constexpr u16 kPartnerTag = 584;
-constexpr u32 kRidePushSlot = 32;  // entry 4: (message, agent instance) -> answer
+// entry 4: (message, agent instance) -> answer
+constexpr ClassSlot<32, u32(const u32*, InstanceContext*)> kRidePushSlot{};
 constexpr u32 kRideHeld = 4u;      // ride word +0: held
 constexpr u32 kSlidingRide = 3;
 constexpr u32 kScuffglideA = 616;  // f32 of the sliding ride
@@ -149,8 +150,8 @@ void Cmd631_SetPlayerVehicleValue_Execute(ScriptCommand* command, TimeClock*, Be
   const u32 ride = tc::Word(cs::CharacterAgent(cs::CharacterInSlot(cs::LeadIndex())), cs::kRide);
   if (ride == 0 || tc::RideType(ride) != kSlidingRide) return;
   const u32 message[4] = {0, 0, Payload<u32>(command, 12), 0};
-  CallClassTableAt<u32>(GuestPointer<void>(ride), tc::kRideTableWord, kRidePushSlot, message,
-                        cs::AgentInstance(runner));
+  CallClassTableAt(GuestPointer<void>(ride), tc::kRideTableWord, kRidePushSlot, message,
+                   cs::AgentInstance(runner));
 }
 void Cmd631_SetPlayerVehicleValue_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {

@@ -225,8 +225,8 @@ void Cmd549_GetShortRoute_Execute(ScriptCommand* command, TimeClock*, BehaviourR
   const f32 tw[4] = {t.x, t.y, t.z, t.w}, sw[4] = {s.x, s.y, s.z, s.w};
   for (u32 i = 0; i < 4; ++i) request.goal[i] = tw[i], request.start[i] = sw[i];
   SetPlannerPoints(graph, s, t, (c & kValue44) != 0, TaggedAt(command, 44, holder));
-  auto* route = CallClassTableAt<RoutePath*>(graph, offsetof(RouteGraph, table),
-                                             route_graph_slot::kFindRoute, &request.base);
+  auto* route = CallClassTableAt(graph, offsetof(RouteGraph, table),
+                                 route_graph_slot::kFindRoute, &request.base);
   if (route != nullptr) SetRoute(path, route);
 }
 

@@ -182,7 +182,7 @@ void Cmd578_CharacterOp578_Execute(ScriptCommand* command, TimeClock*, Behaviour
   if (character == 0 || agent == nullptr) return;
   Vector4 u;
   if (const u32 ride = tc::Word(character, cs::kRide)) {
-    CallClassTableAt<s32>(GuestPointer<void>(ride), tc::kRideTableWord, tc::kRideVelocitySlot, &u);
+    CallClassTableAt(GuestPointer<void>(ride), tc::kRideTableWord, tc::kRideVelocitySlot, &u);
   } else {
     u = *GuestPointer<Vector4>(character + tc::kCharacterVelocity);
   }
@@ -250,13 +250,13 @@ namespace {
 template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute, CommandParseToken kParseToken>
 struct ByTokenSlots {
   static inline const ClassTableSlot kSlots[] = {
-      {kCommandDestroySlot, 0, QR_CLASS_METHOD(kDtor)},
-      {kCommandParseTokensSlot, 0, QR_CLASS_METHOD(&ParseTokensByToken)},
-      {kCommandExecuteSlot, 0, QR_CLASS_METHOD(kExecute)},
-      {kCommandExecuteOnSlot, 0, QR_CLASS_METHOD(&ScriptCommand_NoOp2)},
-      {kCommandGetSizeSlot, 0, QR_CLASS_METHOD(kGetSize)},
+      QR_SLOT_METHOD(kCommandDestroySlot, 0, kDtor),
+      QR_SLOT_METHOD(kCommandParseTokensSlot, 0, &ParseTokensByToken),
+      QR_SLOT_METHOD(kCommandExecuteSlot, 0, kExecute),
+      QR_SLOT_METHOD(kCommandExecuteOnSlot, 0, &ScriptCommand_NoOp2),
+      QR_SLOT_METHOD(kCommandGetSizeSlot, 0, kGetSize),
       {kCommandClassIdSlot, 0, QR_CLASS_METHOD(&ScriptCommand_GetClassId_0x1806)},
-      {kCommandParseTokenSlot, 0, QR_CLASS_METHOD(kParseToken)},
+      QR_SLOT_METHOD(kCommandParseTokenSlot, 0, kParseToken),
   };
 };
 }  // namespace

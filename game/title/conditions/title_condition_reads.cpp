@@ -44,13 +44,13 @@ Vector4 CharacterVelocity(u32 character) {
   if (character == 0) return Vector4{};
   Vector4 v = *GuestPointer<Vector4>(character + kCharacterVelocity);
   if (const u32 ride = Word(character, kCharacterRide)) {
-    CallClassTableAt<s32>(GuestPointer<void>(ride), kRideTableWord, kRideVelocitySlot, &v);
+    CallClassTableAt(GuestPointer<void>(ride), kRideTableWord, kRideVelocitySlot, &v);
   }
   return v;
 }
 
 u32 RideType(u32 ride) {
-  return CallClassTableAt<u32>(GuestPointer<void>(ride), kRideTableWord, kRideTypeSlot);
+  return CallClassTableAt(GuestPointer<void>(ride), kRideTableWord, kRideTypeSlot);
 }
 
 // A rider link is followed once: the linked character's own ride must be the type-1 ride.

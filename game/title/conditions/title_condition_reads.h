@@ -6,6 +6,7 @@
 #pragma once
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/script/conditions/condition_frame.h"
 
 struct InstanceContext;
@@ -36,8 +37,9 @@ inline constexpr u32 kCharacterHeld = 512;    // counted reference of the held i
 inline constexpr u32 kCharacterPushed = 656;  // counted reference of the pushed instance
 // Fields of a ride and of a rider link.
 inline constexpr u32 kRideTableWord = 212;
-inline constexpr u32 kRideTypeSlot = 64;      // entry 8: () -> type number
-inline constexpr u32 kRideVelocitySlot = 72;  // entry 9: (Vector4* out) -> 1 when answered
+inline constexpr ClassSlot<64, u32()> kRideTypeSlot{};      // entry 8: () -> type number
+// entry 9: (Vector4* out) -> 1 when answered
+inline constexpr ClassSlot<72, s32(Vector4*)> kRideVelocitySlot{};
 inline constexpr u32 kRideHeight = 208;
 inline constexpr u32 kRideCrouch = 412;
 inline constexpr u32 kRiderLinkReference = 8;

@@ -144,7 +144,7 @@ void Cmd656_ResetMaskController_Execute(ScriptCommand*, TimeClock*, BehaviourRun
   auto* c = reinterpret_cast<MaskController*>(HeldOfKind(runner, kMaskControllerKind));
   if (c == nullptr) return;
   MaskController_Hide(c);
-  CallClassTableAt<void>(GuestPointer<void>(c->head.owner), 20, agent_slot::kRemoveEffectTriggers);
+  CallClassTableAt(GuestPointer<void>(c->head.owner), 20, agent_slot::kRemoveEffectTriggers);
   c->head.kind = 0;
 }
 

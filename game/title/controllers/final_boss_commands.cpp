@@ -32,14 +32,14 @@ u32 ModelAnimatorOf(InstanceNodeType0* node) {
 }
 
 void Target(JointAimer* aimer, InstanceNodeType0* node, u32 designator) {
-  const u32 instance = CallClassTableAt<u32>(node, 20, agent_slot::kDesignatedInstance, designator);
+  const u32 instance = GuestAddress(CallClassTableAt(node, 20, agent_slot::kDesignatedInstance, designator));
   if (instance != 0) {
     aimer->aim_mode = kAimAtInstance;
     aimer->target_instance = instance;
     return;
   }
   Vector4 point{};
-  if (CallClassTableAt<s32>(node, 20, agent_slot::kDesignatedPoint, designator, &point) != 0) {
+  if (CallClassTableAt(node, 20, agent_slot::kDesignatedPoint, designator, &point) != 0) {
     aimer->aim_mode = kAimAtPoint;
     aimer->target_point = point;
   }
@@ -61,7 +61,7 @@ void Cmd641_FinalBossInitWeapons_Execute(ScriptCommand* command, TimeClock*, Beh
         aimer->weapons[i].joint_id = Payload<u8>(command, 32 + i);
       }
       aimer->owner = GuestAddress(node);
-      CallClassTable<void>(aimer, kJointAimerAttachSlot, ModelAnimatorOf(node));
+      CallClassTable(aimer, kJointAimerAttachSlot, ModelAnimatorOf(node));
       return;
     case kWeaponsTarget:
       return Target(aimer, node, Payload<u8>(command, 12));

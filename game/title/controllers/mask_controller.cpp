@@ -34,7 +34,8 @@ using character_slots::NodeOf;
 constexpr u32 kContextShown = 0x8u;
 constexpr u32 kContextVisible = 0x400u;
 constexpr u32 kContextKeepsLinks = 0x4u;
-constexpr u32 kAddParticleTrailSlot = 184;  // object node entry 23 (node, trail record)
+// object node entry 23 (node, trail record)
+constexpr ClassSlot<184, void(u8*)> kAddParticleTrailSlot{};
 constexpr u32 kObjectNodeKind = 1;
 constexpr u32 kHolderNodeKind = 6;
 constexpr u32 kWornSlot = 1;
@@ -91,10 +92,10 @@ Vector4 ShoulderPoint(MaskController* c) {
 GameNode* BoundNode(MaskController* c, u32 kind) { return NodeOf(Bound(c), kind); }
 
 void DestroyTrails(GameNode* node) {
-  if (node != nullptr) CallClassTableAt<void>(node, 20, agent_slot::kRemoveEffectTriggers);
+  if (node != nullptr) CallClassTableAt(node, 20, agent_slot::kRemoveEffectTriggers);
 }
 void AddTrail(MaskController* c, u32 record) {
-  CallClassTableAt<void>(Owner(c), 20, kAddParticleTrailSlot, c->trails[record]);
+  CallClassTableAt(Owner(c), 20, kAddParticleTrailSlot, c->trails[record]);
 }
 void Animate(MaskController* c, u16 slot, u32 flag = 1) { SetAgentModelAndAnimation(Owner(c), slot, flag, 0.0f); }
 void Sound(MaskController* c, u16 slot) { PlayAgentSoundSlot(Owner(c), slot, false); }

@@ -30,11 +30,11 @@ void NodeController_Stop(NodeController*) {}
 QR_RETAIL_PORT(0x122F38, NodeController_Stop);
 
 const ClassTableSlot kNodeControllerSlots[] = {
-    {kNodeControllerDestroySlot, 0, ClassMethod(&NodeController_Destroy)},
-    {kNodeControllerStartSlot, 0, ClassMethod(&NodeController_Start)},
-    {kNodeControllerFrameSlot, 0, ClassMethod(&NodeController_Frame)},
-    {kNodeControllerRestartSlot, 0, ClassMethod(&NodeController_Restart)},
-    {kNodeControllerStopSlot, 0, ClassMethod(&NodeController_Stop)},
+    QR_SLOT_METHOD(kNodeControllerDestroySlot, 0, &NodeController_Destroy),
+    QR_SLOT_METHOD(kNodeControllerStartSlot, 0, &NodeController_Start),
+    QR_SLOT_METHOD(kNodeControllerFrameSlot, 0, &NodeController_Frame),
+    QR_SLOT_METHOD(kNodeControllerRestartSlot, 0, &NodeController_Restart),
+    QR_SLOT_METHOD(kNodeControllerStopSlot, 0, &NodeController_Stop),
 };
 QR_CLASS_TABLE(NodeController, qr::guest::kNodeControllerMethods, kNodeControllerSlots);
 

@@ -7,7 +7,11 @@
 
 #include <stddef.h>
 
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
+
+struct GameString;
+struct TimeClock;
 
 // Controller kinds (head byte +0), as the create-node-controller command names them.
 inline constexpr u8 kJointAimControllerKind = 0;
@@ -16,12 +20,18 @@ inline constexpr u8 kSplineControllerKind = 2;
 inline constexpr u8 kSkateControllerKind = 3;
 
 // Byte offsets of the class-table entries (entry n at 8 * n).
-inline constexpr u32 kNodeControllerDestroySlot = 8;   // (this, flags): bit 0 frees
-inline constexpr u32 kNodeControllerStartSlot = 16;    // (this): right after it is stored
-inline constexpr u32 kNodeControllerFrameSlot = 24;    // (this, update pass): every node update
-inline constexpr u32 kNodeControllerRestartSlot = 32;  // (this): with the node's restart
-inline constexpr u32 kNodeControllerStopSlot = 40;     // (this): before replacement, reset, destroy
-inline constexpr u32 kNodeControllerDescribeSlot = 48;  // (this, String result)
+// (this, flags): bit 0 frees
+inline constexpr ClassSlot<8, void(u32)> kNodeControllerDestroySlot{};
+// (this): right after it is stored
+inline constexpr ClassSlot<16, void()> kNodeControllerStartSlot{};
+// (this, update pass): every node update
+inline constexpr ClassSlot<24, void(TimeClock*)> kNodeControllerFrameSlot{};
+// (this): with the node's restart
+inline constexpr ClassSlot<32, void()> kNodeControllerRestartSlot{};
+// (this): before replacement, reset, destroy
+inline constexpr ClassSlot<40, void()> kNodeControllerStopSlot{};
+// (this, String result)
+inline constexpr ClassSlot<48, void(GameString*)> kNodeControllerDescribeSlot{};
 
 struct NodeController {
   u8 kind;      // +0 kNodeController*Kind

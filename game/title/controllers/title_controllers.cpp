@@ -153,35 +153,35 @@ void SkateController_Stop(NodeController* c) { EmptyOperation(c); }
 QR_RETAIL_PORT(0x1222B8, SkateController_Stop);
 
 const ClassTableSlot kJointAimControllerSlots[] = {
-    {kNodeControllerDestroySlot, 0, ClassMethod(&JointAimController_Destroy)},
-    {kNodeControllerStartSlot, 0, ClassMethod(&JointAimController_Start)},
-    {kNodeControllerFrameSlot, 0, ClassMethod(&JointAimController_Frame)},
-    {kNodeControllerRestartSlot, 0, ClassMethod(&JointAimController_Restart)},
-    {kNodeControllerStopSlot, 0, ClassMethod(&JointAimController_Stop)},
+    QR_SLOT_METHOD(kNodeControllerDestroySlot, 0, &JointAimController_Destroy),
+    QR_SLOT_METHOD(kNodeControllerStartSlot, 0, &JointAimController_Start),
+    QR_SLOT_METHOD(kNodeControllerFrameSlot, 0, &JointAimController_Frame),
+    QR_SLOT_METHOD(kNodeControllerRestartSlot, 0, &JointAimController_Restart),
+    QR_SLOT_METHOD(kNodeControllerStopSlot, 0, &JointAimController_Stop),
 };
 QR_CLASS_TABLE(JointAimController, qr::guest::kJointAimControllerMethods, kJointAimControllerSlots);
 const ClassTableSlot kMaskControllerSlots[] = {
-    {kNodeControllerDestroySlot, 0, ClassMethod(&MaskController_Destroy)},
-    {kNodeControllerStartSlot, 0, ClassMethod(&MaskController_Start)},
-    {kNodeControllerFrameSlot, 0, ClassMethod(&MaskController_Frame)},
-    {kNodeControllerRestartSlot, 0, ClassMethod(&MaskController_Restart)},
-    {kNodeControllerStopSlot, 0, ClassMethod(&MaskController_Stop)},
-    {kNodeControllerDescribeSlot, 0, ClassMethod(&MaskController_Describe)},
+    QR_SLOT_METHOD(kNodeControllerDestroySlot, 0, &MaskController_Destroy),
+    QR_SLOT_METHOD(kNodeControllerStartSlot, 0, &MaskController_Start),
+    QR_SLOT_METHOD(kNodeControllerFrameSlot, 0, &MaskController_Frame),
+    QR_SLOT_METHOD(kNodeControllerRestartSlot, 0, &MaskController_Restart),
+    QR_SLOT_METHOD(kNodeControllerStopSlot, 0, &MaskController_Stop),
+    QR_SLOT_METHOD(kNodeControllerDescribeSlot, 0, &MaskController_Describe),
 };
 QR_CLASS_TABLE(MaskController, qr::guest::kMaskControllerMethods, kMaskControllerSlots);
 const ClassTableSlot kSplineControllerSlots[] = {
-    {kNodeControllerDestroySlot, 0, ClassMethod(&SplineController_Destroy)},
-    {kNodeControllerStartSlot, 0, ClassMethod(&SplineController_Start)},
-    {kNodeControllerFrameSlot, 0, ClassMethod(&SplineController_Frame)},
-    {kNodeControllerRestartSlot, 0, ClassMethod(&SplineController_Restart)},
-    {kNodeControllerStopSlot, 0, ClassMethod(&SplineController_Stop)},
+    QR_SLOT_METHOD(kNodeControllerDestroySlot, 0, &SplineController_Destroy),
+    QR_SLOT_METHOD(kNodeControllerStartSlot, 0, &SplineController_Start),
+    QR_SLOT_METHOD(kNodeControllerFrameSlot, 0, &SplineController_Frame),
+    QR_SLOT_METHOD(kNodeControllerRestartSlot, 0, &SplineController_Restart),
+    QR_SLOT_METHOD(kNodeControllerStopSlot, 0, &SplineController_Stop),
 };
 QR_CLASS_TABLE(SplineController, qr::guest::kSplineControllerMethods, kSplineControllerSlots);
 const ClassTableSlot kSkateControllerSlots[] = {
-    {kNodeControllerDestroySlot, 0, ClassMethod(&SkateController_Destroy)},
-    {kNodeControllerStartSlot, 0, ClassMethod(&SkateController_Start)},
-    {kNodeControllerFrameSlot, 0, ClassMethod(&SkateController_Frame)},
-    {kNodeControllerRestartSlot, 0, ClassMethod(&SkateController_Restart)},
-    {kNodeControllerStopSlot, 0, ClassMethod(&SkateController_Stop)},
+    QR_SLOT_METHOD(kNodeControllerDestroySlot, 0, &SkateController_Destroy),
+    QR_SLOT_METHOD(kNodeControllerStartSlot, 0, &SkateController_Start),
+    QR_SLOT_METHOD(kNodeControllerFrameSlot, 0, &SkateController_Frame),
+    QR_SLOT_METHOD(kNodeControllerRestartSlot, 0, &SkateController_Restart),
+    QR_SLOT_METHOD(kNodeControllerStopSlot, 0, &SkateController_Stop),
 };
 QR_CLASS_TABLE(SkateController, qr::guest::kSkateControllerMethods, kSkateControllerSlots);

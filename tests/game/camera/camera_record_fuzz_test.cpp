@@ -28,8 +28,8 @@ QT_TEST(ReaderFuzz, CameraRecord) {
     for (const u32 subtype : subtypes) {
       if (subtype == 0) continue;
       Vector4 out;
-      CallClassTableAt<f32>(GuestPointer<void>(subtype), kSubtypeTableWord, kSubtypeAtSlot, &reference,
-                            static_cast<const void*>(target), &out);
+      CallClassTableAt(GuestPointer<void>(subtype), kSubtypeTableWord, kSubtypeAtSlot, &reference,
+                       static_cast<const void*>(target), &out);
     }
     DestroyMainCamera(record, 3);
   }

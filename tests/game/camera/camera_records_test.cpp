@@ -60,7 +60,7 @@ MainCamera* NewRecord() { return static_cast<MainCamera*>(MemoryAllocate(sizeof(
 void SetUpBuilder() { QT_ASSERT_TRUE(RegisterCameraSubtypeBuilder()); }
 
 u32 TypeOf(u32 subtype) {
-  return subtype != 0 ? CallClassTableAt<u32>(GuestPointer<void>(subtype), kSubtypeTableWord, kSubtypeGetTypeSlot)
+  return subtype != 0 ? CallClassTableAt(GuestPointer<void>(subtype), kSubtypeTableWord, kSubtypeGetTypeSlot)
                       : 0u;
 }
 
@@ -232,13 +232,13 @@ QT_TEST(CameraNode, ConstructionTakesTheTriggerRecord) {
   QT_EXPECT_EQ(w.node->camera, record);
   QT_EXPECT_EQ(w.node->camera_caller, 0u);
   QT_EXPECT_EQ(NodeClass(&w.node->trigger.base), kCameraNodeClass);
-  QT_EXPECT_EQ(CallClassTableAt<u32>(w.node, 20, camera_node_slot::kGetType), kCameraNodeTypeId);
+  QT_EXPECT_EQ(CallClassTableAt(w.node, 20, camera_node_slot::kGetType), kCameraNodeTypeId);
 }
 
 QT_TEST(CameraNode, WithoutTargetsLinksOnlyTheInstance) {
   NodeWorld w = NewNode(nullptr);
   InstanceContext* a = qt::NewContext(w.chunk);
-  CallClassTableAt<void>(w.node, 20, camera_node_slot::kEnteredOrStayed, a);
+  CallClassTableAt(w.node, 20, camera_node_slot::kEnteredOrStayed, a);
   QT_EXPECT_EQ(LinkCount(a), 1u);
   CameraEvent* caller = GuestPointer<CameraEvent>(w.node->camera_caller);
   QT_ASSERT_NE(caller, nullptr);

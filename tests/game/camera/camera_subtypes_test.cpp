@@ -37,8 +37,8 @@ QT_TEST(CameraSubtypes, BuilderMakesEachClassWithItsTable) {
     QT_EXPECT_EQ(s->table, c.table);
     QT_EXPECT_EQ(s->follow_mode, 1u);
     QT_EXPECT_BITS(s->lead, c.id == kCameraSplineCameraId ? 0x40C00000u : 0u);
-    QT_EXPECT_EQ(CallClassTableAt<u32>(s, kSubtypeTableWord, kSubtypeGetTypeSlot), c.id);
-    CallClassTableAt<void>(s, kSubtypeTableWord, kSubtypeDestroySlot, u32{3});
+    QT_EXPECT_EQ(CallClassTableAt(s, kSubtypeTableWord, kSubtypeGetTypeSlot), c.id);
+    CallClassTableAt(s, kSubtypeTableWord, kSubtypeDestroySlot, u32{3});
   }
   const u32 before = FreeBytes();
   QT_EXPECT_EQ(MakeCameraSubtype(nullptr, 0x1C07, -1), 0u);
@@ -169,7 +169,7 @@ QT_TEST(CameraSubtypes, PathFollowsTheNearestPointWithItsLead) {
   c->base.lead = 1;  // a quarter of the length further on
   At(c, Vector4{2, 1, 0, 1}, Vector4{}, &out);
   QT_EXPECT_NEAR(out.x, 3.0f, 0.02f);
-  CallClassTableAt<void>(c, kSubtypeTableWord, kSubtypeDestroySlot, u32{3});
+  CallClassTableAt(c, kSubtypeTableWord, kSubtypeDestroySlot, u32{3});
 }
 
 QT_TEST(CameraSubtypes, ZoneCarriesTheSubjectsPlaceToTheCameraBox) {

@@ -23,8 +23,8 @@ inline const void* Target(const Vector4& p) {
 
 // The subtype's At through its class table.
 inline f32 At(void* subtype, const Vector4& reference, const Vector4& subject, Vector4* out) {
-  return CallClassTableAt<f32>(subtype, kSubtypeTableWord, kSubtypeAtSlot, &reference,
-                               Target(subject), out);
+  return CallClassTableAt(subtype, kSubtypeTableWord, kSubtypeAtSlot, &reference,
+                          Target(subject), out);
 }
 
 // Fills `path` with `count` control points (x_i, y_i, 0, 1) and the tables `lengths` and

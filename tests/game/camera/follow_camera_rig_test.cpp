@@ -59,7 +59,7 @@ QT_TEST(FollowCameraRig, ItsClassTableGivesTheLookStick) {
   rig->analog[0] = 0.25f;
   rig->analog[1] = -0.5f;
   f32 yaw = 1.0f, pitch = 1.0f;
-  CallClassTableAt<void>(rig, offsetof(CameraRig, table), 88, &yaw, &pitch);
+  CallClassTableAt(rig, offsetof(CameraRig, table), follow_rig_slot::kLookStick, &yaw, &pitch);
   QT_EXPECT_EQ(yaw, 0.25f);
   QT_EXPECT_EQ(pitch, -0.5f);
 }

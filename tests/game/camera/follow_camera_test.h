@@ -10,6 +10,8 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/world/world_kit.h"
 #include "game/instances/props_holder.h"
+#include "game/objects/object_instance_context.h"
+#include "game/vehicles/vehicle_base.h"
 
 namespace follow_test {
 
@@ -73,15 +75,21 @@ inline s32 KitWalkVelocity(u8*, Vector4* out) {
   *out = g_walk_velocity;
   return 1;
 }
-inline void KitRideVelocity(u8*, Vector4* out) { *out = g_ride_velocity; }
+inline s32 KitRideVelocity(u8*, Vector4* out) {
+  *out = g_ride_velocity;
+  return 1;
+}
 inline s32 KitRideState(u8*) { return g_ride_state; }
 
 inline KitCharacter NewCharacter(s32 kind) {
   KitCharacter c{qt::NewBlock(800), qt::NewBlock(240)};
   g_walk_velocity = g_ride_velocity = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
   g_ride_state = 0;
-  qt::FieldAt<u32>(c.agent, 64) = qt::ClassTable::New(12).Entry(88, &KitWalkVelocity).address();
-  qt::FieldAt<u32>(c.ride, 212) = qt::ClassTable::New(12).Entry(64, &KitRideState).Entry(72, &KitRideVelocity).address();
+  qt::FieldAt<u32>(c.agent, 64) = qt::ClassTable::New(12).Entry(agent_op::kGetPoint, &KitWalkVelocity).address();
+  qt::FieldAt<u32>(c.ride, 212) = qt::ClassTable::New(12)
+                                      .Entry(ride_slot::kGetRideKind, &KitRideState)
+                                      .Entry(ride_slot::kGetVelocity, &KitRideVelocity)
+                                      .address();
   InstancePropsHolderBase* holder = NewInstanceHolder(0, nullptr);
   StoreInstanceIntInHolder(holder, 0, kind);
   qt::FieldAt<u32>(c.agent, 12) = GuestAddress(holder);

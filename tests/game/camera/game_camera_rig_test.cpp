@@ -282,7 +282,7 @@ QT_TEST(CutsceneCameraRig, OnlyAPositionerThatItsHolderPlaces) {
   QT_EXPECT_EQ(RigGetView(&c->rig, &m, &q, &p), 8192);
   QT_EXPECT_BITS(p.y, 2.0f);
   c->rig.positioner = nullptr;
-  CallClassTableAt<void>(&c->rig, 48, 48);  // relinks through +56
+  CallClassTableAt(&c->rig, 48, game_rig_slot::kPrepare);  // relinks through +56
   QT_EXPECT_EQ(c->rig.positioner, &c->positioner);
   DestroyCutsceneCameraRig(c, 0);
   QT_EXPECT_EQ(c->positioner.table, qr::guest::kCameraPositionerMethods);

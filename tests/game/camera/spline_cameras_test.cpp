@@ -68,7 +68,7 @@ QT_TEST(BossCamera, ArenaPointsAndTheHeightBand) {
 QT_TEST(BossCamera, TurnLimitMovesATenthOfARadianAnEvaluation) {
   BossCamera* c = Arena(0, 1);
   const Vector4 start{10, 0, 0, 1};
-  CallClassTableAt<void>(c, kSubtypeTableWord, kSubtypePrimeSlot, &start, &start, &start, &start);
+  CallClassTableAt(c, kSubtypeTableWord, kSubtypePrimeSlot, &start, &start, &start, &start);
   QT_EXPECT_EQ(c->previous.x, 10.0f);
   Vector4 out{};
   At(c, Vector4{}, Vector4{0, 2, 10, 1}, &out);  // a quarter turn away
@@ -116,10 +116,10 @@ QT_TEST(SplineCameras, ConstantLeadMovesTheParameter) {
   auto* c = Make<CameraSplineCamera>(kCameraSplineCameraId);  // flag bit 0, lead 6
   c->spline = GuestAddress(Line(3, 20, nullptr));               // 60 long
   Vector4 out{};
-  CallClassTableAt<void>(c, kSubtypeTableWord, kSubtypeAtParameterSlot, 0.5f, &out);
+  CallClassTableAt(c, kSubtypeTableWord, kSubtypeAtParameterSlot, 0.5f, &out);
   QT_EXPECT_NEAR(out.x, 36.0f, 1e-3f);  // evaluated at 0.6
   QT_EXPECT_NEAR(At(c, Vector4{30, 5, 0, 1}, Vector4{}, &out), 0.5f, 1e-3f);
-  CallClassTableAt<void>(c, kSubtypeTableWord, kSubtypeDestroySlot, u32{3});
+  CallClassTableAt(c, kSubtypeTableWord, kSubtypeDestroySlot, u32{3});
 }
 
 QT_TEST(SplineCameras, ArmStandsOffTheSplineAlongItsOrientation) {
@@ -136,7 +136,7 @@ QT_TEST(SplineCameras, ArmStandsOffTheSplineAlongItsOrientation) {
   QT_EXPECT_NEAR(At(c, Vector4{30, 0, 9, 1}, Vector4{}, &out), 0.5f, 1e-3f);
   QT_EXPECT_NEAR(out.x, 30.0f, 1e-3f);
   QT_EXPECT_NEAR(out.z, 5.0f, 1e-5f);
-  CallClassTableAt<void>(c, kSubtypeTableWord, kSubtypeDestroySlot, u32{3});
+  CallClassTableAt(c, kSubtypeTableWord, kSubtypeDestroySlot, u32{3});
 }
 
 QT_TEST(SplineCameras, RotationBetweenOrientationKeys) {
@@ -184,5 +184,5 @@ QT_TEST(SplineCameras, KeyedRunAdvancesATenthACallThenEnds) {
   point = Vector4{7, 7, 7, 7};
   QT_EXPECT_EQ(KeyedCameraPlay(c, &clock, &point, &rotation), 1u);
   QT_EXPECT_EQ(point.x, 7.0f);  // nothing written
-  CallClassTableAt<void>(c, kSubtypeTableWord, kSubtypeDestroySlot, u32{3});
+  CallClassTableAt(c, kSubtypeTableWord, kSubtypeDestroySlot, u32{3});
 }

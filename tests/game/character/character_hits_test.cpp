@@ -67,7 +67,7 @@ PlayableCharacterContext* NewVictim(u32 health, s32 type = 0) {
 CharacterHit Hit(u8 damage, u32 flags = 0) { return CharacterHit{Vector4{1.0f, 2.0f, 3.0f, 1.0f}, flags, damage, {}}; }
 void Strike(PlayableCharacterContext* c, u8 damage, u32 flags = 0, InstanceContext* source = nullptr) {
   const CharacterHit hit = Hit(damage, flags);
-  CallAgentOp<void>(&c->common.base, agent_op::kDamage, &hit, source, 1u);
+  CallAgentOp(&c->common.base, agent_op::kDamage, &hit, source, 1u);
 }
 InstanceContext* SourceAt(f32 x, f32 z) {
   InstanceContext* s = qt::NewContext(nullptr);

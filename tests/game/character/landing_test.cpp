@@ -80,7 +80,7 @@ void Hit(const Hero& h, u8 damage) {
   CharacterHit hit{};
   hit.point = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   hit.damage = damage;
-  CallAgentOp<void>(Agent(h), agent_op::kDamage, &hit, h.o.context, 1u);
+  CallAgentOp(Agent(h), agent_op::kDamage, &hit, h.o.context, 1u);
 }
 
 }  // namespace
@@ -93,13 +93,13 @@ void Hit(const Hero& h, u8 damage) {
 QT_TEST(CharacterLanding, TheClassTableReachesEachOperation) {
   {
     Hero h = NewHero(40, 0.0f);
-    CallAgentOp<void>(Agent(h), agent_op::kStart, 0u);
+    CallAgentOp(Agent(h), agent_op::kStart, 0u);
     QT_EXPECT_EQ(Health(h), 40u);
     QT_EXPECT_EQ(h.c->state & 0xFFu, 0u);  // not the set-up
   }
   {
     Hero h = NewHero(40, 0.0f);
-    CallAgentOp<void>(Agent(h), agent_op::kOperation6, 0u);
+    CallAgentOp(Agent(h), agent_op::kOperation6, 0u);
     QT_EXPECT_EQ(Health(h), 40u);
     QT_EXPECT_EQ(h.c->state & 0xFFu, 2u);
     QT_EXPECT_EQ(h.o.context->flags & kSetUp, kSetUp);
@@ -107,29 +107,29 @@ QT_TEST(CharacterLanding, TheClassTableReachesEachOperation) {
   {
     Hero h = NewHero(0, 0.0f);
     h.body->state |= kFallTracked;
-    CallAgentOp<void>(Agent(h), agent_op::kOnWarped);
+    CallAgentOp(Agent(h), agent_op::kOnWarped);
     QT_EXPECT_EQ(h.c->fall_point.y, kNoFallHeight);
     QT_EXPECT_EQ(h.body->state & kFallTracked, 0u);
     QT_EXPECT_EQ(h.body->requests & kNoFallDamage, kNoFallDamage);
   }
   {
     Hero h = NewHero(0, 0.0f);
-    CallAgentOp<void>(Agent(h), agent_op::kNotice15);
+    CallAgentOp(Agent(h), agent_op::kNotice15);
     QT_EXPECT_EQ(h.o.context->flags & kFullFrame, 0u);
     QT_EXPECT_EQ(h.body->base.events & kQuietFrame, kQuietFrame);
-    CallAgentOp<void>(Agent(h), agent_op::kNotice16);
+    CallAgentOp(Agent(h), agent_op::kNotice16);
     QT_EXPECT_EQ(h.o.context->flags & kFullFrame, kFullFrame);
     QT_EXPECT_EQ(h.body->base.events & kQuietFrame, 0u);
   }
   {
     Hero h = NewHero(0, 5.0f);
     TimeClock clock{1, 1000, 150};
-    CallAgentOp<void>(Agent(h), agent_op::kOperation23, &clock);
+    CallAgentOp(Agent(h), agent_op::kOperation23, &clock);
     QT_EXPECT_EQ(qt::Calls("FUN_00140908"), 1u);
-    CallAgentOp<void>(Agent(h), agent_op::kOperation24, 1u);
+    CallAgentOp(Agent(h), agent_op::kOperation24, 1u);
     QT_EXPECT_EQ(h.body->state & kFallTracked, kFallTracked);
     QT_EXPECT_EQ(h.c->fall_point.y, 5.0f);
-    CallAgentOp<void>(Agent(h), character_op::kLanding, 1u);
+    CallAgentOp(Agent(h), character_op::kLanding, 1u);
     QT_EXPECT_EQ(h.body->state & kFallTracked, 0u);
     u32 events[8];
     QT_ASSERT_EQ(Events(h, events), 2u);
@@ -145,7 +145,7 @@ QT_TEST(CharacterLanding, TheClassTableReachesEachOperation) {
 QT_TEST(CharacterLanding, TheSetUpGivesHealthThatHitsLower) {
   Hero h = NewHero(100, 0.0f);
   QT_EXPECT_EQ(Health(h), 0u);  // before the set-up
-  CallAgentOp<void>(Agent(h), agent_op::kStart, 0u);
+  CallAgentOp(Agent(h), agent_op::kStart, 0u);
   QT_EXPECT_EQ(Health(h), 100u);
   struct Step {
     const char* label;
@@ -162,7 +162,7 @@ QT_TEST(CharacterLanding, TheSetUpGivesHealthThatHitsLower) {
     if (Health(h) != s.health || ((h.c->state & 0x4000u) != 0) != s.dead) QT_FAIL(s.label);
   }
   Hero none = NewHero(0, 0.0f);
-  CallAgentOp<void>(Agent(none), agent_op::kStart, 0u);
+  CallAgentOp(Agent(none), agent_op::kStart, 0u);
   const u32 state = none.c->state;
   Hit(none, 30);
   QT_EXPECT_EQ(Health(none), 0u);

@@ -178,11 +178,11 @@ QT_TEST(GameContext, Construction) {
   const auto* conditions = GuestPointer<ObjectBuilder>(newest->value);
   const auto* older = GuestPointer<ObjectBuilderNode>(newest->previous);
   const auto* commands = GuestPointer<ObjectBuilder>(older->value);
-  const u32 condition = CallClassTable<u32>(conditions, kBuilderBuildSlot, 0u, kBuildCondition);
-  const u32 command = CallClassTable<u32>(commands, kBuilderBuildSlot, 11u, kBuildCommand);
+  const u32 condition = CallClassTable(conditions, kBuilderBuildSlot, 0u, kBuildCondition);
+  const u32 command = CallClassTable(commands, kBuilderBuildSlot, 11u, kBuildCommand);
   QT_EXPECT_NE(condition, 0u);
   QT_EXPECT_NE(command, 0u);
-  QT_EXPECT_EQ(CallClassTable<u32>(conditions, kBuilderBuildSlot, 11u, kBuildCommand), 0u);
+  QT_EXPECT_EQ(CallClassTable(conditions, kBuilderBuildSlot, 11u, kBuildCommand), 0u);
   // Through the chain as a script read asks it: a command and a condition of the crate's script.
   auto* made = GuestPointer<ScriptCommand>(BuildObject(list, 44, kBuildCommand));
   QT_ASSERT_TRUE(made != nullptr);

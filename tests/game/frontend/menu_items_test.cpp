@@ -174,7 +174,7 @@ QT_TEST(MenuItems, AccessorsThroughTheClassTables) {
   ValueItem* value = NewValue(-10, 10, 0, 0);
   MenuItem* v = &value->base;
   auto set_float = [](MenuItem* item, f32 f) {
-    return CallClassTableAt<u32>(item, offsetof(MenuItem, table), item_slot::kSetFloat, 0u, f);
+    return CallClassTableAt(item, offsetof(MenuItem, table), item_slot::kSetFloat, 0u, f);
   };
   QT_EXPECT_EQ(set_float(v, 3.9f), 1u);
   QT_EXPECT_EQ(value->values[0], 3);
@@ -184,7 +184,7 @@ QT_TEST(MenuItems, AccessorsThroughTheClassTables) {
   QT_EXPECT_EQ(value->values[0], INT32_MIN);
   f32 back = 0.0f;
   value->values[0] = -7;
-  QT_EXPECT_EQ((CallClassTableAt<u32>(v, offsetof(MenuItem, table), item_slot::kGetFloat, 0u, &back)), 1u);
+  QT_EXPECT_EQ((CallClassTableAt(v, offsetof(MenuItem, table), item_slot::kGetFloat, 0u, &back)), 1u);
   QT_EXPECT_BITS(back, 0xC0E00000u);  // -7.0
   u8 flag = 9;
   value->values[0] = 2;
@@ -200,7 +200,7 @@ QT_TEST(MenuItems, AccessorsThroughTheClassTables) {
   QT_EXPECT_EQ(MenuItem::GetFlag(&link->base, 0, &flag), 0u);
   QT_EXPECT_EQ(MenuItem::SetFlag(&link->base, 0, 0), 0u);
   QT_EXPECT_EQ(set_float(&link->base, 1.0f), 0u);
-  QT_EXPECT_EQ((CallClassTableAt<u32>(&link->base, offsetof(MenuItem, table), item_slot::kGetFloat, 0u, &back)), 0u);
+  QT_EXPECT_EQ((CallClassTableAt(&link->base, offsetof(MenuItem, table), item_slot::kGetFloat, 0u, &back)), 0u);
   QT_EXPECT_BITS(back, 0x7149F2CAu);  // 1e30
 }
 
@@ -280,7 +280,7 @@ QT_TEST(MenuInput, PollReadsPressedAndHeldAndMasksExit) {
   QT_EXPECT_EQ(input->held, 0x80 | 0x7B);
   QT_EXPECT_EQ(MenuInput::Has(input, menu_action::kUp, 0), 1u);
   QT_EXPECT_EQ(MenuInput::Has(input, menu_action::kUp, 1), 0u);
-  CallClassTableAt<void>(input, offsetof(MenuInput, table), kMenuInputPoll, pad, 1u);
+  CallClassTableAt(input, offsetof(MenuInput, table), kMenuInputPoll, pad, 1u);
   QT_EXPECT_EQ(input->pressed, 0x80 | 0x76);
   QT_EXPECT_EQ(input->held, 0x80 | 0x7F);
   MenuInput::Clear(input);

@@ -29,7 +29,7 @@ GraphicsSectionItem* NewItem() {
 
 SectionReaderInterface* Ask(ItemInterface* owner, u32 word, u32* size, u32 offset = 0x200) {
   ItemRecord entry{offset, *size, word};
-  return CallClassTable<SectionReaderInterface*>(owner, owner_slot::kGetItemReader, 0u, &entry, size);
+  return CallClassTable(owner, owner_slot::kGetItemReader, 0u, &entry, size);
 }
 
 ItemInterface* NewestQueuedOwner(ReaderStorage* storage) {
@@ -142,8 +142,8 @@ QT_TEST(GraphicsSections, TheItemHandsOutASubSectionReaderPerEntry) {
     }
     DestroySource(r, 3);
   }
-  QT_EXPECT_EQ(CallClassTable<u32>(&item->base, 16), 9u);
-  QT_EXPECT_EQ(CallClassTable<s32>(&item->base, owner_slot::kAcceptsSectionKind, 1u), 1);
+  QT_EXPECT_EQ(CallClassTable(&item->base, owner_slot::kItemAmount), 9u);
+  QT_EXPECT_EQ(CallClassTable(&item->base, owner_slot::kAcceptsSectionKind, 1u), 1);
 }
 
 QT_TEST(GraphicsSections, EachKindIsQueuedForItsKindItemAndKind9IsNot) {
@@ -172,8 +172,8 @@ QT_TEST(GraphicsSections, AKindItemCountsHandsOutReadersAndLoadsThroughItsClassT
   GetDiskManager_();
   GraphicsSectionItem* item = NewItem();
   GraphicsKindItem* textures = KindItem(item, kTextureKind);
-  QT_EXPECT_EQ(CallClassTable<s32>(&textures->base, owner_slot::kAcceptsSectionKind, 3u), 1);
-  QT_EXPECT_EQ(CallClassTable<u32>(&textures->base, 16), 0u);
+  QT_EXPECT_EQ(CallClassTable(&textures->base, owner_slot::kAcceptsSectionKind, 3u), 1);
+  QT_EXPECT_EQ(CallClassTable(&textures->base, owner_slot::kItemAmount), 0u);
   u32 size = 0;
   const u32 bytes = TextureItem(4, &size);
   SectionReaderInterface* r = Ask(&textures->base, 0x21, &size);
@@ -184,7 +184,7 @@ QT_TEST(GraphicsSections, AKindItemCountsHandsOutReadersAndLoadsThroughItsClassT
   DestroySource(r, 3);
   // Read (the host told first), then inserted under its id.
   QT_EXPECT_TRUE(qt::CalledBefore("orve_gfx2_resources_changed", "orve_gfx2_texture_loaded"));
-  QT_EXPECT_EQ(CallClassTable<u32>(&textures->base, 16), 1u);
+  QT_EXPECT_EQ(CallClassTable(&textures->base, owner_slot::kItemAmount), 1u);
   const GraphicsEntry* entry = FindGraphicsEntry(GraphicsTableOf(kTextureKind), 0x21);
   QT_ASSERT_TRUE(entry != nullptr);
   QT_EXPECT_EQ(qt::CallArg("orve_gfx2_texture_loaded", 0, 0), entry->resource);

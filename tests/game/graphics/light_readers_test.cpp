@@ -44,7 +44,7 @@ ChunkLightController* NewController() {
 u32 ReadSoFar(BinaryReader* r) { return StreamGetReadAmount(AsStream(r)); }
 
 u8 TypeThroughTable(const void* light) {
-  return CallClassTableAt<u8>(light, kLightTableWord, light_slot::kType);
+  return CallClassTableAt(light, kLightTableWord, light_slot::kType);
 }
 
 struct Evaluated {
@@ -53,8 +53,8 @@ struct Evaluated {
 };
 Evaluated AtThroughTable(const void* light, const Vector4& p, const Vector4* position) {
   Evaluated e{};
-  CallClassTableAt<void>(light, kLightTableWord, light_slot::kLightAt, &p, &e.direction,
-                         &e.strength, position, static_cast<const Vector4*>(nullptr));
+  CallClassTableAt(light, kLightTableWord, light_slot::kLightAt, &p, &e.direction,
+                   &e.strength, position, static_cast<const Vector4*>(nullptr));
   return e;
 }
 

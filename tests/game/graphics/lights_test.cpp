@@ -236,7 +236,7 @@ QT_TEST(Lights, AssignCopiesTheOwnFieldsAndTheBaseThroughTheTable) {
     if (bytes[b] != (kept ? 0x22 : 0x11)) QT_FAIL("spot light byte");
   }
   QT_EXPECT_EQ(to->base.table, qr::guest::kNegativeLightMethods);
-  CallClassTableAt<void>(to, kLightTableWord, light_slot::kDestroy, 1u);  // frees it
+  CallClassTableAt(to, kLightTableWord, light_slot::kDestroy, 1u);  // frees it
 }
 
 QT_TEST(GatheredLights, ClearEmptiesTheSlotsToTheDefaultColour) {

@@ -40,8 +40,8 @@ Setup NewSetup(u32 mode, u16 link_flags, f32 focus_scale) {
 
 // The cost as the search asks for it, through the finder's class table.
 f32 Cost(const Setup& s) {
-  return CallClassTableAt<f32>(s.finder, offsetof(RouteGraph, table), route_graph_slot::kEdgeCost,
-                               s.link, s.a, s.b);
+  return CallClassTableAt(s.finder, offsetof(RouteGraph, table), route_graph_slot::kEdgeCost,
+                          s.link, s.a, s.b);
 }
 }  // namespace
 
@@ -113,7 +113,7 @@ QT_TEST(PathFinderCosts, FocusAndWeightTermsShapeTheCost) {
 QT_TEST(PathFinderCosts, TheEstimateIsTheSquaredDistance) {
   const Setup s = NewSetup(kAvoidFocus | kWeights, 0xFFFF, 1.0f);
   s.b->flags = 255u << 20;
-  const f32 e = CallClassTableAt<f32>(s.finder, offsetof(RouteGraph, table), route_graph_slot::kEstimateCost,
-                                      s.a, s.b);
+  const f32 e = CallClassTableAt(s.finder, offsetof(RouteGraph, table), route_graph_slot::kEstimateCost,
+                                 s.a, s.b);
   QT_EXPECT_BITS(e, 0x41C00000u);
 }

@@ -56,6 +56,31 @@ static_assert(!SlotAccepts<ClassSlot<8, void(u64)>, void (*)(Thing*, u32)>::kVal
 static_assert(!SlotAccepts<ClassSlot<8, f64()>, f32 (*)(Thing*)>::kValue, "f64 is not f32");
 static_assert(u32{kScale} == 16u, "a slot is its entry's byte offset");
 
+// What a call through a slot accepts: the slot's own arguments, no bare offset.
+template <typename Slot, typename... A>
+constexpr bool kCallable = requires(Thing* t, Slot slot, A... a) { CallClassTableAt(t, 8u, slot, a...); };
+static_assert(kCallable<decltype(kScale), f32, u32>, "its own arguments");
+static_assert(kCallable<decltype(kScale), f32, s32>, "a word converts to a word");
+static_assert(!kCallable<decltype(kScale), f32>, "an argument missing");
+static_assert(!kCallable<decltype(kScale), f32, u32, u32>, "an argument too many");
+static_assert(!kCallable<decltype(kAnswer), Other*>, "a pointer of another type");
+static_assert(!kCallable<decltype(kScale), u32, u32>, "a word where the slot passes a float");
+static_assert(!kCallable<decltype(kScale), f32, u64>, "a 64-bit word for a 32-bit one");
+static_assert(!kCallable<u32, f32, u32>, "a bare byte offset");
+using Scaler = AnySlot<void(f32, u32)>;
+static_assert(kCallable<Scaler, f32, u32>, "a slot chosen at run time");
+static_assert(!kCallable<Scaler, f32>, "with its arguments too");
+static_assert(__is_convertible_to(decltype(kScale), Scaler), "a slot of the signature is one");
+static_assert(!__is_convertible_to(decltype(kAnswer), AnySlot<s32()>), "a slot of another is not");
+
+// Two entries of one signature, called through the one the caller picks.
+void Halve(Thing* self, f32 scale, u32 word) { Scale(self, scale * 0.5f, word + 1); }
+constexpr ClassSlot<24, void(f32, u32)> kHalve{};
+__attribute__((noinline)) void CallPicked(Thing* thing, bool halve) {
+  const Scaler slot = halve ? Scaler(kHalve) : Scaler(kScale);
+  CallClassTableAt(thing, 8, slot, 3.0f, 4u);
+}
+
 }  // namespace
 
 QT_TEST(NamedSlots, CallsReachTheMethodWithTheSlotsSignature) {
@@ -73,5 +98,26 @@ QT_TEST(NamedSlots, CallsReachTheMethodWithTheSlotsSignature) {
   QT_EXPECT_EQ(g_self, self);
   QT_EXPECT_BITS(g_scale, 0x3F000000u);
   QT_EXPECT_EQ(g_word, 9u);
+  QT_EXPECT_EQ(qrtest_adapted(0), 0u);
+}
+
+QT_TEST(NamedSlots, ASlotChosenAtRunTimeReachesItsOwnEntry) {
+  static ClassTableSlot slots[] = {QR_SLOT_METHOD(kScale, 0, &Scale), QR_SLOT_METHOD(kHalve, 0, &Halve)};
+  static ClassEntry table[4] = {};
+  for (const ClassTableSlot& s : slots) FillClassSlot(ClassSlotFill{GuestAddress(table), s.offset, s.adjust, s.method});
+  Thing thing = {{0, 0}, GuestAddress(table)};
+  const struct {
+    const char* name;
+    bool halve;
+    u32 scale_bits;
+    u32 word;
+  } cases[] = {{"the first entry", false, 0x40400000u, 4u}, {"the second entry", true, 0x3FC00000u, 5u}};
+  for (const auto& c : cases) {
+    g_self = 0;
+    CallPicked(&thing, c.halve);
+    QT_EXPECT_EQ(g_self, GuestAddress(&thing));
+    QT_EXPECT_BITS(g_scale, c.scale_bits);
+    QT_EXPECT_EQ(g_word, c.word);
+  }
   QT_EXPECT_EQ(qrtest_adapted(0), 0u);
 }

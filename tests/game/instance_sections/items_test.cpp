@@ -29,7 +29,7 @@ Section* NewSection(u32 direct_ids = 0) {
 
 SectionReaderInterface* Ask(ItemInterface* owner, u32 word, u32* size, u32 offset = 0x200) {
   ItemRecord entry{offset, *size, word};
-  return CallClassTable<SectionReaderInterface*>(owner, owner_slot::kGetItemReader, 0u, &entry, size);
+  return CallClassTable(owner, owner_slot::kGetItemReader, 0u, &entry, size);
 }
 
 // The owner of the newest reader queued on storage 0.
@@ -84,9 +84,9 @@ QT_TEST(InstanceSectionItems, TheItemHandsOutAReaderPerEntry) {
     QT_EXPECT_EQ(reader->position, 0x200u);
     DestroySource(r, 3);
   }
-  QT_EXPECT_EQ(CallClassTable<u32>(&s->item.base, 16), 9u);
-  QT_EXPECT_EQ(CallClassTable<s32>(&s->item.base, owner_slot::kAcceptsSectionKind, 1u), 1);
-  QT_EXPECT_EQ(CallClassTable<s32>(&s->item.base, owner_slot::kAcceptsSectionKind, 2u), 0);
+  QT_EXPECT_EQ(CallClassTable(&s->item.base, owner_slot::kItemAmount), 9u);
+  QT_EXPECT_EQ(CallClassTable(&s->item.base, owner_slot::kAcceptsSectionKind, 1u), 1);
+  QT_EXPECT_EQ(CallClassTable(&s->item.base, owner_slot::kAcceptsSectionKind, 2u), 0);
 }
 
 QT_TEST(InstanceSectionItems, EachNumberIsQueuedForTheSubItemOfItsKind) {
@@ -126,7 +126,7 @@ QT_TEST(InstanceSectionItems, SubItemsMakeReadersWithTheirThreeWords) {
     InstanceSubItem* sub = &s->item.subs[k];
     QT_EXPECT_EQ(sub->base.table, kSubItemTables[k]);
     QT_EXPECT_EQ(sub->list, &s->data.lists[k]);
-    CallClassTable<void>(&sub->base, owner_slot::kSetItemCount, 3u);
+    CallClassTable(&sub->base, owner_slot::kSetItemCount, 3u);
     u32 size = 0;
     QT_EXPECT_TRUE(Ask(&sub->base, 0, &size) == nullptr);
     size = 40;
@@ -137,13 +137,13 @@ QT_TEST(InstanceSectionItems, SubItemsMakeReadersWithTheirThreeWords) {
     QT_EXPECT_EQ(r->data, &s->data);
     QT_EXPECT_EQ(r->list, &s->data.lists[k]);
     QT_EXPECT_EQ(r->count, 3u);
-    QT_EXPECT_EQ(CallClassTable<u32>(&sub->base, 16), 3u);
+    QT_EXPECT_EQ(CallClassTable(&sub->base, owner_slot::kItemAmount), 3u);
     DestroySource(&r->base, 3);
-    CallClassTable<void>(&sub->base, 48);
+    CallClassTable(&sub->base, owner_slot::kRelease);
     QT_EXPECT_TRUE(s->data.lists[k] == nullptr);
   }
   // The destructor puts ItemInterface's table into the item and every sub-item.
-  CallClassTable<void>(&s->item.base, owner_slot::kDestroy, 2u);
+  CallClassTable(&s->item.base, owner_slot::kDestroy, 2u);
   QT_EXPECT_EQ(s->item.base.table, qr::guest::kItemInterfaceMethods);
   for (const InstanceSubItem& sub : s->item.subs) QT_EXPECT_EQ(sub.base.table, qr::guest::kItemInterfaceMethods);
 }
@@ -151,7 +151,7 @@ QT_TEST(InstanceSectionItems, SubItemsMakeReadersWithTheirThreeWords) {
 QT_TEST(InstanceSectionItems, TheCountBeforeLoadingMakesAListOnlyWhereNoneIs) {
   Section* s = NewSection();
   InstanceSubItem* positions = &s->item.subs[kSectionPositions];
-  CallClassTable<void>(&positions->base, owner_slot::kSetItemCount, 0u);
+  CallClassTable(&positions->base, owner_slot::kSetItemCount, 0u);
   QT_EXPECT_EQ(positions->count, 0u);
   QT_EXPECT_TRUE(s->data.lists[kSectionPositions] == nullptr);
   // The first record of the kind then makes a list of 10.
@@ -160,7 +160,7 @@ QT_TEST(InstanceSectionItems, TheCountBeforeLoadingMakesAListOnlyWhereNoneIs) {
   QT_EXPECT_EQ(s->data.lists[kSectionPositions]->step, 10u);
 
   InstanceSubItem* paths = &s->item.subs[kSectionPaths];
-  CallClassTable<void>(&paths->base, owner_slot::kSetItemCount, 4u);
+  CallClassTable(&paths->base, owner_slot::kSetItemCount, 4u);
   GrowableList* made = s->data.lists[kSectionPaths];
   QT_ASSERT_TRUE(made != nullptr);
   QT_EXPECT_EQ(made->count, 0u);
@@ -168,7 +168,7 @@ QT_TEST(InstanceSectionItems, TheCountBeforeLoadingMakesAListOnlyWhereNoneIs) {
   QT_EXPECT_EQ(made->step, 4u);
   AppendSectionRecord(&s->data.lists[kSectionPaths], 0x55);
   // A second sub-section of the kind: the list and its record stay.
-  CallClassTable<void>(&paths->base, owner_slot::kSetItemCount, 7u);
+  CallClassTable(&paths->base, owner_slot::kSetItemCount, 7u);
   QT_EXPECT_EQ(s->data.lists[kSectionPaths], made);
   QT_EXPECT_EQ(made->count, 1u);
   QT_EXPECT_EQ(GuestPointer<u32>(made->array)[0], 0x55u);

@@ -31,7 +31,7 @@ QT_TEST(BinaryReader, ReadsTheEightByteRecord) {
   QT_EXPECT_EQ(StreamGetReadAmount(s), 6u);
   QT_EXPECT_EQ(StreamGetEOF(s), 0);
   u16 u = 0;
-  CallClassTable<void>(s, stream_slot::kReadUShort, &u);
+  CallClassTable(s, stream_slot::kReadUShort, &u);
   QT_EXPECT_EQ(u, 3u);
   QT_EXPECT_EQ(StreamGetEOF(s), 1);
 }
@@ -72,7 +72,7 @@ QT_TEST(BinaryReader, WideAndFloatReadsCopyTheirBytes) {
   f32 f = 0;
   StreamReadLong(s, &l);
   QT_EXPECT_EQ(StreamGetReadAmount(s), 8u);
-  CallClassTable<void>(s, stream_slot::kReadULong, &ul);
+  CallClassTable(s, stream_slot::kReadULong, &ul);
   QT_EXPECT_EQ(StreamGetReadAmount(s), 16u);
   StreamReadFloat(s, &f);
   QT_EXPECT_EQ(l, 0x0807060504030201ull);
@@ -165,11 +165,11 @@ QT_TEST(BinaryReader, TypedWritesGoThroughWriteBlock) {
   static u8 block[32];
   BinaryReader* r = Over(block, 32);
   Stream* s = AsStream(r);
-  CallClassTable<void>(s, stream_slot::kWriteByte, 0x1FFu);   // the low byte only
-  CallClassTable<void>(s, stream_slot::kWriteShort, 0x12345u);
-  CallClassTable<void>(s, stream_slot::kWriteInt, 0xA1B2C3D4u);
-  CallClassTable<void>(s, stream_slot::kWriteLong, 0x0102030405060708ull);
-  CallClassTable<void>(s, stream_slot::kWriteFloat, 1.0f);
+  CallClassTable(s, stream_slot::kWriteByte, 0x1FFu);   // the low byte only
+  CallClassTable(s, stream_slot::kWriteShort, 0x12345u);
+  CallClassTable(s, stream_slot::kWriteInt, 0xA1B2C3D4u);
+  CallClassTable(s, stream_slot::kWriteLong, 0x0102030405060708ull);
+  CallClassTable(s, stream_slot::kWriteFloat, 1.0f);
   static const u8 expected[19] = {0xFF, 0x45, 0x23, 0xD4, 0xC3, 0xB2, 0xA1, 8, 7, 6,
                                   5,    4,    3,    2,    1,    0,    0,    0x80, 0x3F};
   QT_EXPECT_EQ(memcmp(block, expected, 19), 0);

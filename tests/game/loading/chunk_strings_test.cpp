@@ -21,11 +21,11 @@ struct Record {
     CreateGrowableBinReader(r, 0, 1, 1);
   }
   Record& Int(u32 v) {
-    CallClassTable<void>(AsStream(r), stream_slot::kWriteInt, v);
+    CallClassTable(AsStream(r), stream_slot::kWriteInt, v);
     return *this;
   }
   Record& Short(u32 v) {
-    CallClassTable<void>(AsStream(r), stream_slot::kWriteShort, v);
+    CallClassTable(AsStream(r), stream_slot::kWriteShort, v);
     return *this;
   }
   Record& Text(const char* t, u32 n) {

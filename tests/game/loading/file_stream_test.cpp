@@ -100,7 +100,7 @@ QT_TEST(FileStream, HostRefusalsPassThrough) {
 QT_TEST(FileStream, CloseThenDestroyClosesOnce) {
   FileStream f = Opened(kShort);
   QT_ASSERT_GE(f.handle, 0);
-  CallClassTable<void>(AsStream(&f), file_stream_slot::kClose);
+  CallClassTable(AsStream(&f), file_stream_slot::kClose);
   QT_EXPECT_EQ(f.handle, -1);
   StreamDestroy(AsStream(&f), 2);
   QT_EXPECT_EQ(qt::Calls("orve_files_close"), 1u);

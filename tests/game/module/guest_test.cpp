@@ -135,13 +135,15 @@ struct Counter {
 };
 void AddTo(Counter* c, s32 n) { c->total += n; }
 void AddTwiceTo(Counter* c, s32 n) { c->total += 2 * n; }
+constexpr ClassSlot<8, void(s32)> kAdd{};
+constexpr ClassSlot<24, void(s32)> kAddTwice{};
 }  // namespace
 
 QT_TEST(Builders, ClassTablesCallTheirMethodsThroughTheGameHelper) {
   Counter* c = qt::RecordAt<Counter>(0x00400000u);
-  c->methods = qt::ClassTable::New(4).Entry(8, &AddTo).Entry(24, &AddTwiceTo).address();
-  CallClassTable<void>(c, 8, 5);
-  CallClassTable<void>(c, 24, 5);
+  c->methods = qt::ClassTable::New(4).Entry(kAdd, &AddTo).Entry(kAddTwice, &AddTwiceTo).address();
+  CallClassTable(c, kAdd, 5);
+  CallClassTable(c, kAddTwice, 5);
   QT_EXPECT_EQ(c->total, 15);
   // A second kit table does not overlap the first; a fixed address takes entries the same way.
   const u32 other = qt::ClassTable::New(2).address();

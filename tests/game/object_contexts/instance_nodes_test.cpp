@@ -66,8 +66,8 @@ InstanceNode* NewNode(u32 type, ObjectInstanceContextBase* x) {
   return InitInstanceNodeOfType(node, type, x);
 }
 
-u32 ExtraOfBase(GameNode* n) { return CallClassTableAt<u32>(n, 20, instance_node_slot::kExtra); }
-s32 ExtraOfType8(GameNode* n, s32 v) { return CallClassTableAt<s32>(n, 20, instance_node_slot::kExtra, v); }
+u32 ExtraOfBase(GameNode* n) { return CallClassTableAt(n, 20, instance_node_slot::kExtra); }
+s32 ExtraOfType8(GameNode* n, s32 v) { return CallClassTableAt(n, 20, instance_node_slot::kType8Extra, v); }
 
 }  // namespace
 

@@ -324,7 +324,7 @@ QT_TEST(ModelNodeLife, TheBuilderAnswersTheRegistry) {
     QT_EXPECT_EQ(made != 0, c.made);
     if (c.id == 5150 && made != 0) QT_EXPECT_EQ(GuestPointer<GameNode>(made)->table, qr::guest::kOgiNodeMethods);
   }
-  CallClassTable<void>(builder, 8, 0u);
+  CallClassTable(builder, kDestructorSlot, 0u);
   QT_EXPECT_EQ(builder->table, qr::guest::kBuilderBaseFunctions);
 }
 

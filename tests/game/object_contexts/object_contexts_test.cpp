@@ -135,14 +135,14 @@ QT_TEST(ObjectContexts, TwoContextsCountTheObjectsResourcesToTwoAndBack) {
   qt::ObjectInstance b = qt::NewObjectInstance(5, object);
   QT_EXPECT_EQ(qt::ResourceUsers(set->tables[kObjectResources], 7), before + 2);
   QT_EXPECT_EQ(qt::ResourceUsers(set->tables[kAnimationResources], 3), 2);
-  CallAgentOp<void>(a.agent, agent_op::kDestroy, 3u);
-  CallAgentOp<void>(b.agent, agent_op::kDestroy, 3u);
+  CallAgentOp(a.agent, agent_op::kDestroy, 3u);
+  CallAgentOp(b.agent, agent_op::kDestroy, 3u);
   QT_EXPECT_LE(qt::ResourceUsers(set->tables[kObjectResources], 7), before);  // no users: gone or 0
   QT_EXPECT_LE(qt::ResourceUsers(set->tables[kAnimationResources], 3), 0);
   // Without a game object nothing is acquired or released.
   qt::ObjectInstance none = qt::NewObjectInstance(5, nullptr);
   QT_EXPECT_EQ(none.agent->object_id, 0xFFFFu);
-  CallAgentOp<void>(none.agent, agent_op::kDestroy, 3u);
+  CallAgentOp(none.agent, agent_op::kDestroy, 3u);
 }
 
 QT_TEST(ObjectContexts, CommonStartAppliesTheInstanceFlags) {
@@ -151,7 +151,7 @@ QT_TEST(ObjectContexts, CommonStartAppliesTheInstanceFlags) {
   qt::ObjectInstance o =
       qt::NewObjectInstance(4, nullptr, qt::NewPropsList({nullptr, 0}, {nullptr, 0}, {nullptr, 0}, flags));
   o.helper->events = 0;
-  CallAgentOp<void>(o.agent, agent_op::kStart, 0u);
+  CallAgentOp(o.agent, agent_op::kStart, 0u);
   QT_EXPECT_EQ(o.context->flags & kContextDormant, kContextDormant);
   QT_EXPECT_EQ(o.context->flags & ((1u << 4) | (1u << 10) | (1u << 12) | (1u << 3)), (1u << 4) | (1u << 12) | (1u << 3));
   // The helper was reset (0xFE003) before bits 8, 9, 10 and 12 were written.
@@ -182,7 +182,7 @@ QT_TEST(ObjectContexts, CommonDamage) {
     if (c.owner_bit15) o.context->flags |= 1u << 15;
     InstanceContext* source = qt::NewContext(nullptr);
     const DamageRecord d = Hit(c.valid, 0.75f);
-    CallAgentOp<void>(o.agent, agent_op::kDamage, &d, source, c.notify);
+    CallAgentOp(o.agent, agent_op::kDamage, &d, source, c.notify);
     QT_EXPECT_EQ(o.agent->damage.kind, c.stored ? 7u : 0u);
     const Queue q = QueuedOn(o.context);
     QT_ASSERT_EQ(q.count, 1u);
@@ -204,14 +204,14 @@ QT_TEST(ObjectContexts, SuppressedStartersAndShortStarterTables) {
   o.agent->flags |= kStartersSuppressed;
   o.context->flags |= 1u << 3;
   const DamageRecord d = Hit(1);
-  CallAgentOp<void>(o.agent, agent_op::kDamage, &d, nullptr, 0u);
-  CallAgentOp<void>(o.agent, agent_op::kOnObjectEvent, NewObjectEvent(4), nullptr);
+  CallAgentOp(o.agent, agent_op::kDamage, &d, nullptr, 0u);
+  CallAgentOp(o.agent, agent_op::kOnObjectEvent, NewObjectEvent(4), nullptr);
   QueueDefaultStarter(o.agent);
   QT_EXPECT_EQ(QueuedOn(o.context).count, 0u);
   // A starter count of exactly n does not run slot n: kind 2 uses slot 3 of a three-starter object.
   qt::ObjectInstance s = qt::NewObjectInstance(5, ObjectWithStarters(set, 3, 5, 3));
   s.context->flags |= 1u << 3;
-  CallAgentOp<void>(s.agent, agent_op::kOnObjectEvent, NewObjectEvent(2), nullptr);
+  CallAgentOp(s.agent, agent_op::kOnObjectEvent, NewObjectEvent(2), nullptr);
   QT_EXPECT_EQ(QueuedOn(s.context).count, 0u);
   QueueStarterSlot(s.agent, 2, nullptr);
   QT_EXPECT_EQ(QueuedOn(s.context).count, 1u);
@@ -239,7 +239,7 @@ QT_TEST(ObjectContexts, ObjectEventKindsRunTheirStarterSlots) {
     if (c.clear_bit != 0) o.helper->events &= ~(1u << c.clear_bit);
     GetContextClock(o.context)->time = 1234;
     InstanceContext* source = qt::NewContext(nullptr);
-    CallAgentOp<void>(o.agent, agent_op::kOnObjectEvent, NewObjectEvent(c.kind), source);
+    CallAgentOp(o.agent, agent_op::kOnObjectEvent, NewObjectEvent(c.kind), source);
     const Queue q = QueuedOn(o.context);
     QT_ASSERT_EQ(q.count, c.slot < 0 ? 0u : 1u);
     if (c.slot < 0) {
@@ -253,11 +253,11 @@ QT_TEST(ObjectContexts, ObjectEventKindsRunTheirStarterSlots) {
   }
   // Owner bit 3 clear, or helper bit 10 set: no starter.
   qt::ObjectInstance quiet = qt::NewObjectInstance(5, object);
-  CallAgentOp<void>(quiet.agent, agent_op::kOnObjectEvent, NewObjectEvent(4), nullptr);
+  CallAgentOp(quiet.agent, agent_op::kOnObjectEvent, NewObjectEvent(4), nullptr);
   qt::ObjectInstance off = qt::NewObjectInstance(5, object);
   off.context->flags |= 1u << 3;
   off.helper->events |= 1u << 10;
-  CallAgentOp<void>(off.agent, agent_op::kOnObjectEvent, NewObjectEvent(4), nullptr);
+  CallAgentOp(off.agent, agent_op::kOnObjectEvent, NewObjectEvent(4), nullptr);
   QT_EXPECT_EQ(QueuedOn(quiet.context).count + QueuedOn(off.context).count, 0u);
 }
 
@@ -292,7 +292,7 @@ QT_TEST(ObjectContexts, ObjectEventsHandADamageBack) {
     const bool character = c.source_type == 0;
     u32& health = reinterpret_cast<InstanceCreationHelperPlayableCharacter*>(s.helper)->state;
     if (character) health |= 10u << 6;
-    CallAgentOp<void>(o.agent, agent_op::kOnObjectEvent, NewObjectEvent(c.kind), s.context);
+    CallAgentOp(o.agent, agent_op::kOnObjectEvent, NewObjectEvent(c.kind), s.context);
     QT_EXPECT_EQ(QueuedOn(o.context).count, c.own_starter && !c.bit10 ? 1u : 0u);
     const DamageRecord& d = s.agent->damage;
     QT_EXPECT_EQ(d.valid, c.replied ? 1u : 0u);

@@ -86,7 +86,7 @@ void PlaceAt(InstanceContext* c, Vector4 at) {
 DamageRecord Hit(u8 valid) { return qt::TestHit(valid); }
 
 s32 Impact(ObjectInstanceContextBase* x, const Vector4& v, InstanceContext* other = nullptr) {
-  return CallAgentOp<s32>(x, agent_op::kImpact, other, 0, &v);
+  return CallAgentOp(x, agent_op::kImpact, other, 0, &v);
 }
 
 TimeClock* FrameClock(s32 ticks) {
@@ -126,23 +126,23 @@ QT_TEST(PlainTypes, Type3SnapsAtEveryStartAndUpdate) {
       3, ObjectWithStarters(qt::NewResourceSet(), 2, 3, 1),
       qt::NewPropsList({nullptr, 0}, {nullptr, 0}, {ints, 3}, 1u << 18));
   qt::GiveChunkFloor(o.context->chunk, -100.0f, 64);  // every cast loads the ray kernel once
-  CallAgentOp<void>(o.agent, agent_op::kStart, 0u);
+  CallAgentOp(o.agent, agent_op::kStart, 0u);
   const u32 state = reinterpret_cast<InstanceCreationHelperType3*>(o.helper)->state;
   QT_EXPECT_EQ(state & kType3Snaps, kType3Snaps);
   QT_EXPECT_EQ((state >> kType3StateByteShift) & 0xFFu, 0xABu);
   QT_EXPECT_EQ(state & 2u, 2u);  // the reset's state word 2 kept
   QT_EXPECT_EQ(qt::Calls("orve_math_set_ray"), 1u);
-  CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(1));
-  CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(1));
+  CallAgentOp(o.agent, agent_op::kUpdate, FrameClock(1));
+  CallAgentOp(o.agent, agent_op::kUpdate, FrameClock(1));
   QT_EXPECT_EQ(qt::Calls("orve_math_set_ray"), 3u);
-  CallAgentOp<void>(o.agent, agent_op::kStart, 1u);
+  CallAgentOp(o.agent, agent_op::kStart, 1u);
   QT_EXPECT_EQ(qt::Calls("orve_math_set_ray"), 4u);
   // The follow mode comes before the snap: operation 25 sets it, 26 clears it.
-  CallAgentOp<void>(o.agent, agent_op::kOperation25, 1);
-  CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(1));
+  CallAgentOp(o.agent, agent_op::kOperation25, 1);
+  CallAgentOp(o.agent, agent_op::kUpdate, FrameClock(1));
   QT_EXPECT_EQ(qt::Calls("orve_math_set_ray"), 4u);
-  CallAgentOp<void>(o.agent, agent_op::kOperation26, 0);
-  CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(1));
+  CallAgentOp(o.agent, agent_op::kOperation26, 0);
+  CallAgentOp(o.agent, agent_op::kUpdate, FrameClock(1));
   QT_EXPECT_EQ(qt::Calls("orve_math_set_ray"), 5u);
 }
 
@@ -157,10 +157,10 @@ QT_TEST(PlainTypes, Type3StaysInItsChunkUnlessTheLinkCarriesIt) {
   link->transform.m[14] = 5.0f;
   link->transform.m[15] = 1.0f;
   x->vector = Vector4{1.0f, 0.0f, 0.0f, 0.0f};
-  QT_EXPECT_EQ(CallAgentOp<s32>(o.agent, agent_op::kCanChangeChunk, 0u, GuestAddress(link)), 0);
+  QT_EXPECT_EQ(CallAgentOp(o.agent, agent_op::kCanChangeChunk, 0u, GuestAddress(link)), 0);
   QT_EXPECT_EQ(x->vector.x, 1.0f);
   link->flags |= kLinkViewPassesAttached;
-  QT_EXPECT_EQ(CallAgentOp<s32>(o.agent, agent_op::kCanChangeChunk, 0u, GuestAddress(link)), 1);
+  QT_EXPECT_EQ(CallAgentOp(o.agent, agent_op::kCanChangeChunk, 0u, GuestAddress(link)), 1);
   QT_EXPECT_EQ(x->vector.x, 0.0f);
   QT_EXPECT_EQ(x->vector.y, 1.0f);
   QT_EXPECT_EQ(x->vector.z, 0.0f);  // a direction: turned, not moved
@@ -189,7 +189,7 @@ QT_TEST(PlainTypes, ImpactsDamageAndShadowsByType) {
   for (const Case& c : cases) {
     qt::ObjectInstance o = Instance(c.type);
     const DamageRecord d = Hit(c.valid);
-    CallAgentOp<void>(o.agent, agent_op::kDamage, &d, nullptr, 0u);
+    CallAgentOp(o.agent, agent_op::kDamage, &d, nullptr, 0u);
     QT_EXPECT_EQ(o.agent->damage.kind, c.stored_kind);
     QT_EXPECT_EQ(QueuedSlots(o.context).count, c.starters);
   }
@@ -197,15 +197,15 @@ QT_TEST(PlainTypes, ImpactsDamageAndShadowsByType) {
   const u32 kinds[] = {3, 4};
   for (u32 type : kinds) {
     qt::ObjectInstance o = Instance(type);
-    CallAgentOp<void>(o.agent, agent_op::kStart, 0u);
+    CallAgentOp(o.agent, agent_op::kStart, 0u);
     const u32 slot = ShadowSlotOf(o.context);
     QT_ASSERT_NE(slot, 0u);
     QT_EXPECT_EQ(PlainOf(slot)->kind, type == 3 ? 4u : 5u);
-    CallAgentOp<void>(o.agent, agent_op::kStart, 1u);
+    CallAgentOp(o.agent, agent_op::kStart, 1u);
     QT_EXPECT_EQ(ShadowSlotOf(o.context), slot);
   }
   qt::ObjectInstance t6 = Instance(6);
-  CallAgentOp<void>(t6.agent, agent_op::kStart, 0u);
+  CallAgentOp(t6.agent, agent_op::kStart, 0u);
   QT_EXPECT_EQ(t6.context->flags & (1u << 17), 1u << 17);
 }
 
@@ -242,7 +242,7 @@ QT_TEST(BalancedCrate, Impacts) {
 QT_TEST(BalancedCrate, StartGroundCheckAndFall) {
   qt::ObjectInstance o = Instance(2);
   auto* x = reinterpret_cast<ObjectInstanceContextType2*>(o.agent);
-  CallAgentOp<void>(o.agent, agent_op::kStart, 0u);
+  CallAgentOp(o.agent, agent_op::kStart, 0u);
   QT_EXPECT_EQ(x->state, 30u);
   const u32 slot = ShadowSlotOf(o.context);
   QT_ASSERT_NE(slot, 0u);
@@ -252,7 +252,7 @@ QT_TEST(BalancedCrate, StartGroundCheckAndFall) {
   QT_EXPECT_EQ(square->depth, 0.5f);
   QT_EXPECT_EQ(GuestPointer<ShadowSlot>(slot)->cast_length, 10.0f);
   QT_EXPECT_EQ(GuestPointer<ShadowShapes>(GuestPointer<ShadowSlot>(slot)->first)->distance, 50u + 2500u * 1024u);
-  CallAgentOp<void>(o.agent, agent_op::kStart, 1u);
+  CallAgentOp(o.agent, agent_op::kStart, 1u);
   QT_EXPECT_EQ(ShadowSlotOf(o.context), slot);
   // A delay of two postpones the ground check by two updates; the ray hits the ground (no instance)
   // half a unit below the crate's lifted origin.
@@ -260,30 +260,30 @@ QT_TEST(BalancedCrate, StartGroundCheckAndFall) {
   qt::GiveChunkFloor(chunk, FUN_0019ab68(o.context->place)->position.y + 0.4f, 64);
   x->state |= 2u << kCrateDelayShift;
   TimeClock* clock = FrameClock(900);  // a tenth of a second
-  CallAgentOp<void>(o.agent, agent_op::kUpdate, clock);
-  CallAgentOp<void>(o.agent, agent_op::kUpdate, clock);
+  CallAgentOp(o.agent, agent_op::kUpdate, clock);
+  CallAgentOp(o.agent, agent_op::kUpdate, clock);
   QT_EXPECT_EQ(qt::Calls("orve_math_set_ray"), 0u);
-  CallAgentOp<void>(o.agent, agent_op::kUpdate, clock);
+  CallAgentOp(o.agent, agent_op::kUpdate, clock);
   QT_EXPECT_EQ(qt::Calls("orve_math_set_ray"), 1u);
   QT_EXPECT_EQ(CrateCurrentState(x), static_cast<u32>(kCrateResting));
   auto* helper = reinterpret_cast<InstanceCreationHelper*>(o.helper);
   QT_EXPECT_EQ(helper->state & kCrateOnStaticGround, kCrateOnStaticGround);
   // On static ground the support cannot go.
-  CallAgentOp<void>(o.agent, agent_op::kUnsupport);
+  CallAgentOp(o.agent, agent_op::kUnsupport);
   QT_EXPECT_EQ(CrateCurrentState(x), static_cast<u32>(kCrateResting));
   QT_EXPECT_EQ(QueuedSlots(o.context).count, 0u);
   // Off it: the fall starts (slot 11), then lands on the ground (slot 12).
   helper->state = 0;
-  CallAgentOp<void>(o.agent, agent_op::kUnsupportOverFocus);
+  CallAgentOp(o.agent, agent_op::kUnsupportOverFocus);
   QT_EXPECT_EQ(CrateCurrentState(x), static_cast<u32>(kCrateFalling));
   x->speed = -10.0f;
   o.context->place->position = Vector4{0.0f, 10.0f, 0.0f, 1.0f};
   qt::GiveChunkFloor(chunk, 8.75f, 64);  // out of the first step's reach, in the second's
-  CallAgentOp<void>(o.agent, agent_op::kUpdate, clock);
+  CallAgentOp(o.agent, agent_op::kUpdate, clock);
   QT_EXPECT_NEAR(o.context->place->position.y, 9.0f, 1e-5f);
   QT_EXPECT_NEAR(x->speed, -15.0f, 1e-5f);
   QT_EXPECT_EQ(o.context->flags & (1u << 12), 1u << 12);
-  CallAgentOp<void>(o.agent, agent_op::kUpdate, clock);
+  CallAgentOp(o.agent, agent_op::kUpdate, clock);
   QT_EXPECT_NEAR(o.context->place->position.y, 8.75f, 1e-5f);
   QT_EXPECT_EQ(CrateCurrentState(x), static_cast<u32>(kCrateResting));
   const Slots s = QueuedSlots(o.context);
@@ -320,7 +320,7 @@ QT_TEST(BalancedCrate, FallingThroughAndOntoInstancesAndMovingUp) {
     QT_ASSERT_EQ(other.context->nodes.classes & 0x2000u, 0x2000u);
     for (f32 y : heights) {
       PlaceAt(other.context, Vector4{0.0f, y, 0.0f, 1.0f});
-      CallAgentOp<void>(o.agent, agent_op::kUpdate, clock);
+      CallAgentOp(o.agent, agent_op::kUpdate, clock);
       if (!c.in_air) break;
     }
     const Slots s = QueuedSlots(other.context);
@@ -335,7 +335,7 @@ QT_TEST(BalancedCrate, FallingThroughAndOntoInstancesAndMovingUp) {
   CrateFallWithSpeed(x, rise);
   qt::ClearCalls();
   qt::GiveChunkFloor(up.context->chunk, 0.5f, 64);
-  CallAgentOp<void>(up.agent, agent_op::kUpdate, clock);
+  CallAgentOp(up.agent, agent_op::kUpdate, clock);
   QT_EXPECT_EQ(qt::Calls("orve_math_set_ray"), 0u);
   QT_EXPECT_NEAR(up.context->place->position.y, 1.0f, 1e-5f);
   QT_EXPECT_EQ(reinterpret_cast<InstanceCreationHelper*>(up.helper)->state & kCrateInAir, kCrateInAir);
@@ -360,14 +360,14 @@ QT_TEST(SpringHung, FollowStep) {
     qt::ClearCalls();
     qt::ObjectInstance o = Instance(7);
     auto* x = reinterpret_cast<ObjectInstanceContextType7*>(o.agent);
-    CallAgentOp<void>(o.agent, agent_op::kStart, 0u);
+    CallAgentOp(o.agent, agent_op::kStart, 0u);
     o.context->flags |= 1u << 10;
     const Vector4 current{0.0f, 0.0f, 0.0f, 1.0f};
-    CallAgentOp<void>(o.agent, agent_op::kNotice18, &current, &c.target);
+    CallAgentOp(o.agent, agent_op::kNotice18, &current, &c.target);
     o.context->place->position = Vector4{-1.0f, 0.0f, 0.0f, 1.0f};
     if (c.blocked) qt::GiveChunkWall(o.context->chunk, 0.00002f, 16);
     if (c.free.w != 0.0f) qt::GiveChunkWall(o.context->chunk, c.free.x, 16);
-    CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(150));
+    CallAgentOp(o.agent, agent_op::kUpdate, FrameClock(150));
     // A move steps the spring with its anchor pinned at the current point.
     QT_EXPECT_EQ(x->spring->chain->first->pinned, c.moves ? 1u : 0u);
     QT_EXPECT_NEAR(o.context->place->position.x, c.moves ? c.x : -1.0f, 1e-6f);
@@ -378,7 +378,7 @@ QT_TEST(SpringHung, FollowStep) {
 QT_TEST(SpringHung, SpringBodyMadeOnceAndTheBoxAroundIt) {
   qt::ObjectInstance o = Instance(7);
   auto* x = reinterpret_cast<ObjectInstanceContextType7*>(o.agent);
-  CallAgentOp<void>(o.agent, agent_op::kStart, 0u);
+  CallAgentOp(o.agent, agent_op::kStart, 0u);
   ObjectSpringBody* body = x->spring;
   QT_ASSERT_NE(body, static_cast<ObjectSpringBody*>(nullptr));
   QT_EXPECT_EQ(body->rig.table, qr::guest::kObjectSpringBodyMethods);
@@ -387,7 +387,7 @@ QT_TEST(SpringHung, SpringBodyMadeOnceAndTheBoxAroundIt) {
   QT_EXPECT_EQ(body->chain->last->mass, 1.0f);
   QT_EXPECT_EQ(body->chain->links[0]->stiffness, 10000.0f);
   QT_EXPECT_EQ(HolderTarget(&body->rig.owner), o.context);
-  CallAgentOp<void>(o.agent, agent_op::kStart, 1u);
+  CallAgentOp(o.agent, agent_op::kStart, 1u);
   QT_EXPECT_EQ(x->spring, body);
   // The box is the chain's ends (in the owner's frame) grown by 0.5.
   body->chain->first->position = Vector4{1.0f, -2.0f, 0.0f, 1.0f};
@@ -395,7 +395,7 @@ QT_TEST(SpringHung, SpringBodyMadeOnceAndTheBoxAroundIt) {
   o.context->flags |= 1u << 10;
   const Vector4 current{0.0f, 0.0f, 0.0f, 1.0f}, target{0.0f, 4.0f, 0.0f, 1.0f};
   SpringSetPoints(x, &current, &target);
-  CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(150));
+  CallAgentOp(o.agent, agent_op::kUpdate, FrameClock(150));
   Vector4 first, last;
   SpringChainEnds(body->chain, &first, &last);
   const Vector4* box = reinterpret_cast<const Vector4*>(o.context->collision.local_box);
@@ -405,9 +405,9 @@ QT_TEST(SpringHung, SpringBodyMadeOnceAndTheBoxAroundIt) {
   // Without owner bit 10 it never moves.
   o.context->flags &= ~(1u << 10);
   o.context->place->position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-  CallAgentOp<void>(o.agent, agent_op::kUpdate, FrameClock(150));
+  CallAgentOp(o.agent, agent_op::kUpdate, FrameClock(150));
   QT_EXPECT_EQ(o.context->place->position.y, 0.0f);
-  CallAgentOp<void>(o.agent, agent_op::kDestroy, 3u);
+  CallAgentOp(o.agent, agent_op::kDestroy, 3u);
 }
 
 namespace {
@@ -510,18 +510,18 @@ QT_TEST(PlayableCharacter, PickUpAndQueries) {
   o.helper->events &= ~(1u << 10);
   PickUp(x, 0);
   QT_EXPECT_EQ(x->hurt_blink_ticks, 18000);
-  QT_EXPECT_EQ(CallAgentOp<s32>(o.agent, agent_op::kQuery), 1);
-  QT_EXPECT_EQ(CallAgentOp<u32>(o.agent, agent_op::kGetCharacterHelper), GuestAddress(o.helper));
+  QT_EXPECT_EQ(CallAgentOp(o.agent, agent_op::kQuery), 1);
+  QT_EXPECT_EQ(CallAgentOp(o.agent, agent_op::kGetCharacterHelper), GuestAddress(o.helper));
   Vector4 point{};
   QT_EXPECT_EQ(CallAgentOp(o.agent, agent_op::kGetPoint, &point), 1);
   QT_EXPECT_EQ(point.w, 1.0f);
   qt::SetKeyPointPose(x->common.base.owner, 1, Vector4{1.0f, 0.0f, 0.0f, 1.0f}, Vector4{0.0f, 0.0f, 1.0f, 0.0f});
-  CallAgentOp<void>(o.agent, agent_op::kGetLookPosition, &point);
+  CallAgentOp(o.agent, agent_op::kGetLookPosition, &point);
   QT_EXPECT_EQ(point.x, 1.0f);  // key point 1
   QT_EXPECT_EQ(x->contacts.owner, GuestAddress(x->common.base.owner));  // its contact list
   QT_EXPECT_EQ(x->contacts.mask, 16u);
   QT_EXPECT_EQ(x->contacts.cursor, 0xFFFFu);
-  CallAgentOp<void>(o.agent, agent_op::kDestroy, 3u);
+  CallAgentOp(o.agent, agent_op::kDestroy, 3u);
 }
 
 QT_TEST(SharedConstants, SetOnceAtStart) {

@@ -41,8 +41,8 @@ void Make(Restart* r, bool default_behaviour) {
 
 void Run(Restart* r, u32 id) {
   auto* c = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, id, kBuildCommand));
-  CallClassTableAt<void>(c, 8, kCommandExecuteSlot, 0u, &r->runner, &r->level);
-  CallClassTableAt<void>(c, 8, kCommandDestroySlot, 3u);
+  CallClassTableAt(c, 8, kCommandExecuteSlot, nullptr, &r->runner, &r->level);
+  CallClassTableAt(c, 8, kCommandDestroySlot, 3u);
 }
 
 u32 Queued(Restart* r, qt::QueuedStarter* items) {

@@ -40,7 +40,7 @@ CodeSectionItemReader* NewReader(GameResourcesPrototype* set, ObjectIdList* ids)
 
 SectionReaderInterface* Ask(ItemInterface* owner, u32 index, u32 word, u32* size) {
   ItemRecord entry{0x100, *size, word};
-  return CallClassTable<SectionReaderInterface*>(owner, owner_slot::kGetItemReader, index, &entry, size);
+  return CallClassTable(owner, owner_slot::kGetItemReader, index, &entry, size);
 }
 
 // Loads one item through the reader the sub-reader hands out, as the loading pass does.
@@ -235,7 +235,7 @@ QT_TEST(CodeSectionLoading, ALevelsCodeSectionFromTheDisc) {
   const StarterAssigner* entry = GuestPointer<StarterAssigner>(starter->entries[0]);
   QT_EXPECT_NE(starter->base.info & kScriptResolved, 0u);
   QT_EXPECT_EQ(entry->reference, static_cast<s32>(walk->data));
-  CallClassTableAt<void>(scripts, 20, table_slot::kItemCount, 2u);
+  CallClassTableAt(scripts, 20, table_slot::kItemCount, 2u);
   QT_EXPECT_EQ(entry->reference, static_cast<s32>(walk->data));
   // The code model, kind 5 read and dropped, the sound with its bank read into the audio service.
   QT_EXPECT_NE(TableRecord(set->tables[kCodeModelResources], 0x40), 0u);

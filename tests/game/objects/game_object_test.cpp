@@ -254,7 +254,7 @@ QT_TEST(CodeModels, APackCountTheItemCannotHoldIsCut) {
 QT_TEST(GameObjectBuilder, DefaultRecordsByClassId) {
   GameObjectBuilder builder;
   InitGameObjectBuilder(&builder);
-  auto build = [&](u32 id) { return CallClassTable<u32>(&builder, 16, id, -5); };
+  auto build = [&](u32 id) { return CallClassTable(&builder, kBuilderBuildSlot, id, -5); };
   auto* o = GuestPointer<GameObject>(build(0x1B02));
   QT_ASSERT_TRUE(o != nullptr);
   QT_EXPECT_EQ(o->id, -1);
@@ -279,7 +279,7 @@ QT_TEST(GameObjectBuilder, DefaultRecordsByClassId) {
     QT_EXPECT_EQ(r->word20, -1);
     QT_EXPECT_EQ(r->byte24, 1u);
     if (n.id == 0x1B16) QT_EXPECT_EQ(GuestPointer<s32>(GuestAddress(r) + 64)[0], -1);
-    CallClassTableAt<void>(r, 28, 8, 3u);
+    CallClassTableAt(r, 28, kDestructorSlot, 3u);
   }
   QT_EXPECT_NE(build(0x1B18), 0u);
   QT_EXPECT_EQ(build(0x1B0E), 0u);  // a class id without a default

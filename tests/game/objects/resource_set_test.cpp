@@ -265,7 +265,7 @@ QT_TEST(ResourceTables, ReleaseAllKeepsGoingWhenADestructionReleasesOthers) {
     *TableSlot(g_table, id) = GuestAddress(s);
   }
   const u32 items = qt::HeapItemsInUse();
-  CallClassTableAt<void>(g_table, 20, table_slot::kReleaseAll);
+  CallClassTableAt(g_table, 20, table_slot::kReleaseAll);
   QT_EXPECT_EQ(g_destroyed, 3u);
   for (u32 id = 0; id < 16; ++id) QT_EXPECT_EQ(TableRecord(g_table, id), 0u);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 3);
@@ -286,13 +286,13 @@ QT_TEST(ResourceTables, TheScriptTableLinksTheScriptsItsLastSectionLoaded) {
   TableIds(g_table)[0] = 8;
   TableIds(g_table)[1] = 12;  // not loaded: passed over
   TableIds(g_table)[2] = 6;
-  CallClassTableAt<void>(g_table, 20, table_slot::kItemCount, 3u);
+  CallClassTableAt(g_table, 20, table_slot::kItemCount, 3u);
   QT_ASSERT_EQ(g_link_calls, 2u);
   QT_EXPECT_EQ(g_linked[0], scripts[2]);
   QT_EXPECT_EQ(g_linked[1], scripts[0]);
   // Other kinds have no link pass; a count past the id array is cut to it.
-  CallClassTableAt<void>(set->tables[kObjectResources], 20, table_slot::kItemCount, 3u);
-  CallClassTableAt<void>(g_table, 20, table_slot::kItemCount, 0x10000u);
+  CallClassTableAt(set->tables[kObjectResources], 20, table_slot::kItemCount, 3u);
+  CallClassTableAt(g_table, 20, table_slot::kItemCount, 0x10000u);
   QT_EXPECT_EQ(g_link_calls, 4u);
 }
 
@@ -310,7 +310,7 @@ QT_TEST(SoundTables, TheSoundTableQueuesTheBanksOfItsLastSection) {
   TableIds(t)[0] = 2;
   TableIds(t)[1] = 1;
   TableIds(t)[2] = 1;  // past the count: not queued again
-  CallClassTableAt<void>(t, 20, table_slot::kSectionEnd, 2u, 3u, 0x8000u);
+  CallClassTableAt(t, 20, table_slot::kSectionEnd, 2u, 3u, 0x8000u);
   QT_ASSERT_EQ(storage->count, 1u);
   auto* reader = GuestPointer<SoundBankReader>(GuestPointer<u32>(storage->ring)[storage->head]);
   QT_EXPECT_EQ(reader->base.table, qr::guest::kSoundBankReaderMethods);
@@ -318,7 +318,7 @@ QT_TEST(SoundTables, TheSoundTableQueuesTheBanksOfItsLastSection) {
   QT_EXPECT_EQ(reader->offset, 0x8100u);
   QT_EXPECT_EQ(reader->size, 0x40u);
   // Only the sounds kind queues banks.
-  CallClassTableAt<void>(set->tables[kObjectResources], 20, table_slot::kSectionEnd, 2u, 3u, 0x8000u);
+  CallClassTableAt(set->tables[kObjectResources], 20, table_slot::kSectionEnd, 2u, 3u, 0x8000u);
   QT_EXPECT_EQ(storage->count, 1u);
 }
 
@@ -331,7 +331,7 @@ QT_TEST(ResourceSet, DestroyingTheSetDestroysHeldAndQueuedRecords) {
   QT_EXPECT_TRUE(PushDeletion(set->rings[kSoundResources], NewSound()));
   QT_EXPECT_TRUE(PushDeletion(VoiceRing(set, 1), NewSound()));
   *TableSlot(VoiceTable(set, 0), 3) = NewSound();
-  CallClassTableAt<void>(set, 64, kSetDestroySlot, 3u);
+  CallClassTableAt(set, 64, kSetDestroySlot, 3u);
   QT_EXPECT_EQ(qt::Calls("orve_audio_release_sound"), 3u);
   QT_EXPECT_EQ(qr::guest::GameResourcesObjectPointer(), 0u);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
@@ -351,6 +351,6 @@ QT_TEST(ResourceSet, TheStartupSetHasTheGamesCapacities) {
   const u32 expected[] = {1500, 8000, 2500, 1500, 200, 2000};
   for (u32 k = 0; k < kResourceKinds; ++k) QT_EXPECT_EQ(TableCapacity(set->tables[k]), expected[k]);
   for (u32 i = 0; i < 5; ++i) QT_EXPECT_EQ(TableCapacity(VoiceTable(set, i)), 2000u);
-  CallClassTableAt<void>(set, 64, kSetDestroySlot, 3u);
+  CallClassTableAt(set, 64, kSetDestroySlot, 3u);
   QT_EXPECT_EQ(qr::guest::GameResourcesObjectPointer(), 0u);
 }

@@ -43,6 +43,6 @@ QT_TEST(ReaderFuzz, Script) {
   ReadHeaderScript(header, AsStream(reader));
   LoadMajorScriptData(header, GuestAddress(table));
   for (u32 i = 0; i < 8; ++i) StarterScriptData(GuestAddress(header), i);
-  CallClassTableAt<void>(header, 24, kScriptDestroySlot, 3u);
-  CallClassTableAt<void>(main, 24, kScriptDestroySlot, 3u);
+  CallClassTableAt(header, 24, kScriptDestroySlot, 3u);
+  CallClassTableAt(main, 24, kScriptDestroySlot, 3u);
 }

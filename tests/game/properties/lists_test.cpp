@@ -83,7 +83,7 @@ QT_TEST(PropsList, NoValuesGiveThreeNullArraysAndFreeingReturnsOnlyTheList) {
   QT_EXPECT_EQ(list->floats, 0u);
   QT_EXPECT_EQ(list->ints, 0u);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), before + 1);
-  CallClassTableAt<void>(list, 32, kPropsListDestroySlot, 1u);  // the destructor through the table
+  CallClassTableAt(list, 32, kPropsListDestroySlot, 1u);  // the destructor through the table
   QT_EXPECT_EQ(qt::HeapItemsInUse(), before);
 }
 

@@ -45,11 +45,11 @@ QT_TEST(TokenList, TheReaderOverANode) {
   DiskDataReader_Next(&r);
   QT_EXPECT_EQ(DiskDataReader_AtEnd(&r), 1u);
   // The class table's operations are the same.
-  CallClassTable<void>(&r, 8);
+  CallClassTable(&r, token_reader_slot::kRewind);
   QT_EXPECT_EQ(r.index, 0u);
-  QT_EXPECT_EQ(CallClassTable<u32>(&r, 16), 0u);
-  CallClassTable<void>(&r, 32);
-  QT_EXPECT_EQ(GuestAddress(CallClassTable<ScriptToken*>(&r, 24)), r.base + 8);
+  QT_EXPECT_EQ(CallClassTable(&r, token_reader_slot::kAtEnd), 0u);
+  CallClassTable(&r, token_reader_slot::kNext);
+  QT_EXPECT_EQ(GuestAddress(CallClassTable(&r, token_reader_slot::kCurrent)), r.base + 8);
 }
 
 QT_TEST(TokenList, ListsThatCannotBeRead) {

@@ -357,9 +357,9 @@ QT_TEST(SaveDialogue, ThePadFormDrawsAndAnswersThroughItsScreens) {
   // While the player chooses (no button pressed) nothing is answered; a message outside 1-15 is
   // not the pad form's.
   d.code->word = (d.code->word & ~0xFF00u) | (3u << 8);
-  QT_EXPECT_EQ(CallClassTableAt<u32>(d.code, 24, save_code_slot::kWaiting, 3u), 1u);
+  QT_EXPECT_EQ(CallClassTableAt(d.code, 24, save_code_slot::kWaiting, 3u), 1u);
   QT_EXPECT_EQ((d.code->word >> kAnswerShift) & 0xFu, 0u);
-  QT_EXPECT_EQ(CallClassTableAt<u32>(d.code, 24, save_code_slot::kWaiting, 20u), 0u);
+  QT_EXPECT_EQ(CallClassTableAt(d.code, 24, save_code_slot::kWaiting, 20u), 0u);
 }
 
 QT_TEST(SaveDialogue, PageRowsHandTheirAnswers) {

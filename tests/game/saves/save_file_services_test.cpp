@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr u32 kFileDestroySlot = 40;  // the destructor's entry of a file's class table (+40)
+// the destructor's entry of a file's class table (+40)
+constexpr ClassSlot<40, void(u32)> kFileDestroySlot{};
 
 DateRecord SomeDate() { return DateRecord{12, 3, 26, 10, 20, 30, 3}; }
 
@@ -80,7 +81,7 @@ QT_TEST(SaveFileServices, DestroyingTheHeaderFreesItsArrayButLeavesTheSlotsSumma
   for (const auto& c : cases) {
     Header h = NewHeader(2, 9);
     if (c.through_table) {
-      CallClassTableAt<void>(&h.folder->file, 40, kFileDestroySlot, 0u);
+      CallClassTableAt(&h.folder->file, 40, kFileDestroySlot, 0u);
     } else {
       DestroyFolderFile(h.folder, 0);
     }

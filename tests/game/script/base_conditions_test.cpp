@@ -58,9 +58,9 @@ f32 Check(Fixture& f, u32 header, f32 threshold, s32 now) {
       BuildScriptCondition(nullptr, header & 0xFFFFu, kBuildCondition));
   c->header = header;
   c->threshold = threshold;
-  const f32 v = CallClassTableAt<f32>(c, kConditionTableWord, kConditionCheckSlot,
-                                      &f.agent->prototype.base, &f.state, &now);
-  CallClassTableAt<void>(c, kConditionTableWord, kConditionDestroySlot, 3u);
+  const f32 v = CallClassTableAt(c, kConditionTableWord, kConditionCheckSlot,
+                                 &f.agent->prototype.base, &f.state, &now);
+  CallClassTableAt(c, kConditionTableWord, kConditionDestroySlot, 3u);
   return v;
 }
 

@@ -65,7 +65,7 @@ QT_TEST(ConditionCatalogue, EveryRowAgainstTheFactory) {
       QT_FAIL(row.name);
       continue;
     }
-    CallClassTableAt<void>(c, kConditionTableWord, kConditionDestroySlot, 3u);
+    CallClassTableAt(c, kConditionTableWord, kConditionDestroySlot, 3u);
   }
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
   // Every other id builds nothing.
@@ -91,12 +91,12 @@ QT_TEST(CommandCatalogue, EveryEngineRowAgainstTheFactory) {
         SlotFunction(row.table, kCommandGetSizeSlot) != qt::RetailPortIndex(row.get_size) ||
         qt::RetailPortIndex(row.dtor) == 0 || qt::RetailPortIndex(row.get_size) == 0 ||
         SlotFunction(row.table, kCommandExecuteSlot) == 0 ||
-        CallClassTableAt<u32>(c, 8, kCommandGetSizeSlot) != row.size ||
+        CallClassTableAt(c, 8, kCommandGetSizeSlot) != row.size ||
         !InGuestMap(row.table, 64, row.name)) {
       QT_FAIL(row.name);
       continue;
     }
-    CallClassTableAt<void>(c, 8, kCommandDestroySlot, 3u);
+    CallClassTableAt(c, 8, kCommandDestroySlot, 3u);
   }
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
   u32 known = 0;
@@ -119,11 +119,11 @@ QT_TEST(ScriptClassFrames, BaseOperationsAtTheirRetailAddresses) {
 QT_TEST(ScriptClassFrames, ConditionDtorFlags) {
   const u32 items = qt::HeapItemsInUse();
   auto* kept = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, 48, kBuildCondition));
-  CallClassTableAt<void>(kept, kConditionTableWord, kConditionDestroySlot, 0u);
+  CallClassTableAt(kept, kConditionTableWord, kConditionDestroySlot, 0u);
   QT_EXPECT_EQ(kept->table, qr::guest::kScriptConditionMethods);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 1);
   auto* freed = GuestPointer<ScriptCondition>(BuildScriptCondition(nullptr, 130, kBuildCondition));
-  CallClassTableAt<void>(freed, kConditionTableWord, kConditionDestroySlot, 3u);
+  CallClassTableAt(freed, kConditionTableWord, kConditionDestroySlot, 3u);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 1);
 }
 
@@ -141,9 +141,9 @@ QT_TEST(ScriptClassFrames, ForwardingAndCutsceneSkips) {
   BehaviourRunner* runner = qt::AgentRunner(agent, 0);
   qt::SkipDrives(&agent->prototype.base);
   const u32 lines = qt::Calls("orve_system_kputs");
-  CallClassTableAt<void>(sound, 8, kCommandExecuteSlot, 0u, runner, 0u);
+  CallClassTableAt(sound, 8, kCommandExecuteSlot, nullptr, runner, nullptr);
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines);  // its ExecuteOn was not reached
-  CallClassTableAt<void>(surface, 8, kCommandExecuteSlot, 0u, runner, 0u);
+  CallClassTableAt(surface, 8, kCommandExecuteSlot, nullptr, runner, nullptr);
   QT_EXPECT_EQ(HullSurfaceIndex(collision, 0), 42u);
 }
 
@@ -159,7 +159,7 @@ QT_TEST(ScriptClassFrames, CommandDtorFlags) {
       if (i > 0) list[i - 1]->next = GuestAddress(list[i]);
     }
     const u32 items = qt::HeapItemsInUse();
-    CallClassTableAt<void>(list[0], 8, kCommandDestroySlot, flags);
+    CallClassTableAt(list[0], 8, kCommandDestroySlot, flags);
     QT_EXPECT_EQ(qt::HeapItemsInUse(), items - (flags == 0 ? 2 : 3));
     if (flags == 0) QT_EXPECT_EQ(list[0]->table, qr::guest::kScriptCommandInterfaceMethods);
   }

@@ -64,7 +64,7 @@ AimScene NewAimScene() {
 ScriptCommand* Weapons(u32 op, const ScriptToken* tokens = nullptr, u32 count = 0) {
   ScriptCommand* command = qt::NewCommand(641);
   Payload<u32>(command, 16) = op;
-  if (count != 0) CallClassTableAt<void>(command, 8, kCommandParseTokensSlot, qt::NewTokenList(tokens, count));
+  if (count != 0) CallClassTableAt(command, 8, kCommandParseTokensSlot, qt::NewTokenList(tokens, count));
   return command;
 }
 void Run(AimScene& s, ScriptCommand* command) {
@@ -110,7 +110,7 @@ QT_TEST(JointAimer, BindListensOnTheModel) {
   const u32 aimer = GuestAddress(&s.aim->aimer);
   QT_EXPECT_FALSE(AddJointController(s.animator, 4, aimer));
   QT_EXPECT_FALSE(AddJointController(s.animator, 7, aimer));
-  CallClassTableAt<void>(s.aim, 8, kNodeControllerRestartSlot);
+  CallClassTableAt(s.aim, 8, kNodeControllerRestartSlot);
   QT_EXPECT_TRUE(AddJointController(s.animator, 4, aimer));
   QT_EXPECT_TRUE(RemoveJointController(s.animator, 4, aimer));
   QT_EXPECT_FALSE(RemoveJointController(s.animator, 7, aimer));
@@ -118,7 +118,7 @@ QT_TEST(JointAimer, BindListensOnTheModel) {
   // Destroying it takes it off the model too.
   AimScene d = NewAimScene();
   Bind(d, 4, 255, 255);
-  CallClassTableAt<void>(d.aim, 8, kNodeControllerDestroySlot, 0u);
+  CallClassTableAt(d.aim, 8, kNodeControllerDestroySlot, 0u);
   QT_EXPECT_TRUE(AddJointController(d.animator, 4, GuestAddress(&d.aim->aimer)));
 }
 

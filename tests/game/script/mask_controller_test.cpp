@@ -78,7 +78,7 @@ void SetHitPoints(MaskScene& s, u32 hp, bool invincible = false) {
   word = (word & ~(0xFFu << 6)) | (hp << 6);
   s.state[17] = invincible ? 4 : 0;
 }
-void Frame(MaskScene& s) { CallClassTableAt<void>(s.mask, 8, kNodeControllerFrameSlot, 0u); }
+void Frame(MaskScene& s) { CallClassTableAt(s.mask, 8, kNodeControllerFrameSlot, nullptr); }
 bool Visible(MaskScene& s) { return (s.scene.instance->flags & kVisible) != 0; }
 Vector4 OwnerPosition(MaskScene& s) { return s.scene.instance->place->position; }
 
@@ -345,7 +345,7 @@ QT_TEST(MaskController, DescribeNamesTheKindAndTheHitPoints) {
     SetHitPoints(s, c.hp);
     s.mask->head.kind = c.kind;
     auto* text = qt::NewRecord<GameString>();
-    CallClassTableAt<void>(s.mask, 8, kNodeControllerDescribeSlot, text);
+    CallClassTableAt(s.mask, 8, kNodeControllerDescribeSlot, text);
     if (text->text == 0 || strcmp(TextOf(text), c.text) != 0) QT_FAIL(c.text);
     StringDelete(text);
   }

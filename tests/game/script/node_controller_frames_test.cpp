@@ -87,7 +87,7 @@ QT_TEST(NodeControllerFrames, SkateRideFlags) {
     SetFlowState(s.scene.controller, c.state);
     s.skate->surface = GuestAddress(qt::ZeroedRecord(112));
     s.skate->flags = c.flags_before;
-    CallClassTableAt<void>(s.skate, 8, kNodeControllerFrameSlot, 0u);
+    CallClassTableAt(s.skate, 8, kNodeControllerFrameSlot, nullptr);
     if (s.skate->flags != c.flags_after) QT_FAIL(c.label);
     if (qt::Calls("ContactSoundStop") != 0) QT_FAIL(c.label);
   }

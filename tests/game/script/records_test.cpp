@@ -54,7 +54,7 @@ StateBody* BodyOf(ScriptState* state, u32 i = 0) {
   while (i-- > 0 && at != 0) at = GuestPointer<StateBody>(at)->next;
   return GuestPointer<StateBody>(at);
 }
-void Destroy(void* script) { CallClassTableAt<void>(script, 24, kScriptDestroySlot, 3u); }
+void Destroy(void* script) { CallClassTableAt(script, 24, kScriptDestroySlot, 3u); }
 
 }  // namespace
 
@@ -63,7 +63,7 @@ QT_TEST(ScriptRecords, EmptyRecordsAndGlobals) {
   QT_EXPECT_EQ(major->base.info, 0x0032FFFFu);
   QT_EXPECT_EQ(major->base.item, -1);
   QT_EXPECT_EQ(major->base.table, qr::guest::kMajorScriptMethods);
-  QT_EXPECT_EQ(CallClassTableAt<u32>(major, 24, kScriptGetIdSlot), 0xFFFFu);  // a placeholder
+  QT_EXPECT_EQ(CallClassTableAt(major, 24, kScriptGetIdSlot), 0xFFFFu);  // a placeholder
   auto* header = InitHeaderScript(static_cast<HeaderScript*>(MemoryAllocate(sizeof(HeaderScript))));
   QT_EXPECT_EQ(header->base.table, qr::guest::kHeaderScriptMethods);
   QT_EXPECT_EQ(header->count, 0u);
@@ -85,7 +85,7 @@ QT_TEST(ScriptRecords, StartStates) {
     QT_ASSERT_TRUE(s->data != 0);
     QT_EXPECT_EQ(DataOf(s)->id, 0x1235u);
     QT_EXPECT_EQ(DataOf(s)->name.length, 0);  // a name of length 0 reads no text
-    QT_EXPECT_EQ(CallClassTableAt<u32>(s, 24, kScriptGetIdSlot), 0x1235u);
+    QT_EXPECT_EQ(CallClassTableAt(s, 24, kScriptGetIdSlot), 0x1235u);
     QT_EXPECT_EQ(DataOf(s)->start, c.expect == 99 ? 0u : GuestAddress(StateAt(s, c.expect)));
     QT_EXPECT_EQ(qr::guest::StateLoadCounter(), c.states);
     QT_EXPECT_TRUE(StateAt(s, c.states - 1) != nullptr && StateAt(s, c.states - 1)->next == 0);
@@ -220,7 +220,7 @@ QT_TEST(ScriptRecords, HeaderScriptsAndTheLinkStep) {
   QT_ASSERT_EQ(header->count, 7u);
   QT_EXPECT_EQ(GuestPointer<AssignerConvention>(GuestPointer<StarterAssigner>(header->entries[1])->convention)->word,
                0x1234u);
-  CallClassTableAt<void>(header, 24, kScriptLinkSlot, GuestAddress(table));
+  CallClassTableAt(header, 24, kScriptLinkSlot, GuestAddress(table));
   QT_EXPECT_EQ(header->base.info & kScriptResolved, kScriptResolved);
   for (u32 i = 0; i < 7; ++i) {
     QT_EXPECT_EQ(static_cast<u32>(GuestPointer<StarterAssigner>(header->entries[i])->reference), cases[i].expect);
@@ -240,7 +240,7 @@ QT_TEST(ScriptRecords, HeaderScriptsAndTheLinkStep) {
   QT_EXPECT_EQ(GuestPointer<StarterAssigner>(nine->entries[6])->reference, 7);
 
   // Main scripts only set their resolved bit.
-  CallClassTableAt<void>(main, 24, kScriptLinkSlot, GuestAddress(table));
+  CallClassTableAt(main, 24, kScriptLinkSlot, GuestAddress(table));
   QT_EXPECT_EQ(main->base.info & kScriptResolved, kScriptResolved);
   HeaderScript* scripts[] = {none, header, nine, other};
   for (HeaderScript* h : scripts) Destroy(h);
@@ -339,7 +339,7 @@ QT_TEST(ScriptRecords, RecordsStartEmpty) {
     u32 stale = 0;
     for (u32 i = first; i < last; ++i) stale += block[i] == 0xAB ? 1 : 0;
     QT_EXPECT_EQ(stale, 0u);
-    CallClassTableAt<void>(block, c.kind == kBuildCondition ? kConditionTableWord : 8, 8, 3u);
+    CallClassTableAt(block, c.kind == kBuildCondition ? kConditionTableWord : 8, kDestructorSlot, 3u);
   }
   Writer& w = Item().MainScript(0x31, "", 0).State(1).Body(Writer::kCondition);
   w.Word(9).Word(0x3F800000u);

@@ -192,12 +192,12 @@ QT_TEST(ChunkLife, ReleaseOfAChunkAlreadyGone) {
 QT_TEST(ChunkParts, Sm2ItemReadsVersionOneOnly) {
   auto* item = static_cast<SM2Item*>(MemoryAllocate(sizeof(SM2Item)));
   CreateSM2(item, nullptr);
-  QT_EXPECT_EQ(CallClassTable<u32>(&item->base, owner_slot::kAcceptsSectionKind - 8), 1u);
+  QT_EXPECT_EQ(CallClassTable(&item->base, owner_slot::kAnswersOne), 1u);
   const struct {
     u32 version;
     s32 reads;
   } cases[] = {{0, 0}, {1, 1}, {2, 0}, {0xFFFF, 0}};
   for (const auto& c : cases) {
-    QT_EXPECT_EQ(CallClassTable<s32>(&item->base, owner_slot::kAcceptsSectionKind, c.version), c.reads);
+    QT_EXPECT_EQ(CallClassTable(&item->base, owner_slot::kAcceptsSectionKind, c.version), c.reads);
   }
 }

@@ -122,7 +122,7 @@ void Run(ScriptCommand* command, InstanceContext* acting) {
   QT_ASSERT_TRUE(runner != nullptr);
   memset(runner, 0, sizeof(BehaviourRunner));
   runner->agent = CrateNode(acting);
-  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, runner, 0u);
+  CallClassTableAt(command, 8, kCommandExecuteSlot, nullptr, runner, nullptr);
 }
 
 f32 Arg(const char* name, u32 call, u32 arg) {

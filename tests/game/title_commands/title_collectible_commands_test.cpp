@@ -79,7 +79,7 @@ void Run(ScriptCommand* command, InstanceContext* context) {
   *GuestPointer<u32>(GuestAddress(agent)) = GuestAddress(context);
   auto* runner = static_cast<BehaviourRunner*>(Zeroed(sizeof(BehaviourRunner)));
   runner->agent = agent;
-  CallClassTableAt<void>(command, 8, kCommandExecuteSlot, 0u, runner, 0u);
+  CallClassTableAt(command, 8, kCommandExecuteSlot, nullptr, runner, nullptr);
 }
 
 u32 Points(StatusNode& s) { return (s.Word() >> 6) & 0xFFu; }

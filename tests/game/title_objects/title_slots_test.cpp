@@ -36,8 +36,8 @@ SetUpView g_seen;
 // that slot's parameters.
 void SeeAndWrite(u32, GameNode* node) {
   ++g_seen.runs;
-  g_seen.slot = CallClassTableAt<u32>(node, 20, title_node_slot::kGetSlot);
-  g_seen.kind = CallClassTableAt<u32>(node, 20, title_node_slot::kGetKind);
+  g_seen.slot = CallClassTableAt(node, 20, title_node_slot::kGetSlot);
+  g_seen.kind = CallClassTableAt(node, 20, title_node_slot::kGetKind);
   if (g_seen.kind == kPickupKind) {
     PickupParams* p = PickupSlotParams(g_seen.slot);
     g_seen.pickup = *p;
@@ -262,7 +262,7 @@ QT_TEST(TitleSlots, TheGameSetsSlot2RegistersItsCodeModels) {
   GameResourcesPrototype* set = qt::NewResourceSet(shape);
   set->table = qr::guest::kGameResourcesMethods;
   qt::NewCodeModel(Pickup(2, 0x40), set, 0x10);
-  CallClassTableAt<void>(set, 64, kSetRegisterCodeModelsSlot, 0u);
+  CallClassTableAt(set, 64, kSetRegisterCodeModelsSlot, 0u);
   QT_EXPECT_EQ(qr::guest::PickupSlotInstalled()[2], 1u);
   QT_EXPECT_NE(qr::guest::PickupSlotModeLists()[2], 0u);
 }

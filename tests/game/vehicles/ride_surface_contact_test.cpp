@@ -8,12 +8,12 @@
 
 namespace {
 
-constexpr u32 kMessageSlot = 72;  // of the rider's table at its +64
+// Entry 9 of the rider's table at its +64, the context's Damage, which answers nothing.
+constexpr ClassSlot<72, void(u32, u32, u32)> kMessageSlot{};
 u32 g_messages = 0;
 
-s32 CountMessage(void*, u32, u32, u32) {
+void CountMessage(void*, u32, u32, u32) {
   ++g_messages;
-  return 1;
 }
 
 }  // namespace

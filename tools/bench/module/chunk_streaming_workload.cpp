@@ -52,7 +52,7 @@ void EndSm2Reads() {
   for (ChunkLoader* l = g_manager->loaders; l != nullptr; l = l->next) {
     SM2Item* item = l->sm2 != nullptr ? l->sm2->item : nullptr;
     if (item != nullptr && item->loading != 0) {
-      CallClassTable<void>(item, owner_slot::kEndSection, 0u, 0u, 0u);
+      CallClassTable(item, owner_slot::kEndSection, 0u, 0u, 0u);
     }
   }
 }
