@@ -301,3 +301,23 @@ QT_TEST(PartMachine, InstanceNodeUpdateRunsTheFrame) {
   QT_EXPECT_TRUE(Probed(s));
   QT_EXPECT_EQ(LandingChecks(), 1u);
 }
+
+// The contact cache's box around the character at (1, 3, 2): 2 to each side, 1 below and 3 above,
+// and for type 5 12 to each side, 3 below and 13 above; the list grows it by its margin.
+QT_TEST(PartMachine, ContactCacheBoxByType) {
+  struct Case {
+    const char* label;
+    s32 type;
+    f32 side, below, above;
+  } cases[] = {{"type 0", 0, 2.0f, 1.0f, 3.0f}, {"type 4", 4, 2.0f, 1.0f, 3.0f}, {"type 5", 5, 12.0f, 3.0f, 13.0f}};
+  for (const Case& k : cases) {
+    Scene s = NewScene(k.type);
+    FUN_001369e8(s.c);
+    const ContactList& list = s.c->contacts;
+    const f32 m = list.margin;
+    const bool ok = list.region_min.x == 1.0f - k.side - m && list.region_min.y == 3.0f - k.below - m &&
+                    list.region_min.z == 2.0f - k.side - m && list.region_max.x == 1.0f + k.side + m &&
+                    list.region_max.y == 3.0f + k.above + m && list.region_max.z == 2.0f + k.side + m;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
