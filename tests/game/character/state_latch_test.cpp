@@ -114,6 +114,15 @@ QT_TEST(StateLatch, HurtBlinkAndItsEnd) {
     const bool blinking = (CharacterBody(c)->base.events & kHurtBlink) != 0;
     if (shown != k.shown || knocked != k.knocked || blinking != k.blinking || c->state != k.state) QT_FAIL(k.label);
   }
+  // The blink ends at its duration exactly, shown though the phase is a hidden one.
+  {
+    PlayableCharacterContext* c = Hurt(2, 1500);
+    c->common.base.owner->flags &= ~kShown;
+    TimeClock clock{1, 1000 + 1500, 40};
+    FUN_001315e0(c, &clock);
+    QT_EXPECT_EQ(c->common.base.owner->flags & kShown, kShown);
+    QT_EXPECT_EQ(CharacterBody(c)->base.events & kHurtBlink, 0u);
+  }
   // The requested 0 becomes current at the next step.
   PlayableCharacterContext* c = Hurt(1, 10);
   TimeClock clock{1, 2000, 40};
@@ -270,4 +279,24 @@ QT_TEST(HitboxContact, TargetKinds) {
   }
   // The follower's view: its leader is another character.
   QT_EXPECT_EQ(FUN_00131e40(CharacterOf(follower), leader.context), 0x1000u);
+  // The link alone does not spare the follower: the leader's pose bit must say it leads.
+  CharacterBody(c)->requests &= ~kPoseLeader;
+  QT_EXPECT_EQ(FUN_00131e40(c, follower.context), 0x1000u);
+}
+
+// The touch query takes the node kinds 0x5B010 only, and the first instance found is touched too.
+QT_TEST(HitboxContact, QueriedKinds) {
+  struct Case {
+    const char* label;
+    u32 kinds;
+    u32 events;
+  } cases[] = {{"kind 0x10 alone", 0x10, 1}, {"kind 0x1 is not queried", 0x1, 0}, {"kind 0x40000", 0x40000, 1}};
+  for (const Case& k : cases) {
+    qt::ObjectInstance o = qt::NewCharacter(5);
+    GiveEightHulls(o.context);
+    InstanceContext* only = Nearby(o.context->chunk, 14.2f, 14.8f, k.kinds);
+    FUN_00136ae0(CharacterOf(o));
+    qt::PostedObjectEvent e[4];
+    if (Events(only, e) != k.events) QT_FAIL(k.label);
+  }
 }
