@@ -97,8 +97,8 @@ VehicleBase* GiveRide(Scene& s) {
 
 }  // namespace
 
-// Every type runs a full frame: the squeeze lowered, the probe, the landing check, the inputs
-// consumed and the integer and float claims released.
+// Every type runs a full frame: the squeeze lowered, the contact cache's box placed around it, the
+// probe, the landing check, the inputs consumed and the integer and float claims released.
 QT_TEST(PartMachine, FullFrameOfEveryType) {
   for (s32 type = 0; type <= 5; ++type) {
     Scene s = NewScene(type);
@@ -106,7 +106,8 @@ QT_TEST(PartMachine, FullFrameOfEveryType) {
     FUN_00137ab0(s.c, &s.clock);
     const bool ok = s.c->squeeze == 1 && Probed(s) && LandingChecks() == 1 &&
                     qt::CallArg("FUN_00140908", 0, 0) == GuestAddress(s.c) && InputsZeroed(s) &&
-                    (s.body->requests & (kIntegerClaim | kFloatClaims)) == 0;
+                    (s.body->requests & (kIntegerClaim | kFloatClaims)) == 0 &&
+                    s.c->contacts.region_min.x < 1.0f && s.c->contacts.region_max.x > 1.0f;  // the cache box
     const char* const labels[] = {"type 0", "type 1", "type 2", "type 3", "type 4", "type 5"};
     if (!ok) QT_FAIL(labels[type]);
   }
