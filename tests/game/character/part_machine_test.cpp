@@ -224,6 +224,7 @@ QT_TEST(PartMachine, SpeedClampAtSixty) {
       {"60 as (0, 36, 48)", {0.0f, 36.0f, 48.0f, 1.0f}, false},
       {"just above 60", {60.0001f, 0.0f, 0.0f, 1.0f}, true},
       {"120 as (0, 72, 96)", {0.0f, 72.0f, 96.0f, 1.0f}, true},
+      {"120 along x", {120.0f, 0.0f, 0.0f, 1.0f}, true},
   };
   for (const Case& k : cases) {
     Scene s = NewScene(4);
@@ -320,5 +321,16 @@ QT_TEST(PartMachine, ContactCacheBoxByType) {
                     list.region_min.z == 2.0f - k.side - m && list.region_max.x == 1.0f + k.side + m &&
                     list.region_max.y == 3.0f + k.above + m && list.region_max.z == 2.0f + k.side + m;
     if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// The squeeze counts down to 0 and stays there.
+QT_TEST(PartMachine, SqueezeCountsDownToZero) {
+  const s32 cases[][2] = {{2, 1}, {1, 0}, {0, 0}};
+  for (const auto& k : cases) {
+    Scene s = NewScene(0);
+    s.c->squeeze = k[0];
+    FUN_00137ab0(s.c, &s.clock);
+    QT_EXPECT_EQ(s.c->squeeze, k[1]);
   }
 }
