@@ -100,8 +100,8 @@ VehicleBase* GiveRide(Scene& s, u32 flags = kMainRide) {
 
 }  // namespace
 
-// Every type runs a full frame: the squeeze lowered, the probe, the landing check, the inputs
-// consumed and the integer and float claims released.
+// Every type runs a full frame: the squeeze lowered, the contact cache's box placed around it, the
+// probe, the landing check, the inputs consumed and the integer and float claims released.
 QT_TEST(PartMachine, FullFrameOfEveryType) {
   for (s32 type = 0; type <= 5; ++type) {
     Scene s = NewScene(type);
@@ -109,7 +109,8 @@ QT_TEST(PartMachine, FullFrameOfEveryType) {
     FUN_00137ab0(s.c, &s.clock);
     const bool ok = s.c->squeeze == 1 && Probed(s) && LandingChecks() == 1 &&
                     qt::CallArg("FUN_00140908", 0, 0) == GuestAddress(s.c) && InputsZeroed(s) &&
-                    (s.body->requests & (kIntegerClaim | kFloatClaims)) == 0;
+                    (s.body->requests & (kIntegerClaim | kFloatClaims)) == 0 &&
+                    s.c->contacts.region_min.x < 1.0f && s.c->contacts.region_max.x > 1.0f;  // the cache box
     const char* const labels[] = {"type 0", "type 1", "type 2", "type 3", "type 4", "type 5"};
     if (!ok) QT_FAIL(labels[type]);
   }
@@ -244,6 +245,7 @@ QT_TEST(PartMachine, SpeedClampAtSixty) {
       {"60 as (0, 36, 48)", {0.0f, 36.0f, 48.0f, 1.0f}, false},
       {"just above 60", {60.0001f, 0.0f, 0.0f, 1.0f}, true},
       {"120 as (0, 72, 96)", {0.0f, 72.0f, 96.0f, 1.0f}, true},
+      {"120 along x", {120.0f, 0.0f, 0.0f, 1.0f}, true},
   };
   for (const Case& k : cases) {
     Scene s = NewScene(4);
@@ -321,4 +323,35 @@ QT_TEST(PartMachine, InstanceNodeUpdateRunsTheFrame) {
   QT_EXPECT_TRUE(InputsZeroed(s));
   QT_EXPECT_TRUE(Probed(s));
   QT_EXPECT_EQ(LandingChecks(), 1u);
+}
+
+// The contact cache's box around the character at (1, 3, 2): 2 to each side, 1 below and 3 above,
+// and for type 5 12 to each side, 3 below and 13 above; the list grows it by its margin.
+QT_TEST(PartMachine, ContactCacheBoxByType) {
+  struct Case {
+    const char* label;
+    s32 type;
+    f32 side, below, above;
+  } cases[] = {{"type 0", 0, 2.0f, 1.0f, 3.0f}, {"type 4", 4, 2.0f, 1.0f, 3.0f}, {"type 5", 5, 12.0f, 3.0f, 13.0f}};
+  for (const Case& k : cases) {
+    Scene s = NewScene(k.type);
+    FUN_001369e8(s.c);
+    const ContactList& list = s.c->contacts;
+    const f32 m = list.margin;
+    const bool ok = list.region_min.x == 1.0f - k.side - m && list.region_min.y == 3.0f - k.below - m &&
+                    list.region_min.z == 2.0f - k.side - m && list.region_max.x == 1.0f + k.side + m &&
+                    list.region_max.y == 3.0f + k.above + m && list.region_max.z == 2.0f + k.side + m;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// The squeeze counts down to 0 and stays there.
+QT_TEST(PartMachine, SqueezeCountsDownToZero) {
+  const s32 cases[][2] = {{2, 1}, {1, 0}, {0, 0}};
+  for (const auto& k : cases) {
+    Scene s = NewScene(0);
+    s.c->squeeze = k[0];
+    FUN_00137ab0(s.c, &s.clock);
+    QT_EXPECT_EQ(s.c->squeeze, k[1]);
+  }
 }

@@ -106,12 +106,22 @@ QT_TEST(StateLatch, HurtBlinkAndItsEnd) {
   UseNineThousandTicks();
   for (const Case& k : cases) {
     PlayableCharacterContext* c = Hurt(k.health, 18000);
+    c->common.base.owner->flags &= ~kShown;  // each case shows the character itself, or not
     TimeClock clock{1, 1000 + k.elapsed, 40};
     FUN_001315e0(c, &clock);
     const bool shown = (c->common.base.owner->flags & kShown) != 0;
     const bool knocked = (CharacterBody(c)->requests & kKnockedBack) != 0;
     const bool blinking = (CharacterBody(c)->base.events & kHurtBlink) != 0;
     if (shown != k.shown || knocked != k.knocked || blinking != k.blinking || c->state != k.state) QT_FAIL(k.label);
+  }
+  // The blink ends at its duration exactly, shown though the phase is a hidden one.
+  {
+    PlayableCharacterContext* c = Hurt(2, 1500);
+    c->common.base.owner->flags &= ~kShown;
+    TimeClock clock{1, 1000 + 1500, 40};
+    FUN_001315e0(c, &clock);
+    QT_EXPECT_EQ(c->common.base.owner->flags & kShown, kShown);
+    QT_EXPECT_EQ(CharacterBody(c)->base.events & kHurtBlink, 0u);
   }
   // The requested 0 becomes current at the next step.
   PlayableCharacterContext* c = Hurt(1, 10);
@@ -136,15 +146,17 @@ QT_TEST(GroundSnap, FindsTheFloorOrClearsTheBit) {
   struct Case {
     const char* label;
     f32 floor;
+    u32 surface;
     s32 found;
   } cases[] = {
-      {"a floor within lift and reach", 0.0f, 1},
-      {"no floor within 22 below the start", -30.0f, 0},
+      {"a floor within lift and reach", 0.0f, 0x00100010u, 1},
+      {"a floor 1 above the feet, under the lift", 4.0f, 0x00100010u, 1},
+      {"no floor within 22 below the start", -30.0f, 0x00100010u, 0},
   };
   for (const Case& k : cases) {
     qt::ObjectInstance o = qt::NewCharacter(0);
     PlayableCharacterContext* c = CharacterOf(o);
-    qt::GiveChunkFloor(o.context->chunk, k.floor, 0x00100010u);
+    qt::GiveChunkFloor(o.context->chunk, k.floor, k.surface);
     const Vector4 at{1.0f, 3.0f, 2.0f, 1.0f};
     o.context->place->MoveTo(&at);
     o.context->place->flags = kPlaceTranslationNewer;  // the matrix's translation is newer
@@ -159,7 +171,7 @@ QT_TEST(GroundSnap, FindsTheFloorOrClearsTheBit) {
     const bool on_ground = (CharacterBody(c)->state & 0x4u) != 0;
     bool ok = got == k.found && on_ground == (k.found != 0) && p.x == 1.0f && p.z == 2.0f;
     if (k.found != 0) {
-      ok = ok && gm::Abs(p.y) <= 0.002f && c->height_offset == 0.0f &&
+      ok = ok && gm::Abs(p.y - k.floor) <= 0.004f && c->height_offset == 0.0f &&
            (o.context->place->flags & 0x5u) == kPlacePositionNewer &&
            (o.context->flags & kContextOnMovedList) != 0;
     } else {
@@ -249,6 +261,17 @@ QT_TEST(HitboxContact, TargetKinds) {
       {"0x100000 before 0x8000", qt::NewContext(nullptr), 0x108010, 0x100000},
       {"0x10 last", qt::NewContext(nullptr), 0x10 | 0x1, 0x10},
       {"none of them", qt::NewContext(nullptr), 0x800, 0},
+      {"0x2000 before 0x4000", qt::NewContext(nullptr), 0x6000, 0x2000},
+      {"0x4000 before 0x100000", qt::NewContext(nullptr), 0x104000, 0x4000},
+      {"0x8000 before 0x10000", qt::NewContext(nullptr), 0x18000, 0x8000},
+      {"0x10000 before 0x20000", qt::NewContext(nullptr), 0x30000, 0x10000},
+      {"0x20000 before 0x40000", qt::NewContext(nullptr), 0x60000, 0x20000},
+      {"0x40000 before 0x10", qt::NewContext(nullptr), 0x40010, 0x40000},
+      {"0x4000 alone", qt::NewContext(nullptr), 0x4000, 0x4000},
+      {"0x10000 alone", qt::NewContext(nullptr), 0x10000, 0x10000},
+      {"0x20000 alone", qt::NewContext(nullptr), 0x20000, 0x20000},
+      {"0x40000 alone", qt::NewContext(nullptr), 0x40000, 0x40000},
+      {"0x80000 is not a target kind", qt::NewContext(nullptr), 0x80000, 0},
   };
   for (const Case& k : cases) {
     if (k.classes != 0) k.touched->nodes.classes = k.classes;
@@ -256,4 +279,24 @@ QT_TEST(HitboxContact, TargetKinds) {
   }
   // The follower's view: its leader is another character.
   QT_EXPECT_EQ(FUN_00131e40(CharacterOf(follower), leader.context), 0x1000u);
+  // The link alone does not spare the follower: the leader's pose bit must say it leads.
+  CharacterBody(c)->requests &= ~kPoseLeader;
+  QT_EXPECT_EQ(FUN_00131e40(c, follower.context), 0x1000u);
+}
+
+// The touch query takes the node kinds 0x5B010 only, and the first instance found is touched too.
+QT_TEST(HitboxContact, QueriedKinds) {
+  struct Case {
+    const char* label;
+    u32 kinds;
+    u32 events;
+  } cases[] = {{"kind 0x10 alone", 0x10, 1}, {"kind 0x1 is not queried", 0x1, 0}, {"kind 0x40000", 0x40000, 1}};
+  for (const Case& k : cases) {
+    qt::ObjectInstance o = qt::NewCharacter(5);
+    GiveEightHulls(o.context);
+    InstanceContext* only = Nearby(o.context->chunk, 14.2f, 14.8f, k.kinds);
+    FUN_00136ae0(CharacterOf(o));
+    qt::PostedObjectEvent e[4];
+    if (Events(only, e) != k.events) QT_FAIL(k.label);
+  }
 }

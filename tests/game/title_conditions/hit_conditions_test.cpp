@@ -96,8 +96,8 @@ QT_TEST(TitleHitConditions, AgentFlagsAndObjectRecords) {
   QT_EXPECT_EQ(Check(s, 519), 1.0f);
   QT_EXPECT_EQ(Check(s, 524), 0.0f);
   qt::TitleObject gate = qt::AddTitleObjectNode(qt::Instance(s.agent), 18);
-  qt::FieldAt<u32>(gate.state, 20) = 0xF000u | 250u;
-  QT_EXPECT_EQ(Check(s, 539), 250.0f);
+  qt::FieldAt<u32>(gate.state, 20) = 0xF000u | 251u;  // the low 12 bits, bit 0 among them
+  QT_EXPECT_EQ(Check(s, 539), 251.0f);
   qt::TitleObject body = qt::AddTitleObjectNode(qt::Instance(s.agent), 15);
   qt::FieldAt<u32>(body.state, 20) = (3u << 6) | 0x3Fu;
   QT_EXPECT_EQ(Check(s, 524), 3.0f);
