@@ -264,17 +264,26 @@ TEST_F(TitleRoad, ADamagedLookNeverTrapsTheGame) {
        "packet not decoded (tag overruns", 4},
   };
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << "hold NONE 60 128 0 128 128\n";
+  // Each damaged copy is a whole road into Playing: they run several at once (RunEach).
+  std::vector<Job> jobs;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    TitleDisc disc = HeroWithItsLook();
-    c.damage(&disc);
-    const Road road =
-        Run(disc, 1080, "", "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 40");
-    ExpectRanOn(road, "Playing", c.line);
+    Job job{HeroWithItsLook(), 1080, "", "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 40"};
+    c.damage(&job.disc);
+    jobs.push_back(std::move(job));
+  }
+  const std::vector<Road> roads = RunEach(jobs);
+  for (size_t i = 0; i < roads.size(); ++i) {
+    SCOPED_TRACE(cases[i].label);
+    const Road& road = roads[i];
+    ExpectRanOn(road, "Playing", cases[i].line);
     const std::vector<ModelSample> samples = ModelSamples(road.err);
-    ASSERT_FALSE(samples.empty()) << road.err;
-    if (c.joints >= 0) {
-      EXPECT_EQ(samples.back().joints, unsigned(c.joints)) << road.err;
+    if (samples.empty()) {
+      ADD_FAILURE() << "no model samples\n" << road.err;
+      continue;
+    }
+    if (cases[i].joints >= 0) {
+      EXPECT_EQ(samples.back().joints, unsigned(cases[i].joints)) << road.err;
     }
   }
 }

@@ -232,12 +232,18 @@ TEST_F(TitleRoad, ADamagedMenuFileNeverTrapsTheGame) {
   };
   const std::string plan = dir_ / "plan.txt";
   std::ofstream(plan) << kMenusToNewGame;
+  // Each damaged copy is a whole road to the main menu: they run several at once (RunEach).
+  std::vector<Job> jobs;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    TitleDisc disc = MenusDisc();
-    c.damage(&disc);
-    const Road road = Run(disc, kMainMenuShown, "", "--autopilot '" + plan + "'");
-    ExpectRanOn(road, "MainMenu", c.line);
+    Job job{MenusDisc(), kMainMenuShown, "", "--autopilot '" + plan + "'"};
+    c.damage(&job.disc);
+    jobs.push_back(std::move(job));
+  }
+  const std::vector<Road> roads = RunEach(jobs);
+  for (size_t i = 0; i < roads.size(); ++i) {
+    SCOPED_TRACE(cases[i].label);
+    ExpectRanOn(roads[i], "MainMenu", cases[i].line);
   }
 }
 
