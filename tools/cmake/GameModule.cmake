@@ -289,7 +289,7 @@ function(qr_game_module target)
   endif()
   # The AddressSanitizer build leaves the translated C uninstrumented: its guest accesses are
   # checked explicitly against a plain mapping the sanitizer does not track, and the faults that
-  # build looks for are the host's. About half of that build's compile time.
+  # build looks for are the host's. Uninstrumented, it compiles in half the time.
   if(QR_SANITIZE)
     list(APPEND c_options -fno-sanitize=address,undefined)
   endif()
