@@ -36,5 +36,6 @@ if [[ -z "${DISPLAY:-}" ]] && command -v Xvfb >/dev/null; then
   sleep 0.3
 fi
 
-jobs=$(nproc 2>/dev/null || echo 2)
+# QR_TEST_JOBS bounds the tests run at once (a shared machine); a processor each by default.
+jobs=${QR_TEST_JOBS:-$(nproc 2>/dev/null || echo 2)}
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" "$@"

@@ -15,16 +15,22 @@
 #include "engine/gl/orve_draw.h"
 #include "hle/app/settings.h"
 #include "hle/gfx/build_pool.h"
+#include "hle/gfx/decals.h"
 #include "hle/gfx/eager_textures.h"
 #include "hle/gfx/frame_front.h"
 #include "hle/gfx/frame_hooks.h"
 #include "hle/gfx/frame_present.h"
 #include "hle/gfx/frame_slots.h"
 #include "hle/gfx/gfx.h"
+#include "hle/gfx/model_parts.h"
+#include "hle/gfx/part_meshes.h"
 #include "hle/gfx/present_census.h"
 #include "hle/gfx/scene.h"
 #include "hle/gfx/screen_copies.h"
+#include "hle/gfx/shadow_models.h"
+#include "hle/gfx/skins.h"
 #include "hle/gfx/submission.h"
+#include "hle/gfx/textures.h"
 #include "hle/module/guest_memory.h"
 #include "tests/fixtures/graphics_import_storm.h"
 
@@ -77,7 +83,16 @@ void EndFront() {
   gfx::testing::ResetPresentCensus();
   gfx::testing::ResetSubmission();
   gfx::testing::ResetCopies();
-  gfx::testing::ForgetEagerTextures();  // its pending textures name the old device
+  // What the imports keep by guest address: the textures (with their pending decodes, which
+  // name the old device) and their bytes, models, skins, shadow models, part meshes, decals.
+  // Kept, they would make an input's run depend on the inputs before it, and the texture bytes
+  // (a guest count's worth each) pile up until every input ends in the leak check.
+  gfx::testing::ResetTextures();
+  gfx::testing::ResetModels();
+  gfx::testing::ResetSkins();
+  gfx::testing::ResetShadowModels();
+  gfx::testing::ResetPartMeshes();
+  gfx::testing::ResetDecals();
 }
 
 }  // namespace
@@ -89,6 +104,22 @@ std::vector<std::string> QrFuzzSeeds() {
     seeds.emplace_back(bytes.begin(), bytes.end());
   }
   return seeds;
+}
+
+// libFuzzer's entropic schedule weighs every input by its rarest features, and an input here
+// reaches a few thousand edges of the renderer front: its bookkeeping (each feature of each run
+// looked up among the rare ones, each new feature set against the whole corpus) took two thirds
+// of the time. The plain schedule runs two to three times the inputs a second and reached more
+// edges in the same minutes. Put first, so that an -entropic given on the command line wins.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::vector<char*> args;
+  static char plain[] = "-entropic=0";
+  args.assign(*argv, *argv + *argc);
+  args.insert(args.begin() + (args.empty() ? 0 : 1), plain);
+  args.push_back(nullptr);
+  *argc = int(args.size()) - 1;
+  *argv = args.data();
+  return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

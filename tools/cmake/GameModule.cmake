@@ -287,6 +287,12 @@ function(qr_game_module target)
   if(A_TEST)
     list(APPEND c_options $<$<CONFIG:Release>:-O1>)
   endif()
+  # The AddressSanitizer build leaves the translated C uninstrumented: its guest accesses are
+  # checked explicitly against a plain mapping the sanitizer does not track, and the faults that
+  # build looks for are the host's. Uninstrumented, it compiles in half the time.
+  if(QR_SANITIZE)
+    list(APPEND c_options -fno-sanitize=address,undefined)
+  endif()
   set_source_files_properties(${outputs} PROPERTIES COMPILE_OPTIONS "${c_options}")
   set_target_properties(${target} PROPERTIES QR_MODULE_WASM ${wasm})
 endfunction()

@@ -1,5 +1,6 @@
 #include "engine/games/slus_20000_zorbi_velkorn/vu1/vu1_program.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -91,11 +92,10 @@ bool KickAt(QwPtr mem, uint32_t q, Vu1HleOutput& out) {
   }
   if (body > 0x3FF0) return false;
   std::vector<uint8_t> packet(body + 16);
-  if (o + packet.size() <= kVu1DataBytes) {
-    std::memcpy(packet.data(), mem + o, packet.size());
-  } else {
-    for (size_t i = 0; i < packet.size(); ++i) packet[i] = mem[(o + i) & 0x3FFF];
-  }
+  // A packet past the image's end goes on from its start; at most 16 KiB long, it wraps once.
+  const size_t head = std::min<size_t>(packet.size(), kVu1DataBytes - o);
+  std::memcpy(packet.data(), mem + o, head);
+  std::memcpy(packet.data() + head, mem, packet.size() - head);
   out.kicks.push_back(std::move(packet));
   return true;
 }
