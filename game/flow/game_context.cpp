@@ -138,7 +138,7 @@ void OpenBatchArchives(GameContext* c) {
 u8* MakeController(GameContext* c) {
   u8* controller = static_cast<u8*>(QR_ALLOCATE(game_controller::kControllerBytes, "GameContext::StartGame"));
   if (controller == nullptr) return nullptr;
-  ConstructGameController(controller, c->pad, c->controller_word, qr::guest::MainRenderer(), c->chunk_manager,
+  GameController_Construct(controller, c->pad, c->controller_word, qr::guest::MainRenderer(), c->chunk_manager,
                           GuestAddress(&c->resource_manager), GuestAddress(&c->resources));
   u32& flags = ControllerField<u32>(controller, game_controller::kFlags);
   flags = (flags & ~(kControllerDefaultFromFileBit | kControllerSkipDefaultsBit)) |
@@ -313,18 +313,18 @@ void GameContext::PreloadChunks(GameContext* c) {
       GameProgress::ForgetChunks(progress);
     }
   }
-  EnableCharacters(controller, 1);
+  GameController_EnableCharacters(controller, 1);
 }
 
 void GameContext::GameBeginFrame(GameContext* c, u32) {
-  if (u8* controller = ControllerOf(c)) ControllerBeginFrame(controller);
+  if (u8* controller = ControllerOf(c)) GameController_BeginFrame(controller);
 }
 
 void GameContext::GameUpdate(GameContext* c, u32 movie_playing) {
   u8* controller = ControllerOf(c);
   if (controller == nullptr) return;
   if (movie_playing != 0) {
-    UpdateGameController(controller, true);
+    GameController_Update(controller, true);
     return;
   }
   if (const GameClockController* clock = FrameClock()) {
@@ -333,7 +333,7 @@ void GameContext::GameUpdate(GameContext* c, u32 movie_playing) {
     qr::guest::FrameSeconds() = seconds;
     if (c->first_clock_word == 0) c->first_clock_word = static_cast<u32>(clock->last);
   }
-  if (!UpdateGameController(controller, false)) return;
+  if (!GameController_Update(controller, false)) return;
   InstanceContext* focus = FocusInstance(controller);
   const u32 manager = qr::guest::ChunkLoadingManager();
   if (focus == nullptr || manager == 0) return;
@@ -345,7 +345,7 @@ void GameContext::GameEndFrame(GameContext* c, u32 movie_playing) {
   const u32 renderer = qr::guest::MainRenderer();
   if (renderer != 0) qr::guest::CurrentRenderTarget() = *GuestPointer<u32>(renderer + kRendererTargetWord);
   u8* controller = ControllerOf(c);
-  if (controller != nullptr) ControllerSetView(controller, movie_playing);
+  if (controller != nullptr) GameController_SetView(controller, movie_playing);
   if (const u32 r = qr::guest::GameRendererController()) {
     CallClassTableAt<void>(GuestPointer<GameRendererController>(r), kRendererControllerTableWord,
                            renderer_slot::kDrawScenes);
@@ -359,11 +359,11 @@ void GameContext::GameEndFrame(GameContext* c, u32 movie_playing) {
     UpdateDecalsVU0(decals, seconds);
     Platform::Graphics::DrawDecals(decals);
   }
-  if (controller != nullptr) DrawGameController(controller, movie_playing);
+  if (controller != nullptr) GameController_Draw(controller, movie_playing);
 }
 
 void GameContext::GameRender(GameContext* c, u32) {
-  if (u8* controller = ControllerOf(c)) ControllerEndFrame(controller);
+  if (u8* controller = ControllerOf(c)) GameController_EndFrame(controller);
 }
 
 // The title's class table: the start, the four frame hooks and the base's update.

@@ -50,8 +50,8 @@ void ActOnModCode(ActionItem* item, u8* g, u32 code) {
   }
   if ((code & action_code::kModPageRow) == 0) return;
   switch (Platform::System::ModPageRowChosen(mod, code & 0xFFu)) {
-    case 3: PlayCredits(g); break;
-    case 2: QuitToTitle(g); break;
+    case 3: GameController_PlayCredits(g); break;
+    case 2: GameController_QuitToTitle(g); break;
     case 1: {
       char chunk[128];
       u32 type = kNoCharacter;
@@ -70,13 +70,13 @@ void ActOnModCode(ActionItem* item, u8* g, u32 code) {
 
 // Page methods.
 void EnterNewGame(OwnedPage*, u32, u32) {
-  if (u8* g = GameControllerRecord()) LoadForNewGame(g);
+  if (u8* g = GameControllerRecord()) GameController_LoadForNewGame(g);
 }
 void EnterLoadGame(OwnedPage*, u32, u32) {
-  if (u8* g = GameControllerRecord()) LoadSavedGame(g);
+  if (u8* g = GameControllerRecord()) GameController_LoadSavedGame(g);
 }
 void EnterSaveGame(OwnedPage*, u32, u32) {
-  if (u8* g = GameControllerRecord()) SaveFromPause(g);
+  if (u8* g = GameControllerRecord()) GameController_SaveFromPause(g);
 }
 
 void PauseFrame(PausePage* page, u32, MenuInput*, MenuSounds*) {
@@ -160,9 +160,9 @@ MenuPage* ActivateActionItem(ActionItem* item, u32 slot, MenuPage* page) {
       case action_code::kQuitQuestion: SwitchMenuScreen(HudOf(g), front_end_layout::kQuitQuestion); break;
       case action_code::kQuit: RequestState(g, kRestartingTitle); break;
       case action_code::kAutosaveQuestion: SwitchMenuScreen(HudOf(g), front_end_layout::kAutosaveQuestion); break;
-      case action_code::kStopSaving: StopSaving(g); break;
-      case action_code::kLoad: LoadSavedGame(g); break;
-      case action_code::kSave: SaveFromPause(g); break;
+      case action_code::kStopSaving: GameController_StopSaving(g); break;
+      case action_code::kLoad: GameController_LoadSavedGame(g); break;
+      case action_code::kSave: GameController_SaveFromPause(g); break;
       default: ActOnModCode(item, g, code); break;
     }
   }
@@ -181,13 +181,13 @@ MenuPage* ActivateRestartItem(RestartItem* item, u32, MenuPage*) {
 QR_RETAIL_PORT(0x00166808, ActivateRestartItem);
 
 MenuPage* ActivateMovieItem(MovieItem* item, u32, MenuPage*) {
-  if (u8* g = GameControllerRecord()) RequestMovie(g, MenuFadeTicks(), item->movie);
+  if (u8* g = GameControllerRecord()) GameController_RequestMovie(g, MenuFadeTicks(), item->movie);
   return nullptr;
 }
 QR_RETAIL_PORT(0x00165330, ActivateMovieItem);
 
 MenuPage* ActivateGalleryItem(GalleryItem* item, u32, MenuPage*) {
-  if (u8* g = GameControllerRecord()) RequestGallery(g, MenuFadeTicks(), &item->path, item->first, item->last);
+  if (u8* g = GameControllerRecord()) GameController_RequestGallery(g, MenuFadeTicks(), &item->path, item->first, item->last);
   return nullptr;
 }
 QR_RETAIL_PORT(0x00165408, ActivateGalleryItem);
