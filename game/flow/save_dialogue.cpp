@@ -545,7 +545,7 @@ u32 PadSaveCodeShowSlots(PadSaveCode* c, u32 message) {
 u32 PadSaveCodeWaiting(PadSaveCode* c, u32 message) {
   if (SaveCodeWaiting(&c->code, message) != 0) return 1;
   if (message < 1 || message > 15) return 0;
-  if (PadSaveCodeChoose(c) == 0) PadSaveCodeAnswer(c, message);
+  if (PadSaveCode::Choose(c) == 0) PadSaveCode::Answer(c, message);
   return 1;
 }
 
@@ -554,9 +554,9 @@ void PadSaveCodeDraw(PadSaveCode* c, u32 renderer) {
   if (SaveDeviceStatus(d) != 0) return;
   const u32 message = SaveCodeMessage(&c->code);
   if (message == 0) {
-    PadSaveCodeDrawMessage(c, SaveDeviceCurrentKind(d), renderer);
+    PadSaveCode::DrawMessage(c, SaveDeviceCurrentKind(d), renderer);
   } else if (message != 10 && message < 16) {
-    PadSaveCodeDrawChoices(c, message, renderer);
+    PadSaveCode::DrawChoices(c, message, renderer);
   }
 }
 

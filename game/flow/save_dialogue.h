@@ -57,6 +57,18 @@ struct PadSaveCode {
   s32 port;
   ButtonBindings bindings;
   u32 font;  // the font of its text lines
+
+  // Moves the pad form's cursor: false once the player accepted or cancelled (retail 0x0029F6D0).
+  static u32 Choose(PadSaveCode* c);
+
+  // Writes the answer for the cursor (retail 0x0029F888).
+  static void Answer(PadSaveCode* c, u32 message);
+
+  // Retail 0x0029F9E8.
+  static void DrawMessage(PadSaveCode* c, u32 kind, u32 renderer);
+
+  // Retail 0x0029FAE8.
+  static void DrawChoices(PadSaveCode* c, u32 message, u32 renderer);
 };
 static_assert(offsetof(PadSaveCode, cursor) == 28 && offsetof(PadSaveCode, bindings) == 36);
 static_assert(offsetof(PadSaveCode, font) == 48);

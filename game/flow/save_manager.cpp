@@ -35,9 +35,9 @@ void DeleteScreenTexts(SaveManager* m) {
 u32 Colour(u32 id) { return qr::guest::Colors()[id]; }
 
 const ClassTableSlot kSaveManagerSlots[] = {
-    {save_code_slot::kAsk, 0, ClassMethod(&SaveManagerAsk)},
-    {save_code_slot::kShowChoices, 0, ClassMethod(&SaveManagerShowChoices)},
-    {save_code_slot::kShowSlots, 0, ClassMethod(&SaveManagerShowSlots)},
+    {save_code_slot::kAsk, 0, ClassMethod(&SaveManager::Ask)},
+    {save_code_slot::kShowChoices, 0, ClassMethod(&SaveManager::ShowChoices)},
+    {save_code_slot::kShowSlots, 0, ClassMethod(&SaveManager::ShowSlots)},
     {save_code_slot::kOperationDone, 0, ClassMethod(&SaveCodeOperationDone)},
     {save_code_slot::kWaiting, 0, ClassMethod(&SaveCodeWaiting)},
     {save_code_slot::kFinish, 0, ClassMethod(&SaveCodeFinish)},

@@ -33,6 +33,17 @@ struct SaveManager {
   SaveDevice device;
   u32 banks;            // heap array of the four BankFile addresses
   u8 unused[60];
+
+  // The manager's request of device kind `kind`: the progress screen with the kind's text, then the
+  // device's request; answers the device's (retail 0x0029FE18).
+  static u32 Ask(SaveManager* m, u32 kind, u32 argument);
+
+  // Puts message `message` up on the choices page; answers the message shown (retail 0x0029FF50).
+  static u32 ShowChoices(SaveManager* m, u32 message);
+
+  // Puts the slot choice (11 save, 12 load) up on the slot page; answers the message shown
+  // (retail 0x002A00E8).
+  static u32 ShowSlots(SaveManager* m, u32 message);
 };
 static_assert(offsetof(SaveManager, hud) == 28 && offsetof(SaveManager, progress_text) == 48);
 static_assert(offsetof(SaveManager, labels) == 84 && offsetof(SaveManager, icon_sys) == 104);
