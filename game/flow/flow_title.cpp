@@ -46,7 +46,7 @@ void StartUp(u8* controller) {
   GameString folder{};
   CopyToString(&folder, "Zorbi6\\");
   auto* manager = static_cast<SaveManager*>(QR_ALLOCATE2(sizeof(SaveManager), "GameController::Starting"));
-  if (manager != nullptr) qr::guest::SaveManager() = GuestAddress(ConstructSaveManager(manager, controller));
+  if (manager != nullptr) qr::guest::SaveManager() = GuestAddress(SaveManager::Construct(manager, controller));
   GameController_LoadTexts(controller);
   if (const char* language = SpeechLanguageFolder()) ConcatenateString(&folder, language);
   SetMusicBank("Zorbi6\\Music");

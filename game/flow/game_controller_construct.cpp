@@ -60,7 +60,7 @@ u8* GameController_Construct(u8* controller, u32 pad, u32 context_word, u32 rend
   RenderView::Construct(reinterpret_cast<RenderView*>(controller + kRenderView));
   ConstructGameCameraRig(reinterpret_cast<GameCameraRig*>(controller + kGameCamera));
   ConstructCutsceneCameraRig(reinterpret_cast<CutsceneCameraRig*>(controller + kCutsceneCamera));
-  GameProgress* progress = ConstructGameProgress(ControllerProgress(controller));
+  GameProgress* progress = GameProgress::Construct(ControllerProgress(controller));
 
   auto* description = reinterpret_cast<SaveController*>(controller + kSaveControllerOffset);
   description->summary = 0;

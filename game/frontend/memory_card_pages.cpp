@@ -49,7 +49,7 @@ void SwitchScreen(SaveManager* m, s32 layout) {
 
 // Message text `index` of table entry `entry` (bounded) into `out`, shown by the label.
 void ShowText(SaveManager* m, const u32* table, u32 entries, u32 entry, GameString* out, u32 label) {
-  SaveCodeMessageText(&m->code, entry < entries ? table[entry] : 0xFFFFFFFFu, out);
+  SaveCode::MessageText(&m->code, entry < entries ? table[entry] : 0xFFFFFFFFu, out);
   auto* shown = GuestPointer<StringLabel>(label);
   if (shown != nullptr) CreateStringFromChar(&shown->text, out->text != 0 ? TextOf(out) : "");
 }
@@ -124,7 +124,7 @@ u32 SaveManager::Ask(SaveManager* m, u32 kind, u32 argument) {
     if (type <= save_dialogue::kLoad) SwitchScreen(m, m->progress_layout);
     ShowText(m, qr::guest::SaveKindTexts(), qr::guest::kSaveKindTextsSize / 4, kind, &m->progress_text, m->labels[0]);
   }
-  return AskSaveDevice(SaveCodeDevice(&m->code), kind, argument);
+  return SaveDevice::Ask(SaveCodeDevice(&m->code), kind, argument);
 }
 QR_RETAIL_PORT(0x0029FE18, SaveManager::Ask);
 
@@ -257,7 +257,7 @@ void PadSaveCode::DrawMessage(PadSaveCode* c, u32 kind, u32 renderer) {
   auto* r = GuestPointer<Renderer>(renderer);
   if (!shows || kind < 1 || kind > 9 || r == nullptr) return;
   GameString text{};
-  SaveCodeMessageText(&c->code, qr::guest::SaveKindTexts()[kind], &text);
+  SaveCode::MessageText(&c->code, qr::guest::SaveKindTexts()[kind], &text);
   if (text.length > 0) {
     TextStyle(r, c->font, 0.75f, kSelectedColour);
     AddText(r, TextOf(&text), 0.5f, 0.4f);
@@ -272,18 +272,18 @@ void PadSaveCode::DrawChoices(PadSaveCode* c, u32 m, u32 renderer) {
   TextStyle(r, c->font, 0.75f, kSelectedColour);
   GameString text{};
   if (m >= 1 && m <= 15) {
-    SaveCodeMessageText(&c->code, qr::guest::SaveMessageTexts()[m], &text);
+    SaveCode::MessageText(&c->code, qr::guest::SaveMessageTexts()[m], &text);
     if (text.length > 0) AddText(r, TextOf(&text), 0.5f, 0.4f);
   }
   const u32* table = ChoiceTexts(m);
   for (u32 e = 0; e < c->choices; ++e) {
     TextStyle(r, c->font, 0.5f, e == c->cursor ? kSelectedColour : kChoiceColour);
     if (table != nullptr) {
-      SaveCodeMessageText(&c->code, e < ChoiceTextCount(m) ? table[e] : 0xFFFFFFFFu, &text);
+      SaveCode::MessageText(&c->code, e < ChoiceTextCount(m) ? table[e] : 0xFFFFFFFFu, &text);
     } else if (e + 1u == c->choices) {
-      SaveCodeMessageText(&c->code, kLastChoiceText, &text);
+      SaveCode::MessageText(&c->code, kLastChoiceText, &text);
     } else if (SaveSlotHoldsSave(&c->code, e) == 0) {
-      SaveCodeMessageText(&c->code, kEmptySlotText, &text);
+      SaveCode::MessageText(&c->code, kEmptySlotText, &text);
     } else {
       // The slot's summary writes its own title.
       FolderFile* folder = GuestPointer<FolderFile>(SaveCodeDevice(&c->code)->folder);
