@@ -69,7 +69,7 @@ void TakeCamera(u8* controller, InstanceContext* c) {
   if (camera == nullptr) return;
   const u32 node = GuestAddress(camera);
   Hold(node + kCameraCharacter, c);
-  RegisterNodeWithContext(camera->owner != nullptr ? camera->owner : c, 0, camera);
+  RegisterNode(camera->owner != nullptr ? camera->owner : c, 0, camera);
   InstanceContext* target = HeldContext(node + kCameraTarget);
   if (target == nullptr) return;
   CallActivate(target);

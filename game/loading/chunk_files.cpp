@@ -352,12 +352,12 @@ void SceneryDataLoaded(ScenerySectionReader*, u32, u32, u32*) {}
 void IgnoreCount(void*, u32) {}
 
 const ClassTableSlot kSm2ItemSlots[] = {
-    {owner_slot::kDestroy, 0, ClassMethod(&DestroySm2Item)},
-    {owner_slot::kAcceptsSectionKind - 8, 0, ClassMethod(&Sm2ItemSectionType)},
-    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&Sm2ItemCanRead)},
+    {owner_slot::kDestroy, 0, ClassMethod(&Sm2Reader_Destroy)},
+    {owner_slot::kAcceptsSectionKind - 8, 0, ClassMethod(&Sm2Reader_SectionType)},
+    {owner_slot::kAcceptsSectionKind, 0, ClassMethod(&Sm2Reader_CanRead)},
     {owner_slot::kGetItemReader, 0, ClassMethod(&GetSm2ItemSectionReader)},
     {owner_slot::kSetItemCount, 0, ClassMethod(&IgnoreCount)},
-    {owner_slot::kEndSection, 0, ClassMethod(&FinishSm2Item)},
+    {owner_slot::kEndSection, 0, ClassMethod(&Sm2Reader_Finish)},
 };
 QR_CLASS_TABLE(SM2Item, qr::guest::kSM2ItemMethods, kSm2ItemSlots);
 

@@ -26,7 +26,7 @@ s32 StartLoadingSM2(ChunkSm2Loader* sub, u32 argument, u32 blocking) {
   ChunkDataLights(chunk);
   ChunkDataInstances(chunk);
   sub->item = CreateSM2(item, sub);
-  QueueSm2File(sub->item, blocking, (loader->flags & kLoaderQueueFiles) != 0 ? 1u : 0u);
+  Sm2Reader_Queue(sub->item, blocking, (loader->flags & kLoaderQueueFiles) != 0 ? 1u : 0u);
   return 1;
 }
 QR_RETAIL_PORT(0x001F4870, StartLoadingSM2);
@@ -51,11 +51,11 @@ QR_CLASS_TABLE(ChunkLoaderBase, qr::guest::kChunkLoaderBaseMethods, kChunkLoader
 const ClassTableSlot kChunkSm2LoaderSlots[] = {
     {kDestroy, 0, ClassMethod(&DestroyChunkSm2Loader)},
     {kStartLoading, 0, ClassMethod(&StartLoadingSM2)},
-    {kLoadingPoll, 0, ClassMethod(&Sm2LoaderLoadingPoll)},
-    {kStartUnloading, 0, ClassMethod(&Sm2LoaderStartUnloading)},
-    {kUnloadingPoll, 0, ClassMethod(&Sm2LoaderUnloadingPoll)},
-    {kHolds, 0, ClassMethod(&Sm2LoaderHolds)},
-    {kStep, 0, ClassMethod(&Sm2LoaderStep)},
+    {kLoadingPoll, 0, ClassMethod(&Sm2Loader_ContinueLoading)},
+    {kStartUnloading, 0, ClassMethod(&Sm2Loader_StartUnloading)},
+    {kUnloadingPoll, 0, ClassMethod(&Sm2Loader_ContinueUnloading)},
+    {kHolds, 0, ClassMethod(&Sm2Loader_Holds)},
+    {kStep, 0, ClassMethod(&Sm2Loader_Step)},
     {kWantsLoad, 0, ClassMethod(&WantsLoad)},
     {kWantsUnload, 0, ClassMethod(&WantsUnload)},
 };

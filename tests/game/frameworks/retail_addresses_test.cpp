@@ -66,7 +66,7 @@ QT_TEST(RetailAddresses, EachReachesItsPort) {
     {"ReleaseAttachmentNode", 0x00196EC8u, qt::PortIndex(&ReleaseAttachmentNode)},
     {"GetAttachmentNode", 0x001975B0u, qt::PortIndex(&GetAttachmentNode)},
     {"UnlinkFlaggedInstances", 0x00197618u, qt::PortIndex(&UnlinkFlaggedInstances)},
-    {"RegisterNodeWithContext", 0x00197918u, qt::PortIndex(&RegisterNodeWithContext)},
+    {"RegisterNodeWithContext", 0x00197918u, qt::PortIndex(&RegisterNode)},
     {"QueueNodeForDestruction", 0x00197C10u, qt::PortIndex(&QueueNodeForDestruction)},
     {"MoveInstanceAcrossChunkLink", 0x00197DE0u, qt::PortIndex(&MoveInstanceAcrossChunkLink)},
     {"GetPlacementStore", 0x001985D0u, qt::PortIndex(&GetPlacementStore)},
