@@ -68,8 +68,8 @@ u32 GameController_LoadingLevel(u8* controller) {
     RendererRelatedInGameController::Reset(ControllerHud(controller));
     if (progress->start_chunk.length != 0) {
       if (auto* loader = GuestPointer<ChunkLoadingManager>(qr::guest::ChunkLoadingManager())) {
-        UnloadAllChunkLoaders(loader, 1, kind == kRestart ? nullptr : ControllerChunks(controller));
-        CreateChunkLoader(loader, &progress->start_chunk, 0);
+        UnloadEverything(loader, 1, kind == kRestart ? nullptr : ControllerChunks(controller));
+        QueueChunk(loader, &progress->start_chunk, 0);
       }
     }
     GameProgress::Reset(progress, kind, ControllerChunks(controller));

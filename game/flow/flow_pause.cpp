@@ -128,8 +128,8 @@ void StartCredits(u8* controller) {
   CopyToString(&progress->start_chunk, after->text != 0 ? TextOf(after) : "");
   if (progress->start_chunk.length == 0) return;
   if (auto* loader = GuestPointer<ChunkLoadingManager>(qr::guest::ChunkLoadingManager())) {
-    UnloadAllChunkLoaders(loader, 1, nullptr);
-    CreateChunkLoader(loader, &progress->start_chunk, 0);
+    UnloadEverything(loader, 1, nullptr);
+    QueueChunk(loader, &progress->start_chunk, 0);
   }
 }
 
@@ -252,7 +252,7 @@ u32 GameController_Restarting(u8* controller) {
   if (progress->start_chunk.length >= 1) {
     auto* manager = GuestPointer<ChunkLoadingManager>(qr::guest::ChunkLoadingManager());
     ChunkLoader* loader = manager != nullptr ? FindChunkLoader(manager, &progress->start_chunk) : nullptr;
-    if (loader == nullptr || IsChunkLoaderLoaded(loader, 1) == 0) return gs::kLoadingLevel;
+    if (loader == nullptr || ChunkLoaderIsLoaded(loader, 1) == 0) return gs::kLoadingLevel;
   }
   GameController_ResetGame(controller, kind);
   return gs::kStartingPlay;

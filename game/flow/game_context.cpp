@@ -131,7 +131,7 @@ void OpenBatchArchives(GameContext* c) {
   for (u32 n = 0; n < 2; ++n) {
     ReaderStorage* storage = InitReadersStorage(n);
     if (storage != nullptr && storage->stream != nullptr)
-      OpenArchive(storage->stream, TextOf(&c->batch_name), 1, storage);
+      FileStreamOpenArchive(storage->stream, TextOf(&c->batch_name), 1, storage);
   }
 }
 
@@ -162,7 +162,7 @@ void MakeChunkLoadingManager(GameContext* c) {
   const u32 given = mode == 0 ? 0 : Flag(c, context_flag::kSkipDefaults) ? kChunkLoadingLoadAll : mode;
   auto* manager = QR_NEW(ChunkLoadingManager, "GameContext::StartGame");
   if (manager == nullptr) return;
-  InitChunkLoadingManager(manager, reinterpret_cast<TimeClock*>(qr::guest::GlobalClock()), given);
+  ConstructChunkLoadingManager(manager, reinterpret_cast<TimeClock*>(qr::guest::GlobalClock()), given);
   qr::guest::ChunkLoadingManager() = GuestAddress(manager);
   CreateStringFromChar(&manager->level_prefix, c->base.words[0] != 0 ? GuestPointer<const char>(c->base.words[0]) : "");
   if (manager->level_prefix.text != 0) {
@@ -270,7 +270,7 @@ void GameContext::StartGame(GameContext* c) {
   qr::guest::BodyPlacementKindMask() = 0x52000;
   SetNodeStepOrder();
   if (auto* chunks = QR_NEW(ChunkManager, "GameContext::StartGame")) {
-    InitChunkManager(chunks, GuestAddress(&c->resource_manager), Flag(c, context_flag::kDefaultFromFile) ? 1 : 0,
+    ConstructChunkManager(chunks, GuestAddress(&c->resource_manager), Flag(c, context_flag::kDefaultFromFile) ? 1 : 0,
                      Flag(c, context_flag::kSkipDefaults) ? 1 : 0);
     c->chunk_manager = GuestAddress(chunks);
     qr::guest::ChunkManager() = c->chunk_manager;
@@ -338,7 +338,7 @@ void GameContext::GameUpdate(GameContext* c, u32 movie_playing) {
   const u32 manager = qr::guest::ChunkLoadingManager();
   if (focus == nullptr || manager == 0) return;
   SetChunkLoadingFocus(GuestPointer<ChunkLoadingManager>(manager), focus);
-  SetChunkDataReference(&GetChunkListData_()->focus, focus->chunk);
+  AssignChunkData(&GetChunkListData_()->focus, focus->chunk);
 }
 
 void GameContext::GameEndFrame(GameContext* c, u32 movie_playing) {

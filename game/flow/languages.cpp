@@ -53,7 +53,7 @@ u32 CountLineEnds(const char* text) {
 BinaryReader* PackText(u32 bank, u32 n) {
   auto* reader = QR_NEW(BinaryReader, "GameController::LoadTexts");
   if (reader == nullptr) return nullptr;
-  CreateGrowableBinReader(reader, n + 1, 0, 64);
+  MemoryStream_ConstructAllocated(reader, n + 1, 0, 64);
   if (reader->start == 0 || reader->size < n + 1) {
     DeleteBinaryReader(reader, 1);
     return nullptr;

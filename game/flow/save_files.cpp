@@ -43,7 +43,7 @@ u32 SaveFile_MakeStream(SaveFile* f) {
   if (f->buffer != 0) {
     CreateBinReader(r, GuestPointer<void>(f->buffer), size, 0, 1);
   } else {
-    CreateGrowableBinReader(r, size, 0, 64);
+    MemoryStream_ConstructAllocated(r, size, 0, 64);
     if (r->size < size) {
       DeleteBinaryReader(r, 1);
       return 0;

@@ -180,8 +180,8 @@ void LoadSM2(SM2Reader* reader, u32 data, u32 size, u32*) {
 }
 QR_RETAIL_PORT(0x001F4A40, LoadSM2);
 
-void DestroySm2Reader(SM2Reader* reader, u32 flags) { SectionReaderInterface_dtor(&reader->base, flags); }
-QR_RETAIL_PORT(0x001F5920, DestroySm2Reader);
+void Sm2SectionReader_Destroy(SM2Reader* reader, u32 flags) { SectionReaderInterface_dtor(&reader->base, flags); }
+QR_RETAIL_PORT(0x001F5920, Sm2SectionReader_Destroy);
 
 ScenerySectionReader* InitScenerySectionReader(ScenerySectionReader* reader) {
   InitSectionReader(&reader->base);
@@ -362,7 +362,7 @@ const ClassTableSlot kSm2ItemSlots[] = {
 QR_CLASS_TABLE(SM2Item, qr::guest::kSM2ItemMethods, kSm2ItemSlots);
 
 const ClassTableSlot kSm2ReaderSlots[] = {
-    {source_slot::kDestroy, 0, ClassMethod(&DestroySm2Reader)},
+    {source_slot::kDestroy, 0, ClassMethod(&Sm2SectionReader_Destroy)},
     {source_slot::kDataLoaded, 0, ClassMethod(&LoadSM2)},
     {source_slot::kDataFailed, 0, ClassMethod(&SourceNothing)},
 };

@@ -22,7 +22,7 @@ s32 StartLoadingSM2(ChunkSm2Loader* sub, u32 argument, u32 blocking) {
     return 0;  // not started: the next step asks again
   }
   CreateChunkData(chunk, GetChunkListData_(), TextOf(&loader->name));
-  SetChunkDataReference(&sub->chunk_holder, chunk);
+  AssignChunkData(&sub->chunk_holder, chunk);
   ChunkDataLights(chunk);
   ChunkDataInstances(chunk);
   sub->item = CreateSM2(item, sub);
@@ -49,7 +49,7 @@ const ClassTableSlot kChunkLoaderBaseSlots[] = {
 QR_CLASS_TABLE(ChunkLoaderBase, qr::guest::kChunkLoaderBaseMethods, kChunkLoaderBaseSlots);
 
 const ClassTableSlot kChunkSm2LoaderSlots[] = {
-    {kDestroy, 0, ClassMethod(&DestroyChunkSm2Loader)},
+    {kDestroy, 0, ClassMethod(&Sm2Loader_Destroy)},
     {kStartLoading, 0, ClassMethod(&StartLoadingSM2)},
     {kLoadingPoll, 0, ClassMethod(&Sm2Loader_ContinueLoading)},
     {kStartUnloading, 0, ClassMethod(&Sm2Loader_StartUnloading)},

@@ -97,7 +97,7 @@ void QueueChunkPartRelease(ChunkData* chunk, s32 kind) {
   InitSectionReader(&item->base);
   item->base.table = qr::guest::kChunkPartReleaseMethods;
   item->chunk = nullptr;
-  SetChunkDataReference(&item->chunk, chunk);
+  AssignChunkData(&item->chunk, chunk);
   item->kind = kind;
   InitImmediateReader(reader, &item->base, 0, 0);
   AddItemReaderToReaderStorage(storage, &reader->base, 1);

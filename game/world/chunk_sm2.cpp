@@ -87,7 +87,7 @@ s32 Sm2Loader_ContinueUnloading(ChunkSm2Loader* loader, u32, u32) {
   if (StepChunkData(chunk, 1, 0) != 0) return 1;
   ChunkListRemove(GetChunkListData_(), chunk);
   DestroyChunkData(chunk, 3);
-  SetChunkDataReference(&loader->chunk_holder, nullptr);
+  AssignChunkData(&loader->chunk_holder, nullptr);
   UnlinkAll(loader->base.loader);
   return 0;
 }

@@ -69,7 +69,7 @@ void SetGallery(qt::KitController& k, u32 first, u32 last) {
 QT_TEST(FlowOutsidePlay, StartingWorksOnceThenWaitsForThePad) {
   qt::KitController k = qt::NewController();
   qr::guest::SaveManager() = 0;
-  StartStreamService(9);
+  InitStreamSystem(9);
   QT_ASSERT_TRUE(InitReadersStorage(1) != nullptr);
   qt::UsePictureTexts();
   ControllerField<u32>(k.controller, gc::kPictureSlot2) |= 7u << 9;

@@ -153,7 +153,7 @@ QT_TEST(ChunkLife, LiveChunkStep) {
 // the next step answers false.
 QT_TEST(ChunkLife, ReleaseThroughTheLoadQueue) {
   memcpy(GuestPointer<char>(qr::guest::kReleasedChunkName), "gone", 5);
-  StartStreamService(9);
+  InitStreamSystem(9);
   ReaderStorage* storage = InitReadersStorage(0);
   ChunkData* chunk = NewChunk();
   ChunkDataLights(chunk);
@@ -176,7 +176,7 @@ QT_TEST(ChunkLife, ReleaseThroughTheLoadQueue) {
 
 // A part release whose chunk was torn down before the queue reached it does nothing.
 QT_TEST(ChunkLife, ReleaseOfAChunkAlreadyGone) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(0);
   ChunkData* chunk = NewChunk();
   QueueChunkPartRelease(chunk, 0);

@@ -24,7 +24,7 @@ namespace {
 ChunkData* GiveChunk(ChunkLoader* l, const char* name) {
   auto* chunk = static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData)));
   CreateChunkData(chunk, GetChunkListData_(), name);
-  SetChunkDataReference(&l->sm2->chunk_holder, chunk);
+  AssignChunkData(&l->sm2->chunk_holder, chunk);
   return chunk;
 }
 
@@ -76,7 +76,7 @@ QT_TEST(Sm2Side, ConstructedLoaderAndItsPolicy) {
   QT_EXPECT_EQ(loader->base.table, qr::guest::kChunkSm2LoaderMethods);
   QT_ASSERT_TRUE(loader->base.util != nullptr);
   QT_EXPECT_EQ(loader->base.util->table, qr::guest::kChunkLoadUtilSm2Methods);
-  DestroyChunkSm2Loader(loader, 1);
+  Sm2Loader_Destroy(loader, 1);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
 
   auto* bare = static_cast<ChunkSm2Loader*>(MemoryAllocate(sizeof(ChunkSm2Loader)));
@@ -113,7 +113,7 @@ QT_TEST(Sm2Side, LoadingPollDestroysTheItemOnce) {
 // The unload starts only while no part release is in flight; it then waits for the chunk's release
 // step and tears the chunk down on its first false.
 QT_TEST(Sm2Side, UnloadingWaitsForTheChunksRelease) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(0);
   ChunkLoader* l = qt::NewLoader(qt::NewStreamingManager(5), "room", 15);
   ChunkData* chunk = GiveChunk(l, "room");

@@ -218,7 +218,7 @@ QT_TEST(ChunkMembership, TheListsMakeGlobalPassVisitsTheCurrentChunkFirst) {
     chunks[i]->next = list.head;
     list.head = chunks[i];
   }
-  SetChunkDataReference(&list.focus, chunks[2]);
+  AssignChunkData(&list.focus, chunks[2]);
   SetUnloading(chunks[3]);
   ChunkRigidBodiesOf(chunks[1]);
   const ContextFilter filter{1u << 3, 0, 0};
