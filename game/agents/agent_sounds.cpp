@@ -35,7 +35,7 @@ u32 GetListenerAcousticSetting() {
       place->flags &= ~(kPlacePositionNewer | kPlaceTranslationNewer);
     }
     const Vector4 position = place->position;
-    if (ChunkDataInSoundBox(chunk, &position) != 0) settings = &chunk->settings_b;
+    if (ChunkData_InSoundBox(chunk, &position) != 0) settings = &chunk->settings_b;
   }
   const auto* reverb = reinterpret_cast<const ReverbSettings*>(settings);
   if (reverb->type == 255) return 0;

@@ -10,7 +10,7 @@ void ListRoutePointsInBox(const RouteNetwork* network, u16 value, const Bounding
     if (slots[i] == 0) continue;
     const RoutePoint* p = GuestPointer<const RoutePoint>(slots[i]);
     const Vector4 at{p->position.x, p->position.y, p->position.z, 1.0f};
-    if (BoxContainsPoint(box, &at) == 0) continue;
+    if (Box_Contains(box, &at) == 0) continue;
     const u8 k = out->count;
     out->count = static_cast<u8>(k + 1);
     out->values[k] = value;

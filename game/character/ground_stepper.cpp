@@ -327,8 +327,8 @@ void GatherForPair(PlayableCharacterContext* a, ContactSet* set, const Vector4& 
   const Vector4 reach{0.5f, 2.0f, 0.5f, 1.0f};
   BoundingBox box{Sub(r, reach), Add(r, reach)};
   const Vector4 low = Sub(f, reach), high = Add(f, reach);
-  GrowBoxToPoint(&box, &low);
-  GrowBoxToPoint(&box, &high);
+  GrowBoxByPoint(&box, &low);
+  GrowBoxByPoint(&box, &high);
   GrowBox(&box, Length(*move) + kGatherMargin);
   const CollisionHull* hull = GatheringHull(a);
   FUN_002847f0(set, instance->chunk, &box, hull);

@@ -213,7 +213,7 @@ s32 FUN_00139510(PlayableCharacterContext* a) {
     const Vector4 world = Row(joint->world, 3);
     Vector4 local{};
     MultiplyMatrixByVector(&inverse, &world, &local);
-    GrowBoxToPoint(&box, &local);
+    GrowBoxByPoint(&box, &local);
     any = true;
   }
   if (!any) return 0;

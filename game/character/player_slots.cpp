@@ -68,11 +68,11 @@ InstanceContext* ContextToUse(s32 type, InstanceContext* c) {
 void GiveBindingsAndCamera(InstanceContext* use, ChunkEntry* entry) {
   if (Node(use, kBindingsNodeClass) == nullptr) {
     if (void* memory = QR_ALLOCATE(kBindingsNodeBytes, "PlayerBindings"))
-      RegisterNodeWithContext(use, 1, reinterpret_cast<GameNode*>(CreateButtonBindingsNode(memory)));
+      RegisterNode(use, 1, reinterpret_cast<GameNode*>(CreateButtonBindingsNode(memory)));
   }
   if (Node(use, kFollowNodeClass) == nullptr) {
     if (void* memory = QR_ALLOCATE(kFollowBytes, "PlayerFollowCamera"))
-      RegisterNodeWithContext(use, 1, reinterpret_cast<GameNode*>(ConstructFollowNode(memory, GuestAddress(entry))));
+      RegisterNode(use, 1, reinterpret_cast<GameNode*>(ConstructFollowNode(memory, GuestAddress(entry))));
   }
 }
 

@@ -89,7 +89,7 @@ void FUN_00131290(PlayableCharacterContext* c) {
   FollowCamera* choice = ChoiceOf(self);
   if (choice == nullptr || !Tracked(c)) return;
   ReferenceSet now;
-  ReferenceSetConstruct(&now, nullptr);
+  ReferenceSet::Construct(&now, nullptr);
   GatherTriggerInstances(&now, self->chunk, static_cast<u32>(qr::guest::CharacterLimit()), self);
   FUN_0015e948(choice);
   ReferenceSet* kept = &c->contact_report;

@@ -187,7 +187,7 @@ ChunkFlagStore* DirectorFlag(const VideoController* v, u16* number) {
   return chunk->saved;
 }
 
-void EndCutscene(u32 controller, VideoController* v) {
+void GameController_EndCutscene(u32 controller, VideoController* v) {
   ReleaseCutsceneAgents(v);
   u16 number = 0;
   if (ChunkFlagStore* flags = DirectorFlag(v, &number)) SetPersistentFlag(flags, number, 1);
@@ -258,7 +258,7 @@ void StepCutscene(u32 controller, VideoController* v) {
     PlayTracks(v, v->piece_frame, v->fraction);
     return;
   }
-  if (v->piece != 0) EndCutscene(controller, v);
+  if (v->piece != 0) GameController_EndCutscene(controller, v);
 }
 
 }  // namespace
@@ -468,7 +468,7 @@ void FinishCutsceneNow(u32 controller) {
   VideoController* v = Video(controller);
   if (v == nullptr || (v->flags & kVideoStarted) == 0 || v->piece == 0 || v->state != kVideoPlaying) return;
   PlayTracks(v, kCutsceneFinish, 0.0f);
-  EndCutscene(controller, v);
+  GameController_EndCutscene(controller, v);
 }
 QR_RETAIL_PORT(0x0029B658, FinishCutsceneNow);
 

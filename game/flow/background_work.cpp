@@ -56,12 +56,12 @@ bool ChunkLoading(u32 pass) {
   if (manager == nullptr) return false;
   u8 more = 0;
   const bool worked = RunBudgeted(pass, pass == 0 ? kChunkLoadingBudget : kRepeatBudget,
-                                  [&] { return StepChunkLoading(manager, 0, &more); });
+                                  [&] { return UpdateChunkLoading(manager, 0, &more); });
   return worked || more != 0;
 }
 
 bool OnePass(u32 pass) {
-  if (const u32 service = qr::guest::StreamService()) UpdateStreamService(GuestPointer<GameStreamService>(service));
+  if (const u32 service = qr::guest::StreamService()) UpdateStreamSystem(GuestPointer<GameStreamService>(service));
   bool worked = ChunkLoading(pass);
   worked = RunBudgeted(pass, kDeletionBudget, [] { return DestroyOneQueued(); }) || worked;
   if (qr::guest::GameResourcesObjectPointer() != 0) worked = RunBudgeted(pass, kTeardownBudget, TeardownStep) || worked;

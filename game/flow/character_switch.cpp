@@ -69,7 +69,7 @@ void TakeCamera(u8* controller, InstanceContext* c) {
   if (camera == nullptr) return;
   const u32 node = GuestAddress(camera);
   Hold(node + kCameraCharacter, c);
-  RegisterNodeWithContext(camera->owner != nullptr ? camera->owner : c, 0, camera);
+  RegisterNode(camera->owner != nullptr ? camera->owner : c, 0, camera);
   InstanceContext* target = HeldContext(node + kCameraTarget);
   if (target == nullptr) return;
   CallActivate(target);
@@ -117,7 +117,7 @@ GameNode* AgentNodeOf2(InstanceContext* context) {
   return nullptr;
 }
 
-u32 DisableCharacter(u8* controller, u32 type, u32, u32 release_camera) {
+u32 GameController_DisableCharacter(u8* controller, u32 type, u32, u32 release_camera) {
   InstanceContext* c = Character(controller, type);
   if (c == nullptr) return 0;
   StillCharacter(c);
@@ -129,15 +129,15 @@ u32 DisableCharacter(u8* controller, u32 type, u32, u32 release_camera) {
   return 1;
 }
 
-u32 SwitchCharacter(u8* controller, u32 type, u32 make_main, u32 camera) {
+u32 GameController_SwitchCharacter(u8* controller, u32 type, u32 make_main, u32 camera) {
   InstanceContext* c = Character(controller, type);
   if (c == nullptr) return 0;
   if (make_main == 0) {
-    DisableCharacter(controller, Nibble(controller, kSecondShift), 0, camera);
+    GameController_DisableCharacter(controller, Nibble(controller, kSecondShift), 0, camera);
     SetNibble(controller, kSecondShift, type);
     return 1;
   }
-  DisableCharacter(controller, Nibble(controller, kMainShift), 0, camera);
+  GameController_DisableCharacter(controller, Nibble(controller, kMainShift), 0, camera);
   TakeCamera(controller, c);
   if (const u32 input = NodeWord(c, kInputNode, 24)) Word(input) = *reinterpret_cast<u32*>(controller + kControllerPad);
   NamePlayer(c);
@@ -145,33 +145,33 @@ u32 SwitchCharacter(u8* controller, u32 type, u32 make_main, u32 camera) {
   return 1;
 }
 
-u32 SwitchToCharacterInFocus(u8* controller) {
+u32 GameController_SwitchToCharacterInFocus(u8* controller) {
   const u32 focus = FocusChunk();
   const u32 main = Nibble(controller, kMainShift);
   const u32 first = main >= 5 ? 0 : main + 1;
   for (u32 i = 0; i < 5; ++i) {
     const u32 type = (first + i) % kCharacterTypes;
     InstanceContext* c = Character(controller, type);
-    if (c != nullptr && GuestAddress(c->chunk) == focus) return SwitchCharacter(controller, type, 1, 1);
+    if (c != nullptr && GuestAddress(c->chunk) == focus) return GameController_SwitchCharacter(controller, type, 1, 1);
   }
   return 0;
 }
 
-void EnableCharacters(u8* controller, u32 camera) {
+void GameController_EnableCharacters(u8* controller, u32 camera) {
   const u32 main = Nibble(controller, kMainShift);
   const u32 second = Nibble(controller, kSecondShift);
   u32 chosen = main;
-  if (Character(controller, main) == nullptr && SwitchToCharacterInFocus(controller) != 0) {
+  if (Character(controller, main) == nullptr && GameController_SwitchToCharacterInFocus(controller) != 0) {
     chosen = Nibble(controller, kMainShift);
   }
-  SwitchCharacter(controller, chosen, 1, camera);
+  GameController_SwitchCharacter(controller, chosen, 1, camera);
   if (Character(controller, second) == nullptr) return;
   if (InstanceContext* present = Character(controller, Nibble(controller, kSecondShift))) StillCharacter(present);
   SetNibble(controller, kSecondShift, second);
 }
 
 QR_RETAIL_PORT(0x00172280, AgentNodeOf2);
-QR_RETAIL_PORT(0x00178040, DisableCharacter);
-QR_RETAIL_PORT(0x00177BA8, SwitchCharacter);
-QR_RETAIL_PORT(0x001771B0, SwitchToCharacterInFocus);
-QR_RETAIL_PORT(0x0017C248, EnableCharacters);
+QR_RETAIL_PORT(0x00178040, GameController_DisableCharacter);
+QR_RETAIL_PORT(0x00177BA8, GameController_SwitchCharacter);
+QR_RETAIL_PORT(0x001771B0, GameController_SwitchToCharacterInFocus);
+QR_RETAIL_PORT(0x0017C248, GameController_EnableCharacters);

@@ -16,14 +16,14 @@ u32 LoadedNow(GameProgress* p, u32 kind) {
   if (m == nullptr) return 1;
   if (kind == 0) return (m->flags & 0xFFFu) == ((m->flags >> 12) & 0xFFFu) ? 1 : 0;
   ChunkLoader* loader = FindChunkLoader(m, &p->start_chunk);
-  if (loader == nullptr || IsChunkLoaderLoaded(loader, 0) == 0) return 0;
+  if (loader == nullptr || ChunkLoaderIsLoaded(loader, 0) == 0) return 0;
   if (kind == 1) return 1;
-  return ((m->flags >> 24) & 0xFu) == 0 || AreLinkedChunksReady(loader, 1) != 0 ? 1 : 0;
+  return ((m->flags >> 24) & 0xFu) == 0 || LinkedChunksLoaded(loader, 1) != 0 ? 1 : 0;
 }
 
 void StepLoading() {
   u8 more = 0;
-  if (ChunkLoadingManager* m = Manager()) StepChunkLoading(m, 1, &more);
+  if (ChunkLoadingManager* m = Manager()) UpdateChunkLoading(m, 1, &more);
 }
 
 }  // namespace
@@ -53,8 +53,8 @@ u32 GameProgress::LoadStartChunk(GameProgress* p, u32 unload_flag) {
   ChunkTable* list = controller != nullptr
                          ? GuestPointer<ChunkTable>(*reinterpret_cast<u32*>(controller + game_controller::kChunkInfoTable))
                          : nullptr;
-  UnloadAllChunkLoaders(m, 1, list);
-  CreateChunkLoader(m, &p->start_chunk, 0);
+  UnloadEverything(m, 1, list);
+  QueueChunk(m, &p->start_chunk, 0);
   return 1;
 }
 

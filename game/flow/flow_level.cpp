@@ -54,22 +54,22 @@ InstanceContext* Character(u8* controller, u32 type) {
 
 }  // namespace
 
-u32 FlowLoadingLevel(u8* controller) {
+u32 GameController_LoadingLevel(u8* controller) {
   if (FirstFrameOfState(controller)) {
     WantLoadingPicture(controller);
     ForgetPictureFailure(controller);
     return gs::kNoState;
   }
   if (PictureFileFailed(controller)) EndRunWithoutTitleFile("the loading picture", "");
-  if (!ShowPictureScreen(controller, kLoadingLayout)) return gs::kNoState;
+  if (!GameController_ShowPictureScreen(controller, kLoadingLayout)) return gs::kNoState;
   GameProgress* progress = ControllerProgress(controller);
   if (ControllerField<u32>(controller, gc::kStepCounter) == ControllerField<u32>(controller, gc::kMarker)) {
     const u32 kind = StateField(controller, state_word::kEntryKindShift, 0xFu);
     RendererRelatedInGameController::Reset(ControllerHud(controller));
     if (progress->start_chunk.length != 0) {
       if (auto* loader = GuestPointer<ChunkLoadingManager>(qr::guest::ChunkLoadingManager())) {
-        UnloadAllChunkLoaders(loader, 1, kind == kRestart ? nullptr : ControllerChunks(controller));
-        CreateChunkLoader(loader, &progress->start_chunk, 0);
+        UnloadEverything(loader, 1, kind == kRestart ? nullptr : ControllerChunks(controller));
+        QueueChunk(loader, &progress->start_chunk, 0);
       }
     }
     GameProgress::Reset(progress, kind, ControllerChunks(controller));
@@ -87,7 +87,7 @@ u32 FlowLoadingLevel(u8* controller) {
   return GameProgress::ChunkLoaded(progress, kind, 0) != 0 ? gs::kStartingPlay : gs::kNoState;
 }
 
-u32 FlowNewGame(u8* controller) {
+u32 GameController_NewGame(u8* controller) {
   if (FirstFrameOfState(controller)) {
     GetColor(&ControllerField<u32>(controller, gc::kSecondFadeColour), 0);
     GetColor(&ControllerField<u32>(controller, gc::kFadeColour), 8);
@@ -100,20 +100,20 @@ u32 FlowNewGame(u8* controller) {
   const Widget* fade = group >= 0 ? GuestPointer<const Widget>(widgets->heads[group]) : nullptr;
   if (fade == nullptr || WidgetState(fade) != widget_state::kShown) return gs::kNoState;
   SaveController::Restore(ControllerDescription(controller), 0, reinterpret_cast<u8*>(ControllerProgress(controller)), ControllerChunks(controller));
-  ResetGame(controller, 0);
+  GameController_ResetGame(controller, 0);
   ControllerField<s32>(controller, gc::kMovieNumber) = kOpeningMovie;
   ControllerField<s32>(controller, gc::kMovieTicks) = FlowTicks(0.5f);
   RequestFlowState(controller, gs::kMovie);
   return gs::kMovie;
 }
 
-u32 FlowPlaying(u8* controller, const TimeClock* clock) {
+u32 GameController_Playing(u8* controller, const TimeClock* clock) {
   if (InstanceContext* title = Character(controller, kTitleCharacter)) CallDeactivate(title);
   if (FirstFrameOfState(controller)) {
     StartChunkClocksAndResume();
     return gs::kNoState;
   }
-  if (PauseReason(controller, 0, 0) != 0) return gs::kPaused;
+  if (GameController_PauseReason(controller, 0, 0) != 0) return gs::kPaused;
   s32& delay = ControllerField<s32>(controller, gc::kPlayingHudDelay);
   if (delay == 0 || TimeInState(controller, clock) < delay) return gs::kNoState;
   const bool text = (ControllerField<u32>(controller, gc::kFlags) & 1u) != 0;
@@ -134,9 +134,9 @@ u32 FlowPlaying(u8* controller, const TimeClock* clock) {
   return gs::kNoState;
 }
 
-QR_RETAIL_PORT(0x00174268, FlowLoadingLevel);
-QR_RETAIL_PORT(0x001744A0, FlowNewGame);
-QR_RETAIL_PORT(0x00174A90, FlowPlaying);
+QR_RETAIL_PORT(0x00174268, GameController_LoadingLevel);
+QR_RETAIL_PORT(0x001744A0, GameController_NewGame);
+QR_RETAIL_PORT(0x00174A90, GameController_Playing);
 
 namespace {
 
@@ -182,18 +182,18 @@ void SetUpPlayerMode(u8* controller) {
 
 }  // namespace
 
-u32 FlowStartingPlay(u8* controller) {
+u32 GameController_StartingPlay(u8* controller) {
   const u32 previous = PreviousFlowState(controller);
   const bool after_cutscene = previous == gs::kWatching || previous == gs::kMovie;
   if (FirstFrameOfState(controller)) {
-    for (u32 type = 0; type < gc::kSlotCount; ++type) DisableCharacter(controller, type, 0, 1);
+    for (u32 type = 0; type < gc::kSlotCount; ++type) GameController_DisableCharacter(controller, type, 0, 1);
     bool common = true;
     if (previous == gs::kWaitingForLoader || previous == gs::kLoadingLevel) {
       SaveController* d = ControllerDescription(controller);
       GameProgress::Enter(ControllerProgress(controller), StateField(controller, state_word::kEntryKindShift, 0xFu),
                           &d->chunk_name.text, reinterpret_cast<const u16*>(&d->checkpoint_id),
                           reinterpret_cast<u8*>(ControllerProgress(controller)), ControllerChunks(controller));
-      EnableCharacters(controller, 1);
+      GameController_EnableCharacters(controller, 1);
       // Main character 6 (none) has no follow camera to restart.
       const u32 main_type = Nibble(controller, 8);
       InstanceContext* main = main_type < kNoCharacter ? Character(controller, main_type) : nullptr;
@@ -206,7 +206,7 @@ u32 FlowStartingPlay(u8* controller) {
       common = false;
     }
     if (common) {
-      EnableCharacters(controller, 1);
+      GameController_EnableCharacters(controller, 1);
       ControllerField<u32>(controller, gc::kFlags) &= ~1u;
     }
     qr::guest::CountedInstances() = 0;
@@ -224,12 +224,12 @@ u32 FlowStartingPlay(u8* controller) {
   return gs::kPlaying;
 }
 
-u32 FlowWatching(u8* controller) {
+u32 GameController_Watching(u8* controller) {
   if (FirstFrameOfState(controller)) {
     StartChunkClocksAndResume();
     return gs::kNoState;
   }
-  if (PauseReason(controller, 0, 0) != 0) return gs::kPaused;
+  if (GameController_PauseReason(controller, 0, 0) != 0) return gs::kPaused;
   const GamePad* pad = GuestPointer<const GamePad>(ControllerField<u32>(controller, gc::kPad));
   if (pad == nullptr || GetButtonState(pad, 5, true) == 0) return gs::kNoState;
   const u32 player = qr::guest::VideoController();
@@ -245,5 +245,5 @@ u32 FlowWatching(u8* controller) {
   return gs::kNoState;
 }
 
-QR_RETAIL_PORT(0x001745F8, FlowStartingPlay);
-QR_RETAIL_PORT(0x00174F78, FlowWatching);
+QR_RETAIL_PORT(0x001745F8, GameController_StartingPlay);
+QR_RETAIL_PORT(0x00174F78, GameController_Watching);

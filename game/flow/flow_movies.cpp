@@ -63,7 +63,7 @@ bool Hidden(u32 state) { return state == widget_state::kNew || state == widget_s
 
 }  // namespace
 
-bool PlayMovie(u8* controller, const TimeClock* clock, s32 delay, s32 movie, bool skippable, u8* skipped) {
+bool GameController_PlayMovie(u8* controller, const TimeClock* clock, s32 delay, s32 movie, bool skippable, u8* skipped) {
   u32& marker_field = ControllerField<u32>(controller, gc::kMarker);
   const u32 marker = marker_field;
   marker_field = 0;
@@ -107,7 +107,7 @@ bool PlayMovie(u8* controller, const TimeClock* clock, s32 delay, s32 movie, boo
   return Over(controller, skipped, 0);
 }
 
-bool MovieEnded(u8* controller) {
+bool GameController_MovieEnded(u8* controller) {
   if (GameFlowState(controller) != gs::kMovie) return false;
   RequestFlowState(controller, gs::kNoState);
   const u32 previous = PreviousFlowState(controller);
@@ -121,7 +121,7 @@ bool MovieEnded(u8* controller) {
   return true;
 }
 
-bool ShowPictureScreen(u8* controller, u32 k) {
+bool GameController_ShowPictureScreen(u8* controller, u32 k) {
   u32& marker_field = ControllerField<u32>(controller, gc::kMarker);
   const u32 marker = marker_field;
   marker_field = 0;
@@ -156,6 +156,6 @@ bool ShowPictureScreen(u8* controller, u32 k) {
   return true;
 }
 
-QR_RETAIL_PORT(0x00172AE8, PlayMovie);
-QR_RETAIL_PORT(0x0017BAE8, MovieEnded);
-QR_RETAIL_PORT(0x00172D10, ShowPictureScreen);
+QR_RETAIL_PORT(0x00172AE8, GameController_PlayMovie);
+QR_RETAIL_PORT(0x0017BAE8, GameController_MovieEnded);
+QR_RETAIL_PORT(0x00172D10, GameController_ShowPictureScreen);

@@ -127,8 +127,8 @@ void StartCredits(u8* controller) {
   CopyToString(&progress->start_chunk, after->text != 0 ? TextOf(after) : "");
   if (progress->start_chunk.length == 0) return;
   if (auto* loader = GuestPointer<ChunkLoadingManager>(qr::guest::ChunkLoadingManager())) {
-    UnloadAllChunkLoaders(loader, 1, nullptr);
-    CreateChunkLoader(loader, &progress->start_chunk, 0);
+    UnloadEverything(loader, 1, nullptr);
+    QueueChunk(loader, &progress->start_chunk, 0);
   }
 }
 
@@ -149,8 +149,8 @@ void StepCreditsVoices(const TimeClock* clock) {
 
 }  // namespace
 
-u32 FlowPaused(u8* controller) {
-  if (PauseReason(controller, 0, 1) == 0) return gs::kNoState;
+u32 GameController_Paused(u8* controller) {
+  if (GameController_PauseReason(controller, 0, 1) == 0) return gs::kNoState;
   if (!AtExitPage(ShownMenu(ControllerHud(controller)))) return gs::kNoState;
   HideLayout(controller, kAllButFirstGroupsLayout, 0.25f);
   if (StateField(controller, state_word::kWaitingShift, 0x3Fu) == gs::kWatching) {
@@ -163,12 +163,12 @@ u32 FlowPaused(u8* controller) {
   return gs::kWaiting;
 }
 
-u32 FlowGallery(u8* controller) {
+u32 GameController_Gallery(u8* controller) {
   if (FirstFrameOfState(controller)) {
     NextGalleryPicture(controller);
     return gs::kNoState;
   }
-  if (!ShowPictureScreen(controller, kGalleryLayout)) return gs::kNoState;
+  if (!GameController_ShowPictureScreen(controller, kGalleryLayout)) return gs::kNoState;
   const bool back = NewlyPressed(controller, kBackButton);
   const bool next = NewlyPressed(controller, kNextButton);
   if (!back && !next) return gs::kNoState;
@@ -184,17 +184,17 @@ u32 FlowGallery(u8* controller) {
   return gs::kPaused;
 }
 
-u32 FlowGameOver(u8* controller) {
+u32 GameController_GameOver(u8* controller) {
   if (FirstFrameOfState(controller)) {
     if (const u32 picture = GameOverPicture(controller)) WantPicture(controller, picture);
     StopChunkClocksAndPause();
     return gs::kNoState;
   }
-  ShowPictureScreen(controller, kGameOverLayout);
+  GameController_ShowPictureScreen(controller, kGameOverLayout);
   return gs::kNoState;
 }
 
-u32 FlowCredits(u8* controller, const TimeClock* clock) {
+u32 GameController_Credits(u8* controller, const TimeClock* clock) {
   UpdateSound(false, clock);
   if (FirstFrameOfState(controller)) {
     WantPicture(controller, 11);
@@ -203,7 +203,7 @@ u32 FlowCredits(u8* controller, const TimeClock* clock) {
     qr::guest::CreditsVoiceLines() = 0;
     return gs::kNoState;
   }
-  if (!ShowPictureScreen(controller, kCreditsLayout)) return gs::kNoState;
+  if (!GameController_ShowPictureScreen(controller, kCreditsLayout)) return gs::kNoState;
   if (FirstShownFrame(controller)) {
     StartCredits(controller);
     return gs::kNoState;
@@ -219,7 +219,7 @@ u32 FlowCredits(u8* controller, const TimeClock* clock) {
   return gs::kStartingPlay;
 }
 
-u32 FlowFadingOut(u8* controller) {
+u32 GameController_FadingOut(u8* controller) {
   if (FirstFrameOfState(controller)) {
     StopChunkClocksAndPause();
     GetColor(&ControllerField<u32>(controller, gc::kSecondFadeColour), 0);
@@ -235,7 +235,7 @@ u32 FlowFadingOut(u8* controller) {
   return first != nullptr && WidgetState(first) == widget_state::kShown ? gs::kRestarting : gs::kNoState;
 }
 
-u32 FlowRestarting(u8* controller) {
+u32 GameController_Restarting(u8* controller) {
   const u32 kind = StateField(controller, state_word::kEntryKindShift, 0xFu);
   GameProgress* progress = ControllerProgress(controller);
   if (Checkpoint* cp = GameProgress::Reset(progress, kind, ControllerChunks(controller))) {
@@ -251,15 +251,15 @@ u32 FlowRestarting(u8* controller) {
   if (progress->start_chunk.length >= 1) {
     auto* manager = GuestPointer<ChunkLoadingManager>(qr::guest::ChunkLoadingManager());
     ChunkLoader* loader = manager != nullptr ? FindChunkLoader(manager, &progress->start_chunk) : nullptr;
-    if (loader == nullptr || IsChunkLoaderLoaded(loader, 1) == 0) return gs::kLoadingLevel;
+    if (loader == nullptr || ChunkLoaderIsLoaded(loader, 1) == 0) return gs::kLoadingLevel;
   }
-  ResetGame(controller, kind);
+  GameController_ResetGame(controller, kind);
   return gs::kStartingPlay;
 }
 
-QR_RETAIL_PORT(0x00174CA8, FlowPaused);
-QR_RETAIL_PORT(0x00174DD0, FlowGallery);
-QR_RETAIL_PORT(0x00175048, FlowGameOver);
-QR_RETAIL_PORT(0x001751A0, FlowCredits);
-QR_RETAIL_PORT(0x001754F8, FlowFadingOut);
-QR_RETAIL_PORT(0x00175658, FlowRestarting);
+QR_RETAIL_PORT(0x00174CA8, GameController_Paused);
+QR_RETAIL_PORT(0x00174DD0, GameController_Gallery);
+QR_RETAIL_PORT(0x00175048, GameController_GameOver);
+QR_RETAIL_PORT(0x001751A0, GameController_Credits);
+QR_RETAIL_PORT(0x001754F8, GameController_FadingOut);
+QR_RETAIL_PORT(0x00175658, GameController_Restarting);

@@ -73,7 +73,7 @@ void KeepBits(u32 agent, u32 kept) {
 
 // The main character held: its agent's and controls node's hold bits set, its part reset unless
 // the part asks for none (the kept flag and bits carried into the new part).
-void HoldPlayer(u8* controller) {
+void GameController_HoldPlayer(u8* controller) {
   InstanceContext* c = CharacterOfType(controller, MainType(controller));
   const u32 agent = AgentOf(c);
   if (agent == 0) return;
@@ -91,7 +91,7 @@ void HoldPlayer(u8* controller) {
 
 // The main character released; with `reset` its part ends (class slot 2 with 3) and is reset
 // unless it asks for none. Every character but type 4 loses its instance's bit 19.
-void ReleasePlayer(u8* controller, bool reset) {
+void GameController_ReleasePlayer(u8* controller, bool reset) {
   InstanceContext* c = CharacterOfType(controller, MainType(controller));
   if (const u32 agent = AgentOf(c)) {
     Word(agent + kAgentFlags) &= ~1u;
@@ -120,7 +120,7 @@ void HideCutsceneLayout(u8* controller, s32 ticks) {
 
 }  // namespace
 
-void UnlinkCharacter(u8*, InstanceContext* instance) {
+void GameController_UnlinkCharacter(u8*, InstanceContext* instance) {
   const u32 agent = AgentOf(instance);
   if (agent == 0) return;
   const u32 partner = Word(agent + kAgentPartner);
@@ -133,7 +133,7 @@ void UnlinkCharacter(u8*, InstanceContext* instance) {
   if (unlinks != nullptr) FUN_00132dc0(unlinks);
 }
 
-u32 StartCutscene(u8* controller, s32 ticks) {
+u32 GameController_StartCutscene(u8* controller, s32 ticks) {
   const u32 state = GameFlowState(controller);
   if (state != gs::kTitle && state != gs::kPlaying) return 0;
   if (state == gs::kPlaying) RequestFlowState(controller, gs::kWatching);
@@ -142,7 +142,7 @@ u32 StartCutscene(u8* controller, s32 ticks) {
     ShowCutsceneLayout(controller, ticks);
     return 1;
   }
-  HoldPlayer(controller);
+  GameController_HoldPlayer(controller);
   const u32 mode = ControllerField<u32>(controller, gc::kModeWord);
   const u32 pair[] = {(mode >> 8) & 15u, (mode >> 12) & 15u};
   for (u32 type : pair) {
@@ -162,7 +162,7 @@ u32 StartCutscene(u8* controller, s32 ticks) {
   return 1;
 }
 
-u32 EndCutscene(u8* controller, s32 ticks) {
+u32 GameController_EndCutscene(u8* controller, s32 ticks) {
   const u32 state = GameFlowState(controller);
   if (state == gs::kTitle) {
     Flags(controller) &= ~kFramingFlag;
@@ -171,7 +171,7 @@ u32 EndCutscene(u8* controller, s32 ticks) {
   }
   if (state != gs::kWatching) {
     // Outside a cutscene the player is still let go, without the part's reset.
-    ReleasePlayer(controller, false);
+    GameController_ReleasePlayer(controller, false);
     FadeFromCutsceneVolumes();
     return 0;
   }
@@ -183,11 +183,11 @@ u32 EndCutscene(u8* controller, s32 ticks) {
   RequestFlowState(controller, gs::kStartingPlay);
   HideCutsceneLayout(controller, ticks);
   FadeFromCutsceneVolumes();
-  ReleasePlayer(controller, true);
+  GameController_ReleasePlayer(controller, true);
   return 1;
 }
 
-u32 ShowBottomText(u8* controller, s32 ticks) {
+u32 GameController_ShowBottomText(u8* controller, s32 ticks) {
   if (!Playing(controller)) return 0;
   Flags(controller) |= 1u;
   CreateStringFromChar(&ControllerField<GameString>(controller, gc::kBottomText), "");
@@ -196,7 +196,7 @@ u32 ShowBottomText(u8* controller, s32 ticks) {
   return 1;
 }
 
-u32 HideBottomText(u8* controller, s32 ticks) {
+u32 GameController_HideBottomText(u8* controller, s32 ticks) {
   if ((Flags(controller) & 1u) == 0) return 0;
   ControllerField<s32>(controller, gc::kPlayingHudDelay) = ticks;
   Flags(controller) &= ~1u;
@@ -204,7 +204,7 @@ u32 HideBottomText(u8* controller, s32 ticks) {
   return 1;
 }
 
-u32 EnableBossMode(u8* controller, s32 maximum, const u16* id, f32 value) {
+u32 GameController_EnableBossMode(u8* controller, s32 maximum, const u16* id, f32 value) {
   GameProgress* p = ControllerProgress(controller);
   p->boss_value = value;
   SetSpecialMode(p, kBoss);
@@ -215,9 +215,9 @@ u32 EnableBossMode(u8* controller, s32 maximum, const u16* id, f32 value) {
   return 1;
 }
 
-u32 ExitBossMode(u8* controller) { return EndSpecialMode(controller, kBoss, kBossLayout); }
+u32 GameController_ExitBossMode(u8* controller) { return EndSpecialMode(controller, kBoss, kBossLayout); }
 
-u32 StartThumpgrub(u8* controller, s32 ticks, s32 target, const u16* id) {
+u32 GameController_StartThumpgrub(u8* controller, s32 ticks, s32 target, const u16* id) {
   GameProgress* p = ControllerProgress(controller);
   p->mini_game_time_left = ticks;
   p->mini_game_time = ticks;
@@ -229,16 +229,16 @@ u32 StartThumpgrub(u8* controller, s32 ticks, s32 target, const u16* id) {
   return 1;
 }
 
-u32 EndThumpgrub(u8* controller) { return EndSpecialMode(controller, kMiniGame, kMiniGameLayout); }
+u32 GameController_EndThumpgrub(u8* controller) { return EndSpecialMode(controller, kMiniGame, kMiniGameLayout); }
 
-QR_RETAIL_PORT(0x0017B6B8, UnlinkCharacter);
-QR_RETAIL_PORT(0x00176B78, StartCutscene);
-QR_RETAIL_PORT(0x00176CB8, EndCutscene);
-QR_RETAIL_PORT(0x00178150, HoldPlayer);
-QR_RETAIL_PORT(0x00178290, ReleasePlayer);
-QR_RETAIL_PORT(0x00176DB0, ShowBottomText);
-QR_RETAIL_PORT(0x0017BBE0, HideBottomText);
-QR_RETAIL_PORT(0x00176E60, EnableBossMode);
-QR_RETAIL_PORT(0x0017BC38, ExitBossMode);
-QR_RETAIL_PORT(0x00176F50, StartThumpgrub);
-QR_RETAIL_PORT(0x0017BCB8, EndThumpgrub);
+QR_RETAIL_PORT(0x0017B6B8, GameController_UnlinkCharacter);
+QR_RETAIL_PORT(0x00176B78, GameController_StartCutscene);
+QR_RETAIL_PORT(0x00176CB8, GameController_EndCutscene);
+QR_RETAIL_PORT(0x00178150, GameController_HoldPlayer);
+QR_RETAIL_PORT(0x00178290, GameController_ReleasePlayer);
+QR_RETAIL_PORT(0x00176DB0, GameController_ShowBottomText);
+QR_RETAIL_PORT(0x0017BBE0, GameController_HideBottomText);
+QR_RETAIL_PORT(0x00176E60, GameController_EnableBossMode);
+QR_RETAIL_PORT(0x0017BC38, GameController_ExitBossMode);
+QR_RETAIL_PORT(0x00176F50, GameController_StartThumpgrub);
+QR_RETAIL_PORT(0x0017BCB8, GameController_EndThumpgrub);

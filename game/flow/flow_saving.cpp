@@ -75,7 +75,7 @@ u32 StartMenuDialogue(u8* controller, u32 state, u32 dialogue) {
 
 }  // namespace
 
-u32 UpdateSaving(u8* controller, const TimeClock* clock) {
+u32 GameController_UpdateSaving(u8* controller, const TimeClock* clock) {
   SaveManager* m = TheSaveManager();
   if (m == nullptr) return 0;
   const u32 state = SavingState(controller);
@@ -117,7 +117,7 @@ u32 UpdateSaving(u8* controller, const TimeClock* clock) {
     case saving_state::kLoadingSaved:
       if (EndResult(m)) {
         RaiseNotice(controller, kNoticeLoaded);
-        RequestSavedLevel(controller, true);
+        GameController_RequestSavedLevel(controller, true);
         return 0;
       }
       LeftWithout(controller, m);
@@ -125,7 +125,7 @@ u32 UpdateSaving(u8* controller, const TimeClock* clock) {
       return 0;
     case saving_state::kLoadingForNewGame:
       if (EndResult(m)) {
-        RequestNewGame(controller, true);
+        GameController_RequestNewGame(controller, true);
         return 0;
       }
       BackToMenu(controller, kMainMenuLayout);
@@ -146,7 +146,7 @@ u32 UpdateSaving(u8* controller, const TimeClock* clock) {
   }
 }
 
-void Autosave(u8* controller, u32 record) {
+void GameController_Autosave(u8* controller, u32 record) {
   SaveController::Take(ControllerDescription(controller), ControllerProgress(controller), ControllerChunks(controller),
                GuestPointer<Checkpoint>(record));
   SaveManager* m = TheSaveManager();
@@ -161,18 +161,18 @@ void Autosave(u8* controller, u32 record) {
   }
 }
 
-u32 LoadForNewGame(u8* controller) {
+u32 GameController_LoadForNewGame(u8* controller) {
   return StartMenuDialogue(controller, saving_state::kLoadingForNewGame, save_dialogue::kNewGame);
 }
-u32 LoadSavedGame(u8* controller) {
+u32 GameController_LoadSavedGame(u8* controller) {
   return StartMenuDialogue(controller, saving_state::kLoadingSaved, save_dialogue::kLoad);
 }
-u32 SaveFromPause(u8* controller) {
+u32 GameController_SaveFromPause(u8* controller) {
   AutosaveCount(controller) = 0;
   return StartMenuDialogue(controller, saving_state::kSavingFromPause, save_dialogue::kSaveFromPause);
 }
 
-u32 StopSaving(u8* controller) {
+u32 GameController_StopSaving(u8* controller) {
   if (SavingState(controller) == saving_state::kIdle) return 0;
   SetSavingState(controller, saving_state::kIdle);
   SetStateField(controller, kNoticeShift, 0xFu, 1u << kNoticeCheckEnded);
@@ -181,7 +181,7 @@ u32 StopSaving(u8* controller) {
   return m != nullptr && ClearSeen(m) ? 1 : 0;
 }
 
-bool RequestNewGame(u8* controller, bool from_card) {
+bool GameController_RequestNewGame(u8* controller, bool from_card) {
   if (GameFlowState(controller) == gs::kNewGame) return false;
   SetStateField(controller, kNoticeShift, 0xFu, 1u << kNoticeCheckEnded);
   SaveManager* m = TheSaveManager();
@@ -204,7 +204,7 @@ bool RequestNewGame(u8* controller, bool from_card) {
   return true;
 }
 
-bool RequestSavedLevel(u8* controller, bool from_card) {
+bool GameController_RequestSavedLevel(u8* controller, bool from_card) {
   if (GameFlowState(controller) == gs::kLoadingLevel) return false;
   SaveManager* m = TheSaveManager();
   if (from_card) {
@@ -230,7 +230,7 @@ bool RequestSavedLevel(u8* controller, bool from_card) {
   return true;
 }
 
-bool FinishSaving(u8* controller) {
+bool GameController_FinishSaving(u8* controller) {
   SetSavingState(controller, saving_state::kIdle);
   SaveManager* m = TheSaveManager();
   if (m == nullptr || (m->code.word & save_code_word::kCompletionSeen) == 0) return false;
@@ -238,12 +238,12 @@ bool FinishSaving(u8* controller) {
   return true;
 }
 
-QR_RETAIL_PORT(0x001731C0, UpdateSaving);
-QR_RETAIL_PORT(0x00177048, Autosave);
-QR_RETAIL_PORT(0x0017C018, LoadForNewGame);
-QR_RETAIL_PORT(0x0017BF38, LoadSavedGame);
-QR_RETAIL_PORT(0x0017C0F8, SaveFromPause);
-QR_RETAIL_PORT(0x0017BE18, StopSaving);
-QR_RETAIL_PORT(0x00175E50, RequestNewGame);
-QR_RETAIL_PORT(0x001760E0, RequestSavedLevel);
-QR_RETAIL_PORT(0x0017B640, FinishSaving);
+QR_RETAIL_PORT(0x001731C0, GameController_UpdateSaving);
+QR_RETAIL_PORT(0x00177048, GameController_Autosave);
+QR_RETAIL_PORT(0x0017C018, GameController_LoadForNewGame);
+QR_RETAIL_PORT(0x0017BF38, GameController_LoadSavedGame);
+QR_RETAIL_PORT(0x0017C0F8, GameController_SaveFromPause);
+QR_RETAIL_PORT(0x0017BE18, GameController_StopSaving);
+QR_RETAIL_PORT(0x00175E50, GameController_RequestNewGame);
+QR_RETAIL_PORT(0x001760E0, GameController_RequestSavedLevel);
+QR_RETAIL_PORT(0x0017B640, GameController_FinishSaving);

@@ -118,24 +118,24 @@ void StartChunkClocksAndResume();
 // every state shares. True when the current state is Playing or Watching after this frame's work.
 // `movie` is true while a movie plays (only the freed-memory release is then skipped). Also known
 // as `GameController::Update` and `FUN_00177278`.
-bool UpdateGameController(u8* controller, bool movie);
+bool GameController_Update(u8* controller, bool movie);
 
 // Movies and picture screens (flow_movies.cpp).
 // One frame of a full-screen movie played `delay` clock units after the state's entry: true when it
 // is over, was skipped (button 5 when `skippable`; `*skipped` := 1) or could not be played. Also
 // known as `GameController::PlayMovie` and `FUN_00172ae8`.
-bool PlayMovie(u8* controller, const TimeClock* clock, s32 delay, s32 movie, bool skippable, u8* skipped);
+bool GameController_PlayMovie(u8* controller, const TimeClock* clock, s32 delay, s32 movie, bool skippable, u8* skipped);
 // In Movie: requests where the flow goes back to (LoadingTitle after Title, Paused with its pause
 // layout after Paused, else StartingPlay); true when it requested. Also known as
 // `GameController::MovieEnded` and `FUN_0017bae8`.
-bool MovieEnded(u8* controller);
+bool GameController_MovieEnded(u8* controller);
 // One frame of bringing the wanted picture of the HUD's picture slot 2 up with layout `k`: true
 // while it stands fully shown. Also known as `GameController::ShowPictureScreen` and
 // `FUN_00172d10`.
-bool ShowPictureScreen(u8* controller, u32 k);
+bool GameController_ShowPictureScreen(u8* controller, u32 k);
 // A movie from `lowest` to `highest` at random, then as RequestMovie. Also known as
 // `GameController::RequestRandomMovie` and `FUN_0017ba18`.
-u32 RequestRandomMovie(u8* controller, s32 ticks, s32 lowest, s32 highest);
+u32 GameController_RequestRandomMovie(u8* controller, s32 ticks, s32 lowest, s32 highest);
 
 // The layout of pause page `page` (1..13), -1 for page 8 and pages outside.
 s32 PausePageLayout(u32 page);
@@ -149,28 +149,28 @@ inline constexpr u32 kIdle = 0, kWaiting = 1, kChecking = 2, kAutosaving = 3, kL
 }  // namespace saving_state
 // One step of the saving status: 1 when a check or an autosave ended this step (or the state is 7
 // or more), else 0. Also known as `GameController::UpdateSaving` and `FUN_001731c0`.
-u32 UpdateSaving(u8* controller, const TimeClock* clock);
+u32 GameController_UpdateSaving(u8* controller, const TimeClock* clock);
 // The menus' requests: each writes its saving state (no notices) and starts its memory-card
 // dialogue after 2 s; 1. StopSaving: whether a save was under way and seen. Also known as
-// `GameController::LoadForNewGame`, `LoadSavedGame`, `SaveFromPause`, `StopSaving`.
-u32 LoadForNewGame(u8* controller);
-u32 LoadSavedGame(u8* controller);
-u32 SaveFromPause(u8* controller);
-u32 StopSaving(u8* controller);
+// `GameController::LoadForNewGame`, `GameController_LoadSavedGame`, `GameController_SaveFromPause`, `GameController_StopSaving`.
+u32 GameController_LoadForNewGame(u8* controller);
+u32 GameController_LoadSavedGame(u8* controller);
+u32 GameController_SaveFromPause(u8* controller);
+u32 GameController_StopSaving(u8* controller);
 // Requests NewGame (not while it is current); `from_card` when a finished card dialogue asks. Also
 // known as `GameController::RequestNewGame` and `FUN_00175e50`.
-bool RequestNewGame(u8* controller, bool from_card);
+bool GameController_RequestNewGame(u8* controller, bool from_card);
 // Requests LoadingLevel entering from a save (not while it is current): the description's chunk
 // with `from_card`, else a new game's progress. Also known as `GameController::RequestSavedLevel`
 // and `FUN_001760e0`.
-bool RequestSavedLevel(u8* controller, bool from_card);
+bool GameController_RequestSavedLevel(u8* controller, bool from_card);
 
 // The title's handlers (flow_title.cpp), each answering the state to request or NoState.
 // Also known as `GameController::LoadingTitle` (`FUN_00173d10`), `GameController::Title`
 // (`FUN_00173f60`) and `GameController::MainMenu` (`FUN_00174130`).
-u32 FlowLoadingTitle(u8* controller);
-u32 FlowTitle(u8* controller, const TimeClock* clock);
-u32 FlowMainMenu(u8* controller, const TimeClock* clock);
+u32 GameController_LoadingTitle(u8* controller);
+u32 GameController_Title(u8* controller, const TimeClock* clock);
+u32 GameController_MainMenu(u8* controller, const TimeClock* clock);
 
 struct MenuWidget;
 // The first of the HUD's menus that stands shown, null when none. Also known as
@@ -186,16 +186,16 @@ bool AtExitPage(const MenuWidget* menu);
 // (`FUN_0017b738`), `GameController::ReturnToPauseMenu` (`FUN_0017b860`),
 // `GameController::FinishSaving` (`FUN_0017b640`) and `GameController::BackToPauseMenu`
 // (`FUN_00176270`).
-bool RequestRestart(u8* controller, u32 kind);
-bool ReturnToPauseMenu(u8* controller);
-bool FinishSaving(u8* controller);
-void BackToPauseMenu(u8* controller);
+bool GameController_RequestRestart(u8* controller, u32 kind);
+bool GameController_ReturnToPauseMenu(u8* controller);
+bool GameController_FinishSaving(u8* controller);
+void GameController_BackToPauseMenu(u8* controller);
 
 // Builds the controller on its 20,800-byte block (game_controller_construct.cpp): the pad record,
 // the context word, the renderer (its view pointed at the controller's), the chunk list, the
 // resource manager and the resources; the flow at WaitingForLoader (0), previous 0, no request.
 // Also known as `GameController::Construct` and `FUN_00175808`.
-u8* ConstructGameController(u8* controller, u32 pad, u32 context_word, u32 renderer, u32 chunks,
+u8* GameController_Construct(u8* controller, u32 pad, u32 context_word, u32 renderer, u32 chunks,
                             u32 resource_manager, u32 resources);
 // The freed-model lists emptied and the two skid-mark materials made. Also known as
 // `InitFreedMemory` and `FUN_0015b9d0`.
@@ -204,51 +204,51 @@ void InitFreedMemory();
 // The pause page the pad steps to from the current one (pages 1, 9 to 13; page 1 or the page
 // itself from 8 up while a pause or main menu stands on screen). Also known as
 // `GameController::PausePage` and `FUN_001764a0`.
-u32 PausePage(u8* controller);
+u32 GameController_PausePage(u8* controller);
 // The page a pause shows: the notices raised (58: 6, 56: 4, 59: 7, 57: 5 while saving), else 3
 // without the stream service, 2 with the pad unread, else the pad's step (with `paused`) or bit
 // 31. The page stored, its layout shown; a pause that begins keeps the state to return to and
 // stops the chunks' clocks. Page 8 stays. Also known as `GameController::PauseReason` and
 // `FUN_001766d0`.
-u32 PauseReason(u8* controller, u32 ignored, u32 paused);
+u32 GameController_PauseReason(u8* controller, u32 ignored, u32 paused);
 
 // The level handlers built (flow_level.cpp). Also known as `GameController::LoadingLevel`
 // (`FUN_00174268`), `GameController::NewGame` (`FUN_001744a0`) and `GameController::Playing`
 // (`FUN_00174a90`).
-u32 FlowLoadingLevel(u8* controller);
-u32 FlowNewGame(u8* controller);
-u32 FlowPlaying(u8* controller, const TimeClock* clock);
+u32 GameController_LoadingLevel(u8* controller);
+u32 GameController_NewGame(u8* controller);
+u32 GameController_Playing(u8* controller, const TimeClock* clock);
 // Also known as `GameController::StartingPlay` and `FUN_001745f8`: two frames, the characters and
 // the progress entered on the first, the ride, sound and camera on the second, then Playing.
-u32 FlowStartingPlay(u8* controller);
+u32 GameController_StartingPlay(u8* controller);
 
 // The controller's frame hooks: the HUD's widget frame begun and ended; the renderer (+44) given
 // the controller's view (+176) while no movie plays. Also known as `GameController::BeginFrame`
 // (`FUN_0017c1e0`), `GameController::EndFrame` (`FUN_0017c228`) and `GameController::SetView`
 // (`FUN_0017c200`).
-void ControllerBeginFrame(u8* controller);
-void ControllerEndFrame(u8* controller);
-void ControllerSetView(u8* controller, u32 movie);
+void GameController_BeginFrame(u8* controller);
+void GameController_EndFrame(u8* controller);
+void GameController_SetView(u8* controller, u32 movie);
 // Also known as `GameController::Watching` and `FUN_00174f78`: the clocks on its first frame,
 // Paused for a pause reason, button 5 finishes a playing cutscene and starts the skip (with the
 // fade when it runs).
-u32 FlowWatching(u8* controller);
+u32 GameController_Watching(u8* controller);
 
 // Also known as `GameController::Starting` (`FUN_00173a38`): start-up picture 0 brought up; on its
 // first fully shown frame the save manager, the texts, the sound banks, the HUD's icons, the
 // global resources and picture bank 0; WaitingForPad on the frame after.
-u32 FlowStarting(u8* controller);
+u32 GameController_Starting(u8* controller);
 // The handlers of the pause, gallery, game-over, credits and restart states (flow_pause.cpp). Also
 // known as `GameController::Paused` (`FUN_00174ca8`), `Gallery` (`FUN_00174dd0`), `GameOver`
 // (`FUN_00175048`), `Credits` (`FUN_001751a0`), `FadingOut` (`FUN_001754f8`) and `Restarting`
 // (`FUN_00175658`).
-u32 FlowPaused(u8* controller);
-u32 FlowGallery(u8* controller);
-u32 FlowGameOver(u8* controller);
-u32 FlowCredits(u8* controller, const TimeClock* clock);
-u32 FlowFadingOut(u8* controller);
-u32 FlowRestarting(u8* controller);
+u32 GameController_Paused(u8* controller);
+u32 GameController_Gallery(u8* controller);
+u32 GameController_GameOver(u8* controller);
+u32 GameController_Credits(u8* controller, const TimeClock* clock);
+u32 GameController_FadingOut(u8* controller);
+u32 GameController_Restarting(u8* controller);
 // The controller's draw while no movie plays: the title's hint line, the credits roll, the
 // characters' overlays; then in every case the HUD's widgets, its text line and the platform's
 // queued texts. Also known as `GameController::Draw` (`FUN_00177a18`).
-void DrawGameController(u8* controller, u32 movie);
+void GameController_Draw(u8* controller, u32 movie);

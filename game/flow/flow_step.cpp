@@ -74,7 +74,7 @@ u32 WaitingForLoader() {
   return gs::kStarting;
 }
 
-u32 WaitingForPad(u8* controller) {
+u32 GameController_WaitingForPad(u8* controller) {
   const GamePad* pad = ControllerPad(controller);
   if (pad != nullptr && IsPadRead(pad) != 0) return gs::kCheckingCard;
   if (FirstFrameOfState(controller)) {
@@ -84,7 +84,7 @@ u32 WaitingForPad(u8* controller) {
   return gs::kNoState;
 }
 
-u32 CheckingCard(u8* controller) {
+u32 GameController_CheckingCard(u8* controller) {
   SaveManager* manager = Manager();
   if (FirstFrameOfState(controller)) {
     HideLayout(controller, kPictureLayout, 0.5f);
@@ -95,7 +95,7 @@ u32 CheckingCard(u8* controller) {
 }
 
 u32 QuorrelLogo(u8* controller, TimeClock* clock) {
-  if (!PlayMovie(controller, clock, 0, 0, true, nullptr)) return gs::kNoState;
+  if (!GameController_PlayMovie(controller, clock, 0, 0, true, nullptr)) return gs::kNoState;
   GameProgress* progress = ControllerProgress(controller);
   if (progress->start_chunk.length < 1) return gs::kLoadingTitle;
   SetStateField(controller, state_word::kEntryKindShift, 0xFu, 2);
@@ -107,9 +107,9 @@ u32 QuorrelLogo(u8* controller, TimeClock* clock) {
 void MovieState(u8* controller, TimeClock* clock) {
   if (FirstFrameOfState(controller)) StopChunkClocksAndPause();
   u8 skipped = 0;
-  if (PlayMovie(controller, clock, ControllerField<s32>(controller, gc::kMovieTicks),
+  if (GameController_PlayMovie(controller, clock, ControllerField<s32>(controller, gc::kMovieTicks),
                 ControllerField<s32>(controller, gc::kMovieNumber), true, &skipped)) {
-    MovieEnded(controller);
+    GameController_MovieEnded(controller);
   }
 }
 
@@ -130,45 +130,45 @@ u32 Dispatch(u8* controller, u32 state, TimeClock* clock) {
     case gs::kWaitingForLoader: return WaitingForLoader();
     case gs::kStarting: {
       // The HUD's particles are made once, on the frame the start-up ends.
-      const u32 next = FlowStarting(controller);
+      const u32 next = GameController_Starting(controller);
       if (next != gs::kNoState) RendererRelatedInGameController::SetUpParticles(ControllerHud(controller));
       return next;
     }
-    case gs::kWaitingForPad: return WaitingForPad(controller);
-    case gs::kCheckingCard: return CheckingCard(controller);
+    case gs::kWaitingForPad: return GameController_WaitingForPad(controller);
+    case gs::kCheckingCard: return GameController_CheckingCard(controller);
     case gs::kMallowbyLogo:
-      return PlayMovie(controller, clock, FlowTicks(0.5f), 19, true, nullptr) ? gs::kQuorrelLogo : gs::kNoState;
+      return GameController_PlayMovie(controller, clock, FlowTicks(0.5f), 19, true, nullptr) ? gs::kQuorrelLogo : gs::kNoState;
     case gs::kQuorrelLogo: return QuorrelLogo(controller, clock);
-    case gs::kLoadingTitle: return FlowLoadingTitle(controller);
-    case gs::kTitle: return FlowTitle(controller, clock);
-    case gs::kMainMenu: return FlowMainMenu(controller, clock);
-    case gs::kLoadingLevel: return FlowLoadingLevel(controller);
-    case gs::kNewGame: return FlowNewGame(controller);
-    case gs::kStartingPlay: return FlowStartingPlay(controller);
-    case gs::kWatching: return FlowWatching(controller);
+    case gs::kLoadingTitle: return GameController_LoadingTitle(controller);
+    case gs::kTitle: return GameController_Title(controller, clock);
+    case gs::kMainMenu: return GameController_MainMenu(controller, clock);
+    case gs::kLoadingLevel: return GameController_LoadingLevel(controller);
+    case gs::kNewGame: return GameController_NewGame(controller);
+    case gs::kStartingPlay: return GameController_StartingPlay(controller);
+    case gs::kWatching: return GameController_Watching(controller);
     case gs::kPlaying:
       ApplyTestRequests(controller + gc::kProgressWord);
-      return FlowPlaying(controller, clock);
+      return GameController_Playing(controller, clock);
     case gs::kMovie: MovieState(controller, clock); return gs::kNoState;
-    case gs::kPaused: return FlowPaused(controller);
-    case gs::kGallery: return FlowGallery(controller);
+    case gs::kPaused: return GameController_Paused(controller);
+    case gs::kGallery: return GameController_Gallery(controller);
     case gs::kWaiting: return Waiting(controller, clock);
-    case gs::kGameOver: return FlowGameOver(controller);
-    case gs::kCredits: return FlowCredits(controller, clock);
+    case gs::kGameOver: return GameController_GameOver(controller);
+    case gs::kCredits: return GameController_Credits(controller, clock);
     case gs::kRestartingTitle: return RestartingTitle(controller);
-    case gs::kFadingOut: return FlowFadingOut(controller);
-    case gs::kRestarting: return FlowRestarting(controller);
+    case gs::kFadingOut: return GameController_FadingOut(controller);
+    case gs::kRestarting: return GameController_Restarting(controller);
     default: return gs::kNoState;
   }
 }
 
 }  // namespace
 
-bool UpdateGameController(u8* controller, bool movie) {
+bool GameController_Update(u8* controller, bool movie) {
   TimeClock* clock = GlobalGameClock();
   SetStateField(controller, state_word::kPadButtonBit, 1u, PadButton(controller, kSkipButton, true) ? 1 : 0);
   ControllerField<u32>(controller, gc::kStepCounter) += 1;
-  UpdateSaving(controller, clock);
+  GameController_UpdateSaving(controller, clock);
 
   const u32 request = RequestedFlowState(controller);
   if (request != gs::kNoState) {
@@ -211,8 +211,8 @@ bool UpdateGameController(u8* controller, bool movie) {
   return true;
 }
 
-QR_RETAIL_PORT(0x00177278, UpdateGameController);
+QR_RETAIL_PORT(0x00177278, GameController_Update);
 // The start-up states' own functions (GameController::WaitingForPad and ::CheckingCard): the
 // step's work in each.
-QR_RETAIL_PORT(0x00173BC8, WaitingForPad);
-QR_RETAIL_PORT(0x00173C80, CheckingCard);
+QR_RETAIL_PORT(0x00173BC8, GameController_WaitingForPad);
+QR_RETAIL_PORT(0x00173C80, GameController_CheckingCard);

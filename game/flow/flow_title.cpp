@@ -46,8 +46,8 @@ void StartUp(u8* controller) {
   GameString folder{};
   CopyToString(&folder, "Zorbi6\\");
   auto* manager = static_cast<SaveManager*>(QR_ALLOCATE2(sizeof(SaveManager), "GameController::Starting"));
-  if (manager != nullptr) qr::guest::SaveManager() = GuestAddress(ConstructSaveManager(manager, controller));
-  LoadTexts(controller);
+  if (manager != nullptr) qr::guest::SaveManager() = GuestAddress(SaveManager::Construct(manager, controller));
+  GameController_LoadTexts(controller);
   if (const char* language = SpeechLanguageFolder()) ConcatenateString(&folder, language);
   SetMusicBank("Zorbi6\\Music");
   SetVoiceBank(TextOf(&folder));
@@ -68,14 +68,14 @@ void StartUp(u8* controller) {
 
 }  // namespace
 
-u32 FlowStarting(u8* controller) {
+u32 GameController_Starting(u8* controller) {
   if (FirstFrameOfState(controller)) {
     ControllerField<u32>(controller, gc::kPictureSlot2) &= ~kWantedPicture;
     ForgetPictureFailure(controller);
     return gs::kNoState;
   }
   if (PictureFileFailed(controller)) EndRunWithoutTitleFile("the start-up picture", "");
-  if (!ShowPictureScreen(controller, kStartUpLayout)) return gs::kNoState;
+  if (!GameController_ShowPictureScreen(controller, kStartUpLayout)) return gs::kNoState;
   if (ControllerField<u32>(controller, gc::kStepCounter) != ControllerField<u32>(controller, gc::kMarker)) {
     return gs::kWaitingForPad;
   }
@@ -83,12 +83,12 @@ u32 FlowStarting(u8* controller) {
   return gs::kNoState;
 }
 
-u32 FlowLoadingTitle(u8* controller) {
+u32 GameController_LoadingTitle(u8* controller) {
   GameProgress* progress = ControllerProgress(controller);
   if (FirstFrameOfState(controller)) {
     StopChunkClocksAndPause();
     if (PreviousFlowState(controller) == gs::kMovie) {
-      ResetGame(controller, 0);
+      GameController_ResetGame(controller, 0);
       return gs::kTitle;
     }
     const GameString* title = TitleChunkPath();
@@ -98,7 +98,7 @@ u32 FlowLoadingTitle(u8* controller) {
     return gs::kNoState;
   }
   if (PictureFileFailed(controller)) EndRunWithoutTitleFile("the loading picture", "");
-  if (!ShowPictureScreen(controller, kLoadingLayout)) return gs::kNoState;
+  if (!GameController_ShowPictureScreen(controller, kLoadingLayout)) return gs::kNoState;
   if (ControllerField<u32>(controller, gc::kStepCounter) == ControllerField<u32>(controller, gc::kMarker)) {
     RendererRelatedInGameController::Reset(ControllerHud(controller));
     GameProgress::LoadStartChunk(progress, 1);
@@ -112,14 +112,14 @@ u32 FlowLoadingTitle(u8* controller) {
   return GameProgress::ChunkLoaded(progress, kind, 0) != 0 ? gs::kTitle : gs::kNoState;
 }
 
-u32 FlowTitle(u8* controller, const TimeClock* clock) {
+u32 GameController_Title(u8* controller, const TimeClock* clock) {
   if (FirstFrameOfState(controller)) {
-    for (u32 type = 0; type < gc::kSlotCount; ++type) DisableCharacter(controller, type, 0, 1);
+    for (u32 type = 0; type < gc::kSlotCount; ++type) GameController_DisableCharacter(controller, type, 0, 1);
     HideGroups(controller, kAllGroups, 0.5f);
     GameProgress* progress = ControllerProgress(controller);
     Checkpoint* cp = GameProgress::Reset(progress, 0, nullptr);
     SaveController::Take(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), progress, ControllerChunks(controller), cp);
-    if (SwitchCharacter(controller, kTitleCharacter, 1, 1) == 0) EnableCharacters(controller, 1);
+    if (GameController_SwitchCharacter(controller, kTitleCharacter, 1, 1) == 0) GameController_EnableCharacters(controller, 1);
     StartChunkClocksAndResume();
     return gs::kNoState;
   }
@@ -132,7 +132,7 @@ u32 FlowTitle(u8* controller, const TimeClock* clock) {
   return gs::kMovie;
 }
 
-u32 FlowMainMenu(u8* controller, const TimeClock* clock) {
+u32 GameController_MainMenu(u8* controller, const TimeClock* clock) {
   if (FirstFrameOfState(controller)) {
     HideGroups(controller, kAllGroups, 0.25f);
     ShowLayout(controller, kMainMenuLayout, 0.25f);
@@ -140,11 +140,11 @@ u32 FlowMainMenu(u8* controller, const TimeClock* clock) {
     return gs::kNoState;
   }
   if (AtExitPage(ShownMenu(ControllerHud(controller)))) return gs::kTitle;
-  UpdateSaving(controller, clock);
+  GameController_UpdateSaving(controller, clock);
   return gs::kNoState;
 }
 
-QR_RETAIL_PORT(0x00173A38, FlowStarting);
-QR_RETAIL_PORT(0x00173D10, FlowLoadingTitle);
-QR_RETAIL_PORT(0x00173F60, FlowTitle);
-QR_RETAIL_PORT(0x00174130, FlowMainMenu);
+QR_RETAIL_PORT(0x00173A38, GameController_Starting);
+QR_RETAIL_PORT(0x00173D10, GameController_LoadingTitle);
+QR_RETAIL_PORT(0x00173F60, GameController_Title);
+QR_RETAIL_PORT(0x00174130, GameController_MainMenu);

@@ -131,14 +131,14 @@ void OpenBatchArchives(GameContext* c) {
   for (u32 n = 0; n < 2; ++n) {
     ReaderStorage* storage = InitReadersStorage(n);
     if (storage != nullptr && storage->stream != nullptr)
-      OpenArchive(storage->stream, TextOf(&c->batch_name), 1, storage);
+      FileStreamOpenArchive(storage->stream, TextOf(&c->batch_name), 1, storage);
   }
 }
 
 u8* MakeController(GameContext* c) {
   u8* controller = static_cast<u8*>(QR_ALLOCATE(game_controller::kControllerBytes, "GameContext::StartGame"));
   if (controller == nullptr) return nullptr;
-  ConstructGameController(controller, c->pad, c->controller_word, qr::guest::MainRenderer(), c->chunk_manager,
+  GameController_Construct(controller, c->pad, c->controller_word, qr::guest::MainRenderer(), c->chunk_manager,
                           GuestAddress(&c->resource_manager), GuestAddress(&c->resources));
   u32& flags = ControllerField<u32>(controller, game_controller::kFlags);
   flags = (flags & ~(kControllerDefaultFromFileBit | kControllerSkipDefaultsBit)) |
@@ -162,7 +162,7 @@ void MakeChunkLoadingManager(GameContext* c) {
   const u32 given = mode == 0 ? 0 : Flag(c, context_flag::kSkipDefaults) ? kChunkLoadingLoadAll : mode;
   auto* manager = QR_NEW(ChunkLoadingManager, "GameContext::StartGame");
   if (manager == nullptr) return;
-  InitChunkLoadingManager(manager, reinterpret_cast<TimeClock*>(qr::guest::GlobalClock()), given);
+  ConstructChunkLoadingManager(manager, reinterpret_cast<TimeClock*>(qr::guest::GlobalClock()), given);
   qr::guest::ChunkLoadingManager() = GuestAddress(manager);
   CreateStringFromChar(&manager->level_prefix, c->base.words[0] != 0 ? GuestPointer<const char>(c->base.words[0]) : "");
   if (manager->level_prefix.text != 0) {
@@ -270,7 +270,7 @@ void GameContext::StartGame(GameContext* c) {
   qr::guest::BodyPlacementKindMask() = 0x52000;
   SetNodeStepOrder();
   if (auto* chunks = QR_NEW(ChunkManager, "GameContext::StartGame")) {
-    InitChunkManager(chunks, GuestAddress(&c->resource_manager), Flag(c, context_flag::kDefaultFromFile) ? 1 : 0,
+    ConstructChunkManager(chunks, GuestAddress(&c->resource_manager), Flag(c, context_flag::kDefaultFromFile) ? 1 : 0,
                      Flag(c, context_flag::kSkipDefaults) ? 1 : 0);
     c->chunk_manager = GuestAddress(chunks);
     qr::guest::ChunkManager() = c->chunk_manager;
@@ -313,18 +313,18 @@ void GameContext::PreloadChunks(GameContext* c) {
       GameProgress::ForgetChunks(progress);
     }
   }
-  EnableCharacters(controller, 1);
+  GameController_EnableCharacters(controller, 1);
 }
 
 void GameContext::GameBeginFrame(GameContext* c, u32) {
-  if (u8* controller = ControllerOf(c)) ControllerBeginFrame(controller);
+  if (u8* controller = ControllerOf(c)) GameController_BeginFrame(controller);
 }
 
 void GameContext::GameUpdate(GameContext* c, u32 movie_playing) {
   u8* controller = ControllerOf(c);
   if (controller == nullptr) return;
   if (movie_playing != 0) {
-    UpdateGameController(controller, true);
+    GameController_Update(controller, true);
     return;
   }
   if (const GameClockController* clock = FrameClock()) {
@@ -333,19 +333,19 @@ void GameContext::GameUpdate(GameContext* c, u32 movie_playing) {
     qr::guest::FrameSeconds() = seconds;
     if (c->first_clock_word == 0) c->first_clock_word = static_cast<u32>(clock->last);
   }
-  if (!UpdateGameController(controller, false)) return;
+  if (!GameController_Update(controller, false)) return;
   InstanceContext* focus = FocusInstance(controller);
   const u32 manager = qr::guest::ChunkLoadingManager();
   if (focus == nullptr || manager == 0) return;
   SetChunkLoadingFocus(GuestPointer<ChunkLoadingManager>(manager), focus);
-  SetChunkDataReference(&GetChunkListData_()->focus, focus->chunk);
+  AssignChunkData(&GetChunkListData_()->focus, focus->chunk);
 }
 
 void GameContext::GameEndFrame(GameContext* c, u32 movie_playing) {
   const u32 renderer = qr::guest::MainRenderer();
   if (renderer != 0) qr::guest::CurrentRenderTarget() = *GuestPointer<u32>(renderer + kRendererTargetWord);
   u8* controller = ControllerOf(c);
-  if (controller != nullptr) ControllerSetView(controller, movie_playing);
+  if (controller != nullptr) GameController_SetView(controller, movie_playing);
   if (const u32 r = qr::guest::GameRendererController()) {
     CallClassTableAt(GuestPointer<GameRendererController>(r), kRendererControllerTableWord,
                      renderer_slot::kDrawScenes);
@@ -359,11 +359,11 @@ void GameContext::GameEndFrame(GameContext* c, u32 movie_playing) {
     UpdateDecalsVU0(decals, seconds);
     Platform::Graphics::DrawDecals(decals);
   }
-  if (controller != nullptr) DrawGameController(controller, movie_playing);
+  if (controller != nullptr) GameController_Draw(controller, movie_playing);
 }
 
 void GameContext::GameRender(GameContext* c, u32) {
-  if (u8* controller = ControllerOf(c)) ControllerEndFrame(controller);
+  if (u8* controller = ControllerOf(c)) GameController_EndFrame(controller);
 }
 
 // The title's class table: the start, the four frame hooks and the base's update.

@@ -40,16 +40,16 @@ struct RendererRelatedInGameController;
 
 // Boss mode (special mode 1): the value at +1396, both 3-bit health fields := maximum & 7, HUD icon
 // 0 from `id`, and in the state of play the boss gauge's groups shown; answers 1.
-u32 EnableBossMode(u8* controller, s32 maximum, const u16* id, f32 value);
+u32 GameController_EnableBossMode(u8* controller, s32 maximum, const u16* id, f32 value);
 // 0 when boss mode is off; else it is cleared, the gauge's groups hidden, and the answer is 1.
-u32 ExitBossMode(u8* controller);
+u32 GameController_ExitBossMode(u8* controller);
 // The Thumpgrub minigame (special mode 2): both time words := ticks, target and count := target &
 // 63, HUD icon 1 from `id`, the minigame's groups shown in the state of play; answers 1.
 // Also known as `FUN_00176f50`.
-u32 StartThumpgrub(u8* controller, s32 ticks, s32 target, const u16* id);
+u32 GameController_StartThumpgrub(u8* controller, s32 ticks, s32 target, const u16* id);
 // Only while the minigame runs: it ends and its groups are hidden; answers 1, else 0.
 // Also known as `FUN_0017bcb8`.
-u32 EndThumpgrub(u8* controller);
+u32 GameController_EndThumpgrub(u8* controller);
 // HUD icon `slot` (0 to 2) shows the first material of the OGI's rigid model, the flat material
 // for 0xFFFF or an OGI without a model or material; an id naming no OGI changes nothing. Also
 // known as `RendererRelatedInGameController::SetHudIcon` and `FUN_00171008`.
@@ -67,23 +67,23 @@ inline constexpr u32 kFadingOut = 21;
 // The checkpoints are the progress's (game/flow/game_progress.h: Checkpoint::Set, Release).
 // Makes `record` the respawn position, pauses, shows the checkpoint HUD group and starts an
 // automatic save. Also known as `GameController::Autosave` and `FUN_00177048`.
-void Autosave(u8* controller, u32 record);
+void GameController_Autosave(u8* controller, u32 record);
 // Requests the fade-out to the last checkpoint (state 21, bits 23-26 := 3) while lives remain, else
 // game over (18); nothing while that state is current. Answers 1 when it made a request. Also known
 // as `GameController::RestartFromCheckpoint` and `FUN_0017b7b8`.
-u32 RestartFromCheckpoint(u8* controller);
+u32 GameController_RestartFromCheckpoint(u8* controller);
 // Requests game over (18) unless it is current; answers 1 when it made the request. Also known as
 // `GameController::ForceGameOver` and `FUN_0017b8d0`.
-u32 ForceGameOver(u8* controller);
+u32 GameController_ForceGameOver(u8* controller);
 
 // The character switch is game/flow/character_switch.h's.
 // Takes control from the lead and then the partner (`GameController::DisableCharacter` for each
 // present one: its controls node's word +24 := 0, its CharacterAgent's control values +224 to +236
 // := 0, 0, 0, 1). Also known as `GameController::DisablePlayerControl`.
-void DisablePlayerControl(u8* controller, u32 flags);
+void GameController_DisablePlayerControl(u8* controller, u32 flags);
 // Breaks the pair link of the instance's character from the leading side, when it has one. Also
 // known as `GameController::UnlinkCharacter`.
-void UnlinkCharacter(u8* controller, InstanceContext* instance);
+void GameController_UnlinkCharacter(u8* controller, InstanceContext* instance);
 
 namespace game_controller {
 inline constexpr u32 kLayoutFlags = 16;         // bit 0: a presentation layout is shown
@@ -114,36 +114,36 @@ inline u32 GameFlowState(const u8* controller) {
 
 // Only in Playing: layout bit 0 set, the bottom text emptied, every HUD group hidden and the
 // bottom-text groups shown over `ticks`; answers 1, else 0. Also known as `FUN_00176db0`.
-u32 ShowBottomText(u8* controller, s32 ticks);
+u32 GameController_ShowBottomText(u8* controller, s32 ticks);
 // Only while layout bit 0 is set: +20 := ticks, the bit cleared and the bottom-text groups hidden
 // over `ticks`; answers 1, else 0. Also known as `FUN_0017bbe0`.
-u32 HideBottomText(u8* controller, s32 ticks);
+u32 GameController_HideBottomText(u8* controller, s32 ticks);
 // In Playing: requests Watching, holds the player, empties the bottom text, hides every HUD group,
 // shows the cutscene groups over `ticks` and lowers the game sounds; in Title only the layout flags
 // and the cutscene groups; answers 1 when it did either. Also known as `FUN_00176b78`.
-u32 StartCutscene(u8* controller, s32 ticks);
+u32 GameController_StartCutscene(u8* controller, s32 ticks);
 // In Watching: ends a running skip, requests StartingPlay, hides the cutscene groups over `ticks`,
 // restores the sounds and releases the player. Also known as `FUN_00176cb8`.
-u32 EndCutscene(u8* controller, s32 ticks);
+u32 GameController_EndCutscene(u8* controller, s32 ticks);
 // +96 := number, +92 := ticks, requested state := Movie; answers 1. Also known as `FUN_0017b9d0`.
-u32 RequestMovie(u8* controller, s32 ticks, s32 number);
+u32 GameController_RequestMovie(u8* controller, s32 ticks, s32 number);
 // Requests Credits unless it is current; answers whether it requested. Also known as
 // `FUN_0017b930`.
-u32 PlayCredits(u8* controller);
+u32 GameController_PlayCredits(u8* controller);
 // The crate contents' question whether a crate gives its second contents: never (0).
 u32 CrateGivesSecondContents();
 // The menus' requests of the saving status: a new game, a saved game loaded, a save from the pause
 // menu (each starts its memory-card dialogue; 1), and the autosave stopped (whether it was). Also
-// known as `GameController::LoadForNewGame`, `LoadSavedGame`, `SaveFromPause`, `StopSaving`.
-u32 LoadForNewGame(u8* controller);
-u32 LoadSavedGame(u8* controller);
-u32 SaveFromPause(u8* controller);
-u32 StopSaving(u8* controller);
+// known as `GameController::LoadForNewGame`, `GameController_LoadSavedGame`, `GameController_SaveFromPause`, `GameController_StopSaving`.
+u32 GameController_LoadForNewGame(u8* controller);
+u32 GameController_LoadSavedGame(u8* controller);
+u32 GameController_SaveFromPause(u8* controller);
+u32 GameController_StopSaving(u8* controller);
 // Requests RestartingTitle; 1. Also known as `GameController::QuitToTitle`.
-u32 QuitToTitle(u8* controller);
+u32 GameController_QuitToTitle(u8* controller);
 // In Paused: the gallery of pictures `first` to `last` of the base path `name` over `ticks`;
 // whether it was requested. Also known as `GameController::RequestGallery`.
-u32 RequestGallery(u8* controller, s32 ticks, const GameString* name, u32 first, u32 last);
+u32 GameController_RequestGallery(u8* controller, s32 ticks, const GameString* name, u32 first, u32 last);
 // The camera mode `mode` (kept in state-word bits 19-22 whatever it is) shown at once on the lens
 // of the current camera instance (+528): 0 the main character's follow camera (which becomes the
 // current camera instance), 3 the game camera rig at +544 aimed where the player stands, 4 the

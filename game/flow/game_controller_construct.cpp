@@ -45,7 +45,7 @@ void InitFreedMemory() {
   qr::guest::SkidMaterialAlternate() = GuestAddress(Platform::Graphics::MakeSkidMaterial(1));
 }
 
-u8* ConstructGameController(u8* controller, u32 pad, u32 context_word, u32 renderer, u32 chunks,
+u8* GameController_Construct(u8* controller, u32 pad, u32 context_word, u32 renderer, u32 chunks,
                             u32 resource_manager, u32 resources) {
   ControllerField<u32>(controller, gc::kPad) = pad;
   ControllerField<u32>(controller, kContextWord) = context_word;
@@ -60,7 +60,7 @@ u8* ConstructGameController(u8* controller, u32 pad, u32 context_word, u32 rende
   RenderView::Construct(reinterpret_cast<RenderView*>(controller + kRenderView));
   ConstructGameCameraRig(reinterpret_cast<GameCameraRig*>(controller + kGameCamera));
   ConstructCutsceneCameraRig(reinterpret_cast<CutsceneCameraRig*>(controller + kCutsceneCamera));
-  GameProgress* progress = ConstructGameProgress(ControllerProgress(controller));
+  GameProgress* progress = GameProgress::Construct(ControllerProgress(controller));
 
   auto* description = reinterpret_cast<SaveController*>(controller + kSaveControllerOffset);
   description->summary = 0;
@@ -91,5 +91,5 @@ u8* ConstructGameController(u8* controller, u32 pad, u32 context_word, u32 rende
   return controller;
 }
 
-QR_RETAIL_PORT(0x00175808, ConstructGameController);
+QR_RETAIL_PORT(0x00175808, GameController_Construct);
 QR_RETAIL_PORT(0x0015B9D0, InitFreedMemory);

@@ -164,7 +164,7 @@ void WriteLevelWord(u32* level_word, Stream* stream) { StreamWriteBlock(stream, 
 
 s32 TokenGem(u32 token) { return token - 648u < 6u ? static_cast<s32>(token - 648u) : -1; }
 
-GameProgress* ConstructGameProgress(GameProgress* progress) {
+GameProgress* GameProgress::Construct(GameProgress* progress) {
   memset(progress->character_refs, 0, sizeof progress->character_refs);
   memset(progress, 0, 116);
   Checkpoint** checkpoints[] = {&progress->quick_checkpoint, &progress->entry_checkpoint,
@@ -190,4 +190,4 @@ QR_RETAIL_PORT(0x0017A318, TokenGem);
 QR_RETAIL_PORT(0x0017A220, ConstructLevelWord);
 QR_RETAIL_PORT(0x0017A250, ReadLevelWord);
 QR_RETAIL_PORT(0x0017A288, WriteLevelWord);
-QR_RETAIL_PORT(0x00167720, ConstructGameProgress);
+QR_RETAIL_PORT(0x00167720, GameProgress::Construct);

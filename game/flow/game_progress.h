@@ -113,6 +113,10 @@ struct GameProgress {
   static u32 LoadStartChunk(GameProgress* progress, u32 unload_flag);
   // The three chunk names emptied. Also known as `FUN_00179938`.
   static void ForgetChunks(GameProgress* progress);
+
+  // Fields zero, three checkpoints from the game heap (none where it is full), a reset of kind 0
+  // (retail 0x00167720).
+  static GameProgress* Construct(GameProgress* progress);
 };
 // Whether a file of the start chunk's loader could not be read since it started loading (the
 // loading line said which file and why; the chunk then counts as loaded with nothing of that
@@ -152,6 +156,3 @@ inline GameProgress* ControllerProgress(u8* controller) {
   return reinterpret_cast<GameProgress*>(controller + kControllerProgress);
 }
 
-// Fields zero, three checkpoints from the game heap (none where it is full), a reset of kind 0.
-// Also known as `GameProgress::Construct` and `FUN_00167720`.
-GameProgress* ConstructGameProgress(GameProgress* progress);

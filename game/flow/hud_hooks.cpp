@@ -49,13 +49,13 @@ bool AtExitPage(const MenuWidget* menu) {
 QR_RETAIL_PORT(0x001715A0, ShownMenu);
 
 // The controller's frame hooks: the HUD's frame brackets and the renderer's view.
-void ControllerBeginFrame(u8* controller) {
+void GameController_BeginFrame(u8* controller) {
   WidgetController::BeginFrame(reinterpret_cast<WidgetController*>(ControllerHud(controller)));
 }
-void ControllerEndFrame(u8* controller) {
+void GameController_EndFrame(u8* controller) {
   WidgetController::EndFrame(reinterpret_cast<WidgetController*>(ControllerHud(controller)));
 }
-void ControllerSetView(u8* controller, u32 movie) {
+void GameController_SetView(u8* controller, u32 movie) {
   if (movie != 0) return;
   auto* renderer = GuestPointer<Renderer>(ControllerField<u32>(controller, 44));
   if (renderer != nullptr) SetRendererView(renderer, reinterpret_cast<RenderView*>(controller + 176));
@@ -77,7 +77,7 @@ void DrawTitleHint(u8* controller, Renderer* renderer) {
 }
 }  // namespace
 
-void DrawGameController(u8* controller, u32 movie) {
+void GameController_Draw(u8* controller, u32 movie) {
   auto* renderer = GuestPointer<Renderer>(ControllerField<u32>(controller, game_controller::kRendererObject));
   if (renderer == nullptr) return;  // no renderer made yet: nothing to queue into
   if (movie == 0) {
@@ -101,8 +101,8 @@ void DrawGameController(u8* controller, u32 movie) {
   Platform::Graphics::QueuePlatformTexts(renderer, controller + game_controller::kFont);
 }
 
-QR_RETAIL_PORT(0x00177A18, DrawGameController);
+QR_RETAIL_PORT(0x00177A18, GameController_Draw);
 QR_RETAIL_PORT(0x0017A1D8, DrawHud);
-QR_RETAIL_PORT(0x0017C1E0, ControllerBeginFrame);
-QR_RETAIL_PORT(0x0017C228, ControllerEndFrame);
-QR_RETAIL_PORT(0x0017C200, ControllerSetView);
+QR_RETAIL_PORT(0x0017C1E0, GameController_BeginFrame);
+QR_RETAIL_PORT(0x0017C228, GameController_EndFrame);
+QR_RETAIL_PORT(0x0017C200, GameController_SetView);

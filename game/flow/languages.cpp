@@ -53,7 +53,7 @@ u32 CountLineEnds(const char* text) {
 BinaryReader* PackText(u32 bank, u32 n) {
   auto* reader = QR_NEW(BinaryReader, "GameController::LoadTexts");
   if (reader == nullptr) return nullptr;
-  CreateGrowableBinReader(reader, n + 1, 0, 64);
+  MemoryStream_ConstructAllocated(reader, n + 1, 0, 64);
   if (reader->start == 0 || reader->size < n + 1) {
     DeleteBinaryReader(reader, 1);
     return nullptr;
@@ -138,7 +138,7 @@ void ApplyLanguages(u32 refresh) {
   const s32 bank = Platform::System::LanguageTextBank();
   SetGameLanguages(game, bank != -1 ? static_cast<u32>(bank) : game);
   if (refresh != 0) {
-    if (u8* controller = GameControllerRecord()) LoadTexts(controller);
+    if (u8* controller = GameControllerRecord()) GameController_LoadTexts(controller);
     if (game == previous) return;
   }
   const u32 speech = qr::guest::CurrentLanguageIndex();
@@ -150,7 +150,7 @@ void ApplyLanguages(u32 refresh) {
   StringDelete(&path);
 }
 
-void LoadTexts(u8* controller) {
+void GameController_LoadTexts(u8* controller) {
   for (u32 bank = 0; bank < kTextBanks; ++bank) {
     const s32 size = Platform::System::LanguageTextSize(bank);
     // The pack's size comes from outside: a text past the heap's reach is not taken.
@@ -188,6 +188,6 @@ void ReadTextFile(u32 bank, u32 language, char* text) {
 
 void UseLanguageTexts() { MakeCurrent(g_text_language); }
 
-QR_RETAIL_PORT(0x001729D0, LoadTexts);
+QR_RETAIL_PORT(0x001729D0, GameController_LoadTexts);
 QR_RETAIL_PORT(0x0017E088, ReadTextFile);
 QR_RETAIL_PORT(0x00181AA8, UseLanguageTexts);

@@ -31,7 +31,7 @@ void ApplyLanguages(u32 refresh);
 // Loads both banks for the text language into the controller's streams (words +0 and +4) and
 // their line tables, then makes them current. Also known as `GameController::LoadTexts` and
 // `FUN_001729d0`.
-void LoadTexts(u8* controller);
+void GameController_LoadTexts(u8* controller);
 // Ends every line of the NUL-terminated text with NULs (CR LF and LF CR count as one line end) and
 // makes the table of line starts, one per line end, bank `bank`'s table for `language` and its
 // current one. A full heap leaves the bank with no lines. Also known as `FUN_0017e088`.

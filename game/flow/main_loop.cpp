@@ -153,9 +153,9 @@ s32 Main(s32 argc, const u32* argv) {
   Platform::System::Initialise();
   GameContext* context = ParseArguments(argc, argv);
   Platform::System::StartServices();
-  StartStreamService(kStreamChannels);
+  InitStreamSystem(kStreamChannels);
   CreateMusic();
-  if (GameStreamService* service = TheGameStreamService()) UpdateStreamService(service);
+  if (GameStreamService* service = TheGameStreamService()) UpdateStreamSystem(service);
   MakeRendererController();
   MakeFrameClock();
   MakePadController();

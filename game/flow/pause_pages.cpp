@@ -48,7 +48,7 @@ u32 Forward(u32 page, u32 furthest) {
 
 }  // namespace
 
-u32 PausePage(u8* controller) {
+u32 GameController_PausePage(u8* controller) {
   const u32 c = Page(controller);
   RendererRelatedInGameController* hud = ControllerHud(controller);
   for (u32 offset : kPauseMenus) {
@@ -62,7 +62,7 @@ u32 PausePage(u8* controller) {
   return c >= 8 ? c : 1;
 }
 
-u32 PauseReason(u8* controller, u32 ignored, u32 paused) {
+u32 GameController_PauseReason(u8* controller, u32 ignored, u32 paused) {
   const u32 old = Page(controller);
   if (old == kNoLayoutPage) return kNoLayoutPage;
   const u32 notices = StateField(controller, kNoticeShift, 0xFu);
@@ -102,7 +102,7 @@ u32 PauseReason(u8* controller, u32 ignored, u32 paused) {
     } else if (pad == nullptr || IsPadRead(pad) == 0) {
       page = 2;
     } else {
-      page = static_cast<s32>(paused != 0 ? PausePage(controller) : StateField(controller, state_word::kPadButtonBit, 1u));
+      page = static_cast<s32>(paused != 0 ? GameController_PausePage(controller) : StateField(controller, state_word::kPadButtonBit, 1u));
     }
   }
   const u32 p = static_cast<u32>(page);
@@ -117,5 +117,5 @@ u32 PauseReason(u8* controller, u32 ignored, u32 paused) {
   return p;
 }
 
-QR_RETAIL_PORT(0x001764A0, PausePage);
-QR_RETAIL_PORT(0x001766D0, PauseReason);
+QR_RETAIL_PORT(0x001764A0, GameController_PausePage);
+QR_RETAIL_PORT(0x001766D0, GameController_PauseReason);

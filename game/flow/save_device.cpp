@@ -49,7 +49,7 @@ u32 ListCapacity(const SaveDevice* d) {
 }
 
 u32 Fail(SaveDevice* d) {
-  SaveDeviceSetState(d, 1);
+  SaveDevice::SetState(d, 1);
   return kFailed;
 }
 
@@ -90,7 +90,7 @@ bool Elapsed(const SaveDevice* d, s32 now) { return now - d->started >= d->delay
 
 void ClearSummaries(SaveDevice* d) {
   FolderFile* folder = GuestPointer<FolderFile>(d->folder);
-  if (folder != nullptr) ClearFolderSummaries(folder);
+  if (folder != nullptr) FolderFile::ClearSummaries(folder);
 }
 
 u32 Request(SaveDevice* d, u32 code, u32 next) {
@@ -165,7 +165,7 @@ constexpr u32 kCreatedMeasure = 36, kCreatedPoll = 37;
 bool CardPresent(SaveDevice* d) { return SaveDeviceQuery(d, save_device_slot::kIsMemoryCard) != 0; }
 
 u32 StartRebuild(SaveDevice* d) {
-  SaveDeviceSetState(d, 0);
+  SaveDevice::SetState(d, 0);
   ClearSummaries(d);
   d->rebuild_slot = 0;
   return kRebuildNext;
@@ -176,7 +176,7 @@ u32 StartRebuild(SaveDevice* d) {
 u32 SkipRebuiltSlot(SaveDevice* d, SaveFile* bank) {
   if (!CardPresent(d)) return Fail(d);
   if (bank != nullptr) AbandonSaveFileRead(bank);
-  SaveDeviceSetState(d, 0);
+  SaveDevice::SetState(d, 0);
   ++d->rebuild_slot;
   return kRebuildNext;
 }
@@ -340,7 +340,7 @@ void DestroyIconFiles(IconFiles* list, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate_(list);
 }
 
-SaveDevice* ConstructSaveDevice(SaveDevice* d, u32 slots, IconFiles* icon_files, FolderFile* folder,
+SaveDevice* SaveDevice::Construct(SaveDevice* d, u32 slots, IconFiles* icon_files, FolderFile* folder,
                                 const char* folder_name) {
   memset(d, 0, sizeof *d);
   d->table = qr::guest::kSaveDeviceBaseMethods;
@@ -360,14 +360,14 @@ SaveDevice* ConstructSaveDevice(SaveDevice* d, u32 slots, IconFiles* icon_files,
   return d;
 }
 
-void DestroySaveDevice(SaveDevice* d, u32 flags) {
+void SaveDevice::Destroy(SaveDevice* d, u32 flags) {
   d->table = qr::guest::kSaveDeviceMethods;
   StringDelete(&d->folder_name);
   StringDelete(&d->id);
-  DestroySaveDeviceBase(d, flags);
+  SaveDevice::DestroyBase(d, flags);
 }
 
-void DestroySaveDeviceBase(SaveDevice* d, u32 flags) {
+void SaveDevice::DestroyBase(SaveDevice* d, u32 flags) {
   d->table = qr::guest::kSaveDeviceBaseMethods;
   if (d->banks != 0) MemoryDeallocate2_(GuestPointer<void>(d->banks));
   if (d->list != 0) MemoryDeallocate2_(GuestPointer<void>(d->list));
@@ -376,12 +376,12 @@ void DestroySaveDeviceBase(SaveDevice* d, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate_(d);
 }
 
-u32 SaveDeviceSetState(SaveDevice* d, u32 value) {
+u32 SaveDevice::SetState(SaveDevice* d, u32 value) {
   SetField(d, kStatusShift, 0xFu, value);
   return 1;
 }
 
-u32 AskSaveDevice(SaveDevice* d, u32 kind, u32 argument) {
+u32 SaveDevice::Ask(SaveDevice* d, u32 kind, u32 argument) {
   // Only a kind still running is kept: one that ended or failed (state 0 or 1) but was not yet
   // replaced by the next step is asked again.
   if (kind == SaveDeviceCurrentKind(d) && SaveDeviceState(d) > kFailed) return 1;
@@ -392,7 +392,7 @@ u32 AskSaveDevice(SaveDevice* d, u32 kind, u32 argument) {
   return 1;
 }
 
-u32 StepSaveDevice(SaveDevice* d, const TimeClock* clock) {
+u32 SaveDevice::Step(SaveDevice* d, const TimeClock* clock) {
   CallClassTableAt(d, offsetof(SaveDevice, table), save_device_slot::kUpdate);
   const u32 requested = Field(d->word, kRequestedShift, 0xFu);
   if (requested <= save_kind::kWaitThenGiveUp) {
@@ -400,7 +400,7 @@ u32 StepSaveDevice(SaveDevice* d, const TimeClock* clock) {
     SetField(d, kRequestedShift, 0xFu, kNoRequest);
     d->started = clock->time;
   }
-  SaveDeviceSetState(d, 0);
+  SaveDevice::SetState(d, 0);
   const u32 next = RunState(d, SaveDeviceState(d), clock->time);
   CallClassTableAt(d, offsetof(SaveDevice, table), save_device_slot::kStepped);
   SetField(d, kStateShift, kStateMask, next);
@@ -510,10 +510,10 @@ u32 SaveDeviceQuery(SaveDevice* d, AnySlot<u32()> slot) { return CallClassTableA
 QR_RETAIL_PORT(0x002A8848, ConstructIconFiles);
 QR_RETAIL_PORT(0x002A8948, AddIconFile);
 QR_RETAIL_PORT(0x002A8898, DestroyIconFiles);
-QR_RETAIL_PORT(0x002A2F78, ConstructSaveDevice);
-QR_RETAIL_PORT(0x002A8E18, DestroySaveDevice);
-QR_RETAIL_PORT(0x002A08F8, AskSaveDevice);
-QR_RETAIL_PORT(0x002A0AA8, StepSaveDevice);
+QR_RETAIL_PORT(0x002A2F78, SaveDevice::Construct);
+QR_RETAIL_PORT(0x002A8E18, SaveDevice::Destroy);
+QR_RETAIL_PORT(0x002A08F8, SaveDevice::Ask);
+QR_RETAIL_PORT(0x002A0AA8, SaveDevice::Step);
 QR_RETAIL_PORT(0x002A2DC0, SaveDeviceRequest);
 QR_RETAIL_PORT(0x002A2CA8, SaveDevicePoll);
 QR_RETAIL_PORT(0x002A8DD8, SaveDeviceUpdate);
@@ -526,8 +526,8 @@ QR_RETAIL_PORT(0x002A8EA8, SaveDeviceFreeSpace);
 QR_RETAIL_PORT(0x002A8DD0, SaveDeviceFoundSize);
 QR_RETAIL_PORT(0x002A8D38, SaveDeviceTakeFoundDate);
 QR_RETAIL_PORT(0x002A8E10, SaveDeviceStepped);
-QR_RETAIL_PORT(0x002A7D78, SaveDeviceSetState);
-QR_RETAIL_PORT(0x002A7DE8, DestroySaveDeviceBase);
+QR_RETAIL_PORT(0x002A7D78, SaveDevice::SetState);
+QR_RETAIL_PORT(0x002A7DE8, SaveDevice::DestroyBase);
 QR_RETAIL_PORT(0x002A0750, StartWritingFiles);
 QR_RETAIL_PORT(0x002A04F0, PollWrites);
 QR_RETAIL_PORT(0x002A03A8, PollReads);

@@ -54,6 +54,35 @@ struct SaveDevice {
   u32 rebuild_slot;  // the slot file being read while an unreadable header is rebuilt
   u8 unused[32];
   Platform::Saves::FileEntry entry;  // the found file's entry
+
+  // Kind 6 reads the header file; when the card is there but the header cannot be found, read or
+  // accepted, the kind goes on to rebuild the header's summaries from the slot files that can be
+  // read (each parsed for its summary only, nothing given to the game) and ends as a read does, so
+  // that no save is lost to a damaged header. A slot file missing or refused leaves its slot empty.
+  //
+  // Requests a kind: true when taken (or already running: a kind that ended or failed is taken
+  // again), false for a kind outside 1-13, which changes only the requested-kind bits (retail
+  // 0x002A08F8).
+  static u32 Ask(SaveDevice* d, u32 kind, u32 argument);
+
+  // One state of the current kind: true while it runs, false when it ended, failed or the device
+  // idles (retail 0x002A0AA8).
+  static u32 Step(SaveDevice* d, const TimeClock* clock);
+
+  // Retail 0x002A2F78.
+  static SaveDevice* Construct(SaveDevice* d, u32 slots, IconFiles* icon_files, FolderFile* folder,
+                               const char* folder_name);
+
+  // The status (bits 16-19 of the first word) := the value's low four bits; answers true (retail
+  // 0x002A7D78).
+  static u32 SetState(SaveDevice* d, u32 value);
+
+  // The base part's destructor: the base's class word, the slot and list arrays freed (when set)
+  // and cleared, the record freed when bit 0 of `flags` is set (retail 0x002A7DE8).
+  static void DestroyBase(SaveDevice* d, u32 flags);
+
+  // Retail 0x002A8E18.
+  static void Destroy(SaveDevice* d, u32 flags);
 };
 static_assert(offsetof(SaveDevice, table) == 32 && offsetof(SaveDevice, id) == 44);
 static_assert(offsetof(SaveDevice, info) == 72 && offsetof(SaveDevice, measured) == 84);
@@ -84,29 +113,6 @@ inline u32 SaveDeviceStatus(const SaveDevice* d) { return (d->word >> save_devic
 inline u32 SaveDeviceState(const SaveDevice* d) {
   return (d->word >> save_device_word::kStateShift) & save_device_word::kStateMask;
 }
-
-// Also known as `SaveDevice::Construct`.
-SaveDevice* ConstructSaveDevice(SaveDevice* d, u32 slots, IconFiles* icon_files, FolderFile* folder,
-                                const char* folder_name);
-// Also known as `SaveDevice::Destroy`.
-void DestroySaveDevice(SaveDevice* d, u32 flags);
-// The base part's destructor: the base's class word, the slot and list arrays freed (when set)
-// and cleared, the record freed when bit 0 of `flags` is set. Also known as `SaveDevice::DestroyBase`.
-void DestroySaveDeviceBase(SaveDevice* d, u32 flags);
-// The status (bits 16-19 of the first word) := the value's low four bits; answers true.
-// Also known as `SaveDevice::SetState`.
-u32 SaveDeviceSetState(SaveDevice* d, u32 value);
-// Kind 6 reads the header file; when the card is there but the header cannot be found, read or
-// accepted, the kind goes on to rebuild the header's summaries from the slot files that can be
-// read (each parsed for its summary only, nothing given to the game) and ends as a read does, so
-// that no save is lost to a damaged header. A slot file missing or refused leaves its slot empty.
-//
-// Requests a kind: true when taken (or already running: a kind that ended or failed is taken
-// again), false for a kind outside 1-13, which changes only the requested-kind bits. Also known as `SaveDevice::Ask`.
-u32 AskSaveDevice(SaveDevice* d, u32 kind, u32 argument);
-// One state of the current kind: true while it runs, false when it ended, failed or the device
-// idles. Also known as `SaveDevice::Step`.
-u32 StepSaveDevice(SaveDevice* d, const TimeClock* clock);
 
 // The class-table methods (callers go through the table at +32).
 // Also known as `SaveDevice::Request`: issues card operation `code`; `next` when the host took it.

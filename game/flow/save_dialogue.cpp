@@ -328,7 +328,7 @@ void SetSaveAnswer(SaveCode* c, u32 answer, u32 slot) {
   if (answer == save_answer::kFirst) SetBits(&c->word, kChosenShift, 0xFu, slot);
 }
 
-SaveCode* ConstructSaveCodeBase(SaveCode* c, const char* name, SaveDevice* device) {
+SaveCode* SaveCode::Construct(SaveCode* c, const char* name, SaveDevice* device) {
   c->table = qr::guest::kSaveCodeMethods;
   memset(&c->name, 0, sizeof c->name);
   CopyToString(&c->name, name);
@@ -345,7 +345,7 @@ void DestroySaveCode(SaveCode* c, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate_(c);
 }
 
-void DestroyPadSaveCode(PadSaveCode* c, u32 flags) {
+void PadSaveCode::Destroy(PadSaveCode* c, u32 flags) {
   ButtonBindings::Destroy(&c->bindings, 2);
   DestroySaveCode(&c->code, flags);
 }
@@ -372,11 +372,11 @@ void SaveManagerRequest(SaveCode* c, u32 type, s32 delay) {
   }
 }
 
-u32 SaveCodeFrame(SaveCode* c, const TimeClock* clock) {
-  if (Bits(c->word, kAnswerShift) != 0) SaveCodeTakeAnswer(c);
+u32 SaveCode::Frame(SaveCode* c, const TimeClock* clock) {
+  if (Bits(c->word, kAnswerShift) != 0) SaveCode::TakeAnswer(c);
   SaveDevice* d = SaveCodeDevice(c);
   const u32 before = SaveDeviceCurrentKind(d);
-  const u32 busy = StepSaveDevice(d, clock);
+  const u32 busy = SaveDevice::Step(d, clock);
   if (busy != 0) return busy;
   const u32 kind = before != 0 ? before : SaveDeviceCurrentKind(d);
   const u32 type = SaveCodeType(c);
@@ -394,7 +394,7 @@ u32 SaveCodeFrame(SaveCode* c, const TimeClock* clock) {
   return busy;
 }
 
-void SaveCodeOperationDone(SaveCode* c, u32 kind) {
+void SaveCode::OperationDone(SaveCode* c, u32 kind) {
   switch (SaveCodeType(c)) {
     case kStartUpCheck:
       StartUpCheckDone(c, kind);
@@ -419,9 +419,9 @@ void SaveCodeOperationDone(SaveCode* c, u32 kind) {
   }
 }
 
-u32 SaveCodeWaiting(SaveCode* c, u32 message) {
+u32 SaveCode::Waiting(SaveCode* c, u32 message) {
   if (message == 0) {
-    SaveCodeOperationDone(c, SaveDeviceCurrentKind(SaveCodeDevice(c)));
+    SaveCode::OperationDone(c, SaveDeviceCurrentKind(SaveCodeDevice(c)));
     return 1;
   }
   if (message != 4 || !CardPresent(c)) return 0;
@@ -429,13 +429,13 @@ u32 SaveCodeWaiting(SaveCode* c, u32 message) {
   return 1;
 }
 
-void SaveCodeFinish(SaveCode* c, u32 ended, u32 completed) {
+void SaveCode::Finish(SaveCode* c, u32 ended, u32 completed) {
   c->second = (c->second & ~kSecondEnded) | (ended != 0 ? kSecondEnded : 0);
   const u32 type = SaveCodeType(c);
   c->word = (c->word & ~(0xFFu | kCompleted)) | (type << kLastTypeShift) | (completed != 0 ? kCompleted : 0);
 }
 
-void SaveCodeTakeAnswer(SaveCode* c) {
+void SaveCode::TakeAnswer(SaveCode* c) {
   const u32 answer = Bits(c->word, kAnswerShift);
   const u32 message = SaveCodeMessage(c);
   const u32 chosen = Bits(c->word, kChosenShift);
@@ -468,7 +468,7 @@ u32 SaveCodeWriteSlot(SaveCode* c, u32 slot) {
   return Ask(c, save_kind::kWriteBank, slot);
 }
 
-void SaveCodeMessageText(SaveCode* c, u32 index, GameString* out) {
+void SaveCode::MessageText(SaveCode* c, u32 index, GameString* out) {
   const u32 needed = SaveDeviceQuery(SaveCodeDevice(c), save_device_slot::kBytesNeeded);
   SaveMessageText(out, index, needed, c->name.text != 0 ? TextOf(&c->name) : "");
 }
@@ -510,9 +510,9 @@ void StartSaveDue(u8* controller) {
   memcpy(controller + 8, &state, 8);
 }
 
-u32 PadSaveCodeAsk(PadSaveCode* c, u32 kind, u32 argument) {
+u32 PadSaveCode::Ask(PadSaveCode* c, u32 kind, u32 argument) {
   SetMessage(&c->code, 0);
-  return AskSaveDevice(SaveCodeDevice(&c->code), kind, argument);
+  return SaveDevice::Ask(SaveCodeDevice(&c->code), kind, argument);
 }
 
 u32 PadSaveCodeShowChoices(PadSaveCode* c, u32 message) {
@@ -542,54 +542,54 @@ u32 PadSaveCodeShowSlots(PadSaveCode* c, u32 message) {
   return message;
 }
 
-u32 PadSaveCodeWaiting(PadSaveCode* c, u32 message) {
-  if (SaveCodeWaiting(&c->code, message) != 0) return 1;
+u32 PadSaveCode::Waiting(PadSaveCode* c, u32 message) {
+  if (SaveCode::Waiting(&c->code, message) != 0) return 1;
   if (message < 1 || message > 15) return 0;
-  if (PadSaveCodeChoose(c) == 0) PadSaveCodeAnswer(c, message);
+  if (PadSaveCode::Choose(c) == 0) PadSaveCode::Answer(c, message);
   return 1;
 }
 
-void PadSaveCodeDraw(PadSaveCode* c, u32 renderer) {
+void PadSaveCode::Draw(PadSaveCode* c, u32 renderer) {
   SaveDevice* d = SaveCodeDevice(&c->code);
   if (SaveDeviceStatus(d) != 0) return;
   const u32 message = SaveCodeMessage(&c->code);
   if (message == 0) {
-    PadSaveCodeDrawMessage(c, SaveDeviceCurrentKind(d), renderer);
+    PadSaveCode::DrawMessage(c, SaveDeviceCurrentKind(d), renderer);
   } else if (message != 10 && message < 16) {
-    PadSaveCodeDrawChoices(c, message, renderer);
+    PadSaveCode::DrawChoices(c, message, renderer);
   }
 }
 
 namespace {
 const OwnClassEntry kPadSaveCodeTable[10] = {
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&PadSaveCodeAsk)},
+    {0, 0, ClassMethod(&PadSaveCode::Ask)},
     {0, 0, ClassMethod(&PadSaveCodeShowChoices)},
     {0, 0, ClassMethod(&PadSaveCodeShowSlots)},
-    {0, 0, ClassMethod(&SaveCodeOperationDone)},
-    {0, 0, ClassMethod(&PadSaveCodeWaiting)},
-    {0, 0, ClassMethod(&SaveCodeFinish)},
+    {0, 0, ClassMethod(&SaveCode::OperationDone)},
+    {0, 0, ClassMethod(&PadSaveCode::Waiting)},
+    {0, 0, ClassMethod(&SaveCode::Finish)},
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&SaveCodeFrame)},
-    {0, 0, ClassMethod(&PadSaveCodeDraw)},
+    {0, 0, ClassMethod(&SaveCode::Frame)},
+    {0, 0, ClassMethod(&PadSaveCode::Draw)},
 };
 }  // namespace
 
 u32 PadSaveCodeTable() { return GuestAddress(kPadSaveCodeTable); }
 
-QR_RETAIL_PORT(0x002A7EB8, ConstructSaveCodeBase);
+QR_RETAIL_PORT(0x002A7EB8, SaveCode::Construct);
 QR_RETAIL_PORT(0x002A7F50, DestroySaveCode);
-QR_RETAIL_PORT(0x002A7718, DestroyPadSaveCode);
+QR_RETAIL_PORT(0x002A7718, PadSaveCode::Destroy);
 QR_RETAIL_PORT(0x002A1A48, SaveManagerRequest);
-QR_RETAIL_PORT(0x002A1C58, SaveCodeFrame);
-QR_RETAIL_PORT(0x002A1428, SaveCodeOperationDone);
-QR_RETAIL_PORT(0x002A1910, SaveCodeWaiting);
-QR_RETAIL_PORT(0x002A7E58, SaveCodeFinish);
-QR_RETAIL_PORT(0x002A0FD0, SaveCodeTakeAnswer);
+QR_RETAIL_PORT(0x002A1C58, SaveCode::Frame);
+QR_RETAIL_PORT(0x002A1428, SaveCode::OperationDone);
+QR_RETAIL_PORT(0x002A1910, SaveCode::Waiting);
+QR_RETAIL_PORT(0x002A7E58, SaveCode::Finish);
+QR_RETAIL_PORT(0x002A0FD0, SaveCode::TakeAnswer);
 QR_RETAIL_PORT(0x002A80F8, HandSaveAnswer);
-QR_RETAIL_PORT(0x002A1FB0, SaveCodeMessageText);
-QR_RETAIL_PORT(0x002A7780, PadSaveCodeAsk);
+QR_RETAIL_PORT(0x002A1FB0, SaveCode::MessageText);
+QR_RETAIL_PORT(0x002A7780, PadSaveCode::Ask);
 QR_RETAIL_PORT(0x002A77A8, PadSaveCodeShowChoices);
 QR_RETAIL_PORT(0x0029F620, PadSaveCodeShowSlots);
-QR_RETAIL_PORT(0x002A7820, PadSaveCodeWaiting);
-QR_RETAIL_PORT(0x002A78B0, PadSaveCodeDraw);
+QR_RETAIL_PORT(0x002A7820, PadSaveCode::Waiting);
+QR_RETAIL_PORT(0x002A78B0, PadSaveCode::Draw);

@@ -21,6 +21,34 @@ struct SaveCode {
   GameString name;
   u32 device;  // the SaveDevice
   u32 table;
+
+  // Retail 0x002A0FD0.
+  static void TakeAnswer(SaveCode* c);
+
+  // Retail 0x002A1428.
+  static void OperationDone(SaveCode* c, u32 kind);
+
+  // True when it handled the message (0 or 4) (retail 0x002A1910).
+  static u32 Waiting(SaveCode* c, u32 message);
+
+  // The dialogue's frame: the answer taken, one device step, the reaction to what the step ended.
+  // Answers the device step's result (retail 0x002A1C58).
+  static u32 Frame(SaveCode* c, const TimeClock* clock);
+
+  // Message `index`'s text for this dialogue: the save's kilobytes and the dialogue's name in place
+  // of the placeholders (retail 0x002A1FB0).
+  static void MessageText(SaveCode* c, u32 index, GameString* out);
+
+  // Retail 0x002A7E58.
+  static void Finish(SaveCode* c, u32 ended, u32 completed);
+
+  // The name copied, the device kept, every message text back to
+  // its default (retail 0x002A7EB8).
+  static SaveCode* Construct(SaveCode* c, const char* name, SaveDevice* device);
+
+  // `SaveMessage` for a dialogue's callers, whose first argument is not read (its record, or
+  // anything). Also known as `SaveCodeMessage` (retail 0x002A7FA8).
+  static const char* Message(const void* unused, u32 index);
 };
 static_assert(offsetof(SaveCode, device) == 20 && sizeof(SaveCode) == 28);
 
@@ -57,6 +85,30 @@ struct PadSaveCode {
   s32 port;
   ButtonBindings bindings;
   u32 font;  // the font of its text lines
+
+  // Moves the pad form's cursor: false once the player accepted or cancelled (retail 0x0029F6D0).
+  static u32 Choose(PadSaveCode* c);
+
+  // Writes the answer for the cursor (retail 0x0029F888).
+  static void Answer(PadSaveCode* c, u32 message);
+
+  // Retail 0x0029F9E8.
+  static void DrawMessage(PadSaveCode* c, u32 kind, u32 renderer);
+
+  // Retail 0x0029FAE8.
+  static void DrawChoices(PadSaveCode* c, u32 message, u32 renderer);
+
+  // Retail 0x002A7718.
+  static void Destroy(PadSaveCode* c, u32 flags);
+
+  // Retail 0x002A7780.
+  static u32 Ask(PadSaveCode* c, u32 kind, u32 argument);
+
+  // Retail 0x002A7820.
+  static u32 Waiting(PadSaveCode* c, u32 message);
+
+  // Retail 0x002A78B0.
+  static void Draw(PadSaveCode* c, u32 renderer);
 };
 static_assert(offsetof(PadSaveCode, cursor) == 28 && offsetof(PadSaveCode, bindings) == 36);
 static_assert(offsetof(PadSaveCode, font) == 48);
@@ -69,33 +121,14 @@ u32 SaveSlotHoldsSave(SaveCode* c, u32 slot);
 // Puts an answer where the screens put it (bits 16-19, with answer 1 the slot in bits 20-23).
 void SetSaveAnswer(SaveCode* c, u32 answer, u32 slot);
 
-// Also known as `SaveCode::Construct`: the name copied, the device kept, every message text back to
-// its default.
-SaveCode* ConstructSaveCodeBase(SaveCode* c, const char* name, SaveDevice* device);
 // Also known as `DestroySaveCode`.
 void DestroySaveCode(SaveCode* c, u32 flags);
-// Also known as `PadSaveCode::Destroy`.
-void DestroyPadSaveCode(PadSaveCode* c, u32 flags);
 // The pad form's class table (the module's own).
 u32 PadSaveCodeTable();
 
 // Starts a dialogue of `type` (1-6; 0 ends none and starts nothing) with the device's delay.
 // Also known as `SaveManagerRequest`.
 void SaveManagerRequest(SaveCode* c, u32 type, s32 delay);
-// The dialogue's frame: the answer taken, one device step, the reaction to what the step ended.
-// Answers the device step's result. Also known as `SaveCode::Frame`.
-u32 SaveCodeFrame(SaveCode* c, const TimeClock* clock);
-// Also known as `SaveCode::OperationDone`.
-void SaveCodeOperationDone(SaveCode* c, u32 kind);
-// Also known as `SaveCode::Waiting`: true when it handled the message (0 or 4).
-u32 SaveCodeWaiting(SaveCode* c, u32 message);
-// Also known as `SaveCode::Finish`.
-void SaveCodeFinish(SaveCode* c, u32 ended, u32 completed);
-// Also known as `SaveCode::TakeAnswer`.
-void SaveCodeTakeAnswer(SaveCode* c);
-// Message `index`'s text for this dialogue: the save's kilobytes and the dialogue's name in place of
-// the placeholders. Also known as `SaveCode::MessageText`.
-void SaveCodeMessageText(SaveCode* c, u32 index, GameString* out);
 // Starts the write of slot `slot` (every file when the header file could not be read).
 u32 SaveCodeWriteSlot(SaveCode* c, u32 slot);
 
@@ -130,15 +163,8 @@ u32 HandSaveAnswer(SaveCodeItem* item);
 // Also known as `GameController::StartSaveDue`.
 void StartSaveDue(u8* controller);
 
-// The pad form's methods.
-// Also known as `PadSaveCode::Ask`.
-u32 PadSaveCodeAsk(PadSaveCode* c, u32 kind, u32 argument);
 // Message `message` with its choices, the cursor on the first. Also known as `func_002A77A8`.
 u32 PadSaveCodeShowChoices(PadSaveCode* c, u32 message);
 // The slot choice (11 save, 12 load); a load starts on the first slot that holds a save.
 // Also known as `func_0029F620`.
 u32 PadSaveCodeShowSlots(PadSaveCode* c, u32 message);
-// Also known as `PadSaveCode::Waiting`.
-u32 PadSaveCodeWaiting(PadSaveCode* c, u32 message);
-// Also known as `PadSaveCode::Draw`.
-void PadSaveCodeDraw(PadSaveCode* c, u32 renderer);

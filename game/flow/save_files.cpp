@@ -41,7 +41,7 @@ void DeleteStream(SaveFile* f) {
 
 // The base class's stream: over the shared buffer, or owning one of the file's size; every byte
 // starts as filler. None when the heap cannot give the buffer.
-u32 MakeFileStream(SaveFile* f) {
+u32 SaveFile_MakeStream(SaveFile* f) {
   if (f->size < 0) return 0;
   BinaryReader* r = QR_NEW(BinaryReader, "SaveFile::MakeStream");
   if (r == nullptr) return 0;
@@ -49,7 +49,7 @@ u32 MakeFileStream(SaveFile* f) {
   if (f->buffer != 0) {
     CreateBinReader(r, GuestPointer<void>(f->buffer), size, 0, 1);
   } else {
-    CreateGrowableBinReader(r, size, 0, 64);
+    MemoryStream_ConstructAllocated(r, size, 0, 64);
     if (r->size < size) {
       DeleteBinaryReader(r, 1);
       return 0;
@@ -59,7 +59,7 @@ u32 MakeFileStream(SaveFile* f) {
   return GuestAddress(r);
 }
 
-u32 IconSysMakeStream(IconSysFile* f) {
+u32 IconSysFile_MakeStream(IconSysFile* f) {
   BinaryReader* r = QR_NEW(BinaryReader, "IconSysFile::MakeStream");
   if (r == nullptr) return 0;
   return GuestAddress(CreateBinReader(r, f->image, kIconSysBytes, 0, 1));
@@ -89,30 +89,30 @@ void BankWrite(BankFile* f, Stream* s) {
     SaveController::Write(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), s);
   }
 }
-void BankDestroy(BankFile* f, u32 flags) {
-  DestroyFolderSummary(&f->summary.base, 0);
+void BankFile_Destroy(BankFile* f, u32 flags) {
+  FolderSummary::Destroy(&f->summary.base, 0);
   DestroySaveFile(&f->file, flags);
 }
 
 FolderSummary* SummaryAt(const FolderFile* f, s32 i) {
   return GuestPointer<FolderSummary>(GuestPointer<u32>(f->summaries)[i]);
 }
-u32 FolderRead(FolderFile* f, Stream* s) {
+u32 FolderFile_Read(FolderFile* f, Stream* s) {
   for (s32 i = 0; i < f->count; ++i) {
     FolderSummary* summary = SummaryAt(f, i);
     CallClassTableAt(summary, kSummaryTableWord, kSummaryRead, s);
   }
   return 1;
 }
-void FolderWrite(FolderFile* f, Stream* s) {
+void FolderFile_Write(FolderFile* f, Stream* s) {
   for (s32 i = 0; i < f->count; ++i) {
     FolderSummary* summary = SummaryAt(f, i);
     CallClassTableAt(summary, kSummaryTableWord, kSummaryWrite, s);
   }
 }
 
-void IconSysWrite(IconSysFile* f, Stream* s) { StreamWriteBlock(s, f->image, kIconSysBytes); }
-void IconSysDestroy(IconSysFile* f, u32 flags) {
+void IconSysFile_Write(IconSysFile* f, Stream* s) { StreamWriteBlock(s, f->image, kIconSysBytes); }
+void IconSysFile_Destroy(IconSysFile* f, u32 flags) {
   StringDelete(&f->title);
   DestroySaveFile(&f->file, flags);
 }
@@ -138,46 +138,46 @@ u16 SjisOf(u8 c) {
 constexpr u32 kLongestTitle = icon_sys::kTitleBytes / 2;
 
 const ClassTableSlot kFolderSummarySlots[] = {
-    {8, 0, ClassMethod(&DestroyFolderSummary)},
-    QR_SLOT_METHOD(kSummaryClear, 0, &ClearFolderSummary),
-    QR_SLOT_METHOD(kSummaryRead, 0, &ReadFolderSummary),
-    QR_SLOT_METHOD(kSummaryWrite, 0, &WriteFolderSummary),
+    {8, 0, ClassMethod(&FolderSummary::Destroy)},
+    QR_SLOT_METHOD(kSummaryClear, 0, &FolderSummary::Clear),
+    QR_SLOT_METHOD(kSummaryRead, 0, &FolderSummary::Read),
+    QR_SLOT_METHOD(kSummaryWrite, 0, &FolderSummary::Write),
 };
 const ClassTableSlot kSaveSummarySlots[] = {
-    {8, 0, ClassMethod(&DestroyFolderSummary)},
-    QR_SLOT_METHOD(kSummaryClear, 0, &ClearFolderSummary),
+    {8, 0, ClassMethod(&FolderSummary::Destroy)},
+    QR_SLOT_METHOD(kSummaryClear, 0, &FolderSummary::Clear),
     QR_SLOT_METHOD(kSummaryRead, 0, &ReadSaveSummary),
     QR_SLOT_METHOD(kSummaryWrite, 0, &WriteSaveSummary),
 };
 
 #define QR_SAVE_FILE_COMMON_SLOTS                                  \
-  {kBeginRead, 0, ClassMethod(&BeginSaveFileRead)},                \
-      {kEndRead, 0, ClassMethod(&EndSaveFileRead)},                \
-      {kBeginWrite, 0, ClassMethod(&BeginSaveFileWrite)},          \
-      {kEndWrite, 0, ClassMethod(&EndSaveFileWrite)}
+  {kBeginRead, 0, ClassMethod(&SaveFile::BeginRead)},                \
+      {kEndRead, 0, ClassMethod(&SaveFile::EndRead)},                \
+      {kBeginWrite, 0, ClassMethod(&SaveFile::BeginWrite)},          \
+      {kEndWrite, 0, ClassMethod(&SaveFile::EndWrite)}
 
 const ClassTableSlot kSaveFileSlots[] = {
-    QR_SLOT_METHOD(kMakeStream, 0, &MakeFileStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
+    QR_SLOT_METHOD(kMakeStream, 0, &SaveFile_MakeStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
     QR_SLOT_METHOD(kRead, 0, &NoRead),  QR_SLOT_METHOD(kWrite, 0, &NoWrite),
     {kDestroy, 0, ClassMethod(&DestroySaveFile)}, QR_SAVE_FILE_COMMON_SLOTS,
 };
 const ClassTableSlot kBankFileSlots[] = {
-    QR_SLOT_METHOD(kMakeStream, 0, &MakeFileStream), QR_SLOT_METHOD(kGather, 0, &BankGather),
+    QR_SLOT_METHOD(kMakeStream, 0, &SaveFile_MakeStream), QR_SLOT_METHOD(kGather, 0, &BankGather),
     QR_SLOT_METHOD(kRead, 0, &BankRead),  QR_SLOT_METHOD(kWrite, 0, &BankWrite),
-    {kDestroy, 0, ClassMethod(&BankDestroy)}, QR_SAVE_FILE_COMMON_SLOTS,
+    {kDestroy, 0, ClassMethod(&BankFile_Destroy)}, QR_SAVE_FILE_COMMON_SLOTS,
 };
 const ClassTableSlot kFolderFileSlots[] = {
-    QR_SLOT_METHOD(kMakeStream, 0, &MakeFileStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
-    QR_SLOT_METHOD(kRead, 0, &FolderRead),  QR_SLOT_METHOD(kWrite, 0, &FolderWrite),
+    QR_SLOT_METHOD(kMakeStream, 0, &SaveFile_MakeStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
+    QR_SLOT_METHOD(kRead, 0, &FolderFile_Read),  QR_SLOT_METHOD(kWrite, 0, &FolderFile_Write),
     {kDestroy, 0, ClassMethod(&DestroyFolderFile)}, QR_SAVE_FILE_COMMON_SLOTS,
 };
 const ClassTableSlot kIconSysFileSlots[] = {
-    QR_SLOT_METHOD(kMakeStream, 0, &IconSysMakeStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
-    QR_SLOT_METHOD(kRead, 0, &NoRead),  QR_SLOT_METHOD(kWrite, 0, &IconSysWrite),
-    {kDestroy, 0, ClassMethod(&IconSysDestroy)}, QR_SAVE_FILE_COMMON_SLOTS,
+    QR_SLOT_METHOD(kMakeStream, 0, &IconSysFile_MakeStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
+    QR_SLOT_METHOD(kRead, 0, &NoRead),  QR_SLOT_METHOD(kWrite, 0, &IconSysFile_Write),
+    {kDestroy, 0, ClassMethod(&IconSysFile_Destroy)}, QR_SAVE_FILE_COMMON_SLOTS,
 };
 const ClassTableSlot kCopiedFileSlots[] = {
-    QR_SLOT_METHOD(kMakeStream, 0, &MakeFileStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
+    QR_SLOT_METHOD(kMakeStream, 0, &SaveFile_MakeStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
     QR_SLOT_METHOD(kRead, 0, &NoRead),  QR_SLOT_METHOD(kWrite, 0, &NoWrite),
     {kDestroy, 0, ClassMethod(&DestroySaveFile)}, {kBeginRead, 0, ClassMethod(&Refuse)},
     {kEndRead, 0, ClassMethod(&Refuse)}, {kBeginWrite, 0, ClassMethod(&KeepStream)},
@@ -203,29 +203,29 @@ u32 SaveChecksum(const u8* bytes, u32 size) {
   return j;
 }
 
-FolderSummary* ConstructFolderSummary(FolderSummary* s) {
+FolderSummary* FolderSummary::Construct(FolderSummary* s) {
   memset(s, 0, sizeof *s);
   s->table = qr::guest::kFolderSummaryMethods;
   return s;
 }
 
-SaveSummary* ConstructSaveSummary(SaveSummary* s) {
-  ConstructFolderSummary(&s->base);
+SaveSummary* ConstructBankSummary(SaveSummary* s) {
+  FolderSummary::Construct(&s->base);
   s->base.table = qr::guest::kSaveSummaryMethods;
   s->summary = 0;
   s->time_played = 0;
   return s;
 }
 
-void DestroyFolderSummary(FolderSummary* s, u32 flags) {
+void FolderSummary::Destroy(FolderSummary* s, u32 flags) {
   s->table = qr::guest::kFolderSummaryMethods;
   StringDelete(&s->text);
   if ((flags & 1u) != 0) MemoryDeallocate_(s);
 }
 
-void ClearFolderSummary(FolderSummary* s) { memset(&s->date, 0, sizeof s->date); }
+void FolderSummary::Clear(FolderSummary* s) { memset(&s->date, 0, sizeof s->date); }
 
-void RefreshSaveDate(DateRecord* date) {
+void FolderSummary::Refresh(DateRecord* date) {
   if ((date->flags & 3u) == 3u) FUN_00192410(date);
 }
 
@@ -243,7 +243,7 @@ void AppendTwoDigitField(GameString* out, u32 value) {
 }
 }  // namespace
 
-void DescribeFolderSummary(const FolderSummary* s, GameString* out) {
+void FolderSummary::Describe(const FolderSummary* s, GameString* out) {
   CreateStringFromChar(out, s->text.text != 0 ? TextOf(&s->text) : "");
   ConcatenateString(out, RetailText(qr::guest::kSummaryTimeLead));
   AppendNumber(out, s->date.hour);
@@ -257,12 +257,12 @@ void DescribeFolderSummary(const FolderSummary* s, GameString* out) {
   AppendNumber(out, s->date.year);
 }
 
-void ReadFolderSummary(FolderSummary* s, Stream* stream) {
+void FolderSummary::Read(FolderSummary* s, Stream* stream) {
   StreamReadBytes(stream, &s->date, sizeof s->date, 0);
   GetGameResourceName_(&s->text, stream);
 }
 
-void WriteFolderSummary(FolderSummary* s, Stream* stream) {
+void FolderSummary::Write(FolderSummary* s, Stream* stream) {
   StreamWriteBlock(stream, &s->date, sizeof s->date);
   WriteStreamString(stream, &s->text);
 }
@@ -270,19 +270,19 @@ void WriteFolderSummary(FolderSummary* s, Stream* stream) {
 void ReadSaveSummary(SaveSummary* s, Stream* stream) {
   StreamReadBytes(stream, &s->summary, 4, 0);
   StreamReadUInt(stream, &s->time_played);
-  ReadFolderSummary(&s->base, stream);
+  FolderSummary::Read(&s->base, stream);
 }
 
 void WriteSaveSummary(SaveSummary* s, Stream* stream) {
   StreamWriteBlock(stream, &s->summary, 4);
   StreamWriteUInt(stream, s->time_played);
-  WriteFolderSummary(&s->base, stream);
+  FolderSummary::Write(&s->base, stream);
 }
 
 void MakeBankSummary(SaveSummary* s, const SaveController* record) {
   s->summary = PackBankSummary(record, s->summary);
   s->time_played = record->time_played;
-  RefreshSaveDate(&s->base.date);
+  FolderSummary::Refresh(&s->base.date);
 }
 
 SaveFile* ConstructSaveFile(SaveFile* f, const char* name, s32 version, s32 size, u32 buffer) {
@@ -300,7 +300,7 @@ SaveFile* SaveFile::Construct(SaveFile* f, const char* name) { return ConstructS
 BankFile* ConstructBankFile(BankFile* f, const char* name, u32 buffer, u32 controller) {
   ConstructSaveFile(&f->file, name, 1, kBankFileBytes, buffer);
   f->file.table = qr::guest::kBankFileMethods;
-  ConstructSaveSummary(&f->summary);
+  ConstructBankSummary(&f->summary);
   f->controller = controller;
   return f;
 }
@@ -335,7 +335,7 @@ void DestroyFolderFile(FolderFile* f, u32 flags) {
   DestroySaveFile(&f->file, flags);
 }
 
-void ClearFolderSummaries(FolderFile* f) {
+void FolderFile::ClearSummaries(FolderFile* f) {
   if (f->summaries == 0) return;
   for (s32 i = 0; i < f->count; ++i) {
     FolderSummary* summary = SummaryAt(f, i);
@@ -343,7 +343,7 @@ void ClearFolderSummaries(FolderFile* f) {
   }
 }
 
-u32 BeginSaveFileRead(SaveFile* f) {
+u32 SaveFile::BeginRead(SaveFile* f) {
   DeleteStream(f);
   f->stream = MakeStreamSlot(f);
   return f->stream != 0;
@@ -369,7 +369,7 @@ bool OpenReadContent(SaveFile* f, BinaryReader* content, DateRecord* date) {
 }
 }  // namespace
 
-u32 EndSaveFileRead(SaveFile* f) {
+u32 SaveFile::EndRead(SaveFile* f) {
   if (SaveFileStream(f) == nullptr) return 0;
   u32 accepted = 1;
   if (f->version != 0) {
@@ -411,7 +411,7 @@ u32 EndBankSummaryRead(BankFile* f) {
 
 void AbandonSaveFileRead(SaveFile* f) { DeleteStream(f); }
 
-u32 BeginSaveFileWrite(SaveFile* f) {
+u32 SaveFile::BeginWrite(SaveFile* f) {
   DeleteStream(f);
   f->stream = MakeStreamSlot(f);
   BinaryReader* r = SaveFileStream(f);
@@ -438,12 +438,12 @@ u32 BeginSaveFileWrite(SaveFile* f) {
   return 1;
 }
 
-u32 EndSaveFileWrite(SaveFile* f) {
+u32 SaveFile::EndWrite(SaveFile* f) {
   DeleteStream(f);
   return 1;
 }
 
-void SetIconTitle(IconSysFile* f, const char* text) {
+void IconSysFile::SetTitle(IconSysFile* f, const char* text) {
   CopyToString(&f->title, text);
   char* title = TextOf(&f->title);
   const u32 length = title != nullptr ? static_cast<u32>(f->title.length) : 0;
@@ -482,77 +482,77 @@ void PutColourFloats(u8* at, u32 colour) {
 }
 }  // namespace
 
-void SetIconViewIcon(IconSysFile* f, const char* name) { CopyIconName(f, icon_sys::kViewIcon, name); }
-void SetIconCopyIcon(IconSysFile* f, const char* name) { CopyIconName(f, icon_sys::kCopyIcon, name); }
-void SetIconDeleteIcon(IconSysFile* f, const char* name) { CopyIconName(f, icon_sys::kDeleteIcon, name); }
+void IconSysFile::SetViewIcon(IconSysFile* f, const char* name) { CopyIconName(f, icon_sys::kViewIcon, name); }
+void IconSysFile::SetCopyIcon(IconSysFile* f, const char* name) { CopyIconName(f, icon_sys::kCopyIcon, name); }
+void IconSysFile::SetDeleteIcon(IconSysFile* f, const char* name) { CopyIconName(f, icon_sys::kDeleteIcon, name); }
 
-void SetIconTransparency(IconSysFile* f, f32 x) {
+void IconSysFile::SetTransparency(IconSysFile* f, f32 x) {
   const s32 value = FloatToInt(x * 255.0f);
   memcpy(f->image + icon_sys::kTransparency, &value, 4);
 }
 
-void SetIconBackground(IconSysFile* f, u32 k, u32 colour) {
+void IconSysFile::SetBackground(IconSysFile* f, u32 k, u32 colour) {
   if (k > 3) return;
   const s32 values[4] = {static_cast<s32>(colour & 0xFFu), static_cast<s32>((colour >> 8) & 0xFFu),
                          static_cast<s32>((colour >> 16) & 0xFFu), static_cast<s32>(colour >> 24)};
   memcpy(f->image + icon_sys::kBackground + 16 * k, values, sizeof values);
 }
 
-void SetIconLightColour(IconSysFile* f, u32 k, u32 colour) {
+void IconSysFile::SetLightColour(IconSysFile* f, u32 k, u32 colour) {
   if (k > 2) return;
   PutColourFloats(f->image + icon_sys::kLightColour + 16 * k, colour);
 }
 
-void SetIconAmbient(IconSysFile* f, u32 colour) { PutColourFloats(f->image + icon_sys::kAmbient, colour); }
+void IconSysFile::SetAmbient(IconSysFile* f, u32 colour) { PutColourFloats(f->image + icon_sys::kAmbient, colour); }
 
 void SetIconLightDirection(IconSysFile* f, u32 k, const f32* direction) {
   if (k > 2) return;
   memcpy(f->image + icon_sys::kLightDirection + 16 * k, direction, 16);
 }
 
-QR_RETAIL_PORT(0x002A7BC8, ConstructFolderSummary);
-QR_RETAIL_PORT(0x002A7C10, DestroyFolderSummary);
-QR_RETAIL_PORT(0x002A7C70, ClearFolderSummary);
-QR_RETAIL_PORT(0x002A7C90, RefreshSaveDate);
-QR_RETAIL_PORT(0x002A7CC0, ReadFolderSummary);
-QR_RETAIL_PORT(0x002A7D18, WriteFolderSummary);
-QR_RETAIL_PORT(0x00179BA0, ConstructSaveSummary);
+QR_RETAIL_PORT(0x002A7BC8, FolderSummary::Construct);
+QR_RETAIL_PORT(0x002A7C10, FolderSummary::Destroy);
+QR_RETAIL_PORT(0x002A7C70, FolderSummary::Clear);
+QR_RETAIL_PORT(0x002A7C90, FolderSummary::Refresh);
+QR_RETAIL_PORT(0x002A7CC0, FolderSummary::Read);
+QR_RETAIL_PORT(0x002A7D18, FolderSummary::Write);
+QR_RETAIL_PORT(0x00179BA0, ConstructBankSummary);
 QR_RETAIL_PORT(0x00179BE8, MakeBankSummary);
 QR_RETAIL_PORT(0x002A8380, ConstructSaveFile);
 QR_RETAIL_PORT(0x002A83F8, DestroySaveFile);
-QR_RETAIL_PORT(0x002A8478, BeginSaveFileRead);
-QR_RETAIL_PORT(0x002A25C0, EndSaveFileRead);
-QR_RETAIL_PORT(0x002A2770, BeginSaveFileWrite);
-QR_RETAIL_PORT(0x002A84D8, EndSaveFileWrite);
-QR_RETAIL_PORT(0x002A8A78, SetIconTitle);
-QR_RETAIL_PORT(0x002A8B18, SetIconViewIcon);
-QR_RETAIL_PORT(0x002A8B38, SetIconCopyIcon);
-QR_RETAIL_PORT(0x002A8B58, SetIconDeleteIcon);
-QR_RETAIL_PORT(0x002A8B78, SetIconTransparency);
-QR_RETAIL_PORT(0x002A8B98, SetIconBackground);
-QR_RETAIL_PORT(0x002A8C68, SetIconLightColour);
-QR_RETAIL_PORT(0x002A8BE0, SetIconAmbient);
+QR_RETAIL_PORT(0x002A8478, SaveFile::BeginRead);
+QR_RETAIL_PORT(0x002A25C0, SaveFile::EndRead);
+QR_RETAIL_PORT(0x002A2770, SaveFile::BeginWrite);
+QR_RETAIL_PORT(0x002A84D8, SaveFile::EndWrite);
+QR_RETAIL_PORT(0x002A8A78, IconSysFile::SetTitle);
+QR_RETAIL_PORT(0x002A8B18, IconSysFile::SetViewIcon);
+QR_RETAIL_PORT(0x002A8B38, IconSysFile::SetCopyIcon);
+QR_RETAIL_PORT(0x002A8B58, IconSysFile::SetDeleteIcon);
+QR_RETAIL_PORT(0x002A8B78, IconSysFile::SetTransparency);
+QR_RETAIL_PORT(0x002A8B98, IconSysFile::SetBackground);
+QR_RETAIL_PORT(0x002A8C68, IconSysFile::SetLightColour);
+QR_RETAIL_PORT(0x002A8BE0, IconSysFile::SetAmbient);
 QR_RETAIL_PORT(0x002A8D00, SetIconLightDirection);
 QR_RETAIL_PORT(0x002A8298, SaveFile::Construct);
 QR_RETAIL_PORT(0x002A8630, ConstructFolderFile);
 QR_RETAIL_PORT(0x002A86F0, DestroyFolderFile);
-QR_RETAIL_PORT(0x002A87D8, ClearFolderSummaries);
+QR_RETAIL_PORT(0x002A87D8, FolderFile::ClearSummaries);
 // The class tables' methods, by their retail names.
-QR_RETAIL_PORT(0x002A82E8, MakeFileStream);       // SaveFile::MakeStream
+QR_RETAIL_PORT(0x002A82E8, SaveFile_MakeStream);       // SaveFile::MakeStream
 QR_RETAIL_PORT(0x002A7B10, NoGather);             // CopiedFile::Gather (Read and Write alike)
 QR_RETAIL_PORT(0x002A8520, NoGather);             // FolderFile::Gather
 QR_RETAIL_PORT(0x001687A8, BankGather);           // BankFile::GatherSettings
 QR_RETAIL_PORT(0x00179B58, BankRead);             // BankFile::ReadData
 QR_RETAIL_PORT(0x00179B78, BankWrite);            // BankFile::WriteData
-QR_RETAIL_PORT(0x00179B10, BankDestroy);          // BankFile::Destroy
-QR_RETAIL_PORT(0x002A8528, FolderRead);           // FolderFile::Read
-QR_RETAIL_PORT(0x002A85A8, FolderWrite);          // FolderFile::Write
-QR_RETAIL_PORT(0x002A89F0, IconSysMakeStream);    // IconSysFile::MakeStream
-QR_RETAIL_PORT(0x002A8A40, IconSysWrite);         // IconSysFile::Write
-QR_RETAIL_PORT(0x002A8970, IconSysDestroy);       // IconSysFile::Destroy
+QR_RETAIL_PORT(0x00179B10, BankFile_Destroy);          // BankFile::Destroy
+QR_RETAIL_PORT(0x002A8528, FolderFile_Read);           // FolderFile::Read
+QR_RETAIL_PORT(0x002A85A8, FolderFile_Write);          // FolderFile::Write
+QR_RETAIL_PORT(0x002A89F0, IconSysFile_MakeStream);    // IconSysFile::MakeStream
+QR_RETAIL_PORT(0x002A8A40, IconSysFile_Write);         // IconSysFile::Write
+QR_RETAIL_PORT(0x002A8970, IconSysFile_Destroy);       // IconSysFile::Destroy
 // A copied file adds no field: its destructor is the base class's.
 QR_RETAIL_PORT(0x002A7A98, DestroySaveFile);      // CopiedFile::Destroy
 // A slot's summary destroys as the header's summary does.
-QR_RETAIL_PORT(0x00179AE0, DestroyFolderSummary);  // SaveSummary::Destroy
-QR_RETAIL_PORT(0x002A0210, DescribeFolderSummary);
+QR_RETAIL_PORT(0x00179AE0, FolderSummary::Destroy);  // SaveSummary::Destroy
+QR_RETAIL_PORT(0x002A0210, FolderSummary::Describe);
 QR_RETAIL_PORT(0x002A2920, IconTitleToSjis);

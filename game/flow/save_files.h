@@ -20,6 +20,28 @@ struct FolderSummary {
   DateRecord date;
   GameString text;
   u32 table;
+
+  // `out` := the summary's text, then its time and date as text (hour, minute, second, day, month,
+  // year, each between the retail data image's separator texts) (retail 0x002A0210).
+  static void Describe(const FolderSummary* s, GameString* out);
+
+  // Retail 0x002A7BC8.
+  static FolderSummary* Construct(FolderSummary* s);
+
+  // Retail 0x002A7C10.
+  static void Destroy(FolderSummary* s, u32 flags);
+
+  // Retail 0x002A7C70.
+  static void Clear(FolderSummary* s);
+
+  // Stamps the date again when it has been stamped before (retail 0x002A7C90).
+  static void Refresh(DateRecord* date);
+
+  // Retail 0x002A7CC0.
+  static void Read(FolderSummary* s, Stream* stream);
+
+  // Retail 0x002A7D18.
+  static void Write(FolderSummary* s, Stream* stream);
 };
 static_assert(offsetof(FolderSummary, text) == 8 && offsetof(FolderSummary, table) == 20);
 static_assert(sizeof(FolderSummary) == 24);
@@ -48,6 +70,18 @@ struct SaveFile {
 
   // The base class's file: the name copied, every other field 0 (no version, size or buffer).
   static SaveFile* Construct(SaveFile* f, const char* name);
+
+  // Checks the trailer and parses the bytes; the stream goes (retail 0x002A25C0).
+  static u32 EndRead(SaveFile* f);
+
+  // Builds the bytes to write; 0 without a stream (retail 0x002A2770).
+  static u32 BeginWrite(SaveFile* f);
+
+  // A fresh stream for the card's bytes; 0 without one (retail 0x002A8478).
+  static u32 BeginRead(SaveFile* f);
+
+  // Retail 0x002A84D8.
+  static u32 EndWrite(SaveFile* f);
 };
 static_assert(offsetof(SaveFile, date) == 12 && offsetof(SaveFile, version) == 20);
 static_assert(offsetof(SaveFile, stream) == 28 && offsetof(SaveFile, table) == 40);
@@ -65,6 +99,10 @@ struct FolderFile {
   SaveFile file;
   s32 count;
   u32 summaries;  // array of FolderSummary addresses
+
+  // The Clear slot of every summary in the array, in order; an empty entry is passed over (retail
+  // 0x002A87D8).
+  static void ClearSummaries(FolderFile* f);
 };
 static_assert(sizeof(FolderFile) == 52);
 
@@ -73,6 +111,31 @@ struct IconSysFile {
   SaveFile file;
   GameString title;
   u8 image[kIconSysBytes];
+
+  // '~' marks the line break (the last one counts) and
+  // becomes a space; at most 32 characters are kept (retail 0x002A8A78).
+  static void SetTitle(IconSysFile* f, const char* text);
+
+  // Retail 0x002A8B18.
+  static void SetViewIcon(IconSysFile* f, const char* name);
+
+  // Retail 0x002A8B38.
+  static void SetCopyIcon(IconSysFile* f, const char* name);
+
+  // Retail 0x002A8B58.
+  static void SetDeleteIcon(IconSysFile* f, const char* name);
+
+  // Retail 0x002A8B78.
+  static void SetTransparency(IconSysFile* f, f32 x);
+
+  // Retail 0x002A8B98.
+  static void SetBackground(IconSysFile* f, u32 k, u32 colour);
+
+  // Retail 0x002A8BE0.
+  static void SetAmbient(IconSysFile* f, u32 colour);
+
+  // Retail 0x002A8C68.
+  static void SetLightColour(IconSysFile* f, u32 k, u32 colour);
 };
 static_assert(offsetof(IconSysFile, image) == 56);
 static_assert(sizeof(IconSysFile) == 1020);
@@ -102,25 +165,8 @@ inline constexpr u32 kSaveControllerOffset = 1444;
 // The card's checksum of a file with a version: it depends on the size and the first byte only.
 u32 SaveChecksum(const u8* bytes, u32 size);
 
-// Summaries.
-// Also known as `FolderSummary::Construct`.
-FolderSummary* ConstructFolderSummary(FolderSummary* s);
 // Also known as `ConstructBankSummary`.
-SaveSummary* ConstructSaveSummary(SaveSummary* s);
-// Also known as `FolderSummary::Destroy`.
-void DestroyFolderSummary(FolderSummary* s, u32 flags);
-// Also known as `FolderSummary::Clear`.
-void ClearFolderSummary(FolderSummary* s);
-// Stamps the date again when it has been stamped before.
-// Also known as `FolderSummary::Refresh`.
-void RefreshSaveDate(DateRecord* date);
-// `out` := the summary's text, then its time and date as text (hour, minute, second, day, month,
-// year, each between the retail data image's separator texts). Also known as
-// `FolderSummary::Describe`.
-void DescribeFolderSummary(const FolderSummary* s, GameString* out);
-// Also known as `FolderSummary::Read` / `::Write`.
-void ReadFolderSummary(FolderSummary* s, Stream* stream);
-void WriteFolderSummary(FolderSummary* s, Stream* stream);
+SaveSummary* ConstructBankSummary(SaveSummary* s);
 // The summary word and time played, then the folder summary.
 // Also known as `ReadBanksHeader` / `WriteBanksHeader`.
 void ReadSaveSummary(SaveSummary* s, Stream* stream);
@@ -141,25 +187,13 @@ void DestroySaveFile(SaveFile* f, u32 flags);
 // The header file's summaries are the slot files' own (each slot file destroys its summary): only
 // their array is freed (count and array cleared), then the file as `DestroySaveFile` destroys it.
 void DestroyFolderFile(FolderFile* f, u32 flags);
-// The Clear slot of every summary in the array, in order; an empty entry is passed over.
-// Also known as `FolderFile::ClearSummaries`.
-void ClearFolderSummaries(FolderFile* f);
 
-// The operations through the file's class table.
-// Also known as `SaveFile::BeginRead`: a fresh stream for the card's bytes; 0 without one.
-u32 BeginSaveFileRead(SaveFile* f);
-// Also known as `SaveFile::EndRead`: checks the trailer and parses the bytes; the stream goes.
-u32 EndSaveFileRead(SaveFile* f);
 // A slot file's read ended for its summary alone: the trailer checked as EndRead checks it, the
 // record parsed into a record of its own (the game's is not touched), and on success the summary
 // takes the record's summary word and time played and the file's date, marked as a save.
 u32 EndBankSummaryRead(BankFile* f);
 // A read given up: the stream goes, nothing is parsed.
 void AbandonSaveFileRead(SaveFile* f);
-// Also known as `SaveFile::BeginWrite`: builds the bytes to write; 0 without a stream.
-u32 BeginSaveFileWrite(SaveFile* f);
-// Also known as `SaveFile::EndWrite`.
-u32 EndSaveFileWrite(SaveFile* f);
 inline BinaryReader* SaveFileStream(const SaveFile* f) { return GuestPointer<BinaryReader>(f->stream); }
 
 // The icon description.
@@ -167,14 +201,4 @@ inline BinaryReader* SaveFileStream(const SaveFile* f) { return GuestPointer<Bin
 // character, high byte first, up to its NUL or 32 characters; no line-break handling. A null text
 // is empty. Also known as `IconTitleToSjis`.
 void IconTitleToSjis(u8* destination, const char* text);
-// Also known as `IconSysFile::SetTitle`: '~' marks the line break (the last one counts) and
-// becomes a space; at most 32 characters are kept.
-void SetIconTitle(IconSysFile* f, const char* text);
-void SetIconViewIcon(IconSysFile* f, const char* name);
-void SetIconCopyIcon(IconSysFile* f, const char* name);
-void SetIconDeleteIcon(IconSysFile* f, const char* name);
-void SetIconTransparency(IconSysFile* f, f32 x);
-void SetIconBackground(IconSysFile* f, u32 k, u32 colour);
-void SetIconLightColour(IconSysFile* f, u32 k, u32 colour);
-void SetIconAmbient(IconSysFile* f, u32 colour);
 void SetIconLightDirection(IconSysFile* f, u32 k, const f32* direction);

@@ -36,37 +36,37 @@ void DeleteScreenTexts(SaveManager* m) {
 u32 Colour(u32 id) { return qr::guest::Colors()[id]; }
 
 const ClassTableSlot kSaveManagerSlots[] = {
-    QR_SLOT_METHOD(save_code_slot::kAsk, 0, &SaveManagerAsk),
-    QR_SLOT_METHOD(save_code_slot::kShowChoices, 0, &SaveManagerShowChoices),
-    QR_SLOT_METHOD(save_code_slot::kShowSlots, 0, &SaveManagerShowSlots),
-    {save_code_slot::kOperationDone, 0, ClassMethod(&SaveCodeOperationDone)},
-    QR_SLOT_METHOD(save_code_slot::kWaiting, 0, &SaveCodeWaiting),
-    QR_SLOT_METHOD(save_code_slot::kFinish, 0, &SaveCodeFinish),
-    QR_SLOT_METHOD(save_code_slot::kFrame, 0, &SaveCodeFrame),
-    QR_SLOT_METHOD(save_code_slot::kDraw, 0, &DrawSaveManager),
-    {80, 0, ClassMethod(&SaveManagerNothing10)},
+    QR_SLOT_METHOD(save_code_slot::kAsk, 0, &SaveManager::Ask),
+    QR_SLOT_METHOD(save_code_slot::kShowChoices, 0, &SaveManager::ShowChoices),
+    QR_SLOT_METHOD(save_code_slot::kShowSlots, 0, &SaveManager::ShowSlots),
+    {save_code_slot::kOperationDone, 0, ClassMethod(&SaveCode::OperationDone)},
+    QR_SLOT_METHOD(save_code_slot::kWaiting, 0, &SaveCode::Waiting),
+    QR_SLOT_METHOD(save_code_slot::kFinish, 0, &SaveCode::Finish),
+    QR_SLOT_METHOD(save_code_slot::kFrame, 0, &SaveCode::Frame),
+    QR_SLOT_METHOD(save_code_slot::kDraw, 0, &SaveManager::Draw),
+    {80, 0, ClassMethod(&SaveManager::Nothing10)},
 };
 
 }  // namespace
 
 QR_CLASS_TABLE(SaveManager, qr::guest::kSaveManagerMethods, kSaveManagerSlots);
 
-SaveManager* ConstructSaveCodeScreens(SaveManager* m, const char* name, u32 hud, SaveDevice* device) {
-  ConstructSaveCodeBase(&m->code, name, device);
+SaveManager* ConstructSaveCode(SaveManager* m, const char* name, u32 hud, SaveDevice* device) {
+  SaveCode::Construct(&m->code, name, device);
   m->hud = hud;
   ClearScreens(m);
   m->code.table = qr::guest::kSaveCodeScreensMethods;
   return m;
 }
 
-void DestroySaveCodeScreens(SaveManager* m, u32 flags) {
+void SaveManager::DestroyScreens(SaveManager* m, u32 flags) {
   DeleteScreenTexts(m);
   DestroySaveCode(&m->code, flags);
 }
 
-void DrawSaveManager(SaveManager*, u32) {}
+void SaveManager::Draw(SaveManager*, u32) {}
 
-void SaveManagerNothing10(SaveManager*) {}
+void SaveManager::Nothing10(SaveManager*) {}
 
 SaveManager* TheSaveManager() { return GuestPointer<SaveManager>(qr::guest::SaveManager()); }
 
@@ -94,22 +94,22 @@ IconSysFile* ConstructIconSys(IconSysFile* f, const char* name, const char* titl
   const s32 transparency = 127;
   memcpy(f->image + icon_sys::kTransparency, &transparency, 4);
   const u32 corners[4] = {9, 14, 12, 13};
-  for (u32 k = 0; k < 4; ++k) SetIconBackground(f, k, Colour(corners[k]));
+  for (u32 k = 0; k < 4; ++k) IconSysFile::SetBackground(f, k, Colour(corners[k]));
   const f32 directions[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
   for (u32 k = 0; k < 3; ++k) {
     SetIconLightDirection(f, k, directions[k]);
-    SetIconLightColour(f, k, Colour(9 + k));
+    IconSysFile::SetLightColour(f, k, Colour(9 + k));
   }
-  SetIconAmbient(f, Colour(19));
-  SetIconTitle(f, title);
-  SetIconViewIcon(f, icon);
-  SetIconCopyIcon(f, icon);
-  SetIconDeleteIcon(f, icon);
+  IconSysFile::SetAmbient(f, Colour(19));
+  IconSysFile::SetTitle(f, title);
+  IconSysFile::SetViewIcon(f, icon);
+  IconSysFile::SetCopyIcon(f, icon);
+  IconSysFile::SetDeleteIcon(f, icon);
   return f;
 }
 
-SaveManager* ConstructSaveManager(SaveManager* m, u8* controller) {
-  ConstructSaveCodeBase(&m->code, RetailText(qr::guest::kSaveManagerName), &m->device);
+SaveManager* SaveManager::Construct(SaveManager* m, u8* controller) {
+  SaveCode::Construct(&m->code, RetailText(qr::guest::kSaveManagerName), &m->device);
   m->hud = GuestAddress(controller) + kHudOffset;
   ClearScreens(m);
   m->code.table = qr::guest::kSaveManagerMethods;
@@ -120,7 +120,7 @@ SaveManager* ConstructSaveManager(SaveManager* m, u8* controller) {
   ConstructFolderFile(&m->folder, RetailText(qr::guest::kSaveFolderFileName), qr::guest::kSaveFileBuffer,
                       summaries != nullptr ? static_cast<s32>(kSaveSlots) : 0, GuestAddress(summaries));
   memset(m->folder_room, 0, sizeof m->folder_room);
-  ConstructSaveDevice(&m->device, kSaveSlots, &m->icon_files, &m->folder, RetailText(qr::guest::kSaveFolderName));
+  SaveDevice::Construct(&m->device, kSaveSlots, &m->icon_files, &m->folder, RetailText(qr::guest::kSaveFolderName));
   SaveFile* icon = QR_NEW(SaveFile, "SaveManager::Construct");
   if (icon != nullptr) {
     ConstructCopiedFile(icon, RetailText(qr::guest::kSaveIconDiscFile), RetailText(qr::guest::kSaveIconName));
@@ -143,7 +143,7 @@ SaveManager* ConstructSaveManager(SaveManager* m, u8* controller) {
   return m;
 }
 
-void DestroySaveManager(SaveManager* m, u32 flags) {
+void SaveManager::Destroy(SaveManager* m, u32 flags) {
   m->code.table = qr::guest::kSaveManagerMethods;
   if (m->banks != 0) {
     u32* banks = GuestPointer<u32>(m->banks);
@@ -153,7 +153,7 @@ void DestroySaveManager(SaveManager* m, u32 flags) {
     MemoryDeallocate2_(banks);
     m->banks = 0;
   }
-  DestroySaveDevice(&m->device, 0);
+  SaveDevice::Destroy(&m->device, 0);
   DestroyFolderFile(&m->folder, 0);
   DestroyIconFiles(&m->icon_files, 0);
   StringDelete(&m->icon_sys.title);
@@ -167,12 +167,12 @@ void TakeSaveMessageText(u32* item) {
   item[1] &= ~0x00FFF000u;
 }
 
-QR_RETAIL_PORT(0x00169028, ConstructSaveManager);
-QR_RETAIL_PORT(0x00169238, DestroySaveManager);
-QR_RETAIL_PORT(0x002A79D0, ConstructSaveCodeScreens);
-QR_RETAIL_PORT(0x002A7950, DestroySaveCodeScreens);
-QR_RETAIL_PORT(0x002A7A90, DrawSaveManager);
-QR_RETAIL_PORT(0x00179E18, SaveManagerNothing10);
+QR_RETAIL_PORT(0x00169028, SaveManager::Construct);
+QR_RETAIL_PORT(0x00169238, SaveManager::Destroy);
+QR_RETAIL_PORT(0x002A79D0, ConstructSaveCode);
+QR_RETAIL_PORT(0x002A7950, SaveManager::DestroyScreens);
+QR_RETAIL_PORT(0x002A7A90, SaveManager::Draw);
+QR_RETAIL_PORT(0x00179E18, SaveManager::Nothing10);
 QR_RETAIL_PORT(0x002A7B28, ConstructCopiedFile);
 QR_RETAIL_PORT(0x002A2A78, ConstructIconSys);
 QR_RETAIL_PORT(0x002A9840, InitIconSys);

@@ -33,6 +33,33 @@ struct SaveManager {
   SaveDevice device;
   u32 banks;            // heap array of the four BankFile addresses
   u8 unused[60];
+
+  // The manager's request of device kind `kind`: the progress screen with the kind's text, then the
+  // device's request; answers the device's (retail 0x0029FE18).
+  static u32 Ask(SaveManager* m, u32 kind, u32 argument);
+
+  // Puts message `message` up on the choices page; answers the message shown (retail 0x0029FF50).
+  static u32 ShowChoices(SaveManager* m, u32 message);
+
+  // Puts the slot choice (11 save, 12 load) up on the slot page; answers the message shown
+  // (retail 0x002A00E8).
+  static u32 ShowSlots(SaveManager* m, u32 message);
+
+  // `controller` is the game controller whose save record the
+  // slot files hold (retail 0x00169028).
+  static SaveManager* Construct(SaveManager* m, u8* controller);
+
+  // Retail 0x00169238.
+  static void Destroy(SaveManager* m, u32 flags);
+
+  // Slot 10 of the manager's class table (after Draw): does nothing (retail 0x00179E18).
+  static void Nothing10(SaveManager* m);
+
+  // Retail 0x002A7950.
+  static void DestroyScreens(SaveManager* m, u32 flags);
+
+  // The screens draw themselves (retail 0x002A7A90).
+  static void Draw(SaveManager* m, u32 renderer);
 };
 static_assert(offsetof(SaveManager, hud) == 28 && offsetof(SaveManager, progress_text) == 48);
 static_assert(offsetof(SaveManager, labels) == 84 && offsetof(SaveManager, icon_sys) == 104);
@@ -40,20 +67,8 @@ static_assert(offsetof(SaveManager, icon_files) == 1124 && offsetof(SaveManager,
 static_assert(offsetof(SaveManager, device) == 1216 && offsetof(SaveManager, banks) == 1408);
 static_assert(sizeof(SaveManager) == 1472);
 
-// Also known as `SaveManager::Construct`: `controller` is the game controller whose save record the
-// slot files hold.
-SaveManager* ConstructSaveManager(SaveManager* m, u8* controller);
-// Also known as `SaveManager::Destroy`.
-void DestroySaveManager(SaveManager* m, u32 flags);
 // The screens' part of a manager on its own. Also known as `ConstructSaveCode`.
-SaveManager* ConstructSaveCodeScreens(SaveManager* m, const char* name, u32 hud, SaveDevice* device);
-// Also known as `SaveManager::DestroyScreens`.
-void DestroySaveCodeScreens(SaveManager* m, u32 flags);
-// Also known as `SaveManager::Draw`: the screens draw themselves.
-void DrawSaveManager(SaveManager* m, u32 renderer);
-// Slot 10 of the manager's class table (after Draw): does nothing. Also known as
-// `SaveManager::Nothing10`.
-void SaveManagerNothing10(SaveManager* m);
+SaveManager* ConstructSaveCode(SaveManager* m, const char* name, u32 hud, SaveDevice* device);
 // The manager of the run, or none.
 SaveManager* TheSaveManager();
 

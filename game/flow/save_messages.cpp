@@ -1,6 +1,7 @@
 #include "game/flow/save_messages.h"
 
 #include "game/flow/game_texts.h"
+#include "game/flow/save_dialogue.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/platform/ports.h"
@@ -35,7 +36,7 @@ const char* SaveMessage(u32 index) {
   return GameTextLine(id);
 }
 
-const char* SaveCodeMessage(const void*, u32 index) { return SaveMessage(index); }
+const char* SaveCode::Message(const void*, u32 index) { return SaveMessage(index); }
 
 void SaveMessageText(GameString* out, u32 index, u32 save_bytes, const char* name) {
   GameString kilobytes = {0, 0, 0};
@@ -55,4 +56,4 @@ void BankFileName(GameString* out, u32 slot) {
   ConcatenateString(out, GuestPointer<const char>(qr::guest::kBankFileNameEnd));
 }
 
-QR_RETAIL_PORT(0x002A7FA8, SaveCodeMessage);
+QR_RETAIL_PORT(0x002A7FA8, SaveCode::Message);

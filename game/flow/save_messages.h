@@ -14,9 +14,6 @@ void ResetSaveMessageIds();
 void TakeSaveMessageIds();
 // The text of message `index` (0 outside 0-37, or when the language has no such text).
 const char* SaveMessage(u32 index);
-// The same for a dialogue's callers, whose first argument is not read (its record, or anything).
-// Also known as `SaveCode::Message`.
-const char* SaveCodeMessage(const void* unused, u32 index);
 // The message's text with every occurrence of the size placeholder replaced by the kilobytes
 // `save_bytes` takes (rounded up) and every occurrence of the name placeholder by `name`.
 // Also known as `SaveCode::MessageText`.

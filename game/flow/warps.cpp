@@ -41,7 +41,7 @@ bool UsableName(const char* name) {
 
 }  // namespace
 
-void ResetGame(u8* controller, u32 kind) {
+void GameController_ResetGame(u8* controller, u32 kind) {
   ChunkTable* list = ControllerChunks(controller);
   StopChunkClocksAndPause();
   FUN_00191f38();
@@ -76,4 +76,4 @@ u32 WarpToChunk(u8* controller, const char* name, u32 type) {
   return 1;
 }
 
-QR_RETAIL_PORT(0x00172FC8, ResetGame);
+QR_RETAIL_PORT(0x00172FC8, GameController_ResetGame);

@@ -8,7 +8,7 @@
 // GameProgress::Reset), the HUD, the chunks' instances, the cutscene player, the sounds, the decals
 // and particles, the deferred work and the chunks' persistent flags reset. Also known as
 // `GameController::ResetGame` and `FUN_00172fc8`.
-void ResetGame(u8* controller, u32 kind);
+void GameController_ResetGame(u8* controller, u32 kind);
 // Requests LoadingLevel entering chunk `name` (enter kind 2) with main character `type`, a new game
 // from the title or the main menu; 0 (nothing changed) for an empty or unusable name or while a
 // level loads. Also known as `GameController::WarpToChunk`.

@@ -50,8 +50,8 @@ void ActOnModCode(ActionItem* item, u8* g, u32 code) {
   }
   if ((code & action_code::kModPageRow) == 0) return;
   switch (Platform::System::ModPageRowChosen(mod, code & 0xFFu)) {
-    case 3: PlayCredits(g); break;
-    case 2: QuitToTitle(g); break;
+    case 3: GameController_PlayCredits(g); break;
+    case 2: GameController_QuitToTitle(g); break;
     case 1: {
       char chunk[128];
       u32 type = kNoCharacter;
@@ -69,24 +69,24 @@ void ActOnModCode(ActionItem* item, u8* g, u32 code) {
 }
 
 // Page methods.
-void EnterNewGame(OwnedPage*, u32, u32) {
-  if (u8* g = GameControllerRecord()) LoadForNewGame(g);
+void NewGamePage_Entered(OwnedPage*, u32, u32) {
+  if (u8* g = GameControllerRecord()) GameController_LoadForNewGame(g);
 }
-void EnterLoadGame(OwnedPage*, u32, u32) {
-  if (u8* g = GameControllerRecord()) LoadSavedGame(g);
+void LoadGamePage_Entered(OwnedPage*, u32, u32) {
+  if (u8* g = GameControllerRecord()) GameController_LoadSavedGame(g);
 }
-void EnterSaveGame(OwnedPage*, u32, u32) {
-  if (u8* g = GameControllerRecord()) SaveFromPause(g);
+void SaveGamePage_Entered(OwnedPage*, u32, u32) {
+  if (u8* g = GameControllerRecord()) GameController_SaveFromPause(g);
 }
 
-void PauseFrame(PausePage* page, u32, MenuInput*, MenuSounds*) {
+void PausePage_Frame(PausePage* page, u32, MenuInput*, MenuSounds*) {
   u8* g = GameControllerRecord();
   if (g == nullptr) return;
   const u64 saving = Field(StateWord(g), 60, 0xF);
   SetEnabled(&page->base, 10, saving == 1 || saving == 2);
 }
 
-void EnterExtras(ExtrasPage* page, u32, u32) {
+void ExtrasPage_Entered(ExtrasPage* page, u32, u32) {
   u8* g = GameControllerRecord();
   if (g == nullptr) return;
   GameProgress* p = ProgressOf(g);
@@ -106,7 +106,7 @@ void EnterGallery(GalleryPage* page, u32, u32) {
   for (u32 j = 0; j < kGalleryRows; ++j) SetVisible(&page->base, j, ((GemsOfLevel(g, j) >> (page->kind & 7u)) & 1u) != 0);
 }
 
-void EnterMovies(GalleryPage* page, u32, u32) {
+void MoviesPage_Entered(GalleryPage* page, u32, u32) {
   u8* g = GameControllerRecord();
   if (g == nullptr) return;
   const bool far = ((ProgressOf(g)->state >> 24) & 3u) == 3u;
@@ -116,7 +116,7 @@ void EnterMovies(GalleryPage* page, u32, u32) {
   }
 }
 
-void ScreenPositionFrame(MenuPage*, u32, MenuInput* input, MenuSounds*) {
+void ScreenPositionPage_Frame(MenuPage*, u32, MenuInput* input, MenuSounds*) {
   auto* r = GuestPointer<GameRendererController>(qr::guest::GameRendererController());
   if (r == nullptr) return;
   Vector2 v{r->offset_x, r->offset_y};
@@ -137,14 +137,14 @@ MenuPage* BackSwitching(u32 layout) {
   if (u8* g = GameControllerRecord()) SwitchMenuScreen(HudOf(g), layout);
   return GuestPointer<MenuPage>(1);
 }
-MenuPage* ScreenPositionBack(MenuPage*, u32) { return BackSwitching(front_end_layout::kOptions); }
-MenuPage* DisableAutosaveBack(MenuPage*, u32) { return BackSwitching(front_end_layout::kPause); }
-MenuPage* QuitBack(MenuPage*, u32) { return BackSwitching(front_end_layout::kPause); }
-void MainMenuFrame(MenuPage*, u32, MenuInput*, MenuSounds*) {}
+MenuPage* ScreenPositionPage_Back(MenuPage*, u32) { return BackSwitching(front_end_layout::kOptions); }
+MenuPage* DisableAutosavePage_Back(MenuPage*, u32) { return BackSwitching(front_end_layout::kPause); }
+MenuPage* QuitPage_Back(MenuPage*, u32) { return BackSwitching(front_end_layout::kPause); }
+void MainMenuPage_Frame(MenuPage*, u32, MenuInput*, MenuSounds*) {}
 
 }  // namespace
 
-MenuPage* ActivateActionItem(ActionItem* item, u32 slot, MenuPage* page) {
+MenuPage* ActionItem::Activate(ActionItem* item, u32 slot, MenuPage* page) {
   const u32 code = item->code;
   u8* g = GameControllerRecord();
   if (g != nullptr) {
@@ -160,17 +160,17 @@ MenuPage* ActivateActionItem(ActionItem* item, u32 slot, MenuPage* page) {
       case action_code::kQuitQuestion: SwitchMenuScreen(HudOf(g), front_end_layout::kQuitQuestion); break;
       case action_code::kQuit: RequestState(g, kRestartingTitle); break;
       case action_code::kAutosaveQuestion: SwitchMenuScreen(HudOf(g), front_end_layout::kAutosaveQuestion); break;
-      case action_code::kStopSaving: StopSaving(g); break;
-      case action_code::kLoad: LoadSavedGame(g); break;
-      case action_code::kSave: SaveFromPause(g); break;
+      case action_code::kStopSaving: GameController_StopSaving(g); break;
+      case action_code::kLoad: GameController_LoadSavedGame(g); break;
+      case action_code::kSave: GameController_SaveFromPause(g); break;
       default: ActOnModCode(item, g, code); break;
     }
   }
   return MenuItem::Activate(&item->base, slot, page);
 }
-QR_RETAIL_PORT(0x001636D0, ActivateActionItem);
+QR_RETAIL_PORT(0x001636D0, ActionItem::Activate);
 
-MenuPage* ActivateRestartItem(RestartItem* item, u32, MenuPage*) {
+MenuPage* RestartItem::Activate(RestartItem* item, u32, MenuPage*) {
   const u32 code = item->code;
   u8* g = GameControllerRecord();
   if ((code & 1u) == 0 || g == nullptr || GameFlowState(g) == gc::kFadingOut) return nullptr;
@@ -178,34 +178,34 @@ MenuPage* ActivateRestartItem(RestartItem* item, u32, MenuPage*) {
   RequestState(g, gc::kFadingOut);
   return nullptr;
 }
-QR_RETAIL_PORT(0x00166808, ActivateRestartItem);
+QR_RETAIL_PORT(0x00166808, RestartItem::Activate);
 
 MenuPage* ActivateMovieItem(MovieItem* item, u32, MenuPage*) {
-  if (u8* g = GameControllerRecord()) RequestMovie(g, MenuFadeTicks(), item->movie);
+  if (u8* g = GameControllerRecord()) GameController_RequestMovie(g, MenuFadeTicks(), item->movie);
   return nullptr;
 }
 QR_RETAIL_PORT(0x00165330, ActivateMovieItem);
 
 MenuPage* ActivateGalleryItem(GalleryItem* item, u32, MenuPage*) {
-  if (u8* g = GameControllerRecord()) RequestGallery(g, MenuFadeTicks(), &item->path, item->first, item->last);
+  if (u8* g = GameControllerRecord()) GameController_RequestGallery(g, MenuFadeTicks(), &item->path, item->first, item->last);
   return nullptr;
 }
 QR_RETAIL_PORT(0x00165408, ActivateGalleryItem);
 
-QR_RETAIL_PORT(0x00166130, EnterNewGame);
-QR_RETAIL_PORT(0x001660C0, EnterLoadGame);
-QR_RETAIL_PORT(0x001661C0, EnterSaveGame);
-QR_RETAIL_PORT(0x001665C0, PauseFrame);
-QR_RETAIL_PORT(0x00165228, EnterExtras);
-QR_RETAIL_PORT(0x00165998, EnterMovies);
-QR_RETAIL_PORT(0x00164238, ScreenPositionFrame);
-QR_RETAIL_PORT(0x001641A8, ScreenPositionBack);
-QR_RETAIL_PORT(0x00163640, DisableAutosaveBack);
-QR_RETAIL_PORT(0x00164118, QuitBack);
-QR_RETAIL_PORT(0x00165FB0, MainMenuFrame);
+QR_RETAIL_PORT(0x00166130, NewGamePage_Entered);
+QR_RETAIL_PORT(0x001660C0, LoadGamePage_Entered);
+QR_RETAIL_PORT(0x001661C0, SaveGamePage_Entered);
+QR_RETAIL_PORT(0x001665C0, PausePage_Frame);
+QR_RETAIL_PORT(0x00165228, ExtrasPage_Entered);
+QR_RETAIL_PORT(0x00165998, MoviesPage_Entered);
+QR_RETAIL_PORT(0x00164238, ScreenPositionPage_Frame);
+QR_RETAIL_PORT(0x001641A8, ScreenPositionPage_Back);
+QR_RETAIL_PORT(0x00163640, DisableAutosavePage_Back);
+QR_RETAIL_PORT(0x00164118, QuitPage_Back);
+QR_RETAIL_PORT(0x00165FB0, MainMenuPage_Frame);
 // Two more page methods do nothing.
-QR_RETAIL_PORT(0x00166210, MainMenuFrame);
-QR_RETAIL_PORT(0x00166218, MainMenuFrame);
+QR_RETAIL_PORT(0x00166210, MainMenuPage_Frame);
+QR_RETAIL_PORT(0x00166218, MainMenuPage_Frame);
 // The five picture galleries' Entered are one port.
 QR_RETAIL_PORT(0x00165468, EnterGallery);
 QR_RETAIL_PORT(0x00165618, EnterGallery);
@@ -222,30 +222,30 @@ inline constexpr u32 kPageDestroy = 32;
       QR_PAGE_SLOT(page_slot::kBack, back), QR_PAGE_SLOT(page_slot::kBeginFrame, MenuPage::BeginFrame), \
       QR_PAGE_SLOT(page_slot::kEndFrame, MenuPage::EndFrame)
 const ClassTableSlot kFrontEndPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kMainMenuPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MainMenuFrame, MenuPage::Back, DestroyMainMenuPage)};
-const ClassTableSlot kNewGamePageSlots[] = {QR_PAGE_SLOTS(EnterNewGame, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kLoadGamePageSlots[] = {QR_PAGE_SLOTS(EnterLoadGame, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kSaveGamePageSlots[] = {QR_PAGE_SLOTS(EnterSaveGame, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kPausePageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, PauseFrame, MenuPage::Back, DestroyPausePage)};
-const ClassTableSlot kQuitPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, QuitBack, DestroyFrontEndPage)};
-const ClassTableSlot kDisableAutosavePageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, DisableAutosaveBack, DestroyFrontEndPage)};
+const ClassTableSlot kMainMenuPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MainMenuPage_Frame, MenuPage::Back, DestroyMainMenuPage)};
+const ClassTableSlot kNewGamePageSlots[] = {QR_PAGE_SLOTS(NewGamePage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
+const ClassTableSlot kLoadGamePageSlots[] = {QR_PAGE_SLOTS(LoadGamePage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
+const ClassTableSlot kSaveGamePageSlots[] = {QR_PAGE_SLOTS(SaveGamePage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
+const ClassTableSlot kPausePageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, PausePage_Frame, MenuPage::Back, DestroyPausePage)};
+const ClassTableSlot kQuitPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, QuitPage_Back, DestroyFrontEndPage)};
+const ClassTableSlot kDisableAutosavePageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, DisableAutosavePage_Back, DestroyFrontEndPage)};
 const ClassTableSlot kGameOverPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
 const ClassTableSlot kNoticePageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kScreenPositionPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, ScreenPositionFrame, ScreenPositionBack, DestroyFrontEndPage)};
-const ClassTableSlot kExtrasPageSlots[] = {QR_PAGE_SLOTS(EnterExtras, MenuPage::Frame, MenuPage::Back, DestroyExtrasPage)};
+const ClassTableSlot kScreenPositionPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, ScreenPositionPage_Frame, ScreenPositionPage_Back, DestroyFrontEndPage)};
+const ClassTableSlot kExtrasPageSlots[] = {QR_PAGE_SLOTS(ExtrasPage_Entered, MenuPage::Frame, MenuPage::Back, DestroyExtrasPage)};
 const ClassTableSlot kGalleryPageSlots[] = {QR_PAGE_SLOTS(EnterGallery, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kMoviesPageSlots[] = {QR_PAGE_SLOTS(EnterMovies, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kLevelsPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, DestroyLevelsPage)};
+const ClassTableSlot kMoviesPageSlots[] = {QR_PAGE_SLOTS(MoviesPage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
+const ClassTableSlot kLevelsPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, LevelsPage::Destroy)};
 
 #define QR_LINK_ROW_SLOTS(activate, destroy)                                                      \
   QR_ITEM_SLOT(item_slot::kActivate, activate), QR_ITEM_SLOT(item_slot::kDestroy, destroy),        \
       QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered), QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left), \
       QR_ITEM_SLOT(item_slot::kFrame, MenuItem::Frame), QR_LINK_VALUE_SLOTS
-const ClassTableSlot kActionItemSlots[] = {QR_LINK_ROW_SLOTS(ActivateActionItem, DestroyActionItem)};
+const ClassTableSlot kActionItemSlots[] = {QR_LINK_ROW_SLOTS(ActionItem::Activate, DestroyActionItem)};
 const ClassTableSlot kMovieItemSlots[] = {QR_LINK_ROW_SLOTS(ActivateMovieItem, DestroyMovieItem)};
 const ClassTableSlot kGalleryItemSlots[] = {QR_LINK_ROW_SLOTS(ActivateGalleryItem, DestroyGalleryItem)};
 const ClassTableSlot kRestartItemSlots[] = {
-    QR_ITEM_SLOT(item_slot::kActivate, ActivateRestartItem), QR_ITEM_SLOT(item_slot::kDestroy, DestroyRestartItem),
+    QR_ITEM_SLOT(item_slot::kActivate, RestartItem::Activate), QR_ITEM_SLOT(item_slot::kDestroy, DestroyRestartItem),
     QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered), QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left),
     QR_ITEM_SLOT(item_slot::kFrame, ValueItem::Frame), QR_ITEM_SLOT(item_slot::kLinkedPage, ValueItem::LinkedPage),
     QR_ITEM_SLOT(item_slot::kValueText, ChoiceItem::ValueText),

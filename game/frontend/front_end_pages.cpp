@@ -127,44 +127,44 @@ GalleryPage* ConstructGalleryPage(GalleryPage* page, u32 kind, MenuPage* owner, 
   return page;
 }
 
-OwnedPage* ConstructNewGamePage(OwnedPage* page, MenuPage* owner) {
+OwnedPage* NewGamePage_Construct(OwnedPage* page, MenuPage* owner) {
   return ConstructOwnedPage(page, 9, qr::guest::kNewGamePageMethods, owner);
 }
-OwnedPage* ConstructLoadGamePage(OwnedPage* page, MenuPage* owner) {
+OwnedPage* LoadGamePage_Construct(OwnedPage* page, MenuPage* owner) {
   return ConstructOwnedPage(page, 10, qr::guest::kLoadGamePageMethods, owner);
 }
 
 // The six galleries of the extras page (`owner`), each with its 16 rows; the extras page adds
 // their back rows.
-GalleryPage* ConstructBossesPage(GalleryPage* page, MenuPage* owner) {
+GalleryPage* BossesPage_Construct(GalleryPage* page, MenuPage* owner) {
   return ConstructGalleryPage(page, 0, owner, qr::guest::kBossesPageMethods, [](u32 j) {
     return GalleryRow(QR_ALLOCATE(sizeof(GalleryItem), "BossesPage::Construct"), 98 + j, j, "Extras\\Bosses\\Boss", j + 1, j + 1);
   });
 }
-GalleryPage* ConstructConceptPage(GalleryPage* page, MenuPage* owner) {
+GalleryPage* ConceptPage_Construct(GalleryPage* page, MenuPage* owner) {
   return ConstructGalleryPage(page, 3, owner, qr::guest::kConceptPageMethods, [](u32 j) {
     return GalleryRow(QR_ALLOCATE(sizeof(GalleryItem), "ConceptPage::Construct"), 114 + j, j,
                       "Extras\\Concept\\Concept", 2 * j + 1, 2 * j + 2);
   });
 }
-GalleryPage* ConstructEnemiesPage(GalleryPage* page, MenuPage* owner) {
+GalleryPage* EnemiesPage_Construct(GalleryPage* page, MenuPage* owner) {
   return ConstructGalleryPage(page, 2, owner, qr::guest::kEnemiesPageMethods, [](u32 j) {
     return GalleryRow(QR_ALLOCATE(sizeof(GalleryItem), "EnemiesPage::Construct"), 130 + j, j,
                       "Extras\\Enemies\\Enemy", 2 * j + 1, 2 * j + 2);
   });
 }
-GalleryPage* ConstructMoviesPage(GalleryPage* page, MenuPage* owner) {
+GalleryPage* MoviesPage_Construct(GalleryPage* page, MenuPage* owner) {
   return ConstructGalleryPage(page, 1, owner, qr::guest::kMoviesPageMethods, [](u32 j) {
     return Movie(QR_ALLOCATE(sizeof(MovieItem), "MoviesPage::Construct"), 146 + j, j, kGalleryMovies[j]);
   });
 }
-GalleryPage* ConstructStoryboardsPage(GalleryPage* page, MenuPage* owner) {
+GalleryPage* StoryboardsPage_Construct(GalleryPage* page, MenuPage* owner) {
   return ConstructGalleryPage(page, 4, owner, qr::guest::kStoryboardsPageMethods, [](u32 j) {
     return GalleryRow(QR_ALLOCATE(sizeof(GalleryItem), "StoryboardsPage::Construct"), 71 + j, j,
                       kStoryboards[j].path, 1, kStoryboards[j].pictures);
   });
 }
-GalleryPage* ConstructUnseenPage(GalleryPage* page, MenuPage* owner) {
+GalleryPage* UnseenPage_Construct(GalleryPage* page, MenuPage* owner) {
   return ConstructGalleryPage(page, 5, owner, qr::guest::kUnseenPageMethods, [](u32 j) {
     return GalleryRow(QR_ALLOCATE(sizeof(GalleryItem), "UnseenPage::Construct"), 162 + j, j,
                       "Extras\\Unseen\\Unseen", 3 * j + 1, 3 * j + 3);
@@ -173,14 +173,14 @@ GalleryPage* ConstructUnseenPage(GalleryPage* page, MenuPage* owner) {
 
 }  // namespace
 
-QR_RETAIL_PORT(0x00166150, ConstructNewGamePage);
-QR_RETAIL_PORT(0x001660E0, ConstructLoadGamePage);
-QR_RETAIL_PORT(0x001654F8, ConstructBossesPage);
-QR_RETAIL_PORT(0x001656A8, ConstructConceptPage);
-QR_RETAIL_PORT(0x00165868, ConstructEnemiesPage);
-QR_RETAIL_PORT(0x00165A58, ConstructMoviesPage);
-QR_RETAIL_PORT(0x00165BF0, ConstructStoryboardsPage);
-QR_RETAIL_PORT(0x00165DC0, ConstructUnseenPage);
+QR_RETAIL_PORT(0x00166150, NewGamePage_Construct);
+QR_RETAIL_PORT(0x001660E0, LoadGamePage_Construct);
+QR_RETAIL_PORT(0x001654F8, BossesPage_Construct);
+QR_RETAIL_PORT(0x001656A8, ConceptPage_Construct);
+QR_RETAIL_PORT(0x00165868, EnemiesPage_Construct);
+QR_RETAIL_PORT(0x00165A58, MoviesPage_Construct);
+QR_RETAIL_PORT(0x00165BF0, StoryboardsPage_Construct);
+QR_RETAIL_PORT(0x00165DC0, UnseenPage_Construct);
 
 void SwitchMenuScreen(RendererRelatedInGameController* hud, u32 layout) {
   WidgetController* c = reinterpret_cast<WidgetController*>(hud);
@@ -208,24 +208,24 @@ QR_RETAIL_PORT(0x001669E0, ConstructFrontEndPageTitled);
 void DestroyFrontEndPage(MenuPage* page, u32 flags) { DestroyAs(page, flags); }
 QR_RETAIL_PORT(0x00166A28, DestroyFrontEndPage);
 
-MainMenuPage* ConstructMainMenuPage(MainMenuPage* page) {
+MainMenuPage* MainMenuPage::Construct(MainMenuPage* page) {
   ConstructFrontEndPage(&page->base, kMainMenuTitle, ExitPage());
   SetClass(&page->base, qr::guest::kMainMenuPageMethods);
-  ConstructNewGamePage(&page->new_game, &page->base);
-  ConstructLoadGamePage(&page->load_game, &page->base);
+  NewGamePage_Construct(&page->new_game, &page->base);
+  LoadGamePage_Construct(&page->load_game, &page->base);
   AddRow(&page->base, Link(QR_ALLOCATE(sizeof(LinkItem), "MainMenuPage::Construct"), 9, 0, &page->new_game.base));
   AddRow(&page->base, Link(QR_ALLOCATE(sizeof(LinkItem), "MainMenuPage::Construct"), 10, 2, &page->load_game.base));
   AddRow(&page->base, Action(QR_ALLOCATE(sizeof(ActionItem), "MainMenuPage::Construct"), 11, 30, action_code::kOptions));
   return page;
 }
-QR_RETAIL_PORT(0x00165FB8, ConstructMainMenuPage);
+QR_RETAIL_PORT(0x00165FB8, MainMenuPage::Construct);
 
-PausePage* ConstructPausePage(PausePage* page) {
+PausePage* PausePage::Construct(PausePage* page) {
   ConstructFrontEndPageTitled(&page->base, 24, ExitPage());
   SetClass(&page->base, qr::guest::kPausePageMethods);
   ConstructOwnedPage(&page->save_game, 25, qr::guest::kSaveGamePageMethods, &page->base);
-  ConstructLoadGamePage(&page->load_game, &page->base);
-  ConstructQuitPage(&page->quit, nullptr);
+  LoadGamePage_Construct(&page->load_game, &page->base);
+  QuitPage_Construct(&page->quit, nullptr);
   AddRow(&page->base, Action(QR_ALLOCATE(sizeof(ActionItem), "PausePage::Construct"), 11, 30, action_code::kOptions));
   AddRow(&page->base, Link(QR_ALLOCATE(sizeof(LinkItem), "PausePage::Construct"), 25, 1, &page->save_game.base));
   AddRow(&page->base, Link(QR_ALLOCATE(sizeof(LinkItem), "PausePage::Construct"), 10, 2, &page->load_game.base));
@@ -235,9 +235,9 @@ PausePage* ConstructPausePage(PausePage* page) {
   MenuPage::SetFirstItem(&page->base, 12);
   return page;
 }
-QR_RETAIL_PORT(0x00163EE8, ConstructPausePage);
+QR_RETAIL_PORT(0x00163EE8, PausePage::Construct);
 
-MenuPage* ConstructQuitPage(MenuPage* page, MenuPage* parent) {
+MenuPage* QuitPage_Construct(MenuPage* page, MenuPage* parent) {
   ConstructFrontEndPageTitled(page, 69, parent);
   SetClass(page, qr::guest::kQuitPageMethods);
   AddRow(page, Action(QR_ALLOCATE(sizeof(ActionItem), "QuitPage::Construct"), 3, 11, action_code::kQuit));
@@ -245,9 +245,9 @@ MenuPage* ConstructQuitPage(MenuPage* page, MenuPage* parent) {
   MenuPage::SetFirstItem(page, 28);
   return page;
 }
-QR_RETAIL_PORT(0x00166728, ConstructQuitPage);
+QR_RETAIL_PORT(0x00166728, QuitPage_Construct);
 
-MenuPage* ConstructDisableAutosavePage(MenuPage* page, MenuPage* parent) {
+MenuPage* DisableAutosavePage_Construct(MenuPage* page, MenuPage* parent) {
   ConstructFrontEndPageTitled(page, 96, parent);
   SetClass(page, qr::guest::kDisableAutosavePageMethods);
   AddRow(page, Action(QR_ALLOCATE(sizeof(ActionItem), "DisableAutosavePage::Construct"), 3, 10, action_code::kStopSaving));
@@ -255,9 +255,9 @@ MenuPage* ConstructDisableAutosavePage(MenuPage* page, MenuPage* parent) {
   MenuPage::SetFirstItem(page, 28);
   return page;
 }
-QR_RETAIL_PORT(0x00166248, ConstructDisableAutosavePage);
+QR_RETAIL_PORT(0x00166248, DisableAutosavePage_Construct);
 
-MenuPage* ConstructGameOverPage(MenuPage* page) {
+MenuPage* GameOverPage_Construct(MenuPage* page) {
   ConstructFrontEndPageTitled(page, 68, nullptr);
   SetClass(page, qr::guest::kGameOverPageMethods);
   auto* restart = static_cast<RestartItem*>(QR_ALLOCATE(sizeof(RestartItem), "GameOverPage::Construct"));
@@ -266,35 +266,35 @@ MenuPage* ConstructGameOverPage(MenuPage* page) {
   MenuPage::SetFirstItem(page, 9);
   return page;
 }
-QR_RETAIL_PORT(0x00166380, ConstructGameOverPage);
+QR_RETAIL_PORT(0x00166380, GameOverPage_Construct);
 
-MenuPage* ConstructNoticePage(MenuPage* page, u32 action, MenuPage* parent) {
+MenuPage* NoticePage_Construct(MenuPage* page, u32 action, MenuPage* parent) {
   ConstructFrontEndPage(page, kEmpty, parent);
   SetClass(page, qr::guest::kNoticePageMethods);
   AddRow(page, action != 0 ? Action(QR_ALLOCATE(sizeof(ActionItem), "NoticePage::Construct"), 5, 12, action_code::kResume)
                            : Back(QR_ALLOCATE(sizeof(BackItem), "NoticePage::Construct"), 5, 12, ExitPage()));
   return page;
 }
-QR_RETAIL_PORT(0x00166670, ConstructNoticePage);
+QR_RETAIL_PORT(0x00166670, NoticePage_Construct);
 
-MenuPage* ConstructScreenPositionPage(MenuPage* page, MenuPage* parent) {
+MenuPage* ScreenPositionPage_Construct(MenuPage* page, MenuPage* parent) {
   ConstructFrontEndPage(page, kEmpty, parent);
   SetClass(page, qr::guest::kScreenPositionPageMethods);
   AddRow(page, Back(QR_ALLOCATE(sizeof(BackItem), "ScreenPositionPage::Construct"), 5, 29, parent));
   return page;
 }
-QR_RETAIL_PORT(0x00166920, ConstructScreenPositionPage);
+QR_RETAIL_PORT(0x00166920, ScreenPositionPage_Construct);
 
-ExtrasPage* ConstructExtrasPage(ExtrasPage* page) {
+ExtrasPage* ExtrasPage::Construct(ExtrasPage* page) {
   MenuPage* b = &page->base;
   ConstructFrontEndPageTitled(b, 23, ExitPage());
   SetClass(b, qr::guest::kExtrasPageMethods);
-  ConstructBossesPage(&page->bosses, b);
-  ConstructConceptPage(&page->concept_art, b);
-  ConstructEnemiesPage(&page->enemies, b);
-  ConstructMoviesPage(&page->movies, b);
-  ConstructStoryboardsPage(&page->storyboards, b);
-  ConstructUnseenPage(&page->unseen, b);
+  BossesPage_Construct(&page->bosses, b);
+  ConceptPage_Construct(&page->concept_art, b);
+  EnemiesPage_Construct(&page->enemies, b);
+  MoviesPage_Construct(&page->movies, b);
+  StoryboardsPage_Construct(&page->storyboards, b);
+  UnseenPage_Construct(&page->unseen, b);
   // Each gallery's back row to the extras page.
   GalleryPage* const galleries[] = {&page->bosses, &page->concept_art, &page->enemies,
                                     &page->movies, &page->storyboards, &page->unseen};
@@ -311,7 +311,7 @@ ExtrasPage* ConstructExtrasPage(ExtrasPage* page) {
   AddRow(b, Back(QR_ALLOCATE(sizeof(BackItem), "ExtrasPage::Construct"), 27, 28, ExitPage()));
   return page;
 }
-QR_RETAIL_PORT(0x001633C8, ConstructExtrasPage);
+QR_RETAIL_PORT(0x001633C8, ExtrasPage::Construct);
 
 void DestroyExtrasPage(ExtrasPage* page, u32 flags) {
   page->base.table = qr::guest::kExtrasPageMethods;
@@ -335,7 +335,7 @@ void DestroyPausePage(PausePage* page, u32 flags) {
   DestroyAs(&page->base, flags);
 }
 
-LevelsPage* ConstructLevelsPage(LevelsPage* page, u32 set, MenuWidget* widget) {
+LevelsPage* LevelsPage::Construct(LevelsPage* page, u32 set, MenuWidget* widget) {
   ConstructFrontEndPage(&page->base, kEmpty, ExitPage());
   SetClass(&page->base, qr::guest::kLevelsPageMethods);
   Widget* chain = &widget->base.base;
@@ -378,9 +378,9 @@ LevelsPage* ConstructLevelsPage(LevelsPage* page, u32 set, MenuWidget* widget) {
   chain->next = kept;
   return page;
 }
-QR_RETAIL_PORT(0x001638C0, ConstructLevelsPage);
+QR_RETAIL_PORT(0x001638C0, LevelsPage::Construct);
 
-void DestroyLevelsPage(LevelsPage* page, u32 flags) {
+void LevelsPage::Destroy(LevelsPage* page, u32 flags) {
   page->base.table = qr::guest::kLevelsPageMethods;
   for (u32 e = 0; e < kLevelPositions; ++e) {
     const u32 pair[2] = {page->levels[e], page->rings[e]};
@@ -390,7 +390,7 @@ void DestroyLevelsPage(LevelsPage* page, u32 flags) {
   }
   DestroyAs(&page->base, flags);
 }
-QR_RETAIL_PORT(0x00166458, DestroyLevelsPage);
+QR_RETAIL_PORT(0x00166458, LevelsPage::Destroy);
 
 ActionItem* ConstructActionItem(ActionItem* item, u32 label_id, u32 id, u32 code, u32 slots) {
   LinkItem::Construct(reinterpret_cast<LinkItem*>(item), label_id, id, nullptr, slots);

@@ -30,6 +30,9 @@ struct MainMenuPage {
   MenuPage base;
   OwnedPage new_game;
   OwnedPage load_game;
+
+  // Retail 0x00165FB8.
+  static MainMenuPage* Construct(MainMenuPage* page);
 };
 static_assert(offsetof(MainMenuPage, load_game) == 164 && sizeof(MainMenuPage) == 248);
 
@@ -38,6 +41,9 @@ struct PausePage {
   OwnedPage save_game;
   OwnedPage load_game;
   MenuPage quit;  // built, linked by no row
+
+  // Retail 0x00163EE8.
+  static PausePage* Construct(PausePage* page);
 };
 static_assert(offsetof(PausePage, quit) == 248 && sizeof(PausePage) == 328);
 
@@ -54,6 +60,9 @@ inline constexpr u32 kGalleryRows = 16;
 struct ExtrasPage {
   MenuPage base;
   GalleryPage bosses, concept_art, enemies, movies, storyboards, unseen;
+
+  // Retail 0x001633C8.
+  static ExtrasPage* Construct(ExtrasPage* page);
 };
 static_assert(offsetof(ExtrasPage, movies) == 332 && sizeof(ExtrasPage) == 584);
 
@@ -64,12 +73,22 @@ struct LevelsPage {
   MenuPage base;
   u32 levels[kLevelPositions];  // LevelWidget, 0 for an empty position
   u32 rings[kLevelPositions];   // RingWidget
+
+  // Set 0..3 gets its four level rows, each with its ring and level widgets linked into `widget`'s
+  // chain; a set of 4 or more gets none (retail 0x001638C0).
+  static LevelsPage* Construct(LevelsPage* page, u32 set, MenuWidget* widget);
+
+  // Retail 0x00166458.
+  static void Destroy(LevelsPage* page, u32 flags);
 };
 static_assert(offsetof(LevelsPage, rings) == 100 && sizeof(LevelsPage) == 120);
 
 struct ActionItem {
   MenuItem base;
   u32 code;
+
+  // Retail 0x001636D0.
+  static MenuPage* Activate(ActionItem* item, u32 slot, MenuPage* page);
 };
 static_assert(sizeof(ActionItem) == 24);
 
@@ -90,6 +109,9 @@ static_assert(offsetof(GalleryItem, path) == 24 && sizeof(GalleryItem) == 36);
 struct RestartItem {
   ChoiceItem base;
   u32 code;  // bit 0 set, the level-entry kind in bits 1-7
+
+  // Retail 0x00166808.
+  static MenuPage* Activate(RestartItem* item, u32 slot, MenuPage* page);
 };
 static_assert(sizeof(RestartItem) == 84);
 
@@ -123,19 +145,12 @@ void SwitchMenuScreen(RendererRelatedInGameController* hud, u32 layout);
 MenuPage* ConstructFrontEndPage(MenuPage* page, const char* title, MenuPage* parent);
 MenuPage* ConstructFrontEndPageTitled(MenuPage* page, u32 title_id, MenuPage* parent);
 void DestroyFrontEndPage(MenuPage* page, u32 flags);
-MainMenuPage* ConstructMainMenuPage(MainMenuPage* page);
-PausePage* ConstructPausePage(PausePage* page);
-MenuPage* ConstructQuitPage(MenuPage* page, MenuPage* parent);
-MenuPage* ConstructDisableAutosavePage(MenuPage* page, MenuPage* parent);
-MenuPage* ConstructGameOverPage(MenuPage* page);
+MenuPage* QuitPage_Construct(MenuPage* page, MenuPage* parent);
+MenuPage* DisableAutosavePage_Construct(MenuPage* page, MenuPage* parent);
+MenuPage* GameOverPage_Construct(MenuPage* page);
 // Action flag 0: the row goes back to the exit page; 1: it resumes play (action 0).
-MenuPage* ConstructNoticePage(MenuPage* page, u32 action, MenuPage* parent);
-MenuPage* ConstructScreenPositionPage(MenuPage* page, MenuPage* parent);
-ExtrasPage* ConstructExtrasPage(ExtrasPage* page);
-// Set 0..3 gets its four level rows, each with its ring and level widgets linked into `widget`'s
-// chain; a set of 4 or more gets none.
-LevelsPage* ConstructLevelsPage(LevelsPage* page, u32 set, MenuWidget* widget);
-void DestroyLevelsPage(LevelsPage* page, u32 flags);
+MenuPage* NoticePage_Construct(MenuPage* page, u32 action, MenuPage* parent);
+MenuPage* ScreenPositionPage_Construct(MenuPage* page, MenuPage* parent);
 // Destructors of the pages that embed others (reached through slot 4 of the class table).
 void DestroyExtrasPage(ExtrasPage* page, u32 flags);
 void DestroyMainMenuPage(MainMenuPage* page, u32 flags);
@@ -150,8 +165,6 @@ void DestroyGalleryItem(GalleryItem* item, u32 flags);
 void DestroyRestartItem(RestartItem* item, u32 flags);
 
 // The rows' activations.
-MenuPage* ActivateActionItem(ActionItem* item, u32 slot, MenuPage* page);
-MenuPage* ActivateRestartItem(RestartItem* item, u32 slot, MenuPage* page);
 MenuPage* ActivateMovieItem(MovieItem* item, u32 slot, MenuPage* page);
 MenuPage* ActivateGalleryItem(GalleryItem* item, u32 slot, MenuPage* page);
 

@@ -30,7 +30,7 @@ constexpr ChoiceRow kChoiceRows[8] = {{31, 0}, {32, 2}, {33, 2}, {34, 0}, {35, 0
 
 const char* PageTitle() { return GuestPointer<const char>(qr::guest::kSaveCodePageTitle); }
 
-SaveSlotsPage* ConstructSaveCodePage(SaveSlotsPage* page, SaveManager* dialogue) {
+SaveSlotsPage* SaveCodePage_Construct(SaveSlotsPage* page, SaveManager* dialogue) {
   MenuPage::Construct(&page->base, PageTitle(), 1);
   page->base.table = qr::guest::kSaveCodePageMethods;
   page->dialogue = GuestAddress(dialogue);
@@ -38,7 +38,7 @@ SaveSlotsPage* ConstructSaveCodePage(SaveSlotsPage* page, SaveManager* dialogue)
 }
 
 // The cancel row 0 and the second-choice row 1 after the slot rows.
-void AddSaveCodePageItems(SaveSlotsPage* page) {
+void SaveCodePage_AddItems(SaveSlotsPage* page) {
   const u32 rows[2][2] = {{33, 2}, {30, 1}};
   for (u32 id = 0; id < 2; ++id) {
     auto* row = static_cast<LinkItem*>(QR_ALLOCATE(32, "SaveCodePage::AddItems"));
@@ -52,7 +52,7 @@ void DestroySaveCodePage(SaveSlotsPage* page, u32 flags) { MenuPage::Destroy(&pa
 
 }  // namespace
 
-SaveChoicesPage* ConstructSaveChoicesPage(SaveChoicesPage* page, SaveManager* dialogue) {
+SaveChoicesPage* SaveChoicesPageConstruct(SaveChoicesPage* page, SaveManager* dialogue) {
   MenuPage::Construct(&page->base, PageTitle(), 1);
   page->base.table = qr::guest::kSaveChoicesPageMethods;
   page->dialogue = GuestAddress(dialogue);
@@ -64,10 +64,10 @@ SaveChoicesPage* ConstructSaveChoicesPage(SaveChoicesPage* page, SaveManager* di
   }
   return page;
 }
-QR_RETAIL_PORT(0x002A2258, ConstructSaveChoicesPage);
+QR_RETAIL_PORT(0x002A2258, SaveChoicesPageConstruct);
 
-SaveSlotsPage* ConstructSaveSlotsPage(SaveSlotsPage* page, SaveManager* d, MenuWidget* widget) {
-  ConstructSaveCodePage(page, d);
+SaveSlotsPage* SaveSlotsPageConstruct(SaveSlotsPage* page, SaveManager* d, MenuWidget* widget) {
+  SaveCodePage_Construct(page, d);
   page->base.table = qr::guest::kSaveSlotsPageMethods;
   Widget* chain = &widget->base.base;
   const u32 kept = chain->next;
@@ -111,12 +111,12 @@ SaveSlotsPage* ConstructSaveSlotsPage(SaveSlotsPage* page, SaveManager* d, MenuW
     MenuPage::Add(&page->base, &row->base);
   }
   chain->next = kept;
-  AddSaveCodePageItems(page);
+  SaveCodePage_AddItems(page);
   return page;
 }
-QR_RETAIL_PORT(0x00164840, ConstructSaveSlotsPage);
+QR_RETAIL_PORT(0x00164840, SaveSlotsPageConstruct);
 
-void DestroySaveSlotsPage(SaveSlotsPage* page, u32 flags) {
+void SaveSlotsPage::Destroy(SaveSlotsPage* page, u32 flags) {
   u32* slots = GuestPointer<u32>(page->slot_widgets);
   u32* rings = GuestPointer<u32>(page->rings);
   for (u32 u = 0; u < page->count; ++u) {
@@ -131,7 +131,7 @@ void DestroySaveSlotsPage(SaveSlotsPage* page, u32 flags) {
   page->count = 0;
   MenuPage::Destroy(&page->base, flags);
 }
-QR_RETAIL_PORT(0x00167008, DestroySaveSlotsPage);
+QR_RETAIL_PORT(0x00167008, SaveSlotsPage::Destroy);
 
 namespace {
 #define QR_CARD_PAGE_SLOTS(destroy)                                                                \
@@ -140,12 +140,12 @@ namespace {
       QR_SLOT_METHOD(page_slot::kBack, 0, &MenuPage::Back),                                         \
       QR_SLOT_METHOD(page_slot::kBeginFrame, 0, &MenuPage::BeginFrame),                             \
       QR_SLOT_METHOD(page_slot::kEndFrame, 0, &MenuPage::EndFrame)
-const ClassTableSlot kSaveSlotsPageSlots[] = {QR_CARD_PAGE_SLOTS(DestroySaveSlotsPage)};
+const ClassTableSlot kSaveSlotsPageSlots[] = {QR_CARD_PAGE_SLOTS(SaveSlotsPage::Destroy)};
 const ClassTableSlot kSaveCodePageSlots[] = {QR_CARD_PAGE_SLOTS(DestroySaveCodePage)};
 #undef QR_CARD_PAGE_SLOTS
 }  // namespace
-QR_RETAIL_PORT(0x002A80A8, ConstructSaveCodePage);
-QR_RETAIL_PORT(0x002A8018, AddSaveCodePageItems);
+QR_RETAIL_PORT(0x002A80A8, SaveCodePage_Construct);
+QR_RETAIL_PORT(0x002A8018, SaveCodePage_AddItems);
 QR_RETAIL_PORT(0x002A98A0, DestroySaveCodePage);
 QR_CLASS_TABLE(SaveSlotsPage, qr::guest::kSaveSlotsPageMethods, kSaveSlotsPageSlots);
 QR_CLASS_TABLE(SaveCodePage, qr::guest::kSaveCodePageMethods, kSaveCodePageSlots);

@@ -49,7 +49,7 @@ void SwitchScreen(SaveManager* m, s32 layout) {
 
 // Message text `index` of table entry `entry` (bounded) into `out`, shown by the label.
 void ShowText(SaveManager* m, const u32* table, u32 entries, u32 entry, GameString* out, u32 label) {
-  SaveCodeMessageText(&m->code, entry < entries ? table[entry] : 0xFFFFFFFFu, out);
+  SaveCode::MessageText(&m->code, entry < entries ? table[entry] : 0xFFFFFFFFu, out);
   auto* shown = GuestPointer<StringLabel>(label);
   if (shown != nullptr) CreateStringFromChar(&shown->text, out->text != 0 ? TextOf(out) : "");
 }
@@ -117,42 +117,42 @@ constexpr s8 kChoiceOrder[14][3] = {
 
 }  // namespace
 
-u32 SaveManagerAsk(SaveManager* m, u32 kind, u32 argument) {
+u32 SaveManager::Ask(SaveManager* m, u32 kind, u32 argument) {
   SetMessage(&m->code, 0);
   const u32 type = SaveCodeType(&m->code);
   if (type != save_dialogue::kQuietCheck && type != 0) {
     if (type <= save_dialogue::kLoad) SwitchScreen(m, m->progress_layout);
     ShowText(m, qr::guest::SaveKindTexts(), qr::guest::kSaveKindTextsSize / 4, kind, &m->progress_text, m->labels[0]);
   }
-  return AskSaveDevice(SaveCodeDevice(&m->code), kind, argument);
+  return SaveDevice::Ask(SaveCodeDevice(&m->code), kind, argument);
 }
-QR_RETAIL_PORT(0x0029FE18, SaveManagerAsk);
+QR_RETAIL_PORT(0x0029FE18, SaveManager::Ask);
 
-u32 SaveManagerShowChoices(SaveManager* m, u32 message) {
+u32 SaveManager::ShowChoices(SaveManager* m, u32 message) {
   SetMessage(&m->code, message);
   if (auto* page = GuestPointer<SaveChoicesPage>(m->choices_page)) {
     ShowText(m, qr::guest::SaveMessageTexts(), qr::guest::kSaveMessageTextsSize / 4, message, &m->choices_text, m->labels[1]);
     const s32 kind = message >= 1 && message <= 10 ? static_cast<s32>(message) - 1
                      : message >= 13 && message <= 15 ? static_cast<s32>(message) - 3 : -1;
-    ShowSaveChoiceItems(page, kind, SaveCodeType(&m->code) == save_dialogue::kNewGame);
+    SaveChoicesPage::ShowItems(page, kind, SaveCodeType(&m->code) == save_dialogue::kNewGame);
   }
   SwitchScreen(m, m->choices_layout);
   return message;
 }
-QR_RETAIL_PORT(0x0029FF50, SaveManagerShowChoices);
+QR_RETAIL_PORT(0x0029FF50, SaveManager::ShowChoices);
 
-u32 SaveManagerShowSlots(SaveManager* m, u32 message) {
+u32 SaveManager::ShowSlots(SaveManager* m, u32 message) {
   SetMessage(&m->code, message);
   if (auto* page = GuestPointer<SaveSlotsPage>(m->slots_page)) {
     ShowText(m, qr::guest::SaveMessageTexts(), qr::guest::kSaveMessageTextsSize / 4, message, &m->slots_text, m->labels[2]);
-    ShowSaveSlotItems(page, message == 11 ? 1 : message == 12 ? 0 : -1, SaveCodeType(&m->code) == save_dialogue::kNewGame);
+    SaveCodePage_ShowSlotItems(page, message == 11 ? 1 : message == 12 ? 0 : -1, SaveCodeType(&m->code) == save_dialogue::kNewGame);
   }
   SwitchScreen(m, m->slots_layout);
   return message;
 }
-QR_RETAIL_PORT(0x002A00E8, SaveManagerShowSlots);
+QR_RETAIL_PORT(0x002A00E8, SaveManager::ShowSlots);
 
-void ShowSaveChoiceItems(SaveChoicesPage* page, s32 kind, u32 flag) {
+void SaveChoicesPage::ShowItems(SaveChoicesPage* page, s32 kind, u32 flag) {
   const s8* order = kind >= 0 && kind < 14 ? kChoiceOrder[kind] : nullptr;
   for (u32 id = 0; id < kChoiceRows; ++id) {
     bool shown = false;
@@ -167,9 +167,9 @@ void ShowSaveChoiceItems(SaveChoicesPage* page, s32 kind, u32 flag) {
     if (order[i] == -2 && flag != 0) MenuPage::Select(&page->base, 0, 2);
   }
 }
-QR_RETAIL_PORT(0x002A2460, ShowSaveChoiceItems);
+QR_RETAIL_PORT(0x002A2460, SaveChoicesPage::ShowItems);
 
-void ShowSaveSlotItems(SaveSlotsPage* page, s32 mode, u32 flag) {
+void SaveCodePage_ShowSlotItems(SaveSlotsPage* page, s32 mode, u32 flag) {
   SaveCode* c = GuestPointer<SaveCode>(page->dialogue);
   const u32 n = c != nullptr ? SlotCount(c) : 0;
   for (u32 u = 0; u < n && static_cast<s32>(u) < page->base.count; ++u) {
@@ -183,7 +183,7 @@ void ShowSaveSlotItems(SaveSlotsPage* page, s32 mode, u32 flag) {
   if (second != nullptr) second->visible = mode == 0 || mode == 1 ? kAllSlots : 0;
   if (mode == 0 || mode == 1) MenuPage::SetFirstItem(&page->base, 1);
 }
-QR_RETAIL_PORT(0x002A20A8, ShowSaveSlotItems);
+QR_RETAIL_PORT(0x002A20A8, SaveCodePage_ShowSlotItems);
 
 LinkItem* ConstructSaveCodeItem(LinkItem* item, u32 index, u32 id, u32 kind, u32 dialogue) {
   LinkItem::ConstructNamed(item, GuestPointer<const char>(qr::guest::kSaveCodePageTitle), id, nullptr, 1);
@@ -197,7 +197,7 @@ LinkItem* ConstructSaveCodeItem(LinkItem* item, u32 index, u32 id, u32 kind, u32
 }
 QR_RETAIL_PORT(0x002A81B8, ConstructSaveCodeItem);
 
-u32 PadSaveCodeChoose(PadSaveCode* c) {
+u32 PadSaveCode::Choose(PadSaveCode* c) {
   const u32 count = c->choices;
   if (count == 0) return 1;
   const bool load = SaveCodeType(&c->code) == save_dialogue::kLoad;
@@ -217,73 +217,73 @@ u32 PadSaveCodeChoose(PadSaveCode* c) {
   }
   return 1;
 }
-QR_RETAIL_PORT(0x0029F6D0, PadSaveCodeChoose);
+QR_RETAIL_PORT(0x0029F6D0, PadSaveCode::Choose);
 
-void PadSaveCodeAnswer(PadSaveCode* c, u32 m) {
+void PadSaveCode::Answer(PadSaveCode* c, u32 m) {
   if (m < 1 || m > 15) return;
   const u32 k = c->cursor;
   SaveCode* code = &c->code;
   switch (m) {
     case 1: case 2:
-      if (k == 0) Answer(code, save_answer::kCancel, 0);
-      if (k == 1) Answer(code, save_answer::kFirst, 0);
+      if (k == 0) ::Answer(code, save_answer::kCancel, 0);
+      if (k == 1) ::Answer(code, save_answer::kFirst, 0);
       return;
     case 3: case 6: case 9: case 10:
-      if (k == 0) Answer(code, save_answer::kFirst, 0);
-      if (k == 1) Answer(code, save_answer::kSecond, 0);
+      if (k == 0) ::Answer(code, save_answer::kFirst, 0);
+      if (k == 1) ::Answer(code, save_answer::kSecond, 0);
       return;
     case 5:
-      if (k == 0) Answer(code, save_answer::kFirst, 0);
-      if (k == 1) Answer(code, save_answer::kCancel, 0);
-      if (k == 2) Answer(code, save_answer::kSecond, 0);
+      if (k == 0) ::Answer(code, save_answer::kFirst, 0);
+      if (k == 1) ::Answer(code, save_answer::kCancel, 0);
+      if (k == 2) ::Answer(code, save_answer::kSecond, 0);
       return;
     case 11: case 12:
       if (k + 1u == c->choices) {
-        Answer(code, save_answer::kSecond, 0);
+        ::Answer(code, save_answer::kSecond, 0);
       } else {
-        Answer(code, save_answer::kFirst, k);
+        ::Answer(code, save_answer::kFirst, k);
       }
       return;
     default:
-      Answer(code, save_answer::kSecond, 0);
+      ::Answer(code, save_answer::kSecond, 0);
       return;
   }
 }
-QR_RETAIL_PORT(0x0029F888, PadSaveCodeAnswer);
+QR_RETAIL_PORT(0x0029F888, PadSaveCode::Answer);
 
-void PadSaveCodeDrawMessage(PadSaveCode* c, u32 kind, u32 renderer) {
+void PadSaveCode::DrawMessage(PadSaveCode* c, u32 kind, u32 renderer) {
   const u32 type = SaveCodeType(&c->code);
   const bool shows = type == save_dialogue::kStartUpCheck || (type >= save_dialogue::kNewGame && type <= save_dialogue::kLoad);
   auto* r = GuestPointer<Renderer>(renderer);
   if (!shows || kind < 1 || kind > 9 || r == nullptr) return;
   GameString text{};
-  SaveCodeMessageText(&c->code, qr::guest::SaveKindTexts()[kind], &text);
+  SaveCode::MessageText(&c->code, qr::guest::SaveKindTexts()[kind], &text);
   if (text.length > 0) {
     TextStyle(r, c->font, 0.75f, kSelectedColour);
     AddText(r, TextOf(&text), 0.5f, 0.4f);
   }
   StringDelete(&text);
 }
-QR_RETAIL_PORT(0x0029F9E8, PadSaveCodeDrawMessage);
+QR_RETAIL_PORT(0x0029F9E8, PadSaveCode::DrawMessage);
 
-void PadSaveCodeDrawChoices(PadSaveCode* c, u32 m, u32 renderer) {
+void PadSaveCode::DrawChoices(PadSaveCode* c, u32 m, u32 renderer) {
   auto* r = GuestPointer<Renderer>(renderer);
   if (r == nullptr) return;
   TextStyle(r, c->font, 0.75f, kSelectedColour);
   GameString text{};
   if (m >= 1 && m <= 15) {
-    SaveCodeMessageText(&c->code, qr::guest::SaveMessageTexts()[m], &text);
+    SaveCode::MessageText(&c->code, qr::guest::SaveMessageTexts()[m], &text);
     if (text.length > 0) AddText(r, TextOf(&text), 0.5f, 0.4f);
   }
   const u32* table = ChoiceTexts(m);
   for (u32 e = 0; e < c->choices; ++e) {
     TextStyle(r, c->font, 0.5f, e == c->cursor ? kSelectedColour : kChoiceColour);
     if (table != nullptr) {
-      SaveCodeMessageText(&c->code, e < ChoiceTextCount(m) ? table[e] : 0xFFFFFFFFu, &text);
+      SaveCode::MessageText(&c->code, e < ChoiceTextCount(m) ? table[e] : 0xFFFFFFFFu, &text);
     } else if (e + 1u == c->choices) {
-      SaveCodeMessageText(&c->code, kLastChoiceText, &text);
+      SaveCode::MessageText(&c->code, kLastChoiceText, &text);
     } else if (SaveSlotHoldsSave(&c->code, e) == 0) {
-      SaveCodeMessageText(&c->code, kEmptySlotText, &text);
+      SaveCode::MessageText(&c->code, kEmptySlotText, &text);
     } else {
       // The slot's summary writes its own title.
       FolderFile* folder = GuestPointer<FolderFile>(SaveCodeDevice(&c->code)->folder);
@@ -295,7 +295,7 @@ void PadSaveCodeDrawChoices(PadSaveCode* c, u32 m, u32 renderer) {
   }
   StringDelete(&text);
 }
-QR_RETAIL_PORT(0x0029FAE8, PadSaveCodeDrawChoices);
+QR_RETAIL_PORT(0x0029FAE8, PadSaveCode::DrawChoices);
 
 namespace {
 const ClassTableSlot kSaveCodeItemSlots[] = {

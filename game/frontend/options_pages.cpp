@@ -258,7 +258,7 @@ void BuildModsPage(OptionsPage* options) {
 GamePadController* PadController() { return GuestPointer<GamePadController>(qr::guest::GamePadController()); }
 
 // Page methods.
-void GameOptionsEntered(MenuPage* page, u32 slot, u32) {
+void GameOptionsPage_Entered(MenuPage* page, u32 slot, u32) {
   MenuItem* vibration = MenuPage::Find(page, options_row::kVibration);
   GamePadController* pads = PadController();
   if (vibration != nullptr && pads != nullptr) MenuItem::SetFlag(vibration, slot, (pads->flags & kVibrationBit) != 0 ? 1 : 0);
@@ -275,7 +275,7 @@ void GameOptionsEntered(MenuPage* page, u32 slot, u32) {
   RefreshLanguageTitles(page);
 }
 
-void GameOptionsFrame(MenuPage* page, u32 slot, MenuInput*, MenuSounds*) {
+void GameOptionsPage_Frame(MenuPage* page, u32 slot, MenuInput*, MenuSounds*) {
   MenuItem* vibration = MenuPage::Find(page, options_row::kVibration);
   GamePadController* pads = PadController();
   if (vibration != nullptr && pads != nullptr) {
@@ -305,15 +305,15 @@ void GameOptionsFrame(MenuPage* page, u32 slot, MenuInput*, MenuSounds*) {
     ApplyLanguages(0);
   }
 }
-void GameOptionsLeft(MenuPage*, u32, u32) {}
+void GameOptionsPage_Left(MenuPage*, u32, u32) {}
 
-void GraphicsOptionsEntered(MenuPage* page, u32 slot, u32) {
+void GraphicsOptionsPage_Entered(MenuPage* page, u32 slot, u32) {
   MenuItem* widescreen = MenuPage::Find(page, options_row::kWidescreen);
   if (widescreen != nullptr) MenuItem::SetFlag(widescreen, slot, qr::guest::WidescreenOn());
   SyncDisplaySettingRows(page, slot);
 }
 
-void GraphicsOptionsFrame(MenuPage* page, u32 slot, MenuInput*, MenuSounds*) {
+void GraphicsOptionsPage_Frame(MenuPage* page, u32 slot, MenuInput*, MenuSounds*) {
   MenuItem* widescreen = MenuPage::Find(page, options_row::kWidescreen);
   if (widescreen != nullptr) MenuItem::GetFlag(widescreen, slot, &qr::guest::WidescreenOn());
   const u32 count = Bounded(Platform::Graphics::DisplaySettingCount(), kMostDisplaySettings);
@@ -335,7 +335,7 @@ void SetGameVolumes(f32 v) {
   SetGroupVolume(3, v, v);
 }
 
-void SoundOptionsEntered(MenuPage* page, u32 slot, u32) {
+void SoundOptionsPage_Entered(MenuPage* page, u32 slot, u32) {
   if (MenuItem* row = MenuPage::Find(page, options_row::kEffectsVolume)) ItemSetInt(row, slot, VolumeLevel(0));
   if (MenuItem* row = MenuPage::Find(page, options_row::kGroup2Volume)) ItemSetInt(row, slot, VolumeLevel(2));
   if (MenuItem* row = MenuPage::Find(page, options_row::kStereo)) ItemSetInt(row, slot, qr::guest::SoundOutputMode());
@@ -346,7 +346,7 @@ s32 ValueOfRow(MenuPage* page, u32 id, u32 slot) {
   return row != nullptr ? RowValue(row, slot) : 0;
 }
 
-void SoundOptionsFrame(MenuPage* page, u32 slot, MenuInput*, MenuSounds*) {
+void SoundOptionsPage_Frame(MenuPage* page, u32 slot, MenuInput*, MenuSounds*) {
   MenuItem* selected = SelectedItem(page, slot);
   const u32 id = selected != nullptr && ItemId(selected) == options_row::kGroup2Volume ? options_row::kGroup2Volume
                                                                                         : options_row::kEffectsVolume;
@@ -360,7 +360,7 @@ void SoundOptionsLeft(MenuPage* page, u32 slot, u32) {
   SetMusicStereo(ValueOfRow(page, options_row::kStereo, slot));
 }
 
-MenuPage* OptionsBack(MenuPage*, u32) {
+MenuPage* OptionsPage_Back(MenuPage*, u32) {
   if (u8* g = GameControllerRecord()) {
     auto* hud = reinterpret_cast<RendererRelatedInGameController*>(g + game_controller::kHud);
     SwitchMenuScreen(hud, GameFlowState(g) == kMainMenuState ? front_end_layout::kMainMenu : front_end_layout::kPause);
@@ -396,7 +396,7 @@ MenuPage* ConstructSoundOptionsPage(MenuPage* sound, MenuPage* options) {
   return sound;
 }
 
-OptionsPage* ConstructOptionsPage(OptionsPage* page, MenuPage* parent) {
+OptionsPage* OptionsPage::Construct(OptionsPage* page, MenuPage* parent) {
   MenuPage* b = &page->base;
   MenuPage::ConstructTitled(b, 11, 1);
   b->table = qr::guest::kOptionsPageMethods;
@@ -434,7 +434,7 @@ OptionsPage* ConstructOptionsPage(OptionsPage* page, MenuPage* parent) {
   AddRow(b, back);
   return page;
 }
-QR_RETAIL_PORT(0x00164418, ConstructOptionsPage);
+QR_RETAIL_PORT(0x00164418, OptionsPage::Construct);
 QR_RETAIL_PORT(0x001646C8, ConstructSoundOptionsPage);
 
 MenuPage* BuildModPage(u32 mod) {
@@ -488,7 +488,7 @@ void SyncDisplaySettingRows(MenuPage* page, u32 slot) {
   }
 }
 
-void DestroyOptionsPage(OptionsPage* page, u32 flags) {
+void OptionsPage::Destroy(OptionsPage* page, u32 flags) {
   if (g_options.mods_page != 0) {
     ValueChangedHook() = 0;
     for (u32 m = 0; m < kMostMods; ++m) {
@@ -505,17 +505,17 @@ void DestroyOptionsPage(OptionsPage* page, u32 flags) {
   page->base.table = qr::guest::kFrontEndPageMethods;
   MenuPage::Destroy(&page->base, flags);
 }
-QR_RETAIL_PORT(0x00166C10, DestroyOptionsPage);
+QR_RETAIL_PORT(0x00166C10, OptionsPage::Destroy);
 
-QR_RETAIL_PORT(0x00166A78, GameOptionsEntered);
-QR_RETAIL_PORT(0x00166AC0, GameOptionsFrame);
-QR_RETAIL_PORT(0x00166B28, GameOptionsLeft);
-QR_RETAIL_PORT(0x00166BA0, GraphicsOptionsEntered);
-QR_RETAIL_PORT(0x00166B58, GraphicsOptionsFrame);
-QR_RETAIL_PORT(0x00166C98, SoundOptionsEntered);
-QR_RETAIL_PORT(0x00166DB8, SoundOptionsFrame);
+QR_RETAIL_PORT(0x00166A78, GameOptionsPage_Entered);
+QR_RETAIL_PORT(0x00166AC0, GameOptionsPage_Frame);
+QR_RETAIL_PORT(0x00166B28, GameOptionsPage_Left);
+QR_RETAIL_PORT(0x00166BA0, GraphicsOptionsPage_Entered);
+QR_RETAIL_PORT(0x00166B58, GraphicsOptionsPage_Frame);
+QR_RETAIL_PORT(0x00166C98, SoundOptionsPage_Entered);
+QR_RETAIL_PORT(0x00166DB8, SoundOptionsPage_Frame);
 QR_RETAIL_PORT(0x00166EC8, SoundOptionsLeft);
-QR_RETAIL_PORT(0x00164348, OptionsBack);
+QR_RETAIL_PORT(0x00164348, OptionsPage_Back);
 
 namespace {
 #define QR_PAGE_SLOT(offset, method) {offset, 0, ClassMethod(&method)}
@@ -524,13 +524,13 @@ namespace {
       QR_PAGE_SLOT(page_slot::kLeft, left), QR_PAGE_SLOT(32, destroy), QR_PAGE_SLOT(page_slot::kBack, back), \
       QR_PAGE_SLOT(page_slot::kBeginFrame, MenuPage::BeginFrame), QR_PAGE_SLOT(page_slot::kEndFrame, MenuPage::EndFrame)
 const ClassTableSlot kOptionsPageSlots[] = {
-    QR_OPTIONS_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Left, OptionsBack, DestroyOptionsPage)};
+    QR_OPTIONS_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Left, OptionsPage_Back, OptionsPage::Destroy)};
 const ClassTableSlot kGameOptionsPageSlots[] = {
-    QR_OPTIONS_SLOTS(GameOptionsEntered, GameOptionsFrame, GameOptionsLeft, MenuPage::Back, DestroyFrontEndPage)};
+    QR_OPTIONS_SLOTS(GameOptionsPage_Entered, GameOptionsPage_Frame, GameOptionsPage_Left, MenuPage::Back, DestroyFrontEndPage)};
 const ClassTableSlot kGraphicsOptionsPageSlots[] = {
-    QR_OPTIONS_SLOTS(GraphicsOptionsEntered, GraphicsOptionsFrame, MenuPage::Left, MenuPage::Back, DestroyFrontEndPage)};
+    QR_OPTIONS_SLOTS(GraphicsOptionsPage_Entered, GraphicsOptionsPage_Frame, MenuPage::Left, MenuPage::Back, DestroyFrontEndPage)};
 const ClassTableSlot kSoundOptionsPageSlots[] = {
-    QR_OPTIONS_SLOTS(SoundOptionsEntered, SoundOptionsFrame, SoundOptionsLeft, MenuPage::Back, DestroyFrontEndPage)};
+    QR_OPTIONS_SLOTS(SoundOptionsPage_Entered, SoundOptionsPage_Frame, SoundOptionsLeft, MenuPage::Back, DestroyFrontEndPage)};
 #undef QR_OPTIONS_SLOTS
 #undef QR_PAGE_SLOT
 }  // namespace

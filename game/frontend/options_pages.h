@@ -18,6 +18,12 @@ struct OptionsPage {
   MenuPage graphics;
   u32 unused240;
   MenuPage sound;
+
+  // Retail 0x00164418.
+  static OptionsPage* Construct(OptionsPage* page, MenuPage* parent);
+
+  // Retail 0x00166C10.
+  static void Destroy(OptionsPage* page, u32 flags);
 };
 static_assert(offsetof(OptionsPage, graphics) == 160 && offsetof(OptionsPage, sound) == 244);
 static_assert(sizeof(OptionsPage) == 324);
@@ -36,11 +42,9 @@ inline constexpr u32 kEffectsVolume = 23, kGroup2Volume = 24, kStereo = 25;
 inline constexpr u32 kMods = 48, kFirstModSwitch = 64, kFirstModLink = 80, kFirstModRow = 256;
 }  // namespace options_row
 
-OptionsPage* ConstructOptionsPage(OptionsPage* page, MenuPage* parent);
 // The sound page (title 14) under the options page `options`: the effects and group-2 volumes,
 // the stereo choice and the back row. Also known as `SoundOptionsPage::Construct`.
 MenuPage* ConstructSoundOptionsPage(MenuPage* sound, MenuPage* options);
-void DestroyOptionsPage(OptionsPage* page, u32 flags);
 // Mod m's own page, built on the first call; null when m > 15 or the mod has no rows.
 MenuPage* BuildModPage(u32 mod);
 // The mods page, null when there is none.

@@ -114,7 +114,7 @@ void AddBoxShadow(InstanceContext* c, u32 kind) {
   r[2] = 0.0f;
   rectangle->one = 1.0f;
   ShadowNode::SetSlot(node, 0, reference);
-  RegisterNodeWithContext(c, 1, &node->base);
+  RegisterNode(c, 1, &node->base);
 }
 
 void ClearInstancePersistentFlag(RespawnRecord* r, ChunkTable* table) {

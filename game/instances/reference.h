@@ -46,6 +46,12 @@ void AssignReference(ReferenceRecord** holder, ReferenceRecord* source);
 struct ReferenceSet {
   u32 count;
   ReferenceRecord* holders[32];
+
+  // Retail 0x001F4BC0.
+  static ReferenceSet* Construct(ReferenceSet* set, InstanceContext* instance);
+
+  // Retail 0x001F5FA8.
+  static void Sort(ReferenceSet* set);
 };
 static_assert(sizeof(ReferenceSet) == 132);
 

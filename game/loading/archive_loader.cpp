@@ -237,7 +237,7 @@ void ClearMemoryFileTable() {
 
 ArchiveLoader* InitArchiveLoader(ArchiveLoader* loader, MemoryFileTable* table, const char* archive_name);
 
-void OpenArchive(StreamFile* stream, const char* archive_name, u32 load_now, ReaderStorage* storage) {
+void FileStreamOpenArchive(StreamFile* stream, const char* archive_name, u32 load_now, ReaderStorage* storage) {
   if (stream->archive_state != kArchivePlain) return;
   auto* memory = QR_NEW(MemoryFileTable, "OpenArchive");
   if (memory == nullptr) return;  // the stream stays without an archive
@@ -361,4 +361,4 @@ s32 GetArchivePath(const char* argument, const char* key, GameString* result) {
   return 1;
 }
 
-QR_RETAIL_PORT(0x002ADC10, OpenArchive);
+QR_RETAIL_PORT(0x002ADC10, FileStreamOpenArchive);

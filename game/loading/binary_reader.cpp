@@ -63,7 +63,7 @@ BinaryReader* CreateBinReaderFromFile(BinaryReader* r, const char* name, u32 ext
   return r;
 }
 
-BinaryReader* CreateGrowableBinReader(BinaryReader* r, u32 size, u32 growable, u32 alignment) {
+BinaryReader* MemoryStream_ConstructAllocated(BinaryReader* r, u32 size, u32 growable, u32 alignment) {
   r->table = qr::guest::kBinaryReaderMethods;
   r->alignment = static_cast<u16>(alignment);
   r->flags = growable != 0 ? kReaderOwnsBlock | kReaderGrowable : kReaderOwnsBlock;
@@ -161,4 +161,4 @@ const ClassTableSlot kBinaryReaderSlots[] = {
 QR_CLASS_TABLE(BinaryReader, qr::guest::kBinaryReaderMethods, kBinaryReaderSlots);
 
 QR_RETAIL_PORT(0x002B63D8, CreateBinReaderFromFile);
-QR_RETAIL_PORT(0x002B6468, CreateGrowableBinReader);
+QR_RETAIL_PORT(0x002B6468, MemoryStream_ConstructAllocated);

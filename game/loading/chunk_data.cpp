@@ -60,7 +60,7 @@ ReferenceRecord* AddChunkDataReference(ChunkData* chunk) { return AddRecordRefer
 
 ChunkData* HolderChunk(ReferenceRecord* const* holder) { return static_cast<ChunkData*>(HolderTarget(holder)); }
 
-ReferenceRecord** SetChunkDataReference(ReferenceRecord** holder, ChunkData* chunk) {
+ReferenceRecord** AssignChunkData(ReferenceRecord** holder, ChunkData* chunk) {
   // A torn-down chunk's record names no chunk: set to null, the holder keeps it.
   if (HolderChunk(holder) == chunk) return holder;
   if (*holder != nullptr) ReleaseChunkDataReference(holder);
@@ -171,4 +171,4 @@ void GroupedIdCursorCopy(GroupedIdCursor* cursor, const GroupedIdCursor* other) 
 
 QR_RETAIL_PORT(0x001F15F8, GetChunkListData_);
 QR_RETAIL_PORT(0x001EC968, DestroyChunkList);
-QR_RETAIL_PORT(0x00101248, SetChunkDataReference);
+QR_RETAIL_PORT(0x00101248, AssignChunkData);

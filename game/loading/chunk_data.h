@@ -113,8 +113,8 @@ ChunkData* CreateChunkData(ChunkData* block, ChunkList* list, const char* name);
 ReferenceRecord* AddChunkDataReference(ChunkData* chunk);
 // Points the holder at `chunk` (null: none), counted. A holder that already names this chunk
 // changes nothing; so does a holder whose chunk was torn down when set to null.
-// Also known as `AssignChunkData`.
-ReferenceRecord** SetChunkDataReference(ReferenceRecord** holder, ChunkData* chunk);
+// Also known as `SetChunkDataReference`.
+ReferenceRecord** AssignChunkData(ReferenceRecord** holder, ChunkData* chunk);
 // Drops the holder's reference (the holder must not be 0); the holder ends 0 when the record went.
 void ReleaseChunkDataReference(ReferenceRecord** holder);
 // The chunk a holder names, or null.

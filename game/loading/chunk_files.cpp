@@ -180,8 +180,8 @@ void LoadSM2(SM2Reader* reader, u32 data, u32 size, u32*) {
 }
 QR_RETAIL_PORT(0x001F4A40, LoadSM2);
 
-void DestroySm2Reader(SM2Reader* reader, u32 flags) { SectionReaderInterface_dtor(&reader->base, flags); }
-QR_RETAIL_PORT(0x001F5920, DestroySm2Reader);
+void Sm2SectionReader_Destroy(SM2Reader* reader, u32 flags) { SectionReaderInterface_dtor(&reader->base, flags); }
+QR_RETAIL_PORT(0x001F5920, Sm2SectionReader_Destroy);
 
 ScenerySectionReader* InitScenerySectionReader(ScenerySectionReader* reader) {
   InitSectionReader(&reader->base);
@@ -353,17 +353,17 @@ void SceneryDataLoaded(ScenerySectionReader*, u32, u32, u32*) {}
 void IgnoreCount(void*, u32) {}
 
 const ClassTableSlot kSm2ItemSlots[] = {
-    QR_SLOT_METHOD(owner_slot::kDestroy, 0, &DestroySm2Item),
-    {owner_slot::kAcceptsSectionKind - 8, 0, ClassMethod(&Sm2ItemSectionType)},
-    QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &Sm2ItemCanRead),
+    QR_SLOT_METHOD(owner_slot::kDestroy, 0, &Sm2Reader_Destroy),
+    {owner_slot::kAcceptsSectionKind - 8, 0, ClassMethod(&Sm2Reader_SectionType)},
+    QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &Sm2Reader_CanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetSm2ItemSectionReader),
     QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &IgnoreCount),
-    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &FinishSm2Item),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &Sm2Reader_Finish),
 };
 QR_CLASS_TABLE(SM2Item, qr::guest::kSM2ItemMethods, kSm2ItemSlots);
 
 const ClassTableSlot kSm2ReaderSlots[] = {
-    QR_SLOT_METHOD(source_slot::kDestroy, 0, &DestroySm2Reader),
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &Sm2SectionReader_Destroy),
     QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &LoadSM2),
     QR_SLOT_METHOD(source_slot::kDataFailed, 0, &SourceNothing),
 };

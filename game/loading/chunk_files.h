@@ -126,7 +126,7 @@ u32 GetSubSectionsAmount_SM2(SM2Item* item);
 // 0 for a size of 0; a graphics sub-section is read for its first 12 bytes.
 SectionReaderInterface* GetSm2ItemSectionReader(SM2Item* item, u32 index, ItemRecord* record, u32* size);
 void LoadSM2(SM2Reader* reader, u32 data, u32 size, u32* insert_list);
-void DestroySm2Reader(SM2Reader* reader, u32 flags);
+void Sm2SectionReader_Destroy(SM2Reader* reader, u32 flags);
 
 ScenerySectionReader* InitScenerySectionReader(ScenerySectionReader* reader);
 void DestroyScenerySectionReader(ScenerySectionReader* reader, u32 flags);

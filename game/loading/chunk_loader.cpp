@@ -93,7 +93,7 @@ void DestroyChunkLoadUtil(ChunkLoadUtil* util, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(util);
 }
 
-void DestroyChunkSm2Loader(ChunkSm2Loader* sub, u32 flags) {
+void Sm2Loader_Destroy(ChunkSm2Loader* sub, u32 flags) {
   sub->base.table = qr::guest::kChunkSm2LoaderMethods;
   // The SM2 item's class is the world's: its first entry destroys it.
   if (sub->item != nullptr) CallClassTable(sub->item, kDestructorSlot, 3u);
@@ -122,7 +122,7 @@ ChunkLoader* FindChunkLoader(ChunkLoadingManager* manager, const GameString* nam
   return found;
 }
 
-ChunkLoader* CreateChunkLoader(ChunkLoadingManager* m, const GameString* name, u32 level) {
+ChunkLoader* QueueChunk(ChunkLoadingManager* m, const GameString* name, u32 level) {
   ChunkLoader* loader = FindChunkLoader(m, name);
   const u32 depths = (level & 15u) * 17u;
   if (loader != nullptr) {
@@ -173,7 +173,7 @@ void DestroyChunkLoader(ChunkLoader* loader, u32 flags) {
     loader->rm2 = nullptr;
   }
   if (ChunkSm2Loader* sm2 = loader->sm2; sm2 != nullptr) {
-    DestroyChunkSm2Loader(sm2, 1);
+    Sm2Loader_Destroy(sm2, 1);
     loader->sm2 = nullptr;
   }
   StringDelete(&loader->name);
@@ -215,7 +215,7 @@ void SetLoaderReference(LoaderReference** destination, LoaderReference* const* s
 
 // ---- states ------------------------------------------------------------------------------------
 
-s32 IsChunkLoaderLoaded(const ChunkLoader* loader, u32 pending_unload) {
+s32 ChunkLoaderIsLoaded(const ChunkLoader* loader, u32 pending_unload) {
   const ChunkSubLoader* sides[2] = {loader->rm2 != nullptr ? &loader->rm2->base : nullptr,
                                     loader->sm2 != nullptr ? &loader->sm2->base : nullptr};
   for (const ChunkSubLoader* sub : sides) {
@@ -364,7 +364,7 @@ s32 LoaderInLevel(const ChunkLoadingManager* manager, const ChunkLoader* loader)
   return 1;
 }
 
-QR_RETAIL_PORT(0x001F45C0, DestroyChunkSm2Loader);
-QR_RETAIL_PORT(0x002AAE10, CreateChunkLoader);
+QR_RETAIL_PORT(0x001F45C0, Sm2Loader_Destroy);
+QR_RETAIL_PORT(0x002AAE10, QueueChunk);
 QR_RETAIL_PORT(0x002AB078, FindChunkLoader);
-QR_RETAIL_PORT(0x002AD130, IsChunkLoaderLoaded);
+QR_RETAIL_PORT(0x002AD130, ChunkLoaderIsLoaded);

@@ -144,8 +144,8 @@ inline constexpr ClassSlot<24, s32(ChunkLoader*)> kShouldUnload{};
 // The loader of that name, made when there is none (level 0..15 sets both depth nibbles; level 0
 // makes it the focus loader). A new loader's name is kept in lower case. Null when the heap has no
 // room for a new one (nothing made, the focus unchanged).
-// Also known as `QueueChunk`.
-ChunkLoader* CreateChunkLoader(ChunkLoadingManager* manager, const GameString* name, u32 level);
+// Also known as `CreateChunkLoader`.
+ChunkLoader* QueueChunk(ChunkLoadingManager* manager, const GameString* name, u32 level);
 // The first loader of the manager's list whose name equals the name lower-cased; null when none.
 ChunkLoader* FindChunkLoader(ChunkLoadingManager* manager, const GameString* name);
 // Unlinks every link, destroys both sub-loaders and the name, cuts the loader's reference record
@@ -163,8 +163,8 @@ void SetLoaderReference(LoaderReference** destination, LoaderReference* const* s
 ChunkLoader* HolderLoader(LoaderReference* const* holder);
 
 // Every present sub-loader loaded (state 4; with `pending_unload`, 4 or 5).
-// Also known as `ChunkLoaderIsLoaded`.
-s32 IsChunkLoaderLoaded(const ChunkLoader* loader, u32 pending_unload);
+// Also known as `IsChunkLoaderLoaded`.
+s32 ChunkLoaderIsLoaded(const ChunkLoader* loader, u32 pending_unload);
 // Whether a side of the loader could not read its file since it last started loading (the side
 // then loads as a file of nothing; its line said which file and why).
 bool ChunkLoaderFailed(const ChunkLoader* loader);
@@ -181,7 +181,7 @@ s32 WantsUnload(ChunkSubLoader* sub);
 ChunkSubLoader* InitChunkSubLoader(ChunkSubLoader* sub, ChunkLoader* loader);
 void DestroyChunkSubLoader(ChunkSubLoader* sub, u32 flags);
 // The SM2 sub-loader's destructor: its item, util and chunk reference go, then the base's.
-void DestroyChunkSm2Loader(ChunkSm2Loader* sub, u32 flags);
+void Sm2Loader_Destroy(ChunkSm2Loader* sub, u32 flags);
 // The base step of the eight states; nonzero unless the sub-loader ends queued or unloaded.
 s32 StepChunkSubLoader(ChunkSubLoader* sub, u32 blocking);
 // The SM2 side's start: makes the chunk, its SM2 item and queues the file; 0 when the argument is

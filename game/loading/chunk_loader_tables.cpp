@@ -22,11 +22,11 @@ s32 StartLoadingSM2(ChunkSm2Loader* sub, u32 argument, u32 blocking) {
     return 0;  // not started: the next step asks again
   }
   CreateChunkData(chunk, GetChunkListData_(), TextOf(&loader->name));
-  SetChunkDataReference(&sub->chunk_holder, chunk);
+  AssignChunkData(&sub->chunk_holder, chunk);
   ChunkDataLights(chunk);
   ChunkDataInstances(chunk);
   sub->item = CreateSM2(item, sub);
-  QueueSm2File(sub->item, blocking, (loader->flags & kLoaderQueueFiles) != 0 ? 1u : 0u);
+  Sm2Reader_Queue(sub->item, blocking, (loader->flags & kLoaderQueueFiles) != 0 ? 1u : 0u);
   return 1;
 }
 QR_RETAIL_PORT(0x001F4870, StartLoadingSM2);
@@ -49,13 +49,13 @@ const ClassTableSlot kChunkLoaderBaseSlots[] = {
 QR_CLASS_TABLE(ChunkLoaderBase, qr::guest::kChunkLoaderBaseMethods, kChunkLoaderBaseSlots);
 
 const ClassTableSlot kChunkSm2LoaderSlots[] = {
-    {kDestroy, 0, ClassMethod(&DestroyChunkSm2Loader)},
+    {kDestroy, 0, ClassMethod(&Sm2Loader_Destroy)},
     QR_SLOT_METHOD(kStartLoading, 0, &StartLoadingSM2),
-    QR_SLOT_METHOD(kLoadingPoll, 0, &Sm2LoaderLoadingPoll),
-    QR_SLOT_METHOD(kStartUnloading, 0, &Sm2LoaderStartUnloading),
-    QR_SLOT_METHOD(kUnloadingPoll, 0, &Sm2LoaderUnloadingPoll),
-    {kHolds, 0, ClassMethod(&Sm2LoaderHolds)},
-    QR_SLOT_METHOD(kStep, 0, &Sm2LoaderStep),
+    QR_SLOT_METHOD(kLoadingPoll, 0, &Sm2Loader_ContinueLoading),
+    QR_SLOT_METHOD(kStartUnloading, 0, &Sm2Loader_StartUnloading),
+    QR_SLOT_METHOD(kUnloadingPoll, 0, &Sm2Loader_ContinueUnloading),
+    {kHolds, 0, ClassMethod(&Sm2Loader_Holds)},
+    QR_SLOT_METHOD(kStep, 0, &Sm2Loader_Step),
     {kWantsLoad, 0, ClassMethod(&WantsLoad)},
     {kWantsUnload, 0, ClassMethod(&WantsUnload)},
 };

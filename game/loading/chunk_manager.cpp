@@ -9,7 +9,7 @@
 #include "game/loading/chunk_flags.h"
 #include "game/platform/ports.h"
 
-ChunkManager* InitChunkManager(ChunkManager* m, u32 resources_manager, u32 default_from_file,
+ChunkManager* ConstructChunkManager(ChunkManager* m, u32 resources_manager, u32 default_from_file,
                                u32 skip_default_objects) {
   const u32 resources = resources_manager != 0 ? *GuestPointer<u32>(resources_manager + 16) : 0;
   InitChunkTable(&m->base, resources, default_from_file, skip_default_objects);
@@ -47,7 +47,7 @@ ChunkEntry* FindChunkInfoByName(ChunkTable* t, const char* name) {
 ChunkEntry* GetChunkMeta(ChunkTable* t, const char* name, ChunkData* chunk) {
   ChunkEntry* e = FindChunkInfoByName(t, name);
   if (e != nullptr) {
-    SetChunkDataReference(&e->data, chunk);
+    AssignChunkData(&e->data, chunk);
     if (e->unsaved != nullptr) return e;
   } else {
     if (t->count >= kMostChunkEntries) return CreateChunkEntry(t, name, chunk, 0, nullptr);  // refused
@@ -97,5 +97,5 @@ const ClassTableSlot kChunkManagerSlots[] = {
 }  // namespace
 QR_CLASS_TABLE(ChunkManager, qr::guest::kChunkManagerMethods, kChunkManagerSlots);
 
-QR_RETAIL_PORT(0x0017A508, InitChunkManager);
+QR_RETAIL_PORT(0x0017A508, ConstructChunkManager);
 QR_RETAIL_PORT(0x0017C378, ConstructGamePathFinder);

@@ -137,7 +137,7 @@ ChunkLoader* ResolveLink(ChunkLoader* l, ChunkLink* link) {
   if (target == nullptr) {
     ChunkLoadingManager* m = l->manager;
     target = FindChunkLoader(m, &link->target_name);
-    if (target == nullptr && ManagerMode(m) != 1) target = CreateChunkLoader(m, &link->target_name, kUnreached);
+    if (target == nullptr && ManagerMode(m) != 1) target = QueueChunk(m, &link->target_name, kUnreached);
     if (target != nullptr) {
       LoaderReference* held = AddLoaderReference(target);
       if (link->target != nullptr) ReleaseLoaderReference(&link->target);
@@ -157,7 +157,7 @@ void FinishLinks(Frame* f) {
 
 }  // namespace
 
-ChunkLoadingManager* InitChunkLoadingManager(ChunkLoadingManager* m, TimeClock* clock, u32 mode) {
+ChunkLoadingManager* ConstructChunkLoadingManager(ChunkLoadingManager* m, TimeClock* clock, u32 mode) {
   memset(m, 0, sizeof(ChunkLoadingManager));
   m->clock = clock;
   m->flags = (mode & 15u) << kManagerModeShift;
@@ -237,7 +237,7 @@ s32 UpdateChunkLoader(ChunkLoader* l, u32 pass, u32 blocking) {
   return busy;
 }
 
-s32 StepChunkLoading(ChunkLoadingManager* m, u32 blocking, u8* more_reading) {
+s32 UpdateChunkLoading(ChunkLoadingManager* m, u32 blocking, u8* more_reading) {
   const u32 entry_mode = ManagerMode(m);
   u8 more = 0;
   bool all_done = false;
@@ -249,7 +249,7 @@ s32 StepChunkLoading(ChunkLoadingManager* m, u32 blocking, u8* more_reading) {
       next = l->next;
       const s32 busy = UpdateChunkLoader(l, m->pass, blocking);
       if (busy != 0) {
-        if (IsChunkLoaderLoaded(l, 0) != 0) SetDone(m, Done(m) + 1);
+        if (ChunkLoaderIsLoaded(l, 0) != 0) SetDone(m, Done(m) + 1);
         continue;
       }
       if (ManagerMode(m) != 5) continue;
@@ -306,7 +306,7 @@ void SetChunkLoadingFocus(ChunkLoadingManager* m, InstanceContext* instance) {
   if (loader != nullptr) m->focus_loader = loader;
 }
 
-s32 AreLinkedChunksReady(ChunkLoader* loader, u32 pending_unload) {
+s32 LinkedChunksLoaded(ChunkLoader* loader, u32 pending_unload) {
   for (ChunkLink* link = loader->links; link != nullptr; link = link->next) {
     ChunkLoader* target = HolderLoader(&link->target);
     if (target == nullptr) return 0;
@@ -318,7 +318,7 @@ s32 AreLinkedChunksReady(ChunkLoader* loader, u32 pending_unload) {
   return 1;
 }
 
-void UnloadAllChunkLoaders(ChunkLoadingManager* m, u32 full, ChunkTable* table) {
+void UnloadEverything(ChunkLoadingManager* m, u32 full, ChunkTable* table) {
   if ((m->flags & kManagerUnloadingAll) != 0) return;
   m->flags |= kManagerUnloadingAll;
   m->focus_loader = nullptr;
@@ -333,7 +333,7 @@ void UnloadAllChunkLoaders(ChunkLoadingManager* m, u32 full, ChunkTable* table) 
   m->flags = (m->flags & ~kModeMask) | (5u << kManagerModeShift);
   while (m->loaders != nullptr) {
     u8 more = 0;
-    StepChunkLoading(m, 1, &more);
+    UpdateChunkLoading(m, 1, &more);
     BackgroundWork(0);
   }
   m->flags = (m->flags & ~kModeMask) | mode_bits;
@@ -344,8 +344,8 @@ void UnloadAllChunkLoaders(ChunkLoadingManager* m, u32 full, ChunkTable* table) 
   m->flags &= ~kManagerUnloadingAll;
 }
 
-QR_RETAIL_PORT(0x002A9FC8, AreLinkedChunksReady);
-QR_RETAIL_PORT(0x002AAC68, UnloadAllChunkLoaders);
-QR_RETAIL_PORT(0x002AB150, StepChunkLoading);
-QR_RETAIL_PORT(0x002AD3F0, InitChunkLoadingManager);
+QR_RETAIL_PORT(0x002A9FC8, LinkedChunksLoaded);
+QR_RETAIL_PORT(0x002AAC68, UnloadEverything);
+QR_RETAIL_PORT(0x002AB150, UpdateChunkLoading);
+QR_RETAIL_PORT(0x002AD3F0, ConstructChunkLoadingManager);
 QR_RETAIL_PORT(0x002AD478, SetChunkLoadingFocus);

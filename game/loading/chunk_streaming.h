@@ -15,11 +15,11 @@ struct InstanceContext;
 // start through waiting; 5 as 4 and loaded chunks unload and idle loaders are destroyed; 6-15 as 4.
 inline u32 ManagerMode(const ChunkLoadingManager* m) { return (m->flags >> kManagerModeShift) & 15u; }
 
-// Also known as `ConstructChunkLoadingManager`.
-ChunkLoadingManager* InitChunkLoadingManager(ChunkLoadingManager* block, TimeClock* clock, u32 mode);
+// Also known as `InitChunkLoadingManager`.
+ChunkLoadingManager* ConstructChunkLoadingManager(ChunkLoadingManager* block, TimeClock* clock, u32 mode);
 // One step; 0 when every wanted loader is done, else whether the read step left more reading.
-// Also known as `UpdateChunkLoading`.
-s32 StepChunkLoading(ChunkLoadingManager* manager, u32 blocking, u8* more_reading);
+// Also known as `StepChunkLoading`.
+s32 UpdateChunkLoading(ChunkLoadingManager* manager, u32 blocking, u8* more_reading);
 // Steps one loader's two sub-loaders and keeps its chunk's show state; the busy answer.
 s32 UpdateChunkLoader(ChunkLoader* loader, u32 pass, u32 blocking);
 // The depth traversal from one loader.
@@ -28,9 +28,9 @@ void LoadLinkedChunks(ChunkLoader* loader, u32 pass, u32 keep_depth, u32 depth);
 void SetChunkLoadingFocus(ChunkLoadingManager* manager, InstanceContext* instance);
 ChunkLoader* FindChunkLoaderOfInstance(ChunkLoadingManager* manager, InstanceContext* instance);
 // Every link names a target loader whose sub-loaders are loaded (or want unloading).
-// Also known as `LinkedChunksLoaded`.
-s32 AreLinkedChunksReady(ChunkLoader* loader, u32 pending_unload);
+// Also known as `AreLinkedChunksReady`.
+s32 LinkedChunksLoaded(ChunkLoader* loader, u32 pending_unload);
 // Unloads every chunk: the focus goes; with `full`, every loader is stepped out (in mode 5 for the
 // duration) and, with a table, every chunk entry goes too.
-// Also known as `UnloadEverything`.
-void UnloadAllChunkLoaders(ChunkLoadingManager* manager, u32 full, ChunkTable* table);
+// Also known as `UnloadAllChunkLoaders`.
+void UnloadEverything(ChunkLoadingManager* manager, u32 full, ChunkTable* table);

@@ -53,14 +53,14 @@ s32 LoadDynamicScenery(GraphicsSetHolder* holder, BinaryReader* reader) {
     MoveInstanceTo(context, &position);
     context->flags |= kDynamicSceneryContextFlags;
     AddNode(context, node);
-    SetUpDynamicSceneryNode(node, entry);
+    DynamicSceneryNode_SetModel(node, entry);
     AddNode(context, &InitMovementNode(movement)->base);
     SetContextClockNumber(context, DynamicSceneryClockNumber());
     RotateAndTranslate(context->place);
     SetUpDynamicSceneryCollision(context, GuestPointer<const DynamicSceneryPart>(entry)->hull_count);
     context->collision.flags |= kCollisionDynamic;
     DoDynamicSceneryAnimation(node, 0.0f);
-    if (holder->chunk != nullptr) ChunkDataAddInstance(holder->chunk, context);
+    if (holder->chunk != nullptr) ChunkData_AddInstance(holder->chunk, context);
   }
   return 1;
 }

@@ -37,7 +37,7 @@ GameStreamService* TheGameStreamService() {
   return GuestPointer<GameStreamService>(qr::guest::StreamService());
 }
 
-s32 StartStreamService(s32 channels) {
+s32 InitStreamSystem(s32 channels) {
   auto* service = QR_NEW(GameStreamService, "StartStreamService");
   void* block = service != nullptr
                     ? QR_ALLOCATE_ALIGNED(kServiceBlockBytes, 64, "StartStreamService")
@@ -55,7 +55,7 @@ s32 StartStreamService(s32 channels) {
   return result;
 }
 
-s32 UpdateStreamService(GameStreamService* service) {
+s32 UpdateStreamSystem(GameStreamService* service) {
   const s32 result = static_cast<s32>(orve_stream_update());
   service->host_state = static_cast<s32>(orve_stream_get_state());
   return result;
@@ -163,5 +163,5 @@ void StreamCloseFile(StreamFile* f) {
   }
 }
 
-QR_RETAIL_PORT(0x002ABB48, UpdateStreamService);
-QR_RETAIL_PORT(0x002ADDE0, StartStreamService);
+QR_RETAIL_PORT(0x002ABB48, UpdateStreamSystem);
+QR_RETAIL_PORT(0x002ADDE0, InitStreamSystem);

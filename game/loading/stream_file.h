@@ -68,11 +68,11 @@ GameStreamService* TheGameStreamService();
 // Makes the service with `channels` channels and asks the host to start streaming; answers the
 // host's result (0, or -1 when the host has no disc: the host state then stays 0). With no room on
 // the heap for the service nothing is made and the answer is -1.
-// Also known as `InitStreamSystem`.
-s32 StartStreamService(s32 channels);
+// Also known as `StartStreamService`.
+s32 InitStreamSystem(s32 channels);
 // The host's update, then its state kept.
-// Also known as `UpdateStreamSystem`.
-s32 UpdateStreamService(GameStreamService* service);
+// Also known as `UpdateStreamService`.
+s32 UpdateStreamSystem(GameStreamService* service);
 // The host's buffer memory still free.
 s32 GetStreamBufferMemory();
 

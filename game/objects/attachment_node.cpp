@@ -414,7 +414,7 @@ AttachmentNode* GetAttachmentNode(InstanceContext* instance) {
   AttachmentNode* node = QR_NEW(AttachmentNode, "GetAttachmentNode");
   if (node == nullptr) return nullptr;
   ConstructAttachmentNode(node);
-  RegisterNodeWithContext(instance, 1, &node->base);
+  RegisterNode(instance, 1, &node->base);
   return node;
 }
 

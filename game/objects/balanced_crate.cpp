@@ -54,7 +54,7 @@ void BuildShadow(InstanceContext* c) {
   ShadowSlot* reference = ShadowSlot::Construct(static_cast<ShadowSlot*>(blocks[2]), box, 10.0f);
   ShadowNode* node = InitShadowNode(static_cast<ShadowNode*>(blocks[3]));
   ShadowNode::SetSlot(node, 0, reference);
-  RegisterNodeWithContext(c, 1, &node->base);
+  RegisterNode(c, 1, &node->base);
 }
 
 // A ray query that skips the crate's own instance; `results` has room for 40 instances.

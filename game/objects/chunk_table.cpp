@@ -116,7 +116,7 @@ ChunkEntry* CreateChunkEntry(ChunkTable* t, const char* name, ChunkData* chunk, 
 
 ChunkEntry* GetOrCreateChunkEntry(ChunkTable* t, const char* name, ChunkData* chunk) {
   if (ChunkEntry* e = FindChunkInfoByName(t, name)) {
-    SetChunkDataReference(&e->data, chunk);
+    AssignChunkData(&e->data, chunk);
     return e;
   }
   return CreateChunkEntry(t, name, chunk, GuestAddress(t), nullptr);
@@ -157,7 +157,7 @@ void ReleaseChunkEntryContents(ChunkEntry* e) {
     MemoryDeallocate2_(e->object_ids);
     e->object_ids = nullptr;
   }
-  SetChunkDataReference(&e->data, nullptr);
+  AssignChunkData(&e->data, nullptr);
   e->next_flag_slot = 0;
 }
 

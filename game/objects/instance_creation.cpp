@@ -71,11 +71,11 @@ void ConfigureObjectContext(GameResourceManager* f, ChunkEntry* entry, const Lay
 void AddMovementNode(InstanceContext* c) {
   auto* node = static_cast<MovementNode*>(QR_ALLOCATE(kMovementNodeBytes, "AddMovementNode"));
   if (node == nullptr) return;  // the instance does not move
-  RegisterNodeWithContext(c, 1, &InitMovementNode(node)->base);
+  RegisterNode(c, 1, &InitMovementNode(node)->base);
 }
 
 void Register(ChunkData* chunk, InstanceContext* c) {
-  if (chunk != nullptr) ChunkDataAddInstance(chunk, c);
+  if (chunk != nullptr) ChunkData_AddInstance(chunk, c);
 }
 
 }  // namespace
@@ -88,14 +88,14 @@ InstanceContext* CreateInstanceContext(GameResourceManager* f, ChunkEntry* entry
   GameObject* o = FactoryObject(f, r->object_id);
   PlaceFromRecord(c, r);
   if (GameNode* model = CallFactory(f, factory_slot::kVisualNode, entry, r, c)) {
-    RegisterNodeWithContext(c, 1, model);
+    RegisterNode(c, 1, model);
     ModelNode::AttachCollision(reinterpret_cast<ModelNode*>(model));
   }
   GameNode* m = CreateObjectNodeAndRegister(f, entry, r, c);
-  if (m != nullptr) RegisterNodeWithContext(c, 1, m);
+  if (m != nullptr) RegisterNode(c, 1, m);
   if (GameNode* n = CallFactory(f, factory_slot::kRoleNode, entry, r, c, m)) {
     ConfigureObjectContext(f, entry, r, n);
-    RegisterNodeWithContext(c, 1, n);
+    RegisterNode(c, 1, n);
   }
   if (r->properties != nullptr && (r->properties->instance_flags & kRecordMovementFlag) != 0) AddMovementNode(c);
   if (auto* living = CallFactory(f, factory_slot::kConfigure, entry, o, r, c)) {
@@ -140,7 +140,7 @@ InstanceContext* MakeTriggerContext(GameResourceManager* f, ChunkEntry* entry, L
   const Vector4 minimum{-e.x, -e.y, -e.z, 1.0f};
   SetCollisionBox(&c->collision, &minimum, &e, 1, 1);
   c->flags = (c->flags | f->set_mask) & ~f->clear_mask;
-  if (node != nullptr) RegisterNodeWithContext(c, 1, node);
+  if (node != nullptr) RegisterNode(c, 1, node);
   Register(EntryChunk(entry), c);
   return c;
 }

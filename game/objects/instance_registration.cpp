@@ -208,7 +208,7 @@ InstanceContext* RegisterLayoutTrigger(InstanceSectionData* data, LayoutTrigger*
     if (volume == nullptr) return nullptr;
     BuildTriggerVolume(volume, trigger);
     ChunkData* chunk = data->entry != nullptr ? HolderChunk(&data->entry->data) : nullptr;
-    if (chunk == nullptr || AddChunkSoundZone(chunk, volume) == 0) MemoryDeallocate2_(volume);
+    if (chunk == nullptr || ChunkData_AddSoundBox(chunk, volume) == 0) MemoryDeallocate2_(volume);
     return nullptr;
   }
   GameResourceManager* factory = GameFactory();

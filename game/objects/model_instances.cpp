@@ -72,10 +72,10 @@ InstanceContext* CreateModelInstance(ChunkData* chunk, u16 ogi_id, const Matrix4
   GameNode* node = CreateModelNode(ogi_id);
   c->flags |= kContextModelOnly;
   if (node != nullptr) {
-    RegisterNodeWithContext(c, 1, node);
+    RegisterNode(c, 1, node);
     ModelNode::AttachCollision(reinterpret_cast<ModelNode*>(node));
   }
-  if (chunk != nullptr) ChunkDataAddInstance(chunk, c);
+  if (chunk != nullptr) ChunkData_AddInstance(chunk, c);
   return c;
 }
 
@@ -94,11 +94,11 @@ InstanceContext* CreateCameraViewInstance(ChunkData* chunk, const Matrix4x4* tra
   if (CameraViewNode* node = memory != nullptr ? InitCameraViewNode(memory) : nullptr) {
     node->field_of_view = static_cast<s32>(view_word);
     node->flags |= 1u;
-    RegisterNodeWithContext(c, 1, &node->base);
+    RegisterNode(c, 1, &node->base);
   } else {
     MemoryDeallocate_(memory);
   }
-  if (chunk != nullptr) ChunkDataAddInstance(chunk, c);
+  if (chunk != nullptr) ChunkData_AddInstance(chunk, c);
   return c;
 }
 

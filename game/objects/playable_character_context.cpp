@@ -38,7 +38,7 @@ PlayableCharacterContext* InitPlayableCharacterContext(PlayableCharacterContext*
   x->common.base.table = qr::guest::kPlayableCharacterContextMethods;
   x->velocity = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
   x->velocity.w = 1.0f;
-  ReferenceSetConstruct(&x->contact_report, nullptr);
+  ReferenceSet::Construct(&x->contact_report, nullptr);
   FUN_00292f28(&x->contacts, x->common.base.owner, kContactsSurfaceMask);
   BuildParts(x, 1);
   x->coop_link = nullptr;

@@ -56,7 +56,7 @@ void FollowStep(ObjectInstanceContextType7* x, TimeClock* clock) {
     for (const Vector4& end : ends) {
       Vector4 local;
       MultiplyMatrixByVector(&inverse, &end, &local);
-      GrowBoxToPoint(box, &local);
+      GrowBoxByPoint(box, &local);
     }
     GrowBox(box, 0.5f);
   }

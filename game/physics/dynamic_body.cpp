@@ -115,7 +115,7 @@ DynamicBody* FUN_00290880(PhysicsWorld* world, InstanceContext* owner, u32 kind)
     if (memory == nullptr) return nullptr;
     body = MakeSizedBody(memory);
   }
-  RegisterNodeWithContext(owner, 1, &body->rigid.node);
+  RegisterNode(owner, 1, &body->rigid.node);
   body->slot = static_cast<s16>(slot);
   world->table[slot] = body;
   world->free_slots[world->live] = -1;

@@ -120,7 +120,7 @@ GameFont* BuildLanguageFont() {
   const u32 size = Platform::Text::FontSize();
   if (size < kLanguageFontLeast) return nullptr;
   BinaryReader reader;
-  CreateGrowableBinReader(&reader, size, 0, 64);
+  MemoryStream_ConstructAllocated(&reader, size, 0, 64);
   if (reader.start == 0 || reader.size != size ||
       Platform::Text::FontRead(GuestPointer<void>(reader.start), size) != size) {
     DeleteBinaryReader(&reader, 0);

@@ -76,9 +76,9 @@ void BodyRegisterClear(ChunkBodyRegister* r) {
   BodyRegisterInit(r);
 }
 
-void DestroyChunkBodyRegister(ChunkBodyRegister* r, u32 flags) {
+void DestroyChunkRigidBodies(ChunkBodyRegister* r, u32 flags) {
   for (u32 i = 0; i < Bounded(r->first_count); ++i) LeaveFirst(r->first[i]);
   for (u32 i = 0; i < Bounded(r->second_count); ++i) r->second[i]->second_index = kBodyNotInSecond;
   if ((flags & 1u) != 0) MemoryDeallocate2_(r);
 }
-QR_RETAIL_PORT(0x00252BE0, DestroyChunkBodyRegister);  // also known as `DestroyChunkRigidBodies`
+QR_RETAIL_PORT(0x00252BE0, DestroyChunkRigidBodies);  // also known as `DestroyChunkBodyRegister`

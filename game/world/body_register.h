@@ -39,4 +39,4 @@ s32 BodyRegisterRemoveSecond(ChunkBodyRegister* r, ObjectRigidBody* body);
 void BodyRegisterClear(ChunkBodyRegister* r);
 // The destructor: unlists every member, owners untouched; frees the register when bit 0 of
 // `flags` is set.
-void DestroyChunkBodyRegister(ChunkBodyRegister* r, u32 flags);
+void DestroyChunkRigidBodies(ChunkBodyRegister* r, u32 flags);

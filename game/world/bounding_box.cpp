@@ -11,7 +11,7 @@ void CreateDefaultBBox(BoundingBox* b) {
   b->max = Vector4{-big, -big, -big, 1.0f};
 }
 
-void GrowBoxToPoint(BoundingBox* b, const Vector4* p) {
+void GrowBoxByPoint(BoundingBox* b, const Vector4* p) {
   if (p->x < b->min.x) b->min.x = p->x;
   if (p->y < b->min.y) b->min.y = p->y;
   if (p->z < b->min.z) b->min.z = p->z;
@@ -19,7 +19,7 @@ void GrowBoxToPoint(BoundingBox* b, const Vector4* p) {
   if (p->y > b->max.y) b->max.y = p->y;
   if (p->z > b->max.z) b->max.z = p->z;
 }
-QR_RETAIL_PORT(0x001FFE08, GrowBoxToPoint);  // also known as `GrowBoxByPoint`
+QR_RETAIL_PORT(0x001FFE08, GrowBoxByPoint);  // also known as `GrowBoxToPoint`
 
 void MergeBBox(BoundingBox* b, const BoundingBox* o) {
   if (o->min.x < b->min.x) b->min.x = o->min.x;
@@ -68,7 +68,7 @@ void CreateBBoxFromModelMatrix(BoundingBox* b, const Matrix4x4* m) {
                          1.0f};
     Vector4 t;
     MultiplyMatrixByVector(m, &corner, &t);
-    GrowBoxToPoint(b, &t);
+    GrowBoxByPoint(b, &t);
   }
 }
 

@@ -16,7 +16,7 @@ static_assert(sizeof(BoundingBox) == 32);
 // The empty box: every minimum 1e30, every maximum -1e30, both w 1.
 void CreateDefaultBBox(BoundingBox* box);
 // Each axis of the box grown to take in the point.
-void GrowBoxToPoint(BoundingBox* box, const Vector4* point);
+void GrowBoxByPoint(BoundingBox* box, const Vector4* point);
 // Each axis of `box` grown to take in `other`'s extent; the w words are kept.
 void MergeBBox(BoundingBox* box, const BoundingBox* other);
 // The minimum corner moved down and the maximum corner up by `margin` on every axis. Also known as

@@ -133,7 +133,7 @@ void LinksVisibility(ChunkData* chunk, ChunkView* view) {
     }
     BoundingBox box;
     CreateDefaultBBox(&box);
-    for (const Vector4& corner : wall->corners) GrowBoxToPoint(&box, &corner);
+    for (const Vector4& corner : wall->corners) GrowBoxByPoint(&box, &corner);
     if (tested != nullptr) SetVisibilityClass(tested, static_cast<u32>(ChunkViewCellResult(view)));
     ViewTestCell(view, &box);
     tested = link;
@@ -146,7 +146,7 @@ void DrawLinkedChunk(LinkView* link, ChunkView* view, const Matrix4x4* camera, s
   if (far == nullptr || (link->flags & kLinkViewFarChunkKnown) == 0 || DrawKind(link) == 0) return;
   ChunkMatrices(far)->to_camera_chunk = link->second_transform;
   LinkedChunkView linked;
-  LinkedChunkViewConstruct(&linked, &link->second_transform, &link->transform);
+  LinkedChunkView::Construct(&linked, &link->second_transform, &link->transform);
   linked.base.eye = view->eye;
   Matrix4x4 placed;
   MultiplyMatrices(camera, &link->transform, &placed);

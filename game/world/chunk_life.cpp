@@ -97,13 +97,13 @@ void QueueChunkPartRelease(ChunkData* chunk, s32 kind) {
   InitSectionReader(&item->base);
   item->base.table = qr::guest::kChunkPartReleaseMethods;
   item->chunk = nullptr;
-  SetChunkDataReference(&item->chunk, chunk);
+  AssignChunkData(&item->chunk, chunk);
   item->kind = kind;
   InitImmediateReader(reader, &item->base, 0, 0);
   AddItemReaderToReaderStorage(storage, &reader->base, 1);
 }
 
-void ReadChunkPartRelease(ChunkPartRelease* item, u32, u32, u32*) {
+void ChunkPartRelease_Read(ChunkPartRelease* item, u32, u32, u32*) {
   ChunkData* chunk = HolderChunk(&item->chunk);
   if (chunk == nullptr) return;  // torn down before the queue reached the item
   switch (item->kind) {
@@ -128,7 +128,7 @@ void ReadChunkPartRelease(ChunkPartRelease* item, u32, u32, u32*) {
   }
 }
 
-void DestroyChunkPartRelease(ChunkPartRelease* item, u32 flags) {
+void ChunkPartRelease_Destroy(ChunkPartRelease* item, u32 flags) {
   if (item->chunk != nullptr) ReleaseChunkDataReference(&item->chunk);
   SectionReaderInterface_dtor(&item->base, flags);
 }
@@ -198,7 +198,7 @@ s32 StepChunkData(ChunkData* chunk, u32 paused, u32 controller) {
       if (CanRemove(chunk->node_lists) != 0) {
         DestroyChunkNodeLists(chunk->node_lists, 3);
         chunk->node_lists = nullptr;
-        if (chunk->body_register != 0) DestroyChunkBodyRegister(GuestPointer<ChunkBodyRegister>(chunk->body_register), 3);
+        if (chunk->body_register != 0) DestroyChunkRigidBodies(GuestPointer<ChunkBodyRegister>(chunk->body_register), 3);
         chunk->body_register = 0;
       } else {
         RemoveUnfiledContexts(chunk->node_lists);
@@ -325,8 +325,8 @@ void UpdateChunks(ChunkList* list, u32 paused, GameClockController* controller) 
 namespace {
 
 const ClassTableSlot kChunkPartReleaseSlots[] = {
-    QR_SLOT_METHOD(source_slot::kDestroy, 0, &DestroyChunkPartRelease),
-    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &ReadChunkPartRelease),
+    QR_SLOT_METHOD(source_slot::kDestroy, 0, &ChunkPartRelease_Destroy),
+    QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &ChunkPartRelease_Read),
 };
 QR_CLASS_TABLE(ChunkPartRelease, qr::guest::kChunkPartReleaseMethods, kChunkPartReleaseSlots);
 
@@ -338,8 +338,8 @@ QR_RETAIL_PORT(0x001ECC60, ReleaseChunkScenery);
 QR_RETAIL_PORT(0x001ECFC0, DestroyChunkData);
 QR_RETAIL_PORT(0x001EDBD8, StepChunkData);
 QR_RETAIL_PORT(0x001ECD30, QueueChunkPartRelease);
-QR_RETAIL_PORT(0x001EDF40, ReadChunkPartRelease);
-QR_RETAIL_PORT(0x001EF0C0, DestroyChunkPartRelease);
+QR_RETAIL_PORT(0x001EDF40, ChunkPartRelease_Read);
+QR_RETAIL_PORT(0x001EF0C0, ChunkPartRelease_Destroy);
 QR_RETAIL_PORT(0x001F1E08, DestroyChunkCollision);
 QR_RETAIL_PORT(0x001F1C10, DestroyChunkLights);
 QR_RETAIL_PORT(0x001F1D40, DestroyChunkShadows);

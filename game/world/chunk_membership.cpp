@@ -89,7 +89,7 @@ void MakeGlobalSteps(ChunkData* chunk, s32 argument, const ContextFilter* filter
 
 static_assert(sizeof(ContextFilter) == sizeof(InstanceFilter));
 
-s32 ChunkDataAddInstance(ChunkData* chunk, InstanceContext* instance) {
+s32 ChunkData_AddInstance(ChunkData* chunk, InstanceContext* instance) {
   if (instance->chunk != nullptr) return 0;
   instance->chunk = chunk;
   PutIntoCells(chunk, instance);
@@ -112,7 +112,7 @@ s32 MoveToChunk(ChunkData* chunk, InstanceContext* instance) {
     changing = 0;
   }
   if (chunk->node_lists == nullptr) return CallRemove(instance);
-  return ChunkDataAddInstance(chunk, instance);
+  return ChunkData_AddInstance(chunk, instance);
 }
 
 s32 ChunkSleepInstance(ChunkData* chunk, InstanceContext* instance) {
@@ -189,7 +189,7 @@ ChunkBodyRegister* ChunkRigidBodiesOf(ChunkData* chunk) {
   return GuestPointer<ChunkBodyRegister>(chunk->body_register);
 }
 
-QR_RETAIL_PORT(0x001F20D0, ChunkDataAddInstance);
+QR_RETAIL_PORT(0x001F20D0, ChunkData_AddInstance);
 QR_RETAIL_PORT(0x001ED838, ChunkRemoveInstance);
 QR_RETAIL_PORT(0x001ED918, MoveToChunk);
 QR_RETAIL_PORT(0x001EDAF8, ChunkSleepInstance);

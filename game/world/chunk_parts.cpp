@@ -67,11 +67,11 @@ ChunkShadows* ChunkShadowsOf(ChunkData* chunk, u32 capacity) {
 }
 
 void DestroyChunkDataRigidBodies(ChunkData* chunk) {
-  if (chunk->body_register != 0) DestroyChunkBodyRegister(GuestPointer<ChunkBodyRegister>(chunk->body_register), 3);
+  if (chunk->body_register != 0) DestroyChunkRigidBodies(GuestPointer<ChunkBodyRegister>(chunk->body_register), 3);
   chunk->body_register = 0;
 }
 
-s32 AddChunkSoundZone(ChunkData* chunk, TriggerVolume* volume) {
+s32 ChunkData_AddSoundBox(ChunkData* chunk, TriggerVolume* volume) {
   if (chunk->sound_zone_count >= kMostChunkSoundZones) return 0;
   reinterpret_cast<u32*>(chunk->sound_zones)[chunk->sound_zone_count] = GuestAddress(volume);
   chunk->sound_zone_count += 1;
@@ -81,7 +81,7 @@ s32 AddChunkSoundZone(ChunkData* chunk, TriggerVolume* volume) {
 QR_RETAIL_PORT(0x001F1B60, ChunkDataLights);
 QR_RETAIL_PORT(0x001F1CA8, ChunkDataInstances);
 QR_RETAIL_PORT(0x001F1BC8, ChunkDataDynamicScenery);
-QR_RETAIL_PORT(0x001F25C0, AddChunkSoundZone);
+QR_RETAIL_PORT(0x001F25C0, ChunkData_AddSoundBox);
 QR_RETAIL_PORT(0x00201AA0, ConstructDynamicScenery);
 QR_RETAIL_PORT(0x00201AD8, DestroyDynamicScenery);
 QR_RETAIL_PORT(0x001F1C70, DestroyChunkDynamicScenery);

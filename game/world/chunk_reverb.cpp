@@ -15,12 +15,12 @@ void SetReverb(ChunkSettingsGroup* setting, const ReverbBlock* block) {
 
 }  // namespace
 
-void SetChunkDefaultReverb(ChunkData* chunk, const ReverbBlock* block) {
+void SetChunkReverb(ChunkData* chunk, const ReverbBlock* block) {
   SetReverb(&chunk->settings_a, block);
 }
-void SetChunkZoneReverb(ChunkData* chunk, const ReverbBlock* block) {
+void SetChunkBoxReverb(ChunkData* chunk, const ReverbBlock* block) {
   SetReverb(&chunk->settings_b, block);
 }
 
-QR_RETAIL_PORT(0x001F2500, SetChunkDefaultReverb);
-QR_RETAIL_PORT(0x001F2560, SetChunkZoneReverb);
+QR_RETAIL_PORT(0x001F2500, SetChunkReverb);
+QR_RETAIL_PORT(0x001F2560, SetChunkBoxReverb);

@@ -18,6 +18,6 @@ static_assert(sizeof(ReverbBlock) == 16);
 
 // The setting's word takes the block's bits 0-7, 8 and 9 (the rest kept); its three further words
 // the block's floats.
-// Also known as `SetChunkReverb` and `SetChunkBoxReverb`.
-void SetChunkDefaultReverb(ChunkData* chunk, const ReverbBlock* block);  // chunk +360
-void SetChunkZoneReverb(ChunkData* chunk, const ReverbBlock* block);     // chunk +384
+// Also known as `SetChunkDefaultReverb` and `SetChunkZoneReverb`.
+void SetChunkReverb(ChunkData* chunk, const ReverbBlock* block);  // chunk +360
+void SetChunkBoxReverb(ChunkData* chunk, const ReverbBlock* block);  // chunk +384

@@ -40,8 +40,8 @@ GraphicsSetHolder* ChunkDataDynamicScenery(ChunkData* chunk);
 GameNode* NewDynamicSceneryNode();
 // Gives the node its piece (`entry`): a new track player and single-entry meshes (the old ones
 // released), the piece's mesh or LOD from the graphics tables, its box to the meshes and to the
-// owner. Also known as `DynamicSceneryNode::SetModel`.
-void SetUpDynamicSceneryNode(GameNode* node, u32 entry);
+// owner. Also known as `SetUpDynamicSceneryNode`.
+void DynamicSceneryNode_SetModel(GameNode* node, u32 entry);
 // Advances the track by dt seconds and places, turns, shows or hides the owner; dt 0 places a new
 // piece. Also known as `DynamicSceneryNode::Animate`.
 void DoDynamicSceneryAnimation(GameNode* node, f32 dt);
@@ -53,17 +53,17 @@ void SetUpDynamicSceneryCollision(InstanceContext* context, u32 hulls);
 
 // The SM2 item's end (slot 8): the chunk's scenery finished, the chunk at the head of the chunk
 // list, the graphics item's loading finished, the loading byte cleared.
-void FinishSm2Item(SM2Item* item, u32 handed_out, u32 count, u32 end_offset);
+void Sm2Reader_Finish(SM2Item* item, u32 handed_out, u32 count, u32 end_offset);
 // The item's unload: the chunk's scenery root destroyed (the field cleared), then the graphics
 // resources released.
-void UnloadSm2Item(SM2Item* item);
+void Sm2Reader_Unload(SM2Item* item);
 // The item's name with the suffix of a section kind (kinds 0 and 2-5; kind 1 and kinds above 5 get
 // the bare name) into `out`. Also known as `Sm2Reader::FilePath`.
 void Sm2ItemFilePath(SM2Item* item, u32 kind, GameString* out);
 // The item's section type (1) and whether it reads a section of a version (1 only). Also known as
 // `Sm2Reader::SectionType` and `Sm2Reader::CanRead`.
-u32 Sm2ItemSectionType(SM2Item* item);
-u32 Sm2ItemCanRead(SM2Item* item, u32 version);
+u32 Sm2Reader_SectionType(SM2Item* item);
+u32 Sm2Reader_CanRead(SM2Item* item, u32 version);
 // Its destructor (slot 1): graphics item unloaded, name freed, base class table; freed on bit 0.
-void DestroySm2Item(SM2Item* item, u32 flags);
+void Sm2Reader_Destroy(SM2Item* item, u32 flags);
 

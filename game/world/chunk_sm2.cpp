@@ -38,7 +38,7 @@ constexpr u32 kSm2SectionVersion = 1;
 
 // ---- the sub-loader ----
 
-ChunkSm2Loader* Sm2LoaderConstruct(ChunkSm2Loader* loader, ChunkLoader* owner) {
+ChunkSm2Loader* Sm2Loader_Construct(ChunkSm2Loader* loader, ChunkLoader* owner) {
   loader->item = nullptr;
   loader->chunk_holder = nullptr;
   InitChunkSubLoader(&loader->base, owner);
@@ -50,7 +50,7 @@ ChunkSm2Loader* Sm2LoaderConstruct(ChunkSm2Loader* loader, ChunkLoader* owner) {
   return loader;
 }
 
-s32 Sm2LoaderStep(ChunkSm2Loader* loader, u32 blocking) {
+s32 Sm2Loader_Step(ChunkSm2Loader* loader, u32 blocking) {
   if (ChunkData* chunk = LoaderChunk(loader); chunk != nullptr) {
     const u32 depth = LinkDepth(loader->base.loader);
     // The focus chunk and its neighbours update every node kind, the next ring kind 3 only.
@@ -59,16 +59,16 @@ s32 Sm2LoaderStep(ChunkSm2Loader* loader, u32 blocking) {
   return StepChunkSubLoader(&loader->base, blocking);
 }
 
-s32 Sm2LoaderLoadingPoll(ChunkSm2Loader* loader, u32, u32) {
+s32 Sm2Loader_ContinueLoading(ChunkSm2Loader* loader, u32, u32) {
   SM2Item* item = loader->item;
   if (item == nullptr) return 0;
   if (item->loading != 0) return 1;
-  DestroySm2Item(item, 3);
+  Sm2Reader_Destroy(item, 3);
   loader->item = nullptr;
   return 0;
 }
 
-s32 Sm2LoaderStartUnloading(ChunkSm2Loader* loader, u32, u32) {
+s32 Sm2Loader_StartUnloading(ChunkSm2Loader* loader, u32, u32) {
   ChunkData* chunk = LoaderChunk(loader);
   if (chunk == nullptr) return 1;  // nothing to release
   if (chunk->rm2_count != 0) return 0;  // part releases in flight: asked again later
@@ -76,7 +76,7 @@ s32 Sm2LoaderStartUnloading(ChunkSm2Loader* loader, u32, u32) {
   return 1;
 }
 
-s32 Sm2LoaderUnloadingPoll(ChunkSm2Loader* loader, u32, u32) {
+s32 Sm2Loader_ContinueUnloading(ChunkSm2Loader* loader, u32, u32) {
   ChunkData* chunk = LoaderChunk(loader);
   if (chunk == nullptr) {
     // Torn down already (the frame's chunk step reached its end first): the loader's links go all
@@ -87,12 +87,12 @@ s32 Sm2LoaderUnloadingPoll(ChunkSm2Loader* loader, u32, u32) {
   if (StepChunkData(chunk, 1, 0) != 0) return 1;
   ChunkListRemove(GetChunkListData_(), chunk);
   DestroyChunkData(chunk, 3);
-  SetChunkDataReference(&loader->chunk_holder, nullptr);
+  AssignChunkData(&loader->chunk_holder, nullptr);
   UnlinkAll(loader->base.loader);
   return 0;
 }
 
-s32 Sm2LoaderHolds(ChunkSm2Loader* loader, InstanceContext* context) {
+s32 Sm2Loader_Holds(ChunkSm2Loader* loader, InstanceContext* context) {
   ChunkData* chunk = LoaderChunk(loader);
   return chunk != nullptr && chunk == context->chunk ? 1 : 0;
 }
@@ -105,7 +105,7 @@ void Sm2LoaderBindLink(ChunkSm2Loader* loader, ChunkLink* link, ChunkSm2Loader* 
                                                  : link->view.flags & ~kLinkViewFarChunkKnown;
 }
 
-void Sm2LoaderUnlink(ChunkSm2Loader* loader, ChunkLink* link) {
+void Sm2Loader_Unlink(ChunkSm2Loader* loader, ChunkLink* link) {
   if (ChunkData* own = LoaderChunk(loader); own != nullptr) ChunkDataUnlink(own, &link->view);
 }
 
@@ -122,7 +122,7 @@ void DestroyChunkLoadUtilSm2(ChunkLoadUtil* util, u32 flags) {
 
 // ---- the SM2 item ----
 
-void QueueSm2File(SM2Item* item, u32 blocking, u32 queue) {
+void Sm2Reader_Queue(SM2Item* item, u32 blocking, u32 queue) {
   if (queue != 0) {
     GameString name{0, 0, 0};
     CopyToString(&name, item->name.text != 0 ? TextOf(&item->name) : "");
@@ -140,7 +140,7 @@ void ChunkSceneryRead(ChunkData* chunk) {
   CallClassTableAt(GuestPointer<void>(chunk->scenery), kCellTableWord, cell_slot::kSetChunk, chunk);
 }
 
-void FinishSm2Item(SM2Item* item, u32, u32, u32) {
+void Sm2Reader_Finish(SM2Item* item, u32, u32, u32) {
   // The chunk exists from the loader's start on; an item without one only finishes its graphics.
   ChunkData* chunk = item->owner != nullptr ? LoaderChunk(item->owner) : nullptr;
   if (chunk != nullptr) {
@@ -154,7 +154,7 @@ void FinishSm2Item(SM2Item* item, u32, u32, u32) {
   item->loading = 0;
 }
 
-void UnloadSm2Item(SM2Item* item) {
+void Sm2Reader_Unload(SM2Item* item) {
   ChunkData* chunk = item->owner != nullptr ? LoaderChunk(item->owner) : nullptr;
   if (chunk != nullptr && chunk->scenery != 0) {
     CallClassTableAt(GuestPointer<void>(chunk->scenery), kCellTableWord, cell_slot::kDestroy, 3u);
@@ -176,35 +176,35 @@ void Sm2ItemFilePath(SM2Item* item, u32 kind, GameString* out) {
   if (kind <= 5 && kind != 1) ConcatenateString(out, GuestPointer<const char>(kSm2KindSuffixes[kind]));
 }
 
-u32 Sm2ItemSectionType(SM2Item*) { return kSm2SectionVersion; }
-u32 Sm2ItemCanRead(SM2Item*, u32 version) { return version == kSm2SectionVersion ? 1 : 0; }
+u32 Sm2Reader_SectionType(SM2Item*) { return kSm2SectionVersion; }
+u32 Sm2Reader_CanRead(SM2Item*, u32 version) { return version == kSm2SectionVersion ? 1 : 0; }
 
-void DestroySm2Item(SM2Item* item, u32 flags) {
+void Sm2Reader_Destroy(SM2Item* item, u32 flags) {
   UnloadGraphics(&item->graphics, 2);
   StringDelete(&item->name);
   item->base.table = qr::guest::kItemInterfaceMethods;
   if ((flags & 1u) != 0) MemoryDeallocate2_(item);
 }
 
-QR_RETAIL_PORT(0x001F4560, Sm2LoaderConstruct);
-QR_RETAIL_PORT(0x001F47E8, Sm2LoaderStep);
-QR_RETAIL_PORT(0x001F5A18, Sm2LoaderLoadingPoll);
-QR_RETAIL_PORT(0x001F5A70, Sm2LoaderStartUnloading);
-QR_RETAIL_PORT(0x001F4998, Sm2LoaderUnloadingPoll);
-QR_RETAIL_PORT(0x001F5AA8, Sm2LoaderHolds);
+QR_RETAIL_PORT(0x001F4560, Sm2Loader_Construct);
+QR_RETAIL_PORT(0x001F47E8, Sm2Loader_Step);
+QR_RETAIL_PORT(0x001F5A18, Sm2Loader_ContinueLoading);
+QR_RETAIL_PORT(0x001F5A70, Sm2Loader_StartUnloading);
+QR_RETAIL_PORT(0x001F4998, Sm2Loader_ContinueUnloading);
+QR_RETAIL_PORT(0x001F5AA8, Sm2Loader_Holds);
 QR_RETAIL_PORT(0x001F4750, Sm2LoaderBindLink);
-QR_RETAIL_PORT(0x001F59D0, Sm2LoaderUnlink);
+QR_RETAIL_PORT(0x001F59D0, Sm2Loader_Unlink);
 QR_RETAIL_PORT(0x001F5800, DestroyChunkLoadUtilSm2);
 // The decision objects' base destroy does the same (the base table, freed on bit 0).
 QR_RETAIL_PORT(0x001F6880, DestroyChunkLoadUtilSm2);
 QR_RETAIL_PORT(0x001F5838, Sm2UtilShouldLoad);
 QR_RETAIL_PORT(0x001F5848, Sm2UtilShouldUnload);
 QR_RETAIL_PORT(0x001F5860, Sm2UtilAtEdge);
-QR_RETAIL_PORT(0x001F5950, DestroySm2Item);
-QR_RETAIL_PORT(0x001F5C30, QueueSm2File);
-QR_RETAIL_PORT(0x001F5D50, FinishSm2Item);
+QR_RETAIL_PORT(0x001F5950, Sm2Reader_Destroy);
+QR_RETAIL_PORT(0x001F5C30, Sm2Reader_Queue);
+QR_RETAIL_PORT(0x001F5D50, Sm2Reader_Finish);
 QR_RETAIL_PORT(0x001F22A0, ChunkSceneryRead);
-QR_RETAIL_PORT(0x001F5DB8, UnloadSm2Item);
+QR_RETAIL_PORT(0x001F5DB8, Sm2Reader_Unload);
 QR_RETAIL_PORT(0x001F5AE8, Sm2ItemFilePath);
-QR_RETAIL_PORT(0x001F5CB8, Sm2ItemSectionType);
-QR_RETAIL_PORT(0x001F5CC0, Sm2ItemCanRead);
+QR_RETAIL_PORT(0x001F5CB8, Sm2Reader_SectionType);
+QR_RETAIL_PORT(0x001F5CC0, Sm2Reader_CanRead);

@@ -23,25 +23,25 @@ struct SM2Item;
 // Builds the SM2 sub-loader of `owner`: no item, no chunk, state 1 (queued), its class table and
 // a new want policy (ChunkLoadUtil_Sm2); without room for the policy the loader has none (the
 // chunk loaders build theirs with the same values, CreateChunkLoader).
-ChunkSm2Loader* Sm2LoaderConstruct(ChunkSm2Loader* loader, ChunkLoader* owner);
+ChunkSm2Loader* Sm2Loader_Construct(ChunkSm2Loader* loader, ChunkLoader* owner);
 // Step override: the chunk's update mask from the loader's depth (-1 for 0 or 1, 8 for 2, else 0),
 // then the base step. Nonzero while busy.
-s32 Sm2LoaderStep(ChunkSm2Loader* loader, u32 blocking);
+s32 Sm2Loader_Step(ChunkSm2Loader* loader, u32 blocking);
 // Nonzero while the SM2 item is still being read; once it is not, the item is destroyed and 0.
-s32 Sm2LoaderLoadingPoll(ChunkSm2Loader* loader, u32 argument, u32 blocking);
+s32 Sm2Loader_ContinueLoading(ChunkSm2Loader* loader, u32 argument, u32 blocking);
 // Starts the release when the chunk's RM2 count is 0 (visibility state 2 and bit 24); 1 when
 // started.
-s32 Sm2LoaderStartUnloading(ChunkSm2Loader* loader, u32 argument, u32 blocking);
+s32 Sm2Loader_StartUnloading(ChunkSm2Loader* loader, u32 argument, u32 blocking);
 // Nonzero while the chunk's release step is busy; then the chunk leaves the chunk list, is torn
 // down, the holder is cleared and the loader's links are removed (UnlinkAll), and 0.
-s32 Sm2LoaderUnloadingPoll(ChunkSm2Loader* loader, u32 argument, u32 blocking);
+s32 Sm2Loader_ContinueUnloading(ChunkSm2Loader* loader, u32 argument, u32 blocking);
 // Whether the loader's chunk exists and is the chunk the context stands in.
-s32 Sm2LoaderHolds(ChunkSm2Loader* loader, InstanceContext* context);
+s32 Sm2Loader_Holds(ChunkSm2Loader* loader, InstanceContext* context);
 // Registers the link's view with the loader's chunk (when not yet) and, when `far` is given, makes
 // the far chunk the view's chunk (bit 17: it is not null).
 void Sm2LoaderBindLink(ChunkSm2Loader* loader, ChunkLink* link, ChunkSm2Loader* far);
 // Takes the link's view out of the loader's chunk (nothing without a chunk).
-void Sm2LoaderUnlink(ChunkSm2Loader* loader, ChunkLink* link);
+void Sm2Loader_Unlink(ChunkSm2Loader* loader, ChunkLink* link);
 
 // ChunkLoadUtil_Sm2, on the loader's depth: should load (0 or 1), should unload (2 or more), at the
 // edge (exactly 2); its destructor restores the base table and frees on bit 0.
@@ -52,7 +52,7 @@ void DestroyChunkLoadUtilSm2(ChunkLoadUtil* util, u32 flags);
 
 // Queues the item's file (its name with the SM2 extension) as a resource package when `queue` is
 // set; loads the queue at once when `blocking` is set.
-void QueueSm2File(SM2Item* item, u32 blocking, u32 queue);
+void Sm2Reader_Queue(SM2Item* item, u32 blocking, u32 queue);
 
 // The end of a chunk's scenery reading: the tree (when there is one) learns its chunk (SetChunk).
 void ChunkSceneryRead(ChunkData* chunk);

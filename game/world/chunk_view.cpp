@@ -191,7 +191,7 @@ s32 ChunkViewMeshResult(ChunkView* view) {
 
 // ---- the linked view ----
 
-LinkedChunkView* LinkedChunkViewConstruct(LinkedChunkView* view, const Matrix4x4* link,
+LinkedChunkView* LinkedChunkView::Construct(LinkedChunkView* view, const Matrix4x4* link,
                                           const Matrix4x4* second) {
   ChunkViewConstructFor(&view->base, GuestPointer<RenderView>(qr::guest::CurrentRenderView()));
   view->base.table = qr::guest::kLinkedChunkViewMethods;
@@ -200,35 +200,35 @@ LinkedChunkView* LinkedChunkViewConstruct(LinkedChunkView* view, const Matrix4x4
   return view;
 }
 
-void LinkedChunkViewDestroy(LinkedChunkView* view, u32 flags) {
+void LinkedChunkView::Destroy(LinkedChunkView* view, u32 flags) {
   view->base.table = qr::guest::kChunkViewMethods;
   if ((flags & 1u) != 0) MemoryDeallocate2_(view);
 }
 
-s32 LinkedChunkViewTestBox(LinkedChunkView* view, const BoundingBox* box) {
+s32 LinkedChunkView::TestBox(LinkedChunkView* view, const BoundingBox* box) {
   return ChunkViewTestBoxAt(&view->base, box, &view->link);
 }
 
-s32 LinkedChunkViewTestBoxAt(LinkedChunkView* view, const BoundingBox* box, const Matrix4x4* m) {
+s32 LinkedChunkView::TestBoxAt(LinkedChunkView* view, const BoundingBox* box, const Matrix4x4* m) {
   Matrix4x4 placed;
   MultiplyMatrices(m, &view->link, &placed);
   return ChunkViewTestBoxAt(&view->base, box, &placed);
 }
 
-s32 LinkedChunkViewTestPoint(LinkedChunkView* view, const Vector4* point) {
+s32 LinkedChunkView::TestPoint(LinkedChunkView* view, const Vector4* point) {
   Vector4 q;
   MultiplyMatrixByVector(&view->link, point, &q);
   return ChunkViewTestPoint(&view->base, &q);
 }
 
-const Matrix4x4* LinkedChunkViewChunkMatrix(LinkedChunkView* view, const Matrix4x4* matrix) {
+const Matrix4x4* LinkedChunkView::ChunkMatrix(LinkedChunkView* view, const Matrix4x4* matrix) {
   MultiplyMatrices(matrix, &view->link, &view->base.screen);
   return &view->base.screen;
 }
 
-u32 LinkedChunkViewIsLinked(LinkedChunkView*) { return 1; }
+u32 LinkedChunkView::IsLinked(LinkedChunkView*) { return 1; }
 
-u32 LinkedChunkViewFaces(LinkedChunkView* view, const Vector4* direction) {
+u32 LinkedChunkView::Faces(LinkedChunkView* view, const Vector4* direction) {
   Vector4 d;
   TransformVector_(&view->link, direction, &d);
   const f32 inverse = RSQRT_n32(&d, kNormaliseEpsilon);
@@ -246,8 +246,8 @@ const ClassTableSlot kChunkViewSlots[] = {
     QR_SLOT_METHOD(view_slot::kTestCell, 0, &ChunkViewTestCell),
 };
 const ClassTableSlot kLinkedChunkViewSlots[] = {
-    QR_SLOT_METHOD(view_slot::kTestBox, 0, &LinkedChunkViewTestBox),
-    QR_SLOT_METHOD(view_slot::kTestBoxAt, 0, &LinkedChunkViewTestBoxAt),
+    QR_SLOT_METHOD(view_slot::kTestBox, 0, &LinkedChunkView::TestBox),
+    QR_SLOT_METHOD(view_slot::kTestBoxAt, 0, &LinkedChunkView::TestBoxAt),
     QR_SLOT_METHOD(view_slot::kLoadModel, 0, &ChunkViewLoadModel),
     QR_SLOT_METHOD(view_slot::kTestCell, 0, &ChunkViewTestCell),
 };
@@ -255,7 +255,7 @@ const ClassTableSlot kLinkedChunkViewSlots[] = {
 QR_CLASS_TABLE(ChunkView, qr::guest::kChunkViewMethods, kChunkViewSlots);
 QR_CLASS_TABLE(LinkedChunkView, qr::guest::kLinkedChunkViewMethods, kLinkedChunkViewSlots);
 
-InstanceContext* GetActiveCameraInstance() {
+InstanceContext* CameraInstance() {
   const auto* renderer = GuestPointer<Renderer>(qr::guest::MainRenderer());
   const RenderView* view = renderer != nullptr ? renderer->view : nullptr;
   if (view == nullptr || view->camera == nullptr) return nullptr;
@@ -266,12 +266,12 @@ InstanceContext* GetActiveCameraInstance() {
 void InitChunkViews() {}
 void ChunkViewsStaticInit() {}
 
-QR_RETAIL_PORT(0x002098A0, GetActiveCameraInstance);
+QR_RETAIL_PORT(0x002098A0, CameraInstance);
 QR_RETAIL_PORT(0x001F57F8, InitChunkViews);
 QR_RETAIL_PORT(0x001F68B8, ChunkViewsStaticInit);
 QR_RETAIL_PORT(0x001F5520, ChunkViewTestPoint);
 QR_RETAIL_PORT(0x001F55E0, ChunkViewLoad);
-QR_RETAIL_PORT(0x001F5748, LinkedChunkViewConstruct);
+QR_RETAIL_PORT(0x001F5748, LinkedChunkView::Construct);
 QR_RETAIL_PORT(0x001F5888, ChunkViewChunkMatrix);
 QR_RETAIL_PORT(0x001F5890, ChunkViewIsLinked);
 QR_RETAIL_PORT(0x001F58A0, ChunkViewUnused7);
@@ -282,13 +282,13 @@ QR_RETAIL_PORT(0x001F6330, ChunkViewConstructFor);
 QR_RETAIL_PORT(0x001F6368, ChunkViewDestroy);
 QR_RETAIL_PORT(0x001F6398, ChunkViewUseRendererView);
 QR_RETAIL_PORT(0x001F63B0, ChunkViewReset);
-QR_RETAIL_PORT(0x001F6430, LinkedChunkViewDestroy);
-QR_RETAIL_PORT(0x001F6460, LinkedChunkViewChunkMatrix);
-QR_RETAIL_PORT(0x001F6498, LinkedChunkViewIsLinked);
-QR_RETAIL_PORT(0x001F64A0, LinkedChunkViewTestBox);
-QR_RETAIL_PORT(0x001F64C0, LinkedChunkViewTestBoxAt);
-QR_RETAIL_PORT(0x001F6510, LinkedChunkViewTestPoint);
-QR_RETAIL_PORT(0x001F6548, LinkedChunkViewFaces);
+QR_RETAIL_PORT(0x001F6430, LinkedChunkView::Destroy);
+QR_RETAIL_PORT(0x001F6460, LinkedChunkView::ChunkMatrix);
+QR_RETAIL_PORT(0x001F6498, LinkedChunkView::IsLinked);
+QR_RETAIL_PORT(0x001F64A0, LinkedChunkView::TestBox);
+QR_RETAIL_PORT(0x001F64C0, LinkedChunkView::TestBoxAt);
+QR_RETAIL_PORT(0x001F6510, LinkedChunkView::TestPoint);
+QR_RETAIL_PORT(0x001F6548, LinkedChunkView::Faces);
 QR_RETAIL_PORT(0x001F65E0, ChunkViewTestBox);
 QR_RETAIL_PORT(0x001F6640, ChunkViewTestBoxAt);
 QR_RETAIL_PORT(0x001F66A8, ChunkViewTakeViewMatrix);

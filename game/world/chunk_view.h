@@ -50,6 +50,31 @@ struct LinkedChunkView {
   ChunkView base;
   u8 unused_264[8];
   Matrix4x4 link;  // carries the linked chunk's coordinates into the viewing chunk's
+
+  // Retail 0x001F5748.
+  static LinkedChunkView* Construct(LinkedChunkView* view, const Matrix4x4* link,
+                                          const Matrix4x4* second);
+
+  // Retail 0x001F6430.
+  static void Destroy(LinkedChunkView* view, u32 flags);
+
+  // Retail 0x001F6460.
+  static const Matrix4x4* ChunkMatrix(LinkedChunkView* view, const Matrix4x4* matrix);
+
+  // Retail 0x001F6498.
+  static u32 IsLinked(LinkedChunkView* view);
+
+  // Retail 0x001F64A0.
+  static s32 TestBox(LinkedChunkView* view, const BoundingBox* box);
+
+  // Retail 0x001F64C0.
+  static s32 TestBoxAt(LinkedChunkView* view, const BoundingBox* box, const Matrix4x4* m);
+
+  // Retail 0x001F6510.
+  static s32 TestPoint(LinkedChunkView* view, const Vector4* point);
+
+  // Retail 0x001F6548.
+  static u32 Faces(LinkedChunkView* view, const Vector4* direction);
 };
 static_assert(offsetof(LinkedChunkView, link) == 272);
 static_assert(sizeof(LinkedChunkView) == 336);
@@ -99,15 +124,6 @@ s32 ChunkViewInstanceResult(ChunkView* view);
 void ChunkViewDrawnModelResult(ChunkView* view);
 s32 ChunkViewMeshResult(ChunkView* view);
 
-LinkedChunkView* LinkedChunkViewConstruct(LinkedChunkView* view, const Matrix4x4* link,
-                                          const Matrix4x4* second);
-void LinkedChunkViewDestroy(LinkedChunkView* view, u32 flags);
-s32 LinkedChunkViewTestBox(LinkedChunkView* view, const BoundingBox* box);
-s32 LinkedChunkViewTestBoxAt(LinkedChunkView* view, const BoundingBox* box, const Matrix4x4* m);
-s32 LinkedChunkViewTestPoint(LinkedChunkView* view, const Vector4* point);
-const Matrix4x4* LinkedChunkViewChunkMatrix(LinkedChunkView* view, const Matrix4x4* matrix);
-u32 LinkedChunkViewIsLinked(LinkedChunkView* view);
-u32 LinkedChunkViewFaces(LinkedChunkView* view, const Vector4* direction);
 
 // The outcode record the host's clip-box entries write: the OR and the AND of the corner codes.
 struct ClipOutcodes {
@@ -127,9 +143,9 @@ void ClipBoxAt(const ChunkView* view, const BoundingBox* box, ClipOutcodes* out,
 }  // namespace Platform
 
 // The instance of the active game camera (through the renderer's current view and its camera word),
-// null when there is no view, no camera word or no camera. Also known as `CameraInstance` and
-// FUN_002098a0.
-InstanceContext* GetActiveCameraInstance();
+// null when there is no view, no camera word or no camera. Also known as
+// `GetActiveCameraInstance` and FUN_002098a0.
+InstanceContext* CameraInstance();
 // The chunk views' start-up steps (nothing to do).
 void InitChunkViews();
 void ChunkViewsStaticInit();

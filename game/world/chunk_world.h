@@ -17,7 +17,7 @@ struct InstanceContext;
 
 // 0 when the instance already has a chunk; else it joins the chunk (its cells when awake, the
 // chunk's lists) and 1. Also known as `RegisterWithChunk`.
-s32 ChunkDataAddInstance(ChunkData* chunk, InstanceContext* instance);
+s32 ChunkData_AddInstance(ChunkData* chunk, InstanceContext* instance);
 // 0 when the instance has no chunk; else it leaves its cells, its chunk word and the chunk's lists,
 // and 1.
 s32 ChunkRemoveInstance(ChunkData* chunk, InstanceContext* instance);

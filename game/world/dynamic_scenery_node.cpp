@@ -180,11 +180,11 @@ void SetUpDynamicSceneryCollision(InstanceContext* context, u32 hulls) {
   }
 }
 
-void SetUpDynamicSceneryNode(GameNode* node, u32 entry) {
+void DynamicSceneryNode_SetModel(GameNode* node, u32 entry) {
   DynamicSceneryNode* d = AsNode(node);
   auto* piece = GuestPointer<DynamicSceneryPart>(entry);
   MemoryDeallocate2_(d->player);
-  if (SceneryMeshes* old = MeshesOf(d)) SceneryMeshesDestroy(old, 3);
+  if (SceneryMeshes* old = MeshesOf(d)) SceneryMeshes::Destroy(old, 3);
   d->meshes = 0;
   d->piece = piece;
   d->player = QR_NEW(TrackPlayer, "DynamicSceneryNode::SetModel");
@@ -192,7 +192,7 @@ void SetUpDynamicSceneryNode(GameNode* node, u32 entry) {
   auto* meshes = QR_NEW(SceneryMeshes, "DynamicSceneryNode::SetModel");
   if (meshes == nullptr) return;
   const bool lod = piece->flag != 0;
-  SceneryMeshesConstruct(meshes, lod ? 0 : 1, lod ? 1 : 0);
+  SceneryMeshes::Construct(meshes, lod ? 0 : 1, lod ? 1 : 0);
   d->meshes = GuestAddress(meshes);
   const auto* box = reinterpret_cast<const BoundingBox*>(piece->first);
   if (MeshCount(meshes) != 0) {
@@ -200,8 +200,8 @@ void SetUpDynamicSceneryNode(GameNode* node, u32 entry) {
     const u32 model =
         lod ? GuestAddress(GraphicsTable<LodKind>::Acquire(GraphicsTable<LodKind>::Record(), &id, nullptr))
             : GuestAddress(GraphicsTable<MeshKind>::Acquire(GraphicsTable<MeshKind>::Record(), &id, nullptr));
-    SceneryMeshesSetMesh(meshes, model, 0);
-    SceneryMeshesSetBox(meshes, box, 0, 1.0f);
+    SceneryMeshes::SetMesh(meshes, model, 0);
+    SceneryMeshes::SetBox(meshes, box, 0, 1.0f);
   }
   if (InstanceContext* owner = OwnerOf(d)) memcpy(owner->collision.local_box, box, sizeof(BoundingBox));
 }
@@ -276,7 +276,7 @@ void DoDynamicSceneryAnimation(GameNode* node, f32 dt) {
   MoveInstanceTo(owner, &position);
   TurnInstanceTo(owner, &q);
   if (!FollowVisibility(owner, v)) return;
-  DynamicSceneryNodePlaceMeshes(d);
+  DynamicSceneryNode::PlaceMeshes(d);
 }
 
 s32 DynamicSceneryNodeUpdate(DynamicSceneryNode* node, TimeClock* clock) {
@@ -286,45 +286,45 @@ s32 DynamicSceneryNodeUpdate(DynamicSceneryNode* node, TimeClock* clock) {
   return 1;
 }
 
-void DynamicSceneryNodeDestroy(DynamicSceneryNode* node, u32 flags) {
+void DynamicSceneryNode::Destroy(DynamicSceneryNode* node, u32 flags) {
   node->base.table = qr::guest::kDynamicSceneryNodeMethods;
   MemoryDeallocate2_(node->player);
   node->player = nullptr;
-  if (SceneryMeshes* meshes = MeshesOf(node)) SceneryMeshesDestroy(meshes, 3);
+  if (SceneryMeshes* meshes = MeshesOf(node)) SceneryMeshes::Destroy(meshes, 3);
   node->meshes = 0;
   DestroyNode_(&node->base, flags);
 }
 
-void DynamicSceneryNodeSetOwner(DynamicSceneryNode* node, InstanceContext* instance) {
+void DynamicSceneryNode::SetOwner(DynamicSceneryNode* node, InstanceContext* instance) {
   instance->flags |= kItemFlag;
   SetContextIfNone(&node->base, instance);
 }
 
-u32 DynamicSceneryNodeClassId(DynamicSceneryNode*) { return kDynamicSceneryClassId; }
+u32 DynamicSceneryNode::GetClassId(DynamicSceneryNode*) { return kDynamicSceneryClassId; }
 u32 DynamicSceneryNodeClass(DynamicSceneryNode*) { return kDynamicSceneryNodeClass; }
 
-void DynamicSceneryNodePlaceMeshes(DynamicSceneryNode* node) {
+void DynamicSceneryNode::PlaceMeshes(DynamicSceneryNode* node) {
   InstanceContext* owner = OwnerOf(node);
   if (owner == nullptr) return;
   RotateAndTranslate(owner->place);
   SceneryMeshes* meshes = MeshesOf(node);
-  if (meshes != nullptr && MeshCount(meshes) != 0) SceneryMeshesSetMatrix(meshes, &owner->place->matrix, 0);
+  if (meshes != nullptr && MeshCount(meshes) != 0) SceneryMeshes::SetMatrix(meshes, &owner->place->matrix, 0);
 }
 
-u32 DynamicSceneryNodeDraw(DynamicSceneryNode* node, ChunkView* view) {
+u32 DynamicSceneryNode::Draw(DynamicSceneryNode* node, ChunkView* view) {
   SceneryMeshes* meshes = MeshesOf(node);
   return meshes != nullptr ? SceneryMeshesDraw(meshes, view) : 0;
 }
 
-u32 DynamicSceneryNodeDrawCulled(DynamicSceneryNode* node, ChunkView* view) {
+u32 DynamicSceneryNode::DrawCulled(DynamicSceneryNode* node, ChunkView* view) {
   SceneryMeshes* meshes = MeshesOf(node);
-  return meshes != nullptr ? SceneryMeshesDrawCulled(meshes, view) : 0;
+  return meshes != nullptr ? SceneryMeshes::DrawCulled(meshes, view) : 0;
 }
 
 namespace {
 const ClassTableSlot kDynamicSceneryNodeSlots[] = {
-    QR_SLOT_METHOD(node_slot::kDestroy, 0, &DynamicSceneryNodeDestroy),
-    QR_SLOT_METHOD(node_slot::kAttachToContext, 0, &DynamicSceneryNodeSetOwner),
+    QR_SLOT_METHOD(node_slot::kDestroy, 0, &DynamicSceneryNode::Destroy),
+    QR_SLOT_METHOD(node_slot::kAttachToContext, 0, &DynamicSceneryNode::SetOwner),
     QR_SLOT_METHOD(node_slot::kCanChangeChunk, 0, &NodeAgreesToChange),
     QR_SLOT_METHOD(node_slot::kGetNodeIndex, 0, &DynamicSceneryNodeClass),
     QR_SLOT_METHOD(node_slot::kLeaveChunk, 0, &NodeIgnoresFlag),
@@ -335,14 +335,14 @@ const ClassTableSlot kDynamicSceneryNodeSlots[] = {
 }  // namespace
 QR_CLASS_TABLE(DynamicSceneryNode, qr::guest::kDynamicSceneryNodeMethods, kDynamicSceneryNodeSlots);
 
-QR_RETAIL_PORT(0x001FE4D0, SetUpDynamicSceneryNode);
+QR_RETAIL_PORT(0x001FE4D0, DynamicSceneryNode_SetModel);
 QR_RETAIL_PORT(0x001FE640, DoDynamicSceneryAnimation);
-QR_RETAIL_PORT(0x002017B0, DynamicSceneryNodeClassId);
-QR_RETAIL_PORT(0x002017C0, DynamicSceneryNodeDestroy);
+QR_RETAIL_PORT(0x002017B0, DynamicSceneryNode::GetClassId);
+QR_RETAIL_PORT(0x002017C0, DynamicSceneryNode::Destroy);
 QR_RETAIL_PORT(0x00201828, ReadTrackAngle);
-QR_RETAIL_PORT(0x002019A8, DynamicSceneryNodeSetOwner);
+QR_RETAIL_PORT(0x002019A8, DynamicSceneryNode::SetOwner);
 QR_RETAIL_PORT(0x002019D8, DynamicSceneryNodeUpdate);
-QR_RETAIL_PORT(0x00201A18, DynamicSceneryNodePlaceMeshes);
-QR_RETAIL_PORT(0x00201A60, DynamicSceneryNodeDraw);
-QR_RETAIL_PORT(0x00201A80, DynamicSceneryNodeDrawCulled);
+QR_RETAIL_PORT(0x00201A18, DynamicSceneryNode::PlaceMeshes);
+QR_RETAIL_PORT(0x00201A60, DynamicSceneryNode::Draw);
+QR_RETAIL_PORT(0x00201A80, DynamicSceneryNode::DrawCulled);
 QR_RETAIL_PORT(0x002997F8, ReadDynamicScenery);

@@ -44,6 +44,25 @@ struct DynamicSceneryNode {
   f32 time;           // track time in seconds
   TrackPlayer* player;
   u32 meshes;         // SceneryMeshes with one entry, 0 none
+
+  // Retail 0x002017B0.
+  static u32 GetClassId(DynamicSceneryNode* node);
+
+  // Retail 0x002017C0.
+  static void Destroy(DynamicSceneryNode* node, u32 flags);
+
+  // The owner becomes an item (flag 0x40000), and the node's owner when it has none (retail
+  // 0x002019A8).
+  static void SetOwner(DynamicSceneryNode* node, InstanceContext* instance);
+
+  // The owner's place brought up to date and copied into the meshes' entry (retail 0x00201A18).
+  static void PlaceMeshes(DynamicSceneryNode* node);
+
+  // Retail 0x00201A60.
+  static u32 Draw(DynamicSceneryNode* node, ChunkView* view);
+
+  // Retail 0x00201A80.
+  static u32 DrawCulled(DynamicSceneryNode* node, ChunkView* view);
 };
 static_assert(offsetof(DynamicSceneryNode, piece) == 24);
 static_assert(offsetof(DynamicSceneryNode, time) == 36);
@@ -56,14 +75,6 @@ static_assert(sizeof(DynamicSceneryNode) == 48);
 
 // Animates by the clock's elapsed time while it runs; answers 1. Also `AnimateDynamicScenery`.
 s32 DynamicSceneryNodeUpdate(DynamicSceneryNode* node, TimeClock* clock);
-void DynamicSceneryNodeDestroy(DynamicSceneryNode* node, u32 flags);
-// The owner becomes an item (flag 0x40000), and the node's owner when it has none.
-void DynamicSceneryNodeSetOwner(DynamicSceneryNode* node, InstanceContext* instance);
-u32 DynamicSceneryNodeClassId(DynamicSceneryNode* node);
-// The owner's place brought up to date and copied into the meshes' entry.
-void DynamicSceneryNodePlaceMeshes(DynamicSceneryNode* node);
-u32 DynamicSceneryNodeDraw(DynamicSceneryNode* node, ChunkView* view);
-u32 DynamicSceneryNodeDrawCulled(DynamicSceneryNode* node, ChunkView* view);
 
 // Reads the cursor's next channel as an angle in 16-bit units, blending the two rows along the
 // shorter arc by t. Also known as `GetDynamicSceneryRotationResult`.

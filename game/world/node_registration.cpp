@@ -7,7 +7,7 @@
 #include "game/platform/ports.h"
 #include "game/world/chunk_link.h"
 
-s32 RegisterNodeWithContext(InstanceContext* context, s32 add_to_table, GameNode* node) {
+s32 RegisterNode(InstanceContext* context, s32 add_to_table, GameNode* node) {
   if (add_to_table != 0) {
     const u32 kind = NodeClass(node);
     if (kind < kNodeClassCount && context->nodes.nodes[kind] == nullptr) {
@@ -40,6 +40,6 @@ void QueueNodeForDestruction(InstanceContext* context, GameNode* node) {
   QueueNodeForDeletion(node);
 }
 
-QR_RETAIL_PORT(0x00197918, RegisterNodeWithContext);
+QR_RETAIL_PORT(0x00197918, RegisterNode);
 QR_RETAIL_PORT(0x00197C10, QueueNodeForDestruction);
 QR_RETAIL_PORT(0x00197DE0, MoveInstanceAcrossChunkLink);

@@ -13,8 +13,8 @@ struct LinkView;
 // With `add_to_table`, the node takes its class slot when that is empty and is attached to the
 // context. Then it is listed at the head of its class in the context's chunk: 0 when it already
 // was, else 1 (1 too when the context has no chunk).
-// Also known as `RegisterNode` and `AddNodeToContext`.
-s32 RegisterNodeWithContext(InstanceContext* context, s32 add_to_table, GameNode* node);
+// Also known as `RegisterNodeWithContext` and `AddNodeToContext`.
+s32 RegisterNode(InstanceContext* context, s32 add_to_table, GameNode* node);
 // Asks every node (all of them, even after a refusal) whether the instance may cross the link; when
 // all agree the instance is re-placed by the link's transform and enters its far chunk. Answers the
 // instance's chunk afterwards, 0 when a node refused.

@@ -42,10 +42,10 @@ void ClearCellFields(SceneryCell* cell, u32 table) {
 }
 
 // Each instance leaves the list through its own slot 4, which unlinks it from the head.
-void EmptyCellList(InstanceContext** head) {
+void CellListRelease(InstanceContext** head) {
   while (*head != nullptr) CallClassTableAt(*head, 164, context_slot::kRemove);
 }
-QR_RETAIL_PORT(0x001F0400, EmptyCellList);  // also known as `CellListRelease`
+QR_RETAIL_PORT(0x001F0400, CellListRelease);  // also known as `EmptyCellList`
 
 bool Passes(const InstanceContext* c, const InstanceFilter* f) {
   const u32 kinds = *reinterpret_cast<const u32*>(&c->nodes);
@@ -92,7 +92,7 @@ bool QueueDestroy(SceneryCell* cell) {
   r->table = qr::guest::kSceneryDestroyReaderMethods;
   r->cell = cell;
   if (!QueueSceneryWork(r, 1)) return false;
-  EmptyCellList(&cell->instances);
+  CellListRelease(&cell->instances);
   cell->parent = nullptr;
   return true;
 }
@@ -106,7 +106,7 @@ InstanceContext** CellListConstruct(InstanceContext** list) {
 QR_RETAIL_PORT(0x001F0348, CellListConstruct);
 
 void CellListDestroy(InstanceContext** list, u32 flags) {
-  EmptyCellList(list);
+  CellListRelease(list);
   if ((flags & 1u) != 0) MemoryDeallocate2_(list);
 }
 QR_RETAIL_PORT(0x001F0358, CellListDestroy);
@@ -126,7 +126,7 @@ bool QueueSceneryWork(void* reader, u32 at_front) {
 
 SceneryNode* SceneryNodeConstruct(SceneryNode* node) {
   ClearCellFields(&node->tree.base, qr::guest::kSceneryNodeMethods);
-  const u32 n = SceneryNodeChildCount(node);
+  const u32 n = SceneryNode::ChildCount(node);
   if (n > 0) memset(CellChildren(&node->tree.base), 0, 4 * n);
   return node;
 }
@@ -138,13 +138,13 @@ SceneryCell* SceneryLeafConstructInPlace(SceneryCell* cell) {
 
 void SceneryBaseDestroy(SceneryCell* cell, u32 flags) {
   cell->table = qr::guest::kSceneryBaseMethods;
-  if (cell->meshes != nullptr) SceneryMeshesDestroy(cell->meshes, 3);
-  EmptyCellList(&cell->items);
-  EmptyCellList(&cell->instances);
+  if (cell->meshes != nullptr) SceneryMeshes::Destroy(cell->meshes, 3);
+  CellListRelease(&cell->items);
+  CellListRelease(&cell->instances);
   if ((flags & 1u) != 0) MemoryDeallocate2_(cell);
 }
-void SceneryLeafDestroy(SceneryCell* cell, u32 flags) { SceneryBaseDestroy(cell, flags); }
-void SceneryTreeDestroy(SceneryTreeCell* node, u32 flags) {
+void SceneryLeaf_Destroy(SceneryCell* cell, u32 flags) { SceneryBaseDestroy(cell, flags); }
+void SceneryTree_Destroy(SceneryTreeCell* node, u32 flags) {
   SceneryBaseDestroy(&node->base, flags);
 }
 
@@ -161,7 +161,7 @@ void SceneryBaseRelease(SceneryCell* cell, u8 release_now, u8 destroy_later) {
   if (destroy_later != 0) {
     (void)QueueDestroy(cell);
   } else if (release_now != 0) {
-    EmptyCellList(&cell->instances);
+    CellListRelease(&cell->instances);
   }
 }
 
@@ -174,15 +174,15 @@ void SceneryNodeRelease(SceneryNode* node, u8 release_now, u8 destroy_later) {
   }
 }
 
-u32 SceneryNodeChildCount(SceneryNode*) { return kSceneryChildren; }
-SceneryCell** SceneryNodeChildren(SceneryNode* node) { return node->children; }
-SceneryCell** SceneryNodeOtherChildren(SceneryNode* node) { return node->children; }
-u32 SceneryNodeType(SceneryNode*) { return kSceneryNodeCellType; }
-u32 SceneryRootType(SceneryRoot*) { return kSceneryRootCellType; }
-u32 SceneryLeafType(SceneryCell*) { return kSceneryLeafCellType; }
+u32 SceneryNode::ChildCount(SceneryNode*) { return kSceneryChildren; }
+SceneryCell** SceneryNode::Children(SceneryNode* node) { return node->children; }
+SceneryCell** SceneryNode::OtherChildren(SceneryNode* node) { return node->children; }
+u32 SceneryNode::Type(SceneryNode*) { return kSceneryNodeCellType; }
+u32 SceneryRoot::Type(SceneryRoot*) { return kSceneryRootCellType; }
+u32 SceneryLeaf_Type(SceneryCell*) { return kSceneryLeafCellType; }
 u32 SceneryBaseType(SceneryCell*) { return kSceneryBaseCellType; }
 
-u32 SceneryNodeIsEmpty(SceneryNode* node) {
+u32 SceneryNode::IsEmpty(SceneryNode* node) {
   const SceneryCell& c = node->tree.base;
   if (c.meshes != nullptr || c.instances != nullptr) return 0;
   for (SceneryCell* child : node->children) {
@@ -190,12 +190,12 @@ u32 SceneryNodeIsEmpty(SceneryNode* node) {
   }
   return 1;
 }
-u32 SceneryLeafIsEmpty(SceneryCell* leaf) {
+u32 SceneryLeaf_IsEmpty(SceneryCell* leaf) {
   return leaf->meshes == nullptr && leaf->instances == nullptr ? 1 : 0;
 }
 u32 SceneryBaseHasInstances(SceneryCell* cell) { return cell->instances != nullptr ? 1 : 0; }
 
-u32 SceneryTreeHasInstances(SceneryTreeCell* node) {
+u32 SceneryTree_HasInstances(SceneryTreeCell* node) {
   if (node->base.instances != nullptr) return 1;
   const u32 n = CellChildCount(&node->base);
   SceneryCell** children =
@@ -224,10 +224,10 @@ void NodeWalk(SceneryNode* node, const InstanceFilter* filter,
 }
 }  // namespace
 
-void SceneryNodeSleepInstances(SceneryNode* node, const InstanceFilter* filter) {
+void SceneryNode::SleepInstances(SceneryNode* node, const InstanceFilter* filter) {
   NodeWalk(node, filter, cell_slot::kSleepInstances, context_slot::kDeactivate);
 }
-void SceneryNodeReleaseInstances(SceneryNode* node, const InstanceFilter* filter) {
+void SceneryNode::ReleaseInstances(SceneryNode* node, const InstanceFilter* filter) {
   NodeWalk(node, filter, cell_slot::kReleaseInstances, context_slot::kRemove);
 }
 
@@ -271,19 +271,19 @@ QR_RETAIL_PORT(0x001EFB40, SceneryBaseRelease);
 QR_RETAIL_PORT(0x001EFBE8, SceneryCellReaderRead);
 QR_RETAIL_PORT(0x001EFC18, SceneryReleaseReaderRead);
 QR_RETAIL_PORT(0x001EFC50, SceneryDestroyReaderRead);
-QR_RETAIL_PORT(0x001EFDC8, SceneryLeafType);
-QR_RETAIL_PORT(0x001EFFB8, SceneryLeafDestroy);
-QR_RETAIL_PORT(0x001F0030, SceneryLeafIsEmpty);
-QR_RETAIL_PORT(0x001F0698, SceneryNodeChildCount);
-QR_RETAIL_PORT(0x001F06A0, SceneryNodeChildren);
-QR_RETAIL_PORT(0x001F06A8, SceneryNodeOtherChildren);
-QR_RETAIL_PORT(0x001F06B0, SceneryNodeType);
+QR_RETAIL_PORT(0x001EFDC8, SceneryLeaf_Type);
+QR_RETAIL_PORT(0x001EFFB8, SceneryLeaf_Destroy);
+QR_RETAIL_PORT(0x001F0030, SceneryLeaf_IsEmpty);
+QR_RETAIL_PORT(0x001F0698, SceneryNode::ChildCount);
+QR_RETAIL_PORT(0x001F06A0, SceneryNode::Children);
+QR_RETAIL_PORT(0x001F06A8, SceneryNode::OtherChildren);
+QR_RETAIL_PORT(0x001F06B0, SceneryNode::Type);
 QR_RETAIL_PORT(0x001F1028, SceneryNodeConstruct);
 QR_RETAIL_PORT(0x001F1068, SceneryNodeDestroy);
-QR_RETAIL_PORT(0x001F10F8, SceneryNodeIsEmpty);
-QR_RETAIL_PORT(0x001F11B0, SceneryNodeSleepInstances);
-QR_RETAIL_PORT(0x001F1230, SceneryNodeReleaseInstances);
-QR_RETAIL_PORT(0x001F12B0, SceneryRootType);
+QR_RETAIL_PORT(0x001F10F8, SceneryNode::IsEmpty);
+QR_RETAIL_PORT(0x001F11B0, SceneryNode::SleepInstances);
+QR_RETAIL_PORT(0x001F1230, SceneryNode::ReleaseInstances);
+QR_RETAIL_PORT(0x001F12B0, SceneryRoot::Type);
 QR_RETAIL_PORT(0x001F12C8, SceneryRootDestroy);
-QR_RETAIL_PORT(0x001F3750, SceneryTreeDestroy);
-QR_RETAIL_PORT(0x001F3A50, SceneryTreeHasInstances);
+QR_RETAIL_PORT(0x001F3750, SceneryTree_Destroy);
+QR_RETAIL_PORT(0x001F3A50, SceneryTree_HasInstances);

@@ -60,6 +60,43 @@ static_assert(sizeof(SceneryTreeCell) == 96);
 struct SceneryNode {
   SceneryTreeCell tree;
   SceneryCell* children[kSceneryChildren];  // by octant, 0 = none
+
+  // The deepest cell whose box strictly holds the box (the child nearest the box's centre first)
+  // (retail 0x001EBBF8).
+  static SceneryCell* FindCell(SceneryNode* node, const Vector4* min, const Vector4* max,
+                                 s32 depth);
+
+  // A leaf (depth < 2) or node for the octant, stored in its slot; 0 when the heap refused it
+  // (retail 0x001EBE00).
+  static SceneryCell* MakeChild(SceneryNode* node, u32 octant, s32 depth);
+
+  // Retail 0x001EEAC0.
+  static void OctantOffset(SceneryNode* node, Vector4* out, u32 octant);
+
+  // Also GetChildrenAmount (retail 0x001F0698).
+  static u32 ChildCount(SceneryNode* node);
+
+  // Also GetSceneryChildren (retail 0x001F06A0).
+  static SceneryCell** Children(SceneryNode* node);
+
+  // Retail 0x001F06A8.
+  static SceneryCell** OtherChildren(SceneryNode* node);
+
+  // Retail 0x001F06B0.
+  static u32 Type(SceneryNode* node);
+
+  // 1 when the node has no meshes, no instances and no child (the item list is not looked at)
+  // (retail 0x001F10F8).
+  static u32 IsEmpty(SceneryNode* node);
+
+  // SceneryNode (retail 0x001F1140).
+  static void RemoveChild(SceneryNode* node, SceneryCell* child);
+
+  // Retail 0x001F11B0.
+  static void SleepInstances(SceneryNode* node, const InstanceFilter* filter);
+
+  // Retail 0x001F1230.
+  static void ReleaseInstances(SceneryNode* node, const InstanceFilter* filter);
 };
 static_assert(offsetof(SceneryNode, children) == 96);
 static_assert(sizeof(SceneryNode) == 128);
@@ -68,6 +105,20 @@ struct SceneryRoot {
   SceneryNode node;
   u32 depth_limit;
   u8 unused_132[12];
+
+  // The deepest cell for the instance's box (its world box, or its hull's box under the matrix);
+  // 0 when the box barely meets the root (retail 0x001EC3A0).
+  static SceneryCell* CellOf(SceneryRoot* root, InstanceContext* instance, const Matrix4x4* m);
+
+  // Retail 0x001F12B0.
+  static u32 Type(SceneryRoot* root);
+
+  // FindCell from the root for a box strictly inside it, else 0 (retail 0x001F1358).
+  static SceneryCell* CellOfBox(SceneryRoot* root, const Vector4* min, const Vector4* max);
+
+  // The root's CollectCells, then CollectCellInstances (1 when the collector holds instances)
+  // (retail 0x001F13B8).
+  static u32 Collect(SceneryRoot* root, u32 kinds, void* collector);
 };
 static_assert(offsetof(SceneryRoot, depth_limit) == 128);
 static_assert(sizeof(SceneryRoot) == 144);
@@ -135,27 +186,18 @@ void SceneryRootDestroy(SceneryRoot* root, u32 flags);
 void SceneryBaseRelease(SceneryCell* cell, u8 release_now, u8 destroy_later);
 void SceneryNodeRelease(SceneryNode* node, u8 release_now, u8 destroy_later);
 
-u32 SceneryNodeChildCount(SceneryNode* node);          // also GetChildrenAmount
-SceneryCell** SceneryNodeChildren(SceneryNode* node);  // also GetSceneryChildren
-SceneryCell** SceneryNodeOtherChildren(SceneryNode* node);
-u32 SceneryNodeType(SceneryNode* node);
-u32 SceneryRootType(SceneryRoot* root);
-u32 SceneryLeafType(SceneryCell* leaf);
+u32 SceneryLeaf_Type(SceneryCell* leaf);
 u32 SceneryBaseType(SceneryCell* cell);
-// 1 when the node has no meshes, no instances and no child (the item list is not looked at).
-u32 SceneryNodeIsEmpty(SceneryNode* node);
-u32 SceneryLeafIsEmpty(SceneryCell* leaf);
+u32 SceneryLeaf_IsEmpty(SceneryCell* leaf);
 // 1 when the cell's own instance list is not empty (items do not count).
 u32 SceneryBaseHasInstances(SceneryCell* cell);
 // A tree node's: its own list, else the first child that answers 1.
-u32 SceneryTreeHasInstances(SceneryTreeCell* node);
+u32 SceneryTree_HasInstances(SceneryTreeCell* node);
 
 // The sleep and release walks over the instance list (slot 3 or 4 of each passing instance; the
 // next link is read first). A node walks its children first.
 void SceneryBaseSleepInstances(SceneryCell* cell, const InstanceFilter* filter);
 void SceneryBaseReleaseInstances(SceneryCell* cell, const InstanceFilter* filter);
-void SceneryNodeSleepInstances(SceneryNode* node, const InstanceFilter* filter);
-void SceneryNodeReleaseInstances(SceneryNode* node, const InstanceFilter* filter);
 
 // The reading of a chunk's scenery section (scenery_reader.cpp): a cell record, a node record
 // (cell record, eight child types, children made and queued), a root record. Also SceneryBase's

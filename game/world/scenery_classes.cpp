@@ -36,22 +36,22 @@ void SceneryBaseSetItemAt(SceneryCell* cell, const s16*, u32 item, u32 fallback,
   GuestPointer<u32>(cell->meshes->entries)[index] = v;
 }
 
-u32 SceneryLeafIsLeaf(SceneryCell*) { return 1; }
-void SceneryLeafRemoveChild(SceneryCell*, SceneryCell*) {}
-SceneryCell* SceneryLeafMakeChild(SceneryCell*, u32, s32) { return nullptr; }
-SceneryCell* SceneryLeafConstruct(SceneryCell* cell) { return SceneryLeafConstructInPlace(cell); }
-void SceneryLeafSetItemAt(SceneryCell* cell, const s16* path, u32 item, u32 fallback, u32 d,
+u32 SceneryLeaf_IsLeaf(SceneryCell*) { return 1; }
+void SceneryLeaf_RemoveChild(SceneryCell*, SceneryCell*) {}
+SceneryCell* SceneryLeaf_MakeChild(SceneryCell*, u32, s32) { return nullptr; }
+SceneryCell* SceneryLeaf_Construct(SceneryCell* cell) { return SceneryLeafConstructInPlace(cell); }
+void SceneryLeaf_SetItemAt(SceneryCell* cell, const s16* path, u32 item, u32 fallback, u32 d,
                           u32 index, u32 f, u32 flag) {
   if (flag != 0) SceneryBaseSetItemAt(cell, path, item, fallback, d, index, f, flag);
 }
 
-u32 SceneryTreeChildCount(SceneryTreeCell*) { return 0; }
-SceneryCell** SceneryTreeChildren(SceneryTreeCell*) { return nullptr; }
-SceneryCell** SceneryTreeOtherChildren(SceneryTreeCell*) { return nullptr; }
-u32 SceneryTreeIsLeaf(SceneryTreeCell*) { return 0; }
-s32 SceneryTreeDepth(SceneryTreeCell* node) { return node->depth; }
+u32 SceneryTree_ChildCount(SceneryTreeCell*) { return 0; }
+SceneryCell** SceneryTree_Children(SceneryTreeCell*) { return nullptr; }
+SceneryCell** SceneryTree_OtherChildren(SceneryTreeCell*) { return nullptr; }
+u32 SceneryTree_IsLeaf(SceneryTreeCell*) { return 0; }
+s32 SceneryTree_Depth(SceneryTreeCell* node) { return node->depth; }
 
-SceneryTreeCell* SceneryTreeConstruct(SceneryTreeCell* node) {
+SceneryTreeCell* SceneryTree_Construct(SceneryTreeCell* node) {
   SceneryCell& c = node->base;
   c.instances = c.items = nullptr;
   c.table = qr::guest::kSceneryTreeMethods;
@@ -62,9 +62,9 @@ SceneryTreeCell* SceneryTreeConstruct(SceneryTreeCell* node) {
   return node;
 }
 
-SceneryTreeCell* SceneryTreeConstructBox(SceneryTreeCell* node, const f32* centre, const f32* half,
+SceneryTreeCell* SceneryTree_ConstructBox(SceneryTreeCell* node, const f32* centre, const f32* half,
                                          SceneryCell* parent, s32 depth) {
-  SceneryTreeConstruct(node);
+  SceneryTree_Construct(node);
   node->base.parent = parent;
   node->base.min = Vector4{centre[0] - half[0], centre[1] - half[1], centre[2] - half[2], 1.0f};
   node->base.max = Vector4{centre[0] + half[0], centre[1] + half[1], centre[2] + half[2], 1.0f};
@@ -72,7 +72,7 @@ SceneryTreeCell* SceneryTreeConstructBox(SceneryTreeCell* node, const f32* centr
   return node;
 }
 
-void SceneryTreeClearChildren(SceneryTreeCell* node) {
+void SceneryTree_ClearChildren(SceneryTreeCell* node) {
   const u32 n = CellChildCount(&node->base);
   if (n > 0) memset(CellChildren(&node->base), 0, 4 * n);
 }
@@ -101,23 +101,23 @@ SceneryCell* ChildOnPath(SceneryTreeCell* node, s16 k, bool create) {
 }
 }  // namespace
 
-void SceneryTreeSetChunk(SceneryTreeCell* node, ChunkData* chunk) {
+void SceneryTree_SetChunk(SceneryTreeCell* node, ChunkData* chunk) {
   node->base.chunk = chunk;
   EachChild(&node->base, cell_slot::kSetChunk, chunk);
 }
 
-void SceneryTreeReleaseMeshes(SceneryTreeCell* node, u32 flag) {
+void SceneryTree_ReleaseMeshes(SceneryTreeCell* node, u32 flag) {
   ReleaseCellMeshes(&node->base, flag);
   EachChild(&node->base, cell_slot::kReleaseMeshes, flag);
 }
 
-void SceneryTreeSetLight(SceneryTreeCell* node, u32 light) {
+void SceneryTree_SetLight(SceneryTreeCell* node, u32 light) {
   if (light >= 8 * sizeof(node->base.lights)) return;  // no such light: nothing changes
   node->base.lights[light / 8] |= u8(1u << (light % 8));
   EachChild(&node->base, cell_slot::kSetLight, light);
 }
 
-void SceneryTreeSetItemAt(SceneryTreeCell* node, const s16* path, u32 item, u32 fallback, u32 d,
+void SceneryTree_SetItemAt(SceneryTreeCell* node, const s16* path, u32 item, u32 fallback, u32 d,
                           u32 index, u32 f, u32 flag) {
   if (path[0] == -1) {
     SceneryBaseSetItemAt(&node->base, path, item, fallback, d, index, f, flag);
@@ -129,7 +129,7 @@ void SceneryTreeSetItemAt(SceneryTreeCell* node, const s16* path, u32 item, u32 
                    index, f, flag);
 }
 
-SceneryCell* SceneryTreeCellAt(SceneryTreeCell* node, const s16* path, u32 create) {
+SceneryCell* SceneryTree_CellAt(SceneryTreeCell* node, const s16* path, u32 create) {
   if (path[0] == -1) return &node->base;
   SceneryCell* child = ChildOnPath(node, path[0], create != 0);
   if (child == nullptr) return nullptr;
@@ -150,7 +150,7 @@ void SceneryBaseAddInstanceAt(SceneryCell* cell, const s16*, InstanceContext* in
   SceneryBaseAddInstance(cell, instance);
 }
 
-void SceneryTreeAddInstanceAt(SceneryTreeCell* node, const s16* path, InstanceContext* instance,
+void SceneryTree_AddInstanceAt(SceneryTreeCell* node, const s16* path, InstanceContext* instance,
                               u32 x) {
   SceneryCell* child = path[0] == -1 ? nullptr : ChildOnPath(node, path[0], true);
   if (child == nullptr) {
@@ -161,7 +161,7 @@ void SceneryTreeAddInstanceAt(SceneryTreeCell* node, const s16* path, InstanceCo
   CallClassTableAt(child, kCellTableWord, cell_slot::kAddInstanceAt, path + 1, instance, x);
 }
 
-void SceneryNodeRemoveChild(SceneryNode* node, SceneryCell* child) {
+void SceneryNode::RemoveChild(SceneryNode* node, SceneryCell* child) {
   for (SceneryCell*& slot : node->children) {
     if (slot != child) continue;
     if (child != nullptr) CellDestroy(child, 3);
@@ -184,12 +184,12 @@ void OctantCentre(SceneryNode* node, u32 octant, Vector4* centre, Vector4* quart
 }
 }  // namespace
 
-void SceneryNodeOctantOffset(SceneryNode* node, Vector4* out, u32 octant) {
+void SceneryNode::OctantOffset(SceneryNode* node, Vector4* out, u32 octant) {
   Vector4 quarter;
   OctantCentre(node, octant, out, &quarter);
 }
 
-SceneryCell* SceneryNodeFindCell(SceneryNode* node, const Vector4* min, const Vector4* max,
+SceneryCell* SceneryNode::FindCell(SceneryNode* node, const Vector4* min, const Vector4* max,
                                  s32 depth) {
   const Vector4 c{min->x + (max->x - min->x) * 0.5f, min->y + (max->y - min->y) * 0.5f,
                   min->z + (max->z - min->z) * 0.5f, 0.0f};
@@ -213,7 +213,7 @@ SceneryCell* SceneryNodeFindCell(SceneryNode* node, const Vector4* min, const Ve
                           min, max, depth - 1);
 }
 
-SceneryCell* SceneryNodeMakeChild(SceneryNode* node, u32 octant, s32 depth) {
+SceneryCell* SceneryNode::MakeChild(SceneryNode* node, u32 octant, s32 depth) {
   static bool leaf_said = false, node_said = false;
   if (octant >= kSceneryChildren) return nullptr;
   Vector4 centre, q;
@@ -266,41 +266,41 @@ const ClassTableSlot kSceneryBaseSlots[] = {
     QR_SCENERY_CELL_SLOTS(&SceneryBaseDestroy, &SceneryBaseDrawContents,
                           &SceneryBaseDrawContentsCulled, &SceneryBaseSetItemAt)};
 const ClassTableSlot kSceneryLeafSlots[] = {
-    QR_SCENERY_CELL_SLOTS(&SceneryLeafDestroy, &SceneryLeafDrawContents,
-                          &SceneryLeafDrawContentsCulled, &SceneryLeafSetItemAt),
-    S(kMakeChild, &SceneryLeafMakeChild)};
+    QR_SCENERY_CELL_SLOTS(&SceneryLeaf_Destroy, &SceneryLeaf_DrawContents,
+                          &SceneryLeaf_DrawContentsCulled, &SceneryLeaf_SetItemAt),
+    S(kMakeChild, &SceneryLeaf_MakeChild)};
 #undef QR_SCENERY_CELL_SLOTS
 // The tree's walks, shared by the node and the root; the arguments are the entries the three
 // classes fill differently. A tree cell has no child maker of its own (it has no children).
 #define QR_SCENERY_TREE_SLOTS(d, r, rd, fc, cl, co, cc, ch, oc)                               \
   S(kDestroy, d), S(kRelease, r), S(kRender, &SceneryTreeRender),                             \
-      S(kCollectInstances, &SceneryTreeCollectInstances),                                     \
-      S(kCollectCells, &SceneryTreeCollectCells), S(kFindCell, fc),                           \
-      S(kSetChunk, &SceneryTreeSetChunk), S(kCollectVisible, &SceneryTreeCollectVisible),     \
+      S(kCollectInstances, &SceneryTree_CollectInstances),                                     \
+      S(kCollectCells, &SceneryTree_CollectCells), S(kFindCell, fc),                           \
+      S(kSetChunk, &SceneryTree_SetChunk), S(kCollectVisible, &SceneryTree_CollectVisible),     \
       S(kDrawContents, &SceneryBaseDrawContents),                                             \
       S(kDrawContentsCulled, &SceneryBaseDrawContentsCulled),                                 \
-      S(kReleaseMeshes, &SceneryTreeReleaseMeshes), S(kCollect, cl), S(kCellOf, co),          \
-      S(kHasInstances, &SceneryTreeHasInstances), S(kRead, rd),                               \
-      S(kAddInstanceAt, &SceneryTreeAddInstanceAt), S(kSetItemAt, &SceneryTreeSetItemAt),     \
-      S(kCellAt, &SceneryTreeCellAt), S(kSetLight, &SceneryTreeSetLight), S(kChildCount, cc), \
+      S(kReleaseMeshes, &SceneryTree_ReleaseMeshes), S(kCollect, cl), S(kCellOf, co),          \
+      S(kHasInstances, &SceneryTree_HasInstances), S(kRead, rd),                               \
+      S(kAddInstanceAt, &SceneryTree_AddInstanceAt), S(kSetItemAt, &SceneryTree_SetItemAt),     \
+      S(kCellAt, &SceneryTree_CellAt), S(kSetLight, &SceneryTree_SetLight), S(kChildCount, cc), \
       S(kChildren, ch), S(kOtherChildren, oc)
 const ClassTableSlot kSceneryTreeSlots[] = {
-    QR_SCENERY_TREE_SLOTS(&SceneryTreeDestroy, &SceneryBaseRelease, &ReadSceneryBase,
+    QR_SCENERY_TREE_SLOTS(&SceneryTree_Destroy, &SceneryBaseRelease, &ReadSceneryBase,
                           &SceneryBaseFindCell, &SceneryBaseCollect, &SceneryBaseCellOf,
-                          &SceneryTreeChildCount, &SceneryTreeChildren, &SceneryTreeOtherChildren),
+                          &SceneryTree_ChildCount, &SceneryTree_Children, &SceneryTree_OtherChildren),
     S(kSleepInstances, &SceneryBaseSleepInstances),
     S(kReleaseInstances, &SceneryBaseReleaseInstances),
 };
 // A node and the root differ in their destruction, reading, collection and instance placement.
 #define QR_SCENERY_NODE_SLOTS(d, rd, cl, co)                                                    \
-  QR_SCENERY_TREE_SLOTS(d, &SceneryNodeRelease, rd, &SceneryNodeFindCell, cl, co,               \
-                        &SceneryNodeChildCount, &SceneryNodeChildren, &SceneryNodeOtherChildren), \
-      S(kMakeChild, &SceneryNodeMakeChild), S(kSleepInstances, &SceneryNodeSleepInstances),     \
-      S(kReleaseInstances, &SceneryNodeReleaseInstances)
+  QR_SCENERY_TREE_SLOTS(d, &SceneryNodeRelease, rd, &SceneryNode::FindCell, cl, co,               \
+                        &SceneryNode::ChildCount, &SceneryNode::Children, &SceneryNode::OtherChildren), \
+      S(kMakeChild, &SceneryNode::MakeChild), S(kSleepInstances, &SceneryNode::SleepInstances),     \
+      S(kReleaseInstances, &SceneryNode::ReleaseInstances)
 const ClassTableSlot kSceneryNodeSlots[] = {QR_SCENERY_NODE_SLOTS(
     &SceneryNodeDestroy, &ReadSceneryNode, &SceneryBaseCollect, &SceneryBaseCellOf)};
 const ClassTableSlot kSceneryRootSlots[] = {QR_SCENERY_NODE_SLOTS(
-    &SceneryRootDestroy, &ReadSceneryRoot, &SceneryRootCollect, &SceneryRootCellOf)};
+    &SceneryRootDestroy, &ReadSceneryRoot, &SceneryRoot::Collect, &SceneryRoot::CellOf)};
 #undef QR_SCENERY_NODE_SLOTS
 #undef QR_SCENERY_TREE_SLOTS
 
@@ -326,9 +326,9 @@ QR_CLASS_TABLE(SceneryReleaseReader, qr::guest::kSceneryReleaseReaderMethods,
 QR_CLASS_TABLE(SceneryDestroyReader, qr::guest::kSceneryDestroyReaderMethods,
                kSceneryDestroyReaderSlots);
 
-QR_RETAIL_PORT(0x001EBBF8, SceneryNodeFindCell);
-QR_RETAIL_PORT(0x001EBE00, SceneryNodeMakeChild);
-QR_RETAIL_PORT(0x001EEAC0, SceneryNodeOctantOffset);
+QR_RETAIL_PORT(0x001EBBF8, SceneryNode::FindCell);
+QR_RETAIL_PORT(0x001EBE00, SceneryNode::MakeChild);
+QR_RETAIL_PORT(0x001EEAC0, SceneryNode::OctantOffset);
 QR_RETAIL_PORT(0x001EF2B8, SceneryBaseFindCell);
 QR_RETAIL_PORT(0x001EF2C0, SceneryBaseSetChunk);
 QR_RETAIL_PORT(0x001EF300, SceneryBaseCollect);
@@ -342,25 +342,25 @@ QR_RETAIL_PORT(0x001EF358, SceneryBaseSetLight);
 QR_RETAIL_PORT(0x001EFA08, SceneryBaseSetItemAt);
 QR_RETAIL_PORT(0x001EFAE0, SceneryBaseCellAt);
 QR_RETAIL_PORT(0x001EFAE8, SceneryBaseReleaseMeshes);
-QR_RETAIL_PORT(0x001EFDD0, SceneryLeafIsLeaf);
-QR_RETAIL_PORT(0x001EFF18, SceneryLeafRemoveChild);
-QR_RETAIL_PORT(0x001EFF20, SceneryLeafMakeChild);
-QR_RETAIL_PORT(0x001EFF30, SceneryLeafConstruct);
-QR_RETAIL_PORT(0x001F0058, SceneryLeafSetItemAt);
-QR_RETAIL_PORT(0x001F0670, SceneryTreeChildCount);
-QR_RETAIL_PORT(0x001F0678, SceneryTreeChildren);
-QR_RETAIL_PORT(0x001F0680, SceneryTreeOtherChildren);
-QR_RETAIL_PORT(0x001F0688, SceneryTreeIsLeaf);
-QR_RETAIL_PORT(0x001F0690, SceneryTreeDepth);
-QR_RETAIL_PORT(0x001F1140, SceneryNodeRemoveChild);
+QR_RETAIL_PORT(0x001EFDD0, SceneryLeaf_IsLeaf);
+QR_RETAIL_PORT(0x001EFF18, SceneryLeaf_RemoveChild);
+QR_RETAIL_PORT(0x001EFF20, SceneryLeaf_MakeChild);
+QR_RETAIL_PORT(0x001EFF30, SceneryLeaf_Construct);
+QR_RETAIL_PORT(0x001F0058, SceneryLeaf_SetItemAt);
+QR_RETAIL_PORT(0x001F0670, SceneryTree_ChildCount);
+QR_RETAIL_PORT(0x001F0678, SceneryTree_Children);
+QR_RETAIL_PORT(0x001F0680, SceneryTree_OtherChildren);
+QR_RETAIL_PORT(0x001F0688, SceneryTree_IsLeaf);
+QR_RETAIL_PORT(0x001F0690, SceneryTree_Depth);
+QR_RETAIL_PORT(0x001F1140, SceneryNode::RemoveChild);
 QR_RETAIL_PORT(0x001EF9D8, SceneryBaseAddInstanceAt);
 QR_RETAIL_PORT(0x001EFC88, SceneryBaseAddInstance);
-QR_RETAIL_PORT(0x001F3B18, SceneryTreeAddInstanceAt);
-QR_RETAIL_PORT(0x001F3540, SceneryTreeConstructBox);
-QR_RETAIL_PORT(0x001F3658, SceneryTreeConstruct);
-QR_RETAIL_PORT(0x001F36D0, SceneryTreeClearChildren);
-QR_RETAIL_PORT(0x001F39A8, SceneryTreeSetChunk);
-QR_RETAIL_PORT(0x001F3C20, SceneryTreeSetItemAt);
-QR_RETAIL_PORT(0x001F3D30, SceneryTreeCellAt);
-QR_RETAIL_PORT(0x001F3E00, SceneryTreeReleaseMeshes);
-QR_RETAIL_PORT(0x001F3ED8, SceneryTreeSetLight);
+QR_RETAIL_PORT(0x001F3B18, SceneryTree_AddInstanceAt);
+QR_RETAIL_PORT(0x001F3540, SceneryTree_ConstructBox);
+QR_RETAIL_PORT(0x001F3658, SceneryTree_Construct);
+QR_RETAIL_PORT(0x001F36D0, SceneryTree_ClearChildren);
+QR_RETAIL_PORT(0x001F39A8, SceneryTree_SetChunk);
+QR_RETAIL_PORT(0x001F3C20, SceneryTree_SetItemAt);
+QR_RETAIL_PORT(0x001F3D30, SceneryTree_CellAt);
+QR_RETAIL_PORT(0x001F3E00, SceneryTree_ReleaseMeshes);
+QR_RETAIL_PORT(0x001F3ED8, SceneryTree_SetLight);

@@ -29,48 +29,39 @@ void SceneryBaseSetItemAt(SceneryCell* cell, const s16* path, u32 item, u32 fall
                           u32 index, u32 f, u32 flag);
 
 // SceneryLeaf.
-SceneryCell* SceneryLeafConstruct(SceneryCell* cell);
-void SceneryLeafDestroy(SceneryCell* cell, u32 flags);
-u32 SceneryLeafIsLeaf(SceneryCell* cell);
-void SceneryLeafRemoveChild(SceneryCell* cell, SceneryCell* child);
-SceneryCell* SceneryLeafMakeChild(SceneryCell* cell, u32 octant, s32 depth);  // 0
+SceneryCell* SceneryLeaf_Construct(SceneryCell* cell);
+void SceneryLeaf_Destroy(SceneryCell* cell, u32 flags);
+u32 SceneryLeaf_IsLeaf(SceneryCell* cell);
+void SceneryLeaf_RemoveChild(SceneryCell* cell, SceneryCell* child);
+SceneryCell* SceneryLeaf_MakeChild(SceneryCell* cell, u32 octant, s32 depth);  // 0
 // The base's SetItemAt when the last argument is not 0.
-void SceneryLeafSetItemAt(SceneryCell* cell, const s16* path, u32 item, u32 fallback, u32 d,
+void SceneryLeaf_SetItemAt(SceneryCell* cell, const s16* path, u32 item, u32 fallback, u32 d,
                           u32 index, u32 f, u32 flag);
-u32 SceneryLeafDrawContents(SceneryCell* cell, ChunkView* view, u32 extra);
-u32 SceneryLeafDrawContentsCulled(SceneryCell* cell, ChunkView* view, u32 extra);
+u32 SceneryLeaf_DrawContents(SceneryCell* cell, ChunkView* view, u32 extra);
+u32 SceneryLeaf_DrawContentsCulled(SceneryCell* cell, ChunkView* view, u32 extra);
 
 // SceneryTree: the walks over children (none of its own).
-SceneryTreeCell* SceneryTreeConstruct(SceneryTreeCell* node);
-SceneryTreeCell* SceneryTreeConstructBox(SceneryTreeCell* node, const f32* centre, const f32* half,
+SceneryTreeCell* SceneryTree_Construct(SceneryTreeCell* node);
+SceneryTreeCell* SceneryTree_ConstructBox(SceneryTreeCell* node, const f32* centre, const f32* half,
                                          SceneryCell* parent, s32 depth);
-void SceneryTreeDestroy(SceneryTreeCell* node, u32 flags);
-void SceneryTreeClearChildren(SceneryTreeCell* node);
-u32 SceneryTreeChildCount(SceneryTreeCell* node);
-SceneryCell** SceneryTreeChildren(SceneryTreeCell* node);
-SceneryCell** SceneryTreeOtherChildren(SceneryTreeCell* node);
-u32 SceneryTreeIsLeaf(SceneryTreeCell* node);
-s32 SceneryTreeDepth(SceneryTreeCell* node);
-void SceneryTreeSetChunk(SceneryTreeCell* node, ChunkData* chunk);
-void SceneryTreeReleaseMeshes(SceneryTreeCell* node, u32 flag);
+void SceneryTree_Destroy(SceneryTreeCell* node, u32 flags);
+void SceneryTree_ClearChildren(SceneryTreeCell* node);
+u32 SceneryTree_ChildCount(SceneryTreeCell* node);
+SceneryCell** SceneryTree_Children(SceneryTreeCell* node);
+SceneryCell** SceneryTree_OtherChildren(SceneryTreeCell* node);
+u32 SceneryTree_IsLeaf(SceneryTreeCell* node);
+s32 SceneryTree_Depth(SceneryTreeCell* node);
+void SceneryTree_SetChunk(SceneryTreeCell* node, ChunkData* chunk);
+void SceneryTree_ReleaseMeshes(SceneryTreeCell* node, u32 flag);
 // Sets the light's bit here and in every descendant tree node; a light of 128 or more changes
 // nothing.
-void SceneryTreeSetLight(SceneryTreeCell* node, u32 light);
+void SceneryTree_SetLight(SceneryTreeCell* node, u32 light);
 // Follows the path to the cell (SetItemAt makes no child; CellAt makes missing ones when asked).
 // A path through a child that is absent (or an index past the children) stops: nothing is set,
 // CellAt answers 0.
-void SceneryTreeSetItemAt(SceneryTreeCell* node, const s16* path, u32 item, u32 fallback, u32 d,
+void SceneryTree_SetItemAt(SceneryTreeCell* node, const s16* path, u32 item, u32 fallback, u32 d,
                           u32 index, u32 f, u32 flag);
-SceneryCell* SceneryTreeCellAt(SceneryTreeCell* node, const s16* path, u32 create);
-
-// SceneryNode.
-void SceneryNodeRemoveChild(SceneryNode* node, SceneryCell* child);
-void SceneryNodeOctantOffset(SceneryNode* node, Vector4* out, u32 octant);
-// The deepest cell whose box strictly holds the box (the child nearest the box's centre first).
-SceneryCell* SceneryNodeFindCell(SceneryNode* node, const Vector4* min, const Vector4* max,
-                                 s32 depth);
-// A leaf (depth < 2) or node for the octant, stored in its slot; 0 when the heap refused it.
-SceneryCell* SceneryNodeMakeChild(SceneryNode* node, u32 octant, s32 depth);
+SceneryCell* SceneryTree_CellAt(SceneryTreeCell* node, const s16* path, u32 create);
 
 // The collection walks. CollectInstances: mode 1 takes every instance of both lists whose node
 // kinds share a bit with `kinds` into instance pool 0; otherwise the cell is tested against the
@@ -82,12 +73,12 @@ SceneryCell* SceneryNodeMakeChild(SceneryNode* node, u32 octant, s32 depth);
 // `collector` is an InstanceCollector.
 void SceneryBaseCollectInstances(SceneryCell* cell, s32 mode, void* collector, u32 kinds,
                                  ChunkView* view);
-void SceneryTreeCollectInstances(SceneryTreeCell* node, s32 mode, void* collector, u32 kinds,
+void SceneryTree_CollectInstances(SceneryTreeCell* node, s32 mode, void* collector, u32 kinds,
                                  ChunkView* view);
 void SceneryBaseCollectCells(SceneryCell* cell, void* collector);
-void SceneryTreeCollectCells(SceneryTreeCell* node, void* collector);
+void SceneryTree_CollectCells(SceneryTreeCell* node, void* collector);
 void SceneryBaseCollectVisible(SceneryCell* cell, const void* box, void* collector);
-void SceneryTreeCollectVisible(SceneryTreeCell* node, const void* box, void* collector);
+void SceneryTree_CollectVisible(SceneryTreeCell* node, const void* box, void* collector);
 // The same as CollectVisible; answers VolumeHoldsCell(cell's box, box).
 s32 SceneryBaseCollectVisibleCells(SceneryCell* cell, const void* box, void* collector);
 // Offers the cell's instances (front to back) to the query; the number added.
@@ -99,15 +90,8 @@ void SceneryBaseAddInstance(SceneryCell* cell, InstanceContext* instance);
 void SceneryBaseAddInstanceAt(SceneryCell* cell, const s16* path, InstanceContext* instance, u32 x);
 // Follows the path, making each missing child; a child that cannot be made (a leaf makes none, or
 // the heap refused it) ends the path: the instance is filed in the deepest cell reached.
-void SceneryTreeAddInstanceAt(SceneryTreeCell* node, const s16* path, InstanceContext* instance,
+void SceneryTree_AddInstanceAt(SceneryTreeCell* node, const s16* path, InstanceContext* instance,
                               u32 x);
-// The root's CollectCells, then CollectCellInstances (1 when the collector holds instances).
-u32 SceneryRootCollect(SceneryRoot* root, u32 kinds, void* collector);
-// The deepest cell for the instance's box (its world box, or its hull's box under the matrix);
-// 0 when the box barely meets the root.
-SceneryCell* SceneryRootCellOf(SceneryRoot* root, InstanceContext* instance, const Matrix4x4* m);
-// FindCell from the root for a box strictly inside it, else 0.
-SceneryCell* SceneryRootCellOfBox(SceneryRoot* root, const Vector4* min, const Vector4* max);
 // 0 when the box barely overlaps the cell (up to the tolerance of its extent), 1 when it lies
 // within the cell, 2 when it straddles the cell's boundary.
 s32 CellHoldsBox(SceneryCell* cell, const Vector4* min, const Vector4* max, f32 tolerance);
@@ -126,18 +110,34 @@ struct LinkedListIterator {
   u32 table;
   u32 list;     // guest address of the list header
   u32 current;  // the current node, 0 past the end
+
+  // Leaves the base's class table and frees the iterator on bit 0 (retail 0x001FF448).
+  static void Destroy(LinkedListIterator* it, u32 flags);
+
+  // Retail 0x001FF478.
+  static void First(LinkedListIterator* it);
+
+  // Retail 0x001FF488.
+  static void Next(LinkedListIterator* it);
+
+  // The payload's guest address (retail 0x001FF498).
+  static u32 Current(LinkedListIterator* it);
+
+  // Retail 0x00201B28.
+  static u32 IsDone(LinkedListIterator* it);
+
+  // Retail 0x00201B38.
+  static void NextLeadingLink(LinkedListIterator* it);
+
+  // Retail 0x00201B48.
+  static void FirstLeadingLink(LinkedListIterator* it);
+
+  // Retail 0x00201B58.
+  static LinkedListIterator* CopyFrom(LinkedListIterator* it, const LinkedListIterator* other);
 };
 static_assert(sizeof(LinkedListIterator) == 12);
-void LinkedListIteratorFirst(LinkedListIterator* it);
-void LinkedListIteratorNext(LinkedListIterator* it);
-u32 LinkedListIteratorIsDone(LinkedListIterator* it);
-u32 LinkedListIteratorCurrent(LinkedListIterator* it);  // the payload's guest address
-void LinkedListIteratorFirstLeadingLink(LinkedListIterator* it);
-void LinkedListIteratorNextLeadingLink(LinkedListIterator* it);
-LinkedListIterator* LinkedListIteratorCopyFrom(LinkedListIterator* it, const LinkedListIterator* other);
-// Both leave the base's class table and free the iterator on bit 0.
-void LinkedListIteratorDestroy(LinkedListIterator* it, u32 flags);
-void ListIteratorBaseDestroy(LinkedListIterator* it, u32 flags);
+// The base iterator's destroy: the same as `LinkedListIterator::Destroy` (retail 0x001FF418).
+void ListIterator_BaseDestroy(LinkedListIterator* it, u32 flags);
 
 // The work readers' members.
 void DestroySceneryCellReader(SceneryCellReader* r, u32 flags);

@@ -49,7 +49,7 @@ void SceneryBaseCollectInstances(SceneryCell* cell, s32 mode, void* collector, u
   CollectCellInstancesAll(cell, InstancePools(collector), kinds);
 }
 
-void SceneryTreeCollectInstances(SceneryTreeCell* node, s32 mode, void* collector, u32 kinds,
+void SceneryTree_CollectInstances(SceneryTreeCell* node, s32 mode, void* collector, u32 kinds,
                                  ChunkView* view) {
   SceneryCell* cell = &node->base;
   s32 child_mode = 1;
@@ -69,7 +69,7 @@ void SceneryBaseCollectCells(SceneryCell* cell, void* collector) {
   if (SceneryBaseHasInstances(cell) != 0) AddCell(collector, 0, cell);
 }
 
-void SceneryTreeCollectCells(SceneryTreeCell* node, void* collector) {
+void SceneryTree_CollectCells(SceneryTreeCell* node, void* collector) {
   SceneryCell* cell = &node->base;
   if (CallClassTableAt(cell, kCellTableWord, cell_slot::kHasInstances) != 0) {
     AddCell(collector, 0, cell);
@@ -87,7 +87,7 @@ void SceneryBaseCollectVisible(SceneryCell* cell, const void* box, void* collect
   SceneryBaseCollectVisibleCells(cell, box, collector);
 }
 
-void SceneryTreeCollectVisible(SceneryTreeCell* node, const void* box, void* collector) {
+void SceneryTree_CollectVisible(SceneryTreeCell* node, const void* box, void* collector) {
   SceneryCell* cell = &node->base;
   const s32 r = VolumeHoldsCell(BoxOf(cell), static_cast<const BoundingBox*>(box));
   if (r == 0) return;
@@ -102,12 +102,12 @@ u32 SceneryBaseQueryInstances(SceneryCell* cell, PlacementQuery* query) {
   return static_cast<u16>(query->count - before);
 }
 
-u32 SceneryRootCollect(SceneryRoot* root, u32 kinds, void* collector) {
+u32 SceneryRoot::Collect(SceneryRoot* root, u32 kinds, void* collector) {
   CallClassTableAt(&root->node.tree.base, kCellTableWord, cell_slot::kCollectCells, collector);
   return CollectCellInstances(static_cast<InstanceCollector*>(collector), kinds);
 }
 
-SceneryCell* SceneryRootCellOf(SceneryRoot* root, InstanceContext* instance, const Matrix4x4* m) {
+SceneryCell* SceneryRoot::CellOf(SceneryRoot* root, InstanceContext* instance, const Matrix4x4* m) {
   BoundingBox box;
   if (m != nullptr) {
     RotateAndTranslate(instance->place);
@@ -119,22 +119,22 @@ SceneryCell* SceneryRootCellOf(SceneryRoot* root, InstanceContext* instance, con
   }
   SceneryCell* cell = &root->node.tree.base;
   if (CellHoldsBox(cell, &box.min, &box.max, 5e-5f) == 0) return nullptr;
-  return SceneryNodeFindCell(&root->node, &box.min, &box.max, static_cast<s32>(root->depth_limit));
+  return SceneryNode::FindCell(&root->node, &box.min, &box.max, static_cast<s32>(root->depth_limit));
 }
 
-SceneryCell* SceneryRootCellOfBox(SceneryRoot* root, const Vector4* min, const Vector4* max) {
+SceneryCell* SceneryRoot::CellOfBox(SceneryRoot* root, const Vector4* min, const Vector4* max) {
   if (BoxContainsRegion(BoxOf(&root->node.tree.base), min, max) == 0) return nullptr;
-  return SceneryNodeFindCell(&root->node, min, max, static_cast<s32>(root->depth_limit));
+  return SceneryNode::FindCell(&root->node, min, max, static_cast<s32>(root->depth_limit));
 }
 
-QR_RETAIL_PORT(0x001EC3A0, SceneryRootCellOf);
-QR_RETAIL_PORT(0x001EEE88, SceneryTreeCollectInstances);
+QR_RETAIL_PORT(0x001EC3A0, SceneryRoot::CellOf);
+QR_RETAIL_PORT(0x001EEE88, SceneryTree_CollectInstances);
 QR_RETAIL_PORT(0x001EF2E0, SceneryBaseCollectVisible);
 QR_RETAIL_PORT(0x001EF5F0, SceneryBaseQueryInstances);
 QR_RETAIL_PORT(0x001EF6D8, SceneryBaseCollectCells);
 QR_RETAIL_PORT(0x001EF730, SceneryBaseCollectInstances);
 QR_RETAIL_PORT(0x001EFA60, SceneryBaseCollectVisibleCells);
-QR_RETAIL_PORT(0x001F1358, SceneryRootCellOfBox);
-QR_RETAIL_PORT(0x001F13B8, SceneryRootCollect);
-QR_RETAIL_PORT(0x001F37C8, SceneryTreeCollectCells);
-QR_RETAIL_PORT(0x001F3890, SceneryTreeCollectVisible);
+QR_RETAIL_PORT(0x001F1358, SceneryRoot::CellOfBox);
+QR_RETAIL_PORT(0x001F13B8, SceneryRoot::Collect);
+QR_RETAIL_PORT(0x001F37C8, SceneryTree_CollectCells);
+QR_RETAIL_PORT(0x001F3890, SceneryTree_CollectVisible);

@@ -29,7 +29,7 @@ u32 MakeSceneryItem(ObjectBuilder*, u32 type) {
     case kSceneryBaseCellType: {
       // A 0x1612 record makes a leaf too: its Type answers 0x1605.
       auto* leaf = static_cast<SceneryCell*>(QR_ALLOCATE(sizeof(SceneryCell), "MakeSceneryItem"));
-      return leaf != nullptr ? GuestAddress(SceneryLeafConstruct(leaf)) : 0;
+      return leaf != nullptr ? GuestAddress(SceneryLeaf_Construct(leaf)) : 0;
     }
     case kSceneryRootCellType: {
       auto* root = static_cast<SceneryRoot*>(QR_ALLOCATE(sizeof(SceneryRoot), "MakeSceneryItem"));
@@ -59,35 +59,35 @@ void DestroySceneryItemBuilder(ObjectBuilder* builder, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(builder);
 }
 
-void LinkedListIteratorFirst(LinkedListIterator* it) { it->current = *GuestPointer<u32>(it->list); }
-void LinkedListIteratorNext(LinkedListIterator* it) { it->current = GuestPointer<u32>(it->current)[1]; }
-u32 LinkedListIteratorIsDone(LinkedListIterator* it) { return it->current == 0 ? 1 : 0; }
-u32 LinkedListIteratorCurrent(LinkedListIterator* it) { return it->current + 8; }
-void LinkedListIteratorFirstLeadingLink(LinkedListIterator* it) {
+void LinkedListIterator::First(LinkedListIterator* it) { it->current = *GuestPointer<u32>(it->list); }
+void LinkedListIterator::Next(LinkedListIterator* it) { it->current = GuestPointer<u32>(it->current)[1]; }
+u32 LinkedListIterator::IsDone(LinkedListIterator* it) { return it->current == 0 ? 1 : 0; }
+u32 LinkedListIterator::Current(LinkedListIterator* it) { return it->current + 8; }
+void LinkedListIterator::FirstLeadingLink(LinkedListIterator* it) {
   it->current = GuestPointer<u32>(it->list)[1];
 }
-void LinkedListIteratorNextLeadingLink(LinkedListIterator* it) {
+void LinkedListIterator::NextLeadingLink(LinkedListIterator* it) {
   it->current = *GuestPointer<u32>(it->current);
 }
-LinkedListIterator* LinkedListIteratorCopyFrom(LinkedListIterator* it, const LinkedListIterator* other) {
+LinkedListIterator* LinkedListIterator::CopyFrom(LinkedListIterator* it, const LinkedListIterator* other) {
   it->list = other->list;
   it->current = other->current;
   return it;
 }
-void LinkedListIteratorDestroy(LinkedListIterator* it, u32 flags) {
+void LinkedListIterator::Destroy(LinkedListIterator* it, u32 flags) {
   it->table = qr::guest::kListIteratorBaseMethods;
   if ((flags & 1u) != 0) MemoryDeallocate2_(it);
 }
-void ListIteratorBaseDestroy(LinkedListIterator* it, u32 flags) { LinkedListIteratorDestroy(it, flags); }
+void ListIterator_BaseDestroy(LinkedListIterator* it, u32 flags) { LinkedListIterator::Destroy(it, flags); }
 
 QR_RETAIL_PORT(0x001FDDE0, MakeSceneryItem);
-QR_RETAIL_PORT(0x001FF418, ListIteratorBaseDestroy);
-QR_RETAIL_PORT(0x001FF448, LinkedListIteratorDestroy);
-QR_RETAIL_PORT(0x001FF478, LinkedListIteratorFirst);
-QR_RETAIL_PORT(0x001FF488, LinkedListIteratorNext);
-QR_RETAIL_PORT(0x001FF498, LinkedListIteratorCurrent);
+QR_RETAIL_PORT(0x001FF418, ListIterator_BaseDestroy);
+QR_RETAIL_PORT(0x001FF448, LinkedListIterator::Destroy);
+QR_RETAIL_PORT(0x001FF478, LinkedListIterator::First);
+QR_RETAIL_PORT(0x001FF488, LinkedListIterator::Next);
+QR_RETAIL_PORT(0x001FF498, LinkedListIterator::Current);
 QR_RETAIL_PORT(0x00201268, DestroySceneryItemBuilder);
-QR_RETAIL_PORT(0x00201B28, LinkedListIteratorIsDone);
-QR_RETAIL_PORT(0x00201B38, LinkedListIteratorNextLeadingLink);
-QR_RETAIL_PORT(0x00201B48, LinkedListIteratorFirstLeadingLink);
-QR_RETAIL_PORT(0x00201B58, LinkedListIteratorCopyFrom);
+QR_RETAIL_PORT(0x00201B28, LinkedListIterator::IsDone);
+QR_RETAIL_PORT(0x00201B38, LinkedListIterator::NextLeadingLink);
+QR_RETAIL_PORT(0x00201B48, LinkedListIterator::FirstLeadingLink);
+QR_RETAIL_PORT(0x00201B58, LinkedListIterator::CopyFrom);

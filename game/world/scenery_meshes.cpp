@@ -46,7 +46,7 @@ RigidModel* EntryModel(const SceneryMeshes* m, u32 i, const ChunkView* view) {
 
 }  // namespace
 
-SceneryMeshes* SceneryMeshesConstruct(SceneryMeshes* m, u16 mesh_count, u16 lod_count) {
+SceneryMeshes* SceneryMeshes::Construct(SceneryMeshes* m, u16 mesh_count, u16 lod_count) {
   static bool boxes_said = false, matrices_said = false;
   const u32 n = u32(mesh_count) + lod_count;
   memset(m, 0, sizeof(SceneryMeshes));
@@ -71,21 +71,21 @@ SceneryMeshes* SceneryMeshesConstruct(SceneryMeshes* m, u16 mesh_count, u16 lod_
   return m;
 }
 
-void SceneryMeshesDestroy(SceneryMeshes* m, u32 flags) {
+void SceneryMeshes::Destroy(SceneryMeshes* m, u32 flags) {
   if (m->matrices != 0) MemoryDeallocate_(GuestPointer<void>(m->matrices));
   ReleaseEntries(m);
   if (m->boxes != 0) MemoryDeallocate_(GuestPointer<void>(m->boxes));
   if ((flags & 1u) != 0) MemoryDeallocate2_(m);
 }
 
-void SceneryMeshesSetMesh(SceneryMeshes* m, u32 pointer, u32 index) { Entries(m)[index] = pointer; }
-void SceneryMeshesSetLod(SceneryMeshes* m, u32 pointer, u32 index) { Entries(m)[index] = pointer; }
+void SceneryMeshes::SetMesh(SceneryMeshes* m, u32 pointer, u32 index) { Entries(m)[index] = pointer; }
+void SceneryMeshes::SetLod(SceneryMeshes* m, u32 pointer, u32 index) { Entries(m)[index] = pointer; }
 
-void SceneryMeshesSetMatrix(SceneryMeshes* m, const Matrix4x4* matrix, u32 index) {
+void SceneryMeshes::SetMatrix(SceneryMeshes* m, const Matrix4x4* matrix, u32 index) {
   *GuestPointer<Matrix4x4>(m->matrices + kMeshMatrixBytes * index) = *matrix;
 }
 
-void SceneryMeshesSetBox(SceneryMeshes* m, const BoundingBox* box, u32 index, f32 value) {
+void SceneryMeshes::SetBox(SceneryMeshes* m, const BoundingBox* box, u32 index, f32 value) {
   BoundingBox* b = Box(m, index);
   *b = *box;
   const f32 x = (b->min.x - b->max.x) / 2.0f;
@@ -95,7 +95,7 @@ void SceneryMeshesSetBox(SceneryMeshes* m, const BoundingBox* box, u32 index, f3
   b->max.w = value;
 }
 
-void SceneryMeshesRelease(SceneryMeshes* m) { ReleaseEntries(m); }
+void SceneryMeshes::Release(SceneryMeshes* m) { ReleaseEntries(m); }
 
 u32 SceneryMeshesDraw(SceneryMeshes* m, ChunkView* view) {
   view->result = view->result_copy = 1;
@@ -111,7 +111,7 @@ u32 SceneryMeshesDraw(SceneryMeshes* m, ChunkView* view) {
   return n;
 }
 
-u32 SceneryMeshesDrawCulled(SceneryMeshes* m, ChunkView* view) {
+u32 SceneryMeshes::DrawCulled(SceneryMeshes* m, ChunkView* view) {
   if (!Drawable(m)) return 0;
   const u32 n = MeshCount(m);
   u32 count = 0;
@@ -129,10 +129,10 @@ u32 SceneryMeshesDrawCulled(SceneryMeshes* m, ChunkView* view) {
 
 void ReleaseCellMeshes(SceneryCell* cell, u32 flag) {
   if (flag != 0) {
-    if (cell->meshes != nullptr) SceneryMeshesRelease(cell->meshes);
+    if (cell->meshes != nullptr) SceneryMeshes::Release(cell->meshes);
     return;
   }
-  if (cell->meshes != nullptr) SceneryMeshesDestroy(cell->meshes, 3);
+  if (cell->meshes != nullptr) SceneryMeshes::Destroy(cell->meshes, 3);
   cell->meshes = nullptr;
 }
 
@@ -158,7 +158,7 @@ void AcquireEntries(SceneryMeshes* m, const u32* ids) {
 
 }  // namespace
 
-void SceneryMeshesReadItems(SceneryMeshes* m, BinaryReader* reader) {
+void SceneryMeshes::ReadItems(SceneryMeshes* m, BinaryReader* reader) {
   static bool ids_said = false, block_said = false, bounds_said = false;
   Stream* s = AsStream(reader);
   m->mesh_count = m->lod_count = 0;
@@ -194,9 +194,9 @@ void SceneryMeshesReadItems(SceneryMeshes* m, BinaryReader* reader) {
   MemoryDeallocate_(ids);
 }
 
-void SceneryMeshesRead(SceneryMeshes* m, BinaryReader* reader) {
+void SceneryMeshes::Read(SceneryMeshes* m, BinaryReader* reader) {
   static bool said = false;
-  SceneryMeshesReadItems(m, reader);
+  SceneryMeshes::ReadItems(m, reader);
   const u32 n = MeshCount(m);
   m->matrices = 0;
   if (n == 0) return;
@@ -212,22 +212,22 @@ void SceneryMeshesRead(SceneryMeshes* m, BinaryReader* reader) {
   StreamReadBytes(AsStream(reader), matrices, kMeshMatrixBytes * n, 1);
 }
 
-SceneryMeshes* SceneryMeshesConstructRead(SceneryMeshes* m, BinaryReader* reader) {
+SceneryMeshes* SceneryMeshes::ConstructRead(SceneryMeshes* m, BinaryReader* reader) {
   m->boxes = 0;
   m->entries = 0;
-  SceneryMeshesRead(m, reader);
+  SceneryMeshes::Read(m, reader);
   return m;
 }
-QR_RETAIL_PORT(0x001F33D8, SceneryMeshesConstructRead);
+QR_RETAIL_PORT(0x001F33D8, SceneryMeshes::ConstructRead);
 
-QR_RETAIL_PORT(0x001E9E90, SceneryMeshesSetBox);
-QR_RETAIL_PORT(0x001E9F48, SceneryMeshesReadItems);
+QR_RETAIL_PORT(0x001E9E90, SceneryMeshes::SetBox);
+QR_RETAIL_PORT(0x001E9F48, SceneryMeshes::ReadItems);
 QR_RETAIL_PORT(0x001EE6C8, SceneryMeshesDraw);
-QR_RETAIL_PORT(0x001EE8C0, SceneryMeshesDrawCulled);
-QR_RETAIL_PORT(0x001EFCD0, SceneryMeshesSetMesh);
-QR_RETAIL_PORT(0x001EFCE8, SceneryMeshesSetLod);
-QR_RETAIL_PORT(0x001EFD08, SceneryMeshesRelease);
-QR_RETAIL_PORT(0x001F3320, SceneryMeshesConstruct);
-QR_RETAIL_PORT(0x001F3408, SceneryMeshesDestroy);
-QR_RETAIL_PORT(0x001F3478, SceneryMeshesSetMatrix);
-QR_RETAIL_PORT(0x001F34A8, SceneryMeshesRead);
+QR_RETAIL_PORT(0x001EE8C0, SceneryMeshes::DrawCulled);
+QR_RETAIL_PORT(0x001EFCD0, SceneryMeshes::SetMesh);
+QR_RETAIL_PORT(0x001EFCE8, SceneryMeshes::SetLod);
+QR_RETAIL_PORT(0x001EFD08, SceneryMeshes::Release);
+QR_RETAIL_PORT(0x001F3320, SceneryMeshes::Construct);
+QR_RETAIL_PORT(0x001F3408, SceneryMeshes::Destroy);
+QR_RETAIL_PORT(0x001F3478, SceneryMeshes::SetMatrix);
+QR_RETAIL_PORT(0x001F34A8, SceneryMeshes::Read);

@@ -20,6 +20,42 @@ struct SceneryMeshes {
   u32 boxes;       // guest address of (M+L) 32-byte boxes (+12 radius, +28 the given value)
   u32 entries;     // guest address of (M+L) model or LOD pointers, behind the boxes
   u32 matrices;    // guest address of (M+L) matrices
+
+  // Copies the box, then +12 = half its diagonal and +28 = value (retail 0x001E9E90).
+  static void SetBox(SceneryMeshes* meshes, const BoundingBox* box, u32 index, f32 value);
+
+  // Retail 0x001E9F48.
+  static void ReadItems(SceneryMeshes* meshes, BinaryReader* reader);
+
+  // Tests each entry's box and draws the visible ones; returns the number found visible (retail
+  // 0x001EE8C0).
+  static u32 DrawCulled(SceneryMeshes* meshes, ChunkView* view);
+
+  // Retail 0x001EFCD0.
+  static void SetMesh(SceneryMeshes* meshes, u32 pointer, u32 index);
+
+  // Retail 0x001EFCE8.
+  static void SetLod(SceneryMeshes* meshes, u32 pointer, u32 index);
+
+  // Releases every entry and clears the entry words; the record and its blocks stay (retail
+  // 0x001EFD08).
+  static void Release(SceneryMeshes* meshes);
+
+  // Retail 0x001F3320.
+  static SceneryMeshes* Construct(SceneryMeshes* meshes, u16 mesh_count, u16 lod_count);
+
+  // The reading constructor: no boxes or entries yet (+4, +8 cleared), then `SceneryMeshes::Read`;
+  // answers `meshes` (retail 0x001F33D8).
+  static SceneryMeshes* ConstructRead(SceneryMeshes* meshes, BinaryReader* reader);
+
+  // Retail 0x001F3408.
+  static void Destroy(SceneryMeshes* meshes, u32 flags);
+
+  // Retail 0x001F3478.
+  static void SetMatrix(SceneryMeshes* meshes, const Matrix4x4* matrix, u32 index);
+
+  // Retail 0x001F34A8.
+  static void Read(SceneryMeshes* meshes, BinaryReader* reader);
 };
 static_assert(offsetof(SceneryMeshes, boxes) == 4);
 static_assert(offsetof(SceneryMeshes, matrices) == 12);
@@ -33,29 +69,13 @@ inline u32 MeshCount(const SceneryMeshes* m) { return u32(m->mesh_count) + m->lo
 
 // Allocates both blocks for M models and L LODs, entries cleared; a refused block leaves the
 // record with no entries (counts 0), so nothing is drawn or released.
-SceneryMeshes* SceneryMeshesConstruct(SceneryMeshes* meshes, u16 mesh_count, u16 lod_count);
 // Frees the matrices, releases every entry, frees the box block; the record too on bit 0.
-void SceneryMeshesDestroy(SceneryMeshes* meshes, u32 flags);
-void SceneryMeshesSetMesh(SceneryMeshes* meshes, u32 pointer, u32 index);
-void SceneryMeshesSetLod(SceneryMeshes* meshes, u32 pointer, u32 index);
-void SceneryMeshesSetMatrix(SceneryMeshes* meshes, const Matrix4x4* matrix, u32 index);
-// Copies the box, then +12 = half its diagonal and +28 = value.
-void SceneryMeshesSetBox(SceneryMeshes* meshes, const BoundingBox* box, u32 index, f32 value);
-// Releases every entry and clears the entry words; the record and its blocks stay.
-void SceneryMeshesRelease(SceneryMeshes* meshes);
 // Draws every entry without tests (the view's answers left at 1); returns M+L. Also
 // RenderDynamicScenery_.
 u32 SceneryMeshesDraw(SceneryMeshes* meshes, ChunkView* view);
-// Tests each entry's box and draws the visible ones; returns the number found visible.
-u32 SceneryMeshesDrawCulled(SceneryMeshes* meshes, ChunkView* view);
 // flag != 0: the cell's meshes released, the record kept; flag 0: the record destroyed, +44 = 0.
 void ReleaseCellMeshes(SceneryCell* cell, u32 flag);
 
 // Reads the counts, the boxes and the ids (each acquired from the mesh or LOD table); then, for
 // Read, the matrices. Counts whose blocks the reader cannot hold read nothing more: the record
 // stays without entries and the reader is left at its end.
-void SceneryMeshesReadItems(SceneryMeshes* meshes, BinaryReader* reader);
-void SceneryMeshesRead(SceneryMeshes* meshes, BinaryReader* reader);
-// The reading constructor: no boxes or entries yet (+4, +8 cleared), then SceneryMeshesRead;
-// answers `meshes`.
-SceneryMeshes* SceneryMeshesConstructRead(SceneryMeshes* meshes, BinaryReader* reader);

@@ -51,7 +51,7 @@ SceneryMeshes* ReadCellMeshes(BinaryReader* reader) {
     return nullptr;
   }
   memset(meshes, 0, sizeof(SceneryMeshes));  // the counts too, should the items end before them
-  return SceneryMeshesConstructRead(meshes, reader);
+  return SceneryMeshes::ConstructRead(meshes, reader);
 }
 
 // The child of type `type`, made and queued for reading; 0 for any other type. A refusal of the

@@ -70,7 +70,7 @@ u32 MarkLate(InstanceContext* c, const RenderNodeDraw* r) {
 u32 ItemMeshesDraw(InstanceContext* item, ChunkView* view, bool culled) {
   auto* node = reinterpret_cast<DynamicSceneryNode*>(GetGameNode_(&item->nodes, kItemNodeKind));
   if (node == nullptr) return 0;
-  return culled ? DynamicSceneryNodeDrawCulled(node, view) : DynamicSceneryNodeDraw(node, view);
+  return culled ? DynamicSceneryNode::DrawCulled(node, view) : DynamicSceneryNode::Draw(node, view);
 }
 
 u32 DrawCellContents(SceneryCell* cell, ChunkView* view, bool culled) {
@@ -84,7 +84,7 @@ u32 DrawCellContents(SceneryCell* cell, ChunkView* view, bool culled) {
     n = 1;
   }
   if (cell->meshes != nullptr) {
-    n += culled ? SceneryMeshesDrawCulled(cell->meshes, view)
+    n += culled ? SceneryMeshes::DrawCulled(cell->meshes, view)
                 : SceneryMeshesDraw(cell->meshes, view);
   }
   for (InstanceContext* item = cell->items; item != nullptr; item = item->list_next) {
@@ -110,10 +110,10 @@ u32 SceneryBaseDrawContents(SceneryCell* cell, ChunkView* view, u32) {
 u32 SceneryBaseDrawContentsCulled(SceneryCell* cell, ChunkView* view, u32) {
   return DrawCellContents(cell, view, true);
 }
-u32 SceneryLeafDrawContents(SceneryCell* cell, ChunkView* view, u32 extra) {
+u32 SceneryLeaf_DrawContents(SceneryCell* cell, ChunkView* view, u32 extra) {
   return SceneryBaseDrawContents(cell, view, extra);
 }
-u32 SceneryLeafDrawContentsCulled(SceneryCell* cell, ChunkView* view, u32 extra) {
+u32 SceneryLeaf_DrawContentsCulled(SceneryCell* cell, ChunkView* view, u32 extra) {
   return SceneryBaseDrawContentsCulled(cell, view, extra);
 }
 
@@ -294,8 +294,8 @@ QR_RETAIL_PORT(0x001EEC40, SceneryTreeRender);
 QR_RETAIL_PORT(0x001EF7E0, SceneryBaseDrawContents);
 QR_RETAIL_PORT(0x001EF880, SceneryBaseDrawContentsCulled);
 QR_RETAIL_PORT(0x001EF920, SceneryBaseRender);
-QR_RETAIL_PORT(0x001EFDD8, SceneryLeafDrawContents);
-QR_RETAIL_PORT(0x001EFE78, SceneryLeafDrawContentsCulled);
+QR_RETAIL_PORT(0x001EFDD8, SceneryLeaf_DrawContents);
+QR_RETAIL_PORT(0x001EFE78, SceneryLeaf_DrawContentsCulled);
 QR_RETAIL_PORT(0x001FE290, DrawInstanceModel);
 QR_RETAIL_PORT(0x001FE358, DrawQueuedInstances);
 QR_RETAIL_PORT(0x002016C8, DrawDeferredInstances);

@@ -162,7 +162,7 @@ void StartTriangleEdgeTests(const Vector4* start, const Vector4* end, const Vect
 
 void FinishTriangleEdgeTests(f32* out6) { orve_vu0_finish_triangle_edge_tests(GuestAddress(out6)); }
 
-s32 BoxContainsPoint(const BoundingBox* b, const Vector4* p) {
+s32 Box_Contains(const BoundingBox* b, const Vector4* p) {
   return b->min.x <= p->x && p->x <= b->max.x && b->min.y <= p->y && p->y <= b->max.y &&
                  b->min.z <= p->z && p->z <= b->max.z
              ? 1
@@ -203,7 +203,7 @@ f32 FaceValue(const BoundingBox* b, s32 face) {
 
 s32 CheckRayIsInsideVolume(const BoundingBox* box, const Vector4* s, const Vector4* e, Vector4* entry,
                            f32* fraction) {
-  if (BoxContainsPoint(box, s) != 0) {
+  if (Box_Contains(box, s) != 0) {
     *entry = *s;
     *fraction = 0.0f;
     return 1;
@@ -223,7 +223,7 @@ s32 CheckRayIsInsideVolume(const BoundingBox* box, const Vector4* s, const Vecto
 }
 
 s32 RayCrossesBox(const BoundingBox* box, const Vector4* s, const Vector4* e) {
-  if (BoxContainsPoint(box, s) != 0 || BoxContainsPoint(box, e) != 0) return 1;
+  if (Box_Contains(box, s) != 0 || Box_Contains(box, e) != 0) return 1;
   if (TriviallyApart(box, s, e)) return 0;
   const Vector4 dir{e->x - s->x, e->y - s->y, e->z - s->z, 0.0f};
   for (s32 face = 0; face < 6; ++face) {
@@ -396,7 +396,7 @@ QR_RETAIL_PORT(0x0027FF80, CheckCollisionRayCastFast);
 QR_RETAIL_PORT(0x00280C28, CheckTriangleIntersection);
 QR_RETAIL_PORT(0x001F9C10, CheckRayIsInsideVolume);
 QR_RETAIL_PORT(0x001F97E8, RayCrossesBox);
-QR_RETAIL_PORT(0x001F8F00, BoxContainsPoint);
+QR_RETAIL_PORT(0x001F8F00, Box_Contains);
 QR_RETAIL_PORT(0x00282770, SegmentHitsInstances);
 QR_RETAIL_PORT(0x00281C60, SegmentHitsAnything);
 QR_RETAIL_PORT(0x002818E8, SegmentHitsTrianglesOrInstances);

@@ -37,7 +37,7 @@ s32 FaceCrossing(const BoundingBox* box, const Vector4* start, const Vector4* en
                  const Vector4* direction, s32 axis, f32 face, f32* fraction, Vector4* point);
 s32 RayCrossesBox(const BoundingBox* box, const Vector4* start, const Vector4* end);
 // Also Box::Contains: min <= point <= max on all three axes.
-s32 BoxContainsPoint(const BoundingBox* box, const Vector4* point);
+s32 Box_Contains(const BoundingBox* box, const Vector4* point);
 // 1 when the chunk's placement grid reports an instance hit on the segment (fraction, point).
 // Also known as `FUN_00282770`.
 s32 SegmentHitsInstances(ChunkData* chunk, const Vector4* start, const Vector4* end,

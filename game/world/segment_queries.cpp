@@ -32,8 +32,8 @@ bool Passes(const PlacementQuery* q, const InstanceContext* i, u32 kinds) {
 BoundingBox LineBox(const Vector4* line) {
   BoundingBox box;
   CreateDefaultBBox(&box);
-  GrowBoxToPoint(&box, &line[0]);
-  GrowBoxToPoint(&box, &line[1]);
+  GrowBoxByPoint(&box, &line[0]);
+  GrowBoxByPoint(&box, &line[1]);
   return box;
 }
 

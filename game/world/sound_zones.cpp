@@ -5,7 +5,7 @@
 #include "game/platform/ports.h"
 #include "game/sound/sound_core.h"
 
-s32 ChunkDataInSoundBox(const ChunkData* chunk, const Vector4* point) {
+s32 ChunkData_InSoundBox(const ChunkData* chunk, const Vector4* point) {
   // A count above the list is read as the most it holds.
   const u32 count = chunk->sound_zone_count < kMostChunkSoundZones ? chunk->sound_zone_count : kMostChunkSoundZones;
   const u32* boxes = reinterpret_cast<const u32*>(chunk->sound_zones);
@@ -16,4 +16,4 @@ s32 ChunkDataInSoundBox(const ChunkData* chunk, const Vector4* point) {
   return 0;
 }
 
-QR_RETAIL_PORT(0x001F25F8, ChunkDataInSoundBox);
+QR_RETAIL_PORT(0x001F25F8, ChunkData_InSoundBox);

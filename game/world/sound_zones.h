@@ -13,6 +13,6 @@ inline constexpr u32 kMostChunkSoundZones = 7;
 
 // Adds the volume as a sound zone of the chunk: 1, or 0 when the chunk holds seven already (the
 // volume stays the caller's).
-s32 AddChunkSoundZone(ChunkData* chunk, TriggerVolume* volume);
+s32 ChunkData_AddSoundBox(ChunkData* chunk, TriggerVolume* volume);
 // 1 when the point lies in one of the chunk's sound zones. Also known as `InSoundBox`.
-s32 ChunkDataInSoundBox(const ChunkData* chunk, const Vector4* point);
+s32 ChunkData_InSoundBox(const ChunkData* chunk, const Vector4* point);

@@ -56,7 +56,7 @@ struct Cursor {
 
 }  // namespace
 
-ReferenceSet* ReferenceSetConstruct(ReferenceSet* set, InstanceContext* instance) {
+ReferenceSet* ReferenceSet::Construct(ReferenceSet* set, InstanceContext* instance) {
   memset(set, 0, sizeof(ReferenceSet));
   if (instance != nullptr) {
     set->count = 1;
@@ -68,7 +68,7 @@ ReferenceSet* ReferenceSetConstruct(ReferenceSet* set, InstanceContext* instance
 
 // At most 32 slots, by the library sort (equal addresses are the same object, whose order does
 // not show).
-void ReferenceSetSort(ReferenceSet* set) {
+void ReferenceSet::Sort(ReferenceSet* set) {
   const u32 n = set->count < kSetRoom ? set->count : kSetRoom;
   if (n > 1) qsort(set->holders, n, sizeof set->holders[0], &CompareSlotObjects);
 }
@@ -87,7 +87,7 @@ u32 GatherTriggerInstances(ReferenceSet* set, ChunkData* chunk, u32 kinds, Insta
   const u32 n = hull != nullptr ? ChunkInstancesInHull(chunk, hull, &matrix, kinds, &query, 0) : 0u;
   set->count = n;
   for (u32 i = 0; i < n; ++i) set->holders[i] = AddReference(GuestPointer<InstanceContext>(results[i]));
-  if (n > 1) ReferenceSetSort(set);
+  if (n > 1) ReferenceSet::Sort(set);
   return n;
 }
 
@@ -98,7 +98,7 @@ s32 BaseTriggerNodeUpdate(BaseTriggerNode* node, TimeClock* clock) {
       node->base.flags = static_cast<u16>(node->base.flags | kCheckPostponed);
     } else {
       ReferenceSet found;
-      GatherTriggerInstances(ReferenceSetConstruct(&found, nullptr), node->chunk, node->node_classes,
+      GatherTriggerInstances(ReferenceSet::Construct(&found, nullptr), node->chunk, node->node_classes,
                              node->base.owner);
       BaseTriggerNodeCompare(node, &found);
       ReleaseAll(&found);
@@ -138,7 +138,7 @@ void BaseTriggerNodeCompare(BaseTriggerNode* node, ReferenceSet* found) {
 void BaseTriggerNodeCheckWith(BaseTriggerNode* node, InstanceContext* instance) {
   TimeClock* clock = GetContextClock(node->base.owner);
   ReferenceSet found;
-  ReferenceSetConstruct(&found, instance);
+  ReferenceSet::Construct(&found, instance);
   BaseTriggerNodeCompare(node, &found);
   node->base.stamp = static_cast<u32>(clock->time);
   ReleaseAll(&found);
@@ -146,8 +146,8 @@ void BaseTriggerNodeCheckWith(BaseTriggerNode* node, InstanceContext* instance) 
 
 void BaseTriggerNodeNothing16(BaseTriggerNode*) {}
 
-QR_RETAIL_PORT(0x001F4BC0, ReferenceSetConstruct);
-QR_RETAIL_PORT(0x001F5FA8, ReferenceSetSort);
+QR_RETAIL_PORT(0x001F4BC0, ReferenceSet::Construct);
+QR_RETAIL_PORT(0x001F5FA8, ReferenceSet::Sort);
 QR_RETAIL_PORT(0x001F4CD0, GatherTriggerInstances);
 QR_RETAIL_PORT(0x001F5428, BaseTriggerNodeUpdate);
 QR_RETAIL_PORT(0x001F4EC0, BaseTriggerNodeCompare);

@@ -33,9 +33,7 @@ inline constexpr u32 kNothing16 = 16 * 8;
 
 // Zero-filled; holding the instance (one counted reference) when it is not null.
 // Also known as `InitContactReport`.
-ReferenceSet* ReferenceSetConstruct(ReferenceSet* set, InstanceContext* instance);
 // The slots in use sorted by the referenced object's address, ascending (an empty slot is 0).
-void ReferenceSetSort(ReferenceSet* set);
 // Clears the set's slots and fills it with counted references to the instances of the kinds whose
 // hulls touch the owner's hull 0 (at most 32; the owner and its skip partner never), sorted.
 // Answers the count; an owner without a collision hull finds nothing.

@@ -82,7 +82,7 @@ void Cmd187_SetShadow_ExecuteOn(ScriptCommand* command, GameNode* node) {
     shadow = static_cast<ShadowNode*>(QR_ALLOCATE(kShadowNodeBytes, "Cmd187_SetShadow_ExecuteOn"));
     if (shadow == nullptr) return;
     InitShadowNode(shadow);
-    RegisterNodeWithContext(c, 1, &shadow->base);
+    RegisterNode(c, 1, &shadow->base);
   }
   void* const blocks[] = {QR_ALLOCATE(kShadowRecordSize, "Cmd187_SetShadow_ExecuteOn"),
                           QR_ALLOCATE(kShadowReferenceSize, "Cmd187_SetShadow_ExecuteOn")};

@@ -192,9 +192,9 @@ void Cmd86_SetSound_Execute(ScriptCommand* c, TimeClock*, BehaviourRunner* runne
   if (chunk == nullptr) return;
   const auto* block = &Payload<ReverbBlock>(c, 12);
   if ((Word(c, 36) & 1u) != 0) {
-    SetChunkZoneReverb(chunk, block);
+    SetChunkBoxReverb(chunk, block);
   } else {
-    SetChunkDefaultReverb(chunk, block);
+    SetChunkReverb(chunk, block);
   }
 }
 QR_COMMAND_CLASS_TABLE(Cmd86_SetSound, Cmd86_SetSound_Execute);

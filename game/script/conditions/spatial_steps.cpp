@@ -71,7 +71,7 @@ Target Ref1(Agent* agent) {
 InstanceContext* Player() { return ActivePlayerContext(); }
 
 Target Camera() {
-  InstanceContext* camera = GetActiveCameraInstance();
+  InstanceContext* camera = CameraInstance();
   return camera != nullptr ? Target{true, Position(camera), camera} : Target{};
 }
 

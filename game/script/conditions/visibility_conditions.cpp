@@ -130,7 +130,7 @@ QR_RETAIL_PORT(0x228AB0, Cond44_FocusHeadCanSeeMe_Check);
 QR_CONDITION_CLASS_TABLE(Cond44_FocusHeadCanSeeMe, Cond44_FocusHeadCanSeeMe_Check);
 
 f32 Cond37_InCameraFrustrum_Check(ScriptCondition*, GameNode* node, ExecutionState*, s32*) {
-  if (GetActiveCameraInstance() == nullptr) return 0.0f;
+  if (CameraInstance() == nullptr) return 0.0f;
   Vector4 centre{};
   return Truth(InCameraView(node, &centre));
 }

@@ -15,7 +15,7 @@ KitController NewController() {
   auto* pad = NewRecord<GamePad>();
   pad->info = NewRecord<GamePadInfo>();
   auto* block = static_cast<u8*>(ZeroedBlock(game_controller::kControllerBytes));
-  ConstructGameController(block, GuestAddress(pad), 0, 0, 0, 0, 0);
+  GameController_Construct(block, GuestAddress(pad), 0, 0, 0, 0, 0);
   qr::guest::GameContext() = GuestAddress(block);
   qr::guest::GameController() = GuestAddress(block);
   // The stream service serving (its +20 state word 1) and the pad read: play does not pause.
@@ -44,7 +44,7 @@ bool Frame(KitController& k, s32 ticks, bool movie) {
   TimeClock* clock = GlobalGameClock();
   clock->time += ticks;
   clock->delta = ticks;
-  const bool answer = UpdateGameController(k.controller, movie);
+  const bool answer = GameController_Update(k.controller, movie);
   HoldButtons(k, k.pad->pressed);  // a held button is not new on the next frame
   return answer;
 }

@@ -7,7 +7,7 @@ namespace qt {
 
 GameProgress* BuildProgress(GameProgress* progress) {
   memset(progress, 0, sizeof(GameProgress));
-  return ConstructGameProgress(progress);
+  return GameProgress::Construct(progress);
 }
 
 GameProgress* NewProgress() { return BuildProgress(NewRecord<GameProgress>()); }

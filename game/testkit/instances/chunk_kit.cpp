@@ -8,7 +8,7 @@
 namespace qt {
 
 ChunkManager* NewChunkManager() {
-  return InitChunkManager(static_cast<ChunkManager*>(MemoryAllocate(sizeof(ChunkManager))), 0, 0, 0);
+  return ConstructChunkManager(static_cast<ChunkManager*>(MemoryAllocate(sizeof(ChunkManager))), 0, 0, 0);
 }
 
 ChunkData* NewLoadedChunk(const char* name, ChunkManager* manager, ChunkEntry** entry) {

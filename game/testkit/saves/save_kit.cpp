@@ -35,7 +35,7 @@ SaveManager* NewKitSaveManager() {
   memset(GuestPointer<void>(record->progress_buffer), 0, kProgressBufferBytes);
   record->progress = GuestAddress(controller + 1280);
   SaveManager* m = static_cast<SaveManager*>(MemoryAllocate(sizeof(SaveManager)));
-  ConstructSaveManager(m, controller);
+  SaveManager::Construct(m, controller);
   qr::guest::SaveManager() = GuestAddress(m);
   return m;
 }
@@ -63,7 +63,7 @@ u32 StepUntilDone(SaveDevice* d, KitClock* clock, u32 most) {
   for (u32 i = 0; i < most; ++i) {
     HostBoundaries(1);
     clock->clock.time += clock->step;
-    r = StepSaveDevice(d, &clock->clock);
+    r = SaveDevice::Step(d, &clock->clock);
     if (r == 0) return r;
   }
   return r;
@@ -72,7 +72,7 @@ u32 StepUntilDone(SaveDevice* d, KitClock* clock, u32 most) {
 PadSaveCode* NewKitPadSaveCode(SaveManager* m) {
   PadSaveCode* c = static_cast<PadSaveCode*>(MemoryAllocate(sizeof(PadSaveCode)));
   memset(c, 0, sizeof *c);
-  ConstructSaveCodeBase(&c->code, "Pad", &m->device);
+  SaveCode::Construct(&c->code, "Pad", &m->device);
   c->code.table = PadSaveCodeTable();
   return c;
 }

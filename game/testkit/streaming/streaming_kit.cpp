@@ -14,7 +14,7 @@ namespace qt {
 ChunkLoadingManager* NewStreamingManager(u32 mode, u32 flags) {
   auto* clock = NewRecord<TimeClock>();
   auto* m = static_cast<ChunkLoadingManager*>(MemoryAllocate(sizeof(ChunkLoadingManager)));
-  InitChunkLoadingManager(m, clock, mode);
+  ConstructChunkLoadingManager(m, clock, mode);
   m->flags |= flags;
   qr::guest::ChunkLoadingManager() = GuestAddress(m);
   return m;
@@ -30,7 +30,7 @@ GameString KitName(const char* text) {
 
 ChunkLoader* NewLoader(ChunkLoadingManager* manager, const char* name, u32 level) {
   GameString s = KitName(name);
-  ChunkLoader* loader = CreateChunkLoader(manager, &s, level);
+  ChunkLoader* loader = QueueChunk(manager, &s, level);
   StringDelete(&s);
   return loader;
 }

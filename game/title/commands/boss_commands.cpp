@@ -52,7 +52,7 @@ void Cmd638_EnableBossMode_Execute(ScriptCommand* command, TimeClock*, Behaviour
   u16 id;
   SetUndefinedID_(&id);
   if (slot != -1) id = SlotOgi(node, static_cast<u32>(slot));
-  EnableBossMode(controller, maximum, &id, Payload<f32>(command, 20));
+  GameController_EnableBossMode(controller, maximum, &id, Payload<f32>(command, 20));
 }
 void Cmd638_EnableBossMode_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
@@ -76,7 +76,7 @@ void Cmd639_DamageBoss_ParseTokens(ScriptCommand* command, TokenListRef* tokens)
 }
 
 void Cmd640_ExitBossMode_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (u8* controller = GameControllerRecord()) ExitBossMode(controller);
+  if (u8* controller = GameControllerRecord()) GameController_ExitBossMode(controller);
 }
 
 void Cmd646_RequestOgiSlot_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
@@ -102,7 +102,7 @@ void Cmd596_StartThumpgrub_Execute(ScriptCommand* command, TimeClock*, Behaviour
   u16 id;
   SetUndefinedID_(&id);
   if (slot != -1) id = SlotOgi(node, static_cast<u32>(slot));
-  StartThumpgrub(controller, FloatToInt(seconds * qr::guest::TicksToTime()), target, &id);
+  GameController_StartThumpgrub(controller, FloatToInt(seconds * qr::guest::TicksToTime()), target, &id);
 }
 void Cmd596_StartThumpgrub_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
@@ -126,7 +126,7 @@ void Cmd597_ProgressThumpgrub_ParseTokens(ScriptCommand* command, TokenListRef* 
 }
 
 void Cmd598_EndThumpgrub_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (u8* controller = GameControllerRecord()) EndThumpgrub(controller);
+  if (u8* controller = GameControllerRecord()) GameController_EndThumpgrub(controller);
 }
 
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd638_EnableBossMode, &Cmd638_EnableBossMode_Execute,

@@ -69,14 +69,14 @@ void Cmd625_SwitchCharacter_Execute(ScriptCommand* command, TimeClock*, Behaviou
   if (controller == nullptr) return;
   const u32 index = Payload<u32>(command, 16);
   if (index != cs::kNone) {
-    SwitchCharacter(controller, index, 1, 1);
+    GameController_SwitchCharacter(controller, index, 1, 1);
     return;
   }
   GameNode* object = cs::NodeOf(SwitchCandidate(Payload<u32>(command, 12), runner), cs::kObjectNode);
   const u32 context = object != nullptr ? tc::Word(GuestAddress(object), kObjectContext) : 0;
   if (context == 0) return;
   if (CallClassTableAt(GuestPointer<void>(context), kContextTable, kMaySwitchTo) == 0) return;
-  SwitchCharacter(controller, cs::CharacterType(context), 1, 1);
+  GameController_SwitchCharacter(controller, cs::CharacterType(context), 1, 1);
 }
 void Cmd625_SwitchCharacter_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
@@ -93,11 +93,11 @@ void Cmd625_SwitchCharacter_ParseTokens(ScriptCommand* command, TokenListRef* to
 }
 
 void Cmd612_GameControllerOp612_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (u8* controller = GameControllerRecord()) EnableCharacters(controller, 0);
+  if (u8* controller = GameControllerRecord()) GameController_EnableCharacters(controller, 0);
 }
 
 void Cmd613_DisablePlayerControl_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (u8* controller = GameControllerRecord()) DisablePlayerControl(controller, 0);
+  if (u8* controller = GameControllerRecord()) GameController_DisablePlayerControl(controller, 0);
 }
 
 void MakeCharactersIdleCommand_MakeIdle(ScriptCommand*, InstanceContext* instance) {
@@ -199,7 +199,7 @@ void Cmd561_LinkToFocusCharacter_ParseTokens(ScriptCommand* command, TokenListRe
 void Cmd562_UnlinkCharacters_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
   InstanceContext* agent = cs::AgentInstance(runner);
   u8* controller = GameControllerRecord();
-  if (agent != nullptr && controller != nullptr) UnlinkCharacter(controller, agent);
+  if (agent != nullptr && controller != nullptr) GameController_UnlinkCharacter(controller, agent);
 }
 
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd633_SetPlayerMode, &Cmd633_SetPlayerMode_Execute, &Cmd633_SetPlayerMode_ParseTokens);

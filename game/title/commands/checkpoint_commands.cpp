@@ -40,7 +40,7 @@ void Cmd516_SetPlayerRespawnPosition_Execute(ScriptCommand* command, TimeClock*,
   InstanceContext* partner = mode <= 5 && mode >= 2 ? cs::CharacterInSlot((mode_word >> 12) & 15u) : nullptr;
   const u32 ok =
       Checkpoint::Set(GuestPointer<Checkpoint>(record), mode, GuestPointer<ChunkTable>(table), agent, lead, partner);
-  if (saving && ok == 1) Autosave(controller, record);
+  if (saving && ok == 1) GameController_Autosave(controller, record);
 }
 void Cmd516_SetPlayerRespawnPosition_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
@@ -50,11 +50,11 @@ void Cmd516_SetPlayerRespawnPosition_ParseTokens(ScriptCommand* command, TokenLi
 }
 
 void Cmd517_ResetGame_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (u8* controller = GameControllerRecord()) RestartFromCheckpoint(controller);
+  if (u8* controller = GameControllerRecord()) GameController_RestartFromCheckpoint(controller);
 }
 
 void Cmd618_ForceGameOver_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (u8* controller = GameControllerRecord()) ForceGameOver(controller);
+  if (u8* controller = GameControllerRecord()) GameController_ForceGameOver(controller);
 }
 
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd516_SetPlayerRespawnPosition, &Cmd516_SetPlayerRespawnPosition_Execute,

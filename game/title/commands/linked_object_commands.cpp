@@ -183,7 +183,7 @@ void Cmd637_LinkedObjectNearestPlayerOp637_Execute(ScriptCommand*, TimeClock*,
   }
   const f32 r2 = q.x * q.x + q.y * q.y + q.z * q.z;
   AttachmentNode* node = LinkedNode(AgentContext(agent));
-  InstanceContext* camera = GetActiveCameraInstance();
+  InstanceContext* camera = CameraInstance();
   if (node == nullptr || camera == nullptr) return;
   const Vector4 cp = InstancePosition(camera);
   RotateAndTranslate(camera->place);

@@ -136,14 +136,14 @@ void Cmd608_ClearBottomText_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*
 }
 
 void Cmd619_ShowBottomText_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (u8* controller = GameControllerRecord()) ShowBottomText(controller, Ticks(Payload<f32>(command, 12)));
+  if (u8* controller = GameControllerRecord()) GameController_ShowBottomText(controller, Ticks(Payload<f32>(command, 12)));
 }
 void Cmd619_ShowBottomText_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ParseSeconds(command, tokens, 12);
 }
 
 void Cmd620_HideBottomText_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (u8* controller = GameControllerRecord()) HideBottomText(controller, Ticks(Payload<f32>(command, 12)));
+  if (u8* controller = GameControllerRecord()) GameController_HideBottomText(controller, Ticks(Payload<f32>(command, 12)));
 }
 void Cmd620_HideBottomText_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ParseSeconds(command, tokens, 12);
@@ -191,7 +191,7 @@ void Cmd589_CutsceneStart_Execute(ScriptCommand* command, TimeClock*, BehaviourR
   if (controller == nullptr) return;
   const u32 state = GameFlowState(controller);
   if (state == gc::kPlaying) ForgetCutsceneAgents();
-  StartCutscene(controller, Ticks(Payload<f32>(command, 12) * 0.5f));
+  GameController_StartCutscene(controller, Ticks(Payload<f32>(command, 12) * 0.5f));
   if (state != gc::kPlaying && state != gc::kWatching) return;
   NoteCutsceneDirector(character_slots::AgentInstance(runner));
   NoteCutsceneSite(runner);
@@ -201,7 +201,7 @@ void Cmd589_CutsceneStart_ParseTokens(ScriptCommand* command, TokenListRef* toke
 }
 
 void Cmd590_CutsceneEnd_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (u8* controller = GameControllerRecord()) EndCutscene(controller, Ticks(Payload<f32>(command, 12) * 0.5f));
+  if (u8* controller = GameControllerRecord()) GameController_EndCutscene(controller, Ticks(Payload<f32>(command, 12) * 0.5f));
 }
 void Cmd590_CutsceneEnd_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ParseSeconds(command, tokens, 12);
@@ -211,7 +211,7 @@ void Cmd634_PlayMovie_Execute(ScriptCommand* command, TimeClock*, BehaviourRunne
   u8* controller = GameControllerRecord();
   if (controller == nullptr) return;
   const s32 number = GetTaggedInt(&Payload<TaggedValue>(command, 12), PacketProperties(runner->agent));
-  RequestMovie(controller, Ticks(Payload<f32>(command, 16)), number);
+  GameController_RequestMovie(controller, Ticks(Payload<f32>(command, 16)), number);
 }
 void Cmd634_PlayMovie_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
@@ -224,7 +224,7 @@ void Cmd634_PlayMovie_ParseTokens(ScriptCommand* command, TokenListRef* tokens) 
 }
 
 void Cmd654_PlayCredits_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (u8* controller = GameControllerRecord()) PlayCredits(controller);
+  if (u8* controller = GameControllerRecord()) GameController_PlayCredits(controller);
 }
 
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd603_DisplayBottomText, &Cmd603_DisplayBottomText_Execute,

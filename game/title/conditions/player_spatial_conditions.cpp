@@ -236,7 +236,7 @@ f32 CanFall(ScriptCondition* c, GameNode* node) {
 }
 
 f32 CameraAhead(GameNode* node) {
-  InstanceContext* camera = GetActiveCameraInstance();
+  InstanceContext* camera = CameraInstance();
   if (camera == nullptr || (Me(node)->flags & kPeekBit) != 0) return 0.0f;
   const Vector4 c = Position(camera), f = Axis(camera, kZ);
   return gm::Dot3(f, Sub(c, Position(Me(node))));

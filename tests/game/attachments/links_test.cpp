@@ -341,18 +341,18 @@ QT_TEST(AttachmentNodes, RegisteringTwice) {
   InstanceContext* owner = qt::NewPlacedContext(chunk, 0, 0, 0);
   qt::RecordingNode* first = qt::NewRecordingNode(kAttachmentNodeClass, 1);
   qt::RecordingNode* second = qt::NewRecordingNode(kAttachmentNodeClass, 2);
-  QT_EXPECT_EQ(RegisterNodeWithContext(owner, 1, &first->base), 1);
-  QT_EXPECT_EQ(RegisterNodeWithContext(owner, 1, &first->base), 0);
+  QT_EXPECT_EQ(RegisterNode(owner, 1, &first->base), 1);
+  QT_EXPECT_EQ(RegisterNode(owner, 1, &first->base), 0);
   QT_EXPECT_EQ(chunk->node_lists->classes[kAttachmentNodeClass], &first->base);
   QT_EXPECT_EQ(first->base.next, nullptr);
   // An occupied slot keeps its node; the other node is still listed and attached.
-  QT_EXPECT_EQ(RegisterNodeWithContext(owner, 1, &second->base), 1);
+  QT_EXPECT_EQ(RegisterNode(owner, 1, &second->base), 1);
   QT_EXPECT_EQ(owner->nodes.nodes[kAttachmentNodeClass], &first->base);
   QT_EXPECT_EQ(second->base.owner, owner);
   QT_EXPECT_EQ(chunk->node_lists->classes[kAttachmentNodeClass], &second->base);
   // Without a chunk there is nothing to list.
   InstanceContext* homeless = qt::NewContext(nullptr);
-  QT_EXPECT_EQ(RegisterNodeWithContext(homeless, 0, &qt::NewRecordingNode(4, 3)->base), 1);
+  QT_EXPECT_EQ(RegisterNode(homeless, 0, &qt::NewRecordingNode(4, 3)->base), 1);
   QT_EXPECT_EQ(homeless->nodes.classes, 0u);
 }
 

@@ -375,7 +375,7 @@ QT_TEST(CoopLink, HeldObjectFollowsThePairWithinTheBound) {
     void* memory = MemoryAllocate(288);
     GameNode* node = qt::NewKitNode(memory, 288,
                                     qt::DefaultNodeClass(48, &ObjectNodeClass).Entry(120, &HoldsAnObject).address());
-    RegisterNodeWithContext(p.b.context, 1, node);
+    RegisterNode(p.b.context, 1, node);
     InstanceContext* held = qt::NewContext(nullptr);
     *GuestPointer<u32>(GuestAddress(node) + 284) = GuestAddress(held);
     TimeClock clock = Clock(0, 0);

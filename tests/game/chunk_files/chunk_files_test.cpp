@@ -52,7 +52,7 @@ ChunkLoader* NewLoader(const char* name, ChunkData* chunk, u32 flags) {
   loader->sm2 = static_cast<ChunkSm2Loader*>(MemoryAllocate(sizeof(ChunkSm2Loader)));
   memset(loader->sm2, 0, sizeof(ChunkSm2Loader));
   loader->sm2->base.loader = loader;
-  if (chunk != nullptr) SetChunkDataReference(&loader->sm2->chunk_holder, chunk);
+  if (chunk != nullptr) AssignChunkData(&loader->sm2->chunk_holder, chunk);
   loader->rm2 = InitChunkRm2Loader(static_cast<ChunkRm2Loader*>(MemoryAllocate(sizeof(ChunkRm2Loader))), loader);
   return loader;
 }
@@ -78,7 +78,7 @@ Room NewRoom(u32 loader_flags) {
 }
 
 void StartLoading() {
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(0);
   InitReadersStorage(1);
   qr::guest::ResourceFileExtension() = GuestAddress(kRm2Extension);

@@ -81,7 +81,7 @@ QT_TEST(ChunkData, SettingAHolder) {
     ReferenceRecord* a_record = keeper;
     if (k.tear_down_a) a_record->target = nullptr;  // as the world's teardown leaves it
     ChunkData* target = k.set_to == 0 ? nullptr : k.set_to == 1 ? a : b;
-    QT_EXPECT_EQ(SetChunkDataReference(&holder, target), &holder);
+    QT_EXPECT_EQ(AssignChunkData(&holder, target), &holder);
     if ((a_record->count_flags & kReferenceCountMask) != k.a_holders) QT_FAIL(k.label);
     if ((holder == a_record) != k.holder_on_a) QT_FAIL(k.label);
     if (k.set_to == 2 && (holder != b->reference || Holders(b) != 1)) QT_FAIL(k.label);
@@ -96,7 +96,7 @@ QT_TEST(ChunkData, TheLastHolderFreesTheRecord) {
   QT_ASSERT_EQ(one, two);
   QT_EXPECT_EQ(Holders(c), 2u);
   const u32 items = qt::HeapItemsInUse();
-  SetChunkDataReference(&one, nullptr);
+  AssignChunkData(&one, nullptr);
   QT_EXPECT_EQ(one, nullptr);
   QT_EXPECT_EQ(c->reference, two);
   ReleaseChunkDataReference(&two);
@@ -116,7 +116,7 @@ QT_TEST(ChunkData, ATornDownChunksRecordCountsOnAndGoesWithItsLastHolder) {
   ReleaseChunkDataReference(&h[0]);
   QT_EXPECT_EQ(record->count_flags & kReferenceCountMask, 2u);
   QT_EXPECT_EQ(h[0], record);  // a holder that was not the last keeps pointing at the record
-  SetChunkDataReference(&h[1], other);
+  AssignChunkData(&h[1], other);
   QT_EXPECT_EQ(record->count_flags & kReferenceCountMask, 1u);
   ReleaseChunkDataReference(&h[2]);
   QT_EXPECT_EQ(h[2], nullptr);
@@ -192,7 +192,7 @@ QT_TEST(ChunkList, ItsEndUnlinksEveryChunkAndDropsTheFocus) {
   ChunkData* b = NewChunk("b", &list);
   AddAtHead(&list, a);
   AddAtHead(&list, b);
-  SetChunkDataReference(&list.focus, a);
+  AssignChunkData(&list.focus, a);
   ReferenceRecord* other = AddChunkDataReference(a);
   const u32 items = qt::HeapItemsInUse();
   DestroyChunkList(&list, 0);

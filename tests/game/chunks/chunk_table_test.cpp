@@ -22,7 +22,7 @@ namespace {
 
 ChunkManager* NewManager() {
   auto* block = static_cast<ChunkManager*>(MemoryAllocate(sizeof(ChunkManager)));
-  return InitChunkManager(block, 0, 0, 0);
+  return ConstructChunkManager(block, 0, 0, 0);
 }
 
 ChunkData* NewChunk(const char* name) {
@@ -42,7 +42,7 @@ struct Pipe {
 };
 Pipe* NewPipe() {
   Pipe* p = qt::NewRecord<Pipe>();
-  CreateGrowableBinReader(&p->writer, 64, 1, 1);
+  MemoryStream_ConstructAllocated(&p->writer, 64, 1, 1);
   return p;
 }
 
@@ -122,7 +122,7 @@ QT_TEST(ChunkTable, AFreshManager) {
     const u32 factory[5] = {0, 0, 0, 0, 0x4444};  // its resource set at +16
     auto* f = static_cast<u32*>(MemoryAllocate(sizeof factory));
     for (int i = 0; i < 5; ++i) f[i] = factory[i];
-    InitChunkManager(block, GuestAddress(f), k.from_file, k.skip);
+    ConstructChunkManager(block, GuestAddress(f), k.from_file, k.skip);
     QT_EXPECT_EQ(block->base.flags, k.flags);
     QT_EXPECT_EQ(block->base.resources, 0x4444u);
     QT_EXPECT_EQ(qr::guest::GameResourcesManager(), GuestAddress(f));

@@ -118,7 +118,7 @@ QT_TEST(BodyRegister, ClearAndDestroyDifferOnlyInTheOwners) {
     BodyRegisterAddFirst(r, both);
     BodyRegisterAddSecond(r, both);
     if (c.destroy) {
-      DestroyChunkBodyRegister(r, 2);
+      DestroyChunkRigidBodies(r, 2);
     } else {
       BodyRegisterClear(r);
       QT_EXPECT_EQ(r->first_count + r->second_count, 0u);

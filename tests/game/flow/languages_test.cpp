@@ -153,7 +153,7 @@ QT_TEST(GameLanguages, LoadingWithNothingToRead) {
   u8* controller = qt::NewBlock(16);
   qt::ClearCalls();
   ForgetContextTold();
-  LoadTexts(controller);
+  GameController_LoadTexts(controller);
   QT_EXPECT_EQ(*reinterpret_cast<u32*>(controller), 0u);
   QT_EXPECT_EQ(*reinterpret_cast<u32*>(controller + 4), 0u);
   QT_EXPECT_EQ(qr::guest::CurrentTextTable(), 0x103u);

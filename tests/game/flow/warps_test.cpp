@@ -120,7 +120,7 @@ QT_TEST(Warps, ResetInPlace) {
     qt::RecordingNode* node = qt::NewRecordingNode(4);
     SendHomeless(1, qt::NewContext(nullptr, node));
     qt::ClearCalls();
-    ResetGame(controller, 1);
+    GameController_ResetGame(controller, 1);
     QT_EXPECT_EQ(qr::guest::GameState(), s[1]);
     QT_EXPECT_EQ((p->counters >> 7) & 0x7Fu, 5u);
     QT_EXPECT_EQ(p->level_words[4], 0u);

@@ -69,7 +69,7 @@ void SetGallery(qt::KitController& k, u32 first, u32 last) {
 QT_TEST(FlowOutsidePlay, StartingWorksOnceThenWaitsForThePad) {
   qt::KitController k = qt::NewController();
   qr::guest::SaveManager() = 0;
-  StartStreamService(9);
+  InitStreamSystem(9);
   QT_ASSERT_TRUE(InitReadersStorage(1) != nullptr);
   qt::UsePictureTexts();
   ControllerField<u32>(k.controller, gc::kPictureSlot2) |= 7u << 9;
@@ -274,12 +274,12 @@ QT_TEST(FlowOutsidePlay, DrawShowsTheTitleHintAfterFiftySteps) {
   qt::Enter(k, gs::kTitle);
   const u32 font = GuestAddress(k.controller + gc::kFont);
   for (u32 i = 0; i < 50; ++i) qt::Frame(k, 10);
-  DrawGameController(k.controller, 0);
+  GameController_Draw(k.controller, 0);
   QT_EXPECT_TRUE(TextQueueFind(&r->texts, static_cast<s32>(font)) == nullptr);
   qt::Frame(k, 10);
-  DrawGameController(k.controller, 1);
+  GameController_Draw(k.controller, 1);
   QT_EXPECT_TRUE(TextQueueFind(&r->texts, static_cast<s32>(font)) == nullptr);
-  DrawGameController(k.controller, 0);
+  GameController_Draw(k.controller, 0);
   TextGroup* g = TextQueueFind(&r->texts, static_cast<s32>(font));
   QT_ASSERT_TRUE(g != nullptr);
   QT_EXPECT_EQ(g->count, 1);
@@ -287,7 +287,7 @@ QT_TEST(FlowOutsidePlay, DrawShowsTheTitleHintAfterFiftySteps) {
   // Past the game's texts nothing is queued (and nothing is read past the table).
   qr::guest::TextLineCount() = 70;
   TextQueueConstruct(&r->texts);
-  DrawGameController(k.controller, 0);
+  GameController_Draw(k.controller, 0);
   QT_EXPECT_TRUE(TextQueueFind(&r->texts, static_cast<s32>(font)) == nullptr);
   // Each character present runs its ride's per-frame step, except while a movie plays.
   qt::KitCharacter hero = qt::NewKitCharacter(1);
@@ -295,14 +295,14 @@ QT_TEST(FlowOutsidePlay, DrawShowsTheTitleHintAfterFiftySteps) {
   u8* ride = qt::NewKitRide(5);
   *reinterpret_cast<u32*>(hero.agent + 184) = GuestAddress(ride);
   qt::ClearCalls();
-  DrawGameController(k.controller, 1);
+  GameController_Draw(k.controller, 1);
   QT_EXPECT_EQ(qt::Calls("RideStep"), 0u);
-  DrawGameController(k.controller, 0);
+  GameController_Draw(k.controller, 0);
   QT_ASSERT_EQ(qt::Calls("RideStep"), 1u);
   QT_EXPECT_EQ(qt::CallArg("RideStep", 0, 0), u64{GuestAddress(ride)});
   // Without a renderer the draw does nothing.
   ControllerField<u32>(k.controller, gc::kRendererObject) = 0;
-  DrawGameController(k.controller, 0);
+  GameController_Draw(k.controller, 0);
   QT_EXPECT_EQ(qt::Calls("RideStep"), 1u);
 }
 
@@ -335,7 +335,7 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
     g_part_ended = 0;
     qt::ClearCalls();
     qt::Enter(k, gs::kPlaying);
-    QT_EXPECT_EQ(StartCutscene(k.controller, 900), 1u);
+    QT_EXPECT_EQ(GameController_StartCutscene(k.controller, 900), 1u);
     QT_EXPECT_EQ(qt::Requested(k), gs::kWatching);
     QT_EXPECT_EQ(*reinterpret_cast<u32*>(hero.agent + 28) & 1u, 1u);
     QT_EXPECT_EQ(*reinterpret_cast<u32*>(reinterpret_cast<u8*>(hero.controls) + 48) & 1u, 1u);
@@ -346,7 +346,7 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
     model->animator = 0;
     if (c.end_in == gs::kWatching) qt::Frame(k, 10);
     QT_EXPECT_EQ(qt::Current(k), c.end_in);
-    QT_EXPECT_EQ(EndCutscene(k.controller, 900), c.answer);
+    QT_EXPECT_EQ(GameController_EndCutscene(k.controller, 900), c.answer);
     QT_EXPECT_EQ(qt::Requested(k), c.request);
     QT_EXPECT_EQ(*reinterpret_cast<u32*>(hero.agent + 28) & 1u, 0u);
     QT_EXPECT_EQ(*reinterpret_cast<u32*>(reinterpret_cast<u8*>(hero.controls) + 48) & 1u, 0u);
@@ -357,10 +357,10 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
   // On the title only the framing flag and layout.
   qt::KitController t = qt::NewController();
   qt::Enter(t, gs::kTitle);
-  QT_EXPECT_EQ(StartCutscene(t.controller, 900), 1u);
+  QT_EXPECT_EQ(GameController_StartCutscene(t.controller, 900), 1u);
   QT_EXPECT_EQ(qt::Requested(t), gs::kNoState);
   QT_EXPECT_EQ(ControllerField<u32>(t.controller, gc::kFlags) & 1u, 1u);
-  QT_EXPECT_EQ(EndCutscene(t.controller, 900), 1u);
+  QT_EXPECT_EQ(GameController_EndCutscene(t.controller, 900), 1u);
   QT_EXPECT_EQ(ControllerField<u32>(t.controller, gc::kFlags) & 1u, 0u);
 }
 

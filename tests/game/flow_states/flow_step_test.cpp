@@ -91,7 +91,7 @@ QT_TEST(FlowStep, ConstructionOnAFullHeap) {
   qt::PrepareHudStatics();
   auto* block = static_cast<u8*>(qt::ZeroedBlock(gc::kControllerBytes));
   qt::FillHeap();
-  ConstructGameController(block, 0, 0, 0, 0, 0, 0);
+  GameController_Construct(block, 0, 0, 0, 0, 0, 0);
   const auto* d = reinterpret_cast<const SaveController*>(block + kSaveControllerOffset);
   QT_EXPECT_EQ(d->progress_buffer, 0u);
   QT_EXPECT_TRUE(ControllerProgress(block)->entry_checkpoint == nullptr);
@@ -237,7 +237,7 @@ QT_TEST(FlowStep, MoviesStartAfterTheirDelay) {
       if (c.busy) player->state |= kMoviePlaying << kMoviePhaseShift;
     }
     qt::Enter(m, gs::kTitle);
-    RequestMovie(m.controller, 0, c.number);
+    GameController_RequestMovie(m.controller, 0, c.number);
     qt::Frame(m, 10);  // Movie's first frame: without a controller already over
     if (qt::Requested(m) != (c.controller ? gs::kNoState : gs::kLoadingTitle)) QT_FAIL(c.label);
     if (!c.controller) continue;
@@ -262,7 +262,7 @@ QT_TEST(FlowStep, MovieEndedReturns) {
     qr::guest::GameMovieController() = 0;
     qt::Enter(k, c.from);
     SetStateField(k.controller, state_word::kPausePageShift, 0xFu, c.page);
-    RequestMovie(k.controller, 0, 1);
+    GameController_RequestMovie(k.controller, 0, 1);
     qt::Frame(k, 10);
     QT_EXPECT_EQ(qt::Requested(k), c.request);
     if (c.group < 64) QT_EXPECT_TRUE(Coming(k, c.group));
@@ -305,7 +305,7 @@ QT_TEST(FlowStep, OnlyTheFirstAutosavePauses) {
   const u32 checkpoint = GuestAddress(ControllerProgress(k.controller)->quick_checkpoint);
   m->code.word |= save_code_word::kCompletionSeen;
   for (u32 n = 1; n <= 2; ++n) {
-    Autosave(k.controller, checkpoint);
+    GameController_Autosave(k.controller, checkpoint);
     QT_EXPECT_EQ(ControllerHud(k.controller)->autosave_count, n);
     QT_EXPECT_EQ(StateField(k.controller, 60, 0xFu), saving_state::kAutosaving);
     QT_EXPECT_EQ(m->code.word & save_code_word::kType, save_dialogue::kAutosave);
@@ -324,7 +324,7 @@ QT_TEST(FlowStep, OnlyTheFirstAutosavePauses) {
   }
   // Without the seen bit only the snapshot is taken.
   m->code.word &= ~save_code_word::kCompletionSeen;
-  Autosave(k.controller, checkpoint);
+  GameController_Autosave(k.controller, checkpoint);
   QT_EXPECT_EQ(ControllerHud(k.controller)->autosave_count, 2u);
   QT_EXPECT_EQ(StateField(k.controller, 60, 0xFu), saving_state::kIdle);
 }
@@ -421,7 +421,7 @@ QT_TEST(FlowStep, PausePagesStepByTheFurthestArea) {
     SetStateField(k.controller, state_word::kPausePageShift, 0xFu, c.page);
     SetFurthest(k, c.furthest);
     qt::HoldButtons(k, c.button < 64 ? kButton(c.button) : 0);
-    QT_EXPECT_EQ(PausePage(k.controller), c.next);
+    QT_EXPECT_EQ(GameController_PausePage(k.controller), c.next);
   }
 }
 
@@ -451,7 +451,7 @@ QT_TEST(FlowStep, PauseReasons) {
     SetStateField(k.controller, 56, 0xFu, c.notices);
     SetStateField(k.controller, 60, 0xFu, c.saving);
     SetStateField(k.controller, state_word::kPausePageShift, 0xFu, c.page_before);
-    const u32 page = PauseReason(k.controller, 0, c.paused);
+    const u32 page = GameController_PauseReason(k.controller, 0, c.paused);
     if (page != c.page) QT_FAIL(c.label);
     if (c.page != 8 && c.page != 0 && StateField(k.controller, state_word::kPausePageShift, 0xFu) != c.page) QT_FAIL(c.label);
     if (c.notices != 0 && c.page != 8 && c.page != 3 && StateField(k.controller, 56, 0xFu) != 0) QT_FAIL(c.label);
@@ -469,10 +469,10 @@ QT_TEST(FlowStep, RestartWhileFadingIsRefused) {
   qt::KitController k = qt::NewController();
   qt::Enter(k, gs::kFadingOut);
   RequestFlowState(k.controller, gs::kTitle);
-  QT_EXPECT_FALSE(RequestRestart(k.controller, 3));
+  QT_EXPECT_FALSE(GameController_RequestRestart(k.controller, 3));
   QT_EXPECT_EQ(qt::Requested(k), gs::kTitle);
   qt::Enter(k, gs::kPlaying);
-  QT_EXPECT_TRUE(RequestRestart(k.controller, 5));
+  QT_EXPECT_TRUE(GameController_RequestRestart(k.controller, 5));
   QT_EXPECT_EQ(qt::Requested(k), gs::kFadingOut);
   QT_EXPECT_EQ(StateField(k.controller, state_word::kEntryKindShift, 0xFu), 5u);
 }
@@ -507,27 +507,27 @@ QT_TEST(FlowStep, HudModesByState) {
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     qt::Enter(k, c.state);
-    QT_EXPECT_EQ(HideBottomText(k.controller, 900), 0u);
-    QT_EXPECT_EQ(ShowBottomText(k.controller, 900), c.playing ? 1u : 0u);
+    QT_EXPECT_EQ(GameController_HideBottomText(k.controller, 900), 0u);
+    QT_EXPECT_EQ(GameController_ShowBottomText(k.controller, 900), c.playing ? 1u : 0u);
     QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kFlags) & 1u, c.playing ? 1u : 0u);
     QT_EXPECT_EQ(LayoutComing(k, 2), c.playing);
-    QT_EXPECT_EQ(HideBottomText(k.controller, 900), c.playing ? 1u : 0u);
+    QT_EXPECT_EQ(GameController_HideBottomText(k.controller, 900), c.playing ? 1u : 0u);
     QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kPlayingHudDelay), c.playing ? 900 : 0);
 
     GameProgress* p = ControllerProgress(k.controller);
     const u16 id = 0xFFFF;
-    QT_EXPECT_EQ(ExitBossMode(k.controller), 0u);
-    QT_EXPECT_EQ(EnableBossMode(k.controller, 11, &id, 2.5f), 1u);
+    QT_EXPECT_EQ(GameController_ExitBossMode(k.controller), 0u);
+    QT_EXPECT_EQ(GameController_EnableBossMode(k.controller, 11, &id, 2.5f), 1u);
     QT_EXPECT_EQ(p->state & 0xFu, 1u);
     QT_EXPECT_EQ((p->counters >> 14) & 0x3Fu, 3u | (3u << 3));
     QT_EXPECT_EQ(LayoutComing(k, 34), c.playing);
-    QT_EXPECT_EQ(EndThumpgrub(k.controller), 0u);
-    QT_EXPECT_EQ(ExitBossMode(k.controller), 1u);
-    QT_EXPECT_EQ(StartThumpgrub(k.controller, 9000, 70, &id), 1u);
+    QT_EXPECT_EQ(GameController_EndThumpgrub(k.controller), 0u);
+    QT_EXPECT_EQ(GameController_ExitBossMode(k.controller), 1u);
+    QT_EXPECT_EQ(GameController_StartThumpgrub(k.controller, 9000, 70, &id), 1u);
     QT_EXPECT_EQ(p->state & 0xFu, 2u);
     QT_EXPECT_EQ(p->counters >> 20, 6u | (6u << 6));
     QT_EXPECT_EQ(LayoutComing(k, 33), c.playing);
-    QT_EXPECT_EQ(EndThumpgrub(k.controller), 1u);
+    QT_EXPECT_EQ(GameController_EndThumpgrub(k.controller), 1u);
     QT_EXPECT_EQ(p->state & 0xFu, 0u);
   }
 }
@@ -539,7 +539,7 @@ QT_TEST(FlowStep, MiniGameTimeRunsDownInPlay) {
   qr::guest::GameClockController() = GuestAddress(frame);
   const u16 id = 0xFFFF;
   qt::Enter(k, gs::kTitle);
-  StartThumpgrub(k.controller, 9000, 1, &id);
+  GameController_StartThumpgrub(k.controller, 9000, 1, &id);
   frame->clocks[1].delta = 300;
   qt::Frame(k, 10);
   QT_EXPECT_EQ(ControllerProgress(k.controller)->mini_game_time_left, 9000);
@@ -619,9 +619,9 @@ QT_TEST(FlowStep, ViewOnlyWithoutAMovie) {
   qt::KitController k = qt::NewController();
   auto* renderer = qt::NewRecord<Renderer>();
   ControllerField<u32>(k.controller, 44) = GuestAddress(renderer);
-  ControllerSetView(k.controller, 1);
+  GameController_SetView(k.controller, 1);
   QT_EXPECT_TRUE(renderer->view == nullptr);
-  ControllerSetView(k.controller, 0);
+  GameController_SetView(k.controller, 0);
   QT_EXPECT_EQ(GuestAddress(renderer->view), GuestAddress(k.controller + 176));
 }
 

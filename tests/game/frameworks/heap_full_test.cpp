@@ -174,7 +174,7 @@ World NewWorld() {
   w.object_node = qt::NewObjectNode(1);
   w.pickup = qt::NewCodeModel(SlotModel(kPickupCodeModel, kPickupSlot, kPickupModes));
   w.projectile = qt::NewCodeModel(SlotModel(kProjectileCodeModel, kProjectileSlot, kProjectileModes));
-  (void)StartStreamService(9);
+  (void)InitStreamSystem(9);
   w.service = TheGameStreamService();
   w.stream = w.service != nullptr ? OpenStreamFile(w.service, 0, 0, 0) : nullptr;
   w.files = static_cast<MemoryFileTable*>(MemoryAllocate(sizeof(MemoryFileTable)));
@@ -386,7 +386,7 @@ const Row kRows[] = {
     {"CreateChunkLoader makes no loader",
      [](World& w) {
        ChunkLoader* focus = w.loading->focus_loader;
-       return CreateChunkLoader(w.loading, &w.new_loader_name, 0) == nullptr && w.loading->focus_loader == focus;
+       return QueueChunk(w.loading, &w.new_loader_name, 0) == nullptr && w.loading->focus_loader == focus;
      }},
     {"StartLoadingSM2 does not start",
      [](World& w) { return StartLoadingSM2(w.loader->sm2, 0, 0) == 0 && w.loader->sm2->item == nullptr; }},
@@ -413,12 +413,12 @@ const Row kRows[] = {
     {"OpenArchive leaves the stream without an archive",
      [](World& w) {
        if (w.stream == nullptr) return false;
-       OpenArchive(w.stream, "ARC", 0, nullptr);
+       FileStreamOpenArchive(w.stream, "ARC", 0, nullptr);
        return w.stream->archive_state == kArchivePlain && w.stream->archive_table == nullptr;
      }},
     {"StartStreamService makes no service",
      [](World& w) {
-       const bool refused = StartStreamService(9) == -1 && TheGameStreamService() == w.service;
+       const bool refused = InitStreamSystem(9) == -1 && TheGameStreamService() == w.service;
        return refused;
      }},
     {"OpenStreamFile opens nothing",
@@ -621,7 +621,7 @@ const Row kRows[] = {
     {"a growable reader gets no block",
      [](World&) {
        BinaryReader reader;
-       CreateGrowableBinReader(&reader, 256, 1, 64);
+       MemoryStream_ConstructAllocated(&reader, 256, 1, 64);
        return reader.start == 0 && reader.size == 0;
      }},
     {"AddText queues nothing",

@@ -37,7 +37,7 @@ QT_TEST(RetailAddresses, EachReachesItsPort) {
     u32 address;
     u32 port;
   } ports[] = {
-    {"SetChunkDataReference", 0x00101248u, qt::PortIndex(&SetChunkDataReference)},
+    {"SetChunkDataReference", 0x00101248u, qt::PortIndex(&AssignChunkData)},
     {"AddText", 0x001A0B30u, qt::PortIndex(&AddText)},
     {"AddToRenderList", 0x001A0BE0u, qt::PortIndex(&AddToRenderList)},
     {"AddToRenderListWithMatrix", 0x001A0CA0u, qt::PortIndex(&AddToRenderListWithMatrix)},
@@ -53,7 +53,7 @@ QT_TEST(RetailAddresses, EachReachesItsPort) {
     {"ClaimFloatRequest4", 0x00140308u, qt::PortIndex(&ClaimFloatRequest4)},
     {"CrateStartFalling", 0x001405D8u, qt::PortIndex(&CrateStartFalling)},
     {"MainObjectNode", 0x001721A8u, qt::PortIndex(&MainObjectNode)},
-    {"InitChunkManager", 0x0017A508u, qt::PortIndex(&InitChunkManager)},
+    {"InitChunkManager", 0x0017A508u, qt::PortIndex(&ConstructChunkManager)},
     {"FindLinkByObject", 0x00195400u, qt::PortIndex(&FindLinkByObject)},
     {"InitCharacterPlacement", 0x001958C8u, qt::PortIndex(&InitCharacterPlacement)},
     {"CopyCharacterPlacement", 0x00195938u, qt::PortIndex(&CopyCharacterPlacement)},
@@ -66,7 +66,7 @@ QT_TEST(RetailAddresses, EachReachesItsPort) {
     {"ReleaseAttachmentNode", 0x00196EC8u, qt::PortIndex(&ReleaseAttachmentNode)},
     {"GetAttachmentNode", 0x001975B0u, qt::PortIndex(&GetAttachmentNode)},
     {"UnlinkFlaggedInstances", 0x00197618u, qt::PortIndex(&UnlinkFlaggedInstances)},
-    {"RegisterNodeWithContext", 0x00197918u, qt::PortIndex(&RegisterNodeWithContext)},
+    {"RegisterNodeWithContext", 0x00197918u, qt::PortIndex(&RegisterNode)},
     {"QueueNodeForDestruction", 0x00197C10u, qt::PortIndex(&QueueNodeForDestruction)},
     {"MoveInstanceAcrossChunkLink", 0x00197DE0u, qt::PortIndex(&MoveInstanceAcrossChunkLink)},
     {"GetPlacementStore", 0x001985D0u, qt::PortIndex(&GetPlacementStore)},
@@ -120,17 +120,17 @@ QT_TEST(RetailAddresses, EachReachesItsPort) {
     {"LoadRoutePoint", 0x0026E088u, qt::PortIndex(&LoadRoutePoint)},
     {"LoadRouteLink", 0x0026E1F0u, qt::PortIndex(&LoadRouteLink)},
     {"LoadPosition", 0x0026E358u, qt::PortIndex(&LoadPosition)},
-    {"AreLinkedChunksReady", 0x002A9FC8u, qt::PortIndex(&AreLinkedChunksReady)},
-    {"UnloadAllChunkLoaders", 0x002AAC68u, qt::PortIndex(&UnloadAllChunkLoaders)},
-    {"CreateChunkLoader", 0x002AAE10u, qt::PortIndex(&CreateChunkLoader)},
+    {"AreLinkedChunksReady", 0x002A9FC8u, qt::PortIndex(&LinkedChunksLoaded)},
+    {"UnloadAllChunkLoaders", 0x002AAC68u, qt::PortIndex(&UnloadEverything)},
+    {"CreateChunkLoader", 0x002AAE10u, qt::PortIndex(&QueueChunk)},
     {"FindChunkLoader", 0x002AB078u, qt::PortIndex(&FindChunkLoader)},
-    {"StepChunkLoading", 0x002AB150u, qt::PortIndex(&StepChunkLoading)},
-    {"UpdateStreamService", 0x002ABB48u, qt::PortIndex(&UpdateStreamService)},
-    {"IsChunkLoaderLoaded", 0x002AD130u, qt::PortIndex(&IsChunkLoaderLoaded)},
-    {"InitChunkLoadingManager", 0x002AD3F0u, qt::PortIndex(&InitChunkLoadingManager)},
+    {"StepChunkLoading", 0x002AB150u, qt::PortIndex(&UpdateChunkLoading)},
+    {"UpdateStreamService", 0x002ABB48u, qt::PortIndex(&UpdateStreamSystem)},
+    {"IsChunkLoaderLoaded", 0x002AD130u, qt::PortIndex(&ChunkLoaderIsLoaded)},
+    {"InitChunkLoadingManager", 0x002AD3F0u, qt::PortIndex(&ConstructChunkLoadingManager)},
     {"SetChunkLoadingFocus", 0x002AD478u, qt::PortIndex(&SetChunkLoadingFocus)},
-    {"OpenArchive", 0x002ADC10u, qt::PortIndex(&OpenArchive)},
-    {"StartStreamService", 0x002ADDE0u, qt::PortIndex(&StartStreamService)},
+    {"OpenArchive", 0x002ADC10u, qt::PortIndex(&FileStreamOpenArchive)},
+    {"StartStreamService", 0x002ADDE0u, qt::PortIndex(&InitStreamSystem)},
   };
   for (const auto& p : ports) {
     if (qt::RetailPortIndex(p.address) != p.port) QT_FAIL(p.name);

@@ -65,7 +65,7 @@ QT_TEST(FrontEndPages, NoticeRowsFollowTheActionFlag) {
       {1, qr::guest::kActionItemMethods, 0},
   };
   for (const Case& c : cases) {
-    MenuPage* page = ConstructNoticePage(qt::NewRecord<MenuPage>(), c.action, nullptr);
+    MenuPage* page = NoticePage_Construct(qt::NewRecord<MenuPage>(), c.action, nullptr);
     QT_ASSERT_EQ(page->count, 1);
     MenuItem* row = RowAt(page, 0);
     QT_EXPECT_EQ(ItemId(row), 12u);
@@ -84,10 +84,10 @@ QT_TEST(FrontEndPages, QuestionsAndMenusStartOnTheirRows) {
     u32 first;
   };
   const Case cases[] = {
-      {"pause", &ConstructPausePage(qt::NewRecord<PausePage>())->base, 12},
-      {"game over", ConstructGameOverPage(qt::NewRecord<MenuPage>()), 9},
-      {"quit", ConstructQuitPage(qt::NewRecord<MenuPage>(), nullptr), 28},
-      {"autosave", ConstructDisableAutosavePage(qt::NewRecord<MenuPage>(), nullptr), 28},
+      {"pause", &PausePage::Construct(qt::NewRecord<PausePage>())->base, 12},
+      {"game over", GameOverPage_Construct(qt::NewRecord<MenuPage>()), 9},
+      {"quit", QuitPage_Construct(qt::NewRecord<MenuPage>(), nullptr), 28},
+      {"autosave", DisableAutosavePage_Construct(qt::NewRecord<MenuPage>(), nullptr), 28},
   };
   for (const Case& c : cases) {
     MenuItem* row = SelectedAfterEntry(c.page);
@@ -112,7 +112,7 @@ QT_TEST(FrontEndPages, LevelSetsBuildTheirRowsAndChainTheirWidgets) {
     MenuWidget* menu = qt::NewRecord<MenuWidget>();
     Widget* after = qt::NewRecord<Widget>();
     menu->base.base.next = GuestAddress(after);
-    LevelsPage* page = ConstructLevelsPage(qt::NewRecord<LevelsPage>(), c.set, menu);
+    LevelsPage* page = LevelsPage::Construct(qt::NewRecord<LevelsPage>(), c.set, menu);
     QT_ASSERT_EQ(page->base.count, c.rows);
     QT_EXPECT_EQ(page->base.parent, GuestAddress(MenuExitPage()));
     QT_EXPECT_EQ(page->levels[4], 0u);
@@ -145,12 +145,12 @@ QT_TEST(FrontEndPages, LevelSetsBuildTheirRowsAndChainTheirWidgets) {
 
 QT_TEST(FrontEndPages, ExitLinksAndBackRows) {
   NewController();
-  MainMenuPage* main = ConstructMainMenuPage(qt::NewRecord<MainMenuPage>());
+  MainMenuPage* main = MainMenuPage::Construct(qt::NewRecord<MainMenuPage>());
   QT_EXPECT_EQ(main->base.parent, GuestAddress(MenuExitPage()));
   QT_EXPECT_EQ(RowAt(&main->base, 0)->page, GuestAddress(&main->new_game));
   QT_EXPECT_EQ(RowAt(&main->base, 1)->page, GuestAddress(&main->load_game));
   QT_EXPECT_EQ(main->new_game.base.count, 0);
-  ExtrasPage* extras = ConstructExtrasPage(qt::NewRecord<ExtrasPage>());
+  ExtrasPage* extras = ExtrasPage::Construct(qt::NewRecord<ExtrasPage>());
   QT_EXPECT_EQ(extras->base.count, 8);
   GalleryPage* const galleries[] = {&extras->bosses, &extras->concept_art, &extras->enemies,
                                     &extras->movies, &extras->storyboards, &extras->unseen};
@@ -192,7 +192,7 @@ QT_TEST(FrontEndActions, CodesActOnTheControllerAndReturnTheLinkedPage) {
     WatchLayouts(g, watched, 16);
     HudOf(g)->layouts[front_end_layout::kEveryMenu] = u64{1} << 15;
     ActionItem* row = ConstructActionItem(qt::NewRecord<ActionItem>(), 0, 1, c.code, 1);
-    QT_EXPECT_TRUE(ActivateActionItem(row, 0, nullptr) == nullptr);
+    QT_EXPECT_TRUE(ActionItem::Activate(row, 0, nullptr) == nullptr);
     QT_EXPECT_EQ(Field(g, 50, 0x3F), c.requested);
     if (c.code == 0 && c.pause_page != 1) QT_EXPECT_EQ(Field(g, 27, 0xF), 0u);
     if (c.code == 0 && c.pause_page == 1) QT_EXPECT_EQ(Field(g, 27, 0xF), 1u);
@@ -204,7 +204,7 @@ QT_TEST(FrontEndActions, CodesActOnTheControllerAndReturnTheLinkedPage) {
   for (u32 code = 6; code <= 8; ++code) {
     ActionItem* row = ConstructActionItem(qt::NewRecord<ActionItem>(), 0, 1, code, 1);
     row->base.page = GuestAddress(target);
-    QT_EXPECT_TRUE(ActivateActionItem(row, 0, nullptr) == target);
+    QT_EXPECT_TRUE(ActionItem::Activate(row, 0, nullptr) == target);
   }
 }
 
@@ -220,7 +220,7 @@ QT_TEST(FrontEndActions, RestartsRequestTheFadeUnlessFadingOut) {
   for (const Case& c : cases) {
     State(g) = u64{c.current} << 44;
     RestartItem* row = ConstructRestartItem(qt::NewRecord<RestartItem>(), 5, 9, c.kind, 1);
-    QT_EXPECT_TRUE(ActivateRestartItem(row, 0, nullptr) == nullptr);
+    QT_EXPECT_TRUE(RestartItem::Activate(row, 0, nullptr) == nullptr);
     QT_EXPECT_EQ(Field(g, 50, 0x3F), c.requested);
     QT_EXPECT_EQ(Field(g, 23, 0xF), c.entry);
   }
@@ -228,7 +228,7 @@ QT_TEST(FrontEndActions, RestartsRequestTheFadeUnlessFadingOut) {
 
 QT_TEST(FrontEndActions, ExtrasAndGalleriesFollowTheGemsFound) {
   u8* g = NewController();
-  ExtrasPage* extras = ConstructExtrasPage(qt::NewRecord<ExtrasPage>());
+  ExtrasPage* extras = ExtrasPage::Construct(qt::NewRecord<ExtrasPage>());
   GameProgress* p = ProgressOf(g);
   struct Case {
     const char* label;
@@ -272,7 +272,7 @@ QT_TEST(FrontEndActions, ExtrasAndGalleriesFollowTheGemsFound) {
 
 QT_TEST(FrontEndActions, MovieAndGalleryRowsRequestTheFlow) {
   u8* g = NewController();
-  ExtrasPage* extras = ConstructExtrasPage(qt::NewRecord<ExtrasPage>());
+  ExtrasPage* extras = ExtrasPage::Construct(qt::NewRecord<ExtrasPage>());
   qt::ClearCalls();
   auto* movie = reinterpret_cast<MovieItem*>(RowAt(&extras->movies.base, 0));
   QT_EXPECT_TRUE(ActivateMovieItem(movie, 0, nullptr) == nullptr);
@@ -297,7 +297,7 @@ QT_TEST(FrontEndActions, MovieAndGalleryRowsRequestTheFlow) {
 
 QT_TEST(FrontEndActions, PauseOffersTheAutosaveQuestionWhileASaveWaits) {
   u8* g = NewController();
-  PausePage* pause = ConstructPausePage(qt::NewRecord<PausePage>());
+  PausePage* pause = PausePage::Construct(qt::NewRecord<PausePage>());
   MenuInput* input = menu_test::InputOf(0);
   for (u64 saving = 0; saving < 7; ++saving) {
     State(g) = saving << 60;
@@ -311,7 +311,7 @@ QT_TEST(FrontEndActions, TheScreenMovesWithinItsLimits) {
   auto* r = qt::NewRecord<GameRendererController>();
   r->table = qr::guest::kGameRendererControllerMethods;
   qr::guest::GameRendererController() = GuestAddress(r);
-  MenuPage* page = ConstructScreenPositionPage(qt::NewRecord<MenuPage>(), nullptr);
+  MenuPage* page = ScreenPositionPage_Construct(qt::NewRecord<MenuPage>(), nullptr);
   struct Case {
     f32 x, y;
     u8 held;
@@ -339,11 +339,11 @@ QT_TEST(FrontEndActions, TheScreenMovesWithinItsLimits) {
 // warps to a path (not a disc volume name).
 QT_TEST(ModActions, ModRowsOpenPagesAndActOnTheHostsAnswer) {
   u8* g = NewController();
-  ConstructOptionsPage(qt::NewRecord<OptionsPage>(), nullptr);
+  OptionsPage::Construct(qt::NewRecord<OptionsPage>(), nullptr);
   auto* opener = reinterpret_cast<ActionItem*>(MenuPage::Find(ModsPage(), options_row::kFirstModLink + 1));
   QT_ASSERT_TRUE(opener != nullptr);
   QT_EXPECT_EQ(Platform::System::ModEnabled(1), 0);
-  MenuPage* opened = ActivateActionItem(opener, 0, nullptr);
+  MenuPage* opened = ActionItem::Activate(opener, 0, nullptr);
   QT_EXPECT_EQ(Platform::System::ModEnabled(1), 1);
   QT_ASSERT_TRUE(opened != nullptr);
   QT_EXPECT_TRUE(opened == BuildModPage(1));
@@ -364,7 +364,7 @@ QT_TEST(ModActions, ModRowsOpenPagesAndActOnTheHostsAnswer) {
     watched[15]->state = widget_state::kShown;  // the menu on screen
     auto* row = reinterpret_cast<ActionItem*>(MenuPage::Find(warps, options_row::kFirstModRow + c.row));
     QT_ASSERT_TRUE(row != nullptr);
-    QT_EXPECT_TRUE(ActivateActionItem(row, 0, nullptr) == nullptr);
+    QT_EXPECT_TRUE(ActionItem::Activate(row, 0, nullptr) == nullptr);
     QT_EXPECT_EQ(Field(g, 50, 0x3F), c.requested);
     QT_EXPECT_EQ(qt::PendingState(watched[15]) == widget_state::kDisappearing, c.menu_hidden);
   }

@@ -104,7 +104,7 @@ QT_TEST(GlobalResources, FlagBitTwoBuildsNoPages) {
 // The front-end package (a file of no section the controller's sound table takes, on the test
 // disc) is opened only with flag bit 1; what was queued before loads either way.
 QT_TEST(GlobalResourcesPackage, FlagBitOneQueuesTheFrontEndPackage) {
-  QT_ASSERT_EQ(StartStreamService(9), 0);
+  QT_ASSERT_EQ(InitStreamSystem(9), 0);
   const u32 flags[] = {1u << 2, (1u << 2) | (1u << 1)};
   for (u32 f : flags) {
     u8* g = NewController(f);

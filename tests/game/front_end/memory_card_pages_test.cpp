@@ -37,7 +37,7 @@ u32 ChosenOf(const SaveCode* c) { return (c->word >> kChosenShift) & 0xFu; }
 
 QT_TEST(MemoryCardPages, EachMessageShowsItsChoices) {
   SaveManager* m = qt::NewKitSaveManager();
-  SaveChoicesPage* page = ConstructSaveChoicesPage(qt::NewRecord<SaveChoicesPage>(), m);
+  SaveChoicesPage* page = SaveChoicesPageConstruct(qt::NewRecord<SaveChoicesPage>(), m);
   QT_ASSERT_EQ(page->base.count, 8);
   struct Case {
     u32 message;
@@ -54,7 +54,7 @@ QT_TEST(MemoryCardPages, EachMessageShowsItsChoices) {
   for (const Case& c : cases) {
     m->code.word = (m->code.word & ~kType) | c.type;
     *GuestPointer<u8>(page->base.selection) = 0xFF;
-    QT_EXPECT_EQ(SaveManagerShowChoices(m, c.message), c.message);
+    QT_EXPECT_EQ(SaveManager::ShowChoices(m, c.message), c.message);
     QT_EXPECT_EQ(SaveCodeMessage(&m->code), c.message);
     QT_EXPECT_EQ(VisibleRows(&page->base), c.rows);
     if (c.selected != 0xFF) QT_EXPECT_EQ(SelectedId(&page->base), c.selected);
@@ -75,7 +75,7 @@ QT_TEST(MemoryCardPages, TheSlotPageOffersSavedSlotsWhenLoading) {
   const u32 slots = m->device.word & 0xFu;
   QT_ASSERT_GT(slots, 1u);
   MenuWidget* widget = qt::NewRecord<MenuWidget>();
-  SaveSlotsPage* page = ConstructSaveSlotsPage(qt::NewRecord<SaveSlotsPage>(), m, widget);
+  SaveSlotsPage* page = SaveSlotsPageConstruct(qt::NewRecord<SaveSlotsPage>(), m, widget);
   QT_ASSERT_EQ(page->base.count, static_cast<s32>(slots + 2));
   QT_EXPECT_EQ(ItemId(MenuPage::Item(&page->base, 0)), 256u);
   // Slot 1 holds a save in the header file, the others do not.
@@ -98,7 +98,7 @@ QT_TEST(MemoryCardPages, TheSlotPageOffersSavedSlotsWhenLoading) {
   };
   for (const Case& c : cases) {
     m->code.word = (m->code.word & ~kType) | c.type;
-    QT_EXPECT_EQ(SaveManagerShowSlots(m, c.message), c.message);
+    QT_EXPECT_EQ(SaveManager::ShowSlots(m, c.message), c.message);
     QT_EXPECT_EQ(MenuPage::Item(&page->base, 0)->enabled, c.slot0_enabled);
     QT_EXPECT_EQ(MenuPage::Item(&page->base, 1)->enabled, c.slot1_enabled);
     QT_EXPECT_EQ(MenuPage::Find(&page->base, 0)->visible != 0, c.cancel_shown);
@@ -134,7 +134,7 @@ QT_TEST(MemoryCardPages, RequestsShowTheProgressScreenByDialogueType) {
     progress = qt::WatchGroup(c, 28);
     label->text = GameString{};
     m->code.word = (m->code.word & ~kType) | k.type | (7u << kMessageShift);
-    SaveManagerAsk(m, 1, 0);
+    SaveManager::Ask(m, 1, 0);
     QT_EXPECT_EQ(SaveCodeMessage(&m->code), 0u);
     QT_EXPECT_EQ(qt::PendingState(progress) != 0xFFu, k.screen);
     QT_EXPECT_EQ(label->text.text != 0, k.text);
@@ -159,7 +159,7 @@ QT_TEST(MemoryCardPages, ThePadFormAnswersForItsCursor) {
     pad->code.word &= ~(0xFFu << kAnswerShift);
     pad->cursor = c.cursor;
     pad->choices = c.choices;
-    PadSaveCodeAnswer(pad, c.message);
+    PadSaveCode::Answer(pad, c.message);
     QT_EXPECT_EQ(AnswerOf(&pad->code), c.answer);
     QT_EXPECT_EQ(ChosenOf(&pad->code), c.chosen);
   }

@@ -27,7 +27,7 @@ const char* ChoiceLabel(MenuItem* row, u32 j) {
 
 QT_TEST(OptionsPages, WithoutLanguagesOrModsOnlyTheFixedRowsAreBuilt) {
   qr::guest::GlobalLanguagesAmount() = 5;
-  OptionsPage* page = ConstructOptionsPage(qt::NewRecord<OptionsPage>(), nullptr);
+  OptionsPage* page = OptionsPage::Construct(qt::NewRecord<OptionsPage>(), nullptr);
   const u32 options[] = {6, 7, 8, 29};
   QT_ASSERT_EQ(page->base.count, 4);
   for (u32 i = 0; i < 4; ++i) QT_EXPECT_EQ(ItemId(MenuPage::Item(&page->base, static_cast<s32>(i))), options[i]);
@@ -45,7 +45,7 @@ QT_TEST(OptionsPages, WithoutLanguagesOrModsOnlyTheFixedRowsAreBuilt) {
 }
 
 QT_TEST(OptionsPages, DisplayRowsShowTheHostsSettingsAndHandChoicesBack) {
-  OptionsPage* page = ConstructOptionsPage(qt::NewRecord<OptionsPage>(), nullptr);
+  OptionsPage* page = OptionsPage::Construct(qt::NewRecord<OptionsPage>(), nullptr);
   MenuPage* graphics = &page->graphics;
   const s32 settings = Platform::Graphics::DisplaySettingCount();
   QT_ASSERT_GT(settings, 1);
@@ -82,7 +82,7 @@ QT_TEST(OptionsPages, DisplayRowsShowTheHostsSettingsAndHandChoicesBack) {
 }
 
 QT_TEST(OptionsPages, WidescreenFollowsItsRow) {
-  OptionsPage* page = ConstructOptionsPage(qt::NewRecord<OptionsPage>(), nullptr);
+  OptionsPage* page = OptionsPage::Construct(qt::NewRecord<OptionsPage>(), nullptr);
   MenuPage* graphics = &page->graphics;
   qr::guest::WidescreenOn() = 1;
   MenuPage::Enter(graphics, nullptr);
@@ -93,7 +93,7 @@ QT_TEST(OptionsPages, WidescreenFollowsItsRow) {
 }
 
 QT_TEST(OptionsPages, SoundRowsPreviewAndApplyTheVolumes) {
-  OptionsPage* page = ConstructOptionsPage(qt::NewRecord<OptionsPage>(), nullptr);
+  OptionsPage* page = OptionsPage::Construct(qt::NewRecord<OptionsPage>(), nullptr);
   MenuPage* sound = &page->sound;
   SetGroupVolume(0, 0.3f, 0.3f);
   SetGroupVolume(2, 0.7f, 0.7f);
@@ -132,7 +132,7 @@ void StepRight(MenuPage* page, u32 id) {
 // The host's disc offers English and German texts and German speech.
 QT_TEST(OptionsLanguages, TheRowsListTheHostsLanguagesAndSpeechSharesTheTextLabels) {
   qr::guest::GlobalLanguagesAmount() = 5;
-  OptionsPage* page = ConstructOptionsPage(qt::NewRecord<OptionsPage>(), nullptr);
+  OptionsPage* page = OptionsPage::Construct(qt::NewRecord<OptionsPage>(), nullptr);
   MenuItem* text = RowOf(&page->game, options_row::kTextLanguage);
   MenuItem* speech = RowOf(&page->game, options_row::kSpeech);
   QT_ASSERT_TRUE(text != nullptr);
@@ -166,7 +166,7 @@ QT_TEST(OptionsManyLanguages, TheTextRowOffersTheFirstSixteenLanguages) {
   qr::guest::GlobalLanguagesAmount() = 9;  // room for 18 choices: only the host's list is cut
   QT_ASSERT_EQ(Platform::System::TextLanguageCount(), 18);
   QT_ASSERT_EQ(Platform::System::SpeechLanguageCount(), 1);
-  OptionsPage* page = ConstructOptionsPage(qt::NewRecord<OptionsPage>(), nullptr);
+  OptionsPage* page = OptionsPage::Construct(qt::NewRecord<OptionsPage>(), nullptr);
   MenuItem* text = RowOf(&page->game, options_row::kTextLanguage);
   QT_ASSERT_TRUE(text != nullptr);
   QT_ASSERT_EQ(reinterpret_cast<ChoiceItem*>(text)->count, 16u);
@@ -197,7 +197,7 @@ QT_TEST(OptionsOneLanguage, NoLanguageRowsAreBuilt) {
   qr::guest::GlobalLanguagesAmount() = 5;
   QT_ASSERT_EQ(Platform::System::TextLanguageCount(), 1);
   QT_ASSERT_EQ(Platform::System::SpeechLanguageCount(), 1);
-  OptionsPage* page = ConstructOptionsPage(qt::NewRecord<OptionsPage>(), nullptr);
+  OptionsPage* page = OptionsPage::Construct(qt::NewRecord<OptionsPage>(), nullptr);
   QT_EXPECT_TRUE(RowOf(&page->game, options_row::kTextLanguage) == nullptr);
   QT_EXPECT_TRUE(RowOf(&page->game, options_row::kSpeech) == nullptr);
   QT_EXPECT_EQ(page->game.count, 2);
@@ -206,7 +206,7 @@ QT_TEST(OptionsOneLanguage, NoLanguageRowsAreBuilt) {
 // The host's mods: 0 "warps" (on, 40 page rows), 1 "opener" (no switch, a page), 2 "later" (off,
 // a page), 3 a name too long for its buffer, then plain switches to mod 17.
 QT_TEST(OptionsMods, TheModsPageShowsSixteenModsAndTheirPages) {
-  OptionsPage* page = ConstructOptionsPage(qt::NewRecord<OptionsPage>(), nullptr);
+  OptionsPage* page = OptionsPage::Construct(qt::NewRecord<OptionsPage>(), nullptr);
   MenuPage* mods = ModsPage();
   QT_ASSERT_TRUE(mods != nullptr);
   QT_EXPECT_EQ(RowOf(&page->base, options_row::kMods)->page, GuestAddress(mods));
@@ -233,7 +233,7 @@ QT_TEST(OptionsMods, TheModsPageShowsSixteenModsAndTheirPages) {
 }
 
 QT_TEST(OptionsMods, SwitchingAModShowsItsLinkAtOnceAndKeepsItsPage) {
-  ConstructOptionsPage(qt::NewRecord<OptionsPage>(), nullptr);
+  OptionsPage::Construct(qt::NewRecord<OptionsPage>(), nullptr);
   MenuPage* mods = ModsPage();
   MenuItem* link = RowOf(mods, 82);
   QT_ASSERT_TRUE(link != nullptr);

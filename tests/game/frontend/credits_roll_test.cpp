@@ -18,7 +18,7 @@ inline constexpr s32 kTicksPerSecond = 9000;
 CreditsRoll* RollOf(const char* path) {
   qr::guest::TimeToTicks() = 1.0f / 9000.0f;  // the data image's value
   qr::guest::Colors()[15] = 0x80C0B0A0u;
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(1);
   return CreditsRoll::Construct(qt::NewRecord<CreditsRoll>(), kFont, path);
 }

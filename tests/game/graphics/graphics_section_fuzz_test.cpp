@@ -17,7 +17,7 @@
 
 QT_TEST(ReaderFuzz, GraphicsSection) {
   if (qt::FuzzInputSize() == 0) return;
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(0);
   InitReadersStorage(1);
   GetDiskManager_();

@@ -147,7 +147,7 @@ QT_TEST(GraphicsSections, TheItemHandsOutASubSectionReaderPerEntry) {
 }
 
 QT_TEST(GraphicsSections, EachKindIsQueuedForItsKindItemAndKind9IsNot) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   ReaderStorage* storage = InitReadersStorage(0);
   InitReadersStorage(1);
   GraphicsSectionItem* item = NewItem();

@@ -267,7 +267,7 @@ QT_TEST(GraphicsTableClasses, AddReferenceReleaseAndReleaseItem) {
 }
 
 QT_TEST(GraphicsTableClasses, OnlyTheSkyMadeHookQueuesAFile) {
-  StartStreamService(9);  // reader storage 0 reads through the game's stream service
+  InitStreamSystem(9);  // reader storage 0 reads through the game's stream service
   QT_ASSERT_TRUE(InitReadersStorage(0) != nullptr);
   qt::EmptyGraphicsTables();
   const u32 id = 17;

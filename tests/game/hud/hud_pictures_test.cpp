@@ -132,7 +132,7 @@ QT_TEST(HudPictures, LoadQueuesTheWantedPicturesFile) {
                         {"past bank 2's names", 2, 12, 40, nullptr, false},
                         {"past bank 1's names", 1, 25, 26, nullptr, false},
                         {"a name the data image lacks", 2, 12, 4, nullptr, true}};
-  StartStreamService(9);
+  InitStreamSystem(9);
   ReaderStorage* storage = InitReadersStorage(1);
   QT_ASSERT_TRUE(storage != nullptr);
   qt::UsePictureTexts();

@@ -119,7 +119,7 @@ QT_TEST(HudUpdate, CompletionCountsAThirdOfTheGemsOnTheAreasBase) {
 }
 
 QT_TEST(HudUpdate, CompletionAndTheAreaStatus) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   ReaderStorage* storage = InitReadersStorage(1);
   QT_ASSERT_TRUE(storage != nullptr);
   qt::UsePictureTexts();

@@ -90,7 +90,7 @@ QT_TEST(InstanceSectionItems, TheItemHandsOutAReaderPerEntry) {
 }
 
 QT_TEST(InstanceSectionItems, EachNumberIsQueuedForTheSubItemOfItsKind) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   ReaderStorage* storage = InitReadersStorage(0);
   InitReadersStorage(1);
   Section* s = NewSection();

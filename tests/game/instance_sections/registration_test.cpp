@@ -262,7 +262,7 @@ QT_TEST(SectionRegistration, KindZeroTriggersAreSoundZonesAndTheEighthIsDropped)
   // No instance at all: nothing entered the chunk.
   QT_EXPECT_EQ(qt::ChunkMemberCount(l.chunk), 0u);
   // Without a bound chunk the volume is freed.
-  SetChunkDataReference(&l.entry->data, nullptr);
+  AssignChunkData(&l.entry->data, nullptr);
   LayoutTrigger* loose = NewTrigger(0x100, nullptr, 0, qr::guest::kGameTriggerMethods);
   const u32 with_record = qt::HeapItemsInUse() + qt::HeapBlocksInUse();
   QT_EXPECT_TRUE(RegisterLayoutTrigger(d, loose) == nullptr);

@@ -37,7 +37,7 @@ u32 ListCount(const GrowableList* list) { return list != nullptr ? list->count :
 }  // namespace
 
 QT_TEST(InstanceSectionLoading, ASectionFromTheDiscBecomesLive) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(0);
   InitReadersStorage(1);
   ChunkManager* manager = qt::NewChunkManager();

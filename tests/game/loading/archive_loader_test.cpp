@@ -186,10 +186,10 @@ QT_TEST(Archive, TheArchivePathArgument) {
 }
 
 QT_TEST(Archive, OpenArchiveOnlyOnAPlainStream) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   ReaderStorage* s0 = InitReadersStorage(0);
   s0->stream->archive_state = kArchiveOpen;
-  OpenArchive(s0->stream, "cdrom0:\\ZORBI6\\ZORBI", 0, s0);
+  FileStreamOpenArchive(s0->stream, "cdrom0:\\ZORBI6\\ZORBI", 0, s0);
   QT_EXPECT_EQ(s0->count, 0u);
   QT_EXPECT_TRUE(s0->stream->archive_table == nullptr);
 }
@@ -199,11 +199,11 @@ namespace {
 u32 g_hashes[2];
 
 void OpenBoth() {
-  StartStreamService(9);
+  InitStreamSystem(9);
   ReaderStorage* s0 = InitReadersStorage(0);
   ReaderStorage* s1 = InitReadersStorage(1);
-  OpenArchive(s0->stream, "cdrom0:\\ZORBI6\\ZORBI", 1, s0);
-  OpenArchive(s1->stream, "cdrom0:\\ZORBI6\\ZORBI", 1, s1);
+  FileStreamOpenArchive(s0->stream, "cdrom0:\\ZORBI6\\ZORBI", 1, s0);
+  FileStreamOpenArchive(s1->stream, "cdrom0:\\ZORBI6\\ZORBI", 1, s1);
 }
 
 void ExpectNestedPackageRead(u32 offset_base) {
@@ -259,7 +259,7 @@ QT_TEST(ArchiveDisc, ANestedPackageFromTheArchiveAndAsAPlainFile) {
 }
 
 QT_TEST(SectionsInstant, ANestedPackageAsAPlainFileReadsTheSame) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(0);
   InitReadersStorage(1);
   auto* owner = qt::NewRecordingOwner(1);

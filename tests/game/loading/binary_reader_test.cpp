@@ -125,7 +125,7 @@ QT_TEST(BinaryReader, WriteBlockGrowsAGrowableBlock) {
   for (u32 i = 0; i < 100; ++i) source[i] = static_cast<u8>(200 - i);
   for (const Case& c : cases) {
     BinaryReader* r = static_cast<BinaryReader*>(MemoryAllocate(sizeof(BinaryReader)));
-    CreateGrowableBinReader(r, c.size, 1, 64);
+    MemoryStream_ConstructAllocated(r, c.size, 1, 64);
     QT_ASSERT_EQ(r->flags, kReaderOwnsBlock | kReaderGrowable);
     u8* held = GuestPointer<u8>(r->start);
     for (u32 i = 0; i < c.held; ++i) held[i] = static_cast<u8>(i + 1);

@@ -18,7 +18,7 @@ struct Record {
   BinaryReader* r;
   Record() {
     r = static_cast<BinaryReader*>(MemoryAllocate(sizeof(BinaryReader)));
-    CreateGrowableBinReader(r, 0, 1, 1);
+    MemoryStream_ConstructAllocated(r, 0, 1, 1);
   }
   Record& Int(u32 v) {
     CallClassTable(AsStream(r), stream_slot::kWriteInt, v);

@@ -84,7 +84,7 @@ QT_TEST(CopyStreamInto, CopiesTheWholeSourceInPiecesAndKeepsItsPosition) {
   QT_EXPECT_EQ(StreamGetReadAmount(AsStream(source)), 100u);
 
   // Into the game's own growable reader: the same bytes, the whole source.
-  BinaryReader* grown = CreateGrowableBinReader(
+  BinaryReader* grown = MemoryStream_ConstructAllocated(
       static_cast<BinaryReader*>(MemoryAllocate(sizeof(BinaryReader))), 0, 1, 1);
   CopyStreamInto(AsStream(source), AsStream(grown));
   QT_EXPECT_EQ(StreamGetReadAmount(AsStream(grown)), 5000u);

@@ -8,7 +8,7 @@
 
 QT_TEST(ReaderFuzz, MusicBank) {
   if (qt::FuzzInputSize() == 0) return;
-  StartStreamService(9);
+  InitStreamSystem(9);
   MusicBank bank = {0, -1};
   LoadMusicBank(&bank, "cdrom0:\\ZORBI6\\MUSIC");
   for (u32 i = 0; i < 66; ++i) GetMusicBankEntry(&bank, i);

@@ -19,7 +19,7 @@ u32 FirstWord(u32 entry) { return entry != 0 ? *GuestPointer<u32>(entry) : 0; }
 }  // namespace
 
 QT_TEST(MusicBank, LoadsTheHeaderAndOpensTheData) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   s32 data = -1;
   MusicBank bank = Loaded("cdrom0:\\MUSIC\\SONG", &data);
   QT_ASSERT_NE(bank.header, 0u);
@@ -51,7 +51,7 @@ QT_TEST(MusicBank, LoadsTheHeaderAndOpensTheData) {
 }
 
 QT_TEST(MusicBank, BanksWithoutEntries) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   MusicBank none = {0, -1};
   QT_EXPECT_EQ(GetMusicBankEntry(&none, 0), 0u);
   MusicBank empty = Loaded("cdrom0:\\MUSIC\\EMPTY");
@@ -63,7 +63,7 @@ QT_TEST(MusicBank, BanksWithoutEntries) {
 }
 
 QT_TEST(MusicBank, ANameThatDoesNotFitOpensNoData) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   static char name[300];
   memset(name, 'M', 253);  // with ".mb" and the terminator: 257 bytes
   s32 data = 0;

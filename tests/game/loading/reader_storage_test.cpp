@@ -20,7 +20,7 @@ using qt::LoadEvent;
 using qt::LoadLogEntry;
 
 ReaderStorage* Storage(u32 n) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   return InitReadersStorage(n);
 }
 

@@ -22,7 +22,7 @@ using qt::LoadEvent;
 using qt::LoadLogEntry;
 
 void StartLoading() {
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(0);
   InitReadersStorage(1);
 }

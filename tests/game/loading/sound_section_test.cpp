@@ -43,7 +43,7 @@ ResourceTable* NewResourceTable() {
 }
 
 void StartLoading() {
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(0);
   InitReadersStorage(1);
 }

@@ -12,7 +12,7 @@
 namespace {
 
 GameStreamService* Started() {
-  StartStreamService(9);
+  InitStreamSystem(9);
   return TheGameStreamService();
 }
 
@@ -21,22 +21,22 @@ bool Named(const StreamFile* f, const char* name) { return strcmp(TextOf(&f->fil
 }  // namespace
 
 QT_TEST(StreamServiceNoDisc, StartIsRefused) {
-  QT_EXPECT_EQ(StartStreamService(9), -1);
+  QT_EXPECT_EQ(InitStreamSystem(9), -1);
   GameStreamService* service = TheGameStreamService();
   QT_ASSERT_TRUE(service != nullptr);
   QT_EXPECT_EQ(service->host_state, 0);
-  QT_EXPECT_EQ(UpdateStreamService(service), 0);
+  QT_EXPECT_EQ(UpdateStreamSystem(service), 0);
   QT_EXPECT_EQ(service->host_state, 0);
 }
 
 QT_TEST(StreamService, StartsWithTheDisc) {
-  QT_EXPECT_EQ(StartStreamService(9), 0);
+  QT_EXPECT_EQ(InitStreamSystem(9), 0);
   GameStreamService* service = TheGameStreamService();
   QT_EXPECT_EQ(service->host_state, 1);
   QT_EXPECT_EQ(service->pool.table, qr::guest::kHandlePoolMethods);
   QT_EXPECT_EQ(service->pool.pool.capacity, 10);
   QT_EXPECT_EQ(service->pool.pool.step, 12);
-  QT_EXPECT_EQ(UpdateStreamService(service), 0);
+  QT_EXPECT_EQ(UpdateStreamSystem(service), 0);
   QT_EXPECT_EQ(service->host_state, 1);
   QT_EXPECT_EQ(qt::CallArg("orve_stream_initialise", 0, 0), 9u);
 }
@@ -44,7 +44,7 @@ QT_TEST(StreamService, StartsWithTheDisc) {
 // The menus read the host state at +20 of the record the word at guest 0x30AAC8 addresses.
 QT_TEST(StreamService, TheRecordIsWhereTheGameReadsIt) {
   QT_EXPECT_EQ(*GuestPointer<u32>(0x0030AAC8u), 0u);
-  StartStreamService(9);
+  InitStreamSystem(9);
   const u32 record = *GuestPointer<u32>(0x0030AAC8u);
   QT_ASSERT_NE(record, 0u);
   QT_EXPECT_EQ(record, GuestAddress(TheGameStreamService()));

@@ -17,7 +17,7 @@ using loading_test::HoldsPattern;
 constexpr u32 kCache = 0x10000;
 
 StreamFile* OpenWithCache(u32 cache) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   StreamFile* f = OpenStreamFile(TheGameStreamService(), 0x20000, 0, 0);
   if (cache != 0) CreateStreamCache(f, cache);
   StreamOpenFile(f, loading_test::kStreamName);

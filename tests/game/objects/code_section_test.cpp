@@ -191,7 +191,7 @@ QT_TEST(CodeSubSections, ObjectIdsAreListedInLoadOrderUpToTheListsRoom) {
 }
 
 QT_TEST(CodeSectionLoading, KindFiveQueuesNothing) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   ReaderStorage* storage = InitReadersStorage(0);
   InitReadersStorage(1);
   GameResourcesPrototype* set = qt::NewResourceSet();
@@ -205,7 +205,7 @@ QT_TEST(CodeSectionLoading, KindFiveQueuesNothing) {
 }
 
 QT_TEST(CodeSectionLoading, ALevelsCodeSectionFromTheDisc) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(0);
   InitReadersStorage(1);
   qt::RegisterScriptFactories();

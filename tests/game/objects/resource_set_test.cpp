@@ -297,7 +297,7 @@ QT_TEST(ResourceTables, TheScriptTableLinksTheScriptsItsLastSectionLoaded) {
 }
 
 QT_TEST(SoundTables, TheSoundTableQueuesTheBanksOfItsLastSection) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   ReaderStorage* storage = InitReadersStorage(0);
   GameResourcesPrototype* set = qt::NewResourceSet();
   GameObjectResourceTable* t = set->tables[kSoundResources];

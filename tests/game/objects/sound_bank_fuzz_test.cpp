@@ -14,7 +14,7 @@
 
 QT_TEST(ReaderFuzz, SoundBank) {
   if (qt::FuzzInputSize() == 0) return;
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(0);
   InitReadersStorage(1);
   auto* set = static_cast<GameResourcesPrototype*>(MemoryAllocate(sizeof(GameResourcesPrototype)));

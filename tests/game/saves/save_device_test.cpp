@@ -27,10 +27,10 @@ QT_TEST(SaveDevice, ARunningKindIsNotRestartedAndOnlyKindsOneToThirteenAreTaken)
   SaveManager* m = qt::NewKitSaveManager();
   SaveDevice* d = &m->device;
   qt::KitClock clock;
-  QT_EXPECT_EQ(AskSaveDevice(d, save_kind::kMeasure, 0), 1u);
+  QT_EXPECT_EQ(SaveDevice::Ask(d, save_kind::kMeasure, 0), 1u);
   QT_EXPECT_EQ(qt::StepUntilDone(d, &clock, 1), 1u);  // dispatched, polling
   QT_EXPECT_EQ(SaveDeviceState(d), 9u);
-  QT_EXPECT_EQ(AskSaveDevice(d, save_kind::kMeasure, 0), 1u);
+  QT_EXPECT_EQ(SaveDevice::Ask(d, save_kind::kMeasure, 0), 1u);
   QT_EXPECT_EQ(SaveDeviceState(d), 9u);
   QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
   QT_EXPECT_EQ(qt::Calls("orve_saves_measure_save"), 1u);
@@ -43,11 +43,11 @@ QT_TEST(SaveDevice, ARunningKindIsNotRestartedAndOnlyKindsOneToThirteenAreTaken)
   for (const Case& c : cases) {
     SaveManager* fresh = qt::NewKitSaveManager();
     d = &fresh->device;
-    AskSaveDevice(d, save_kind::kWaitThenGiveUp, 0);
+    SaveDevice::Ask(d, save_kind::kWaitThenGiveUp, 0);
     d->delay = 100000;
     qt::StepUntilDone(d, &clock, 1);
     const u32 before = d->word;
-    QT_EXPECT_EQ(AskSaveDevice(d, c.kind, 7), 0u);
+    QT_EXPECT_EQ(SaveDevice::Ask(d, c.kind, 7), 0u);
     QT_EXPECT_EQ(d->word & ~(0xFu << kRequestedShift), before & ~(0xFu << kRequestedShift));
     QT_EXPECT_EQ(RequestedKind(d), c.kind);
     qt::StepUntilDone(d, &clock, 1);
@@ -81,7 +81,7 @@ QT_TEST(SaveDevice, EachWriteKindSendsItsFilesInOrder) {
   for (const Case& c : cases) {
     qt::ClearCalls();
     if (c.every_file) d->word |= kWriteEveryFile;
-    QT_EXPECT_EQ(AskSaveDevice(d, c.kind, c.argument), 1u);
+    QT_EXPECT_EQ(SaveDevice::Ask(d, c.kind, c.argument), 1u);
     QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
     QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
     QT_ASSERT_EQ(qt::Calls("orve_saves_write"), c.count);
@@ -91,7 +91,7 @@ QT_TEST(SaveDevice, EachWriteKindSendsItsFilesInOrder) {
     qt::StepUntilDone(d, &clock, 1);
   }
   // What was written is on the card: the measure finds the whole save, as big as it needs.
-  QT_EXPECT_EQ(AskSaveDevice(d, save_kind::kMeasure, 0), 1u);
+  QT_EXPECT_EQ(SaveDevice::Ask(d, save_kind::kMeasure, 0), 1u);
   qt::StepUntilDone(d, &clock);
   QT_EXPECT_EQ(SaveDeviceQuery(d, save_device_slot::kSaveExists), 1u);
   QT_EXPECT_EQ(SaveDeviceQuery(d, save_device_slot::kSaveSize), SaveDeviceQuery(d, save_device_slot::kBytesNeeded));
@@ -109,7 +109,7 @@ QT_TEST(SaveDevice, ResultsAreAskedForOnlyOnceTheDelayHasPassed) {
     SaveDevice* d = &m->device;
     qt::KitClock clock;  // 300 units a step
     d->delay = c.delay;
-    AskSaveDevice(d, save_kind::kFormat, 0);
+    SaveDevice::Ask(d, save_kind::kFormat, 0);
     qt::StepUntilDone(d, &clock, 1);  // the kind begins and dispatches
     qt::ClearCalls();
     for (u32 i = 0; i < c.steps; ++i) qt::StepUntilDone(d, &clock, 1);
@@ -123,7 +123,7 @@ QT_TEST(SaveDevice, AcceptedWriteReportedFailedEndsTheKind) {
   SaveDevice* d = &m->device;
   qt::KitClock clock;
   d->delay = 0;
-  AskSaveDevice(d, save_kind::kWrite, 0);  // the header file alone
+  SaveDevice::Ask(d, save_kind::kWrite, 0);  // the header file alone
   QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
   QT_EXPECT_EQ(qt::Calls("orve_saves_write"), 1u);
   QT_EXPECT_EQ(SaveDeviceStatus(d), 1u);
@@ -155,7 +155,7 @@ QT_TEST(SaveDevice, AMissingCardFailsChecksRequestsAndEndsWaits) {
     UseMissingCard(d);
     qt::KitClock clock;
     d->delay = 600;
-    AskSaveDevice(d, c.kind, 0);
+    SaveDevice::Ask(d, c.kind, 0);
     QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
     QT_EXPECT_EQ(SaveDeviceStatus(d), c.status);
   }
@@ -169,20 +169,20 @@ QT_TEST(SaveDevice, TheHeaderAndASlotAreReadBack) {
   BankFile* bank2 = GuestPointer<BankFile>(GuestPointer<u32>(m->banks)[2]);
   SaveController* record = reinterpret_cast<SaveController*>(qt::KitSaveController(m) + kSaveControllerOffset);
   record->time_played = 4242;
-  AskSaveDevice(d, save_kind::kCreate, 0);  // the save made, its slots empty
+  SaveDevice::Ask(d, save_kind::kCreate, 0);  // the save made, its slots empty
   qt::StepUntilDone(d, &clock);
   QT_ASSERT_EQ(SaveDeviceStatus(d), 0u);
   qt::StepUntilDone(d, &clock, 1);
   QT_EXPECT_EQ(bank2->summary.base.date.flags & 3u, 0u);
   FUN_00192410(&bank2->summary.base.date);  // slot 2 holds a save
-  AskSaveDevice(d, save_kind::kWriteBank, 2);
+  SaveDevice::Ask(d, save_kind::kWriteBank, 2);
   qt::StepUntilDone(d, &clock);
   QT_ASSERT_EQ(SaveDeviceStatus(d), 0u);
   qt::StepUntilDone(d, &clock, 1);
 
   bank2->summary.time_played = 0;
   bank2->summary.base.date.flags = 0;
-  AskSaveDevice(d, save_kind::kReadFolder, 0);
+  SaveDevice::Ask(d, save_kind::kReadFolder, 0);
   QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
   QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
   QT_EXPECT_EQ(bank2->summary.time_played, 4242u);
@@ -190,7 +190,7 @@ QT_TEST(SaveDevice, TheHeaderAndASlotAreReadBack) {
   qt::StepUntilDone(d, &clock, 1);
 
   record->time_played = 1;
-  AskSaveDevice(d, save_kind::kReadBank, 2);
+  SaveDevice::Ask(d, save_kind::kReadBank, 2);
   QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
   QT_EXPECT_EQ(SaveDeviceStatus(d), 0u);
   QT_EXPECT_EQ(record->time_played, 4242u);
@@ -203,14 +203,14 @@ QT_TEST(SaveDevice, NamesTheCardCannotTakeAreNotSent) {
   SaveDevice* d = &m->device;
   qt::KitClock clock;
   CopyToString(&d->folder_name, "a-folder-name-far-longer-than-the-card-allows");
-  AskSaveDevice(d, save_kind::kCreate, 0);
+  SaveDevice::Ask(d, save_kind::kCreate, 0);
   QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
   QT_EXPECT_EQ(SaveDeviceStatus(d), 1u);
   QT_EXPECT_EQ(qt::Calls("orve_saves_create_save"), 0u);
   // A bank argument past the slots fails the kind rather than writing through no file.
   CopyToString(&d->folder_name, qt::kKitSaveFolder);
   qt::StepUntilDone(d, &clock, 1);
-  AskSaveDevice(d, save_kind::kWriteBank, 9);
+  SaveDevice::Ask(d, save_kind::kWriteBank, 9);
   QT_EXPECT_EQ(qt::StepUntilDone(d, &clock), 0u);
   QT_EXPECT_EQ(SaveDeviceStatus(d), 1u);
   QT_EXPECT_EQ(qt::Calls("orve_saves_write"), 0u);

@@ -51,7 +51,7 @@ bool Completed(const SaveCode* c) { return (c->word & kCompleted) != 0; }
 const char* Written(u32 call) { return GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_saves_write", call, 3))); }
 
 void RunKind(Dialogue& d, u32 kind) {
-  AskSaveDevice(&d.manager->device, kind, 0);
+  SaveDevice::Ask(&d.manager->device, kind, 0);
   QT_EXPECT_EQ(qt::StepUntilDone(&d.manager->device, &d.clock), 0u);
   QT_EXPECT_EQ(SaveDeviceStatus(&d.manager->device), 0u);
   qt::SaveFrame(d.code, &d.clock);

@@ -35,7 +35,7 @@ Header NewHeader(u32 n, u32 missing) {
   Header h{};
   u32* array = static_cast<u32*>(MemoryAllocate2(n * 4));
   for (u32 i = 0; i < n; ++i) {
-    h.summaries[i] = ConstructSaveSummary(qt::NewRecord<SaveSummary>());
+    h.summaries[i] = ConstructBankSummary(qt::NewRecord<SaveSummary>());
     h.summaries[i]->base.date = SomeDate();
     CopyToString(&h.summaries[i]->base.text, "slot");
     array[i] = i == missing ? 0 : GuestAddress(h.summaries[i]);
@@ -63,14 +63,14 @@ QT_TEST(SaveFileServices, PlainFileIsNamedAndOtherwiseEmpty) {
 
 QT_TEST(SaveFileServices, ClearingTheHeaderClearsEverySummaryDateAndPassesOverEmptyEntries) {
   Header h = NewHeader(3, 1);
-  ClearFolderSummaries(h.folder);
+  FolderFile::ClearSummaries(h.folder);
   QT_EXPECT_TRUE(IsZeroDate(h.summaries[0]->base.date));
   QT_EXPECT_TRUE(!IsZeroDate(h.summaries[1]->base.date));  // not in the array
   QT_EXPECT_TRUE(IsZeroDate(h.summaries[2]->base.date));
   QT_EXPECT_EQ(strcmp(TextOf(&h.summaries[2]->base.text), "slot"), 0);  // the clear keeps the text
 
   h.folder->summaries = 0;  // no array: nothing to clear
-  ClearFolderSummaries(h.folder);
+  FolderFile::ClearSummaries(h.folder);
 }
 
 QT_TEST(SaveFileServices, DestroyingTheHeaderFreesItsArrayButLeavesTheSlotsSummaries) {
@@ -110,7 +110,7 @@ QT_TEST(SaveDeviceServices, SetStateWritesOnlyTheStatusBits) {
   for (const auto& c : cases) {
     SaveDevice* d = qt::NewRecord<SaveDevice>();
     d->word = c.word;
-    QT_EXPECT_EQ(SaveDeviceSetState(d, c.value), 1u);
+    QT_EXPECT_EQ(SaveDevice::SetState(d, c.value), 1u);
     QT_EXPECT_EQ(d->word, c.expected);
   }
 }
@@ -121,14 +121,14 @@ QT_TEST(SaveDeviceServices, BaseDestructorFreesTheArraysAndKeepsTheRecordUnlessA
   d->banks = GuestAddress(MemoryAllocate2(16));
   d->list = GuestAddress(MemoryAllocate2(32));
   CopyToString(&d->folder_name, "kept");
-  DestroySaveDeviceBase(d, 0);
+  SaveDevice::DestroyBase(d, 0);
   QT_EXPECT_EQ(d->table, 0x003065C8u);
   QT_EXPECT_EQ(d->banks, 0u);
   QT_EXPECT_EQ(d->list, 0u);
   QT_EXPECT_EQ(strcmp(TextOf(&d->folder_name), "kept"), 0);  // the derived part's fields stay
 
   SaveDevice* empty = qt::NewRecord<SaveDevice>();
-  DestroySaveDeviceBase(empty, 0);  // no arrays: nothing freed
+  SaveDevice::DestroyBase(empty, 0);  // no arrays: nothing freed
   QT_EXPECT_EQ(empty->table, 0x003065C8u);
 }
 
@@ -152,12 +152,12 @@ QT_TEST(SaveFileServices, DescribeWritesTheTitleTimeAndDate) {
       {nullptr, {0, 0, 0, 0, 0, 0, 0}, " @0:00:00 on 0/0/0"},
   };
   for (const auto& c : cases) {
-    FolderSummary* s = ConstructFolderSummary(qt::NewRecord<FolderSummary>());
+    FolderSummary* s = FolderSummary::Construct(qt::NewRecord<FolderSummary>());
     if (c.title != nullptr) CopyToString(&s->text, c.title);
     s->date = c.date;
     GameString out = {0, 0, 0};
     CopyToString(&out, "an old text that is replaced");
-    DescribeFolderSummary(s, &out);
+    FolderSummary::Describe(s, &out);
     QT_ASSERT_TRUE(out.text != 0);
     QT_EXPECT_EQ(strcmp(TextOf(&out), c.expected), 0);
   }

@@ -18,13 +18,13 @@ QT_TEST(ReaderFuzz, SaveFiles) {
   SaveFile* files[3] = {&banks[0]->file, &m->folder.file, &banks[1]->file};
   for (u32 i = 0; i < 3; ++i) {
     SaveFile* f = files[i];
-    if (BeginSaveFileRead(f) == 0) continue;
+    if (SaveFile::BeginRead(f) == 0) continue;
     BinaryReader* r = SaveFileStream(f);
     qt::CopyFuzzInput(GuestPointer<u8>(r->start), size < r->size ? size : r->size);
     if (i == 2) {
       EndBankSummaryRead(banks[1]);
     } else {
-      EndSaveFileRead(f);
+      SaveFile::EndRead(f);
     }
   }
 }

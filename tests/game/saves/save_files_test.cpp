@@ -34,17 +34,17 @@ Slot NewSlot(const char* chunk) {
 
 // Writes the slot and keeps its bytes as a card would.
 u8* WrittenBytes(Slot slot) {
-  QT_EXPECT_EQ(BeginSaveFileWrite(&slot.file->file), 1u);
+  QT_EXPECT_EQ(SaveFile::BeginWrite(&slot.file->file), 1u);
   u8* card = static_cast<u8*>(MemoryAllocate(kBankFileBytes));
   memcpy(card, GuestPointer<void>(slot.file->file.buffer), kBankFileBytes);
-  EndSaveFileWrite(&slot.file->file);
+  SaveFile::EndWrite(&slot.file->file);
   return card;
 }
 
 u32 ReadBack(Slot slot, const u8* card) {
-  QT_EXPECT_EQ(BeginSaveFileRead(&slot.file->file), 1u);
+  QT_EXPECT_EQ(SaveFile::BeginRead(&slot.file->file), 1u);
   memcpy(GuestPointer<void>(SaveFileStream(&slot.file->file)->start), card, kBankFileBytes);
-  return EndSaveFileRead(&slot.file->file);
+  return SaveFile::EndRead(&slot.file->file);
 }
 
 // The card's sum written out apart from the game's code, round by round in 64-bit arithmetic cut
@@ -151,8 +151,8 @@ QT_TEST(SaveFiles, HeaderFileKeepsTheFourSummaries) {
   u32* in_list = static_cast<u32*>(MemoryAllocate(16));
   const char* texts[4] = {"", "one", "two slot", "three"};
   for (u32 i = 0; i < 4; ++i) {
-    written[i] = ConstructSaveSummary(qt::NewRecord<SaveSummary>());
-    read[i] = ConstructSaveSummary(qt::NewRecord<SaveSummary>());
+    written[i] = ConstructBankSummary(qt::NewRecord<SaveSummary>());
+    read[i] = ConstructBankSummary(qt::NewRecord<SaveSummary>());
     written[i]->summary = 0x100u + i;
     written[i]->time_played = 9000u * i;
     written[i]->base.date.day = static_cast<u8>(i + 1);
@@ -165,13 +165,13 @@ QT_TEST(SaveFiles, HeaderFileKeepsTheFourSummaries) {
                                         GuestAddress(out_list));
   FolderFile* in = ConstructFolderFile(qt::NewRecord<FolderFile>(), "head", GuestAddress(buffer), 4,
                                        GuestAddress(in_list));
-  QT_ASSERT_EQ(BeginSaveFileWrite(&out->file), 1u);
+  QT_ASSERT_EQ(SaveFile::BeginWrite(&out->file), 1u);
   u8* card = static_cast<u8*>(MemoryAllocate(kFolderFileBytes));
   memcpy(card, buffer, kFolderFileBytes);
-  EndSaveFileWrite(&out->file);
-  QT_ASSERT_EQ(BeginSaveFileRead(&in->file), 1u);
+  SaveFile::EndWrite(&out->file);
+  QT_ASSERT_EQ(SaveFile::BeginRead(&in->file), 1u);
   memcpy(buffer, card, kFolderFileBytes);
-  QT_ASSERT_EQ(EndSaveFileRead(&in->file), 1u);
+  QT_ASSERT_EQ(SaveFile::EndRead(&in->file), 1u);
   for (u32 i = 0; i < 4; ++i) {
     QT_EXPECT_EQ(read[i]->summary, 0x100u + i);
     QT_EXPECT_EQ(read[i]->time_played, 9000u * i);
@@ -196,7 +196,7 @@ QT_TEST(SaveFiles, IconTitleLineBreak) {
   for (const Case& c : cases) {
     IconSysFile* f = ConstructIconSysFile(qt::NewRecord<IconSysFile>(), "icon.sys");
     f->image[icon_sys::kTitle + 64] = 0x5A;  // past the part a title is written into
-    SetIconTitle(f, c.text);
+    IconSysFile::SetTitle(f, c.text);
     u16 line_break = 0;
     memcpy(&line_break, f->image + icon_sys::kLineBreak, 2);
     QT_EXPECT_EQ(line_break, c.line_break);
@@ -208,13 +208,13 @@ QT_TEST(SaveFiles, IconTitleLineBreak) {
 QT_TEST(SaveFiles, RefreshStampsOnlyAStampedDate) {
   DateRecord date;
   memset(&date, 0, sizeof date);
-  RefreshSaveDate(&date);
+  FolderSummary::Refresh(&date);
   QT_EXPECT_EQ(date.flags, 0u);
   QT_EXPECT_EQ(date.month, 0u);
   FUN_00192410(&date);
   const u8 month = date.month;
   date.month = 0;
-  RefreshSaveDate(&date);
+  FolderSummary::Refresh(&date);
   QT_EXPECT_EQ(date.month, month);
   QT_EXPECT_NE(month, 0u);
 }
@@ -225,18 +225,18 @@ QT_TEST(SaveFiles, StreamsAreTheFilesOwnAndGoBack) {
   const u32 with_slot = qt::HeapItemsInUse();
   const u32 blocks_with_slot = qt::HeapBlocksInUse();
   // A file without an open stream reads nothing.
-  QT_EXPECT_EQ(EndSaveFileRead(&slot.file->file), 0u);
+  QT_EXPECT_EQ(SaveFile::EndRead(&slot.file->file), 0u);
   // Beginning again drops the stream the file had open.
-  QT_EXPECT_EQ(BeginSaveFileRead(&slot.file->file), 1u);
-  QT_EXPECT_EQ(BeginSaveFileRead(&slot.file->file), 1u);
-  QT_EXPECT_EQ(BeginSaveFileWrite(&slot.file->file), 1u);
-  QT_EXPECT_EQ(BeginSaveFileWrite(&slot.file->file), 1u);
-  EndSaveFileWrite(&slot.file->file);
+  QT_EXPECT_EQ(SaveFile::BeginRead(&slot.file->file), 1u);
+  QT_EXPECT_EQ(SaveFile::BeginRead(&slot.file->file), 1u);
+  QT_EXPECT_EQ(SaveFile::BeginWrite(&slot.file->file), 1u);
+  QT_EXPECT_EQ(SaveFile::BeginWrite(&slot.file->file), 1u);
+  SaveFile::EndWrite(&slot.file->file);
   // A read over the shared buffer leaves the buffer to its owner.
-  QT_EXPECT_EQ(BeginSaveFileWrite(&slot.file->file), 1u);
+  QT_EXPECT_EQ(SaveFile::BeginWrite(&slot.file->file), 1u);
   u8* card = static_cast<u8*>(MemoryAllocate(kBankFileBytes));
   memcpy(card, GuestPointer<void>(slot.file->file.buffer), kBankFileBytes);
-  EndSaveFileWrite(&slot.file->file);
+  SaveFile::EndWrite(&slot.file->file);
   QT_EXPECT_EQ(ReadBack(slot, card), 1u);
   MemoryDeallocate_(card);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), with_slot);
@@ -256,17 +256,17 @@ QT_TEST(SaveFiles, AFileTooSmallForItsDateAndTrailerIsNeverRead) {
     void* buffer = MemoryAllocate(16);
     FolderFile* f = ConstructFolderFile(qt::NewRecord<FolderFile>(), "head", GuestAddress(buffer), 0, 0);
     f->file.size = c.size;
-    QT_ASSERT_EQ(BeginSaveFileWrite(&f->file), 1u);
+    QT_ASSERT_EQ(SaveFile::BeginWrite(&f->file), 1u);
     u8 card[16];
     memcpy(card, buffer, sizeof card);
     // A trailer of the file's version and a checksum of 0 (accepted whatever the bytes) where the
     // size puts it, as a card could hold it.
     PutU32(card + c.size - 8, 1);
     PutU32(card + c.size - 4, 0);
-    EndSaveFileWrite(&f->file);
-    QT_ASSERT_EQ(BeginSaveFileRead(&f->file), 1u);
+    SaveFile::EndWrite(&f->file);
+    QT_ASSERT_EQ(SaveFile::BeginRead(&f->file), 1u);
     memcpy(buffer, card, sizeof card);
-    if (EndSaveFileRead(&f->file) != c.accepted) QT_FAIL(c.label);
+    if (SaveFile::EndRead(&f->file) != c.accepted) QT_FAIL(c.label);
   }
 }
 
@@ -278,7 +278,7 @@ QT_TEST(SaveFiles, ASlotFilesSummaryReadForTheSlotList) {
   card[7] = 0;  // a date not marked stamped: the summary's own date is marked
   slot.file->summary.summary = 0xFFFFFFFFu;
   slot.file->summary.time_played = 0;
-  QT_EXPECT_EQ(BeginSaveFileRead(&slot.file->file), 1u);
+  QT_EXPECT_EQ(SaveFile::BeginRead(&slot.file->file), 1u);
   memcpy(GuestPointer<void>(SaveFileStream(&slot.file->file)->start), card, kBankFileBytes);
   const u32 items = qt::HeapItemsInUse();
   QT_EXPECT_EQ(EndBankSummaryRead(slot.file), 1u);
@@ -295,7 +295,7 @@ QT_TEST(SaveFiles, ASlotFilesSummaryReadForTheSlotList) {
 
   // A file of another version is passed over and leaves the summary as it was.
   PutU32(card + 62456, 2);
-  QT_EXPECT_EQ(BeginSaveFileRead(&slot.file->file), 1u);
+  QT_EXPECT_EQ(SaveFile::BeginRead(&slot.file->file), 1u);
   memcpy(GuestPointer<void>(SaveFileStream(&slot.file->file)->start), card, kBankFileBytes);
   QT_EXPECT_EQ(EndBankSummaryRead(slot.file), 0u);
   QT_EXPECT_EQ(slot.file->file.stream, 0u);
@@ -305,15 +305,15 @@ QT_TEST(SaveFiles, ASlotFilesSummaryReadForTheSlotList) {
 QT_TEST(SaveFiles, ABufferTheHeapCannotGiveWritesNothing) {
   FolderFile* f = ConstructFolderFile(qt::NewRecord<FolderFile>(), "head", 0, 0, 0);
   qt::FillHeap();
-  QT_EXPECT_EQ(BeginSaveFileWrite(&f->file), 0u);
-  QT_EXPECT_EQ(BeginSaveFileRead(&f->file), 0u);
+  QT_EXPECT_EQ(SaveFile::BeginWrite(&f->file), 0u);
+  QT_EXPECT_EQ(SaveFile::BeginRead(&f->file), 0u);
   QT_EXPECT_EQ(f->file.stream, 0u);
 }
 
 QT_TEST(SaveFiles, AFileWithoutAVersionIsReadAsItIs) {
   IconSysFile* f = ConstructIconSysFile(qt::NewRecord<IconSysFile>(), "icon.sys");
-  QT_ASSERT_EQ(BeginSaveFileRead(&f->file), 1u);
-  QT_EXPECT_EQ(EndSaveFileRead(&f->file), 1u);
+  QT_ASSERT_EQ(SaveFile::BeginRead(&f->file), 1u);
+  QT_EXPECT_EQ(SaveFile::EndRead(&f->file), 1u);
   QT_EXPECT_EQ(f->file.stream, 0u);
 }
 
@@ -341,12 +341,12 @@ QT_TEST(SaveFiles, TheIconDescriptionIsWrittenFromItsOwnImage) {
   // Its stream is over its image (no filler), so what the card gets is the image as it stands.
   IconSysFile* f = ConstructIconSysFile(qt::NewRecord<IconSysFile>(), "icon.sys");
   for (u32 i = 0; i < 964; ++i) f->image[i] = static_cast<u8>(i * 7);
-  QT_EXPECT_EQ(BeginSaveFileWrite(&f->file), 1u);
+  QT_EXPECT_EQ(SaveFile::BeginWrite(&f->file), 1u);
   const BinaryReader* r = SaveFileStream(&f->file);
   QT_ASSERT_NE(r, nullptr);
   QT_EXPECT_EQ(r->start, GuestAddress(f->image));
   QT_EXPECT_EQ(r->size, 964u);
   QT_EXPECT_EQ(f->image[963], static_cast<u8>(963 * 7));
-  QT_EXPECT_EQ(EndSaveFileWrite(&f->file), 1u);
+  QT_EXPECT_EQ(SaveFile::EndWrite(&f->file), 1u);
   QT_EXPECT_EQ(f->file.stream, 0u);
 }

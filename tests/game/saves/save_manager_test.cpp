@@ -88,7 +88,7 @@ QT_TEST(SaveManager, DestructionHandsEveryBlockBack) {
     const u32 refused = qr_heap_refused_frees;
     SaveManager* m = static_cast<SaveManager*>(MemoryAllocate(sizeof(SaveManager)));
     memset(m, 0xCC, sizeof *m);
-    ConstructSaveManager(m, qt::KitSaveController(TheSaveManager()));
+    SaveManager::Construct(m, qt::KitSaveController(TheSaveManager()));
     // The screens' part starts cleared; the texts a dialogue put there go back with the manager.
     u32 zero = 0;
     for (u32 i = 36; i < 104; ++i) zero += reinterpret_cast<const u8*>(m)[i] == 0 ? 1 : 0;
@@ -96,7 +96,7 @@ QT_TEST(SaveManager, DestructionHandsEveryBlockBack) {
     CopyToString(&m->progress_text, "progress");
     CopyToString(&m->choices_text, "choices");
     CopyToString(&m->slots_text, "slots");
-    DestroySaveManager(m, flags);
+    SaveManager::Destroy(m, flags);
     QT_EXPECT_EQ(qt::HeapItemsInUse(), items + (flags == 0 ? 1 : 0));
     QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
     QT_EXPECT_EQ(qr_heap_refused_frees, refused);
@@ -117,7 +117,7 @@ QT_TEST(SaveManager, AFullHeapMakesAManagerThatWritesNothing) {
   SaveManager* kit = qt::NewKitSaveManager();
   SaveManager* m = static_cast<SaveManager*>(MemoryAllocate(sizeof(SaveManager)));
   qt::FillHeap();
-  ConstructSaveManager(m, qt::KitSaveController(kit));
+  SaveManager::Construct(m, qt::KitSaveController(kit));
   QT_EXPECT_EQ(m->banks, 0u);
   QT_EXPECT_EQ(m->device.banks, 0u);
   QT_EXPECT_EQ(m->device.list, 0u);
@@ -127,13 +127,13 @@ QT_TEST(SaveManager, AFullHeapMakesAManagerThatWritesNothing) {
   const u32 kinds[] = {save_kind::kCreate, save_kind::kReadFolder, save_kind::kWriteBank, save_kind::kReadBank};
   for (u32 kind : kinds) {
     qt::StepUntilDone(&m->device, &clock, 1);
-    AskSaveDevice(&m->device, kind, 1);
+    SaveDevice::Ask(&m->device, kind, 1);
     QT_EXPECT_EQ(qt::StepUntilDone(&m->device, &clock), 0u);
     QT_EXPECT_EQ(SaveDeviceStatus(&m->device), 1u);
   }
   QT_EXPECT_EQ(qt::Calls("orve_saves_write"), 0u);
   QT_EXPECT_EQ(qt::Calls("orve_saves_read"), 0u);
-  DestroySaveManager(m, 0);
+  SaveManager::Destroy(m, 0);
 }
 
 QT_TEST(SaveManager, MessageTextsNameTheSaveAndItsSize) {
@@ -143,7 +143,7 @@ QT_TEST(SaveManager, MessageTextsNameTheSaveAndItsSize) {
   memcpy(GuestPointer<void>(qr::guest::kSaveIconDiscFile), "%N needs %K KB", 15);
   qr::guest::SaveMessageDefaults()[3] = qr::guest::kSaveIconDiscFile;
   GameString text = {0, 0, 0};
-  SaveCodeMessageText(&m->code, 3, &text);
+  SaveCode::MessageText(&m->code, 3, &text);
   // The save's seven files take 253 KiB on the card.
   QT_EXPECT_EQ(strcmp(TextOf(&text), "Kit needs 253 KB"), 0);
 }
@@ -216,7 +216,7 @@ QT_TEST(SaveManager, TheScreensPartOfADialogue) {
   auto* m = static_cast<SaveManager*>(MemoryAllocate(sizeof(SaveManager)));
   QT_ASSERT_NE(m, nullptr);
   memset(m, 0xCC, sizeof *m);
-  QT_EXPECT_EQ(ConstructSaveCodeScreens(m, "screens", 0x1234u, &kit->device), m);
+  QT_EXPECT_EQ(ConstructSaveCode(m, "screens", 0x1234u, &kit->device), m);
   QT_EXPECT_EQ(m->code.table, qr::guest::kSaveCodeScreensMethods);
   QT_EXPECT_EQ(m->code.device, GuestAddress(&kit->device));
   QT_EXPECT_EQ(strcmp(TextOf(&m->code.name), "screens"), 0);
@@ -232,6 +232,6 @@ QT_TEST(SaveManager, TheScreensPartOfADialogue) {
   CopyToString(&m->progress_text, "progress");
   CopyToString(&m->choices_text, "choices");
   CopyToString(&m->slots_text, "slots");
-  DestroySaveCodeScreens(m, 1);
+  SaveManager::DestroyScreens(m, 1);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 2);  // the name and the record
 }

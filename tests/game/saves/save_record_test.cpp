@@ -33,7 +33,7 @@ void RecordMove(GameRendererController* c, const Vector2* offset) {
 }
 
 BinaryReader* NewWriter() {
-  return CreateGrowableBinReader(qt::NewRecord<BinaryReader>(), 0, 1, 1);
+  return MemoryStream_ConstructAllocated(qt::NewRecord<BinaryReader>(), 0, 1, 1);
 }
 
 BinaryReader* Reader(BinaryReader* written) {

@@ -1,6 +1,7 @@
 // The retail addresses of the save files' ports, among them ports that answer for two retail
 // functions of the same body, and of the chunk reset the game controller's reset calls.
 #include "game/flow/save_device.h"
+#include "game/flow/save_dialogue.h"
 #include "game/flow/save_files.h"
 #include "game/flow/save_messages.h"
 #include "game/objects/chunk_table.h"
@@ -14,17 +15,17 @@ QT_TEST(SaveRetailAddresses, EachReachesItsPort) {
   } ports[] = {
       {"DestroySaveFile", 0x002A83F8u, qt::PortIndex(&DestroySaveFile)},
       {"CopiedFile::Destroy", 0x002A7A98u, qt::PortIndex(&DestroySaveFile)},
-      {"FolderSummary::Destroy", 0x002A7C10u, qt::PortIndex(&DestroyFolderSummary)},
-      {"SaveSummary::Destroy", 0x00179AE0u, qt::PortIndex(&DestroyFolderSummary)},
+      {"FolderSummary::Destroy", 0x002A7C10u, qt::PortIndex(&FolderSummary::Destroy)},
+      {"SaveSummary::Destroy", 0x00179AE0u, qt::PortIndex(&FolderSummary::Destroy)},
       {"SaveFile::Construct", 0x002A8298u, qt::PortIndex(&SaveFile::Construct)},
       {"ConstructFolderFile", 0x002A8630u, qt::PortIndex(&ConstructFolderFile)},
       {"DestroyFolderFile", 0x002A86F0u, qt::PortIndex(&DestroyFolderFile)},
-      {"FolderFile::ClearSummaries", 0x002A87D8u, qt::PortIndex(&ClearFolderSummaries)},
-      {"FolderSummary::Describe", 0x002A0210u, qt::PortIndex(&DescribeFolderSummary)},
+      {"FolderFile::ClearSummaries", 0x002A87D8u, qt::PortIndex(&FolderFile::ClearSummaries)},
+      {"FolderSummary::Describe", 0x002A0210u, qt::PortIndex(&FolderSummary::Describe)},
       {"IconTitleToSjis", 0x002A2920u, qt::PortIndex(&IconTitleToSjis)},
-      {"SaveCode::Message", 0x002A7FA8u, qt::PortIndex(&SaveCodeMessage)},
-      {"SaveDevice::SetState", 0x002A7D78u, qt::PortIndex(&SaveDeviceSetState)},
-      {"SaveDevice::DestroyBase", 0x002A7DE8u, qt::PortIndex(&DestroySaveDeviceBase)},
+      {"SaveCode::Message", 0x002A7FA8u, qt::PortIndex(&SaveCode::Message)},
+      {"SaveDevice::SetState", 0x002A7D78u, qt::PortIndex(&SaveDevice::SetState)},
+      {"SaveDevice::DestroyBase", 0x002A7DE8u, qt::PortIndex(&SaveDevice::DestroyBase)},
       {"ResetChunks", 0x00269038u, qt::PortIndex(&ResetPersistentFlags)},
   };
   for (const auto& p : ports) {

@@ -62,9 +62,9 @@ QT_TEST(CharacterSwitch, NoCharacterNoChange) {
   qt::FieldAt<u32>(c.controller, game_controller::kCharacterSlots + 4 * 3) = 0;
   const u32 types[] = {6, 7, 3};
   for (u32 t : types) {
-    QT_EXPECT_EQ(SwitchCharacter(c.controller, t, 1, 1), 0u);
-    QT_EXPECT_EQ(SwitchCharacter(c.controller, t, 0, 1), 0u);
-    QT_EXPECT_EQ(DisableCharacter(c.controller, t, 0, 1), 0u);
+    QT_EXPECT_EQ(GameController_SwitchCharacter(c.controller, t, 1, 1), 0u);
+    QT_EXPECT_EQ(GameController_SwitchCharacter(c.controller, t, 0, 1), 0u);
+    QT_EXPECT_EQ(GameController_DisableCharacter(c.controller, t, 0, 1), 0u);
   }
   QT_EXPECT_EQ(Main(c), 1u);
   QT_EXPECT_EQ(Input(c, 1), 2u);
@@ -74,7 +74,7 @@ QT_TEST(CharacterSwitch, NoCharacterNoChange) {
 // same character again is stilled and given the pad again. Without make main the second changes.
 QT_TEST(CharacterSwitch, MakingMainAndSecond) {
   Cast c = NewCast(1, 2);
-  QT_EXPECT_EQ(SwitchCharacter(c.controller, 4, 1, 0), 1u);
+  QT_EXPECT_EQ(GameController_SwitchCharacter(c.controller, 4, 1, 0), 1u);
   QT_EXPECT_EQ(Main(c), 4u);
   QT_EXPECT_TRUE(Stilled(c, 1));
   QT_EXPECT_EQ(Input(c, 4), 0x77u);
@@ -83,9 +83,9 @@ QT_TEST(CharacterSwitch, MakingMainAndSecond) {
   QT_EXPECT_EQ(qr::guest::ActiveCharacterAgent(), GuestAddress(c.characters[4].agent));
   QT_EXPECT_EQ(HolderTarget(GuestPointer<ReferenceRecord*>(qr::guest::kPlayerContextRef)),
                static_cast<void*>(c.characters[4].instance));
-  QT_EXPECT_EQ(SwitchCharacter(c.controller, 4, 1, 0), 1u);
+  QT_EXPECT_EQ(GameController_SwitchCharacter(c.controller, 4, 1, 0), 1u);
   QT_EXPECT_EQ(Input(c, 4), 0x77u);
-  QT_EXPECT_EQ(SwitchCharacter(c.controller, 5, 0, 0), 1u);
+  QT_EXPECT_EQ(GameController_SwitchCharacter(c.controller, 5, 0, 0), 1u);
   QT_EXPECT_EQ(Second(c), 5u);
   QT_EXPECT_TRUE(Stilled(c, 2));
   QT_EXPECT_EQ(Main(c), 4u);
@@ -115,7 +115,7 @@ QT_TEST(CharacterSwitch, FocusNeverPicksThePresentCharacter) {
     u32& state = ControllerProgress(c.controller)->state;
     state = (state & ~(15u << 8)) | (k.main << 8);
     for (u32 t = 0; t < 6; ++t) c.characters[t].instance->chunk = k.in_focus[t] != 0 ? focus : elsewhere;
-    const u32 answer = SwitchToCharacterInFocus(c.controller);
+    const u32 answer = GameController_SwitchToCharacterInFocus(c.controller);
     if (answer != (k.chosen != 6 ? 1u : 0u) || Main(c) != (k.chosen != 6 ? k.chosen : k.main)) QT_FAIL(k.label);
   }
 }
@@ -123,7 +123,7 @@ QT_TEST(CharacterSwitch, FocusNeverPicksThePresentCharacter) {
 // Enabling keeps the second character of before the call; with no main it takes the one in focus.
 QT_TEST(CharacterSwitch, EnablingKeepsTheSecond) {
   Cast c = NewCast(1, 3);
-  EnableCharacters(c.controller, 0);
+  GameController_EnableCharacters(c.controller, 0);
   QT_EXPECT_EQ(Main(c), 1u);
   QT_EXPECT_EQ(Second(c), 3u);
   QT_EXPECT_EQ(Input(c, 1), 0x77u);
@@ -133,7 +133,7 @@ QT_TEST(CharacterSwitch, EnablingKeepsTheSecond) {
   ChunkData* focus = reinterpret_cast<ChunkData*>(qt::NewBlock(496));
   FocusOn(focus);
   d.characters[4].instance->chunk = focus;
-  EnableCharacters(d.controller, 0);
+  GameController_EnableCharacters(d.controller, 0);
   QT_EXPECT_EQ(Main(d), 4u);
   QT_EXPECT_EQ(Second(d), 2u);
   QT_EXPECT_EQ(Input(d, 4), 0x77u);

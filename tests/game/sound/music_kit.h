@@ -27,7 +27,7 @@ inline const char* const kVoices = "cdrom0:\\MUSIC\\VOICES";
 inline SoundSystem* FreshMusic(const char* music = kTracks) {
   sound_test::FreshSound();
   qr::guest::SoundOutputMode() = 1;
-  QT_EXPECT_EQ(StartStreamService(9), 0);
+  QT_EXPECT_EQ(InitStreamSystem(9), 0);
   CreateMusic();
   SoundSystem* system = TheSoundSystem();
   QT_EXPECT_TRUE(system != nullptr);

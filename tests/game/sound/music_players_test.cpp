@@ -230,7 +230,7 @@ QT_TEST(MusicPlayers, TracksAndTheirBanks) {
   for (const Case& c : cases) {
     qt::ClearCalls();
     sound_test::FreshSound();
-    QT_EXPECT_EQ(StartStreamService(9), 0);
+    QT_EXPECT_EQ(InitStreamSystem(9), 0);
     CreateMusic();
     SetMusicBank(kTracks);
     SetVoiceBank(kVoices);

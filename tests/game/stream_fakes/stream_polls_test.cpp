@@ -11,7 +11,7 @@
 namespace {
 
 StreamFile* Opened() {
-  StartStreamService(9);
+  InitStreamSystem(9);
   StreamFile* f = OpenStreamFile(TheGameStreamService(), 0, 0, 0);
   CreateStreamCache(f, 0x1000);
   StreamOpenFile(f, "cdrom0:\\DATA\\FILE.BIN;1");

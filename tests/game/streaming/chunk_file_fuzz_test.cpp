@@ -25,7 +25,7 @@
 
 QT_TEST(ReaderFuzz, ChunkFile) {
   if (qt::FuzzInputSize() == 0) return;
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(0);
   InitReadersStorage(1);
   ChunkManager* chunks = qt::NewChunkManager();
@@ -42,16 +42,16 @@ QT_TEST(ReaderFuzz, ChunkFile) {
   // loaded after 100,000 (half an hour of play) waits for ever as far as a player can tell.
   const u32 bound = 100000;
   u32 frames = 0;
-  for (; frames < bound && IsChunkLoaderLoaded(a, 0) == 0; ++frames) {
+  for (; frames < bound && ChunkLoaderIsLoaded(a, 0) == 0; ++frames) {
     SetChunkLoadingFocus(m, focus);
     u8 more = 0;
-    StepChunkLoading(m, 0, &more);
+    UpdateChunkLoading(m, 0, &more);
     UpdateChunks(GetChunkListData_(), 0, clocks);
     qt::HostBoundaries(1);
     qt::AdvanceStreamingClock(m, 3000);
   }
   if (frames == bound) qt::FuzzCrash("the chunk did not load within 100,000 frames");
-  UnloadAllChunkLoaders(m, 1, &chunks->base);
+  UnloadEverything(m, 1, &chunks->base);
   if (m->loaders != nullptr) qt::FuzzCrash("a loader was left after every loader was unloaded");
   if (GetChunkListData_()->head != nullptr) qt::FuzzCrash("a chunk was left in the chunk list");
   for (u32 n = 0; n < 2; ++n) {

@@ -66,9 +66,9 @@ QT_TEST(ChunkParts, SevenSoundBoxes) {
   ChunkData* chunk = NewChunk();
   auto* boxes = reinterpret_cast<const u32*>(chunk->sound_zones);
   for (u32 i = 0; i < kMostChunkSoundZones; ++i) {
-    QT_EXPECT_EQ(AddChunkSoundZone(chunk, GuestPointer<TriggerVolume>(0x1000u + 16 * i)), 1);
+    QT_EXPECT_EQ(ChunkData_AddSoundBox(chunk, GuestPointer<TriggerVolume>(0x1000u + 16 * i)), 1);
   }
-  QT_EXPECT_EQ(AddChunkSoundZone(chunk, GuestPointer<TriggerVolume>(0x2000u)), 0);
+  QT_EXPECT_EQ(ChunkData_AddSoundBox(chunk, GuestPointer<TriggerVolume>(0x2000u)), 0);
   QT_EXPECT_EQ(chunk->sound_zone_count, kMostChunkSoundZones);
   for (u32 i = 0; i < kMostChunkSoundZones; ++i) QT_EXPECT_EQ(boxes[i], 0x1000u + 16 * i);
   QT_EXPECT_EQ(chunk->collision_data, 0u);  // the word after the list is untouched
@@ -93,7 +93,7 @@ QT_TEST(ChunkParts, ReverbSettings) {
     ChunkSettingsGroup& g = chunk->*c.group;
     g.word = 0xABCDE000u | 0x0FFu;
     const ReverbBlock block{0xFFFFF000u | 0x312u, 2.5f, -1.0f, 0.75f};  // value 0x12, both switches on
-    if (c.boxes) SetChunkZoneReverb(chunk, &block); else SetChunkDefaultReverb(chunk, &block);
+    if (c.boxes) SetChunkBoxReverb(chunk, &block); else SetChunkReverb(chunk, &block);
     QT_EXPECT_EQ(g.word, 0xABCDE000u | 0x312u);
     QT_EXPECT_EQ(g.a, 0x40200000u);  // 2.5
     QT_EXPECT_EQ(g.b, 0xBF800000u);  // -1.0
@@ -153,7 +153,7 @@ QT_TEST(ChunkLife, LiveChunkStep) {
 // the next step answers false.
 QT_TEST(ChunkLife, ReleaseThroughTheLoadQueue) {
   memcpy(GuestPointer<char>(qr::guest::kReleasedChunkName), "gone", 5);
-  StartStreamService(9);
+  InitStreamSystem(9);
   ReaderStorage* storage = InitReadersStorage(0);
   ChunkData* chunk = NewChunk();
   ChunkDataLights(chunk);
@@ -176,7 +176,7 @@ QT_TEST(ChunkLife, ReleaseThroughTheLoadQueue) {
 
 // A part release whose chunk was torn down before the queue reached it does nothing.
 QT_TEST(ChunkLife, ReleaseOfAChunkAlreadyGone) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(0);
   ChunkData* chunk = NewChunk();
   QueueChunkPartRelease(chunk, 0);

@@ -39,7 +39,7 @@ void SetState(ChunkData* chunk, u32 state) {
 }
 
 ReaderStorage* StartQueue() {
-  StartStreamService(9);
+  InitStreamSystem(9);
   return InitReadersStorage(0);
 }
 
@@ -189,7 +189,7 @@ QT_TEST(ChunkRelease, InstancesInNoCellAreRemovedAndTheChunkCloses) {
     c = InitInstanceContext(static_cast<InstanceContext*>(MemoryAllocate(sizeof(InstanceContext))));
     auto* movement = InitMovementNode(static_cast<MovementNode*>(MemoryAllocate(sizeof(MovementNode))));
     qt::AddNodeToContext(c, &movement->base);
-    ChunkDataAddInstance(chunk, c);
+    ChunkData_AddInstance(chunk, c);
     QT_EXPECT_EQ(c->collision.scenery_cell, 0u);
   }
   QT_ASSERT_EQ(qt::ChunkMemberCount(chunk), 2u);
@@ -215,10 +215,10 @@ QT_TEST(ChunkRelease, TeardownGivesEverythingBack) {
   ChunkData* chunk = ChunkWithParts("room");
   ChunkDataInstances(chunk);
   QT_ASSERT_TRUE(ChunkRigidBodiesOf(chunk) != nullptr);
-  for (u32 i = 0; i < 3; ++i) AddChunkSoundZone(chunk, static_cast<TriggerVolume*>(MemoryAllocate(64)));
+  for (u32 i = 0; i < 3; ++i) ChunkData_AddSoundBox(chunk, static_cast<TriggerVolume*>(MemoryAllocate(64)));
   chunk->world_objects[kChunkWindWord] = GuestAddress(MemoryAllocate(sizeof(ChunkWave)));
   ReferenceRecord* holder = nullptr;
-  SetChunkDataReference(&holder, chunk);
+  AssignChunkData(&holder, chunk);
   QT_EXPECT_EQ(chunk->particle_section, 0xFFFFFFFFu);
   DestroyChunkData(chunk, 3);
   QT_EXPECT_TRUE(HolderChunk(&holder) == nullptr);
@@ -241,7 +241,7 @@ QT_TEST(ChunkRelease, UpdateChunksStepsAndDropsFinishedChunks) {
   SetState(a, kChunkShown);
   SetState(b, kChunkReleased);
   SetState(c, kChunkShown);
-  SetChunkDataReference(&list->focus, b);
+  AssignChunkData(&list->focus, b);
   ContactList* a_objects = qt::GiveChunkMovingObject(a);
   ContactList* c_objects = qt::GiveChunkMovingObject(c);
   qt::ClearCalls();

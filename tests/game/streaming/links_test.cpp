@@ -227,7 +227,7 @@ QT_TEST(ChunkLinks, UnlinkAllWithAndWithoutAChunk) {
     if (with_chunk) {
       chunk = static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData)));
       CreateChunkData(chunk, GetChunkListData_(), "room");
-      SetChunkDataReference(&loader->sm2->chunk_holder, chunk);
+      AssignChunkData(&loader->sm2->chunk_holder, chunk);
       ChunkDataLink(chunk, &a->view);
       ChunkDataLink(chunk, &b->view);
     }

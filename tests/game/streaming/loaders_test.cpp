@@ -232,8 +232,8 @@ QT_TEST(ChunkLoaders, IsChunkLoaderLoaded) {
   for (const auto& c : cases) {
     Sm2(l)->state = c.sm2;
     Rm2(l)->state = c.rm2;
-    QT_EXPECT_EQ(IsChunkLoaderLoaded(l, 0), c.loaded);
-    QT_EXPECT_EQ(IsChunkLoaderLoaded(l, 1), c.wide);
+    QT_EXPECT_EQ(ChunkLoaderIsLoaded(l, 0), c.loaded);
+    QT_EXPECT_EQ(ChunkLoaderIsLoaded(l, 1), c.wide);
   }
 }
 
@@ -258,7 +258,7 @@ QT_TEST(ChunkLoaders, StartingTheSm2Side) {
     if (c.chunk_before) {
       before = static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData)));
       CreateChunkData(before, GetChunkListData_(), "other");
-      SetChunkDataReference(&l->sm2->chunk_holder, before);
+      AssignChunkData(&l->sm2->chunk_holder, before);
     }
     QT_EXPECT_EQ(StartLoadingSM2(l->sm2, c.argument, c.blocking), c.started);
     ChunkData* chunk = HolderChunk(&l->sm2->chunk_holder);

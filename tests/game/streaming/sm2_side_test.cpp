@@ -24,7 +24,7 @@ namespace {
 ChunkData* GiveChunk(ChunkLoader* l, const char* name) {
   auto* chunk = static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData)));
   CreateChunkData(chunk, GetChunkListData_(), name);
-  SetChunkDataReference(&l->sm2->chunk_holder, chunk);
+  AssignChunkData(&l->sm2->chunk_holder, chunk);
   return chunk;
 }
 
@@ -53,7 +53,7 @@ QT_TEST(Sm2Side, LinkDepthDecidesWantAndNodeKinds) {
     QT_EXPECT_EQ(Sm2UtilAtEdge(l->sm2->base.util, l), c.just_past);
     ChunkData* chunk = GiveChunk(l, "room");
     chunk->update_mask = 0x5A5A5A5Au;
-    Sm2LoaderStep(l->sm2, 0);
+    Sm2Loader_Step(l->sm2, 0);
     QT_EXPECT_EQ(chunk->update_mask, c.mask);
   }
   // The policy's destructor gives it the base class back and frees it on bit 0.
@@ -70,18 +70,18 @@ QT_TEST(Sm2Side, ConstructedLoaderAndItsPolicy) {
   const u32 items = qt::HeapItemsInUse();
   auto* loader = static_cast<ChunkSm2Loader*>(MemoryAllocate(sizeof(ChunkSm2Loader)));
   memset(loader, 0xA5, sizeof(ChunkSm2Loader));
-  QT_EXPECT_TRUE(Sm2LoaderConstruct(loader, owner) == loader);
+  QT_EXPECT_TRUE(Sm2Loader_Construct(loader, owner) == loader);
   QT_EXPECT_TRUE(loader->base.loader == owner && loader->item == nullptr && loader->chunk_holder == nullptr);
   QT_EXPECT_EQ(loader->base.state, 1u);
   QT_EXPECT_EQ(loader->base.table, qr::guest::kChunkSm2LoaderMethods);
   QT_ASSERT_TRUE(loader->base.util != nullptr);
   QT_EXPECT_EQ(loader->base.util->table, qr::guest::kChunkLoadUtilSm2Methods);
-  DestroyChunkSm2Loader(loader, 1);
+  Sm2Loader_Destroy(loader, 1);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
 
   auto* bare = static_cast<ChunkSm2Loader*>(MemoryAllocate(sizeof(ChunkSm2Loader)));
   qt::ExhaustHeapCache();
-  Sm2LoaderConstruct(bare, owner);
+  Sm2Loader_Construct(bare, owner);
   QT_EXPECT_TRUE(bare->base.util == nullptr);
   QT_EXPECT_EQ(bare->base.table, qr::guest::kChunkSm2LoaderMethods);
 }
@@ -92,20 +92,20 @@ QT_TEST(Sm2Side, LoadingPollDestroysTheItemOnce) {
   ChunkLoader* l = qt::NewLoader(qt::NewStreamingManager(5), "room", 0);
   GiveChunk(l, "room");
   SM2Item* item = GiveItem(l);
-  QT_EXPECT_EQ(Sm2LoaderLoadingPoll(l->sm2, 0, 0), 1);
+  QT_EXPECT_EQ(Sm2Loader_ContinueLoading(l->sm2, 0, 0), 1);
   QT_EXPECT_TRUE(l->sm2->item == item);
   const u32 before = qt::HeapItemsInUse();
   item->loading = 0;
-  QT_EXPECT_EQ(Sm2LoaderLoadingPoll(l->sm2, 0, 0), 0);
+  QT_EXPECT_EQ(Sm2Loader_ContinueLoading(l->sm2, 0, 0), 0);
   QT_EXPECT_TRUE(l->sm2->item == nullptr);
   QT_EXPECT_LT(qt::HeapItemsInUse(), before);
   const u32 after = qt::HeapItemsInUse();
-  QT_EXPECT_EQ(Sm2LoaderLoadingPoll(l->sm2, 0, 0), 0);
+  QT_EXPECT_EQ(Sm2Loader_ContinueLoading(l->sm2, 0, 0), 0);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), after);
 
   // The destructor without freeing: the name gone, the base class back.
   SM2Item* kept = GiveItem(l);
-  DestroySm2Item(kept, 0);
+  Sm2Reader_Destroy(kept, 0);
   QT_EXPECT_EQ(kept->base.table, qr::guest::kItemInterfaceMethods);
   QT_EXPECT_EQ(kept->name.text, 0u);
 }
@@ -113,31 +113,31 @@ QT_TEST(Sm2Side, LoadingPollDestroysTheItemOnce) {
 // The unload starts only while no part release is in flight; it then waits for the chunk's release
 // step and tears the chunk down on its first false.
 QT_TEST(Sm2Side, UnloadingWaitsForTheChunksRelease) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(0);
   ChunkLoader* l = qt::NewLoader(qt::NewStreamingManager(5), "room", 15);
   ChunkData* chunk = GiveChunk(l, "room");
   chunk->flags = kChunkShown << kChunkStateShift;
   chunk->rm2_count = 2;
-  QT_EXPECT_EQ(Sm2LoaderStartUnloading(l->sm2, 0, 0), 0);
+  QT_EXPECT_EQ(Sm2Loader_StartUnloading(l->sm2, 0, 0), 0);
   QT_EXPECT_EQ(ChunkState(chunk), kChunkShown);
   chunk->rm2_count = 0;
-  QT_EXPECT_EQ(Sm2LoaderStartUnloading(l->sm2, 0, 0), 1);
+  QT_EXPECT_EQ(Sm2Loader_StartUnloading(l->sm2, 0, 0), 1);
   QT_EXPECT_EQ(ChunkState(chunk), kChunkReleasing);
   QT_EXPECT_NE(chunk->flags & (1u << 24), 0u);
 
   // The chunk's step queues its part releases and closes; the load queue runs them; the chunk is
   // torn down on the first step that answers false.
   qt::ClearCalls();
-  QT_EXPECT_EQ(Sm2LoaderUnloadingPoll(l->sm2, 0, 0), 1);
+  QT_EXPECT_EQ(Sm2Loader_ContinueUnloading(l->sm2, 0, 0), 1);
   QT_EXPECT_EQ(ChunkState(chunk), kChunkReleased);
   QT_EXPECT_TRUE(HolderChunk(&l->sm2->chunk_holder) == chunk);
   LoadQueuedSectionsIntoMemory_();
   QT_EXPECT_EQ(chunk->rm2_count, 0u);
-  QT_EXPECT_EQ(Sm2LoaderUnloadingPoll(l->sm2, 0, 0), 0);
+  QT_EXPECT_EQ(Sm2Loader_ContinueUnloading(l->sm2, 0, 0), 0);
   QT_EXPECT_TRUE(HolderChunk(&l->sm2->chunk_holder) == nullptr);
   // Without a chunk there is nothing to wait for.
-  QT_EXPECT_EQ(Sm2LoaderUnloadingPoll(l->sm2, 0, 0), 0);
+  QT_EXPECT_EQ(Sm2Loader_ContinueUnloading(l->sm2, 0, 0), 0);
 }
 
 // A chunk the frame's chunk step tore down first: the poll answers false and the loader's links
@@ -149,7 +149,7 @@ QT_TEST(Sm2Side, UnloadingAfterTheChunkWentDropsTheLinks) {
   InitChunkLink(link);
   PushChunkLink(link, &l->links);
   DestroyChunkData(chunk, 3);
-  QT_EXPECT_EQ(Sm2LoaderUnloadingPoll(l->sm2, 0, 0), 0);
+  QT_EXPECT_EQ(Sm2Loader_ContinueUnloading(l->sm2, 0, 0), 0);
   QT_EXPECT_TRUE(l->links == nullptr);
 }
 
@@ -158,11 +158,11 @@ QT_TEST(Sm2Side, HoldsNeedsTheLoadersChunk) {
   ChunkLoader* l = qt::NewLoader(qt::NewStreamingManager(5), "room", 0);
   auto* context = static_cast<InstanceContext*>(MemoryAllocate(sizeof(InstanceContext)));
   memset(context, 0, sizeof(InstanceContext));
-  QT_EXPECT_EQ(Sm2LoaderHolds(l->sm2, context), 0);
+  QT_EXPECT_EQ(Sm2Loader_Holds(l->sm2, context), 0);
   ChunkData* chunk = GiveChunk(l, "room");
-  QT_EXPECT_EQ(Sm2LoaderHolds(l->sm2, context), 0);
+  QT_EXPECT_EQ(Sm2Loader_Holds(l->sm2, context), 0);
   context->chunk = chunk;
-  QT_EXPECT_EQ(Sm2LoaderHolds(l->sm2, context), 1);
+  QT_EXPECT_EQ(Sm2Loader_Holds(l->sm2, context), 1);
 }
 
 // The link update registers the record with the own chunk and names the far chunk: an unloaded far
@@ -185,9 +185,9 @@ QT_TEST(Sm2Side, UpdateLinkToLoadedAndUnloadedChunks) {
   QT_EXPECT_NE(link->view.flags & kLinkViewFarChunkKnown, 0u);
   QT_EXPECT_EQ(own->link_views, GuestAddress(&link->view));  // registered once
   // The unlink takes the record out of the own chunk; a loader without a chunk changes nothing.
-  Sm2LoaderUnlink(qt::NewLoader(m, "unloaded", 0)->sm2, link);
+  Sm2Loader_Unlink(qt::NewLoader(m, "unloaded", 0)->sm2, link);
   QT_EXPECT_EQ(own->link_views, GuestAddress(&link->view));
-  Sm2LoaderUnlink(near->sm2, link);
+  Sm2Loader_Unlink(near->sm2, link);
   QT_EXPECT_EQ(own->link_views, 0u);
   QT_EXPECT_EQ(link->view.flags & kLinkViewRegistered, 0u);
 }

@@ -55,19 +55,19 @@ void MoveFocus(InstanceContext* c, f32 x) {
 void Frame(Level& level) {
   SetChunkLoadingFocus(level.m, level.focus);
   u8 more = 0;
-  StepChunkLoading(level.m, 0, &more);
+  UpdateChunkLoading(level.m, 0, &more);
   UpdateChunks(GetChunkListData_(), 0, level.clocks);
   qt::HostBoundaries(1);
   kit_link_ahead_names(GuestAddress(level.names), sizeof level.names);
   qt::AdvanceStreamingClock(level.m, 3000);
 }
 
-bool Loaded(ChunkLoader* l) { return l != nullptr && IsChunkLoaderLoaded(l, 0) != 0; }
+bool Loaded(ChunkLoader* l) { return l != nullptr && ChunkLoaderIsLoaded(l, 0) != 0; }
 
 }  // namespace
 
 QT_TEST(LevelStreaming, ALevelOfTwoChunksStreamsInAndOut) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(0);
   InitReadersStorage(1);
   Level level{};
@@ -142,7 +142,7 @@ QT_TEST(LevelStreaming, ALevelOfTwoChunksStreamsInAndOut) {
   QT_EXPECT_TRUE(Loaded(a));
 
   // A warp: everything unloads and nothing is left queued.
-  UnloadAllChunkLoaders(level.m, 1, &level.chunks->base);
+  UnloadEverything(level.m, 1, &level.chunks->base);
   QT_EXPECT_TRUE(level.m->loaders == nullptr);
   QT_EXPECT_TRUE(GetChunkListData_()->head == nullptr);
   for (u32 n = 0; n < 2; ++n) {
@@ -158,7 +158,7 @@ QT_TEST(LevelStreaming, ALevelOfTwoChunksStreamsInAndOut) {
 // A chunk whose files the disc lacks loads as a chunk of nothing, each side's failure kept on its
 // loader (nothing waits for it for ever); a chunk whose files are there keeps none.
 QT_TEST(LevelStreaming, AChunkWhoseFilesAreMissingLoadsAsNothingAndKeepsTheFailure) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(0);
   InitReadersStorage(1);
   Level level{};
@@ -175,7 +175,7 @@ QT_TEST(LevelStreaming, AChunkWhoseFilesAreMissingLoadsAsNothingAndKeepsTheFailu
   ChunkData* chunk = HolderChunk(&missing->sm2->chunk_holder);
   QT_ASSERT_TRUE(chunk != nullptr);
   QT_EXPECT_EQ(chunk->scenery, 0u);
-  UnloadAllChunkLoaders(level.m, 1, &level.chunks->base);
+  UnloadEverything(level.m, 1, &level.chunks->base);
   QT_EXPECT_TRUE(level.m->loaders == nullptr);
 
   ChunkLoader* a = qt::NewLoader(level.m, streaming_test::kChunkA, 0);

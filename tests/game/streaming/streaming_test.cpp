@@ -47,7 +47,7 @@ u32 Done(const ChunkLoadingManager* m) { return (m->flags >> kManagerDoneShift) 
 u32 StepUntilDone(ChunkLoadingManager* m, u32 limit) {
   for (u32 i = 0; i < limit; ++i) {
     u8 more = 0;
-    StepChunkLoading(m, 0, &more);
+    UpdateChunkLoading(m, 0, &more);
     if (Done(m) == Wanted(m)) return i + 1;
     qt::AdvanceStreamingClock(m, 9001);
   }
@@ -157,11 +157,11 @@ QT_TEST(LinkedChunks, ModeFiveStopsOneLinkBeyondTheRange) {
   QT_EXPECT_EQ(Depth(c), 2u);
   QT_EXPECT_TRUE(Find(m, "d") == nullptr);
   u8 more = 0;
-  StepChunkLoading(m, 0, &more);
+  UpdateChunkLoading(m, 0, &more);
   QT_EXPECT_TRUE(Find(m, "c") == nullptr);  // queued, not busy: destroyed
   QT_EXPECT_TRUE(Find(m, "d") == nullptr);
   QT_EXPECT_EQ(Wanted(m), wanted - 1);
-  StepChunkLoading(m, 0, &more);  // made by the traversal, destroyed by the same step
+  UpdateChunkLoading(m, 0, &more);  // made by the traversal, destroyed by the same step
   QT_EXPECT_TRUE(Find(m, "c") == nullptr);
   QT_EXPECT_EQ(Wanted(m), wanted - 1);
   Traverse(m);
@@ -182,7 +182,7 @@ QT_TEST(LinkedChunks, TheLevelPrefix) {
     ChunkLoader* out = qt::NewLoader(m, "l2\\b", 15);
     QT_EXPECT_EQ(Wanted(m), 1u);
     u8 more = 0;
-    StepChunkLoading(m, 0, &more);
+    UpdateChunkLoading(m, 0, &more);
     QT_EXPECT_EQ(Wanted(m), 1u);
     if (mode == 5) {
       QT_EXPECT_TRUE(Find(m, "l2\\b") == nullptr);
@@ -200,21 +200,21 @@ QT_TEST(LinkedChunks, TheFirstStepsAfterAWarp) {
   qt::UseKitSubLoaderOps();
   ChunkLoadingManager* m = qt::NewStreamingManager(5);
   qt::NewLoader(m, "old", 0);
-  UnloadAllChunkLoaders(m, 1, nullptr);
+  UnloadEverything(m, 1, nullptr);
   QT_EXPECT_TRUE(m->loaders == nullptr);
   GameString name = qt::KitName("Level\\Start");
-  ChunkLoader* focus = CreateChunkLoader(m, &name, 0);
+  ChunkLoader* focus = QueueChunk(m, &name, 0);
   QT_EXPECT_EQ(Wanted(m), 1u);
   QT_EXPECT_TRUE(m->focus_loader == focus);
   for (u32 i = 0; i < 6; ++i) {
     u8 more = 0;
-    StepChunkLoading(m, 0, &more);
-    const bool loaded = IsChunkLoaderLoaded(focus, 0) != 0;
+    UpdateChunkLoading(m, 0, &more);
+    const bool loaded = ChunkLoaderIsLoaded(focus, 0) != 0;
     QT_EXPECT_EQ(Done(m) == 1, loaded);
     if (loaded) break;
     qt::AdvanceStreamingClock(m, 9001);
   }
-  QT_EXPECT_EQ(IsChunkLoaderLoaded(focus, 0), 1);
+  QT_EXPECT_EQ(ChunkLoaderIsLoaded(focus, 0), 1);
 }
 
 // A blocking step in modes 1 and 2 repeats until every wanted loader is done; the other modes step
@@ -230,9 +230,9 @@ QT_TEST(LinkedChunks, BlockingStepsRepeatInModesOneAndTwo) {
     ChunkLoadingManager* m = qt::NewStreamingManager(c.mode);
     ChunkLoader* a = qt::NewLoader(m, "a", 0);
     u8 more = 1;
-    const s32 answer = StepChunkLoading(m, 1, &more);
+    const s32 answer = UpdateChunkLoading(m, 1, &more);
     QT_EXPECT_EQ(more, 0);
-    QT_EXPECT_EQ(IsChunkLoaderLoaded(a, 0) != 0, c.loaded);
+    QT_EXPECT_EQ(ChunkLoaderIsLoaded(a, 0) != 0, c.loaded);
     if (c.loaded) QT_EXPECT_EQ(answer, 0);
   }
 }
@@ -254,7 +254,7 @@ QT_TEST(LinkedChunks, UnloadingEverything) {
     SetChunkLoadingFocus(m, qt::NewPlacedContext(nullptr, 0, 0, 0));
     QT_EXPECT_EQ(StepUntilDone(m, 8) <= 8, true);
     QT_ASSERT_TRUE(Find(m, "b") != nullptr);
-    UnloadAllChunkLoaders(m, 1, nullptr);
+    UnloadEverything(m, 1, nullptr);
     QT_EXPECT_TRUE(m->loaders == nullptr);
     QT_EXPECT_TRUE(m->focus_loader == nullptr);
     QT_EXPECT_TRUE(m->focus_instance == nullptr);
@@ -276,13 +276,13 @@ QT_TEST(LinkedChunks, UnloadingEverything) {
   ChunkLoader* a = qt::NewLoader(m, "a", 0);
   m->flags |= kManagerUnloadingAll;
   qt::ClearCalls();
-  UnloadAllChunkLoaders(m, 1, nullptr);
+  UnloadEverything(m, 1, nullptr);
   QT_EXPECT_TRUE(m->focus_loader == a);
   QT_EXPECT_TRUE(m->loaders == a);
   QT_EXPECT_EQ(qt::Calls("orve_audio_clear_reverb"), u64{0});
   // Without `full` only the focus goes, and the unloading bit stays.
   m->flags &= ~kManagerUnloadingAll;
-  UnloadAllChunkLoaders(m, 0, nullptr);
+  UnloadEverything(m, 0, nullptr);
   QT_EXPECT_TRUE(m->focus_loader == nullptr);
   QT_EXPECT_TRUE(m->loaders == a);
   QT_EXPECT_NE(m->flags & kManagerUnloadingAll, 0u);
@@ -297,7 +297,7 @@ QT_TEST(LinkedChunks, TheFocusFollowsTheInstancesChunk) {
   ChunkLoader* b = qt::NewLoader(m, "b", 15);
   auto* chunk = static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData)));
   CreateChunkData(chunk, GetChunkListData_(), "b");
-  SetChunkDataReference(&b->sm2->chunk_holder, chunk);
+  AssignChunkData(&b->sm2->chunk_holder, chunk);
   InstanceContext* outside = qt::NewPlacedContext(nullptr, 0, 0, 0);
   InstanceContext* inside = qt::NewPlacedContext(chunk, 0, 0, 0);
   QT_EXPECT_TRUE(FindChunkLoaderOfInstance(m, outside) == nullptr);
@@ -328,11 +328,11 @@ QT_TEST(LinkedChunks, AreLinkedChunksReady) {
     b->rm2->base.state = c.rm2;
     ChunkLink* link = qt::Link(a, "b", kKeep);
     if (c.target) link->target = AddLoaderReference(b);
-    QT_EXPECT_EQ(AreLinkedChunksReady(a, 0), c.ready);
-    QT_EXPECT_EQ(AreLinkedChunksReady(a, 1), c.wide);
+    QT_EXPECT_EQ(LinkedChunksLoaded(a, 0), c.ready);
+    QT_EXPECT_EQ(LinkedChunksLoaded(a, 1), c.wide);
   }
   ChunkLoadingManager* m = qt::NewStreamingManager(5);
-  QT_EXPECT_EQ(AreLinkedChunksReady(qt::NewLoader(m, "alone", 0), 0), 1);
+  QT_EXPECT_EQ(LinkedChunksLoaded(qt::NewLoader(m, "alone", 0), 0), 1);
 }
 
 // One loader's update: its chunk's update mask from its depth, and the show state from its sides.
@@ -351,7 +351,7 @@ QT_TEST(LinkedChunks, UpdateKeepsTheChunksMaskAndShowState) {
     l->stamp = 3;
     auto* chunk = static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData)));
     CreateChunkData(chunk, GetChunkListData_(), "a");
-    SetChunkDataReference(&l->sm2->chunk_holder, chunk);
+    AssignChunkData(&l->sm2->chunk_holder, chunk);
     chunk->flags = c.state_before << kChunkStateShift;
     l->sm2->base.state = c.sm2;
     l->rm2->base.state = c.rm2;

@@ -12,7 +12,7 @@
 
 QT_TEST(ReaderFuzz, DiscFont) {
   if (qt::FuzzInputSize() == 0) return;
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(0);
   InitReadersStorage(1);
   qt::EmptyGraphicsTables();

@@ -293,7 +293,7 @@ QT_TEST(ChunkList, DestroyingLeavesTheChunksUnlinkedAndAlive) {
   for (ChunkData*& c : chunks) ChunkListAdd(list, c = NewChunk());
   ChunkData* focus = static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData)));
   CreateChunkData(focus, list, "focus");
-  SetChunkDataReference(&list->focus, focus);
+  AssignChunkData(&list->focus, focus);
   ReferenceRecord* record = list->focus;
   QT_EXPECT_EQ(record->count_flags & kReferenceCountMask, 1u);
   DestroyChunkList(list, 0);

@@ -78,7 +78,7 @@ LinkView* NewLink(ChunkData* chunk, ChunkData* far, u32 priority, const LoadWall
 QT_TEST(ChunkMembership, AddingMakesTheGridOnceAndOnlyForAwakeInstances) {
   ChunkData* chunk = NewChunk();
   InstanceContext* a = NewInstance(P(1, 0, 1));
-  QT_EXPECT_EQ(ChunkDataAddInstance(chunk, a), 1);
+  QT_EXPECT_EQ(ChunkData_AddInstance(chunk, a), 1);
   const u32 grid = chunk->placement_grid;
   QT_ASSERT_NE(grid, 0u);
   QT_EXPECT_EQ(a->chunk, chunk);
@@ -87,22 +87,22 @@ QT_TEST(ChunkMembership, AddingMakesTheGridOnceAndOnlyForAwakeInstances) {
   QT_EXPECT_TRUE(InCells(a));
   QT_EXPECT_EQ(qt::ChunkMemberWithNode(chunk, 0), nullptr);  // it has no nodes to list
   InstanceContext* b = NewInstance(P(3, 0, 1));
-  QT_EXPECT_EQ(ChunkDataAddInstance(chunk, b), 1);
+  QT_EXPECT_EQ(ChunkData_AddInstance(chunk, b), 1);
   QT_EXPECT_EQ(chunk->placement_grid, grid);  // made once
   QT_EXPECT_EQ(b->collision.grid, grid);
-  QT_EXPECT_EQ(ChunkDataAddInstance(NewChunk(), a), 0);  // it has a chunk: nothing changes
+  QT_EXPECT_EQ(ChunkData_AddInstance(NewChunk(), a), 0);  // it has a chunk: nothing changes
   QT_EXPECT_EQ(a->chunk, chunk);
   // Asleep: onto the sleeping list, no cell and no grid.
   ChunkData* other = NewChunk();
   InstanceContext* sleeper = NewInstance(P(1, 0, 1), kContextDormant);
-  QT_EXPECT_EQ(ChunkDataAddInstance(other, sleeper), 1);
+  QT_EXPECT_EQ(ChunkData_AddInstance(other, sleeper), 1);
   QT_EXPECT_EQ(other->placement_grid, 0u);
   QT_EXPECT_TRUE(OutOfCells(sleeper));
   QT_EXPECT_EQ(other->node_lists->dormant, sleeper);
   // A chunk without a scenery root has no cell for it.
   ChunkData* bare = qt::NewTestChunk();
   InstanceContext* c = NewInstance(P(1, 0, 1));
-  QT_EXPECT_EQ(ChunkDataAddInstance(bare, c), 1);
+  QT_EXPECT_EQ(ChunkData_AddInstance(bare, c), 1);
   QT_EXPECT_EQ(c->chunk, bare);
   QT_EXPECT_TRUE(OutOfCells(c));
   QT_EXPECT_EQ(bare->placement_grid, 0u);
@@ -111,7 +111,7 @@ QT_TEST(ChunkMembership, AddingMakesTheGridOnceAndOnlyForAwakeInstances) {
 QT_TEST(ChunkMembership, SleepingWakingAndLeaving) {
   ChunkData* chunk = NewChunk();
   InstanceContext* a = NewInstance(P(1, 0, 1));
-  ChunkDataAddInstance(chunk, a);
+  ChunkData_AddInstance(chunk, a);
   QT_EXPECT_EQ(ChunkSleepInstance(chunk, a), 1);
   QT_EXPECT_TRUE(OutOfCells(a));
   QT_EXPECT_EQ(Root(chunk)->instances, nullptr);
@@ -145,7 +145,7 @@ QT_TEST(ChunkMembership, MovingBetweenChunks) {
   ChunkData* from = NewChunk();
   ChunkData* to = NewChunk();
   InstanceContext* a = NewInstance(P(1, 0, 1));
-  ChunkDataAddInstance(from, a);
+  ChunkData_AddInstance(from, a);
   QT_EXPECT_EQ(MoveToChunk(to, a), 1);
   QT_EXPECT_EQ(a->chunk, to);
   QT_EXPECT_EQ(Root(from)->instances, nullptr);
@@ -165,7 +165,7 @@ QT_TEST(ChunkMembership, MovingBetweenChunks) {
 QT_TEST(ChunkMembership, ReleasingHandsTheInstanceToTheDeletionQueue) {
   ChunkData* chunk = NewChunk();
   InstanceContext* a = NewInstance(P(1, 0, 1));
-  ChunkDataAddInstance(chunk, a);
+  ChunkData_AddInstance(chunk, a);
   QT_EXPECT_EQ(ChunkReleaseInstance(chunk, a), 1);
   QT_EXPECT_EQ(a->chunk, nullptr);
   QT_EXPECT_TRUE(OutOfCells(a));
@@ -190,7 +190,7 @@ QT_TEST(ChunkMembership, MakingGlobal) {
   for (const Case& c : cases) {
     ChunkData* chunk = NewChunk();
     InstanceContext* a = NewInstance(P(1, 0, 1));
-    ChunkDataAddInstance(chunk, a);
+    ChunkData_AddInstance(chunk, a);
     if (c.unloading) SetUnloading(chunk);
     if (ChunkMakeGlobal(chunk, c.respect, 1, a) != c.answer) QT_FAIL(c.label);
     const bool global = c.answer == 1;
@@ -212,13 +212,13 @@ QT_TEST(ChunkMembership, TheListsMakeGlobalPassVisitsTheCurrentChunkFirst) {
     chunks[i] = NewChunk();
     sleepers[i] = NewInstance(P(1, 0, 1), kContextDormant);
     sleepers[i]->nodes.classes = 1u << 3;
-    ChunkDataAddInstance(chunks[i], sleepers[i]);
+    ChunkData_AddInstance(chunks[i], sleepers[i]);
   }
   for (u32 i = 4; i-- > 0;) {
     chunks[i]->next = list.head;
     list.head = chunks[i];
   }
-  SetChunkDataReference(&list.focus, chunks[2]);
+  AssignChunkData(&list.focus, chunks[2]);
   SetUnloading(chunks[3]);
   ChunkRigidBodiesOf(chunks[1]);
   const ContextFilter filter{1u << 3, 0, 0};
@@ -318,7 +318,7 @@ QT_TEST(ChunkCrossing, ThePriorityDecidesWhichLinkTheInstanceTakes) {
     ChunkData* far[3];
     for (u32 i = c.count; i-- > 0;) NewLink(chunk, far[i] = NewChunk(), c.priorities[i], wall);
     InstanceContext* a = NewInstance(P(0.5f, 0.5f, -1.0f), kMayChangeChunk);
-    ChunkDataAddInstance(chunk, a);
+    ChunkData_AddInstance(chunk, a);
     ChunkData* expected = c.taken < 0 ? chunk : far[c.taken];
     if (UpdateInstanceChunk(a) != expected || a->chunk != expected) QT_FAIL(c.label);
   }
@@ -329,7 +329,7 @@ QT_TEST(ChunkCrossing, OnlyInstancesWithBit17CrossLinks) {
   ChunkData* far = NewChunk();
   NewLink(chunk, far, 5, SquareWall());
   InstanceContext* a = NewInstance(P(0.5f, 0.5f, -1.0f));
-  ChunkDataAddInstance(chunk, a);
+  ChunkData_AddInstance(chunk, a);
   QT_EXPECT_EQ(UpdateInstanceChunk(a), chunk);
   a->flags |= kMayChangeChunk;
   QT_EXPECT_EQ(UpdateInstanceChunk(a), far);

@@ -129,9 +129,9 @@ QT_TEST(ChunkView, ResultCallsFillTheirFields) {
 QT_TEST(ChunkView, LinkedViewTestsUnderTheLink) {
   LinkedChunkView view;
   const Matrix4x4 link = wt::Translation(10, 0, 0), second = wt::Identity();
-  LinkedChunkViewConstruct(&view, &link, &second);
+  LinkedChunkView::Construct(&view, &link, &second);
   QT_EXPECT_EQ(view.base.table, qr::guest::kLinkedChunkViewMethods);
-  QT_EXPECT_EQ(LinkedChunkViewIsLinked(&view), 1u);
+  QT_EXPECT_EQ(LinkedChunkView::IsLinked(&view), 1u);
   QT_ASSERT_EQ(qt::Calls("orve_graphics_cull_load_link"), 1u);
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_cull_load_link", 0, 0), GuestAddress(&link));
   QT_EXPECT_EQ(memcmp(&view.link, &link, sizeof(link)), 0);
@@ -140,11 +140,11 @@ QT_TEST(ChunkView, LinkedViewTestsUnderTheLink) {
   QT_ASSERT_EQ(qt::Calls("orve_graphics_clip_box_at"), 1u);
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_clip_box_at", 0, 3), GuestAddress(&view.link));
   const Matrix4x4 m = wt::Translation(0, 3, 0);
-  const Matrix4x4* product = LinkedChunkViewChunkMatrix(&view, &m);
+  const Matrix4x4* product = LinkedChunkView::ChunkMatrix(&view, &m);
   QT_EXPECT_TRUE(product == &view.base.screen);
   QT_EXPECT_EQ(product->m[12], 10.0f);
   QT_EXPECT_EQ(product->m[13], 3.0f);
-  LinkedChunkViewDestroy(&view, 2);
+  LinkedChunkView::Destroy(&view, 2);
   QT_EXPECT_EQ(view.base.table, qr::guest::kChunkViewMethods);
 }
 
@@ -157,8 +157,8 @@ QT_TEST(ChunkView, PointsInViewUnderTheViewMatrix) {
   QT_EXPECT_EQ(view.result_copy, 0);
   LinkedChunkView linked;
   const Matrix4x4 link = wt::Translation(-1, 0, 0), second = wt::Identity();
-  LinkedChunkViewConstruct(&linked, &link, &second);
-  QT_EXPECT_EQ(LinkedChunkViewTestPoint(&linked, &outside), 1);  // 1.5 - 1 lies inside
+  LinkedChunkView::Construct(&linked, &link, &second);
+  QT_EXPECT_EQ(LinkedChunkView::TestPoint(&linked, &outside), 1);  // 1.5 - 1 lies inside
 }
 
 // The camera instance is the one the current render view's camera word holds; no renderer, no
@@ -184,6 +184,6 @@ QT_TEST(ChunkView, CameraInstanceThroughTheRenderView) {
     renderer->view = k.view ? view : nullptr;
     view->camera = k.word ? word : nullptr;
     *word = k.instance ? camera : nullptr;
-    if (GetActiveCameraInstance() != (k.instance ? camera : nullptr)) QT_FAIL(k.label);
+    if (CameraInstance() != (k.instance ? camera : nullptr)) QT_FAIL(k.label);
   }
 }

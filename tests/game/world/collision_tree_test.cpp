@@ -39,7 +39,7 @@ u32 SectionBytes(Tree tree) {
 // Reads the tree's section as the RM2 reader queues it (the file open on storage 0) into the
 // chunk's collision data; `cut` bytes fewer than the section holds are announced.
 CollisionData* ReadTree(Tree tree, ChunkData* chunk, u32 cut = 0) {
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(0);
   InitReadersStorage(1);
   u32 holder = 0;
@@ -245,7 +245,7 @@ QT_TEST(CollisionTree, CountsThatDoNotFitLeaveTheRecordEmpty) {
 QT_TEST(CollisionTree, TheReaderAndTheHitHelpers) {
   // A holder without collision data queues nothing; the reader's table is the collision reader's.
   u32 none = 0;
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(0);
   const u32 queued = Storage0()->count;
   QueueCollisionSection(&none, 0, 100, "ROOM");

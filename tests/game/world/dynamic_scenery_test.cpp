@@ -82,7 +82,7 @@ Scenery NewScenery(DynamicSceneryPart* piece) {
   GameNode* node = NewDynamicSceneryNode();
   AttachNodeToContext(&owner->nodes, node);
   NodeAttachToContext(node, owner);
-  SetUpDynamicSceneryNode(node, GuestAddress(piece));
+  DynamicSceneryNode_SetModel(node, GuestAddress(piece));
   qt::ClearMovedContexts();
   return Scenery{owner, reinterpret_cast<DynamicSceneryNode*>(node)};
 }
@@ -114,7 +114,7 @@ QT_TEST(DynamicScenery, ANodeTakesItsPiece) {
   QT_EXPECT_EQ(GuestPointer<f32>(meshes->boxes)[7], 1.0f);
   // A LOD piece replaces the model: new player and meshes, the LOD from its table.
   DynamicSceneryPart* lod = NewPiece(XTrack(), true);
-  SetUpDynamicSceneryNode(&s.node->base, GuestAddress(lod));
+  DynamicSceneryNode_SetModel(&s.node->base, GuestAddress(lod));
   QT_EXPECT_EQ(s.node->player->descriptor, GuestAddress(lod) + 16);
   meshes = GuestPointer<SceneryMeshes>(s.node->meshes);
   QT_EXPECT_EQ(meshes->mesh_count, 0u);

@@ -107,8 +107,8 @@ QT_TEST(LevelReset, ResetAndUnloadSendsTheSleepersThatPassHomeless) {
   InstanceContext* taken = wt::NewPlaced(P(3, 0, 3), P(0.5f, 0.5f, 0.5f), kObjectClassBit, kContextDormant);
   InstanceContext* kept =
       wt::NewPlaced(P(4, 0, 4), P(0.5f, 0.5f, 0.5f), kObjectClassBit, kContextDormant | kMarked);
-  ChunkDataAddInstance(chunk, taken);
-  ChunkDataAddInstance(chunk, kept);
+  ChunkData_AddInstance(chunk, taken);
+  ChunkData_AddInstance(chunk, kept);
   HomelessContexts() = nullptr;
   const ContextFilter request{kObjectClassBit, 0, kMarked};
   ResetAndUnloadChunks(nullptr, 1, &request);

@@ -19,19 +19,19 @@ QT_TEST(SceneryCells, NewNodeIsEmptyAndHoldsNoInstances) {
   SceneryNode* node = st::NewNode();
   SceneryCell* cell = &node->tree.base;
   QT_EXPECT_EQ(cell->table, qr::guest::kSceneryNodeMethods);
-  QT_EXPECT_EQ(SceneryNodeIsEmpty(node), 1u);
+  QT_EXPECT_EQ(SceneryNode::IsEmpty(node), 1u);
   QT_EXPECT_EQ(Slot(cell, cell_slot::kHasInstances), 0u);
   QT_EXPECT_EQ(Slot(cell, cell_slot::kChildCount), 8u);
   QT_EXPECT_EQ(CallClassTableAt(cell, kCellTableWord, cell_slot::kChildren), node->children);
   node->children[3] = st::NewLeaf();
-  QT_EXPECT_EQ(SceneryNodeIsEmpty(node), 0u);
+  QT_EXPECT_EQ(SceneryNode::IsEmpty(node), 0u);
   st::Placed p = st::NewInstance(0, 0);
   st::PushFront(&node->children[3]->instances, p.context);
   QT_EXPECT_EQ(Slot(cell, cell_slot::kHasInstances), 1u);  // a child's instances count
   SceneryCell* leaf = st::NewLeaf();
   st::PushFront(&leaf->items, st::NewInstance(0x40000, 0).context);
   QT_EXPECT_EQ(Slot(leaf, cell_slot::kHasInstances), 0u);  // items do not
-  QT_EXPECT_EQ(SceneryLeafIsEmpty(leaf), 1u);
+  QT_EXPECT_EQ(SceneryLeaf_IsEmpty(leaf), 1u);
 }
 
 QT_TEST(SceneryCells, DestroyEmptiesListsAndFreesTheSubtree) {
@@ -42,7 +42,7 @@ QT_TEST(SceneryCells, DestroyEmptiesListsAndFreesTheSubtree) {
   inner->children[7] = st::NewLeaf();
   node->children[6] = st::NewLeaf();
   auto* meshes = static_cast<SceneryMeshes*>(MemoryAllocate(sizeof(SceneryMeshes)));
-  inner->tree.base.meshes = SceneryMeshesConstruct(meshes, 1, 0);
+  inner->tree.base.meshes = SceneryMeshes::Construct(meshes, 1, 0);
   qt::EmptyGraphicsTables();
   const u32 id = 0x700;
   GuestPointer<u32>(meshes->entries)[0] = GuestAddress(

@@ -95,26 +95,26 @@ QT_TEST(SceneryCollect, FindCellTakesTheNearestStrictlyHoldingChild) {
   SceneryNode* node = NodeBox(0, 8, 3);
   MakeChild(Cell(node), 7, 1);  // (0,0,0)-(4,4,4)
   const Vector4 face_lo = P(1, 1, 1), face_hi = P(4, 2, 2);  // on the child's face
-  QT_EXPECT_EQ(SceneryNodeFindCell(node, &face_lo, &face_hi, 3), Cell(node));
+  QT_EXPECT_EQ(SceneryNode::FindCell(node, &face_lo, &face_hi, 3), Cell(node));
   const Vector4 lo = P(1, 1, 1), hi = P(2, 2, 2);
-  QT_EXPECT_EQ(SceneryNodeFindCell(node, &lo, &hi, 3), node->children[7]);
+  QT_EXPECT_EQ(SceneryNode::FindCell(node, &lo, &hi, 3), node->children[7]);
   // Two cells holding the box (placed at run time): the nearer centre, the lower slot on a tie.
   SceneryCell* wide = st::NewLeaf();
   SetBox(wide, -10, 20);
   node->children[2] = wide;
-  QT_EXPECT_EQ(SceneryNodeFindCell(node, &lo, &hi, 3), node->children[7]);
+  QT_EXPECT_EQ(SceneryNode::FindCell(node, &lo, &hi, 3), node->children[7]);
   SceneryCell* twin = st::NewLeaf();
   SetBox(twin, 0, 4);
   node->children[5] = twin;
-  QT_EXPECT_EQ(SceneryNodeFindCell(node, &lo, &hi, 3), twin);
+  QT_EXPECT_EQ(SceneryNode::FindCell(node, &lo, &hi, 3), twin);
   node->children[1] = twin;
-  QT_EXPECT_EQ(SceneryNodeFindCell(node, &lo, &hi, 3), twin);
+  QT_EXPECT_EQ(SceneryNode::FindCell(node, &lo, &hi, 3), twin);
   node->children[5] = nullptr;
   node->children[1] = nullptr;
   SceneryCell* before = st::NewLeaf();
   SetBox(before, 0, 4);
   node->children[0] = before;
-  QT_EXPECT_EQ(SceneryNodeFindCell(node, &lo, &hi, 3), before);  // the tie: slot 0 before 7
+  QT_EXPECT_EQ(SceneryNode::FindCell(node, &lo, &hi, 3), before);  // the tie: slot 0 before 7
 }
 
 QT_TEST(SceneryCollect, PathsMakeOneChildPerLevel) {
@@ -171,11 +171,11 @@ QT_TEST(SceneryCollect, RemoveChildTakesOnlyItsOwn) {
   SceneryCell* child = MakeChild(Cell(node), 4, 1);
   SceneryCell* stranger = st::NewLeaf();
   const u32 before = qt::HeapItemsInUse();
-  SceneryNodeRemoveChild(node, stranger);
-  SceneryNodeRemoveChild(node, nullptr);
+  SceneryNode::RemoveChild(node, stranger);
+  SceneryNode::RemoveChild(node, nullptr);
   QT_EXPECT_EQ(node->children[4], child);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), before);
-  SceneryNodeRemoveChild(node, child);
+  SceneryNode::RemoveChild(node, child);
   QT_EXPECT_TRUE(node->children[4] == nullptr);
   QT_EXPECT_LT(qt::HeapItemsInUse(), before);
 }
@@ -299,8 +299,8 @@ QT_TEST(SceneryCollect, RootCellOfFollowsTheWorldBox) {
     QT_EXPECT_EQ(got, c.cell);
   }
   const Vector4 lo = P(1, 1, 1), hi = P(2, 2, 2), out_hi = P(9, 2, 2);
-  QT_EXPECT_EQ(SceneryRootCellOfBox(root, &lo, &hi), leaf);
-  QT_EXPECT_TRUE(SceneryRootCellOfBox(root, &lo, &out_hi) == nullptr);
+  QT_EXPECT_EQ(SceneryRoot::CellOfBox(root, &lo, &hi), leaf);
+  QT_EXPECT_TRUE(SceneryRoot::CellOfBox(root, &lo, &out_hi) == nullptr);
 }
 
 QT_TEST(InstanceCollector, PoolsGrowAndClear) {
@@ -413,7 +413,7 @@ QT_TEST(SceneryItems, BuilderMakesTheScenerysRecordTypes) {
     QT_EXPECT_TRUE(cell->instances == nullptr && cell->parent == nullptr && cell->chunk == nullptr);
   }
   // A 0x1612 record's leaf is typed as a leaf.
-  QT_EXPECT_EQ(SceneryLeafType(GuestPointer<SceneryCell>(MakeSceneryItem(nullptr, kSceneryBaseCellType))),
+  QT_EXPECT_EQ(SceneryLeaf_Type(GuestPointer<SceneryCell>(MakeSceneryItem(nullptr, kSceneryBaseCellType))),
                kSceneryLeafCellType);
 }
 
@@ -429,22 +429,22 @@ QT_TEST(SceneryItems, ListIteratorsWalkBothLinkShapes) {
   header[0] = GuestAddress(first);
   header[1] = GuestAddress(first);
   LinkedListIterator it{0, GuestAddress(header), 0};
-  LinkedListIteratorFirst(&it);
-  QT_EXPECT_EQ(LinkedListIteratorCurrent(&it), GuestAddress(first) + 8);
+  LinkedListIterator::First(&it);
+  QT_EXPECT_EQ(LinkedListIterator::Current(&it), GuestAddress(first) + 8);
   LinkedListIterator copy{};
-  LinkedListIteratorCopyFrom(&copy, &it);
-  LinkedListIteratorNext(&copy);
+  LinkedListIterator::CopyFrom(&copy, &it);
+  LinkedListIterator::Next(&copy);
   QT_EXPECT_EQ(it.current, GuestAddress(first));  // the copy walks alone
   QT_EXPECT_EQ(copy.current, GuestAddress(second));
-  LinkedListIteratorNext(&copy);
-  QT_EXPECT_EQ(LinkedListIteratorIsDone(&copy), 1u);
-  LinkedListIteratorFirstLeadingLink(&it);
-  LinkedListIteratorNextLeadingLink(&it);
+  LinkedListIterator::Next(&copy);
+  QT_EXPECT_EQ(LinkedListIterator::IsDone(&copy), 1u);
+  LinkedListIterator::FirstLeadingLink(&it);
+  LinkedListIterator::NextLeadingLink(&it);
   QT_EXPECT_EQ(it.current, GuestAddress(second));
   // An empty list is done at once.
   header[0] = 0;
-  LinkedListIteratorFirst(&it);
-  QT_EXPECT_EQ(LinkedListIteratorIsDone(&it), 1u);
-  LinkedListIteratorDestroy(&it, 0);
+  LinkedListIterator::First(&it);
+  QT_EXPECT_EQ(LinkedListIterator::IsDone(&it), 1u);
+  LinkedListIterator::Destroy(&it, 0);
   QT_EXPECT_EQ(it.table, qr::guest::kListIteratorBaseMethods);
 }

@@ -37,7 +37,7 @@ ChunkView* NewView() {
 // Meshes with `models` models then `lods` LODs from the graphics tables; entry i is the record of
 // id 0x100 + i.
 SceneryMeshes* NewMeshes(u16 models, u16 lods) {
-  auto* m = SceneryMeshesConstruct(
+  auto* m = SceneryMeshes::Construct(
       static_cast<SceneryMeshes*>(MemoryAllocate(sizeof(SceneryMeshes))), models, lods);
   if (GraphicsTableOf(kMeshKind)->growth == 0) qt::EmptyGraphicsTables();
   for (u32 i = 0; i < MeshCount(m); ++i) {
@@ -47,11 +47,11 @@ SceneryMeshes* NewMeshes(u16 models, u16 lods) {
     const u32 record = i < models
                            ? GuestAddress(GraphicsTable<MeshKind>::Acquire(meshes, &id, nullptr))
                            : GuestAddress(GraphicsTable<LodKind>::Acquire(lods_table, &id, nullptr));
-    SceneryMeshesSetMesh(m, record, i);
+    SceneryMeshes::SetMesh(m, record, i);
     const Matrix4x4 place = wt::Translation(f32(i), 0, 0);
-    SceneryMeshesSetMatrix(m, &place, i);
+    SceneryMeshes::SetMatrix(m, &place, i);
     const BoundingBox box{wt::P(0, 0, 0), wt::P(2, 2, 2)};
-    SceneryMeshesSetBox(m, &box, i, 1.0f);
+    SceneryMeshes::SetBox(m, &box, i, 1.0f);
   }
   return m;
 }
@@ -76,12 +76,12 @@ void ResetList() { ResetInstanceDrawList(); }
 QT_TEST(SceneryMeshes, BoxRadiusIsHalfTheDiagonal) {
   SceneryMeshes* m = NewMeshes(1, 0);
   const BoundingBox point{wt::P(3, 3, 3), wt::P(3, 3, 3)};
-  SceneryMeshesSetBox(m, &point, 0, 1.0f);
+  SceneryMeshes::SetBox(m, &point, 0, 1.0f);
   const auto* box = GuestPointer<BoundingBox>(m->boxes);
   QT_EXPECT_BITS(box->min.w, 0u);
   QT_EXPECT_EQ(box->max.w, 1.0f);
   const BoundingBox cube{wt::P(0, 0, 0), wt::P(2, 2, 2)};
-  SceneryMeshesSetBox(m, &cube, 0, 0.5f);
+  SceneryMeshes::SetBox(m, &cube, 0, 0.5f);
   QT_EXPECT_EQ(box->min.w, gm::Sqrt(3.0f));
   QT_EXPECT_EQ(box->max.w, 0.5f);
 }
@@ -112,7 +112,7 @@ QT_TEST(SceneryMeshes, DrawCulledCountsTheVisibleEntries) {
   const s32 answers[] = {0, 2, 1};  // model 0 out, model 1 crossing, the LOD in
   NextCulls(answers);
   LodDraws(m, 2, 0x900, 12, 12);  // only at the LOD's own detail value
-  QT_EXPECT_EQ(SceneryMeshesDrawCulled(m, view), 2u);
+  QT_EXPECT_EQ(SceneryMeshes::DrawCulled(m, view), 2u);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_cull_test_box_at"), 3u);
   QT_ASSERT_EQ(qt::Calls("orve_graphics_draw_placed_model"), 2u);
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_draw_placed_model", 0, 0), Entry(m, 1));
@@ -134,7 +134,7 @@ QT_TEST(SceneryMeshes, NothingDrawableDrawsNothing) {
     if (c.clear_first) GuestPointer<u32>(m->entries)[0] = 0;
     ChunkView* view = NewView();
     QT_EXPECT_EQ(SceneryMeshesDraw(m, view), u32(c.models) + c.lods);
-    QT_EXPECT_EQ(SceneryMeshesDrawCulled(m, view), 0u);
+    QT_EXPECT_EQ(SceneryMeshes::DrawCulled(m, view), 0u);
     QT_EXPECT_EQ(qt::Calls("orve_graphics_draw_placed_model"), 0u);
     QT_EXPECT_EQ(qt::Calls("orve_graphics_cull_load_model"), 0u);
   }

@@ -63,7 +63,7 @@ inline BinaryReader* ReaderOver(const Section& s) {
 inline u32 ReadOffset(const BinaryReader* r) { return r->position - r->start; }
 
 inline ReaderStorage* StartQueue() {
-  StartStreamService(9);
+  InitStreamSystem(9);
   return InitReadersStorage(0);
 }
 inline u32 Queued(const ReaderStorage* s) { return s->count + s->insert_count; }

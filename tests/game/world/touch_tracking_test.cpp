@@ -78,9 +78,9 @@ void NewInstances() {
 
 // A set of the lettered instances, in the order given, then sorted.
 void SetOf(ReferenceSet* set, const char* letters) {
-  ReferenceSetConstruct(set, nullptr);
+  ReferenceSet::Construct(set, nullptr);
   for (; *letters != 0; ++letters) set->holders[set->count++] = AddReference(g_instances[*letters - 'a']);
-  ReferenceSetSort(set);
+  ReferenceSet::Sort(set);
 }
 
 void Check(BaseTriggerNode* node, const char* letters) {
@@ -189,7 +189,7 @@ QT_TEST(TouchTracking, SetsAreSortedByAddress) {
   QT_EXPECT_EQ(set.holders[1]->target, g_instances[1]);
   QT_EXPECT_EQ(set.holders[2]->target, g_instances[2]);
   ReleaseAll(&set);
-  ReferenceSetConstruct(&set, g_instances[2]);
+  ReferenceSet::Construct(&set, g_instances[2]);
   QT_EXPECT_EQ(set.count, 1u);
   QT_EXPECT_EQ(set.holders[0]->target, g_instances[2]);
   ReleaseAll(&set);
@@ -210,7 +210,7 @@ QT_TEST(TouchTracking, GatheringTheInstancesTouchingTheSensor) {
     qt::SortIntoChunk(chunk, all[i]);
   }
   ReferenceSet set;
-  ReferenceSetConstruct(&set, nullptr);
+  ReferenceSet::Construct(&set, nullptr);
   QT_EXPECT_EQ(GatherTriggerInstances(&set, chunk, 1, owner), 2u);
   QT_ASSERT_EQ(set.count, 2u);
   InstanceContext* low = GuestAddress(near[0]) < GuestAddress(near[1]) ? near[0] : near[1];
@@ -220,7 +220,7 @@ QT_TEST(TouchTracking, GatheringTheInstancesTouchingTheSensor) {
   // An owner without a collision hull senses nothing.
   InstanceContext* bare = qt::NewContext(nullptr);
   bare->place->MoveTo(&at[0]);
-  ReferenceSetConstruct(&set, nullptr);
+  ReferenceSet::Construct(&set, nullptr);
   QT_EXPECT_EQ(GatherTriggerInstances(&set, chunk, 1, bare), 0u);
   QT_EXPECT_EQ(set.count, 0u);
 }

@@ -44,7 +44,7 @@ GameString Text(const char* text) {
 
 void Step() {
   u8 more = 0;
-  StepChunkLoading(g_manager, 0, &more);
+  UpdateChunkLoading(g_manager, 0, &more);
 }
 
 // The load queue's part for every SM2 item still being read: its end of section, nothing handed out.
@@ -65,14 +65,14 @@ void SetUp() {
   FillClassSlot(ClassSlotFill{rm2, kStartUnloading, 0, ClassMethod(&Starts)});
   FillClassSlot(ClassSlotFill{rm2, kUnloadingPoll, 0, ClassMethod(&Done)});
   g_clock = TimeClock{kClockRunning, 0, 1};
-  g_manager = InitChunkLoadingManager(static_cast<ChunkLoadingManager*>(MemoryAllocate(sizeof(ChunkLoadingManager))),
+  g_manager = ConstructChunkLoadingManager(static_cast<ChunkLoadingManager*>(MemoryAllocate(sizeof(ChunkLoadingManager))),
                                       &g_clock, 5);
   g_manager->flags |= kManagerQueueFiles;
   qr::guest::ChunkLoadingManager() = GuestAddress(g_manager);
   char name[16];
   Name(name, 0);
   GameString focus_name = Text(name);
-  ChunkLoader* focus = CreateChunkLoader(g_manager, &focus_name, 0);
+  ChunkLoader* focus = QueueChunk(g_manager, &focus_name, 0);
   for (u32 n = 1; n < kLoaders; ++n) {
     Name(name, n);
     auto* link = static_cast<ChunkLink*>(MemoryAllocate(sizeof(ChunkLink)));
@@ -95,7 +95,7 @@ void SetUp() {
   }
   list->head = listed;
   u32 loaded = 0;
-  for (ChunkLoader* l = g_manager->loaders; l != nullptr; l = l->next) loaded += IsChunkLoaderLoaded(l, 0) != 0 ? 1 : 0;
+  for (ChunkLoader* l = g_manager->loaders; l != nullptr; l = l->next) loaded += ChunkLoaderIsLoaded(l, 0) != 0 ? 1 : 0;
   g_ready = loaded == kLoaders ? 1 : 2;
 }
 

@@ -218,7 +218,7 @@ void StartGame() {
   qr::guest::KindMask30A120() = 0x9000;
   qr::guest::VisibilityKindMask() = 0x5A010;
   qr::guest::BodyPlacementKindMask() = 0x52000;
-  InitChunkManager(chunks, GuestAddress(factory), 0, 0);
+  ConstructChunkManager(chunks, GuestAddress(factory), 0, 0);
   g_frame.world = FUN_00292e00(world);
   qr::guest::PhysicsWorld() = GuestAddress(g_frame.world);
 }
@@ -251,7 +251,7 @@ void LetGo(StreamFile* f) {
 void LoadTitleResources(ChunkData* chunk) {
   static u8 file[title_level::kMostFileBytes];
   const u32 size = title_level::WriteTitleResources(file, sizeof file);
-  StartStreamService(kStreamChannels);  // the host has no disc: the service stays without one
+  InitStreamSystem(kStreamChannels);  // the host has no disc: the service stays without one
   ReaderStorage* storage = InitReadersStorage(0);
   if (size == 0 || storage == nullptr || !HoldFile(storage->stream, "title.rm2", file, size)) {
     __builtin_trap();
@@ -283,7 +283,7 @@ void SetUpTitleChunk() {
   g_frame.chunk->flags =
       (g_frame.chunk->flags & ~kChunkStateMask) | (kChunkShown << kChunkStateShift);
   ChunkListAdd(list, g_frame.chunk);
-  SetChunkDataReference(&list->focus, g_frame.chunk);
+  AssignChunkData(&list->focus, g_frame.chunk);
   LoadTitleResources(g_frame.chunk);
 }
 

@@ -46,7 +46,7 @@ void SetUp() {
   Fill(g_source_table, source_slot::kDestroy, ClassMethod(&SectionReaderInterface_dtor));
   Fill(g_source_table, source_slot::kDataLoaded, ClassMethod(&Loaded));
   g_owner.table = GuestAddress(g_owner_table);
-  StartStreamService(9);
+  InitStreamSystem(9);
   InitReadersStorage(0);
   InitReadersStorage(1);
 }
