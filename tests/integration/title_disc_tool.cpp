@@ -9,7 +9,8 @@
 // --bare alone writes the bare disc. --slide adds the sliding ride and the floor's second surface
 // to the whole level (after the other parts; alone, the whole level with it). --movie adds the logo screen's movie to what the others write
 // (the whole level when it is the only option), --particles the particle pages (the default
-// resource set's file) and the level's emitter likewise.
+// resource set's file) and the level's emitter likewise, --shadows the hero's shadow (its volume in
+// the default resource set's file, its script in the hero's code) likewise.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +21,7 @@
 #include "tests/fixtures/title_particles.h"
 #include "tests/fixtures/title_pickups.h"
 #include "tests/fixtures/title_ride.h"
+#include "tests/fixtures/title_shadows.h"
 #include "tests/fixtures/title_skin.h"
 #include "tests/fixtures/title_slide.h"
 
@@ -50,7 +52,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: qr-title-disc [--bare] [--menus] [--crate] [--trigger] [--volume]\n"
                "                     [--hero | --look | --skin] [--view] [--level] [--ride]\n"
-               "                     [--pickups] [--hazard] [--movie] [--particles] [--slide] PATH\n");
+               "                     [--pickups] [--hazard] [--movie] [--particles] [--shadows] [--slide] PATH\n");
   return 2;
 }
 
@@ -64,10 +66,14 @@ int main(int argc, char** argv) {
                                 {"--level", &TitleDisc::LinkLevel}};
   TitleDisc disc;
   const char* path = nullptr;
-  bool parts = false, movie = false, particles = false, slide = false;
+  bool parts = false, movie = false, particles = false, slide = false, shadows = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--slide") == 0) {
       slide = true;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--shadows") == 0) {
+      shadows = true;
       continue;
     }
     if (std::strcmp(argv[i], "--movie") == 0 || std::strcmp(argv[i], "--particles") == 0) {
@@ -109,6 +115,7 @@ int main(int argc, char** argv) {
     qr::fixtures::PlaceParticlePages(&disc);
     qr::fixtures::PlaceParticleEmitter(&disc);
   }
+  if (shadows) qr::fixtures::PlaceShadows(&disc);
   std::string error;
   if (!disc.Write(path, &error)) {
     std::fprintf(stderr, "qr-title-disc: %s\n", error.c_str());
