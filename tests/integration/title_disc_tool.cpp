@@ -6,12 +6,13 @@
 // model, animations and their scripts (instead of --hero), --skin the same with the model's skin
 // (instead of --look), --view the floor drawn and a placed camera, --level the linked level chunk,
 // --ride the hoverboard, --pickups a row of a hundred fruit, --hazard spikes on the hero's walk;
-// --bare alone writes the bare disc. --slide adds the sliding ride and the floor's second surface
-// to the whole level (after the other parts; alone, the whole level with it). --movie adds the logo screen's movie to what the others write
-// (the whole level when it is the only option), --particles the particle pages (the default
-// resource set's file) and the level's emitter likewise, --cutscene the stage whose trigger volume
-// starts the cutscene likewise, --wall the level linked through a load wall likewise, --agent the
-// watcher, its route and the wall in the room likewise.
+// --bare alone writes the bare disc. These add to what the others write (the whole level when they
+// are the only options), in this order: --slide the sliding ride and the floor's second surface,
+// --movie the logo screen's movie, --agent the watcher, its route and the wall in the room,
+// --particles the particle pages (the default resource set's file) and the level's emitter,
+// --shadows the hero's shadow (its volume in the default resource set's file, its script in the
+// hero's code), --cutscene the stage whose trigger volume starts the cutscene, --wall the level
+// linked through a load wall.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,6 +26,7 @@
 #include "tests/fixtures/title_pickups.h"
 #include "tests/fixtures/title_ride.h"
 #include "tests/fixtures/title_skin.h"
+#include "tests/fixtures/title_shadows.h"
 #include "tests/fixtures/title_slide.h"
 #include "tests/fixtures/title_stream.h"
 
@@ -56,7 +58,7 @@ int Usage() {
                "usage: qr-title-disc [--bare] [--menus] [--crate] [--trigger] [--volume]\n"
                "                     [--hero | --look | --skin] [--view] [--level] [--ride]\n"
                "                     [--pickups] [--hazard] [--movie] [--particles] [--slide]\n"
-               "                     [--agent] [--cutscene] [--wall] PATH\n");
+               "                     [--agent] [--shadows] [--cutscene] [--wall] PATH\n");
   return 2;
 }
 
@@ -76,6 +78,7 @@ constexpr LatePart kLateParts[] = {
     {"--movie", [](TitleDisc* d) { qr::fixtures::PlaceTitleMovie(d); }},
     {"--agent", [](TitleDisc* d) { qr::fixtures::PlaceAgent(d); }},
     {"--particles", PlaceParticles},
+    {"--shadows", [](TitleDisc* d) { qr::fixtures::PlaceShadows(d); }},
     {"--cutscene", [](TitleDisc* d) { qr::fixtures::PlaceCutscene(d); }},
     {"--wall", [](TitleDisc* d) { qr::fixtures::PlaceLoadWall(d); }},
 };
