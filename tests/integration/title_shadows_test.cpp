@@ -22,7 +22,7 @@ namespace {
 using qr::fixtures::ShadowFields;
 
 constexpr int kShadowAt = 1000;        // Playing: the hero stands at its start
-constexpr int kPicture = kShadowAt + 10;
+constexpr int kShadowPicture = kShadowAt + 10;
 
 std::string ShadowMessage() {
   return "QR_TEST_ACTIONS='message player " + std::to_string(qr::fixtures::kTitleShadowMessage) + "@" +
@@ -53,15 +53,15 @@ class TitleShadows : public TitleRoad {
 // otherwise) differ on the floor below the hero's body alone, every differing pixel darker.
 TEST_F(TitleShadows, TheHerosShadowDarkensTheFloorUnderIt) {
   harness_ = true;
-  const std::string env = "QR_HARNESS_SAVE_AT=" + std::to_string(kPicture) + " " + ShadowMessage();
+  const std::string env = "QR_HARNESS_SAVE_AT=" + std::to_string(kShadowPicture) + " " + ShadowMessage();
   const std::vector<Road> roads =
-      RunEach({{ShadowDisc(), kPicture + 1, env, Plan()}, {ShadowDisc(), kPicture + 1, "QR_GFX_SHADOWS_OFF=1 " + env, Plan()}});
+      RunEach({{ShadowDisc(), kShadowPicture + 1, env, Plan()}, {ShadowDisc(), kShadowPicture + 1, "QR_GFX_SHADOWS_OFF=1 " + env, Plan()}});
   for (const Road& road : roads) ExpectRanOn(road, "Playing", "[qr.test] b 1000: message player 9");
   EXPECT_TRUE(Has(roads[0].err, "shadow passes 10 ")) << roads[0].err;  // one a picture from the message on
   EXPECT_TRUE(Has(roads[1].err, "shadow passes 0 ")) << roads[1].err;
   qr::fixtures::Ppm a, b;
-  ASSERT_TRUE(a.Read(RunFolder(0) + "/harness/" + PictureName(kPicture)));
-  ASSERT_TRUE(b.Read(RunFolder(1) + "/harness/" + PictureName(kPicture)));
+  ASSERT_TRUE(a.Read(RunFolder(0) + "/harness/" + PictureName(kShadowPicture)));
+  ASSERT_TRUE(b.Read(RunFolder(1) + "/harness/" + PictureName(kShadowPicture)));
   ASSERT_EQ(a.width, b.width);
   ASSERT_EQ(a.height, b.height);
   HueBox box;
@@ -96,8 +96,8 @@ TEST_F(TitleShadows, TheHerosShadowDarkensTheFloorUnderIt) {
 // the script reader says so and ends the command list, so the hero's slot stays without a shape.
 TEST_F(TitleShadows, DamagedShadowDataNeverTrapsTheGame) {
   const std::string env = ShadowMessage();
-  const std::vector<Road> roads = RunEach({{ShadowDisc({.declared_vertices = 19}), kPicture + 1, env, Plan()},
-                                           {ShadowDisc({.shape_command = 6}), kPicture + 1, env, Plan()}});
+  const std::vector<Road> roads = RunEach({{ShadowDisc({.declared_vertices = 19}), kShadowPicture + 1, env, Plan()},
+                                           {ShadowDisc({.shape_command = 6}), kShadowPicture + 1, env, Plan()}});
   ExpectRanOn(roads[0], "Playing", "part 0: ShadowGeometry refused the packet");
   ExpectRanOn(roads[1], "Playing", "[quillrun] script 0x0049: command id 6 builds nothing; the rest of the list is not read");
   for (const Road& road : roads) EXPECT_TRUE(Has(road.err, "shadow passes 0 ")) << road.err;
