@@ -152,7 +152,8 @@ inline constexpr u32 kIdle = 0, kWaiting = 1, kChecking = 2, kAutosaving = 3, kL
 u32 GameController_UpdateSaving(u8* controller, const TimeClock* clock);
 // The menus' requests: each writes its saving state (no notices) and starts its memory-card
 // dialogue after 2 s; 1. StopSaving: whether a save was under way and seen. Also known as
-// `GameController::LoadForNewGame`, `GameController_LoadSavedGame`, `GameController_SaveFromPause`, `GameController_StopSaving`.
+// `GameController::LoadForNewGame`, `GameController::LoadSavedGame`,
+// `GameController::SaveFromPause`, `GameController::StopSaving`.
 u32 GameController_LoadForNewGame(u8* controller);
 u32 GameController_LoadSavedGame(u8* controller);
 u32 GameController_SaveFromPause(u8* controller);
@@ -197,8 +198,7 @@ void GameController_BackToPauseMenu(u8* controller);
 // Also known as `GameController::Construct` and `FUN_00175808`.
 u8* GameController_Construct(u8* controller, u32 pad, u32 context_word, u32 renderer, u32 chunks,
                             u32 resource_manager, u32 resources);
-// The freed-model lists emptied and the two skid-mark materials made. Also known as
-// `InitFreedMemory` and `FUN_0015b9d0`.
+// The freed-model lists emptied and the two skid-mark materials made. Retail `FUN_0015b9d0`.
 void InitFreedMemory();
 
 // The pause page the pad steps to from the current one (pages 1, 9 to 13; page 1 or the page

@@ -25,12 +25,10 @@ struct IconFiles {
 };
 static_assert(sizeof(IconFiles) == 12);
 
-// Also known as `ConstructIconFiles`.
 IconFiles* ConstructIconFiles(IconFiles* list, u32 capacity, u32 description);
-// Adds a file; a full list keeps what it has. Also known as `AddIconFile`.
+// Adds a file; a full list keeps what it has.
 void AddIconFile(IconFiles* list, SaveFile* file);
 // Destroys every entry (freeing it), the array, and the record when bit 0 of `flags` is set.
-// Also known as `DestroyIconFiles`.
 void DestroyIconFiles(IconFiles* list, u32 flags);
 
 struct SaveDevice {

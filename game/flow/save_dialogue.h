@@ -121,13 +121,11 @@ u32 SaveSlotHoldsSave(SaveCode* c, u32 slot);
 // Puts an answer where the screens put it (bits 16-19, with answer 1 the slot in bits 20-23).
 void SetSaveAnswer(SaveCode* c, u32 answer, u32 slot);
 
-// Also known as `DestroySaveCode`.
 void DestroySaveCode(SaveCode* c, u32 flags);
 // The pad form's class table (the module's own).
 u32 PadSaveCodeTable();
 
 // Starts a dialogue of `type` (1-6; 0 ends none and starts nothing) with the device's delay.
-// Also known as `SaveManagerRequest`.
 void SaveManagerRequest(SaveCode* c, u32 type, s32 delay);
 // Starts the write of slot `slot` (every file when the header file could not be read).
 u32 SaveCodeWriteSlot(SaveCode* c, u32 slot);

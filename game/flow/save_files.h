@@ -165,24 +165,20 @@ inline constexpr u32 kSaveControllerOffset = 1444;
 // The card's checksum of a file with a version: it depends on the size and the first byte only.
 u32 SaveChecksum(const u8* bytes, u32 size);
 
-// Also known as `ConstructBankSummary`.
 SaveSummary* ConstructBankSummary(SaveSummary* s);
 // The summary word and time played, then the folder summary.
 // Also known as `ReadBanksHeader` / `WriteBanksHeader`.
 void ReadSaveSummary(SaveSummary* s, Stream* stream);
 void WriteSaveSummary(SaveSummary* s, Stream* stream);
 // Packs the summary's two words from the save record and refreshes its date.
-// Also known as `MakeBankSummary`.
 struct SaveController;
 void MakeBankSummary(SaveSummary* s, const SaveController* record);
 
 // Files.
-// Also known as `ConstructSaveFile`.
 SaveFile* ConstructSaveFile(SaveFile* f, const char* name, s32 version, s32 size, u32 buffer);
 BankFile* ConstructBankFile(BankFile* f, const char* name, u32 buffer, u32 controller);
 FolderFile* ConstructFolderFile(FolderFile* f, const char* name, u32 buffer, s32 count, u32 summaries);
 IconSysFile* ConstructIconSysFile(IconSysFile* f, const char* name);
-// Also known as `DestroySaveFile`.
 void DestroySaveFile(SaveFile* f, u32 flags);
 // The header file's summaries are the slot files' own (each slot file destroys its summary): only
 // their array is freed (count and array cleared), then the file as `DestroySaveFile` destroys it.
@@ -199,6 +195,6 @@ inline BinaryReader* SaveFileStream(const SaveFile* f) { return GuestPointer<Bin
 // The icon description.
 // Zeroes the 64 bytes at `destination` and writes the text there in Shift JIS, two bytes a
 // character, high byte first, up to its NUL or 32 characters; no line-break handling. A null text
-// is empty. Also known as `IconTitleToSjis`.
+// is empty.
 void IconTitleToSjis(u8* destination, const char* text);
 void SetIconLightDirection(IconSysFile* f, u32 k, const f32* direction);

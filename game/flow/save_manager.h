@@ -67,18 +67,16 @@ static_assert(offsetof(SaveManager, icon_files) == 1124 && offsetof(SaveManager,
 static_assert(offsetof(SaveManager, device) == 1216 && offsetof(SaveManager, banks) == 1408);
 static_assert(sizeof(SaveManager) == 1472);
 
-// The screens' part of a manager on its own. Also known as `ConstructSaveCode`.
+// The screens' part of a manager on its own.
 SaveManager* ConstructSaveCode(SaveManager* m, const char* name, u32 hud, SaveDevice* device);
 // The manager of the run, or none.
 SaveManager* TheSaveManager();
 
-// Also known as `ConstructCopiedFile`: a file of the disc kept as it is (a file the disc does not
-// have is an empty one).
+// A file of the disc kept as it is (a file the disc does not have is an empty one).
 SaveFile* ConstructCopiedFile(SaveFile* f, const char* disc_path, const char* name);
-// Also known as `ConstructIconSys`: the icon description with its colours, lights, title and icon
-// names.
+// The icon description with its colours, lights, title and icon names.
 IconSysFile* ConstructIconSys(IconSysFile* f, const char* name, const char* title, const char* icon);
-// Also known as `InitIconSys`: the magic, zero words and the zero tail of an image of its own.
+// The magic, zero words and the zero tail of an image of its own.
 void InitIconSys(u8* image);
 
 // A text item whose text is memory-card message index `index` (its +28).

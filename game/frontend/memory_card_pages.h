@@ -42,8 +42,8 @@ static_assert(sizeof(SaveSlotsPage) == 96);
 // with `flag`; -1: the two other rows hidden. Also known as `SaveCodePage::ShowSlotItems`.
 void SaveCodePage_ShowSlotItems(SaveSlotsPage* page, s32 mode, u32 flag);
 // A row that answers `kind` (0 first choice with its id as the slot, 1 second, 2 cancel) to the
-// dialogue, labelled with message text `index`. Also known as `ConstructSaveCodeItem`.
+// dialogue, labelled with message text `index`.
 LinkItem* ConstructSaveCodeItem(LinkItem* item, u32 index, u32 id, u32 kind, u32 dialogue);
-// The pages. Also known as `SaveChoicesPageConstruct` and `SaveSlotsPageConstruct`.
+// The pages.
 SaveChoicesPage* SaveChoicesPageConstruct(SaveChoicesPage* page, SaveManager* dialogue);
 SaveSlotsPage* SaveSlotsPageConstruct(SaveSlotsPage* page, SaveManager* dialogue, MenuWidget* widget);
