@@ -57,6 +57,7 @@
 #include "game/objects/chunk_table.h"
 #include "game/objects/instance_factory.h"
 #include "game/objects/object_resources.h"
+#include "game/agents/node_update.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/physics_world.h"
 #include "game/physics/rigid_body.h"
@@ -94,7 +95,7 @@ constexpr u32 kCharacterNodeClass = 12;
 constexpr u32 kObjectNodeKind = 1;
 // The guest words each level's game keeps apart from the other levels' and the other workloads'
 // (WordsOf).
-constexpr u32 kWordCount = 25;
+constexpr u32 kWordCount = 27;
 // A moving ball goes round a circle of about 0.5 at 1.5 units a second: its velocity turns a
 // 128th of a turn every frame (16-bit angle units), each ball a quarter of a turn on from the last.
 constexpr f32 kBallSpeed = 1.5f;
@@ -191,7 +192,8 @@ void WordsOf(u32* (&words)[kWordCount]) {
       Word(g::GameState()), Word(game_clock::FixedStepFlag()), Word(g::CurrentScriptCall()),
       Word(g::SightKindMask()), Word(g::KindMask30A120()), Word(g::VisibilityKindMask()),
       Word(g::BodyPlacementKindMask()), Word(GetChunkListData_()->head),
-      Word(GetChunkListData_()->focus), Word(g::ChunkManager()), Word(g::ChunkManagerForConditions())};
+      Word(GetChunkListData_()->focus), Word(g::ChunkManager()), Word(g::ChunkManagerForConditions()),
+      GuestPointer<u32>(GuestAddress(&g::ActivityBias())), Word(g::ActivityScale())};
   // clang-format on
   for (u32 i = 0; i < kWordCount; ++i) words[i] = all[i];
 }
@@ -276,6 +278,9 @@ void StartGame() {
   built = true;
   InitSomeUnkownGlobals();
   InitTitleNodeClassOrder();
+  // The agents' throttle as the static set-up leaves it (a band width of 0 would keep every node
+  // that is not run once from its full update: behaviours would run on their first frame only).
+  FUN_00240bc8();
   qr::guest::SightKindMask() = 0x252000;
   qr::guest::KindMask30A120() = 0x9000;
   qr::guest::VisibilityKindMask() = 0x5A010;
@@ -536,6 +541,44 @@ u32 WalkerPlaces(u32 bodies, u32 agents, Vector4* at, u32 capacity) {
 }
 
 }  // namespace playing_frame
+
+// A frame of the level of `bodies` and `agents` told for its test: the count of its bodies at rest
+// through the frame (moved less than 0.01) in bits 0-7, of those moving (0.016 or more: a moving
+// ball goes 0.025 a frame) in bits 8-15, of its walkers with a planned route in bits 16-23 and of
+// those that walked (0.03 or more: a walker goes 0.067 a frame) in bits 24-31.
+QR_EXPORT("level_census") u32 LevelCensus(u32 bodies, u32 agents) {
+  constexpr u32 kMost = title_level::kMostBodies;
+  static Vector4 before[kMost], after[kMost];
+  static Vector4 walkers_before[title_level::kMostAgents], walkers_after[title_level::kMostAgents];
+  u32 moving = 0;
+  const u32 n = playing_frame::BodyPlaces(bodies, agents, before, kMost, &moving);
+  const u32 w = playing_frame::WalkerPlaces(bodies, agents, walkers_before, title_level::kMostAgents);
+  playing_frame::LevelFrame(bodies, agents);
+  playing_frame::BodyPlaces(bodies, agents, after, kMost, &moving);
+  playing_frame::WalkerPlaces(bodies, agents, walkers_after, title_level::kMostAgents);
+  const auto moved = [](const Vector4& a, const Vector4& b) {
+    const f32 dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    return dx * dx + dy * dy + dz * dz;
+  };
+  u32 resting = 0, going = 0, walked = 0;
+  for (u32 i = 0; i < n; ++i) {
+    const f32 d = moved(before[i], after[i]);
+    if (d < 1e-4f) resting += 1;
+    if (d >= 2.5e-4f) going += 1;
+  }
+  for (u32 i = 0; i < w; ++i) walked += moved(walkers_before[i], walkers_after[i]) >= 1e-3f ? 1 : 0;
+  return resting | going << 8 | w << 16 | walked << 24;
+}
+
+// Where walker `i` of the level stands, for its test: x and z in hundredths, each a 16-bit signed
+// number (z in the high half); 0x80008000 without such a walker.
+QR_EXPORT("level_walker_place") u32 LevelWalkerPlace(u32 bodies, u32 agents, u32 i) {
+  static Vector4 at[title_level::kMostAgents];
+  const u32 n = playing_frame::WalkerPlaces(bodies, agents, at, title_level::kMostAgents);
+  if (i >= n) return 0x80008000u;
+  const auto hundredths = [](f32 v) { return static_cast<u32>(static_cast<s32>(v * 100.0f)) & 0xFFFFu; };
+  return hundredths(at[i].x) | hundredths(at[i].z) << 16;
+}
 
 // One frame of each grown level.
 #define QR_LEVEL_FRAME(bodies, agents)                                                  \
