@@ -1,7 +1,7 @@
 // The level that grows (tools/bench/module/playing_frame_workload.cpp), run as module_native_bench
 // runs it: its game module over a fresh memory. Each level, set up by its first frame, holds its
-// bodies and walkers; in every frame half of its bodies (the crate and the resting balls) stay where
-// they lie and the other half move, and every walker has a planned route and walks it.
+// bodies and walkers; in every frame half of its bodies (the crate and the resting balls) stay
+// where they lie and the other half move, and every walker has a planned route and walks it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,9 +62,11 @@ TEST(LevelFrameWorkload, WalkersGoToAndFroAlongTheirRoutes) {
       still[i] = frame > 0 && std::hypot(x - last[i][0], z - last[i][1]) < 0.03 ? still[i] + 1 : 0;
       last[i][0] = x;
       last[i][1] = z;
-      ASSERT_LE(still[i], 6) << "walker " << i << " stands at " << x << ", " << z << ", frame " << frame;
+      ASSERT_LE(still[i], 6) << "walker " << i << " stands at " << x << ", " << z << ", frame "
+                             << frame;
       const double ring = std::max(std::fabs(x), std::fabs(z));
-      ASSERT_NEAR(ring, 20.0, 1.5) << "walker " << i << " at " << x << ", " << z << ", frame " << frame;
+      ASSERT_NEAR(ring, 20.0, 1.5) << "walker " << i << " at " << x << ", " << z << ", frame "
+                                   << frame;
       if (std::hypot(x - 20.0, z) < 1.5) at_goal[i][0] = true;
       if (std::hypot(x + 20.0, z) < 1.5) at_goal[i][1] = true;
     }

@@ -7,7 +7,7 @@
 // context's begin, update and end of a frame over the title chunk with the level's collision,
 // crate, bell and trigger volume, placed camera and hero; and one frame of a level that grows, the
 // same level with 10, 50 and 200 physics bodies, half of them resting on the floor and half kept
-// moving, and 1, 10 and 50 agents walking a route network)
+// moving, and 1, 10 and 50 agents walking a route network, timed in a run of their own)
 // run as the game module and as the same sources built natively for this machine at the same
 // optimisation level (qr_native_game_code), on a guest image at the same guest addresses.
 // The compilers: both sides' C++ is compiled by clang at -O3 (the module's to wasm32, the native
@@ -237,7 +237,8 @@ const std::string& LevelsSameEndState() {
           for (const LevelFrame& level : kLevelFrames) module.Run(level.module);
         },
         [] {
-          for (const LevelFrame& level : kLevelFrames) qr::bench::NativeGame::Get().Run(level.native);
+          qr::bench::NativeGame& native = qr::bench::NativeGame::Get();
+          for (const LevelFrame& level : kLevelFrames) native.Run(level.native);
         });
   }();
   return verdict;

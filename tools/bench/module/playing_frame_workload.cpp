@@ -28,10 +28,14 @@
 // system. The file leaves out the bell's sound (its bank goes to the host's audio service) and
 // the crate's wait for Playing, which is the flow's (title_level_file.h).
 //
-// The workload's game keeps its own globals (clocks, physics world, resource set, factory, chunk
-// table, script table, stream service and reader storages, surface count, run state, kind masks)
-// and the class-table entries it fills: they are put in place for its call and the other
-// workloads' put back after.
+// The levels that grow: the same level with more physics bodies (balls beside the crate, half of
+// the bodies resting, half kept moving) and agents (walkers on a route network), one frame a call
+// (title_level_file.h). Each level is a game of its own.
+//
+// Each level's game keeps its own globals (clocks, physics world, resource set, factory, chunk
+// table and manager, script table, stream service and reader storages, surface count, run state,
+// kind masks, the agents' throttle, the chunk list) and the class-table entries the levels fill:
+// they are put in place for its call and the other levels' and workloads' put back after.
 #include "game/camera/camera_subtypes.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
@@ -192,8 +196,8 @@ void WordsOf(u32* (&words)[kWordCount]) {
       Word(g::GameState()), Word(game_clock::FixedStepFlag()), Word(g::CurrentScriptCall()),
       Word(g::SightKindMask()), Word(g::KindMask30A120()), Word(g::VisibilityKindMask()),
       Word(g::BodyPlacementKindMask()), Word(GetChunkListData_()->head),
-      Word(GetChunkListData_()->focus), Word(g::ChunkManager()), Word(g::ChunkManagerForConditions()),
-      GuestPointer<u32>(GuestAddress(&g::ActivityBias())), Word(g::ActivityScale())};
+      Word(GetChunkListData_()->focus), Word(g::ChunkManager()),
+      Word(g::ChunkManagerForConditions()), GuestPointer<u32>(GuestAddress(&g::ActivityBias())), Word(g::ActivityScale())};
   // clang-format on
   for (u32 i = 0; i < kWordCount; ++i) words[i] = all[i];
 }
@@ -576,7 +580,9 @@ QR_EXPORT("level_walker_place") u32 LevelWalkerPlace(u32 bodies, u32 agents, u32
   static Vector4 at[title_level::kMostAgents];
   const u32 n = playing_frame::WalkerPlaces(bodies, agents, at, title_level::kMostAgents);
   if (i >= n) return 0x80008000u;
-  const auto hundredths = [](f32 v) { return static_cast<u32>(static_cast<s32>(v * 100.0f)) & 0xFFFFu; };
+  const auto hundredths = [](f32 v) {
+    return static_cast<u32>(static_cast<s32>(v * 100.0f)) & 0xFFFFu;
+  };
   return hundredths(at[i].x) | hundredths(at[i].z) << 16;
 }
 

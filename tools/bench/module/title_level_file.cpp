@@ -319,8 +319,8 @@ u32 BallCode(u8* out) {
   return BodyCode(out, kBallObject, kBallStarter, kBallScript, "ball", kBallRadius);
 }
 
-// Instance section 5: the resting balls, then the moving ones, each at its cell (title_level_file.h)
-// with the crate's properties (mass 1, never throttled).
+// Instance section 5: the resting balls, then the moving ones, each at its cell
+// (title_level_file.h) with the crate's properties (mass 1, never throttled).
 u32 BallInstances(u8* out) {
   const f32 floats[] = {1.0f};
   const u32 ints[] = {0, 255};
@@ -406,8 +406,14 @@ void SensePlayer() {
 // and the walk finished (to `plan`).
 void Walk(u32 walk, u32 next, u32 plan) {
   g_item.Body(kCommandList | ScriptItemWriter::kJump | kNextBody, walk);
-  Payload(kFocusPositionRecord).At(32, kRouteNode << 8 | kNoOne).At(76, kNoOne).Run(kFocusPosition, true);
-  Payload(kStepTowardRecord).At(12, kFocusPoint | kFaceIt).At(16, kWalkerSpeed).Run(kStepToward, false);
+  Payload(kFocusPositionRecord)
+      .At(32, kRouteNode << 8 | kNoOne)
+      .At(76, kNoOne)
+      .Run(kFocusPosition, true);
+  Payload(kStepTowardRecord)
+      .At(12, kFocusPoint | kFaceIt)
+      .At(16, kWalkerSpeed)
+      .Run(kStepToward, false);
   g_item.Body(kIf | kNextBody, next).Condition(kOnRouteNode, 0.0f, 0.5f, 1.0f);
   g_item.Body(kIf, plan).Condition(kWalkFinished, 0.0f, 0.5f, 2.0f);
 }
