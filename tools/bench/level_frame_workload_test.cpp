@@ -29,7 +29,7 @@ TEST(LevelFrameWorkload, HalfTheBodiesRestHalfMoveAndEveryWalkerHasARoute) {
   qr::bench::ModuleBench module;
   const struct {
     uint32_t bodies, agents;
-  } sizes[] = {{10, 1}, {10, 50}, {50, 10}, {200, 1}, {200, 50}};
+  } sizes[] = {{10, 1}, {10, 10}, {10, 50}, {50, 1}, {50, 10}, {50, 50}, {200, 1}, {200, 50}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(testing::Message() << size.bodies << " bodies, " << size.agents << " agents");
     for (int frame = 0; frame < 30; ++frame) {

@@ -46,8 +46,11 @@ void Z_gameZ_fast_casts(void* instance);
 void Z_gameZ_physics_step(void* instance);
 void Z_gameZ_playing_frame(void* instance);
 void Z_gameZ_level_frame_10_1(void* instance);
+void Z_gameZ_level_frame_10_10(void* instance);
 void Z_gameZ_level_frame_10_50(void* instance);
+void Z_gameZ_level_frame_50_1(void* instance);
 void Z_gameZ_level_frame_50_10(void* instance);
+void Z_gameZ_level_frame_50_50(void* instance);
 void Z_gameZ_level_frame_200_1(void* instance);
 void Z_gameZ_level_frame_200_50(void* instance);
 void qrnat_HeapWorkload();
@@ -61,8 +64,11 @@ void qrnat_FastCasts();
 void qrnat_PhysicsStepWorkload();
 void qrnat_PlayingFrameWorkload();
 void qrnat_LevelFrame10x1();
+void qrnat_LevelFrame10x10();
 void qrnat_LevelFrame10x50();
+void qrnat_LevelFrame50x1();
 void qrnat_LevelFrame50x10();
+void qrnat_LevelFrame50x50();
 void qrnat_LevelFrame200x1();
 void qrnat_LevelFrame200x50();
 void qrnat_QrInstallClassTables();
@@ -94,8 +100,11 @@ struct LevelFrame {
 };
 constexpr LevelFrame kLevelFrames[] = {
     {10, 1, &Z_gameZ_level_frame_10_1, &qrnat_LevelFrame10x1},
+    {10, 10, &Z_gameZ_level_frame_10_10, &qrnat_LevelFrame10x10},
     {10, 50, &Z_gameZ_level_frame_10_50, &qrnat_LevelFrame10x50},
+    {50, 1, &Z_gameZ_level_frame_50_1, &qrnat_LevelFrame50x1},
     {50, 10, &Z_gameZ_level_frame_50_10, &qrnat_LevelFrame50x10},
+    {50, 50, &Z_gameZ_level_frame_50_50, &qrnat_LevelFrame50x50},
     {200, 1, &Z_gameZ_level_frame_200_1, &qrnat_LevelFrame200x1},
     {200, 50, &Z_gameZ_level_frame_200_50, &qrnat_LevelFrame200x50},
 };

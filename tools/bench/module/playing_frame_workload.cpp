@@ -125,14 +125,15 @@ struct Level {
   Agent* walkers[title_level::kMostAgents];
 };
 
-// The title level as it is (the playing frame workload), then the grown levels: bodies 10 with
-// agents 1 and 50, 50 with 10, 200 with 1 and 50 (each count grown alone and both together). Not
-// every pair of 10, 50 and 200 bodies with 1, 10 and 50 agents: the game heap's pages of small
-// items do not hold all nine (a level of 200 bodies and 50 agents takes about a sixth of them).
+// The title level as it is (the playing frame workload), then the grown levels: every pair of 10,
+// 50 and 200 bodies with 1, 10 and 50 agents but 200 with 10. The game heap's 963 pages of small
+// items do not hold all nine: a level takes 62-80 of them with 10 or 50 bodies and about 200 with
+// 200 bodies, and eight leave about 90 free.
 struct Size {
   u32 bodies, agents;
 };
-constexpr Size kSizes[] = {{1, 0}, {10, 1}, {10, 50}, {50, 10}, {200, 1}, {200, 50}};
+constexpr Size kSizes[] = {{1, 0},   {10, 1},  {10, 10}, {10, 50}, {50, 1},
+                           {50, 10}, {50, 50}, {200, 1}, {200, 50}};
 constexpr u32 kLevels = sizeof(kSizes) / sizeof(kSizes[0]);
 Level g_levels[kLevels];
 Level* g_level;  // the level whose words are in place, or null
@@ -592,7 +593,10 @@ QR_EXPORT("level_walker_place") u32 LevelWalkerPlace(u32 bodies, u32 agents, u32
     playing_frame::LevelFrame(bodies, agents);                                          \
   }
 QR_LEVEL_FRAME(10, 1)
+QR_LEVEL_FRAME(10, 10)
 QR_LEVEL_FRAME(10, 50)
+QR_LEVEL_FRAME(50, 1)
 QR_LEVEL_FRAME(50, 10)
+QR_LEVEL_FRAME(50, 50)
 QR_LEVEL_FRAME(200, 1)
 QR_LEVEL_FRAME(200, 50)
