@@ -36,6 +36,7 @@
 // table and manager, script table, stream service and reader storages, surface count, run state,
 // kind masks, the agents' throttle, the chunk list) and the class-table entries the levels fill:
 // they are put in place for its call and the other levels' and workloads' put back after.
+#include "game/agents/node_update.h"
 #include "game/camera/camera_subtypes.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
@@ -61,7 +62,6 @@
 #include "game/objects/chunk_table.h"
 #include "game/objects/instance_factory.h"
 #include "game/objects/object_resources.h"
-#include "game/agents/node_update.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/physics_world.h"
 #include "game/physics/rigid_body.h"
@@ -184,7 +184,7 @@ u32* Word(T& value) {
   return reinterpret_cast<u32*>(&value);
 }
 
-
+// The throttle's near bound and band width share one word (two u16).
 void WordsOf(u32* (&words)[kWordCount]) {
   namespace g = qr::guest;
   // clang-format off
@@ -198,7 +198,8 @@ void WordsOf(u32* (&words)[kWordCount]) {
       Word(g::SightKindMask()), Word(g::KindMask30A120()), Word(g::VisibilityKindMask()),
       Word(g::BodyPlacementKindMask()), Word(GetChunkListData_()->head),
       Word(GetChunkListData_()->focus), Word(g::ChunkManager()),
-      Word(g::ChunkManagerForConditions()), GuestPointer<u32>(GuestAddress(&g::ActivityBias())), Word(g::ActivityScale())};
+      Word(g::ChunkManagerForConditions()), GuestPointer<u32>(GuestAddress(&g::ActivityBias())),
+      Word(g::ActivityScale())};
   // clang-format on
   for (u32 i = 0; i < kWordCount; ++i) words[i] = all[i];
 }
@@ -377,7 +378,8 @@ void RunFrames(u32 frames) {
 
 // A body stands on the floor when its centre is its owner's collision radius above it.
 bool OnFloor(const DynamicBody* body) {
-  const auto* node = reinterpret_cast<const Agent*>(GetGameNode_(&body->owner->nodes, kObjectNodeKind));
+  const auto* node =
+      reinterpret_cast<const Agent*>(GetGameNode_(&body->owner->nodes, kObjectNodeKind));
   if (node == nullptr) return false;
   const f32 off = body->rigid.body_to_world.m[13] - node->radius;
   return off < 0.01f && off > -0.01f;
@@ -557,7 +559,8 @@ QR_EXPORT("level_census") u32 LevelCensus(u32 bodies, u32 agents) {
   static Vector4 walkers_before[title_level::kMostAgents], walkers_after[title_level::kMostAgents];
   u32 moving = 0;
   const u32 n = playing_frame::BodyPlaces(bodies, agents, before, kMost, &moving);
-  const u32 w = playing_frame::WalkerPlaces(bodies, agents, walkers_before, title_level::kMostAgents);
+  const u32 w =
+      playing_frame::WalkerPlaces(bodies, agents, walkers_before, title_level::kMostAgents);
   playing_frame::LevelFrame(bodies, agents);
   playing_frame::BodyPlaces(bodies, agents, after, kMost, &moving);
   playing_frame::WalkerPlaces(bodies, agents, walkers_after, title_level::kMostAgents);

@@ -9,8 +9,8 @@
 namespace playing_frame {
 
 // One frame of the level of `bodies` (10, 50 or 200) and `agents` (1, 10 or 50; not 200 with 10:
-// any other pair traps), set up by its first call: every body fallen to rest on the floor, the walkers on their routes. Every
-// frame keeps its moving balls going round their circles.
+// any other pair traps), set up by its first call: every body fallen to rest on the floor, the
+// walkers on their routes. Every frame keeps its moving balls going round their circles.
 void LevelFrame(u32 bodies, u32 agents);
 // The centres of the level's bodies, by the physics world's slot (at most `capacity`); answers
 // their count, and `*moving` the count of the moving balls among them.
