@@ -28,6 +28,8 @@ class ModuleBench {
   // Runs another export of the module: its generated function (extern "C" void
   // Z_gameZ_<name>(void* instance)).
   void Run(void (*exported)(void*)) { exported(module_.instance); }
+  // The module instance, for an export that takes arguments (Z_gameZ_<name>(instance, ...)).
+  void* Instance() { return module_.instance; }
   // The same for an export that answers a word.
   uint32_t Answer(uint32_t (*exported)(void*)) { return exported(module_.instance); }
 

@@ -5,7 +5,9 @@
 // of their own benchmarks, the physics world's step of 200 awake bodies of physics_workload.cpp, and
 // 60 frames of play on the title disc's level of playing_frame_workload.cpp: the base game
 // context's begin, update and end of a frame over the title chunk with the level's collision,
-// crate, bell and trigger volume, placed camera and hero)
+// crate, bell and trigger volume, placed camera and hero; and one frame of a level that grows, the
+// same level with 10, 50 and 200 physics bodies, half of them resting on the floor and half kept
+// moving, and 1, 10 and 50 agents walking a route network, timed in a run of their own)
 // run as the game module and as the same sources built natively for this machine at the same
 // optimisation level (qr_native_game_code), on a guest image at the same guest addresses.
 // The compilers: both sides' C++ is compiled by clang at -O3 (the module's to wasm32, the native
@@ -43,6 +45,14 @@ uint32_t Z_gameZ_chunk_streaming_ready(void* instance);
 void Z_gameZ_fast_casts(void* instance);
 void Z_gameZ_physics_step(void* instance);
 void Z_gameZ_playing_frame(void* instance);
+void Z_gameZ_level_frame_10_1(void* instance);
+void Z_gameZ_level_frame_10_10(void* instance);
+void Z_gameZ_level_frame_10_50(void* instance);
+void Z_gameZ_level_frame_50_1(void* instance);
+void Z_gameZ_level_frame_50_10(void* instance);
+void Z_gameZ_level_frame_50_50(void* instance);
+void Z_gameZ_level_frame_200_1(void* instance);
+void Z_gameZ_level_frame_200_50(void* instance);
 void qrnat_HeapWorkload();
 void qrnat_MathsWorkload();
 void qrnat_ImportsWorkload();
@@ -53,6 +63,14 @@ uint32_t qrnat_ChunkStreamingReady();
 void qrnat_FastCasts();
 void qrnat_PhysicsStepWorkload();
 void qrnat_PlayingFrameWorkload();
+void qrnat_LevelFrame10x1();
+void qrnat_LevelFrame10x10();
+void qrnat_LevelFrame10x50();
+void qrnat_LevelFrame50x1();
+void qrnat_LevelFrame50x10();
+void qrnat_LevelFrame50x50();
+void qrnat_LevelFrame200x1();
+void qrnat_LevelFrame200x50();
 void qrnat_QrInstallClassTables();
 }
 
@@ -70,6 +88,26 @@ void ModuleChunkStreaming(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_chunk_stre
 void ModuleFastCasts(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_fast_casts); }
 void ModulePhysicsStep(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_physics_step); }
 void ModulePlayingFrame(qr::bench::ModuleBench& m) { m.Run(&Z_gameZ_playing_frame); }
+
+// A frame of the level that grows, of each size, on both sides. Its levels and the other
+// workloads are never set up in one run: the game heap's pages of small items do not hold both
+// (the other workloads leave about a seventh of them free). A run of the levels is one whose
+// filter selects BM_LevelFrame alone.
+struct LevelFrame {
+  unsigned bodies, agents;
+  void (*module)(void*);
+  void (*native)();
+};
+constexpr LevelFrame kLevelFrames[] = {
+    {10, 1, &Z_gameZ_level_frame_10_1, &qrnat_LevelFrame10x1},
+    {10, 10, &Z_gameZ_level_frame_10_10, &qrnat_LevelFrame10x10},
+    {10, 50, &Z_gameZ_level_frame_10_50, &qrnat_LevelFrame10x50},
+    {50, 1, &Z_gameZ_level_frame_50_1, &qrnat_LevelFrame50x1},
+    {50, 10, &Z_gameZ_level_frame_50_10, &qrnat_LevelFrame50x10},
+    {50, 50, &Z_gameZ_level_frame_50_50, &qrnat_LevelFrame50x50},
+    {200, 1, &Z_gameZ_level_frame_200_1, &qrnat_LevelFrame200x1},
+    {200, 50, &Z_gameZ_level_frame_200_50, &qrnat_LevelFrame200x50},
+};
 
 // A stored reference to code or to the code's own statics: a method word of a class table holds
 // a function-table index in the module and the native code's address in the native image (linked
@@ -121,56 +159,106 @@ bool StreamingReady() {
 constexpr char kStreamingNotReady[] =
     "the chunk streaming set-up does not leave every one of its 64 loaders loaded";
 
-// Runs both workloads kCheckRounds times on the fresh module and on the (still fresh) native image,
-// and compares the guest memory they leave. Done once, before the first timing; empty when equal.
+// Installs the class tables on both sides (the module's when it is made) before any workload runs;
+// false when the native image could not be mapped.
+bool BothSidesReady() {
+  static const bool ready = [] {
+    qr::bench::NativeGame& native = qr::bench::NativeGame::Get();
+    if (!native.Ready()) return false;
+    Module();
+    native.Run(&qrnat_QrInstallClassTables);
+    return true;
+  }();
+  return ready;
+}
+
+// Runs a round of the group's workloads kCheckRounds times on the fresh module and on the (still
+// fresh) native image, and compares the guest memory they leave; empty when equal.
+std::string CompareAfter(void (*module_round)(qr::bench::ModuleBench&), void (*native_round)()) {
+  qr::bench::NativeGame& native = qr::bench::NativeGame::Get();
+  if (!BothSidesReady()) return native.Error();
+  qr::bench::ModuleBench& module = Module();
+  for (int i = 0; i < kCheckRounds; ++i) module_round(module);
+  for (int i = 0; i < kCheckRounds; ++i) native_round();
+  const uint8_t* a = qr::GuestMemory() + kCompareFrom;
+  const uint8_t* b = native.Guest(kCompareFrom);
+  const size_t at = FirstDifference(a, b, MainMemory::kSize - kCompareFrom);
+  if (at == 0) return std::string();
+  char line[160];
+  uint32_t mw = 0, nw = 0;
+  std::memcpy(&mw, qr::GuestMemory() + (at & ~size_t(3)), 4);
+  std::memcpy(&nw, native.Guest(static_cast<uint32_t>(at & ~size_t(3))), 4);
+  std::snprintf(line, sizeof line,
+                "the module and the native build differ at guest 0x%zx (words 0x%x and 0x%x)", at,
+                mw, nw);
+  return std::string(line);
+}
+
+// Which of the two groups this run set up (0: neither yet).
+enum class Group { kNone, kOthers, kLevels };
+Group g_group = Group::kNone;
+constexpr char kOtherGroup[] =
+    "the level that grows runs alone (--benchmark_filter=BM_LevelFrame): the game heap does not "
+    "hold its levels beside the other workloads";
+
+// The check for every workload but the level that grows, done once, before the first timing.
 const std::string& SameEndState() {
   static const std::string verdict = [] {
-    qr::bench::NativeGame& native = qr::bench::NativeGame::Get();
-    if (!native.Ready()) return native.Error();
-    qr::bench::ModuleBench& module = Module();  // its class tables installed
-    native.Run(&qrnat_QrInstallClassTables);
-    const bool streaming = StreamingReady();
-    for (int i = 0; i < kCheckRounds; ++i) {
-      ModuleHeap(module);
-      ModuleMaths(module);
-      ModuleImports(module);
-      ModuleRouteSearches(module);
-      ModuleBehaviour(module);
-      if (streaming) ModuleChunkStreaming(module);
-      ModuleFastCasts(module);
-      ModulePhysicsStep(module);
-      ModulePlayingFrame(module);
-      native.Run(&qrnat_HeapWorkload);
-      native.Run(&qrnat_MathsWorkload);
-      native.Run(&qrnat_ImportsWorkload);
-      native.Run(&qrnat_RouteSearches);
-      native.Run(&qrnat_BehaviourWorkload);
-      if (streaming) native.Run(&qrnat_ChunkStreamingWorkload);
-      native.Run(&qrnat_FastCasts);
-      native.Run(&qrnat_PhysicsStepWorkload);
-      native.Run(&qrnat_PlayingFrameWorkload);
-    }
-    const uint8_t* a = qr::GuestMemory() + kCompareFrom;
-    const uint8_t* b = native.Guest(kCompareFrom);
-    const size_t at = FirstDifference(a, b, MainMemory::kSize - kCompareFrom);
-    if (at == 0) return std::string();
-    char line[160];
-    uint32_t mw = 0, nw = 0;
-    std::memcpy(&mw, qr::GuestMemory() + (at & ~size_t(3)), 4);
-    std::memcpy(&nw, native.Guest(static_cast<uint32_t>(at & ~size_t(3))), 4);
-    std::snprintf(line, sizeof line,
-                  "the module and the native build differ at guest 0x%zx (words 0x%x and 0x%x)", at,
-                  mw, nw);
-    return std::string(line);
+    if (g_group == Group::kLevels) return std::string(kOtherGroup);
+    g_group = Group::kOthers;
+    static bool streaming = false;
+    if (BothSidesReady()) streaming = StreamingReady();
+    return CompareAfter(
+        [](qr::bench::ModuleBench& module) {
+          ModuleHeap(module);
+          ModuleMaths(module);
+          ModuleImports(module);
+          ModuleRouteSearches(module);
+          ModuleBehaviour(module);
+          if (streaming) ModuleChunkStreaming(module);
+          ModuleFastCasts(module);
+          ModulePhysicsStep(module);
+          ModulePlayingFrame(module);
+        },
+        [] {
+          qr::bench::NativeGame& native = qr::bench::NativeGame::Get();
+          native.Run(&qrnat_HeapWorkload);
+          native.Run(&qrnat_MathsWorkload);
+          native.Run(&qrnat_ImportsWorkload);
+          native.Run(&qrnat_RouteSearches);
+          native.Run(&qrnat_BehaviourWorkload);
+          if (streaming) native.Run(&qrnat_ChunkStreamingWorkload);
+          native.Run(&qrnat_FastCasts);
+          native.Run(&qrnat_PhysicsStepWorkload);
+          native.Run(&qrnat_PlayingFrameWorkload);
+        });
+  }();
+  return verdict;
+}
+
+// The same for the level that grows.
+const std::string& LevelsSameEndState() {
+  static const std::string verdict = [] {
+    if (g_group == Group::kOthers) return std::string(kOtherGroup);
+    g_group = Group::kLevels;
+    return CompareAfter(
+        [](qr::bench::ModuleBench& module) {
+          for (const LevelFrame& level : kLevelFrames) module.Run(level.module);
+        },
+        [] {
+          qr::bench::NativeGame& native = qr::bench::NativeGame::Get();
+          for (const LevelFrame& level : kLevelFrames) native.Run(level.native);
+        });
   }();
   return verdict;
 }
 
 // Times `calls` calls of the workload a side at a time: several for the short ones, so that the
 // clock's own cost (a system call per reading) stays small beside them.
-void SideBySide(benchmark::State& state, void (*module_run)(qr::bench::ModuleBench&),
-                void (*native_entry)(), int calls = 1) {
-  const std::string& verdict = SameEndState();
+template <class ModuleRun>
+void SideBySide(benchmark::State& state, ModuleRun&& module_run, void (*native_entry)(),
+                int calls = 1, const std::string& (*check)() = &SameEndState) {
+  const std::string& verdict = check();
   if (!verdict.empty()) return state.SkipWithError(verdict.c_str());
   qr::bench::NativeGame& native = qr::bench::NativeGame::Get();
   qr::bench::ModuleBench& module = Module();
@@ -208,6 +296,15 @@ void BM_PhysicsStep(benchmark::State& state) {
 void BM_PlayingFrame(benchmark::State& state) {
   SideBySide(state, &ModulePlayingFrame, &qrnat_PlayingFrameWorkload);
 }
+// One frame of the level that grows (the game thread's work of a Playing frame: the update of
+// its instances, bodies and agents, and the world's step and queries).
+void BM_LevelFrame(benchmark::State& state, const LevelFrame* level) {
+  SideBySide(
+      state, [level](qr::bench::ModuleBench& m) { m.Run(level->module); }, level->native, 1,
+      &LevelsSameEndState);
+  state.counters["bodies"] = level->bodies;
+  state.counters["agents"] = level->agents;
+}
 double Least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 const bool kCompilers = [] {
   benchmark::AddCustomContext("module_c", QR_BENCH_MODULE_C);
@@ -224,5 +321,15 @@ BENCHMARK(BM_ChunkStreaming)->Repetitions(7)->ReportAggregatesOnly(true)->Comput
 BENCHMARK(BM_FastCast)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", Least);
 BENCHMARK(BM_PhysicsStep)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", Least);
 BENCHMARK(BM_PlayingFrame)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics("min", Least);
+// The level's sizes after the others, five runs each.
+const bool kLevelFramesRegistered = [] {
+  for (const LevelFrame& level : kLevelFrames) {
+    const std::string name = "BM_LevelFrame/bodies:" + std::to_string(level.bodies) +
+                             "/agents:" + std::to_string(level.agents);
+    benchmark::RegisterBenchmark(name.c_str(), &BM_LevelFrame, &level)->Apply(qr::bench::FiveRuns);
+  }
+  return true;
+}();
+
 
 }  // namespace

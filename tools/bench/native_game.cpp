@@ -129,15 +129,3 @@ namespace {
 }  // namespace
 extern "C" void qrnat_CallEabiTrampoline() { NoHostFunction("CallEabiTrampoline"); }
 extern "C" void qrnat_CallEabiTrampolineF() { NoHostFunction("CallEabiTrampolineF"); }
-
-// Game code outside the benchmark's sources that the entry's start-up names (the module's linker
-// drops the start-up, the native one does not): no workload runs the start-up, and one that did
-// stops here with the function's name.
-namespace {
-[[noreturn]] void NotBuilt(const char* name) {
-  std::fprintf(stderr, "native game code called %s, which the benchmark does not build\n", name);
-  std::abort();
-}
-}  // namespace
-extern "C" void qrnat__Z27InitCharacterCommandsModuleii() { NotBuilt("InitCharacterCommandsModule"); }
-extern "C" void qrnat__Z25InitConditionChecksModuleiifff() { NotBuilt("InitConditionChecksModule"); }

@@ -28,20 +28,27 @@
 // system. The file leaves out the bell's sound (its bank goes to the host's audio service) and
 // the crate's wait for Playing, which is the flow's (title_level_file.h).
 //
-// The workload's game keeps its own globals (clocks, physics world, resource set, factory, chunk
-// table, script table, stream service and reader storages, surface count, run state, kind masks)
-// and the class-table entries it fills: they are put in place for its call and the other
-// workloads' put back after.
+// The levels that grow: the same level with more physics bodies (balls beside the crate, half of
+// the bodies resting, half kept moving) and agents (walkers on a route network), one frame a call
+// (title_level_file.h). Each level is a game of its own.
+//
+// Each level's game keeps its own globals (clocks, physics world, resource set, factory, chunk
+// table and manager, script table, stream service and reader storages, surface count, run state,
+// kind masks, the agents' throttle, the chunk list) and the class-table entries the levels fill:
+// they are put in place for its call and the other levels' and workloads' put back after.
+#include "game/agents/node_update.h"
 #include "game/camera/camera_subtypes.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
+#include "game/core/math/angles.h"
 #include "game/core/object_place.h"
 #include "game/core/run_state.h"
 #include "game/flow/frame_steps.h"
 #include "game/guest_map.h"
 #include "game/instances/chunk_node_lists.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/object_builder.h"
 #include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
@@ -57,13 +64,18 @@
 #include "game/objects/object_resources.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/physics_world.h"
+#include "game/physics/rigid_body.h"
 #include "game/platform/module.h"
 #include "game/platform/ports.h"
+#include "game/platform/say.h"
+#include "game/script/key_path.h"
+#include "game/script/route_graph.h"
 #include "game/script/script_factories.h"
 #include "game/script/script_records.h"
 #include "game/world/chunk_list.h"
 #include "game/world/chunk_sm2.h"
 #include "game/world/collision_data.h"
+#include "tools/bench/module/playing_frame_workload.h"
 #include "tools/bench/module/title_level_file.h"
 
 // The ports the title disc's data image names in the class tables the level calls (docs/title-
@@ -78,11 +90,20 @@ namespace {
 
 constexpr s32 kFieldRate = 60;
 constexpr u32 kFramesACall = 60;    // a second of play: a frame alone is too short to time well
-constexpr u32 kSettleFrames = 240;  // the set-up's play: the crate falls, lands and comes to rest
+constexpr u32 kSettleFrames = 240;  // the set-up's play: the bodies fall, land and come to rest
 constexpr s32 kStreamChannels = 9;
 constexpr s32 kHeldFile = 0x7FFF;  // the held file's id: no host file
 constexpr u32 kShadowCasters = 100;
 constexpr u32 kCharacterNodeClass = 12;
+
+constexpr u32 kObjectNodeKind = 1;
+// The guest words each level's game keeps apart from the other levels' and the other workloads'
+// (WordsOf).
+constexpr u32 kWordCount = 27;
+// A moving ball goes round a circle of about 0.5 at 1.5 units a second: its velocity turns a
+// 128th of a turn every frame (16-bit angle units), each ball a quarter of a turn on from the last.
+constexpr f32 kBallSpeed = 1.5f;
+constexpr s32 kTurnAFrame = 512, kTurnABall = 16384;
 
 struct Frame {
   GameContextPrototype* context;
@@ -90,7 +111,32 @@ struct Frame {
   PhysicsWorld* world;
   ChunkData* chunk;
 };
-Frame g_frame;
+
+// One game on its own level: its frame's records, its guest words while the others run, its
+// moving bodies and its walkers.
+struct Level {
+  title_level::Population population;
+  Frame frame;
+  u32 words[kWordCount];
+  u32 frames;  // frames played since its set-up
+  u32 moving_count;
+  DynamicBody* moving[title_level::kMostBodies];
+  u32 walker_count;
+  Agent* walkers[title_level::kMostAgents];
+};
+
+// The title level as it is (the playing frame workload), then the grown levels: every pair of 10,
+// 50 and 200 bodies with 1, 10 and 50 agents but 200 with 10. The game heap's 963 pages of small
+// items do not hold all nine: a level takes 62-80 of them with 10 or 50 bodies and about 200 with
+// 200 bodies, and eight leave about 90 free.
+struct Size {
+  u32 bodies, agents;
+};
+constexpr Size kSizes[] = {{1, 0},   {10, 1},  {10, 10}, {10, 50}, {50, 1},
+                           {50, 10}, {50, 50}, {200, 1}, {200, 50}};
+constexpr u32 kLevels = sizeof(kSizes) / sizeof(kSizes[0]);
+Level g_levels[kLevels];
+Level* g_level;  // the level whose words are in place, or null
 
 // The title's hooks of the context, which this workload does not run (the game controller's).
 void NoHook(GameContextPrototype*, u32) {}
@@ -138,10 +184,7 @@ u32* Word(T& value) {
   return reinterpret_cast<u32*>(&value);
 }
 
-// The guest words the workload's game keeps apart from the other workloads'.
-constexpr u32 kWordCount = 21;
-u32 g_words[kWordCount];
-
+// The throttle's near bound and band width share one word (two u16).
 void WordsOf(u32* (&words)[kWordCount]) {
   namespace g = qr::guest;
   // clang-format off
@@ -153,26 +196,49 @@ void WordsOf(u32* (&words)[kWordCount]) {
       Word(g::StoredCollisionSurfaces()), Word(g::TimeToTicks()), Word(g::TicksToTime()),
       Word(g::GameState()), Word(game_clock::FixedStepFlag()), Word(g::CurrentScriptCall()),
       Word(g::SightKindMask()), Word(g::KindMask30A120()), Word(g::VisibilityKindMask()),
-      Word(g::BodyPlacementKindMask())};
+      Word(g::BodyPlacementKindMask()), Word(GetChunkListData_()->head),
+      Word(GetChunkListData_()->focus), Word(g::ChunkManager()),
+      Word(g::ChunkManagerForConditions()), GuestPointer<u32>(GuestAddress(&g::ActivityBias())),
+      Word(g::ActivityScale())};
   // clang-format on
   for (u32 i = 0; i < kWordCount; ++i) words[i] = all[i];
 }
 
-// Puts the workload's words and entries in place and keeps the others', or back.
-void Exchange() {
+// Puts the level's words in place and keeps the others', or back.
+void ExchangeWords(Level* level) {
   u32* words[kWordCount];
   WordsOf(words);
   for (u32 i = 0; i < kWordCount; ++i) {
     const u32 kept = *words[i];
-    *words[i] = g_words[i];
-    g_words[i] = kept;
+    *words[i] = level->words[i];
+    level->words[i] = kept;
   }
+}
+
+// Puts the levels' class-table entries in place and keeps the other workloads', or back.
+void ExchangeEntries() {
   for (u32 i = 0; i < kEntryCount; ++i) {
     ClassEntry* entry = GuestPointer<ClassEntry>(kEntries[i].table + 8 * kEntries[i].slot);
     const ClassEntry kept = *entry;
     *entry = g_entries[i];
     g_entries[i] = kept;
   }
+}
+
+void Enter(Level* level) {
+  ExchangeEntries();
+  ExchangeWords(level);
+  g_level = level;
+}
+
+// The route graph keeps the address of the request it searched last, a local of the walker's
+// route command on the stack of the side that ran it: cleared, so that both sides leave the same
+// memory (the graph reads it only while it searches).
+void Leave() {
+  if (auto* graph = GuestPointer<RouteGraph>(qr::guest::MiniBigBoi())) graph->request = 0;
+  ExchangeWords(g_level);
+  ExchangeEntries();
+  g_level = nullptr;
 }
 
 // The frame clock as the game makes it at start-up, but for the host's clock start: the workload
@@ -209,18 +275,28 @@ void StartGame() {
     __builtin_trap();
   InitializeAllGameResources(set);
   InitGameResourceManager(factory, set);
-  if (!RegisterScriptFactoryBuilders(GetObjectBuilderList()) || !RegisterCameraSubtypeBuilder()) {
+  // The builder list is the module's one: the first level's set-up fills it for every level.
+  static bool built = false;
+  if (!built &&
+      (!RegisterScriptFactoryBuilders(GetObjectBuilderList()) || !RegisterCameraSubtypeBuilder())) {
     __builtin_trap();
   }
+  built = true;
   InitSomeUnkownGlobals();
   InitTitleNodeClassOrder();
+  // The agents' throttle as the static set-up leaves it (a band width of 0 would keep every node
+  // that is not run once from its full update: behaviours would run on their first frame only).
+  FUN_00240bc8();
   qr::guest::SightKindMask() = 0x252000;
   qr::guest::KindMask30A120() = 0x9000;
   qr::guest::VisibilityKindMask() = 0x5A010;
   qr::guest::BodyPlacementKindMask() = 0x52000;
+  qr::guest::PathPointLinkedBit() = 32;
   ConstructChunkManager(chunks, GuestAddress(factory), 0, 0);
-  g_frame.world = FUN_00292e00(world);
-  qr::guest::PhysicsWorld() = GuestAddress(g_frame.world);
+  qr::guest::ChunkManager() = GuestAddress(chunks);
+  qr::guest::ChunkManagerForConditions() = GuestAddress(chunks);
+  g_level->frame.world = FUN_00292e00(world);
+  qr::guest::PhysicsWorld() = GuestAddress(g_level->frame.world);
 }
 
 // The file held in the stream's cache as the current file from its start (false when the stream
@@ -248,14 +324,19 @@ void LetGo(StreamFile* f) {
 // The title chunk's RM2 side as the chunk loader's starts and finishes it: the chunk bound to its
 // entry with its instance lists, shadow casters and collision record, the RM2 record read whole
 // from the file, the object resources of the ids it listed, the record destroyed.
-void LoadTitleResources(ChunkData* chunk) {
-  static u8 file[title_level::kMostFileBytes];
-  const u32 size = title_level::WriteTitleResources(file, sizeof file);
+void LoadTitleResources(ChunkData* chunk, const title_level::Population& population) {
+  auto* file = static_cast<u8*>(MemoryAllocate(title_level::kMostFileBytes));
+  auto* scratch = static_cast<u8*>(MemoryAllocate(title_level::kMostSectionBytes));
+  if (file == nullptr || scratch == nullptr) __builtin_trap();
+  const u32 size =
+      title_level::WriteTitleResources(file, title_level::kMostFileBytes, scratch, population);
   InitStreamSystem(kStreamChannels);  // the host has no disc: the service stays without one
   ReaderStorage* storage = InitReadersStorage(0);
   if (size == 0 || storage == nullptr || !HoldFile(storage->stream, "title.rm2", file, size)) {
     __builtin_trap();
   }
+  MemoryDeallocate_(scratch);
+  MemoryDeallocate_(file);
   auto* table = GuestPointer<ChunkTable>(qr::guest::ChunkManagerForLoading());
   ChunkEntry* entry = GetChunkMeta(table, "title", chunk);
   auto* ids = static_cast<ObjectIdList*>(MemoryAllocate(4 + 2 * kMostChunkObjectIds));
@@ -279,37 +360,66 @@ void SetUpTitleChunk() {
   auto* chunk = static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData)));
   if (chunk == nullptr) __builtin_trap();
   ChunkList* list = GetChunkListData_();
-  g_frame.chunk = CreateChunkData(chunk, list, "title");
-  g_frame.chunk->flags =
-      (g_frame.chunk->flags & ~kChunkStateMask) | (kChunkShown << kChunkStateShift);
-  ChunkListAdd(list, g_frame.chunk);
-  AssignChunkData(&list->focus, g_frame.chunk);
-  LoadTitleResources(g_frame.chunk);
+  g_level->frame.chunk = CreateChunkData(chunk, list, "title");
+  g_level->frame.chunk->flags =
+      (g_level->frame.chunk->flags & ~kChunkStateMask) | (kChunkShown << kChunkStateShift);
+  ChunkListAdd(list, g_level->frame.chunk);
+  AssignChunkData(&list->focus, g_level->frame.chunk);
+  LoadTitleResources(g_level->frame.chunk, g_level->population);
 }
 
 void RunFrames(u32 frames) {
   for (u32 i = 0; i < frames; ++i) {
-    GameContextPrototype::BeginFrame(g_frame.context, 0);
-    GameContextPrototype::UpdatePrototype(g_frame.context, 0);
-    GameContextPrototype::EndFrame(g_frame.context, 0);
+    GameContextPrototype::BeginFrame(g_level->frame.context, 0);
+    GameContextPrototype::UpdatePrototype(g_level->frame.context, 0);
+    GameContextPrototype::EndFrame(g_level->frame.context, 0);
   }
 }
 
-// The crate's body is the world's one body, at rest on the floor: its centre a radius above it.
-bool CrateRests() {
-  if (g_frame.world->live != 1) return false;
-  for (s32 i = 0; i < g_frame.world->slots; ++i) {
-    const DynamicBody* body = g_frame.world->table[i];
+// A body stands on the floor when its centre is its owner's collision radius above it.
+bool OnFloor(const DynamicBody* body) {
+  const auto* node =
+      reinterpret_cast<const Agent*>(GetGameNode_(&body->owner->nodes, kObjectNodeKind));
+  if (node == nullptr) return false;
+  const f32 off = body->rigid.body_to_world.m[13] - node->radius;
+  return off < 0.01f && off > -0.01f;
+}
+
+// After the set-up's play every body of the level lies on the floor, the crate among them; the
+// moving ones are the balls placed left of the room's middle (x below -1), which this picks.
+bool BodiesRest(Level* level) {
+  const PhysicsWorld* world = level->frame.world;
+  if (world->live != static_cast<s32>(level->population.bodies)) return false;
+  level->moving_count = 0;
+  for (s32 i = 0; i < world->slots; ++i) {
+    DynamicBody* body = world->table[i];
     if (body == nullptr) continue;
-    const f32 off = body->rigid.body_to_world.m[13] - title_level::kCrateRadius;
-    return off < 0.01f && off > -0.01f;
+    if (!OnFloor(body)) return false;
+    if (body->rigid.body_to_world.m[12] < -1.0f) level->moving[level->moving_count++] = body;
   }
-  return false;
+  return level->moving_count == title_level::MovingBalls(level->population) ||
+         level->population.bodies == 1;
+}
+
+// The walkers: the chunk's object nodes with a planned route, every one of them on its way.
+bool WalkersWalk(Level* level) {
+  level->walker_count = 0;
+  const ChunkNodeLists* lists = level->frame.chunk->node_lists;
+  for (u32 c = 0; lists != nullptr && c < kNodeClassCount; ++c) {
+    for (GameNode* n = lists->classes[c]; n != nullptr; n = n->next) {
+      if (n->owner == nullptr || GetGameNode_(&n->owner->nodes, kObjectNodeKind) != n) continue;
+      auto* agent = reinterpret_cast<Agent*>(n);
+      if (agent->key_path == nullptr || agent->key_path->route == nullptr) continue;
+      if (level->walker_count == title_level::kMostAgents) return false;
+      level->walkers[level->walker_count++] = agent;
+    }
+  }
+  return level->walker_count == level->population.agents;
 }
 
 // The hero is the chunk's one character (node class 12) and stands where it was placed.
 bool HeroStands() {
-  const ChunkNodeLists* lists = g_frame.chunk->node_lists;
+  const ChunkNodeLists* lists = g_level->frame.chunk->node_lists;
   const GameNode* character = lists != nullptr ? lists->classes[kCharacterNodeClass] : nullptr;
   if (character == nullptr || character->next != nullptr || character->owner == nullptr)
     return false;
@@ -318,13 +428,34 @@ bool HeroStands() {
   return dy < 0.01f && dy > -0.01f && dz < 0.01f && dz > -0.01f;
 }
 
-void SetUp() {
+// Every moving ball's velocity along the floor for the coming frame (its fall kept).
+void KeepBallsMoving() {
+  Level* level = g_level;
+  for (u32 i = 0; i < level->moving_count; ++i) {
+    RigidBody* body = &level->moving[i]->rigid;
+    f32 turn[2];
+    SinCos16(static_cast<s32>((level->frames * kTurnAFrame + i * kTurnABall) & 0xFFFFu), turn);
+    const Vector4 v{kBallSpeed * turn[1], body->velocity.y, kBallSpeed * turn[0], 1.0f};
+    FUN_00291e28(body, &v);
+  }
+}
+
+void Play(u32 frames) {
+  for (u32 i = 0; i < frames; ++i) {
+    KeepBallsMoving();
+    RunFrames(1);
+    g_level->frames += 1;
+  }
+}
+
+void SetUp(Level* level, const title_level::Population& population) {
   for (u32 i = 0; i < kEntryCount; ++i) {
     g_entries[i].adjust = 0;
     g_entries[i].second = 0;
     g_entries[i].function = GuestAddress(reinterpret_cast<const void*>(kEntries[i].port->port));
   }
-  Exchange();
+  level->population = population;
+  Enter(level);
   const u32 hooks[] = {context_slot::kGameBeginFrame, context_slot::kGameUpdate,
                        context_slot::kGameEndFrame};
   for (u32 slot : hooks)
@@ -333,25 +464,142 @@ void SetUp() {
   if (context == nullptr) __builtin_trap();
   GameContextPrototype::Construct(context);
   context->table = GuestAddress(g_context_table);
-  g_frame.context = context;
-  g_frame.clock = FrameClock();
-  qr::guest::GameClockController() = GuestAddress(g_frame.clock);
+  level->frame.context = context;
+  level->frame.clock = FrameClock();
+  qr::guest::GameClockController() = GuestAddress(level->frame.clock);
   StartGame();
   SetUpTitleChunk();
   qr::guest::GameState() = kRunRunning;
   game_clock::FixedStepFlag() = 1;
   RunFrames(kSettleFrames);
-  // A level whose crate did not come to rest or whose hero is not standing would leave frames
-  // without their work.
-  if (!CrateRests() || !HeroStands()) __builtin_trap();
-  Exchange();
+  // A level whose bodies did not come to rest, whose walkers have no route or whose hero is not
+  // standing would leave frames without their work: it stops with a line saying which.
+  const bool rest = BodiesRest(level), walk = WalkersWalk(level), stands = HeroStands();
+  if (!rest || !walk || !stands) {
+    SayLine()
+        .Text("[quillrun] playing frame workload: the level of ")
+        .Decimal(population.bodies)
+        .Text(" bodies and ")
+        .Decimal(population.agents)
+        .Text(" agents has ")
+        .Decimal(static_cast<u32>(level->frame.world->live))
+        .Text(rest ? " bodies at rest, " : " bodies, not all at rest, ")
+        .Decimal(level->moving_count)
+        .Text(" to move, ")
+        .Decimal(level->walker_count)
+        .Text(" walkers with a route, the hero ")
+        .Text(stands ? "standing" : "not standing")
+        .Say();
+    __builtin_trap();
+  }
+  Leave();
+}
+
+// The level of `bodies` and `agents` (the title level as it is for 1 and 0), set up by its first
+// call.
+Level* LevelOf(u32 bodies, u32 agents) {
+  u32 index = kLevels;
+  for (u32 i = 0; i < kLevels; ++i) {
+    if (kSizes[i].bodies == bodies && kSizes[i].agents == agents) index = i;
+  }
+  if (index == kLevels) __builtin_trap();
+  Level* level = &g_levels[index];
+  if (level->frame.context == nullptr) SetUp(level, title_level::Population{bodies, agents});
+  return level;
 }
 
 }  // namespace
 
 QR_EXPORT("playing_frame") void PlayingFrameWorkload() {
-  if (g_frame.context == nullptr) SetUp();
-  Exchange();
-  RunFrames(kFramesACall);
-  Exchange();
+  Enter(LevelOf(1, 0));
+  Play(kFramesACall);
+  Leave();
 }
+
+namespace playing_frame {
+
+void LevelFrame(u32 bodies, u32 agents) {
+  Enter(LevelOf(bodies, agents));
+  Play(1);
+  Leave();
+}
+
+u32 BodyPlaces(u32 bodies, u32 agents, Vector4* at, u32 capacity, u32* moving) {
+  const Level* level = LevelOf(bodies, agents);
+  const PhysicsWorld* world = level->frame.world;
+  u32 n = 0;
+  for (s32 i = 0; i < world->slots && n < capacity; ++i) {
+    const DynamicBody* body = world->table[i];
+    if (body == nullptr) continue;
+    const f32* m = body->rigid.body_to_world.m;
+    at[n++] = Vector4{m[12], m[13], m[14], 1.0f};
+  }
+  *moving = level->moving_count;
+  return n;
+}
+
+u32 WalkerPlaces(u32 bodies, u32 agents, Vector4* at, u32 capacity) {
+  const Level* level = LevelOf(bodies, agents);
+  u32 n = 0;
+  for (; n < level->walker_count && n < capacity; ++n) {
+    at[n] = AgentContext(level->walkers[n])->place->position;
+  }
+  return n;
+}
+
+}  // namespace playing_frame
+
+// A frame of the level of `bodies` and `agents` told for its test: the count of its bodies at rest
+// through the frame (moved less than 0.01) in bits 0-7, of those moving (0.016 or more: a moving
+// ball goes 0.025 a frame) in bits 8-15, of its walkers with a planned route in bits 16-23 and of
+// those that walked (0.03 or more: a walker goes 0.067 a frame) in bits 24-31.
+QR_EXPORT("level_census") u32 LevelCensus(u32 bodies, u32 agents) {
+  constexpr u32 kMost = title_level::kMostBodies;
+  static Vector4 before[kMost], after[kMost];
+  static Vector4 walkers_before[title_level::kMostAgents], walkers_after[title_level::kMostAgents];
+  u32 moving = 0;
+  const u32 n = playing_frame::BodyPlaces(bodies, agents, before, kMost, &moving);
+  const u32 w =
+      playing_frame::WalkerPlaces(bodies, agents, walkers_before, title_level::kMostAgents);
+  playing_frame::LevelFrame(bodies, agents);
+  playing_frame::BodyPlaces(bodies, agents, after, kMost, &moving);
+  playing_frame::WalkerPlaces(bodies, agents, walkers_after, title_level::kMostAgents);
+  const auto moved = [](const Vector4& a, const Vector4& b) {
+    const f32 dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    return dx * dx + dy * dy + dz * dz;
+  };
+  u32 resting = 0, going = 0, walked = 0;
+  for (u32 i = 0; i < n; ++i) {
+    const f32 d = moved(before[i], after[i]);
+    if (d < 1e-4f) resting += 1;
+    if (d >= 2.5e-4f) going += 1;
+  }
+  for (u32 i = 0; i < w; ++i) walked += moved(walkers_before[i], walkers_after[i]) >= 1e-3f ? 1 : 0;
+  return resting | going << 8 | w << 16 | walked << 24;
+}
+
+// Where walker `i` of the level stands, for its test: x and z in hundredths, each a 16-bit signed
+// number (z in the high half); 0x80008000 without such a walker.
+QR_EXPORT("level_walker_place") u32 LevelWalkerPlace(u32 bodies, u32 agents, u32 i) {
+  static Vector4 at[title_level::kMostAgents];
+  const u32 n = playing_frame::WalkerPlaces(bodies, agents, at, title_level::kMostAgents);
+  if (i >= n) return 0x80008000u;
+  const auto hundredths = [](f32 v) {
+    return static_cast<u32>(static_cast<s32>(v * 100.0f)) & 0xFFFFu;
+  };
+  return hundredths(at[i].x) | hundredths(at[i].z) << 16;
+}
+
+// One frame of each grown level.
+#define QR_LEVEL_FRAME(bodies, agents)                                                  \
+  QR_EXPORT("level_frame_" #bodies "_" #agents) void LevelFrame##bodies##x##agents() { \
+    playing_frame::LevelFrame(bodies, agents);                                          \
+  }
+QR_LEVEL_FRAME(10, 1)
+QR_LEVEL_FRAME(10, 10)
+QR_LEVEL_FRAME(10, 50)
+QR_LEVEL_FRAME(50, 1)
+QR_LEVEL_FRAME(50, 10)
+QR_LEVEL_FRAME(50, 50)
+QR_LEVEL_FRAME(200, 1)
+QR_LEVEL_FRAME(200, 50)

@@ -16,7 +16,7 @@ using qr::fixtures::InstanceSectionWriter;
 using qr::fixtures::ScriptItemWriter;
 using qr::fixtures::Vec4;
 
-constexpr u32 kSectionBytes = 2048;  // room for each section before it goes into the file
+constexpr u32 kSectionBytes = kMostSectionBytes;  // room for each section before the file
 
 // The writers hold their items inline (16 KiB each): kept out of the small module stack.
 CodeItemWriter g_item;
@@ -96,16 +96,24 @@ u32 RoomCollision(u8* out) {
 constexpr u16 kCrateStarter = 2, kCrateScript = 3;
 constexpr u32 kSetCollisions = 44, kSetCollisionsRecord = 80;
 
-void CrateScript() {
+// The main script of a body's object: `script`, named `name`, as the crate's; with a radius
+// given (not 0) the collision set-up sets the node's collision radius to it first (the set-up's
+// word bit 10, the radius at +36).
+void BodyScript(u16 script, const char* name, f32 radius) {
   constexpr u32 kBodyMode = 9, kBodyModeGiven = 1u << 8, kGravityGiven = 1u << 11;
+  constexpr u32 kRadiusGiven = 1u << 10;
   constexpr u32 kTaggedFloat = 2u << 1;
   u32 payload[(kSetCollisionsRecord - 12) / 4] = {};
   payload[(32 - 12) / 4] = kBodyMode | kBodyModeGiven | kGravityGiven;
+  if (radius != 0.0f) {
+    payload[(32 - 12) / 4] |= kRadiusGiven;
+    payload[(36 - 12) / 4] = __builtin_bit_cast(u32, radius);
+  }
   payload[(64 - 12) / 4] = __builtin_bit_cast(u32, 1.0f);
   payload[(68 - 12) / 4] = __builtin_bit_cast(u32, 1.0f);
   payload[(72 - 12) / 4] = (__builtin_bit_cast(u32, 30.0f) & ~7u) | kTaggedFloat;
   g_item.Clear();
-  g_item.MainScript(kCrateScript, "crate", 0);
+  g_item.MainScript(script, name, 0);
   g_item.State(kNoChild | ScriptItemWriter::kStateFollows | kOwnBody | 1);
   g_item.State(kNoChild | kInterrupting | 1);
   g_item.Body(kCommandList | ScriptItemWriter::kJump, 1)
@@ -113,22 +121,27 @@ void CrateScript() {
   g_item.Body(0);
 }
 
-u32 CrateCode(u8* out) {
+// A body's code section: its game object, its starter and its main script.
+u32 BodyCode(u8* out, u16 object, u16 starter, u16 script, const char* name, f32 radius) {
   CodeSectionWriter c(out, kSectionBytes);
   c.Begin(2);
   c.SubSection(0, kObjects, 1);
-  const u16 starters[] = {kCrateStarter};
+  const u16 starters[] = {starter};
   g_item.Clear();
-  g_item.ObjectHeader(5u << kInstanceTypeShift, kDefaultBehaviour, 0).Name("crate").Receivers(0);
+  g_item.ObjectHeader(5u << kInstanceTypeShift, kDefaultBehaviour, 0).Name(name).Receivers(0);
   g_item.Ids(0).Ids(0).Ids(1, starters).Ids(0).Ids(0).W(0);
-  c.AddItem(kCrateObject, g_item.data(), g_item.size());
+  c.AddItem(object, g_item.data(), g_item.size());
   c.SubSection(1, kScripts, 2);
   g_item.Clear();
-  g_item.HeaderScript(kCrateStarter | 10u << 16, 1).Entry(kCrateScript + 1, 0);
-  c.AddItem(kCrateStarter, g_item.data(), g_item.size());
-  CrateScript();
-  c.AddItem(kCrateScript, g_item.data(), g_item.size());
+  g_item.HeaderScript(starter | 10u << 16, 1).Entry(script + 1, 0);
+  c.AddItem(starter, g_item.data(), g_item.size());
+  BodyScript(script, name, radius);
+  c.AddItem(script, g_item.data(), g_item.size());
   return c.overflowed() ? 0 : c.size();
+}
+
+u32 CrateCode(u8* out) {
+  return BodyCode(out, kCrateObject, kCrateStarter, kCrateScript, "crate", 0.0f);
 }
 
 // An instance's property list: its instance flags and its angle, float and integer values.
@@ -297,7 +310,190 @@ u32 FloorSurfaces(u8* out) {
   return s.overflowed() ? 0 : s.size();
 }
 
-// One of the file's sub-sections: its kind and its writer (into room for kSectionBytes).
+// The grown level's population, for the writers of its parts.
+Population g_population;
+
+// The balls: game object 16, a body's object as the crate's with a collision radius of 0.5.
+constexpr u16 kBallStarter = 0x60, kBallScript = 0x61;
+u32 BallCode(u8* out) {
+  return BodyCode(out, kBallObject, kBallStarter, kBallScript, "ball", kBallRadius);
+}
+
+// Instance section 5: the resting balls, then the moving ones, each at its cell
+// (title_level_file.h) with the crate's properties (mass 1, never throttled).
+u32 BallInstances(u8* out) {
+  const f32 floats[] = {1.0f};
+  const u32 ints[] = {0, 255};
+  const u32 resting = RestingBalls(g_population), moving = MovingBalls(g_population);
+  InstanceSectionWriter s(out, kSectionBytes);
+  s.Begin(1);
+  s.SubSection(0, qr::fixtures::kNumberInstances, resting + moving);
+  for (u32 i = 0; i < resting + moving; ++i) {
+    const bool rests = i < resting;
+    const u32 k = rests ? i : i - resting;
+    const f32* first = rests ? kRestingFirst : kMovingFirst;
+    const f32 step = rests ? kRestingStep : kMovingStep;
+    const Vec4 at{first[0] + step * static_cast<f32>(k % kBallColumns), kBallDrop,
+                  first[1] + step * static_cast<f32>(k / kBallColumns), 1.0f};
+    InstanceRecord(kBallObject, at, Properties{0, 0, nullptr, 1, floats, 2, ints});
+    s.AddItem(i, g_record.data(), g_record.size());
+  }
+  return s.overflowed() ? 0 : s.size();
+}
+
+// The walkers: game object 17, instance type 5 (an object node with its mover and route record),
+// default behaviour the starter 0x80 of the main script 0x81, the watcher's commands and route
+// conditions (tests/fixtures/title_agent.cpp) in a walk to and fro:
+//   0: its own body gives it the watcher's perception of the player and plans the route to goal 0;
+//      leads to 1.
+//   1 and 4 walk to goal 0 and goal 1: their own bodies aim at the current route node and step
+//      toward it at 4 units a second facing it; standing on the node leads to 2 (and 5), which take
+//      the next node and come back; the walk finished (the next node taken at the goal) leads, by
+//      its larger weight, to 3 (and 6), which plan the route to the other goal and walk it.
+constexpr u16 kWalkerStarter = 0x80, kWalkerScript = 0x81;
+constexpr u32 kShortRoute = 549, kShortRouteRecord = 80;
+constexpr u32 kFocusPosition = 60, kFocusPositionRecord = 96;
+constexpr u32 kStepToward = 150, kStepTowardRecord = 24;
+constexpr u32 kNextRouteNode = 36, kOnRouteNode = 20, kWalkFinished = 8;
+constexpr u32 kAddPerception = 582, kAddPerceptionRecord = 76;
+constexpr u32 kFocusPoint = 252, kRouteNode = 250, kNoOne = 255, kFaceIt = 1u << 12;
+constexpr u32 kIf = ScriptItemWriter::kCondition | ScriptItemWriter::kJump;
+constexpr u32 kNextBody = ScriptItemWriter::kBodyFollows, kThen = ScriptItemWriter::kCommandFollows;
+constexpr u32 kFollows = ScriptItemWriter::kStateFollows;
+
+// A command's payload, its words at record offsets (from 12, after the command's head).
+struct Payload {
+  u32 words[24] = {};
+  u32 record;
+  explicit Payload(u32 bytes) : record(bytes) {}
+  Payload& At(u32 offset, u32 word) {
+    words[(offset - 12) / 4] = word;
+    return *this;
+  }
+  Payload& At(u32 offset, f32 value) { return At(offset, __builtin_bit_cast(u32, value)); }
+  void Run(u32 command, bool more) {
+    g_item.Command(command | (more ? kThen : 0), words, record - 12);
+  }
+};
+
+void PlanRoute(u32 goal, bool more) {
+  constexpr u32 kOffsetGiven = 1u << 25, kDefaultRequest = 1u << 26;
+  Payload(kShortRouteRecord)
+      .At(16, kRoute[goal][0])
+      .At(20, 0.0f)
+      .At(24, kRoute[goal][1])
+      .At(32, kOffsetGiven | kDefaultRequest | kNoOne << 8 | kNoOne)
+      .Run(kShortRoute, more);
+}
+
+void SensePlayer() {
+  constexpr u32 kSensesPlayer = 1u << 3;
+  constexpr f32 kRange = 40.0f;
+  Payload(kAddPerceptionRecord)
+      .At(12, kSensesPlayer)
+      .At(16, 1.0f)
+      .At(44, kRange)
+      .At(48, kRange * kRange)
+      .At(52, -1.0f)
+      .At(56, 0.1f)
+      .At(60, 0.0f)
+      .At(64, 1.0f)
+      .At(72, 1.0f)
+      .Run(kAddPerception, true);
+}
+
+// The walk to the route's goal in state `walk`: its own body, then the node reached (to `next`)
+// and the walk finished (to `plan`).
+void Walk(u32 walk, u32 next, u32 plan) {
+  g_item.Body(kCommandList | ScriptItemWriter::kJump | kNextBody, walk);
+  Payload(kFocusPositionRecord)
+      .At(32, kRouteNode << 8 | kNoOne)
+      .At(76, kNoOne)
+      .Run(kFocusPosition, true);
+  Payload(kStepTowardRecord)
+      .At(12, kFocusPoint | kFaceIt)
+      .At(16, kWalkerSpeed)
+      .Run(kStepToward, false);
+  g_item.Body(kIf | kNextBody, next).Condition(kOnRouteNode, 0.0f, 0.5f, 1.0f);
+  g_item.Body(kIf, plan).Condition(kWalkFinished, 0.0f, 0.5f, 2.0f);
+}
+
+void WalkerScript() {
+  enum : u32 { kStart, kWalk0, kNext0, kPlan1, kWalk1, kNext1, kPlan0 };
+  g_item.Clear();
+  g_item.MainScript(kWalkerScript, "walker", kStart);
+  g_item.State(kNoChild | kFollows | kOwnBody | 1)
+      .State(kNoChild | kFollows | kOwnBody | 3)
+      .State(kNoChild | kFollows | kOwnBody | 1)
+      .State(kNoChild | kFollows | kOwnBody | 1)
+      .State(kNoChild | kFollows | kOwnBody | 3)
+      .State(kNoChild | kFollows | kOwnBody | 1)
+      .State(kNoChild | kOwnBody | 1);
+  g_item.Body(kCommandList | ScriptItemWriter::kJump, kWalk0);
+  SensePlayer();
+  PlanRoute(kRouteGoals[0], false);
+  Walk(kWalk0, kNext0, kPlan1);
+  g_item.Body(kCommandList | ScriptItemWriter::kJump, kWalk0);
+  g_item.Command(kNextRouteNode);
+  g_item.Body(kCommandList | ScriptItemWriter::kJump, kWalk1);
+  PlanRoute(kRouteGoals[1], false);
+  Walk(kWalk1, kNext1, kPlan0);
+  g_item.Body(kCommandList | ScriptItemWriter::kJump, kWalk1);
+  g_item.Command(kNextRouteNode);
+  g_item.Body(kCommandList | ScriptItemWriter::kJump, kWalk0);
+  PlanRoute(kRouteGoals[0], false);
+}
+
+u32 WalkerCode(u8* out) {
+  CodeSectionWriter c(out, kSectionBytes);
+  c.Begin(2);
+  c.SubSection(0, kObjects, 1);
+  const u16 starters[] = {kWalkerStarter};
+  g_item.Clear();
+  g_item.ObjectHeader(5u << kInstanceTypeShift, kDefaultBehaviour, 0).Name("walker").Receivers(0);
+  g_item.Ids(0).Ids(0).Ids(1, starters).Ids(0).Ids(0).W(0);
+  c.AddItem(kWalkerObject, g_item.data(), g_item.size());
+  c.SubSection(1, kScripts, 2);
+  g_item.Clear();
+  g_item.HeaderScript(kWalkerStarter | 10u << 16, 1).Entry(kWalkerScript + 1, 0);
+  c.AddItem(kWalkerStarter, g_item.data(), g_item.size());
+  WalkerScript();
+  c.AddItem(kWalkerScript, g_item.data(), g_item.size());
+  return c.overflowed() ? 0 : c.size();
+}
+
+// Instance section 6: the route network's points and links, then the walkers. Walker i stands on
+// the leg from point i % 8 to the next, (i / 8 + 1) / 8 of the way along, shown, never throttled.
+u32 WalkerInstances(u8* out) {
+  const u32 ints[] = {0, 255};
+  const u32 walkers = g_population.agents;
+  InstanceSectionWriter s(out, kSectionBytes);
+  s.Begin(3);
+  s.SubSection(0, qr::fixtures::kNumberRoutePoints, kRoutePoints);
+  for (u32 i = 0; i < kRoutePoints; ++i) {
+    g_record.Clear();
+    g_record.RoutePoint(Vec4{kRoute[i][0], 0.0f, kRoute[i][1], kRoutePointRadius}, 0);
+    s.AddItem(i, g_record.data(), g_record.size());
+  }
+  s.SubSection(1, qr::fixtures::kNumberRouteLinks, kRoutePoints);
+  for (u32 i = 0; i < kRoutePoints; ++i) {
+    g_record.Clear();
+    g_record.RouteLink(static_cast<u16>(i), static_cast<u16>((i + 1) % kRoutePoints), 0);
+    s.AddItem(i, g_record.data(), g_record.size());
+  }
+  s.SubSection(2, qr::fixtures::kNumberInstances, walkers);
+  for (u32 i = 0; i < walkers; ++i) {
+    const f32* a = kRoute[i % kRoutePoints];
+    const f32* b = kRoute[(i + 1) % kRoutePoints];
+    const f32 t = static_cast<f32>(i / kRoutePoints + 1) / static_cast<f32>(kRoutePoints);
+    const Vec4 at{a[0] + (b[0] - a[0]) * t, 0.0f, a[1] + (b[1] - a[1]) * t, 1.0f};
+    InstanceRecord(kWalkerObject, at, Properties{0x4, 0, nullptr, 0, nullptr, 2, ints});
+    s.AddItem(i, g_record.data(), g_record.size());
+  }
+  return s.overflowed() ? 0 : s.size();
+}
+
+// One of the file's sub-sections: its kind and its writer.
 struct Part {
   u32 kind;
   u32 (*write)(u8* out);
@@ -305,11 +501,24 @@ struct Part {
 
 }  // namespace
 
-u32 WriteTitleResources(u8* buffer, u32 capacity) {
+u32 WriteTitleResources(u8* buffer, u32 capacity, u8* scratch, const Population& population) {
   using namespace qr::fixtures;
+  if (population.bodies < 2 && population.agents == 0) {
+    g_population = Population{};
+  } else if (population.bodies < 2 || population.bodies > kMostBodies ||
+             population.agents > kMostAgents) {
+    return 0;
+  } else {
+    g_population = population;
+  }
+  const bool balls = g_population.bodies > 1, walkers = g_population.agents > 0;
   // The order of the disc's file: the code sections first (each part adds its own before the
   // others'), the collision, then the instance sections by number.
-  const Part parts[] = {{kRm2Code, &HeroCode},
+  Part parts[13];
+  u32 count = 0;
+  if (walkers) parts[count++] = {kRm2Code, &WalkerCode};
+  if (balls) parts[count++] = {kRm2Code, &BallCode};
+  const Part title[] = {{kRm2Code, &HeroCode},
                         {kRm2Code, &BellCode},
                         {kRm2Code, &CrateCode},
                         {kRm2Collision, &RoomCollision},
@@ -318,11 +527,12 @@ u32 WriteTitleResources(u8* buffer, u32 capacity) {
                         {kRm2InstanceFirst + 2, &CameraInstances},
                         {kRm2InstanceFirst + 3, &HeroInstances},
                         {kRm2InstanceFirst + 4, &FloorSurfaces}};
-  constexpr u32 kParts = sizeof(parts) / sizeof(parts[0]);
-  static u8 scratch[kSectionBytes];
+  for (const Part& part : title) parts[count++] = part;
+  if (balls) parts[count++] = {kRm2InstanceFirst + 5, &BallInstances};
+  if (walkers) parts[count++] = {kRm2InstanceFirst + 6, &WalkerInstances};
   ChunkFileWriter file(buffer, capacity);
-  file.Begin(kParts);
-  for (u32 i = 0; i < kParts; ++i) {
+  file.Begin(count);
+  for (u32 i = 0; i < count; ++i) {
     const u32 size = parts[i].write(scratch);
     if (size == 0) return 0;
     file.SubSection(i, parts[i].kind, scratch, size);
