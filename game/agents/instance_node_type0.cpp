@@ -48,7 +48,7 @@ InstanceNodePrototype* BuildPrototype(InstanceNodePrototype* node, ChunkData* ch
   node->base.table = qr::guest::kInstanceNodePrototypeMethods;
   node->placement.rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   node->placement.position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-  InitCharacterPlacement(&node->placement, chunk);
+  CharacterPlacement::Construct(&node->placement, chunk);
   node->second_placement = nullptr;
   node->current_placement = &node->placement;
   FUN_0023d238(node);

@@ -10,6 +10,8 @@ void Nothing(void*, u32) {}
 u32 Zero(void*, u32) { return 0; }
 u32 One(void*, u32) { return 1; }
 u32 Byte255(void*, u32) { return 255; }
+// The object node base's kind: 1, the kind of an object node in the node tables.
+u32 ObjectNodeBase_Kind(void*, u32) { return 1; }
 u32 ObjectNodeKindMark(void*, u32) { return 6157; }  // 0x180D
 // 1 while the node holds no attached sound's voice.
 u32 NoAttachedSound(InstanceNodeType0* node, u32) { return node->sound_voice == 255 ? 1u : 0u; }
@@ -17,7 +19,7 @@ u32 NoAttachedSound(InstanceNodeType0* node, u32) { return node->sound_voice == 
 }  // namespace
 
 QR_RETAIL_PORT(0x0023C7A0, ObjectNodeKindMark);
-QR_RETAIL_PORT(0x0023C7A8, One);  // the object node base's kind (`ObjectNodeBase::Kind`)
+QR_RETAIL_PORT(0x0023C7A8, ObjectNodeBase_Kind);
 QR_RETAIL_PORT(0x0023C7B0, Nothing);
 QR_RETAIL_PORT(0x002549B0, Nothing);  // a body callback that does nothing
 QR_RETAIL_PORT(0x0023C7D0, Nothing);

@@ -28,7 +28,7 @@ CharacterPlacement* FUN_0023d510(InstanceNodePrototype* node, const CharacterPla
     CopyCharacterPlacement(own, placement);
     node->second_placement = own;
   } else {
-    AssignCharacterPlacement(own, placement);
+    CharacterPlacement::Assign(own, placement);
   }
   node->current_placement = own;
   return own;

@@ -37,6 +37,7 @@ static_assert(offsetof(DynamicSceneryPart, flag) == 28);
 static_assert(offsetof(DynamicSceneryPart, first) == 48);
 static_assert(sizeof(DynamicSceneryPart) == 80);
 
+// Also known as `ConstructDynamicSceneryData`.
 void InitDynamicSceneryBlock(DynamicSceneryBlock* block);
 void InitDynamicSceneryPart(DynamicSceneryPart* part);
 // Reads one part; a hull count beyond the bytes left is refused (no hulls, the stream at its end,
@@ -44,4 +45,5 @@ void InitDynamicSceneryPart(DynamicSceneryPart* part);
 void ReadDynamicSceneryPart(DynamicSceneryPart* part, Stream* s);
 void DestroyDynamicSceneryPart(DynamicSceneryPart* part, u32 flags);
 // Destroys the parts last to first and frees their array; frees the block on bit 0 of `flags`.
+// Also known as `DestroyDynamicSceneryData`.
 void DestroyDynamicSceneryBlock(DynamicSceneryBlock* block, u32 flags);

@@ -39,6 +39,10 @@ struct ScriptedCameraTarget {
   s32 duration;        // +164 below 1: no move
   LayoutPath* path;    // +168 0: a straight line
   u32 word_ac;
+
+  // The move ends where the point is: start and end at the point, no time, move bits 0-3
+  // cleared (retail 0x0027CCF0).
+  static void Stop(ScriptedCameraTarget* target);
 };
 static_assert(offsetof(ScriptedCameraTarget, move_flags) == 112);
 static_assert(offsetof(ScriptedCameraTarget, start) == 128);
@@ -62,6 +66,10 @@ struct ScriptedCameraPositioner {
   s32 ramp_ticks;      // +132
   LayoutPath* path;    // +136 0: a straight line
   u32 word_8c;
+
+  // The move ends where the camera is: start x, y, z 0, no time, end at the position, the view
+  // at its end view, move bits 0-5 cleared (retail 0x0027CB48).
+  static void Stop(ScriptedCameraPositioner* positioner);
 };
 static_assert(offsetof(ScriptedCameraPositioner, move_flags) == 64);
 static_assert(offsetof(ScriptedCameraPositioner, start) == 80);
@@ -114,23 +122,21 @@ static_assert(offsetof(CutsceneCameraRig, positioner) == 64);
 static_assert(sizeof(CutsceneCameraRig) == 128);
 
 // The scripted target: construction (its origin points, changed 1), one frame of its move, the
-// move's progress, Stop (the move ends where the point is) and Reset (origin points, no path).
+// move's progress and Reset (origin points, no path); Stop is the target's own.
 ScriptedCameraTarget* ConstructScriptedCameraTarget(ScriptedCameraTarget* target);
 void UpdateScriptedCameraTarget(ScriptedCameraTarget* target, const TimeClock* clock);
 f32 ScriptedCameraTargetMoveShare(ScriptedCameraTarget* target, const TimeClock* clock);
-void StopScriptedCameraTarget(ScriptedCameraTarget* target);
 void ResetScriptedCameraTarget(ScriptedCameraTarget* target);
 
 // The scripted positioner: construction, one frame of its move toward the target's point (then it
-// looks at the point), the move's progress (starting it), the plain and ramp progress, Stop, Reset
-// and the look-at turn.
+// looks at the point), the move's progress (starting it), the plain and ramp progress, Reset and
+// the look-at turn; Stop is the positioner's own.
 ScriptedCameraPositioner* ConstructScriptedCameraPositioner(ScriptedCameraPositioner* positioner);
 void UpdateScriptedCameraPositioner(ScriptedCameraPositioner* positioner, const TimeClock* clock,
                                     CameraTarget* target);
 f32 ScriptedCameraPositionerMoveShare(ScriptedCameraPositioner* positioner, const TimeClock* clock);
 f32 ScriptedCameraPositionerLinearShare(ScriptedCameraPositioner* positioner, const TimeClock* clock);
 f32 ScriptedCameraPositionerEaseShare(ScriptedCameraPositioner* positioner, const TimeClock* clock);
-void StopScriptedCameraPositioner(ScriptedCameraPositioner* positioner);
 void ResetScriptedCameraPositioner(ScriptedCameraPositioner* positioner);
 // `orientation` := the rotation looking from `eye` toward `look` with the world up.
 void ScriptedCameraPositionerLookAt(ScriptedCameraPositioner* positioner, const Vector4* look,

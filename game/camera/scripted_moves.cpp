@@ -145,14 +145,14 @@ f32 ScriptedCameraTargetMoveShare(ScriptedCameraTarget* t, const TimeClock* cloc
   return 1.0f;
 }
 
-void StopScriptedCameraTarget(ScriptedCameraTarget* t) {
+void ScriptedCameraTarget::Stop(ScriptedCameraTarget* t) {
   t->start_time = 0;
   t->duration = 0;
   t->end = t->base.look_at;
   t->start = t->base.look_at;
   t->move_flags &= ~0xFu;
 }
-QR_RETAIL_PORT(0x0027CCF0, StopScriptedCameraTarget);  // also known as `ScriptedCameraTarget::Stop`
+QR_RETAIL_PORT(0x0027CCF0, ScriptedCameraTarget::Stop);
 
 void ResetScriptedCameraTarget(ScriptedCameraTarget* t) {
   t->base.group_pull = 0.0f;
@@ -266,7 +266,7 @@ void UpdateScriptedCameraPositioner(ScriptedCameraPositioner* p, const TimeClock
   ScriptedCameraPositionerLookAt(p, &look, &p->base.orientation, &position);
 }
 
-void StopScriptedCameraPositioner(ScriptedCameraPositioner* p) {
+void ScriptedCameraPositioner::Stop(ScriptedCameraPositioner* p) {
   p->start.x = p->start.y = p->start.z = 0.0f;
   p->start_time = 0;
   p->duration = 0;
@@ -274,7 +274,7 @@ void StopScriptedCameraPositioner(ScriptedCameraPositioner* p) {
   p->base.field_of_view = p->end_view;
   p->move_flags &= ~0x3Fu;
 }
-QR_RETAIL_PORT(0x0027CB48, StopScriptedCameraPositioner);  // also known as `ScriptedCameraPositioner::Stop`
+QR_RETAIL_PORT(0x0027CB48, ScriptedCameraPositioner::Stop);
 
 void ResetScriptedCameraPositioner(ScriptedCameraPositioner* p) {
   p->base.spare = 0;

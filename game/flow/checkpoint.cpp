@@ -95,8 +95,8 @@ Checkpoint* Checkpoint::Construct(Checkpoint* cp) {
   cp->mark.flag_id = kNoCheckpointId;
   cp->main_place.chunk = GameString{};
   cp->second_place.chunk = GameString{};
-  InitCharacterPlacement(&cp->main_place, nullptr);
-  InitCharacterPlacement(&cp->second_place, nullptr);
+  CharacterPlacement::Construct(&cp->main_place, nullptr);
+  CharacterPlacement::Construct(&cp->second_place, nullptr);
   cp->mark.word = 0;
   return cp;
 }
@@ -129,7 +129,7 @@ u32 Checkpoint::Restore(Checkpoint* cp, u8* progress, ChunkTable* list) {
   if (main == nullptr) return 1;
   PlaceCharacter(main, &cp->main_place);
   if (InstanceContext* second = ProgressCharacter(p, (cp->mark.word >> 10) & 0xFu)) {
-    AssignCharacterPlacement(&cp->second_place, &cp->main_place);
+    CharacterPlacement::Assign(&cp->second_place, &cp->main_place);
     PlaceCharacter(second, &cp->second_place);
   }
   return 1;

@@ -1,7 +1,8 @@
 // The title's small start-up pieces: the custom pickup and projectile resets, the rate record, the
 // colour channel setters and the colour module's statics and the iterator over a list of
 // GameString. (The pickup spin table is game/objects/title_slots.h's InitPickupSpin, the object
-// builder's construction game/instances/object_builder.h's InitBuilderList.) Game fiber only.
+// builder's construction game/instances/object_builder.h's ObjectBuilder_Construct.) Game fiber
+// only.
 #pragma once
 
 #include <stddef.h>

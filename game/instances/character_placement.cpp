@@ -44,7 +44,7 @@ u32 Compact(PlacementStore* store, Keep keep) {
   for (u32 i = 0; i < count; ++i) {
     CharacterPlacement* r = &store->records[i];
     if (!keep(r)) continue;
-    if (kept != i) AssignCharacterPlacement(&store->records[kept], r);
+    if (kept != i) CharacterPlacement::Assign(&store->records[kept], r);
     kept += 1;
   }
   store->count = kept;
@@ -57,7 +57,7 @@ CharacterPlacement* SetTarget(InstanceContext* c, CharacterPlacement* record) {
   GameNode* node = c->nodes.nodes[1];
   CharacterPlacement* target = node != nullptr ? NodeTargetPlacement(node) : nullptr;
   if (target == nullptr) return record;
-  AssignCharacterPlacement(target, record);
+  CharacterPlacement::Assign(target, record);
   UseOwnPlacement(node);
   return target;
 }
@@ -76,7 +76,7 @@ void SendAway(InstanceContext* c) {
 
 }  // namespace
 
-void InitCharacterPlacement(CharacterPlacement* p, ChunkData* chunk) {
+void CharacterPlacement::Construct(CharacterPlacement* p, ChunkData* chunk) {
   p->flags = 0;
   CopyToString(&p->chunk, nullptr);
   if (chunk != nullptr) SetName(p, chunk);
@@ -89,7 +89,8 @@ void CopyCharacterPlacement(CharacterPlacement* p, const CharacterPlacement* sou
   CopyToString(&p->chunk, TextOf(&source->chunk));
 }
 
-CharacterPlacement* AssignCharacterPlacement(CharacterPlacement* p, const CharacterPlacement* source) {
+CharacterPlacement* CharacterPlacement::Assign(CharacterPlacement* p,
+                                               const CharacterPlacement* source) {
   if (p == source) return p;
   p->rotation = source->rotation;
   p->position = source->position;
@@ -132,7 +133,7 @@ PlacementStore* GetPlacementStore(InstanceContext* c, ChunkData* chunk) {
   for (CharacterPlacement& r : store->records) {
     r.rotation = Vector4{0, 0, 0, 0};
     r.position = Vector4{0, 0, 0, 0};
-    InitCharacterPlacement(&r, nullptr);
+    CharacterPlacement::Construct(&r, nullptr);
   }
   Fill(&store->records[0], c, chunk, 0);
   store->count = 1;
@@ -179,7 +180,7 @@ s32 DismissCharacter(PlacementStore* store, InstanceContext* c) {
   CompactStore(store);
   return CallDeactivate(c);
 }
-QR_RETAIL_PORT(0x00198A18, DismissCharacter);  // also known as `DismissPlaces`
+QR_RETAIL_PORT(0x00198A18, DismissCharacter);
 
 s32 PlaceCharacterInChunk(PlacementStore* store, InstanceContext* c, ChunkData* chunk) {
   if ((c->flags & kContextRemoved) != 0) return 0;  // waiting for destruction: not placed
@@ -203,9 +204,9 @@ s32 PlaceCharacterInChunk(PlacementStore* store, InstanceContext* c, ChunkData* 
   return 1;
 }
 
-QR_RETAIL_PORT(0x001958C8, InitCharacterPlacement);
+QR_RETAIL_PORT(0x001958C8, CharacterPlacement::Construct);
 QR_RETAIL_PORT(0x00195938, CopyCharacterPlacement);
-QR_RETAIL_PORT(0x001959A8, AssignCharacterPlacement);
+QR_RETAIL_PORT(0x001959A8, CharacterPlacement::Assign);
 QR_RETAIL_PORT(0x00195A08, RecordPlacement);
 QR_RETAIL_PORT(0x00195C38, ApplyPlacement);
 QR_RETAIL_PORT(0x001985D0, GetPlacementStore);

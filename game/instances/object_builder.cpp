@@ -8,7 +8,7 @@
 #include "game/libc/string.h"
 #include "game/platform/ports.h"
 
-ObjectBuilderList* InitBuilderList(ObjectBuilderList* list) {
+ObjectBuilderList* ObjectBuilder_Construct(ObjectBuilderList* list) {
   memset(list, 0, sizeof *list);
   return list;
 }
@@ -18,7 +18,7 @@ ObjectBuilderList* GetObjectBuilderList() {
   if (registry == 0) {
     auto* list = QR_NEW(ObjectBuilderList, "GetObjectBuilderList");
     if (list == nullptr) return nullptr;
-    registry = GuestAddress(InitBuilderList(list));
+    registry = GuestAddress(ObjectBuilder_Construct(list));
   }
   return GuestPointer<ObjectBuilderList>(registry);
 }
@@ -40,4 +40,4 @@ u32 BuildObject(const ObjectBuilderList* list, u32 id, s32 kind) {
 
 void DestroyScriptBuilderObject(ObjectBuilder* builder, u32 flags) { FUN_0018d2e8(builder, flags); }
 
-QR_RETAIL_PORT(0x00101408, InitBuilderList);
+QR_RETAIL_PORT(0x00101408, ObjectBuilder_Construct);

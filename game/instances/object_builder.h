@@ -35,8 +35,9 @@ void DestroyScriptBuilderObject(ObjectBuilder* builder, u32 flags);
 // The one registry (G_ObjectBuilder_): made zeroed on first demand by whoever comes first; null
 // only when the heap cannot give its 16 bytes.
 ObjectBuilderList* GetObjectBuilderList();
-// Zeroes a registry. Also known as `ObjectBuilder::Construct` and `FUN_00101408`.
-ObjectBuilderList* InitBuilderList(ObjectBuilderList* list);
+// Zeroes a registry (the 16-byte record the start-up calls the object builder; retail
+// 0x00101408). Also known as `InitBuilderList`.
+ObjectBuilderList* ObjectBuilder_Construct(ObjectBuilderList* list);
 // Puts a builder at the head of the registry (asked before every earlier one); false when the
 // heap has no room for the node.
 bool RegisterObjectBuilder(ObjectBuilderList* list, ObjectBuilder* builder);

@@ -22,6 +22,13 @@ struct CharacterPlacement {
   Vector4 position;
   u32 flags;          // bit 0 Keep; the others are carried
   GameString chunk;   // the chunk's name
+
+  // Flags 0 and an empty name, then the chunk's name when a chunk is given (position and
+  // rotation are not set). Retail 0x001958C8.
+  static void Construct(CharacterPlacement* placement, ChunkData* chunk);
+  // Copies `source` into `placement`, reusing the name's buffer (retail 0x001959A8).
+  static CharacterPlacement* Assign(CharacterPlacement* placement,
+                                    const CharacterPlacement* source);
 };
 static_assert(sizeof(CharacterPlacement) == 48);
 
@@ -33,14 +40,8 @@ struct PlacementStore {
 static_assert(offsetof(PlacementStore, records) == 16);
 static_assert(sizeof(PlacementStore) == 400);
 
-// Flags 0 and an empty name, then the chunk's name when a chunk is given (position and rotation
-// are not set).
-// Also known as `Construct`.
-void InitCharacterPlacement(CharacterPlacement* placement, ChunkData* chunk);
 // Constructs `placement` as a copy of `source`; the assignment reuses the name's buffer.
 void CopyCharacterPlacement(CharacterPlacement* placement, const CharacterPlacement* source);
-// Also known as `Assign`.
-CharacterPlacement* AssignCharacterPlacement(CharacterPlacement* placement, const CharacterPlacement* source);
 // Where the context stands (its quaternion and position brought up to date); the name becomes its
 // chunk's (kept when it stands in none), or the given chunk's.
 // Also known as `Take`.
@@ -63,7 +64,7 @@ u32 ForgetChunkInStore(PlacementStore* store, ChunkData* chunk);
 s32 RecordInStore(PlacementStore* store, InstanceContext* context, ChunkData* chunk);
 // Sends the character to its oldest remaining placement: 0 when sent, 1 when there was none.
 s32 DismissToStore(PlacementStore* store, InstanceContext* context);
-// CompactStore, then the context's Deactivate (its answer).
+// CompactStore, then the context's Deactivate (its answer). Also known as `DismissPlaces`.
 s32 DismissCharacter(PlacementStore* store, InstanceContext* context);
 // Gives the character the newest record of `chunk` as its target: 1 when there was one, else 0.
 // Also known as `PlacePlacesInChunk`.

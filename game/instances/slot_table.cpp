@@ -58,11 +58,13 @@ s16 TakeSlotB(SlotPool* pool) { return Take<FUN_00100f58>(pool, nullptr); }
 s16 TakeSlotB(SlotPool* pool, const u32* value) { return Take<FUN_00100f58>(pool, value); }
 
 s16 AddToPool(PoolSet* set, u32 i, u32 value) { return Take<FUN_00100dc8>(&set->pools[i].pool, &value); }
-s16 AddToPoolB(PoolSet* set, u32 i, u32 value) { return Take<FUN_00100f58>(&set->pools[i].pool, &value); }
+s16 AddCellToPool(PoolSet* set, u32 i, u32 value) {
+  return Take<FUN_00100f58>(&set->pools[i].pool, &value);
+}
 
 s32 IsPoolEmpty(const PoolSet* set, u32 i) { return set->pools[i].pool.used == 0 ? 1 : 0; }
 
 QR_RETAIL_PORT(0x00199CA0, AddContext);
 QR_RETAIL_PORT(0x00199F40, AddToPool);
-QR_RETAIL_PORT(0x0019A030, AddToPoolB);
+QR_RETAIL_PORT(0x0019A030, AddCellToPool);
 QR_RETAIL_PORT(0x0019A060, IsPoolEmpty);

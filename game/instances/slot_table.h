@@ -49,8 +49,8 @@ s16 TakeSlot(SlotPool* pool, const u32* value);
 // The same two bound to the core's second grower (one body).
 s16 TakeSlotB(SlotPool* pool);
 s16 TakeSlotB(SlotPool* pool, const u32* value);
-// Takes a slot of pool i of the set, stores the value, answers the slot (the second form with the
-// second grower). Also AddInstanceToPool and AddCellToPool.
+// Takes a slot of pool i of the set, stores the value, answers the slot (the second form, the cell
+// pools' adder, with the second grower). Also known as `AddInstanceToPool`.
 s16 AddToPool(PoolSet* set, u32 i, u32 value);
-s16 AddToPoolB(PoolSet* set, u32 i, u32 value);
+s16 AddCellToPool(PoolSet* set, u32 i, u32 value);
 s32 IsPoolEmpty(const PoolSet* set, u32 i);

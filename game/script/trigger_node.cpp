@@ -17,7 +17,7 @@ BaseTriggerNode* InitBaseTriggerNode(BaseTriggerNode* node, ChunkData* chunk, co
   node->node_classes = 0;
   node->chunk = chunk;
   node->base.table = qr::guest::kBaseTriggerNodeMethods;
-  InitCharacterPlacement(&node->placement, chunk);
+  CharacterPlacement::Construct(&node->placement, chunk);
   InitReferenceSet(&node->references);
   node->word = (layout->word & 0xFFu) | ((layout->word & kTriggerAlwaysFlag) != 0 ? kTriggerAlways : 0u);
   return node;

@@ -211,18 +211,20 @@ bool BuildPoolSetIterator(PoolSetIterator* set, PoolSetPool* pools, u32 count, b
 
 // ---- the collector ----
 
-PoolSetPool* InstancePoolConstruct(PoolSetPool* pool) {
+PoolSetPool* InstancePool_Construct(PoolSetPool* pool) {
   ConstructPool(pool, qr::guest::kInstancePoolMethods);
   return pool;
 }
-PoolSetPool* CellPoolConstruct(PoolSetPool* pool) {
+PoolSetPool* CellPool_Construct(PoolSetPool* pool) {
   ConstructPool(pool, qr::guest::kCellPoolMethods);
   return pool;
 }
-void InstancePoolDestroy(PoolSetPool* pool, u32 flags) {
+void InstancePool_Destroy(PoolSetPool* pool, u32 flags) {
   DestroyPool(pool, qr::guest::kInstancePoolMethods, flags);
 }
-void CellPoolDestroy(PoolSetPool* pool, u32 flags) { DestroyPool(pool, qr::guest::kCellPoolMethods, flags); }
+void CellPool_Destroy(PoolSetPool* pool, u32 flags) {
+  DestroyPool(pool, qr::guest::kCellPoolMethods, flags);
+}
 void ClearCellPools(PoolSet* holder) { ClearPools(holder); }
 void ClearInstancePools(PoolSet* holder) { ClearPools(holder); }
 
@@ -284,8 +286,8 @@ u32 CollectCellInstances(InstanceCollector* c, u32 kinds) {
 namespace {
 #define S(slot, f) ClassTableSlot{slot, 0, QR_CLASS_METHOD(f)}
 using namespace pool_iterator_slot;
-const ClassTableSlot kInstancePoolSlots[] = {S(1 * 8, &InstancePoolDestroy)};
-const ClassTableSlot kCellPoolSlots[] = {S(1 * 8, &CellPoolDestroy)};
+const ClassTableSlot kInstancePoolSlots[] = {S(1 * 8, &InstancePool_Destroy)};
+const ClassTableSlot kCellPoolSlots[] = {S(1 * 8, &CellPool_Destroy)};
 const ClassTableSlot kInstanceSlotIteratorSlots[] = {
     S(kDestroy, &InstancePoolSlotIteratorDestroy), S(kFirst, &InstancePoolSlotIteratorFirst),
     S(kAtEnd, &InstancePoolSlotIteratorAtEnd), S(kItem, &InstancePoolSlotIteratorItem),
@@ -317,12 +319,12 @@ QR_RETAIL_PORT(0x001EE290, InstanceCollectorDestroy);
 QR_RETAIL_PORT(0x001EE390, CollectCellInstances);
 QR_RETAIL_PORT(0x001F2670, InstanceCollectorConstruct);
 QR_RETAIL_PORT(0x001F2780, InstanceCollectorClear);
-QR_RETAIL_PORT(0x001F4290, InstancePoolConstruct);
-QR_RETAIL_PORT(0x001F42C8, CellPoolConstruct);
+QR_RETAIL_PORT(0x001F4290, InstancePool_Construct);
+QR_RETAIL_PORT(0x001F42C8, CellPool_Construct);
 QR_RETAIL_PORT(0x001F4300, ClearCellPools);
 QR_RETAIL_PORT(0x001F43B0, ClearInstancePools);
-QR_RETAIL_PORT(0x001F4460, InstancePoolDestroy);
-QR_RETAIL_PORT(0x001F44D0, CellPoolDestroy);
+QR_RETAIL_PORT(0x001F4460, InstancePool_Destroy);
+QR_RETAIL_PORT(0x001F44D0, CellPool_Destroy);
 // Family A.
 QR_RETAIL_PORT(0x001F2BC0, InstancePoolSetIteratorDestroy);
 QR_RETAIL_PORT(0x001F2CF8, InstancePoolSetIteratorFirst);

@@ -43,10 +43,10 @@ u32 CollectCellInstances(InstanceCollector* c, u32 kinds);
 
 // The slot pools: empty (capacity 0, step 10, first free -1, no storage), destroyed (storage freed;
 // the pool on bit 0), and cleared (every slot free in order, count 0; items keep stale values).
-PoolSetPool* InstancePoolConstruct(PoolSetPool* pool);
-PoolSetPool* CellPoolConstruct(PoolSetPool* pool);
-void InstancePoolDestroy(PoolSetPool* pool, u32 flags);
-void CellPoolDestroy(PoolSetPool* pool, u32 flags);
+PoolSetPool* InstancePool_Construct(PoolSetPool* pool);  // retail 0x001F4290
+PoolSetPool* CellPool_Construct(PoolSetPool* pool);  // retail 0x001F42C8
+void InstancePool_Destroy(PoolSetPool* pool, u32 flags);  // retail 0x001F4460
+void CellPool_Destroy(PoolSetPool* pool, u32 flags);  // retail 0x001F44D0
 // `holder`: the {pools, count} pair of a collector.
 void ClearCellPools(PoolSet* holder);
 void ClearInstancePools(PoolSet* holder);

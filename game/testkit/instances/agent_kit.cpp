@@ -95,7 +95,7 @@ Agent* NewTestAgent(const AgentParts& parts) {
   InstanceNodePrototype& p = a->prototype;
   InitGameNode_(&p.base);
   p.base.table = AgentTable();
-  InitCharacterPlacement(&p.placement, nullptr);
+  CharacterPlacement::Construct(&p.placement, nullptr);
   p.current_placement = &p.placement;
   p.resource_index = 0xFFFF;
   p.byte_8c = 255;

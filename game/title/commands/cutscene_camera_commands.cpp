@@ -157,8 +157,8 @@ QR_RETAIL_PORT(0x00110A60, DistanceFromAim);
 
 void StartScriptedMoves(ScriptCommand* command, ScriptedCameraTarget* target, ScriptedCameraPositioner* positioner,
                         f32 aim_seconds, f32 move_seconds) {
-  StopScriptedCameraPositioner(positioner);
-  StopScriptedCameraTarget(target);
+  ScriptedCameraPositioner::Stop(positioner);
+  ScriptedCameraTarget::Stop(target);
   target->duration = Ticks(aim_seconds);
   positioner->ramp_ticks = Ticks(0.5f);
   positioner->duration = Ticks(move_seconds);

@@ -237,3 +237,32 @@ QT_TEST(ObjectNode, BindAndPutBack) {
   QT_EXPECT_EQ(a->position_copy.x, 1.0f);
   QT_EXPECT_EQ(a->prototype.base.stamp, 777u);
 }
+
+// The object node classes' constant virtuals, reached at their retail addresses as the retail
+// class tables name them (here through the node-class slot of a table of the test's own).
+QT_TEST(ObjectNode, TheConstantVirtualsAnswerTheirValues) {
+  const struct {
+    const char* name;
+    u32 address;
+    u32 answer;
+  } cases[] = {
+      {"the object node's kind mark", 0x0023C7A0u, 6157},
+      {"the object node base's kind", 0x0023C7A8u, 1},
+      {"a zero answer", 0x0023C7B8u, 0},
+      {"a 255 answer", 0x0023C7F0u, 255},
+      {"a one answer", 0x0023C818u, 1},
+  };
+  for (const auto& c : cases) {
+    const u32 port = qt::RetailPortIndex(c.address);
+    if (port == 0) {
+      QT_FAIL(c.name);  // not registered at that address
+      continue;
+    }
+    const u32 table = qt::ClassTable::New(16).address();
+    FillClassSlot(ClassSlotFill{table, u32{node_slot::kGetNodeIndex}, 0,
+                                reinterpret_cast<void (*)()>(static_cast<uintptr_t>(port))});
+    GameNode* node = qt::NewRecord<GameNode>();
+    node->table = table;
+    if (NodeClass(node) != c.answer) QT_FAIL(c.name);
+  }
+}

@@ -170,7 +170,7 @@ QT_TEST(ScriptedCameraTarget, PathTargetLeadsByOneUnitAndStopHoldsThePoint) {
   QT_EXPECT_NEAR(t->base.look_at.x, start.x + 1.0f, 1e-5f);
   QT_EXPECT_BITS(t->base.look_at.y, start.y);
   QT_EXPECT_EQ(ScriptedCameraTargetMoveShare(t, &clock), 0.0f);
-  StopScriptedCameraTarget(t);
+  ScriptedCameraTarget::Stop(t);
   QT_EXPECT_EQ(t->duration, 0);
   QT_EXPECT_EQ(t->move_flags, 0u);
   QT_EXPECT_BITS(t->end.x, t->base.look_at.x);
@@ -259,7 +259,7 @@ QT_TEST(ScriptedCameraPositioner, UpdateMovesTurnsAndKeepsTheDistance) {
   UpdateScriptedCameraPositioner(q, &clock, const_cast<CameraTarget*>(origin));
   QT_EXPECT_BITS(q->base.position.x, 10.0f);
   QT_EXPECT_EQ(q->base.field_of_view, 5000);
-  StopScriptedCameraPositioner(q);
+  ScriptedCameraPositioner::Stop(q);
   QT_EXPECT_EQ(q->move_flags & 0x3Fu, 0u);
   ResetScriptedCameraPositioner(q);
   QT_EXPECT_EQ(q->base.field_of_view, 8192);

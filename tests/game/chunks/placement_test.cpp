@@ -49,7 +49,7 @@ QT_TEST(CharacterPlacement, RecordingAPlacement) {
   c->place->matrix.m[12] = 9;  // a newer matrix gives the position
   c->place->flags = kPlaceTranslationNewer;
   CharacterPlacement p;
-  InitCharacterPlacement(&p, a);
+  CharacterPlacement::Construct(&p, a);
   QT_EXPECT_TRUE(Named(&p.chunk, "a"));
   RecordPlacement(&p, c, 1);
   QT_EXPECT_TRUE(Named(&p.chunk, "a"));  // a context in no chunk keeps the old name
@@ -84,7 +84,7 @@ QT_TEST(CharacterPlacement, ApplyingAPlacement) {
     InstanceContext* c = NewCharacter(nullptr);
     c->place->position = Vector4{2, 3, 4, 1};
     CharacterPlacement p;
-    InitCharacterPlacement(&p, a);
+    CharacterPlacement::Construct(&p, a);
     p.rotation = k.rotation;
     p.position = k.position;
     qt::ClearCalls();
@@ -101,7 +101,7 @@ QT_TEST(CharacterPlacement, ApplyingAPlacementInAChunkThatIsNotLoaded) {
   for (u32 keep : keeps) {
     InstanceContext* c = NewCharacter(nullptr);
     CharacterPlacement p;
-    InitCharacterPlacement(&p, nullptr);
+    CharacterPlacement::Construct(&p, nullptr);
     CopyToString(&p.chunk, "gone");
     p.flags = keep;
     ApplyPlacement(&p, c);
@@ -172,7 +172,7 @@ QT_TEST(PlacementStore, PlacingTakesTheNewestRecordOfTheChunk) {
   QT_EXPECT_EQ(store->count, 2u);                  // the first A gave way to the second
   PlacementStore* three = qt::NewRecord<PlacementStore>();
   for (int i = 0; i < 3; ++i) {
-    InitCharacterPlacement(&three->records[i], order[i]);
+    CharacterPlacement::Construct(&three->records[i], order[i]);
     three->records[i].position = Vector4{static_cast<f32>(i), 0, 0, 1};
   }
   three->count = 3;
@@ -275,7 +275,7 @@ QT_TEST(CharacterPlacement, DroppingTheOwnCopyByKind) {
     InstanceContext* c = NewCharacter(qt::NewLoadedChunk("a"));
     auto* node = reinterpret_cast<InstanceNodePrototype*>(c->nodes.nodes[1]);
     CharacterPlacement record;
-    InitCharacterPlacement(&record, c->chunk);
+    CharacterPlacement::Construct(&record, c->chunk);
     QT_ASSERT_TRUE(FUN_0023d510(node, &record) != nullptr);
     FUN_0023d300(node, k.kind);
     QT_EXPECT_EQ(node->second_placement == nullptr, k.dropped);

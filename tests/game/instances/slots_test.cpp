@@ -59,7 +59,7 @@ QT_TEST(SlotPools, TakingGrowsAFullPoolAndIsEmptyAnswers) {
   QT_EXPECT_EQ(IsPoolEmpty(&set, 1), 1);
   QT_EXPECT_EQ(AddToPool(&set, 1, 0xAAu), 0);
   QT_EXPECT_EQ(IsPoolEmpty(&set, 1), 0);
-  QT_EXPECT_EQ(AddToPoolB(&set, 1, 0xBBu), 1);
+  QT_EXPECT_EQ(AddCellToPool(&set, 1, 0xBBu), 1);
   QT_EXPECT_EQ(pools[1].pool.capacity, 2);
   const u32 value = 0xCCu;
   QT_EXPECT_EQ(TakeSlot(&pools[1].pool, &value), 2);  // grown first

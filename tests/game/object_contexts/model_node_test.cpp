@@ -309,7 +309,7 @@ QT_TEST(ModelNodeLife, StepDestroyAndBuilder) {
 // the builder's destructor leaves the base table.
 QT_TEST(ModelNodeLife, TheBuilderAnswersTheRegistry) {
   ObjectBuilderList list;
-  InitBuilderList(&list);
+  ObjectBuilder_Construct(&list);
   auto* builder = static_cast<ObjectBuilder*>(MemoryAllocate(sizeof(ObjectBuilder)));
   QT_ASSERT_TRUE(RegisterObjectBuilder(&list, InitModelItemBuilder(builder)));
   const struct {

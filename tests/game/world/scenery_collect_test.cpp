@@ -305,7 +305,7 @@ QT_TEST(SceneryCollect, RootCellOfFollowsTheWorldBox) {
 
 QT_TEST(InstanceCollector, PoolsGrowAndClear) {
   PoolSetPool pool;
-  InstancePoolConstruct(&pool);
+  InstancePool_Construct(&pool);
   QT_EXPECT_EQ(pool.pool.capacity, 0);
   QT_EXPECT_EQ(pool.pool.first_free, -1);
   QT_EXPECT_EQ(pool.extra, qr::guest::kInstancePoolMethods);
@@ -335,7 +335,7 @@ QT_TEST(InstanceCollector, PoolsGrowAndClear) {
   QT_EXPECT_EQ(chain[0], -2);
   QT_EXPECT_EQ(pool.pool.first_free, 0);
   pool.pool.capacity = 10;
-  InstancePoolDestroy(&pool, 0);
+  InstancePool_Destroy(&pool, 0);
 }
 
 QT_TEST(InstanceCollector, SetIteratorWalksPoolsInOrder) {
