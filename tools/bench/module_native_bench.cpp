@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "hle/module/indirect.h"
 #include "tools/bench/module_bench.h"
 #include "tools/bench/native_game.h"
 #include "tools/bench/side_by_side.h"
@@ -131,6 +132,7 @@ const std::string& SameEndState() {
     native.Run(&qrnat_QrInstallClassTables);
     const bool streaming = StreamingReady();
     for (int i = 0; i < kCheckRounds; ++i) {
+      const uint64_t adapted = qr::AdaptedCalls().calls;
       ModuleHeap(module);
       ModuleMaths(module);
       ModuleImports(module);
@@ -139,6 +141,13 @@ const std::string& SameEndState() {
       if (streaming) ModuleChunkStreaming(module);
       ModuleFastCasts(module);
       ModulePhysicsStep(module);
+      // A workload's fill whose method has another signature than its slot's sends the module's
+      // call through the call adapter, work the native side has no counterpart of. The playing
+      // frame's entries are the disc data image's, whose adapted calls are the product's too.
+      if (qr::AdaptedCalls().calls != adapted) {
+        return std::string("a workload's module side went through the call adapter (a class-table"
+                           " method of another signature than its slot's)");
+      }
       ModulePlayingFrame(module);
       native.Run(&qrnat_HeapWorkload);
       native.Run(&qrnat_MathsWorkload);
