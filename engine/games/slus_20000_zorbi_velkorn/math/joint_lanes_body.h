@@ -1,11 +1,11 @@
 #pragma once
 // The joint maths' hot bodies on four lanes (vu_lanes.h), Interpolate, RotationBasis,
 // MultiplyByParent and JointMatrix (the two before it in one), over a class of steps (Product,
-// Sum, Difference, MultiplyAdd): each lane takes the steps of the scalar routine of the same name (joint_math.cpp), under rounding toward
-// zero. Included by joint_math.cpp (the forms of vu_lanes.h) and by joint_math_fma.cpp (the same
-// bodies with the processor's fused multiply-add, every function here built for FMA through
-// QR_LANES_TARGET); everything here has internal linkage, so each file's instantiations
-// stay its own. Internal to the joint maths.
+// Sum, Difference, MultiplyAdd): each lane takes the steps of the scalar routine of the same name
+// (joint_math.cpp), under rounding toward zero. Included by joint_math.cpp (the forms of
+// vu_lanes.h) and by joint_math_fma.cpp (the same bodies with the processor's fused multiply-add,
+// every function here built for FMA through QR_LANES_TARGET); everything here has internal
+// linkage, so each file's instantiations stay its own. Internal to the joint maths.
 
 #include <array>
 #include <optional>

@@ -103,8 +103,8 @@ namespace {
   return Flushing::MultiplyByParent(a, p);
 }
 [[gnu::noinline, gnu::flatten]] Mat4 FlushingJointMatrix(const Vec4& q, const Vec4& k,
-                                           const std::optional<Vec4>& s, const Vec4& place,
-                                           const Mat4& p) {
+                                                          const std::optional<Vec4>& s,
+                                                          const Vec4& place, const Mat4& p) {
   return Flushing::JointMatrix(q, k, s, place, p);
 }
 

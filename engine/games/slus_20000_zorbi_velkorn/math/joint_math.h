@@ -9,7 +9,8 @@
 // themselves when another mode is in force and put it back. On x86 `Interpolate`, `RotationBasis`,
 // `MultiplyByParent` and `JointMatrix` also flush denormal results: they first run in the
 // caller's mode and keep that answer where it is the flushed one, else run again with the
-// processor flushing for the while (lanes::InVuMode, vu_lanes.h, which clears the processor's sticky denormal flag).
+// processor flushing for the while (lanes::InVuMode, vu_lanes.h, which clears the processor's
+// sticky denormal flag).
 //
 // A rotation is a unit quaternion (x, y, z vector part, w scalar part). Matrices are row-vector,
 // translation in row 3.
