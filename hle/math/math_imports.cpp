@@ -244,29 +244,34 @@ void orve_math_joint_matrix(uint32_t rotation, uint32_t scale, uint32_t axis, ui
     float given[5] = {};
   } record;
   Mat4 m = Identity();
+  Vec4 s{1, 1, 1, 1};
+  std::optional<Vec4> row_scale;
   if (rotation != 0) {
     if (!LoadGuest(rotation, record.rotation)) return;
     record.given[0] = 1.0f;
-    Vec4 s{1, 1, 1, 1};
     if (scale != 0 && LoadGuest(scale, record.scale)) {
       s = record.scale;
       record.given[1] = 1.0f;
     }
-    std::optional<Vec4> row_scale;
     if (axis != 0 && LoadGuest(axis, record.axis)) {
       row_scale = record.axis;
       record.given[2] = 1.0f;
     }
-    const std::array<Vec4, 3> rows = JointMath::RotationBasis(record.rotation, s, row_scale);
-    for (int r = 0; r < 3; ++r) m[r] = rows[r];
   }
   if (translation != 0 && LoadGuest(translation, record.translation)) {
     m[3] = record.translation;
     record.given[3] = 1.0f;
   }
-  if (parent != 0 && LoadGuest(parent, record.parent)) {
+  const bool parented = parent != 0 && LoadGuest(parent, record.parent);
+  if (parented) record.given[4] = 1.0f;
+  // A turned joint under a parent (the common one) takes one call for both steps.
+  if (rotation != 0 && parented) {
+    m = JointMath::JointMatrix(record.rotation, s, row_scale, m[3], record.parent);
+  } else if (rotation != 0) {
+    const std::array<Vec4, 3> rows = JointMath::RotationBasis(record.rotation, s, row_scale);
+    for (int r = 0; r < 3; ++r) m[r] = rows[r];
+  } else if (parented) {
     m = JointMath::MultiplyByParent(m, record.parent);
-    record.given[4] = 1.0f;
   }
   StoreGuest(dst, m);
   if (gfx::g_repeatCensus) {

@@ -49,18 +49,17 @@ void BM_Interpolate(benchmark::State& st) {
 }
 BENCHMARK(BM_Interpolate)->Apply(qr::bench::FiveRuns);
 
-// A joint's matrix as the joint-matrix import builds it: the rotation's rows with the place in
-// row 3, under the parent.
+// A joint's matrix as the joint-matrix import builds a turned joint under a parent: the rotation's
+// rows with the place in row 3, under the parent, in one call.
 void BM_JointMatrix(benchmark::State& st) {
   TowardZero mode;
   qr::bench::TimeInTurn(
       st, "console",
       [] {
         for (int i = 0; i < kCalls; ++i) {
-          const auto rows =
-              JointMath::RotationBasis(Opaque(kJointFrom), {1, 1, 1, 1}, std::nullopt);
-          const Mat4 m{rows[0], rows[1], rows[2], kJointPlace};
-          benchmark::DoNotOptimize(JointMath::MultiplyByParent(m, Opaque(kJointParent)));
+          benchmark::DoNotOptimize(JointMath::JointMatrix(Opaque(kJointFrom), {1, 1, 1, 1},
+                                                          std::nullopt, kJointPlace,
+                                                          Opaque(kJointParent)));
         }
       },
       "plain",

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "hle/module/indirect.h"
 #include "tools/bench/module_bench.h"
 #include "tools/bench/native_game.h"
 #include "tools/bench/side_by_side.h"
@@ -208,8 +209,10 @@ const std::string& SameEndState() {
     g_group = Group::kOthers;
     static bool streaming = false;
     if (BothSidesReady()) streaming = StreamingReady();
-    return CompareAfter(
+    static bool adapted = false;
+    std::string compared = CompareAfter(
         [](qr::bench::ModuleBench& module) {
+          const uint64_t before = qr::AdaptedCalls().calls;
           ModuleHeap(module);
           ModuleMaths(module);
           ModuleImports(module);
@@ -218,6 +221,11 @@ const std::string& SameEndState() {
           if (streaming) ModuleChunkStreaming(module);
           ModuleFastCasts(module);
           ModulePhysicsStep(module);
+          // A workload's fill whose method has another signature than its slot's sends the
+          // module's call through the call adapter, work the native side has no counterpart of.
+          // The playing frame's entries are the disc data image's, whose adapted calls are the
+          // product's too.
+          if (qr::AdaptedCalls().calls != before) adapted = true;
           ModulePlayingFrame(module);
         },
         [] {
@@ -232,6 +240,11 @@ const std::string& SameEndState() {
           native.Run(&qrnat_PhysicsStepWorkload);
           native.Run(&qrnat_PlayingFrameWorkload);
         });
+    if (adapted) {
+      return std::string("a workload's module side went through the call adapter (a class-table"
+                         " method of another signature than its slot's)");
+    }
+    return compared;
   }();
   return verdict;
 }

@@ -150,11 +150,21 @@ TEST_F(MathImports, JointsCallTheConsoleForms) {
   m = Get<Mat4>(0x1500);
   EXPECT_EQ(m[1], (Vec4{0, kMax, 0, 0}));
   EXPECT_EQ(m[3], (Vec4{0, 0, 0, 1}));
+  // A turned joint under a parent: a quarter turn about z, the third column halved, placed at
+  // (1, 2, 3) and moved by the parent's (100, 0, 0).
+  Put(0x1450, Vec4{0, 0, 0.70710677f, 0.70710677f});
+  Put(0x1460, Vec4{1, 1, 2, 1});
+  orve_math_joint_matrix(0x1450, 0x1460, 0, 0x1440, 0x1400, 0x1500);
+  m = Get<Mat4>(0x1500);
+  EXPECT_NEAR(m[0][1], 1.0f, 1e-6f);  // x goes to y
+  EXPECT_NEAR(m[1][0], -1.0f, 1e-6f);
+  EXPECT_EQ(m[2], (Vec4{0, 0, 0.5f, 0}));
+  EXPECT_EQ(m[3], (Vec4{101, 2, 3, 1}));
   // A rotation outside memory ends the call.
   Put(0x1500, Mat4{});
   orve_math_joint_matrix(kPastEnd, 0, 0, 0, 0, 0x1500);
   EXPECT_EQ(Get<Mat4>(0x1500), Mat4{});
-  EXPECT_EQ(gfx::g_seamCalls[gfx::kJointMatrix], 3u);
+  EXPECT_EQ(gfx::g_seamCalls[gfx::kJointMatrix], 4u);
 
   Mat4 a = title::MathLibrary::EvaluateIdentity();
   a[3] = {1, 1, 1, 1};

@@ -23,6 +23,7 @@
 #include "game/script/script_objects.h"
 #include "game/script/script_records.h"
 #include "tests/fixtures/script_item_writer.h"
+#include "tools/bench/module/slot_fill.h"
 
 namespace {
 
@@ -46,7 +47,11 @@ bool g_ready;
 f32 Measure(ScriptCondition* c, GameNode*, ExecutionState*, s32*) {
   return __builtin_bit_cast(f32, c->parameter);
 }
-void Nothing(GameNode*) {}
+// The agents' operations, each of its slot's signature; they do nothing.
+void Ended(GameNode*) {}
+s32 NoPacket(GameNode*, BehaviourRunner*) { return 0; }
+void NewPacket(GameNode*, BehaviourRunner*) {}
+s32 MayAct(GameNode*) { return 0; }
 
 ClassEntry g_factory_table[3];
 InstanceNodeType0* g_eight_agent;
@@ -60,9 +65,9 @@ u32 Build(ObjectBuilder*, u32 id, s32 kind) {
   return GuestAddress(c);
 }
 
-template <typename F>
-void Fill(ClassEntry* table, u32 offset, F method) {
-  FillClassSlot(ClassSlotFill{GuestAddress(table), offset, 0, ClassMethod(method)});
+template <u32 kOffset, typename Signature, typename F>
+void Fill(ClassEntry* table, ClassSlot<kOffset, Signature> slot, F method) {
+  bench_fill::FillSlot(GuestAddress(table), slot, method);
 }
 
 BinaryReader* Reader() {
@@ -123,10 +128,10 @@ void SetUp() {
   Fill(g_condition_table, kConditionDestroySlot, &ScriptConditionDestroy);
   Fill(g_condition_table, kConditionCheckSlot, &Measure);
   Fill(g_builder_table, kBuilderBuildSlot, &Build);
-  Fill(g_agent_table, agent_slot::kBehaviourEnded, &Nothing);
-  Fill(g_agent_table, agent_slot::kStateWithoutPacket, &Nothing);
-  Fill(g_agent_table, agent_slot::kNewPacket, &Nothing);
-  Fill(g_agent_table, agent_slot::kMayAct, &Nothing);
+  Fill(g_agent_table, agent_slot::kBehaviourEnded, &Ended);
+  Fill(g_agent_table, agent_slot::kStateWithoutPacket, &NoPacket);
+  Fill(g_agent_table, agent_slot::kNewPacket, &NewPacket);
+  Fill(g_agent_table, agent_slot::kMayAct, &MayAct);
   g_script_table[0] = 0x8000u | 8;
   g_script_table[1] = GuestAddress(g_records);
   qr::guest::ScriptTable() = GuestAddress(g_script_table);

@@ -10,6 +10,7 @@
 #include "game/instances/instance_context.h"
 #include "game/physics/body_table.h"
 #include "game/platform/module.h"
+#include "tools/bench/module/slot_fill.h"
 
 namespace {
 
@@ -18,13 +19,10 @@ constexpr u32 kSecondsATick = 0x38E90453u;  // 1/9000
 
 PhysicsWorld* g_world;
 
-void NoContact(DynamicBody*) {}
+s32 NoContact(DynamicBody*) { return 0; }
 s32 SizedAnswer(DynamicBody*) { return 1; }
 
-template <typename F>
-void Fill(u32 table, u32 offset, F method) {
-  FillClassSlot(ClassSlotFill{table, offset, 0, ClassMethod(method)});
-}
+using bench_fill::FillSlot;
 
 // The game clocks, unless another workload made them already.
 void RunningClocks() {
@@ -38,9 +36,9 @@ void RunningClocks() {
 void SetUp() {
   RunningClocks();
   qr::guest::TimeToTicks() = gm::Bits(kSecondsATick);
-  Fill(qr::guest::kSphereBodyMethods, body_slot::kFirstContact, &NoContact);
-  Fill(qr::guest::kSphereBodyMethods, body_slot::kSecondContact, &NoContact);
-  Fill(qr::guest::kSphereBodyMethods, body_slot::kSizedQuery, &SizedAnswer);
+  FillSlot(qr::guest::kSphereBodyMethods, body_slot::kFirstContact, &NoContact);
+  FillSlot(qr::guest::kSphereBodyMethods, body_slot::kSecondContact, &NoContact);
+  FillSlot(qr::guest::kSphereBodyMethods, body_slot::kSizedQuery, &SizedAnswer);
   g_world = FUN_00292e00(static_cast<PhysicsWorld*>(MemoryAllocate(sizeof(PhysicsWorld))));
   qr::guest::PhysicsWorld() = GuestAddress(g_world);
   for (u32 i = 0; i < kBodies; ++i) {

@@ -37,10 +37,13 @@ using InterpolateFn = JointMath::Interpolation (*)(const Vec4&, const Vec4&, flo
 using RotationBasisFn = std::array<Vec4, 3> (*)(const Vec4&, const Vec4&,
                                                 const std::optional<Vec4>&);
 using MultiplyByParentFn = Mat4 (*)(const Mat4&, const Mat4&);
+using JointMatrixFn = Mat4 (*)(const Vec4&, const Vec4&, const std::optional<Vec4>&, const Vec4&,
+                               const Mat4&);
 struct FusedForms {
   InterpolateFn interpolate = nullptr;
   RotationBasisFn rotation_basis = nullptr;
   MultiplyByParentFn multiply_by_parent = nullptr;
+  JointMatrixFn joint_matrix = nullptr;
 };
 // The forms when the processor has FMA (checked once), else all null.
 const FusedForms& Fused();

@@ -1,11 +1,11 @@
 #pragma once
-// The joint maths' hot bodies on four lanes (vu_lanes.h), Interpolate, RotationBasis and
-// MultiplyByParent, over a class of steps (Product, Sum, Difference, MultiplyAdd): each lane
-// takes the steps of the scalar routine of the same name (joint_math.cpp), under rounding toward
-// zero. Included by joint_math.cpp (the forms of vu_lanes.h) and by joint_math_fma.cpp (the same
-// bodies with the processor's fused multiply-add, every function here built for FMA through
-// QR_LANES_TARGET); everything here has internal linkage, so each file's instantiations
-// stay its own. Internal to the joint maths.
+// The joint maths' hot bodies on four lanes (vu_lanes.h), Interpolate, RotationBasis,
+// MultiplyByParent and JointMatrix (the two before it in one), over a class of steps (Product,
+// Sum, Difference, MultiplyAdd): each lane takes the steps of the scalar routine of the same name
+// (joint_math.cpp), under rounding toward zero. Included by joint_math.cpp (the forms of
+// vu_lanes.h) and by joint_math_fma.cpp (the same bodies with the processor's fused multiply-add,
+// every function here built for FMA through QR_LANES_TARGET); everything here has internal
+// linkage, so each file's instantiations stay its own. Internal to the joint maths.
 
 #include <array>
 #include <optional>
@@ -95,11 +95,25 @@ struct Bodies : S {
     return Difference(Sum(a, a), b);
   }
 
+  // RotationBasis's rows, left in lanes.
+  QR_LANES_TARGET static void BasisRows(const Vec4& q, const Vec4& k,
+                                        const std::optional<Vec4>& s, F4 (&out)[3]);
+  // A row times the matrix whose rows are m.
+  QR_LANES_TARGET static F4 RowTimes(F4 row, const F4 (&m)[4]) {
+    F4 acc = Product(m[0], Lane(row, 0));
+    acc = MultiplyAdd(m[1], Lane(row, 1), acc);
+    acc = MultiplyAdd(m[2], Lane(row, 2), acc);
+    return MultiplyAdd(m[3], Lane(row, 3), acc);
+  }
+
   QR_LANES_TARGET static J::Interpolation Interpolate(const Vec4& q0, const Vec4& q1_in,
                                                       float t);
   QR_LANES_TARGET static std::array<Vec4, 3> RotationBasis(const Vec4& q, const Vec4& k,
                                                            const std::optional<Vec4>& s);
   QR_LANES_TARGET static Mat4 MultiplyByParent(const Mat4& a, const Mat4& p);
+  QR_LANES_TARGET static Mat4 JointMatrix(const Vec4& q, const Vec4& k,
+                                          const std::optional<Vec4>& s, const Vec4& place,
+                                          const Mat4& p);
 };
 
 template <class S>
@@ -141,8 +155,8 @@ QR_LANES_TARGET J::Interpolation Bodies<S>::Interpolate(const Vec4& q0, const Ve
 }
 
 template <class S>
-QR_LANES_TARGET std::array<Vec4, 3> Bodies<S>::RotationBasis(const Vec4& q_in, const Vec4& k,
-                                                              const std::optional<Vec4>& s) {
+QR_LANES_TARGET void Bodies<S>::BasisRows(const Vec4& q_in, const Vec4& k,
+                                          const std::optional<Vec4>& s, F4 (&out)[3]) {
   constexpr int X = 0, Y = 1, Z = 2, W = 3;
   const F4 q = Of(q_in);
   const F4 a = Product(q, Splat(kSqrt2));
@@ -166,27 +180,39 @@ QR_LANES_TARGET std::array<Vec4, 3> Bodies<S>::RotationBasis(const Vec4& q_in, c
   // Row c of the divisor matrix holds lane c of `divisors` in column c; row 3 is zero.
   const F4 d0{divisors[0], 0, 0, 0}, d1{0, divisors[1], 0, 0}, d2{0, 0, divisors[2], 0};
   const F4 d3{0, 0, 0, 0};
-  std::array<Vec4, 3> out;
-  for (int r = 0; r < 3; ++r) {
-    F4 acc = Product(d0, Lane(rows[r], 0));
-    acc = MultiplyAdd(d1, Lane(rows[r], 1), acc);
-    acc = MultiplyAdd(d2, Lane(rows[r], 2), acc);
-    out[r] = ToVec4(MultiplyAdd(d3, Lane(rows[r], 3), acc));
-  }
-  return out;
+  const F4 d[4] = {d0, d1, d2, d3};
+  for (int r = 0; r < 3; ++r) out[r] = RowTimes(rows[r], d);
+}
+
+template <class S>
+QR_LANES_TARGET std::array<Vec4, 3> Bodies<S>::RotationBasis(const Vec4& q, const Vec4& k,
+                                                              const std::optional<Vec4>& s) {
+  F4 rows[3];
+  BasisRows(q, k, s, rows);
+  return {ToVec4(rows[0]), ToVec4(rows[1]), ToVec4(rows[2])};
 }
 
 template <class S>
 QR_LANES_TARGET Mat4 Bodies<S>::MultiplyByParent(const Mat4& a, const Mat4& p) {
-  const F4 p0 = Of(p[0]), p1 = Of(p[1]), p2 = Of(p[2]), p3 = Of(p[3]);
+  const F4 parent[4] = {Of(p[0]), Of(p[1]), Of(p[2]), Of(p[3])};
   Mat4 out;
-  for (int r = 0; r < 4; ++r) {
-    const F4 row = Of(a[r]);
-    F4 acc = Product(p0, Lane(row, 0));
-    acc = MultiplyAdd(p1, Lane(row, 1), acc);
-    acc = MultiplyAdd(p2, Lane(row, 2), acc);
-    out[r] = ToVec4(MultiplyAdd(p3, Lane(row, 3), acc));
-  }
+  for (int r = 0; r < 4; ++r) out[r] = ToVec4(RowTimes(Of(a[r]), parent));
+  out[3][3] = 1.0f;
+  return out;
+}
+
+// The rows between the two are normalised as MultiplyByParent normalises what it reads, so that
+// a denormal row left by a run in the caller's mode is read as its flushed zero, as the two calls
+// one after the other read it.
+template <class S>
+QR_LANES_TARGET Mat4 Bodies<S>::JointMatrix(const Vec4& q, const Vec4& k,
+                                           const std::optional<Vec4>& s, const Vec4& place,
+                                           const Mat4& p) {
+  F4 rows[3];
+  BasisRows(q, k, s, rows);
+  const F4 parent[4] = {Of(p[0]), Of(p[1]), Of(p[2]), Of(p[3])};
+  Mat4 out{ToVec4(RowTimes(Norm(rows[0]), parent)), ToVec4(RowTimes(Norm(rows[1]), parent)),
+           ToVec4(RowTimes(Norm(rows[2]), parent)), ToVec4(RowTimes(Of(place), parent))};
   out[3][3] = 1.0f;
   return out;
 }

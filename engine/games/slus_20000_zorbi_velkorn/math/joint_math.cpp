@@ -102,6 +102,11 @@ namespace {
 [[gnu::noinline]] Mat4 FlushingMultiplyByParent(const Mat4& a, const Mat4& p) {
   return Flushing::MultiplyByParent(a, p);
 }
+[[gnu::noinline, gnu::flatten]] Mat4 FlushingJointMatrix(const Vec4& q, const Vec4& k,
+                                                          const std::optional<Vec4>& s,
+                                                          const Vec4& place, const Mat4& p) {
+  return Flushing::JointMatrix(q, k, s, place, p);
+}
 
 // The forms the product runs: the fused ones where the processor has FMA, else the flushing ones,
 // each called through a pointer (lanes::InVuMode reads the control word around the call).
@@ -110,15 +115,15 @@ const joint_lanes::FusedForms& Chosen() {
     const joint_lanes::FusedForms& fused = joint_lanes::Fused();
     if (fused.interpolate != nullptr) return fused;
     return joint_lanes::FusedForms{FlushingInterpolate, FlushingRotationBasis,
-                                   FlushingMultiplyByParent};
+                                   FlushingMultiplyByParent, FlushingJointMatrix};
   }();
   return forms;
 }
 
 bool NoDenormal(const Vec4* rows, int count) {
-  bool normal = true;
-  for (int r = 0; r < count; ++r) normal &= lanes::NoDenormal(rows[r]);
-  return normal;
+  lanes::I4 denormal{};
+  for (int r = 0; r < count; ++r) denormal |= lanes::Denormals(rows[r]);
+  return (denormal[0] | denormal[1] | denormal[2] | denormal[3]) == 0;
 }
 
 }  // namespace
@@ -169,6 +174,13 @@ std::array<Vec4, 3> JointMath::RotationBasis(const Vec4& q, const Vec4& k,
 Mat4 JointMath::MultiplyByParent(const Mat4& a, const Mat4& p) {
   const auto form = Chosen().multiply_by_parent;
   return lanes::InVuMode([&] { return form(a, p); },
+                         [](const Mat4& m) { return NoDenormal(m.data(), 4); });
+}
+
+Mat4 JointMath::JointMatrix(const Vec4& q, const Vec4& k, const std::optional<Vec4>& s,
+                            const Vec4& place, const Mat4& p) {
+  const auto form = Chosen().joint_matrix;
+  return lanes::InVuMode([&] { return form(q, k, s, place, p); },
                          [](const Mat4& m) { return NoDenormal(m.data(), 4); });
 }
 
@@ -236,6 +248,17 @@ Mat4 MultiplyByParent(Form form, const Mat4& a, const Mat4& p) {
   lanes::VuMode mode;
   if (form == Form::kFused) return joint_lanes::Fused().multiply_by_parent(a, p);
   return Flushing::MultiplyByParent(a, p);
+}
+
+Mat4 JointMatrix(Form form, const Vec4& q, const Vec4& k, const std::optional<Vec4>& s,
+                 const Vec4& place, const Mat4& p) {
+  if (form == Form::kNormalising) {
+    TowardZero mode;
+    return Normalising::JointMatrix(q, k, s, place, p);
+  }
+  lanes::VuMode mode;
+  if (form == Form::kFused) return joint_lanes::Fused().joint_matrix(q, k, s, place, p);
+  return Flushing::JointMatrix(q, k, s, place, p);
 }
 
 }  // namespace joint_testing

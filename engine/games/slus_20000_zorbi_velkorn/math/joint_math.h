@@ -5,11 +5,12 @@
 // joint matrices built from them. Every operand and result is normalised as a vector-unit register
 // reads it (`VuNormalize`) and every multiply-accumulate is one fused step; the scalar steps use
 // the caller's rounding (toward zero on the game thread), while `Interpolate`, `Turn`,
-// `RotationBasis`, `MultiplyByParent` and `EulerRotation` set rounding toward zero themselves when
-// another mode is in force and put it back. On x86 `Interpolate`, `RotationBasis` and
-// `MultiplyByParent` also flush denormal results: they first run in the caller's mode and keep
-// that answer where it is the flushed one, else run again with the processor flushing for the
-// while (lanes::InVuMode, vu_lanes.h, which clears the processor's sticky denormal flag).
+// `RotationBasis`, `MultiplyByParent`, `JointMatrix` and `EulerRotation` set rounding toward zero
+// themselves when another mode is in force and put it back. On x86 `Interpolate`, `RotationBasis`,
+// `MultiplyByParent` and `JointMatrix` also flush denormal results: they first run in the
+// caller's mode and keep that answer where it is the flushed one, else run again with the
+// processor flushing for the while (lanes::InVuMode, vu_lanes.h, which clears the processor's
+// sticky denormal flag).
 //
 // A rotation is a unit quaternion (x, y, z vector part, w scalar part). Matrices are row-vector,
 // translation in row 3.
@@ -83,13 +84,18 @@ class JointMath {
   static std::array<Vec4, 3> RotationBasis(const Vec4& q, const Vec4& k, const std::optional<Vec4>& s);
   // A times P, with [3][3] set to 1.
   static Mat4 MultiplyByParent(const Mat4& a, const Mat4& p);
+  // RotationBasis(q, k, s)'s rows with `place` as row 3, times P: bit for bit the two calls one
+  // after the other, in one call (one check of the caller's mode for both).
+  static Mat4 JointMatrix(const Vec4& q, const Vec4& k, const std::optional<Vec4>& s,
+                          const Vec4& place, const Mat4& p);
   // Euler angles blended from A to B by t = B.w turned into the rotation z (x) y (x) x, and the
   // second vector blended from C to D (w 1).
   static EulerResult EulerRotation(const Vec4& a, const Vec4& b, const Vec4& c, const Vec4& d);
 };
 
 namespace joint_testing {
-// The forms of Interpolate, RotationBasis and MultiplyByParent, each run by the tests here:
+// The forms of Interpolate, RotationBasis, MultiplyByParent and JointMatrix, each run by the
+// tests here:
 // kFused (the processor's FMA with its flush-to-zero, chosen where the processor has both),
 // kFlushing (flush-to-zero, the fused step through double precision: x86 without FMA) and
 // kNormalising (every step normalised: processors whose results the scope cannot have flushed).
@@ -100,6 +106,8 @@ JointMath::Interpolation Interpolate(Form form, const Vec4& q0, const Vec4& q1, 
 std::array<Vec4, 3> RotationBasis(Form form, const Vec4& q, const Vec4& k,
                                   const std::optional<Vec4>& s);
 Mat4 MultiplyByParent(Form form, const Mat4& a, const Mat4& p);
+Mat4 JointMatrix(Form form, const Vec4& q, const Vec4& k, const std::optional<Vec4>& s,
+                 const Vec4& place, const Mat4& p);
 }  // namespace joint_testing
 
 }  // namespace title

@@ -41,6 +41,12 @@ QR_LANES_TARGET std::array<Vec4, 3> FmaRotationBasis(const Vec4& q, const Vec4& 
 QR_LANES_TARGET Mat4 FmaMultiplyByParent(const Mat4& a, const Mat4& p) {
   return FmaBodies::MultiplyByParent(a, p);
 }
+// The two bodies in one, so that the rows stay in registers between them.
+QR_LANES_TARGET __attribute__((flatten)) Mat4 FmaJointMatrix(const Vec4& q, const Vec4& k,
+                                                             const std::optional<Vec4>& s,
+                                                             const Vec4& place, const Mat4& p) {
+  return FmaBodies::JointMatrix(q, k, s, place, p);
+}
 
 }  // namespace
 }  // namespace title::joint_lanes
@@ -51,7 +57,7 @@ const FusedForms& Fused() {
   static const FusedForms forms = [] {
     __builtin_cpu_init();
     if (!__builtin_cpu_supports("fma")) return FusedForms{};
-    return FusedForms{FmaInterpolate, FmaRotationBasis, FmaMultiplyByParent};
+    return FusedForms{FmaInterpolate, FmaRotationBasis, FmaMultiplyByParent, FmaJointMatrix};
   }();
   return forms;
 }

@@ -127,10 +127,14 @@ inline F4 Abs(F4 x) { return Floats(Bits(x) & 0x7FFFFFFF); }
 // All ones in the lanes whose sign bit is set.
 inline I4 SignSet(F4 x) { return Bits(x) >> 31; }
 
-// True when no lane holds a denormal (a nonzero below the smallest normal).
-inline bool NoDenormal(const Vec4& v) {
+// All ones in the lanes that hold a denormal (a nonzero below the smallest normal).
+inline I4 Denormals(const Vec4& v) {
   const I4 magnitude = Bits(F4{v[0], v[1], v[2], v[3]}) & 0x7FFFFFFF;
-  const I4 denormal = (magnitude > 0) & (magnitude < 0x00800000);
+  return (magnitude > 0) & (magnitude < 0x00800000);
+}
+// True when no lane holds a denormal.
+inline bool NoDenormal(const Vec4& v) {
+  const I4 denormal = Denormals(v);
   return (denormal[0] | denormal[1] | denormal[2] | denormal[3]) == 0;
 }
 

@@ -1,4 +1,5 @@
-// The joint maths' lane bodies (Interpolate, RotationBasis, MultiplyByParent), in every form this
+// The joint maths' lane bodies (Interpolate, RotationBasis, MultiplyByParent, JointMatrix), in
+// every form this
 // processor runs (the processor's FMA, the fused step through double precision, every step
 // normalised) and as the product calls them, against the routines' steps one scalar vector-unit
 // step at a time (vu_steps.h), bit for bit, over inputs that reach every edge: zeros of both
@@ -205,6 +206,27 @@ TEST_F(JointLanes, RotationBasisAndMultiplyByParentAreTheStepsBitForBit) {
   }
 }
 
+Mat4 StepJointMatrix(const Vec4& q, const Vec4& k, const std::optional<Vec4>& s,
+                     const Vec4& place, const Mat4& p) {
+  const std::array<Vec4, 3> rows = StepRotationBasis(q, k, s);
+  return StepMultiplyByParent(Mat4{rows[0], rows[1], rows[2], place}, p);
+}
+
+TEST_F(JointLanes, JointMatrixIsTheTwoRoutinesBitForBit) {
+  Values v(4096);
+  for (int i = 0; i < 100000; ++i) {
+    const Vec4 q = v.Rotation(), k = v.Vector(), place = v.Vector();
+    const std::optional<Vec4> s = i % 2 == 0 ? std::optional<Vec4>(v.Vector()) : std::nullopt;
+    Mat4 p;
+    for (Vec4& row : p) row = v.Vector();
+    const Mat4 want = StepJointMatrix(q, k, s, place, p);
+    for (const Mat4& got : Each([&](Form f) { return JointMatrix(f, q, k, s, place, p); },
+                                [&] { return J::JointMatrix(q, k, s, place, p); })) {
+      for (int r = 0; r < 4; ++r) ASSERT_TRUE(SameBits(got[r], want[r])) << i << " row " << r;
+    }
+  }
+}
+
 // The caller's modes the product's calls meet: the game thread's, the scopes' own, a host
 // thread's, and the game thread's after earlier code read a denormal (its flag is still set).
 enum class Caller { kTowardZero, kTowardZeroFlushing, kNearest, kTowardZeroFlagLeft };
@@ -231,6 +253,27 @@ uint32_t CallerMode() {
 #endif
 }
 
+// `call()` in each caller's mode gives `want` bit for bit and leaves the caller's mode as it was.
+template <typename Call>
+void ExpectInEveryCallersMode(const char* label, const Mat4& want, Call call) {
+  for (Caller caller : {Caller::kTowardZero, Caller::kTowardZeroFlushing, Caller::kNearest,
+                        Caller::kTowardZeroFlagLeft}) {
+    EnterMode(caller);
+    const uint32_t mode = CallerMode();
+    const Mat4 got = call();
+    const uint32_t after = CallerMode();
+    std::fesetround(FE_TOWARDZERO);
+#if defined(__x86_64__)
+    _mm_setcsr(_mm_getcsr() & ~0x8000u);
+#endif
+    for (int r = 0; r < 4; ++r) {
+      EXPECT_TRUE(SameBits(got[r], want[r]))
+          << label << ", caller " << int(caller) << ", row " << r;
+    }
+    EXPECT_EQ(after, mode) << label << ", caller " << int(caller);
+  }
+}
+
 TEST_F(JointLanes, ProductCallsFlushTheirStepsInEveryCallersMode) {
   const float min = BitsFloat(0x00800000u), min_and_half = BitsFloat(0x00C00000u);
   const Vec4 zero{0, 0, 0, 0};
@@ -250,26 +293,46 @@ TEST_F(JointLanes, ProductCallsFlushTheirStepsInEveryCallersMode) {
       {"no denormal", Mat4{Vec4{1, 1, 0, 1}, zero, zero, zero},
        Mat4{Vec4{2, 0, 0, 0}, Vec4{-1, 0, 0, 0}, zero, Vec4{0.5f, 0, 0, 0}}, 0x3FC00000u},
   };
-  const Caller callers[] = {Caller::kTowardZero, Caller::kTowardZeroFlushing, Caller::kNearest,
-                            Caller::kTowardZeroFlagLeft};
   for (const Case& c : cases) {
     const Mat4 want = StepMultiplyByParent(c.a, c.p);
     ASSERT_EQ(FloatBits(want[0][0]), c.want00) << c.label;
-    for (Caller caller : callers) {
-      EnterMode(caller);
-      const uint32_t mode = CallerMode();
-      const Mat4 got = J::MultiplyByParent(c.a, c.p);
-      const uint32_t after = CallerMode();
-      std::fesetround(FE_TOWARDZERO);
-#if defined(__x86_64__)
-      _mm_setcsr(_mm_getcsr() & ~0x8000u);
-#endif
-      for (int r = 0; r < 4; ++r) {
-        EXPECT_TRUE(SameBits(got[r], want[r]))
-            << c.label << ", caller " << int(caller) << ", row " << r;
-      }
-      EXPECT_EQ(after, mode) << c.label << ", caller " << int(caller);
-    }
+    ExpectInEveryCallersMode(c.label, want, [&] { return J::MultiplyByParent(c.a, c.p); });
+  }
+}
+
+// The one call's own boundaries: a row of the rotation's part that a run in the caller's mode
+// leaves denormal (a divisor of 2^126 and a row scale of 0.5 make 2^-127) is read by the parent's
+// part, which must read it as the flushed zero; and the place's row, whose last step alone may
+// make a denormal (1.5 min - min), in the answer.
+TEST_F(JointLanes, TheJointMatrixFlushesBetweenItsTwoPartsInEveryCallersMode) {
+  const Vec4 identity{0, 0, 0, 1}, unit{1, 1, 1, 1}, origin{0, 0, 0, 1};
+  const Vec4 big_divisor{BitsFloat(0x7E800000u), 1, 1, 1};  // 2^126
+  Mat4 huge_parent = MathLibrary::EvaluateIdentity(), cancelling_parent = huge_parent;
+  huge_parent[0] = Vec4{BitsFloat(0x71800000u), 1, 1, 1};  // 2^100: 2^-127 would give 2^-27
+  cancelling_parent[0][0] = BitsFloat(0x00C00000u);
+  cancelling_parent[3][0] = BitsFloat(0x80800000u);
+  struct Case {
+    const char* label;
+    Vec4 k;
+    std::optional<Vec4> s;
+    Vec4 place;
+    Mat4 p;
+    int row;  // the row whose first entry is checked
+    uint32_t want;
+  };
+  const Case cases[] = {
+      {"a denormal row read by the parent's part", big_divisor, Vec4{0.5f, 1, 1, 1}, origin,
+       huge_parent, 0, 0x00000000u},
+      {"a denormal in the place's row of the answer", unit, std::nullopt, Vec4{1, 0, 0, 1},
+       cancelling_parent, 3, 0x00000000u},
+      {"no denormal", unit, Vec4{0.5f, 1, 1, 1}, Vec4{2, 0, 0, 1}, cancelling_parent, 3,
+       0x01000000u},  // 3 min - min
+  };
+  for (const Case& c : cases) {
+    const Mat4 want = StepJointMatrix(identity, c.k, c.s, c.place, c.p);
+    ASSERT_EQ(FloatBits(want[c.row][0]), c.want) << c.label;
+    ExpectInEveryCallersMode(c.label, want,
+                             [&] { return J::JointMatrix(identity, c.k, c.s, c.place, c.p); });
   }
 }
 

@@ -33,9 +33,8 @@ TEST_F(JointWorkload, TheBlendIsSphericalAndThePlainFormBlendsAlike) {
 }
 
 TEST_F(JointWorkload, TheJointMatrixIsTheRotationPlacedUnderTheParent) {
-  const auto rows = JointMath::RotationBasis(kJointFrom, {1, 1, 1, 1}, std::nullopt);
   const Mat4 console =
-      JointMath::MultiplyByParent(Mat4{rows[0], rows[1], rows[2], kJointPlace}, kJointParent);
+      JointMath::JointMatrix(kJointFrom, {1, 1, 1, 1}, std::nullopt, kJointPlace, kJointParent);
   Mat4 m = PlainRotation(kJointFrom);
   m[3] = kJointPlace;
   const Mat4 plain = PlainMultiply(m, kJointParent);
