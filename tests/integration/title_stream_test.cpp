@@ -65,6 +65,18 @@ std::vector<std::pair<int, std::string>> LevelLog(const std::string& err) {
   return out;
 }
 
+// The load accounting's window lines (QR_LOAD_CENSUS=1, a window every kCensusEvery presents)
+// printed after `from` in the log: "[qr.load] presents A-B: ...".
+constexpr int kCensusEvery = 20;
+std::vector<std::string> LoadWindows(const std::string& err, size_t from) {
+  std::vector<std::string> out;
+  const std::string head = "[qr.load] presents ";
+  for (size_t at = err.find(head, from); at != std::string::npos; at = err.find(head, at + 1)) {
+    out.push_back(err.substr(at, err.find('\n', at) - at));
+  }
+  return out;
+}
+
 // The first boundary from `from` on whose line says `what`, -1 none.
 int FirstSaying(const std::vector<std::pair<int, std::string>>& log, const std::string& what, int from = 0) {
   for (const auto& [b, text] : log) {
@@ -84,10 +96,14 @@ int FirstSaying(const std::vector<std::pair<int, std::string>>& log, const std::
 // the title chunk through the wall's opening: the picture before the load holds none of its
 // colour, the one after it a wall of it.
 //
-// Where it stops: past the wall's opening (z 30) the hero stays in the title chunk. The world
-// hands an instance across a link only when its context has the "may change chunk" flag (0x20000),
-// which the character's set-up reset alone sets, and nothing calls that reset: the hero's flags
-// never hold it.
+// The load accounting (QR_LOAD_CENSUS=1, a window every 20 presents) shows no frame stopped for the
+// load: over the stream-in the game thread never waits for a disc read nor decodes a texture.
+//
+// Where it stops: past the wall's opening (z 30) the hero stays in the title chunk, although it
+// stands where the wall hands an instance over and the level is loaded. The world hands an instance
+// across a link only when its context has the "may change chunk" flag (0x20000), which the
+// character's set-up reset alone sets, and nothing calls that reset: the hero's flags never hold
+// it, the focus stays 'title' and the title chunk is never let go.
 TEST_F(TitleRoad, TheLevelStreamsInWhileTheHeroWalksThroughTheLoadWall) {
   std::ofstream(dir_ / "plan.txt") << WallPlan();
   qr::fixtures::TitleDisc disc;
@@ -95,7 +111,8 @@ TEST_F(TitleRoad, TheLevelStreamsInWhileTheHeroWalksThroughTheLoadWall) {
   qr::fixtures::PlaceLoadWall(&disc);
   harness_ = true;
   const Road road = Run(disc, kWallStopAt,
-                        "QR_CHUNK_LOG=1 QR_TRACE_INSTANCES=hero QR_HARNESS_SAVE_AT=" + std::to_string(kBeforeLoad) +
+                        "QR_CHUNK_LOG=1 QR_TRACE_INSTANCES=hero QR_LOAD_CENSUS=1 QR_GFX_SUMMARY_EVERY=" +
+                            std::to_string(kCensusEvery) + " QR_HARNESS_SAVE_AT=" + std::to_string(kBeforeLoad) +
                             "," + std::to_string(kAfterLoad),
                         "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 1 --trace-bodies 5");
   EXPECT_EQ(road.status, 0) << road.err;
@@ -137,6 +154,19 @@ TEST_F(TitleRoad, TheLevelStreamsInWhileTheHeroWalksThroughTheLoadWall) {
   }
   EXPECT_GT(FirstSaying(log, "drawn", streamed), 0) << "the level is drawn once loaded";
 
+  // The load accounting's figures over the stream-in (every window closed after the level's loader
+  // was made again): the game thread never waited for a disc read, decoded no texture and waited
+  // for no release: the level's reads and its texture went on off the game's frames.
+  const size_t asked_line = road.err.find("[qr.io] chunk loaders @" + std::to_string(asked) + ": 'level' ");
+  ASSERT_NE(asked_line, std::string::npos) << road.err;
+  const std::vector<std::string> windows = LoadWindows(road.err, asked_line);
+  EXPECT_GE(windows.size(), 3u) << road.err;
+  for (const std::string& w : windows) {
+    EXPECT_TRUE(Has(w, "; disc waits 0 (0.0 ms);")) << w;
+    EXPECT_TRUE(Has(w, "texture decode: 0 textures, 0 KB, 0.0 ms this window on the game thread")) << w;
+    EXPECT_TRUE(Has(w, "; 0 releases waited 0.0 ms)")) << w;
+  }
+
   // The level's panel through the opening: none before the load, a wall of it after.
   ASSERT_LT(kBeforeLoad, streamed);
   ASSERT_GT(kAfterLoad, streamed);
@@ -146,17 +176,30 @@ TEST_F(TitleRoad, TheLevelStreamsInWhileTheHeroWalksThroughTheLoadWall) {
   EXPECT_EQ(HueBoxOf(before, qr::fixtures::kTitleLevelPanelColour).pixels, 0);
   EXPECT_GT(HueBoxOf(after, qr::fixtures::kTitleLevelPanelColour).pixels, after.width * after.height / 4);
 
-  // Past the opening the hero is still the title chunk's, without the flag that would let it go.
+  // Past the opening, with the level loaded, the hero stands where the wall hands an instance over
+  // (in front of its plane, closer than 2.0, inside its four edges) and is still the title chunk's:
+  // every condition of the crossing holds but the context's flag, which it never has.
   const std::map<int, unsigned> flags = HeroFlags(road.err);
+  const float wall_z = kTitleWallCorners[0][2];
   int past = 0;
   for (const auto& [b, s] : samples) {
-    if (s.pos[2] <= kTitleWallCorners[0][2] + 0.2f) continue;
-    ++past;
+    if (s.pos[2] <= wall_z) continue;
+    if (b > streamed) ++past;
+    EXPECT_LT(s.pos[2] - wall_z, 2.0f) << b;
+    EXPECT_GT(s.pos[0], kTitleWallCorners[0][0]) << b;
+    EXPECT_LT(s.pos[0], kTitleWallCorners[2][0]) << b;
+    EXPECT_GT(s.pos[1], kTitleWallCorners[0][1]) << b;
+    EXPECT_LT(s.pos[1], kTitleWallCorners[1][1]) << b;
     EXPECT_EQ(s.chunk, "title") << b;
   }
-  EXPECT_GT(past, 20) << "the hero walked past the opening";
+  EXPECT_GT(past, 10) << "the hero stood past the opening with the level loaded";
   ASSERT_FALSE(flags.empty()) << road.err;
   for (const auto& [b, f] : flags) EXPECT_EQ(f & 0x20000u, 0u) << b;
+  // So the focus stays on the title chunk and the title is never let go behind the hero.
+  EXPECT_EQ(Count(road.err, "the focus is '"), 1u) << road.err;
+  EXPECT_TRUE(Has(road.err, "the focus is 'title'")) << road.err;
+  EXPECT_FALSE(Has(road.err, ": 'title' SM2 waiting to unload")) << road.err;
+  EXPECT_FALSE(Has(road.err, ": 'title' gone")) << road.err;
 }
 
 // The links cut inside the load wall's corners: the link record is dropped with its line, the title
