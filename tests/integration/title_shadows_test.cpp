@@ -102,7 +102,8 @@ TEST_F(TitleShadows, TheHeroAndTheCrateDarkenTheFloorUnderThem) {
   const std::vector<Road> roads =
       RunEach({{ShadowDisc(), kShadowPicture + 1, env, Plan()}, {ShadowDisc(), kShadowPicture + 1, "QR_GFX_SHADOWS_OFF=1 " + env, Plan()}});
   for (const Road& road : roads) ExpectRanOn(road, "Playing", "[qr.test] b 1000: message player 9");
-  EXPECT_GT(ShadowPasses(roads[0].err), 10) << roads[0].err;  // the crate's from Playing on, the hero's ten
+  // The crate's from Playing on, besides the hero's ten.
+  EXPECT_GT(ShadowPasses(roads[0].err), 10) << roads[0].err;
   EXPECT_EQ(ShadowPasses(roads[1].err), 0) << roads[1].err;
   qr::fixtures::Ppm crate_on, crate_off, both_on, both_off;
   ASSERT_TRUE(crate_on.Read(RunFolder(0) + "/harness/" + PictureName(kCratePicture)));
