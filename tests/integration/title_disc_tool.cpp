@@ -10,9 +10,10 @@
 // are the only options), in this order: --slide the sliding ride and the floor's second surface,
 // --movie the logo screen's movie, --agent the watcher, its route and the wall in the room,
 // --particles the particle pages (the default resource set's file) and the level's emitter,
-// --shadows the hero's shadow (its volume in the default resource set's file, its script in the
-// hero's code), --cutscene the stage whose trigger volume starts the cutscene, --wall the level
-// linked through a load wall.
+// --shadows the hero's and the crate's shadows (their volumes in the default resource set's file,
+// their scripts in the hero's and the crate's code), --cutscene the stage whose trigger volume
+// starts the cutscene, --wall the level linked through a load wall, --music the music by area (two
+// volumes, the hero's music scripts, a bank of two tracks).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@
 #include "tests/fixtures/title_cutscene.h"
 #include "tests/fixtures/title_disc.h"
 #include "tests/fixtures/title_hazard.h"
+#include "tests/fixtures/title_music.h"
 #include "tests/fixtures/title_particles.h"
 #include "tests/fixtures/title_pickups.h"
 #include "tests/fixtures/title_ride.h"
@@ -58,7 +60,8 @@ int Usage() {
                "usage: qr-title-disc [--bare] [--menus] [--crate] [--trigger] [--volume]\n"
                "                     [--hero | --look | --skin] [--view] [--level] [--ride]\n"
                "                     [--pickups] [--hazard] [--movie] [--particles] [--slide]\n"
-               "                     [--agent] [--shadows] [--cutscene] [--wall] PATH\n");
+               "                     [--agent] [--shadows] [--cutscene] [--wall] [--music]\n"
+               "                     PATH\n");
   return 2;
 }
 
@@ -81,6 +84,7 @@ constexpr LatePart kLateParts[] = {
     {"--shadows", [](TitleDisc* d) { qr::fixtures::PlaceShadows(d); }},
     {"--cutscene", [](TitleDisc* d) { qr::fixtures::PlaceCutscene(d); }},
     {"--wall", [](TitleDisc* d) { qr::fixtures::PlaceLoadWall(d); }},
+    {"--music", [](TitleDisc* d) { qr::fixtures::PlaceAreaMusic(d); }},
 };
 
 }  // namespace
