@@ -95,6 +95,7 @@ QT_TEST(AgentNodeUpdate, Throttle) {
       {"out of range, always run", 0, 0, 65535, kAgentAlwaysRun, 3, kFull},
       // Range 40: N 100, W 1500, K 2/1501.
       {"within the near bound", 40, 10, 110, 0, 1, kFull},
+      {"inside the near bound, odd frame", 40, 10, 60, 0, 1, kFull},
       {"first half of the band, odd frame", 40, 10, 810, 0, 1, kOffFrame},
       {"first half of the band, even frame", 40, 10, 810, 0, 2, kFull},
       {"second half of the band, even frame", 40, 10, 910, 0, 2, kOffFrame},

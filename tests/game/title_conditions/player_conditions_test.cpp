@@ -153,7 +153,10 @@ QT_TEST(TitlePlayerConditions, CharactersBySlot) {
   };
   for (const Case& k : cases) {
     Scene c = NewScene();
-    if (k.no_active) qt::SetActivePlayer(nullptr);
+    if (k.no_active) {
+      qt::SetActivePlayer(nullptr);  // a new controller without one
+      c.controller = GuestPointer<u8>(qr::guest::GameController());
+    }
     if (k.active_dead) qt::FieldAt<u32>(c.player.object, 112) = 1u << 14;
     if (k.slot_one) {
       InstanceContext* second = qt::Instance(qt::NewSpatialAgent(c.s.chunk, Vector4{3, 0, 0, 1}));
