@@ -126,7 +126,8 @@ QT_TEST(AgentNodeUpdate, Throttle) {
   }
 }
 
-// The static set-up: FUN_0023bee0 only for (non-zero, 0xFFFF); FUN_00240bc8 always.
+// The static set-up (the two words before the throttle cleared, the throttle's defaults):
+// FUN_0023bee0 only for (non-zero, 0xFFFF); FUN_00240bc8 always.
 QT_TEST(AgentNodeUpdate, StaticSetUp) {
   struct Case {
     s32 initialise, priority;
@@ -134,9 +135,12 @@ QT_TEST(AgentNodeUpdate, StaticSetUp) {
   } cases[] = {{1, 0xFFFF, true}, {2, 0xFFFF, true}, {0, 0xFFFF, false}, {1, 0, false}};
   for (const Case& k : cases) {
     Throttle(7, 8, 9.0f);
+    qr::guest::AgentStatic30A940() = 5;
+    qr::guest::AgentStatic30A944() = 6;
     FUN_0023bee0(k.initialise, k.priority);
     const bool set = qr::guest::ActivityBias() == 0 && qr::guest::ActivityLimit() == 0xFFFF &&
-                     qr::guest::ActivityScale() == 1.0f;
+                     qr::guest::ActivityScale() == 1.0f && qr::guest::AgentStatic30A940() == 0 &&
+                     qr::guest::AgentStatic30A944() == 0;
     QT_EXPECT_EQ(set, k.sets);
   }
 }
