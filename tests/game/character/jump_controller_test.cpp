@@ -84,8 +84,16 @@ QT_TEST(JumpController, GroundJumpsNeedAFreshPressAndTheLedgeWindow) {
   Jumper j = NewJumper();
   Land(j);
   QT_EXPECT_EQ(State(j), 0u);
+  j.b->reserved = __builtin_bit_cast(u32, 99.0f);
   Step(j, 300, true, false, true);
   QT_EXPECT_EQ(Pending(j), 1u);
+  // The take-off: off the ground, the rising gravity (property 17), the take-off speed claimed as
+  // the vertical speed, the take-off bit, and the foot-height mode 1.
+  QT_EXPECT_EQ(j.b->state & 0x4u, 0u);
+  QT_EXPECT_EQ(Gravity(j), 20.0f);
+  QT_EXPECT_EQ(j.b->float_requests[2], 10.0f);
+  QT_EXPECT_EQ(j.c->state & 0x800000u, 0x800000u);
+  QT_EXPECT_EQ(j.x->foot_mode, 1);
   QT_EXPECT_EQ(LastEvent(j), 23u);
   QT_EXPECT_EQ(Speed(j), 10.0f);
   QT_EXPECT_EQ(j.c->words_40, 9000u);      // the flight: 1 s
