@@ -246,3 +246,36 @@ QT_TEST(JumpController, RequestedLaunches) {
     if (Pending(j) != k.pending || LastEvent(j) != k.queued || (j.c->state & 0x4000u) != 0) QT_FAIL(k.label);
   }
 }
+
+// Each kind's gravity, rising and from the apex: float properties 17/18 (kinds 2 and 3), 21/22 (4),
+// 25/26 (5 and 8), the controller's own and then 1 (6), none and then 36 (9), 39 both ways (10);
+// any other kind none (each property holds its own number and a half). The apex switch of each
+// kind: no take-off speed, the gravity from the apex on the controller and the body, the fall's
+// length re-derived as the flight less the rise (3 s less 1 s), and the kind's falling state (16,
+// 15, 17, 18, 19, none, 9, 11, 14 for kinds 2 to 10; none outside).
+QT_TEST(JumpController, EachKindsGravityAndFallingState) {
+  constexpr s32 kOwn = -1;  // the controller's gravity
+  const struct {
+    s32 kind, rising, after_apex;  // property numbers, 0 none
+    s32 falling;
+  } cases[] = {{0, 0, 0, -1},     {1, 0, 0, -1},    {2, 17, 18, 16},  {3, 17, 18, 15},
+               {4, 21, 22, 17},   {5, 25, 26, 18},  {6, kOwn, 1, 19}, {7, 0, 0, -1},
+               {8, 25, 26, 9},    {9, 0, 36, 11},   {10, 39, 39, 14}, {11, 0, 0, -1}};
+  auto gravity = [](s32 n) { return n == kOwn ? 4.25f : n == 0 ? 0.0f : static_cast<f32>(n) + 0.5f; };
+  const u32 props[] = {1, 17, 18, 21, 22, 25, 26, 36, 39};
+  for (const auto& k : cases) {
+    Jumper j = NewJumper();
+    for (u32 n : props) StoreInstanceFloatInHolder(j.o.holder, n, static_cast<f32>(n) + 0.5f);
+    j.c->gravity = 4.25f;
+    QT_EXPECT_EQ(FUN_001485b8(j.c, j.o.holder, k.kind, 0), gravity(k.rising));
+    QT_EXPECT_EQ(FUN_001485b8(j.c, j.o.holder, k.kind, 1), gravity(k.after_apex));
+    j.c->word_8 = __builtin_bit_cast(u32, 5.0f);
+    j.c->words_40 = 27000;
+    j.c->words_24[3] = 9000;
+    QT_EXPECT_EQ(FUN_00148818(j.c, k.kind, 0), k.falling);
+    QT_EXPECT_EQ(Speed(j), 0.0f);
+    QT_EXPECT_EQ(j.c->gravity, gravity(k.after_apex));
+    QT_EXPECT_EQ(Gravity(j), gravity(k.after_apex));
+    QT_EXPECT_EQ(j.c->words_24[3], 18000u);
+  }
+}
