@@ -279,3 +279,54 @@ QT_TEST(JumpController, EachKindsGravityAndFallingState) {
     QT_EXPECT_EQ(j.c->words_24[3], 18000u);
   }
 }
+
+// What the part update publishes of each state (the handlers held off by the jumping-disabled
+// flag): 0x2 any state but 0, 0x4 states 3, 6, 7 and 17, 0x8 states 4 and 18, 0x80 states 8 and
+// 9, 0x100 states 10 and 11, each cleared otherwise; and the motion mode: 3 becomes 7 in states 6
+// and 7, 7 goes back to 3 elsewhere, and the high pose bit (0x1000000) turns 7 into 11 (11 back
+// into 7 without it).
+QT_TEST(JumpController, PartUpdatePublishesTheState) {
+  constexpr u32 kPublished = 0x2u | 0x4u | 0x8u | 0x80u | 0x100u;
+  for (u32 s = 0; s < 20; ++s) {
+    u32 want = s != 0 ? 0x2u : 0u;
+    if (s == 3 || s == 6 || s == 7 || s == 17) want |= 0x4u;
+    if (s == 4 || s == 18) want |= 0x8u;
+    if (s == 8 || s == 9) want |= 0x80u;
+    if (s == 10 || s == 11) want |= 0x100u;
+    const u32 befores[] = {0u, kPublished};
+    for (u32 before : befores) {
+      Jumper j = NewJumper();
+      j.c->state = (j.c->state & ~0x3FFu) | (s << 5);  // s pending: current at the next update
+      j.b->requests = (j.b->requests & ~kPublished) | before | 0x10u;
+      Step(j, 300, false, false, true);
+      QT_EXPECT_EQ(State(j), s);
+      QT_EXPECT_EQ(j.b->requests & kPublished, want);
+      QT_EXPECT_EQ(j.b->requests & 0x10u, 0x10u);
+    }
+  }
+  const struct {
+    u32 state;
+    u8 mode;
+    bool high;
+    u8 published;
+  } modes[] = {{6, 3, false, 7},  {7, 3, false, 7},  {6, 3, true, 11}, {7, 11, true, 11},
+               {6, 5, false, 5},  {6, 11, false, 7}, {0, 7, false, 3}, {0, 7, true, 3},
+               {0, 11, false, 7}, {0, 3, true, 3},   {16, 7, false, 3}};
+  for (const auto& k : modes) {
+    Jumper j = NewJumper();
+    j.c->state = (j.c->state & ~(0x3FFu | 0x1000000u)) | (k.state << 5) | (k.high ? 0x1000000u : 0u);
+    j.b->requests |= 0x10u;
+    j.b->base.events = (j.b->base.events & ~0xFFu) | k.mode;
+    Step(j, 300, false, false, true);
+    QT_EXPECT_EQ(j.b->base.events & 0xFFu, static_cast<u32>(k.published));
+  }
+  // A character without a jump controller: the plain fall's gravity, and bits 0x186 cleared (0x8
+  // is left as it was).
+  Jumper j = NewJumper();
+  j.x->jump_part = nullptr;
+  j.b->reserved = __builtin_bit_cast(u32, 99.0f);
+  j.b->requests |= kPublished;
+  Step(j, 300, false, false, false);
+  QT_EXPECT_EQ(Gravity(j), 20.0f);
+  QT_EXPECT_EQ(j.b->requests & kPublished, 0x8u);
+}
