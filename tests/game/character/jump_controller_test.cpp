@@ -330,3 +330,30 @@ QT_TEST(JumpController, PartUpdatePublishesTheState) {
   QT_EXPECT_EQ(Gravity(j), 20.0f);
   QT_EXPECT_EQ(j.b->requests & kPublished, 0x8u);
 }
+
+// The press times: an input above 0 (a half press too) stamps its time only when it was not
+// already down at the last update (bits 10 and 11 remember that), and a release clears the bit.
+QT_TEST(JumpController, PressTimesOfBothInputs) {
+  Jumper j = NewJumper();
+  Land(j);
+  const struct {
+    s32 now;
+    f32 jump, second;
+    s32 jump_press, second_press;
+    u32 down;  // bits 10 and 11 after the update
+  } steps[] = {
+      {1000, 0.5f, 0.0f, 1000, 0, 0x400},    {1300, 0.5f, 0.25f, 1000, 1300, 0xC00},
+      {1600, 0.0f, 0.25f, 1000, 1300, 0x800}, {1900, 1.0f, 0.0f, 1900, 1300, 0x400},
+      {2200, 0.0f, 0.0f, 1900, 1300, 0},
+  };
+  j.c->words_24[0] = 0;
+  j.c->words_24[1] = 0;
+  for (const auto& k : steps) {
+    TimeClock clock{1, k.now, 300};
+    j.b->requests |= 0x10u;  // no jump starts
+    FUN_00149818_n32(j.c, &clock, 1, k.jump, k.second);
+    QT_EXPECT_EQ(static_cast<s32>(j.c->words_24[0]), k.jump_press);
+    QT_EXPECT_EQ(static_cast<s32>(j.c->words_24[1]), k.second_press);
+    QT_EXPECT_EQ(j.c->state & 0xC00u, k.down);
+  }
+}
