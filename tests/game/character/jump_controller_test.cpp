@@ -236,14 +236,23 @@ QT_TEST(JumpController, RequestedLaunches) {
       {"with a speed and an event", 6.0f, 40, 5, 40},
       {"with a speed, no event", 6.0f, 111, 5, 0},
       {"without a speed: straight to the fall, announced (33)", 0.0f, 40, 19, 33},
+      {"a small speed launches", 0.5f, 111, 5, 0},
+      {"a speed below 0: the fall", -1.0f, 111, 19, 33},
   };
   for (const Case& k : cases) {
     Jumper j = NewJumper();
     Land(j);
     j.c->word_8 = __builtin_bit_cast(u32, k.speed);
-    j.c->state |= 0x4000u | (k.event << 15);
+    j.c->gravity = 7.0f;
+    j.c->state = (j.c->state & ~0x2000u) | 0x4000u | (k.event << 15) | 0x2000u;
     Step(j, 300, false, false, true);
     if (Pending(j) != k.pending || LastEvent(j) != k.queued || (j.c->state & 0x4000u) != 0) QT_FAIL(k.label);
+    // A launch allows a second jump (not co-op linked) but no air action; a fall has no speed and
+    // the plain fall's gravity (property 1).
+    const bool launched = k.pending == 5;
+    if ((j.c->state & 0x3000u) != (launched ? 0x1000u : 0x2000u)) QT_FAIL(k.label);
+    if (!launched && (Speed(j) != 0.0f || j.c->gravity != 20.0f || Gravity(j) != 20.0f)) QT_FAIL(k.label);
+    if (launched && Gravity(j) != 7.0f) QT_FAIL(k.label);
   }
 }
 
