@@ -252,7 +252,7 @@ QT_TEST(JumpController, RequestedLaunches) {
     const bool launched = k.pending == 5;
     if ((j.c->state & 0x3000u) != (launched ? 0x1000u : 0x2000u)) QT_FAIL(k.label);
     if (!launched && (Speed(j) != 0.0f || j.c->gravity != 20.0f || Gravity(j) != 20.0f)) QT_FAIL(k.label);
-    if (launched && Gravity(j) != 7.0f) QT_FAIL(k.label);
+    if (launched && (Gravity(j) != 7.0f || (j.b->state & 0x4u) != 0)) QT_FAIL(k.label);  // took off
   }
 }
 
@@ -309,6 +309,7 @@ QT_TEST(JumpController, PartUpdatePublishesTheState) {
       j.b->requests = (j.b->requests & ~kPublished) | before | 0x10u;
       Step(j, 300, false, false, true);
       QT_EXPECT_EQ(State(j), s);
+      QT_EXPECT_EQ(Pending(j), 0u);  // jumping disabled: back to the ground state
       QT_EXPECT_EQ(j.b->requests & kPublished, want);
       QT_EXPECT_EQ(j.b->requests & 0x10u, 0x10u);
     }
@@ -364,5 +365,55 @@ QT_TEST(JumpController, PressTimesOfBothInputs) {
     QT_EXPECT_EQ(static_cast<s32>(j.c->words_24[0]), k.jump_press);
     QT_EXPECT_EQ(static_cast<s32>(j.c->words_24[1]), k.second_press);
     QT_EXPECT_EQ(j.c->state & 0xC00u, k.down);
+  }
+}
+
+// One update of each air state whose phase is over (a phase of 0 ticks, no second jump or air
+// action allowed): a rise reaches its apex and falls in its kind's falling state; a hover ends
+// (kind 7: event 28, property 32's speed under property 33's gravity, then the drop 7; kind 9:
+// event 37, no speed, property 36's gravity, then 11; kind 10: the gun jump's rise 13 at property
+// 38's speed under 39's gravity); the drop after the kind-7 hover holds the walk (forward and side
+// 0, air control 3) until the ground, where it tells the owner (42) and falls back to gravity 1.
+QT_TEST(JumpController, EachAirStateAtTheEndOfItsPhase) {
+  constexpr s32 kAny = -1;
+  const struct {
+    const char* label;
+    u32 state;
+    bool ground;
+    u32 pending;
+    s32 event;  // the last event queued, kAny unchecked
+    f32 speed, gravity;  // kAny unchecked
+    bool holds_walk;  // the claims of forward 0, side 0 and air control 3
+  } cases[] = {
+      {"rise 1", 1, false, 16, kAny, 0.0f, 30.0f, false},
+      {"rise 2", 2, false, 15, kAny, 0.0f, 30.0f, false},
+      {"rise 3", 3, false, 17, kAny, 0.0f, 24.0f, false},
+      {"rise 4", 4, false, 18, kAny, 0.0f, 30.0f, false},
+      {"rise 5", 5, false, 19, kAny, 0.0f, 20.0f, false},
+      {"rise 8", 8, false, 9, kAny, 0.0f, 30.0f, false},
+      {"rise 13", 13, false, 14, kAny, 0.0f, 18.0f, false},
+      {"hover 6", 6, false, 7, 28, 3.5f, 33.5f, true},
+      {"hover 10", 10, false, 11, 37, 0.0f, 36.5f, true},
+      {"hover 12", 12, false, 13, kAny, 9.0f, 18.0f, true},
+      {"drop 7 in the air", 7, false, 20, kAny, kAny, kAny, true},
+      {"drop 7 on the ground", 7, true, 0, 42, kAny, 20.0f, true},
+  };
+  for (const auto& k : cases) {
+    Jumper j = NewJumper();
+    StoreInstanceFloatInHolder(j.o.holder, 32, 3.5f);
+    StoreInstanceFloatInHolder(j.o.holder, 33, 33.5f);
+    StoreInstanceFloatInHolder(j.o.holder, 36, 36.5f);
+    j.c->state = (j.c->state & ~(0x3FFu | 0x3000u)) | (k.state << 5);
+    j.c->words_24[3] = 0;
+    j.c->words_40 = 0;
+    for (f32& r : j.b->float_requests) r = 9.0f;
+    j.b->requests &= ~(0x1Fu << 16);  // nothing claimed yet this frame
+    Step(j, 300, false, false, k.ground);
+    if (State(j) != k.state || Pending(j) != k.pending) QT_FAIL(k.label);
+    if (k.event != kAny && LastEvent(j) != static_cast<u32>(k.event)) QT_FAIL(k.label);
+    if (k.speed != kAny && Speed(j) != k.speed) QT_FAIL(k.label);
+    if (k.gravity != kAny && (j.c->gravity != k.gravity || Gravity(j) != k.gravity)) QT_FAIL(k.label);
+    const f32* r = j.b->float_requests;
+    if (k.holds_walk != (r[0] == 0.0f && r[1] == 0.0f && r[3] == 3.0f)) QT_FAIL(k.label);
   }
 }
