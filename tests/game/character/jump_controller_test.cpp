@@ -417,3 +417,24 @@ QT_TEST(JumpController, EachAirStateAtTheEndOfItsPhase) {
     if (k.holds_walk != (r[0] == 0.0f && r[1] == 0.0f && r[3] == 3.0f)) QT_FAIL(k.label);
   }
 }
+
+// The air action a falling state offers on a second press at its start (kind-9 and kind-7 hovers
+// both tuned): the ground jump's fall (16) hovers as kind 9 (event 29, state 10), kind 5's fall
+// (18) offers none, every other fall the kind-7 hover (event 27, state 6).
+QT_TEST(JumpController, AirActionOfEachFallingState) {
+  const struct {
+    u32 state, pending, event;
+  } cases[] = {{16, 10, 29}, {15, 6, 27}, {17, 6, 27}, {18, 20, 0}, {19, 6, 27},
+               {9, 6, 27},   {11, 6, 27}, {14, 6, 27}};
+  for (const auto& k : cases) {
+    Jumper j = NewJumper();
+    StoreInstanceFloatInHolder(j.o.holder, 31, 0.5f);
+    StoreInstanceFloatInHolder(j.o.holder, 34, 0.5f);
+    j.c->state = (j.c->state & ~(0x3FFu | 0x3000u)) | (k.state << 5) | 0x2000u;
+    j.c->words_24[1] = j.now + 300;  // the second input pressed as the state begins
+    Step(j, 300, false, false, false);
+    QT_EXPECT_EQ(State(j), k.state);
+    QT_EXPECT_EQ(Pending(j), k.pending);
+    QT_EXPECT_EQ(LastEvent(j), k.event);
+  }
+}
