@@ -155,6 +155,18 @@ QT_TEST(JumpController, SecondJumpsByPressTime) {
   Step(j, 300, false, false, false);
   Step(j, 3600, true, false, false);
   QT_EXPECT_EQ(Pending(j), 20u);
+  // A second jump's speed (property 20) within 5e-5 of 0, either side, is no second jump; just
+  // past it is one. Properties 19 and 21 beside it are tuned (2 and 16) throughout.
+  const struct {
+    f32 second_speed;
+    u32 pending;
+  } tunings[] = {{0.0f, 20}, {gm::Bits(0x3851B717u), 20}, {-gm::Bits(0x3851B717u), 20}, {1e-4f, 3}};
+  for (const auto& t : tunings) {
+    Jumper r = NewJumper(0, t.second_speed);
+    GroundJump(r);
+    Step(r, 1800, true, false, false);
+    QT_EXPECT_EQ(Pending(r), t.pending);
+  }
 }
 
 QT_TEST(JumpController, ApexGravityLastsOneUpdate) {
@@ -193,6 +205,17 @@ QT_TEST(JumpController, GroundJumpKindsByPoseAndTuning) {
     Step(j, 300, true, false, true);
     const bool air = (j.c->state & 0x3000u) != 0;
     if (Pending(j) != k.pending || LastEvent(j) != k.event || air != k.air_actions) QT_FAIL(k.label);
+  }
+  // Co-op linked (either member's bit) without a link record: the ground jump is kind 3, rising in
+  // state 2, with neither a second jump nor an air action.
+  const u32 members[] = {0x200000u, 0x400000u};
+  for (u32 member : members) {
+    Jumper j = NewJumper();
+    Land(j);
+    j.b->requests |= member;
+    Step(j, 300, true, false, true);
+    QT_EXPECT_EQ(Pending(j), 2u);
+    QT_EXPECT_EQ(j.c->state & 0x3000u, 0u);
   }
 }
 
