@@ -461,3 +461,36 @@ QT_TEST(JumpController, AirActionOfEachFallingState) {
     QT_EXPECT_EQ(LastEvent(j), k.event);
   }
 }
+
+// The falling state's windows, from the update that entered it, less an eighth of the frame (37
+// of 300 ticks): a second jump for a jump press within 0.4 s (3600 ticks), an air action for a
+// second press within float property 30 (0.3 s, 2700 ticks); a press before the window's start
+// does nothing either.
+QT_TEST(JumpController, FallingStateWindows) {
+  const struct {
+    const char* label;
+    bool second_input;  // the second press, else the jump press
+    s32 press;          // ticks after the state's entry
+    u32 pending;
+  } cases[] = {
+      {"jump press at the window's start", false, -37, 3},
+      {"jump press before it", false, -38, 20},
+      {"jump press at its last tick", false, 3562, 3},
+      {"jump press past it", false, 3563, 20},
+      {"second press at the window's start", true, -37, 6},
+      {"second press before it", true, -38, 20},
+      {"second press at its last tick", true, 2662, 6},
+      {"second press past it", true, 2663, 20},
+  };
+  for (const auto& k : cases) {
+    Jumper j = NewJumper();
+    StoreInstanceFloatInHolder(j.o.holder, 31, 0.5f);
+    const u32 allowed = k.second_input ? 0x2000u : 0x1000u;
+    j.c->state = (j.c->state & ~(0x3FFu | 0x3000u)) | (16u << 5) | allowed;
+    const s32 entry = j.now + 300;
+    j.c->words_24[0] = static_cast<u32>(k.second_input ? entry - 10000 : entry + k.press);
+    j.c->words_24[1] = static_cast<u32>(k.second_input ? entry + k.press : entry - 10000);
+    Step(j, 300, false, false, false);
+    if (State(j) != 16u || Pending(j) != k.pending) QT_FAIL(k.label);
+  }
+}
