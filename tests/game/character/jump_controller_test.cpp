@@ -120,6 +120,26 @@ QT_TEST(JumpController, GroundJumpsNeedAFreshPressAndTheLedgeWindow) {
     Step(l, k.press_after, true, false, false);
     if (Pending(l) != k.pending) QT_FAIL(k.label);
   }
+  // Back on the ground the window starts again at the next ledge.
+  Jumper again = NewJumper();
+  Land(again);
+  Step(again, 300, false, false, false);
+  Step(again, 300, false, false, true);
+  Step(again, 3000, false, false, true);
+  Step(again, 300, false, false, false);
+  Step(again, 300, true, false, false);
+  QT_EXPECT_EQ(Pending(again), 1u);
+  // The crouch part's bit 0x400 allows the jump; without it a press does nothing.
+  const bool crouch_allows[] = {false, true};
+  for (bool allows : crouch_allows) {
+    Jumper c = NewJumper();
+    Land(c);
+    auto* crouch = static_cast<CrouchPart*>(c.x->crouch_part);
+    QT_ASSERT_TRUE(crouch != nullptr);
+    crouch->state = allows ? crouch->state | 0x400u : crouch->state & ~0x400u;
+    Step(c, 300, true, false, true);
+    QT_EXPECT_EQ(Pending(c), allows ? 1u : 20u);
+  }
 }
 
 QT_TEST(JumpController, SecondJumpsByPressTime) {
