@@ -9,6 +9,7 @@
 #include "game/instances/creation_helper.h"
 #include "game/instances/props_holder.h"
 #include "game/objects/playable_character_context.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
 
@@ -236,6 +237,24 @@ QT_TEST(JumpController, GroundJumpKindsByPoseAndTuning) {
     Step(j, 300, true, false, true);
     QT_EXPECT_EQ(Pending(j), 2u);
     QT_EXPECT_EQ(j.c->state & 0x3000u, 0u);
+  }
+  // With a link record, a link in its carried phase (2 in the low four bits of its word +4) allows
+  // no jump; any other phase does.
+  const struct {
+    u32 phase_word;
+    u32 pending;
+  } phases[] = {{2, 20}, {0x12, 20}, {3, 2}, {0x13, 2}};
+  for (const auto& k : phases) {
+    Jumper j = NewJumper();
+    Land(j);
+    void* saved = j.x->coop_link;
+    u8* link = qt::NewBlock(64);
+    qt::FieldAt<u32>(link, 4) = k.phase_word;
+    j.x->coop_link = link;
+    j.b->requests |= 0x200000u;
+    Step(j, 300, true, false, true);
+    j.x->coop_link = saved;
+    QT_EXPECT_EQ(Pending(j), k.pending);
   }
 }
 
