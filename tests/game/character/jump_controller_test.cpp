@@ -141,6 +141,12 @@ QT_TEST(JumpController, GroundJumpsNeedAFreshPressAndTheLedgeWindow) {
     Step(c, 300, true, false, true);
     QT_EXPECT_EQ(Pending(c), allows ? 1u : 20u);
   }
+  // A character without a crouch part (type 5) may always jump.
+  Jumper plain = NewJumper(5);
+  QT_ASSERT_TRUE(plain.x->crouch_part == nullptr);
+  Land(plain);
+  Step(plain, 300, true, false, true);
+  QT_EXPECT_EQ(Pending(plain), 1u);
 }
 
 QT_TEST(JumpController, SecondJumpsByPressTime) {
@@ -306,6 +312,8 @@ QT_TEST(JumpController, RequestedLaunches) {
     Land(j);
     j.c->word_8 = __builtin_bit_cast(u32, k.speed);
     j.c->gravity = 7.0f;
+    j.c->words_40 = 27000;  // a flight of 3 s with a rise of 1 s: a fall of 2 s
+    j.c->words_24[3] = 9000;
     j.c->state = (j.c->state & ~0x2000u) | 0x4000u | (k.event << 15) | 0x2000u;
     Step(j, 300, false, false, true);
     if (Pending(j) != k.pending || LastEvent(j) != k.queued || (j.c->state & 0x4000u) != 0) QT_FAIL(k.label);
@@ -314,6 +322,7 @@ QT_TEST(JumpController, RequestedLaunches) {
     const bool launched = k.pending == 5;
     if ((j.c->state & 0x3000u) != (launched ? 0x1000u : 0x2000u)) QT_FAIL(k.label);
     if (!launched && (Speed(j) != 0.0f || j.c->gravity != 20.0f || Gravity(j) != 20.0f)) QT_FAIL(k.label);
+    if (!launched && j.c->words_24[3] != 18000u) QT_FAIL(k.label);
     if (launched && (Gravity(j) != 7.0f || (j.b->state & 0x4u) != 0)) QT_FAIL(k.label);  // took off
   }
 }
