@@ -455,6 +455,7 @@ QT_TEST(JumpController, EachAirStateAtTheEndOfItsPhase) {
     s32 event;  // the last event queued, kAny unchecked
     f32 speed, gravity;  // kAny unchecked
     bool holds_walk;  // the claims of forward 0, side 0 and air control 3
+    s32 phase = 0;    // ticks of the phase (0: over at once)
   } cases[] = {
       {"rise 1", 1, false, 16, kAny, 0.0f, 30.0f, false},
       {"rise 2", 2, false, 15, kAny, 0.0f, 30.0f, false},
@@ -468,6 +469,8 @@ QT_TEST(JumpController, EachAirStateAtTheEndOfItsPhase) {
       {"hover 12", 12, false, 13, kAny, 9.0f, 18.0f, true},
       {"drop 7 in the air", 7, false, 20, kAny, kAny, kAny, true},
       {"drop 7 on the ground", 7, true, 0, 42, kAny, 20.0f, true},
+      {"hover 6 within its phase: no speed, no gravity", 6, false, 20, kAny, 0.0f, 0.0f, true, 3000},
+      {"rise 1 within its phase: its gravity kept", 1, false, 20, kAny, kAny, 4.25f, false, 3000},
   };
   for (const auto& k : cases) {
     Jumper j = NewJumper();
@@ -475,8 +478,11 @@ QT_TEST(JumpController, EachAirStateAtTheEndOfItsPhase) {
     StoreInstanceFloatInHolder(j.o.holder, 33, 33.5f);
     StoreInstanceFloatInHolder(j.o.holder, 36, 36.5f);
     j.c->state = (j.c->state & ~(0x3FFu | 0x3000u)) | (k.state << 5);
-    j.c->words_24[3] = 0;
+    j.c->words_24[3] = static_cast<u32>(k.phase);
     j.c->words_40 = 0;
+    j.c->word_8 = __builtin_bit_cast(u32, 2.0f);
+    j.c->gravity = 4.25f;
+    j.b->reserved = __builtin_bit_cast(u32, 99.0f);
     for (f32& r : j.b->float_requests) r = 9.0f;
     j.b->requests &= ~(0x1Fu << 16);  // nothing claimed yet this frame
     Step(j, 300, false, false, k.ground);
