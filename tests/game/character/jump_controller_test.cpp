@@ -492,6 +492,7 @@ QT_TEST(JumpController, EachAirStateAtTheEndOfItsPhase) {
     if (k.gravity != kAny && (j.c->gravity != k.gravity || Gravity(j) != k.gravity)) QT_FAIL(k.label);
     const f32* r = j.b->float_requests;
     if (k.holds_walk != (r[0] == 0.0f && r[1] == 0.0f && r[3] == 3.0f)) QT_FAIL(k.label);
+    if (k.holds_walk && k.state != 7 && r[2] != Speed(j)) QT_FAIL(k.label);  // a hover's vertical speed
   }
 }
 
@@ -546,5 +547,18 @@ QT_TEST(JumpController, FallingStateWindows) {
     j.c->words_24[1] = static_cast<u32>(k.second_input ? entry + k.press : entry - 10000);
     Step(j, 300, false, false, false);
     if (State(j) != 16u || Pending(j) != k.pending) QT_FAIL(k.label);
+  }
+  // Each press within its window, but only the other one allowed: nothing.
+  const bool second_inputs[] = {false, true};
+  for (bool second_input : second_inputs) {
+    Jumper j = NewJumper();
+    StoreInstanceFloatInHolder(j.o.holder, 31, 0.5f);
+    const u32 allowed = second_input ? 0x1000u : 0x2000u;
+    j.c->state = (j.c->state & ~(0x3FFu | 0x3000u)) | (16u << 5) | allowed;
+    const s32 entry = j.now + 300;
+    j.c->words_24[0] = static_cast<u32>(second_input ? entry - 10000 : entry);
+    j.c->words_24[1] = static_cast<u32>(second_input ? entry : entry - 10000);
+    Step(j, 300, false, false, false);
+    QT_EXPECT_EQ(Pending(j), 20u);
   }
 }
