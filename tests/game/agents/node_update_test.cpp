@@ -95,6 +95,7 @@ QT_TEST(AgentNodeUpdate, Throttle) {
       {"out of range, always run", 0, 0, 65535, kAgentAlwaysRun, 3, kFull},
       // Range 40: N 100, W 1500, K 2/1501.
       {"within the near bound", 40, 10, 110, 0, 1, kFull},
+      {"inside the near bound, odd frame", 40, 10, 60, 0, 1, kFull},
       {"first half of the band, odd frame", 40, 10, 810, 0, 1, kOffFrame},
       {"first half of the band, even frame", 40, 10, 810, 0, 2, kFull},
       {"second half of the band, even frame", 40, 10, 910, 0, 2, kOffFrame},
@@ -125,7 +126,8 @@ QT_TEST(AgentNodeUpdate, Throttle) {
   }
 }
 
-// The static set-up: FUN_0023bee0 only for (non-zero, 0xFFFF); FUN_00240bc8 always.
+// The static set-up (the two words before the throttle cleared, the throttle's defaults):
+// FUN_0023bee0 only for (non-zero, 0xFFFF); FUN_00240bc8 always.
 QT_TEST(AgentNodeUpdate, StaticSetUp) {
   struct Case {
     s32 initialise, priority;
@@ -133,9 +135,12 @@ QT_TEST(AgentNodeUpdate, StaticSetUp) {
   } cases[] = {{1, 0xFFFF, true}, {2, 0xFFFF, true}, {0, 0xFFFF, false}, {1, 0, false}};
   for (const Case& k : cases) {
     Throttle(7, 8, 9.0f);
+    qr::guest::AgentStatic30A940() = 5;
+    qr::guest::AgentStatic30A944() = 6;
     FUN_0023bee0(k.initialise, k.priority);
     const bool set = qr::guest::ActivityBias() == 0 && qr::guest::ActivityLimit() == 0xFFFF &&
-                     qr::guest::ActivityScale() == 1.0f;
+                     qr::guest::ActivityScale() == 1.0f && qr::guest::AgentStatic30A940() == 0 &&
+                     qr::guest::AgentStatic30A944() == 0;
     QT_EXPECT_EQ(set, k.sets);
   }
 }
@@ -198,15 +203,19 @@ QT_TEST(AgentNodeUpdate, StoppedClockAndNoChunk) {
 namespace {
 Agent* g_controlled;
 bool g_keeps_move;
-// A node controller's frame: records its clock and, when asked, marks the frame's move as one to
-// keep (as an interpolating motion step does).
+// A node controller's frame: records its clock, moves the agent by (0.25, 0, -0.75) and, when
+// asked, marks the frame's move as one to keep (as an interpolating motion step does).
 void ControllerFrame(void*, TimeClock* clock) {
   qt::NeighbourCall("ControllerFrame", 0, clock);
+  InstanceContext* c = AgentContext(g_controlled);
+  SyncPlacePosition(c->place);
+  const Vector4 p = c->place->position;
+  qt::SetPlacePosition(c, p.x + 0.25f, p.y, p.z - 0.75f);
   if (g_keeps_move) g_controlled->prototype.flags |= kAgentInterpolated;
 }
 }  // namespace
 
-// Under flag 0x00800000 the frame's move is measured into +192 and put back unless the frame kept
+// Under flag 0x00800000 the frame's move (the controller's and the lift's) is measured into +192 and put back unless the frame kept
 // it (flag 0x01000000, which every full run clears first).
 QT_TEST(AgentNodeUpdate, MeasuredMove) {
   struct Case {
@@ -240,10 +249,13 @@ QT_TEST(AgentNodeUpdate, MeasuredMove) {
     }
     if ((s.agent->prototype.flags & kAgentFrameMark) != 0) QT_FAIL(k.label);
     const Vector4 at = s.Position();
-    if (!Near(at.y, k.y) || !Near(at.x, 1.0f)) QT_FAIL(k.label);
+    const bool put_back = k.measure && !k.kept;
+    if (!Near(at.y, k.y) || !Near(at.x, put_back ? 1.0f : 1.25f) || !Near(at.z, put_back ? 3.0f : 2.25f)) {
+      QT_FAIL(k.label);
+    }
     if (!Near(s.agent->position_copy.y, 2.0f)) QT_FAIL(k.label);
     const Vector4& d = s.agent->vector_c0;
-    const bool measured = Near(d.x, 0.0f) && Near(d.y, 0.5f) && Near(d.z, 0.0f) && Near(d.w, 1.0f);
+    const bool measured = Near(d.x, 0.25f) && Near(d.y, 0.5f) && Near(d.z, -0.75f) && Near(d.w, 1.0f);
     if (measured != k.measure) QT_FAIL(k.label);
   }
 }
@@ -282,6 +294,27 @@ QT_TEST(AgentNodeUpdate, OrientationOnlyWithIdleRunners) {
     if (qt::Calls("AgentBehaviourEnded") != 0) QT_FAIL(k.label);
     if (qr::guest::CurrentScriptCall() != GuestAddress(s.agent->runners[0])) QT_FAIL(k.label);
   }
+}
+
+// A behaviour that comes to its end in the update tells the node once (its class table's
+// behaviour-ended slot), and the runner last run stays the current script call.
+QT_TEST(AgentNodeUpdate, ABehaviourThatEndsTellsTheNode) {
+  FUN_00240bc8();
+  qt::ClearCalls();
+  qt::RegisterBehaviourKit();
+  qt::KitScriptWriter w;
+  // A packet of a motion kind that neither moves nor turns: done at its first motion frame.
+  w.Packet(w.State(0, true), qt::KitPacket(1u << kPacketMotionKindShift));
+  w.Load(1);
+  Scene s(qt::NewBehaviourAgent());
+  BehaviourRunner* r = qt::RunKitScript(s.agent, 1);
+  QT_ASSERT_TRUE(r != nullptr);
+  qt::ClearCalls();
+  qr::guest::CurrentScriptCall() = GuestAddress(qt::NewBlock(32));  // left by another node
+  s.Update();
+  QT_EXPECT_EQ(qt::Calls("AgentBehaviourEnded"), 1u);
+  QT_EXPECT_EQ(r->assignment, nullptr);
+  QT_EXPECT_EQ(qr::guest::CurrentScriptCall(), GuestAddress(s.agent->runners[0]));
 }
 
 // The object node's class table runs this update: an object node in no chunk leaves the update

@@ -295,3 +295,35 @@ QT_TEST(CharacterHits, DamageHulls) {
     if (!ok) QT_FAIL(k.label);
   }
 }
+
+// The flat damage box is 4 wide and deep and 0.3 high about the instance: a small instance just
+// inside each side face is met, one past it is not.
+QT_TEST(CharacterHits, FlatDamageBoxFaces) {
+  FUN_00141210();
+  const struct {
+    const char* label;
+    f32 x, y, z;
+    bool met;
+  } cases[] = {
+      {"+x inside", 1.9f, 0.0f, 0.0f, true},   {"+x past", 2.5f, 0.0f, 0.0f, false},
+      {"-x inside", -1.9f, 0.0f, 0.0f, true},  {"-x past", -2.5f, 0.0f, 0.0f, false},
+      {"+z inside", 0.0f, 0.0f, 1.9f, true},   {"+z past", 0.0f, 0.0f, 2.5f, false},
+      {"-z inside", 0.0f, 0.0f, -1.9f, true},  {"-z past", 0.0f, 0.0f, -2.5f, false},
+      {"above", 0.0f, 0.3f, 0.0f, false},      {"below", 0.0f, -0.3f, 0.0f, false},
+  };
+  for (const auto& k : cases) {
+    ChunkData* chunk = qt::NewTestChunk();
+    InstanceContext* self = qt::NewContext(chunk);
+    const Vector4 origin{0.0f, 0.0f, 0.0f, 1.0f};
+    self->place->MoveTo(&origin);
+    InstanceContext* c = qt::NewContext(chunk);
+    const Vector4 at{k.x, k.y, k.z, 1.0f};
+    c->place->MoveTo(&at);
+    *LocalBox(&c->collision) = BoundingBox{Vector4{-0.05f, -0.05f, -0.05f, 1.0f}, Vector4{0.05f, 0.05f, 0.05f, 1.0f}};
+    qt::PlaceWorldInstance(chunk, c, 0x2000u);
+    u32 results[4];
+    PlacementQuery q;
+    InitGatherQuery(&q, results, 4);
+    if ((FUN_001415c8(self, 8, 0x2000u, &q) == 1) != k.met) QT_FAIL(k.label);
+  }
+}

@@ -278,6 +278,12 @@ QT_TEST(BaseConditions, ContextNodeAndLinkStates) {
   QT_EXPECT_EQ(Check(f, 85, 0, 0), 0.0f);
   QT_EXPECT_EQ(Check(f, 86, 0, 0), 0.2f);
   QT_EXPECT_EQ(Check(f, 170, 0, 0), 0.75f);
+  // Each node flag alone answers its own class only (83 bit 16, 84 bit 17, 85 bit 15).
+  const u32 flag_ids[][2] = {{83, 16}, {84, 17}, {85, 15}};
+  for (const auto& set : flag_ids) {
+    f.agent->prototype.flags = 1u << set[1];
+    for (const auto& id : flag_ids) QT_EXPECT_EQ(Check(f, id[0], 0, 0), (id[0] == set[0] ? 1.0f : 0.0f));
+  }
   // A soft flag without a property block reads 0.
   f.agent->prototype.property_block = 0;
   QT_EXPECT_EQ(Check(f, WithParameter(67, 5), 0, 0), 0.0f);

@@ -54,7 +54,7 @@ QT_TEST(TitleHitConditions, TouchWindowAndKinds) {
 
   struct Case {
     u32 id;
-    u32 lowest, highest;  // the kinds that pass, within 1..16
+    u32 lowest, highest;  // the kinds that pass, within 0..16 (520: any kind, 0 too)
     u32 other;            // a second kind that passes, 0 none
   };
   const Case cases[] = {
@@ -62,9 +62,9 @@ QT_TEST(TitleHitConditions, TouchWindowAndKinds) {
       {523, 8, 8, 0},  {535, 4, 4, 0},   {536, 3, 3, 0}, {537, 5, 5, 0},  {520, 0, 16, 0},
   };
   for (const Case& k : cases) {
-    for (u32 kind = 1; kind <= 16; ++kind) {
+    for (u32 kind = 0; kind <= 16; ++kind) {
       object.state[0] = static_cast<u8>(kind);
-      const bool passes = (kind >= k.lowest && kind <= k.highest) || kind == k.other;
+      const bool passes = (kind >= k.lowest && kind <= k.highest) || (k.other != 0 && kind == k.other);
       if (Check(s, k.id, 1000 + 9000, 1.0f) != (passes ? 1.0f : 0.0f)) QT_FAIL("touch kind");
       // Outside the window nothing passes.
       if (Check(s, k.id, 1000 + 9001, 1.0f) != 0.0f) QT_FAIL("touch window");

@@ -62,6 +62,7 @@ QT_TEST(TitlePlayerConditions, ActiveCharacterState) {
       {"562: +30 bit 5", 562, 30, 0x20, 1.0f},
       {"562: +30 bit 6", 562, 30, 0x40, 1.0f},
       {"562: +30 bit 7", 562, 30, 0x80, 0.0f},
+      {"562: +30 bit 0", 562, 30, 0x01, 0.0f},
       {"514: crouching", 514, 28, 0x01, 1.0f},
       {"563: multi-tool", 563, 28, 0x20, 1.0f},
       {"567: +28 bit 1", 567, 28, 0x02, 1.0f},
@@ -106,6 +107,8 @@ QT_TEST(TitlePlayerConditions, GunAndHeldObject) {
   QT_EXPECT_EQ(Check(c, 579), 1.0f);
   QT_EXPECT_EQ(Check(c, 633), 5.0f);
   QT_EXPECT_EQ(Check(c, 634), 42.0f);
+  qt::FieldAt<u32>(gun, 8) = (127u << 13) | (1u << 20);  // the ammo's seven bits, none past them
+  QT_EXPECT_EQ(Check(c, 634), 127.0f);
   qt::FieldAt<u32>(gun, 8) = 7u;
   QT_EXPECT_EQ(Check(c, 579), 0.0f);
 
@@ -123,6 +126,8 @@ QT_TEST(TitlePlayerConditions, GunAndHeldObject) {
   QT_EXPECT_EQ(Check(c, 623), 0.0f);  // no held reference
   qt::FieldAt<u32>(c.player.object, 512) = qt::NewKitReference(qt::Instance(c.s.agent));
   QT_EXPECT_EQ(Check(c, 623), 1.0f);
+  qt::FieldAt<u32>(c.player.object, 112) = 0x200u | 0x1FFu | 0xF000u;  // bits beside 9-11 set
+  QT_EXPECT_EQ(Check(c, 623), 1.0f);
   qt::FieldAt<u32>(c.player.object, 112) = 0x600u;
   QT_EXPECT_EQ(Check(c, 623), 0.0f);
   qt::FieldAt<u32>(c.player.object, 112) = 0x200u;
@@ -136,6 +141,7 @@ QT_TEST(TitlePlayerConditions, CharactersBySlot) {
     const char* label;
     bool slot_one, first_dead, active_dead;
     f32 expected;
+    bool no_active = false;  // no active character by slot
   };
   const Case cases[] = {
       {"slot 1 dead, active alive", true, true, false, 1.0f},
@@ -143,9 +149,14 @@ QT_TEST(TitlePlayerConditions, CharactersBySlot) {
       {"neither dead", true, false, false, 0.0f},
       {"active dead only", true, false, true, 0.0f},
       {"no slot-1 character", false, false, false, 0.0f},
+      {"slot 1 dead, no active character", true, true, false, 0.0f, true},
   };
   for (const Case& k : cases) {
     Scene c = NewScene();
+    if (k.no_active) {
+      qt::SetActivePlayer(nullptr);  // a new controller without one
+      c.controller = GuestPointer<u8>(qr::guest::GameController());
+    }
     if (k.active_dead) qt::FieldAt<u32>(c.player.object, 112) = 1u << 14;
     if (k.slot_one) {
       InstanceContext* second = qt::Instance(qt::NewSpatialAgent(c.s.chunk, Vector4{3, 0, 0, 1}));
@@ -198,6 +209,8 @@ QT_TEST(TitlePlayerConditions, OwnCharacterAndReference) {
   // 630: in water unless the node's word +308 is -1.
   c.s.agent->water_state = -1;
   QT_EXPECT_EQ(Check(c, 630), 0.0f);
+  c.s.agent->surface_id = 0;  // the word before it, -1 by default, read nowhere here
+  QT_EXPECT_EQ(Check(c, 630), 0.0f);
   c.s.agent->water_state = 12;
   QT_EXPECT_EQ(Check(c, 630), 1.0f);
 }
@@ -222,40 +235,43 @@ QT_TEST(TitlePlayerConditions, TriggeredByOtherCharacter) {
   QT_EXPECT_EQ(Check(c, 644), 0.0f);
 }
 
-// A pad of the game's pad controller whose last report has every byte `level`: every pressure
-// button reads level / 255.
-GamePad* PadReporting(u8 level) {
+// A pad of the game's pad controller whose last report has byte k = `base` + k, so that each
+// pressure byte reads apart from its neighbours.
+GamePad* PadReporting(u8 base) {
   auto* info = static_cast<GamePadInfo*>(MemoryAllocate(sizeof(GamePadInfo)));
   memset(info, 0, sizeof(GamePadInfo));
-  memset(info->report, level, sizeof info->report);
+  for (u32 k = 0; k < sizeof info->report; ++k) info->report[k] = static_cast<u8>(base + k);
   auto* pad = static_cast<GamePad*>(MemoryAllocate(sizeof(GamePad)));
   *pad = GamePad{0, 0, info};
   return pad;
 }
 
 QT_TEST(TitlePlayerConditions, ButtonPressureByPad) {
+  // The pressure buttons 4, 6, 7 and 19 read the report's bytes 12, 13, 15 and 17 (the pad info's
+  // +1408, +1409, +1411 and +1413), over 255.
   struct Case {
     const char* label;
-    u32 id, parameter, button;
+    u32 id, parameter;
     bool second;  // the pad at +64, else the one at +60
+    u32 report_byte;
   };
   const Case cases[] = {
-      {"573 first pad", 573, 1, 6, false},
-      {"574 second pad", 574, 2, 7, true},
-      {"575 first pad", 575, 1, 4, false},
-      {"576 second pad", 576, 2, 19, true},
+      {"573 first pad, circle", 573, 1, false, 13},
+      {"574 second pad, square", 574, 2, true, 15},
+      {"575 first pad, triangle", 575, 1, false, 12},
+      {"576 second pad, R1", 576, 2, true, 17},
   };
-  GamePad* first = PadReporting(255);
-  GamePad* second = PadReporting(102);
+  GamePad* first = PadReporting(10);
+  GamePad* second = PadReporting(100);
   for (const Case& k : cases) {
     Scene c = NewScene();
     qt::FieldAt<u32>(c.controller, 60) = GuestAddress(first);
     qt::FieldAt<u32>(c.controller, 64) = GuestAddress(second);
-    const f32 want = GetButtonPressure(k.second ? second : first, k.button);
-    if (want == GetButtonPressure(k.second ? first : second, k.button)) QT_FAIL(k.label);
-    if (Check(c, k.id, k.parameter) != want) QT_FAIL(k.label);
+    volatile f32 full = 255.0f;  // divided at run time, under the module's rounding
+    const f32 want = static_cast<f32>((k.second ? 100 : 10) + k.report_byte) / full;
+    QT_EXPECT_EQ(Check(c, k.id, k.parameter), want);
   }
-  // Any other parameter, or a pad word of 0, passes no pad: 0, though the pad would read 1.
+  // Any other parameter, or a pad word of 0, passes no pad: 0, though the pad would read 23/255.
   const u32 parameters[] = {0, 3, 1 + 256};
   for (u32 p : parameters) {
     Scene c = NewScene();
@@ -284,6 +300,7 @@ QT_TEST(TitlePlayerConditions, GameControllerWords) {
       {"632: 9000 ticks", 632, 0, 1404, 9000, 1.0f},
       {"624: playing", 624, 0, 12, 12u << 12, 1.0f},
       {"624: movie", 624, 0, 12, 14u << 12, 0.0f},
+      {"624: state 13", 624, 0, 12, 13u << 12, 0.0f},
       {"641: movie", 641, 0, 12, 14u << 12, 1.0f},
   };
   for (const Case& k : cases) {
