@@ -100,11 +100,17 @@ void ExtrasPage_Entered(ExtrasPage* page, u32, u32) {
   }
 }
 
-void EnterGallery(GalleryPage* page, u32, u32) {
+// The five picture galleries' Entered share this body, each at its own address.
+void EnterGallery(GalleryPage* page) {
   u8* g = GameControllerRecord();
   if (g == nullptr) return;
   for (u32 j = 0; j < kGalleryRows; ++j) SetVisible(&page->base, j, ((GemsOfLevel(g, j) >> (page->kind & 7u)) & 1u) != 0);
 }
+void BossesPage_Entered(GalleryPage* page, u32, u32) { EnterGallery(page); }
+void ConceptPage_Entered(GalleryPage* page, u32, u32) { EnterGallery(page); }
+void EnemiesPage_Entered(GalleryPage* page, u32, u32) { EnterGallery(page); }
+void StoryboardsPage_Entered(GalleryPage* page, u32, u32) { EnterGallery(page); }
+void UnseenPage_Entered(GalleryPage* page, u32, u32) { EnterGallery(page); }
 
 void MoviesPage_Entered(GalleryPage* page, u32, u32) {
   u8* g = GameControllerRecord();
@@ -141,6 +147,9 @@ MenuPage* ScreenPositionPage_Back(MenuPage*, u32) { return BackSwitching(front_e
 MenuPage* DisableAutosavePage_Back(MenuPage*, u32) { return BackSwitching(front_end_layout::kPause); }
 MenuPage* QuitPage_Back(MenuPage*, u32) { return BackSwitching(front_end_layout::kPause); }
 void MainMenuPage_Frame(MenuPage*, u32, MenuInput*, MenuSounds*) {}
+// Two more page methods that do nothing.
+void FUN_00166210(MenuPage*, u32, MenuInput*, MenuSounds*) {}
+void FUN_00166218(MenuPage*, u32, MenuInput*, MenuSounds*) {}
 
 }  // namespace
 
@@ -203,15 +212,13 @@ QR_RETAIL_PORT(0x001641A8, ScreenPositionPage_Back);
 QR_RETAIL_PORT(0x00163640, DisableAutosavePage_Back);
 QR_RETAIL_PORT(0x00164118, QuitPage_Back);
 QR_RETAIL_PORT(0x00165FB0, MainMenuPage_Frame);
-// Two more page methods do nothing.
-QR_RETAIL_PORT(0x00166210, MainMenuPage_Frame);
-QR_RETAIL_PORT(0x00166218, MainMenuPage_Frame);
-// The five picture galleries' Entered are one port.
-QR_RETAIL_PORT(0x00165468, EnterGallery);
-QR_RETAIL_PORT(0x00165618, EnterGallery);
-QR_RETAIL_PORT(0x001657D8, EnterGallery);
-QR_RETAIL_PORT(0x00165B60, EnterGallery);
-QR_RETAIL_PORT(0x00165D30, EnterGallery);
+QR_RETAIL_PORT(0x00166210, FUN_00166210);
+QR_RETAIL_PORT(0x00166218, FUN_00166218);
+QR_RETAIL_PORT(0x00165468, BossesPage_Entered);
+QR_RETAIL_PORT(0x00165618, ConceptPage_Entered);
+QR_RETAIL_PORT(0x001657D8, EnemiesPage_Entered);
+QR_RETAIL_PORT(0x00165B60, StoryboardsPage_Entered);
+QR_RETAIL_PORT(0x00165D30, UnseenPage_Entered);
 
 namespace {
 #define QR_PAGE_SLOT(offset, method) {offset, 0, ClassMethod(&method)}
@@ -233,7 +240,13 @@ const ClassTableSlot kGameOverPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, Me
 const ClassTableSlot kNoticePageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
 const ClassTableSlot kScreenPositionPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, ScreenPositionPage_Frame, ScreenPositionPage_Back, DestroyFrontEndPage)};
 const ClassTableSlot kExtrasPageSlots[] = {QR_PAGE_SLOTS(ExtrasPage_Entered, MenuPage::Frame, MenuPage::Back, DestroyExtrasPage)};
-const ClassTableSlot kGalleryPageSlots[] = {QR_PAGE_SLOTS(EnterGallery, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
+#define QR_GALLERY_PAGE_SLOTS(entered) \
+  QR_PAGE_SLOTS(entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)
+const ClassTableSlot kBossesPageSlots[] = {QR_GALLERY_PAGE_SLOTS(BossesPage_Entered)};
+const ClassTableSlot kConceptPageSlots[] = {QR_GALLERY_PAGE_SLOTS(ConceptPage_Entered)};
+const ClassTableSlot kEnemiesPageSlots[] = {QR_GALLERY_PAGE_SLOTS(EnemiesPage_Entered)};
+const ClassTableSlot kStoryboardsPageSlots[] = {QR_GALLERY_PAGE_SLOTS(StoryboardsPage_Entered)};
+const ClassTableSlot kUnseenPageSlots[] = {QR_GALLERY_PAGE_SLOTS(UnseenPage_Entered)};
 const ClassTableSlot kMoviesPageSlots[] = {QR_PAGE_SLOTS(MoviesPage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
 const ClassTableSlot kLevelsPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, LevelsPage::Destroy)};
 
@@ -269,11 +282,11 @@ QR_CLASS_TABLE(GameOverPage, qr::guest::kGameOverPageMethods, kGameOverPageSlots
 QR_CLASS_TABLE(NoticePage, qr::guest::kNoticePageMethods, kNoticePageSlots);
 QR_CLASS_TABLE(ScreenPositionPage, qr::guest::kScreenPositionPageMethods, kScreenPositionPageSlots);
 QR_CLASS_TABLE(ExtrasPage, qr::guest::kExtrasPageMethods, kExtrasPageSlots);
-QR_CLASS_TABLE(BossesPage, qr::guest::kBossesPageMethods, kGalleryPageSlots);
-QR_CLASS_TABLE(ConceptPage, qr::guest::kConceptPageMethods, kGalleryPageSlots);
-QR_CLASS_TABLE(EnemiesPage, qr::guest::kEnemiesPageMethods, kGalleryPageSlots);
-QR_CLASS_TABLE(StoryboardsPage, qr::guest::kStoryboardsPageMethods, kGalleryPageSlots);
-QR_CLASS_TABLE(UnseenPage, qr::guest::kUnseenPageMethods, kGalleryPageSlots);
+QR_CLASS_TABLE(BossesPage, qr::guest::kBossesPageMethods, kBossesPageSlots);
+QR_CLASS_TABLE(ConceptPage, qr::guest::kConceptPageMethods, kConceptPageSlots);
+QR_CLASS_TABLE(EnemiesPage, qr::guest::kEnemiesPageMethods, kEnemiesPageSlots);
+QR_CLASS_TABLE(StoryboardsPage, qr::guest::kStoryboardsPageMethods, kStoryboardsPageSlots);
+QR_CLASS_TABLE(UnseenPage, qr::guest::kUnseenPageMethods, kUnseenPageSlots);
 QR_CLASS_TABLE(MoviesPage, qr::guest::kMoviesPageMethods, kMoviesPageSlots);
 QR_CLASS_TABLE(LevelsPage, qr::guest::kLevelsPageMethods, kLevelsPageSlots);
 QR_CLASS_TABLE(ActionItem, qr::guest::kActionItemMethods, kActionItemSlots);

@@ -125,7 +125,8 @@ void SetUpSounds(RendererRelatedInGameController* h, u32 sound_table) {
 
 }  // namespace
 
-void StartUpFrontEnd(RendererRelatedInGameController* h, u32 pad, u32, u32 font, u32 sound_table) {
+void RendererRelatedInGameController_StartUp(RendererRelatedInGameController* h, u32 pad, u32,
+                                             u32 font, u32 sound_table) {
   SaveManager* d = TheSaveManager();
   u32* pages = h->pages;
   namespace ps = page_slot_index;
@@ -176,7 +177,7 @@ void StartUpFrontEnd(RendererRelatedInGameController* h, u32 pad, u32, u32 font,
   SetUpDrawers(h, font);
   SetUpSounds(h, sound_table);
 }
-QR_RETAIL_PORT(0x0016FEF0, StartUpFrontEnd);
+QR_RETAIL_PORT(0x0016FEF0, RendererRelatedInGameController_StartUp);
 
 void FUN_00164b88(u32 initialise, u32 priority) {
   if (initialise != 1 || priority != 0xFFFFu) return;
