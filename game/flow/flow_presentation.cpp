@@ -210,7 +210,7 @@ u32 GameController_EnableBossMode(u8* controller, s32 maximum, const u16* id, f3
   SetSpecialMode(p, kBoss);
   const u32 m = static_cast<u32>(maximum) & 7u;
   p->counters = (p->counters & ~(0x3Fu << 14)) | (m << 14) | (m << 17);
-  SetHudIcon(ControllerHud(controller), 0, id);
+  RendererRelatedInGameController_SetHudIcon(ControllerHud(controller), 0, id);
   if (Playing(controller)) ShowLayout(controller, kBossLayout, 0.25f);
   return 1;
 }
@@ -224,7 +224,7 @@ u32 GameController_StartThumpgrub(u8* controller, s32 ticks, s32 target, const u
   SetSpecialMode(p, kMiniGame);
   const u32 t = static_cast<u32>(target) & 63u;
   p->counters = (p->counters & 0xFFFFFu) | (t << 20) | (t << 26);
-  SetHudIcon(ControllerHud(controller), 1, id);
+  RendererRelatedInGameController_SetHudIcon(ControllerHud(controller), 1, id);
   if (Playing(controller)) ShowLayout(controller, kMiniGameLayout, 0.25f);
   return 1;
 }

@@ -174,9 +174,8 @@ u32 GameController_Title(u8* controller, const TimeClock* clock);
 u32 GameController_MainMenu(u8* controller, const TimeClock* clock);
 
 struct MenuWidget;
-// The first of the HUD's menus that stands shown, null when none. Also known as
-// `RendererRelatedInGameController::ShownMenu` and `FUN_001715a0`.
-MenuWidget* ShownMenu(RendererRelatedInGameController* hud);
+// The first of the HUD's menus that stands shown, null when none (retail 0x001715A0).
+MenuWidget* RendererRelatedInGameController_ShownMenu(RendererRelatedInGameController* hud);
 // Whether the menu polls for its exit and stands on the exit page (Back from a top-level page).
 bool AtExitPage(const MenuWidget* menu);
 

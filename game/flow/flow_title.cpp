@@ -139,7 +139,9 @@ u32 GameController_MainMenu(u8* controller, const TimeClock* clock) {
     StopChunkClocksAndPause();
     return gs::kNoState;
   }
-  if (AtExitPage(ShownMenu(ControllerHud(controller)))) return gs::kTitle;
+  if (AtExitPage(RendererRelatedInGameController_ShownMenu(ControllerHud(controller)))) {
+    return gs::kTitle;
+  }
   GameController_UpdateSaving(controller, clock);
   return gs::kNoState;
 }

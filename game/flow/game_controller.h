@@ -51,9 +51,10 @@ u32 GameController_StartThumpgrub(u8* controller, s32 ticks, s32 target, const u
 // Also known as `FUN_0017bcb8`.
 u32 GameController_EndThumpgrub(u8* controller);
 // HUD icon `slot` (0 to 2) shows the first material of the OGI's rigid model, the flat material
-// for 0xFFFF or an OGI without a model or material; an id naming no OGI changes nothing. Also
-// known as `RendererRelatedInGameController::SetHudIcon` and `FUN_00171008`.
-void SetHudIcon(RendererRelatedInGameController* hud, u32 slot, const u16* id);
+// for 0xFFFF or an OGI without a model or material; an id naming no OGI changes nothing (retail
+// 0x00171008).
+void RendererRelatedInGameController_SetHudIcon(RendererRelatedInGameController* hud, u32 slot,
+                                                const u16* id);
 
 struct InstanceContext;
 namespace game_controller {

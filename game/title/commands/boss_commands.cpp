@@ -83,7 +83,7 @@ void Cmd646_RequestOgiSlot_Execute(ScriptCommand* command, TimeClock*, Behaviour
   u8* controller = GameControllerRecord();
   if (controller == nullptr) return;
   const u16 id = SlotOgi(runner->agent, Payload<u8>(command, 12));
-  if (id != 0xFFFF) SetHudIcon(Hud(controller), 2, &id);
+  if (id != 0xFFFF) RendererRelatedInGameController_SetHudIcon(Hud(controller), 2, &id);
 }
 void Cmd646_RequestOgiSlot_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
