@@ -64,7 +64,7 @@ void LevelWidget::BeginFrame(LevelWidget* w) {
     if (st->selected_level != GuestAddress(w)) {
       st->selected_level = GuestAddress(w);
       st->level_phase = 0.0f;
-      for (u32 i = 0; i < kGemMarks; ++i) SlotPoolClear(&hud->emitters[i].pool);
+      for (u32 i = 0; i < kGemMarks; ++i) SlotPool_Clear(&hud->emitters[i].pool);
     }
     f32 sc[2];
     SinCosRadians(sc, st->level_phase);

@@ -115,7 +115,7 @@ void CurveScaleEffect::Destroy(CurveScaleEffect* e, s32 flags) { WidgetEffect::D
 QR_RETAIL_PORT(0x00178F20, CurveScaleEffect::Destroy);
 
 void SparkleEffect::Reset(SparkleEffect* e) {
-  SlotPoolClear(&e->emitter.base.pool);
+  SlotPool_Clear(&e->emitter.base.pool);
   e->emitter.base.spread_x = kSparkleSpread;   // emitter +48
   e->emitter.base.spread_y = kSparkleReach;    // emitter +52
   e->emitter.base.spawns_per_tick = kSparkleParticles;

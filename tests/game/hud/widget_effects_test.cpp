@@ -180,12 +180,12 @@ QT_TEST(WidgetEffects, ClearingASlotPoolFreesEverySlotInOrder) {
   for (u32 i = 0; i < 3; ++i) AllocItem(pool);
   const s32 n = pool->capacity;
   QT_ASSERT_GT(n, 1);
-  SlotPoolClear(pool);
+  SlotPool_Clear(pool);
   QT_EXPECT_EQ(pool->count, 0);
   QT_EXPECT_EQ(pool->free_head, 0);
   for (s32 k = 0; k < n - 1; ++k) QT_EXPECT_EQ(pool->next_free[k], k + 1);
   QT_EXPECT_EQ(pool->next_free[n - 1], -2);
   pool->free_head = 3;  // an unused pool is left as it is
-  SlotPoolClear(pool);
+  SlotPool_Clear(pool);
   QT_EXPECT_EQ(pool->free_head, 3);
 }
