@@ -73,7 +73,7 @@ void DrawTitleHint(u8* controller, Renderer* renderer) {
   GetColor(&renderer->colour, 15);
   renderer->text_flags = kTitleHintStyle;
   renderer->text_scale_x = renderer->text_scale_y = MenuPulse()->value * 0.75f;
-  AddText(renderer, GameTextLine(kTitleHintLine), 0.5f, 0.9f);
+  QueueText(renderer, GameTextLine(kTitleHintLine), 0.5f, 0.9f);
 }
 }  // namespace
 

@@ -38,9 +38,9 @@ QT_TEST(RetailAddresses, EachReachesItsPort) {
     u32 port;
   } ports[] = {
     {"SetChunkDataReference", 0x00101248u, qt::PortIndex(&AssignChunkData)},
-    {"AddText", 0x001A0B30u, qt::PortIndex(&AddText)},
-    {"AddToRenderList", 0x001A0BE0u, qt::PortIndex(&AddToRenderList)},
-    {"AddToRenderListWithMatrix", 0x001A0CA0u, qt::PortIndex(&AddToRenderListWithMatrix)},
+    {"QueueText", 0x001A0B30u, qt::PortIndex(&QueueText)},
+    {"QueueShape", 0x001A0BE0u, qt::PortIndex(&QueueShape)},
+    {"QueuePlacedShape", 0x001A0CA0u, qt::PortIndex(&QueuePlacedShape)},
     {"BuildDefaultPyramidHull", 0x0010C160u, qt::PortIndex(&BuildDefaultPyramidHull)},
     {"AdvancePickupPhase", 0x0011E428u, qt::PortIndex(&AdvancePickupPhase)},
     {"BuildParts", 0x00134E88u, qt::PortIndex(&BuildParts)},

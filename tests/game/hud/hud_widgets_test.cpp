@@ -285,7 +285,7 @@ QT_TEST(HudWidgets, ANewlySelectedLevelEntryRestartsItsBobAndEmptiesTheSparkles)
   u8* controller = EntryController(0);
   auto* emitters = reinterpret_cast<Emitter2D*>(controller + 1504 + 2140);
   for (u32 i = 0; i < 6; ++i) {
-    Emitter2DConstruct(&emitters[i]);
+    Emitter2D::Construct(&emitters[i]);
     ReserveItems(&emitters[i].pool, 4);
     AllocItem(&emitters[i].pool);
   }
