@@ -238,7 +238,7 @@ GameContext* GameContextConstructor(GameContext* c) {
   InitSomeUnkownGlobals();
   qr::guest::ContextStatic30A0F8() = 0;
   BuildDefaultPyramidHull();
-  ResetParticleInstances();
+  ResetParticleEmitters();
   c->flags |= context_flag::kConstructed;
   return c;
 }

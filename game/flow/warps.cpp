@@ -51,8 +51,8 @@ void GameController_ResetGame(u8* controller, u32 kind) {
   ResetAndUnloadChunks(list, kind, &instances);
   if (const u32 player = qr::guest::VideoController()) StopVideo(player);
   StopAllSound();
-  ReleaseAllDecalBlocks(GuestPointer<u8>(qr::guest::kLevelDecalPool));
-  ReleaseTransientParticleEmitters();
+  ClearDecals(GuestPointer<u8>(qr::guest::kLevelDecalPool));
+  KillParticles();
   BackgroundWork(0);
   if (list != nullptr) ResetPersistentFlags(list, kind, kind < 2 ? 1 : 0);
   UpdateGlobalInstances();
