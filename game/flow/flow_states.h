@@ -124,7 +124,8 @@ bool GameController_Update(u8* controller, bool movie);
 // One frame of a full-screen movie played `delay` clock units after the state's entry: true when it
 // is over, was skipped (button 5 when `skippable`; `*skipped` := 1) or could not be played. Also
 // known as `GameController::PlayMovie` and `FUN_00172ae8`.
-bool GameController_PlayMovie(u8* controller, const TimeClock* clock, s32 delay, s32 movie, bool skippable, u8* skipped);
+bool GameController_PlayMovie(u8* controller, const TimeClock* clock, s32 delay, s32 movie,
+                              bool skippable, u8* skipped);
 // In Movie: requests where the flow goes back to (LoadingTitle after Title, Paused with its pause
 // layout after Paused, else StartingPlay); true when it requested. Also known as
 // `GameController::MovieEnded` and `FUN_0017bae8`.

@@ -135,7 +135,8 @@ u32 GameController_PlayCredits(u8* controller);
 u32 CrateGivesSecondContents();
 // The menus' requests of the saving status: a new game, a saved game loaded, a save from the pause
 // menu (each starts its memory-card dialogue; 1), and the autosave stopped (whether it was). Also
-// known as `GameController::LoadForNewGame`, `GameController_LoadSavedGame`, `GameController_SaveFromPause`, `GameController_StopSaving`.
+// known as `GameController::LoadForNewGame`, `::LoadSavedGame`, `::SaveFromPause` and
+// `::StopSaving`.
 u32 GameController_LoadForNewGame(u8* controller);
 u32 GameController_LoadSavedGame(u8* controller);
 u32 GameController_SaveFromPause(u8* controller);
@@ -144,7 +145,8 @@ u32 GameController_StopSaving(u8* controller);
 u32 GameController_QuitToTitle(u8* controller);
 // In Paused: the gallery of pictures `first` to `last` of the base path `name` over `ticks`;
 // whether it was requested. Also known as `GameController::RequestGallery`.
-u32 GameController_RequestGallery(u8* controller, s32 ticks, const GameString* name, u32 first, u32 last);
+u32 GameController_RequestGallery(u8* controller, s32 ticks, const GameString* name, u32 first,
+                                  u32 last);
 // The camera mode `mode` (kept in state-word bits 19-22 whatever it is) shown at once on the lens
 // of the current camera instance (+528): 0 the main character's follow camera (which becomes the
 // current camera instance), 3 the game camera rig at +544 aimed where the player stands, 4 the

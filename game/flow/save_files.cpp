@@ -81,7 +81,8 @@ void BankGather(BankFile* f) {
 u32 BankRead(BankFile* f, Stream* s) {
   u8* controller = GuestPointer<u8>(f->controller);
   if (controller == nullptr) return 0;
-  return SaveController::Read(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), s);
+  return SaveController::Read(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset),
+                              s);
 }
 void BankWrite(BankFile* f, Stream* s) {
   u8* controller = GuestPointer<u8>(f->controller);
@@ -486,9 +487,15 @@ void PutColourFloats(u8* at, u32 colour) {
 }
 }  // namespace
 
-void IconSysFile::SetViewIcon(IconSysFile* f, const char* name) { CopyIconName(f, icon_sys::kViewIcon, name); }
-void IconSysFile::SetCopyIcon(IconSysFile* f, const char* name) { CopyIconName(f, icon_sys::kCopyIcon, name); }
-void IconSysFile::SetDeleteIcon(IconSysFile* f, const char* name) { CopyIconName(f, icon_sys::kDeleteIcon, name); }
+void IconSysFile::SetViewIcon(IconSysFile* f, const char* name) {
+  CopyIconName(f, icon_sys::kViewIcon, name);
+}
+void IconSysFile::SetCopyIcon(IconSysFile* f, const char* name) {
+  CopyIconName(f, icon_sys::kCopyIcon, name);
+}
+void IconSysFile::SetDeleteIcon(IconSysFile* f, const char* name) {
+  CopyIconName(f, icon_sys::kDeleteIcon, name);
+}
 
 void IconSysFile::SetTransparency(IconSysFile* f, f32 x) {
   const s32 value = FloatToInt(x * 255.0f);
@@ -507,7 +514,9 @@ void IconSysFile::SetLightColour(IconSysFile* f, u32 k, u32 colour) {
   PutColourFloats(f->image + icon_sys::kLightColour + 16 * k, colour);
 }
 
-void IconSysFile::SetAmbient(IconSysFile* f, u32 colour) { PutColourFloats(f->image + icon_sys::kAmbient, colour); }
+void IconSysFile::SetAmbient(IconSysFile* f, u32 colour) {
+  PutColourFloats(f->image + icon_sys::kAmbient, colour);
+}
 
 void SetIconLightDirection(IconSysFile* f, u32 k, const f32* direction) {
   if (k > 2) return;

@@ -46,7 +46,8 @@ void GameController_ResetGame(u8* controller, u32 kind) {
   StopChunkClocksAndPause();
   FUN_00191f38();
   GameProgress::Reset(ControllerProgress(controller), kind, list);
-  RendererRelatedInGameController::Reset(reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud));
+  RendererRelatedInGameController::Reset(
+      reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud));
   const ContextFilter instances = {kResetInstanceFlags, 0, 0};
   ResetAndUnloadChunks(list, kind, &instances);
   if (const u32 player = qr::guest::VideoController()) StopVideo(player);

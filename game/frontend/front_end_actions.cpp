@@ -143,8 +143,12 @@ MenuPage* BackSwitching(u32 layout) {
   if (u8* g = GameControllerRecord()) SwitchMenuScreen(HudOf(g), layout);
   return GuestPointer<MenuPage>(1);
 }
-MenuPage* ScreenPositionPage_Back(MenuPage*, u32) { return BackSwitching(front_end_layout::kOptions); }
-MenuPage* DisableAutosavePage_Back(MenuPage*, u32) { return BackSwitching(front_end_layout::kPause); }
+MenuPage* ScreenPositionPage_Back(MenuPage*, u32) {
+  return BackSwitching(front_end_layout::kOptions);
+}
+MenuPage* DisableAutosavePage_Back(MenuPage*, u32) {
+  return BackSwitching(front_end_layout::kPause);
+}
 MenuPage* QuitPage_Back(MenuPage*, u32) { return BackSwitching(front_end_layout::kPause); }
 void MainMenuPage_Frame(MenuPage*, u32, MenuInput*, MenuSounds*) {}
 // Two more page methods that do nothing.
@@ -196,7 +200,9 @@ MenuPage* ActivateMovieItem(MovieItem* item, u32, MenuPage*) {
 QR_RETAIL_PORT(0x00165330, ActivateMovieItem);
 
 MenuPage* ActivateGalleryItem(GalleryItem* item, u32, MenuPage*) {
-  if (u8* g = GameControllerRecord()) GameController_RequestGallery(g, MenuFadeTicks(), &item->path, item->first, item->last);
+  if (u8* g = GameControllerRecord()) {
+    GameController_RequestGallery(g, MenuFadeTicks(), &item->path, item->first, item->last);
+  }
   return nullptr;
 }
 QR_RETAIL_PORT(0x00165408, ActivateGalleryItem);
@@ -229,17 +235,26 @@ inline constexpr u32 kPageDestroy = 32;
       QR_PAGE_SLOT(page_slot::kBack, back), QR_PAGE_SLOT(page_slot::kBeginFrame, MenuPage::BeginFrame), \
       QR_PAGE_SLOT(page_slot::kEndFrame, MenuPage::EndFrame)
 const ClassTableSlot kFrontEndPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kMainMenuPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MainMenuPage_Frame, MenuPage::Back, DestroyMainMenuPage)};
-const ClassTableSlot kNewGamePageSlots[] = {QR_PAGE_SLOTS(NewGamePage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kLoadGamePageSlots[] = {QR_PAGE_SLOTS(LoadGamePage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kSaveGamePageSlots[] = {QR_PAGE_SLOTS(SaveGamePage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kPausePageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, PausePage_Frame, MenuPage::Back, DestroyPausePage)};
-const ClassTableSlot kQuitPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, QuitPage_Back, DestroyFrontEndPage)};
-const ClassTableSlot kDisableAutosavePageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, DisableAutosavePage_Back, DestroyFrontEndPage)};
+const ClassTableSlot kMainMenuPageSlots[] = {
+    QR_PAGE_SLOTS(MenuPage::Entered, MainMenuPage_Frame, MenuPage::Back, DestroyMainMenuPage)};
+const ClassTableSlot kNewGamePageSlots[] = {
+    QR_PAGE_SLOTS(NewGamePage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
+const ClassTableSlot kLoadGamePageSlots[] = {
+    QR_PAGE_SLOTS(LoadGamePage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
+const ClassTableSlot kSaveGamePageSlots[] = {
+    QR_PAGE_SLOTS(SaveGamePage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
+const ClassTableSlot kPausePageSlots[] = {
+    QR_PAGE_SLOTS(MenuPage::Entered, PausePage_Frame, MenuPage::Back, DestroyPausePage)};
+const ClassTableSlot kQuitPageSlots[] = {
+    QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, QuitPage_Back, DestroyFrontEndPage)};
+const ClassTableSlot kDisableAutosavePageSlots[] = {QR_PAGE_SLOTS(
+    MenuPage::Entered, MenuPage::Frame, DisableAutosavePage_Back, DestroyFrontEndPage)};
 const ClassTableSlot kGameOverPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
 const ClassTableSlot kNoticePageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kScreenPositionPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, ScreenPositionPage_Frame, ScreenPositionPage_Back, DestroyFrontEndPage)};
-const ClassTableSlot kExtrasPageSlots[] = {QR_PAGE_SLOTS(ExtrasPage_Entered, MenuPage::Frame, MenuPage::Back, DestroyExtrasPage)};
+const ClassTableSlot kScreenPositionPageSlots[] = {QR_PAGE_SLOTS(
+    MenuPage::Entered, ScreenPositionPage_Frame, ScreenPositionPage_Back, DestroyFrontEndPage)};
+const ClassTableSlot kExtrasPageSlots[] = {
+    QR_PAGE_SLOTS(ExtrasPage_Entered, MenuPage::Frame, MenuPage::Back, DestroyExtrasPage)};
 #define QR_GALLERY_PAGE_SLOTS(entered) \
   QR_PAGE_SLOTS(entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)
 const ClassTableSlot kBossesPageSlots[] = {QR_GALLERY_PAGE_SLOTS(BossesPage_Entered)};
@@ -247,20 +262,26 @@ const ClassTableSlot kConceptPageSlots[] = {QR_GALLERY_PAGE_SLOTS(ConceptPage_En
 const ClassTableSlot kEnemiesPageSlots[] = {QR_GALLERY_PAGE_SLOTS(EnemiesPage_Entered)};
 const ClassTableSlot kStoryboardsPageSlots[] = {QR_GALLERY_PAGE_SLOTS(StoryboardsPage_Entered)};
 const ClassTableSlot kUnseenPageSlots[] = {QR_GALLERY_PAGE_SLOTS(UnseenPage_Entered)};
-const ClassTableSlot kMoviesPageSlots[] = {QR_PAGE_SLOTS(MoviesPage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kLevelsPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, LevelsPage::Destroy)};
+const ClassTableSlot kMoviesPageSlots[] = {
+    QR_PAGE_SLOTS(MoviesPage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
+const ClassTableSlot kLevelsPageSlots[] = {
+    QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, LevelsPage::Destroy)};
 
 #define QR_LINK_ROW_SLOTS(activate, destroy)                                                      \
   QR_ITEM_SLOT(item_slot::kActivate, activate), QR_ITEM_SLOT(item_slot::kDestroy, destroy),        \
       QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered), QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left), \
       QR_ITEM_SLOT(item_slot::kFrame, MenuItem::Frame), QR_LINK_VALUE_SLOTS
-const ClassTableSlot kActionItemSlots[] = {QR_LINK_ROW_SLOTS(ActionItem::Activate, DestroyActionItem)};
+const ClassTableSlot kActionItemSlots[] = {
+    QR_LINK_ROW_SLOTS(ActionItem::Activate, DestroyActionItem)};
 const ClassTableSlot kMovieItemSlots[] = {QR_LINK_ROW_SLOTS(ActivateMovieItem, DestroyMovieItem)};
 const ClassTableSlot kGalleryItemSlots[] = {QR_LINK_ROW_SLOTS(ActivateGalleryItem, DestroyGalleryItem)};
 const ClassTableSlot kRestartItemSlots[] = {
-    QR_ITEM_SLOT(item_slot::kActivate, RestartItem::Activate), QR_ITEM_SLOT(item_slot::kDestroy, DestroyRestartItem),
-    QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered), QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left),
-    QR_ITEM_SLOT(item_slot::kFrame, ValueItem::Frame), QR_ITEM_SLOT(item_slot::kLinkedPage, ValueItem::LinkedPage),
+    QR_ITEM_SLOT(item_slot::kActivate, RestartItem::Activate),
+    QR_ITEM_SLOT(item_slot::kDestroy, DestroyRestartItem),
+    QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered),
+    QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left),
+    QR_ITEM_SLOT(item_slot::kFrame, ValueItem::Frame),
+    QR_ITEM_SLOT(item_slot::kLinkedPage, ValueItem::LinkedPage),
     QR_ITEM_SLOT(item_slot::kValueText, ChoiceItem::ValueText),
     QR_ITEM_SLOT(item_slot::kSetInt, menu_item_methods::func_0025BC70),
     QR_ITEM_SLOT(item_slot::kGetInt, menu_item_methods::ValueGetInt),

@@ -145,7 +145,11 @@ u32 SaveManager::ShowSlots(SaveManager* m, u32 message) {
   SetMessage(&m->code, message);
   if (auto* page = GuestPointer<SaveSlotsPage>(m->slots_page)) {
     ShowText(m, qr::guest::SaveMessageTexts(), qr::guest::kSaveMessageTextsSize / 4, message, &m->slots_text, m->labels[2]);
-    SaveCodePage_ShowSlotItems(page, message == 11 ? 1 : message == 12 ? 0 : -1, SaveCodeType(&m->code) == save_dialogue::kNewGame);
+    SaveCodePage_ShowSlotItems(page,
+                               message == 11   ? 1
+                               : message == 12 ? 0
+                                               : -1,
+                               SaveCodeType(&m->code) == save_dialogue::kNewGame);
   }
   SwitchScreen(m, m->slots_layout);
   return message;

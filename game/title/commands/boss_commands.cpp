@@ -102,7 +102,8 @@ void Cmd596_StartThumpgrub_Execute(ScriptCommand* command, TimeClock*, Behaviour
   u16 id;
   SetUndefinedID_(&id);
   if (slot != -1) id = SlotOgi(node, static_cast<u32>(slot));
-  GameController_StartThumpgrub(controller, FloatToInt(seconds * qr::guest::TicksToTime()), target, &id);
+  GameController_StartThumpgrub(controller, FloatToInt(seconds * qr::guest::TicksToTime()), target,
+                                &id);
 }
 void Cmd596_StartThumpgrub_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
