@@ -107,7 +107,8 @@ QT_TEST(ScriptBases, SharedPortsAtTheirAddresses) {
   };
   const Case cases[] = {
       {"GameEvent::Destroy", 0x123068u, qt::PortIndex(&GameEvent_Destroy)},
-      {"GameEvent::ArgumentEventDestroy", 0x123008u, qt::PortIndex(&GameEvent_ArgumentEventDestroy)},
+      {"GameEvent::ArgumentEventDestroy", 0x123008u,
+       qt::PortIndex(&GameEvent_ArgumentEventDestroy)},
       {"GameEvent::EventCallerDestroy", 0x122FA0u, qt::PortIndex(&GameEvent_EventCallerDestroy)},
       {"DestroyItemBuilderBase", 0x122EC0u, qt::PortIndex(&DestroyItemBuilderBase)},
       {"DestroyScriptBuilder", 0x11C220u, qt::PortIndex(&DestroyScriptBuilder)},
