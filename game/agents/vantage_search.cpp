@@ -95,7 +95,7 @@ void FUN_00240730(Trajectory* t, InstanceNodeType0* node) {
   t->pose.best_candidate = 0;
   if ((block->type & 0x1Fu) != kVantageTag) return;
   t->state &= ~kCountMask;
-  if (node->key_path != nullptr) DropRoute(node->key_path);
+  if (node->key_path != nullptr) Waypoints_ReleaseRoute(node->key_path);
   const u32 count = FUN_00238708(t, node);
   t->state = (t->state & ~kCountMask) | (count & kCountMask);
 }

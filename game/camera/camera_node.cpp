@@ -21,7 +21,9 @@ CameraEvent* NewCameraEvent(CameraNode* node, InstanceContext* named) {
 }
 
 void AttachCameraNode(CameraNode* node, InstanceContext* context) { AttachTriggerNode(&node->trigger, context); }
-void RestartCameraNode(CameraNode* node, TimeClock*, s32) { ResetBaseTriggerNode(&node->trigger); }
+void RestartCameraNode(CameraNode* node, TimeClock*, s32) {
+  BaseTriggerNode::Reset(&node->trigger);
+}
 void ReleaseCameraMessage(GameNode*, ReferenceRecord** holder) { ReleaseEventCaller(holder); }
 void CameraNodeNothing(CameraNode*) {}
 

@@ -172,7 +172,7 @@ f32 SegmentDistanceMeasure(s32 user, f32 t) {
   return SegmentDistanceSquared(GuestPointer<const LayoutPath>(static_cast<u32>(user)), t);
 }
 
-void MathConstantsConstructor() {
+void InitMathConstants() {
   Vector4* box = GuestPointer<Vector4>(qr::guest::kDefaultBbox);
   box[0] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   box[1] = Vector4{1.0f, 1.0f, 1.0f, 0.0f};
@@ -182,10 +182,10 @@ void MathConstantsConstructor() {
   axes[1] = Vector4{0.0f, 1.0f, 0.0f, 1.0f};
   axes[2] = Vector4{0.0f, 0.0f, 1.0f, 1.0f};
 }
-QR_RETAIL_PORT(0x0018B4C0, MathConstantsConstructor);  // also known as `FUN_0018b4c0`
+QR_RETAIL_PORT(0x0018B4C0, InitMathConstants);  // also known as `FUN_0018b4c0`
 
 // The static initialiser that runs it: only for the start-up pass (1) of the default priority.
 void FUN_0018f7b8(s32 initialise, s32 priority) {
-  if (initialise == 1 && priority == 0xFFFF) MathConstantsConstructor();
+  if (initialise == 1 && priority == 0xFFFF) InitMathConstants();
 }
 QR_RETAIL_PORT(0x0018F7B8, FUN_0018f7b8);

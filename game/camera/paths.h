@@ -61,7 +61,7 @@ f32 SegmentDistanceSquared(const LayoutPath* path, f32 t);
 f32 SegmentDistanceMeasure(s32 user, f32 t);
 
 // Writes the maths' shared constants: the default box (its first vector the origin point), the
-// joint scale (1, 1, 1, 1) and the three unit-axis points. Run once at start.
-void MathConstantsConstructor();
-// Runs MathConstantsConstructor for the start-up pass (1, 0xFFFF) only.
+// joint scale (1, 1, 1, 1) and the three unit-axis points. Run once at start (retail 0x0018B4C0).
+void InitMathConstants();
+// Runs InitMathConstants for the start-up pass (1, 0xFFFF) only.
 void FUN_0018f7b8(s32 initialise, s32 priority);

@@ -72,7 +72,8 @@ void GiveBindingsAndCamera(InstanceContext* use, ChunkEntry* entry) {
   }
   if (Node(use, kFollowNodeClass) == nullptr) {
     if (void* memory = QR_ALLOCATE(kFollowBytes, "PlayerFollowCamera"))
-      RegisterNode(use, 1, reinterpret_cast<GameNode*>(ConstructFollowNode(memory, GuestAddress(entry))));
+      RegisterNode(use, 1,
+                   reinterpret_cast<GameNode*>(ConstructFollowNode(memory, GuestAddress(entry))));
   }
 }
 

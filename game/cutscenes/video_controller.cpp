@@ -101,7 +101,7 @@ void AddCaption(const GameString* caption, f32 x, u32 colour) {
   r->text_scale_x = 0.5f;
   r->text_scale_y = 0.5f;
   GetColor(&r->colour, colour);
-  AddText(r, GuestPointer<const char>(caption->text), x, 0.12f);
+  QueueText(r, GuestPointer<const char>(caption->text), x, 0.12f);
 }
 void AddErrorCaption(VideoController* v) { AddCaption(&v->error_caption, 0.85f, kErrorColour); }
 

@@ -61,7 +61,9 @@ bool ChunkLoading(u32 pass) {
 }
 
 bool OnePass(u32 pass) {
-  if (const u32 service = qr::guest::StreamService()) UpdateStreamSystem(GuestPointer<GameStreamService>(service));
+  if (const u32 service = qr::guest::StreamService()) {
+    UpdateStreamSystem(GuestPointer<GameStreamService>(service));
+  }
   bool worked = ChunkLoading(pass);
   worked = RunBudgeted(pass, kDeletionBudget, [] { return DestroyOneQueued(); }) || worked;
   if (qr::guest::GameResourcesObjectPointer() != 0) worked = RunBudgeted(pass, kTeardownBudget, TeardownStep) || worked;

@@ -152,7 +152,9 @@ u32 GameController_SwitchToCharacterInFocus(u8* controller) {
   for (u32 i = 0; i < 5; ++i) {
     const u32 type = (first + i) % kCharacterTypes;
     InstanceContext* c = Character(controller, type);
-    if (c != nullptr && GuestAddress(c->chunk) == focus) return GameController_SwitchCharacter(controller, type, 1, 1);
+    if (c != nullptr && GuestAddress(c->chunk) == focus) {
+      return GameController_SwitchCharacter(controller, type, 1, 1);
+    }
   }
   return 0;
 }
@@ -161,7 +163,8 @@ void GameController_EnableCharacters(u8* controller, u32 camera) {
   const u32 main = Nibble(controller, kMainShift);
   const u32 second = Nibble(controller, kSecondShift);
   u32 chosen = main;
-  if (Character(controller, main) == nullptr && GameController_SwitchToCharacterInFocus(controller) != 0) {
+  if (Character(controller, main) == nullptr &&
+      GameController_SwitchToCharacterInFocus(controller) != 0) {
     chosen = Nibble(controller, kMainShift);
   }
   GameController_SwitchCharacter(controller, chosen, 1, camera);

@@ -73,7 +73,10 @@ u32 GameController_LoadingLevel(u8* controller) {
       }
     }
     GameProgress::Reset(progress, kind, ControllerChunks(controller));
-    if (kind == kFromSave) SaveController::Restore(ControllerDescription(controller), 1, reinterpret_cast<u8*>(progress), ControllerChunks(controller));
+    if (kind == kFromSave) {
+      SaveController::Restore(ControllerDescription(controller), 1, reinterpret_cast<u8*>(progress),
+                              ControllerChunks(controller));
+    }
     return gs::kNoState;
   }
   if (StartChunkFailed(progress)) {
@@ -99,7 +102,9 @@ u32 GameController_NewGame(u8* controller) {
   const s32 group = WidgetController::IndexOf(widgets, HudLayout(controller, kFadeLayout));
   const Widget* fade = group >= 0 ? GuestPointer<const Widget>(widgets->heads[group]) : nullptr;
   if (fade == nullptr || WidgetState(fade) != widget_state::kShown) return gs::kNoState;
-  SaveController::Restore(ControllerDescription(controller), 0, reinterpret_cast<u8*>(ControllerProgress(controller)), ControllerChunks(controller));
+  SaveController::Restore(ControllerDescription(controller), 0,
+                          reinterpret_cast<u8*>(ControllerProgress(controller)),
+                          ControllerChunks(controller));
   GameController_ResetGame(controller, 0);
   ControllerField<s32>(controller, gc::kMovieNumber) = kOpeningMovie;
   ControllerField<s32>(controller, gc::kMovieTicks) = FlowTicks(0.5f);
@@ -186,7 +191,9 @@ u32 GameController_StartingPlay(u8* controller) {
   const u32 previous = PreviousFlowState(controller);
   const bool after_cutscene = previous == gs::kWatching || previous == gs::kMovie;
   if (FirstFrameOfState(controller)) {
-    for (u32 type = 0; type < gc::kSlotCount; ++type) GameController_DisableCharacter(controller, type, 0, 1);
+    for (u32 type = 0; type < gc::kSlotCount; ++type) {
+      GameController_DisableCharacter(controller, type, 0, 1);
+    }
     bool common = true;
     if (previous == gs::kWaitingForLoader || previous == gs::kLoadingLevel) {
       SaveController* d = ControllerDescription(controller);

@@ -63,7 +63,8 @@ bool Hidden(u32 state) { return state == widget_state::kNew || state == widget_s
 
 }  // namespace
 
-bool GameController_PlayMovie(u8* controller, const TimeClock* clock, s32 delay, s32 movie, bool skippable, u8* skipped) {
+bool GameController_PlayMovie(u8* controller, const TimeClock* clock, s32 delay, s32 movie,
+                              bool skippable, u8* skipped) {
   u32& marker_field = ControllerField<u32>(controller, gc::kMarker);
   const u32 marker = marker_field;
   marker_field = 0;
@@ -74,8 +75,10 @@ bool GameController_PlayMovie(u8* controller, const TimeClock* clock, s32 delay,
   }
   if (FirstFrameOfState(controller)) {
     const s32 ticks = static_cast<s32>(delay);
-    WidgetController::Hide(&ControllerHud(controller)->controller, HudLayout(controller, kAllButFirstGroupsLayout), ticks, 0);
-    WidgetController::Show(&ControllerHud(controller)->controller, HudLayout(controller, kFadeLayout), ticks, 0);
+    WidgetController::Hide(&ControllerHud(controller)->controller,
+                           HudLayout(controller, kAllButFirstGroupsLayout), ticks, 0);
+    WidgetController::Show(&ControllerHud(controller)->controller,
+                           HudLayout(controller, kFadeLayout), ticks, 0);
     return false;
   }
   if (TimeInState(controller, clock) <= delay + FlowTicks(0.1f)) return false;

@@ -151,7 +151,9 @@ void StepCreditsVoices(const TimeClock* clock) {
 
 u32 GameController_Paused(u8* controller) {
   if (GameController_PauseReason(controller, 0, 1) == 0) return gs::kNoState;
-  if (!AtExitPage(ShownMenu(ControllerHud(controller)))) return gs::kNoState;
+  if (!AtExitPage(RendererRelatedInGameController_ShownMenu(ControllerHud(controller)))) {
+    return gs::kNoState;
+  }
   HideLayout(controller, kAllButFirstGroupsLayout, 0.25f);
   if (StateField(controller, state_word::kWaitingShift, 0x3Fu) == gs::kWatching) {
     ShowLayout(controller, kCutsceneLayout, 0.25f);

@@ -112,10 +112,12 @@ void GameController_ReleasePlayer(u8* controller, bool reset) {
 }
 
 void ShowCutsceneLayout(u8* controller, s32 ticks) {
-  WidgetController::Show(&ControllerHud(controller)->controller, HudLayout(controller, kCutsceneLayout), ticks, 0);
+  WidgetController::Show(&ControllerHud(controller)->controller,
+                         HudLayout(controller, kCutsceneLayout), ticks, 0);
 }
 void HideCutsceneLayout(u8* controller, s32 ticks) {
-  WidgetController::Hide(&ControllerHud(controller)->controller, HudLayout(controller, kCutsceneLayout), ticks, 0);
+  WidgetController::Hide(&ControllerHud(controller)->controller,
+                         HudLayout(controller, kCutsceneLayout), ticks, 0);
 }
 
 }  // namespace
@@ -192,7 +194,8 @@ u32 GameController_ShowBottomText(u8* controller, s32 ticks) {
   Flags(controller) |= 1u;
   CreateStringFromChar(&ControllerField<GameString>(controller, gc::kBottomText), "");
   WidgetController::Hide(&ControllerHud(controller)->controller, kAllGroups, ticks, 0);
-  WidgetController::Show(&ControllerHud(controller)->controller, HudLayout(controller, kBottomTextLayout), ticks, 0);
+  WidgetController::Show(&ControllerHud(controller)->controller,
+                         HudLayout(controller, kBottomTextLayout), ticks, 0);
   return 1;
 }
 
@@ -200,7 +203,8 @@ u32 GameController_HideBottomText(u8* controller, s32 ticks) {
   if ((Flags(controller) & 1u) == 0) return 0;
   ControllerField<s32>(controller, gc::kPlayingHudDelay) = ticks;
   Flags(controller) &= ~1u;
-  WidgetController::Hide(&ControllerHud(controller)->controller, HudLayout(controller, kBottomTextLayout), ticks, 0);
+  WidgetController::Hide(&ControllerHud(controller)->controller,
+                         HudLayout(controller, kBottomTextLayout), ticks, 0);
   return 1;
 }
 
@@ -210,12 +214,14 @@ u32 GameController_EnableBossMode(u8* controller, s32 maximum, const u16* id, f3
   SetSpecialMode(p, kBoss);
   const u32 m = static_cast<u32>(maximum) & 7u;
   p->counters = (p->counters & ~(0x3Fu << 14)) | (m << 14) | (m << 17);
-  SetHudIcon(ControllerHud(controller), 0, id);
+  RendererRelatedInGameController_SetHudIcon(ControllerHud(controller), 0, id);
   if (Playing(controller)) ShowLayout(controller, kBossLayout, 0.25f);
   return 1;
 }
 
-u32 GameController_ExitBossMode(u8* controller) { return EndSpecialMode(controller, kBoss, kBossLayout); }
+u32 GameController_ExitBossMode(u8* controller) {
+  return EndSpecialMode(controller, kBoss, kBossLayout);
+}
 
 u32 GameController_StartThumpgrub(u8* controller, s32 ticks, s32 target, const u16* id) {
   GameProgress* p = ControllerProgress(controller);
@@ -224,12 +230,14 @@ u32 GameController_StartThumpgrub(u8* controller, s32 ticks, s32 target, const u
   SetSpecialMode(p, kMiniGame);
   const u32 t = static_cast<u32>(target) & 63u;
   p->counters = (p->counters & 0xFFFFFu) | (t << 20) | (t << 26);
-  SetHudIcon(ControllerHud(controller), 1, id);
+  RendererRelatedInGameController_SetHudIcon(ControllerHud(controller), 1, id);
   if (Playing(controller)) ShowLayout(controller, kMiniGameLayout, 0.25f);
   return 1;
 }
 
-u32 GameController_EndThumpgrub(u8* controller) { return EndSpecialMode(controller, kMiniGame, kMiniGameLayout); }
+u32 GameController_EndThumpgrub(u8* controller) {
+  return EndSpecialMode(controller, kMiniGame, kMiniGameLayout);
+}
 
 QR_RETAIL_PORT(0x0017B6B8, GameController_UnlinkCharacter);
 QR_RETAIL_PORT(0x00176B78, GameController_StartCutscene);

@@ -23,7 +23,8 @@ u32 GameController_QuitToTitle(u8* controller) {
   return 1;
 }
 
-u32 GameController_RequestGallery(u8* controller, s32 ticks, const GameString* name, u32 first, u32 last) {
+u32 GameController_RequestGallery(u8* controller, s32 ticks, const GameString* name, u32 first,
+                                  u32 last) {
   if (GameFlowState(controller) != gs::kPaused) return 0;
   ControllerField<s32>(controller, gc::kMovieTicks) = ticks;
   u32& flags = ControllerField<u32>(controller, gc::kFlags);

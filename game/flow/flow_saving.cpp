@@ -147,8 +147,8 @@ u32 GameController_UpdateSaving(u8* controller, const TimeClock* clock) {
 }
 
 void GameController_Autosave(u8* controller, u32 record) {
-  SaveController::Take(ControllerDescription(controller), ControllerProgress(controller), ControllerChunks(controller),
-               GuestPointer<Checkpoint>(record));
+  SaveController::Take(ControllerDescription(controller), ControllerProgress(controller),
+                       ControllerChunks(controller), GuestPointer<Checkpoint>(record));
   SaveManager* m = TheSaveManager();
   if (m == nullptr || !Seen(m)) return;
   SetSavingState(controller, saving_state::kAutosaving);
@@ -221,7 +221,8 @@ bool GameController_RequestSavedLevel(u8* controller, bool from_card) {
     }
   } else {
     Checkpoint* cp = GameProgress::Reset(ControllerProgress(controller), 0, ControllerChunks(controller));
-    SaveController::Take(ControllerDescription(controller), ControllerProgress(controller), ControllerChunks(controller), cp);
+    SaveController::Take(ControllerDescription(controller), ControllerProgress(controller),
+                         ControllerChunks(controller), cp);
     SetSavingState(controller, saving_state::kIdle);
     if (m != nullptr) ClearSeen(m);
   }

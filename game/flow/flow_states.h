@@ -124,7 +124,8 @@ bool GameController_Update(u8* controller, bool movie);
 // One frame of a full-screen movie played `delay` clock units after the state's entry: true when it
 // is over, was skipped (button 5 when `skippable`; `*skipped` := 1) or could not be played. Also
 // known as `GameController::PlayMovie` and `FUN_00172ae8`.
-bool GameController_PlayMovie(u8* controller, const TimeClock* clock, s32 delay, s32 movie, bool skippable, u8* skipped);
+bool GameController_PlayMovie(u8* controller, const TimeClock* clock, s32 delay, s32 movie,
+                              bool skippable, u8* skipped);
 // In Movie: requests where the flow goes back to (LoadingTitle after Title, Paused with its pause
 // layout after Paused, else StartingPlay); true when it requested. Also known as
 // `GameController::MovieEnded` and `FUN_0017bae8`.
@@ -174,9 +175,8 @@ u32 GameController_Title(u8* controller, const TimeClock* clock);
 u32 GameController_MainMenu(u8* controller, const TimeClock* clock);
 
 struct MenuWidget;
-// The first of the HUD's menus that stands shown, null when none. Also known as
-// `RendererRelatedInGameController::ShownMenu` and `FUN_001715a0`.
-MenuWidget* ShownMenu(RendererRelatedInGameController* hud);
+// The first of the HUD's menus that stands shown, null when none (retail 0x001715A0).
+MenuWidget* RendererRelatedInGameController_ShownMenu(RendererRelatedInGameController* hud);
 // Whether the menu polls for its exit and stands on the exit page (Back from a top-level page).
 bool AtExitPage(const MenuWidget* menu);
 

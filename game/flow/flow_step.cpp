@@ -99,8 +99,9 @@ u32 QuorrelLogo(u8* controller, TimeClock* clock) {
   GameProgress* progress = ControllerProgress(controller);
   if (progress->start_chunk.length < 1) return gs::kLoadingTitle;
   SetStateField(controller, state_word::kEntryKindShift, 0xFu, 2);
-  SaveController::Take(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), progress,
-               GuestPointer<ChunkTable>(ControllerField<u32>(controller, gc::kChunkInfoTable)), nullptr);
+  SaveController::Take(
+      reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), progress,
+      GuestPointer<ChunkTable>(ControllerField<u32>(controller, gc::kChunkInfoTable)), nullptr);
   return gs::kLoadingLevel;
 }
 
@@ -137,7 +138,9 @@ u32 Dispatch(u8* controller, u32 state, TimeClock* clock) {
     case gs::kWaitingForPad: return GameController_WaitingForPad(controller);
     case gs::kCheckingCard: return GameController_CheckingCard(controller);
     case gs::kMallowbyLogo:
-      return GameController_PlayMovie(controller, clock, FlowTicks(0.5f), 19, true, nullptr) ? gs::kQuorrelLogo : gs::kNoState;
+      return GameController_PlayMovie(controller, clock, FlowTicks(0.5f), 19, true, nullptr)
+                 ? gs::kQuorrelLogo
+                 : gs::kNoState;
     case gs::kQuorrelLogo: return QuorrelLogo(controller, clock);
     case gs::kLoadingTitle: return GameController_LoadingTitle(controller);
     case gs::kTitle: return GameController_Title(controller, clock);

@@ -46,7 +46,9 @@ void StartUp(u8* controller) {
   GameString folder{};
   CopyToString(&folder, "Zorbi6\\");
   auto* manager = static_cast<SaveManager*>(QR_ALLOCATE2(sizeof(SaveManager), "GameController::Starting"));
-  if (manager != nullptr) qr::guest::SaveManager() = GuestAddress(SaveManager::Construct(manager, controller));
+  if (manager != nullptr) {
+    qr::guest::SaveManager() = GuestAddress(SaveManager::Construct(manager, controller));
+  }
   GameController_LoadTexts(controller);
   if (const char* language = SpeechLanguageFolder()) ConcatenateString(&folder, language);
   SetMusicBank("Zorbi6\\Music");
@@ -114,12 +116,17 @@ u32 GameController_LoadingTitle(u8* controller) {
 
 u32 GameController_Title(u8* controller, const TimeClock* clock) {
   if (FirstFrameOfState(controller)) {
-    for (u32 type = 0; type < gc::kSlotCount; ++type) GameController_DisableCharacter(controller, type, 0, 1);
+    for (u32 type = 0; type < gc::kSlotCount; ++type) {
+      GameController_DisableCharacter(controller, type, 0, 1);
+    }
     HideGroups(controller, kAllGroups, 0.5f);
     GameProgress* progress = ControllerProgress(controller);
     Checkpoint* cp = GameProgress::Reset(progress, 0, nullptr);
-    SaveController::Take(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), progress, ControllerChunks(controller), cp);
-    if (GameController_SwitchCharacter(controller, kTitleCharacter, 1, 1) == 0) GameController_EnableCharacters(controller, 1);
+    SaveController::Take(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset),
+                         progress, ControllerChunks(controller), cp);
+    if (GameController_SwitchCharacter(controller, kTitleCharacter, 1, 1) == 0) {
+      GameController_EnableCharacters(controller, 1);
+    }
     StartChunkClocksAndResume();
     return gs::kNoState;
   }
@@ -139,7 +146,9 @@ u32 GameController_MainMenu(u8* controller, const TimeClock* clock) {
     StopChunkClocksAndPause();
     return gs::kNoState;
   }
-  if (AtExitPage(ShownMenu(ControllerHud(controller)))) return gs::kTitle;
+  if (AtExitPage(RendererRelatedInGameController_ShownMenu(ControllerHud(controller)))) {
+    return gs::kTitle;
+  }
   GameController_UpdateSaving(controller, clock);
   return gs::kNoState;
 }

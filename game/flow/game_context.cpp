@@ -138,8 +138,9 @@ void OpenBatchArchives(GameContext* c) {
 u8* MakeController(GameContext* c) {
   u8* controller = static_cast<u8*>(QR_ALLOCATE(game_controller::kControllerBytes, "GameContext::StartGame"));
   if (controller == nullptr) return nullptr;
-  GameController_Construct(controller, c->pad, c->controller_word, qr::guest::MainRenderer(), c->chunk_manager,
-                          GuestAddress(&c->resource_manager), GuestAddress(&c->resources));
+  GameController_Construct(controller, c->pad, c->controller_word, qr::guest::MainRenderer(),
+                           c->chunk_manager, GuestAddress(&c->resource_manager),
+                           GuestAddress(&c->resources));
   u32& flags = ControllerField<u32>(controller, game_controller::kFlags);
   flags = (flags & ~(kControllerDefaultFromFileBit | kControllerSkipDefaultsBit)) |
           (Flag(c, context_flag::kDefaultFromFile) ? kControllerDefaultFromFileBit : 0) |
@@ -162,7 +163,8 @@ void MakeChunkLoadingManager(GameContext* c) {
   const u32 given = mode == 0 ? 0 : Flag(c, context_flag::kSkipDefaults) ? kChunkLoadingLoadAll : mode;
   auto* manager = QR_NEW(ChunkLoadingManager, "GameContext::StartGame");
   if (manager == nullptr) return;
-  ConstructChunkLoadingManager(manager, reinterpret_cast<TimeClock*>(qr::guest::GlobalClock()), given);
+  ConstructChunkLoadingManager(manager, reinterpret_cast<TimeClock*>(qr::guest::GlobalClock()),
+                               given);
   qr::guest::ChunkLoadingManager() = GuestAddress(manager);
   CreateStringFromChar(&manager->level_prefix, c->base.words[0] != 0 ? GuestPointer<const char>(c->base.words[0]) : "");
   if (manager->level_prefix.text != 0) {
@@ -238,7 +240,7 @@ GameContext* GameContextConstructor(GameContext* c) {
   InitSomeUnkownGlobals();
   qr::guest::ContextStatic30A0F8() = 0;
   BuildDefaultPyramidHull();
-  ResetParticleInstances();
+  ResetParticleEmitters();
   c->flags |= context_flag::kConstructed;
   return c;
 }
@@ -270,8 +272,9 @@ void GameContext::StartGame(GameContext* c) {
   qr::guest::BodyPlacementKindMask() = 0x52000;
   SetNodeStepOrder();
   if (auto* chunks = QR_NEW(ChunkManager, "GameContext::StartGame")) {
-    ConstructChunkManager(chunks, GuestAddress(&c->resource_manager), Flag(c, context_flag::kDefaultFromFile) ? 1 : 0,
-                     Flag(c, context_flag::kSkipDefaults) ? 1 : 0);
+    ConstructChunkManager(chunks, GuestAddress(&c->resource_manager),
+                          Flag(c, context_flag::kDefaultFromFile) ? 1 : 0,
+                          Flag(c, context_flag::kSkipDefaults) ? 1 : 0);
     c->chunk_manager = GuestAddress(chunks);
     qr::guest::ChunkManager() = c->chunk_manager;
     qr::guest::ChunkManagerForConditions() = c->chunk_manager;

@@ -51,9 +51,10 @@ u32 GameController_StartThumpgrub(u8* controller, s32 ticks, s32 target, const u
 // Also known as `FUN_0017bcb8`.
 u32 GameController_EndThumpgrub(u8* controller);
 // HUD icon `slot` (0 to 2) shows the first material of the OGI's rigid model, the flat material
-// for 0xFFFF or an OGI without a model or material; an id naming no OGI changes nothing. Also
-// known as `RendererRelatedInGameController::SetHudIcon` and `FUN_00171008`.
-void SetHudIcon(RendererRelatedInGameController* hud, u32 slot, const u16* id);
+// for 0xFFFF or an OGI without a model or material; an id naming no OGI changes nothing (retail
+// 0x00171008).
+void RendererRelatedInGameController_SetHudIcon(RendererRelatedInGameController* hud, u32 slot,
+                                                const u16* id);
 
 struct InstanceContext;
 namespace game_controller {
@@ -134,7 +135,8 @@ u32 GameController_PlayCredits(u8* controller);
 u32 CrateGivesSecondContents();
 // The menus' requests of the saving status: a new game, a saved game loaded, a save from the pause
 // menu (each starts its memory-card dialogue; 1), and the autosave stopped (whether it was). Also
-// known as `GameController::LoadForNewGame`, `GameController_LoadSavedGame`, `GameController_SaveFromPause`, `GameController_StopSaving`.
+// known as `GameController::LoadForNewGame`, `::LoadSavedGame`, `::SaveFromPause` and
+// `::StopSaving`.
 u32 GameController_LoadForNewGame(u8* controller);
 u32 GameController_LoadSavedGame(u8* controller);
 u32 GameController_SaveFromPause(u8* controller);
@@ -143,7 +145,8 @@ u32 GameController_StopSaving(u8* controller);
 u32 GameController_QuitToTitle(u8* controller);
 // In Paused: the gallery of pictures `first` to `last` of the base path `name` over `ticks`;
 // whether it was requested. Also known as `GameController::RequestGallery`.
-u32 GameController_RequestGallery(u8* controller, s32 ticks, const GameString* name, u32 first, u32 last);
+u32 GameController_RequestGallery(u8* controller, s32 ticks, const GameString* name, u32 first,
+                                  u32 last);
 // The camera mode `mode` (kept in state-word bits 19-22 whatever it is) shown at once on the lens
 // of the current camera instance (+528): 0 the main character's follow camera (which becomes the
 // current camera instance), 3 the game camera rig at +544 aimed where the player stands, 4 the

@@ -129,7 +129,7 @@ void RendererRelatedInGameController::SetUpParticles(RendererRelatedInGameContro
 }
 
 void UpdateHudFrame(RendererRelatedInGameController* hud, const TimeClock* clock, u32 agent) {
-  CyclingScaleStep(MenuPulse(), clock);
+  CyclingScale::Step(MenuPulse(), clock);
   if (qr::guest::GameState() == kRunPaused) {
     hud->pulse_countdown = Ticks(0.15f);
     WidgetController::Hide(Widgets(hud), Widgets(hud)->layouts[kFruitPopUpLayout], Ticks(0.1f), 0);

@@ -27,14 +27,14 @@ namespace {
 // The HUD's menus in the order they are asked.
 constexpr u32 kMenus[] = {7124, 14096, 7444, 13112, 13284, 13456, 13628, 6804, 7804, 7976, 8296, 9356, 10012, 10332, 10800};
 
-// The HUD's widgets, then its text line. Also known as `RendererRelatedInGameController::Draw`.
-void DrawHud(RendererRelatedInGameController* hud, Renderer* list) {
+// The HUD's widgets, then its text line (retail 0x0017A1D8).
+void RendererRelatedInGameController_Draw(RendererRelatedInGameController* hud, Renderer* list) {
   WidgetController::Draw(&hud->controller, list);
   TextLineDraw(&hud->text_line, list);
 }
 }  // namespace
 
-MenuWidget* ShownMenu(RendererRelatedInGameController* hud) {
+MenuWidget* RendererRelatedInGameController_ShownMenu(RendererRelatedInGameController* hud) {
   for (u32 offset : kMenus) {
     auto* menu = HudWidget<MenuWidget>(hud, offset);
     if (WidgetEnteredState(reinterpret_cast<const Widget*>(menu)) == widget_state::kShown) return menu;
@@ -46,7 +46,7 @@ bool AtExitPage(const MenuWidget* menu) {
   return menu != nullptr && (menu->flags & kMenuWidgetPollsExit) != 0 && menu->page == qr::guest::kMenuExitPage;
 }
 
-QR_RETAIL_PORT(0x001715A0, ShownMenu);
+QR_RETAIL_PORT(0x001715A0, RendererRelatedInGameController_ShownMenu);
 
 // The controller's frame hooks: the HUD's frame brackets and the renderer's view.
 void GameController_BeginFrame(u8* controller) {
@@ -73,7 +73,7 @@ void DrawTitleHint(u8* controller, Renderer* renderer) {
   GetColor(&renderer->colour, 15);
   renderer->text_flags = kTitleHintStyle;
   renderer->text_scale_x = renderer->text_scale_y = MenuPulse()->value * 0.75f;
-  AddText(renderer, GameTextLine(kTitleHintLine), 0.5f, 0.9f);
+  QueueText(renderer, GameTextLine(kTitleHintLine), 0.5f, 0.9f);
 }
 }  // namespace
 
@@ -97,12 +97,12 @@ void GameController_Draw(u8* controller, u32 movie) {
       if (agent != 0) FUN_0013fe28(agent);
     }
   }
-  DrawHud(ControllerHud(controller), renderer);
+  RendererRelatedInGameController_Draw(ControllerHud(controller), renderer);
   Platform::Graphics::QueuePlatformTexts(renderer, controller + game_controller::kFont);
 }
 
 QR_RETAIL_PORT(0x00177A18, GameController_Draw);
-QR_RETAIL_PORT(0x0017A1D8, DrawHud);
+QR_RETAIL_PORT(0x0017A1D8, RendererRelatedInGameController_Draw);
 QR_RETAIL_PORT(0x0017C1E0, GameController_BeginFrame);
 QR_RETAIL_PORT(0x0017C228, GameController_EndFrame);
 QR_RETAIL_PORT(0x0017C200, GameController_SetView);

@@ -33,7 +33,8 @@ void RendererRelatedInGameController::Reset(RendererRelatedInGameController* hud
   for (u32 n = kFirstIconSprite; n < kFirstIconSprite + 3; ++n) SetSpriteMaterial(&hud->sprites[n], flat);
 }
 
-void SetHudIcon(RendererRelatedInGameController* hud, u32 slot, const u16* id) {
+void RendererRelatedInGameController_SetHudIcon(RendererRelatedInGameController* hud, u32 slot,
+                                                const u16* id) {
   if (slot >= 3) return;
   Sprite2D* sprite = &hud->sprites[kFirstIconSprite + slot];
   const MaterialResource* material = nullptr;
@@ -52,4 +53,4 @@ void SetHudIcon(RendererRelatedInGameController* hud, u32 slot, const u16* id) {
 }
 
 QR_RETAIL_PORT(0x00179F80, RendererRelatedInGameController::Reset);
-QR_RETAIL_PORT(0x00171008, SetHudIcon);
+QR_RETAIL_PORT(0x00171008, RendererRelatedInGameController_SetHudIcon);

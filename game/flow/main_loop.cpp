@@ -129,7 +129,7 @@ void RunStaticInitialisers() {
   ClearScriptStatics();
   InitLightingConstants();
   InitObjectContextConstants();
-  MathConstantsConstructor();
+  InitMathConstants();
 }
 
 GameContext* ParseArguments(s32 argc, const u32* argv) {

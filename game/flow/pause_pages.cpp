@@ -102,7 +102,8 @@ u32 GameController_PauseReason(u8* controller, u32 ignored, u32 paused) {
     } else if (pad == nullptr || IsPadRead(pad) == 0) {
       page = 2;
     } else {
-      page = static_cast<s32>(paused != 0 ? GameController_PausePage(controller) : StateField(controller, state_word::kPadButtonBit, 1u));
+      page = static_cast<s32>(paused != 0 ? GameController_PausePage(controller)
+                                          : StateField(controller, state_word::kPadButtonBit, 1u));
     }
   }
   const u32 p = static_cast<u32>(page);

@@ -340,8 +340,8 @@ void DestroyIconFiles(IconFiles* list, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate_(list);
 }
 
-SaveDevice* SaveDevice::Construct(SaveDevice* d, u32 slots, IconFiles* icon_files, FolderFile* folder,
-                                const char* folder_name) {
+SaveDevice* SaveDevice::Construct(SaveDevice* d, u32 slots, IconFiles* icon_files,
+                                  FolderFile* folder, const char* folder_name) {
   memset(d, 0, sizeof *d);
   d->table = qr::guest::kSaveDeviceBaseMethods;
   d->folder = GuestAddress(folder);

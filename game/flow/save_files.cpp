@@ -81,7 +81,8 @@ void BankGather(BankFile* f) {
 u32 BankRead(BankFile* f, Stream* s) {
   u8* controller = GuestPointer<u8>(f->controller);
   if (controller == nullptr) return 0;
-  return SaveController::Read(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), s);
+  return SaveController::Read(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset),
+                              s);
 }
 void BankWrite(BankFile* f, Stream* s) {
   u8* controller = GuestPointer<u8>(f->controller);
@@ -144,7 +145,7 @@ const ClassTableSlot kFolderSummarySlots[] = {
     QR_SLOT_METHOD(kSummaryWrite, 0, &FolderSummary::Write),
 };
 const ClassTableSlot kSaveSummarySlots[] = {
-    {8, 0, ClassMethod(&FolderSummary::Destroy)},
+    {8, 0, ClassMethod(&SaveSummary::Destroy)},
     QR_SLOT_METHOD(kSummaryClear, 0, &FolderSummary::Clear),
     QR_SLOT_METHOD(kSummaryRead, 0, &ReadSaveSummary),
     QR_SLOT_METHOD(kSummaryWrite, 0, &WriteSaveSummary),
@@ -179,7 +180,7 @@ const ClassTableSlot kIconSysFileSlots[] = {
 const ClassTableSlot kCopiedFileSlots[] = {
     QR_SLOT_METHOD(kMakeStream, 0, &SaveFile_MakeStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
     QR_SLOT_METHOD(kRead, 0, &NoRead),  QR_SLOT_METHOD(kWrite, 0, &NoWrite),
-    {kDestroy, 0, ClassMethod(&DestroySaveFile)}, {kBeginRead, 0, ClassMethod(&Refuse)},
+    {kDestroy, 0, ClassMethod(&CopiedFile_Destroy)}, {kBeginRead, 0, ClassMethod(&Refuse)},
     {kEndRead, 0, ClassMethod(&Refuse)}, {kBeginWrite, 0, ClassMethod(&KeepStream)},
     {kEndWrite, 0, ClassMethod(&KeepStream)},
 };
@@ -222,6 +223,8 @@ void FolderSummary::Destroy(FolderSummary* s, u32 flags) {
   StringDelete(&s->text);
   if ((flags & 1u) != 0) MemoryDeallocate_(s);
 }
+
+void SaveSummary::Destroy(SaveSummary* s, u32 flags) { FolderSummary::Destroy(&s->base, flags); }
 
 void FolderSummary::Clear(FolderSummary* s) { memset(&s->date, 0, sizeof s->date); }
 
@@ -327,6 +330,8 @@ void DestroySaveFile(SaveFile* f, u32 flags) {
   StringDelete(&f->name);
   if ((flags & 1u) != 0) MemoryDeallocate_(f);
 }
+
+void CopiedFile_Destroy(SaveFile* f, u32 flags) { DestroySaveFile(f, flags); }
 
 void DestroyFolderFile(FolderFile* f, u32 flags) {
   if (f->summaries != 0) MemoryDeallocate2_(GuestPointer<void>(f->summaries));
@@ -482,9 +487,15 @@ void PutColourFloats(u8* at, u32 colour) {
 }
 }  // namespace
 
-void IconSysFile::SetViewIcon(IconSysFile* f, const char* name) { CopyIconName(f, icon_sys::kViewIcon, name); }
-void IconSysFile::SetCopyIcon(IconSysFile* f, const char* name) { CopyIconName(f, icon_sys::kCopyIcon, name); }
-void IconSysFile::SetDeleteIcon(IconSysFile* f, const char* name) { CopyIconName(f, icon_sys::kDeleteIcon, name); }
+void IconSysFile::SetViewIcon(IconSysFile* f, const char* name) {
+  CopyIconName(f, icon_sys::kViewIcon, name);
+}
+void IconSysFile::SetCopyIcon(IconSysFile* f, const char* name) {
+  CopyIconName(f, icon_sys::kCopyIcon, name);
+}
+void IconSysFile::SetDeleteIcon(IconSysFile* f, const char* name) {
+  CopyIconName(f, icon_sys::kDeleteIcon, name);
+}
 
 void IconSysFile::SetTransparency(IconSysFile* f, f32 x) {
   const s32 value = FloatToInt(x * 255.0f);
@@ -503,7 +514,9 @@ void IconSysFile::SetLightColour(IconSysFile* f, u32 k, u32 colour) {
   PutColourFloats(f->image + icon_sys::kLightColour + 16 * k, colour);
 }
 
-void IconSysFile::SetAmbient(IconSysFile* f, u32 colour) { PutColourFloats(f->image + icon_sys::kAmbient, colour); }
+void IconSysFile::SetAmbient(IconSysFile* f, u32 colour) {
+  PutColourFloats(f->image + icon_sys::kAmbient, colour);
+}
 
 void SetIconLightDirection(IconSysFile* f, u32 k, const f32* direction) {
   if (k > 2) return;
@@ -550,9 +563,7 @@ QR_RETAIL_PORT(0x002A85A8, FolderFile_Write);          // FolderFile::Write
 QR_RETAIL_PORT(0x002A89F0, IconSysFile_MakeStream);    // IconSysFile::MakeStream
 QR_RETAIL_PORT(0x002A8A40, IconSysFile_Write);         // IconSysFile::Write
 QR_RETAIL_PORT(0x002A8970, IconSysFile_Destroy);       // IconSysFile::Destroy
-// A copied file adds no field: its destructor is the base class's.
-QR_RETAIL_PORT(0x002A7A98, DestroySaveFile);      // CopiedFile::Destroy
-// A slot's summary destroys as the header's summary does.
-QR_RETAIL_PORT(0x00179AE0, FolderSummary::Destroy);  // SaveSummary::Destroy
+QR_RETAIL_PORT(0x002A7A98, CopiedFile_Destroy);
+QR_RETAIL_PORT(0x00179AE0, SaveSummary::Destroy);
 QR_RETAIL_PORT(0x002A0210, FolderSummary::Describe);
 QR_RETAIL_PORT(0x002A2920, IconTitleToSjis);

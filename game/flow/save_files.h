@@ -55,6 +55,9 @@ struct SaveSummary {
   FolderSummary base;
   u32 summary;
   u32 time_played;
+
+  // Destroys as the header's summary does (`FolderSummary::Destroy`) (retail 0x00179AE0).
+  static void Destroy(SaveSummary* s, u32 flags);
 };
 static_assert(sizeof(SaveSummary) == 32);
 
@@ -180,6 +183,8 @@ BankFile* ConstructBankFile(BankFile* f, const char* name, u32 buffer, u32 contr
 FolderFile* ConstructFolderFile(FolderFile* f, const char* name, u32 buffer, s32 count, u32 summaries);
 IconSysFile* ConstructIconSysFile(IconSysFile* f, const char* name);
 void DestroySaveFile(SaveFile* f, u32 flags);
+// A copied file adds no field: it destroys as `DestroySaveFile` does (retail 0x002A7A98).
+void CopiedFile_Destroy(SaveFile* f, u32 flags);
 // The header file's summaries are the slot files' own (each slot file destroys its summary): only
 // their array is freed (count and array cleared), then the file as `DestroySaveFile` destroys it.
 void DestroyFolderFile(FolderFile* f, u32 flags);

@@ -120,7 +120,8 @@ SaveManager* SaveManager::Construct(SaveManager* m, u8* controller) {
   ConstructFolderFile(&m->folder, RetailText(qr::guest::kSaveFolderFileName), qr::guest::kSaveFileBuffer,
                       summaries != nullptr ? static_cast<s32>(kSaveSlots) : 0, GuestAddress(summaries));
   memset(m->folder_room, 0, sizeof m->folder_room);
-  SaveDevice::Construct(&m->device, kSaveSlots, &m->icon_files, &m->folder, RetailText(qr::guest::kSaveFolderName));
+  SaveDevice::Construct(&m->device, kSaveSlots, &m->icon_files, &m->folder,
+                        RetailText(qr::guest::kSaveFolderName));
   SaveFile* icon = QR_NEW(SaveFile, "SaveManager::Construct");
   if (icon != nullptr) {
     ConstructCopiedFile(icon, RetailText(qr::guest::kSaveIconDiscFile), RetailText(qr::guest::kSaveIconName));

@@ -145,7 +145,8 @@ QR_RETAIL_PORT(0x001682A0, SaveController::Restore);
 #include "game/flow/game_progress.h"
 #include "game/loading/chunk_loader.h"
 
-void SaveController::Take(SaveController* record, GameProgress* progress, ChunkTable* list, Checkpoint* checkpoint) {
+void SaveController::Take(SaveController* record, GameProgress* progress, ChunkTable* list,
+                          Checkpoint* checkpoint) {
   // A description whose buffer the heap refused takes the fields and writes no bytes.
   BinaryReader writer;
   void* buffer = GuestPointer<void>(record->progress_buffer);

@@ -47,7 +47,8 @@ struct SaveController {
   // Fills the record from the progress (lives, mode, characters, areas, time, the level words and
   // the chunk states of `list`) and the chunk to continue in, at `checkpoint` when given
   // (FUN_001684f0).
-  static void Take(SaveController* record, GameProgress* progress, ChunkTable* list, Checkpoint* checkpoint);
+  static void Take(SaveController* record, GameProgress* progress, ChunkTable* list,
+                   Checkpoint* checkpoint);
   // Refreshes vibration, the volumes, widescreen, the stereo setting and the screen position from
   // the live settings; other bits are kept (FUN_00179a10).
   static void TakeOptions(SaveController* record);

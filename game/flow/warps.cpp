@@ -46,13 +46,14 @@ void GameController_ResetGame(u8* controller, u32 kind) {
   StopChunkClocksAndPause();
   FUN_00191f38();
   GameProgress::Reset(ControllerProgress(controller), kind, list);
-  RendererRelatedInGameController::Reset(reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud));
+  RendererRelatedInGameController::Reset(
+      reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud));
   const ContextFilter instances = {kResetInstanceFlags, 0, 0};
   ResetAndUnloadChunks(list, kind, &instances);
   if (const u32 player = qr::guest::VideoController()) StopVideo(player);
   StopAllSound();
-  ReleaseAllDecalBlocks(GuestPointer<u8>(qr::guest::kLevelDecalPool));
-  ReleaseTransientParticleEmitters();
+  ClearDecals(GuestPointer<u8>(qr::guest::kLevelDecalPool));
+  KillParticles();
   BackgroundWork(0);
   if (list != nullptr) ResetPersistentFlags(list, kind, kind < 2 ? 1 : 0);
   UpdateGlobalInstances();

@@ -94,7 +94,7 @@ void CreditsRoll::Draw(CreditsRoll* roll, Renderer* renderer) {
   const u32* table = GuestPointer<const u32>(roll->table);
   f32 y = roll->y;
   for (u32 line = CreditsFirstLine(roll); y < 1.0f && line < CreditsLineCount(roll); ++line) {
-    AddText(renderer, GuestPointer<const char>(table[line]), 0.5f, y);
+    QueueText(renderer, GuestPointer<const char>(table[line]), 0.5f, y);
     y = y + roll->spacing;
   }
 }

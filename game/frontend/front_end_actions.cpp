@@ -100,11 +100,17 @@ void ExtrasPage_Entered(ExtrasPage* page, u32, u32) {
   }
 }
 
-void EnterGallery(GalleryPage* page, u32, u32) {
+// The five picture galleries' Entered share this body, each at its own address.
+void EnterGallery(GalleryPage* page) {
   u8* g = GameControllerRecord();
   if (g == nullptr) return;
   for (u32 j = 0; j < kGalleryRows; ++j) SetVisible(&page->base, j, ((GemsOfLevel(g, j) >> (page->kind & 7u)) & 1u) != 0);
 }
+void BossesPage_Entered(GalleryPage* page, u32, u32) { EnterGallery(page); }
+void ConceptPage_Entered(GalleryPage* page, u32, u32) { EnterGallery(page); }
+void EnemiesPage_Entered(GalleryPage* page, u32, u32) { EnterGallery(page); }
+void StoryboardsPage_Entered(GalleryPage* page, u32, u32) { EnterGallery(page); }
+void UnseenPage_Entered(GalleryPage* page, u32, u32) { EnterGallery(page); }
 
 void MoviesPage_Entered(GalleryPage* page, u32, u32) {
   u8* g = GameControllerRecord();
@@ -137,10 +143,17 @@ MenuPage* BackSwitching(u32 layout) {
   if (u8* g = GameControllerRecord()) SwitchMenuScreen(HudOf(g), layout);
   return GuestPointer<MenuPage>(1);
 }
-MenuPage* ScreenPositionPage_Back(MenuPage*, u32) { return BackSwitching(front_end_layout::kOptions); }
-MenuPage* DisableAutosavePage_Back(MenuPage*, u32) { return BackSwitching(front_end_layout::kPause); }
+MenuPage* ScreenPositionPage_Back(MenuPage*, u32) {
+  return BackSwitching(front_end_layout::kOptions);
+}
+MenuPage* DisableAutosavePage_Back(MenuPage*, u32) {
+  return BackSwitching(front_end_layout::kPause);
+}
 MenuPage* QuitPage_Back(MenuPage*, u32) { return BackSwitching(front_end_layout::kPause); }
 void MainMenuPage_Frame(MenuPage*, u32, MenuInput*, MenuSounds*) {}
+// Two more page methods that do nothing.
+void FUN_00166210(MenuPage*, u32, MenuInput*, MenuSounds*) {}
+void FUN_00166218(MenuPage*, u32, MenuInput*, MenuSounds*) {}
 
 }  // namespace
 
@@ -187,7 +200,9 @@ MenuPage* ActivateMovieItem(MovieItem* item, u32, MenuPage*) {
 QR_RETAIL_PORT(0x00165330, ActivateMovieItem);
 
 MenuPage* ActivateGalleryItem(GalleryItem* item, u32, MenuPage*) {
-  if (u8* g = GameControllerRecord()) GameController_RequestGallery(g, MenuFadeTicks(), &item->path, item->first, item->last);
+  if (u8* g = GameControllerRecord()) {
+    GameController_RequestGallery(g, MenuFadeTicks(), &item->path, item->first, item->last);
+  }
   return nullptr;
 }
 QR_RETAIL_PORT(0x00165408, ActivateGalleryItem);
@@ -203,15 +218,13 @@ QR_RETAIL_PORT(0x001641A8, ScreenPositionPage_Back);
 QR_RETAIL_PORT(0x00163640, DisableAutosavePage_Back);
 QR_RETAIL_PORT(0x00164118, QuitPage_Back);
 QR_RETAIL_PORT(0x00165FB0, MainMenuPage_Frame);
-// Two more page methods do nothing.
-QR_RETAIL_PORT(0x00166210, MainMenuPage_Frame);
-QR_RETAIL_PORT(0x00166218, MainMenuPage_Frame);
-// The five picture galleries' Entered are one port.
-QR_RETAIL_PORT(0x00165468, EnterGallery);
-QR_RETAIL_PORT(0x00165618, EnterGallery);
-QR_RETAIL_PORT(0x001657D8, EnterGallery);
-QR_RETAIL_PORT(0x00165B60, EnterGallery);
-QR_RETAIL_PORT(0x00165D30, EnterGallery);
+QR_RETAIL_PORT(0x00166210, FUN_00166210);
+QR_RETAIL_PORT(0x00166218, FUN_00166218);
+QR_RETAIL_PORT(0x00165468, BossesPage_Entered);
+QR_RETAIL_PORT(0x00165618, ConceptPage_Entered);
+QR_RETAIL_PORT(0x001657D8, EnemiesPage_Entered);
+QR_RETAIL_PORT(0x00165B60, StoryboardsPage_Entered);
+QR_RETAIL_PORT(0x00165D30, UnseenPage_Entered);
 
 namespace {
 #define QR_PAGE_SLOT(offset, method) {offset, 0, ClassMethod(&method)}
@@ -222,32 +235,53 @@ inline constexpr u32 kPageDestroy = 32;
       QR_PAGE_SLOT(page_slot::kBack, back), QR_PAGE_SLOT(page_slot::kBeginFrame, MenuPage::BeginFrame), \
       QR_PAGE_SLOT(page_slot::kEndFrame, MenuPage::EndFrame)
 const ClassTableSlot kFrontEndPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kMainMenuPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MainMenuPage_Frame, MenuPage::Back, DestroyMainMenuPage)};
-const ClassTableSlot kNewGamePageSlots[] = {QR_PAGE_SLOTS(NewGamePage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kLoadGamePageSlots[] = {QR_PAGE_SLOTS(LoadGamePage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kSaveGamePageSlots[] = {QR_PAGE_SLOTS(SaveGamePage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kPausePageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, PausePage_Frame, MenuPage::Back, DestroyPausePage)};
-const ClassTableSlot kQuitPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, QuitPage_Back, DestroyFrontEndPage)};
-const ClassTableSlot kDisableAutosavePageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, DisableAutosavePage_Back, DestroyFrontEndPage)};
+const ClassTableSlot kMainMenuPageSlots[] = {
+    QR_PAGE_SLOTS(MenuPage::Entered, MainMenuPage_Frame, MenuPage::Back, DestroyMainMenuPage)};
+const ClassTableSlot kNewGamePageSlots[] = {
+    QR_PAGE_SLOTS(NewGamePage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
+const ClassTableSlot kLoadGamePageSlots[] = {
+    QR_PAGE_SLOTS(LoadGamePage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
+const ClassTableSlot kSaveGamePageSlots[] = {
+    QR_PAGE_SLOTS(SaveGamePage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
+const ClassTableSlot kPausePageSlots[] = {
+    QR_PAGE_SLOTS(MenuPage::Entered, PausePage_Frame, MenuPage::Back, DestroyPausePage)};
+const ClassTableSlot kQuitPageSlots[] = {
+    QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, QuitPage_Back, DestroyFrontEndPage)};
+const ClassTableSlot kDisableAutosavePageSlots[] = {QR_PAGE_SLOTS(
+    MenuPage::Entered, MenuPage::Frame, DisableAutosavePage_Back, DestroyFrontEndPage)};
 const ClassTableSlot kGameOverPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
 const ClassTableSlot kNoticePageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kScreenPositionPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, ScreenPositionPage_Frame, ScreenPositionPage_Back, DestroyFrontEndPage)};
-const ClassTableSlot kExtrasPageSlots[] = {QR_PAGE_SLOTS(ExtrasPage_Entered, MenuPage::Frame, MenuPage::Back, DestroyExtrasPage)};
-const ClassTableSlot kGalleryPageSlots[] = {QR_PAGE_SLOTS(EnterGallery, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kMoviesPageSlots[] = {QR_PAGE_SLOTS(MoviesPage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kLevelsPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, LevelsPage::Destroy)};
+const ClassTableSlot kScreenPositionPageSlots[] = {QR_PAGE_SLOTS(
+    MenuPage::Entered, ScreenPositionPage_Frame, ScreenPositionPage_Back, DestroyFrontEndPage)};
+const ClassTableSlot kExtrasPageSlots[] = {
+    QR_PAGE_SLOTS(ExtrasPage_Entered, MenuPage::Frame, MenuPage::Back, DestroyExtrasPage)};
+#define QR_GALLERY_PAGE_SLOTS(entered) \
+  QR_PAGE_SLOTS(entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)
+const ClassTableSlot kBossesPageSlots[] = {QR_GALLERY_PAGE_SLOTS(BossesPage_Entered)};
+const ClassTableSlot kConceptPageSlots[] = {QR_GALLERY_PAGE_SLOTS(ConceptPage_Entered)};
+const ClassTableSlot kEnemiesPageSlots[] = {QR_GALLERY_PAGE_SLOTS(EnemiesPage_Entered)};
+const ClassTableSlot kStoryboardsPageSlots[] = {QR_GALLERY_PAGE_SLOTS(StoryboardsPage_Entered)};
+const ClassTableSlot kUnseenPageSlots[] = {QR_GALLERY_PAGE_SLOTS(UnseenPage_Entered)};
+const ClassTableSlot kMoviesPageSlots[] = {
+    QR_PAGE_SLOTS(MoviesPage_Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
+const ClassTableSlot kLevelsPageSlots[] = {
+    QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, LevelsPage::Destroy)};
 
 #define QR_LINK_ROW_SLOTS(activate, destroy)                                                      \
   QR_ITEM_SLOT(item_slot::kActivate, activate), QR_ITEM_SLOT(item_slot::kDestroy, destroy),        \
       QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered), QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left), \
       QR_ITEM_SLOT(item_slot::kFrame, MenuItem::Frame), QR_LINK_VALUE_SLOTS
-const ClassTableSlot kActionItemSlots[] = {QR_LINK_ROW_SLOTS(ActionItem::Activate, DestroyActionItem)};
+const ClassTableSlot kActionItemSlots[] = {
+    QR_LINK_ROW_SLOTS(ActionItem::Activate, DestroyActionItem)};
 const ClassTableSlot kMovieItemSlots[] = {QR_LINK_ROW_SLOTS(ActivateMovieItem, DestroyMovieItem)};
 const ClassTableSlot kGalleryItemSlots[] = {QR_LINK_ROW_SLOTS(ActivateGalleryItem, DestroyGalleryItem)};
 const ClassTableSlot kRestartItemSlots[] = {
-    QR_ITEM_SLOT(item_slot::kActivate, RestartItem::Activate), QR_ITEM_SLOT(item_slot::kDestroy, DestroyRestartItem),
-    QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered), QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left),
-    QR_ITEM_SLOT(item_slot::kFrame, ValueItem::Frame), QR_ITEM_SLOT(item_slot::kLinkedPage, ValueItem::LinkedPage),
+    QR_ITEM_SLOT(item_slot::kActivate, RestartItem::Activate),
+    QR_ITEM_SLOT(item_slot::kDestroy, DestroyRestartItem),
+    QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered),
+    QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left),
+    QR_ITEM_SLOT(item_slot::kFrame, ValueItem::Frame),
+    QR_ITEM_SLOT(item_slot::kLinkedPage, ValueItem::LinkedPage),
     QR_ITEM_SLOT(item_slot::kValueText, ChoiceItem::ValueText),
     QR_ITEM_SLOT(item_slot::kSetInt, menu_item_methods::func_0025BC70),
     QR_ITEM_SLOT(item_slot::kGetInt, menu_item_methods::ValueGetInt),
@@ -269,11 +303,11 @@ QR_CLASS_TABLE(GameOverPage, qr::guest::kGameOverPageMethods, kGameOverPageSlots
 QR_CLASS_TABLE(NoticePage, qr::guest::kNoticePageMethods, kNoticePageSlots);
 QR_CLASS_TABLE(ScreenPositionPage, qr::guest::kScreenPositionPageMethods, kScreenPositionPageSlots);
 QR_CLASS_TABLE(ExtrasPage, qr::guest::kExtrasPageMethods, kExtrasPageSlots);
-QR_CLASS_TABLE(BossesPage, qr::guest::kBossesPageMethods, kGalleryPageSlots);
-QR_CLASS_TABLE(ConceptPage, qr::guest::kConceptPageMethods, kGalleryPageSlots);
-QR_CLASS_TABLE(EnemiesPage, qr::guest::kEnemiesPageMethods, kGalleryPageSlots);
-QR_CLASS_TABLE(StoryboardsPage, qr::guest::kStoryboardsPageMethods, kGalleryPageSlots);
-QR_CLASS_TABLE(UnseenPage, qr::guest::kUnseenPageMethods, kGalleryPageSlots);
+QR_CLASS_TABLE(BossesPage, qr::guest::kBossesPageMethods, kBossesPageSlots);
+QR_CLASS_TABLE(ConceptPage, qr::guest::kConceptPageMethods, kConceptPageSlots);
+QR_CLASS_TABLE(EnemiesPage, qr::guest::kEnemiesPageMethods, kEnemiesPageSlots);
+QR_CLASS_TABLE(StoryboardsPage, qr::guest::kStoryboardsPageMethods, kStoryboardsPageSlots);
+QR_CLASS_TABLE(UnseenPage, qr::guest::kUnseenPageMethods, kUnseenPageSlots);
 QR_CLASS_TABLE(MoviesPage, qr::guest::kMoviesPageMethods, kMoviesPageSlots);
 QR_CLASS_TABLE(LevelsPage, qr::guest::kLevelsPageMethods, kLevelsPageSlots);
 QR_CLASS_TABLE(ActionItem, qr::guest::kActionItemMethods, kActionItemSlots);

@@ -170,8 +170,9 @@ MenuPage* ActivateGalleryItem(GalleryItem* item, u32 slot, MenuPage* page);
 
 // Builds and wires every front-end page into the HUD (its page slots, menus, bindings, drawers
 // and sounds). `pad` is the GamePad the menus poll, `font` the game font, `sounds` the game
-// controller's sound table. Also known as `RendererRelatedInGameController::StartUp`.
-void StartUpFrontEnd(RendererRelatedInGameController* hud, u32 pad, u32 font, u32 font_again, u32 sounds);
+// controller's sound table (retail 0x0016FEF0).
+void RendererRelatedInGameController_StartUp(RendererRelatedInGameController* hud, u32 pad,
+                                             u32 font, u32 font_again, u32 sounds);
 
 // The front-end code's module statics (the unit pairs, the steps, the shade, the eighth turn, the
 // zero and colours 15 and 8); acts only on (1, 0xFFFF), as the module's static initialisation

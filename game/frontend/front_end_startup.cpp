@@ -125,31 +125,48 @@ void SetUpSounds(RendererRelatedInGameController* h, u32 sound_table) {
 
 }  // namespace
 
-void StartUpFrontEnd(RendererRelatedInGameController* h, u32 pad, u32, u32 font, u32 sound_table) {
+void RendererRelatedInGameController_StartUp(RendererRelatedInGameController* h, u32 pad, u32,
+                                             u32 font, u32 sound_table) {
   SaveManager* d = TheSaveManager();
   u32* pages = h->pages;
   namespace ps = page_slot_index;
 #define QR_PAGE(T) static_cast<T*>(QR_ALLOCATE(sizeof(T), "RendererRelatedInGameController::StartUp"))
-  if (auto* p = QR_PAGE(MenuPage)) pages[ps::kScreenPosition] = GuestAddress(ScreenPositionPage_Construct(p, nullptr));
+  if (auto* p = QR_PAGE(MenuPage)) {
+    pages[ps::kScreenPosition] = GuestAddress(ScreenPositionPage_Construct(p, nullptr));
+  }
   if (auto* p = QR_PAGE(ExtrasPage)) pages[ps::kExtras] = GuestAddress(ExtrasPage::Construct(p));
-  if (auto* p = QR_PAGE(MainMenuPage)) pages[ps::kMainMenu] = GuestAddress(MainMenuPage::Construct(p));
+  if (auto* p = QR_PAGE(MainMenuPage)) {
+    pages[ps::kMainMenu] = GuestAddress(MainMenuPage::Construct(p));
+  }
   if (auto* p = QR_PAGE(MenuPage)) pages[ps::kGameOver] = GuestAddress(GameOverPage_Construct(p));
   if (auto* p = QR_PAGE(PausePage)) pages[ps::kPause] = GuestAddress(PausePage::Construct(p));
-  if (auto* p = QR_PAGE(MenuPage)) pages[ps::kDisableAutosave] = GuestAddress(DisableAutosavePage_Construct(p, nullptr));
+  if (auto* p = QR_PAGE(MenuPage)) {
+    pages[ps::kDisableAutosave] = GuestAddress(DisableAutosavePage_Construct(p, nullptr));
+  }
   if (auto* p = QR_PAGE(MenuPage)) pages[ps::kQuit] = GuestAddress(QuitPage_Construct(p, nullptr));
   const u32 notices[4] = {ps::kNotices + 1, ps::kNotices, ps::kNotices + 2, ps::kNotices + 3};
   for (u32 slot : notices) {
-    if (auto* p = QR_PAGE(MenuPage)) pages[slot] = GuestAddress(NoticePage_Construct(p, 0, nullptr));
+    if (auto* p = QR_PAGE(MenuPage)) {
+      pages[slot] = GuestAddress(NoticePage_Construct(p, 0, nullptr));
+    }
   }
   for (u32 set = 0; set < kLevelSets; ++set) {
     auto* widget = At<MenuWidget>(h, kPageWidgets[ps::kLevels + set].offset);
-    if (auto* p = QR_PAGE(LevelsPage)) pages[ps::kLevels + set] = GuestAddress(LevelsPage::Construct(p, set, widget));
+    if (auto* p = QR_PAGE(LevelsPage)) {
+      pages[ps::kLevels + set] = GuestAddress(LevelsPage::Construct(p, set, widget));
+    }
   }
-  if (auto* p = QR_PAGE(OptionsPage)) pages[ps::kOptions] = GuestAddress(OptionsPage::Construct(p, nullptr));
+  if (auto* p = QR_PAGE(OptionsPage)) {
+    pages[ps::kOptions] = GuestAddress(OptionsPage::Construct(p, nullptr));
+  }
   if (d != nullptr) {
-    if (auto* p = QR_PAGE(SaveChoicesPage)) pages[ps::kSaveChoices] = GuestAddress(SaveChoicesPageConstruct(p, d));
+    if (auto* p = QR_PAGE(SaveChoicesPage)) {
+      pages[ps::kSaveChoices] = GuestAddress(SaveChoicesPageConstruct(p, d));
+    }
     auto* widget = At<MenuWidget>(h, kPageWidgets[ps::kSaveSlots].offset);
-    if (auto* p = QR_PAGE(SaveSlotsPage)) pages[ps::kSaveSlots] = GuestAddress(SaveSlotsPageConstruct(p, d, widget));
+    if (auto* p = QR_PAGE(SaveSlotsPage)) {
+      pages[ps::kSaveSlots] = GuestAddress(SaveSlotsPageConstruct(p, d, widget));
+    }
   }
 #undef QR_PAGE
 
@@ -176,7 +193,7 @@ void StartUpFrontEnd(RendererRelatedInGameController* h, u32 pad, u32, u32 font,
   SetUpDrawers(h, font);
   SetUpSounds(h, sound_table);
 }
-QR_RETAIL_PORT(0x0016FEF0, StartUpFrontEnd);
+QR_RETAIL_PORT(0x0016FEF0, RendererRelatedInGameController_StartUp);
 
 void FUN_00164b88(u32 initialise, u32 priority) {
   if (initialise != 1 || priority != 0xFFFFu) return;

@@ -35,7 +35,8 @@ u32 LoadGlobalResources(u8* g) {
   LoadQueuedSectionsIntoMemory_();
   if ((flags & kNoFrontEndPages) == 0) {
     auto* hud = reinterpret_cast<RendererRelatedInGameController*>(g + gc::kHud);
-    StartUpFrontEnd(hud, Word(g, gc::kPlayerPad), GuestAddress(font), GuestAddress(font), GuestAddress(g + gc::kSoundTable));
+    RendererRelatedInGameController_StartUp(hud, Word(g, gc::kPlayerPad), GuestAddress(font),
+                                            GuestAddress(font), GuestAddress(g + gc::kSoundTable));
   }
   GameString name{};
   CopyToString(&name, "StartUp\\Default");

@@ -145,7 +145,11 @@ u32 SaveManager::ShowSlots(SaveManager* m, u32 message) {
   SetMessage(&m->code, message);
   if (auto* page = GuestPointer<SaveSlotsPage>(m->slots_page)) {
     ShowText(m, qr::guest::SaveMessageTexts(), qr::guest::kSaveMessageTextsSize / 4, message, &m->slots_text, m->labels[2]);
-    SaveCodePage_ShowSlotItems(page, message == 11 ? 1 : message == 12 ? 0 : -1, SaveCodeType(&m->code) == save_dialogue::kNewGame);
+    SaveCodePage_ShowSlotItems(page,
+                               message == 11   ? 1
+                               : message == 12 ? 0
+                                               : -1,
+                               SaveCodeType(&m->code) == save_dialogue::kNewGame);
   }
   SwitchScreen(m, m->slots_layout);
   return message;
@@ -260,7 +264,7 @@ void PadSaveCode::DrawMessage(PadSaveCode* c, u32 kind, u32 renderer) {
   SaveCode::MessageText(&c->code, qr::guest::SaveKindTexts()[kind], &text);
   if (text.length > 0) {
     TextStyle(r, c->font, 0.75f, kSelectedColour);
-    AddText(r, TextOf(&text), 0.5f, 0.4f);
+    QueueText(r, TextOf(&text), 0.5f, 0.4f);
   }
   StringDelete(&text);
 }
@@ -273,7 +277,7 @@ void PadSaveCode::DrawChoices(PadSaveCode* c, u32 m, u32 renderer) {
   GameString text{};
   if (m >= 1 && m <= 15) {
     SaveCode::MessageText(&c->code, qr::guest::SaveMessageTexts()[m], &text);
-    if (text.length > 0) AddText(r, TextOf(&text), 0.5f, 0.4f);
+    if (text.length > 0) QueueText(r, TextOf(&text), 0.5f, 0.4f);
   }
   const u32* table = ChoiceTexts(m);
   for (u32 e = 0; e < c->choices; ++e) {
@@ -291,7 +295,7 @@ void PadSaveCode::DrawChoices(PadSaveCode* c, u32 m, u32 renderer) {
       CallClassTableAt(GuestPointer<FolderSummary>(summary), offsetof(FolderSummary, table),
                        folder_summary_slot::kWriteTitle, &text);
     }
-    AddText(r, text.text != 0 ? TextOf(&text) : "", 0.5f, 0.7f + 0.05f * static_cast<f32>(e));
+    QueueText(r, text.text != 0 ? TextOf(&text) : "", 0.5f, 0.7f + 0.05f * static_cast<f32>(e));
   }
   StringDelete(&text);
 }

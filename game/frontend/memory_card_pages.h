@@ -46,4 +46,5 @@ void SaveCodePage_ShowSlotItems(SaveSlotsPage* page, s32 mode, u32 flag);
 LinkItem* ConstructSaveCodeItem(LinkItem* item, u32 index, u32 id, u32 kind, u32 dialogue);
 // The pages.
 SaveChoicesPage* SaveChoicesPageConstruct(SaveChoicesPage* page, SaveManager* dialogue);
-SaveSlotsPage* SaveSlotsPageConstruct(SaveSlotsPage* page, SaveManager* dialogue, MenuWidget* widget);
+SaveSlotsPage* SaveSlotsPageConstruct(SaveSlotsPage* page, SaveManager* dialogue,
+                                      MenuWidget* widget);

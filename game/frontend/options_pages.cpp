@@ -523,14 +523,17 @@ namespace {
   QR_PAGE_SLOT(page_slot::kEntered, entered), QR_PAGE_SLOT(page_slot::kFrame, frame),              \
       QR_PAGE_SLOT(page_slot::kLeft, left), QR_PAGE_SLOT(32, destroy), QR_PAGE_SLOT(page_slot::kBack, back), \
       QR_PAGE_SLOT(page_slot::kBeginFrame, MenuPage::BeginFrame), QR_PAGE_SLOT(page_slot::kEndFrame, MenuPage::EndFrame)
-const ClassTableSlot kOptionsPageSlots[] = {
-    QR_OPTIONS_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Left, OptionsPage_Back, OptionsPage::Destroy)};
+const ClassTableSlot kOptionsPageSlots[] = {QR_OPTIONS_SLOTS(
+    MenuPage::Entered, MenuPage::Frame, MenuPage::Left, OptionsPage_Back, OptionsPage::Destroy)};
 const ClassTableSlot kGameOptionsPageSlots[] = {
-    QR_OPTIONS_SLOTS(GameOptionsPage_Entered, GameOptionsPage_Frame, GameOptionsPage_Left, MenuPage::Back, DestroyFrontEndPage)};
+    QR_OPTIONS_SLOTS(GameOptionsPage_Entered, GameOptionsPage_Frame, GameOptionsPage_Left,
+                     MenuPage::Back, DestroyFrontEndPage)};
 const ClassTableSlot kGraphicsOptionsPageSlots[] = {
-    QR_OPTIONS_SLOTS(GraphicsOptionsPage_Entered, GraphicsOptionsPage_Frame, MenuPage::Left, MenuPage::Back, DestroyFrontEndPage)};
+    QR_OPTIONS_SLOTS(GraphicsOptionsPage_Entered, GraphicsOptionsPage_Frame, MenuPage::Left,
+                     MenuPage::Back, DestroyFrontEndPage)};
 const ClassTableSlot kSoundOptionsPageSlots[] = {
-    QR_OPTIONS_SLOTS(SoundOptionsPage_Entered, SoundOptionsPage_Frame, SoundOptionsLeft, MenuPage::Back, DestroyFrontEndPage)};
+    QR_OPTIONS_SLOTS(SoundOptionsPage_Entered, SoundOptionsPage_Frame, SoundOptionsLeft,
+                     MenuPage::Back, DestroyFrontEndPage)};
 #undef QR_OPTIONS_SLOTS
 #undef QR_PAGE_SLOT
 }  // namespace

@@ -128,7 +128,7 @@ const ClassTableSlot kGraphicsSectionItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &GraphicsItemCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetGraphicsSectionReader),
     QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsItemSetCount),
-    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &ItemInterface_BaseFinish),
 };
 QR_CLASS_TABLE(GraphicsSectionItem, qr::guest::kGraphicsSectionItemMethods,
                kGraphicsSectionItemSlots);
@@ -148,8 +148,8 @@ const ClassTableSlot kTextureItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &TextureReaderCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetTextureItemSectionReader),
     {kKindItemClearSlot, 0, ClassMethod(&TextureReaderClear)},
-    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsIgnoresCount),
-    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &ItemInterface_BaseSetCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &ItemInterface_BaseFinish),
 };
 QR_CLASS_TABLE(TextureItem, qr::guest::kTextureItemMethods, kTextureItemSlots);
 const ClassTableSlot kTextureReaderSlots[] = {
@@ -166,8 +166,8 @@ const ClassTableSlot kMaterialItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &MaterialReaderCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetMaterialsItemSectionReader),
     {kKindItemClearSlot, 0, ClassMethod(&MaterialReaderClear)},
-    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsIgnoresCount),
-    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &ItemInterface_BaseSetCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &ItemInterface_BaseFinish),
 };
 QR_CLASS_TABLE(MaterialItem, qr::guest::kMaterialItemMethods, kMaterialItemSlots);
 const ClassTableSlot kMaterialReaderSlots[] = {
@@ -185,8 +185,8 @@ const ClassTableSlot kModelItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &ModelReaderCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetGameModelReader),
     {kKindItemClearSlot, 0, ClassMethod(&ModelReaderClear)},
-    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsIgnoresCount),
-    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &ItemInterface_BaseSetCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &ItemInterface_BaseFinish),
 };
 QR_CLASS_TABLE(ModelItem, qr::guest::kModelsItemMethods, kModelItemSlots);
 const ClassTableSlot kModelReaderSlots[] = {
@@ -203,8 +203,8 @@ const ClassTableSlot kRigidModelItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &RigidModelReaderCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetRigidModelsReader),
     {kKindItemClearSlot, 0, ClassMethod(&RigidModelReaderClear)},
-    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsIgnoresCount),
-    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &ItemInterface_BaseSetCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &ItemInterface_BaseFinish),
 };
 QR_CLASS_TABLE(RigidModelItem, qr::guest::kRigidModelItemMethods, kRigidModelItemSlots);
 const ClassTableSlot kRigidModelReaderSlots[] = {
@@ -222,8 +222,8 @@ const ClassTableSlot kSkinItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &SkinReaderCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetSkinsSubSectionReader),
     {kKindItemClearSlot, 0, ClassMethod(&SkinReaderClear)},
-    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsIgnoresCount),
-    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &ItemInterface_BaseSetCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &ItemInterface_BaseFinish),
 };
 QR_CLASS_TABLE(SkinItem, qr::guest::kSkinItemMethods, kSkinItemSlots);
 const ClassTableSlot kSkinReaderSlots[] = {
@@ -240,8 +240,8 @@ const ClassTableSlot kBlendSkinItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &BlendSkinReaderCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetBlendSkinSectionLoader),
     {kKindItemClearSlot, 0, ClassMethod(&BlendSkinReaderClear)},
-    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsIgnoresCount),
-    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &ItemInterface_BaseSetCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &ItemInterface_BaseFinish),
 };
 QR_CLASS_TABLE(BlendSkinItem, qr::guest::kBlendSkinItemMethods, kBlendSkinItemSlots);
 const ClassTableSlot kBlendSkinReaderSlots[] = {
@@ -259,8 +259,8 @@ const ClassTableSlot kMeshItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &MeshReaderCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetRigidModels2SectionReader),
     {kKindItemClearSlot, 0, ClassMethod(&MeshReaderClear)},
-    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsIgnoresCount),
-    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &ItemInterface_BaseSetCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &ItemInterface_BaseFinish),
 };
 QR_CLASS_TABLE(MeshItem, qr::guest::kRigidModel2ItemMethods, kMeshItemSlots);
 const ClassTableSlot kMeshReaderSlots[] = {
@@ -277,8 +277,8 @@ const ClassTableSlot kLodItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &LodReaderCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetLodsSectionReader),
     {kKindItemClearSlot, 0, ClassMethod(&LodReaderClear)},
-    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsIgnoresCount),
-    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &ItemInterface_BaseSetCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &ItemInterface_BaseFinish),
 };
 QR_CLASS_TABLE(LodItem, qr::guest::kLodItemMethods, kLodItemSlots);
 const ClassTableSlot kLodReaderSlots[] = {
@@ -295,8 +295,8 @@ const ClassTableSlot kSkyItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &SkyReaderCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetSkydomeSectionReader),
     {kKindItemClearSlot, 0, ClassMethod(&SkyReaderClear)},
-    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsIgnoresCount),
-    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &GraphicsIgnoresEnd),
+    QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &ItemInterface_BaseSetCount),
+    QR_SLOT_METHOD(owner_slot::kEndSection, 0, &ItemInterface_BaseFinish),
 };
 QR_CLASS_TABLE(SkyItem, qr::guest::kSkydomeItemMethods, kSkyItemSlots);
 const ClassTableSlot kSkyReaderSlots[] = {

@@ -179,10 +179,10 @@ void LoadGraphicsSection(GraphicsSectionReader* row, u32, u32, u32*) {
   LoadGraphicsSubSection(row->item, row->kind, row->section);
 }
 
-void GraphicsIgnoresCount(void*, u32) {}
-QR_RETAIL_PORT(0x00179528, GraphicsIgnoresCount);  // also known as `ItemInterface::BaseSetCount`
-void GraphicsIgnoresEnd(void*, u32, u32, u32) {}
-QR_RETAIL_PORT(0x00179530, GraphicsIgnoresEnd);  // also known as `ItemInterface::BaseFinish`
+void ItemInterface_BaseSetCount(void*, u32) {}
+QR_RETAIL_PORT(0x00179528, ItemInterface_BaseSetCount);
+void ItemInterface_BaseFinish(void*, u32, u32, u32) {}
+QR_RETAIL_PORT(0x00179530, ItemInterface_BaseFinish);
 void GraphicsIgnoresFailure(GraphicsResourceReader*, u32, u32, u32*) {}
 
 #define QR_GRAPHICS_KIND_FAMILY(Amount, Getter, Loader, Kind, Read)                          \

@@ -48,7 +48,8 @@ QR_GRAPHICS_KIND_FAMILY(GetSkydomesAmount, GetSkydomeSectionReader, LoadSkydome)
 #undef QR_GRAPHICS_KIND_FAMILY
 
 // What the kind items' and the section item's class tables hold beside these: nothing to do for a
-// count handed over, a section's end or a failed item read.
-void GraphicsIgnoresCount(void* item, u32 count);
-void GraphicsIgnoresEnd(void* item, u32 handed_out, u32 count, u32 end_offset);
+// count handed over, a section's end or a failed item read. The first two are the item base
+// class's set-count and finish (retail 0x00179528, 0x00179530).
+void ItemInterface_BaseSetCount(void* item, u32 count);
+void ItemInterface_BaseFinish(void* item, u32 handed_out, u32 count, u32 end_offset);
 void GraphicsIgnoresFailure(GraphicsResourceReader* reader, u32 data, u32 size, u32* insert_list);

@@ -77,7 +77,7 @@ void QueueLabelText(const AnimatedWidget* a, u32 font, s32 style, const char* te
   list->text_flags = static_cast<u32>(style);
   list->text_scale_x = size[0];
   list->text_scale_y = size[1];
-  AddText(list, text, place[0], place[1]);
+  QueueText(list, text, place[0], place[1]);
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ void ShapeWidget::Draw(ShapeWidget* w, Renderer* list) {
     f32 place[2], size[2];
     Placed(&w->base, place, size, list);
     const Matrix4x4 m = ScaledAt(size[0], size[1], place[0], place[1]);
-    AddToRenderListWithMatrix(list, &m, GuestPointer<void>(w->shape), WidgetLayer(&w->base.base));
+    QueuePlacedShape(list, &m, GuestPointer<void>(w->shape), WidgetLayer(&w->base.base));
   }
   Widget::Draw(&w->base.base, list);
 }
@@ -140,8 +140,8 @@ void TiledPicture::Draw(TiledPicture* w, Renderer* list) {
     for (u32 i = 0; i < kPictureTiles; ++i) {
       const f32 column = static_cast<f32>(i % 4), row = static_cast<f32>(i / 4);
       const Matrix4x4 m = ScaledAt(tw, th, left + tw * column, top + th * row);
-      AddToRenderListWithMatrix(list, &m, GuestPointer<void>(w->tiles + kPictureTileBytes * i),
-                                WidgetLayer(&w->base.base));
+      QueuePlacedShape(list, &m, GuestPointer<void>(w->tiles + kPictureTileBytes * i),
+                       WidgetLayer(&w->base.base));
     }
   }
   Widget::Draw(&w->base.base, list);
@@ -266,7 +266,7 @@ void SpriteWidget::Update(SpriteWidget* w, const TimeClock* clock) {
   if (w->emitter == 0 && widget->effect == 0) return;
   const AnimatedWidget& a = w->base.base;
   Vector2 place{a.place[0], a.place[1]}, size{a.size[0], a.size[1]};
-  if (w->emitter != 0) TickScreenEmitter(GuestPointer<Emitter2D>(w->emitter), &place, &size, dt);
+  if (w->emitter != 0) Emitter2DStep(GuestPointer<Emitter2D>(w->emitter), &place, &size, dt);
   if (widget->effect != 0) {
     widget->effect = EffectStep(widget->effect, &place, &size, WidgetEnteredState(widget) == widget_state::kShown, dt);
   }
@@ -308,12 +308,12 @@ void SpriteWidget::Draw(SpriteWidget* w, Renderer* list) {
       list->colour = ShadowColour(a);
       m.m[12] = m.m[12] + offset.x;
       m.m[13] = m.m[13] + offset.y;
-      AddToRenderListWithMatrix(list, &m, GuestPointer<void>(w->sprite), layer - 1);
+      QueuePlacedShape(list, &m, GuestPointer<void>(w->sprite), layer - 1);
       m.m[12] = m.m[12] - offset.x;
       m.m[13] = m.m[13] - offset.y;
     }
     list->colour = a->colour;
-    AddToRenderListWithMatrix(list, &m, GuestPointer<void>(w->sprite), layer);
+    QueuePlacedShape(list, &m, GuestPointer<void>(w->sprite), layer);
     if (w->emitter != 0 || widget->effect != 0) {
       if (!centred) {
         c1[0] = (c1[0] + c2[0]) * 0.5f;
@@ -388,7 +388,7 @@ void TextLineDraw(TextLine* line, Renderer* list) {
   list->text_scale_y = line->scale[1];
   list->font = line->font;
   list->text_flags = static_cast<u32>(line->style);
-  AddText(list, TextOf(&line->text), line->place[0], line->place[1]);
+  QueueText(list, TextOf(&line->text), line->place[0], line->place[1]);
 }
 QR_RETAIL_PORT(0x0025B5F8, TextLineDraw);
 
@@ -410,7 +410,7 @@ u32 RingWidget::AddRing(RingWidget* w, u32 slot, u32 material) {
   if (slot >= w->ring_count) return 0;
   auto* ring = QR_NEW(RadialStrip2D, "RingWidget::AddRing");
   if (ring == nullptr) return 0;
-  RadialStripConstruct(ring, w->ring_width * (w->ring_depth + 1), GuestPointer<Material>(material));
+  Ring_Construct(ring, w->ring_width * (w->ring_depth + 1), GuestPointer<Material>(material));
   GuestPointer<u32>(w->rings)[slot] = GuestAddress(ring);
   return GuestAddress(ring);
 }
@@ -421,7 +421,7 @@ void RingWidget::PointAt(RingWidget* w, Vector2* point, f32 value) {
   if (ring == nullptr) return;
   const Vector2 place{w->base.shown_place[0], w->base.shown_place[1]};
   const Vector2 size{w->base.shown_size[0], w->base.shown_size[1]};
-  RingPoint(ring, &place, &size, point, value);
+  Ring_PointAt(ring, &place, &size, point, value);
 }
 QR_RETAIL_PORT(0x0025B380, RingWidget::PointAt);
 
@@ -439,8 +439,8 @@ void RingWidget::Update(RingWidget* w, const TimeClock* clock) {
   for (u32 i = 0; i < w->ring_count; ++i) {
     RadialStrip2D* ring = RingAt(w, i);
     if (ring == nullptr) continue;
-    BuildRadialStrip(ring, GuestAddress(clock), w->ring_width, w->ring_depth, w->base.colour, &centre, &size,
-                     alone ? nullptr : followed);
+    Ring_Update(ring, GuestAddress(clock), w->ring_width, w->ring_depth, w->base.colour, &centre,
+                &size, alone ? nullptr : followed);
     followed = ring;
   }
 }
@@ -455,12 +455,12 @@ void RingWidget::Draw(RingWidget* w, Renderer* list) {
       const Matrix4x4 m = ScaledAt(1.0f, 1.0f, offset.x, offset.y);
       list->colour = ShadowColour(&w->base);
       for (u32 i = 0; i < w->ring_count; ++i) {
-        if (RadialStrip2D* ring = RingAt(w, i)) AddToRenderListWithMatrix(list, &m, ring, layer - 1);
+        if (RadialStrip2D* ring = RingAt(w, i)) QueuePlacedShape(list, &m, ring, layer - 1);
       }
     }
     GetColor(&list->colour, kPlainColour);
     for (u32 i = 0; i < w->ring_count; ++i) {
-      if (RadialStrip2D* ring = RingAt(w, i)) AddToRenderList(list, ring, layer);
+      if (RadialStrip2D* ring = RingAt(w, i)) QueueShape(list, ring, layer);
     }
   }
   Widget::Draw(widget, list);

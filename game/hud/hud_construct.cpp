@@ -164,18 +164,18 @@ RendererRelatedInGameController* RendererRelatedInGameController::Construct(Rend
   for (u32& page : hud->pages) page = 0;
   Platform::Graphics::ConstructMaterial(reinterpret_cast<Material*>(hud->material));
   hud->particle_material = 0;
-  SpriteConstruct(&hud->particle_sprite);
+  Sprite_Construct(&hud->particle_sprite);
   for (u32 t = 0; t < 4; ++t) {
     const u32 bytes = kParticleTrackKeys[t] * kParticleTrackFloats[t] * 4;
     void* keys = ZeroFilled(QR_ALLOCATE2(bytes, "RendererRelatedInGameController::Construct"), bytes);
     hud->particle_tracks[t].count = keys != nullptr ? kParticleTrackKeys[t] : 0;
     hud->particle_tracks[t].keys = GuestAddress(keys);
   }
-  for (Emitter2D& e : hud->emitters) Emitter2DConstruct(&e);
+  for (Emitter2D& e : hud->emitters) Emitter2D::Construct(&e);
   BaseEffect(&hud->sparkle.base, qr::guest::kSparkleEffectMethods);
   RadialEmitter2DConstruct(&hud->sparkle.emitter);
-  for (Sprite2D& s : hud->sprites) SpriteConstruct(&s);
-  for (Sprite2D& s : hud->tiles) SpriteConstruct(&s);
+  for (Sprite2D& s : hud->sprites) Sprite_Construct(&s);
+  for (Sprite2D& s : hud->tiles) Sprite_Construct(&s);
   TextLineConstruct(&hud->text_line, font);
   for (const HudMember& m : kMembers) Build(hud, m);
 
@@ -274,12 +274,12 @@ void RendererRelatedInGameController::Destroy(RendererRelatedInGameController* h
   }
   for (u32 i = sizeof(kMembers) / sizeof(kMembers[0]); i-- > 0;) TakeDown(hud, kMembers[i]);
   StringDelete(&hud->text_line.text);
-  for (u32 t = kPictureTiles; t-- > 0;) SpriteDestroy(&hud->tiles[t], 0);
-  for (u32 s = kHudSprites; s-- > 0;) SpriteDestroy(&hud->sprites[s], 0);
-  Emitter2DDestroy(&hud->sparkle.emitter.base, 2);
+  for (u32 t = kPictureTiles; t-- > 0;) Shape2D_Destroy(&hud->tiles[t], 0);
+  for (u32 s = kHudSprites; s-- > 0;) Shape2D_Destroy(&hud->sprites[s], 0);
+  Emitter2D::Destroy(&hud->sparkle.emitter.base, 2);
   hud->sparkle.base.table = qr::guest::kWidgetEffectMethods;
-  for (u32 e = kHudEmitters; e-- > 0;) Emitter2DDestroy(&hud->emitters[e], 0);
-  SpriteDestroy(&hud->particle_sprite, 2);
+  for (u32 e = kHudEmitters; e-- > 0;) Emitter2D::Destroy(&hud->emitters[e], 0);
+  Shape2D_Destroy(&hud->particle_sprite, 2);
   Platform::Graphics::DestroyMaterial(reinterpret_cast<Material*>(hud->material));
   MenuInput::Destroy(reinterpret_cast<MenuInput*>(hud->menu_input), 2);
   ButtonBindings::Destroy(reinterpret_cast<ButtonBindings*>(hud->menu_bindings), 2);

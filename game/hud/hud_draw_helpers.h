@@ -30,7 +30,7 @@ inline void Queue(Renderer* list, const Widget* w, u32 shape, f32 sx, f32 sy, f3
   m.m[10] = m.m[15] = 1.0f;
   m.m[12] = tx;
   m.m[13] = ty;
-  AddToRenderListWithMatrix(list, &m, GuestPointer<void>(shape), WidgetLayer(w));
+  QueuePlacedShape(list, &m, GuestPointer<void>(shape), WidgetLayer(w));
 }
 
 // The decimal digits of `value` written at `at` with a terminator (at most 10 digits); answers the

@@ -122,7 +122,8 @@ void HudItemReadData(HudItem* item, Stream* stream) {
   Drawable2D::ReadMaterialFromStream(reinterpret_cast<Drawable2D*>(item), stream);
 }
 
-void RendererRelatedInGameController::ReleasePicture(RendererRelatedInGameController* hud, u32 bank) {
+void RendererRelatedInGameController::ReleasePicture(RendererRelatedInGameController* hud,
+                                                     u32 bank) {
   if (bank >= kHudPictureBanks) return;
   u32& word = hud->pictures[bank];
   if (((word >> kLoadedShift) & kIdMask) == kEmptyPicture[bank]) return;
@@ -134,7 +135,8 @@ void RendererRelatedInGameController::ReleasePicture(RendererRelatedInGameContro
   word = (word & ~(kIdMask << kLoadedShift)) | (kEmptyPicture[bank] << kLoadedShift);
 }
 
-void RendererRelatedInGameController::LoadPicture(RendererRelatedInGameController* hud, u32 bank, u32 now) {
+void RendererRelatedInGameController::LoadPicture(RendererRelatedInGameController* hud, u32 bank,
+                                                  u32 now) {
   if (bank >= kHudPictureBanks) return;
   u32& word = hud->pictures[bank];
   const u32 wanted = (word >> kWantedShift) & kIdMask;

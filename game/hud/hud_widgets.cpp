@@ -96,7 +96,7 @@ f32 VehicleGauge(u32 ride) {
 }
 QR_RETAIL_PORT(0x00161198, VehicleGauge);
 
-bool CyclingScaleStep(CyclingScale* c, const TimeClock* clock) {
+bool CyclingScale::Step(CyclingScale* c, const TimeClock* clock) {
   if ((c->keys_and_running & kCyclingScaleRunning) == 0) return false;
   const u32 n = c->keys_and_running & ~kCyclingScaleRunning;
   if (n == 0 || c->keys == 0) return false;
@@ -133,7 +133,7 @@ bool CyclingScaleStep(CyclingScale* c, const TimeClock* clock) {
   }
   return true;
 }
-QR_RETAIL_PORT(0x0017A038, CyclingScaleStep);
+QR_RETAIL_PORT(0x0017A038, CyclingScale::Step);
 
 
 namespace {

@@ -50,17 +50,19 @@ struct CyclingScale {
   s32 period;            // clock units
   u32 keys;              // guest address of the f32 keys
   f32 value;             // what a scale source reads (+16)
+
+  // True while the value was set this step (false when not running or when the last period
+  // ended) (retail 0x0017A038).
+  static bool Step(CyclingScale* scale, const TimeClock* clock);
 };
 static_assert(offsetof(CyclingScale, value) == 16);
 static_assert(sizeof(CyclingScale) == 20);
 inline constexpr u16 kCyclingScaleRunning = 1u << 15;
 
-// True while the value was set this step (false when not running or when the last period ended).
-bool CyclingScaleStep(CyclingScale* scale, const TimeClock* clock);
 
-// Every slot of the pool free again in slot order (SlotPool::Clear): nothing when the pool has no
-// slots or none is in use.
-void SlotPoolClear(ItemPool* pool);
+// Every slot of the pool free again in slot order: nothing when the pool has no slots or none is in
+// use (retail 0x0017C418).
+void SlotPool_Clear(ItemPool* pool);
 
 // One entry of the levels menu: the level's picture (the closed picture past the furthest area)
 // and its six gem marks, the marks sparkling while the entry is selected.

@@ -64,7 +64,7 @@ void LevelWidget::BeginFrame(LevelWidget* w) {
     if (st->selected_level != GuestAddress(w)) {
       st->selected_level = GuestAddress(w);
       st->level_phase = 0.0f;
-      for (u32 i = 0; i < kGemMarks; ++i) SlotPoolClear(&hud->emitters[i].pool);
+      for (u32 i = 0; i < kGemMarks; ++i) SlotPool_Clear(&hud->emitters[i].pool);
     }
     f32 sc[2];
     SinCosRadians(sc, st->level_phase);
@@ -76,7 +76,7 @@ void LevelWidget::BeginFrame(LevelWidget* w) {
     const u32 word = LevelWordOf(w->controller, LevelOf(&w->base));
     const Vector2 place{0.0f, size[1] * 0.5f}, extent{size[0] / 9.0f, 0.0f};
     for (u32 j = 0; j < kGemMarks; ++j) {
-      if (((word >> j) & 1u) != 0) TickScreenEmitter(&hud->emitters[j], &place, &extent, 0.016666668f);
+      if (((word >> j) & 1u) != 0) Emitter2DStep(&hud->emitters[j], &place, &extent, 0.016666668f);
     }
   }
   Widget::BeginFrame(widget);
@@ -135,7 +135,7 @@ void Text(Renderer* list, u32 font, s32 style, f32 sx, f32 sy, const char* text,
   list->text_flags = static_cast<u32>(style);
   list->text_scale_x = sx;
   list->text_scale_y = sy;
-  AddText(list, text, x, y);
+  QueueText(list, text, x, y);
 }
 }  // namespace
 

@@ -79,7 +79,9 @@ void QueueTitle(MenuDrawer* d, MenuPage* page, const u32* tinted, const f32* o, 
   const char* text = page->title != 0 ? GuestPointer<const char>(page->title)
                                       : GameTextLine(static_cast<s32>(page->flags & page_flag::kTitleIdMask));
   MenuDrawerStyle(d, menu_text::kTitle, scale, tinted, list);
-  if (text != nullptr) AddText(list, text, d->title_place[0] * k[0] + o[0], d->title_place[1] * k[1] + o[1]);
+  if (text != nullptr) {
+    QueueText(list, text, d->title_place[0] * k[0] + o[0], d->title_place[1] * k[1] + o[1]);
+  }
 }
 
 // The share of the many-rows set for `rows` drawn rows.
@@ -130,7 +132,7 @@ void QueueRows(MenuDrawer* d, MenuPage* page, u32 slot, MenuItem* selected, cons
       const u32 kind = item == selected ? menu_text::kSelected
                        : ItemEnabled(item, slot) ? menu_text::kEnabled : menu_text::kDisabled;
       MenuDrawerStyle(d, kind, scale, tinted, list);
-      AddText(list, text, x, y + static_cast<f32>(row - first) * spacing);
+      QueueText(list, text, x, y + static_cast<f32>(row - first) * spacing);
     }
     row += 1;
   }

@@ -115,7 +115,7 @@ void CurveScaleEffect::Destroy(CurveScaleEffect* e, s32 flags) { WidgetEffect::D
 QR_RETAIL_PORT(0x00178F20, CurveScaleEffect::Destroy);
 
 void SparkleEffect::Reset(SparkleEffect* e) {
-  SlotPoolClear(&e->emitter.base.pool);
+  SlotPool_Clear(&e->emitter.base.pool);
   e->emitter.base.spread_x = kSparkleSpread;   // emitter +48
   e->emitter.base.spread_y = kSparkleReach;    // emitter +52
   e->emitter.base.spawns_per_tick = kSparkleParticles;
@@ -125,7 +125,7 @@ QR_RETAIL_PORT(0x00179128, SparkleEffect::Reset);
 
 u32 SparkleEffect::Step(SparkleEffect* e, const Vector2* place, const Vector2* size, s32, f32 dt) {
   const u32 r = CommonStep(&e->base, dt, false);
-  const s32 live = TickScreenEmitter(&e->emitter.base, place, size, dt);
+  const s32 live = Emitter2DStep(&e->emitter.base, place, size, dt);
   if (r != 0) return r;
   e->emitter.base.spawns_per_tick = 0;
   return live != 0 ? GuestAddress(e) : 0;
@@ -138,7 +138,7 @@ void SparkleEffect::DrawPlaced(SparkleEffect* e, const Matrix4x4* placement) {
 QR_RETAIL_PORT(0x00179190, SparkleEffect::DrawPlaced);
 
 void SparkleEffect::Destroy(SparkleEffect* e, s32 flags) {
-  Emitter2DDestroy(&e->emitter.base, 2);
+  Emitter2D::Destroy(&e->emitter.base, 2);
   WidgetEffect::Destroy(&e->base, flags);
 }
 QR_RETAIL_PORT(0x00179018, SparkleEffect::Destroy);

@@ -237,7 +237,8 @@ void ClearMemoryFileTable() {
 
 ArchiveLoader* InitArchiveLoader(ArchiveLoader* loader, MemoryFileTable* table, const char* archive_name);
 
-void FileStreamOpenArchive(StreamFile* stream, const char* archive_name, u32 load_now, ReaderStorage* storage) {
+void FileStreamOpenArchive(StreamFile* stream, const char* archive_name, u32 load_now,
+                           ReaderStorage* storage) {
   if (stream->archive_state != kArchivePlain) return;
   auto* memory = QR_NEW(MemoryFileTable, "OpenArchive");
   if (memory == nullptr) return;  // the stream stays without an archive

@@ -63,7 +63,8 @@ BinaryReader* CreateBinReaderFromFile(BinaryReader* r, const char* name, u32 ext
   return r;
 }
 
-BinaryReader* MemoryStream_ConstructAllocated(BinaryReader* r, u32 size, u32 growable, u32 alignment) {
+BinaryReader* MemoryStream_ConstructAllocated(BinaryReader* r, u32 size, u32 growable,
+                                              u32 alignment) {
   r->table = qr::guest::kBinaryReaderMethods;
   r->alignment = static_cast<u16>(alignment);
   r->flags = growable != 0 ? kReaderOwnsBlock | kReaderGrowable : kReaderOwnsBlock;

@@ -37,7 +37,8 @@ BinaryReader* CreateBinReader(BinaryReader* r, void* block, u32 size, u32 owns, 
 BinaryReader* CreateBinReaderFromFile(BinaryReader* r, const char* name, u32 extra);
 // A reader over a fresh block of `size` bytes with the alignment (size 0 when the heap has no room);
 // growable on writes when `growable` is non-zero.
-BinaryReader* MemoryStream_ConstructAllocated(BinaryReader* r, u32 size, u32 growable, u32 alignment);
+BinaryReader* MemoryStream_ConstructAllocated(BinaryReader* r, u32 size, u32 growable,
+                                              u32 alignment);
 // Frees an owned block (start, position and size 0), then the Stream destructor; bit 0 of `flags`
 // frees the reader too.
 void DeleteBinaryReader(BinaryReader* r, u32 flags);

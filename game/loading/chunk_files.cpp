@@ -180,7 +180,9 @@ void LoadSM2(SM2Reader* reader, u32 data, u32 size, u32*) {
 }
 QR_RETAIL_PORT(0x001F4A40, LoadSM2);
 
-void Sm2SectionReader_Destroy(SM2Reader* reader, u32 flags) { SectionReaderInterface_dtor(&reader->base, flags); }
+void Sm2SectionReader_Destroy(SM2Reader* reader, u32 flags) {
+  SectionReaderInterface_dtor(&reader->base, flags);
+}
 QR_RETAIL_PORT(0x001F5920, Sm2SectionReader_Destroy);
 
 ScenerySectionReader* InitScenerySectionReader(ScenerySectionReader* reader) {

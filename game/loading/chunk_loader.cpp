@@ -88,10 +88,11 @@ void DestroyChunkSubLoader(ChunkSubLoader* sub, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(sub);
 }
 
-void DestroyChunkLoadUtil(ChunkLoadUtil* util, u32 flags) {
+void WantPolicy_BaseDestroy(ChunkLoadUtil* util, u32 flags) {
   util->table = qr::guest::kChunkLoadUtilBaseMethods;
   if ((flags & 1u) != 0) MemoryDeallocate2_(util);
 }
+QR_RETAIL_PORT(0x001F6880, WantPolicy_BaseDestroy);
 
 void Sm2Loader_Destroy(ChunkSm2Loader* sub, u32 flags) {
   sub->base.table = qr::guest::kChunkSm2LoaderMethods;

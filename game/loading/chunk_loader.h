@@ -187,8 +187,8 @@ s32 StepChunkSubLoader(ChunkSubLoader* sub, u32 blocking);
 // The SM2 side's start: makes the chunk, its SM2 item and queues the file; 0 when the argument is
 // nonzero or the chunk exists already.
 s32 StartLoadingSM2(ChunkSm2Loader* sub, u32 argument, u32 blocking);
-// The base decision object's destructor (restores its table, frees on bit 0).
-void DestroyChunkLoadUtil(ChunkLoadUtil* util, u32 flags);
+// The base decision object's destructor (restores its table, frees on bit 0) (retail 0x001F6880).
+void WantPolicy_BaseDestroy(ChunkLoadUtil* util, u32 flags);
 
 // The manager's loader list.
 s32 IsLoaderListed(const ChunkLoadingManager* manager, const ChunkLoader* loader);

@@ -74,11 +74,13 @@ const ClassTableSlot kChunkRm2LoaderSlots[] = {
 };
 QR_CLASS_TABLE(ChunkRm2Loader, qr::guest::kChunkRm2LoaderMethods, kChunkRm2LoaderSlots);
 
-const ClassTableSlot kChunkLoadUtilBaseSlots[] = {QR_SLOT_METHOD(loadutil_slot::kDestroy, 0, &DestroyChunkLoadUtil)};
+const ClassTableSlot kChunkLoadUtilBaseSlots[] = {
+    QR_SLOT_METHOD(loadutil_slot::kDestroy, 0, &WantPolicy_BaseDestroy),
+};
 QR_CLASS_TABLE(ChunkLoadUtilBase, qr::guest::kChunkLoadUtilBaseMethods, kChunkLoadUtilBaseSlots);
 
 const ClassTableSlot kChunkLoadUtilSm2Slots[] = {
-    QR_SLOT_METHOD(loadutil_slot::kDestroy, 0, &DestroyChunkLoadUtilSm2),
+    QR_SLOT_METHOD(loadutil_slot::kDestroy, 0, &Sm2WantPolicy_Destroy),
     QR_SLOT_METHOD(loadutil_slot::kShouldLoad, 0, &Sm2UtilShouldLoad),
     QR_SLOT_METHOD(loadutil_slot::kShouldUnload, 0, &Sm2UtilShouldUnload),
     {32, 0, ClassMethod(&Sm2UtilAtEdge)},

@@ -32,8 +32,8 @@ MiniBigBoi* ConstructGamePathFinder(MiniBigBoi* g);
 // The manager on `block` for the resources manager (its resource set at +16), with the default
 // set read from its file and the default objects skipped as the switches say.
 // Also known as `InitChunkManager`.
-ChunkManager* ConstructChunkManager(ChunkManager* block, u32 resources_manager, u32 default_from_file,
-                               u32 skip_default_objects);
+ChunkManager* ConstructChunkManager(ChunkManager* block, u32 resources_manager,
+                                    u32 default_from_file, u32 skip_default_objects);
 void DestroyChunkManager(ChunkManager* manager, u32 flags);
 
 // The first entry (in table order) whose name is the text; entries with no name never match.

@@ -137,7 +137,9 @@ ChunkLoader* ResolveLink(ChunkLoader* l, ChunkLink* link) {
   if (target == nullptr) {
     ChunkLoadingManager* m = l->manager;
     target = FindChunkLoader(m, &link->target_name);
-    if (target == nullptr && ManagerMode(m) != 1) target = QueueChunk(m, &link->target_name, kUnreached);
+    if (target == nullptr && ManagerMode(m) != 1) {
+      target = QueueChunk(m, &link->target_name, kUnreached);
+    }
     if (target != nullptr) {
       LoaderReference* held = AddLoaderReference(target);
       if (link->target != nullptr) ReleaseLoaderReference(&link->target);
@@ -157,7 +159,8 @@ void FinishLinks(Frame* f) {
 
 }  // namespace
 
-ChunkLoadingManager* ConstructChunkLoadingManager(ChunkLoadingManager* m, TimeClock* clock, u32 mode) {
+ChunkLoadingManager* ConstructChunkLoadingManager(ChunkLoadingManager* m, TimeClock* clock,
+                                                  u32 mode) {
   memset(m, 0, sizeof(ChunkLoadingManager));
   m->clock = clock;
   m->flags = (mode & 15u) << kManagerModeShift;

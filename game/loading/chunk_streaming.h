@@ -16,7 +16,8 @@ struct InstanceContext;
 inline u32 ManagerMode(const ChunkLoadingManager* m) { return (m->flags >> kManagerModeShift) & 15u; }
 
 // Also known as `InitChunkLoadingManager`.
-ChunkLoadingManager* ConstructChunkLoadingManager(ChunkLoadingManager* block, TimeClock* clock, u32 mode);
+ChunkLoadingManager* ConstructChunkLoadingManager(ChunkLoadingManager* block, TimeClock* clock,
+                                                  u32 mode);
 // One step; 0 when every wanted loader is done, else whether the read step left more reading.
 // Also known as `StepChunkLoading`.
 s32 UpdateChunkLoading(ChunkLoadingManager* manager, u32 blocking, u8* more_reading);

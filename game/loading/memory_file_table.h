@@ -73,7 +73,8 @@ void ClearMemoryFileTable();
 // Puts a stream file into archive mode (state 0 only) and queues its index and data readers on the
 // storage; with load now, runs the loading pass so the archive is open when it returns.
 // Also known as `OpenArchive`.
-void FileStreamOpenArchive(StreamFile* stream, const char* archive_name, u32 load_now, ReaderStorage* storage);
+void FileStreamOpenArchive(StreamFile* stream, const char* archive_name, u32 load_now,
+                           ReaderStorage* storage);
 void QueueArchive(MemoryFileTable* table, const char* archive_name, u32 load_now, ReaderStorage* storage);
 ArchiveLoader* InitArchiveLoader(ArchiveLoader* loader, MemoryFileTable* table, const char* archive_name);
 void DeleteArchiveLoader(ArchiveLoader* loader, u32 flags);

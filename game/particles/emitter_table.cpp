@@ -327,7 +327,7 @@ void UnloadAllParticleSections() {
   }
 }
 
-void ReleaseTransientParticleEmitters() {
+void KillParticles() {
   for (s32 slot = 0; slot < kParticleEmitters; ++slot) {
     EmitterRuntime* e = EmitterAt(slot);
     if (e->system == 0 || e->state > 99) continue;
@@ -339,7 +339,7 @@ void ReleaseTransientParticleEmitters() {
   qr::guest::ParticleTime() = qr::guest::ParticleTime() + 10.0f;
 }
 
-void ResetParticleInstances() {
+void ResetParticleEmitters() {
   for (s32 k = 0; k < kParticleInstanceRecords; ++k) ParticleInstanceAt(k)->emitter_index = -1;
   memset(qr::guest::ParticleLevelSlotUsed(), 0, qr::guest::kParticleLevelSlotUsedSize);
   memset(qr::guest::ParticleLevelEmittersMade(), 0, qr::guest::kParticleLevelEmittersMadeSize);

@@ -101,7 +101,7 @@ void ResetDecalBlock(u8* block) {
   }
 }
 
-void ReleaseAllDecalBlocks(u8* pool) {
+void ClearDecals(u8* pool) {
   for (u32 t = 0; t < kDecalTypes; ++t) {
     u32& head = At<u32>(pool, kDecalChainsOffset + 4 * t);
     // A chain longer than the pool's blocks is a broken chain: stop there.

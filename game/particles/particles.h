@@ -51,7 +51,8 @@ void ReadDecalPage(u8* pool, Stream* stream);
 void EnsureParticleStatics();
 void LoadDecalPage(u8* pool, const char* path);
 void ResetDecalBlock(u8* block);
-void ReleaseAllDecalBlocks(u8* pool);
+// Removes every decal of the pool (retail 0x001AE810).
+void ClearDecals(u8* pool);
 u32 GetCurrentRenderView();
 
 // ---- the emitter table ----

@@ -78,7 +78,7 @@ void QueueLine(Renderer* r, void* font, PlatformLine* line) {
   PutWord(r, 44, Bits(scale.x));
   PutWord(r, 16, Bits(line->value));
   PutWord(r, 52, line->flags);
-  AddText(r, line->text, place.x, place.y);
+  QueueText(r, line->text, place.x, place.y);
 }
 
 }  // namespace

@@ -48,16 +48,16 @@ u32 BuildScriptCondition(ObjectBuilder*, u32 id, s32 kind) {
   return GuestAddress(condition);
 }
 
-void ScriptConditionDestroy(ScriptCondition* condition, u32 flags) {
+void ScriptCondition::Destroy(ScriptCondition* condition, u32 flags) {
   condition->table = qr::guest::kScriptConditionMethods;
   if ((flags & 1u) != 0) MemoryDeallocate2_(condition);
 }
 
-QR_RETAIL_PORT(0x122F70, ScriptConditionDestroy);
+QR_RETAIL_PORT(0x122F70, ScriptCondition::Destroy);
 
 namespace {
 const ClassTableSlot kConditionBaseSlots[] = {
-    QR_SLOT_METHOD(kConditionDestroySlot, 0, &ScriptConditionDestroy),
+    QR_SLOT_METHOD(kConditionDestroySlot, 0, &ScriptCondition::Destroy),
 };
 }  // namespace
 QR_CLASS_TABLE(ScriptCondition, qr::guest::kScriptConditionMethods, kConditionBaseSlots);

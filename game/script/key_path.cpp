@@ -75,7 +75,7 @@ void InitKeyPath(KeyPath* p) {
 void ResetKeyPath(KeyPath* p) { ResetWalk(p); }
 
 void DestroyKeyPath(KeyPath* p, u32 flags) {
-  DropRoute(p);
+  Waypoints_ReleaseRoute(p);
   FreeList(KeyList(p));
   FreeList(SubPathList(p));
   if ((flags & 1u) != 0) MemoryDeallocate2_(p);
@@ -135,7 +135,7 @@ void CopySubPaths(KeyPath* p, const KeyPath* from) {
   p->parameter = from->parameter;
 }
 
-void DropRoute(KeyPath* p) {
+void Waypoints_ReleaseRoute(KeyPath* p) {
   p->route_position = kNoRoutePosition;
   if (p->route == nullptr) return;
   FreeRoute(p);
@@ -221,7 +221,7 @@ void AcquireRoute(RoutePath* route) {
   if (route != nullptr) ChangeUses(route, 1);
 }
 
-QR_RETAIL_PORT(0x0020F758, DropRoute);
+QR_RETAIL_PORT(0x0020F758, Waypoints_ReleaseRoute);
 QR_RETAIL_PORT(0x00253DE0, GetRoutePoint);
 QR_RETAIL_PORT(0x0020F0F0, InitKeyPath);
 QR_RETAIL_PORT(0x0020F160, DestroyKeyPath);

@@ -80,8 +80,8 @@ void CopyKeys(KeyPath* path, const KeyPath* from);
 void CopySubPaths(KeyPath* path, const KeyPath* from);
 
 // Route walking; without a route each does nothing and gives no link.
-// Also known as `Waypoints::ReleaseRoute`.
-void DropRoute(KeyPath* path);
+// Marks the route position invalid (255) and frees the route path (retail 0x0020F758).
+void Waypoints_ReleaseRoute(KeyPath* path);
 // Also known as `Waypoints::SetRoute`.
 void SetRoute(KeyPath* path, RoutePath* route);
 void ResetRouteState(KeyPath* path);

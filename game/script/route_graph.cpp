@@ -275,7 +275,7 @@ f32 EdgeCost(RouteGraph*, RouteLink*, RoutePoint* from, RoutePoint* to) {
 
 f32 EstimateCost(RouteGraph* g, RoutePoint* from, RoutePoint* to) { return EdgeCost(g, nullptr, from, to); }
 
-void OffsetSearchCentre(RouteGraph* g, f32 factor) {
+void SetNearFocusWeight(RouteGraph* g, f32 factor) {
   Vector4 d{g->goal.x - g->start.x, g->goal.y - g->start.y, g->goal.z - g->start.z, 0.0f};
   const f32 k = RSQRT_n32(&d, gm::kNormaliseEps);
   const f32 nx = d.x * k, nz = d.z * k;
@@ -283,7 +283,7 @@ void OffsetSearchCentre(RouteGraph* g, f32 factor) {
   g->centre[0] = g->centre[0] + nz * o;
   g->centre[2] = g->centre[2] - nx * o;
 }
-QR_RETAIL_PORT(0x00252500, OffsetSearchCentre);  // also known as `SetNearFocusWeight`
+QR_RETAIL_PORT(0x00252500, SetNearFocusWeight);
 
 namespace {
 const ClassTableSlot kRouteGraphMethods[] = {

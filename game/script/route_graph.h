@@ -159,5 +159,6 @@ RouteLink* FindRouteLink(const RoutePoint* point, u32 slot, u32 index);
 f32 EdgeCost(RouteGraph* graph, RouteLink* link, RoutePoint* from, RoutePoint* to);
 f32 EstimateCost(RouteGraph* graph, RoutePoint* from, RoutePoint* to);
 
-// Moves the search centre sideways in the horizontal plane by factor x |goal - start|.
-void OffsetSearchCentre(RouteGraph* graph, f32 factor);
+// Moves the search centre sideways in the horizontal plane by factor x |goal - start| (retail
+// 0x00252500).
+void SetNearFocusWeight(RouteGraph* graph, f32 factor);

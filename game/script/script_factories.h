@@ -28,8 +28,7 @@ u32 ScriptConditionSize(u32 id);
 // The size of the command class whose table is `table` (0 when no command id builds it).
 u32 ScriptCommandClassSize(u32 table);
 
-// The base destructors. A command's (DestroyScriptCommandBase) stores the base class table, frees
-// the rest of its list in a loop and, with flags bit 0, the record; a condition's
-// (DestroyScriptConditionBase) stores the conditions' base table and, with flags bit 0, frees it.
+// The commands' base destructor (DestroyScriptCommandBase): stores the base class table, frees the
+// rest of its list in a loop and, with flags bit 0, the record. The conditions' is
+// `ScriptCondition::Destroy`.
 void ScriptCommandDestroy(ScriptCommand* command, u32 flags);
-void ScriptConditionDestroy(ScriptCondition* condition, u32 flags);

@@ -44,6 +44,10 @@ struct ScriptCondition {
   f32 weight;
   u32 table;      // the class table
   u32 variant[2]; // only in the 24- and 28-byte classes
+
+  // The conditions' base destructor: stores the conditions' base table and, with flags bit 0,
+  // frees the record (retail 0x00122F70). Also known as `DestroyScriptConditionBase`.
+  static void Destroy(ScriptCondition* condition, u32 flags);
 };
 static_assert(offsetof(ScriptCondition, threshold) == 8);
 static_assert(offsetof(ScriptCondition, weight) == 12);

@@ -70,11 +70,11 @@ ScriptToken* GetCurrentPosition(const DiskDataReader* reader) {
 
 void DiskDataReader_Next(DiskDataReader* reader) { reader->index += 1; }
 
-u32 IsTokenZero(const ScriptToken* token) { return token->value == 0 ? 1 : 0; }
-u32 IsTokenZeroAgain(const ScriptToken* token) { return token->value == 0 ? 1 : 0; }
-u32 ReadFlagRequest(const ScriptToken* token) { return token->value != 0 ? 2 : 1; }
+u32 TokenIsOn(const ScriptToken* token) { return token->value == 0 ? 1 : 0; }
+u32 TokenIsOn2(const ScriptToken* token) { return token->value == 0 ? 1 : 0; }
+u32 TokenSetting(const ScriptToken* token) { return token->value != 0 ? 2 : 1; }
 
-u32 ReadDesignatorCode(const ScriptToken* token, u32 fallback) {
+u32 TokenDesignator(const ScriptToken* token, u32 fallback) {
   if (token->key == 6) return token->value;
   if (token->key == 7) return token->value - 1;
   if (token->kind != kTokenDesignator) return fallback;
@@ -87,17 +87,17 @@ u32 ReadDesignatorCode(const ScriptToken* token, u32 fallback) {
   return fallback;
 }
 
-u32 ReadSpaceKeyword(const ScriptToken* token, u32 fallback) {
+u32 TokenSpace(const ScriptToken* token, u32 fallback) {
   const s32 space = SpaceOf(token);
   return space >= 0 ? static_cast<u32>(space) : fallback;
 }
 
-void ReadSpaceKeywordInto(const ScriptToken* token, u32* field) {
+void ParseSpaceToken(const ScriptToken* token, u32* field) {
   const s32 space = SpaceOf(token);
   if (space >= 0) *field = static_cast<u32>(space);
 }
 
-void ReadVectorComponent(const ScriptToken* token, Vector4* vector) {
+void TokenVectorComponent(const ScriptToken* token, Vector4* vector) {
   u32* words = reinterpret_cast<u32*>(vector);
   if (token->key <= 2) words[token->key] = token->value;
 }
@@ -223,11 +223,11 @@ const ClassTableSlot kDiskDataReaderSlots[] = {
 }  // namespace
 QR_CLASS_TABLE(DiskDataReader, qr::guest::kDiskDataReaderMethods, kDiskDataReaderSlots);
 
-QR_RETAIL_PORT(0x002084F0, IsTokenZero);
-QR_RETAIL_PORT(0x00208500, IsTokenZeroAgain);
-QR_RETAIL_PORT(0x00208510, ReadFlagRequest);
-QR_RETAIL_PORT(0x00208528, ReadDesignatorCode);
-QR_RETAIL_PORT(0x00208550, ReadSpaceKeyword);
-QR_RETAIL_PORT(0x00208578, ReadVectorComponent);
-QR_RETAIL_PORT(0x002085C0, ReadSpaceKeywordInto);
+QR_RETAIL_PORT(0x002084F0, TokenIsOn);
+QR_RETAIL_PORT(0x00208500, TokenIsOn2);
+QR_RETAIL_PORT(0x00208510, TokenSetting);
+QR_RETAIL_PORT(0x00208528, TokenDesignator);
+QR_RETAIL_PORT(0x00208550, TokenSpace);
+QR_RETAIL_PORT(0x00208578, TokenVectorComponent);
+QR_RETAIL_PORT(0x002085C0, ParseSpaceToken);
 QR_RETAIL_PORT(0x002087F8, RewindTokens);

@@ -82,25 +82,19 @@ inline void SetBitField(u32& word, u32 shift, u32 mask, u32 value) {
 }
 
 // Token routines (each takes the current token).
-// Also known as `TokenIsOn`.
-u32 IsTokenZero(const ScriptToken* token);       // 1 when the value is 0
-// Also known as `TokenIsOn2`.
-u32 IsTokenZeroAgain(const ScriptToken* token);  // the second copy
-// Also known as `TokenSetting`.
-u32 ReadFlagRequest(const ScriptToken* token);   // 2 set (value non-zero), 1 clear
+u32 TokenIsOn(const ScriptToken* token);     // 1 when the value is 0 (retail 0x002084F0)
+u32 TokenIsOn2(const ScriptToken* token);    // the second copy (retail 0x00208500)
+u32 TokenSetting(const ScriptToken* token);  // 2 set (value non-zero), 1 clear (retail 0x00208510)
 // Keys 6 (the value) and 7 (the value - 1), and the designator keys with a designator code of the
-// table; anything else gives `fallback`.
-// Also known as `TokenDesignator`.
-u32 ReadDesignatorCode(const ScriptToken* token, u32 fallback);
-// A designator token naming a target kind gives that kind; anything else `fallback`.
-// Also known as `TokenSpace`.
-u32 ReadSpaceKeyword(const ScriptToken* token, u32 fallback);
-// The same written to `field` only when the token names a kind.
-// Also known as `ParseSpaceToken`.
-void ReadSpaceKeywordInto(const ScriptToken* token, u32* field);
-// Keys 0, 1 and 2 store the raw value into x, y or z.
-// Also known as `TokenVectorComponent`.
-void ReadVectorComponent(const ScriptToken* token, Vector4* vector);
+// table; anything else gives `fallback` (retail 0x00208528).
+u32 TokenDesignator(const ScriptToken* token, u32 fallback);
+// A designator token naming a target kind gives that kind; anything else `fallback` (retail
+// 0x00208550).
+u32 TokenSpace(const ScriptToken* token, u32 fallback);
+// The same written to `field` only when the token names a kind (retail 0x002085C0).
+void ParseSpaceToken(const ScriptToken* token, u32* field);
+// Keys 0, 1 and 2 store the raw value into x, y or z (retail 0x00208578).
+void TokenVectorComponent(const ScriptToken* token, Vector4* vector);
 
 // The 28-word parameter block of the launch and springy-contact commands, filled from a token list.
 inline constexpr u32 kLaunchBlockWords = 28;

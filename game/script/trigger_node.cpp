@@ -29,7 +29,7 @@ void AttachTriggerNode(BaseTriggerNode* node, InstanceContext* context) {
   SetContextIfNone(&node->base, context);
 }
 
-void ResetBaseTriggerNode(BaseTriggerNode* node) {
+void BaseTriggerNode::Reset(BaseTriggerNode* node) {
   node->references.count = 0;
   node->word &= ~kTriggerResetClears;
   InstanceContext* owner = node->base.owner;
@@ -37,7 +37,7 @@ void ResetBaseTriggerNode(BaseTriggerNode* node) {
   ApplyPlacement(&node->placement, owner);
   CallActivate(owner);
 }
-QR_RETAIL_PORT(0x001F61A8, ResetBaseTriggerNode);  // also known as `Reset`
+QR_RETAIL_PORT(0x001F61A8, BaseTriggerNode::Reset);
 
 void DestroyBaseTriggerNode(BaseTriggerNode* node, u32 flags) {
   node->base.table = qr::guest::kBaseTriggerNodeMethods;
@@ -47,7 +47,7 @@ void DestroyBaseTriggerNode(BaseTriggerNode* node, u32 flags) {
 }
 
 void ResetTriggerNode(TriggerNode* node) {
-  ResetBaseTriggerNode(&node->trigger);
+  BaseTriggerNode::Reset(&node->trigger);
   node->word_170 = 0;
   node->words_174[0] = 0;
   node->words_174[1] = 0;
@@ -95,7 +95,9 @@ s32 UpdateTriggerNode(TriggerNode* node, TimeClock* clock) {
   ClearTriggerEvents(node);
   return BaseTriggerNodeUpdate(&node->trigger, clock);
 }
-void RestartBaseTriggerNode(BaseTriggerNode* node, TimeClock*, s32) { ResetBaseTriggerNode(node); }
+void RestartBaseTriggerNode(BaseTriggerNode* node, TimeClock*, s32) {
+  BaseTriggerNode::Reset(node);
+}
 void RestartTriggerNode(TriggerNode* node, TimeClock*, s32) { ResetTriggerNode(node); }
 void ReleaseMessage(GameNode*, ReferenceRecord** holder) { ReleaseEventCaller(holder); }
 

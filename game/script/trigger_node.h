@@ -36,6 +36,10 @@ struct BaseTriggerNode {
   CharacterPlacement placement;  // +48 named after the chunk
   ReferenceSet references;       // +96
   InstanceContext* targets[kTriggerNodeTargetRoom];  // +228
+
+  // The reference set emptied, bit 21 cleared, the owner put back at the placement and told to
+  // activate (slot 2 of its class table). A node without owner only forgets (retail 0x001F61A8).
+  static void Reset(BaseTriggerNode* node);
 };
 static_assert(offsetof(BaseTriggerNode, word) == 24);
 static_assert(offsetof(BaseTriggerNode, node_classes) == 32);
@@ -71,9 +75,6 @@ static_assert(sizeof(TriggerNode) == 416);
 BaseTriggerNode* InitBaseTriggerNode(BaseTriggerNode* node, ChunkData* chunk, const LayoutTrigger* layout);
 // Attach: the placement from where the context stands (with its chunk's name); the owner when none.
 void AttachTriggerNode(BaseTriggerNode* node, InstanceContext* context);
-// Reset: the reference set emptied, bit 21 cleared, the owner put back at the placement and told to
-// activate (slot 2 of its class table). A node without owner only forgets.
-void ResetBaseTriggerNode(BaseTriggerNode* node);
 void DestroyBaseTriggerNode(BaseTriggerNode* node, u32 flags);
 
 void ResetTriggerNode(TriggerNode* node);

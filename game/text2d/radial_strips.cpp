@@ -131,7 +131,7 @@ void FillInner(RadialStrip2D* e, s32 n, u32 c, const Vector2* centre) {
 
 }  // namespace
 
-RadialStrip2D* RadialStripConstruct(RadialStrip2D* e, s32 n, Material* material) {
+RadialStrip2D* Ring_Construct(RadialStrip2D* e, s32 n, Material* material) {
   StripConstruct(&e->strip);
   GetColor(&e->colour_a, 15);
   GetColor(&e->colour_b, 15);
@@ -146,8 +146,8 @@ RadialStrip2D* RadialStripConstruct(RadialStrip2D* e, s32 n, Material* material)
   e->points = nullptr;
   if (n > 0 && n <= kMostSteps) {
     const u32 entries = 2 * static_cast<u32>(n + 1);
-    e->colours = static_cast<u32*>(QR_ALLOCATE(entries * 4, "RadialStripConstruct"));
-    e->points = static_cast<Vector2*>(QR_ALLOCATE(entries * 8, "RadialStripConstruct"));
+    e->colours = static_cast<u32*>(QR_ALLOCATE(entries * 4, "Ring_Construct"));
+    e->points = static_cast<Vector2*>(QR_ALLOCATE(entries * 8, "Ring_Construct"));
   }
   Drawable2D::SetMaterial(&e->strip.base, material);
   if (e->colours == nullptr || e->points == nullptr) {
@@ -166,8 +166,8 @@ void RadialStripDestroy(RadialStrip2D* e, u32 flags) {
   StripDestroy(&e->strip, flags);
 }
 
-void BuildRadialStrip(RadialStrip2D* e, u32, s32 s, s32 d, u32 c, const Vector2* centre,
-                      const Vector2* size, const RadialStrip2D* other) {
+void Ring_Update(RadialStrip2D* e, u32, s32 s, s32 d, u32 c, const Vector2* centre,
+                 const Vector2* size, const RadialStrip2D* other) {
   if (s <= 0 || d <= 0 || e->points == nullptr) return;
   const s32 n = s * (d + 1);
   if (n > Steps(e) || (other != nullptr && (other->points == nullptr || n > Steps(other)))) return;
@@ -183,7 +183,8 @@ void BuildRadialStrip(RadialStrip2D* e, u32, s32 s, s32 d, u32 c, const Vector2*
   else FillInner(e, n, c, centre);
 }
 
-void RingPoint(const RadialStrip2D* e, const Vector2* centre, const Vector2* size, Vector2* out, f32 t) {
+void Ring_PointAt(const RadialStrip2D* e, const Vector2* centre, const Vector2* size, Vector2* out,
+                  f32 t) {
   const s32 angle = e->start + FloatToInt(static_cast<f32>(e->sweep) * t);
   f32 sc[2];
   SinCos16(angle, sc);
@@ -194,6 +195,6 @@ void RingPoint(const RadialStrip2D* e, const Vector2* centre, const Vector2* siz
   *out = Vector2{q.x, q.y};
 }
 
-QR_RETAIL_PORT(0x001A89F8, RadialStripConstruct);
-QR_RETAIL_PORT(0x001A8B78, RingPoint);
-QR_RETAIL_PORT(0x001AC358, BuildRadialStrip);
+QR_RETAIL_PORT(0x001A89F8, Ring_Construct);
+QR_RETAIL_PORT(0x001A8B78, Ring_PointAt);
+QR_RETAIL_PORT(0x001AC358, Ring_Update);

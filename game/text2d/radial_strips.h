@@ -34,17 +34,17 @@ static_assert(offsetof(RadialStrip2D, colours) == 84);
 static_assert(sizeof(RadialStrip2D) == 92);
 
 // An element of n steps (at most 127) drawn with the material; no arrays when n is out of range
-// or the heap refused them. Also named Ring::Construct.
-RadialStrip2D* RadialStripConstruct(RadialStrip2D* e, s32 n, Material* material);
+// or the heap refused them (retail 0x001A89F8).
+RadialStrip2D* Ring_Construct(RadialStrip2D* e, s32 n, Material* material);
 void RadialStripDestroy(RadialStrip2D* e, u32 flags);
 // Rebuilds the rings: segments x (subdivisions + 1) steps, colour c, the centre in fractions of the
 // screen, the size in pixels, the inner ring from `other`'s outer one when given. Nothing when
-// segments x subdivisions is 0 or the steps exceed the element's. Also named Ring::Update (its
-// clock is not used).
-void BuildRadialStrip(RadialStrip2D* e, u32 clock, s32 segments, s32 subdivisions, u32 c,
-                      const Vector2* centre, const Vector2* size, const RadialStrip2D* other);
+// segments x subdivisions is 0 or the steps exceed the element's; the clock is not used (retail
+// 0x001AC358).
+void Ring_Update(RadialStrip2D* e, u32 clock, s32 segments, s32 subdivisions, u32 c,
+                 const Vector2* centre, const Vector2* size, const RadialStrip2D* other);
 // The point at fraction t of the sweep on the middle of the band: the mean of the outer and inner
 // scales, turned by the rotation, scaled by the size and placed at the centre, all in the
-// caller's own units (no screen size, widescreen, shape track or squareness). Also named
-// Ring::PointAt (its argument order).
-void RingPoint(const RadialStrip2D* e, const Vector2* centre, const Vector2* size, Vector2* out, f32 t);
+// caller's own units (no screen size, widescreen, shape track or squareness) (retail 0x001A8B78).
+void Ring_PointAt(const RadialStrip2D* e, const Vector2* centre, const Vector2* size, Vector2* out,
+                  f32 t);

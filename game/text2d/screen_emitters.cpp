@@ -126,13 +126,13 @@ void Draw(Emitter2D* e, const Matrix4x4* matrix, bool radial) {
 }
 
 void BoxDraw(Emitter2D* e, const Matrix4x4* m) { Draw(e, m, false); }
-void RadialDraw(Emitter2D* e, const Matrix4x4* m) { Draw(e, m, true); }
+void RadialEmitter2D_Draw(Emitter2D* e, const Matrix4x4* m) { Draw(e, m, true); }
 
 const OwnClassEntry kItemPoolTable[2] = {{0, 0, nullptr}, {0, 0, ClassMethod(&ItemPoolDestroy)}};
 const OwnClassEntry kEmitter2DTable[5] = {{0, 0, nullptr},
                                           {0, 0, ClassMethod(&BoxSpawn)},
                                           {0, 0, ClassMethod(&BoxUpdate)},
-                                          {0, 0, ClassMethod(&Emitter2DDestroy)},
+                                          {0, 0, ClassMethod(&Emitter2D::Destroy)},
                                           {0, 0, ClassMethod(&BoxDraw)}};
 
 // Frees both arrays (the caller sets the table words).
@@ -229,7 +229,7 @@ void ReserveItems(ItemPool* pool, s32 n) {
   pool->grow_step = step;
 }
 
-Emitter2D* Emitter2DConstruct(Emitter2D* e) {
+Emitter2D* Emitter2D::Construct(Emitter2D* e) {
   ItemPoolConstruct(&e->pool);
   e->table = GuestAddress(kEmitter2DTable);
   e->colour_track = nullptr;
@@ -242,14 +242,14 @@ Emitter2D* Emitter2DConstruct(Emitter2D* e) {
   return e;
 }
 
-void Emitter2DDestroy(Emitter2D* e, u32 flags) {
+void Emitter2D::Destroy(Emitter2D* e, u32 flags) {
   e->table = GuestAddress(kEmitter2DTable);
   ItemPoolDestroy(&e->pool, 0);
   if ((flags & 1u) != 0) MemoryDeallocate2_(e);
 }
 
 RadialEmitter2D* RadialEmitter2DConstruct(RadialEmitter2D* e) {
-  Emitter2DConstruct(&e->base);
+  Emitter2D::Construct(&e->base);
   e->base.table = qr::guest::kRadialEmitter2DMethods;
   return e;
 }
@@ -259,7 +259,7 @@ void InitScreenEmitter(Emitter2D* e, Sprite2D* sprite, s32 n) {
   ReserveItems(&e->pool, n);
 }
 
-s32 TickScreenEmitter(Emitter2D* e, const Vector2* a, const Vector2* b, f32 dt) {
+s32 Emitter2DStep(Emitter2D* e, const Vector2* a, const Vector2* b, f32 dt) {
   CallClassTableAt(e, kEmitterTableWord, emitter_slot::kUpdate, dt);
   for (s32 i = 0; i < e->spawns_per_tick; ++i) {
     if (e->pool.capacity == e->pool.count) continue;
@@ -346,15 +346,17 @@ void ParticleMatrix(const Emitter2D* e, bool radial, const Vector4* particle,
 }
 
 namespace {
-const ClassTableSlot kRadialSlots[] = {QR_SLOT_METHOD(emitter_slot::kSpawn, 0, &RadialSpawn),
-                                       QR_SLOT_METHOD(emitter_slot::kUpdate, 0, &RadialUpdate),
-                                       {24, 0, ClassMethod(&Emitter2DDestroy)},
-                                       QR_SLOT_METHOD(emitter_slot::kDraw, 0, &RadialDraw)};
+const ClassTableSlot kRadialSlots[] = {
+    QR_SLOT_METHOD(emitter_slot::kSpawn, 0, &RadialSpawn),
+    QR_SLOT_METHOD(emitter_slot::kUpdate, 0, &RadialUpdate),
+    {24, 0, ClassMethod(&Emitter2D::Destroy)},
+    QR_SLOT_METHOD(emitter_slot::kDraw, 0, &RadialEmitter2D_Draw),
+};
 }  // namespace
 QR_CLASS_TABLE(RadialEmitter2D, qr::guest::kRadialEmitter2DMethods, kRadialSlots);
 
-QR_RETAIL_PORT(0x001ABCC8, Emitter2DConstruct);
-QR_RETAIL_PORT(0x001ABD20, Emitter2DDestroy);
+QR_RETAIL_PORT(0x001ABCC8, Emitter2D::Construct);
+QR_RETAIL_PORT(0x001ABD20, Emitter2D::Destroy);
 QR_RETAIL_PORT(0x001ABD78, InitScreenEmitter);
-QR_RETAIL_PORT(0x001ABF08, TickScreenEmitter);
-QR_RETAIL_PORT(0x001A7E40, RadialDraw);  // RadialEmitter2D::Draw
+QR_RETAIL_PORT(0x001ABF08, Emitter2DStep);
+QR_RETAIL_PORT(0x001A7E40, RadialEmitter2D_Draw);

@@ -59,6 +59,11 @@ struct Emitter2D {
   const KeyTrack2D* scale_track;
   const KeyTrack2D* rotation_track;
   u32 table;  // entry 1 spawn (a, b), 2 update (dt), 3 destroy (flags), 4 draw (matrix)
+
+  // An idle box emitter (retail 0x001ABCC8).
+  static Emitter2D* Construct(Emitter2D* e);
+  // Frees its arrays, bit 0 of flags the emitter (retail 0x001ABD20).
+  static void Destroy(Emitter2D* e, u32 flags);
 };
 static_assert(offsetof(Emitter2D, sprite) == 44);
 static_assert(offsetof(Emitter2D, spawns_per_tick) == 56);
@@ -109,16 +114,13 @@ s32 ItemPoolIteratorCount(const ItemPoolIterator* it);
 // The slot, the items passed and the pool of `other` (the class kept).
 void ItemPoolIteratorAssign(ItemPoolIterator* it, const ItemPoolIterator* other);
 
-// An idle box emitter (FUN_001abcc8); Destroy frees its arrays, bit 0 of flags the emitter.
-Emitter2D* Emitter2DConstruct(Emitter2D* e);
-void Emitter2DDestroy(Emitter2D* e, u32 flags);
 // A radial emitter: constructed as a box one, then its own class.
 RadialEmitter2D* RadialEmitter2DConstruct(RadialEmitter2D* e);
 // The sprite and room for n particles (FUN_001abd78).
 void InitScreenEmitter(Emitter2D* e, Sprite2D* sprite, s32 n);
 // Update by dt, then `spawns_per_tick` spawn attempts between the corners (skipped while full);
-// answers the count of particles (Emitter2DStep, FUN_001abf08).
-s32 TickScreenEmitter(Emitter2D* e, const Vector2* a, const Vector2* b, f32 dt);
+// answers the count of particles (retail 0x001ABF08).
+s32 Emitter2DStep(Emitter2D* e, const Vector2* a, const Vector2* b, f32 dt);
 
 // The particle's sprite matrix and its age fraction (the screen particle matrix).
 void ParticleMatrix(const Emitter2D* e, bool radial, const Vector4* particle,

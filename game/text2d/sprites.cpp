@@ -50,7 +50,7 @@ void DrawStripPoints(Strip2D* s, const Matrix4x4* m, const u32* colours) {
 
 const OwnClassEntry kSpriteTable[9] = {
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&SpriteDestroy)},
+    {0, 0, ClassMethod(&Shape2D_Destroy)},
     {0, 0, ClassMethod(&SpriteSetMaterial)},
     {0, 0, ClassMethod(&SpriteSetMaterialById)},
     {0, 0, ClassMethod(&Drawable2D::ReleaseMaterial)},
@@ -121,7 +121,7 @@ void Drawable2D::ReadMaterialFromStream(Drawable2D* d, Stream* stream) {
   if (texture != nullptr) ReleaseTexture(texture);
 }
 
-Sprite2D* SpriteConstruct(Sprite2D* s) {
+Sprite2D* Sprite_Construct(Sprite2D* s) {
   ClearDrawable(&s->base, kSpriteTable);
   return s;
 }
@@ -164,7 +164,7 @@ void SpriteDrawMatrixColour(Sprite2D* s, const Matrix4x4* m, u32 colour) {
   Platform::Graphics::DrawTurnedSprite(s->base.material, colour, corners, AsRect(s->uv));
 }
 
-void SpriteDestroy(Sprite2D* s, u32 flags) {
+void Shape2D_Destroy(Sprite2D* s, u32 flags) {
   Drawable2D::ReleaseMaterial(&s->base);
   if ((flags & 1u) != 0) MemoryDeallocate2_(s);
 }
@@ -220,6 +220,6 @@ void StripDestroy(Strip2D* s, u32 flags) {
 }
 
 // The shapes' base destructor (Shape2D::Destroy): a sprite releases nothing more than its base.
-QR_RETAIL_PORT(0x001AB8A0, SpriteDestroy);
-QR_RETAIL_PORT(0x001AC4B0, SpriteConstruct);
+QR_RETAIL_PORT(0x001AB8A0, Shape2D_Destroy);
+QR_RETAIL_PORT(0x001AC4B0, Sprite_Construct);
 QR_RETAIL_PORT(0x001AC540, SpriteSetMaterialPart);

@@ -60,9 +60,9 @@ static_assert(sizeof(Strip2D) == 28);
 // 128), each kept to 8 bits.
 u32 ModulateColour(u32 a, u32 c);
 
-// Sprites: material, resource and turned flag cleared, the module's sprite class. Also named
-// Sprite::Construct.
-Sprite2D* SpriteConstruct(Sprite2D* s);
+// Sprites: material, resource and turned flag cleared, the module's sprite class (retail
+// 0x001AC4B0).
+Sprite2D* Sprite_Construct(Sprite2D* s);
 void SpriteSetMaterialById(Sprite2D* s, u32 id);  // the texture rectangle reset first
 // The material with the whole texture (entry 2 of the sprite class).
 void SpriteSetMaterial(Sprite2D* s, Material* material);
@@ -72,8 +72,8 @@ void SpriteDraw(Sprite2D* s);
 void SpriteDrawColour(Sprite2D* s, u32 colour);
 void SpriteDrawMatrix(Sprite2D* s, const Matrix4x4* m);
 void SpriteDrawMatrixColour(Sprite2D* s, const Matrix4x4* m, u32 colour);
-// Releases the material; bit 0 of flags frees the sprite.
-void SpriteDestroy(Sprite2D* s, u32 flags);
+// Releases the material; bit 0 of flags frees the sprite (retail 0x001AB8A0).
+void Shape2D_Destroy(Sprite2D* s, u32 flags);
 
 // Strips: count and flags cleared, the module's strip class.
 Strip2D* StripConstruct(Strip2D* s);

@@ -18,7 +18,7 @@ inline constexpr s32 kGroupCapacity = 10;
 bool AppendPointer(u32** array, s32* count, s32* capacity, s32 growth, u32 value) {
   if (*count >= *capacity) {
     const s32 more = *capacity + (growth > 0 ? growth : 1);
-    auto* grown = static_cast<u32*>(QR_ALLOCATE(static_cast<u32>(more) * 4, "AddText"));
+    auto* grown = static_cast<u32*>(QR_ALLOCATE(static_cast<u32>(more) * 4, "QueueText"));
     if (grown == nullptr) return false;
     if (*array != nullptr) {
       memcpy(grown, *array, static_cast<u32>(*count) * 4);
@@ -38,7 +38,7 @@ void DeleteTextItem(TextItem* item) {
 
 // A new item: the place, colour entry 15, flags 17, scales 1.0 and a copy of the text.
 TextItem* NewTextItem(const char* text, f32 x, f32 y) {
-  auto* item = QR_NEW(TextItem, "AddText");
+  auto* item = QR_NEW(TextItem, "QueueText");
   if (item == nullptr) return nullptr;
   item->x = x;
   item->y = y;
@@ -51,9 +51,9 @@ TextItem* NewTextItem(const char* text, f32 x, f32 y) {
 }
 
 TextGroup* NewTextGroup(s32 id) {
-  auto* group = QR_NEW(TextGroup, "AddText");
+  auto* group = QR_NEW(TextGroup, "QueueText");
   if (group == nullptr) return nullptr;
-  group->items = static_cast<TextItem**>(QR_ALLOCATE(kGroupCapacity * 4, "AddText"));
+  group->items = static_cast<TextItem**>(QR_ALLOCATE(kGroupCapacity * 4, "QueueText"));
   group->id = id;
   group->count = 0;
   group->capacity = group->items != nullptr ? kGroupCapacity : 0;
@@ -128,7 +128,7 @@ void TextGroupClear(TextGroup* group) {
   group->count = 0;
 }
 
-TextGroup* AddText(Renderer* target, const char* text, f32 x, f32 y) {
+TextGroup* QueueText(Renderer* target, const char* text, f32 x, f32 y) {
   if (text == nullptr) return nullptr;
   TextItem* item = NewTextItem(text, x, y);
   if (item == nullptr) return nullptr;
@@ -149,9 +149,9 @@ TextGroup* AddText(Renderer* target, const char* text, f32 x, f32 y) {
   return nullptr;
 }
 
-RenderListEntry* AddToRenderList(Renderer* target, void* drawable, u32 chain) {
+RenderListEntry* QueueShape(Renderer* target, void* drawable, u32 chain) {
   if (chain >= kRenderListChains) return nullptr;
-  auto* entry = QR_NEW(RenderListEntry, "AddToRenderList");
+  auto* entry = QR_NEW(RenderListEntry, "QueueShape");
   if (entry == nullptr) return nullptr;
   entry->kind = 1u | ColourKind(target);
   entry->colour = target->colour;
@@ -160,10 +160,10 @@ RenderListEntry* AddToRenderList(Renderer* target, void* drawable, u32 chain) {
   return entry;
 }
 
-RenderListEntry* AddToRenderListWithMatrix(Renderer* target, const Matrix4x4* matrix,
-                                           void* drawable, u32 chain) {
+RenderListEntry* QueuePlacedShape(Renderer* target, const Matrix4x4* matrix,
+                                  void* drawable, u32 chain) {
   if (chain >= kRenderListChains) return nullptr;
-  auto* entry = QR_NEW(RenderListEntry, "AddToRenderListWithMatrix");
+  auto* entry = QR_NEW(RenderListEntry, "QueuePlacedShape");
   if (entry == nullptr) return nullptr;
   memcpy(entry->matrix, matrix, sizeof entry->matrix);
   entry->kind = ColourKind(target);
@@ -200,6 +200,6 @@ void DeleteRenderListChain(RenderListEntry* entry, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(entry);
 }
 
-QR_RETAIL_PORT(0x001A0B30, AddText);
-QR_RETAIL_PORT(0x001A0BE0, AddToRenderList);
-QR_RETAIL_PORT(0x001A0CA0, AddToRenderListWithMatrix);
+QR_RETAIL_PORT(0x001A0B30, QueueText);
+QR_RETAIL_PORT(0x001A0BE0, QueueShape);
+QR_RETAIL_PORT(0x001A0CA0, QueuePlacedShape);

@@ -81,17 +81,17 @@ void TextGroupClear(TextGroup* group);
 
 struct Renderer;
 // Queues a copy of the text at (x, y) with the renderer's colour, text scales and flags under its
-// current font; a null or empty text (or a full heap) queues nothing. Answers the group, or 0.
-// Also named QueueText.
-TextGroup* AddText(Renderer* target, const char* text, f32 x, f32 y);
+// current font; a null or empty text (or a full heap) queues nothing. Answers the group, or 0
+// (retail 0x001A0B30).
+TextGroup* QueueText(Renderer* target, const char* text, f32 x, f32 y);
 
 // Queues the drawable on a chain (0 to 5): kind 1 with the renderer's colour when it is not
-// colour-table entry 15, else kind 3. Answers the entry, 0 when the heap is full. Also named
-// QueueShape.
-RenderListEntry* AddToRenderList(Renderer* target, void* drawable, u32 chain);
-// The same with the 64-byte matrix: kind 0 or 2. Also named QueuePlacedShape.
-RenderListEntry* AddToRenderListWithMatrix(Renderer* target, const Matrix4x4* matrix,
-                                           void* drawable, u32 chain);
+// colour-table entry 15, else kind 3. Answers the entry, 0 when the heap is full (retail
+// 0x001A0BE0).
+RenderListEntry* QueueShape(Renderer* target, void* drawable, u32 chain);
+// The same with the 64-byte matrix: kind 0 or 2 (retail 0x001A0CA0).
+RenderListEntry* QueuePlacedShape(Renderer* target, const Matrix4x4* matrix,
+                                  void* drawable, u32 chain);
 // The entry's draw by its kind: the drawable's entry 5 (kind 3), 6 with the colour (kind 1), 7 with
 // the entry (kind 2) or 8 with the entry and the colour (kind 0). Also the renderer's `DrawShape`.
 void DispatchRenderListEntry(RenderListEntry* entry);

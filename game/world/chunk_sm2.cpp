@@ -115,10 +115,7 @@ s32 Sm2UtilShouldLoad(ChunkLoadUtil*, ChunkLoader* loader) { return LinkDepth(lo
 s32 Sm2UtilShouldUnload(ChunkLoadUtil*, ChunkLoader* loader) { return LinkDepth(loader) >= 2 ? 1 : 0; }
 s32 Sm2UtilAtEdge(ChunkLoadUtil*, ChunkLoader* loader) { return LinkDepth(loader) == 2 ? 1 : 0; }
 
-void DestroyChunkLoadUtilSm2(ChunkLoadUtil* util, u32 flags) {
-  util->table = qr::guest::kChunkLoadUtilBaseMethods;
-  if ((flags & 1u) != 0) MemoryDeallocate2_(util);
-}
+void Sm2WantPolicy_Destroy(ChunkLoadUtil* util, u32 flags) { WantPolicy_BaseDestroy(util, flags); }
 
 // ---- the SM2 item ----
 
@@ -194,9 +191,7 @@ QR_RETAIL_PORT(0x001F4998, Sm2Loader_ContinueUnloading);
 QR_RETAIL_PORT(0x001F5AA8, Sm2Loader_Holds);
 QR_RETAIL_PORT(0x001F4750, Sm2LoaderBindLink);
 QR_RETAIL_PORT(0x001F59D0, Sm2Loader_Unlink);
-QR_RETAIL_PORT(0x001F5800, DestroyChunkLoadUtilSm2);
-// The decision objects' base destroy does the same (the base table, freed on bit 0).
-QR_RETAIL_PORT(0x001F6880, DestroyChunkLoadUtilSm2);
+QR_RETAIL_PORT(0x001F5800, Sm2WantPolicy_Destroy);
 QR_RETAIL_PORT(0x001F5838, Sm2UtilShouldLoad);
 QR_RETAIL_PORT(0x001F5848, Sm2UtilShouldUnload);
 QR_RETAIL_PORT(0x001F5860, Sm2UtilAtEdge);

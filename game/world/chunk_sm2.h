@@ -44,11 +44,11 @@ void Sm2LoaderBindLink(ChunkSm2Loader* loader, ChunkLink* link, ChunkSm2Loader* 
 void Sm2Loader_Unlink(ChunkSm2Loader* loader, ChunkLink* link);
 
 // ChunkLoadUtil_Sm2, on the loader's depth: should load (0 or 1), should unload (2 or more), at the
-// edge (exactly 2); its destructor restores the base table and frees on bit 0.
+// edge (exactly 2); its destructor is the base's, `WantPolicy_BaseDestroy` (retail 0x001F5800).
 s32 Sm2UtilShouldLoad(ChunkLoadUtil* util, ChunkLoader* loader);
 s32 Sm2UtilShouldUnload(ChunkLoadUtil* util, ChunkLoader* loader);
 s32 Sm2UtilAtEdge(ChunkLoadUtil* util, ChunkLoader* loader);
-void DestroyChunkLoadUtilSm2(ChunkLoadUtil* util, u32 flags);
+void Sm2WantPolicy_Destroy(ChunkLoadUtil* util, u32 flags);
 
 // Queues the item's file (its name with the SM2 extension) as a resource package when `queue` is
 // set; loads the queue at once when `blocking` is set.

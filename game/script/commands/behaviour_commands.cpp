@@ -272,7 +272,7 @@ void SetBits(u32* word, u32 mask, bool set) { *word = set ? *word | mask : *word
 
 // Bits 0-7 of `word` through ReadDesignatorCode.
 void ReadDesignatorInto(const ScriptToken* t, u32* word) {
-  *word = (*word & ~0xFFu) | (ReadDesignatorCode(t, *word & 0xFFu) & 0xFFu);
+  *word = (*word & ~0xFFu) | (TokenDesignator(t, *word & 0xFFu) & 0xFFu);
 }
 
 }  // namespace
@@ -322,7 +322,7 @@ QR_RETAIL_PORT(0x211D38, Cmd184_ResetTimer_ParseTokens);
 void Cmd183_SetTargetOwnerToSelf_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   u8* code = &Payload<u8>(command, 12);
   ForEachToken(
-      tokens, [&](const ScriptToken* t) { *code = static_cast<u8>(ReadDesignatorCode(t, *code)); });
+      tokens, [&](const ScriptToken* t) { *code = static_cast<u8>(TokenDesignator(t, *code)); });
 }
 QR_RETAIL_PORT(0x221680, Cmd183_SetTargetOwnerToSelf_ParseTokens);
 

@@ -186,9 +186,9 @@ void ParseLaunch(ScriptCommand* command, TokenListRef* tokens, F own) {
   u32& b = Payload<u32>(command, 32);
   auto* v = &Payload<Vector4>(command, 16);
   ForEachToken(tokens, [&](const ScriptToken* t) {
-    SetField(b, 12, 0xFFu, ReadDesignatorCode(t, (b >> 12) & 0xFFu));
-    SetField(b, 0, 0xFu, ReadSpaceKeyword(t, b & 0xFu));
-    ReadVectorComponent(t, v);
+    SetField(b, 12, 0xFFu, TokenDesignator(t, (b >> 12) & 0xFFu));
+    SetField(b, 0, 0xFu, TokenSpace(t, b & 0xFu));
+    TokenVectorComponent(t, v);
     if (t->key == 6) SetField(b, 4, 0xFFu, t->value);
     if (t->key >= 73 && t->key <= 75) {
       Payload<u32>(command, 16 + 4 * (t->key - 73u)) = t->value;
@@ -305,7 +305,7 @@ void Cmd54_SendUserMessage_ParseTokens(ScriptCommand* command, TokenListRef* tok
   u8& op = Payload<u8>(command, 14);
   u32& f = Payload<u32>(command, 16);
   ForEachToken(tokens, [&](const ScriptToken* t) {
-    op = static_cast<u8>(ReadDesignatorCode(t, op));
+    op = static_cast<u8>(TokenDesignator(t, op));
     if (IsKeyword(t, 28)) op = 251;
     if (IsKeyword(t, 206)) op = 223;
     if (IsKeyword(t, 61)) {
@@ -338,9 +338,9 @@ void Cmd55_BroadcastUserMessage_ParseTokens(ScriptCommand* command, TokenListRef
   *offset = *reinterpret_cast<const Vector4*>(qr::guest::DefaultBbox());
   offset->w = 1.0f;
   ForEachToken(tokens, [&](const ScriptToken* t) {
-    SetField(w, 12, 0xFu, ReadSpaceKeyword(t, (w >> 12) & 0xFu));
-    SetField(w, 24, 0xFFu, ReadDesignatorCode(t, w >> 24));
-    ReadVectorComponent(t, offset);
+    SetField(w, 12, 0xFu, TokenSpace(t, (w >> 12) & 0xFu));
+    SetField(w, 24, 0xFFu, TokenDesignator(t, w >> 24));
+    TokenVectorComponent(t, offset);
     if (t->key == 109) SetField(w, 0, 0x7FFu, t->value);
     if (t->key == 6) SetField(w, 16, 0xFFu, t->value);
     if (IsKeyword(t, 28)) SetField(w, 16, 0xFFu, 251);

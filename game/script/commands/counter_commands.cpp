@@ -107,7 +107,7 @@ namespace {
 // The tokens both classes know; answers false for a token left to the class.
 bool ParseCounterToken(ScriptCommand* command, const ScriptToken* t) {
   u32* word = GuestPointer<u32>(GuestAddress(command) + 12);
-  *word = (*word & ~0x00FF0000u) | ((ReadDesignatorCode(t, (*word >> 16) & 0xFFu) & 0xFFu) << 16);
+  *word = (*word & ~0x00FF0000u) | ((TokenDesignator(t, (*word >> 16) & 0xFFu) & 0xFFu) << 16);
   if (t->key == 110 || t->key == 245 || t->key == 178 || t->key == 246) {
     *word = (*word & ~0xFFFFu) | (t->value & 0xFFFFu);
     if (t->key == 178 || t->key == 246) *word |= kByteCounter;

@@ -25,7 +25,7 @@ bool StoreTaggedInt(ScriptCommand* command, u32 offset, const ScriptToken* t) {
 // A designator byte at `offset` passed through ReadDesignatorCode.
 void DesignatorByte(ScriptCommand* command, u32 offset, const ScriptToken* t) {
   u8& byte = Payload<u8>(command, offset);
-  byte = static_cast<u8>(ReadDesignatorCode(t, byte));
+  byte = static_cast<u8>(TokenDesignator(t, byte));
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ QR_RETAIL_PORT(0x214978, Cmd28_SetFocusToKey_ParseTokens);
 void Cmd146_SetFocusToLinkedObject_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   u32* word = &Payload<u32>(command, 12);
   ForEachToken(tokens, [&](const ScriptToken* t) {
-    SetLowByte(word, ReadDesignatorCode(t, *word & 0xFFu));
+    SetLowByte(word, TokenDesignator(t, *word & 0xFFu));
     if (t->key == 114) {
       SetLowByte(word, static_cast<s32>(t->value) <= 0 ? 0 : MinusOne(t));
       *word |= 1u << 8;
@@ -114,8 +114,8 @@ constexpr u16 kFocusPositionKeywords[][2] = {{184, 26}, {185, 27}, {186, 28},
 void FocusPositionToken(ScriptCommand* command, const ScriptToken* t) {
   u32& bits = Payload<u32>(command, 32);
   DesignatorByte(command, 33, t);
-  bits = (bits & ~0xF0000u) | ((ReadSpaceKeyword(t, (bits >> 16) & 0xFu) & 0xFu) << 16);
-  ReadVectorComponent(t, &Payload<Vector4>(command, 16));
+  bits = (bits & ~0xF0000u) | ((TokenSpace(t, (bits >> 16) & 0xFu) & 0xFu) << 16);
+  TokenVectorComponent(t, &Payload<Vector4>(command, 16));
   if (t->key == 6) Payload<u8>(command, 32) = static_cast<u8>(t->value);
   if (t->key == 60) {
     bits |= 1u << 22;
@@ -179,7 +179,7 @@ QR_RETAIL_PORT(0x221310, Cmd122_SetFocusPositionToAgent_ParseTokens);
 
 void Cmd125_OffsetFocusPosition_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   Vector4* offset = &Payload<Vector4>(command, 16);
-  ForEachToken(tokens, [&](const ScriptToken* t) { ReadVectorComponent(t, offset); });
+  ForEachToken(tokens, [&](const ScriptToken* t) { TokenVectorComponent(t, offset); });
 }
 QR_RETAIL_PORT(0x222298, Cmd125_OffsetFocusPosition_ParseTokens);
 

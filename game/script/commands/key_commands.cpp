@@ -135,7 +135,7 @@ QR_COMMAND_CLASS_TABLE(Cmd213_KeyOfPath34Op213, Cmd213_KeyOfPath34Op213_Execute)
 
 void Cmd39_DiscardRoute_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
                                 ExecutionState*) {
-  if (KeyPath* path = OwnKeys(runner)) DropRoute(path);
+  if (KeyPath* path = OwnKeys(runner)) Waypoints_ReleaseRoute(path);
 }
 QR_COMMAND_CLASS_TABLE(Cmd39_DiscardRoute, Cmd39_DiscardRoute_Execute);
 

@@ -37,7 +37,7 @@ namespace {
 void ParseSelection(ScriptCommand* command, TokenListRef* tokens, bool force) {
   u32& w = Payload<u32>(command, 12);
   ForEachToken(tokens, [&](const ScriptToken* t) {
-    SetBitField(w, 0, 0xFFu, ReadDesignatorCode(t, w & 0xFFu));
+    SetBitField(w, 0, 0xFFu, TokenDesignator(t, w & 0xFFu));
     if (t->key == 114) {
       SetBitField(w, 0, 0xFFu, t->value - 1u);
       w |= 1u << 9;
@@ -123,9 +123,9 @@ void Cmd8_SpawnResidentAgent_ParseTokens(ScriptCommand* command, TokenListRef* t
   u64& w = Payload<u64>(command, 40);
   ForEachToken(tokens, [&](const ScriptToken* t) {
     u32 space = static_cast<u32>(w >> 24) & 0x1Fu;
-    ReadSpaceKeywordInto(t, &space);
+    ParseSpaceToken(t, &space);
     w = (w & ~(u64{0x1F} << 24)) | (static_cast<u64>(space & 0x1Fu) << 24);
-    ReadVectorComponent(t, VectorAt(command, 16));
+    TokenVectorComponent(t, VectorAt(command, 16));
     if (t->key == 7) Payload<u8>(command, 38) = static_cast<u8>(t->value - 1u);
     if (t->key == 18) w = (w & ~(u64{0xFF} << 16)) | (static_cast<u64>(t->value & 0xFFu) << 16);
     if (t->key == 109) w = (w & ~u64{0xFFFF}) | (t->value & 0xFFFFu);
@@ -197,11 +197,11 @@ void Cmd49_ThrowAttachedObject_ParseTokens(ScriptCommand* command, TokenListRef*
   u32& w = Payload<u32>(command, 12);
   ParseTaggedValueTokens(tokens, TaggedAt(command, 36));
   ForEachToken(tokens, [&](const ScriptToken* t) {
-    SetBitField(w, 20, 0xFFu, ReadDesignatorCode(t, (w >> 20) & 0xFFu));
+    SetBitField(w, 20, 0xFFu, TokenDesignator(t, (w >> 20) & 0xFFu));
     u32 space = (w >> 8) & 0xFu;
-    ReadSpaceKeywordInto(t, &space);
+    ParseSpaceToken(t, &space);
     SetBitField(w, 8, 0xFu, space);
-    ReadVectorComponent(t, VectorAt(command, 16));
+    TokenVectorComponent(t, VectorAt(command, 16));
     if (t->key == 18) SetBitField(w, 0, 0xFFu, t->value);
     if (t->key == 6) SetBitField(w, 12, 0xFFu, t->value);
     if (t->key == 88) {
@@ -241,13 +241,13 @@ void Cmd80_AttachSpring_ParseTokens(ScriptCommand* command, TokenListRef* tokens
   Payload<f32>(command, 44) = 1.0f;
   ForEachToken(tokens, [&](const ScriptToken* t) {
     u32 space = w & 0xFu;
-    ReadSpaceKeywordInto(t, &space);
+    ParseSpaceToken(t, &space);
     SetBitField(w, 0, 0xFu, space);
     if (t->key >= 130 && t->key <= 132) {
       Payload<u32>(command, 16 + 4 * (t->key - 130)) = t->value;
       w |= 1u << 20;
     }
-    ReadVectorComponent(t, VectorAt(command, 32));
+    TokenVectorComponent(t, VectorAt(command, 32));
     if (t->key == 238) {
       Payload<u8>(command, 52) = static_cast<u8>(t->value);
       w |= 1u << 21;
@@ -296,7 +296,7 @@ void Cmd51_UnsupportAbove_ParseTokens(ScriptCommand* command, TokenListRef* toke
     if (IsKeyword(t, 36)) SetBitField(w, 8, 0xFFu, 254);
     if (IsKeyword(t, 37)) SetBitField(w, 8, 0xFFu, 253);
     u32 space = (w >> 16) & 0xFu;
-    ReadSpaceKeywordInto(t, &space);
+    ParseSpaceToken(t, &space);
     SetBitField(w, 16, 0xFu, space);
     if (t->key == 88) {
       w |= 1u << 20;
@@ -315,11 +315,11 @@ void Cmd96_LaunchAgentRef2_ParseTokens(ScriptCommand* command, TokenListRef* tok
   u32& w = Payload<u32>(command, 168);
   u32& options = Payload<u32>(command, 172);
   ForEachToken(tokens, [&](const ScriptToken* t) {
-    SetBitField(w, 20, 0xFFu, ReadDesignatorCode(t, (w >> 20) & 0xFFu));
+    SetBitField(w, 20, 0xFFu, TokenDesignator(t, (w >> 20) & 0xFFu));
     u32 space = (w >> 8) & 0xFu;
-    ReadSpaceKeywordInto(t, &space);
+    ParseSpaceToken(t, &space);
     SetBitField(w, 8, 0xFu, space);
-    ReadVectorComponent(t, VectorAt(command, 16));
+    TokenVectorComponent(t, VectorAt(command, 16));
     if (t->key == 18) SetBitField(w, 0, 0xFFu, t->value);
     if (t->key == 6) SetBitField(w, 12, 0xFFu, t->value);
     if (t->key == 88) {

@@ -40,14 +40,14 @@ void Cmd10_DoParticle_ParseTokens(ScriptCommand* c, TokenListRef* tokens) {
   u32 id = 0xFFFF, count = 1, key = kNoKeyPoint;
   Vector4 offset = {0.0f, 0.0f, 0.0f, 0.0f};
   ForEachToken(tokens, [&](const ScriptToken* t) {
-    ReadVectorComponent(t, &offset);
+    TokenVectorComponent(t, &offset);
     switch (t->key) {
       case 7: SetBitField(placement, 22, 0xFFu, t->value - 1u); break;
       case 10: count = t->value; break;
       case 18: key = t->value; break;
       case 21: id = t->value & 0xFFFFu; break;
       case 260:
-        SetBitField(placement, 6, 0xFFu, ReadDesignatorCode(t, (placement >> 6) & 0xFFu));
+        SetBitField(placement, 6, 0xFFu, TokenDesignator(t, (placement >> 6) & 0xFFu));
         placement |= 1u << 5;
         particle &= ~(1u << 23);
         break;
@@ -173,7 +173,7 @@ void Cmd1_AddTrail_ParseTokens(ScriptCommand* c, TokenListRef* tokens) {
   Vector4 offset = {0.0f, 0.0f, 0.0f, 0.0f};
   u32 key = kNoKeyPoint;
   ForEachToken(tokens, [&](const ScriptToken* t) {
-    ReadVectorComponent(t, &offset);
+    TokenVectorComponent(t, &offset);
     if (t->key == 18) key = t->value;
     ParseTrailToken(c, word, t);
     ParseTrailKeyword(word, t);

@@ -21,7 +21,7 @@ void SetSpace(u32& word, u32 space) { word = (word & ~(0xFu << 16)) | (space << 
 u8& ByteAt(ScriptCommand* command, u32 offset) { return Payload<u8>(command, offset); }
 // The designator byte at `offset` through the token's designator code (kept when it names none).
 void DesignatorInto(ScriptCommand* command, u32 offset, const ScriptToken* t) {
-  ByteAt(command, offset) = static_cast<u8>(ReadDesignatorCode(t, ByteAt(command, offset)));
+  ByteAt(command, offset) = static_cast<u8>(TokenDesignator(t, ByteAt(command, offset)));
 }
 
 // The space keywords of the warp and rotation tokens: 2, 3, 4, 5 and 33 give 0, 1, 2, 3 and 7.
@@ -57,7 +57,7 @@ void ParsePositionWarp(ScriptCommand* command, TokenListRef* tokens, u32 offset,
   v[2] = origin[2];
   v[3] = 1.0f;
   ForEachToken(tokens, [&](const ScriptToken* t) {
-    SetByte(bits, 8, ReadDesignatorCode(t, (bits >> 8) & 0xFFu));
+    SetByte(bits, 8, TokenDesignator(t, (bits >> 8) & 0xFFu));
     if (t->key <= 2) Payload<u32>(command, offset + 4 * t->key) = t->value;
     if (t->key == 6) SetByte(bits, 0, t->value);
     if (t->key == 7) SetByte(bits, 8, t->value - 1u);
@@ -70,7 +70,7 @@ void ParsePositionWarp(ScriptCommand* command, TokenListRef* tokens, u32 offset,
     if (IsKeyword(t, 27)) bits |= 1u << 23;
     if (!warp_agent && IsKeyword(t, 275)) bits |= 1u << 24;
     if (warp_agent && t->key == 279) {
-      SetByte(bits, 24, ReadDesignatorCode(t, bits >> 24));
+      SetByte(bits, 24, TokenDesignator(t, bits >> 24));
     }
     if (warp_agent && t->key == 261) DesignatorInto(command, 16, t);
   });

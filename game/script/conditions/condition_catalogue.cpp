@@ -8,7 +8,7 @@
 
 #define QR_DEFINE_CONDITION_DTOR(name)                      \
   void name##_Dtor(ScriptCondition* condition, u32 flags) { \
-    ScriptConditionDestroy(condition, flags);               \
+    ScriptCondition::Destroy(condition, flags);               \
   }
 QR_CONDITION_CLASSES(QR_DEFINE_CONDITION_DTOR)
 #undef QR_DEFINE_CONDITION_DTOR

@@ -9,7 +9,7 @@ void StartParticles(s32 blocks32, s32 blocks12) {
   qr::guest::ParticleSystemTable()[0] = GuestAddress(ParticleSystemSlot(0));
   qr::guest::ParticleBlock12Count() = blocks12;
   qr::guest::ParticlesEnabled() = 1;
-  ResetParticleInstances();  // as the game context's construction does
+  ResetParticleEmitters();  // as the game context's construction does
   InitParticleSystemsForLevel(static_cast<u32>(blocks32));
 }
 

@@ -93,11 +93,11 @@ void Register(u32 id, void* record) {
 void RegisterBehaviourKit() {
   ObjectBuilderList* list = RegisterScriptFactories();
   g_condition_table = ClassTable::New(3)
-                          .Entry(kConditionDestroySlot, &ScriptConditionDestroy)
+                          .Entry(kConditionDestroySlot, &ScriptCondition::Destroy)
                           .Entry(kConditionCheckSlot, &MeasureCheck)
                           .address();
   g_default_table = ClassTable::New(3)
-                        .Entry(kConditionDestroySlot, &ScriptConditionDestroy)
+                        .Entry(kConditionDestroySlot, &ScriptCondition::Destroy)
                         .Entry(kConditionCheckSlot, &DefaultCaseCheck)
                         .address();
   g_command_table = ClassTable::New(6)

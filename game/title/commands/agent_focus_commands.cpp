@@ -298,8 +298,8 @@ void Cmd557_RequestFocus_ParseTokens(ScriptCommand* command, TokenListRef* token
   bool first_include = true;
   ForEachToken(tokens, [&](const ScriptToken* t) {
     u32& word = Payload<u32>(command, 44);
-    SetBitField(word, 8, 0xFFu, ReadDesignatorCode(t, (word >> 8) & 0xFFu));
-    SetBitField(word, 0, 15u, ReadSpaceKeyword(t, word & 15u));
+    SetBitField(word, 8, 0xFFu, TokenDesignator(t, (word >> 8) & 0xFFu));
+    SetBitField(word, 0, 15u, TokenSpace(t, word & 15u));
     if (IsDesignatorToken(t)) {
       RequestKeyword(command, t->value, &first_include);
       return;
@@ -369,7 +369,7 @@ void Cmd525_RaycastFocusPosition_ParseTokens(ScriptCommand* command, TokenListRe
     } else if (t->key == 205) {
       Payload<u32>(command, 36) = t->value;
     } else if (t->key == 260) {
-      Payload<u8>(command, 48) = static_cast<u8>(ReadDesignatorCode(t, Payload<u8>(command, 48)));
+      Payload<u8>(command, 48) = static_cast<u8>(TokenDesignator(t, Payload<u8>(command, 48)));
     }
   });
   Payload<f32>(command, 28) = 1.0f;
@@ -436,7 +436,7 @@ void Cmd558_SetFocusProperties_ParseTokens(ScriptCommand* command, TokenListRef*
                       : t->key == 522 ? 6
                       : t->key == 534 ? 8
                                       : 32;
-    if (shift < 32) SetBitField(Payload<u32>(command, 12), shift, 3u, ReadFlagRequest(t));
+    if (shift < 32) SetBitField(Payload<u32>(command, 12), shift, 3u, TokenSetting(t));
   });
 }
 

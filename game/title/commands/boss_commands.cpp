@@ -83,7 +83,7 @@ void Cmd646_RequestOgiSlot_Execute(ScriptCommand* command, TimeClock*, Behaviour
   u8* controller = GameControllerRecord();
   if (controller == nullptr) return;
   const u16 id = SlotOgi(runner->agent, Payload<u8>(command, 12));
-  if (id != 0xFFFF) SetHudIcon(Hud(controller), 2, &id);
+  if (id != 0xFFFF) RendererRelatedInGameController_SetHudIcon(Hud(controller), 2, &id);
 }
 void Cmd646_RequestOgiSlot_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
@@ -102,7 +102,8 @@ void Cmd596_StartThumpgrub_Execute(ScriptCommand* command, TimeClock*, Behaviour
   u16 id;
   SetUndefinedID_(&id);
   if (slot != -1) id = SlotOgi(node, static_cast<u32>(slot));
-  GameController_StartThumpgrub(controller, FloatToInt(seconds * qr::guest::TicksToTime()), target, &id);
+  GameController_StartThumpgrub(controller, FloatToInt(seconds * qr::guest::TicksToTime()), target,
+                                &id);
 }
 void Cmd596_StartThumpgrub_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {

@@ -49,7 +49,8 @@ u32* LevelProgress(u8* controller) {
 }
 
 void ShowCollectible(u8* controller) {
-  WidgetController::Show(&Hud(controller)->controller, *Field<u64>(controller, gc::kCollectibleGroups),
+  WidgetController::Show(&Hud(controller)->controller,
+                         *Field<u64>(controller, gc::kCollectibleGroups),
                          static_cast<s32>(Seconds(0.3f)), static_cast<s32>(Seconds(1.5f)));
   RendererRelatedInGameController::PlayPickupEffect(Hud(controller), kCollectibleNotice);
 }

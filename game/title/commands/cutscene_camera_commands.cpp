@@ -267,7 +267,10 @@ void Cmd595_CutsceneCameraTargets_ParseTokens(ScriptCommand* command, TokenListR
   } kDesignators[] = {{263, 12}, {264, 13}, {272, 14}, {273, 15}};
   ForEachToken(tokens, [&](const ScriptToken* t) {
     for (const auto& d : kDesignators) {
-      if (t->key == d.key) Payload<u8>(command, d.offset) = static_cast<u8>(ReadDesignatorCode(t, Payload<u8>(command, d.offset)));
+      if (t->key == d.key) {
+        u8& code = Payload<u8>(command, d.offset);
+        code = static_cast<u8>(TokenDesignator(t, code));
+      }
     }
     if (t->key == 313) {
       Payload<u8>(command, 20) = static_cast<u8>(t->value);

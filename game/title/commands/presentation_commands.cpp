@@ -136,14 +136,18 @@ void Cmd608_ClearBottomText_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*
 }
 
 void Cmd619_ShowBottomText_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (u8* controller = GameControllerRecord()) GameController_ShowBottomText(controller, Ticks(Payload<f32>(command, 12)));
+  if (u8* controller = GameControllerRecord()) {
+    GameController_ShowBottomText(controller, Ticks(Payload<f32>(command, 12)));
+  }
 }
 void Cmd619_ShowBottomText_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ParseSeconds(command, tokens, 12);
 }
 
 void Cmd620_HideBottomText_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (u8* controller = GameControllerRecord()) GameController_HideBottomText(controller, Ticks(Payload<f32>(command, 12)));
+  if (u8* controller = GameControllerRecord()) {
+    GameController_HideBottomText(controller, Ticks(Payload<f32>(command, 12)));
+  }
 }
 void Cmd620_HideBottomText_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ParseSeconds(command, tokens, 12);
@@ -201,7 +205,9 @@ void Cmd589_CutsceneStart_ParseTokens(ScriptCommand* command, TokenListRef* toke
 }
 
 void Cmd590_CutsceneEnd_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (u8* controller = GameControllerRecord()) GameController_EndCutscene(controller, Ticks(Payload<f32>(command, 12) * 0.5f));
+  if (u8* controller = GameControllerRecord()) {
+    GameController_EndCutscene(controller, Ticks(Payload<f32>(command, 12) * 0.5f));
+  }
 }
 void Cmd590_CutsceneEnd_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ParseSeconds(command, tokens, 12);

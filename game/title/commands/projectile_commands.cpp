@@ -56,7 +56,7 @@ u32 ActingSlot(GameNode* node) {
 
 // A switch bit of 539: 1 when the token's value is 0.
 void SetSwitch(u32* options, u32 bits, const ScriptToken* t) {
-  *options = (*options & ~bits) | (IsTokenZeroAgain(t) != 0 ? bits : 0u);
+  *options = (*options & ~bits) | (TokenIsOn2(t) != 0 ? bits : 0u);
 }
 
 // The launch matrix: the shooter's own placement, else the key point's joint with its rotation rows
@@ -234,7 +234,7 @@ void Cmd548_Shoot_ExecuteOn(ScriptCommand* command, GameNode* node) {
 void Cmd548_Shoot_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   u32& options = Payload<u32>(command, 36);
   ForEachToken(tokens, [&](const ScriptToken* t) {
-    ReadVectorComponent(t, &Payload<Vector4>(command, 16));
+    TokenVectorComponent(t, &Payload<Vector4>(command, 16));
     if (t->kind == kKeywordKind) {
       const u32 k = t->value;
       if (k >= 38 && k <= 43) {

@@ -185,7 +185,7 @@ void Cmd549_GetShortRoute_Execute(ScriptCommand* command, TimeClock*, BehaviourR
   Agent* agent = AgentOf(runner);
   KeyPath* path = agent->key_path;
   if (path == nullptr) return;
-  DropRoute(path);
+  Waypoints_ReleaseRoute(path);
   path->flags &= static_cast<u8>(~kKeyPathWrapped);
   InstanceContext* self = AgentContext(agent);
   auto* graph = GuestPointer<RouteGraph>(qr::guest::MiniBigBoi());
@@ -233,8 +233,8 @@ void Cmd549_GetShortRoute_Execute(ScriptCommand* command, TimeClock*, BehaviourR
 void Cmd549_GetShortRoute_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
     u32& c = Payload<u32>(command, 32);
-    SetBitField(c, 28, 15u, ReadSpaceKeyword(t, c >> 28));
-    SetBitField(c, 8, 0xFFu, ReadDesignatorCode(t, (c >> 8) & 0xFFu));
+    SetBitField(c, 28, 15u, TokenSpace(t, c >> 28));
+    SetBitField(c, 8, 0xFFu, TokenDesignator(t, (c >> 8) & 0xFFu));
     if (IsDesignatorToken(t)) {
       ShortRouteKeyword(command, t->value);
       return;
@@ -356,7 +356,7 @@ void Cmd573_SetNearestPointFlags_ParseTokens(ScriptCommand* command, TokenListRe
   ForEachToken(tokens, [&](const ScriptToken* t) {
     u32& s = Payload<u32>(command, 12);
     if (t->key >= 175 && t->key <= 177)
-      SetBitField(s, 2 * (t->key - 175u), 3u, IsTokenZero(t) != 0 ? 1u : 2u);
+      SetBitField(s, 2 * (t->key - 175u), 3u, TokenIsOn(t) != 0 ? 1u : 2u);
     if (t->key == 101 || t->key == 174) {
       Payload<u32>(command, t->key == 101 ? 16 : 20) = t->value;
       s |= 1u << 6;

@@ -117,7 +117,7 @@ void Cmd587_SetObjectFlags587_ParseTokens(ScriptCommand* command, TokenListRef* 
   ForEachToken(tokens, [&](const ScriptToken* t) {
     const u32 shift = t->key == 572 ? 0 : t->key == 573 ? 2 : t->key == 574 ? 4 : t->key == 576 ? 6
                     : t->key == 575 ? 10 : 32;
-    if (shift < 32) SetField(&Payload<u32>(command, 12), shift, ReadFlagRequest(t));
+    if (shift < 32) SetField(&Payload<u32>(command, 12), shift, TokenSetting(t));
   });
 }
 
@@ -135,7 +135,7 @@ void Cmd630_SetNode5Flags_ExecuteOn(ScriptCommand* command, GameNode* node) {
 void Cmd630_SetNode5Flags_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
     if (t->key < 544 || t->key > 547) return;
-    SetField(&Payload<u32>(command, 12), 2u * (t->key - 544u), IsTokenZero(t) != 0 ? 1u : 2u);
+    SetField(&Payload<u32>(command, 12), 2u * (t->key - 544u), TokenIsOn(t) != 0 ? 1u : 2u);
   });
 }
 

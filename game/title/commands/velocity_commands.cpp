@@ -260,12 +260,14 @@ struct ByTokenSlots {
   };
 };
 }  // namespace
-QR_CLASS_TABLE(Cmd523_ApplyVelocity, qr::guest::kCmd523_ApplyVelocityMethods,
-               (ByTokenSlots<&Cmd523_ApplyVelocity_Dtor, &Cmd523_ApplyVelocity_GetSize,
-                             &Cmd523_ApplyVelocity_Execute, &ApplyVelocityCommand_ParseToken>::kSlots));
+QR_CLASS_TABLE(
+    Cmd523_ApplyVelocity, qr::guest::kCmd523_ApplyVelocityMethods,
+    (ByTokenSlots<&Cmd523_ApplyVelocity_Dtor, &Cmd523_ApplyVelocity_GetSize,
+                  &Cmd523_ApplyVelocity_Execute, &ApplyVelocityCommand_ParseToken>::kSlots));
 QR_CLASS_TABLE(Cmd526_ApplyVelocityToSelf, qr::guest::kCmd526_ApplyVelocityToSelfMethods,
                (ByTokenSlots<&Cmd526_ApplyVelocityToSelf_Dtor, &Cmd526_ApplyVelocityToSelf_GetSize,
-                             &Cmd526_ApplyVelocityToSelf_Execute, &ApplyVelocityToSelfCommand_ParseToken>::kSlots));
+                             &Cmd526_ApplyVelocityToSelf_Execute,
+                             &ApplyVelocityToSelfCommand_ParseToken>::kSlots));
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd580_ApplyVelocityToHeldBody, &Cmd580_ApplyVelocityToHeldBody_Execute,
                              &Cmd580_ApplyVelocityToHeldBody_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd578_CharacterOp578, &Cmd578_CharacterOp578_Execute,

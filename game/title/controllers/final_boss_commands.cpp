@@ -100,7 +100,9 @@ void Cmd641_FinalBossInitWeapons_ParseTokens(ScriptCommand* command, TokenListRe
       return;
     }
     if (op == kWeaponsTarget) {
-      if (t->key == 199) Payload<u8>(command, 12) = static_cast<u8>(ReadDesignatorCode(t, Payload<u8>(command, 12)));
+      if (t->key == 199) {
+        Payload<u8>(command, 12) = static_cast<u8>(TokenDesignator(t, Payload<u8>(command, 12)));
+      }
       return;
     }
     if (op == kWeaponsTune) {

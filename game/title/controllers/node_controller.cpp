@@ -49,12 +49,24 @@ QR_CLASS_TABLE(JointHook, qr::guest::kJointHookMethods, kJointHookSlots);
 void GameEvent_ApplyNothing(void*) {}
 QR_RETAIL_PORT(0x123000, GameEvent_ApplyNothing);
 
-// The object events' three destroys (GameEvent::Destroy, GameEvent::ArgumentEventDestroy,
-// GameEvent::EventCallerDestroy) have the event callers' destructor's body.
-QR_RETAIL_PORT(0x123068, DestroyEventCaller);
-QR_RETAIL_PORT(0x123008, DestroyEventCaller);
-QR_RETAIL_PORT(0x122FA0, DestroyEventCaller);
-// The builders' base destroys (DestroyItemBuilderBase, DestroyScriptBuilder) have the script
-// builders' destructor's body.
-QR_RETAIL_PORT(0x122EC0, DestroyScriptBuilderObject);
-QR_RETAIL_PORT(0x11C220, DestroyScriptBuilderObject);
+void GameEvent_Destroy(EventCaller* event, u32 flags) {
+  DestroyEventCaller(event, flags);
+}
+QR_RETAIL_PORT(0x123068, GameEvent_Destroy);
+void GameEvent_ArgumentEventDestroy(EventCaller* event, u32 flags) {
+  DestroyEventCaller(event, flags);
+}
+QR_RETAIL_PORT(0x123008, GameEvent_ArgumentEventDestroy);
+void GameEvent_EventCallerDestroy(EventCaller* event, u32 flags) {
+  DestroyEventCaller(event, flags);
+}
+QR_RETAIL_PORT(0x122FA0, GameEvent_EventCallerDestroy);
+
+void DestroyItemBuilderBase(ObjectBuilder* builder, u32 flags) {
+  DestroyScriptBuilderObject(builder, flags);
+}
+QR_RETAIL_PORT(0x122EC0, DestroyItemBuilderBase);
+void DestroyScriptBuilder(ObjectBuilder* builder, u32 flags) {
+  DestroyScriptBuilderObject(builder, flags);
+}
+QR_RETAIL_PORT(0x11C220, DestroyScriptBuilder);

@@ -1,8 +1,8 @@
 // The node controllers' common head and base class: the object an agent's object node holds in its
 // controller word (+276) and drives through the class-table slots below (the agents' node update
 // calls Frame; SetNodeController, the node's restart, reset and destroy call the others). Also the
-// other small script base classes the title code derives from: the joint hook's destroy and the
-// object events' empty apply. Game fiber only.
+// other small script base classes the title code derives from: the joint hook's destroy, the
+// object events' empty apply and destroys, and the builders' base destroys. Game fiber only.
 #pragma once
 
 #include <stddef.h>
@@ -58,3 +58,17 @@ void NodeController_Stop(NodeController* controller);                // FUN_0012
 void JointHook_Destroy(u32* hook, u32 flags);
 // An object event's apply operation that does nothing (GameEvent::ApplyNothing, FUN_00123000).
 void GameEvent_ApplyNothing(void* event);
+
+struct EventCaller;
+struct ObjectBuilder;
+// The object events' three destroys have the event callers' destructor's body
+// (`DestroyEventCaller`): each is that call at its own address (retail 0x00123068, 0x00123008,
+// 0x00122FA0).
+void GameEvent_Destroy(EventCaller* event, u32 flags);
+void GameEvent_ArgumentEventDestroy(EventCaller* event, u32 flags);
+void GameEvent_EventCallerDestroy(EventCaller* event, u32 flags);
+// The builders' two base destroys have the script builders' destructor's body
+// (`DestroyScriptBuilderObject`): each is that call at its own address (retail 0x00122EC0,
+// 0x0011C220).
+void DestroyItemBuilderBase(ObjectBuilder* builder, u32 flags);
+void DestroyScriptBuilder(ObjectBuilder* builder, u32 flags);

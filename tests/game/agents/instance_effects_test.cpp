@@ -52,7 +52,7 @@ struct Scene {
       qt::StartParticles(2, 0);
       qt::AddParticleSystem(5);
     }
-    ReleaseTransientParticleEmitters();
+    KillParticles();
     qr::guest::TimeToTicks() = 1.0f / kTicksPerSecond;
     qr::guest::TicksToTime() = static_cast<f32>(kTicksPerSecond);
     GameResourcesPrototype* resources = qt::NewResourceSet();

@@ -48,7 +48,7 @@ void FreshParticles() {
     qt::AddParticleSystem(5);
     qt::AddParticleSystem(9);
   }
-  ReleaseTransientParticleEmitters();
+  KillParticles();
 }
 
 struct Scene {

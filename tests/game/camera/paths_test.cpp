@@ -250,7 +250,7 @@ QT_TEST(Paths, ClassTableAndDestruction) {
 }
 
 QT_TEST(Paths, MathConstants) {
-  MathConstantsConstructor();
+  InitMathConstants();
   const u32 want[] = {0, 0, 0, 0x3F800000u, 0x3F800000u, 0x3F800000u, 0x3F800000u, 0,
                       0x3F800000u, 0x3F800000u, 0x3F800000u, 0x3F800000u,
                       0x3F800000u, 0, 0, 0x3F800000u, 0, 0x3F800000u, 0, 0x3F800000u,

@@ -31,7 +31,7 @@ u8* NewControllerIn(u32 state) {
   *reinterpret_cast<u64*>(controller + gc::kStateWord) = u64{state} << 44;
   // The HUD's three icon sprites, which its reset gives the flat material.
   auto* hud = reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud);
-  for (u32 n = 3; n < 6; ++n) SpriteConstruct(&hud->sprites[n]);
+  for (u32 n = 3; n < 6; ++n) Sprite_Construct(&hud->sprites[n]);
   return controller;
 }
 u64 StateWord(u8* controller) { return *reinterpret_cast<u64*>(controller + gc::kStateWord); }

@@ -411,7 +411,7 @@ QT_TEST(FlowOutsidePlay, HudIconsFromTheirModels) {
     qt::PutOgiWithMaterial(set, 0x43, 0x00430000u, 0);
     RendererRelatedInGameController* hud = Hud(k);
     for (u32& m : hud->icon_materials) m = 0xDEAD;
-    SetHudIcon(hud, c.slot, &c.id);
+    RendererRelatedInGameController_SetHudIcon(hud, c.slot, &c.id);
     for (u32 i = 0; i < 3; ++i) {
       const Sprite2D& sprite = hud->sprites[3 + i];
       if (i != c.slot || !c.changes) {

@@ -624,18 +624,18 @@ const Row kRows[] = {
        MemoryStream_ConstructAllocated(&reader, 256, 1, 64);
        return reader.start == 0 && reader.size == 0;
      }},
-    {"AddText queues nothing",
+    {"QueueText queues nothing",
      [](World&) {
        Renderer r{};
-       return AddText(&r, "menu", 0.5f, 0.5f) == nullptr && r.texts.count == 0;
+       return QueueText(&r, "menu", 0.5f, 0.5f) == nullptr && r.texts.count == 0;
      }},
-    {"AddToRenderList and AddToRenderListWithMatrix queue nothing",
+    {"QueueShape and QueuePlacedShape queue nothing",
      [](World&) {
        Renderer r{};
        u32 drawable = 0;
        const Matrix4x4 m{};
-       return AddToRenderList(&r, &drawable, 0) == nullptr &&
-              AddToRenderListWithMatrix(&r, &m, &drawable, 1) == nullptr && r.heads[0] == nullptr &&
+       return QueueShape(&r, &drawable, 0) == nullptr &&
+              QueuePlacedShape(&r, &m, &drawable, 1) == nullptr && r.heads[0] == nullptr &&
               r.heads[1] == nullptr;
      }},
     {"TextQueueConstruct has no array",

@@ -172,6 +172,35 @@ QT_TEST(FrontEndPages, ExitLinksAndBackRows) {
   QT_EXPECT_EQ(reinterpret_cast<MovieItem*>(RowAt(&extras->movies.base, 4))->movie, 1);
 }
 
+// Each picture gallery's class table holds its own Entered, the port registered at that page's
+// retail address; the main menu's Frame and the two empty page methods are three ports.
+QT_TEST(FrontEndPages, EachGalleryEntersThroughItsOwnPort) {
+  NewController();
+  ExtrasPage* extras = ExtrasPage::Construct(qt::NewRecord<ExtrasPage>());
+  const struct {
+    const char* label;
+    const GalleryPage* page;
+    u32 address;
+  } galleries[] = {
+      {"bosses", &extras->bosses, 0x00165468u},
+      {"concept", &extras->concept_art, 0x00165618u},
+      {"enemies", &extras->enemies, 0x001657D8u},
+      {"storyboards", &extras->storyboards, 0x00165B60u},
+      {"unseen", &extras->unseen, 0x00165D30u},
+  };
+  for (const auto& c : galleries) {
+    const u32 entered = *GuestPointer<const u32>(c.page->base.table + page_slot::kEntered + 4);
+    if (entered == 0 || qt::RetailPortIndex(c.address) != entered) QT_FAIL(c.label);
+    for (const auto& other : galleries) {
+      if (&other != &c && qt::RetailPortIndex(other.address) == entered) QT_FAIL(c.label);
+    }
+  }
+  const u32 empty[] = {0x00165FB0u, 0x00166210u, 0x00166218u};
+  QT_EXPECT_NE(qt::RetailPortIndex(empty[0]), qt::RetailPortIndex(empty[1]));
+  QT_EXPECT_NE(qt::RetailPortIndex(empty[1]), qt::RetailPortIndex(empty[2]));
+  QT_EXPECT_NE(qt::RetailPortIndex(empty[0]), qt::RetailPortIndex(empty[2]));
+}
+
 QT_TEST(FrontEndActions, CodesActOnTheControllerAndReturnTheLinkedPage) {
   u8* g = NewController();
   Widget* watched[16];

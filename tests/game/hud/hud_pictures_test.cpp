@@ -31,8 +31,8 @@ HudGroupDataSource* NewSource(u32 group, RendererRelatedInGameController* hud) {
 // A HUD record whose panels are fresh sprites.
 RendererRelatedInGameController* NewPanelsHud() {
   auto* hud = static_cast<RendererRelatedInGameController*>(qt::ZeroedBlock(sizeof(RendererRelatedInGameController)));
-  for (Sprite2D& s : hud->sprites) SpriteConstruct(&s);
-  for (Sprite2D& s : hud->tiles) SpriteConstruct(&s);
+  for (Sprite2D& s : hud->sprites) Sprite_Construct(&s);
+  for (Sprite2D& s : hud->tiles) Sprite_Construct(&s);
   return hud;
 }
 

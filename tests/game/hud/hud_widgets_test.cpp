@@ -176,7 +176,7 @@ QT_TEST(HudWidgets, ACyclingScaleRunsBetweenItsKeys) {
     s->keys = GuestAddress(keys);
     for (const Step& step : c.steps) {
       const TimeClock clock{kClockRunning, step.now, 0};
-      const bool answer = CyclingScaleStep(s, &clock);
+      const bool answer = CyclingScale::Step(s, &clock);
       if (answer != step.answer || __builtin_fabsf(s->value - step.value) > 1e-5f) QT_FAIL(c.label);
     }
   }
@@ -184,7 +184,7 @@ QT_TEST(HudWidgets, ACyclingScaleRunsBetweenItsKeys) {
   stopped->keys_and_running = 3;
   stopped->keys = GuestAddress(keys);
   const TimeClock clock{kClockRunning, 100, 0};
-  QT_EXPECT_FALSE(CyclingScaleStep(stopped, &clock));
+  QT_EXPECT_FALSE(CyclingScale::Step(stopped, &clock));
   QT_EXPECT_EQ(stopped->period_start, 0);
 }
 
@@ -285,7 +285,7 @@ QT_TEST(HudWidgets, ANewlySelectedLevelEntryRestartsItsBobAndEmptiesTheSparkles)
   u8* controller = EntryController(0);
   auto* emitters = reinterpret_cast<Emitter2D*>(controller + 1504 + 2140);
   for (u32 i = 0; i < 6; ++i) {
-    Emitter2DConstruct(&emitters[i]);
+    Emitter2D::Construct(&emitters[i]);
     ReserveItems(&emitters[i].pool, 4);
     AllocItem(&emitters[i].pool);
   }

@@ -153,7 +153,7 @@ QT_TEST(WidgetEffects, ASparkleHoldsOnUntilItsLastParticleDies) {
   qt::SeedLibraryRandom(7);
   SparkleEffect* e = qt::NewRecord<SparkleEffect>();
   RadialEmitter2DConstruct(&e->emitter);
-  InitScreenEmitter(&e->emitter.base, SpriteConstruct(qt::NewRecord<Sprite2D>()), 4);
+  InitScreenEmitter(&e->emitter.base, Sprite_Construct(qt::NewRecord<Sprite2D>()), 4);
   e->emitter.base.lifetime = 0.25f;
   e->emitter.base.spawn_chance = 2.0f;
   e->base.table = qr::guest::kSparkleEffectMethods;
@@ -180,12 +180,12 @@ QT_TEST(WidgetEffects, ClearingASlotPoolFreesEverySlotInOrder) {
   for (u32 i = 0; i < 3; ++i) AllocItem(pool);
   const s32 n = pool->capacity;
   QT_ASSERT_GT(n, 1);
-  SlotPoolClear(pool);
+  SlotPool_Clear(pool);
   QT_EXPECT_EQ(pool->count, 0);
   QT_EXPECT_EQ(pool->free_head, 0);
   for (s32 k = 0; k < n - 1; ++k) QT_EXPECT_EQ(pool->next_free[k], k + 1);
   QT_EXPECT_EQ(pool->next_free[n - 1], -2);
   pool->free_head = 3;  // an unused pool is left as it is
-  SlotPoolClear(pool);
+  SlotPool_Clear(pool);
   QT_EXPECT_EQ(pool->free_head, 3);
 }

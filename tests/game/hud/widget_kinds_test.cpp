@@ -64,7 +64,7 @@ u32 Count(const Renderer* list, u32 chain) {
 
 // A sprite of its own width and height 1, centred or not, shown between (0.2, 0.3) and (0.6, 0.5).
 SpriteWidget* ShownSprite(bool centred) {
-  Sprite2D* s = SpriteConstruct(qt::NewRecord<Sprite2D>());
+  Sprite2D* s = Sprite_Construct(qt::NewRecord<Sprite2D>());
   s->base.flag = centred ? 1 : 0;
   s->uv = TextureRect{0.0f, 0.0f, 1.0f, 1.0f};
   SpriteWidget* w = SpriteWidget::Construct(qt::NewRecord<SpriteWidget>(), GuestAddress(s), 0.5f);

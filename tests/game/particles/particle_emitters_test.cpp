@@ -70,7 +70,7 @@ QT_TEST(EmitterTable, ChunkSweepAndAttaching) {
   const s32 transient = qt::NewEmitter(1);
   SetParticleEmitterOwner(level, nullptr);
   qr::guest::ParticleTime() = 1.5f;
-  ReleaseTransientParticleEmitters();
+  KillParticles();
   QT_EXPECT_EQ(Emitter(level)->state, kLevelOwnedEmitter);
   QT_EXPECT_EQ(Emitter(level)->system, 1);
   QT_EXPECT_EQ(Emitter(transient)->system, 0);

@@ -87,7 +87,7 @@ QT_TEST(TokenRoutines, DesignatorCodes) {
       {Token(279, 32, kTokenDesignator), 240}, {Token(199, 144), 77}, {Token(198, 144, kTokenDesignator), 77},
       {Token(5, 36), 77},
   };
-  for (const Case& c : cases) QT_EXPECT_EQ(ReadDesignatorCode(&c.token, 77), c.result);
+  for (const Case& c : cases) QT_EXPECT_EQ(TokenDesignator(&c.token, 77), c.result);
 }
 
 QT_TEST(TokenRoutines, TargetKindsAndDecoders) {
@@ -98,23 +98,23 @@ QT_TEST(TokenRoutines, TargetKindsAndDecoders) {
   const Case cases[] = {{2, 0}, {3, 1}, {4, 2}, {5, 3}, {33, 7}, {124, 4}, {161, 5}, {6, 99}, {0, 99}};
   for (const Case& c : cases) {
     const ScriptToken t = Designator(c.keyword);
-    QT_EXPECT_EQ(ReadSpaceKeyword(&t, 99), c.kind);
+    QT_EXPECT_EQ(TokenSpace(&t, 99), c.kind);
     u32 field = 99;
-    ReadSpaceKeywordInto(&t, &field);
+    ParseSpaceToken(&t, &field);
     QT_EXPECT_EQ(field, c.kind);
   }
   const ScriptToken plain = Token(2, 2);  // not a designator
-  QT_EXPECT_EQ(ReadSpaceKeyword(&plain, 99), 99u);
+  QT_EXPECT_EQ(TokenSpace(&plain, 99), 99u);
   const ScriptToken zero = Token(1, 0), one = Token(1, 1);
-  QT_EXPECT_EQ(IsTokenZero(&zero), 1u);
-  QT_EXPECT_EQ(IsTokenZero(&one), 0u);
-  QT_EXPECT_EQ(IsTokenZeroAgain(&zero), 1u);
-  QT_EXPECT_EQ(ReadFlagRequest(&zero), 1u);
-  QT_EXPECT_EQ(ReadFlagRequest(&one), 2u);
+  QT_EXPECT_EQ(TokenIsOn(&zero), 1u);
+  QT_EXPECT_EQ(TokenIsOn(&one), 0u);
+  QT_EXPECT_EQ(TokenIsOn2(&zero), 1u);
+  QT_EXPECT_EQ(TokenSetting(&zero), 1u);
+  QT_EXPECT_EQ(TokenSetting(&one), 2u);
   Vector4 v = {0, 0, 0, 1};
   for (u16 key = 0; key < 4; ++key) {
     const ScriptToken t = Token(key, 0x40000000u + key);
-    ReadVectorComponent(&t, &v);
+    TokenVectorComponent(&t, &v);
   }
   QT_EXPECT_BITS(v.x, 0x40000000u);
   QT_EXPECT_BITS(v.y, 0x40000001u);

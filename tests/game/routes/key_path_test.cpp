@@ -142,7 +142,7 @@ QT_TEST(KeyPath, RoutesCountTheirUsesOnEveryPoint) {
   QT_EXPECT_EQ(qt::RouteUses(PointOf(f.network, 0)), 1u);
   QT_EXPECT_EQ(qt::RouteUses(PointOf(f.network, 3)), 1u);
   QT_EXPECT_EQ(qt::RouteLinks(PointOf(f.network, 2)), 2u);  // the other bits stay
-  DropRoute(a);
+  Waypoints_ReleaseRoute(a);
   QT_EXPECT_EQ(a->route, nullptr);
   QT_EXPECT_EQ(a->route_position, kNoRoutePosition);
   QT_EXPECT_EQ(qt::RouteUses(PointOf(f.network, 2)), 1u);

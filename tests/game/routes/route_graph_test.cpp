@@ -340,7 +340,7 @@ QT_TEST(RouteGraph, TheSearchCentreMovesSideways) {
     g->centre[0] = 1;
     g->centre[1] = 2;
     g->centre[2] = 3;
-    OffsetSearchCentre(g, k.factor);
+    SetNearFocusWeight(g, k.factor);
     const f32 dx = g->centre[0] - k.x, dy = g->centre[1] - k.y, dz = g->centre[2] - k.z;
     if (dx * dx + dy * dy + dz * dz > 1e-10f) QT_FAIL(k.label);
   }

@@ -93,7 +93,7 @@ QT_TEST(RoutePlacement, WithoutARoutePointTheOutputStays) {
   for (const Case& k : cases) {
     Scene s = NewScene(1);
     if (k.drop) {
-      DropRoute(s.path);
+      Waypoints_ReleaseRoute(s.path);
     } else {
       s.path->route->slots[1] = k.slot;
     }

@@ -1,5 +1,5 @@
-// The retail addresses of the save files' ports, among them ports that answer for two retail
-// functions of the same body, and of the chunk reset the game controller's reset calls.
+// The retail addresses of the save files' ports, among them the retail functions of one body that
+// are each their own port, and of the chunk reset the game controller's reset calls.
 #include "game/flow/save_device.h"
 #include "game/flow/save_dialogue.h"
 #include "game/flow/save_files.h"
@@ -14,9 +14,9 @@ QT_TEST(SaveRetailAddresses, EachReachesItsPort) {
     u32 port;
   } ports[] = {
       {"DestroySaveFile", 0x002A83F8u, qt::PortIndex(&DestroySaveFile)},
-      {"CopiedFile::Destroy", 0x002A7A98u, qt::PortIndex(&DestroySaveFile)},
+      {"CopiedFile::Destroy", 0x002A7A98u, qt::PortIndex(&CopiedFile_Destroy)},
       {"FolderSummary::Destroy", 0x002A7C10u, qt::PortIndex(&FolderSummary::Destroy)},
-      {"SaveSummary::Destroy", 0x00179AE0u, qt::PortIndex(&FolderSummary::Destroy)},
+      {"SaveSummary::Destroy", 0x00179AE0u, qt::PortIndex(&SaveSummary::Destroy)},
       {"SaveFile::Construct", 0x002A8298u, qt::PortIndex(&SaveFile::Construct)},
       {"ConstructFolderFile", 0x002A8630u, qt::PortIndex(&ConstructFolderFile)},
       {"DestroyFolderFile", 0x002A86F0u, qt::PortIndex(&DestroyFolderFile)},

@@ -106,7 +106,7 @@ QT_TEST(CommandCatalogue, EveryEngineRowAgainstTheFactory) {
 
 QT_TEST(ScriptClassFrames, BaseOperationsAtTheirRetailAddresses) {
   QT_EXPECT_EQ(qt::RetailPortIndex(0x2083A0), qt::PortIndex(&ScriptCommandDestroy));
-  QT_EXPECT_EQ(qt::RetailPortIndex(0x122F70), qt::PortIndex(&ScriptConditionDestroy));
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x122F70), qt::PortIndex(&ScriptCondition::Destroy));
   QT_EXPECT_EQ(qt::RetailPortIndex(0x208378), qt::PortIndex(&ScriptCommand_NoOp));
   QT_EXPECT_EQ(qt::RetailPortIndex(0x208380), qt::PortIndex(&ScriptCommand_NoOp2));
   QT_EXPECT_EQ(qt::RetailPortIndex(0x208388), qt::PortIndex(&ScriptCommand_GetClassId_0x1806));

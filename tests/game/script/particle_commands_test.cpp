@@ -46,7 +46,7 @@ void FreshParticles() {
     const s32 systems[] = {5, 9, 0x23, 0x10};
     for (s32 k : systems) qt::AddParticleSystem(k);
   }
-  ReleaseTransientParticleEmitters();
+  KillParticles();
 }
 
 // The one emitter a command made, null when none.

@@ -72,11 +72,21 @@ QT_TEST(ScriptBases, DestroysRestoreTheirTables) {
       {"joint hook", 0, qr::guest::kJointHookMethods, [](void* o, u32 f) { JointHook_Destroy(static_cast<u32*>(o), f); }},
       {"builder", 0, qr::guest::kBuilderBaseFunctions,
        [](void* o, u32 f) { DestroyScriptBuilderObject(static_cast<ObjectBuilder*>(o), f); }},
+      {"item builder base", 0, qr::guest::kBuilderBaseFunctions,
+       [](void* o, u32 f) { DestroyItemBuilderBase(static_cast<ObjectBuilder*>(o), f); }},
+      {"script builder", 0, qr::guest::kBuilderBaseFunctions,
+       [](void* o, u32 f) { DestroyScriptBuilder(static_cast<ObjectBuilder*>(o), f); }},
+      {"object event", 16, qr::guest::kEventCallerMethods,
+       [](void* o, u32 f) { GameEvent_Destroy(static_cast<EventCaller*>(o), f); }},
+      {"argument event", 16, qr::guest::kEventCallerMethods,
+       [](void* o, u32 f) { GameEvent_ArgumentEventDestroy(static_cast<EventCaller*>(o), f); }},
+      {"event caller event", 16, qr::guest::kEventCallerMethods,
+       [](void* o, u32 f) { GameEvent_EventCallerDestroy(static_cast<EventCaller*>(o), f); }},
       {"spline controller", 8, qr::guest::kNodeControllerMethods,
        [](void* o, u32 f) { SplineController_Destroy(static_cast<SplineController*>(o), f); }},
   };
   for (const Case& c : cases) {
-    u32* object = static_cast<u32*>(MemoryAllocate(48));
+    u32* object = static_cast<u32*>(qt::ZeroedRecord(48));
     object[c.table_word / 4] = 0x1234u;
     const u32 before = qt::HeapItemsInUse();
     c.destroy(object, 0);
@@ -87,14 +97,24 @@ QT_TEST(ScriptBases, DestroysRestoreTheirTables) {
   }
 }
 
-// The object-event and builder destroys are the landed destructors at their own addresses; the
-// base operations and constructors are registered at theirs.
+// The object-event and builder destroys are each their own port at their own address; the base
+// operations and constructors are registered at theirs.
 QT_TEST(ScriptBases, SharedPortsAtTheirAddresses) {
-  const u32 events[] = {0x123068u, 0x123008u, 0x122FA0u};
-  for (u32 address : events) QT_EXPECT_EQ(qt::RetailPortIndex(address), qt::PortIndex(&DestroyEventCaller));
-  const u32 builders[] = {0x122EC0u, 0x11C220u};
-  for (u32 address : builders) {
-    QT_EXPECT_EQ(qt::RetailPortIndex(address), qt::PortIndex(&DestroyScriptBuilderObject));
+  struct Case {
+    const char* label;
+    u32 address;
+    u32 port;
+  };
+  const Case cases[] = {
+      {"GameEvent::Destroy", 0x123068u, qt::PortIndex(&GameEvent_Destroy)},
+      {"GameEvent::ArgumentEventDestroy", 0x123008u,
+       qt::PortIndex(&GameEvent_ArgumentEventDestroy)},
+      {"GameEvent::EventCallerDestroy", 0x122FA0u, qt::PortIndex(&GameEvent_EventCallerDestroy)},
+      {"DestroyItemBuilderBase", 0x122EC0u, qt::PortIndex(&DestroyItemBuilderBase)},
+      {"DestroyScriptBuilder", 0x11C220u, qt::PortIndex(&DestroyScriptBuilder)},
+  };
+  for (const Case& c : cases) {
+    if (qt::RetailPortIndex(c.address) != c.port) QT_FAIL(c.label);
   }
   QT_EXPECT_EQ(qt::RetailPortIndex(0x122EF0), qt::PortIndex(&NodeController_Destroy));
   QT_EXPECT_EQ(qt::RetailPortIndex(0x123000), qt::PortIndex(&GameEvent_ApplyNothing));

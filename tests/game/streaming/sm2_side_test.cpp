@@ -56,11 +56,14 @@ QT_TEST(Sm2Side, LinkDepthDecidesWantAndNodeKinds) {
     Sm2Loader_Step(l->sm2, 0);
     QT_EXPECT_EQ(chunk->update_mask, c.mask);
   }
-  // The policy's destructor gives it the base class back and frees it on bit 0.
+  // The policy's destructor gives it the base class back and frees it on bit 0; it and the base
+  // class's destroy are each their own port at their own address.
   ChunkLoader* l = qt::NewLoader(qt::NewStreamingManager(5), "other", 15);
   ChunkLoadUtil* util = l->sm2->base.util;
-  DestroyChunkLoadUtilSm2(util, 0);
+  Sm2WantPolicy_Destroy(util, 0);
   QT_EXPECT_EQ(util->table, qr::guest::kChunkLoadUtilBaseMethods);
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x001F5800u), qt::PortIndex(&Sm2WantPolicy_Destroy));
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x001F6880u), qt::PortIndex(&WantPolicy_BaseDestroy));
 }
 
 // The constructor's loader: no item, no chunk, state 1, the SM2 class and a new SM2 policy, all

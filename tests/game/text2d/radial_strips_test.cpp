@@ -14,7 +14,7 @@ RadialStrip2D* NewRing(s32 n) {
   qr::guest::FitScreenWidth() = 640;
   qr::guest::FitScreenHeight() = 448;
   qr::guest::WidescreenOn() = 0;
-  return RadialStripConstruct(&rings[next++ & 1], n, nullptr);
+  return Ring_Construct(&rings[next++ & 1], n, nullptr);
 }
 
 bool Near(const Vector2& p, f32 x, f32 y) {
@@ -29,7 +29,7 @@ QT_TEST(RadialStrip, InnerScalesZeroMakeADiscAroundTheCentre) {
   RadialStrip2D* e = NewRing(8);
   QT_ASSERT_EQ(e->strip.count, 16);
   QT_EXPECT_EQ(e->sweep, 65536);
-  BuildRadialStrip(e, 0, 4, 1, 0x80C0C0C0u, &kCentre, &kSize, nullptr);
+  Ring_Update(e, 0, 4, 1, 0x80C0C0C0u, &kCentre, &kSize, nullptr);
   for (s32 k = 0; k <= 8; ++k) QT_EXPECT_TRUE(Near(e->points[2 * k + 1], 320.0f, 224.0f));
   // Angle 0 is to the right, a quarter turn up (y grows down the screen).
   QT_EXPECT_TRUE(Near(e->points[0], 420.0f, 224.0f));
@@ -44,7 +44,7 @@ QT_TEST(RadialStrip, SquarenessOneLandsOnTheSquare) {
   RadialStrip2D* e = NewRing(16);
   e->squareness = 1.0f;
   e->start = 8192;  // an eighth of a turn: the corners
-  BuildRadialStrip(e, 0, 4, 3, 0x80C0C0C0u, &kCentre, &kSize, nullptr);
+  Ring_Update(e, 0, 4, 3, 0x80C0C0C0u, &kCentre, &kSize, nullptr);
   // Four segments of three subdivisions: four points a quarter, the quarters meeting doubled.
   QT_EXPECT_TRUE(Near(e->points[2 * 3], e->points[2 * 4].x, e->points[2 * 4].y));
   for (s32 k = 0; k < 16; ++k) {
@@ -60,16 +60,16 @@ QT_TEST(RadialStrip, KeyedColoursStackedRingsAndRefusedBuilds) {
   const f32 keys[4] = {0.5f, 1.0f, 0.0f, 0.25f};  // one key: its factors, alpha full
   const KeyTrack2D table{1, keys};
   outer->outer_colours = &table;
-  BuildRadialStrip(inner, 0, 2, 1, 0x80C0C0C0u, &kCentre, &kSize, nullptr);
-  BuildRadialStrip(outer, 0, 2, 1, 0x80C0C0C0u, &kCentre, &kSize, inner);
+  Ring_Update(inner, 0, 2, 1, 0x80C0C0C0u, &kCentre, &kSize, nullptr);
+  Ring_Update(outer, 0, 2, 1, 0x80C0C0C0u, &kCentre, &kSize, inner);
   QT_EXPECT_EQ(outer->colours[0], 0x8000C060u);
   for (s32 k = 0; k < 4; ++k) {
     QT_EXPECT_TRUE(Near(outer->points[2 * k + 1], inner->points[2 * k].x, inner->points[2 * k].y));
   }
   const Vector2 before = outer->points[0];
   outer->rotation = 16384;
-  BuildRadialStrip(outer, 0, 0, 3, 0x80C0C0C0u, &kCentre, &kSize, nullptr);  // S x D = 0
-  BuildRadialStrip(outer, 0, 2, 2, 0x80C0C0C0u, &kCentre, &kSize, nullptr);  // 6 steps of 4
+  Ring_Update(outer, 0, 0, 3, 0x80C0C0C0u, &kCentre, &kSize, nullptr);  // S x D = 0
+  Ring_Update(outer, 0, 2, 2, 0x80C0C0C0u, &kCentre, &kSize, nullptr);  // 6 steps of 4
   QT_EXPECT_TRUE(Near(outer->points[0], before.x, before.y));
   RadialStrip2D* big = NewRing(128);  // 256 points do not fit the count byte
   QT_EXPECT_TRUE(big->points == nullptr && big->strip.count == 0);
@@ -99,7 +99,7 @@ QT_TEST(RadialStrip, RingPointIsOnTheMiddleOfTheBand) {
   for (const Case& c : cases) {
     e->rotation = c.rotation;
     Vector2 p{};
-    RingPoint(e, &centre, &size, &p, c.t);
+    Ring_PointAt(e, &centre, &size, &p, c.t);
     if (!Near(p, c.x, c.y)) QT_FAIL(c.label);
   }
 }

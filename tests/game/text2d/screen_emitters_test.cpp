@@ -17,8 +17,8 @@ Emitter2D* NewBox(s32 n, f32 chance, s32 per_tick) {
   qt::SeedLibraryRandom(7);
   static Emitter2D e;
   static Sprite2D sprite;
-  Emitter2DConstruct(&e);
-  SpriteConstruct(&sprite);
+  Emitter2D::Construct(&e);
+  Sprite_Construct(&sprite);
   InitScreenEmitter(&e, &sprite, n);
   e.spawn_chance = chance;
   e.spawns_per_tick = per_tick;
@@ -119,16 +119,16 @@ QT_TEST(ItemPool, IteratorsVisitTheSlotsInUse) {
 
 QT_TEST(ScreenEmitter, ChanceZeroNeverSpawns) {
   Emitter2D* e = NewBox(6, 0.0f, 4);
-  for (u32 i = 0; i < 20; ++i) QT_EXPECT_EQ(TickScreenEmitter(e, &kCornerA, &kCornerB, 0.01f), 0);
+  for (u32 i = 0; i < 20; ++i) QT_EXPECT_EQ(Emitter2DStep(e, &kCornerA, &kCornerB, 0.01f), 0);
 }
 
 QT_TEST(ScreenEmitter, AFullPoolSkipsAttemptsAndATickNeverGrowsIt) {
   Emitter2D* e = NewBox(6, 1.0f, 10);
-  QT_EXPECT_EQ(TickScreenEmitter(e, &kCornerA, &kCornerB, 0.0f), 6);
+  QT_EXPECT_EQ(Emitter2DStep(e, &kCornerA, &kCornerB, 0.0f), 6);
   QT_EXPECT_EQ(e->pool.capacity, 6);
   reinterpret_cast<ScreenParticle*>(e->pool.items)[0].age = 1.0f;  // dies in the next update
   e->spawns_per_tick = 1;
-  QT_EXPECT_EQ(TickScreenEmitter(e, &kCornerA, &kCornerB, 0.0f), 6);
+  QT_EXPECT_EQ(Emitter2DStep(e, &kCornerA, &kCornerB, 0.0f), 6);
   QT_EXPECT_EQ(e->pool.capacity, 6);
   // Inside the spawn rectangle around the origin.
   for (s32 k = 0; k < 6; ++k) {
@@ -147,7 +147,7 @@ QT_TEST(ScreenEmitter, RadialParticlesLeaveAlongTheirDirection) {
   e->lifetime = 10.0f;
   e->spread_x = 0.6f;
   e->spread_y = 0.8f;  // radius 0.5
-  QT_ASSERT_EQ(TickScreenEmitter(e, &kCornerA, &kCornerB, 0.0f), 1);
+  QT_ASSERT_EQ(Emitter2DStep(e, &kCornerA, &kCornerB, 0.0f), 1);
   ScreenParticle& p = reinterpret_cast<ScreenParticle*>(e->pool.items)[0];
   QT_EXPECT_NEAR(static_cast<f32>(p.vx), p.x * 2.0f * 8192.0f, 2.0f);
   QT_EXPECT_NEAR(static_cast<f32>(p.vy), p.y * 2.0f * 8192.0f, 2.0f);
@@ -157,7 +157,7 @@ QT_TEST(ScreenEmitter, RadialParticlesLeaveAlongTheirDirection) {
   p.vx = 8192;
   p.vy = 0;
   e->spawn_chance = 0.0f;
-  TickScreenEmitter(e, &kCornerA, &kCornerB, 1.0f);
+  Emitter2DStep(e, &kCornerA, &kCornerB, 1.0f);
   QT_EXPECT_EQ(p.x, 0.75f);
   QT_EXPECT_EQ(p.y, 0.0f);
 }
@@ -199,7 +199,7 @@ QT_TEST(ScreenEmitter, PackColourAndTheDrawOfEachParticle) {
   QT_EXPECT_EQ(c, 0x00000080u);  // 384 kept to its low byte
   Emitter2D* e = NewBox(4, 1.0f, 3);
   e->lifetime = 10.0f;
-  TickScreenEmitter(e, &kCornerA, &kCornerB, 0.0f);
+  Emitter2DStep(e, &kCornerA, &kCornerB, 0.0f);
   const Matrix4x4 m = Identity();
   qt::ClearCalls();
   CallClassTableAt(e, 72, emitter_slot::kDraw, &m);

@@ -33,20 +33,20 @@ QT_TEST(RenderList, TheDefaultColourQueuesEntriesWithoutAColour) {
   QT_ASSERT_EQ(r->colour, 0x80C0C0C0u);
   u32 drawable = 0;
   const Matrix4x4 m = Identity();
-  RenderListEntry* a = AddToRenderList(r, &drawable, 3);
-  RenderListEntry* b = AddToRenderListWithMatrix(r, &m, &drawable, 3);
+  RenderListEntry* a = QueueShape(r, &drawable, 3);
+  RenderListEntry* b = QueuePlacedShape(r, &m, &drawable, 3);
   QT_ASSERT_TRUE(a != nullptr && b != nullptr);
   QT_EXPECT_EQ(a->kind, 3u);
   QT_EXPECT_EQ(b->kind, 2u);
   QT_EXPECT_TRUE(r->heads[3] == a && a->next == b && r->tails[3] == b && b->next == nullptr);
   QT_EXPECT_EQ(memcmp(b->matrix, &m, 64), 0);
   r->colour = 0x10203040u;
-  RenderListEntry* c = AddToRenderList(r, &drawable, 0);
-  RenderListEntry* d = AddToRenderListWithMatrix(r, &m, &drawable, 0);
+  RenderListEntry* c = QueueShape(r, &drawable, 0);
+  RenderListEntry* d = QueuePlacedShape(r, &m, &drawable, 0);
   QT_EXPECT_EQ(c->kind, 1u);
   QT_EXPECT_EQ(c->colour, 0x10203040u);
   QT_EXPECT_EQ(d->kind, 0u);
-  QT_EXPECT_TRUE(AddToRenderList(r, &drawable, 6) == nullptr);  // chains 0 to 5
+  QT_EXPECT_TRUE(QueueShape(r, &drawable, 6) == nullptr);  // chains 0 to 5
   const u32 items = qt::HeapItemsInUse();
   DeleteRenderListChain(a, 3);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 2);
@@ -54,7 +54,7 @@ QT_TEST(RenderList, TheDefaultColourQueuesEntriesWithoutAColour) {
 
 QT_TEST(Sprites, TheIdentityMatrixGivesTheWholeScreen) {
   Sprite2D s;
-  SpriteConstruct(&s);
+  Sprite_Construct(&s);
   s.uv = TextureRect{0.25f, 0.5f, 0.5f, 0.25f};
   const Matrix4x4 m = Identity();
   SpriteDrawMatrixColour(&s, &m, 0x80808080u);
@@ -69,7 +69,7 @@ QT_TEST(Sprites, TheIdentityMatrixGivesTheWholeScreen) {
 
 QT_TEST(Sprites, MaterialsSetTheTextureRectangle) {
   Sprite2D s;
-  SpriteConstruct(&s);
+  Sprite_Construct(&s);
   u32 material = 0;
   const Vector2 p0{0.25f, 0.5f}, p1{0.75f, 0.625f};
   SpriteSetMaterialPart(&s, GuestPointer<Material>(GuestAddress(&material)), &p0, &p1);
@@ -81,7 +81,7 @@ QT_TEST(Sprites, MaterialsSetTheTextureRectangle) {
 
 QT_TEST(Sprites, ATurnedSpriteTurnsAboutItsCentre) {
   Sprite2D s;
-  SpriteConstruct(&s);
+  Sprite_Construct(&s);
   s.base.flag = 1;
   Matrix4x4 m = Identity();
   m.m[12] = 0.5f;

@@ -41,17 +41,17 @@ u64 Bits(f32 v) { return __builtin_bit_cast(u32, v); }
 
 }  // namespace
 
-QT_TEST(AddText, QueuesACopyUnderTheRenderersFont) {
+QT_TEST(QueueText, QueuesACopyUnderTheRenderersFont) {
   Renderer* r = qt::NewRenderer(qt::NewRendererController(), 0, 0, 640, 448, true);
   const u32 items = qt::HeapItemsInUse();
-  QT_EXPECT_TRUE(AddText(r, nullptr, 0.5f, 0.5f) == nullptr);
-  QT_EXPECT_TRUE(AddText(r, "", 0.5f, 0.5f) == nullptr);
+  QT_EXPECT_TRUE(QueueText(r, nullptr, 0.5f, 0.5f) == nullptr);
+  QT_EXPECT_TRUE(QueueText(r, "", 0.5f, 0.5f) == nullptr);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
   r->font = 0x1000;
   r->colour = 0x11223344u;
   r->text_scale_x = 0.5f;
   r->text_flags = 0x44;
-  TextGroup* g = AddText(r, "hi", 0.25f, 0.75f);
+  TextGroup* g = QueueText(r, "hi", 0.25f, 0.75f);
   QT_ASSERT_TRUE(g != nullptr);
   QT_EXPECT_EQ(g->id, 0x1000);
   QT_ASSERT_EQ(g->count, 1);
@@ -64,11 +64,11 @@ QT_TEST(AddText, QueuesACopyUnderTheRenderersFont) {
   QT_EXPECT_EQ(item->flags, 0x44u);
   QT_EXPECT_EQ(strcmp(TextOf(&item->text), "hi"), 0);
   // Eleven items grow the group by its step; another font makes a second group.
-  for (u32 i = 0; i < 10; ++i) AddText(r, "x", 0, 0);
+  for (u32 i = 0; i < 10; ++i) QueueText(r, "x", 0, 0);
   QT_EXPECT_EQ(g->count, 11);
   QT_EXPECT_EQ(g->capacity, 20);
   r->font = 0x2000;
-  QT_EXPECT_TRUE(AddText(r, "y", 0, 0) != g);
+  QT_EXPECT_TRUE(QueueText(r, "y", 0, 0) != g);
   QT_EXPECT_EQ(r->texts.count, 2);
   TextQueueDestroy(&r->texts, 0);
   TextQueueConstruct(&r->texts);

@@ -50,7 +50,7 @@ u8* NewController(u32 state) {
   // The two icon sprites, and the OGIs 0x41 and 0x42 with a material each.
   g_hud = reinterpret_cast<RendererRelatedInGameController*>(c + gc::kHud);
   for (u32 i = 0; i < 3; ++i) {
-    SpriteConstruct(&g_hud->sprites[3 + i]);
+    Sprite_Construct(&g_hud->sprites[3 + i]);
     g_hud->icon_materials[i] = kIconUnset;
   }
   qt::ResourceSetShape shape;

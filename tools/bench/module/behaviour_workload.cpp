@@ -125,7 +125,7 @@ void LoadScripts() {
 }
 
 void SetUp() {
-  Fill(g_condition_table, kConditionDestroySlot, &ScriptConditionDestroy);
+  Fill(g_condition_table, kConditionDestroySlot, &ScriptCondition::Destroy);
   Fill(g_condition_table, kConditionCheckSlot, &Measure);
   Fill(g_builder_table, kBuilderBuildSlot, &Build);
   Fill(g_agent_table, agent_slot::kBehaviourEnded, &Ended);

@@ -33,7 +33,7 @@ void MakeLevel(s32 emitters) {
   qr::guest::ParticlesEnabled() = 1;
   qr::guest::ParticlePass0Count() = 1;
   qr::guest::ParticleGeneratorTable()[1] = static_cast<u32>(reinterpret_cast<uintptr_t>(&CountingBox));
-  ResetParticleInstances();
+  ResetParticleEmitters();
   for (s32 k = 1; k <= kSystems; ++k) {
     ParticleSystem* s = ParticleSystemSlot(k);
     memset(s, 0, sizeof *s);
