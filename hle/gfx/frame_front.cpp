@@ -232,6 +232,11 @@ bool InterpolationWanted() {
 namespace testing {
 
 void ResetFrameFront() {
+  ReadOptions();
+  ResetFrameFront(Switches::Read(GetSettings().deterministic));
+}
+
+void ResetFrameFront(const Switches& switches) {
   FrameFront& f = FrontRecord();
   f.renderer_width = 512;
   f.renderer_height = 448;
@@ -247,7 +252,7 @@ void ResetFrameFront() {
   f.movie_picture = false;
   Gfx& gfx = State();
   ReadOptions();
-  gfx.switches = Switches::Read(GetSettings().deterministic);
+  gfx.switches = switches;
   if (gfx.switches.vector_build) title::MeshGeometry::SetVectorTransform(true);
   gfx.render_wanted = gfx.switches.render_thread;
   gfx.interpolation = false;

@@ -108,6 +108,10 @@ namespace testing {
 // Puts the front and the state object's frame parts back as at start (the device is forgotten,
 // not destroyed; the switches are read again now).
 void ResetFrameFront();
+// The same with `switches` in place of a new read of the environment: for a caller that resets
+// the front many times over one environment (a fuzz target's inputs), where the read of some
+// hundred variables was a twentieth of each input's time.
+void ResetFrameFront(const Switches& switches);
 // Makes the front use `device` as if it had made it.
 void SetDevice(orve_draw* device);
 // Makes the front behave as after a failed device creation.

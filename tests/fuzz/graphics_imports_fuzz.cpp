@@ -51,6 +51,12 @@ void Prepare() {
   (void)ready;
 }
 
+// The switches as the environment gives them, read once: each input's front starts with them.
+const qr::gfx::Switches& FuzzSwitches() {
+  static const qr::gfx::Switches switches = qr::gfx::Switches::Read(qr::GetSettings().deterministic);
+  return switches;
+}
+
 orve_draw*& Device() {
   static orve_draw* device = nullptr;
   return device;
@@ -77,7 +83,7 @@ void EndFront() {
   gfx::testing::EndPool();
   gfx::DeferredTriangles() = 0;
   gfx::ResetDrawOrdinals();
-  gfx::testing::ResetFrameFront();
+  gfx::testing::ResetFrameFront(FuzzSwitches());
   gfx::testing::ResetFramePresent();
   gfx::testing::ResetFrameSlots();
   gfx::testing::ResetPresentCensus();
@@ -110,12 +116,16 @@ std::vector<std::string> QrFuzzSeeds() {
 // reaches a few thousand edges of the renderer front: its bookkeeping (each feature of each run
 // looked up among the rare ones, each new feature set against the whole corpus) took two thirds
 // of the time. The plain schedule runs two to three times the inputs a second and reached more
-// edges in the same minutes. Put first, so that an -entropic given on the command line wins.
+// edges in the same minutes. The corpus folder is not read again each second for inputs that
+// other processes added (`make fuzz` runs one process a target): the look at each of its files
+// grows with the corpus. Put first, so that an -entropic or -reload given on the command line
+// wins.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   static std::vector<char*> args;
   static char plain[] = "-entropic=0";
+  static char no_reload[] = "-reload=0";
   args.assign(*argv, *argv + *argc);
-  args.insert(args.begin() + (args.empty() ? 0 : 1), plain);
+  args.insert(args.begin() + (args.empty() ? 0 : 1), {plain, no_reload});
   args.push_back(nullptr);
   *argc = int(args.size()) - 1;
   *argv = args.data();

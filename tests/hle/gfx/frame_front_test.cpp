@@ -249,6 +249,28 @@ TEST_F(FrameFrontTest, WithoutADevicePresentsStillEmptyTheRows) {
   EXPECT_EQ(qr_graphics_vblanks(), 3u) << "each picture still ends at its boundary";
 }
 
+// A reset given the switches puts the front back as the plain reset does and those switches in
+// force, in place of the environment's; the plain reset reads the environment again.
+TEST_F(FrameFrontTest, AResetGivenSwitchesPutsThemInForceAndTheFrontBack) {
+  PutStart(1792, 1824, 512, 448, 640, 480, true, true);
+  orve_graphics_start_frame(kStart);
+  ASSERT_TRUE(gfx::Front().has_latched);
+  gfx::Switches given;
+  given.log = true;
+  given.summary_every = 17;
+  given.harness_keys = {3, 5};
+  gfx::testing::ResetFrameFront(given);
+  EXPECT_FALSE(gfx::Front().has_latched);
+  EXPECT_EQ(gfx::Front().renderer_width, 512);
+  EXPECT_EQ(gfx::State().counters.frames_started, 0u);
+  EXPECT_TRUE(gfx::FrontSwitches().log);
+  EXPECT_EQ(gfx::FrontSwitches().summary_every, 17);
+  EXPECT_EQ(gfx::FrontSwitches().harness_keys, (std::vector<int64_t>{3, 5}));
+  gfx::testing::ResetFrameFront();
+  EXPECT_FALSE(gfx::FrontSwitches().log) << "QR_GFX_LOG is not set in the tests";
+  EXPECT_EQ(gfx::FrontSwitches().summary_every, 600);
+}
+
 }  // namespace
 }  // namespace qr
 
