@@ -99,7 +99,7 @@ void QueueChunkPartRelease(ChunkData* chunk, s32 kind) {
   item->chunk = nullptr;
   AssignChunkData(&item->chunk, chunk);
   item->kind = kind;
-  InitImmediateReader(reader, &item->base, 0, 0);
+  MemoryReader_Construct(reader, &item->base, 0, 0);
   AddItemReaderToReaderStorage(storage, &reader->base, 1);
 }
 
