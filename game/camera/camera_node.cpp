@@ -31,7 +31,7 @@ void CameraNodeNothing(CameraNode*) {}
 
 GameNode* InitCameraNode(void* memory, ChunkData* chunk, const LayoutTrigger* camera) {
   auto* node = static_cast<CameraNode*>(memory);
-  InitBaseTriggerNode(&node->trigger, chunk, camera);
+  TriggerNode_Construct(&node->trigger, chunk, camera);
   node->trigger.base.table = qr::guest::kCameraNodeMethods;
   node->trigger.word |= kCameraNodeWordFlag;
   node->camera = GuestPointer<MainCamera>(*CameraDescriptionWord(const_cast<LayoutTrigger*>(camera)));

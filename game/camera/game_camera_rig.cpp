@@ -47,7 +47,7 @@ void CutsceneLookAt(CameraPositioner*, const Vector4*, Vector4*, const Vector4*)
 
 }  // namespace
 
-GameCameraRig* ConstructGameCameraRig(GameCameraRig* g) {
+GameCameraRig* GameCameraRig::Construct(GameCameraRig* g) {
   ConstructCameraRig(&g->rig);
   g->rig.table = qr::guest::kGameCameraRigMethods;
   InitCameraPointFollower(&g->look_follower);
@@ -134,7 +134,7 @@ void GameCameraRigPrepare(GameCameraRig* g) {
   g->position_follower.flags = (g->position_follower.flags & ~0xF0u) | 1u << 4;
 }
 
-CutsceneCameraRig* ConstructCutsceneCameraRig(CutsceneCameraRig* c) {
+CutsceneCameraRig* CutsceneCameraRig::Construct(CutsceneCameraRig* c) {
   ConstructCameraRig(&c->rig);
   c->rig.table = qr::guest::kCutsceneCameraRigMethods;
   ConstructCameraPositioner(&c->positioner);
@@ -182,6 +182,6 @@ QR_CLASS_TABLE(GameCameraRig, qr::guest::kGameCameraRigMethods, kGameCameraRigSl
 QR_CLASS_TABLE(CutsceneCameraRig, qr::guest::kCutsceneCameraRigMethods, kCutsceneCameraRigSlots);
 QR_CLASS_TABLE(CutscenePositioner, qr::guest::kCutscenePositionerMethods, kCutscenePositionerSlots);
 
-QR_RETAIL_PORT(0x0027AD50, ConstructGameCameraRig);
+QR_RETAIL_PORT(0x0027AD50, GameCameraRig::Construct);
 QR_RETAIL_PORT(0x0027E718, GameCameraRigPrepare);
-QR_RETAIL_PORT(0x0027E7A0, ConstructCutsceneCameraRig);
+QR_RETAIL_PORT(0x0027E7A0, CutsceneCameraRig::Construct);

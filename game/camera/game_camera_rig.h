@@ -104,6 +104,9 @@ struct GameCameraRig {
   CameraPointFollower position_follower;  // +240
   ScriptedCameraTarget target;            // +288
   ScriptedCameraPositioner positioner;    // +464
+
+  // Retail 0x0027AD50.
+  static GameCameraRig* Construct(GameCameraRig* rig);
 };
 static_assert(offsetof(GameCameraRig, aim_flags) == 64);
 static_assert(offsetof(GameCameraRig, aim_frame) == 112);
@@ -117,6 +120,9 @@ struct CutsceneCameraRig {
   CameraRig rig;
   CameraPositioner positioner;  // +64 a CutscenePositioner
   u32 words_78[2];
+
+  // Retail 0x0027E7A0.
+  static CutsceneCameraRig* Construct(CutsceneCameraRig* rig);
 };
 static_assert(offsetof(CutsceneCameraRig, positioner) == 64);
 static_assert(sizeof(CutsceneCameraRig) == 128);
@@ -144,7 +150,6 @@ void ScriptedCameraPositionerLookAt(ScriptedCameraPositioner* positioner, const 
 // A time ratio e / d: both in seconds, truncated to whole ticks of a second.
 f32 CameraTimeRatio(s32 e, s32 d);
 
-GameCameraRig* ConstructGameCameraRig(GameCameraRig* rig);
 void DestroyGameCameraRig(GameCameraRig* rig, u32 flags);
 // The aim points refreshed from their objects and the aim frame rebuilt (aim flags 4 or 5).
 void GameCameraRigMakeFrame(GameCameraRig* rig);
@@ -159,6 +164,5 @@ inline constexpr ClassSlot<48, void()> kPrepare{};
 }  // namespace game_rig_slot
 void GameCameraRigRelinkParts(GameCameraRig* rig);
 
-CutsceneCameraRig* ConstructCutsceneCameraRig(CutsceneCameraRig* rig);
 void DestroyCutsceneCameraRig(CutsceneCameraRig* rig, u32 flags);
 void CutsceneCameraRigRelinkParts(CutsceneCameraRig* rig);

@@ -58,8 +58,8 @@ u8* GameController_Construct(u8* controller, u32 pad, u32 context_word, u32 rend
   ControllerField<GameString>(controller, kGalleryName) = GameString{};
   Font::Construct(reinterpret_cast<GameFont*>(controller + kFont));
   RenderView::Construct(reinterpret_cast<RenderView*>(controller + kRenderView));
-  ConstructGameCameraRig(reinterpret_cast<GameCameraRig*>(controller + kGameCamera));
-  ConstructCutsceneCameraRig(reinterpret_cast<CutsceneCameraRig*>(controller + kCutsceneCamera));
+  GameCameraRig::Construct(reinterpret_cast<GameCameraRig*>(controller + kGameCamera));
+  CutsceneCameraRig::Construct(reinterpret_cast<CutsceneCameraRig*>(controller + kCutsceneCamera));
   GameProgress* progress = GameProgress::Construct(ControllerProgress(controller));
 
   auto* description = reinterpret_cast<SaveController*>(controller + kSaveControllerOffset);

@@ -48,7 +48,8 @@ void SaveCodePage_AddItems(SaveSlotsPage* page) {
   }
 }
 
-void DestroySaveCodePage(SaveSlotsPage* page, u32 flags) { MenuPage::Destroy(&page->base, flags); }
+// Retail 0x002A98A0.
+void SaveCodePage_Destroy(SaveSlotsPage* page, u32 flags) { MenuPage::Destroy(&page->base, flags); }
 
 }  // namespace
 
@@ -141,11 +142,11 @@ namespace {
       QR_SLOT_METHOD(page_slot::kBeginFrame, 0, &MenuPage::BeginFrame),                             \
       QR_SLOT_METHOD(page_slot::kEndFrame, 0, &MenuPage::EndFrame)
 const ClassTableSlot kSaveSlotsPageSlots[] = {QR_CARD_PAGE_SLOTS(SaveSlotsPage::Destroy)};
-const ClassTableSlot kSaveCodePageSlots[] = {QR_CARD_PAGE_SLOTS(DestroySaveCodePage)};
+const ClassTableSlot kSaveCodePageSlots[] = {QR_CARD_PAGE_SLOTS(SaveCodePage_Destroy)};
 #undef QR_CARD_PAGE_SLOTS
 }  // namespace
 QR_RETAIL_PORT(0x002A80A8, SaveCodePage_Construct);
 QR_RETAIL_PORT(0x002A8018, SaveCodePage_AddItems);
-QR_RETAIL_PORT(0x002A98A0, DestroySaveCodePage);
+QR_RETAIL_PORT(0x002A98A0, SaveCodePage_Destroy);
 QR_CLASS_TABLE(SaveSlotsPage, qr::guest::kSaveSlotsPageMethods, kSaveSlotsPageSlots);
 QR_CLASS_TABLE(SaveCodePage, qr::guest::kSaveCodePageMethods, kSaveCodePageSlots);

@@ -106,8 +106,8 @@ MenuPage* ActivateSaveCodeItem(LinkItem* item, u32, MenuPage*) {
   HandSaveAnswer(reinterpret_cast<SaveCodeItem*>(item));
   return nullptr;
 }
-void DestroySaveCodeItem(LinkItem* item, u32 flags) { LinkItem::Destroy(item, flags); }
-void DestroySaveChoicesPage(SaveChoicesPage* page, u32 flags) { MenuPage::Destroy(&page->base, flags); }
+// Retail 0x002A7FF8.
+void SaveCodeItem_Destroy(LinkItem* item, u32 flags) { LinkItem::Destroy(item, flags); }
 
 // The rows each choice kind shows, selected in order; -2 is the cancel row 2, shown only with the flag.
 constexpr s8 kChoiceOrder[14][3] = {
@@ -116,6 +116,10 @@ constexpr s8 kChoiceOrder[14][3] = {
 };
 
 }  // namespace
+
+void SaveChoicesPage::Destroy(SaveChoicesPage* page, u32 flags) {
+  MenuPage::Destroy(&page->base, flags);
+}
 
 u32 SaveManager::Ask(SaveManager* m, u32 kind, u32 argument) {
   SetMessage(&m->code, 0);
@@ -303,18 +307,20 @@ QR_RETAIL_PORT(0x0029FAE8, PadSaveCode::DrawChoices);
 
 namespace {
 const ClassTableSlot kSaveCodeItemSlots[] = {
-    QR_ITEM_SLOT(item_slot::kActivate, ActivateSaveCodeItem), QR_ITEM_SLOT(item_slot::kDestroy, DestroySaveCodeItem),
+    QR_ITEM_SLOT(item_slot::kActivate, ActivateSaveCodeItem),
+    QR_ITEM_SLOT(item_slot::kDestroy, SaveCodeItem_Destroy),
     QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered), QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left),
     QR_ITEM_SLOT(item_slot::kFrame, MenuItem::Frame), QR_LINK_VALUE_SLOTS,
 };
 const ClassTableSlot kSaveChoicesPageSlots[] = {
     QR_SLOT_METHOD(page_slot::kEntered, 0, &MenuPage::Entered), QR_SLOT_METHOD(page_slot::kFrame, 0, &MenuPage::Frame),
-    QR_SLOT_METHOD(page_slot::kLeft, 0, &MenuPage::Left), {32, 0, ClassMethod(&DestroySaveChoicesPage)},
+    QR_SLOT_METHOD(page_slot::kLeft, 0, &MenuPage::Left),
+    {32, 0, ClassMethod(&SaveChoicesPage::Destroy)},
     QR_SLOT_METHOD(page_slot::kBack, 0, &MenuPage::Back), QR_SLOT_METHOD(page_slot::kBeginFrame, 0, &MenuPage::BeginFrame),
     QR_SLOT_METHOD(page_slot::kEndFrame, 0, &MenuPage::EndFrame),
 };
 }  // namespace
-QR_RETAIL_PORT(0x002A7FF8, DestroySaveCodeItem);
-QR_RETAIL_PORT(0x002A7930, DestroySaveChoicesPage);
+QR_RETAIL_PORT(0x002A7FF8, SaveCodeItem_Destroy);
+QR_RETAIL_PORT(0x002A7930, SaveChoicesPage::Destroy);
 QR_CLASS_TABLE(SaveCodeItem, qr::guest::kSaveCodeItemMethods, kSaveCodeItemSlots);
 QR_CLASS_TABLE(SaveChoicesPage, qr::guest::kSaveChoicesPageMethods, kSaveChoicesPageSlots);

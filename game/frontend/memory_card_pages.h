@@ -23,6 +23,8 @@ struct SaveChoicesPage {
   // Shows the rows of choice kind `kind` (the message's; -1 none), the cancel row too with `flag`
   // where the kind offers it, and selects them in order (retail 0x002A2460).
   static void ShowItems(SaveChoicesPage* page, s32 kind, u32 flag);
+  // Retail 0x002A7930.
+  static void Destroy(SaveChoicesPage* page, u32 flags);
 };
 static_assert(sizeof(SaveChoicesPage) == 84);
 

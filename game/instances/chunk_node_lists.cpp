@@ -129,7 +129,7 @@ ChunkNodeLists* InitChunkNodeLists(ChunkNodeLists* lists) {
   return lists;
 }
 
-void DestroyChunkNodeLists(ChunkNodeLists* lists, u32 flag) {
+void ChunkInstances_Destroy(ChunkNodeLists* lists, u32 flag) {
   if ((flag & 1u) != 0) MemoryDeallocate2_(lists);
 }
 
@@ -293,7 +293,7 @@ s32 UpdateChunkNodes(ChunkNodeLists* lists, GameClockController* game_clocks, Ti
 }
 
 QR_RETAIL_PORT(0x001991A0, InitChunkNodeLists);
-QR_RETAIL_PORT(0x001991D8, DestroyChunkNodeLists);
+QR_RETAIL_PORT(0x001991D8, ChunkInstances_Destroy);
 QR_RETAIL_PORT(0x00199200, WakeInChunkLists);
 QR_RETAIL_PORT(0x00199260, SleepInChunkLists);
 QR_RETAIL_PORT(0x001992C0, JoinChunkLists);

@@ -24,7 +24,8 @@ static_assert(offsetof(ChunkNodeLists, classes) == 8);
 static_assert(sizeof(ChunkNodeLists) == 104);
 
 ChunkNodeLists* InitChunkNodeLists(ChunkNodeLists* lists);
-void DestroyChunkNodeLists(ChunkNodeLists* lists, u32 flag);
+// Flag bit 0 frees the lists (retail 0x001991D8).
+void ChunkInstances_Destroy(ChunkNodeLists* lists, u32 flag);
 s32 IsEmpty(const ChunkNodeLists* lists);    // all class lists empty
 s32 CanRemove(const ChunkNodeLists* lists);  // and no dormant context
 

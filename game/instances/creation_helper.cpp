@@ -90,7 +90,7 @@ InstanceCreationHelperBase* InitCreationHelperType8(InstanceCreationHelperBase* 
   Start(h, qr::guest::kCreationHelperType8Methods);
   return h;
 }
-InstanceCreationHelperPlayableCharacter* InitCreationHelperPlayableCharacter(
+InstanceCreationHelperPlayableCharacter* CharacterPart_Construct(
     InstanceCreationHelperPlayableCharacter* h) {
   Start(&h->base, qr::guest::kCreationHelperPlayableCharacterMethods);
   SetPlayableCharacterFields(h);
@@ -178,7 +178,7 @@ extern "C" __attribute__((used)) void (*const qr_creation_helper_data_functions[
     ClassMethod(&CreationHelperAnswerOne), ClassMethod(&CreationHelperAnswerOneAgain),
 };
 
-QR_RETAIL_PORT(0x00140070, InitCreationHelperPlayableCharacter);
+QR_RETAIL_PORT(0x00140070, CharacterPart_Construct);
 
 namespace {
 #define QR_HELPER_SLOTS(name, reset)                                \
@@ -227,7 +227,7 @@ InstanceCreationHelperBase* NewCreationHelper(u32 type) {
   if (memory == nullptr) return nullptr;
   switch (type) {
     case 0:
-      return &InitCreationHelperPlayableCharacter(
+      return &CharacterPart_Construct(
                   static_cast<InstanceCreationHelperPlayableCharacter*>(memory))
                   ->base;
     case 3:

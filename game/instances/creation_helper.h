@@ -80,8 +80,8 @@ InstanceCreationHelper* InitCreationHelperType5(InstanceCreationHelper* helper);
 InstanceCreationHelper* InitCreationHelperType6(InstanceCreationHelper* helper);
 InstanceCreationHelper* InitCreationHelperType7(InstanceCreationHelper* helper);
 InstanceCreationHelperBase* InitCreationHelperType8(InstanceCreationHelperBase* helper);
-// Also known as `CharacterPart`.
-InstanceCreationHelperPlayableCharacter* InitCreationHelperPlayableCharacter(
+// Builds the 96-byte character part of a playable character's instance (retail 0x00140070).
+InstanceCreationHelperPlayableCharacter* CharacterPart_Construct(
     InstanceCreationHelperPlayableCharacter* helper);
 // The table of the factory's type-8 subclass, whose Reset does nothing.
 void UseType8SubclassTable(InstanceCreationHelperBase* helper);

@@ -73,7 +73,7 @@ void LoadScenery(SM2Item* item, u32 data, u32 size) {
   }
   memcpy(copy, GuestPointer<void>(data), size);
   source->reader = CreateBinReader(reader, copy, size, 0, 64);
-  InitImmediateReader(immediate, &source->base, 0, 0);
+  MemoryReader_Construct(immediate, &source->base, 0, 0);
   if (ChunkData* chunk = ItemChunk(item)) ReadScenery(chunk, source->reader);
   AddItemReaderToReaderStorage(storage, &immediate->base, 0);
 }

@@ -244,7 +244,7 @@ s32 IsLoaded(const ChunkSubLoader* sub, u32 wide) {
 s32 WantsLoad(ChunkSubLoader* sub) { return UtilSays(sub, loadutil_slot::kShouldLoad); }
 s32 WantsUnload(ChunkSubLoader* sub) { return UtilSays(sub, loadutil_slot::kShouldUnload); }
 
-s32 StepChunkSubLoader(ChunkSubLoader* s, u32 blocking) {
+s32 ChunkLoaderBase_StepStates(ChunkSubLoader* s, u32 blocking) {
   using namespace chunk_layout;
   ChunkLoader* p = s->loader;
   const s32 now = p->clock->time;
@@ -324,7 +324,7 @@ s32 StepChunkSubLoader(ChunkSubLoader* s, u32 blocking) {
   }
   return s->state != kQueued && s->state != kUnloaded ? 1 : 0;
 }
-QR_RETAIL_PORT(0x002AA8A0, StepChunkSubLoader);  // also known as `ChunkLoaderBase::StepStates`
+QR_RETAIL_PORT(0x002AA8A0, ChunkLoaderBase_StepStates);
 
 // ---- the manager's list ------------------------------------------------------------------------
 

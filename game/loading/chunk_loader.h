@@ -182,8 +182,9 @@ ChunkSubLoader* InitChunkSubLoader(ChunkSubLoader* sub, ChunkLoader* loader);
 void DestroyChunkSubLoader(ChunkSubLoader* sub, u32 flags);
 // The SM2 sub-loader's destructor: its item, util and chunk reference go, then the base's.
 void Sm2Loader_Destroy(ChunkSm2Loader* sub, u32 flags);
-// The base step of the eight states; nonzero unless the sub-loader ends queued or unloaded.
-s32 StepChunkSubLoader(ChunkSubLoader* sub, u32 blocking);
+// The base step of the eight states; nonzero unless the sub-loader ends queued or unloaded
+// (retail 0x002AA8A0).
+s32 ChunkLoaderBase_StepStates(ChunkSubLoader* sub, u32 blocking);
 // The SM2 side's start: makes the chunk, its SM2 item and queues the file; 0 when the argument is
 // nonzero or the chunk exists already.
 s32 StartLoadingSM2(ChunkSm2Loader* sub, u32 argument, u32 blocking);

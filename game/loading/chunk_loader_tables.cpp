@@ -42,7 +42,7 @@ using namespace subloader_slot;
 
 const ClassTableSlot kChunkLoaderBaseSlots[] = {
     {kDestroy, 0, ClassMethod(&DestroyChunkSubLoader)},
-    QR_SLOT_METHOD(kStep, 0, &StepChunkSubLoader),
+    QR_SLOT_METHOD(kStep, 0, &ChunkLoaderBase_StepStates),
     {kWantsLoad, 0, ClassMethod(&WantsLoad)},
     {kWantsUnload, 0, ClassMethod(&WantsUnload)},
 };
@@ -68,7 +68,7 @@ const ClassTableSlot kChunkRm2LoaderSlots[] = {
     QR_SLOT_METHOD(kStartUnloading, 0, &Rm2StartUnloading),
     QR_SLOT_METHOD(kUnloadingPoll, 0, &Rm2UnloadingPoll),
     {kHolds, 0, ClassMethod(&ChunkRm2LoaderOwnsContext)},
-    QR_SLOT_METHOD(kStep, 0, &StepChunkSubLoader),
+    QR_SLOT_METHOD(kStep, 0, &ChunkLoaderBase_StepStates),
     {kWantsLoad, 0, ClassMethod(&WantsLoad)},
     {kWantsUnload, 0, ClassMethod(&WantsUnload)},
 };

@@ -14,7 +14,7 @@ ChunkManager* ConstructChunkManager(ChunkManager* m, u32 resources_manager, u32 
   const u32 resources = resources_manager != 0 ? *GuestPointer<u32>(resources_manager + 16) : 0;
   InitChunkTable(&m->base, resources, default_from_file, skip_default_objects);
   m->base.table = qr::guest::kChunkManagerMethods;
-  ConstructGamePathFinder(&m->route);
+  GamePathFinder_Construct(&m->route);
   m->base.route_slots = GuestAddress(&m->route);
   m->route.network_count = 64;
   qr::guest::MiniBigBoi() = GuestAddress(&m->route);
@@ -22,7 +22,7 @@ ChunkManager* ConstructChunkManager(ChunkManager* m, u32 resources_manager, u32 
   return m;
 }
 
-MiniBigBoi* ConstructGamePathFinder(MiniBigBoi* g) {
+MiniBigBoi* GamePathFinder_Construct(MiniBigBoi* g) {
   RouteGraphConstruct(g);
   g->table = qr::guest::kMiniBigBoiMethods;
   return g;
@@ -98,4 +98,4 @@ const ClassTableSlot kChunkManagerSlots[] = {
 QR_CLASS_TABLE(ChunkManager, qr::guest::kChunkManagerMethods, kChunkManagerSlots);
 
 QR_RETAIL_PORT(0x0017A508, ConstructChunkManager);
-QR_RETAIL_PORT(0x0017C378, ConstructGamePathFinder);
+QR_RETAIL_PORT(0x0017C378, GamePathFinder_Construct);

@@ -26,8 +26,8 @@ static_assert(sizeof(ChunkManager) == 12800);
 
 // The route graph as the manager keeps it: no chunk's network, the route code's search mark
 // cleared, the manager's class table; focus, scale and mode word are left to the graph's users.
-// Returns g. Also known as `GamePathFinder::Construct`.
-MiniBigBoi* ConstructGamePathFinder(MiniBigBoi* g);
+// Returns g (retail 0x0017C378).
+MiniBigBoi* GamePathFinder_Construct(MiniBigBoi* g);
 
 // The manager on `block` for the resources manager (its resource set at +16), with the default
 // set read from its file and the default objects skipped as the switches say.

@@ -334,14 +334,15 @@ void SubSectionsReaderReset(SubSectionsReader* r) {
 
 // ---- the small readers ----
 
-ImmediateReader* InitImmediateReader(ImmediateReader* r, SectionReaderInterface* source, u32 a, u32 b) {
+ImmediateReader* MemoryReader_Construct(ImmediateReader* r, SectionReaderInterface* source, u32 a,
+                                        u32 b) {
   InitItemReader(&r->base, source);
   r->base.table = qr::guest::kImmediateReaderMethods;
   r->a = a;
   r->b = b;
   return r;
 }
-QR_RETAIL_PORT(0x002ABFC0, InitImmediateReader);  // also known as `MemoryReader::Construct`
+QR_RETAIL_PORT(0x002ABFC0, MemoryReader_Construct);
 
 namespace {
 
@@ -565,7 +566,8 @@ void LoadSectionItems(PackageSecReader* source, const u32* header) {
                                       source->section_start + kSectionHeaderBytes, bytes)
                 ->base;
   } else {
-    next = &InitImmediateReader(static_cast<ImmediateReader*>(blocks[1]), &items->base, 0, 0)->base;
+    next = &MemoryReader_Construct(static_cast<ImmediateReader*>(blocks[1]), &items->base, 0, 0)
+                ->base;
   }
   QueueOnStorage0(next);
 }
@@ -605,7 +607,7 @@ void LoadItemSection(ItemSectionReader* source, const u32* table) {
   auto* end = InitSectionEndRecord(static_cast<SectionEndRecord*>(blocks[0]), owner, count,
                                    handed_out, end_offset);
   QueueOnStorage0(
-      &InitImmediateReader(static_cast<ImmediateReader*>(blocks[1]), &end->base, 0, 0)->base);
+      &MemoryReader_Construct(static_cast<ImmediateReader*>(blocks[1]), &end->base, 0, 0)->base);
 }
 
 namespace {

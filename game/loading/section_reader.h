@@ -240,7 +240,9 @@ s32 SubSectionsReaderIsDone(SubSectionsReader* r);
 void SubSectionsReaderLoad(SubSectionsReader* r, u32* insert_list);
 void SubSectionsReaderReset(SubSectionsReader* r);
 
-ImmediateReader* InitImmediateReader(ImmediateReader* r, SectionReaderInterface* source, u32 a, u32 b);
+// Retail 0x002ABFC0.
+ImmediateReader* MemoryReader_Construct(ImmediateReader* r, SectionReaderInterface* source, u32 a,
+                                        u32 b);
 CloseFileReader* InitCloseFileReader(CloseFileReader* r, SectionReaderInterface* source);
 RangeReader* InitRangeReader(RangeReader* r, SectionReaderInterface* source, u32 offset, u32 size, void* destination,
                              u32 table_relative);

@@ -12,7 +12,8 @@
 #include "game/world/touch_tracking.h"
 #include "game/platform/ports.h"
 
-BaseTriggerNode* InitBaseTriggerNode(BaseTriggerNode* node, ChunkData* chunk, const LayoutTrigger* layout) {
+BaseTriggerNode* TriggerNode_Construct(BaseTriggerNode* node, ChunkData* chunk,
+                                       const LayoutTrigger* layout) {
   InitGameNode_(&node->base);
   node->node_classes = 0;
   node->chunk = chunk;
@@ -22,7 +23,7 @@ BaseTriggerNode* InitBaseTriggerNode(BaseTriggerNode* node, ChunkData* chunk, co
   node->word = (layout->word & 0xFFu) | ((layout->word & kTriggerAlwaysFlag) != 0 ? kTriggerAlways : 0u);
   return node;
 }
-QR_RETAIL_PORT(0x001F6028, InitBaseTriggerNode);  // also known as `TriggerNode::Construct`
+QR_RETAIL_PORT(0x001F6028, TriggerNode_Construct);
 
 void AttachTriggerNode(BaseTriggerNode* node, InstanceContext* context) {
   RecordPlacement(&node->placement, context, 0);
@@ -117,7 +118,7 @@ ChunkData* EntryChunk(const ChunkEntry* entry) {
 }  // namespace
 
 TriggerNode* InitTriggerNode(TriggerNode* node, ChunkData* chunk, const LayoutTrigger* layout) {
-  InitBaseTriggerNode(&node->trigger, chunk, layout);
+  TriggerNode_Construct(&node->trigger, chunk, layout);
   node->scale = 1.0f;
   node->word_170 = 0;
   node->trigger.base.table = qr::guest::kTriggerNodeMethods;

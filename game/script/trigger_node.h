@@ -71,8 +71,9 @@ static_assert(sizeof(TriggerNode) == 416);
 
 // The base constructor: the GameNode part, mask 0, the chunk, its table, the placement named after
 // the chunk, an empty reference set, the trigger word from the record's kind with bit 20 from its
-// bit 12.
-BaseTriggerNode* InitBaseTriggerNode(BaseTriggerNode* node, ChunkData* chunk, const LayoutTrigger* layout);
+// bit 12 (retail 0x001F6028).
+BaseTriggerNode* TriggerNode_Construct(BaseTriggerNode* node, ChunkData* chunk,
+                                       const LayoutTrigger* layout);
 // Attach: the placement from where the context stands (with its chunk's name); the owner when none.
 void AttachTriggerNode(BaseTriggerNode* node, InstanceContext* context);
 void DestroyBaseTriggerNode(BaseTriggerNode* node, u32 flags);

@@ -23,7 +23,7 @@
   PORT(UseReverb) PORT(SetReverbFromSettings) PORT(SoundGroupOf) PORT(VoiceOfNumber)               \
   PORT(SetVoicePitch) PORT(SetVoiceVolume) PORT(MuteVoice) PORT(ReleaseVoice) PORT(SetVoiceReverb) \
   PORT(UpdateVoice) PORT(SetReverbVolume) PORT(SetReverbDepth) PORT(SetReverb) PORT(ClearReverbs)  \
-  PORT(RestoreReverbs) PORT(ReverbMatches) PORT(SoundBoxContains) PORT(GameSoundConstructEmpty)    \
+  PORT(RestoreReverbs) PORT(ReverbMatches) PORT(SoundBox_Contains) PORT(GameSoundConstructEmpty)   \
   PORT(GameSoundConstruct) PORT(GameSoundRead) PORT(ReadSoundParameters) PORT(GameSoundDestroy)    \
   PORT(MakeSoundItem) PORT(DestroySoundItemBuilder) PORT(ConstructInstanceSounds)                  \
   PORT(ConstructMusicEmitters) PORT(DestroyInstanceSounds) PORT(DestroyMusicEmitters)              \

@@ -5,7 +5,7 @@
 #include "game/sound/sound_core.h"
 #include "game/platform/ports.h"
 
-s32 SoundBoxContains(const TriggerVolume* box, const Vector4* point) {
+s32 SoundBox_Contains(const TriggerVolume* box, const Vector4* point) {
   const f32 dx = point->x - box->position.x;
   const f32 dy = point->y - box->position.y;
   const f32 dz = point->z - box->position.z;
@@ -19,4 +19,4 @@ s32 SoundBoxContains(const TriggerVolume* box, const Vector4* point) {
              ? 1
              : 0;
 }
-QR_RETAIL_PORT(0x001E5370, SoundBoxContains);  // also known as `SoundBox::Contains`
+QR_RETAIL_PORT(0x001E5370, SoundBox_Contains);

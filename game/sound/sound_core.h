@@ -155,6 +155,6 @@ void RestoreReverbs();
 s32 ReverbMatches(const SoundCore* core, const ReverbSettings* settings);
 // The reverb mode of a reverb type, 0 for a type above 6.
 s32 ReverbModeOfType(u32 type);
-// `SoundBox::Contains`: 1 when the world point lies in the sound zone (its bounding sphere first,
-// then its local box, bounds included).
-s32 SoundBoxContains(const TriggerVolume* box, const Vector4* point);
+// 1 when the world point lies in the sound zone (its bounding sphere first, then its local box,
+// bounds included; retail 0x001E5370).
+s32 SoundBox_Contains(const TriggerVolume* box, const Vector4* point);

@@ -99,7 +99,7 @@ void QueueChunkPartRelease(ChunkData* chunk, s32 kind) {
   item->chunk = nullptr;
   AssignChunkData(&item->chunk, chunk);
   item->kind = kind;
-  InitImmediateReader(reader, &item->base, 0, 0);
+  MemoryReader_Construct(reader, &item->base, 0, 0);
   AddItemReaderToReaderStorage(storage, &reader->base, 1);
 }
 
@@ -196,7 +196,7 @@ s32 StepChunkData(ChunkData* chunk, u32 paused, u32 controller) {
       if (!parts_gone) return 1;
       if (chunk->node_lists == nullptr) return chunk->rm2_count != 0 ? 1 : 0;
       if (CanRemove(chunk->node_lists) != 0) {
-        DestroyChunkNodeLists(chunk->node_lists, 3);
+        ChunkInstances_Destroy(chunk->node_lists, 3);
         chunk->node_lists = nullptr;
         if (chunk->body_register != 0) DestroyChunkRigidBodies(GuestPointer<ChunkBodyRegister>(chunk->body_register), 3);
         chunk->body_register = 0;
@@ -277,7 +277,7 @@ void DestroyChunkData(ChunkData* chunk, u32 flags) {
   chunk->sound_zone_count = 0;
   ReleaseChunkScenery(chunk, 0, 1, 0);
   DestroyChunkClocks(chunk);
-  if (chunk->node_lists != nullptr) DestroyChunkNodeLists(chunk->node_lists, 3);
+  if (chunk->node_lists != nullptr) ChunkInstances_Destroy(chunk->node_lists, 3);
   chunk->node_lists = nullptr;
   if (chunk->placement_grid != 0) MemoryDeallocate2_(GuestPointer<void>(chunk->placement_grid));
   chunk->placement_grid = 0;

@@ -56,7 +56,7 @@ s32 Sm2Loader_Step(ChunkSm2Loader* loader, u32 blocking) {
     // The focus chunk and its neighbours update every node kind, the next ring kind 3 only.
     chunk->update_mask = depth < 2 ? 0xFFFFFFFFu : depth == 2 ? 1u << 3 : 0u;
   }
-  return StepChunkSubLoader(&loader->base, blocking);
+  return ChunkLoaderBase_StepStates(&loader->base, blocking);
 }
 
 s32 Sm2Loader_ContinueLoading(ChunkSm2Loader* loader, u32, u32) {

@@ -119,7 +119,7 @@ bool QueueSceneryWork(void* reader, u32 at_front) {
     MemoryDeallocate2_(reader);
     return false;
   }
-  InitImmediateReader(wrapper, static_cast<SectionReaderInterface*>(reader), 0, 0);
+  MemoryReader_Construct(wrapper, static_cast<SectionReaderInterface*>(reader), 0, 0);
   AddItemReaderToReaderStorage(storage, &wrapper->base, at_front);
   return true;
 }

@@ -11,7 +11,7 @@ s32 ChunkData_InSoundBox(const ChunkData* chunk, const Vector4* point) {
   const u32* boxes = reinterpret_cast<const u32*>(chunk->sound_zones);
   for (u32 i = 0; i < count; ++i) {
     const auto* box = GuestPointer<const TriggerVolume>(boxes[i]);
-    if (box != nullptr && SoundBoxContains(box, point) != 0) return 1;
+    if (box != nullptr && SoundBox_Contains(box, point) != 0) return 1;
   }
   return 0;
 }

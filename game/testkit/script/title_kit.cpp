@@ -128,8 +128,8 @@ void PutCharacterInSlot(u8* controller, u32 slot, InstanceContext* instance) {
 KitCameras AddKitCameras(u8* controller, InstanceContext* character) {
   constexpr u32 kGameRig = 544, kCutsceneRig = 1152, kCurrentCamera = 528;
   constexpr u32 kFollowBytes = 1904, kFollowRig = 80, kAnchor = 32;
-  ConstructGameCameraRig(reinterpret_cast<GameCameraRig*>(controller + kGameRig));
-  ConstructCutsceneCameraRig(reinterpret_cast<CutsceneCameraRig*>(controller + kCutsceneRig));
+  GameCameraRig::Construct(reinterpret_cast<GameCameraRig*>(controller + kGameRig));
+  CutsceneCameraRig::Construct(reinterpret_cast<CutsceneCameraRig*>(controller + kCutsceneRig));
   KitCameras k{NewContext(nullptr), nullptr, AddKitNode(character, 22, kFollowBytes)};
   k.lens = InitCameraViewNode(MemoryAllocate(kCameraViewNodeBytes));
   AddNodeToContext(k.camera, &k.lens->base);

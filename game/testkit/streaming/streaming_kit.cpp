@@ -109,13 +109,13 @@ void UseKitSubLoaderOps() {
       .Entry(kLoadingPoll, &Sm2Poll)
       .Entry(kStartUnloading, &Sm2Unload)
       .Entry(kUnloadingPoll, &Sm2UnloadPoll)
-      .Entry(kStep, &StepChunkSubLoader);
+      .Entry(kStep, &ChunkLoaderBase_StepStates);
   ClassTable(qr::guest::kChunkRm2LoaderMethods)
       .Entry(kStartLoading, &Rm2Start)
       .Entry(kLoadingPoll, &Rm2Poll)
       .Entry(kStartUnloading, &Rm2Unload)
       .Entry(kUnloadingPoll, &Rm2UnloadPoll)
-      .Entry(kStep, &StepChunkSubLoader);
+      .Entry(kStep, &ChunkLoaderBase_StepStates);
 }
 
 }  // namespace qt

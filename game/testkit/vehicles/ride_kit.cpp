@@ -85,7 +85,7 @@ u32 qt::NewRider(ChunkData* chunk, const Vector4& position) {
   instance->place->MoveTo(&position);
   RotateAndTranslate(instance->place);
   FieldAt<u32>(agent, 0) = GuestAddress(instance);
-  FieldAt<u32>(agent, kAgentBody) = GuestAddress(InitCreationHelperPlayableCharacter(
+  FieldAt<u32>(agent, kAgentBody) = GuestAddress(CharacterPart_Construct(
       reinterpret_cast<InstanceCreationHelperPlayableCharacter*>(NewBlock(sizeof(InstanceCreationHelperPlayableCharacter)))));
   FieldAt<u32>(agent, kAgentTable) = RiderTable();
   return GuestAddress(agent);

@@ -20,7 +20,7 @@ void SetClockRates() {
 
 GameCameraRig* NewGameRig() {
   SetClockRates();
-  return ConstructGameCameraRig(qt::NewRecord<GameCameraRig>());
+  return GameCameraRig::Construct(qt::NewRecord<GameCameraRig>());
 }
 
 TimeClock At(s32 time) { return TimeClock{1u, time, 300}; }
@@ -39,7 +39,7 @@ QT_TEST(GameCameraRig, ConstructionLinksItsPartsAndAimsFromZeroPoints) {
   GameCameraRig* g = qt::NewRecord<GameCameraRig>();
   g->aim_flags = 0xFFFFFFFFu;
   SetClockRates();
-  ConstructGameCameraRig(g);
+  GameCameraRig::Construct(g);
   QT_EXPECT_EQ(g->aim_flags, 0xFFFFFE00u | 0x134u);
   QT_EXPECT_EQ(g->rig.flags, 0u);
   QT_EXPECT_EQ(g->rig.table, qr::guest::kGameCameraRigMethods);
@@ -268,7 +268,7 @@ QT_TEST(ScriptedCameraPositioner, UpdateMovesTurnsAndKeepsTheDistance) {
 
 QT_TEST(CutsceneCameraRig, OnlyAPositionerThatItsHolderPlaces) {
   SetClockRates();
-  CutsceneCameraRig* c = ConstructCutsceneCameraRig(qt::NewRecord<CutsceneCameraRig>());
+  CutsceneCameraRig* c = CutsceneCameraRig::Construct(qt::NewRecord<CutsceneCameraRig>());
   QT_EXPECT_EQ(c->rig.positioner, &c->positioner);
   QT_EXPECT_EQ(c->rig.target, nullptr);
   QT_EXPECT_EQ(c->positioner.table, qr::guest::kCutscenePositionerMethods);

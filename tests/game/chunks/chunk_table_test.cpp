@@ -469,7 +469,7 @@ QT_TEST(ChunkManager, TheGamePathFinderIsMadeWithoutNetworksUnderTheManagersTabl
   QT_ASSERT_TRUE(g != nullptr);
   memset(g, 0x5C, sizeof *g);
   qr::guest::RouteSearchMark() = 77;
-  QT_EXPECT_EQ(GuestAddress(ConstructGamePathFinder(g)), GuestAddress(g));
+  QT_EXPECT_EQ(GuestAddress(GamePathFinder_Construct(g)), GuestAddress(g));
   for (u32 n : g->networks) QT_EXPECT_EQ(n, 0u);
   QT_EXPECT_EQ(g->table, 0x002F5320u);
   QT_EXPECT_EQ(qr::guest::RouteSearchMark(), 0u);

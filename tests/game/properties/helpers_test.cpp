@@ -87,7 +87,7 @@ QT_TEST(CreationHelper, TheFactorysTypeEightSubclassKeepsItsEventAcrossStarts) {
 }
 
 QT_TEST(CreationHelper, PlayableCharacterFieldsAndReset) {
-  auto* h = InitCreationHelperPlayableCharacter(Room<InstanceCreationHelperPlayableCharacter>());
+  auto* h = CharacterPart_Construct(Room<InstanceCreationHelperPlayableCharacter>());
   QT_EXPECT_EQ(h->base.table, 0x2F2C68u);
   QT_EXPECT_EQ(h->state, 2u);
   QT_EXPECT_EQ(h->requests, 0u);
@@ -113,11 +113,11 @@ QT_TEST(CreationHelper, PlayableCharacterFieldsAndReset) {
   QT_EXPECT_BITS(h->vectors[1].x, __builtin_bit_cast(u32, origin->x));
   QT_EXPECT_EQ(h->base.events, kEventsInitial);
   QT_EXPECT_EQ(h->base.table, 0x2F2C68u);
-  QT_EXPECT_EQ(qt::RetailPortIndex(0x00140070u), qt::PortIndex(&InitCreationHelperPlayableCharacter));
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x00140070u), qt::PortIndex(&CharacterPart_Construct));
 }
 
 QT_TEST(CreationHelper, RequestClaims) {
-  auto* h = InitCreationHelperPlayableCharacter(Room<InstanceCreationHelperPlayableCharacter>());
+  auto* h = CharacterPart_Construct(Room<InstanceCreationHelperPlayableCharacter>());
   h->requests = 1;  // the mode flag
   const u32 first = 5, second = 6;
   QT_EXPECT_EQ(ClaimIntegerRequest(h, &first), 1u);

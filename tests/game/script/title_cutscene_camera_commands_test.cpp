@@ -40,7 +40,7 @@ struct Scene {
 Scene NewScene(const Vector4& at = Vector4{0.0f, 0.0f, 0.0f, 1.0f}) {
   Scene s{qt::NewTitleScene(0), nullptr, qt::NewKitCharacter(1).instance};
   qr::guest::TicksToTime() = 9000.0f;
-  s.camera = ConstructGameCameraRig(reinterpret_cast<GameCameraRig*>(s.title.controller + 544));
+  s.camera = GameCameraRig::Construct(reinterpret_cast<GameCameraRig*>(s.title.controller + 544));
   GameCameraRigResetScript(s.camera);
   s.camera->positioner.base.field_of_view = kView45;
   s.subject->place->MoveTo(&at);

@@ -255,8 +255,8 @@ QT_TEST(SoundBoxes, FacesCountAndTheSphereComesFirst) {
                         {"on the maximum face", {11.0f, 2.0f, 3.0f, 1.0f}, 1},
                         {"on the minimum face", {9.0f, -2.0f, 0.0f, 1.0f}, 1},
                         {"past a face", {11.5f, 0.0f, 0.0f, 1.0f}, 0}};
-  for (const Case& k : cases) QT_EXPECT_EQ(SoundBoxContains(box, &k.p), k.in);
+  for (const Case& k : cases) QT_EXPECT_EQ(SoundBox_Contains(box, &k.p), k.in);
   box->radius_squared = 0.5f;  // the corner region now lies outside the sphere
   const Vector4 corner = {10.9f, 0.9f, 0.0f, 1.0f};
-  QT_EXPECT_EQ(SoundBoxContains(box, &corner), 0);
+  QT_EXPECT_EQ(SoundBox_Contains(box, &corner), 0);
 }

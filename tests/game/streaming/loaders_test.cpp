@@ -212,7 +212,7 @@ QT_TEST(SubLoaderStep, Transitions) {
       qt::SetReturn(c.fail, n > 4 && strcmp(c.fail + n - 4, "Poll") == 0 ? 1 : 0);
     }
     HostLoadsAtDeviceSpeed(c.reads_done == 1);
-    const s32 busy = StepChunkSubLoader(Sm2(l), c.blocking);
+    const s32 busy = ChunkLoaderBase_StepStates(Sm2(l), c.blocking);
     QT_EXPECT_EQ(Sm2(l)->state, c.after);
     QT_EXPECT_EQ(busy, c.busy);
     if (c.wait_after >= 0) QT_EXPECT_EQ(Sm2(l)->wait, c.wait_after);
