@@ -95,6 +95,8 @@ QT_TEST(WalkController, WalkStatesByStickAndPad) {
       {"no sidestep speed: the side input is not read", false, 5.0f, 0.97f, 5, 15, 1.0f, 0.0f},
       {"a sidestep speed within 5e-5 of 0 is none", false, 5.0f, 0.97f, 5, 15, 1.0f, 4e-5f},
       {"a sidestep speed of -6e-5 is one", false, 5.0f, 0.97f, 6, 17, 1.0f, -6e-5f, 0, 3, 0x1000},
+      {"a sidestep speed of 5e-5 exactly is none", false, 5.0f, 0.97f, 5, 15, 1.0f, gm::Bits(0x3851B717u)},
+      {"a sidestep speed of -5e-5 exactly is none", false, 5.0f, 0.97f, 5, 15, 1.0f, -gm::Bits(0x3851B717u)},
   };
   for (const Case& c : cases) {
     Walker k = NewWalker(0, c.run);
@@ -208,6 +210,19 @@ QT_TEST(WalkController, Sidesteps) {
   QT_EXPECT_EQ(Side(o), -1.5f);  // facing ahead, moving to the left (the input's side)
   Step(o, 0.0f, 0.0f, 0.0f);
   QT_EXPECT_EQ(Pending(o), 2u);
+
+  // A pad-driven sidestep goes at the running speed where one is given, else the walking speed.
+  struct PadSide {
+    const char* label;
+    f32 run, side;
+  } pads[] = {{"at the running speed", 5.0f, 5.0f}, {"no running speed: walking", 0.0f, 2.0f}};
+  for (const PadSide& c : pads) {
+    Walker p = NewWalker(0, c.run);
+    MakePadDriven(p);
+    Step(p, 0.0f, 0.0f, 1.0f);
+    Step(p, 0.0f, 0.0f, 1.0f);
+    if (State(p) != 6 || Side(p) != c.side) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(WalkController, AirStepsAndBlends) {
