@@ -125,6 +125,8 @@ QT_TEST(WalkController, WalkStatesByStickAndPad) {
       {"walking", false, 0.5f, 4, 2.0f, 0x400},
       {"running", false, 0.97f, 5, 5.0f, 0x800},
       {"standing", false, 0.0f, 2, 0.0f, 0},
+      {"standing with the stick pushed", false, 0.5f, 2, 0.0f, 0},
+      {"pad standing at half stick", true, 0.5f, 2, 2.5f, 0},
   };
   for (const Speed& s : speeds) {
     Walker k = NewWalker();
@@ -132,7 +134,7 @@ QT_TEST(WalkController, WalkStatesByStickAndPad) {
     k.w->state = (k.w->state & ~0xFFu) | (s.state << 4);
     k.b->requests |= 0x1C00u;
     const s32 moving = Step(k, 0.0f, s.stick);
-    if (State(k) != s.state || Forward(k) != s.forward || (k.b->requests & 0x1C00u) != s.bits ||
+    if (State(k) != s.state || Forward(k) != s.forward || Side(k) != 0.0f || (k.b->requests & 0x1C00u) != s.bits ||
         moving != (s.bits != 0 ? 1 : 0))
       QT_FAIL(s.label);
   }
@@ -374,6 +376,14 @@ QT_TEST(WalkController, PadControlAndSpeeds) {
     Walker k = NewWalker(0, r.run);
     QT_EXPECT_EQ(FUN_00160250(k.w), r.speed);
   }
+  // A character without a walking part publishes no walk bits and does not walk.
+  qt::ObjectInstance o = qt::NewCharacter(4);
+  auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+  auto* b = reinterpret_cast<Body*>(x->common.base.helper);
+  b->requests = 0x1C01u;
+  TimeClock clock{1, 1, 1};
+  QT_EXPECT_EQ(FUN_0012f8c0(x, &clock, b), 0);
+  QT_EXPECT_EQ(b->requests, 0x1u);
   // The launch's jump request keeps the jump's other bits.
   Walker k = NewWalker();
   auto* j = static_cast<JumpController*>(k.x->jump_part);
