@@ -255,6 +255,20 @@ QT_TEST(WalkController, AirStepsAndBlends) {
   QT_EXPECT_EQ(State(k), 9u);
   QT_EXPECT_EQ(Pending(k), 0u);
   QT_EXPECT_EQ(Forward(k), 4.0f);
+  // Pose 9 (event 9) goes at the stick times 4, or times the running speed under a pad.
+  struct Pose {
+    const char* label;
+    bool pad;
+    f32 forward;
+  } poses[] = {{"pose 9 at 4 a stick", false, 2.0f}, {"pose 9 under a pad", true, 2.5f}};
+  for (const Pose& c : poses) {
+    Walker p = NewWalker();
+    if (c.pad) MakePadDriven(p);
+    p.b->base.events = (p.b->base.events & ~0xFFu) | 9;
+    Step(p, 0.0f, 0.5f);
+    Step(p, 0.0f, 0.5f);
+    if (State(p) != 8 || Pending(p) != 0 || Forward(p) != c.forward) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(WalkController, LaunchWithAVelocity) {
