@@ -115,13 +115,7 @@ u32 DebugHook(u32 value) { return value; }
 // class gives (a node of a class that gives none agrees to a chunk change and ignores the rest).
 namespace {
 const ClassTableSlot kGameNodeSlots[] = {
-    QR_SLOT_METHOD(node_slot::kDestroy, 0, &DestroyNode_),
-    QR_SLOT_METHOD(node_slot::kAttachToContext, 0, &SetContextIfNone),
-    QR_SLOT_METHOD(node_slot::kCanChangeChunk, 0, &NodeAgreesToChange),
-    QR_SLOT_METHOD(node_slot::kLeaveChunk, 0, &NodeIgnoresFlag),
-    QR_SLOT_METHOD(node_slot::kRestart, 0, &NodeIgnoresRestart),
-    QR_SLOT_METHOD(node_slot::kUpdate, 0, &UpdateNode),
-    QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted),
+    QR_GAME_NODE_BASE_SLOTS,
 };
 }  // namespace
 QR_CLASS_TABLE(GameNode, qr::guest::kGameNodeMethods, kGameNodeSlots);

@@ -120,6 +120,17 @@ void NodeIgnoresFlag(GameNode* node, s32 flag);                          // noth
 void NodeIgnoresRestart(GameNode* node, TimeClock* clock, s32 value);    // nothing
 void NodeIgnoresUnlisted(GameNode* node);                                // nothing
 
+// The GameNode class table's slots: the base bodies and the neutral defaults. A class that derives
+// from GameNode and gives none of these bodies starts its table with them.
+#define QR_GAME_NODE_BASE_SLOTS                                                   \
+  QR_SLOT_METHOD(node_slot::kDestroy, 0, &DestroyNode_),                          \
+      QR_SLOT_METHOD(node_slot::kAttachToContext, 0, &SetContextIfNone),          \
+      QR_SLOT_METHOD(node_slot::kCanChangeChunk, 0, &NodeAgreesToChange),         \
+      QR_SLOT_METHOD(node_slot::kLeaveChunk, 0, &NodeIgnoresFlag),                \
+      QR_SLOT_METHOD(node_slot::kRestart, 0, &NodeIgnoresRestart),                \
+      QR_SLOT_METHOD(node_slot::kUpdate, 0, &UpdateNode),                         \
+      QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted)
+
 // The ShadowNode constructor: the GameNode part, the five shadow words cleared, its table.
 ShadowNode* InitShadowNode(ShadowNode* node);
 u32 ShadowNodeClass(ShadowNode* node);  // 10

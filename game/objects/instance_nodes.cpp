@@ -176,13 +176,7 @@ namespace {
   }
 
 const ClassTableSlot kRootNodeSlots[] = {
-    QR_SLOT_METHOD(node_slot::kDestroy, 0, &DestroyNode_),
-    QR_SLOT_METHOD(node_slot::kAttachToContext, 0, &SetContextIfNone),
-    QR_SLOT_METHOD(node_slot::kCanChangeChunk, 0, &NodeAgreesToChange),
-    QR_SLOT_METHOD(node_slot::kLeaveChunk, 0, &NodeIgnoresFlag),
-    QR_SLOT_METHOD(node_slot::kRestart, 0, &NodeIgnoresRestart),
-    QR_SLOT_METHOD(node_slot::kUpdate, 0, &UpdateNode),
-    QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted),
+    QR_GAME_NODE_BASE_SLOTS,
     QR_SLOT_METHOD(instance_node_slot::kTypeCode, 0, &RootTypeCode),
 };
 // The base class has no node class of its own; it answers the root's code and its query.
