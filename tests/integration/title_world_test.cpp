@@ -4,8 +4,8 @@
 // message, the hero's shadows are cast, the emitter draws its particles, the watcher walks its
 // route, the hero walks through the fruit (the HUD's counter rises) into the stage's volume, the
 // cutscene plays and gives Playing back; the hero mounts the hoverboard, rides it and steps off,
-// walks on into the load wall's box (the level streams in), past the far area (the level music
-// changes track) and into the watcher's view, whose bolt hits it; the skinned model plays its walk
+// walks on into the load wall's box (the level streams in) and the far area (the level music
+// changes track), and into the watcher's view, whose bolt hits it; the skinned model plays its walk
 // all the while. The run's tick lines give the game thread's update and drawing a boundary, the
 // profiler's lines the render thread's pictures; the test prints their least, median and greatest
 // (docs/status.md has the figures and the machine they came from).
@@ -35,12 +35,14 @@ namespace {
 
 // The level loads with the title, so the menus' plan starts at 641 (as on the load wall's disc).
 // From Playing: the stick ahead into the stage's volume, the cutscene watched, a short push on the
-// board, its glide, then the walk to the far wall, and standing.
+// board, its glide, then the walk ahead into the far area, short of the load wall's opening (z 30:
+// where the hero would cross, the title's instances would go with the title), and to the right
+// into the watcher's view, and standing.
 std::string WorldPlan() {
   std::string plan = kMenusToNewGame;
   plan.replace(0, plan.find('\n'), "at 641");
   return plan + "hold NONE 45 128 0 128 128\nidle 140\nhold NONE 20 128 0 128 128\nidle 60\n"
-                "hold NONE 200 128 0 128 128\nidle 90\n";
+                "hold NONE 95 128 0 128 128\nidle 10\nhold NONE 45 255 128 128 128\nidle 140\n";
 }
 // The test requests: the hero's shadow message early in Playing, the board's mount message once
 // the cutscene gave Playing back, its step-off message after the glide.
@@ -129,16 +131,16 @@ std::map<int, std::pair<float, float>> WatcherPlaces(const std::string& err) {
   return out;
 }
 
-// The hurts of the move trace from `from` on: {boundary, hit points}.
+// The falls of the hero's hit points in the move trace from `from` on: {boundary, hit points}.
 std::vector<std::pair<int, int>> Hurts(const std::string& err, int from) {
   std::vector<std::pair<int, int>> out;
   const std::string head = "[move] @";
+  int last = -1;
   for (size_t at = err.find(head); at != std::string::npos; at = err.find(head, at + 1)) {
-    int b = 0, hp = 0, damage = 0;
-    const size_t d = err.find(" damage ", at);
-    if (std::sscanf(err.c_str() + at, "[move] @%d health hp %d", &b, &hp) == 2 && b >= from &&
-        d < err.find('\n', at) && std::sscanf(err.c_str() + d, " damage %d", &damage) == 1 && damage > 0)
-      out.emplace_back(b, hp);
+    int b = 0, hp = 0;
+    if (std::sscanf(err.c_str() + at, "[move] @%d health hp %d", &b, &hp) != 2) continue;
+    if (b >= from && last >= 0 && hp < last) out.emplace_back(b, hp);
+    last = hp;
   }
   return out;
 }
