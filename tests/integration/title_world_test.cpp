@@ -325,6 +325,9 @@ TEST_F(TitleRoad, EveryPartOfTheWorldRunsInOneRunOverSixHundredBoundariesOfPlayi
     draw.push_back(it->second.draw);
   }
   EXPECT_EQ(took.size(), size_t(kMeasured)) << "a tick line for every boundary measured";
+  // The profiler counts presents, one a boundary but for the screens that present none (about 110
+  // fewer by Playing): the windows whose first present falls among the measured boundaries, give or
+  // take a window.
   std::vector<float> render;
   for (const auto& [first, share] : RenderPresentShares(road.err)) {
     if (first > playing - 100 && first < playing + kMeasured) render.push_back(share);
