@@ -14,7 +14,8 @@
 // their scripts in the hero's and the crate's code), --cutscene the stage whose trigger volume
 // starts the cutscene, --wall the level linked through a load wall, --music the music by area (two
 // volumes, the hero's music scripts, a bank of two tracks), --all every part of the world at once
-// (the skin, the ride, the pickups, the movie and the parts above but the slide: PlaceWorld).
+// (the skin, the ride, the pickups, the movie and the parts above but the slide: PlaceWorld, over
+// the whole level).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
