@@ -215,10 +215,9 @@ TEST_F(TitleRoad, EveryPartOfTheWorldRunsInOneRunOverSixHundredBoundariesOfPlayi
           "QR_CUTSCENE_STATE=30 QR_TICK_LOG_MS=0 QR_PROF=1 QR_PROF_EVERY=100 QR_GFX_RENDER_THREAD=1 " +
               WorldRequests(),
           "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player " + every + " --trace-bodies " + every);
-  // No trap; one call is adapted as the cutscene starts, as on the cutscene's own disc (an object
-  // node's empty class-table slot, 0x0023C7B0, called with one argument where its port takes two),
-  // which changes nothing.
+  // No trap, and every class-table call agrees with its method: none is adapted.
   ExpectRanOn(road, "Playing", "");
+  EXPECT_FALSE(Has(road.err, "call_indirect ADAPTED")) << road.err;
   EXPECT_FALSE(Has(road.err, "not built yet")) << road.err;
 
   // Playing from the pause's end; the cutscene in it.
