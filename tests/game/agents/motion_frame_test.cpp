@@ -261,6 +261,19 @@ QT_TEST(MotionFrame, TheCatchUpReplaysTheFramesInBetween) {
   QT_EXPECT_EQ(CatchUpSkippedMove(m.s.r, m.s.clock), 0);
   QT_EXPECT_EQ(static_cast<u32>(m.s.r->catch_up), 0x80000007u);
   QT_EXPECT_BITS(m.s.agent->position_copy.x, __builtin_bit_cast(u32, 7.0f));
+  // A launch of 1.5 s (six frames) replayed from frame 1 to 4 reads each frame's time on the
+  // instance clock too, which stands 7 frames on: it is still in flight, 0.25 further each frame.
+  Motion launch(Kind(4) | kPacketTranslates);
+  launch.s.agent->mover->flags = kMoverTurnDone;
+  launch.s.agent->mover->duration = 1.5f;
+  launch.s.agent->mover->velocity = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+  launch.s.clock->delta = 1;
+  launch.s.r->packet_start = launch.s.clock->time - 5;
+  launch.s.r->catch_up = static_cast<s32>(0x80000000u);
+  GetContextClock(launch.s.context)->time = launch.s.r->packet_start + 7;
+  QT_EXPECT_EQ(CatchUpSkippedMove(launch.s.r, launch.s.clock), 0);
+  QT_EXPECT_EQ(static_cast<u32>(launch.s.r->catch_up), 0x80000005u);
+  QT_EXPECT_NEAR(launch.Here().x, 1.0f, 1e-5f);
 }
 
 QT_TEST(MotionFrame, FacingTheVelocity) {
