@@ -92,8 +92,8 @@ QT_TEST(MotionFrame, NoKindOrNoMoverAnswersFalseAfterTheGoalApplication) {
 }
 
 QT_TEST(MotionFrame, ATurnOnlyPacketEndsByThePresetMoveDoneBit) {
-  // The turn's goal is a quarter turn about y: 16384 units of the trajectory's y angle, which only
-  // a packet that does not place the node itself is given (-1: left as it was).
+  // The turn's goal is a quarter turn about y: the trajectory's angles (0, 16384, 0), which only a
+  // packet that does not place the node itself is given (-1: left as they were).
   const f32 h = 0.70710677f;
   struct Case {
     const char* label;
@@ -112,14 +112,17 @@ QT_TEST(MotionFrame, ATurnOnlyPacketEndsByThePresetMoveDoneBit) {
     m.s.r->pose = c.placement;
     m.s.agent->mover->rate = 1.0f;  // the one-second turn is over
     m.s.agent->mover->flags = c.preset;
-    m.Pose()->euler[1] = -1;
+    for (s32& a : m.Pose()->euler) a = -1;
     GetContextClock(m.s.context)->time = m.s.r->packet_start + 4;
     if (MotionFrame(m.s.r, m.s.clock) != c.result) QT_FAIL(c.label);
     if ((m.s.agent->mover->flags & kMoverTurnDone) == 0) QT_FAIL(c.label);
     const Vector4& q = m.Pose()->rotation;
     if (!Near(q.x, 0.0f) || !Near(q.y, h) || !Near(q.z, 0.0f) || !Near(q.w, h)) QT_FAIL(c.label);
-    const s32 off = m.Pose()->euler[1] - c.euler_y;  // the conversion's float steps: within 4 units
-    if (off > 4 || off < -4) QT_FAIL(c.label);
+    const s32 want[3] = {c.euler_y == -1 ? -1 : 0, c.euler_y, c.euler_y == -1 ? -1 : 0};
+    for (u32 i = 0; i < 3; ++i) {
+      const s32 off = m.Pose()->euler[i] - want[i];  // the conversion's float steps: within 4 units
+      if (off > 4 || off < -4) QT_FAIL(c.label);
+    }
   }
 }
 
