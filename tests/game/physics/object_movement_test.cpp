@@ -42,7 +42,8 @@ Moving NewMoving(u32 flags, Vector4 velocity) {
   InitObjectRigidBody(m.r, m.n);
   m.n->rigid_body = m.r;
   m.r->flags_f = (m.r->flags_f & ~0xFFFFu) | flags;
-  m.r->tuning[3] = 1.0f;  // gravity scale
+  m.r->tuning[3] = 1.0f;   // gravity scale
+  m.r->tuning[2] = 0.25f;  // the word before it, apart
   m.n->prototype.base.stamp = 10;
   const Vector4 at{0, 5, 0, 1};
   c->place->MoveTo(&at);
@@ -178,7 +179,7 @@ QT_TEST(ObjectMovement, TheFrameEnds) {
     if ((m.r->flags_f & 0x380000u) != 0 || (m.r->flags_g & 0x22u) != 0) QT_FAIL(c.label);
     if (((m.r->flags_g & 0x1000000u) != 0) != c.had_contact) QT_FAIL(c.label);
     if (((m.n->prototype.flags & 0x10) != 0) != c.ran) QT_FAIL(c.label);
-    if (c.attached && Position(m).y != 5.0f) QT_FAIL(c.label);
+    if (Position(m).y != 5.0f) QT_FAIL(c.label);  // gravity without a kinematic bit moves nothing
   }
 }
 
