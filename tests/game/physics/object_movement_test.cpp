@@ -79,6 +79,7 @@ QT_TEST(ObjectMovement, KinematicMotion) {
     Vector4 velocity;
     Vector4 after;  // position
     f32 damping = 0.0f;
+    u32 stamp = 10;  // the node's last update, 0: never
   } cases[] = {
       {"gravity scale 0: nothing moves", kFullVelocity, {1, 0, 0, 1}, {0, 5, 0, 1}},
       {"full velocity and gravity over 0.5 s", kFullVelocity | kGravity, {1, 0, 0, 1}, {0.5f, 4.75f, 0, 1}},
@@ -92,10 +93,12 @@ QT_TEST(ObjectMovement, KinematicMotion) {
       {"a motion mode: the radius at most", kFullVelocity | kGravity | kMode1, {6, 0, 8, 1},
        {1.1985028f, 4.9001248f, 1.5980037f, 1}},
       {"a motion mode on the fall alone", 0x100 | kGravity | kMode1, {0, -10, 0, 1}, {0, 3, 0, 1}},
+      {"a node never updated: no time", kFullVelocity | kGravity, {1, 0, 0, 1}, {0, 5, 0, 1}, 0.0f, 0},
   };
   for (const auto& c : cases) {
     Moving m = NewMoving(c.flags, c.velocity);
     m.r->tuning[4] = c.damping;
+    m.n->prototype.base.stamp = c.stamp;
     FUN_00230e58(m.n, &m.clock);
     const Vector4 p = Position(m);
     if (gm::Abs(p.x - c.after.x) > 1e-5f || gm::Abs(p.y - c.after.y) > 1e-5f || gm::Abs(p.z - c.after.z) > 1e-5f)
@@ -223,16 +226,31 @@ QT_TEST(ObjectMovement, StalePositionAndSlowDown) {
   QT_EXPECT_NEAR(place->position.x, 7.0f, 1e-6f);
   QT_EXPECT_NEAR(place->position.y, 4.75f, 1e-5f);
   QT_EXPECT_EQ(place->flags & kPlaceTranslationNewer, 0u);
-  // Slow-down 2.5 in contact: clamped to 1, the velocity stops, the amount reads 0 after.
-  Moving s = NewMoving(kFullVelocity | kGravity | kSlowsOnImpact | 0x80000, Vector4{3, 0, 0, 1});
-  s.r->tuning[12] = 2.5f;
-  FUN_00230e58(s.n, &s.clock);
-  QT_EXPECT_EQ(s.n->mover->velocity.x, 0.0f);
-  QT_EXPECT_EQ(s.n->mover->velocity.y, 0.0f);
-  QT_EXPECT_EQ(s.r->tuning[12], 0.0f);
-  // The frame's contact bits end; the record remembers the contact for one more frame.
-  QT_EXPECT_EQ(s.r->flags_f & 0x380000u, 0u);
-  QT_EXPECT_EQ(s.r->flags_g & 0x1000000u, 0x1000000u);
+  // The impact slow-down s of a velocity (3, 0, 0) after the fall's -0.5: by (1 - s) in contact with
+  // the slow-down bit and s above 0, s at most 1; the amount reads 0 after in every case.
+  const struct {
+    const char* label;
+    u32 flags;
+    f32 amount;
+    f32 x, y;  // the velocity afterwards
+  } cases[] = {
+      {"2.5 in contact: clamped to 1, stops", kSlowsOnImpact | 0x80000, 2.5f, 0.0f, 0.0f},
+      {"1.5 in contact: clamped to 1, stops", kSlowsOnImpact | 0x80000, 1.5f, 0.0f, 0.0f},
+      {"0.5 in contact: halved", kSlowsOnImpact | 0x100000, 0.5f, 1.5f, -0.25f},
+      {"0.5 without contact: kept", kSlowsOnImpact, 0.5f, 3.0f, -0.5f},
+      {"0.5 without the slow-down bit: kept", 0x80000, 0.5f, 3.0f, -0.5f},
+      {"-0.5 in contact: kept", kSlowsOnImpact | 0x80000, -0.5f, 3.0f, -0.5f},
+  };
+  for (const auto& c : cases) {
+    Moving s = NewMoving(kFullVelocity | kGravity | c.flags, Vector4{3, 0, 0, 1});
+    s.r->tuning[12] = c.amount;
+    FUN_00230e58(s.n, &s.clock);
+    const Vector4& v = s.n->mover->velocity;
+    if (gm::Abs(v.x - c.x) > 1e-6f || gm::Abs(v.y - c.y) > 1e-6f || s.r->tuning[12] != 0.0f) QT_FAIL(c.label);
+    // The frame's contact bits end; the record remembers a contact for one more frame.
+    if ((s.r->flags_f & 0x380000u) != 0) QT_FAIL(c.label);
+    if (((s.r->flags_g & 0x1000000u) != 0) != ((c.flags & 0x180000u) != 0)) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(ObjectMovement, RestRelease) {
