@@ -6,6 +6,7 @@
 #include "game/core/clock.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
+#include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/motion_records.h"
 #include "game/physics/dynamic_body.h"
@@ -47,6 +48,7 @@ Moving NewMoving(u32 flags, Vector4 velocity) {
   m.n->prototype.base.stamp = 10;
   const Vector4 at{0, 5, 0, 1};
   c->place->MoveTo(&at);
+  c->flags &= ~kContextOnMovedList;
   m.clock = TimeClock{kClockRunning, 20, 10};
   qt::ClearCalls();
   return m;
@@ -104,6 +106,8 @@ QT_TEST(ObjectMovement, KinematicMotion) {
     if (gm::Abs(p.x - c.after.x) > 1e-5f || gm::Abs(p.y - c.after.y) > 1e-5f || gm::Abs(p.z - c.after.z) > 1e-5f)
       QT_FAIL(c.label);
     if ((m.n->prototype.flags & 0x10) == 0) QT_FAIL(c.label);  // collider motion ran
+    const bool moved = p.x != 0.0f || p.y != 5.0f || p.z != 0.0f;
+    if (((m.n->prototype.base.owner->flags & kContextOnMovedList) != 0) != moved) QT_FAIL(c.label);
   }
   // The previous velocity is refreshed even when gravity is off.
   Moving m = NewMoving(kFullVelocity, Vector4{1, 2, 3, 1});
@@ -221,10 +225,14 @@ QT_TEST(ObjectMovement, StalePositionAndSlowDown) {
   ObjectPlace* place = m.n->prototype.base.owner->place;
   RotateAndTranslate(place);
   place->matrix.m[12] = 7.0f;              // the matrix moved on; the position is stale
+  place->matrix.m[14] = -3.0f;
+  place->matrix.m[15] = 2.0f;
   place->flags |= kPlaceTranslationNewer;
   FUN_00230e58(m.n, &m.clock);
   QT_EXPECT_NEAR(place->position.x, 7.0f, 1e-6f);
   QT_EXPECT_NEAR(place->position.y, 4.75f, 1e-5f);
+  QT_EXPECT_NEAR(place->position.z, -3.0f, 1e-6f);
+  QT_EXPECT_EQ(place->position.w, 2.0f);
   QT_EXPECT_EQ(place->flags & kPlaceTranslationNewer, 0u);
   // The impact slow-down s of a velocity (3, 0, 0) after the fall's -0.5: by (1 - s) in contact with
   // the slow-down bit and s above 0, s at most 1; the amount reads 0 after in every case.
