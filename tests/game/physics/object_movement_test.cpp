@@ -61,7 +61,7 @@ Vector4 Position(const Moving& m) { return m.n->prototype.base.owner->place->pos
 QT_TEST(ObjectMovement, Countdown) {
   const struct {
     u32 countdown, node_flags, after;
-  } cases[] = {{3, 0, 2}, {0, 0, 0}, {3, 0x800000, 3}};
+  } cases[] = {{3, 0, 2}, {1, 0, 0}, {0, 0, 0}, {3, 0x800000, 3}};
   for (const auto& c : cases) {
     Moving m = NewMoving(0, Vector4{0, 0, 0, 1});
     m.n->rigid_body = nullptr;  // without a record only the countdown changes
