@@ -1,11 +1,14 @@
 // The behaviour motion frame on the kit's packet scene: kind 0 and a node without a Mover, the
-// preset move-done bit, a cutscene skip completing a move, the catch-up of skipped frames, facing
-// the velocity; and the move step by motion kind: the spring's limit and settling, the launch's
-// landing, the steering's smallest step, surface walking toward a goal below and the flight of a
-// dynamic body toward a goal straight above.
+// preset move-done bit and the turn's goal in the trajectory, the timed interpolation with a skip's
+// catch-up count, a cutscene skip completing a move or a launch, the catch-up of skipped frames,
+// facing the velocity (with the rotation change a kind-5 emitter keeps), rolling along the travel,
+// the tracked target's wander; and the move step by motion kind: the spring's limit and settling,
+// the launch's landing, the steering's smallest step, surface walking toward a goal below and the
+// flight of a dynamic body toward a goal straight above.
 #include "game/agents/interpolation.h"
 #include "game/agents/motion_frame.h"
 #include "game/agents/motion_kinds.h"
+#include "game/agents/particle_set.h"
 #include "game/agents/trajectory.h"
 #include "game/core/clock.h"
 #include "game/core/math/matrix.h"
@@ -18,8 +21,10 @@
 #include "game/physics/rigid_body.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/control_packet.h"
+#include "game/script/key_path.h"
 #include "game/testkit/animation/cutscene_skip_kit.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/packet_kit.h"
 
@@ -87,47 +92,137 @@ QT_TEST(MotionFrame, NoKindOrNoMoverAnswersFalseAfterTheGoalApplication) {
 }
 
 QT_TEST(MotionFrame, ATurnOnlyPacketEndsByThePresetMoveDoneBit) {
+  // The turn's goal is a quarter turn about y: the trajectory's angles (0, 16384, 0), which only a
+  // packet that does not place the node itself is given (-1: left as they were).
+  const f32 h = 0.70710677f;
   struct Case {
     const char* label;
     u32 preset;
+    u8 placement;
     s32 result;
-  } cases[] = {{"move preset done", kMoverMoveDone, 1}, {"move not done", 0, 0}};
+    s32 euler_y;
+  } cases[] = {
+      {"move preset done", kMoverMoveDone, kPlacesItself, 1, -1},
+      {"move not done", 0, kPlacesItself, 0, -1},
+      {"placement mode 3: the goal's angles too", kMoverMoveDone, 3, 1, 16384},
+  };
   for (const Case& c : cases) {
     Motion m(Kind(3) | kPacketRotates);
+    m.s.agent->turn_record->target = Vector4{0.0f, h, 0.0f, h};
+    m.s.r->pose = c.placement;
     m.s.agent->mover->rate = 1.0f;  // the one-second turn is over
     m.s.agent->mover->flags = c.preset;
+    for (s32& a : m.Pose()->euler) a = -1;
     GetContextClock(m.s.context)->time = m.s.r->packet_start + 4;
     if (MotionFrame(m.s.r, m.s.clock) != c.result) QT_FAIL(c.label);
     if ((m.s.agent->mover->flags & kMoverTurnDone) == 0) QT_FAIL(c.label);
+    const Vector4& q = m.Pose()->rotation;
+    if (!Near(q.x, 0.0f) || !Near(q.y, h) || !Near(q.z, 0.0f) || !Near(q.w, h)) QT_FAIL(c.label);
+    const s32 want[3] = {c.euler_y == -1 ? -1 : 0, c.euler_y, c.euler_y == -1 ? -1 : 0};
+    for (u32 i = 0; i < 3; ++i) {
+      const s32 off = m.Pose()->euler[i] - want[i];  // the conversion's float steps: within 4 units
+      if (off > 4 || off < -4) QT_FAIL(c.label);
+    }
+  }
+}
+
+QT_TEST(MotionFrame, TheTimedInterpolationAndItsSkippedFrames) {
+  // Kind 5 from the origin to (10, 0, 0) over one second, half of it gone (2 units of the instance
+  // clock): the node stands at (5, 0, 0). Under a skip the catch-up word takes the frame count
+  // plus 1 (2 + 1) with its own bit 31, and the frame start is marked only when the count it held
+  // was below the frame count (and not 0), the packet places the node itself and translates.
+  struct Case {
+    const char* label;
+    bool skip;
+    s32 step;
+    u32 translates;
+    u8 placement;
+    u32 catch_up, after;
+    bool marked;
+  } cases[] = {
+      {"no skip", false, 1, kPacketTranslates, kPlacesItself, 0x80000001u, 0x80000001u, true},
+      {"a count below the frames", true, 1, kPacketTranslates, kPlacesItself, 0x80000001u, 0x80000003u, true},
+      {"without bit 31", true, 1, kPacketTranslates, kPlacesItself, 0x00000001u, 0x00000003u, true},
+      {"a count at the frames", true, 1, kPacketTranslates, kPlacesItself, 0x80000002u, 0x80000003u, false},
+      {"a count of 0", true, 1, kPacketTranslates, kPlacesItself, 0x80000000u, 0x80000003u, false},
+      {"no clock step: the count stays", true, 0, kPacketTranslates, kPlacesItself, 0x80000002u, 0x80000002u, true},
+      {"placement mode 3", true, 1, kPacketTranslates, 3, 0x80000001u, 0x80000003u, false},
+      {"a turn only", true, 1, 0, kPlacesItself, 0x80000001u, 0x80000003u, false},
+  };
+  for (const Case& c : cases) {
+    Motion m(Kind(5) | c.translates | kPacketRotates);
+    qt::GiveTimedMove(m.s, Vector4{0.0f, 0.0f, 0.0f, 1.0f}, Vector4{10.0f, 0.0f, 0.0f, 1.0f});
+    TimeClock* own = GetContextClock(m.s.context);
+    own->time = m.s.r->packet_start + 2;
+    own->delta = c.step;
+    m.s.r->pose = c.placement;
+    m.s.r->catch_up = static_cast<s32>(c.catch_up);
+    m.s.agent->position_copy = Vector4{-1.0f, -1.0f, -1.0f, 1.0f};
+    if (c.skip) qt::SkipDrives(&m.s.agent->prototype.base);
+    if (MotionFrame(m.s.r, m.s.clock) != 0) QT_FAIL(c.label);
+    if (c.translates != 0 && c.placement == kPlacesItself && !Near(m.Here().x, 5.0f)) QT_FAIL(c.label);
+    if (static_cast<u32>(m.s.r->catch_up) != c.after) QT_FAIL(c.label);
+    if (!Near(m.s.agent->position_copy.x, c.marked ? 5.0f : -1.0f)) QT_FAIL(c.label);
+    qt::NoSkip();
   }
 }
 
 QT_TEST(MotionFrame, ACutsceneSkipEndsAMoveAtTheGoalLessTheArrivalRadius) {
+  // A launch is thrown at (2, 4, -1) under gravity 2 (tuning word 2; words 1 and 3 differ) and has
+  // flown one second of its `duration` (the instance clock 4 units past the packet's start).
   struct Case {
     const char* label;
-    f32 start_x;
+    u32 kind;
+    Vector4 start, goal;
     f32 arrival;  // squared
     u8 placement;
-    f32 goal_x;   // where the move ends
-    f32 stands_x;
+    f32 duration;
+    Vector4 ends;  // where the move ends
+    bool placed;   // the node stands there (else where it started)
+    u32 moves = kPacketTranslates;
   } cases[] = {
-      {"pulled back by 2", 0.0f, 4.0f, kPlacesItself, 8.0f, 8.0f},
-      {"already inside: stays", 9.0f, 4.0f, kPlacesItself, 9.0f, 9.0f},
-      {"no arrival radius: at the goal", 0.0f, 0.0f, kPlacesItself, 10.0f, 10.0f},
-      {"placement mode 3: only the trajectory's goal", 0.0f, 4.0f, 3, 8.0f, 0.0f},
+      {"pulled back by 2", Kind(9), {0, 0, 0, 1}, {10, 0, 0, 1}, 4.0f, kPlacesItself, 0.0f, {8, 0, 0, 1}, true},
+      {"already inside: stays", Kind(9), {9, 0, 0, 1}, {10, 0, 0, 1}, 4.0f, kPlacesItself, 0.0f, {9, 0, 0, 1}, true},
+      {"no arrival radius: at the goal", Kind(9), {0, 0, 0, 1}, {10, 0, 0, 1}, 0.0f, kPlacesItself, 0.0f,
+       {10, 0, 0, 1}, true},
+      {"a radius below 1 pulls back by its root", Kind(9), {0, 0, 0, 1}, {10, 0, 0, 1}, 0.25f, kPlacesItself, 0.0f,
+       {9.5f, 0, 0, 1}, true},
+      {"pulled back on every axis", Kind(9), {1, 1, 1, 1}, {5, 5, 3, 1}, 9.0f, kPlacesItself, 0.0f, {3, 3, 2, 1}, true},
+      {"placement mode 3: only the trajectory's goal", Kind(9), {0, 0, 0, 1}, {10, 0, 0, 1}, 4.0f, 3, 0.0f,
+       {8, 0, 0, 1}, false},
+      {"a launch is not pulled back", Kind(4), {0, 0, 0, 1}, {10, 0, 0, 1}, 4.0f, kPlacesItself, 1.5f,
+       {10, 0, 0, 1}, true},
+      // 0.5 s left: (1, 2, 3) + 0.5 (2, 4, -1) less 0.25 x 0.5 x 2 in y.
+      {"bit 7: the launch's landing, half a second on", Kind(4) | (1u << 7), {1, 2, 3, 1}, {10, 0, 0, 1}, 4.0f,
+       kPlacesItself, 1.5f, {2, 3.75f, 2.5f, 1}, true},
+      {"bit 7: the flight over, where it is", Kind(4) | (1u << 7), {1, 2, 3, 1}, {10, 0, 0, 1}, 0.0f, kPlacesItself,
+       0.5f, {1, 2, 3, 1}, true},
+      {"a turn only: nothing ends", Kind(9), {0, 0, 0, 1}, {10, 0, 0, 1}, 4.0f, kPlacesItself, 0.0f, {0, 0, 0, 1},
+       false, 0},
   };
   for (const Case& c : cases) {
-    Motion m(Kind(9) | kPacketTranslates | kPacketRotates);
+    Motion m(c.kind | c.moves | kPacketRotates);
     m.Body();
-    qt::SetPlacePosition(m.s.context, c.start_x, 0.0f, 0.0f);
+    qt::SetPlacePosition(m.s.context, c.start.x, c.start.y, c.start.z);
+    m.s.agent->move_record->target = c.goal;
     m.s.r->arrival_distance = c.arrival;
     m.s.r->pose = c.placement;
+    m.physics->tuning[1] = 5.0f;
+    m.physics->tuning[2] = 2.0f;
+    m.physics->tuning[3] = 7.0f;
+    m.s.agent->mover->duration = c.duration;
+    m.s.agent->mover->velocity = Vector4{2.0f, 4.0f, -1.0f, 1.0f};
+    GetContextClock(m.s.context)->time = m.s.r->packet_start + 4;
     qt::SkipDrives(&m.s.agent->prototype.base);
-    if (MotionFrame(m.s.r, m.s.clock) != 1) QT_FAIL(c.label);
-    if ((m.s.agent->mover->flags & kDone) != kDone) QT_FAIL(c.label);
-    if (!Near(m.Pose()->position.x, c.goal_x)) QT_FAIL(c.label);
-    if (!Near(m.Here().x, c.stands_x)) QT_FAIL(c.label);
-    if (c.placement == kPlacesItself && !Near(m.s.agent->position_copy.x, c.stands_x)) QT_FAIL(c.label);
+    m.Pose()->position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    if (MotionFrame(m.s.r, m.s.clock) != (c.moves != 0 ? 1 : 0)) QT_FAIL(c.label);
+    if ((m.s.agent->mover->flags & kDone) != (c.moves != 0 ? kDone : 0u)) QT_FAIL(c.label);
+    const Vector4 goal = m.Pose()->position;
+    if (!Near(goal.x, c.ends.x) || !Near(goal.y, c.ends.y) || !Near(goal.z, c.ends.z)) QT_FAIL(c.label);
+    const Vector4 stands = c.placed ? c.ends : c.start;
+    if (!Near(m.Here().x, stands.x) || !Near(m.Here().y, stands.y) || !Near(m.Here().z, stands.z)) QT_FAIL(c.label);
+    const Vector4& mark = m.s.agent->position_copy;
+    if (c.placed && (!Near(mark.x, stands.x) || !Near(mark.y, stands.y) || !Near(mark.z, stands.z))) QT_FAIL(c.label);
   }
   qt::NoSkip();
 }
@@ -160,30 +255,181 @@ QT_TEST(MotionFrame, TheCatchUpReplaysTheFramesInBetween) {
   m.s.clock->delta = 0;
   QT_EXPECT_EQ(CatchUpSkippedMove(m.s.r, m.s.clock), 0);
   QT_EXPECT_EQ(static_cast<u32>(m.s.r->catch_up), 0x80000007u);
+  // No frame to replay: the frame start is still marked, from a place whose matrix moved on.
+  m.s.clock->delta = 1;
+  ObjectPlace* place = m.s.context->place;
+  RotateAndTranslate(place);
+  place->matrix.m[12] = 7.0f;
+  place->flags |= kPlaceTranslationNewer;
+  QT_EXPECT_EQ(CatchUpSkippedMove(m.s.r, m.s.clock), 0);
+  QT_EXPECT_EQ(static_cast<u32>(m.s.r->catch_up), 0x80000007u);
+  QT_EXPECT_BITS(m.s.agent->position_copy.x, __builtin_bit_cast(u32, 7.0f));
+  // A launch of 1.5 s (six frames) replayed from frame 1 to 4 reads each frame's time on the
+  // instance clock too, which stands 7 frames on: it is still in flight, 0.25 further each frame.
+  Motion launch(Kind(4) | kPacketTranslates);
+  launch.s.agent->mover->flags = kMoverTurnDone;
+  launch.s.agent->mover->duration = 1.5f;
+  launch.s.agent->mover->velocity = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+  launch.s.clock->delta = 1;
+  launch.s.r->packet_start = launch.s.clock->time - 5;
+  launch.s.r->catch_up = static_cast<s32>(0x80000000u);
+  GetContextClock(launch.s.context)->time = launch.s.r->packet_start + 7;
+  QT_EXPECT_EQ(CatchUpSkippedMove(launch.s.r, launch.s.clock), 0);
+  QT_EXPECT_EQ(static_cast<u32>(launch.s.r->catch_up), 0x80000005u);
+  QT_EXPECT_NEAR(launch.Here().x, 1.0f, 1e-5f);
 }
 
 QT_TEST(MotionFrame, FacingTheVelocity) {
+  // The frame is 2 s (8 units since the node's last frame). A quarter turn about y is the
+  // quaternion (0, h, 0, h); from unturned, a set holding an emitter of kind 5 keeps the change
+  // times 2 s. The change words start at 9 (left alone).
+  const f32 h = 0.70710677f, k = 0.40824829f;  // 1 / sqrt 6
+  enum Particles { kNone, kWithoutKind5, kWithKind5 };
+  enum Start { kUnturned, kStaleMatrix, kTurned };  // kStaleMatrix: the matrix faces +x, its quaternion
+                                                    // not brought up to date; kTurned: (0.5, 0.5, 0.5, 0.5)
   struct Case {
     const char* label;
     Vector4 velocity;
+    Particles particles;
+    Start start;
+    u32 stamp_back;   // units since the node's last frame, 0: never updated
     bool turned;
+    Vector4 forward;  // afterwards, when turned
+    Vector4 change;
   } cases[] = {
-      {"along +x", {1.0f, 0.0f, 0.0f, 1.0f}, true},
-      {"straight up", {0.0f, 3.0f, 0.0f, 1.0f}, false},
-      {"x² + z² at 1e-6 after normalising", {0.001f, 1.0f, 0.0f, 1.0f}, false},
-      {"zero", {0.0f, 0.0f, 0.0f, 1.0f}, false},
+      {"along +x", {1, 0, 0, 1}, kNone, kUnturned, 8, true, {1, 0, 0, 0}, {9, 9, 9, 9}},
+      {"straight up", {0, 3, 0, 1}, kNone, kUnturned, 8, false, {}, {9, 9, 9, 9}},
+      {"x² + z² at 1e-6 after normalising", {0.001f, 1, 0, 1}, kNone, kUnturned, 8, false, {}, {9, 9, 9, 9}},
+      {"zero", {0, 0, 0, 1}, kNone, kUnturned, 8, false, {}, {9, 9, 9, 9}},
+      {"a slow velocity, normalised first", {0.0005f, 0.001f, -0.0005f, 1}, kNone, kUnturned, 8, true,
+       {k, 2 * k, -k, 0}, {9, 9, 9, 9}},
+      {"a set without kind 5: no change kept", {1, 0, 0, 1}, kWithoutKind5, kUnturned, 8, true, {1, 0, 0, 0},
+       {9, 9, 9, 9}},
+      {"a set with kind 5: the change times 2 s", {1, 0, 0, 1}, kWithKind5, kUnturned, 8, true, {1, 0, 0, 0},
+       {0, 2 * h, 0, 2 * (h - 1)}},
+      {"from a start of (0.5, 0.5, 0.5, 0.5)", {1, 0, 0, 1}, kWithKind5, kTurned, 8, true, {1, 0, 0, 0},
+       {-1, 2 * h - 1, -1, 2 * h - 1}},
+      {"a node never updated: no seconds", {1, 0, 0, 1}, kWithKind5, kUnturned, 0, true, {1, 0, 0, 0}, {0, 0, 0, 0}},
+      {"the matrix faced +x already: no change", {1, 0, 0, 1}, kWithKind5, kStaleMatrix, 8, true, {1, 0, 0, 0},
+       {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     Motion m(Kind(3) | kPacketFacesVelocity);
     m.s.agent->mover->flags = kDone;
     m.s.agent->mover->velocity = c.velocity;
-    const Vector4 before = m.s.context->place->rotation;
+    m.s.agent->prototype.base.stamp = c.stamp_back != 0 ? static_cast<u32>(m.s.clock->time - c.stamp_back) : 0;
+    f32* change = reinterpret_cast<f32*>(m.s.agent->mover->motion_words);
+    for (u32 i = 0; i < 4; ++i) change[i] = 9.0f;
+    if (c.particles != kNone) {
+      auto* set = InitParticleSet(qt::NewRecord<ParticleSet>());
+      if (c.particles == kWithKind5) set->flags |= kParticleSetHoldsKind5;
+      m.s.agent->particle_set = GuestAddress(set);
+    }
+    ObjectPlace* place = m.s.context->place;
+    if (c.start == kStaleMatrix) {
+      RotateAndTranslate(place);
+      const f32 rows[12] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0};
+      for (u32 i = 0; i < 12; ++i) place->matrix.m[i] = rows[i];
+      place->flags = (place->flags & ~kPlaceRotationNewer) | kPlaceMatrixNewer;
+    }
+    if (c.start == kTurned) {
+      const Vector4 start{0.5f, 0.5f, 0.5f, 0.5f};
+      place->TurnTo(&start);
+    }
+    const Vector4 before = place->rotation;
     QT_EXPECT_EQ(MotionFrame(m.s.r, m.s.clock), 1);
-    const Vector4& q = m.s.context->place->rotation;
+    const Vector4& q = place->rotation;
     const bool turned = q.x != before.x || q.y != before.y || q.z != before.z || q.w != before.w;
-    if (turned != c.turned || m.Moved() != c.turned) QT_FAIL(c.label);
-    if (c.turned && !Near(q.y * q.y, 0.5f)) QT_FAIL(c.label);  // a quarter turn about y
+    if (turned != c.turned) QT_FAIL(c.label);
+    if (c.start != kStaleMatrix && m.Moved() != c.turned) QT_FAIL(c.label);
+    if (c.turned) {
+      RotateAndTranslate(place);
+      const f32* f = &place->matrix.m[8];
+      if (!Near(f[0], c.forward.x) || !Near(f[1], c.forward.y) || !Near(f[2], c.forward.z)) QT_FAIL(c.label);
+    }
+    if (!Near(change[0], c.change.x) || !Near(change[1], c.change.y) || !Near(change[2], c.change.z) ||
+        !Near(change[3], c.change.w))
+      QT_FAIL(c.label);
   }
+}
+
+QT_TEST(MotionFrame, RollingAlongTheTravel) {
+  // A spring without pull or damping at (0.3, 0, 0.4) a second moves the node 0.5 in the frame of
+  // 1 s; its collision radius 2 makes that one radian. Style 1 rolls about forward by -1 (the travel
+  // is to forward's right), so up leans to (sin 1, cos 1, 0); style 2 turns by 1 about the axis
+  // across the travel, (0.8, 0, -0.6): forward (0, 0, 1) goes to (-0.48 (1 - cos 1), -0.8 sin 1,
+  // cos 1 + 0.36 (1 - cos 1)) and up to (0.6 sin 1, cos 1, 0.8 sin 1). Without bit 20 the velocity
+  // does not turn it.
+  const f32 sin1 = 0.84147098f, cos1 = 0.54030231f;
+  struct Case {
+    const char* label;
+    u32 style;
+    bool stale;  // the place's matrix translation, 0.5 behind, is newer than its position
+    f32 forward_y, forward_z, up_x;  // afterwards
+  } cases[] = {
+      {"style 1: a roll about forward", 1, false, 0.0f, 1.0f, sin1},
+      {"style 2: a turn across the travel", 2, false, -0.8f * sin1, cos1 + 0.36f * (1.0f - cos1), 0.6f * sin1},
+      {"style 3: nothing", 3, false, 0.0f, 1.0f, 0.0f},
+      {"style 1: the start from a newer matrix", 1, true, 0.0f, 1.0f, sin1},
+  };
+  for (const Case& c : cases) {
+    Motion m(Kind(3) | kPacketTranslates | (c.style << kPacketStyleShift));
+    m.s.agent->mover->flags = kMoverTurnDone;
+    m.s.agent->mover->velocity = Vector4{0.3f, 0.0f, 0.4f, 1.0f};
+    m.s.agent->radius = 2.0f;
+    ObjectPlace* place = m.s.context->place;
+    if (c.stale) {
+      RotateAndTranslate(place);
+      place->matrix.m[12] = -0.3f;
+      place->matrix.m[14] = -0.4f;
+      place->flags |= kPlaceTranslationNewer;
+    }
+    QT_EXPECT_EQ(MotionFrame(m.s.r, m.s.clock), 0);
+    RotateAndTranslate(place);
+    const f32* r = place->matrix.m;
+    if (!Near(r[9], c.forward_y) || !Near(r[10], c.forward_z) || !Near(r[4], c.up_x))
+      QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(MotionFrame, TrackedTargetsAndTheWander) {
+  // The tracked instance stands at (3, 4, 5), the wander offset is (1, 0, 2) and the packet's
+  // wander chance 0 (no new offset is drawn): a step of the wander adds the offset to the target.
+  struct Case {
+    const char* label;
+    u32 mode;
+    Vector4 target;
+  } cases[] = {
+      {"bit 16, target mode 0: the tracked instance", kPacketTracks, {4, 4, 7, 1}},
+      {"target mode 5 without a support: the offset alone", 5, {11, 0, 2, 1}},
+      {"target mode 6 without a sub-path: the offset alone", 6, {11, 0, 2, 1}},
+      {"target mode 4: no step", 4, {10, 0, 0, 1}},
+      {"target mode 7: no step", 7, {10, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    Motion m(Kind(3) | kPacketTranslates | c.mode);
+    m.s.r->packet = qt::KitPacket(Kind(3) | kPacketTranslates | c.mode).Float(packet_slot::kWander, 0.0f).Build();
+    m.s.agent->mover->flags = kMoverTurnDone;
+    m.s.agent->move_record->wander = Vector4{1.0f, 0.0f, 2.0f, 1.0f};
+    InstanceContext* tracked = qt::NewAgentContext(nullptr, qt::NewTestAgent());
+    qt::SetPlacePosition(tracked, 3.0f, 4.0f, 5.0f);
+    m.s.agent->tracked_target = tracked;
+    m.s.agent->key_path = qt::NewRecord<KeyPath>();
+    MotionFrame(m.s.r, m.s.clock);
+    const Vector4& t = m.s.agent->move_record->target;
+    if (t.x != c.target.x || t.y != c.target.y || t.z != c.target.z) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(MotionFrame, AMoveThatArrivesSetsBothDoneBits) {
+  // A spring settled at its goal, its turn not done: the move's arrival ends both.
+  Motion m(Kind(3) | kPacketTranslates);
+  qt::SetPlacePosition(m.s.context, 10.0f, 0.0f, 0.0f);
+  m.s.agent->move_record->target = Vector4{10.0f, 0.0f, 0.0f, 1.0f};
+  m.Pose()->position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  QT_EXPECT_EQ(MotionFrame(m.s.r, m.s.clock), 1);
+  QT_EXPECT_EQ(m.s.agent->mover->flags & kDone, kDone);
+  QT_EXPECT_EQ(m.Pose()->position.x, 10.0f);
 }
 
 QT_TEST(MotionKinds, TheSpringsSpeedLimitAndSettling) {
