@@ -67,84 +67,193 @@ QT_TEST(ContactImpulses, AgainstAnImmovableSurface) {
 }
 
 QT_TEST(ContactImpulses, BetweenBodiesAndAgainstAMovingSurface) {
-  DynamicBody* a = NewBody();
-  DynamicBody* b = NewBody();
-  SetVelocity(a, 0.0f, 1.0f, 0.0f);
-  SetVelocity(b, 0.0f, -1.0f, 0.0f);
-  // Closing at 2 with e 0: j = 2 / (0.5 + 0.5).
-  QT_EXPECT_EQ(FUN_0028b3c0_n32(&a->rigid, &kCentre, &b->rigid, &kCentre, &kUp, 0.0f, 0.0f), 2.0f);
-  QT_EXPECT_EQ(FUN_0028b3c0_n32(&b->rigid, &kCentre, &a->rigid, &kCentre, &kUp, 0.0f, 0.0f), 0.0f);
-  // A floor rising at 1 under a body falling at 1: n points from the body into the floor.
-  const Vector4 down{0.0f, -1.0f, 0.0f, 1.0f};
-  const Vector4 rising{0.0f, 1.0f, 0.0f, 1.0f};
-  QT_EXPECT_EQ(FUN_0028b690_n32(&b->rigid, &kCentre, &rising, &down, 0.0f, 0.0f), 4.0f);
+  // A moves at va and B at vb along one axis, n from A toward B along it: vrel = vb - va. Against a
+  // surface moving as A did, B's n points into the surface (-axis), and vrel is the same; the
+  // surface's side has no mass, so j is twice the pair's (K 0.5 against 0.5 + 0.5).
+  const struct {
+    const char* label;
+    int axis;
+    f32 va, vb, e, s, pair, surface;
+  } cases[] = {
+      {"closing at 2 along y", 1, 1.0f, -1.0f, 0.0f, 0.0f, 2.0f, 4.0f},
+      {"closing at 2 along x", 0, 1.0f, -1.0f, 0.0f, 0.0f, 2.0f, 4.0f},
+      {"closing at 2 along z", 2, 1.0f, -1.0f, 0.0f, 0.0f, 2.0f, 4.0f},
+      {"separating at 2", 1, -1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+      {"separating at 0.5", 0, -0.25f, 0.25f, 0.0f, 0.0f, 0.0f, 0.0f},
+      {"e 0.5, no softening", 2, 1.0f, -1.0f, 0.5f, 0.0f, 3.0f, 6.0f},
+      {"e 0.5, softening 4 halves e", 2, 1.0f, -1.0f, 0.5f, 4.0f, 2.5f, 5.0f},
+  };
+  for (const auto& c : cases) {
+    DynamicBody* a = NewBody();
+    DynamicBody* b = NewBody();
+    f32 va[3] = {}, vb[3] = {}, n[3] = {};
+    va[c.axis] = c.va;
+    vb[c.axis] = c.vb;
+    n[c.axis] = 1.0f;
+    SetVelocity(a, va[0], va[1], va[2]);
+    SetVelocity(b, vb[0], vb[1], vb[2]);
+    const Vector4 toward_b{n[0], n[1], n[2], 1.0f};
+    const Vector4 toward_a{-n[0], -n[1], -n[2], 1.0f};
+    const Vector4 surface{va[0], va[1], va[2], 1.0f};
+    if (FUN_0028b3c0_n32(&a->rigid, &kCentre, &b->rigid, &kCentre, &toward_b, c.e, c.s) != c.pair)
+      QT_FAIL(c.label);
+    if (FUN_0028b690_n32(&b->rigid, &kCentre, &surface, &toward_a, c.e, c.s) != c.surface)
+      QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(ContactImpulses, PushBudgetOfAFrame) {
-  DynamicBody* body = NewBody();
   const struct {
     f32 push, moved_to;
   } steps[] = {{0.15f, 0.075f}, {0.1f, 0.1f}, {0.1f, 0.1f}};
-  // 0.15 then 0.1: o = 0.25, w = 0.05, a move of 0.025; then o = 0.35 and nothing moves.
-  for (const auto& s : steps) {
-    const Vector4 d{s.push, 0.0f, 0.0f, 1.0f};
-    FUN_0028dca8(body, &d);
-    QT_EXPECT_NEAR(DynamicBodyPosition(body)->x, s.moved_to, 1e-6f);
+  // 0.15 then 0.1: o = 0.25, w = 0.05, a move of 0.025; then o = 0.35 and nothing moves. Along
+  // each axis in turn.
+  for (int axis = 0; axis < 3; ++axis) {
+    DynamicBody* body = NewBody();
+    for (const auto& s : steps) {
+      f32 d[3] = {};
+      d[axis] = s.push;
+      const Vector4 push{d[0], d[1], d[2], 1.0f};
+      FUN_0028dca8(body, &push);
+      const Vector4* at = DynamicBodyPosition(body);
+      const f32 moved[3] = {at->x, at->y, at->z};
+      for (int k = 0; k < 3; ++k)
+        QT_EXPECT_NEAR(moved[k], k == axis ? s.moved_to : 0.0f, 1e-6f);
+    }
+    QT_EXPECT_NEAR(body->rigid.world_to_body.m[12 + axis], -0.1f, 1e-6f);
   }
-  QT_EXPECT_NEAR(body->rigid.world_to_body.m[12], -0.1f, 1e-6f);
-  // A fresh frame's first push of 1.0 moves by 0.1.
-  DynamicBody* other = NewBody();
-  const Vector4 one{0.0f, 0.0f, 1.0f, 1.0f};
-  FUN_0028dca8(other, &one);
-  QT_EXPECT_NEAR(DynamicBodyPosition(other)->z, 0.1f, 1e-6f);
-  // An unlimited push-out moves by half and sums its half.
-  const Vector4 two{0.0f, 2.0f, 0.0f, 1.0f};
-  FUN_0028db88(other, &two, 0);
-  QT_EXPECT_EQ(DynamicBodyPosition(other)->y, 1.0f);
-  QT_EXPECT_EQ(other->push_out_sum.y, 1.0f);
-  QT_EXPECT_EQ(other->push_out_length, 1.0f);
+  // A fresh frame's first push: up to 0.2 (the budget) it moves by half of it, beyond by half of
+  // the budget, exactly.
+  const struct {
+    f32 push, moved_to;
+  } first[] = {{0.2f, 0.1f}, {1.0f, 0.1f}, {0.1f, 0.05f}};
+  for (const auto& f : first) {
+    DynamicBody* other = NewBody();
+    const Vector4 d{0.0f, 0.0f, f.push, 1.0f};
+    FUN_0028dca8(other, &d);
+    QT_EXPECT_EQ(DynamicBodyPosition(other)->z, f.moved_to);
+  }
+  // A push-out moves by half and sums its half; limited, the half goes through the budget.
+  const struct {
+    const char* label;
+    s32 limited;
+    Vector4 d, moved_to;
+    f32 length;
+  } outs[] = {
+      {"unlimited", 0, {0.0f, 2.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}, 1.0f},
+      {"unlimited, three axes", 0, {2.0f, 4.0f, 8.0f, 1.0f}, {1.0f, 2.0f, 4.0f, 1.0f}, 4.5825757f},
+      {"limited", 1, {0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.1f, 1.0f}, 0.5f},
+      {"limited, below the budget", 1, {0.0f, 0.2f, 0.0f, 1.0f}, {0.0f, 0.05f, 0.0f, 1.0f}, 0.1f},
+  };
+  for (const auto& o : outs) {
+    DynamicBody* body = NewBody();
+    FUN_0028db88(body, &o.d, o.limited);
+    const Vector4* at = DynamicBodyPosition(body);
+    if (at->x != o.moved_to.x || at->y != o.moved_to.y || at->z != o.moved_to.z) QT_FAIL(o.label);
+    const Vector4& sum = body->push_out_sum;
+    if (sum.x != 0.5f * o.d.x || sum.y != 0.5f * o.d.y || sum.z != 0.5f * o.d.z) QT_FAIL(o.label);
+    QT_EXPECT_NEAR(body->push_out_length, o.length, 1e-6f);
+    if (body->rigid.world_to_body.m[13] != -o.moved_to.y) QT_FAIL(o.label);
+  }
 }
 
 QT_TEST(ContactImpulses, SpinFrictionLimits) {
+  // Toward rest (wt = 0): dL = -L. With the axis along y the axial part is (0, -Ly, 0) and the
+  // cross part (-Lx, 0, -Lz); along z, (0, 0, -Lz) and (-Lx, -Ly, 0). A 1 x 1 x 1 body of mass 2
+  // has inertia 1/3 about each axis (L = w / 3); a 1 x 2 x 3 one 13/6, 10/6 and 5/6.
+  constexpr f32 kThird = 1.0f / 3.0f, kDiagonal = 0.1f * 0.70710678f;
   const struct {
     const char* label;
-    Vector4 axis;
+    Vector4 sides, spin, axis;
     f32 ka, kc;
+    Vector4 after;
+    bool exact;
   } cases[] = {
-      {"zero axis: nothing", {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 1.0f},
-      {"axial part held to ka |a|", {0.0f, 2.0f, 0.0f, 1.0f}, 0.05f, 100.0f},
+      {"zero axis: nothing", {1, 1, 1, 1}, {1, 1, 0, 1}, {0, 0, 0, 1}, 1.0f, 1.0f,
+       {kThird, kThird, 0, 1}, false},
+      {"axial part held to ka |a|", {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 2, 0, 1}, 0.05f, 100.0f,
+       {0, kThird - 0.1f, 0, 1}, false},
+      {"cross part held to kc |a|", {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 2, 1}, 100.0f, 0.05f,
+       {kThird - kDiagonal, kThird - kDiagonal, 0, 1}, false},
+      {"limits are strict: lengths equal to them stay", {1, 1, 1, 1}, {9, 9, 0, 1}, {0, 2, 0, 1},
+       1.5f, 1.5f, {0, 0, 0, 1}, true},
+      {"both taken whole, through the body's own inertia", {1, 2, 3, 1}, {1, 1, 1, 1},
+       {2, 0, 0, 1}, 100.0f, 100.0f, {0, 0, 0, 1}, false},
   };
-  for (const auto& c : cases) {
-    // From a spin of (1, 1, 0) toward rest.
-    DynamicBody* body = NewBody();
-    const Vector4 spin{1.0f, 1.0f, 0.0f, 1.0f};
-    FUN_00289d80(&body->rigid, &spin);
-    const Vector4 before = body->rigid.angular_momentum;
-    FUN_0028ba78_n32(&body->rigid, &c.axis, &kCentre, c.ka, c.kc);
-    const Vector4& after = body->rigid.angular_momentum;
-    if (c.axis.y == 0.0f) {
-      if (after.x != before.x || after.y != before.y || after.z != before.z) QT_FAIL(c.label);
-      continue;
+  // Every body gets its spin first, then each its friction.
+  DynamicBody* bodies[5] = {};
+  for (u32 i = 0; i < 5; ++i) {
+    const auto& c = cases[i];
+    bodies[i] = NewBody();
+    FUN_00289e88_n32(&bodies[i]->rigid, 2.0f, c.sides.x, c.sides.y, c.sides.z);
+    FUN_00289d80(&bodies[i]->rigid, &c.spin);
+  }
+  for (u32 i = 0; i < 5; ++i) {
+    const auto& c = cases[i];
+    FUN_0028ba78_n32(&bodies[i]->rigid, &c.axis, &kCentre, c.ka, c.kc);
+    const Vector4& l = bodies[i]->rigid.angular_momentum;
+    const f32 got[3] = {l.x, l.y, l.z}, want[3] = {c.after.x, c.after.y, c.after.z};
+    for (int k = 0; k < 3; ++k) {
+      if (c.exact ? got[k] != want[k] : !(got[k] - want[k] < 1e-6f && want[k] - got[k] < 1e-6f))
+        QT_FAIL(c.label);
     }
-    // The cross part (x) is taken away whole, the axial part (y) by 0.05 x 2 only.
-    QT_EXPECT_NEAR(after.x, 0.0f, 1e-6f);
-    QT_EXPECT_NEAR(after.y, before.y - 0.1f, 1e-6f);
   }
 }
 
 QT_TEST(ContactImpulses, CarriedPointVelocity) {
+  // A frame that turned half a turn about one axis (S the identity, C = diag with -1 on the other
+  // two): its quaternion is that axis with w = 0, whose angle is 32,766 units (the polynomial's
+  // acos(0) falls short of a quarter). The point (1, 2, 3) came from (1, 2, 3) with the other two
+  // negated. dt = 0.25.
+  constexpr f32 kRate = -32766.0f * 9.58738e-5f * 4.0f;
+  const struct {
+    const char* label;
+    f32 diag[3];
+    Vector4 linear, angular;
+  } turns[] = {
+      {"half a turn about x", {1, -1, -1}, {0, 16, 24, 1}, {kRate, 0, 0, 1}},
+      {"half a turn about y", {-1, 1, -1}, {8, 0, 24, 1}, {0, kRate, 0, 1}},
+      {"half a turn about z", {-1, -1, 1}, {8, 16, 0, 1}, {0, 0, kRate, 1}},
+  };
+  const Vector4 q{1.0f, 2.0f, 3.0f, 1.0f};
+  for (const auto& t : turns) {
+    Matrix4x4 s, c;
+    InitIdentityMatrix(&s);
+    InitIdentityMatrix(&c);
+    for (int i = 0; i < 3; ++i) c.m[5 * i] = t.diag[i];
+    Vector4 linear{}, angular{};
+    FUN_0028b878_n32(&s, &c, &q, &linear, &angular, 0.25f);
+    if (linear.x != t.linear.x || linear.y != t.linear.y || linear.z != t.linear.z)
+      QT_FAIL(t.label);
+    const f32 got[3] = {angular.x, angular.y, angular.z};
+    const f32 want[3] = {t.angular.x, t.angular.y, t.angular.z};
+    for (int k = 0; k < 3; ++k)
+      if (!(got[k] - want[k] < 1e-4f && want[k] - got[k] < 1e-4f)) QT_FAIL(t.label);
+  }
+  // A quarter turn about x at the start (rows (1,0,0), (0,0,1), (0,-1,0)) and none now: the turn
+  // since is the inverse quarter, about -x, about 16,384 units; (1, 2, 3) stood at (1, -3, 2).
   Matrix4x4 s, c;
   InitIdentityMatrix(&s);
   InitIdentityMatrix(&c);
-  c.m[12] = 0.5f;  // moved 0.5 along x
-  const Vector4 q{1.0f, 0.0f, 0.0f, 1.0f};
+  s.m[5] = 0.0f, s.m[6] = 1.0f, s.m[9] = -1.0f, s.m[10] = 0.0f;
   Vector4 linear{}, angular{};
   FUN_0028b878_n32(&s, &c, &q, &linear, &angular, 0.25f);
+  QT_EXPECT_EQ(linear.x, 0.0f);
+  QT_EXPECT_EQ(linear.y, 20.0f);
+  QT_EXPECT_EQ(linear.z, 4.0f);
+  QT_EXPECT_NEAR(angular.x, 16384.0f * 9.58738e-5f * 4.0f, 2e-3f);
+  QT_EXPECT_EQ(angular.y, 0.0f);
+  // Moved 0.5 along x: the point's velocity is 2 along x, no turn.
+  InitIdentityMatrix(&c);
+  c.m[12] = 0.5f;
+  const Vector4 p{1.0f, 0.0f, 0.0f, 1.0f};
+  InitIdentityMatrix(&s);
+  FUN_0028b878_n32(&s, &c, &p, &linear, &angular, 0.25f);
   QT_EXPECT_EQ(linear.x, 2.0f);
   QT_EXPECT_EQ(linear.y, 0.0f);
   QT_EXPECT_EQ(angular.x, 0.0f);
   // No time: no velocity rather than an infinity.
-  FUN_0028b878_n32(&s, &c, &q, &linear, &angular, 0.0f);
+  FUN_0028b878_n32(&s, &c, &p, &linear, &angular, 0.0f);
   QT_EXPECT_EQ(linear.x, 0.0f);
   QT_EXPECT_EQ(angular.y, 0.0f);
 }
