@@ -243,6 +243,13 @@ QT_TEST(ContactImpulses, CarriedPointVelocity) {
   QT_EXPECT_EQ(linear.z, 4.0f);
   QT_EXPECT_NEAR(angular.x, 16384.0f * 9.58738e-5f * 4.0f, 2e-3f);
   QT_EXPECT_EQ(angular.y, 0.0f);
+  // The same quarter turn now, scaled by 2: its quaternion (1.1547, 0, 0, 0.866) is normalised to
+  // (0.8, 0, 0, 0.6) before its angle is read, 2 acos(0.6), about 19,344 units (10,922 unnormalised).
+  InitIdentityMatrix(&s);
+  InitIdentityMatrix(&c);
+  c.m[0] = 2.0f, c.m[5] = 0.0f, c.m[6] = 2.0f, c.m[9] = -2.0f, c.m[10] = 0.0f;
+  FUN_0028b878_n32(&s, &c, &q, &linear, &angular, 0.25f);
+  QT_EXPECT_NEAR(angular.x, -19344.0f * 9.58738e-5f * 4.0f, 0.05f);
   // Moved 0.5 along x: the point's velocity is 2 along x, no turn.
   InitIdentityMatrix(&c);
   c.m[12] = 0.5f;
