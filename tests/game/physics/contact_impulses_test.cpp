@@ -473,6 +473,18 @@ QT_TEST(ContactResponses, FrictionHeldToMuTimesTheNormalImpulse) {
     const f32 slide = body->rigid.momentum.x;
     if (c.stopped ? !(slide < 1e-7f && slide > -1e-7f) : slide != 2.0f * vx) QT_FAIL(c.label);
   }
+  // Sliding at 2 and falling at 2 with e 0 and mu 1, the friction impulse is exactly mu x j = 4
+  // long: the slide and the fall stop exactly.
+  DynamicBody* body = NewBody();
+  SetVelocity(body, 2.0f, -2.0f, 0.0f);
+  body->softening = 0.0f;
+  body->restitution = 0.0f;
+  body->friction = 1.0f;
+  CollisionSurface* surface = NewSurface();
+  surface->physical[1] = 1.0f;
+  FUN_0028c040(body, &kCentre, &kUp, surface, nullptr);
+  QT_EXPECT_EQ(body->rigid.momentum.x, 0.0f);
+  QT_EXPECT_EQ(body->rigid.momentum.y, 0.0f);
 }
 
 QT_TEST(ContactResponses, SpinAndRollingFrictionScaledByTheSurface) {
