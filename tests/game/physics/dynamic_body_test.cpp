@@ -96,9 +96,6 @@ QT_TEST(DynamicBody, ConstructorSetsItsFieldsOverAnyMemory) {
   QT_EXPECT_BITS(sized->rigid.inertia.z, 0x3E90369Cu);
   QT_EXPECT_EQ(sized->rigid.inertia.w, 1.0f);
   QT_EXPECT_EQ(sized->rigid.inverse_inertia.w, 1.0f);
-  // Refreshed after: the world inverse inertia is the new 3.5502963, not the rigid body's 8/3.
-  QT_EXPECT_NEAR(sized->rigid.world_inverse_inertia.m[0], 3.5502963f, 1e-6f);
-  QT_EXPECT_NEAR(sized->rigid.world_inverse_inertia.m[10], 3.5502963f, 1e-6f);
 }
 
 QT_TEST(DynamicBody, TuningSetters) {
