@@ -52,6 +52,8 @@ QT_TEST(DynamicBody, ConstructorSetsItsFieldsOverAnyMemory) {
   memset(body, 0xCC, sizeof(DynamicBody));
   QT_ASSERT_EQ(FUN_0028be00(body), body);
   QT_EXPECT_EQ(body->rigid.node.table, qr::guest::kDynamicBodyMethods);
+  QT_EXPECT_EQ(body->rigid.mass, 1.0f);  // the rigid body's own defaults first
+  QT_EXPECT_EQ(body->rigid.inertia.x, 0.375f);
   QT_EXPECT_EQ(body->bits, 0xCCCCCC8Du);
   QT_EXPECT_EQ(body->owner, nullptr);
   const struct {
