@@ -3,6 +3,7 @@
 // unturned, and the destructors.
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
+#include "game/libc/string.h"
 #include "game/physics/body_table.h"
 #include "game/physics/contact_list.h"
 #include "game/testkit/heap_census.h"
@@ -42,6 +43,61 @@ QT_TEST(DynamicBody, AdderMakesBothKinds) {
   QT_EXPECT_EQ(s->proportions[2], 1.0f);
   QT_EXPECT_EQ(s->ellipsoid, 0u);
   QT_EXPECT_EQ(sized->buoyancy, -1.0f);
+}
+
+QT_TEST(DynamicBody, ConstructorSetsItsFieldsOverAnyMemory) {
+  // Built over memory of 0xCC: the constructor changes only bits 0x1, 0x2, 0x4 and 0x40 of +736
+  // (0x1 and 0x4 set) and leaves the callbacks' user words alone.
+  auto* body = static_cast<DynamicBody*>(MemoryAllocate(sizeof(DynamicBody)));
+  memset(body, 0xCC, sizeof(DynamicBody));
+  QT_ASSERT_EQ(FUN_0028be00(body), body);
+  QT_EXPECT_EQ(body->rigid.node.table, qr::guest::kDynamicBodyMethods);
+  QT_EXPECT_EQ(body->rigid.mass, 1.0f);  // the rigid body's own defaults first
+  QT_EXPECT_EQ(body->rigid.inertia.x, 0.375f);
+  QT_EXPECT_EQ(body->bits, 0xCCCCCC8Du);
+  QT_EXPECT_EQ(body->owner, nullptr);
+  const struct {
+    const char* label;
+    const Vector4* v;
+  } zero_points[] = {{"centre offset", &body->centre_offset},
+                     {"push", &body->push},
+                     {"push-out sum", &body->push_out_sum},
+                     {"+512", &body->rigid.word_200}};
+  for (const auto& z : zero_points)
+    if (z.v->x != 0.0f || z.v->y != 0.0f || z.v->z != 0.0f || z.v->w != 1.0f) QT_FAIL(z.label);
+  QT_EXPECT_EQ(body->contact_list, 0u);
+  QT_EXPECT_EQ(body->quiet_frames, 0u);
+  const struct {
+    const char* label;
+    f32 value;
+    u32 bits;
+  } values[] = {
+      {"restitution 0.3", body->restitution, 0x3E99999Au},
+      {"softening 4", body->softening, 0x40800000u},
+      {"friction 0.5", body->friction, 0x3F000000u},
+      {"spin friction 0.01", body->spin_friction, 0x3C23D70Au},
+      {"rolling friction 0.01", body->rolling_friction, 0x3C23D70Au},
+      {"damping 0.001", body->damping, 0x3A83126Fu},
+      {"contact drag 0.001", body->drag, 0x3A83126Fu},
+      {"buoyancy -1", body->buoyancy, 0xBF800000u},
+      {"+812 1.0", body->word_32c, 0x3F800000u},
+      {"push-out length 0", body->push_out_length, 0u},
+  };
+  for (const auto& v : values)
+    if (__builtin_bit_cast(u32, v.value) != v.bits) QT_FAIL(v.label);
+  QT_EXPECT_EQ(body->placement_mask, 0u);
+  QT_EXPECT_EQ(body->static_touch, 0u);
+  QT_EXPECT_EQ(body->touch, 0u);
+  QT_EXPECT_EQ(body->static_touch_user, 0xCCCCCCCCu);
+  QT_EXPECT_EQ(body->touch_user, 0xCCCCCCCCu);
+  // The adder's sized body: mass 1 and inverse mass 1 besides its inertia.
+  DynamicBody* sized = NewBody(kSized);
+  QT_EXPECT_EQ(sized->rigid.mass, 1.0f);
+  QT_EXPECT_EQ(sized->rigid.inverse_mass, 1.0f);
+  QT_EXPECT_BITS(sized->rigid.inverse_inertia.x, 0x4063380Eu);
+  QT_EXPECT_BITS(sized->rigid.inertia.z, 0x3E90369Cu);
+  QT_EXPECT_EQ(sized->rigid.inertia.w, 1.0f);
+  QT_EXPECT_EQ(sized->rigid.inverse_inertia.w, 1.0f);
 }
 
 QT_TEST(DynamicBody, TuningSetters) {
