@@ -9,8 +9,12 @@
 #include "game/flow/save_dialogue.h"
 #include "game/flow/save_files.h"
 #include "game/flow/save_record.h"
+#include "game/frontend/global_resources.h"
+#include "game/frontend/menu_page.h"
 #include "game/guest_map.h"
+#include "game/libc/string.h"
 #include "game/hud/hud_record.h"
+#include "game/hud/hud_statics.h"
 #include "game/hud/widget.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_streaming.h"
@@ -47,6 +51,19 @@ bool Coming(const qt::KitController& k, u32 g) {
   return s == widget_state::kAppearing || s == widget_state::kShown;
 }
 
+// Whether the lowest group of HUD layout `layout` is coming up.
+bool LayoutComing(const qt::KitController& k, u32 layout) {
+  const u64 mask = HudLayout(k.controller, layout);
+  return mask != 0 && Coming(k, static_cast<u32>(__builtin_ctzll(mask)));
+}
+// The first widget of the lowest group of HUD layout `layout`, if any.
+const Widget* LayoutHead(const qt::KitController& k, u32 layout) {
+  const u64 mask = HudLayout(k.controller, layout);
+  if (mask == 0) return nullptr;
+  const auto* hud = reinterpret_cast<const RendererRelatedInGameController*>(k.controller + gc::kHud);
+  const u32 head = hud->controller.heads[__builtin_ctzll(mask)];
+  return head != 0 ? GuestPointer<const Widget>(head) : nullptr;
+}
 GameMovieController* NewMovieController() {
   auto* movie = qt::NewRecord<GameMovieController>();
   MoviePlayer::Construct(movie);
@@ -299,6 +316,45 @@ QT_TEST(FlowStep, TitleAttractAndMenu) {
   QT_EXPECT_EQ(qt::Requested(k), gs::kMainMenu);
 }
 
+// The first frames of the title and the main menu: the title hides every group over 0.5 s, takes
+// the progress snapshot into the save description (the start chunk's name) and runs the world; the
+// main menu hides every group over 0.25 s, shows its layout (11) and pauses the world, and goes
+// back to the title once its menu stands on the exit page.
+QT_TEST(FlowStep, TitleAndMainMenuFirstFrames) {
+  struct Case {
+    u32 state, run_before, run_after;
+    s32 hide;
+    u32 layout;  // 64: none
+  };
+  static const Case cases[] = {{gs::kTitle, 3, 4, kSecond / 2, 64}, {gs::kMainMenu, 1, 2, kSecond / 4, 11}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    LoadGlobalResources(k.controller);
+    MenuPage::Construct(MenuExitPage(), "", 0);
+    qr::guest::ChunkLoadingManager() = 0;
+    auto* d = reinterpret_cast<SaveController*>(k.controller + kSaveControllerOffset);
+    CopyToString(&d->chunk_name, "old");
+    CopyToString(&ControllerProgress(k.controller)->start_chunk, "ttl");
+    ShowLayout(k.controller, 35, 0.0f);
+    qr::guest::GameState() = c.run_before;
+    qt::Enter(k, c.state);
+    QT_EXPECT_EQ(qr::guest::GameState(), c.run_after);
+    QT_EXPECT_FALSE(LayoutComing(k, 35));
+    QT_EXPECT_EQ(LayoutHead(k, 35)->duration, c.hide);
+    QT_EXPECT_EQ(strcmp(TextOf(&d->chunk_name), c.state == gs::kTitle ? "ttl" : "old"), 0);
+    if (c.layout < 64) {
+      QT_EXPECT_TRUE(LayoutComing(k, c.layout));
+      QT_EXPECT_EQ(LayoutHead(k, c.layout)->duration, kSecond / 4);
+    }
+    if (c.state != gs::kMainMenu) continue;
+    qt::Frame(k, 10);
+    QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+    qt::MenuAtExitPage(k, 7804);
+    qt::Frame(k, 10);
+    QT_EXPECT_EQ(qt::Requested(k), gs::kTitle);
+  }
+}
+
 // Only the first autosave pauses the world and shows its notice; later ones show only the saving
 // layout. The autosave ends with notice bit 58 and the layouts hidden.
 QT_TEST(FlowStep, OnlyTheFirstAutosavePauses) {
@@ -399,19 +455,6 @@ QT_TEST(FlowStep, FreedModelsWaitAFrame) {
 }
 
 namespace {
-// Whether the lowest group of HUD layout `layout` is coming up.
-bool LayoutComing(const qt::KitController& k, u32 layout) {
-  const u64 mask = HudLayout(k.controller, layout);
-  return mask != 0 && Coming(k, static_cast<u32>(__builtin_ctzll(mask)));
-}
-// The first widget of the lowest group of HUD layout `layout`, if any.
-const Widget* LayoutHead(const qt::KitController& k, u32 layout) {
-  const u64 mask = HudLayout(k.controller, layout);
-  if (mask == 0) return nullptr;
-  const auto* hud = reinterpret_cast<const RendererRelatedInGameController*>(k.controller + gc::kHud);
-  const u32 head = hud->controller.heads[__builtin_ctzll(mask)];
-  return head != 0 ? GuestPointer<const Widget>(head) : nullptr;
-}
 void SetFurthest(qt::KitController& k, u32 area) {
   u32& state = ControllerProgress(k.controller)->state;
   state = (state & ~(0x1Fu << 26)) | (area << 26);
@@ -603,15 +646,17 @@ QT_TEST(FlowStep, PlayingHudAfterItsDelay) {
   QT_EXPECT_EQ(StateField(k.controller, state_word::kPausePageShift, 0xFu), 2u);
 }
 
-// LoadingLevel: a loading picture 1..3 wanted (1 + 3r toward zero for the library's next r); on the picture's first shown frame the HUD reset,
-// the chunks unloaded (the controller's chunk list dropped, but not for a restart, kind 3), the
-// start chunk queued and, for a saved level (kind 2), the save description restored. Then
-// StartingPlay once the chunk is loaded (with its links under flag bit 1 in a traversing mode), the
-// title's road back for a chunk that failed.
-QT_TEST(FlowStep, LoadingLevelQueuesItsChunkThenStarts) {
+// LoadingLevel and LoadingTitle: a loading picture 1..3 wanted (1 + 3r toward zero for the
+// library's next r; LoadingTitle pauses the world and takes the title's chunk name); on the
+// picture's first shown frame (layout 42) the HUD reset, the chunks unloaded (the controller's
+// chunk list dropped, but not for a restart, kind 3), the start chunk queued and, for a saved level
+// (kind 2), the save description restored. Then the next state once the chunk is loaded (with its
+// links under flag bit 1 in a traversing mode), a level's road back to the title for a chunk that
+// failed.
+QT_TEST(FlowStep, LoadingStatesQueueTheirChunkThenGoOn) {
   struct Case {
     const char* label;
-    u32 seed, picture;
+    u32 state, seed, picture;
     u32 kind;
     const char* chunk;
     u32 flags;  // controller +16
@@ -621,15 +666,21 @@ QT_TEST(FlowStep, LoadingLevelQueuesItsChunkThenStarts) {
     u32 request;
   };
   static const Case cases[] = {
-      {"a saved level", 0, 1, 2, "lvl", 0, false, false, 0, true, gs::kStartingPlay},
-      {"a restart keeps the chunk list", 1, 2, 3, "lvl", 0, false, false, 1, false, gs::kStartingPlay},
-      {"a new level", 13, 3, 0, "lvl", 0, false, false, 0, false, gs::kStartingPlay},
-      {"flag bit 1 waits for the links", 0, 1, 2, "lvl", 2, true, false, 0, true, gs::kNoState},
-      {"without flag bit 1 the links are not asked", 0, 1, 0, "lvl", 0, true, false, 0, false, gs::kStartingPlay},
-      {"a failed chunk", 0, 1, 0, "lvl", 0, false, true, 0, false, gs::kRestartingTitle},
-      {"no chunk named", 0, 1, 0, "", 0, false, false, 1, false, gs::kNoState},
+      {"a saved level", gs::kLoadingLevel, 0, 1, 2, "lvl", 0, false, false, 0, true, gs::kStartingPlay},
+      {"a restart keeps the chunk list", gs::kLoadingLevel, 1, 2, 3, "lvl", 0, false, false, 1, false, gs::kStartingPlay},
+      {"a new level", gs::kLoadingLevel, 13, 3, 0, "lvl", 0, false, false, 0, false, gs::kStartingPlay},
+      {"flag bit 1 waits for the links", gs::kLoadingLevel, 0, 1, 2, "lvl", 2, true, false, 0, true, gs::kNoState},
+      {"without flag bit 1 the links are not asked", gs::kLoadingLevel, 0, 1, 0, "lvl", 0, true, false, 0, false,
+       gs::kStartingPlay},
+      {"a failed chunk", gs::kLoadingLevel, 0, 1, 0, "lvl", 0, false, true, 0, false, gs::kRestartingTitle},
+      {"no chunk named", gs::kLoadingLevel, 0, 1, 0, "", 0, false, false, 1, false, gs::kNoState},
+      {"the title", gs::kLoadingTitle, 1, 2, 3, "ttl", 0, false, false, 0, false, gs::kTitle},
+      {"the title's links under flag bit 1", gs::kLoadingTitle, 13, 3, 0, "ttl", 2, true, false, 0, false, gs::kNoState},
+      {"the title without flag bit 1", gs::kLoadingTitle, 0, 1, 0, "ttl", 0, true, false, 0, false, gs::kTitle},
+      {"no title chunk", gs::kLoadingTitle, 0, 1, 0, "", 0, false, false, 1, false, gs::kNoState},
   };
   for (const Case& c : cases) {
+    const bool title = c.state == gs::kLoadingTitle;
     qt::KitController k = qt::NewController();
     qt::UseKitSubLoaderOps();
     ChunkLoadingManager* manager = qt::NewStreamingManager(c.link ? 1 : 0);
@@ -640,18 +691,23 @@ QT_TEST(FlowStep, LoadingLevelQueuesItsChunkThenStarts) {
     auto* d = reinterpret_cast<SaveController*>(k.controller + kSaveControllerOffset);
     d->time_played = 0x1234;
     GameProgress* progress = ControllerProgress(k.controller);
-    CopyToString(&progress->start_chunk, c.chunk);
+    CopyToString(title ? TitleChunkPath() : &progress->start_chunk, c.chunk);
+    if (title) CopyToString(&progress->start_chunk, "stale");
     SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, c.kind);
     u32& slot = ControllerField<u32>(k.controller, gc::kPictureSlot2);
     slot = (slot & ~(0xFFu << 9)) | (30u << 9);
     RendererRelatedInGameController* hud = ControllerHud(k.controller);
     hud->pulse_countdown = 0;
     qt::SeedLibraryRandom(c.seed);
-    qt::Enter(k, gs::kLoadingLevel);
+    qr::guest::GameState() = 1;
+    qt::Enter(k, c.state);
+    if (qr::guest::GameState() != (title ? 2u : 1u)) QT_FAIL(c.label);
     if (((slot >> 9) & 0xFFu) != c.picture) QT_FAIL(c.label);
+    const char* named = progress->start_chunk.length != 0 ? TextOf(&progress->start_chunk) : "";
+    if (strcmp(named, c.chunk) != 0) QT_FAIL(c.label);
     qt::LoadWantedPicture(k);
     if (!qt::RunToShownPicture(k, kSecond / 10, 40)) QT_FAIL(c.label);
-    if (qt::Requested(k) != gs::kNoState) QT_FAIL(c.label);
+    if (qt::Requested(k) != gs::kNoState || !LayoutComing(k, 42)) QT_FAIL(c.label);
     if (hud->pulse_countdown != kSecond * 15 / 100) QT_FAIL(c.label);
     if (table->count != c.chunks_left) QT_FAIL(c.label);
     if ((progress->time_played == 0x1234) != c.restored) QT_FAIL(c.label);
@@ -666,6 +722,7 @@ QT_TEST(FlowStep, LoadingLevelQueuesItsChunkThenStarts) {
     qt::Frame(k, 10);
     if (qt::Requested(k) != c.request) QT_FAIL(c.label);
   }
+  CopyToString(TitleChunkPath(), "");
 }
 
 // A new game: the fade colours 0 and 8, every group hidden and the fade layout (40) shown over
