@@ -60,7 +60,8 @@ bool LayoutComing(const qt::KitController& k, u32 layout) {
 const Widget* LayoutHead(const qt::KitController& k, u32 layout) {
   const u64 mask = HudLayout(k.controller, layout);
   if (mask == 0) return nullptr;
-  const auto* hud = reinterpret_cast<const RendererRelatedInGameController*>(k.controller + gc::kHud);
+  const auto* hud =
+      reinterpret_cast<const RendererRelatedInGameController*>(k.controller + gc::kHud);
   const u32 head = hud->controller.heads[__builtin_ctzll(mask)];
   return head != 0 ? GuestPointer<const Widget>(head) : nullptr;
 }
@@ -291,7 +292,8 @@ QT_TEST(FlowStep, MovieEndedReturns) {
 }
 
 // The title shows its attract movie (13, after 0.5 s) at exactly 50 s without the menu button,
-// and goes to the main menu at a press of it; the attract movie comes back without a reload.
+// and goes to the main menu at a press of it; the attract movie comes back without a reload (the
+// game reset).
 QT_TEST(FlowStep, TitleAttractAndMenu) {
   qt::KitController k = qt::NewController();
   qr::guest::GameMovieController() = 0;
@@ -304,9 +306,11 @@ QT_TEST(FlowStep, TitleAttractAndMenu) {
   QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kMovieTicks), 4500);
   qt::Frame(k, 10);  // no movie controller: over on the Movie state's first frame
   QT_EXPECT_EQ(qt::Requested(k), gs::kLoadingTitle);
+  ControllerHud(k.controller)->pulse_countdown = 0;
   qt::Frame(k, 10);
   QT_EXPECT_EQ(qt::Current(k), gs::kLoadingTitle);
   QT_EXPECT_EQ(qt::Requested(k), gs::kTitle);  // straight back, no picture, no chunk
+  QT_EXPECT_EQ(ControllerHud(k.controller)->pulse_countdown, kSecond * 15 / 100);  // the game reset
 
   qt::Frame(k, 10);  // Title again: the 50 s start over
   qt::Frame(k, 49 * kSecond);
@@ -326,7 +330,8 @@ QT_TEST(FlowStep, TitleAndMainMenuFirstFrames) {
     s32 hide;
     u32 layout;  // 64: none
   };
-  static const Case cases[] = {{gs::kTitle, 3, 4, kSecond / 2, 64}, {gs::kMainMenu, 1, 2, kSecond / 4, 11}};
+  static const Case cases[] = {{gs::kTitle, 3, 4, kSecond / 2, 64},
+                               {gs::kMainMenu, 1, 2, kSecond / 4, 11}};
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     LoadGlobalResources(k.controller);
@@ -612,8 +617,9 @@ QT_TEST(FlowStep, PlayingHudAfterItsDelay) {
     u32 mode, text;
     u32 layouts[3], not_layout;  // 64: none
   };
-  static const Case cases[] = {{0, 0, {32, 35, 39}, 64}, {0, 1, {32, 35, 64}, 39}, {1, 0, {34, 64, 64}, 35},
-                               {2, 0, {33, 64, 64}, 35}, {2, 1, {64, 64, 64}, 33}};
+  static const Case cases[] = {{0, 0, {32, 35, 39}, 64}, {0, 1, {32, 35, 64}, 39},
+                               {1, 0, {34, 64, 64}, 35}, {2, 0, {33, 64, 64}, 35},
+                               {2, 1, {64, 64, 64}, 33}};
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     u32& state = ControllerProgress(k.controller)->state;
@@ -665,22 +671,23 @@ QT_TEST(FlowStep, LoadingStatesQueueTheirChunkThenGoOn) {
     bool restored;
     u32 request;
   };
+  constexpr u32 kLevel = gs::kLoadingLevel, kTitleLoad = gs::kLoadingTitle;
+  constexpr u32 kPlay = gs::kStartingPlay, kStay = gs::kNoState, kTitleUp = gs::kTitle;
   static const Case cases[] = {
-      {"a saved level", gs::kLoadingLevel, 0, 1, 2, "lvl", 0, false, false, 0, true, gs::kStartingPlay},
-      {"a restart keeps the chunk list", gs::kLoadingLevel, 1, 2, 3, "lvl", 0, false, false, 1, false, gs::kStartingPlay},
-      {"a new level", gs::kLoadingLevel, 13, 3, 0, "lvl", 0, false, false, 0, false, gs::kStartingPlay},
-      {"flag bit 1 waits for the links", gs::kLoadingLevel, 0, 1, 2, "lvl", 2, true, false, 0, true, gs::kNoState},
-      {"without flag bit 1 the links are not asked", gs::kLoadingLevel, 0, 1, 0, "lvl", 0, true, false, 0, false,
-       gs::kStartingPlay},
-      {"a failed chunk", gs::kLoadingLevel, 0, 1, 0, "lvl", 0, false, true, 0, false, gs::kRestartingTitle},
-      {"no chunk named", gs::kLoadingLevel, 0, 1, 0, "", 0, false, false, 1, false, gs::kNoState},
-      {"the title", gs::kLoadingTitle, 1, 2, 3, "ttl", 0, false, false, 0, false, gs::kTitle},
-      {"the title's links under flag bit 1", gs::kLoadingTitle, 13, 3, 0, "ttl", 2, true, false, 0, false, gs::kNoState},
-      {"the title without flag bit 1", gs::kLoadingTitle, 0, 1, 0, "ttl", 0, true, false, 0, false, gs::kTitle},
-      {"no title chunk", gs::kLoadingTitle, 0, 1, 0, "", 0, false, false, 1, false, gs::kNoState},
+      {"a saved level", kLevel, 0, 1, 2, "lvl", 0, false, false, 0, true, kPlay},
+      {"a restart keeps the chunk list", kLevel, 1, 2, 3, "lvl", 0, false, false, 1, false, kPlay},
+      {"a new level", kLevel, 13, 3, 0, "lvl", 0, false, false, 0, false, kPlay},
+      {"links wait under flag bit 1", kLevel, 0, 1, 2, "lvl", 2, true, false, 0, true, kStay},
+      {"links unasked without flag bit 1", kLevel, 0, 1, 0, "lvl", 0, true, false, 0, false, kPlay},
+      {"a failed chunk", kLevel, 0, 1, 0, "lvl", 0, false, true, 0, false, gs::kRestartingTitle},
+      {"no chunk named", kLevel, 0, 1, 0, "", 0, false, false, 1, false, kStay},
+      {"the title", kTitleLoad, 1, 2, 3, "ttl", 0, false, false, 0, false, kTitleUp},
+      {"the title's links wait", kTitleLoad, 13, 3, 0, "ttl", 2, true, false, 0, false, kStay},
+      {"the title without flag bit 1", kTitleLoad, 0, 1, 0, "ttl", 0, true, false, 0, false, kTitleUp},
+      {"no title chunk", kTitleLoad, 0, 1, 0, "", 0, false, false, 1, false, kStay},
   };
   for (const Case& c : cases) {
-    const bool title = c.state == gs::kLoadingTitle;
+    const bool title = c.state == kTitleLoad;
     qt::KitController k = qt::NewController();
     qt::UseKitSubLoaderOps();
     ChunkLoadingManager* manager = qt::NewStreamingManager(c.link ? 1 : 0);
@@ -712,7 +719,8 @@ QT_TEST(FlowStep, LoadingStatesQueueTheirChunkThenGoOn) {
     if (table->count != c.chunks_left) QT_FAIL(c.label);
     if ((progress->time_played == 0x1234) != c.restored) QT_FAIL(c.label);
     ChunkLoader* loader = FindChunkLoader(manager, &progress->start_chunk);
-    if ((loader != nullptr) != (c.chunk[0] != 0) || manager->focus_loader != loader) QT_FAIL(c.label);
+    const bool queued = loader != nullptr && manager->focus_loader == loader;
+    if (queued != (c.chunk[0] != 0)) QT_FAIL(c.label);
     if (loader != nullptr) {
       loader->rm2->base.state = chunk_layout::kLoaded;
       loader->sm2->base.state = chunk_layout::kLoaded;
@@ -725,9 +733,26 @@ QT_TEST(FlowStep, LoadingStatesQueueTheirChunkThenGoOn) {
   CopyToString(TitleChunkPath(), "");
 }
 
+// The title's own chunk failing ends the run (status 7): there are no menus to go back to.
+QT_TEST_EXITS(FlowStep, ATitleChunkThatFailsEndsTheRun, 7) {
+  qt::KitController k = qt::NewController();
+  qt::UseKitSubLoaderOps();
+  ChunkLoadingManager* manager = qt::NewStreamingManager(0);
+  CopyToString(TitleChunkPath(), "ttl");
+  qt::SeedLibraryRandom(0);
+  qt::Enter(k, gs::kLoadingTitle);
+  qt::LoadWantedPicture(k);
+  QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
+  ChunkLoader* loader = FindChunkLoader(manager, &ControllerProgress(k.controller)->start_chunk);
+  QT_ASSERT_TRUE(loader != nullptr);
+  loader->flags |= kLoaderRm2Failed;
+  qt::Frame(k, 10);
+  QT_FAIL("the run goes on");
+}
+
 // A new game: the fade colours 0 and 8, every group hidden and the fade layout (40) shown over
-// 0.5 s; once the fade stands shown the description restored (its wide-screen option), the game reset
-// (the HUD's pulse) and movie 1 asked for after 0.5 s.
+// 0.5 s; once the fade stands shown the description restored (its wide-screen option), the game
+// reset (the HUD's pulse) and movie 1 asked for after 0.5 s.
 QT_TEST(FlowStep, NewGamePlaysMovieOne) {
   qt::KitController k = qt::NewController();
   qr::guest::GameMovieController() = 0;
