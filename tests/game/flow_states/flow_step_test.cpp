@@ -683,7 +683,7 @@ QT_TEST(FlowStep, LoadingStatesQueueTheirChunkThenGoOn) {
       {"no chunk named", kLevel, 0, 1, 0, "", 0, false, false, 1, false, kStay},
       {"the title", kTitleLoad, 1, 2, 3, "ttl", 0, false, false, 0, false, kTitleUp},
       {"the title's links wait", kTitleLoad, 13, 3, 0, "ttl", 2, true, false, 0, false, kStay},
-      {"the title without flag bit 1", kTitleLoad, 0, 1, 0, "ttl", 0, true, false, 0, false, kTitleUp},
+      {"the title, links unasked", kTitleLoad, 0, 1, 0, "ttl", 0, true, false, 0, false, kTitleUp},
       {"no title chunk", kTitleLoad, 0, 1, 0, "", 0, false, false, 1, false, kStay},
   };
   for (const Case& c : cases) {
