@@ -228,7 +228,7 @@ QT_TEST(FlowOutsidePlay, GameOverPictureByCharacter) {
 QT_TEST(FlowOutsidePlay, CreditsVoiceLinesAndEnd) {
   qt::KitController k = qt::NewController();
   CopyToString(&ControllerField<GameString>(k.controller, gc::kBottomText), "left");
-  reinterpret_cast<u8*>(Hud(k))[785] = 5;
+  reinterpret_cast<u8*>(Hud(k))[785] = 250;  // more than the roll-up adds before the roll
   for (u32 n = 3; n < 6; ++n) Hud(k)->sprites[n].base.material = nullptr;
   qt::Enter(k, gs::kCredits);
   QT_EXPECT_EQ(Wanted(k), 11u);
