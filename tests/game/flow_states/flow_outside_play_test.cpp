@@ -25,6 +25,7 @@
 #include "game/loading/section_reader.h"
 #include "game/loading/stream_file.h"
 #include "game/render/renderer.h"
+#include "game/sound/sound_groups.h"
 #include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/controller_kit.h"
@@ -54,6 +55,7 @@ bool Coming(const qt::KitController& k, u32 layout) {
   return s == widget_state::kAppearing || s == widget_state::kShown;
 }
 const char* PictureName(const qt::KitController& k) { return TextOf(&Hud(k)->picture_name); }
+u32& Roll(const qt::KitController& k) { return ControllerField<u32>(k.controller, 20784); }
 
 // The gallery of pictures `first` to `last` under the base name "Gal", as the pause menu asks.
 void SetGallery(qt::KitController& k, u32 first, u32 last) {
@@ -153,6 +155,53 @@ QT_TEST(FlowOutsidePlay, GalleryStepsThroughItsPictures) {
   QT_EXPECT_EQ(qt::Requested(b), gs::kPaused);
 }
 
+// The picture states show their picture through their own layout (the gallery 26, the credits
+// 41); game over and the credits pause the world on their first frame, the gallery (entered from
+// the pause) leaves it as it is.
+QT_TEST(FlowOutsidePlay, PictureStatesAndTheirLayouts) {
+  struct Case {
+    u32 state, layout, run_after;  // layout 64: not looked at
+  };
+  static const Case cases[] = {{gs::kGallery, 26, 1}, {gs::kGameOver, 64, 2},
+                               {gs::kCredits, 41, 2}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    SetGallery(k, 1, 2);
+    qr::guest::GameState() = 1;
+    qt::Enter(k, c.state);
+    QT_EXPECT_EQ(qr::guest::GameState(), c.run_after);
+    if (c.layout == 64) continue;
+    for (u32 i = 0; i < 40 && !Coming(k, c.layout); ++i) {
+      qt::LoadWantedPicture(k);  // as the picture loads finish
+      qt::Frame(k, kSecond / 10);
+    }
+    QT_EXPECT_TRUE(Coming(k, c.layout));
+    if (c.state == gs::kCredits) Roll(k) = 0;  // the roll the credits made is not read here
+  }
+}
+
+// The gallery's picture names: a leading "0" up to 9, then two or three digits; the wanted id is
+// 10 after a loaded 9, else 9.
+QT_TEST(FlowOutsidePlay, GalleryPictureNames) {
+  struct Case {
+    u32 number;
+    const char* name;
+    u32 loaded, wanted;
+  };
+  static const Case cases[] = {{1, "Gal01", 9, 10},   {9, "Gal09", 12, 9},    {10, "Gal10", 10, 9},
+                               {99, "Gal99", 8, 9},   {100, "Gal100", 9, 10}, {123, "Gal123", 0, 9},
+                               {255, "Gal255", 9, 10}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    SetGallery(k, c.number, c.number);
+    u32& slot = ControllerField<u32>(k.controller, gc::kPictureSlot2);
+    slot = (slot & ~(0xFFu << 1)) | (c.loaded << 1);
+    qt::Enter(k, gs::kGallery);
+    if (strcmp(PictureName(k), c.name) != 0) QT_FAIL(c.name);
+    if (Wanted(k) != c.wanted) QT_FAIL(c.name);
+  }
+}
+
 // GameOver wants its picture by the main character (type 0 by the second one too); types 2, 4
 // and 6 keep the picture wanted before. It never leaves by itself.
 QT_TEST(FlowOutsidePlay, GameOverPictureByCharacter) {
@@ -178,6 +227,9 @@ QT_TEST(FlowOutsidePlay, GameOverPictureByCharacter) {
 // freed.
 QT_TEST(FlowOutsidePlay, CreditsVoiceLinesAndEnd) {
   qt::KitController k = qt::NewController();
+  CopyToString(&ControllerField<GameString>(k.controller, gc::kBottomText), "left");
+  reinterpret_cast<u8*>(Hud(k))[785] = 250;  // more than the roll-up adds before the roll
+  for (u32 n = 3; n < 6; ++n) Hud(k)->sprites[n].base.material = nullptr;
   qt::Enter(k, gs::kCredits);
   QT_EXPECT_EQ(Wanted(k), 11u);
   QT_EXPECT_EQ(qr::guest::CreditsVoiceTimer(), 19.0f);
@@ -186,6 +238,12 @@ QT_TEST(FlowOutsidePlay, CreditsVoiceLinesAndEnd) {
   auto* roll = GuestPointer<CreditsRoll>(ControllerField<u32>(k.controller, 20784));
   QT_ASSERT_TRUE(roll != nullptr);
   QT_EXPECT_EQ(Hud(k)->pulse_countdown, kSecond * 15 / 100);
+  // The play HUD's leftovers: the bottom text, the fruit still to add, the three icons.
+  QT_EXPECT_EQ(ControllerField<GameString>(k.controller, gc::kBottomText).length, 0);
+  QT_EXPECT_EQ(reinterpret_cast<const u8*>(Hud(k))[785], 0u);
+  for (u32 n = 3; n < 6; ++n) {
+    QT_EXPECT_TRUE(Hud(k)->sprites[n].base.material == Platform::Graphics::FlatMaterial());
+  }
   // A roll of 600 lines runs for minutes.
   const u32 bytes = 600 * 2 + 1;
   char* text = reinterpret_cast<char*>(qt::NewBlock(bytes));
@@ -214,11 +272,22 @@ QT_TEST(FlowOutsidePlay, CreditsVoiceLinesAndEnd) {
   QT_EXPECT_EQ(ControllerField<u32>(k.controller, 20784), 0u);
 }
 
-// FadingOut: the fade colours, the fade layout over 0.5 s, Restarting once it stands shown.
+// FadingOut: the world paused, every group hidden, the fade colours 0 and 8, the fade layout over
+// 0.5 s and the sound's fade of 0.5 s; Restarting once the fade stands shown.
 QT_TEST(FlowOutsidePlay, FadeThenRestart) {
   qt::KitController k = qt::NewController();
+  qr::guest::Colors()[0] = 0x80102030u;
+  qr::guest::Colors()[8] = 0x80405060u;
+  qr::guest::GameState() = 1;
+  qr::guest::GroupFadeTime() = 0.0f;
+  ShowLayout(k.controller, 35, 0.0f);
   qt::Enter(k, gs::kFadingOut);
   QT_EXPECT_TRUE(Coming(k, 40));
+  QT_EXPECT_FALSE(Coming(k, 35));
+  QT_EXPECT_EQ(qr::guest::GameState(), 2u);
+  QT_EXPECT_EQ(qr::guest::GroupFadeTime(), 0.5f);
+  QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kSecondFadeColour), 0x80102030u);
+  QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kFadeColour), 0x80405060u);
   QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
   u32 frames = 0;
   while (qt::Requested(k) == gs::kNoState && frames < 20) {

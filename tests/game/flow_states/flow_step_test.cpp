@@ -2,16 +2,23 @@
 // widgets): the request field, the states the step serves itself, the movies and their way back,
 // the title's attract movie and menu button, the saving status over the kit's save manager, the
 // HUD's fruit roll-up and the screen models whose deletion waits a frame.
+#include "game/cutscenes/cutscene_skip_state.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_progress.h"
 #include "game/flow/hud_frame.h"
 #include "game/flow/save_dialogue.h"
 #include "game/flow/save_files.h"
 #include "game/flow/save_record.h"
+#include "game/frontend/global_resources.h"
+#include "game/frontend/menu_page.h"
 #include "game/guest_map.h"
+#include "game/libc/string.h"
 #include "game/hud/hud_record.h"
+#include "game/hud/hud_statics.h"
 #include "game/hud/widget.h"
+#include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_streaming.h"
+#include "game/objects/chunk_table.h"
 #include "game/render/renderer.h"
 #include "game/sound/movie_controller.h"
 #include "game/testkit/builders.h"
@@ -21,6 +28,7 @@
 #include "game/testkit/qtest.h"
 #include "game/world/collision_hull.h"
 #include "game/testkit/saves/save_kit.h"
+#include "game/testkit/streaming/streaming_kit.h"
 
 namespace {
 
@@ -43,6 +51,20 @@ bool Coming(const qt::KitController& k, u32 g) {
   return s == widget_state::kAppearing || s == widget_state::kShown;
 }
 
+// Whether the lowest group of HUD layout `layout` is coming up.
+bool LayoutComing(const qt::KitController& k, u32 layout) {
+  const u64 mask = HudLayout(k.controller, layout);
+  return mask != 0 && Coming(k, static_cast<u32>(__builtin_ctzll(mask)));
+}
+// The first widget of the lowest group of HUD layout `layout`, if any.
+const Widget* LayoutHead(const qt::KitController& k, u32 layout) {
+  const u64 mask = HudLayout(k.controller, layout);
+  if (mask == 0) return nullptr;
+  const auto* hud =
+      reinterpret_cast<const RendererRelatedInGameController*>(k.controller + gc::kHud);
+  const u32 head = hud->controller.heads[__builtin_ctzll(mask)];
+  return head != 0 ? GuestPointer<const Widget>(head) : nullptr;
+}
 GameMovieController* NewMovieController() {
   auto* movie = qt::NewRecord<GameMovieController>();
   MoviePlayer::Construct(movie);
@@ -270,7 +292,8 @@ QT_TEST(FlowStep, MovieEndedReturns) {
 }
 
 // The title shows its attract movie (13, after 0.5 s) at exactly 50 s without the menu button,
-// and goes to the main menu at a press of it; the attract movie comes back without a reload.
+// and goes to the main menu at a press of it; the attract movie comes back without a reload (the
+// game reset).
 QT_TEST(FlowStep, TitleAttractAndMenu) {
   qt::KitController k = qt::NewController();
   qr::guest::GameMovieController() = 0;
@@ -283,9 +306,11 @@ QT_TEST(FlowStep, TitleAttractAndMenu) {
   QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kMovieTicks), 4500);
   qt::Frame(k, 10);  // no movie controller: over on the Movie state's first frame
   QT_EXPECT_EQ(qt::Requested(k), gs::kLoadingTitle);
+  ControllerHud(k.controller)->pulse_countdown = 0;
   qt::Frame(k, 10);
   QT_EXPECT_EQ(qt::Current(k), gs::kLoadingTitle);
   QT_EXPECT_EQ(qt::Requested(k), gs::kTitle);  // straight back, no picture, no chunk
+  QT_EXPECT_EQ(ControllerHud(k.controller)->pulse_countdown, kSecond * 15 / 100);  // the game reset
 
   qt::Frame(k, 10);  // Title again: the 50 s start over
   qt::Frame(k, 49 * kSecond);
@@ -293,6 +318,46 @@ QT_TEST(FlowStep, TitleAttractAndMenu) {
   qt::HoldButtons(k, kButton(22));
   qt::Frame(k, 10);
   QT_EXPECT_EQ(qt::Requested(k), gs::kMainMenu);
+}
+
+// The first frames of the title and the main menu: the title hides every group over 0.5 s, takes
+// the progress snapshot into the save description (the start chunk's name) and runs the world; the
+// main menu hides every group over 0.25 s, shows its layout (11) and pauses the world, and goes
+// back to the title once its menu stands on the exit page.
+QT_TEST(FlowStep, TitleAndMainMenuFirstFrames) {
+  struct Case {
+    u32 state, run_before, run_after;
+    s32 hide;
+    u32 layout;  // 64: none
+  };
+  static const Case cases[] = {{gs::kTitle, 3, 4, kSecond / 2, 64},
+                               {gs::kMainMenu, 1, 2, kSecond / 4, 11}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    LoadGlobalResources(k.controller);
+    MenuPage::Construct(MenuExitPage(), "", 0);
+    qr::guest::ChunkLoadingManager() = 0;
+    auto* d = reinterpret_cast<SaveController*>(k.controller + kSaveControllerOffset);
+    CopyToString(&d->chunk_name, "old");
+    CopyToString(&ControllerProgress(k.controller)->start_chunk, "ttl");
+    ShowLayout(k.controller, 35, 0.0f);
+    qr::guest::GameState() = c.run_before;
+    qt::Enter(k, c.state);
+    QT_EXPECT_EQ(qr::guest::GameState(), c.run_after);
+    QT_EXPECT_FALSE(LayoutComing(k, 35));
+    QT_EXPECT_EQ(LayoutHead(k, 35)->duration, c.hide);
+    QT_EXPECT_EQ(strcmp(TextOf(&d->chunk_name), c.state == gs::kTitle ? "ttl" : "old"), 0);
+    if (c.layout < 64) {
+      QT_EXPECT_TRUE(LayoutComing(k, c.layout));
+      QT_EXPECT_EQ(LayoutHead(k, c.layout)->duration, kSecond / 4);
+    }
+    if (c.state != gs::kMainMenu) continue;
+    qt::Frame(k, 10);
+    QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+    qt::MenuAtExitPage(k, 7804);
+    qt::Frame(k, 10);
+    QT_EXPECT_EQ(qt::Requested(k), gs::kTitle);
+  }
 }
 
 // Only the first autosave pauses the world and shows its notice; later ones show only the saving
@@ -395,11 +460,6 @@ QT_TEST(FlowStep, FreedModelsWaitAFrame) {
 }
 
 namespace {
-// Whether the lowest group of HUD layout `layout` is coming up.
-bool LayoutComing(const qt::KitController& k, u32 layout) {
-  const u64 mask = HudLayout(k.controller, layout);
-  return mask != 0 && Coming(k, static_cast<u32>(__builtin_ctzll(mask)));
-}
 void SetFurthest(qt::KitController& k, u32 area) {
   u32& state = ControllerProgress(k.controller)->state;
   state = (state & ~(0x1Fu << 26)) | (area << 26);
@@ -549,26 +609,39 @@ QT_TEST(FlowStep, MiniGameTimeRunsDownInPlay) {
 }
 
 // Playing shows its HUD once the delay +20 has run (by the special mode), then clears it; a pause
-// reason asks for Paused. A new game fades out and plays movie 1.
+// reason asks for Paused. Outside a special mode the counters (32) come for a stay of 3 s, the
+// play HUD (35) and the outside text (39, not over the bottom text) for good. A new game fades out
+// and plays movie 1.
 QT_TEST(FlowStep, PlayingHudAfterItsDelay) {
   struct Case {
     u32 mode, text;
-    u32 layout, not_layout;  // 64: none
+    u32 layouts[3], not_layout;  // 64: none
   };
-  static const Case cases[] = {{0, 0, 35, 64}, {0, 1, 35, 39}, {1, 0, 34, 35}, {2, 0, 33, 35}, {2, 1, 64, 33}};
+  static const Case cases[] = {{0, 0, {32, 35, 39}, 64}, {0, 1, {32, 35, 64}, 39},
+                               {1, 0, {34, 64, 64}, 35}, {2, 0, {33, 64, 64}, 35},
+                               {2, 1, {64, 64, 64}, 33}};
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     u32& state = ControllerProgress(k.controller)->state;
     state = (state & ~0xFu) | c.mode;
     ControllerField<u32>(k.controller, gc::kFlags) = c.text;
     ControllerField<s32>(k.controller, gc::kPlayingHudDelay) = 2250;
+    qr::guest::GameState() = 3;
     qt::Enter(k, gs::kPlaying);
+    QT_EXPECT_EQ(qr::guest::GameState(), 4u);  // the world resumed on the first frame
     qt::Frame(k, 2249);
     QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kPlayingHudDelay), 2250);
     QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
     qt::Frame(k, 1);
     QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kPlayingHudDelay), 0);
-    if (c.layout < 64) QT_EXPECT_TRUE(LayoutComing(k, c.layout));
+    for (u32 layout : c.layouts) {
+      if (layout >= 64) continue;
+      QT_EXPECT_TRUE(LayoutComing(k, layout));
+      const Widget* head = LayoutHead(k, layout);
+      QT_ASSERT_TRUE(head != nullptr);
+      QT_EXPECT_EQ(head->duration, kSecond / 4);
+      QT_EXPECT_EQ(head->stay, layout == 32 ? 3 * kSecond : 0);
+    }
     if (c.not_layout < 64) QT_EXPECT_FALSE(LayoutComing(k, c.not_layout));
   }
   qt::KitController k = qt::NewController();
@@ -579,31 +652,180 @@ QT_TEST(FlowStep, PlayingHudAfterItsDelay) {
   QT_EXPECT_EQ(StateField(k.controller, state_word::kPausePageShift, 0xFu), 2u);
 }
 
+// LoadingLevel and LoadingTitle: a loading picture 1..3 wanted (1 + 3r toward zero for the
+// library's next r; LoadingTitle pauses the world and takes the title's chunk name); on the
+// picture's first shown frame (layout 42) the HUD reset, the chunks unloaded (the controller's
+// chunk list dropped, but not for a restart, kind 3), the start chunk queued and, for a saved level
+// (kind 2), the save description restored. Then the next state once the chunk is loaded (with its
+// links under flag bit 1 in a traversing mode), a level's road back to the title for a chunk that
+// failed.
+QT_TEST(FlowStep, LoadingStatesQueueTheirChunkThenGoOn) {
+  struct Case {
+    const char* label;
+    u32 state, seed, picture;
+    u32 kind;
+    const char* chunk;
+    u32 flags;  // controller +16
+    bool link, failed;
+    u16 chunks_left;
+    bool restored;
+    u32 request;
+  };
+  constexpr u32 kLevel = gs::kLoadingLevel, kTitleLoad = gs::kLoadingTitle;
+  constexpr u32 kPlay = gs::kStartingPlay, kStay = gs::kNoState, kTitleUp = gs::kTitle;
+  static const Case cases[] = {
+      {"a saved level", kLevel, 0, 1, 2, "lvl", 0, false, false, 0, true, kPlay},
+      {"a restart keeps the chunk list", kLevel, 1, 2, 3, "lvl", 0, false, false, 1, false, kPlay},
+      {"a new level", kLevel, 13, 3, 0, "lvl", 0, false, false, 0, false, kPlay},
+      {"links wait under flag bit 1", kLevel, 0, 1, 2, "lvl", 2, true, false, 0, true, kStay},
+      {"links unasked without flag bit 1", kLevel, 0, 1, 0, "lvl", 0, true, false, 0, false, kPlay},
+      {"a failed chunk", kLevel, 0, 1, 0, "lvl", 0, false, true, 0, false, gs::kRestartingTitle},
+      {"no chunk named", kLevel, 0, 1, 0, "", 0, false, false, 1, false, kStay},
+      {"the title", kTitleLoad, 1, 2, 3, "ttl", 0, false, false, 0, false, kTitleUp},
+      {"the title's links wait", kTitleLoad, 13, 3, 0, "ttl", 2, true, false, 0, false, kStay},
+      {"the title, links unasked", kTitleLoad, 0, 1, 0, "ttl", 0, true, false, 0, false, kTitleUp},
+      {"no title chunk", kTitleLoad, 0, 1, 0, "", 0, false, false, 1, false, kStay},
+  };
+  for (const Case& c : cases) {
+    const bool title = c.state == kTitleLoad;
+    qt::KitController k = qt::NewController();
+    qt::UseKitSubLoaderOps();
+    ChunkLoadingManager* manager = qt::NewStreamingManager(c.link ? 1 : 0);
+    auto* table = qt::NewRecord<ChunkTable>();
+    table->count = 1;
+    ControllerField<u32>(k.controller, gc::kChunkInfoTable) = GuestAddress(table);
+    ControllerField<u32>(k.controller, gc::kFlags) = c.flags;
+    auto* d = reinterpret_cast<SaveController*>(k.controller + kSaveControllerOffset);
+    d->time_played = 0x1234;
+    GameProgress* progress = ControllerProgress(k.controller);
+    CopyToString(title ? TitleChunkPath() : &progress->start_chunk, c.chunk);
+    if (title) CopyToString(&progress->start_chunk, "stale");
+    SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, c.kind);
+    u32& slot = ControllerField<u32>(k.controller, gc::kPictureSlot2);
+    slot = (slot & ~(0xFFu << 9)) | (30u << 9);
+    RendererRelatedInGameController* hud = ControllerHud(k.controller);
+    hud->pulse_countdown = 0;
+    qt::SeedLibraryRandom(c.seed);
+    qr::guest::GameState() = 1;
+    qt::Enter(k, c.state);
+    if (qr::guest::GameState() != (title ? 2u : 1u)) QT_FAIL(c.label);
+    if (((slot >> 9) & 0xFFu) != c.picture) QT_FAIL(c.label);
+    const char* named = progress->start_chunk.length != 0 ? TextOf(&progress->start_chunk) : "";
+    if (strcmp(named, c.chunk) != 0) QT_FAIL(c.label);
+    qt::LoadWantedPicture(k);
+    if (!qt::RunToShownPicture(k, kSecond / 10, 40)) QT_FAIL(c.label);
+    if (qt::Requested(k) != gs::kNoState || !LayoutComing(k, 42)) QT_FAIL(c.label);
+    if (hud->pulse_countdown != kSecond * 15 / 100) QT_FAIL(c.label);
+    if (table->count != c.chunks_left) QT_FAIL(c.label);
+    if ((progress->time_played == 0x1234) != c.restored) QT_FAIL(c.label);
+    ChunkLoader* loader = FindChunkLoader(manager, &progress->start_chunk);
+    const bool queued = loader != nullptr && manager->focus_loader == loader;
+    if (queued != (c.chunk[0] != 0)) QT_FAIL(c.label);
+    if (loader != nullptr) {
+      loader->rm2->base.state = chunk_layout::kLoaded;
+      loader->sm2->base.state = chunk_layout::kLoaded;
+      if (c.link) qt::Link(loader, "beyond", 0);
+      if (c.failed) loader->flags |= kLoaderRm2Failed;
+    }
+    qt::Frame(k, 10);
+    if (qt::Requested(k) != c.request) QT_FAIL(c.label);
+  }
+  CopyToString(TitleChunkPath(), "");
+}
+
+// The title's own chunk failing ends the run (status 7): there are no menus to go back to.
+QT_TEST_EXITS(FlowStep, ATitleChunkThatFailsEndsTheRun, 7) {
+  qt::KitController k = qt::NewController();
+  qt::UseKitSubLoaderOps();
+  ChunkLoadingManager* manager = qt::NewStreamingManager(0);
+  CopyToString(TitleChunkPath(), "ttl");
+  qt::SeedLibraryRandom(0);
+  qt::Enter(k, gs::kLoadingTitle);
+  qt::LoadWantedPicture(k);
+  QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
+  ChunkLoader* loader = FindChunkLoader(manager, &ControllerProgress(k.controller)->start_chunk);
+  QT_ASSERT_TRUE(loader != nullptr);
+  loader->flags |= kLoaderRm2Failed;
+  qt::Frame(k, 10);
+  QT_FAIL("the run goes on");
+}
+
+// A new game: the fade colours 0 and 8, every group hidden and the fade layout (40) shown over
+// 0.5 s; once the fade stands shown the description restored (its wide-screen option), the game
+// reset (the HUD's pulse) and movie 1 asked for after 0.5 s.
 QT_TEST(FlowStep, NewGamePlaysMovieOne) {
   qt::KitController k = qt::NewController();
   qr::guest::GameMovieController() = 0;
+  qr::guest::Colors()[0] = 0x80102030u;
+  qr::guest::Colors()[8] = 0x80405060u;
+  auto* d = reinterpret_cast<SaveController*>(k.controller + kSaveControllerOffset);
+  d->options |= save_options::kWidescreen;
+  qr::guest::WidescreenOn() = 0;
+  RendererRelatedInGameController* hud = ControllerHud(k.controller);
+  ShowLayout(k.controller, 35, 0.0f);
   qt::Enter(k, gs::kNewGame);
   QT_EXPECT_TRUE(LayoutComing(k, 40));
-  for (u32 i = 0; i < 10 && qt::Requested(k) == gs::kNoState; ++i) qt::Frame(k, 900);
+  QT_EXPECT_EQ(LayoutHead(k, 40)->duration, kSecond / 2);
+  QT_EXPECT_FALSE(LayoutComing(k, 35));
+  QT_EXPECT_EQ(LayoutHead(k, 35)->duration, kSecond / 2);
+  QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kSecondFadeColour), 0x80102030u);
+  QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kFadeColour), 0x80405060u);
+  hud->pulse_countdown = 0;
+  u32 frames = 0;
+  for (; frames < 10 && qt::Requested(k) == gs::kNoState; ++frames) qt::Frame(k, 900);
+  QT_EXPECT_GE(frames, 5u);  // not before the fade stands shown
   QT_EXPECT_EQ(qt::Requested(k), gs::kMovie);
   QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kMovieNumber), 1);
+  QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kMovieTicks), kSecond / 2);
+  QT_EXPECT_EQ(qr::guest::WidescreenOn(), 1u);
+  QT_EXPECT_EQ(hud->pulse_countdown, kSecond * 15 / 100);
   qt::Frame(k, 10);
   QT_EXPECT_EQ(qt::Requested(k), gs::kStartingPlay);  // no movie controller: over at once
 }
 
 // StartingPlay takes two frames whatever it comes from; then Playing shows its HUD 0.25 s later.
+// Its first frame resumes the world after a load, the credits or a restart; after those and after
+// a cutscene it clears the layout flag (+16 bit 0); always the counted instances. Its second frame
+// hides every group over 0.25 s, hands the cutscene player the controller's cutscene rig (+1152)
+// and empties the three chunk names.
 QT_TEST(FlowStep, StartingPlayTakesTwoFrames) {
-  const u32 from[] = {gs::kWaitingForLoader, gs::kCredits, gs::kWatching, gs::kTitle};
-  for (u32 p : from) {
+  struct Case {
+    u32 from;
+    bool resumes, clears_flag;
+  };
+  static const Case cases[] = {{gs::kWaitingForLoader, true, true}, {gs::kLoadingLevel, true, true},
+                               {gs::kCredits, true, true},          {gs::kRestarting, true, true},
+                               {gs::kWatching, false, true},        {gs::kMovie, false, true},
+                               {gs::kTitle, false, false}};
+  for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
-    qt::Enter(k, p);
+    qt::SeedLibraryRandom(0);
+    qr::guest::GameMovieController() = 0;
+    qr::guest::VideoController() = 0;
+    qt::Enter(k, c.from);
+    u8* player = qt::NewBlock(256);
     qr::guest::GameState() = 3;
+    qr::guest::CountedInstances() = 7;
+    ControllerField<u32>(k.controller, gc::kFlags) |= 1u;
+    GameProgress* progress = ControllerProgress(k.controller);
+    GameString* names[] = {&progress->start_chunk, &progress->second_chunk, &progress->third_chunk};
+    for (GameString* name : names) CopyToString(name, "left");
+    ShowLayout(k.controller, 35, 0.0f);
     qt::Enter(k, gs::kStartingPlay);
+    qr::guest::VideoController() = GuestAddress(player);
     QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
-    QT_EXPECT_EQ(qr::guest::GameState(), p == gs::kWaitingForLoader || p == gs::kCredits ? 4u : 3u);
+    QT_EXPECT_EQ(qr::guest::GameState(), c.resumes ? 4u : 3u);
+    QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kFlags) & 1u, c.clears_flag ? 0u : 1u);
+    QT_EXPECT_EQ(qr::guest::CountedInstances(), 0);
+    QT_EXPECT_TRUE(LayoutComing(k, 35));
     qt::Frame(k, 10);
     QT_EXPECT_EQ(qt::Requested(k), gs::kPlaying);
     QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kPlayingHudDelay), 2250);
+    QT_EXPECT_FALSE(LayoutComing(k, 35));
+    QT_EXPECT_EQ(LayoutHead(k, 35)->duration, kSecond / 4);
+    QT_EXPECT_EQ(*reinterpret_cast<u32*>(player + 248), GuestAddress(k.controller + 1152));
+    qr::guest::VideoController() = 0;
+    for (GameString* name : names) QT_EXPECT_EQ(name->length, 0);
     qr::guest::GameState() = 1;
     qt::Frame(k, 10);
     QT_EXPECT_EQ(qt::Current(k), gs::kPlaying);
@@ -639,6 +861,48 @@ QT_TEST(FlowStep, WatchingStartsTheWorldAndPauses) {
   qt::PadRead(k, false);
   qt::Frame(k, 10);
   QT_EXPECT_EQ(qt::Requested(k), gs::kPaused);
+}
+
+// Button 5 newly pressed in Watching starts a skip of a recorded cutscene, and a skip that starts
+// brings the fade (colours 0 and 8, layout 40 over 0.1 s); another button, a skip already running
+// or a cutscene that refuses the skip shows no fade.
+QT_TEST(FlowStep, WatchingSkipsWithItsFade) {
+  struct Case {
+    const char* label;
+    u32 button;
+    u8 skipping;
+    s32 refused;
+    bool fade;
+  };
+  static const Case cases[] = {{"button 5", 5, 0, -1, true},
+                               {"button 4", 4, 0, -1, false},
+                               {"a skip running", 5, 1, -1, false},
+                               {"a refused cutscene", 5, 0, 3, false}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qr::guest::VideoController() = 0;
+    qr::guest::Colors()[0] = 0x80102030u;
+    qr::guest::Colors()[8] = 0x80405060u;
+    qt::Enter(k, gs::kWatching);
+    CutsceneSkipState& skip = SkipState();
+    ResetSkipRecord();
+    skip.director = 1;
+    skip.skipping = c.skipping;
+    skip.cutscene_site = c.refused;
+    skip.refusal_logged = 1;
+    qt::HoldButtons(k, kButton(c.button));
+    qt::Frame(k, 10);
+    if (qt::Requested(k) != gs::kNoState) QT_FAIL(c.label);
+    if (LayoutComing(k, 40) != c.fade) QT_FAIL(c.label);
+    if (c.fade) {
+      QT_EXPECT_EQ(LayoutHead(k, 40)->duration, kSecond / 10);
+      QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kSecondFadeColour), 0x80102030u);
+      QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kFadeColour), 0x80405060u);
+    }
+    ResetSkipRecord();
+    skip.skipping = 0;
+    skip.director = 0;
+  }
 }
 
 // Every step reads two buttons: the start button (22) newly pressed sets state-word bit 31; button
