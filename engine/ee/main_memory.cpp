@@ -9,10 +9,21 @@
 // Private anonymous pages: zero on first touch, so a fresh memory costs nothing until used, and
 // clearing hands the pages back instead of writing 32 MiB of zeros. With guard pages the whole
 // reservation is mapped inaccessible and without backing store, then the guest bytes opened.
+namespace {
+// A private anonymous mapping at kModuleBase when that range is free, else anywhere.
+void* MapMemory(uint64_t bytes, int prot, int flags) {
+  void* const want = reinterpret_cast<void*>(MainMemory::kModuleBase);
+  void* map = mmap(want, bytes, prot, flags | MAP_FIXED_NOREPLACE, -1, 0);
+  if (map == want) return map;
+  // Taken (or a kernel without MAP_FIXED_NOREPLACE, which takes the address as a hint).
+  if (map != MAP_FAILED) munmap(map, bytes);
+  return mmap(nullptr, bytes, prot, flags, -1, 0);
+}
+}  // namespace
+
 MainMemory::MainMemory() {
 #if QR_MODULE_GUARD_PAGES
-  void* map = mmap(nullptr, kReservation, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                   -1, 0);
+  void* map = MapMemory(kReservation, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE);
   if (map != MAP_FAILED && mprotect(map, kSize, PROT_READ | PROT_WRITE) != 0) {
     munmap(map, kReservation);
     map = MAP_FAILED;
@@ -26,7 +37,7 @@ MainMemory::MainMemory() {
   end_ = begin_ + kSize;
   alloc_end_ = begin_ + kReservation;
 #else
-  void* map = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* map = MapMemory(kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS);
   begin_ = map != MAP_FAILED ? static_cast<uint8_t*>(map) : nullptr;
   if (begin_ == nullptr) {
     std::fputs("[quillrun] fatal: cannot allocate the 32 MiB guest memory\n", stderr);

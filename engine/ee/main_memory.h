@@ -16,6 +16,11 @@ class MainMemory {
  public:
   static constexpr uint32_t kSize = 0x2000000;  // 33,554,432 bytes
   static constexpr uint64_t kReservation = (uint64_t(1) << 33) + 0x10000;  // 8 GiB + 64 KiB
+  // Where a memory is placed when the address is free (the first live memory of a process): the
+  // game module's code addresses its memory at this constant (hle/module/module_abi.h), below
+  // 2 GiB so that it folds into an instruction's displacement, and above the low addresses that
+  // non-PIE programs and benchmark images use. Later memories go anywhere.
+  static constexpr uint64_t kModuleBase = 0x60000000;
 
   MainMemory();
   ~MainMemory();
@@ -34,6 +39,8 @@ class MainMemory {
   // One past the inaccessible guard pages that follow end(); end() when there are none.
   uint8_t* guard_end() const { return alloc_end_; }
   bool guarded() const { return alloc_end_ > end_; }
+  // True when the memory begins at kModuleBase.
+  bool at_module_base() const { return reinterpret_cast<uintptr_t>(begin_) == kModuleBase; }
 
  private:
   uint8_t* begin_ = nullptr;

@@ -70,12 +70,22 @@ alignas(QR_INSTANCE_ALIGN) unsigned char g_instance_store[kInstanceStore];
 bool g_instance_store_used = false;
 }  // namespace
 
+static_assert(MainMemory::kModuleBase == QR_GUEST_BASE, "the module's memory base is one address");
+
 void InstantiateModule(const QrModuleDesc& desc, GameModuleEnv& env, GameModule& module) {
   // Unchecked module accesses are safe only over a memory followed by its guard pages.
   if (guard::kEnabled && (env.main == nullptr || !env.main->guarded() ||
                           env.memory.data != env.main->begin())) {
     std::fputs("[quillrun] fatal: the game module needs a bound guest memory with guard pages\n",
                stderr);
+    std::abort();
+  }
+  // Module code addresses its memory at the constant base.
+  if (env.main == nullptr || !env.main->at_module_base() || env.memory.data != env.main->begin()) {
+    std::fprintf(stderr,
+                 "[quillrun] fatal: the game module needs its guest memory at 0x%llx (another "
+                 "guest memory holds that address, or none is bound)\n",
+                 static_cast<unsigned long long>(QR_GUEST_BASE));
     std::abort();
   }
   if (!wasm_rt_is_initialized()) wasm_rt_init();

@@ -195,11 +195,9 @@ bool qr_call_void_callback(uint32_t index) {
                  index, name.c_str());
     return false;
   }
-  // Table elements take the call context (instance and caller's depth) and the memory's base
-  // (module_abi.h).
+  // Table elements take the call context (instance and caller's depth; module_abi.h).
   const uint32_t depth = wasm_rt_call_stack_depth;
-  reinterpret_cast<void (*)(uintptr_t, uint8_t*)>(e.func)(qr_call_context(e.module_instance, depth),
-                                                          qr_diag_env->memory.data);
+  reinterpret_cast<void (*)(uintptr_t)>(e.func)(qr_call_context(e.module_instance, depth));
   wasm_rt_call_stack_depth = depth;
   return true;
 }

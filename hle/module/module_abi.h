@@ -21,6 +21,11 @@
 #error "QR_MODULE_GUARD_PAGES must be defined by the build"
 #endif
 
+/* The host address of guest address 0: module code addresses its memory at this constant (no
+ * register holds the base, and the sum folds into each access's displacement). The host places the
+ * memory there (MainMemory::kModuleBase) and instantiation refuses a memory anywhere else. */
+#define QR_GUEST_BASE 0x60000000ull
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -30,7 +35,7 @@ extern "C" {
  * QR_DEPTH_BIAS + the call depth of the calling frame in the low bits. A function's own context is
  * its caller's + 1; its depth exceeds WASM_RT_MAX_CALL_STACK_DEPTH exactly when bit QR_DEPTH_OVER
  * is set (trap 10), before the sum can reach the instance's bits. One register carries the instance
- * and the depth. The second argument is the base of the module's memory. */
+ * and the depth; the guest arguments follow it. */
 #define QR_INSTANCE_ALIGN 1024u
 #define QR_DEPTH_OVER 512u
 #define QR_DEPTH_BIAS (QR_DEPTH_OVER - 1u - WASM_RT_MAX_CALL_STACK_DEPTH)
@@ -53,6 +58,14 @@ static inline void* qr_context_instance(uintptr_t context) {
 }
 
 struct Z_env_instance_t;
+
+/* One element of the module's function table as constant data. Post-processing writes the table
+ * that instantiation fills as an array of these (the table never changes after), and indirect
+ * calls take their fast path from it. */
+typedef struct QrTableElem {
+  uint32_t type; /* the element's module type index + 1; 0 for an empty element */
+  wasm_rt_function_ptr_t func;
+} QrTableElem;
 
 /* One exported u32 global of the module (a guest address fixed by the module build). */
 typedef struct QrModuleGlobal {
@@ -92,6 +105,9 @@ typedef struct QrModuleDesc {
   /* export `qr_install_class_tables`: writes the module's ports into the retail class tables in
    * guest memory; null when the module declares none */
   void (*install_class_tables)(void* instance);
+  /* The function table as constant data, element for element the instance's after instantiation. */
+  const QrTableElem* constant_table;
+  uint32_t constant_table_size;
 } QrModuleDesc;
 
 /* The module linked into this executable (the product module or one test module). */

@@ -112,7 +112,7 @@ constexpr LevelFrame kLevelFrames[] = {
 
 // A stored reference to code or to the code's own statics: a method word of a class table holds
 // a function-table index in the module and the native code's address in the native image (linked
-// at 1 GiB), and a pointer to a static holds an address among the module's statics (0x40000 to
+// at 128 MiB), and a pointer to a static holds an address among the module's statics (0x40000 to
 // 0x100000) or among the native program's. The two are the same reference; every other word must
 // be equal.
 bool SameReference(const uint8_t* a, const uint8_t* b, size_t at) {
@@ -122,7 +122,7 @@ bool SameReference(const uint8_t* a, const uint8_t* b, size_t at) {
   std::memcpy(&native_word, b + word, 4);
   const bool module_side = (module_word != 0 && module_word < 0x10000) ||
                            (module_word >= 0x40000 && module_word < kCompareFrom);
-  return module_side && native_word >= 0x40000000u && native_word < 0x50000000u;
+  return module_side && native_word >= 0x8000000u && native_word < 0x10000000u;
 }
 
 // The first address above kCompareFrom where the two images differ otherwise than in such a

@@ -46,6 +46,11 @@ set(QR_GUEST_MAP ${PROJECT_SOURCE_DIR}/game/guest_map.h)
 # Parts of the guest map in their own files, read with it by the post-link check.
 set(QR_GUEST_MAP_PARTS ${PROJECT_SOURCE_DIR}/game/guest_map_script_classes.h)
 
+# The level of a release build's translated C (test modules' at -O1, below): the wasm32 compile's
+# and the benchmarks' native side's, so that the module-against-native figures compare like with
+# like; gcc's -O3 on that C runs the chunk streaming about 0.03 nearer native than -O2.
+set(QR_MODULE_C_LEVEL -O3)
+
 # Module code: freestanding C++20 for wasm32, no exceptions, no RTTI, no fused multiply-add. Ports
 # read guest records through casts and rely on the console's wrapping arithmetic, and guest
 # address 0 is ordinary memory: no type-based aliasing, wrapping signed overflow, null checks kept.
@@ -282,10 +287,13 @@ function(qr_game_module target)
   target_link_libraries(${target} PUBLIC qr_module)
   # The console's float rules on the host: honour the thread's rounding mode, never fuse.
   # A test module's translated code is compiled at -O1: about 40% less compile time for code that
-  # runs the tests once; the product keeps the release level.
+  # runs the tests once. The product's (and the benchmarks') at ${QR_MODULE_C_LEVEL}, the level of
+  # the wasm32 compile and of the benchmarks' native side (docs/module.md, "Current figures").
   set(c_options -frounding-math -ffp-contract=off -fno-fast-math -w)
   if(A_TEST)
     list(APPEND c_options $<$<CONFIG:Release>:-O1>)
+  else()
+    list(APPEND c_options $<$<CONFIG:Release>:${QR_MODULE_C_LEVEL}>)
   endif()
   # The AddressSanitizer build leaves the translated C uninstrumented: its guest accesses are
   # checked explicitly against a plain mapping the sanitizer does not track, and the faults that
@@ -398,5 +406,7 @@ function(qr_native_game_code consumer)
   endforeach()
   set_source_files_properties(${objs} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
   target_sources(${consumer} PRIVATE ${objs})
-  target_link_options(${consumer} PRIVATE -no-pie -Wl,-Ttext-segment=0x40000000)
+  # Below 4 GiB for the 32-bit pointers, above the guest image, and low enough that the heap's
+  # randomised start (up to 1 GiB past the program) stays below the module's memory (0x60000000).
+  target_link_options(${consumer} PRIVATE -no-pie -Wl,-Ttext-segment=0x8000000)
 endfunction()

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Post-processing of the C that wasm2c wrote for a game module.
 
-  - Indirect calls: the fast path stays one bounds check and one type comparison; everything else
-    goes to a per-type slow path that compares the types' identities and, when they differ, reaches
+  - Indirect calls: the fast path is one bound check and one type comparison against the function
+    table as constant data (the table never changes after instantiation); everything else goes to
+    a per-type slow path that compares the types' identities and, when they differ, reaches
     the mismatch hook (where the adapted call of the element by its own type belongs) instead of
     wasm2c's plain trap.
   - Every module function takes its caller's call context (qr_caller: the instance's address with
-    the call depth in its low bits, module_abi.h) and the memory's base (qr_mem) in place of the
-    instance; imports and host-side callers meet the depth in wasm_rt_call_stack_depth.
+    the call depth in its low bits, module_abi.h) in place of the instance, and addresses the
+    memory at the constant QR_GUEST_BASE; imports and host-side callers meet the depth in
+    wasm_rt_call_stack_depth.
   - The module runtime's ABI header is included (it refuses a configuration without explicit bounds
     checks or without the call-depth limit).
   - A module descriptor (qr_game_module) is appended: instance size, instantiation, the table, the
@@ -31,16 +33,72 @@ import zlib
 
 C_TYPES = {"WASM_RT_I32": "u32", "WASM_RT_I64": "u64", "WASM_RT_F32": "f32", "WASM_RT_F64": "f64"}
 
-NEW_CALL_INDIRECT = r"""/* Indirect calls (post-processed): a bounds check and a type-id comparison on the fast path; the
- * per-type slow path qr_indirect_slow_<ft> handles bad indices and differing types. Every element
- * is a function of this module (its table is filled by its own element segments only, none of them
- * an import), so its instance is the caller's and it takes the caller's context and memory. */
+NEW_CALL_INDIRECT = r"""/* Indirect calls (post-processed). The module's one function table is filled at instantiation by
+ * its own element segments and never changed after (post-processing refuses a module that could),
+ * so its contents are known here: qr_table holds each element's function and its module type + 1
+ * (0: no function) as constant data (QrTableElem, module_abi.h). The fast path is a bound check
+ * against the constant size and one comparison with the call site's constant type; the per-type
+ * slow path qr_indirect_slow_<ft> handles bad indices and differing types over the instance's
+ * table. Every element is a function of this module (none an import), so its instance is the
+ * caller's and it takes the caller's context. */
 #define CALL_INDIRECT(table, t, ft, x, inst, ...)                                  \
-  (LIKELY((x) < table.size && table.data[x].func_type == func_types[ft] &&         \
-          table.data[x].func)                                                      \
-       ? ((t)table.data[x].func)(qr_ctx, qr_mem, ##__VA_ARGS__)                    \
-       : qr_indirect_slow_##ft(&table, x, qr_ctx, qr_mem, ##__VA_ARGS__))
+  (LIKELY((x) < QR_TABLE_SIZE && qr_table[x].type == (ft) + 1u)                    \
+       ? ((t)qr_table[x].func)(qr_ctx, ##__VA_ARGS__)                            \
+       : qr_indirect_slow_##ft(&table, x, qr_ctx, ##__VA_ARGS__))
 """
+
+TABLE_ALLOC = re.compile(r"^  wasm_rt_allocate_funcref_table\(&instance->(\w+), (\d+), (\d+)\);$", re.M)
+TABLE_INIT = re.compile(r"^  funcref_table_init\(&instance->(\w+), (\w+), (\d+), (\d+)u?, (\d+), (\d+), "
+                        r"instance, func_types\);$", re.M)
+SEGMENT_ENTRY = re.compile(r"^  \{(\d+), \(wasm_rt_function_ptr_t\)&(w2c_\w+), (\d+)\},$")
+
+
+def constant_table(c):
+    """The function table as instantiation leaves it, as constant data (qr_table): its one table's
+    size and, per element, the function and its module type. Refuses a module whose table could
+    differ from that at run time (several tables, a growable one, element segments applied or
+    elements changed by code)."""
+    allocs = TABLE_ALLOC.findall(c)
+    if len(allocs) != 1:
+        raise Fail(f"{len(allocs)} function tables (the constant table needs exactly one)")
+    name, initial, maximum = allocs[0]
+    if initial != maximum:
+        raise Fail("the function table can grow (the constant table needs a fixed size)")
+    size = int(initial)
+    inits = TABLE_INIT.findall(c)
+    # Code may name the table only to call through it (table.get, .set, .grow, .fill, .copy and
+    # .init would each name it otherwise).
+    call = re.compile(r"CALL_INDIRECT\(instance->" + name + r", |instance->" + name +
+                      r"\.data\[w2c_i\d+\]\.module_instance")
+    for fm in FUNC_DEF.finditer(c):
+        end = c.index("\n}\n", fm.end())
+        if name in call.sub("", c[fm.end():end]):
+            raise Fail(f"{fm.group(1)} uses the function table other than to call through it "
+                       "(the constant table needs one that never changes)")
+    elems = {}
+    for table, segment, seg_size, dest, src, n in inits:
+        if table != name:
+            raise Fail(f"element segment {segment} fills another table")
+        m = re.search(r"^static const wasm_elem_segment_expr_t " + segment + r"\[\] = \{\n((?:.*\n)*?)\};$",
+                      c, re.M)
+        if not m:
+            raise Fail(f"element segment {segment} not found (unexpected wasm2c output)")
+        entries = []
+        for line in m.group(1).rstrip("\n").split("\n"):
+            e = SEGMENT_ENTRY.match(line)
+            if not e or e.group(3) != "0":
+                raise Fail(f"unreadable element of {segment}: {line.strip()}")
+            entries.append((int(e.group(1)), e.group(2)))
+        dest, src, n = int(dest), int(src), int(n)
+        if len(entries) != int(seg_size) or src + n > len(entries) or dest + n > size:
+            raise Fail(f"element segment {segment} does not fit its table")
+        for i in range(n):
+            elems[dest + i] = entries[src + i]
+    body = [f"const QrTableElem qr_table[QR_TABLE_SIZE] = {{"]
+    body += [f"  [{i}] = {{{t + 1}u, (wasm_rt_function_ptr_t)&{f}}}," for i, (t, f) in sorted(elems.items())]
+    body.append("};")
+    return size, "\n".join(body) + "\n"
+
 
 # Exports the host looks up by name: (C return type, parameter types after the instance).
 KNOWN_EXPORTS = {
@@ -163,7 +221,7 @@ def slow_paths(types):
         ret = results[0] if results else "void"
         args = "".join(f", {t} a{i}" for i, t in enumerate(params))
         names = "".join(f", a{i}" for i in range(len(params)))
-        fptr = f"{ret} (*)(uintptr_t, u8*{''.join(', ' + t for t in params)})"
+        fptr = f"{ret} (*)(uintptr_t{''.join(', ' + t for t in params)})"
         ret_kw = "return " if ret != "void" else ""
         if adaptable(params):
             _, stores = register_moves(params)
@@ -183,13 +241,13 @@ def slow_paths(types):
                 f"}}\n")
         out.append(adapter)
         out.append(
-            f"static __attribute__((noinline, unused)) {ret} qr_indirect_slow_{n}(wasm_rt_funcref_table_t* table, u32 x, uintptr_t qr_ctx, u8* qr_mem{args}) {{\n"
+            f"static __attribute__((noinline, unused)) {ret} qr_indirect_slow_{n}(wasm_rt_funcref_table_t* table, u32 x, uintptr_t qr_ctx{args}) {{\n"
             f"  if (!qr_indirect_types_eq(table, func_types[{n}], x)) {{\n"
             f"    wasm_rt_call_stack_depth = qr_context_depth(qr_ctx); /* the runtime calls the element from the host */\n"
             f"    {ret_kw}qr_adapt_{n}(table, x{names});\n"
             f"    {'return;' if ret == 'void' else ''}\n"
             f"  }}\n"
-            f"  {ret_kw}(({fptr})table->data[x].func)(qr_ctx, qr_mem{names});\n"
+            f"  {ret_kw}(({fptr})table->data[x].func)(qr_ctx{names});\n"
             f"}}\n")
     return "\n".join(out)
 
@@ -201,18 +259,17 @@ def eabi_dispatch(types):
     out = ["static u64 qr_desc_eabi_call_at(wasm_rt_funcref_table_t* table, u32 x, const u64* ints, const f32* floats, u32 qr_depth) {",
            "  const wasm_rt_funcref_t* e = &table->data[x];",
            "  const uintptr_t qr_ctx = qr_call_context(e->module_instance, qr_depth);",
-           "  u8* const qr_mem = ((Z_game_instance_t*)e->module_instance)->Z_envZ_memory->data;",
-           "  (void)ints; (void)floats; (void)qr_ctx; (void)qr_mem;"]
+           "  (void)ints; (void)floats; (void)qr_ctx;"]
     for n in sorted(types):
         if not plain(types, n):
             continue
         params, results = types[n]
         ret = results[0] if results else "void"
-        fptr = f"{ret} (*)(uintptr_t, u8*{''.join(', ' + t for t in params)})"
+        fptr = f"{ret} (*)(uintptr_t{''.join(', ' + t for t in params)})"
         out.append(f"  if (e->func_type == func_types[{n}]) {{")
         if adaptable(params):
             takes, _ = register_moves(params)
-            call = f"(({fptr})e->func)(qr_ctx, qr_mem{''.join(', ' + t for t in takes)})"
+            call = f"(({fptr})e->func)(qr_ctx{''.join(', ' + t for t in takes)})"
             out.append(f"    {pack_result(ret, call)}")
         else:
             out.append(f"    qr_eabi_refused({n});")
@@ -377,15 +434,18 @@ GUEST_ACCESS_CALL = re.compile(
     r"(?=\(u64\)\(w2c_i\d+\)(?: \+ \d+u?)?[,)])")
 FIXED_MEMORY = r"""
 /* Loads and stores of the module's memory (post-processed). The memory is the one MainMemory of
- * 32 MiB (imported with initial = maximum, never grown, never moved), so its base is handed from
- * caller to callee as an argument (qr_mem), which no store can alias. No barrier follows a load,
- * so the host compiler may fold it into its use.
+ * 32 MiB (imported with initial = maximum, never grown, never moved) at the constant host address
+ * QR_GUEST_BASE (module_abi.h; instantiation refuses a memory elsewhere): no register holds the
+ * base, no store can alias it, and base plus an access's constant offset folds into the
+ * instruction's displacement. No barrier follows a load, so the host compiler may fold it into its
+ * use.
  * With QR_MODULE_GUARD_PAGES the memory is followed by inaccessible guard pages covering every
  * address an access can form (a u32 value plus a u32 offset, plus 8 bytes): there is no explicit
  * check, and a fault there in module code (section qr_module_code) is trap OOB, raised by the
  * runtime's fault handler. Otherwise each address is checked against the constant size: the same
  * trap and code as wasm2c's check, without reloading the memory record after every store. */
 #define QR_GUEST_BYTES 0x2000000ull
+#define qr_mem ((u8*)QR_GUEST_BASE)
 #define QR_MODULE_CODE __attribute__((section("qr_module_code")))
 #if QR_MODULE_GUARD_PAGES
 #define QR_GUEST_CHECK(addr, bytes)
@@ -459,35 +519,33 @@ INDIRECT_TYPE = re.compile(r"(CALL_INDIRECT\([^,]+, [\w ]+\(\*\)\()void\*")
 
 
 def depth_body(body):
-    """The call context and the memory as arguments: a module function receives its caller's
-    context (qr_caller: the instance and the caller's depth, module_abi.h) and the memory's base
-    (qr_mem), traps when its own depth exceeds the limit, and passes its own context and the base to
-    what it calls. Imports see the depth in wasm_rt_call_stack_depth, stored just before each
-    import call."""
+    """The call context as an argument: a module function receives its caller's context
+    (qr_caller: the instance and the caller's depth, module_abi.h), traps when its own depth exceeds
+    the limit, and passes its own context to what it calls. Imports see the depth in
+    wasm_rt_call_stack_depth, stored just before each import call."""
     body, n = re.subn(r"^  FUNC_PROLOGUE;$", "  " + DEPTH_PROLOGUE, body, flags=re.M)
     if n != 1:
         raise Fail("a function without its depth prologue (unexpected wasm2c output)")
     body = "\n".join(l for l in body.split("\n") if l.strip() != "FUNC_EPILOGUE;")
-    body = DIRECT_CALL.sub(r"\1(qr_ctx, qr_mem", body)
+    body = DIRECT_CALL.sub(r"\1(qr_ctx", body)
     body = IMPORT_CALL.sub(r"(wasm_rt_call_stack_depth = qr_context_depth(qr_ctx), *\1)(", body)
     if re.search(r"(?<!\*)\bZ_envZ_\w+\(", body):
         raise Fail("an import called other than through its pointer (unexpected wasm2c output)")
-    body = INDIRECT_TYPE.sub(r"\1uintptr_t, u8*", body)
+    body = INDIRECT_TYPE.sub(r"\1uintptr_t", body)
     return body
 
 
 EXPORT_CALL = re.compile(r"^  return (w2c_\w+)\(instance((?:, [^()]*)?)\);$")
-HOST_ARGS = "qr_call_context(instance, {depth}), instance->Z_envZ_memory->data"
+HOST_ARGS = "qr_call_context(instance, {depth})"
 
 
 def depth_boundaries(c):
-    """Module functions take the call context and the memory's base in place of the instance;
-    host-side callers (export wrappers, the start function) pass the host's depth and give it
-    back."""
-    c = re.sub(r"^(static [\w\s\*]+? w2c_\w+\()Z_game_instance_t\*(?=[,)])", r"\1uintptr_t, u8*", c,
+    """Module functions take the call context in place of the instance; host-side callers (export
+    wrappers, the start function) pass the host's depth and give it back."""
+    c = re.sub(r"^(static [\w\s\*]+? w2c_\w+\()Z_game_instance_t\*(?=[,)])", r"\1uintptr_t", c,
                flags=re.M)
     c = re.sub(r"^(static QR_MODULE_CODE [\w\s\*]+? w2c_\w+\()Z_game_instance_t\* instance(?=[,)])",
-               r"\1uintptr_t qr_caller, u8* qr_mem", c, flags=re.M)
+               r"\1uintptr_t qr_caller", c, flags=re.M)
     out = []
     lines = c.split("\n")
     ret = None
@@ -569,9 +627,15 @@ def f32_hex_literal(m):
 
 def process(c, h, header_name, stable_header, display_name):
     # 1. Indirect calls.
-    c, n = re.subn(r"#define CALL_INDIRECT\(.*?\n(?:.*\\\n)*.*\n", lambda m: NEW_CALL_INDIRECT, c, count=1)
+    table_size, table_data = constant_table(c)
+    call_indirect = NEW_CALL_INDIRECT + (f"#define QR_TABLE_SIZE {table_size}u\n"
+                                         "extern const QrTableElem qr_table[QR_TABLE_SIZE];\n")
+    c, n = re.subn(r"#define CALL_INDIRECT\(.*?\n(?:.*\\\n)*.*\n", lambda m: call_indirect, c, count=1)
     if n != 1:
         raise Fail("CALL_INDIRECT macro not found (unexpected wasm2c output)")
+    c, n = re.subn(r"^(?=static void init_tables\()", lambda m: table_data + "\n", c, count=1, flags=re.M)
+    if n != 1:
+        raise Fail("init_tables not found (unexpected wasm2c output)")
     types = func_types(c)
     m = re.search(r"^static bool s_module_initialized", c, re.M)
     if not m:
@@ -590,7 +654,7 @@ def process(c, h, header_name, stable_header, display_name):
     # value narrows exactly in any mode.
     c = F32_CONSTANT.sub(f32_hex_literal, c)
 
-    # Loads and stores of the module's one memory address it from the base argument.
+    # Loads and stores of the module's one memory address it at the constant base.
     c = fixed_memory(c)
     # Table elements are called with the depth argument, which only module functions take.
     if re.search(r"\(wasm_rt_function_ptr_t\)(?!&w2c_)", c):
@@ -689,7 +753,7 @@ def process(c, h, header_name, stable_header, display_name):
     iref = "qr_desc_imports" if imports else "NULL"
     lines += head
     lines.append(f"  {gref}, {len(globals_)}, qr_desc_eabi_call, {iref}, {len(imports)}, "
-                 f"{slots['qr_install_class_tables']}}};")
+                 f"{slots['qr_install_class_tables']}, qr_table, QR_TABLE_SIZE}};")
     return c + "\n".join(lines) + "\n"
 
 

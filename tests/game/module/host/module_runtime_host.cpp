@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "game/guest_map.h"
 #include "hle/module/game_fiber.h"
@@ -89,6 +90,55 @@ TEST(Instances, ASecondLiveInstanceIsAlignedForTheCallContext) {
   qr::FreeModule(first);
   qr::Env() = GameModuleEnv{};
   qr_diag_env = nullptr;
+}
+
+// Indirect calls take their fast path from the function table as constant data, written by
+// post-processing from the module's element segments: element for element it must be what
+// instantiation puts in the instance's table, and one type index one registered type.
+TEST(Instances, TheConstantTableIsTheTableInstantiationFills) {
+  MainMemory memory;
+  qr::Env() = GameModuleEnv{};
+  qr::BindMainMemory(qr::Env(), memory);
+  GameModule module;
+  qr::InstantiateModule(qr_game_module, qr::Env(), module);
+  const wasm_rt_funcref_table_t* table = module.table();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(qr_game_module.constant_table_size, table->size);
+  std::map<uint32_t, uint32_t> ids;  // constant type -> the instance's type id
+  uint32_t filled = 0;
+  for (uint32_t i = 0; i < table->size; ++i) {
+    const QrTableElem& constant = qr_game_module.constant_table[i];
+    const wasm_rt_funcref_t& element = table->data[i];
+    EXPECT_EQ(reinterpret_cast<void*>(constant.func), reinterpret_cast<void*>(element.func))
+        << "element " << i;
+    if (constant.type == 0) continue;
+    ++filled;
+    const auto [at, fresh] = ids.emplace(constant.type, element.func_type);
+    if (!fresh) EXPECT_EQ(at->second, element.func_type) << "element " << i;
+  }
+  EXPECT_GT(filled, 10u);
+  EXPECT_GE(ids.size(), 2u);
+  qr::FreeModule(module);
+  qr::Env() = GameModuleEnv{};
+  qr_diag_env = nullptr;
+}
+
+// Module code addresses its memory at a constant: the first memory takes that address, and a
+// module over any other memory is refused with its line.
+TEST(InstancesDeathTest, AModuleOverAMemoryAwayFromTheConstantBaseIsRefused) {
+  MainMemory first, second;
+  EXPECT_TRUE(first.at_module_base());
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(first.begin()), uintptr_t(QR_GUEST_BASE));
+  EXPECT_FALSE(second.at_module_base());
+  EXPECT_DEATH(
+      {
+        qr::Env() = GameModuleEnv{};
+        qr::BindMainMemory(qr::Env(), second);
+        GameModule module;
+        qr::InstantiateModule(qr_game_module, qr::Env(), module);
+      },
+      "the game module needs its guest memory at 0x60000000");
+  qr::Env() = GameModuleEnv{};
 }
 
 // The stack overflow runs the data stack down to guest 0 and past it.
