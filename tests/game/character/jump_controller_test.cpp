@@ -697,7 +697,8 @@ QT_TEST(JumpController, UnderALowCeiling) {
 // at 1005, 2222 and 3333: the state it rises in, the air turn limit (+16: kind 3 a fifth of
 // property 6, truncated: 201), the take-off speed (+8: 16, 10.0, 20, 24, the controller's own, 38),
 // the air speed (+12: 15, 15, 19, 23, 15, none), the rising gravity (17, 17, 21, 25, the
-// controller's own, 39), the event, and the second jump (0x1000) and air action (0x2000) allowed;
+// controller's own, 39), the event, and the second jump (0x1000) and air action (0x2000) allowed,
+// both cleared first (spinning or in the partner pose there is no event and neither is allowed);
 // any other kind starts nothing and changes nothing.
 QT_TEST(JumpController, StartJumpOfEachKind) {
   constexpr s32 kNone = -1;
@@ -705,23 +706,26 @@ QT_TEST(JumpController, StartJumpOfEachKind) {
     const char* label;
     s32 kind;
     u32 requests;  // bits set on the body
+    u8 mode;
     s32 state, turn;
     f32 speed, air, gravity;
     u32 event, allowed;
   } cases[] = {
-      {"kind 2", 2, 0, 1, 1005, 10.0f, 3.0f, 20.0f, 23, 0x3000},
-      {"kind 3", 3, 0, 2, 201, 10.0f, 3.0f, 20.0f, 23, 0},
-      {"kind 4", 4, 0, 3, 2222, 8.0f, 2.0f, 16.0f, 25, 0x2000},
-      {"kind 5", 5, 0, 4, 3333, 12.0f, 4.5f, 24.0f, 23, 0x2000},
-      {"kind 6", 6, 0, 5, 1005, 6.0f, 3.0f, 7.0f, 23, 0x3000},
-      {"kind 6 co-op linked: a fifth of the turn", 6, 0x400000, 5, 201, 6.0f, 3.0f, 7.0f, 23, 0x3000},
-      {"kind 10", 10, 0, 13, 0, 9.0f, 0.0f, 18.0f, 32, 0},
-      {"kind 0", 0, 0, kNone, 0, 0, 0, 0, 0, 0},
-      {"kind 1", 1, 0, kNone, 0, 0, 0, 0, 0, 0},
-      {"kind 7", 7, 0, kNone, 0, 0, 0, 0, 0, 0},
-      {"kind 8", 8, 0, kNone, 0, 0, 0, 0, 0, 0},
-      {"kind 9", 9, 0, kNone, 0, 0, 0, 0, 0, 0},
-      {"kind 11", 11, 0, kNone, 0, 0, 0, 0, 0, 0},
+      {"kind 2", 2, 0, 3, 1, 1005, 10.0f, 3.0f, 20.0f, 23, 0x3000},
+      {"kind 3", 3, 0, 3, 2, 201, 10.0f, 3.0f, 20.0f, 23, 0},
+      {"kind 4", 4, 0, 3, 3, 2222, 8.0f, 2.0f, 16.0f, 25, 0x2000},
+      {"kind 5", 5, 0, 3, 4, 3333, 12.0f, 4.5f, 24.0f, 23, 0x2000},
+      {"kind 6", 6, 0, 3, 5, 1005, 6.0f, 3.0f, 7.0f, 23, 0x3000},
+      {"kind 6 co-op linked: a fifth of the turn", 6, 0x400000, 3, 5, 201, 6.0f, 3.0f, 7.0f, 23, 0x3000},
+      {"kind 2 spinning: no event, nothing allowed", 2, 0, 6, 1, 1005, 10.0f, 3.0f, 20.0f, 0, 0},
+      {"kind 6 in the partner pose: the same", 6, 0, 10, 5, 1005, 6.0f, 3.0f, 7.0f, 0, 0},
+      {"kind 10", 10, 0, 3, 13, 0, 9.0f, 0.0f, 18.0f, 32, 0},
+      {"kind 0", 0, 0, 3, kNone, 0, 0, 0, 0, 0, 0},
+      {"kind 1", 1, 0, 3, kNone, 0, 0, 0, 0, 0, 0},
+      {"kind 7", 7, 0, 3, kNone, 0, 0, 0, 0, 0, 0},
+      {"kind 8", 8, 0, 3, kNone, 0, 0, 0, 0, 0, 0},
+      {"kind 9", 9, 0, 3, kNone, 0, 0, 0, 0, 0, 0},
+      {"kind 11", 11, 0, 3, kNone, 0, 0, 0, 0, 0, 0},
   };
   for (const auto& k : cases) {
     Jumper j = NewJumper();
@@ -729,8 +733,9 @@ QT_TEST(JumpController, StartJumpOfEachKind) {
     for (const auto& a : angles) StoreInstanceFlagInHolder(j.o.holder, static_cast<u32>(a[0]), &a[1]);
     StoreInstanceFloatInHolder(j.o.holder, 23, 4.5f);
     j.b->requests |= k.requests;
+    j.b->base.events = (j.b->base.events & ~0xFFu) | k.mode;
     j.b->state |= 0x4u;  // on the ground
-    j.c->state &= ~0x3000u;
+    j.c->state |= 0x3000u;
     j.c->word_8 = __builtin_bit_cast(u32, 6.0f);
     j.c->gravity = 7.0f;
     j.c->value_16 = 77;
@@ -740,30 +745,43 @@ QT_TEST(JumpController, StartJumpOfEachKind) {
     bool ok = state == k.state;
     if (k.state == kNone) {
       ok = ok && Speed(j) == 6.0f && j.c->gravity == 7.0f && j.c->value_16 == 77 && j.c->value_12 == 7.5f &&
-           EventCount(j) == 0 && (j.b->state & 0x4u) != 0;
+           EventCount(j) == 0 && (j.b->state & 0x4u) != 0 && (j.c->state & 0x3000u) == 0x3000u;
     } else {
       ok = ok && j.c->value_16 == k.turn && Speed(j) == k.speed && j.c->value_12 == k.air &&
            j.c->gravity == k.gravity && Gravity(j) == k.gravity && LastEvent(j) == k.event &&
+           EventCount(j) == (k.event != 0 ? 1u : 0u) &&
            (j.c->state & 0x3000u) == k.allowed && (j.b->state & 0x4u) == 0;
     }
     if (!ok) QT_FAIL(k.label);
   }
-  // Without a take-off speed: kind 6 unscaled falls at once (the fall of kind 6: state 19, the plain
-  // fall's gravity); scaled, or any other kind, starts nothing.
+  // A take-off speed within 5e-5 of 0, either side, is none: kind 6 unscaled then falls at once
+  // (the fall of kind 6: state 19, the plain fall's gravity); scaled, or any other kind, it starts
+  // nothing. Just past it, either side, a jump starts.
+  const f32 eps = gm::Bits(0x3851B717u);
   const struct {
-    s32 kind, scale, state;
+    const char* label;
+    s32 kind, scale;
+    f32 speed;
+    s32 state;
     f32 gravity;
-  } still[] = {{6, 0, 19, 20.0f}, {6, 1, kNone, 7.0f}, {2, 0, kNone, 7.0f}};
+  } still[] = {{"kind 6 without a speed falls", 6, 0, 0.0f, 19, 20.0f},
+               {"kind 6 scaled: nothing", 6, 1, 0.0f, kNone, 7.0f},
+               {"kind 2 without a speed: nothing", 2, 0, 0.0f, kNone, 7.0f},
+               {"kind 2 at 5e-5: nothing", 2, 0, eps, kNone, 7.0f},
+               {"kind 2 at -5e-5: nothing", 2, 0, -eps, kNone, 7.0f},
+               {"kind 2 at 1e-4", 2, 0, 1e-4f, 1, 20.0f},
+               {"kind 2 at -1e-4", 2, 0, -1e-4f, 1, 20.0f}};
   for (const auto& k : still) {
     Jumper j = NewJumper();
-    StoreInstanceFloatInHolder(j.o.holder, 16, 0.0f);
-    j.c->word_8 = 0;
+    StoreInstanceFloatInHolder(j.o.holder, 16, k.speed);
+    j.c->word_8 = __builtin_bit_cast(u32, k.speed);
     j.c->gravity = 7.0f;
     j.b->state |= 0x4u;
     TimeClock clock{1, 1000, 300};
-    QT_EXPECT_EQ(FUN_00148940(j.c, &clock, k.kind, 0, k.scale), k.state);
-    QT_EXPECT_EQ(j.c->gravity, k.gravity);
-    QT_EXPECT_EQ(j.b->state & 0x4u, 0x4u);
+    const bool ground = k.state == kNone || k.state == 19;
+    const bool ok = FUN_00148940(j.c, &clock, k.kind, 0, k.scale) == k.state && j.c->gravity == k.gravity &&
+                    ((j.b->state & 0x4u) != 0) == ground;
+    if (!ok) QT_FAIL(k.label);
   }
   // A scaled second jump (kind 4, property 20 at 8) late in a fall of d = 3000 ticks loses half its
   // speed times the share of the fall gone, and no more than half: at 0, 1500, 3000 and 6000 ticks.
