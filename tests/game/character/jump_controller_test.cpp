@@ -280,23 +280,27 @@ QT_TEST(JumpController, GroundJumpKindsByPoseAndTuning) {
 }
 
 QT_TEST(JumpController, AirActionsOnTheSecondInput) {
+  // The gun jump lasts float property 37 (0.5 s: 4500 ticks; a single tick is one too).
   struct Case {
     const char* label;
     s32 type;
     u32 rounds;
-    u32 pending, event, rounds_left;
+    f32 seconds;  // property 37
+    u32 pending, event, rounds_left, phase;
   } cases[] = {
-      {"gun jump with 7 rounds", 1, 7, 12, 31, 2},
-      {"gun jump with 3 rounds: refused and emptied", 1, 3, 20, 108, 0},
+      {"gun jump with 7 rounds", 1, 7, 0.5f, 12, 31, 2, 4500},
+      {"gun jump with 3 rounds: refused and emptied", 1, 3, 0.5f, 20, 108, 0, 4500},
+      {"gun jump of one tick", 1, 7, 1.5f / 9000.0f, 12, 31, 2, 1},
   };
   for (const Case& k : cases) {
     Jumper j = NewJumper(k.type, 0.0f);
-    StoreInstanceFloatInHolder(j.o.holder, 37, 0.5f);
+    StoreInstanceFloatInHolder(j.o.holder, 37, k.seconds);
     Gun* g = static_cast<Gun*>(j.x->gun);
     g->counters = (g->counters & ~(0x7Fu << 13)) | (k.rounds << 13);
     GroundJump(j);
     Step(j, 300, false, true, false);
-    if (Pending(j) != k.pending || LastEvent(j) != k.event || ((g->counters >> 13) & 0x7Fu) != k.rounds_left)
+    if (Pending(j) != k.pending || LastEvent(j) != k.event || ((g->counters >> 13) & 0x7Fu) != k.rounds_left ||
+        j.c->words_24[3] != k.phase)
       QT_FAIL(k.label);
   }
   // No air action tuned: refused, and the rise it left at 0 ends at the next update.
