@@ -635,7 +635,8 @@ QT_TEST(JumpController, FallingStateWindows) {
 // Under a ceiling 1 above the feet the standing hull (1.8 high) does not fit and the low one (0.75)
 // does: a crouching character (the body's bit 0x1) does not jump, one not crouching does, and a
 // slide's jump is the plain kind 2 (its event still 22). Under a ceiling at 0.5 neither fits: the
-// kind-7 hover is refused with bit 25 set, which the next rising update clears.
+// kind-7 hover is refused with bit 25 set, which the next rising update clears, and the low hull's
+// push-out is added to the body's move.
 QT_TEST(JumpController, UnderALowCeiling) {
   constexpr f32 kNone = 0.0f;
   const struct {
@@ -669,10 +670,15 @@ QT_TEST(JumpController, UnderALowCeiling) {
   StoreInstanceFloatInHolder(j.o.holder, 31, 0.5f);
   j.c->state = (j.c->state & ~(0x3FFu | 0x3000u | 0x7800000u)) | (16u << 5) | 0x2000u;
   j.c->words_24[1] = j.now + 300;
+  j.b->vectors[0] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   Step(j, 300, false, false, false);
   QT_EXPECT_EQ(Pending(j), 20u);
   QT_EXPECT_EQ(j.c->state & 0x7800000u, 0x2000000u);
   QT_EXPECT_EQ(EventCount(j), 0u);
+  // The low hull is tested with its push-out, which goes into the body's move (out of the plane).
+  QT_EXPECT_EQ(j.b->vectors[0].x, 0.0f);
+  QT_EXPECT_TRUE(j.b->vectors[0].y != 0.0f);
+  QT_EXPECT_EQ(j.b->vectors[0].z, 0.0f);
   // Under the ceiling at 1 the low hull fits: the hover starts (event 27, state 6).
   Jumper h = NewJumper();
   qt::GiveChunkFloor(h.o.context->chunk, 1.0f, 0x00100010u);
