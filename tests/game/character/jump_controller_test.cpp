@@ -8,8 +8,10 @@
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
+#include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/props_holder.h"
+#include "game/instances/reference.h"
 #include "game/objects/playable_character_context.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/objects/character_kit.h"
@@ -629,6 +631,34 @@ QT_TEST(JumpController, FallingStateWindows) {
     j.c->words_24[1] = static_cast<u32>(second_input ? entry : entry - 10000);
     Step(j, 300, false, false, false);
     QT_EXPECT_EQ(Pending(j), 20u);
+  }
+}
+
+// On the ground the jump is refused while the instance stood on is a character: its character
+// node (class 12) holds its agent at +24. A plain instance, or a character node whose word is 0,
+// allows it.
+QT_TEST(JumpController, StandingOnAnInstance) {
+  enum Under { kPlain, kCharacter, kNodeCleared };
+  const struct {
+    const char* label;
+    Under under;
+    u32 pending;
+  } cases[] = {{"on a plain instance", kPlain, 1},
+               {"on another character", kCharacter, 20},
+               {"on a character node without its agent", kNodeCleared, 1}};
+  for (const auto& k : cases) {
+    Jumper j = NewJumper();
+    Land(j);
+    InstanceContext* under = qt::NewContext(nullptr);
+    if (k.under != kPlain) {
+      under = qt::NewCharacter(0, 128).context;
+      GameNode* node = GetGameNode_(&under->nodes, 12);
+      QT_ASSERT_TRUE(node != nullptr);
+      if (k.under == kNodeCleared) *GuestPointer<u32>(GuestAddress(node) + 24) = 0;
+    }
+    j.x->first_holder = AddReference(under);
+    Step(j, 300, true, false, true);
+    if (Pending(j) != k.pending) QT_FAIL(k.label);
   }
 }
 
