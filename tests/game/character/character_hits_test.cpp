@@ -234,6 +234,36 @@ QT_TEST(CharacterHits, KnockBackBySector) {
   }
 }
 
+// The sector words' edges belong to the inner sector: a source at +x is at -16383 units (a quarter
+// turn right as the angle step gives it, truncated), one at -x at 16383; with an edge moved onto
+// that angle the source is still inside it, one unit further in it is outside.
+QT_TEST(CharacterHits, SectorEdges) {
+  const struct {
+    const char* label;
+    f32 sx;
+    u32 word;  // the sector word moved: 2 behind's low edge, 4 its high edge, 6 the side's low, 8 its high
+    s32 edge;
+    u32 code;
+  } cases[] = {
+      {"+x at the side's low edge: ahead", 5.0f, 6, -16383, 80},
+      {"+x past it: right", 5.0f, 6, -16382, 82},
+      {"+x at behind's low edge: right", 5.0f, 2, -16383, 82},
+      {"+x past it: behind", 5.0f, 2, -16382, 81},
+      {"-x at the side's high edge: ahead", -5.0f, 8, 16383, 80},
+      {"-x past it: left", -5.0f, 8, 16382, 83},
+      {"-x at behind's high edge: left", -5.0f, 4, 16383, 83},
+      {"-x past it: behind", -5.0f, 4, 16382, 81},
+  };
+  for (const auto& k : cases) {
+    SetUp();
+    GuestPointer<s32>(qr::guest::kCharacterAngles)[k.word] = k.edge;
+    PlayableCharacterContext* c = NewVictim(100);
+    FUN_001371f0(c, SourceAt(k.sx, 0.0f));
+    if (LaunchEvent(c) != k.code) QT_FAIL(k.label);
+  }
+  SetUp();
+}
+
 // An explosion of 80 in hurt blink: spared while the port option is on, landing while it is off;
 // outside the blink, and a plain hit of 80 in it, land either way. The option is the product's
 // host answer (host/explosions_host.cpp sets it).
@@ -255,6 +285,8 @@ void ExplosionsOf80(bool option_on) {
     if (k.blinking) CharacterBody(c)->base.events |= kHurtBlink;
     Strike(c, 80, k.flags);
     if (Health(c) != (k.spared ? 100u : 20u)) QT_FAIL(k.label);
+    // A hit that lands is recorded with its kind bits.
+    if (!k.spared && c->common.base.damage.kind != k.flags) QT_FAIL(k.label);
   }
 }
 }  // namespace
