@@ -881,13 +881,13 @@ QT_TEST(JumpController, FootHeightModeAndBodyHeight) {
     s32 moved;
     f32 x, y, z, w;  // the place's position after
   } changes[] = {
-      {"down a quarter", 0.0f, -0.25f, false, 1, 1.0f, 2.25f, 3.0f, 0.5f},
-      {"up 2^-13 from 0.5", 0.5f, 0.0001220703125f, false, 1, 1.0f, 1.9998779296875f, 3.0f, 0.5f},
+      {"down a quarter", 0.0f, -0.25f, false, 1, 1.5f, 2.25f, 3.0f, 0.5f},
+      {"up 2^-13 from 0.5", 0.5f, 0.0001220703125f, false, 1, 1.5f, 1.9998779296875f, 3.0f, 0.5f},
       {"a stale place from its matrix", 0.0f, -0.25f, true, 1, 4.0f, 5.25f, 6.0f, 1.0f},
-      {"5e-5 exactly: no move", 0.0f, eps, true, 0, 1.0f, 2.0f, 3.0f, 0.5f},
-      {"-5e-5 exactly: no move", 0.0f, -eps, false, 0, 1.0f, 2.0f, 3.0f, 0.5f},
-      {"2^-14 moves", 0.0f, 0.00006103515625f, false, 1, 1.0f, 1.99993896484375f, 3.0f, 0.5f},
-      {"2^-15 does not", 0.0f, 0.000030517578125f, false, 0, 1.0f, 2.0f, 3.0f, 0.5f},
+      {"5e-5 exactly: no move", 0.0f, eps, true, 0, 1.5f, 2.0f, 3.0f, 0.5f},
+      {"-5e-5 exactly: no move", 0.0f, -eps, false, 0, 1.5f, 2.0f, 3.0f, 0.5f},
+      {"2^-14 moves", 0.0f, 0.00006103515625f, false, 1, 1.5f, 1.99993896484375f, 3.0f, 0.5f},
+      {"2^-15 does not", 0.0f, 0.000030517578125f, false, 0, 1.5f, 2.0f, 3.0f, 0.5f},
   };
   for (const auto& k : changes) {
     Jumper j = NewJumper();
@@ -895,7 +895,7 @@ QT_TEST(JumpController, FootHeightModeAndBodyHeight) {
     ObjectPlace* place = context->place;
     context->flags &= ~kContextOnMovedList;
     place->flags = (k.stale ? 0x4u : 0u) | 0x102u;
-    place->position = Vector4{1.0f, 2.0f, 3.0f, 0.5f};
+    place->position = Vector4{1.5f, 2.0f, 3.0f, 0.5f};  // x unlike the matrix's w
     place->matrix.m[12] = 4.0f;
     place->matrix.m[13] = 5.0f;
     place->matrix.m[14] = 6.0f;
