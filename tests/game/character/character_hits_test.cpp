@@ -55,12 +55,13 @@ void SetUp() {
 }
 
 // A character of `type` with health `health`, at the origin facing +z, its jump's gravity cleared
-// (the push step writes float property 1 there), its state word 0x32.
+// (the push step writes float property 1 there), its state word 0x333 (a requested state 3 in
+// bits 4-7 between bits the hurt request keeps).
 PlayableCharacterContext* NewVictim(u32 health, s32 type = 0) {
   static const f32 floats[] = {0.0f, kScale};
   PlayableCharacterContext* c = CharacterOf(qt::NewTunedCharacter(type, {nullptr, 0}, {floats, 2}));
   SetHealth(c, health);
-  c->state = 0x32;
+  c->state = 0x333;
   Jump(c)->gravity = 0.0f;
   return c;
 }
@@ -89,16 +90,18 @@ QT_TEST(CharacterHits, BlinkShieldsSmallHits) {
     bool recorded, knocked;
     s32 ticks;
     u32 state;
+    u32 before = 100;  // the health before
   } cases[] = {
-      {"30 in hurt blink does nothing", true, 30, 100, false, false, 123, 0x32},
-      {"49 in hurt blink does nothing", true, 49, 100, false, false, 123, 0x32},
-      {"50 in hurt blink lands", true, 50, 50, true, true, 123, 0x32},
-      {"60 in hurt blink lands, the countdown runs on", true, 60, 40, true, true, 123, 0x32},
-      {"30 outside hurt blink starts a 2 s blink", false, 30, 70, true, true, 18000, 0x12},
-      {"0 is recorded and does nothing else", false, 0, 100, true, false, 123, 0x32},
+      {"30 in hurt blink does nothing", true, 30, 100, false, false, 123, 0x333},
+      {"49 in hurt blink does nothing", true, 49, 100, false, false, 123, 0x333},
+      {"50 in hurt blink lands", true, 50, 50, true, true, 123, 0x333},
+      {"60 in hurt blink lands, the countdown runs on", true, 60, 40, true, true, 123, 0x333},
+      {"30 outside hurt blink starts a 2 s blink", false, 30, 70, true, true, 18000, 0x313},
+      {"0 is recorded and does nothing else", false, 0, 100, true, false, 123, 0x333},
+      {"an odd health: 51 less 50 leaves 1", false, 50, 1, true, true, 18000, 0x313, 51},
   };
   for (const Case& k : cases) {
-    PlayableCharacterContext* c = NewVictim(100);
+    PlayableCharacterContext* c = NewVictim(k.before);
     if (k.blinking) CharacterBody(c)->base.events |= kHurtBlink;
     c->hurt_blink_ticks = 123;
     Strike(c, k.damage, 0, SourceAt(0.0f, -5.0f));
