@@ -15,6 +15,7 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
+#include "game/testkit/objects/starter_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 #include "game/vehicles/vehicle_base.h"
@@ -127,6 +128,10 @@ QT_TEST(CharacterHits, DeathAndTheDead) {
     const bool ok = Health(c) == 0 && c->cleared[0] == 0xFFFFFFFFu && (c->state & kDead) != 0 && !Knocked(c) &&
                     !Blinking(c) && qt::NewestSlot(c->common.base.owner) == 67;
     if (!ok) QT_FAIL(k.label);
+    // The death event names the source, with a start flag of 0.
+    qt::QueuedStarter queued[16] = {};
+    const u32 n = qt::QueuedStarters(c->common.base.owner, queued, 16);
+    if (n == 0 || n > 16 || queued[n - 1].other != source || queued[n - 1].flag != 0) QT_FAIL(k.label);
   }
   // A dead character takes nothing: no record, no event.
   PlayableCharacterContext* c = NewVictim(0);
