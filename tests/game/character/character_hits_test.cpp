@@ -15,6 +15,7 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
+#include "game/testkit/objects/starter_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 #include "game/vehicles/vehicle_base.h"
@@ -55,12 +56,13 @@ void SetUp() {
 }
 
 // A character of `type` with health `health`, at the origin facing +z, its jump's gravity cleared
-// (the push step writes float property 1 there), its state word 0x32.
+// (the push step writes float property 1 there), its state word 0x333 (a requested state 3 in
+// bits 4-7 between bits the hurt request keeps).
 PlayableCharacterContext* NewVictim(u32 health, s32 type = 0) {
   static const f32 floats[] = {0.0f, kScale};
   PlayableCharacterContext* c = CharacterOf(qt::NewTunedCharacter(type, {nullptr, 0}, {floats, 2}));
   SetHealth(c, health);
-  c->state = 0x32;
+  c->state = 0x333;
   Jump(c)->gravity = 0.0f;
   return c;
 }
@@ -89,16 +91,18 @@ QT_TEST(CharacterHits, BlinkShieldsSmallHits) {
     bool recorded, knocked;
     s32 ticks;
     u32 state;
+    u32 before = 100;  // the health before
   } cases[] = {
-      {"30 in hurt blink does nothing", true, 30, 100, false, false, 123, 0x32},
-      {"49 in hurt blink does nothing", true, 49, 100, false, false, 123, 0x32},
-      {"50 in hurt blink lands", true, 50, 50, true, true, 123, 0x32},
-      {"60 in hurt blink lands, the countdown runs on", true, 60, 40, true, true, 123, 0x32},
-      {"30 outside hurt blink starts a 2 s blink", false, 30, 70, true, true, 18000, 0x12},
-      {"0 is recorded and does nothing else", false, 0, 100, true, false, 123, 0x32},
+      {"30 in hurt blink does nothing", true, 30, 100, false, false, 123, 0x333},
+      {"49 in hurt blink does nothing", true, 49, 100, false, false, 123, 0x333},
+      {"50 in hurt blink lands", true, 50, 50, true, true, 123, 0x333},
+      {"60 in hurt blink lands, the countdown runs on", true, 60, 40, true, true, 123, 0x333},
+      {"30 outside hurt blink starts a 2 s blink", false, 30, 70, true, true, 18000, 0x313},
+      {"0 is recorded and does nothing else", false, 0, 100, true, false, 123, 0x333},
+      {"an odd health: 51 less 50 leaves 1", false, 50, 1, true, true, 18000, 0x313, 51},
   };
   for (const Case& k : cases) {
-    PlayableCharacterContext* c = NewVictim(100);
+    PlayableCharacterContext* c = NewVictim(k.before);
     if (k.blinking) CharacterBody(c)->base.events |= kHurtBlink;
     c->hurt_blink_ticks = 123;
     Strike(c, k.damage, 0, SourceAt(0.0f, -5.0f));
@@ -124,6 +128,10 @@ QT_TEST(CharacterHits, DeathAndTheDead) {
     const bool ok = Health(c) == 0 && c->cleared[0] == 0xFFFFFFFFu && (c->state & kDead) != 0 && !Knocked(c) &&
                     !Blinking(c) && qt::NewestSlot(c->common.base.owner) == 67;
     if (!ok) QT_FAIL(k.label);
+    // The death event names the source, with a start flag of 0.
+    qt::QueuedStarter queued[16] = {};
+    const u32 n = qt::QueuedStarters(c->common.base.owner, queued, 16);
+    if (n == 0 || n > 16 || queued[n - 1].other != source || queued[n - 1].flag != 0) QT_FAIL(k.label);
   }
   // A dead character takes nothing: no record, no event.
   PlayableCharacterContext* c = NewVictim(0);
@@ -234,6 +242,36 @@ QT_TEST(CharacterHits, KnockBackBySector) {
   }
 }
 
+// The sector words' edges belong to the inner sector: a source at +x is at -16383 units (a quarter
+// turn right as the angle step gives it, truncated), one at -x at 16383; with an edge moved onto
+// that angle the source is still inside it, one unit further in it is outside.
+QT_TEST(CharacterHits, SectorEdges) {
+  const struct {
+    const char* label;
+    f32 sx;
+    u32 word;  // the sector word moved: 2 behind's low edge, 4 its high edge, 6 the side's low, 8 its high
+    s32 edge;
+    u32 code;
+  } cases[] = {
+      {"+x at the side's low edge: ahead", 5.0f, 6, -16383, 80},
+      {"+x past it: right", 5.0f, 6, -16382, 82},
+      {"+x at behind's low edge: right", 5.0f, 2, -16383, 82},
+      {"+x past it: behind", 5.0f, 2, -16382, 81},
+      {"-x at the side's high edge: ahead", -5.0f, 8, 16383, 80},
+      {"-x past it: left", -5.0f, 8, 16382, 83},
+      {"-x at behind's high edge: left", -5.0f, 4, 16383, 83},
+      {"-x past it: behind", -5.0f, 4, 16382, 81},
+  };
+  for (const auto& k : cases) {
+    SetUp();
+    GuestPointer<s32>(qr::guest::kCharacterAngles)[k.word] = k.edge;
+    PlayableCharacterContext* c = NewVictim(100);
+    FUN_001371f0(c, SourceAt(k.sx, 0.0f));
+    if (LaunchEvent(c) != k.code) QT_FAIL(k.label);
+  }
+  SetUp();
+}
+
 // An explosion of 80 in hurt blink: spared while the port option is on, landing while it is off;
 // outside the blink, and a plain hit of 80 in it, land either way. The option is the product's
 // host answer (host/explosions_host.cpp sets it).
@@ -255,6 +293,8 @@ void ExplosionsOf80(bool option_on) {
     if (k.blinking) CharacterBody(c)->base.events |= kHurtBlink;
     Strike(c, 80, k.flags);
     if (Health(c) != (k.spared ? 100u : 20u)) QT_FAIL(k.label);
+    // A hit that lands is recorded with its kind bits.
+    if (!k.spared && c->common.base.damage.kind != k.flags) QT_FAIL(k.label);
   }
 }
 }  // namespace

@@ -5,13 +5,19 @@
 #include "game/character/jump_controller.h"
 #include "game/core/clock.h"
 #include "game/core/math/vector.h"
+#include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
+#include "game/instances/game_node.h"
+#include "game/instances/instance_context.h"
 #include "game/instances/props_holder.h"
+#include "game/instances/reference.h"
 #include "game/objects/playable_character_context.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/objects/character_kit.h"
+#include "game/testkit/objects/starter_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
 
 namespace {
 
@@ -62,6 +68,12 @@ u32 LastEvent(Jumper& j) {
   u32 slots[16];
   const u32 n = qt::QueuedSlots(j.o.context, slots, 16);
   return n != 0 ? slots[n - 1] : 0;
+}
+// The newest starter queued: its start flag and the instance that asked.
+qt::QueuedStarter Newest(Jumper& j) {
+  qt::QueuedStarter queued[16] = {};
+  const u32 n = qt::QueuedStarters(j.o.context, queued, 16);
+  return n != 0 && n <= 16 ? queued[n - 1] : qt::QueuedStarter{};
 }
 u32 EventCount(Jumper& j) {
   u32 slots[16];
@@ -210,39 +222,44 @@ QT_TEST(JumpController, ApexGravityLastsOneUpdate) {
 }
 
 QT_TEST(JumpController, GroundJumpKindsByPoseAndTuning) {
+  // Co-op linked (either member's bit) without a link record: the ground jump is kind 3, rising in
+  // state 2, with neither a second jump nor an air action; the leader's take-off is 100 (101 with
+  // the alternative take-off bit 0x800), the follower's the plain 23 (24).
   struct Case {
     const char* label;
     u8 mode;
     f32 speed;  // float property 16
+    u32 requests;  // bits set on the body
     u32 pending, event;
     bool air_actions;
   } cases[] = {
-      {"standing", 3, 10.0f, 1, 23, true},
-      {"no take-off speed: no jump", 3, 0.0f, 20, 0, false},
-      {"spinning: no event, no second jump or air action", 6, 10.0f, 1, 0, false},
-      {"partner pose: the same", 10, 10.0f, 1, 0, false},
-      {"sliding (8): kind 5 with event 22", 8, 10.0f, 4, 22, true},
-      {"sliding (12): the same", 12, 10.0f, 4, 22, true},
+      {"standing", 3, 10.0f, 0, 1, 23, true},
+      {"no take-off speed: no jump", 3, 0.0f, 0, 20, 0, false},
+      {"spinning: no event, no second jump or air action", 6, 10.0f, 0, 1, 0, false},
+      {"partner pose: the same", 10, 10.0f, 0, 1, 0, false},
+      {"sliding (8): kind 5 with event 22", 8, 10.0f, 0, 4, 22, true},
+      {"sliding (12): the same", 12, 10.0f, 0, 4, 22, true},
+      {"motion mode 9 is no slide", 9, 10.0f, 0, 1, 23, true},
+      {"nor is 13", 13, 10.0f, 0, 1, 23, true},
+      {"the alternative take-off (0x800): event 24", 3, 10.0f, 0x800, 1, 24, true},
+      {"the bits beside it (0x400, 0x1000): event 23", 3, 10.0f, 0x1400, 1, 23, true},
+      {"sliding with the alternative take-off: still 22", 8, 10.0f, 0x800, 4, 22, true},
+      {"the link's leader: 100", 3, 10.0f, 0x200000, 2, 100, false},
+      {"the link's follower: 23", 3, 10.0f, 0x400000, 2, 23, false},
+      {"the leader's alternative take-off: 101", 3, 10.0f, 0x200800, 2, 101, false},
+      {"the follower's alternative take-off: 24", 3, 10.0f, 0x400800, 2, 24, false},
   };
   for (const Case& k : cases) {
     Jumper j = NewJumper();
     StoreInstanceFloatInHolder(j.o.holder, 16, k.speed);
     Land(j);
     j.b->base.events = (j.b->base.events & ~0xFFu) | k.mode;
+    j.b->requests |= k.requests;
     Step(j, 300, true, false, true);
     const bool air = (j.c->state & 0x3000u) != 0;
     if (Pending(j) != k.pending || LastEvent(j) != k.event || air != k.air_actions) QT_FAIL(k.label);
-  }
-  // Co-op linked (either member's bit) without a link record: the ground jump is kind 3, rising in
-  // state 2, with neither a second jump nor an air action.
-  const u32 members[] = {0x200000u, 0x400000u};
-  for (u32 member : members) {
-    Jumper j = NewJumper();
-    Land(j);
-    j.b->requests |= member;
-    Step(j, 300, true, false, true);
-    QT_EXPECT_EQ(Pending(j), 2u);
-    QT_EXPECT_EQ(j.c->state & 0x3000u, 0u);
+    // Sent with no instance and a start flag of 0.
+    if (k.event != 0 && (Newest(j).flag != 0 || Newest(j).other != nullptr)) QT_FAIL(k.label);
   }
   // With a link record, a link in its carried phase (2 in the low four bits of its word +4) allows
   // no jump; any other phase does.
@@ -265,23 +282,27 @@ QT_TEST(JumpController, GroundJumpKindsByPoseAndTuning) {
 }
 
 QT_TEST(JumpController, AirActionsOnTheSecondInput) {
+  // The gun jump lasts float property 37 (0.5 s: 4500 ticks; a single tick is one too).
   struct Case {
     const char* label;
     s32 type;
     u32 rounds;
-    u32 pending, event, rounds_left;
+    f32 seconds;  // property 37
+    u32 pending, event, rounds_left, phase;
   } cases[] = {
-      {"gun jump with 7 rounds", 1, 7, 12, 31, 2},
-      {"gun jump with 3 rounds: refused and emptied", 1, 3, 20, 108, 0},
+      {"gun jump with 7 rounds", 1, 7, 0.5f, 12, 31, 2, 4500},
+      {"gun jump with 3 rounds: refused and emptied", 1, 3, 0.5f, 20, 108, 0, 4500},
+      {"gun jump of one tick", 1, 7, 1.5f / 9000.0f, 12, 31, 2, 1},
   };
   for (const Case& k : cases) {
     Jumper j = NewJumper(k.type, 0.0f);
-    StoreInstanceFloatInHolder(j.o.holder, 37, 0.5f);
+    StoreInstanceFloatInHolder(j.o.holder, 37, k.seconds);
     Gun* g = static_cast<Gun*>(j.x->gun);
     g->counters = (g->counters & ~(0x7Fu << 13)) | (k.rounds << 13);
     GroundJump(j);
     Step(j, 300, false, true, false);
-    if (Pending(j) != k.pending || LastEvent(j) != k.event || ((g->counters >> 13) & 0x7Fu) != k.rounds_left)
+    if (Pending(j) != k.pending || LastEvent(j) != k.event || ((g->counters >> 13) & 0x7Fu) != k.rounds_left ||
+        j.c->words_24[3] != k.phase)
       QT_FAIL(k.label);
   }
   // No air action tuned: refused, and the rise it left at 0 ends at the next update.
@@ -402,14 +423,14 @@ QT_TEST(JumpController, PartUpdatePublishesTheState) {
     QT_EXPECT_EQ(j.b->base.events & 0xFFu, static_cast<u32>(k.published));
   }
   // A character without a jump controller: the plain fall's gravity, and bits 0x186 cleared (0x8
-  // is left as it was).
+  // and the crouch bit 0x1 are left as they were).
   Jumper j = NewJumper();
   j.x->jump_part = nullptr;
   j.b->reserved = __builtin_bit_cast(u32, 99.0f);
-  j.b->requests |= kPublished;
+  j.b->requests |= kPublished | 0x1u;
   Step(j, 300, false, false, false);
   QT_EXPECT_EQ(Gravity(j), 20.0f);
-  QT_EXPECT_EQ(j.b->requests & kPublished, 0x8u);
+  QT_EXPECT_EQ(j.b->requests & (kPublished | 0x1u), 0x9u);
 }
 
 // The press times: an input above 0 (a half press too) stamps its time only when it was not
@@ -488,6 +509,9 @@ QT_TEST(JumpController, EachAirStateAtTheEndOfItsPhase) {
     Step(j, 300, false, false, k.ground);
     if (State(j) != k.state || Pending(j) != k.pending) QT_FAIL(k.label);
     if (k.event != kAny && LastEvent(j) != static_cast<u32>(k.event)) QT_FAIL(k.label);
+    // The landing's 42 names the character's own instance; the others none.
+    InstanceContext* other = k.event == 42 ? j.o.context : nullptr;
+    if (k.event != kAny && (Newest(j).other != other || Newest(j).flag != 0)) QT_FAIL(k.label);
     if (k.speed != kAny && Speed(j) != k.speed) QT_FAIL(k.label);
     if (k.gravity != kAny && (j.c->gravity != k.gravity || Gravity(j) != k.gravity)) QT_FAIL(k.label);
     const f32* r = j.b->float_requests;
@@ -514,6 +538,53 @@ QT_TEST(JumpController, AirActionOfEachFallingState) {
     QT_EXPECT_EQ(State(j), k.state);
     QT_EXPECT_EQ(Pending(j), k.pending);
     QT_EXPECT_EQ(LastEvent(j), k.event);
+  }
+}
+
+// The rising state's windows (state 1, a rise of 4500 ticks), from the update that entered it less
+// an eighth of the frame (37 of 300 ticks): a jump press from then on is a second jump, event 25,
+// or 26 from 1350 ticks (0.15 s) before the apex on (3113 ticks in); a second press from then on
+// is an air action; the apex comes at 4463 ticks.
+QT_TEST(JumpController, RisingStateWindows) {
+  constexpr s32 kNoPress = -10000;
+  const struct {
+    const char* label;
+    s32 jump_press, second_press;  // ticks after the state's entry
+    s32 update;                    // ticks after the entry of the update looked at
+    u32 pending, event;
+  } cases[] = {
+      {"jump press at the window's start", -37, kNoPress, 0, 3, 25},
+      {"jump press before it", -38, kNoPress, 0, 20, 0},
+      {"jump press 1351 ticks before the apex", 3112, kNoPress, 3200, 3, 25},
+      {"jump press 1350 ticks before the apex", 3113, kNoPress, 3200, 3, 26},
+      {"second press at the window's start", kNoPress, -37, 0, 6, 27},
+      {"second press before it", kNoPress, -38, 0, 20, 0},
+      {"one tick before the apex", kNoPress, kNoPress, 4462, 20, 0},
+      {"the apex", kNoPress, kNoPress, 4463, 16, 0},
+  };
+  for (const auto& k : cases) {
+    Jumper j = NewJumper();
+    StoreInstanceFloatInHolder(j.o.holder, 31, 0.5f);
+    j.c->state = (j.c->state & ~(0x3FFu | 0x3000u)) | (1u << 5) | 0x3000u;
+    j.c->words_24[3] = 4500;
+    const s32 entry = j.now + 300;
+    auto press = [&] {
+      j.c->words_24[0] = static_cast<u32>(entry + k.jump_press);
+      j.c->words_24[1] = static_cast<u32>(entry + k.second_press);
+    };
+    if (k.update == 0) press();
+    Step(j, 300, false, false, false);
+    if (k.update != 0) {
+      // Up to a frame before, then the frame of 300 ticks looked at, pressed within it.
+      for (s32 at = 0; at < k.update - 300;) {
+        const s32 t = k.update - 300 - at < 300 ? k.update - 300 - at : 300;
+        Step(j, t, false, false, false);
+        at += t;
+      }
+      press();
+      Step(j, 300, false, false, false);
+    }
+    if (State(j) != 1u || Pending(j) != k.pending || LastEvent(j) != k.event) QT_FAIL(k.label);
   }
 }
 
@@ -560,5 +631,281 @@ QT_TEST(JumpController, FallingStateWindows) {
     j.c->words_24[1] = static_cast<u32>(second_input ? entry : entry - 10000);
     Step(j, 300, false, false, false);
     QT_EXPECT_EQ(Pending(j), 20u);
+  }
+}
+
+// On the ground the jump is refused while the instance stood on is a character: its character
+// node (class 12) holds its agent at +24. A plain instance, or a character node whose word is 0,
+// allows it.
+QT_TEST(JumpController, StandingOnAnInstance) {
+  enum Under { kPlain, kCharacter, kNodeCleared };
+  const struct {
+    const char* label;
+    Under under;
+    u32 pending;
+  } cases[] = {{"on a plain instance", kPlain, 1},
+               {"on another character", kCharacter, 20},
+               {"on a character node without its agent", kNodeCleared, 1}};
+  for (const auto& k : cases) {
+    Jumper j = NewJumper();
+    Land(j);
+    InstanceContext* under = qt::NewContext(nullptr);
+    if (k.under != kPlain) {
+      under = qt::NewCharacter(0, 128).context;
+      GameNode* node = GetGameNode_(&under->nodes, 12);
+      QT_ASSERT_TRUE(node != nullptr);
+      if (k.under == kNodeCleared) *GuestPointer<u32>(GuestAddress(node) + 24) = 0;
+    }
+    j.x->first_holder = AddReference(under);
+    Step(j, 300, true, false, true);
+    if (Pending(j) != k.pending) QT_FAIL(k.label);
+  }
+}
+
+// Under a ceiling 1 above the feet the standing hull (1.8 high) does not fit and the low one (0.75)
+// does: a crouching character (the body's bit 0x1) does not jump, one not crouching does, and a
+// slide's jump is the plain kind 2 (its event still 22). Under a ceiling at 0.5 neither fits: the
+// kind-7 hover is refused with bit 25 set, which the next rising update clears, and the low hull's
+// push-out is added to the body's move.
+QT_TEST(JumpController, UnderALowCeiling) {
+  constexpr f32 kNone = 0.0f;
+  const struct {
+    const char* label;
+    f32 ceiling;
+    u8 mode;
+    bool crouching;
+    u32 pending, event;
+  } cases[] = {
+      {"crouching under the ceiling: no jump", 1.0f, 3, true, 20, 0},
+      {"not crouching under it: a ground jump", 1.0f, 3, false, 1, 23},
+      {"crouching without a ceiling: a ground jump", kNone, 3, true, 1, 23},
+      {"sliding under it: kind 2", 1.0f, 8, false, 1, 22},
+      {"sliding and crouching under it: no jump", 1.0f, 8, true, 20, 0},
+  };
+  for (const auto& k : cases) {
+    Jumper j = NewJumper();
+    if (k.ceiling != kNone) qt::GiveChunkFloor(j.o.context->chunk, k.ceiling, 0x00100010u);
+    Land(j);
+    auto* crouch = static_cast<CrouchPart*>(j.x->crouch_part);
+    crouch->state |= 0x400u;
+    j.b->base.events = (j.b->base.events & ~0xFFu) | k.mode;
+    j.b->requests = k.crouching ? j.b->requests | 0x1u : j.b->requests & ~0x1u;
+    Step(j, 300, true, false, true);
+    if (Pending(j) != k.pending || LastEvent(j) != k.event) QT_FAIL(k.label);
+  }
+  // The kind-7 hover from a ground jump's fall, only it tuned (property 31), with no room for the
+  // low hull: refused, bit 25 set (and no other of bits 23-26 changed).
+  Jumper j = NewJumper();
+  qt::GiveChunkFloor(j.o.context->chunk, 0.5f, 0x00100010u);
+  StoreInstanceFloatInHolder(j.o.holder, 31, 0.5f);
+  j.c->state = (j.c->state & ~(0x3FFu | 0x3000u | 0x7800000u)) | (16u << 5) | 0x2000u;
+  j.c->words_24[1] = j.now + 300;
+  j.b->vectors[0] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  Step(j, 300, false, false, false);
+  QT_EXPECT_EQ(Pending(j), 20u);
+  QT_EXPECT_EQ(j.c->state & 0x7800000u, 0x2000000u);
+  QT_EXPECT_EQ(EventCount(j), 0u);
+  // The low hull is tested with its push-out, which goes into the body's move (out of the plane).
+  QT_EXPECT_EQ(j.b->vectors[0].x, 0.0f);
+  QT_EXPECT_TRUE(j.b->vectors[0].y != 0.0f);
+  QT_EXPECT_EQ(j.b->vectors[0].z, 0.0f);
+  // Under the ceiling at 1 the low hull fits: the hover starts (event 27, state 6).
+  Jumper h = NewJumper();
+  qt::GiveChunkFloor(h.o.context->chunk, 1.0f, 0x00100010u);
+  StoreInstanceFloatInHolder(h.o.holder, 31, 0.5f);
+  h.c->state = (h.c->state & ~(0x3FFu | 0x3000u | 0x7800000u)) | (16u << 5) | 0x2000u;
+  h.c->words_24[1] = h.now + 300;
+  Step(h, 300, false, false, false);
+  QT_EXPECT_EQ(Pending(h), 6u);
+  QT_EXPECT_EQ(LastEvent(h), 27u);
+  QT_EXPECT_EQ(h.c->state & 0x2000000u, 0u);
+  // A rise within its phase clears it; the falling state leaves it.
+  const struct {
+    u32 state;
+    u32 refused;
+  } after[] = {{1, 0}, {16, 0x2000000u}};
+  for (const auto& k : after) {
+    Jumper r = NewJumper();
+    r.c->state = (r.c->state & ~(0x3FFu | 0x3000u)) | (k.state << 5) | 0x2000000u;
+    r.c->words_24[3] = 3000;
+    Step(r, 300, false, false, false);
+    QT_EXPECT_EQ(r.c->state & 0x2000000u, k.refused);
+  }
+}
+
+// Starting a jump of each kind straight (scale 0, variant 0), standing, angle properties 6, 7 and 8
+// at 1005, 2222 and 3333: the state it rises in, the air turn limit (+16: kind 3 a fifth of
+// property 6, truncated: 201), the take-off speed (+8: 16, 10.0, 20, 24, the controller's own, 38),
+// the air speed (+12: 15, 15, 19, 23, 15, none), the rising gravity (17, 17, 21, 25, the
+// controller's own, 39), the event, and the second jump (0x1000) and air action (0x2000) allowed,
+// both cleared first (spinning or in the partner pose there is no event and neither is allowed);
+// any other kind starts nothing and changes nothing.
+QT_TEST(JumpController, StartJumpOfEachKind) {
+  constexpr s32 kNone = -1;
+  const struct {
+    const char* label;
+    s32 kind;
+    u32 requests;  // bits set on the body
+    u8 mode;
+    s32 state, turn;
+    f32 speed, air, gravity;
+    u32 event, allowed;
+  } cases[] = {
+      {"kind 2", 2, 0, 3, 1, 1005, 10.0f, 3.0f, 20.0f, 23, 0x3000},
+      {"kind 3", 3, 0, 3, 2, 201, 10.0f, 3.0f, 20.0f, 23, 0},
+      {"kind 4", 4, 0, 3, 3, 2222, 8.0f, 2.0f, 16.0f, 25, 0x2000},
+      {"kind 5", 5, 0, 3, 4, 3333, 12.0f, 4.5f, 24.0f, 23, 0x2000},
+      {"kind 6", 6, 0, 3, 5, 1005, 6.0f, 3.0f, 7.0f, 23, 0x3000},
+      {"kind 6 co-op linked: a fifth of the turn", 6, 0x400000, 3, 5, 201, 6.0f, 3.0f, 7.0f, 23, 0x3000},
+      {"kind 2 spinning: no event, nothing allowed", 2, 0, 6, 1, 1005, 10.0f, 3.0f, 20.0f, 0, 0},
+      {"kind 6 in the partner pose: the same", 6, 0, 10, 5, 1005, 6.0f, 3.0f, 7.0f, 0, 0},
+      {"kind 10", 10, 0, 3, 13, 0, 9.0f, 0.0f, 18.0f, 32, 0},
+      {"kind 0", 0, 0, 3, kNone, 0, 0, 0, 0, 0, 0},
+      {"kind 1", 1, 0, 3, kNone, 0, 0, 0, 0, 0, 0},
+      {"kind 7", 7, 0, 3, kNone, 0, 0, 0, 0, 0, 0},
+      {"kind 8", 8, 0, 3, kNone, 0, 0, 0, 0, 0, 0},
+      {"kind 9", 9, 0, 3, kNone, 0, 0, 0, 0, 0, 0},
+      {"kind 11", 11, 0, 3, kNone, 0, 0, 0, 0, 0, 0},
+  };
+  for (const auto& k : cases) {
+    Jumper j = NewJumper();
+    const s32 angles[][2] = {{6, 1005}, {7, 2222}, {8, 3333}};
+    for (const auto& a : angles) StoreInstanceFlagInHolder(j.o.holder, static_cast<u32>(a[0]), &a[1]);
+    StoreInstanceFloatInHolder(j.o.holder, 23, 4.5f);
+    j.b->requests |= k.requests;
+    j.b->base.events = (j.b->base.events & ~0xFFu) | k.mode;
+    j.b->state |= 0x4u;  // on the ground
+    j.c->state |= 0x3000u;
+    j.c->word_8 = __builtin_bit_cast(u32, 6.0f);
+    j.c->gravity = 7.0f;
+    j.c->value_16 = 77;
+    j.c->value_12 = 7.5f;
+    TimeClock clock{1, 1000, 300};
+    const s32 state = FUN_00148940(j.c, &clock, k.kind, 0, 0);
+    bool ok = state == k.state;
+    if (k.state == kNone) {
+      ok = ok && Speed(j) == 6.0f && j.c->gravity == 7.0f && j.c->value_16 == 77 && j.c->value_12 == 7.5f &&
+           EventCount(j) == 0 && (j.b->state & 0x4u) != 0 && (j.c->state & 0x3000u) == 0x3000u;
+    } else {
+      ok = ok && j.c->value_16 == k.turn && Speed(j) == k.speed && j.c->value_12 == k.air &&
+           j.c->gravity == k.gravity && Gravity(j) == k.gravity && LastEvent(j) == k.event &&
+           EventCount(j) == (k.event != 0 ? 1u : 0u) &&
+           (j.c->state & 0x3000u) == k.allowed && (j.b->state & 0x4u) == 0;
+    }
+    if (!ok) QT_FAIL(k.label);
+  }
+  // A take-off speed within 5e-5 of 0, either side, is none: kind 6 unscaled then falls at once
+  // (the fall of kind 6: state 19, the plain fall's gravity); scaled, or any other kind, it starts
+  // nothing. Just past it, either side, a jump starts.
+  const f32 eps = gm::Bits(0x3851B717u);
+  const struct {
+    const char* label;
+    s32 kind, scale;
+    f32 speed;
+    s32 state;
+    f32 gravity;
+  } still[] = {{"kind 6 without a speed falls", 6, 0, 0.0f, 19, 20.0f},
+               {"kind 6 scaled: nothing", 6, 1, 0.0f, kNone, 7.0f},
+               {"kind 2 without a speed: nothing", 2, 0, 0.0f, kNone, 7.0f},
+               {"kind 2 at 5e-5: nothing", 2, 0, eps, kNone, 7.0f},
+               {"kind 2 at -5e-5: nothing", 2, 0, -eps, kNone, 7.0f},
+               {"kind 2 at 1e-4", 2, 0, 1e-4f, 1, 20.0f},
+               {"kind 2 at -1e-4", 2, 0, -1e-4f, 1, 20.0f}};
+  for (const auto& k : still) {
+    Jumper j = NewJumper();
+    StoreInstanceFloatInHolder(j.o.holder, 16, k.speed);
+    j.c->word_8 = __builtin_bit_cast(u32, k.speed);
+    j.c->gravity = 7.0f;
+    j.b->state |= 0x4u;
+    TimeClock clock{1, 1000, 300};
+    const bool ground = k.state == kNone || k.state == 19;
+    const bool ok = FUN_00148940(j.c, &clock, k.kind, 0, k.scale) == k.state && j.c->gravity == k.gravity &&
+                    ((j.b->state & 0x4u) != 0) == ground;
+    if (!ok) QT_FAIL(k.label);
+  }
+  // A scaled second jump (kind 4, property 20 at 8) late in a fall of d = 3000 ticks loses half its
+  // speed times the share of the fall gone, and no more than half: at 0, 1500, 3000 and 6000 ticks.
+  const struct {
+    s32 elapsed;
+    f32 speed;
+  } scaled[] = {{0, 8.0f}, {1500, 6.0f}, {3000, 4.0f}, {6000, 4.0f}};
+  for (const auto& k : scaled) {
+    Jumper j = NewJumper();
+    j.c->words_24[2] = 1000;
+    j.c->words_24[3] = 3000;
+    TimeClock clock{1, 1000 + k.elapsed, 300};
+    QT_EXPECT_EQ(FUN_00148940(j.c, &clock, 4, 0, 1), 3);
+    QT_EXPECT_EQ(Speed(j), k.speed);
+  }
+}
+
+// The foot-height mode: from 1 to 0 the body height offset is kept aside (+636); from 0 to 1 it
+// is given back (the offset changed by minus the kept one, the time in the mode and the kept
+// offset cleared); any other change only sets the mode. A change x of the offset d moves the
+// character's place by e = d - (d + x) in y only when |e| is above 5e-5, bringing a stale place
+// (flag 0x4) up to date from its matrix's translation first, marking the position newer (flag
+// 0x1, 0x4 cleared) and putting the context on the moved list; the offset becomes d + x anyway.
+QT_TEST(JumpController, FootHeightModeAndBodyHeight) {
+  const struct {
+    const char* label;
+    s32 from, to;
+    f32 offset, kept, seconds, dy;  // after: the offset, the kept offset, the seconds, the move
+  } modes[] = {
+      {"1 to 0 keeps the offset aside", 1, 0, 0.5f, 0.5f, 3.0f, 0.0f},
+      {"0 to 1 gives it back", 0, 1, 0.25f, 0.0f, 0.0f, 0.25f},
+      {"1 to 1", 1, 1, 0.5f, 0.25f, 3.0f, 0.0f},
+      {"0 to 0", 0, 0, 0.5f, 0.25f, 3.0f, 0.0f},
+      {"2 to 1", 2, 1, 0.5f, 0.25f, 3.0f, 0.0f},
+      {"2 to 0", 2, 0, 0.5f, 0.25f, 3.0f, 0.0f},
+  };
+  for (const auto& k : modes) {
+    Jumper j = NewJumper();
+    ObjectPlace* place = j.x->common.base.owner->place;
+    place->flags = 0;
+    place->position = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+    j.x->foot_mode = k.from;
+    j.x->height_offset = 0.5f;
+    j.x->remembered_height_offset = 0.25f;
+    j.x->foot_mode_seconds = 3.0f;
+    FUN_0013f3a8(j.x, k.to);
+    const bool ok = j.x->foot_mode == k.to && j.x->height_offset == k.offset &&
+                    j.x->remembered_height_offset == k.kept && j.x->foot_mode_seconds == k.seconds &&
+                    place->position.y == 2.0f + k.dy;
+    if (!ok) QT_FAIL(k.label);
+  }
+  const f32 eps = gm::Bits(0x3851B717u);  // 5e-5
+  const struct {
+    const char* label;
+    f32 offset, change;
+    bool stale;
+    s32 moved;
+    f32 x, y, z, w;  // the place's position after
+  } changes[] = {
+      {"down a quarter", 0.0f, -0.25f, false, 1, 1.5f, 2.25f, 3.0f, 0.5f},
+      {"up 2^-13 from 0.5", 0.5f, 0.0001220703125f, false, 1, 1.5f, 1.9998779296875f, 3.0f, 0.5f},
+      {"a stale place from its matrix", 0.0f, -0.25f, true, 1, 4.0f, 5.25f, 6.0f, 1.0f},
+      {"5e-5 exactly: no move", 0.0f, eps, true, 0, 1.5f, 2.0f, 3.0f, 0.5f},
+      {"-5e-5 exactly: no move", 0.0f, -eps, false, 0, 1.5f, 2.0f, 3.0f, 0.5f},
+      {"2^-14 moves", 0.0f, 0.00006103515625f, false, 1, 1.5f, 1.99993896484375f, 3.0f, 0.5f},
+      {"2^-15 does not", 0.0f, 0.000030517578125f, false, 0, 1.5f, 2.0f, 3.0f, 0.5f},
+  };
+  for (const auto& k : changes) {
+    Jumper j = NewJumper();
+    InstanceContext* context = j.x->common.base.owner;
+    ObjectPlace* place = context->place;
+    context->flags &= ~kContextOnMovedList;
+    place->flags = (k.stale ? 0x4u : 0u) | 0x102u;
+    place->position = Vector4{1.5f, 2.0f, 3.0f, 0.5f};  // x unlike the matrix's w
+    place->matrix.m[12] = 4.0f;
+    place->matrix.m[13] = 5.0f;
+    place->matrix.m[14] = 6.0f;
+    place->matrix.m[15] = 1.0f;
+    j.x->height_offset = k.offset;
+    const u64 flags = k.moved != 0 ? 0x103u : place->flags;
+    const Vector4& p = place->position;
+    const bool ok = FUN_00135438_n32(j.x, k.change) == k.moved && j.x->height_offset == k.offset + k.change &&
+                    p.x == k.x && p.y == k.y && p.z == k.z && p.w == k.w && place->flags == flags &&
+                    ((context->flags & kContextOnMovedList) != 0) == (k.moved != 0);
+    if (!ok) QT_FAIL(k.label);
   }
 }
