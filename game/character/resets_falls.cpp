@@ -15,6 +15,7 @@
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/objects/object_contexts.h"
 #include "game/objects/object_instance_context.h"
@@ -55,10 +56,6 @@ constexpr f32 kLandingHold = 2.0f;
 
 constexpr u32 kModelNodeClass = 1;
 constexpr u32 kNodeTableWord = 20;
-// slots 35, 20 and 21 of the model node's class
-constexpr ClassSlot<280, void()> kModelQuietOperation{};
-constexpr ClassSlot<160, void()> kModelOperation20{};
-constexpr ClassSlot<168, void(u32)> kModelOperation21{};
 constexpr u32 kResetAnimation = 8;
 constexpr u32 kNoSnapType = 4;
 
@@ -159,9 +156,11 @@ void FUN_0013c088(PlayableCharacterContext* c) {
   Owner(c)->flags &= ~kContextFullFrame;
   CharacterBody(c)->base.events |= kReducedFrame;
   if (GameNode* model = ModelNode(c)) {
-    CallClassTableAt(model, kNodeTableWord, kModelQuietOperation);
-    CallClassTableAt(model, kNodeTableWord, kModelOperation20);
-    CallClassTableAt(model, kNodeTableWord, kModelOperation21, 1u);
+    // The model node is the object node: its three steps back to the placement, entry 35 with no
+    // value (0), as the put-back and the level reset call it.
+    CallClassTableAt(model, kNodeTableWord, object_node_slot::kPlacementFirst, 0u);
+    CallClassTableAt(model, kNodeTableWord, object_node_slot::kPlacementSecond);
+    CallClassTableAt(model, kNodeTableWord, object_node_slot::kPlacementThird, 1u);
   }
 }
 

@@ -28,8 +28,8 @@ inline constexpr ClassSlot<88, void()> kRemoved{};        // 11: taken out of th
 inline constexpr ClassSlot<120, s32()> kMotionActive{};   // 15: non-zero while motion or physics runs
 inline constexpr ClassSlot<208, void(f32, Vector4*)> kRelease{};  // 26 (speed, direction): released by its holder
 // The three steps that put a node back at its placement; the level reset runs them in this order.
-// Entry 35 takes a value (the destructor passes the node; the put-back and the level reset none,
-// which here is 0).
+// Entry 35 takes a value (the destructor passes the node; the put-back, the level reset and a
+// character's quiet mode none, which here is 0).
 inline constexpr ClassSlot<280, void(u32)> kPlacementFirst{};  // 35 (value)
 inline constexpr ClassSlot<160, void()> kPlacementSecond{};    // 20
 inline constexpr ClassSlot<168, void(u32)> kPlacementThird{};  // 21 (1)

@@ -66,11 +66,14 @@ std::string ScenePlan(const char* after) {
   return std::string(kMenusToNewGame) + kSceneWalk + after;
 }
 
-// The run's common checks: to its stop with status 0, no trap, and the cutscene's states in order:
-// Playing, Watching (entered from the walk), StartingPlay and Playing again.
+// The run's common checks: to its stop with status 0, no trap, no call adapted (taking the hero
+// under the cutscene's control calls its object node as every other caller does), and the
+// cutscene's states in order: Playing, Watching (entered from the walk), StartingPlay and Playing
+// again.
 void ExpectCutsceneStates(const Road& road) {
   EXPECT_EQ(road.status, 0) << road.err;
   EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
+  EXPECT_FALSE(Has(road.err, "call_indirect ADAPTED")) << road.err;
   ASSERT_GE(road.states.size(), 4u) << road.err;
   const std::vector<std::string> last(road.states.end() - 4, road.states.end());
   EXPECT_EQ(Joined(last), "Playing Watching StartingPlay Playing") << Joined(road.states);

@@ -13,8 +13,11 @@
 // --shadows the hero's and the crate's shadows (their volumes in the default resource set's file,
 // their scripts in the hero's and the crate's code), --cutscene the stage whose trigger volume
 // starts the cutscene, --wall the level linked through a load wall, --music the music by area (two
-// volumes, the hero's music scripts, a bank of two tracks).
+// volumes, the hero's music scripts, a bank of two tracks), --all every part of the world at once
+// (the skin, the ride, the pickups, the movie and the parts above but the slide: PlaceWorld, over
+// the whole level).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -31,6 +34,7 @@
 #include "tests/fixtures/title_shadows.h"
 #include "tests/fixtures/title_slide.h"
 #include "tests/fixtures/title_stream.h"
+#include "tests/fixtures/title_world.h"
 
 namespace {
 
@@ -61,6 +65,7 @@ int Usage() {
                "                     [--hero | --look | --skin] [--view] [--level] [--ride]\n"
                "                     [--pickups] [--hazard] [--movie] [--particles] [--slide]\n"
                "                     [--agent] [--shadows] [--cutscene] [--wall] [--music]\n"
+               "                     [--all]\n"
                "                     PATH\n");
   return 2;
 }
@@ -68,6 +73,16 @@ int Usage() {
 void PlaceParticles(TitleDisc* disc) {
   qr::fixtures::PlaceParticlePages(disc);
   qr::fixtures::PlaceParticleEmitter(disc);
+}
+
+// The whole world: every row's part on one disc, the movie with them.
+void PlaceAll(TitleDisc* disc) {
+  std::string error;
+  if (!qr::fixtures::PlaceWorld(disc, &error)) {
+    std::fprintf(stderr, "qr-title-disc: %s\n", error.c_str());
+    std::exit(1);
+  }
+  qr::fixtures::PlaceTitleMovie(disc);
 }
 
 // The parts placed over what the other options wrote (over the whole level when they are the only
@@ -85,6 +100,7 @@ constexpr LatePart kLateParts[] = {
     {"--cutscene", [](TitleDisc* d) { qr::fixtures::PlaceCutscene(d); }},
     {"--wall", [](TitleDisc* d) { qr::fixtures::PlaceLoadWall(d); }},
     {"--music", [](TitleDisc* d) { qr::fixtures::PlaceAreaMusic(d); }},
+    {"--all", PlaceAll},
 };
 
 }  // namespace

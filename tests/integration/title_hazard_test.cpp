@@ -106,6 +106,9 @@ TEST_F(TitleRoad, TheHeroKilledByTheSpikesComesBackAtTheCheckpointWithALifeLess)
   const Road road = Run(disc, 1140, "QR_TRACE_MOVES=1",
                         "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 10");
   ExpectRanOn(road, "Playing", "");
+  // The restart calls every node of the crate's context with its clock and value, the crate's
+  // body among them: no call is adapted.
+  EXPECT_FALSE(Has(road.err, "call_indirect ADAPTED")) << road.err;
   const std::vector<HealthChange> changes = HealthChanges(road.err);
   ASSERT_GE(changes.size(), 2u) << road.err;
   EXPECT_EQ(changes[0].hp, 0u);

@@ -302,13 +302,14 @@ QT_TEST(ResetsFalls, ARestartRunsTheSetUpAgainWithoutAddingBoxesOrKeepingMemory)
 namespace {
 u32 g_model_calls[3];
 u32 g_model_call_count;
-void ModelQuiet(void*) { g_model_calls[g_model_call_count++ % 3] = 35; }
+void ModelQuiet(void*, u32 value) { g_model_calls[g_model_call_count++ % 3] = 3500 + value; }
 void ModelOperation20(void*) { g_model_calls[g_model_call_count++ % 3] = 20; }
 void ModelOperation21(void*, u32 value) { g_model_calls[g_model_call_count++ % 3] = 2100 + value; }
 }  // namespace
 
 // The quiet mode resets the fall, clears the last damage and the full-frame bit, and tells the
-// model node (operations 35, 20, then 21 with 1); leaving it stands the character upright facing
+// model node (operations 35 with no value, 0, as every other caller of the object node's entry 35
+// passes one; 20; then 21 with 1); leaving it stands the character upright facing
 // its forward row's horizontal part (the up row's when the forward row is vertical).
 QT_TEST(ResetsFalls, QuietModeAndLeavingIt) {
   Hero h = NewHero();
@@ -329,7 +330,7 @@ QT_TEST(ResetsFalls, QuietModeAndLeavingIt) {
   QT_EXPECT_EQ(h.o.context->flags & 0x10u, 0u);
   QT_EXPECT_EQ(CharacterBody(h.c)->base.events & 0x100000u, 0x100000u);
   QT_ASSERT_EQ(g_model_call_count, 3u);
-  QT_EXPECT_EQ(g_model_calls[0], 35u);
+  QT_EXPECT_EQ(g_model_calls[0], 3500u);
   QT_EXPECT_EQ(g_model_calls[1], 20u);
   QT_EXPECT_EQ(g_model_calls[2], 2101u);
 
