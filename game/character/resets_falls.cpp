@@ -259,9 +259,9 @@ void FUN_00132b50(PlayableCharacterContext* c, u32 announce) {
 void FUN_00160310(WalkController* walk) { FUN_00160570(walk); }
 
 namespace {
-// A later fill over the context's own table: these replace its defaults.
-const ClassTableSlot kResetSlots[] = {QR_SLOT_METHOD(agent_op::kStart, 0, &Type3Start),
-                                      QR_SLOT_METHOD(agent_op::kOperation6, 0, &FUN_00131ac8),
+// A later fill over the context's own table: these replace its defaults. The start is the set-up
+// reset, which runs type 3's start first; operation 6 keeps the default (resets_falls.h).
+const ClassTableSlot kResetSlots[] = {QR_SLOT_METHOD(agent_op::kStart, 0, &FUN_00131ac8),
                                       QR_SLOT_METHOD(agent_op::kOnWarped, 0, &FUN_0013fa50),
                                       QR_SLOT_METHOD(agent_op::kNotice15, 0, &FUN_0013c088),
                                       QR_SLOT_METHOD(agent_op::kNotice16, 0, &FUN_0013c1a8),

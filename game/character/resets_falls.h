@@ -72,11 +72,15 @@ void FUN_00160310(WalkController* walk);
 
 // The character's class-table operations of this file (the table at
 // G_PlayableCharacterContextMethods; which slot holds which is this port's choice):
-//   1 (Start, with the restart flag): type 3's start (the common start, the snap bit, the health
-//     from int property 2, the box shadow), as the class derives from type 3's;
-//   6 (an operation no caller names, of one integer): the set-up reset, whose first step is that
-//     start. As the start it would run before the instance is placed, and its instance flag
-//     0x20000 (the world's "may change chunk") then takes the character out of its place;
+//   1 (Start, with the restart flag; StartObjectInstance at creation, RestartObjectInstance at a
+//     level restart): the set-up reset. Its first step is type 3's start (the common start, the
+//     snap bit, the health from int property 2, the box shadow), as the class derives from type
+//     3's: the character's start is that start and then its own set-up, whose instance flag
+//     0x20000 (the world's "may change chunk") lets it walk through a load wall into the next
+//     chunk. A restart runs it again: its boxes are the shared set's (added once), its parts torn
+//     down and built anew;
+//   6 (an operation no caller names): the context's default, nothing; the set-up is reached through
+//     the start alone, so no second entry runs it out of turn;
 //   13 (told after a warp moved the instance): the fall and joint-step reset, FUN_0013fa50, so a
 //     warp is neither a fall nor a swing of the joints;
 //   15 and 16 (the cutscene notices): the quiet mode and its end;

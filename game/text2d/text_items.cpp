@@ -44,6 +44,9 @@ TextItem* NewTextItem(const char* text, f32 x, f32 y) {
   item->y = y;
   GetColor(&item->colour, kDefaultColour);
   item->flags = kTextTopLeft;
+  // The heap's block holds what was there before: the string starts empty, or the copy would write
+  // into (and the item's deletion free) whatever buffer address the old bytes spell.
+  item->text = GameString{0, 0, 0};
   CreateStringFromChar(&item->text, text);
   item->scale_x = 1.0f;
   item->scale_y = 1.0f;

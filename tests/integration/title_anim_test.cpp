@@ -72,7 +72,7 @@ long SceneRigid(const std::string& err) {
 constexpr char kLookWalkPlan[] = "hold NONE 300 128 0 128 128\nidle 60\n";
 constexpr int kLookStopAt = 1380;
 constexpr int kWalkingPicture = 1100;
-constexpr unsigned kTitle = 7, kPlaying = 12;
+constexpr unsigned kTitle = 7, kPlaying = 12, kMovie = 14;
 // The hero's speed along z above which it walks (its walking speed 6).
 constexpr float kWalkingSpeed = 5.0f;
 
@@ -118,9 +118,11 @@ TEST_F(TitleRoad, TheHerosModelIsBoundAndPlaysItsIdleAndItsWalk) {
     EXPECT_EQ(s.rigid, qr::fixtures::kTitleHeroRigidParts);
     EXPECT_EQ(s.nodes, qr::fixtures::kTitleHeroJoints);
     EXPECT_EQ(s.slots, qr::fixtures::kTitleHeroSlots);
-    // From the character's first full frame on, the look controller listens to each joint.
+    // From the character's first full frame on, the look controller listens to each joint. The
+    // new game's restart runs the character's set-up again, which builds its parts anew: through
+    // the Movie the world does not step, so the new look controller listens from StartingPlay on.
     if (previous != nullptr) {
-      EXPECT_EQ(s.listeners, qr::fixtures::kTitleHeroJoints);
+      EXPECT_EQ(s.listeners, s.game_state == kMovie ? 0u : qr::fixtures::kTitleHeroJoints);
     }
     const bool sampled = s.game_state == kTitle || s.game_state == kPlaying;
     const bool walks = s.speed > kWalkingSpeed;

@@ -29,8 +29,9 @@ constexpr float kWall = 32.0f;  // the room's wall ahead of the hero (z)
 
 // The hero is the player, stands, walks and stops: in Title the title chunk holds it and the probe
 // samples it on the floor (standing on a triangle, ground below); it keeps its chunk and its start
-// through the new game's reset (the reset puts its object node back and refreshes the homeless
-// contexts, so StartingPlay finds it in the focus chunk); in Playing the held stick walks it along
+// through the new game's reset (the reset puts its object node back, runs its start again, which
+// lets go of the ground until the world steps, and refreshes the homeless contexts, so
+// StartingPlay finds it in the focus chunk); in Playing the held stick walks it along
 // +z at its walking speed and the wall at z = 32 stops it short by its body's radius, where it
 // stays after the stick is let go.
 TEST_F(TitleRoad, TheHeroIsThePlayerStandsWalksAndStopsAtTheWall) {
@@ -55,8 +56,11 @@ TEST_F(TitleRoad, TheHeroIsThePlayerStandsWalksAndStopsAtTheWall) {
     // Every sample from Title on: the hero in the title chunk, on the floor, not off to a side.
     if (s.boundary < 526) continue;
     EXPECT_EQ(s.chunk, qr::fixtures::kTitleChunk);
-    EXPECT_EQ(s.standing, 1u);  // on a static triangle
-    EXPECT_EQ(s.ground, 1u);
+    // The new game's restart runs the hero's start again, its set-up: state code 2, the ground
+    // let go. Through the Movie the world does not step, so the hero stands again from StartingPlay.
+    const bool set_up = s.game_state == 14;
+    EXPECT_EQ(s.standing, set_up ? 0u : 1u);  // on a static triangle
+    EXPECT_EQ(s.ground, set_up ? 0u : 1u);
     EXPECT_NEAR(s.pos[1], 0.0f, 0.1f);
     EXPECT_NEAR(s.pos[0], 0.0f, kNear);
     if (s.boundary < 998) {

@@ -1,9 +1,11 @@
 // The load wall on the road (`PlaceLoadWall`, over the whole level): the title chunk's link to the
-// level chunk ends in a hull list, a box across the far end of the title room. The traversal
+// level chunk ends in a hull list, a box over the far part of the title room. The traversal
 // follows the link only while the focus (the hero, from Playing on) stands in the box, or while no
 // focus is named (the title's load): the chunk log (QR_CHUNK_LOG=1) shows the level loaded with the
-// title, let go once the hero is the focus, and streamed in again while the hero walks into the box,
-// the probe (--trace-player 1) the hero walking on at its speed all the while.
+// title, let go once the hero is the focus, streamed in again while the hero walks into the box,
+// drawn through the wall's opening, and the hero walking through the opening into the level, which
+// becomes the focus, the title chunk released behind it; the probe (--trace-player 1) the hero
+// walking on at its speed all the while.
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -21,8 +23,10 @@ namespace {
 using qr::fixtures::kTitleWallCorners;
 using qr::fixtures::kTitleWallLo;
 
-// Pictures: before the level is loaded again (the hero at z 26.5) and after it (at the wall).
-constexpr int kBeforeLoad = 1200, kAfterLoad = 1245;
+// Pictures: before the level is loaded again (the hero in the box, z 23), once it is drawn through
+// the opening (the hero short of it, z 29.3, in the title chunk), and after the crossing (the hero
+// in the level, the title gone).
+constexpr int kBeforeLoad = 1150, kThroughTheOpening = 1215, kAfterCrossing = 1255;
 
 // The hero's context flags per boundary (QR_TRACE_INSTANCES=hero: the "[inst]" lines).
 std::map<int, unsigned> HeroFlags(const std::string& err) {
@@ -49,7 +53,7 @@ std::string WallPlan() {
   plan.replace(0, plan.find('\n'), "at 641");
   return plan + "hold NONE 200 128 0 128 128\nidle 20\n";
 }
-constexpr int kWallStopAt = 1250;
+constexpr int kWallStopAt = 1275;  // the load windows then cover the title's release
 
 // The chunk log's lines about the level chunk: {boundary, what it says}.
 std::vector<std::pair<int, std::string>> LevelLog(const std::string& err) {
@@ -89,22 +93,23 @@ int FirstSaying(const std::vector<std::pair<int, std::string>>& log, const std::
 
 // Before the hero is made the link is followed (no focus): the level chunk loads with the title.
 // From Playing on the hero is the focus and stands outside the box: the level is not reached, and
-// its loader is destroyed. The hero walks into the box (z 24): at once the level's loader is made
+// its loader is destroyed. The hero walks into the box (z 20): at once the level's loader is made
 // again, and its files are read while the hero walks on (the wait before a load, then the reads):
 // every boundary from the box to the level's load the game is in Playing and the hero a step
 // further along at its walking speed. Once loaded, the level's scenery (its panel) is drawn from
 // the title chunk through the wall's opening: the picture before the load holds none of its
 // colour, the one after it a wall of it.
 //
-// The load accounting (QR_LOAD_CENSUS=1, a window every 20 presents) shows no frame stopped for the
-// load: over the stream-in the game thread never waits for a disc read nor decodes a texture.
+// The crossing: the hero's set-up (its start) gave its context the "may change chunk" flag, so the
+// first step past the opening (in front of its plane, closer than 2.0) hands it to the level chunk,
+// and the hero walks on there without a stop. The focus is then the level; the level has no link
+// back, so the title chunk waits to unload and is gone a few boundaries later, while the hero and
+// the panel (now drawn as the focus chunk's own scenery) stay.
 //
-// Where it stops: past the wall's opening (z 30) the hero stays in the title chunk, although it
-// stands where the wall hands an instance over and the level is loaded. The world hands an instance
-// across a link only when its context has the "may change chunk" flag (0x20000), which the
-// character's set-up reset alone sets, and nothing calls that reset: the hero's flags never hold
-// it, the focus stays 'title' and the title chunk is never let go.
-TEST_F(TitleRoad, TheLevelStreamsInWhileTheHeroWalksThroughTheLoadWall) {
+// The load accounting (QR_LOAD_CENSUS=1, a window every 20 presents) shows no frame stopped for the
+// load nor for the release: from the stream-in to past the title's release the game thread never
+// waits for a disc read, decodes no texture and waits for no release.
+TEST_F(TitleRoad, TheHeroWalksThroughTheLoadWallIntoTheLevelAndTheTitleIsReleased) {
   std::ofstream(dir_ / "plan.txt") << WallPlan();
   qr::fixtures::TitleDisc disc;
   disc.PlaceLevel();
@@ -113,7 +118,7 @@ TEST_F(TitleRoad, TheLevelStreamsInWhileTheHeroWalksThroughTheLoadWall) {
   const Road road = Run(disc, kWallStopAt,
                         "QR_CHUNK_LOG=1 QR_TRACE_INSTANCES=hero QR_LOAD_CENSUS=1 QR_GFX_SUMMARY_EVERY=" +
                             std::to_string(kCensusEvery) + " QR_HARNESS_SAVE_AT=" + std::to_string(kBeforeLoad) +
-                            "," + std::to_string(kAfterLoad),
+                            "," + std::to_string(kThroughTheOpening) + "," + std::to_string(kAfterCrossing),
                         "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 1 --trace-bodies 5");
   EXPECT_EQ(road.status, 0) << road.err;
   EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;
@@ -124,6 +129,7 @@ TEST_F(TitleRoad, TheLevelStreamsInWhileTheHeroWalksThroughTheLoadWall) {
   }
   ASSERT_GT(title, 0) << Joined(road.states);
   ASSERT_GT(playing, title) << Joined(road.states);
+  EXPECT_EQ(road.states.back(), "Playing") << Joined(road.states);
 
   const auto log = LevelLog(road.err);
   const int loaded_with_title = FirstSaying(log, "SM2 loaded, RM2 loaded");
@@ -141,65 +147,91 @@ TEST_F(TitleRoad, TheLevelStreamsInWhileTheHeroWalksThroughTheLoadWall) {
   EXPECT_LT(samples.at(gone).pos[2], kTitleWallLo[2]) << "let go while the hero stands outside the box";
   const int asked = FirstSaying(log, "waiting to load", gone);
   ASSERT_GT(asked, gone) << road.err;
-  ASSERT_TRUE(samples.count(asked - 1) && samples.count(asked));
+  ASSERT_TRUE(samples.count(asked - 2) && samples.count(asked));
   EXPECT_LT(samples.at(asked - 2).pos[2], kTitleWallLo[2]) << "not before the hero reached the box";
   EXPECT_GE(samples.at(asked).pos[2], kTitleWallLo[2]) << "made again as the hero entered the box";
   const int streamed = FirstSaying(log, "SM2 loaded, RM2 loaded", asked);
   ASSERT_GT(streamed, asked) << road.err;
-  for (int b = asked; b <= streamed; ++b) {
+  EXPECT_GT(FirstSaying(log, "drawn", streamed), 0) << "the level is drawn once loaded";
+
+  // The crossing: the first sample in the level chunk, past the opening and within the wall's
+  // reach of it, after the level's load; every sample before it from Playing on in the title
+  // chunk, every one after it in the level. The hero's context has the flag from its set-up on.
+  const float wall_z = kTitleWallCorners[0][2];
+  int crossed = -1;
+  for (const auto& [b, s] : samples) {
+    if (b < playing) continue;
+    if (crossed < 0 && s.chunk == "level") crossed = b;
+    EXPECT_EQ(s.chunk, crossed < 0 ? "title" : "level") << b;
+  }
+  ASSERT_GT(crossed, streamed) << road.err;
+  EXPECT_GT(samples.at(crossed).pos[2], wall_z);
+  EXPECT_LT(samples.at(crossed).pos[2] - wall_z, 2.0f);
+  EXPECT_LE(samples.at(crossed - 1).pos[2], wall_z + 2.0f);
+  const std::map<int, unsigned> flags = HeroFlags(road.err);
+  ASSERT_FALSE(flags.empty()) << road.err;
+  for (const auto& [b, f] : flags) {
+    if (b >= playing) EXPECT_EQ(f & 0x20000u, 0x20000u) << b;
+  }
+
+  // The hero walks on at its speed from the box through the load and the crossing, never put back:
+  // no step stops. The crossing's boundary carries two steps: the title chunk's pass updates the
+  // hero and hands it over, and the level chunk's pass of the same frame updates it again.
+  for (int b = asked; b <= crossed + 5; ++b) {
     ASSERT_TRUE(samples.count(b) && samples.count(b - 1)) << b;
     EXPECT_EQ(samples.at(b).game_state, 12u) << b;
     const float step = samples.at(b).pos[2] - samples.at(b - 1).pos[2];
-    EXPECT_NEAR(step, 6.0f / 60.0f, 0.01f) << "the hero walks on at " << b;
+    EXPECT_NEAR(step, (b == crossed ? 2 : 1) * 6.0f / 60.0f, 0.01f) << "the hero walks on at " << b;
+    EXPECT_NEAR(samples.at(b).pos[0], 0.0f, 0.01f) << b;
   }
-  EXPECT_GT(FirstSaying(log, "drawn", streamed), 0) << "the level is drawn once loaded";
 
-  // The load accounting's figures over the stream-in (every window closed after the level's loader
-  // was made again): the game thread never waited for a disc read, decoded no texture and waited
-  // for no release: the level's reads and its texture went on off the game's frames.
+  // The focus follows the hero; the title is released behind it.
+  EXPECT_EQ(Count(road.err, "the focus is '"), 2u) << road.err;
+  const size_t focus_level = road.err.find("[qr.io] chunk loaders @" + std::to_string(crossed) +
+                                           ": the focus is 'level'");
+  EXPECT_NE(focus_level, std::string::npos) << road.err;
+  const std::string title_waits = ": 'title' SM2 waiting to unload";
+  const std::string title_gone = ": 'title' gone (its loader destroyed)";
+  ASSERT_TRUE(Has(road.err, title_waits)) << road.err;
+  ASSERT_TRUE(Has(road.err, title_gone)) << road.err;
+  EXPECT_GT(road.err.find(title_waits), focus_level) << "the title waits to unload once the focus left it";
+  EXPECT_GT(road.err.find(title_gone), road.err.find(title_waits));
+  const std::string gone_line = road.err.substr(0, road.err.find(title_gone));
+  int title_gone_at = -1;
+  ASSERT_EQ(std::sscanf(gone_line.c_str() + gone_line.rfind("[qr.io] chunk loaders @"), "[qr.io] chunk loaders @%d",
+                        &title_gone_at),
+            1);
+  EXPECT_GT(title_gone_at, crossed);
+  EXPECT_LT(title_gone_at, crossed + 30) << "released soon after the crossing";
+  EXPECT_FALSE(Has(road.err.substr(road.err.find(title_gone)), "'level' SM2 waiting to unload")) << road.err;
+
+  // The load accounting's figures from the level's new loader to past the title's release: the
+  // game thread never waited for a disc read, decoded no texture and waited for no release.
   const size_t asked_line = road.err.find("[qr.io] chunk loaders @" + std::to_string(asked) + ": 'level' ");
   ASSERT_NE(asked_line, std::string::npos) << road.err;
   const std::vector<std::string> windows = LoadWindows(road.err, asked_line);
-  EXPECT_GE(windows.size(), 3u) << road.err;
+  EXPECT_GE(windows.size(), 6u) << road.err;
+  ASSERT_FALSE(windows.empty());
+  EXPECT_GT(road.err.rfind(windows.back()), road.err.find(title_gone)) << "a window closed after the release";
   for (const std::string& w : windows) {
     EXPECT_TRUE(Has(w, "; disc waits 0 (0.0 ms);")) << w;
     EXPECT_TRUE(Has(w, "texture decode: 0 textures, 0 KB, 0.0 ms this window on the game thread")) << w;
     EXPECT_TRUE(Has(w, "; 0 releases waited 0.0 ms)")) << w;
   }
 
-  // The level's panel through the opening: none before the load, a wall of it after.
+  // The level's panel: none before the load; a wall of it through the opening while the hero is
+  // still in the title chunk; and still there as the focus chunk's own once the title is gone.
   ASSERT_LT(kBeforeLoad, streamed);
-  ASSERT_GT(kAfterLoad, streamed);
-  qr::fixtures::Ppm before, after;
+  ASSERT_GT(kThroughTheOpening, streamed);
+  ASSERT_LT(kThroughTheOpening, crossed);
+  ASSERT_GT(kAfterCrossing, title_gone_at);
+  qr::fixtures::Ppm before, through, after;
   ASSERT_TRUE(before.Read(HarnessPath(PictureName(kBeforeLoad))));
-  ASSERT_TRUE(after.Read(HarnessPath(PictureName(kAfterLoad))));
+  ASSERT_TRUE(through.Read(HarnessPath(PictureName(kThroughTheOpening))));
+  ASSERT_TRUE(after.Read(HarnessPath(PictureName(kAfterCrossing))));
   EXPECT_EQ(HueBoxOf(before, qr::fixtures::kTitleLevelPanelColour).pixels, 0);
+  EXPECT_GT(HueBoxOf(through, qr::fixtures::kTitleLevelPanelColour).pixels, through.width * through.height / 4);
   EXPECT_GT(HueBoxOf(after, qr::fixtures::kTitleLevelPanelColour).pixels, after.width * after.height / 4);
-
-  // Past the opening, with the level loaded, the hero stands where the wall hands an instance over
-  // (in front of its plane, closer than 2.0, inside its four edges) and is still the title chunk's:
-  // every condition of the crossing holds but the context's flag, which it never has.
-  const std::map<int, unsigned> flags = HeroFlags(road.err);
-  const float wall_z = kTitleWallCorners[0][2];
-  int past = 0;
-  for (const auto& [b, s] : samples) {
-    if (s.pos[2] <= wall_z) continue;
-    if (b > streamed) ++past;
-    EXPECT_LT(s.pos[2] - wall_z, 2.0f) << b;
-    EXPECT_GT(s.pos[0], kTitleWallCorners[0][0]) << b;
-    EXPECT_LT(s.pos[0], kTitleWallCorners[2][0]) << b;
-    EXPECT_GT(s.pos[1], kTitleWallCorners[0][1]) << b;
-    EXPECT_LT(s.pos[1], kTitleWallCorners[1][1]) << b;
-    EXPECT_EQ(s.chunk, "title") << b;
-  }
-  EXPECT_GT(past, 10) << "the hero stood past the opening with the level loaded";
-  ASSERT_FALSE(flags.empty()) << road.err;
-  for (const auto& [b, f] : flags) EXPECT_EQ(f & 0x20000u, 0u) << b;
-  // So the focus stays on the title chunk and the title is never let go behind the hero.
-  EXPECT_EQ(Count(road.err, "the focus is '"), 1u) << road.err;
-  EXPECT_TRUE(Has(road.err, "the focus is 'title'")) << road.err;
-  EXPECT_FALSE(Has(road.err, ": 'title' SM2 waiting to unload")) << road.err;
-  EXPECT_FALSE(Has(road.err, ": 'title' gone")) << road.err;
 }
 
 // The links cut inside the load wall's corners: the link record is dropped with its line, the title

@@ -86,23 +86,24 @@ void Hit(const Hero& h, u8 damage) {
 }  // namespace
 
 // Each operation the character's table holds, called through it as its callers call it, leaves its
-// own mark: the start (type 3's: the health), the set-up (state code 2, the instance's set-up
-// bit), the fall reset after a warp, the
+// own mark: the start, which is the set-up (type 3's start first: the health; then state code 2
+// and the instance's set-up bit), operation 6 none (the default), the fall reset after a warp, the
 // quiet mode and its end, the fall check of a tracked fall (the creation helper's update), the
 // fall start (tracked, event 33) and the landing (event 39, the fall over).
 QT_TEST(CharacterLanding, TheClassTableReachesEachOperation) {
   {
     Hero h = NewHero(40, 0.0f);
     CallAgentOp(Agent(h), agent_op::kStart, 0u);
-    QT_EXPECT_EQ(Health(h), 40u);
-    QT_EXPECT_EQ(h.c->state & 0xFFu, 0u);  // not the set-up
+    QT_EXPECT_EQ(Health(h), 40u);  // type 3's start, the set-up's first step
+    QT_EXPECT_EQ(h.c->state & 0xFFu, 2u);
+    QT_EXPECT_EQ(h.o.context->flags & kSetUp, kSetUp);
   }
   {
     Hero h = NewHero(40, 0.0f);
-    CallAgentOp(Agent(h), agent_op::kOperation6, 0u);
-    QT_EXPECT_EQ(Health(h), 40u);
-    QT_EXPECT_EQ(h.c->state & 0xFFu, 2u);
-    QT_EXPECT_EQ(h.o.context->flags & kSetUp, kSetUp);
+    CallAgentOp(Agent(h), agent_op::kOperation6, 0u);  // the default: nothing
+    QT_EXPECT_NE(Health(h), 40u);
+    QT_EXPECT_EQ(h.c->state & 0xFFu, 0u);
+    QT_EXPECT_EQ(h.o.context->flags & kSetUp, 0u);
   }
   {
     Hero h = NewHero(0, 0.0f);

@@ -4,16 +4,19 @@
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
 #include "game/character/resets_falls.h"
+#include "game/core/heap.h"
 #include "game/core/math/vector.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
+#include "game/objects/object_instance_context.h"
 #include "game/objects/playable_character_context.h"
 #include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/objects/character_kit.h"
+#include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/title_kit.h"
 #include "game/world/box_hull_cache.h"
@@ -252,6 +255,48 @@ QT_TEST(ResetsFalls, SetUpAddsTheTwoBoxesOnce) {
   QT_EXPECT_EQ(a.c->state & 0xFFu, 2u);
   QT_EXPECT_EQ(a.o.context->flags & 0x20000u, 0x20000u);
   QT_EXPECT_NE(b.c->sub_state_part, static_cast<void*>(nullptr));  // the parts were built again
+}
+
+// The character's start is its set-up, so a restart (RestartObjectInstance, a nonzero flag) runs it
+// again: the shared set keeps its two boxes and the character the same handles, the parts are torn
+// down and built anew, and nothing of the game heap is kept: after many restarts the heap holds
+// what it held after the first.
+QT_TEST(ResetsFalls, ARestartRunsTheSetUpAgainWithoutAddingBoxesOrKeepingMemory) {
+  qr::guest::CharacterHitboxSet() = 0;
+  GameResourcesPrototype* set = qt::NewResourceSet();
+  Hero h = NewHero();
+  ReinitObjectContext(&h.c->common.base, set);
+  QT_EXPECT_EQ(h.c->state & 0xFFu, 2u);
+  QT_EXPECT_EQ(h.o.context->flags & 0x20000u, 0x20000u);
+  const BoxHullCache* boxes = CharacterHitboxSet();
+  QT_ASSERT_NE(boxes, static_cast<const BoxHullCache*>(nullptr));
+  QT_EXPECT_EQ(boxes->count, 2);
+  const u32 body_box = h.c->hit_boxes[0], reach_box = h.c->hit_boxes[1];
+  const HeapManager* heap = GetHeapManager_();
+  struct Use {
+    u32 blocks, bytes, free_pages;
+  };
+  const auto use = [&] { return Use{heap->used_blocks, heap->used_bytes, heap->cache.free_pages}; };
+  h.c->state &= ~0xFFu;
+  h.o.context->flags &= ~0x20000u;
+  ReinitObjectContext(&h.c->common.base, set, 0, 1);
+  QT_EXPECT_EQ(h.c->state & 0xFFu, 2u);
+  QT_EXPECT_EQ(h.o.context->flags & 0x20000u, 0x20000u);
+  QT_EXPECT_EQ(boxes->count, 2);
+  QT_EXPECT_EQ(h.c->hit_boxes[0], body_box);
+  QT_EXPECT_EQ(h.c->hit_boxes[1], reach_box);
+  const Use first = use();
+  for (u32 i = 0; i < 256; ++i) ReinitObjectContext(&h.c->common.base, set, 0, 1);
+  const Use last = use();
+  QT_EXPECT_EQ(last.blocks, first.blocks);
+  QT_EXPECT_EQ(last.bytes, first.bytes);
+  QT_EXPECT_EQ(last.free_pages, first.free_pages);
+  QT_EXPECT_EQ(boxes->count, 2);
+  // The parts are there after the restarts, made again each time.
+  QT_EXPECT_NE(h.c->crouch_part, static_cast<void*>(nullptr));
+  QT_EXPECT_NE(h.c->jump_part, static_cast<void*>(nullptr));
+  QT_EXPECT_NE(h.c->walk_part, static_cast<void*>(nullptr));
+  QT_EXPECT_NE(h.c->collision_profile, static_cast<void*>(nullptr));
 }
 
 namespace {

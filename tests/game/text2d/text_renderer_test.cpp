@@ -75,6 +75,36 @@ QT_TEST(QueueText, QueuesACopyUnderTheRenderersFont) {
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
 }
 
+// A text item's block comes from the heap as its last owner left it: the item's text starts empty
+// whatever those bytes say. Old bytes spelling a live block's address (with room enough for the
+// copy) made the copy write into that block and the item's deletion free it.
+QT_TEST(QueueText, AReusedBlocksOldBytesAreNotTakenForTheText) {
+  Renderer* r = qt::NewRenderer(qt::NewRendererController(), 0, 0, 640, 448, true);
+  auto* live = static_cast<u32*>(MemoryAllocate(8));
+  QT_ASSERT_TRUE(live != nullptr);
+  live[0] = 0x11111111u;
+  live[1] = 0x22222222u;
+  auto* old = static_cast<u32*>(MemoryAllocate(sizeof(TextItem)));
+  QT_ASSERT_TRUE(old != nullptr);
+  old[offsetof(TextItem, text) / 4] = GuestAddress(live);  // the string's buffer
+  old[offsetof(TextItem, text) / 4 + 1] = 0;                // its length
+  old[offsetof(TextItem, text) / 4 + 2] = 64;               // its capacity
+  MemoryDeallocate_(old);
+  const u32 items = qt::HeapItemsInUse();
+  TextGroup* g = QueueText(r, "hi", 0, 0);
+  QT_ASSERT_TRUE(g != nullptr);
+  QT_ASSERT_EQ(g->count, 1);
+  QT_ASSERT_TRUE(static_cast<void*>(g->items[0]) == old);  // the block the old bytes are in
+  QT_EXPECT_TRUE(g->items[0]->text.text != GuestAddress(live));
+  QT_EXPECT_EQ(strcmp(TextOf(&g->items[0]->text), "hi"), 0);
+  TextQueueDestroy(&r->texts, 0);
+  TextQueueConstruct(&r->texts);
+  QT_EXPECT_EQ(live[0], 0x11111111u);
+  QT_EXPECT_EQ(live[1], 0x22222222u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
+  MemoryDeallocate_(live);
+}
+
 QT_TEST(RenderText, TildesBreakLinesAndAddSpace) {
   GameFont* font = PlainFont();
   font->glyphs[0] = qt::GlyphOn(1, 32, 16);  // the space glyph: empty lines add 16
