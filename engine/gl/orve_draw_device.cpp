@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <vector>
 
@@ -17,6 +18,19 @@ using render::SurfaceDesc;
 using render::SurfaceId;
 
 namespace {
+
+// Round-to-nearest for its scope; the caller's mode back after it.
+class NearestRoundingScope {
+ public:
+  NearestRoundingScope() : saved_(std::fegetround()) { std::fesetround(FE_TONEAREST); }
+  ~NearestRoundingScope() { std::fesetround(saved_); }
+  NearestRoundingScope(const NearestRoundingScope&) = delete;
+  NearestRoundingScope& operator=(const NearestRoundingScope&) = delete;
+
+ private:
+  int saved_;
+};
+
 
 constexpr int32_t kMaxFrameSide = 4096;
 constexpr int32_t kMaxTargetSide = 8192;
@@ -175,6 +189,11 @@ using namespace orvo;
 
 orve_draw* orve_draw_create(const orve_draw_config* config) {
   if (config == nullptr || config->frame_width < 1 || config->frame_height < 1) return nullptr;
+  // The context is made under the host's rounding whatever the calling thread's (the game thread
+  // rounds toward zero): a software rasteriser's threads start with the mode of the thread that
+  // makes them, and its programs' GS-exact integer arithmetic (the texture function, the forced
+  // alpha bit that protects shadow casters) needs round-to-nearest.
+  const NearestRoundingScope nearest;
   orve_draw* d = NewDevice(*config);
   d->window = std::make_unique<orvo::platform::Window>();
   d->context = std::make_unique<orvo::platform::GlContext>();

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -298,6 +299,48 @@ TEST_F(OrveDraw, EarlyCasterMarksSurviveTheShadowPassStart) {
   EXPECT_EQ(st[10], 15 | 32);
   EXPECT_EQ(st[size_t(kH - 1) * kW + kW - 1], 15 | 32);
   orve_draw_present(dev_);
+}
+
+// The game thread rounds toward zero (the console's mode) and makes and drives the device itself
+// when the render thread is off. The GS arithmetic of the draws stays exact all the same: the
+// texture function truncates vc x texel / 128 from the exact product, a GS alpha of 0x80 stores
+// 255 (a shadow caster, marked) and one of 0x7F stores 253 (a receiver, not marked).
+TEST(OrveDrawRounding, GsArithmeticIsExactWhenTheCallerRoundsTowardZero) {
+  const int saved = std::fegetround();
+  ASSERT_EQ(std::fesetround(FE_TOWARDZERO), 0);
+  orve_draw_config config = Config();
+  orve_draw* dev = orve_draw_create(&config);
+  ASSERT_NE(dev, nullptr);
+  EXPECT_EQ(std::fegetround(), FE_TOWARDZERO) << "the caller's mode is left as it was";
+  const uint8_t texel[4] = {0x80, 0x40, 0x10, 0x80};
+  const uint32_t tex = orve_draw_texture_create(dev, 1, 1, texel);
+  ASSERT_NE(tex, 0u);
+  orve_draw_clear clear{};
+  clear.clear_colour = 1, clear.clear_depth = 1;
+  orve_draw_begin_frame(dev, &clear);
+  orve_draw_state s = Plain();
+  s.texture = int32_t(tex);
+  s.texture_function = 0, s.texture_alpha = 1;  // modulate, the texel's alpha
+  const auto receiver = Quad(0, 0, 32, 32, Rgba(127, 127, 127, 127));
+  const auto caster = Quad(32, 0, 64, 32, Rgba(128, 128, 128, 128));
+  ASSERT_EQ(orve_draw_submit(dev, &s, receiver.data(), 6), 2);
+  ASSERT_EQ(orve_draw_submit(dev, &s, caster.data(), 6), 2);
+  ASSERT_EQ(orve_draw_mark_casters_early(dev), 1);
+  std::vector<uint8_t> px(size_t(kW) * kH * 4), st(size_t(kW) * kH, 0xEE);
+  ASSERT_TRUE(dev->backend->Readback(dev->colour, orvo::render::Rect{0, 0, kW, kH}, px.data(),
+                                     size_t(kW) * 4));
+  ASSERT_TRUE(dev->backend->ReadbackStencil(dev->depth, orvo::render::Rect{0, 0, kW, kH},
+                                            st.data()));
+  uint32_t left = 0, right = 0;
+  std::memcpy(&left, &px[(size_t(16) * kW + 16) * 4], 4);
+  std::memcpy(&right, &px[(size_t(16) * kW + 48) * 4], 4);
+  EXPECT_EQ(left, Rgba(127, 63, 15, 253)) << std::hex << left;
+  EXPECT_EQ(right, Rgba(128, 64, 16, 255)) << std::hex << right;
+  EXPECT_EQ(st[size_t(16) * kW + 16], 0) << "a receiver";
+  EXPECT_EQ(st[size_t(16) * kW + 48], 64) << "a caster";
+  orve_draw_present(dev);
+  orve_draw_destroy(dev);
+  std::fesetround(saved);
 }
 
 void Collect(void* user, const SDL_Event* e) {
