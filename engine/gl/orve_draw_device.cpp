@@ -4,10 +4,10 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <vector>
 
+#include "engine/base/nearest_rounding.h"
 #include "engine/base/notice.h"
 #include "engine/gl/gl_device.h"
 #include "engine/gl/orve_draw_device.h"
@@ -18,19 +18,6 @@ using render::SurfaceDesc;
 using render::SurfaceId;
 
 namespace {
-
-// Round-to-nearest for its scope; the caller's mode back after it.
-class NearestRoundingScope {
- public:
-  NearestRoundingScope() : saved_(std::fegetround()) { std::fesetround(FE_TONEAREST); }
-  ~NearestRoundingScope() { std::fesetround(saved_); }
-  NearestRoundingScope(const NearestRoundingScope&) = delete;
-  NearestRoundingScope& operator=(const NearestRoundingScope&) = delete;
-
- private:
-  int saved_;
-};
-
 
 constexpr int32_t kMaxFrameSide = 4096;
 constexpr int32_t kMaxTargetSide = 8192;
@@ -193,7 +180,7 @@ orve_draw* orve_draw_create(const orve_draw_config* config) {
   // rounds toward zero): a software rasteriser's threads start with the mode of the thread that
   // makes them, and its programs' GS-exact integer arithmetic (the texture function, the forced
   // alpha bit that protects shadow casters) needs round-to-nearest.
-  const NearestRoundingScope nearest;
+  const NearestRounding nearest;
   orve_draw* d = NewDevice(*config);
   d->window = std::make_unique<orvo::platform::Window>();
   d->context = std::make_unique<orvo::platform::GlContext>();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "engine/base/nearest_rounding.h"
 #include "hle/diag/prof.h"
 
 namespace qr::prof::state {
@@ -38,15 +39,6 @@ uint64_t NowMicros();
 
 // The host's rounding to nearest for the scope, the mode found put back after: the game thread
 // rounds toward zero, and the profiler's numbers are printed as the host formats them.
-class HostRounding {
- public:
-  HostRounding() : saved_(std::fegetround()) { std::fesetround(FE_TONEAREST); }
-  ~HostRounding() { std::fesetround(saved_); }
-  HostRounding(const HostRounding&) = delete;
-  HostRounding& operator=(const HostRounding&) = delete;
-
- private:
-  int saved_;
-};
+using HostRounding = orvo::NearestRounding;
 
 }  // namespace qr::prof::state

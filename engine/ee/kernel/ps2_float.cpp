@@ -4,22 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/base/nearest_rounding.h"
+
 // Built with -frounding-math: no float operation here is folded or moved across a mode change.
 
 namespace orvo::ee {
 namespace {
-
-// Round to nearest for the scope; the caller's mode comes back, always.
-class NearestRounding {
- public:
-  NearestRounding() : saved_(std::fegetround()) { std::fesetround(FE_TONEAREST); }
-  ~NearestRounding() { std::fesetround(saved_); }
-  NearestRounding(const NearestRounding&) = delete;
-  NearestRounding& operator=(const NearestRounding&) = delete;
-
- private:
-  int saved_;
-};
 
 // The host's default NaN carries the sign bit on x86-64: a NaN quotient is mapped to the positive
 // maximum here rather than through Clamp's sign rule.
