@@ -1,6 +1,7 @@
 // The launch of an agent's dynamic body: the velocity handed over and the spin about the place's
-// first row by the second rate, else about its second row by the first, else none; and the stop of
-// the agent's movement.
+// first row by the second rate, else about its second row by the first, else none; the stop of
+// the agent's movement; the ballistic launch velocities off the x axis and at their limits, and the
+// user-message state's clear.
 #include "game/agents/agent_body.h"
 #include "game/agents/steering.h"
 #include "game/instances/instance_context.h"
@@ -24,6 +25,8 @@ RigidBody* GiveBody(Agent* agent) {
   body->inverse_inertia = body->inertia;
   body->inverse_inertia_base = body->inertia;
   body->angular_velocity = Vector4{7.0f, 7.0f, 7.0f, 0.0f};
+  body->frame_force = Vector4{1.0f, 2.0f, 3.0f, 0.0f};  // a frame's sums the launch clears
+  body->frame_torque = Vector4{4.0f, 5.0f, 6.0f, 0.0f};
   record->dynamic_body = GuestAddress(body);
   agent->rigid_body = record;
   return body;
@@ -51,6 +54,9 @@ QT_TEST(AgentLaunch, VelocityAndSpin) {
     const Vector4 w = body->angular_velocity;
     if (body->velocity.x != v.x || body->velocity.y != v.y || body->velocity.z != v.z) QT_FAIL(c.label);
     if (w.x != c.spin.x || w.y != c.spin.y || w.z != c.spin.z) QT_FAIL(c.label);
+    const Vector4 f = body->frame_force, t = body->frame_torque;
+    if (f.x != 0.0f || f.y != 0.0f || f.z != 0.0f || t.x != 0.0f || t.y != 0.0f || t.z != 0.0f)
+      QT_FAIL(c.label);
   }
   // Without a dynamic body nothing happens.
   Agent* agent = qt::NewTestAgent();
@@ -69,4 +75,54 @@ QT_TEST(AgentLaunch, StopMoving) {
   QT_EXPECT_EQ(agent->mover->velocity.x, 0.0f);
   QT_EXPECT_EQ(agent->mover->velocity.y, 0.0f);
   QT_EXPECT_EQ(body->angular_velocity.x, 0.0f);  // re-based, no turn left
+}
+
+// The two launch velocities from the origin: by height h (up at sqrt(2 g h), then down from h to
+// the target, across at the horizontal distance over the whole flight, w 1) and by flight time t
+// (across at distance / t, up at dy / t + g t / 2, w the target's). Targets off the x axis, above
+// and below the start, a flight of less than a second, and one exactly 5e-5 across, which is near
+// enough to go straight up.
+QT_TEST(AgentLaunch, BallisticVelocitiesOffTheAxisAndAtTheirLimits) {
+  const Vector4 from{0.0f, 0.0f, 0.0f, 1.0f};
+  struct Row {
+    const char* label;
+    bool by_time;
+    Vector4 to;
+    f32 g, value;
+    Vector4 expected;
+  };
+  static const Row kRows[] = {
+      // up 1 s to 5, down 20 in 2 s: 3 s for (3, 4) across
+      {"height, to a lower target off in z", false, {3, -15, 4, 1}, 10, 5, {1, 10, 4.0f / 3.0f, 1}},
+      // up 1 s, down 2 in sqrt(0.4) s: 1.6324555 s for 4 across
+      {"height, to a higher target", false, {4, 3, 0, 1}, 10, 5, {2.4502965f, 10, 0, 1}},
+      {"height, a hop of 0.2 s", false, {1, 0, 0, 1}, 10, 0.05f, {5, 1, 0, 1}},
+      {"height, exactly 5e-5 across", false, {5e-5f, 0, 0, 1}, 10, 5, {0, 10, 0, 1}},
+      {"time, off in z", true, {3, 0, 4, 7}, 10, 2, {1.5f, 10, 2, 7}},
+      {"time, exactly 5e-5 across", true, {5e-5f, 0, 0, 7}, 10, 1, {0, 5, 0, 1}},
+  };
+  for (const Row& r : kRows) {
+    Vector4 v{9, 9, 9, 9};
+    if (r.by_time) {
+      FUN_0022c9a0_n32(&from, &r.to, &v, r.g, r.value);
+    } else {
+      FUN_0022c870_n32(&from, &r.to, &v, r.g, r.value);
+    }
+    const Vector4& e = r.expected;
+    if (__builtin_fabsf(v.x - e.x) > 1e-5f || __builtin_fabsf(v.y - e.y) > 1e-5f ||
+        __builtin_fabsf(v.z - e.z) > 1e-5f || v.w != e.w) {
+      QT_FAIL(r.label);
+    }
+  }
+}
+
+QT_TEST(AgentBody, ClearUserMessageStateOverStaleValues) {
+  Agent* agent = qt::NewTestAgent();
+  agent->prototype.user_message = 44;
+  agent->prototype.user_message_data = 0x1234u;
+  agent->prototype.user_message_tick = 9;
+  ClearUserMessageState(agent);
+  QT_EXPECT_EQ(agent->prototype.user_message, -1);
+  QT_EXPECT_EQ(agent->prototype.user_message_data, 0u);
+  QT_EXPECT_EQ(agent->prototype.user_message_tick, 0);
 }
