@@ -4,6 +4,9 @@
 // user-message state's clear.
 #include "game/agents/agent_body.h"
 #include "game/agents/steering.h"
+#include "game/core/heap.h"
+#include "game/core/object_place.h"
+#include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/motion_records.h"
 #include "game/physics/object_rigid_body.h"
@@ -66,6 +69,41 @@ QT_TEST(AgentLaunch, VelocityAndSpin) {
   QT_EXPECT_EQ(agent->rigid_body->dynamic_body, 0u);
 }
 
+// The spin's axis is a row of the place's matrix as the launch brings it up to date: a turned place
+// whose rows have every word of x, y and z distinct, and a place turned back to the identity since
+// its matrix was last made.
+QT_TEST(AgentLaunch, SpinAboutATurnedPlace) {
+  const Matrix4x4 turned = {{2.0f / 3, 1.0f / 3, 2.0f / 3, 0, 1.0f / 3, 2.0f / 3, -2.0f / 3, 0,
+                             -2.0f / 3, 2.0f / 3, 1.0f / 3, 0, 0, 0, 0, 1}};
+  struct Case {
+    const char* label;
+    f32 first, second;
+    bool stale;     // the quaternion (the identity) is newer than the turned matrix
+    Vector4 spin;
+  };
+  const Case cases[] = {
+      {"the second rate about the first row", 0.0f, 3.0f, false, {2.0f, 1.0f, 2.0f, 0.0f}},
+      {"the first rate about the second row", 3.0f, 0.0f, false, {1.0f, 2.0f, -2.0f, 0.0f}},
+      {"the matrix made afresh first", 0.0f, 3.0f, true, {3.0f, 0.0f, 0.0f, 0.0f}},
+  };
+  const Vector4 v{0.0f, 0.0f, 0.0f, 1.0f};
+  for (const Case& c : cases) {
+    Agent* agent = qt::NewTestAgent();
+    qt::NewAgentContext(nullptr, agent);
+    RigidBody* body = GiveBody(agent);
+    ObjectPlace* place = AgentContext(agent)->place;
+    place->matrix = turned;
+    place->rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    place->flags = c.stale ? kPlaceRotationNewer : 0;
+    LaunchBody(agent, &v, c.first, c.second);
+    const Vector4 w = body->angular_velocity;
+    if (__builtin_fabsf(w.x - c.spin.x) > 1e-6f || __builtin_fabsf(w.y - c.spin.y) > 1e-6f ||
+        __builtin_fabsf(w.z - c.spin.z) > 1e-6f) {
+      QT_FAIL(c.label);
+    }
+  }
+}
+
 QT_TEST(AgentLaunch, StopMoving) {
   Agent* agent = qt::NewTestAgent();
   qt::NewAgentContext(nullptr, agent);
@@ -91,6 +129,13 @@ QT_TEST(AgentLaunch, BallisticVelocitiesOffTheAxisAndAtTheirLimits) {
     f32 g, value;
     Vector4 expected;
   };
+  // The zero point as the game's start leaves it, (0, 0, 0, 1), then (1, 1, 1, 0): a flight too
+  // short across takes its x and z words.
+  u32* box = GuestPointer<u32>(qr::guest::kDefaultBbox);
+  u32 kept[8];
+  __builtin_memcpy(kept, box, sizeof(kept));
+  const u32 start[8] = {0, 0, 0, 0x3F800000u, 0x3F800000u, 0x3F800000u, 0x3F800000u, 0};
+  __builtin_memcpy(box, start, sizeof(start));
   static const Row kRows[] = {
       // up 1 s to 5, down 20 in 2 s: 3 s for (3, 4) across
       {"height, to a lower target off in z", false, {3, -15, 4, 1}, 10, 5, {1, 10, 4.0f / 3.0f, 1}},
@@ -114,6 +159,30 @@ QT_TEST(AgentLaunch, BallisticVelocitiesOffTheAxisAndAtTheirLimits) {
       QT_FAIL(r.label);
     }
   }
+  __builtin_memcpy(box, kept, sizeof(kept));
+}
+
+// The body record is made over whatever the heap hands out: a block a freed record left dirty
+// comes back zeroed but for what the record's construction sets; the clear frees it again.
+QT_TEST(AgentBody, ABodyMadeOverADirtyBlockAndFreed) {
+  Agent* agent = qt::NewTestAgent();
+  void* dirty = MemoryAllocate(sizeof(ObjectRigidBody));
+  QT_ASSERT_TRUE(dirty != nullptr);
+  __builtin_memset(dirty, 0xCC, sizeof(ObjectRigidBody));
+  MemoryDeallocate_(dirty);
+  ObjectRigidBody* body = GetOrCreateBody(agent);
+  QT_ASSERT_TRUE(body == dirty);  // the heap gives the freed block back
+  QT_EXPECT_TRUE(agent->rigid_body == body);
+  const u32* words = reinterpret_cast<const u32*>(body);
+  for (u32 i = 0; i < 16; ++i) QT_EXPECT_EQ(words[i], 0u);        // +0, unused
+  for (u32 i = 20; i < 32; ++i) QT_EXPECT_EQ(words[i], 0u);       // push, +96, carrier position
+  QT_EXPECT_EQ(body->flags_f, 0u);
+  QT_EXPECT_EQ(qt::FieldAt<u32>(body, 164), 0u);  // no gravity scale
+  ClearCollisionBody(agent);
+  QT_EXPECT_TRUE(agent->rigid_body == nullptr);
+  void* again = MemoryAllocate(sizeof(ObjectRigidBody));
+  QT_EXPECT_TRUE(again == body);  // freed by the clear
+  MemoryDeallocate_(again);
 }
 
 QT_TEST(AgentBody, ClearUserMessageStateOverStaleValues) {
