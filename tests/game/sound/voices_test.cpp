@@ -31,6 +31,8 @@ QT_TEST(SoundVoices, StealingTakesOnlyPlainSounds) {
   for (u32 arg = 0; arg < 3; ++arg)
     QT_EXPECT_EQ(qt::CallArg("orve_audio_set_voice_volume", 0, arg), 0u);
   QT_EXPECT_EQ(taken->flags & kVoiceReleasePending, kVoiceReleasePending);
+  QT_EXPECT_EQ(taken->level_left, 0);  // the levels it now has on the host
+  QT_EXPECT_EQ(taken->level_right, 0);
   // Voices owned by tracked sounds or music players are never taken away.
   for (u32 c = 0; c < kSoundCores; ++c) {
     for (SoundVoice& v : SoundCores()[c].voices) v.flags |= 1u << kVoiceStateShift;
@@ -157,6 +159,7 @@ QT_TEST(SoundVoices, StartsSendLevelPitchAndLoopLimit) {
     QT_EXPECT_BITS(v->angle, 0u);
     QT_EXPECT_EQ(u32(v->pitch), k.pitch);
     QT_EXPECT_EQ(u32(v->level_left), k.level);
+    QT_EXPECT_EQ(u32(v->level_right), k.level);
     QT_EXPECT_BITS(v->volume, __builtin_bit_cast(u32, k.volume));
     QT_EXPECT_BITS(v->pitch_factor, __builtin_bit_cast(u32, k.pitch_factor));
     ++call;
