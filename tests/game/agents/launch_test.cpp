@@ -119,7 +119,8 @@ QT_TEST(AgentLaunch, StopMoving) {
 // the target, across at the horizontal distance over the whole flight, w 1) and by flight time t
 // (across at distance / t, up at dy / t + g t / 2, w the target's). Targets off the x axis, above
 // and below the start, a flight of less than a second, and one exactly 5e-5 across, which is near
-// enough to go straight up.
+// enough to go straight up: under the game's rounding toward zero the square root of x^2 is one
+// step below x, so the target lies one step past 5e-5.
 QT_TEST(AgentLaunch, BallisticVelocitiesOffTheAxisAndAtTheirLimits) {
   const Vector4 from{0.0f, 0.0f, 0.0f, 1.0f};
   struct Row {
@@ -136,15 +137,16 @@ QT_TEST(AgentLaunch, BallisticVelocitiesOffTheAxisAndAtTheirLimits) {
   __builtin_memcpy(kept, box, sizeof(kept));
   const u32 start[8] = {0, 0, 0, 0x3F800000u, 0x3F800000u, 0x3F800000u, 0x3F800000u, 0};
   __builtin_memcpy(box, start, sizeof(start));
-  static const Row kRows[] = {
+  const f32 near = 0x1.a36e30p-15f;  // 5e-5 and one step
+  const Row kRows[] = {
       // up 1 s to 5, down 20 in 2 s: 3 s for (3, 4) across
       {"height, to a lower target off in z", false, {3, -15, 4, 1}, 10, 5, {1, 10, 4.0f / 3.0f, 1}},
       // up 1 s, down 2 in sqrt(0.4) s: 1.6324555 s for 4 across
       {"height, to a higher target", false, {4, 3, 0, 1}, 10, 5, {2.4502965f, 10, 0, 1}},
       {"height, a hop of 0.2 s", false, {1, 0, 0, 1}, 10, 0.05f, {5, 1, 0, 1}},
-      {"height, exactly 5e-5 across", false, {5e-5f, 0, 0, 1}, 10, 5, {0, 10, 0, 1}},
+      {"height, exactly 5e-5 across", false, {near, 0, 0, 1}, 10, 5, {0, 10, 0, 1}},
       {"time, off in z", true, {3, 0, 4, 7}, 10, 2, {1.5f, 10, 2, 7}},
-      {"time, exactly 5e-5 across", true, {5e-5f, 0, 0, 7}, 10, 1, {0, 5, 0, 1}},
+      {"time, exactly 5e-5 across", true, {near, 0, 0, 7}, 10, 1, {0, 5, 0, 1}},
   };
   for (const Row& r : kRows) {
     Vector4 v{9, 9, 9, 9};
