@@ -98,7 +98,7 @@ QT_TEST(AgentLaunch, SpinAboutATurnedPlace) {
     LaunchBody(agent, &v, c.first, c.second);
     const Vector4 w = body->angular_velocity;
     if (__builtin_fabsf(w.x - c.spin.x) > 1e-6f || __builtin_fabsf(w.y - c.spin.y) > 1e-6f ||
-        __builtin_fabsf(w.z - c.spin.z) > 1e-6f) {
+        __builtin_fabsf(w.z - c.spin.z) > 1e-6f || w.w != c.spin.w) {  // the row's w word too
       QT_FAIL(c.label);
     }
   }
