@@ -323,6 +323,7 @@ QT_TEST(BodyKinds, KnocksRaiseTheActivityCountdown) {
       {"exactly 1e-12 adds nothing", 1e-12f, 0x10u, 0x10u},
       {"a count of 251 reaches 255", above, 0xAB00FBu, 0xAB00FFu},
       {"a count of 252 would pass 255 and is kept", above, 0xAB00FCu, 0xAB00FCu},
+      {"one added to an odd count, bit 8 set: only the count's byte changes", 4e-12f, 0x105u, 0x106u},
   };
   auto* node = static_cast<InstanceNodeType0*>(MemoryAllocate(sizeof(InstanceNodeType0)));
   QT_ASSERT_TRUE(node != nullptr);

@@ -91,19 +91,64 @@ QT_TEST(SoundUpdate, ThePendingRequestIsPlayedOnce) {
   QT_EXPECT_EQ(qt::Calls("orve_audio_stream_music"), 1u);
 }
 
+// One update of a group fade started by FadeSoundGroups (time): (fade time, clock units of 0.5 s)
+// -> the fade level and the level sent to every group, whose stored levels stay 4,096.
 QT_TEST(SoundUpdate, TheGroupFadeScalesTheStoredLevels) {
+  struct Case {
+    const char* label;
+    f32 time;
+    s32 units;
+    u32 level;  // the fade level's bits after the update
+    u32 sends;  // group volumes sent
+    u32 sent;   // the level each of them gets
+  };
+  const Case cases[] = {{"no fade", 0.0f, 1, 0x3F800000u, 0, 0},
+                        {"a quarter of a 2 s fade", 2.0f, 1, 0x3F400000u, 4, 3072},
+                        {"half of a 1 s fade", 1.0f, 1, 0x3F000000u, 4, 2048},
+                        {"a fade run past its end", 0.5f, 2, 0u, 4, 0}};
+  for (const Case& k : cases) {
+    FreshSound();
+    SetFullGroupLevels();
+    qr::guest::CutsceneVolumeMode() = 0;
+    qr::guest::TimeToTicks() = 0.5f;  // seconds a clock unit
+    g_clock.delta = k.units;
+    FadeSoundGroups(k.time);
+    UpdateSound(false, &g_clock);
+    g_clock.delta = 0;
+    QT_EXPECT_BITS(qr::guest::GroupFadeLevel(), k.level);
+    QT_ASSERT_EQ(qt::Calls("orve_audio_set_group_volume"), k.sends);
+    for (u32 g = 0; g < k.sends; ++g) {
+      QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", g, 0), u64(g + 1) << 16);
+      QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", g, 1), u64(k.sent));
+      QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", g, 2), u64(k.sent));
+    }
+    QT_EXPECT_EQ(qr::guest::GroupLevels()[0], 4096u);  // stored levels kept
+  }
+  qr::guest::GroupFadeTime() = 0.0f;
+}
+
+// One update polls each core's voices once, core 0 then core 1, and steps the cutscene volumes.
+QT_TEST(SoundUpdate, OneUpdatePollsBothCoresOnceAndStepsTheCutsceneVolumes) {
   FreshSound();
+  GameSound* sound = LoopingSound();
+  SoundVoice* first = StartOn(TakeVoice(&SoundCores()[0], 0), sound);
+  SoundVoice* second = StartOn(TakeVoice(&SoundCores()[1], 0), sound);
   SetFullGroupLevels();
-  qr::guest::TimeToTicks() = 0.5f;  // seconds a clock unit
+  qr::guest::GroupFadeTime() = 0.0f;
+  FadeToCutsceneVolumes();
+  qr::guest::TimeToTicks() = 1.0f / 60.0f;
   g_clock.delta = 1;
-  FadeSoundGroups(2.0f);
+  qt::ClearCalls();
   UpdateSound(false, &g_clock);
   g_clock.delta = 0;
-  QT_EXPECT_BITS(qr::guest::GroupFadeLevel(), 0x3F400000u);  // 1 - 0.5 / 2
-  QT_ASSERT_EQ(qt::Calls("orve_audio_set_group_volume"), 4u);
-  QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", 3, 0), 0x40000u);
-  QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", 3, 1), 3072u);
-  QT_EXPECT_EQ(qr::guest::GroupLevels()[0], 4096u);  // stored levels kept
+  QT_EXPECT_EQ(first->polls, 1);
+  QT_EXPECT_EQ(second->polls, 1);
+  QT_ASSERT_EQ(qt::Calls("orve_audio_is_voice_free"), 2u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_is_voice_free", 0, 0), 0u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_is_voice_free", 1, 0), 24u);
+  QT_EXPECT_NEAR(qr::guest::GroupFadeFactors()[0], 0.9875f, 0.0001f);
+  QT_EXPECT_EQ(qt::Calls("orve_audio_set_group_volume"), 4u);
+  qr::guest::CutsceneVolumeMode() = 0;
 }
 
 QT_TEST(SoundUpdate, CutsceneVolumesGoDownToAQuarter) {
@@ -126,9 +171,11 @@ QT_TEST(SoundUpdate, CutsceneVolumesGoDownToAQuarter) {
     if (s.update == 31) QT_EXPECT_EQ(qr::guest::CutsceneVolumeMode(), 1);
   }
   QT_EXPECT_EQ(qr::guest::CutsceneVolumeMode(), 2);
+  QT_EXPECT_BITS(qr::guest::GroupFadeFactors()[2], 0x3E800000u);  // groups 1-3 at a quarter
   QT_EXPECT_BITS(qr::guest::GroupFadeFactors()[3], 0x3F800000u);  // group 4 keeps its level
   const u32 sent = qt::Calls("orve_audio_set_group_volume");
   QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", sent - 4, 1), 1024u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", sent - 2, 1), 1024u);
   QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", sent - 1, 1), 4096u);
   UpdateCutsceneVolumes(1.0f / 60.0f);
   QT_EXPECT_EQ(qt::Calls("orve_audio_set_group_volume"), sent);
@@ -171,16 +218,104 @@ QT_TEST(SoundUpdate, StopAllSoundStopsEveryMusicSlot) {
   QT_EXPECT_BITS(qr::guest::SoundRange(), 0x42700000u);
   QT_EXPECT_EQ(CoreNumber(&SoundCores()[1]), 1u);
   qr::guest::SoundSystem() = GuestAddress(system);
+  system->playing[0] = GuestAddress(&system->players[1]);
   system->playing[1] = GuestAddress(&system->players[2]);
   system->prepared[3] = GuestAddress(&system->players[0]);
   SetMusicState(&system->players[2], kMusicFadingIn);
   SetMusicState(&system->players[0], kMusicPrepared);
+  SetMusicState(&system->players[1], kMusicPlaying);
   qt::ClearCalls();
   StopAllSound();
+  QT_EXPECT_EQ(MusicStateOf(&system->players[1]), kMusicIdle);
+  QT_EXPECT_EQ(system->playing[0], 0u);
   QT_EXPECT_EQ(MusicStateOf(&system->players[2]), kMusicIdle);
   QT_EXPECT_EQ(MusicStateOf(&system->players[0]), kMusicIdle);
   QT_EXPECT_EQ(system->playing[1], 0u);
   QT_EXPECT_EQ(system->prepared[3], 0u);
+}
+
+// Everything StopAllSound leaves: both cores silenced and without reverb (core 0 first), no tracked
+// sounds, the group fade ended and every cutscene factor back at 1; the cutscene mode as it was.
+QT_TEST(SoundUpdate, StopAllSoundSilencesBothCoresAndEndsTheFades) {
+  FreshSound();
+  SoundCores()[0].reverb_mode = 3;
+  SoundCores()[1].reverb_mode = 5;
+  SoundVoice* v = StartOn(TakeVoice(&SoundCores()[1], 0), LoopingSound());
+  QT_ASSERT_TRUE(AllocateInstanceSound(InstanceSoundPool()) >= 0);
+  SetFullGroupLevels();
+  FadeSoundGroups(2.0f);
+  for (u32 g = 0; g < kSoundGroups; ++g) qr::guest::GroupFadeFactors()[g] = 0.25f;
+  qr::guest::CutsceneVolumeMode() = 2;
+  qt::ClearCalls();
+  StopAllSound();
+  QT_EXPECT_EQ(SoundCores()[0].reverb_mode, 0);
+  QT_EXPECT_EQ(SoundCores()[1].reverb_mode, 0);
+  QT_ASSERT_EQ(qt::Calls("orve_audio_clear_reverb"), 2u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_clear_reverb", 0, 0), 0u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_clear_reverb", 1, 0), 1u);
+  QT_ASSERT_EQ(qt::Calls("orve_audio_set_voice_volume"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_set_voice_volume", 0, 0), 24u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_set_voice_volume", 0, 1), 0u);
+  QT_EXPECT_EQ(v->flags & kVoiceReleasePending, kVoiceReleasePending);
+  QT_EXPECT_EQ(InstanceSoundPool()->count, 0);
+  QT_EXPECT_BITS(qr::guest::GroupFadeTime(), 0u);
+  for (u32 g = 0; g < kSoundGroups; ++g)
+    QT_EXPECT_BITS(qr::guest::GroupFadeFactors()[g], 0x3F800000u);
+  QT_EXPECT_EQ(qr::guest::CutsceneVolumeMode(), 2);
+  // The next update sends no group level: no fade is left to step.
+  qr::guest::TimeToTicks() = 0.5f;
+  g_clock.delta = 1;
+  qt::ClearCalls();
+  UpdateSound(false, &g_clock);
+  g_clock.delta = 0;
+  QT_EXPECT_EQ(qt::Calls("orve_audio_set_group_volume"), 0u);
+  qr::guest::CutsceneVolumeMode() = 0;
+}
+
+// ConstructMusic over a block and statics an earlier run left: every field it owns is set afresh.
+QT_TEST(SoundUpdate, ConstructMusicSetsEveryFieldOverStaleValues) {
+  FreshSound();
+  auto* block = static_cast<SoundSystem*>(MemoryAllocate(sizeof(SoundSystem)));
+  QT_ASSERT_TRUE(block != nullptr);
+  __builtin_memset(block, 0xCC, sizeof(SoundSystem));
+  for (u32 i = 0; i < kSoundGroups * 2; ++i) qr::guest::GroupLevels()[i] = 1000;
+  for (u32 g = 0; g < kSoundGroups; ++g) qr::guest::GroupFadeFactors()[g] = 0.25f;
+  for (u32 s = 0; s < kMusicSlots; ++s) qr::guest::MusicSlotQueued()[s] = 1;
+  SoundCores()[0].core_word = 0x12340007u;
+  SoundCores()[1].core_word = 0x0ABC00F0u;
+  qt::ClearCalls();
+  QT_EXPECT_TRUE(ConstructMusic(block) == block);
+  for (u32 i = 0; i < kSoundGroups * 2; ++i) QT_EXPECT_EQ(qr::guest::GroupLevels()[i], 4096u);
+  for (const MusicPlayer& p : block->players) {
+    QT_EXPECT_EQ(p.voice_left, 0u);
+    QT_EXPECT_EQ(p.voice_right, 0u);
+    QT_EXPECT_EQ(p.stream, 0u);
+    QT_EXPECT_EQ(p.stream2, 0u);
+    QT_EXPECT_EQ(p.buffer, 0u);
+    QT_EXPECT_EQ(p.flags, 0xCCCCCCC0u);  // mono, state 0; the upper bits kept
+    QT_EXPECT_NE(p.sound_memory, 0xCCCCCCCCu);
+  }
+  for (u32 s = 0; s < kMusicSlots; ++s) {
+    QT_EXPECT_EQ(block->prepared[s], 0u);
+    QT_EXPECT_EQ(block->playing[s], 0u);
+    QT_EXPECT_EQ(qr::guest::MusicSlotQueued()[s], 0u);
+  }
+  QT_EXPECT_EQ(SoundCores()[0].core_word, 0x12340000u);
+  QT_EXPECT_EQ(SoundCores()[1].core_word, 0x0ABC0001u);
+  QT_EXPECT_EQ(qt::Calls("orve_audio_reset"), 1u);
+  QT_ASSERT_EQ(qt::Calls("orve_audio_set_group_volume"), 4u);
+  for (u32 g = 0; g < kSoundGroups; ++g) {
+    QT_EXPECT_BITS(qr::guest::GroupFadeFactors()[g], 0x3F800000u);
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", g, 0), u64(g + 1) << 16);
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", g, 1), 4096u);
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", g, 2), 4096u);
+  }
+  QT_EXPECT_TRUE(qt::CalledBefore("orve_audio_reset", "orve_audio_set_group_volume"));
+  QT_EXPECT_TRUE(qt::CalledBefore("orve_audio_set_group_volume", "orve_audio_reserve_sounds", 3));
+  QT_ASSERT_EQ(qt::Calls("orve_audio_reserve_sound_memory"), 3u);
+  for (u32 i = 0; i < kMusicPlayers; ++i)
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_reserve_sound_memory", i, 0), 0x8000u);
+  MemoryDeallocate_(block);
 }
 
 QT_TEST(SoundUpdate, UseReverbPicksACoreAndSendsOnce) {
@@ -202,6 +337,73 @@ QT_TEST(SoundUpdate, UseReverbPicksACoreAndSendsOnce) {
   QT_EXPECT_EQ(UseReverb(&unset), 0);
   QT_EXPECT_EQ(qt::Calls("orve_audio_set_reverb"), 2u);
   QT_EXPECT_EQ(SoundCores()[0].reverb_mode, 2);
+  // At full depth too: the second call matches the depth the first one stored.
+  FreshSound();
+  ReverbSettings full = {3, {}, 0.0f, 0.0f, 1.0f};
+  QT_EXPECT_EQ(UseReverb(&full), 3);
+  QT_EXPECT_EQ(UseReverb(&full), 3);
+  QT_EXPECT_EQ(qt::Calls("orve_audio_set_reverb"), 1u);
+}
+
+// The core UseReverb gives a new reverb and what it sends: (both cores' modes and busy voices,
+// the settings) -> the mode answered and the core set, or none. A core without reverb scores
+// 10,000, one with a reverb its free voices; core 1 only when it scores more.
+QT_TEST(SoundUpdate, UseReverbChoosesTheCoreWithTheMostFreeVoices) {
+  struct Case {
+    const char* label;
+    s32 mode0, mode1;
+    u32 busy0, busy1;
+    u8 type;
+    s32 mode;  // answered
+    s32 core;  // set, -1 none
+  };
+  const Case cases[] = {{"voice 0 busy on core 0: core 1", 3, 5, 0x1u, 0, 2, 2, 1},
+                        {"voice 0 busy on core 1: core 0", 3, 5, 0, 0x1u, 2, 2, 0},
+                        {"as many free: core 0", 3, 5, 0x10u, 0x800000u, 2, 2, 0},
+                        {"type 6, the last reverb", 0, 0, 0, 0, 6, 6, 0},
+                        {"type 7 is none", 3, 5, 0, 0, 7, 0, -1}};
+  for (const Case& k : cases) {
+    FreshSound();
+    SoundCores()[0].reverb_mode = k.mode0;
+    SoundCores()[1].reverb_mode = k.mode1;
+    SoundCores()[0].busy_mask = k.busy0;
+    SoundCores()[1].busy_mask = k.busy1;
+    const ReverbSettings s = {k.type, {}, 0.25f, 1.0f, 0.5f};  // delay, feedback, depth
+    QT_EXPECT_EQ(UseReverb(&s), k.mode);
+    if (k.core < 0) {
+      QT_EXPECT_EQ(qt::Calls("orve_audio_set_reverb"), 0u);
+      QT_EXPECT_EQ(SoundCores()[0].reverb_mode, k.mode0);
+      QT_EXPECT_EQ(SoundCores()[1].reverb_mode, k.mode1);
+      continue;
+    }
+    const SoundCore* core = &SoundCores()[k.core];
+    QT_EXPECT_EQ(core->reverb_mode, k.mode);
+    QT_EXPECT_EQ(core->depth_left, 16383);
+    QT_EXPECT_EQ(core->depth_right, 16383);
+    QT_EXPECT_EQ(SoundCores()[1 - k.core].reverb_mode, k.core == 0 ? k.mode1 : k.mode0);
+    QT_ASSERT_EQ(qt::Calls("orve_audio_set_reverb"), 1u);
+    const u64 sent[] = {u64(k.core), u64(k.mode), 16383, 16383, 31, 127};
+    for (u32 arg = 0; arg < 6; ++arg)
+      QT_EXPECT_EQ(qt::CallArg("orve_audio_set_reverb", 0, arg), sent[arg]);
+  }
+}
+
+// SetReverbFromSettings on a given core: type 6 is the last it applies, type 7 changes nothing.
+QT_TEST(SoundUpdate, SetReverbFromSettingsAppliesTypesUpToSix) {
+  FreshSound();
+  SoundCore* core = &SoundCores()[1];
+  const ReverbSettings six = {6, {}, 0.0f, 0.0f, 0.5f};
+  SetReverbFromSettings(core, &six);
+  QT_EXPECT_EQ(core->reverb_mode, 6);
+  QT_EXPECT_EQ(core->depth_right, 16383);
+  QT_ASSERT_EQ(qt::Calls("orve_audio_set_reverb"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_set_reverb", 0, 0), 1u);
+  const ReverbSettings seven = {7, {}, 0.0f, 0.0f, 1.0f};
+  SetReverbFromSettings(core, &seven);
+  QT_EXPECT_EQ(core->reverb_mode, 6);
+  QT_EXPECT_EQ(core->depth_left, 16383);
+  QT_EXPECT_EQ(qt::Calls("orve_audio_set_reverb"), 1u);
+  QT_EXPECT_EQ(qt::Calls("orve_audio_clear_reverb"), 0u);
 }
 
 QT_TEST(SoundUpdate, CoreReverbSetters) {

@@ -31,6 +31,8 @@ QT_TEST(SoundVoices, StealingTakesOnlyPlainSounds) {
   for (u32 arg = 0; arg < 3; ++arg)
     QT_EXPECT_EQ(qt::CallArg("orve_audio_set_voice_volume", 0, arg), 0u);
   QT_EXPECT_EQ(taken->flags & kVoiceReleasePending, kVoiceReleasePending);
+  QT_EXPECT_EQ(taken->level_left, 0);  // the levels it now has on the host
+  QT_EXPECT_EQ(taken->level_right, 0);
   // Voices owned by tracked sounds or music players are never taken away.
   for (u32 c = 0; c < kSoundCores; ++c) {
     for (SoundVoice& v : SoundCores()[c].voices) v.flags |= 1u << kVoiceStateShift;
@@ -55,6 +57,70 @@ QT_TEST(SoundVoices, AKindLandsOnTheCoreCarryingItsReverb) {
   QT_EXPECT_EQ(VoiceNumber(dry), 24u);
 }
 
+// Which core's voice FindFreeVoice takes: (reverb modes and busy masks of the cores, kind) -> core
+// and voice index, or none. The kind's core first, then a core without reverb, then any core,
+// core 0 first every time.
+QT_TEST(SoundVoices, FindFreeVoicePrefersTheKindsCoreThenADryCoreThenCoreZero) {
+  struct Case {
+    const char* label;
+    s32 mode0, mode1;
+    u32 busy0, busy1;
+    s32 kind;
+    s32 core;  // -1: no voice
+    u32 index;
+  };
+  const Case cases[] = {
+      {"a dry core whose only free voice is voice 0", 0, 0, 0xFFFFFEu, 0, 0, 0, 0},
+      {"the kind's core full: the dry core", 0, 5, 0, 0xFFFFFFu, 5, 0, 0},
+      {"kind 1 on core 1", 0, 1, 0, 0, 1, 1, 0},
+      {"the kind on core 0", 5, 0, 0, 0, 5, 0, 0},
+      {"both cores carry other reverbs: core 0", 3, 5, 0x3u, 0, 0, 0, 2},
+      {"other reverbs, core 1 full: core 0", 3, 5, 0, 0xFFFFFFu, 0, 0, 0},
+      {"other reverbs, core 0 full: core 1", 3, 5, 0xFFFFFFu, 0x1u, 0, 1, 1},
+      {"the kind's core full, the other carries another reverb", 3, 5, 0, 0xFFFFFFu, 5, 0, 0},
+      {"other reverbs, both full", 3, 5, 0xFFFFFFu, 0xFFFFFFu, 0, -1, 0},
+  };
+  for (const Case& k : cases) {
+    FreshSound();
+    SoundCores()[0].reverb_mode = k.mode0;
+    SoundCores()[1].reverb_mode = k.mode1;
+    SoundCores()[0].busy_mask = k.busy0;
+    SoundCores()[1].busy_mask = k.busy1;
+    SoundVoice* v = FindFreeVoice(k.kind, 0);
+    if (k.core < 0) {
+      QT_EXPECT_TRUE(v == nullptr);
+      continue;
+    }
+    QT_EXPECT_TRUE(v == &SoundCores()[k.core].voices[k.index]);
+    QT_EXPECT_EQ(SoundCores()[k.core].busy_mask & (1u << k.index), 1u << k.index);
+  }
+}
+
+// Taking a free voice sets its index, hold and core bits afresh and keeps started, reverb, state
+// and a pending key-off, whatever an earlier owner left in the record.
+QT_TEST(SoundVoices, TakingAVoiceRewritesItsIndexHoldAndCoreBits) {
+  struct Case {
+    const char* label;
+    u32 core;
+    u32 stale;  // the flags before the take
+    u32 taken;  // after it
+  };
+  const u32 kept = kVoiceStarted | kVoiceReverb | (2u << kVoiceStateShift) | kVoiceReleasePending;
+  const Case cases[] = {
+      {"core 0, stale index, hold and core bits", 0, 5u | kVoiceHeld | kVoiceCore | kept, kept},
+      {"core 1, stale index and hold", 1, 3u | kVoiceHeld, kVoiceCore},
+  };
+  for (const Case& k : cases) {
+    FreshSound();
+    SoundVoice* v = &SoundCores()[k.core].voices[0];
+    v->flags = k.stale;
+    QT_ASSERT_TRUE(TakeVoice(&SoundCores()[k.core], 0) == v);
+    QT_EXPECT_EQ(v->flags, k.taken);
+    QT_EXPECT_EQ(VoiceNumber(v), k.core * 24);
+    QT_EXPECT_EQ(SoundCores()[k.core].busy_mask, 1u);
+  }
+}
+
 QT_TEST(SoundVoices, StartsSendLevelPitchAndLoopLimit) {
   struct Case {
     const char* label;
@@ -73,6 +139,13 @@ QT_TEST(SoundVoices, StartsSendLevelPitchAndLoopLimit) {
   for (const Case& k : cases) {
     SoundVoice* v = FindFreeVoice(0, 0);
     QT_ASSERT_TRUE(v != nullptr);
+    // What an older sound left in the record: a start writes every field over it.
+    v->pitch_factor = -1.0f;
+    v->volume = -1.0f;
+    v->polls = 7;
+    v->pitch = 1;
+    v->angle = 0.5f;
+    v->flags |= 1u << kVoiceStateShift;
     const u32 number = PlaySoundOnVoice(v, sound, 0x20000, k.loops, k.volume, k.pitch_factor);
     QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", call, 0), u64(kLoopingBank));
     QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", call, 1), u64(0x20000 | number));
@@ -81,8 +154,14 @@ QT_TEST(SoundVoices, StartsSendLevelPitchAndLoopLimit) {
     QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", call, 4), u64(k.pitch));
     QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", call, 6), u64(kReleaseRate));
     QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", call, 7), u64(k.loop_limit));
-    QT_EXPECT_EQ(v->flags & kVoiceStarted, kVoiceStarted);
+    QT_EXPECT_EQ(v->flags & (kVoiceStarted | kVoiceState), kVoiceStarted);
     QT_EXPECT_EQ(v->polls, 0);
+    QT_EXPECT_BITS(v->angle, 0u);
+    QT_EXPECT_EQ(u32(v->pitch), k.pitch);
+    QT_EXPECT_EQ(u32(v->level_left), k.level);
+    QT_EXPECT_EQ(u32(v->level_right), k.level);
+    QT_EXPECT_BITS(v->volume, __builtin_bit_cast(u32, k.volume));
+    QT_EXPECT_BITS(v->pitch_factor, __builtin_bit_cast(u32, k.pitch_factor));
     ++call;
   }
 }
@@ -166,6 +245,48 @@ QT_TEST(SoundVoices, ReverbIsDroppedOnTheThreeHundredAndSecondIdleUpdate) {
   QT_EXPECT_EQ(qt::Calls("orve_audio_clear_reverb"), 1u);
   QT_EXPECT_EQ(core->reverb_mode, 0);
   QT_EXPECT_EQ(core->idle_frames, 0);
+}
+
+// The idle count of a core's reverb: (mode, a plain sound playing on it all along, updates before a
+// reverb voice plays one update, quiet updates) -> reverb cleared by the next update. Only a started
+// voice with its reverb send on keeps the reverb, a core without one counts nothing, and the count
+// starts over whenever a reverb voice plays.
+QT_TEST(SoundVoices, WhatKeepsACoresReverb) {
+  struct Case {
+    const char* label;
+    s32 mode;
+    bool plain;
+    u32 idle_before;
+    u32 quiet;
+    u32 cleared;
+  };
+  const Case cases[] = {{"a plain voice does not keep it", 3, true, 0, 301, 1},
+                        {"mode 1 is dropped too", 1, false, 0, 301, 1},
+                        {"a core without reverb sends no clear", 0, false, 0, 400, 0},
+                        {"a reverb voice starts the count over", 3, false, 200, 301, 1}};
+  for (const Case& k : cases) {
+    FreshSound();
+    GameSound* sound = LoopingSound();
+    SoundCore* core = &SoundCores()[0];
+    core->reverb_mode = k.mode;
+    if (k.plain) StartOn(TakeVoice(core, 0), sound);
+    if (k.idle_before != 0) {
+      for (u32 i = 0; i < k.idle_before; ++i) UpdateSoundCore(core);
+      QT_EXPECT_EQ(core->idle_frames, s32(k.idle_before));
+      SoundVoice* v = StartOn(TakeVoice(core, 0), sound);
+      SetVoiceReverb(v, k.mode);
+      UpdateSoundCore(core);
+      QT_EXPECT_EQ(core->idle_frames, 0);
+      Platform::Audio::Reset();  // the reverb voice ends: the next update frees it
+    }
+    for (u32 i = 0; i < k.quiet; ++i) UpdateSoundCore(core);
+    QT_EXPECT_EQ(qt::Calls("orve_audio_clear_reverb"), 0u);
+    QT_EXPECT_EQ(core->reverb_mode, k.mode);
+    UpdateSoundCore(core);
+    QT_EXPECT_EQ(qt::Calls("orve_audio_clear_reverb"), k.cleared);
+    QT_EXPECT_EQ(core->reverb_mode, 0);
+    QT_EXPECT_EQ(core->idle_frames, 0);
+  }
 }
 
 QT_TEST(SoundVoices, VoicePrimitives) {
