@@ -8,17 +8,19 @@
 #include "game/core/math/vector.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
+#include "game/instances/context_lists.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
+#include "game/instances/reference.h"
 #include "game/instances/props_holder.h"
 #include "game/objects/playable_character_context.h"
 #include "game/script/key_path.h"
+#include "game/script/script_events.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
-#include "game/testkit/objects/starter_kit.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -90,12 +92,19 @@ s32 TurnClaim(const Walker& k) {
 bool Near(f32 a, f32 b) { return a - b < 1e-3f && b - a < 1e-3f; }
 // An idle frame (no stick) with the move direction `d`.
 void Idle(Walker& k, const Vector4& d) { Step(k, 0.0f, 0.0f, 0.0f, 1, &d); }
-// Turns the character half round about the up axis (facing -z); its matrix is left stale, as a
-// turn written by a script leaves it until a reader brings it up to date.
-void TurnHalfRound(Walker& k) {
-  const Vector4 q{0.0f, 1.0f, 0.0f, 0.0f};
-  k.x->common.base.owner->place->TurnTo(&q);
+// Turns the character about the up axis: the quaternion (0, s, 0, c) gives matrix row 2 (2sc, 0,
+// 1 - 2s^2), so an eighth of a turn faces (0.7071, 0, 0.7071), a quarter turn +x, a half turn -z.
+// Its matrix is left stale, as a turn written by a script leaves it until a reader brings it up
+// to date.
+enum Turn : u32 { kAhead, kEighth, kQuarter, kHalf };
+void TurnAbout(Walker& k, Turn t) {
+  const f32 r = gm::Bits(0x3F3504F3u);  // sqrt(1/2)
+  const Vector4 q = t == kHalf      ? Vector4{0.0f, 1.0f, 0.0f, 0.0f}
+                    : t == kQuarter ? Vector4{0.0f, r, 0.0f, r}
+                                    : Vector4{0.0f, 0.38268343f, 0.0f, 0.92387953f};  // sin, cos 22.5 degrees
+  if (t != kAhead) k.x->common.base.owner->place->TurnTo(&q);
 }
+void TurnHalfRound(Walker& k) { TurnAbout(k, kHalf); }
 // Gives the character an object node (node-table slot 1) with a key path whose only key is `key`.
 void GiveKeyPath(Walker& k, const Vector4& key) {
   qt::AgentParts parts;
@@ -119,6 +128,7 @@ QT_TEST(WalkController, WalkStatesByStickAndPad) {
     f32 side = 0.0f, side_speed = 1.5f;
     u32 requests = 0, event_byte = 3, side_bit = 0;  // body requests, its event's low byte
     bool disabled = false;
+    u32 crouch = 0;  // the crouch part's state word
   } cases[] = {
       {"full stick runs", false, 5.0f, 0.97f, 5, 15},
       {"full stick without a running speed walks", false, 0.0f, 0.97f, 4, 14},
@@ -134,6 +144,9 @@ QT_TEST(WalkController, WalkStatesByStickAndPad) {
       {"a sidestep speed of -6e-5 is one", false, 5.0f, 0.97f, 6, 17, 1.0f, -6e-5f, 0, 3, 0x1000},
       {"a sidestep speed of 5e-5 exactly is none", false, 5.0f, 0.97f, 5, 15, 1.0f, gm::Bits(0x3851B717u)},
       {"a sidestep speed of -5e-5 exactly is none", false, 5.0f, 0.97f, 5, 15, 1.0f, -gm::Bits(0x3851B717u)},
+      {"crouching (state 1): the side input is not read", false, 5.0f, 0.97f, 5, 15, 1.0f, 1.5f, 0, 3, 0, false, 1},
+      {"a crouch state of 0 with other bits reads it", false, 5.0f, 0.97f, 6, 17, 1.0f, 1.5f, 0, 3, 0x1000, false,
+       0xE00},
   };
   for (const Case& c : cases) {
     Walker k = NewWalker(0, c.run);
@@ -142,13 +155,14 @@ QT_TEST(WalkController, WalkStatesByStickAndPad) {
     k.b->requests = (k.b->requests & ~0x1u) | c.requests;
     k.b->base.events = (k.b->base.events & ~0xFFu) | c.event_byte;
     if (c.disabled) k.x->state |= 0x4000u;
+    QT_ASSERT_TRUE(k.x->crouch_part != nullptr);
+    static_cast<CrouchPart*>(k.x->crouch_part)->state = c.crouch;
     Step(k, 0.0f, c.stick, c.side);
     if (Pending(k) != c.pending || LastEvent(k) != c.event) QT_FAIL(c.label);
     // The walk events go without another instance, start flag or runner slot.
-    qt::QueuedStarter queued[4];
-    const u32 n = qt::QueuedStarters(k.o.context, queued, 4);
-    for (u32 i = 0; i < n && i < 4; ++i) {
-      if (queued[i].flag != 0 || queued[i].other != nullptr) QT_FAIL(c.label);
+    for (MessageLink* m = k.o.context->pending_messages; m != nullptr; m = m->next) {
+      const auto* e = static_cast<const ScriptEventCaller*>(HolderTarget(&m->event));
+      if (e != nullptr && (e->flag != 0 || e->slot != 0 || e->other != nullptr)) QT_FAIL(c.label);
     }
     if ((k.b->requests & 0x1C00u) != c.side_bit || (k.w->state & 0x100u) != (c.side_bit != 0 ? 0x100u : 0u))
       QT_FAIL(c.label);
@@ -303,22 +317,24 @@ QT_TEST(WalkController, TurnClaimsByStateAndLimit) {
 QT_TEST(WalkController, FacingAndMoveDirection) {
   struct Idler {
     const char* label;
-    bool turned;  // half round, facing -z
+    Turn turned;
     Vector4 move;
     u32 event;
   } idlers[] = {
-      {"facing +z, moving +z: stands", false, {0.0f, 0.0f, 1.0f, 1.0f}, 12},
-      {"facing +z, moving -z: turns", false, {0.0f, 0.0f, -1.0f, 1.0f}, 13},
-      {"facing -z, moving -z: stands", true, {0.0f, 0.0f, -1.0f, 1.0f}, 12},
-      {"facing -z, moving +z: turns", true, {0.0f, 0.0f, 1.0f, 1.0f}, 13},
-      {"a move direction of x^2 + z^2 below 5e-5 is none", false, {0.007f, 0.0f, 0.0f, 1.0f}, 12},
-      {"x^2 + z^2 above 5e-5 is one", false, {0.0071f, 0.0f, 0.0f, 1.0f}, 13},
-      {"the move direction's y is not read", true, {0.0f, 5.0f, -1.0f, 1.0f}, 12},
+      {"facing +z, moving +z: stands", kAhead, {0.0f, 0.0f, 1.0f, 1.0f}, 12},
+      {"facing +z, moving -z: turns", kAhead, {0.0f, 0.0f, -1.0f, 1.0f}, 13},
+      {"facing -z, moving -z: stands", kHalf, {0.0f, 0.0f, -1.0f, 1.0f}, 12},
+      {"facing -z, moving +z: turns", kHalf, {0.0f, 0.0f, 1.0f, 1.0f}, 13},
+      {"facing +x, moving +x: stands", kQuarter, {1.0f, 0.0f, 0.0f, 1.0f}, 12},
+      {"facing +x, moving +z: turns", kQuarter, {0.0f, 0.0f, 1.0f, 1.0f}, 13},
+      {"a move direction of x^2 + z^2 below 5e-5 is none", kAhead, {0.007f, 0.0f, 0.0f, 1.0f}, 12},
+      {"x^2 + z^2 above 5e-5 is one", kAhead, {0.0071f, 0.0f, 0.0f, 1.0f}, 13},
+      {"the move direction's y is not read", kHalf, {0.0f, 5.0f, -1.0f, 1.0f}, 12},
   };
   for (const Idler& c : idlers) {
     Walker k = NewWalker();
     k.w->state = (k.w->state & ~0xFFu) | (3u << 4);  // turning in place: the choice sends 12 anew
-    if (c.turned) TurnHalfRound(k);
+    TurnAbout(k, c.turned);
     Idle(k, c.move);
     const Vector4& face = k.w->vector_128;  // reset by every step
     if (LastEvent(k) != c.event || face.x != 0.0f || face.z != 0.0f || face.w != 1.0f) QT_FAIL(c.label);
@@ -345,23 +361,24 @@ QT_TEST(WalkController, FacingAndMoveDirection) {
   // Walking (speed 2) along the move direction against the facing.
   struct Walk {
     const char* label;
-    bool turned;
+    Turn turned;
     f32 x, z;
     f32 forward, side;
     bool exact;
   } walks[] = {
-      {"facing -z, moving -z: straight on", true, 0.0f, -0.5f, 2.0f, 0.0f, true},
-      {"facing +z, moving -z: backwards", false, 0.0f, -0.5f, -2.0f, 0.0f, false},
-      {"facing +z, moving +x: to the right", false, 0.5f, 0.0f, 0.0f, 2.0f, false},
-      {"facing -z, moving +x: to the left", true, 0.5f, 0.0f, 0.0f, -2.0f, false},
-      {"a move direction below 5e-5: straight on", false, 0.007f, 0.0f, 2.0f, 0.0f, true},
-      {"above 5e-5: along it", false, 0.0071f, 0.0f, 0.0f, 2.0f, false},
+      {"facing -z, moving -z: straight on", kHalf, 0.0f, -0.5f, 2.0f, 0.0f, true},
+      {"facing +z, moving -z: backwards", kAhead, 0.0f, -0.5f, -2.0f, 0.0f, false},
+      {"facing +z, moving +x: to the right", kAhead, 0.5f, 0.0f, 0.0f, 2.0f, false},
+      {"facing -z, moving +x: to the left", kHalf, 0.5f, 0.0f, 0.0f, -2.0f, false},
+      {"facing 45 degrees right, moving +z: 45 degrees to the left", kEighth, 0.0f, 0.5f, 1.41421f, -1.41421f, false},
+      {"a move direction below 5e-5: straight on", kAhead, 0.007f, 0.0f, 2.0f, 0.0f, true},
+      {"above 5e-5: along it", kAhead, 0.0071f, 0.0f, 0.0f, 2.0f, false},
   };
   for (const Walk& c : walks) {
     Walker k = NewWalker();
     qr::guest::TicksToTime() = 9000.0f;  // not yet a second since it stood: along the direction
     k.w->state = (k.w->state & ~0xFFu) | (4u << 4);
-    if (c.turned) TurnHalfRound(k);
+    TurnAbout(k, c.turned);
     Step(k, c.x, c.z);
     const bool ok = c.exact ? Forward(k) == c.forward && Side(k) == c.side
                             : Near(Forward(k), c.forward) && Near(Side(k), c.side);
@@ -477,6 +494,10 @@ QT_TEST(WalkController, Sidesteps) {
     if (State(p) != 6 || TurnClaim(p) != c.claim) QT_FAIL(c.label);
     if (!Near(f.x, c.face.x) || f.y != 0.0f || !Near(f.z, c.face.z) || f.w != c.face.w) QT_FAIL(c.label);
     if (!Near(m.x, c.move.x) || m.y != 0.0f || !Near(m.z, c.move.z) || m.w != 1.0f) QT_FAIL(c.label);
+    // Released, the sidestep ends; standing, the target is gone and the turn input (none) steers.
+    Step(p, 0.0f, 0.0f);
+    Step(p, 0.0f, 0.0f);
+    if (State(p) != 2 || TurnClaim(p) != 0 || p.w->vector_128.x != 0.0f || p.w->vector_128.z != 0.0f) QT_FAIL(c.label);
   }
   // Without a key path the sidestep faces along the forward axis: half round, -z.
   {
@@ -494,7 +515,9 @@ QT_TEST(WalkController, Sidesteps) {
   struct PadSide {
     const char* label;
     f32 run, side;
-  } pads[] = {{"at the running speed", 5.0f, 5.0f}, {"no running speed: walking", 0.0f, 2.0f}};
+  } pads[] = {{"at the running speed", 5.0f, 5.0f},
+              {"a running speed below 1 is one", 0.5f, 0.5f},
+              {"no running speed: walking", 0.0f, 2.0f}};
   for (const PadSide& c : pads) {
     Walker p = NewWalker(0, c.run);
     MakePadDriven(p);
