@@ -494,10 +494,12 @@ QT_TEST(WalkController, Sidesteps) {
     if (State(p) != 6 || TurnClaim(p) != c.claim) QT_FAIL(c.label);
     if (!Near(f.x, c.face.x) || f.y != 0.0f || !Near(f.z, c.face.z) || f.w != c.face.w) QT_FAIL(c.label);
     if (!Near(m.x, c.move.x) || m.y != 0.0f || !Near(m.z, c.move.z) || m.w != 1.0f) QT_FAIL(c.label);
-    // Released, the sidestep ends; standing, the target is gone and the turn input (none) steers.
+    // Released, the sidestep ends; standing, the target is gone, the turn input (none) steers and
+    // the side scale is claimed 0.
     Step(p, 0.0f, 0.0f);
     Step(p, 0.0f, 0.0f);
     if (State(p) != 2 || TurnClaim(p) != 0 || p.w->vector_128.x != 0.0f || p.w->vector_128.z != 0.0f) QT_FAIL(c.label);
+    if ((p.b->requests & kFloatClaims) != (3u << 17) || Side(p) != 0.0f) QT_FAIL(c.label);
   }
   // Without a key path the sidestep faces along the forward axis: half round, -z.
   {
