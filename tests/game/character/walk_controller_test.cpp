@@ -126,9 +126,10 @@ QT_TEST(WalkController, WalkStatesByStickAndPad) {
     f32 run, stick;
     u32 pending, event;
     f32 side = 0.0f, side_speed = 1.5f;
-    u32 requests = 0, event_byte = 3, side_bit = 0;  // body requests, its event's low byte
+    u32 requests = 0, event_byte = 3, side_bit = 0;  // body requests, its event's low byte, walk bits
     bool disabled = false;
     u32 crouch = 0;  // the crouch part's state word
+    u32 from = 1;    // the walk state before the frame
   } cases[] = {
       {"full stick runs", false, 5.0f, 0.97f, 5, 15},
       {"full stick without a running speed walks", false, 0.0f, 0.97f, 4, 14},
@@ -147,6 +148,7 @@ QT_TEST(WalkController, WalkStatesByStickAndPad) {
       {"crouching (state 1): the side input is not read", false, 5.0f, 0.97f, 5, 15, 1.0f, 1.5f, 0, 3, 0, false, 1},
       {"a crouch state of 0 with other bits reads it", false, 5.0f, 0.97f, 6, 17, 1.0f, 1.5f, 0, 3, 0x1000, false,
        0xE00},
+      {"crouching while walking: held, no event", false, 5.0f, 0.97f, 1, 0, 0.0f, 1.5f, 0x1, 3, 0x400, false, 0, 4},
   };
   for (const Case& c : cases) {
     Walker k = NewWalker(0, c.run);
@@ -157,6 +159,7 @@ QT_TEST(WalkController, WalkStatesByStickAndPad) {
     if (c.disabled) k.x->state |= 0x4000u;
     QT_ASSERT_TRUE(k.x->crouch_part != nullptr);
     static_cast<CrouchPart*>(k.x->crouch_part)->state = c.crouch;
+    k.w->state = (k.w->state & ~0xFu) | c.from;
     Step(k, 0.0f, c.stick, c.side);
     if (Pending(k) != c.pending || LastEvent(k) != c.event) QT_FAIL(c.label);
     // The walk events go without another instance, start flag or runner slot.
@@ -164,7 +167,7 @@ QT_TEST(WalkController, WalkStatesByStickAndPad) {
       const auto* e = static_cast<const ScriptEventCaller*>(HolderTarget(&m->event));
       if (e != nullptr && (e->flag != 0 || e->slot != 0 || e->other != nullptr)) QT_FAIL(c.label);
     }
-    if ((k.b->requests & 0x1C00u) != c.side_bit || (k.w->state & 0x100u) != (c.side_bit != 0 ? 0x100u : 0u))
+    if ((k.b->requests & 0x1C00u) != c.side_bit || (k.w->state & 0x100u) != ((c.side_bit & 0x1000u) != 0 ? 0x100u : 0u))
       QT_FAIL(c.label);
   }
   // The stick thresholds at their exact values: running above 0.96, walking above 0.3, or above
@@ -572,19 +575,25 @@ QT_TEST(WalkController, AirStepsAndBlends) {
     Step(g, 0.0f, 0.0f);
     if (State(g) != 9 || Pending(g) != (bits == 0x8000u ? 0u : 2u) || Forward(g) != 4.0f) QT_FAIL("a held blend");
   }
-  // Pose 9 (event 9) goes at the stick times 4, or times the running speed under a pad.
+  // Pose 9 (event 9) goes at the stick times 4, or times the running speed under a pad, along the
+  // move direction.
   struct Pose {
     const char* label;
     bool pad;
-    f32 forward;
-  } poses[] = {{"pose 9 at 4 a stick", false, 2.0f}, {"pose 9 under a pad", true, 2.5f}};
+    f32 x, forward, side;
+  } poses[] = {{"pose 9 at 4 a stick", false, 0.0f, 2.0f, 0.0f},
+               {"pose 9 under a pad", true, 0.0f, 2.5f, 0.0f},
+               {"pose 9 along the move direction, 37 degrees right", false, 0.3f, 1.6f, 1.2f}};
   for (const Pose& c : poses) {
     Walker p = NewWalker();
     if (c.pad) MakePadDriven(p);
     p.b->base.events = (p.b->base.events & ~0xFFu) | 9;
-    Step(p, 0.0f, 0.5f);
-    Step(p, 0.0f, 0.5f);
-    if (State(p) != 8 || Pending(p) != 0 || Forward(p) != c.forward) QT_FAIL(c.label);
+    const f32 z = c.x != 0.0f ? 0.4f : 0.5f;
+    Step(p, c.x, z);
+    Step(p, c.x, z);
+    const bool exact = c.x == 0.0f ? Forward(p) == c.forward && Side(p) == 0.0f
+                                   : Near(Forward(p), c.forward) && Near(Side(p), c.side);
+    if (State(p) != 8 || Pending(p) != 0 || !exact) QT_FAIL(c.label);
   }
 }
 
