@@ -554,7 +554,7 @@ QT_TEST(WalkController, AirStepsAndBlends) {
     Step(k, 0.0f, c.stick);  // off the ground: airborne, taking the jump's air speed
     k.b->requests = (k.b->requests & ~0x88u) | c.jump_bits;
     Step(k, 0.0f, c.stick);
-    if (State(k) != 7 || Forward(k) != c.forward) QT_FAIL(c.label);
+    if (State(k) != 7 || Pending(k) != 0 || Forward(k) != c.forward) QT_FAIL(c.label);  // airborne holds
   }
   // A hover's untimed blend holds in the air with the stick idle and moves at the hover speed.
   Walker k = NewWalker();
