@@ -148,6 +148,8 @@ QT_TEST(WalkController, WalkStatesByStickAndPad) {
       {"crouching (state 1): the side input is not read", false, 5.0f, 0.97f, 5, 15, 1.0f, 1.5f, 0, 3, 0, false, 1},
       {"a crouch state of 0 with other bits reads it", false, 5.0f, 0.97f, 6, 17, 1.0f, 1.5f, 0, 3, 0x1000, false,
        0xE00},
+      {"a side input of 0.5 sidesteps right", false, 5.0f, 0.0f, 6, 17, 0.5f, 1.5f, 0, 3, 0x1000},
+      {"a side input of -0.5 sidesteps left", false, 5.0f, 0.0f, 6, 16, -0.5f, 1.5f, 0, 3, 0x1000},
       {"crouching while walking: held, no event", false, 5.0f, 0.97f, 1, 0, 0.0f, 1.5f, 0x1, 3, 0x400, false, 0, 4},
   };
   for (const Case& c : cases) {
@@ -190,6 +192,30 @@ QT_TEST(WalkController, WalkStatesByStickAndPad) {
     if (c.pad) MakePadDriven(k);
     TimeClock clock{1, 1, 1};
     if (FUN_0014efe0_n32(k.w, &clock, gm::Bits(c.stick), 0.0f) != c.next) QT_FAIL(c.label);
+  }
+  // The choice keeps a state it would choose again (answers 0): pose 9, held, a sidestep with a
+  // fresh side input, standing; the air state in the air.
+  struct Again {
+    const char* label;
+    u32 state;
+    f32 side;
+    u32 event_byte = 3, requests = 0;
+    bool air = false;
+  } agains[] = {
+      {"pose 9", 8, 0.0f, 9},
+      {"held while crouching", 1, 0.0f, 3, 0x1},
+      {"sidestepping", 6, 1.0f},
+      {"standing", 2, 0.0f},
+      {"airborne", 7, 0.0f, 3, 0, true},
+  };
+  for (const Again& c : agains) {
+    Walker k = NewWalker();
+    k.w->state = (k.w->state & ~0xFFu) | c.state;
+    k.b->base.events = (k.b->base.events & ~0xFFu) | c.event_byte;
+    k.b->requests |= c.requests;
+    if (c.air) k.b->state &= ~0x4u;
+    TimeClock clock{1, 1, 1};
+    if (FUN_0014efe0_n32(k.w, &clock, 0.0f, c.side) != 0 || LastEvent(k) != 0) QT_FAIL(c.label);
   }
   // A requested state becomes current at the next step, which stamps its time (+12); an idle
   // step stamps the time the character last stood (+16).
