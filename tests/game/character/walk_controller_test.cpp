@@ -133,6 +133,7 @@ QT_TEST(WalkController, WalkStatesByStickAndPad) {
   } cases[] = {
       {"full stick runs", false, 5.0f, 0.97f, 5, 15},
       {"full stick without a running speed walks", false, 0.0f, 0.97f, 4, 14},
+      {"full stick with a running speed of 0.5 runs", false, 0.5f, 0.97f, 5, 15},
       {"below 0.3 without a pad stands", false, 5.0f, 0.29f, 2, 12},
       {"above 0.3 walks", false, 5.0f, 0.31f, 4, 14},
       {"a pad walks from a touch", true, 5.0f, 0.01f, 4, 14},
@@ -358,6 +359,7 @@ QT_TEST(WalkController, FacingAndMoveDirection) {
       {"facing +x, moving +z: turns", kQuarter, {0.0f, 0.0f, 1.0f, 1.0f}, 13},
       {"a move direction of x^2 + z^2 below 5e-5 is none", kAhead, {0.007f, 0.0f, 0.0f, 1.0f}, 12},
       {"x^2 + z^2 above 5e-5 is one", kAhead, {0.0071f, 0.0f, 0.0f, 1.0f}, 13},
+      {"x^2 + z^2 of 5e-5 exactly is one", kAhead, {gm::Bits(0x3BE56042u), 0.0f, 0.001f, 1.0f}, 13},
       {"the move direction's y is not read", kHalf, {0.0f, 5.0f, -1.0f, 1.0f}, 12},
   };
   for (const Idler& c : idlers) {
@@ -402,6 +404,7 @@ QT_TEST(WalkController, FacingAndMoveDirection) {
       {"facing 45 degrees right, moving +z: 45 degrees to the left", kEighth, 0.0f, 0.5f, 1.41421f, -1.41421f, false},
       {"a move direction below 5e-5: straight on", kAhead, 0.007f, 0.0f, 2.0f, 0.0f, true},
       {"above 5e-5: along it", kAhead, 0.0071f, 0.0f, 0.0f, 2.0f, false},
+      {"5e-5 exactly: along it, 82 degrees right", kAhead, gm::Bits(0x3BE56042u), 0.001f, 0.28284f, 1.97990f, false},
   };
   for (const Walk& c : walks) {
     Walker k = NewWalker();
