@@ -285,6 +285,13 @@ QT_TEST(WalkController, TurnStep) {
       {"135 degrees left: all of it", -0.75f, 100000, 1, -24576},
       {"a half turn right: 32768 units", 1.0f, 100000, 1, 32768},
       {"150 degrees right", gm::Bits(0x3F555FFFu), 100000, 1, 27311},
+      // Inputs whose step truncates next to an integer: the bands' edges and divisors exact.
+      {"just below 45 degrees right (g 8191)", gm::Bits(0x3E7FF808u), 100000, 1, 4094},
+      {"22.5 degrees right", gm::Bits(0x3E000818u), 100000, 1, 665},
+      {"39 degrees right", gm::Bits(0x3E600018u), 100000, 1, 2828},
+      {"just below 135 degrees right (g 24575)", gm::Bits(0x3F3FFE00u), 100000, 1, 24574},
+      {"just beyond 45 degrees left", gm::Bits(0xBE800C1Fu), 100000, 1, -8195},
+      {"45 degrees left by a hair", gm::Bits(0xBE800020u), 100000, 1, -8192},
       {"two seconds: the limit doubles for the step, the rate is halved", 0.9f, 3000, 2, 3000},
       {"two seconds within the limit: half the step a second", 0.1f, 3000, 2, 199},
       {"two seconds left", -0.9f, 3000, 2, -3000},
