@@ -104,7 +104,6 @@ void TurnAbout(Walker& k, Turn t) {
                                     : Vector4{0.0f, 0.38268343f, 0.0f, 0.92387953f};  // sin, cos 22.5 degrees
   if (t != kAhead) k.x->common.base.owner->place->TurnTo(&q);
 }
-void TurnHalfRound(Walker& k) { TurnAbout(k, kHalf); }
 // Gives the character an object node (node-table slot 1) with a key path whose only key is `key`.
 void GiveKeyPath(Walker& k, const Vector4& key) {
   qt::AgentParts parts;
@@ -540,17 +539,28 @@ QT_TEST(WalkController, Sidesteps) {
     if (State(p) != 2 || TurnClaim(p) != 0 || p.w->vector_128.x != 0.0f || p.w->vector_128.z != 0.0f) QT_FAIL(c.label);
     if ((p.b->requests & kFloatClaims) != (3u << 17) || Side(p) != 0.0f) QT_FAIL(c.label);
   }
-  // Without a key path the sidestep faces along the forward axis: half round, -z.
-  {
+  // Without a key path the sidestep faces along the forward axis, its four words (half round:
+  // -z; an eighth of a turn: (0.7071, 0, 0.7071), w 0) and moves to its right.
+  struct Ahead {
+    const char* label;
+    Turn turned;
+    Vector4 face, move;
+  } aheads[] = {
+      {"half round", kHalf, {0.0f, 0.0f, -1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f, 1.0f}},
+      {"an eighth of a turn", kEighth, {0.70711f, 0.0f, 0.70711f, 0.0f}, {0.70711f, 0.0f, -0.70711f, 1.0f}},
+  };
+  for (const Ahead& c : aheads) {
     Walker p = NewWalker();
-    TurnHalfRound(p);
+    const Vector4 at{10.0f, 0.0f, 20.0f, 1.0f};
+    p.x->common.base.owner->place->MoveTo(&at);
+    TurnAbout(p, c.turned);
     Step(p, 0.0f, 0.0f, 1.0f);
     Step(p, 0.0f, 0.0f, 1.0f);
     const Vector4& f = p.w->vector_128;
     const Vector4& m = p.w->vector_112;
-    QT_EXPECT_TRUE(f.x == 0.0f && f.z == -1.0f && f.w == 0.0f);
-    QT_EXPECT_TRUE(m.x == -1.0f && m.z == 0.0f && m.w == 1.0f);  // the right of a character facing -z
-    QT_EXPECT_EQ(TurnClaim(p), 0);
+    if (!Near(f.x, c.face.x) || f.y != 0.0f || !Near(f.z, c.face.z) || f.w != 0.0f) QT_FAIL(c.label);
+    if (!Near(m.x, c.move.x) || m.y != 0.0f || !Near(m.z, c.move.z) || m.w != 1.0f) QT_FAIL(c.label);
+    if (TurnClaim(p) != 0) QT_FAIL(c.label);
   }
   // A pad-driven sidestep goes at the running speed where one is given, else the walking speed.
   struct PadSide {
