@@ -169,7 +169,8 @@ QT_TEST(WalkController, WalkStatesByStickAndPad) {
       const auto* e = static_cast<const ScriptEventCaller*>(HolderTarget(&m->event));
       if (e != nullptr && (e->flag != 0 || e->slot != 0 || e->other != nullptr)) QT_FAIL(c.label);
     }
-    if ((k.b->requests & 0x1C00u) != c.side_bit || (k.w->state & 0x100u) != ((c.side_bit & 0x1000u) != 0 ? 0x100u : 0u))
+    const u32 side_given = (c.side_bit & 0x1000u) != 0 ? 0x100u : 0u;
+    if ((k.b->requests & 0x1C00u) != c.side_bit || (k.w->state & 0x100u) != side_given)
       QT_FAIL(c.label);
   }
   // The stick thresholds at their exact values: running above 0.96, walking above 0.3, or above
@@ -514,11 +515,15 @@ QT_TEST(WalkController, Sidesteps) {
     s32 claim;
     Vector4 face, move;
   } keys[] = {
-      {"a key to the right", 0, {1.0f, 7.0f, 0.0f, 1.0f}, 16383, {1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -1.5f, 1.0f}},
-      {"a key far to the right", 0, {4.0f, -2.0f, 0.0f, 1.0f}, 16383, {1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -1.5f, 1.0f}},
+      {"a key to the right", 0, {1.0f, 7.0f, 0.0f, 1.0f}, 16383, {1.0f, 0.0f, 0.0f, 1.0f},
+       {0.0f, 0.0f, -1.5f, 1.0f}},
+      {"a key far to the right", 0, {4.0f, -2.0f, 0.0f, 1.0f}, 16383, {1.0f, 0.0f, 0.0f, 1.0f},
+       {0.0f, 0.0f, -1.5f, 1.0f}},
       {"a key behind", 0, {0.0f, 0.0f, -3.0f, 1.0f}, 32768, {0.0f, 0.0f, -1.0f, 1.0f}, {-1.5f, 0.0f, 0.0f, 1.0f}},
-      {"a key under the character, type 5", 5, {0.0f, 5.0f, 0.0f, 1.0f}, 32768, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},
-      {"a key under the character, type 0", 0, {0.0f, 5.0f, 0.0f, 1.0f}, 0, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"a key under the character, type 5", 5, {0.0f, 5.0f, 0.0f, 1.0f}, 32768, {0.0f, 0.0f, 0.0f, 1.0f},
+       {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"a key under the character, type 0", 0, {0.0f, 5.0f, 0.0f, 1.0f}, 0, {0.0f, 0.0f, 0.0f, 1.0f},
+       {0.0f, 0.0f, 0.0f, 1.0f}},
   };
   for (const Key& c : keys) {
     Walker p = NewWalker(c.type);
@@ -536,7 +541,8 @@ QT_TEST(WalkController, Sidesteps) {
     // the side scale is claimed 0.
     Step(p, 0.0f, 0.0f);
     Step(p, 0.0f, 0.0f);
-    if (State(p) != 2 || TurnClaim(p) != 0 || p.w->vector_128.x != 0.0f || p.w->vector_128.z != 0.0f) QT_FAIL(c.label);
+    const Vector4& gone = p.w->vector_128;
+    if (State(p) != 2 || TurnClaim(p) != 0 || gone.x != 0.0f || gone.z != 0.0f) QT_FAIL(c.label);
     if ((p.b->requests & kFloatClaims) != (3u << 17) || Side(p) != 0.0f) QT_FAIL(c.label);
   }
   // Without a key path the sidestep faces along the forward axis, its four words (half round:
@@ -619,7 +625,8 @@ QT_TEST(WalkController, AirStepsAndBlends) {
     g.b->requests |= bits;
     FUN_00160420_n32(g.w, 0, 4.0f, 4.0f);
     Step(g, 0.0f, 0.0f);
-    if (State(g) != 9 || Pending(g) != (bits == 0x8000u ? 0u : 2u) || Forward(g) != 4.0f) QT_FAIL("a held blend");
+    const u32 pending = bits == 0x8000u ? 0u : 2u;
+    if (State(g) != 9 || Pending(g) != pending || Forward(g) != 4.0f) QT_FAIL("a held blend");
   }
   // Pose 9 (event 9) goes at the stick times 4, or times the running speed under a pad, along the
   // move direction.
