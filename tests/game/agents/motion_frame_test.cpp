@@ -9,6 +9,7 @@
 #include "game/agents/motion_frame.h"
 #include "game/agents/motion_kinds.h"
 #include "game/agents/particle_set.h"
+#include "game/agents/place_sync.h"
 #include "game/agents/trajectory.h"
 #include "game/core/clock.h"
 #include "game/core/math/matrix.h"
@@ -565,5 +566,228 @@ QT_TEST(MotionKinds, TheWholeTurnSpeedDrag) {
     mover->steered_speed = 10.0f;
     const f32 r = FUN_0020f950_n32(physics, mover, c.dt);
     if (!Near(r, c.speed) || mover->speed != r) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(MotionKinds, TheSpringStep) {
+  // From the origin toward (10, 0, 0) over one second, stiffness A, damping or limit B, start
+  // velocity v0 along x (y for the vertical case): Q = P + v dt after v += (a - B v) dt (B >= 0) or
+  // v += a dt (B < 0, held to -B). The trajectory's goal is Q before any snap.
+  constexpr u32 kSnaps = 1u << 1;
+  struct Case {
+    const char* label;
+    f32 a, b;
+    Vector4 v0, start, goal;
+    u32 physics, node;  // snap flag, no-vertical flag
+    u8 placement;
+    f32 arrival;
+    s32 result;
+    Vector4 q;       // the trajectory's goal
+    Vector4 at;      // where the node stands after
+    f32 acc_x;       // the record's acceleration
+    bool placed;     // node flag bit 4
+  } cases[] = {
+      {"damping 0.5: a - B v", 1, 0.5f, {2, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 0, 0, kPlacesItself, 0, 0,
+       {11, 0, 0, 1}, {11, 0, 0, 1}, 9, true},
+      {"damping 0 integrates a", 1, 0, {2, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 0, 0, kPlacesItself, 0, 0,
+       {12, 0, 0, 1}, {12, 0, 0, 1}, 10, true},
+      {"a limit of 20 not reached", 1, -20, {2, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 0, 0, kPlacesItself, 0, 0,
+       {12, 0, 0, 1}, {12, 0, 0, 1}, 10, true},
+      {"no vertical steering", 1, 0, {0, 1, 0, 1}, {0, 0, 0, 1}, {10, 4, 0, 1}, 0, 1u << 2, kPlacesItself, 0, 0,
+       {10, 1, 0, 1}, {10, 1, 0, 1}, 10, true},
+      {"vertical steering", 1, 0, {0, 1, 0, 1}, {0, 0, 0, 1}, {10, 4, 0, 1}, 0, 0, kPlacesItself, 0, 0,
+       {10, 5, 0, 1}, {10, 5, 0, 1}, 10, true},
+      {"inside the arrival radius: at Q", 0.5f, 0, {0, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 0, 0, kPlacesItself,
+       25.5f, 1,
+       {5, 0, 0, 1}, {5, 0, 0, 1}, 5, false},
+      {"at the arrival radius: not arrived", 0.5f, 0, {0, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 0, 0, kPlacesItself,
+       25, 0, {5, 0, 0, 1}, {5, 0, 0, 1}, 5, true},
+      {"snap on every axis: arrived", 1, 0, {2, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, kSnaps, 0, kPlacesItself, 0, 1,
+       {12, 0, 0, 1}, {10, 0, 0, 1}, 10, false},
+      {"snap on x and y", 0.5f, 0, {8, 8, 0, 1}, {0, 0, 0, 1}, {10, 10, 20, 1}, kSnaps, 0, kPlacesItself, 0, 0,
+       {13, 13, 10, 1}, {10, 10, 10, 1}, 5, true},
+      {"snap on z", 0.5f, 0, {0, 0, 8, 1}, {0, 0, 0, 1}, {20, 0, 10, 1}, kSnaps, 0, kPlacesItself, 0, 0,
+       {10, 0, 13, 1}, {10, 0, 10, 1}, 10, true},
+      {"snap, placement mode 3: not placed", 1, 0, {2, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, kSnaps, 0, 3, 0, 1,
+       {12, 0, 0, 1}, {0, 0, 0, 1}, 10, false},
+      {"settled: at the goal", 1, 0, {0.2f, 0, 0, 1}, {10, 0, 0, 1}, {10, 0, 0, 1}, 0, 0, kPlacesItself, 0, 1,
+       {10.2f, 0, 0, 1}, {10, 0, 0, 1}, 0, false},
+      {"not settled: at Q", 1, 0, {0.3f, 0, 0, 1}, {10, 0, 0, 1}, {10, 0, 0, 1}, 0, 0, kPlacesItself, 0, 0,
+       {10.3f, 0, 0, 1}, {10.3f, 0, 0, 1}, 0, true},
+      {"the acceleration counts toward settling: 0.125", 1, 0, {0, 0, 0, 1}, {9.75f, 0, 0, 1}, {10, 0, 0, 1}, 0, 0,
+       kPlacesItself, 0, 0, {10, 0, 0, 1}, {10, 0, 0, 1}, 0.25f, true},
+  };
+  for (const Case& c : cases) {
+    Motion m(Kind(3) | kPacketTranslates);
+    qt::SetPlacePosition(m.s.context, c.start.x, c.start.y, c.start.z);
+    m.s.agent->move_record->target = c.goal;
+    m.physics->tuning[0] = c.a;
+    m.physics->tuning[1] = c.b;
+    m.physics->flags |= c.physics;
+    m.s.agent->prototype.flags |= c.node;
+    m.s.r->pose = c.placement;
+    m.s.r->arrival_distance = c.arrival;
+    Mover* mover = m.s.agent->mover;
+    mover->velocity = c.v0;
+    if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != c.result) QT_FAIL(c.label);
+    const Vector4& q = m.Pose()->position;
+    if (!Near(q.x, c.q.x) || !Near(q.y, c.q.y) || !Near(q.z, c.q.z)) QT_FAIL(c.label);
+    const Vector4 at = m.Here();
+    if (!Near(at.x, c.at.x) || !Near(at.y, c.at.y) || !Near(at.z, c.at.z)) QT_FAIL(c.label);
+    if (!Near(m.physics->vector.x, c.acc_x)) QT_FAIL(c.label);
+    if (mover->previous_velocity.x != c.v0.x || mover->previous_velocity.y != c.v0.y) QT_FAIL(c.label);
+    if (((m.s.agent->prototype.flags & kNodePlacedByMotion) != 0) != c.placed) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(MotionKinds, TheLaunchStep) {
+  // Thrown from the origin at (2, 4, 0) under gravity 2, one second of the flight gone: Q is
+  // (2, 3, 0) (the velocity before this frame's gravity, less g dt² / 2), the velocity's y 2.
+  const f32 h = 0.70710677f;
+  struct Case {
+    const char* label;
+    u32 bits;
+    f32 duration, arrival;
+    Vector4 goal;
+    s32 result;
+    Vector4 at;
+    bool turned;  // the node took the turn goal
+  } cases[] = {
+      {"in flight: at Q", 0, 2, 0, {10, 0, 0, 1}, 0, {2, 3, 0, 1}, false},
+      {"an arrival radius reached: at Q", 0, 0, 1, {2.5f, 3, 0, 1}, 1, {2, 3, 0, 1}, false},
+      {"at the arrival radius: flying on", 0, 0, 1, {3, 3, 0, 1}, 0, {2, 3, 0, 1}, false},
+      {"landed with bit 17: the turn goal", 1u << 17, 1, 0, {10, 0, 0, 1}, 1, {10, 0, 0, 1}, true},
+      {"landed with bits 17 and 8: no turn", (1u << 17) | (1u << 8), 1, 0, {10, 0, 0, 1}, 1, {10, 0, 0, 1}, false},
+  };
+  for (const Case& c : cases) {
+    Motion m(Kind(4) | kPacketTranslates | c.bits);
+    m.physics->tuning[2] = 2.0f;
+    m.s.agent->move_record->target = c.goal;
+    m.s.agent->turn_record->target = Vector4{0.0f, h, 0.0f, h};
+    m.s.r->arrival_distance = c.arrival;
+    Mover* mover = m.s.agent->mover;
+    mover->duration = c.duration;
+    mover->velocity = Vector4{2.0f, 4.0f, 0.0f, 1.0f};
+    GetContextClock(m.s.context)->time = m.s.r->packet_start + 4;
+    if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != c.result) QT_FAIL(c.label);
+    const Vector4 at = m.Here();
+    if (!Near(at.x, c.at.x) || !Near(at.y, c.at.y) || !Near(at.z, c.at.z)) QT_FAIL(c.label);
+    if (!Near(mover->velocity.y, 2.0f) || mover->previous_velocity.y != 4.0f) QT_FAIL(c.label);
+    if (((mover->flags & kMoverTurnDone) != 0) != (c.result == 1)) QT_FAIL(c.label);
+    const u32 flags = m.s.agent->prototype.flags;
+    if (((flags & kNodePlacedByMotion) != 0) != (c.result == 0) || (flags & kAgentInterpolated) == 0)
+      QT_FAIL(c.label);
+    ObjectPlace* place = m.s.context->place;
+    SyncPlaceRotation(place);
+    if (Near(place->rotation.y, h) != c.turned) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(MotionKinds, SteeringTurnsDragsAndMoves) {
+  // Facing +z at the origin, the goal at (10, 0, 0) on the right, target speed 10, a whole turn
+  // (A = 1 over one second): the turn measure is 1, so drag C takes C x 100 of the speed (at most
+  // 0.9) and the step is along +x. The plain steering keeps the velocity's y and adds the step's; a
+  // tilting body (flag F bit 27, upright) is first nudged 0.07 down its up axis and sets the whole
+  // velocity only after a frame with contact (flag G bit 24).
+  struct Case {
+    const char* label;
+    u32 kind;
+    f32 drag;
+    u32 body_f, body_g;  // a body's flags: a contact mode holds the step to the radius 2
+    s32 stamp;           // the node's last frame: 0 never updated (dt 0)
+    Vector4 at;          // where the node stands
+    Vector4 v;           // its velocity after
+  } cases[] = {
+      {"kind 9: a drag of 0.2", 9, 0.002f, 0, 0, -4, {8, 0, 0, 1}, {8, 3, 0, 1}},
+      {"kind 11: at most 0.9", 11, 0.01f, 0, 0, -4, {1, 0, 0, 1}, {1, 3, 0, 1}},
+      {"kind 9 on a colliding body: held to the radius", 9, 0.002f, 1, 0, -4, {2, 0, 0, 1}, {8, 3, 0, 1}},
+      {"kind 9 on a tilting body after contact", 9, 0.002f, 1u << 27, 1u << 24, -4, {8, -0.07f, 0, 1},
+       {8, 0, 0, 1}},
+      {"kind 9 on a tilting body without contact", 9, 0.002f, 1u << 27, 0, -4, {8, -0.07f, 0, 1}, {8, 3, 0, 1}},
+      {"kind 9, a node never updated: no turn, no step", 9, 0.002f, 0, 0, 0, {0, 0, 0, 1}, {0, 3, 10, 1}},
+      {"kind 10 without a dynamic body: the velocity kept", 10, 0.002f, 0, 0, -4, {8, 0, 0, 1}, {0, 3, 0, 1}},
+      {"kind 12 the same", 12, 0.01f, 0, 0, -4, {1, 0, 0, 1}, {0, 3, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    Motion m(Kind(c.kind) | kPacketTranslates);
+    m.physics->tuning[0] = 1.0f;
+    m.physics->tuning[2] = c.drag;
+    Mover* mover = m.s.agent->mover;
+    mover->steered_speed = 10.0f;
+    mover->velocity = Vector4{0.0f, 3.0f, 0.0f, 1.0f};
+    m.s.agent->prototype.base.stamp = c.stamp == 0 ? 0u : static_cast<u32>(m.s.clock->time + c.stamp);
+    if (c.body_f != 0) {
+      ObjectRigidBody* body = m.Body();
+      body->flags_f = c.body_f;
+      body->flags_g = c.body_g;
+      body->owner_node = GuestAddress(m.s.agent);
+    }
+    if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != 0) QT_FAIL(c.label);
+    const Vector4 at = m.Here();
+    if (!Near(at.x, c.at.x) || !Near(at.y, c.at.y) || !Near(at.z, c.at.z)) QT_FAIL(c.label);
+    const Vector4& v = mover->velocity;
+    if (!Near(v.x, c.v.x) || !Near(v.y, c.v.y) || !Near(v.z, c.v.z)) QT_FAIL(c.label);
+    const bool plain = c.kind == 9 || c.kind == 11;
+    if (c.stamp != 0 && !Near(mover->speed, c.kind == 9 || c.kind == 10 ? 8.0f : 1.0f)) QT_FAIL(c.label);
+    if (plain && mover->previous_velocity.y != 3.0f) QT_FAIL(c.label);
+  }
+  // Kinds the move step has no step for end at once.
+  const u32 others[] = {0, 1, 2, 5, 6, 7, 8, 14, 15};
+  for (u32 kind : others) {
+    Motion m(Kind(kind) | kPacketTranslates);
+    m.s.agent->mover->steered_speed = 10.0f;
+    if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != 1 || m.Here().x != 0.0f) QT_FAIL("a kind without a step");
+  }
+}
+
+QT_TEST(MotionKinds, SurfaceWalkingModes) {
+  // Target speed 3 over one second, A = 1 (the whole turn). Straight mode without a body or on an
+  // upright one with the goal not below: turned to face (10, 0, 0), the step s x forward. Surface
+  // mode on an up of y 0.3 (not above 0.3): n = (0, 1, 0) with the box centre one radius (2) above
+  // the origin, the travel Dir - n. A tilted n (0, 0.8, 0.6) and a goal below whose direction
+  // points down once negated: c = |0.5 - |0.5 - 0.8|| x 8 + 2 = 3.6 and V = (Dir - c n) / 2.
+  struct Case {
+    const char* label;
+    bool body;
+    Vector4 up, centre, start, goal;
+    f32 a;
+    Vector4 v;      // the velocity
+    Vector4 step;   // the move over the second
+    f32 forward_y;  // the matrix's Z row's y after (the surface turn puts it along -n)
+  } cases[] = {
+      {"no body: straight", false, {0, 1, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 1, {3, 1, 0, 1},
+       {3, 0, 0, 1}, 0},
+      {"upright, goal level: straight", true, {0, 1, 0, 1}, {0, 2, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 1,
+       {3, 1, 0, 1}, {3, 0, 0, 1}, 0},
+      {"up 0.3: on the surface", true, {0, 0.3f, 0, 1}, {0, 2, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 1,
+       {3, -3, 0, 1}, {3, -3, 0, 1}, -1},
+      {"tilted, heading down", true, {0, 0.8f, 0.6f, 1}, {0, 1.6f, 1.2f, 1}, {0, 1, 0, 1}, {0, 0.5f, 10, 1}, 0,
+       {0, 3 * -1.4649688f, 3 * -1.5793762f, 1}, {0, 3 * -1.4649688f, 3 * -1.5793762f, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    Motion m(Kind(13) | kPacketTranslates);
+    if (c.body) {
+      ObjectRigidBody* body = m.Body();
+      body->up = c.up;
+    }
+    auto* box = reinterpret_cast<Vector4*>(m.s.context->collision.world_box);
+    box[0] = c.centre;
+    box[1] = c.centre;
+    qt::SetPlacePosition(m.s.context, c.start.x, c.start.y, c.start.z);
+    m.s.agent->move_record->target = c.goal;
+    m.physics->tuning[0] = c.a;
+    m.physics->tuning[2] = 0.5f;  // kind 13 has no drag
+    Mover* mover = m.s.agent->mover;
+    mover->steered_speed = 3.0f;
+    mover->velocity = Vector4{0.0f, 1.0f, 0.0f, 1.0f};
+    if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != 0) QT_FAIL(c.label);
+    const Vector4& v = mover->velocity;
+    if (!Near(v.x, c.v.x) || !Near(v.y, c.v.y) || !Near(v.z, c.v.z) || mover->speed != 3.0f) QT_FAIL(c.label);
+    const Vector4 at = m.Here();
+    if (!Near(at.x, c.start.x + c.step.x) || !Near(at.y, c.start.y + c.step.y) || !Near(at.z, c.start.z + c.step.z))
+      QT_FAIL(c.label);
+    ObjectPlace* place = m.s.context->place;
+    RotateAndTranslate(place);
+    if (!Near(place->matrix.m[9], c.forward_y)) QT_FAIL(c.label);
   }
 }
