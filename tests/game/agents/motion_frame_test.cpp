@@ -548,6 +548,31 @@ QT_TEST(MotionKinds, ADynamicBodyFliesTowardAGoalStraightAbove) {
   QT_EXPECT_EQ(m.Moved(), false);
 }
 
+QT_TEST(MotionKinds, ADynamicBodyIsPushedAlongTheNodesForward) {
+  // The push is mass x forward x 2 x the current speed, forward the node's own Z row (here turned a
+  // quarter about y or about x), whatever way the body's matrix faces.
+  const f32 h = 0.70710677f;
+  const Vector4 turns[] = {{0.0f, h, 0.0f, h}, {h, 0.0f, 0.0f, h}};
+  for (const Vector4& turn : turns) {
+    Motion m(Kind(12) | kPacketTranslates);
+    RigidBody* b = qt::NewRecord<RigidBody>();
+    b->mass = 2.0f;
+    InitIdentityMatrix(&b->body_to_world);
+    m.Body()->dynamic_body = GuestAddress(b);
+    m.s.agent->mover->speed = 3.0f;
+    ObjectPlace* place = m.s.context->place;
+    place->rotation = turn;
+    place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
+    QT_EXPECT_EQ(FUN_00231050(m.s.agent, m.s.r, m.s.clock), 0);
+    RotateAndTranslate(place);
+    const f32* f = &place->matrix.m[8];
+    QT_EXPECT_TRUE(Near(gm::Abs(f[0]) + gm::Abs(f[1]), 1.0f));  // forward left the z axis
+    QT_EXPECT_TRUE(Near(b->frame_force.x, 12.0f * f[0]));
+    QT_EXPECT_TRUE(Near(b->frame_force.y, 12.0f * f[1]));
+    QT_EXPECT_TRUE(Near(b->frame_force.z, 12.0f * f[2]));
+  }
+}
+
 QT_TEST(MotionKinds, TheWholeTurnSpeedDrag) {
   // Target speed 10: the drag C x 100 x dt takes that share of it, at most 0.9; none for C <= 0.
   struct Case {
@@ -608,6 +633,8 @@ QT_TEST(MotionKinds, TheSpringStep) {
        {13, 13, 10, 1}, {10, 10, 10, 1}, 5, true},
       {"snap on z", 0.5f, 0, {0, 0, 8, 1}, {0, 0, 0, 1}, {20, 0, 10, 1}, kSnaps, 0, kPlacesItself, 0, 0,
        {10, 0, 13, 1}, {10, 0, 10, 1}, 10, true},
+      {"snap: a step as long as the gap but away from it", 0, 0, {-10, -10, -10, 1}, {0, 0, 0, 1}, {10, 10, 10, 1},
+       kSnaps, 0, kPlacesItself, 0, 0, {-10, -10, -10, 1}, {-10, -10, -10, 1}, 0, true},
       {"snap, placement mode 3: not placed", 1, 0, {2, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, kSnaps, 0, 3, 0, 1,
        {12, 0, 0, 1}, {0, 0, 0, 1}, 10, false},
       {"settled: at the goal", 1, 0, {0.2f, 0, 0, 1}, {10, 0, 0, 1}, {10, 0, 0, 1}, 0, 0, kPlacesItself, 0, 1,
