@@ -446,14 +446,21 @@ QT_TEST(MotionKinds, TheSpringsSpeedLimitAndSettling) {
   // Without snap and with placement mode 3: settled only below 0.08, the node never moved.
   struct Case {
     const char* label;
-    f32 speed;
+    f32 speed, vy;
     s32 result;
-  } cases[] = {{"speed 0.2: 0.04", 0.2f, 1}, {"speed 0.3: 0.09", 0.3f, 0}};
+  } cases[] = {
+      {"speed 0.2: 0.04", 0.2f, 0, 1},
+      {"speed 0.3: 0.09", 0.3f, 0, 0},
+      // Squares and sums rounded toward zero: (0.2, 0.2) gives 0.08 to the bit (0x3DA3D70A), x one
+      // bit less the float below it.
+      {"0.08 to the bit", 0.2f, 0.2f, 0},
+      {"a bit below 0.08", __builtin_bit_cast(f32, 0x3E4CCCCCu), 0.2f, 1},
+  };
   for (const Case& c : cases) {
     Motion m(Kind(3) | kPacketTranslates);
     qt::SetPlacePosition(m.s.context, 10.0f, 0.0f, 0.0f);  // at the goal: no pull
     m.s.r->pose = 3;
-    m.s.agent->mover->velocity = Vector4{c.speed, 0.0f, 0.0f, 1.0f};
+    m.s.agent->mover->velocity = Vector4{c.speed, c.vy, 0.0f, 1.0f};
     if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != c.result) QT_FAIL(c.label);
     if (m.Here().x != 10.0f) QT_FAIL(c.label);
   }
@@ -786,6 +793,8 @@ QT_TEST(MotionKinds, SurfaceWalkingModes) {
        {3, 0, 0, 1}, 0},
       {"upright, goal level: straight", true, {0, 1, 0, 1}, {0, 2, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 1,
        {3, 1, 0, 1}, {3, 0, 0, 1}, 0},
+      {"up a bit above 0.3: straight", true, {0, __builtin_bit_cast(f32, 0x3E99999Bu), 0, 1}, {0, 2, 0, 1},
+       {0, 0, 0, 1}, {10, 0, 0, 1}, 1, {3, 1, 0, 1}, {3, 0, 0, 1}, 0},
       {"up 0.3: on the surface", true, {0, 0.3f, 0, 1}, {0, 2, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 1,
        {3, -3, 0, 1}, {3, -3, 0, 1}, -1},
       {"tilted, heading down", true, {0, 0.8f, 0.6f, 1}, {0, 1.6f, 1.2f, 1}, {0, 1, 0, 1}, {0, 0.5f, 10, 1}, 0,
