@@ -492,7 +492,11 @@ QT_TEST(MotionKinds, SteeringMovesOnlyAStepAbove5em5) {
     const char* label;
     f32 speed;
     bool moved;
-  } cases[] = {{"4e-5 a second", 4e-5f, false}, {"1e-4 a second", 1e-4f, true}};
+  } cases[] = {
+      {"4e-5 a second", 4e-5f, false},
+      {"5e-5 to the bit", __builtin_bit_cast(f32, 0x3851B717u), false},
+      {"1e-4 a second", 1e-4f, true},
+  };
   for (const Case& c : cases) {
     Motion m(Kind(9) | kPacketTranslates);
     m.s.agent->move_record->target = Vector4{0.0f, 0.0f, 10.0f, 1.0f};  // straight ahead: no turn
@@ -501,13 +505,24 @@ QT_TEST(MotionKinds, SteeringMovesOnlyAStepAbove5em5) {
     if (m.Moved() != c.moved) QT_FAIL(c.label);
     if ((m.s.agent->prototype.flags & kNodePlacedByMotion) == 0) QT_FAIL(c.label);
   }
-  // Inside the arrival radius the step ends before it turns or moves.
-  Motion m(Kind(9) | kPacketTranslates);
-  qt::SetPlacePosition(m.s.context, 9.0f, 0.0f, 0.0f);
-  m.s.r->arrival_distance = 2.0f;
-  m.s.agent->mover->steered_speed = 1.0f;
-  QT_EXPECT_EQ(FUN_00231050(m.s.agent, m.s.r, m.s.clock), 1);
-  QT_EXPECT_EQ(m.Here().x, 9.0f);
+  // Inside the arrival radius (squared) the step ends before it turns or moves.
+  struct Arrival {
+    const char* label;
+    f32 x, radius;
+    s32 result;
+  } arrivals[] = {
+      {"inside", 9.0f, 2.0f, 1},
+      {"at the radius", 9.0f, 1.0f, 0},
+      {"inside a radius of 1", 9.5f, 1.0f, 1},
+  };
+  for (const Arrival& c : arrivals) {
+    Motion m(Kind(9) | kPacketTranslates);
+    qt::SetPlacePosition(m.s.context, c.x, 0.0f, 0.0f);
+    m.s.r->arrival_distance = c.radius;
+    m.s.agent->mover->steered_speed = 1.0f;
+    if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != c.result) QT_FAIL(c.label);
+    if ((m.Here().x == c.x) != (c.result == 1)) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(MotionKinds, SurfaceWalkingTowardAGoalBelowFlipsSideAndTravel) {
@@ -599,6 +614,12 @@ QT_TEST(MotionKinds, TheWholeTurnSpeedDrag) {
     const f32 r = FUN_0020f950_n32(physics, mover, c.dt);
     if (!Near(r, c.speed) || mover->speed != r) QT_FAIL(c.label);
   }
+  // The most drag is 0.9 to the bit: 10 - 10 x 0x3F666666, both rounded toward zero.
+  PacketFlightRecord* physics = InitPacketFlightRecord(qt::NewRecord<PacketFlightRecord>());
+  Mover* mover = qt::NewRecord<Mover>();
+  physics->tuning[2] = 1.0f;
+  mover->steered_speed = 10.0f;
+  QT_EXPECT_EQ(__builtin_bit_cast(u32, FUN_0020f950_n32(physics, mover, 1.0f)), 0x3F800008u);
 }
 
 QT_TEST(MotionKinds, TheSpringStep) {
@@ -619,12 +640,14 @@ QT_TEST(MotionKinds, TheSpringStep) {
     f32 acc_x;       // the record's acceleration
     bool placed;     // node flag bit 4
   } cases[] = {
-      {"damping 0.5: a - B v", 1, 0.5f, {2, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 0, 0, kPlacesItself, 0, 0,
-       {11, 0, 0, 1}, {11, 0, 0, 1}, 9, true},
+      {"damping 0.5: a - B v", 1, 0.5f, {2, 2, 2, 1}, {0, 0, 0, 1}, {10, 10, 10, 1}, 0, 0, kPlacesItself, 0, 0,
+       {11, 11, 11, 1}, {11, 11, 11, 1}, 9, true},
       {"damping 0 integrates a", 1, 0, {2, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 0, 0, kPlacesItself, 0, 0,
        {12, 0, 0, 1}, {12, 0, 0, 1}, 10, true},
-      {"a limit of 20 not reached", 1, -20, {2, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 0, 0, kPlacesItself, 0, 0,
-       {12, 0, 0, 1}, {12, 0, 0, 1}, 10, true},
+      {"a limit of 30 not reached", 1, -30, {2, 2, 2, 1}, {0, 0, 0, 1}, {10, 10, 10, 1}, 0, 0, kPlacesItself, 0, 0,
+       {12, 12, 12, 1}, {12, 12, 12, 1}, 10, true},
+      {"held to a limit of 3", 1, -3, {0, 0, 0, 1}, {0, 0, 0, 1}, {10, 10, 10, 1}, 0, 0, kPlacesItself, 0, 0,
+       {1.7320508f, 1.7320508f, 1.7320508f, 1}, {1.7320508f, 1.7320508f, 1.7320508f, 1}, 10, true},
       {"no vertical steering", 1, 0, {0, 1, 0, 1}, {0, 0, 0, 1}, {10, 4, 0, 1}, 0, 1u << 2, kPlacesItself, 0, 0,
        {10, 1, 0, 1}, {10, 1, 0, 1}, 10, true},
       {"vertical steering", 1, 0, {0, 1, 0, 1}, {0, 0, 0, 1}, {10, 4, 0, 1}, 0, 0, kPlacesItself, 0, 0,
@@ -759,11 +782,43 @@ QT_TEST(MotionKinds, SteeringTurnsDragsAndMoves) {
     if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != 0) QT_FAIL(c.label);
     const Vector4 at = m.Here();
     if (!Near(at.x, c.at.x) || !Near(at.y, c.at.y) || !Near(at.z, c.at.z)) QT_FAIL(c.label);
+    RotateAndTranslate(m.s.context->place);  // the move marks the position newer: the matrix follows
+    if (!Near(m.s.context->place->matrix.m[12], c.at.x)) QT_FAIL(c.label);
     const Vector4& v = mover->velocity;
     if (!Near(v.x, c.v.x) || !Near(v.y, c.v.y) || !Near(v.z, c.v.z)) QT_FAIL(c.label);
     const bool plain = c.kind == 9 || c.kind == 11;
     if (c.stamp != 0 && !Near(mover->speed, c.kind == 9 || c.kind == 10 ? 8.0f : 1.0f)) QT_FAIL(c.label);
     if (plain && mover->previous_velocity.y != 3.0f) QT_FAIL(c.label);
+  }
+  // Banking: h 1 at a bank rate B of 100 degrees is held to the limit D, 30 degrees about forward.
+  {
+    Motion m(Kind(9) | kPacketTranslates);
+    m.physics->tuning[0] = 1.0f;
+    m.physics->tuning[1] = 100.0f;
+    m.physics->tuning[3] = 30.0f;
+    m.s.agent->mover->steered_speed = 10.0f;
+    QT_EXPECT_EQ(FUN_00231050(m.s.agent, m.s.r, m.s.clock), 0);
+    RotateAndTranslate(m.s.context->place);
+    QT_EXPECT_TRUE(Near(m.s.context->place->matrix.m[5], 0.8660254f));
+  }
+  // Pitched a quarter about x with the goal straight above, nothing turns: the velocity's y gains
+  // s x forward's y and the step goes along forward.
+  {
+    const f32 h = 0.70710677f;
+    Motion m(Kind(9) | kPacketTranslates);
+    m.s.agent->move_record->target = Vector4{0.0f, 10.0f, 0.0f, 1.0f};
+    ObjectPlace* place = m.s.context->place;
+    place->rotation = Vector4{h, 0.0f, 0.0f, h};
+    place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
+    Mover* mover = m.s.agent->mover;
+    mover->steered_speed = 10.0f;
+    mover->velocity = Vector4{0.0f, 3.0f, 0.0f, 1.0f};
+    QT_EXPECT_EQ(FUN_00231050(m.s.agent, m.s.r, m.s.clock), 0);
+    RotateAndTranslate(place);
+    const f32 fy = place->matrix.m[9];
+    QT_EXPECT_TRUE(Near(gm::Abs(fy), 1.0f));
+    QT_EXPECT_TRUE(Near(mover->velocity.y, 3.0f + 10.0f * fy));
+    QT_EXPECT_TRUE(Near(m.Here().y, 10.0f * fy));
   }
   // Kinds the move step has no step for end at once.
   const u32 others[] = {0, 1, 2, 5, 6, 7, 8, 14, 15};
