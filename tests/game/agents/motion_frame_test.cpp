@@ -716,6 +716,7 @@ QT_TEST(MotionKinds, TheLaunchStep) {
       {"an arrival radius reached: at Q", 0, 0, 1, {2.5f, 3, 0, 1}, 1, {2, 3, 0, 1}, false},
       {"at the arrival radius: flying on", 0, 0, 1, {3, 3, 0, 1}, 0, {2, 3, 0, 1}, false},
       {"landed with bit 17: the turn goal", 1u << 17, 1, 0, {10, 0, 0, 1}, 1, {10, 0, 0, 1}, true},
+      {"landed without bit 17: no turn", 0, 1, 0, {10, 0, 0, 1}, 1, {10, 0, 0, 1}, false},
       {"landed with bits 17 and 8: no turn", (1u << 17) | (1u << 8), 1, 0, {10, 0, 0, 1}, 1, {10, 0, 0, 1}, false},
   };
   for (const Case& c : cases) {
