@@ -510,13 +510,23 @@ QT_TEST(MotionKinds, SteeringMovesOnlyAStepAbove5em5) {
     const char* label;
     f32 x, radius;
     s32 result;
+    u32 kind = 9;
+    bool dynamic = false;
   } arrivals[] = {
       {"inside", 9.0f, 2.0f, 1},
       {"at the radius", 9.0f, 1.0f, 0},
       {"inside a radius of 1", 9.5f, 1.0f, 1},
+      {"kind 10 inside", 9.0f, 2.0f, 1, 10},
+      {"kind 10 on a dynamic body inside", 9.0f, 2.0f, 1, 10, true},
+      {"kind 13 inside", 9.0f, 2.0f, 1, 13},
   };
   for (const Arrival& c : arrivals) {
-    Motion m(Kind(9) | kPacketTranslates);
+    Motion m(Kind(c.kind) | kPacketTranslates);
+    if (c.dynamic) {
+      RigidBody* b = qt::NewRecord<RigidBody>();
+      InitIdentityMatrix(&b->body_to_world);
+      m.Body()->dynamic_body = GuestAddress(b);
+    }
     qt::SetPlacePosition(m.s.context, c.x, 0.0f, 0.0f);
     m.s.r->arrival_distance = c.radius;
     m.s.agent->mover->steered_speed = 1.0f;
@@ -757,6 +767,7 @@ QT_TEST(MotionKinds, SteeringTurnsDragsAndMoves) {
     s32 stamp;           // the node's last frame: 0 never updated (dt 0)
     Vector4 at;          // where the node stands
     Vector4 v;           // its velocity after
+    Vector4 goal = {10, 0, 0, 1};
   } cases[] = {
       {"kind 9: a drag of 0.2", 9, 0.002f, 0, 0, -4, {8, 0, 0, 1}, {8, 3, 0, 1}},
       {"kind 11: at most 0.9", 11, 0.01f, 0, 0, -4, {1, 0, 0, 1}, {1, 3, 0, 1}},
@@ -764,6 +775,9 @@ QT_TEST(MotionKinds, SteeringTurnsDragsAndMoves) {
       {"kind 9 on a tilting body after contact", 9, 0.002f, 1u << 27, 1u << 24, -4, {8, -0.07f, 0, 1},
        {8, 0, 0, 1}},
       {"kind 9 on a tilting body without contact", 9, 0.002f, 1u << 27, 0, -4, {8, -0.07f, 0, 1}, {8, 3, 0, 1}},
+      // An eighth of a turn (h = 1 - cos 45) without drag: the speed stays 10.
+      {"kind 11 on a tilting body without contact, the goal ahead on the right", 11, 0, 1u << 27, 0, -4,
+       {7.0710678f, -0.07f, 7.0710678f, 1}, {7.0710678f, 3, 7.0710678f, 1}, {10, 0, 10, 1}},
       {"kind 9, a node never updated: no turn, no step", 9, 0.002f, 0, 0, 0, {0, 0, 0, 1}, {0, 3, 10, 1}},
       {"kind 10 without a dynamic body: the velocity kept", 10, 0.002f, 0, 0, -4, {8, 0, 0, 1}, {0, 3, 0, 1}},
       {"kind 12 the same", 12, 0.01f, 0, 0, -4, {1, 0, 0, 1}, {0, 3, 0, 1}},
@@ -775,6 +789,7 @@ QT_TEST(MotionKinds, SteeringTurnsDragsAndMoves) {
     Mover* mover = m.s.agent->mover;
     mover->steered_speed = 10.0f;
     mover->velocity = Vector4{0.0f, 3.0f, 0.0f, 1.0f};
+    m.s.agent->move_record->target = c.goal;
     m.s.agent->prototype.base.stamp = c.stamp == 0 ? 0u : static_cast<u32>(m.s.clock->time + c.stamp);
     if (c.body_f != 0) {
       ObjectRigidBody* body = m.Body();
@@ -790,7 +805,8 @@ QT_TEST(MotionKinds, SteeringTurnsDragsAndMoves) {
     const Vector4& v = mover->velocity;
     if (!Near(v.x, c.v.x) || !Near(v.y, c.v.y) || !Near(v.z, c.v.z)) QT_FAIL(c.label);
     const bool plain = c.kind == 9 || c.kind == 11;
-    if (c.stamp != 0 && !Near(mover->speed, c.kind == 9 || c.kind == 10 ? 8.0f : 1.0f)) QT_FAIL(c.label);
+    const f32 speed = c.drag == 0.0f ? 10.0f : c.drag < 0.005f ? 8.0f : 1.0f;
+    if (c.stamp != 0 && !Near(mover->speed, speed)) QT_FAIL(c.label);
     if (plain && mover->previous_velocity.y != 3.0f) QT_FAIL(c.label);
   }
   // Banking: h 1 at a bank rate B of 100 degrees is held to the limit D, 30 degrees about forward.
