@@ -578,6 +578,20 @@ QT_TEST(MotionKinds, ADynamicBodyFliesTowardAGoalStraightAbove) {
   QT_EXPECT_TRUE(Near(b->frame_torque.x, 0.0f));
   QT_EXPECT_TRUE(Near(b->frame_force.z, 2.0f * 6.0f));
   QT_EXPECT_EQ(m.Moved(), false);
+
+  // The goal ahead on the right: the yaw torque is k x an eighth of a turn, the angle taken between
+  // unit vectors; the level goal leaves no upright torque.
+  Motion ahead(Kind(10) | kPacketTranslates);
+  RigidBody* c = qt::NewRecord<RigidBody>();
+  c->mass = 2.0f;
+  InitIdentityMatrix(&c->body_to_world);
+  ahead.Body()->dynamic_body = GuestAddress(c);
+  ahead.physics->tuning[0] = 0.5f;
+  ahead.s.agent->move_record->target = Vector4{10.0f, 0.0f, 10.0f, 1.0f};
+  QT_EXPECT_EQ(FUN_00231050(ahead.s.agent, ahead.s.r, ahead.s.clock), 0);
+  const f32 eighth = gm::Abs(c->frame_torque.y) - gm::Abs(k) * 0.7853982f;
+  QT_EXPECT_TRUE(eighth < 0.05f && eighth > -0.05f);
+  QT_EXPECT_TRUE(Near(c->frame_torque.x, 0.0f) && Near(c->frame_torque.z, 0.0f));
 }
 
 QT_TEST(MotionKinds, ADynamicBodyIsPushedAlongTheNodesForward) {
