@@ -895,8 +895,8 @@ QT_TEST(MotionKinds, SurfaceWalkingModes) {
       body->up = c.up;
     }
     auto* box = reinterpret_cast<Vector4*>(m.s.context->collision.world_box);
-    box[0] = c.centre;
-    box[1] = c.centre;
+    box[0] = Vector4{c.centre.x - 1.0f, c.centre.y - 1.0f, c.centre.z - 1.0f, 1.0f};
+    box[1] = Vector4{c.centre.x + 1.0f, c.centre.y + 1.0f, c.centre.z + 1.0f, 1.0f};
     qt::SetPlacePosition(m.s.context, c.start.x, c.start.y, c.start.z);
     m.s.agent->move_record->target = c.goal;
     m.physics->tuning[0] = c.a;
