@@ -721,6 +721,15 @@ QT_TEST(MotionKinds, TheSpringStep) {
     if (mover->previous_velocity.x != c.v0.x || mover->previous_velocity.y != c.v0.y) QT_FAIL(c.label);
     if (((m.s.agent->prototype.flags & kNodePlacedByMotion) != 0) != c.placed) QT_FAIL(c.label);
   }
+  // The start is synced from a newer matrix: P = (2, 0, 0), so Q = 2 + (10 - 2) x 0.5 = 6.
+  Motion m(Kind(3) | kPacketTranslates);
+  ObjectPlace* place = m.s.context->place;
+  RotateAndTranslate(place);
+  place->matrix.m[12] = 2.0f;
+  place->flags |= kPlaceTranslationNewer;
+  m.physics->tuning[0] = 0.5f;
+  QT_EXPECT_EQ(FUN_00231050(m.s.agent, m.s.r, m.s.clock), 0);
+  QT_EXPECT_TRUE(Near(m.Pose()->position.x, 6.0f));
 }
 
 QT_TEST(MotionKinds, TheLaunchStep) {
@@ -795,6 +804,7 @@ QT_TEST(MotionKinds, SteeringTurnsDragsAndMoves) {
       {"kind 9, a node never updated: no turn, no step", 9, 0.002f, 0, 0, 0, {0, 0, 0, 1}, {0, 3, 10, 1}},
       {"kind 10 without a dynamic body: the velocity kept", 10, 0.002f, 0, 0, -4, {8, 0, 0, 1}, {0, 3, 0, 1}},
       {"kind 12 the same", 12, 0.01f, 0, 0, -4, {1, 0, 0, 1}, {0, 3, 0, 1}},
+      {"kind 10 on a body without a dynamic one", 10, 0.002f, 1u << 20, 0, -4, {8, 0, 0, 1}, {0, 3, 0, 1}},
   };
   for (const Case& c : cases) {
     Motion m(Kind(c.kind) | kPacketTranslates);
