@@ -917,6 +917,7 @@ QT_TEST(MotionKinds, SurfaceWalkingModes) {
     if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != 0) QT_FAIL(c.label);
     const Vector4& v = mover->velocity;
     if (!Near(v.x, c.v.x) || !Near(v.y, c.v.y) || !Near(v.z, c.v.z) || mover->speed != 3.0f) QT_FAIL(c.label);
+    if (mover->previous_velocity.y != 1.0f) QT_FAIL(c.label);
     const Vector4 at = m.Here();
     if (!Near(at.x, c.start.x + c.step.x) || !Near(at.y, c.start.y + c.step.y) || !Near(at.z, c.start.z + c.step.z))
       QT_FAIL(c.label);
