@@ -9,6 +9,7 @@
 #include "game/agents/motion_frame.h"
 #include "game/agents/motion_kinds.h"
 #include "game/agents/particle_set.h"
+#include "game/agents/place_sync.h"
 #include "game/agents/trajectory.h"
 #include "game/core/clock.h"
 #include "game/core/math/matrix.h"
@@ -445,14 +446,21 @@ QT_TEST(MotionKinds, TheSpringsSpeedLimitAndSettling) {
   // Without snap and with placement mode 3: settled only below 0.08, the node never moved.
   struct Case {
     const char* label;
-    f32 speed;
+    f32 speed, vy;
     s32 result;
-  } cases[] = {{"speed 0.2: 0.04", 0.2f, 1}, {"speed 0.3: 0.09", 0.3f, 0}};
+  } cases[] = {
+      {"speed 0.2: 0.04", 0.2f, 0, 1},
+      {"speed 0.3: 0.09", 0.3f, 0, 0},
+      // Squares and sums rounded toward zero: (0.2, 0.2) gives 0.08 to the bit (0x3DA3D70A), x one
+      // bit less the float below it.
+      {"0.08 to the bit", 0.2f, 0.2f, 0},
+      {"a bit below 0.08", __builtin_bit_cast(f32, 0x3E4CCCCCu), 0.2f, 1},
+  };
   for (const Case& c : cases) {
     Motion m(Kind(3) | kPacketTranslates);
     qt::SetPlacePosition(m.s.context, 10.0f, 0.0f, 0.0f);  // at the goal: no pull
     m.s.r->pose = 3;
-    m.s.agent->mover->velocity = Vector4{c.speed, 0.0f, 0.0f, 1.0f};
+    m.s.agent->mover->velocity = Vector4{c.speed, c.vy, 0.0f, 1.0f};
     if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != c.result) QT_FAIL(c.label);
     if (m.Here().x != 10.0f) QT_FAIL(c.label);
   }
@@ -484,7 +492,11 @@ QT_TEST(MotionKinds, SteeringMovesOnlyAStepAbove5em5) {
     const char* label;
     f32 speed;
     bool moved;
-  } cases[] = {{"4e-5 a second", 4e-5f, false}, {"1e-4 a second", 1e-4f, true}};
+  } cases[] = {
+      {"4e-5 a second", 4e-5f, false},
+      {"5e-5 to the bit", __builtin_bit_cast(f32, 0x3851B717u), false},
+      {"1e-4 a second", 1e-4f, true},
+  };
   for (const Case& c : cases) {
     Motion m(Kind(9) | kPacketTranslates);
     m.s.agent->move_record->target = Vector4{0.0f, 0.0f, 10.0f, 1.0f};  // straight ahead: no turn
@@ -493,13 +505,34 @@ QT_TEST(MotionKinds, SteeringMovesOnlyAStepAbove5em5) {
     if (m.Moved() != c.moved) QT_FAIL(c.label);
     if ((m.s.agent->prototype.flags & kNodePlacedByMotion) == 0) QT_FAIL(c.label);
   }
-  // Inside the arrival radius the step ends before it turns or moves.
-  Motion m(Kind(9) | kPacketTranslates);
-  qt::SetPlacePosition(m.s.context, 9.0f, 0.0f, 0.0f);
-  m.s.r->arrival_distance = 2.0f;
-  m.s.agent->mover->steered_speed = 1.0f;
-  QT_EXPECT_EQ(FUN_00231050(m.s.agent, m.s.r, m.s.clock), 1);
-  QT_EXPECT_EQ(m.Here().x, 9.0f);
+  // Inside the arrival radius (squared) the step ends before it turns or moves.
+  struct Arrival {
+    const char* label;
+    f32 x, radius;
+    s32 result;
+    u32 kind = 9;
+    bool dynamic = false;
+  } arrivals[] = {
+      {"inside", 9.0f, 2.0f, 1},
+      {"at the radius", 9.0f, 1.0f, 0},
+      {"inside a radius of 1", 9.5f, 1.0f, 1},
+      {"kind 10 inside", 9.0f, 2.0f, 1, 10},
+      {"kind 10 on a dynamic body inside", 9.0f, 2.0f, 1, 10, true},
+      {"kind 13 inside", 9.0f, 2.0f, 1, 13},
+  };
+  for (const Arrival& c : arrivals) {
+    Motion m(Kind(c.kind) | kPacketTranslates);
+    if (c.dynamic) {
+      RigidBody* b = qt::NewRecord<RigidBody>();
+      InitIdentityMatrix(&b->body_to_world);
+      m.Body()->dynamic_body = GuestAddress(b);
+    }
+    qt::SetPlacePosition(m.s.context, c.x, 0.0f, 0.0f);
+    m.s.r->arrival_distance = c.radius;
+    m.s.agent->mover->steered_speed = 1.0f;
+    if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != c.result) QT_FAIL(c.label);
+    if ((m.Here().x == c.x) != (c.result == 1)) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(MotionKinds, SurfaceWalkingTowardAGoalBelowFlipsSideAndTravel) {
@@ -545,6 +578,45 @@ QT_TEST(MotionKinds, ADynamicBodyFliesTowardAGoalStraightAbove) {
   QT_EXPECT_TRUE(Near(b->frame_torque.x, 0.0f));
   QT_EXPECT_TRUE(Near(b->frame_force.z, 2.0f * 6.0f));
   QT_EXPECT_EQ(m.Moved(), false);
+
+  // The goal ahead on the right: the yaw torque is k x an eighth of a turn, the angle taken between
+  // unit vectors; the level goal leaves no upright torque.
+  Motion ahead(Kind(10) | kPacketTranslates);
+  RigidBody* c = qt::NewRecord<RigidBody>();
+  c->mass = 2.0f;
+  InitIdentityMatrix(&c->body_to_world);
+  ahead.Body()->dynamic_body = GuestAddress(c);
+  ahead.physics->tuning[0] = 0.5f;
+  ahead.s.agent->move_record->target = Vector4{10.0f, 0.0f, 10.0f, 1.0f};
+  QT_EXPECT_EQ(FUN_00231050(ahead.s.agent, ahead.s.r, ahead.s.clock), 0);
+  const f32 eighth = gm::Abs(c->frame_torque.y) - gm::Abs(k) * 0.7853982f;
+  QT_EXPECT_TRUE(eighth < 0.05f && eighth > -0.05f);
+  QT_EXPECT_TRUE(Near(c->frame_torque.x, 0.0f) && Near(c->frame_torque.z, 0.0f));
+}
+
+QT_TEST(MotionKinds, ADynamicBodyIsPushedAlongTheNodesForward) {
+  // The push is mass x forward x 2 x the current speed, forward the node's own Z row (here turned a
+  // quarter about y or about x), whatever way the body's matrix faces.
+  const f32 h = 0.70710677f;
+  const Vector4 turns[] = {{0.0f, h, 0.0f, h}, {h, 0.0f, 0.0f, h}};
+  for (const Vector4& turn : turns) {
+    Motion m(Kind(12) | kPacketTranslates);
+    RigidBody* b = qt::NewRecord<RigidBody>();
+    b->mass = 2.0f;
+    InitIdentityMatrix(&b->body_to_world);
+    m.Body()->dynamic_body = GuestAddress(b);
+    m.s.agent->mover->speed = 3.0f;
+    ObjectPlace* place = m.s.context->place;
+    place->rotation = turn;
+    place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
+    QT_EXPECT_EQ(FUN_00231050(m.s.agent, m.s.r, m.s.clock), 0);
+    RotateAndTranslate(place);
+    const f32* f = &place->matrix.m[8];
+    QT_EXPECT_TRUE(Near(gm::Abs(f[0]) + gm::Abs(f[1]), 1.0f));  // forward left the z axis
+    QT_EXPECT_TRUE(Near(b->frame_force.x, 12.0f * f[0]));
+    QT_EXPECT_TRUE(Near(b->frame_force.y, 12.0f * f[1]));
+    QT_EXPECT_TRUE(Near(b->frame_force.z, 12.0f * f[2]));
+  }
 }
 
 QT_TEST(MotionKinds, TheWholeTurnSpeedDrag) {
@@ -565,5 +637,292 @@ QT_TEST(MotionKinds, TheWholeTurnSpeedDrag) {
     mover->steered_speed = 10.0f;
     const f32 r = FUN_0020f950_n32(physics, mover, c.dt);
     if (!Near(r, c.speed) || mover->speed != r) QT_FAIL(c.label);
+  }
+  // The most drag is 0.9 to the bit: 10 - 10 x 0x3F666666, both rounded toward zero.
+  PacketFlightRecord* physics = InitPacketFlightRecord(qt::NewRecord<PacketFlightRecord>());
+  Mover* mover = qt::NewRecord<Mover>();
+  physics->tuning[2] = 1.0f;
+  mover->steered_speed = 10.0f;
+  QT_EXPECT_EQ(__builtin_bit_cast(u32, FUN_0020f950_n32(physics, mover, 1.0f)), 0x3F800008u);
+}
+
+QT_TEST(MotionKinds, TheSpringStep) {
+  // From the origin toward (10, 0, 0) over one second, stiffness A, damping or limit B, start
+  // velocity v0 along x (y for the vertical case): Q = P + v dt after v += (a - B v) dt (B >= 0) or
+  // v += a dt (B < 0, held to -B). The trajectory's goal is Q before any snap.
+  constexpr u32 kSnaps = 1u << 1;
+  struct Case {
+    const char* label;
+    f32 a, b;
+    Vector4 v0, start, goal;
+    u32 physics, node;  // snap flag, no-vertical flag
+    u8 placement;
+    f32 arrival;
+    s32 result;
+    Vector4 q;       // the trajectory's goal
+    Vector4 at;      // where the node stands after
+    f32 acc_x;       // the record's acceleration
+    bool placed;     // node flag bit 4
+  } cases[] = {
+      {"damping 0.5: a - B v", 1, 0.5f, {2, 2, 2, 1}, {0, 0, 0, 1}, {10, 10, 10, 1}, 0, 0, kPlacesItself, 0, 0,
+       {11, 11, 11, 1}, {11, 11, 11, 1}, 9, true},
+      {"damping 0 integrates a", 1, 0, {2, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 0, 0, kPlacesItself, 0, 0,
+       {12, 0, 0, 1}, {12, 0, 0, 1}, 10, true},
+      {"a limit of 30 not reached", 1, -30, {2, 2, 2, 1}, {0, 0, 0, 1}, {10, 10, 10, 1}, 0, 0, kPlacesItself, 0, 0,
+       {12, 12, 12, 1}, {12, 12, 12, 1}, 10, true},
+      {"held to a limit of 3", 1, -3, {0, 0, 0, 1}, {0, 0, 0, 1}, {10, 10, 10, 1}, 0, 0, kPlacesItself, 0, 0,
+       {1.7320508f, 1.7320508f, 1.7320508f, 1}, {1.7320508f, 1.7320508f, 1.7320508f, 1}, 10, true},
+      {"no vertical steering", 1, 0, {0, 1, 0, 1}, {0, 0, 0, 1}, {10, 4, 0, 1}, 0, 1u << 2, kPlacesItself, 0, 0,
+       {10, 1, 0, 1}, {10, 1, 0, 1}, 10, true},
+      {"vertical steering", 1, 0, {0, 1, 0, 1}, {0, 0, 0, 1}, {10, 4, 0, 1}, 0, 0, kPlacesItself, 0, 0,
+       {10, 5, 0, 1}, {10, 5, 0, 1}, 10, true},
+      {"inside the arrival radius: at Q", 0.5f, 0, {0, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 0, 0, kPlacesItself,
+       25.5f, 1,
+       {5, 0, 0, 1}, {5, 0, 0, 1}, 5, false},
+      {"inside an arrival radius of 1", 0.95f, 0, {0, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 0, 0, kPlacesItself,
+       1, 1, {9.5f, 0, 0, 1}, {9.5f, 0, 0, 1}, 9.5f, false},
+      {"at the arrival radius: not arrived", 0.5f, 0, {0, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 0, 0, kPlacesItself,
+       25, 0, {5, 0, 0, 1}, {5, 0, 0, 1}, 5, true},
+      {"snap on every axis: arrived", 1, 0, {2, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, kSnaps, 0, kPlacesItself, 0, 1,
+       {12, 0, 0, 1}, {10, 0, 0, 1}, 10, false},
+      {"snap on x and y", 0.5f, 0, {8, 8, 0, 1}, {0, 0, 0, 1}, {10, 10, 20, 1}, kSnaps, 0, kPlacesItself, 0, 0,
+       {13, 13, 10, 1}, {10, 10, 10, 1}, 5, true},
+      {"snap on z", 0.5f, 0, {0, 0, 8, 1}, {0, 0, 0, 1}, {20, 0, 10, 1}, kSnaps, 0, kPlacesItself, 0, 0,
+       {10, 0, 13, 1}, {10, 0, 10, 1}, 10, true},
+      {"snap: a step as long as the gap but away from it", 0, 0, {-10, -10, -10, 1}, {0, 0, 0, 1}, {10, 10, 10, 1},
+       kSnaps, 0, kPlacesItself, 0, 0, {-10, -10, -10, 1}, {-10, -10, -10, 1}, 0, true},
+      {"snap, placement mode 3: not placed", 1, 0, {2, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, kSnaps, 0, 3, 0, 1,
+       {12, 0, 0, 1}, {0, 0, 0, 1}, 10, false},
+      {"settled short of the goal: at the goal", 0, 0, {0.2f, 0, 0, 1}, {9.5f, 0, 0, 1}, {10, 0, 0, 1}, 0, 0,
+       kPlacesItself, 0, 1, {9.7f, 0, 0, 1}, {10, 0, 0, 1}, 0, false},
+      {"not settled: at Q", 1, 0, {0.3f, 0, 0, 1}, {10, 0, 0, 1}, {10, 0, 0, 1}, 0, 0, kPlacesItself, 0, 0,
+       {10.3f, 0, 0, 1}, {10.3f, 0, 0, 1}, 0, true},
+      {"the acceleration counts toward settling: 0.125", 1, 0, {0, 0, 0, 1}, {9.75f, 0, 0, 1}, {10, 0, 0, 1}, 0, 0,
+       kPlacesItself, 0, 0, {10, 0, 0, 1}, {10, 0, 0, 1}, 0.25f, true},
+  };
+  for (const Case& c : cases) {
+    Motion m(Kind(3) | kPacketTranslates);
+    qt::SetPlacePosition(m.s.context, c.start.x, c.start.y, c.start.z);
+    m.s.agent->move_record->target = c.goal;
+    m.physics->tuning[0] = c.a;
+    m.physics->tuning[1] = c.b;
+    m.physics->flags |= c.physics;
+    m.s.agent->prototype.flags |= c.node;
+    m.s.r->pose = c.placement;
+    m.s.r->arrival_distance = c.arrival;
+    Mover* mover = m.s.agent->mover;
+    mover->velocity = c.v0;
+    if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != c.result) QT_FAIL(c.label);
+    const Vector4& q = m.Pose()->position;
+    if (!Near(q.x, c.q.x) || !Near(q.y, c.q.y) || !Near(q.z, c.q.z)) QT_FAIL(c.label);
+    const Vector4 at = m.Here();
+    if (!Near(at.x, c.at.x) || !Near(at.y, c.at.y) || !Near(at.z, c.at.z)) QT_FAIL(c.label);
+    if (!Near(m.physics->vector.x, c.acc_x)) QT_FAIL(c.label);
+    if (mover->previous_velocity.x != c.v0.x || mover->previous_velocity.y != c.v0.y) QT_FAIL(c.label);
+    if (((m.s.agent->prototype.flags & kNodePlacedByMotion) != 0) != c.placed) QT_FAIL(c.label);
+  }
+  // The start is synced from a newer matrix: P = (2, 0, 0), so Q = 2 + (10 - 2) x 0.5 = 6.
+  Motion m(Kind(3) | kPacketTranslates);
+  ObjectPlace* place = m.s.context->place;
+  RotateAndTranslate(place);
+  place->matrix.m[12] = 2.0f;
+  place->flags |= kPlaceTranslationNewer;
+  m.physics->tuning[0] = 0.5f;
+  QT_EXPECT_EQ(FUN_00231050(m.s.agent, m.s.r, m.s.clock), 0);
+  QT_EXPECT_TRUE(Near(m.Pose()->position.x, 6.0f));
+}
+
+QT_TEST(MotionKinds, TheLaunchStep) {
+  // Thrown from the origin at (2, 4, 0) under gravity 2, one second of the flight gone: Q is
+  // (2, 3, 0) (the velocity before this frame's gravity, less g dt² / 2), the velocity's y 2.
+  const f32 h = 0.70710677f;
+  struct Case {
+    const char* label;
+    u32 bits;
+    f32 duration, arrival;
+    Vector4 goal;
+    s32 result;
+    Vector4 at;
+    bool turned;  // the node took the turn goal
+  } cases[] = {
+      {"in flight: at Q", 0, 2, 0, {10, 0, 0, 1}, 0, {2, 3, 0, 1}, false},
+      {"an arrival radius reached: at Q", 0, 0, 1, {2.5f, 3, 0, 1}, 1, {2, 3, 0, 1}, false},
+      {"at the arrival radius: flying on", 0, 0, 1, {3, 3, 0, 1}, 0, {2, 3, 0, 1}, false},
+      {"landed with bit 17: the turn goal", 1u << 17, 1, 0, {10, 0, 0, 1}, 1, {10, 0, 0, 1}, true},
+      {"landed without bit 17: no turn", 0, 1, 0, {10, 0, 0, 1}, 1, {10, 0, 0, 1}, false},
+      {"landed with bits 17 and 8: no turn", (1u << 17) | (1u << 8), 1, 0, {10, 0, 0, 1}, 1, {10, 0, 0, 1}, false},
+  };
+  for (const Case& c : cases) {
+    Motion m(Kind(4) | kPacketTranslates | c.bits);
+    m.physics->tuning[2] = 2.0f;
+    m.s.agent->move_record->target = c.goal;
+    m.s.agent->turn_record->target = Vector4{0.0f, h, 0.0f, h};
+    m.s.r->arrival_distance = c.arrival;
+    Mover* mover = m.s.agent->mover;
+    mover->duration = c.duration;
+    mover->velocity = Vector4{2.0f, 4.0f, 0.0f, 1.0f};
+    GetContextClock(m.s.context)->time = m.s.r->packet_start + 4;
+    if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != c.result) QT_FAIL(c.label);
+    const Vector4 at = m.Here();
+    if (!Near(at.x, c.at.x) || !Near(at.y, c.at.y) || !Near(at.z, c.at.z)) QT_FAIL(c.label);
+    if (!Near(mover->velocity.y, 2.0f) || mover->previous_velocity.y != 4.0f) QT_FAIL(c.label);
+    if (((mover->flags & kMoverTurnDone) != 0) != (c.result == 1)) QT_FAIL(c.label);
+    const u32 flags = m.s.agent->prototype.flags;
+    if (((flags & kNodePlacedByMotion) != 0) != (c.result == 0) || (flags & kAgentInterpolated) == 0)
+      QT_FAIL(c.label);
+    ObjectPlace* place = m.s.context->place;
+    SyncPlaceRotation(place);
+    if (Near(place->rotation.y, h) != c.turned) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(MotionKinds, SteeringTurnsDragsAndMoves) {
+  // Facing +z at the origin, the goal at (10, 0, 0) on the right, target speed 10, a whole turn
+  // (A = 1 over one second): the turn measure is 1, so drag C takes C x 100 of the speed (at most
+  // 0.9) and the step is along +x. The plain steering keeps the velocity's y and adds the step's; a
+  // tilting body (flag F bit 27, upright) is first nudged 0.07 down its up axis and sets the whole
+  // velocity only after a frame with contact (flag G bit 24).
+  struct Case {
+    const char* label;
+    u32 kind;
+    f32 drag;
+    u32 body_f, body_g;  // a body's flags: a contact mode holds the step to the radius 2
+    s32 stamp;           // the node's last frame: 0 never updated (dt 0)
+    Vector4 at;          // where the node stands
+    Vector4 v;           // its velocity after
+    Vector4 goal = {10, 0, 0, 1};
+  } cases[] = {
+      {"kind 9: a drag of 0.2", 9, 0.002f, 0, 0, -4, {8, 0, 0, 1}, {8, 3, 0, 1}},
+      {"kind 11: at most 0.9", 11, 0.01f, 0, 0, -4, {1, 0, 0, 1}, {1, 3, 0, 1}},
+      {"kind 9 on a colliding body: held to the radius", 9, 0.002f, 1, 0, -4, {2, 0, 0, 1}, {8, 3, 0, 1}},
+      {"kind 9 on a tilting body after contact", 9, 0.002f, 1u << 27, 1u << 24, -4, {8, -0.07f, 0, 1},
+       {8, 0, 0, 1}},
+      {"kind 9 on a tilting body without contact", 9, 0.002f, 1u << 27, 0, -4, {8, -0.07f, 0, 1}, {8, 3, 0, 1}},
+      // An eighth of a turn (h = 1 - cos 45) without drag: the speed stays 10.
+      {"kind 11 on a tilting body without contact, the goal ahead on the right", 11, 0, 1u << 27, 0, -4,
+       {7.0710678f, -0.07f, 7.0710678f, 1}, {7.0710678f, 3, 7.0710678f, 1}, {10, 0, 10, 1}},
+      {"kind 9, a node never updated: no turn, no step", 9, 0.002f, 0, 0, 0, {0, 0, 0, 1}, {0, 3, 10, 1}},
+      {"kind 10 without a dynamic body: the velocity kept", 10, 0.002f, 0, 0, -4, {8, 0, 0, 1}, {0, 3, 0, 1}},
+      {"kind 12 the same", 12, 0.01f, 0, 0, -4, {1, 0, 0, 1}, {0, 3, 0, 1}},
+      {"kind 10 on a body without a dynamic one", 10, 0.002f, 1u << 20, 0, -4, {8, 0, 0, 1}, {0, 3, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    Motion m(Kind(c.kind) | kPacketTranslates);
+    m.physics->tuning[0] = 1.0f;
+    m.physics->tuning[2] = c.drag;
+    Mover* mover = m.s.agent->mover;
+    mover->steered_speed = 10.0f;
+    mover->velocity = Vector4{0.0f, 3.0f, 0.0f, 1.0f};
+    m.s.agent->move_record->target = c.goal;
+    m.s.agent->prototype.base.stamp = c.stamp == 0 ? 0u : static_cast<u32>(m.s.clock->time + c.stamp);
+    if (c.body_f != 0) {
+      ObjectRigidBody* body = m.Body();
+      body->flags_f = c.body_f;
+      body->flags_g = c.body_g;
+      body->owner_node = GuestAddress(m.s.agent);
+    }
+    if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != 0) QT_FAIL(c.label);
+    const Vector4 at = m.Here();
+    if (!Near(at.x, c.at.x) || !Near(at.y, c.at.y) || !Near(at.z, c.at.z)) QT_FAIL(c.label);
+    RotateAndTranslate(m.s.context->place);  // the move marks the position newer: the matrix follows
+    if (!Near(m.s.context->place->matrix.m[12], c.at.x)) QT_FAIL(c.label);
+    const Vector4& v = mover->velocity;
+    if (!Near(v.x, c.v.x) || !Near(v.y, c.v.y) || !Near(v.z, c.v.z)) QT_FAIL(c.label);
+    const bool plain = c.kind == 9 || c.kind == 11;
+    const f32 speed = c.drag == 0.0f ? 10.0f : c.drag < 0.005f ? 8.0f : 1.0f;
+    if (c.stamp != 0 && !Near(mover->speed, speed)) QT_FAIL(c.label);
+    if (plain && mover->previous_velocity.y != 3.0f) QT_FAIL(c.label);
+  }
+  // Banking: h 1 at a bank rate B of 100 degrees is held to the limit D, 30 degrees about forward.
+  {
+    Motion m(Kind(9) | kPacketTranslates);
+    m.physics->tuning[0] = 1.0f;
+    m.physics->tuning[1] = 100.0f;
+    m.physics->tuning[3] = 30.0f;
+    m.s.agent->mover->steered_speed = 10.0f;
+    QT_EXPECT_EQ(FUN_00231050(m.s.agent, m.s.r, m.s.clock), 0);
+    RotateAndTranslate(m.s.context->place);
+    QT_EXPECT_TRUE(Near(m.s.context->place->matrix.m[5], 0.8660254f));
+  }
+  // Pitched a quarter about x with the goal straight above, nothing turns: the velocity's y gains
+  // s x forward's y and the step goes along forward.
+  {
+    const f32 h = 0.70710677f;
+    Motion m(Kind(9) | kPacketTranslates);
+    m.s.agent->move_record->target = Vector4{0.0f, 10.0f, 0.0f, 1.0f};
+    ObjectPlace* place = m.s.context->place;
+    place->rotation = Vector4{h, 0.0f, 0.0f, h};
+    place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
+    Mover* mover = m.s.agent->mover;
+    mover->steered_speed = 10.0f;
+    mover->velocity = Vector4{0.0f, 3.0f, 0.0f, 1.0f};
+    QT_EXPECT_EQ(FUN_00231050(m.s.agent, m.s.r, m.s.clock), 0);
+    RotateAndTranslate(place);
+    const f32 fy = place->matrix.m[9];
+    QT_EXPECT_TRUE(Near(gm::Abs(fy), 1.0f));
+    QT_EXPECT_TRUE(Near(mover->velocity.y, 3.0f + 10.0f * fy));
+    QT_EXPECT_TRUE(Near(m.Here().y, 10.0f * fy));
+  }
+  // Kinds the move step has no step for end at once.
+  const u32 others[] = {0, 1, 2, 5, 6, 7, 8, 14, 15};
+  for (u32 kind : others) {
+    Motion m(Kind(kind) | kPacketTranslates);
+    m.s.agent->mover->steered_speed = 10.0f;
+    if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != 1 || m.Here().x != 0.0f) QT_FAIL("a kind without a step");
+  }
+}
+
+QT_TEST(MotionKinds, SurfaceWalkingModes) {
+  // Target speed 3 over one second, A = 1 (the whole turn). Straight mode without a body or on an
+  // upright one with the goal not below: turned to face (10, 0, 0), the step s x forward. Surface
+  // mode on an up of y 0.3 (not above 0.3): n = (0, 1, 0) with the box centre one radius (2) above
+  // the origin, the travel Dir - n. A tilted n (0, 0.8, 0.6) and a goal below whose direction
+  // points down once negated: c = |0.5 - |0.5 - 0.8|| x 8 + 2 = 3.6 and V = (Dir - c n) / 2.
+  struct Case {
+    const char* label;
+    bool body;
+    Vector4 up, centre, start, goal;
+    f32 a;
+    Vector4 v;      // the velocity
+    Vector4 step;   // the move over the second
+    f32 forward_y;  // the matrix's Z row's y after (the surface turn puts it along -n)
+  } cases[] = {
+      {"no body: straight", false, {0, 1, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 1, {3, 1, 0, 1},
+       {3, 0, 0, 1}, 0},
+      {"upright, goal level: straight", true, {0, 1, 0, 1}, {0, 2, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 1,
+       {3, 1, 0, 1}, {3, 0, 0, 1}, 0},
+      {"up a bit above 0.3: straight", true, {0, __builtin_bit_cast(f32, 0x3E99999Bu), 0, 1}, {0, 2, 0, 1},
+       {0, 0, 0, 1}, {10, 0, 0, 1}, 1, {3, 1, 0, 1}, {3, 0, 0, 1}, 0},
+      {"up 0.3: on the surface", true, {0, 0.3f, 0, 1}, {0, 2, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 1,
+       {3, -3, 0, 1}, {3, -3, 0, 1}, -1},
+      {"tilted, heading down", true, {0, 0.8f, 0.6f, 1}, {0, 1.6f, 1.2f, 1}, {0, 1, 0, 1}, {0, 0.5f, 10, 1}, 0,
+       {0, 3 * -1.4649688f, 3 * -1.5793762f, 1}, {0, 3 * -1.4649688f, 3 * -1.5793762f, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    Motion m(Kind(13) | kPacketTranslates);
+    if (c.body) {
+      ObjectRigidBody* body = m.Body();
+      body->up = c.up;
+    }
+    auto* box = reinterpret_cast<Vector4*>(m.s.context->collision.world_box);
+    box[0] = Vector4{c.centre.x - 1.0f, c.centre.y - 1.0f, c.centre.z - 1.0f, 1.0f};
+    box[1] = Vector4{c.centre.x + 1.0f, c.centre.y + 1.0f, c.centre.z + 1.0f, 1.0f};
+    qt::SetPlacePosition(m.s.context, c.start.x, c.start.y, c.start.z);
+    m.s.agent->move_record->target = c.goal;
+    m.physics->tuning[0] = c.a;
+    m.physics->tuning[2] = 0.5f;  // kind 13 has no drag
+    Mover* mover = m.s.agent->mover;
+    mover->steered_speed = 3.0f;
+    mover->velocity = Vector4{0.0f, 1.0f, 0.0f, 1.0f};
+    if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != 0) QT_FAIL(c.label);
+    const Vector4& v = mover->velocity;
+    if (!Near(v.x, c.v.x) || !Near(v.y, c.v.y) || !Near(v.z, c.v.z) || mover->speed != 3.0f) QT_FAIL(c.label);
+    if (mover->previous_velocity.y != 1.0f) QT_FAIL(c.label);
+    const Vector4 at = m.Here();
+    if (!Near(at.x, c.start.x + c.step.x) || !Near(at.y, c.start.y + c.step.y) || !Near(at.z, c.start.z + c.step.z))
+      QT_FAIL(c.label);
+    ObjectPlace* place = m.s.context->place;
+    RotateAndTranslate(place);
+    if (!Near(place->matrix.m[9], c.forward_y)) QT_FAIL(c.label);
   }
 }
