@@ -267,13 +267,19 @@ QT_TEST(ContactMove, SubstepsAndGround) {
 
 // A valley of two half-spaces rising 53 degrees either way from the origin: no ground (ny 0.6), and a
 // point moved straight down into it finds no slide and no crease.
-void Notch(ContactSet* set, u32 right_kind = kVolumeTriangle) {
-  AddPlanes(set, {Vector4{0.8f, 0.6f, 0, 0}});
+void Notch(ContactSet* set, u32 left_kind = kVolumeTriangle, u32 right_kind = kVolumeTriangle) {
+  AddPlanes(set, {Vector4{0.8f, 0.6f, 0, 0}}, left_kind);
   AddPlanes(set, {Vector4{-0.8f, 0.6f, 0, 0}}, right_kind);
 }
 
+// The same valley 0.03 thick: nothing under it.
+void ThinNotch(ContactSet* set) {
+  AddPlanes(set, {Vector4{0.8f, 0.6f, 0, 0}, Vector4{0, -1, 0, -0.03f}});
+  AddPlanes(set, {Vector4{-0.8f, 0.6f, 0, 0}, Vector4{0, -1, 0, -0.03f}});
+}
+
 QT_TEST(ContactMove, SubstepsByCase) {
-  enum class Scene { kNone, kWall, kNotch, kFloor };
+  enum class Scene { kNone, kWall, kNotch, kCeiling, kFloor };
   struct Case {
     const char* label;
     Scene scene;
@@ -291,8 +297,11 @@ QT_TEST(ContactMove, SubstepsByCase) {
        P(0.11998f, 0.02f, 0.15f)},
       {"a move shorter than 0.05: one step", Scene::kWall, 0.0225f, P(0, 0.02f, 0), P(0.03f, 0, 0.03f), -1,
        P(-0.00002f, 0.02f, 0.03f)},
-      {"a move of exactly 0.000025 squared stays", Scene::kNone, 0, P(0, 0.02f, 0), P(0.005f, 0, 0), -1, P(0, 0.02f, 0)},
+      // |move|² is 0.000025 exactly in the game's rounding toward zero: x² one unit short, z² 1.125 units.
+      {"a move of exactly 0.000025 squared stays", Scene::kNone, 0, P(0, 0.02f, 0), P(0.005f, 0, 0x1.8p-20f), -1,
+       P(0, 0.02f, 0)},
       {"stuck at the notch's bottom moving down", Scene::kNotch, 0, P(0, 0.1f, 0), P(0, -0.3f, 0), -2, P(0, 0, 0)},
+      {"stuck at a ceiling's notch moving up", Scene::kCeiling, 0, P(0, -0.1f, 0), P(0, 0.3f, 0), -1, P(0, 0, 0)},
       {"a point inside the floor: its ground", Scene::kFloor, 0, P(0, -0.01f, 0), P(0, 0, 0), 0, P(0, -0.01f, 0)},
       {"a still move of 0.001 up is not snapped", Scene::kFloor, 0, P(0, 0.08f, 0), P(0, 0.001f, 0), 0, P(0, 0.08f, 0)},
   };
@@ -300,6 +309,10 @@ QT_TEST(ContactMove, SubstepsByCase) {
     ContactSet* set = ct::FreshSet();
     if (c.scene == Scene::kWall) WallX(set, c.wall);
     if (c.scene == Scene::kNotch) Notch(set);
+    if (c.scene == Scene::kCeiling) {
+      AddPlanes(set, {Vector4{0.8f, -0.6f, 0, 0}});
+      AddPlanes(set, {Vector4{-0.8f, -0.6f, 0, 0}});
+    }
     if (c.scene == Scene::kFloor) Floor(set, 0);
     Vector4 out{}, normal{9, 9, 9, 9};
     const s32 got = FUN_002871c8_n32(set, &c.start, &c.move, &out, &normal, 0, 1.0f);
@@ -339,40 +352,94 @@ QT_TEST(ContactMove, FallbackPassesOnOtherAnswers) {
   ContactVolume* pit = ct::AddBox(set, P(-1, -5, -1), P(1, 0.1f, 1), kVolumeHull);
   QT_EXPECT_GE(FUN_00286f48_n32(set, &start, &still, &out, &normal, 1, 1.0f), 0);
   QT_EXPECT_EQ(pit->kind & 0x240u, 0x240u);
-  // Stuck in the notch both times: the last volume holding the point 0.125 below wins, a hull
-  // marked stood on.
-  ContactSet* notch = ct::FreshSet();
-  Notch(notch, kVolumeHull);
-  ct::AddBox(notch, P(20, 20, 20), P(21, 21, 21), kVolumeTriangle);
-  const Vector4 above = P(0, 0.1f, 0), down = P(0, -0.3f, 0);
-  normal = P(9, 9, 9);
-  QT_EXPECT_EQ(FUN_00286f48_n32(notch, &above, &down, &out, &normal, 0, 1.0f), 1);
-  QT_EXPECT_EQ(notch->a.volumes[1].kind & 0x240u, 0x240u);
-  QT_EXPECT_EQ(notch->a.volumes[0].kind & 0x240u, 0u);
-  QT_EXPECT_TRUE(Near(normal, P(0, 1, 0), 0.0f));
 }
 
-QT_TEST(ContactStep, StepUpByCase) {
+QT_TEST(ContactMove, FallbackByCase) {
+  enum class Scene { kNotch, kThinNotch, kSlopeOverAFloor };
   struct Case {
     const char* label;
-    Vector4 actual;
-    f32 top_ny;
-    s32 stepped;
+    Scene scene;
+    Vector4 move;
+    s32 result;
+    bool ground;  // the normal set to (0, 1, 0, 1)
   };
   const Case cases[] = {
-      {"blocked and turned away: steps up", P(0, 0, 0.05f), 1.0f, 1},
-      {"turned by less than 30 degrees", P(0.05f, 0, 0.02f), 1.0f, 0},
-      {"a top tilted 30 degrees", P(0, 0, 0.05f), 0.866f, 0},
+      // Stuck twice: the last volume holding the point 0.125 below wins (the sphere and the box 0.5
+      // aside do not hold it); the hull on the left is marked stood on, the triangle is not.
+      {"stuck in the notch: the last volume under the point", Scene::kNotch, P(0, -0.3f, 0), 1, true},
+      {"stuck twice with nothing under the point", Scene::kThinNotch, P(0, -0.1f, 0), 0, false},
+      // Pressed into a slope (ny 0.6) that starts at x = 0; straight down is free and finds the
+      // floor 0.25 below, beyond the first call's probes.
+      {"the retry straight down finds the floor", Scene::kSlopeOverAFloor, P(0.008f, -0.006f, 0), 1, true},
   };
   for (const Case& c : cases) {
     ContactSet* set = ct::FreshSet();
-    ContactVolume* step = ct::AddBox(set, P(1, -1, -1), P(2, 0.05f, 1), kVolumeTriangle);
-    VolumePlanes(step)[3] = Vector4{0, c.top_ny, 0, -0.05f * c.top_ny};
-    const Vector4 position = P(0.95f, 0, 0), wanted = P(0.1f, 0, 0);
+    Vector4 start = P(0, 0.1f, 0);
+    if (c.scene == Scene::kNotch) {
+      Notch(set, kVolumeHull, kVolumeTriangle);
+      ct::AddSphere(set, P(0, -0.025f, 0), 0.5f);
+      ct::AddBox(set, P(0.5f, -1, -1), P(1, 0, 1), kVolumeTriangle);
+    } else if (c.scene == Scene::kThinNotch) {
+      ThinNotch(set);  // 0.02 above it, stuck in the first substep both times
+      start = P(0, 0.02f, 0);
+    } else {
+      AddPlanes(set, {Vector4{-0.8f, 0.6f, 0, 0}, Vector4{-1, 0, 0, 0}});
+      Floor(set, -0.25f);
+      start = P(0, 0.001f, 0);
+    }
+    Vector4 out{}, normal{9, 9, 9, 9};
+    const s32 got = FUN_00286f48_n32(set, &start, &c.move, &out, &normal, 0, 1.0f);
+    bool same = got == c.result && (c.ground ? Near(normal, P(0, 1, 0), 0.0f) && normal.w == 1.0f : normal.y == 9.0f);
+    if (c.scene == Scene::kNotch) {
+      same = same && (set->a.volumes[0].kind & 0x240u) == 0x240u && (set->a.volumes[1].kind & 0x240u) == 0;
+    }
+    if (!same) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(ContactStep, StepUpByCase) {
+  // From (0.95, 0, 0) against a step at x = 1 with its top at `top` (none at 0); the step move is
+  // (a dI.x, h, a dI.z) with h = min(3 × the wanted flat length, 0.2), lowered by the wanted length
+  // in fifths of it until free.
+  struct Case {
+    const char* label;
+    Vector4 wanted;
+    Vector4 actual;
+    f32 top;
+    f32 top_ny;
+    bool roof;
+    s32 stepped;
+    Vector4 out;
+  };
+  const Case cases[] = {
+      {"blocked and turned away: steps up", P(0.1f, 0, 0), P(0, 0, 0.05f), 0.05f, 1.0f, false, 1, P(0.1118034f, 0.1f, 0)},
+      {"turned by less than 30 degrees", P(0.1f, 0, 0), P(0.05f, 0, 0.02f), 0.05f, 1.0f, false, 0, {}},
+      {"a top tilted 30 degrees", P(0.1f, 0, 0), P(0, 0, 0.05f), 0.05f, 0.866f, false, 0, {}},
+      {"a short wanted move rises three times its length", P(0.05f, 0, 0), P(0, 0, 0.025f), 0.05f, 1.0f, false, 1,
+       P(0.0559017f, 0.1f, 0)},
+      {"a wanted move rising 0.001 is not lowered", P(0.1f, 0.001f, 0), P(0, 0, 0.05f), 0.05f, 1.0f, false, 1,
+       P(0.1118034f, 0.2f, 0)},
+      {"lowered in fifths of the wanted length", P(0.1f, 0, 0), P(0, 0, 0.05f), 0.15f, 1.0f, false, 1,
+       P(0.1118034f, 0.16f, 0)},
+      {"a roof over the raised point", P(0.1f, 0, 0), P(0, 0, 0.05f), 0.05f, 1.0f, true, 0, {}},
+      {"nothing under the raised point", P(0.1f, 0, 0), P(0, 0, 0.05f), 0, 1.0f, false, 1, P(0.1118034f, 0.1f, 0)},
+      // Lengths of exactly 0.01 and 0.2 in the game's rounding toward zero (one unit above the literal).
+      {"a wanted move exactly 0.01 flat", P(0x1.47ae16p-7f, 0, 0), P(0, 0, 0.005f), 0.05f, 1.0f, false, 0, {}},
+      {"an actual move exactly 0.2 long", P(0.3f, 0, 0), P(0, 0, 0x1.99999cp-3f), 0.05f, 1.0f, false, 0, {}},
+      {"an actual move as long as the wanted", P(0.1f, 0, 0), P(0, 0, 0.1f), 0.05f, 1.0f, false, 0, {}},
+  };
+  for (const Case& c : cases) {
+    ContactSet* set = ct::FreshSet();
+    if (c.top != 0) {
+      ContactVolume* step = ct::AddBox(set, P(1, -1, -1), P(2, c.top, 1), kVolumeTriangle);
+      VolumePlanes(step)[3] = Vector4{0, c.top_ny, 0, -c.top * c.top_ny};
+    }
+    if (c.roof) ct::AddBox(set, P(0.5f, 0.18f, -1), P(2, 1, 1), kVolumeTriangle);
+    const Vector4 position = P(0.95f, 0, 0);
     Vector4 actual = c.actual;
-    const s32 got = FUN_00287798(set, &position, &wanted, &actual, 1);
+    const s32 got = FUN_00287798(set, &position, &c.wanted, &actual, 1);
     if (got != c.stepped) QT_FAIL(c.label);
-    if (got != 0 && !Near(actual, P(0.1118034f, 0.1f, 0))) QT_FAIL(c.label);
+    if (got != 0 && (!Near(actual, c.out) || actual.w != 1.0f)) QT_FAIL(c.label);
   }
   ContactSet* set = ct::FreshSet();
   Vector4 actual = P(0, 0, 0.05f);
