@@ -184,6 +184,20 @@ QT_TEST(ContactSlide, TheShortestCandidateWins) {
   }
 }
 
+QT_TEST(ContactSlide, FourPlanesAreLookedAtAndNoFifth) {
+  // The corner of [1, 3]³ gives three planes whose slides end in the half-spaces after it; the
+  // fourth plane, nearly across the move, slides 0.16; a fifth, straight across it, would slide
+  // only the nudge.
+  ContactSet* set = ct::FreshSet();
+  ct::AddBox(set, P(1, 1, 1), P(3, 3, 3), kVolumeTriangle);
+  AddPlanes(set, {Vector4{-0.558146f, -0.558146f, -0.613960f, 1}});
+  AddPlanes(set, {Vector4{-0.57735027f, -0.57735027f, -0.57735027f, 1}});
+  const Vector4 start = P(0, 0, 0), move = P(2, 2, 2);
+  Vector4 out{};
+  QT_EXPECT_EQ(FUN_00285f88(set, &start, &move, &out, 0), 1);
+  QT_EXPECT_TRUE(Near(out, P(0.068525f, 0.068525f, -0.124623f), 2e-5f));
+}
+
 QT_TEST(ContactSlide, ASlantedHullBendsTheMoveAndTakesTheShare) {
   // A hull half-space with the normal (-2/3, 1/3, -2/3) through (1, 0, 0), after a far box so that
   // it is volume 1. The move (1, 0.2, 0.5) crosses it: n·move = -0.933333, so the slide is
