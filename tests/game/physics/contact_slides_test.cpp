@@ -148,6 +148,16 @@ QT_TEST(ContactSlide, PlaneCollectionByCase) {
     }
     if (!same) QT_FAIL(c.label);
   }
+  // Planes whose squared distance is exactly 0.001 (d apart by 0x1.030dc6p-5, squared toward zero
+  // as the game rounds) are two planes.
+  ContactSet* two = ct::FreshSet();
+  AddPlanes(two, {Vector4{-1, 0, 0, 0}});
+  AddPlanes(two, {Vector4{-1, 0, 0, 0x1.030dc6p-5f}});
+  const Vector4 left = P(-1, 0, 0), across = P(2, 0, 0);
+  u32 planes[4] = {};
+  s32 volumes[4] = {}, last = -1;
+  QT_EXPECT_EQ(FUN_00285958(two, &left, &across, planes, volumes, 4, &last), 2);
+  QT_EXPECT_EQ(last, 1);
   // A start already 0.0001 inside a plane (n·start + d exactly -0.0001) does not cross it.
   ContactSet* set = ct::FreshSet();
   AddPlanes(set, {Vector4{1, 0, 0, -0.0001f}, Vector4{-1, 0, 0, -5}, Vector4{0, 1, 0, -1}, Vector4{0, -1, 0, -1},
