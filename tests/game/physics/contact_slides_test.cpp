@@ -279,14 +279,18 @@ QT_TEST(ContactMove, SubstepsAndGround) {
   QT_EXPECT_EQ(FUN_002871c8_n32(set, &higher, &still, &out, &normal, 1, 1.0f), 0);
   QT_EXPECT_NEAR(out.y, 0.05f, 0.001f);  // snapped down to 0.05 above the floor
   const Vector4 high = P(0, 0.5f, 0);  // beyond the probes' reach of 0.1
-  // Without ground, a body below pushed down is stood on.
+  // Without ground, a body below pushed down is stood on; a box pushed down before it is not.
   ContactSet* air = ct::FreshSet();
+  ContactVolume* box = ct::AddBox(air, P(5, -1, 5), P(6, 0, 6), kVolumeTriangle);
+  box->half_push.y = -0.2f;
   ContactVolume* body = ct::AddSphere(air, P(0, -1, 0), 0.5f);
   QT_EXPECT_EQ(FUN_002871c8_n32(air, &high, &still, &out, &normal, 1, 1.0f), -1);
   body->half_push.y = -0.2f;
-  QT_EXPECT_EQ(FUN_002871c8_n32(air, &high, &still, &out, &normal, 1, 1.0f), 0);
+  normal = P(9, 9, 9);
+  QT_EXPECT_EQ(FUN_002871c8_n32(air, &high, &still, &out, &normal, 1, 1.0f), 1);
   QT_EXPECT_EQ(body->kind & kVolumeGround, kVolumeGround);
-  QT_EXPECT_EQ(normal.y, 1.0f);
+  QT_EXPECT_TRUE(Near(normal, P(0, 1, 0), 0.0f));
+  QT_EXPECT_EQ(normal.w, 1.0f);
 }
 
 // A valley of two half-spaces rising 53 degrees either way from the origin: no ground (ny 0.6), and a
@@ -303,7 +307,7 @@ void ThinNotch(ContactSet* set) {
 }
 
 QT_TEST(ContactMove, SubstepsByCase) {
-  enum class Scene { kNone, kWall, kNotch, kCeiling, kFloor };
+  enum class Scene { kNone, kWall, kCorner, kNotch, kCeiling, kFloor };
   struct Case {
     const char* label;
     Scene scene;
@@ -325,6 +329,7 @@ QT_TEST(ContactMove, SubstepsByCase) {
       {"a move of exactly 0.000025 squared stays", Scene::kNone, 0, P(0, 0.02f, 0), P(0.005f, 0, 0x1.8p-20f), -1,
        P(0, 0.02f, 0)},
       {"stuck at the notch's bottom moving down", Scene::kNotch, 0, P(0, 0.1f, 0), P(0, -0.3f, 0), -2, P(0, 0, 0)},
+      {"stuck in a corner moving flat", Scene::kCorner, 0, P(0.4f, 0, 0.4f), P(1, 0, 1), -1, P(0.9f, 0, 0.9f)},
       {"stuck at a ceiling's notch moving up", Scene::kCeiling, 0, P(0, -0.1f, 0), P(0, 0.3f, 0), -1, P(0, 0, 0)},
       {"a point inside the floor: its ground", Scene::kFloor, 0, P(0, -0.01f, 0), P(0, 0, 0), 0, P(0, -0.01f, 0)},
       {"a still move of 0.001 up is not snapped", Scene::kFloor, 0, P(0, 0.08f, 0), P(0, 0.001f, 0), 0, P(0, 0.08f, 0)},
@@ -332,6 +337,10 @@ QT_TEST(ContactMove, SubstepsByCase) {
   for (const Case& c : cases) {
     ContactSet* set = ct::FreshSet();
     if (c.scene == Scene::kWall) WallX(set, c.wall);
+    if (c.scene == Scene::kCorner) {
+      WallX(set, 1);
+      WallZ(set, 1);
+    }
     if (c.scene == Scene::kNotch) Notch(set);
     if (c.scene == Scene::kCeiling) {
       AddPlanes(set, {Vector4{0.8f, -0.6f, 0, 0}});
