@@ -374,6 +374,7 @@ QT_TEST(FlowStep, OnlyTheFirstAutosavePauses) {
     QT_EXPECT_EQ(ControllerHud(k.controller)->autosave_count, n);
     QT_EXPECT_EQ(StateField(k.controller, 60, 0xFu), saving_state::kAutosaving);
     QT_EXPECT_EQ(m->code.word & save_code_word::kType, save_dialogue::kAutosave);
+    QT_EXPECT_EQ(SaveCodeDevice(&m->code)->delay, 2 * kSecond);
     QT_EXPECT_EQ(qr::guest::GameState(), n == 1 ? 2u : 1u);
     qt::Frame(k, 10);
     QT_EXPECT_TRUE(Coming(k, 37));
