@@ -736,6 +736,98 @@ QT_TEST(FlowStep, PauseReasons) {
   }
 }
 
+// The requests with a check of the state: each answers whether it wrote its request (a request
+// already written stays when it does not). A restart from the checkpoint needs a life (progress
+// counters bits 7-13) and enters as kind 3; the pause menu is not asked for from its first page.
+QT_TEST(FlowStep, RequestsAndTheirChecks) {
+  struct Case {
+    const char* label;
+    u32 which, state, counters, page;
+    u32 answer, request, kind, page_after;
+  };
+  enum : u32 { kQuit, kCredits, kGameOver, kRestart, kPause };
+  constexpr u32 kKept = gs::kTitle;  // the request written before
+  static const Case cases[] = {
+      {"quit to the title", kQuit, gs::kPaused, 0, 0, 1, gs::kRestartingTitle, 0, 0},
+      {"credits", kCredits, gs::kPlaying, 0, 0, 1, gs::kCredits, 0, 0},
+      {"credits in the credits", kCredits, gs::kCredits, 0, 0, 0, kKept, 0, 0},
+      {"game over", kGameOver, gs::kPlaying, 0, 0, 1, gs::kGameOver, 0, 0},
+      {"game over in game over", kGameOver, gs::kGameOver, 0, 0, 0, kKept, 0, 0},
+      {"restart with a life", kRestart, gs::kPlaying, 1u << 7, 0, 1, gs::kFadingOut, 3, 0},
+      {"restart with 64 lives", kRestart, gs::kPlaying, 1u << 13, 0, 1, gs::kFadingOut, 3, 0},
+      {"restart while fading", kRestart, gs::kFadingOut, 1u << 7, 0, 0, kKept, 0, 0},
+      {"no lives: game over", kRestart, gs::kPlaying, 0x7Fu | (0x3FFFFu << 14), 0, 1, gs::kGameOver, 0, 0},
+      {"no lives in game over", kRestart, gs::kGameOver, 0, 0, 0, kKept, 0, 0},
+      {"back to the pause menu", kPause, gs::kGallery, 0, 2, 1, gs::kPaused, 0, 0},
+      {"from page 0", kPause, gs::kGallery, 0, 0, 1, gs::kPaused, 0, 0},
+      {"not from page 1", kPause, gs::kGallery, 0, 1, 0, kKept, 0, 1},
+  };
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    SetStateField(k.controller, state_word::kCurrentShift, 0x3Fu, c.state);
+    RequestFlowState(k.controller, kKept);
+    ControllerProgress(k.controller)->counters = c.counters;
+    SetStateField(k.controller, state_word::kPausePageShift, 0xFu, c.page);
+    SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, 0);
+    u32 answer = 0;
+    switch (c.which) {
+      case kQuit: answer = GameController_QuitToTitle(k.controller); break;
+      case kCredits: answer = GameController_PlayCredits(k.controller); break;
+      case kGameOver: answer = GameController_ForceGameOver(k.controller); break;
+      case kRestart: answer = GameController_RestartFromCheckpoint(k.controller); break;
+      default: answer = GameController_ReturnToPauseMenu(k.controller) ? 1 : 0; break;
+    }
+    if (answer != c.answer) QT_FAIL(c.label);
+    if (qt::Requested(k) != c.request) QT_FAIL(c.label);
+    if (StateField(k.controller, state_word::kEntryKindShift, 0xFu) != c.kind) QT_FAIL(c.label);
+    if (StateField(k.controller, state_word::kPausePageShift, 0xFu) != c.page_after) QT_FAIL(c.label);
+  }
+}
+
+// The gallery is asked for only from the pause: the movie word +92, the first, last and current
+// picture in flags bits 5-12, 13-20 and 21-28 (each kept to eight bits, the other flags kept) and
+// the base name at +100.
+QT_TEST(FlowStep, TheGalleryIsAskedForFromThePause) {
+  for (u32 paused = 0; paused < 2; ++paused) {
+    qt::KitController k = qt::NewController();
+    SetStateField(k.controller, state_word::kCurrentShift, 0x3Fu, paused != 0 ? gs::kPaused : gs::kPlaying);
+    u32& flags = ControllerField<u32>(k.controller, gc::kFlags);
+    flags = 0xFFFFFFFFu;
+    GameString name{};
+    CopyToString(&name, "Gal");
+    const u32 answer = GameController_RequestGallery(k.controller, 4321, &name, 0x105, 0x2FF);
+    QT_EXPECT_EQ(answer, paused);
+    if (paused == 0) {
+      QT_EXPECT_EQ(flags, 0xFFFFFFFFu);
+      QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+      continue;
+    }
+    QT_EXPECT_EQ(flags, 0xE000001Fu | (5u << 5) | (0xFFu << 13) | (5u << 21));
+    QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kMovieTicks), 4321);
+    QT_EXPECT_EQ(strcmp(TextOf(&ControllerField<GameString>(k.controller, 100)), "Gal"), 0);
+    QT_EXPECT_EQ(qt::Requested(k), gs::kGallery);
+  }
+}
+
+// A random movie from 3 to 7 by the library's generator (its next value over 2^31, times five,
+// toward zero): seeds 0, 1 and 13 give 0.0000057, 0.5139 and 0.6802, so movies 3, 5 and 6; seed
+// 2430136371 gives the generator's largest value, 2^31 - 16, so the highest movie, 7.
+QT_TEST(FlowStep, ARandomMovieWithinItsRange) {
+  struct Case {
+    u32 seed;
+    s32 movie;
+  };
+  static const Case cases[] = {{0, 3}, {1, 5}, {13, 6}, {2430136371u, 7}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qt::SeedLibraryRandom(c.seed);
+    QT_EXPECT_EQ(GameController_RequestRandomMovie(k.controller, 450, 3, 7), 1u);
+    QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kMovieNumber), c.movie);
+    QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kMovieTicks), 450);
+    QT_EXPECT_EQ(qt::Requested(k), gs::kMovie);
+  }
+}
+
 // A restart is refused while the fade-out runs and leaves the request alone; otherwise it requests
 // FadingOut with its kind.
 QT_TEST(FlowStep, RestartWhileFadingIsRefused) {
