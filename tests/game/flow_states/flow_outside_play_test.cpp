@@ -315,6 +315,35 @@ QT_TEST(FlowOutsidePlay, CreditsVoiceLinesAndEnd) {
   QT_EXPECT_EQ(ControllerField<u32>(k.controller, 20784), 0u);
 }
 
+// The credits roll the file "Language\\Credits\\" + the speech language's folder + ".txt" of the
+// disc: German's three lines (the test's host side puts the file there) and not English's one.
+QT_TEST(FlowOutsidePlay, TheCreditsRollTheSpeechLanguagesFile) {
+  QT_ASSERT_EQ(InitStreamSystem(9), 0);
+  QT_ASSERT_TRUE(InitReadersStorage(1) != nullptr);
+  auto* folders = static_cast<u32*>(qt::ZeroedBlock(8));
+  const char* names[] = {"English", "German"};
+  for (u32 i = 0; i < 2; ++i) {
+    char* text = static_cast<char*>(qt::ZeroedBlock(8));
+    memcpy(text, names[i], strlen(names[i]));
+    folders[i] = GuestAddress(text);
+  }
+  qr::guest::LanguageFolders() = GuestAddress(folders);
+  qr::guest::GlobalLanguagesAmount() = 2;
+  qr::guest::CurrentLanguageIndex() = 1;
+  qt::KitController k = qt::NewController();
+  qt::Enter(k, gs::kCredits);
+  qt::LoadWantedPicture(k);
+  QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
+  auto* roll = GuestPointer<CreditsRoll>(Roll(k));
+  QT_ASSERT_TRUE(roll != nullptr);
+  QT_EXPECT_EQ(CreditsLineCount(roll), 3u);
+  QT_ASSERT_TRUE(roll->table != 0);
+  QT_EXPECT_EQ(strcmp(GuestPointer<const char>(GuestPointer<const u32>(roll->table)[2]), "Dritte"), 0);
+  qr::guest::LanguageFolders() = 0;
+  qr::guest::GlobalLanguagesAmount() = 0;
+  qr::guest::CurrentLanguageIndex() = 0;
+}
+
 // The credits' first shown frame names the chunk after them (the post-credits path) as the start
 // chunk, unloads every chunk and queues that one as the focus; once the roll has ended they wait for
 // it, with its links only under flag bit 1. Without a chunk after them nothing is unloaded.
