@@ -880,17 +880,28 @@ QT_TEST(FlowStep, HudModesByState) {
     QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kPlayingHudDelay), c.playing ? 900 : 0);
 
     GameProgress* p = ControllerProgress(k.controller);
-    const u16 id = 0xFFFF;
+    const u16 id = 0xFFFF;  // no object: the icon on the flat material, its material word 0
+    RendererRelatedInGameController* hud = ControllerHud(k.controller);
+    hud->icon_materials[0] = hud->icon_materials[1] = 0xDEAD;
+    p->counters = 0xFFFFFFFFu;
+    p->state |= 0xFFF0u;
     QT_EXPECT_EQ(GameController_ExitBossMode(k.controller), 0u);
     QT_EXPECT_EQ(GameController_EnableBossMode(k.controller, 11, &id, 2.5f), 1u);
-    QT_EXPECT_EQ(p->state & 0xFu, 1u);
-    QT_EXPECT_EQ((p->counters >> 14) & 0x3Fu, 3u | (3u << 3));
+    QT_EXPECT_EQ(p->state & 0xFFFFu, 0xFFF1u);
+    QT_EXPECT_EQ(p->counters, ~(0x24u << 14));  // health limit and health 11 & 7 = 3, the rest kept
+    QT_EXPECT_EQ(p->boss_value, 2.5f);
+    QT_EXPECT_EQ(hud->icon_materials[0], 0u);
+    QT_EXPECT_EQ(hud->icon_materials[1], 0xDEADu);
     QT_EXPECT_EQ(LayoutComing(k, 34), c.playing);
     QT_EXPECT_EQ(GameController_EndThumpgrub(k.controller), 0u);
     QT_EXPECT_EQ(GameController_ExitBossMode(k.controller), 1u);
+    QT_EXPECT_EQ(p->state & 0xFFFFu, 0xFFF0u);
     QT_EXPECT_EQ(GameController_StartThumpgrub(k.controller, 9000, 70, &id), 1u);
-    QT_EXPECT_EQ(p->state & 0xFu, 2u);
-    QT_EXPECT_EQ(p->counters >> 20, 6u | (6u << 6));
+    QT_EXPECT_EQ(p->state & 0xFFFFu, 0xFFF2u);
+    QT_EXPECT_EQ(p->counters, (~(0x24u << 14) & 0xFFFFFu) | (6u << 20) | (6u << 26));  // 70 & 63 = 6
+    QT_EXPECT_EQ(p->mini_game_time, 9000);
+    QT_EXPECT_EQ(p->mini_game_time_left, 9000);
+    QT_EXPECT_EQ(hud->icon_materials[1], 0u);
     QT_EXPECT_EQ(LayoutComing(k, 33), c.playing);
     QT_EXPECT_EQ(GameController_EndThumpgrub(k.controller), 1u);
     QT_EXPECT_EQ(p->state & 0xFu, 0u);
