@@ -434,16 +434,45 @@ QT_TEST(FlowOutsidePlay, RestartInPlaceOnlyWhenLoaded) {
     qt::KitController k = qt::NewController();
     auto* d = reinterpret_cast<SaveController*>(k.controller + kSaveControllerOffset);
     CopyToString(&d->chunk_name, "Desc");
-    d->summary = 0x7Fu;
+    d->summary = ~0u;
     GameProgress* progress = ControllerProgress(k.controller);
     CopyToString(&progress->start_chunk, c.chunk);
     SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, c.kind);
     qt::Enter(k, gs::kRestarting);
     QT_EXPECT_EQ(qt::Requested(k), c.next);
     if (c.kind == 2) {
-      QT_EXPECT_EQ(d->summary & 0x7Fu, 5u);
+      QT_EXPECT_EQ(d->summary, ~0x7Au);  // the lives 5, the rest kept
       QT_EXPECT_EQ(strcmp(TextOf(&progress->start_chunk), "Desc"), 0);
     }
+  }
+}
+
+// Restarting (its handler called alone, so that the kit's loader stays for it) restarts in place,
+// the game reset with the world paused, only when the named chunk is loaded; a name of one
+// character is a name.
+QT_TEST(FlowOutsidePlay, RestartingInPlaceNeedsItsChunkLoaded) {
+  struct Case {
+    const char* label;
+    const char* chunk;
+    bool loaded;
+    u32 next, run_state;
+  };
+  static const Case cases[] = {{"loaded", "lvl", true, gs::kStartingPlay, 2},
+                               {"a one-character name, loading", "l", false, gs::kLoadingLevel, 1}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qt::UseKitSubLoaderOps();
+    ChunkLoadingManager* manager = qt::NewStreamingManager(0);
+    ChunkLoader* loader = qt::NewLoader(manager, c.chunk, 0);
+    if (c.loaded) {
+      loader->rm2->base.state = chunk_layout::kLoaded;
+      loader->sm2->base.state = chunk_layout::kLoaded;
+    }
+    CopyToString(&ControllerProgress(k.controller)->start_chunk, c.chunk);
+    SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, 3);
+    qr::guest::GameState() = 1;
+    if (GameController_Restarting(k.controller) != c.next) QT_FAIL(c.label);
+    if (qr::guest::GameState() != c.run_state) QT_FAIL(c.label);
   }
 }
 
