@@ -245,6 +245,28 @@ QT_TEST(FlowOutsidePlay, GalleryPictureNames) {
   }
 }
 
+// Button 5 steps the current picture (flags bits 21-28) on by one below the last: to an odd number
+// as to an even one, and up to 255.
+QT_TEST(FlowOutsidePlay, GalleryStepsToTheNextNumber) {
+  struct Case {
+    u32 current, last;
+    const char* next;
+  };
+  static const Case cases[] = {{2, 3, "Gal03"}, {10, 200, "Gal11"}, {254, 255, "Gal255"}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    SetGallery(k, c.current, c.last);
+    qt::Enter(k, gs::kGallery);
+    qt::LoadWantedPicture(k);
+    if (!qt::RunToShownPicture(k, kSecond / 10, 40)) QT_FAIL(c.next);
+    qt::HoldButtons(k, kButton(5));
+    qt::Frame(k, 10);
+    if (qt::Requested(k) != gs::kNoState) QT_FAIL(c.next);
+    if (((ControllerField<u32>(k.controller, gc::kFlags) >> 21) & 0xFFu) != c.current + 1) QT_FAIL(c.next);
+    if (strcmp(PictureName(k), c.next) != 0) QT_FAIL(c.next);
+  }
+}
+
 // GameOver wants its picture by the main character (type 0 by the second one too); types 2, 4
 // and 6 keep the picture wanted before. It never leaves by itself.
 QT_TEST(FlowOutsidePlay, GameOverPictureByCharacter) {
