@@ -29,6 +29,7 @@
 #include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/controller_kit.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/hud/hud_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
@@ -295,7 +296,9 @@ QT_TEST(FlowOutsidePlay, CreditsVoiceLinesAndEnd) {
   CopyToString(&ControllerField<GameString>(k.controller, gc::kBottomText), "left");
   reinterpret_cast<u8*>(Hud(k))[785] = 250;  // more than the roll-up adds before the roll
   for (u32 n = 3; n < 6; ++n) Hud(k)->sprites[n].base.material = nullptr;
+  qr::guest::CreditsVoiceLines() = 7;  // as a credits roll before may leave it
   qt::Enter(k, gs::kCredits);
+  QT_EXPECT_EQ(qr::guest::CreditsVoiceLines(), 0);
   QT_EXPECT_EQ(Wanted(k), 11u);
   QT_EXPECT_EQ(qr::guest::CreditsVoiceTimer(), 19.0f);
   qt::LoadWantedPicture(k);
@@ -332,9 +335,11 @@ QT_TEST(FlowOutsidePlay, CreditsVoiceLinesAndEnd) {
   QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
   // Ended: no chunk was asked for (no post-credits name), so StartingPlay at once.
   roll->lines &= ~kCreditsCountMask;
+  const u32 items = qt::HeapItemsInUse();  // the roll and its line table among them
   for (u32 i = 0; i < 20 && qt::Requested(k) == gs::kNoState; ++i) qt::Frame(k, kSecond);
   QT_EXPECT_EQ(qt::Requested(k), gs::kStartingPlay);
   QT_EXPECT_EQ(ControllerField<u32>(k.controller, 20784), 0u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 2);  // both freed
 }
 
 // The credits roll the file "Language\\Credits\\" + the speech language's folder + ".txt" of the
