@@ -455,7 +455,7 @@ QT_TEST(FlowOutsidePlay, RestartInPlaceOnlyWhenLoaded) {
     bool loaded;
     u32 next;
   };
-  static const Case cases[] = {{2, "Desc", false, gs::kLoadingLevel}, {3, "", false, gs::kStartingPlay},
+  static const Case cases[] = {{2, "Old", false, gs::kLoadingLevel}, {3, "", false, gs::kStartingPlay},
                                {3, "Lost", false, gs::kLoadingLevel}};
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
