@@ -404,6 +404,7 @@ QT_TEST(FlowOutsidePlay, TheCreditsQueueTheChunkAfterThem) {
     if ((FindChunkLoader(manager, &old) == nullptr) != named) QT_FAIL(c.label);
     ChunkLoader* loader = named ? FindChunkLoader(manager, &progress->start_chunk) : nullptr;
     if (named && (loader == nullptr || manager->focus_loader != loader)) QT_FAIL(c.label);
+    if (loader != nullptr && (loader->flags & 0xFFu) != 0) QT_FAIL(c.label);  // queued at depth 0
     if (loader != nullptr) {
       loader->rm2->base.state = chunk_layout::kLoaded;
       loader->sm2->base.state = chunk_layout::kLoaded;
@@ -475,25 +476,26 @@ QT_TEST(FlowOutsidePlay, RestartInPlaceOnlyWhenLoaded) {
 }
 
 // Restarting (its handler called alone, so that the kit's loader stays for it) restarts in place,
-// the game reset with the world paused, only when the named chunk is loaded; a name of one
-// character is a name.
+// the game reset with the world paused, only when the named chunk is loaded (a chunk waiting to
+// be unloaded still counts); a name of one character is a name.
 QT_TEST(FlowOutsidePlay, RestartingInPlaceNeedsItsChunkLoaded) {
   struct Case {
     const char* label;
     const char* chunk;
-    bool loaded;
+    u32 state;  // of both sides
     u32 next, run_state;
   };
-  static const Case cases[] = {{"loaded", "lvl", true, gs::kStartingPlay, 2},
-                               {"a one-character name, loading", "l", false, gs::kLoadingLevel, 1}};
+  static const Case cases[] = {{"loaded", "lvl", chunk_layout::kLoaded, gs::kStartingPlay, 2},
+                               {"waiting to unload", "lvl", chunk_layout::kWaitingToUnload, gs::kStartingPlay, 2},
+                               {"a one-character name, loading", "l", 0, gs::kLoadingLevel, 1}};
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     qt::UseKitSubLoaderOps();
     ChunkLoadingManager* manager = qt::NewStreamingManager(0);
     ChunkLoader* loader = qt::NewLoader(manager, c.chunk, 0);
-    if (c.loaded) {
-      loader->rm2->base.state = chunk_layout::kLoaded;
-      loader->sm2->base.state = chunk_layout::kLoaded;
+    if (c.state != 0) {
+      loader->rm2->base.state = c.state;
+      loader->sm2->base.state = c.state;
     }
     CopyToString(&ControllerProgress(k.controller)->start_chunk, c.chunk);
     SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, 3);
