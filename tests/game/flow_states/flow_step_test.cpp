@@ -828,6 +828,32 @@ QT_TEST(FlowStep, ARandomMovieWithinItsRange) {
   }
 }
 
+// The pause-page table: pages 1 to 13 show layouts 12, 15 to 20, none (page 8), 21 to 25; page 0
+// and pages past 13 none. Back to the pause menu hides layout 43 and shows the page's layout.
+QT_TEST(FlowStep, ThePausePagesLayouts) {
+  static const s32 layouts[16] = {-1, 12, 15, 16, 17, 18, 19, 20, -1, 21, 22, 23, 24, 25, -1, -1};
+  for (u32 page = 0; page < 16; ++page) {
+    if (PausePageLayout(page) != layouts[page]) QT_FAIL("page");
+  }
+  struct Case {
+    u32 page, layout;  // 64: none shown
+  };
+  static const Case cases[] = {{3, 16}, {13, 25}, {8, 64}, {14, 64}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    constexpr u64 kOwn43 = 1ull << 37, kOwnPage = 1ull << 38;
+    for (u32 layout = 12; layout <= 25; ++layout) ControllerField<u64>(k.controller, gc::kLayouts + 8 * layout) = 0;
+    ControllerField<u64>(k.controller, gc::kLayouts + 8 * 43) = kOwn43;
+    if (c.layout < 64) ControllerField<u64>(k.controller, gc::kLayouts + 8 * c.layout) = kOwnPage;
+    HideGroups(k.controller, kAllGroups, 0.0f);
+    ShowGroups(k.controller, kOwn43, 0.0f);
+    SetStateField(k.controller, state_word::kPausePageShift, 0xFu, c.page);
+    GameController_BackToPauseMenu(k.controller);
+    QT_EXPECT_FALSE(Coming(k, 37));
+    QT_EXPECT_EQ(Coming(k, 38), c.layout < 64);
+  }
+}
+
 // A restart is refused while the fade-out runs and leaves the request alone; otherwise it requests
 // FadingOut with its kind.
 QT_TEST(FlowStep, RestartWhileFadingIsRefused) {
