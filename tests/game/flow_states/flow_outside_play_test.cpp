@@ -612,6 +612,24 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
   QT_EXPECT_EQ(ControllerField<u32>(t.controller, gc::kFlags) & 1u, 0u);
 }
 
+// Releasing the player (here by a cutscene's end outside Watching) clears bit 19 of the instance
+// word +4 of every character present but type 4's.
+QT_TEST(FlowOutsidePlay, ReleasingThePlayerClearsBit19ButForType4) {
+  qt::KitController k = qt::NewController();
+  ControllerField<u32>(k.controller, gc::kModeWord) = (6u << 12) | (1u << 8);
+  InstanceContext* characters[6] = {};
+  for (u32 type = 0; type < 6; ++type) {
+    characters[type] = qt::NewKitCharacter(type).instance;
+    qt::PutCharacterInSlot(k.controller, type, characters[type]);
+    characters[type]->flags |= 1u << 19;
+  }
+  qt::Enter(k, gs::kPlaying);
+  QT_EXPECT_EQ(GameController_EndCutscene(k.controller, 900), 0u);
+  for (u32 type = 0; type < 6; ++type) {
+    if (((characters[type]->flags >> 19) & 1u) != (type == 4 ? 1u : 0u)) QT_FAIL("bit 19");
+  }
+}
+
 // Paused leaves through Waiting once its menu stands on the exit page: the layout of every group
 // but the first (43) hidden, then back to a cutscene with its framing, to the bottom text with its
 // layout, else to play with Playing's HUD delay. Layouts 42, 43 and 44 get groups of their own,
