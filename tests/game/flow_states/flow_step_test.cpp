@@ -529,6 +529,34 @@ QT_TEST(FlowStep, EachDialogueEndsAsItsSavingStateSays) {
   }
 }
 
+// Waiting: the step notes the clock in +40 when it is 0, and 0.25 s after the noted time asks for
+// the quiet check (dialogue 2) at once and goes to Checking; every one of these steps answers 0.
+QT_TEST(FlowStep, TheWaitBeforeACheck) {
+  constexpr s32 kNow = 50000;
+  struct Case {
+    s32 start;  // +40
+    s32 start_after;
+    u32 saving_after, dialogue;
+  };
+  static const Case cases[] = {{0, kNow, 1, 0},
+                               {kNow - 2249, kNow - 2249, 1, 0},
+                               {kNow - 2250, kNow - 2250, 2, save_dialogue::kQuietCheck}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    SaveManager* m = qt::NewKitSaveManager();
+    m->code.word &= ~save_code_word::kType;
+    SaveCodeDevice(&m->code)->delay = 99;
+    SetStateField(k.controller, 60, 0xFu, saving_state::kWaiting);
+    ControllerField<s32>(k.controller, gc::kSavingTime) = c.start;
+    GlobalGameClock()->time = kNow;
+    QT_EXPECT_EQ(GameController_UpdateSaving(k.controller, GlobalGameClock()), 0u);
+    QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kSavingTime), c.start_after);
+    QT_EXPECT_EQ(StateField(k.controller, 60, 0xFu), c.saving_after);
+    QT_EXPECT_EQ(m->code.word & save_code_word::kType, c.dialogue);
+    QT_EXPECT_EQ(SaveCodeDevice(&m->code)->delay, c.dialogue != 0 ? 0 : 99);
+  }
+}
+
 // While the manager is busy (a dialogue type set) nothing but Waiting moves.
 QT_TEST(FlowStep, ABusyManagerHoldsTheSavingState) {
   for (u32 saving = 2; saving <= 7; ++saving) {
