@@ -29,10 +29,12 @@
 #include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/controller_kit.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/hud/hud_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/title_kit.h"
+#include "game/testkit/streaming/streaming_kit.h"
 #include "game/text2d/text_queue.h"
 
 namespace {
@@ -150,32 +152,74 @@ QT_TEST(FlowOutsidePlay, GalleryStepsThroughItsPictures) {
   QT_EXPECT_EQ(strcmp(PictureName(b), "Gal01"), 0);
   qt::LoadWantedPicture(b);
   QT_ASSERT_TRUE(qt::RunToShownPicture(b, kSecond / 10, 40));
+  // The layout of every group but the first (43) goes as it leaves: given a group of its own.
+  const u64 picture_groups = HudLayout(b.controller, 26) | HudLayout(b.controller, 40) | HudLayout(b.controller, 41);
+  u32 own = 0;
+  for (u32 g = 1; g < 64 && own == 0; ++g) {
+    if (((picture_groups >> g) & 1u) == 0 && Hud(b)->controller.heads[g] != 0) own = g;
+  }
+  QT_ASSERT_NE(own, 0u);
+  ControllerField<u64>(b.controller, gc::kLayouts + 8 * 43) = 1ull << own;
+  ShowGroups(b.controller, 1ull << own, 0.0f);
+  qt::Frame(b, 10);
+  QT_EXPECT_TRUE(Coming(b, 43));
   qt::HoldButtons(b, kButton(4));
   qt::Frame(b, 10);
   QT_EXPECT_EQ(qt::Requested(b), gs::kPaused);
+  QT_EXPECT_FALSE(Coming(b, 43));
 }
 
-// The picture states show their picture through their own layout (the gallery 26, the credits
-// 41); game over and the credits pause the world on their first frame, the gallery (entered from
-// the pause) leaves it as it is.
+// The picture states show their picture through their own layout (the gallery 26, game over 27,
+// the credits 41) and not through a neighbouring one; game over and the credits pause the world on
+// their first frame, the gallery (entered from the pause) leaves it as it is. The layouts get
+// groups of their own (the kit's layout table shares groups between neighbours): 26 and 27 the
+// picture's group and one more each, 25, 28 and 42 one each, the fade 40 and the layout of every
+// group but the first (43) one each.
 QT_TEST(FlowOutsidePlay, PictureStatesAndTheirLayouts) {
   struct Case {
-    u32 state, layout, run_after;  // layout 64: not looked at
+    u32 state, layout, run_after;
   };
-  static const Case cases[] = {{gs::kGallery, 26, 1}, {gs::kGameOver, 64, 2},
-                               {gs::kCredits, 41, 2}};
+  static const Case cases[] = {{gs::kGallery, 26, 1}, {gs::kGameOver, 27, 2}, {gs::kCredits, 41, 2}};
+  constexpr u32 kOwnLayouts[] = {25, 26, 27, 28, 40, 42, 43};
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     SetGallery(k, 1, 2);
+    auto* widgets = &Hud(k)->controller;
+    const s32 picture = WidgetController::IndexOf(widgets, HudLayout(k.controller, 41));
+    QT_ASSERT_TRUE(picture >= 0);
+    u32 own[64] = {};
+    u32 n = 0;
+    for (u32 g = 1; g < 64 && n < 7; ++g) {
+      if (static_cast<s32>(g) != picture && widgets->heads[g] != 0) {
+        const u32 layout = kOwnLayouts[n++];
+        own[layout] = g;
+        u64 mask = 1ull << g;
+        if (layout == 26 || layout == 27) mask |= 1ull << picture;
+        ControllerField<u64>(k.controller, gc::kLayouts + 8 * layout) = mask;
+      }
+    }
+    QT_ASSERT_EQ(n, 7u);
+    own[41] = static_cast<u32>(picture);
+    auto coming = [&k, &own](u32 layout) {
+      const u32 head = Hud(k)->controller.heads[own[layout]];
+      const u32 s = WidgetState(GuestPointer<const Widget>(head));
+      return s == widget_state::kAppearing || s == widget_state::kShown;
+    };
+    u32& mode = ControllerProgress(k.controller)->state;
+    mode = (mode & ~0xFF00u) | (1u << 8) | (6u << 12);  // game over's picture 4
     qr::guest::GameState() = 1;
     qt::Enter(k, c.state);
     QT_EXPECT_EQ(qr::guest::GameState(), c.run_after);
-    if (c.layout == 64) continue;
-    for (u32 i = 0; i < 40 && !Coming(k, c.layout); ++i) {
+    for (u32 i = 0; i < 40 && !coming(c.layout); ++i) {
       qt::LoadWantedPicture(k);  // as the picture loads finish
       qt::Frame(k, kSecond / 10);
     }
-    QT_EXPECT_TRUE(Coming(k, c.layout));
+    const char* label = c.state == gs::kGallery ? "gallery" : c.state == gs::kGameOver ? "game over" : "credits";
+    if (!coming(c.layout) || !coming(41) || !coming(40)) QT_FAIL(label);
+    const u32 others[] = {c.layout - 1, c.layout + 1, 43};
+    for (u32 other : others) {
+      if (other != 40 && other != 41 && coming(other)) QT_FAIL(label);
+    }
     if (c.state == gs::kCredits) Roll(k) = 0;  // the roll the credits made is not read here
   }
 }
@@ -189,7 +233,7 @@ QT_TEST(FlowOutsidePlay, GalleryPictureNames) {
     u32 loaded, wanted;
   };
   static const Case cases[] = {{1, "Gal01", 9, 10},   {9, "Gal09", 12, 9},    {10, "Gal10", 10, 9},
-                               {99, "Gal99", 8, 9},   {100, "Gal100", 9, 10}, {123, "Gal123", 0, 9},
+                               {99, "Gal99", 8, 9},   {100, "Gal100", 9, 10}, {123, "Gal123", 0, 9}, {198, "Gal198", 12, 9},
                                {255, "Gal255", 9, 10}};
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
@@ -199,6 +243,28 @@ QT_TEST(FlowOutsidePlay, GalleryPictureNames) {
     qt::Enter(k, gs::kGallery);
     if (strcmp(PictureName(k), c.name) != 0) QT_FAIL(c.name);
     if (Wanted(k) != c.wanted) QT_FAIL(c.name);
+  }
+}
+
+// Button 5 steps the current picture (flags bits 21-28) on by one below the last: to an odd number
+// as to an even one, and up to 255.
+QT_TEST(FlowOutsidePlay, GalleryStepsToTheNextNumber) {
+  struct Case {
+    u32 current, last;
+    const char* next;
+  };
+  static const Case cases[] = {{2, 3, "Gal03"}, {10, 200, "Gal11"}, {254, 255, "Gal255"}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    SetGallery(k, c.current, c.last);
+    qt::Enter(k, gs::kGallery);
+    qt::LoadWantedPicture(k);
+    if (!qt::RunToShownPicture(k, kSecond / 10, 40)) QT_FAIL(c.next);
+    qt::HoldButtons(k, kButton(5));
+    qt::Frame(k, 10);
+    if (qt::Requested(k) != gs::kNoState) QT_FAIL(c.next);
+    if (((ControllerField<u32>(k.controller, gc::kFlags) >> 21) & 0xFFu) != c.current + 1) QT_FAIL(c.next);
+    if (strcmp(PictureName(k), c.next) != 0) QT_FAIL(c.next);
   }
 }
 
@@ -230,7 +296,9 @@ QT_TEST(FlowOutsidePlay, CreditsVoiceLinesAndEnd) {
   CopyToString(&ControllerField<GameString>(k.controller, gc::kBottomText), "left");
   reinterpret_cast<u8*>(Hud(k))[785] = 250;  // more than the roll-up adds before the roll
   for (u32 n = 3; n < 6; ++n) Hud(k)->sprites[n].base.material = nullptr;
+  qr::guest::CreditsVoiceLines() = 7;  // as a credits roll before may leave it
   qt::Enter(k, gs::kCredits);
+  QT_EXPECT_EQ(qr::guest::CreditsVoiceLines(), 0);
   QT_EXPECT_EQ(Wanted(k), 11u);
   QT_EXPECT_EQ(qr::guest::CreditsVoiceTimer(), 19.0f);
   qt::LoadWantedPicture(k);
@@ -267,9 +335,90 @@ QT_TEST(FlowOutsidePlay, CreditsVoiceLinesAndEnd) {
   QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
   // Ended: no chunk was asked for (no post-credits name), so StartingPlay at once.
   roll->lines &= ~kCreditsCountMask;
+  const u32 items = qt::HeapItemsInUse();  // the roll and its line table among them
   for (u32 i = 0; i < 20 && qt::Requested(k) == gs::kNoState; ++i) qt::Frame(k, kSecond);
   QT_EXPECT_EQ(qt::Requested(k), gs::kStartingPlay);
   QT_EXPECT_EQ(ControllerField<u32>(k.controller, 20784), 0u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 2);  // both freed
+}
+
+// The credits roll the file "Language\\Credits\\" + the speech language's folder + ".txt" of the
+// disc: German's three lines (the test's host side puts the file there) and not English's one.
+QT_TEST(FlowOutsidePlay, TheCreditsRollTheSpeechLanguagesFile) {
+  QT_ASSERT_EQ(InitStreamSystem(9), 0);
+  QT_ASSERT_TRUE(InitReadersStorage(1) != nullptr);
+  auto* folders = static_cast<u32*>(qt::ZeroedBlock(8));
+  const char* names[] = {"English", "German"};
+  for (u32 i = 0; i < 2; ++i) {
+    char* text = static_cast<char*>(qt::ZeroedBlock(8));
+    memcpy(text, names[i], strlen(names[i]));
+    folders[i] = GuestAddress(text);
+  }
+  qr::guest::LanguageFolders() = GuestAddress(folders);
+  qr::guest::GlobalLanguagesAmount() = 2;
+  qr::guest::CurrentLanguageIndex() = 1;
+  qt::KitController k = qt::NewController();
+  qt::Enter(k, gs::kCredits);
+  qt::LoadWantedPicture(k);
+  QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
+  auto* roll = GuestPointer<CreditsRoll>(Roll(k));
+  QT_ASSERT_TRUE(roll != nullptr);
+  QT_EXPECT_EQ(CreditsLineCount(roll), 3u);
+  QT_ASSERT_TRUE(roll->table != 0);
+  QT_EXPECT_EQ(strcmp(GuestPointer<const char>(GuestPointer<const u32>(roll->table)[2]), "Dritte"), 0);
+  qr::guest::LanguageFolders() = 0;
+  qr::guest::GlobalLanguagesAmount() = 0;
+  qr::guest::CurrentLanguageIndex() = 0;
+}
+
+// The credits' first shown frame names the chunk after them (the post-credits path) as the start
+// chunk, unloads every chunk and queues that one as the focus; once the roll has ended they wait for
+// it, with its links only under flag bit 1. Without a chunk after them nothing is unloaded.
+QT_TEST(FlowOutsidePlay, TheCreditsQueueTheChunkAfterThem) {
+  struct Case {
+    const char* label;
+    const char* after;
+    u32 flags;
+    bool link;
+    u32 request;  // 64: not looked at
+  };
+  static const Case cases[] = {{"no chunk after", "", 0, false, 64},
+                               {"a chunk after", "post", 0, false, gs::kStartingPlay},
+                               {"its links wait under flag bit 1", "post", 2, true, gs::kNoState},
+                               {"flag bit 0 alone leaves the links", "post", 1, true, gs::kStartingPlay}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qt::UseKitSubLoaderOps();
+    ChunkLoadingManager* manager = qt::NewStreamingManager(c.link ? 1 : 0);
+    qt::NewLoader(manager, "old", 0);
+    CopyToString(PostCreditsChunkPath(), c.after);
+    qt::Enter(k, gs::kCredits);
+    ControllerField<u32>(k.controller, gc::kFlags) = c.flags;
+    qt::LoadWantedPicture(k);
+    if (!qt::RunToShownPicture(k, kSecond / 10, 40)) QT_FAIL(c.label);
+    GameProgress* progress = ControllerProgress(k.controller);
+    const bool named = c.after[0] != 0;
+    const char* start = progress->start_chunk.length != 0 ? TextOf(&progress->start_chunk) : "";
+    if (strcmp(start, c.after) != 0) QT_FAIL(c.label);
+    GameString old = qt::KitName("old");
+    if ((FindChunkLoader(manager, &old) == nullptr) != named) QT_FAIL(c.label);
+    ChunkLoader* loader = named ? FindChunkLoader(manager, &progress->start_chunk) : nullptr;
+    if (named && (loader == nullptr || manager->focus_loader != loader)) QT_FAIL(c.label);
+    if (loader != nullptr && (loader->flags & 0xFFu) != 0) QT_FAIL(c.label);  // queued at depth 0
+    if (loader != nullptr) {
+      loader->rm2->base.state = chunk_layout::kLoaded;
+      loader->sm2->base.state = chunk_layout::kLoaded;
+      if (c.link) qt::Link(loader, "beyond", 0);
+    }
+    if (c.request == 64) {
+      Roll(k) = 0;  // the roll the credits made is not read here
+      continue;
+    }
+    for (u32 i = 0; i < 4 && qt::Requested(k) == gs::kNoState; ++i) qt::Frame(k, 20 * kSecond);
+    if (qt::Requested(k) != c.request) QT_FAIL(c.label);
+    if (c.request == gs::kNoState) Roll(k) = 0;
+  }
+  CopyToString(PostCreditsChunkPath(), "");
 }
 
 // FadingOut: the world paused, every group hidden, the fade colours 0 and 8, the fade layout over
@@ -307,22 +456,52 @@ QT_TEST(FlowOutsidePlay, RestartInPlaceOnlyWhenLoaded) {
     bool loaded;
     u32 next;
   };
-  static const Case cases[] = {{2, "Desc", false, gs::kLoadingLevel}, {3, "", false, gs::kStartingPlay},
+  static const Case cases[] = {{2, "Old", false, gs::kLoadingLevel}, {3, "", false, gs::kStartingPlay},
                                {3, "Lost", false, gs::kLoadingLevel}};
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     auto* d = reinterpret_cast<SaveController*>(k.controller + kSaveControllerOffset);
     CopyToString(&d->chunk_name, "Desc");
-    d->summary = 0x7Fu;
+    d->summary = ~0u;
     GameProgress* progress = ControllerProgress(k.controller);
     CopyToString(&progress->start_chunk, c.chunk);
     SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, c.kind);
     qt::Enter(k, gs::kRestarting);
     QT_EXPECT_EQ(qt::Requested(k), c.next);
     if (c.kind == 2) {
-      QT_EXPECT_EQ(d->summary & 0x7Fu, 5u);
+      QT_EXPECT_EQ(d->summary, ~0x7Au);  // the lives 5, the rest kept
       QT_EXPECT_EQ(strcmp(TextOf(&progress->start_chunk), "Desc"), 0);
     }
+  }
+}
+
+// Restarting (its handler called alone, so that the kit's loader stays for it) restarts in place,
+// the game reset with the world paused, only when the named chunk is loaded (a chunk waiting to
+// be unloaded still counts); a name of one character is a name.
+QT_TEST(FlowOutsidePlay, RestartingInPlaceNeedsItsChunkLoaded) {
+  struct Case {
+    const char* label;
+    const char* chunk;
+    u32 state;  // of both sides
+    u32 next, run_state;
+  };
+  static const Case cases[] = {{"loaded", "lvl", chunk_layout::kLoaded, gs::kStartingPlay, 2},
+                               {"waiting to unload", "lvl", chunk_layout::kWaitingToUnload, gs::kStartingPlay, 2},
+                               {"a one-character name, loading", "l", 0, gs::kLoadingLevel, 1}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qt::UseKitSubLoaderOps();
+    ChunkLoadingManager* manager = qt::NewStreamingManager(0);
+    ChunkLoader* loader = qt::NewLoader(manager, c.chunk, 0);
+    if (c.state != 0) {
+      loader->rm2->base.state = c.state;
+      loader->sm2->base.state = c.state;
+    }
+    CopyToString(&ControllerProgress(k.controller)->start_chunk, c.chunk);
+    SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, 3);
+    qr::guest::GameState() = 1;
+    if (GameController_Restarting(k.controller) != c.next) QT_FAIL(c.label);
+    if (qr::guest::GameState() != c.run_state) QT_FAIL(c.label);
   }
 }
 
@@ -433,8 +612,28 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
   QT_EXPECT_EQ(ControllerField<u32>(t.controller, gc::kFlags) & 1u, 0u);
 }
 
-// Paused leaves through Waiting once its menu stands on the exit page: back to a cutscene with its
-// framing, to the bottom text with its layout, else to play with Playing's HUD delay.
+// Releasing the player (here by a cutscene's end outside Watching) clears bit 19 of the instance
+// word +4 of every character present but type 4's.
+QT_TEST(FlowOutsidePlay, ReleasingThePlayerClearsBit19ButForType4) {
+  qt::KitController k = qt::NewController();
+  ControllerField<u32>(k.controller, gc::kModeWord) = (6u << 12) | (1u << 8);
+  InstanceContext* characters[6] = {};
+  for (u32 type = 0; type < 6; ++type) {
+    characters[type] = qt::NewKitCharacter(type).instance;
+    qt::PutCharacterInSlot(k.controller, type, characters[type]);
+    characters[type]->flags |= 1u << 19;
+  }
+  qt::Enter(k, gs::kPlaying);
+  QT_EXPECT_EQ(GameController_EndCutscene(k.controller, 900), 0u);
+  for (u32 type = 0; type < 6; ++type) {
+    if (((characters[type]->flags >> 19) & 1u) != (type == 4 ? 1u : 0u)) QT_FAIL("bit 19");
+  }
+}
+
+// Paused leaves through Waiting once its menu stands on the exit page: the layout of every group
+// but the first (43) hidden, then back to a cutscene with its framing, to the bottom text with its
+// layout, else to play with Playing's HUD delay. Layouts 42, 43 and 44 get groups of their own,
+// outside the pause pages' layouts and the two shown at the exit.
 QT_TEST(FlowOutsidePlay, PausedReturnsThroughWaiting) {
   struct Case {
     u32 back_to, flags;
@@ -442,13 +641,24 @@ QT_TEST(FlowOutsidePlay, PausedReturnsThroughWaiting) {
     s32 delay;
   };
   static const Case cases[] = {{gs::kWatching, 0, 0, 0}, {gs::kPlaying, 1, 2, 0}, {gs::kPlaying, 0, 64, 2250}};
+  constexpr u32 kTouched[] = {0, 2, 12, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     LoadGlobalResources(k.controller);  // the pause menu with its page and input
     MenuPage::Construct(MenuExitPage(), "", 0);
+    u64 touched = 0;
+    for (u32 layout : kTouched) touched |= HudLayout(k.controller, layout);
+    u32 own[3] = {};
+    u32 n = 0;
+    for (u32 g = 1; g < 64 && n < 3; ++g) {
+      if (((touched >> g) & 1u) == 0 && Hud(k)->controller.heads[g] != 0) own[n++] = g;
+    }
+    QT_ASSERT_EQ(n, 3u);
+    for (u32 i = 0; i < 3; ++i) ControllerField<u64>(k.controller, gc::kLayouts + 8 * (42 + i)) = 1ull << own[i];
     qt::Enter(k, gs::kPaused);
     qt::Frame(k, 10);
     QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);  // no menu at its exit page yet
+    ShowGroups(k.controller, (1ull << own[0]) | (1ull << own[1]) | (1ull << own[2]), 0.0f);
     SetStateField(k.controller, state_word::kWaitingShift, 0x3Fu, c.back_to);
     ControllerField<u32>(k.controller, gc::kFlags) = c.flags;
     ControllerField<s32>(k.controller, gc::kPlayingHudDelay) = 0;
@@ -457,6 +667,9 @@ QT_TEST(FlowOutsidePlay, PausedReturnsThroughWaiting) {
     QT_EXPECT_EQ(qt::Requested(k), gs::kWaiting);
     if (c.layout < 64) QT_EXPECT_TRUE(Coming(k, c.layout));
     QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kPlayingHudDelay), c.delay);
+    QT_EXPECT_TRUE(Coming(k, 42));
+    QT_EXPECT_FALSE(Coming(k, 43));
+    QT_EXPECT_TRUE(Coming(k, 44));
   }
 }
 

@@ -374,6 +374,7 @@ QT_TEST(FlowStep, OnlyTheFirstAutosavePauses) {
     QT_EXPECT_EQ(ControllerHud(k.controller)->autosave_count, n);
     QT_EXPECT_EQ(StateField(k.controller, 60, 0xFu), saving_state::kAutosaving);
     QT_EXPECT_EQ(m->code.word & save_code_word::kType, save_dialogue::kAutosave);
+    QT_EXPECT_EQ(SaveCodeDevice(&m->code)->delay, 2 * kSecond);
     QT_EXPECT_EQ(qr::guest::GameState(), n == 1 ? 2u : 1u);
     qt::Frame(k, 10);
     QT_EXPECT_TRUE(Coming(k, 37));
@@ -412,6 +413,246 @@ QT_TEST(FlowStep, ChecksRepeatWhileTheResultStays) {
     qt::Frame(k, 10);
     QT_EXPECT_EQ(StateField(k.controller, 60, 0xFu), saving_state::kWaiting);
     ControllerField<s32>(k.controller, gc::kSavingTime) = 0;
+  }
+}
+
+namespace {
+
+// The saving layouts each given a HUD group of their own (the kit's layout table shares groups
+// between neighbours): the autosave notice 3, the main menu 11, the pause 12, saving 31 and every
+// group but the first, 43. Bit n of a mask below stands for kSavingLayouts[n].
+constexpr u32 kSavingLayouts[] = {3, 11, 12, 31, 43};
+constexpr u32 kL3 = 1, kL11 = 2, kL12 = 4, kL31 = 8, kL43 = 16;
+void OwnSavingLayouts(qt::KitController& k, u32 shown) {
+  const auto* hud = reinterpret_cast<const RendererRelatedInGameController*>(k.controller + gc::kHud);
+  u32 n = 0;
+  for (u32 g = 1; g < 64 && n < 5; ++g) {
+    if (hud->controller.heads[g] == 0) continue;
+    ControllerField<u64>(k.controller, gc::kLayouts + 8 * kSavingLayouts[n]) = 1ull << g;
+    ++n;
+  }
+  QT_ASSERT_EQ(n, 5u);
+  HideGroups(k.controller, kAllGroups, 0.0f);
+  for (u32 i = 0; i < 5; ++i) {
+    if ((shown >> i) & 1u) ShowLayout(k.controller, kSavingLayouts[i], 0.0f);
+  }
+}
+u32 SavingLayoutsComing(qt::KitController& k) {
+  u32 mask = 0;
+  for (u32 i = 0; i < 5; ++i) {
+    const u64 groups = HudLayout(k.controller, kSavingLayouts[i]);
+    if (Coming(k, static_cast<u32>(__builtin_ctzll(groups)))) mask |= 1u << i;
+  }
+  return mask;
+}
+
+}  // namespace
+
+// One step of the saving status when a dialogue has ended (the manager idle), by saving state,
+// end result, and the manager's saved (bit 28) and seen (bit 29) bits. Notice bits 56-59 start at
+// bit 59 alone; the wait's start +40 at 77, the clock at 5000; the autosave count at 3 (2 and 1
+// for an autosave); the world paused; layouts 3, 31 and 43 standing shown, 11 and 12 not.
+QT_TEST(FlowStep, EachDialogueEndsAsItsSavingStateSays) {
+  constexpr s32 kNow = 5000;
+  struct Case {
+    const char* label;
+    u32 saving, flow;  // the saving state and the current flow state
+    bool ended, saved, seen;
+    u32 count;
+    u32 result, saving_after, notices, request;
+    bool seen_after;
+    s32 wait;  // +40 after
+    u32 count_after, coming;
+    u32 run_state;  // 1: the world resumed
+  };
+  constexpr u32 kKept = kL3 | kL31 | kL43, kNone = gs::kNoState;
+  static const Case cases[] = {
+      {"check ended", 2, 23, true, false, true, 3, 0, 1, 8, kNone, true, kNow, 3, kKept, 2},
+      {"check without", 2, 23, false, false, true, 3, 1, 0, 9, kNone, false, 77, 3, kKept, 2},
+      {"check without, unseen", 2, 23, false, false, false, 3, 1, 0, 9, kNone, false, 77, 3, kKept, 2},
+      {"first autosave ended", 3, 23, true, false, true, 1, 0, 1, 8, kNone, true, kNow, 1, kL43, 1},
+      {"first autosave", 3, 23, false, false, true, 1, 1, 0, 12, kNone, false, 77, 1, kL43, 1},
+      {"second autosave", 3, 23, false, false, true, 2, 1, 0, 12, kNone, false, 77, 2, kL3 | kL43, 2},
+      {"load ended, saved", 4, 23, true, true, false, 3, 0, 1, 10, gs::kLoadingLevel, true, 0, 3, kKept, 2},
+      {"load ended", 4, 23, true, false, true, 3, 0, 0, 10, gs::kLoadingLevel, false, 77, 3, kKept, 2},
+      {"load ended in LoadingLevel", 4, gs::kLoadingLevel, true, true, true, 3, 0, 4, 10, kNone, true, 77, 3, kKept, 2},
+      {"load left, main menu", 4, gs::kMainMenu, false, false, true, 3, 0, 0, 9, kNone, false, 77, 3, kL3 | kL11 | kL31, 2},
+      {"load left, pause", 4, gs::kPaused, false, false, false, 3, 0, 0, 8, kNone, false, 77, 3, kL3 | kL12 | kL31, 2},
+      {"new game ended, saved", 5, 23, true, true, false, 3, 0, 1, 2, gs::kNewGame, true, 0, 0, kKept, 2},
+      {"new game ended", 5, 23, true, false, true, 3, 0, 0, 1, gs::kNewGame, false, 77, 3, kKept, 2},
+      {"new game ended in NewGame", 5, gs::kNewGame, true, true, true, 3, 0, 5, 8, kNone, true, 77, 3, kKept, 2},
+      {"new game left", 5, gs::kPaused, false, true, true, 3, 0, 0, 8, kNone, false, 77, 3, kL3 | kL11 | kL31, 2},
+      {"pause save ended, saved", 6, 23, true, true, false, 3, 0, 1, 10, kNone, true, 0, 3, kL3 | kL12 | kL31, 2},
+      {"pause save ended", 6, 23, true, false, true, 3, 0, 0, 10, kNone, false, 77, 3, kL3 | kL12 | kL31, 2},
+      {"pause save left", 6, 23, false, false, true, 3, 0, 0, 9, kNone, false, 77, 3, kL3 | kL12 | kL31, 2},
+      {"pause save left, unseen", 6, 23, false, false, false, 3, 0, 0, 8, kNone, false, 77, 3, kL3 | kL12 | kL31, 2},
+      {"idle", 0, 23, true, true, true, 3, 0, 0, 8, kNone, true, 77, 3, kKept, 2},
+      {"state 7", 7, 23, false, false, true, 3, 1, 7, 8, kNone, true, 77, 3, kKept, 2},
+      {"state 15", 15, 23, false, false, true, 3, 1, 15, 8, kNone, true, 77, 3, kKept, 2},
+  };
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    SaveManager* m = qt::NewKitSaveManager();
+    qt::Enter(k, 23);
+    qt::Frame(k, 10);
+    GlobalGameClock()->time = kNow;
+    OwnSavingLayouts(k, kKept);
+    auto* d = reinterpret_cast<SaveController*>(k.controller + kSaveControllerOffset);
+    CopyToString(&d->chunk_name, "Saved");
+    GameProgress* progress = ControllerProgress(k.controller);
+    CopyToString(&progress->start_chunk, "Before");
+    SetStateField(k.controller, state_word::kCurrentShift, 0x3Fu, c.flow);
+    SetStateField(k.controller, 60, 0xFu, c.saving);
+    SetStateField(k.controller, 56, 0xFu, 8);
+    SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, 0);
+    ControllerField<s32>(k.controller, gc::kSavingTime) = 77;
+    ControllerHud(k.controller)->autosave_count = c.count;
+    qr::guest::GameState() = 2;
+    m->code.word &= ~(save_code_word::kType | save_code_word::kCompleted | save_code_word::kCompletionSeen);
+    if (c.saved) m->code.word |= save_code_word::kCompleted;
+    if (c.seen) m->code.word |= save_code_word::kCompletionSeen;
+    m->code.second = c.ended ? save_code_word::kSecondEnded : 0;
+    const u32 result = GameController_UpdateSaving(k.controller, GlobalGameClock());
+    if (result != c.result) QT_FAIL(c.label);
+    if (StateField(k.controller, 60, 0xFu) != c.saving_after) QT_FAIL(c.label);
+    if (StateField(k.controller, 56, 0xFu) != c.notices) QT_FAIL(c.label);
+    if (qt::Requested(k) != c.request) QT_FAIL(c.label);
+    if (((m->code.word & save_code_word::kCompletionSeen) != 0) != c.seen_after) QT_FAIL(c.label);
+    if (ControllerField<s32>(k.controller, gc::kSavingTime) != c.wait) QT_FAIL(c.label);
+    if (ControllerHud(k.controller)->autosave_count != c.count_after) QT_FAIL(c.label);
+    if (SavingLayoutsComing(k) != c.coming) QT_FAIL(c.label);
+    if (qr::guest::GameState() != c.run_state) QT_FAIL(c.label);
+    // A load from the card names the description's chunk and enters as kind 2.
+    const bool loads = c.request == gs::kLoadingLevel;
+    if (strcmp(TextOf(&progress->start_chunk), loads ? "Saved" : "Before") != 0) QT_FAIL(c.label);
+    if (StateField(k.controller, state_word::kEntryKindShift, 0xFu) != (loads ? 2u : 0u)) QT_FAIL(c.label);
+  }
+}
+
+// Waiting: the step notes the clock in +40 when it is 0, and 0.25 s after the noted time asks for
+// the quiet check (dialogue 2) at once and goes to Checking; every one of these steps answers 0.
+QT_TEST(FlowStep, TheWaitBeforeACheck) {
+  constexpr s32 kNow = 50000;
+  struct Case {
+    s32 start;  // +40
+    s32 start_after;
+    u32 saving_after, dialogue;
+  };
+  static const Case cases[] = {{0, kNow, 1, 0},
+                               {kNow - 2249, kNow - 2249, 1, 0},
+                               {kNow - 2250, kNow - 2250, 2, save_dialogue::kQuietCheck}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    SaveManager* m = qt::NewKitSaveManager();
+    m->code.word &= ~save_code_word::kType;
+    SaveCodeDevice(&m->code)->delay = 99;
+    SetStateField(k.controller, 60, 0xFu, saving_state::kWaiting);
+    ControllerField<s32>(k.controller, gc::kSavingTime) = c.start;
+    GlobalGameClock()->time = kNow;
+    QT_EXPECT_EQ(GameController_UpdateSaving(k.controller, GlobalGameClock()), 0u);
+    QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kSavingTime), c.start_after);
+    QT_EXPECT_EQ(StateField(k.controller, 60, 0xFu), c.saving_after);
+    QT_EXPECT_EQ(m->code.word & save_code_word::kType, c.dialogue);
+    QT_EXPECT_EQ(SaveCodeDevice(&m->code)->delay, c.dialogue != 0 ? 0 : 99);
+  }
+}
+
+// While the manager is busy (a dialogue type set) nothing but Waiting moves.
+QT_TEST(FlowStep, ABusyManagerHoldsTheSavingState) {
+  for (u32 saving = 2; saving <= 7; ++saving) {
+    qt::KitController k = qt::NewController();
+    SaveManager* m = qt::NewKitSaveManager();
+    qt::Enter(k, 23);
+    SetStateField(k.controller, 60, 0xFu, saving);
+    m->code.word = (m->code.word & ~save_code_word::kType) | save_dialogue::kLoad | save_code_word::kCompletionSeen;
+    m->code.second = 0;
+    QT_EXPECT_EQ(GameController_UpdateSaving(k.controller, GlobalGameClock()), 0u);
+    QT_EXPECT_EQ(StateField(k.controller, 60, 0xFu), saving);
+    QT_EXPECT_EQ(StateField(k.controller, 56, 0xFu), 0u);
+    QT_EXPECT_NE(m->code.word & save_code_word::kCompletionSeen, 0u);
+  }
+  // Without a save manager the step answers 0 whatever the state.
+  qt::KitController k = qt::NewController();
+  qr::guest::SaveManager() = 0;
+  SetStateField(k.controller, 60, 0xFu, 7);
+  QT_EXPECT_EQ(GameController_UpdateSaving(k.controller, GlobalGameClock()), 0u);
+}
+
+// The menus' requests write their saving state with no notices into the top byte and start their
+// dialogue after 2 s; the pause's save clears the autosave count first. StopSaving ends a saving
+// state that is not Idle: notice 56 alone, Waiting requested, true only when the seen bit was set.
+QT_TEST(FlowStep, TheMenusStartAndStopTheirDialogues) {
+  struct Case {
+    const char* label;
+    u32 (*request)(u8*);
+    u32 saving, dialogue, count_after;
+  };
+  static const Case cases[] = {{"new game", GameController_LoadForNewGame, 5, save_dialogue::kNewGame, 3},
+                               {"load", GameController_LoadSavedGame, 4, save_dialogue::kLoad, 3},
+                               {"pause save", GameController_SaveFromPause, 6, save_dialogue::kSaveFromPause, 0}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    SaveManager* m = qt::NewKitSaveManager();
+    StateWord(k.controller) |= 0xFFull << 56;
+    StateWord(k.controller) |= 0x3Full << 26;  // the bits below the top byte stay
+    ControllerHud(k.controller)->autosave_count = 3;
+    if (c.request(k.controller) != 1) QT_FAIL(c.label);
+    if ((StateWord(k.controller) >> 56) != (c.saving << 4)) QT_FAIL(c.label);
+    if (((StateWord(k.controller) >> 26) & 0x3Fu) != 0x3Fu) QT_FAIL(c.label);
+    if ((m->code.word & save_code_word::kType) != c.dialogue) QT_FAIL(c.label);
+    if (SaveCodeDevice(&m->code)->delay != 2 * kSecond) QT_FAIL(c.label);
+    if (ControllerHud(k.controller)->autosave_count != c.count_after) QT_FAIL(c.label);
+  }
+
+  struct Stop {
+    u32 saving;
+    bool seen, manager;
+    u32 answer, notices, request;
+    bool seen_after;
+  };
+  static const Stop stops[] = {{0, true, true, 0, 8, gs::kNoState, true}, {3, true, true, 1, 1, gs::kWaiting, false},
+                               {6, false, true, 0, 1, gs::kWaiting, false}, {1, true, false, 0, 1, gs::kWaiting, true}};
+  for (const Stop& s : stops) {
+    qt::KitController k = qt::NewController();
+    SaveManager* m = qt::NewKitSaveManager();
+    m->code.word = s.seen ? save_code_word::kCompletionSeen : 0;
+    if (!s.manager) qr::guest::SaveManager() = 0;
+    SetStateField(k.controller, 60, 0xFu, s.saving);
+    SetStateField(k.controller, 56, 0xFu, 8);
+    QT_EXPECT_EQ(GameController_StopSaving(k.controller), s.answer);
+    QT_EXPECT_EQ(StateField(k.controller, 60, 0xFu), 0u);
+    QT_EXPECT_EQ(StateField(k.controller, 56, 0xFu), s.notices);
+    QT_EXPECT_EQ(qt::Requested(k), s.request);
+    QT_EXPECT_EQ((m->code.word & save_code_word::kCompletionSeen) != 0, s.seen_after);
+  }
+}
+
+// The requests not made by a card dialogue: a new game and a level from the last snapshot, each
+// with the saving state Idle and the seen bit cleared; the level's snapshot follows a new game's
+// reset (the level words cleared, so no crystal in the summary).
+QT_TEST(FlowStep, RequestsWithoutACardDialogue) {
+  for (u32 level = 0; level < 2; ++level) {
+    qt::KitController k = qt::NewController();
+    SaveManager* m = qt::NewKitSaveManager();
+    m->code.word = save_code_word::kCompleted | save_code_word::kCompletionSeen;
+    SetStateField(k.controller, 60, 0xFu, 3);
+    SetStateField(k.controller, 56, 0xFu, 8);
+    GameProgress* progress = ControllerProgress(k.controller);
+    for (u32 i = 0; i < 3; ++i) progress->level_words[i] |= 1u << 8;
+    auto* d = reinterpret_cast<SaveController*>(k.controller + kSaveControllerOffset);
+    d->summary = ~0u;
+    const bool made = level != 0 ? GameController_RequestSavedLevel(k.controller, false)
+                                 : GameController_RequestNewGame(k.controller, false);
+    QT_EXPECT_TRUE(made);
+    QT_EXPECT_EQ(StateField(k.controller, 60, 0xFu), 0u);
+    QT_EXPECT_EQ(m->code.word & save_code_word::kCompletionSeen, 0u);
+    QT_EXPECT_EQ(qt::Requested(k), level != 0 ? gs::kLoadingLevel : gs::kNewGame);
+    QT_EXPECT_EQ(StateField(k.controller, 56, 0xFu), level != 0 ? 8u : 1u);
+    if (level != 0) {
+      QT_EXPECT_EQ(progress->level_words[0], 0u);
+      QT_EXPECT_EQ((d->summary >> 7) & 0x3Fu, 0u);
+      QT_EXPECT_EQ(StateField(k.controller, state_word::kEntryKindShift, 0xFu), 2u);
+    }
   }
 }
 
@@ -523,6 +764,124 @@ QT_TEST(FlowStep, PauseReasons) {
   }
 }
 
+// The requests with a check of the state: each answers whether it wrote its request (a request
+// already written stays when it does not). A restart from the checkpoint needs a life (progress
+// counters bits 7-13) and enters as kind 3; the pause menu is not asked for from its first page.
+QT_TEST(FlowStep, RequestsAndTheirChecks) {
+  struct Case {
+    const char* label;
+    u32 which, state, counters, page;
+    u32 answer, request, kind, page_after;
+  };
+  enum : u32 { kQuit, kCredits, kGameOver, kRestart, kPause };
+  constexpr u32 kKept = gs::kTitle;  // the request written before
+  static const Case cases[] = {
+      {"quit to the title", kQuit, gs::kPaused, 0, 0, 1, gs::kRestartingTitle, 0, 0},
+      {"credits", kCredits, gs::kPlaying, 0, 0, 1, gs::kCredits, 0, 0},
+      {"credits in the credits", kCredits, gs::kCredits, 0, 0, 0, kKept, 0, 0},
+      {"game over", kGameOver, gs::kPlaying, 0, 0, 1, gs::kGameOver, 0, 0},
+      {"game over in game over", kGameOver, gs::kGameOver, 0, 0, 0, kKept, 0, 0},
+      {"restart with a life", kRestart, gs::kPlaying, 1u << 7, 0, 1, gs::kFadingOut, 3, 0},
+      {"restart with 64 lives", kRestart, gs::kPlaying, 1u << 13, 0, 1, gs::kFadingOut, 3, 0},
+      {"restart while fading", kRestart, gs::kFadingOut, 1u << 7, 0, 0, kKept, 0, 0},
+      {"no lives: game over", kRestart, gs::kPlaying, 0x7Fu | (0x3FFFFu << 14), 0, 1, gs::kGameOver, 0, 0},
+      {"no lives in game over", kRestart, gs::kGameOver, 0, 0, 0, kKept, 0, 0},
+      {"back to the pause menu", kPause, gs::kGallery, 0, 2, 1, gs::kPaused, 0, 0},
+      {"from page 0", kPause, gs::kGallery, 0, 0, 1, gs::kPaused, 0, 0},
+      {"not from page 1", kPause, gs::kGallery, 0, 1, 0, kKept, 0, 1},
+  };
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    SetStateField(k.controller, state_word::kCurrentShift, 0x3Fu, c.state);
+    RequestFlowState(k.controller, kKept);
+    ControllerProgress(k.controller)->counters = c.counters;
+    SetStateField(k.controller, state_word::kPausePageShift, 0xFu, c.page);
+    SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, 0);
+    u32 answer = 0;
+    switch (c.which) {
+      case kQuit: answer = GameController_QuitToTitle(k.controller); break;
+      case kCredits: answer = GameController_PlayCredits(k.controller); break;
+      case kGameOver: answer = GameController_ForceGameOver(k.controller); break;
+      case kRestart: answer = GameController_RestartFromCheckpoint(k.controller); break;
+      default: answer = GameController_ReturnToPauseMenu(k.controller) ? 1 : 0; break;
+    }
+    if (answer != c.answer) QT_FAIL(c.label);
+    if (qt::Requested(k) != c.request) QT_FAIL(c.label);
+    if (StateField(k.controller, state_word::kEntryKindShift, 0xFu) != c.kind) QT_FAIL(c.label);
+    if (StateField(k.controller, state_word::kPausePageShift, 0xFu) != c.page_after) QT_FAIL(c.label);
+  }
+}
+
+// The gallery is asked for only from the pause: the movie word +92, the first, last and current
+// picture in flags bits 5-12, 13-20 and 21-28 (each kept to eight bits, the other flags kept) and
+// the base name at +100.
+QT_TEST(FlowStep, TheGalleryIsAskedForFromThePause) {
+  for (u32 paused = 0; paused < 2; ++paused) {
+    qt::KitController k = qt::NewController();
+    SetStateField(k.controller, state_word::kCurrentShift, 0x3Fu, paused != 0 ? gs::kPaused : gs::kPlaying);
+    u32& flags = ControllerField<u32>(k.controller, gc::kFlags);
+    flags = 0xFFFFFFFFu;
+    GameString name{};
+    CopyToString(&name, "Gal");
+    const u32 answer = GameController_RequestGallery(k.controller, 4321, &name, 0x105, 0x2FF);
+    QT_EXPECT_EQ(answer, paused);
+    if (paused == 0) {
+      QT_EXPECT_EQ(flags, 0xFFFFFFFFu);
+      QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+      continue;
+    }
+    QT_EXPECT_EQ(flags, 0xE000001Fu | (5u << 5) | (0xFFu << 13) | (5u << 21));
+    QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kMovieTicks), 4321);
+    QT_EXPECT_EQ(strcmp(TextOf(&ControllerField<GameString>(k.controller, 100)), "Gal"), 0);
+    QT_EXPECT_EQ(qt::Requested(k), gs::kGallery);
+  }
+}
+
+// A random movie from 3 to 7 by the library's generator (its next value over 2^31, times five,
+// toward zero): seeds 0, 1 and 13 give 0.0000057, 0.5139 and 0.6802, so movies 3, 5 and 6; seed
+// 2430136371 gives the generator's largest value, 2^31 - 16, so the highest movie, 7.
+QT_TEST(FlowStep, ARandomMovieWithinItsRange) {
+  struct Case {
+    u32 seed;
+    s32 movie;
+  };
+  static const Case cases[] = {{0, 3}, {1, 5}, {13, 6}, {2430136371u, 7}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qt::SeedLibraryRandom(c.seed);
+    QT_EXPECT_EQ(GameController_RequestRandomMovie(k.controller, 450, 3, 7), 1u);
+    QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kMovieNumber), c.movie);
+    QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kMovieTicks), 450);
+    QT_EXPECT_EQ(qt::Requested(k), gs::kMovie);
+  }
+}
+
+// The pause-page table: pages 1 to 13 show layouts 12, 15 to 20, none (page 8), 21 to 25; page 0
+// and pages past 13 none. Back to the pause menu hides layout 43 and shows the page's layout.
+QT_TEST(FlowStep, ThePausePagesLayouts) {
+  static const s32 layouts[16] = {-1, 12, 15, 16, 17, 18, 19, 20, -1, 21, 22, 23, 24, 25, -1, -1};
+  for (u32 page = 0; page < 16; ++page) {
+    if (PausePageLayout(page) != layouts[page]) QT_FAIL("page");
+  }
+  struct Case {
+    u32 page, layout;  // 64: none shown
+  };
+  static const Case cases[] = {{3, 16}, {13, 25}, {8, 64}, {14, 64}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    constexpr u64 kOwn43 = 1ull << 37, kOwnPage = 1ull << 38;
+    for (u32 layout = 12; layout <= 25; ++layout) ControllerField<u64>(k.controller, gc::kLayouts + 8 * layout) = 0;
+    ControllerField<u64>(k.controller, gc::kLayouts + 8 * 43) = kOwn43;
+    if (c.layout < 64) ControllerField<u64>(k.controller, gc::kLayouts + 8 * c.layout) = kOwnPage;
+    HideGroups(k.controller, kAllGroups, 0.0f);
+    ShowGroups(k.controller, kOwn43, 0.0f);
+    SetStateField(k.controller, state_word::kPausePageShift, 0xFu, c.page);
+    GameController_BackToPauseMenu(k.controller);
+    QT_EXPECT_FALSE(Coming(k, 37));
+    QT_EXPECT_EQ(Coming(k, 38), c.layout < 64);
+  }
+}
+
 // A restart is refused while the fade-out runs and leaves the request alone; otherwise it requests
 // FadingOut with its kind.
 QT_TEST(FlowStep, RestartWhileFadingIsRefused) {
@@ -575,17 +934,28 @@ QT_TEST(FlowStep, HudModesByState) {
     QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kPlayingHudDelay), c.playing ? 900 : 0);
 
     GameProgress* p = ControllerProgress(k.controller);
-    const u16 id = 0xFFFF;
+    const u16 id = 0xFFFF;  // no object: the icon on the flat material, its material word 0
+    RendererRelatedInGameController* hud = ControllerHud(k.controller);
+    hud->icon_materials[0] = hud->icon_materials[1] = 0xDEAD;
+    p->counters = 0xFFFFFFFFu;
+    p->state |= 0xFFF0u;
     QT_EXPECT_EQ(GameController_ExitBossMode(k.controller), 0u);
     QT_EXPECT_EQ(GameController_EnableBossMode(k.controller, 11, &id, 2.5f), 1u);
-    QT_EXPECT_EQ(p->state & 0xFu, 1u);
-    QT_EXPECT_EQ((p->counters >> 14) & 0x3Fu, 3u | (3u << 3));
+    QT_EXPECT_EQ(p->state & 0xFFFFu, 0xFFF1u);
+    QT_EXPECT_EQ(p->counters, ~(0x24u << 14));  // health limit and health 11 & 7 = 3, the rest kept
+    QT_EXPECT_EQ(p->boss_value, 2.5f);
+    QT_EXPECT_EQ(hud->icon_materials[0], 0u);
+    QT_EXPECT_EQ(hud->icon_materials[1], 0xDEADu);
     QT_EXPECT_EQ(LayoutComing(k, 34), c.playing);
     QT_EXPECT_EQ(GameController_EndThumpgrub(k.controller), 0u);
     QT_EXPECT_EQ(GameController_ExitBossMode(k.controller), 1u);
+    QT_EXPECT_EQ(p->state & 0xFFFFu, 0xFFF0u);
     QT_EXPECT_EQ(GameController_StartThumpgrub(k.controller, 9000, 70, &id), 1u);
-    QT_EXPECT_EQ(p->state & 0xFu, 2u);
-    QT_EXPECT_EQ(p->counters >> 20, 6u | (6u << 6));
+    QT_EXPECT_EQ(p->state & 0xFFFFu, 0xFFF2u);
+    QT_EXPECT_EQ(p->counters, (~(0x24u << 14) & 0xFFFFFu) | (6u << 20) | (6u << 26));  // 70 & 63 = 6
+    QT_EXPECT_EQ(p->mini_game_time, 9000);
+    QT_EXPECT_EQ(p->mini_game_time_left, 9000);
+    QT_EXPECT_EQ(hud->icon_materials[1], 0u);
     QT_EXPECT_EQ(LayoutComing(k, 33), c.playing);
     QT_EXPECT_EQ(GameController_EndThumpgrub(k.controller), 1u);
     QT_EXPECT_EQ(p->state & 0xFu, 0u);
