@@ -6,6 +6,10 @@
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
+#include "game/core/math/vector.h"
+#include "game/core/object_place.h"
+#include "game/instances/instance_context.h"
+#include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -179,36 +183,119 @@ QT_TEST(RigidBody, ForcesAndImpulses) {
   QT_EXPECT_EQ(body->angular_momentum.z, -1.0f);
   QT_EXPECT_EQ(body->angular_momentum.x, 0.0f);
   QT_EXPECT_EQ(body->impulse_sum, 1.0f);
-  QT_EXPECT_NEAR(body->recent_angular_impulse.z, 0.3f, 1e-7f);
+  QT_EXPECT_BITS(body->recent_angular_impulse.z, 0x3E99999Au);  // 0.3 x 1
   QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged),
                kBodyMomentaNewer | kBodyPlaceChanged);
+  // Off every axis: J (1, 2, 3) at (0.5, -1, 2) takes p x J = (-7, 0.5, 2) off L; the average
+  // starts at 0.3 of it.
+  RigidBody* skew = NewBody();
+  const Vector4 jj{1.0f, 2.0f, 3.0f, 1.0f}, pp{0.5f, -1.0f, 2.0f, 1.0f};
+  FUN_0028a518(skew, &jj, &pp);
+  QT_EXPECT_EQ(skew->angular_momentum.x, 7.0f);
+  QT_EXPECT_EQ(skew->angular_momentum.y, -0.5f);
+  QT_EXPECT_EQ(skew->angular_momentum.z, -2.0f);
+  QT_EXPECT_NEAR(skew->recent_angular_impulse.x, -2.1f, 1e-6f);
+  QT_EXPECT_NEAR(skew->recent_angular_impulse.y, 0.15f, 1e-6f);
+  QT_EXPECT_NEAR(skew->recent_angular_impulse.z, 0.6f, 1e-6f);
+  // Through the centre: no angular change, the average keeps 0.7 of its last value.
+  FUN_0028a518(body, &j, &kOrigin);
+  QT_EXPECT_BITS(body->recent_angular_impulse.z, 0x3E570A3Du);  // 0.7 x 0.3, toward zero
+  QT_EXPECT_EQ(body->impulse_sum, 2.0f);
+  // Into the frame sums at a world point, and at a body point.
+  FUN_0028a760(body, &f, &at);
+  QT_EXPECT_EQ(body->frame_force.y, 6.0f);
+  QT_EXPECT_EQ(body->frame_torque.z, -3.0f);
+  FUN_00292108(body, &f, &at);
+  QT_EXPECT_EQ(body->frame_force.y, 9.0f);
+  QT_EXPECT_EQ(body->frame_torque.z, -6.0f);
+}
+
+// A turn not yet refreshed: a force's body-frame parts are taken through the world-to-body matrix
+// as it stands and put back through the refreshed body-to-world one; an impulse refreshes first.
+QT_TEST(RigidBody, ForcesAndImpulsesAroundTheRefresh) {
+  const Vector4 x_axis{1.0f, 0.0f, 0.0f, 1.0f}, y_axis{0.0f, 1.0f, 0.0f, 1.0f};
+  auto stale = [](f32 qx, f32 qy) {
+    RigidBody* body = NewBody();
+    body->orientation = Vector4{qx, qy, 0.0f, 0.0f};  // half a turn, not refreshed
+    body->flags |= kBodyPlaceChanged;
+    return body;
+  };
+  RigidBody* world_point = stale(0.0f, 1.0f);  // about y: the new frame takes x to -x
+  AddForceTo(world_point, &x_axis, &kOrigin, &world_point->frame_force, &world_point->frame_torque);
+  QT_EXPECT_NEAR(world_point->frame_force.x, -1.0f, 1e-6f);
+  RigidBody* body_point = stale(0.0f, 1.0f);
+  FUN_00292108(body_point, &x_axis, &kOrigin);
+  QT_EXPECT_NEAR(body_point->frame_force.x, -1.0f, 1e-6f);
+  // About x, J (1, 0, 0) at (0, 1, 0): p x Jb = (0, 0, -1), turned (0, 0, 1), taken off L.
+  RigidBody* struck = stale(1.0f, 0.0f);
+  FUN_0028a518(struck, &x_axis, &y_axis);
+  QT_EXPECT_NEAR(struck->angular_momentum.z, -1.0f, 1e-6f);
+}
+
+// The axis damping takes the share 1 - f of the linear momentum along row 0, 1 or 2 of the owner's
+// placement, brought up to date first: half a turn about (1, 1, 0) has the rows y, x and -z.
+QT_TEST(RigidBody, AxisDampingAlongTheOwnersRows) {
+  struct Case {
+    const char* label;
+    void (*damp)(RigidBody*, f32, f32);
+    Vector4 momentum;
+  };
+  const Case cases[] = {
+      {"row 0", &FUN_00291f38_n32, {1.0f, 1.0625f, 3.0f, 1.0f}},
+      {"row 1", &FUN_00291fd0_n32, {0.53125f, 2.0f, 3.0f, 1.0f}},
+      {"row 2", &FUN_00292068_n32, {1.0f, 2.0f, 1.59375f, 1.0f}},
+  };
+  qt::InitInstanceFramework();
+  for (const Case& c : cases) {
+    RigidBody* body = NewBody();
+    body->node.owner = qt::NewBodyOwner();
+    ObjectPlace* place = body->node.owner->place;
+    place->rotation = Vector4{0.70710677f, 0.70710677f, 0.0f, 0.0f};
+    place->flags |= kPlaceRotationNewer;
+    body->momentum = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+    body->angular_momentum = Vector4{0.5f, 0.5f, 0.5f, 1.0f};
+    body->flags = 0;
+    c.damp(body, 0.03125f, 0.25f);  // f = 1 - 0.46875
+    const Vector4& p = body->momentum;
+    if (gm::Abs(p.x - c.momentum.x) > 1e-5f || gm::Abs(p.y - c.momentum.y) > 1e-5f ||
+        gm::Abs(p.z - c.momentum.z) > 1e-5f)
+      QT_FAIL(c.label);
+    if (body->angular_momentum.x != 0.5f || body->angular_momentum.z != 0.5f) QT_FAIL(c.label);
+    if (body->flags != kBodyMomentaNewer) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(RigidBody, SpringsPullAndSlackSpringsDoNotPush) {
+  // Rest length 2, stiffness 10, damping 0.5; the damping takes off the anchor's velocity along
+  // the spring, and a slack spring only stops below its rest length.
   struct Case {
     const char* label;
-    f32 target_x;
+    Vector4 target;
     s32 slack;
-    f32 force_x;  // expected frame force
+    f32 speed_x;  // the body's velocity along x
+    Vector4 force;  // expected frame force
   };
   const Case cases[] = {
-      {"stretched pulls", 3.0f, 1, 10.0f},  // (3 - 2) x 10
-      {"compressed slack does nothing", 1.0f, 1, 0.0f},
-      {"compressed pushes away", 1.0f, 0, -10.0f},
+      {"stretched pulls", {3.0f, 0.0f, 0.0f, 1.0f}, 1, 0.0f, {10.0f, 0.0f, 0.0f, 1.0f}},
+      {"compressed slack does nothing", {1.0f, 0.0f, 0.0f, 1.0f}, 1, 0.0f, {0.0f, 0.0f, 0.0f, 1}},
+      {"compressed pushes away", {1.0f, 0.0f, 0.0f, 1.0f}, 0, 0.0f, {-10.0f, 0.0f, 0.0f, 1.0f}},
+      {"moving away is damped", {3.0f, 0.0f, 0.0f, 1.0f}, 0, 2.0f, {9.0f, 0.0f, 0.0f, 1.0f}},
+      {"slack at its rest length damps", {2.0f, 0.0f, 0.0f, 1.0f}, 1, 2.0f, {-1.0f, 0.0f, 0.0f, 1}},
+      {"slack stretched by a half", {2.5f, 0.0f, 0.0f, 1.0f}, 1, 0.0f, {5.0f, 0.0f, 0.0f, 1.0f}},
+      {"stretched along y", {0.0f, 3.0f, 0.0f, 1.0f}, 0, 0.0f, {0.0f, 10.0f, 0.0f, 1.0f}},
+      {"stretched along -z", {0.0f, 0.0f, -3.0f, 1.0f}, 0, 0.0f, {0.0f, 0.0f, -10.0f, 1.0f}},
   };
   for (const Case& c : cases) {
     RigidBody* body = NewBody();
-    const Vector4 target{c.target_x, 0.0f, 0.0f, 1.0f};
-    FUN_0028a9f0_n32(body, &target, &kOrigin, c.slack, 2.0f, 10.0f, 0.5f);
-    QT_EXPECT_NEAR(body->frame_force.x, c.force_x, 1e-5f);
+    const Vector4 v{c.speed_x, 0.0f, 0.0f, 1.0f};
+    FUN_00291e28(body, &v);
+    FUN_0028a9f0_n32(body, &c.target, &kOrigin, c.slack, 2.0f, 10.0f, 0.5f);
+    const Vector4& f = body->frame_force;
+    if (gm::Abs(f.x - c.force.x) > 1e-5f || gm::Abs(f.y - c.force.y) > 1e-5f ||
+        gm::Abs(f.z - c.force.z) > 1e-5f)
+      QT_FAIL(c.label);
   }
-  // Damping takes off the anchor's velocity along the spring.
-  RigidBody* moving = NewBody();
-  const Vector4 v{2.0f, 0.0f, 0.0f, 1.0f};
-  FUN_00291e28(moving, &v);
   const Vector4 target{3.0f, 0.0f, 0.0f, 1.0f};
-  FUN_0028a9f0_n32(moving, &target, &kOrigin, 0, 2.0f, 10.0f, 0.5f);
-  QT_EXPECT_NEAR(moving->frame_force.x, 9.0f, 1e-5f);
   // The split spring straight below its target pulls up only.
   RigidBody* split = NewBody();
   const Vector4 above{0.0f, 2.0f, 0.0f, 1.0f};
@@ -216,6 +303,41 @@ QT_TEST(RigidBody, SpringsPullAndSlackSpringsDoNotPush) {
   QT_EXPECT_EQ(split->frame_force.x, 0.0f);
   QT_EXPECT_EQ(split->frame_force.z, 0.0f);
   QT_EXPECT_EQ(split->frame_force.y, 10.0f);
+  // Off to the side, stiffness 5 and gain 2: the horizontal part pulls toward the target's vertical
+  // line by g k D, less g c times the anchor's speed along that line; the vertical part is not
+  // scaled by g. (3, y, 4) is D = 5 along (0.6, 0, 0.8).
+  struct Side {
+    const char* label;
+    Vector4 target;
+    f32 speed_x, damping;
+    Vector4 force;
+  };
+  const Side sides[] = {
+      {"to the side and above", {3.0f, 2.0f, 4.0f, 1.0f}, 0.0f, 0.0f, {30.0f, 10.0f, 40.0f, 1}},
+      {"behind", {-3.0f, 0.0f, -4.0f, 1.0f}, 0.0f, 0.0f, {-30.0f, 0.0f, -40.0f, 1}},
+      {"moving along x", {3.0f, 0.0f, 4.0f, 1.0f}, 1.0f, 2.0f, {28.56f, 0.0f, 38.08f, 1}},
+  };
+  for (const Side& c : sides) {
+    RigidBody* body = NewBody();
+    const Vector4 v{c.speed_x, 0.0f, 0.0f, 1.0f};
+    FUN_00291e28(body, &v);
+    FUN_0028ad48_n32(body, &c.target, &kOrigin, 5.0f, c.damping, 2.0f);
+    const Vector4& f = body->frame_force;
+    if (gm::Abs(f.x - c.force.x) > 1e-4f || gm::Abs(f.y - c.force.y) > 1e-4f ||
+        gm::Abs(f.z - c.force.z) > 1e-4f)
+      QT_FAIL(c.label);
+  }
+  // Both springs read the anchor's velocity after the refresh: momenta newer than the velocity.
+  RigidBody* rising = NewBody();
+  rising->momentum = Vector4{2.0f, 1.0f, 0.0f, 1.0f};
+  rising->flags |= kBodyMomentaNewer;
+  FUN_0028ad48_n32(rising, &above, &kOrigin, 5.0f, 1.0f, 3.0f);
+  QT_EXPECT_EQ(rising->frame_force.y, 9.0f);  // 5 x 2 - 1 x 1
+  RigidBody* pulled = NewBody();
+  pulled->momentum = Vector4{2.0f, 0.0f, 0.0f, 1.0f};
+  pulled->flags |= kBodyMomentaNewer;
+  FUN_0028a9f0_n32(pulled, &target, &kOrigin, 0, 2.0f, 10.0f, 0.5f);
+  QT_EXPECT_NEAR(pulled->frame_force.x, 9.0f, 1e-5f);
 }
 
 QT_TEST(RigidBody, DampingAndDragNeverReverseMomenta) {
@@ -248,4 +370,28 @@ QT_TEST(RigidBody, DampingAndDragNeverReverseMomenta) {
   FUN_00289fc0_n32(body, 9.0f, 1.0f);
   QT_EXPECT_EQ(body->momentum.x, 0.0f);
   QT_EXPECT_EQ(body->momentum.y, 0.0f);
+  // Lengths of exactly 5e-5 are still too short; a drag below zero never lengthens a momentum
+  // (the angular one, long enough, still marks the momenta newer).
+  struct Drag {
+    const char* label;
+    Vector4 momentum, angular;
+    f32 drag;
+    u32 flags;
+  };
+  const f32 still = __builtin_bit_cast(f32, 0x3851B717u);  // 5e-5
+  const Drag drags[] = {
+      {"5e-5 each", {still, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, still, 1.0f}, 1e-5f, 0},
+      {"below zero", {3.0f, 4.0f, 0.0f, 1.0f}, {0.0f, 2.0f, 0.0f, 1.0f}, -1.0f, kBodyMomentaNewer},
+  };
+  for (const Drag& d : drags) {
+    RigidBody* b = NewBody();
+    b->momentum = d.momentum;
+    b->angular_momentum = d.angular;
+    b->flags = 0;
+    FUN_00289fc0_n32(b, d.drag, 1.0f);
+    if (b->momentum.x != d.momentum.x || b->momentum.y != d.momentum.y ||
+        b->angular_momentum.y != d.angular.y || b->angular_momentum.z != d.angular.z ||
+        b->flags != d.flags)
+      QT_FAIL(d.label);
+  }
 }
