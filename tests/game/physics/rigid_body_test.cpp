@@ -40,21 +40,62 @@ QT_TEST(RigidBody, RestingBodyStaysWhereItIs) {
   QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged), 0u);
 }
 
+// The step's move, v h, is clamped to length 0.5 in whatever direction; the momenta are not. The
+// velocity is the refreshed one: momenta newer than it are taken first.
 QT_TEST(RigidBody, DisplacementIsClampedToHalfAUnit) {
   struct Case {
     const char* label;
-    f32 speed;
-    f32 moved;
+    Vector4 velocity;
+    bool by_momentum;  // given as P, flagged newer, instead of set as v
+    Vector4 moved;
   };
-  const Case cases[] = {{"100 a second moves 0.5", 100.0f, 0.5f},
-                        {"6 a second moves 0.1", 6.0f, 0.1f}};
+  const Case cases[] = {
+      {"100 a second moves 0.5", {0.0f, 0.0f, 100.0f, 1.0f}, false, {0.0f, 0.0f, 0.5f, 1.0f}},
+      {"6 a second moves 0.1", {0.0f, 0.0f, 6.0f, 1.0f}, false, {0.0f, 0.0f, 0.1f, 1.0f}},
+      {"along x and y", {30.0f, 40.0f, 0.0f, 1.0f}, false, {0.3f, 0.4f, 0.0f, 1.0f}},
+      {"along y and z", {0.0f, -30.0f, 40.0f, 1.0f}, false, {0.0f, -0.3f, 0.4f, 1.0f}},
+      {"a newer momentum", {0.0f, 6.0f, 0.0f, 1.0f}, true, {0.0f, 0.1f, 0.0f, 1.0f}},
+  };
   for (const Case& c : cases) {
     RigidBody* body = NewBody();
-    const Vector4 v{0.0f, 0.0f, c.speed, 1.0f};
-    FUN_00291e28(body, &v);
+    if (c.by_momentum) {
+      body->momentum = c.velocity;
+      body->flags |= kBodyMomentaNewer;
+    } else {
+      FUN_00291e28(body, &c.velocity);
+    }
     FUN_0028a160_n32(body, 1.0f / 60.0f);
-    QT_EXPECT_NEAR(RigidBodyPosition(body)->z, c.moved, 1e-6f);
-    QT_EXPECT_EQ(body->momentum.z, c.speed);  // the clamp leaves the momentum
+    const Vector4* x = RigidBodyPosition(body);
+    if (gm::Abs(x->x - c.moved.x) > 1e-6f || gm::Abs(x->y - c.moved.y) > 1e-6f ||
+        gm::Abs(x->z - c.moved.z) > 1e-6f)
+      QT_FAIL(c.label);
+    const Vector4& p = body->momentum;  // the clamp leaves the momentum
+    if (p.x != c.velocity.x || p.y != c.velocity.y || p.z != c.velocity.z) QT_FAIL(c.label);
+  }
+}
+
+// The refresh derives only what its bits ask: momenta or an angular momentum changed without their
+// bit leave the velocities as they were.
+QT_TEST(RigidBody, RefreshDoesOnlyWhatItsBitsAsk) {
+  struct Case {
+    const char* label;
+    u32 flags;
+    f32 vx, wx;  // the derived velocities after
+  };
+  const Case cases[] = {
+      {"no bit", 0, 0.0f, 0.0f},
+      {"momenta newer", kBodyMomentaNewer, 2.0f, 0.0f},
+      {"place changed", kBodyPlaceChanged, 0.0f, 2.0f},  // 0.75 x 2.6666667
+  };
+  for (const Case& c : cases) {
+    RigidBody* body = NewBody();
+    body->momentum = Vector4{2.0f, 0.0f, 0.0f, 1.0f};
+    body->angular_momentum = Vector4{0.75f, 0.0f, 0.0f, 1.0f};
+    body->flags = c.flags;
+    FUN_00289368(body);
+    if (body->velocity.x != c.vx || gm::Abs(body->angular_velocity.x - c.wx) > 1e-6f ||
+        body->flags != 0)
+      QT_FAIL(c.label);
   }
 }
 
@@ -76,6 +117,38 @@ QT_TEST(RigidBody, FrameForceActsEverySubstepSubstepForceOnce) {
   QT_EXPECT_EQ(frame->frame_force.y, 6.0f);
 }
 
+// Both sums in every axis: P and L each gain (frame + substep) x h, the substep sums cleared.
+QT_TEST(RigidBody, IntegrationAddsBothSumsInEachAxis) {
+  RigidBody* body = NewBody();
+  body->frame_force = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  body->substep_force = Vector4{4.0f, 5.0f, 6.0f, 1.0f};
+  body->frame_torque = Vector4{-1.0f, 0.5f, 2.0f, 1.0f};
+  body->substep_torque = Vector4{2.0f, -3.0f, 1.0f, 1.0f};
+  FUN_0028a160_n32(body, 0.5f);
+  QT_EXPECT_EQ(body->momentum.x, 2.5f);
+  QT_EXPECT_EQ(body->momentum.y, 3.5f);
+  QT_EXPECT_EQ(body->momentum.z, 4.5f);
+  QT_EXPECT_EQ(body->angular_momentum.x, 0.5f);
+  QT_EXPECT_EQ(body->angular_momentum.y, -1.25f);
+  QT_EXPECT_EQ(body->angular_momentum.z, 1.5f);
+  QT_EXPECT_EQ(body->substep_torque.x, 0.0f);
+  QT_EXPECT_EQ(body->substep_force.z, 0.0f);
+}
+
+// dq/dt = 0.5 q (w, 0): for q = (0.5, 0.5, 0.5, 0.5) and w = (1, 2, 3), (0.5, 0, 1, -1.5).
+QT_TEST(RigidBody, QuaternionRateOfTheSpin) {
+  RigidBody* body = NewBody();
+  Turn(body, 0.5f, 0.5f, 0.5f, 0.5f);
+  const Vector4 w{1.0f, 2.0f, 3.0f, 1.0f};
+  FUN_00289d80(body, &w);
+  body->flags |= kBodyPlaceChanged;
+  FUN_00289368(body);
+  QT_EXPECT_NEAR(body->orientation_rate.x, 0.5f, 1e-5f);
+  QT_EXPECT_NEAR(body->orientation_rate.y, 0.0f, 1e-5f);
+  QT_EXPECT_NEAR(body->orientation_rate.z, 1.0f, 1e-5f);
+  QT_EXPECT_NEAR(body->orientation_rate.w, -1.5f, 1e-5f);
+}
+
 QT_TEST(RigidBody, BoxInertiaRaisesShortSides) {
   RigidBody* body = NewBody();
   FUN_00289e88_n32(body, 1.0f, 3.0f, 0.3f, 0.3f);
@@ -88,13 +161,57 @@ QT_TEST(RigidBody, BoxInertiaRaisesShortSides) {
 }
 
 QT_TEST(RigidBody, SpeedLimitsScaleVelocities) {
+  // v = P (all four words) over m; above the limit v is brought to it and P = m v with w 1. A
+  // velocity exactly at the limit is kept to the bit.
+  struct Case {
+    const char* label;
+    f32 mass;
+    Vector4 momentum;
+    f32 limit;
+    Vector4 velocity, momentum_after;
+  };
+  const Case cases[] = {
+      {"along z", 1.0f, {0.0f, 0.0f, 6.0f, 1.0f}, 2.0f, {0.0f, 0.0f, 2.0f, 1.0f},
+       {0.0f, 0.0f, 2.0f, 1.0f}},
+      {"mass 2 in x and z", 2.0f, {6.0f, 0.0f, 8.0f, 7.0f}, 2.5f, {1.5f, 0.0f, 2.0f, 7.0f},
+       {3.0f, 0.0f, 4.0f, 1.0f}},
+      {"mass 2 in y and z", 2.0f, {0.0f, 6.0f, 8.0f, 1.0f}, 2.5f, {0.0f, 1.5f, 2.0f, 1.0f},
+       {0.0f, 3.0f, 4.0f, 1.0f}},
+      {"mass 2 below the limit", 2.0f, {0.0f, 4.0f, 2.0f, 7.0f}, 2.5f, {0.0f, 2.0f, 1.0f, 7.0f},
+       {0.0f, 4.0f, 2.0f, 7.0f}},
+      {"exactly at the limit", 1.0f, {3.0f, 4.0f, 0.0f, 1.0f}, 5.0f, {3.0f, 4.0f, 0.0f, 1.0f},
+       {3.0f, 4.0f, 0.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    RigidBody* b = NewBody();
+    b->mass = c.mass;
+    b->inverse_mass = 1.0f / c.mass;
+    b->speed_limit = c.limit;
+    b->momentum = c.momentum;
+    b->flags |= kBodyMomentaNewer;
+    FUN_00289368(b);
+    const bool exact = c.limit == 5.0f;
+    const f32 tolerance = exact ? 0.0f : 1e-6f;
+    const Vector4 &v = b->velocity, &p = b->momentum;
+    if (gm::Abs(v.x - c.velocity.x) > tolerance || gm::Abs(v.y - c.velocity.y) > tolerance ||
+        gm::Abs(v.z - c.velocity.z) > tolerance || v.w != c.velocity.w)
+      QT_FAIL(c.label);
+    if (gm::Abs(p.x - c.momentum_after.x) > tolerance ||
+        gm::Abs(p.y - c.momentum_after.y) > tolerance ||
+        gm::Abs(p.z - c.momentum_after.z) > tolerance || p.w != c.momentum_after.w)
+      QT_FAIL(c.label);
+    if ((b->flags & kBodyMomentaNewer) != 0) QT_FAIL(c.label);
+  }
+  // Unturned with the default inertia 0.375: L (0.75, 0, 0) gives w of 2, limited to 1, and L
+  // becomes that w's momentum, 0.375.
+  RigidBody* spun = NewBody();
+  spun->angular_speed_limit = 1.0f;
+  spun->angular_momentum = Vector4{0.75f, 0.0f, 0.0f, 1.0f};
+  spun->flags |= kBodyPlaceChanged;
+  FUN_00289368(spun);
+  QT_EXPECT_NEAR(spun->angular_velocity.x, 1.0f, 1e-6f);
+  QT_EXPECT_NEAR(spun->angular_momentum.x, 0.375f, 1e-6f);
   RigidBody* body = NewBody();
-  body->speed_limit = 2.0f;
-  body->momentum = Vector4{0.0f, 0.0f, 6.0f, 1.0f};
-  body->flags |= kBodyMomentaNewer;
-  FUN_00289368(body);
-  QT_EXPECT_NEAR(body->velocity.z, 2.0f, 1e-6f);
-  QT_EXPECT_NEAR(body->momentum.z, 2.0f, 1e-6f);
   // The angular limit brings w to length 1 and L to its momentum; a second refresh keeps it.
   body->angular_speed_limit = 1.0f;
   Turn(body, 0.0f, 0.38268343f, 0.0f, 0.9238795f);
@@ -108,6 +225,38 @@ QT_TEST(RigidBody, SpeedLimitsScaleVelocities) {
   FUN_00289368(body);
   QT_EXPECT_NEAR(body->angular_velocity.x, limited.x, 1e-5f);
   QT_EXPECT_NEAR(body->angular_velocity.z, limited.z, 1e-5f);
+}
+
+// w = L through the world inverse inertia, from the principal inertia alone: a 1 x 2 x 3 box of
+// mass 2 has 1/I = (1/2.1666667, 1/1.6666667, 1/0.8333333); a quarter turn about z swaps the x and
+// y parts, one about x the y and z parts, whichever way it turns; away from the origin.
+QT_TEST(RigidBody, AngularVelocityFromTheMomentum) {
+  constexpr f32 kS = 0.70710677f;
+  struct Case {
+    const char* label;
+    Vector4 q;
+    Vector4 w;
+  };
+  const Case cases[] = {
+      {"unturned", {0.0f, 0.0f, 0.0f, 1.0f}, {0.46153846f, 0.6f, 1.2f, 1.0f}},
+      {"a quarter about z", {0.0f, 0.0f, kS, kS}, {0.6f, 0.46153846f, 1.2f, 1.0f}},
+      {"a quarter about x", {kS, 0.0f, 0.0f, kS}, {0.46153846f, 1.2f, 0.6f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    RigidBody* body = NewBody();
+    FUN_00289e88_n32(body, 2.0f, 1.0f, 2.0f, 3.0f);
+    *RigidBodyPosition(body) = Vector4{4.0f, -2.0f, 7.0f, 1.0f};
+    body->angular_momentum = Vector4{1.0f, 1.0f, 1.0f, 1.0f};
+    Turn(body, c.q.x, c.q.y, c.q.z, c.q.w);
+    const Vector4& w = body->angular_velocity;
+    if (gm::Abs(w.x - c.w.x) > 1e-5f || gm::Abs(w.y - c.w.y) > 1e-5f ||
+        gm::Abs(w.z - c.w.z) > 1e-5f)
+      QT_FAIL(c.label);
+    // Iw^-1 = T x W with only rows 0-2 of T scaled: its row 3 is -x + x, none.
+    const f32* m = body->world_inverse_inertia.m;
+    if (gm::Abs(m[12]) > 1e-5f || gm::Abs(m[13]) > 1e-5f || gm::Abs(m[14]) > 1e-5f)
+      QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(RigidBody, AngularVelocityRoundTripsThroughTheInertia) {
@@ -262,6 +411,27 @@ QT_TEST(RigidBody, AxisDampingAlongTheOwnersRows) {
       QT_FAIL(c.label);
     if (body->angular_momentum.x != 0.5f || body->angular_momentum.z != 0.5f) QT_FAIL(c.label);
     if (body->flags != kBodyMomentaNewer) QT_FAIL(c.label);
+  }
+  // Rows with every entry of its own, given as the placement's matrix: (2, -1, 2) / 3,
+  // (2, 2, -1) / 3 and (-1, 2, 2) / 3, along which (1, 2, 3) has 2, 1 and 3.
+  const f32 t = 1.0f / 3.0f;
+  const f32 rows[12] = {2 * t, -t, 2 * t, 0.0f, 2 * t, 2 * t, -t, 0.0f, -t, 2 * t, 2 * t, 0.0f};
+  const Vector4 along[] = {{0.375f, 2.3125f, 2.375f, 1.0f},
+                           {0.6875f, 1.6875f, 3.15625f, 1.0f},
+                           {1.46875f, 1.0625f, 2.0625f, 1.0f}};
+  for (u32 i = 0; i < 3; ++i) {
+    RigidBody* body = NewBody();
+    body->node.owner = qt::NewBodyOwner();
+    ObjectPlace* place = body->node.owner->place;
+    InitIdentityMatrix(&place->matrix);
+    for (u32 k = 0; k < 12; ++k) place->matrix.m[k] = rows[k];
+    place->flags = 0;
+    body->momentum = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+    cases[i].damp(body, 0.03125f, 0.25f);
+    const Vector4& p = body->momentum;
+    if (gm::Abs(p.x - along[i].x) > 1e-5f || gm::Abs(p.y - along[i].y) > 1e-5f ||
+        gm::Abs(p.z - along[i].z) > 1e-5f)
+      QT_FAIL(cases[i].label);
   }
 }
 
