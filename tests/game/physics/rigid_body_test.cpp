@@ -131,8 +131,35 @@ QT_TEST(RigidBody, IntegrationAddsBothSumsInEachAxis) {
   QT_EXPECT_EQ(body->angular_momentum.x, 0.5f);
   QT_EXPECT_EQ(body->angular_momentum.y, -1.25f);
   QT_EXPECT_EQ(body->angular_momentum.z, 1.5f);
-  QT_EXPECT_EQ(body->substep_torque.x, 0.0f);
-  QT_EXPECT_EQ(body->substep_force.z, 0.0f);
+  // Refreshed after: v and w derived from the new momenta (default inertia 0.375).
+  QT_EXPECT_EQ(body->velocity.z, 4.5f);
+  QT_EXPECT_NEAR(body->angular_velocity.y, -1.25f / 0.375f, 1e-5f);
+  QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged), 0u);
+  const Vector4* sums[] = {&body->substep_force, &body->substep_torque};
+  for (const Vector4* sum : sums)
+    if (sum->x != 0.0f || sum->y != 0.0f || sum->z != 0.0f || sum->w != 1.0f)
+      QT_FAIL("substep sums back to (0, 0, 0, 1)");
+}
+
+// The orientation takes its rate times h in all four parts and is normalised; the inverse inertia
+// in use is the base's again. From q = (0.5, 0.5, 0.5, 0.5) with w = (1, 2, 4) the rate is
+// (0.75, -0.25, 1.25, -1.75); h = 0.1 gives (0.575, 0.475, 0.625, 0.325) before normalising.
+QT_TEST(RigidBody, IntegrationTurnsTheBodyByItsRate) {
+  RigidBody* body = NewBody();
+  Turn(body, 0.5f, 0.5f, 0.5f, 0.5f);
+  const Vector4 w{1.0f, 2.0f, 4.0f, 1.0f};
+  FUN_00289d80(body, &w);
+  body->flags |= kBodyPlaceChanged;
+  FUN_00289368(body);
+  body->inverse_inertia = Vector4{1.0f, 1.0f, 1.0f, 1.0f};  // not the base's
+  FUN_0028a160_n32(body, 0.1f);
+  const Vector4& q = body->orientation;
+  QT_EXPECT_NEAR(q.x, 0.5604757f, 1e-5f);
+  QT_EXPECT_NEAR(q.y, 0.4630017f, 1e-5f);
+  QT_EXPECT_NEAR(q.z, 0.6092127f, 1e-5f);
+  QT_EXPECT_NEAR(q.w, 0.3167906f, 1e-5f);
+  QT_EXPECT_BITS(body->inverse_inertia.x, 0x402AAAABu);  // 2.6666667
+  QT_EXPECT_BITS(body->inverse_inertia.z, 0x402AAAABu);
 }
 
 // dq/dt = 0.5 q (w, 0): for q = (0.5, 0.5, 0.5, 0.5) and w = (1, 2, 3), (0.5, 0, 1, -1.5).
@@ -149,15 +176,31 @@ QT_TEST(RigidBody, QuaternionRateOfTheSpin) {
   QT_EXPECT_NEAR(body->orientation_rate.w, -1.5f, 1e-5f);
 }
 
+// Each side raised to at least a third of each other side, I = m/12 (b^2 + c^2) over the raised
+// sides: 0.9 is raised to 1 by a 3, 1.2 is not.
 QT_TEST(RigidBody, BoxInertiaRaisesShortSides) {
-  RigidBody* body = NewBody();
-  FUN_00289e88_n32(body, 1.0f, 3.0f, 0.3f, 0.3f);
-  QT_EXPECT_NEAR(body->inertia.x, 1.0f / 6.0f, 1e-6f);
-  QT_EXPECT_NEAR(body->inertia.y, 10.0f / 12.0f, 1e-6f);
-  QT_EXPECT_NEAR(body->inertia.z, 10.0f / 12.0f, 1e-6f);
-  QT_EXPECT_EQ(body->inverse_inertia.x, 1.0f / body->inertia.x);
-  QT_EXPECT_EQ(body->inverse_inertia_base.z, body->inverse_inertia.z);
-  QT_EXPECT_EQ(body->inverse_mass, 1.0f);
+  struct Case {
+    const char* label;
+    f32 mass, ex, ey, ez;
+    f32 ix, iy, iz;
+  };
+  const Case cases[] = {
+      {"3 x 0.3 x 0.3", 1.0f, 3.0f, 0.3f, 0.3f, 2.0f / 12.0f, 10.0f / 12.0f, 10.0f / 12.0f},
+      {"3 x 0.9 x 0.9", 1.0f, 3.0f, 0.9f, 0.9f, 2.0f / 12.0f, 10.0f / 12.0f, 10.0f / 12.0f},
+      {"3 x 1.2 x 1.2, mass 2", 2.0f, 3.0f, 1.2f, 1.2f, 0.48f, 1.74f, 1.74f},
+      {"0.9 x 0.3 x 3", 1.0f, 0.9f, 0.3f, 3.0f, 10.0f / 12.0f, 10.0f / 12.0f, 2.0f / 12.0f},
+      {"1.2 x 0.3 x 3", 1.0f, 1.2f, 0.3f, 3.0f, 10.0f / 12.0f, 0.87f, 2.44f / 12.0f},
+  };
+  for (const Case& c : cases) {
+    RigidBody* body = NewBody();
+    FUN_00289e88_n32(body, c.mass, c.ex, c.ey, c.ez);
+    const Vector4& i = body->inertia;
+    if (gm::Abs(i.x - c.ix) > 1e-5f || gm::Abs(i.y - c.iy) > 1e-5f || gm::Abs(i.z - c.iz) > 1e-5f)
+      QT_FAIL(c.label);
+    if (body->mass != c.mass || body->inverse_mass != 1.0f / c.mass) QT_FAIL(c.label);
+    if (body->inverse_inertia.x != 1.0f / i.x || body->inverse_inertia_base.z != 1.0f / i.z)
+      QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(RigidBody, SpeedLimitsScaleVelocities) {
