@@ -190,6 +190,7 @@ QT_TEST(RigidBody, BoxInertiaRaisesShortSides) {
       {"3 x 1.2 x 1.2, mass 2", 2.0f, 3.0f, 1.2f, 1.2f, 0.48f, 1.74f, 1.74f},
       {"0.9 x 0.3 x 3", 1.0f, 0.9f, 0.3f, 3.0f, 10.0f / 12.0f, 10.0f / 12.0f, 2.0f / 12.0f},
       {"1.2 x 0.3 x 3", 1.0f, 1.2f, 0.3f, 3.0f, 10.0f / 12.0f, 0.87f, 2.44f / 12.0f},
+      {"0.9 x 0.3 x 6", 1.0f, 0.9f, 0.3f, 6.0f, 40.0f / 12.0f, 40.0f / 12.0f, 8.0f / 12.0f},
   };
   for (const Case& c : cases) {
     RigidBody* body = NewBody();
@@ -198,6 +199,8 @@ QT_TEST(RigidBody, BoxInertiaRaisesShortSides) {
     if (gm::Abs(i.x - c.ix) > 1e-5f || gm::Abs(i.y - c.iy) > 1e-5f || gm::Abs(i.z - c.iz) > 1e-5f)
       QT_FAIL(c.label);
     if (body->mass != c.mass || body->inverse_mass != 1.0f / c.mass) QT_FAIL(c.label);
+    if (i.w != 1.0f || body->inverse_inertia.w != 1.0f || body->inverse_inertia_base.w != 1.0f)
+      QT_FAIL(c.label);
     if (body->inverse_inertia.x != 1.0f / i.x || body->inverse_inertia_base.z != 1.0f / i.z)
       QT_FAIL(c.label);
   }
