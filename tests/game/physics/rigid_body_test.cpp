@@ -594,7 +594,8 @@ QT_TEST(RigidBody, DampingAndDragNeverReverseMomenta) {
     f32 drag;
     u32 flags;
   };
-  const f32 still = __builtin_bit_cast(f32, 0x3851B717u);  // 5e-5
+  // One unit in the last place above 5e-5: squared and rooted toward zero, its length is 5e-5.
+  const f32 still = __builtin_bit_cast(f32, 0x3851B718u);
   const Drag drags[] = {
       {"5e-5 each", {still, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, still, 1.0f}, 1e-5f, 0},
       {"below zero", {3.0f, 4.0f, 0.0f, 1.0f}, {0.0f, 2.0f, 0.0f, 1.0f}, -1.0f, kBodyMomentaNewer},
