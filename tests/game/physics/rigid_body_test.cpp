@@ -204,6 +204,12 @@ QT_TEST(RigidBody, BoxInertiaRaisesShortSides) {
     if (body->inverse_inertia.x != 1.0f / i.x || body->inverse_inertia_base.z != 1.0f / i.z)
       QT_FAIL(c.label);
   }
+  // It ends in a refresh: momenta newer than v are taken with the new mass.
+  RigidBody* moving = NewBody();
+  moving->momentum = Vector4{4.0f, 0.0f, 0.0f, 1.0f};
+  moving->flags |= kBodyMomentaNewer;
+  FUN_00289e88_n32(moving, 2.0f, 1.0f, 1.0f, 1.0f);
+  QT_EXPECT_EQ(moving->velocity.x, 2.0f);
 }
 
 QT_TEST(RigidBody, SpeedLimitsScaleVelocities) {
@@ -303,6 +309,33 @@ QT_TEST(RigidBody, AngularVelocityFromTheMomentum) {
     if (gm::Abs(m[12]) > 1e-5f || gm::Abs(m[13]) > 1e-5f || gm::Abs(m[14]) > 1e-5f)
       QT_FAIL(c.label);
   }
+}
+
+// The velocity of a body point is v + (p - x) x w, from the refreshed state; w 1.
+QT_TEST(RigidBody, PointVelocityOffTheCentre) {
+  RigidBody* body = NewBody();
+  *RigidBodyPosition(body) = Vector4{1.0f, -1.0f, 2.0f, 1.0f};
+  const Vector4 w{1.0f, 0.0f, 2.0f, 1.0f};
+  FUN_00289d80(body, &w);
+  body->flags |= kBodyPlaceChanged;
+  body->momentum = Vector4{0.5f, 0.0f, 0.0f, 1.0f};  // newer than v
+  body->flags |= kBodyMomentaNewer;
+  const Vector4 point{2.0f, 1.0f, 5.0f, 1.0f};  // the arm (1, 2, 3): r x w = (4, 1, -2)
+  Vector4 out{9.0f, 9.0f, 9.0f, 9.0f};
+  FUN_00289c60(body, &point, &out);
+  QT_EXPECT_NEAR(out.x, 4.5f, 1e-5f);
+  QT_EXPECT_NEAR(out.y, 1.0f, 1e-5f);
+  QT_EXPECT_NEAR(out.z, -2.0f, 1e-5f);
+  QT_EXPECT_EQ(out.w, 1.0f);
+}
+
+// The class's small methods: node kind 5, 4873, and two that answer 0.
+QT_TEST(RigidBody, SmallClassMethods) {
+  RigidBody* body = NewBody();
+  QT_EXPECT_EQ(FUN_00291878(body), 5u);
+  QT_EXPECT_EQ(FUN_00291880(body), 4873u);
+  QT_EXPECT_EQ(FUN_002918a0(body), 0);
+  QT_EXPECT_EQ(FUN_00291aa8(body), 0);
 }
 
 QT_TEST(RigidBody, AngularVelocityRoundTripsThroughTheInertia) {
