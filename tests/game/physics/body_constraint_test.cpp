@@ -179,10 +179,27 @@ QT_TEST(BodyState, VelocityIsSetAboveTheSpeedLimit) {
   QT_EXPECT_EQ(body->momentum.x, 2.0f);
   QT_EXPECT_EQ(body->momentum.w, 1.0f);
   QT_EXPECT_EQ(body->velocity.x, 1.0f);
+  // Stopping a spinning body: w and v (0, 0, 0, 1), both momenta none.
+  body->angular_momentum = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  body->flags |= kBodyPlaceChanged;
+  FUN_00289368(body);
+  body->angular_velocity.w = 5.0f;
+  body->velocity.w = 5.0f;
   FUN_00291bf0(body);
-  QT_EXPECT_EQ(body->velocity.x, 0.0f);
-  QT_EXPECT_EQ(body->momentum.x, 0.0f);
-  QT_EXPECT_EQ(body->angular_momentum.z, 0.0f);
+  const Vector4 &w = body->angular_velocity, &l = body->angular_momentum, &u = body->velocity;
+  if (w.x != 0.0f || w.y != 0.0f || w.z != 0.0f || w.w != 1.0f || u.x != 0.0f || u.w != 1.0f)
+    QT_FAIL("stopped velocities");
+  if (l.x != 0.0f || l.y != 0.0f || l.z != 0.0f || body->momentum.x != 0.0f)
+    QT_FAIL("stopped momenta");
+  // The frame's close: the refresh, then both frame sums (0, 0, 0, 1).
+  body->frame_force = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  body->frame_torque = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  body->momentum = Vector4{0.5f, 0.0f, 0.0f, 1.0f};  // mass 2: below the limit of 0.5
+  body->flags |= kBodyMomentaNewer;
+  FUN_00291c40(body);
+  QT_EXPECT_EQ(body->velocity.x, 0.25f);
+  QT_EXPECT_EQ(body->frame_force.y, 0.0f);
+  QT_EXPECT_EQ(body->frame_torque.z, 0.0f);
 }
 
 QT_TEST(BodyState, PlacingByMatrixAndPoint) {
