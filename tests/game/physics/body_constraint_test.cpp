@@ -187,7 +187,8 @@ QT_TEST(BodyState, VelocityIsSetAboveTheSpeedLimit) {
   body->velocity.w = 5.0f;
   FUN_00291bf0(body);
   const Vector4 &w = body->angular_velocity, &l = body->angular_momentum, &u = body->velocity;
-  if (w.x != 0.0f || w.y != 0.0f || w.z != 0.0f || w.w != 1.0f || u.x != 0.0f || u.w != 1.0f)
+  if (w.x != 0.0f || w.y != 0.0f || w.z != 0.0f || w.w != 1.0f || u.x != 0.0f || u.y != 0.0f ||
+      u.z != 0.0f || u.w != 1.0f)
     QT_FAIL("stopped velocities");
   if (l.x != 0.0f || l.y != 0.0f || l.z != 0.0f || body->momentum.x != 0.0f)
     QT_FAIL("stopped momenta");
