@@ -135,12 +135,15 @@ QT_TEST(BodyState, FreezeAndWake) {
   body->momentum = Vector4{1.0f, 2.0f, 3.0f, 7.0f};
   body->angular_momentum = Vector4{1.0f, 2.0f, 3.0f, 5.0f};
   body->frame_force = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+  body->frame_torque = Vector4{0.0f, 0.0f, 2.0f, 1.0f};
   body->touched = 9;
   // Waking a body that is not frozen changes nothing.
   FUN_00291b60(body);
   QT_EXPECT_EQ(body->frame_force.x, 1.0f);
   FUN_00291ad8(body);
-  QT_EXPECT_EQ(body->momentum.x, 0.0f);
+  const Vector4 &p = body->momentum, &l = body->angular_momentum;
+  if (p.x != 0.0f || p.y != 0.0f || p.z != 0.0f || l.x != 0.0f || l.y != 0.0f || l.z != 0.0f)
+    QT_FAIL("the momenta stopped");
   QT_EXPECT_EQ(body->momentum.w, 7.0f);
   QT_EXPECT_EQ(body->angular_momentum.w, 5.0f);
   QT_EXPECT_EQ(body->touched, 0u);
@@ -156,6 +159,8 @@ QT_TEST(BodyState, FreezeAndWake) {
   FUN_00291b60(body);
   QT_EXPECT_EQ(body->flags & kBodyFrozen, 0u);
   QT_EXPECT_EQ(body->frame_force.x, 0.0f);
+  QT_EXPECT_EQ(body->frame_torque.z, 0.0f);
+  QT_EXPECT_EQ(body->frame_torque.w, 1.0f);
   QT_EXPECT_EQ(qt::Calls("ObjectNodeStuck"), 1u);
   QT_EXPECT_EQ(track->state & kTrajectoryStateCounter, 0u);  // its stuck track put back
 }
@@ -165,15 +170,37 @@ QT_TEST(BodyState, VelocityIsSetAboveTheSpeedLimit) {
   body->mass = 2.0f;
   body->inverse_mass = 0.5f;
   body->speed_limit = 0.5f;
+  body->momentum.w = 7.0f;
+  body->flags |= kBodyMomentaNewer;  // cleared before the refresh: the limit is not applied
+  body->flags |= kBodyPlaceChanged;  // and the refresh derives the rest
   const Vector4 v{1.0f, 0.0f, 0.0f, 1.0f};
   FUN_00291e28(body, &v);
+  QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged), 0u);
   QT_EXPECT_EQ(body->momentum.x, 2.0f);
   QT_EXPECT_EQ(body->momentum.w, 1.0f);
   QT_EXPECT_EQ(body->velocity.x, 1.0f);
+  // Stopping a spinning body: w and v (0, 0, 0, 1), both momenta none.
+  body->angular_momentum = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  body->flags |= kBodyPlaceChanged;
+  FUN_00289368(body);
+  body->angular_velocity.w = 5.0f;
+  body->velocity.w = 5.0f;
   FUN_00291bf0(body);
-  QT_EXPECT_EQ(body->velocity.x, 0.0f);
-  QT_EXPECT_EQ(body->momentum.x, 0.0f);
-  QT_EXPECT_EQ(body->angular_momentum.z, 0.0f);
+  const Vector4 &w = body->angular_velocity, &l = body->angular_momentum, &u = body->velocity;
+  if (w.x != 0.0f || w.y != 0.0f || w.z != 0.0f || w.w != 1.0f || u.x != 0.0f || u.y != 0.0f ||
+      u.z != 0.0f || u.w != 1.0f)
+    QT_FAIL("stopped velocities");
+  if (l.x != 0.0f || l.y != 0.0f || l.z != 0.0f || body->momentum.x != 0.0f)
+    QT_FAIL("stopped momenta");
+  // The frame's close: the refresh, then both frame sums (0, 0, 0, 1).
+  body->frame_force = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  body->frame_torque = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  body->momentum = Vector4{0.5f, 0.0f, 0.0f, 1.0f};  // mass 2: below the limit of 0.5
+  body->flags |= kBodyMomentaNewer;
+  FUN_00291c40(body);
+  QT_EXPECT_EQ(body->velocity.x, 0.25f);
+  QT_EXPECT_EQ(body->frame_force.y, 0.0f);
+  QT_EXPECT_EQ(body->frame_torque.z, 0.0f);
 }
 
 QT_TEST(BodyState, PlacingByMatrixAndPoint) {
@@ -192,6 +219,15 @@ QT_TEST(BodyState, PlacingByMatrixAndPoint) {
                kBodyMomentaNewer | kBodyPlaceChanged);
   FUN_00289368(body);
   for (int k = 0; k < 16; ++k) QT_EXPECT_NEAR(body->body_to_world.m[k], m.m[k], 1e-5f);
+  // Rows with every entry of its own: (2, -1, 2) / 3, (2, 2, -1) / 3, (-1, 2, 2) / 3.
+  const f32 t = 1.0f / 3.0f;
+  const f32 rows[12] = {2 * t, -t, 2 * t, 0.0f, 2 * t, 2 * t, -t, 0.0f, -t, 2 * t, 2 * t, 0.0f};
+  Matrix4x4 general = m;
+  for (int k = 0; k < 12; ++k) general.m[k] = rows[k];
+  RigidBody* turned = NewBody();
+  FUN_00291cb8(turned, &general);
+  FUN_00289368(turned);
+  for (int k = 0; k < 16; ++k) QT_EXPECT_NEAR(turned->body_to_world.m[k], general.m[k], 1e-5f);
   // A new point takes effect in the world-to-body matrix at once.
   const Vector4 p{-1.0f, 0.0f, 2.0f, 1.0f};
   FUN_00291d08(body, &p);

@@ -3,9 +3,11 @@
 // unturned, and the destructors.
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
+#include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/physics/body_table.h"
 #include "game/physics/contact_list.h"
+#include "game/physics/physics_world.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
@@ -106,15 +108,29 @@ QT_TEST(DynamicBody, TuningSetters) {
   QT_EXPECT_EQ(body->softening, 4.0f);
   FUN_00292378_n32(body, 0.75f);
   FUN_00292398_n32(body, 0.25f, 0.125f);
+  FUN_00292390_n32(body, 0.625f);
   QT_EXPECT_EQ(body->restitution, 0.75f);
+  QT_EXPECT_EQ(body->spin_friction, 0.25f);
   QT_EXPECT_EQ(body->rolling_friction, 0.125f);
+  QT_EXPECT_EQ(body->friction, 0.625f);
   auto* s = reinterpret_cast<SizedBody*>(body);
-  FUN_00292ba0_n32(s, 1.0f, 2.0f, 0.5f);
-  QT_EXPECT_EQ(s->size, 2.0f);
-  QT_EXPECT_EQ(s->proportions[0], 0.5f);
-  QT_EXPECT_EQ(s->proportions[1], 1.0f);
-  QT_EXPECT_EQ(s->proportions[2], 0.25f);
-  QT_EXPECT_EQ(s->ellipsoid, 1u);
+  // The ellipsoid's size is its largest semi-axis, whichever that is; the proportions are the
+  // semi-axes over it.
+  const struct {
+    const char* label;
+    f32 a, b, c, size, pa, pb, pc;
+  } ellipsoids[] = {
+      {"b largest", 1.0f, 2.0f, 0.5f, 2.0f, 0.5f, 1.0f, 0.25f},
+      {"c largest", 0.5f, 1.0f, 2.0f, 2.0f, 0.25f, 0.5f, 1.0f},
+      {"a largest", 3.0f, 1.5f, 0.75f, 3.0f, 1.0f, 0.5f, 0.25f},
+  };
+  for (const auto& e : ellipsoids) {
+    s->ellipsoid = 0;
+    FUN_00292ba0_n32(s, e.a, e.b, e.c);
+    if (s->size != e.size || s->proportions[0] != e.pa || s->proportions[1] != e.pb ||
+        s->proportions[2] != e.pc || s->ellipsoid != 1u)
+      QT_FAIL(e.label);
+  }
   SetBodyCollider(body, 0.25f, 0);
   QT_EXPECT_EQ(s->size, 0.25f);
   QT_EXPECT_EQ(s->ellipsoid, 0u);
@@ -170,28 +186,79 @@ QT_TEST(DynamicBody, OwnerStandsAtTheTurnedCentreOffset) {
   QT_EXPECT_NEAR(place->matrix.m[13], 3.0f, 1e-6f);  // 1 above the centre
   QT_EXPECT_NEAR(place->matrix.m[12], 5.0f, 1e-6f);
   QT_EXPECT_TRUE((body->owner->flags & kContextOnMovedList) != 0);
+  // Each component of the offset, turned: (0.5, 1, 0.25) half a turn about x is (0.5, -1, -0.25).
+  body->centre_offset = Vector4{0.5f, 1.0f, 0.25f, 1.0f};
+  PlaceInstanceAtCenter(body);
+  QT_EXPECT_NEAR(place->matrix.m[12], 4.5f, 1e-6f);
+  QT_EXPECT_NEAR(place->matrix.m[13], 3.0f, 1e-6f);
+  QT_EXPECT_NEAR(place->matrix.m[14], 0.25f, 1e-6f);
   // The move adds the offset as stored, whatever the orientation.
+  body->centre_offset = Vector4{0.0f, 1.0f, 0.0f, 1.0f};
   const Vector4 point{5.0f, 0.0f, 0.0f, 1.0f};
   FUN_002923b8(body, &point);
   QT_EXPECT_EQ(DynamicBodyPosition(body)->x, 5.0f);
   QT_EXPECT_EQ(DynamicBodyPosition(body)->y, 1.0f);
+  // x, y and z each with their offset, w the point's own, and the world-to-body matrix rebuilt at
+  // once: half a turn about x takes the point (5, 1.5, -2) to -(5, -1.5, 2) in the body's frame.
+  body->centre_offset = Vector4{0.0f, 1.0f, -0.5f, 1.0f};
+  const Vector4 raised{5.0f, 0.5f, -1.5f, 2.0f};
+  FUN_002923b8(body, &raised);
+  const Vector4* x = DynamicBodyPosition(body);
+  QT_EXPECT_EQ(x->x, 5.0f);
+  QT_EXPECT_EQ(x->y, 1.5f);
+  QT_EXPECT_EQ(x->z, -2.0f);
+  QT_EXPECT_EQ(x->w, 2.0f);
+  const Matrix4x4& inverse = body->rigid.world_to_body;
+  QT_EXPECT_NEAR(inverse.m[12], -5.0f, 1e-6f);
+  QT_EXPECT_NEAR(inverse.m[13], 1.5f, 1e-6f);
+  QT_EXPECT_NEAR(inverse.m[14], -2.0f, 1e-6f);
 }
 
+// Position only: a translation newer than the position is first taken as the position (0x4 and 0x1
+// cleared); a position equal to the body's in x, y and z stays as it is, off the moved list;
+// otherwise it takes all four words of the body's row 3 and is newer than the matrix (0x4 cleared,
+// 0x1 set, the other bits kept), and the owner goes on the moved list.
 QT_TEST(DynamicBody, PositionOnlyPlacement) {
-  DynamicBody* body = NewBody(kHull);
-  body->bits |= kBodyPositionOnly;
-  ObjectPlace* place = body->owner->place;
-  place->position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-  place->flags = 0;
-  body->owner->flags &= ~kContextOnMovedList;
-  PlaceInstanceAtCenter(body);  // unchanged: not put on the moved list
-  QT_EXPECT_EQ(body->owner->flags & kContextOnMovedList, 0u);
-  const Vector4 at{1.0f, 2.0f, 3.0f, 1.0f};
-  FUN_00291d08(&body->rigid, &at);
-  PlaceInstanceAtCenter(body);
-  QT_EXPECT_EQ(place->position.y, 2.0f);
-  QT_EXPECT_EQ(place->flags & (kPlacePositionNewer | kPlaceTranslationNewer), kPlacePositionNewer);
-  QT_EXPECT_TRUE((body->owner->flags & kContextOnMovedList) != 0);
+  constexpr u64 kOther = kPlaceRotationNewer | kPlaceMatrixNewer;
+  struct Case {
+    const char* label;
+    Vector4 position;     // the place's position before
+    Vector4 translation;  // its matrix's row 3
+    u64 flags;            // its flags before
+    bool moved;
+    u64 flags_after;
+  };
+  const Vector4 body_at{1.0f, 2.0f, 3.0f, 1.0f};
+  const Vector4 stale{9.0f, 9.0f, 9.0f, 9.0f};
+  const Case cases[] = {
+      {"unchanged", body_at, stale, 0, false, 0},
+      {"moved", {0.0f, 0.0f, 0.0f, 1.0f}, stale, 0, true, kPlacePositionNewer},
+      {"x apart", {0.0f, 2.0f, 3.0f, 9.0f}, stale, kOther, true, kOther | kPlacePositionNewer},
+      {"y apart", {1.0f, 0.0f, 3.0f, 9.0f}, stale, kOther, true, kOther | kPlacePositionNewer},
+      {"z apart", {1.0f, 2.0f, 0.0f, 9.0f}, stale, kOther, true, kOther | kPlacePositionNewer},
+      {"newer translation, the body's", stale, body_at,
+       kOther | kPlaceTranslationNewer | kPlacePositionNewer, false, kOther},
+      {"newer translation, apart", stale, {0.0f, 0.0f, 0.0f, 1.0f},
+       kOther | kPlaceTranslationNewer, true, kOther | kPlacePositionNewer},
+  };
+  for (const Case& c : cases) {
+    DynamicBody* body = NewBody(kHull);
+    body->bits |= kBodyPositionOnly;
+    FUN_00291d08(&body->rigid, &body_at);
+    ObjectPlace* place = body->owner->place;
+    place->position = c.position;
+    place->matrix.m[12] = c.translation.x;
+    place->matrix.m[13] = c.translation.y;
+    place->matrix.m[14] = c.translation.z;
+    place->matrix.m[15] = c.translation.w;
+    place->flags = c.flags;
+    body->owner->flags &= ~kContextOnMovedList;
+    PlaceInstanceAtCenter(body);
+    const Vector4& p = place->position;
+    if (p.x != 1.0f || p.y != 2.0f || p.z != 3.0f || p.w != 1.0f) QT_FAIL(c.label);
+    if (place->flags != c.flags_after) QT_FAIL(c.label);
+    if (((body->owner->flags & kContextOnMovedList) != 0) != c.moved) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(DynamicBody, HullBodyDestroysItsHulls) {
@@ -240,4 +307,94 @@ QT_TEST(DynamicBody, OwnerWorldBoxOverlap) {
   body->owner = nullptr;
   BoundingBox inside{Vector4{0.5f, 0.5f, 0.5f, 1}, Vector4{1, 1, 1, 1}};
   QT_EXPECT_EQ(FUN_00292de0(body, &inside), 0);
+}
+
+// The adder writes -1 into the stack entry it took; the destructor takes a body the world holds
+// out of its slot (the table entry cleared, the live count one less, the slot pushed back at the
+// new count) and ends in the node's destructor, which frees the body when asked and otherwise
+// leaves it with the node class's table. A body the table no longer holds leaves the world alone.
+QT_TEST(DynamicBody, DestructorHandsTheSlotBack) {
+  struct Case {
+    const char* label;
+    u32 kind;
+    u32 which;  // of three bodies, at slots 0, 1, 2
+    u32 flags;
+    bool removed_first;
+  };
+  const Case cases[] = {
+      {"sized at slot 1, freed", kSized, 1, 1, false},
+      {"hull at slot 2, freed", kHull, 2, 1, false},
+      {"sized at slot 0, kept", kSized, 0, 0, false},
+      {"hull at slot 1, kept", kHull, 1, 0, false},
+      {"sized at slot 1 taken out before", kSized, 1, 1, true},
+  };
+  for (const Case& c : cases) {
+    qt::InitInstanceFramework();
+    PhysicsWorld* world = qt::NewPhysicsWorld();
+    DynamicBody* bodies[3];
+    for (DynamicBody*& b : bodies) b = FUN_00290880(world, qt::NewBodyOwner(), c.kind);
+    for (s32 i = 0; i < 3; ++i)
+      if (world->free_slots[i] != -1 || bodies[i]->slot != i) QT_FAIL(c.label);
+    QT_EXPECT_EQ(world->free_slots[3], 3);
+    DynamicBody* body = bodies[c.which];
+    const s32 slot = static_cast<s32>(c.which);
+    if (c.removed_first) {
+      FUN_00292e90(world, body);
+      world->free_slots[2] = 7;  // a stale entry the destructor must not write over
+    }
+    const u32 items = qt::HeapItemsInUse();
+    if (c.kind == kHull)
+      FUN_00292c28(reinterpret_cast<HullBody*>(body), c.flags);
+    else
+      FUN_00292a68(reinterpret_cast<SizedBody*>(body), c.flags);
+    if (world->table[slot] != nullptr || world->live != 2) QT_FAIL(c.label);
+    if (world->free_slots[2] != (c.removed_first ? 7 : slot)) QT_FAIL(c.label);
+    for (s32 i = 0; i < 3; ++i)
+      if (i != slot && world->table[i] != bodies[i]) QT_FAIL(c.label);
+    if (c.flags != 0) {
+      if (qt::HeapItemsInUse() != items - 1) QT_FAIL(c.label);  // the body's record
+    } else if (qt::HeapItemsInUse() != items ||
+               body->rigid.node.table != qr::guest::kGameNodeMethods) {
+      QT_FAIL(c.label);
+    }
+  }
+}
+
+// The object kinds' maker puts the new body where its context stands (its place brought up to date
+// first) and refreshes it; the pickup's limits go to the rigid body; an impulse at a world point is
+// applied at that point's arm in the body's frame (L changes by J x r) and wakes the body.
+QT_TEST(DynamicBody, ObjectBodyAtItsContextAndStruckAtAWorldPoint) {
+  qt::InitInstanceFramework();
+  PhysicsWorld* world = qt::NewPhysicsWorld();
+  InstanceContext* owner = qt::NewBodyOwner();
+  ObjectPlace* place = owner->place;
+  place->position = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  place->rotation = Vector4{0.0f, 1.0f, 0.0f, 0.0f};  // half a turn about y
+  place->flags |= kPlaceRotationNewer | kPlacePositionNewer;
+  DynamicBody* body = CreateObjectBody(world, owner, kSized);
+  QT_ASSERT_TRUE(body != nullptr);
+  QT_EXPECT_EQ(world->table[0], body);
+  const Vector4* x = DynamicBodyPosition(body);
+  QT_EXPECT_EQ(x->x, 1.0f);
+  QT_EXPECT_EQ(x->y, 2.0f);
+  QT_EXPECT_EQ(x->z, 3.0f);
+  QT_EXPECT_EQ(body->rigid.flags & (kBodyMomentaNewer | kBodyPlaceChanged), 0u);
+  const f32 rows[9] = {-1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, -1.0f};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      QT_EXPECT_NEAR(body->rigid.body_to_world.m[4 * i + j], rows[3 * i + j], 1e-6f);
+  SetBodyLimits(body, 40.0f, 20.0f);
+  QT_EXPECT_EQ(body->rigid.speed_limit, 40.0f);
+  QT_EXPECT_EQ(body->rigid.angular_speed_limit, 20.0f);
+  // Struck frozen at the world point (1, 2, 1): the arm (0, 0, 2) in the body's frame after the
+  // half turn; J (0, 1, 0) there turns to (0, 1, 0) and J x r = (2, 0, 0) in the body, (-2, 0, 0)
+  // in the world (w 7.1, within the limit of 20).
+  FUN_00291ad8(&body->rigid);
+  const Vector4 impulse{0.0f, 1.0f, 0.0f, 1.0f}, point{1.0f, 2.0f, 1.0f, 1.0f};
+  ApplyImpulseAt(body, &impulse, &point);
+  QT_EXPECT_EQ(body->rigid.flags & kBodyFrozen, 0u);
+  QT_EXPECT_EQ(body->rigid.momentum.y, 1.0f);
+  QT_EXPECT_NEAR(body->rigid.angular_momentum.x, -2.0f, 1e-5f);
+  QT_EXPECT_NEAR(body->rigid.angular_momentum.y, 0.0f, 1e-5f);
+  QT_EXPECT_NEAR(body->rigid.angular_momentum.z, 0.0f, 1e-5f);
 }

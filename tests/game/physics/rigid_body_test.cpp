@@ -6,6 +6,10 @@
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
+#include "game/core/math/vector.h"
+#include "game/core/object_place.h"
+#include "game/instances/instance_context.h"
+#include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -36,21 +40,62 @@ QT_TEST(RigidBody, RestingBodyStaysWhereItIs) {
   QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged), 0u);
 }
 
+// The step's move, v h, is clamped to length 0.5 in whatever direction; the momenta are not. The
+// velocity is the refreshed one: momenta newer than it are taken first.
 QT_TEST(RigidBody, DisplacementIsClampedToHalfAUnit) {
   struct Case {
     const char* label;
-    f32 speed;
-    f32 moved;
+    Vector4 velocity;
+    bool by_momentum;  // given as P, flagged newer, instead of set as v
+    Vector4 moved;
   };
-  const Case cases[] = {{"100 a second moves 0.5", 100.0f, 0.5f},
-                        {"6 a second moves 0.1", 6.0f, 0.1f}};
+  const Case cases[] = {
+      {"100 a second moves 0.5", {0.0f, 0.0f, 100.0f, 1.0f}, false, {0.0f, 0.0f, 0.5f, 1.0f}},
+      {"6 a second moves 0.1", {0.0f, 0.0f, 6.0f, 1.0f}, false, {0.0f, 0.0f, 0.1f, 1.0f}},
+      {"along x and y", {30.0f, 40.0f, 0.0f, 1.0f}, false, {0.3f, 0.4f, 0.0f, 1.0f}},
+      {"along y and z", {0.0f, -30.0f, 40.0f, 1.0f}, false, {0.0f, -0.3f, 0.4f, 1.0f}},
+      {"a newer momentum", {0.0f, 6.0f, 0.0f, 1.0f}, true, {0.0f, 0.1f, 0.0f, 1.0f}},
+  };
   for (const Case& c : cases) {
     RigidBody* body = NewBody();
-    const Vector4 v{0.0f, 0.0f, c.speed, 1.0f};
-    FUN_00291e28(body, &v);
+    if (c.by_momentum) {
+      body->momentum = c.velocity;
+      body->flags |= kBodyMomentaNewer;
+    } else {
+      FUN_00291e28(body, &c.velocity);
+    }
     FUN_0028a160_n32(body, 1.0f / 60.0f);
-    QT_EXPECT_NEAR(RigidBodyPosition(body)->z, c.moved, 1e-6f);
-    QT_EXPECT_EQ(body->momentum.z, c.speed);  // the clamp leaves the momentum
+    const Vector4* x = RigidBodyPosition(body);
+    if (gm::Abs(x->x - c.moved.x) > 1e-6f || gm::Abs(x->y - c.moved.y) > 1e-6f ||
+        gm::Abs(x->z - c.moved.z) > 1e-6f)
+      QT_FAIL(c.label);
+    const Vector4& p = body->momentum;  // the clamp leaves the momentum
+    if (p.x != c.velocity.x || p.y != c.velocity.y || p.z != c.velocity.z) QT_FAIL(c.label);
+  }
+}
+
+// The refresh derives only what its bits ask: momenta or an angular momentum changed without their
+// bit leave the velocities as they were.
+QT_TEST(RigidBody, RefreshDoesOnlyWhatItsBitsAsk) {
+  struct Case {
+    const char* label;
+    u32 flags;
+    f32 vx, wx;  // the derived velocities after
+  };
+  const Case cases[] = {
+      {"no bit", 0, 0.0f, 0.0f},
+      {"momenta newer", kBodyMomentaNewer, 2.0f, 0.0f},
+      {"place changed", kBodyPlaceChanged, 0.0f, 2.0f},  // 0.75 x 2.6666667
+  };
+  for (const Case& c : cases) {
+    RigidBody* body = NewBody();
+    body->momentum = Vector4{2.0f, 0.0f, 0.0f, 1.0f};
+    body->angular_momentum = Vector4{0.75f, 0.0f, 0.0f, 1.0f};
+    body->flags = c.flags;
+    FUN_00289368(body);
+    if (body->velocity.x != c.vx || gm::Abs(body->angular_velocity.x - c.wx) > 1e-6f ||
+        body->flags != 0)
+      QT_FAIL(c.label);
   }
 }
 
@@ -72,25 +117,153 @@ QT_TEST(RigidBody, FrameForceActsEverySubstepSubstepForceOnce) {
   QT_EXPECT_EQ(frame->frame_force.y, 6.0f);
 }
 
-QT_TEST(RigidBody, BoxInertiaRaisesShortSides) {
+// Both sums in every axis: P and L each gain (frame + substep) x h, the substep sums cleared.
+QT_TEST(RigidBody, IntegrationAddsBothSumsInEachAxis) {
   RigidBody* body = NewBody();
-  FUN_00289e88_n32(body, 1.0f, 3.0f, 0.3f, 0.3f);
-  QT_EXPECT_NEAR(body->inertia.x, 1.0f / 6.0f, 1e-6f);
-  QT_EXPECT_NEAR(body->inertia.y, 10.0f / 12.0f, 1e-6f);
-  QT_EXPECT_NEAR(body->inertia.z, 10.0f / 12.0f, 1e-6f);
-  QT_EXPECT_EQ(body->inverse_inertia.x, 1.0f / body->inertia.x);
-  QT_EXPECT_EQ(body->inverse_inertia_base.z, body->inverse_inertia.z);
-  QT_EXPECT_EQ(body->inverse_mass, 1.0f);
+  body->frame_force = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  body->substep_force = Vector4{4.0f, 5.0f, 6.0f, 1.0f};
+  body->frame_torque = Vector4{-1.0f, 0.5f, 2.0f, 1.0f};
+  body->substep_torque = Vector4{2.0f, -3.0f, 1.0f, 1.0f};
+  FUN_0028a160_n32(body, 0.5f);
+  QT_EXPECT_EQ(body->momentum.x, 2.5f);
+  QT_EXPECT_EQ(body->momentum.y, 3.5f);
+  QT_EXPECT_EQ(body->momentum.z, 4.5f);
+  QT_EXPECT_EQ(body->angular_momentum.x, 0.5f);
+  QT_EXPECT_EQ(body->angular_momentum.y, -1.25f);
+  QT_EXPECT_EQ(body->angular_momentum.z, 1.5f);
+  // Refreshed after: v and w derived from the new momenta (default inertia 0.375).
+  QT_EXPECT_EQ(body->velocity.z, 4.5f);
+  QT_EXPECT_NEAR(body->angular_velocity.y, -1.25f / 0.375f, 1e-5f);
+  QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged), 0u);
+  const Vector4* sums[] = {&body->substep_force, &body->substep_torque};
+  for (const Vector4* sum : sums)
+    if (sum->x != 0.0f || sum->y != 0.0f || sum->z != 0.0f || sum->w != 1.0f)
+      QT_FAIL("substep sums back to (0, 0, 0, 1)");
+}
+
+// The orientation takes its rate times h in all four parts and is normalised; the inverse inertia
+// in use is the base's again. From q = (0.5, 0.5, 0.5, 0.5) with w = (1, 2, 4) the rate is
+// (0.75, -0.25, 1.25, -1.75); h = 0.1 gives (0.575, 0.475, 0.625, 0.325) before normalising.
+QT_TEST(RigidBody, IntegrationTurnsTheBodyByItsRate) {
+  RigidBody* body = NewBody();
+  Turn(body, 0.5f, 0.5f, 0.5f, 0.5f);
+  const Vector4 w{1.0f, 2.0f, 4.0f, 1.0f};
+  FUN_00289d80(body, &w);
+  body->flags |= kBodyPlaceChanged;
+  FUN_00289368(body);
+  body->inverse_inertia = Vector4{1.0f, 1.0f, 1.0f, 1.0f};  // not the base's
+  FUN_0028a160_n32(body, 0.1f);
+  const Vector4& q = body->orientation;
+  QT_EXPECT_NEAR(q.x, 0.5604757f, 1e-5f);
+  QT_EXPECT_NEAR(q.y, 0.4630017f, 1e-5f);
+  QT_EXPECT_NEAR(q.z, 0.6092127f, 1e-5f);
+  QT_EXPECT_NEAR(q.w, 0.3167906f, 1e-5f);
+  QT_EXPECT_BITS(body->inverse_inertia.x, 0x402AAAABu);  // 2.6666667
+  QT_EXPECT_BITS(body->inverse_inertia.z, 0x402AAAABu);
+}
+
+// dq/dt = 0.5 q (w, 0): for q = (0.5, 0.5, 0.5, 0.5) and w = (1, 2, 3), (0.5, 0, 1, -1.5).
+QT_TEST(RigidBody, QuaternionRateOfTheSpin) {
+  RigidBody* body = NewBody();
+  Turn(body, 0.5f, 0.5f, 0.5f, 0.5f);
+  const Vector4 w{1.0f, 2.0f, 3.0f, 1.0f};
+  FUN_00289d80(body, &w);
+  body->flags |= kBodyPlaceChanged;
+  FUN_00289368(body);
+  QT_EXPECT_NEAR(body->orientation_rate.x, 0.5f, 1e-5f);
+  QT_EXPECT_NEAR(body->orientation_rate.y, 0.0f, 1e-5f);
+  QT_EXPECT_NEAR(body->orientation_rate.z, 1.0f, 1e-5f);
+  QT_EXPECT_NEAR(body->orientation_rate.w, -1.5f, 1e-5f);
+}
+
+// Each side raised to at least a third of each other side, I = m/12 (b^2 + c^2) over the raised
+// sides: 0.9 is raised to 1 by a 3, 1.2 is not.
+QT_TEST(RigidBody, BoxInertiaRaisesShortSides) {
+  struct Case {
+    const char* label;
+    f32 mass, ex, ey, ez;
+    f32 ix, iy, iz;
+  };
+  const Case cases[] = {
+      {"3 x 0.3 x 0.3", 1.0f, 3.0f, 0.3f, 0.3f, 2.0f / 12.0f, 10.0f / 12.0f, 10.0f / 12.0f},
+      {"3 x 0.9 x 0.9", 1.0f, 3.0f, 0.9f, 0.9f, 2.0f / 12.0f, 10.0f / 12.0f, 10.0f / 12.0f},
+      {"3 x 1.2 x 1.2, mass 2", 2.0f, 3.0f, 1.2f, 1.2f, 0.48f, 1.74f, 1.74f},
+      {"0.9 x 0.3 x 3", 1.0f, 0.9f, 0.3f, 3.0f, 10.0f / 12.0f, 10.0f / 12.0f, 2.0f / 12.0f},
+      {"1.2 x 0.3 x 3", 1.0f, 1.2f, 0.3f, 3.0f, 10.0f / 12.0f, 0.87f, 2.44f / 12.0f},
+      {"0.9 x 0.3 x 6", 1.0f, 0.9f, 0.3f, 6.0f, 40.0f / 12.0f, 40.0f / 12.0f, 8.0f / 12.0f},
+  };
+  for (const Case& c : cases) {
+    RigidBody* body = NewBody();
+    FUN_00289e88_n32(body, c.mass, c.ex, c.ey, c.ez);
+    const Vector4& i = body->inertia;
+    if (gm::Abs(i.x - c.ix) > 1e-5f || gm::Abs(i.y - c.iy) > 1e-5f || gm::Abs(i.z - c.iz) > 1e-5f)
+      QT_FAIL(c.label);
+    if (body->mass != c.mass || body->inverse_mass != 1.0f / c.mass) QT_FAIL(c.label);
+    if (i.w != 1.0f || body->inverse_inertia.w != 1.0f || body->inverse_inertia_base.w != 1.0f)
+      QT_FAIL(c.label);
+    if (body->inverse_inertia.x != 1.0f / i.x || body->inverse_inertia_base.z != 1.0f / i.z)
+      QT_FAIL(c.label);
+  }
+  // It ends in a refresh: momenta newer than v are taken with the new mass.
+  RigidBody* moving = NewBody();
+  moving->momentum = Vector4{4.0f, 0.0f, 0.0f, 1.0f};
+  moving->flags |= kBodyMomentaNewer;
+  FUN_00289e88_n32(moving, 2.0f, 1.0f, 1.0f, 1.0f);
+  QT_EXPECT_EQ(moving->velocity.x, 2.0f);
 }
 
 QT_TEST(RigidBody, SpeedLimitsScaleVelocities) {
+  // v = P (all four words) over m; above the limit v is brought to it and P = m v with w 1. A
+  // velocity exactly at the limit is kept to the bit.
+  struct Case {
+    const char* label;
+    f32 mass;
+    Vector4 momentum;
+    f32 limit;
+    Vector4 velocity, momentum_after;
+  };
+  const Case cases[] = {
+      {"along z", 1.0f, {0.0f, 0.0f, 6.0f, 1.0f}, 2.0f, {0.0f, 0.0f, 2.0f, 1.0f},
+       {0.0f, 0.0f, 2.0f, 1.0f}},
+      {"mass 2 in x and z", 2.0f, {6.0f, 0.0f, 8.0f, 7.0f}, 2.5f, {1.5f, 0.0f, 2.0f, 7.0f},
+       {3.0f, 0.0f, 4.0f, 1.0f}},
+      {"mass 2 in y and z", 2.0f, {0.0f, 6.0f, 8.0f, 1.0f}, 2.5f, {0.0f, 1.5f, 2.0f, 1.0f},
+       {0.0f, 3.0f, 4.0f, 1.0f}},
+      {"mass 2 below the limit", 2.0f, {0.0f, 4.0f, 2.0f, 7.0f}, 2.5f, {0.0f, 2.0f, 1.0f, 7.0f},
+       {0.0f, 4.0f, 2.0f, 7.0f}},
+      {"exactly at the limit", 1.0f, {3.0f, 4.0f, 0.0f, 1.0f}, 5.0f, {3.0f, 4.0f, 0.0f, 1.0f},
+       {3.0f, 4.0f, 0.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    RigidBody* b = NewBody();
+    b->mass = c.mass;
+    b->inverse_mass = 1.0f / c.mass;
+    b->speed_limit = c.limit;
+    b->momentum = c.momentum;
+    b->flags |= kBodyMomentaNewer;
+    FUN_00289368(b);
+    const bool exact = c.limit == 5.0f;
+    const f32 tolerance = exact ? 0.0f : 1e-6f;
+    const Vector4 &v = b->velocity, &p = b->momentum;
+    if (gm::Abs(v.x - c.velocity.x) > tolerance || gm::Abs(v.y - c.velocity.y) > tolerance ||
+        gm::Abs(v.z - c.velocity.z) > tolerance || v.w != c.velocity.w)
+      QT_FAIL(c.label);
+    if (gm::Abs(p.x - c.momentum_after.x) > tolerance ||
+        gm::Abs(p.y - c.momentum_after.y) > tolerance ||
+        gm::Abs(p.z - c.momentum_after.z) > tolerance || p.w != c.momentum_after.w)
+      QT_FAIL(c.label);
+    if ((b->flags & kBodyMomentaNewer) != 0) QT_FAIL(c.label);
+  }
+  // Unturned with the default inertia 0.375: L (0.75, 0, 0) gives w of 2, limited to 1, and L
+  // becomes that w's momentum, 0.375.
+  RigidBody* spun = NewBody();
+  spun->angular_speed_limit = 1.0f;
+  spun->angular_momentum = Vector4{0.75f, 0.0f, 0.0f, 1.0f};
+  spun->flags |= kBodyPlaceChanged;
+  FUN_00289368(spun);
+  QT_EXPECT_NEAR(spun->angular_velocity.x, 1.0f, 1e-6f);
+  QT_EXPECT_NEAR(spun->angular_momentum.x, 0.375f, 1e-6f);
   RigidBody* body = NewBody();
-  body->speed_limit = 2.0f;
-  body->momentum = Vector4{0.0f, 0.0f, 6.0f, 1.0f};
-  body->flags |= kBodyMomentaNewer;
-  FUN_00289368(body);
-  QT_EXPECT_NEAR(body->velocity.z, 2.0f, 1e-6f);
-  QT_EXPECT_NEAR(body->momentum.z, 2.0f, 1e-6f);
   // The angular limit brings w to length 1 and L to its momentum; a second refresh keeps it.
   body->angular_speed_limit = 1.0f;
   Turn(body, 0.0f, 0.38268343f, 0.0f, 0.9238795f);
@@ -104,6 +277,65 @@ QT_TEST(RigidBody, SpeedLimitsScaleVelocities) {
   FUN_00289368(body);
   QT_EXPECT_NEAR(body->angular_velocity.x, limited.x, 1e-5f);
   QT_EXPECT_NEAR(body->angular_velocity.z, limited.z, 1e-5f);
+}
+
+// w = L through the world inverse inertia, from the principal inertia alone: a 1 x 2 x 3 box of
+// mass 2 has 1/I = (1/2.1666667, 1/1.6666667, 1/0.8333333); a quarter turn about z swaps the x and
+// y parts, one about x the y and z parts, whichever way it turns; away from the origin.
+QT_TEST(RigidBody, AngularVelocityFromTheMomentum) {
+  constexpr f32 kS = 0.70710677f;
+  struct Case {
+    const char* label;
+    Vector4 q;
+    Vector4 w;
+  };
+  const Case cases[] = {
+      {"unturned", {0.0f, 0.0f, 0.0f, 1.0f}, {0.46153846f, 0.6f, 1.2f, 1.0f}},
+      {"a quarter about z", {0.0f, 0.0f, kS, kS}, {0.6f, 0.46153846f, 1.2f, 1.0f}},
+      {"a quarter about x", {kS, 0.0f, 0.0f, kS}, {0.46153846f, 1.2f, 0.6f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    RigidBody* body = NewBody();
+    FUN_00289e88_n32(body, 2.0f, 1.0f, 2.0f, 3.0f);
+    *RigidBodyPosition(body) = Vector4{4.0f, -2.0f, 7.0f, 1.0f};
+    body->angular_momentum = Vector4{1.0f, 1.0f, 1.0f, 1.0f};
+    Turn(body, c.q.x, c.q.y, c.q.z, c.q.w);
+    const Vector4& w = body->angular_velocity;
+    if (gm::Abs(w.x - c.w.x) > 1e-5f || gm::Abs(w.y - c.w.y) > 1e-5f ||
+        gm::Abs(w.z - c.w.z) > 1e-5f)
+      QT_FAIL(c.label);
+    // Iw^-1 = T x W with only rows 0-2 of T scaled: its row 3 is -x + x, none.
+    const f32* m = body->world_inverse_inertia.m;
+    if (gm::Abs(m[12]) > 1e-5f || gm::Abs(m[13]) > 1e-5f || gm::Abs(m[14]) > 1e-5f)
+      QT_FAIL(c.label);
+  }
+}
+
+// The velocity of a body point is v + (p - x) x w, from the refreshed state; w 1.
+QT_TEST(RigidBody, PointVelocityOffTheCentre) {
+  RigidBody* body = NewBody();
+  *RigidBodyPosition(body) = Vector4{1.0f, -1.0f, 2.0f, 1.0f};
+  const Vector4 w{1.0f, 0.0f, 2.0f, 1.0f};
+  FUN_00289d80(body, &w);
+  body->flags |= kBodyPlaceChanged;
+  body->momentum = Vector4{0.5f, 0.0f, 0.0f, 1.0f};  // newer than v
+  body->flags |= kBodyMomentaNewer;
+  const Vector4 point{2.0f, 1.0f, 5.0f, 1.0f};  // the arm (1, 2, 3): r x w = (4, 1, -2)
+  Vector4 out{9.0f, 9.0f, 9.0f, 9.0f};
+  FUN_00289c60(body, &point, &out);
+  QT_EXPECT_NEAR(out.x, 4.5f, 1e-5f);
+  QT_EXPECT_NEAR(out.y, 1.0f, 1e-5f);
+  QT_EXPECT_NEAR(out.z, -2.0f, 1e-5f);
+  QT_EXPECT_EQ(out.w, 1.0f);
+}
+
+// The class's small methods: node kind 5, 4873, and two that answer 0.
+QT_TEST(RigidBody, SmallClassMethods) {
+  RigidBody* body = NewBody();
+  QT_EXPECT_EQ(FUN_00291878(body), 5u);
+  QT_EXPECT_EQ(FUN_00291880(body), 4873u);
+  QT_EXPECT_EQ(FUN_002918a0(body), 0);
+  QT_EXPECT_EQ(FUN_00291aa8(body), 0);
 }
 
 QT_TEST(RigidBody, AngularVelocityRoundTripsThroughTheInertia) {
@@ -179,36 +411,140 @@ QT_TEST(RigidBody, ForcesAndImpulses) {
   QT_EXPECT_EQ(body->angular_momentum.z, -1.0f);
   QT_EXPECT_EQ(body->angular_momentum.x, 0.0f);
   QT_EXPECT_EQ(body->impulse_sum, 1.0f);
-  QT_EXPECT_NEAR(body->recent_angular_impulse.z, 0.3f, 1e-7f);
+  QT_EXPECT_BITS(body->recent_angular_impulse.z, 0x3E99999Au);  // 0.3 x 1
   QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged),
                kBodyMomentaNewer | kBodyPlaceChanged);
+  // Off every axis: J (1, 2, 3) at (0.5, -1, 2) takes p x J = (-7, 0.5, 2) off L; the average
+  // starts at 0.3 of it.
+  RigidBody* skew = NewBody();
+  const Vector4 jj{1.0f, 2.0f, 3.0f, 1.0f}, pp{0.5f, -1.0f, 2.0f, 1.0f};
+  FUN_0028a518(skew, &jj, &pp);
+  QT_EXPECT_EQ(skew->angular_momentum.x, 7.0f);
+  QT_EXPECT_EQ(skew->angular_momentum.y, -0.5f);
+  QT_EXPECT_EQ(skew->angular_momentum.z, -2.0f);
+  QT_EXPECT_NEAR(skew->recent_angular_impulse.x, -2.1f, 1e-6f);
+  QT_EXPECT_NEAR(skew->recent_angular_impulse.y, 0.15f, 1e-6f);
+  QT_EXPECT_NEAR(skew->recent_angular_impulse.z, 0.6f, 1e-6f);
+  // Through the centre: no angular change, the average keeps 0.7 of its last value.
+  FUN_0028a518(body, &j, &kOrigin);
+  QT_EXPECT_BITS(body->recent_angular_impulse.z, 0x3E570A3Du);  // 0.7 x 0.3, toward zero
+  QT_EXPECT_EQ(body->impulse_sum, 2.0f);
+  // Into the frame sums at a world point, and at a body point.
+  FUN_0028a760(body, &f, &at);
+  QT_EXPECT_EQ(body->frame_force.y, 6.0f);
+  QT_EXPECT_EQ(body->frame_torque.z, -3.0f);
+  FUN_00292108(body, &f, &at);
+  QT_EXPECT_EQ(body->frame_force.y, 9.0f);
+  QT_EXPECT_EQ(body->frame_torque.z, -6.0f);
+}
+
+// A turn not yet refreshed: a force's body-frame parts are taken through the world-to-body matrix
+// as it stands and put back through the refreshed body-to-world one; an impulse refreshes first.
+QT_TEST(RigidBody, ForcesAndImpulsesAroundTheRefresh) {
+  const Vector4 x_axis{1.0f, 0.0f, 0.0f, 1.0f}, y_axis{0.0f, 1.0f, 0.0f, 1.0f};
+  auto stale = [](f32 qx, f32 qy) {
+    RigidBody* body = NewBody();
+    body->orientation = Vector4{qx, qy, 0.0f, 0.0f};  // half a turn, not refreshed
+    body->flags |= kBodyPlaceChanged;
+    return body;
+  };
+  RigidBody* world_point = stale(0.0f, 1.0f);  // about y: the new frame takes x to -x
+  AddForceTo(world_point, &x_axis, &kOrigin, &world_point->frame_force, &world_point->frame_torque);
+  QT_EXPECT_NEAR(world_point->frame_force.x, -1.0f, 1e-6f);
+  RigidBody* body_point = stale(0.0f, 1.0f);
+  FUN_00292108(body_point, &x_axis, &kOrigin);
+  QT_EXPECT_NEAR(body_point->frame_force.x, -1.0f, 1e-6f);
+  // About x, J (1, 0, 0) at (0, 1, 0): p x Jb = (0, 0, -1), turned (0, 0, 1), taken off L.
+  RigidBody* struck = stale(1.0f, 0.0f);
+  FUN_0028a518(struck, &x_axis, &y_axis);
+  QT_EXPECT_NEAR(struck->angular_momentum.z, -1.0f, 1e-6f);
+}
+
+// The axis damping takes the share 1 - f of the linear momentum along row 0, 1 or 2 of the owner's
+// placement, brought up to date first: half a turn about (1, 1, 0) has the rows y, x and -z.
+QT_TEST(RigidBody, AxisDampingAlongTheOwnersRows) {
+  struct Case {
+    const char* label;
+    void (*damp)(RigidBody*, f32, f32);
+    Vector4 momentum;
+  };
+  const Case cases[] = {
+      {"row 0", &FUN_00291f38_n32, {1.0f, 1.0625f, 3.0f, 1.0f}},
+      {"row 1", &FUN_00291fd0_n32, {0.53125f, 2.0f, 3.0f, 1.0f}},
+      {"row 2", &FUN_00292068_n32, {1.0f, 2.0f, 1.59375f, 1.0f}},
+  };
+  qt::InitInstanceFramework();
+  for (const Case& c : cases) {
+    RigidBody* body = NewBody();
+    body->node.owner = qt::NewBodyOwner();
+    ObjectPlace* place = body->node.owner->place;
+    place->rotation = Vector4{0.70710677f, 0.70710677f, 0.0f, 0.0f};
+    place->flags |= kPlaceRotationNewer;
+    body->momentum = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+    body->angular_momentum = Vector4{0.5f, 0.5f, 0.5f, 1.0f};
+    body->flags = 0;
+    c.damp(body, 0.03125f, 0.25f);  // f = 1 - 0.46875
+    const Vector4& p = body->momentum;
+    if (gm::Abs(p.x - c.momentum.x) > 1e-5f || gm::Abs(p.y - c.momentum.y) > 1e-5f ||
+        gm::Abs(p.z - c.momentum.z) > 1e-5f)
+      QT_FAIL(c.label);
+    if (body->angular_momentum.x != 0.5f || body->angular_momentum.z != 0.5f) QT_FAIL(c.label);
+    if (body->flags != kBodyMomentaNewer) QT_FAIL(c.label);
+  }
+  // Rows with every entry of its own, given as the placement's matrix: (2, -1, 2) / 3,
+  // (2, 2, -1) / 3 and (-1, 2, 2) / 3, along which (1, 2, 3) has 2, 1 and 3.
+  const f32 t = 1.0f / 3.0f;
+  const f32 rows[12] = {2 * t, -t, 2 * t, 0.0f, 2 * t, 2 * t, -t, 0.0f, -t, 2 * t, 2 * t, 0.0f};
+  const Vector4 along[] = {{0.375f, 2.3125f, 2.375f, 1.0f},
+                           {0.6875f, 1.6875f, 3.15625f, 1.0f},
+                           {1.46875f, 1.0625f, 2.0625f, 1.0f}};
+  for (u32 i = 0; i < 3; ++i) {
+    RigidBody* body = NewBody();
+    body->node.owner = qt::NewBodyOwner();
+    ObjectPlace* place = body->node.owner->place;
+    InitIdentityMatrix(&place->matrix);
+    for (u32 k = 0; k < 12; ++k) place->matrix.m[k] = rows[k];
+    place->flags = 0;
+    body->momentum = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+    cases[i].damp(body, 0.03125f, 0.25f);
+    const Vector4& p = body->momentum;
+    if (gm::Abs(p.x - along[i].x) > 1e-5f || gm::Abs(p.y - along[i].y) > 1e-5f ||
+        gm::Abs(p.z - along[i].z) > 1e-5f)
+      QT_FAIL(cases[i].label);
+  }
 }
 
 QT_TEST(RigidBody, SpringsPullAndSlackSpringsDoNotPush) {
+  // Rest length 2, stiffness 10, damping 0.5; the damping takes off the anchor's velocity along
+  // the spring, and a slack spring only stops below its rest length.
   struct Case {
     const char* label;
-    f32 target_x;
+    Vector4 target;
     s32 slack;
-    f32 force_x;  // expected frame force
+    f32 speed_x;  // the body's velocity along x
+    Vector4 force;  // expected frame force
   };
   const Case cases[] = {
-      {"stretched pulls", 3.0f, 1, 10.0f},  // (3 - 2) x 10
-      {"compressed slack does nothing", 1.0f, 1, 0.0f},
-      {"compressed pushes away", 1.0f, 0, -10.0f},
+      {"stretched pulls", {3.0f, 0.0f, 0.0f, 1.0f}, 1, 0.0f, {10.0f, 0.0f, 0.0f, 1.0f}},
+      {"compressed slack does nothing", {1.0f, 0.0f, 0.0f, 1.0f}, 1, 0.0f, {0.0f, 0.0f, 0.0f, 1}},
+      {"compressed pushes away", {1.0f, 0.0f, 0.0f, 1.0f}, 0, 0.0f, {-10.0f, 0.0f, 0.0f, 1.0f}},
+      {"moving away is damped", {3.0f, 0.0f, 0.0f, 1.0f}, 0, 2.0f, {9.0f, 0.0f, 0.0f, 1.0f}},
+      {"slack at its rest length damps", {2.0f, 0.0f, 0.0f, 1.0f}, 1, 2.0f, {-1.0f, 0.0f, 0.0f, 1}},
+      {"slack stretched by a half", {2.5f, 0.0f, 0.0f, 1.0f}, 1, 0.0f, {5.0f, 0.0f, 0.0f, 1.0f}},
+      {"stretched along y", {0.0f, 3.0f, 0.0f, 1.0f}, 0, 0.0f, {0.0f, 10.0f, 0.0f, 1.0f}},
+      {"stretched along -z", {0.0f, 0.0f, -3.0f, 1.0f}, 0, 0.0f, {0.0f, 0.0f, -10.0f, 1.0f}},
   };
   for (const Case& c : cases) {
     RigidBody* body = NewBody();
-    const Vector4 target{c.target_x, 0.0f, 0.0f, 1.0f};
-    FUN_0028a9f0_n32(body, &target, &kOrigin, c.slack, 2.0f, 10.0f, 0.5f);
-    QT_EXPECT_NEAR(body->frame_force.x, c.force_x, 1e-5f);
+    const Vector4 v{c.speed_x, 0.0f, 0.0f, 1.0f};
+    FUN_00291e28(body, &v);
+    FUN_0028a9f0_n32(body, &c.target, &kOrigin, c.slack, 2.0f, 10.0f, 0.5f);
+    const Vector4& f = body->frame_force;
+    if (gm::Abs(f.x - c.force.x) > 1e-5f || gm::Abs(f.y - c.force.y) > 1e-5f ||
+        gm::Abs(f.z - c.force.z) > 1e-5f)
+      QT_FAIL(c.label);
   }
-  // Damping takes off the anchor's velocity along the spring.
-  RigidBody* moving = NewBody();
-  const Vector4 v{2.0f, 0.0f, 0.0f, 1.0f};
-  FUN_00291e28(moving, &v);
   const Vector4 target{3.0f, 0.0f, 0.0f, 1.0f};
-  FUN_0028a9f0_n32(moving, &target, &kOrigin, 0, 2.0f, 10.0f, 0.5f);
-  QT_EXPECT_NEAR(moving->frame_force.x, 9.0f, 1e-5f);
   // The split spring straight below its target pulls up only.
   RigidBody* split = NewBody();
   const Vector4 above{0.0f, 2.0f, 0.0f, 1.0f};
@@ -216,6 +552,41 @@ QT_TEST(RigidBody, SpringsPullAndSlackSpringsDoNotPush) {
   QT_EXPECT_EQ(split->frame_force.x, 0.0f);
   QT_EXPECT_EQ(split->frame_force.z, 0.0f);
   QT_EXPECT_EQ(split->frame_force.y, 10.0f);
+  // Off to the side, stiffness 5 and gain 2: the horizontal part pulls toward the target's vertical
+  // line by g k D, less g c times the anchor's speed along that line; the vertical part is not
+  // scaled by g. (3, y, 4) is D = 5 along (0.6, 0, 0.8).
+  struct Side {
+    const char* label;
+    Vector4 target;
+    f32 speed_x, damping;
+    Vector4 force;
+  };
+  const Side sides[] = {
+      {"to the side and above", {3.0f, 2.0f, 4.0f, 1.0f}, 0.0f, 0.0f, {30.0f, 10.0f, 40.0f, 1}},
+      {"behind", {-3.0f, 0.0f, -4.0f, 1.0f}, 0.0f, 0.0f, {-30.0f, 0.0f, -40.0f, 1}},
+      {"moving along x", {3.0f, 0.0f, 4.0f, 1.0f}, 1.0f, 2.0f, {28.56f, 0.0f, 38.08f, 1}},
+  };
+  for (const Side& c : sides) {
+    RigidBody* body = NewBody();
+    const Vector4 v{c.speed_x, 0.0f, 0.0f, 1.0f};
+    FUN_00291e28(body, &v);
+    FUN_0028ad48_n32(body, &c.target, &kOrigin, 5.0f, c.damping, 2.0f);
+    const Vector4& f = body->frame_force;
+    if (gm::Abs(f.x - c.force.x) > 1e-4f || gm::Abs(f.y - c.force.y) > 1e-4f ||
+        gm::Abs(f.z - c.force.z) > 1e-4f)
+      QT_FAIL(c.label);
+  }
+  // Both springs read the anchor's velocity after the refresh: momenta newer than the velocity.
+  RigidBody* rising = NewBody();
+  rising->momentum = Vector4{2.0f, 1.0f, 0.0f, 1.0f};
+  rising->flags |= kBodyMomentaNewer;
+  FUN_0028ad48_n32(rising, &above, &kOrigin, 5.0f, 1.0f, 3.0f);
+  QT_EXPECT_EQ(rising->frame_force.y, 9.0f);  // 5 x 2 - 1 x 1
+  RigidBody* pulled = NewBody();
+  pulled->momentum = Vector4{2.0f, 0.0f, 0.0f, 1.0f};
+  pulled->flags |= kBodyMomentaNewer;
+  FUN_0028a9f0_n32(pulled, &target, &kOrigin, 0, 2.0f, 10.0f, 0.5f);
+  QT_EXPECT_NEAR(pulled->frame_force.x, 9.0f, 1e-5f);
 }
 
 QT_TEST(RigidBody, DampingAndDragNeverReverseMomenta) {
@@ -248,4 +619,29 @@ QT_TEST(RigidBody, DampingAndDragNeverReverseMomenta) {
   FUN_00289fc0_n32(body, 9.0f, 1.0f);
   QT_EXPECT_EQ(body->momentum.x, 0.0f);
   QT_EXPECT_EQ(body->momentum.y, 0.0f);
+  // Lengths of exactly 5e-5 are still too short; a drag below zero never lengthens a momentum
+  // (the angular one, long enough, still marks the momenta newer).
+  struct Drag {
+    const char* label;
+    Vector4 momentum, angular;
+    f32 drag;
+    u32 flags;
+  };
+  // One unit in the last place above 5e-5: squared and rooted toward zero, its length is 5e-5.
+  const f32 still = __builtin_bit_cast(f32, 0x3851B718u);
+  const Drag drags[] = {
+      {"5e-5 each", {still, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, still, 1.0f}, 1e-5f, 0},
+      {"below zero", {3.0f, 4.0f, 0.0f, 1.0f}, {0.0f, 2.0f, 0.0f, 1.0f}, -1.0f, kBodyMomentaNewer},
+  };
+  for (const Drag& d : drags) {
+    RigidBody* b = NewBody();
+    b->momentum = d.momentum;
+    b->angular_momentum = d.angular;
+    b->flags = 0;
+    FUN_00289fc0_n32(b, d.drag, 1.0f);
+    if (b->momentum.x != d.momentum.x || b->momentum.y != d.momentum.y ||
+        b->angular_momentum.y != d.angular.y || b->angular_momentum.z != d.angular.z ||
+        b->flags != d.flags)
+      QT_FAIL(d.label);
+  }
 }
