@@ -21,6 +21,11 @@ class MainMemory {
   // 2 GiB so that it folds into an instruction's displacement, and above the low addresses that
   // non-PIE programs and benchmark images use. Later memories go anywhere.
   static constexpr uint64_t kModuleBase = 0x60000000;
+  // With guard pages, the memory at kModuleBase is mapped a second time this far above its base
+  // (the rest of the reservation stays inaccessible): module code may add a 32-bit constant to a
+  // 32-bit value in 64 bits, and a sum past 2^32 then reads the bytes of the wrapped sum, or faults
+  // where the wrapped sum lies beyond the memory.
+  static constexpr uint64_t kMirror = uint64_t(1) << 32;
 
   MainMemory();
   ~MainMemory();
@@ -41,9 +46,12 @@ class MainMemory {
   bool guarded() const { return alloc_end_ > end_; }
   // True when the memory begins at kModuleBase.
   bool at_module_base() const { return reinterpret_cast<uintptr_t>(begin_) == kModuleBase; }
+  // True when the bytes are mapped again at begin() + kMirror.
+  bool mirrored() const { return mirrored_; }
 
  private:
   uint8_t* begin_ = nullptr;
   uint8_t* end_ = nullptr;        // one past the last byte in use
   uint8_t* alloc_end_ = nullptr;  // one past the end of the allocation
+  bool mirrored_ = false;
 };

@@ -74,9 +74,12 @@ static_assert(MainMemory::kModuleBase == QR_GUEST_BASE, "the module's memory bas
 
 void InstantiateModule(const QrModuleDesc& desc, GameModuleEnv& env, GameModule& module) {
   // Unchecked module accesses are safe only over a memory followed by its guard pages.
+  // Its address sums past 2^32 read the memory's mirror (MainMemory::kMirror).
   if (guard::kEnabled && (env.main == nullptr || !env.main->guarded() ||
-                          env.memory.data != env.main->begin())) {
-    std::fputs("[quillrun] fatal: the game module needs a bound guest memory with guard pages\n",
+                          env.memory.data != env.main->begin() ||
+                          (env.main->at_module_base() && !env.main->mirrored()))) {
+    std::fputs("[quillrun] fatal: the game module needs a bound guest memory with guard pages "
+               "and its mirror\n",
                stderr);
     std::abort();
   }

@@ -11,9 +11,9 @@
 // run as the game module and as the same sources built natively for this machine at the same
 // optimisation level (qr_native_game_code), on a guest image at the same guest addresses.
 // The compilers: both sides' C++ is compiled by clang at -O3 (the module's to wasm32, the native
-// side's to x32); the module's translated C then by the product's C compiler at its release level
-// (gcc -O2 here), as the product builds it: -O3 or clang for that C measured no faster and costs
-// the product's build time (docs/module.md). The run's header says which (module_c, native).
+// side's to x32); the module's translated C then by the product's C compiler at the same level
+// (gcc -O3 here, QR_MODULE_C_LEVEL), as the product builds it (docs/module.md). The run's header
+// says which (module_c, native).
 // The module reaches the host functions through its import entries; the native code calls the
 // same host functions directly (native_game.cpp), and its class tables are filled by the module's
 // own installer built natively. Each benchmark times both sides call by call in thread CPU time

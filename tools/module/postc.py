@@ -442,14 +442,21 @@ FIXED_MEMORY = r"""
  * With QR_MODULE_GUARD_PAGES the memory is followed by inaccessible guard pages covering every
  * address an access can form (a u32 value plus a u32 offset, plus 8 bytes): there is no explicit
  * check, and a fault there in module code (section qr_module_code) is trap OOB, raised by the
- * runtime's fault handler. Otherwise each address is checked against the constant size: the same
- * trap and code as wasm2c's check, without reloading the memory record after every store. */
+ * runtime's fault handler. The memory's bytes are mapped again 4 GiB above the base
+ * (MainMemory::kMirror), so an address sum of a value and a constant (QR_SUM) is formed in 64 bits
+ * and folds into the instruction: past 2^32 it reads the bytes the wrapped 32-bit sum names, as the
+ * console's and native 32-bit code's addresses wrap, and faults where that lies past the memory. An
+ * access whose value plus its own offset passes 2^32 reads the mirror too (wasm2c's check traps).
+ * Otherwise each address is checked against the constant size: the same trap and code as wasm2c's
+ * check, without reloading the memory record after every store; QR_SUM wraps in 32 bits. */
 #define QR_GUEST_BYTES 0x2000000ull
 #define qr_mem ((u8*)QR_GUEST_BASE)
 #define QR_MODULE_CODE __attribute__((section("qr_module_code")))
 #if QR_MODULE_GUARD_PAGES
 #define QR_GUEST_CHECK(addr, bytes)
+#define QR_SUM(value, constant) ((u64)(value) + (constant))
 #else
+#define QR_SUM(value, constant) ((u64)(u32)((value) + (constant)))
 #define QR_GUEST_CHECK(addr, bytes) \
   if (UNLIKELY((addr) + (bytes) > QR_GUEST_BYTES)) TRAP(OOB);
 #endif
@@ -485,6 +492,53 @@ FIXED_MEMORY = r"""
 
 LOAD_LINE = re.compile(r"^\s*(w2c_[ijfd]\d+) = qr_(\w*load\w*)\(qr_mem, ")
 CONTROL_LINE = re.compile(r"\bgoto\b|\breturn\b|\bswitch\b|\bcase\b|\bdefault:|^\s*w2c_\w+:|[{}]")
+
+
+# wasm2c's form of an i32.add of a constant: the constant into a stack slot, then the add, which
+# pops it (nothing reads the slot after). The access of the sum's address follows: a load at once,
+# a store after its value's lines, which work on the slots above and leave the sum alone.
+ADD_CONSTANT = re.compile(r"^\s+(w2c_i\d+) = (\d+)u;$")
+ACCESS_OF = r"(qr_\w*(?:load|store)\w*)\(qr_mem, \(u64\)\({}\)([,)])"
+STRAIGHT_LINE = re.compile(r"^\s*w2c_\w+ = [^;{}]*;$")
+
+
+def fold_address_sums(body):
+    """An access whose address is a value plus a constant, summed as an i32 that may wrap, addresses
+    QR_SUM(value, constant) in place of the sum: with the guard pages the plain sum in 64 bits, which
+    folds into the instruction's displacement as native code's does; without them the wrapped i32,
+    as before. A 64-bit sum lies below 2^33, inside the guard pages, and one past 2^32 reads the
+    memory's mirror 4 GiB above its base (MainMemory::kMirror): the bytes of the wrapped sum, or a
+    fault where the wrapped sum lies past the memory (a subtraction, a negative index)."""
+    lines = body.split("\n")
+    out = []
+    n = 0
+    while n < len(lines):
+        c = ADD_CONSTANT.match(lines[n])
+        add = re.match(r"^\s+(w2c_i\d+) \+= (w2c_i\d+);$", lines[n + 1]) if c and n + 1 < len(lines) else None
+        if not add or add.group(2) != c.group(1) or add.group(1) == c.group(1):
+            out.append(lines[n])
+            n += 1
+            continue
+        x = add.group(1)
+        name = re.compile(r"\b" + x + r"\b")
+        access = re.compile(ACCESS_OF.format(x))
+        # The first line after the add that names the sum is its use; only straight-line value
+        # lines (no label, branch or block) may come between.
+        k = n + 2
+        while k < len(lines) and not name.search(lines[k]) and STRAIGHT_LINE.match(lines[k]):
+            k += 1
+        use = lines[k] if k < len(lines) else ""
+        m = access.search(use)
+        is_load = m is not None and "load" in m.group(1) and k == n + 2
+        is_store = m is not None and "store" in m.group(1) and use.lstrip().startswith("qr_")
+        if not (is_load or is_store) or len(name.findall(use)) != (2 if is_load and use.lstrip().startswith(x + " ") else 1):
+            out.append(lines[n])
+            n += 1
+            continue
+        out += lines[n + 2:k]
+        out.append(access.sub(lambda a: f"{a.group(1)}(qr_mem, QR_SUM({x}, {c.group(2)}u){a.group(2)}", use, count=1))
+        n = k + 1
+    return "\n".join(out)
 
 
 def keep_dropped_loads(body):
@@ -602,6 +656,7 @@ def fixed_memory(c):
                 end += 1
             body = "\n".join(lines[head_end + 1:end])
             body, n = GUEST_ACCESS_CALL.subn(lambda m: f"qr_{m.group(1)}(qr_mem, ", body)
+            body = fold_address_sums(body)
             body = keep_dropped_loads(body)
             body = depth_body(body)
             # Module functions live in their own section: the fault handler tells a guest access

@@ -69,6 +69,26 @@ QT_TEST_TRAPS(Bounds, AddressNearFourGigabytesTraps, 1) {
   Load(g_address);
 }
 
+// A value plus a constant, summed as a 32-bit address that wraps past 4 GiB (a subtraction, a
+// negative index), names the bytes of the wrapped sum, for loads and stores alike.
+QT_TEST(Bounds, AnAddressSumThatWrapsNamesTheWrappedBytes) {
+  static u32 cells[2];
+  cells[0] = 0x600DF00Du;
+  const u32 at = GuestAddress(cells);
+  g_address = at + 0xFFFF0000u;  // 64 KiB below the cells, past 4 GiB
+  QT_EXPECT_EQ(Load(g_address + 0x10000u), 0x600DF00Du);
+  Store(g_address + 0x10004u, 7);
+  QT_EXPECT_EQ(cells[1], 7u);
+  g_address = at + 8;
+  QT_EXPECT_EQ(Load(g_address - 8), 0x600DF00Du);
+}
+
+QT_TEST_TRAPS(Bounds, AnAddressSumThatWrapsPastTheEndTraps, 1) {
+  g_address = 0xFFFFF000u;
+  Load(g_address + 0x02001000u);  // wraps to the end of the memory
+  QT_FAIL("the load returned");
+}
+
 QT_TEST_TRAPS(Arithmetic, DivideByZeroTraps, 3) {
   g_dividend = 7;
   g_divisor = 0;

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -108,6 +109,39 @@ TEST_F(BoundMemory, HostFaultsInTheGuardPagesStillEndTheProcess) {
         },
         testing::KilledBySignal(SIGSEGV), said);
   }
+}
+
+// The memory at the module's base is one file mapped twice, the second view 4 GiB up: module code
+// forms an address sum in 64 bits, and one past 2^32 must read and write the wrapped address's
+// bytes (both ends of the memory through either view; a clear empties both), must fault where the
+// wrapped address lies past the memory, and a forked child's writes must stay its own.
+TEST_F(BoundMemory, TheMemoryAtTheModuleBaseIsMirroredFourGigabytesUp) {
+  if (!qr::guard::kEnabled) GTEST_SKIP() << "built with explicit checks";
+  if (!mem_->at_module_base()) GTEST_SKIP() << "another memory holds the module's base";
+  ASSERT_TRUE(mem_->mirrored());
+  uint8_t* const mirror = mem_->begin() + MainMemory::kMirror;
+  mem_->begin()[0] = 0x11;
+  mirror[MainMemory::kSize - 1] = 0x22;
+  EXPECT_EQ(mirror[0], 0x11);
+  EXPECT_EQ(mem_->end()[-1], 0x22);
+  mem_->Clear();
+  EXPECT_EQ(mirror[0], 0);
+  EXPECT_EQ(mem_->end()[-1], 0);
+  mem_->begin()[0x200] = 5;
+  EXPECT_EXIT(
+      {
+        mem_->begin()[0x200] = 9;
+        std::exit(mirror[0x200] == 9 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EQ(mem_->begin()[0x200], 5);
+  EXPECT_EQ(mirror[0x200], 5);
+  EXPECT_EXIT(
+      {
+        volatile uint8_t* p = mirror + MainMemory::kSize;
+        *p = 1;
+      },
+      testing::KilledBySignal(SIGSEGV), "");
 }
 
 TEST(Rd32, ReadsLittleEndian) {

@@ -73,6 +73,7 @@
 #include "game/script/script_factories.h"
 #include "game/script/script_records.h"
 #include "game/world/chunk_list.h"
+#include "game/world/chunk_scenery.h"
 #include "game/world/chunk_sm2.h"
 #include "game/world/collision_data.h"
 #include "tools/bench/module/playing_frame_workload.h"
@@ -361,6 +362,12 @@ void SetUpTitleChunk() {
   if (chunk == nullptr) __builtin_trap();
   ChunkList* list = GetChunkListData_();
   g_level->frame.chunk = CreateChunkData(chunk, list, "title");
+  static u8 scenery[256];
+  const u32 scenery_size = title_level::WriteTitleScenery(scenery, sizeof scenery);
+  if (scenery_size == 0) __builtin_trap();
+  static BinaryReader reader;
+  ReadScenery(g_level->frame.chunk, CreateBinReader(&reader, scenery, scenery_size, 0, 1));
+  if (g_level->frame.chunk->scenery == 0) __builtin_trap();
   g_level->frame.chunk->flags =
       (g_level->frame.chunk->flags & ~kChunkStateMask) | (kChunkShown << kChunkStateShift);
   ChunkListAdd(list, g_level->frame.chunk);
@@ -418,6 +425,15 @@ bool WalkersWalk(Level* level) {
 }
 
 // The hero is the chunk's one character (node class 12) and stands where it was placed.
+// The bits of the hero's place's coordinate `axis`; 0 without the one hero.
+u32 HeroPlace(u32 axis) {
+  const ChunkNodeLists* lists = g_level->frame.chunk->node_lists;
+  const GameNode* character = lists != nullptr ? lists->classes[kCharacterNodeClass] : nullptr;
+  if (character == nullptr || character->owner == nullptr) return 0;
+  const Vector4& at = character->owner->place->position;
+  return __builtin_bit_cast(u32, axis == 1 ? at.y : at.z);
+}
+
 bool HeroStands() {
   const ChunkNodeLists* lists = g_level->frame.chunk->node_lists;
   const GameNode* character = lists != nullptr ? lists->classes[kCharacterNodeClass] : nullptr;
@@ -489,6 +505,11 @@ void SetUp(Level* level, const title_level::Population& population) {
         .Decimal(level->walker_count)
         .Text(" walkers with a route, the hero ")
         .Text(stands ? "standing" : "not standing")
+        .Text(" (bits of its place's y and z: ")
+        .Hex(HeroPlace(1))
+        .Text(", ")
+        .Hex(HeroPlace(2))
+        .Text(")")
         .Say();
     __builtin_trap();
   }

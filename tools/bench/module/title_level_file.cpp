@@ -4,6 +4,8 @@
 #include "tests/fixtures/chunk_file_writer.h"
 #include "tests/fixtures/code_section_writer.h"
 #include "tests/fixtures/instance_section_writer.h"
+#include "tests/fixtures/ogi_writer.h"
+#include "tests/fixtures/scenery_writer.h"
 
 namespace title_level {
 namespace {
@@ -23,7 +25,7 @@ CodeItemWriter g_item;
 InstanceRecordWriter g_record;
 
 // Sub-section types of a code section, state and body words of a script.
-constexpr u32 kObjects = 0, kScripts = 1;
+constexpr u32 kObjects = 0, kScripts = 1, kOgis = 3;
 constexpr u32 kInstanceTypeShift = 20;
 constexpr u32 kDefaultBehaviour = 1u << 8;  // header word 2, byte 13: script slot 0 starts
 constexpr u32 kNoChild = 0xFFFF0000u, kOwnBody = 1u << 10, kInterrupting = 1u << 11;
@@ -267,18 +269,31 @@ u32 CameraInstances(u8* out) {
 }
 
 // The hero: game object 8, a playable character (instance type 0) without model, animations,
-// scripts or sounds, placed at (0, 0, 16) on the floor, unturned. Its property list: instance
+// scripts or sounds, placed at (0, 0, 16) on the floor, unturned. Its look is a bounds-only shape
+// (OGI kHeroShape: no joints or models, a box 0.8 wide and 1.8 high): a character without one has
+// a point for its collision box, which lies in no cell, and is put back at the origin. Its
+// property list: instance
 // flags 0x6 (bit 1 its full frame, bit 2 shown); the turn limits standing, walking, running and in
 // the air (angles 0, 1, 2 and 6, 16-bit angle units a second); gravity 40 (float 1), walking speed
 // 6 (float 6) and the speed in the air 4 (float 15), no running or sidestep; character type 0 and
 // the throttle 255 (ints 0 and 1).
 u32 HeroCode(u8* out) {
   CodeSectionWriter c(out, kSectionBytes);
-  c.Begin(1);
+  constexpr u16 kHeroShape = 0x34;
+  c.Begin(2);
   c.SubSection(0, kObjects, 1);
   g_item.Clear();
-  g_item.ObjectHeader(0u << kInstanceTypeShift, 0, 0).Name("hero").Receivers(0).NoIds().W(0);
+  g_item.ObjectHeader(0u << kInstanceTypeShift, 0, 0).Name("hero").Receivers(0);
+  g_item.Ids(1, &kHeroShape).Ids(0).Ids(0).Ids(0).Ids(0).W(0);
   c.AddItem(kHeroObject, g_item.data(), g_item.size());
+  c.SubSection(1, kOgis, 1);
+  constexpr f32 kLo[3] = {-0.4f, 0.0f, -0.4f}, kHi[3] = {0.4f, 1.8f, 0.4f};
+  // The loose layout: the level is read before any package is queued. A local static, made by its
+  // first call: the native build of this code runs no static constructors.
+  static qr::fixtures::OgiItemWriter ogi(true);
+  ogi.Clear();
+  ogi.Counts({}).Bounds(kLo, kHi).SkinIds(0, 0);
+  c.AddItem(kHeroShape, ogi.data(), ogi.size());
   return c.overflowed() ? 0 : c.size();
 }
 
@@ -500,6 +515,21 @@ struct Part {
 };
 
 }  // namespace
+
+u32 WriteTitleScenery(u8* out, u32 capacity) {
+  static qr::fixtures::SceneryWriter s;  // 8 KiB inline: kept off the module stack
+  static bool written = false;
+  if (!written) {
+    constexpr f32 kLo[3] = {-64.0f, -64.0f, -64.0f}, kHi[3] = {64.0f, 64.0f, 64.0f};
+    constexpr u32 kDepthLimit = 4;
+    s.Header(0, "", 1).Root(kDepthLimit);
+    s.NoMeshes().Box(kLo, kHi).LightMask().NoChildren();
+    written = true;
+  }
+  if (s.size() > capacity) return 0;
+  memcpy(out, s.data(), s.size());
+  return s.size();
+}
 
 u32 WriteTitleResources(u8* buffer, u32 capacity, u8* scratch, const Population& population) {
   using namespace qr::fixtures;

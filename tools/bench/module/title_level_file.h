@@ -60,6 +60,11 @@ inline constexpr u32 kRouteGoals[2] = {0, 4};
 inline constexpr f32 kRoutePointRadius = 1.0f;
 inline constexpr f32 kWalkerSpeed = 4.0f;  // units a second
 
+// The title chunk's scenery sub-section: one root cell from -64 to 64 without meshes, the cell
+// the level's instances are placed in (a character whose chunk may change is put back where it
+// was when no cell holds it). Its size, or 0 when `capacity` is too small.
+u32 WriteTitleScenery(u8* out, u32 capacity);
+
 // Writes the file into `buffer` (room for kMostFileBytes) with `scratch` (room for
 // kMostSectionBytes) for its sections; answers its size, 0 when it did not fit.
 inline constexpr u32 kMostSectionBytes = 24576;
