@@ -272,6 +272,7 @@ QT_TEST(Turning, TowardAPointByRates) {
   const f32 h = kHalf;
   const Case cases[] = {
       {"rates above 1 snap onto the target", Start::kUnturned, {11, 2, 3, 1}, 2.0f, 3.0f, 1.0f, {1, 0, 0, 0}, true},
+      {"a of 1.5 acts as 1", Start::kUnturned, {11, 2, 3, 1}, 1.5f, 0.0f, 1.0f, {1, 0, 0, 0}, true},
       {"half the way across", Start::kUnturned, {11, 2, 3, 1}, 0.5f, 0.0f, 1.0f - h, {h, 0, h, 0}, true},
       {"the vertical by b alone", Start::kUnturned, {1, 12, 13, 1}, 0.0f, 1.0f, 1.0f - 0.81649655f,
        {0, 0.57735026f, 0.81649655f, 0}, true},
