@@ -12,11 +12,38 @@
 namespace {
 
 // A context standing at (1, 2, 3), unturned (forward +z, up +y), off the moved list.
-InstanceContext* Standing() {
-  Agent* agent = qt::NewTestAgent();
+InstanceContext* Standing(Agent* agent = qt::NewTestAgent()) {
   InstanceContext* c = qt::NewAgentContext(nullptr, agent);
   qt::SetPlacePosition(c, 1.0f, 2.0f, 3.0f);
   c->flags &= ~kContextOnMovedList;
+  return c;
+}
+
+// How a case's instance stands before the call, always at (1, 2, 3) facing `forward` with `up`.
+enum class Start {
+  kUnturned,  // forward +z, up +y
+  kYawed,     // a quarter turn about Y given to the quaternion: forward +x, the matrix stale
+  kSet,       // the matrix set whole (its rotation and translation newer than the quaternion and
+              // the position, which stay unturned at the origin)
+};
+
+// The context of `agent` standing as `start` says; for kSet, its matrix rows are `x`, `y`, `z`.
+InstanceContext* Placed(Start start, const Vector4& x = {}, const Vector4& y = {}, const Vector4& z = {},
+                        Agent* agent = qt::NewTestAgent()) {
+  if (start != Start::kSet) {
+    InstanceContext* c = Standing(agent);
+    if (start == Start::kYawed) {
+      const s32 quarter = 16384;
+      Vector4 q;
+      FUN_0018ddb0(&q, &quarter);
+      c->place->TurnTo(&q);
+    }
+    return c;
+  }
+  InstanceContext* c = qt::NewAgentContext(nullptr, agent);
+  c->flags &= ~kContextOnMovedList;
+  const Matrix4x4 m{{x.x, x.y, x.z, 0, y.x, y.y, y.z, 0, z.x, z.y, z.z, 0, 1, 2, 3, 1}};
+  FUN_0018b6d0(c->place, &m);
   return c;
 }
 
@@ -28,83 +55,180 @@ Vector4 Row(InstanceContext* c, u32 row) {
 
 bool Moved(const InstanceContext* c) { return (c->flags & kContextOnMovedList) != 0; }
 bool Near(f32 a, f32 b) { return a - b < 1e-4f && b - a < 1e-4f; }
+bool Near(const Vector4& a, const Vector4& b) { return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z); }
+
+f32 FromBits(u32 bits) {
+  f32 f;
+  __builtin_memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// A frame pitched so that forward is (0, fy, fz), rolled a quarter turn so that up is +x.
+struct Frame {
+  Vector4 x, y, z;
+};
+Frame RolledPitch(f32 fy, f32 fz) { return Frame{{0, -fz, fy, 0}, {1, 0, 0, 0}, {0, fy, fz, 0}}; }
+
+// 1 and 20 degrees, and -8.7867966 (the bank of a part turn), in whole 16-bit units (182, 3640,
+// -1599); one radian in units (10430).
+constexpr f32 kSin1Deg = 0.0174481f, kCos1Deg = 0.9998478f, kSin20 = 0.3419401f, kCos20 = 0.9397218f;
+constexpr f32 kSinPart = -0.1527024f, kCosPart = 0.9882722f;
+constexpr f32 kSin1 = 0.8414514f, kCos1 = 0.5403328f;
+constexpr f32 kHalf = 0.70710677f;
 
 }  // namespace
 
 QT_TEST(Turning, AboutTheVertical) {
+  // Pitched so that forward's z is 0.99999 (0x3F7FFF58) to the bit, then one bit more: the dot with
+  // a direction of (0, 0, 1) is that z itself, and only a dot above 0.99999 counts as facing.
+  const f32 at = FromBits(0x3F7FFF58u), past = FromBits(0x3F7FFF59u);
+  const f32 at_s = __builtin_sqrtf(1.0f - at * at), past_s = __builtin_sqrtf(1.0f - past * past);
+  const Frame at_threshold{{1, 0, 0, 0}, {0, at, -at_s, 0}, {0, at_s, at, 0}};
+  const Frame past_threshold{{1, 0, 0, 0}, {0, past, -past_s, 0}, {0, past_s, past, 0}};
+  const Frame pitched{{1, 0, 0, 0}, {0, 0.8f, 0.6f, 0}, {0, -0.6f, 0.8f, 0}};
   struct Case {
     const char* label;
+    Start start;
+    Frame frame;
     Vector4 point;
     f32 fraction, bank_rate, bank_limit;
-    f32 turn;          // the answer
+    f32 turn;  // the answer
     bool moved;
-    Vector4 forward;   // afterwards
-    f32 up_y;
-  } cases[] = {
-      {"straight above: no direction", {1.0f, 9.0f, 3.0f, 1.0f}, 1.0f, 0.0f, 90.0f, 0.0f, false, {0, 0, 1, 0}, 1.0f},
-      {"already facing it", {1.0f, 2.0f, 9.0f, 1.0f}, 1.0f, 5.0f, 90.0f, 0.0f, false, {0, 0, 1, 0}, 1.0f},
-      {"a quarter turn in one call", {9.0f, 2.0f, 3.0f, 1.0f}, 1.0f, 0.0f, 90.0f, 1.0f, true, {1, 0, 0, 0}, 1.0f},
-      {"a fraction above 1 acts as 1", {9.0f, 7.0f, 3.0f, 1.0f}, 3.0f, 0.0f, 90.0f, 1.0f, true, {1, 0, 0, 0}, 1.0f},
-      // Banked by the turn measure times the rate, within the limit: 20 degrees.
-      {"banking within the limit", {9.0f, 2.0f, 3.0f, 1.0f}, 1.0f, 30.0f, 20.0f, 1.0f, true, {1, 0, 0, 0}, 0.9396926f},
+    Vector4 forward, up;  // afterwards
+  };
+  const Case cases[] = {
+      {"straight above: no direction", Start::kUnturned, {}, {1, 9, 3, 1}, 1, 0, 90, 0, false, {0, 0, 1, 0}, {0, 1, 0, 0}},
+      {"already facing it", Start::kUnturned, {}, {1, 2, 9, 1}, 1, 5, 90, 0, false, {0, 0, 1, 0}, {0, 1, 0, 0}},
+      {"a quarter turn in one call", Start::kUnturned, {}, {9, 2, 3, 1}, 1, 0, 90, 1, true, {1, 0, 0, 0}, {0, 1, 0, 0}},
+      {"a fraction above 1 acts as 1", Start::kUnturned, {}, {9, 7, 3, 1}, 3, 0, 90, 1, true, {1, 0, 0, 0}, {0, 1, 0, 0}},
+      {"1.5 acts as 1", Start::kUnturned, {}, {9, 2, 3, 1}, 1.5f, 0, 90, 1, true, {1, 0, 0, 0}, {0, 1, 0, 0}},
+      // The direction interpolation by 0.5 between +z and +x.
+      {"half way round", Start::kUnturned, {}, {9, 2, 3, 1}, 0.5f, 0, 90, 1 - kHalf, true, {kHalf, 0, kHalf, 0}, {0, 1, 0, 0}},
+      // Banked about the new forward (+x) by the turn measure times the rate, within the limit.
+      {"banking held at the limit", Start::kUnturned, {}, {9, 2, 3, 1}, 1, 30, 20, 1, true, {1, 0, 0, 0}, {0, kCos20, kSin20, 0}},
+      {"banking by the rate, 1 degree", Start::kUnturned, {}, {9, 2, 3, 1}, 1, 1, 90, 1, true, {1, 0, 0, 0}, {0, kCos1Deg, kSin1Deg, 0}},
+      // Half way the new forward still lies to the right of the direction: the bank's sign is -1,
+      // 30 x (1 - cos 45) degrees the other way.
+      {"part way: the bank leans the other way", Start::kUnturned, {}, {9, 2, 3, 1}, 0.5f, 30, 90, 1 - kHalf, true, {kHalf, 0, kHalf, 0}, {-kHalf * kSinPart, kCosPart, kHalf * kSinPart, 0}},
+      {"a dot of 0.99999 still turns", Start::kSet, at_threshold, {1, 2, 7, 1}, 1, 0, 90, 1 - at, true, {0, 0, 1, 0}, {0, 1, 0, 0}},
+      {"a dot one bit above: nothing", Start::kSet, past_threshold, {1, 2, 7, 1}, 1, 0, 90, 0, false, {0, past_s, past, 0}, {0, past, -past_s, 0}},
+      // Forward's y dropped, not renormalised: (0, 0, 0.8) half way to +x, then normalised.
+      {"a pitched start turns from its level forward", Start::kSet, pitched, {9, 2, 3, 1}, 0.5f, 0, 90, 0.5002440f, true, {0.7808688f, 0, 0.6246950f, 0}, {0, 1, 0, 0}},
+      {"a turned quaternion, its matrix stale", Start::kYawed, {}, {1, 2, 9, 1}, 1, 0, 90, 1, true, {0, 0, 1, 0}, {0, 1, 0, 0}},
   };
   for (const Case& k : cases) {
-    InstanceContext* c = Standing();
+    InstanceContext* c = Placed(k.start, k.frame.x, k.frame.y, k.frame.z);
     const f32 h = FUN_0022d4f8_n32(c, &k.point, k.fraction, k.bank_rate, k.bank_limit);
     if (!Near(h, k.turn)) QT_FAIL(k.label);
     if (Moved(c) != k.moved) QT_FAIL(k.label);
-    const Vector4 f = Row(c, 2);
-    if (!Near(f.x, k.forward.x) || !Near(f.y, k.forward.y) || !Near(f.z, k.forward.z)) QT_FAIL(k.label);
-    if (!Near(Row(c, 1).y, k.up_y)) QT_FAIL(k.label);
+    if (!Near(Row(c, 2), k.forward) || !Near(Row(c, 1), k.up)) QT_FAIL(k.label);
   }
-  // Half way round: the direction interpolation by 0.5 between +z and +x.
-  InstanceContext* c = Standing();
-  const Vector4 side{9.0f, 2.0f, 3.0f, 1.0f};
-  FUN_0022d4f8_n32(c, &side, 0.5f, 0.0f, 90.0f);
-  QT_EXPECT_NEAR(Row(c, 2).x, 0.70710677f, 1e-4f);
-  QT_EXPECT_NEAR(Row(c, 2).z, 0.70710677f, 1e-4f);
 }
 
 QT_TEST(Turning, TowardAPointWithPitch) {
+  const Frame rolled = RolledPitch(-0.6f, 0.8f), rolled_level = RolledPitch(0.0f, 1.0f);
   struct Case {
     const char* label;
+    Start start;
+    Frame frame;
+    Vector4 point;
     u32 world_up;
     f32 fraction, lean;
-    Vector4 forward;
-  } cases[] = {
-      {"fraction 1 with world up", 1, 1.0f, 0.0f, {0.0f, 0.6f, 0.8f, 0.0f}},
-      {"above 1 acts as 1", 1, 4.0f, 0.0f, {0.0f, 0.6f, 0.8f, 0.0f}},
+    f32 turn;             // the answer, 1 - cos of the turn
+    Vector4 forward, up;  // afterwards
+  };
+  const Case cases[] = {
+      {"fraction 1 with world up", Start::kUnturned, {}, {1, 5, 7, 1}, 1, 1, 0, 0.2f, {0, 0.6f, 0.8f, 0}, {0, 0.8f, -0.6f, 0}},
+      {"above 1 acts as 1", Start::kUnturned, {}, {1, 5, 7, 1}, 1, 4, 0, 0.2f, {0, 0.6f, 0.8f, 0}, {0, 0.8f, -0.6f, 0}},
+      {"1.5 acts as 1", Start::kUnturned, {}, {1, 5, 7, 1}, 1, 1.5f, 0, 0.2f, {0, 0.6f, 0.8f, 0}, {0, 0.8f, -0.6f, 0}},
+      // Half the angle whose cosine is 0.8.
+      {"half way", Start::kUnturned, {}, {1, 5, 7, 1}, 1, 0.5f, 0, 0.0513167f, {0, 0.3162278f, 0.9486833f, 0}, {0, 0.9486833f, -0.3162278f, 0}},
+      {"a point to the side", Start::kUnturned, {}, {4, 2, 7, 1}, 1, 1, 0, 0.2f, {0.6f, 0, 0.8f, 0}, {0, 1, 0, 0}},
+      // From forward (0, -0.6, 0.8) with up +x: the flag clear keeps that up, set takes world up.
+      {"its own up kept", Start::kSet, rolled, {1, 5, 7, 1}, 0, 1, 0, 0.72f, {0, 0.6f, 0.8f, 0}, {1, 0, 0, 0}},
+      {"world up from a rolled start", Start::kSet, rolled, {1, 5, 7, 1}, 1, 1, 0, 0.72f, {0, 0.6f, 0.8f, 0}, {0, 0.8f, -0.6f, 0}},
+      // Up leans to the normalised 0.9 x forward + 1.25 x (1, 0, 0) + (0, 1.5, 0), which is
+      // perpendicular to forward here; the flag is not read.
+      {"leaning toward the target", Start::kSet, rolled, {1, -1, 7, 1}, 1, 1, 0.9f, 0, {0, -0.6f, 0.8f, 0}, {0.7213873f, 0.5540255f, 0.4155191f, 0}},
+      {"a turned quaternion, its matrix stale", Start::kYawed, {}, {1, 5, 7, 1}, 1, 1, 0, 1, {0, 0.6f, 0.8f, 0}, {0, 0.8f, -0.6f, 0}},
+      // The matrix is rolled about forward; the quaternion, stale, is already the wanted one.
+      {"the quaternion taken from a newer matrix first", Start::kSet, rolled_level, {1, 2, 7, 1}, 1, 1, 0, 0, {0, 0, 1, 0}, {0, 1, 0, 0}},
   };
   for (const Case& k : cases) {
-    InstanceContext* c = Standing();
-    const Vector4 point{1.0f, 5.0f, 7.0f, 1.0f};  // (0, 3, 4) away
-    const f32 h = FUN_0022cac0_n32(c, &point, k.world_up, k.fraction, k.lean);
-    if (!Near(h, 0.2f)) QT_FAIL(k.label);  // 1 - cos of the turn
-    const Vector4 f = Row(c, 2);
-    if (!Near(f.x, k.forward.x) || !Near(f.y, k.forward.y) || !Near(f.z, k.forward.z)) QT_FAIL(k.label);
+    InstanceContext* c = Placed(k.start, k.frame.x, k.frame.y, k.frame.z);
+    const f32 h = FUN_0022cac0_n32(c, &k.point, k.world_up, k.fraction, k.lean);
+    if (!Near(h, k.turn)) QT_FAIL(k.label);
+    if (!Near(Row(c, 2), k.forward) || !Near(Row(c, 1), k.up)) QT_FAIL(k.label);
+    if (!Moved(c)) QT_FAIL(k.label);
+  }
+}
+
+// The title's homing step: the turn fraction as given, the blend (at most 1) as the lean, world up
+// when the blend is 0. Each start is pitched with up +x so that the leaned up is perpendicular to
+// forward; the point lies along forward.
+QT_TEST(Turning, TheHomingStep) {
+  const Frame steep = RolledPitch(-2.0f / 3.0f, 0.7453560f), shallow = RolledPitch(-1.0f / 3.0f, 0.9428090f);
+  struct Case {
+    const char* label;
+    Frame frame;
+    Vector4 point;
+    f32 blend;
+    Vector4 up;  // afterwards
+  };
+  const Case cases[] = {
+      {"blend 0: world up", RolledPitch(-0.6f, 0.8f), {1, 5, 7, 1}, 0, {0, 0.8f, -0.6f, 0}},
+      {"blend 2 leans as 1", steep, {1, 0, 5.236068f, 1}, 2, {0.7453560f, 0.4969040f, 0.4444444f, 0}},
+      {"blend 1.5 leans as 1", steep, {1, 0, 5.236068f, 1}, 1.5f, {0.7453560f, 0.4969040f, 0.4444444f, 0}},
+      {"blend 0.5", shallow, {1, 1, 5.828427f, 1}, 0.5f, {0.6622662f, 0.7064173f, 0.2497562f, 0}},
+  };
+  for (const Case& k : cases) {
+    InstanceContext* c = Placed(Start::kSet, k.frame.x, k.frame.y, k.frame.z);
+    SteerToward(c, &k.point, 1.0f, k.blend);
+    const Vector4 to{k.point.x - 1, k.point.y - 2, k.point.z - 3, 0};
+    const f32 n = __builtin_sqrtf(to.x * to.x + to.y * to.y + to.z * to.z);
+    if (!Near(Row(c, 2), Vector4{to.x / n, to.y / n, to.z / n, 0}) || !Near(Row(c, 1), k.up)) QT_FAIL(k.label);
     if (!Moved(c)) QT_FAIL(k.label);
   }
 }
 
 QT_TEST(Turning, AlongTheTravel) {
+  // One radian is |travel| 0.5 x radius 2. Mode 1 rolls about forward, negated when the travel lies
+  // to forward's right (+x of an unturned node): by -1, up leans to (sin 1, cos 1, 0). Mode 2 turns
+  // about (t.z, 0, -t.x) of the travel's unit direction.
+  const Frame yaw{{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}};
   struct Case {
     const char* label;
     u32 mode;
+    Start start;
     Vector4 travel;
+    f32 radius;
     bool moved;
-  } cases[] = {
-      {"mode 1: below a unit of angle", 1, {5e-5f, 0.0f, 0.0f, 1.0f}, false},
-      {"mode 1: rolls", 1, {0.01f, 0.0f, 0.0f, 1.0f}, true},
-      {"mode 2: travel of 0.001 is ignored", 2, {0.001f, 0.0f, 0.0f, 1.0f}, false},
-      {"mode 2: turns about the cross axis", 2, {0.002f, 0.0f, 0.0f, 1.0f}, true},
+    Vector4 forward, up;  // afterwards
+  };
+  const Case cases[] = {
+      {"mode 1: below a unit of angle", 1, Start::kUnturned, {5e-5f, 0, 0, 1}, 1, false, {0, 0, 1, 0}, {0, 1, 0, 0}},
+      {"mode 1: rolls", 1, Start::kUnturned, {0.01f, 0, 0, 1}, 1, true, {0, 0, 1, 0}, {0.0099707f, 0.99995f, 0, 0}},
+      {"mode 1: travel to the right rolls by minus the angle", 1, Start::kUnturned, {0.5f, 0, 0, 1}, 2, true, {0, 0, 1, 0}, {kSin1, kCos1, 0, 0}},
+      {"mode 1: travel to the left", 1, Start::kUnturned, {-0.5f, 0, 0, 1}, 2, true, {0, 0, 1, 0}, {-kSin1, kCos1, 0, 0}},
+      {"mode 1: straight ahead counts as the left", 1, Start::kUnturned, {0, 0, 0.5f, 1}, 2, true, {0, 0, 1, 0}, {-kSin1, kCos1, 0, 0}},
+      // Forward +x: the travel (0.8, 0, 0.6) lies to its left, up leans by +1 toward +z.
+      {"mode 1: about a turned forward, its matrix stale", 1, Start::kYawed, {0.4f, 0, 0.3f, 1}, 2, true, {1, 0, 0, 0}, {0, kCos1, kSin1, 0}},
+      {"mode 1: about the forward of a newer matrix", 1, Start::kSet, {0.4f, 0, 0.3f, 1}, 2, true, {1, 0, 0, 0}, {0, kCos1, kSin1, 0}},
+      {"mode 2: travel of 0.001 is ignored", 2, Start::kUnturned, {0.001f, 0, 0, 1}, 1, false, {0, 0, 1, 0}, {0, 1, 0, 0}},
+      // The travel's length (under rounding toward zero) 0x3A83126F, 0.001 to the bit, then 0x3A831270.
+      {"mode 2: a length of 0.001 to the bit is ignored", 2, Start::kUnturned, {FromBits(0x3A831270u), 0, 0, 1}, 1, false, {0, 0, 1, 0}, {0, 1, 0, 0}},
+      {"mode 2: one bit longer turns", 2, Start::kUnturned, {FromBits(0x3A831271u), 0, 0, 1}, 1, true, {0, 0, 1, 0}, {0.0009587f, 1, 0, 0}},
+      {"mode 2: turns about the cross axis", 2, Start::kUnturned, {0.002f, 0, 0, 1}, 1, true, {0, 0, 1, 0}, {0.0019175f, 1, 0, 0}},
+      // The axis (0, 0, -0.6) is made unit before the turn: a full radian about -z.
+      {"mode 2: a rising travel turns about the level axis across it", 2, Start::kUnturned, {0.3f, 0.4f, 0, 1}, 2, true, {0, 0, 1, 0}, {kSin1, kCos1, 0, 0}},
   };
   for (const Case& k : cases) {
     Agent* agent = qt::NewTestAgent();
-    InstanceContext* c = qt::NewAgentContext(nullptr, agent);
-    c->flags &= ~kContextOnMovedList;
-    if (k.mode == 1) FUN_0022ea88_n32(agent, &k.travel, 1.0f);
-    else FUN_0022e8c8_n32(agent, &k.travel, 1.0f);
+    InstanceContext* c = Placed(k.start, yaw.x, yaw.y, yaw.z, agent);
+    if (k.mode == 1) FUN_0022ea88_n32(agent, &k.travel, k.radius);
+    else FUN_0022e8c8_n32(agent, &k.travel, k.radius);
     if (Moved(c) != k.moved) QT_FAIL(k.label);
+    if (!Near(Row(c, 2), k.forward) || !Near(Row(c, 1), k.up)) QT_FAIL(k.label);
   }
 }
 
@@ -135,30 +259,36 @@ QT_TEST(Turning, SnapsAndAxisTurns) {
 }
 
 QT_TEST(Turning, TowardAPointByRates) {
+  const Frame yaw{{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}};
   struct Case {
     const char* label;
+    Start start;
     Vector4 point;
     f32 a, b;
     f32 turn;         // the answer
     Vector4 forward;  // afterwards
     bool moved;
   };
-  const f32 h = 0.70710677f;
+  const f32 h = kHalf;
   const Case cases[] = {
-      {"rates above 1 snap onto the target", {11, 2, 3, 1}, 2.0f, 3.0f, 1.0f, {1, 0, 0, 0}, true},
-      {"half the way across", {11, 2, 3, 1}, 0.5f, 0.0f, 1.0f - h, {h, 0, h, 0}, true},
-      {"the vertical by b alone", {1, 12, 13, 1}, 0.0f, 1.0f, 1.0f - 0.81649655f,
+      {"rates above 1 snap onto the target", Start::kUnturned, {11, 2, 3, 1}, 2.0f, 3.0f, 1.0f, {1, 0, 0, 0}, true},
+      {"a of 1.5 acts as 1", Start::kUnturned, {11, 2, 3, 1}, 1.5f, 0.0f, 1.0f, {1, 0, 0, 0}, true},
+      {"half the way across", Start::kUnturned, {11, 2, 3, 1}, 0.5f, 0.0f, 1.0f - h, {h, 0, h, 0}, true},
+      {"the vertical by b alone", Start::kUnturned, {1, 12, 13, 1}, 0.0f, 1.0f, 1.0f - 0.81649655f,
        {0, 0.57735026f, 0.81649655f, 0}, true},
-      {"straight above: nothing", {1, 12, 3, 1}, 1.0f, 1.0f, 0.0f, {0, 0, 1, 0}, false},
-      {"already facing: nothing stored", {1, 2, 10, 1}, 1.0f, 1.0f, 0.0f, {0, 0, 1, 0}, false},
+      {"b above 1 acts as 1", Start::kUnturned, {1, 12, 13, 1}, 0.0f, 1.5f, 1.0f - 0.81649655f,
+       {0, 0.57735026f, 0.81649655f, 0}, true},
+      // Forward's y moves half way to the direction's 0.7071: (0, 0.3536, 1), normalised.
+      {"the vertical part way", Start::kUnturned, {1, 12, 13, 1}, 0.0f, 0.5f, 0.0571910f, {0, 0.3333333f, 0.9428090f, 0}, true},
+      {"straight above: nothing", Start::kUnturned, {1, 12, 3, 1}, 1.0f, 1.0f, 0.0f, {0, 0, 1, 0}, false},
+      {"already facing: nothing stored", Start::kUnturned, {1, 2, 10, 1}, 1.0f, 1.0f, 0.0f, {0, 0, 1, 0}, false},
+      {"a turned quaternion, its matrix stale", Start::kYawed, {1, 2, 7, 1}, 1.0f, 1.0f, 1.0f, {0, 0, 1, 0}, true},
+      {"from a newer matrix", Start::kSet, {1, 2, 7, 1}, 1.0f, 1.0f, 1.0f, {0, 0, 1, 0}, true},
   };
   for (const Case& c : cases) {
-    InstanceContext* x = Standing();
+    InstanceContext* x = Placed(c.start, yaw.x, yaw.y, yaw.z);
     const f32 turn = FUN_0022d0e0_n32(x, &c.point, c.a, c.b);
-    const Vector4 f = Row(x, 2);
-    if (!Near(turn, c.turn) || Moved(x) != c.moved || !Near(f.x, c.forward.x) || !Near(f.y, c.forward.y) ||
-        !Near(f.z, c.forward.z))
-      QT_FAIL(c.label);
+    if (!Near(turn, c.turn) || Moved(x) != c.moved || !Near(Row(x, 2), c.forward)) QT_FAIL(c.label);
     if (FUN_0019ab68(x->place)->position.z != 3.0f) QT_FAIL(c.label);  // it never moves
   }
 }
