@@ -197,13 +197,29 @@ void SceneInterpolator::PlaceObjects(const InterpScene& a, const PlaceParams& p)
   // the order they are worked out in changes none of them.
   Batch batches[2];
   poses_.resize(objects_.size());
+  // The lanes form keeps what a placement's newer matrices alone give, per placement number
+  // (placements are numbered in the newer picture's order, which pictures mostly keep); an entry
+  // serves only the same matrices, bit for bit.
+  const bool caching = kernels_->place != nullptr;
+  if (caching && place_cache_.size() < objects_.size()) place_cache_.resize(objects_.size());
   for (size_t n = 0; n < objects_.size(); ++n) {
     Object& obj = objects_[n];
     if (!obj.matched) continue;
     double* const f = poses_[n].f;
     if (obj.carry) ListCarried(a, obj, f);
     Batch& batch = batches[SameRotationRows(obj.older_matrices, obj.newer_matrices) ? 1 : 0];
-    batch.lanes[batch.n] = {obj.older_matrices, obj.newer_matrices, f, &obj.k};
+    PlaceLane& lane = batch.lanes[batch.n];
+    lane = {obj.older_matrices, obj.newer_matrices, f, &obj.k};
+    if (caching) {
+      PlaceCache& entry = place_cache_[n];
+      lane.cache = &entry;
+      lane.cached = entry.filled && std::memcmp(entry.matrices, obj.newer_matrices,
+                                                sizeof entry.matrices) == 0;
+      if (!lane.cached) {
+        std::memcpy(entry.matrices, obj.newer_matrices, sizeof entry.matrices);
+        entry.filled = false;
+      }
+    }
     batch.objects[batch.n] = &obj;
     if (++batch.n == kPlaceLanes) PlaceBatch(p, batch);
   }

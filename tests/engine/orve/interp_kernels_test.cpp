@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/orve/scene_interpolator.h"
@@ -318,11 +319,14 @@ void AxisAlignedDrawMatrices(uint64_t& state, float* m) {
 // carried draws worked out with their placements (now and then with a singular screen matrix, or
 // one that is a translation), which must come out as CarrySteps gives them from the placement;
 // the re-projection constants folded for every kind of picture scale.
+// Each vector form twice a round: first with cache entries left from the round before (stale:
+// not `cached`, so worked out and filled), then again from the entries it has just filled.
 TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
   const InterpKernels& plain = PlainInterpKernels();
   const InterpKernels& fast = FastInterpKernels();
   uint64_t state = 0xD1B54A32D192ED03ull, carried_state = 0x2545F4914F6CDD1Dull;
-  int outcomes[4] = {}, carried = 0;
+  int outcomes[4] = {}, carried = 0, from_cache = 0;
+  static PlaceCache entries[4][kPlaceLanes];
   const double vp[16] = {1.5, 0.0, 0.1, 0.0, 0.0, 2.0, 0.0, 0.0,
                          0.2, 0.0, 0.5, 0.25, -3.0, 1.0, 0.0, 1.0};
   for (int round = 0; round < 12000; ++round) {
@@ -397,16 +401,33 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
         ASSERT_TRUE(SameBits(alone, carried_k[0][i])) << "round " << round;
       }
     }
-    for (int form = 1; form < 4; ++form) {
+    for (int run = 0; run < 6; ++run) {
+      const int form = 1 + run / 2;
+      const bool again = run % 2 != 0;
+      bool whole = true;
+      for (int i = 0; i < n; ++i) {
+        PlaceLane& lane = lanes[form][i];
+        lane.cache = &entries[form][i];
+        lane.cached = again && entries[form][i].filled;
+        whole &= lane.cached;
+        if (!again) entries[form][i].filled = false;
+        if (again) {  // what the run before wrote is not left to pass for this one's
+          std::memset(f[form][i], 0, sizeof f[form][i]);
+          k[form][i] = {}, carried_k[form][i] = {}, carried_ok[form][i] = false;
+          turn[form][i] = 0.0;
+        }
+      }
       if (forms[form] != nullptr) {
+        if (again && whole) ++from_cache;
         forms[form](lanes[form], n, p, turn[form], outcome[form]);
       } else {
         PlaceSteps(fast, lanes[form], n, p, turn[form], outcome[form]);
       }
       for (int i = 0; i < n; ++i) {
-        ASSERT_EQ(outcome[0][i], outcome[form][i]) << "form " << form << " round " << round;
+        ASSERT_EQ(outcome[0][i], outcome[form][i])
+            << "form " << form << " again " << again << " round " << round;
         const PlaceOutcome o = outcome[0][i];
-        if (form == 1) ++outcomes[static_cast<int>(o)];
+        if (form == 1 && !again) ++outcomes[static_cast<int>(o)];
         if (o != PlaceOutcome::kUndecomposable) {
           ASSERT_TRUE(SameValues(&turn[0][i], &turn[form][i], 1)) << "form " << form;
         }
@@ -418,7 +439,7 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
         }
         if (o == PlaceOutcome::kPlaced && carrying[i]) {
           ASSERT_EQ(carried_ok[0][i], carried_ok[form][i]) << "form " << form << " round " << round;
-          if (form == 1 && carried_ok[0][i]) ++carried;
+          if (form == 1 && !again && carried_ok[0][i]) ++carried;
           if (carried_ok[0][i]) {
             ASSERT_TRUE(SameBits(carried_k[0][i], carried_k[form][i]))
                 << "form " << form << " round " << round;
@@ -429,6 +450,7 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
   }
   for (int o = 0; o < 4; ++o) EXPECT_GT(outcomes[o], 100) << "outcome " << o;
   EXPECT_GT(carried, 500);
+  if (Avx2Place() != nullptr) EXPECT_GT(from_cache, 1000);
 }
 
 TEST(InterpKernels, CarriedDrawsGiveThePlainFormsBits) {
@@ -1081,7 +1103,27 @@ struct VariedPictures {
   }
 };
 
-TEST(InterpKernels, InterpolatorGivesTheSameBitsWithEitherForm) {
+// The vector and plain forms' outputs and counters of one call are the same, bit for bit.
+void ExpectSameCall(const SceneInterpolator& vector_form, const std::vector<InterpOutput>& o1,
+                    const SceneInterpolator& plain_form, const std::vector<InterpOutput>& o2,
+                    const std::string& where) {
+  ASSERT_EQ(o1.size(), o2.size()) << where;
+  for (size_t i = 0; i < o1.size(); ++i) {
+    ASSERT_EQ(o1[i].count, o2[i].count) << where;
+    ASSERT_EQ(o1[i].state, o2[i].state) << where;
+    ASSERT_EQ(o1[i].frame_copy, o2[i].frame_copy) << where;
+    ASSERT_TRUE(SameBits(o1[i].vertices, o2[i].vertices, o1[i].count)) << where << " draw " << i;
+  }
+  ASSERT_EQ(std::memcmp(&vector_form.counters(), &plain_form.counters(),
+                        sizeof(SceneInterpolator::Counters)),
+            0)
+      << where;
+}
+
+// Each pair of pictures met `calls` times in a row at fractions of its own (as rates above 120
+// frames a second meet it), a sequence's still objects keeping their matrices between pictures:
+// the placements' kept values (hits and misses) give the plain form's bits.
+void ExpectSameBitsWithEitherForm(int calls) {
   for (uint64_t seed = 0; seed < 40; ++seed) {
     VariedPictures g(seed);
     SceneInterpolator vector_form, plain_form;
@@ -1097,24 +1139,24 @@ TEST(InterpKernels, InterpolatorGivesTheSameBitsWithEitherForm) {
         vector_form.NoteShownPicture(a.scene);
         plain_form.NoteShownPicture(a.scene);
       }
-      const double t = 0.125 * static_cast<double>(g.Below(10));
-      ASSERT_EQ(vector_form.Interpolate(a.scene, b.scene, t, o1),
-                plain_form.Interpolate(a.scene, b.scene, t, o2));
-      ASSERT_EQ(o1.size(), o2.size()) << "seed " << seed << " step " << step;
-      for (size_t i = 0; i < o1.size(); ++i) {
-        ASSERT_EQ(o1[i].count, o2[i].count);
-        ASSERT_EQ(o1[i].state, o2[i].state);
-        ASSERT_EQ(o1[i].frame_copy, o2[i].frame_copy);
-        ASSERT_TRUE(SameBits(o1[i].vertices, o2[i].vertices, o1[i].count))
-            << "seed " << seed << " step " << step << " draw " << i;
+      for (int call = 0; call < calls; ++call) {
+        const double t = 0.125 * static_cast<double>(g.Below(10));
+        ASSERT_EQ(vector_form.Interpolate(a.scene, b.scene, t, o1),
+                  plain_form.Interpolate(a.scene, b.scene, t, o2));
+        ExpectSameCall(vector_form, o1, plain_form, o2,
+                       "seed " + std::to_string(seed) + " step " + std::to_string(step) +
+                           " call " + std::to_string(call));
+        if (::testing::Test::HasFatalFailure()) return;
       }
-      ASSERT_EQ(std::memcmp(&vector_form.counters(), &plain_form.counters(),
-                            sizeof(SceneInterpolator::Counters)),
-                0)
-          << "seed " << seed << " step " << step;
     }
     EXPECT_GT(plain_form.counters().rigid, 0u);
   }
+}
+
+TEST(InterpKernels, InterpolatorGivesTheSameBitsWithEitherForm) { ExpectSameBitsWithEitherForm(1); }
+
+TEST(InterpKernels, InterpolatorGivesTheSameBitsWithEitherFormForAPairMetAgain) {
+  ExpectSameBitsWithEitherForm(3);
 }
 
 // One lane of a laid-out batch: its two draws' matrices (64 floats) by pose. 'k' keeps its
