@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/orve/interp_common.h"
 #include "engine/orve/scene_interpolator.h"
 
@@ -117,6 +121,22 @@ bool SameRotationRows(const float* older, const float* newer) {
          std::memcmp(older + 8, newer + 8, 3 * sizeof(float)) == 0;
 }
 
+// Whether a placement's cache entry was filled from these matrices (32 floats), bit for bit: one
+// pass of 16-byte compares, without the library's call.
+bool SameMatrices(const float* entry, const float* matrices) {
+#if !defined(__x86_64__)
+  return std::memcmp(entry, matrices, 32 * sizeof(float)) == 0;
+#else
+  __m128i differ = _mm_setzero_si128();
+  for (int i = 0; i < 32; i += 4) {
+    differ = _mm_or_si128(differ,
+                          _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(entry + i)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(matrices + i))));
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) == 0xFFFF;
+#endif
+}
+
 }  // namespace
 
 // Inlined in ListCarried, which calls it for every older draw of a placement.
@@ -201,6 +221,7 @@ void SceneInterpolator::PlaceObjects(const InterpScene& a, const PlaceParams& p)
   // (placements are numbered in the newer picture's order, which pictures mostly keep); an entry
   // serves only the same matrices, bit for bit.
   const bool caching = kernels_->place != nullptr;
+  constexpr size_t kCacheAhead = 6;
   if (caching && place_cache_.size() < objects_.size()) place_cache_.resize(objects_.size());
   for (size_t n = 0; n < objects_.size(); ++n) {
     Object& obj = objects_[n];
@@ -211,10 +232,15 @@ void SceneInterpolator::PlaceObjects(const InterpScene& a, const PlaceParams& p)
     PlaceLane& lane = batch.lanes[batch.n];
     lane = {obj.older_matrices, obj.newer_matrices, f, &obj.k};
     if (caching) {
+      // The entries lie out of the caches since the call before: each is asked for a few
+      // placements ahead, whole.
+      if (n + kCacheAhead < place_cache_.size()) {
+        const char* ahead = reinterpret_cast<const char*>(&place_cache_[n + kCacheAhead]);
+        for (size_t line = 0; line < sizeof(PlaceCache); line += 64) __builtin_prefetch(ahead + line);
+      }
       PlaceCache& entry = place_cache_[n];
       lane.cache = &entry;
-      lane.cached = entry.filled && std::memcmp(entry.matrices, obj.newer_matrices,
-                                                sizeof entry.matrices) == 0;
+      lane.cached = entry.filled && SameMatrices(entry.matrices, obj.newer_matrices);
       if (!lane.cached) {
         std::memcpy(entry.matrices, obj.newer_matrices, sizeof entry.matrices);
         entry.filled = false;
