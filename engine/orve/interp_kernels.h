@@ -92,15 +92,18 @@ enum class PlaceOutcome : uint8_t { kUndecomposable, kSnapped, kUnprojectable, k
 // decomposition, the rest of the matrix past its composed pose, the screen matrix's inverse), kept
 // from one call to the next: a placement whose newer draw has the same matrices, bit for bit, as
 // when its entry was filled (a still object, or the same pair of pictures again at a rate above
-// 120 frames a second) takes them from here. `matrices` and `filled` are the caller's: it copies
-// the newer draw's matrices in and clears `filled` where they differ; the lanes fill the rest.
+// 120 frames a second) takes them from here. `matrices`, `seen` and `filled` are the caller's to
+// keep: it copies matrices it has not seen in (and clears `filled`), and hands the entry over
+// (PlaceLane::cache) only for matrices seen the call before, so that a placement whose matrices
+// change every call stores nothing but them; the lanes fill the rest and set `filled`.
 struct alignas(64) PlaceCache {
-  float matrices[32];        // the newer draw's, as the entry was filled from
-  double pose[8];            // its rotation's quaternion (4) and its scales (3)
-  double rest[16];           // the inverse of its composed pose times its model-to-world matrix
-  double screen_inverse[16];
+  float matrices[32];  // the newer draw's, last seen
+  bool seen;           // `matrices` holds them
+  bool filled;         // every field below is the lanes' for `matrices`
   bool decomposed, rest_ok, screen_ok;
-  bool filled;  // every field above is the lanes' for `matrices`
+  double pose[8];  // its rotation's quaternion (4) and its scales (3)
+  double rest[16];  // the inverse of its composed pose times its model-to-world matrix
+  double screen_inverse[16];
 };
 struct PlaceLane {
   const float* older;
@@ -110,8 +113,8 @@ struct PlaceLane {
   const float* carried_screen = nullptr;  // the first carried draw's, or null
   ReprojectConstants* carried_k = nullptr;
   bool* carried_ok = nullptr;
-  PlaceCache* cache = nullptr;  // the placement's entry (the lanes form's), or null
-  bool cached = false;          // `cache` holds this newer draw's values
+  PlaceCache* cache = nullptr;  // the placement's entry to take from or fill (lanes form), or null
+  bool cached = false;          // `cache` is filled for this newer draw's matrices
 };
 constexpr int kPlaceLanes = 8;  // placements a batch holds at most
 struct PlaceParams {

@@ -660,18 +660,19 @@ template <bool kWhole>
   }
   const unsigned used = (1u << n) - 1u;
   // What the newer matrices alone give comes from the lanes' cache entries where every lane has
-  // its entry filled for these matrices (`hit`); else it is worked out, and stored where every
-  // lane has an entry (`caching`).
+  // its entry filled for these matrices (`hit`); else it is worked out, and stored into the
+  // entries of the lanes that have one (`fill`).
   PlaceCache* cache[L];
-  bool hit = true, caching = true;
+  bool hit = true;
+  unsigned fill = 0;
 #pragma GCC unroll 16
   for (int l = 0; l < L; ++l) {
     const PlaceLane& in = lanes[l < n ? l : 0];
     cache[l] = in.cache;
-    hit &= in.cached;
-    caching &= in.cache != nullptr;
+    hit &= in.cached && in.cache != nullptr;
+    fill |= static_cast<unsigned>(in.cache != nullptr) << l;
   }
-  hit &= caching;
+  fill &= used;
   const auto cached_bits = [&](bool PlaceCache::*flag) {
     unsigned bits = 0;
 #pragma GCC unroll 16
@@ -679,11 +680,14 @@ template <bool kWhole>
     return bits;
   };
   const auto store_bits = [&](bool PlaceCache::*flag, unsigned bits) {
-    for (int l = 0; l < n; ++l) cache[l]->*flag = (bits >> l & 1u) != 0;
+    for (int l = 0; l < n; ++l) {
+      if ((fill >> l & 1u) != 0) cache[l]->*flag = (bits >> l & 1u) != 0;
+    }
   };
+  // The entries' rows of `field`, null for a lane without one (StoreRows passes over those).
   const auto rows_of = [&](auto field) {
     std::array<double*, L> rows;
-    for (int l = 0; l < L; ++l) rows[l] = cache[l]->*field;
+    for (int l = 0; l < L; ++l) rows[l] = cache[l] != nullptr ? cache[l]->*field : nullptr;
     return rows;
   };
   Mat ma, mb;
@@ -712,9 +716,9 @@ template <bool kWhole>
     decomposed_newer = cached_bits(&PlaceCache::decomposed);
   } else {
     decomposed_newer = Bits(Decompose(mb, tb, qb, sb));
-    if (caching) {
+    if (fill != 0) {
       V pose[8] = {qb[0], qb[1], qb[2], qb[3], sb[0], sb[1], sb[2], Splat(0.0)};
-      StoreRows<8>(pose, rows_of(&PlaceCache::pose).data(), used);
+      StoreRows<8>(pose, rows_of(&PlaceCache::pose).data(), fill);
       store_bits(&PlaceCache::decomposed, decomposed_newer);
     }
   }
@@ -780,8 +784,8 @@ template <bool kWhole>
     Compose(tb, qb, sb, r);
     inverted = Invert(r, r_inv);
     Multiply(r_inv, mb, rest);
-    if (caching) {
-      StoreRows<16>(rest.e, rows_of(&PlaceCache::rest).data(), used);
+    if (fill != 0) {
+      StoreRows<16>(rest.e, rows_of(&PlaceCache::rest).data(), fill);
       store_bits(&PlaceCache::rest_ok, Bits(inverted));
     }
   }
@@ -801,10 +805,10 @@ template <bool kWhole>
     Mat s;
     LoadFloats(screen, s);
     screen_ok = Bits(Invert(s, s_inv));
-    if (caching) {
-      StoreRows<16>(s_inv.e, rows_of(&PlaceCache::screen_inverse).data(), used);
+    if (fill != 0) {
+      StoreRows<16>(s_inv.e, rows_of(&PlaceCache::screen_inverse).data(), fill);
       store_bits(&PlaceCache::screen_ok, screen_ok);
-      store_bits(&PlaceCache::filled, used);
+      store_bits(&PlaceCache::filled, fill);
     }
   }
   const unsigned placed = screen_ok & live;

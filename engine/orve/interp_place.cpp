@@ -1,6 +1,7 @@
 // Rigid instances: their matched placements' blended poses and the older picture's carried draws.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -222,6 +223,7 @@ void SceneInterpolator::PlaceObjects(const InterpScene& a, const PlaceParams& p)
   // serves only the same matrices, bit for bit.
   const bool caching = kernels_->place != nullptr;
   constexpr size_t kCacheAhead = 6;
+  bool taking = true;  // the last placement took its entry's values
   if (caching && place_cache_.size() < objects_.size()) place_cache_.resize(objects_.size());
   for (size_t n = 0; n < objects_.size(); ++n) {
     Object& obj = objects_[n];
@@ -233,16 +235,22 @@ void SceneInterpolator::PlaceObjects(const InterpScene& a, const PlaceParams& p)
     lane = {obj.older_matrices, obj.newer_matrices, f, &obj.k};
     if (caching) {
       // The entries lie out of the caches since the call before: each is asked for a few
-      // placements ahead, whole.
+      // placements ahead, its matrices and flags, and its values too while placements take
+      // theirs.
       if (n + kCacheAhead < place_cache_.size()) {
         const char* ahead = reinterpret_cast<const char*>(&place_cache_[n + kCacheAhead]);
-        for (size_t line = 0; line < sizeof(PlaceCache); line += 64) __builtin_prefetch(ahead + line);
+        const size_t lines = taking ? sizeof(PlaceCache) : offsetof(PlaceCache, pose) + 64;
+        for (size_t line = 0; line < lines; line += 64) __builtin_prefetch(ahead + line);
       }
       PlaceCache& entry = place_cache_[n];
-      lane.cache = &entry;
-      lane.cached = entry.filled && SameMatrices(entry.matrices, obj.newer_matrices);
-      if (!lane.cached) {
+      if (entry.seen && SameMatrices(entry.matrices, obj.newer_matrices)) {
+        lane.cache = &entry;
+        lane.cached = entry.filled;
+        taking = entry.filled;
+      } else {
+        taking = false;
         std::memcpy(entry.matrices, obj.newer_matrices, sizeof entry.matrices);
+        entry.seen = true;
         entry.filled = false;
       }
     }

@@ -320,7 +320,8 @@ void AxisAlignedDrawMatrices(uint64_t& state, float* m) {
 // one that is a translation), which must come out as CarrySteps gives them from the placement;
 // the re-projection constants folded for every kind of picture scale.
 // Each vector form twice a round: first with cache entries left from the round before (stale:
-// not `cached`, so worked out and filled), then again from the entries it has just filled.
+// not `cached`, so worked out and filled), then again from the entries it has just filled; a few
+// lanes have no entry.
 TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
   const InterpKernels& plain = PlainInterpKernels();
   const InterpKernels& fast = FastInterpKernels();
@@ -407,8 +408,9 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
       bool whole = true;
       for (int i = 0; i < n; ++i) {
         PlaceLane& lane = lanes[form][i];
-        lane.cache = &entries[form][i];
-        lane.cached = again && entries[form][i].filled;
+        // Now and then a lane without an entry (as for matrices not seen the call before).
+        lane.cache = (round + i) % 5 != 0 ? &entries[form][i] : nullptr;
+        lane.cached = again && lane.cache != nullptr && entries[form][i].filled;
         whole &= lane.cached;
         if (!again) entries[form][i].filled = false;
         if (again) {  // what the run before wrote is not left to pass for this one's
@@ -450,7 +452,9 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
   }
   for (int o = 0; o < 4; ++o) EXPECT_GT(outcomes[o], 100) << "outcome " << o;
   EXPECT_GT(carried, 500);
-  if (Avx2Place() != nullptr) EXPECT_GT(from_cache, 1000);
+  if (Avx2Place() != nullptr) {
+    EXPECT_GT(from_cache, 1000);
+  }
 }
 
 TEST(InterpKernels, CarriedDrawsGiveThePlainFormsBits) {
