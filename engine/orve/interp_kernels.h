@@ -88,23 +88,6 @@ template <class T>
 // bring one of the older draws it carries (`carried_screen` its model-to-screen matrix, else
 // null): for kPlaced, `carried_k` and `carried_ok` are then what a CarryLane of it and `f` gives.
 enum class PlaceOutcome : uint8_t { kUndecomposable, kSnapped, kUnprojectable, kPlaced };
-// What the lanes form works out from a placement's newer draw's matrices alone (its
-// decomposition, the rest of the matrix past its composed pose, the screen matrix's inverse), kept
-// from one call to the next: a placement whose newer draw has the same matrices, bit for bit, as
-// when its entry was filled (a still object, or the same pair of pictures again at a rate above
-// 120 frames a second) takes them from here. `matrices`, `seen` and `filled` are the caller's to
-// keep: it copies matrices it has not seen in (and clears `filled`), and hands the entry over
-// (PlaceLane::cache) only for matrices seen the call before, so that a placement whose matrices
-// change every call stores nothing but them; the lanes fill the rest and set `filled`.
-struct alignas(64) PlaceCache {
-  float matrices[32];  // the newer draw's, last seen
-  bool seen;           // `matrices` holds them
-  bool filled;         // every field below is the lanes' for `matrices`
-  bool decomposed, rest_ok, screen_ok;
-  double pose[8];  // its rotation's quaternion (4) and its scales (3)
-  double rest[16];  // the inverse of its composed pose times its model-to-world matrix
-  double screen_inverse[16];
-};
 struct PlaceLane {
   const float* older;
   const float* newer;
@@ -113,8 +96,6 @@ struct PlaceLane {
   const float* carried_screen = nullptr;  // the first carried draw's, or null
   ReprojectConstants* carried_k = nullptr;
   bool* carried_ok = nullptr;
-  PlaceCache* cache = nullptr;  // the placement's entry to take from or fill (lanes form), or null
-  bool cached = false;          // `cache` is filled for this newer draw's matrices
 };
 constexpr int kPlaceLanes = 8;  // placements a batch holds at most
 struct PlaceParams {

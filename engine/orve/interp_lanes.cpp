@@ -5,7 +5,6 @@
 // the plain form would take, which changes no bit of any lane. acos and sin stay library calls,
 // lane by lane, where the plain form calls them.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>

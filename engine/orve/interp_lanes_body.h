@@ -213,42 +213,6 @@ struct DoubleRounds {
   }
 }
 
-// Lane l's first N doubles at p[l] as N vectors (N a multiple of L), and back for the lanes of
-// `store` (the others write into a scratch row, as Store's lanes do).
-template <int N>
-[[ORVE_LANES_INLINE]] inline void LoadRows(const double* const* p, V* out) {
-#pragma GCC unroll 4
-  for (int block = 0; block < N / L; ++block) {
-    V rows[L];
-#pragma GCC unroll 16
-    for (int l = 0; l < L; ++l) std::memcpy(&rows[l], p[l] + L * block, sizeof rows[l]);
-    Transpose(rows, out + L * block);
-  }
-}
-
-template <int N>
-[[ORVE_LANES_INLINE]] inline void StoreRows(const V* in, double* const* out, unsigned store) {
-  double scratch[N];
-  double* to[L];
-#pragma GCC unroll 16
-  for (int l = 0; l < L; ++l) to[l] = (store >> l & 1u) != 0 ? out[l] : scratch;
-#pragma GCC unroll 4
-  for (int block = 0; block < N / L; ++block) {
-    V rows[L];
-    Transpose(in + L * block, rows);
-#pragma GCC unroll 16
-    for (int l = 0; l < L; ++l) std::memcpy(to[l] + L * block, &rows[l], sizeof rows[l]);
-  }
-}
-
-// The lane mask of bits (bit l for lane l).
-[[ORVE_LANES_INLINE]] inline M MaskOf(unsigned bits) {
-  M lane;
-#pragma GCC unroll 16
-  for (int l = 0; l < L; ++l) lane[l] = 1ll << l;
-  return (lane & static_cast<long long>(bits)) != 0;
-}
-
 // Lane l's 16 entries into out[l], for the lanes whose bit is set in `store`.
 #if ORVE_LANES_WIDTH == 8
 [[ORVE_LANES_INLINE]] inline void Store(const Mat& m, double* const* out, unsigned store) {
@@ -659,78 +623,28 @@ template <bool kWhole>
     f_out[l] = in.f, k_out[l] = in.k;
   }
   const unsigned used = (1u << n) - 1u;
-  // What the newer matrices alone give comes from the lanes' cache entries where every lane has
-  // its entry filled for these matrices (`hit`); else it is worked out, and stored into the
-  // entries of the lanes that have one (`fill`).
-  PlaceCache* cache[L];
-  bool hit = true;
-  unsigned fill = 0;
-#pragma GCC unroll 16
-  for (int l = 0; l < L; ++l) {
-    const PlaceLane& in = lanes[l < n ? l : 0];
-    cache[l] = in.cache;
-    hit &= in.cached && in.cache != nullptr;
-    fill |= static_cast<unsigned>(in.cache != nullptr) << l;
-  }
-  fill &= used;
-  const auto cached_bits = [&](bool PlaceCache::*flag) {
-    unsigned bits = 0;
-#pragma GCC unroll 16
-    for (int l = 0; l < L; ++l) bits |= static_cast<unsigned>(cache[l]->*flag) << l;
-    return bits;
-  };
-  const auto store_bits = [&](bool PlaceCache::*flag, unsigned bits) {
-    for (int l = 0; l < n; ++l) {
-      if ((fill >> l & 1u) != 0) cache[l]->*flag = (bits >> l & 1u) != 0;
-    }
-  };
-  // The entries' rows of `field`, null for a lane without one (StoreRows passes over those).
-  const auto rows_of = [&](auto field) {
-    std::array<double*, L> rows;
-    for (int l = 0; l < L; ++l) rows[l] = cache[l] != nullptr ? cache[l]->*field : nullptr;
-    return rows;
-  };
   Mat ma, mb;
   V ta[3], qa[4], sa[3], tb[3], qb[4], sb[3];
   // Where every lane's two matrices have the same rotation and scale rows, bit for bit, the two
   // decompositions differ in the translation only, and the newer one stands for both.
   // The older matrices' other rows are then not widened: only the block of their translations.
   const bool same = SameRows(older, newer);
-  if (hit) {
-    LoadFloatsBlock(newer, 12 / L, mb);
-  } else {
-    LoadFloats(newer, mb);
-  }
+  LoadFloats(newer, mb);
   if (same) {
     LoadFloatsBlock(older, 12 / L, ma);
   } else {
     LoadFloats(older, ma);
   }
-  unsigned decomposed_newer;
-  if (hit) {
-    V pose[8];
-    LoadRows<8>(rows_of(&PlaceCache::pose).data(), pose);
-    std::memcpy(qb, pose, sizeof qb);
-    std::memcpy(sb, pose + 4, sizeof sb);
-    tb[0] = mb.e[12], tb[1] = mb.e[13], tb[2] = mb.e[14];
-    decomposed_newer = cached_bits(&PlaceCache::decomposed);
-  } else {
-    decomposed_newer = Bits(Decompose(mb, tb, qb, sb));
-    if (fill != 0) {
-      V pose[8] = {qb[0], qb[1], qb[2], qb[3], sb[0], sb[1], sb[2], Splat(0.0)};
-      StoreRows<8>(pose, rows_of(&PlaceCache::pose).data(), fill);
-      store_bits(&PlaceCache::decomposed, decomposed_newer);
-    }
-  }
-  unsigned decomposed;
+  M decomposed_lanes;
   if (same) {
-    decomposed = decomposed_newer & used;
+    decomposed_lanes = Decompose(mb, tb, qb, sb);
     ta[0] = ma.e[12], ta[1] = ma.e[13], ta[2] = ma.e[14];
     std::memcpy(qa, qb, sizeof qa);
     std::memcpy(sa, sb, sizeof sa);
   } else {
-    decomposed = Bits(Decompose(ma, ta, qa, sa)) & decomposed_newer & used;
+    decomposed_lanes = Decompose(ma, ta, qa, sa) & Decompose(mb, tb, qb, sb);
   }
+  const unsigned decomposed = Bits(decomposed_lanes) & used;
 
   // The angle between the two rotations, as SceneInterpolator::AngleDegrees: acos lane by lane,
   // the rest across the lanes. fmin(|dot|, 1) is 1 where |dot| is NaN. acos(1) is +0 (an exact
@@ -773,22 +687,11 @@ template <bool kWhole>
     tr[e] = ta[e] + (tb[e] - ta[e]) * tv;
     sc[e] = sa[e] + (sb[e] - sa[e]) * tv;
   }
-  Mat wt, rest, f;
+  Mat wt, r, r_inv, rest, f;
   Compose(tr, q, sc, wt);
-  M inverted;
-  if (hit) {
-    LoadRows<16>(rows_of(&PlaceCache::rest).data(), rest.e);
-    inverted = MaskOf(cached_bits(&PlaceCache::rest_ok));
-  } else {
-    Mat r, r_inv;
-    Compose(tb, qb, sb, r);
-    inverted = Invert(r, r_inv);
-    Multiply(r_inv, mb, rest);
-    if (fill != 0) {
-      StoreRows<16>(rest.e, rows_of(&PlaceCache::rest).data(), fill);
-      store_bits(&PlaceCache::rest_ok, Bits(inverted));
-    }
-  }
+  Compose(tb, qb, sb, r);
+  const M inverted = Invert(r, r_inv);
+  Multiply(r_inv, mb, rest);
   Multiply(wt, rest, f);
   if (Bits(inverted) != (1u << L) - 1u) {
 #pragma GCC unroll 16
@@ -796,22 +699,9 @@ template <bool kWhole>
   }
   Store(f, f_out, live);
 
-  Mat s_inv, sf, c;
-  unsigned screen_ok;
-  if (hit) {
-    LoadRows<16>(rows_of(&PlaceCache::screen_inverse).data(), s_inv.e);
-    screen_ok = cached_bits(&PlaceCache::screen_ok);
-  } else {
-    Mat s;
-    LoadFloats(screen, s);
-    screen_ok = Bits(Invert(s, s_inv));
-    if (fill != 0) {
-      StoreRows<16>(s_inv.e, rows_of(&PlaceCache::screen_inverse).data(), fill);
-      store_bits(&PlaceCache::screen_ok, screen_ok);
-      store_bits(&PlaceCache::filled, fill);
-    }
-  }
-  const unsigned placed = screen_ok & live;
+  Mat s, s_inv, sf, c;
+  LoadFloats(screen, s);
+  const unsigned placed = Bits(Invert(s, s_inv)) & live;
   StoreOutcomes(outcome, n, decomposed, live, placed);
   if (placed == 0) return;
   Multiply(s_inv, f, sf);

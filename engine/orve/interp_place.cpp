@@ -1,12 +1,7 @@
 // Rigid instances: their matched placements' blended poses and the older picture's carried draws.
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <cstring>
-
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
 
 #include "engine/orve/interp_common.h"
 #include "engine/orve/scene_interpolator.h"
@@ -122,22 +117,6 @@ bool SameRotationRows(const float* older, const float* newer) {
          std::memcmp(older + 8, newer + 8, 3 * sizeof(float)) == 0;
 }
 
-// Whether a placement's cache entry was filled from these matrices (32 floats), bit for bit: one
-// pass of 16-byte compares, without the library's call.
-bool SameMatrices(const float* entry, const float* matrices) {
-#if !defined(__x86_64__)
-  return std::memcmp(entry, matrices, 32 * sizeof(float)) == 0;
-#else
-  __m128i differ = _mm_setzero_si128();
-  for (int i = 0; i < 32; i += 4) {
-    differ = _mm_or_si128(differ,
-                          _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(entry + i)),
-                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(matrices + i))));
-  }
-  return _mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) == 0xFFFF;
-#endif
-}
-
 }  // namespace
 
 // Inlined in ListCarried, which calls it for every older draw of a placement.
@@ -218,42 +197,13 @@ void SceneInterpolator::PlaceObjects(const InterpScene& a, const PlaceParams& p)
   // the order they are worked out in changes none of them.
   Batch batches[2];
   poses_.resize(objects_.size());
-  // The lanes form keeps what a placement's newer matrices alone give, per placement number
-  // (placements are numbered in the newer picture's order, which pictures mostly keep); an entry
-  // serves only the same matrices, bit for bit.
-  const bool caching = kernels_->place != nullptr;
-  constexpr size_t kCacheAhead = 6;
-  bool taking = true;  // the last placement took its entry's values
-  if (caching && place_cache_.size() < objects_.size()) place_cache_.resize(objects_.size());
   for (size_t n = 0; n < objects_.size(); ++n) {
     Object& obj = objects_[n];
     if (!obj.matched) continue;
     double* const f = poses_[n].f;
     if (obj.carry) ListCarried(a, obj, f);
     Batch& batch = batches[SameRotationRows(obj.older_matrices, obj.newer_matrices) ? 1 : 0];
-    PlaceLane& lane = batch.lanes[batch.n];
-    lane = {obj.older_matrices, obj.newer_matrices, f, &obj.k};
-    if (caching) {
-      // The entries lie out of the caches since the call before: each is asked for a few
-      // placements ahead, its matrices and flags, and its values too while placements take
-      // theirs.
-      if (n + kCacheAhead < place_cache_.size()) {
-        const char* ahead = reinterpret_cast<const char*>(&place_cache_[n + kCacheAhead]);
-        const size_t lines = taking ? sizeof(PlaceCache) : offsetof(PlaceCache, pose) + 64;
-        for (size_t line = 0; line < lines; line += 64) __builtin_prefetch(ahead + line);
-      }
-      PlaceCache& entry = place_cache_[n];
-      if (entry.seen && SameMatrices(entry.matrices, obj.newer_matrices)) {
-        lane.cache = &entry;
-        lane.cached = entry.filled;
-        taking = entry.filled;
-      } else {
-        taking = false;
-        std::memcpy(entry.matrices, obj.newer_matrices, sizeof entry.matrices);
-        entry.seen = true;
-        entry.filled = false;
-      }
-    }
+    batch.lanes[batch.n] = {obj.older_matrices, obj.newer_matrices, f, &obj.k};
     batch.objects[batch.n] = &obj;
     if (++batch.n == kPlaceLanes) PlaceBatch(p, batch);
   }

@@ -356,7 +356,6 @@ class SceneInterpolator {
   std::vector<NewerRecord, UninitialisedAllocator<NewerRecord>> newer_records_;
   std::vector<Object, UninitialisedAllocator<Object>> objects_;
   std::vector<Pose, UninitialisedAllocator<Pose>> poses_;  // per object, written when placed
-  std::vector<PlaceCache> place_cache_;  // per object number, kept from call to call (PlaceObjects)
   struct CarriedDraw {
     uint32_t item;  // in the older picture
     bool ok;

@@ -319,15 +319,11 @@ void AxisAlignedDrawMatrices(uint64_t& state, float* m) {
 // carried draws worked out with their placements (now and then with a singular screen matrix, or
 // one that is a translation), which must come out as CarrySteps gives them from the placement;
 // the re-projection constants folded for every kind of picture scale.
-// Each vector form twice a round: first with cache entries left from the round before (stale:
-// not `cached`, so worked out and filled), then again from the entries it has just filled; a few
-// lanes have no entry.
 TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
   const InterpKernels& plain = PlainInterpKernels();
   const InterpKernels& fast = FastInterpKernels();
   uint64_t state = 0xD1B54A32D192ED03ull, carried_state = 0x2545F4914F6CDD1Dull;
-  int outcomes[4] = {}, carried = 0, from_cache = 0;
-  static PlaceCache entries[4][kPlaceLanes];
+  int outcomes[4] = {}, carried = 0;
   const double vp[16] = {1.5, 0.0, 0.1, 0.0, 0.0, 2.0, 0.0, 0.0,
                          0.2, 0.0, 0.5, 0.25, -3.0, 1.0, 0.0, 1.0};
   for (int round = 0; round < 12000; ++round) {
@@ -402,34 +398,16 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
         ASSERT_TRUE(SameBits(alone, carried_k[0][i])) << "round " << round;
       }
     }
-    for (int run = 0; run < 6; ++run) {
-      const int form = 1 + run / 2;
-      const bool again = run % 2 != 0;
-      bool whole = true;
-      for (int i = 0; i < n; ++i) {
-        PlaceLane& lane = lanes[form][i];
-        // Now and then a lane without an entry (as for matrices not seen the call before).
-        lane.cache = (round + i) % 5 != 0 ? &entries[form][i] : nullptr;
-        lane.cached = again && lane.cache != nullptr && entries[form][i].filled;
-        whole &= lane.cached;
-        if (!again) entries[form][i].filled = false;
-        if (again) {  // what the run before wrote is not left to pass for this one's
-          std::memset(f[form][i], 0, sizeof f[form][i]);
-          k[form][i] = {}, carried_k[form][i] = {}, carried_ok[form][i] = false;
-          turn[form][i] = 0.0;
-        }
-      }
+    for (int form = 1; form < 4; ++form) {
       if (forms[form] != nullptr) {
-        if (again && whole) ++from_cache;
         forms[form](lanes[form], n, p, turn[form], outcome[form]);
       } else {
         PlaceSteps(fast, lanes[form], n, p, turn[form], outcome[form]);
       }
       for (int i = 0; i < n; ++i) {
-        ASSERT_EQ(outcome[0][i], outcome[form][i])
-            << "form " << form << " again " << again << " round " << round;
+        ASSERT_EQ(outcome[0][i], outcome[form][i]) << "form " << form << " round " << round;
         const PlaceOutcome o = outcome[0][i];
-        if (form == 1 && !again) ++outcomes[static_cast<int>(o)];
+        if (form == 1) ++outcomes[static_cast<int>(o)];
         if (o != PlaceOutcome::kUndecomposable) {
           ASSERT_TRUE(SameValues(&turn[0][i], &turn[form][i], 1)) << "form " << form;
         }
@@ -441,7 +419,7 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
         }
         if (o == PlaceOutcome::kPlaced && carrying[i]) {
           ASSERT_EQ(carried_ok[0][i], carried_ok[form][i]) << "form " << form << " round " << round;
-          if (form == 1 && !again && carried_ok[0][i]) ++carried;
+          if (form == 1 && carried_ok[0][i]) ++carried;
           if (carried_ok[0][i]) {
             ASSERT_TRUE(SameBits(carried_k[0][i], carried_k[form][i]))
                 << "form " << form << " round " << round;
@@ -452,9 +430,6 @@ TEST(InterpKernels, PlacementsGiveThePlainFormsBits) {
   }
   for (int o = 0; o < 4; ++o) EXPECT_GT(outcomes[o], 100) << "outcome " << o;
   EXPECT_GT(carried, 500);
-  if (Avx2Place() != nullptr) {
-    EXPECT_GT(from_cache, 1000);
-  }
 }
 
 TEST(InterpKernels, CarriedDrawsGiveThePlainFormsBits) {
@@ -1124,9 +1099,9 @@ void ExpectSameCall(const SceneInterpolator& vector_form, const std::vector<Inte
       << where;
 }
 
-// Each pair of pictures met `calls` times in a row at fractions of its own (as rates above 120
-// frames a second meet it), a sequence's still objects keeping their matrices between pictures:
-// the placements' kept values (hits and misses) give the plain form's bits.
+// Each pair of pictures met `calls` times in a row at fractions of its own, as rates above 120
+// frames a second meet it: what either form keeps from one call to the next (tables, the checks'
+// centroids) leaves the two forms' bits the same.
 void ExpectSameBitsWithEitherForm(int calls) {
   for (uint64_t seed = 0; seed < 40; ++seed) {
     VariedPictures g(seed);
