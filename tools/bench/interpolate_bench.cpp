@@ -93,13 +93,18 @@ BENCHMARK(BM_Interpolate5000Mixed)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond
 
 // Each picture against its plain blend, timed in turn in one loop (side_by_side.h), with the
 // displacement checks on: range(0) 0 the plain picture, 1 the turning one, 2 the moving camera
-// over the mixed scene, 3 the camera turning by 3 degrees over the plain picture. Reports
-// interp_us, blend_us and ratio (interpolation / blend).
+// over the mixed scene, 3 the camera turning by 3 degrees over the plain picture, 4 the plain
+// picture with a newer picture of its own every call (two, 1/64 apart, in turn), so that nothing
+// kept from the call before serves the next, as in a moving scene at 120 frames a second (in 0-3
+// the same pair comes again, as only rates above 120 meet a pair). Reports interp_us, blend_us
+// and ratio (interpolation / blend).
 void BM_AgainstPlainBlend(benchmark::State& st) {
-  Frame a(5000, 0.0f), b(5000, 0.5f);
+  Frame a(5000, 0.0f), b(5000, 0.5f), b_next(5000, 0.5f + 1.0f / 64.0f);
   if (st.range(0) == 1) b.TurnRigid();
   if (st.range(0) == 2) MixedPair(a, b);
   if (st.range(0) == 3) b.TurnCamera(0.0523599f);
+  const bool alternate = st.range(0) == 4;
+  bool next = false;
   SceneInterpolator si;
   si.options().displacement_checks = true;
   std::vector<InterpOutput> out;
@@ -108,7 +113,8 @@ void BM_AgainstPlainBlend(benchmark::State& st) {
   qr::bench::TimeInTurn(
       st, "interp",
       [&] {
-        si.Interpolate(a.scene, b.scene, 0.5, out);
+        si.Interpolate(a.scene, next ? b_next.scene : b.scene, 0.5, out);
+        next = alternate && !next;
         benchmark::DoNotOptimize(out.data());
       },
       "blend", [&] { PlainBlend(a, b, vertices, matrices); });
@@ -118,6 +124,7 @@ BENCHMARK(BM_AgainstPlainBlend)
     ->Arg(1)
     ->Arg(2)
     ->Arg(3)
+    ->Arg(4)
     ->Apply(qr::bench::FiveRuns);
 
 // The placements of a picture pair's 1,667 rigid instances, batch by batch as the interpolator

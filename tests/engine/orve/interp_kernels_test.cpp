@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/orve/scene_interpolator.h"
@@ -1081,7 +1082,27 @@ struct VariedPictures {
   }
 };
 
-TEST(InterpKernels, InterpolatorGivesTheSameBitsWithEitherForm) {
+// The vector and plain forms' outputs and counters of one call are the same, bit for bit.
+void ExpectSameCall(const SceneInterpolator& vector_form, const std::vector<InterpOutput>& o1,
+                    const SceneInterpolator& plain_form, const std::vector<InterpOutput>& o2,
+                    const std::string& where) {
+  ASSERT_EQ(o1.size(), o2.size()) << where;
+  for (size_t i = 0; i < o1.size(); ++i) {
+    ASSERT_EQ(o1[i].count, o2[i].count) << where;
+    ASSERT_EQ(o1[i].state, o2[i].state) << where;
+    ASSERT_EQ(o1[i].frame_copy, o2[i].frame_copy) << where;
+    ASSERT_TRUE(SameBits(o1[i].vertices, o2[i].vertices, o1[i].count)) << where << " draw " << i;
+  }
+  ASSERT_EQ(std::memcmp(&vector_form.counters(), &plain_form.counters(),
+                        sizeof(SceneInterpolator::Counters)),
+            0)
+      << where;
+}
+
+// Each pair of pictures met `calls` times in a row at fractions of its own, as rates above 120
+// frames a second meet it: what either form keeps from one call to the next (tables, the checks'
+// centroids) leaves the two forms' bits the same.
+void ExpectSameBitsWithEitherForm(int calls) {
   for (uint64_t seed = 0; seed < 40; ++seed) {
     VariedPictures g(seed);
     SceneInterpolator vector_form, plain_form;
@@ -1097,24 +1118,24 @@ TEST(InterpKernels, InterpolatorGivesTheSameBitsWithEitherForm) {
         vector_form.NoteShownPicture(a.scene);
         plain_form.NoteShownPicture(a.scene);
       }
-      const double t = 0.125 * static_cast<double>(g.Below(10));
-      ASSERT_EQ(vector_form.Interpolate(a.scene, b.scene, t, o1),
-                plain_form.Interpolate(a.scene, b.scene, t, o2));
-      ASSERT_EQ(o1.size(), o2.size()) << "seed " << seed << " step " << step;
-      for (size_t i = 0; i < o1.size(); ++i) {
-        ASSERT_EQ(o1[i].count, o2[i].count);
-        ASSERT_EQ(o1[i].state, o2[i].state);
-        ASSERT_EQ(o1[i].frame_copy, o2[i].frame_copy);
-        ASSERT_TRUE(SameBits(o1[i].vertices, o2[i].vertices, o1[i].count))
-            << "seed " << seed << " step " << step << " draw " << i;
+      for (int call = 0; call < calls; ++call) {
+        const double t = 0.125 * static_cast<double>(g.Below(10));
+        ASSERT_EQ(vector_form.Interpolate(a.scene, b.scene, t, o1),
+                  plain_form.Interpolate(a.scene, b.scene, t, o2));
+        ExpectSameCall(vector_form, o1, plain_form, o2,
+                       "seed " + std::to_string(seed) + " step " + std::to_string(step) +
+                           " call " + std::to_string(call));
+        if (::testing::Test::HasFatalFailure()) return;
       }
-      ASSERT_EQ(std::memcmp(&vector_form.counters(), &plain_form.counters(),
-                            sizeof(SceneInterpolator::Counters)),
-                0)
-          << "seed " << seed << " step " << step;
     }
     EXPECT_GT(plain_form.counters().rigid, 0u);
   }
+}
+
+TEST(InterpKernels, InterpolatorGivesTheSameBitsWithEitherForm) { ExpectSameBitsWithEitherForm(1); }
+
+TEST(InterpKernels, InterpolatorGivesTheSameBitsWithEitherFormForAPairMetAgain) {
+  ExpectSameBitsWithEitherForm(3);
 }
 
 // One lane of a laid-out batch: its two draws' matrices (64 floats) by pose. 'k' keeps its
