@@ -165,6 +165,54 @@ QT_TEST(BodyState, FreezeAndWake) {
   QT_EXPECT_EQ(track->state & kTrajectoryStateCounter, 0u);  // its stuck track put back
 }
 
+QT_TEST(BodyState, WakeAsksTheNodeOnlyUnderContactResponses) {
+  struct Case {
+    const char* label;
+    u32 owner_flags;
+    u32 asked;
+    u32 counter;  // the trajectory's counter bits after the wake
+  };
+  const Case cases[] = {
+      {"contact responses", 0x8000, 1, 0},
+      {"no contact responses", 0, 0, 7},
+  };
+  for (const Case& c : cases) {
+    qt::InitInstanceFramework();
+    qt::ClearCalls();
+    InstanceContext* owner = qt::NewBodyOwner();
+    owner->flags = (owner->flags & ~0x8000u) | c.owner_flags;
+    qt::Answer("ObjectNodeStuck", 1);
+    InstanceNodeType0* object_node = qt::OwnerNode(owner);
+    Trajectory* track = ConstructTrajectory(qt::NewRecord<Trajectory>());
+    track->pose.node = object_node;
+    track->state |= 7u;
+    object_node->trajectory = track;
+    RigidBody* body = NewBody();
+    body->node.owner = owner;
+    FUN_00291ad8(body);
+    FUN_00291b60(body);
+    QT_EXPECT_EQ(qt::Calls("ObjectNodeStuck"), c.asked);
+    QT_EXPECT_EQ(track->state & kTrajectoryStateCounter, c.counter);
+  }
+}
+
+QT_TEST(BodyState, WakeDerivesTheVelocityAtOnce) {
+  qt::InitInstanceFramework();
+  RigidBody* body = NewBody();
+  body->node.owner = qt::NewBodyOwner();
+  body->mass = 2.0f;
+  body->inverse_mass = 0.5f;
+  Refresh(body);
+  FUN_00291ad8(body);
+  // Momenta given to the frozen body are derived by the wake itself.
+  body->momentum = Vector4{3.0f, 0.0f, -1.0f, 1.0f};
+  body->flags |= kBodyMomentaNewer;
+  FUN_00291b60(body);
+  QT_EXPECT_EQ(body->flags & kBodyMomentaNewer, 0u);
+  QT_EXPECT_EQ(body->velocity.x, 1.5f);
+  QT_EXPECT_EQ(body->velocity.z, -0.5f);
+}
+
 QT_TEST(BodyState, VelocityIsSetAboveTheSpeedLimit) {
   RigidBody* body = NewBody();
   body->mass = 2.0f;
@@ -237,4 +285,43 @@ QT_TEST(BodyState, PlacingByMatrixAndPoint) {
   QT_EXPECT_NEAR(back.y, 0.0f, 1e-6f);
   QT_EXPECT_NEAR(back.z, 0.0f, 1e-6f);
   QT_EXPECT_EQ(body->flags & kBodyPlaceChanged, 0u);
+}
+
+QT_TEST(BodyState, TurningToAMatrixKeepsThePosition) {
+  RigidBody* body = NewBody();
+  const Vector4 here{1.0f, 2.0f, 3.0f, 1.0f};
+  FUN_00291d08(body, &here);
+  Refresh(body);
+  Matrix4x4 m;
+  const Vector4 q = AboutX(0.24740396f, 0.96891242f);  // 0.5 radians
+  Rotate_(&m, &q);
+  FUN_0018c510(&m, 3);  // the body-to-world rows of q
+  m.m[3] = m.m[7] = m.m[11] = 0.0f;
+  m.m[12] = 4.0f;  // a position the turn does not take
+  m.m[13] = 5.0f;
+  m.m[14] = 6.0f;
+  m.m[15] = 1.0f;
+  FUN_00291de0(body, &m);
+  QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged),
+               kBodyMomentaNewer | kBodyPlaceChanged);
+  QT_EXPECT_NEAR(body->orientation.x, 0.24740396f, 1e-6f);
+  QT_EXPECT_NEAR(body->orientation.w, 0.96891242f, 1e-6f);
+  FUN_00289368(body);
+  for (int k = 0; k < 12; ++k) QT_EXPECT_NEAR(body->body_to_world.m[k], m.m[k], 1e-5f);
+  QT_EXPECT_EQ(RigidBodyPosition(body)->x, 1.0f);
+  QT_EXPECT_EQ(RigidBodyPosition(body)->y, 2.0f);
+  QT_EXPECT_EQ(RigidBodyPosition(body)->z, 3.0f);
+}
+
+QT_TEST(BodyState, MovedRestingBodyDoesNotTurn) {
+  RigidBody* body = NewBody();
+  Refresh(body);  // at rest, nothing left to derive: the integration derives nothing again
+  const Vector4 p{-1.0f, 0.0f, 2.0f, 1.0f};
+  FUN_00291d08(body, &p);
+  QT_EXPECT_EQ(body->orientation_rate.x, 0.0f);
+  FUN_0028a160_n32(body, 1.0f / 60.0f);
+  const Vector4& q = body->orientation;
+  if (q.x != 0.0f || q.y != 0.0f || q.z != 0.0f || q.w != 1.0f) QT_FAIL("the resting body turned");
+  QT_EXPECT_EQ(RigidBodyPosition(body)->x, -1.0f);
+  QT_EXPECT_EQ(RigidBodyPosition(body)->z, 2.0f);
 }
