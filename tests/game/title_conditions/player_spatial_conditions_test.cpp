@@ -286,6 +286,7 @@ QT_TEST(TitleSpatialConditions, FallAndWay) {
     const char* label;
     f32 top;  // of a ground box under the agent, 0 none
     f32 expected;
+    f32 half = 1.0f;  // the box's half width in x and z
   };
   const Case cases[] = {
       {"over a drop", 0.0f, 6.1f},
@@ -295,13 +296,15 @@ QT_TEST(TitleSpatialConditions, FallAndWay) {
       // above is not.
       {"ground 1.2 to 1.8 above", 1.8f, 0.0f},
       {"ground 2.2 to 2.8 above", 2.8f, 6.1f},
+      // The probe runs straight down: a post 0.6 wide under the agent is met.
+      {"a narrow post 2.9 below", -2.9f, 0.0f, 0.3f},
   };
   for (const Case& k : cases) {
     Scene c = NewScene(Vector4{0, 0, 5, 1});
     const f32 depth = k.top > 0.0f ? 0.6f : 1.0f;
     if (k.top != 0.0f) {
-      qt::AddWorldBox(c.s.chunk, Vector4{-1, k.top - depth, -1, 1}, Vector4{1, k.top, 1, 1},
-                      kGround);
+      qt::AddWorldBox(c.s.chunk, Vector4{-k.half, k.top - depth, -k.half, 1},
+                      Vector4{k.half, k.top, k.half, 1}, kGround);
     }
     if (Check(c, 530, 3.0f) != k.expected) QT_FAIL(k.label);
   }
@@ -317,7 +320,21 @@ QT_TEST(TitleSpatialConditions, FallAndWay) {
     const f32 pass = 2.0f * 2.5f;
     QT_EXPECT_EQ(Check(open, id, 2.5f), id == 525 ? pass : 0.0f);
     QT_EXPECT_EQ(Check(boxed, id, 2.5f), id == 525 ? 0.0f : pass);
+    // A post 0.6 wide on each side, 1.5 to 2.5 out: each way runs straight along its own axis
+    // and meets its post.
+    Scene posts = NewScene(Vector4{0, 0, 50, 1});
+    qt::AddWorldBox(posts.s.chunk, Vector4{-0.3f, -1, 1.5f, 1}, Vector4{0.3f, 3, 2.5f, 1}, kGround);
+    qt::AddWorldBox(posts.s.chunk, Vector4{-0.3f, -1, -2.5f, 1}, Vector4{0.3f, 3, -1.5f, 1},
+                    kGround);
+    qt::AddWorldBox(posts.s.chunk, Vector4{1.5f, -1, -0.3f, 1}, Vector4{2.5f, 3, 0.3f, 1}, kGround);
+    qt::AddWorldBox(posts.s.chunk, Vector4{-2.5f, -1, -0.3f, 1}, Vector4{-1.5f, 3, 0.3f, 1},
+                    kGround);
+    if (Check(posts, id, 2.5f) != (id == 525 ? 0.0f : pass)) QT_FAIL("a post on each way");
   }
+  // The way runs level 0.5 above the agent: a low box 0.3 to 0.7 up, 2 to 2.5 ahead, blocks it.
+  Scene low = NewScene(Vector4{0, 0, 50, 1});
+  qt::AddWorldBox(low.s.chunk, Vector4{-1, 0.3f, 2, 1}, Vector4{1, 0.7f, 2.5f, 1}, kGround);
+  QT_EXPECT_EQ(Check(low, 525, 2.5f), 0.0f);
 }
 
 QT_TEST(TitleSpatialConditions, KeysNearThePlayer) {
