@@ -125,6 +125,8 @@ QT_TEST(TitleSpatialConditions, SightAfterFacing) {
       {"543: ahead, blocked", 543, {0, 0, 5, 1}, 0.5f, true, 0.0f, true},
       {"543: T -0.5 holds", 543, {0, 0, 5, 1}, -0.5f, false, -1.0f, true},
       {"543: T -0.5 fails", 543, {0, 0, -5, 1}, -0.5f, false, 0.0f, false},
+      // 4 straight ahead: the unit direction is exact and its cosine 1 is not above T = 1.
+      {"543: the cosine exactly at T", 543, {0, 0, 4, 1}, 1.0f, false, 0.0f, false},
       {"544: the player faces away", 544, {0, 0, 5, 1}, 0.5f, false, 0.0f, false},
       {"542: no facing test", 542, {0, 0, -5, 1}, 0.5f, false, 1.0f, true},
       {"542: blocked", 542, {0, 0, 5, 1}, 0.5f, true, 0.0f, true},
@@ -201,22 +203,109 @@ QT_TEST(TitleSpatialConditions, HeadSightAndHarm) {
   QT_EXPECT_EQ(Check(c, 582, 0.5f), 0.0f);
 }
 
+QT_TEST(TitleSpatialConditions, HeadSightEdges) {
+  // The agent's joint 2 at 1.5 facing +Z; the player's joint 5 at its own 1.5 facing -Z; the
+  // player's eyes standing 1.5, crouching 0.75 (+12; +8 holds 0, so a read one byte low is 2).
+  struct Case {
+    const char* label;
+    u32 id;
+    Vector4 player;
+    f32 threshold;
+    u32 key;     // the looking joint; 7 has no pose
+    bool crouching;
+    f32 joint_y;  // of the agent's joint 2
+    bool wall;    // a sight wall between the two
+    f32 expected;
+  };
+  const f32 k40 = 40.0f, kIn = 39.99f, kOut = 40.01f;
+  const Case cases[] = {
+      {"554: no pose", 554, {0, 0, 5, 1}, -1.0f, 7, false, 1.5f, false, 0.0f},
+      {"556: no pose", 556, {0, 0, 5, 1}, -1.0f, 7, false, 1.5f, false, 0.0f},
+      {"568: no pose", 568, {0, 0, 5, 1}, -1.0f, 7, false, 1.5f, false, 0.0f},
+      {"554: looking away", 554, {0, 0, -5, 1}, 0.5f, 2, false, 1.5f, false, 0.0f},
+      {"556: the player looks away", 556, {0, 0, -5, 1}, 0.5f, 5, false, 1.5f, false, 0.0f},
+      {"554: blocked", 554, {0, 0, 5, 1}, 0.5f, 2, false, 1.5f, true, 0.0f},
+      {"556: blocked", 556, {0, 0, 5, 1}, 0.5f, 5, false, 1.5f, true, 0.0f},
+      // 4 straight ahead at the eye's height: the cosine is exactly 1, not above T = 1.
+      {"554: the cosine exactly at T", 554, {0, 0, 4, 1}, 1.0f, 2, false, 1.5f, false, 0.0f},
+      {"568: the cosine exactly at T", 568, {0, 0, 4, 1}, 1.0f, 2, false, 1.5f, false, 0.0f},
+      {"568: just below T", 568, {0, 0, 4, 1}, 0.999f, 2, false, 1.5f, false, 1.998f},
+      // The joint at the crouching eye's height: only the crouching eye (0.75) lies on its line.
+      {"568: the crouching eye on the line", 568, {0, 0, 5, 1}, 0.999f, 2, true, 0.75f, false,
+       1.998f},
+      {"568: standing, the eye above the line", 568, {0, 0, 5, 1}, 0.999f, 2, false, 0.75f,
+       false, 0.0f},
+      // The harm range: the player's position (not its eye) 40 from the joint is out.
+      {"568: exactly 40 away", 568, {0, 1.5f, k40, 1}, 0.5f, 2, false, 1.5f, false, 0.0f},
+      {"568: 39.99 away", 568, {0, 1.5f, kIn, 1}, 0.5f, 2, false, 1.5f, false, 1.0f},
+      {"568: 40.01 away", 568, {0, 1.5f, kOut, 1}, 0.5f, 2, false, 1.5f, false, 0.0f},
+  };
+  for (const Case& k : cases) {
+    Scene c = NewScene(k.player);
+    u8* eyes = qt::NewBlock(16);
+    qt::FieldAt<f32>(eyes, 4) = 1.5f;
+    qt::FieldAt<f32>(eyes, 12) = 0.75f;
+    qt::FieldAt<u32>(c.character.object, 192) = GuestAddress(eyes);
+    c.character.state[28] = k.crouching ? 1 : 0;
+    qt::SetKeyPointPose(qt::Instance(c.s.agent), 2, Vector4{0, k.joint_y, 0, 1},
+                        Vector4{0, 0, 1, 0});
+    qt::SetKeyPointPose(c.player, 5, Vector4{0, 1.5f, k.player.z, 1}, Vector4{0, 0, -1, 0});
+    if (k.wall) qt::AddWorldBox(c.s.chunk, Vector4{-5, -5, 2, 1}, Vector4{5, 5, 2.5f, 1}, kSight);
+    const f32 v = Check(c, k.id, k.threshold, k.key);
+    if (v != k.expected) QT_FAIL(k.label);
+  }
+}
+
+QT_TEST(TitleSpatialConditions, HarmRayKinds) {
+  // Only the kinds of 0x15B010 stop the harm ray: bit 4 alone does, bit 0 alone does not.
+  struct Case {
+    const char* label;
+    u32 kinds;  // of an instance between
+    f32 expected;
+  };
+  const Case cases[] = {
+      {"kind bit 4 between", 0x10u, 0.0f},
+      {"kind bit 0 between", 0x1u, 1.0f},
+  };
+  for (const Case& k : cases) {
+    Scene c = NewScene(Vector4{0, 0, 5, 1});
+    u8* eyes = qt::NewBlock(16);
+    qt::FieldAt<f32>(eyes, 4) = 1.5f;
+    qt::FieldAt<u32>(c.character.object, 192) = GuestAddress(eyes);
+    qt::SetKeyPointPose(qt::Instance(c.s.agent), 2, Vector4{0, 1.5f, 0, 1}, Vector4{0, 0, 1, 0});
+    InstanceContext* between =
+        qt::Instance(qt::NewSpatialAgent(c.s.chunk, Vector4{0, 1.5f, 2.5f, 1}));
+    qt::PlaceWorldInstance(c.s.chunk, between, k.kinds);
+    if (Check(c, 568, 0.5f, 2) != k.expected) QT_FAIL(k.label);
+  }
+}
+
 QT_TEST(TitleSpatialConditions, FallAndWay) {
   // 530, T = 3: from 2 above the agent to 3 below it.
   struct Case {
     const char* label;
     f32 top;  // of a ground box under the agent, 0 none
     f32 expected;
+    f32 half = 1.0f;  // the box's half width in x and z
   };
   const Case cases[] = {
       {"over a drop", 0.0f, 6.1f},
       {"ground 2.9 below", -2.9f, 0.0f},
       {"ground 3.1 below", -3.1f, 6.1f},
+      // The probe starts 2 above the agent: ground between 1 and 2 above is met, between 2 and 3
+      // above is not.
+      {"ground 1.2 to 1.8 above", 1.8f, 0.0f},
+      {"ground 2.2 to 2.8 above", 2.8f, 6.1f},
+      // The probe runs straight down: a post 0.6 wide under the agent is met.
+      {"a narrow post 2.9 below", -2.9f, 0.0f, 0.3f},
   };
   for (const Case& k : cases) {
     Scene c = NewScene(Vector4{0, 0, 5, 1});
-    if (k.top != 0.0f)
-      qt::AddWorldBox(c.s.chunk, Vector4{-1, k.top - 1, -1, 1}, Vector4{1, k.top, 1, 1}, kGround);
+    const f32 depth = k.top > 0.0f ? 0.6f : 1.0f;
+    if (k.top != 0.0f) {
+      qt::AddWorldBox(c.s.chunk, Vector4{-k.half, k.top - depth, -k.half, 1},
+                      Vector4{k.half, k.top, k.half, 1}, kGround);
+    }
     if (Check(c, 530, 3.0f) != k.expected) QT_FAIL(k.label);
   }
   // Boxed in on every side: 525 (can move) 0, the others 2T; in the open the opposite.
@@ -231,7 +320,21 @@ QT_TEST(TitleSpatialConditions, FallAndWay) {
     const f32 pass = 2.0f * 2.5f;
     QT_EXPECT_EQ(Check(open, id, 2.5f), id == 525 ? pass : 0.0f);
     QT_EXPECT_EQ(Check(boxed, id, 2.5f), id == 525 ? 0.0f : pass);
+    // A post 0.6 wide on each side, 1.5 to 2.5 out: each way runs straight along its own axis
+    // and meets its post.
+    Scene posts = NewScene(Vector4{0, 0, 50, 1});
+    qt::AddWorldBox(posts.s.chunk, Vector4{-0.3f, -1, 1.5f, 1}, Vector4{0.3f, 3, 2.5f, 1}, kGround);
+    qt::AddWorldBox(posts.s.chunk, Vector4{-0.3f, -1, -2.5f, 1}, Vector4{0.3f, 3, -1.5f, 1},
+                    kGround);
+    qt::AddWorldBox(posts.s.chunk, Vector4{1.5f, -1, -0.3f, 1}, Vector4{2.5f, 3, 0.3f, 1}, kGround);
+    qt::AddWorldBox(posts.s.chunk, Vector4{-2.5f, -1, -0.3f, 1}, Vector4{-1.5f, 3, 0.3f, 1},
+                    kGround);
+    if (Check(posts, id, 2.5f) != (id == 525 ? 0.0f : pass)) QT_FAIL("a post on each way");
   }
+  // The way runs level 0.5 above the agent: a low box 0.3 to 0.7 up, 2 to 2.5 ahead, blocks it.
+  Scene low = NewScene(Vector4{0, 0, 50, 1});
+  qt::AddWorldBox(low.s.chunk, Vector4{-1, 0.3f, 2, 1}, Vector4{1, 0.7f, 2.5f, 1}, kGround);
+  QT_EXPECT_EQ(Check(low, 525, 2.5f), 0.0f);
 }
 
 QT_TEST(TitleSpatialConditions, KeysNearThePlayer) {
@@ -248,6 +351,7 @@ QT_TEST(TitleSpatialConditions, KeysNearThePlayer) {
       {"one key", {{0, 0, 0, 1}}, 1, 0, 0.0f},
       {"no current key (255)", {{0, 0, 0, 1}, {0, 0, 5, 1}}, 2, 255, 0.0f},
       {"current at the count", {{0, 0, 0, 1}, {0, 0, 5, 1}}, 2, 2, 0.0f},
+      {"key 0 the only nearer", {{0, 0, 6, 1}, {0, 0, 10, 1}, {0, 0, -20, 1}}, 3, 1, 1.0f},
   };
   for (const Case& k : cases) {
     Scene c = NewScene(Vector4{0, 0, 5, 1});
@@ -265,16 +369,24 @@ QT_TEST(TitleSpatialConditions, LineOfFire) {
     f32 facing_z;  // the shooter's forward axis
     bool gun;
     f32 expected;
+    Vector4 shooter;
   };
+  const Vector4 kBefore{0.3f, 0, 8, 1};
   const Case cases[] = {
-      {"1800 ticks after the shot", 1800, -1.0f, true, 1.0f},
-      {"1801 ticks after", 1801, -1.0f, true, 0.0f},
-      {"facing away", 0, 1.0f, true, 0.0f},
-      {"no gun part", 0, -1.0f, false, 0.0f},
+      {"1800 ticks after the shot", 1800, -1.0f, true, 1.0f, kBefore},
+      {"1801 ticks after", 1801, -1.0f, true, 0.0f, kBefore},
+      {"facing away", 0, 1.0f, true, 0.0f, kBefore},
+      {"no gun part", 0, -1.0f, false, 0.0f, kBefore},
+      // The agent straight to the shooter's side: a cosine of 0 is not ahead, though the line
+      // passes within the agent's extent (1).
+      {"the agent beside", 0, -1.0f, true, 0.0f, {0.5f, 0, 0, 1}},
+      // The line exactly the extent away is out; just inside (1 - 1e-5) it is in.
+      {"exactly the extent off the line", 0, -1.0f, true, 0.0f, {1.0f, 0, 8, 1}},
+      {"just inside the extent", 0, -1.0f, true, 1.0f, {0.99999f, 0, 8, 1}},
   };
   for (const Case& k : cases) {
-    Scene c = NewScene(Vector4{0.3f, 0, 8, 1});
-    qt::PlaceInstance(c.player, Vector4{0.3f, 0, 8, 1}, 0.0f, k.facing_z, 0.5f);
+    Scene c = NewScene(k.shooter);
+    qt::PlaceInstance(c.player, k.shooter, 0.0f, k.facing_z, 0.5f);
     qr::guest::TicksToTime() = 9000.0f;
     qr::guest::ShooterReference() = qt::NewKitReference(c.player);
     // The gun's shot window runs on its owner's clock: the gun names its owner's agent, which
