@@ -143,6 +143,9 @@ QT_TEST(TitleHitConditions, Rides) {
   qt::TitleObject mine = qt::AddTitleObjectNode(qt::Instance(s.agent), 12);
   qt::FieldAt<u32>(mine.object, 184) =
       GuestAddress(qt::NewKitRide(8, Vector4{}, qt::Instance(s.other)));
+  qt::FieldAt<u32>(player.object, 184) = 0;
+  QT_EXPECT_EQ(Check(s, 594), 0.0f);  // the linked character on foot
+  qt::FieldAt<u32>(player.object, 184) = GuestAddress(qt::NewKitRide(5));
   QT_EXPECT_EQ(Check(s, 594), 0.0f);  // the linked character rides type 5
   qt::FieldAt<u32>(player.object, 184) = GuestAddress(qt::NewKitRide(1));
   QT_EXPECT_EQ(Check(s, 594), 1.0f);

@@ -19,6 +19,7 @@
 #include "game/testkit/script/spatial_kit.h"
 #include "game/testkit/script/title_kit.h"
 #include "game/testkit/world/world_kit.h"
+#include "game/title/conditions/title_condition_reads.h"
 
 namespace {
 
@@ -411,6 +412,31 @@ QT_TEST(TitleSpatialConditions, LineOfFire) {
   qt::FieldAt<u32>(c.character.object, 164) = GuestAddress(gun);
   GetContextClock(c.player)->time = 0;
   QT_EXPECT_EQ(Check(c, 581), 0.0f);
+}
+
+// The line of fire's measure: the squared distance from P to the line through A and B, |P - A|^2
+// when u = (B - A) . (P - A) is 0, else |(|P - A|^2 - u^2 / |B - A|^2)|, the second term 0 when
+// |B - A|^2 is not above 1e-10. The boundary lines: 1e-5 - 1 ulp along x with 1.5 x 2^-29 along y
+// squares (rounded toward zero) to 1e-10 exactly; 1e-5 + 1 ulp squares to 1 ulp above it.
+QT_TEST(TitleSpatialConditions, PointLineDistance) {
+  struct Case {
+    const char* label;
+    Vector4 a, b, p;
+    f32 expected;
+  };
+  const Case cases[] = {
+      {"oblique", {1, 1, 1, 0}, {2, 3, 3, 0}, {3, 2, 2, 0}, 2.0f},
+      {"u = 0: |P - A|^2", {1, 1, 1, 0}, {2, 1, 1, 0}, {1, 4, 5, 0}, 25.0f},
+      {"u = 1", {0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, 1.0f},
+      {"|B - A|^2 = 1e-12: no second term", {0, 0, 0, 0}, {1e-6f, 0, 0, 0}, {2, 0, 0, 0}, 4.0f},
+      {"|B - A|^2 = 1e-10: no second term", {0, 0, 0, 0}, {0x1.4f8b58p-17f, 0x1.8p-29f, 0, 0},
+       {1, 0, 0, 0}, 1.0f},
+      {"|B - A|^2 above 1e-10", {0, 0, 0, 0}, {0x1.4f8b5ap-17f, 0, 0, 0}, {1, 0, 0, 0}, 0.0f},
+  };
+  for (const Case& k : cases) {
+    const Vector4 line[2] = {k.a, k.b};
+    if (title_conditions::PointLineDistanceSquared(line, k.p) != k.expected) QT_FAIL(k.label);
+  }
 }
 
 QT_TEST(TitleSpatialConditions, SpeedsAndCamera) {
