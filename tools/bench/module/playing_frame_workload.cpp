@@ -424,23 +424,25 @@ bool WalkersWalk(Level* level) {
   return level->walker_count == level->population.agents;
 }
 
-// The hero is the chunk's one character (node class 12) and stands where it was placed.
-// The bits of the hero's place's coordinate `axis`; 0 without the one hero.
-u32 HeroPlace(u32 axis) {
+// The place of the chunk's one character (node class 12), the hero; null without exactly one.
+const Vector4* HeroPlace() {
   const ChunkNodeLists* lists = g_level->frame.chunk->node_lists;
   const GameNode* character = lists != nullptr ? lists->classes[kCharacterNodeClass] : nullptr;
-  if (character == nullptr || character->owner == nullptr) return 0;
-  const Vector4& at = character->owner->place->position;
-  return __builtin_bit_cast(u32, axis == 1 ? at.y : at.z);
+  if (character == nullptr || character->next != nullptr || character->owner == nullptr) return nullptr;
+  return &character->owner->place->position;
 }
 
+// The bits of the hero's place's coordinate `axis` (1 y, else z); 0 without the one hero.
+u32 HeroPlaceBits(u32 axis) {
+  const Vector4* at = HeroPlace();
+  return at == nullptr ? 0 : __builtin_bit_cast(u32, axis == 1 ? at->y : at->z);
+}
+
+// The hero stands where it was placed.
 bool HeroStands() {
-  const ChunkNodeLists* lists = g_level->frame.chunk->node_lists;
-  const GameNode* character = lists != nullptr ? lists->classes[kCharacterNodeClass] : nullptr;
-  if (character == nullptr || character->next != nullptr || character->owner == nullptr)
-    return false;
-  const Vector4& at = character->owner->place->position;
-  const f32 dy = at.y - title_level::kHeroStart[1], dz = at.z - title_level::kHeroStart[2];
+  const Vector4* at = HeroPlace();
+  if (at == nullptr) return false;
+  const f32 dy = at->y - title_level::kHeroStart[1], dz = at->z - title_level::kHeroStart[2];
   return dy < 0.01f && dy > -0.01f && dz < 0.01f && dz > -0.01f;
 }
 
@@ -506,9 +508,9 @@ void SetUp(Level* level, const title_level::Population& population) {
         .Text(" walkers with a route, the hero ")
         .Text(stands ? "standing" : "not standing")
         .Text(" (bits of its place's y and z: ")
-        .Hex(HeroPlace(1))
+        .Hex(HeroPlaceBits(1))
         .Text(", ")
-        .Hex(HeroPlace(2))
+        .Hex(HeroPlaceBits(2))
         .Text(")")
         .Say();
     __builtin_trap();
