@@ -7,6 +7,11 @@
 #include "game/instances/instance_context.h"
 #include "game/testkit/builders.h"
 #include "game/camera/camera_nodes.h"
+#include "game/camera/camera_rig.h"
+#include "game/camera/camera_target.h"
+#include "game/camera/point_follower.h"
+#include "game/core/heap.h"
+#include "game/instances/reference.h"
 #include "game/camera/follow_camera_rig.h"
 #include "game/camera/game_camera_rig.h"
 #include "game/flow/flow_states.h"
@@ -176,6 +181,8 @@ QT_TEST(TitleCutsceneCamera, ToggleShowsOrBlendsTheChosenView) {
                         {"follow camera at once", 610, 0.0f, false, 0, kFollow, false},
                         {"follow camera blended", 610, 0.5f, true, 0, kFollow, true}};
   constexpr u32 kCameraShown = 1u << 17;
+  constexpr u32 kCutsceneOwned =
+      rig_flag::kOwnsLookFollower | rig_flag::kOwnsPositionFollower | rig_flag::kOwnsTarget;
   for (const Case& c : cases) {
     Scene s = NewScene(false, false);
     qt::KitCameras cams = qt::AddKitCameras(s.title.controller, s.character.instance);
@@ -188,6 +195,18 @@ QT_TEST(TitleCutsceneCamera, ToggleShowsOrBlendsTheChosenView) {
     // The lens runs another rig before, so that a blend has somewhere to come from.
     CameraLensSetRig(cams.lens, c.rig == kFollow ? game : follow, 0);
     cams.camera->flags |= kCameraShown;
+    if (c.rig == kCutscene) {
+      // The cutscene rig owns two followers and a target from an earlier shot, and eases.
+      auto follower = [] {
+        void* block = MemoryAllocate(sizeof(CameraPointFollower));
+        return InitCameraPointFollower(static_cast<CameraPointFollower*>(block));
+      };
+      cutscene->look_follower = follower();
+      cutscene->position_follower = follower();
+      void* target = MemoryAllocate(sizeof(CameraTarget));
+      cutscene->target = ConstructCameraTargetBase(static_cast<CameraTarget*>(target));
+      cutscene->flags |= kCutsceneOwned | rig_flag::kSmoothing;
+    }
     // The player stands at (4, 5, 6), its matrix newer than its position.
     PlaceAt(s.character.instance, 4.0f, 5.0f, 6.0f);
     s.character.instance->place->flags = kPlaceTranslationNewer;
@@ -208,8 +227,11 @@ QT_TEST(TitleCutsceneCamera, ToggleShowsOrBlendsTheChosenView) {
       QT_EXPECT_EQ(s.character.instance->place->position.y, 5.0f);
     }
     if (c.rig == kCutscene) {
-      QT_EXPECT_EQ(cutscene->flags & (rig_flag::kSmoothing | rig_flag::kNoHints), rig_flag::kNoHints);
-      QT_EXPECT_TRUE(cutscene->target == nullptr && cutscene->look_follower == nullptr);
+      const u32 eased = kCutsceneOwned | rig_flag::kSmoothing | rig_flag::kNoHints;
+      QT_EXPECT_EQ(cutscene->flags & eased, rig_flag::kNoHints);
+      QT_EXPECT_TRUE(cutscene->target == nullptr);
+      QT_EXPECT_TRUE(cutscene->look_follower == nullptr);
+      QT_EXPECT_TRUE(cutscene->position_follower == nullptr);
     }
     // Shown at once, the follow camera's instance becomes the current camera and is shown.
     if (c.rig == kFollow && !c.blended) QT_EXPECT_EQ(cams.camera->flags & kCameraShown, 0u);
@@ -251,4 +273,47 @@ QT_TEST(TitleCutsceneCamera, FollowCameraTakesOverTheGameCamerasView) {
   QT_EXPECT_NEAR(qt::FieldAt<f32>(follow, 832 + 36), 6.0f, 1e-4f);  // placed again on its orbit
   QT_EXPECT_NEAR(qt::FieldAt<f32>(follow, 832 + 324 + 20), 10.0f, 1e-5f);  // the orbit's distance
   QT_EXPECT_NEAR(qt::FieldAt<f32>(follow, 832 + 324 + 68), 10.0f, 1e-4f);  // and placed there
+}
+
+// Shown at once over another current camera, the follow camera's instance takes the controller's
+// counted reference: the old camera loses that holder, the new one gains it.
+QT_TEST(TitleCutsceneCamera, TheFollowCameraTakesTheCurrentReference) {
+  Scene s = NewScene(false, false);
+  u8* controller = s.title.controller;
+  qt::KitCameras cams = qt::AddKitCameras(controller, s.character.instance);
+  auto** current = reinterpret_cast<ReferenceRecord**>(controller + 528);
+  InstanceContext* other = qt::NewKitCharacter(2).instance;
+  RemoveReference(current);
+  *current = AddReference(other);
+  ReferenceRecord* old_record = AddReference(other);  // a holder of the test's, so the record stays
+  ReferenceRecord* anchor = *GuestPointer<ReferenceRecord*>(GuestAddress(cams.follow) + 32);
+  QT_EXPECT_EQ(old_record->count_flags & kReferenceCountMask, 2u);
+  QT_EXPECT_EQ(anchor->count_flags & kReferenceCountMask, 1u);  // the follow node's anchor alone
+  QT_EXPECT_TRUE(ShowCamera(controller, 0, 0) == cams.camera);
+  QT_EXPECT_TRUE(HolderTarget(current) == cams.camera);
+  QT_EXPECT_EQ(old_record->count_flags & kReferenceCountMask, 1u);
+  QT_EXPECT_EQ(anchor->count_flags & kReferenceCountMask, 2u);
+}
+
+// A blend to the follow camera with start 1 starts the follow rig again from the camera instance
+// (its followers snap to where its target and positioner start) even when the lens runs that rig
+// already, which the lens itself leaves alone; with start 0 the rig goes on.
+QT_TEST(TitleCutsceneCamera, ABlendToTheFollowCameraRestartsItsRigOnlyWithStart) {
+  const u32 starts[] = {0, 1};
+  for (u32 start : starts) {
+    Scene s = NewScene(false, false);
+    u8* controller = s.title.controller;
+    qt::KitCameras cams = qt::AddKitCameras(controller, s.character.instance);
+    auto* rig = GuestPointer<FollowCameraRig>(GuestAddress(cams.follow) + 80);
+    CameraLensSetRig(cams.lens, &rig->base, 0);
+    const Vector4 stale{99.0f, 98.0f, 97.0f, 1.0f};
+    rig->look_follower.point = stale;
+    rig->position_follower.point = stale;
+    const s32 ticks = 900;
+    BlendToCamera(controller, 0, &ticks, start, 2);
+    QT_EXPECT_TRUE(cams.lens->active == &rig->base && cams.lens->next == nullptr);
+    const bool snapped =
+        rig->look_follower.point.x != stale.x && rig->position_follower.point.x != stale.x;
+    QT_EXPECT_EQ(snapped, start != 0);
+  }
 }
