@@ -5,6 +5,7 @@
 #include "game/hud/hud_record.h"
 #include "game/hud/menu_widget.h"
 #include "game/hud/widget.h"
+#include "game/hud/widget_controller.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/hud/hud_kit.h"
 
@@ -72,6 +73,23 @@ bool RunToShownPicture(KitController& k, s32 ticks, u32 frames) {
     }
   }
   return false;
+}
+u64 PictureGroupMask(KitController& k) {
+  constexpr u32 kPictureLayout = 41;
+  WidgetController* widgets = &ControllerHud(k.controller)->controller;
+  const s32 g = WidgetController::IndexOf(widgets, HudLayout(k.controller, kPictureLayout));
+  return g >= 0 ? 1ull << g : 0;
+}
+bool OwnLayoutGroups(KitController& k, const u32* layouts, u32 count, u64 avoid) {
+  const RendererRelatedInGameController* hud = ControllerHud(k.controller);
+  u32 g = 1;
+  for (u32 i = 0; i < count; ++i) {
+    const u32 layout = layouts[i];
+    while (g < 64 && (hud->controller.heads[g] == 0 || ((avoid >> g) & 1u) != 0)) ++g;
+    if (g >= 64) return false;
+    ControllerField<u64>(k.controller, game_controller::kLayouts + 8 * layout) = 1ull << g++;
+  }
+  return true;
 }
 void MenuAtExitPage(KitController& k, u32 offset) {
   auto* menu = HudWidget<MenuWidget>(ControllerHud(k.controller), offset);

@@ -33,6 +33,18 @@ void LoadWantedPicture(KitController& k);
 // Frames of `ticks` until the picture screen's first fully shown frame (the controller's marker
 // equals its step counter), at most `frames`; whether it came.
 bool RunToShownPicture(KitController& k, s32 ticks, u32 frames);
+// The group of the full-screen picture, whose first widget the picture screens wait on: the highest
+// group of the picture layout (41).
+u64 PictureGroupMask(KitController& k);
+// Each of `layouts` given a HUD group of its own, so that a layout one off shows none
+// of its groups (the HUD's own layout table shares groups between neighbouring layouts): the
+// lowest groups above 0 that hold widgets, outside `avoid` (groups other layouts the case reads
+// keep); whether there were enough.
+bool OwnLayoutGroups(KitController& k, const u32* layouts, u32 count, u64 avoid = 0);
+template <u32 N>
+bool OwnLayoutGroups(KitController& k, const u32 (&layouts)[N], u64 avoid = 0) {
+  return OwnLayoutGroups(k, layouts, N, avoid);
+}
 // The HUD menu at `offset` stands shown on the exit page (Back from a top-level page).
 void MenuAtExitPage(KitController& k, u32 offset);
 

@@ -3,6 +3,7 @@
 #include "game/core/clock.h"
 #include "game/core/run_state.h"
 #include "game/cutscenes/video_controller.h"
+#include "game/flow/flow_states.h"
 #include "game/flow/frame_steps.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
@@ -11,6 +12,7 @@
 #include "game/platform/platform.h"
 #include "game/sound/game_pads.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/world/chunk_list.h"
@@ -186,4 +188,25 @@ QT_TEST(FrameSteps, PauseAndResumeKeepThePadsVibration) {
   QT_EXPECT_EQ(qt::Calls("orve_pads_set_actuator_direct"), 1u);
   QT_EXPECT_EQ(pads->pads[0]->info->motors[1], 200u);
   qr::guest::GamePadController() = 0;
+}
+
+// The flow's stop of the chunks' clocks: all eight clocks of every listed chunk with a clock set
+// stop (a chunk without one is passed over), then the world is asked to pause.
+QT_TEST(FrameSteps, StoppingTheChunksClocksPauses) {
+  ChunkData* first = qt::NewLoadedChunk("first");
+  ChunkData* bare = qt::NewLoadedChunk("bare");
+  TimeClock* set = bare->clocks;
+  bare->clocks = nullptr;
+  ChunkData* last = qt::NewLoadedChunk("last");
+  ChunkData* timed[] = {first, last};
+  for (ChunkData* c : timed) QT_ASSERT_EQ(c->clocks[7].flags & kClockRunning, kClockRunning);
+  qr::guest::GameState() = kRunRunning;
+  StopChunkClocksAndPause();
+  QT_EXPECT_EQ(qr::guest::GameState(), kRunPauseRequested);
+  for (ChunkData* c : timed) {
+    for (int j = 0; j < 8; ++j) QT_EXPECT_EQ(c->clocks[j].flags & kClockRunning, 0u);
+  }
+  bare->clocks = set;
+  ChunkData* all[] = {first, bare, last};
+  for (ChunkData* c : all) qt::UnlistChunk(c);
 }

@@ -18,9 +18,11 @@
 #include "game/hud/widget.h"
 #include "game/hud/widget_controller.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_streaming.h"
+#include "game/loading/load_failures.h"
 #include "game/loading/reader_storage.h"
 #include "game/loading/section_reader.h"
 #include "game/loading/stream_file.h"
@@ -76,15 +78,22 @@ QT_TEST(FlowOutsidePlay, StartingWorksOnceThenWaitsForThePad) {
   InitStreamSystem(9);
   QT_ASSERT_TRUE(InitReadersStorage(1) != nullptr);
   qt::UsePictureTexts();
+  RendererRelatedInGameController* hud = Hud(k);
   ControllerField<u32>(k.controller, gc::kPictureSlot2) |= 7u << 9;
+  hud->pictures[0] |= 0xFFu << 9;  // a stale picture wanted in bank 0
+  // A failure an earlier picture left is forgotten; the loading layout (42), next to the start-up
+  // layout (41), gets a group of its own without the picture's.
+  ReportLoadFailure(HudGroupStateWord(hud, 2), "Pics\\Old.psm", "missing", LoadFailure::kEnded);
+  QT_ASSERT_TRUE(qt::OwnLayoutGroups(k, {42}, qt::PictureGroupMask(k)));
   qt::Enter(k, gs::kStarting);
   QT_EXPECT_EQ(Wanted(k), 0u);
   qt::LoadWantedPicture(k);
   QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
+  QT_EXPECT_TRUE(Coming(k, 41));
+  QT_EXPECT_FALSE(Coming(k, 42));
   QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
   QT_EXPECT_TRUE(qr::guest::SaveManager() != 0);
   // Picture bank 0 asked for without waiting: picture 0 wanted and loading, its file queued.
-  RendererRelatedInGameController* hud = Hud(k);
   QT_EXPECT_EQ(hud->pictures[0] & 0x1FFFFu, kHudGroupLoading);
   const auto* storage = GuestPointer<const ReaderStorage>(qr::guest::GameReadersStorages()[1]);
   bool queued = false;
@@ -627,6 +636,46 @@ QT_TEST(FlowOutsidePlay, ReleasingThePlayerClearsBit19ButForType4) {
   QT_EXPECT_EQ(GameController_EndCutscene(k.controller, 900), 0u);
   for (u32 type = 0; type < 6; ++type) {
     if (((characters[type]->flags >> 19) & 1u) != (type == 4 ? 1u : 0u)) QT_FAIL("bit 19");
+  }
+}
+
+// The title's first frame stills every character present (no pad input, movement at rest), then
+// gives the title character (type 4) the pad and the player's name; without one, the main
+// character (type 1) takes them back. Types 3 and 5 stand by in both.
+QT_TEST(FlowOutsidePlay, TheTitleTakesItsCharacter) {
+  struct Case {
+    const char* label;
+    bool title_character;
+    u32 player;  // the type with the pad after
+  };
+  static const Case cases[] = {{"the title character", true, 4}, {"none: the main one", false, 1}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    ControllerField<u32>(k.controller, gc::kModeWord) = (6u << 12) | (1u << 8);  // main type 1
+    const u32 types[] = {1, 3, 4, 5};
+    qt::KitCharacter characters[6] = {};
+    for (u32 type : types) {
+      if (type == 4 && !c.title_character) continue;
+      characters[type] = qt::NewKitCharacter(type);
+      qt::PutCharacterInSlot(k.controller, type, characters[type].instance);
+      qt::FieldAt<u32>(characters[type].controls, 24) = 0x5A5Au;  // a pad input read
+      *reinterpret_cast<f32*>(characters[type].agent + 224) = 5.0f;
+      *reinterpret_cast<f32*>(characters[type].agent + 236) = 0.0f;
+    }
+    qr::guest::PlayerContextRef() = 0;
+    qt::Enter(k, gs::kTitle);
+    const u32 pad = ControllerField<u32>(k.controller, gc::kPad);
+    QT_ASSERT_TRUE(pad != 0);
+    for (u32 type : types) {
+      if (characters[type].instance == nullptr) continue;
+      const u32 input = qt::FieldAt<u32>(characters[type].controls, 24);
+      if (input != (type == c.player ? pad : 0u)) QT_FAIL(c.label);
+      if (*reinterpret_cast<f32*>(characters[type].agent + 224) != 0.0f) QT_FAIL(c.label);
+      if (*reinterpret_cast<f32*>(characters[type].agent + 236) != 1.0f) QT_FAIL(c.label);
+    }
+    const auto* player = GuestPointer<ReferenceRecord*>(qr::guest::kPlayerContextRef);
+    if (HolderTarget(player) != characters[c.player].instance) QT_FAIL(c.label);
+    if (((ControllerProgress(k.controller)->state >> 8) & 15u) != c.player) QT_FAIL(c.label);
   }
 }
 

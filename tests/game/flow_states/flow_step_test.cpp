@@ -13,11 +13,13 @@
 #include "game/frontend/menu_page.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
+#include "game/hud/hud_groups.h"
 #include "game/hud/hud_record.h"
 #include "game/hud/hud_statics.h"
 #include "game/hud/widget.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_streaming.h"
+#include "game/loading/load_failures.h"
 #include "game/objects/chunk_table.h"
 #include "game/render/renderer.h"
 #include "game/sound/movie_controller.h"
@@ -340,16 +342,20 @@ QT_TEST(FlowStep, TitleAndMainMenuFirstFrames) {
     auto* d = reinterpret_cast<SaveController*>(k.controller + kSaveControllerOffset);
     CopyToString(&d->chunk_name, "old");
     CopyToString(&ControllerProgress(k.controller)->start_chunk, "ttl");
-    ShowLayout(k.controller, 35, 0.0f);
+    ShowLayout(k.controller, 35, 0.0f, 2.0f);
+    QT_ASSERT_TRUE(qt::OwnLayoutGroups(k, {10, 11, 12}, HudLayout(k.controller, 35)));
     qr::guest::GameState() = c.run_before;
     qt::Enter(k, c.state);
     QT_EXPECT_EQ(qr::guest::GameState(), c.run_after);
     QT_EXPECT_FALSE(LayoutComing(k, 35));
     QT_EXPECT_EQ(LayoutHead(k, 35)->duration, c.hide);
+    QT_EXPECT_EQ(LayoutHead(k, 35)->stay, 0);  // the shown stay of 2 s dropped
     QT_EXPECT_EQ(strcmp(TextOf(&d->chunk_name), c.state == gs::kTitle ? "ttl" : "old"), 0);
     if (c.layout < 64) {
       QT_EXPECT_TRUE(LayoutComing(k, c.layout));
       QT_EXPECT_EQ(LayoutHead(k, c.layout)->duration, kSecond / 4);
+      QT_EXPECT_FALSE(LayoutComing(k, c.layout - 1));  // its neighbours have groups of their own
+      QT_EXPECT_FALSE(LayoutComing(k, c.layout + 1));
     }
     if (c.state != gs::kMainMenu) continue;
     qt::Frame(k, 10);
@@ -1024,11 +1030,11 @@ QT_TEST(FlowStep, PlayingHudAfterItsDelay) {
 
 // LoadingLevel and LoadingTitle: a loading picture 1..3 wanted (1 + 3r toward zero for the
 // library's next r; LoadingTitle pauses the world and takes the title's chunk name); on the
-// picture's first shown frame (layout 42) the HUD reset, the chunks unloaded (the controller's
-// chunk list dropped, but not for a restart, kind 3), the start chunk queued and, for a saved level
-// (kind 2), the save description restored. Then the next state once the chunk is loaded (with its
-// links under flag bit 1 in a traversing mode), a level's road back to the title for a chunk that
-// failed.
+// picture's first shown frame (layout 42, not its neighbours; a picture failure left from before
+// forgotten) the HUD reset, the chunks unloaded (the controller's chunk list dropped, but not for
+// a restart, kind 3), the start chunk queued and, for a saved level (kind 2), the save description
+// restored. Then the next state once the chunk is loaded (with its links under flag bit 1, not bit
+// 0, in a traversing mode), a level's road back to the title for a chunk that failed.
 QT_TEST(FlowStep, LoadingStatesQueueTheirChunkThenGoOn) {
   struct Case {
     const char* label;
@@ -1047,13 +1053,17 @@ QT_TEST(FlowStep, LoadingStatesQueueTheirChunkThenGoOn) {
       {"a saved level", kLevel, 0, 1, 2, "lvl", 0, false, false, 0, true, kPlay},
       {"a restart keeps the chunk list", kLevel, 1, 2, 3, "lvl", 0, false, false, 1, false, kPlay},
       {"a new level", kLevel, 13, 3, 0, "lvl", 0, false, false, 0, false, kPlay},
+      // This seed's next draw is 0x7FFFFFFF, which rounds to 2^31: r is 1, still picture 3.
+      {"a draw of 1", kLevel, 0x0DBDBB1Eu, 3, 0, "lvl", 0, false, false, 0, false, kPlay},
       {"links wait under flag bit 1", kLevel, 0, 1, 2, "lvl", 2, true, false, 0, true, kStay},
       {"links unasked without flag bit 1", kLevel, 0, 1, 0, "lvl", 0, true, false, 0, false, kPlay},
+      {"flag bit 0 asks no links", kLevel, 0, 1, 0, "lvl", 1, true, false, 0, false, kPlay},
       {"a failed chunk", kLevel, 0, 1, 0, "lvl", 0, false, true, 0, false, gs::kRestartingTitle},
       {"no chunk named", kLevel, 0, 1, 0, "", 0, false, false, 1, false, kStay},
       {"the title", kTitleLoad, 1, 2, 3, "ttl", 0, false, false, 0, false, kTitleUp},
       {"the title's links wait", kTitleLoad, 13, 3, 0, "ttl", 2, true, false, 0, false, kStay},
       {"the title, links unasked", kTitleLoad, 0, 1, 0, "ttl", 0, true, false, 0, false, kTitleUp},
+      {"the title, flag bit 0 asks none", kTitleLoad, 0, 1, 0, "ttl", 1, true, false, 0, false, kTitleUp},
       {"no title chunk", kTitleLoad, 0, 1, 0, "", 0, false, false, 1, false, kStay},
   };
   for (const Case& c : cases) {
@@ -1072,9 +1082,18 @@ QT_TEST(FlowStep, LoadingStatesQueueTheirChunkThenGoOn) {
     if (title) CopyToString(&progress->start_chunk, "stale");
     SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, c.kind);
     u32& slot = ControllerField<u32>(k.controller, gc::kPictureSlot2);
-    slot = (slot & ~(0xFFu << 9)) | (30u << 9);
+    slot |= 0xFFu << 9;  // a stale picture wanted, every bit of the field set
     RendererRelatedInGameController* hud = ControllerHud(k.controller);
     hud->pulse_countdown = 0;
+    // A failure an earlier picture left is forgotten.
+    ReportLoadFailure(HudGroupStateWord(hud, 2), "Pics\\Old.psm", "missing", LoadFailure::kEnded);
+    // Layout 42 gets a group of its own besides the picture's, 43 one of its own; 41 holds the
+    // picture's alone.
+    const u64 picture = qt::PictureGroupMask(k);
+    QT_ASSERT_TRUE(qt::OwnLayoutGroups(k, {42, 43}, picture));
+    const u64 own = HudLayout(k.controller, 42);
+    ControllerField<u64>(k.controller, gc::kLayouts + 8 * 41) = picture;
+    ControllerField<u64>(k.controller, gc::kLayouts + 8 * 42) |= picture;
     qt::SeedLibraryRandom(c.seed);
     qr::guest::GameState() = 1;
     qt::Enter(k, c.state);
@@ -1085,6 +1104,7 @@ QT_TEST(FlowStep, LoadingStatesQueueTheirChunkThenGoOn) {
     qt::LoadWantedPicture(k);
     if (!qt::RunToShownPicture(k, kSecond / 10, 40)) QT_FAIL(c.label);
     if (qt::Requested(k) != gs::kNoState || !LayoutComing(k, 42)) QT_FAIL(c.label);
+    if (!Coming(k, static_cast<u32>(__builtin_ctzll(own))) || LayoutComing(k, 43)) QT_FAIL(c.label);
     if (hud->pulse_countdown != kSecond * 15 / 100) QT_FAIL(c.label);
     if (table->count != c.chunks_left) QT_FAIL(c.label);
     if ((progress->time_played == 0x1234) != c.restored) QT_FAIL(c.label);
@@ -1116,6 +1136,18 @@ QT_TEST_EXITS(FlowStep, ATitleChunkThatFailsEndsTheRun, 7) {
   ChunkLoader* loader = FindChunkLoader(manager, &ControllerProgress(k.controller)->start_chunk);
   QT_ASSERT_TRUE(loader != nullptr);
   loader->flags |= kLoaderRm2Failed;
+  qt::Frame(k, 10);
+  QT_FAIL("the run goes on");
+}
+
+// The loading picture failing once asked for (the full-screen picture bank, 2) ends the run too.
+QT_TEST_EXITS(FlowStep, ALoadingPictureThatFailsEndsTheRun, 7) {
+  qt::KitController k = qt::NewController();
+  CopyToString(TitleChunkPath(), "ttl");
+  qt::SeedLibraryRandom(0);
+  qt::Enter(k, gs::kLoadingTitle);
+  ReportLoadFailure(HudGroupStateWord(ControllerHud(k.controller), 2), "Pics\\Load1.psm", "missing",
+                    LoadFailure::kEnded);
   qt::Frame(k, 10);
   QT_FAIL("the run goes on");
 }
