@@ -639,20 +639,21 @@ QT_TEST(FlowOutsidePlay, ReleasingThePlayerClearsBit19ButForType4) {
   }
 }
 
-// The title's first frame stills every character present (no pad input, movement at rest), then
-// gives the title character (type 4) the pad and the player's name; without one, the main
-// character (type 1) takes them back. Types 3 and 5 stand by in both.
+// The title's first frame stills every character present (no pad input, movement at rest), resets
+// the progress (no main character) and gives the title character (type 4) the pad and the player's
+// name; without one, the first character from type 0 in the played chunk's focus (here no chunk:
+// type 0) takes them. Types 1, 3 and 5 stand by in both.
 QT_TEST(FlowOutsidePlay, TheTitleTakesItsCharacter) {
   struct Case {
     const char* label;
     bool title_character;
     u32 player;  // the type with the pad after
   };
-  static const Case cases[] = {{"the title character", true, 4}, {"none: the main one", false, 1}};
+  static const Case cases[] = {{"the title character", true, 4}, {"none: the first in focus", false, 0}};
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     ControllerField<u32>(k.controller, gc::kModeWord) = (6u << 12) | (1u << 8);  // main type 1
-    const u32 types[] = {1, 3, 4, 5};
+    const u32 types[] = {0, 1, 3, 4, 5};
     qt::KitCharacter characters[6] = {};
     for (u32 type : types) {
       if (type == 4 && !c.title_character) continue;

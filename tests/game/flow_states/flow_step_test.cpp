@@ -535,6 +535,28 @@ QT_TEST(FlowStep, EachDialogueEndsAsItsSavingStateSays) {
   }
 }
 
+// The main menu steps the saving status once more in its frame: a pause save that ended with the
+// card saved waits again from 0 on the frame's first step, and the menu's own step notes the
+// frame's time as the wait's start (where another state would leave it 0 till the next frame).
+QT_TEST(FlowStep, TheMainMenuStepsTheSavingStatusAgain) {
+  qt::KitController k = qt::NewController();
+  SaveManager* m = qt::NewKitSaveManager();
+  LoadGlobalResources(k.controller);
+  MenuPage::Construct(MenuExitPage(), "", 0);
+  qt::Enter(k, gs::kMainMenu);
+  qt::Frame(k, 10);
+  SetStateField(k.controller, 60, 0xFu, 6);
+  m->code.word &= ~(save_code_word::kType | save_code_word::kCompletionSeen);
+  m->code.word |= save_code_word::kCompleted;
+  m->code.second = save_code_word::kSecondEnded;
+  ControllerField<s32>(k.controller, gc::kSavingTime) = 77;
+  qt::Frame(k, 10);
+  QT_EXPECT_EQ(qt::Current(k), gs::kMainMenu);
+  QT_EXPECT_EQ(StateField(k.controller, 60, 0xFu), 1u);  // waiting
+  QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kSavingTime), GlobalGameClock()->time);
+  QT_EXPECT_NE(GlobalGameClock()->time, 0);
+}
+
 // Waiting: the step notes the clock in +40 when it is 0, and 0.25 s after the noted time asks for
 // the quiet check (dialogue 2) at once and goes to Checking; every one of these steps answers 0.
 QT_TEST(FlowStep, TheWaitBeforeACheck) {
