@@ -1075,8 +1075,9 @@ QT_TEST(FlowStep, LoadingStatesQueueTheirChunkThenGoOn) {
       {"a saved level", kLevel, 0, 1, 2, "lvl", 0, false, false, 0, true, kPlay},
       {"a restart keeps the chunk list", kLevel, 1, 2, 3, "lvl", 0, false, false, 1, false, kPlay},
       {"a new level", kLevel, 13, 3, 0, "lvl", 0, false, false, 0, false, kPlay},
-      // This seed's next draw is 0x7FFFFFFF, which rounds to 2^31: r is 1, still picture 3.
-      {"a draw of 1", kLevel, 0x0DBDBB1Eu, 3, 0, "lvl", 0, false, false, 0, false, kPlay},
+      // This seed's next draw is the largest, 0x7FFFFFFF: toward zero it converts to just under
+      // 2^31, so r stays below 1 and the picture is 3.
+      {"the largest draw", kLevel, 0x0DBDBB1Eu, 3, 0, "lvl", 0, false, false, 0, false, kPlay},
       {"links wait under flag bit 1", kLevel, 0, 1, 2, "lvl", 2, true, false, 0, true, kStay},
       {"links unasked without flag bit 1", kLevel, 0, 1, 0, "lvl", 0, true, false, 0, false, kPlay},
       {"flag bit 0 asks no links", kLevel, 0, 1, 0, "lvl", 1, true, false, 0, false, kPlay},
