@@ -225,8 +225,9 @@ QT_TEST(FlowOutsidePlay, PictureStatesAndTheirLayouts) {
 }
 
 // ShowPictureScreen frame by frame (state 23 has no handler), over layouts of their own: the fade
-// 40, every group but the first three 43 and the caller's layout 26, each one group; the picture
-// element is the first of layout 41's group. A loading slot waits; an empty one (loaded 12) asks
+// 40, every group but the first three 43 and the caller's layout 26, each one group, and 42 and 44
+// one shown group each that nothing touches; the picture element is the first of layout 41's
+// group. A loading slot waits; an empty one (loaded 12) asks
 // for the wanted picture without waiting for it (the file queued, the slot loading); another
 // picture wanted fades out a shown element and releases a hidden one; the wanted picture hidden
 // fades in with 40 and 26 over 0.5 s; coming or going waits; fully shown answers true with the
@@ -267,20 +268,22 @@ QT_TEST(FlowOutsidePlay, PictureScreenFrameByFrame) {
     auto* widgets = &Hud(k)->controller;
     const s32 picture = WidgetController::IndexOf(widgets, HudLayout(k.controller, 41));
     QT_ASSERT_TRUE(picture >= 0);
-    Widget* own[3] = {};  // of layouts 40, 43 and 26
-    const u32 layouts[3] = {40, 43, 26};
-    for (u32 g = 1, n = 0; g < 64 && n < 3; ++g) {
+    Widget* own[5] = {};  // of layouts 40, 43, 26, 42 and 44
+    const u32 layouts[5] = {40, 43, 26, 42, 44};
+    for (u32 g = 1, n = 0; g < 64 && n < 5; ++g) {
       if (static_cast<s32>(g) == picture || widgets->heads[g] == 0) continue;
       own[n] = GuestPointer<Widget>(widgets->heads[g]);
       ControllerField<u64>(k.controller, gc::kLayouts + 8 * layouts[n++]) = 1ull << g;
     }
-    QT_ASSERT_TRUE(own[2] != nullptr);
+    QT_ASSERT_TRUE(own[4] != nullptr);
     auto set = [](Widget* w, u32 state) { w->state = (w->state & ~0x1FFu) | state; };
     qt::Enter(k, 23);
     qt::Frame(k, 10);
     set(own[0], kHidden);
     set(own[1], kShown);
     set(own[2], kHidden);
+    set(own[3], kShown);
+    set(own[4], kShown);
     set(GuestPointer<Widget>(widgets->heads[picture]), c.element);
     u32& slot = ControllerField<u32>(k.controller, gc::kPictureSlot2);
     slot = (slot & ~0x1FFFFu) | (c.wanted << 9) | (c.loaded << 1) | (c.loading ? 1u : 0u);
@@ -300,6 +303,7 @@ QT_TEST(FlowOutsidePlay, PictureScreenFrameByFrame) {
     if (rest != (fades ? kDisappearing : kShown) || (fades && own[1]->duration != 4500)) QT_FAIL(c.label);
     const bool shows = c.effect == kFadesIn;
     if (caller != (shows ? kAppearing : kHidden) || (shows && own[2]->duration != 4500)) QT_FAIL(c.label);
+    if (WidgetState(own[3]) != kShown || WidgetState(own[4]) != kShown) QT_FAIL(c.label);
   }
 }
 

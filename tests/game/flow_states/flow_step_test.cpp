@@ -941,6 +941,7 @@ QT_TEST(FlowStep, RequestsAndTheirChecks) {
       {"no lives in game over", kRestart, gs::kGameOver, 0, 0, 0, kKept, 0, 0},
       {"back to the pause menu", kPause, gs::kGallery, 0, 2, 1, gs::kPaused, 0, 0},
       {"from page 0", kPause, gs::kGallery, 0, 0, 1, gs::kPaused, 0, 0},
+      {"from page 3", kPause, gs::kGallery, 0, 3, 1, gs::kPaused, 0, 0},
       {"not from page 1", kPause, gs::kGallery, 0, 1, 0, kKept, 0, 1},
   };
   for (const Case& c : cases) {
@@ -966,27 +967,35 @@ QT_TEST(FlowStep, RequestsAndTheirChecks) {
 }
 
 // The gallery is asked for only from the pause: the movie word +92, the first, last and current
-// picture in flags bits 5-12, 13-20 and 21-28 (each kept to eight bits, the other flags kept) and
-// the base name at +100.
+// picture in flags bits 5-12, 13-20 and 21-28 (each kept to eight bits, the other flags kept, the
+// fields' old bits gone) and the base name at +100.
 QT_TEST(FlowStep, TheGalleryIsAskedForFromThePause) {
-  for (u32 paused = 0; paused < 2; ++paused) {
+  struct Case {
+    const char* label;
+    bool paused;
+    u32 first, last, flags;
+  };
+  static const Case cases[] = {
+      {"playing", false, 0x105, 0x2FF, 0xFFFFFFFFu},
+      {"paused", true, 0x105, 0x2FF, 0xE000001Fu | (5u << 5) | (0xFFu << 13) | (5u << 21)},
+      {"paused, even numbers", true, 0x104, 0x2FE, 0xE000001Fu | (4u << 5) | (0xFEu << 13) | (4u << 21)},
+  };
+  for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
-    SetStateField(k.controller, state_word::kCurrentShift, 0x3Fu, paused != 0 ? gs::kPaused : gs::kPlaying);
+    SetStateField(k.controller, state_word::kCurrentShift, 0x3Fu, c.paused ? gs::kPaused : gs::kPlaying);
     u32& flags = ControllerField<u32>(k.controller, gc::kFlags);
     flags = 0xFFFFFFFFu;
     GameString name{};
     CopyToString(&name, "Gal");
-    const u32 answer = GameController_RequestGallery(k.controller, 4321, &name, 0x105, 0x2FF);
-    QT_EXPECT_EQ(answer, paused);
-    if (paused == 0) {
-      QT_EXPECT_EQ(flags, 0xFFFFFFFFu);
-      QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+    const u32 answer = GameController_RequestGallery(k.controller, 4321, &name, c.first, c.last);
+    if (answer != (c.paused ? 1u : 0u) || flags != c.flags) QT_FAIL(c.label);
+    if (!c.paused) {
+      if (qt::Requested(k) != gs::kNoState) QT_FAIL(c.label);
       continue;
     }
-    QT_EXPECT_EQ(flags, 0xE000001Fu | (5u << 5) | (0xFFu << 13) | (5u << 21));
-    QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kMovieTicks), 4321);
-    QT_EXPECT_EQ(strcmp(TextOf(&ControllerField<GameString>(k.controller, 100)), "Gal"), 0);
-    QT_EXPECT_EQ(qt::Requested(k), gs::kGallery);
+    if (ControllerField<s32>(k.controller, gc::kMovieTicks) != 4321) QT_FAIL(c.label);
+    if (strcmp(TextOf(&ControllerField<GameString>(k.controller, 100)), "Gal") != 0) QT_FAIL(c.label);
+    if (qt::Requested(k) != gs::kGallery) QT_FAIL(c.label);
   }
 }
 
@@ -1010,7 +1019,8 @@ QT_TEST(FlowStep, ARandomMovieWithinItsRange) {
 }
 
 // The pause-page table: pages 1 to 13 show layouts 12, 15 to 20, none (page 8), 21 to 25; page 0
-// and pages past 13 none. Back to the pause menu hides layout 43 and shows the page's layout.
+// and pages past 13 none. Back to the pause menu hides layout 43 and shows the page's layout; the
+// first three groups (here the bottom text strip, 2) stay.
 QT_TEST(FlowStep, ThePausePagesLayouts) {
   static const s32 layouts[16] = {-1, 12, 15, 16, 17, 18, 19, 20, -1, 21, 22, 23, 24, 25, -1, -1};
   for (u32 page = 0; page < 16; ++page) {
@@ -1027,10 +1037,11 @@ QT_TEST(FlowStep, ThePausePagesLayouts) {
     ControllerField<u64>(k.controller, gc::kLayouts + 8 * 43) = kOwn43;
     if (c.layout < 64) ControllerField<u64>(k.controller, gc::kLayouts + 8 * c.layout) = kOwnPage;
     HideGroups(k.controller, kAllGroups, 0.0f);
-    ShowGroups(k.controller, kOwn43, 0.0f);
+    ShowGroups(k.controller, kOwn43 | (1ull << 2), 0.0f);
     SetStateField(k.controller, state_word::kPausePageShift, 0xFu, c.page);
     GameController_BackToPauseMenu(k.controller);
     QT_EXPECT_FALSE(Coming(k, 37));
+    QT_EXPECT_TRUE(Coming(k, 2));
     QT_EXPECT_EQ(Coming(k, 38), c.layout < 64);
   }
 }
