@@ -920,6 +920,7 @@ QT_TEST(FlowStep, PauseReasons) {
 // The requests with a check of the state: each answers whether it wrote its request (a request
 // already written stays when it does not). A restart from the checkpoint needs a life (progress
 // counters bits 7-13) and enters as kind 3; the pause menu is not asked for from its first page.
+// The crates' service for second contents always answers 0.
 QT_TEST(FlowStep, RequestsAndTheirChecks) {
   struct Case {
     const char* label;
@@ -964,6 +965,7 @@ QT_TEST(FlowStep, RequestsAndTheirChecks) {
     if (StateField(k.controller, state_word::kEntryKindShift, 0xFu) != c.kind) QT_FAIL(c.label);
     if (StateField(k.controller, state_word::kPausePageShift, 0xFu) != c.page_after) QT_FAIL(c.label);
   }
+  QT_EXPECT_EQ(CrateGivesSecondContents(), 0u);
 }
 
 // The gallery is asked for only from the pause: the movie word +92, the first, last and current
