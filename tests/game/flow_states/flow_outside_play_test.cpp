@@ -233,6 +233,89 @@ QT_TEST(FlowOutsidePlay, PictureStatesAndTheirLayouts) {
   }
 }
 
+// ShowPictureScreen frame by frame (state 23 has no handler), over layouts of their own: the fade
+// 40, every group but the first three 43 and the caller's layout 26, each one group, and 42 and 44
+// one shown group each that nothing touches; the picture element is the first of layout 41's
+// group. A loading slot waits; an empty one (loaded 12) asks
+// for the wanted picture without waiting for it (the file queued, the slot loading); another
+// picture wanted fades out a shown element and releases a hidden one; the wanted picture hidden
+// fades in with 40 and 26 over 0.5 s; coming or going waits; fully shown answers true with the
+// marker kept, or the step counter when it was 0. Any other answer leaves the marker 0.
+QT_TEST(FlowOutsidePlay, PictureScreenFrameByFrame) {
+  enum : u32 { kNothing, kLoads, kFadesOut, kReleases, kFadesIn };
+  struct Case {
+    const char* label;
+    u32 loaded, wanted;
+    bool loading;
+    u32 element, marker;
+    bool answer;
+    u32 effect;
+  };
+  using namespace widget_state;
+  static const Case cases[] = {
+      {"loading", 5, 5, true, kShown, 99, false, kNothing},
+      {"empty: the load starts", 12, 5, false, kHidden, 99, false, kLoads},
+      {"another, shown: fade out", 5, 6, false, kShown, 0, false, kFadesOut},
+      {"another, hidden: released", 5, 6, false, kHidden, 0, false, kReleases},
+      {"another, new: released", 5, 6, false, kNew, 0, false, kReleases},
+      {"another, appearing: wait", 5, 6, false, kAppearing, 0, false, kNothing},
+      {"another, disappearing: wait", 5, 6, false, kDisappearing, 0, false, kNothing},
+      {"this one, hidden: fade in", 5, 5, false, kHidden, 0, false, kFadesIn},
+      {"this one, new: fade in", 5, 5, false, kNew, 0, false, kFadesIn},
+      {"this one, appearing: wait", 5, 5, false, kAppearing, 99, false, kNothing},
+      {"this one, disappearing: wait", 5, 5, false, kDisappearing, 99, false, kNothing},
+      {"this one, shown first", 5, 5, false, kShown, 0, true, kNothing},
+      {"this one, shown later", 5, 5, false, kShown, 99, true, kNothing},
+      {"picture 13 is no empty slot", 13, 13, false, kShown, 0, true, kNothing},
+  };
+  InitStreamSystem(9);
+  QT_ASSERT_TRUE(InitReadersStorage(1) != nullptr);
+  const auto* storage = GuestPointer<const ReaderStorage>(qr::guest::GameReadersStorages()[1]);
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qt::UsePictureTexts();
+    auto* widgets = &Hud(k)->controller;
+    const s32 picture = WidgetController::IndexOf(widgets, HudLayout(k.controller, 41));
+    QT_ASSERT_TRUE(picture >= 0);
+    Widget* own[5] = {};  // of layouts 40, 43, 26, 42 and 44
+    const u32 layouts[5] = {40, 43, 26, 42, 44};
+    for (u32 g = 1, n = 0; g < 64 && n < 5; ++g) {
+      if (static_cast<s32>(g) == picture || widgets->heads[g] == 0) continue;
+      own[n] = GuestPointer<Widget>(widgets->heads[g]);
+      ControllerField<u64>(k.controller, gc::kLayouts + 8 * layouts[n++]) = 1ull << g;
+    }
+    QT_ASSERT_TRUE(own[4] != nullptr);
+    auto set = [](Widget* w, u32 state) { w->state = (w->state & ~0x1FFu) | state; };
+    qt::Enter(k, 23);
+    qt::Frame(k, 10);
+    set(own[0], kHidden);
+    set(own[1], kShown);
+    set(own[2], kHidden);
+    set(own[3], kShown);
+    set(own[4], kShown);
+    set(GuestPointer<Widget>(widgets->heads[picture]), c.element);
+    u32& slot = ControllerField<u32>(k.controller, gc::kPictureSlot2);
+    slot = (slot & ~0x1FFFFu) | (c.wanted << 9) | (c.loaded << 1) | (c.loading ? 1u : 0u);
+    ControllerField<u32>(k.controller, gc::kMarker) = c.marker;
+    const u32 queued = storage->count;
+    const u32 counter = ControllerField<u32>(k.controller, gc::kStepCounter);
+    if (GameController_ShowPictureScreen(k.controller, 26) != c.answer) QT_FAIL(c.label);
+    const u32 marker = c.answer ? (c.marker != 0 ? c.marker : counter) : 0;
+    if (ControllerField<u32>(k.controller, gc::kMarker) != marker) QT_FAIL(c.label);
+    const u32 loaded = c.effect == kLoads ? c.wanted : c.effect == kReleases ? 12 : c.loaded;
+    if (((slot >> 1) & 0xFFu) != loaded || ((slot >> 9) & 0xFFu) != c.wanted) QT_FAIL(c.label);
+    if ((slot & 1u) != (c.loading || c.effect == kLoads ? 1u : 0u)) QT_FAIL(c.label);
+    if (storage->count != queued + (c.effect == kLoads ? 1u : 0u)) QT_FAIL(c.label);
+    const bool fades = c.effect == kFadesOut || c.effect == kFadesIn;
+    const u32 fade = WidgetState(own[0]), rest = WidgetState(own[1]), caller = WidgetState(own[2]);
+    if (fade != (fades ? kAppearing : kHidden) || (fades && own[0]->duration != 4500)) QT_FAIL(c.label);
+    if (rest != (fades ? kDisappearing : kShown) || (fades && own[1]->duration != 4500)) QT_FAIL(c.label);
+    const bool shows = c.effect == kFadesIn;
+    if (caller != (shows ? kAppearing : kHidden) || (shows && own[2]->duration != 4500)) QT_FAIL(c.label);
+    if (WidgetState(own[3]) != kShown || WidgetState(own[4]) != kShown) QT_FAIL(c.label);
+  }
+}
+
 // The gallery's picture names: a leading "0" up to 9, then two or three digits; the wanted id is
 // 10 after a loaded 9, else 9.
 QT_TEST(FlowOutsidePlay, GalleryPictureNames) {

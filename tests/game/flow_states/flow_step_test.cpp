@@ -17,6 +17,7 @@
 #include "game/hud/hud_record.h"
 #include "game/hud/hud_statics.h"
 #include "game/hud/widget.h"
+#include "game/hud/widget_controller.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_streaming.h"
 #include "game/loading/load_failures.h"
@@ -270,8 +271,146 @@ QT_TEST(FlowStep, MoviesStartAfterTheirDelay) {
   }
 }
 
+// PlayMovie on its own (state 23 has no handler): the first frame clears a marker left before,
+// hides layout 43 and shows the fade (40) over the delay, with no stay; the movie is asked for on
+// the first frame past delay + 0.1 s with the fade hidden over 0.1 s and the marker at that frame's
+// counter. The entry's flags give the track
+// (0 when bits 1-3 are 1, else the speech language), the 16:9 bit (bit 0) and the picture size
+// (bits 4-15 and 16-27). A refused movie, one without a name or one past the table's 20 (the word
+// after the table named) is over at once, flag cleared and the fade shown at once.
+QT_TEST(FlowStep, PlayMovieAsksForItsEntry) {
+  struct Case {
+    const char* label;
+    s32 number;
+    u32 name, flags, language;
+    bool busy, accepted;
+    u32 track;
+    bool wide;
+    s32 width, height;
+  };
+  static const Case cases[] = {
+      {"one language, 16:9", 4, 1, 1u | (1u << 1) | (640u << 4) | (448u << 16), 3, false, true, 0, true, 640, 448},
+      {"variants, bit 0 alone", 4, 1, 1u | (2u << 1) | (0xFFFu << 4) | (0xFFFu << 16) | (0xFu << 28), 3, false, true, 3, true, 4095, 4095},
+      {"one language, bit 1 alone", 4, 1, (1u << 1) | (1u << 4) | (1u << 16), 2, false, true, 0, false, 1, 1},
+      {"no variant bits", 4, 1, 0, 2, false, true, 2, false, 0, 0},
+      {"refused", 4, 1, 0, 2, true, false, 0, false, 0, 0},
+      {"no name", 4, 0, 0, 2, false, false, 0, false, 0, 0},
+      {"past the table", 20, 1, 0, 2, false, false, 0, false, 0, 0},
+  };
+  u32* after_table = qr::guest::MovieTable() + qr::guest::kMovieTableCount;
+  const u32 kept_after_table = after_table[0];
+  constexpr u32 kShownGroup = 37;  // one of layout 43's
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    GameMovieController* player = NewMovieController();
+    if (c.busy) player->state |= kMoviePlaying << kMoviePhaseShift;
+    NameMovie(4, "entry");
+    if (c.name == 0) qr::guest::MovieTable()[8] = 0;
+    qr::guest::MovieTable()[9] = c.flags;
+    qr::guest::CurrentLanguageIndex() = c.language;
+    after_table[0] = c.number == 20 ? qr::guest::MovieTable()[8] : 0;
+    ShowGroups(k.controller, 1ull << kShownGroup, 0.0f);
+    qt::Enter(k, 23);
+    ControllerField<u32>(k.controller, gc::kMarker) = 99;
+    const Widget* fade = LayoutHead(k, 40);
+    const Widget* shown = GuestPointer<const Widget>(ControllerHud(k.controller)->controller.heads[kShownGroup]);
+    QT_ASSERT_TRUE(fade != nullptr && shown != nullptr);
+    u8 skipped = 7;
+    const TimeClock* clock = GlobalGameClock();
+    if (GameController_PlayMovie(k.controller, clock, 4500, c.number, true, &skipped)) QT_FAIL(c.label);
+    if (ControllerField<u32>(k.controller, gc::kMarker) != 0) QT_FAIL(c.label);
+    if (WidgetState(fade) != widget_state::kAppearing || fade->duration != 4500 || fade->stay != 0) QT_FAIL(c.label);
+    if (WidgetState(shown) != widget_state::kDisappearing || shown->duration != 4500 || shown->stay != 0) {
+      QT_FAIL(c.label);
+    }
+    auto* widgets = &ControllerHud(k.controller)->controller;
+    WidgetController::Update(widgets, clock);  // the HUD's step: the fade comes in
+    qt::Frame(k, 5400);
+    WidgetController::Update(widgets, clock);
+    if (GameController_PlayMovie(k.controller, clock, 4500, c.number, true, &skipped)) QT_FAIL(c.label);
+    if (MovieRequest(player) != kMovieNothingPending) QT_FAIL(c.label);
+    qt::Frame(k, 1);
+    const u32 counter = ControllerField<u32>(k.controller, gc::kStepCounter);
+    const bool over = GameController_PlayMovie(k.controller, clock, 4500, c.number, true, &skipped);
+    if (over == c.accepted) QT_FAIL(c.label);
+    if (ControllerField<u32>(k.controller, gc::kMarker) != counter) QT_FAIL(c.label);
+    if (!c.accepted) {
+      if (skipped != 0 || WidgetState(fade) != widget_state::kShown) QT_FAIL(c.label);
+      continue;
+    }
+    if (skipped != 7) QT_FAIL(c.label);
+    if (WidgetState(fade) != widget_state::kDisappearing || fade->duration != 900) QT_FAIL(c.label);
+    if (MovieRequest(player) != kMovieStarting) QT_FAIL(c.label);
+    if ((player->state & kMovieTrack) != c.track) QT_FAIL(c.label);
+    if (((player->state & kMovieWide) != 0) != c.wide) QT_FAIL(c.label);
+    if (player->width != c.width || player->height != c.height) QT_FAIL(c.label);
+    if (strcmp(TextOf(&player->name), "entry") != 0) QT_FAIL(c.label);
+  }
+  after_table[0] = kept_after_table;
+}
+
+// A started movie (marker set): while it plays, false with the marker kept; button 5 newly pressed
+// in a skippable movie sets the flag to 1, shows the fade at once, asks the controller to stop and
+// reports true in that frame; a movie no longer playing is over with the flag 0. No controller at
+// all is over at once, flag 0.
+QT_TEST(FlowStep, PlayMovieWhilePlayingAndItsSkip) {
+  struct Case {
+    const char* label;
+    u32 phase;
+    bool skippable;
+    u32 held, pressed;  // buttons held on the frame before and on this one
+    bool over;
+    u8 skipped;
+    bool stop;
+  };
+  static const Case cases[] = {
+      {"playing", kMoviePlaying, true, 0, 0, false, 7, false},
+      {"button 5", kMoviePlaying, true, 0, kButton(5), true, 1, true},
+      {"button 5 held", kMoviePlaying, true, kButton(5), kButton(5), false, 7, false},
+      {"button 5, not skippable", kMoviePlaying, false, 0, kButton(5), false, 7, false},
+      {"button 4", kMoviePlaying, true, 0, kButton(4), false, 7, false},
+      {"button 6", kMoviePlaying, true, 0, kButton(6), false, 7, false},
+      {"ended", kMovieIdle, true, 0, kButton(5), true, 0, false},
+      {"stopping", kMovieStopping, true, 0, 0, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    GameMovieController* player = NewMovieController();
+    NameMovie(4, "entry");
+    qt::Enter(k, 23);
+    const TimeClock* clock = GlobalGameClock();
+    u8 skipped = 7;
+    GameController_PlayMovie(k.controller, clock, 0, 4, c.skippable, &skipped);
+    qt::Frame(k, 901);
+    const u32 started = ControllerField<u32>(k.controller, gc::kStepCounter);
+    if (GameController_PlayMovie(k.controller, clock, 0, 4, c.skippable, &skipped)) QT_FAIL(c.label);
+    player->state = (player->state & ~(0xFFu << kMovieRequestShift)) | (kMovieNothingPending << kMovieRequestShift) |
+                    (kMoviePlaying << kMoviePhaseShift);  // as the controller's step leaves it
+    for (u32 frame = 0; frame < 2; ++frame) {  // the marker is kept from frame to frame
+      qt::Frame(k, 10);
+      if (GameController_PlayMovie(k.controller, clock, 0, 4, c.skippable, &skipped)) QT_FAIL(c.label);
+    }
+    player->state = (player->state & ~(15u << kMoviePhaseShift)) | (c.phase << kMoviePhaseShift);
+    qt::HoldButtons(k, c.held);
+    qt::Frame(k, 10);
+    qt::HoldButtons(k, c.pressed);
+    const bool over = GameController_PlayMovie(k.controller, clock, 0, 4, c.skippable, &skipped);
+    if (over != c.over || skipped != c.skipped) QT_FAIL(c.label);
+    if ((MovieRequest(player) == kMovieStopping) != c.stop) QT_FAIL(c.label);
+    if (ControllerField<u32>(k.controller, gc::kMarker) != started) QT_FAIL(c.label);
+    if (c.over && WidgetState(LayoutHead(k, 40)) != widget_state::kShown) QT_FAIL(c.label);
+  }
+  qt::KitController k = qt::NewController();
+  qr::guest::GameMovieController() = 0;
+  qt::Enter(k, 23);
+  u8 skipped = 7;
+  QT_EXPECT_TRUE(GameController_PlayMovie(k.controller, GlobalGameClock(), 4500, 4, true, &skipped));
+  QT_EXPECT_EQ(skipped, 0);
+}
+
 // Where a movie returns: LoadingTitle after Title, StartingPlay after play, Paused after the pause
-// with the pause page's layout (none for page 8).
+// with every group but the first three hidden over 0.25 s (group 37 here) and the pause page's
+// layout shown (none for page 8). Outside the Movie state MovieEnded writes nothing.
 QT_TEST(FlowStep, MovieEndedReturns) {
   struct Case {
     u32 from, page, request;
@@ -281,16 +420,30 @@ QT_TEST(FlowStep, MovieEndedReturns) {
                                {gs::kPlaying, 0, gs::kStartingPlay, 64},
                                {gs::kPaused, 1, gs::kPaused, 16},
                                {gs::kPaused, 8, gs::kPaused, 64}};
+  constexpr u32 kShownGroup = 37;  // of layout 43, of no pause page's
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     qr::guest::GameMovieController() = 0;
     qt::Enter(k, c.from);
     SetStateField(k.controller, state_word::kPausePageShift, 0xFu, c.page);
+    ShowGroups(k.controller, 1ull << kShownGroup, 0.0f);
     GameController_RequestMovie(k.controller, 0, 1);
     qt::Frame(k, 10);
     QT_EXPECT_EQ(qt::Requested(k), c.request);
     if (c.group < 64) QT_EXPECT_TRUE(Coming(k, c.group));
+    const Widget* shown = GuestPointer<const Widget>(ControllerHud(k.controller)->controller.heads[kShownGroup]);
+    if (c.from == gs::kPaused) {
+      QT_EXPECT_EQ(WidgetState(shown), widget_state::kDisappearing);
+      QT_EXPECT_EQ(shown->duration, 2250);
+    } else {
+      QT_EXPECT_EQ(WidgetState(shown), widget_state::kShown);
+    }
   }
+  qt::KitController k = qt::NewController();
+  qt::Enter(k, gs::kPaused);
+  RequestFlowState(k.controller, gs::kTitle);
+  QT_EXPECT_FALSE(GameController_MovieEnded(k.controller));
+  QT_EXPECT_EQ(qt::Requested(k), gs::kTitle);
 }
 
 // The title shows its attract movie (13, after 0.5 s) at exactly 50 s without the menu button,
@@ -795,6 +948,7 @@ QT_TEST(FlowStep, PauseReasons) {
 // The requests with a check of the state: each answers whether it wrote its request (a request
 // already written stays when it does not). A restart from the checkpoint needs a life (progress
 // counters bits 7-13) and enters as kind 3; the pause menu is not asked for from its first page.
+// The crates' service for second contents always answers 0.
 QT_TEST(FlowStep, RequestsAndTheirChecks) {
   struct Case {
     const char* label;
@@ -816,6 +970,7 @@ QT_TEST(FlowStep, RequestsAndTheirChecks) {
       {"no lives in game over", kRestart, gs::kGameOver, 0, 0, 0, kKept, 0, 0},
       {"back to the pause menu", kPause, gs::kGallery, 0, 2, 1, gs::kPaused, 0, 0},
       {"from page 0", kPause, gs::kGallery, 0, 0, 1, gs::kPaused, 0, 0},
+      {"from page 3", kPause, gs::kGallery, 0, 3, 1, gs::kPaused, 0, 0},
       {"not from page 1", kPause, gs::kGallery, 0, 1, 0, kKept, 0, 1},
   };
   for (const Case& c : cases) {
@@ -838,30 +993,39 @@ QT_TEST(FlowStep, RequestsAndTheirChecks) {
     if (StateField(k.controller, state_word::kEntryKindShift, 0xFu) != c.kind) QT_FAIL(c.label);
     if (StateField(k.controller, state_word::kPausePageShift, 0xFu) != c.page_after) QT_FAIL(c.label);
   }
+  QT_EXPECT_EQ(CrateGivesSecondContents(), 0u);
 }
 
 // The gallery is asked for only from the pause: the movie word +92, the first, last and current
-// picture in flags bits 5-12, 13-20 and 21-28 (each kept to eight bits, the other flags kept) and
-// the base name at +100.
+// picture in flags bits 5-12, 13-20 and 21-28 (each kept to eight bits, the other flags kept, the
+// fields' old bits gone) and the base name at +100.
 QT_TEST(FlowStep, TheGalleryIsAskedForFromThePause) {
-  for (u32 paused = 0; paused < 2; ++paused) {
+  struct Case {
+    const char* label;
+    bool paused;
+    u32 first, last, flags;
+  };
+  static const Case cases[] = {
+      {"playing", false, 0x105, 0x2FF, 0xFFFFFFFFu},
+      {"paused", true, 0x105, 0x2FF, 0xE000001Fu | (5u << 5) | (0xFFu << 13) | (5u << 21)},
+      {"paused, even numbers", true, 0x104, 0x2FE, 0xE000001Fu | (4u << 5) | (0xFEu << 13) | (4u << 21)},
+  };
+  for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
-    SetStateField(k.controller, state_word::kCurrentShift, 0x3Fu, paused != 0 ? gs::kPaused : gs::kPlaying);
+    SetStateField(k.controller, state_word::kCurrentShift, 0x3Fu, c.paused ? gs::kPaused : gs::kPlaying);
     u32& flags = ControllerField<u32>(k.controller, gc::kFlags);
     flags = 0xFFFFFFFFu;
     GameString name{};
     CopyToString(&name, "Gal");
-    const u32 answer = GameController_RequestGallery(k.controller, 4321, &name, 0x105, 0x2FF);
-    QT_EXPECT_EQ(answer, paused);
-    if (paused == 0) {
-      QT_EXPECT_EQ(flags, 0xFFFFFFFFu);
-      QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+    const u32 answer = GameController_RequestGallery(k.controller, 4321, &name, c.first, c.last);
+    if (answer != (c.paused ? 1u : 0u) || flags != c.flags) QT_FAIL(c.label);
+    if (!c.paused) {
+      if (qt::Requested(k) != gs::kNoState) QT_FAIL(c.label);
       continue;
     }
-    QT_EXPECT_EQ(flags, 0xE000001Fu | (5u << 5) | (0xFFu << 13) | (5u << 21));
-    QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kMovieTicks), 4321);
-    QT_EXPECT_EQ(strcmp(TextOf(&ControllerField<GameString>(k.controller, 100)), "Gal"), 0);
-    QT_EXPECT_EQ(qt::Requested(k), gs::kGallery);
+    if (ControllerField<s32>(k.controller, gc::kMovieTicks) != 4321) QT_FAIL(c.label);
+    if (strcmp(TextOf(&ControllerField<GameString>(k.controller, 100)), "Gal") != 0) QT_FAIL(c.label);
+    if (qt::Requested(k) != gs::kGallery) QT_FAIL(c.label);
   }
 }
 
@@ -885,7 +1049,8 @@ QT_TEST(FlowStep, ARandomMovieWithinItsRange) {
 }
 
 // The pause-page table: pages 1 to 13 show layouts 12, 15 to 20, none (page 8), 21 to 25; page 0
-// and pages past 13 none. Back to the pause menu hides layout 43 and shows the page's layout.
+// and pages past 13 none. Back to the pause menu hides layout 43 and shows the page's layout; the
+// first three groups (here the bottom text strip, 2) stay.
 QT_TEST(FlowStep, ThePausePagesLayouts) {
   static const s32 layouts[16] = {-1, 12, 15, 16, 17, 18, 19, 20, -1, 21, 22, 23, 24, 25, -1, -1};
   for (u32 page = 0; page < 16; ++page) {
@@ -902,10 +1067,11 @@ QT_TEST(FlowStep, ThePausePagesLayouts) {
     ControllerField<u64>(k.controller, gc::kLayouts + 8 * 43) = kOwn43;
     if (c.layout < 64) ControllerField<u64>(k.controller, gc::kLayouts + 8 * c.layout) = kOwnPage;
     HideGroups(k.controller, kAllGroups, 0.0f);
-    ShowGroups(k.controller, kOwn43, 0.0f);
+    ShowGroups(k.controller, kOwn43 | (1ull << 2), 0.0f);
     SetStateField(k.controller, state_word::kPausePageShift, 0xFu, c.page);
     GameController_BackToPauseMenu(k.controller);
     QT_EXPECT_FALSE(Coming(k, 37));
+    QT_EXPECT_TRUE(Coming(k, 2));
     QT_EXPECT_EQ(Coming(k, 38), c.layout < 64);
   }
 }

@@ -140,6 +140,14 @@ QT_TEST(TitleSlotCommands, PlayerControl) {
   QT_EXPECT_EQ(qt::FieldAt<u32>(lead.controls, 24), 0x77u);
   QT_EXPECT_EQ(qr::guest::PlayableCharacter(), GuestAddress(lead.agent));
   QT_EXPECT_EQ((Mode(s) >> 8) & 15u, 1u);
+
+  // The partner (bits 12-15) loses control with no lead (6).
+  Scene p = NewScene(0x1610u);
+  qt::KitCharacter partner = qt::NewKitCharacter(1);
+  qt::PutCharacterInSlot(p.controller, 1, partner.instance);
+  qt::FieldAt<u32>(partner.controls, 24) = 7;
+  Run(p, Command(613));
+  QT_EXPECT_EQ(qt::FieldAt<u32>(partner.controls, 24), 0u);
 }
 
 // Bit 0 visits slots 0, 1, 2, 3 and 5 (never 4); bits 1-3 slots 0, 1 and 5; no bit the agent.
