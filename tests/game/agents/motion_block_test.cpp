@@ -3,9 +3,13 @@
 // by the normal state and kept or released by the stop.
 #include "game/agents/contact_response.h"
 #include "game/agents/motion_block.h"
+#include "game/instances/context_lists.h"
+#include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/objects/attachment_node.h"
+#include "game/objects/attachment_ops.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -84,6 +88,12 @@ QT_TEST(MotionBlock, Resets) {
   MotionBlock* normal = ConstructMotionBlock(Filled(), 0, 0);
   QT_EXPECT_EQ(Word(normal, 44), 0u);
   QT_EXPECT_EQ(Word(normal, 52), ~0u);
+  // Over a zeroed block the full and the sticky reset set the sticky-state bit (15) themselves.
+  const u32 zeroed_flags[][3] = {{1, 0, 0x8000u}, {0, 1, 0x8000u}, {0, 0, 0u}};
+  for (const auto& z : zeroed_flags) {
+    MotionBlock* b = ConstructMotionBlock(qt::NewRecord<MotionBlock>(), z[0], z[1]);
+    QT_EXPECT_EQ(Word(b, 108), z[2]);
+  }
 }
 
 QT_TEST(MotionBlock, ContactResponses) {
@@ -149,15 +159,35 @@ QT_TEST(MotionBlock, RiderTest) {
 }
 
 QT_TEST(MotionBlock, RidersAttachAndLetGo) {
-  // Message 0 queues nothing; a message is queued to the rider.
+  // Message 0 queues nothing; a message is queued to the rider, from the owner, for its instance
+  // node (node classes 2). The rider's link is captured (its transform kept relative to the owner)
+  // and its entry marked; a second rider does not replace the first.
   const u32 messages[] = {0, 9};
   for (u32 message : messages) {
     Sticky s = NewSticky(message);
     InstanceContext* rider = NewRider();
     FUN_002368b0(s.block, rider);
     QT_EXPECT_TRUE(Rides(rider, s.owner));
-    QT_EXPECT_EQ(GetAttachmentNode(s.owner)->separation, 0.5f);
+    AttachmentNode* node = GetAttachmentNode(s.owner);
+    QT_EXPECT_EQ(node->separation, 0.5f);
     QT_EXPECT_EQ(rider->pending_messages != nullptr, message != 0);
+    if (rider->pending_messages != nullptr) {
+      auto* event = static_cast<EventCaller*>(HolderTarget(&rider->pending_messages->event));
+      QT_ASSERT_TRUE(event != nullptr);
+      QT_EXPECT_EQ(event->message_id, 9u);
+      QT_EXPECT_EQ(event->node_classes, 2u);
+      QT_EXPECT_EQ(HolderTarget(&event->sender), static_cast<void*>(s.owner));
+    }
+    QT_ASSERT_TRUE(node->links != nullptr);
+    QT_EXPECT_EQ(node->links->count & 0xFu, 1u);
+    QT_EXPECT_EQ(node->links->entries[0]->flags & kLinkRelative, kLinkRelative);
+    const s32 entry = FindLinkedInstance(node, rider);
+    QT_ASSERT_TRUE(entry >= 0);
+    QT_EXPECT_EQ(node->linked_flags[entry] & (kLinkedMarked | kLinkedKeep), kLinkedMarked);
+    InstanceContext* second = NewRider();
+    FUN_002368b0(s.block, second);
+    QT_EXPECT_TRUE(Rides(rider, s.owner));
+    QT_EXPECT_TRUE(Rides(second, s.owner));
   }
   struct Case {
     const char* label;
@@ -174,6 +204,13 @@ QT_TEST(MotionBlock, RidersAttachAndLetGo) {
     Sticky s = NewSticky(0);
     InstanceContext* rider = NewRider();
     FUN_002368b0(s.block, rider);
+    // An entry that is no rider, kept by the unlinks that honour it, stays through every release.
+    InstanceContext* held = NewRider();
+    AttachmentNode* node = GetAttachmentNode(s.owner);
+    QT_ASSERT_TRUE(AttachObjectAtSlot(node, s.owner, held, 0, 0, nullptr, 0) != 0);
+    const s32 entry = FindLinkedInstance(node, held);
+    QT_ASSERT_TRUE(entry >= 0);
+    node->linked_flags[entry] |= kLinkedKeep;
     if (c.stop < 0) {
       MakeMotionBlockNormal(s.block);
     } else {
@@ -181,6 +218,7 @@ QT_TEST(MotionBlock, RidersAttachAndLetGo) {
     }
     const bool cleared = s.block->class_mask == 0 && s.block->word_116 == 0 && s.block->word_128 == 0 &&
                          (s.block->flags & kMotionBlockSticky) == 0;
-    if (Rides(rider, s.owner) != c.rides || cleared != c.cleared) QT_FAIL(c.label);
+    if (Rides(rider, s.owner) != c.rides || cleared != c.cleared || FindLinkedInstance(node, held) < 0)
+      QT_FAIL(c.label);
   }
 }

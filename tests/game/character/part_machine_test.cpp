@@ -543,23 +543,28 @@ QT_TEST(PartMachine, GunTriggerAimAndPose) {
 
 // The movement update in full and disabled frames of a character of gravity 20 (float property 1):
 // given the body's on-ground bit (0x4) it keeps only the surface's pull of -0.01, in the air gravity
-// pulls it down. A disabled frame skips it while bit 0x02 of the character's byte 51 is set.
+// pulls it down. Following the root (float request 2 claimed), the root's own vertical speed is
+// added in the air and dropped on the ground, as the frame tells it by the on-ground bit. A disabled
+// frame skips the update while bit 0x02 of the character's byte 51 is set.
 QT_TEST(PartMachine, MovementByGroundAndTheDisabledFlag) {
-  enum class Fall { kStill, kSurface, kFalls };
+  enum class Fall { kStill, kSurface, kFalls, kRootKept, kRootDropped };
   struct Case {
     const char* label;
     u32 state;  // the frame's state word bits
     u32 body;   // the body's state word
     u8 bytes[3];  // the character's bytes 50, 51, 52
+    bool root;
     Fall fall;
   } cases[] = {
-      {"full frame, in the air", 0, 0x2, {0, 0, 0}, Fall::kFalls},
-      {"full frame, on the ground", 0, 0x6, {0, 0, 0}, Fall::kSurface},
-      {"disabled frame, in the air", 0x4000, 0x2, {0, 0, 0}, Fall::kFalls},
-      {"disabled frame, on the ground", 0x4000, 0x6, {0, 0, 0}, Fall::kSurface},
-      {"disabled frame, byte 51 bit 0x02: no movement", 0x4000, 0x2, {0, 0x02, 0}, Fall::kStill},
-      {"disabled frame, byte 51 all but 0x02", 0x4000, 0x2, {0, 0xFD, 0}, Fall::kFalls},
-      {"disabled frame, bytes 50 and 52 0x02", 0x4000, 0x2, {0x02, 0, 0x02}, Fall::kFalls},
+      {"full frame, in the air", 0, 0x2, {0, 0, 0}, false, Fall::kFalls},
+      {"full frame, on the ground", 0, 0x6, {0, 0, 0}, false, Fall::kSurface},
+      {"disabled frame, in the air", 0x4000, 0x2, {0, 0, 0}, false, Fall::kFalls},
+      {"disabled frame, on the ground", 0x4000, 0x6, {0, 0, 0}, false, Fall::kSurface},
+      {"disabled frame, byte 51 bit 0x02: no movement", 0x4000, 0x2, {0, 0x02, 0}, false, Fall::kStill},
+      {"disabled frame, byte 51 all but 0x02", 0x4000, 0x2, {0, 0xFD, 0}, false, Fall::kFalls},
+      {"disabled frame, bytes 50 and 52 0x02", 0x4000, 0x2, {0x02, 0, 0x02}, false, Fall::kFalls},
+      {"following the root in the air", 0x4000, 0x2, {0, 0, 0}, true, Fall::kRootKept},
+      {"following the root on the ground", 0x4000, 0x6, {0, 0, 0}, true, Fall::kRootDropped},
   };
   const f32 floats[] = {0.0f, 20.0f};
   for (const Case& k : cases) {
@@ -574,14 +579,21 @@ QT_TEST(PartMachine, MovementByGroundAndTheDisabledFlag) {
     body->reserved = gm::BitsOf(20.0f);  // the gravity the jump step takes from property 1
     c->velocity = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
     memcpy(reinterpret_cast<u8*>(c) + 50, k.bytes, 3);
+    if (k.root) {
+      body->requests |= 0x80000u;
+      body->float_requests[2] = 5.0f;
+      c->root_vertical_speed = 10.0f;
+    }
     *GuestPointer<Vector4>(qr::guest::kObjectDownVector) = Vector4{0.0f, -1.0f, 0.0f, 1.0f};
     TimeClock clock{1, 1000, 1};
     qr::guest::TimeToTicks() = 0.1f;  // a frame of 0.1 s
     FUN_00137ab0(c, &clock);
     const u32 vy = gm::BitsOf(c->velocity.y);
-    const bool ok = k.fall == Fall::kStill     ? vy == 0u
-                    : k.fall == Fall::kSurface ? vy == 0xBC23D70Au
-                                               : c->velocity.y < -0.01f;
+    const bool ok = k.fall == Fall::kStill          ? vy == 0u
+                    : k.fall == Fall::kSurface      ? vy == 0xBC23D70Au
+                    : k.fall == Fall::kRootKept     ? c->root_vertical_speed == 10.0f
+                    : k.fall == Fall::kRootDropped  ? c->root_vertical_speed == 0.0f
+                                                    : c->velocity.y < -0.01f;
     if (!ok) QT_FAIL(k.label);
   }
 }
