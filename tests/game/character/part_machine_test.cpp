@@ -597,3 +597,22 @@ QT_TEST(PartMachine, MovementByGroundAndTheDisabledFlag) {
     if (!ok) QT_FAIL(k.label);
   }
 }
+
+// On foot the frame ends with the co-op link's step: without a link it ends the carrying modes 13
+// and 14 (back to 3) and leaves every other mode; riding skips it.
+QT_TEST(PartMachine, TheLinkStepEndsTheCarryModesWithoutALink) {
+  struct Case {
+    const char* label;
+    u32 before;
+    bool riding;
+    u32 after;
+  } cases[] = {{"13 becomes 3", 13, false, 3}, {"14 becomes 3", 14, false, 3}, {"12 stays", 12, false, 12},
+               {"15 stays", 15, false, 15},    {"riding: 13 stays", 13, true, 13}};
+  for (const Case& k : cases) {
+    Scene s = NewScene(4);
+    if (k.riding) GiveRide(s);
+    SetModeOf(s.c, k.before);
+    FUN_00137ab0(s.c, &s.clock);
+    if (ModeOf(s.c) != k.after) QT_FAIL(k.label);
+  }
+}
