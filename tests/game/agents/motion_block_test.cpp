@@ -10,7 +10,9 @@
 #include "game/libc/string.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/attachment_ops.h"
+#include "game/core/heap.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
@@ -84,15 +86,31 @@ QT_TEST(MotionBlock, Resets) {
   const u32 cleared[] = {0, 44, 64, 72, 76, 80, 84, 96, 100};
   for (u32 offset : cleared) QT_EXPECT_EQ(Word(full, offset), 0u);
   QT_EXPECT_EQ(Word(full, 132), ~0u);
-  // The normal state clears only the first 48 bytes of the parameters.
+  // The normal state clears only the first 48 bytes of the parameters, and both contact words.
   MotionBlock* normal = ConstructMotionBlock(Filled(), 0, 0);
   QT_EXPECT_EQ(Word(normal, 44), 0u);
   QT_EXPECT_EQ(Word(normal, 52), ~0u);
-  // Over a zeroed block the full and the sticky reset set the sticky-state bit (15) themselves.
-  const u32 zeroed_flags[][3] = {{1, 0, 0x8000u}, {0, 1, 0x8000u}, {0, 0, 0u}};
-  for (const auto& z : zeroed_flags) {
+  QT_EXPECT_EQ(Word(normal, 64), 0u);
+  // Over a zeroed block the full and the sticky reset set the sticky-state bit (15) themselves, and
+  // the normal state gives it no key point (255).
+  const u32 zeroed[][4] = {{1, 0, 0x8000u, 0}, {0, 1, 0x8000u, 0}, {0, 0, 0u, 255}};
+  for (const auto& z : zeroed) {
     MotionBlock* b = ConstructMotionBlock(qt::NewRecord<MotionBlock>(), z[0], z[1]);
     QT_EXPECT_EQ(Word(b, 108), z[2]);
+    QT_EXPECT_EQ(Byte(b, 48), z[3]);
+  }
+}
+
+// The deleting destructor frees the block only with bit 0 of its flags.
+QT_TEST(MotionBlock, DestroyFreesOnlyWithBitZero) {
+  const u32 cases[][2] = {{0, 0}, {2, 0}, {1, 1}, {3, 1}};
+  for (const auto& c : cases) {
+    auto* block = static_cast<MotionBlock*>(MemoryAllocate(sizeof(MotionBlock)));
+    QT_ASSERT_TRUE(block != nullptr);
+    const u32 before = qt::HeapItemsInUse();
+    DestroyMotionBlock(block, c[0]);
+    QT_EXPECT_EQ(before - qt::HeapItemsInUse(), c[1]);
+    if (c[1] == 0) MemoryDeallocate_(block);
   }
 }
 
@@ -201,7 +219,7 @@ QT_TEST(MotionBlock, RidersAttachAndLetGo) {
       {"stop keeping the riders", 1, true, true},
   };
   for (const Case& c : cases) {
-    Sticky s = NewSticky(0);
+    Sticky s = NewSticky(9);
     InstanceContext* rider = NewRider();
     FUN_002368b0(s.block, rider);
     // An entry that is no rider, kept by the unlinks that honour it, stays through every release.
@@ -216,8 +234,8 @@ QT_TEST(MotionBlock, RidersAttachAndLetGo) {
     } else {
       StopMotionBlockSticking(s.block, static_cast<u32>(c.stop));
     }
-    const bool cleared = s.block->class_mask == 0 && s.block->word_116 == 0 && s.block->word_128 == 0 &&
-                         (s.block->flags & kMotionBlockSticky) == 0;
+    const bool cleared = s.block->class_mask == 0 && s.block->word_116 == 0 && s.block->word_124 == 0 &&
+                         s.block->word_128 == 0 && (s.block->flags & kMotionBlockSticky) == 0;
     if (Rides(rider, s.owner) != c.rides || cleared != c.cleared || FindLinkedInstance(node, held) < 0)
       QT_FAIL(c.label);
   }
