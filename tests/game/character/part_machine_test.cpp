@@ -325,25 +325,32 @@ QT_TEST(PartMachine, SpeedClampAtSixty) {
   }
 }
 
-// The spin step writes the mode back from before the step: an idle spin part turns 6 into 3 and
-// passes every other mode unchanged (the sliding modes 8 and 12 are the crouch part's, which runs
-// before it). Riding keeps the movement update and the co-op link out of the mode.
+// The spin step writes the mode back from before the step: a spin part spinning (alone or linked)
+// turns 3 into 6, an idle or recovering one turns 6 into 3, and every other mode passes unchanged
+// (the sliding modes 8 and 12 are the crouch part's, which runs before it). Riding keeps the
+// movement update and the co-op link out of the mode.
 QT_TEST(PartMachine, SpinStepMotionModes) {
   struct Case {
     const char* label;
-    bool spinning;
+    u32 spin;  // the spin part's state
     u32 before;
     u32 after;
-  } cases[] = {{"idle: 6 becomes 3", false, 6, 3},  {"idle: 3 stays", false, 3, 3},
-               {"idle: 0 stays", false, 0, 0},      {"idle: 9 stays", false, 9, 9},
-               {"idle: 13 stays", false, 13, 13},   {"spinning: 3 becomes 6", true, 3, 6},
-               {"spinning: 6 stays", true, 6, 6},   {"spinning: 9 stays", true, 9, 9}};
+  } cases[] = {{"idle: 6 becomes 3", kSpinIdle, 6, 3},
+               {"idle: 3 stays", kSpinIdle, 3, 3},
+               {"idle: 0 stays", kSpinIdle, 0, 0},
+               {"idle: 9 stays", kSpinIdle, 9, 9},
+               {"idle: 13 stays", kSpinIdle, 13, 13},
+               {"spinning: 3 becomes 6", kSpinAlone, 3, 6},
+               {"spinning: 6 stays", kSpinAlone, 6, 6},
+               {"spinning: 9 stays", kSpinAlone, 9, 9},
+               {"spinning linked: 3 becomes 6", kSpinLinked, 3, 6},
+               {"recovering: 6 becomes 3", kSpinRecovering, 6, 3}};
   for (const Case& k : cases) {
     Scene s = NewScene(0);
     GiveRide(s);  // no movement update
-    if (k.spinning) {
+    if (k.spin != kSpinIdle) {
       auto* spin = static_cast<SpinPart*>(s.c->spin_part);
-      spin->state = (kNoSpinPending << 4) | kSpinAlone;
+      spin->state = (kNoSpinPending << 4) | k.spin;
       spin->stamp = s.clock.time;
       spin->duration = 100000;
     }
@@ -512,6 +519,7 @@ QT_TEST(PartMachine, GunTriggerAimAndPose) {
       {"jump state 15 with bit 5 set", 1, 2, 0x2F, 0, true, true, true},
       {"the walk's no-aim bit", 1, 2, 0, 0x01, true, false, true},
       {"the walk's byte 1 without the no-aim bit", 1, 2, 0, 0xFE, true, true, true},
+      {"drawing: busy", 1, 1, 0, 0, true, true, true},
       {"holstered: not busy", 1, 0, 0, 0, true, false, false},
       {"no gun", 0, 0, 0, 0, false, false, false},
   };
