@@ -222,7 +222,8 @@ QT_TEST(MotionBlock, RidersAttachAndLetGo) {
     Sticky s = NewSticky(9);
     InstanceContext* rider = NewRider();
     FUN_002368b0(s.block, rider);
-    // An entry that is no rider, kept by the unlinks that honour it, stays through every release.
+    // An object held at a slot (no rider), its entry kept by the unlinks that honour it, stays
+    // attached through every release.
     InstanceContext* held = NewRider();
     AttachmentNode* node = GetAttachmentNode(s.owner);
     QT_ASSERT_TRUE(AttachObjectAtSlot(node, s.owner, held, 0, 0, nullptr, 0) != 0);
@@ -236,7 +237,7 @@ QT_TEST(MotionBlock, RidersAttachAndLetGo) {
     }
     const bool cleared = s.block->class_mask == 0 && s.block->word_116 == 0 && s.block->word_124 == 0 &&
                          s.block->word_128 == 0 && (s.block->flags & kMotionBlockSticky) == 0;
-    if (Rides(rider, s.owner) != c.rides || cleared != c.cleared || FindLinkedInstance(node, held) < 0)
+    if (Rides(rider, s.owner) != c.rides || cleared != c.cleared || !Rides(held, s.owner))
       QT_FAIL(c.label);
   }
 }
