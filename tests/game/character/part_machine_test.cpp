@@ -151,7 +151,8 @@ QT_TEST(PartMachine, TypeFourFullFrameWithoutParts) {
 
 // The frame kind: disabled wins over 0x8000; the reduced frame by the body's bit, an inactive
 // instance or the instance's model node (class 1) holding it (bit 0 of its byte 139); only full and
-// disabled frames consume the inputs and run the landing check, only the full frame probes. Every
+// disabled frames consume the inputs, run the landing check, release the integer and float claims
+// and reset the push vector, only the full frame probes. Every
 // kind steps the state latch (a pending request made current) and the trigger tracking (the follow
 // camera's choice of this frame moved to the last), all but the 0x8000 frame the joint motion (its
 // part joins the animation).
@@ -193,7 +194,8 @@ QT_TEST(PartMachine, FrameKinds) {
       model[138] = model[140] = static_cast<u8>((k.hold >> 8) & 1);
       model[139] = static_cast<u8>(k.hold & 0xFF);
     }
-    FollowCamera* choice = &reinterpret_cast<FollowNode*>(qt::AddKitNode(s.o.context, 22, sizeof(FollowNode)))->camera;
+    auto* follow = reinterpret_cast<FollowNode*>(qt::AddKitNode(s.o.context, 22, sizeof(FollowNode)));
+    FollowCamera* choice = &follow->camera;
     auto* chosen = qt::NewRecord<CameraNode>();
     choice->current = chosen;
     auto* joints = static_cast<JointMotionPart*>(s.c->joint_motion_part);
@@ -201,8 +203,12 @@ QT_TEST(PartMachine, FrameKinds) {
     look->registered = 1;
     look->point = Vector4{9.0f, 9.0f, 9.0f, 9.0f};
     look->pitch = 1.0f;
+    s.body->requests |= kIntegerClaim | kFloatClaims;
+    s.body->vectors[0] = Vector4{5.0f, 5.0f, 5.0f, 5.0f};  // a push of the last frame
     qt::ClearCalls();
     FUN_00137ab0(s.c, &s.clock);
+    const bool released =
+        (s.body->requests & (kIntegerClaim | kFloatClaims)) == 0 && s.body->vectors[0].x != 5.0f;
     const bool aimed = look->point.x == 0.0f && look->point.w == 1.0f;
     const bool relaxed = look->pitch < 1.0f;
     const bool look_ok = k.look == Look::kAims      ? aimed
@@ -211,8 +217,9 @@ QT_TEST(PartMachine, FrameKinds) {
     const bool landed = LandingChecks() == 1;
     const bool latched = (s.c->state & 0xF0u) == 0x30u && s.c->state_stamp == 1000u;
     const bool tracked = choice->previous == chosen && choice->current == nullptr;
-    const bool ok = InputsZeroed(s) == k.consumes && landed == k.consumes && Probed(s) == k.probes &&
-                    s.c->squeeze == 1 && (joints->registered != 0) == k.joins && latched && tracked && look_ok;
+    const bool ok = InputsZeroed(s) == k.consumes && landed == k.consumes && released == k.consumes &&
+                    Probed(s) == k.probes && s.c->squeeze == 1 && (joints->registered != 0) == k.joins &&
+                    latched && tracked && look_ok;
     if (!ok) QT_FAIL(k.label);
   }
 }
