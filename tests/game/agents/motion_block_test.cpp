@@ -3,10 +3,16 @@
 // by the normal state and kept or released by the stop.
 #include "game/agents/contact_response.h"
 #include "game/agents/motion_block.h"
+#include "game/instances/context_lists.h"
+#include "game/instances/event_caller.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/objects/attachment_node.h"
+#include "game/objects/attachment_ops.h"
+#include "game/core/heap.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
@@ -80,10 +86,32 @@ QT_TEST(MotionBlock, Resets) {
   const u32 cleared[] = {0, 44, 64, 72, 76, 80, 84, 96, 100};
   for (u32 offset : cleared) QT_EXPECT_EQ(Word(full, offset), 0u);
   QT_EXPECT_EQ(Word(full, 132), ~0u);
-  // The normal state clears only the first 48 bytes of the parameters.
+  // The normal state clears only the first 48 bytes of the parameters, and both contact words.
   MotionBlock* normal = ConstructMotionBlock(Filled(), 0, 0);
   QT_EXPECT_EQ(Word(normal, 44), 0u);
   QT_EXPECT_EQ(Word(normal, 52), ~0u);
+  QT_EXPECT_EQ(Word(normal, 64), 0u);
+  // Over a zeroed block the full and the sticky reset set the sticky-state bit (15) themselves, and
+  // the normal state gives it no key point (255).
+  const u32 zeroed[][4] = {{1, 0, 0x8000u, 0}, {0, 1, 0x8000u, 0}, {0, 0, 0u, 255}};
+  for (const auto& z : zeroed) {
+    MotionBlock* b = ConstructMotionBlock(qt::NewRecord<MotionBlock>(), z[0], z[1]);
+    QT_EXPECT_EQ(Word(b, 108), z[2]);
+    QT_EXPECT_EQ(Byte(b, 48), z[3]);
+  }
+}
+
+// The deleting destructor frees the block only with bit 0 of its flags.
+QT_TEST(MotionBlock, DestroyFreesOnlyWithBitZero) {
+  const u32 cases[][2] = {{0, 0}, {2, 0}, {1, 1}, {3, 1}};
+  for (const auto& c : cases) {
+    auto* block = static_cast<MotionBlock*>(MemoryAllocate(sizeof(MotionBlock)));
+    QT_ASSERT_TRUE(block != nullptr);
+    const u32 before = qt::HeapItemsInUse();
+    DestroyMotionBlock(block, c[0]);
+    QT_EXPECT_EQ(before - qt::HeapItemsInUse(), c[1]);
+    if (c[1] == 0) MemoryDeallocate_(block);
+  }
 }
 
 QT_TEST(MotionBlock, ContactResponses) {
@@ -149,15 +177,35 @@ QT_TEST(MotionBlock, RiderTest) {
 }
 
 QT_TEST(MotionBlock, RidersAttachAndLetGo) {
-  // Message 0 queues nothing; a message is queued to the rider.
+  // Message 0 queues nothing; a message is queued to the rider, from the owner, for its instance
+  // node (node classes 2). The rider's link is captured (its transform kept relative to the owner)
+  // and its entry marked; a second rider does not replace the first.
   const u32 messages[] = {0, 9};
   for (u32 message : messages) {
     Sticky s = NewSticky(message);
     InstanceContext* rider = NewRider();
     FUN_002368b0(s.block, rider);
     QT_EXPECT_TRUE(Rides(rider, s.owner));
-    QT_EXPECT_EQ(GetAttachmentNode(s.owner)->separation, 0.5f);
+    AttachmentNode* node = GetAttachmentNode(s.owner);
+    QT_EXPECT_EQ(node->separation, 0.5f);
     QT_EXPECT_EQ(rider->pending_messages != nullptr, message != 0);
+    if (rider->pending_messages != nullptr) {
+      auto* event = static_cast<EventCaller*>(HolderTarget(&rider->pending_messages->event));
+      QT_ASSERT_TRUE(event != nullptr);
+      QT_EXPECT_EQ(event->message_id, 9u);
+      QT_EXPECT_EQ(event->node_classes, 2u);
+      QT_EXPECT_EQ(HolderTarget(&event->sender), static_cast<void*>(s.owner));
+    }
+    QT_ASSERT_TRUE(node->links != nullptr);
+    QT_EXPECT_EQ(node->links->count & 0xFu, 1u);
+    QT_EXPECT_EQ(node->links->entries[0]->flags & kLinkRelative, kLinkRelative);
+    const s32 entry = FindLinkedInstance(node, rider);
+    QT_ASSERT_TRUE(entry >= 0);
+    QT_EXPECT_EQ(node->linked_flags[entry] & (kLinkedMarked | kLinkedKeep), kLinkedMarked);
+    InstanceContext* second = NewRider();
+    FUN_002368b0(s.block, second);
+    QT_EXPECT_TRUE(Rides(rider, s.owner));
+    QT_EXPECT_TRUE(Rides(second, s.owner));
   }
   struct Case {
     const char* label;
@@ -171,16 +219,25 @@ QT_TEST(MotionBlock, RidersAttachAndLetGo) {
       {"stop keeping the riders", 1, true, true},
   };
   for (const Case& c : cases) {
-    Sticky s = NewSticky(0);
+    Sticky s = NewSticky(9);
     InstanceContext* rider = NewRider();
     FUN_002368b0(s.block, rider);
+    // An object held at a slot (no rider), its entry kept by the unlinks that honour it, stays
+    // attached through every release.
+    InstanceContext* held = NewRider();
+    AttachmentNode* node = GetAttachmentNode(s.owner);
+    QT_ASSERT_TRUE(AttachObjectAtSlot(node, s.owner, held, 0, 0, nullptr, 0) != 0);
+    const s32 entry = FindLinkedInstance(node, held);
+    QT_ASSERT_TRUE(entry >= 0);
+    node->linked_flags[entry] |= kLinkedKeep;
     if (c.stop < 0) {
       MakeMotionBlockNormal(s.block);
     } else {
       StopMotionBlockSticking(s.block, static_cast<u32>(c.stop));
     }
-    const bool cleared = s.block->class_mask == 0 && s.block->word_116 == 0 && s.block->word_128 == 0 &&
-                         (s.block->flags & kMotionBlockSticky) == 0;
-    if (Rides(rider, s.owner) != c.rides || cleared != c.cleared) QT_FAIL(c.label);
+    const bool cleared = s.block->class_mask == 0 && s.block->word_116 == 0 && s.block->word_124 == 0 &&
+                         s.block->word_128 == 0 && (s.block->flags & kMotionBlockSticky) == 0;
+    if (Rides(rider, s.owner) != c.rides || cleared != c.cleared || !Rides(held, s.owner))
+      QT_FAIL(c.label);
   }
 }
