@@ -2,6 +2,7 @@
 // step (gathering, substeps with the two contact operations, settle, owner placed, quiet frames).
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/libc/string.h"
 #include "game/physics/body_table.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -67,6 +68,52 @@ QT_TEST(PhysicsWorld, RefusesThe201stBody) {
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
   QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
   QT_EXPECT_EQ(w.world->live, kWorldSlots);
+}
+
+// The table (800 bytes) and the stack (400) are both needed: with either refused the one had goes
+// back, and the world has no slots: the adder makes nothing and the step finds nothing. The heap
+// is filled once with a block of each size kept aside, and a case frees the one it has room for.
+QT_TEST(PhysicsWorld, ARefusedTableOrStackLeavesAWorldOfNoSlots) {
+  World w = NewWorld();
+  void* spares[] = {MemoryAllocate2(800), MemoryAllocate2(400)};
+  const struct {
+    const char* label;
+    int room;  // the spare freed for it, -1 for none
+  } cases[] = {{"no room", -1}, {"room for the stack only", 1}, {"room for the table only", 0}};
+  PhysicsWorld* worlds[3];
+  for (PhysicsWorld*& world : worlds) {
+    world = static_cast<PhysicsWorld*>(MemoryAllocate(sizeof(PhysicsWorld)));
+    memset(world, 0xCC, sizeof(PhysicsWorld));
+  }
+  QT_ASSERT_NE(spares[0], nullptr);
+  QT_ASSERT_NE(spares[1], nullptr);
+  qt::FillHeap();
+  for (int k = 0; k < 3; ++k) {
+    const auto& c = cases[k];
+    PhysicsWorld* world = worlds[k];
+    if (c.room >= 0) MemoryDeallocate2_(spares[c.room]);
+    const u32 items = qt::HeapItemsInUse();
+    QT_ASSERT_EQ(FUN_00292e00(world), world);
+    if (world->table != nullptr || world->free_slots != nullptr || world->slots != 0 ||
+        world->stack_entries != 0 || world->live != 0)
+      QT_FAIL(c.label);
+    if (qt::HeapItemsInUse() != items) QT_FAIL(c.label);
+    if (NextFreeSlot(world) != -1) QT_FAIL(c.label);
+    if (FUN_00290880(world, w.owner, kSized) != nullptr) QT_FAIL(c.label);
+    FUN_002909c8(world);
+    if (c.room >= 0 && MemoryAllocate2(c.room == 0 ? 800 : 400) == nullptr)  // taken back
+      QT_FAIL(c.label);
+  }
+}
+
+// A body whose owner stands in no chunk is only taken out of the table: it stays the owner's node.
+QT_TEST(PhysicsWorld, RemovingABodyOutsideAChunkLeavesItWithItsOwner) {
+  World w = NewWorld();
+  DynamicBody* body = FUN_00290880(w.world, w.owner, kSized);
+  FUN_00292e90(w.world, body);
+  QT_EXPECT_EQ(w.world->table[0], nullptr);
+  QT_EXPECT_EQ(GetGameNode_(&w.owner->nodes, kRigidBodyClass), &body->rigid.node);
+  QT_EXPECT_EQ(qr::guest::GameNodeList(), 0u);
 }
 
 QT_TEST(PhysicsWorld, RemovingABodyInAChunkQueuesItsDestruction) {
