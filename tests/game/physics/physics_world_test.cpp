@@ -72,28 +72,46 @@ QT_TEST(PhysicsWorld, RefusesThe201stBody) {
 
 // The table (800 bytes) and the stack (400) are both needed: with either refused the one had goes
 // back, and the world has no slots: the adder makes nothing and the step finds nothing. The heap
-// is filled once with a block of each size kept aside, and a case frees the one it has room for.
+// is filled once with a block of each size kept aside; a case frees the ones it has room for.
 QT_TEST(PhysicsWorld, ARefusedTableOrStackLeavesAWorldOfNoSlots) {
   World w = NewWorld();
-  void* spares[] = {MemoryAllocate2(800), MemoryAllocate2(400)};
+  const u32 sizes[] = {800, 400};
+  void* spares[] = {MemoryAllocate2(sizes[0]), MemoryAllocate2(sizes[1])};
   const struct {
     const char* label;
-    int room;  // the spare freed for it, -1 for none
-  } cases[] = {{"no room", -1}, {"room for the stack only", 1}, {"room for the table only", 0}};
-  PhysicsWorld* worlds[3];
+    u32 room;  // bit 0 the table's spare freed for it, bit 1 the stack's
+  } cases[] = {{"no room", 0},
+               {"room for the stack only", 2},
+               {"room for the table only", 1},
+               {"room for both: exactly 800 and 400 bytes are asked", 3}};
+  PhysicsWorld* worlds[4];
   for (PhysicsWorld*& world : worlds) {
     world = static_cast<PhysicsWorld*>(MemoryAllocate(sizeof(PhysicsWorld)));
     memset(world, 0xCC, sizeof(PhysicsWorld));
   }
   QT_ASSERT_NE(spares[0], nullptr);
   QT_ASSERT_NE(spares[1], nullptr);
+  memset(spares[0], 0xCC, sizes[0]);
+  memset(spares[1], 0xCC, sizes[1]);
   qt::FillHeap();
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < 4; ++k) {
     const auto& c = cases[k];
     PhysicsWorld* world = worlds[k];
-    if (c.room >= 0) MemoryDeallocate2_(spares[c.room]);
+    for (int i = 0; i < 2; ++i)
+      if ((c.room >> i & 1) != 0) MemoryDeallocate2_(spares[i]);
     const u32 items = qt::HeapItemsInUse();
     QT_ASSERT_EQ(FUN_00292e00(world), world);
+    if (c.room == 3) {
+      QT_EXPECT_EQ(static_cast<void*>(world->table), spares[0]);
+      QT_EXPECT_EQ(static_cast<void*>(world->free_slots), spares[1]);
+      QT_EXPECT_EQ(world->slots, kWorldSlots);
+      QT_EXPECT_EQ(world->stack_entries, kWorldSlots);
+      QT_EXPECT_EQ(world->live, 0);
+      QT_EXPECT_EQ(NextFreeSlot(world), 0);
+      for (s32 i = 0; i < kWorldSlots; ++i)
+        if (world->table[i] != nullptr || world->free_slots[i] != i) QT_FAIL("slot i free, entry i");
+      continue;
+    }
     if (world->table != nullptr || world->free_slots != nullptr || world->slots != 0 ||
         world->stack_entries != 0 || world->live != 0)
       QT_FAIL(c.label);
@@ -101,8 +119,9 @@ QT_TEST(PhysicsWorld, ARefusedTableOrStackLeavesAWorldOfNoSlots) {
     if (NextFreeSlot(world) != -1) QT_FAIL(c.label);
     if (FUN_00290880(world, w.owner, kSized) != nullptr) QT_FAIL(c.label);
     FUN_002909c8(world);
-    if (c.room >= 0 && MemoryAllocate2(c.room == 0 ? 800 : 400) == nullptr)  // taken back
-      QT_FAIL(c.label);
+    for (int i = 0; i < 2; ++i)  // taken back
+      if ((c.room >> i & 1) != 0 && (spares[i] = MemoryAllocate2(sizes[i])) == nullptr)
+        QT_FAIL(c.label);
   }
 }
 
