@@ -2,6 +2,7 @@
 // step (gathering, substeps with the two contact operations, settle, owner placed, quiet frames).
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/libc/string.h"
 #include "game/physics/body_table.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -67,6 +68,71 @@ QT_TEST(PhysicsWorld, RefusesThe201stBody) {
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
   QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
   QT_EXPECT_EQ(w.world->live, kWorldSlots);
+}
+
+// The table (800 bytes) and the stack (400) are both needed: with either refused the one had goes
+// back, and the world has no slots: the adder makes nothing and the step finds nothing. The heap
+// is filled once with a block of each size kept aside; a case frees the ones it has room for.
+QT_TEST(PhysicsWorld, ARefusedTableOrStackLeavesAWorldOfNoSlots) {
+  World w = NewWorld();
+  const u32 sizes[] = {800, 400};
+  void* spares[] = {MemoryAllocate2(sizes[0]), MemoryAllocate2(sizes[1])};
+  const struct {
+    const char* label;
+    u32 room;  // bit 0 the table's spare freed for it, bit 1 the stack's
+  } cases[] = {{"no room", 0},
+               {"room for the stack only", 2},
+               {"room for the table only", 1},
+               {"room for both: exactly 800 and 400 bytes are asked", 3}};
+  PhysicsWorld* worlds[4];
+  for (PhysicsWorld*& world : worlds) {
+    world = static_cast<PhysicsWorld*>(MemoryAllocate(sizeof(PhysicsWorld)));
+    memset(world, 0xCC, sizeof(PhysicsWorld));
+  }
+  QT_ASSERT_NE(spares[0], nullptr);
+  QT_ASSERT_NE(spares[1], nullptr);
+  memset(spares[0], 0xCC, sizes[0]);
+  memset(spares[1], 0xCC, sizes[1]);
+  qt::FillHeap();
+  for (int k = 0; k < 4; ++k) {
+    const auto& c = cases[k];
+    PhysicsWorld* world = worlds[k];
+    for (int i = 0; i < 2; ++i)
+      if ((c.room >> i & 1) != 0) MemoryDeallocate2_(spares[i]);
+    const u32 items = qt::HeapItemsInUse();
+    QT_ASSERT_EQ(FUN_00292e00(world), world);
+    if (c.room == 3) {
+      QT_EXPECT_EQ(static_cast<void*>(world->table), spares[0]);
+      QT_EXPECT_EQ(static_cast<void*>(world->free_slots), spares[1]);
+      QT_EXPECT_EQ(world->slots, kWorldSlots);
+      QT_EXPECT_EQ(world->stack_entries, kWorldSlots);
+      QT_EXPECT_EQ(world->live, 0);
+      QT_EXPECT_EQ(NextFreeSlot(world), 0);
+      for (s32 i = 0; i < kWorldSlots; ++i)
+        if (world->table[i] != nullptr || world->free_slots[i] != i) QT_FAIL("slot i free, entry i");
+      continue;
+    }
+    if (world->table != nullptr || world->free_slots != nullptr || world->slots != 0 ||
+        world->stack_entries != 0 || world->live != 0)
+      QT_FAIL(c.label);
+    if (qt::HeapItemsInUse() != items) QT_FAIL(c.label);
+    if (NextFreeSlot(world) != -1) QT_FAIL(c.label);
+    if (FUN_00290880(world, w.owner, kSized) != nullptr) QT_FAIL(c.label);
+    FUN_002909c8(world);
+    for (int i = 0; i < 2; ++i)  // taken back
+      if ((c.room >> i & 1) != 0 && (spares[i] = MemoryAllocate2(sizes[i])) == nullptr)
+        QT_FAIL(c.label);
+  }
+}
+
+// A body whose owner stands in no chunk is only taken out of the table: it stays the owner's node.
+QT_TEST(PhysicsWorld, RemovingABodyOutsideAChunkLeavesItWithItsOwner) {
+  World w = NewWorld();
+  DynamicBody* body = FUN_00290880(w.world, w.owner, kSized);
+  FUN_00292e90(w.world, body);
+  QT_EXPECT_EQ(w.world->table[0], nullptr);
+  QT_EXPECT_EQ(GetGameNode_(&w.owner->nodes, kRigidBodyClass), &body->rigid.node);
+  QT_EXPECT_EQ(qr::guest::GameNodeList(), 0u);
 }
 
 QT_TEST(PhysicsWorld, RemovingABodyInAChunkQueuesItsDestruction) {
@@ -212,4 +278,104 @@ QT_TEST(PhysicsWorld, SettleDampsAndDrags) {
   FUN_0028da10_n32(body, dt);
   QT_EXPECT_EQ(body->rigid.momentum.x, 0.0f);
   QT_EXPECT_EQ(body->rigid.momentum.y, 0.0f);
+}
+
+// A gathered body starts its frame with its push, push-out sum and length, impulse sum, the last
+// frame's landing, hard-contact and scrape bits and its touched bits cleared, and nothing else;
+// its previous velocity is the one at the end of its last substep (before the settle damps it),
+// and after the settle it is refreshed and its frame force and torque sums are cleared.
+QT_TEST(PhysicsWorld, StepStartsAndEndsTheFrame) {
+  World w = NewWorld();
+  DynamicBody* body = Add(w);
+  body->push = Vector4{1.0f, 2.0f, 3.0f, 4.0f};
+  body->push_out_sum = Vector4{5.0f, 6.0f, 7.0f, 8.0f};
+  body->push_out_length = 9.0f;
+  body->rigid.impulse_sum = 10.0f;
+  const u32 bits = body->bits;
+  body->bits |= kBodyLanded | kBodyHardContact | kBodyScraped;
+  constexpr u32 kOtherFlag = 0x20;
+  body->rigid.flags |= kBodyTouchedWorld | kBodyTouchedOther | kOtherFlag | kBodyMomentaNewer;
+  body->rigid.momentum = Vector4{6.0f, 0.0f, 0.0f, 1.0f};
+  body->rigid.frame_force = Vector4{0.0f, 6.0f, 0.0f, 1.0f};
+  body->rigid.frame_torque = Vector4{0.0f, 0.0f, 3.0f, 1.0f};
+  body->drag = 0.0f;
+  body->damping = 0.01f;
+  FUN_002909c8(w.world);
+  const struct {
+    const char* label;
+    const Vector4* v;
+  } zero_points[] = {{"push", &body->push},
+                     {"push-out sum", &body->push_out_sum},
+                     {"frame force", &body->rigid.frame_force},
+                     {"frame torque", &body->rigid.frame_torque}};
+  for (const auto& z : zero_points)
+    if (z.v->x != 0.0f || z.v->y != 0.0f || z.v->z != 0.0f || z.v->w != 1.0f) QT_FAIL(z.label);
+  QT_EXPECT_EQ(body->push_out_length, 0.0f);
+  QT_EXPECT_EQ(body->rigid.impulse_sum, 0.0f);
+  QT_EXPECT_EQ(body->bits, bits);
+  QT_EXPECT_EQ(body->quiet_frames, 1u);  // the hard contact was the last frame's
+  QT_EXPECT_EQ(body->rigid.flags, kOtherFlag);
+  QT_EXPECT_EQ(body->rigid.previous_velocity.x, 6.0f);
+  QT_EXPECT_LT(body->rigid.momentum.x, 6.0f);
+  QT_EXPECT_EQ(body->rigid.velocity.x, body->rigid.momentum.x);  // mass 1, refreshed
+  QT_EXPECT_GT(body->rigid.angular_momentum.z, 0.0f);            // the torque was applied
+}
+
+// The settle's damping by kind and buoyancy, each part of P (1, 2, 3) and L (4, 5, 6) to the bit,
+// at dt 0.01 with a damping r of 0.01: g = 1 - r dt 60, clamped at 0. A buoyant body (buoyancy not
+// below 0) is damped only while its substep force is longer than 0.1 (squared above 0.01), by 4 r
+// when sized, 70 r otherwise. The damping marks the momenta newer.
+QT_TEST(PhysicsWorld, SettleDampsEachPartByKindAndBuoyancy) {
+  struct Case {
+    const char* label;
+    u32 kind;
+    f32 damping, buoyancy;
+    Vector4 force;  // the substep force sum
+    bool spin;      // L (4, 5, 6) rather than none
+    u32 after[6];   // P.x, P.y, P.z, L.x, L.y, L.z
+    bool newer;
+  };
+  constexpr f32 kTiny = 3.0517578e-05f;  // 2^-15: its square is one unit in the last place of 0.01
+  const Case cases[] = {
+      {"no buoyancy: r",
+       kSized, 0.01f, -1.0f, {0.0f, 0.0f, 0.0f, 1.0f}, true,
+       {0x3F7E76C8u, 0x3FFE76C8u, 0x403ED916u, 0x407E76C8u, 0x409F0A3Du, 0x40BED916u}, true},
+      {"no spin: the damping alone marks the momenta newer",
+       kSized, 0.01f, -1.0f, {0.0f, 0.0f, 0.0f, 1.0f}, false,
+       {0x3F7E76C8u, 0x3FFE76C8u, 0x403ED916u, 0u, 0u, 0u}, true},
+      {"buoyant, a force of exactly 0.1: left",
+       kSized, 0.01f, 0.5f, {0.1f, 0.0f, 0.0f, 1.0f}, false,
+       {0x3F800000u, 0x40000000u, 0x40400000u, 0u, 0u, 0u}, false},
+      {"buoyancy 0 is buoyant: no force, left",
+       kSized, 0.01f, 0.0f, {0.0f, 0.0f, 0.0f, 1.0f}, false,
+       {0x3F800000u, 0x40000000u, 0x40400000u, 0u, 0u, 0u}, false},
+      {"buoyant sized, a force squared one unit above 0.01: 4 r",
+       kSized, 0.01f, 0.5f, {0.1f, kTiny, 0.0f, 1.0f}, true,
+       {0x3F79DB22u, 0x3FF9DB22u, 0x403B6459u, 0x4079DB22u, 0x409C28F5u, 0x40BB6459u}, true},
+      {"buoyant hull: 70 r",
+       kHull, 0.01f, 0.5f, {0.0f, 1.0f, 0.0f, 1.0f}, true,
+       {0x3F147AE2u, 0x3F947AE2u, 0x3FDEB853u, 0x40147AE2u, 0x4039999Au, 0x405EB853u}, true},
+      {"r dt 60 past 1 stops the body",
+       kSized, 2.0f, -1.0f, {0.0f, 0.0f, 0.0f, 1.0f}, true,
+       {0u, 0u, 0u, 0u, 0u, 0u}, true},
+  };
+  for (const Case& c : cases) {
+    World w = NewWorld();
+    DynamicBody* body = Add(w, c.kind);
+    body->drag = 0.0f;
+    body->damping = c.damping;
+    body->buoyancy = c.buoyancy;
+    body->rigid.substep_force = c.force;
+    body->rigid.momentum = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+    body->rigid.angular_momentum =
+        c.spin ? Vector4{4.0f, 5.0f, 6.0f, 1.0f} : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    body->rigid.flags = 0;
+    FUN_0028da10_n32(body, 0.01f);
+    const Vector4 &p = body->rigid.momentum, &l = body->rigid.angular_momentum;
+    const f32 parts[6] = {p.x, p.y, p.z, l.x, l.y, l.z};
+    for (int k = 0; k < 6; ++k)
+      if (__builtin_bit_cast(u32, parts[k]) != c.after[k]) QT_FAIL(c.label);
+    if (p.w != 1.0f || l.w != 1.0f) QT_FAIL(c.label);
+    if (((body->rigid.flags & kBodyMomentaNewer) != 0) != c.newer) QT_FAIL(c.label);
+  }
 }

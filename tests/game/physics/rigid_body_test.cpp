@@ -8,7 +8,9 @@
 #include "game/core/math/rotation.h"
 #include "game/core/math/vector.h"
 #include "game/core/object_place.h"
+#include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/libc/string.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 
@@ -28,6 +30,82 @@ void Turn(RigidBody* body, f32 x, f32 y, f32 z, f32 w) {
 }
 
 }  // namespace
+
+// Built over memory of 0xCC: every field to its default, then the refresh (both bits cleared; v,
+// w, the frames and Iw^-1 derived from the defaults), the words the body does not use left alone.
+QT_TEST(RigidBody, ConstructorSetsEveryFieldOverAnyMemory) {
+  auto* body = static_cast<RigidBody*>(MemoryAllocate(sizeof(RigidBody)));
+  memset(body, 0xCC, sizeof(RigidBody));
+  QT_ASSERT_EQ(FUN_002898e8(body), body);
+  QT_EXPECT_EQ(body->node.table, qr::guest::kRigidBodyMethods);
+  QT_EXPECT_EQ(body->flags, 0u);
+  constexpr u32 kOne = 0x3F800000u, kLarge = 0x7149F2CAu;  // 1, 1e30
+  constexpr u32 kInertia = 0x3EC00000u, kInverse = 0x402AAAABu;  // 0.375, 2.6666667
+  const struct {
+    const char* label;
+    f32 value;
+    u32 bits;
+  } words[] = {
+      {"mass 1", body->mass, kOne},
+      {"inverse mass 1", body->inverse_mass, kOne},
+      {"speed limit 1e30", body->speed_limit, kLarge},
+      {"angular speed limit 1e30", body->angular_speed_limit, kLarge},
+      {"impact scale 1", body->impact_scale, kOne},
+      {"water level -1e30", body->water_level, kLarge | 0x80000000u},
+      {"impulse sum 0", body->impulse_sum, 0u},
+  };
+  for (const auto& w : words)
+    if (__builtin_bit_cast(u32, w.value) != w.bits) QT_FAIL(w.label);
+  QT_EXPECT_EQ(body->substeps, 1);
+  QT_EXPECT_EQ(body->touched, 0u);
+  QT_EXPECT_EQ(body->no_response, 0u);
+  QT_EXPECT_EQ(body->constraint.flags, 0u);
+  QT_EXPECT_EQ(body->constraint.body, body);
+  const struct {
+    const char* label;
+    const Vector4* v;
+    u32 x, y, z, w;
+  } vectors[] = {
+      {"inertia", &body->inertia, kInertia, kInertia, kInertia, kOne},
+      {"inverse inertia", &body->inverse_inertia, kInverse, kInverse, kInverse, kOne},
+      {"inverse inertia base", &body->inverse_inertia_base, kInverse, kInverse, kInverse, kOne},
+      {"momentum", &body->momentum, 0u, 0u, 0u, kOne},
+      {"orientation", &body->orientation, 0u, 0u, 0u, kOne},
+      {"angular momentum", &body->angular_momentum, 0u, 0u, 0u, kOne},
+      {"angular velocity", &body->angular_velocity, 0u, 0u, 0u, kOne},
+      {"velocity", &body->velocity, 0u, 0u, 0u, kOne},
+      {"previous velocity", &body->previous_velocity, 0u, 0u, 0u, kOne},
+      {"recent angular impulse", &body->recent_angular_impulse, 0u, 0u, 0u, kOne},
+      {"frame force", &body->frame_force, 0u, 0u, 0u, kOne},
+      {"frame torque", &body->frame_torque, 0u, 0u, 0u, kOne},
+      {"substep force", &body->substep_force, 0u, 0u, 0u, kOne},
+      {"substep torque", &body->substep_torque, 0u, 0u, 0u, kOne},
+  };
+  for (const auto& v : vectors)
+    if (__builtin_bit_cast(u32, v.v->x) != v.x || __builtin_bit_cast(u32, v.v->y) != v.y ||
+        __builtin_bit_cast(u32, v.v->z) != v.z || __builtin_bit_cast(u32, v.v->w) != v.w)
+      QT_FAIL(v.label);
+  // The rate of no spin is 0 (its w a negative zero), the frames the identity, Iw^-1 the default
+  // inverse inertia on the diagonal with 1 in the corner.
+  const Vector4& rate = body->orientation_rate;
+  if (rate.x != 0.0f || rate.y != 0.0f || rate.z != 0.0f || rate.w != 0.0f) QT_FAIL("rate");
+  for (int k = 0; k < 16; ++k) {
+    const bool diagonal = k % 5 == 0;
+    if (body->body_to_world.m[k] != (diagonal ? 1.0f : 0.0f)) QT_FAIL("body to world");
+    if (body->world_to_body.m[k] != (diagonal ? 1.0f : 0.0f)) QT_FAIL("world to body");
+    const f32 iw = !diagonal ? 0.0f : k == 15 ? 1.0f : __builtin_bit_cast(f32, kInverse);
+    if (body->world_inverse_inertia.m[k] != iw) QT_FAIL("world inverse inertia");
+  }
+  // Nothing else is written: +44, +104, +168, +512, +536 and the constraint's words past its flags
+  // up to its body word, and +724 on.
+  const u8* bytes = reinterpret_cast<const u8*>(body);
+  const struct {
+    u32 from, to;
+  } untouched[] = {{44, 48}, {104, 112}, {168, 176}, {512, 528}, {536, 544}, {548, 720}, {724, 736}};
+  for (const auto& u : untouched)
+    for (u32 i = u.from; i < u.to; ++i)
+      if (bytes[i] != 0xCC) QT_FAIL("a word the constructor does not write");
+}
 
 QT_TEST(RigidBody, RestingBodyStaysWhereItIs) {
   RigidBody* body = NewBody();
@@ -204,6 +282,11 @@ QT_TEST(RigidBody, BoxInertiaRaisesShortSides) {
     if (body->inverse_inertia.x != 1.0f / i.x || body->inverse_inertia_base.z != 1.0f / i.z)
       QT_FAIL(c.label);
   }
+  // m/12 is m x 0.083333336 (0x3DAAAAAB): a unit cube's inertia is twice it, to the bit.
+  RigidBody* cube = NewBody();
+  FUN_00289e88_n32(cube, 1.0f, 1.0f, 1.0f, 1.0f);
+  QT_EXPECT_BITS(cube->inertia.x, 0x3E2AAAABu);
+  QT_EXPECT_BITS(cube->inertia.z, 0x3E2AAAABu);
   // It ends in a refresh: momenta newer than v are taken with the new mass.
   RigidBody* moving = NewBody();
   moving->momentum = Vector4{4.0f, 0.0f, 0.0f, 1.0f};
@@ -365,15 +448,21 @@ QT_TEST(RigidBody, RefreshedFramesAreRigidInversesOfEachOther) {
     const char* label;
     Vector4 q;
     Vector4 position;
+    bool stale;  // both frames, but W's position row, hold other numbers before the refresh
   };
   const Case cases[] = {
-      {"unturned at the origin", {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},
-      {"turned and placed", {0.2f, 0.4f, 0.1f, 0.8888194f}, {3.5f, -2.25f, 7.0f, 1.0f}},
-      {"half turn, far away", {0.0f, 1.0f, 0.0f, 0.0f}, {-1000.5f, 0.125f, 42.0f, 1.0f}},
-      {"unnormalised", {0.5f, -0.5f, 0.5f, 0.6f}, {0.1f, 0.2f, 0.3f, 1.0f}},
+      {"unturned at the origin", {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, false},
+      {"turned and placed", {0.2f, 0.4f, 0.1f, 0.8888194f}, {3.5f, -2.25f, 7.0f, 1.0f}, false},
+      {"half turn, far away", {0.0f, 1.0f, 0.0f, 0.0f}, {-1000.5f, 0.125f, 42.0f, 1.0f}, false},
+      {"unnormalised", {0.5f, -0.5f, 0.5f, 0.6f}, {0.1f, 0.2f, 0.3f, 1.0f}, false},
+      {"over stale frames", {0.2f, 0.4f, 0.1f, 0.8888194f}, {3.5f, -2.25f, 7.0f, 1.0f}, true},
   };
   for (const Case& c : cases) {
     RigidBody* body = NewBody();
+    if (c.stale) {
+      for (int k = 0; k < 12; ++k) body->body_to_world.m[k] = 7.0f;
+      for (f32& e : body->world_to_body.m) e = 7.0f;
+    }
     *RigidBodyPosition(body) = c.position;
     Turn(body, c.q.x, c.q.y, c.q.z, c.q.w);
     Matrix4x4 rotation;
