@@ -83,14 +83,15 @@ QT_TEST(ContactGathering, SweepShrinksWhileTheBufferFills) {
 }
 
 QT_TEST(ContactGathering, OnceOverABox) {
-  // The box's top at 2.3 holds 25 layers 0.04 apart, and the first 32 of those 0.001 apart.
+  // The box's top at 2.3 holds 25 layers 0.04 apart, and the first 32 of those 0.001 apart (the
+  // full row first: the 25 found after it leave 7 of its triangles in the buffer).
   struct Case {
     const char* label;
     f32 gap;
     bool full;
     s32 volumes;
   };
-  const Case cases[] = {{"25 found: not full", 0.04f, false, 25}, {"32 found: full, 32 kept", 0.001f, true, 32}};
+  const Case cases[] = {{"32 found: full, 32 kept", 0.001f, true, 32}, {"25 found: not full", 0.04f, false, 25}};
   CollisionHull* hull = wt::BoxHull(P(-0.5f, 0, -0.5f), P(0.5f, 1, 0.5f));
   ConstructHullPlaneCache();
   const BoundingBox box{P(-1, -0.5f, -2), P(1, 2.3f, 0.5f)};
@@ -98,7 +99,8 @@ QT_TEST(ContactGathering, OnceOverABox) {
     ChunkData* chunk = qt::NewRecord<ChunkData>();
     Layers(chunk, c.gap);
     ContactSet* set = BeginContacts();
-    if (FUN_002847f0(set, chunk, &box, hull) != c.full || set->a.count != c.volumes) QT_FAIL(c.label);
+    if (FUN_002847f0(set, chunk, &box, hull) != c.full || set->a.count != c.volumes || set->b.count != 0)
+      QT_FAIL(c.label);
     for (u32 k = 0; k < 3; ++k) {
       if ((&set->box_min.x)[k] != (&box.min.x)[k] || (&set->box_max.x)[k] != (&box.max.x)[k]) QT_FAIL(c.label);
     }
