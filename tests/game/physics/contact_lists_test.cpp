@@ -168,13 +168,24 @@ QT_TEST(ContactList, RefusedBlocksLeaveItEmpty) {
 }
 
 QT_TEST(ContactList, ReleaseFreesTheChain) {
-  InstanceContext* owner = OwnerOnTriangles(9);
-  auto* list = static_cast<ContactList*>(MemoryAllocate(sizeof(ContactList)));
-  FUN_00292f28(list, owner, kFloorFlags);
-  const u32 before = qt::HeapItemsInUse();
-  const BoundingBox box = Around(P(-1, -1, -1), P(10, 1, 1));
-  FUN_00293048(list, &box);
-  QT_EXPECT_EQ(qt::HeapItemsInUse() - before, 2u);
-  FUN_00292f70(list, 1);
-  QT_EXPECT_EQ(before - qt::HeapItemsInUse(), 1u);  // both blocks and the list
+  // A block per eight triangles; a refresh hands the old chain back before it makes the new one.
+  struct Case {
+    const char* label;
+    u32 triangles, blocks;
+  };
+  const Case cases[] = {{"eight triangles: one block", 8, 1}, {"nine: two", 9, 2}, {"sixteen: two", 16, 2}};
+  for (const Case& c : cases) {
+    InstanceContext* owner = OwnerOnTriangles(c.triangles);
+    auto* list = static_cast<ContactList*>(MemoryAllocate(sizeof(ContactList)));
+    FUN_00292f28(list, owner, kFloorFlags);
+    const u32 before = qt::HeapItemsInUse();
+    const BoundingBox box = Around(P(-1, -1, -1), P(16, 1, 1));
+    FUN_00293048(list, &box);
+    if (qt::HeapItemsInUse() - before != c.blocks || list->count != c.triangles) QT_FAIL(c.label);
+    const BoundingBox moved = Around(P(-1, -1, -2.5f), P(16, 1, 1));  // out of the region below z
+    QT_ASSERT_EQ(FUN_00293048(list, &moved), 1);
+    if (qt::HeapItemsInUse() - before != c.blocks) QT_FAIL(c.label);
+    FUN_00292f70(list, 1);
+    if (before - qt::HeapItemsInUse() != 1u) QT_FAIL(c.label);  // the blocks and the list
+  }
 }
