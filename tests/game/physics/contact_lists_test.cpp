@@ -142,9 +142,24 @@ QT_TEST(ContactList, CastKeepsTheFirstOfEqualHits) {
   QT_EXPECT_NEAR(hit.y, 0.0f, 1e-6f);
   QT_EXPECT_EQ(tri.points[0].x, 0.0f);  // both floors at 0.5: the first listed
   const Vector4 s2 = P(5.5f, 1, 0), e2 = P(5.5f, -1, 0);
-  QT_EXPECT_EQ(FUN_00293140(list, &s2, &e2, &t, &hit, &tri), 1);
+  u8 out[56];
+  memset(out, 0xCC, sizeof out);
+  QT_EXPECT_EQ(FUN_00293140(list, &s2, &e2, &t, &hit, reinterpret_cast<CollisionTriangle*>(out)), 1);
   QT_EXPECT_NEAR(t, 0.25f, 1e-6f);
-  QT_EXPECT_EQ(tri.points[0].x, 5.0f);
+  QT_EXPECT_NEAR(hit.x, 5.5f, 1e-6f);
+  QT_EXPECT_NEAR(hit.y, 0.5f, 1e-6f);
+  // The listed triangle's 52 bytes (points and both u16), nothing past them.
+  const ContactBlock* block = GuestPointer<ContactBlock>(list->first);
+  QT_EXPECT_EQ(memcmp(out, &block->triangles[2], 52), 0);
+  QT_EXPECT_EQ(out[52], 0xCC);
+  // A list of one triangle is cast against.
+  ContactList* one = qt::NewRecord<ContactList>();
+  FUN_00292f28(one, OwnerOn(points + 6, 1), kFloorFlags);
+  const BoundingBox around = Around(P(4, 0, -1), P(7, 1, 1));
+  FUN_00293048(one, &around);
+  QT_ASSERT_EQ(one->count, 1u);
+  QT_EXPECT_EQ(FUN_00293140(one, &s2, &e2, &t, nullptr, nullptr), 1);
+  QT_EXPECT_NEAR(t, 0.25f, 1e-6f);
 }
 
 QT_TEST(ContactList, RefusedBlocksLeaveItEmpty) {
