@@ -282,9 +282,15 @@ QT_TEST(ContactListBlocks, ReservedInOrderAfterFreeingTheOld) {
   QT_EXPECT_EQ(FUN_00290c58(list, 0), nullptr);
   QT_EXPECT_EQ(list->first, 0u);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), before);
+  void* room = MemoryAllocate(sizeof(ContactBlock));  // handed back below: room for one block
   qt::FillHeap();
   QT_EXPECT_EQ(FUN_00290c58(list, 2), nullptr);
   QT_EXPECT_EQ(list->first, 0u);
+  // The first of two given and the second refused: the first goes back.
+  MemoryDeallocate2_(room);
+  QT_EXPECT_EQ(FUN_00290c58(list, 2), nullptr);
+  QT_EXPECT_EQ(list->first, 0u);
+  QT_EXPECT_NE(MemoryAllocate(sizeof(ContactBlock)), nullptr);
 }
 
 QT_TEST(BodyPlacing, CentreOffsetMovesTheBodyOnce) {

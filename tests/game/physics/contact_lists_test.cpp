@@ -2,6 +2,7 @@
 // segment cast's ties, release, and a refresh on a heap that refuses the blocks.
 #include "game/core/heap.h"
 #include "game/instances/instance_context.h"
+#include "game/libc/string.h"
 #include "game/physics/contact_list.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
@@ -41,16 +42,27 @@ BoundingBox Around(Vector4 lo, Vector4 hi) { return BoundingBox{lo, hi}; }
 
 QT_TEST(ContactList, ConstructAndRefresh) {
   InstanceContext* owner = OwnerOnTriangles(9);
-  ContactList* list = qt::NewRecord<ContactList>();
-  FUN_00292f28(list, owner, kFloorFlags);
+  auto* list = static_cast<ContactList*>(MemoryAllocate(sizeof(ContactList)));
+  memset(list, 0xCC, sizeof(ContactList));  // the holder's block as the heap hands it out
+  QT_EXPECT_EQ(FUN_00292f28(list, owner, kFloorFlags), list);
+  QT_EXPECT_EQ(list->owner, GuestAddress(owner));
+  const f32* region = &list->region_min.x;
+  for (u32 k = 0; k < 8; ++k) {
+    if (__builtin_bit_cast(u32, region[k]) != 0u) QT_FAIL("a region word is not 0");
+  }
   QT_EXPECT_EQ(list->margin, 1.0f);
+  QT_EXPECT_EQ(list->mask, kFloorFlags);
+  QT_EXPECT_EQ(list->count, 0u);
   QT_EXPECT_EQ(list->cursor, 0xFFFFu);
-  QT_EXPECT_EQ(list->region_max.w, 0.0f);
+  QT_EXPECT_EQ(list->current, 0u);
+  QT_EXPECT_EQ(list->first, 0u);
   const BoundingBox origin = Around(P(0, 0, 0), P(0, 0, 0));
   QT_EXPECT_EQ(FUN_00293048(list, &origin), 0);  // the point at the origin lies in the empty region
   const BoundingBox box = Around(P(-1, -1, -1), P(10, 1, 1));
   QT_EXPECT_EQ(FUN_00293048(list, &box), 1);
   QT_EXPECT_EQ(list->count, 9u);
+  QT_EXPECT_EQ(list->cursor, 9u);  // the fill leaves the cursor at the count, in the last block
+  QT_EXPECT_EQ(list->current, GuestPointer<ContactBlock>(list->first)->next);
   QT_EXPECT_EQ(list->region_min.x, -2.0f);  // grown by the margin
   QT_EXPECT_EQ(list->region_max.x, 11.0f);
   const BoundingBox same = Around(list->region_min, list->region_max);
@@ -72,6 +84,31 @@ QT_TEST(ContactList, ConstructAndRefresh) {
   FUN_00292fb8(list);
   QT_EXPECT_EQ(list->first, 0u);
   QT_EXPECT_EQ(list->count, 9u);  // the count is left
+}
+
+QT_TEST(ContactList, RegionTestByCase) {
+  // Refreshed for (-1, -1, -1)..(10, 1, 1): the region is (-2, -2, -2)..(11, 2, 2).
+  struct Case {
+    const char* label;
+    BoundingBox box;
+    s32 refreshed;
+  };
+  const Case cases[] = {{"inside on every side", Around(P(-1.5f, -1.5f, -1.5f), P(10.5f, 1.5f, 1.5f)), 0},
+                        {"out below x", Around(P(-2.5f, -1, -1), P(10, 1, 1)), 1},
+                        {"out below y", Around(P(-1, -2.5f, -1), P(10, 1, 1)), 1},
+                        {"out below z", Around(P(-1, -1, -2.5f), P(10, 1, 1)), 1},
+                        {"out above x", Around(P(-1, -1, -1), P(11.5f, 1, 1)), 1},
+                        {"out above y", Around(P(-1, -1, -1), P(10, 2.5f, 1)), 1},
+                        {"out above z", Around(P(-1, -1, -1), P(10, 1, 2.5f)), 1}};
+  InstanceContext* owner = OwnerOnTriangles(9);
+  const BoundingBox first = Around(P(-1, -1, -1), P(10, 1, 1));
+  for (const Case& c : cases) {
+    ContactList* list = qt::NewRecord<ContactList>();
+    FUN_00292f28(list, owner, kFloorFlags);
+    QT_ASSERT_EQ(FUN_00293048(list, &first), 1);
+    if (FUN_00293048(list, &c.box) != c.refreshed) QT_FAIL(c.label);
+    FUN_00292fb8(list);
+  }
 }
 
 QT_TEST(ContactList, EmptyAndOwnerless) {
@@ -105,9 +142,24 @@ QT_TEST(ContactList, CastKeepsTheFirstOfEqualHits) {
   QT_EXPECT_NEAR(hit.y, 0.0f, 1e-6f);
   QT_EXPECT_EQ(tri.points[0].x, 0.0f);  // both floors at 0.5: the first listed
   const Vector4 s2 = P(5.5f, 1, 0), e2 = P(5.5f, -1, 0);
-  QT_EXPECT_EQ(FUN_00293140(list, &s2, &e2, &t, &hit, &tri), 1);
+  u8 out[56];
+  memset(out, 0xCC, sizeof out);
+  QT_EXPECT_EQ(FUN_00293140(list, &s2, &e2, &t, &hit, reinterpret_cast<CollisionTriangle*>(out)), 1);
   QT_EXPECT_NEAR(t, 0.25f, 1e-6f);
-  QT_EXPECT_EQ(tri.points[0].x, 5.0f);
+  QT_EXPECT_NEAR(hit.x, 5.5f, 1e-6f);
+  QT_EXPECT_NEAR(hit.y, 0.5f, 1e-6f);
+  // The listed triangle's 52 bytes (points and both u16), nothing past them.
+  const ContactBlock* block = GuestPointer<ContactBlock>(list->first);
+  QT_EXPECT_EQ(memcmp(out, &block->triangles[2], 52), 0);
+  QT_EXPECT_EQ(out[52], 0xCC);
+  // A list of one triangle is cast against.
+  ContactList* one = qt::NewRecord<ContactList>();
+  FUN_00292f28(one, OwnerOn(points + 6, 1), kFloorFlags);
+  const BoundingBox around = Around(P(4, 0, -1), P(7, 1, 1));
+  FUN_00293048(one, &around);
+  QT_ASSERT_EQ(one->count, 1u);
+  QT_EXPECT_EQ(FUN_00293140(one, &s2, &e2, &t, nullptr, nullptr), 1);
+  QT_EXPECT_NEAR(t, 0.25f, 1e-6f);
 }
 
 QT_TEST(ContactList, RefusedBlocksLeaveItEmpty) {
@@ -115,22 +167,40 @@ QT_TEST(ContactList, RefusedBlocksLeaveItEmpty) {
   ContactList* list = qt::NewRecord<ContactList>();
   FUN_00292f28(list, owner, kFloorFlags);
   const BoundingBox box = Around(P(-1, -1, -1), P(10, 1, 1));
+  void* room = MemoryAllocate(sizeof(ContactBlock));  // handed back below: room for one block
   qt::FillHeap();
   QT_EXPECT_EQ(FUN_00293048(list, &box), 1);
   QT_EXPECT_EQ(list->count, 0u);
   QT_EXPECT_EQ(list->first, 0u);
   QT_EXPECT_EQ(FUN_00293298(list), nullptr);
   QT_EXPECT_EQ(FUN_00293048(list, &box), 1);  // tried again next time
+  // The first of the two blocks given, the second refused: the first goes back.
+  MemoryDeallocate2_(room);
+  QT_EXPECT_EQ(FUN_00293048(list, &box), 1);
+  QT_EXPECT_EQ(list->count, 0u);
+  QT_EXPECT_EQ(list->first, 0u);
+  QT_EXPECT_NE(MemoryAllocate(sizeof(ContactBlock)), nullptr);
 }
 
 QT_TEST(ContactList, ReleaseFreesTheChain) {
-  InstanceContext* owner = OwnerOnTriangles(9);
-  auto* list = static_cast<ContactList*>(MemoryAllocate(sizeof(ContactList)));
-  FUN_00292f28(list, owner, kFloorFlags);
-  const u32 before = qt::HeapItemsInUse();
-  const BoundingBox box = Around(P(-1, -1, -1), P(10, 1, 1));
-  FUN_00293048(list, &box);
-  QT_EXPECT_EQ(qt::HeapItemsInUse() - before, 2u);
-  FUN_00292f70(list, 1);
-  QT_EXPECT_EQ(before - qt::HeapItemsInUse(), 1u);  // both blocks and the list
+  // A block per eight triangles; a refresh hands the old chain back before it makes the new one.
+  struct Case {
+    const char* label;
+    u32 triangles, blocks;
+  };
+  const Case cases[] = {{"eight triangles: one block", 8, 1}, {"nine: two", 9, 2}, {"sixteen: two", 16, 2}};
+  for (const Case& c : cases) {
+    InstanceContext* owner = OwnerOnTriangles(c.triangles);
+    auto* list = static_cast<ContactList*>(MemoryAllocate(sizeof(ContactList)));
+    FUN_00292f28(list, owner, kFloorFlags);
+    const u32 before = qt::HeapItemsInUse();
+    const BoundingBox box = Around(P(-1, -1, -1), P(16, 1, 1));
+    FUN_00293048(list, &box);
+    if (qt::HeapItemsInUse() - before != c.blocks || list->count != c.triangles) QT_FAIL(c.label);
+    const BoundingBox moved = Around(P(-1, -1, -2.5f), P(16, 1, 1));  // out of the region below z
+    QT_ASSERT_EQ(FUN_00293048(list, &moved), 1);
+    if (qt::HeapItemsInUse() - before != c.blocks) QT_FAIL(c.label);
+    FUN_00292f70(list, 1);
+    if (before - qt::HeapItemsInUse() != 1u) QT_FAIL(c.label);  // the blocks and the list
+  }
 }

@@ -225,12 +225,19 @@ QT_TEST(ContactBodies, GatheredBySize) {
     qt::SortIntoChunk(chunk, c);
     DynamicBody* body = FUN_00290880(world, c, kind);
     body->rigid.body_to_world.m[12] = 7.0f;
+    body->rigid.body_to_world.m[13] = 8.0f;
+    body->rigid.body_to_world.m[14] = 9.0f;
     owners[kind] = c;
   }
   CollisionHull* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
   const Vector4 lo = P(-0.5f, 0, -0.5f), hi = P(0.5f, 1, 0.5f);
   BuildBoxHull(InitHull(hull), &lo, &hi);
   ContactSet* set = ct::FreshSet();
+  for (u32 i = 0; i < 2; ++i) {  // slots left from an earlier pass: planes, a hull index, a kind
+    ReallocateVolumePlanes(&set->a.volumes[i], 6);
+    set->a.volumes[i].hull_index = 5;
+    set->a.volumes[i].kind = kVolumeTriangle | kVolumeCrossed;
+  }
   const Vector4 at = P(0, 0, 0), sweep = P(0, 0, 0);
   const u32 category = 0xFFFFFFFFu;
   QT_EXPECT_EQ(FUN_00284f40(set, chunk, &at, &sweep, &category, nullptr, 0, hull), 2);
@@ -245,8 +252,50 @@ QT_TEST(ContactBodies, GatheredBySize) {
       QT_EXPECT_EQ(v.kind, kVolumeSphere | kVolumeHull);  // a sized body its sphere
       QT_EXPECT_EQ(v.plane_count, 0);
       QT_EXPECT_EQ(v.centre[0], 7.0f);
+      QT_EXPECT_EQ(v.centre[1], 8.0f);
+      QT_EXPECT_EQ(v.centre[2], 9.0f);
       QT_EXPECT_EQ(v.radius, 0.5f);
     }
+    QT_EXPECT_EQ(v.hull_index, 0);
   }
   EndContacts();
+}
+
+QT_TEST(ContactBodies, HullsOfOnePlacedInstance) {
+  // Three hulls, the first far off: a volume for each of the other two in the box, in hull order,
+  // into the list the flag names, until that list holds 32.
+  qt::InitInstanceFramework();
+  InstanceContext* c = qt::NewBodyOwner();
+  const BoundingBox boxes[3] = {{P(9, 0, 0), P(10, 1, 1)}, {P(0, 0, 0), P(1, 1, 1)}, {P(1, 0, 0), P(2, 1, 1)}};
+  qt::GiveModelHulls(c, boxes, 3);
+  CollisionHull* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
+  const Vector4 lo = P(-0.5f, 0, -0.5f), hi = P(0.5f, 1, 0.5f);
+  BuildBoxHull(InitHull(hull), &lo, &hi);
+  const BoundingBox reach{P(-1, -1, -1), P(3, 2, 2)};
+  struct Case {
+    const char* label;
+    u32 list_a;
+    s32 before, after;
+  };
+  const Case cases[] = {{"list A, empty", 1, 0, 2}, {"list B, empty", 0, 0, 2},
+                        {"list A holding 31: one more", 1, 31, 32}, {"list B full", 0, 32, 32}};
+  for (const Case& k : cases) {
+    ContactSet* set = ct::FreshSet();
+    VolumeList* list = k.list_a != 0 ? &set->a : &set->b;
+    VolumeList* other = k.list_a != 0 ? &set->b : &set->a;
+    for (s32 i = 0; i < 32; ++i) {
+      list->volumes[i].hull_index = 7;
+      list->volumes[i].kind = kVolumeTriangle;
+    }
+    list->count = k.before;
+    FUN_00284c40(set, &reach, c, hull, k.list_a);
+    if (list->count != k.after || other->count != 0) QT_FAIL(k.label);
+    for (s32 i = k.before; i < k.after; ++i) {
+      const ContactVolume& v = list->volumes[i];
+      if (v.hull_index != 1 + i - k.before || v.kind != kVolumeHull || v.owner != GuestAddress(c) ||
+          v.plane_count == 0)
+        QT_FAIL(k.label);
+    }
+    if (k.after < 32 && list->volumes[k.after].kind != kVolumeTriangle) QT_FAIL(k.label);
+  }
 }

@@ -161,12 +161,14 @@ QT_TEST(TriangleVolumeCache, SixtyFifthMissOverwritesTheOldest) {
   ConstructHullPlaneCache();
   CollisionHull* hull = UnitBox();
   ContactSet* set = ct::FreshSet();
+  set->a.volumes[0].kind = kVolumeHull | kVolumeCrossed;  // the slot's kind from an earlier pass
   for (s32 k = 0; k < 65; ++k) {
     BeginContacts();
     const CollisionTriangle t = Floor(static_cast<f32>(k));
     FUN_00284da8(set, &t, hull, 1);
     QT_ASSERT_EQ(set->a.count, 1);
   }
+  QT_EXPECT_EQ(set->a.volumes[0].kind, kVolumeTriangle);
   QT_EXPECT_EQ(qr::guest::HullPlaneCacheNext(), 1);
   QT_EXPECT_EQ(TriangleVolumeCache()[0].points[0].x, 54.0f);  // triangle 64 replaced triangle 0
   QT_EXPECT_EQ(TriangleVolumeCache()[1].points[0].x, -9.0f);
@@ -177,8 +179,39 @@ QT_TEST(TriangleVolumeCache, SixtyFifthMissOverwritesTheOldest) {
   QT_EXPECT_EQ(set->b.count, 1);
   QT_EXPECT_EQ(set->b.volumes[0].kind, kVolumeTriangle);
   QT_EXPECT_EQ(qr::guest::HullPlaneCacheNext(), 1);
-  const Vector4* cached = VolumePlanes(reinterpret_cast<const ContactVolume*>(&TriangleVolumeCache()[1]));
-  QT_EXPECT_EQ(VolumePlanes(&set->b.volumes[0])[3].w, cached[3].w);
+  const ContactVolume* entry = reinterpret_cast<const ContactVolume*>(&TriangleVolumeCache()[1]);
+  const Vector4* cached = VolumePlanes(entry);
+  QT_ASSERT_EQ(set->b.volumes[0].plane_count, entry->plane_count);
+  for (s32 k = 0; k < entry->plane_count; ++k) {  // every word of every plane
+    const Vector4& p = VolumePlanes(&set->b.volumes[0])[k];
+    if (p.x != cached[k].x || p.y != cached[k].y || p.z != cached[k].z || p.w != cached[k].w)
+      QT_FAIL("a cached plane copied short");
+  }
+  // A hit at entry 0, appended after the volume already in list B.
+  const CollisionTriangle newest = Floor(64.0f);
+  FUN_00284da8(set, &newest, hull, 0);
+  QT_EXPECT_EQ(set->b.count, 2);
+  QT_EXPECT_EQ(set->b.volumes[1].kind, kVolumeTriangle);
+  QT_EXPECT_EQ(qr::guest::HullPlaneCacheNext(), 1);
+  QT_EXPECT_EQ(TriangleVolumeCache()[0].points[0].x, 54.0f);
+}
+
+QT_TEST(TriangleVolumeCache, ACursorOutsideTheRingStartsAtZero) {
+  struct Case {
+    const char* label;
+    s32 cursor;
+  };
+  const Case cases[] = {{"one before the ring", -1}, {"one past the ring", 64}};
+  CollisionHull* hull = UnitBox();
+  for (const Case& c : cases) {
+    ConstructHullPlaneCache();
+    ContactSet* set = ct::FreshSet();
+    qr::guest::HullPlaneCacheNext() = c.cursor;
+    const CollisionTriangle t = Floor(3.0f);
+    FUN_00284da8(set, &t, hull, 1);
+    if (set->a.count != 1 || TriangleVolumeCache()[0].points[0].x != -7.0f || qr::guest::HullPlaneCacheNext() != 1)
+      QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(ContactAppender, RefusesWhatDoesNotFit) {
