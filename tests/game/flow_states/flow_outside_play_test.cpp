@@ -680,6 +680,10 @@ bool GroupComing(const qt::KitController& k, u32 g) {
   const u32 s = WidgetState(GuestPointer<const Widget>(Hud(k)->controller.heads[g]));
   return s == widget_state::kAppearing || s == widget_state::kShown;
 }
+// The framing comes and goes for good: no stay after which it would leave (or come back) by itself.
+bool ForGood(const qt::KitController& k, u32 g) {
+  return GuestPointer<const Widget>(Hud(k)->controller.heads[g])->stay == 0;
+}
 
 // A character of `type` in its slot, its controls' word +24 7, its motion (5, 5, 5, 5) and the
 // word after it 0x77.
@@ -703,7 +707,7 @@ bool Stilled(const qt::KitCharacter& c, bool still) {
 }  // namespace
 
 // A cutscene starts on the title with its framing only (flag bit 0 set, bit 3 cleared, layout 0
-// shown); in play with all of it: Watching asked for, the main (type 1) and the second character
+// shown for good); in play with all of it: Watching asked for, the main (type 1) and the second character
 // (type 5) held still but no other (type 2), the bottom text emptied, every other group hidden and
 // the sounds lowered to the cutscene volumes. In any other state nothing, answering 0.
 QT_TEST(FlowOutsidePlay, CutsceneStartsByState) {
@@ -735,6 +739,7 @@ QT_TEST(FlowOutsidePlay, CutsceneStartsByState) {
     if (qt::Requested(k) != c.request) QT_FAIL(c.label);
     if (ControllerField<u32>(k.controller, gc::kFlags) != c.flags) QT_FAIL(c.label);
     if (GroupComing(k, g.framing) != c.framing || GroupComing(k, g.other) == c.in_play) QT_FAIL(c.label);
+    if (!ForGood(k, g.framing)) QT_FAIL(c.label);
     if (strcmp(TextOf(&ControllerField<GameString>(k.controller, gc::kBottomText)), c.in_play ? "" : "Hi") != 0)
       QT_FAIL(c.label);
     if (qr::guest::CutsceneVolumeMode() != (c.in_play ? 1 : 0)) QT_FAIL(c.label);
@@ -778,6 +783,7 @@ QT_TEST(FlowOutsidePlay, CutsceneEndsByState) {
     if (qt::Requested(k) != c.request) QT_FAIL(c.label);
     if (ControllerField<u32>(k.controller, gc::kFlags) != c.flags) QT_FAIL(c.label);
     if (GroupComing(k, g.framing) != c.framing || GroupComing(k, g.fade) != c.fade || !GroupComing(k, g.other)) QT_FAIL(c.label);
+    if (!ForGood(k, g.framing)) QT_FAIL(c.label);
     if (qr::guest::CutsceneVolumeMode() != c.volumes) QT_FAIL(c.label);
     if (SkipState().skipping != c.skipping_after) QT_FAIL(c.label);
     ResetSkipRecord();
