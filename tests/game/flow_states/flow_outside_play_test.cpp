@@ -660,11 +660,12 @@ QT_TEST(FlowOutsidePlay, ReleasingThePlayerClearsBit19ButForType4) {
 namespace {
 
 // Layout 0 (the cutscene framing) and layout 40 (the skip's fade) get a HUD group with widgets each,
-// both coming, as does a third group in neither; answers the three groups.
+// the fade coming, as does a third group in neither, and the framing too when `framing`; answers
+// the three groups.
 struct FramingGroups {
   u32 framing, fade, other;
 };
-FramingGroups ShowFramingAndFade(qt::KitController& k) {
+FramingGroups ShowFramingAndFade(qt::KitController& k, bool framing) {
   u32 own[3] = {};
   u32 n = 0;
   for (u32 g = 1; g < 64 && n < 3; ++g) {
@@ -673,7 +674,7 @@ FramingGroups ShowFramingAndFade(qt::KitController& k) {
   QT_EXPECT_EQ(n, 3u);  // the kit's HUD has far more
   ControllerField<u64>(k.controller, gc::kLayouts) = 1ull << own[0];
   ControllerField<u64>(k.controller, gc::kLayouts + 8 * 40) = 1ull << own[1];
-  ShowGroups(k.controller, (1ull << own[0]) | (1ull << own[1]) | (1ull << own[2]), 0.0f);
+  ShowGroups(k.controller, (framing ? 1ull << own[0] : 0) | (1ull << own[1]) | (1ull << own[2]), 0.0f);
   return FramingGroups{own[0], own[1], own[2]};
 }
 bool GroupComing(const qt::KitController& k, u32 g) {
@@ -719,7 +720,7 @@ QT_TEST(FlowOutsidePlay, CutsceneStartsByState) {
   static const Case cases[] = {
       {"title", gs::kTitle, 1, gs::kNoState, 0x101u, true, false},
       {"play", gs::kPlaying, 1, gs::kWatching, 0x101u, true, true},
-      {"watching", gs::kWatching, 0, gs::kNoState, 0x108u, true, false},
+      {"watching", gs::kWatching, 0, gs::kNoState, 0x108u, false, false},
   };
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
@@ -729,7 +730,7 @@ QT_TEST(FlowOutsidePlay, CutsceneStartsByState) {
     const qt::KitCharacter hero = MovingCharacter(k.controller, 1);
     const qt::KitCharacter mate = MovingCharacter(k.controller, 5);
     const qt::KitCharacter other = MovingCharacter(k.controller, 2);
-    const FramingGroups g = ShowFramingAndFade(k);
+    const FramingGroups g = ShowFramingAndFade(k, false);
     CopyToString(&ControllerField<GameString>(k.controller, gc::kBottomText), "Hi");
     ControllerField<u32>(k.controller, gc::kFlags) = 0x108u;
     qr::guest::CutsceneVolumeMode() = 0;
@@ -773,7 +774,7 @@ QT_TEST(FlowOutsidePlay, CutsceneEndsByState) {
     qt::KitController k = qt::NewController();
     qr::guest::VideoController() = 0;
     qt::Enter(k, c.state);
-    const FramingGroups g = ShowFramingAndFade(k);
+    const FramingGroups g = ShowFramingAndFade(k, true);
     ControllerField<u32>(k.controller, gc::kFlags) = 0x109u;
     qr::guest::CutsceneVolumeMode() = 0;
     ResetSkipRecord();
