@@ -681,7 +681,7 @@ bool GroupComing(const qt::KitController& k, u32 g) {
   const u32 s = WidgetState(GuestPointer<const Widget>(Hud(k)->controller.heads[g]));
   return s == widget_state::kAppearing || s == widget_state::kShown;
 }
-// The framing comes and goes for good: no stay after which it would leave (or come back) by itself.
+// A group comes or goes for good: no stay after which it would leave (or come back) by itself.
 bool ForGood(const qt::KitController& k, u32 g) {
   return GuestPointer<const Widget>(Hud(k)->controller.heads[g])->stay == 0;
 }
@@ -740,7 +740,7 @@ QT_TEST(FlowOutsidePlay, CutsceneStartsByState) {
     if (qt::Requested(k) != c.request) QT_FAIL(c.label);
     if (ControllerField<u32>(k.controller, gc::kFlags) != c.flags) QT_FAIL(c.label);
     if (GroupComing(k, g.framing) != c.framing || GroupComing(k, g.other) == c.in_play) QT_FAIL(c.label);
-    if (!ForGood(k, g.framing)) QT_FAIL(c.label);
+    if (!ForGood(k, g.framing) || !ForGood(k, g.other)) QT_FAIL(c.label);
     if (strcmp(TextOf(&ControllerField<GameString>(k.controller, gc::kBottomText)), c.in_play ? "" : "Hi") != 0)
       QT_FAIL(c.label);
     if (qr::guest::CutsceneVolumeMode() != (c.in_play ? 1 : 0)) QT_FAIL(c.label);
