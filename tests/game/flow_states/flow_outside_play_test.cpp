@@ -686,12 +686,12 @@ bool ForGood(const qt::KitController& k, u32 g) {
   return GuestPointer<const Widget>(Hud(k)->controller.heads[g])->stay == 0;
 }
 
-// A character of `type` in its slot, its controls' word +24 7, its motion (5, 5, 5, 5) and the
-// word after it 0x77.
+// A character of `type` in its slot, its controls' word +24 0x77777777 (no byte of it 0), its
+// motion (5, 5, 5, 5) and the word after it 0x77.
 qt::KitCharacter MovingCharacter(u8* controller, u32 type) {
   qt::KitCharacter c = qt::NewKitCharacter(type);
   qt::PutCharacterInSlot(controller, type, c.instance);
-  *reinterpret_cast<u32*>(reinterpret_cast<u8*>(c.controls) + 24) = 7;
+  *reinterpret_cast<u32*>(reinterpret_cast<u8*>(c.controls) + 24) = 0x77777777u;
   for (u32 i = 0; i < 4; ++i) *reinterpret_cast<f32*>(c.agent + 224 + 4 * i) = 5.0f;
   *reinterpret_cast<u32*>(c.agent + 240) = 0x77u;
   return c;
@@ -701,7 +701,7 @@ qt::KitCharacter MovingCharacter(u8* controller, u32 type) {
 bool Stilled(const qt::KitCharacter& c, bool still) {
   const f32* motion = reinterpret_cast<const f32*>(c.agent + 224);
   const u32 controls = *reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(c.controls) + 24);
-  if (!still) return controls == 7 && motion[0] == 5.0f && motion[1] == 5.0f && motion[2] == 5.0f && motion[3] == 5.0f;
+  if (!still) return controls == 0x77777777u && motion[0] == 5.0f && motion[1] == 5.0f && motion[2] == 5.0f && motion[3] == 5.0f;
   return controls == 0 && motion[0] == 0.0f && motion[1] == 0.0f && motion[2] == 0.0f && motion[3] == 1.0f;
 }
 
