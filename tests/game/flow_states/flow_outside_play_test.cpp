@@ -3,6 +3,8 @@
 // the game-over pictures, the credits' voice lines, the fade before a restart, the restart in place
 // or by loading, and the controller's draw.
 #include "game/animation/ogi_node.h"
+#include "game/character/coop_link.h"
+#include "game/cutscenes/cutscene_skip_state.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_progress.h"
 #include "game/flow/save_manager.h"
@@ -17,6 +19,7 @@
 #include "game/hud/hud_statics.h"
 #include "game/hud/widget.h"
 #include "game/hud/widget_controller.h"
+#include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
@@ -26,6 +29,7 @@
 #include "game/loading/reader_storage.h"
 #include "game/loading/section_reader.h"
 #include "game/loading/stream_file.h"
+#include "game/objects/playable_character_context.h"
 #include "game/render/renderer.h"
 #include "game/sound/sound_groups.h"
 #include "game/testkit/animation/animation_kit.h"
@@ -33,6 +37,9 @@
 #include "game/testkit/flow/controller_kit.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/hud/hud_kit.h"
+#include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/objects/character_kit.h"
+#include "game/testkit/objects/object_kit.h"
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/title_kit.h"
@@ -648,19 +655,35 @@ QT_TEST(FlowOutsidePlay, DrawShowsTheTitleHintAfterFiftySteps) {
 
 namespace {
 u32 g_part_ended = 0;
-void EndPart(void*, u32 how) { g_part_ended = how; }
+// The part's end (class slot 2) leaves its word +20 changed, as a part that ends may.
+void EndPart(void* part, u32 how) {
+  g_part_ended = how;
+  *reinterpret_cast<u32*>(static_cast<u8*>(part) + 20) = 0xFFFF0000u;
+}
 }  // namespace
 
-// A cutscene holds the main character (its agent's and controls' hold bits, its part reset with
-// the kept bits carried over) in Playing; its end in Watching releases it with the part ended and
-// reset and asks for StartingPlay; an end in any other state still releases it, without the reset,
-// and reports 0.
+// A cutscene holds the main character (its agent's and controls' hold bits, its part reset unless
+// the part's word +28 has bit 21, the kept bits carried over) in Playing; its end in Watching
+// releases it with the part ended and reset (again unless bit 21) and asks for StartingPlay; an end
+// in any other state still releases it, without the reset, and reports 0. Bits 6-13 of the part's
+// word +20 read before the end come back after it (0xABCD's are 0x2BC0); the word +28 is left as
+// it was.
 QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
   struct Case {
-    u32 end_in;
-    u32 answer, request, resets, ended;
+    const char* label;
+    u32 end_in, part_flags;
+    u32 answer, request;
+    bool hold_resets, release_resets;
+    u32 ended, word20;
   };
-  static const Case cases[] = {{gs::kWatching, 1, gs::kStartingPlay, 2, 3}, {gs::kPlaying, 0, gs::kWatching, 1, 0}};
+  static const Case cases[] = {
+      {"ended in Watching", gs::kWatching, 0, 1, gs::kStartingPlay, true, true, 3, 0xFFFF2BC0u},
+      {"ended in play", gs::kPlaying, 0, 0, gs::kWatching, true, false, 0, 0xABCDu},
+      {"bit 21: no reset", gs::kWatching, 1u << 21, 1, gs::kStartingPlay, false, false, 0, 0xABCDu},
+      {"bit 22 resets", gs::kWatching, 1u << 22, 1, gs::kStartingPlay, true, true, 3, 0xFFFF2BC0u},
+      {"bits 20 and 23 reset", gs::kWatching, (1u << 20) | (1u << 23), 1, gs::kStartingPlay, true, true, 3,
+       0xFFFF2BC0u},
+  };
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     ControllerField<u32>(k.controller, gc::kModeWord) = (6u << 12) | (1u << 8);  // main type 1, no partner
@@ -670,6 +693,7 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
     u8* part = qt::NewBlock(32);
     *reinterpret_cast<u32*>(part + 12) = qt::ClassTable::New(3).Entry(16, &EndPart).address();
     *reinterpret_cast<u32*>(part + 20) = 0xABCDu;
+    *reinterpret_cast<u32*>(part + 28) = c.part_flags;
     *reinterpret_cast<u32*>(hero.agent + 16) = GuestAddress(part);
     *reinterpret_cast<f32*>(hero.agent + 224) = 5.0f;
     g_part_ended = 0;
@@ -681,7 +705,9 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
     QT_EXPECT_EQ(*reinterpret_cast<u32*>(reinterpret_cast<u8*>(hero.controls) + 48) & 1u, 1u);
     QT_EXPECT_EQ(*reinterpret_cast<f32*>(hero.agent + 224), 0.0f);
     QT_EXPECT_EQ(*reinterpret_cast<f32*>(hero.agent + 236), 1.0f);
-    QT_EXPECT_NE(model->animator, 0u);  // each full reset on foot starts slot 8's animation
+    // Each full reset on foot starts slot 8's animation.
+    if ((model->animator != 0) != c.hold_resets) QT_FAIL(c.label);
+    if (*reinterpret_cast<u32*>(part + 28) != c.part_flags) QT_FAIL(c.label);
     model->model = 0;  // so that a second reset gives the model and an animator again
     model->animator = 0;
     if (c.end_in == gs::kWatching) qt::Frame(k, 10);
@@ -690,9 +716,10 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
     QT_EXPECT_EQ(qt::Requested(k), c.request);
     QT_EXPECT_EQ(*reinterpret_cast<u32*>(hero.agent + 28) & 1u, 0u);
     QT_EXPECT_EQ(*reinterpret_cast<u32*>(reinterpret_cast<u8*>(hero.controls) + 48) & 1u, 0u);
-    QT_EXPECT_EQ(model->animator != 0, c.resets == 2);
-    QT_EXPECT_EQ(g_part_ended, c.ended);
-    QT_EXPECT_EQ(*reinterpret_cast<u32*>(part + 20), 0xABCDu);  // bits 6-13 kept (the part the same)
+    if ((model->animator != 0) != c.release_resets) QT_FAIL(c.label);
+    if (g_part_ended != c.ended) QT_FAIL(c.label);
+    if (*reinterpret_cast<u32*>(part + 20) != c.word20) QT_FAIL(c.label);
+    if (*reinterpret_cast<u32*>(part + 28) != c.part_flags) QT_FAIL(c.label);
   }
   // On the title only the framing flag and layout.
   qt::KitController t = qt::NewController();
@@ -761,6 +788,177 @@ QT_TEST(FlowOutsidePlay, TheTitleTakesItsCharacter) {
     if (HolderTarget(player) != characters[c.player].instance) QT_FAIL(c.label);
     if (((ControllerProgress(k.controller)->state >> 8) & 15u) != c.player) QT_FAIL(c.label);
   }
+}
+
+namespace {
+
+// Layout 0 (the cutscene framing) and layout 40 (the skip's fade) get a HUD group with widgets each,
+// the fade coming, as does a third group in neither, and the framing too when `framing`; answers
+// the three groups.
+struct FramingGroups {
+  u32 framing, fade, other;
+};
+FramingGroups ShowFramingAndFade(qt::KitController& k, bool framing) {
+  u32 own[3] = {};
+  u32 n = 0;
+  for (u32 g = 1; g < 64 && n < 3; ++g) {
+    if (Hud(k)->controller.heads[g] != 0) own[n++] = g;
+  }
+  QT_EXPECT_EQ(n, 3u);  // the kit's HUD has far more
+  ControllerField<u64>(k.controller, gc::kLayouts) = 1ull << own[0];
+  ControllerField<u64>(k.controller, gc::kLayouts + 8 * 40) = 1ull << own[1];
+  ShowGroups(k.controller, (framing ? 1ull << own[0] : 0) | (1ull << own[1]) | (1ull << own[2]), 0.0f);
+  return FramingGroups{own[0], own[1], own[2]};
+}
+bool GroupComing(const qt::KitController& k, u32 g) {
+  const u32 s = WidgetState(GuestPointer<const Widget>(Hud(k)->controller.heads[g]));
+  return s == widget_state::kAppearing || s == widget_state::kShown;
+}
+// A group comes or goes for good: no stay after which it would leave (or come back) by itself.
+bool ForGood(const qt::KitController& k, u32 g) {
+  return GuestPointer<const Widget>(Hud(k)->controller.heads[g])->stay == 0;
+}
+
+// A character of `type` in its slot, its controls' word +24 0x77777777 (no byte of it 0), its
+// motion (5, 5, 5, 5) and the word after it 0x77.
+qt::KitCharacter MovingCharacter(u8* controller, u32 type) {
+  qt::KitCharacter c = qt::NewKitCharacter(type);
+  qt::PutCharacterInSlot(controller, type, c.instance);
+  *reinterpret_cast<u32*>(reinterpret_cast<u8*>(c.controls) + 24) = 0x77777777u;
+  for (u32 i = 0; i < 4; ++i) *reinterpret_cast<f32*>(c.agent + 224 + 4 * i) = 5.0f;
+  *reinterpret_cast<u32*>(c.agent + 240) = 0x77u;
+  return c;
+}
+// Whether the character stands held still (controls' word +24 0, motion (0, 0, 0, 1)), else as
+// MovingCharacter left it.
+bool Stilled(const qt::KitCharacter& c, bool still) {
+  const f32* motion = reinterpret_cast<const f32*>(c.agent + 224);
+  const u32 controls = *reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(c.controls) + 24);
+  if (!still) return controls == 0x77777777u && motion[0] == 5.0f && motion[1] == 5.0f && motion[2] == 5.0f && motion[3] == 5.0f;
+  return controls == 0 && motion[0] == 0.0f && motion[1] == 0.0f && motion[2] == 0.0f && motion[3] == 1.0f;
+}
+
+}  // namespace
+
+// A cutscene starts on the title with its framing only (flag bit 0 set, bit 3 cleared, layout 0
+// shown for good); in play with all of it: Watching asked for, the main (type 1) and the second character
+// (type 5) held still but no other (type 2), the bottom text emptied, every other group hidden and
+// the sounds lowered to the cutscene volumes. In any other state nothing, answering 0.
+QT_TEST(FlowOutsidePlay, CutsceneStartsByState) {
+  struct Case {
+    const char* label;
+    u32 state, answer, request, flags;
+    bool framing, in_play;
+  };
+  static const Case cases[] = {
+      {"title", gs::kTitle, 1, gs::kNoState, 0x101u, true, false},
+      {"play", gs::kPlaying, 1, gs::kWatching, 0x101u, true, true},
+      {"watching", gs::kWatching, 0, gs::kNoState, 0x108u, false, false},
+  };
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    ControllerField<u32>(k.controller, gc::kModeWord) = (5u << 12) | (1u << 8);
+    qt::Enter(k, c.state);
+    // Placed after the state's first frame, which runs the characters' own steps.
+    const qt::KitCharacter hero = MovingCharacter(k.controller, 1);
+    const qt::KitCharacter mate = MovingCharacter(k.controller, 5);
+    const qt::KitCharacter other = MovingCharacter(k.controller, 2);
+    const FramingGroups g = ShowFramingAndFade(k, false);
+    CopyToString(&ControllerField<GameString>(k.controller, gc::kBottomText), "Hi");
+    ControllerField<u32>(k.controller, gc::kFlags) = 0x108u;
+    qr::guest::CutsceneVolumeMode() = 0;
+    const u32 before = qt::Requested(k);
+    QT_EXPECT_EQ(before, gs::kNoState);
+    if (GameController_StartCutscene(k.controller, 900) != c.answer) QT_FAIL(c.label);
+    if (qt::Requested(k) != c.request) QT_FAIL(c.label);
+    if (ControllerField<u32>(k.controller, gc::kFlags) != c.flags) QT_FAIL(c.label);
+    if (GroupComing(k, g.framing) != c.framing || GroupComing(k, g.other) == c.in_play) QT_FAIL(c.label);
+    if (!ForGood(k, g.framing) || !ForGood(k, g.other)) QT_FAIL(c.label);
+    if (strcmp(TextOf(&ControllerField<GameString>(k.controller, gc::kBottomText)), c.in_play ? "" : "Hi") != 0)
+      QT_FAIL(c.label);
+    if (qr::guest::CutsceneVolumeMode() != (c.in_play ? 1 : 0)) QT_FAIL(c.label);
+    if (!Stilled(hero, c.in_play) || !Stilled(mate, c.in_play) || !Stilled(other, false)) QT_FAIL(c.label);
+    // The word after the motion is the second's own (the main one's part reset clears the hero's).
+    if (*reinterpret_cast<u32*>(mate.agent + 240) != 0x77u) QT_FAIL(c.label);
+  }
+}
+
+// A cutscene ends on the title with its framing (flag bit 0 cleared, layout 0 hidden); in Watching
+// with flag bit 3 cleared, StartingPlay asked for, the framing hidden, the sounds restored and a
+// running skip ended with its fade (layout 40) hidden; in any other state only the sounds, answering
+// 0. A skip outside Watching runs on.
+QT_TEST(FlowOutsidePlay, CutsceneEndsByState) {
+  struct Case {
+    const char* label;
+    u32 state;
+    u8 skipping;
+    u32 answer, request, flags;
+    bool framing, fade;
+    s32 volumes;
+    u8 skipping_after;
+  };
+  static const Case cases[] = {
+      {"title", gs::kTitle, 1, 1, gs::kNoState, 0x108u, false, true, 0, 1},
+      {"watching", gs::kWatching, 0, 1, gs::kStartingPlay, 0x101u, false, true, 3, 0},
+      {"watching, skipping", gs::kWatching, 1, 1, gs::kStartingPlay, 0x101u, false, false, 3, 0},
+      {"play, skipping", gs::kPlaying, 1, 0, gs::kNoState, 0x109u, true, true, 3, 1},
+  };
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qr::guest::VideoController() = 0;
+    qt::Enter(k, c.state);
+    const FramingGroups g = ShowFramingAndFade(k, true);
+    ControllerField<u32>(k.controller, gc::kFlags) = 0x109u;
+    qr::guest::CutsceneVolumeMode() = 0;
+    ResetSkipRecord();
+    SkipState().skipping = c.skipping;
+    QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
+    if (GameController_EndCutscene(k.controller, 900) != c.answer) QT_FAIL(c.label);
+    if (qt::Requested(k) != c.request) QT_FAIL(c.label);
+    if (ControllerField<u32>(k.controller, gc::kFlags) != c.flags) QT_FAIL(c.label);
+    if (GroupComing(k, g.framing) != c.framing || GroupComing(k, g.fade) != c.fade || !GroupComing(k, g.other)) QT_FAIL(c.label);
+    if (!ForGood(k, g.framing)) QT_FAIL(c.label);
+    if (qr::guest::CutsceneVolumeMode() != c.volumes) QT_FAIL(c.label);
+    if (SkipState().skipping != c.skipping_after) QT_FAIL(c.label);
+    ResetSkipRecord();
+    SkipState().skipping = 0;
+  }
+}
+
+// Unlinking a character breaks its pair link from the leading side: given the leader, or a
+// follower (its part word +28 with bit 22, a follower's pose), the whole link goes; a follower
+// without that bit drops only its own side. An unlinked character, or an instance without an agent
+// node, is left alone.
+QT_TEST(FlowOutsidePlay, UnlinkingACharacterFromTheLeadingSide) {
+  struct Case {
+    const char* label;
+    bool given_follower, without_bit22;
+    bool leader_keeps, follower_keeps;
+  };
+  static const Case cases[] = {
+      {"the leader", false, false, false, false},
+      {"the follower", true, false, false, false},
+      {"a follower without bit 22", true, true, true, false},
+  };
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qt::ObjectInstance a = qt::NewCharacter(0);
+    qt::ObjectInstance b = qt::NewCharacter(0);
+    auto* leader = reinterpret_cast<PlayableCharacterContext*>(a.agent);
+    auto* follower = reinterpret_cast<PlayableCharacterContext*>(b.agent);
+    QT_ASSERT_EQ(FUN_00132ca8(leader, follower), 1);
+    QT_ASSERT_EQ(CharacterBody(follower)->requests & (kPoseLeader | kPoseFollower), kPoseFollower);
+    if (c.without_bit22) CharacterBody(follower)->requests &= ~kPoseFollower;
+    GameController_UnlinkCharacter(k.controller, c.given_follower ? b.context : a.context);
+    if ((leader->coop_link != nullptr) != c.leader_keeps) QT_FAIL(c.label);
+    if ((follower->coop_link != nullptr) != c.follower_keeps) QT_FAIL(c.label);
+  }
+  qt::KitController k = qt::NewController();
+  qt::ObjectInstance alone = qt::NewCharacter(0);
+  GameController_UnlinkCharacter(k.controller, alone.context);
+  QT_EXPECT_TRUE(reinterpret_cast<PlayableCharacterContext*>(alone.agent)->coop_link == nullptr);
+  GameController_UnlinkCharacter(k.controller, qt::NewContext(nullptr));
 }
 
 // Paused leaves through Waiting once its menu stands on the exit page: the layout of every group
