@@ -126,25 +126,29 @@ u8* NewListeningRecord() {
 }  // namespace
 
 QT_TEST(ContactEvents, LandingThresholdsAndRepeat) {
-  // Agents within 12 of the point hear a landing above 10, with loudness 1 (3 x e at most 1).
+  // The effect's excess is e - 10 (its volume 0.06 sqrt(e - 10) + 0.2). Agents within 12 of the
+  // point hear a landing above 10, with loudness 1 (3 x e at most 1).
   const struct {
     const char* label;
     bool sound;
     Vector4 dv;
     s32 result;
+    f32 volume;  // 0: no sound
     f32 hearer_x;
     bool heard;
-  } cases[] = {{"exactly 10", true, V(3.0f, 1.0f, 0.0f), 0, 5.0f, false},
-               {"10.5", true, V(3.0f, 1.0f, 0.70710677f), 1, 5.0f, true},
-               {"no sound, still heard", false, V(4.0f, 2.0f, 0.0f), 0, 5.0f, true},
-               {"a hearer 11.5 away", true, V(4.0f, 2.0f, 0.0f), 1, 11.5f, true},
-               {"a hearer 12.5 away", true, V(4.0f, 2.0f, 0.0f), 1, 12.5f, false}};
+  } cases[] = {{"exactly 10", true, V(3.0f, 1.0f, 0.0f), 0, 0.0f, 5.0f, false},
+               {"10.5", true, V(3.0f, 1.0f, 0.70710677f), 1, 0.24243f, 5.0f, true},
+               {"no sound, still heard", false, V(4.0f, 2.0f, 0.0f), 0, 0.0f, 5.0f, true},
+               {"a hearer 11.5 away", true, V(4.0f, 2.0f, 0.0f), 1, 0.38974f, 11.5f, true},
+               {"a hearer 12.5 away", true, V(4.0f, 2.0f, 0.0f), 1, 0.38974f, 12.5f, false}};
   for (const auto& c : cases) {
     Scene s = Make();
     InstanceContext* hearer = qt::NewGatheredContext(s.context->chunk, c.hearer_x);
     if (!c.sound) s.surface->sounds_0_4_5[0] = kNoSurfaceId;
     if (OnRigidBodyLanded(s.node, s.surface, &kAt, &c.dv) != c.result) QT_FAIL(c.label);
     if ((s.node->landing_tick == 0) != (c.result == 1)) QT_FAIL(c.label);
+    if (VoicesTaken() != (c.volume != 0.0f ? 1u : 0u)) QT_FAIL(c.label);
+    if (c.volume != 0.0f && VoiceOfVolume(c.volume) == nullptr) QT_FAIL(c.label);
     if ((hearer->pending_messages != nullptr) != c.heard) QT_FAIL(c.label);
     if (!c.heard) continue;
     const auto* noise = static_cast<NoiseEvent*>(HolderTarget(&hearer->pending_messages->event));
@@ -153,6 +157,8 @@ QT_TEST(ContactEvents, LandingThresholdsAndRepeat) {
   // A second landing 0.4 s after the first makes nothing; 0.5 s after it does.
   Scene s = Make();
   const Vector4 dv = V(0.0f, -4.0f, 0.0f);
+  QT_EXPECT_EQ(OnRigidBodyLanded(s.node, nullptr, &kAt, &dv), 0);  // no surface: nothing
+  QT_EXPECT_EQ(s.node->landing_tick, -100000);
   OnRigidBodyLanded(s.node, s.surface, &kAt, &dv);
   QT_EXPECT_NE(VibrationRequests()[0].word, 0u);  // the landing shook the camera and the pad
   const f32 ticks = 9000.0f;
@@ -220,6 +226,7 @@ QT_TEST(ContactEvents, LandingEffectByCase) {
     if (sound) {
       const SoundVoice* voice = VoiceOfVolume(c.volume);
       if (voice == nullptr || !(__builtin_fabsf(voice->pitch_factor - c.pitch) < 1e-5f)) QT_FAIL(c.label);
+      if (qt::CallArg("orve_audio_play_sound", 0, 7) != 1u) QT_FAIL(c.label);  // played once
     }
     if (c.hit_range && VoiceOfVolume(hit_volume) == nullptr) QT_FAIL(c.label);
     const f32 shake = TheCameraShake()->pending.y;
@@ -333,6 +340,12 @@ QT_TEST(ContactEvents, ContactSoundsByCase) {
       {"scrape an ulp above 0.2", true, V(root02, 2e-4f, 0.0f), -1.0f, 0, 0, 0, 1, 0.75f, 0.8f},
       {"scrape at 10000: held", true, V(100.0f, 0.0f, 0.0f), -1.0f, 0, 0, 0, 1, 1.5f, 2.8f},
   };
+  {
+    Scene s = Make();
+    const Vector4 v = V(4.0f, 0.0f, 0.0f);
+    QT_EXPECT_EQ(OnRigidBodyLandedHard(s.node, nullptr, &kAt, &v), 0);  // no surface: nothing
+    QT_EXPECT_EQ(OnRigidBodyScraped(s.node, nullptr, &kAt, &v), 0);
+  }
   for (const auto& c : cases) {
     Scene s = Make();
     s.surface->levels[c.scrape ? 2 : 1] = c.level;
