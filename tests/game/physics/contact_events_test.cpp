@@ -253,11 +253,12 @@ QT_TEST(ContactEvents, ScrapeAndHardContactSounds) {
   const u8 voice = s.node->contact_voice;
   QT_EXPECT_NEAR(Tracked(voice)->pitch_factor, 1.35f, 1e-5f);
   QT_EXPECT_NEAR(Tracked(voice)->volume, 1.25f, 1e-5f);
-  // A slower scrape retunes the same voice.
+  // A slower scrape retunes the same voice: s = sqrt(0.8), pitch 0.055 s + 0.8, volume 0.05 s + 0.75.
   const Vector4 slow = V(1.0f, 0.0f, 0.0f);
   OnRigidBodyScraped(s.node, s.surface, &kAt, &slow);
   QT_EXPECT_EQ(s.node->contact_voice, voice);
-  QT_EXPECT_LT(Tracked(voice)->pitch_factor, 1.35f);
+  QT_EXPECT_NEAR(Tracked(voice)->pitch_factor, 0.84919f, 1e-5f);
+  QT_EXPECT_NEAR(Tracked(voice)->volume, 0.79472f, 1e-5f);
   // Below the thresholds nothing sounds: 0.2 for a scrape, 15 for a hard contact.
   const Vector4 still = V(0.4f, 0.0f, 0.0f);
   QT_EXPECT_EQ(OnRigidBodyScraped(s.node, s.surface, &kAt, &still), 0);
@@ -359,6 +360,9 @@ QT_TEST(ContactEvents, ContactSoundsByCase) {
     const InstanceSound* voice = Tracked(s.node->contact_voice);
     if (!(__builtin_fabsf(voice->volume - c.volume) < 1e-5f)) QT_FAIL(c.label);
     if (!(__builtin_fabsf(voice->pitch_factor - c.pitch) < 1e-5f)) QT_FAIL(c.label);
+    // Group 0 (the word 0x10000), playing until stopped.
+    if (qt::CallArg("orve_audio_play_sound", 0, 1) >> 16 != 1u) QT_FAIL(c.label);
+    if (qt::CallArg("orve_audio_play_sound", 0, 7) != 0u) QT_FAIL(c.label);
   }
 }
 
