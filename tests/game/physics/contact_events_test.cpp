@@ -413,6 +413,10 @@ QT_TEST(ContactEvents, WaterTouchesAndSurfaceMessages) {
   for (u32 i = 0; i < 10; ++i) {
     if (i != 1) QT_EXPECT_EQ(qt::CallArg("LinkedMessage", 0, i), expected[i]);
   }
+  // Without a linked record the message goes nowhere; without a node nothing happens.
+  s.node->prototype.linked_record = 0;
+  QT_EXPECT_EQ(OnRigidBodyTouchedWater(s.node, &t, &p), 0);
+  QT_EXPECT_EQ(OnRigidBodyTouchedWater(nullptr, &t, &p), 0);
   // A surface message: slot 9 of the receiver's table at +64 with the surface's +64, the
   // receiver's word 0 and 1; nothing for no surface.
   u8* receiver = NewListeningRecord();
