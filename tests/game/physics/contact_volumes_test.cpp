@@ -119,6 +119,7 @@ QT_TEST(ContactSet, MarksTheNthHullOfAnInstance) {
       {"another owner's next, then one that fits", {A, B, A, A}, {H, H, H, H}, 4, 1, 3},
       {"a next past the count is not taken", {A, B, A, A}, {H, H, H, H}, 3, 1, -1},
       {"a triangle of the instance is passed over", {A, A, A, A}, {T, H, H, H}, 4, 1, 2},
+      {"a hull at the count is not looked at", {B, A, B, A}, {H, H, H, H}, 3, -2, -1},
   };
   for (const auto& c : cases) {
     ContactSet* set = ct::FreshSet();
@@ -144,9 +145,16 @@ QT_TEST(ContactSet, ResetsAndMarks) {
   ct::AddBox(set, P(0, 0, 0), P(1, 1, 1), kVolumeHull, 0x500);
   ct::AddBox(set, P(0, 0, 0), P(1, 1, 1), kVolumeHull, 0x500);
   set->a.volumes[1].kind |= kVolumeDetectOnly | kVolumeProbeStart | kVolumeStoodOn;
+  set->a.volumes[4].kind = kVolumeHull | kVolumeDetectOnly;  // the slot at the count keeps its bits
   FUN_002887e0(set);
   QT_EXPECT_EQ(set->a.volumes[1].kind, kVolumeHull | kVolumeStoodOn);
+  QT_EXPECT_EQ(set->a.volumes[4].kind, kVolumeHull | kVolumeDetectOnly);
+  // Only a sphere pushed downward within the count is stood on: not a hull pushed so, nor a sphere
+  // in the slot at the count.
+  set->a.volumes[0].half_push.y = -1.0f;
   ContactVolume* sphere = ct::AddSphere(set, P(0, 0, 0), 1.0f);
+  set->a.volumes[5].kind = kVolumeSphere | kVolumeHull;
+  set->a.volumes[5].half_push.y = -1.0f;
   QT_EXPECT_EQ(FUN_00288778(set), -1);
   sphere->half_push.y = -0.5f;
   QT_EXPECT_EQ(FUN_00288778(set), 4);
@@ -164,6 +172,8 @@ QT_TEST(ContactSet, ResetsAndMarks) {
   QT_EXPECT_NE(set->a.volumes[0].planes, 0u);             // plane arrays stay
   EndContacts();
   QT_EXPECT_EQ(qr::guest::ContactPassFlag(), 0u);
+  ct::AddSphere(set, P(0, 0, 0), 1.0f)->half_push.y = -0.5f;
+  QT_EXPECT_EQ(FUN_00288778(set), 0);  // the first volume is looked at too
   // The constructor forgets both lists' plane arrays; the start-up step runs it only when told to
   // initialise at priority 0xFFFF.
   const struct {
@@ -233,6 +243,7 @@ QT_TEST(TriangleVolumeCache, EntriesMatchExactly) {
   };
   const Case cases[] = {{"the same triangle and hull", 0, 0, 0.0f, false, 1},
                         {"another w still matches", 1, 3, 5.0f, false, 1},
+                        {"point A's x differs", 0, 0, 0.001f, false, 0},
                         {"point C's z differs", 2, 2, 0.001f, false, 0},
                         {"another hull", 0, 0, 0.0f, true, 0}};
   for (const Case& c : cases) {
