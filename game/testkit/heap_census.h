@@ -18,6 +18,15 @@ inline u32 HeapItemsInUse() {
   return items - free_items;
 }
 
+// The item size of the cache's size class whose page holds `item`; 0 for an address outside the
+// cache's pages (a best-fit block).
+inline u32 HeapItemBytes(const void* item) {
+  const AllocatorCache& cache = GetHeapManager_()->cache;
+  const u32 a = GuestAddress(item);
+  if (a < cache.pages || a - cache.pages >= cache.page_count * kCachePageSize) return 0;
+  return GuestPointer<CachePage>(cache.records + 32 * ((a - cache.pages) / kCachePageSize))->item_size;
+}
+
 // Blocks in use in the heap's best-fit part (where blocks of a few KiB go).
 inline u32 HeapBlocksInUse() { return GetHeapManager_()->used_blocks; }
 

@@ -68,6 +68,7 @@ QT_TEST(ContactVolume, PointInsidePlanesByCase) {
       {"the first outside plane is remembered", P(2, 2, 0.5f), -1, 0.0f, 0, 1},
       {"a remembered plane that has it outside", P(2, 2, 0.5f), 3, 0.0f, 0, 3},
       {"an out-of-range index is ignored", P(0.5f, 0.5f, 0.5f), 6, 0.0f, 1, 6},
+      {"exactly on the remembered plane, outside an earlier one", P(2, 1, 0.5f), 3, 0.0f, 0, 3},
   };
   for (const Case& c : cases) {
     s32 r = c.remembered;
@@ -87,6 +88,10 @@ QT_TEST(ContactVolume, PushOutTakesTheFirstLeastDepth) {
   QT_EXPECT_EQ(FUN_002881e0(v, &centre, &push), 1);
   QT_EXPECT_EQ(push.x, -1.0f);
   QT_EXPECT_EQ(push.y, 0.0f);
+  QT_EXPECT_EQ(push.w, 1.0f);
+  const Vector4 shallow = P(0.00005f, 1, 1);  // -x gives exactly -0.00005: still inside
+  QT_EXPECT_EQ(FUN_002881e0(v, &shallow, &push), 1);
+  QT_EXPECT_EQ(push.x, -0.00005f);
   const Vector4 near_top = P(1, 1.9f, 1);
   QT_EXPECT_EQ(FUN_00283d60(v, &near_top, &push), 1);
   QT_EXPECT_NEAR(push.y, 0.1f, 1e-6f);
@@ -98,6 +103,38 @@ QT_TEST(ContactVolume, PushOutTakesTheFirstLeastDepth) {
   QT_EXPECT_EQ(push.x, 0.0f);
 }
 
+QT_TEST(ContactSet, MarksTheNthHullOfAnInstance) {
+  // From the first hull volume of the instance whose volume n further on (within the count) is the
+  // instance's too: that one is marked, and no other.
+  constexpr u32 A = 0x500, B = 0x600, H = kVolumeHull, T = kVolumeTriangle;
+  const struct {
+    const char* label;
+    u32 owners[4], kinds[4];
+    s32 count, n, marked;
+  } cases[] = {
+      {"n 2 from the first hull", {A, B, A, A}, {H, H, H, H}, 4, 2, 2},
+      {"n 1: the first hull's next only", {A, A, A, A}, {H, H, H, H}, 4, 1, 1},
+      {"n 0: the first hull itself", {A, A, A, A}, {H, H, H, H}, 4, 0, 0},
+      {"n -1 reaches volume 0", {A, A, B, B}, {H, H, H, H}, 2, -1, 0},
+      {"another owner's next, then one that fits", {A, B, A, A}, {H, H, H, H}, 4, 1, 3},
+      {"a next past the count is not taken", {A, B, A, A}, {H, H, H, H}, 3, 1, -1},
+      {"a triangle of the instance is passed over", {A, A, A, A}, {T, H, H, H}, 4, 1, 2},
+      {"a hull at the count is not looked at", {B, A, B, A}, {H, H, H, H}, 3, -2, -1},
+  };
+  for (const auto& c : cases) {
+    ContactSet* set = ct::FreshSet();
+    for (u32 i = 0; i < 4; ++i) {
+      set->a.volumes[i].owner = c.owners[i];
+      set->a.volumes[i].kind = c.kinds[i];
+    }
+    set->a.count = c.count;
+    if (FUN_002886e8(set, GuestPointer<InstanceContext>(A), c.n, kVolumeNoSlide) != set) QT_FAIL(c.label);
+    for (s32 i = 0; i < 4; ++i) {
+      if (set->a.volumes[i].kind != (c.kinds[i] | (i == c.marked ? kVolumeNoSlide : 0u))) QT_FAIL(c.label);
+    }
+  }
+}
+
 QT_TEST(ContactSet, ResetsAndMarks) {
   ContactSet* set = ct::FreshSet();
   QT_EXPECT_EQ(qr::guest::ContactPassFlag(), 1u);
@@ -107,24 +144,80 @@ QT_TEST(ContactSet, ResetsAndMarks) {
   ct::AddBox(set, P(0, 0, 0), P(1, 1, 1), kVolumeHull, 0x600);
   ct::AddBox(set, P(0, 0, 0), P(1, 1, 1), kVolumeHull, 0x500);
   ct::AddBox(set, P(0, 0, 0), P(1, 1, 1), kVolumeHull, 0x500);
-  FUN_002886e8(set, GuestPointer<InstanceContext>(0x500), 2, kVolumeNoSlide);  // volume 0 + 2
-  QT_EXPECT_EQ(set->a.volumes[2].kind, kVolumeHull | kVolumeNoSlide);
-  QT_EXPECT_EQ(set->a.volumes[3].kind, kVolumeHull);
   set->a.volumes[1].kind |= kVolumeDetectOnly | kVolumeProbeStart | kVolumeStoodOn;
+  set->a.volumes[4].kind = kVolumeHull | kVolumeDetectOnly;  // the slot at the count keeps its bits
   FUN_002887e0(set);
   QT_EXPECT_EQ(set->a.volumes[1].kind, kVolumeHull | kVolumeStoodOn);
+  QT_EXPECT_EQ(set->a.volumes[4].kind, kVolumeHull | kVolumeDetectOnly);
+  // Only a sphere pushed downward within the count is stood on: not a hull pushed so, nor a sphere
+  // in the slot at the count.
+  set->a.volumes[0].half_push.y = -1.0f;
   ContactVolume* sphere = ct::AddSphere(set, P(0, 0, 0), 1.0f);
+  set->a.volumes[5].kind = kVolumeSphere | kVolumeHull;
+  set->a.volumes[5].half_push.y = -1.0f;
   QT_EXPECT_EQ(FUN_00288778(set), -1);
   sphere->half_push.y = -0.5f;
   QT_EXPECT_EQ(FUN_00288778(set), 4);
   QT_EXPECT_EQ(sphere->kind & kVolumeGround, kVolumeGround);
+  ct::AddSphere(set, P(0, 0, 0), 1.0f)->half_push.y = -0.5f;
+  QT_EXPECT_EQ(FUN_00288778(set), 4);  // the first of them
+  QT_EXPECT_EQ(set->a.volumes[5].kind & kVolumeGround, 0u);
+  set->b.count = 3;
   BeginContacts();
   QT_EXPECT_EQ(set->a.count, 0);
+  QT_EXPECT_EQ(set->b.count, 0);
   QT_EXPECT_EQ(set->a.volumes[5].shared_push.x, 0.0f);
+  QT_EXPECT_EQ(set->a.volumes[5].shared_push.w, 1.0f);
   QT_EXPECT_EQ(set->b.volumes[5].shared_push.x, 4.0f);  // list B's stay
   QT_EXPECT_NE(set->a.volumes[0].planes, 0u);             // plane arrays stay
   EndContacts();
   QT_EXPECT_EQ(qr::guest::ContactPassFlag(), 0u);
+  ct::AddSphere(set, P(0, 0, 0), 1.0f)->half_push.y = -0.5f;
+  QT_EXPECT_EQ(FUN_00288778(set), 0);  // the first volume is looked at too
+  // The constructor forgets both lists' plane arrays; the start-up step runs it only when told to
+  // initialise at priority 0xFFFF.
+  const struct {
+    const char* label;
+    u32 initialise, priority;
+    bool constructed;
+  } steps[] = {{"initialise at 0xFFFF", 1, 0xFFFF, true},
+               {"no initialise", 0, 0xFFFF, false},
+               {"priority 0xFFFE", 1, 0xFFFE, false},
+               {"priority 0x10000", 1, 0x10000, false}};
+  for (const auto& c : steps) {
+    set->a.volumes[31].plane_count = 2;
+    set->b.volumes[31].plane_count = 3;
+    set->b.volumes[0].planes = 0x1230;
+    FUN_00288158(c.initialise, c.priority);
+    const bool cleared = set->a.volumes[31].plane_count == 0 && set->b.volumes[31].plane_count == 0 &&
+                         set->b.volumes[0].planes == 0;
+    if (cleared != c.constructed) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(ContactSet, PlaneArraysBySize) {
+  // count x 16 bytes, but 384 for 22 and 23 planes; none for a count of 0 or less; the old array
+  // goes back first.
+  ContactSet* set = ct::FreshSet();
+  ContactVolume* v = &set->a.volumes[0];
+  const struct {
+    s32 count;
+    u32 item_bytes;  // the heap's size class that holds the array
+  } cases[] = {{21, 336}, {22, 400}, {23, 400}, {24, 400}, {20, 336}};
+  for (const auto& c : cases) {
+    QT_ASSERT_TRUE(ReallocateVolumePlanes(v, c.count));
+    QT_EXPECT_EQ(v->plane_count, c.count);
+    QT_EXPECT_EQ(qt::HeapItemBytes(GuestPointer<void>(v->planes)), c.item_bytes);
+  }
+  const u32 items = qt::HeapItemsInUse();
+  QT_ASSERT_TRUE(ReallocateVolumePlanes(v, 6));
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
+  QT_ASSERT_TRUE(ReallocateVolumePlanes(v, 0));
+  QT_EXPECT_EQ(v->planes, 0u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 1);
+  QT_ASSERT_TRUE(ReallocateVolumePlanes(v, -1));
+  QT_EXPECT_EQ(v->planes, 0u);
+  QT_EXPECT_EQ(v->plane_count, 0);
 }
 
 QT_TEST(TriangleVolumeCache, EntriesMatchExactly) {
@@ -135,7 +228,12 @@ QT_TEST(TriangleVolumeCache, EntriesMatchExactly) {
   ContactVolume v{};
   FUN_00284278(&v, &t, hull);
   FUN_00288430(e, &t, hull, &v);
-  QT_EXPECT_EQ(e->plane_count, v.plane_count);
+  QT_ASSERT_EQ(e->plane_count, v.plane_count);
+  for (s32 k = 0; k < v.plane_count; ++k) {
+    const Vector4 a = VolumePlanes(reinterpret_cast<const ContactVolume*>(e))[k], b = VolumePlanes(&v)[k];
+    if (a.x != b.x || a.y != b.y || a.z != b.z || a.w != b.w) QT_FAIL("the planes copied");
+  }
+  QT_EXPECT_EQ(e->points[1].y, t.points[1].y);
   struct Case {
     const char* label;
     u32 point, coordinate;
@@ -145,6 +243,7 @@ QT_TEST(TriangleVolumeCache, EntriesMatchExactly) {
   };
   const Case cases[] = {{"the same triangle and hull", 0, 0, 0.0f, false, 1},
                         {"another w still matches", 1, 3, 5.0f, false, 1},
+                        {"point A's x differs", 0, 0, 0.001f, false, 0},
                         {"point C's z differs", 2, 2, 0.001f, false, 0},
                         {"another hull", 0, 0, 0.0f, true, 0}};
   for (const Case& c : cases) {
@@ -154,7 +253,10 @@ QT_TEST(TriangleVolumeCache, EntriesMatchExactly) {
   }
   FUN_00288368(e);
   QT_EXPECT_EQ(e->plane_count, 0);
-  QT_EXPECT_EQ(e->points[2].w, 1.0f);
+  QT_EXPECT_EQ(e->planes, 0u);
+  for (const Vector4& p : e->points) {
+    if (p.x != 0.0f || p.y != 0.0f || p.z != 0.0f || p.w != 1.0f) QT_FAIL("the points at the origin");
+  }
 }
 
 QT_TEST(TriangleVolumeCache, SixtyFifthMissOverwritesTheOldest) {
