@@ -29,6 +29,41 @@ DynamicBody* BodyFor(InstanceContext* owner, u32 kind) {
 
 }  // namespace
 
+QT_TEST(ContactPoint, InsideAndCountByMaskAndMargin) {
+  struct Case {
+    const char* label;
+    Vector4 point;
+    u32 mask;
+    f32 margin;
+    s32 count;  // unmasked volumes holding the point; the first test answers count != 0
+  };
+  const Case cases[] = {
+      {"all three hold it", P(0.75f, 0.5f, 0), 0, 0.0f, 3},
+      {"triangles masked: the hull alone", P(0.75f, 0.5f, 0), kVolumeTriangle, 0.0f, 1},
+      {"triangles and hulls masked", P(0.75f, 0.5f, 0), kVolumeTriangle | kVolumeHull, 0.0f, 0},
+      {"a detect-only bit masks its volume", P(0.75f, 0.5f, 0), kVolumeDetectOnly, 0.0f, 2},
+      {"beside two, inside one", P(1.01f, 0.5f, 0), 0, 0.0f, 1},
+      {"a margin grows every volume", P(1.01f, 0.5f, 0), 0, 0.02f, 3},
+      {"a margin below 0 shrinks them", P(0.75f, 0.5f, 0), 0, -0.3f, 0},
+      {"in the third alone", P(1.25f, 0.5f, 0), kVolumeDetectOnly, 0.0f, 0},
+  };
+  for (const Case& c : cases) {
+    ContactSet* set = ct::FreshSet();
+    Slab(set, 0, 1, 0, 1, kVolumeTriangle);
+    Slab(set, 0, 1, 0, 1, kVolumeHull);
+    Slab(set, 0.5f, 1.5f, 0, 1, kVolumeTriangle | kVolumeDetectOnly);
+    if (FUN_002846a8_n32(set, &c.point, c.mask, c.margin) != c.count) QT_FAIL(c.label);
+    if (FUN_00284560_n32(set, &c.point, c.mask, c.margin) != (c.count != 0 ? 1 : 0)) QT_FAIL(c.label);
+  }
+  // A count below 0 is an empty list: the volume in slot 0 is not asked.
+  ContactSet* set = ct::FreshSet();
+  Slab(set, 0, 1, 0, 1, kVolumeTriangle);
+  set->a.count = -1;
+  const Vector4 inside = P(0.5f, 0.5f, 0);
+  QT_EXPECT_EQ(FUN_00284560_n32(set, &inside, 0, 0.0f), 0);
+  QT_EXPECT_EQ(FUN_002846a8_n32(set, &inside, 0, 0.0f), 0);
+}
+
 QT_TEST(ContactResolution, PushesInSlotOrder) {
   ContactSet* set = ct::FreshSet();
   Slab(set, 0, 1, 0, 1, kVolumeTriangle);         // out along +x by 0.1
@@ -51,6 +86,35 @@ QT_TEST(ContactResolution, PushesInSlotOrder) {
   FUN_00285220(set, &point, &push, 0, 1, 0, nullptr);
   QT_EXPECT_NEAR(push.x, 0.1f, 1e-6f);
   QT_EXPECT_EQ(set->a.volumes[0].kind, kVolumeTriangle);
+}
+
+QT_TEST(ContactResolution, LeastPushByCase) {
+  struct Case {
+    const char* label;
+    Vector4 lo, hi, point;
+    u32 kind;
+    Vector4 push;
+  };
+  const Case cases[] = {
+      // The square's middle: four planes 0.5 deep, the first (-x) wins.
+      {"of equal depths the first plane", P(0, 0, -kDeep), P(1, 1, kDeep), P(0.5f, 0.5f, 0), kVolumeTriangle, P(-0.5f, 0, 0)},
+      {"out through -x", P(0, 0, -kDeep), P(1, 1, kDeep), P(0.25f, 0.5f, 0), kVolumeTriangle, P(-0.25f, 0, 0)},
+      {"out through +z", P(-1, -1, -1), P(1, 1, 0.5f), P(0, 0, 0.25f), kVolumeTriangle, P(0, 0, 0.25f)},
+      // 0.00005 inside the +x plane is still inside: pushed by that much.
+      {"just inside enough", P(-1, -1, -kDeep), P(0.00005f, 1, kDeep), P(0, 0, 0), kVolumeTriangle, P(0.00005f, 0, 0)},
+      {"a sphere's kind is never pushed", P(0, 0, -kDeep), P(1, 1, kDeep), P(0.9f, 0.5f, 0), kVolumeSphere | kVolumeTriangle,
+       P(0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    ContactSet* set = ct::FreshSet();
+    ct::AddBox(set, c.lo, c.hi, c.kind);
+    Vector4 push{9, 9, 9, 9};
+    f32 length = -1;
+    FUN_00285220(set, &c.point, &push, 1, 1, 1, &length);
+    if (push.x != c.push.x || push.y != c.push.y || push.z != c.push.z || push.w != 1.0f) QT_FAIL(c.label);
+    const f32 along = gm::Abs(c.push.x) + gm::Abs(c.push.y) + gm::Abs(c.push.z);  // one axis at a time
+    if (gm::Abs(length - along) > 1e-9f) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(ContactResolution, DetectOnlyIsMarkedNotPushed) {
@@ -87,6 +151,24 @@ QT_TEST(ContactResolution, HullBodiesTakeHalfThePush) {
   QT_EXPECT_EQ(sized_body->rigid.body_to_world.m[13], 0.0f);
 }
 
+QT_TEST(ContactResolution, MovingATurnedBodyKeepsItsInverse) {
+  qt::InitInstanceFramework();
+  qt::InstallBodyClassSlots();
+  DynamicBody* body = BodyFor(qt::NewBodyOwner(), 0);
+  // A quarter turn about y (rows x -> -z, y, z -> x) at (1, 2, 3), moved by (0.5, -1, 2).
+  const f32 turned[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1, 2, 3, 1};
+  for (s32 i = 0; i < 16; ++i) body->rigid.body_to_world.m[i] = turned[i];
+  const Vector4 d = P(0.5f, -1, 2);
+  FUN_00291d58(body, &d);
+  const f32 moved[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1.5f, 1, 5, 1};
+  // The inverse: the rows transposed, the position -(row i . p) = (5, -1, -1.5).
+  const f32 inverse[16] = {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 5, -1, -1.5f, 1};
+  for (s32 i = 0; i < 16; ++i) {
+    QT_EXPECT_EQ(body->rigid.body_to_world.m[i], moved[i]);
+    QT_EXPECT_EQ(body->rigid.world_to_body.m[i], inverse[i]);
+  }
+}
+
 QT_TEST(ContactSpheres, BoxAndSpherePushApartHalfEach) {
   ContactSet* set = ct::FreshSet();
   ContactVolume* near = ct::AddSphere(set, P(0.8f, 1, 0), 0.5f);
@@ -101,6 +183,46 @@ QT_TEST(ContactSpheres, BoxAndSpherePushApartHalfEach) {
   QT_EXPECT_EQ(near->kind & (kVolumeSharedPush | kVolumeCrossed), kVolumeSharedPush | kVolumeCrossed);
   QT_EXPECT_EQ(far->half_push.x, 0.0f);  // a miss clears it
   QT_EXPECT_EQ(far->half_push.w, 1.0f);
+}
+
+QT_TEST(ContactSpheres, TheBoxStandsAtThePointPlusTheOffset) {
+  // The box [-0.5, 0.5] x [0, 2] x [-0.5, 0.5] around (1, 2, 3) + (0.5, -1, 0.25) = (1.5, 1, 3.25).
+  ContactSet* set = ct::FreshSet();
+  ContactVolume* top = ct::AddSphere(set, P(1.5f, 3.25f, 3.25f), 0.5f);    // 0.25 into the top face
+  ContactVolume* front = ct::AddSphere(set, P(1.5f, 2, 4), 0.5f);          // 0.25 into the +z face
+  ContactVolume* side = ct::AddSphere(set, P(0.75f, 2, 3.25f), 0.5f);      // 0.25 into the -x face
+  ContactVolume* no_hull = ct::AddSphere(set, P(1.5f, 2, 3.25f), 0.5f);    // in the middle, but not a body's
+  no_hull->kind = kVolumeSphere;
+  ContactVolume* no_sphere = ct::AddSphere(set, P(1.5f, 2, 3.25f), 0.5f);  // nor a hull alone
+  no_sphere->kind = kVolumeHull;
+  no_hull->half_push = no_sphere->half_push = P(7, 7, 7);
+  const Vector4 point = P(1, 2, 3), offset = P(0.5f, -1, 0.25f);
+  Vector4 push{9, 9, 9, 9};
+  FUN_00285648_n32(set, &point, &offset, &push, 2.0f, 0.5f);
+  struct Want {
+    const char* label;
+    const ContactVolume* v;
+    Vector4 half;
+  };
+  const Want wants[] = {{"the top", top, P(0, 0.125f, 0)},
+                        {"the front", front, P(0, 0, 0.125f)},
+                        {"the side", side, P(-0.125f, 0, 0)}};
+  for (const Want& w : wants) {
+    const Vector4& h = w.v->half_push;
+    const Vector4& s = w.v->shared_push;
+    if (h.x != w.half.x || h.y != w.half.y || h.z != w.half.z || h.w != 1.0f) QT_FAIL(w.label);
+    if (s.x != -w.half.x || s.y != -w.half.y || s.z != -w.half.z) QT_FAIL(w.label);
+    if ((w.v->kind & (kVolumeSharedPush | kVolumeCrossed)) != (kVolumeSharedPush | kVolumeCrossed)) QT_FAIL(w.label);
+  }
+  QT_EXPECT_EQ(push.x, 0.125f);
+  QT_EXPECT_EQ(push.y, -0.125f);
+  QT_EXPECT_EQ(push.z, -0.125f);
+  QT_EXPECT_EQ(push.w, 1.0f);
+  const ContactVolume* unasked[] = {no_hull, no_sphere};
+  for (const ContactVolume* v : unasked) {
+    QT_EXPECT_EQ(v->half_push.x, 7.0f);  // not asked at all
+    QT_EXPECT_EQ(v->kind & (kVolumeSharedPush | kVolumeCrossed), 0u);
+  }
 }
 
 QT_TEST(ContactGround, SearchByCase) {
@@ -142,6 +264,106 @@ QT_TEST(ContactGround, BisectionProbe) {
   QT_EXPECT_EQ(set->a.volumes[1].kind & 0x240u, 0x240u);
   const Vector4 tiny = P(0, -0.00005f, 0);
   QT_EXPECT_EQ(FUN_00286a50(set, &start, &tiny, nullptr, nullptr), -2);
+}
+
+QT_TEST(ContactGround, ProbeGroundByCase) {
+  // Probed from (0, 1, 0) by (0, -2, 0) onto floors whose top plane is given (the box below y = 0
+  // otherwise): the free position is (0, 0, 0), on every top plane.
+  struct Case {
+    const char* label;
+    Vector4 tops[2];
+    s32 floors, ground;
+    Vector4 normal;
+    bool stood[2];
+  };
+  const Vector4 flat{0, 1, 0, 0}, ny_0707{0, 0.707f, 0, 0}, slope{0.6f, 0.8f, 0, 0};
+  const Case cases[] = {
+      {"a flat floor", {flat}, 1, 0, P(0, 1, 0), {true}},
+      {"ny exactly 0.707: ground, not stood on", {ny_0707}, 1, 0, P(0, 0.707f, 0), {false}},
+      {"ny below 0.707: no ground", {Vector4{0, 0.706f, 0, 0}}, 1, -1, P(9, 9, 9), {false}},
+      {"of two flat floors the first", {flat, flat}, 2, 0, P(0, 1, 0), {true, true}},
+      {"the more upward later floor", {slope, flat}, 2, 1, P(0, 1, 0), {true, true}},
+      {"the less upward later floor", {flat, slope}, 2, 0, P(0, 1, 0), {true, true}},
+  };
+  for (const Case& c : cases) {
+    ContactSet* set = ct::FreshSet();
+    for (s32 i = 0; i < c.floors; ++i) {
+      ContactVolume* v = ct::AddBox(set, P(-kDeep, -kDeep, -kDeep), P(kDeep, 0, kDeep), kVolumeTriangle);
+      VolumePlanes(v)[3] = c.tops[i];
+    }
+    const Vector4 start = P(0, 1, 0), down = P(0, -2, 0);
+    Vector4 free_position{7, 7, 7, 7}, normal{9, 9, 9, 9};
+    if (FUN_00286a50(set, &start, &down, &free_position, &normal) != c.ground) QT_FAIL(c.label);
+    if (free_position.x != 0.0f || free_position.y != 0.0f || free_position.z != 0.0f) QT_FAIL(c.label);
+    const bool normal_ok = c.ground < 0 ? normal.x == 9.0f && normal.w == 9.0f
+                                        : normal.x == c.normal.x && normal.y == c.normal.y && normal.z == c.normal.z &&
+                                              normal.w == 1.0f;
+    if (!normal_ok) QT_FAIL(c.label);
+    for (s32 i = 0; i < c.floors; ++i) {
+      const u32 marks = set->a.volumes[i].kind & (kVolumeGround | kVolumeStoodOn);
+      if (marks != (c.stood[i] ? kVolumeGround | kVolumeStoodOn : 0u)) QT_FAIL(c.label);
+    }
+  }
+}
+
+QT_TEST(ContactGround, ProbeLengthsAtTheLimit) {
+  // 0x1.a36e3p-14 is one float above 0.0001; its length, rounded toward zero, is 0.0001 itself.
+  const f32 u = 0x1.a36e3p-14f;
+  struct Case {
+    const char* label;
+    f32 start_y, probe_y;
+    s32 ground;
+    f32 free_y;
+  };
+  const Case cases[] = {
+      {"a probe 0.0001 long is too short", u, -u, -2, 7.0f},
+      // The first step (-2u) enters; the halved one, 0.0001 long, is not tried.
+      {"a step halved to 0.0001 ends the probe", u, -2 * u, 0, u},
+  };
+  for (const Case& c : cases) {
+    ContactSet* set = ct::FreshSet();
+    Slab(set, -kDeep, kDeep, -kDeep, 0, kVolumeTriangle);
+    const Vector4 start = P(0, c.start_y, 0), probe = P(0, c.probe_y, 0);
+    Vector4 free_position{7, 7, 7, 7};
+    if (FUN_00286a50(set, &start, &probe, &free_position, nullptr) != c.ground) QT_FAIL(c.label);
+    if (free_position.y != c.free_y) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(ContactCast, SegmentClipByCase) {
+  struct Case {
+    const char* label;
+    Vector4 lo, hi, start, end;
+    s32 result;
+    Vector4 entry, plane;  // read for a result of 1
+  };
+  const Vector4 unit_lo = P(0, 0, -kDeep), unit_hi = P(1, 1, kDeep);
+  const Case cases[] = {
+      {"through -x, rising and along z", unit_lo, unit_hi, P(-1, 0.25f, -0.5f), P(1, 0.75f, 0.5f), 1, P(0, 0.5f, 0),
+       Vector4{-1, 0, 0, 0}},
+      // Cut at -x to (0, 1.25), then at +y a quarter further on: the later plane is the entry.
+      {"through -x and then +y", unit_lo, unit_hi, P(-0.75f, 2.25f, 0), P(0.75f, 0.25f, 0), 1, P(0.1875f, 1, 0),
+       Vector4{0, 1, 0, -1}},
+      {"a start inside", unit_lo, unit_hi, P(0.5f, 0.5f, 0), P(2, 0.5f, 0), 2, P(0, 0, 0), P(0, 0, 0)},
+      {"wholly above", unit_lo, unit_hi, P(-1, 2, 0), P(1, 2, 0), 0, P(0, 0, 0), P(0, 0, 0)},
+      // The end cut back to +x leaves the rest beyond +y: passing by the corner misses.
+      {"by the corner", unit_lo, unit_hi, P(0.5f, 2, 0), P(2, 0.5f, 0), 0, P(0, 0, 0), P(0, 0, 0)},
+      {"a start 0.00005 in front is inside", P(-1, -1, -kDeep), P(1, 0, kDeep), P(0, 0.00005f, 0), P(0, -0.5f, 0), 2,
+       P(0, 0, 0), P(0, 0, 0)},
+      // In front of +x, then 0.00001 beyond +y at both ends: that is not beyond.
+      {"0.00001 beyond is not out", P(-1, -1, -kDeep), P(0, 0, kDeep), P(0.5f, 0.00001f, 0), P(-0.5f, 0.00001f, 0), 1,
+       P(0, 0.00001f, 0), Vector4{1, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    ContactSet* set = ct::FreshSet();
+    const ContactVolume* v = ct::AddBox(set, c.lo, c.hi, kVolumeTriangle);
+    Vector4 entry{9, 9, 9, 9}, plane{9, 9, 9, 9};
+    const s32 got = FUN_00283b80(v, &c.start, &c.end, &entry, &plane);
+    if (got != c.result) QT_FAIL(c.label);
+    if (got != 1) continue;
+    if (entry.x != c.entry.x || entry.y != c.entry.y || entry.z != c.entry.z || entry.w != 1.0f) QT_FAIL(c.label);
+    if (plane.x != c.plane.x || plane.y != c.plane.y || plane.z != c.plane.z || plane.w != c.plane.w) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(ContactCast, VerticalCast) {
