@@ -64,6 +64,34 @@ QT_TEST(ContactPoint, InsideAndCountByMaskAndMargin) {
   QT_EXPECT_EQ(FUN_002846a8_n32(set, &inside, 0, 0.0f), 0);
 }
 
+QT_TEST(ContactPoint, NoQueryAsksTheSlotPastTheList) {
+  // A floor below y = 0 and, past the count of one, a slot left over from an earlier list: a box
+  // around everything, a body's sphere pushed down, or the same floor again.
+  for (s32 stale = 0; stale < 3; ++stale) {
+    ContactSet* set = ct::FreshSet();
+    Slab(set, -kDeep, kDeep, -kDeep, 0, kVolumeTriangle);
+    ContactVolume* left = stale == 0   ? Slab(set, -kDeep, kDeep, -kDeep, kDeep, kVolumeTriangle)
+                          : stale == 1 ? ct::AddSphere(set, P(0, 1, 0), 0.5f)
+                                       : Slab(set, -kDeep, kDeep, -kDeep, 0, kVolumeTriangle);
+    left->half_push = P(0, -1, 0);
+    set->a.count = 1;
+    const u32 kind = left->kind;
+    const Vector4 point = P(0, 1, 0), down = P(0, -2, 0), offset = P(0, 0, 0);
+    Vector4 push{9, 9, 9, 9}, free_position{}, normal{};
+    QT_EXPECT_EQ(FUN_00284560_n32(set, &point, 0, 0.0f), 0);
+    QT_EXPECT_EQ(FUN_002846a8_n32(set, &point, 0, 0.0f), 0);
+    FUN_00285220(set, &point, &push, 1, 1, 1, nullptr);
+    QT_EXPECT_EQ(push.y, 0.0f);
+    FUN_00285648_n32(set, &point, &offset, &push, 2.0f, 0.5f);
+    QT_EXPECT_EQ(push.y, 0.0f);
+    QT_EXPECT_EQ(FUN_002867f8(set, &point, &normal), -1);
+    QT_EXPECT_EQ(FUN_00286a50(set, &point, &down, &free_position, &normal), 0);
+    QT_EXPECT_EQ(FUN_00287cc8_n32(set, &point, nullptr, nullptr, nullptr, nullptr, 0, 2), 1.0f);
+    QT_EXPECT_EQ(left->kind, kind);
+    QT_EXPECT_EQ(left->half_push.y, -1.0f);
+  }
+}
+
 QT_TEST(ContactResolution, PushesInSlotOrder) {
   ContactSet* set = ct::FreshSet();
   Slab(set, 0, 1, 0, 1, kVolumeTriangle);         // out along +x by 0.1
@@ -94,6 +122,7 @@ QT_TEST(ContactResolution, LeastPushByCase) {
     Vector4 lo, hi, point;
     u32 kind;
     Vector4 push;
+    bool half_space = false;  // the one plane y = 0 in place of the box
   };
   const Case cases[] = {
       // The square's middle: four planes 0.5 deep, the first (-x) wins.
@@ -104,27 +133,37 @@ QT_TEST(ContactResolution, LeastPushByCase) {
       {"just inside enough", P(-1, -1, -kDeep), P(0.00005f, 1, kDeep), P(0, 0, 0), kVolumeTriangle, P(0.00005f, 0, 0)},
       {"a sphere's kind is never pushed", P(0, 0, -kDeep), P(1, 1, kDeep), P(0.9f, 0.5f, 0), kVolumeSphere | kVolumeTriangle,
        P(0, 0, 0)},
+      {"a half-space of one plane", P(0, 0, 0), P(0, 0, 0), P(0, -0.25f, 0), kVolumeTriangle, P(0, 0.25f, 0), true},
+      {"a hull without an owner: pushed, nothing shared", P(0, 0, -kDeep), P(1, 1, kDeep), P(0.75f, 0.5f, 0), kVolumeHull,
+       P(0.25f, 0, 0)},
   };
   for (const Case& c : cases) {
     ContactSet* set = ct::FreshSet();
-    ct::AddBox(set, c.lo, c.hi, c.kind);
+    ContactVolume* v = ct::AddBox(set, c.lo, c.hi, c.kind);
+    if (c.half_space) {
+      ReallocateVolumePlanes(v, 1);
+      VolumePlanes(v)[0] = Vector4{0, 1, 0, 0};
+    }
     Vector4 push{9, 9, 9, 9};
     f32 length = -1;
     FUN_00285220(set, &c.point, &push, 1, 1, 1, &length);
     if (push.x != c.push.x || push.y != c.push.y || push.z != c.push.z || push.w != 1.0f) QT_FAIL(c.label);
     const f32 along = gm::Abs(c.push.x) + gm::Abs(c.push.y) + gm::Abs(c.push.z);  // one axis at a time
     if (gm::Abs(length - along) > 1e-9f) QT_FAIL(c.label);
+    if (v->kind != (along != 0.0f ? c.kind | kVolumePushed : c.kind)) QT_FAIL(c.label);
   }
 }
 
 QT_TEST(ContactResolution, DetectOnlyIsMarkedNotPushed) {
   ContactSet* set = ct::FreshSet();
   ContactVolume* v = Slab(set, 0, 1, 0, 1, kVolumeTriangle | kVolumeDetectOnly);
+  ContactVolume* beside = Slab(set, 1.5f, 2, 0, 1, kVolumeTriangle | kVolumeDetectOnly);  // 0.6 away: no margin
   const Vector4 point = P(0.9f, 0.5f, 0);
   Vector4 push{};
   FUN_00285220(set, &point, &push, 1, 1, 1, nullptr);
   QT_EXPECT_EQ(push.x, 0.0f);
   QT_EXPECT_EQ(v->kind, kVolumeTriangle | kVolumeDetectOnly | kVolumeDetected);
+  QT_EXPECT_EQ(beside->kind, kVolumeTriangle | kVolumeDetectOnly);
 }
 
 QT_TEST(ContactResolution, HullBodiesTakeHalfThePush) {
@@ -149,6 +188,19 @@ QT_TEST(ContactResolution, HullBodiesTakeHalfThePush) {
   QT_EXPECT_EQ(a->kind & kVolumeSharedPush, kVolumeSharedPush);
   QT_EXPECT_EQ(b->kind & kVolumeSharedPush, 0u);  // a sized body is left alone
   QT_EXPECT_EQ(sized_body->rigid.body_to_world.m[13], 0.0f);
+  // A slanted face, 0.5 deep at the origin: the push 0.5 (0, 0.6, 0.8), half of it the owner's.
+  set = ct::FreshSet();
+  ContactVolume* slanted = ct::AddBox(set, P(-kDeep, -kDeep, -kDeep), P(kDeep, kDeep, kDeep), kVolumeHull,
+                                      GuestAddress(hull_owner));
+  VolumePlanes(slanted)[3] = Vector4{0, 0.6f, 0.8f, -0.5f};
+  const Vector4 origin = P(0, 0, 0);
+  FUN_00285220(set, &origin, &push, 1, 0, 1, nullptr);
+  QT_EXPECT_EQ(push.y, 0.5f * 0.6f);
+  QT_EXPECT_EQ(push.z, 0.5f * 0.8f);
+  QT_EXPECT_EQ(slanted->shared_push.y, 0.25f * 0.6f);
+  QT_EXPECT_EQ(slanted->shared_push.z, 0.25f * 0.8f);
+  QT_EXPECT_EQ(hull_body->rigid.body_to_world.m[13], -0.25f * 0.6f);
+  QT_EXPECT_EQ(hull_body->rigid.body_to_world.m[14], -0.25f * 0.8f);
 }
 
 QT_TEST(ContactResolution, MovingATurnedBodyKeepsItsInverse) {
@@ -226,26 +278,38 @@ QT_TEST(ContactSpheres, TheBoxStandsAtThePointPlusTheOffset) {
 }
 
 QT_TEST(ContactGround, SearchByCase) {
+  const Vector4 diagonal{1, 1, 0, -1};  // 1 deep at the origin: the push (1, 1, 0), 45 degrees up
   struct Case {
     const char* label;
     Vector4 lo, hi;
     u32 planes;  // 0: a volume without planes
     s32 ground;
     f32 ny;
+    u32 kind;
+    const Vector4* top;  // replaces the box's +y plane when given
   };
   const Case cases[] = {
-      {"a floor: out upward", P(-5, -1, -5), P(5, 0.05f, 5), 6, 0, 1.0f},
-      {"a wall: out sideways", P(-5, -1, -5), P(0.05f, 5, 5), 6, -1, 0.0f},
-      {"no planes: ground, zero normal", P(0, 0, 0), P(0, 0, 0), 0, 0, 0.0f},
+      {"a floor: out upward", P(-5, -1, -5), P(5, 0.05f, 5), 6, 0, 1.0f, kVolumeTriangle, nullptr},
+      {"a wall: out sideways", P(-5, -1, -5), P(0.05f, 5, 5), 6, -1, 0.0f, kVolumeTriangle, nullptr},
+      {"no planes: ground, zero normal", P(0, 0, 0), P(0, 0, 0), 0, 0, 0.0f, kVolumeTriangle, nullptr},
+      {"a ceiling: straight down is ground", P(-5, -0.05f, -5), P(5, 5, 5), 6, 0, -1.0f, kVolumeTriangle, nullptr},
+      {"exactly 45 degrees: a wall", P(-5, -5, -5), P(5, 5, 5), 6, -1, 0.0f, kVolumeTriangle, &diagonal},
+      {"a detect-only floor is skipped", P(-5, -1, -5), P(5, 0.05f, 5), 6, -1, 0.0f,
+       kVolumeTriangle | kVolumeDetectOnly, nullptr},
+      {"a sphere's kind is skipped", P(-5, -1, -5), P(5, 0.05f, 5), 6, -1, 0.0f, kVolumeHull | kVolumeSphere, nullptr},
   };
   for (const Case& c : cases) {
     ContactSet* set = ct::FreshSet();
-    ContactVolume* v = ct::AddBox(set, c.lo, c.hi, kVolumeTriangle);
+    ContactVolume* v = ct::AddBox(set, c.lo, c.hi, c.kind);
     if (c.planes == 0) ReallocateVolumePlanes(v, 0);
+    if (c.top != nullptr) VolumePlanes(v)[3] = *c.top;
     const Vector4 point = P(0, 0, 0);
     Vector4 normal{9, 9, 9, 9};
     const s32 got = FUN_002867f8(set, &point, &normal);
-    if (got != c.ground || (got >= 0 && (normal.y != c.ny || (v->kind & 0x240u) != 0x240u))) QT_FAIL(c.label);
+    if (got != c.ground || (got >= 0 && (normal.y != c.ny || normal.w != 1.0f || (v->kind & 0x240u) != 0x240u))) {
+      QT_FAIL(c.label);
+    }
+    if (got < 0 && ((v->kind & 0x240u) != 0 || normal.x != 9.0f)) QT_FAIL(c.label);
   }
 }
 
@@ -275,6 +339,7 @@ QT_TEST(ContactGround, ProbeGroundByCase) {
     s32 floors, ground;
     Vector4 normal;
     bool stood[2];
+    bool half_space = false;  // the first floor is its top plane alone
   };
   const Vector4 flat{0, 1, 0, 0}, ny_0707{0, 0.707f, 0, 0}, slope{0.6f, 0.8f, 0, 0};
   const Case cases[] = {
@@ -284,12 +349,17 @@ QT_TEST(ContactGround, ProbeGroundByCase) {
       {"of two flat floors the first", {flat, flat}, 2, 0, P(0, 1, 0), {true, true}},
       {"the more upward later floor", {slope, flat}, 2, 1, P(0, 1, 0), {true, true}},
       {"the less upward later floor", {flat, slope}, 2, 0, P(0, 1, 0), {true, true}},
+      {"a floor of one plane", {flat}, 1, 0, P(0, 1, 0), {true}, true},
   };
   for (const Case& c : cases) {
     ContactSet* set = ct::FreshSet();
     for (s32 i = 0; i < c.floors; ++i) {
       ContactVolume* v = ct::AddBox(set, P(-kDeep, -kDeep, -kDeep), P(kDeep, 0, kDeep), kVolumeTriangle);
       VolumePlanes(v)[3] = c.tops[i];
+      if (i == 0 && c.half_space) {
+        ReallocateVolumePlanes(v, 1);
+        VolumePlanes(v)[0] = c.tops[0];
+      }
     }
     const Vector4 start = P(0, 1, 0), down = P(0, -2, 0);
     Vector4 free_position{7, 7, 7, 7}, normal{9, 9, 9, 9};
