@@ -279,10 +279,11 @@ QT_TEST(ContactSpheres, TheBoxStandsAtThePointPlusTheOffset) {
 
 QT_TEST(ContactGround, SearchByCase) {
   const Vector4 diagonal{1, 1, 0, -1};  // 1 deep at the origin: the push (1, 1, 0), 45 degrees up
+  const Vector4 wall{1, 0, 0, -0.05f};
   struct Case {
     const char* label;
     Vector4 lo, hi;
-    u32 planes;  // 0: a volume without planes
+    u32 planes;  // 0: a volume without planes; 1: the plane `top` alone
     s32 ground;
     f32 ny;
     u32 kind;
@@ -297,12 +298,13 @@ QT_TEST(ContactGround, SearchByCase) {
       {"a detect-only floor is skipped", P(-5, -1, -5), P(5, 0.05f, 5), 6, -1, 0.0f,
        kVolumeTriangle | kVolumeDetectOnly, nullptr},
       {"a sphere's kind is skipped", P(-5, -1, -5), P(5, 0.05f, 5), 6, -1, 0.0f, kVolumeHull | kVolumeSphere, nullptr},
+      {"a wall of one plane", P(0, 0, 0), P(0, 0, 0), 1, -1, 0.0f, kVolumeTriangle, &wall},
   };
   for (const Case& c : cases) {
     ContactSet* set = ct::FreshSet();
     ContactVolume* v = ct::AddBox(set, c.lo, c.hi, c.kind);
-    if (c.planes == 0) ReallocateVolumePlanes(v, 0);
-    if (c.top != nullptr) VolumePlanes(v)[3] = *c.top;
+    if (c.planes < 6) ReallocateVolumePlanes(v, c.planes);
+    if (c.top != nullptr) VolumePlanes(v)[c.planes == 1 ? 0 : 3] = *c.top;
     const Vector4 point = P(0, 0, 0);
     Vector4 normal{9, 9, 9, 9};
     const s32 got = FUN_002867f8(set, &point, &normal);
@@ -486,18 +488,19 @@ QT_TEST(ContactGround, GroundUnderAHull) {
 QT_TEST(ContactLookAhead, HalfThenOnePointSixAhead) {
   struct Case {
     const char* label;
-    f32 x0, x1;  // the solid slab's extent along x
+    f32 x0, x1;  // the solid slab's extent along x, from the position
     s32 blocked;
   };
   const Case cases[] = {{"a wall half a step ahead", 0.4f, 0.6f, 1},
                         {"a wall 1.6 steps ahead", 1.5f, 1.7f, 1},
-                        {"a wall between the two tests", 0.7f, 1.4f, 0}};
+                        {"a wall between the two tests", 0.7f, 1.4f, 0},
+                        {"a wall under the position only", -0.2f, 0.2f, 0}};
   for (const Case& c : cases) {
     ContactSet* set = ct::FreshSet();
-    Slab(set, c.x0, c.x1, -1, 0, kVolumeTriangle);  // below the raised position by 0.8
+    ct::AddBox(set, P(10 + c.x0, -1, 2), P(10 + c.x1, 0, 4), kVolumeTriangle);  // below the raised position by 0.8
     Vector4 motion[4] = {};
-    motion[2] = P(1, 0, 0);    // +32 direction
-    motion[3] = P(0, 0.5f, 0);  // +48 position
+    motion[2] = P(1, 0, 0);      // +32 direction
+    motion[3] = P(10, 0.5f, 3);  // +48 position
     if (FUN_00287fd8(set, motion) != c.blocked) QT_FAIL(c.label);
   }
 }
