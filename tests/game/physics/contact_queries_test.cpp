@@ -123,6 +123,7 @@ QT_TEST(ContactResolution, LeastPushByCase) {
     u32 kind;
     Vector4 push;
     bool half_space = false;  // the one plane y = 0 in place of the box
+    s32 hulls = 1, triangles = 1;
   };
   const Case cases[] = {
       // The square's middle: four planes 0.5 deep, the first (-x) wins.
@@ -136,6 +137,10 @@ QT_TEST(ContactResolution, LeastPushByCase) {
       {"a half-space of one plane", P(0, 0, 0), P(0, 0, 0), P(0, -0.25f, 0), kVolumeTriangle, P(0, 0.25f, 0), true},
       {"a hull without an owner: pushed, nothing shared", P(0, 0, -kDeep), P(1, 1, kDeep), P(0.75f, 0.5f, 0), kVolumeHull,
        P(0.25f, 0, 0)},
+      {"a hull, only triangles asked for", P(0, 0, -kDeep), P(1, 1, kDeep), P(0.75f, 0.5f, 0), kVolumeHull, P(0, 0, 0),
+       false, 0, 1},
+      {"a triangle, only hulls asked for", P(0, 0, -kDeep), P(1, 1, kDeep), P(0.75f, 0.5f, 0), kVolumeTriangle,
+       P(0, 0, 0), false, 1, 0},
   };
   for (const Case& c : cases) {
     ContactSet* set = ct::FreshSet();
@@ -146,7 +151,7 @@ QT_TEST(ContactResolution, LeastPushByCase) {
     }
     Vector4 push{9, 9, 9, 9};
     f32 length = -1;
-    FUN_00285220(set, &c.point, &push, 1, 1, 1, &length);
+    FUN_00285220(set, &c.point, &push, c.hulls, c.triangles, 1, &length);
     if (push.x != c.push.x || push.y != c.push.y || push.z != c.push.z || push.w != 1.0f) QT_FAIL(c.label);
     const f32 along = gm::Abs(c.push.x) + gm::Abs(c.push.y) + gm::Abs(c.push.z);  // one axis at a time
     if (gm::Abs(length - along) > 1e-9f) QT_FAIL(c.label);
