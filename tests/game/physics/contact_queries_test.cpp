@@ -470,22 +470,39 @@ QT_TEST(ContactGround, GroundUnderAHull) {
   CollisionHull* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
   const Vector4 lo = P(-0.5f, 0, -0.5f), hi = P(0.5f, 1, 0.5f);
   BuildBoxHull(InitHull(hull), &lo, &hi);
+  // A box instance of top y = 1 in a chunk without a floor of its own.
+  qt::InitInstanceFramework();
+  ChunkData* boxed = qt::NewRecord<ChunkData>();
+  InstanceContext* block = qt::NewBodyOwner();
+  block->flags |= 0x10;
+  const Vector4 block_at = P(0.25f, 0.5f, -0.5f);
+  block->place->MoveTo(&block_at);
+  qt::GiveBoxHull(block, P(-1, -0.5f, -1), P(1, 0.5f, 1));
+  qt::SortIntoChunk(boxed, block);
   struct Case {
     const char* label;
     ChunkData* chunk;
-    f32 drop;
+    f32 drop, y;
     s32 found;
+    f32 ground;
   };
   const f32 nan = __builtin_nanf("");
-  const Case cases[] = {{"the floor within reach", chunk, 5.0f, 1},
-                        {"a drop below half the height", chunk, 0.25f, 0},
-                        {"a drop that is not a number", chunk, nan, 0},
-                        {"no chunk", nullptr, 5.0f, 0}};
+  const Case cases[] = {{"the floor within reach", chunk, 5.0f, 2, 1, 0},
+                        {"a drop below half the height", chunk, 0.25f, 2, 0, 0},
+                        {"a drop that is not a number", chunk, nan, 2, 0, 0},
+                        {"a point whose height is not a number", chunk, 5.0f, nan, 0, 0},
+                        {"no chunk", nullptr, 5.0f, 2, 0, 0},
+                        {"an instance's box below", boxed, 5.0f, 3, 1, 1}};
   for (const Case& c : cases) {
-    const Vector4 point = P(0, 2, 0);
+    Vector4 point = P(0.25f, c.y, -0.5f);
+    point.w = 0.5f;  // the out position has w 1
     Vector4 out{9, 9, 9, 9};
     const s32 got = FUN_002816f8_n32(c.chunk, hull, &point, 0, 0xFFFFFFFFu, &out, nullptr, c.drop, 0);
-    if (got != c.found || (got != 0 && gm::Abs(out.y) > 0.002f)) QT_FAIL(c.label);
+    if (got != c.found) QT_FAIL(c.label);
+    if (got != 0 && (gm::Abs(out.y - c.ground) > 0.002f || out.x != 0.25f || out.z != -0.5f || out.w != 1.0f)) {
+      QT_FAIL(c.label);
+    }
+    if (got == 0 && out.x != 9.0f) QT_FAIL(c.label);
     QT_EXPECT_EQ(qr::guest::ContactPassFlag(), 0u);
   }
 }
