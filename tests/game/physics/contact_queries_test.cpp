@@ -464,6 +464,59 @@ QT_TEST(ContactCast, VerticalCast) {
   QT_EXPECT_EQ(triangle, 0u);
 }
 
+QT_TEST(ContactCast, VerticalCastByCase) {
+  // From (0, 0.5, 0), 0.5 up to 1.5 down: S (0, 1, 0), E (0, -1, 0), crossings at exact fractions.
+  struct Vol {
+    u32 kind;
+    f32 half, y0, y1;  // a box of half width `half` in x and z (or a sphere of that radius at y1)
+    u32 owner;
+    f32 half_push_y;
+  };
+  struct Case {
+    const char* label;
+    Vol vols[2];
+    s32 count;
+    f32 result;
+    u32 owner;
+    s32 triangle;  // the slot whose triangle is hit, or -1
+  };
+  const u32 tri = kVolumeTriangle, hull = kVolumeHull, body = kVolumeHull | kVolumeSphere;
+  const f32 none = gm::kLargeFloat;
+  const Case cases[] = {
+      {"nothing under it: the outputs cleared", {{tri, 0.1f, -2, 0, 0, 0}}, 0, none, 0, -1},
+      {"E below a thin slab is not in it", {{tri, kDeep, -0.2f, 0, 0, 0}}, 1, none, 0, -1},
+      {"of equal tops the earlier", {{tri, kDeep, -2, 0, 0, 0}, {hull, kDeep, -2, 0, 0x777, 0}}, 2, 0.5f, 0, 0},
+      {"a lower later top", {{hull, kDeep, -2, 0.25f, 0x777, 0}, {tri, kDeep, -2, 0, 0, 0}}, 2, 0.25f, 0x777, -1},
+      {"a narrow post straight below", {{tri, 0.25f, -2, 0, 0, 0}}, 1, 0.5f, 0, 0},
+      {"a body not pushed down is passed over", {{body, 0.5f, 0, 0, 0, 0}, {tri, kDeep, -2, 0, 0, 0}}, 2, 0.5f, 0, 1},
+      {"nor one pushed up", {{body, 0.5f, 0, 0, 0, 0.5f}, {tri, kDeep, -2, 0, 0, 0}}, 2, 0.5f, 0, 1},
+      {"a hull, then a body pushed down", {{hull, kDeep, -2, 0, 0x777, 0}, {body, 0.5f, 0, 0, 0, -0.1f}}, 2, 0.0f, 0, -1},
+  };
+  for (const Case& c : cases) {
+    ContactSet* set = ct::FreshSet();
+    for (s32 i = 0; i < (c.count == 0 ? 1 : c.count); ++i) {
+      const Vol& v = c.vols[i];
+      if ((v.kind & kVolumeSphere) != 0) {
+        ct::AddSphere(set, P(0, v.y1, 0), v.half)->half_push.y = v.half_push_y;
+      } else if (c.count == 0) {
+        ct::AddBox(set, P(3 - v.half, v.y0, -v.half), P(3 + v.half, v.y1, v.half), v.kind, v.owner);  // 3 aside
+      } else {
+        ct::AddBox(set, P(-v.half, v.y0, -v.half), P(v.half, v.y1, v.half), v.kind, v.owner);
+      }
+    }
+    const Vector4 point = P(0, 0.5f, 0);
+    Vector4 hit{9, 9, 9, 9}, plane{9, 9, 9, 9};
+    u32 triangle = 7, owner = 7;
+    const f32 got = FUN_00287cc8_n32(set, &point, &hit, &plane, &triangle, &owner, 0.5f, 1.5f);
+    if (got != c.result || owner != c.owner) QT_FAIL(c.label);
+    if (triangle != (c.triangle < 0 ? 0u : GuestAddress(&set->a.triangles[c.triangle]))) QT_FAIL(c.label);
+    if (c.result == none || c.result == 0.0f) continue;
+    const f32 top = 0.5f - c.result;
+    if (hit.x != 0.0f || hit.y != top || hit.z != 0.0f || hit.w != 1.0f) QT_FAIL(c.label);
+    if (plane.x != 0.0f || plane.y != 1.0f || plane.z != 0.0f || plane.w != -top) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(ContactGround, GroundUnderAHull) {
   ChunkData* chunk = qt::NewRecord<ChunkData>();
   qt::GiveChunkPlane(chunk, 1, 0.0f, 0x00100010u);
