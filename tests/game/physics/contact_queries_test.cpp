@@ -248,6 +248,7 @@ QT_TEST(ContactSpheres, TheBoxStandsAtThePointPlusTheOffset) {
   ContactVolume* top = ct::AddSphere(set, P(1.5f, 3.25f, 3.25f), 0.5f);    // 0.25 into the top face
   ContactVolume* front = ct::AddSphere(set, P(1.5f, 2, 4), 0.5f);          // 0.25 into the +z face
   ContactVolume* side = ct::AddSphere(set, P(0.75f, 2, 3.25f), 0.5f);      // 0.25 into the -x face
+  ContactVolume* under = ct::AddSphere(set, P(1.5f, 0.625f, 3.25f), 0.5f);  // 0.125 up into the bottom, y 0
   ContactVolume* no_hull = ct::AddSphere(set, P(1.5f, 2, 3.25f), 0.5f);    // in the middle, but not a body's
   no_hull->kind = kVolumeSphere;
   ContactVolume* no_sphere = ct::AddSphere(set, P(1.5f, 2, 3.25f), 0.5f);  // nor a hull alone
@@ -263,7 +264,8 @@ QT_TEST(ContactSpheres, TheBoxStandsAtThePointPlusTheOffset) {
   };
   const Want wants[] = {{"the top", top, P(0, 0.125f, 0)},
                         {"the front", front, P(0, 0, 0.125f)},
-                        {"the side", side, P(-0.125f, 0, 0)}};
+                        {"the side", side, P(-0.125f, 0, 0)},
+                        {"the bottom", under, P(0, -0.0625f, 0)}};
   for (const Want& w : wants) {
     const Vector4& h = w.v->half_push;
     const Vector4& s = w.v->shared_push;
@@ -272,7 +274,7 @@ QT_TEST(ContactSpheres, TheBoxStandsAtThePointPlusTheOffset) {
     if ((w.v->kind & (kVolumeSharedPush | kVolumeCrossed)) != (kVolumeSharedPush | kVolumeCrossed)) QT_FAIL(w.label);
   }
   QT_EXPECT_EQ(push.x, 0.125f);
-  QT_EXPECT_EQ(push.y, -0.125f);
+  QT_EXPECT_EQ(push.y, -0.0625f);
   QT_EXPECT_EQ(push.z, -0.125f);
   QT_EXPECT_EQ(push.w, 1.0f);
   const ContactVolume* unasked[] = {no_hull, no_sphere};
