@@ -521,7 +521,7 @@ QT_TEST(ContactCast, VerticalCastByCase) {
 
 QT_TEST(ContactGround, GroundUnderAHull) {
   ChunkData* chunk = qt::NewRecord<ChunkData>();
-  qt::GiveChunkPlane(chunk, 1, 0.0f, 0x00100010u);
+  qt::GiveChunkPlane(chunk, 1, 0.3f, 0x00100010u);  // off the grid of the half-height steps from 2
   CollisionHull* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
   const Vector4 lo = P(-0.5f, 0, -0.5f), hi = P(0.5f, 1, 0.5f);
   BuildBoxHull(InitHull(hull), &lo, &hi);
@@ -542,7 +542,7 @@ QT_TEST(ContactGround, GroundUnderAHull) {
     f32 ground;
   };
   const f32 nan = __builtin_nanf("");
-  const Case cases[] = {{"the floor within reach", chunk, 5.0f, 2, 1, 0},
+  const Case cases[] = {{"the floor within reach", chunk, 5.0f, 2, 1, 0.3f},
                         {"a drop below half the height", chunk, 0.25f, 2, 0, 0},
                         {"a drop that is not a number", chunk, nan, 2, 0, 0},
                         {"a point whose height is not a number", chunk, 5.0f, nan, 0, 0},
