@@ -395,7 +395,7 @@ QT_TEST(ContactGround, ProbeLengthsAtTheLimit) {
     f32 free_y;
   };
   const Case cases[] = {
-      {"a probe 0.0001 long is too short", u, -u, -2, 7.0f},
+      {"a probe 0.0001 long is too short", 0.5f * u, -u, -2, 7.0f},  // it would enter the floor
       // The first step (-2u) enters; the halved one, 0.0001 long, is not tried.
       {"a step halved to 0.0001 ends the probe", u, -2 * u, 0, u},
   };
