@@ -729,6 +729,17 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
   QT_EXPECT_EQ(ControllerField<u32>(t.controller, gc::kFlags) & 1u, 1u);
   QT_EXPECT_EQ(GameController_EndCutscene(t.controller, 900), 1u);
   QT_EXPECT_EQ(ControllerField<u32>(t.controller, gc::kFlags) & 1u, 0u);
+  // With no main character (type 6) nothing is held: not the low guest words an agent of 0 would
+  // give (the kit checks the lowest page), nor a character whose reference sits in the word after
+  // the six slots.
+  qt::KitController n = qt::NewController();
+  ControllerField<u32>(n.controller, gc::kModeWord) = (6u << 12) | (6u << 8);
+  qt::Enter(n, gs::kPlaying);
+  const qt::KitCharacter past = qt::NewKitCharacter(1);
+  qt::PutCharacterInSlot(n.controller, 6, past.instance);
+  QT_EXPECT_EQ(GameController_StartCutscene(n.controller, 900), 1u);
+  QT_EXPECT_EQ(*reinterpret_cast<u32*>(past.agent + 28) & 1u, 0u);
+  QT_EXPECT_EQ(*reinterpret_cast<u32*>(reinterpret_cast<u8*>(past.controls) + 48) & 1u, 0u);
 }
 
 // Releasing the player (here by a cutscene's end outside Watching) clears bit 19 of the instance
@@ -793,8 +804,8 @@ QT_TEST(FlowOutsidePlay, TheTitleTakesItsCharacter) {
 namespace {
 
 // Layout 0 (the cutscene framing) and layout 40 (the skip's fade) get a HUD group with widgets each,
-// the fade coming, as does a third group in neither, and the framing too when `framing`; answers
-// the three groups.
+// the fade coming, as does a third group in neither (layout 1's, the framing's neighbour), and the
+// framing too when `framing`; answers the three groups.
 struct FramingGroups {
   u32 framing, fade, other;
 };
@@ -807,6 +818,7 @@ FramingGroups ShowFramingAndFade(qt::KitController& k, bool framing) {
   QT_EXPECT_EQ(n, 3u);  // the kit's HUD has far more
   ControllerField<u64>(k.controller, gc::kLayouts) = 1ull << own[0];
   ControllerField<u64>(k.controller, gc::kLayouts + 8 * 40) = 1ull << own[1];
+  ControllerField<u64>(k.controller, gc::kLayouts + 8 * 1) = 1ull << own[2];
   ShowGroups(k.controller, (framing ? 1ull << own[0] : 0) | (1ull << own[1]) | (1ull << own[2]), 0.0f);
   return FramingGroups{own[0], own[1], own[2]};
 }

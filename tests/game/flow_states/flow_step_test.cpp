@@ -59,14 +59,15 @@ bool LayoutComing(const qt::KitController& k, u32 layout) {
   const u64 mask = HudLayout(k.controller, layout);
   return mask != 0 && Coming(k, static_cast<u32>(__builtin_ctzll(mask)));
 }
+// The first widget of HUD group `g`, if any.
+const Widget* HeadOf(const qt::KitController& k, u32 g) {
+  const auto* hud = reinterpret_cast<const RendererRelatedInGameController*>(k.controller + gc::kHud);
+  return hud->controller.heads[g] != 0 ? GuestPointer<const Widget>(hud->controller.heads[g]) : nullptr;
+}
 // The first widget of the lowest group of HUD layout `layout`, if any.
 const Widget* LayoutHead(const qt::KitController& k, u32 layout) {
   const u64 mask = HudLayout(k.controller, layout);
-  if (mask == 0) return nullptr;
-  const auto* hud =
-      reinterpret_cast<const RendererRelatedInGameController*>(k.controller + gc::kHud);
-  const u32 head = hud->controller.heads[__builtin_ctzll(mask)];
-  return head != 0 ? GuestPointer<const Widget>(head) : nullptr;
+  return mask != 0 ? HeadOf(k, static_cast<u32>(__builtin_ctzll(mask))) : nullptr;
 }
 GameMovieController* NewMovieController() {
   auto* movie = qt::NewRecord<GameMovieController>();
@@ -1108,9 +1109,11 @@ QT_TEST(FlowStep, RestartingTitleFadesToTheTitle) {
   QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kFadeColour), 0x80405060u);
 }
 
-// The bottom text comes only in play and goes only while it is on show; the boss fight and the
-// mini-game set their state in any state but show their layout only in play, and end only when
-// they run.
+// The bottom text comes only in play and goes only while it is on show: it comes emptied, over
+// every other group hidden, both for good, and goes for good with its flag bit 0 (the other bits
+// kept); the boss fight and the mini-game set their state in any state but show their layout only
+// in play, and end only when they run. Layouts 2, 34 and 33 get groups of their own, and a fourth
+// group outside them stands shown before.
 QT_TEST(FlowStep, HudModesByState) {
   struct Case {
     u32 state;
@@ -1120,12 +1123,31 @@ QT_TEST(FlowStep, HudModesByState) {
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     qt::Enter(k, c.state);
+    QT_ASSERT_TRUE(qt::OwnLayoutGroups(k, {2u, 34u, 33u}));
+    u32 other = static_cast<u32>(__builtin_ctzll(HudLayout(k.controller, 33))) + 1;
+    while (other < 64 && HeadOf(k, other) == nullptr) ++other;
+    QT_ASSERT_TRUE(other < 64);
+    ShowGroups(k.controller, 1ull << other, 0.0f);
+    QT_ASSERT_TRUE(Coming(k, other));
+    CopyToString(&ControllerField<GameString>(k.controller, gc::kBottomText), "Hi");
+    ControllerField<u32>(k.controller, gc::kFlags) = 0x108u;
     QT_EXPECT_EQ(GameController_HideBottomText(k.controller, 900), 0u);
     QT_EXPECT_EQ(GameController_ShowBottomText(k.controller, 900), c.playing ? 1u : 0u);
-    QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kFlags) & 1u, c.playing ? 1u : 0u);
+    QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kFlags), c.playing ? 0x109u : 0x108u);
     QT_EXPECT_EQ(LayoutComing(k, 2), c.playing);
+    QT_EXPECT_EQ(Coming(k, other), !c.playing);
+    QT_EXPECT_EQ(strcmp(TextOf(&ControllerField<GameString>(k.controller, gc::kBottomText)), c.playing ? "" : "Hi"), 0);
+    if (c.playing) {
+      QT_EXPECT_EQ(LayoutHead(k, 2)->stay, 0);
+      QT_EXPECT_EQ(HeadOf(k, other)->stay, 0);
+    }
     QT_EXPECT_EQ(GameController_HideBottomText(k.controller, 900), c.playing ? 1u : 0u);
+    QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kFlags), 0x108u);
     QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kPlayingHudDelay), c.playing ? 900 : 0);
+    if (c.playing) {
+      QT_EXPECT_FALSE(LayoutComing(k, 2));
+      QT_EXPECT_EQ(LayoutHead(k, 2)->stay, 0);
+    }
 
     GameProgress* p = ControllerProgress(k.controller);
     const u16 id = 0xFFFF;  // no object: the icon on the flat material, its material word 0
@@ -1134,9 +1156,9 @@ QT_TEST(FlowStep, HudModesByState) {
     p->counters = 0xFFFFFFFFu;
     p->state |= 0xFFF0u;
     QT_EXPECT_EQ(GameController_ExitBossMode(k.controller), 0u);
-    QT_EXPECT_EQ(GameController_EnableBossMode(k.controller, 11, &id, 2.5f), 1u);
+    QT_EXPECT_EQ(GameController_EnableBossMode(k.controller, 10, &id, 2.5f), 1u);
     QT_EXPECT_EQ(p->state & 0xFFFFu, 0xFFF1u);
-    QT_EXPECT_EQ(p->counters, ~(0x24u << 14));  // health limit and health 11 & 7 = 3, the rest kept
+    QT_EXPECT_EQ(p->counters, ~(0x2Du << 14));  // health limit and health 10 & 7 = 2, the rest kept
     QT_EXPECT_EQ(p->boss_value, 2.5f);
     QT_EXPECT_EQ(hud->icon_materials[0], 0u);
     QT_EXPECT_EQ(hud->icon_materials[1], 0xDEADu);
@@ -1146,7 +1168,7 @@ QT_TEST(FlowStep, HudModesByState) {
     QT_EXPECT_EQ(p->state & 0xFFFFu, 0xFFF0u);
     QT_EXPECT_EQ(GameController_StartThumpgrub(k.controller, 9000, 70, &id), 1u);
     QT_EXPECT_EQ(p->state & 0xFFFFu, 0xFFF2u);
-    QT_EXPECT_EQ(p->counters, (~(0x24u << 14) & 0xFFFFFu) | (6u << 20) | (6u << 26));  // 70 & 63 = 6
+    QT_EXPECT_EQ(p->counters, (~(0x2Du << 14) & 0xFFFFFu) | (6u << 20) | (6u << 26));  // 70 & 63 = 6
     QT_EXPECT_EQ(p->mini_game_time, 9000);
     QT_EXPECT_EQ(p->mini_game_time_left, 9000);
     QT_EXPECT_EQ(hud->icon_materials[1], 0u);
