@@ -2,6 +2,7 @@
 // widgets): the request field, the states the step serves itself, the movies and their way back,
 // the title's attract movie and menu button, the saving status over the kit's save manager, the
 // HUD's fruit roll-up and the screen models whose deletion waits a frame.
+#include "game/camera/game_camera_rig.h"
 #include "game/cutscenes/cutscene_skip_state.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_progress.h"
@@ -1377,8 +1378,9 @@ QT_TEST(FlowStep, NewGamePlaysMovieOne) {
 // StartingPlay takes two frames whatever it comes from; then Playing shows its HUD 0.25 s later.
 // Its first frame resumes the world after a load, the credits or a restart; after those and after
 // a cutscene it clears the layout flag (+16 bit 0); always the counted instances. Its second frame
-// hides every group over 0.25 s, hands the cutscene player the controller's cutscene rig (+1152)
-// and empties the three chunk names.
+// prepares the game camera (+544: both followers' default rate 6, the look follower's default curve
+// 3 and the position follower's 1, flags bits 4-7), hides every group over 0.25 s, hands the
+// cutscene player the controller's cutscene rig (+1152) and empties the three chunk names.
 QT_TEST(FlowStep, StartingPlayTakesTwoFrames) {
   struct Case {
     u32 from;
@@ -1402,6 +1404,9 @@ QT_TEST(FlowStep, StartingPlayTakesTwoFrames) {
     GameString* names[] = {&progress->start_chunk, &progress->second_chunk, &progress->third_chunk};
     for (GameString* name : names) CopyToString(name, "left");
     ShowLayout(k.controller, 35, 0.0f);
+    auto* camera = reinterpret_cast<GameCameraRig*>(k.controller + 544);
+    camera->look_follower.default_rate = camera->position_follower.default_rate = 1.0f;
+    camera->look_follower.flags = camera->position_follower.flags = 0x1FFu;
     qt::Enter(k, gs::kStartingPlay);
     qr::guest::VideoController() = GuestAddress(player);
     QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
@@ -1415,6 +1420,10 @@ QT_TEST(FlowStep, StartingPlayTakesTwoFrames) {
     QT_EXPECT_FALSE(LayoutComing(k, 35));
     QT_EXPECT_EQ(LayoutHead(k, 35)->duration, kSecond / 4);
     QT_EXPECT_EQ(*reinterpret_cast<u32*>(player + 248), GuestAddress(k.controller + 1152));
+    QT_EXPECT_EQ(camera->look_follower.default_rate, 6.0f);
+    QT_EXPECT_EQ(camera->position_follower.default_rate, 6.0f);
+    QT_EXPECT_EQ(camera->look_follower.flags, 0x13Fu);
+    QT_EXPECT_EQ(camera->position_follower.flags, 0x11Fu);
     qr::guest::VideoController() = 0;
     for (GameString* name : names) QT_EXPECT_EQ(name->length, 0);
     qr::guest::GameState() = 1;
