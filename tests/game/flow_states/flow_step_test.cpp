@@ -1267,7 +1267,9 @@ QT_TEST(FlowStep, LoadingStatesQueueTheirChunkThenGoOn) {
     ControllerField<u32>(k.controller, gc::kFlags) = c.flags;
     auto* d = reinterpret_cast<SaveController*>(k.controller + kSaveControllerOffset);
     d->time_played = 0x1234;
+    *GuestPointer<u32>(d->progress_buffer) = 0x13Fu;  // the first level's gems and crystal, saved
     GameProgress* progress = ControllerProgress(k.controller);
+    progress->counters = (progress->counters & ~0x7Fu) | 0x55u;  // 85 fruit
     CopyToString(title ? TitleChunkPath() : &progress->start_chunk, c.chunk);
     if (title) CopyToString(&progress->start_chunk, "stale");
     SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, c.kind);
@@ -1298,6 +1300,10 @@ QT_TEST(FlowStep, LoadingStatesQueueTheirChunkThenGoOn) {
     if (hud->pulse_countdown != kSecond * 15 / 100) QT_FAIL(c.label);
     if (table->count != c.chunks_left) QT_FAIL(c.label);
     if ((progress->time_played == 0x1234) != c.restored) QT_FAIL(c.label);
+    // The reset by the entry kind: the fruit cleared but for a restart (3); the saved level words
+    // read back with a saved level's restore.
+    if (!title && (progress->counters & 0x7Fu) != (c.kind == 3 ? 0x55u : 0u)) QT_FAIL(c.label);
+    if (!title && (progress->level_words[0] == 0x13Fu) != c.restored) QT_FAIL(c.label);
     ChunkLoader* loader = FindChunkLoader(manager, &progress->start_chunk);
     const bool queued = loader != nullptr && manager->focus_loader == loader;
     if (queued != (c.chunk[0] != 0)) QT_FAIL(c.label);
