@@ -3,6 +3,7 @@
 // the game-over pictures, the credits' voice lines, the fade before a restart, the restart in place
 // or by loading, and the controller's draw.
 #include "game/animation/ogi_node.h"
+#include "game/camera/follow_camera_rig.h"
 #include "game/character/coop_link.h"
 #include "game/cutscenes/cutscene_skip_state.h"
 #include "game/flow/flow_states.h"
@@ -19,6 +20,7 @@
 #include "game/hud/hud_statics.h"
 #include "game/hud/widget.h"
 #include "game/hud/widget_controller.h"
+#include "game/instances/context_lists.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
@@ -45,6 +47,7 @@
 #include "game/testkit/script/title_kit.h"
 #include "game/testkit/streaming/streaming_kit.h"
 #include "game/text2d/text_queue.h"
+#include "game/vehicles/vehicle_base.h"
 
 namespace {
 
@@ -934,6 +937,132 @@ QT_TEST(FlowOutsidePlay, CutsceneEndsByState) {
     if (SkipState().skipping != c.skipping_after) QT_FAIL(c.label);
     ResetSkipRecord();
     SkipState().skipping = 0;
+  }
+}
+
+// StartingPlay's first frame turns every character off (types 0 to 5 stilled, here 0, 1 and 5,
+// their follow cameras let go: the camera put to sleep); after a load or a cutscene it turns them
+// on again: the main character takes the pad, the player's name and its camera, awake. After a load
+// the progress is entered first by the level-entry kind (state word bits 23-26): a saved level (2)
+// and a restart (3) keep the main character (type 1) and the fruit (counters bits 0-6); a new
+// level (0) clears the fruit and leaves no main character, so the first in focus takes it (type 0).
+// Only then is the main character's follow camera restarted (its target's offset mix back at the
+// middle, 0.5).
+QT_TEST(FlowOutsidePlay, StartingPlayTurnsTheCharactersOffAndOn) {
+  struct Case {
+    const char* label;
+    u32 from, kind;
+    u32 main;  // the type with the pad after, 6 none
+    bool restarted;
+    u32 counters;  // the counters' low seven bits after
+  };
+  constexpr u32 kOff = 6, kLoad = gs::kLoadingLevel;
+  static const Case cases[] = {
+      {"after the title", gs::kTitle, 2, kOff, false, 0x55}, {"a saved level", kLoad, 2, 1, true, 0x55},
+      {"a restart", kLoad, 3, 1, true, 0x55},                {"a new level", kLoad, 0, 0, true, 0},
+      {"after a cutscene", gs::kWatching, 2, 1, false, 0x55},
+  };
+  constexpr u32 kTypes[] = {0, 1, 5};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    SetStateField(k.controller, state_word::kCurrentShift, 0x3Fu, c.from);
+    SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, c.kind);
+    GameProgress* progress = ControllerProgress(k.controller);
+    progress->state = (5u << 12) | (1u << 8);
+    progress->counters = (progress->counters & ~0x7Fu) | 0x55u;
+    qt::KitCharacter characters[6];
+    for (u32 type : kTypes) characters[type] = MovingCharacter(k.controller, type);
+    const qt::KitCameras cameras = qt::AddKitCameras(k.controller, characters[c.main == 0 ? 0 : 1].instance);
+    auto* rig = GuestPointer<FollowCameraRig>(GuestAddress(cameras.follow) + 80);
+    rig->target.offset_mix = 0.75f;
+    qr::guest::PlayerContextRef() = 0;
+    qt::Enter(k, gs::kStartingPlay);
+    QT_ASSERT_EQ(qt::Previous(k), c.from);
+    const u32 pad = ControllerField<u32>(k.controller, gc::kPad);
+    QT_ASSERT_TRUE(pad != 0);
+    for (u32 type : kTypes) {
+      const u32 input = *reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(characters[type].controls) + 24);
+      const f32* motion = reinterpret_cast<const f32*>(characters[type].agent + 224);
+      if (input != (type == c.main ? pad : 0u)) QT_FAIL(c.label);
+      if (motion[0] != 0.0f || motion[1] != 0.0f || motion[2] != 0.0f || motion[3] != 1.0f) QT_FAIL(c.label);
+    }
+    const auto* player = GuestPointer<ReferenceRecord*>(qr::guest::kPlayerContextRef);
+    const InstanceContext* named = c.main != kOff ? characters[c.main].instance : nullptr;
+    if (HolderTarget(player) != named) QT_FAIL(c.label);
+    if (((cameras.camera->flags & kContextDormant) != 0) != (c.main == kOff)) QT_FAIL(c.label);
+    if ((rig->target.offset_mix == 0.5f) != c.restarted) QT_FAIL(c.label);
+    if ((progress->counters & 0x7Fu) != c.counters) QT_FAIL(c.label);
+  }
+}
+
+// Every frame of Playing puts the title character (type 4) to sleep, and no other character.
+QT_TEST(FlowOutsidePlay, PlayingKeepsTheTitleCharacterAsleep) {
+  qt::KitController k = qt::NewController();
+  ControllerField<u32>(k.controller, gc::kModeWord) = (5u << 12) | (1u << 8);
+  InstanceContext* characters[6] = {};
+  for (u32 type = 3; type < 6; ++type) {
+    characters[type] = qt::NewKitCharacter(type).instance;
+    qt::PutCharacterInSlot(k.controller, type, characters[type]);
+  }
+  qt::Enter(k, gs::kPlaying);
+  for (u32 frame = 0; frame < 2; ++frame) {
+    for (u32 type = 3; type < 6; ++type) {
+      if (((characters[type]->flags & kContextDormant) != 0) != (type == 4)) QT_FAIL("asleep");
+      characters[type]->flags &= ~kContextDormant;
+    }
+    qt::Frame(k, 10);
+  }
+}
+
+// StartingPlay's second frame sets the characters up by the player mode (mode word bits 4-7; the
+// main character's type in bits 8-11, the second's in 12-15): mode 4 links the main character,
+// leading, to the second and sends the second event 57 (delivered to its nodes of class 1); mode 3
+// puts the main character on ride 1 and mode 2 on ride 3, the second seated beside it (kind 8);
+// other modes nothing. Nothing after a cutscene or a movie, nor without a main character (6 and up).
+QT_TEST(FlowOutsidePlay, StartingPlaySetsUpThePlayerMode) {
+  struct Case {
+    const char* label;
+    u32 from, mode, main;
+    bool linked;
+    u32 ride;  // the main character's ride kind, 0 none
+  };
+  static const Case cases[] = {
+      {"linked", gs::kTitle, 4, 1, true, 0},          {"ride 1", gs::kTitle, 3, 1, false, 1},
+      {"ride 3", gs::kTitle, 2, 1, false, 3},         {"mode 1", gs::kTitle, 1, 1, false, 0},
+      {"mode 5", gs::kTitle, 5, 1, false, 0},         {"after a cutscene", gs::kWatching, 4, 1, false, 0},
+      {"after a movie", gs::kMovie, 3, 1, false, 0},  {"no main character", gs::kTitle, 4, 6, false, 0},
+      {"main type 8, none", gs::kTitle, 4, 8, false, 0},
+  };
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qr::guest::VideoController() = 0;
+    qt::Enter(k, c.from);
+    ControllerField<u32>(k.controller, gc::kModeWord) = (5u << 12) | (c.main << 8) | (c.mode << 4);
+    qt::ObjectInstance main = qt::NewCharacter(0);
+    qt::ObjectInstance second = qt::NewCharacter(0);
+    qt::PutCharacterInSlot(k.controller, 1, main.context);
+    qt::PutCharacterInSlot(k.controller, 5, second.context);
+    qt::Enter(k, gs::kStartingPlay);
+    QT_ASSERT_EQ(qt::Requested(k), gs::kNoState);
+    qt::Frame(k, 10);
+    QT_ASSERT_EQ(qt::Requested(k), gs::kPlaying);
+    auto* leader = reinterpret_cast<PlayableCharacterContext*>(main.agent);
+    auto* follower = reinterpret_cast<PlayableCharacterContext*>(second.agent);
+    if ((leader->coop_link != nullptr) != c.linked || (follower->coop_link != nullptr) != c.linked) QT_FAIL(c.label);
+    if (c.linked && (CharacterBody(follower)->requests & kPoseFollower) == 0) QT_FAIL(c.label);
+    const EventCaller* joins = nullptr;  // the second's message 57 (a seat sends messages of its own)
+    for (const MessageLink* m = second.context->pending_messages; m != nullptr; m = m->next) {
+      const auto* event = static_cast<const EventCaller*>(HolderTarget(&m->event));
+      if (event->message_id == 57) joins = event;
+    }
+    if ((joins != nullptr) != c.linked) QT_FAIL(c.label);
+    if (joins != nullptr && (joins->node_classes != 2u || HolderTarget(&joins->sender) != second.context))
+      QT_FAIL(c.label);
+    const u32 ride = *reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(main.agent) + 184);
+    const u32 seat = *reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(second.agent) + 184);
+    auto kind = [](u32 r) { return r != 0 ? CallClassTableAt(GuestPointer<VehicleBase>(r), 212, ride_slot::kGetRideKind) : 0u; };
+    if (kind(ride) != c.ride || kind(seat) != (c.ride != 0 ? 8u : 0u)) QT_FAIL(c.label);
   }
 }
 

@@ -2,6 +2,7 @@
 // widgets): the request field, the states the step serves itself, the movies and their way back,
 // the title's attract movie and menu button, the saving status over the kit's save manager, the
 // HUD's fruit roll-up and the screen models whose deletion waits a frame.
+#include "game/camera/game_camera_rig.h"
 #include "game/cutscenes/cutscene_skip_state.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_progress.h"
@@ -1288,7 +1289,9 @@ QT_TEST(FlowStep, LoadingStatesQueueTheirChunkThenGoOn) {
     ControllerField<u32>(k.controller, gc::kFlags) = c.flags;
     auto* d = reinterpret_cast<SaveController*>(k.controller + kSaveControllerOffset);
     d->time_played = 0x1234;
+    *GuestPointer<u32>(d->progress_buffer) = 0x13Fu;  // the first level's gems and crystal, saved
     GameProgress* progress = ControllerProgress(k.controller);
+    progress->counters = (progress->counters & ~0x7Fu) | 0x55u;  // 85 fruit
     CopyToString(title ? TitleChunkPath() : &progress->start_chunk, c.chunk);
     if (title) CopyToString(&progress->start_chunk, "stale");
     SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, c.kind);
@@ -1319,6 +1322,10 @@ QT_TEST(FlowStep, LoadingStatesQueueTheirChunkThenGoOn) {
     if (hud->pulse_countdown != kSecond * 15 / 100) QT_FAIL(c.label);
     if (table->count != c.chunks_left) QT_FAIL(c.label);
     if ((progress->time_played == 0x1234) != c.restored) QT_FAIL(c.label);
+    // The reset by the entry kind: the fruit cleared but for a restart (3); the saved level words
+    // read back with a saved level's restore.
+    if (!title && (progress->counters & 0x7Fu) != (c.kind == 3 ? 0x55u : 0u)) QT_FAIL(c.label);
+    if (!title && (progress->level_words[0] == 0x13Fu) != c.restored) QT_FAIL(c.label);
     ChunkLoader* loader = FindChunkLoader(manager, &progress->start_chunk);
     const bool queued = loader != nullptr && manager->focus_loader == loader;
     if (queued != (c.chunk[0] != 0)) QT_FAIL(c.label);
@@ -1399,8 +1406,9 @@ QT_TEST(FlowStep, NewGamePlaysMovieOne) {
 // StartingPlay takes two frames whatever it comes from; then Playing shows its HUD 0.25 s later.
 // Its first frame resumes the world after a load, the credits or a restart; after those and after
 // a cutscene it clears the layout flag (+16 bit 0); always the counted instances. Its second frame
-// hides every group over 0.25 s, hands the cutscene player the controller's cutscene rig (+1152)
-// and empties the three chunk names.
+// prepares the game camera (+544: both followers' default rate 6, the look follower's default curve
+// 3 and the position follower's 1, flags bits 4-7), hides every group over 0.25 s, hands the
+// cutscene player the controller's cutscene rig (+1152) and empties the three chunk names.
 QT_TEST(FlowStep, StartingPlayTakesTwoFrames) {
   struct Case {
     u32 from;
@@ -1424,6 +1432,9 @@ QT_TEST(FlowStep, StartingPlayTakesTwoFrames) {
     GameString* names[] = {&progress->start_chunk, &progress->second_chunk, &progress->third_chunk};
     for (GameString* name : names) CopyToString(name, "left");
     ShowLayout(k.controller, 35, 0.0f);
+    auto* camera = reinterpret_cast<GameCameraRig*>(k.controller + 544);
+    camera->look_follower.default_rate = camera->position_follower.default_rate = 1.0f;
+    camera->look_follower.flags = camera->position_follower.flags = 0x1FFu;
     qt::Enter(k, gs::kStartingPlay);
     qr::guest::VideoController() = GuestAddress(player);
     QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
@@ -1437,6 +1448,10 @@ QT_TEST(FlowStep, StartingPlayTakesTwoFrames) {
     QT_EXPECT_FALSE(LayoutComing(k, 35));
     QT_EXPECT_EQ(LayoutHead(k, 35)->duration, kSecond / 4);
     QT_EXPECT_EQ(*reinterpret_cast<u32*>(player + 248), GuestAddress(k.controller + 1152));
+    QT_EXPECT_EQ(camera->look_follower.default_rate, 6.0f);
+    QT_EXPECT_EQ(camera->position_follower.default_rate, 6.0f);
+    QT_EXPECT_EQ(camera->look_follower.flags, 0x13Fu);
+    QT_EXPECT_EQ(camera->position_follower.flags, 0x11Fu);
     qr::guest::VideoController() = 0;
     for (GameString* name : names) QT_EXPECT_EQ(name->length, 0);
     qr::guest::GameState() = 1;
