@@ -138,6 +138,16 @@ QT_TEST(SaveFileServices, ClearingTheHeaderClearsEverySummaryDateAndPassesOverEm
   FolderFile::ClearSummaries(h.folder);
 }
 
+QT_TEST(SaveFileServices, DestroyingTheIconDescriptionFreesItsTitleThenItsBase) {
+  IconSysFile* f = ConstructIconSysFile(qt::NewRecord<IconSysFile>(), "icon.sys");
+  IconSysFile::SetTitle(f, "Saved~Game");
+  QT_ASSERT_TRUE(f->title.text != 0);
+  CallClassTableAt(&f->file, 40, kFileDestroySlot, 0u);
+  QT_EXPECT_EQ(f->title.text, 0u);
+  QT_EXPECT_EQ(f->file.name.text, 0u);
+  QT_EXPECT_EQ(f->file.table, 0x00306698u);
+}
+
 QT_TEST(SaveFileServices, DestroyingTheHeaderFreesItsArrayButLeavesTheSlotsSummaries) {
   const struct {
     const char* label;
@@ -294,21 +304,23 @@ QT_TEST(SaveFileServices, IconTitleToShiftJis) {
     const char* text;
     u32 characters;   // written
     u8 first[8];      // the first four codes, high byte first
+    u16 last;         // the last code written
   } cases[] = {
-      {"A1 z", 4, {0x82, 0x60, 0x82, 0x50, 0x81, 0x40, 0x82, 0x9A}},
-      {"0123456789012345678901234567890123456789", 32, {0x82, 0x4F, 0x82, 0x50, 0x82, 0x51, 0x82, 0x52}},
-      {nullptr, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"A1 z", 4, {0x82, 0x60, 0x82, 0x50, 0x81, 0x40, 0x82, 0x9A}, 0x829A},
+      {"0123456789012345678901234567890123456789", 32, {0x82, 0x4F, 0x82, 0x50, 0x82, 0x51, 0x82, 0x52}, 0x8250},  // the 32nd is a 1
+      {nullptr, 0, {0, 0, 0, 0, 0, 0, 0, 0}, 0},
       // The symbols' ranges end to end: places 0, 15, 16 and 22, then 23, 28, 29 and 32.
-      {" /:@", 4, {0x81, 0x40, 0x81, 0x4F, 0x81, 0x50, 0x81, 0x56}},
-      {"[`{~", 4, {0x81, 0x57, 0x81, 0x5C, 0x81, 0x5D, 0x81, 0x60}},
+      {" /:@", 4, {0x81, 0x40, 0x81, 0x4F, 0x81, 0x50, 0x81, 0x56}, 0x8156},
+      {"[`{~", 4, {0x81, 0x57, 0x81, 0x5C, 0x81, 0x5D, 0x81, 0x60}, 0x8160},
       // The groups' last characters; anything else than printable ASCII takes a space's code.
-      {"9Z\x7f\x1f", 4, {0x82, 0x58, 0x82, 0x79, 0x81, 0x40, 0x81, 0x40}},
-      {"\x80\xff\x01z", 4, {0x81, 0x40, 0x81, 0x40, 0x81, 0x40, 0x82, 0x9A}},
+      {"9Z\x7f\x1f", 4, {0x82, 0x58, 0x82, 0x79, 0x81, 0x40, 0x81, 0x40}, 0x8140},
+      {"\x80\xff\x01z", 4, {0x81, 0x40, 0x81, 0x40, 0x81, 0x40, 0x82, 0x9A}, 0x829A},
   };
   for (const auto& c : cases) {
     memset(field, 0xEE, 72);
     IconTitleToSjis(field, c.text);
     for (u32 i = 0; i < 8; ++i) QT_EXPECT_EQ(field[i], c.first[i]);
+    if (c.characters != 0) QT_EXPECT_EQ(field[2 * c.characters - 2] << 8 | field[2 * c.characters - 1], c.last);
     for (u32 i = 2 * c.characters; i < 64; ++i) QT_EXPECT_EQ(field[i], 0u);  // the rest zeroed
     QT_EXPECT_EQ(field[64], 0xEEu);                                           // nothing past 64 bytes
   }
