@@ -10,6 +10,7 @@
 #include "game/loading/binary_reader.h"
 #include "game/loading/stream.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -136,6 +137,24 @@ QT_TEST(SaveFileServices, ClearingTheHeaderClearsEverySummaryDateAndPassesOverEm
 
   h.folder->summaries = 0;  // no array: nothing to clear
   FolderFile::ClearSummaries(h.folder);
+}
+
+QT_TEST(SaveFileServices, DestroyingASummaryFreesItsTextAndItselfOnlyWhenAsked) {
+  const struct {
+    u32 flags;
+    u32 blocks_freed;  // the text, and the record when bit 0 is set
+  } cases[] = {{0, 1}, {1, 2}, {2, 1}, {3, 2}};
+  for (const auto& c : cases) {
+    SaveSummary* s = ConstructBankSummary(qt::NewRecord<SaveSummary>());
+    CopyToString(&s->base.text, "slot");
+    const u32 items = qt::HeapItemsInUse();
+    SaveSummary::Destroy(s, c.flags);
+    QT_EXPECT_EQ(items - qt::HeapItemsInUse(), c.blocks_freed);
+    if ((c.flags & 1u) == 0) {
+      QT_EXPECT_EQ(s->base.table, 0x003066F0u);  // the header's summary class again
+      QT_EXPECT_EQ(s->base.text.text, 0u);
+    }
+  }
 }
 
 QT_TEST(SaveFileServices, DestroyingTheIconDescriptionFreesItsTitleThenItsBase) {
