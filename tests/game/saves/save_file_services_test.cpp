@@ -7,7 +7,10 @@
 #include "game/flow/save_files.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
+#include "game/loading/binary_reader.h"
+#include "game/loading/stream.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -61,6 +64,69 @@ QT_TEST(SaveFileServices, PlainFileIsNamedAndOtherwiseEmpty) {
   QT_EXPECT_EQ(f->buffer, 0u);
 }
 
+QT_TEST(SaveFileServices, EachFileKindStartsWithItsClassVersionSizeAndBuffer) {
+  // Records filled with 0x5A first: whatever a constructor leaves unset shows.
+  struct Made {
+    SaveFile* file;
+    u8* record;   // the whole record, for the kind's own fields
+    u32 bytes;    // its size
+  };
+  const struct {
+    const char* label;
+    Made (*make)();
+    u32 table;
+    s32 version;
+    s32 size;
+    u32 buffer;
+  } cases[] = {
+      {"slot", []() {
+         BankFile* b = qt::NewRecord<BankFile>();
+         memset(b, 0x5A, sizeof *b);
+         ConstructBankFile(b, "bank1", 0x0030BF28u, 0x00401000u);
+         return Made{&b->file, reinterpret_cast<u8*>(b), sizeof *b};
+       }, 0x002F5200u, 1, 62464, 0x0030BF28u},
+      {"header", []() {
+         FolderFile* h = qt::NewRecord<FolderFile>();
+         memset(h, 0x5A, sizeof *h);
+         ConstructFolderFile(h, "bank1", 0x002F4840u, 4, 0x00402000u);
+         return Made{&h->file, reinterpret_cast<u8*>(h), sizeof *h};
+       }, 0x00306640u, 1, 2048, 0x002F4840u},
+      {"icon description", []() {
+         IconSysFile* i = qt::NewRecord<IconSysFile>();
+         memset(i, 0x5A, sizeof *i);
+         ConstructIconSysFile(i, "bank1");
+         return Made{&i->file, reinterpret_cast<u8*>(i), sizeof *i};
+       }, 0x00306348u, 0, 964, 0u},
+  };
+  for (const auto& c : cases) {
+    const Made m = c.make();
+    SaveFile* f = m.file;
+    if (f->table != c.table) QT_FAIL(c.label);
+    if (f->name.text == 0 || strcmp(TextOf(&f->name), "bank1") != 0) QT_FAIL(c.label);
+    if (!IsZeroDate(f->date) || f->checksum != 0 || f->stream != 0) QT_FAIL(c.label);
+    if (f->version != c.version || f->size != c.size || f->buffer != c.buffer) QT_FAIL(c.label);
+    if (c.table == 0x002F5200u) {  // the slot's summary (+44..+75) and its game controller (+76)
+      const BankFile* b = reinterpret_cast<const BankFile*>(m.record);
+      if (b->summary.base.table != 0x002F5258u || !IsZeroDate(b->summary.base.date)) QT_FAIL(c.label);
+      const GameString& text = b->summary.base.text;
+      if (text.text != 0 || text.length != 0 || text.capacity != 0) QT_FAIL(c.label);
+      if (b->summary.summary != 0 || b->summary.time_played != 0) QT_FAIL(c.label);
+      if (b->controller != 0x00401000u) QT_FAIL(c.label);
+    }
+    if (c.table == 0x00306640u) {  // the count of summaries and their array
+      const FolderFile* h = reinterpret_cast<const FolderFile*>(m.record);
+      if (h->count != 4 || h->summaries != 0x00402000u) QT_FAIL(c.label);
+    }
+    if (c.table == 0x00306348u) {  // an empty title and an image of zeros, to the record's end
+      const IconSysFile* i = reinterpret_cast<const IconSysFile*>(m.record);
+      if (i->title.text != 0 || i->title.length != 0) QT_FAIL(c.label);
+      for (u32 k = 44; k < m.bytes; ++k) {
+        if (m.record[k] != 0) QT_FAIL(c.label);
+      }
+    }
+  }
+}
+
 QT_TEST(SaveFileServices, ClearingTheHeaderClearsEverySummaryDateAndPassesOverEmptyEntries) {
   Header h = NewHeader(3, 1);
   FolderFile::ClearSummaries(h.folder);
@@ -71,6 +137,34 @@ QT_TEST(SaveFileServices, ClearingTheHeaderClearsEverySummaryDateAndPassesOverEm
 
   h.folder->summaries = 0;  // no array: nothing to clear
   FolderFile::ClearSummaries(h.folder);
+}
+
+QT_TEST(SaveFileServices, DestroyingASummaryFreesItsTextAndItselfOnlyWhenAsked) {
+  const struct {
+    u32 flags;
+    u32 blocks_freed;  // the text, and the record when bit 0 is set
+  } cases[] = {{0, 1}, {1, 2}, {2, 1}, {3, 2}};
+  for (const auto& c : cases) {
+    SaveSummary* s = ConstructBankSummary(qt::NewRecord<SaveSummary>());
+    CopyToString(&s->base.text, "slot");
+    const u32 items = qt::HeapItemsInUse();
+    SaveSummary::Destroy(s, c.flags);
+    QT_EXPECT_EQ(items - qt::HeapItemsInUse(), c.blocks_freed);
+    if ((c.flags & 1u) == 0) {
+      QT_EXPECT_EQ(s->base.table, 0x003066F0u);  // the header's summary class again
+      QT_EXPECT_EQ(s->base.text.text, 0u);
+    }
+  }
+}
+
+QT_TEST(SaveFileServices, DestroyingTheIconDescriptionFreesItsTitleThenItsBase) {
+  IconSysFile* f = ConstructIconSysFile(qt::NewRecord<IconSysFile>(), "icon.sys");
+  IconSysFile::SetTitle(f, "Saved~Game");
+  QT_ASSERT_TRUE(f->title.text != 0);
+  CallClassTableAt(&f->file, 40, kFileDestroySlot, 0u);
+  QT_EXPECT_EQ(f->title.text, 0u);
+  QT_EXPECT_EQ(f->file.name.text, 0u);
+  QT_EXPECT_EQ(f->file.table, 0x00306698u);
 }
 
 QT_TEST(SaveFileServices, DestroyingTheHeaderFreesItsArrayButLeavesTheSlotsSummaries) {
@@ -94,6 +188,58 @@ QT_TEST(SaveFileServices, DestroyingTheHeaderFreesItsArrayButLeavesTheSlotsSumma
       QT_EXPECT_EQ(strcmp(TextOf(&h.summaries[i]->base.text), "slot"), 0);
     }
   }
+}
+
+QT_TEST(SaveFileServices, TheClassTablesSlotsSitAtTheirPlaces) {
+  // A file's slot k sits at +8k of the table its +40 names, a summary's at +8k of the one at its
+  // +20: each slot is called here by its place alone.
+  const ClassSlot<8, u32()> make_stream{};
+  const ClassSlot<16, void()> gather{};
+  const ClassSlot<24, u32(Stream*)> read{};
+  const ClassSlot<32, void(Stream*)> write{};
+  const ClassSlot<48, u32()> begin_read{};
+  const ClassSlot<56, u32()> end_read{};
+  const ClassSlot<64, u32()> begin_write{};
+  const ClassSlot<72, u32()> end_write{};
+  const ClassSlot<24, void()> clear_summary{};
+  const ClassSlot<40, void(Stream*)> read_summary{};
+  const ClassSlot<48, void(Stream*)> write_summary{};
+  Header h = NewHeader(1, 9);
+  SaveFile* f = &h.folder->file;
+  SaveSummary* summary = h.summaries[0];
+  const DateRecord date = SomeDate();
+
+  // Slot 1: a stream of the file's own 2,048 bytes of filler.
+  f->stream = CallClassTableAt(f, 40, make_stream);
+  BinaryReader* r = SaveFileStream(f);
+  QT_ASSERT_TRUE(r != nullptr);
+  QT_EXPECT_EQ(r->size, 2048u);
+  QT_EXPECT_EQ(GuestPointer<u8>(r->start)[2047], 0xA5u);
+  CallClassTableAt(f, 40, gather);  // slot 2: a header gathers nothing
+  QT_EXPECT_EQ(memcmp(&summary->base.date, &date, 8), 0);
+  // Slots 4 and 3: the summaries written, then read back; a summary's slot 6 writes and 5 reads.
+  CallClassTableAt(f, 40, write, AsStream(r));
+  QT_EXPECT_EQ(memcmp(GuestPointer<u8>(r->start) + 8, &date, 8), 0);  // after its two words
+  const u32 one = r->position - r->start;  // the bytes of one summary
+  CallClassTableAt(&summary->base, 20, write_summary, AsStream(r));
+  QT_EXPECT_EQ(r->position - r->start, 2 * one);
+  QT_EXPECT_EQ(memcmp(GuestPointer<u8>(r->start) + one, GuestPointer<u8>(r->start), one), 0);
+  CallClassTableAt(&summary->base, 20, clear_summary);  // slot 3: the date cleared
+  QT_EXPECT_TRUE(IsZeroDate(summary->base.date));
+  StreamSetPosition(AsStream(r), 0);
+  QT_EXPECT_EQ(CallClassTableAt(f, 40, read, AsStream(r)), 1u);
+  QT_EXPECT_EQ(memcmp(&summary->base.date, &date, 8), 0);
+  CallClassTableAt(&summary->base, 20, clear_summary);
+  CallClassTableAt(&summary->base, 20, read_summary, AsStream(r));
+  QT_EXPECT_EQ(memcmp(&summary->base.date, &date, 8), 0);
+  // Slots 6 to 9: a read of filler is refused and a write is made; each end lets the stream go.
+  QT_EXPECT_EQ(CallClassTableAt(f, 40, begin_read), 1u);
+  QT_EXPECT_EQ(CallClassTableAt(f, 40, end_read), 0u);
+  QT_EXPECT_EQ(f->stream, 0u);
+  QT_EXPECT_EQ(CallClassTableAt(f, 40, begin_write), 1u);
+  QT_EXPECT_NE(f->stream, 0u);
+  QT_EXPECT_EQ(CallClassTableAt(f, 40, end_write), 1u);
+  QT_EXPECT_EQ(f->stream, 0u);
 }
 
 QT_TEST(SaveDeviceServices, SetStateWritesOnlyTheStatusBits) {
@@ -167,22 +313,33 @@ QT_TEST(SaveFileServices, IconTitleToShiftJis) {
   // The test's own conversion tables: the groups' first full-width codes, a space's code.
   const s16 groups[6] = {static_cast<s16>(0x824F), '0', static_cast<s16>(0x8260), 'A', static_cast<s16>(0x8281), 'a'};
   memcpy(GuestPointer<void>(qr::guest::kIconDigitTable), groups, sizeof groups);
-  const u16 space = 0x8140;
-  memcpy(GuestPointer<void>(qr::guest::kIconSymbolTable), &space, 2);
+  // The 33 other printable characters in ASCII order (' ' to '/', ':' to '@', '[' to '`', '{' to
+  // '~'): entry i holds 0x8140 + i, so that a character's code names its place in that order.
+  u16 symbols[33];
+  for (u16 i = 0; i < 33; ++i) symbols[i] = static_cast<u16>(0x8140 + i);
+  memcpy(GuestPointer<void>(qr::guest::kIconSymbolTable), symbols, sizeof symbols);
   u8* field = static_cast<u8*>(static_cast<void*>(qt::NewRecord<u8[72]>()));
   const struct {
     const char* text;
     u32 characters;   // written
     u8 first[8];      // the first four codes, high byte first
+    u16 last;         // the last code written
   } cases[] = {
-      {"A1 z", 4, {0x82, 0x60, 0x82, 0x50, 0x81, 0x40, 0x82, 0x9A}},
-      {"0123456789012345678901234567890123456789", 32, {0x82, 0x4F, 0x82, 0x50, 0x82, 0x51, 0x82, 0x52}},
-      {nullptr, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"A1 z", 4, {0x82, 0x60, 0x82, 0x50, 0x81, 0x40, 0x82, 0x9A}, 0x829A},
+      {"0123456789012345678901234567890123456789", 32, {0x82, 0x4F, 0x82, 0x50, 0x82, 0x51, 0x82, 0x52}, 0x8250},  // the 32nd is a 1
+      {nullptr, 0, {0, 0, 0, 0, 0, 0, 0, 0}, 0},
+      // The symbols' ranges end to end: places 0, 15, 16 and 22, then 23, 28, 29 and 32.
+      {" /:@", 4, {0x81, 0x40, 0x81, 0x4F, 0x81, 0x50, 0x81, 0x56}, 0x8156},
+      {"[`{~", 4, {0x81, 0x57, 0x81, 0x5C, 0x81, 0x5D, 0x81, 0x60}, 0x8160},
+      // The groups' last characters; anything else than printable ASCII takes a space's code.
+      {"9Z\x7f\x1f", 4, {0x82, 0x58, 0x82, 0x79, 0x81, 0x40, 0x81, 0x40}, 0x8140},
+      {"\x80\xff\x01z", 4, {0x81, 0x40, 0x81, 0x40, 0x81, 0x40, 0x82, 0x9A}, 0x829A},
   };
   for (const auto& c : cases) {
     memset(field, 0xEE, 72);
     IconTitleToSjis(field, c.text);
     for (u32 i = 0; i < 8; ++i) QT_EXPECT_EQ(field[i], c.first[i]);
+    if (c.characters != 0) QT_EXPECT_EQ(field[2 * c.characters - 2] << 8 | field[2 * c.characters - 1], c.last);
     for (u32 i = 2 * c.characters; i < 64; ++i) QT_EXPECT_EQ(field[i], 0u);  // the rest zeroed
     QT_EXPECT_EQ(field[64], 0xEEu);                                           // nothing past 64 bytes
   }

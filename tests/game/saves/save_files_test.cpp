@@ -303,11 +303,23 @@ QT_TEST(SaveFiles, ASlotFilesSummaryReadForTheSlotList) {
 }
 
 QT_TEST(SaveFiles, ABufferTheHeapCannotGiveWritesNothing) {
-  FolderFile* f = ConstructFolderFile(qt::NewRecord<FolderFile>(), "head", 0, 0, 0);
-  qt::FillHeap();
-  QT_EXPECT_EQ(SaveFile::BeginWrite(&f->file), 0u);
-  QT_EXPECT_EQ(SaveFile::BeginRead(&f->file), 0u);
-  QT_EXPECT_EQ(f->file.stream, 0u);
+  const struct {
+    const char* label;
+    bool room_for_the_stream;  // its record fits, its buffer does not
+  } cases[] = {{"room for the stream alone", true}, {"a full heap", false}};
+  // Both files made before the heap fills.
+  FolderFile* files[2];
+  for (FolderFile*& f : files) f = ConstructFolderFile(qt::NewRecord<FolderFile>(), "head", 0, 0, 0);
+  for (const auto& c : cases) {
+    FolderFile* f = files[&c - cases];
+    void* kept = c.room_for_the_stream ? MemoryAllocate(sizeof(BinaryReader)) : nullptr;
+    qt::FillHeap();
+    if (kept != nullptr) MemoryDeallocate_(kept);
+    if (SaveFile::BeginWrite(&f->file) != 0 || SaveFile::BeginRead(&f->file) != 0) QT_FAIL(c.label);
+    if (f->file.stream != 0) QT_FAIL(c.label);
+    // The stream without its buffer was handed back.
+    if (c.room_for_the_stream && MemoryAllocate(sizeof(BinaryReader)) == nullptr) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(SaveFiles, AFileWithoutAVersionIsReadAsItIs) {
