@@ -23,6 +23,20 @@ void Refresh(RigidBody* body) {
 // A turn about x from the sine and cosine of its half angle.
 Vector4 AboutX(f32 sine, f32 cosine) { return Vector4{sine, 0.0f, 0.0f, cosine}; }
 
+// The body-to-world rows of 0.5 radians about x, placed at (4, 5, 6).
+Matrix4x4 TurnedHalfRadianAt456() {
+  Matrix4x4 m;
+  const Vector4 q = AboutX(0.24740396f, 0.96891242f);
+  Rotate_(&m, &q);
+  FUN_0018c510(&m, 3);
+  m.m[3] = m.m[7] = m.m[11] = 0.0f;
+  m.m[12] = 4.0f;
+  m.m[13] = 5.0f;
+  m.m[14] = 6.0f;
+  m.m[15] = 1.0f;
+  return m;
+}
+
 }  // namespace
 
 QT_TEST(BodyConstraint, PinnedBodyKeepsItsPositionButTurns) {
@@ -253,15 +267,7 @@ QT_TEST(BodyState, VelocityIsSetAboveTheSpeedLimit) {
 
 QT_TEST(BodyState, PlacingByMatrixAndPoint) {
   RigidBody* body = NewBody();
-  Matrix4x4 m;
-  const Vector4 q = AboutX(0.24740396f, 0.96891242f);  // 0.5 radians
-  Rotate_(&m, &q);
-  FUN_0018c510(&m, 3);  // the body-to-world rows of q
-  m.m[3] = m.m[7] = m.m[11] = 0.0f;
-  m.m[12] = 4.0f;
-  m.m[13] = 5.0f;
-  m.m[14] = 6.0f;
-  m.m[15] = 1.0f;
+  Matrix4x4 m = TurnedHalfRadianAt456();
   FUN_00291cb8(body, &m);
   QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged),
                kBodyMomentaNewer | kBodyPlaceChanged);
@@ -292,15 +298,7 @@ QT_TEST(BodyState, TurningToAMatrixKeepsThePosition) {
   const Vector4 here{1.0f, 2.0f, 3.0f, 1.0f};
   FUN_00291d08(body, &here);
   Refresh(body);
-  Matrix4x4 m;
-  const Vector4 q = AboutX(0.24740396f, 0.96891242f);  // 0.5 radians
-  Rotate_(&m, &q);
-  FUN_0018c510(&m, 3);  // the body-to-world rows of q
-  m.m[3] = m.m[7] = m.m[11] = 0.0f;
-  m.m[12] = 4.0f;  // a position the turn does not take
-  m.m[13] = 5.0f;
-  m.m[14] = 6.0f;
-  m.m[15] = 1.0f;
+  Matrix4x4 m = TurnedHalfRadianAt456();  // its position the turn does not take
   FUN_00291de0(body, &m);
   QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged),
                kBodyMomentaNewer | kBodyPlaceChanged);
