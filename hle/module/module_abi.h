@@ -59,14 +59,6 @@ static inline void* qr_context_instance(uintptr_t context) {
 
 struct Z_env_instance_t;
 
-/* One element of the module's function table as constant data. Post-processing writes the table
- * that instantiation fills as an array of these (the table never changes after), and indirect
- * calls take their fast path from it. */
-typedef struct QrTableElem {
-  uint32_t type; /* the element's module type index + 1; 0 for an empty element */
-  wasm_rt_function_ptr_t func;
-} QrTableElem;
-
 /* One exported u32 global of the module (a guest address fixed by the module build). */
 typedef struct QrModuleGlobal {
   const char* name;
@@ -105,8 +97,11 @@ typedef struct QrModuleDesc {
   /* export `qr_install_class_tables`: writes the module's ports into the retail class tables in
    * guest memory; null when the module declares none */
   void (*install_class_tables)(void* instance);
-  /* The function table as constant data, element for element the instance's after instantiation. */
-  const QrTableElem* constant_table;
+  /* The function table as constant data, element for element the instance's after instantiation
+   * (the table never changes after), and indirect calls take their fast path from it: per element
+   * its module type index + 1 (0 for an empty element) and its function (null when empty). */
+  const uint32_t* constant_table_types;
+  const wasm_rt_function_ptr_t* constant_table_funcs;
   uint32_t constant_table_size;
 } QrModuleDesc;
 

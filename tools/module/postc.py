@@ -35,16 +35,18 @@ C_TYPES = {"WASM_RT_I32": "u32", "WASM_RT_I64": "u64", "WASM_RT_F32": "f32", "WA
 
 NEW_CALL_INDIRECT = r"""/* Indirect calls (post-processed). The module's one function table is filled at instantiation by
  * its own element segments and never changed after (post-processing refuses a module that could),
- * so its contents are known here: qr_table holds each element's function and its module type + 1
- * (0: no function) as constant data (QrTableElem, module_abi.h). The fast path is a bound check
+ * so its contents are known here: qr_table_types holds each element's module type + 1 (0: no
+ * function) and qr_table_funcs its function, as constant data in two arrays, so that both are
+ * indexed by the element's number scaled in the instruction. The fast path is a bound check
  * against the constant size and one comparison with the call site's constant type; the per-type
  * slow path qr_indirect_slow_<ft> handles bad indices and differing types over the instance's
- * table. Every element is a function of this module (none an import), so its instance is the
- * caller's and it takes the caller's context. */
+ * table, which it finds from the context, so the caller keeps no table address. Every element is
+ * a function of this module (none an import), so its instance is the caller's and it takes the
+ * caller's context. */
 #define CALL_INDIRECT(table, t, ft, x, inst, ...)                                  \
-  (LIKELY((x) < QR_TABLE_SIZE && qr_table[x].type == (ft) + 1u)                    \
-       ? ((t)qr_table[x].func)(qr_ctx, ##__VA_ARGS__)                            \
-       : qr_indirect_slow_##ft(&table, x, qr_ctx, ##__VA_ARGS__))
+  (LIKELY((x) < QR_TABLE_SIZE && qr_table_types[x] == (ft) + 1u)                   \
+       ? ((t)qr_table_funcs[x])(qr_ctx, ##__VA_ARGS__)                             \
+       : qr_indirect_slow_##ft(x, qr_ctx, ##__VA_ARGS__))
 """
 
 TABLE_ALLOC = re.compile(r"^  wasm_rt_allocate_funcref_table\(&instance->(\w+), (\d+), (\d+)\);$", re.M)
@@ -54,8 +56,8 @@ SEGMENT_ENTRY = re.compile(r"^  \{(\d+), \(wasm_rt_function_ptr_t\)&(w2c_\w+), (
 
 
 def constant_table(c):
-    """The function table as instantiation leaves it, as constant data (qr_table): its one table's
-    size and, per element, the function and its module type. Refuses a module whose table could
+    """The function table as instantiation leaves it, as constant data (qr_table_types and
+    qr_table_funcs): its one table's name and size and, per element, its module type and function. Refuses a module whose table could
     differ from that at run time (several tables, a growable one, element segments applied or
     elements changed by code)."""
     allocs = TABLE_ALLOC.findall(c)
@@ -94,10 +96,12 @@ def constant_table(c):
             raise Fail(f"element segment {segment} does not fit its table")
         for i in range(n):
             elems[dest + i] = entries[src + i]
-    body = [f"const QrTableElem qr_table[QR_TABLE_SIZE] = {{"]
-    body += [f"  [{i}] = {{{t + 1}u, (wasm_rt_function_ptr_t)&{f}}}," for i, (t, f) in sorted(elems.items())]
+    body = ["const uint32_t qr_table_types[QR_TABLE_SIZE] = {"]
+    body += [f"  [{i}] = {t + 1}u," for i, (t, f) in sorted(elems.items())]
+    body += ["};", "const wasm_rt_function_ptr_t qr_table_funcs[QR_TABLE_SIZE] = {"]
+    body += [f"  [{i}] = (wasm_rt_function_ptr_t)&{f}," for i, (t, f) in sorted(elems.items())]
     body.append("};")
-    return size, "\n".join(body) + "\n"
+    return name, size, "\n".join(body) + "\n"
 
 
 # Exports the host looks up by name: (C return type, parameter types after the instance).
@@ -205,18 +209,20 @@ def plain(types, n):
     return None not in params and None not in results and len(results) <= 1
 
 
-def slow_paths(types):
+def slow_paths(types, table):
     """Per module type n: the slow path of its call sites (full type check, then the adapter when the
     element's type differs) and the adapter itself, which lays the call's arguments out as EABI
-    registers and calls the element by its own type through the runtime (qr_eabi_call_arrays)."""
+    registers and calls the element by its own type through the runtime (qr_eabi_call_arrays).
+    The slow path finds the instance's table (its member `table`) from the caller's context."""
+    table_of = f"(&((Z_game_instance_t*)qr_context_instance(qr_ctx))->{table})"
     out = []
     for n in sorted(types):
         params, results = types[n]
         if not plain(types, n):
             # Reference types or several results: the module's C++ never makes these.
-            out.append(f"#define qr_indirect_slow_{n}(table, x, ...) "
-                       f"(qr_indirect_types_eq(table, func_types[{n}], x), "
-                       f"qr_adapt_refused(table, func_types[{n}], x, {n}))")
+            out.append(f"#define qr_indirect_slow_{n}(x, qr_ctx, ...) "
+                       f"(qr_indirect_types_eq({table_of}, func_types[{n}], x), "
+                       f"qr_adapt_refused({table_of}, func_types[{n}], x, {n}))")
             continue
         ret = results[0] if results else "void"
         args = "".join(f", {t} a{i}" for i, t in enumerate(params))
@@ -241,7 +247,8 @@ def slow_paths(types):
                 f"}}\n")
         out.append(adapter)
         out.append(
-            f"static __attribute__((noinline, unused)) {ret} qr_indirect_slow_{n}(wasm_rt_funcref_table_t* table, u32 x, uintptr_t qr_ctx{args}) {{\n"
+            f"static __attribute__((noinline, unused)) {ret} qr_indirect_slow_{n}(u32 x, uintptr_t qr_ctx{args}) {{\n"
+            f"  wasm_rt_funcref_table_t* const table = {table_of};\n"
             f"  if (!qr_indirect_types_eq(table, func_types[{n}], x)) {{\n"
             f"    wasm_rt_call_stack_depth = qr_context_depth(qr_ctx); /* the runtime calls the element from the host */\n"
             f"    {ret_kw}qr_adapt_{n}(table, x{names});\n"
@@ -682,9 +689,10 @@ def f32_hex_literal(m):
 
 def process(c, h, header_name, stable_header, display_name):
     # 1. Indirect calls.
-    table_size, table_data = constant_table(c)
+    table_name, table_size, table_data = constant_table(c)
     call_indirect = NEW_CALL_INDIRECT + (f"#define QR_TABLE_SIZE {table_size}u\n"
-                                         "extern const QrTableElem qr_table[QR_TABLE_SIZE];\n")
+                                         "extern const uint32_t qr_table_types[QR_TABLE_SIZE];\n"
+                                         "extern const wasm_rt_function_ptr_t qr_table_funcs[QR_TABLE_SIZE];\n")
     c, n = re.subn(r"#define CALL_INDIRECT\(.*?\n(?:.*\\\n)*.*\n", lambda m: call_indirect, c, count=1)
     if n != 1:
         raise Fail("CALL_INDIRECT macro not found (unexpected wasm2c output)")
@@ -696,7 +704,7 @@ def process(c, h, header_name, stable_header, display_name):
     if not m:
         raise Fail("module state not found (unexpected wasm2c output)")
     n_types = max(types) + 1 if types else 0
-    c = c[:m.start()] + f"static u32 func_types[{n_types}];\n\n" + slow_paths(types) + "\n" + \
+    c = c[:m.start()] + f"static u32 func_types[{n_types}];\n\n" + slow_paths(types, table_name) + "\n" + \
         eabi_dispatch(types) + "\n" + c[m.start():]
     c = re.sub(r"\nstatic u32 func_types\[\d+\];\n(?=\nstatic void init_func_types)", "\n", c)
 
@@ -808,7 +816,7 @@ def process(c, h, header_name, stable_header, display_name):
     iref = "qr_desc_imports" if imports else "NULL"
     lines += head
     lines.append(f"  {gref}, {len(globals_)}, qr_desc_eabi_call, {iref}, {len(imports)}, "
-                 f"{slots['qr_install_class_tables']}, qr_table, QR_TABLE_SIZE}};")
+                 f"{slots['qr_install_class_tables']}, qr_table_types, qr_table_funcs, QR_TABLE_SIZE}};")
     return c + "\n".join(lines) + "\n"
 
 

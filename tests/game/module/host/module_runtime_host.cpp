@@ -107,13 +107,14 @@ TEST(Instances, TheConstantTableIsTheTableInstantiationFills) {
   std::map<uint32_t, uint32_t> ids;  // constant type -> the instance's type id
   uint32_t filled = 0;
   for (uint32_t i = 0; i < table->size; ++i) {
-    const QrTableElem& constant = qr_game_module.constant_table[i];
+    const uint32_t type = qr_game_module.constant_table_types[i];
+    const wasm_rt_function_ptr_t func = qr_game_module.constant_table_funcs[i];
     const wasm_rt_funcref_t& element = table->data[i];
-    EXPECT_EQ(reinterpret_cast<void*>(constant.func), reinterpret_cast<void*>(element.func))
+    EXPECT_EQ(reinterpret_cast<void*>(func), reinterpret_cast<void*>(element.func))
         << "element " << i;
-    if (constant.type == 0) continue;
+    if (type == 0) continue;
     ++filled;
-    const auto [at, fresh] = ids.emplace(constant.type, element.func_type);
+    const auto [at, fresh] = ids.emplace(type, element.func_type);
     if (!fresh) EXPECT_EQ(at->second, element.func_type) << "element " << i;
   }
   EXPECT_GT(filled, 10u);
