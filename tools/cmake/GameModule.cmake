@@ -55,13 +55,16 @@ set(QR_MODULE_C_LEVEL -O3)
 # read guest records through casts and rely on the console's wrapping arithmetic, and guest
 # address 0 is ordinary memory: no type-based aliasing, wrapping signed overflow, null checks kept.
 # -O3: the translated code runs about a fifth faster on the maths (docs/module.md, "Speed against
-# native code") for no measurable compile time.
+# native code") for no measurable compile time. __FILE__ names a source by its path in the tree
+# (game/flow/save_files.cpp): the strings are module data, whose room is fixed, so their size must
+# not grow with the folder the tree is checked out in.
 set(QR_WASM_CXX_FLAGS
   --target=wasm32-unknown-unknown -std=c++20 -O3
   -ffreestanding -nostdlibinc -nostdinc++ -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -ffp-contract=off -fno-strict-aliasing -fwrapv -fno-delete-null-pointer-checks
   -mbulk-memory -msign-ext -fvisibility=hidden
   -Wall -Wextra -Wno-unused-parameter -Werror=return-type
+  -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=
   -I${PROJECT_SOURCE_DIR})
 # Memory imported (512 pages, fixed), data stack first (0 to 0x40000), the table and the layout
 # symbols exported for the post-link step.

@@ -78,6 +78,18 @@ def cc1_template(compiler, flags, cache, scratch):
     return cc1
 
 
+def file_macro_path(src, flags):
+    """What __FILE__ says for src under the flags' -fmacro-prefix-map entries, as the compiler
+    itself would remap it: the first entry, in descending order of the prefixes, that src starts
+    with (so the longest matching prefix), replaced once."""
+    path = os.path.abspath(src)
+    maps = [f[len("-fmacro-prefix-map="):] for f in flags if f.startswith("-fmacro-prefix-map=")]
+    for old, _, new in sorted((m.partition("=") for m in maps), reverse=True):
+        if path.startswith(old):
+            return new + path[len(old):]
+    return path
+
+
 def compile_batch(compiler, flags, pairs, depfile, cache):
     objs_dir = os.path.dirname(os.path.abspath(pairs[0][1]))
     os.makedirs(objs_dir, exist_ok=True)
@@ -96,7 +108,8 @@ def compile_batch(compiler, flags, pairs, depfile, cache):
         # objects of an earlier batch would stop ninja ("depfile mentions ... as an output, but
         # no such output was declared").
         command += ["-MT", pairs[0][1]]
-        command += [f"-fmacro-prefix-map={link}={os.path.abspath(src)}" for link, (src, _) in zip(links, pairs)]
+        # Each link's map gives the path the source's own would give, after the flags' maps.
+        command += [f"-fmacro-prefix-map={link}={file_macro_path(src, flags)}" for link, (src, _) in zip(links, pairs)]
         command += ["-x", "c++"] + links
         r = subprocess.run(command, capture_output=True, text=True)
 

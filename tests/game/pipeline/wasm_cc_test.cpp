@@ -27,12 +27,12 @@ class WasmCc : public qr::pipeline_test::ToolTest {
   fs::path Src(const std::string& name) const { return dir_ / "src" / name; }
   fs::path Obj(const std::string& name) const { return dir_ / "obj" / (name + ".o"); }
 
-  Result Batch(const std::vector<std::string>& names) {
+  Result Batch(const std::vector<std::string>& names, const std::string& extra_flags = "") {
     std::string pairs;
     for (const auto& n : names) pairs += " " + Src(n).string() + " " + Obj(n).string();
     return Shell(std::string(QR_PYTHON) + " " QR_SOURCE_DIR "/tools/module/wasm_cc.py --depfile " +
                  (dir_ / "batch.d").string() + " --cache " + (dir_ / "cc1.json").string() + " --compiler " +
-                 QR_CLANG_WASM " " QR_WASM_CXX_FLAGS " -I" + (dir_ / "src").string() + " --" + pairs);
+                 QR_CLANG_WASM " " QR_WASM_CXX_FLAGS " " + extra_flags + " -I" + (dir_ / "src").string() + " --" + pairs);
   }
 
   void WriteModule() {
@@ -71,6 +71,31 @@ TEST_F(WasmCc, ObjectsAreTheDriversAndTheDepfileNamesTheSourcesUnderTheFirstObje
   }
   // __FILE__ is the source's own path, not the compiler's view of it.
   EXPECT_NE(ReadFile(Obj("c.cpp")).find(Src("c.cpp").string()), std::string::npos);
+}
+
+// A prefix map among the flags (the module build maps the tree's top to nothing) applies to the
+// sources' own paths as the driver applies it, so __FILE__ is the path in the tree, and the longest
+// matching prefix wins.
+TEST_F(WasmCc, FileMacroPrefixMapsApplyToTheSourcesOwnPaths) {
+  WriteModule();
+  Write("deep/d.cpp", "const char* WhereD() { return __FILE__; }\n");
+  const std::string maps = "-fmacro-prefix-map=" + (dir_ / "src").string() + "/=tree/ -fmacro-prefix-map=" +
+                           (dir_ / "src" / "deep").string() + "/=inner/";
+  Result r = Batch({"c.cpp", "deep/d.cpp"}, maps);
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (const char* n : {"c.cpp", "deep/d.cpp"}) {
+    const fs::path single = dir_ / (fs::path(n).filename().string() + ".single.o");
+    Result s = Shell(std::string(QR_CLANG_WASM) + " " QR_WASM_CXX_FLAGS " " + maps + " -I" + (dir_ / "src").string() +
+                     " -c " + Src(n).string() + " -o " + single.string());
+    ASSERT_EQ(s.status, 0) << s.output;
+    EXPECT_EQ(ReadFile(Obj(n)), ReadFile(single)) << n;
+  }
+  const std::string c = ReadFile(Obj("c.cpp"));
+  const std::string d = ReadFile(Obj("deep/d.cpp"));
+  EXPECT_NE(c.find(std::string("tree/c.cpp") + '\0'), std::string::npos);
+  EXPECT_EQ(c.find(Src("c.cpp").string()), std::string::npos);
+  EXPECT_NE(d.find(std::string("inner/d.cpp") + '\0'), std::string::npos);
+  EXPECT_EQ(d.find("tree/deep"), std::string::npos);
 }
 
 TEST_F(WasmCc, AnErrorNamesTheSourceAndFailsTheBatch) {
