@@ -117,7 +117,8 @@ QT_TEST(HudCounters, OnlyThePopUpPlaysSound266AtAFifthOfFullLevelOnce) {
     if (c.plays == 0) continue;
     // The sound's samples, group 0 (0x10000), both levels 0.2 of 0x3FFF truncated, the sound's own
     // pitch (a factor of -1 keeps it), and a loop count of -1 played once; no reverb.
-    QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 0), static_cast<u32>(sound_test::kLoopingBank));
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 0),
+                 static_cast<u32>(sound_test::kLoopingBank));
     QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 1) >> 16, 1u);
     QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 2), 3276u);
     QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 3), 3276u);

@@ -224,10 +224,10 @@ QT_TEST(SaveFileServices, EachFileIsDestroyedThroughItsTableAndFreedOnlyOnBitZer
     if (in_use - (qt::HeapItemsInUse() + qt::HeapBlocksInUse()) != c.blocks_freed) QT_FAIL(c.label);
     if (qr_heap_refused_frees != refused) QT_FAIL(c.label);
     if ((c.flags & 1u) == 0) {  // the record stays, as the plain file's class with nothing left
-      if (m.file->table != 0x00306698u || m.file->stream != 0 || m.file->name.text != 0) QT_FAIL(c.label);
-      if (m.summary != nullptr && (m.summary->base.table != 0x003066F0u || m.summary->base.text.text != 0)) {
-        QT_FAIL(c.label);
-      }
+      const SaveFile* f = m.file;
+      if (f->table != 0x00306698u || f->stream != 0 || f->name.text != 0) QT_FAIL(c.label);
+      const FolderSummary* s = m.summary != nullptr ? &m.summary->base : nullptr;
+      if (s != nullptr && (s->table != 0x003066F0u || s->text.text != 0)) QT_FAIL(c.label);
     }
   }
 }
@@ -432,14 +432,16 @@ QT_TEST(SaveCopiedFile, ItHoldsTheWholeDiscFileAndAZeroAfterIt) {
     const char* label;
     const char* path;
     s32 size;  // the stream's: the file's bytes and one more
-  } cases[] = {{"a file of the disc", kDiscIcon, 301}, {"a file the disc does not have", "cdrom0:\\NONE.ICO;1", 0}};
+  } cases[] = {{"a file of the disc", kDiscIcon, 301},
+               {"a file the disc does not have", "cdrom0:\\NONE.ICO;1", 0}};
   for (const auto& c : cases) {
     SaveFile* f = qt::NewRecord<SaveFile>();
     memset(f, 0x5A, sizeof *f);
     QT_EXPECT_EQ(GuestAddress(ConstructCopiedFile(f, c.path, "icon.ico")), GuestAddress(f));
     if (f->table != 0x00306418u) QT_FAIL(c.label);
     if (f->name.text == 0 || strcmp(TextOf(&f->name), "icon.ico") != 0) QT_FAIL(c.label);
-    if (!IsZeroDate(f->date) || f->version != 0 || f->checksum != 0 || f->buffer != 0) QT_FAIL(c.label);
+    if (!IsZeroDate(f->date) || f->version != 0 || f->checksum != 0) QT_FAIL(c.label);
+    if (f->buffer != 0) QT_FAIL(c.label);
     const BinaryReader* r = SaveFileStream(f);
     if (r == nullptr || f->size != c.size || r->size != static_cast<u32>(c.size)) QT_FAIL(c.label);
     if (c.size == 0) continue;

@@ -230,8 +230,8 @@ QT_TEST(SaveFiles, IconTitleLineBreak) {
       {"~ab", 0, " ab", 3, {0x8140, 0x8281, 0x8282}},
       {"ab~", 4, "ab ", 3, {0x8281, 0x8282, 0x8140}},
       {"", 0, "", 0, {0, 0, 0}},
-      {"0123456789012345678901234567890123456789", 80, "0123456789012345678901234567890123456789", 32,
-       {0x824F, 0x8250, 0x8251}},
+      {"0123456789012345678901234567890123456789", 80,
+       "0123456789012345678901234567890123456789", 32, {0x824F, 0x8250, 0x8251}},
   };
   for (const Case& c : cases) {
     IconSysFile* f = ConstructIconSysFile(qt::NewRecord<IconSysFile>(), "icon.sys");
@@ -250,57 +250,64 @@ QT_TEST(SaveFiles, IconTitleLineBreak) {
     }
     // Nothing else: not the words beside the line break, not the field's last 4 bytes.
     for (u32 i = 0; i < sizeof f->image; ++i) {
-      const bool written = (i >= 6 && i < 8) || (i >= icon_sys::kTitle && i < icon_sys::kTitle + 64);
+      const bool title = i >= icon_sys::kTitle && i < icon_sys::kTitle + 64;
+      const bool written = (i >= 6 && i < 8) || title;
       if (!written && f->image[i] != 0xEEu) QT_FAIL(c.text);
     }
   }
 }
 
 namespace {
-u32 BitsOf(f32 x) {
-  u32 v = 0;
-  memcpy(&v, &x, 4);
-  return v;
-}
 // Red 0x01, green 0x81, blue 0x03, alpha 0x83: odd channels whose neighbours' edge bits differ, so
 // that a channel's mask or shift one off gives another value.
 constexpr u32 kOddColour = 0x83038101u;
 const f32 kDirection[4] = {0.5f, -1.0f, 2.0f, 0.25f};
 }  // namespace
 
+namespace {
+// Each setter's call of the table below.
+void Transparency1(IconSysFile* f) { IconSysFile::SetTransparency(f, 1.0f); }
+void TransparencyHalf(IconSysFile* f) { IconSysFile::SetTransparency(f, 0.5f); }
+void TransparencyQuarter(IconSysFile* f) { IconSysFile::SetTransparency(f, 0.25f); }
+template <u32 k>
+void Background(IconSysFile* f) { IconSysFile::SetBackground(f, k, kOddColour); }
+template <u32 k>
+void LightColour(IconSysFile* f) { IconSysFile::SetLightColour(f, k, kOddColour); }
+void Ambient(IconSysFile* f) { IconSysFile::SetAmbient(f, kOddColour); }
+template <u32 k>
+void LightDirection(IconSysFile* f) { SetIconLightDirection(f, k, kDirection); }
+}  // namespace
+
 QT_TEST(SaveFiles, EachIconSetterWritesItsFieldAndNothingElse) {
-  // The channels as f32: red, green and blue times 0.0052083335 (1/192), alpha times 1/128, worked
-  // out apart from the game under rounding toward zero: 1 gives 0x3BAAAAAB, 0x81 0x3F2C0000 (0.671875),
-  // 3 0x3C800000 (0.015625), 0x83 0x3F830000 (1.0234375).
+  // The channels as f32: red, green and blue times 0.0052083335 (1/192), alpha times 1/128,
+  // worked out apart from the game under rounding toward zero: 1 gives 0x3BAAAAAB, 0x81
+  // 0x3F2C0000 (0.671875), 3 0x3C800000 (0.015625), 0x83 0x3F830000 (1.0234375).
+  constexpr u32 kFloats[4] = {0x3BAAAAABu, 0x3F2C0000u, 0x3C800000u, 0x3F830000u};
+  constexpr u32 kDirectionBits[4] = {0x3F000000u, 0xBF800000u, 0x40000000u, 0x3E800000u};
   struct Case {
     const char* label;
     void (*set)(IconSysFile* f);
     u32 offset;
-    u32 words;        // written: 0 for a call that writes nothing
-    u32 values[4];    // s32 values, or the bits of f32 values
+    u32 words;          // written: 0 for a call that writes nothing
+    const u32* values;  // s32 values, or the bits of f32 values
   };
+  static const u32 k255[1] = {255}, k127[1] = {127}, k63[1] = {63};
+  static const u32 kChannels[4] = {1, 0x81, 3, 0x83};
   const Case cases[] = {
-      {"transparency 1", [](IconSysFile* f) { IconSysFile::SetTransparency(f, 1.0f); }, 12, 1, {255}},
-      {"transparency 0.5, truncated", [](IconSysFile* f) { IconSysFile::SetTransparency(f, 0.5f); }, 12, 1, {127}},
-      {"transparency 0.25", [](IconSysFile* f) { IconSysFile::SetTransparency(f, 0.25f); }, 12, 1, {63}},
-      {"background 0", [](IconSysFile* f) { IconSysFile::SetBackground(f, 0, kOddColour); }, 16, 4, {1, 0x81, 3, 0x83}},
-      {"background 3, the last", [](IconSysFile* f) { IconSysFile::SetBackground(f, 3, kOddColour); }, 64, 4,
-       {1, 0x81, 3, 0x83}},
-      {"background 4 refused", [](IconSysFile* f) { IconSysFile::SetBackground(f, 4, kOddColour); }, 0, 0, {}},
-      {"light colour 0", [](IconSysFile* f) { IconSysFile::SetLightColour(f, 0, kOddColour); }, 128, 4,
-       {0x3BAAAAABu, 0x3F2C0000u, 0x3C800000u, 0x3F830000u}},
-      {"light colour 2, the last", [](IconSysFile* f) { IconSysFile::SetLightColour(f, 2, kOddColour); }, 160, 4,
-       {0x3BAAAAABu, 0x3F2C0000u, 0x3C800000u, 0x3F830000u}},
-      {"light colour 3 refused", [](IconSysFile* f) { IconSysFile::SetLightColour(f, 3, kOddColour); }, 0, 0, {}},
-      {"ambient", [](IconSysFile* f) { IconSysFile::SetAmbient(f, kOddColour); }, 176, 4,
-       {0x3BAAAAABu, 0x3F2C0000u, 0x3C800000u, 0x3F830000u}},
-      {"light direction 0", [](IconSysFile* f) { SetIconLightDirection(f, 0, kDirection); }, 80, 4,
-       {0x3F000000u, 0xBF800000u, 0x40000000u, 0x3E800000u}},
-      {"light direction 2, the last", [](IconSysFile* f) { SetIconLightDirection(f, 2, kDirection); }, 112, 4,
-       {0x3F000000u, 0xBF800000u, 0x40000000u, 0x3E800000u}},
-      {"light direction 3 refused", [](IconSysFile* f) { SetIconLightDirection(f, 3, kDirection); }, 0, 0, {}},
+      {"transparency 1", &Transparency1, 12, 1, k255},
+      {"transparency 0.5, truncated", &TransparencyHalf, 12, 1, k127},
+      {"transparency 0.25", &TransparencyQuarter, 12, 1, k63},
+      {"background 0", &Background<0>, 16, 4, kChannels},
+      {"background 3, the last", &Background<3>, 64, 4, kChannels},
+      {"background 4 refused", &Background<4>, 0, 0, nullptr},
+      {"light colour 0", &LightColour<0>, 128, 4, kFloats},
+      {"light colour 2, the last", &LightColour<2>, 160, 4, kFloats},
+      {"light colour 3 refused", &LightColour<3>, 0, 0, nullptr},
+      {"ambient", &Ambient, 176, 4, kFloats},
+      {"light direction 0", &LightDirection<0>, 80, 4, kDirectionBits},
+      {"light direction 2, the last", &LightDirection<2>, 112, 4, kDirectionBits},
+      {"light direction 3 refused", &LightDirection<3>, 0, 0, nullptr},
   };
-  QT_EXPECT_EQ(BitsOf(kDirection[1]), 0xBF800000u);
   for (const Case& c : cases) {
     IconSysFile* f = ConstructIconSysFile(qt::NewRecord<IconSysFile>(), "icon.sys");
     memset(f->image, 0xEE, sizeof f->image);

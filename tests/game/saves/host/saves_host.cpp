@@ -82,8 +82,10 @@ QR_MODULE_CHECK("SaveManager") { RemoveCard(run); }
 // The icon a save copies from the disc: 300 bytes of which byte i is 13 i + 7.
 QR_MODULE_SETUP("SaveCopiedFile") {
   std::string error;
+  using qr::testkit::ImageMaker;
+  using qr::testkit::StreamLanding;
   ASSERT_TRUE(qr::testkit::UseDisc({{"ICON.ICO", qr::testkit::PatternBytes(300, 7)}},
-                                   qr::testkit::StreamLanding::kInstant, qr::testkit::ImageMaker::kIsoWriter, &error))
+                                   StreamLanding::kInstant, ImageMaker::kIsoWriter, &error))
       << error;
 }
 
