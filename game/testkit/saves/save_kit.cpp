@@ -77,4 +77,13 @@ PadSaveCode* NewKitPadSaveCode(SaveManager* m) {
   return c;
 }
 
+void UseKitIconCodes() {
+  const s16 groups[6] = {static_cast<s16>(0x824F), '0', static_cast<s16>(0x8260), 'A',
+                         static_cast<s16>(0x8281), 'a'};
+  memcpy(GuestPointer<void>(qr::guest::kIconDigitTable), groups, sizeof groups);
+  u16 symbols[33];
+  for (u16 i = 0; i < 33; ++i) symbols[i] = static_cast<u16>(0x8140 + i);
+  memcpy(GuestPointer<void>(qr::guest::kIconSymbolTable), symbols, sizeof symbols);
+}
+
 }  // namespace qt

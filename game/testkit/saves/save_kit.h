@@ -35,4 +35,10 @@ u32 StepUntilDone(SaveDevice* d, KitClock* clock, u32 most = 400);
 // A PadSaveCode over the manager's device (its class table the module's own).
 PadSaveCode* NewKitPadSaveCode(SaveManager* m);
 
+// The icon title's conversion tables at their retail addresses, the kit's own: per group the
+// full-width code of its first character (0x824F for '0', 0x8260 for 'A', 0x8281 for 'a') and its
+// ASCII, and for the 33 other printable characters in ASCII order (' ' to '/', ':' to '@', '[' to
+// '`', '{' to '~') entry i = 0x8140 + i, so that a symbol's code names its place in that order.
+void UseKitIconCodes();
+
 }  // namespace qt

@@ -3,10 +3,13 @@
 #include "game/core/clock.h"
 #include "game/guest_map.h"
 #include "game/hud/hud_record.h"
+#include "game/loading/resource_set.h"
+#include "game/sound/game_sound.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/graphics/graphics_kit.h"
 #include "game/testkit/hud/widget_kit.h"
 #include "game/testkit/qtest.h"
+#include "tests/game/sound/sound_test_kit.h"
 
 namespace {
 struct CounterHud {
@@ -88,6 +91,41 @@ QT_TEST(HudCounters, AnExtraLifePopsUpTheCharactersFace) {
   SpriteWidget::Construct(first, 0, 0.2f);
   RendererRelatedInGameController::AddLives(none.hud, 1, 1);
   QT_EXPECT_EQ(first->sprite, GuestAddress(&none.hud->sprites[6]));
+}
+
+QT_TEST(HudCounters, OnlyThePopUpPlaysSound266AtAFifthOfFullLevelOnce) {
+  // The level's sound table (512 ids) holds a loaded sound at 266 alone, so that no other id plays.
+  sound_test::FreshSound();
+  auto* set = static_cast<GameResourcesPrototype*>(qt::ZeroedBlock(sizeof(GameResourcesPrototype)));
+  InitResources(set, 2, 0);
+  QT_ASSERT_TRUE(InitSoundTable(set, 512) != nullptr);
+  qr::guest::GameResourcesObjectPointer() = GuestAddress(set);
+  GameSound* sound = sound_test::LoopingSound();
+  sound->flags |= kSoundSamplesLoaded;
+  *TableSlot(set->tables[kSoundResources], 266) = GuestAddress(sound);
+  const struct {
+    const char* label;
+    u32 pop_up;
+    u32 plays;
+  } cases[] = {{"the counter alone", 0, 0}, {"with the pop-up", 1, 1}};
+  for (const auto& c : cases) {
+    qt::ClearCalls();
+    CounterHud h = NewCounterHud(4, 2);
+    SpriteWidget::Construct(reinterpret_cast<SpriteWidget*>(At(h.hud, kHudPopUpFace)), 0, 0.2f);
+    RendererRelatedInGameController::AddLives(h.hud, 1, c.pop_up);
+    if (qt::Calls("orve_audio_play_sound") != c.plays) QT_FAIL(c.label);
+    if (c.plays == 0) continue;
+    // The sound's samples, group 0 (0x10000), both levels 0.2 of 0x3FFF truncated, the sound's own
+    // pitch (a factor of -1 keeps it), and a loop count of -1 played once; no reverb.
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 0),
+                 static_cast<u32>(sound_test::kLoopingBank));
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 1) >> 16, 1u);
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 2), 3276u);
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 3), 3276u);
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 4), 4096u);
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 7), 1u);
+    QT_EXPECT_EQ(qt::Calls("orve_audio_set_voice_reverb"), 0u);
+  }
 }
 
 QT_TEST(HudCounters, ThePickupSparkleTakesTheGemsColour) {

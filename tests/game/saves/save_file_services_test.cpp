@@ -5,13 +5,17 @@
 #include "game/core/virtual_call.h"
 #include "game/flow/save_device.h"
 #include "game/flow/save_files.h"
+#include "game/flow/save_manager.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
+#include "game/loading/reader_storage.h"
 #include "game/loading/stream.h"
+#include "game/loading/stream_file.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/saves/save_kit.h"
 
 namespace {
 
@@ -140,19 +144,90 @@ QT_TEST(SaveFileServices, ClearingTheHeaderClearsEverySummaryDateAndPassesOverEm
 }
 
 QT_TEST(SaveFileServices, DestroyingASummaryFreesItsTextAndItselfOnlyWhenAsked) {
+  // Directly, or through entry 1 of the summary's class table (+8 of the table its +20 names).
+  const ClassSlot<8, void(u32)> destroy{};
   const struct {
+    const char* label;
+    bool slot_summary;  // else the header's own kind
+    bool through_table;
     u32 flags;
     u32 blocks_freed;  // the text, and the record when bit 0 is set
-  } cases[] = {{0, 1}, {1, 2}, {2, 1}, {3, 2}};
+  } cases[] = {
+      {"a slot's, flags 0", true, false, 0, 1},
+      {"a slot's, flags 1", true, false, 1, 2},
+      {"a slot's, flags 2", true, false, 2, 1},
+      {"a slot's, flags 3", true, false, 3, 2},
+      {"a slot's through its table, flags 0", true, true, 0, 1},
+      {"a slot's through its table, flags 1", true, true, 1, 2},
+      {"the header kind's through its table, flags 0", false, true, 0, 1},
+      {"the header kind's through its table, flags 3", false, true, 3, 2},
+  };
   for (const auto& c : cases) {
-    SaveSummary* s = ConstructBankSummary(qt::NewRecord<SaveSummary>());
-    CopyToString(&s->base.text, "slot");
+    FolderSummary* s = c.slot_summary ? &ConstructBankSummary(qt::NewRecord<SaveSummary>())->base
+                                      : FolderSummary::Construct(qt::NewRecord<FolderSummary>());
+    CopyToString(&s->text, "slot");
     const u32 items = qt::HeapItemsInUse();
-    SaveSummary::Destroy(s, c.flags);
-    QT_EXPECT_EQ(items - qt::HeapItemsInUse(), c.blocks_freed);
+    if (c.through_table) {
+      CallClassTableAt(s, 20, destroy, c.flags);
+    } else {
+      SaveSummary::Destroy(reinterpret_cast<SaveSummary*>(s), c.flags);
+    }
+    if (items - qt::HeapItemsInUse() != c.blocks_freed) QT_FAIL(c.label);
     if ((c.flags & 1u) == 0) {
-      QT_EXPECT_EQ(s->base.table, 0x003066F0u);  // the header's summary class again
-      QT_EXPECT_EQ(s->base.text.text, 0u);
+      if (s->table != 0x003066F0u) QT_FAIL(c.label);  // the header's summary class again
+      if (s->text.text != 0) QT_FAIL(c.label);
+    }
+  }
+}
+
+namespace {
+// A file to destroy, and its slot's summary (or null).
+struct MadeFile {
+  SaveFile* file;
+  SaveSummary* summary;
+};
+MadeFile PlainFileWithAStream() {
+  SaveFile* f = ConstructSaveFile(qt::NewRecord<SaveFile>(), "plain", 0, 64, 0);
+  QT_EXPECT_EQ(SaveFile::BeginWrite(f), 1u);  // an owning stream of 64 bytes, left open
+  return {f, nullptr};
+}
+MadeFile PlainFile() { return {SaveFile::Construct(qt::NewRecord<SaveFile>(), "plain"), nullptr}; }
+MadeFile SlotFileWithASummaryText() {
+  BankFile* b = ConstructBankFile(qt::NewRecord<BankFile>(), "bank0", 0, 0);
+  CopyToString(&b->summary.base.text, "slot");
+  return {&b->file, &b->summary};
+}
+}  // namespace
+
+QT_TEST(SaveFileServices, EachFileIsDestroyedThroughItsTableAndFreedOnlyOnBitZero) {
+  // Entry 5 of a file's class table (+40 of the table its +40 names), with the free flag: the open
+  // stream (its record and buffer), the name, a slot's summary text, then the record on bit 0.
+  const struct {
+    const char* label;
+    MadeFile (*make)();
+    u32 flags;
+    u32 blocks_freed;
+  } cases[] = {
+      {"a plain file with a stream, flags 0", &PlainFileWithAStream, 0, 3},
+      {"a plain file with a stream, flags 1", &PlainFileWithAStream, 1, 4},
+      {"a plain file, flags 2", &PlainFile, 2, 1},
+      {"a plain file, flags 3", &PlainFile, 3, 2},
+      {"a slot file with its summary's text, flags 0", &SlotFileWithASummaryText, 0, 2},
+      {"a slot file with its summary's text, flags 2", &SlotFileWithASummaryText, 2, 2},
+      {"a slot file with its summary's text, flags 1", &SlotFileWithASummaryText, 1, 3},
+  };
+  for (const auto& c : cases) {
+    const MadeFile m = c.make();
+    const u32 refused = qr_heap_refused_frees;
+    const u32 in_use = qt::HeapItemsInUse() + qt::HeapBlocksInUse();
+    CallClassTableAt(m.file, 40, kFileDestroySlot, c.flags);
+    if (in_use - (qt::HeapItemsInUse() + qt::HeapBlocksInUse()) != c.blocks_freed) QT_FAIL(c.label);
+    if (qr_heap_refused_frees != refused) QT_FAIL(c.label);
+    if ((c.flags & 1u) == 0) {  // the record stays, as the plain file's class with nothing left
+      const SaveFile* f = m.file;
+      if (f->table != 0x00306698u || f->stream != 0 || f->name.text != 0) QT_FAIL(c.label);
+      const FolderSummary* s = m.summary != nullptr ? &m.summary->base : nullptr;
+      if (s != nullptr && (s->table != 0x003066F0u || s->text.text != 0)) QT_FAIL(c.label);
     }
   }
 }
@@ -302,22 +377,20 @@ QT_TEST(SaveFileServices, DescribeWritesTheTitleTimeAndDate) {
     if (c.title != nullptr) CopyToString(&s->text, c.title);
     s->date = c.date;
     GameString out = {0, 0, 0};
+    const u32 items = qt::HeapItemsInUse();
     CopyToString(&out, "an old text that is replaced");
     FolderSummary::Describe(s, &out);
     QT_ASSERT_TRUE(out.text != 0);
     QT_EXPECT_EQ(strcmp(TextOf(&out), c.expected), 0);
+    // The numbers' texts go back: only the answer is left.
+    StringDelete(&out);
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
   }
 }
 
 QT_TEST(SaveFileServices, IconTitleToShiftJis) {
-  // The test's own conversion tables: the groups' first full-width codes, a space's code.
-  const s16 groups[6] = {static_cast<s16>(0x824F), '0', static_cast<s16>(0x8260), 'A', static_cast<s16>(0x8281), 'a'};
-  memcpy(GuestPointer<void>(qr::guest::kIconDigitTable), groups, sizeof groups);
-  // The 33 other printable characters in ASCII order (' ' to '/', ':' to '@', '[' to '`', '{' to
-  // '~'): entry i holds 0x8140 + i, so that a character's code names its place in that order.
-  u16 symbols[33];
-  for (u16 i = 0; i < 33; ++i) symbols[i] = static_cast<u16>(0x8140 + i);
-  memcpy(GuestPointer<void>(qr::guest::kIconSymbolTable), symbols, sizeof symbols);
+  // The kit's conversion tables: symbol i of the ASCII order has the code 0x8140 + i.
+  qt::UseKitIconCodes();
   u8* field = static_cast<u8*>(static_cast<void*>(qt::NewRecord<u8[72]>()));
   const struct {
     const char* text;
@@ -342,5 +415,78 @@ QT_TEST(SaveFileServices, IconTitleToShiftJis) {
     if (c.characters != 0) QT_EXPECT_EQ(field[2 * c.characters - 2] << 8 | field[2 * c.characters - 1], c.last);
     for (u32 i = 2 * c.characters; i < 64; ++i) QT_EXPECT_EQ(field[i], 0u);  // the rest zeroed
     QT_EXPECT_EQ(field[64], 0xEEu);                                           // nothing past 64 bytes
+  }
+}
+
+// The icon copied from the disc. The host's set-up gives these tests a disc holding ICON.ICO, 300
+// bytes of which byte i is 13 i + 7.
+namespace {
+u8 IconByte(u32 i) { return static_cast<u8>(13 * i + 7); }
+constexpr const char* kDiscIcon = "cdrom0:\\ICON.ICO;1";
+}  // namespace
+
+QT_TEST(SaveCopiedFile, ItHoldsTheWholeDiscFileAndAZeroAfterIt) {
+  InitStreamSystem(9);
+  InitReadersStorage(1);
+  const struct {
+    const char* label;
+    const char* path;
+    s32 size;  // the stream's: the file's bytes and one more
+  } cases[] = {{"a file of the disc", kDiscIcon, 301},
+               {"a file the disc does not have", "cdrom0:\\NONE.ICO;1", 0}};
+  for (const auto& c : cases) {
+    SaveFile* f = qt::NewRecord<SaveFile>();
+    memset(f, 0x5A, sizeof *f);
+    QT_EXPECT_EQ(GuestAddress(ConstructCopiedFile(f, c.path, "icon.ico")), GuestAddress(f));
+    if (f->table != 0x00306418u) QT_FAIL(c.label);
+    if (f->name.text == 0 || strcmp(TextOf(&f->name), "icon.ico") != 0) QT_FAIL(c.label);
+    if (!IsZeroDate(f->date) || f->version != 0 || f->checksum != 0) QT_FAIL(c.label);
+    if (f->buffer != 0) QT_FAIL(c.label);
+    const BinaryReader* r = SaveFileStream(f);
+    if (r == nullptr || f->size != c.size || r->size != static_cast<u32>(c.size)) QT_FAIL(c.label);
+    if (c.size == 0) continue;
+    const u8* bytes = GuestPointer<u8>(r->start);
+    for (u32 i = 0; i < 300; ++i) {
+      if (bytes[i] != IconByte(i)) QT_FAIL(c.label);
+    }
+    if (bytes[300] != 0) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(SaveCopiedFile, ItsStreamStaysThroughReadsAndWritesAndGoesWithIt) {
+  InitStreamSystem(9);
+  InitReadersStorage(1);
+  const ClassSlot<48, u32()> begin_read{};
+  const ClassSlot<56, u32()> end_read{};
+  const ClassSlot<64, u32()> begin_write{};
+  const ClassSlot<72, u32()> end_write{};
+  const struct {
+    u32 flags;
+    u32 blocks_freed;  // the stream's record and buffer, the name, and the record on bit 0
+  } cases[] = {{0, 3}, {1, 4}};
+  for (const auto& c : cases) {
+    SaveFile* f = ConstructCopiedFile(qt::NewRecord<SaveFile>(), kDiscIcon, "icon.ico");
+    const u32 stream = f->stream;
+    QT_ASSERT_NE(stream, 0u);
+    // Never read from a card: both ends of a read refuse, and the disc's bytes stay.
+    QT_EXPECT_EQ(CallClassTableAt(f, 40, begin_read), 0u);
+    QT_EXPECT_EQ(f->stream, stream);
+    QT_EXPECT_EQ(CallClassTableAt(f, 40, end_read), 0u);
+    QT_EXPECT_EQ(f->stream, stream);
+    // Written as it is, as often as asked: no fresh stream, no filler.
+    QT_EXPECT_EQ(CallClassTableAt(f, 40, begin_write), 1u);
+    QT_EXPECT_EQ(f->stream, stream);
+    QT_EXPECT_EQ(CallClassTableAt(f, 40, end_write), 1u);
+    QT_EXPECT_EQ(f->stream, stream);
+    QT_EXPECT_EQ(GuestPointer<u8>(SaveFileStream(f)->start)[0], IconByte(0));
+    const u32 in_use = qt::HeapItemsInUse() + qt::HeapBlocksInUse();
+    const u32 refused = qr_heap_refused_frees;
+    CallClassTableAt(f, 40, kFileDestroySlot, c.flags);
+    QT_EXPECT_EQ(in_use - (qt::HeapItemsInUse() + qt::HeapBlocksInUse()), c.blocks_freed);
+    QT_EXPECT_EQ(qr_heap_refused_frees, refused);
+    if (c.flags == 0) {
+      QT_EXPECT_EQ(f->table, 0x00306698u);
+      QT_EXPECT_EQ(f->stream, 0u);
+    }
   }
 }

@@ -3,11 +3,13 @@
 #include "game/core/heap.h"
 #include "game/flow/save_files.h"
 #include "game/flow/save_record.h"
+#include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/saves/save_kit.h"
 
 namespace {
 
@@ -83,6 +85,36 @@ QT_TEST(SaveFiles, SlotFileLayout) {
   QT_EXPECT_EQ(ReferenceSum(15, 62464), 0xfa5aae00u);
   QT_EXPECT_EQ(GetU32(card + 62460), ReferenceSum(card[0], 62464));
   QT_EXPECT_EQ(slot.file->file.stream, 0u);
+}
+
+QT_TEST(SaveFiles, AWriteTakesTheLiveOptionsAndPacksTheSlotsSummary) {
+  // Widescreen on, surround sound, no pads (so no vibration): the record's options take them before
+  // its bytes are written, and the summary packs the record (0x01020304 with area 5: lives 4,
+  // crystals 6, completion 16, character 1) over its own bits 30-31.
+  qr::guest::WidescreenOn() = 1;
+  qr::guest::SoundOutputMode() = 2;
+  const struct {
+    const char* label;
+    u8 date_flags;  // of the summary's date before the write
+    bool stamped;   // the summary's date stamped again
+  } cases[] = {{"a summary of a save", 3, true}, {"a summary never saved", 1, false}};
+  for (const auto& c : cases) {
+    Slot slot = NewSlot("start");
+    slot.record->options = 5u | save_options::kVibration;
+    slot.record->time_played = 9000u;
+    slot.file->summary.summary = 0x7FFFFFFFu;
+    memset(&slot.file->summary.base.date, 0, 8);
+    slot.file->summary.base.date.flags = c.date_flags;
+    u8* card = WrittenBytes(slot);
+    const u32 options = 5u | save_options::kWidescreen | 2u << save_options::kStereoShift;
+    if (slot.record->options != options || GetU32(card + 12) != options) QT_FAIL(c.label);
+    if (slot.file->summary.summary != 0x48041845u) QT_FAIL(c.label);
+    if (slot.file->summary.time_played != 9000u) QT_FAIL(c.label);
+    const DateRecord& date = slot.file->summary.base.date;
+    if ((date.month >= 1 && date.month <= 12 && date.day >= 1) != c.stamped) QT_FAIL(c.label);
+  }
+  qr::guest::WidescreenOn() = 0;
+  qr::guest::SoundOutputMode() = 0;
 }
 
 QT_TEST(SaveFiles, ChecksumKnownAnswers) {
@@ -182,26 +214,147 @@ QT_TEST(SaveFiles, HeaderFileKeepsTheFourSummaries) {
 }
 
 QT_TEST(SaveFiles, IconTitleLineBreak) {
+  // The kit's codes: 'a' 0x8281, '0' 0x824F, a space (and so a '~') 0x8140.
+  qt::UseKitIconCodes();
   struct Case {
     const char* text;
     u16 line_break;
     const char* stored;
+    u32 characters;  // codes written
+    u16 first[3];    // the first three codes, high byte first in the image
   };
   static const Case cases[] = {
-      {"abcd~efgh", 8, "abcd efgh"},
-      {"abc", 6, "abc"},
-      {"a~b~c", 6, "a b c"},
-      {"0123456789012345678901234567890123456789", 80, "0123456789012345678901234567890123456789"},
+      {"abcd~efgh", 8, "abcd efgh", 9, {0x8281, 0x8282, 0x8283}},
+      {"abc", 6, "abc", 3, {0x8281, 0x8282, 0x8283}},
+      {"a~b~c", 6, "a b c", 5, {0x8281, 0x8140, 0x8282}},
+      {"~ab", 0, " ab", 3, {0x8140, 0x8281, 0x8282}},
+      {"ab~", 4, "ab ", 3, {0x8281, 0x8282, 0x8140}},
+      {"", 0, "", 0, {0, 0, 0}},
+      {"0123456789012345678901234567890123456789", 80,
+       "0123456789012345678901234567890123456789", 32, {0x824F, 0x8250, 0x8251}},
   };
   for (const Case& c : cases) {
     IconSysFile* f = ConstructIconSysFile(qt::NewRecord<IconSysFile>(), "icon.sys");
-    f->image[icon_sys::kTitle + 64] = 0x5A;  // past the part a title is written into
+    memset(f->image, 0xEE, sizeof f->image);
     IconSysFile::SetTitle(f, c.text);
     u16 line_break = 0;
     memcpy(&line_break, f->image + icon_sys::kLineBreak, 2);
-    QT_EXPECT_EQ(line_break, c.line_break);
-    QT_EXPECT_EQ(strcmp(TextOf(&f->title), c.stored), 0);
-    QT_EXPECT_EQ(f->image[icon_sys::kTitle + 64], 0x5Au);
+    if (line_break != c.line_break) QT_FAIL(c.text);
+    if (strcmp(f->title.text != 0 ? TextOf(&f->title) : "", c.stored) != 0) QT_FAIL(c.text);
+    const u8* codes = f->image + icon_sys::kTitle;
+    for (u32 i = 0; i < 3 && i < c.characters; ++i) {
+      if ((codes[2 * i] << 8 | codes[2 * i + 1]) != c.first[i]) QT_FAIL(c.text);
+    }
+    for (u32 i = 2 * c.characters; i < 64; ++i) {
+      if (codes[i] != 0) QT_FAIL(c.text);  // the rest of the 64 bytes zeroed
+    }
+    // Nothing else: not the words beside the line break, not the field's last 4 bytes.
+    for (u32 i = 0; i < sizeof f->image; ++i) {
+      const bool title = i >= icon_sys::kTitle && i < icon_sys::kTitle + 64;
+      const bool written = (i >= 6 && i < 8) || title;
+      if (!written && f->image[i] != 0xEEu) QT_FAIL(c.text);
+    }
+  }
+}
+
+namespace {
+// Red 0x01, green 0x81, blue 0x03, alpha 0x83: odd channels whose neighbours' edge bits differ, so
+// that a channel's mask or shift one off gives another value.
+constexpr u32 kOddColour = 0x83038101u;
+const f32 kDirection[4] = {0.5f, -1.0f, 2.0f, 0.25f};
+}  // namespace
+
+namespace {
+// Each setter's call of the table below.
+void Transparency1(IconSysFile* f) { IconSysFile::SetTransparency(f, 1.0f); }
+void TransparencyHalf(IconSysFile* f) { IconSysFile::SetTransparency(f, 0.5f); }
+void TransparencyQuarter(IconSysFile* f) { IconSysFile::SetTransparency(f, 0.25f); }
+template <u32 k>
+void Background(IconSysFile* f) { IconSysFile::SetBackground(f, k, kOddColour); }
+template <u32 k>
+void LightColour(IconSysFile* f) { IconSysFile::SetLightColour(f, k, kOddColour); }
+void Ambient(IconSysFile* f) { IconSysFile::SetAmbient(f, kOddColour); }
+template <u32 k>
+void LightDirection(IconSysFile* f) { SetIconLightDirection(f, k, kDirection); }
+}  // namespace
+
+QT_TEST(SaveFiles, EachIconSetterWritesItsFieldAndNothingElse) {
+  // The channels as f32: red, green and blue times 0.0052083335 (1/192), alpha times 1/128,
+  // worked out apart from the game under rounding toward zero: 1 gives 0x3BAAAAAB, 0x81
+  // 0x3F2C0000 (0.671875), 3 0x3C800000 (0.015625), 0x83 0x3F830000 (1.0234375).
+  constexpr u32 kFloats[4] = {0x3BAAAAABu, 0x3F2C0000u, 0x3C800000u, 0x3F830000u};
+  constexpr u32 kDirectionBits[4] = {0x3F000000u, 0xBF800000u, 0x40000000u, 0x3E800000u};
+  struct Case {
+    const char* label;
+    void (*set)(IconSysFile* f);
+    u32 offset;
+    u32 words;          // written: 0 for a call that writes nothing
+    const u32* values;  // s32 values, or the bits of f32 values
+  };
+  static const u32 k255[1] = {255}, k127[1] = {127}, k63[1] = {63};
+  static const u32 kChannels[4] = {1, 0x81, 3, 0x83};
+  const Case cases[] = {
+      {"transparency 1", &Transparency1, 12, 1, k255},
+      {"transparency 0.5, truncated", &TransparencyHalf, 12, 1, k127},
+      {"transparency 0.25", &TransparencyQuarter, 12, 1, k63},
+      {"background 0", &Background<0>, 16, 4, kChannels},
+      {"background 3, the last", &Background<3>, 64, 4, kChannels},
+      {"background 4 refused", &Background<4>, 0, 0, nullptr},
+      {"light colour 0", &LightColour<0>, 128, 4, kFloats},
+      {"light colour 2, the last", &LightColour<2>, 160, 4, kFloats},
+      {"light colour 3 refused", &LightColour<3>, 0, 0, nullptr},
+      {"ambient", &Ambient, 176, 4, kFloats},
+      {"light direction 0", &LightDirection<0>, 80, 4, kDirectionBits},
+      {"light direction 2, the last", &LightDirection<2>, 112, 4, kDirectionBits},
+      {"light direction 3 refused", &LightDirection<3>, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    IconSysFile* f = ConstructIconSysFile(qt::NewRecord<IconSysFile>(), "icon.sys");
+    memset(f->image, 0xEE, sizeof f->image);
+    c.set(f);
+    for (u32 k = 0; k < c.words; ++k) {
+      if (GetU32(f->image + c.offset + 4 * k) != c.values[k]) QT_FAIL(c.label);
+    }
+    for (u32 i = 0; i < sizeof f->image; ++i) {
+      const bool inside = i >= c.offset && i < c.offset + 4 * c.words;
+      if (!inside && f->image[i] != 0xEEu) QT_FAIL(c.label);  // nothing outside the field
+    }
+  }
+}
+
+QT_TEST(SaveFiles, TheIconNamesAreClearedThenCopiedToSixtyThreeCharacters) {
+  char* long_name = static_cast<char*>(MemoryAllocate(72));
+  QT_ASSERT_NE(long_name, nullptr);
+  for (u32 i = 0; i < 70; ++i) long_name[i] = static_cast<char>('a' + i % 26);
+  long_name[70] = 0;
+  char* longest = static_cast<char*>(MemoryAllocate(72));
+  QT_ASSERT_NE(longest, nullptr);
+  memcpy(longest, long_name, 63);
+  longest[63] = 0;
+  const struct {
+    const char* label;
+    void (*set)(IconSysFile* f, const char* name);
+    u32 offset;
+    const char* name;
+    u32 kept;  // characters copied; the rest of the 64 bytes is zero
+  } cases[] = {
+      {"view", &IconSysFile::SetViewIcon, 260, "icon.ico", 8},
+      {"copy", &IconSysFile::SetCopyIcon, 324, "icon.ico", 8},
+      {"delete", &IconSysFile::SetDeleteIcon, 388, "icon.ico", 8},
+      {"an empty name", &IconSysFile::SetViewIcon, 260, "", 0},
+      {"63 characters, whole", &IconSysFile::SetCopyIcon, 324, longest, 63},
+      {"70 characters, cut to 63", &IconSysFile::SetDeleteIcon, 388, long_name, 63},
+  };
+  for (const auto& c : cases) {
+    IconSysFile* f = ConstructIconSysFile(qt::NewRecord<IconSysFile>(), "icon.sys");
+    memset(f->image, 0xEE, sizeof f->image);
+    c.set(f, c.name);
+    for (u32 i = 0; i < sizeof f->image; ++i) {
+      const u8 expected = i < c.offset || i >= c.offset + 64 ? 0xEE
+                          : i - c.offset < c.kept           ? static_cast<u8>(c.name[i - c.offset])
+                                                            : 0;
+      if (f->image[i] != expected) QT_FAIL(c.label);
+    }
   }
 }
 

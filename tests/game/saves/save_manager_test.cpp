@@ -2,6 +2,7 @@
 // device's slot array, the icon description), what the whole save needs on the card, and its
 // destruction handing every block back.
 #include "game/core/heap.h"
+#include "game/core/virtual_call.h"
 #include "game/flow/save_manager.h"
 #include "game/flow/save_messages.h"
 #include "game/guest_map.h"
@@ -234,4 +235,25 @@ QT_TEST(SaveManager, TheScreensPartOfADialogue) {
   CopyToString(&m->slots_text, "slots");
   SaveManager::DestroyScreens(m, 1);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 2);  // the name and the record
+}
+
+QT_TEST(SaveManager, TheManagersOwnTableEntriesByTheirPlaces) {
+  // Entries 4 and 10 of the manager's class table (+32 and +80 of the table its +24 names), called
+  // by their places alone: the operation's end of a quiet check finishes it (ended, its type kept
+  // as the last, the completion kept), and entry 10 does nothing.
+  SaveManager* m = qt::NewKitSaveManager();
+  const ClassSlot<32, void(u32)> operation_done{};
+  const ClassSlot<80, void()> nothing{};
+  m->code.word = save_dialogue::kQuietCheck | save_code_word::kCompleted;
+  m->code.second = 0;
+  CallClassTableAt(&m->code, 24, operation_done, save_kind::kMeasure);
+  const u32 last_type = save_dialogue::kQuietCheck << save_code_word::kLastTypeShift;
+  QT_EXPECT_EQ(m->code.word, save_code_word::kCompleted | last_type);
+  QT_EXPECT_EQ(m->code.second, save_code_word::kSecondEnded);
+
+  u8* before = static_cast<u8*>(MemoryAllocate(sizeof(SaveManager)));
+  QT_ASSERT_NE(before, nullptr);
+  memcpy(before, m, sizeof *m);
+  CallClassTableAt(&m->code, 24, nothing);
+  QT_EXPECT_EQ(memcmp(before, m, sizeof *m), 0);
 }

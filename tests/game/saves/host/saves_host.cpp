@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "hle/app/settings.h"
+#include "tests/game/kit/host_disc.h"
 #include "tests/game/kit/module_test.h"
 
 namespace {
@@ -77,6 +78,16 @@ QR_MODULE_SETUP("SaveDialogue") { UseFreshCard(run); }
 QR_MODULE_CHECK("SaveDialogue") { RemoveCard(run); }
 QR_MODULE_SETUP("SaveManager") { UseFreshCard(run); }
 QR_MODULE_CHECK("SaveManager") { RemoveCard(run); }
+
+// The icon a save copies from the disc: 300 bytes of which byte i is 13 i + 7.
+QR_MODULE_SETUP("SaveCopiedFile") {
+  std::string error;
+  using qr::testkit::ImageMaker;
+  using qr::testkit::StreamLanding;
+  ASSERT_TRUE(qr::testkit::UseDisc({{"ICON.ICO", qr::testkit::PatternBytes(300, 7)}},
+                                   StreamLanding::kInstant, ImageMaker::kIsoWriter, &error))
+      << error;
+}
 
 // The header file's place in the save folder is taken by a folder: the host accepts the write and
 // then fails it when the file cannot replace it.
