@@ -33,6 +33,7 @@
 #include "game/loading/stream_file.h"
 #include "game/objects/playable_character_context.h"
 #include "game/render/renderer.h"
+#include "game/sound/music.h"
 #include "game/sound/sound_groups.h"
 #include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
@@ -390,11 +391,50 @@ QT_TEST(FlowOutsidePlay, GameOverPictureByCharacter) {
   }
 }
 
+namespace {
+
+// The credits' voice lines in their order: the request word of each (the line's number in the low
+// half; 0x1A in the high half: group 2, played when ready, looped).
+constexpr u32 kCreditsVoiceWords[] = {0x1A003Au, 0x1A001Cu, 0x1A0088u, 0x1A001Eu, 0x1A0023u, 0x1A0025u,
+                                      0x1A0029u, 0x1A0036u, 0x1A003Cu, 0x1A003Du, 0x1A001Bu};
+
+// Line n's request, as music slot 0 keeps it waiting (every player busy): its word, both levels 1
+// and its delay, 0 s for the first line and 3 s for the others.
+void ExpectVoiceLineWaits(u32 n) {
+  QT_EXPECT_EQ(qr::guest::MusicSlotQueued()[0], 1u);
+  const auto* waiting = reinterpret_cast<const MusicRequest*>(qr::guest::QueuedMusicRequests());
+  QT_EXPECT_EQ(waiting->word, kCreditsVoiceWords[n]);
+  QT_EXPECT_EQ(waiting->left, 1.0f);
+  QT_EXPECT_EQ(waiting->right, 1.0f);
+  QT_EXPECT_EQ(waiting->fade_time, n == 0 ? 0.0f : 3.0f);
+}
+
+// Line n plays on music slot 0 (started by the credits' own sound update once the slot's player
+// before it had faded out): its number, group 2, looped, at levels 1.
+void ExpectVoiceLinePlays(u32 n) {
+  const MusicPlayer* p = GuestPointer<const MusicPlayer>(TheSoundSystem()->playing[0]);
+  QT_ASSERT_TRUE(p != nullptr);
+  QT_EXPECT_EQ(p->music_id, kCreditsVoiceWords[n] & 0xFFFFu);
+  QT_EXPECT_EQ((p->flags >> 6) & 7u, 2u);
+  QT_EXPECT_EQ(p->flags & (kMusicLoop | kMusicAutoStart), kMusicLoop | kMusicAutoStart);
+  QT_EXPECT_EQ(p->target_left, 1.0f);
+  QT_EXPECT_EQ(p->target_right, 1.0f);
+}
+
+}  // namespace
+
 // Credits: the first voice line as soon as the timer (starting at 19 s) has passed 19 s, then one
-// every 19 s, at most eleven; once the roll ends (and the chunk is there) StartingPlay, the roll
-// freed.
+// every 19 s, at most eleven, each a request on music slot 0 (the game's sound system on the test's
+// music bank, its three players busy with the level's music on slot 0 and two more on slots 1 and
+// 2, so that each line waits for slot 0's player); once the roll ends (and the chunk is there)
+// StartingPlay, the roll freed.
 QT_TEST(FlowOutsidePlay, CreditsVoiceLinesAndEnd) {
   qt::KitController k = qt::NewController();
+  QT_ASSERT_TRUE(qt::NewSoundSystem("cdrom0:\\MUSIC\\CREDITS") != nullptr);
+  for (u32 slot = 0; slot < 3; ++slot) {
+    const MusicRequest music{(slot + 1) | kRequestPlayWhenReady | kRequestLoop, 1.0f, 1.0f, 0.0f};
+    QT_ASSERT_EQ(PlayMusicRequest(static_cast<s32>(slot), &music), 1);
+  }
   CopyToString(&ControllerField<GameString>(k.controller, gc::kBottomText), "left");
   reinterpret_cast<u8*>(Hud(k))[785] = 250;  // more than the roll-up adds before the roll
   for (u32 n = 3; n < 6; ++n) Hud(k)->sprites[n].base.material = nullptr;
@@ -427,13 +467,19 @@ QT_TEST(FlowOutsidePlay, CreditsVoiceLinesAndEnd) {
   qt::Frame(k, kSecond / 10);
   QT_EXPECT_EQ(qr::guest::CreditsVoiceLines(), 1);
   QT_EXPECT_EQ(qr::guest::CreditsVoiceTimer(), 0.0f);
+  ExpectVoiceLineWaits(0);
   // The timer counts while at most 19 s: the next line on the frame after it passed 19 s.
-  for (u32 s = 0; s < 20; ++s) qt::Frame(k, kSecond);
-  QT_EXPECT_EQ(qr::guest::CreditsVoiceLines(), 1);
-  qt::Frame(k, kSecond);
-  QT_EXPECT_EQ(qr::guest::CreditsVoiceLines(), 2);
-  for (u32 s = 0; s < 19 * 12; ++s) qt::Frame(k, kSecond);
+  for (u32 n = 1; n < 11; ++n) {
+    for (u32 s = 0; s < 20; ++s) qt::Frame(k, kSecond);
+    QT_EXPECT_EQ(qr::guest::CreditsVoiceLines(), static_cast<s32>(n));
+    ExpectVoiceLinePlays(n - 1);
+    qt::Frame(k, kSecond);
+    QT_EXPECT_EQ(qr::guest::CreditsVoiceLines(), static_cast<s32>(n + 1));
+    ExpectVoiceLineWaits(n);
+  }
+  for (u32 s = 0; s < 40; ++s) qt::Frame(k, kSecond);
   QT_EXPECT_EQ(qr::guest::CreditsVoiceLines(), 11);
+  ExpectVoiceLinePlays(10);
   QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
   // Ended: no chunk was asked for (no post-credits name), so StartingPlay at once.
   roll->lines &= ~kCreditsCountMask;
@@ -445,7 +491,8 @@ QT_TEST(FlowOutsidePlay, CreditsVoiceLinesAndEnd) {
 }
 
 // The credits roll the file "Language\\Credits\\" + the speech language's folder + ".txt" of the
-// disc: German's three lines (the test's host side puts the file there) and not English's one.
+// disc: German's three lines (the test's host side puts the file there) and not English's one; the
+// path is not kept.
 QT_TEST(FlowOutsidePlay, TheCreditsRollTheSpeechLanguagesFile) {
   QT_ASSERT_EQ(InitStreamSystem(9), 0);
   QT_ASSERT_TRUE(InitReadersStorage(1) != nullptr);
@@ -460,14 +507,21 @@ QT_TEST(FlowOutsidePlay, TheCreditsRollTheSpeechLanguagesFile) {
   qr::guest::GlobalLanguagesAmount() = 2;
   qr::guest::CurrentLanguageIndex() = 1;
   qt::KitController k = qt::NewController();
+  // A bottom text left from play: emptying it needs no new text.
+  CopyToString(&ControllerField<GameString>(k.controller, gc::kBottomText), "left");
   qt::Enter(k, gs::kCredits);
   qt::LoadWantedPicture(k);
+  const u32 items = qt::HeapItemsInUse();
   QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
   auto* roll = GuestPointer<CreditsRoll>(Roll(k));
   QT_ASSERT_TRUE(roll != nullptr);
   QT_EXPECT_EQ(CreditsLineCount(roll), 3u);
   QT_ASSERT_TRUE(roll->table != 0);
   QT_EXPECT_EQ(strcmp(GuestPointer<const char>(GuestPointer<const u32>(roll->table)[2]), "Dritte"), 0);
+  // The roll (with its file and line table) is all the start keeps: the path it was read by is freed.
+  CreditsRoll::Destroy(roll, 3);
+  Roll(k) = 0;
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
   qr::guest::LanguageFolders() = 0;
   qr::guest::GlobalLanguagesAmount() = 0;
   qr::guest::CurrentLanguageIndex() = 0;
@@ -549,30 +603,46 @@ QT_TEST(FlowOutsidePlay, FadeThenRestart) {
   QT_EXPECT_GE(frames, 5u);
 }
 
-// Restarting: kind 2 always loads (the description's chunk, lives 5); kind 3 restarts in place
-// with no chunk named or with its chunk loaded, else loads.
+// Restarting: kind 2 always loads (the description's chunk, lives 5, the options taken afresh);
+// kind 3 restarts in place with no chunk named or with its chunk loaded, else loads; a checkpoint
+// the restart restores names the chunk to start in.
 QT_TEST(FlowOutsidePlay, RestartInPlaceOnlyWhenLoaded) {
   struct Case {
+    const char* label;
     u32 kind;
     const char* chunk;
-    bool loaded;
+    const char* checkpoint;  // the chunk a quick checkpoint that holds a place names; null: none holds
     u32 next;
+    const char* start;  // the start chunk after
   };
-  static const Case cases[] = {{2, "Old", false, gs::kLoadingLevel}, {3, "", false, gs::kStartingPlay},
-                               {3, "Lost", false, gs::kLoadingLevel}};
+  static const Case cases[] = {{"a saved level", 2, "Old", nullptr, gs::kLoadingLevel, "Desc"},
+                               {"no chunk named", 3, "", nullptr, gs::kStartingPlay, ""},
+                               {"a chunk not loaded", 3, "Lost", nullptr, gs::kLoadingLevel, "Lost"},
+                               {"the checkpoint's chunk", 3, "Lost", "Cp", gs::kLoadingLevel, "Cp"}};
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     auto* d = reinterpret_cast<SaveController*>(k.controller + kSaveControllerOffset);
     CopyToString(&d->chunk_name, "Desc");
     d->summary = ~0u;
+    d->options = 0x7FFFu;  // the areas, kept
+    qr::guest::WidescreenOn() = 1;
+    qr::guest::SoundOutputMode() = 2;
     GameProgress* progress = ControllerProgress(k.controller);
     CopyToString(&progress->start_chunk, c.chunk);
+    if (c.checkpoint != nullptr) {
+      Checkpoint* cp = progress->quick_checkpoint;
+      QT_ASSERT_TRUE(cp != nullptr);
+      cp->mark.word = kCheckpointHolds | (6u << 6) | (6u << 10);  // no characters to place
+      CopyToString(&cp->mark.chunk_name, c.checkpoint);
+    }
     SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, c.kind);
     qt::Enter(k, gs::kRestarting);
-    QT_EXPECT_EQ(qt::Requested(k), c.next);
+    if (qt::Requested(k) != c.next) QT_FAIL(c.label);
+    const char* start = progress->start_chunk.length != 0 ? TextOf(&progress->start_chunk) : "";
+    if (strcmp(start, c.start) != 0) QT_FAIL(c.label);
     if (c.kind == 2) {
       QT_EXPECT_EQ(d->summary, ~0x7Au);  // the lives 5, the rest kept
-      QT_EXPECT_EQ(strcmp(TextOf(&progress->start_chunk), "Desc"), 0);
+      QT_EXPECT_EQ(d->options, 0x57FFFu);  // widescreen (bit 16), output mode 2 (bits 17-20)
     }
   }
 }
