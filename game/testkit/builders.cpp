@@ -5,7 +5,7 @@
 namespace qt {
 namespace {
 
-constexpr u32 kPoolEntries = 1024;
+constexpr u32 kPoolEntries = 2048;
 ClassEntry g_pool[kPoolEntries];  // the kit's own class tables
 u32 g_pool_used;
 
@@ -16,7 +16,7 @@ ClassTable ClassTable::New(u32 entries) {
     // The test asked for more class-table entries than the kit holds: say so before the trap, which
     // alone reads only "Unreachable instruction executed".
     Fail(__FILE__, __LINE__,
-         "the kit's class-table pool (1,024 entries, qt::ClassTable::New) is used up");
+         "the kit's class-table pool (2,048 entries, qt::ClassTable::New) is used up");
     __builtin_trap();
   }
   ClassTable table(GuestAddress(&g_pool[g_pool_used]));

@@ -3,7 +3,9 @@
 // the title's attract movie and menu button, the saving status over the kit's save manager, the
 // HUD's fruit roll-up and the screen models whose deletion waits a frame.
 #include "game/camera/game_camera_rig.h"
+#include "game/cutscenes/cutscene_data.h"
 #include "game/cutscenes/cutscene_skip_state.h"
+#include "game/cutscenes/video_controller.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_progress.h"
 #include "game/flow/hud_frame.h"
@@ -1407,8 +1409,9 @@ QT_TEST(FlowStep, NewGamePlaysMovieOne) {
 // Its first frame resumes the world after a load, the credits or a restart; after those and after
 // a cutscene it clears the layout flag (+16 bit 0); always the counted instances. Its second frame
 // prepares the game camera (+544: both followers' default rate 6, the look follower's default curve
-// 3 and the position follower's 1, flags bits 4-7), hides every group over 0.25 s, hands the
-// cutscene player the controller's cutscene rig (+1152) and empties the three chunk names.
+// 3 and the position follower's 1, flags bits 4-7), resumes the sounds (once), hides every group
+// over 0.25 s, hands the cutscene player the controller's cutscene rig (+1152) and empties the three
+// chunk names.
 QT_TEST(FlowStep, StartingPlayTakesTwoFrames) {
   struct Case {
     u32 from;
@@ -1442,8 +1445,10 @@ QT_TEST(FlowStep, StartingPlayTakesTwoFrames) {
     QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kFlags) & 1u, c.clears_flag ? 0u : 1u);
     QT_EXPECT_EQ(qr::guest::CountedInstances(), 0);
     QT_EXPECT_TRUE(LayoutComing(k, 35));
+    qt::ClearCalls();
     qt::Frame(k, 10);
     QT_EXPECT_EQ(qt::Requested(k), gs::kPlaying);
+    QT_EXPECT_EQ(qt::Calls("orve_audio_resume_all"), 1u);
     QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kPlayingHudDelay), 2250);
     QT_EXPECT_FALSE(LayoutComing(k, 35));
     QT_EXPECT_EQ(LayoutHead(k, 35)->duration, kSecond / 4);
@@ -1493,7 +1498,9 @@ QT_TEST(FlowStep, WatchingStartsTheWorldAndPauses) {
 
 // Button 5 newly pressed in Watching starts a skip of a recorded cutscene, and a skip that starts
 // brings the fade (colours 0 and 8, layout 40 over 0.1 s); another button, a skip already running
-// or a cutscene that refuses the skip shows no fade.
+// or a cutscene that refuses the skip shows no fade. A cutscene player that plays (state 3: started,
+// with its piece) is first finished at once (ended, its piece let go); one in another state (held,
+// 4; ready, 2) is left as it is.
 QT_TEST(FlowStep, WatchingSkipsWithItsFade) {
   struct Case {
     const char* label;
@@ -1501,17 +1508,31 @@ QT_TEST(FlowStep, WatchingSkipsWithItsFade) {
     u8 skipping;
     s32 refused;
     bool fade;
+    s32 player;  // the cutscene player's state, -1 no player
+    bool finished;
   };
-  static const Case cases[] = {{"button 5", 5, 0, -1, true},
-                               {"button 4", 4, 0, -1, false},
-                               {"a skip running", 5, 1, -1, false},
-                               {"a refused cutscene", 5, 0, 3, false}};
+  static const Case cases[] = {{"button 5", 5, 0, -1, true, -1, false},
+                               {"button 4", 4, 0, -1, false, -1, false},
+                               {"a skip running", 5, 1, -1, false, -1, false},
+                               {"a refused cutscene", 5, 0, 3, false, -1, false},
+                               {"a playing cutscene", 5, 0, -1, true, kVideoPlaying, true},
+                               {"a held cutscene", 5, 0, -1, true, kVideoHeld, false},
+                               {"a ready cutscene", 5, 0, -1, true, kVideoReady, false},
+                               {"button 4, a playing cutscene", 4, 0, -1, false, kVideoPlaying, false}};
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     qr::guest::VideoController() = 0;
     qr::guest::Colors()[0] = 0x80102030u;
     qr::guest::Colors()[8] = 0x80405060u;
     qt::Enter(k, gs::kWatching);
+    VideoController* player = nullptr;
+    if (c.player >= 0) {
+      player = InitVideoController(qt::NewRecord<VideoController>(), 0, 1);
+      player->piece = GuestAddress(InitCutscenePiece(qt::NewRecord<CutscenePiece>()));
+      player->flags |= kVideoStarted;
+      player->state = c.player;
+      qr::guest::VideoController() = GuestAddress(player);
+    }
     CutsceneSkipState& skip = SkipState();
     ResetSkipRecord();
     skip.director = 1;
@@ -1527,6 +1548,11 @@ QT_TEST(FlowStep, WatchingSkipsWithItsFade) {
       QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kSecondFadeColour), 0x80102030u);
       QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kFadeColour), 0x80405060u);
     }
+    if (player != nullptr) {
+      if (player->state != (c.finished ? kVideoEnded : c.player)) QT_FAIL(c.label);
+      if ((player->piece == 0) != c.finished) QT_FAIL(c.label);
+    }
+    qr::guest::VideoController() = 0;
     ResetSkipRecord();
     skip.skipping = 0;
     skip.director = 0;
