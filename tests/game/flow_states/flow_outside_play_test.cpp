@@ -1016,11 +1016,13 @@ QT_TEST(FlowOutsidePlay, StartingPlayTurnsTheCharactersOffAndOn) {
 
 // After a load whose entry leaves no main character (type 6: no character in a slot), no follow
 // camera is restarted: type 6 reads no seventh slot. The word after the six slots leads to the quick
-// checkpoint, whose first word is made the address of a character with the kit's cameras.
+// checkpoint, whose first word is made the address of a character with the kit's cameras; a
+// restart (kind 3) that finds no checkpoint holding (bit 0: an address has it clear) leaves the
+// checkpoints' words as they are.
 QT_TEST(FlowOutsidePlay, AnEntryWithoutAMainCharacterRestartsNoCamera) {
   qt::KitController k = qt::NewController();
   SetStateField(k.controller, state_word::kCurrentShift, 0x3Fu, gs::kLoadingLevel);
-  SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, 2);
+  SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, 3);
   GameProgress* progress = ControllerProgress(k.controller);
   progress->state = (6u << 12) | (6u << 8) | (1u << 4);
   const qt::KitCharacter outside = qt::NewKitCharacter(1);
@@ -1033,6 +1035,7 @@ QT_TEST(FlowOutsidePlay, AnEntryWithoutAMainCharacterRestartsNoCamera) {
   QT_ASSERT_EQ(qt::Previous(k), gs::kLoadingLevel);
   QT_EXPECT_EQ((progress->state >> 8) & 15u, 6u);
   QT_EXPECT_EQ(rig->target.offset_mix, 0.75f);
+  QT_EXPECT_EQ(progress->quick_checkpoint->mark.word, GuestAddress(outside.instance));
 }
 
 // Every frame of Playing puts the title character (type 4) to sleep, and no other character.

@@ -15,7 +15,9 @@
 #include "game/frontend/global_resources.h"
 #include "game/frontend/menu_page.h"
 #include "game/guest_map.h"
+#include "game/instances/reference.h"
 #include "game/libc/string.h"
+#include "game/hud/drawn_widgets.h"
 #include "game/hud/hud_groups.h"
 #include "game/hud/hud_record.h"
 #include "game/hud/hud_statics.h"
@@ -34,6 +36,7 @@
 #include "game/testkit/qtest.h"
 #include "game/world/collision_hull.h"
 #include "game/testkit/saves/save_kit.h"
+#include "game/testkit/script/title_kit.h"
 #include "game/testkit/streaming/streaming_kit.h"
 
 namespace {
@@ -1667,5 +1670,91 @@ QT_TEST(FlowStep, TheWorldRunsInPlayAndWatching) {
     qr::guest::PickupPhaseTime() = 0.0f;
     if (qt::Frame(k, 900) != c.runs) QT_FAIL(c.label);
     if ((qr::guest::PickupPhaseTime() != 0.0f) != c.runs) QT_FAIL(c.label);
+  }
+}
+
+// Every step hands the main character (mode word bits 8-11, slots 0 to 5) to the HUD's frame, in
+// every state: its agent record (node 12's word +24), whose item block (+164, its count in bits
+// 13-19 of word +8) the HUD's item counter (+18272) shows. In play and Watching the sound listener
+// is the camera its follow camera node (22) anchors (+32). No main character (type 6, an empty
+// slot) gives the HUD none and the listener none; type 6 reads no slot past the six: the word after
+// them leads to the quick checkpoint, whose first word is made the character's address here.
+QT_TEST(FlowStep, TheStepHandsOnTheMainCharacter) {
+  struct Case {
+    const char* label;
+    u32 state, main;
+    bool follow_camera, items, listener;
+  };
+  static const Case cases[] = {
+      {"in play", gs::kPlaying, 1, true, true, true},
+      {"watching", gs::kWatching, 1, true, true, true},
+      {"waiting: the HUD only", gs::kWaiting, 1, true, true, false},
+      {"no follow camera", gs::kPlaying, 1, false, true, false},
+      {"type 6: none", gs::kPlaying, 6, true, false, false},
+      {"an empty slot", gs::kPlaying, 2, true, false, false},
+  };
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qr::guest::GameMovieController() = 0;
+    qr::guest::VideoController() = 0;
+    qr::guest::SoundListener() = 0;
+    qt::Enter(k, c.state);
+    ControllerField<u32>(k.controller, gc::kModeWord) = (6u << 12) | (c.main << 8) | (1u << 4);
+    const qt::KitCharacter hero = qt::NewKitCharacter(1);
+    qt::PutCharacterInSlot(k.controller, 1, hero.instance);
+    u8* items = qt::NewBlock(16);
+    *reinterpret_cast<u32*>(items + 8) = 7u << 13;
+    *reinterpret_cast<u32*>(hero.agent + 164) = GuestAddress(items);
+    InstanceContext* camera = nullptr;
+    if (c.follow_camera) camera = qt::AddKitCameras(k.controller, hero.instance).camera;
+    Checkpoint* quick = ControllerProgress(k.controller)->quick_checkpoint;
+    QT_ASSERT_TRUE(quick != nullptr);
+    quick->mark.word = GuestAddress(hero.instance);
+    RendererRelatedInGameController* hud = ControllerHud(k.controller);
+    qt::Frame(k, 10);
+    const bool shown = (HudWidget(hud, 18272)->state & kWidgetSuppressed) == 0;
+    if (shown != c.items) QT_FAIL(c.label);
+    if (c.items && strcmp(TextOf(&HudWidget<StringLabel>(hud, 18272)->text), "7") != 0) QT_FAIL(c.label);
+    const auto* listener = GuestPointer<const ReferenceRecord>(qr::guest::SoundListener());
+    const void* heard = listener != nullptr ? listener->target : nullptr;
+    if (heard != (c.listener ? camera : nullptr)) QT_FAIL(c.label);
+  }
+}
+
+// A cutscene skip that waited 120 frames on nothing it drives is given back by the step: the skip
+// ended and its fade (layout 40) hidden over 0.25 s; at 119 it runs on, the fade shown. The skip is
+// stepped once a frame (its frame counter). Layouts 39, 40 and 41 get groups of their own.
+QT_TEST(FlowStep, AStalledSkipIsGivenBack) {
+  struct Case {
+    const char* label;
+    u32 stalled;
+    bool given_back;
+  };
+  static const Case cases[] = {{"120 frames", 120, true}, {"119 frames", 119, false}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qr::guest::VideoController() = 0;
+    QT_ASSERT_TRUE(qt::OwnLayoutGroups(k, {39, 40, 41}));
+    qt::Enter(k, gs::kWatching);
+    ShowLayout(k.controller, 39, 0.0f);
+    ShowLayout(k.controller, 40, 0.0f);
+    ShowLayout(k.controller, 41, 0.0f);
+    qt::Frame(k, 10);
+    CutsceneSkipState& skip = SkipState();
+    ResetSkipRecord();
+    skip.director = 1;
+    skip.skipping = 1;
+    skip.stalled_frames = c.stalled;
+    skip.waits_closed = 2;  // holding: this frame adds no stall of its own
+    const u32 frames = skip.frame_counter;
+    qt::Frame(k, 10);
+    if (skip.frame_counter != frames + 1) QT_FAIL(c.label);
+    if ((skip.skipping == 0) != c.given_back) QT_FAIL(c.label);
+    if (LayoutComing(k, 40) == c.given_back) QT_FAIL(c.label);
+    if (c.given_back && LayoutHead(k, 40)->duration != kSecond / 4) QT_FAIL(c.label);
+    if (!LayoutComing(k, 39) || !LayoutComing(k, 41)) QT_FAIL(c.label);
+    ResetSkipRecord();
+    skip.skipping = 0;
+    skip.director = 0;
   }
 }
