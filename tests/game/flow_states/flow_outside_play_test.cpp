@@ -29,6 +29,7 @@
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_streaming.h"
 #include "game/loading/load_failures.h"
+#include "game/loading/music_bank.h"
 #include "game/loading/reader_storage.h"
 #include "game/loading/section_reader.h"
 #include "game/loading/stream_file.h"
@@ -132,6 +133,35 @@ QT_TEST(FlowOutsidePlay, StartingWorksOnceThenWaitsForThePad) {
   QT_EXPECT_EQ(GuestPointer<const f32>(hud->particle_tracks[3].keys)[1], 6.2831855f);
   qt::Frame(k, 1);
   QT_EXPECT_EQ(qt::Current(k), gs::kWaitingForPad);
+}
+
+// The start-up work reads the music bank ("Zorbi6\Music") and the voice bank of the speech
+// language's folder under "Zorbi6\" (German, language 1: not English, language 0). The disc (the
+// test's host side) holds the banks' headers, whose second words (the interleave) are 0x1234,
+// 0x5678 and, for English, 0x9ABC.
+QT_TEST(FlowOutsidePlay, TheStartUpReadsItsSoundBanks) {
+  qt::KitController k = qt::NewController();
+  qr::guest::SaveManager() = 0;
+  QT_ASSERT_EQ(InitStreamSystem(9), 0);
+  QT_ASSERT_TRUE(InitReadersStorage(1) != nullptr);
+  qt::UsePictureTexts();
+  auto* folders = static_cast<u32*>(qt::ZeroedBlock(8));  // after the kit's one language, English
+  folders[0] = qt::HeapText("English");
+  folders[1] = qt::HeapText("German");
+  qr::guest::LanguageFolders() = GuestAddress(folders);
+  qr::guest::GlobalLanguagesAmount() = 2;
+  qr::guest::CurrentLanguageIndex() = 1;
+  qt::Enter(k, gs::kStarting);
+  qt::LoadWantedPicture(k);
+  QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
+  const auto* music = reinterpret_cast<const MusicBank*>(qr::guest::MusicBank());
+  const auto* voice = reinterpret_cast<const MusicBank*>(qr::guest::VoiceBank());
+  QT_ASSERT_TRUE(music->header != 0 && voice->header != 0);
+  QT_EXPECT_EQ(GuestPointer<const u32>(music->header)[1], 0x1234u);
+  QT_EXPECT_EQ(GuestPointer<const u32>(voice->header)[1], 0x5678u);
+  qr::guest::LanguageFolders() = 0;
+  qr::guest::GlobalLanguagesAmount() = 0;
+  qr::guest::CurrentLanguageIndex() = 0;
 }
 
 // Gallery: pictures below 10 get a leading "0"; the wanted id takes turns between 9 and 10;
