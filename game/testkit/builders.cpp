@@ -13,18 +13,11 @@ u32 g_pool_used;
 
 ClassTable ClassTable::New(u32 entries) {
   if (entries > kPoolEntries - g_pool_used) {
-    // Past the pool (module data, whose room every test module shares) the tables come from the
-    // game heap; a heap with no room says so before the trap, which alone reads only
-    // "Unreachable instruction executed".
-    void* block = entries <= 0x10000000u ? MemoryAllocate(entries * sizeof(ClassEntry)) : nullptr;
-    if (block == nullptr) {
-      Fail(__FILE__, __LINE__,
-           "the kit's class-table pool (1,024 entries, qt::ClassTable::New) is used up and the "
-           "game heap has no room for more");
-      __builtin_trap();
-    }
-    memset(block, 0, entries * sizeof(ClassEntry));
-    return ClassTable(GuestAddress(block));
+    // The test asked for more class-table entries than the kit holds: say so before the trap, which
+    // alone reads only "Unreachable instruction executed".
+    Fail(__FILE__, __LINE__,
+         "the kit's class-table pool (1,024 entries, qt::ClassTable::New) is used up");
+    __builtin_trap();
   }
   ClassTable table(GuestAddress(&g_pool[g_pool_used]));
   g_pool_used += entries;

@@ -21,8 +21,8 @@ namespace qt {
 class ClassTable {
  public:
   explicit ClassTable(u32 address) : address_(address) {}
-  // A zeroed table of `entries` entries of the kit's own (module data, fresh in every test; past
-  // its 1,024 entries, on the game heap), for a class that exists only in the test.
+  // A zeroed table of `entries` entries of the kit's own (module data, fresh in every test), for a
+  // class that exists only in the test.
   static ClassTable New(u32 entries);
 
   // The entry at byte `offset` calls `method` with the object's address plus `adjust`.
