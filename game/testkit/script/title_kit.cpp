@@ -40,6 +40,22 @@ constexpr KindFn kKinds[] = {&KindIndex<12>, &KindIndex<13>, &KindIndex<14>,
                              &KindIndex<15>, &KindIndex<16>, &KindIndex<17>,
                              &KindIndex<18>, &KindIndex<19>, &KindIndex<20>};
 
+// The kit's node class of a kind, made once a test and shared by every node of that kind, so
+// that a test with many characters keeps within the kit's pool of class tables.
+u32 KindClass(KindFn fn) {
+  constexpr u32 kKindCount = sizeof kOtherKinds / sizeof kOtherKinds[0] + sizeof kKinds / sizeof kKinds[0];
+  static KindFn made[kKindCount];
+  static u32 tables[kKindCount];
+  u32 i = 0;
+  while (i < kKindCount && made[i] != nullptr && made[i] != fn) ++i;
+  if (i == kKindCount) return DefaultNodeClass(16, fn).address();
+  if (made[i] == nullptr) {
+    made[i] = fn;
+    tables[i] = DefaultNodeClass(16, fn).address();
+  }
+  return tables[i];
+}
+
 u32 RideType(void* ride) {
   return static_cast<u32>(NeighbourCall("RideType", *static_cast<u32*>(ride), ride));
 }
@@ -54,8 +70,7 @@ void RideStep(void* ride) { NeighbourCall("RideStep", 0, ride); }
 }  // namespace
 
 TitleObject AddTitleObjectNode(InstanceContext* context, u32 kind) {
-  GameNode* node = NewKitNode(MemoryAllocate(kNodeBytes), kNodeBytes,
-                              DefaultNodeClass(16, kKinds[kind - 12]).address());
+  GameNode* node = NewKitNode(MemoryAllocate(kNodeBytes), kNodeBytes, KindClass(kKinds[kind - 12]));
   TitleObject t{NewBlock(kKitTitleObjectBytes), NewBlock(kKitStateBytes)};
   *reinterpret_cast<u32*>(t.object + 16) = GuestAddress(t.state);
   *GuestPointer<u32>(GuestAddress(node) + 24) = GuestAddress(t.object);
@@ -96,7 +111,7 @@ GameNode* AddKitNode(InstanceContext* context, u32 kind, u32 bytes) {
   const KindFn fn = kind == 22   ? kOtherKinds[3]
                     : kind >= 12 ? kKinds[kind - 12]
                                  : kOtherKinds[kind == 1 ? 0 : (kind == 6 ? 1 : 2)];
-  GameNode* node = NewKitNode(MemoryAllocate(bytes), bytes, DefaultNodeClass(16, fn).address());
+  GameNode* node = NewKitNode(MemoryAllocate(bytes), bytes, KindClass(fn));
   AddNodeToContext(context, node);
   return node;
 }

@@ -23,11 +23,13 @@
 #include "game/instances/context_lists.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/placement_store.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_streaming.h"
 #include "game/loading/load_failures.h"
+#include "game/loading/music_bank.h"
 #include "game/loading/reader_storage.h"
 #include "game/loading/section_reader.h"
 #include "game/loading/stream_file.h"
@@ -132,6 +134,35 @@ QT_TEST(FlowOutsidePlay, StartingWorksOnceThenWaitsForThePad) {
   QT_EXPECT_EQ(GuestPointer<const f32>(hud->particle_tracks[3].keys)[1], 6.2831855f);
   qt::Frame(k, 1);
   QT_EXPECT_EQ(qt::Current(k), gs::kWaitingForPad);
+}
+
+// The start-up work reads the music bank ("Zorbi6\Music") and the voice bank of the speech
+// language's folder under "Zorbi6\" (German, language 1: not English, language 0). The disc (the
+// test's host side) holds the banks' headers, whose second words (the interleave) are 0x1234,
+// 0x5678 and, for English, 0x9ABC.
+QT_TEST(FlowOutsidePlay, TheStartUpReadsItsSoundBanks) {
+  qt::KitController k = qt::NewController();
+  qr::guest::SaveManager() = 0;
+  QT_ASSERT_EQ(InitStreamSystem(9), 0);
+  QT_ASSERT_TRUE(InitReadersStorage(1) != nullptr);
+  qt::UsePictureTexts();
+  auto* folders = static_cast<u32*>(qt::ZeroedBlock(8));  // after the kit's one language, English
+  folders[0] = qt::HeapText("English");
+  folders[1] = qt::HeapText("German");
+  qr::guest::LanguageFolders() = GuestAddress(folders);
+  qr::guest::GlobalLanguagesAmount() = 2;
+  qr::guest::CurrentLanguageIndex() = 1;
+  qt::Enter(k, gs::kStarting);
+  qt::LoadWantedPicture(k);
+  QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
+  const auto* music = reinterpret_cast<const MusicBank*>(qr::guest::MusicBank());
+  const auto* voice = reinterpret_cast<const MusicBank*>(qr::guest::VoiceBank());
+  QT_ASSERT_TRUE(music->header != 0 && voice->header != 0);
+  QT_EXPECT_EQ(GuestPointer<const u32>(music->header)[1], 0x1234u);
+  QT_EXPECT_EQ(GuestPointer<const u32>(voice->header)[1], 0x5678u);
+  qr::guest::LanguageFolders() = 0;
+  qr::guest::GlobalLanguagesAmount() = 0;
+  qr::guest::CurrentLanguageIndex() = 0;
 }
 
 // Gallery: pictures below 10 get a leading "0"; the wanted id takes turns between 9 and 10;
@@ -836,7 +867,8 @@ QT_TEST(FlowOutsidePlay, ReleasingThePlayerClearsBit19ButForType4) {
 // The title's first frame stills every character present (no pad input, movement at rest), resets
 // the progress (no main character) and gives the title character (type 4) the pad and the player's
 // name; without one, the first character from type 0 in the played chunk's focus (here no chunk:
-// type 0) takes them. Types 1, 3 and 5 stand by in both.
+// type 0) takes them. Types 1, 3 and 5 stand by in both; the follow camera of one standing by
+// (type 5, neither main nor second before) is let go: its camera instance put to sleep.
 QT_TEST(FlowOutsidePlay, TheTitleTakesItsCharacter) {
   struct Case {
     const char* label;
@@ -857,10 +889,13 @@ QT_TEST(FlowOutsidePlay, TheTitleTakesItsCharacter) {
       *reinterpret_cast<f32*>(characters[type].agent + 224) = 5.0f;
       *reinterpret_cast<f32*>(characters[type].agent + 236) = 0.0f;
     }
+    const qt::KitCameras cameras = qt::AddKitCameras(k.controller, characters[5].instance);
+    QT_ASSERT_EQ(cameras.camera->flags & kContextDormant, 0u);
     qr::guest::PlayerContextRef() = 0;
     qt::Enter(k, gs::kTitle);
     const u32 pad = ControllerField<u32>(k.controller, gc::kPad);
     QT_ASSERT_TRUE(pad != 0);
+    if ((cameras.camera->flags & kContextDormant) == 0) QT_FAIL(c.label);
     for (u32 type : types) {
       if (characters[type].instance == nullptr) continue;
       const u32 input = qt::FieldAt<u32>(characters[type].controls, 24);
@@ -1017,7 +1052,9 @@ QT_TEST(FlowOutsidePlay, CutsceneEndsByState) {
 // and a restart (3) keep the main character (type 1) and the fruit (counters bits 0-6); a new
 // level (0) clears the fruit and leaves no main character, so the first in focus takes it (type 0).
 // Only then is the main character's follow camera restarted (its target's offset mix back at the
-// middle, 0.5).
+// middle, 0.5). A checkpoint that holds (its word: bit 0, the mode in bits 2-5, the main type in
+// 6-9, the second's in 10-13) gives the characters: a new game at its entry checkpoint (kind 1,
+// fruit cleared) takes the entry's main type, a restart (3) the quick checkpoint's.
 QT_TEST(FlowOutsidePlay, StartingPlayTurnsTheCharactersOffAndOn) {
   struct Case {
     const char* label;
@@ -1025,12 +1062,19 @@ QT_TEST(FlowOutsidePlay, StartingPlayTurnsTheCharactersOffAndOn) {
     u32 main;  // the type with the pad after, 6 none
     bool restarted;
     u32 counters;  // the counters' low seven bits after
+    u32 entry_word, quick_word;  // the entry and quick checkpoints' first words, 0 not holding
   };
   constexpr u32 kOff = 6, kLoad = gs::kLoadingLevel;
+  constexpr u32 kEntryMain1 = 1u | (1u << 2) | (1u << 6) | (5u << 10);  // mode 1, main 1, second 5
+  constexpr u32 kQuickMain0 = 1u | (1u << 2) | (0u << 6) | (6u << 10);  // mode 1, main 0, none
   static const Case cases[] = {
-      {"after the title", gs::kTitle, 2, kOff, false, 0x55}, {"a saved level", kLoad, 2, 1, true, 0x55},
-      {"a restart", kLoad, 3, 1, true, 0x55},                {"a new level", kLoad, 0, 0, true, 0},
-      {"after a cutscene", gs::kWatching, 2, 1, false, 0x55},
+      {"after the title", gs::kTitle, 2, kOff, false, 0x55, 0, 0},
+      {"a saved level", kLoad, 2, 1, true, 0x55, 0, 0},
+      {"a restart", kLoad, 3, 1, true, 0x55, 0, 0},
+      {"a new level", kLoad, 0, 0, true, 0, 0, 0},
+      {"after a cutscene", gs::kWatching, 2, 1, false, 0x55, 0, 0},
+      {"a new game at its entry checkpoint", kLoad, 1, 1, true, 0, kEntryMain1, 0},
+      {"a restart at the quick checkpoint", kLoad, 3, 0, true, 0x55, 0, kQuickMain0},
   };
   constexpr u32 kTypes[] = {0, 1, 5};
   for (const Case& c : cases) {
@@ -1040,6 +1084,11 @@ QT_TEST(FlowOutsidePlay, StartingPlayTurnsTheCharactersOffAndOn) {
     GameProgress* progress = ControllerProgress(k.controller);
     progress->state = (5u << 12) | (1u << 8);
     progress->counters = (progress->counters & ~0x7Fu) | 0x55u;
+    QT_ASSERT_TRUE(progress->entry_checkpoint != nullptr && progress->quick_checkpoint != nullptr);
+    // Their placements name no chunk and keep the character where it stands.
+    progress->entry_checkpoint->main_place.flags = progress->quick_checkpoint->main_place.flags = kPlacementKeep;
+    progress->entry_checkpoint->mark.word = c.entry_word;
+    progress->quick_checkpoint->mark.word = c.quick_word;
     qt::KitCharacter characters[6];
     for (u32 type : kTypes) characters[type] = MovingCharacter(k.controller, type);
     const qt::KitCameras cameras = qt::AddKitCameras(k.controller, characters[c.main == 0 ? 0 : 1].instance);
@@ -1063,6 +1112,30 @@ QT_TEST(FlowOutsidePlay, StartingPlayTurnsTheCharactersOffAndOn) {
     if ((rig->target.offset_mix == 0.5f) != c.restarted) QT_FAIL(c.label);
     if ((progress->counters & 0x7Fu) != c.counters) QT_FAIL(c.label);
   }
+}
+
+// After a load whose entry leaves no main character (type 6: no character in a slot), no follow
+// camera is restarted: type 6 reads no seventh slot. The word after the six slots leads to the quick
+// checkpoint, whose first word is made the address of a character with the kit's cameras; a
+// restart (kind 3) that finds no checkpoint holding (bit 0: an address has it clear) leaves the
+// checkpoints' words as they are.
+QT_TEST(FlowOutsidePlay, AnEntryWithoutAMainCharacterRestartsNoCamera) {
+  qt::KitController k = qt::NewController();
+  SetStateField(k.controller, state_word::kCurrentShift, 0x3Fu, gs::kLoadingLevel);
+  SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, 3);
+  GameProgress* progress = ControllerProgress(k.controller);
+  progress->state = (6u << 12) | (6u << 8) | (1u << 4);
+  const qt::KitCharacter outside = qt::NewKitCharacter(1);
+  const qt::KitCameras cameras = qt::AddKitCameras(k.controller, outside.instance);
+  auto* rig = GuestPointer<FollowCameraRig>(GuestAddress(cameras.follow) + 80);
+  rig->target.offset_mix = 0.75f;
+  QT_ASSERT_TRUE(progress->quick_checkpoint != nullptr);
+  progress->quick_checkpoint->mark.word = GuestAddress(outside.instance);
+  qt::Enter(k, gs::kStartingPlay);
+  QT_ASSERT_EQ(qt::Previous(k), gs::kLoadingLevel);
+  QT_EXPECT_EQ((progress->state >> 8) & 15u, 6u);
+  QT_EXPECT_EQ(rig->target.offset_mix, 0.75f);
+  QT_EXPECT_EQ(progress->quick_checkpoint->mark.word, GuestAddress(outside.instance));
 }
 
 // Every frame of Playing puts the title character (type 4) to sleep, and no other character.
@@ -1089,30 +1162,48 @@ QT_TEST(FlowOutsidePlay, PlayingKeepsTheTitleCharacterAsleep) {
 // leading, to the second and sends the second event 57 (delivered to its nodes of class 1); mode 3
 // puts the main character on ride 1 and mode 2 on ride 3, the second seated beside it (kind 8);
 // other modes nothing. Nothing after a cutscene or a movie, nor without a main character (6 and up).
+// Type 6 names no second character: the word after the six slots leads to the quick checkpoint,
+// whose first word is made the second character's address here, so that a seventh slot read would
+// find it. A slot instance without an agent node (12) gets no link, but the event all the same.
 QT_TEST(FlowOutsidePlay, StartingPlaySetsUpThePlayerMode) {
   struct Case {
     const char* label;
     u32 from, mode, main;
     bool linked;
     u32 ride;  // the main character's ride kind, 0 none
+    u32 second;
+    bool joins;  // the second's slot instance gets event 57
+    u32 bare;    // the slot (1 or 5) holding an instance without an agent node, 0 none
   };
   static const Case cases[] = {
-      {"linked", gs::kTitle, 4, 1, true, 0},          {"ride 1", gs::kTitle, 3, 1, false, 1},
-      {"ride 3", gs::kTitle, 2, 1, false, 3},         {"mode 1", gs::kTitle, 1, 1, false, 0},
-      {"mode 5", gs::kTitle, 5, 1, false, 0},         {"after a cutscene", gs::kWatching, 4, 1, false, 0},
-      {"after a movie", gs::kMovie, 3, 1, false, 0},  {"no main character", gs::kTitle, 4, 6, false, 0},
-      {"main type 8, none", gs::kTitle, 4, 8, false, 0},
+      {"linked", gs::kTitle, 4, 1, true, 0, 5, true, 0},
+      {"ride 1", gs::kTitle, 3, 1, false, 1, 5, false, 0},
+      {"ride 3", gs::kTitle, 2, 1, false, 3, 5, false, 0},
+      {"mode 1", gs::kTitle, 1, 1, false, 0, 5, false, 0},
+      {"mode 5", gs::kTitle, 5, 1, false, 0, 5, false, 0},
+      {"after a cutscene", gs::kWatching, 4, 1, false, 0, 5, false, 0},
+      {"after a movie", gs::kMovie, 3, 1, false, 0, 5, false, 0},
+      {"no main character", gs::kTitle, 4, 6, false, 0, 5, false, 0},
+      {"main type 8, none", gs::kTitle, 4, 8, false, 0, 5, false, 0},
+      {"no second character", gs::kTitle, 4, 1, false, 0, 6, false, 0},
+      {"a main without an agent node", gs::kTitle, 4, 1, false, 0, 5, true, 1},
+      {"a second without an agent node", gs::kTitle, 4, 1, false, 0, 5, true, 5},
   };
   qr::guest::TimeToTicks() = 1.0f / 9000.0f;
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     qr::guest::VideoController() = 0;
     qt::Enter(k, c.from);
-    ControllerField<u32>(k.controller, gc::kModeWord) = (5u << 12) | (c.main << 8) | (c.mode << 4);
+    ControllerField<u32>(k.controller, gc::kModeWord) = (c.second << 12) | (c.main << 8) | (c.mode << 4);
     qt::ObjectInstance main = qt::NewCharacter(0);
     qt::ObjectInstance second = qt::NewCharacter(0);
-    qt::PutCharacterInSlot(k.controller, 1, main.context);
-    qt::PutCharacterInSlot(k.controller, 5, second.context);
+    InstanceContext* in_main = c.bare == 1 ? qt::NewContext(nullptr) : main.context;
+    InstanceContext* in_second = c.bare == 5 ? qt::NewContext(nullptr) : second.context;
+    qt::PutCharacterInSlot(k.controller, 1, in_main);
+    qt::PutCharacterInSlot(k.controller, 5, in_second);
+    Checkpoint* quick = ControllerProgress(k.controller)->quick_checkpoint;
+    QT_ASSERT_TRUE(quick != nullptr);
+    quick->mark.word = GuestAddress(second.context);
     qt::Enter(k, gs::kStartingPlay);
     QT_ASSERT_EQ(qt::Requested(k), gs::kNoState);
     qt::Frame(k, 10);
@@ -1122,12 +1213,15 @@ QT_TEST(FlowOutsidePlay, StartingPlaySetsUpThePlayerMode) {
     if ((leader->coop_link != nullptr) != c.linked || (follower->coop_link != nullptr) != c.linked) QT_FAIL(c.label);
     if (c.linked && (CharacterBody(follower)->requests & kPoseFollower) == 0) QT_FAIL(c.label);
     const EventCaller* joins = nullptr;  // the second's message 57 (a seat sends messages of its own)
-    for (const MessageLink* m = second.context->pending_messages; m != nullptr; m = m->next) {
-      const auto* event = static_cast<const EventCaller*>(HolderTarget(&m->event));
-      if (event->message_id == 57) joins = event;
+    const InstanceContext* receivers[] = {second.context, in_second};
+    for (const InstanceContext* to : receivers) {
+      for (const MessageLink* m = to->pending_messages; m != nullptr; m = m->next) {
+        const auto* event = static_cast<const EventCaller*>(HolderTarget(&m->event));
+        if (event->message_id == 57) joins = event;
+      }
     }
-    if ((joins != nullptr) != c.linked) QT_FAIL(c.label);
-    if (joins != nullptr && (joins->node_classes != 2u || HolderTarget(&joins->sender) != second.context))
+    if ((joins != nullptr) != c.joins) QT_FAIL(c.label);
+    if (joins != nullptr && (joins->node_classes != 2u || HolderTarget(&joins->sender) != in_second))
       QT_FAIL(c.label);
     const u32 ride = *reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(main.agent) + 184);
     const u32 seat = *reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(second.agent) + 184);

@@ -3,7 +3,9 @@
 // the title's attract movie and menu button, the saving status over the kit's save manager, the
 // HUD's fruit roll-up and the screen models whose deletion waits a frame.
 #include "game/camera/game_camera_rig.h"
+#include "game/cutscenes/cutscene_data.h"
 #include "game/cutscenes/cutscene_skip_state.h"
+#include "game/cutscenes/video_controller.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_progress.h"
 #include "game/flow/hud_frame.h"
@@ -13,7 +15,9 @@
 #include "game/frontend/global_resources.h"
 #include "game/frontend/menu_page.h"
 #include "game/guest_map.h"
+#include "game/instances/reference.h"
 #include "game/libc/string.h"
+#include "game/hud/drawn_widgets.h"
 #include "game/hud/hud_groups.h"
 #include "game/hud/hud_record.h"
 #include "game/hud/hud_statics.h"
@@ -32,6 +36,7 @@
 #include "game/testkit/qtest.h"
 #include "game/world/collision_hull.h"
 #include "game/testkit/saves/save_kit.h"
+#include "game/testkit/script/title_kit.h"
 #include "game/testkit/streaming/streaming_kit.h"
 
 namespace {
@@ -1407,8 +1412,9 @@ QT_TEST(FlowStep, NewGamePlaysMovieOne) {
 // Its first frame resumes the world after a load, the credits or a restart; after those and after
 // a cutscene it clears the layout flag (+16 bit 0); always the counted instances. Its second frame
 // prepares the game camera (+544: both followers' default rate 6, the look follower's default curve
-// 3 and the position follower's 1, flags bits 4-7), hides every group over 0.25 s, hands the
-// cutscene player the controller's cutscene rig (+1152) and empties the three chunk names.
+// 3 and the position follower's 1, flags bits 4-7), resumes the sounds (once), hides every group
+// over 0.25 s, hands the cutscene player the controller's cutscene rig (+1152) and empties the three
+// chunk names.
 QT_TEST(FlowStep, StartingPlayTakesTwoFrames) {
   struct Case {
     u32 from;
@@ -1442,8 +1448,10 @@ QT_TEST(FlowStep, StartingPlayTakesTwoFrames) {
     QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kFlags) & 1u, c.clears_flag ? 0u : 1u);
     QT_EXPECT_EQ(qr::guest::CountedInstances(), 0);
     QT_EXPECT_TRUE(LayoutComing(k, 35));
+    qt::ClearCalls();
     qt::Frame(k, 10);
     QT_EXPECT_EQ(qt::Requested(k), gs::kPlaying);
+    QT_EXPECT_EQ(qt::Calls("orve_audio_resume_all"), 1u);
     QT_EXPECT_EQ(ControllerField<s32>(k.controller, gc::kPlayingHudDelay), 2250);
     QT_EXPECT_FALSE(LayoutComing(k, 35));
     QT_EXPECT_EQ(LayoutHead(k, 35)->duration, kSecond / 4);
@@ -1493,7 +1501,9 @@ QT_TEST(FlowStep, WatchingStartsTheWorldAndPauses) {
 
 // Button 5 newly pressed in Watching starts a skip of a recorded cutscene, and a skip that starts
 // brings the fade (colours 0 and 8, layout 40 over 0.1 s); another button, a skip already running
-// or a cutscene that refuses the skip shows no fade.
+// or a cutscene that refuses the skip shows no fade. A cutscene player that plays (state 3: started,
+// with its piece) is first finished at once (ended, its piece let go); one in another state (held,
+// 4; ready, 2) is left as it is.
 QT_TEST(FlowStep, WatchingSkipsWithItsFade) {
   struct Case {
     const char* label;
@@ -1501,17 +1511,31 @@ QT_TEST(FlowStep, WatchingSkipsWithItsFade) {
     u8 skipping;
     s32 refused;
     bool fade;
+    s32 player;  // the cutscene player's state, -1 no player
+    bool finished;
   };
-  static const Case cases[] = {{"button 5", 5, 0, -1, true},
-                               {"button 4", 4, 0, -1, false},
-                               {"a skip running", 5, 1, -1, false},
-                               {"a refused cutscene", 5, 0, 3, false}};
+  static const Case cases[] = {{"button 5", 5, 0, -1, true, -1, false},
+                               {"button 4", 4, 0, -1, false, -1, false},
+                               {"a skip running", 5, 1, -1, false, -1, false},
+                               {"a refused cutscene", 5, 0, 3, false, -1, false},
+                               {"a playing cutscene", 5, 0, -1, true, kVideoPlaying, true},
+                               {"a held cutscene", 5, 0, -1, true, kVideoHeld, false},
+                               {"a ready cutscene", 5, 0, -1, true, kVideoReady, false},
+                               {"button 4, a playing cutscene", 4, 0, -1, false, kVideoPlaying, false}};
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     qr::guest::VideoController() = 0;
     qr::guest::Colors()[0] = 0x80102030u;
     qr::guest::Colors()[8] = 0x80405060u;
     qt::Enter(k, gs::kWatching);
+    VideoController* player = nullptr;
+    if (c.player >= 0) {
+      player = InitVideoController(qt::NewRecord<VideoController>(), 0, 1);
+      player->piece = GuestAddress(InitCutscenePiece(qt::NewRecord<CutscenePiece>()));
+      player->flags |= kVideoStarted;
+      player->state = c.player;
+      qr::guest::VideoController() = GuestAddress(player);
+    }
     CutsceneSkipState& skip = SkipState();
     ResetSkipRecord();
     skip.director = 1;
@@ -1527,6 +1551,11 @@ QT_TEST(FlowStep, WatchingSkipsWithItsFade) {
       QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kSecondFadeColour), 0x80102030u);
       QT_EXPECT_EQ(ControllerField<u32>(k.controller, gc::kFadeColour), 0x80405060u);
     }
+    if (player != nullptr) {
+      if (player->state != (c.finished ? kVideoEnded : c.player)) QT_FAIL(c.label);
+      if ((player->piece == 0) != c.finished) QT_FAIL(c.label);
+    }
+    qr::guest::VideoController() = 0;
     ResetSkipRecord();
     skip.skipping = 0;
     skip.director = 0;
@@ -1641,5 +1670,91 @@ QT_TEST(FlowStep, TheWorldRunsInPlayAndWatching) {
     qr::guest::PickupPhaseTime() = 0.0f;
     if (qt::Frame(k, 900) != c.runs) QT_FAIL(c.label);
     if ((qr::guest::PickupPhaseTime() != 0.0f) != c.runs) QT_FAIL(c.label);
+  }
+}
+
+// Every step hands the main character (mode word bits 8-11, slots 0 to 5) to the HUD's frame, in
+// every state: its agent record (node 12's word +24), whose item block (+164, its count in bits
+// 13-19 of word +8) the HUD's item counter (+18272) shows. In play and Watching the sound listener
+// is the camera its follow camera node (22) anchors (+32). No main character (type 6, an empty
+// slot) gives the HUD none and the listener none; type 6 reads no slot past the six: the word after
+// them leads to the quick checkpoint, whose first word is made the character's address here.
+QT_TEST(FlowStep, TheStepHandsOnTheMainCharacter) {
+  struct Case {
+    const char* label;
+    u32 state, main;
+    bool follow_camera, items, listener;
+  };
+  static const Case cases[] = {
+      {"in play", gs::kPlaying, 1, true, true, true},
+      {"watching", gs::kWatching, 1, true, true, true},
+      {"waiting: the HUD only", gs::kWaiting, 1, true, true, false},
+      {"no follow camera", gs::kPlaying, 1, false, true, false},
+      {"type 6: none", gs::kPlaying, 6, true, false, false},
+      {"an empty slot", gs::kPlaying, 2, true, false, false},
+  };
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qr::guest::GameMovieController() = 0;
+    qr::guest::VideoController() = 0;
+    qr::guest::SoundListener() = 0;
+    qt::Enter(k, c.state);
+    ControllerField<u32>(k.controller, gc::kModeWord) = (6u << 12) | (c.main << 8) | (1u << 4);
+    const qt::KitCharacter hero = qt::NewKitCharacter(1);
+    qt::PutCharacterInSlot(k.controller, 1, hero.instance);
+    u8* items = qt::NewBlock(16);
+    *reinterpret_cast<u32*>(items + 8) = 7u << 13;
+    *reinterpret_cast<u32*>(hero.agent + 164) = GuestAddress(items);
+    InstanceContext* camera = nullptr;
+    if (c.follow_camera) camera = qt::AddKitCameras(k.controller, hero.instance).camera;
+    Checkpoint* quick = ControllerProgress(k.controller)->quick_checkpoint;
+    QT_ASSERT_TRUE(quick != nullptr);
+    quick->mark.word = GuestAddress(hero.instance);
+    RendererRelatedInGameController* hud = ControllerHud(k.controller);
+    qt::Frame(k, 10);
+    const bool shown = (HudWidget(hud, 18272)->state & kWidgetSuppressed) == 0;
+    if (shown != c.items) QT_FAIL(c.label);
+    if (c.items && strcmp(TextOf(&HudWidget<StringLabel>(hud, 18272)->text), "7") != 0) QT_FAIL(c.label);
+    const auto* listener = GuestPointer<const ReferenceRecord>(qr::guest::SoundListener());
+    const void* heard = listener != nullptr ? listener->target : nullptr;
+    if (heard != (c.listener ? camera : nullptr)) QT_FAIL(c.label);
+  }
+}
+
+// A cutscene skip that waited 120 frames on nothing it drives is given back by the step: the skip
+// ended and its fade (layout 40) hidden over 0.25 s; at 119 it runs on, the fade shown. The skip is
+// stepped once a frame (its frame counter). Layouts 39, 40 and 41 get groups of their own.
+QT_TEST(FlowStep, AStalledSkipIsGivenBack) {
+  struct Case {
+    const char* label;
+    u32 stalled;
+    bool given_back;
+  };
+  static const Case cases[] = {{"120 frames", 120, true}, {"119 frames", 119, false}};
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    qr::guest::VideoController() = 0;
+    QT_ASSERT_TRUE(qt::OwnLayoutGroups(k, {39, 40, 41}));
+    qt::Enter(k, gs::kWatching);
+    ShowLayout(k.controller, 39, 0.0f);
+    ShowLayout(k.controller, 40, 0.0f);
+    ShowLayout(k.controller, 41, 0.0f);
+    qt::Frame(k, 10);
+    CutsceneSkipState& skip = SkipState();
+    ResetSkipRecord();
+    skip.director = 1;
+    skip.skipping = 1;
+    skip.stalled_frames = c.stalled;
+    skip.waits_closed = 2;  // holding: this frame adds no stall of its own
+    const u32 frames = skip.frame_counter;
+    qt::Frame(k, 10);
+    if (skip.frame_counter != frames + 1) QT_FAIL(c.label);
+    if ((skip.skipping == 0) != c.given_back) QT_FAIL(c.label);
+    if (LayoutComing(k, 40) == c.given_back) QT_FAIL(c.label);
+    if (c.given_back && LayoutHead(k, 40)->duration != kSecond / 4) QT_FAIL(c.label);
+    if (!LayoutComing(k, 39) || !LayoutComing(k, 41)) QT_FAIL(c.label);
+    ResetSkipRecord();
+    skip.skipping = 0;
+    skip.director = 0;
   }
 }
