@@ -94,13 +94,17 @@ bool Near(f32 a, f32 b) { return a - b < 1e-3f && b - a < 1e-3f; }
 void Idle(Walker& k, const Vector4& d) { Step(k, 0.0f, 0.0f, 0.0f, 1, &d); }
 // Turns the character about the up axis: the quaternion (0, s, 0, c) gives matrix row 2 (2sc, 0,
 // 1 - 2s^2), so an eighth of a turn faces (0.7071, 0, 0.7071), a quarter turn +x, a half turn -z.
+// Or tilts it a quarter turn: rolled about z, (0, 0, r, r), its up axis (row 1) is -x and it
+// faces +z; pitched about x, (r, 0, 0, r), its up axis is +z and it faces -y.
 // Its matrix is left stale, as a turn written by a script leaves it until a reader brings it up
 // to date.
-enum Turn : u32 { kAhead, kEighth, kQuarter, kHalf };
+enum Turn : u32 { kAhead, kEighth, kQuarter, kHalf, kRolled, kPitched };
 void TurnAbout(Walker& k, Turn t) {
   const f32 r = gm::Bits(0x3F3504F3u);  // sqrt(1/2)
   const Vector4 q = t == kHalf      ? Vector4{0.0f, 1.0f, 0.0f, 0.0f}
                     : t == kQuarter ? Vector4{0.0f, r, 0.0f, r}
+                    : t == kRolled  ? Vector4{0.0f, 0.0f, r, r}
+                    : t == kPitched ? Vector4{r, 0.0f, 0.0f, r}
                                     : Vector4{0.0f, 0.38268343f, 0.0f, 0.92387953f};  // sin, cos 22.5 degrees
   if (t != kAhead) k.x->common.base.owner->place->TurnTo(&q);
 }
@@ -546,7 +550,8 @@ QT_TEST(WalkController, Sidesteps) {
     if ((p.b->requests & kFloatClaims) != (3u << 17) || Side(p) != 0.0f) QT_FAIL(c.label);
   }
   // Without a key path the sidestep faces along the forward axis, its four words (half round:
-  // -z; an eighth of a turn: (0.7071, 0, 0.7071), w 0) and moves to its right.
+  // -z; an eighth of a turn: (0.7071, 0, 0.7071), w 0) and moves to its right: the facing cross
+  // the character's own up axis (row 1), so a tilted character sidesteps across its tilt.
   struct Ahead {
     const char* label;
     Turn turned;
@@ -554,6 +559,8 @@ QT_TEST(WalkController, Sidesteps) {
   } aheads[] = {
       {"half round", kHalf, {0.0f, 0.0f, -1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f, 1.0f}},
       {"an eighth of a turn", kEighth, {0.70711f, 0.0f, 0.70711f, 0.0f}, {0.70711f, 0.0f, -0.70711f, 1.0f}},
+      {"rolled: up along -x, moving up", kRolled, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 1.0f}},
+      {"pitched: up along +z, facing down, moving +x", kPitched, {0.0f, -1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 1.0f}},
   };
   for (const Ahead& c : aheads) {
     Walker p = NewWalker();
@@ -564,8 +571,11 @@ QT_TEST(WalkController, Sidesteps) {
     Step(p, 0.0f, 0.0f, 1.0f);
     const Vector4& f = p.w->vector_128;
     const Vector4& m = p.w->vector_112;
-    if (!Near(f.x, c.face.x) || f.y != 0.0f || !Near(f.z, c.face.z) || f.w != 0.0f) QT_FAIL(c.label);
-    if (!Near(m.x, c.move.x) || m.y != 0.0f || !Near(m.z, c.move.z) || m.w != 1.0f) QT_FAIL(c.label);
+    // A level character's y words are 0 exactly.
+    const bool fy = c.face.y == 0.0f ? f.y == 0.0f : Near(f.y, c.face.y);
+    const bool my = c.move.y == 0.0f ? m.y == 0.0f : Near(m.y, c.move.y);
+    if (!Near(f.x, c.face.x) || !fy || !Near(f.z, c.face.z) || f.w != 0.0f) QT_FAIL(c.label);
+    if (!Near(m.x, c.move.x) || !my || !Near(m.z, c.move.z) || m.w != 1.0f) QT_FAIL(c.label);
     if (TurnClaim(p) != 0) QT_FAIL(c.label);
   }
   // A pad-driven sidestep goes at the running speed where one is given, else the walking speed.
