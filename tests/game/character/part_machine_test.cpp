@@ -23,6 +23,7 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
+#include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/title_kit.h"
 #include "game/testkit/world/world_kit.h"
@@ -109,15 +110,23 @@ VehicleBase* GiveRide(Scene& s, u32 flags = kMainRide) {
 
 // Every type runs a full frame: the squeeze lowered, the contact cache's box placed around it, the
 // probe, the landing check, the inputs consumed and the integer and float claims released.
+// Type 5 alone touches the instances its hulls meet (a box of kind 0x2000 about it is told).
 QT_TEST(PartMachine, FullFrameOfEveryType) {
   for (s32 type = 0; type <= 5; ++type) {
     Scene s = NewScene(type);
+    const BoundingBox hull{Vector4{-0.5f, 0.0f, -0.5f, 1.0f}, Vector4{0.5f, 1.8f, 0.5f, 1.0f}};
+    qt::GiveModelHulls(s.o.context, &hull, 1);
+    InstanceContext* beside =
+        qt::NewKindsBox(s.o.context->chunk, Vector4{-2.0f, -2.0f, -2.0f, 1.0f}, Vector4{4.0f, 6.0f, 5.0f, 1.0f}, 0x2000u);
     s.body->requests |= kIntegerClaim | kFloatClaims;
     FUN_00137ab0(s.c, &s.clock);
+    qt::PostedObjectEvent told[4];
+    const bool touched = qt::PostedObjectEvents(beside, told, 4) != 0;
     const bool ok = s.c->squeeze == 1 && Probed(s) && LandingChecks() == 1 &&
                     qt::CallArg("FUN_00140908", 0, 0) == GuestAddress(s.c) && InputsZeroed(s) &&
                     (s.body->requests & (kIntegerClaim | kFloatClaims)) == 0 &&
-                    s.c->contacts.region_min.x < 1.0f && s.c->contacts.region_max.x > 1.0f;  // the cache box
+                    s.c->contacts.region_min.x < 1.0f && s.c->contacts.region_max.x > 1.0f &&  // the cache box
+                    touched == (type == 5);
     const char* const labels[] = {"type 0", "type 1", "type 2", "type 3", "type 4", "type 5"};
     if (!ok) QT_FAIL(labels[type]);
   }
@@ -368,17 +377,33 @@ QT_TEST(PartMachine, SpinStepMotionModes) {
 }
 
 // The probe: 8 down from 0.25 above the player position; on a floor the point ends 0.02 above
-// it with the ground bit set, without one 8 below the lifted start.
+// it with the ground bit set, without one 8 below the lifted start. It meets the chunk's floors
+// of surface bit 0x10 and the instances of node kinds 0x15B010.
 QT_TEST(PartMachine, GroundProbe) {
+  constexpr f32 kMissed = 3.25f - 8.0f + 0.02f;
   struct Case {
     const char* label;
     f32 floor;
     bool hit;
     f32 y;
-  } cases[] = {{"a floor 3 below", 0.0f, true, 0.02f}, {"no floor in reach", -30.0f, false, 3.25f - 8.0f + 0.02f}};
+    u32 surface = 0x00100010u;
+    u32 kinds = 0;  // not 0: the floor is the top of a box instance of these node kinds instead
+  } cases[] = {
+      {"a floor 3 below", 0.0f, true, 0.02f},
+      {"no floor in reach", -30.0f, false, kMissed},
+      {"a floor of surface bit 0x1 is passed through", 0.0f, false, kMissed, 0x1u},
+      {"an instance of kind 0x10", 0.0f, true, 0.02f, 0, 0x10u},
+      {"an instance of kind 0x1 is passed through", 0.0f, false, kMissed, 0, 0x1u},
+      {"an instance of kind 0x8 is passed through", 0.0f, false, kMissed, 0, 0x8u},
+  };
   for (const Case& k : cases) {
     Scene s = NewScene(4);
-    qt::GiveChunkFloor(s.o.context->chunk, k.floor, 0x00100010u);
+    if (k.kinds == 0) {
+      qt::GiveChunkFloor(s.o.context->chunk, k.floor, k.surface);
+    } else {
+      qt::NewKindsBox(s.o.context->chunk, Vector4{-9.0f, k.floor - 1.0f, -8.0f, 1.0f},
+                      Vector4{11.0f, k.floor, 12.0f, 1.0f}, k.kinds);
+    }
     s.c->state = k.hit ? 0 : kGroundBelow;
     const f32 y = FUN_00134d28(s.c);
     const bool ok = ((s.c->state & kGroundBelow) != 0) == k.hit && gm::Abs(y - k.y) < 1e-3f &&
