@@ -111,9 +111,14 @@ VehicleBase* GiveRide(Scene& s, u32 flags = kMainRide) {
 // Every type runs a full frame: the squeeze lowered, the contact cache's box placed around it, the
 // probe, the landing check, the inputs consumed and the integer and float claims released.
 // Type 5 alone touches the instances its hulls meet (a box of kind 0x2000 about it is told).
+// Every type is hurt by a particle sphere about its raised position (1 above it): a hit of 1 of
+// kind 8.
 QT_TEST(PartMachine, FullFrameOfEveryType) {
+  qr::guest::GameControllerCopy3() = 0;  // no game state that ignores hits
   for (s32 type = 0; type <= 5; ++type) {
     Scene s = NewScene(type);
+    qt::PutParticleSphere(Vector4{1.0f, 4.0f, 2.0f, 1.0f});
+    s.body->state = (s.body->state & ~(0xFFu << 6)) | (100u << 6);  // a health of 100
     const BoundingBox hull{Vector4{-0.5f, 0.0f, -0.5f, 1.0f}, Vector4{0.5f, 1.8f, 0.5f, 1.0f}};
     qt::GiveModelHulls(s.o.context, &hull, 1);
     InstanceContext* beside =
@@ -126,9 +131,31 @@ QT_TEST(PartMachine, FullFrameOfEveryType) {
                     qt::CallArg("FUN_00140908", 0, 0) == GuestAddress(s.c) && InputsZeroed(s) &&
                     (s.body->requests & (kIntegerClaim | kFloatClaims)) == 0 &&
                     s.c->contacts.region_min.x < 1.0f && s.c->contacts.region_max.x > 1.0f &&  // the cache box
-                    touched == (type == 5);
+                    touched == (type == 5) && s.c->common.base.damage.kind == 8 && s.c->common.base.damage.valid == 1 &&
+                    ((s.body->state >> 6) & 0xFFu) == 99u;
     const char* const labels[] = {"type 0", "type 1", "type 2", "type 3", "type 4", "type 5"};
     if (!ok) QT_FAIL(labels[type]);
+  }
+  qr::guest::ParticleSphereEmitterCount() = 0;
+}
+
+// A full frame touches the scenery about the character (a box instance of kind 0x4000 around it):
+// through the touch sphere as made, through the hit boxes (the standing hull of an unlinked
+// character) in mode 6, where the sphere does not touch. The character's touch operation is told.
+QT_TEST(PartMachine, FullFrameTouchesTheScenery) {
+  const u32 modes[] = {0, 6};
+  for (u32 mode : modes) {
+    Scene s = NewScene(1);
+    if (mode != 0) SetModeOf(s.c, mode);
+    qt::RecordCharacterTouchesAndDamage(&s.c->common.base);
+    InstanceContext* scenery = qt::NewKindsBox(s.o.context->chunk, Vector4{-3.0f, -3.0f, -3.0f, 1.0f},
+                                               Vector4{5.0f, 8.0f, 6.0f, 1.0f}, 0x4000u);
+    qt::ClearCalls();
+    FUN_00137ab0(s.c, &s.clock);
+    bool told = false;
+    for (u32 k = 0; k < qt::Calls("CharacterTouch"); ++k)
+      told = told || qt::CallArg("CharacterTouch", k, 0) == GuestAddress(scenery);
+    if (!told) QT_FAIL(mode == 0 ? "the touch sphere" : "the hit boxes in mode 6");
   }
 }
 
