@@ -21,6 +21,7 @@
 #include "game/instances/instance_context.h"
 #include "game/objects/playable_character_context.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/physics/physics_kit.h"
@@ -143,19 +144,37 @@ QT_TEST(PartMachine, FullFrameOfEveryType) {
 // through the touch sphere as made, through the hit boxes (the standing hull of an unlinked
 // character) in mode 6, where the sphere does not touch. The character's touch operation is told.
 QT_TEST(PartMachine, FullFrameTouchesTheScenery) {
-  const u32 modes[] = {0, 6};
-  for (u32 mode : modes) {
+  struct Case {
+    const char* label;
+    u32 mode;
+    u32 kinds;
+    bool swinging;  // a follower half way through a swing (its box swung from key point 0)
+  } cases[] = {
+      {"the touch sphere", 0, 0x4000u, false},
+      {"the hit boxes in mode 6", 6, 0x4000u, false},
+      {"the swing of a follower", 0, 0x1000u, true},
+  };
+  for (const Case& k : cases) {
     Scene s = NewScene(1);
-    if (mode != 0) SetModeOf(s.c, mode);
+    if (k.mode != 0) SetModeOf(s.c, k.mode);
+    if (k.swinging) {
+      qt::SetKeyPointPose(s.o.context, 0, Vector4{1.0f, 3.0f, 2.0f, 1.0f}, Vector4{0.0f, 0.0f, 1.0f, 0.0f});
+      auto* link = qt::NewRecord<CoopLink>();
+      link->flags = 2;
+      link->swing_seconds = 0.5f;
+      link->follower = AddReference(qt::NewContext(nullptr));
+      s.c->coop_link = link;
+      s.body->requests |= kPoseFollower;
+    }
     qt::RecordCharacterTouchesAndDamage(&s.c->common.base);
     InstanceContext* scenery = qt::NewKindsBox(s.o.context->chunk, Vector4{-3.0f, -3.0f, -3.0f, 1.0f},
-                                               Vector4{5.0f, 8.0f, 6.0f, 1.0f}, 0x4000u);
+                                               Vector4{5.0f, 8.0f, 6.0f, 1.0f}, k.kinds);
     qt::ClearCalls();
     FUN_00137ab0(s.c, &s.clock);
     bool told = false;
-    for (u32 k = 0; k < qt::Calls("CharacterTouch"); ++k)
-      told = told || qt::CallArg("CharacterTouch", k, 0) == GuestAddress(scenery);
-    if (!told) QT_FAIL(mode == 0 ? "the touch sphere" : "the hit boxes in mode 6");
+    for (u32 n = 0; n < qt::Calls("CharacterTouch"); ++n)
+      told = told || qt::CallArg("CharacterTouch", n, 0) == GuestAddress(scenery);
+    if (!told) QT_FAIL(k.label);
   }
 }
 
