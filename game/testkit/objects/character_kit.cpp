@@ -6,6 +6,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/objects/object_instance_context.h"
+#include "game/particles/particle_records.h"
 #include "game/script/script_events.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
@@ -107,6 +108,24 @@ u32 ObjectEventKinds(InstanceContext* context, u32* out, u32 max) {
   const u32 n = PostedObjectEvents(context, events, max < 16 ? max : 16);
   for (u32 i = 0; i < n && i < max && i < 16; ++i) out[i] = events[i].kind;
   return n;
+}
+
+void PutParticleSphere(const Vector4& at) {
+  auto* system = qt::NewRecord<ParticleSystem>();
+  system->sphere_count = 1;
+  system->lifetime = 2.0f;
+  for (u32 k = 0; k < 8; ++k) {
+    system->sphere_radii[k][0] = k == 0 ? 0.0f : 1.0f;
+    system->sphere_radii[k][1] = 1.0f;
+  }
+  auto* emitter = qt::NewRecord<EmitterRuntime>();
+  emitter->spheres[0][3] = 1.0f;
+  emitter->position[0] = at.x;
+  emitter->position[1] = at.y;
+  emitter->position[2] = at.z;
+  qr::guest::ParticleSphereSystems()[0] = GuestAddress(system);
+  qr::guest::ParticleSphereEmitters()[0] = GuestAddress(emitter);
+  qr::guest::ParticleSphereEmitterCount() = 1;
 }
 
 }  // namespace qt

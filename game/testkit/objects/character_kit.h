@@ -46,4 +46,8 @@ JointAnimator* NewListenedJoint(u8 id);
 // flag).
 void RecordCharacterTouchesAndDamage(ObjectInstanceContextBase* agent);
 
+// One particle collision sphere of radius 1 at `at`, at half its life: the only sphere the
+// particle spheres' test finds (set ParticleSphereEmitterCount() to 0 to clear it).
+void PutParticleSphere(const Vector4& at);
+
 }  // namespace qt

@@ -233,6 +233,19 @@ inline void PlaceWorldInstance(ChunkData* chunk, InstanceContext* instance, u32 
   SortIntoChunk(chunk, instance);
 }
 
+// A box instance of node kinds `kinds` between the world corners lo and hi (its box hull placed
+// by its matrix), in `chunk`'s grid: a floor or a wall that the queries' kind masks take or pass
+// over, where the chunk's static collision (taken whatever the mask) cannot show a mask.
+inline InstanceContext* NewKindsBox(ChunkData* chunk, const Vector4& lo, const Vector4& hi, u32 kinds) {
+  InstanceContext* c = NewContext(chunk);
+  const Vector4 at{0.5f * (lo.x + hi.x), 0.5f * (lo.y + hi.y), 0.5f * (lo.z + hi.z), 1.0f};
+  c->place->MoveTo(&at);
+  const Vector4 h{0.5f * (hi.x - lo.x), 0.5f * (hi.y - lo.y), 0.5f * (hi.z - lo.z), 1.0f};
+  *LocalBox(&c->collision) = BoundingBox{Vector4{-h.x, -h.y, -h.z, 1.0f}, h};
+  PlaceWorldInstance(chunk, c, kinds);
+  return c;
+}
+
 // Whether the query's results hold the instance.
 inline bool QueryHolds(const PlacementQuery& q, const InstanceContext* c) {
   const u32* r = GuestPointer<const u32>(q.results);

@@ -128,10 +128,11 @@ QT_TEST(CharacterHits, DeathAndTheDead) {
     const bool ok = Health(c) == 0 && c->cleared[0] == 0xFFFFFFFFu && (c->state & kDead) != 0 && !Knocked(c) &&
                     !Blinking(c) && qt::NewestSlot(c->common.base.owner) == 67;
     if (!ok) QT_FAIL(k.label);
-    // The death event names the source, with a start flag of 0.
+    // The death event names the source, with a start flag of 0 and runner slot 0.
     qt::QueuedStarter queued[16] = {};
     const u32 n = qt::QueuedStarters(c->common.base.owner, queued, 16);
-    if (n == 0 || n > 16 || queued[n - 1].other != source || queued[n - 1].flag != 0) QT_FAIL(k.label);
+    if (n == 0 || n > 16 || queued[n - 1].other != source || queued[n - 1].flag != 0 || queued[n - 1].slot != 0)
+      QT_FAIL(k.label);
   }
   // A dead character takes nothing: no record, no event.
   PlayableCharacterContext* c = NewVictim(0);
@@ -223,6 +224,9 @@ QT_TEST(CharacterHits, KnockBackBySector) {
       {"from -x", -5.0f, 0.0f, 0.0f, 83, 5.0f, 0.0f},
       {"on the character: straight up", 0.0f, 0.0f, 0.0f, 80, 0.0f, 0.0f},
       {"on the character, moving +x: a quarter of the velocity counts", 0.0f, 0.0f, 4.0f, 82, -5.0f, 0.0f},
+      // A quarter of it is 0.001 (0x3A83126F), whose square is 1e-6 exactly: across enough.
+      {"on the character, across 1e-6 exactly: pushed 5 along it", 0.0f, 0.0f, -gm::Bits(0x3B83126Fu), 83, 5.0f,
+       0.0f},
   };
   for (const Case& k : cases) {
     PlayableCharacterContext* c = NewVictim(100);
@@ -238,6 +242,44 @@ QT_TEST(CharacterHits, KnockBackBySector) {
       const Vector4& h = qt::FieldAt<Vector4>(walk, 32);
       ok = ok && blend && gm::Abs(h.x - k.hx) < 1e-5f && h.y == 0.0f && gm::Abs(h.z - k.hz) < 1e-5f;
     }
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// Away from the origin and turned an eighth (facing (0.7071, 0, 0.7071)), its matrix stale: the
+// push runs from the source (or, without one, from the character itself) to the character's place
+// less a quarter of its velocity, flat, made 5 long, and its sector is read against the facing.
+// The walk blend takes it as given (w 1), in world axes.
+QT_TEST(CharacterHits, KnockBackMovedAndTurned) {
+  SetUp();
+  struct Case {
+    const char* label;
+    bool source;
+    f32 sx, sz, vx, vz;
+    u32 code;
+    f32 hx, hz;
+  } cases[] = {
+      {"from behind-left: 31 degrees right of ahead", true, 2.0f, 18.0f, 0.0f, 0.0f, 80, 4.85071f, 1.21268f},
+      {"on the character, its velocity back: 31 degrees left of ahead", true, 10.0f, 20.0f, -4.0f, -16.0f, 80,
+       1.21268f, 4.85071f},
+      {"no source: against its velocity, to the left", false, 0.0f, 0.0f, -8.0f, 16.0f, 83, 2.23607f, -4.47214f},
+      {"from ahead-right: to the right", true, 18.0f, 16.0f, 0.0f, 0.0f, 82, -4.47214f, 2.23607f},
+      {"from ahead: back", true, 13.0f, 23.0f, 0.0f, 0.0f, 81, -3.53553f, -3.53553f},
+  };
+  for (const Case& k : cases) {
+    PlayableCharacterContext* c = NewVictim(100);
+    ObjectPlace* place = c->common.base.owner->place;
+    const Vector4 at{10.0f, 3.0f, 20.0f, 1.0f};
+    const Vector4 eighth{0.0f, 0.38268343f, 0.0f, 0.92387953f};  // sin, cos 22.5 degrees about y
+    place->MoveTo(&at);
+    place->TurnTo(&eighth);
+    c->velocity = Vector4{k.vx, 7.0f, k.vz, 1.0f};
+    FUN_001371f0(c, k.source ? SourceAt(k.sx, k.sz) : nullptr);
+    auto* walk = static_cast<u8*>(c->walk_part);
+    const Vector4& h = qt::FieldAt<Vector4>(walk, 32);
+    const bool ok = LaunchEvent(c) == k.code && __builtin_bit_cast(f32, Jump(c)->word_8) == 12.5f &&
+                    (qt::FieldAt<u32>(walk, 0) & 0x200u) != 0 && gm::Abs(h.x - k.hx) < 1e-5f && h.y == 0.0f &&
+                    gm::Abs(h.z - k.hz) < 1e-5f && h.w == 1.0f;
     if (!ok) QT_FAIL(k.label);
   }
 }
@@ -337,24 +379,30 @@ QT_TEST(CharacterHits, DamageHulls) {
 }
 
 // The flat damage box is 4 wide and deep and 0.3 high about the instance: a small instance just
-// inside each side face is met, one past it is not.
+// inside each side face is met, one past it is not; one whose box reaches over a face is met
+// though its position is outside. The box goes where the querying instance stands, even when its
+// matrix is stale.
 QT_TEST(CharacterHits, FlatDamageBoxFaces) {
   FUN_00141210();
   const struct {
     const char* label;
     f32 x, y, z;
     bool met;
+    f32 self_x = 0.0f;  // where the querying instance stands along x
   } cases[] = {
       {"+x inside", 1.9f, 0.0f, 0.0f, true},   {"+x past", 2.5f, 0.0f, 0.0f, false},
       {"-x inside", -1.9f, 0.0f, 0.0f, true},  {"-x past", -2.5f, 0.0f, 0.0f, false},
       {"+z inside", 0.0f, 0.0f, 1.9f, true},   {"+z past", 0.0f, 0.0f, 2.5f, false},
       {"-z inside", 0.0f, 0.0f, -1.9f, true},  {"-z past", 0.0f, 0.0f, -2.5f, false},
       {"above", 0.0f, 0.3f, 0.0f, false},      {"below", 0.0f, -0.3f, 0.0f, false},
+      {"+x outside, its box over the face", 2.03f, 0.0f, 0.0f, true},
+      {"moved to x 10: +x inside", 11.9f, 0.0f, 0.0f, true, 10.0f},
+      {"moved to x 10: the origin is outside", 0.0f, 0.0f, 0.0f, false, 10.0f},
   };
   for (const auto& k : cases) {
     ChunkData* chunk = qt::NewTestChunk();
     InstanceContext* self = qt::NewContext(chunk);
-    const Vector4 origin{0.0f, 0.0f, 0.0f, 1.0f};
+    const Vector4 origin{k.self_x, 0.0f, 0.0f, 1.0f};
     self->place->MoveTo(&origin);
     InstanceContext* c = qt::NewContext(chunk);
     const Vector4 at{k.x, k.y, k.z, 1.0f};

@@ -21,8 +21,10 @@
 #include "game/instances/instance_context.h"
 #include "game/objects/playable_character_context.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
+#include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/title_kit.h"
 #include "game/testkit/world/world_kit.h"
@@ -109,17 +111,70 @@ VehicleBase* GiveRide(Scene& s, u32 flags = kMainRide) {
 
 // Every type runs a full frame: the squeeze lowered, the contact cache's box placed around it, the
 // probe, the landing check, the inputs consumed and the integer and float claims released.
+// Type 5 alone touches the instances its hulls meet (a box of kind 0x2000 about it is told).
+// Every type is hurt by a particle sphere about its raised position (1 above it): a hit of 1 of
+// kind 8.
 QT_TEST(PartMachine, FullFrameOfEveryType) {
+  qr::guest::GameControllerCopy3() = 0;  // no game state that ignores hits
   for (s32 type = 0; type <= 5; ++type) {
     Scene s = NewScene(type);
+    qt::PutParticleSphere(Vector4{1.0f, 4.0f, 2.0f, 1.0f});
+    s.body->state = (s.body->state & ~(0xFFu << 6)) | (100u << 6);  // a health of 100
+    const BoundingBox hull{Vector4{-0.5f, 0.0f, -0.5f, 1.0f}, Vector4{0.5f, 1.8f, 0.5f, 1.0f}};
+    qt::GiveModelHulls(s.o.context, &hull, 1);
+    InstanceContext* beside =
+        qt::NewKindsBox(s.o.context->chunk, Vector4{-2.0f, -2.0f, -2.0f, 1.0f}, Vector4{4.0f, 6.0f, 5.0f, 1.0f}, 0x2000u);
     s.body->requests |= kIntegerClaim | kFloatClaims;
     FUN_00137ab0(s.c, &s.clock);
+    qt::PostedObjectEvent told[4];
+    const bool touched = qt::PostedObjectEvents(beside, told, 4) != 0;
     const bool ok = s.c->squeeze == 1 && Probed(s) && LandingChecks() == 1 &&
                     qt::CallArg("FUN_00140908", 0, 0) == GuestAddress(s.c) && InputsZeroed(s) &&
                     (s.body->requests & (kIntegerClaim | kFloatClaims)) == 0 &&
-                    s.c->contacts.region_min.x < 1.0f && s.c->contacts.region_max.x > 1.0f;  // the cache box
+                    s.c->contacts.region_min.x < 1.0f && s.c->contacts.region_max.x > 1.0f &&  // the cache box
+                    touched == (type == 5) && s.c->common.base.damage.kind == 8 && s.c->common.base.damage.valid == 1 &&
+                    ((s.body->state >> 6) & 0xFFu) == 99u;
     const char* const labels[] = {"type 0", "type 1", "type 2", "type 3", "type 4", "type 5"};
     if (!ok) QT_FAIL(labels[type]);
+  }
+  qr::guest::ParticleSphereEmitterCount() = 0;
+}
+
+// A full frame touches the scenery about the character (a box instance of kind 0x4000 around it):
+// through the touch sphere as made, through the hit boxes (the standing hull of an unlinked
+// character) in mode 6, where the sphere does not touch. The character's touch operation is told.
+QT_TEST(PartMachine, FullFrameTouchesTheScenery) {
+  struct Case {
+    const char* label;
+    u32 mode;
+    u32 kinds;
+    bool swinging;  // a follower half way through a swing (its box swung from key point 0)
+  } cases[] = {
+      {"the touch sphere", 0, 0x4000u, false},
+      {"the hit boxes in mode 6", 6, 0x4000u, false},
+      {"the swing of a follower", 0, 0x1000u, true},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene(1);
+    if (k.mode != 0) SetModeOf(s.c, k.mode);
+    if (k.swinging) {
+      qt::SetKeyPointPose(s.o.context, 0, Vector4{1.0f, 3.0f, 2.0f, 1.0f}, Vector4{0.0f, 0.0f, 1.0f, 0.0f});
+      auto* link = qt::NewRecord<CoopLink>();
+      link->flags = 2;
+      link->swing_seconds = 0.5f;
+      link->follower = AddReference(qt::NewContext(nullptr));
+      s.c->coop_link = link;
+      s.body->requests |= kPoseFollower;
+    }
+    qt::RecordCharacterTouchesAndDamage(&s.c->common.base);
+    InstanceContext* scenery = qt::NewKindsBox(s.o.context->chunk, Vector4{-3.0f, -3.0f, -3.0f, 1.0f},
+                                               Vector4{5.0f, 8.0f, 6.0f, 1.0f}, k.kinds);
+    qt::ClearCalls();
+    FUN_00137ab0(s.c, &s.clock);
+    bool told = false;
+    for (u32 n = 0; n < qt::Calls("CharacterTouch"); ++n)
+      told = told || qt::CallArg("CharacterTouch", n, 0) == GuestAddress(scenery);
+    if (!told) QT_FAIL(k.label);
   }
 }
 
@@ -368,17 +423,33 @@ QT_TEST(PartMachine, SpinStepMotionModes) {
 }
 
 // The probe: 8 down from 0.25 above the player position; on a floor the point ends 0.02 above
-// it with the ground bit set, without one 8 below the lifted start.
+// it with the ground bit set, without one 8 below the lifted start. It meets the chunk's floors
+// of surface bit 0x10 and the instances of node kinds 0x15B010.
 QT_TEST(PartMachine, GroundProbe) {
+  constexpr f32 kMissed = 3.25f - 8.0f + 0.02f;
   struct Case {
     const char* label;
     f32 floor;
     bool hit;
     f32 y;
-  } cases[] = {{"a floor 3 below", 0.0f, true, 0.02f}, {"no floor in reach", -30.0f, false, 3.25f - 8.0f + 0.02f}};
+    u32 surface = 0x00100010u;
+    u32 kinds = 0;  // not 0: the floor is the top of a box instance of these node kinds instead
+  } cases[] = {
+      {"a floor 3 below", 0.0f, true, 0.02f},
+      {"no floor in reach", -30.0f, false, kMissed},
+      {"a floor of surface bit 0x1 is passed through", 0.0f, false, kMissed, 0x1u},
+      {"an instance of kind 0x10", 0.0f, true, 0.02f, 0, 0x10u},
+      {"an instance of kind 0x1 is passed through", 0.0f, false, kMissed, 0, 0x1u},
+      {"an instance of kind 0x8 is passed through", 0.0f, false, kMissed, 0, 0x8u},
+  };
   for (const Case& k : cases) {
     Scene s = NewScene(4);
-    qt::GiveChunkFloor(s.o.context->chunk, k.floor, 0x00100010u);
+    if (k.kinds == 0) {
+      qt::GiveChunkFloor(s.o.context->chunk, k.floor, k.surface);
+    } else {
+      qt::NewKindsBox(s.o.context->chunk, Vector4{-9.0f, k.floor - 1.0f, -8.0f, 1.0f},
+                      Vector4{11.0f, k.floor, 12.0f, 1.0f}, k.kinds);
+    }
     s.c->state = k.hit ? 0 : kGroundBelow;
     const f32 y = FUN_00134d28(s.c);
     const bool ok = ((s.c->state & kGroundBelow) != 0) == k.hit && gm::Abs(y - k.y) < 1e-3f &&

@@ -148,15 +148,28 @@ QT_TEST(GroundSnap, FindsTheFloorOrClearsTheBit) {
     f32 floor;
     u32 surface;
     s32 found;
+    u32 kinds = 0;  // not 0: the floor is the top of a box instance of these node kinds instead
+    bool self = false;  // the character's own box (y 3 to 4.8) in the grid, of a kind searched
   } cases[] = {
       {"a floor within lift and reach", 0.0f, 0x00100010u, 1},
       {"a floor 1 above the feet, under the lift", 4.0f, 0x00100010u, 1},
       {"no floor within 22 below the start", -30.0f, 0x00100010u, 0},
+      // The search takes instances of node kinds 0x15B010 only.
+      {"an instance of kind 0x10", 0.0f, 0, 1, 0x10u},
+      {"an instance of kind 0x100000", 0.0f, 0, 1, 0x100000u},
+      {"an instance of kind 0x1 is no floor", 0.0f, 0, 0, 0x1u},
+      {"an instance of kind 0x8 is no floor", 0.0f, 0, 0, 0x8u},
+      {"the character's own box is passed over", 0.0f, 0x00100010u, 1, 0, true},
   };
   for (const Case& k : cases) {
     qt::ObjectInstance o = qt::NewCharacter(0);
     PlayableCharacterContext* c = CharacterOf(o);
-    qt::GiveChunkFloor(o.context->chunk, k.floor, k.surface);
+    if (k.kinds == 0) {
+      qt::GiveChunkFloor(o.context->chunk, k.floor, k.surface);
+    } else {
+      qt::NewKindsBox(o.context->chunk, Vector4{-9.0f, k.floor - 1.0f, -8.0f, 1.0f},
+                      Vector4{11.0f, k.floor, 12.0f, 1.0f}, k.kinds);
+    }
     const Vector4 at{1.0f, 3.0f, 2.0f, 1.0f};
     o.context->place->MoveTo(&at);
     o.context->place->flags = kPlaceTranslationNewer;  // the matrix's translation is newer
@@ -164,6 +177,12 @@ QT_TEST(GroundSnap, FindsTheFloorOrClearsTheBit) {
     o.context->place->matrix.m[13] = at.y;
     o.context->place->matrix.m[14] = at.z;
     o.context->place->position = Vector4{};
+    if (k.self) {
+      qt::GiveBoxHull(o.context, Vector4{-0.5f, 0.0f, -0.5f, 1.0f}, Vector4{0.5f, 1.8f, 0.5f, 1.0f});
+      o.context->nodes.classes |= 0x10u;
+      o.context->flags |= qt::kQueriedInstance;
+      qt::SortIntoChunk(o.context->chunk, o.context);
+    }
     c->height_offset = 0.5f;
     CharacterBody(c)->state ^= k.found != 0 ? 0 : 0x4u;  // the bit starts set where it must clear
     const s32 got = FUN_00136800_n32(c, 2.0f, 20.0f);

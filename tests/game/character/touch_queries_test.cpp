@@ -256,24 +256,6 @@ void RideSphere(void* ride, Vector4* centre, f32* radius) {
   *centre = Vector4{5.0f, 0.0f, 0.0f, 1.0f};
   *radius = 0.5f;
 }
-// One particle collision sphere of radius 1 at `at`, at half its life.
-void PutParticleSphere(const Vector4& at) {
-  auto* system = qt::NewRecord<ParticleSystem>();
-  system->sphere_count = 1;
-  system->lifetime = 2.0f;
-  for (u32 k = 0; k < 8; ++k) {
-    system->sphere_radii[k][0] = k == 0 ? 0.0f : 1.0f;
-    system->sphere_radii[k][1] = 1.0f;
-  }
-  auto* emitter = qt::NewRecord<EmitterRuntime>();
-  emitter->spheres[0][3] = 1.0f;
-  emitter->position[0] = at.x;
-  emitter->position[1] = at.y;
-  emitter->position[2] = at.z;
-  qr::guest::ParticleSphereSystems()[0] = GuestAddress(system);
-  qr::guest::ParticleSphereEmitters()[0] = GuestAddress(emitter);
-  qr::guest::ParticleSphereEmitterCount() = 1;
-}
 
 }  // namespace
 
@@ -298,7 +280,7 @@ QT_TEST(TouchQueries, ParticleSpheresHurt) {
           qt::ClassTable::New(20).Entry(kRideSphereSlot, &RideSphere).address();
       s.c->vehicle = GuestAddress(ride);
     }
-    PutParticleSphere(k.sphere);
+    qt::PutParticleSphere(k.sphere);
     FUN_00131040(s.c);
     s.c->vehicle = 0;  // the kit ride is not one to tear down
     bool ok = qt::Calls("Damage") == (k.hurt ? 1u : 0u);

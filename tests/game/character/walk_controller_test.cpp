@@ -94,13 +94,17 @@ bool Near(f32 a, f32 b) { return a - b < 1e-3f && b - a < 1e-3f; }
 void Idle(Walker& k, const Vector4& d) { Step(k, 0.0f, 0.0f, 0.0f, 1, &d); }
 // Turns the character about the up axis: the quaternion (0, s, 0, c) gives matrix row 2 (2sc, 0,
 // 1 - 2s^2), so an eighth of a turn faces (0.7071, 0, 0.7071), a quarter turn +x, a half turn -z.
+// Or tilts it a quarter turn: rolled about z, (0, 0, r, r), its up axis (row 1) is -x and it
+// faces +z; pitched about x, (r, 0, 0, r), its up axis is +z and it faces -y.
 // Its matrix is left stale, as a turn written by a script leaves it until a reader brings it up
 // to date.
-enum Turn : u32 { kAhead, kEighth, kQuarter, kHalf };
+enum Turn : u32 { kAhead, kEighth, kQuarter, kHalf, kRolled, kPitched };
 void TurnAbout(Walker& k, Turn t) {
   const f32 r = gm::Bits(0x3F3504F3u);  // sqrt(1/2)
   const Vector4 q = t == kHalf      ? Vector4{0.0f, 1.0f, 0.0f, 0.0f}
                     : t == kQuarter ? Vector4{0.0f, r, 0.0f, r}
+                    : t == kRolled  ? Vector4{0.0f, 0.0f, r, r}
+                    : t == kPitched ? Vector4{r, 0.0f, 0.0f, r}
                                     : Vector4{0.0f, 0.38268343f, 0.0f, 0.92387953f};  // sin, cos 22.5 degrees
   if (t != kAhead) k.x->common.base.owner->place->TurnTo(&q);
 }
@@ -546,7 +550,8 @@ QT_TEST(WalkController, Sidesteps) {
     if ((p.b->requests & kFloatClaims) != (3u << 17) || Side(p) != 0.0f) QT_FAIL(c.label);
   }
   // Without a key path the sidestep faces along the forward axis, its four words (half round:
-  // -z; an eighth of a turn: (0.7071, 0, 0.7071), w 0) and moves to its right.
+  // -z; an eighth of a turn: (0.7071, 0, 0.7071), w 0) and moves to its right: the facing cross
+  // the character's own up axis (row 1), so a tilted character sidesteps across its tilt.
   struct Ahead {
     const char* label;
     Turn turned;
@@ -554,6 +559,8 @@ QT_TEST(WalkController, Sidesteps) {
   } aheads[] = {
       {"half round", kHalf, {0.0f, 0.0f, -1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f, 1.0f}},
       {"an eighth of a turn", kEighth, {0.70711f, 0.0f, 0.70711f, 0.0f}, {0.70711f, 0.0f, -0.70711f, 1.0f}},
+      {"rolled: up along -x, moving up", kRolled, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 1.0f}},
+      {"pitched: up along +z, facing down, moving +x", kPitched, {0.0f, -1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 1.0f}},
   };
   for (const Ahead& c : aheads) {
     Walker p = NewWalker();
@@ -564,8 +571,11 @@ QT_TEST(WalkController, Sidesteps) {
     Step(p, 0.0f, 0.0f, 1.0f);
     const Vector4& f = p.w->vector_128;
     const Vector4& m = p.w->vector_112;
-    if (!Near(f.x, c.face.x) || f.y != 0.0f || !Near(f.z, c.face.z) || f.w != 0.0f) QT_FAIL(c.label);
-    if (!Near(m.x, c.move.x) || m.y != 0.0f || !Near(m.z, c.move.z) || m.w != 1.0f) QT_FAIL(c.label);
+    // A level character's y words are 0 exactly.
+    const bool fy = c.face.y == 0.0f ? f.y == 0.0f : Near(f.y, c.face.y);
+    const bool my = c.move.y == 0.0f ? m.y == 0.0f : Near(m.y, c.move.y);
+    if (!Near(f.x, c.face.x) || !fy || !Near(f.z, c.face.z) || f.w != 0.0f) QT_FAIL(c.label);
+    if (!Near(m.x, c.move.x) || !my || !Near(m.z, c.move.z) || m.w != 1.0f) QT_FAIL(c.label);
     if (TurnClaim(p) != 0) QT_FAIL(c.label);
   }
   // A pad-driven sidestep goes at the running speed where one is given, else the walking speed.
@@ -617,6 +627,21 @@ QT_TEST(WalkController, AirStepsAndBlends) {
   QT_EXPECT_EQ(State(k), 9u);
   QT_EXPECT_EQ(Pending(k), 0u);
   QT_EXPECT_EQ(Forward(k), 4.0f);
+  // It holds with the stick at 0.3 exactly; above it, the air state is chosen.
+  struct AirHold {
+    const char* label;
+    u32 stick;  // its bits
+    s32 next;
+  } air_holds[] = {{"the stick at 0.3 holds", 0x3E99999Au, 0}, {"just above 0.3 goes airborne", 0x3E99999Bu, 7}};
+  for (const AirHold& c : air_holds) {
+    Walker h = NewWalker();
+    h.b->state &= ~0x4u;
+    FUN_00160420_n32(h.w, 0, 4.0f, 4.0f);
+    TimeClock clock{1, 1, 1};
+    s32 next = 0;
+    FUN_0014fb10_n32(h.w, &clock, &next, gm::Bits(c.stick), 0.0f);
+    if (next != c.next) QT_FAIL(c.label);
+  }
   // On the ground an untimed blend holds while the body's bit 0x8000 is set, and lets the state
   // be chosen again once it is not.
   const u32 holds[] = {0x8000u, 0x4000u, 0x10000u};
@@ -671,11 +696,54 @@ QT_TEST(WalkController, LaunchWithAVelocity) {
     const auto* j = static_cast<const JumpController*>(k.x->jump_part);
     const bool ok = (j->state & 0x4000u) != 0 && ((j->state >> 15) & 0xFFu) == (c.event & 0xFFu) &&
                     gm::Bits(j->word_8) == 6.0f && j->gravity == 12.0f &&
-                    (Pending(k) == 9) == c.blend && (k.w->state & 0x200u) == (c.blend ? 0x200u : 0u) &&
+                    (Pending(k) == 9) == c.blend && (k.w->state & 0x600u) == (c.blend ? 0x200u : 0u) &&
                     (c.blend ? gm::Bits(k.w->words_8[10]) == c.velocity.x &&  // the end vector's x, z
                                    gm::Bits(k.w->words_8[12]) == c.velocity.z
                              : k.x->velocity.x == 0.0f && k.x->velocity.w == 1.0f);
     if (!ok) QT_FAIL(c.label);
+  }
+  // The velocity is split along the character's own up axis (row 1, its matrix brought up to
+  // date): the part along it goes to the jump, the rest to the walk blend; a local velocity is
+  // turned by the character's matrix first.
+  struct Axis {
+    const char* label;
+    Turn turned;
+    u32 local;
+    Vector4 velocity;
+    f32 along;
+    Vector4 across;  // the blend's end (x, y, z)
+  } axes[] = {
+      {"turned a quarter, a world velocity as given", kQuarter, 0, {0.0f, 6.0f, 2.0f, 0.0f}, 6.0f, {0.0f, 0.0f, 2.0f}},
+      {"turned a quarter, a local velocity along its facing", kQuarter, 1, {0.0f, 6.0f, 2.0f, 0.0f}, 6.0f,
+       {2.0f, 0.0f, 0.0f}},
+      {"rolled: up along -x", kRolled, 0, {3.0f, 6.0f, 2.0f, 0.0f}, -3.0f, {0.0f, 6.0f, 2.0f}},
+      {"pitched: up along +z", kPitched, 0, {2.0f, 6.0f, 3.0f, 0.0f}, 3.0f, {2.0f, 6.0f, 0.0f}},
+  };
+  for (const Axis& c : axes) {
+    Walker k = NewWalker();
+    TurnAbout(k, c.turned);
+    FUN_00137010_n32(k.x, &c.velocity, 23, c.local, 12.0f);
+    const auto* j = static_cast<const JumpController*>(k.x->jump_part);
+    const bool ok = Near(gm::Bits(j->word_8), c.along) && Pending(k) == 9 && Near(gm::Bits(k.w->words_8[10]), c.across.x) &&
+                    Near(gm::Bits(k.w->words_8[11]), c.across.y) && Near(gm::Bits(k.w->words_8[12]), c.across.z);
+    if (!ok) QT_FAIL(c.label);
+  }
+  // Still is 0.005 at most across the up axis on each of the three axes: a character pitched up
+  // exactly (its matrix set: up +z, facing -y) launched with 0.005 along y stops.
+  struct Across {
+    const char* label;
+    u32 y;  // the velocity's y bits
+    bool blend;
+  } acrosses[] = {{"0.005 along y is still", 0x3BA3D70Au, false}, {"just above it is a blend", 0x3BA3D70Bu, true}};
+  for (const Across& c : acrosses) {
+    Walker k = NewWalker();
+    const Matrix4x4 pitched{{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
+    FUN_0018b6d0(k.x->common.base.owner->place, &pitched);
+    k.x->velocity = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+    const Vector4 v{0.0f, gm::Bits(c.y), 6.0f, 0.0f};
+    FUN_00137010_n32(k.x, &v, 23, 0, 12.0f);
+    const bool still = k.x->velocity.x == 0.0f && k.x->velocity.w == 1.0f && Pending(k) != 9;
+    if (still == c.blend || (k.w->state & 0x400u) != 0) QT_FAIL(c.label);
   }
   // A character without jump or walking parts keeps its velocity.
   qt::ObjectInstance o = qt::NewCharacter(4);
@@ -700,6 +768,7 @@ QT_TEST(WalkController, BlendRequestsAndTimedBlend) {
       {"an untimed vector blend", true, 0, 0xFFFu, 0xB9Fu},
       {"a speed blend from nothing", false, 4, 0x0u, 0x490u},
       {"a vector blend from nothing", true, 0, 0x0u, 0x290u},
+      {"an untimed speed blend from nothing", false, 0, 0x0u, 0x90u},
   };
   for (const Word& c : words) {
     Walker k = NewWalker();
@@ -737,8 +806,8 @@ QT_TEST(WalkController, BlendRequestsAndTimedBlend) {
       k.w->words_92[0] = gm::BitsOf(-1.0f);  // the air speed
       Step(k, 0.0f, 0.0f, 0.0f, c.ticks);
       const f32 air_speed = gm::Bits(k.w->words_92[0]);
-      if (State(k) != 9 || Forward(k) != c.forward || Pending(k) != (air && c.ticks == 4 ? 7u : c.pending) ||
-          air_speed != (air ? c.forward : -1.0f))
+      if (State(k) != 9 || Forward(k) != c.forward || Side(k) != 0.0f ||
+          Pending(k) != (air && c.ticks == 4 ? 7u : c.pending) || air_speed != (air ? c.forward : -1.0f))
         QT_FAIL(c.label);
     }
   }
@@ -746,7 +815,7 @@ QT_TEST(WalkController, BlendRequestsAndTimedBlend) {
 
 // A timed vector blend of 4 ticks from (1, 2, 3) to (5, 6, 7): the current velocity (+64) goes
 // by the square of the time's fraction (w 1), then holds the end (all four words); the forward
-// speed is its length and the turn rate 0.
+// speed is its length and the turn rate 0, whatever it was.
 QT_TEST(WalkController, TimedVectorBlend) {
   struct Point {
     const char* label;
@@ -766,10 +835,27 @@ QT_TEST(WalkController, TimedVectorBlend) {
     FUN_00160468(k.w, &s0, &s1, 4);
     Step(k, 0.0f, 0.0f);  // the blend becomes current, its start stamped
     k.turn = 3.0f;        // no turn step runs in a blend
+    k.w->words_144[1] = 500;  // a turn rate left from before
     Step(k, 0.0f, 0.0f, 0.0f, c.ticks);
     const Vector4& v = k.w->vector_64;
     if (State(k) != 9 || v.x != c.v.x || v.y != c.v.y || v.z != c.v.z || v.w != c.v.w) QT_FAIL(c.label);
     if (k.w->words_144[0] != c.speed || TurnClaim(k) != 0 || Pending(k) != c.pending) QT_FAIL(c.label);
+  }
+  // The blend's velocity is read against the facing (its matrix brought up to date): a character
+  // turned a quarter (facing +x) blending along +x goes straight ahead, along -z to its right
+  // (the side scale's sign of a move to +x facing +z).
+  struct Facing {
+    const char* label;
+    Vector4 end;
+    f32 forward, side;
+  } facings[] = {{"along its facing", {3.0f, 0.0f, 0.0f, 0.0f}, 3.0f, 0.0f},
+                 {"to its right", {0.0f, 0.0f, -3.0f, 0.0f}, 0.0f, 3.0f}};
+  for (const Facing& c : facings) {
+    Walker k = NewWalker();
+    TurnAbout(k, kQuarter);
+    FUN_00160468(k.w, &c.end, &c.end, 0);
+    Step(k, 0.0f, 0.0f);
+    if (State(k) != 9 || !Near(Forward(k), c.forward) || !Near(Side(k), c.side)) QT_FAIL(c.label);
   }
 }
 
