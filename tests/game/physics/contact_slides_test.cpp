@@ -74,6 +74,10 @@ QT_TEST(ContactSlide, SteepnessAndCreases) {
       {"rising at exactly 45 degrees, checked: slides", false, P(1, 0.5f, 0.5f), 1, 1, P(0.49998f, 0.5f, 0.5f)},
       {"a corner: along the crease", true, P(1, 0.5f, 1), 0, 1, P(0.49998f, 0.5f, 0.49998f)},
       {"a corner, moving flat: no crease", true, P(1, 0, 1), 0, 0, P(0.5f, 0, 0.5f)},
+      // The crease slide (-0.00002, y, -0.00002) whose squared length is exactly 1.0000001e-6 in the
+      // game's rounding toward zero is long enough.
+      {"a crease slide of exactly the shortest length", true, P(1, 0x1.060a06p-10f, 1), 0, 1,
+       P(0.49998f, 0x1.060a06p-10f, 0.49998f)},
   };
   for (const Case& c : cases) {
     ContactSet* set = ct::FreshSet();
@@ -333,6 +337,10 @@ QT_TEST(ContactMove, SubstepsByCase) {
       {"stuck at a ceiling's notch moving up", Scene::kCeiling, 0, P(0, -0.1f, 0), P(0, 0.3f, 0), -1, P(0, 0, 0)},
       {"a point inside the floor: its ground", Scene::kFloor, 0, P(0, -0.01f, 0), P(0, 0, 0), 0, P(0, -0.01f, 0)},
       {"a still move of 0.001 up is not snapped", Scene::kFloor, 0, P(0, 0.08f, 0), P(0, 0.001f, 0), 0, P(0, 0.08f, 0)},
+      // One substep along the wall that moves the point by exactly 0.001 in the game's rounding
+      // toward zero ((-0.00002, 0, 0x1.061774p-10) rooted): not stuck, so the point moves.
+      {"a substep moving exactly 0.001 is not stuck", Scene::kWall, 0.0225f, P(0, 0.02f, 0),
+       P(0.03f, 0, 0x1.061776p-10f), -1, P(-0.00002f, 0.02f, 0x1.061774p-10f)},
   };
   for (const Case& c : cases) {
     ContactSet* set = ct::FreshSet();
@@ -448,6 +456,15 @@ QT_TEST(ContactStep, StepUpByCase) {
       {"blocked and turned away: steps up", P(0.1f, 0, 0), P(0, 0, 0.05f), 0.05f, 1.0f, false, 1, P(0.1118034f, 0.1f, 0)},
       {"turned by less than 30 degrees", P(0.1f, 0, 0), P(0.05f, 0, 0.02f), 0.05f, 1.0f, false, 0, {}},
       {"a top tilted 30 degrees", P(0.1f, 0, 0), P(0, 0, 0.05f), 0.05f, 0.866f, false, 0, {}},
+      // dA · dI of exactly 0.866 in the game's rounding (dI (1, 0, 0)): not turned away enough.
+      {"turned by exactly the 0.866 cosine", P(1, 0, 0), P(0x1.62aeb4p-4f, 0, 0.05f), 0, 1.0f, false, 0, {}},
+      // An actual move exactly 0.0001 flat (rooted toward zero) keeps its length as its direction,
+      // so it counts as turned away from the wanted one.
+      {"a blocked move exactly 0.0001 flat has no direction", P(0.1f, 0, 0), P(0x1.a36e3p-14f, 0, 0), 0, 1.0f, false,
+       1, P(0.0999f, 0.1f, 0)},
+      // The raised point lies exactly on a steep top (ny 0.6): the vertical cast starts at the point
+      // itself, which is not in front of that plane, so the top is not seen and the step is taken.
+      {"the raised point on a steep top", P(0.1f, 0, 0), P(0, 0, 0.05f), 0.2f, 0.6f, false, 1, P(0.1118034f, 0.2f, 0)},
       {"a short wanted move rises three times its length", P(0.05f, 0, 0), P(0, 0, 0.025f), 0.05f, 1.0f, false, 1,
        P(0.0559017f, 0.1f, 0)},
       {"a wanted move rising 0.001 is not lowered", P(0.1f, 0.001f, 0), P(0, 0, 0.05f), 0.05f, 1.0f, false, 1,
