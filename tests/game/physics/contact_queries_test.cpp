@@ -432,6 +432,11 @@ QT_TEST(ContactCast, SegmentClipByCase) {
       // In front of +x, then 0.00001 beyond +y at both ends: that is not beyond.
       {"0.00001 beyond is not out", P(-1, -1, -kDeep), P(0, 0, kDeep), P(0.5f, 0.00001f, 0), P(-0.5f, 0.00001f, 0), 1,
        P(0, 0.00001f, 0), Vector4{1, 0, 0, 0}},
+      // The end exactly 0.00001 beyond +x (not out, so not cut back) and 0.000005 beyond +y; the start
+      // is out of +y alone: the entry on +y, just past the end. Cut back at +x, the end would be out
+      // of +y too: a miss.
+      {"an end exactly 0.00001 beyond an earlier face", P(-1, -1, -kDeep), P(0, 0, kDeep), P(-0.5f, 0.5f, 0),
+       P(0.00001f, 0.000005f, 0), 1, P(0x1.f6p-17f, 0x1p-25f, 0), Vector4{0, 1, 0, 0}},
   };
   for (const Case& c : cases) {
     ContactSet* set = ct::FreshSet();
@@ -525,6 +530,10 @@ QT_TEST(ContactGround, GroundUnderAHull) {
   CollisionHull* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
   const Vector4 lo = P(-0.5f, 0, -0.5f), hi = P(0.5f, 1, 0.5f);
   BuildBoxHull(InitHull(hull), &lo, &hi);
+  // 1.024 high: its step of 0.512 halves to exactly 0.002.
+  CollisionHull* tall = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
+  const Vector4 tall_hi = P(0.5f, 1.024f, 0.5f);
+  BuildBoxHull(InitHull(tall), &lo, &tall_hi);
   // A box instance of top y = 1 in a chunk without a floor of its own.
   qt::InitInstanceFramework();
   ChunkData* boxed = qt::NewRecord<ChunkData>();
@@ -540,6 +549,7 @@ QT_TEST(ContactGround, GroundUnderAHull) {
     f32 drop, y;
     s32 found;
     f32 ground;
+    const CollisionHull* with = nullptr;  // the hull of height 1 unless given
   };
   const f32 nan = __builtin_nanf("");
   const Case cases[] = {{"the floor within reach", chunk, 5.0f, 2, 1, 0.3f},
@@ -547,14 +557,23 @@ QT_TEST(ContactGround, GroundUnderAHull) {
                         {"a drop that is not a number", chunk, nan, 2, 0, 0},
                         {"a point whose height is not a number", chunk, 5.0f, nan, 0, 0},
                         {"no chunk", nullptr, 5.0f, 2, 0, 0},
-                        {"an instance's box below", boxed, 5.0f, 3, 1, 1}};
+                        {"an instance's box below", boxed, 5.0f, 3, 1, 1},
+                        // The first probe, 0.5 down, is free with its top exactly on the box: a drop of
+                        // exactly 0.5 is within reach, and every probe below it is inside.
+                        {"a drop of exactly the first step", boxed, 0.5f, 1.5f, 1, 1},
+                        // Searched in steps of 0.512 halved: at a step of exactly 0.002 one more
+                        // probe goes down (free at 1.00099945 in the game's rounding), then 0.001 ends it.
+                        {"a step of exactly 0.002 still probes", boxed, 5.0f, 0x1.80c498p+0f, 1, 1.00099945f, tall},
+                        // 0.5 below -1e8 rounds back to it toward zero: the search no longer moves.
+                        {"a point so low the step does not move it", chunk, 5.0f, -1e8f, 0, 0}};
   for (const Case& c : cases) {
     Vector4 point = P(0.25f, c.y, -0.5f);
     point.w = 0.5f;  // the out position has w 1
     Vector4 out{9, 9, 9, 9};
-    const s32 got = FUN_002816f8_n32(c.chunk, hull, &point, 0, 0xFFFFFFFFu, &out, nullptr, c.drop, 0);
+    const s32 got = FUN_002816f8_n32(c.chunk, c.with != nullptr ? c.with : hull, &point, 0, 0xFFFFFFFFu, &out,
+                                     nullptr, c.drop, 0);
     if (got != c.found) QT_FAIL(c.label);
-    if (got != 0 && (gm::Abs(out.y - c.ground) > 0.002f || out.x != 0.25f || out.z != -0.5f || out.w != 1.0f)) {
+    if (got != 0 && (gm::Abs(out.y - c.ground) > (c.with != nullptr ? 0.0f : 0.002f) || out.x != 0.25f || out.z != -0.5f || out.w != 1.0f)) {
       QT_FAIL(c.label);
     }
     if (got == 0 && out.x != 9.0f) QT_FAIL(c.label);
@@ -604,6 +623,10 @@ QT_TEST(ContactBodies, GatheredBySize) {
   CollisionHull* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
   const Vector4 lo = P(-0.5f, 0, -0.5f), hi = P(0.5f, 1, 0.5f);
   BuildBoxHull(InitHull(hull), &lo, &hi);
+  // 1.024 high: its step of 0.512 halves to exactly 0.002.
+  CollisionHull* tall = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
+  const Vector4 tall_hi = P(0.5f, 1.024f, 0.5f);
+  BuildBoxHull(InitHull(tall), &lo, &tall_hi);
   ContactSet* set = ct::FreshSet();
   for (u32 i = 0; i < 2; ++i) {  // slots left from an earlier pass: planes, a hull index, a kind
     ReallocateVolumePlanes(&set->a.volumes[i], 6);
@@ -643,6 +666,10 @@ QT_TEST(ContactBodies, HullsOfOnePlacedInstance) {
   CollisionHull* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
   const Vector4 lo = P(-0.5f, 0, -0.5f), hi = P(0.5f, 1, 0.5f);
   BuildBoxHull(InitHull(hull), &lo, &hi);
+  // 1.024 high: its step of 0.512 halves to exactly 0.002.
+  CollisionHull* tall = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
+  const Vector4 tall_hi = P(0.5f, 1.024f, 0.5f);
+  BuildBoxHull(InitHull(tall), &lo, &tall_hi);
   const BoundingBox reach{P(-1, -1, -1), P(3, 2, 2)};
   struct Case {
     const char* label;
