@@ -238,6 +238,13 @@ QT_TEST(RigidBody, IntegrationTurnsTheBodyByItsRate) {
   QT_EXPECT_NEAR(q.w, 0.3167906f, 1e-5f);
   QT_EXPECT_BITS(body->inverse_inertia.x, 0x402AAAABu);  // 2.6666667
   QT_EXPECT_BITS(body->inverse_inertia.z, 0x402AAAABu);
+  // A quaternion too short to normalise (squared length 1e-22, not above 1e-20) is scaled by the
+  // fallback 0, not kept.
+  RigidBody* tiny = NewBody();
+  Turn(tiny, 1e-11f, 0.0f, 0.0f, 0.0f);
+  FUN_0028a160_n32(tiny, 0.1f);
+  QT_EXPECT_EQ(tiny->orientation.x, 0.0f);
+  QT_EXPECT_EQ(tiny->orientation.w, 0.0f);
 }
 
 // dq/dt = 0.5 q (w, 0): for q = (0.5, 0.5, 0.5, 0.5) and w = (1, 2, 3), (0.5, 0, 1, -1.5).
