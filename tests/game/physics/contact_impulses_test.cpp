@@ -153,10 +153,11 @@ QT_TEST(ContactImpulses, PushBudgetOfAFrame) {
     QT_EXPECT_NEAR(body->rigid.world_to_body.m[12 + axis], -0.1f, 1e-6f);
   }
   // A fresh frame's first push: up to 0.2 (the budget) it moves by half of it, beyond by half of
-  // the budget, exactly.
+  // the budget, exactly. 0x1.99999cp-3 has the length 0.2 exactly (squared and rooted toward zero):
+  // not above the budget, so it is not scaled to it (which would give 0x1.999998p-4).
   const struct {
     f32 push, moved_to;
-  } first[] = {{0.2f, 0.1f}, {1.0f, 0.1f}, {0.1f, 0.05f}};
+  } first[] = {{0.2f, 0.1f}, {1.0f, 0.1f}, {0.1f, 0.05f}, {0x1.99999cp-3f, 0x1.99999cp-4f}};
   for (const auto& f : first) {
     DynamicBody* other = NewBody();
     const Vector4 d{0.0f, 0.0f, f.push, 1.0f};
