@@ -573,7 +573,8 @@ QT_TEST(ContactGround, GroundUnderAHull) {
     const s32 got = FUN_002816f8_n32(c.chunk, c.with != nullptr ? c.with : hull, &point, 0, 0xFFFFFFFFu, &out,
                                      nullptr, c.drop, 0);
     if (got != c.found) QT_FAIL(c.label);
-    if (got != 0 && (gm::Abs(out.y - c.ground) > (c.with != nullptr ? 0.0f : 0.002f) || out.x != 0.25f || out.z != -0.5f || out.w != 1.0f)) {
+    const f32 within = c.with != nullptr ? 0.0f : 0.002f;
+    if (got != 0 && (gm::Abs(out.y - c.ground) > within || out.x != 0.25f || out.z != -0.5f || out.w != 1.0f)) {
       QT_FAIL(c.label);
     }
     if (got == 0 && out.x != 9.0f) QT_FAIL(c.label);
@@ -623,10 +624,6 @@ QT_TEST(ContactBodies, GatheredBySize) {
   CollisionHull* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
   const Vector4 lo = P(-0.5f, 0, -0.5f), hi = P(0.5f, 1, 0.5f);
   BuildBoxHull(InitHull(hull), &lo, &hi);
-  // 1.024 high: its step of 0.512 halves to exactly 0.002.
-  CollisionHull* tall = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
-  const Vector4 tall_hi = P(0.5f, 1.024f, 0.5f);
-  BuildBoxHull(InitHull(tall), &lo, &tall_hi);
   ContactSet* set = ct::FreshSet();
   for (u32 i = 0; i < 2; ++i) {  // slots left from an earlier pass: planes, a hull index, a kind
     ReallocateVolumePlanes(&set->a.volumes[i], 6);
@@ -666,10 +663,6 @@ QT_TEST(ContactBodies, HullsOfOnePlacedInstance) {
   CollisionHull* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
   const Vector4 lo = P(-0.5f, 0, -0.5f), hi = P(0.5f, 1, 0.5f);
   BuildBoxHull(InitHull(hull), &lo, &hi);
-  // 1.024 high: its step of 0.512 halves to exactly 0.002.
-  CollisionHull* tall = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
-  const Vector4 tall_hi = P(0.5f, 1.024f, 0.5f);
-  BuildBoxHull(InitHull(tall), &lo, &tall_hi);
   const BoundingBox reach{P(-1, -1, -1), P(3, 2, 2)};
   struct Case {
     const char* label;
