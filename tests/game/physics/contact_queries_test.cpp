@@ -27,6 +27,13 @@ DynamicBody* BodyFor(InstanceContext* owner, u32 kind) {
   return FUN_00290880(qt::NewPhysicsWorld(), owner, kind);
 }
 
+// Leaves 4 KiB of the stack below the caller's frame holding 2.0 in every word, so that a callee
+// called next from the same frame finds that in any local it does not set.
+__attribute__((noinline)) void LeaveTwosOnTheStack() {
+  volatile f32 words[1024];
+  for (u32 k = 0; k < 1024; ++k) words[k] = 2.0f;
+}
+
 }  // namespace
 
 QT_TEST(ContactPoint, InsideAndCountByMaskAndMargin) {
@@ -651,6 +658,33 @@ QT_TEST(ContactBodies, GatheredBySize) {
     QT_EXPECT_EQ(v.hull_index, 0);
   }
   EndContacts();
+}
+
+QT_TEST(ContactBodies, APlacedHullMeetsTheMovingHullAtTheOrigin) {
+  // The box [0, 1]^3 against the hull [-0.5, 0.5] x [0, 1] x [-0.5, 0.5] taken at the origin: the
+  // volume holds the points where the hull would overlap the box, (-0.5, 1.5) x (-1, 1) x (-0.5,
+  // 1.5), whatever the stack held before the call.
+  qt::InitInstanceFramework();
+  InstanceContext* c = qt::NewBodyOwner();
+  const BoundingBox box{P(0, 0, 0), P(1, 1, 1)};
+  qt::GiveModelHulls(c, &box, 1);
+  CollisionHull* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
+  const Vector4 lo = P(-0.5f, 0, -0.5f), hi = P(0.5f, 1, 0.5f);
+  BuildBoxHull(InitHull(hull), &lo, &hi);
+  const BoundingBox reach{P(-1, -1, -1), P(2, 2, 2)};
+  ContactSet* set = ct::FreshSet();
+  LeaveTwosOnTheStack();
+  FUN_00284c40(set, &reach, c, hull, 1);
+  QT_ASSERT_EQ(set->a.count, 1);
+  const struct {
+    Vector4 p;
+    bool held;
+  } points[] = {{P(0.5f, 0, 0.5f), true},     {P(1.4f, 0.9f, -0.4f), true}, {P(-0.4f, -0.9f, 1.4f), true},
+                {P(1.6f, 0, 0.5f), false},    {P(-0.6f, 0, 0.5f), false},   {P(0.5f, 1.1f, 0.5f), false},
+                {P(0.5f, -1.1f, 0.5f), false}, {P(0.5f, 0, 1.6f), false},   {P(0.5f, 0, -0.6f), false}};
+  for (const auto& q : points) {
+    if (VolumeHolds(&set->a.volumes[0], &q.p, 0.0f) != q.held) QT_FAIL("a point held or left wrongly");
+  }
 }
 
 QT_TEST(ContactBodies, HullsOfOnePlacedInstance) {
