@@ -687,6 +687,28 @@ QT_TEST(ContactBodies, APlacedHullMeetsTheMovingHullAtTheOrigin) {
   }
 }
 
+QT_TEST(ContactBodies, TheInstanceQueryReadsOnlyTheInstancesFound) {
+  // One box instance in reach: one volume, even when the results' slots past the one found hold
+  // other words from the stack (read as an instance, 2.0's bits lie outside guest memory).
+  qt::InitInstanceFramework();
+  ChunkData* chunk = qt::NewRecord<ChunkData>();
+  InstanceContext* block = qt::NewBodyOwner();
+  block->flags |= 0x10;
+  qt::GiveBoxHull(block, P(-1, -0.5f, -1), P(1, 0.5f, 1));
+  qt::SortIntoChunk(chunk, block);
+  CollisionHull* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
+  const Vector4 lo = P(-0.5f, 0, -0.5f), hi = P(0.5f, 1, 0.5f);
+  BuildBoxHull(InitHull(hull), &lo, &hi);
+  const Vector4 point = P(0, 0, 0);
+  Vector4 sweep{0, 0, 0, 1};
+  const u32 category = 0xFFFFFFFFu;
+  ContactSet* set = ct::FreshSet();
+  LeaveTwosOnTheStack();
+  QT_EXPECT_EQ(FUN_00284f40(set, chunk, &point, &sweep, &category, nullptr, 0, hull), 1);
+  QT_EXPECT_EQ(set->a.count, 1);
+  QT_EXPECT_EQ(set->b.count, 0);
+}
+
 QT_TEST(ContactBodies, HullsOfOnePlacedInstance) {
   // Three hulls, the first far off: a volume for each of the other two in the box, in hull order,
   // into the list the flag names, until that list holds 32.
