@@ -27,13 +27,6 @@ DynamicBody* BodyFor(InstanceContext* owner, u32 kind) {
   return FUN_00290880(qt::NewPhysicsWorld(), owner, kind);
 }
 
-// Leaves 4 KiB of the stack below the caller's frame holding 2.0 in every word, so that a callee
-// called next from the same frame finds that in any local it does not set.
-__attribute__((noinline)) void LeaveTwosOnTheStack() {
-  volatile f32 words[1024];
-  for (u32 k = 0; k < 1024; ++k) words[k] = 2.0f;
-}
-
 }  // namespace
 
 QT_TEST(ContactPoint, InsideAndCountByMaskAndMargin) {
@@ -673,7 +666,7 @@ QT_TEST(ContactBodies, APlacedHullMeetsTheMovingHullAtTheOrigin) {
   BuildBoxHull(InitHull(hull), &lo, &hi);
   const BoundingBox reach{P(-1, -1, -1), P(2, 2, 2)};
   ContactSet* set = ct::FreshSet();
-  LeaveTwosOnTheStack();
+  qt::LeaveWordsOnTheStack(0x40000000u);  // 2.0
   FUN_00284c40(set, &reach, c, hull, 1);
   QT_ASSERT_EQ(set->a.count, 1);
   const struct {
@@ -703,7 +696,7 @@ QT_TEST(ContactBodies, TheInstanceQueryReadsOnlyTheInstancesFound) {
   Vector4 sweep{0, 0, 0, 1};
   const u32 category = 0xFFFFFFFFu;
   ContactSet* set = ct::FreshSet();
-  LeaveTwosOnTheStack();
+  qt::LeaveWordsOnTheStack(0x40000000u);  // 2.0
   QT_EXPECT_EQ(FUN_00284f40(set, chunk, &point, &sweep, &category, nullptr, 0, hull), 1);
   QT_EXPECT_EQ(set->a.count, 1);
   QT_EXPECT_EQ(set->b.count, 0);
