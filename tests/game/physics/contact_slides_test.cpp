@@ -438,6 +438,40 @@ QT_TEST(ContactMove, FallbackByCase) {
   }
 }
 
+QT_TEST(ContactMove, NoMoveAsksTheSlotPastTheList) {
+  // Each list holds volumes up to its count; the slot after them is left over from an earlier list
+  // and lies where the move would find it.
+  const Vector4 origin = P(0, 0, 0), into = P(2, 2, 2), still = P(0, 0, 0);
+  // The plane collection: a box around the move's end past the count of one.
+  ContactSet* set = ct::FreshSet();
+  ct::AddBox(set, P(20, 20, 20), P(21, 21, 21), kVolumeTriangle);
+  ct::AddBox(set, P(1, 1, 1), P(3, 3, 3), kVolumeTriangle);
+  set->a.count = 1;
+  u32 planes[4] = {};
+  s32 volumes[4] = {}, last = -1;
+  QT_EXPECT_EQ(FUN_00285958(set, &origin, &into, planes, volumes, 4, &last), 0);
+  QT_EXPECT_EQ(last, -1);
+  // No ground: a body's sphere pushed down past the count is not stood on.
+  ContactSet* air = ct::FreshSet();
+  ct::AddBox(air, P(20, 20, 20), P(21, 21, 21), kVolumeTriangle);
+  ContactVolume* sphere = ct::AddSphere(air, P(0, -1, 0), 0.5f);
+  sphere->half_push.y = -0.2f;
+  air->a.count = 1;
+  const Vector4 high = P(0, 0.5f, 0);
+  Vector4 out{}, normal{9, 9, 9, 9};
+  QT_EXPECT_EQ(FUN_002871c8_n32(air, &high, &still, &out, &normal, 1, 1.0f), -1);
+  QT_EXPECT_EQ(sphere->kind, kVolumeSphere | kVolumeHull);
+  // Stuck twice in the notch: of the volumes under the point the last within the count wins, not
+  // a box left past it.
+  ContactSet* notch = ct::FreshSet();
+  Notch(notch, kVolumeHull, kVolumeTriangle);
+  ContactVolume* left = ct::AddBox(notch, P(-1, -1, -1), P(1, 0, 1), kVolumeTriangle);
+  notch->a.count = 2;
+  const Vector4 start = P(0, 0.1f, 0), down = P(0, -0.3f, 0);
+  QT_EXPECT_EQ(FUN_00286f48_n32(notch, &start, &down, &out, &normal, 0, 1.0f), 1);
+  QT_EXPECT_EQ(left->kind, kVolumeTriangle);
+}
+
 QT_TEST(ContactStep, StepUpByCase) {
   // From (0.95, 0, 0) against a step at x = 1 with its top at `top` (none at 0); the step move is
   // (a dI.x, h, a dI.z) with h = min(3 × the wanted flat length, 0.2), lowered by the wanted length
