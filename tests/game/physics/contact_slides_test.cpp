@@ -295,6 +295,12 @@ QT_TEST(ContactMove, SubstepsAndGround) {
   QT_EXPECT_EQ(body->kind & kVolumeGround, kVolumeGround);
   QT_EXPECT_TRUE(Near(normal, P(0, 1, 0), 0.0f));
   QT_EXPECT_EQ(normal.w, 1.0f);
+  // The same body first in the list.
+  ContactSet* first = ct::FreshSet();
+  ContactVolume* only = ct::AddSphere(first, P(0, -1, 0), 0.5f);
+  only->half_push.y = -0.2f;
+  QT_EXPECT_EQ(FUN_002871c8_n32(first, &high, &still, &out, &normal, 1, 1.0f), 0);
+  QT_EXPECT_EQ(only->kind & kVolumeGround, kVolumeGround);
 }
 
 // A valley of two half-spaces rising 53 degrees either way from the origin: no ground (ny 0.6), and a
