@@ -209,4 +209,9 @@ bool TakeColliderPassMark(ContactList* list) {
   return refreshed;
 }
 
+void LeaveWordsOnTheStack(u32 bits) {
+  volatile u32 words[1024];
+  for (u32 k = 0; k < 1024; ++k) words[k] = bits;
+}
+
 }  // namespace qt

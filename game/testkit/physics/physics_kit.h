@@ -59,4 +59,8 @@ ContactList* GiveChunkMovingObject(ChunkData* chunk);
 // asking again.
 bool TakeColliderPassMark(ContactList* list);
 
+// Leaves 4 KiB of the stack below the caller's frame holding `bits` in every word, so that a
+// function called next from the same frame finds them in any local it does not set.
+void LeaveWordsOnTheStack(u32 bits);
+
 }  // namespace qt

@@ -247,6 +247,7 @@ QT_TEST(BodyState, VelocityIsSetAboveTheSpeedLimit) {
   FUN_00289368(body);
   body->angular_velocity.w = 5.0f;
   body->velocity.w = 5.0f;
+  qt::LeaveWordsOnTheStack(0x7FC00000u);  // NaN: L comes from the body's own inertia tensor
   FUN_00291bf0(body);
   const Vector4 &w = body->angular_velocity, &l = body->angular_momentum, &u = body->velocity;
   if (w.x != 0.0f || w.y != 0.0f || w.z != 0.0f || w.w != 1.0f || u.x != 0.0f || u.y != 0.0f ||

@@ -153,10 +153,11 @@ QT_TEST(ContactImpulses, PushBudgetOfAFrame) {
     QT_EXPECT_NEAR(body->rigid.world_to_body.m[12 + axis], -0.1f, 1e-6f);
   }
   // A fresh frame's first push: up to 0.2 (the budget) it moves by half of it, beyond by half of
-  // the budget, exactly.
+  // the budget, exactly. 0x1.99999cp-3 has the length 0.2 exactly (squared and rooted toward zero):
+  // not above the budget, so it is not scaled to it (which would give 0x1.999998p-4).
   const struct {
     f32 push, moved_to;
-  } first[] = {{0.2f, 0.1f}, {1.0f, 0.1f}, {0.1f, 0.05f}};
+  } first[] = {{0.2f, 0.1f}, {1.0f, 0.1f}, {0.1f, 0.05f}, {0x1.99999cp-3f, 0x1.99999cp-4f}};
   for (const auto& f : first) {
     DynamicBody* other = NewBody();
     const Vector4 d{0.0f, 0.0f, f.push, 1.0f};
@@ -485,6 +486,18 @@ QT_TEST(ContactResponses, FrictionHeldToMuTimesTheNormalImpulse) {
   FUN_0028c040(body, &kCentre, &kUp, surface, nullptr);
   QT_EXPECT_EQ(body->rigid.momentum.x, 0.0f);
   QT_EXPECT_EQ(body->rigid.momentum.y, 0.0f);
+  // Sliding at 1.5, the friction impulse comes out at -0x1.7ffffcp+1, of length 0x1.7ffffap+1 (in
+  // the game's rounding toward zero); falling at half that, mu x j is exactly that length. It is
+  // not rescaled (scaling it to its own length would shorten it by a unit in the last place), so
+  // 2^-21 of the slide's momentum of 3 is left.
+  DynamicBody* held = NewBody();
+  SetVelocity(held, 1.5f, -0x1.7ffffap+0f, 0.0f);
+  held->softening = 0.0f;
+  held->restitution = 0.0f;
+  held->friction = 1.0f;
+  FUN_0028c040(held, &kCentre, &kUp, surface, nullptr);
+  QT_EXPECT_EQ(held->rigid.momentum.x, 0x1p-21f);
+  QT_EXPECT_EQ(held->rigid.momentum.y, 0.0f);
 }
 
 QT_TEST(ContactResponses, SpinAndRollingFrictionScaledByTheSurface) {
@@ -716,7 +729,7 @@ QT_TEST(ContactResponses, BodyPairsFrictionAndRestitution) {
   const struct {
     const char* label;
     f32 ra, rb, fa, fb, j, ft;
-    int axis = 0;
+    int slide = 0, close = 1;  // the axes of the slide and of the normal
   } cases[] = {
       {"e 0.09, mu 0.5", 0.3f, 0.3f, 0.5f, 0.5f, 2.18f, 1.09f},
       {"e 0.15 (0.5 x 0.3)", 0.5f, 0.3f, 0.5f, 0.5f, 2.3f, 1.15f},
@@ -724,6 +737,7 @@ QT_TEST(ContactResponses, BodyPairsFrictionAndRestitution) {
       {"B's friction 0.2 is smaller", 0.3f, 0.3f, 0.5f, 0.2f, 2.18f, 0.436f},
       {"mu 5: the slide's 2 whole", 0.3f, 0.3f, 5.0f, 5.0f, 2.18f, 2.0f},
       {"sliding along z", 0.3f, 0.3f, 0.5f, 0.5f, 2.18f, 1.09f, 2},
+      {"meeting along x, sliding along y", 0.3f, 0.3f, 0.5f, 0.5f, 2.18f, 1.09f, 1, 0},
   };
   for (const auto& c : cases) {
     DynamicBody* a = NewBody();
@@ -731,11 +745,15 @@ QT_TEST(ContactResponses, BodyPairsFrictionAndRestitution) {
     a->restitution = c.ra, b->restitution = c.rb;
     a->friction = c.fa, b->friction = c.fb;
     a->softening = 0.0f;
-    SetVelocity(a, c.axis == 0 ? 2.0f : 0.0f, 1.0f, c.axis == 2 ? 2.0f : 0.0f);
-    SetVelocity(b, 0.0f, -1.0f, 0.0f);
-    QT_EXPECT_EQ(FUN_0028c668(a, &kCentre, &kUp, b), 1);
-    const Vector4 &ma = a->rigid.momentum, &mb = b->rigid.momentum;
-    const f32 got[4] = {ma.y, mb.y, c.axis == 0 ? ma.x : ma.z, c.axis == 0 ? mb.x : mb.z};
+    f32 va[3] = {0, 0, 0}, vb[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+    va[c.slide] = 2.0f, va[c.close] = 1.0f, vb[c.close] = -1.0f, n[c.close] = 1.0f;
+    SetVelocity(a, va[0], va[1], va[2]);
+    SetVelocity(b, vb[0], vb[1], vb[2]);
+    const Vector4 normal{n[0], n[1], n[2], 1.0f};
+    QT_EXPECT_EQ(FUN_0028c668(a, &kCentre, &normal, b), 1);
+    const f32* ma = &a->rigid.momentum.x;
+    const f32* mb = &b->rigid.momentum.x;
+    const f32 got[4] = {ma[c.close], mb[c.close], ma[c.slide], mb[c.slide]};
     const f32 want[4] = {2.0f - c.j, -2.0f + c.j, 4.0f - c.ft, c.ft};
     for (int k = 0; k < 4; ++k)
       if (!(got[k] - want[k] < 1e-5f && want[k] - got[k] < 1e-5f)) QT_FAIL(c.label);

@@ -432,6 +432,11 @@ QT_TEST(ContactCast, SegmentClipByCase) {
       // In front of +x, then 0.00001 beyond +y at both ends: that is not beyond.
       {"0.00001 beyond is not out", P(-1, -1, -kDeep), P(0, 0, kDeep), P(0.5f, 0.00001f, 0), P(-0.5f, 0.00001f, 0), 1,
        P(0, 0.00001f, 0), Vector4{1, 0, 0, 0}},
+      // The end exactly 0.00001 beyond +x (not out, so not cut back) and 0.000005 beyond +y; the start
+      // is out of +y alone: the entry on +y, just past the end. Cut back at +x, the end would be out
+      // of +y too: a miss.
+      {"an end exactly 0.00001 beyond an earlier face", P(-1, -1, -kDeep), P(0, 0, kDeep), P(-0.5f, 0.5f, 0),
+       P(0.00001f, 0.000005f, 0), 1, P(0x1.f6p-17f, 0x1p-25f, 0), Vector4{0, 1, 0, 0}},
   };
   for (const Case& c : cases) {
     ContactSet* set = ct::FreshSet();
@@ -525,6 +530,10 @@ QT_TEST(ContactGround, GroundUnderAHull) {
   CollisionHull* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
   const Vector4 lo = P(-0.5f, 0, -0.5f), hi = P(0.5f, 1, 0.5f);
   BuildBoxHull(InitHull(hull), &lo, &hi);
+  // 1.024 high: its step of 0.512 halves to exactly 0.002.
+  CollisionHull* tall = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
+  const Vector4 tall_hi = P(0.5f, 1.024f, 0.5f);
+  BuildBoxHull(InitHull(tall), &lo, &tall_hi);
   // A box instance of top y = 1 in a chunk without a floor of its own.
   qt::InitInstanceFramework();
   ChunkData* boxed = qt::NewRecord<ChunkData>();
@@ -540,6 +549,7 @@ QT_TEST(ContactGround, GroundUnderAHull) {
     f32 drop, y;
     s32 found;
     f32 ground;
+    const CollisionHull* with = nullptr;  // the hull of height 1 unless given
   };
   const f32 nan = __builtin_nanf("");
   const Case cases[] = {{"the floor within reach", chunk, 5.0f, 2, 1, 0.3f},
@@ -547,14 +557,24 @@ QT_TEST(ContactGround, GroundUnderAHull) {
                         {"a drop that is not a number", chunk, nan, 2, 0, 0},
                         {"a point whose height is not a number", chunk, 5.0f, nan, 0, 0},
                         {"no chunk", nullptr, 5.0f, 2, 0, 0},
-                        {"an instance's box below", boxed, 5.0f, 3, 1, 1}};
+                        {"an instance's box below", boxed, 5.0f, 3, 1, 1},
+                        // The first probe, 0.5 down, is free with its top exactly on the box: a drop of
+                        // exactly 0.5 is within reach, and every probe below it is inside.
+                        {"a drop of exactly the first step", boxed, 0.5f, 1.5f, 1, 1},
+                        // Searched in steps of 0.512 halved: at a step of exactly 0.002 one more
+                        // probe goes down (free at 1.00099945 in the game's rounding), then 0.001 ends it.
+                        {"a step of exactly 0.002 still probes", boxed, 5.0f, 0x1.80c498p+0f, 1, 1.00099945f, tall},
+                        // 0.5 below -1e8 rounds back to it toward zero: the search no longer moves.
+                        {"a point so low the step does not move it", chunk, 5.0f, -1e8f, 0, 0}};
   for (const Case& c : cases) {
     Vector4 point = P(0.25f, c.y, -0.5f);
     point.w = 0.5f;  // the out position has w 1
     Vector4 out{9, 9, 9, 9};
-    const s32 got = FUN_002816f8_n32(c.chunk, hull, &point, 0, 0xFFFFFFFFu, &out, nullptr, c.drop, 0);
+    const s32 got = FUN_002816f8_n32(c.chunk, c.with != nullptr ? c.with : hull, &point, 0, 0xFFFFFFFFu, &out,
+                                     nullptr, c.drop, 0);
     if (got != c.found) QT_FAIL(c.label);
-    if (got != 0 && (gm::Abs(out.y - c.ground) > 0.002f || out.x != 0.25f || out.z != -0.5f || out.w != 1.0f)) {
+    const f32 within = c.with != nullptr ? 0.0f : 0.002f;
+    if (got != 0 && (gm::Abs(out.y - c.ground) > within || out.x != 0.25f || out.z != -0.5f || out.w != 1.0f)) {
       QT_FAIL(c.label);
     }
     if (got == 0 && out.x != 9.0f) QT_FAIL(c.label);
@@ -631,6 +651,55 @@ QT_TEST(ContactBodies, GatheredBySize) {
     QT_EXPECT_EQ(v.hull_index, 0);
   }
   EndContacts();
+}
+
+QT_TEST(ContactBodies, APlacedHullMeetsTheMovingHullAtTheOrigin) {
+  // The box [0, 1]^3 against the hull [-0.5, 0.5] x [0, 1] x [-0.5, 0.5] taken at the origin: the
+  // volume holds the points where the hull would overlap the box, (-0.5, 1.5) x (-1, 1) x (-0.5,
+  // 1.5), whatever the stack held before the call.
+  qt::InitInstanceFramework();
+  InstanceContext* c = qt::NewBodyOwner();
+  const BoundingBox box{P(0, 0, 0), P(1, 1, 1)};
+  qt::GiveModelHulls(c, &box, 1);
+  CollisionHull* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
+  const Vector4 lo = P(-0.5f, 0, -0.5f), hi = P(0.5f, 1, 0.5f);
+  BuildBoxHull(InitHull(hull), &lo, &hi);
+  const BoundingBox reach{P(-1, -1, -1), P(2, 2, 2)};
+  ContactSet* set = ct::FreshSet();
+  qt::LeaveWordsOnTheStack(0x40000000u);  // 2.0
+  FUN_00284c40(set, &reach, c, hull, 1);
+  QT_ASSERT_EQ(set->a.count, 1);
+  const struct {
+    Vector4 p;
+    bool held;
+  } points[] = {{P(0.5f, 0, 0.5f), true},     {P(1.4f, 0.9f, -0.4f), true}, {P(-0.4f, -0.9f, 1.4f), true},
+                {P(1.6f, 0, 0.5f), false},    {P(-0.6f, 0, 0.5f), false},   {P(0.5f, 1.1f, 0.5f), false},
+                {P(0.5f, -1.1f, 0.5f), false}, {P(0.5f, 0, 1.6f), false},   {P(0.5f, 0, -0.6f), false}};
+  for (const auto& q : points) {
+    if (VolumeHolds(&set->a.volumes[0], &q.p, 0.0f) != q.held) QT_FAIL("a point held or left wrongly");
+  }
+}
+
+QT_TEST(ContactBodies, TheInstanceQueryReadsOnlyTheInstancesFound) {
+  // One box instance in reach: one volume, even when the results' slots past the one found hold
+  // other words from the stack (read as an instance, 2.0's bits lie outside guest memory).
+  qt::InitInstanceFramework();
+  ChunkData* chunk = qt::NewRecord<ChunkData>();
+  InstanceContext* block = qt::NewBodyOwner();
+  block->flags |= 0x10;
+  qt::GiveBoxHull(block, P(-1, -0.5f, -1), P(1, 0.5f, 1));
+  qt::SortIntoChunk(chunk, block);
+  CollisionHull* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
+  const Vector4 lo = P(-0.5f, 0, -0.5f), hi = P(0.5f, 1, 0.5f);
+  BuildBoxHull(InitHull(hull), &lo, &hi);
+  const Vector4 point = P(0, 0, 0);
+  Vector4 sweep{0, 0, 0, 1};
+  const u32 category = 0xFFFFFFFFu;
+  ContactSet* set = ct::FreshSet();
+  qt::LeaveWordsOnTheStack(0x40000000u);  // 2.0
+  QT_EXPECT_EQ(FUN_00284f40(set, chunk, &point, &sweep, &category, nullptr, 0, hull), 1);
+  QT_EXPECT_EQ(set->a.count, 1);
+  QT_EXPECT_EQ(set->b.count, 0);
 }
 
 QT_TEST(ContactBodies, HullsOfOnePlacedInstance) {

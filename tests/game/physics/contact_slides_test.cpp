@@ -74,6 +74,10 @@ QT_TEST(ContactSlide, SteepnessAndCreases) {
       {"rising at exactly 45 degrees, checked: slides", false, P(1, 0.5f, 0.5f), 1, 1, P(0.49998f, 0.5f, 0.5f)},
       {"a corner: along the crease", true, P(1, 0.5f, 1), 0, 1, P(0.49998f, 0.5f, 0.49998f)},
       {"a corner, moving flat: no crease", true, P(1, 0, 1), 0, 0, P(0.5f, 0, 0.5f)},
+      // The crease slide (-0.00002, y, -0.00002) whose squared length is exactly 1.0000001e-6 in the
+      // game's rounding toward zero is long enough.
+      {"a crease slide of exactly the shortest length", true, P(1, 0x1.060a06p-10f, 1), 0, 1,
+       P(0.49998f, 0x1.060a06p-10f, 0.49998f)},
   };
   for (const Case& c : cases) {
     ContactSet* set = ct::FreshSet();
@@ -291,6 +295,12 @@ QT_TEST(ContactMove, SubstepsAndGround) {
   QT_EXPECT_EQ(body->kind & kVolumeGround, kVolumeGround);
   QT_EXPECT_TRUE(Near(normal, P(0, 1, 0), 0.0f));
   QT_EXPECT_EQ(normal.w, 1.0f);
+  // The same body first in the list.
+  ContactSet* first = ct::FreshSet();
+  ContactVolume* only = ct::AddSphere(first, P(0, -1, 0), 0.5f);
+  only->half_push.y = -0.2f;
+  QT_EXPECT_EQ(FUN_002871c8_n32(first, &high, &still, &out, &normal, 1, 1.0f), 0);
+  QT_EXPECT_EQ(only->kind & kVolumeGround, kVolumeGround);
 }
 
 // A valley of two half-spaces rising 53 degrees either way from the origin: no ground (ny 0.6), and a
@@ -333,6 +343,10 @@ QT_TEST(ContactMove, SubstepsByCase) {
       {"stuck at a ceiling's notch moving up", Scene::kCeiling, 0, P(0, -0.1f, 0), P(0, 0.3f, 0), -1, P(0, 0, 0)},
       {"a point inside the floor: its ground", Scene::kFloor, 0, P(0, -0.01f, 0), P(0, 0, 0), 0, P(0, -0.01f, 0)},
       {"a still move of 0.001 up is not snapped", Scene::kFloor, 0, P(0, 0.08f, 0), P(0, 0.001f, 0), 0, P(0, 0.08f, 0)},
+      // One substep along the wall that moves the point by exactly 0.001 in the game's rounding
+      // toward zero ((-0.00002, 0, 0x1.061774p-10) rooted): not stuck, so the point moves.
+      {"a substep moving exactly 0.001 is not stuck", Scene::kWall, 0.0225f, P(0, 0.02f, 0),
+       P(0.03f, 0, 0x1.061776p-10f), -1, P(-0.00002f, 0.02f, 0x1.061774p-10f)},
   };
   for (const Case& c : cases) {
     ContactSet* set = ct::FreshSet();
@@ -430,6 +444,40 @@ QT_TEST(ContactMove, FallbackByCase) {
   }
 }
 
+QT_TEST(ContactMove, NoMoveAsksTheSlotPastTheList) {
+  // Each list holds volumes up to its count; the slot after them is left over from an earlier list
+  // and lies where the move would find it.
+  const Vector4 origin = P(0, 0, 0), into = P(2, 2, 2), still = P(0, 0, 0);
+  // The plane collection: a box around the move's end past the count of one.
+  ContactSet* set = ct::FreshSet();
+  ct::AddBox(set, P(20, 20, 20), P(21, 21, 21), kVolumeTriangle);
+  ct::AddBox(set, P(1, 1, 1), P(3, 3, 3), kVolumeTriangle);
+  set->a.count = 1;
+  u32 planes[4] = {};
+  s32 volumes[4] = {}, last = -1;
+  QT_EXPECT_EQ(FUN_00285958(set, &origin, &into, planes, volumes, 4, &last), 0);
+  QT_EXPECT_EQ(last, -1);
+  // No ground: a body's sphere pushed down past the count is not stood on.
+  ContactSet* air = ct::FreshSet();
+  ct::AddBox(air, P(20, 20, 20), P(21, 21, 21), kVolumeTriangle);
+  ContactVolume* sphere = ct::AddSphere(air, P(0, -1, 0), 0.5f);
+  sphere->half_push.y = -0.2f;
+  air->a.count = 1;
+  const Vector4 high = P(0, 0.5f, 0);
+  Vector4 out{}, normal{9, 9, 9, 9};
+  QT_EXPECT_EQ(FUN_002871c8_n32(air, &high, &still, &out, &normal, 1, 1.0f), -1);
+  QT_EXPECT_EQ(sphere->kind, kVolumeSphere | kVolumeHull);
+  // Stuck twice in the notch: of the volumes under the point the last within the count wins, not
+  // a box left past it.
+  ContactSet* notch = ct::FreshSet();
+  Notch(notch, kVolumeHull, kVolumeTriangle);
+  ContactVolume* left = ct::AddBox(notch, P(-1, -1, -1), P(1, 0, 1), kVolumeTriangle);
+  notch->a.count = 2;
+  const Vector4 start = P(0, 0.1f, 0), down = P(0, -0.3f, 0);
+  QT_EXPECT_EQ(FUN_00286f48_n32(notch, &start, &down, &out, &normal, 0, 1.0f), 1);
+  QT_EXPECT_EQ(left->kind, kVolumeTriangle);
+}
+
 QT_TEST(ContactStep, StepUpByCase) {
   // From (0.95, 0, 0) against a step at x = 1 with its top at `top` (none at 0); the step move is
   // (a dI.x, h, a dI.z) with h = min(3 × the wanted flat length, 0.2), lowered by the wanted length
@@ -448,6 +496,15 @@ QT_TEST(ContactStep, StepUpByCase) {
       {"blocked and turned away: steps up", P(0.1f, 0, 0), P(0, 0, 0.05f), 0.05f, 1.0f, false, 1, P(0.1118034f, 0.1f, 0)},
       {"turned by less than 30 degrees", P(0.1f, 0, 0), P(0.05f, 0, 0.02f), 0.05f, 1.0f, false, 0, {}},
       {"a top tilted 30 degrees", P(0.1f, 0, 0), P(0, 0, 0.05f), 0.05f, 0.866f, false, 0, {}},
+      // dA · dI of exactly 0.866 in the game's rounding (dI (1, 0, 0)): not turned away enough.
+      {"turned by exactly the 0.866 cosine", P(1, 0, 0), P(0x1.62aeb4p-4f, 0, 0.05f), 0, 1.0f, false, 0, {}},
+      // An actual move exactly 0.0001 flat (rooted toward zero) keeps its length as its direction,
+      // so it counts as turned away from the wanted one.
+      {"a blocked move exactly 0.0001 flat has no direction", P(0.1f, 0, 0), P(0x1.a36e3p-14f, 0, 0), 0, 1.0f, false,
+       1, P(0.0999f, 0.1f, 0)},
+      // The raised point lies exactly on a steep top (ny 0.6): the vertical cast starts at the point
+      // itself, which is not in front of that plane, so the top is not seen and the step is taken.
+      {"the raised point on a steep top", P(0.1f, 0, 0), P(0, 0, 0.05f), 0.2f, 0.6f, false, 1, P(0.1118034f, 0.2f, 0)},
       {"a short wanted move rises three times its length", P(0.05f, 0, 0), P(0, 0, 0.025f), 0.05f, 1.0f, false, 1,
        P(0.0559017f, 0.1f, 0)},
       {"a wanted move rising 0.001 is not lowered", P(0.1f, 0.001f, 0), P(0, 0, 0.05f), 0.05f, 1.0f, false, 1,

@@ -4,6 +4,7 @@
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
+#include "game/libc/string.h"
 #include "game/physics/contact_gathering.h"
 #include "game/physics/contact_set.h"
 #include "game/physics/volume_planes.h"
@@ -296,6 +297,34 @@ QT_TEST(TriangleVolumeCache, SixtyFifthMissOverwritesTheOldest) {
   QT_EXPECT_EQ(set->b.volumes[1].kind, kVolumeTriangle);
   QT_EXPECT_EQ(qr::guest::HullPlaneCacheNext(), 1);
   QT_EXPECT_EQ(TriangleVolumeCache()[0].points[0].x, 54.0f);
+}
+
+QT_TEST(TriangleVolumeCache, AHitWritesNoBytePastItsPlanes) {
+  // A hit copies 16 bytes a plane into its new array: here 24 planes, 384 bytes, in a heap item of
+  // 400. The live item right after it in the page must keep its bytes.
+  ConstructHullPlaneCache();
+  CollisionHull* hull = UnitBox();
+  ContactSet* set = ct::FreshSet();
+  const CollisionTriangle t = Floor(2.0f);
+  FUN_00284da8(set, &t, hull, 1);
+  QT_ASSERT_EQ(set->a.count, 1);
+  const u32 bytes = static_cast<u32>(set->a.volumes[0].plane_count) * 16u;
+  u8* taken = static_cast<u8*>(MemoryAllocate(bytes));
+  u8* next = static_cast<u8*>(MemoryAllocate(bytes));
+  QT_ASSERT_EQ(bytes, 384u);
+  QT_ASSERT_EQ(qt::HeapItemBytes(taken), 400u);
+  QT_ASSERT_EQ(next, taken + 400);
+  memset(next, 0x5A, bytes);
+  MemoryDeallocate_(taken);
+  FUN_00284da8(set, &t, hull, 0);
+  QT_ASSERT_EQ(set->b.count, 1);
+  QT_ASSERT_EQ(reinterpret_cast<u8*>(VolumePlanes(&set->b.volumes[0])), taken);
+  for (u32 k = 0; k < bytes; ++k) {
+    if (next[k] != 0x5A) {
+      QT_FAIL("a byte past the copied planes written");
+      break;
+    }
+  }
 }
 
 QT_TEST(TriangleVolumeCache, ACursorOutsideTheRingStartsAtZero) {

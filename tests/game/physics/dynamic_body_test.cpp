@@ -47,6 +47,29 @@ QT_TEST(DynamicBody, AdderMakesBothKinds) {
   QT_EXPECT_EQ(sized->buoyancy, -1.0f);
 }
 
+QT_TEST(DynamicBody, AdderClearsTheKindsFieldsOfAReusedBlock) {
+  // The heap hands a freed block out again with its old bytes: the adder clears the hull body's
+  // hull array and count and the sized body's ellipsoid flag itself.
+  qt::InitInstanceFramework();
+  PhysicsWorld* world = qt::NewPhysicsWorld();
+  const u32 kinds[] = {kHull, kSized};
+  for (const u32 kind : kinds) {
+    InstanceContext* owner = qt::NewBodyOwner();
+    const u32 bytes = kind == kHull ? sizeof(HullBody) : sizeof(SizedBody);
+    void* old = MemoryAllocate(bytes);
+    memset(old, 0xCC, bytes);
+    MemoryDeallocate_(old);
+    DynamicBody* body = FUN_00290880(world, owner, kind);
+    QT_ASSERT_EQ(static_cast<void*>(body), old);
+    if (kind == kHull) {
+      QT_EXPECT_EQ(reinterpret_cast<HullBody*>(body)->hulls, nullptr);
+      QT_EXPECT_EQ(reinterpret_cast<HullBody*>(body)->hull_count, 0);
+    } else {
+      QT_EXPECT_EQ(reinterpret_cast<SizedBody*>(body)->ellipsoid, 0u);
+    }
+  }
+}
+
 QT_TEST(DynamicBody, ConstructorSetsItsFieldsOverAnyMemory) {
   // Built over memory of 0xCC: the constructor changes only bits 0x1, 0x2, 0x4 and 0x40 of +736
   // (0x1 and 0x4 set) and leaves the callbacks' user words alone.

@@ -238,6 +238,13 @@ QT_TEST(RigidBody, IntegrationTurnsTheBodyByItsRate) {
   QT_EXPECT_NEAR(q.w, 0.3167906f, 1e-5f);
   QT_EXPECT_BITS(body->inverse_inertia.x, 0x402AAAABu);  // 2.6666667
   QT_EXPECT_BITS(body->inverse_inertia.z, 0x402AAAABu);
+  // A quaternion too short to normalise (squared length 1e-22, not above 1e-20) is scaled by the
+  // fallback 0, not kept.
+  RigidBody* tiny = NewBody();
+  Turn(tiny, 1e-11f, 0.0f, 0.0f, 0.0f);
+  FUN_0028a160_n32(tiny, 0.1f);
+  QT_EXPECT_EQ(tiny->orientation.x, 0.0f);
+  QT_EXPECT_EQ(tiny->orientation.w, 0.0f);
 }
 
 // dq/dt = 0.5 q (w, 0): for q = (0.5, 0.5, 0.5, 0.5) and w = (1, 2, 3), (0.5, 0, 1, -1.5).
@@ -581,12 +588,16 @@ QT_TEST(RigidBody, AxisDampingAlongTheOwnersRows) {
     if (body->flags != kBodyMomentaNewer) QT_FAIL(c.label);
   }
   // Rows with every entry of its own, given as the placement's matrix: (2, -1, 2) / 3,
-  // (2, 2, -1) / 3 and (-1, 2, 2) / 3, along which (1, 2, 3) has 2, 1 and 3.
-  const f32 t = 1.0f / 3.0f;
+  // (2, 2, -1) / 3 and (-1, 2, 2) / 3 with the third rounded toward zero, along which (1, 2, 3)
+  // has about 2, 1 and 3. The rows are taken as unit axes: the share is not divided by their
+  // squared length (just below 1), so the results are to the bit those worked out off-tree under
+  // rounding toward zero (about 0.375, 2.3125, 2.375; 0.6875, 1.6875, 3.15625; 1.46875, 1.0625,
+  // 2.0625).
+  const f32 t = 0x1.555554p-2f;
   const f32 rows[12] = {2 * t, -t, 2 * t, 0.0f, 2 * t, 2 * t, -t, 0.0f, -t, 2 * t, 2 * t, 0.0f};
-  const Vector4 along[] = {{0.375f, 2.3125f, 2.375f, 1.0f},
-                           {0.6875f, 1.6875f, 3.15625f, 1.0f},
-                           {1.46875f, 1.0625f, 2.0625f, 1.0f}};
+  const Vector4 along[] = {{0x1.800008p-2f, 0x1.27fffep+1f, 0x1.3p+1f, 1.0f},
+                           {0x1.600002p-1f, 0x1.bp+0f, 0x1.93fffep+1f, 1.0f},
+                           {0x1.77fffep+0f, 0x1.100002p+0f, 0x1.08p+1f, 1.0f}};
   for (u32 i = 0; i < 3; ++i) {
     RigidBody* body = NewBody();
     body->node.owner = qt::NewBodyOwner();
@@ -597,9 +608,7 @@ QT_TEST(RigidBody, AxisDampingAlongTheOwnersRows) {
     body->momentum = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
     cases[i].damp(body, 0.03125f, 0.25f);
     const Vector4& p = body->momentum;
-    if (gm::Abs(p.x - along[i].x) > 1e-5f || gm::Abs(p.y - along[i].y) > 1e-5f ||
-        gm::Abs(p.z - along[i].z) > 1e-5f)
-      QT_FAIL(cases[i].label);
+    if (p.x != along[i].x || p.y != along[i].y || p.z != along[i].z) QT_FAIL(cases[i].label);
   }
 }
 
