@@ -22,6 +22,10 @@ namespace {
 
 constexpr u32 kGravity = 0x20000, kDamped = 0x2000, kSlowsOnImpact = 0x4000, kFullVelocity = 0x1000000;
 constexpr u32 kStopWhenStill = 0x2000000, kMode1 = 0x10;
+// Velocities whose squared speed is the still bound 0.001 to the bit, and the float below it.
+constexpr f32 kStillToTheBit = __builtin_bit_cast(f32, 0x3D0186E3u);
+constexpr f32 kStillBitBelowX = __builtin_bit_cast(f32, 0x3D0186E2u);
+constexpr f32 kStillBitBelowY = __builtin_bit_cast(f32, 0x373504F4u);
 
 struct Moving {
   InstanceNodeType0* n;
@@ -82,6 +86,7 @@ QT_TEST(ObjectMovement, KinematicMotion) {
     Vector4 after;  // position
     f32 damping = 0.0f;
     u32 stamp = 10;  // the node's last update, 0: never
+    f32 gravity = 1.0f;  // the gravity scale
   } cases[] = {
       {"gravity scale 0: nothing moves", kFullVelocity, {1, 0, 0, 1}, {0, 5, 0, 1}},
       {"full velocity and gravity over 0.5 s", kFullVelocity | kGravity, {1, 0, 0, 1}, {0.5f, 4.75f, 0, 1}},
@@ -96,10 +101,19 @@ QT_TEST(ObjectMovement, KinematicMotion) {
        {1.1985028f, 4.9001248f, 1.5980037f, 1}},
       {"a motion mode on the fall alone", 0x100 | kGravity | kMode1, {0, -10, 0, 1}, {0, 3, 0, 1}},
       {"a node never updated: no time", kFullVelocity | kGravity, {1, 0, 0, 1}, {0, 5, 0, 1}, 0.0f, 0},
+      {"a node last updated at time 1: 0.95 s", kFullVelocity | kGravity, {1, 0, 0, 1}, {0.95f, 4.0975f, 0, 1},
+       0.0f, 1},
+      // Without gravity's pull (scale 0), 1e-4 over 0.5 s: a move of 5e-5 to the bit on one axis.
+      {"5e-5 to the bit along x: none", kFullVelocity | kGravity, {1e-4f, 0, 0, 1}, {0, 5, 0, 1}, 0.0f, 10, 0.0f},
+      {"5e-5 to the bit along y: none", kFullVelocity | kGravity, {0, 1e-4f, 0, 1}, {0, 5, 0, 1}, 0.0f, 10, 0.0f},
+      {"5e-5 to the bit along z: none", kFullVelocity | kGravity, {0, 0, 1e-4f, 1}, {0, 5, 0, 1}, 0.0f, 10, 0.0f},
+      {"a bit above 5e-5 along x: moves", kFullVelocity | kGravity, {__builtin_bit_cast(f32, 0x38D1B718u), 0, 0, 1},
+       {5e-5f, 5, 0, 1}, 0.0f, 10, 0.0f},
   };
   for (const auto& c : cases) {
     Moving m = NewMoving(c.flags, c.velocity);
     m.r->tuning[4] = c.damping;
+    m.r->tuning[3] = c.gravity;
     m.n->prototype.base.stamp = c.stamp;
     FUN_00230e58(m.n, &m.clock);
     const Vector4 p = Position(m);
@@ -119,22 +133,27 @@ QT_TEST(ObjectMovement, StoppingWhenStill) {
   // Asked directly with an out vector (9s before). The count of frames since the last push (bits
   // 11-14 of the control word) rises by one up to 15; at 15, a contact or a speed² below 0.001
   // stops the object: the origin out, bits 24 and 25 cleared, nothing moved. A move hands out the
-  // displacement with the velocity's w (3): (1, -0.5, 0) x 0.5 s.
+  // displacement with the velocity's w (3): (1, -0.5, 0) x 0.5 s. Squares and sums rounded toward
+  // zero: x 0x3D0186E3 alone gives 0.001 to the bit (0x3A83126F), x 0x3D0186E2 with y 0x373504F4
+  // the float below it.
   const struct {
     const char* label;
     u32 pushed, contact;
     f32 speed;
     bool stops;
     u32 pushed_after;
+    f32 vy = 0.0f;
   } cases[] = {
       {"the 15th frame, a contact", 14, 0x80000, 1.0f, true, 15},
       {"the 14th frame, a contact: moves", 13, 0x80000, 1.0f, false, 14},
       {"15 frames, a world contact", 15, 0x100000, 1.0f, true, 15},
       {"15 frames, speed² 0.0009", 15, 0, 0.03f, true, 15},
       {"15 frames, speed² 0.0016: moves", 15, 0, 0.04f, false, 15},
+      {"15 frames, speed² 0.001 to the bit: moves", 15, 0, kStillToTheBit, false, 15},
+      {"15 frames, speed² a bit below 0.001", 15, 0, kStillBitBelowX, true, 15, kStillBitBelowY},
   };
   for (const auto& c : cases) {
-    Moving m = NewMoving(kFullVelocity | kGravity | kStopWhenStill | c.contact, Vector4{c.speed, 0, 0, 3});
+    Moving m = NewMoving(kFullVelocity | kGravity | kStopWhenStill | c.contact, Vector4{c.speed, c.vy, 0, 3});
     m.r->flags_g = (m.r->flags_g & ~0x7800u) | c.pushed << 11;
     Vector4 out{9, 9, 9, 9};
     FUN_0024bca0(m.r, &m.clock, &out);
@@ -273,9 +292,15 @@ QT_TEST(ObjectMovement, RestRelease) {
     const char* label;
     f32 speed;
     bool freed;
-  } cases[] = {{"nearly still", 0.0009f, true}, {"moving", 0.5f, false}};
+    f32 vy = 0.0f;
+  } cases[] = {
+      {"nearly still", 0.0009f, true},
+      {"moving", 0.5f, false},
+      {"speed² 0.001 to the bit", kStillToTheBit, false},
+      {"speed² a bit below 0.001", kStillBitBelowX, true, kStillBitBelowY},
+  };
   for (const auto& c : cases) {
-    Moving r = NewMoving(kWorldContact, Vector4{c.speed, 0, 0, 1});
+    Moving r = NewMoving(kWorldContact, Vector4{c.speed, c.vy, 0, 1});
     FUN_0023df20(r.n);
     if ((r.n->rigid_body == nullptr) != c.freed) QT_FAIL(c.label);
   }
