@@ -298,10 +298,17 @@ QT_TEST(MotionFrame, FacingTheVelocity) {
     bool turned;
     Vector4 forward;  // afterwards, when turned
     Vector4 change;
+    f32 within = 1e-4f;  // the forward's tolerance
   } cases[] = {
       {"along +x", {1, 0, 0, 1}, kNone, kUnturned, 8, true, {1, 0, 0, 0}, {9, 9, 9, 9}},
       {"straight up", {0, 3, 0, 1}, kNone, kUnturned, 8, false, {}, {9, 9, 9, 9}},
       {"x² + z² at 1e-6 after normalising", {0.001f, 1, 0, 1}, kNone, kUnturned, 8, false, {}, {9, 9, 9, 9}},
+      // Every product, sum, root and quotient rounded toward zero: x 0x3A831273 gives 1e-6 to the bit
+      // (0x358637BD) after normalising, with z 0x34B58000 the float above it.
+      {"x² + z² 1e-6 to the bit", {__builtin_bit_cast(f32, 0x3A831273u), 1, 0, 1}, kNone, kUnturned, 8, false, {},
+       {9, 9, 9, 9}},
+      {"x² + z² a bit above 1e-6", {__builtin_bit_cast(f32, 0x3A831273u), 1, __builtin_bit_cast(f32, 0x34B58000u), 1},
+       kNone, kUnturned, 8, true, {0.001f, 1, 0, 0}, {9, 9, 9, 9}, 1e-3f},  // a look this steep loses bits
       {"zero", {0, 0, 0, 1}, kNone, kUnturned, 8, false, {}, {9, 9, 9, 9}},
       {"a slow velocity, normalised first", {0.0005f, 0.001f, -0.0005f, 1}, kNone, kUnturned, 8, true,
        {k, 2 * k, -k, 0}, {9, 9, 9, 9}},
@@ -347,7 +354,9 @@ QT_TEST(MotionFrame, FacingTheVelocity) {
     if (c.turned) {
       RotateAndTranslate(place);
       const f32* f = &place->matrix.m[8];
-      if (!Near(f[0], c.forward.x) || !Near(f[1], c.forward.y) || !Near(f[2], c.forward.z)) QT_FAIL(c.label);
+      const f32 e = c.within;
+      if (gm::Abs(f[0] - c.forward.x) > e || gm::Abs(f[1] - c.forward.y) > e || gm::Abs(f[2] - c.forward.z) > e)
+        QT_FAIL(c.label);
     }
     if (!Near(change[0], c.change.x) || !Near(change[1], c.change.y) || !Near(change[2], c.change.z) ||
         !Near(change[3], c.change.w))
@@ -685,12 +694,15 @@ QT_TEST(MotionKinds, TheWholeTurnSpeedDrag) {
     const f32 r = FUN_0020f950_n32(physics, mover, c.dt);
     if (!Near(r, c.speed) || mover->speed != r) QT_FAIL(c.label);
   }
-  // The most drag is 0.9 to the bit: 10 - 10 x 0x3F666666, both rounded toward zero.
+  // The most drag is 0.9 to the bit: 10 - 10 x 0x3F666666, both rounded toward zero, and 1 less
+  // 0x3F666666 exactly (one bit less drag would leave 0x3DCCCCD8).
   PacketFlightRecord* physics = InitPacketFlightRecord(qt::NewRecord<PacketFlightRecord>());
   Mover* mover = qt::NewRecord<Mover>();
   physics->tuning[2] = 1.0f;
   mover->steered_speed = 10.0f;
   QT_EXPECT_EQ(__builtin_bit_cast(u32, FUN_0020f950_n32(physics, mover, 1.0f)), 0x3F800008u);
+  mover->steered_speed = 1.0f;
+  QT_EXPECT_EQ(__builtin_bit_cast(u32, FUN_0020f950_n32(physics, mover, 1.0f)), 0x3DCCCCD0u);
 }
 
 QT_TEST(MotionKinds, TheSteeringTurnsUpAxisAndTheTilt) {
