@@ -1,7 +1,8 @@
 // An object node's movement step: the countdown, the collider motion of kinematic objects (gravity,
 // the least move, motion kinds, damping, the radius limit, a stale position, the impact slow-down,
-// stopping when still) and of body-driven ones, the node's centre and the end of the frame's
-// contact bits; the rest release.
+// stopping when still) and of body-driven ones (the force volumes a queued record asks for), the
+// node's centre and the end of the frame's contact bits; the rest release.
+#include "game/agents/motion_block.h"
 #include "game/agents/object_movement.h"
 #include "game/core/clock.h"
 #include "game/core/object_place.h"
@@ -16,6 +17,7 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/physics/physics_kit.h"
+#include "game/testkit/world/world_kit.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -211,21 +213,44 @@ QT_TEST(ObjectMovement, TheFrameEnds) {
 
 QT_TEST(ObjectMovement, BodyDrivenObjects) {
   // A physics-world body of mass 2 under gravity scale 1 takes -2 in its frame force's y (from 1);
-  // the node's place is the world's to move. A frozen body is moved as a kinematic object.
+  // the node's place is the world's to move. A frozen body is moved as a kinematic object. A queued
+  // motion record whose byte +93 has bit 6 lets the force volumes around the instance act: in
+  // contact mode 1 one volume of force (2, 0, 0) adds 2 x 0.5 s to the mover's velocity.
   const struct {
     const char* label;
     u32 flags;
     bool running, frozen;
     f32 force_y;
     f32 y;  // the node's height afterwards
+    s32 queued = -1;   // the queued record's byte +93 (-1: no record), beside a force volume
+    f32 pushed = 0.0f;  // the mover's velocity x after
   } cases[] = {
       {"gravity", kFullVelocity | kGravity, true, false, -1.0f, 5.0f},
       {"no gravity", kFullVelocity, true, false, 1.0f, 5.0f},
       {"the clock stopped", kFullVelocity | kGravity, false, false, 1.0f, 5.0f},
       {"frozen: kinematic", kFullVelocity | kGravity, true, true, 1.0f, 4.75f},
+      {"a queued record asking for the volumes", kFullVelocity | 1, true, false, 1.0f, 5.0f, 0x40, 1.0f},
+      {"a queued record with every other bit", kFullVelocity | 1, true, false, 1.0f, 5.0f, 0xBF},
+      {"a volume and no queued record", kFullVelocity | 1, true, false, 1.0f, 5.0f, -1},
   };
   for (const auto& c : cases) {
     Moving m = NewMoving(c.flags, Vector4{0, 0, 0, 1});
+    if ((c.flags & 1) != 0) {  // contact mode 1: in a chunk, beside a force volume
+      InstanceContext* owner = m.n->prototype.base.owner;
+      ChunkData* chunk = qt::NewRecord<ChunkData>();
+      const Vector4 lo{-0.5f, -0.5f, -0.5f, 1.0f}, hi{0.5f, 0.5f, 0.5f, 1.0f};
+      SetCollisionBox(&owner->collision, &lo, &hi, 0, 1);
+      RotateAndTranslate(owner->place);
+      GetInstanceHullBounds(&owner->collision, &owner->place->matrix, WorldBox(&owner->collision));
+      qt::SortIntoChunk(chunk, owner);
+      qt::NewForceVolume(chunk, Vector4{0, 5, 0, 1}, Vector4{2, 2, 2, 1}, Vector4{2, 0, 0, 1}, 1);
+      GetContextClock(owner)->time = 20;
+      if (c.queued >= 0) {
+        auto* queued = qt::NewRecord<MotionBlock>();
+        qt::FieldAt<u8>(queued, 93) = static_cast<u8>(c.queued);
+        m.n->queued_motion = GuestAddress(queued);
+      }
+    }
     auto* body = qt::NewRecord<DynamicBody>();
     body->rigid.mass = 2.0f;
     body->rigid.frame_force = Vector4{0, 1, 0, 1};
@@ -234,6 +259,7 @@ QT_TEST(ObjectMovement, BodyDrivenObjects) {
     if (!c.running) m.clock.flags &= ~kClockRunning;
     FUN_0024bca0(m.r, &m.clock, nullptr);
     if (body->rigid.frame_force.y != c.force_y || body->rigid.frame_force.x != 0.0f) QT_FAIL(c.label);
+    if (gm::Abs(m.n->mover->velocity.x - c.pushed) > 1e-6f) QT_FAIL(c.label);
     if (gm::Abs(Position(m).y - c.y) > 1e-6f) QT_FAIL(c.label);
     if ((m.n->prototype.flags & 0x10) == 0) QT_FAIL(c.label);
   }
