@@ -18,6 +18,7 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/world/world_kit.h"
 
 namespace qt {
 namespace {
@@ -25,6 +26,7 @@ namespace {
 s32 ContactFirst(DynamicBody* body) { return static_cast<s32>(NeighbourCall("BodyContactFirst", 0, body)); }
 s32 ContactSecond(DynamicBody* body) { return static_cast<s32>(NeighbourCall("BodyContactSecond", 0, body)); }
 u32 ObjectNodeKind(GameNode*) { return kObjectNodeClass; }
+u32 ForceVolumeKind(GameNode*) { return 7; }
 void Quiet(GameNode* node) { NeighbourCall("ObjectNodeQuiet", 0, node); }
 s32 Stuck(GameNode* node) { return static_cast<s32>(NeighbourCall("ObjectNodeStuck", 0, node)); }
 u32 W(const Vector4* v, u32 i) { return __builtin_bit_cast(u32, (&v->x)[i]); }
@@ -212,6 +214,24 @@ bool TakeColliderPassMark(ContactList* list) {
 void LeaveWordsOnTheStack(u32 bits) {
   volatile u32 words[1024];
   for (u32 k = 0; k < 1024; ++k) words[k] = bits;
+}
+
+InstanceContext* NewForceVolume(ChunkData* chunk, Vector4 at, Vector4 half, Vector4 force, u16 flags) {
+  constexpr u32 kVolumeBytes = 400;
+  const u32 table = DefaultNodeClass(10, &ForceVolumeKind).address();
+  InstanceContext* volume = NewContext(nullptr);
+  volume->nodes.classes = 128;
+  const Vector4 lo{-half.x, -half.y, -half.z, 1.0f}, hi{half.x, half.y, half.z, 1.0f};
+  SetCollisionBox(&volume->collision, &lo, &hi, 0, 1);
+  GameNode* node = NewKitNode(MemoryAllocate(kVolumeBytes), kVolumeBytes, table);
+  FieldAt<Vector4>(node, 368) = force;
+  FieldAt<u16>(node, 384) = flags;
+  AddNodeToContext(volume, node);
+  volume->place->MoveTo(&at);
+  RotateAndTranslate(volume->place);
+  GetInstanceHullBounds(&volume->collision, &volume->place->matrix, WorldBox(&volume->collision));
+  SortIntoChunk(chunk, volume);
+  return volume;
 }
 
 }  // namespace qt

@@ -3,8 +3,9 @@
 // catch-up count, a cutscene skip completing a move or a launch, the catch-up of skipped frames,
 // facing the velocity (with the rotation change a kind-5 emitter keeps), rolling along the travel,
 // the tracked target's wander; and the move step by motion kind: the spring's limit and settling,
-// the launch's landing, the steering's smallest step, surface walking toward a goal below and the
-// flight of a dynamic body toward a goal straight above.
+// the launch's landing, the steering's smallest step on each axis, the steering turn's up and a
+// tilting body's forward, surface walking (a part turn, heading up or down a slope) and the
+// flight of a dynamic body toward a goal above.
 #include "game/agents/interpolation.h"
 #include "game/agents/motion_frame.h"
 #include "game/agents/motion_kinds.h"
@@ -297,10 +298,17 @@ QT_TEST(MotionFrame, FacingTheVelocity) {
     bool turned;
     Vector4 forward;  // afterwards, when turned
     Vector4 change;
+    f32 within = 1e-4f;  // the forward's tolerance
   } cases[] = {
       {"along +x", {1, 0, 0, 1}, kNone, kUnturned, 8, true, {1, 0, 0, 0}, {9, 9, 9, 9}},
       {"straight up", {0, 3, 0, 1}, kNone, kUnturned, 8, false, {}, {9, 9, 9, 9}},
       {"x² + z² at 1e-6 after normalising", {0.001f, 1, 0, 1}, kNone, kUnturned, 8, false, {}, {9, 9, 9, 9}},
+      // Every product, sum, root and quotient rounded toward zero: x 0x3A831273 gives 1e-6 to the bit
+      // (0x358637BD) after normalising, with z 0x34B58000 the float above it.
+      {"x² + z² 1e-6 to the bit", {__builtin_bit_cast(f32, 0x3A831273u), 1, 0, 1}, kNone, kUnturned, 8, false, {},
+       {9, 9, 9, 9}},
+      {"x² + z² a bit above 1e-6", {__builtin_bit_cast(f32, 0x3A831273u), 1, __builtin_bit_cast(f32, 0x34B58000u), 1},
+       kNone, kUnturned, 8, true, {0.001f, 1, 0, 0}, {9, 9, 9, 9}, 1e-3f},  // a look this steep loses bits
       {"zero", {0, 0, 0, 1}, kNone, kUnturned, 8, false, {}, {9, 9, 9, 9}},
       {"a slow velocity, normalised first", {0.0005f, 0.001f, -0.0005f, 1}, kNone, kUnturned, 8, true,
        {k, 2 * k, -k, 0}, {9, 9, 9, 9}},
@@ -346,7 +354,9 @@ QT_TEST(MotionFrame, FacingTheVelocity) {
     if (c.turned) {
       RotateAndTranslate(place);
       const f32* f = &place->matrix.m[8];
-      if (!Near(f[0], c.forward.x) || !Near(f[1], c.forward.y) || !Near(f[2], c.forward.z)) QT_FAIL(c.label);
+      const f32 e = c.within;
+      if (gm::Abs(f[0] - c.forward.x) > e || gm::Abs(f[1] - c.forward.y) > e || gm::Abs(f[2] - c.forward.z) > e)
+        QT_FAIL(c.label);
     }
     if (!Near(change[0], c.change.x) || !Near(change[1], c.change.y) || !Near(change[2], c.change.z) ||
         !Near(change[3], c.change.w))
@@ -488,18 +498,36 @@ QT_TEST(MotionKinds, ALaunchLands) {
 }
 
 QT_TEST(MotionKinds, SteeringMovesOnlyAStepAbove5em5) {
+  // The node faces its goal straight ahead (no turn) along z, or, by a matrix set whole, exactly
+  // along x or straight up y: the step is the speed on that axis alone.
+  constexpr f32 kAtTheBit = __builtin_bit_cast(f32, 0x3851B717u);
   struct Case {
     const char* label;
     f32 speed;
     bool moved;
+    u32 axis = 2;
   } cases[] = {
       {"4e-5 a second", 4e-5f, false},
-      {"5e-5 to the bit", __builtin_bit_cast(f32, 0x3851B717u), false},
+      {"5e-5 to the bit", kAtTheBit, false},
       {"1e-4 a second", 1e-4f, true},
+      {"5e-5 to the bit along x", kAtTheBit, false, 0},
+      {"1e-4 along x", 1e-4f, true, 0},
+      {"5e-5 to the bit along y", kAtTheBit, false, 1},
+      {"1e-4 along y", 1e-4f, true, 1},
   };
   for (const Case& c : cases) {
     Motion m(Kind(9) | kPacketTranslates);
-    m.s.agent->move_record->target = Vector4{0.0f, 0.0f, 10.0f, 1.0f};  // straight ahead: no turn
+    Vector4 goal{0.0f, 0.0f, 0.0f, 1.0f};
+    (&goal.x)[c.axis] = 10.0f;
+    m.s.agent->move_record->target = goal;
+    if (c.axis != 2) {
+      // Rows x, y, z (forward) and the origin: forward along x, or along y with the up along -z.
+      const f32 along_x[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1};
+      const f32 along_y[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+      Matrix4x4 facing;
+      for (u32 i = 0; i < 16; ++i) facing.m[i] = c.axis == 0 ? along_x[i] : along_y[i];
+      FUN_0018b6d0(m.s.context->place, &facing);
+    }
     m.s.agent->mover->steered_speed = c.speed;
     if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != 0) QT_FAIL(c.label);
     if (m.Moved() != c.moved) QT_FAIL(c.label);
@@ -592,6 +620,34 @@ QT_TEST(MotionKinds, ADynamicBodyFliesTowardAGoalStraightAbove) {
   const f32 eighth = gm::Abs(c->frame_torque.y) - gm::Abs(k) * 0.7853982f;
   QT_EXPECT_TRUE(eighth < 0.05f && eighth > -0.05f);
   QT_EXPECT_TRUE(Near(c->frame_torque.x, 0.0f) && Near(c->frame_torque.z, 0.0f));
+
+  // The goal ahead and above, (0, 10, 10): no yaw (the heading is already straight), the upright
+  // normal n = (0, h, -h) and the upright torque k x (the body's up x n), for a body upright (up
+  // (0, 1, 0): (-h, 0, 0)) or rolled a quarter about its forward (up (-1, 0, 0): (0, -h, -h)).
+  const f32 h = 0.70710677f;
+  struct Upright {
+    const char* label;
+    Vector4 x, up;  // the body matrix's first two rows; its forward stays z
+    Vector4 torque;
+  } uprights[] = {
+      {"an upright body", {1, 0, 0, 0}, {0, 1, 0, 0}, {-k * h, 0, 0, 0}},
+      {"a body rolled a quarter", {0, 1, 0, 0}, {-1, 0, 0, 0}, {0, -k * h, -k * h, 0}},
+  };
+  for (const Upright& u : uprights) {
+    Motion above(Kind(10) | kPacketTranslates);
+    RigidBody* d = qt::NewRecord<RigidBody>();
+    d->mass = 2.0f;
+    InitIdentityMatrix(&d->body_to_world);
+    f32* rows = d->body_to_world.m;
+    rows[0] = u.x.x, rows[1] = u.x.y, rows[2] = u.x.z;
+    rows[4] = u.up.x, rows[5] = u.up.y, rows[6] = u.up.z;
+    above.Body()->dynamic_body = GuestAddress(d);
+    above.physics->tuning[0] = 0.5f;
+    above.s.agent->move_record->target = Vector4{0.0f, 10.0f, 10.0f, 1.0f};
+    if (FUN_00231050(above.s.agent, above.s.r, above.s.clock) != 0) QT_FAIL(u.label);
+    const Vector4& t = d->frame_torque;
+    if (!Near(t.x, u.torque.x) || !Near(t.y, u.torque.y) || !Near(t.z, u.torque.z)) QT_FAIL(u.label);
+  }
 }
 
 QT_TEST(MotionKinds, ADynamicBodyIsPushedAlongTheNodesForward) {
@@ -638,12 +694,63 @@ QT_TEST(MotionKinds, TheWholeTurnSpeedDrag) {
     const f32 r = FUN_0020f950_n32(physics, mover, c.dt);
     if (!Near(r, c.speed) || mover->speed != r) QT_FAIL(c.label);
   }
-  // The most drag is 0.9 to the bit: 10 - 10 x 0x3F666666, both rounded toward zero.
+  // The most drag is 0.9 to the bit: 10 - 10 x 0x3F666666, both rounded toward zero, and 1 less
+  // 0x3F666666 exactly (one bit less drag would leave 0x3DCCCCD8).
   PacketFlightRecord* physics = InitPacketFlightRecord(qt::NewRecord<PacketFlightRecord>());
   Mover* mover = qt::NewRecord<Mover>();
   physics->tuning[2] = 1.0f;
   mover->steered_speed = 10.0f;
   QT_EXPECT_EQ(__builtin_bit_cast(u32, FUN_0020f950_n32(physics, mover, 1.0f)), 0x3F800008u);
+  mover->steered_speed = 1.0f;
+  QT_EXPECT_EQ(__builtin_bit_cast(u32, FUN_0020f950_n32(physics, mover, 1.0f)), 0x3DCCCCD0u);
+}
+
+QT_TEST(MotionKinds, TheSteeringTurnsUpAxisAndTheTilt) {
+  // The goal straight ahead (0, 0, 10), a whole turn and target speed 10 without drag. Rolled an
+  // eighth about its forward, the node keeps its own up through the turn on a tilting body (a body
+  // with no owner, which the tilt leaves unturned) and takes the world's in kinds 10 and 12. A
+  // tilting body of up (0, 0.8, 0.6) turns the node first (forward x × up = (0, -0.6, 0.8), nudged
+  // 0.07 down that up): the step goes along the forward after the tilt.
+  const f32 h = 0.70710677f;
+  const Vector4 eighth{0.0f, 0.0f, 0.38268343f, 0.9238795f};
+  const Vector4 level{0.0f, 0.0f, 0.0f, 1.0f};
+  struct Case {
+    const char* label;
+    u32 kind;
+    u32 body_f;
+    bool owned;
+    Vector4 body_up, turn;
+    Vector4 at;  // where the node stands
+    Vector4 up;  // its matrix's up row
+  } cases[] = {
+      {"kind 9 on a tilting body: its own up", 9, 1u << 27, false, {0, 1, 0, 1}, eighth, {0, 0, 10, 1},
+       {-h, h, 0, 0}},
+      {"kind 10: the world's up", 10, 0, false, {0, 1, 0, 1}, eighth, {0, 0, 10, 1}, {0, 1, 0, 0}},
+      {"kind 12: the world's up", 12, 0, false, {0, 1, 0, 1}, eighth, {0, 0, 10, 1}, {0, 1, 0, 0}},
+      {"kind 9 on a tilted body: forward after the tilt", 9, 1u << 27, true, {0, 0.8f, 0.6f, 1}, level,
+       {0, -6.0f - 0.056f, 8.0f - 0.042f, 1}, {0, 0.8f, 0.6f, 0}},
+  };
+  for (const Case& c : cases) {
+    Motion m(Kind(c.kind) | kPacketTranslates);
+    m.physics->tuning[0] = 1.0f;
+    m.s.agent->mover->steered_speed = 10.0f;
+    m.s.agent->move_record->target = Vector4{0.0f, 0.0f, 10.0f, 1.0f};
+    ObjectPlace* place = m.s.context->place;
+    place->rotation = c.turn;
+    place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
+    if (c.body_f != 0) {
+      ObjectRigidBody* body = m.Body();
+      body->up = c.body_up;
+      body->flags_f = c.body_f;
+      if (c.owned) body->owner_node = GuestAddress(m.s.agent);
+    }
+    if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != 0) QT_FAIL(c.label);
+    const Vector4 at = m.Here();
+    if (!Near(at.x, c.at.x) || !Near(at.y, c.at.y) || !Near(at.z, c.at.z)) QT_FAIL(c.label);
+    RotateAndTranslate(place);
+    const f32* up = &place->matrix.m[4];
+    if (!Near(up[0], c.up.x) || !Near(up[1], c.up.y) || !Near(up[2], c.up.z)) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(MotionKinds, TheSpringStep) {
@@ -781,7 +888,8 @@ QT_TEST(MotionKinds, SteeringTurnsDragsAndMoves) {
   // (A = 1 over one second): the turn measure is 1, so drag C takes C x 100 of the speed (at most
   // 0.9) and the step is along +x. The plain steering keeps the velocity's y and adds the step's; a
   // tilting body (flag F bit 27, upright) is first nudged 0.07 down its up axis and sets the whole
-  // velocity only after a frame with contact (flag G bit 24).
+  // velocity only after a frame with contact (flag G bit 24). Where the step writes the velocity's
+  // w, it is forward's (0, a rotation row's); elsewhere the w of 1 before stays.
   struct Case {
     const char* label;
     u32 kind;
@@ -789,19 +897,19 @@ QT_TEST(MotionKinds, SteeringTurnsDragsAndMoves) {
     u32 body_f, body_g;  // a body's flags: a contact mode holds the step to the radius 2
     s32 stamp;           // the node's last frame: 0 never updated (dt 0)
     Vector4 at;          // where the node stands
-    Vector4 v;           // its velocity after
+    Vector4 v;           // its velocity after, w included
     Vector4 goal = {10, 0, 0, 1};
   } cases[] = {
-      {"kind 9: a drag of 0.2", 9, 0.002f, 0, 0, -4, {8, 0, 0, 1}, {8, 3, 0, 1}},
-      {"kind 11: at most 0.9", 11, 0.01f, 0, 0, -4, {1, 0, 0, 1}, {1, 3, 0, 1}},
-      {"kind 9 on a colliding body: held to the radius", 9, 0.002f, 1, 0, -4, {2, 0, 0, 1}, {8, 3, 0, 1}},
+      {"kind 9: a drag of 0.2", 9, 0.002f, 0, 0, -4, {8, 0, 0, 1}, {8, 3, 0, 0}},
+      {"kind 11: at most 0.9", 11, 0.01f, 0, 0, -4, {1, 0, 0, 1}, {1, 3, 0, 0}},
+      {"kind 9 on a colliding body: held to the radius", 9, 0.002f, 1, 0, -4, {2, 0, 0, 1}, {8, 3, 0, 0}},
       {"kind 9 on a tilting body after contact", 9, 0.002f, 1u << 27, 1u << 24, -4, {8, -0.07f, 0, 1},
-       {8, 0, 0, 1}},
+       {8, 0, 0, 0}},
       {"kind 9 on a tilting body without contact", 9, 0.002f, 1u << 27, 0, -4, {8, -0.07f, 0, 1}, {8, 3, 0, 1}},
       // An eighth of a turn (h = 1 - cos 45) without drag: the speed stays 10.
       {"kind 11 on a tilting body without contact, the goal ahead on the right", 11, 0, 1u << 27, 0, -4,
        {7.0710678f, -0.07f, 7.0710678f, 1}, {7.0710678f, 3, 7.0710678f, 1}, {10, 0, 10, 1}},
-      {"kind 9, a node never updated: no turn, no step", 9, 0.002f, 0, 0, 0, {0, 0, 0, 1}, {0, 3, 10, 1}},
+      {"kind 9, a node never updated: no turn, no step", 9, 0.002f, 0, 0, 0, {0, 0, 0, 1}, {0, 3, 10, 0}},
       {"kind 10 without a dynamic body: the velocity kept", 10, 0.002f, 0, 0, -4, {8, 0, 0, 1}, {0, 3, 0, 1}},
       {"kind 12 the same", 12, 0.01f, 0, 0, -4, {1, 0, 0, 1}, {0, 3, 0, 1}},
       {"kind 10 on a body without a dynamic one", 10, 0.002f, 1u << 20, 0, -4, {8, 0, 0, 1}, {0, 3, 0, 1}},
@@ -827,7 +935,7 @@ QT_TEST(MotionKinds, SteeringTurnsDragsAndMoves) {
     RotateAndTranslate(m.s.context->place);  // the move marks the position newer: the matrix follows
     if (!Near(m.s.context->place->matrix.m[12], c.at.x)) QT_FAIL(c.label);
     const Vector4& v = mover->velocity;
-    if (!Near(v.x, c.v.x) || !Near(v.y, c.v.y) || !Near(v.z, c.v.z)) QT_FAIL(c.label);
+    if (!Near(v.x, c.v.x) || !Near(v.y, c.v.y) || !Near(v.z, c.v.z) || v.w != c.v.w) QT_FAIL(c.label);
     const bool plain = c.kind == 9 || c.kind == 11;
     const f32 speed = c.drag == 0.0f ? 10.0f : c.drag < 0.005f ? 8.0f : 1.0f;
     if (c.stamp != 0 && !Near(mover->speed, speed)) QT_FAIL(c.label);
@@ -877,26 +985,38 @@ QT_TEST(MotionKinds, SurfaceWalkingModes) {
   // upright one with the goal not below: turned to face (10, 0, 0), the step s x forward. Surface
   // mode on an up of y 0.3 (not above 0.3): n = (0, 1, 0) with the box centre one radius (2) above
   // the origin, the travel Dir - n. A tilted n (0, 0.8, 0.6) and a goal below whose direction
-  // points down once negated: c = |0.5 - |0.5 - 0.8|| x 8 + 2 = 3.6 and V = (Dir - c n) / 2.
+  // points down once negated: c = |0.5 - |0.5 - 0.8|| x 8 + 2 = 3.6 and V = (Dir - c n) / 2. On n
+  // (0, 0.6, 0.8) (an up of (0, 0.3, 0.4)) heading up to (0, 8, 6) from m at the origin: Dir - n =
+  // (0, 0.2, -0.2). The surface turn from level to the wanted rows (side, Dir, -n) is a third of a
+  // whole turn; A = 0.5 takes half of it (by hand: forward (1, -2, 2) / 3). The straight step
+  // writes forward's w (0) into the velocity, the surface step 1.
+  const f32 h = 0.70710677f;
   struct Case {
     const char* label;
     bool body;
     Vector4 up, centre, start, goal;
     f32 a;
-    Vector4 v;      // the velocity
-    Vector4 step;   // the move over the second
-    f32 forward_y;  // the matrix's Z row's y after (the surface turn puts it along -n)
+    Vector4 v;        // the velocity, w included
+    Vector4 step;     // the move over the second
+    Vector4 forward;  // the matrix's Z row after (the surface turn puts it along -n)
+    Vector4 turn = {0.0f, 0.0f, 0.0f, 1.0f};  // the quaternion before, newer than the matrix
   } cases[] = {
-      {"no body: straight", false, {0, 1, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 1, {3, 1, 0, 1},
-       {3, 0, 0, 1}, 0},
+      {"no body: straight", false, {0, 1, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 1, {3, 1, 0, 0},
+       {3, 0, 0, 1}, {1, 0, 0, 0}},
       {"upright, goal level: straight", true, {0, 1, 0, 1}, {0, 2, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 1,
-       {3, 1, 0, 1}, {3, 0, 0, 1}, 0},
+       {3, 1, 0, 0}, {3, 0, 0, 1}, {1, 0, 0, 0}},
       {"up a bit above 0.3: straight", true, {0, __builtin_bit_cast(f32, 0x3E99999Bu), 0, 1}, {0, 2, 0, 1},
-       {0, 0, 0, 1}, {10, 0, 0, 1}, 1, {3, 1, 0, 1}, {3, 0, 0, 1}, 0},
+       {0, 0, 0, 1}, {10, 0, 0, 1}, 1, {3, 1, 0, 0}, {3, 0, 0, 1}, {1, 0, 0, 0}},
       {"up 0.3: on the surface", true, {0, 0.3f, 0, 1}, {0, 2, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 1,
-       {3, -3, 0, 1}, {3, -3, 0, 1}, -1},
+       {3, -3, 0, 1}, {3, -3, 0, 1}, {0, -1, 0, 0}},
+      {"up 0.3, half the turn", true, {0, 0.3f, 0, 1}, {0, 2, 0, 1}, {0, 0, 0, 1}, {10, 0, 0, 1}, 0.5f,
+       {3, -3, 0, 1}, {3, -3, 0, 1}, {1.0f / 3, -2.0f / 3, 2.0f / 3, 0}},
+      {"up 0.3, no turn of a quaternion newer than the matrix", true, {0, 0.3f, 0, 1}, {0, 2, 0, 1},
+       {0, 0, 0, 1}, {10, 0, 0, 1}, 0, {3, -3, 0, 1}, {3, -3, 0, 1}, {1, 0, 0, 0}, {0, h, 0, h}},
       {"tilted, heading down", true, {0, 0.8f, 0.6f, 1}, {0, 1.6f, 1.2f, 1}, {0, 1, 0, 1}, {0, 0.5f, 10, 1}, 0,
-       {0, 3 * -1.4649688f, 3 * -1.5793762f, 1}, {0, 3 * -1.4649688f, 3 * -1.5793762f, 1}, 0},
+       {0, 3 * -1.4649688f, 3 * -1.5793762f, 1}, {0, 3 * -1.4649688f, 3 * -1.5793762f, 1}, {0, 0, 1, 0}},
+      {"tilted, heading up", true, {0, 0.3f, 0.4f, 1}, {0, 1.2f, 1.6f, 1}, {0, 0, 0, 1}, {0, 8, 6, 1}, 0,
+       {0, 0.6f, -0.6f, 1}, {0, 0.6f, -0.6f, 1}, {0, 0, 1, 0}},
   };
   for (const Case& c : cases) {
     Motion m(Kind(13) | kPacketTranslates);
@@ -908,6 +1028,9 @@ QT_TEST(MotionKinds, SurfaceWalkingModes) {
     box[0] = Vector4{c.centre.x - 1.0f, c.centre.y - 1.0f, c.centre.z - 1.0f, 1.0f};
     box[1] = Vector4{c.centre.x + 1.0f, c.centre.y + 1.0f, c.centre.z + 1.0f, 1.0f};
     qt::SetPlacePosition(m.s.context, c.start.x, c.start.y, c.start.z);
+    ObjectPlace* place = m.s.context->place;
+    place->rotation = c.turn;
+    place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
     m.s.agent->move_record->target = c.goal;
     m.physics->tuning[0] = c.a;
     m.physics->tuning[2] = 0.5f;  // kind 13 has no drag
@@ -916,13 +1039,14 @@ QT_TEST(MotionKinds, SurfaceWalkingModes) {
     mover->velocity = Vector4{0.0f, 1.0f, 0.0f, 1.0f};
     if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != 0) QT_FAIL(c.label);
     const Vector4& v = mover->velocity;
-    if (!Near(v.x, c.v.x) || !Near(v.y, c.v.y) || !Near(v.z, c.v.z) || mover->speed != 3.0f) QT_FAIL(c.label);
+    if (!Near(v.x, c.v.x) || !Near(v.y, c.v.y) || !Near(v.z, c.v.z) || v.w != c.v.w || mover->speed != 3.0f)
+      QT_FAIL(c.label);
     if (mover->previous_velocity.y != 1.0f) QT_FAIL(c.label);
     const Vector4 at = m.Here();
     if (!Near(at.x, c.start.x + c.step.x) || !Near(at.y, c.start.y + c.step.y) || !Near(at.z, c.start.z + c.step.z))
       QT_FAIL(c.label);
-    ObjectPlace* place = m.s.context->place;
     RotateAndTranslate(place);
-    if (!Near(place->matrix.m[9], c.forward_y)) QT_FAIL(c.label);
+    const f32* f = &place->matrix.m[8];
+    if (!Near(f[0], c.forward.x) || !Near(f[1], c.forward.y) || !Near(f[2], c.forward.z)) QT_FAIL(c.label);
   }
 }

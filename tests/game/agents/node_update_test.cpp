@@ -1,6 +1,7 @@
 // The agent node's per-frame update: the throttle by the cull measure (bias, exemptions, the band
 // and its staggered frames, out of range), what a skipped node still runs, a stopped clock, an
-// instance in no chunk, the measured move with and without the put-back, the orientation run only
+// instance in no chunk, the measured move with and without the put-back (over places left stale
+// before and during the frame), the orientation run only
 // while no behaviour runs, the node controller's frame, and the object node's class table using it.
 #include "game/agents/motion_block.h"
 #include "game/agents/node_update.h"
@@ -203,14 +204,24 @@ QT_TEST(AgentNodeUpdate, StoppedClockAndNoChunk) {
 namespace {
 Agent* g_controlled;
 bool g_keeps_move;
-// A node controller's frame: records its clock, moves the agent by (0.25, 0, -0.75) and, when
-// asked, marks the frame's move as one to keep (as an interpolating motion step does).
+bool g_moves_matrix;
+// A node controller's frame: records its clock, moves the agent by (0.25, 0, -0.75) (its position,
+// or its matrix's translation, leaving the position stale) and, when asked, marks the frame's move
+// as one to keep (as an interpolating motion step does).
 void ControllerFrame(void*, TimeClock* clock) {
   qt::NeighbourCall("ControllerFrame", 0, clock);
   InstanceContext* c = AgentContext(g_controlled);
-  SyncPlacePosition(c->place);
-  const Vector4 p = c->place->position;
-  qt::SetPlacePosition(c, p.x + 0.25f, p.y, p.z - 0.75f);
+  ObjectPlace* place = c->place;
+  SyncPlacePosition(place);
+  const Vector4 p = place->position;
+  if (g_moves_matrix) {
+    RotateAndTranslate(place);
+    place->matrix.m[12] = p.x + 0.25f;
+    place->matrix.m[14] = p.z - 0.75f;
+    place->flags = (place->flags & ~kPlacePositionNewer) | kPlaceTranslationNewer;
+  } else {
+    qt::SetPlacePosition(c, p.x + 0.25f, p.y, p.z - 0.75f);
+  }
   if (g_keeps_move) g_controlled->prototype.flags |= kAgentInterpolated;
 }
 }  // namespace
@@ -218,27 +229,41 @@ void ControllerFrame(void*, TimeClock* clock) {
 // Under flag 0x00800000 the frame's move (the controller's and the lift's) is measured into +192 and put back unless the frame kept
 // it (flag 0x01000000, which every full run clears first).
 QT_TEST(AgentNodeUpdate, MeasuredMove) {
+  // A place stale at the start (its matrix at (1, 2, 3), its position elsewhere) is brought up to
+  // date before the frame's start is copied; one the controller leaves stale, before the move is
+  // measured (no orientation step here: no lift).
   struct Case {
     const char* label;
     bool measure;
     bool kept;
     f32 y;  // where the agent ends
+    bool stale_start = false;
+    bool moves_matrix = false;
   } cases[] = {
       {"not measured", false, false, 2.5f},
       {"measured and put back", true, false, 2.0f},
       {"measured and kept", true, true, 2.5f},
+      {"measured from a stale place", true, false, 2.0f, true},
+      {"measured over a matrix the controller moved", true, true, 2.0f, false, true},
   };
   const u32 table = qt::ClassTable::New(8).Entry(24, &ControllerFrame).address();
   for (const Case& k : cases) {
     FUN_00240bc8();
     qt::ClearCalls();
     Scene s;
-    qt::LiftEachOrientation(s.agent);
+    if (!k.moves_matrix) qt::LiftEachOrientation(s.agent);
+    if (k.stale_start) {
+      ObjectPlace* place = s.c->place;
+      RotateAndTranslate(place);
+      place->position = Vector4{9.0f, 9.0f, 9.0f, 1.0f};
+      place->flags = (place->flags & ~kPlacePositionNewer) | kPlaceTranslationNewer;
+    }
     u8* controller = qt::NewBlock(16);
     qt::FieldAt<u32>(controller, 8) = table;
     s.agent->controller_list = GuestAddress(controller);
     g_controlled = s.agent;
     g_keeps_move = k.kept;
+    g_moves_matrix = k.moves_matrix;
     // A stale keep mark from an earlier frame does not count.
     s.agent->prototype.flags = kAgentInterpolated | kAgentFrameMark | (k.measure ? kAgentMeasureMove : 0u);
     s.agent->vector_c0 = Vector4{9.0f, 9.0f, 9.0f, 9.0f};
@@ -255,7 +280,8 @@ QT_TEST(AgentNodeUpdate, MeasuredMove) {
     }
     if (!Near(s.agent->position_copy.y, 2.0f)) QT_FAIL(k.label);
     const Vector4& d = s.agent->vector_c0;
-    const bool measured = Near(d.x, 0.25f) && Near(d.y, 0.5f) && Near(d.z, -0.75f) && Near(d.w, 1.0f);
+    const f32 lift = k.moves_matrix ? 0.0f : 0.5f;
+    const bool measured = Near(d.x, 0.25f) && Near(d.y, lift) && Near(d.z, -0.75f) && Near(d.w, 1.0f);
     if (measured != k.measure) QT_FAIL(k.label);
   }
 }
@@ -297,24 +323,29 @@ QT_TEST(AgentNodeUpdate, OrientationOnlyWithIdleRunners) {
 }
 
 // A behaviour that comes to its end in the update tells the node once (its class table's
-// behaviour-ended slot), and the runner last run stays the current script call.
+// behaviour-ended slot), and the runner last run (slot 0's, none for a node with slot 1's alone)
+// stays the current script call.
 QT_TEST(AgentNodeUpdate, ABehaviourThatEndsTellsTheNode) {
-  FUN_00240bc8();
-  qt::ClearCalls();
-  qt::RegisterBehaviourKit();
-  qt::KitScriptWriter w;
-  // A packet of a motion kind that neither moves nor turns: done at its first motion frame.
-  w.Packet(w.State(0, true), qt::KitPacket(1u << kPacketMotionKindShift));
-  w.Load(1);
-  Scene s(qt::NewBehaviourAgent());
-  BehaviourRunner* r = qt::RunKitScript(s.agent, 1);
-  QT_ASSERT_TRUE(r != nullptr);
-  qt::ClearCalls();
-  qr::guest::CurrentScriptCall() = GuestAddress(qt::NewBlock(32));  // left by another node
-  s.Update();
-  QT_EXPECT_EQ(qt::Calls("AgentBehaviourEnded"), 1u);
-  QT_EXPECT_EQ(r->assignment, nullptr);
-  QT_EXPECT_EQ(qr::guest::CurrentScriptCall(), GuestAddress(s.agent->runners[0]));
+  const u32 slots[] = {0, 1};
+  for (u32 slot : slots) {
+    FUN_00240bc8();
+    qt::ClearCalls();
+    qt::RegisterBehaviourKit();
+    qt::KitScriptWriter w;
+    // A packet of a motion kind that neither moves nor turns: done at its first motion frame.
+    w.Packet(w.State(0, true), qt::KitPacket(1u << kPacketMotionKindShift));
+    w.Load(1);
+    Scene s(qt::NewBehaviourAgent());
+    BehaviourRunner* r = qt::QueueKitBehaviour(s.agent, slot, qt::KitStarterOf(1));
+    qt::UpdateKitAgent(s.agent);  // the behaviour starts
+    QT_ASSERT_TRUE(r->assignment != nullptr);
+    qt::ClearCalls();
+    qr::guest::CurrentScriptCall() = GuestAddress(qt::NewBlock(32));  // left by another node
+    s.Update();
+    QT_EXPECT_EQ(qt::Calls("AgentBehaviourEnded"), 1u);
+    QT_EXPECT_EQ(r->assignment, nullptr);
+    QT_EXPECT_EQ(qr::guest::CurrentScriptCall(), GuestAddress(s.agent->runners[0]));
+  }
 }
 
 // The object node's class table runs this update: an object node in no chunk leaves the update

@@ -123,6 +123,13 @@ QT_TEST(Turning, AboutTheVertical) {
     if (Moved(c) != k.moved) QT_FAIL(k.label);
     if (!Near(Row(c, 2), k.forward) || !Near(Row(c, 1), k.up)) QT_FAIL(k.label);
   }
+  // A bank held to 0.0066 degrees is 1.2 units, one whole unit: the up leans by sin(2 pi / 65536),
+  // 9.5874e-5, toward +z (below the table's tolerance, so checked apart).
+  InstanceContext* c = Placed(Start::kUnturned);
+  const Vector4 right{9, 2, 3, 1};
+  FUN_0022d4f8_n32(c, &right, 1, 30, 0.0066f);
+  const f32 lean = Row(c, 1).z;
+  QT_EXPECT_TRUE(lean > 9.5e-5f && lean < 9.65e-5f);
 }
 
 QT_TEST(Turning, TowardAPointWithPitch) {

@@ -1,7 +1,8 @@
 // An object node's movement step: the countdown, the collider motion of kinematic objects (gravity,
 // the least move, motion kinds, damping, the radius limit, a stale position, the impact slow-down,
-// stopping when still) and of body-driven ones, the node's centre and the end of the frame's
-// contact bits; the rest release.
+// stopping when still) and of body-driven ones (the force volumes a queued record asks for), the
+// node's centre and the end of the frame's contact bits; the rest release.
+#include "game/agents/motion_block.h"
 #include "game/agents/object_movement.h"
 #include "game/core/clock.h"
 #include "game/core/object_place.h"
@@ -16,12 +17,17 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/physics/physics_kit.h"
+#include "game/testkit/world/world_kit.h"
 #include "game/testkit/qtest.h"
 
 namespace {
 
 constexpr u32 kGravity = 0x20000, kDamped = 0x2000, kSlowsOnImpact = 0x4000, kFullVelocity = 0x1000000;
 constexpr u32 kStopWhenStill = 0x2000000, kMode1 = 0x10;
+// Velocities whose squared speed is the still bound 0.001 to the bit, and the float below it.
+constexpr f32 kStillToTheBit = __builtin_bit_cast(f32, 0x3D0186E3u);
+constexpr f32 kStillBitBelowX = __builtin_bit_cast(f32, 0x3D0186E2u);
+constexpr f32 kStillBitBelowY = __builtin_bit_cast(f32, 0x373504F4u);
 
 struct Moving {
   InstanceNodeType0* n;
@@ -82,6 +88,7 @@ QT_TEST(ObjectMovement, KinematicMotion) {
     Vector4 after;  // position
     f32 damping = 0.0f;
     u32 stamp = 10;  // the node's last update, 0: never
+    f32 gravity = 1.0f;  // the gravity scale
   } cases[] = {
       {"gravity scale 0: nothing moves", kFullVelocity, {1, 0, 0, 1}, {0, 5, 0, 1}},
       {"full velocity and gravity over 0.5 s", kFullVelocity | kGravity, {1, 0, 0, 1}, {0.5f, 4.75f, 0, 1}},
@@ -96,10 +103,19 @@ QT_TEST(ObjectMovement, KinematicMotion) {
        {1.1985028f, 4.9001248f, 1.5980037f, 1}},
       {"a motion mode on the fall alone", 0x100 | kGravity | kMode1, {0, -10, 0, 1}, {0, 3, 0, 1}},
       {"a node never updated: no time", kFullVelocity | kGravity, {1, 0, 0, 1}, {0, 5, 0, 1}, 0.0f, 0},
+      {"a node last updated at time 1: 0.95 s", kFullVelocity | kGravity, {1, 0, 0, 1}, {0.95f, 4.0975f, 0, 1},
+       0.0f, 1},
+      // Without gravity's pull (scale 0), 1e-4 over 0.5 s: a move of 5e-5 to the bit on one axis.
+      {"5e-5 to the bit along x: none", kFullVelocity | kGravity, {1e-4f, 0, 0, 1}, {0, 5, 0, 1}, 0.0f, 10, 0.0f},
+      {"5e-5 to the bit along y: none", kFullVelocity | kGravity, {0, 1e-4f, 0, 1}, {0, 5, 0, 1}, 0.0f, 10, 0.0f},
+      {"5e-5 to the bit along z: none", kFullVelocity | kGravity, {0, 0, 1e-4f, 1}, {0, 5, 0, 1}, 0.0f, 10, 0.0f},
+      {"a bit above 5e-5 along x: moves", kFullVelocity | kGravity, {__builtin_bit_cast(f32, 0x38D1B718u), 0, 0, 1},
+       {5e-5f, 5, 0, 1}, 0.0f, 10, 0.0f},
   };
   for (const auto& c : cases) {
     Moving m = NewMoving(c.flags, c.velocity);
     m.r->tuning[4] = c.damping;
+    m.r->tuning[3] = c.gravity;
     m.n->prototype.base.stamp = c.stamp;
     FUN_00230e58(m.n, &m.clock);
     const Vector4 p = Position(m);
@@ -119,22 +135,27 @@ QT_TEST(ObjectMovement, StoppingWhenStill) {
   // Asked directly with an out vector (9s before). The count of frames since the last push (bits
   // 11-14 of the control word) rises by one up to 15; at 15, a contact or a speed² below 0.001
   // stops the object: the origin out, bits 24 and 25 cleared, nothing moved. A move hands out the
-  // displacement with the velocity's w (3): (1, -0.5, 0) x 0.5 s.
+  // displacement with the velocity's w (3): (1, -0.5, 0) x 0.5 s. Squares and sums rounded toward
+  // zero: x 0x3D0186E3 alone gives 0.001 to the bit (0x3A83126F), x 0x3D0186E2 with y 0x373504F4
+  // the float below it.
   const struct {
     const char* label;
     u32 pushed, contact;
     f32 speed;
     bool stops;
     u32 pushed_after;
+    f32 vy = 0.0f;
   } cases[] = {
       {"the 15th frame, a contact", 14, 0x80000, 1.0f, true, 15},
       {"the 14th frame, a contact: moves", 13, 0x80000, 1.0f, false, 14},
       {"15 frames, a world contact", 15, 0x100000, 1.0f, true, 15},
       {"15 frames, speed² 0.0009", 15, 0, 0.03f, true, 15},
       {"15 frames, speed² 0.0016: moves", 15, 0, 0.04f, false, 15},
+      {"15 frames, speed² 0.001 to the bit: moves", 15, 0, kStillToTheBit, false, 15},
+      {"15 frames, speed² a bit below 0.001", 15, 0, kStillBitBelowX, true, 15, kStillBitBelowY},
   };
   for (const auto& c : cases) {
-    Moving m = NewMoving(kFullVelocity | kGravity | kStopWhenStill | c.contact, Vector4{c.speed, 0, 0, 3});
+    Moving m = NewMoving(kFullVelocity | kGravity | kStopWhenStill | c.contact, Vector4{c.speed, c.vy, 0, 3});
     m.r->flags_g = (m.r->flags_g & ~0x7800u) | c.pushed << 11;
     Vector4 out{9, 9, 9, 9};
     FUN_0024bca0(m.r, &m.clock, &out);
@@ -192,21 +213,44 @@ QT_TEST(ObjectMovement, TheFrameEnds) {
 
 QT_TEST(ObjectMovement, BodyDrivenObjects) {
   // A physics-world body of mass 2 under gravity scale 1 takes -2 in its frame force's y (from 1);
-  // the node's place is the world's to move. A frozen body is moved as a kinematic object.
+  // the node's place is the world's to move. A frozen body is moved as a kinematic object. A queued
+  // motion record whose byte +93 has bit 6 lets the force volumes around the instance act: in
+  // contact mode 1 one volume of force (2, 0, 0) adds 2 x 0.5 s to the mover's velocity.
   const struct {
     const char* label;
     u32 flags;
     bool running, frozen;
     f32 force_y;
     f32 y;  // the node's height afterwards
+    s32 queued = -1;   // the queued record's byte +93 (-1: no record), beside a force volume
+    f32 pushed = 0.0f;  // the mover's velocity x after
   } cases[] = {
       {"gravity", kFullVelocity | kGravity, true, false, -1.0f, 5.0f},
       {"no gravity", kFullVelocity, true, false, 1.0f, 5.0f},
       {"the clock stopped", kFullVelocity | kGravity, false, false, 1.0f, 5.0f},
       {"frozen: kinematic", kFullVelocity | kGravity, true, true, 1.0f, 4.75f},
+      {"a queued record asking for the volumes", kFullVelocity | 1, true, false, 1.0f, 5.0f, 0x40, 1.0f},
+      {"a queued record with every other bit", kFullVelocity | 1, true, false, 1.0f, 5.0f, 0xBF},
+      {"a volume and no queued record", kFullVelocity | 1, true, false, 1.0f, 5.0f, -1},
   };
   for (const auto& c : cases) {
     Moving m = NewMoving(c.flags, Vector4{0, 0, 0, 1});
+    if ((c.flags & 1) != 0) {  // contact mode 1: in a chunk, beside a force volume
+      InstanceContext* owner = m.n->prototype.base.owner;
+      ChunkData* chunk = qt::NewRecord<ChunkData>();
+      const Vector4 lo{-0.5f, -0.5f, -0.5f, 1.0f}, hi{0.5f, 0.5f, 0.5f, 1.0f};
+      SetCollisionBox(&owner->collision, &lo, &hi, 0, 1);
+      RotateAndTranslate(owner->place);
+      GetInstanceHullBounds(&owner->collision, &owner->place->matrix, WorldBox(&owner->collision));
+      qt::SortIntoChunk(chunk, owner);
+      qt::NewForceVolume(chunk, Vector4{0, 5, 0, 1}, Vector4{2, 2, 2, 1}, Vector4{2, 0, 0, 1}, 1);
+      GetContextClock(owner)->time = 20;
+      if (c.queued >= 0) {
+        auto* queued = qt::NewRecord<MotionBlock>();
+        qt::FieldAt<u8>(queued, 93) = static_cast<u8>(c.queued);
+        m.n->queued_motion = GuestAddress(queued);
+      }
+    }
     auto* body = qt::NewRecord<DynamicBody>();
     body->rigid.mass = 2.0f;
     body->rigid.frame_force = Vector4{0, 1, 0, 1};
@@ -215,6 +259,7 @@ QT_TEST(ObjectMovement, BodyDrivenObjects) {
     if (!c.running) m.clock.flags &= ~kClockRunning;
     FUN_0024bca0(m.r, &m.clock, nullptr);
     if (body->rigid.frame_force.y != c.force_y || body->rigid.frame_force.x != 0.0f) QT_FAIL(c.label);
+    if (gm::Abs(m.n->mover->velocity.x - c.pushed) > 1e-6f) QT_FAIL(c.label);
     if (gm::Abs(Position(m).y - c.y) > 1e-6f) QT_FAIL(c.label);
     if ((m.n->prototype.flags & 0x10) == 0) QT_FAIL(c.label);
   }
@@ -273,9 +318,15 @@ QT_TEST(ObjectMovement, RestRelease) {
     const char* label;
     f32 speed;
     bool freed;
-  } cases[] = {{"nearly still", 0.0009f, true}, {"moving", 0.5f, false}};
+    f32 vy = 0.0f;
+  } cases[] = {
+      {"nearly still", 0.0009f, true},
+      {"moving", 0.5f, false},
+      {"speed² 0.001 to the bit", kStillToTheBit, false},
+      {"speed² a bit below 0.001", kStillBitBelowX, true, kStillBitBelowY},
+  };
   for (const auto& c : cases) {
-    Moving r = NewMoving(kWorldContact, Vector4{c.speed, 0, 0, 1});
+    Moving r = NewMoving(kWorldContact, Vector4{c.speed, c.vy, 0, 1});
     FUN_0023df20(r.n);
     if ((r.n->rigid_body == nullptr) != c.freed) QT_FAIL(c.label);
   }
