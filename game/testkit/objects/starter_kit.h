@@ -13,6 +13,7 @@ struct QueuedStarter {
   u16 id;
   u8 flag;                 // bit 0 of the caller's start flag
   InstanceContext* other;  // the instance that asked
+  u8 slot;                 // the runner slot that is to run it
 };
 // The starters queued on an instance, oldest first (at most `max`); answers how many.
 u32 QueuedStarters(InstanceContext* context, QueuedStarter* out, u32 max);
