@@ -210,17 +210,24 @@ QT_TEST(JumpController, SecondJumpsByPressTime) {
   Step(j, 300, false, false, false);
   Step(j, 3600, true, false, false);
   QT_EXPECT_EQ(Pending(j), 20u);
-  // A second jump's speed (property 20) within 5e-5 of 0, either side, is no second jump; just
-  // past it is one. Properties 19 and 21 beside it are tuned (2 and 16) throughout.
+  // A second jump's speed (property 20) within 5e-5 of 0, either side, is no second jump, and the
+  // rise goes on under its own gravity (20, set on the body again); just past it is one, rising
+  // under property 21's 16. Properties 19 and 21 beside it are tuned (2 and 16) throughout.
   const struct {
     f32 second_speed;
     u32 pending;
-  } tunings[] = {{0.0f, 20}, {gm::Bits(0x3851B717u), 20}, {-gm::Bits(0x3851B717u), 20}, {1e-4f, 3}};
+    f32 gravity;
+  } tunings[] = {{0.0f, 20, 20.0f},
+                 {gm::Bits(0x3851B717u), 20, 20.0f},
+                 {-gm::Bits(0x3851B717u), 20, 20.0f},
+                 {1e-4f, 3, 16.0f}};
   for (const auto& t : tunings) {
     Jumper r = NewJumper(0, t.second_speed);
     GroundJump(r);
+    r.b->reserved = __builtin_bit_cast(u32, 99.0f);
     Step(r, 1800, true, false, false);
     QT_EXPECT_EQ(Pending(r), t.pending);
+    QT_EXPECT_EQ(Gravity(r), t.gravity);
   }
 }
 
