@@ -725,7 +725,8 @@ QT_TEST(JumpController, StandingOnAnInstance) {
 
 // Under a ceiling 1 above the feet the standing hull (1.8 high) does not fit and the low one (0.75)
 // does: a crouching character (the body's bit 0x1) does not jump, one not crouching does, and a
-// slide's jump is the plain kind 2 (its event still 22). Under a ceiling at 0.5 neither fits: the
+// slide's jump is the plain kind 2 (its event still 22); the standing hull is tested without its
+// push-out (the body's push vector untouched). Under a ceiling at 0.5 neither fits: the
 // kind-7 hover is refused with bit 25 set, which the next rising update clears, and the low hull's
 // push-out is added to the body's move.
 QT_TEST(JumpController, UnderALowCeiling) {
@@ -751,8 +752,11 @@ QT_TEST(JumpController, UnderALowCeiling) {
     crouch->state |= 0x400u;
     j.b->base.events = (j.b->base.events & ~0xFFu) | k.mode;
     j.b->requests = k.crouching ? j.b->requests | 0x1u : j.b->requests & ~0x1u;
+    j.b->vectors[0] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
     Step(j, 300, true, false, true);
     if (Pending(j) != k.pending || LastEvent(j) != k.event) QT_FAIL(k.label);
+    const Vector4& push = j.b->vectors[0];
+    if (push.x != 0.0f || push.y != 0.0f || push.z != 0.0f) QT_FAIL(k.label);
   }
   // The kind-7 hover from a ground jump's fall, only it tuned (property 31), with no room for the
   // low hull: refused, bit 25 set (and no other of bits 23-26 changed).
