@@ -212,18 +212,22 @@ QT_TEST(JumpController, SecondJumpsByPressTime) {
   QT_EXPECT_EQ(Pending(j), 20u);
   // A second jump's speed (property 20) within 5e-5 of 0, either side, is no second jump, and the
   // rise goes on under its own gravity (20, set on the body again); just past it is one, rising
-  // under property 21's 16. Properties 19 and 21 beside it are tuned (2 and 16) throughout.
+  // under property 21's 16. Properties 19 and 21 beside it are tuned (2 and 16) throughout. With
+  // the second jump's bit (0x1000) cleared there is none at any speed.
   const struct {
     f32 second_speed;
+    bool allowed;
     u32 pending;
     f32 gravity;
-  } tunings[] = {{0.0f, 20, 20.0f},
-                 {gm::Bits(0x3851B717u), 20, 20.0f},
-                 {-gm::Bits(0x3851B717u), 20, 20.0f},
-                 {1e-4f, 3, 16.0f}};
+  } tunings[] = {{0.0f, true, 20, 20.0f},
+                 {gm::Bits(0x3851B717u), true, 20, 20.0f},
+                 {-gm::Bits(0x3851B717u), true, 20, 20.0f},
+                 {1e-4f, true, 3, 16.0f},
+                 {8.0f, false, 20, 20.0f}};
   for (const auto& t : tunings) {
     Jumper r = NewJumper(0, t.second_speed);
     GroundJump(r);
+    if (!t.allowed) r.c->state &= ~0x1000u;
     r.b->reserved = __builtin_bit_cast(u32, 99.0f);
     Step(r, 1800, true, false, false);
     QT_EXPECT_EQ(Pending(r), t.pending);
