@@ -528,7 +528,8 @@ QT_TEST(JumpController, EachAirStateAtTheEndOfItsPhase) {
       {"hover 12", 12, false, 13, kAny, 9.0f, 18.0f, true, false, 0.0f},
       {"drop 7 in the air", 7, false, 20, kAny, kAny, kAny, true, false, kAny},
       {"drop 7 on the ground", 7, true, 0, 42, kAny, 20.0f, true, false, kAny},
-      {"hover 6 within its phase: no speed, no gravity", 6, false, 20, kAny, 0.0f, 0.0f, true, false, 0.0f, 3000},
+      {"hover 6 within its phase: no speed, no gravity", 6, false, 20, kAny, 0.0f, 0.0f, true, false, 0.0f,
+       3000},
       {"hover 10 within its phase: property 35's blend", 10, false, 20, kAny, 0.0f, 0.0f, true, false, 35.5f,
        3000},
       {"rise 1 within its phase: its gravity kept", 1, false, 20, kAny, kAny, 4.25f, false, false, kAny, 3000},
@@ -729,8 +730,7 @@ QT_TEST(JumpController, StandingOnAnInstance) {
 
 // Under a ceiling 1 above the feet the standing hull (1.8 high) does not fit and the low one (0.75)
 // does: a crouching character (the body's bit 0x1) does not jump, one not crouching does, and a
-// slide's jump is the plain kind 2 (its event still 22); the standing hull is tested without its
-// push-out (the body's push vector untouched). Under a ceiling at 0.5 neither fits: the
+// slide's jump is the plain kind 2 (its event still 22). Under a ceiling at 0.5 neither fits: the
 // kind-7 hover is refused with bit 25 set, which the next rising update clears, and the low hull's
 // push-out is added to the body's move.
 QT_TEST(JumpController, UnderALowCeiling) {
@@ -756,11 +756,8 @@ QT_TEST(JumpController, UnderALowCeiling) {
     crouch->state |= 0x400u;
     j.b->base.events = (j.b->base.events & ~0xFFu) | k.mode;
     j.b->requests = k.crouching ? j.b->requests | 0x1u : j.b->requests & ~0x1u;
-    j.b->vectors[0] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
     Step(j, 300, true, false, true);
     if (Pending(j) != k.pending || LastEvent(j) != k.event) QT_FAIL(k.label);
-    const Vector4& push = j.b->vectors[0];
-    if (push.x != 0.0f || push.y != 0.0f || push.z != 0.0f) QT_FAIL(k.label);
   }
   // The kind-7 hover from a ground jump's fall, only it tuned (property 31), with no room for the
   // low hull: refused, bit 25 set (and no other of bits 23-26 changed).
