@@ -79,6 +79,22 @@ u32 EventCount(Jumper& j) {
   u32 slots[16];
   return qt::QueuedSlots(j.o.context, slots, 16);
 }
+// Whether event `slot` is among those queued.
+bool Queued(Jumper& j, u32 slot) {
+  u32 slots[16];
+  const u32 n = qt::QueuedSlots(j.o.context, slots, 16);
+  for (u32 i = 0; i < n && i < 16; ++i) {
+    if (slots[i] == slot) return true;
+  }
+  return false;
+}
+// The agent's start-of-fall operation has run: the body's fall tracked (0x20) and falling pose
+// (0x2000). A test clears both first (ClearFall).
+void ClearFall(Jumper& j) {
+  j.b->state &= ~0x20u;
+  j.b->requests &= ~0x2000u;
+}
+bool FallStarted(const Jumper& j) { return (j.b->state & 0x20u) != 0 && (j.b->requests & 0x2000u) != 0; }
 // Lands the new character and leaves it ready in state 0.
 void Land(Jumper& j) {
   Step(j, 300, false, false, true);
@@ -194,17 +210,28 @@ QT_TEST(JumpController, SecondJumpsByPressTime) {
   Step(j, 300, false, false, false);
   Step(j, 3600, true, false, false);
   QT_EXPECT_EQ(Pending(j), 20u);
-  // A second jump's speed (property 20) within 5e-5 of 0, either side, is no second jump; just
-  // past it is one. Properties 19 and 21 beside it are tuned (2 and 16) throughout.
+  // A second jump's speed (property 20) within 5e-5 of 0, either side, is no second jump, and the
+  // rise goes on under its own gravity (20, set on the body again); just past it is one, rising
+  // under property 21's 16. Properties 19 and 21 beside it are tuned (2 and 16) throughout. With
+  // the second jump's bit (0x1000) cleared there is none at any speed.
   const struct {
     f32 second_speed;
+    bool allowed;
     u32 pending;
-  } tunings[] = {{0.0f, 20}, {gm::Bits(0x3851B717u), 20}, {-gm::Bits(0x3851B717u), 20}, {1e-4f, 3}};
+    f32 gravity;
+  } tunings[] = {{0.0f, true, 20, 20.0f},
+                 {gm::Bits(0x3851B717u), true, 20, 20.0f},
+                 {-gm::Bits(0x3851B717u), true, 20, 20.0f},
+                 {1e-4f, true, 3, 16.0f},
+                 {8.0f, false, 20, 20.0f}};
   for (const auto& t : tunings) {
     Jumper r = NewJumper(0, t.second_speed);
     GroundJump(r);
+    if (!t.allowed) r.c->state &= ~0x1000u;
+    r.b->reserved = __builtin_bit_cast(u32, 99.0f);
     Step(r, 1800, true, false, false);
     QT_EXPECT_EQ(Pending(r), t.pending);
+    QT_EXPECT_EQ(Gravity(r), t.gravity);
   }
 }
 
@@ -258,8 +285,9 @@ QT_TEST(JumpController, GroundJumpKindsByPoseAndTuning) {
     Step(j, 300, true, false, true);
     const bool air = (j.c->state & 0x3000u) != 0;
     if (Pending(j) != k.pending || LastEvent(j) != k.event || air != k.air_actions) QT_FAIL(k.label);
-    // Sent with no instance and a start flag of 0.
-    if (k.event != 0 && (Newest(j).flag != 0 || Newest(j).other != nullptr)) QT_FAIL(k.label);
+    // Sent with no instance, a start flag of 0 and runner slot 0.
+    const qt::QueuedStarter sent = Newest(j);
+    if (k.event != 0 && (sent.flag != 0 || sent.other != nullptr || sent.slot != 0)) QT_FAIL(k.label);
   }
   // With a link record, a link in its carried phase (2 in the low four bits of its word +4) allows
   // no jump; any other phase does.
@@ -336,12 +364,14 @@ QT_TEST(JumpController, RequestedLaunches) {
     j.c->words_40 = 27000;  // a flight of 3 s with a rise of 1 s: a fall of 2 s
     j.c->words_24[3] = 9000;
     j.c->state = (j.c->state & ~0x2000u) | 0x4000u | (k.event << 15) | 0x2000u;
+    ClearFall(j);
     Step(j, 300, false, false, true);
     if (Pending(j) != k.pending || LastEvent(j) != k.queued || (j.c->state & 0x4000u) != 0) QT_FAIL(k.label);
     // A launch allows a second jump (not co-op linked) but no air action; a fall has no speed and
-    // the plain fall's gravity (property 1).
+    // the plain fall's gravity (property 1), and starts the agent's fall.
     const bool launched = k.pending == 5;
     if ((j.c->state & 0x3000u) != (launched ? 0x1000u : 0x2000u)) QT_FAIL(k.label);
+    if (FallStarted(j) == launched) QT_FAIL(k.label);
     if (!launched && (Speed(j) != 0.0f || j.c->gravity != 20.0f || Gravity(j) != 20.0f)) QT_FAIL(k.label);
     if (!launched && j.c->words_24[3] != 18000u) QT_FAIL(k.label);
     if (launched && (Gravity(j) != 7.0f || (j.b->state & 0x4u) != 0)) QT_FAIL(k.label);  // took off
@@ -373,7 +403,10 @@ QT_TEST(JumpController, EachKindsGravityAndFallingState) {
     j.c->word_8 = __builtin_bit_cast(u32, 5.0f);
     j.c->words_40 = 27000;
     j.c->words_24[3] = 9000;
+    ClearFall(j);
     QT_EXPECT_EQ(FUN_00148818(j.c, k.kind, 0), k.falling);
+    QT_EXPECT_TRUE(FallStarted(j));
+    QT_EXPECT_EQ(EventCount(j), 0u);  // unannounced
     QT_EXPECT_EQ(Speed(j), 0.0f);
     QT_EXPECT_EQ(j.c->gravity, gravity(k.after_apex));
     QT_EXPECT_EQ(Gravity(j), gravity(k.after_apex));
@@ -461,11 +494,14 @@ QT_TEST(JumpController, PressTimesOfBothInputs) {
 }
 
 // One update of each air state whose phase is over (a phase of 0 ticks, no second jump or air
-// action allowed): a rise reaches its apex and falls in its kind's falling state; a hover ends
-// (kind 7: event 28, property 32's speed under property 33's gravity, then the drop 7; kind 9:
-// event 37, no speed, property 36's gravity, then 11; kind 10: the gun jump's rise 13 at property
-// 38's speed under 39's gravity); the drop after the kind-7 hover holds the walk (forward and side
-// 0, air control 3) until the ground, where it tells the owner (42) and falls back to gravity 1.
+// action allowed): a rise reaches its apex and falls in its kind's falling state, the agent's fall
+// started unannounced; a hover ends (kind 7: event 28, property 32's speed under property 33's
+// gravity, then the drop 7; kind 9: event 37, no speed, property 36's gravity, the agent's fall
+// started, then 11; kind 10: the gun jump's rise 13 at property 38's speed under 39's gravity);
+// the drop after the kind-7 hover holds the walk (forward and side 0, air control 3) until the
+// ground, where it tells the owner (42) and falls back to gravity 1. Every hover step asks the
+// walking part for a blend at once (0 ticks) from and to property 35 in kind 9's hover within its
+// phase, else 0.
 QT_TEST(JumpController, EachAirStateAtTheEndOfItsPhase) {
   constexpr s32 kAny = -1;
   const struct {
@@ -476,27 +512,33 @@ QT_TEST(JumpController, EachAirStateAtTheEndOfItsPhase) {
     s32 event;  // the last event queued, kAny unchecked
     f32 speed, gravity;  // kAny unchecked
     bool holds_walk;  // the claims of forward 0, side 0 and air control 3
+    bool falls;       // the agent's start-of-fall operation run
+    f32 blend;        // the walk blend asked for, kAny none
     s32 phase = 0;    // ticks of the phase (0: over at once)
   } cases[] = {
-      {"rise 1", 1, false, 16, kAny, 0.0f, 30.0f, false},
-      {"rise 2", 2, false, 15, kAny, 0.0f, 30.0f, false},
-      {"rise 3", 3, false, 17, kAny, 0.0f, 24.0f, false},
-      {"rise 4", 4, false, 18, kAny, 0.0f, 30.0f, false},
-      {"rise 5", 5, false, 19, kAny, 0.0f, 20.0f, false},
-      {"rise 8", 8, false, 9, kAny, 0.0f, 30.0f, false},
-      {"rise 13", 13, false, 14, kAny, 0.0f, 18.0f, false},
-      {"hover 6", 6, false, 7, 28, 3.5f, 33.5f, true},
-      {"hover 10", 10, false, 11, 37, 0.0f, 36.5f, true},
-      {"hover 12", 12, false, 13, kAny, 9.0f, 18.0f, true},
-      {"drop 7 in the air", 7, false, 20, kAny, kAny, kAny, true},
-      {"drop 7 on the ground", 7, true, 0, 42, kAny, 20.0f, true},
-      {"hover 6 within its phase: no speed, no gravity", 6, false, 20, kAny, 0.0f, 0.0f, true, 3000},
-      {"rise 1 within its phase: its gravity kept", 1, false, 20, kAny, kAny, 4.25f, false, 3000},
+      {"rise 1", 1, false, 16, kAny, 0.0f, 30.0f, false, true, kAny},
+      {"rise 2", 2, false, 15, kAny, 0.0f, 30.0f, false, true, kAny},
+      {"rise 3", 3, false, 17, kAny, 0.0f, 24.0f, false, true, kAny},
+      {"rise 4", 4, false, 18, kAny, 0.0f, 30.0f, false, true, kAny},
+      {"rise 5", 5, false, 19, kAny, 0.0f, 20.0f, false, true, kAny},
+      {"rise 8", 8, false, 9, kAny, 0.0f, 30.0f, false, true, kAny},
+      {"rise 13", 13, false, 14, kAny, 0.0f, 18.0f, false, true, kAny},
+      {"hover 6", 6, false, 7, 28, 3.5f, 33.5f, true, false, 0.0f},
+      {"hover 10", 10, false, 11, 37, 0.0f, 36.5f, true, true, 0.0f},
+      {"hover 12", 12, false, 13, kAny, 9.0f, 18.0f, true, false, 0.0f},
+      {"drop 7 in the air", 7, false, 20, kAny, kAny, kAny, true, false, kAny},
+      {"drop 7 on the ground", 7, true, 0, 42, kAny, 20.0f, true, false, kAny},
+      {"hover 6 within its phase: no speed, no gravity", 6, false, 20, kAny, 0.0f, 0.0f, true, false, 0.0f,
+       3000},
+      {"hover 10 within its phase: property 35's blend", 10, false, 20, kAny, 0.0f, 0.0f, true, false, 35.5f,
+       3000},
+      {"rise 1 within its phase: its gravity kept", 1, false, 20, kAny, kAny, 4.25f, false, false, kAny, 3000},
   };
   for (const auto& k : cases) {
     Jumper j = NewJumper();
     StoreInstanceFloatInHolder(j.o.holder, 32, 3.5f);
     StoreInstanceFloatInHolder(j.o.holder, 33, 33.5f);
+    StoreInstanceFloatInHolder(j.o.holder, 35, 35.5f);
     StoreInstanceFloatInHolder(j.o.holder, 36, 36.5f);
     j.c->state = (j.c->state & ~(0x3FFu | 0x3000u)) | (k.state << 5);
     j.c->words_24[3] = static_cast<u32>(k.phase);
@@ -506,18 +548,42 @@ QT_TEST(JumpController, EachAirStateAtTheEndOfItsPhase) {
     j.b->reserved = __builtin_bit_cast(u32, 99.0f);
     for (f32& r : j.b->float_requests) r = 9.0f;
     j.b->requests &= ~(0x1Fu << 16);  // nothing claimed yet this frame
+    ClearFall(j);
+    auto* w = static_cast<WalkController*>(j.x->walk_part);
+    QT_ASSERT_TRUE(w != nullptr);
+    w->words_84[0] = w->words_84[1] = __builtin_bit_cast(u32, 9.0f);  // no blend asked yet
+    w->words_8[0] = 77;
+    w->state |= 0x6F0u;
     Step(j, 300, false, false, k.ground);
     if (State(j) != k.state || Pending(j) != k.pending) QT_FAIL(k.label);
     if (k.event != kAny && LastEvent(j) != static_cast<u32>(k.event)) QT_FAIL(k.label);
-    // The landing's 42 names the character's own instance; the others none.
+    // The landing's 42 names the character's own instance; the others none; all run in slot 0.
     InstanceContext* other = k.event == 42 ? j.o.context : nullptr;
-    if (k.event != kAny && (Newest(j).other != other || Newest(j).flag != 0)) QT_FAIL(k.label);
+    const qt::QueuedStarter sent = Newest(j);
+    if (k.event != kAny && (sent.other != other || sent.flag != 0 || sent.slot != 0)) QT_FAIL(k.label);
     if (k.speed != kAny && Speed(j) != k.speed) QT_FAIL(k.label);
     if (k.gravity != kAny && (j.c->gravity != k.gravity || Gravity(j) != k.gravity)) QT_FAIL(k.label);
     const f32* r = j.b->float_requests;
     if (k.holds_walk != (r[0] == 0.0f && r[1] == 0.0f && r[3] == 3.0f)) QT_FAIL(k.label);
     if (k.holds_walk && k.state != 7 && r[2] != Speed(j)) QT_FAIL(k.label);  // a hover's vertical speed
+    if (FallStarted(j) != k.falls || Queued(j, 33)) QT_FAIL(k.label);
+    const f32 blend = k.blend == kAny ? 9.0f : k.blend;
+    const bool asked = w->words_8[0] == 0 && (w->state & 0x6F0u) == 0x90u;
+    if (__builtin_bit_cast(f32, w->words_84[0]) != blend || __builtin_bit_cast(f32, w->words_84[1]) != blend ||
+        asked != (k.blend != kAny))
+      QT_FAIL(k.label);
   }
+  // The kind-9 hover ending 1 s after its entry re-derives the fall as the flight less its phase
+  // (3 s less 1 s: 18000 ticks).
+  Jumper j = NewJumper();
+  j.c->state = (j.c->state & ~(0x3FFu | 0x3000u)) | 10u | (20u << 5);
+  j.c->words_40 = 27000;
+  j.c->words_24[3] = 9000;
+  j.c->words_24[2] = static_cast<u32>(j.now + 300 - 9000);
+  Step(j, 300, false, false, false);
+  QT_EXPECT_EQ(Pending(j), 11u);
+  QT_EXPECT_EQ(LastEvent(j), 37u);
+  QT_EXPECT_EQ(j.c->words_24[3], 18000u);
 }
 
 // The air action a falling state offers on a second press at its start (kind-9 and kind-7 hovers
@@ -795,8 +861,8 @@ QT_TEST(JumpController, StartJumpOfEachKind) {
     if (!ok) QT_FAIL(k.label);
   }
   // A take-off speed within 5e-5 of 0, either side, is none: kind 6 unscaled then falls at once
-  // (the fall of kind 6: state 19, the plain fall's gravity); scaled, or any other kind, it starts
-  // nothing. Just past it, either side, a jump starts.
+  // (the fall of kind 6: state 19, the plain fall's gravity, the agent's fall started unannounced);
+  // scaled, or any other kind, it starts nothing. Just past it, either side, a jump starts.
   const f32 eps = gm::Bits(0x3851B717u);
   const struct {
     const char* label;
@@ -817,10 +883,12 @@ QT_TEST(JumpController, StartJumpOfEachKind) {
     j.c->word_8 = __builtin_bit_cast(u32, k.speed);
     j.c->gravity = 7.0f;
     j.b->state |= 0x4u;
+    ClearFall(j);
     TimeClock clock{1, 1000, 300};
     const bool ground = k.state == kNone || k.state == 19;
     const bool ok = FUN_00148940(j.c, &clock, k.kind, 0, k.scale) == k.state && j.c->gravity == k.gravity &&
-                    ((j.b->state & 0x4u) != 0) == ground;
+                    ((j.b->state & 0x4u) != 0) == ground && FallStarted(j) == (k.state == 19) &&
+                    !Queued(j, 33);
     if (!ok) QT_FAIL(k.label);
   }
   // A scaled second jump (kind 4, property 20 at 8) late in a fall of d = 3000 ticks loses half its
