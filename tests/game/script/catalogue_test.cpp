@@ -39,12 +39,18 @@ constexpr CommandRow kCommands[] = {
 // The function-table index in entry `slot` (byte offset) of the class table at `table`.
 u32 SlotFunction(u32 table, u32 slot) { return GuestPointer<ClassEntry>(table + slot)->function; }
 
-// The guest map's entry at `address` of `size` bytes named `<name>Methods`.
-bool InGuestMap(u32 address, u32 size, const char* name) {
+// The guest map's entry at `address` of `size` bytes named `<name>Methods`. Checked while
+// compiling (below), so the map itself is no data of the module, whose room is fixed.
+constexpr bool NamedWithMethods(const char* entry, const char* name) {
+  while (*name != 0 && *entry == *name) ++entry, ++name;
+  if (*name != 0) return false;
+  const char* methods = "Methods";
+  while (*methods != 0 && *entry == *methods) ++entry, ++methods;
+  return *methods == 0 && *entry == 0;
+}
+constexpr bool InGuestMap(u32 address, u32 size, const char* name) {
   for (const qr::guest::Entry& e : qr::guest::kMap) {
-    if (e.address != address) continue;
-    const u32 n = static_cast<u32>(strlen(name));
-    return e.size == size && strncmp(e.name, name, n) == 0 && strcmp(e.name + n, "Methods") == 0;
+    if (e.address == address) return e.size == size && NamedWithMethods(e.name, name);
   }
   return false;
 }
@@ -61,7 +67,7 @@ QT_TEST(ConditionCatalogue, EveryRowAgainstTheFactory) {
     if (c == nullptr || c->table != row.table || ScriptConditionSize(row.id) != row.size ||
         c->header != StoredId(row.id) || SlotFunction(row.table, kConditionDestroySlot) == 0 ||
         SlotFunction(row.table, kConditionDestroySlot) != qt::RetailPortIndex(row.dtor) ||
-        SlotFunction(row.table, kConditionCheckSlot) == 0 || !InGuestMap(row.table, 40, row.name)) {
+        SlotFunction(row.table, kConditionCheckSlot) == 0) {
       QT_FAIL(row.name);
       continue;
     }
@@ -77,7 +83,30 @@ QT_TEST(ConditionCatalogue, EveryRowAgainstTheFactory) {
 // The spawning classes' tables are filled beside their Execute, which this module does not link
 // (it has no instance factory): the spawn_commands area checks them.
 namespace {
-bool TableLinkedElsewhere(u32 id) { return id == 8 || id == 112 || id == 75 || id == 80; }
+constexpr bool TableLinkedElsewhere(u32 id) { return id == 8 || id == 112 || id == 75 || id == 80; }
+
+// Every condition's class table is the guest map's 40-byte `<name>Methods`, every engine command's
+// (but those linked elsewhere) its 64-byte one: rows [first, end) of the conditions and then the
+// commands, a few dozen a check (each check is one compile-time evaluation, with its own step limit).
+constexpr u32 kConditionRows = sizeof(kConditions) / sizeof(kConditions[0]);
+constexpr u32 kCatalogueRows = kConditionRows + sizeof(kCommands) / sizeof(kCommands[0]);
+constexpr bool TablesInTheGuestMap(u32 first, u32 end) {
+  for (u32 i = first; i < end && i < kCatalogueRows; ++i) {
+    if (i < kConditionRows ? !InGuestMap(kConditions[i].table, 40, kConditions[i].name)
+                           : !TableLinkedElsewhere(kCommands[i - kConditionRows].id) &&
+                                 !InGuestMap(kCommands[i - kConditionRows].table, 64,
+                                             kCommands[i - kConditionRows].name)) {
+      return false;
+    }
+  }
+  return true;
+}
+#define QT_TABLES_IN_MAP(k) \
+  static_assert(TablesInTheGuestMap(50 * (k), 50 * (k) + 50), "a class table of rows 50k.. is not its guest map entry")
+QT_TABLES_IN_MAP(0); QT_TABLES_IN_MAP(1); QT_TABLES_IN_MAP(2); QT_TABLES_IN_MAP(3); QT_TABLES_IN_MAP(4);
+QT_TABLES_IN_MAP(5); QT_TABLES_IN_MAP(6); QT_TABLES_IN_MAP(7); QT_TABLES_IN_MAP(8); QT_TABLES_IN_MAP(9);
+static_assert(kCatalogueRows <= 500, "more rows than the checks above cover");
+#undef QT_TABLES_IN_MAP
 }  // namespace
 
 QT_TEST(CommandCatalogue, EveryEngineRowAgainstTheFactory) {
@@ -91,8 +120,7 @@ QT_TEST(CommandCatalogue, EveryEngineRowAgainstTheFactory) {
         SlotFunction(row.table, kCommandGetSizeSlot) != qt::RetailPortIndex(row.get_size) ||
         qt::RetailPortIndex(row.dtor) == 0 || qt::RetailPortIndex(row.get_size) == 0 ||
         SlotFunction(row.table, kCommandExecuteSlot) == 0 ||
-        CallClassTableAt(c, 8, kCommandGetSizeSlot) != row.size ||
-        !InGuestMap(row.table, 64, row.name)) {
+        CallClassTableAt(c, 8, kCommandGetSizeSlot) != row.size) {
       QT_FAIL(row.name);
       continue;
     }
