@@ -769,6 +769,7 @@ QT_TEST(FlowStep, ABusyManagerHoldsTheSavingState) {
 // The menus' requests write their saving state with no notices into the top byte and start their
 // dialogue after 2 s; the pause's save clears the autosave count first. StopSaving ends a saving
 // state that is not Idle: notice 56 alone, Waiting requested, true only when the seen bit was set.
+// FinishSaving ends one quietly.
 QT_TEST(FlowStep, TheMenusStartAndStopTheirDialogues) {
   struct Case {
     const char* label;
@@ -812,6 +813,32 @@ QT_TEST(FlowStep, TheMenusStartAndStopTheirDialogues) {
     QT_EXPECT_EQ(StateField(k.controller, 56, 0xFu), s.notices);
     QT_EXPECT_EQ(qt::Requested(k), s.request);
     QT_EXPECT_EQ((m->code.word & save_code_word::kCompletionSeen) != 0, s.seen_after);
+  }
+
+  // FinishSaving makes any saving state Idle, Idle included, with no notice and no request; true
+  // only when the seen bit was set, which it clears (the code word's other bits stay).
+  struct Finish {
+    const char* label;
+    u32 saving;
+    bool seen, manager, answer, seen_after;
+  };
+  static const Finish finishes[] = {{"seen", 3, true, true, true, false},
+                                    {"not seen", 6, false, true, false, false},
+                                    {"seen while Idle", 0, true, true, true, false},
+                                    {"no manager", 1, true, false, false, true}};
+  for (const Finish& f : finishes) {
+    qt::KitController k = qt::NewController();
+    SaveManager* m = qt::NewKitSaveManager();
+    m->code.word = save_code_word::kCompleted | (f.seen ? save_code_word::kCompletionSeen : 0);
+    if (!f.manager) qr::guest::SaveManager() = 0;
+    SetStateField(k.controller, 60, 0xFu, f.saving);
+    SetStateField(k.controller, 56, 0xFu, 8);
+    if (GameController_FinishSaving(k.controller) != f.answer) QT_FAIL(f.label);
+    if (StateField(k.controller, 60, 0xFu) != 0u) QT_FAIL(f.label);
+    if (StateField(k.controller, 56, 0xFu) != 8u) QT_FAIL(f.label);
+    if (qt::Requested(k) != gs::kNoState) QT_FAIL(f.label);
+    if (((m->code.word & save_code_word::kCompletionSeen) != 0) != f.seen_after) QT_FAIL(f.label);
+    if ((m->code.word & save_code_word::kCompleted) == 0) QT_FAIL(f.label);
   }
 }
 
