@@ -844,7 +844,7 @@ QT_TEST(FlowStep, TheMenusStartAndStopTheirDialogues) {
 
 // The requests not made by a card dialogue: a new game and a level from the last snapshot, each
 // with the saving state Idle and the seen bit cleared; the level's snapshot follows a new game's
-// reset (the level words cleared, so no crystal in the summary).
+// reset (the level words cleared, so no crystal in the summary, and the entry checkpoint's mark).
 QT_TEST(FlowStep, RequestsWithoutACardDialogue) {
   for (u32 level = 0; level < 2; ++level) {
     qt::KitController k = qt::NewController();
@@ -854,6 +854,9 @@ QT_TEST(FlowStep, RequestsWithoutACardDialogue) {
     SetStateField(k.controller, 56, 0xFu, 8);
     GameProgress* progress = ControllerProgress(k.controller);
     for (u32 i = 0; i < 3; ++i) progress->level_words[i] |= 1u << 8;
+    QT_ASSERT_TRUE(progress->entry_checkpoint != nullptr);
+    progress->entry_checkpoint->mark.word = 0x3C;  // a mark a restore would take
+    progress->entry_checkpoint->mark.flag_id = 3;
     auto* d = reinterpret_cast<SaveController*>(k.controller + kSaveControllerOffset);
     d->summary = ~0u;
     const bool made = level != 0 ? GameController_RequestSavedLevel(k.controller, false)
@@ -867,6 +870,9 @@ QT_TEST(FlowStep, RequestsWithoutACardDialogue) {
       QT_EXPECT_EQ(progress->level_words[0], 0u);
       QT_EXPECT_EQ((d->summary >> 7) & 0x3Fu, 0u);
       QT_EXPECT_EQ(StateField(k.controller, state_word::kEntryKindShift, 0xFu), 2u);
+      // A fresh game's reset (kind 0), not a restore: the entry checkpoint's mark is cleared.
+      QT_EXPECT_EQ(progress->entry_checkpoint->mark.word, 0u);
+      QT_EXPECT_EQ(progress->entry_checkpoint->mark.flag_id, 0xFFFFu);
     }
   }
 }
