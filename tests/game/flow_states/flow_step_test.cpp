@@ -1379,7 +1379,8 @@ QT_TEST(FlowStep, LoadingStatesQueueTheirChunkThenGoOn) {
   CopyToString(TitleChunkPath(), "");
 }
 
-// The title's own chunk failing ends the run (status 7): there are no menus to go back to.
+// The title's own chunk failing ends the run (status 7): there are no menus to go back to. The
+// line it says is read by host/run_end_host.cpp.
 QT_TEST_EXITS(FlowStep, ATitleChunkThatFailsEndsTheRun, 7) {
   qt::KitController k = qt::NewController();
   qt::UseKitSubLoaderOps();
