@@ -6,6 +6,8 @@
 // fall, so the check runs the fall check, whose creation helper's update the kit records.
 #include "game/character/part_machine.h"
 
+#include "game/animation/joint_nodes.h"
+#include "game/character/joint_motion_part.h"
 #include "game/camera/camera_nodes.h"
 #include "game/camera/follow_node.h"
 #include "game/character/character_blocks.h"
@@ -29,6 +31,7 @@
 #include "game/testkit/script/title_kit.h"
 #include "game/testkit/world/world_kit.h"
 #include "game/vehicles/vehicle_base.h"
+#include "game/world/collision_information.h"
 
 namespace {
 
@@ -277,6 +280,34 @@ QT_TEST(PartMachine, FrameKinds) {
                     latched && tracked && look_ok;
     if (!ok) QT_FAIL(k.label);
   }
+}
+
+// The 0x8000 frame fits the collision box to the skeleton: the bound joints 0 to 10 in the
+// instance's own frame (the character at (1, 3, 2)); an unbound joint and joint 11 count for nothing.
+QT_TEST(PartMachine, TheBodyBoxFrameFitsTheBoxToTheJoints) {
+  constexpr f32 kUlps = 1e-5f;
+  Scene s = NewScene(0);
+  s.c->state = (s.c->state & ~0xF0FFu) | 0x8000u;
+  auto bind = [&](u32 index, const Vector4& at) {
+    qt::SetKeyPointPose(s.o.context, index, at, Vector4{0.0f, 0.0f, 1.0f, 0.0f});
+    const auto* animator = GuestPointer<const OgiAnimator>(CharacterAnimator(s.c));
+    const auto* table = GuestPointer<const AnimatorTable>(animator->key_points);
+    return GuestPointer<KeyPointTransform>(GuestPointer<const u32>(table->entries)[index]);
+  };
+  for (u32 i = 1; i < 10; ++i) bind(i, Vector4{1.0f, 4.0f, 2.0f, 1.0f})->local = 1;
+  bind(0, Vector4{0.0f, 3.0f, 2.5f, 1.0f})->local = 1;
+  bind(10, Vector4{2.0f, 5.0f, 4.0f, 1.0f})->local = 1;
+  bind(3, Vector4{-9.0f, -9.0f, -9.0f, 1.0f})->local = 0;  // unbound
+  bind(11, Vector4{9.0f, 9.0f, 9.0f, 1.0f})->local = 1;    // past the box's joints
+  FUN_00137ab0(s.c, &s.clock);
+  // The new box hull placed at (1, 3, 2): the world box (-1, 0, 0) to (1, 2, 2) about it.
+  const BoundingBox* box = WorldBox(&s.o.context->collision);
+  QT_EXPECT_NEAR(box->min.x, 0.0f, kUlps);
+  QT_EXPECT_NEAR(box->min.y, 3.0f, kUlps);
+  QT_EXPECT_NEAR(box->min.z, 2.0f, kUlps);
+  QT_EXPECT_NEAR(box->max.x, 2.0f, kUlps);
+  QT_EXPECT_NEAR(box->max.y, 5.0f, kUlps);
+  QT_EXPECT_NEAR(box->max.z, 4.0f, kUlps);
 }
 
 // The ground snap runs only in state code 2 and never for type 4 (in the empty chunk it finds no

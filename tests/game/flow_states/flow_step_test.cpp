@@ -769,6 +769,7 @@ QT_TEST(FlowStep, ABusyManagerHoldsTheSavingState) {
 // The menus' requests write their saving state with no notices into the top byte and start their
 // dialogue after 2 s; the pause's save clears the autosave count first. StopSaving ends a saving
 // state that is not Idle: notice 56 alone, Waiting requested, true only when the seen bit was set.
+// FinishSaving ends one quietly.
 QT_TEST(FlowStep, TheMenusStartAndStopTheirDialogues) {
   struct Case {
     const char* label;
@@ -813,11 +814,37 @@ QT_TEST(FlowStep, TheMenusStartAndStopTheirDialogues) {
     QT_EXPECT_EQ(qt::Requested(k), s.request);
     QT_EXPECT_EQ((m->code.word & save_code_word::kCompletionSeen) != 0, s.seen_after);
   }
+
+  // FinishSaving makes any saving state Idle, Idle included, with no notice and no request; true
+  // only when the seen bit was set, which it clears (the code word's other bits stay).
+  struct Finish {
+    const char* label;
+    u32 saving;
+    bool seen, manager, answer, seen_after;
+  };
+  static const Finish finishes[] = {{"seen", 3, true, true, true, false},
+                                    {"not seen", 6, false, true, false, false},
+                                    {"seen while Idle", 0, true, true, true, false},
+                                    {"no manager", 1, true, false, false, true}};
+  for (const Finish& f : finishes) {
+    qt::KitController k = qt::NewController();
+    SaveManager* m = qt::NewKitSaveManager();
+    m->code.word = save_code_word::kCompleted | (f.seen ? save_code_word::kCompletionSeen : 0);
+    if (!f.manager) qr::guest::SaveManager() = 0;
+    SetStateField(k.controller, 60, 0xFu, f.saving);
+    SetStateField(k.controller, 56, 0xFu, 8);
+    if (GameController_FinishSaving(k.controller) != f.answer) QT_FAIL(f.label);
+    if (StateField(k.controller, 60, 0xFu) != 0u) QT_FAIL(f.label);
+    if (StateField(k.controller, 56, 0xFu) != 8u) QT_FAIL(f.label);
+    if (qt::Requested(k) != gs::kNoState) QT_FAIL(f.label);
+    if (((m->code.word & save_code_word::kCompletionSeen) != 0) != f.seen_after) QT_FAIL(f.label);
+    if ((m->code.word & save_code_word::kCompleted) == 0) QT_FAIL(f.label);
+  }
 }
 
 // The requests not made by a card dialogue: a new game and a level from the last snapshot, each
 // with the saving state Idle and the seen bit cleared; the level's snapshot follows a new game's
-// reset (the level words cleared, so no crystal in the summary).
+// reset (the level words cleared, so no crystal in the summary, and the entry checkpoint's mark).
 QT_TEST(FlowStep, RequestsWithoutACardDialogue) {
   for (u32 level = 0; level < 2; ++level) {
     qt::KitController k = qt::NewController();
@@ -827,6 +854,9 @@ QT_TEST(FlowStep, RequestsWithoutACardDialogue) {
     SetStateField(k.controller, 56, 0xFu, 8);
     GameProgress* progress = ControllerProgress(k.controller);
     for (u32 i = 0; i < 3; ++i) progress->level_words[i] |= 1u << 8;
+    QT_ASSERT_TRUE(progress->entry_checkpoint != nullptr);
+    progress->entry_checkpoint->mark.word = 0x3C;  // a mark a restore would take
+    progress->entry_checkpoint->mark.flag_id = 3;
     auto* d = reinterpret_cast<SaveController*>(k.controller + kSaveControllerOffset);
     d->summary = ~0u;
     const bool made = level != 0 ? GameController_RequestSavedLevel(k.controller, false)
@@ -840,6 +870,9 @@ QT_TEST(FlowStep, RequestsWithoutACardDialogue) {
       QT_EXPECT_EQ(progress->level_words[0], 0u);
       QT_EXPECT_EQ((d->summary >> 7) & 0x3Fu, 0u);
       QT_EXPECT_EQ(StateField(k.controller, state_word::kEntryKindShift, 0xFu), 2u);
+      // A fresh game's reset (kind 0), not a restore: the entry checkpoint's mark is cleared.
+      QT_EXPECT_EQ(progress->entry_checkpoint->mark.word, 0u);
+      QT_EXPECT_EQ(progress->entry_checkpoint->mark.flag_id, 0xFFFFu);
     }
   }
 }
@@ -1346,7 +1379,8 @@ QT_TEST(FlowStep, LoadingStatesQueueTheirChunkThenGoOn) {
   CopyToString(TitleChunkPath(), "");
 }
 
-// The title's own chunk failing ends the run (status 7): there are no menus to go back to.
+// The title's own chunk failing ends the run (status 7): there are no menus to go back to. The
+// line it says is read by host/run_end_host.cpp.
 QT_TEST_EXITS(FlowStep, ATitleChunkThatFailsEndsTheRun, 7) {
   qt::KitController k = qt::NewController();
   qt::UseKitSubLoaderOps();

@@ -258,15 +258,18 @@ QT_TEST(TitleSpatialConditions, HeadSightEdges) {
 }
 
 QT_TEST(TitleSpatialConditions, HarmRayKinds) {
-  // Only the kinds of 0x15B010 stop the harm ray: bit 4 alone does, bit 0 alone does not.
+  // Only the kinds of 0x15B010 stop the harm ray: bit 4 alone does, bit 0 alone does not. The
+  // agent's own instance on the ray (placed in the world's lists with every harm kind) is skipped.
   struct Case {
     const char* label;
     u32 kinds;  // of an instance between
+    bool agent_between;  // the agent itself there in place of another instance
     f32 expected;
   };
   const Case cases[] = {
-      {"kind bit 4 between", 0x10u, 0.0f},
-      {"kind bit 0 between", 0x1u, 1.0f},
+      {"kind bit 4 between", 0x10u, false, 0.0f},
+      {"kind bit 0 between", 0x1u, false, 1.0f},
+      {"the agent itself between", 0x15B010u, true, 1.0f},
   };
   for (const Case& k : cases) {
     Scene c = NewScene(Vector4{0, 0, 5, 1});
@@ -274,8 +277,13 @@ QT_TEST(TitleSpatialConditions, HarmRayKinds) {
     qt::FieldAt<f32>(eyes, 4) = 1.5f;
     qt::FieldAt<u32>(c.character.object, 192) = GuestAddress(eyes);
     qt::SetKeyPointPose(qt::Instance(c.s.agent), 2, Vector4{0, 1.5f, 0, 1}, Vector4{0, 0, 1, 0});
-    InstanceContext* between =
-        qt::Instance(qt::NewSpatialAgent(c.s.chunk, Vector4{0, 1.5f, 2.5f, 1}));
+    InstanceContext* between = nullptr;
+    if (k.agent_between) {
+      between = qt::Instance(c.s.agent);
+      qt::PlaceInstance(between, Vector4{0, 1.5f, 2.5f, 1}, 0.0f, 1.0f, 0.5f);
+    } else {
+      between = qt::Instance(qt::NewSpatialAgent(c.s.chunk, Vector4{0, 1.5f, 2.5f, 1}));
+    }
     qt::PlaceWorldInstance(c.s.chunk, between, k.kinds);
     if (Check(c, 568, 0.5f, 2) != k.expected) QT_FAIL(k.label);
   }
@@ -344,6 +352,7 @@ QT_TEST(TitleSpatialConditions, KeysNearThePlayer) {
     Vector4 keys[3];
     u32 count, current;
     f32 expected;
+    u32 null_entry = 255;  // the key table entry made null, 255 none
   };
   const Case cases[] = {
       {"equally near", {{0, 0, 0, 1}, {0, 0, 10, 1}, {5, 0, 5, 1}}, 3, 0, 0.0f},
@@ -353,10 +362,14 @@ QT_TEST(TitleSpatialConditions, KeysNearThePlayer) {
       {"no current key (255)", {{0, 0, 0, 1}, {0, 0, 5, 1}}, 2, 255, 0.0f},
       {"current at the count", {{0, 0, 0, 1}, {0, 0, 5, 1}}, 2, 2, 0.0f},
       {"key 0 the only nearer", {{0, 0, 6, 1}, {0, 0, 10, 1}, {0, 0, -20, 1}}, 3, 1, 1.0f},
+      // The current key's entry null below the count: no key is compared (key 0, 0.5 from the
+      // player, would be nearer than whatever the null entry reads).
+      {"the current entry null", {{0, 0, 5.5f, 1}, {0, 0, 0, 1}, {0, 0, -20, 1}}, 3, 1, 0.0f, 1},
   };
   for (const Case& k : cases) {
     Scene c = NewScene(Vector4{0, 0, 5, 1});
-    NewKeys(c, k.keys, k.count, k.current);
+    KeyPath* path = NewKeys(c, k.keys, k.count, k.current);
+    if (k.null_entry < k.count) GuestPointer<u32>(path->keys)[k.null_entry] = 0;
     if (Check(c, 619) != k.expected) QT_FAIL(k.label);
   }
   Scene c = NewScene(Vector4{0, 0, 5, 1});
