@@ -30,3 +30,15 @@ QR_MODULE_SETUP("FlowOutsidePlay.TheStartUpReadsItsSoundBanks") {
       << error;
   qr::testkit::WriteCasingTable(run.image);
 }
+
+// The two text banks of the text language (English) under "Lang\": bank 0's "Code", bank 1's
+// "AgentLab", a different first line each.
+QR_MODULE_SETUP("FlowOutsidePlay.TheStartUpReadsItsTexts") {
+  std::string error;
+  ASSERT_TRUE(qr::testkit::UseDisc({{"LANG/CODE/ENGLISH.TXT", "Code line\r\nsecond\r\n"},
+                                    {"LANG/AGENTLAB/ENGLISH.TXT", "Agent line\r\n"}},
+                                   qr::testkit::StreamLanding::kInstant, qr::testkit::ImageMaker::kIsoWriter,
+                                   &error))
+      << error;
+  qr::testkit::WriteCasingTable(run.image);
+}
