@@ -26,6 +26,7 @@
 #include "game/instances/placement_store.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
+#include "game/loading/binary_reader.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_streaming.h"
 #include "game/loading/load_failures.h"
@@ -49,6 +50,7 @@
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/title_kit.h"
 #include "game/testkit/streaming/streaming_kit.h"
+#include "game/testkit/text2d/text_kit.h"
 #include "game/text2d/text_queue.h"
 #include "game/vehicles/vehicle_base.h"
 
@@ -163,6 +165,52 @@ QT_TEST(FlowOutsidePlay, TheStartUpReadsItsSoundBanks) {
   qr::guest::LanguageFolders() = 0;
   qr::guest::GlobalLanguagesAmount() = 0;
   qr::guest::CurrentLanguageIndex() = 0;
+}
+
+// The start-up work reads the text language's two text banks from the disc ("Lang\Code\English.txt"
+// and "Lang\AgentLab\English.txt", the test's host side): each bank's reader stands in the
+// controller's word of that bank, its text cut at the line ends.
+QT_TEST(FlowOutsidePlay, TheStartUpReadsItsTexts) {
+  qt::KitController k = qt::NewController();
+  qr::guest::SaveManager() = 0;
+  QT_ASSERT_EQ(InitStreamSystem(9), 0);
+  QT_ASSERT_TRUE(InitReadersStorage(1) != nullptr);
+  qt::UsePictureTexts();
+  auto* banks = reinterpret_cast<u32*>(k.controller);
+  banks[0] = 0;
+  banks[1] = 0;
+  qt::Enter(k, gs::kStarting);
+  qt::LoadWantedPicture(k);
+  QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
+  const char* const first[2] = {"Code line", "Agent line"};
+  for (u32 bank = 0; bank < 2; ++bank) {
+    QT_ASSERT_NE(banks[bank], 0u);
+    const auto* reader = GuestPointer<const BinaryReader>(banks[bank]);
+    QT_ASSERT_NE(reader->start, 0u);
+    QT_EXPECT_EQ(strcmp(GuestPointer<const char>(reader->start), first[bank]), 0);
+  }
+}
+
+// The start-up work reads the HUD's icon sprites, 6 to 45, from "StartUp\Icons.psm" (the test's
+// host side: records of a texture and a material id, 100 on, all held in the emptied tables): sprite 6 takes the
+// first record's material, 45 the 40th; sprite 5 and the picture tile after the sprites take none.
+QT_TEST(FlowOutsidePlay, TheStartUpReadsItsIcons) {
+  qt::KitController k = qt::NewController();
+  qr::guest::SaveManager() = 0;
+  QT_ASSERT_EQ(InitStreamSystem(9), 0);
+  QT_ASSERT_TRUE(InitReadersStorage(1) != nullptr);
+  qt::EmptyGraphicsTables();
+  MaterialResource* held[41];
+  for (u32 n = 0; n < 41; ++n) held[n] = qt::HeldPage(100 + n);
+  RendererRelatedInGameController* hud = ControllerHud(k.controller);
+  MaterialResource* const before5 = hud->sprites[5].base.resource;
+  MaterialResource* const before_tile = hud->tiles[0].base.resource;
+  qt::Enter(k, gs::kStarting);
+  qt::LoadWantedPicture(k);
+  QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
+  for (u32 n = 6; n < kHudSprites; ++n) QT_EXPECT_TRUE(hud->sprites[n].base.resource == held[n - 6]);
+  QT_EXPECT_TRUE(hud->sprites[5].base.resource == before5);
+  QT_EXPECT_TRUE(hud->tiles[0].base.resource == before_tile);
 }
 
 // Gallery: pictures below 10 get a leading "0"; the wanted id takes turns between 9 and 10;

@@ -280,6 +280,33 @@ QT_TEST(LoadQueue, AWholeFileIntoABinaryReader) {
   DeleteBinaryReader(&r, 0);
 }
 
+// The host gives an id even to a missing file: the failed read closes it, so the stream record
+// stays usable for the next file, while a file someone else has open on it stays open.
+QT_TEST(LoadQueue, AMissingFileLeavesTheStreamUsable) {
+  Storage(0);
+  InitReadersStorage(1);
+  StreamFile* stream = GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[1])->stream;
+  u8 block[16] = {};
+  BinaryReader r;
+  CreateBinReader(&r, block, sizeof(block), 0, 1);
+  QT_EXPECT_EQ(ReadFileIntoBinaryReader(&r, "cdrom0:\\NONE.BIN;1", 0), 0);
+  QT_EXPECT_EQ(stream->file_id, -1);
+  QT_EXPECT_EQ(ReadFileIntoBinaryReader(&r, loading_test::kOtherName, 0), 1);  // a 10-byte file
+  QT_EXPECT_TRUE(loading_test::HoldsPattern(block, 0, 10, 3));
+  QT_EXPECT_EQ(stream->file_id, -1);
+
+  // Another file open on the record (a queued read): refused, and that file stays open.
+  QT_ASSERT_EQ(StreamOpenFile(stream, loading_test::kStreamName), 1);
+  const s32 open = stream->file_id;
+  const u32 closes = qt::Calls("orve_stream_close_file");
+  QT_EXPECT_EQ(ReadFileIntoBinaryReader(&r, loading_test::kOtherName, 0), 0);
+  QT_EXPECT_EQ(stream->file_id, open);
+  QT_EXPECT_EQ(qt::Calls("orve_stream_close_file"), closes);
+  QT_EXPECT_EQ(strcmp(TextOf(&stream->file_name), loading_test::kStreamName), 0);
+  StreamCloseFile(stream);
+  DeleteBinaryReader(&r, 0);
+}
+
 QT_TEST(LoadQueue, AnRm2IsQueuedUnderItsExtension) {
   Storage(0);
   struct Rm2Head {

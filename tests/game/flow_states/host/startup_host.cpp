@@ -1,5 +1,6 @@
-// Host side of the flow states' start-up bank test: a disc with the music bank's header and the
-// voice bank headers of two speech languages, read through the stream service.
+// Host side of the flow states' start-up tests: discs with the music bank's header and the
+// voice bank headers of two speech languages, the text banks and the icon file, read through the
+// stream service.
 #include <cstdint>
 #include <string>
 
@@ -9,8 +10,9 @@
 
 namespace {
 
-// A bank header of two little-endian words: the entry count and the interleave.
-std::string Header(uint32_t count, uint32_t interleave) {
+// Two little-endian words (a bank header: the entry count and the interleave; an icon record: its
+// texture and material ids).
+std::string Words(uint32_t count, uint32_t interleave) {
   std::string bytes;
   for (uint32_t word : {count, interleave}) {
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((word >> (8 * i)) & 0xFFu));
@@ -22,11 +24,35 @@ std::string Header(uint32_t count, uint32_t interleave) {
 
 QR_MODULE_SETUP("FlowOutsidePlay.TheStartUpReadsItsSoundBanks") {
   std::string error;
-  ASSERT_TRUE(qr::testkit::UseDisc({{"ZORBI6/MUSIC.MH", Header(0, 0x1234)},
-                                    {"ZORBI6/GERMAN.MH", Header(0, 0x5678)},
-                                    {"ZORBI6/ENGLISH.MH", Header(0, 0x9ABC)}},
+  ASSERT_TRUE(qr::testkit::UseDisc({{"ZORBI6/MUSIC.MH", Words(0, 0x1234)},
+                                    {"ZORBI6/GERMAN.MH", Words(0, 0x5678)},
+                                    {"ZORBI6/ENGLISH.MH", Words(0, 0x9ABC)}},
                                    qr::testkit::StreamLanding::kInstant, qr::testkit::ImageMaker::kIsoWriter,
                                    &error))
+      << error;
+  qr::testkit::WriteCasingTable(run.image);
+}
+
+// The two text banks of the text language (English) under "Lang\": bank 0's "Code", bank 1's
+// "AgentLab", a different first line each.
+QR_MODULE_SETUP("FlowOutsidePlay.TheStartUpReadsItsTexts") {
+  std::string error;
+  ASSERT_TRUE(qr::testkit::UseDisc({{"LANG/CODE/ENGLISH.TXT", "Code line\r\nsecond\r\n"},
+                                    {"LANG/AGENTLAB/ENGLISH.TXT", "Agent line\r\n"}},
+                                   qr::testkit::StreamLanding::kInstant, qr::testkit::ImageMaker::kIsoWriter,
+                                   &error))
+      << error;
+  qr::testkit::WriteCasingTable(run.image);
+}
+
+// The HUD's icon file: 41 records of a texture id and a material id (100 to 140, the test holds
+// them), one more than the 40 icon sprites read.
+QR_MODULE_SETUP("FlowOutsidePlay.TheStartUpReadsItsIcons") {
+  std::string icons;
+  for (uint32_t n = 0; n < 41; ++n) icons += Words(100 + n, 100 + n);
+  std::string error;
+  ASSERT_TRUE(qr::testkit::UseDisc({{"STARTUP/ICONS.PSM", icons}}, qr::testkit::StreamLanding::kInstant,
+                                   qr::testkit::ImageMaker::kIsoWriter, &error))
       << error;
   qr::testkit::WriteCasingTable(run.image);
 }
