@@ -435,29 +435,13 @@ void Z_envZ_qrtest_advance_host_ticks(struct Z_env_instance_t*, uint64_t ticks) 
 // shared by several areas holds the tests of all of them, and each area's program runs its own.
 extern "C" const char qr_testkit_area_dir[];
 
-namespace {
-
-// Whether a test's file lies in the area's folder (an absolute path ending in '/'). The module's
-// __FILE__ is the path in the tree, so a relative file matches the area's tail from a folder on.
-bool InArea(const std::string& file, const std::string& area) {
-  if (file.compare(0, area.size(), area) == 0) return true;
-  if (file.empty() || file[0] == '/') return false;
-  for (size_t slash = area.find('/'); slash != std::string::npos; slash = area.find('/', slash + 1)) {
-    const size_t tail = area.size() - slash - 1;
-    if (tail != 0 && file.size() > tail && file.compare(0, tail, area, slash + 1, tail) == 0) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 // Weak: a fuzz program over a test module brings its own (libFuzzer's or the stand-alone driver's).
 __attribute__((weak)) int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   const std::string area = qr_testkit_area_dir;
   size_t registered = 0;
   for (const qr::testkit::TestInfo& t : qr::testkit::ReadTests()) {
-    if (!InArea(t.file, area)) continue;
+    if (t.file.compare(0, area.size(), area) != 0) continue;
     ++registered;
     testing::RegisterTest(t.suite.c_str(), t.name.c_str(), nullptr, nullptr, t.file.c_str(), int(t.line),
                           [t]() -> testing::Test* { return new qr::testkit::ModuleTestCase(t); });
