@@ -59,13 +59,17 @@ std::string DescribeRun(uint32_t reason, int32_t value);
 
 #define QR_KIT_CAT_(a, b) a##b
 #define QR_KIT_CAT(a, b) QR_KIT_CAT_(a, b)
-#define QR_MODULE_SETUP(key)                                                           \
-  static void QR_KIT_CAT(qr_kit_setup_, __LINE__)(::qr::testkit::ModuleRun&);          \
-  static const bool QR_KIT_CAT(qr_kit_setup_reg_, __LINE__) =                          \
-      ::qr::testkit::AddSetUp(key, QR_KIT_CAT(qr_kit_setup_, __LINE__));               \
-  static void QR_KIT_CAT(qr_kit_setup_, __LINE__)(::qr::testkit::ModuleRun & run)
-#define QR_MODULE_CHECK(key)                                                           \
-  static void QR_KIT_CAT(qr_kit_check_, __LINE__)(::qr::testkit::ModuleRun&);          \
-  static const bool QR_KIT_CAT(qr_kit_check_reg_, __LINE__) =                          \
-      ::qr::testkit::AddCheck(key, QR_KIT_CAT(qr_kit_check_, __LINE__));               \
-  static void QR_KIT_CAT(qr_kit_check_, __LINE__)(::qr::testkit::ModuleRun & run)
+// Each a function of its own and its registration, named by __COUNTER__: host files are compiled
+// in unity batches, where two set-ups on the same line of two files would share a __LINE__.
+#define QR_MODULE_SETUP(key) QR_MODULE_SETUP_(key, __COUNTER__)
+#define QR_MODULE_SETUP_(key, n)                                                        \
+  static void QR_KIT_CAT(qr_kit_setup_, n)(::qr::testkit::ModuleRun&);                  \
+  static const bool QR_KIT_CAT(qr_kit_setup_reg_, n) =                                  \
+      ::qr::testkit::AddSetUp(key, QR_KIT_CAT(qr_kit_setup_, n));                       \
+  static void QR_KIT_CAT(qr_kit_setup_, n)(::qr::testkit::ModuleRun & run)
+#define QR_MODULE_CHECK(key) QR_MODULE_CHECK_(key, __COUNTER__)
+#define QR_MODULE_CHECK_(key, n)                                                        \
+  static void QR_KIT_CAT(qr_kit_check_, n)(::qr::testkit::ModuleRun&);                  \
+  static const bool QR_KIT_CAT(qr_kit_check_reg_, n) =                                  \
+      ::qr::testkit::AddCheck(key, QR_KIT_CAT(qr_kit_check_, n));                       \
+  static void QR_KIT_CAT(qr_kit_check_, n)(::qr::testkit::ModuleRun & run)
