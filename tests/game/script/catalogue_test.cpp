@@ -6,7 +6,6 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
-#include "game/libc/string.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/commands/command_frame.h"
 #include "game/script/conditions/condition_frame.h"

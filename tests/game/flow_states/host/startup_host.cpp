@@ -3,6 +3,7 @@
 // stream service.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/game/kit/game_data.h"
 #include "tests/game/kit/host_disc.h"
@@ -20,29 +21,29 @@ std::string Words(uint32_t count, uint32_t interleave) {
   return bytes;
 }
 
-}  // namespace
-
-QR_MODULE_SETUP("FlowOutsidePlay.TheStartUpReadsItsSoundBanks") {
+// A disc of `files`, landing at once, and the casing table the game's name lookups read.
+void UseStartUpDisc(const std::vector<qr::testkit::DiscFile>& files, qr::testkit::ModuleRun& run) {
   std::string error;
-  ASSERT_TRUE(qr::testkit::UseDisc({{"ZORBI6/MUSIC.MH", Words(0, 0x1234)},
-                                    {"ZORBI6/GERMAN.MH", Words(0, 0x5678)},
-                                    {"ZORBI6/ENGLISH.MH", Words(0, 0x9ABC)}},
-                                   qr::testkit::StreamLanding::kInstant, qr::testkit::ImageMaker::kIsoWriter,
+  ASSERT_TRUE(qr::testkit::UseDisc(files, qr::testkit::StreamLanding::kInstant, qr::testkit::ImageMaker::kIsoWriter,
                                    &error))
       << error;
   qr::testkit::WriteCasingTable(run.image);
 }
 
+}  // namespace
+
+QR_MODULE_SETUP("FlowOutsidePlay.TheStartUpReadsItsSoundBanks") {
+  UseStartUpDisc({{"ZORBI6/MUSIC.MH", Words(0, 0x1234)},
+                  {"ZORBI6/GERMAN.MH", Words(0, 0x5678)},
+                  {"ZORBI6/ENGLISH.MH", Words(0, 0x9ABC)}},
+                 run);
+}
+
 // The two text banks of the text language (English) under "Lang\": bank 0's "Code", bank 1's
 // "AgentLab", a different first line each.
 QR_MODULE_SETUP("FlowOutsidePlay.TheStartUpReadsItsTexts") {
-  std::string error;
-  ASSERT_TRUE(qr::testkit::UseDisc({{"LANG/CODE/ENGLISH.TXT", "Code line\r\nsecond\r\n"},
-                                    {"LANG/AGENTLAB/ENGLISH.TXT", "Agent line\r\n"}},
-                                   qr::testkit::StreamLanding::kInstant, qr::testkit::ImageMaker::kIsoWriter,
-                                   &error))
-      << error;
-  qr::testkit::WriteCasingTable(run.image);
+  UseStartUpDisc({{"LANG/CODE/ENGLISH.TXT", "Code line\r\nsecond\r\n"}, {"LANG/AGENTLAB/ENGLISH.TXT", "Agent line\r\n"}},
+                 run);
 }
 
 // The HUD's icon file: 41 records of a texture id and a material id (100 to 140, the test holds
@@ -50,9 +51,5 @@ QR_MODULE_SETUP("FlowOutsidePlay.TheStartUpReadsItsTexts") {
 QR_MODULE_SETUP("FlowOutsidePlay.TheStartUpReadsItsIcons") {
   std::string icons;
   for (uint32_t n = 0; n < 41; ++n) icons += Words(100 + n, 100 + n);
-  std::string error;
-  ASSERT_TRUE(qr::testkit::UseDisc({{"STARTUP/ICONS.PSM", icons}}, qr::testkit::StreamLanding::kInstant,
-                                   qr::testkit::ImageMaker::kIsoWriter, &error))
-      << error;
-  qr::testkit::WriteCasingTable(run.image);
+  UseStartUpDisc({{"STARTUP/ICONS.PSM", icons}}, run);
 }
