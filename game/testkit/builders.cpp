@@ -11,6 +11,11 @@ u32 g_pool_used;
 
 }  // namespace
 
+__attribute__((noinline)) void FillFreeDataStack(u32 word) {
+  volatile u32 room[256];
+  for (u32 i = 0; i < 256; ++i) room[i] = word;
+}
+
 ClassTable ClassTable::New(u32 entries) {
   if (entries > kPoolEntries - g_pool_used) {
     // The test asked for more class-table entries than the kit holds: say so before the trap, which

@@ -72,6 +72,11 @@ T& FieldAt(void* record, u32 offset) {
   return *reinterpret_cast<T*>(static_cast<u8*>(record) + offset);
 }
 
+// Fills 1 KiB of the free data stack below the caller's frame with `word`: a function the caller
+// runs next finds it in every slot of its frame it reads before writing, so a read past the end of
+// one of its locals meets `word` whatever the slot held before.
+void FillFreeDataStack(u32 word);
+
 // Starts the C library's generator (GetRand, GetRandFloat_, ...) from `seed` on a state record of
 // the kit's own, as the game's start-up leaves the library's state word.
 inline void SeedLibraryRandom(u32 seed) {

@@ -150,6 +150,10 @@ QT_TEST(GroundSnap, FindsTheFloorOrClearsTheBit) {
     s32 found;
     u32 kinds = 0;  // not 0: the floor is the top of a box instance of these node kinds instead
     bool self = false;  // the character's own box (y 3 to 4.8) in the grid, of a kind searched
+    // The character stands at an x whose bits are the floor box's guest address, with the free
+    // data stack filled with it too: the snap's one exclusion is its own context, and a word
+    // read past it (the start point's x, or a stale stack slot) must not pass the floor over.
+    bool x_names_floor = false;
   } cases[] = {
       {"a floor within lift and reach", 0.0f, 0x00100010u, 1},
       {"a floor 1 above the feet, under the lift", 4.0f, 0x00100010u, 1},
@@ -160,17 +164,20 @@ QT_TEST(GroundSnap, FindsTheFloorOrClearsTheBit) {
       {"an instance of kind 0x1 is no floor", 0.0f, 0, 0, 0x1u},
       {"an instance of kind 0x8 is no floor", 0.0f, 0, 0, 0x8u},
       {"the character's own box is passed over", 0.0f, 0x00100010u, 1, 0, true},
+      {"one exclusion: no word past it is read", 0.0f, 0, 1, 0x10u, false, true},
   };
   for (const Case& k : cases) {
     qt::ObjectInstance o = qt::NewCharacter(0);
     PlayableCharacterContext* c = CharacterOf(o);
+    InstanceContext* box = nullptr;
     if (k.kinds == 0) {
       qt::GiveChunkFloor(o.context->chunk, k.floor, k.surface);
     } else {
-      qt::NewKindsBox(o.context->chunk, Vector4{-9.0f, k.floor - 1.0f, -8.0f, 1.0f},
-                      Vector4{11.0f, k.floor, 12.0f, 1.0f}, k.kinds);
+      box = qt::NewKindsBox(o.context->chunk, Vector4{-9.0f, k.floor - 1.0f, -8.0f, 1.0f},
+                            Vector4{11.0f, k.floor, 12.0f, 1.0f}, k.kinds);
     }
-    const Vector4 at{1.0f, 3.0f, 2.0f, 1.0f};
+    Vector4 at{1.0f, 3.0f, 2.0f, 1.0f};
+    if (k.x_names_floor) at.x = __builtin_bit_cast(f32, GuestAddress(box));  // about 1e-38
     o.context->place->MoveTo(&at);
     o.context->place->flags = kPlaceTranslationNewer;  // the matrix's translation is newer
     o.context->place->matrix.m[12] = at.x;
@@ -185,10 +192,11 @@ QT_TEST(GroundSnap, FindsTheFloorOrClearsTheBit) {
     }
     c->height_offset = 0.5f;
     CharacterBody(c)->state ^= k.found != 0 ? 0 : 0x4u;  // the bit starts set where it must clear
+    if (k.x_names_floor) qt::FillFreeDataStack(GuestAddress(box));
     const s32 got = FUN_00136800_n32(c, 2.0f, 20.0f);
     const Vector4& p = o.context->place->position;
     const bool on_ground = (CharacterBody(c)->state & 0x4u) != 0;
-    bool ok = got == k.found && on_ground == (k.found != 0) && p.x == 1.0f && p.z == 2.0f;
+    bool ok = got == k.found && on_ground == (k.found != 0) && p.x == at.x && p.z == 2.0f;
     if (k.found != 0) {
       ok = ok && gm::Abs(p.y - k.floor) <= 0.004f && c->height_offset == 0.0f &&
            (o.context->place->flags & 0x5u) == kPlacePositionNewer &&
@@ -304,18 +312,34 @@ QT_TEST(HitboxContact, TargetKinds) {
 }
 
 // The touch query takes the node kinds 0x5B010 only, and the first instance found is touched too.
+// Its room holds 256 instances: of more over the character, 256 are touched (one event each, from
+// hull 7) and the rest are not.
 QT_TEST(HitboxContact, QueriedKinds) {
   struct Case {
     const char* label;
     u32 kinds;
-    u32 events;
-  } cases[] = {{"kind 0x10 alone", 0x10, 1}, {"kind 0x1 is not queried", 0x1, 0}, {"kind 0x40000", 0x40000, 1}};
+    u32 events;  // over all the instances
+    u32 instances = 1;
+  } cases[] = {
+      {"kind 0x10 alone", 0x10, 1},
+      {"kind 0x1 is not queried", 0x1, 0},
+      {"kind 0x40000", 0x40000, 1},
+      {"257 instances: the room's 256 touched", 0x2000, 256, 257},
+  };
   for (const Case& k : cases) {
     qt::ObjectInstance o = qt::NewCharacter(5);
     GiveEightHulls(o.context);
-    InstanceContext* only = Nearby(o.context->chunk, 14.2f, 14.8f, k.kinds);
+    InstanceContext* placed[257];
+    for (u32 i = 0; i < k.instances; ++i) placed[i] = Nearby(o.context->chunk, 14.2f, 14.8f, k.kinds);
     FUN_00136ae0(CharacterOf(o));
-    qt::PostedObjectEvent e[4];
-    if (Events(only, e) != k.events) QT_FAIL(k.label);
+    u32 events = 0;
+    bool each_once = true;
+    for (u32 i = 0; i < k.instances; ++i) {
+      qt::PostedObjectEvent e[4];
+      const u32 n = Events(placed[i], e);
+      events += n;
+      each_once = each_once && n <= 1;
+    }
+    if (events != k.events || !each_once) QT_FAIL(k.label);
   }
 }
