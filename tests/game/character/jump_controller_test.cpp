@@ -733,6 +733,10 @@ QT_TEST(JumpController, StandingOnAnInstance) {
 // slide's jump is the plain kind 2 (its event still 22). Under a ceiling at 0.5 neither fits: the
 // kind-7 hover is refused with bit 25 set, which the next rising update clears, and the low hull's
 // push-out is added to the body's move.
+// The ground step tests the standing hull without its push-out: the body's push vector is left as
+// it was. The kit's plane of two triangles meets the character on their shared edge, where the two
+// least pushes cancel; a ceiling of one triangle around the character (its edges 10 or more
+// away) has a least push that is not 0.
 QT_TEST(JumpController, UnderALowCeiling) {
   constexpr f32 kNone = 0.0f;
   const struct {
@@ -741,23 +745,36 @@ QT_TEST(JumpController, UnderALowCeiling) {
     u8 mode;
     bool crouching;
     u32 pending, event;
+    bool one_triangle = false;
   } cases[] = {
       {"crouching under the ceiling: no jump", 1.0f, 3, true, 20, 0},
       {"not crouching under it: a ground jump", 1.0f, 3, false, 1, 23},
       {"crouching without a ceiling: a ground jump", kNone, 3, true, 1, 23},
       {"sliding under it: kind 2", 1.0f, 8, false, 1, 22},
       {"sliding and crouching under it: no jump", 1.0f, 8, true, 20, 0},
+      {"crouching under one triangle: no jump, no push", 1.0f, 3, true, 20, 0, true},
   };
   for (const auto& k : cases) {
     Jumper j = NewJumper();
-    if (k.ceiling != kNone) qt::GiveChunkFloor(j.o.context->chunk, k.ceiling, 0x00100010u);
+    if (k.one_triangle) {
+      const Vector4 corners[3] = {{-990.0f, k.ceiling, -1010.0f, 1.0f},
+                                  {-990.0f, k.ceiling, 990.0f, 1.0f},
+                                  {1010.0f, k.ceiling, 990.0f, 1.0f}};
+      qt::GiveChunkTriangles(j.o.context->chunk, corners, 1, 0x00100010u);
+    } else if (k.ceiling != kNone) {
+      qt::GiveChunkFloor(j.o.context->chunk, k.ceiling, 0x00100010u);
+    }
     Land(j);
     auto* crouch = static_cast<CrouchPart*>(j.x->crouch_part);
     crouch->state |= 0x400u;
     j.b->base.events = (j.b->base.events & ~0xFFu) | k.mode;
     j.b->requests = k.crouching ? j.b->requests | 0x1u : j.b->requests & ~0x1u;
+    const Vector4 push{0.25f, 0.5f, 0.75f, 1.0f};
+    j.b->vectors[0] = push;
     Step(j, 300, true, false, true);
-    if (Pending(j) != k.pending || LastEvent(j) != k.event) QT_FAIL(k.label);
+    const Vector4& v = j.b->vectors[0];
+    const bool pushed = v.x != push.x || v.y != push.y || v.z != push.z;
+    if (Pending(j) != k.pending || LastEvent(j) != k.event || pushed) QT_FAIL(k.label);
   }
   // The kind-7 hover from a ground jump's fall, only it tuned (property 31), with no room for the
   // low hull: refused, bit 25 set (and no other of bits 23-26 changed).
