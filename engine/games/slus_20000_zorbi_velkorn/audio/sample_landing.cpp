@@ -16,6 +16,7 @@ using Clock = std::chrono::steady_clock;
 SampleLanding::Slot SampleLanding::slots_[kSlots];
 std::atomic<uint32_t> SampleLanding::active_{0};
 std::atomic<uint64_t> SampleLanding::waits_{0};
+std::atomic<uint32_t> SampleLanding::waiting_{0};
 std::atomic<uint64_t> SampleLanding::waited_us_{0};
 std::atomic<uint64_t> SampleLanding::timeouts_{0};
 std::atomic<int64_t> SampleLanding::wait_limit_ns_{
@@ -60,6 +61,7 @@ bool SampleLanding::Await(const Bytes* data, uint32_t end) {
   const Clock::time_point start = Clock::now();
   const Clock::duration limit = std::chrono::nanoseconds(wait_limit_ns_.load());
   bool landed = true;
+  waiting_.fetch_add(1, std::memory_order_acq_rel);
   while (slot->data.load(std::memory_order_acquire) == data &&
          slot->landed.load(std::memory_order_acquire) < end) {
     if (Clock::now() - start >= limit) {
@@ -68,6 +70,7 @@ bool SampleLanding::Await(const Bytes* data, uint32_t end) {
     }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
+  waiting_.fetch_sub(1, std::memory_order_acq_rel);
   const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
   waits_.fetch_add(1, std::memory_order_relaxed);
   waited_us_.fetch_add(static_cast<uint64_t>(waited.count()), std::memory_order_relaxed);

@@ -43,6 +43,8 @@ class SampleLanding {
   static uint64_t Waits() { return waits_.load(std::memory_order_relaxed); }
   static double WaitedMs() { return waited_us_.load(std::memory_order_relaxed) / 1000.0; }
   static uint64_t Timeouts() { return timeouts_.load(std::memory_order_relaxed); }
+  // How many `Await` calls are waiting now (a voice on the mixing thread, or a test).
+  static uint32_t Waiting() { return waiting_.load(std::memory_order_acquire); }
 
   // The longest single wait; tests set a few milliseconds.
   static void SetWaitLimit(std::chrono::nanoseconds limit);
@@ -59,6 +61,7 @@ class SampleLanding {
   static std::atomic<uint64_t> waits_;
   static std::atomic<uint64_t> waited_us_;
   static std::atomic<uint64_t> timeouts_;
+  static std::atomic<uint32_t> waiting_;
   static std::atomic<int64_t> wait_limit_ns_;
 };
 

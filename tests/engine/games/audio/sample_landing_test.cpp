@@ -80,14 +80,21 @@ TEST(SampleLanding, AwaitReturnsWhenTheSlotIsEnded) {
   ASSERT_GE(slot, 0);
   const uint64_t waits = SampleLanding::Waits();
   const uint64_t timeouts = SampleLanding::Timeouts();
+  // The slot ends only once the wait has begun: ended before, `Await` answers at once and counts
+  // no wait, however loaded the machine.
   Producer ender([slot] {
-    std::this_thread::sleep_for(20ms);
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    while (SampleLanding::Waiting() == 0 && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(1ms);
+    }
+    std::this_thread::sleep_for(1ms);
     SampleLanding::End(slot);
   });
   EXPECT_TRUE(SampleLanding::Await(&track, 32));
   EXPECT_EQ(SampleLanding::Waits(), waits + 1);
   EXPECT_EQ(SampleLanding::Timeouts(), timeouts);
   EXPECT_GT(SampleLanding::WaitedMs(), 0.0);
+  EXPECT_EQ(SampleLanding::Waiting(), 0u);
 }
 
 TEST(SampleLanding, AStalledLandingStopsTheVoiceAfterTheWaitLimit) {
