@@ -20,6 +20,7 @@
 #include "game/testkit/animation/animation_kit.h"
 #include "game/instances/reference.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/props_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/animation/cutscene_skip_kit.h"
@@ -284,6 +285,13 @@ QT_TEST(BaseConditions, ContextNodeAndLinkStates) {
     f.agent->prototype.flags = 1u << set[1];
     for (const auto& id : flag_ids) QT_EXPECT_EQ(Check(f, id[0], 0, 0), (id[0] == set[0] ? 1.0f : 0.0f));
   }
+  // While the node takes no part (its class table's motion-active slot answers 0), the node flags,
+  // the byte and the float read 0 whatever they hold.
+  f.agent->prototype.flags = (1u << 15) | (1u << 16) | (1u << 17);
+  qt::SetReturn("AgentMayAct", 0);
+  const u32 node_ids[] = {83, 84, 85, 86, 170};
+  for (u32 id : node_ids) QT_EXPECT_EQ(Check(f, id, 0, 0), 0.0f);
+  qt::SetReturn("AgentMayAct", 1);
   // A soft flag without a property block reads 0.
   f.agent->prototype.property_block = 0;
   QT_EXPECT_EQ(Check(f, WithParameter(67, 5), 0, 0), 0.0f);
@@ -327,4 +335,31 @@ QT_TEST(BaseConditions, PlayerChunkAndVideoState) {
     video[2] = state;
     QT_EXPECT_EQ(Check(f, 156, 0, 0), state == 5 ? 1.0f : 0.0f);
   }
+}
+
+// The instance type (Cond47: int property 0 equals the parameter) and bit 0 of int property 0
+// (Cond158: 1.0 while clear), read from the agent's property holder; without a holder both read 0.
+QT_TEST(BaseConditions, IntProperty0OfTheHolder) {
+  Fixture f = Make();
+  struct Case {
+    const char* label;
+    s32 ints[2];  // int properties 0 and 1 of a type-1 holder
+    u32 header;
+    f32 expected;
+  };
+  const Case cases[] = {
+      {"Cond47 int 0 is the parameter", {3, 4}, WithParameter(47, 3), 1.0f},
+      {"Cond47 int 1 is not the type", {3, 4}, WithParameter(47, 4), 0.0f},
+      {"Cond47 another type", {3, 4}, WithParameter(47, 2), 0.0f},
+      {"Cond158 bit 0 clear, bit 1 set", {2, 1}, 158, 1.0f},
+      {"Cond158 bit 0 set", {3, 0}, 158, 0.0f},
+  };
+  for (const Case& c : cases) {
+    InstancePropsList* list = qt::NewPropsList({nullptr, 0}, {nullptr, 0}, {c.ints, 2});
+    f.agent->prototype.property_block = GuestAddress(qt::NewHolder(1, list));
+    if (Check(f, c.header, 0, 0) != c.expected) QT_FAIL(c.label);
+  }
+  f.agent->prototype.property_block = 0;
+  QT_EXPECT_EQ(Check(f, WithParameter(47, 0), 0, 0), 0.0f);
+  QT_EXPECT_EQ(Check(f, 158, 0, 0), 0.0f);
 }
