@@ -93,6 +93,7 @@ std::vector<DiscFile> SectionFiles() {
                              &index, &data);
   files.push_back({"ZORBI6/ZORBI.BH", index});
   files.push_back({"ZORBI6/ZORBI.BD", data});
+  files.push_back({"ZORBI6/HALF.BH", index});  // an index without its data file
   return files;
 }
 
