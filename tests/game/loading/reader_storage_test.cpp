@@ -311,9 +311,10 @@ QT_TEST(LoadQueue, AMissingFileLeavesTheStreamUsable) {
 
 // Every reader that may open a file on storage 0's stream, its file missing: once the pass is
 // over, no host id is left on the record (each open closed), the stream is plain and the next file
-// opens. A package comes with its close reader and a named reader closes first; a sound bank and
-// an archive's data file close a failed open of their own, and an archive without its data file
-// says so and leaves the stream reading plain files.
+// opens, whole. A package comes with its close reader and a named reader closes first; a sound
+// bank and an archive's data file close a failed open of their own. An archive without its data
+// file or its index says so and leaves the stream reading plain files (its data file is not
+// opened without an index, else the next file opened would read as the data file).
 namespace {
 
 constexpr const char* kMissing = "cdrom0:\\PACK\\NONE.BIN;1";
@@ -332,6 +333,9 @@ void QueueBankWithNoFileOpen(ReaderStorage* s) {
   AddItemReaderToReaderStorage(s, &InitSoundBankReader(r, sound, 0, 0x800)->base, 0);
 }
 void OpenHalfArchive(ReaderStorage* s) { FileStreamOpenArchive(s->stream, "cdrom0:\\ZORBI6\\HALF", 0, s); }
+void OpenArchiveWithoutIndex(ReaderStorage* s) {
+  FileStreamOpenArchive(s->stream, "cdrom0:\\ZORBI6\\NOINDEX", 0, s);
+}
 void OpenMissingArchive(ReaderStorage* s) { FileStreamOpenArchive(s->stream, "cdrom0:\\ZORBI6\\NONE", 0, s); }
 
 }  // namespace
@@ -349,9 +353,12 @@ QT_TEST(LoadQueue, AMissingFileOfAnyReaderLeavesTheStreamUsable) {
       {"an archive whose data file is missing", &OpenHalfArchive,
        "[quillrun] archive: \"cdrom0:\\x5CZORBI6\\x5CHALF.BD\" is not on the disc; files are read without the "
        "archive\n"},
+      {"an archive whose index is missing", &OpenArchiveWithoutIndex,
+       "[quillrun] archive: \"cdrom0:\\x5CZORBI6\\x5CNOINDEX.BD\" is not read without its index; files are read "
+       "without the archive\n"},
       {"an archive neither of whose files is there", &OpenMissingArchive,
-       "[quillrun] archive: \"cdrom0:\\x5CZORBI6\\x5CNONE.BD\" is not on the disc; files are read without the "
-       "archive\n"},
+       "[quillrun] archive: \"cdrom0:\\x5CZORBI6\\x5CNONE.BD\" is not read without its index; files are read "
+       "without the archive\n"},
   };
   ReaderStorage* s0 = Storage(0);
   StreamFile* stream = s0->stream;
