@@ -215,7 +215,13 @@ u32 GameController_Credits(u8* controller, const TimeClock* clock) {
     StepCreditsVoices(clock);
     return gs::kNoState;
   }
-  if (GameProgress::ChunkLoaded(ControllerProgress(controller), ChunkLoadedKind(controller), 0) == 0) return gs::kNoState;
+  // Without a chunk named after the credits none was queued and nothing unloaded: play goes on
+  // where it was (as without a chunk manager), never waiting for a chunk that was not asked for.
+  GameProgress* progress = ControllerProgress(controller);
+  if (progress->start_chunk.length != 0 &&
+      GameProgress::ChunkLoaded(progress, ChunkLoadedKind(controller), 0) == 0) {
+    return gs::kNoState;
+  }
   if (roll != nullptr) CreditsRoll::Destroy(roll, 3);
   Roll(controller) = nullptr;
   return gs::kStartingPlay;

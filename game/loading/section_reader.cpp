@@ -12,6 +12,7 @@
 #include "game/loading/reader_storage.h"
 #include "game/loading/stream_file.h"
 #include "game/platform/ports.h"
+#include "game/platform/say.h"
 
 namespace {
 
@@ -428,7 +429,35 @@ void ArchiveDataStart(ArchiveDataReader* r, StreamFile* stream) {
     if (PlainFileOpen(stream)) r->opened = FindMemoryFile(TheMemoryFileTable(), name) != nullptr ? 1 : 0;
     return;
   }
+  // An archive whose index did not open (the stream still only asked for it) has no table to
+  // read its data by: the data file is not opened, and the stream goes back to reading plain
+  // files. Opened, it would be taken for the next file the stream opens, and every later file
+  // looked up in an empty table.
+  if (stream->archive_state == kArchiveAsked) {
+    stream->archive_state = kArchivePlain;
+    SayLine()
+        .Text("[quillrun] archive: \"")
+        .Escaped(name, 160)
+        .Text("\" is not read without its index; files are read without the archive")
+        .Say();
+    r->opened = 0;
+    return;
+  }
+  // The host gives an id even to a missing file, and the record keeps it until a close, refusing
+  // every later file. A data file that is not there is closed again, and the stream goes back to
+  // reading plain files (an index without its data is of no use): else the next file it opens
+  // would be taken for the archive's data file.
+  const bool opens_own = stream->archive_state != kArchiveOpen && stream->file_id == -1;
   r->opened = StreamOpenFile(stream, name) != 0 ? 1 : 0;
+  if (r->opened == 0 && opens_own) {
+    StreamCloseFile(stream);
+    stream->archive_state = kArchivePlain;
+    SayLine()
+        .Text("[quillrun] archive: \"")
+        .Escaped(name, 160)
+        .Text("\" is not on the disc; files are read without the archive")
+        .Say();
+  }
 }
 void ArchiveDataLoad(ArchiveDataReader* r, u32* insert_list) {
   if (r->base.source == nullptr) return;

@@ -73,6 +73,10 @@ void DestroySoundBankReader(SoundBankReader* r, u32 flags) {
 void SoundBankReaderStartReading(SoundBankReader* r, StreamFile* stream) {
   r->stream = stream;
   const char* name = r->name.text != 0 && r->name.length != 0 ? TextOf(&r->name) : "";
+  // The host gives an id even to a missing file, and the record keeps it until a close: a failed
+  // open of this reader's own is closed, as nothing after a bank closes it, so the next file opens.
+  // A file already open on the record stays open.
+  const bool opens_own = stream->archive_state != kArchiveOpen && stream->file_id == -1;
   bool there;
   if ((r->mode & kBankNamed) != 0) {
     there = StreamOpenFile(stream, name) != 0;
@@ -84,7 +88,10 @@ void SoundBankReaderStartReading(SoundBankReader* r, StreamFile* stream) {
     there = name[0] == 0 || StringsNotEqual(&stream->file_name, name) == 0;
   }
   r->mode = there ? (r->mode | kReaderThere) : (r->mode & ~kReaderThere);
-  if (!there) return;
+  if (!there) {
+    if (opens_own) StreamCloseFile(stream);
+    return;
+  }
   StreamReadSoundBank(stream, SoundBankId(r->sound), r->offset, r->size, 0);
 }
 

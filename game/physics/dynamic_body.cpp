@@ -100,9 +100,22 @@ DynamicBody* FUN_0028be00(DynamicBody* body) {
 DynamicBody* FUN_00290880(PhysicsWorld* world, InstanceContext* owner, u32 kind) {
   const s32 slot = NextFreeSlot(world);
   if (slot < 0) {
-    // A 201st body would overrun the free-slot stack: callers take 0 as "no body".
-    static bool said = false;
-    SayOnce("[quillrun] FUN_00290880: the physics world holds 200 bodies; no body made\n", &said);
+    // A body past the slots would overrun the free-slot stack: callers take 0 as "no body". The
+    // line says what the world holds: its slots all taken, or none (its tables were refused).
+    const s32 room = world->slots < world->stack_entries ? world->slots : world->stack_entries;
+    static bool said_full = false, said_none = false;
+    if (room > 0) {
+      if (!said_full) {
+        said_full = true;
+        SayLine()
+            .Text("[quillrun] FUN_00290880: the physics world holds ")
+            .Decimal(static_cast<u32>(room))
+            .Text(" bodies; no body made")
+            .Say();
+      }
+    } else {
+      SayOnce("[quillrun] FUN_00290880: the physics world has no slots; no body made\n", &said_none);
+    }
     return nullptr;
   }
   DynamicBody* body;

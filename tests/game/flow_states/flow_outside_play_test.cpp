@@ -608,16 +608,17 @@ QT_TEST(FlowOutsidePlay, TheCreditsRollTheSpeechLanguagesFile) {
 
 // The credits' first shown frame names the chunk after them (the post-credits path) as the start
 // chunk, unloads every chunk and queues that one as the focus; once the roll has ended they wait for
-// it, with its links only under flag bit 1. Without a chunk after them nothing is unloaded.
+// it, with its links only under flag bit 1. Without a chunk after them nothing is unloaded, and
+// once the roll has ended play goes on at once (with a chunk manager there is no chunk to wait for).
 QT_TEST(FlowOutsidePlay, TheCreditsQueueTheChunkAfterThem) {
   struct Case {
     const char* label;
     const char* after;
     u32 flags;
     bool link;
-    u32 request;  // 64: not looked at
+    u32 request;
   };
-  static const Case cases[] = {{"no chunk after", "", 0, false, 64},
+  static const Case cases[] = {{"no chunk after", "", 0, false, gs::kStartingPlay},
                                {"a chunk after", "post", 0, false, gs::kStartingPlay},
                                {"its links wait under flag bit 1", "post", 2, true, gs::kNoState},
                                {"flag bit 0 alone leaves the links", "post", 1, true, gs::kStartingPlay}};
@@ -644,10 +645,6 @@ QT_TEST(FlowOutsidePlay, TheCreditsQueueTheChunkAfterThem) {
       loader->rm2->base.state = chunk_layout::kLoaded;
       loader->sm2->base.state = chunk_layout::kLoaded;
       if (c.link) qt::Link(loader, "beyond", 0);
-    }
-    if (c.request == 64) {
-      Roll(k) = 0;  // the roll the credits made is not read here
-      continue;
     }
     for (u32 i = 0; i < 4 && qt::Requested(k) == gs::kNoState; ++i) qt::Frame(k, 20 * kSecond);
     if (qt::Requested(k) != c.request) QT_FAIL(c.label);

@@ -8,7 +8,9 @@
 #include "game/loading/binary_reader.h"
 #include "game/loading/reader_storage.h"
 #include "game/loading/section_reader.h"
+#include "game/loading/memory_file_table.h"
 #include "game/loading/stream_file.h"
+#include "game/sound/game_sound.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/loading/loading_kit.h"
 #include "game/testkit/qtest.h"
@@ -305,6 +307,84 @@ QT_TEST(LoadQueue, AMissingFileLeavesTheStreamUsable) {
   QT_EXPECT_EQ(strcmp(TextOf(&stream->file_name), loading_test::kStreamName), 0);
   StreamCloseFile(stream);
   DeleteBinaryReader(&r, 0);
+}
+
+// Every reader that may open a file on storage 0's stream, its file missing: once the pass is
+// over, no host id is left on the record (each open closed), the stream is plain and the next file
+// opens, whole. A package comes with its close reader and a named reader closes first; a sound
+// bank and an archive's data file close a failed open of their own. An archive without its data
+// file or its index says so and leaves the stream reading plain files (its data file is not
+// opened without an index, else the next file opened would read as the data file).
+namespace {
+
+constexpr const char* kMissing = "cdrom0:\\PACK\\NONE.BIN;1";
+
+void QueueMissingPackage(ReaderStorage*) {
+  AddResourcePackageToLoadQueue(&qt::NewRecordingOwner(1)->base, kMissing, 0);
+}
+void QueueMissingNamedFile(ReaderStorage* s) {
+  auto* r = static_cast<SubSectionsReader*>(MemoryAllocate(sizeof(SubSectionsReader)));
+  AddItemReaderToReaderStorage(s, &InitNamedSubSectionsReader(r, kMissing, nullptr, 12)->base, 0);
+}
+void QueueBankWithNoFileOpen(ReaderStorage* s) {
+  auto* sound = qt::NewRecord<GameSound>();
+  sound->sound_id = 0x12345;
+  auto* r = static_cast<SoundBankReader*>(MemoryAllocate(sizeof(SoundBankReader)));
+  AddItemReaderToReaderStorage(s, &InitSoundBankReader(r, sound, 0, 0x800)->base, 0);
+}
+void OpenHalfArchive(ReaderStorage* s) { FileStreamOpenArchive(s->stream, "cdrom0:\\ZORBI6\\HALF", 0, s); }
+void OpenArchiveWithoutIndex(ReaderStorage* s) {
+  FileStreamOpenArchive(s->stream, "cdrom0:\\ZORBI6\\NOINDEX", 0, s);
+}
+void OpenMissingArchive(ReaderStorage* s) { FileStreamOpenArchive(s->stream, "cdrom0:\\ZORBI6\\NONE", 0, s); }
+
+}  // namespace
+
+QT_TEST(LoadQueue, AMissingFileOfAnyReaderLeavesTheStreamUsable) {
+  struct Case {
+    const char* label;
+    void (*queue)(ReaderStorage*);
+    const char* line;  // the last line said, or null for none of the archive's
+  };
+  const Case cases[] = {
+      {"a package", &QueueMissingPackage, nullptr},
+      {"a named file closed first", &QueueMissingNamedFile, nullptr},
+      {"a sound bank with no file open", &QueueBankWithNoFileOpen, nullptr},
+      {"an archive whose data file is missing", &OpenHalfArchive,
+       "[quillrun] archive: \"cdrom0:\\x5CZORBI6\\x5CHALF.BD\" is not on the disc; files are read without the "
+       "archive\n"},
+      {"an archive whose index is missing", &OpenArchiveWithoutIndex,
+       "[quillrun] archive: \"cdrom0:\\x5CZORBI6\\x5CNOINDEX.BD\" is not read without its index; files are read "
+       "without the archive\n"},
+      {"an archive neither of whose files is there", &OpenMissingArchive,
+       "[quillrun] archive: \"cdrom0:\\x5CZORBI6\\x5CNONE.BD\" is not read without its index; files are read "
+       "without the archive\n"},
+  };
+  ReaderStorage* s0 = Storage(0);
+  StreamFile* stream = s0->stream;
+  for (const Case& c : cases) {
+    const u32 opens = qt::Calls("orve_stream_open_file");
+    const u32 closes = qt::Calls("orve_stream_close_file");
+    const u32 lines = qt::Calls("orve_system_kputs");
+    c.queue(s0);
+    LoadQueuedSectionsIntoMemory_();
+    bool ok = qt::Calls("orve_stream_open_file") > opens;  // the reader did open
+    ok = ok && qt::Calls("orve_stream_open_file") - opens == qt::Calls("orve_stream_close_file") - closes;
+    ok = ok && stream->file_id == -1 && stream->archive_state == kArchivePlain;
+    const u32 said = qt::Calls("orve_system_kputs");
+    const u32 at = said > lines ? static_cast<u32>(qt::CallArg("orve_system_kputs", said - 1, 0)) : 0;
+    const char* last = at != 0 ? GuestPointer<const char>(at) : "";
+    if (c.line != nullptr) {
+      ok = ok && strcmp(last, c.line) == 0;
+    } else {
+      ok = ok && strncmp(last, "[quillrun] archive:", 19) != 0;
+    }
+    // The next file opens, whole.
+    ok = ok && StreamOpenFile(stream, loading_test::kStreamName) == 1;
+    ok = ok && stream->file_size == loading_test::kStreamBytes;
+    StreamCloseFile(stream);
+    if (!ok) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(LoadQueue, AnRm2IsQueuedUnderItsExtension) {

@@ -31,6 +31,12 @@ DynamicBody* Add(World& w, u32 kind = kSized) {
   return FUN_00290880(w.world, qt::NewBodyOwner(), kind);
 }
 
+// The one line said since `lines` lines had been, or "" when none or more were said.
+const char* OneLineSince(u32 lines) {
+  if (qt::Calls("orve_system_kputs") != lines + 1) return "";
+  return GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_system_kputs", lines, 0)));
+}
+
 }  // namespace
 
 QT_TEST(PhysicsWorld, HandsOutFreedSlotsFirst) {
@@ -64,10 +70,16 @@ QT_TEST(PhysicsWorld, RefusesThe201stBody) {
   InstanceContext* owner = qt::NewBodyOwner();
   for (s32 i = 0; i < kWorldSlots; ++i) QT_ASSERT_NE(FUN_00290880(w.world, owner, kHull), nullptr);
   const u32 items = qt::HeapItemsInUse(), blocks = qt::HeapBlocksInUse();
+  const u32 lines = qt::Calls("orve_system_kputs");
   QT_EXPECT_EQ(FUN_00290880(w.world, owner, kSized), nullptr);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
   QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
   QT_EXPECT_EQ(w.world->live, kWorldSlots);
+  // Said once: "[quillrun] FUN_00290880: the physics world holds 200 bodies; no body made".
+  QT_EXPECT_EQ(strcmp(OneLineSince(lines), "[quillrun] FUN_00290880: the physics world holds 200 bodies; no body made\n"),
+               0);
+  QT_EXPECT_EQ(FUN_00290880(w.world, owner, kSized), nullptr);
+  QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
 }
 
 // The table (800 bytes) and the stack (400) are both needed: with either refused the one had goes
@@ -117,7 +129,12 @@ QT_TEST(PhysicsWorld, ARefusedTableOrStackLeavesAWorldOfNoSlots) {
       QT_FAIL(c.label);
     if (qt::HeapItemsInUse() != items) QT_FAIL(c.label);
     if (NextFreeSlot(world) != -1) QT_FAIL(c.label);
+    const u32 lines = qt::Calls("orve_system_kputs");
     if (FUN_00290880(world, w.owner, kSized) != nullptr) QT_FAIL(c.label);
+    // The first world of no slots says so (not that it holds 200 bodies); the later ones say nothing.
+    if (k == 0 && strcmp(OneLineSince(lines), "[quillrun] FUN_00290880: the physics world has no slots; no body made\n") != 0)
+      QT_FAIL(c.label);
+    if (k != 0 && qt::Calls("orve_system_kputs") != lines) QT_FAIL(c.label);
     FUN_002909c8(world);
     for (int i = 0; i < 2; ++i)  // taken back
       if ((c.room >> i & 1) != 0 && (spares[i] = MemoryAllocate2(sizes[i])) == nullptr)

@@ -93,6 +93,8 @@ std::vector<DiscFile> SectionFiles() {
                              &index, &data);
   files.push_back({"ZORBI6/ZORBI.BH", index});
   files.push_back({"ZORBI6/ZORBI.BD", data});
+  files.push_back({"ZORBI6/HALF.BH", index});     // an index without its data file
+  files.push_back({"ZORBI6/NOINDEX.BD", data});  // a data file without its index
   return files;
 }
 
