@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/core/heap.h"
+#include "game/libc/string.h"
 
 namespace qt {
 
@@ -29,6 +30,48 @@ inline u32 HeapItemBytes(const void* item) {
 
 // Blocks in use in the heap's best-fit part (where blocks of a few KiB go).
 inline u32 HeapBlocksInUse() { return GetHeapManager_()->used_blocks; }
+
+// Live items of the cache and blocks in use of the best-fit part whose first `length` bytes are
+// `bytes` (an aligned block from its shifted start): the blocks a text or a file was read into,
+// for a test that checks they went back among the many others a step keeps. A free item's first
+// word is the next free one, so a cache item on a page's free chain is passed over.
+inline u32 HeapItemsHolding(const void* bytes, u32 length) {
+  const HeapManager* heap = GetHeapManager_();
+  const AllocatorCache& cache = heap->cache;
+  u32 found = 0;
+  for (u32 p = 0; p < cache.page_count; ++p) {
+    const CachePage* page = GuestPointer<CachePage>(cache.records + 32 * p);
+    if (page->page != cache.pages + p * kCachePageSize || page->item_size < length) continue;
+    u32 free[kCachePageSize / 128] = {};  // a bit per item
+    const u32 items = page->items_per_page < kCachePageSize / 4 ? page->items_per_page : kCachePageSize / 4;
+    for (u32 f = page->free_item, n = 0; f >= page->page && n < items; f = *GuestPointer<u32>(f), ++n) {
+      const u32 i = (f - page->page) / page->item_size;
+      if (i >= items) break;
+      free[i / 32] |= 1u << (i % 32);
+    }
+    for (u32 i = 0; i < items; ++i) {
+      const u32 item = page->page + i * page->item_size;
+      if ((free[i / 32] >> (i % 32) & 1u) == 0 && memcmp(GuestPointer<void>(item), bytes, length) == 0) found += 1;
+    }
+  }
+  for (u32 b = heap->first_block; b >= heap->first_block && b + 16 <= heap->heap_end;) {
+    const HeapBlock* block = GuestPointer<HeapBlock>(b);
+    const u32 payload = block->size & 0x7FFFFFFFu;
+    if ((block->size & 0x80000000u) == 0) {
+      u32 start = b + 16;
+      for (u32 shift = 16; shift < payload && shift <= 0x10000u; shift += 16) {
+        const u32* words = GuestPointer<u32>(b + 16 + shift - 12);
+        if (words[0] == kAlignedMarker && words[1] == b) {
+          start = b + 16 + shift;
+          break;
+        }
+      }
+      if (start + length <= b + 16 + payload && memcmp(GuestPointer<void>(start), bytes, length) == 0) found += 1;
+    }
+    b += 16 + payload;
+  }
+  return found;
+}
 
 // Fills every size class of the heap's cache until it refuses, so that the next request of 1 to
 // 4,095 bytes answers 0 (the best-fit part keeps its room).

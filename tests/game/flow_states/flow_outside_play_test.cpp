@@ -11,6 +11,7 @@
 #include "game/flow/save_manager.h"
 #include "game/flow/save_record.h"
 #include "game/frontend/credits_roll.h"
+#include "game/frontend/front_end_pages.h"
 #include "game/frontend/global_resources.h"
 #include "game/frontend/menu_page.h"
 #include "game/graphics/materials.h"
@@ -85,8 +86,9 @@ void SetGallery(qt::KitController& k, u32 first, u32 last) {
 }  // namespace
 
 // Starting: the start-up picture (0) first; its first fully shown frame does the one-time work
-// (the save manager made, picture bank 0 asked for) and requests nothing; WaitingForPad comes on
-// the frame after, with the HUD's particles made on that frame.
+// (the save manager made, the front end's pages in the HUD's slots, picture bank 0 asked for) and
+// requests nothing; WaitingForPad comes on the frame after, with the HUD's particles made on that
+// frame.
 QT_TEST(FlowOutsidePlay, StartingWorksOnceThenWaitsForThePad) {
   qt::KitController k = qt::NewController();
   qr::guest::SaveManager() = 0;
@@ -102,12 +104,16 @@ QT_TEST(FlowOutsidePlay, StartingWorksOnceThenWaitsForThePad) {
   QT_ASSERT_TRUE(qt::OwnLayoutGroups(k, {42}, qt::PictureGroupMask(k)));
   qt::Enter(k, gs::kStarting);
   QT_EXPECT_EQ(Wanted(k), 0u);
+  QT_EXPECT_EQ(hud->pages[page_slot_index::kMainMenu], 0u);
   qt::LoadWantedPicture(k);
   QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
   QT_EXPECT_TRUE(Coming(k, 41));
   QT_EXPECT_FALSE(Coming(k, 42));
   QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
   QT_EXPECT_TRUE(qr::guest::SaveManager() != 0);
+  QT_ASSERT_NE(hud->pages[page_slot_index::kMainMenu], 0u);
+  QT_EXPECT_EQ(GuestPointer<const MenuPage>(hud->pages[page_slot_index::kMainMenu])->table,
+               qr::guest::kMainMenuPageMethods);
   // Picture bank 0 asked for without waiting: picture 0 wanted and loading, its file queued.
   QT_EXPECT_EQ(hud->pictures[0] & 0x1FFFFu, kHudGroupLoading);
   const auto* storage = GuestPointer<const ReaderStorage>(qr::guest::GameReadersStorages()[1]);
@@ -194,6 +200,9 @@ QT_TEST(FlowOutsidePlay, TheStartUpReadsItsTexts) {
 // The start-up work reads the HUD's icon sprites, 6 to 45, from "StartUp\Icons.psm" (the test's
 // host side: records of a texture and a material id, 100 on, all held in the emptied tables): sprite 6 takes the
 // first record's material, 45 the 40th; sprite 5 and the picture tile after the sprites take none.
+// What it read goes back to the heap: the block the icon file (72 KiB) was read into and the text
+// of the voice bank's folder ("Zorbi6\" and the kit's one speech language, English); the reader itself,
+// a record of the work's own, is not the heap's to free.
 QT_TEST(FlowOutsidePlay, TheStartUpReadsItsIcons) {
   qt::KitController k = qt::NewController();
   qr::guest::SaveManager() = 0;
@@ -205,12 +214,19 @@ QT_TEST(FlowOutsidePlay, TheStartUpReadsItsIcons) {
   RendererRelatedInGameController* hud = ControllerHud(k.controller);
   MaterialResource* const before5 = hud->sprites[5].base.resource;
   MaterialResource* const before_tile = hud->tiles[0].base.resource;
+  static u32 file[72 * 1024 / 4];  // the icon file as the disc holds it, zeros after its records
+  for (u32 n = 0; n < 82; ++n) file[n] = 100 + n / 2;
+  static const char kFolder[] = "Zorbi6\\English";
   qt::Enter(k, gs::kStarting);
   qt::LoadWantedPicture(k);
+  const u32 refused = qr_heap_refused_frees;
   QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
   for (u32 n = 6; n < kHudSprites; ++n) QT_EXPECT_TRUE(hud->sprites[n].base.resource == held[n - 6]);
   QT_EXPECT_TRUE(hud->sprites[5].base.resource == before5);
   QT_EXPECT_TRUE(hud->tiles[0].base.resource == before_tile);
+  QT_EXPECT_EQ(qt::HeapItemsHolding(file, sizeof(file)), 0u);
+  QT_EXPECT_EQ(qt::HeapItemsHolding(kFolder, sizeof(kFolder)), 0u);
+  QT_EXPECT_EQ(qr_heap_refused_frees, refused);
 }
 
 // Gallery: pictures below 10 get a leading "0"; the wanted id takes turns between 9 and 10;
