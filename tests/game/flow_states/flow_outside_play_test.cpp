@@ -209,6 +209,7 @@ QT_TEST(FlowOutsidePlay, TheStartUpReadsItsIcons) {
   QT_ASSERT_EQ(InitStreamSystem(9), 0);
   QT_ASSERT_TRUE(InitReadersStorage(1) != nullptr);
   qt::EmptyGraphicsTables();
+  qt::UsePictureTexts();  // the picture names and the one language, English
   MaterialResource* held[41];
   for (u32 n = 0; n < 41; ++n) held[n] = qt::HeldPage(100 + n);
   RendererRelatedInGameController* hud = ControllerHud(k.controller);
