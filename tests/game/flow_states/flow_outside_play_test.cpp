@@ -836,7 +836,8 @@ void EndPart(void* part, u32 how) {
 // releases it with the part ended and reset (again unless bit 21) and asks for StartingPlay; an end
 // in any other state still releases it, without the reset, and reports 0. Bits 6-13 of the part's
 // word +20 read before the end come back after it (0xABCD's are 0x2BC0); the word +28 is left as
-// it was.
+// it was. A character without a part record (its agent's +16 0) is held and released with no
+// reset.
 QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
   struct Case {
     const char* label;
@@ -844,6 +845,7 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
     u32 answer, request;
     bool hold_resets, release_resets;
     u32 ended, word20;
+    bool no_part = false;
   };
   static const Case cases[] = {
       {"ended in Watching", gs::kWatching, 0, 1, gs::kStartingPlay, true, true, 3, 0xFFFF2BC0u},
@@ -852,6 +854,7 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
       {"bit 22 resets", gs::kWatching, 1u << 22, 1, gs::kStartingPlay, true, true, 3, 0xFFFF2BC0u},
       {"bits 20 and 23 reset", gs::kWatching, (1u << 20) | (1u << 23), 1, gs::kStartingPlay, true, true, 3,
        0xFFFF2BC0u},
+      {"no part record: no reset", gs::kWatching, 0, 1, gs::kStartingPlay, false, false, 0, 0xABCDu, true},
   };
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
@@ -863,8 +866,14 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
     *reinterpret_cast<u32*>(part + 12) = qt::ClassTable::New(3).Entry(16, &EndPart).address();
     *reinterpret_cast<u32*>(part + 20) = 0xABCDu;
     *reinterpret_cast<u32*>(part + 28) = c.part_flags;
-    *reinterpret_cast<u32*>(hero.agent + 16) = GuestAddress(part);
+    *reinterpret_cast<u32*>(hero.agent + 16) = c.no_part ? 0u : GuestAddress(part);
     *reinterpret_cast<f32*>(hero.agent + 224) = 5.0f;
+    // A hold that took address 0 for a part record would read its flags from guest word 28, whose
+    // bit 21 the kit's pattern of the lowest page sets: the word is cleared for the case (any
+    // record's flags without bit 21 reset) and set back after it.
+    u32& low_flags = *GuestPointer<u32>(28);
+    const u32 low_before = low_flags;
+    if (c.no_part) low_flags = 0;
     g_part_ended = 0;
     qt::ClearCalls();
     qt::Enter(k, gs::kPlaying);
@@ -889,6 +898,7 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
     if (g_part_ended != c.ended) QT_FAIL(c.label);
     if (*reinterpret_cast<u32*>(part + 20) != c.word20) QT_FAIL(c.label);
     if (*reinterpret_cast<u32*>(part + 28) != c.part_flags) QT_FAIL(c.label);
+    low_flags = low_before;
   }
   // On the title only the framing flag and layout.
   qt::KitController t = qt::NewController();
