@@ -38,25 +38,29 @@ inline u32 HeapBlocksInUse() { return GetHeapManager_()->used_blocks; }
 inline u32 HeapItemsHolding(const void* bytes, u32 length) {
   const HeapManager* heap = GetHeapManager_();
   const AllocatorCache& cache = heap->cache;
+  constexpr u32 kMostItems = kCachePageSize / 4;
   u32 found = 0;
   for (u32 p = 0; p < cache.page_count; ++p) {
     const CachePage* page = GuestPointer<CachePage>(cache.records + 32 * p);
-    if (page->page != cache.pages + p * kCachePageSize || page->item_size < length) continue;
-    u32 free[kCachePageSize / 128] = {};  // a bit per item
-    const u32 items = page->items_per_page < kCachePageSize / 4 ? page->items_per_page : kCachePageSize / 4;
-    for (u32 f = page->free_item, n = 0; f >= page->page && n < items; f = *GuestPointer<u32>(f), ++n) {
-      const u32 i = (f - page->page) / page->item_size;
+    const u32 size = page->item_size;
+    if (page->page != cache.pages + p * kCachePageSize || size == 0 || size < length) continue;
+    u32 free[kMostItems / 32] = {};  // a bit per item
+    const u32 items = page->items_per_page < kMostItems ? page->items_per_page : kMostItems;
+    for (u32 f = page->free_item, n = 0; f >= page->page && n < items; ++n) {
+      const u32 i = (f - page->page) / size;
       if (i >= items) break;
       free[i / 32] |= 1u << (i % 32);
+      f = *GuestPointer<u32>(f);
     }
     for (u32 i = 0; i < items; ++i) {
-      const u32 item = page->page + i * page->item_size;
-      if ((free[i / 32] >> (i % 32) & 1u) == 0 && memcmp(GuestPointer<void>(item), bytes, length) == 0) found += 1;
+      const void* item = GuestPointer<void>(page->page + i * size);
+      if ((free[i / 32] >> (i % 32) & 1u) == 0 && memcmp(item, bytes, length) == 0) found += 1;
     }
   }
   for (u32 b = heap->first_block; b >= heap->first_block && b + 16 <= heap->heap_end;) {
     const HeapBlock* block = GuestPointer<HeapBlock>(b);
     const u32 payload = block->size & 0x7FFFFFFFu;
+    const u32 end = b + 16 + payload;
     if ((block->size & 0x80000000u) == 0) {
       u32 start = b + 16;
       for (u32 shift = 16; shift < payload && shift <= 0x10000u; shift += 16) {
@@ -66,9 +70,10 @@ inline u32 HeapItemsHolding(const void* bytes, u32 length) {
           break;
         }
       }
-      if (start + length <= b + 16 + payload && memcmp(GuestPointer<void>(start), bytes, length) == 0) found += 1;
+      const bool holds = start + length <= end && memcmp(GuestPointer<void>(start), bytes, length) == 0;
+      if (holds) found += 1;
     }
-    b += 16 + payload;
+    b = end;
   }
   return found;
 }

@@ -201,8 +201,8 @@ QT_TEST(FlowOutsidePlay, TheStartUpReadsItsTexts) {
 // host side: records of a texture and a material id, 100 on, all held in the emptied tables): sprite 6 takes the
 // first record's material, 45 the 40th; sprite 5 and the picture tile after the sprites take none.
 // What it read goes back to the heap: the block the icon file (72 KiB) was read into and the text
-// of the voice bank's folder ("Zorbi6\" and the kit's one speech language, English); the reader itself,
-// a record of the work's own, is not the heap's to free.
+// of the voice bank's folder ("Zorbi6\" and the kit's one speech language, English); the reader
+// itself, a record of the work's own, is not the heap's to free.
 QT_TEST(FlowOutsidePlay, TheStartUpReadsItsIcons) {
   qt::KitController k = qt::NewController();
   qr::guest::SaveManager() = 0;
@@ -854,7 +854,8 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
       {"bit 22 resets", gs::kWatching, 1u << 22, 1, gs::kStartingPlay, true, true, 3, 0xFFFF2BC0u},
       {"bits 20 and 23 reset", gs::kWatching, (1u << 20) | (1u << 23), 1, gs::kStartingPlay, true, true, 3,
        0xFFFF2BC0u},
-      {"no part record: no reset", gs::kWatching, 0, 1, gs::kStartingPlay, false, false, 0, 0xABCDu, true},
+      {"no part record: no reset", gs::kWatching, 0, 1, gs::kStartingPlay, false, false, 0, 0xABCDu,
+       true},
   };
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
