@@ -11,6 +11,7 @@
 #include "game/flow/save_manager.h"
 #include "game/flow/save_record.h"
 #include "game/frontend/credits_roll.h"
+#include "game/frontend/front_end_pages.h"
 #include "game/frontend/global_resources.h"
 #include "game/frontend/menu_page.h"
 #include "game/graphics/materials.h"
@@ -85,8 +86,9 @@ void SetGallery(qt::KitController& k, u32 first, u32 last) {
 }  // namespace
 
 // Starting: the start-up picture (0) first; its first fully shown frame does the one-time work
-// (the save manager made, picture bank 0 asked for) and requests nothing; WaitingForPad comes on
-// the frame after, with the HUD's particles made on that frame.
+// (the save manager made, the front end's pages in the HUD's slots, picture bank 0 asked for) and
+// requests nothing; WaitingForPad comes on the frame after, with the HUD's particles made on that
+// frame.
 QT_TEST(FlowOutsidePlay, StartingWorksOnceThenWaitsForThePad) {
   qt::KitController k = qt::NewController();
   qr::guest::SaveManager() = 0;
@@ -102,12 +104,16 @@ QT_TEST(FlowOutsidePlay, StartingWorksOnceThenWaitsForThePad) {
   QT_ASSERT_TRUE(qt::OwnLayoutGroups(k, {42}, qt::PictureGroupMask(k)));
   qt::Enter(k, gs::kStarting);
   QT_EXPECT_EQ(Wanted(k), 0u);
+  QT_EXPECT_EQ(hud->pages[page_slot_index::kMainMenu], 0u);
   qt::LoadWantedPicture(k);
   QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
   QT_EXPECT_TRUE(Coming(k, 41));
   QT_EXPECT_FALSE(Coming(k, 42));
   QT_EXPECT_EQ(qt::Requested(k), gs::kNoState);
   QT_EXPECT_TRUE(qr::guest::SaveManager() != 0);
+  QT_ASSERT_NE(hud->pages[page_slot_index::kMainMenu], 0u);
+  QT_EXPECT_EQ(GuestPointer<const MenuPage>(hud->pages[page_slot_index::kMainMenu])->table,
+               qr::guest::kMainMenuPageMethods);
   // Picture bank 0 asked for without waiting: picture 0 wanted and loading, its file queued.
   QT_EXPECT_EQ(hud->pictures[0] & 0x1FFFFu, kHudGroupLoading);
   const auto* storage = GuestPointer<const ReaderStorage>(qr::guest::GameReadersStorages()[1]);
@@ -194,23 +200,34 @@ QT_TEST(FlowOutsidePlay, TheStartUpReadsItsTexts) {
 // The start-up work reads the HUD's icon sprites, 6 to 45, from "StartUp\Icons.psm" (the test's
 // host side: records of a texture and a material id, 100 on, all held in the emptied tables): sprite 6 takes the
 // first record's material, 45 the 40th; sprite 5 and the picture tile after the sprites take none.
+// What it read goes back to the heap: the block the icon file (72 KiB) was read into and the text
+// of the voice bank's folder ("Zorbi6\" and the kit's one speech language, English); the reader
+// itself, a record of the work's own, is not the heap's to free.
 QT_TEST(FlowOutsidePlay, TheStartUpReadsItsIcons) {
   qt::KitController k = qt::NewController();
   qr::guest::SaveManager() = 0;
   QT_ASSERT_EQ(InitStreamSystem(9), 0);
   QT_ASSERT_TRUE(InitReadersStorage(1) != nullptr);
   qt::EmptyGraphicsTables();
+  qt::UsePictureTexts();  // the picture names and the one language, English
   MaterialResource* held[41];
   for (u32 n = 0; n < 41; ++n) held[n] = qt::HeldPage(100 + n);
   RendererRelatedInGameController* hud = ControllerHud(k.controller);
   MaterialResource* const before5 = hud->sprites[5].base.resource;
   MaterialResource* const before_tile = hud->tiles[0].base.resource;
+  static u32 file[72 * 1024 / 4];  // the icon file as the disc holds it, zeros after its records
+  for (u32 n = 0; n < 82; ++n) file[n] = 100 + n / 2;
+  static const char kFolder[] = "Zorbi6\\English";
   qt::Enter(k, gs::kStarting);
   qt::LoadWantedPicture(k);
+  const u32 refused = qr_heap_refused_frees;
   QT_ASSERT_TRUE(qt::RunToShownPicture(k, kSecond / 10, 40));
   for (u32 n = 6; n < kHudSprites; ++n) QT_EXPECT_TRUE(hud->sprites[n].base.resource == held[n - 6]);
   QT_EXPECT_TRUE(hud->sprites[5].base.resource == before5);
   QT_EXPECT_TRUE(hud->tiles[0].base.resource == before_tile);
+  QT_EXPECT_EQ(qt::HeapItemsHolding(file, sizeof(file)), 0u);
+  QT_EXPECT_EQ(qt::HeapItemsHolding(kFolder, sizeof(kFolder)), 0u);
+  QT_EXPECT_EQ(qr_heap_refused_frees, refused);
 }
 
 // Gallery: pictures below 10 get a leading "0"; the wanted id takes turns between 9 and 10;
@@ -816,7 +833,8 @@ void EndPart(void* part, u32 how) {
 // releases it with the part ended and reset (again unless bit 21) and asks for StartingPlay; an end
 // in any other state still releases it, without the reset, and reports 0. Bits 6-13 of the part's
 // word +20 read before the end come back after it (0xABCD's are 0x2BC0); the word +28 is left as
-// it was.
+// it was. A character without a part record (its agent's +16 0) is held and released with no
+// reset.
 QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
   struct Case {
     const char* label;
@@ -824,6 +842,7 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
     u32 answer, request;
     bool hold_resets, release_resets;
     u32 ended, word20;
+    bool no_part = false;
   };
   static const Case cases[] = {
       {"ended in Watching", gs::kWatching, 0, 1, gs::kStartingPlay, true, true, 3, 0xFFFF2BC0u},
@@ -832,6 +851,8 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
       {"bit 22 resets", gs::kWatching, 1u << 22, 1, gs::kStartingPlay, true, true, 3, 0xFFFF2BC0u},
       {"bits 20 and 23 reset", gs::kWatching, (1u << 20) | (1u << 23), 1, gs::kStartingPlay, true, true, 3,
        0xFFFF2BC0u},
+      {"no part record: no reset", gs::kWatching, 0, 1, gs::kStartingPlay, false, false, 0, 0xABCDu,
+       true},
   };
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
@@ -843,8 +864,14 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
     *reinterpret_cast<u32*>(part + 12) = qt::ClassTable::New(3).Entry(16, &EndPart).address();
     *reinterpret_cast<u32*>(part + 20) = 0xABCDu;
     *reinterpret_cast<u32*>(part + 28) = c.part_flags;
-    *reinterpret_cast<u32*>(hero.agent + 16) = GuestAddress(part);
+    *reinterpret_cast<u32*>(hero.agent + 16) = c.no_part ? 0u : GuestAddress(part);
     *reinterpret_cast<f32*>(hero.agent + 224) = 5.0f;
+    // A hold that took address 0 for a part record would read its flags from guest word 28, whose
+    // bit 21 the kit's pattern of the lowest page sets: the word is cleared for the case (any
+    // record's flags without bit 21 reset) and set back after it.
+    u32& low_flags = *GuestPointer<u32>(28);
+    const u32 low_before = low_flags;
+    if (c.no_part) low_flags = 0;
     g_part_ended = 0;
     qt::ClearCalls();
     qt::Enter(k, gs::kPlaying);
@@ -869,6 +896,7 @@ QT_TEST(FlowOutsidePlay, CutscenesHoldAndReleaseThePlayer) {
     if (g_part_ended != c.ended) QT_FAIL(c.label);
     if (*reinterpret_cast<u32*>(part + 20) != c.word20) QT_FAIL(c.label);
     if (*reinterpret_cast<u32*>(part + 28) != c.part_flags) QT_FAIL(c.label);
+    low_flags = low_before;
   }
   // On the title only the framing flag and layout.
   qt::KitController t = qt::NewController();

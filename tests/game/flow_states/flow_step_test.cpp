@@ -1380,12 +1380,13 @@ QT_TEST(FlowStep, LoadingStatesQueueTheirChunkThenGoOn) {
 }
 
 // The title's own chunk failing ends the run (status 7): there are no menus to go back to. The
-// line it says is read by host/run_end_host.cpp.
-QT_TEST_EXITS(FlowStep, ATitleChunkThatFailsEndsTheRun, 7) {
+// line it says, with the chunk's name, is read by host/run_end_host.cpp.
+namespace {
+void FailTheTitleChunk(const char* name) {
   qt::KitController k = qt::NewController();
   qt::UseKitSubLoaderOps();
   ChunkLoadingManager* manager = qt::NewStreamingManager(0);
-  CopyToString(TitleChunkPath(), "ttl");
+  CopyToString(TitleChunkPath(), name);
   qt::SeedLibraryRandom(0);
   qt::Enter(k, gs::kLoadingTitle);
   qt::LoadWantedPicture(k);
@@ -1395,6 +1396,15 @@ QT_TEST_EXITS(FlowStep, ATitleChunkThatFailsEndsTheRun, 7) {
   loader->flags |= kLoaderRm2Failed;
   qt::Frame(k, 10);
   QT_FAIL("the run goes on");
+}
+}  // namespace
+// A name of one character is said too.
+QT_TEST_EXITS(FlowStep, ATitleChunkThatFailsEndsTheRun, 7) { FailTheTitleChunk("t"); }
+// A name of 200 characters is said cut to its first 160.
+QT_TEST_EXITS(FlowStep, ALongTitleChunkNameIsSaidCut, 7) {
+  char name[201] = {};
+  for (u32 i = 0; i < 200; ++i) name[i] = static_cast<char>('a' + i % 26);
+  FailTheTitleChunk(name);
 }
 
 // The loading picture failing once asked for (the full-screen picture bank, 2) ends the run too.

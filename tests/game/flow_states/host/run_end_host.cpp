@@ -19,7 +19,17 @@ QR_MODULE_SETUP("FlowStep.ATitleChunkThatFailsEndsTheRun") {
   testing::internal::CaptureStderr();
 }
 QR_MODULE_CHECK("FlowStep.ATitleChunkThatFailsEndsTheRun") {
-  ExpectSaid("[quillrun] game: the title's chunk \"ttl\" cannot be loaded; the run ends\n");
+  ExpectSaid("[quillrun] game: the title's chunk \"t\" cannot be loaded; the run ends\n");
+}
+
+// The name's first 160 characters, "abc...z" over and over.
+QR_MODULE_SETUP("FlowStep.ALongTitleChunkNameIsSaidCut") {
+  testing::internal::CaptureStderr();
+}
+QR_MODULE_CHECK("FlowStep.ALongTitleChunkNameIsSaidCut") {
+  std::string cut;
+  for (int i = 0; i < 160; ++i) cut.push_back(static_cast<char>('a' + i % 26));
+  ExpectSaid("[quillrun] game: the title's chunk \"" + cut + "\" cannot be loaded; the run ends\n");
 }
 
 QR_MODULE_SETUP("FlowStep.ALoadingPictureThatFailsEndsTheRun") {

@@ -47,9 +47,12 @@ QR_MODULE_SETUP("FlowOutsidePlay.TheStartUpReadsItsTexts") {
 }
 
 // The HUD's icon file: 41 records of a texture id and a material id (100 to 140, the test holds
-// them), one more than the 40 icon sprites read.
+// them), one more than the 40 icon sprites read, and zeros to 72 KiB: more than the stream's
+// cache (64 KiB) or the stream service's buffers (32 KiB) hold, so that only the reader's block
+// holds the whole file.
 QR_MODULE_SETUP("FlowOutsidePlay.TheStartUpReadsItsIcons") {
   std::string icons;
   for (uint32_t n = 0; n < 41; ++n) icons += Words(100 + n, 100 + n);
+  icons.resize(72 * 1024, '\0');
   UseStartUpDisc({{"STARTUP/ICONS.PSM", icons}}, run);
 }
