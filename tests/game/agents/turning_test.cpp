@@ -210,7 +210,7 @@ QT_TEST(Turning, AlongTheTravel) {
   // One radian is |travel| 0.5 x radius 2. Mode 1 rolls about forward, negated when the travel lies
   // to forward's right (+x of an unturned node): by -1, up leans to (sin 1, cos 1, 0). Mode 2 turns
   // about (t.z, 0, -t.x) of the travel's unit direction.
-  const Frame yaw{{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}};
+  const Frame slanted{{0.8f, 0, -0.6f, 0}, {0, 1, 0, 0}, {0.6f, 0, 0.8f, 0}};
   struct Case {
     const char* label;
     u32 mode;
@@ -219,6 +219,7 @@ QT_TEST(Turning, AlongTheTravel) {
     f32 radius;
     bool moved;
     Vector4 forward, up;  // afterwards
+    Frame frame{{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}};  // for kSet: forward +x
   };
   const Case cases[] = {
       {"mode 1: below a unit of angle", 1, Start::kUnturned, {5e-5f, 0, 0, 1}, 1, false, {0, 0, 1, 0}, {0, 1, 0, 0}},
@@ -229,6 +230,10 @@ QT_TEST(Turning, AlongTheTravel) {
       // Forward +x: the travel (0.8, 0, 0.6) lies to its left, up leans by +1 toward +z.
       {"mode 1: about a turned forward, its matrix stale", 1, Start::kYawed, {0.4f, 0, 0.3f, 1}, 2, true, {1, 0, 0, 0}, {0, kCos1, kSin1, 0}},
       {"mode 1: about the forward of a newer matrix", 1, Start::kSet, {0.4f, 0, 0.3f, 1}, 2, true, {1, 0, 0, 0}, {0, kCos1, kSin1, 0}},
+      // Forward (0.6, 0, 0.8): the travel's x and z are both divided by its length (5, 2) before
+      // the side is read; (1.4, 0, 4.8) lies to forward's left, (1.6, 0, 1.2) to its right.
+      {"mode 1: a long travel to the left of a slanted forward", 1, Start::kSet, {1.4f, 0, 4.8f, 1}, 0.2f, true, {0.6f, 0, 0.8f, 0}, {-0.8f * kSin1, kCos1, 0.6f * kSin1, 0}, slanted},
+      {"mode 1: a long travel to the right of a slanted forward", 1, Start::kSet, {1.6f, 0, 1.2f, 1}, 0.5f, true, {0.6f, 0, 0.8f, 0}, {0.8f * kSin1, kCos1, -0.6f * kSin1, 0}, slanted},
       {"mode 2: travel of 0.001 is ignored", 2, Start::kUnturned, {0.001f, 0, 0, 1}, 1, false, {0, 0, 1, 0}, {0, 1, 0, 0}},
       // The travel's length (under rounding toward zero) 0x3A83126F, 0.001 to the bit, then 0x3A831270.
       {"mode 2: a length of 0.001 to the bit is ignored", 2, Start::kUnturned, {FromBits(0x3A831270u), 0, 0, 1}, 1, false, {0, 0, 1, 0}, {0, 1, 0, 0}},
@@ -239,7 +244,7 @@ QT_TEST(Turning, AlongTheTravel) {
   };
   for (const Case& k : cases) {
     Agent* agent = qt::NewTestAgent();
-    InstanceContext* c = Placed(k.start, yaw.x, yaw.y, yaw.z, agent);
+    InstanceContext* c = Placed(k.start, k.frame.x, k.frame.y, k.frame.z, agent);
     if (k.mode == 1) FUN_0022ea88_n32(agent, &k.travel, k.radius);
     else FUN_0022e8c8_n32(agent, &k.travel, k.radius);
     if (Moved(c) != k.moved) QT_FAIL(k.label);
