@@ -69,10 +69,11 @@ struct Frame {
 };
 Frame RolledPitch(f32 fy, f32 fz) { return Frame{{0, -fz, fy, 0}, {1, 0, 0, 0}, {0, fy, fz, 0}}; }
 
-// 1 and 20 degrees, and -8.7867966 (the bank of a part turn), in whole 16-bit units (182, 3640,
-// -1599); one radian in units (10430).
+// 1 and 20 degrees, -8.7867966 (the bank of a part turn) and 0.2928932 (that bank at a rate of 1),
+// in whole 16-bit units (182, 3640, -1599, 53); one radian in units (10430).
 constexpr f32 kSin1Deg = 0.0174481f, kCos1Deg = 0.9998478f, kSin20 = 0.3419401f, kCos20 = 0.9397218f;
 constexpr f32 kSinPart = -0.1527024f, kCosPart = 0.9882722f;
+constexpr f32 kSinRate1 = 0.0050813f, kCosRate1 = 0.9999871f;
 constexpr f32 kSin1 = 0.8414514f, kCos1 = 0.5403328f;
 constexpr f32 kHalf = 0.70710677f;
 
@@ -86,6 +87,7 @@ QT_TEST(Turning, AboutTheVertical) {
   const Frame at_threshold{{1, 0, 0, 0}, {0, at, -at_s, 0}, {0, at_s, at, 0}};
   const Frame past_threshold{{1, 0, 0, 0}, {0, past, -past_s, 0}, {0, past_s, past, 0}};
   const Frame pitched{{1, 0, 0, 0}, {0, 0.8f, 0.6f, 0}, {0, -0.6f, 0.8f, 0}};
+  const Frame behind{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}};  // forward -z
   struct Case {
     const char* label;
     Start start;
@@ -110,6 +112,12 @@ QT_TEST(Turning, AboutTheVertical) {
       // Half way the new forward still lies to the right of the direction: the bank's sign is -1,
       // 30 x (1 - cos 45) degrees the other way.
       {"part way: the bank leans the other way", Start::kUnturned, {}, {9, 2, 3, 1}, 0.5f, 30, 90, 1 - kHalf, true, {kHalf, 0, kHalf, 0}, {-kHalf * kSinPart, kCosPart, kHalf * kSinPart, 0}},
+      // A rate of 1 reads the side too: 1 - cos 45 degrees the other way, -53 units.
+      {"part way at a rate of 1", Start::kUnturned, {}, {9, 2, 3, 1}, 0.5f, 1, 90, 1 - kHalf, true, {kHalf, 0, kHalf, 0}, {kHalf * kSinRate1, kCosRate1, -kHalf * kSinRate1, 0}},
+      // A half turn onto a point straight behind: the new forward and the direction are both +z with
+      // x 0, so the y of their cross product is 0, not above it; the sign stays 1 and the bank of
+      // 2 x 30 degrees, held to 20, leans up toward -x.
+      {"a half turn: a cross product of 0 banks with sign 1", Start::kSet, behind, {1, 2, 9, 1}, 1, 30, 20, 2, true, {0, 0, 1, 0}, {-kSin20, kCos20, 0, 0}},
       {"a dot of 0.99999 still turns", Start::kSet, at_threshold, {1, 2, 7, 1}, 1, 0, 90, 1 - at, true, {0, 0, 1, 0}, {0, 1, 0, 0}},
       {"a dot one bit above: nothing", Start::kSet, past_threshold, {1, 2, 7, 1}, 1, 0, 90, 0, false, {0, past_s, past, 0}, {0, past, -past_s, 0}},
       // Forward's y dropped, not renormalised: (0, 0, 0.8) half way to +x, then normalised.
@@ -202,7 +210,7 @@ QT_TEST(Turning, AlongTheTravel) {
   // One radian is |travel| 0.5 x radius 2. Mode 1 rolls about forward, negated when the travel lies
   // to forward's right (+x of an unturned node): by -1, up leans to (sin 1, cos 1, 0). Mode 2 turns
   // about (t.z, 0, -t.x) of the travel's unit direction.
-  const Frame yaw{{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}};
+  const Frame slanted{{0.8f, 0, -0.6f, 0}, {0, 1, 0, 0}, {0.6f, 0, 0.8f, 0}};
   struct Case {
     const char* label;
     u32 mode;
@@ -211,6 +219,7 @@ QT_TEST(Turning, AlongTheTravel) {
     f32 radius;
     bool moved;
     Vector4 forward, up;  // afterwards
+    Frame frame{{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}};  // for kSet: forward +x
   };
   const Case cases[] = {
       {"mode 1: below a unit of angle", 1, Start::kUnturned, {5e-5f, 0, 0, 1}, 1, false, {0, 0, 1, 0}, {0, 1, 0, 0}},
@@ -221,6 +230,10 @@ QT_TEST(Turning, AlongTheTravel) {
       // Forward +x: the travel (0.8, 0, 0.6) lies to its left, up leans by +1 toward +z.
       {"mode 1: about a turned forward, its matrix stale", 1, Start::kYawed, {0.4f, 0, 0.3f, 1}, 2, true, {1, 0, 0, 0}, {0, kCos1, kSin1, 0}},
       {"mode 1: about the forward of a newer matrix", 1, Start::kSet, {0.4f, 0, 0.3f, 1}, 2, true, {1, 0, 0, 0}, {0, kCos1, kSin1, 0}},
+      // Forward (0.6, 0, 0.8): the travel's x and z are both divided by its length (5, 2) before
+      // the side is read; (1.4, 0, 4.8) lies to forward's left, (1.6, 0, 1.2) to its right.
+      {"mode 1: a long travel to the left of a slanted forward", 1, Start::kSet, {1.4f, 0, 4.8f, 1}, 0.2f, true, {0.6f, 0, 0.8f, 0}, {-0.8f * kSin1, kCos1, 0.6f * kSin1, 0}, slanted},
+      {"mode 1: a long travel to the right of a slanted forward", 1, Start::kSet, {1.6f, 0, 1.2f, 1}, 0.5f, true, {0.6f, 0, 0.8f, 0}, {0.8f * kSin1, kCos1, -0.6f * kSin1, 0}, slanted},
       {"mode 2: travel of 0.001 is ignored", 2, Start::kUnturned, {0.001f, 0, 0, 1}, 1, false, {0, 0, 1, 0}, {0, 1, 0, 0}},
       // The travel's length (under rounding toward zero) 0x3A83126F, 0.001 to the bit, then 0x3A831270.
       {"mode 2: a length of 0.001 to the bit is ignored", 2, Start::kUnturned, {FromBits(0x3A831270u), 0, 0, 1}, 1, false, {0, 0, 1, 0}, {0, 1, 0, 0}},
@@ -231,7 +244,7 @@ QT_TEST(Turning, AlongTheTravel) {
   };
   for (const Case& k : cases) {
     Agent* agent = qt::NewTestAgent();
-    InstanceContext* c = Placed(k.start, yaw.x, yaw.y, yaw.z, agent);
+    InstanceContext* c = Placed(k.start, k.frame.x, k.frame.y, k.frame.z, agent);
     if (k.mode == 1) FUN_0022ea88_n32(agent, &k.travel, k.radius);
     else FUN_0022e8c8_n32(agent, &k.travel, k.radius);
     if (Moved(c) != k.moved) QT_FAIL(k.label);

@@ -227,6 +227,7 @@ QT_TEST(ContactEvents, LandingEffectByCase) {
       const SoundVoice* voice = VoiceOfVolume(c.volume);
       if (voice == nullptr || !(__builtin_fabsf(voice->pitch_factor - c.pitch) < 1e-5f)) QT_FAIL(c.label);
       if (qt::CallArg("orve_audio_play_sound", 0, 7) != 1u) QT_FAIL(c.label);  // played once
+      if (qt::CallArg("orve_audio_play_sound", 0, 1) >> 16 != 1u) QT_FAIL(c.label);  // group 0: 0x10000
     }
     if (c.hit_range && VoiceOfVolume(hit_volume) == nullptr) QT_FAIL(c.label);
     const f32 shake = TheCameraShake()->pending.y;
