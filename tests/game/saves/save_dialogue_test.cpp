@@ -1,13 +1,15 @@
-// The memory-card dialogues, driven through the pad form's class table and the answer bits, over
-// the product's memory-card service and a card folder of the test's own: the start-up check, the
-// new-game and pause saves with their slot choice and overwrite question, the load and the
-// autosave of the loaded slot, the wait for a card, and the answer and completion hand-overs.
+// The memory-card dialogues, driven through the pad form's class table (a new game and a save over
+// it also through the manager's own) and the answer bits, over the product's memory-card service
+// and a card folder of the test's own: the start-up check, the new-game and pause saves with their
+// slot choice and overwrite question, the load and the autosave of the loaded slot, the wait for a
+// card, and the answer and completion hand-overs.
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/flow/save_device.h"
 #include "game/flow/save_dialogue.h"
 #include "game/flow/save_manager.h"
 #include "game/flow/save_record.h"
+#include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/platform/platform.h"
 #include "game/render/renderer.h"
@@ -26,11 +28,16 @@ struct Dialogue {
   qt::KitClock clock;
 };
 
-Dialogue NewDialogue() {
+// The pad form (its class table the module's own), or the manager's own dialogue through the
+// manager's retail class table: its screens are the memory-card pages' methods, each reached with
+// its entry's this-adjustment added to the manager's address, as the game's frame reaches them.
+enum class Form { kPad, kManager };
+
+Dialogue NewDialogue(Form form = Form::kPad) {
   Dialogue d;
   d.manager = qt::NewKitSaveManager();
-  d.pad = qt::NewKitPadSaveCode(d.manager);
-  d.code = &d.pad->code;
+  d.pad = form == Form::kPad ? qt::NewKitPadSaveCode(d.manager) : nullptr;
+  d.code = d.pad != nullptr ? &d.pad->code : &d.manager->code;
   qt::SaveFrame(d.code, &d.clock);  // the card's state, as the idle frames before a dialogue give it
   return d;
 }
@@ -211,8 +218,11 @@ QT_TEST(SaveDialogue, ACardThatCannotTakeTheSaveSaysSo) {
   QT_EXPECT_EQ(SaveCodeMessage(d.code), 3u);
 }
 
-QT_TEST(SaveDialogue, NewGameThenAnOverwriteAskedAndAnswered) {
-  Dialogue d = NewDialogue();
+namespace {
+
+// A new game's save in slot 2, then a save from the pause menu over it: the request, the choices,
+// the slot choice, the overwrite question asked, refused, cancelled and accepted, and the end.
+void NewGameThenAnOverwrite(Dialogue& d) {
   Start(d, save_dialogue::kNewGame);
   QT_EXPECT_EQ(SaveCodeMessage(d.code), 3u);  // no save on the card
   AnswerWith(d, save_answer::kFirst);          // make it
@@ -222,7 +232,7 @@ QT_TEST(SaveDialogue, NewGameThenAnOverwriteAskedAndAnswered) {
   QT_EXPECT_EQ(qt::Calls("orve_saves_measure_save"), 2u);
   QT_EXPECT_EQ(d.manager->device.measured, 253);
   QT_EXPECT_EQ(SaveCodeMessage(d.code), 11u);
-  QT_EXPECT_EQ(d.pad->choices, 5u);
+  if (d.pad != nullptr) QT_EXPECT_EQ(d.pad->choices, 5u);
   AnswerWith(d, save_answer::kFirst, 2);  // an empty slot is written at once
   ExpectFinished(d, save_dialogue::kNewGame, true, true);
   QT_EXPECT_EQ(d.code->second & kSecondSlot, 2u);
@@ -243,6 +253,28 @@ QT_TEST(SaveDialogue, NewGameThenAnOverwriteAskedAndAnswered) {
   QT_ASSERT_EQ(qt::Calls("orve_saves_write"), 2u);
   QT_EXPECT_EQ(strcmp(Written(0), "bank2.dat"), 0);
   QT_EXPECT_EQ(strcmp(Written(1), "head.dat"), 0);
+}
+
+}  // namespace
+
+QT_TEST(SaveDialogue, NewGameThenAnOverwriteAskedAndAnswered) {
+  Dialogue d = NewDialogue();
+  NewGameThenAnOverwrite(d);
+}
+
+// The same dialogue run by the manager itself. No page is built, so its screens show the message
+// alone, and every request puts its kind's progress text (here message text 20 for each kind) in
+// the manager's own record.
+QT_TEST(SaveDialogue, TheManagerRunsTheSameDialogueThroughItsOwnTable) {
+  Dialogue d = NewDialogue(Form::kManager);
+  memcpy(GuestPointer<void>(qr::guest::kSaveSizePlaceholder), "%K", 3);
+  memcpy(GuestPointer<void>(qr::guest::kSaveNamePlaceholder), "%N", 3);
+  char* busy = reinterpret_cast<char*>(qt::NewBlock(16));
+  memcpy(busy, "%N is busy", 11);
+  qr::guest::SaveMessageDefaults()[20] = GuestAddress(busy);
+  for (u32 k = 0; k < qr::guest::kSaveKindTextsSize / 4; ++k) qr::guest::SaveKindTexts()[k] = 20;
+  NewGameThenAnOverwrite(d);
+  QT_EXPECT_EQ(strcmp(TextOf(&d.manager->progress_text), "Kit is busy"), 0);
 }
 
 QT_TEST(SaveDialogue, LoadStartsOnTheFirstSavedSlotAndTheLoadedSlotIsAutosaved) {
