@@ -526,12 +526,41 @@ struct Folding {
   out.e[15] = Splat(1.0);
 }
 
+// The library's results a batch last asked for, by their argument's bits: placements that turn by
+// the same angle (objects turning together, or each from the same rest pose) ask for the same
+// acos and sines again, and the same argument gives the same result. Valid from the start: acos(1)
+// is +0 exactly.
+struct Memo {
+  uint64_t acos_arg = 0x3FF0000000000000ull;  // 1.0
+  double acos_of = 0.0;
+  uint64_t slerp_arg = 0;  // the slerp's weights for this clamped dot product, at the batch's t
+  bool slerp_valid = false;
+  double w0 = 0.0, w1 = 0.0;
+};
+
+[[ORVE_LANES_INLINE]] inline uint64_t BitsOf(double x) {
+  uint64_t u;
+  std::memcpy(&u, &x, sizeof u);
+  return u;
+}
+
+[[ORVE_LANES_INLINE]] inline double Acos(double x, Memo& memo) {
+  const uint64_t bits = BitsOf(x);
+  if (bits != memo.acos_arg) {
+    memo.acos_of = std::acos(x);
+    memo.acos_arg = bits;
+  }
+  return memo.acos_of;
+}
+
 // As SceneInterpolator::Slerp, for the lanes in `live`: the weights of the lanes at a wider angle
 // come from the library's acos and sin, lane by lane. `acos_of` holds acos(`acos_arg`) per lane,
 // worked out for the angle; a lane whose acos argument is the same number takes it from there, and
-// a sine of the same number as the one before it is not asked for again.
+// a sine of the same number as the one before it is not asked for again; a lane whose clamped dot
+// product is the one `memo` last weighed takes its weights.
 [[ORVE_LANES_INLINE]] inline void Slerp(const V* q0, const V* q1, double t, unsigned live,
-                                        const double* acos_arg, const double* acos_of, V* out) {
+                                        const double* acos_arg, const double* acos_of, Memo& memo,
+                                        V* out) {
   V b[4] = {q1[0], q1[1], q1[2], q1[3]};
   V d = Dot4(q0, b);
   const M flip = d < Splat(0.0);
@@ -552,14 +581,21 @@ struct Folding {
         continue;
       }
       const double arg = dl[l] < 1.0 ? dl[l] : 1.0;  // fmin(dl, 1), 1 for NaN
-      const double theta =
-          std::memcmp(&arg, &acos_arg[l], sizeof arg) == 0 ? acos_of[l] : std::acos(arg);
+      const uint64_t bits = BitsOf(arg);
+      if (memo.slerp_valid && bits == memo.slerp_arg) {
+        w0[l] = memo.w0;
+        w1[l] = memo.w1;
+        continue;
+      }
+      const double theta = bits == BitsOf(acos_arg[l]) ? acos_of[l] : Acos(arg, memo);
       const double st = std::sin(theta);
       // At t = 0.5 the two weights' arguments are the same number, and so are their sines.
       const double a0 = (1.0 - t) * theta, a1 = t * theta;
       const double s0 = std::sin(a0);
       w0[l] = s0 / st;
       w1[l] = (std::memcmp(&a0, &a1, sizeof a0) == 0 ? s0 : std::sin(a1)) / st;
+      memo.slerp_arg = bits, memo.slerp_valid = true;
+      memo.w0 = w0[l], memo.w1 = w1[l];
     }
     std::memcpy(&v0, w0, sizeof v0);
     std::memcpy(&v1, w1, sizeof v1);
@@ -607,7 +643,8 @@ struct Shared {
 // Up to L placements (n of them; L where kWhole, so that the tests of n fold away).
 template <bool kWhole>
 [[ORVE_LANES]] void PlaceGroup(const PlaceLane* lanes, int lanes_n, const PlaceParams& p,
-                               const Shared& shared, double* turn, PlaceOutcome* outcome) {
+                               const Shared& shared, Memo& memo, double* turn,
+                               PlaceOutcome* outcome) {
   const int n = kWhole ? L : lanes_n;
   const double t = p.t;
   // Lanes past n repeat lane 0; their results are dropped.
@@ -657,7 +694,7 @@ template <bool kWhole>
   std::memcpy(acos_arg, &arg, sizeof acos_arg);
   for (unsigned calls = decomposed & ~Bits((M)arg == (M)one); calls != 0; calls &= calls - 1) {
     const int l = __builtin_ctz(calls);
-    acos_of[l] = std::acos(acos_arg[l]);
+    acos_of[l] = Acos(acos_arg[l], memo);
   }
   V acos_v;
   std::memcpy(&acos_v, acos_of, sizeof acos_v);
@@ -680,7 +717,7 @@ template <bool kWhole>
 
   // Blend in world space, then keep what the decomposition of B's matrix lost (shear).
   V q[4], tr[3], sc[3];
-  Slerp(qa, qb, t, live, acos_arg, acos_of, q);
+  Slerp(qa, qb, t, live, acos_arg, acos_of, memo, q);
   const V tv = Splat(t);
 #pragma GCC unroll 16
   for (int e = 0; e < 3; ++e) {
@@ -763,13 +800,14 @@ template <bool kWhole>
                           PlaceOutcome* outcome) {
   Shared shared;
   SharedFor(p, shared);
+  Memo memo;
   for (int first = 0; first < n; first += L) {
     const int group = std::min(L, n - first);
     if (group == L) {
-      PlaceGroup<true>(lanes + first, L, p, shared, turn + first, outcome + first);
+      PlaceGroup<true>(lanes + first, L, p, shared, memo, turn + first, outcome + first);
       continue;
     }
-    PlaceGroup<false>(lanes + first, group, p, shared, turn + first, outcome + first);
+    PlaceGroup<false>(lanes + first, group, p, shared, memo, turn + first, outcome + first);
   }
 }
 
