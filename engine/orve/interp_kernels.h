@@ -97,7 +97,7 @@ struct PlaceLane {
   ReprojectConstants* carried_k = nullptr;
   bool* carried_ok = nullptr;
 };
-constexpr int kPlaceLanes = 8;  // placements a batch holds at most
+constexpr int kPlaceLanes = 16;  // placements a batch holds at most
 struct PlaceParams {
   double t;                         // the blend's fraction
   double snap_angle;                // in degrees
