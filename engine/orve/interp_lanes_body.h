@@ -47,6 +47,13 @@ struct Mat {
 }
 #endif
 [[ORVE_LANES_INLINE]] inline V Select(M m, V a, V b) { return m ? a : b; }
+// The lanes whose bit is set in `bits`, as a mask.
+[[ORVE_LANES_INLINE]] inline M MaskOf(unsigned bits) {
+  M lane;
+#pragma GCC unroll 16
+  for (int l = 0; l < L; ++l) lane[l] = 1ll << l;
+  return (M)(((M{} + (long long)bits) & lane) != 0);
+}
 [[ORVE_LANES_INLINE]] inline M All() { return M{} == M{}; }
 
 // 1 / d where every lane of `care` holds a power of two whose inverse is a normal number: that
@@ -570,8 +577,16 @@ struct Memo {
   }
   V v0 = Splat(1.0 - t), v1 = Splat(t);
   // Only lanes at a wider angle (or a NaN dot product) take their weights from the library, lane
-  // by lane; where there are none, every weight is 1 - t or t, and stays in registers.
-  if ((live & ~Bits(d > Splat(0.9995))) != 0) {
+  // by lane; where there are none, every weight is 1 - t or t, and stays in registers, and so do
+  // the memo's weights where every such lane has its argument.
+  const unsigned wide = live & ~Bits(d > Splat(0.9995));
+  const V one = Splat(1.0);
+  if (wide != 0 && memo.slerp_valid &&
+      (wide & ~Bits((M)Select(d < one, d, one) == (M{} + (long long)memo.slerp_arg))) == 0) {
+    const M lanes = MaskOf(wide);
+    v0 = Select(lanes, Splat(memo.w0), v0);
+    v1 = Select(lanes, Splat(memo.w1), v1);
+  } else if (wide != 0) {
     double dl[L], w0[L], w1[L];
     std::memcpy(dl, &d, sizeof dl);
     for (int l = 0; l < L; ++l) {
@@ -690,14 +705,25 @@ template <bool kWhole>
   const V one = Splat(1.0);
   const V dot = Abs(Dot4(qa, qb));
   const V arg = Select(dot < one, dot, one);
-  double acos_arg[L], acos_of[L] = {};
+  double acos_arg[L], acos_of[L];
   std::memcpy(acos_arg, &arg, sizeof acos_arg);
-  for (unsigned calls = decomposed & ~Bits((M)arg == (M)one); calls != 0; calls &= calls - 1) {
-    const int l = __builtin_ctz(calls);
-    acos_of[l] = Acos(acos_arg[l], memo);
+  V acos_v = Splat(0.0);
+  const unsigned calls = decomposed & ~Bits((M)arg == (M)one);
+  if (calls != 0) {
+    // Where every lane that calls has the memo's argument, its result is taken in registers.
+    const M hit = (M)arg == (M{} + (long long)memo.acos_arg);
+    if ((calls & ~Bits(hit)) == 0) {
+      acos_v = Select(hit & MaskOf(calls), Splat(memo.acos_of), acos_v);
+    } else {
+      double results[L] = {};
+      for (unsigned left = calls; left != 0; left &= left - 1) {
+        const int l = __builtin_ctz(left);
+        results[l] = Acos(acos_arg[l], memo);
+      }
+      std::memcpy(&acos_v, results, sizeof acos_v);
+    }
   }
-  V acos_v;
-  std::memcpy(&acos_v, acos_of, sizeof acos_v);
+  std::memcpy(acos_of, &acos_v, sizeof acos_of);
   const V angle = 2.0 * acos_v * 180.0 / kPi;
   const V turn_v = angle * kPi / 180.0;
   const unsigned live = decomposed & ~Bits(angle > Splat(p.snap_angle));
