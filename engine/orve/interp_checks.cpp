@@ -29,6 +29,15 @@ inline double Length(double x, double y) {
   return std::hypot(x, y);
 }
 
+// A number not above Length(x, y): the root of the sum of squares, less a part in 10^12, where
+// that sum lies in [2^-1000, 2^1000] (there the root is within a few units in the last place of
+// the hypot, whatever underflows); else -infinity (a NaN too).
+inline double LengthBelow(double x, double y) {
+  const double square = x * x + y * y;
+  if (square >= 0x1p-1000 && square <= 0x1p1000) return std::sqrt(square) * (1.0 - 1e-12);
+  return -INFINITY;
+}
+
 }  // namespace
 
 [[gnu::always_inline]] inline void SceneInterpolator::AddOlderDraws(const InterpScene& a,
@@ -468,6 +477,7 @@ struct SceneInterpolator::CheckPass {
   OutputCentroid* centroids;
   const NewerRecord* last_records;
   const OutputCentroid* last_centroids;
+  double last_rest;  // the rest of the pass that made them
   uint64_t checks, violations;  // added to the counters after the pass
 };
 
@@ -539,12 +549,13 @@ template <bool kShown>
                       (!(spread_square > pass.above) && std::sqrt(spread_square) < pass.limit);
   // Only an object with previous vertices has a previous count (and its count is not 0).
   if (!narrow || !acc.moved || previous_count != acc.count) {
-    stored.carried = 0.0;
+    stored.moving = false;
     return;
   }
   const double prev[2] = {square_prev[1], prev_y};
-  const double step = Length(cur[0] - prev[0], cur[1] - prev[1]);
-  stored.carried = pass.rest * step;
+  const double sx = cur[0] - prev[0], sy = cur[1] - prev[1];
+  stored.step[0] = sx, stored.step[1] = sy;
+  stored.moving = true;
   const uint32_t* entry = last_keys_.Find(acc.lookup_key);
   // The last picture's centroid, through its record's accumulator; a count of 0 marks an
   // object without one, and the object's own count is not 0 here.
@@ -553,12 +564,26 @@ template <bool kShown>
   const OutputCentroid& c = pass.last_centroids[last];
   if (c.count != acc.count || !(pass.same || pass.before)) return;
   const double dx = now[0] - c.centre[0], dy = now[1] - c.centre[1];
-  const double carried_before = pass.before ? c.carried : 0.0;
-  const double allowed = step + carried_before;
   ++pass.checks;
   // The displayed step's root of the sum of squares is within a few units in the last place of
-  // its hypot: where it stands clear below the bound by a part in 10^12 the hypot would too.
+  // its hypot: where it stands clear below the bound by a part in 10^12 the hypot would too. The
+  // bound is first tried with numbers not above the pictures' step and the carried part (sums and
+  // products by a rest not below 0 keep the order), so that their hypots are taken only near it.
   const double square = dx * dx + dy * dy;
+  if (square < 1e300) {
+    const double rest = pass.last_rest;
+    const double carried_below =
+        !pass.before || !c.moving ? 0.0
+        : rest >= 0.0             ? rest * LengthBelow(c.step[0], c.step[1])
+                                  : -INFINITY;
+    if (std::sqrt(square) * (1.0 + 1e-12) < LengthBelow(sx, sy) + carried_below + pass.tolerance) {
+      return;
+    }
+  }
+  const double step = Length(sx, sy);
+  const double carried_before =
+      pass.before && c.moving ? pass.last_rest * Length(c.step[0], c.step[1]) : 0.0;
+  const double allowed = step + carried_before;
   if (square < 1e300 && std::sqrt(square) * (1.0 + 1e-12) < allowed + pass.tolerance) return;
   const double displayed = Length(dx, dy);
   // The arc is not below 0, so the sum with it is not below the sum without it: the arc, a root
@@ -602,6 +627,7 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
   pass.centroids = centroids_.data();
   pass.last_records = last_records_.data();
   pass.last_centroids = last_centroids_.data();
+  pass.last_rest = last_rest_;
   pass.checks = pass.violations = 0;
   if (order != nullptr) {
     for (uint32_t index : *order) CheckOne<true>(index, pass);
@@ -620,6 +646,7 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
   counters_.violations += pass.violations;
   // The centroids are found next time through this picture's keys and records.
   last_centroids_.swap(centroids_);
+  last_rest_ = pass.rest;
   last_records_.swap(newer_records_);
   last_output_serial_ = serial_;
   std::swap(last_keys_, keys_);

@@ -376,12 +376,17 @@ class SceneInterpolator {
   // taken at one serial. centroids_ is filled by the checks, then swapped in.
   KeyIndex last_keys_;
   std::vector<NewerRecord, UninitialisedAllocator<NewerRecord>> last_records_;
+  // A checked object's centroid, and what the next picture's check carries of its step: the pass's
+  // rest times the step's length (current less previous centroid), taken only where a check needs
+  // it exactly; nothing where `moving` is false.
   struct OutputCentroid {
     double centre[2];
     uint64_t count;
-    double carried;
+    double step[2];
+    bool moving;
   };
   std::vector<OutputCentroid, UninitialisedAllocator<OutputCentroid>> centroids_, last_centroids_;
+  double last_rest_ = 0.0;  // the rest of the pass whose centroids last_centroids_ holds
   uint64_t last_output_serial_ = 0;
   // A shown picture's ids and positions of its accumulators.
   struct ShownObject {
