@@ -29,10 +29,14 @@ inline double Length(double x, double y) {
   return std::hypot(x, y);
 }
 
-// A number not above Length(x, y): the root of the sum of squares, less a part in 10^12, where
-// that sum lies in [2^-1000, 2^1000] (there the root is within a few units in the last place of
-// the hypot, whatever underflows); else -infinity (a NaN too).
+// A number not above Length(x, y): Length itself where one side is 0, else the root of the sum of
+// squares, less a part in 10^12, where that sum lies in [2^-1000, 2^1000] (there the root is
+// within a few units in the last place of the hypot, whatever underflows); else -infinity (a NaN
+// too).
 inline double LengthBelow(double x, double y) {
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  const double sum = ax + ay;
+  if (!(std::min(ax, ay) > 0.0) && sum == sum) return sum;
   const double square = x * x + y * y;
   if (square >= 0x1p-1000 && square <= 0x1p1000) return std::sqrt(square) * (1.0 - 1e-12);
   return -INFINITY;
