@@ -112,7 +112,7 @@ inline double LengthBelow(double x, double y) {
   uint32_t further = kNone;
   uint64_t lookup_key = 0;
   uint32_t previous_record = 0;
-  double turn = 0.0;
+  double turn_arg = 1.0;
   bool run_previous = false, older_added = false, older_at_check = false;
   if (tag.kind == 2) {
     if (older_record != kNone && older_records_[older_record].run != kNone) {
@@ -131,7 +131,7 @@ inline double LengthBelow(double x, double y) {
       const Object& obj = objects_[look.target];
       lookup_key = obj.matched_key;
       previous_record = obj.matched_record;
-      turn = obj.turn;
+      turn_arg = obj.turn_arg;
       // The placement's older draws now, while they are likely in the cache (its carried draws
       // have just been drawn).
       older_added = true;
@@ -187,7 +187,7 @@ inline double LengthBelow(double x, double y) {
   std::memcpy(acc.current_sum, &current, sizeof current);
   acc.current_square_sum = square;
   std::memcpy(acc.previous_sum, &previous, sizeof previous);
-  acc.turn = turn;
+  acc.turn_arg = turn_arg;
   acc.count = both;
   acc.previous_count = previous_count;
   acc.lookup_key = lookup_key;
@@ -221,7 +221,7 @@ inline double LengthBelow(double x, double y) {
   auto without_previous = [&] {
     acc.lookup_key = 0;
     acc.previous_record = 0;
-    acc.turn = 0.0;
+    acc.turn_arg = 1.0;
     acc.run_previous = acc.older_added = acc.older_at_check = false;
   };
   if (b.tag.kind == 2) {
@@ -233,7 +233,7 @@ inline double LengthBelow(double x, double y) {
       p = prev.vertices;
       acc.lookup_key = look.key;
       acc.previous_record = older_record;
-      acc.turn = 0.0;
+      acc.turn_arg = 1.0;
       acc.run_previous = true;
       acc.older_added = false;
       // The record's older rigid draws, if any (keys that collide), are added at the check.
@@ -245,7 +245,7 @@ inline double LengthBelow(double x, double y) {
     const Object& obj = objects_[look.target];
     acc.lookup_key = obj.matched_key;
     acc.previous_record = obj.matched_record;
-    acc.turn = obj.turn;
+    acc.turn_arg = obj.turn_arg;
     acc.run_previous = false;
     // The placement's older draws now, while they are likely in the cache (its carried draws
     // have just been drawn).
@@ -348,7 +348,7 @@ inline double LengthBelow(double x, double y) {
       const Object& obj = objects_[look.target];
       acc.lookup_key = obj.matched_key;
       acc.previous_record = obj.matched_record;
-      acc.turn = obj.turn;
+      acc.turn_arg = obj.turn_arg;
       if (!acc.older_added && !acc.run_previous) {
         // The placement's older draws now, while they are likely in the cache (its carried
         // draws have just been drawn).
@@ -383,7 +383,7 @@ uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key) {
   std::memcpy(acc.current_sum, &zero, sizeof zero);
   std::memcpy(acc.previous_sum, &zero, sizeof zero);
   acc.current_square_sum = 0.0;
-  acc.turn = 0.0;
+  acc.turn_arg = 1.0;
   acc.count = acc.previous_count = 0;
   accum_keys_.push_back(key);
   acc.lookup_key = 0;
@@ -593,8 +593,9 @@ template <bool kShown>
   // The arc is not below 0, so the sum with it is not below the sum without it: the arc, a root
   // and a cosine, is worked out only where the step alone would not do.
   if (!(displayed > allowed + pass.tolerance)) return;
+  const double turn = TurnOfArg(acc.turn_arg);
   const double arc =
-      acc.turn > 0.0 ? 2.0 * std::sqrt(spread_square) * (1.0 - std::cos(acc.turn / 2.0)) : 0.0;
+      turn > 0.0 ? 2.0 * std::sqrt(spread_square) * (1.0 - std::cos(turn / 2.0)) : 0.0;
   if (!(displayed > allowed + arc + pass.tolerance)) return;
   ++pass.violations;
   if (pass.verbose) {

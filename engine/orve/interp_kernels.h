@@ -84,7 +84,8 @@ template <class T>
 // world then model to screen, 2 x 16 floats row-major) in, the blended model-to-world matrix `f`
 // and the re-projection constants `k` out (FoldPlain's of the model-to-blended-screen matrix,
 // with the picture's origin and scale). `f` is written from kUnprojectable on, `k` for kPlaced
-// only, `turn` (radians between the two rotations) for all but kUndecomposable. A placement may
+// only, `turn` (the turn between the two rotations as the cosine of its half, TurnArgOfDot; its
+// radians by TurnOfArg) for all but kUndecomposable. A placement may
 // bring one of the older draws it carries (`carried_screen` its model-to-screen matrix, else
 // null): for kPlaced, `carried_k` and `carried_ok` are then what a CarryLane of it and `f` gives.
 enum class PlaceOutcome : uint8_t { kUndecomposable, kSnapped, kUnprojectable, kPlaced };

@@ -561,13 +561,13 @@ struct Memo {
 }
 
 // As SceneInterpolator::Slerp, for the lanes in `live`: the weights of the lanes at a wider angle
-// come from the library's acos and sin, lane by lane. `acos_of` holds acos(`acos_arg`) per lane,
-// worked out for the angle; a lane whose acos argument is the same number takes it from there, and
-// a sine of the same number as the one before it is not asked for again; a lane whose clamped dot
-// product is the one `memo` last weighed takes its weights.
+// come from the library's acos and sin, lane by lane. `acos_of` holds acos(`acos_arg`) for the
+// lanes of `called`, worked out for the angle; such a lane whose acos argument is the same number
+// takes it from there, a sine of the same number as the one before it is not asked for again,
+// and a lane whose clamped dot product is the one `memo` last weighed takes its weights.
 [[ORVE_LANES_INLINE]] inline void Slerp(const V* q0, const V* q1, double t, unsigned live,
-                                        const double* acos_arg, const double* acos_of, Memo& memo,
-                                        V* out) {
+                                        unsigned called, const double* acos_arg,
+                                        const double* acos_of, Memo& memo, V* out) {
   V b[4] = {q1[0], q1[1], q1[2], q1[3]};
   V d = Dot4(q0, b);
   const M flip = d < Splat(0.0);
@@ -602,7 +602,8 @@ struct Memo {
         w1[l] = memo.w1;
         continue;
       }
-      const double theta = bits == BitsOf(acos_arg[l]) ? acos_of[l] : Acos(arg, memo);
+      const double theta =
+          (called >> l & 1u) != 0 && bits == BitsOf(acos_arg[l]) ? acos_of[l] : Acos(arg, memo);
       const double st = std::sin(theta);
       // At t = 0.5 the two weights' arguments are the same number, and so are their sines.
       const double a0 = (1.0 - t) * theta, a1 = t * theta;
@@ -643,16 +644,29 @@ static_assert(static_cast<int>(PlaceOutcome::kUndecomposable) == 0 &&
   for (int l = 0; l < n; ++l) outcome[l] = static_cast<PlaceOutcome>(word >> 8 * l & 0xFFu);
 }
 
-// What every group of a batch shares: the view-projection in every lane and the fold's factors.
+// What every group of a batch shares: the view-projection in every lane, the fold's factors, and
+// the turn argument at and above which a turn is surely below the snap angle (+infinity: none).
 struct Shared {
   Mat vp;
   Folding folding;
+  double no_snap_arg;
 };
+
+// For snap angles from 1 to 180 degrees: 1 - h^2 / 2 + h^4 / 24 is not below cos h (the series'
+// next term is negative), so an argument at or above it has an acos not above h, for h half the
+// snap angle less a part in 10^6, which covers the roundings of the bound, the library's acos and
+// the angle's products many times over.
+[[ORVE_LANES_INLINE]] inline double NoSnapArg(double snap_angle) {
+  if (!(snap_angle >= 1.0 && snap_angle <= 180.0)) return std::numeric_limits<double>::infinity();
+  const double h = snap_angle * kPi / 360.0 * (1.0 - 1e-6), h2 = h * h;
+  return 1.0 - h2 / 2.0 + h2 * h2 / 24.0;
+}
 
 [[ORVE_LANES_INLINE]] inline void SharedFor(const PlaceParams& p, Shared& shared) {
 #pragma GCC unroll 16
   for (int i = 0; i < 16; ++i) shared.vp.e[i] = Splat(p.vp[i]);
   shared.folding = FoldingFor(p);
+  shared.no_snap_arg = NoSnapArg(p.snap_angle);
 }
 
 // Up to L placements (n of them; L where kWhole, so that the tests of n fold away).
@@ -698,17 +712,20 @@ template <bool kWhole>
   }
   const unsigned decomposed = Bits(decomposed_lanes) & used;
 
-  // The angle between the two rotations, as SceneInterpolator::AngleDegrees: acos lane by lane,
-  // the rest across the lanes. fmin(|dot|, 1) is 1 where |dot| is NaN. acos(1) is +0 (an exact
-  // result, which IEEE 754 and C require), so lanes at 1, as those of a kept rotation mostly are,
-  // take +0 without the call.
+  // The angle between the two rotations, as SceneInterpolator::AngleDegrees, for the snap test:
+  // acos lane by lane, the rest across the lanes. fmin(|dot|, 1) is 1 where |dot| is NaN. acos(1)
+  // is +0 (an exact result, which IEEE 754 and C require), so lanes at 1, as those of a kept
+  // rotation mostly are, take +0 without the call; lanes at or above shared.no_snap_arg turn by
+  // less than the snap angle, whatever the call's result, and make none either (their angle is
+  // taken as 0, which does not snap either). The turn goes out as its argument.
   const V one = Splat(1.0);
   const V dot = Abs(Dot4(qa, qb));
   const V arg = Select(dot < one, dot, one);
   double acos_arg[L], acos_of[L];
   std::memcpy(acos_arg, &arg, sizeof acos_arg);
   V acos_v = Splat(0.0);
-  const unsigned calls = decomposed & ~Bits((M)arg == (M)one);
+  unsigned calls = decomposed & ~Bits((M)arg == (M)one);
+  if (calls != 0) calls &= ~Bits(arg >= Splat(shared.no_snap_arg));
   if (calls != 0) {
     // Where every lane that calls has the memo's argument, its result is taken in registers.
     const M hit = (M)arg == (M{} + (long long)memo.acos_arg);
@@ -725,10 +742,9 @@ template <bool kWhole>
   }
   std::memcpy(acos_of, &acos_v, sizeof acos_of);
   const V angle = 2.0 * acos_v * 180.0 / kPi;
-  const V turn_v = angle * kPi / 180.0;
   const unsigned live = decomposed & ~Bits(angle > Splat(p.snap_angle));
   double turns[L];
-  std::memcpy(turns, &turn_v, sizeof turns);
+  std::memcpy(turns, &arg, sizeof turns);
   if (n == L && decomposed == (1u << L) - 1u) {
     std::memcpy(turn, turns, sizeof turns);
   } else {
@@ -743,7 +759,7 @@ template <bool kWhole>
 
   // Blend in world space, then keep what the decomposition of B's matrix lost (shear).
   V q[4], tr[3], sc[3];
-  Slerp(qa, qb, t, live, acos_arg, acos_of, memo, q);
+  Slerp(qa, qb, t, live, calls, acos_arg, acos_of, memo, q);
   const V tv = Splat(t);
 #pragma GCC unroll 16
   for (int e = 0; e < 3; ++e) {

@@ -1525,6 +1525,61 @@ TEST(InterpKernels, PlacementsTurningByTheSameAngleGiveThePlainFormsBits) {
   }
 }
 
+// Turns just either side of the snap angle, for snap angles across the range the lanes bound
+// without the angle's acos (1 to 180 degrees) and outside it: each lane snaps or not as the plain
+// steps decide, and gives their bits.
+TEST(InterpKernels, TurnsAtTheSnapAngleSnapAsThePlainFormsDo) {
+  const PlaceFn forms[] = {Avx2Place(), Avx512Place(), FastInterpKernels().place};
+  const double vp[16] = {1.5, 0.0, 0.1, 0.0, 0.0, 2.0, 0.0, 0.0,
+                         0.2, 0.0, 0.5, 0.25, -3.0, 1.0, 0.0, 1.0};
+  // Each lane's turn beyond the snap angle, in degrees (the lanes past these repeat them).
+  const double offsets[] = {-1e-3, -1e-5, -1e-7, 0.0, 1e-7, 1e-5, 1e-3, -10.0};
+  uint64_t state = 0x510E527FADE682D1ull;
+  int snapped = 0, placed = 0;
+  for (const double snap : {0.5, 1.0, 5.0, 60.0, 90.0, 179.0}) {
+    const PlaceParams p{0.5, snap, vp, 0.0f, 0.0f, 1.0f};
+    SCOPED_TRACE(testing::Message() << "snap angle " << snap);
+    std::vector<float> matrices(64 * kPlaceLanes);
+    for (int i = 0; i < kPlaceLanes; ++i) {
+      const double turn = (snap + offsets[i % std::size(offsets)]) * 3.141592653589793 / 180.0;
+      for (int draw = 0; draw < 2; ++draw) {
+        double axis[3] = {0.0, 0.0, 1.0}, rot[9];
+        Rotation(axis, 0.3 + (draw == 1 ? turn : 0.0), rot);
+        float* d = &matrices[64 * i + 32 * draw];
+        for (int r = 0; r < 3; ++r) {
+          for (int e = 0; e < 3; ++e) d[4 * r + e] = static_cast<float>(rot[3 * r + e]);
+          d[4 * r + 3] = 0.0f;
+          d[12 + r] = static_cast<float>(OrdinaryDouble(state));
+        }
+        d[15] = 1.0f;
+        for (int e = 0; e < 16; ++e) {
+          d[16 + e] = static_cast<float>((e % 5 == 0 ? 1.0 : 0.0) + 0.01 * OrdinaryDouble(state));
+        }
+      }
+    }
+    GroupOut out[4] = {};
+    PlaceInEveryForm(forms, matrices, p, out);
+    for (int i = 0; i < kPlaceLanes; ++i) {
+      snapped += out[0].outcome[i] == PlaceOutcome::kSnapped;
+      placed += out[0].outcome[i] == PlaceOutcome::kPlaced;
+    }
+    for (int form = 1; form < 4; ++form) {
+      if (forms[form - 1] == nullptr) continue;
+      for (int i = 0; i < kPlaceLanes; ++i) {
+        SCOPED_TRACE(testing::Message() << "form " << form << " lane " << i);
+        ASSERT_EQ(out[form].outcome[i], out[0].outcome[i]);
+        EXPECT_TRUE(SameValues(&out[0].turn[i], &out[form].turn[i], 1));
+        if (out[0].outcome[i] != PlaceOutcome::kPlaced) continue;
+        EXPECT_TRUE(SameBits(out[0].f[i], out[form].f[i]));
+        EXPECT_TRUE(SameBits(out[0].k[i], out[form].k[i]));
+      }
+    }
+  }
+  // Both sides of the angle are met (the float matrices' rounding decides the nearest ones).
+  EXPECT_GT(snapped, 12);
+  EXPECT_GT(placed, 24);
+}
+
 // Batches of kept rotations ('k') but for one lane, whose newer draw differs in one entry of its
 // rotation and scale rows: no group may take its older rotation for the newer one's, whichever
 // entry and lane it is.
