@@ -22,8 +22,10 @@ inline double AngleDegreesOfArg(double arg) { return 2.0 * std::acos(arg) * 180.
 inline double AngleDegreesOfDot(double dot) { return AngleDegreesOfArg(TurnArgOfDot(dot)); }
 
 // The turn in radians a placement's turn argument (TurnArgOfDot) stands for: worked out only where
-// the checks need it (acos(1) is +0, so an argument of 1 is no turn).
-inline double TurnOfArg(double arg) { return AngleDegreesOfArg(arg) * kPi / 180.0; }
+// the checks need it. acos(1) is +0, so an argument of 1, a kept rotation's, is +0 without the call.
+inline double TurnOfArg(double arg) {
+  return arg == 1.0 ? 0.0 : AngleDegreesOfArg(arg) * kPi / 180.0;
+}
 
 inline void ToDoubles(const float* in, double* out) {
   for (int i = 0; i < 16; ++i) out[i] = in[i];
