@@ -29,6 +29,19 @@ inline double Length(double x, double y) {
   return std::hypot(x, y);
 }
 
+// A number not above Length(x, y): Length itself where one side is 0, else the root of the sum of
+// squares, less a part in 10^12, where that sum lies in [2^-1000, 2^1000] (there the root is
+// within a few units in the last place of the hypot, whatever underflows); else -infinity (a NaN
+// too).
+inline double LengthBelow(double x, double y) {
+  const double ax = std::fabs(x), ay = std::fabs(y);
+  const double sum = ax + ay;
+  if (!(std::min(ax, ay) > 0.0) && sum == sum) return sum;
+  const double square = x * x + y * y;
+  if (square >= 0x1p-1000 && square <= 0x1p1000) return std::sqrt(square) * (1.0 - 1e-12);
+  return -INFINITY;
+}
+
 }  // namespace
 
 [[gnu::always_inline]] inline void SceneInterpolator::AddOlderDraws(const InterpScene& a,
@@ -99,7 +112,7 @@ inline double Length(double x, double y) {
   uint32_t further = kNone;
   uint64_t lookup_key = 0;
   uint32_t previous_record = 0;
-  double turn = 0.0;
+  double turn_arg = 1.0;
   bool run_previous = false, older_added = false, older_at_check = false;
   if (tag.kind == 2) {
     if (older_record != kNone && older_records_[older_record].run != kNone) {
@@ -118,7 +131,7 @@ inline double Length(double x, double y) {
       const Object& obj = objects_[look.target];
       lookup_key = obj.matched_key;
       previous_record = obj.matched_record;
-      turn = obj.turn;
+      turn_arg = obj.turn_arg;
       // The placement's older draws now, while they are likely in the cache (its carried draws
       // have just been drawn).
       older_added = true;
@@ -174,7 +187,7 @@ inline double Length(double x, double y) {
   std::memcpy(acc.current_sum, &current, sizeof current);
   acc.current_square_sum = square;
   std::memcpy(acc.previous_sum, &previous, sizeof previous);
-  acc.turn = turn;
+  acc.turn_arg = turn_arg;
   acc.count = both;
   acc.previous_count = previous_count;
   acc.lookup_key = lookup_key;
@@ -208,7 +221,7 @@ inline double Length(double x, double y) {
   auto without_previous = [&] {
     acc.lookup_key = 0;
     acc.previous_record = 0;
-    acc.turn = 0.0;
+    acc.turn_arg = 1.0;
     acc.run_previous = acc.older_added = acc.older_at_check = false;
   };
   if (b.tag.kind == 2) {
@@ -220,7 +233,7 @@ inline double Length(double x, double y) {
       p = prev.vertices;
       acc.lookup_key = look.key;
       acc.previous_record = older_record;
-      acc.turn = 0.0;
+      acc.turn_arg = 1.0;
       acc.run_previous = true;
       acc.older_added = false;
       // The record's older rigid draws, if any (keys that collide), are added at the check.
@@ -232,7 +245,7 @@ inline double Length(double x, double y) {
     const Object& obj = objects_[look.target];
     acc.lookup_key = obj.matched_key;
     acc.previous_record = obj.matched_record;
-    acc.turn = obj.turn;
+    acc.turn_arg = obj.turn_arg;
     acc.run_previous = false;
     // The placement's older draws now, while they are likely in the cache (its carried draws
     // have just been drawn).
@@ -335,7 +348,7 @@ inline double Length(double x, double y) {
       const Object& obj = objects_[look.target];
       acc.lookup_key = obj.matched_key;
       acc.previous_record = obj.matched_record;
-      acc.turn = obj.turn;
+      acc.turn_arg = obj.turn_arg;
       if (!acc.older_added && !acc.run_previous) {
         // The placement's older draws now, while they are likely in the cache (its carried
         // draws have just been drawn).
@@ -370,7 +383,7 @@ uint32_t SceneInterpolator::AccumAt(uint32_t newer_record, uint64_t key) {
   std::memcpy(acc.current_sum, &zero, sizeof zero);
   std::memcpy(acc.previous_sum, &zero, sizeof zero);
   acc.current_square_sum = 0.0;
-  acc.turn = 0.0;
+  acc.turn_arg = 1.0;
   acc.count = acc.previous_count = 0;
   accum_keys_.push_back(key);
   acc.lookup_key = 0;
@@ -468,6 +481,7 @@ struct SceneInterpolator::CheckPass {
   OutputCentroid* centroids;
   const NewerRecord* last_records;
   const OutputCentroid* last_centroids;
+  double last_rest;  // the rest of the pass that made them
   uint64_t checks, violations;  // added to the counters after the pass
 };
 
@@ -539,12 +553,13 @@ template <bool kShown>
                       (!(spread_square > pass.above) && std::sqrt(spread_square) < pass.limit);
   // Only an object with previous vertices has a previous count (and its count is not 0).
   if (!narrow || !acc.moved || previous_count != acc.count) {
-    stored.carried = 0.0;
+    stored.moving = false;
     return;
   }
   const double prev[2] = {square_prev[1], prev_y};
-  const double step = Length(cur[0] - prev[0], cur[1] - prev[1]);
-  stored.carried = pass.rest * step;
+  const double sx = cur[0] - prev[0], sy = cur[1] - prev[1];
+  stored.step[0] = sx, stored.step[1] = sy;
+  stored.moving = true;
   const uint32_t* entry = last_keys_.Find(acc.lookup_key);
   // The last picture's centroid, through its record's accumulator; a count of 0 marks an
   // object without one, and the object's own count is not 0 here.
@@ -553,19 +568,34 @@ template <bool kShown>
   const OutputCentroid& c = pass.last_centroids[last];
   if (c.count != acc.count || !(pass.same || pass.before)) return;
   const double dx = now[0] - c.centre[0], dy = now[1] - c.centre[1];
-  const double carried_before = pass.before ? c.carried : 0.0;
-  const double allowed = step + carried_before;
   ++pass.checks;
   // The displayed step's root of the sum of squares is within a few units in the last place of
-  // its hypot: where it stands clear below the bound by a part in 10^12 the hypot would too.
+  // its hypot: where it stands clear below the bound by a part in 10^12 the hypot would too. The
+  // bound is first tried with numbers not above the pictures' step and the carried part (sums and
+  // products by a rest not below 0 keep the order), so that their hypots are taken only near it.
   const double square = dx * dx + dy * dy;
+  if (square < 1e300) {
+    const double rest = pass.last_rest;
+    const double carried_below =
+        !pass.before || !c.moving ? 0.0
+        : rest >= 0.0             ? rest * LengthBelow(c.step[0], c.step[1])
+                                  : -INFINITY;
+    if (std::sqrt(square) * (1.0 + 1e-12) < LengthBelow(sx, sy) + carried_below + pass.tolerance) {
+      return;
+    }
+  }
+  const double step = Length(sx, sy);
+  const double carried_before =
+      pass.before && c.moving ? pass.last_rest * Length(c.step[0], c.step[1]) : 0.0;
+  const double allowed = step + carried_before;
   if (square < 1e300 && std::sqrt(square) * (1.0 + 1e-12) < allowed + pass.tolerance) return;
   const double displayed = Length(dx, dy);
   // The arc is not below 0, so the sum with it is not below the sum without it: the arc, a root
   // and a cosine, is worked out only where the step alone would not do.
   if (!(displayed > allowed + pass.tolerance)) return;
+  const double turn = TurnOfArg(acc.turn_arg);
   const double arc =
-      acc.turn > 0.0 ? 2.0 * std::sqrt(spread_square) * (1.0 - std::cos(acc.turn / 2.0)) : 0.0;
+      turn > 0.0 ? 2.0 * std::sqrt(spread_square) * (1.0 - std::cos(turn / 2.0)) : 0.0;
   if (!(displayed > allowed + arc + pass.tolerance)) return;
   ++pass.violations;
   if (pass.verbose) {
@@ -602,6 +632,7 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
   pass.centroids = centroids_.data();
   pass.last_records = last_records_.data();
   pass.last_centroids = last_centroids_.data();
+  pass.last_rest = last_rest_;
   pass.checks = pass.violations = 0;
   if (order != nullptr) {
     for (uint32_t index : *order) CheckOne<true>(index, pass);
@@ -620,6 +651,7 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
   counters_.violations += pass.violations;
   // The centroids are found next time through this picture's keys and records.
   last_centroids_.swap(centroids_);
+  last_rest_ = pass.rest;
   last_records_.swap(newer_records_);
   last_output_serial_ = serial_;
   std::swap(last_keys_, keys_);

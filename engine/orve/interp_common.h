@@ -11,9 +11,20 @@ namespace orvo::orve::interp {
 
 constexpr double kPi = 3.141592653589793;
 
+// The cosine of half the turn between two unit quaternions whose dot product is `dot`, as the
+// angle takes it: |dot| up to 1 (1 for a NaN).
+inline double TurnArgOfDot(double dot) { return std::fmin(std::fabs(dot), 1.0); }
+
+// The angle in degrees of a turn whose half has the cosine `arg` (TurnArgOfDot).
+inline double AngleDegreesOfArg(double arg) { return 2.0 * std::acos(arg) * 180.0 / kPi; }
+
 // The angle in degrees between two unit quaternions whose dot product is `dot`.
-inline double AngleDegreesOfDot(double dot) {
-  return 2.0 * std::acos(std::fmin(std::fabs(dot), 1.0)) * 180.0 / kPi;
+inline double AngleDegreesOfDot(double dot) { return AngleDegreesOfArg(TurnArgOfDot(dot)); }
+
+// The turn in radians a placement's turn argument (TurnArgOfDot) stands for: worked out only where
+// the checks need it. acos(1) is +0, so an argument of 1, a kept rotation's, is +0 without the call.
+inline double TurnOfArg(double arg) {
+  return arg == 1.0 ? 0.0 : AngleDegreesOfArg(arg) * kPi / 180.0;
 }
 
 inline void ToDoubles(const float* in, double* out) {

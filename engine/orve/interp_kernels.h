@@ -84,7 +84,8 @@ template <class T>
 // world then model to screen, 2 x 16 floats row-major) in, the blended model-to-world matrix `f`
 // and the re-projection constants `k` out (FoldPlain's of the model-to-blended-screen matrix,
 // with the picture's origin and scale). `f` is written from kUnprojectable on, `k` for kPlaced
-// only, `turn` (radians between the two rotations) for all but kUndecomposable. A placement may
+// only, `turn` (the turn between the two rotations as the cosine of its half, TurnArgOfDot; its
+// radians by TurnOfArg) for all but kUndecomposable. A placement may
 // bring one of the older draws it carries (`carried_screen` its model-to-screen matrix, else
 // null): for kPlaced, `carried_k` and `carried_ok` are then what a CarryLane of it and `f` gives.
 enum class PlaceOutcome : uint8_t { kUndecomposable, kSnapped, kUnprojectable, kPlaced };
@@ -97,7 +98,7 @@ struct PlaceLane {
   ReprojectConstants* carried_k = nullptr;
   bool* carried_ok = nullptr;
 };
-constexpr int kPlaceLanes = 8;  // placements a batch holds at most
+constexpr int kPlaceLanes = 16;  // placements a batch holds at most
 struct PlaceParams {
   double t;                         // the blend's fraction
   double snap_angle;                // in degrees

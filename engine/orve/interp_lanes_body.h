@@ -47,6 +47,13 @@ struct Mat {
 }
 #endif
 [[ORVE_LANES_INLINE]] inline V Select(M m, V a, V b) { return m ? a : b; }
+// The lanes whose bit is set in `bits`, as a mask.
+[[ORVE_LANES_INLINE]] inline M MaskOf(unsigned bits) {
+  M lane;
+#pragma GCC unroll 16
+  for (int l = 0; l < L; ++l) lane[l] = 1ll << l;
+  return (M)(((M{} + (long long)bits) & lane) != 0);
+}
 [[ORVE_LANES_INLINE]] inline M All() { return M{} == M{}; }
 
 // 1 / d where every lane of `care` holds a power of two whose inverse is a normal number: that
@@ -526,12 +533,41 @@ struct Folding {
   out.e[15] = Splat(1.0);
 }
 
+// The library's results a batch last asked for, by their argument's bits: placements that turn by
+// the same angle (objects turning together, or each from the same rest pose) ask for the same
+// acos and sines again, and the same argument gives the same result. Valid from the start: acos(1)
+// is +0 exactly.
+struct Memo {
+  uint64_t acos_arg = 0x3FF0000000000000ull;  // 1.0
+  double acos_of = 0.0;
+  uint64_t slerp_arg = 0;  // the slerp's weights for this clamped dot product, at the batch's t
+  bool slerp_valid = false;
+  double w0 = 0.0, w1 = 0.0;
+};
+
+[[ORVE_LANES_INLINE]] inline uint64_t BitsOf(double x) {
+  uint64_t u;
+  std::memcpy(&u, &x, sizeof u);
+  return u;
+}
+
+[[ORVE_LANES_INLINE]] inline double Acos(double x, Memo& memo) {
+  const uint64_t bits = BitsOf(x);
+  if (bits != memo.acos_arg) {
+    memo.acos_of = std::acos(x);
+    memo.acos_arg = bits;
+  }
+  return memo.acos_of;
+}
+
 // As SceneInterpolator::Slerp, for the lanes in `live`: the weights of the lanes at a wider angle
-// come from the library's acos and sin, lane by lane. `acos_of` holds acos(`acos_arg`) per lane,
-// worked out for the angle; a lane whose acos argument is the same number takes it from there, and
-// a sine of the same number as the one before it is not asked for again.
+// come from the library's acos and sin, lane by lane. `acos_of` holds acos(`acos_arg`) for the
+// lanes of `called`, worked out for the angle; such a lane whose acos argument is the same number
+// takes it from there, a sine of the same number as the one before it is not asked for again,
+// and a lane whose clamped dot product is the one `memo` last weighed takes its weights.
 [[ORVE_LANES_INLINE]] inline void Slerp(const V* q0, const V* q1, double t, unsigned live,
-                                        const double* acos_arg, const double* acos_of, V* out) {
+                                        unsigned called, const double* acos_arg,
+                                        const double* acos_of, Memo& memo, V* out) {
   V b[4] = {q1[0], q1[1], q1[2], q1[3]};
   V d = Dot4(q0, b);
   const M flip = d < Splat(0.0);
@@ -541,8 +577,16 @@ struct Folding {
   }
   V v0 = Splat(1.0 - t), v1 = Splat(t);
   // Only lanes at a wider angle (or a NaN dot product) take their weights from the library, lane
-  // by lane; where there are none, every weight is 1 - t or t, and stays in registers.
-  if ((live & ~Bits(d > Splat(0.9995))) != 0) {
+  // by lane; where there are none, every weight is 1 - t or t, and stays in registers, and so do
+  // the memo's weights where every such lane has its argument.
+  const unsigned wide = live & ~Bits(d > Splat(0.9995));
+  const V one = Splat(1.0);
+  if (wide != 0 && memo.slerp_valid &&
+      (wide & ~Bits((M)Select(d < one, d, one) == (M{} + (long long)memo.slerp_arg))) == 0) {
+    const M lanes = MaskOf(wide);
+    v0 = Select(lanes, Splat(memo.w0), v0);
+    v1 = Select(lanes, Splat(memo.w1), v1);
+  } else if (wide != 0) {
     double dl[L], w0[L], w1[L];
     std::memcpy(dl, &d, sizeof dl);
     for (int l = 0; l < L; ++l) {
@@ -552,14 +596,22 @@ struct Folding {
         continue;
       }
       const double arg = dl[l] < 1.0 ? dl[l] : 1.0;  // fmin(dl, 1), 1 for NaN
+      const uint64_t bits = BitsOf(arg);
+      if (memo.slerp_valid && bits == memo.slerp_arg) {
+        w0[l] = memo.w0;
+        w1[l] = memo.w1;
+        continue;
+      }
       const double theta =
-          std::memcmp(&arg, &acos_arg[l], sizeof arg) == 0 ? acos_of[l] : std::acos(arg);
+          (called >> l & 1u) != 0 && bits == BitsOf(acos_arg[l]) ? acos_of[l] : Acos(arg, memo);
       const double st = std::sin(theta);
       // At t = 0.5 the two weights' arguments are the same number, and so are their sines.
       const double a0 = (1.0 - t) * theta, a1 = t * theta;
       const double s0 = std::sin(a0);
       w0[l] = s0 / st;
       w1[l] = (std::memcmp(&a0, &a1, sizeof a0) == 0 ? s0 : std::sin(a1)) / st;
+      memo.slerp_arg = bits, memo.slerp_valid = true;
+      memo.w0 = w0[l], memo.w1 = w1[l];
     }
     std::memcpy(&v0, w0, sizeof v0);
     std::memcpy(&v1, w1, sizeof v1);
@@ -592,22 +644,36 @@ static_assert(static_cast<int>(PlaceOutcome::kUndecomposable) == 0 &&
   for (int l = 0; l < n; ++l) outcome[l] = static_cast<PlaceOutcome>(word >> 8 * l & 0xFFu);
 }
 
-// What every group of a batch shares: the view-projection in every lane and the fold's factors.
+// What every group of a batch shares: the view-projection in every lane, the fold's factors, and
+// the turn argument at and above which a turn is surely below the snap angle (+infinity: none).
 struct Shared {
   Mat vp;
   Folding folding;
+  double no_snap_arg;
 };
+
+// For snap angles from 1 to 180 degrees: 1 - h^2 / 2 + h^4 / 24 is not below cos h (the series'
+// next term is negative), so an argument at or above it has an acos not above h, for h half the
+// snap angle less a part in 10^6, which covers the roundings of the bound, the library's acos and
+// the angle's products many times over.
+[[ORVE_LANES_INLINE]] inline double NoSnapArg(double snap_angle) {
+  if (!(snap_angle >= 1.0 && snap_angle <= 180.0)) return std::numeric_limits<double>::infinity();
+  const double h = snap_angle * kPi / 360.0 * (1.0 - 1e-6), h2 = h * h;
+  return 1.0 - h2 / 2.0 + h2 * h2 / 24.0;
+}
 
 [[ORVE_LANES_INLINE]] inline void SharedFor(const PlaceParams& p, Shared& shared) {
 #pragma GCC unroll 16
   for (int i = 0; i < 16; ++i) shared.vp.e[i] = Splat(p.vp[i]);
   shared.folding = FoldingFor(p);
+  shared.no_snap_arg = NoSnapArg(p.snap_angle);
 }
 
 // Up to L placements (n of them; L where kWhole, so that the tests of n fold away).
 template <bool kWhole>
 [[ORVE_LANES]] void PlaceGroup(const PlaceLane* lanes, int lanes_n, const PlaceParams& p,
-                               const Shared& shared, double* turn, PlaceOutcome* outcome) {
+                               const Shared& shared, Memo& memo, double* turn,
+                               PlaceOutcome* outcome) {
   const int n = kWhole ? L : lanes_n;
   const double t = p.t;
   // Lanes past n repeat lane 0; their results are dropped.
@@ -646,26 +712,39 @@ template <bool kWhole>
   }
   const unsigned decomposed = Bits(decomposed_lanes) & used;
 
-  // The angle between the two rotations, as SceneInterpolator::AngleDegrees: acos lane by lane,
-  // the rest across the lanes. fmin(|dot|, 1) is 1 where |dot| is NaN. acos(1) is +0 (an exact
-  // result, which IEEE 754 and C require), so lanes at 1, as those of a kept rotation mostly are,
-  // take +0 without the call.
+  // The angle between the two rotations, as SceneInterpolator::AngleDegrees, for the snap test:
+  // acos lane by lane, the rest across the lanes. fmin(|dot|, 1) is 1 where |dot| is NaN. acos(1)
+  // is +0 (an exact result, which IEEE 754 and C require), so lanes at 1, as those of a kept
+  // rotation mostly are, take +0 without the call; lanes at or above shared.no_snap_arg turn by
+  // less than the snap angle, whatever the call's result, and make none either (their angle is
+  // taken as 0, which does not snap either). The turn goes out as its argument.
   const V one = Splat(1.0);
   const V dot = Abs(Dot4(qa, qb));
   const V arg = Select(dot < one, dot, one);
-  double acos_arg[L], acos_of[L] = {};
+  double acos_arg[L], acos_of[L];
   std::memcpy(acos_arg, &arg, sizeof acos_arg);
-  for (unsigned calls = decomposed & ~Bits((M)arg == (M)one); calls != 0; calls &= calls - 1) {
-    const int l = __builtin_ctz(calls);
-    acos_of[l] = std::acos(acos_arg[l]);
+  V acos_v = Splat(0.0);
+  unsigned calls = decomposed & ~Bits((M)arg == (M)one);
+  if (calls != 0) calls &= ~Bits(arg >= Splat(shared.no_snap_arg));
+  if (calls != 0) {
+    // Where every lane that calls has the memo's argument, its result is taken in registers.
+    const M hit = (M)arg == (M{} + (long long)memo.acos_arg);
+    if ((calls & ~Bits(hit)) == 0) {
+      acos_v = Select(hit & MaskOf(calls), Splat(memo.acos_of), acos_v);
+    } else {
+      double results[L] = {};
+      for (unsigned left = calls; left != 0; left &= left - 1) {
+        const int l = __builtin_ctz(left);
+        results[l] = Acos(acos_arg[l], memo);
+      }
+      std::memcpy(&acos_v, results, sizeof acos_v);
+    }
   }
-  V acos_v;
-  std::memcpy(&acos_v, acos_of, sizeof acos_v);
+  std::memcpy(acos_of, &acos_v, sizeof acos_of);
   const V angle = 2.0 * acos_v * 180.0 / kPi;
-  const V turn_v = angle * kPi / 180.0;
   const unsigned live = decomposed & ~Bits(angle > Splat(p.snap_angle));
   double turns[L];
-  std::memcpy(turns, &turn_v, sizeof turns);
+  std::memcpy(turns, &arg, sizeof turns);
   if (n == L && decomposed == (1u << L) - 1u) {
     std::memcpy(turn, turns, sizeof turns);
   } else {
@@ -680,7 +759,7 @@ template <bool kWhole>
 
   // Blend in world space, then keep what the decomposition of B's matrix lost (shear).
   V q[4], tr[3], sc[3];
-  Slerp(qa, qb, t, live, acos_arg, acos_of, q);
+  Slerp(qa, qb, t, live, calls, acos_arg, acos_of, memo, q);
   const V tv = Splat(t);
 #pragma GCC unroll 16
   for (int e = 0; e < 3; ++e) {
@@ -763,13 +842,14 @@ template <bool kWhole>
                           PlaceOutcome* outcome) {
   Shared shared;
   SharedFor(p, shared);
+  Memo memo;
   for (int first = 0; first < n; first += L) {
     const int group = std::min(L, n - first);
     if (group == L) {
-      PlaceGroup<true>(lanes + first, L, p, shared, turn + first, outcome + first);
+      PlaceGroup<true>(lanes + first, L, p, shared, memo, turn + first, outcome + first);
       continue;
     }
-    PlaceGroup<false>(lanes + first, group, p, shared, turn + first, outcome + first);
+    PlaceGroup<false>(lanes + first, group, p, shared, memo, turn + first, outcome + first);
   }
 }
 

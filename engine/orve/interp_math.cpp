@@ -149,6 +149,10 @@ double SceneInterpolator::AngleDegrees(const double* q0, const double* q1) {
   return AngleDegreesOfDot(Dot4(q0, q1));
 }
 
+double SceneInterpolator::TurnArg(const double* q0, const double* q1) {
+  return TurnArgOfDot(Dot4(q0, q1));
+}
+
 bool SceneInterpolator::InterpolateCamera(const InterpCamera& from, const InterpCamera& to,
                                           double t, const Options& options, double* view,
                                           double* projection, bool* snapped) {

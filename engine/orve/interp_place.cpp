@@ -34,9 +34,8 @@ void PlaceSteps(const InterpKernels& k, const PlaceLane* lanes, int n, const Pla
   for (int i = 0; i < n; ++i) {
     Work& w = work[i];
     if (!w.ok) continue;
-    const double angle = SceneInterpolator::AngleDegrees(w.qa, w.qb);
-    turn[i] = angle * kPi / 180.0;
-    if (angle > p.snap_angle) {
+    turn[i] = SceneInterpolator::TurnArg(w.qa, w.qb);
+    if (AngleDegreesOfArg(turn[i]) > p.snap_angle) {
       outcome[i] = PlaceOutcome::kSnapped;
       w.ok = false;
     }
@@ -183,7 +182,7 @@ void SceneInterpolator::PlaceBatch(const PlaceParams& p, Batch& batch) {
         obj.valid = true;
         break;
     }
-    obj.turn = turn[i];
+    obj.turn_arg = turn[i];
     if (!obj.valid || !obj.carry) continue;
     for (uint32_t d = obj.carried_first + 1; d < obj.carried_end; ++d) carried_rest_.push_back(d);
   }

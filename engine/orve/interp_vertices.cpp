@@ -98,23 +98,35 @@ namespace {
 // The mean step's hypot is the slow part: the sum of squares and its root decide the test where
 // the step stands clear of the bound by a part in 10^12 (the root and the hypot are within a few
 // units in the last place of each other), the hypot the rest, so the answer is the same.
-inline bool RunJumps(double most, const orve_draw_vertex* older, const orve_draw_vertex* newer,
-                     uint32_t count, double limit) {
-  if (most > limit) return true;
-  if (!(most > 4.0)) return false;
-  // The mean step of the run, the sums in vertex order.
+//
+// JumpsByRoot takes the mean step (x, y) of the run, the sums in vertex order, and answers 1 or 0
+// where the root decides, -1 where the hypot must. Without a call, so that the vertex jobs' loop
+// decides most runs above 4 itself.
+[[gnu::always_inline]] inline int JumpsByRoot(double most, const orve_draw_vertex* older,
+                                              const orve_draw_vertex* newer, uint32_t count,
+                                              double* x, double* y) {
   double mean_x = 0.0, mean_y = 0.0;
   for (uint32_t v = 0; v < count; ++v) {
     mean_x += static_cast<double>(newer[v].x) - older[v].x;
     mean_y += static_cast<double>(newer[v].y) - older[v].y;
   }
-  const double x = mean_x / count, y = mean_y / count;
-  const double square = x * x + y * y;
+  *x = mean_x / count, *y = mean_y / count;
+  const double square = *x * *x + *y * *y;
   if (square < 1e300) {
     const double bound = 2.0 * std::sqrt(square) + 4.0;
-    if (most > bound * (1.0 + 1e-12)) return true;
-    if (most < bound * (1.0 - 1e-12)) return false;
+    if (most > bound * (1.0 + 1e-12)) return 1;
+    if (most < bound * (1.0 - 1e-12)) return 0;
   }
+  return -1;
+}
+
+inline bool RunJumps(double most, const orve_draw_vertex* older, const orve_draw_vertex* newer,
+                     uint32_t count, double limit) {
+  if (most > limit) return true;
+  if (!(most > 4.0)) return false;
+  double x, y;
+  const int by_root = JumpsByRoot(most, older, newer, count, &x, &y);
+  if (by_root >= 0) return by_root != 0;
   return most > 2.0 * std::hypot(x, y) + 4.0;
 }
 
@@ -985,8 +997,15 @@ template <class F>
         if (_mm256_movemask_pd(_mm256_cmp_pd(most, limits, _CMP_GT_OQ)) != 0) {
           ok = false;
         } else if (_mm256_movemask_pd(_mm256_cmp_pd(most, fours, _CMP_GT_OQ)) != 0) {
-          *stop = {j, 0, LargestLane(most)};
-          break;
+          // Above 4 and within the limit: the mean step decides, here where its root does.
+          const double largest = LargestLane(most);
+          double x, y;
+          const int by_root = JumpsByRoot(largest, job.older, job.in, job.count, &x, &y);
+          if (by_root < 0) {
+            *stop = {j, 0, largest};
+            break;
+          }
+          ok = by_root == 0;
         }
       }
     }

@@ -276,7 +276,7 @@ uint64_t SceneInterpolator::IndexOlder(const InterpScene& a) {
   obj.matched_record = u->record;
   obj.older_matrices = a.items[u->item].matrices;
   obj.newer_matrices = b.matrices;
-  obj.turn = 0.0;  // a placement whose decomposition fails keeps it
+  obj.turn_arg = 1.0;  // no turn: a placement whose decomposition fails keeps it
   if (options_.verbose && du > 0.05) {
     size_t of = 0;
     for (uint32_t n = first; n != kNone; n = next_of_id(n)) ++of;

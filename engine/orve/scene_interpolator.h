@@ -133,7 +133,7 @@ class SceneInterpolator {
     double current_sum[2];
     double current_square_sum;
     double previous_sum[2];
-    double turn;
+    double turn_arg;  // its placement's turn, as the cosine of its half (1: none)
     uint64_t count;  // its vertices, drawn and newer alike
     uint64_t previous_count;
     uint64_t lookup_key;
@@ -170,6 +170,8 @@ class SceneInterpolator {
   static void ComposeTrs(const double* t, const double* q, const double* s, double* out);
   static void Slerp(const double* q0, const double* q1, double t, double* out);
   static double AngleDegrees(const double* q0, const double* q1);
+  // TurnArgOfDot of the two quaternions' dot product.
+  static double TurnArg(const double* q0, const double* q1);
   static bool InterpolateCamera(const InterpCamera& from, const InterpCamera& to, double t,
                                 const Options& options, double* view, double* projection,
                                 bool* snapped);
@@ -181,7 +183,7 @@ class SceneInterpolator {
 
  private:
   // Made without clearing (objects_'s allocator): the first pass writes the flags, and a matched
-  // placement's fields up to turn; the placements write the rest where they read them.
+  // placement's fields up to turn_arg; the placements write the rest where they read them.
   struct Object {
     // What the first pass writes, in the first 48 bytes.
     bool valid;
@@ -193,7 +195,7 @@ class SceneInterpolator {
     uint64_t matched_key;
     const float* older_matrices;  // the matched older draw's, and the newer draw's
     const float* newer_matrices;
-    double turn;
+    double turn_arg;  // the turn between its two rotations, as the cosine of its half (TurnOfArg)
     ReprojectConstants k;  // its draws' re-projection constants, written with valid
   };
   // A matched placement's blended model-to-world matrix, which its carried draws are moved by,
@@ -376,12 +378,17 @@ class SceneInterpolator {
   // taken at one serial. centroids_ is filled by the checks, then swapped in.
   KeyIndex last_keys_;
   std::vector<NewerRecord, UninitialisedAllocator<NewerRecord>> last_records_;
+  // A checked object's centroid, and what the next picture's check carries of its step: the pass's
+  // rest times the step's length (current less previous centroid), taken only where a check needs
+  // it exactly; nothing where `moving` is false.
   struct OutputCentroid {
     double centre[2];
     uint64_t count;
-    double carried;
+    double step[2];
+    bool moving;
   };
   std::vector<OutputCentroid, UninitialisedAllocator<OutputCentroid>> centroids_, last_centroids_;
+  double last_rest_ = 0.0;  // the rest of the pass whose centroids last_centroids_ holds
   uint64_t last_output_serial_ = 0;
   // A shown picture's ids and positions of its accumulators.
   struct ShownObject {

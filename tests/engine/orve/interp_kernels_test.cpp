@@ -1460,6 +1460,126 @@ TEST(InterpKernels, PlacementsOfBarelyTurnedRotationsGiveThePlainFormsBits) {
   }
 }
 
+// Batches whose lanes turn by the same angle from the same rotation (their translations apart), as
+// objects turning together do: their acos and sine arguments are the same numbers from lane to lane
+// and group to group, which the lanes forms weigh once. Around them, lanes at other angles (two in
+// turn, or one among the same), kept rotations and snaps, at t = 0.5 (where the two weights' sines
+// are one) and at other fractions: each lane must come out as the plain steps give it.
+TEST(InterpKernels, PlacementsTurningByTheSameAngleGiveThePlainFormsBits) {
+  struct Case {
+    const char* label;
+    double turns[kPlaceLanes];  // each lane's turn beyond the shared older rotation
+  };
+  const Case cases[] = {
+      {"every lane the same turn", {0.2, 0.2, 0.2, 0.2, 0.2, 0.2, 0.2, 0.2}},
+      {"two turns in turn", {0.2, 0.25, 0.2, 0.25, 0.2, 0.25, 0.2, 0.25}},
+      {"two turns by groups", {0.2, 0.2, 0.2, 0.2, 0.25, 0.25, 0.25, 0.25}},
+      {"the same turn but one lane", {0.2, 0.2, 0.2, 0.2, 0.2, 0.21, 0.2, 0.2}},
+      {"the same turn, a kept and a snapped lane", {0.2, 0.2, 0.0, 2.5, 0.2, 0.2, 0.2, 0.0}},
+      {"a linear blend among the same turn", {0.2, 1e-4, 0.2, 0.2, 1e-4, 0.2, 0.2, 0.2}},
+  };
+  const PlaceFn forms[] = {Avx2Place(), Avx512Place(), FastInterpKernels().place};
+  const double vp[16] = {1.5, 0.0, 0.1, 0.0, 0.0, 2.0, 0.0, 0.0,
+                         0.2, 0.0, 0.5, 0.25, -3.0, 1.0, 0.0, 1.0};
+  uint64_t state = 0x3C6EF372FE94F82Bull;
+  for (const double t : {0.5, 0.375}) {
+    const PlaceParams p{t, 60.0, vp, 12.0f, 8.0f, 16.0f};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.label << ", t " << t);
+      std::vector<float> matrices(64 * kPlaceLanes);
+      for (int i = 0; i < kPlaceLanes; ++i) {
+        for (int draw = 0; draw < 2; ++draw) {
+          double axis[3] = {0.3, -0.5, 0.8}, rot[9];
+          Rotation(axis, 0.7 + (draw == 1 ? c.turns[i] : 0.0), rot);
+          float* d = &matrices[64 * i + 32 * draw];
+          for (int r = 0; r < 3; ++r) {
+            for (int e = 0; e < 3; ++e) d[4 * r + e] = static_cast<float>(1.5 * rot[3 * r + e]);
+            d[4 * r + 3] = 0.0f;
+            d[12 + r] = static_cast<float>(OrdinaryDouble(state));
+          }
+          d[15] = 1.0f;
+          for (int e = 0; e < 16; ++e) {
+            d[16 + e] = static_cast<float>((e % 5 == 0 ? 1.0 : 0.0) + 0.01 * OrdinaryDouble(state));
+          }
+        }
+      }
+      GroupOut out[4] = {};
+      PlaceInEveryForm(forms, matrices, p, out);
+      for (int i = 0; i < kPlaceLanes; ++i) {
+        const PlaceOutcome expected =
+            c.turns[i] > 2.0 ? PlaceOutcome::kSnapped : PlaceOutcome::kPlaced;
+        ASSERT_EQ(out[0].outcome[i], expected) << "lane " << i;
+      }
+      for (int form = 1; form < 4; ++form) {
+        if (forms[form - 1] == nullptr) continue;
+        for (int i = 0; i < kPlaceLanes; ++i) {
+          SCOPED_TRACE(testing::Message() << "form " << form << " lane " << i);
+          ASSERT_EQ(out[form].outcome[i], out[0].outcome[i]);
+          EXPECT_TRUE(SameValues(&out[0].turn[i], &out[form].turn[i], 1));
+          if (out[0].outcome[i] != PlaceOutcome::kPlaced) continue;
+          EXPECT_TRUE(SameBits(out[0].f[i], out[form].f[i]));
+          EXPECT_TRUE(SameBits(out[0].k[i], out[form].k[i]));
+        }
+      }
+    }
+  }
+}
+
+// Turns just either side of the snap angle, for snap angles across the range the lanes bound
+// without the angle's acos (1 to 180 degrees) and outside it: each lane snaps or not as the plain
+// steps decide, and gives their bits.
+TEST(InterpKernels, TurnsAtTheSnapAngleSnapAsThePlainFormsDo) {
+  const PlaceFn forms[] = {Avx2Place(), Avx512Place(), FastInterpKernels().place};
+  const double vp[16] = {1.5, 0.0, 0.1, 0.0, 0.0, 2.0, 0.0, 0.0,
+                         0.2, 0.0, 0.5, 0.25, -3.0, 1.0, 0.0, 1.0};
+  // Each lane's turn beyond the snap angle, in degrees (the lanes past these repeat them).
+  const double offsets[] = {-1e-3, -1e-5, -1e-7, 0.0, 1e-7, 1e-5, 1e-3, -10.0};
+  uint64_t state = 0x510E527FADE682D1ull;
+  int snapped = 0, placed = 0;
+  for (const double snap : {0.5, 1.0, 5.0, 60.0, 90.0, 179.0}) {
+    const PlaceParams p{0.5, snap, vp, 0.0f, 0.0f, 1.0f};
+    SCOPED_TRACE(testing::Message() << "snap angle " << snap);
+    std::vector<float> matrices(64 * kPlaceLanes);
+    for (int i = 0; i < kPlaceLanes; ++i) {
+      const double turn = (snap + offsets[i % std::size(offsets)]) * 3.141592653589793 / 180.0;
+      for (int draw = 0; draw < 2; ++draw) {
+        double axis[3] = {0.0, 0.0, 1.0}, rot[9];
+        Rotation(axis, 0.3 + (draw == 1 ? turn : 0.0), rot);
+        float* d = &matrices[64 * i + 32 * draw];
+        for (int r = 0; r < 3; ++r) {
+          for (int e = 0; e < 3; ++e) d[4 * r + e] = static_cast<float>(rot[3 * r + e]);
+          d[4 * r + 3] = 0.0f;
+          d[12 + r] = static_cast<float>(OrdinaryDouble(state));
+        }
+        d[15] = 1.0f;
+        for (int e = 0; e < 16; ++e) {
+          d[16 + e] = static_cast<float>((e % 5 == 0 ? 1.0 : 0.0) + 0.01 * OrdinaryDouble(state));
+        }
+      }
+    }
+    GroupOut out[4] = {};
+    PlaceInEveryForm(forms, matrices, p, out);
+    for (int i = 0; i < kPlaceLanes; ++i) {
+      snapped += out[0].outcome[i] == PlaceOutcome::kSnapped;
+      placed += out[0].outcome[i] == PlaceOutcome::kPlaced;
+    }
+    for (int form = 1; form < 4; ++form) {
+      if (forms[form - 1] == nullptr) continue;
+      for (int i = 0; i < kPlaceLanes; ++i) {
+        SCOPED_TRACE(testing::Message() << "form " << form << " lane " << i);
+        ASSERT_EQ(out[form].outcome[i], out[0].outcome[i]);
+        EXPECT_TRUE(SameValues(&out[0].turn[i], &out[form].turn[i], 1));
+        if (out[0].outcome[i] != PlaceOutcome::kPlaced) continue;
+        EXPECT_TRUE(SameBits(out[0].f[i], out[form].f[i]));
+        EXPECT_TRUE(SameBits(out[0].k[i], out[form].k[i]));
+      }
+    }
+  }
+  // Both sides of the angle are met (the float matrices' rounding decides the nearest ones).
+  EXPECT_GT(snapped, 12);
+  EXPECT_GT(placed, 24);
+}
+
 // Batches of kept rotations ('k') but for one lane, whose newer draw differs in one entry of its
 // rotation and scale rows: no group may take its older rotation for the newer one's, whichever
 // entry and lane it is.

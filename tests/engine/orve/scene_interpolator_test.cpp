@@ -746,23 +746,36 @@ TEST(SceneInterpolator, APlacementsPreviousVerticesAreItsOlderRigidDrawsAlone) {
 // The part of its step an object had yet to make when the last picture was displayed is carried
 // into the next picture's allowance, when that picture follows the last one: a run moving 10 px a
 // picture, displayed at t1 between the first two pictures and at t2 between the next two, is
-// displayed 10 px * (1 + t2 - t1) on, which is its step and what it had left.
+// displayed 10 px * (1 + t2 - t1) on, which is its step and what it had left. Along x and
+// diagonally (6 and 8 px a picture, so that every length is a hypot of two sides, exact here); at
+// t2 = 1 the displayed step is the allowance exactly, so that a tolerance just below 0 makes it a
+// violation, and a part carried more than 1 - t1 of the step would hide it.
 TEST(SceneInterpolator, TheStepLeftAtTheLastPictureIsCarriedIntoTheNext) {
   const struct {
     double t1, t2;
-  } cases[] = {{0.25, 1.0}, {0.5, 1.0}, {0.5, 0.75}};
+    float dx, dy;  // the run's step a picture
+    double tolerance;
+    uint64_t violations;
+  } cases[] = {{0.25, 1.0, 10, 0, 1.0, 0},  {0.5, 1.0, 10, 0, 1.0, 0},
+               {0.5, 0.75, 10, 0, 1.0, 0},  {0.25, 1.0, 6, 8, 1.0, 0},
+               {0.5, 0.75, 6, 8, 1.0, 0},   {0.25, 1.0, 10, 0, -1e-6, 1},
+               {0.25, 1.0, 6, 8, -1e-6, 1}, {0.5, 1.0, 6, 8, -1e-6, 1},
+               {0.5, 0.75, 6, 8, -1e-6, 0}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.t1 << " " << c.t2 << " step " << c.dx << "," << c.dy
+                                    << " tolerance " << c.tolerance);
     Picture pictures[3];
     for (int p = 0; p < 3; ++p) {
-      pictures[p].Add(RunTag(3), 10.0f * static_cast<float>(p), 0);
+      pictures[p].Add(RunTag(3), c.dx * static_cast<float>(p), c.dy * static_cast<float>(p));
       pictures[p].scene.serial = static_cast<uint64_t>(p) + 1;
     }
     SI si;
+    si.options().displacement_tolerance = c.tolerance;
     std::vector<InterpOutput> out;
     si.Interpolate(pictures[0].Scene(), pictures[1].Scene(), c.t1, out);
     si.Interpolate(pictures[1].Scene(), pictures[2].Scene(), c.t2, out);
-    EXPECT_EQ(si.counters().checks, 1u) << c.t1 << " " << c.t2;
-    EXPECT_EQ(si.counters().violations, 0u) << c.t1 << " " << c.t2;
+    EXPECT_EQ(si.counters().checks, 1u);
+    EXPECT_EQ(si.counters().violations, c.violations);
   }
 }
 

@@ -110,7 +110,8 @@ void Time(int pairs) {
   };
   const Row rows[] = {{"plain, checks on", 0, true},   {"plain, checks off", 0, false},
                       {"turning, checks on", 1, true}, {"turning, checks off", 1, false},
-                      {"mixed, checks on", 2, true},   {"mixed, checks off", 2, false}};
+                      {"mixed, checks on", 2, true},   {"mixed, checks off", 2, false},
+                      {"camera turning, on", 3, true}, {"new pictures, on", 4, true}};
   for (const Row& row : rows) {
     void* a = kA.make(row.picture, row.checks);
     void* b = kB.make(row.picture, row.checks);

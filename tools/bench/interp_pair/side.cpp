@@ -24,7 +24,8 @@ const char* const kCoverageNames[kCoverageCounts] = {
 namespace {
 
 struct Bench {
-  bench::Frame a{5000, 0.0f}, b{5000, 0.5f};
+  bench::Frame a{5000, 0.0f}, b{5000, 0.5f}, b_next{5000, 0.5f + 1.0f / 64.0f};
+  bool alternate = false, next = false;  // picture 4: b and b_next in turn
   SceneInterpolator si;
   std::vector<InterpOutput> out;
 };
@@ -499,6 +500,8 @@ void* NewBench(int picture, bool checks) {
   auto* b = new Bench;
   if (picture == 1) b->b.TurnRigid();
   if (picture == 2) b->a.MixScene(0.0f, 0.0f), b->b.MixScene(0.0523599f, 2.0f);
+  if (picture == 3) b->b.TurnCamera(0.0523599f);
+  b->alternate = picture == 4;
   b->si.options().displacement_checks = checks;
   // A first call grows the tables, as every later one finds them.
   b->si.Interpolate(b->a.scene, b->b.scene, 0.5, b->out);
@@ -509,8 +512,10 @@ void DeleteBench(void* bench) { delete static_cast<Bench*>(bench); }
 
 uint64_t TimeBench(void* bench) {
   Bench& b = *static_cast<Bench*>(bench);
+  const InterpScene& newer = b.next ? b.b_next.scene : b.b.scene;
+  b.next = b.alternate && !b.next;
   const auto start = std::chrono::steady_clock::now();
-  b.si.Interpolate(b.a.scene, b.b.scene, 0.5, b.out);
+  b.si.Interpolate(b.a.scene, newer, 0.5, b.out);
   const auto end = std::chrono::steady_clock::now();
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
 }
