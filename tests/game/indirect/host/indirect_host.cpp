@@ -26,8 +26,10 @@ uint32_t Z_envZ_qrtest_depth(struct Z_env_instance_t*) { return qr_run_call_dept
 
 namespace {
 
-// Every test starts with empty statistics.
+// Every test that reads the statistics starts with them empty, whatever ran before it in the
+// same process.
 QR_MODULE_SETUP("Adapted") { qr::ResetAdaptedCallsForTesting(); }
+QR_MODULE_SETUP("NamedSlots") { qr::ResetAdaptedCallsForTesting(); }
 
 QR_MODULE_CHECK("Adapted.RepeatsAreCountedAtOneSite") {
   EXPECT_EQ(qr::AdaptedCallsLine(),
