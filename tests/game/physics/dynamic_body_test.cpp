@@ -4,11 +4,13 @@
 #include "game/core/heap.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
+#include "game/instances/context_lists.h"
 #include "game/libc/string.h"
 #include "game/physics/body_table.h"
 #include "game/physics/contact_list.h"
 #include "game/physics/physics_world.h"
 #include "game/testkit/heap_census.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/world/bounding_box.h"
@@ -23,6 +25,20 @@ DynamicBody* NewBody(u32 kind) {
   qt::InitInstanceFramework();
   PhysicsWorld* world = qt::NewPhysicsWorld();
   return FUN_00290880(world, qt::NewBodyOwner(), kind);
+}
+
+// A hull body's array of `count` unit boxes in a game heap block: the count in the block's first
+// word, the hulls from 16 bytes on.
+void GiveBoxHulls(HullBody* hull, u32 count) {
+  u8* block = static_cast<u8*>(MemoryAllocate(16 + count * sizeof(CollisionHull)));
+  *reinterpret_cast<u32*>(block) = count;
+  hull->hulls = reinterpret_cast<CollisionHull*>(block + 16);
+  hull->hull_count = static_cast<s32>(count);
+  const Vector4 low{0.0f, 0.0f, 0.0f, 1.0f}, high{1.0f, 1.0f, 1.0f, 1.0f};
+  for (u32 i = 0; i < count; ++i) {
+    InitHull(&hull->hulls[i]);
+    BuildBoxHull(&hull->hulls[i], &low, &high);
+  }
 }
 
 }  // namespace
@@ -288,15 +304,7 @@ QT_TEST(DynamicBody, HullBodyDestroysItsHulls) {
   DynamicBody* body = NewBody(kHull);
   auto* hull = reinterpret_cast<HullBody*>(body);
   const u32 items = qt::HeapItemsInUse();
-  u8* block = static_cast<u8*>(MemoryAllocate(16 + 3 * sizeof(CollisionHull)));
-  *reinterpret_cast<u32*>(block) = 3;
-  hull->hulls = reinterpret_cast<CollisionHull*>(block + 16);
-  hull->hull_count = 3;
-  const Vector4 low{0.0f, 0.0f, 0.0f, 1.0f}, high{1.0f, 1.0f, 1.0f, 1.0f};
-  for (u32 i = 0; i < 3; ++i) {
-    InitHull(&hull->hulls[i]);
-    BuildBoxHull(&hull->hulls[i], &low, &high);
-  }
+  GiveBoxHulls(hull, 3);
   PhysicsWorld* world = GamePhysicsWorld();
   QT_ASSERT_EQ(world->live, 1);
   FUN_00292c28(hull, 0);
@@ -380,6 +388,50 @@ QT_TEST(DynamicBody, DestructorHandsTheSlotBack) {
                body->rigid.node.table != qr::guest::kGameNodeMethods) {
       QT_FAIL(c.label);
     }
+  }
+}
+
+// The game never calls a body's destructor by name: the deletion step destroys a queued context's
+// nodes, and a body taken out of the world in a chunk is queued alone; either way its class
+// table's destroy entry runs with the flags 3. The body whose owner goes leaves its slot then; the
+// one taken out left it before. Everything the owner, the body and its hulls held goes back to the
+// heap, and no free is refused.
+QT_TEST(DynamicBody, TheDeletionStepDestroysBodiesThroughTheirClassTables) {
+  struct Case {
+    const char* label;
+    u32 kind;
+    bool taken_out;  // out of the world in a chunk first (the body is queued), else its owner goes
+  };
+  const Case cases[] = {
+      {"hull, its owner destroyed", kHull, false},
+      {"sized, its owner destroyed", kSized, false},
+      {"hull, taken out and queued", kHull, true},
+      {"sized, taken out and queued", kSized, true},
+  };
+  for (const Case& c : cases) {
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassSlots();  // the retail node operations a body in a chunk's lists meets
+    PhysicsWorld* world = qt::NewPhysicsWorld();
+    FUN_00290880(world, qt::NewBodyOwner(), kSized);  // slot 0 stays taken
+    const u32 items = qt::HeapItemsInUse();
+    InstanceContext* owner = qt::NewBodyOwner();
+    if (c.taken_out) qt::PlaceInChunk(owner, qt::NewTestChunk());
+    const u32 owner_items = qt::HeapItemsInUse();
+    DynamicBody* body = FUN_00290880(world, owner, c.kind);
+    if (body == nullptr || body->slot != 1) QT_FAIL(c.label);
+    if (c.kind == kHull) GiveBoxHulls(reinterpret_cast<HullBody*>(body), 2);
+    const u32 refused = qr_heap_refused_frees;
+    if (c.taken_out) {
+      FUN_00292e90(world, body);
+      if (qr::guest::GameNodeList() != GuestAddress(body)) QT_FAIL(c.label);
+    } else {
+      QueueContextForDeletion(owner);
+    }
+    if (DestroyOneQueued() != 1 || DestroyOneQueued() != 0) QT_FAIL(c.label);
+    if (world->table[1] != nullptr || world->live != 1 || world->free_slots[1] != 1)
+      QT_FAIL(c.label);
+    if (qr_heap_refused_frees != refused) QT_FAIL(c.label);
+    if (qt::HeapItemsInUse() != (c.taken_out ? owner_items : items)) QT_FAIL(c.label);
   }
 }
 
