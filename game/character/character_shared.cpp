@@ -18,7 +18,6 @@ namespace {
 constexpr u32 kCharacterNodeClass = 12;
 constexpr u32 kNodeAgentWord = 24;
 constexpr u32 kContactFlags = 16;
-constexpr u32 kSurfaceMask = 0x15B010;
 constexpr s32 kTouchRoom = 16;
 // operation 19 of the character's class
 constexpr ClassSlot<152, void(u32, const Vector4*)> kTouchOperation{};
@@ -83,9 +82,9 @@ bool FUN_001380f0(PlayableCharacterContext* c, u32 kind, u32 push, const Vector4
   u32 touched[kTouchRoom];
   s32 count = 0;
   Vector4 out{};
-  const bool fits = HullOverlaps(self->chunk, hull, &start, kContactFlags, kSurfaceMask, GuestAddress(exclusions),
-                                 static_cast<u32>(excluded), touched, kTouchRoom, &count,
-                                 push != 0 ? &out : nullptr) == 0;
+  const bool fits = HullOverlaps(self->chunk, hull, &start, kContactFlags, kSolidNodeKinds,
+                                 GuestAddress(exclusions), static_cast<u32>(excluded), touched,
+                                 kTouchRoom, &count, push != 0 ? &out : nullptr) == 0;
   if (!fits && push != 0) {
     Vector4* v = &CharacterBody(c)->vectors[0];
     v->x += out.x;

@@ -58,7 +58,6 @@ constexpr u32 kMovingHull = 0x300;
 constexpr u32 kTouchesSurfaces = 0x10;  // instance flags' low byte: surface messages and water
 constexpr u32 kMaskSingle = 0x5B010;
 constexpr u32 kMaskCoopPose = 0x5A010;
-constexpr u32 kMaskLeader = 0x15B010;
 constexpr u32 kSphereVolumes = 0x800;
 constexpr u32 kFollowCameraClass = 22;
 constexpr u32 kFollowCameraGathered = 1888;
@@ -334,7 +333,7 @@ void GatherForPair(PlayableCharacterContext* a, ContactSet* set, const Vector4& 
   FUN_002847f0(set, instance->chunk, &box, hull);
   const Vector4 middle{(r.x + f.x) * 0.5f, (r.y + f.y) * 0.5f, (r.z + f.z) * 0.5f, 1.0f};
   const Vector4 sweep{1.0f, 1.0f, 1.0f, 1.0f};
-  const u32 mask = kMaskLeader;
+  const u32 mask = kSolidNodeKinds;  // the leader's gathering also meets type-8 instances
   const u32 excluded[2] = {GuestAddress(instance), partner != nullptr ? GuestAddress(partner->common.base.owner) : 0};
   FUN_00284f40(set, instance->chunk, &middle, &sweep, &mask, excluded, 2, hull);
 }

@@ -66,7 +66,6 @@ constexpr f32 kSnapReach = 20.0f;
 // The ground probe.
 constexpr u16 kProbeRoom = 64;
 constexpr u32 kProbeContactFlags = 16;
-constexpr u32 kProbeSurfaceMask = 0x15B010;
 constexpr f32 kProbeDepth = 8.0f;
 constexpr f32 kProbeLift = 0.25f;
 
@@ -264,7 +263,8 @@ f32 FUN_00134d28(PlayableCharacterContext* c) {
   GetPlayerPosition(&c->common.base, &point);
   point.y = point.y + kProbeLift;
   Vector4 down{0.0f, -kProbeDepth, 0.0f, 1.0f};
-  const bool hit = (LineOfSight(context->chunk, &point, &down, kProbeContactFlags, &query, kProbeSurfaceMask) & 1) != 0;
+  const bool hit =
+      (LineOfSight(context->chunk, &point, &down, kProbeContactFlags, &query, kSolidNodeKinds) & 1) != 0;
   point.x = point.x + down.x;
   point.z = point.z + down.z;
   if (hit) {

@@ -10,6 +10,7 @@
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/event_caller.h"
+#include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_placement.h"
 #include "game/instances/reference.h"
@@ -36,7 +37,6 @@ constexpr u32 kHealthMask = 0xFFu;
 constexpr u32 kBlinkHealth = 3;         // below it the hurt character blinks
 
 constexpr u32 kSnapContactFlags = 16;
-constexpr u32 kSnapSurfaceMask = 0x15B010;
 constexpr u32 kContactKinds = 0x5B010;
 constexpr u16 kContactRoom = 256;
 constexpr s32 kTouchHull = 7;            // the character's hull that touches with code 6
@@ -143,7 +143,7 @@ s32 FUN_00136800_n32(PlayableCharacterContext* c, f32 lift, f32 reach) {
   Vector4 landing = start;
   const bool found = profile != nullptr &&
                      FUN_002816f8_n32(context->chunk, &profile->standing, &start, kSnapContactFlags,
-                                      kSnapSurfaceMask, &landing, &excluded, lift + reach, 1) != 0;
+                                      kSolidNodeKinds, &landing, &excluded, lift + reach, 1) != 0;
   if (!found) {
     body->state &= ~kOnGround;
     return 0;

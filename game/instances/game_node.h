@@ -36,6 +36,12 @@ static_assert(offsetof(GameNode, next) == 16);
 static_assert(offsetof(GameNode, table) == 20);
 static_assert(sizeof(GameNode) == 24);
 
+// The node kinds of the instances the character's and objects' rays, ground probes and hull
+// contacts meet, as the placement grid's queries read a kinds mask: a bit per node class of
+// NodeTable::classes (not a surface mask). Classes 4 (dynamic scenery), 12 (the playable
+// character's node), 13, 15, 16, 18 and 20 (the instance nodes of types 2, 3, 4, 6 and 8).
+inline constexpr u32 kSolidNodeKinds = 0x15B010u;
+
 // A context's nodes: bit k of `classes` is set exactly when slot k holds a node.
 struct NodeTable {
   u32 classes;

@@ -64,7 +64,6 @@ void PlaceInstance(InstanceContext* context, const Matrix4x4* matrix) {
 }
 
 namespace {
-constexpr u32 kGroundMask = 0x15B010u;
 constexpr u32 kSnappedBit = 4u;       // creation helper state bit 2: on the ground
 constexpr u32 kMoverGrounded = 8u;    // Mover flags bit 3
 constexpr u32 kShadowNodeSize = 44;
@@ -81,7 +80,7 @@ s32 SnapInstanceToGround(ObjectInstanceContextBase* x) {
   const Vector4& at = FUN_0019ab68(c->place)->position;
   const Vector4 origin{at.x, at.y + 1.0f, at.z, at.w};
   Vector4 d{0.0f, -7.0f, 0.0f, 1.0f};
-  if (LineOfSight(c->chunk, &origin, &d, 64, nullptr, kGroundMask) == 0) {
+  if (LineOfSight(c->chunk, &origin, &d, 64, nullptr, kSolidNodeKinds) == 0) {
     HelperState(x) &= ~kSnappedBit;
     return 0;
   }

@@ -7,6 +7,7 @@
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
+#include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_placement.h"
 #include "game/objects/object_contexts.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr u32 kOwnerFollows = 1u << 10;  // owner flag: the follow step runs
-constexpr u32 kFollowRayMask = 0x15B010u;
 constexpr u32 kFollowRayOption = 16;
 constexpr gm::FloatConstant kStill{0x3851B717u};       // 5e-5
 constexpr gm::FloatConstant kCreep{0x3C23D70Au};       // 0.01
@@ -33,7 +33,7 @@ void FollowStep(ObjectInstanceContextType7* x, TimeClock* clock) {
   if (k <= kStill) return;
   RotateAndTranslate(c->place);
   Vector4 d = to;
-  LineOfSight(c->chunk, &x->current, &d, kFollowRayOption, nullptr, kFollowRayMask);
+  LineOfSight(c->chunk, &x->current, &d, kFollowRayOption, nullptr, kSolidNodeKinds);
   const f32 s = Length3(d);
   f32 f;
   if (s <= kStill) {

@@ -6,10 +6,6 @@
 #include "game/hud/menu_widget.h"
 #include "game/hud/widget.h"
 #include "game/hud/widget_controller.h"
-#include "game/loading/stream_file.h"
-#include "game/platform/platform.h"
-#include "game/sound/music.h"
-#include "game/sound/sound_pools.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/hud/hud_kit.h"
 #include "game/testkit/qtest.h"
@@ -102,20 +98,5 @@ void MenuAtExitPage(KitController& k, u32 offset) {
   menu->page = qr::guest::kMenuExitPage;
   Widget* w = reinterpret_cast<Widget*>(menu);
   w->state = (w->state & ~kWidgetStateMask) | widget_state::kShown;
-}
-
-SoundSystem* NewSoundSystem(const char* music, const char* voices) {
-  Platform::Audio::Reset();
-  Platform::Audio::ReserveSounds(256);  // the sample registry's room, as the music's making asks
-  qr::guest::PitchScale() = 1.0f;
-  SoundStaticInit();
-  SoundCores()[1].core_word |= 1u;  // the second core's number
-  qr::guest::SoundOutputMode() = 1;
-  if (InitStreamSystem(9) != 0) return nullptr;
-  CreateMusic();
-  SetMusicBank(music);
-  if (voices != nullptr) SetVoiceBank(voices);
-  ClearCalls();
-  return TheSoundSystem();
 }
 }  // namespace qt

@@ -6,7 +6,6 @@
 
 #include "game/flow/flow_states.h"
 #include "game/sound/game_pads.h"
-#include "game/sound/sound_core.h"
 
 namespace qt {
 
@@ -48,11 +47,5 @@ bool OwnLayoutGroups(KitController& k, const u32 (&layouts)[N], u64 avoid = 0) {
 }
 // The HUD menu at `offset` stands shown on the exit page (Back from a top-level page).
 void MenuAtExitPage(KitController& k, u32 offset);
-// The game's sound system as the game's start leaves it, over the product's audio and stream
-// services: fresh sound statics (the audio service's voices stopped), a stream service of its own in
-// place of the controller's serving stand-in, the music players made and bound to the music bank
-// `music` (and the voice bank `voices` when given: disc paths without ".mh"/".mb"); null when the
-// stream service or the sound system cannot be made. Calls cleared.
-SoundSystem* NewSoundSystem(const char* music, const char* voices = nullptr);
 
 }  // namespace qt

@@ -9,6 +9,7 @@
 #include "game/character/character_gun.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
+#include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/platform/float.h"
 #include "game/script/conditions/spatial_steps.h"
@@ -33,7 +34,6 @@ constexpr f32 kFallMargin = 0.1f;
 constexpr f32 kHarmRangeSquared = 1600.0f;
 constexpr f32 kFireLine = 1000.0f;
 constexpr f32 kShotWindow = 0.2f;
-constexpr u32 kHarmKinds = 0x15B010u;
 constexpr u32 kVisibilityRoom = 128;
 constexpr u32 kVisibilityQueryWord = 16;
 constexpr u32 kPeekBit = 1u << 9;  // bit 1 of the instance's flag byte +5
@@ -138,7 +138,7 @@ f32 AmIHarmful(ScriptCondition* c, GameNode* node) {
   if (!(spatial::DistanceSquared(h, p) < kHarmRangeSquared)) return 0.0f;
   const Vector4 q = Lift(p, EyeHeight(player, true));
   if (!(gm::Dot3(d, Unit(Sub(q, h))) > c->threshold)) return 0.0f;
-  return RayReachesPlayer(node, h, Sub(q, h), kHarmKinds, player) ? Pass(c) : 0.0f;
+  return RayReachesPlayer(node, h, Sub(q, h), kSolidNodeKinds, player) ? Pass(c) : 0.0f;
 }
 
 f32 PlayerVisible(ScriptCondition* c, GameNode* node) {

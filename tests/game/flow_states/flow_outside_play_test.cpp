@@ -50,6 +50,7 @@
 #include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/title_kit.h"
+#include "game/testkit/sound/sound_kit.h"
 #include "game/testkit/streaming/streaming_kit.h"
 #include "game/testkit/text2d/text_kit.h"
 #include "game/text2d/text_queue.h"

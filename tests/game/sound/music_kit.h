@@ -23,17 +23,10 @@ inline const char* const kTracks = "cdrom0:\\MUSIC\\TRACKS";
 inline const char* const kVoices = "cdrom0:\\MUSIC\\VOICES";
 
 // The statics, the stream service, the sound system and both banks, as the game's start leaves
-// them; calls cleared.
+// them (the kit's qt::NewSoundSystem); calls cleared.
 inline SoundSystem* FreshMusic(const char* music = kTracks) {
-  sound_test::FreshSound();
-  qr::guest::SoundOutputMode() = 1;
-  QT_EXPECT_EQ(InitStreamSystem(9), 0);
-  CreateMusic();
-  SoundSystem* system = TheSoundSystem();
+  SoundSystem* system = qt::NewSoundSystem(music, kVoices);
   QT_EXPECT_TRUE(system != nullptr);
-  SetMusicBank(music);
-  SetVoiceBank(kVoices);
-  qt::ClearCalls();
   return system;
 }
 

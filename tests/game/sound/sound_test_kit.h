@@ -8,22 +8,15 @@
 #include "game/sound/sound_core.h"
 #include "game/sound/sound_pools.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/sound/sound_kit.h"
 
 namespace sound_test {
 
 inline constexpr s32 kLoopingBank = 7;
 inline constexpr s32 kUnloadedBank = 9;  // the host holds no samples for it: every start is refused
 
-// The audio service outlives a test: its voices are stopped first. The statics are initialised as
-// the module's start does, with the data image's pitch scale.
-inline void FreshSound() {
-  Platform::Audio::Reset();
-  Platform::Audio::ReserveSounds(256);  // the sample registry's room, as ConstructMusic asks
-  qr::guest::PitchScale() = 1.0f;
-  SoundStaticInit();
-  SoundCores()[1].core_word |= 1u;  // ConstructMusic's core numbers
-  qt::ClearCalls();
-}
+// The kit's fresh sound statics (game/testkit/sound/sound_kit.h); calls cleared.
+inline void FreshSound() { qt::FreshSoundStatics(); }
 
 // A sound on one 16-byte block that loops for ever (loop start, repeat, loop end).
 inline GameSound* LoopingSound() {
