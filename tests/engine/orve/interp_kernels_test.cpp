@@ -1407,6 +1407,42 @@ void PlaceInEveryForm(const PlaceFn (&forms)[3], const std::vector<float>& matri
   }
 }
 
+// One lane's two draws for the placement tests: rotations about `axis` by `angle` (the older draw)
+// and by `angle + turn` (the newer), their rows scaled by `scale`, their translations and carried
+// screen matrices (near the identity) drawn from `state`.
+void TurnedLane(uint64_t& state, const double (&axis)[3], double angle, double turn, double scale,
+                float* lane) {
+  for (int draw = 0; draw < 2; ++draw) {
+    double about[3] = {axis[0], axis[1], axis[2]}, rot[9];
+    Rotation(about, angle + (draw == 1 ? turn : 0.0), rot);
+    float* d = lane + 32 * draw;
+    for (int r = 0; r < 3; ++r) {
+      for (int e = 0; e < 3; ++e) d[4 * r + e] = static_cast<float>(scale * rot[3 * r + e]);
+      d[4 * r + 3] = 0.0f;
+      d[12 + r] = static_cast<float>(OrdinaryDouble(state));
+    }
+    d[15] = 1.0f;
+    for (int e = 0; e < 16; ++e) {
+      d[16 + e] = static_cast<float>((e % 5 == 0 ? 1.0 : 0.0) + 0.01 * OrdinaryDouble(state));
+    }
+  }
+}
+
+// Lane i of every form against the plain steps: the outcome and the turn, and for a placed lane
+// its matrix and re-projection constants, bit for bit.
+void ExpectEveryFormGivesThePlainBits(const PlaceFn (&forms)[3], const GroupOut (&out)[4], int i) {
+  for (int form = 1; form < 4; ++form) {
+    if (forms[form - 1] == nullptr) continue;
+    SCOPED_TRACE(testing::Message() << "form " << form << " lane " << i);
+    EXPECT_EQ(out[form].outcome[i], out[0].outcome[i]);
+    if (out[form].outcome[i] != out[0].outcome[i]) continue;
+    EXPECT_TRUE(SameValues(&out[0].turn[i], &out[form].turn[i], 1));
+    if (out[0].outcome[i] != PlaceOutcome::kPlaced) continue;
+    EXPECT_TRUE(SameBits(out[0].f[i], out[form].f[i]));
+    EXPECT_TRUE(SameBits(out[0].k[i], out[form].k[i]));
+  }
+}
+
 // Groups whose rotations all turn by billionths of a radian, at power-of-two scales: each row's
 // length is its scale exactly and the trace is 3, so the decomposition's k is 4 and its divisions
 // go through the exact inverse, while the quaternion's x, y and z are not 0 and show a wrong
@@ -1429,20 +1465,7 @@ TEST(InterpKernels, PlacementsOfBarelyTurnedRotationsGiveThePlainFormsBits) {
     SCOPED_TRACE(c.label);
     std::vector<float> matrices(64 * kPlaceLanes);
     for (int i = 0; i < kPlaceLanes; ++i) {
-      for (int draw = 0; draw < 2; ++draw) {
-        double axis[3] = {0.6, 0.1 * i, 0.8}, rot[9];
-        Rotation(axis, 1e-9 * (i + 1) + (draw == 1 ? c.step : 0.0), rot);
-        float* d = &matrices[64 * i + 32 * draw];
-        for (int r = 0; r < 3; ++r) {
-          for (int e = 0; e < 3; ++e) d[4 * r + e] = static_cast<float>(c.scale * rot[3 * r + e]);
-          d[4 * r + 3] = 0.0f;
-          d[12 + r] = static_cast<float>(OrdinaryDouble(state));
-        }
-        d[15] = 1.0f;
-        for (int e = 0; e < 16; ++e) {
-          d[16 + e] = static_cast<float>((e % 5 == 0 ? 1.0 : 0.0) + 0.01 * OrdinaryDouble(state));
-        }
-      }
+      TurnedLane(state, {0.6, 0.1 * i, 0.8}, 1e-9 * (i + 1), c.step, c.scale, &matrices[64 * i]);
     }
     GroupOut out[4] = {};
     PlaceInEveryForm(forms, matrices, p, out);
@@ -1488,20 +1511,7 @@ TEST(InterpKernels, PlacementsTurningByTheSameAngleGiveThePlainFormsBits) {
       SCOPED_TRACE(testing::Message() << c.label << ", t " << t);
       std::vector<float> matrices(64 * kPlaceLanes);
       for (int i = 0; i < kPlaceLanes; ++i) {
-        for (int draw = 0; draw < 2; ++draw) {
-          double axis[3] = {0.3, -0.5, 0.8}, rot[9];
-          Rotation(axis, 0.7 + (draw == 1 ? c.turns[i] : 0.0), rot);
-          float* d = &matrices[64 * i + 32 * draw];
-          for (int r = 0; r < 3; ++r) {
-            for (int e = 0; e < 3; ++e) d[4 * r + e] = static_cast<float>(1.5 * rot[3 * r + e]);
-            d[4 * r + 3] = 0.0f;
-            d[12 + r] = static_cast<float>(OrdinaryDouble(state));
-          }
-          d[15] = 1.0f;
-          for (int e = 0; e < 16; ++e) {
-            d[16 + e] = static_cast<float>((e % 5 == 0 ? 1.0 : 0.0) + 0.01 * OrdinaryDouble(state));
-          }
-        }
+        TurnedLane(state, {0.3, -0.5, 0.8}, 0.7, c.turns[i], 1.5, &matrices[64 * i]);
       }
       GroupOut out[4] = {};
       PlaceInEveryForm(forms, matrices, p, out);
@@ -1510,17 +1520,7 @@ TEST(InterpKernels, PlacementsTurningByTheSameAngleGiveThePlainFormsBits) {
             c.turns[i] > 2.0 ? PlaceOutcome::kSnapped : PlaceOutcome::kPlaced;
         ASSERT_EQ(out[0].outcome[i], expected) << "lane " << i;
       }
-      for (int form = 1; form < 4; ++form) {
-        if (forms[form - 1] == nullptr) continue;
-        for (int i = 0; i < kPlaceLanes; ++i) {
-          SCOPED_TRACE(testing::Message() << "form " << form << " lane " << i);
-          ASSERT_EQ(out[form].outcome[i], out[0].outcome[i]);
-          EXPECT_TRUE(SameValues(&out[0].turn[i], &out[form].turn[i], 1));
-          if (out[0].outcome[i] != PlaceOutcome::kPlaced) continue;
-          EXPECT_TRUE(SameBits(out[0].f[i], out[form].f[i]));
-          EXPECT_TRUE(SameBits(out[0].k[i], out[form].k[i]));
-        }
-      }
+      for (int i = 0; i < kPlaceLanes; ++i) ExpectEveryFormGivesThePlainBits(forms, out, i);
     }
   }
 }
@@ -1542,20 +1542,7 @@ TEST(InterpKernels, TurnsAtTheSnapAngleSnapAsThePlainFormsDo) {
     std::vector<float> matrices(64 * kPlaceLanes);
     for (int i = 0; i < kPlaceLanes; ++i) {
       const double turn = (snap + offsets[i % std::size(offsets)]) * 3.141592653589793 / 180.0;
-      for (int draw = 0; draw < 2; ++draw) {
-        double axis[3] = {0.0, 0.0, 1.0}, rot[9];
-        Rotation(axis, 0.3 + (draw == 1 ? turn : 0.0), rot);
-        float* d = &matrices[64 * i + 32 * draw];
-        for (int r = 0; r < 3; ++r) {
-          for (int e = 0; e < 3; ++e) d[4 * r + e] = static_cast<float>(rot[3 * r + e]);
-          d[4 * r + 3] = 0.0f;
-          d[12 + r] = static_cast<float>(OrdinaryDouble(state));
-        }
-        d[15] = 1.0f;
-        for (int e = 0; e < 16; ++e) {
-          d[16 + e] = static_cast<float>((e % 5 == 0 ? 1.0 : 0.0) + 0.01 * OrdinaryDouble(state));
-        }
-      }
+      TurnedLane(state, {0.0, 0.0, 1.0}, 0.3, turn, 1.0, &matrices[64 * i]);
     }
     GroupOut out[4] = {};
     PlaceInEveryForm(forms, matrices, p, out);
@@ -1563,17 +1550,7 @@ TEST(InterpKernels, TurnsAtTheSnapAngleSnapAsThePlainFormsDo) {
       snapped += out[0].outcome[i] == PlaceOutcome::kSnapped;
       placed += out[0].outcome[i] == PlaceOutcome::kPlaced;
     }
-    for (int form = 1; form < 4; ++form) {
-      if (forms[form - 1] == nullptr) continue;
-      for (int i = 0; i < kPlaceLanes; ++i) {
-        SCOPED_TRACE(testing::Message() << "form " << form << " lane " << i);
-        ASSERT_EQ(out[form].outcome[i], out[0].outcome[i]);
-        EXPECT_TRUE(SameValues(&out[0].turn[i], &out[form].turn[i], 1));
-        if (out[0].outcome[i] != PlaceOutcome::kPlaced) continue;
-        EXPECT_TRUE(SameBits(out[0].f[i], out[form].f[i]));
-        EXPECT_TRUE(SameBits(out[0].k[i], out[form].k[i]));
-      }
-    }
+    for (int i = 0; i < kPlaceLanes; ++i) ExpectEveryFormGivesThePlainBits(forms, out, i);
   }
   // Both sides of the angle are met (the float matrices' rounding decides the nearest ones).
   EXPECT_GT(snapped, 12);
@@ -1598,15 +1575,7 @@ TEST(InterpKernels, PlacementsTellRowsThatDifferInOneEntry) {
       GroupOut out[4] = {};
       PlaceInEveryForm(forms, matrices, p, out);
       ASSERT_EQ(out[0].outcome[changed], PlaceOutcome::kPlaced);
-      for (int form = 1; form < 4; ++form) {
-        if (forms[form - 1] == nullptr) continue;
-        const int i = changed;
-        SCOPED_TRACE(testing::Message() << "form " << form);
-        ASSERT_EQ(out[0].outcome[i], out[form].outcome[i]);
-        EXPECT_TRUE(SameValues(&out[0].turn[i], &out[form].turn[i], 1));
-        EXPECT_TRUE(SameBits(out[0].f[i], out[form].f[i]));
-        EXPECT_TRUE(SameBits(out[0].k[i], out[form].k[i]));
-      }
+      ExpectEveryFormGivesThePlainBits(forms, out, changed);
     }
   }
 }
