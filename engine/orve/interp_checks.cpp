@@ -482,6 +482,7 @@ struct SceneInterpolator::CheckPass {
   const NewerRecord* last_records;
   const OutputCentroid* last_centroids;
   double last_rest;  // the rest of the pass that made them
+  bool raise_only;   // the tolerance and the carried rest not below 0 (and not NaN)
   uint64_t checks, violations;  // added to the counters after the pass
 };
 
@@ -574,6 +575,14 @@ template <bool kShown>
   // bound is first tried with numbers not above the pictures' step and the carried part (sums and
   // products by a rest not below 0 keep the order), so that their hypots are taken only near it.
   const double square = dx * dx + dy * dy;
+  // Without a root: a displayed step whose square stands clear below the pictures' step's square
+  // (both squares' rounding, and an underflow's absolute part, lie far within the margins) is
+  // below the step's hypot, which the carried part and the tolerance, neither below 0, only raise.
+  const double step_square = sx * sx + sy * sy;
+  if (pass.raise_only && step_square >= 0x1p-1000 && step_square <= 0x1p1000 &&
+      square * (1.0 + 4e-12) < step_square * (1.0 - 4e-12)) {
+    return;
+  }
   if (square < 1e300) {
     const double rest = pass.last_rest;
     const double carried_below =
@@ -633,6 +642,7 @@ void SceneInterpolator::CheckDisplacements(bool shown, double t,
   pass.last_records = last_records_.data();
   pass.last_centroids = last_centroids_.data();
   pass.last_rest = last_rest_;
+  pass.raise_only = pass.tolerance >= 0.0 && (!pass.before || last_rest_ >= 0.0);
   pass.checks = pass.violations = 0;
   if (order != nullptr) {
     for (uint32_t index : *order) CheckOne<true>(index, pass);

@@ -464,6 +464,7 @@ TEST(SceneInterpolator, DisplacementChecks) {
     float newer_x, newer_y;   // a run's position in b (a's is 0, 0)
     double t;
     uint64_t checks, violations;
+    double tolerance = 1.0;  // px
   } cases[] = {
       {"run half-way after the older picture was shown", false, 1, 0, 0, 10, 0, 0.5, 1, 0},
       {"run 15 px from the last displayed image with a 10 px step", false, 1, -5, 0, 10, 0, 1.0,
@@ -480,6 +481,16 @@ TEST(SceneInterpolator, DisplacementChecks) {
       {"instance 7 px from the last displayed image with a 2 px step", true, 1, -5, 0, 0, 0, 1.0,
        1, 1},
       {"instance of two draws 7 px away", true, 2, -5, 0, 0, 0, 1.0, 1, 1},
+      // A displayed step shorter than the pictures' step is still too long where the tolerance
+      // is below 0, and one longer by a float's step is too long without a tolerance.
+      {"run 9 px from the last displayed image with a 10 px step, tolerance -2 px", false, 1, 1,
+       0, 10, 0, 1.0, 1, 1, -2.0},
+      {"run 9 px from the last displayed image with a 10 px step, tolerance -0.5 px", false, 1, 1,
+       0, 10, 0, 1.0, 1, 0, -0.5},
+      {"run a millionth of a pixel beyond its 10 px step, no tolerance", false, 1, -1e-6f, 0, 10,
+       0, 1.0, 1, 1, 0.0},
+      {"run 10 px diagonally from the last displayed image with its 10 px step, no tolerance",
+       false, 1, 0, 0, 6, 8, 1.0, 1, 0, 0.0},
   };
   for (const Case& c : cases) {
     Picture shown, a, b;
@@ -499,6 +510,7 @@ TEST(SceneInterpolator, DisplacementChecks) {
     a.scene.serial = 1;
     b.scene.serial = 2;
     SI si;
+    si.options().displacement_tolerance = c.tolerance;
     si.NoteShownPicture(shown.Scene());
     std::vector<InterpOutput> out;
     si.Interpolate(a.Scene(), b.Scene(), c.t, out);
