@@ -8,7 +8,6 @@
 #include "game/hud/widget_controller.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/hud/hud_kit.h"
-#include "game/testkit/qtest.h"
 
 namespace qt {
 
