@@ -360,6 +360,14 @@ using F = float __attribute__((vector_size(4 * L)));
   const V ad = Abs(det);
   // !(!isfinite(ad) || ad < 1e-30); a NaN fails both comparisons.
   const M ok = (ad < Splat(std::numeric_limits<double>::infinity())) & (ad >= Splat(1e-30));
+  // Where every lane's determinant is 1 (a rotation of scale 1, with any translation), 1 / det is
+  // 1 and each entry times it is the entry: the entries are sums of products, never a signalling
+  // NaN, so the product changes no bit and is left out.
+  if (Bits((M)(det == Splat(1.0))) == (1u << L) - 1u) {
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; ++i) out.e[i] = r[i];
+    return ok;
+  }
   const V inv = Divide(Splat(1.0), det, ok);
 #pragma GCC unroll 16
   for (int i = 0; i < 16; ++i) out.e[i] = r[i] * inv;
@@ -371,6 +379,9 @@ using F = float __attribute__((vector_size(4 * L)));
 [[ORVE_LANES_INLINE]] inline void Normalise(V* q, M care) {
   const V len = Sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
   const M zero = ~(len > Splat(0.0));
+  // A length of 1 in every lane of `care` (an already unit quaternion) leaves q as it is: q / 1
+  // is q, and q is a result of arithmetic, never a signalling NaN.
+  if ((Bits(care) & ~Bits((M)(len == Splat(1.0)))) == 0) return;
   V inverse;
   if (ExactInverse(len, care & ~zero, &inverse)) {
 #pragma GCC unroll 16

@@ -1446,16 +1446,19 @@ void ExpectEveryFormGivesThePlainBits(const PlaceFn (&forms)[3], const GroupOut 
 // Groups whose rotations all turn by billionths of a radian, at power-of-two scales: each row's
 // length is its scale exactly and the trace is 3, so the decomposition's k is 4 and its divisions
 // go through the exact inverse, while the quaternion's x, y and z are not 0 and show a wrong
-// numerator or denominator.
+// numerator or denominator. And groups of kept identity rotations at unit scale, whose
+// quaternions have length 1 and whose rotations' determinants are 1 in every lane.
 TEST(InterpKernels, PlacementsOfBarelyTurnedRotationsGiveThePlainFormsBits) {
   struct Case {
     const char* label;
     double scale, step;  // the rows' scale; the newer draw's turn beyond the older one's
+    double angle;        // lane i's older rotation is by angle * (i + 1)
   };
-  const Case cases[] = {{"kept, unit scale", 1.0, 0.0},
-                        {"kept, scale 2", 2.0, 0.0},
-                        {"turning, unit scale", 1.0, 3e-9},
-                        {"turning, scale 0.5", 0.5, 3e-9}};
+  const Case cases[] = {{"kept, unit scale", 1.0, 0.0, 1e-9},
+                        {"kept, scale 2", 2.0, 0.0, 1e-9},
+                        {"turning, unit scale", 1.0, 3e-9, 1e-9},
+                        {"turning, scale 0.5", 0.5, 3e-9, 1e-9},
+                        {"kept identity, unit scale", 1.0, 0.0, 0.0}};
   const PlaceFn forms[] = {Avx2Place(), Avx512Place(), FastInterpKernels().place};
   const double vp[16] = {1.5, 0.0, 0.1, 0.0, 0.0, 2.0, 0.0, 0.0,
                          0.2, 0.0, 0.5, 0.25, -3.0, 1.0, 0.0, 1.0};
@@ -1465,7 +1468,7 @@ TEST(InterpKernels, PlacementsOfBarelyTurnedRotationsGiveThePlainFormsBits) {
     SCOPED_TRACE(c.label);
     std::vector<float> matrices(64 * kPlaceLanes);
     for (int i = 0; i < kPlaceLanes; ++i) {
-      TurnedLane(state, {0.6, 0.1 * i, 0.8}, 1e-9 * (i + 1), c.step, c.scale, &matrices[64 * i]);
+      TurnedLane(state, {0.6, 0.1 * i, 0.8}, c.angle * (i + 1), c.step, c.scale, &matrices[64 * i]);
     }
     GroupOut out[4] = {};
     PlaceInEveryForm(forms, matrices, p, out);
