@@ -483,6 +483,42 @@ using F = float __attribute__((vector_size(4 * L)));
   return ok;
 }
 
+// One side's decomposition as a group last worked it out, kept for the batch's next groups: the
+// quaternion, scales and mask are those of the lanes' rotation and scale rows alone (entries 0-2,
+// 4-6 and 8-10), so a group whose lanes have the same rows, bit for bit, has the same ones. Such
+// groups are those of placements set the same way (kept axis-aligned objects, objects turning
+// together).
+struct KeptDecomposition {
+  const float* rows[L];  // the lanes' matrices it was worked out from; valid while `valid`
+  bool valid = false;
+  bool off = false;  // the batch's rows are taken as not set alike: not kept, and not tried
+  V q[4], s[3];
+  M ok;
+};
+
+// Decompose, through `kept` where the lanes' rows are those it was worked out from.
+[[ORVE_LANES_INLINE]] inline M DecomposeKept(const Mat& m, const float* const* rows,
+                                             KeptDecomposition& kept, V* t, V* q, V* s) {
+  if (kept.valid && !kept.off) {
+    if (SameRows(rows, kept.rows)) {
+      t[0] = m.e[12], t[1] = m.e[13], t[2] = m.e[14];
+      std::memcpy(q, kept.q, sizeof kept.q);
+      std::memcpy(s, kept.s, sizeof kept.s);
+      return kept.ok;
+    }
+    kept.off = true;
+  }
+  const M ok = Decompose(m, t, q, s);
+  if (!kept.valid && !kept.off) {
+    std::memcpy(kept.rows, rows, sizeof kept.rows);
+    std::memcpy(kept.q, q, sizeof kept.q);
+    std::memcpy(kept.s, s, sizeof kept.s);
+    kept.ok = ok;
+    kept.valid = true;
+  }
+  return ok;
+}
+
 // FoldPlain's factors: k, the origin, the origin times k, and 1 / k where that is exact.
 struct Folding {
   V k, x, y, kx, ky, inverse;
@@ -680,11 +716,12 @@ struct Shared {
   shared.no_snap_arg = NoSnapArg(p.snap_angle);
 }
 
-// Up to L placements (n of them; L where kWhole, so that the tests of n fold away).
-template <bool kWhole>
+// Up to L placements (n of them; L where kWhole, so that the tests of n fold away); kKeep: the
+// decompositions go through `kept` (otherwise it is not used).
+template <bool kWhole, bool kKeep>
 [[ORVE_LANES]] void PlaceGroup(const PlaceLane* lanes, int lanes_n, const PlaceParams& p,
-                               const Shared& shared, Memo& memo, double* turn,
-                               PlaceOutcome* outcome) {
+                               const Shared& shared, Memo& memo, KeptDecomposition* kept,
+                               double* turn, PlaceOutcome* outcome) {
   const int n = kWhole ? L : lanes_n;
   const double t = p.t;
   // Lanes past n repeat lane 0; their results are dropped.
@@ -714,12 +751,15 @@ template <bool kWhole>
   }
   M decomposed_lanes;
   if (same) {
-    decomposed_lanes = Decompose(mb, tb, qb, sb);
+    decomposed_lanes = kKeep ? DecomposeKept(mb, newer, kept[1], tb, qb, sb)
+                             : Decompose(mb, tb, qb, sb);
     ta[0] = ma.e[12], ta[1] = ma.e[13], ta[2] = ma.e[14];
     std::memcpy(qa, qb, sizeof qa);
     std::memcpy(sa, sb, sizeof sa);
   } else {
-    decomposed_lanes = Decompose(ma, ta, qa, sa) & Decompose(mb, tb, qb, sb);
+    decomposed_lanes = kKeep ? DecomposeKept(ma, older, kept[0], ta, qa, sa) &
+                                   DecomposeKept(mb, newer, kept[1], tb, qb, sb)
+                             : Decompose(ma, ta, qa, sa) & Decompose(mb, tb, qb, sb);
   }
   const unsigned decomposed = Bits(decomposed_lanes) & used;
 
@@ -854,13 +894,30 @@ template <bool kWhole>
   Shared shared;
   SharedFor(p, shared);
   Memo memo;
+  KeptDecomposition kept[2];  // the older matrices', the newer ones'
+  // Where the first two groups' first lanes differ in their first two rows (as they mostly do
+  // where the batch's rotations are not alike), or there is one group, nothing is kept, and the
+  // groups go through the copy that keeps nothing.
+  const auto alike = [&](const float* const PlaceLane::*side) {
+    return n > L && std::memcmp(lanes[0].*side, lanes[L].*side, 8 * sizeof(float)) == 0;
+  };
+  kept[0].off = !alike(&PlaceLane::older);
+  kept[1].off = !alike(&PlaceLane::newer);
+  const bool keep = !kept[0].off || !kept[1].off;
   for (int first = 0; first < n; first += L) {
     const int group = std::min(L, n - first);
     if (group == L) {
-      PlaceGroup<true>(lanes + first, L, p, shared, memo, turn + first, outcome + first);
+      if (keep) {
+        PlaceGroup<true, true>(lanes + first, L, p, shared, memo, kept, turn + first,
+                               outcome + first);
+      } else {
+        PlaceGroup<true, false>(lanes + first, L, p, shared, memo, kept, turn + first,
+                                outcome + first);
+      }
       continue;
     }
-    PlaceGroup<false>(lanes + first, group, p, shared, memo, turn + first, outcome + first);
+    PlaceGroup<false, false>(lanes + first, group, p, shared, memo, kept, turn + first,
+                             outcome + first);
   }
 }
 

@@ -1561,8 +1561,9 @@ TEST(InterpKernels, TurnsAtTheSnapAngleSnapAsThePlainFormsDo) {
 }
 
 // Batches of kept rotations ('k') but for one lane, whose newer draw differs in one entry of its
-// rotation and scale rows: no group may take its older rotation for the newer one's, whichever
-// entry and lane it is.
+// rotation and scale rows: no group may take its older rotation for the newer one's, nor the
+// decomposition an earlier group of its batch worked out from the other rows, whichever entry and
+// lane it is.
 TEST(InterpKernels, PlacementsTellRowsThatDifferInOneEntry) {
   const PlaceFn forms[] = {Avx2Place(), Avx512Place(), FastInterpKernels().place};
   const double vp[16] = {1.5, 0.0, 0.1, 0.0, 0.0, 2.0, 0.0, 0.0,
