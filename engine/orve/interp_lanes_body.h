@@ -496,28 +496,45 @@ struct KeptDecomposition {
   M ok;
 };
 
-// Decompose, through `kept` where the lanes' rows are those it was worked out from.
+// Decompose, through `kept` where the lanes' rows are those it was worked out from. `*as_kept`:
+// whether the results are the kept ones, bit for bit (taken from `kept`, or just kept there).
 [[ORVE_LANES_INLINE]] inline M DecomposeKept(const Mat& m, const float* const* rows,
-                                             KeptDecomposition& kept, V* t, V* q, V* s) {
+                                             KeptDecomposition& kept, V* t, V* q, V* s,
+                                             bool* as_kept) {
   if (kept.valid && !kept.off) {
     if (SameRows(rows, kept.rows)) {
       t[0] = m.e[12], t[1] = m.e[13], t[2] = m.e[14];
       std::memcpy(q, kept.q, sizeof kept.q);
       std::memcpy(s, kept.s, sizeof kept.s);
+      *as_kept = true;
       return kept.ok;
     }
     kept.off = true;
   }
   const M ok = Decompose(m, t, q, s);
+  *as_kept = false;
   if (!kept.valid && !kept.off) {
     std::memcpy(kept.rows, rows, sizeof kept.rows);
     std::memcpy(kept.q, q, sizeof kept.q);
     std::memcpy(kept.s, s, sizeof kept.s);
     kept.ok = ok;
     kept.valid = true;
+    *as_kept = true;
   }
   return ok;
 }
+
+// What a group works out from its two sides' decompositions' quaternions, scales and masks alone,
+// kept for the batch's next groups whose decompositions are the same kept ones (so that their
+// inputs are those it was worked out from, bit for bit): the turn's argument, the lanes that do
+// not snap, and the blended pose's rotation and scale rows (the slerp's quaternion composed with
+// the blended scales). Only its translations differ from group to group.
+struct KeptBlend {
+  bool valid = false;
+  unsigned live;
+  V arg;
+  Mat pose;  // entries 0-11 and 15; 12-14 are each group's own
+};
 
 // FoldPlain's factors: k, the origin, the origin times k, and 1 / k where that is exact.
 struct Folding {
@@ -560,8 +577,8 @@ struct Folding {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
 }
 
-// As SceneInterpolator::ComposeTrs.
-[[ORVE_LANES_INLINE]] inline void Compose(const V* t, const V* q, const V* s, Mat& out) {
+// As SceneInterpolator::ComposeTrs, but for the translation (entries 12-14, not written).
+[[ORVE_LANES_INLINE]] inline void ComposeRows(const V* q, const V* s, Mat& out) {
   const V x = q[0], y = q[1], z = q[2], w = q[3];
   const V zero = Splat(0.0);
   out.e[0] = s[0] * (1.0 - 2.0 * (y * y + z * z));
@@ -576,8 +593,13 @@ struct Folding {
   out.e[9] = s[2] * 2.0 * (y * z - x * w);
   out.e[10] = s[2] * (1.0 - 2.0 * (x * x + y * y));
   out.e[11] = zero;
-  out.e[12] = t[0], out.e[13] = t[1], out.e[14] = t[2];
   out.e[15] = Splat(1.0);
+}
+
+// As SceneInterpolator::ComposeTrs.
+[[ORVE_LANES_INLINE]] inline void Compose(const V* t, const V* q, const V* s, Mat& out) {
+  ComposeRows(q, s, out);
+  out.e[12] = t[0], out.e[13] = t[1], out.e[14] = t[2];
 }
 
 // The library's results a batch last asked for, by their argument's bits: placements that turn by
@@ -716,12 +738,61 @@ struct Shared {
   shared.no_snap_arg = NoSnapArg(p.snap_angle);
 }
 
+// The turn between the two sides' rotations, as its argument, into `turn_arg`, and the lanes of
+// `decomposed` that do not snap; for those, the blended pose's rotation and scale rows (the slerp
+// of the two quaternions composed with the blended scales) into `pose`'s entries 0-11 and 15.
+[[ORVE_LANES_INLINE]] inline unsigned TurnAndBlend(const V* qa, const V* sa, const V* qb,
+                                                   const V* sb, unsigned decomposed,
+                                                   const PlaceParams& p, const Shared& shared,
+                                                   Memo& memo, V* turn_arg, Mat& pose) {
+  // The angle between the two rotations, as SceneInterpolator::AngleDegrees, for the snap test:
+  // acos lane by lane, the rest across the lanes. fmin(|dot|, 1) is 1 where |dot| is NaN. acos(1)
+  // is +0 (an exact result, which IEEE 754 and C require), so lanes at 1, as those of a kept
+  // rotation mostly are, take +0 without the call; lanes at or above shared.no_snap_arg turn by
+  // less than the snap angle, whatever the call's result, and make none either (their angle is
+  // taken as 0, which does not snap either). The turn goes out as its argument.
+  const V one = Splat(1.0);
+  const V dot = Abs(Dot4(qa, qb));
+  const V arg = Select(dot < one, dot, one);
+  *turn_arg = arg;
+  double acos_arg[L], acos_of[L];
+  std::memcpy(acos_arg, &arg, sizeof acos_arg);
+  V acos_v = Splat(0.0);
+  unsigned calls = decomposed & ~Bits((M)arg == (M)one);
+  if (calls != 0) calls &= ~Bits(arg >= Splat(shared.no_snap_arg));
+  if (calls != 0) {
+    // Where every lane that calls has the memo's argument, its result is taken in registers.
+    const M hit = (M)arg == (M{} + (long long)memo.acos_arg);
+    if ((calls & ~Bits(hit)) == 0) {
+      acos_v = Select(hit & MaskOf(calls), Splat(memo.acos_of), acos_v);
+    } else {
+      double results[L] = {};
+      for (unsigned left = calls; left != 0; left &= left - 1) {
+        const int l = __builtin_ctz(left);
+        results[l] = Acos(acos_arg[l], memo);
+      }
+      std::memcpy(&acos_v, results, sizeof acos_v);
+    }
+  }
+  std::memcpy(acos_of, &acos_v, sizeof acos_of);
+  const V angle = 2.0 * acos_v * 180.0 / kPi;
+  const unsigned live = decomposed & ~Bits(angle > Splat(p.snap_angle));
+  if (live == 0) return 0;
+  V q[4], sc[3];
+  Slerp(qa, qb, p.t, live, calls, acos_arg, acos_of, memo, q);
+  const V tv = Splat(p.t);
+#pragma GCC unroll 16
+  for (int e = 0; e < 3; ++e) sc[e] = sa[e] + (sb[e] - sa[e]) * tv;
+  ComposeRows(q, sc, pose);
+  return live;
+}
+
 // Up to L placements (n of them; L where kWhole, so that the tests of n fold away); kKeep: the
-// decompositions go through `kept` (otherwise it is not used).
+// decompositions go through `kept` and their blend through `blend` (otherwise neither is used).
 template <bool kWhole, bool kKeep>
 [[ORVE_LANES]] void PlaceGroup(const PlaceLane* lanes, int lanes_n, const PlaceParams& p,
                                const Shared& shared, Memo& memo, KeptDecomposition* kept,
-                               double* turn, PlaceOutcome* outcome) {
+                               KeptBlend* blend, double* turn, PlaceOutcome* outcome) {
   const int n = kWhole ? L : lanes_n;
   const double t = p.t;
   // Lanes past n repeat lane 0; their results are dropped.
@@ -750,50 +821,41 @@ template <bool kWhole, bool kKeep>
     LoadFloats(older, ma);
   }
   M decomposed_lanes;
+  // Whether each side's decomposition is its kept one (a group whose rows are the same on both
+  // sides decomposes the newer side's alone).
+  bool as_kept[2] = {false, false};
   if (same) {
-    decomposed_lanes = kKeep ? DecomposeKept(mb, newer, kept[1], tb, qb, sb)
+    decomposed_lanes = kKeep ? DecomposeKept(mb, newer, kept[1], tb, qb, sb, &as_kept[1])
                              : Decompose(mb, tb, qb, sb);
     ta[0] = ma.e[12], ta[1] = ma.e[13], ta[2] = ma.e[14];
     std::memcpy(qa, qb, sizeof qa);
     std::memcpy(sa, sb, sizeof sa);
   } else {
-    decomposed_lanes = kKeep ? DecomposeKept(ma, older, kept[0], ta, qa, sa) &
-                                   DecomposeKept(mb, newer, kept[1], tb, qb, sb)
+    decomposed_lanes = kKeep ? DecomposeKept(ma, older, kept[0], ta, qa, sa, &as_kept[0]) &
+                                   DecomposeKept(mb, newer, kept[1], tb, qb, sb, &as_kept[1])
                              : Decompose(ma, ta, qa, sa) & Decompose(mb, tb, qb, sb);
   }
   const unsigned decomposed = Bits(decomposed_lanes) & used;
 
-  // The angle between the two rotations, as SceneInterpolator::AngleDegrees, for the snap test:
-  // acos lane by lane, the rest across the lanes. fmin(|dot|, 1) is 1 where |dot| is NaN. acos(1)
-  // is +0 (an exact result, which IEEE 754 and C require), so lanes at 1, as those of a kept
-  // rotation mostly are, take +0 without the call; lanes at or above shared.no_snap_arg turn by
-  // less than the snap angle, whatever the call's result, and make none either (their angle is
-  // taken as 0, which does not snap either). The turn goes out as its argument.
-  const V one = Splat(1.0);
-  const V dot = Abs(Dot4(qa, qb));
-  const V arg = Select(dot < one, dot, one);
-  double acos_arg[L], acos_of[L];
-  std::memcpy(acos_arg, &arg, sizeof acos_arg);
-  V acos_v = Splat(0.0);
-  unsigned calls = decomposed & ~Bits((M)arg == (M)one);
-  if (calls != 0) calls &= ~Bits(arg >= Splat(shared.no_snap_arg));
-  if (calls != 0) {
-    // Where every lane that calls has the memo's argument, its result is taken in registers.
-    const M hit = (M)arg == (M{} + (long long)memo.acos_arg);
-    if ((calls & ~Bits(hit)) == 0) {
-      acos_v = Select(hit & MaskOf(calls), Splat(memo.acos_of), acos_v);
-    } else {
-      double results[L] = {};
-      for (unsigned left = calls; left != 0; left &= left - 1) {
-        const int l = __builtin_ctz(left);
-        results[l] = Acos(acos_arg[l], memo);
-      }
-      std::memcpy(&acos_v, results, sizeof acos_v);
+  // Where the decompositions are the kept ones (the newer side's standing for both, or each
+  // side's), so is their blend, once it is kept: blend[0] and blend[1] for the two.
+  KeptBlend* const kept_blend =
+      kKeep && (same ? as_kept[1] : as_kept[0] && as_kept[1]) ? &blend[same ? 0 : 1] : nullptr;
+  const bool take = kept_blend != nullptr && kept_blend->valid;
+  Mat own_pose;
+  Mat& wt = take ? kept_blend->pose : own_pose;
+  V arg;
+  unsigned live;
+  if (take) {
+    arg = kept_blend->arg, live = kept_blend->live;
+  } else {
+    live = TurnAndBlend(qa, sa, qb, sb, decomposed, p, shared, memo, &arg, own_pose);
+    if (kept_blend != nullptr) {
+      kept_blend->arg = arg, kept_blend->live = live;
+      if (live != 0) kept_blend->pose = own_pose;  // a group without live lanes does not use it
+      kept_blend->valid = true;
     }
   }
-  std::memcpy(acos_of, &acos_v, sizeof acos_of);
-  const V angle = 2.0 * acos_v * 180.0 / kPi;
-  const unsigned live = decomposed & ~Bits(angle > Splat(p.snap_angle));
   double turns[L];
   std::memcpy(turns, &arg, sizeof turns);
   if (n == L && decomposed == (1u << L) - 1u) {
@@ -809,16 +871,10 @@ template <bool kWhole, bool kKeep>
   }
 
   // Blend in world space, then keep what the decomposition of B's matrix lost (shear).
-  V q[4], tr[3], sc[3];
-  Slerp(qa, qb, t, live, calls, acos_arg, acos_of, memo, q);
   const V tv = Splat(t);
 #pragma GCC unroll 16
-  for (int e = 0; e < 3; ++e) {
-    tr[e] = ta[e] + (tb[e] - ta[e]) * tv;
-    sc[e] = sa[e] + (sb[e] - sa[e]) * tv;
-  }
-  Mat wt, r, r_inv, rest, f;
-  Compose(tr, q, sc, wt);
+  for (int e = 0; e < 3; ++e) wt.e[12 + e] = ta[e] + (tb[e] - ta[e]) * tv;
+  Mat r, r_inv, rest, f;
   Compose(tb, qb, sb, r);
   const M inverted = Invert(r, r_inv);
   Multiply(r_inv, mb, rest);
@@ -895,6 +951,7 @@ template <bool kWhole, bool kKeep>
   SharedFor(p, shared);
   Memo memo;
   KeptDecomposition kept[2];  // the older matrices', the newer ones'
+  KeptBlend blend[2];  // of groups whose two sides' rows are the same, of the others
   // Where the first two groups' first lanes differ in their first two rows (as they mostly do
   // where the batch's rotations are not alike), or there is one group, nothing is kept, and the
   // groups go through the copy that keeps nothing.
@@ -908,15 +965,15 @@ template <bool kWhole, bool kKeep>
     const int group = std::min(L, n - first);
     if (group == L) {
       if (keep) {
-        PlaceGroup<true, true>(lanes + first, L, p, shared, memo, kept, turn + first,
+        PlaceGroup<true, true>(lanes + first, L, p, shared, memo, kept, blend, turn + first,
                                outcome + first);
       } else {
-        PlaceGroup<true, false>(lanes + first, L, p, shared, memo, kept, turn + first,
+        PlaceGroup<true, false>(lanes + first, L, p, shared, memo, kept, blend, turn + first,
                                 outcome + first);
       }
       continue;
     }
-    PlaceGroup<false, false>(lanes + first, group, p, shared, memo, kept, turn + first,
+    PlaceGroup<false, false>(lanes + first, group, p, shared, memo, kept, blend, turn + first,
                              outcome + first);
   }
 }

@@ -1584,5 +1584,45 @@ TEST(InterpKernels, PlacementsTellRowsThatDifferInOneEntry) {
   }
 }
 
+// Batches of lanes turning together (the same older and newer rotations, their translations
+// apart), or kept together, but for one lane whose older draw, newer draw or both differ in one
+// entry of their rotation and scale rows: no group may take the turn or the blended pose that an
+// earlier group of its batch worked out from the other rows, whichever side, entry and lane it
+// is, for a turn through the library's slerp, one blended linearly and none.
+TEST(InterpKernels, PlacementsTellTurnsThatDifferInOneEntry) {
+  struct Side {
+    const char* label;
+    bool older, newer;  // the draws whose entry is changed
+  };
+  const Side sides[] = {{"older", true, false}, {"newer", false, true}, {"both", true, true}};
+  const PlaceFn forms[] = {Avx2Place(), Avx512Place(), FastInterpKernels().place};
+  const double vp[16] = {1.5, 0.0, 0.1, 0.0, 0.0, 2.0, 0.0, 0.0,
+                         0.2, 0.0, 0.5, 0.25, -3.0, 1.0, 0.0, 1.0};
+  const PlaceParams p{0.375, 60.0, vp, 12.0f, 8.0f, 16.0f};
+  uint64_t state = 0x9B05688C2B3E6C1Full;
+  for (const double turn : {0.2, 1e-4, 0.0}) {
+    for (const Side& side : sides) {
+      for (const int entry : {0, 1, 2, 4, 5, 6, 8, 9, 10}) {
+        for (int changed = 0; changed < kPlaceLanes; ++changed) {
+          SCOPED_TRACE(testing::Message() << "turn " << turn << ", " << side.label << " entry "
+                                          << entry << ", lane " << changed);
+          std::vector<float> matrices(64 * kPlaceLanes);
+          for (int i = 0; i < kPlaceLanes; ++i) {
+            TurnedLane(state, {0.3, -0.5, 0.8}, 0.7, turn, 1.5, &matrices[64 * i]);
+          }
+          if (side.older) matrices[64 * changed + entry] += 0.01f;
+          if (side.newer) matrices[64 * changed + 32 + entry] += 0.01f;
+          GroupOut out[4] = {};
+          PlaceInEveryForm(forms, matrices, p, out);
+          for (int i = 0; i < kPlaceLanes; ++i) {
+            ASSERT_EQ(out[0].outcome[i], PlaceOutcome::kPlaced) << "lane " << i;
+            ExpectEveryFormGivesThePlainBits(forms, out, i);
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvo::orve
