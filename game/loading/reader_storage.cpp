@@ -339,9 +339,9 @@ s32 ReadFileIntoBinaryReader(BinaryReader* reader, const char* name, u32 extra) 
   ReaderStorage* storage = Storage(1);
   if (storage == nullptr || storage->stream == nullptr) return 0;
   StreamFile* stream = storage->stream;
-  // The host gives an id even to a missing file, and the record keeps it until a close: a failed
-  // open of this read's own is closed, so the next file opens. A file already open stays open.
-  const bool opens_own = stream->archive_state != kArchiveOpen && stream->file_id == -1;
+  // A failed open of this read's own is closed, so the next file opens (StreamHoldsNoFile). A file
+  // already open stays open.
+  const bool opens_own = StreamHoldsNoFile(stream);
   if (StreamOpenFile(stream, name) == 0) {
     if (opens_own) StreamCloseFile(stream);
     return 0;

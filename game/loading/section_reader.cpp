@@ -435,28 +435,21 @@ void ArchiveDataStart(ArchiveDataReader* r, StreamFile* stream) {
   // looked up in an empty table.
   if (stream->archive_state == kArchiveAsked) {
     stream->archive_state = kArchivePlain;
-    SayLine()
-        .Text("[quillrun] archive: \"")
-        .Escaped(name, 160)
-        .Text("\" is not read without its index; files are read without the archive")
-        .Say();
+    SayNamed("[quillrun] archive: \"", name,
+             "\" is not read without its index; files are read without the archive");
     r->opened = 0;
     return;
   }
-  // The host gives an id even to a missing file, and the record keeps it until a close, refusing
-  // every later file. A data file that is not there is closed again, and the stream goes back to
+  // A data file that is not there is closed again (StreamHoldsNoFile), and the stream goes back to
   // reading plain files (an index without its data is of no use): else the next file it opens
   // would be taken for the archive's data file.
-  const bool opens_own = stream->archive_state != kArchiveOpen && stream->file_id == -1;
+  const bool opens_own = StreamHoldsNoFile(stream);
   r->opened = StreamOpenFile(stream, name) != 0 ? 1 : 0;
   if (r->opened == 0 && opens_own) {
     StreamCloseFile(stream);
     stream->archive_state = kArchivePlain;
-    SayLine()
-        .Text("[quillrun] archive: \"")
-        .Escaped(name, 160)
-        .Text("\" is not on the disc; files are read without the archive")
-        .Say();
+    SayNamed("[quillrun] archive: \"", name,
+             "\" is not on the disc; files are read without the archive");
   }
 }
 void ArchiveDataLoad(ArchiveDataReader* r, u32* insert_list) {

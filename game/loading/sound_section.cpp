@@ -73,10 +73,9 @@ void DestroySoundBankReader(SoundBankReader* r, u32 flags) {
 void SoundBankReaderStartReading(SoundBankReader* r, StreamFile* stream) {
   r->stream = stream;
   const char* name = r->name.text != 0 && r->name.length != 0 ? TextOf(&r->name) : "";
-  // The host gives an id even to a missing file, and the record keeps it until a close: a failed
-  // open of this reader's own is closed, as nothing after a bank closes it, so the next file opens.
-  // A file already open on the record stays open.
-  const bool opens_own = stream->archive_state != kArchiveOpen && stream->file_id == -1;
+  // A failed open of this reader's own is closed, as nothing after a bank closes it, so the next
+  // file opens (StreamHoldsNoFile). A file already open on the record stays open.
+  const bool opens_own = StreamHoldsNoFile(stream);
   bool there;
   if ((r->mode & kBankNamed) != 0) {
     there = StreamOpenFile(stream, name) != 0;

@@ -92,6 +92,12 @@ void DestroyStreamFile(GameStreamService* service, StreamFile* f);
 s32 StreamOpenFile(StreamFile* f, const char* name);
 // Closes the host file (kept in archive state 3), names the record "Nothing", empties the cache.
 void StreamCloseFile(StreamFile* f);
+// Whether an open of `f` would be the caller's own: no archive is open and no file is held. The
+// host gives an id even to a missing file and the record keeps it until a close, so a caller whose
+// own open failed closes it again, or every later file is refused.
+inline bool StreamHoldsNoFile(const StreamFile* f) {
+  return f->archive_state != kArchiveOpen && f->file_id == -1;
+}
 
 // Reads `size` bytes at `offset` of the current file; 1 when they are at the destination on
 // return, 0 when they land later (StreamWait, StreamPoll). `out_length` gets the size. A read at or
