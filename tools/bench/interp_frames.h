@@ -115,4 +115,24 @@ struct Frame {
   }
 };
 
+// The pictures the benchmarks compare with their plain blend (BM_AgainstPlainBlend's range(0)):
+// 0 the plain pair, 1 every rigid instance turning, 2 a moving camera over a mixed scene, 3 the
+// camera turning by 3 degrees, 4 the plain pair whose newer picture is another every call (the
+// benchmark's second newer picture, 1/64 further on, taken in turn).
+enum BenchPicture : int { kPlainPicture, kTurning, kMixed, kCameraTurning, kNewPictures };
+
+// The mixed picture's pair: four draw states, every rigid instance turned by its own angle and
+// turning by 3 degrees between the pictures, the camera 2 units further along x in the newer one.
+inline void MixedPair(Frame& a, Frame& b) {
+  a.MixScene(0.0f, 0.0f);
+  b.MixScene(0.0523599f, 2.0f);
+}
+
+// Makes the pair (a, b) of two fresh frames into `picture`'s.
+inline void SetUpPicture(int picture, Frame& a, Frame& b) {
+  if (picture == kTurning) b.TurnRigid();
+  if (picture == kMixed) MixedPair(a, b);
+  if (picture == kCameraTurning) b.TurnCamera(0.0523599f);
+}
+
 }  // namespace orvo::orve::bench

@@ -19,6 +19,8 @@ namespace {
 using orvo::orve::InterpOutput;
 using orvo::orve::SceneInterpolator;
 using orvo::orve::bench::Frame;
+using orvo::orve::bench::MixedPair;
+using orvo::orve::bench::SetUpPicture;
 
 void BM_Interpolate5000(benchmark::State& st) {
   Frame a(5000, 0.0f), b(5000, 0.5f);
@@ -69,14 +71,6 @@ void BM_PlainBlend5000(benchmark::State& st) {
 }
 BENCHMARK(BM_PlainBlend5000)->Unit(benchmark::kMicrosecond);
 
-// The picture of a moving camera over a mixed scene (Frame::MixScene): four draw states, every
-// rigid instance turned by its own angle and turning by 3 degrees between the pictures, the camera
-// 2 units further along x in the newer one.
-void MixedPair(Frame& a, Frame& b) {
-  a.MixScene(0.0f, 0.0f);
-  b.MixScene(0.0523599f, 2.0f);
-}
-
 void BM_Interpolate5000Mixed(benchmark::State& st) {
   Frame a(5000, 0.0f), b(5000, 0.5f);
   MixedPair(a, b);
@@ -92,21 +86,19 @@ void BM_Interpolate5000Mixed(benchmark::State& st) {
 BENCHMARK(BM_Interpolate5000Mixed)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Each picture against its plain blend, timed in turn in one loop (side_by_side.h), with the
-// displacement checks on: range(0) 0 the plain picture, 1 the turning one, 2 the moving camera
-// over the mixed scene, 3 the camera turning by 3 degrees over the plain picture, 4 the plain
-// picture with a newer picture of its own every call (two, 1/64 apart, in turn), so that nothing
-// kept from the call before serves the next, as in a moving scene at 120 frames a second (in 0-3
-// the same pair comes again, as only rates above 120 meet a pair). Reports interp_us, blend_us
-// and ratio (interpolation / blend).
-void BM_AgainstPlainBlend(benchmark::State& st) {
+// displacement checks on or off (`checks`): range(0) is SetUpPicture's, 0 the plain picture, 1
+// the turning one, 2 the moving camera over the mixed scene, 3 the camera turning by 3 degrees
+// over the plain picture, 4 the plain picture with a newer picture of its own every call (two,
+// 1/64 apart, in turn), so that nothing kept from the call before serves the next, as in a moving
+// scene at 120 frames a second (in 0-3 the same pair comes again, as only rates above 120 meet a
+// pair). Reports interp_us, blend_us and ratio (interpolation / blend).
+void AgainstPlainBlend(benchmark::State& st, bool checks) {
   Frame a(5000, 0.0f), b(5000, 0.5f), b_next(5000, 0.5f + 1.0f / 64.0f);
-  if (st.range(0) == 1) b.TurnRigid();
-  if (st.range(0) == 2) MixedPair(a, b);
-  if (st.range(0) == 3) b.TurnCamera(0.0523599f);
-  const bool alternate = st.range(0) == 4;
+  SetUpPicture(static_cast<int>(st.range(0)), a, b);
+  const bool alternate = st.range(0) == orvo::orve::bench::kNewPictures;
   bool next = false;
   SceneInterpolator si;
-  si.options().displacement_checks = true;
+  si.options().displacement_checks = checks;
   std::vector<InterpOutput> out;
   std::vector<orve_draw_vertex> vertices(a.vertices.size());
   std::vector<float> matrices(a.matrices.size());
@@ -119,13 +111,20 @@ void BM_AgainstPlainBlend(benchmark::State& st) {
       },
       "blend", [&] { PlainBlend(a, b, vertices, matrices); });
 }
-BENCHMARK(BM_AgainstPlainBlend)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(3)
-    ->Arg(4)
-    ->Apply(qr::bench::FiveRuns);
+
+// The five pictures, five runs each (their median and least).
+void FivePictures(benchmark::internal::Benchmark* b) {
+  for (int picture = 0; picture <= orvo::orve::bench::kNewPictures; ++picture) b->Arg(picture);
+  qr::bench::FiveRuns(b);
+}
+
+void BM_AgainstPlainBlend(benchmark::State& st) { AgainstPlainBlend(st, true); }
+BENCHMARK(BM_AgainstPlainBlend)->Apply(FivePictures);
+
+// The same pictures as the program interpolates them unless QR_GFX_INTERP_CHECK or
+// QR_GFX_INTERP_DIAG asks for the checks: without them.
+void BM_AgainstPlainBlendUnchecked(benchmark::State& st) { AgainstPlainBlend(st, false); }
+BENCHMARK(BM_AgainstPlainBlendUnchecked)->Apply(FivePictures);
 
 // The placements of a picture pair's 1,667 rigid instances, batch by batch as the interpolator
 // works them out, each with its first carried draw (its older draw's model-to-screen matrix) where

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "engine/orve/scene_interpolator.h"
 
@@ -9,7 +10,6 @@ namespace orvo::orve {
 namespace {
 
 using SI = SceneInterpolator;
-constexpr double kPi = 3.141592653589793;
 
 void Identity(double* m) {
   for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0 : 0.0;
@@ -17,7 +17,7 @@ void Identity(double* m) {
 
 void RotationZ(double deg, double* m) {
   Identity(m);
-  const double a = deg * kPi / 180.0;
+  const double a = deg * std::numbers::pi / 180.0;
   m[0] = std::cos(a), m[1] = std::sin(a), m[4] = -std::sin(a), m[5] = std::cos(a);
 }
 

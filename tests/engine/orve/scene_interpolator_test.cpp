@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <deque>
 #include <string>
 #include <vector>
@@ -11,7 +12,6 @@ namespace orvo::orve {
 namespace {
 
 using SI = SceneInterpolator;
-constexpr double kPi = 3.141592653589793;
 
 // Builds pictures whose camera is the identity, so screen space equals world space and a rigid
 // instance's screen matrix equals its world matrix.
@@ -56,7 +56,7 @@ struct Picture {
                        const orve_draw_state* state = nullptr) {
     InterpTag tag{id, family, 1, static_cast<uint8_t>(carry ? 1 : 0)};
     InterpItem& item = Add(tag, static_cast<float>(px), 0.0f);
-    const double a = yaw_deg * kPi / 180.0;
+    const double a = yaw_deg * std::numbers::pi / 180.0;
     std::vector<float> m(32, 0.0f);
     for (int k = 0; k < 2; ++k) {
       float* r = m.data() + 16 * k;

@@ -498,10 +498,8 @@ void DigestCounters(Digest& d, const SceneInterpolator& si) {
 
 void* NewBench(int picture, bool checks) {
   auto* b = new Bench;
-  if (picture == 1) b->b.TurnRigid();
-  if (picture == 2) b->a.MixScene(0.0f, 0.0f), b->b.MixScene(0.0523599f, 2.0f);
-  if (picture == 3) b->b.TurnCamera(0.0523599f);
-  b->alternate = picture == 4;
+  bench::SetUpPicture(picture, b->a, b->b);
+  b->alternate = picture == bench::kNewPictures;
   b->si.options().displacement_checks = checks;
   // A first call grows the tables, as every later one finds them.
   b->si.Interpolate(b->a.scene, b->b.scene, 0.5, b->out);
