@@ -4,6 +4,7 @@
 // the new pictures different every call, and the displacement checks made where they are on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <set>
@@ -23,13 +24,14 @@ constexpr int kPictureDraws = 5000;
 constexpr uint64_t kPictureRigid = (kPictureDraws + 2) / 3, kPictureRuns = (kPictureDraws + 1) / 3;
 constexpr uint64_t kPictureUntagged = kPictureDraws - kPictureRigid - kPictureRuns;
 
-// The older draws a placement carries: opaque ones that write depth.
-uint64_t OpaqueRigidDraws(const Frame& a) {
-  uint64_t n = 0;
-  for (const InterpItem& item : a.items) {
-    n += item.tag.kind == 1 && item.state->blend == 0 && item.state->depth_write != 0;
-  }
-  return n;
+// A rigid draw that its placement carries into the next picture: an opaque one that writes depth.
+// The benchmark pictures draw every instance with the same state in both pictures.
+bool Carried(const InterpItem& item) {
+  return item.tag.kind == 1 && item.state->blend == 0 && item.state->depth_write != 0;
+}
+
+uint64_t CarriedDraws(const Frame& a) {
+  return static_cast<uint64_t>(std::count_if(a.items.begin(), a.items.end(), Carried));
 }
 
 struct PictureCase {
@@ -67,7 +69,7 @@ TEST_P(InterpBenchPictures, DoTheWorkTheirNamesSay) {
       EXPECT_EQ(made(&Counters::runs), kPictureRuns);
       EXPECT_EQ(made(&Counters::newest), kPictureUntagged);
       const uint64_t carried = made(&Counters::carried);
-      EXPECT_EQ(carried, OpaqueRigidDraws(a));
+      EXPECT_EQ(carried, CarriedDraws(a));
       for (auto refused : {&Counters::snaps, &Counters::unmatched, &Counters::unprojectable,
                            &Counters::run_jumps}) {
         EXPECT_EQ(made(refused), 0u);
@@ -84,7 +86,7 @@ TEST_P(InterpBenchPictures, DoTheWorkTheirNamesSay) {
       size_t at = 0;
       for (size_t i = 0; i < newer.items.size(); ++i) {
         const InterpItem& item = newer.items[i];
-        if (item.tag.kind == 1 && item.state->blend == 0 && item.state->depth_write != 0) ++at;
+        if (Carried(item)) ++at;
         const InterpOutput& o = out[at++];
         states.insert(o.state);
         ASSERT_EQ(o.state, item.state) << i;
