@@ -86,12 +86,10 @@ void BM_Interpolate5000Mixed(benchmark::State& st) {
 BENCHMARK(BM_Interpolate5000Mixed)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Each picture against its plain blend, timed in turn in one loop (side_by_side.h), with the
-// displacement checks on or off (`checks`): range(0) is SetUpPicture's, 0 the plain picture, 1
-// the turning one, 2 the moving camera over the mixed scene, 3 the camera turning by 3 degrees
-// over the plain picture, 4 the plain picture with a newer picture of its own every call (two,
-// 1/64 apart, in turn), so that nothing kept from the call before serves the next, as in a moving
-// scene at 120 frames a second (in 0-3 the same pair comes again, as only rates above 120 meet a
-// pair). Reports interp_us, blend_us and ratio (interpolation / blend).
+// displacement checks on or off (`checks`): range(0) is a BenchPicture (interp_frames.h). In
+// kNewPictures nothing kept from the call before serves the next, as in a moving scene at 120
+// frames a second; in the others the same pair comes again, as only rates above 120 meet a pair.
+// Reports interp_us, blend_us and ratio (interpolation / blend).
 void AgainstPlainBlend(benchmark::State& st, bool checks) {
   Frame a(5000, 0.0f), b(5000, 0.5f), b_next(5000, 0.5f + 1.0f / 64.0f);
   SetUpPicture(static_cast<int>(st.range(0)), a, b);
