@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <deque>
+#include <numbers>
 #include <string>
 #include <vector>
 
