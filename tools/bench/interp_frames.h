@@ -121,6 +121,9 @@ struct Frame {
 // benchmark's second newer picture, 1/64 further on, taken in turn).
 enum BenchPicture : int { kPlainPicture, kTurning, kMixed, kCameraTurning, kNewPictures };
 
+// The time of kNewPictures' second newer picture (the first is at 0.5).
+constexpr float kNextNewerTime = 0.5f + 1.0f / 64.0f;
+
 // The mixed picture's pair: four draw states, every rigid instance turned by its own angle and
 // turning by 3 degrees between the pictures, the camera 2 units further along x in the newer one.
 inline void MixedPair(Frame& a, Frame& b) {

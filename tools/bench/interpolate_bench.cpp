@@ -91,7 +91,7 @@ BENCHMARK(BM_Interpolate5000Mixed)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond
 // frames a second; in the others the same pair comes again, as only rates above 120 meet a pair.
 // Reports interp_us, blend_us and ratio (interpolation / blend).
 void AgainstPlainBlend(benchmark::State& st, bool checks) {
-  Frame a(5000, 0.0f), b(5000, 0.5f), b_next(5000, 0.5f + 1.0f / 64.0f);
+  Frame a(5000, 0.0f), b(5000, 0.5f), b_next(5000, orvo::orve::bench::kNextNewerTime);
   SetUpPicture(static_cast<int>(st.range(0)), a, b);
   const bool alternate = st.range(0) == orvo::orve::bench::kNewPictures;
   bool next = false;

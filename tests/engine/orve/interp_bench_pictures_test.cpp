@@ -51,7 +51,7 @@ TEST_P(InterpBenchPictures, DoTheWorkTheirNamesSay) {
   for (const bool checks : {true, false}) {
     SCOPED_TRACE(std::string(c.name) + (checks ? ", checks on" : ", checks off"));
     Frame a(kPictureDraws, 0.0f), b(kPictureDraws, 0.5f);
-    Frame b_next(kPictureDraws, 0.5f + 1.0f / 64.0f);
+    Frame b_next(kPictureDraws, bench::kNextNewerTime);
     bench::SetUpPicture(c.picture, a, b);
     SceneInterpolator si;
     si.options().displacement_checks = checks;

@@ -24,8 +24,8 @@ const char* const kCoverageNames[kCoverageCounts] = {
 namespace {
 
 struct Bench {
-  bench::Frame a{5000, 0.0f}, b{5000, 0.5f}, b_next{5000, 0.5f + 1.0f / 64.0f};
-  bool alternate = false, next = false;  // picture 4: b and b_next in turn
+  bench::Frame a{5000, 0.0f}, b{5000, 0.5f}, b_next{5000, bench::kNextNewerTime};
+  bool alternate = false, next = false;  // kNewPictures: b and b_next in turn
   SceneInterpolator si;
   std::vector<InterpOutput> out;
 };
