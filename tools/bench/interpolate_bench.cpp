@@ -87,8 +87,9 @@ BENCHMARK(BM_Interpolate5000Mixed)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond
 
 // Each picture against its plain blend, timed in turn in one loop (side_by_side.h), with the
 // displacement checks on or off (`checks`): range(0) is a BenchPicture (interp_frames.h). In
-// kNewPictures nothing kept from the call before serves the next, as in a moving scene at 120
-// frames a second; in the others the same pair comes again, as only rates above 120 meet a pair.
+// kNewPictures nothing kept from the call before serves the next, as for the first picture the
+// presenter makes between two game pictures; in the others the same pair comes again at the same
+// fraction, where the presenter meets a pair again only at another one (at 120, twice a pair).
 // Reports interp_us, blend_us and ratio (interpolation / blend).
 void AgainstPlainBlend(benchmark::State& st, bool checks) {
   Frame a(5000, 0.0f), b(5000, 0.5f), b_next(5000, orvo::orve::bench::kNextNewerTime);

@@ -1099,9 +1099,9 @@ void ExpectSameCall(const SceneInterpolator& vector_form, const std::vector<Inte
       << where;
 }
 
-// Each pair of pictures met `calls` times in a row at fractions of its own, as rates above 120
-// frames a second meet it: what either form keeps from one call to the next (tables, the checks'
-// centroids) leaves the two forms' bits the same.
+// Each pair of pictures met `calls` times in a row at fractions of its own, as the presenter meets
+// it above 60 frames a second: what either form keeps from one call to the next (tables, the
+// checks' centroids) leaves the two forms' bits the same.
 void ExpectSameBitsWithEitherForm(int calls) {
   for (uint64_t seed = 0; seed < 40; ++seed) {
     VariedPictures g(seed);
