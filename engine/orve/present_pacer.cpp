@@ -96,7 +96,9 @@ int64_t PresentPacer::NextSlotNs(int64_t now) {
     return now;
   }
   int64_t next = anchor_ + next_index_ * period_;
-  if (next + period_ >= now) return next;
+  // A slot more than two periods ahead comes from an edge that has not come yet: waiting for it
+  // would show nothing while pictures keep coming, so the grid starts again at now.
+  if (next + period_ >= now && next - now <= 2 * period_) return next;
   Anchor(now);  // fell more than a period behind: missed slots are dropped
   return now;
 }

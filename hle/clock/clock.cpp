@@ -352,7 +352,10 @@ double Clock::MsSinceRelease() const {
 bool Clock::LatestFieldEdge(int64_t* edge_ns, uint64_t* field) const {
   const Impl& m = *impl_;
   if (!m.play || !m.pacer || m.fields == 0) return false;
-  const int64_t tick = int64_t(m.fields) - m.field_offset;
+  // A field the game fired without a pacer tick (a park that timed out fires one inline) has no
+  // edge of its own: past the pacer's newest tick the edge would be one still to come, so the
+  // newest produced edge stands for it.
+  const int64_t tick = std::min(int64_t(m.fields) - m.field_offset, int64_t(m.pacer->ticks()));
   if (tick < 1) return false;
   if (!m.pacer->EdgeOfTickNs(uint64_t(tick), edge_ns)) return false;
   if (field) *field = m.fields;

@@ -88,8 +88,9 @@ class Clock {
   uint64_t Fields() const;
   uint64_t TicksPerField() const;
   double MsSinceRelease() const;
-  // The steady-clock time of the field edge the game is at; false in deterministic mode, before
-  // the pacer's first edge, or when the edge cannot be read.
+  // The steady-clock time of the field edge the game is at, never later than the pacer's newest
+  // edge; false in deterministic mode, before the pacer's first edge, or when the edge cannot be
+  // read.
   bool LatestFieldEdge(int64_t* edge_ns, uint64_t* field) const;
   // The emulated real-time clock: the epoch plus the domain tick in seconds.
   orvo::CivilTime LocalTime() const;

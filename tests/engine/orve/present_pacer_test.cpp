@@ -69,6 +69,26 @@ TEST(PresentPacer, GridAt240AnchorsServesAndReanchorsWhenBehind) {
   EXPECT_EQ(p.anchors(), 2u);
 }
 
+// An edge later than now (one that has not come yet) would hold every slot back behind pictures
+// that keep coming: a slot more than two periods ahead starts the grid again at now, at each of
+// the paced rates; one within two periods is kept.
+TEST(PresentPacer, ASlotFarAheadOfNowStartsTheGridAgainAtNow) {
+  const int64_t now = 1000000000;
+  for (P::Rate r : {P::k120, P::k144, P::k240}) {
+    SCOPED_TRACE(P::Name(r));
+    P p;
+    p.SetRate(r);
+    p.OnTickEdge(now + 2 * p.period());
+    EXPECT_EQ(p.NextSlotNs(now), now + 2 * p.period());
+    P q;
+    q.SetRate(r);
+    q.OnTickEdge(now + 200000000);  // 0.2 s ahead
+    EXPECT_EQ(q.NextSlotNs(now), now);
+    EXPECT_EQ(q.anchor(), now);
+    EXPECT_EQ(q.anchors(), 2u);
+  }
+}
+
 TEST(PresentPacer, FieldEdgeAt120SkipsSlotsWithinHalfAPeriodOfTheLastServed) {
   P p;
   p.SetRate(P::k120);

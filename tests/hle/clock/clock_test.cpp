@@ -466,6 +466,25 @@ TEST_F(ClockTest, PlayBoundariesParkForThePacersFields) {
   EXPECT_EQ(g.t0_counts, c.T0Counts());
 }
 
+// Fields the game fires without a pacer tick (a park that timed out fires one inline) put the
+// game's field count ahead of the pacer's ticks: the field edge is still the pacer's newest one,
+// never an edge still to come.
+TEST_F(ClockTest, FieldsFiredWithoutThePacerGiveNoEdgeStillToCome) {
+  Clock c(Play());
+  c.Start();
+  for (int i = 0; i < 3; ++i) c.Boundary();
+  for (int i = 0; i < 12; ++i) c.impl().sync.FireInline(orvo::TickSync::kBoundary);
+  c.Boundary();
+  int64_t edge = 0;
+  uint64_t field = 0;
+  ASSERT_TRUE(c.LatestFieldEdge(&edge, &field));
+  EXPECT_EQ(field, c.Fields());
+  EXPECT_LE(edge, orvo::Park::NowNs());
+  int64_t newest = 0;
+  ASSERT_TRUE(c.impl().pacer->EdgeOfTickNs(c.impl().pacer->ticks(), &newest));
+  EXPECT_GE(edge, newest - 2 * 16666667) << "the pacer's newest edge (a tick may come meanwhile)";
+}
+
 TEST_F(ClockTest, LateBoundaryFiresEveryPendingField) {
   Clock c(Play());
   c.Start();
