@@ -113,7 +113,12 @@ void Gfx::StopRenderThread() {
 }
 
 void Gfx::SetFrameRate(uint32_t index) {
-  requested_rate.store(std::min<uint32_t>(index, 5), std::memory_order_release);
+  {
+    // Stored under the frame mutex: the render thread checks the rate and goes to sleep with the
+    // mutex held, so the wake-up below cannot fall between the two.
+    std::lock_guard<std::mutex> lock(mutex);
+    requested_rate.store(std::min<uint32_t>(index, 5), std::memory_order_release);
+  }
   if (render_running.load(std::memory_order_acquire)) work.notify_one();
 }
 

@@ -110,6 +110,8 @@ class Gfx {
   // Asks the presenter for frame-rate index 0..5 (30, 60, 120, 144, 240, uncapped; clamped) and
   // wakes the render thread; the loop applies it at its next turn.
   void SetFrameRate(uint32_t index);
+  // A frame rate was asked for that the loop has not applied yet (mutex held).
+  bool RateChanged() const;
   // Wakes the render thread to make decoded textures (a texture decode finished).
   void NoteTexturesReady();
 

@@ -1,6 +1,6 @@
 // The render thread "qr-render": each turn applies a new frame rate, waits for work (untimed, or
-// until 1 ms before the next display slot when paced), then serves render jobs first, then one
-// ready frame, then textures between pictures, then a paced present.
+// until 1 ms before the next display slot when paced; a new rate ends either wait), then serves
+// render jobs first, then one ready frame, then textures between pictures, then a paced present.
 #include <chrono>
 #include <utility>
 
@@ -52,7 +52,7 @@ bool Gfx::Turn(std::unique_lock<std::mutex>& lock) {
     done.notify_all();
   } else if (!paced && textures_ready) {
     MakeTextures(lock);
-  } else if (paced) {
+  } else if (paced && !RateChanged()) {  // a new rate is applied first, at the next turn
     steps.paced_present(lock);
     busy = false;
     done.notify_all();
@@ -83,7 +83,7 @@ bool Gfx::PacedTurn() {
 void Gfx::WaitForWork(std::unique_lock<std::mutex>& lock, bool paced) {
   if (paced) {
     const int64_t target = pacer.NextSlotNs(PresentPacer::NowNs()) - 1000000;
-    while (!stop && ready.empty() && jobs.empty()) {
+    while (!stop && ready.empty() && jobs.empty() && !RateChanged()) {
       const int64_t now = PresentPacer::NowNs();
       if (now >= target) break;
       work.wait_for(lock, std::chrono::nanoseconds(target - now));
@@ -94,9 +94,12 @@ void Gfx::WaitForWork(std::unique_lock<std::mutex>& lock, bool paced) {
   qr::prof::SectionScope mark(idle);
   // A new frame rate ends the wait too, so that it is applied (and logged) without a frame.
   work.wait(lock, [&] {
-    return stop || !ready.empty() || !jobs.empty() || textures_ready ||
-           requested_rate.load(std::memory_order_acquire) != rate_in_force;
+    return stop || !ready.empty() || !jobs.empty() || textures_ready || RateChanged();
   });
+}
+
+bool Gfx::RateChanged() const {
+  return requested_rate.load(std::memory_order_acquire) != rate_in_force;
 }
 
 void Gfx::RunJobs(std::unique_lock<std::mutex>& lock) {

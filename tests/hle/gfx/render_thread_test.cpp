@@ -145,6 +145,28 @@ TEST(GfxRenderThread, RateChangePrintsOnePresenterLineAndResetsHistory) {
   }
 }
 
+// A new rate wakes the idle render thread itself: no picture or job comes to carry it, and
+// each of many changes in a row is applied within two seconds.
+TEST(GfxRenderThread, ANewRateIsAppliedWithoutAPictureOrAJob) {
+  Gfx gfx;
+  ASSERT_TRUE(gfx.StartRenderThread(nullptr));
+  Settle(gfx);
+  for (uint32_t i = 0; i < 200; ++i) {
+    const uint32_t rate = i % 5;  // 30 .. 240; no picture on screen, so none paces
+    gfx.SetFrameRate(rate);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    bool applied = false;
+    while (!applied && std::chrono::steady_clock::now() < until) {
+      {
+        std::lock_guard<std::mutex> lock(gfx.mutex);
+        applied = gfx.rate_in_force == rate;
+      }
+      if (!applied) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_TRUE(applied) << "change " << i << " to rate " << rate << " was not applied";
+  }
+}
+
 TEST(GfxRenderThread, TexturesBetweenPicturesOnlyWhenNotPaced) {
   for (uint32_t rate : {0u, 1u, 3u}) {
     SCOPED_TRACE(rate);
