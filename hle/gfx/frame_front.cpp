@@ -259,6 +259,7 @@ void ResetFrameFront(const Switches& switches) {
   gfx.device = nullptr;
   gfx.device_failed = false;
   gfx.requested_rate = 1;
+  gfx.frame_latched = false;
   gfx.counters = {};
   gfx.rows.Clear();
 }

@@ -81,6 +81,7 @@ void orve_graphics_start_frame(u32 start) {
     return;
   }
   f.has_latched = true;
+  state.frame_latched.store(true, std::memory_order_release);
   f.frame_start_ns = orvo::host::MonotonicNowNs();
   ++state.counters.frames_started;
   gfx::EnsureDevice();

@@ -86,7 +86,7 @@ void ScenePair(Frame& o, Frame& c, orvo::orve::InterpScene* older,
 void BeginPicture(Gfx& g, const Frame& f) {
   int32_t fw = 0, fh = 0;
   orve_draw_frame_size(g.device, &fw, &fh);
-  if (Front().has_latched && (fw != f.width || fh != f.height)) {
+  if (g.frame_latched.load(std::memory_order_acquire) && (fw != f.width || fh != f.height)) {
     orve_draw_resize_frame(g.device, f.width, f.height);
   }
   orve_draw_begin_frame(g.device, nullptr);

@@ -139,6 +139,9 @@ class Gfx {
   std::condition_variable done;    // threads waiting for the render thread wait on it
   std::atomic<bool> render_wanted{false};
   std::atomic<bool> render_running{false};
+  // A frame start has been latched (the front's has_latched, which the game thread keeps): the
+  // drawing thread then sizes the device's frame to each picture's.
+  std::atomic<bool> frame_latched{false};
 
   // Guarded by `mutex`.
   bool stop = false, busy = false, textures_ready = false;

@@ -142,6 +142,7 @@ void Apply(const StatePayload& p) {
   Gfx& gfx = State();
   front.latched = p.latched;
   front.has_latched = p.has_latched;
+  gfx.frame_latched.store(p.has_latched, std::memory_order_release);
   front.pal = p.pal;
   front.renderer_width = p.width;
   front.renderer_height = p.height;

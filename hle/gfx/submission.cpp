@@ -425,7 +425,7 @@ void SubmitBuckets(Bucket* rows, int32_t width, int32_t height, bool counted) {
   CopiesBeginFrame(device, copies, width, height);
   int32_t fw = 0, fh = 0;
   orve_draw_frame_size(device, &fw, &fh);
-  if (State().counters.frames_started > 0 && (fw != width || fh != height)) {
+  if (State().frame_latched.load(std::memory_order_acquire) && (fw != width || fh != height)) {
     orve_draw_resize_frame(device, width, height);
   }
   orve_draw_begin_frame(device, nullptr);

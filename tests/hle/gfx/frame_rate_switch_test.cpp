@@ -209,6 +209,12 @@ TEST_F(RateSwitches, AChangeOfRateAroundAResizeOrTheWindowsEndEndsCleanly) {
     SCOPED_TRACE(std::to_string(e.to) + (e.applied ? " applied" : " just asked for"));
     if (!g.render_running.load()) {
       g.AllowRestartForTesting();
+      {
+        // As at the program's start: the thread fills the free stack with every slot.
+        std::lock_guard<std::mutex> lock(g.mutex);
+        g.ready.clear();
+        g.current = g.previous = -1;
+      }
       ASSERT_TRUE(g.StartRenderThread(device_));
     }
     SetFrameRate(int32_t(e.from));
