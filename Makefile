@@ -60,10 +60,10 @@ test-asan-subset: deps
 	  --config none --mc-dir $(ASAN_DIR)/subset/cards --no-audio
 
 # The threaded tests (the disc reader thread and its neighbours, the renderer's thread and build
-# pool, the GIF drain thread, the guest kernel model, the movie thread and its decoder, the audio
+# pool and its frame-rate changes, the GIF drain thread, the guest kernel model, the movie thread and its decoder, the audio
 # service's real-time mixing, music and sections, the audio pull ring, sample landing) under
 # ThreadSanitizer, on SDL's dummy audio driver.
-TSAN_FILTER ?= Reader*:ReadAhead*:Card*:Bench*:Census*:LinkAhead*:ChunkLog*:Jobs*:GfxBuildPool*:GfxRenderThread*:GfxState*:Expansion*:MovieThread*:PlayerTest*:AudioTest*:MusicTest*:ProgressiveMusicTest*:SectionTest*
+TSAN_FILTER ?= Reader*:ReadAhead*:Card*:Bench*:Census*:LinkAhead*:ChunkLog*:Jobs*:GfxBuildPool*:GfxRenderThread*:RateSwitches*:GfxState*:Expansion*:MovieThread*:PlayerTest*:AudioTest*:MusicTest*:ProgressiveMusicTest*:SectionTest*
 TSAN_ENGINE_FILTER ?= GifArbiter*:GifDrainThread*:AudioPullRing*
 TSAN_TITLE_FILTER ?= SampleLanding*
 KERNEL_TSAN_FILTER ?= *
