@@ -7,6 +7,9 @@ ASAN_DIR  ?= build-asan
 TSAN_DIR  ?= build-tsan
 BUILD_TYPE ?= Release
 ARGS ?=
+# The build's parallel jobs (`make run JOBS=4`): passed to cmake --build as -j; empty, Ninja's own.
+JOBS ?=
+JOBS_FLAG := $(if $(JOBS),-j $(JOBS))
 
 PROGRAMS := quillrun quillrun-modtool
 
@@ -23,10 +26,10 @@ $(BUILD_DIR)/build.ninja:
 configure: deps $(BUILD_DIR)/build.ninja
 
 build: configure
-	cmake --build $(BUILD_DIR) --target $(PROGRAMS)
+	cmake --build $(BUILD_DIR) --target $(PROGRAMS) $(JOBS_FLAG)
 
 build-all: configure
-	cmake --build $(BUILD_DIR)
+	cmake --build $(BUILD_DIR) $(JOBS_FLAG)
 
 run: build
 	./$(BUILD_DIR)/quillrun $(ARGS)
@@ -36,7 +39,7 @@ test: build-all
 
 test-asan: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQR_SANITIZE=ON
-	cmake --build $(ASAN_DIR)
+	cmake --build $(ASAN_DIR) $(JOBS_FLAG)
 	bash tools/run-tests.sh $(ASAN_DIR)
 
 # A named subset under AddressSanitizer + UBSan, one case of each fault class found so far: the
@@ -50,7 +53,7 @@ ASAN_SUBSET_TARGETS := kernel_tests gl_tests product_module_tests quillrun qr-ti
 ASAN_SUBSET_TESTS := ^(RingLog|RingDecoder|GuestLibc)[A-Za-z]*\.|^UtilityProgramsTest\.ScanoutWritesOpaqueAlpha$$|^ProductModule\.Entry
 test-asan-subset: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQR_SANITIZE=ON
-	cmake --build $(ASAN_DIR) --target $(ASAN_SUBSET_TARGETS)
+	cmake --build $(ASAN_DIR) --target $(ASAN_SUBSET_TARGETS) $(JOBS_FLAG)
 	bash tools/run-tests.sh $(ASAN_DIR) -R '$(ASAN_SUBSET_TESTS)'
 	rm -rf $(ASAN_DIR)/subset && mkdir -p $(ASAN_DIR)/subset/cards
 	$(ASAN_DIR)/tests/qr-title-disc $(ASAN_DIR)/subset/title.iso
