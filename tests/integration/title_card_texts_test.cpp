@@ -1,5 +1,5 @@
-// The memory-card dialogues speak on the road (the whole level with the card texts,
-// title_play_texts.h): the new game's question draws its rows and the slot page its empty slots
+// The memory-card dialogues speak on the road (the whole level with the texts, qr-title-disc
+// --texts): the new game's question draws its rows and the slot page its empty slots
 // and then the slot the save wrote, the load page on an empty card its one row, each in the disc's
 // font, while the save and the load go the README's way (kNewGameWithASave, kLoadTheSave).
 #include <algorithm>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixtures/title_play_texts.h"
+#include "tests/fixtures/parts/title_parts.h"
 #include "tests/integration/title_road.h"
 #include "tests/integration/title_texts.h"
 
@@ -27,14 +27,12 @@ void ExpectInOrder(const std::vector<std::string>& changes,
   }
 }
 
-// The road on the whole level with the card texts.
+// The road on the whole level with the texts.
 class CardTexts : public TitleRoad {
  protected:
   // A run of `plan` to `stop_at`, drawing its texts.
   Road RunPlan(const std::string& plan, int stop_at) {
-    qr::fixtures::TitleDisc disc;
-    disc.PlaceLevel();
-    qr::fixtures::PlaceCardTexts(&disc);
+    const qr::fixtures::TitleDisc disc = qr::fixtures::TitlePartsDisc({"texts"});
     std::ofstream(dir_ / "plan.txt") << plan;
     return Run(disc, stop_at, "QR_GFX_DIAG_TEXT=1", "--autopilot '" + (dir_ / "plan.txt") + "'");
   }
@@ -42,29 +40,33 @@ class CardTexts : public TitleRoad {
 
 }  // namespace
 
-// The new game with a save: the loading screen's label at the start-up, the card's question (its
-// rows: cancel, make a save, go on without), the slot page with four empty slots, and the slot page
-// again with slot 0 written (its level's name with the blank drawn as "~", as the slot's summary
+// The new game with a save: the start-up's card check and the loading screen's label, the card's
+// question and its rows (cancel, make a save, go on without), the save made, the slot page's
+// question, its four slot rows and empty slots, and the slot page again as slot 0 is written (its level's name with the blank drawn as "~", as the slot's summary
 // writes it, the time, the percentage and the counts).
 TEST_F(CardTexts, TheNewGamesCardDialogueDrawsItsQuestionAndItsSlots) {
   const Road save = RunPlan(kNewGameWithASave, 1300);
   ExpectRanOn(save, "MainMenu", "");
   ExpectInOrder(
       TextChanges(save.err),
-      {"Loading", "Back|Select|New game|Load game|Options",
-       "Select|Cancel|Make a save|Go on without the card",
-       "Select|Cancel|Go on without the card|Empty|Empty|Empty|Empty",
-       "Select|Cancel|Go on without the card|First~level|0:00|0%|  4| 0|Empty|Empty|Empty"});
+      {"Checking the card", "Loading", "Back|Select|New game|Load game|Options",
+       "Select|No save on the card: make one?|Cancel|Make a save|Go on without the card",
+       "Making the save",
+       "Select|Save in which slot?|Slot|Slot|Slot|Slot|Cancel|Go on without the card|Empty|Empty|"
+       "Empty|Empty",
+       "Select|Writing the slot|Save in which slot?|Slot|Slot|Slot|Slot|Cancel|Go on without the "
+       "card|First~level|0:00|0%|  4| 0|Empty|Empty|Empty"});
 }
 
-// The load page on an empty card: no save to show, its one row goes on without the card, and
-// choosing it goes back to the main menu.
+// The load page on an empty card: it says there is no save to load, its one row goes on without
+// the card, and choosing it goes back to the main menu.
 TEST_F(CardTexts, TheLoadPageOnAnEmptyCardDrawsItsRowAndGoesBack) {
   const Road load = RunPlan(kLoadTheSave, 1200);
   ExpectRanOn(load, "MainMenu", "");
   const std::vector<std::string> changes = TextChanges(load.err);
   ExpectInOrder(changes,
-                {"Back|Select|New game|Load game|Options", "Select|Go on without the card"});
+                {"Back|Select|New game|Load game|Options",
+                 "Select|No save on the card to load|Go on without the card"});
   ASSERT_FALSE(changes.empty());
   EXPECT_EQ(changes.back(), "Back|Select|New game|Load game|Options") << Listed(changes);
 }
@@ -76,9 +78,7 @@ TEST_F(CardTexts, TheLoadPageOnAnEmptyCardDrawsItsRowAndGoesBack) {
 // with a save and after the game loaded from that save in a second run. The row (cross) goes on
 // through Waiting into Playing.
 TEST_F(CardTexts, TheNoticesAGamePausesOnAsItBeginsDrawTheirLabelsAndTheirRow) {
-  qr::fixtures::TitleDisc disc;
-  disc.PlaceLevel();
-  qr::fixtures::PlaceNoticeTexts(&disc);
+  const qr::fixtures::TitleDisc disc = qr::fixtures::TitlePartsDisc({"texts"});
   const struct {
     const char* label;
     std::string plan;

@@ -1,4 +1,4 @@
-// A hazard on the road (`PlaceHazard`, over the whole level): spikes on the hero's walk whose
+// A hazard on the road (qr-title-disc --hazard: over the whole level): spikes on the hero's walk whose
 // behaviour hurts what stands within their reach again and again (the damage command). The move
 // trace (QR_TRACE_MOVES=1) says the hero's health and hurt blink as they change, the player probe
 // whether it is dead.
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/parts/title_parts.h"
 #include "tests/fixtures/title_game_over.h"
 #include "tests/fixtures/title_hazard.h"
 #include "tests/fixtures/title_play_texts.h"
@@ -75,9 +76,7 @@ std::string LastPlayerLine(const std::string& err) {
 // past them, at 60.
 TEST_F(TitleRoad, TheSpikesHurtTheHeroOnceThroughItsHurtBlink) {
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << kHazardWalk;
-  qr::fixtures::TitleDisc disc;
-  disc.PlaceLevel();
-  qr::fixtures::PlaceHazard(&disc);
+  const qr::fixtures::TitleDisc disc = qr::fixtures::TitlePartsDisc({"hazard"});
   const Road road = Run(disc, 1180, "QR_TRACE_MOVES=1", "--autopilot '" + (dir_ / "plan.txt") + "'");
   ExpectRanOn(road, "Playing", "");
   EXPECT_FALSE(Has(road.err, "call_indirect ADAPTED")) << road.err;
@@ -193,10 +192,11 @@ TEST_F(TitleRoad, ADamagedCheckpointScriptNeverTrapsTheGame) {
 
 namespace {
 
-// The whole level with the game-over picture and texts.
+// The whole level with the game-over picture and texts (the game-over part over that disc).
 qr::fixtures::TitleDisc GameOverDisc() {
   qr::fixtures::TitleDisc disc = EveryLifeDisc();
-  qr::fixtures::PlaceGameOver(&disc);
+  std::string error;
+  EXPECT_TRUE(qr::fixtures::PlaceTitleParts(&disc, {"game-over"}, true, &error)) << error;
   return disc;
 }
 

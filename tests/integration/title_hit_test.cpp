@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/parts/title_parts.h"
 #include "tests/fixtures/title_hurt.h"
 #include "tests/integration/title_road.h"
 
@@ -25,9 +26,8 @@ constexpr int kHitPlaying = 960;  // standing on the floor before the walk
 // same fall without the hurt script keeps the health: TheHeroFallsFromTheLedgeAndLands.)
 TEST_F(TitleRoad, TheHerosHardLandingIsAHitThatLowersItsHealth) {
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << kHitPlan;
-  qr::fixtures::TitleDisc disc;
-  disc.PlaceHero();
-  qr::fixtures::PlaceHeroLandingHurt(&disc);
+  // qr-title-disc --bare --landing-hurt: the bare disc with the plain hero and its hurt.
+  const qr::fixtures::TitleDisc disc = qr::fixtures::TitlePartsDisc({"landing-hurt"}, true);
   const Road road = Run(disc, kHitStopAt, "", "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 10");
   ASSERT_EQ(road.status, 0) << road.err;
   EXPECT_FALSE(Has(road.err, "trap in game code")) << road.err;

@@ -1,12 +1,13 @@
 // The options pages on the road: from the main menu's third row the options page and the pages it
 // opens draw every row with its label (the disc's texts for the game's own rows, the host's for
 // its display settings and mods), and a row with a value draws its label, the disc's separator and
-// the value apart ("aspect ratio: auto", never "aspect ratioauto"). On the whole level, as a player
-// makes it with qr-title-disc (its menus are the ones PlaceMenus writes).
+// the value apart ("aspect ratio: auto", never "aspect ratioauto"). On the whole level with the
+// texts, as a player makes it with qr-title-disc --texts.
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/parts/title_parts.h"
 #include "tests/fixtures/title_menus.h"
 #include "tests/integration/title_road.h"
 #include "tests/integration/title_texts.h"
@@ -37,11 +38,9 @@ std::vector<std::string> Texts(const std::vector<DrawnText>& drawn) {
 // labels first, then the page's title and its rows). The options page has a row for each page it
 // opens, the mods page and the back row; the graphics page shows its first ten rows, and its last
 // two after up from the first row (the selection wraps to the back row, then the row above).
-// A switch that is off shows text 0, which the disc leaves empty (the card dialogue's messages name
-// it too): its row is its label and the separator.
+// A switch that is off shows text 0, the disc's "Off".
 TEST_F(TitleRoad, EveryOptionsRowDrawsItsLabelAndItsValueApart) {
-  qr::fixtures::TitleDisc disc;
-  disc.PlaceLevel();  // the disc qr-title-disc writes
+  const qr::fixtures::TitleDisc disc = qr::fixtures::TitlePartsDisc({"texts"});
   const struct {
     const char* page;
     std::string presses;  // after the options page stands shown
@@ -50,7 +49,7 @@ TEST_F(TitleRoad, EveryOptionsRowDrawsItsLabelAndItsValueApart) {
   } rows[] = {
       {"options", "", 730, "Back|Select|Options|Graphics|Sound|Game|mods|Done"},
       {"graphics", "hold CROSS 6\nidle 40\n", 770,
-       "Back|Select|Graphics|Screen position|Widescreen: |aspect ratio: auto|resolution: 1x|"
+       "Back|Select|Graphics|Screen position|Widescreen: Off|aspect ratio: auto|resolution: 1x|"
        "texture filter: original|vsync: off|frame rate: 60|display mode: windowed|fps overlay: off"},
       {"graphics, its last rows", "hold CROSS 6\nidle 40\nhold UP 6\nidle 20\nhold UP 6\nidle 40\n",
        815,
@@ -62,7 +61,7 @@ TEST_F(TitleRoad, EveryOptionsRowDrawsItsLabelAndItsValueApart) {
        "Back|Select|Game|Vibration: Yes|Done"},  // on since start-up: no pause turns it off
       {"mods",
        "hold DOWN 6\nidle 20\nhold DOWN 6\nidle 20\nhold DOWN 6\nidle 20\nhold CROSS 6\nidle 40\n",
-       845, "Back|Select|mods|level select|speedrun mode: |infinite lives: |Done"},
+       845, "Back|Select|mods|level select|speedrun mode: Off|infinite lives: Off|Done"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.page);
@@ -78,6 +77,9 @@ TEST_F(TitleRoad, EveryOptionsRowDrawsItsLabelAndItsValueApart) {
       // A row without its label would draw the separator first; a value run into its label would
       // leave a display setting's text without the separator.
       EXPECT_NE(t.rfind(qr::fixtures::kTitleRowSeparator, 0), 0u) << t;
+      // A value the row does not draw (an off switch's text missing) would end it at the separator.
+      const size_t separator = t.find(qr::fixtures::kTitleRowSeparator);
+      if (separator != std::string::npos) EXPECT_GT(t.size(), separator + 2) << "no value: " << t;
       for (const std::string& label : kDisplayLabels) {
         if (t.rfind(label, 0) == 0) {
           EXPECT_EQ(t.substr(label.size(), 2), qr::fixtures::kTitleRowSeparator) << t;

@@ -1,4 +1,4 @@
-// The pause menu on the road (the whole level with the pause texts, title_play_texts.h): start in
+// The pause menu on the road (the whole level with the texts, qr-title-disc --texts): start in
 // Playing opens the pause page, drawn with the disc's font; the world stands still while it shows
 // (the hero's walk and the crate's fall stop where they are, speeds kept) and resuming goes on from
 // there; the other rows do what the game's rows do: the quit row asks and goes back to the title,
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/fixtures/title_crate.h"
-#include "tests/fixtures/title_play_texts.h"
+#include "tests/fixtures/parts/title_parts.h"
 #include "tests/integration/title_road.h"
 #include "tests/integration/title_texts.h"
 
@@ -35,9 +35,7 @@ int Entered(const Road& road, const std::string& state, int n) {
 // rest; cross on the first row (resume) goes back through Waiting to Playing, where the hero goes
 // on ahead and the crate falls on from where it hung to rest on the floor.
 TEST_F(TitleRoad, ThePauseStopsTheWorldAndResumeGoesOnWhereItStopped) {
-  qr::fixtures::TitleDisc disc;
-  disc.PlaceLevel();
-  qr::fixtures::PlacePauseTexts(&disc);
+  const qr::fixtures::TitleDisc disc = qr::fixtures::TitlePartsDisc({"texts"});
   std::ofstream(dir_ / "plan.txt") << ToThePause(120) << "hold CROSS 6\nidle 80\n";
   const Road road =
       Run(disc, 1150, "QR_GFX_DIAG_TEXT=1 QR_TRACE_BODIES_ALL=1",
@@ -116,13 +114,11 @@ void ExpectRow(const Road& road, const RowCase& c) {
   EXPECT_EQ(states.substr(states.size() - std::min(states.size(), tail.size())), tail) << states;
 }
 
-// The road's runs of a row of the pause page, on the whole level with `texts`'s bank.
+// The road's runs of a row of the pause page, on the whole level with the texts.
 class PauseRows : public TitleRoad {
  protected:
-  void Choose(const RowCase& c, void (*texts)(qr::fixtures::TitleDisc*)) {
-    qr::fixtures::TitleDisc disc;
-    disc.PlaceLevel();
-    texts(&disc);
+  void Choose(const RowCase& c) {
+    const qr::fixtures::TitleDisc disc = qr::fixtures::TitlePartsDisc({"texts"});
     std::ofstream(dir_ / "plan.txt") << ToThePause(40) << c.presses;
     ExpectRow(
         Run(disc, c.stop_at, "QR_GFX_DIAG_TEXT=1", "--autopilot '" + (dir_ / "plan.txt") + "'"), c);
@@ -134,8 +130,7 @@ class PauseRows : public TitleRoad {
 TEST_F(PauseRows, TheQuitRowAsksAndGoesBackToTheTitle) {
   Choose({"hold UP 6\nidle 20\nhold CROSS 6\nidle 60\nhold UP 6\nidle 20\nhold CROSS 6\nidle 200\n",
           1320, "Back|Select|Yes|No|Quit the game?", "Press start",
-          "Paused RestartingTitle LoadingTitle Title"},
-         qr::fixtures::PlacePauseTexts);
+          "Paused RestartingTitle LoadingTitle Title"});
 }
 
 // The options row (up four times from resume: the disabled autosave row is passed over) opens the
@@ -145,25 +140,24 @@ TEST_F(PauseRows, TheOptionsRowOpensTheOptionsPage) {
           "CROSS 6\nidle 60\n",
           1170, "Back|Select|Options|Graphics|Sound|Game|mods|Done",
           "Back|Select|Options|Graphics|Sound|Game|mods|Done",
-          "Playing Paused Waiting Playing Paused"},
-         qr::fixtures::PlacePauseTexts);
+          "Playing Paused Waiting Playing Paused"});
 }
 
 // The save row (up three times from resume) and the load row (twice) open the card dialogues over
-// the pause (the card texts too): on the empty card folder the save asks whether to make a save,
-// the load finds none and offers to go on without the card; the game stays paused.
+// the pause, each with its question: on the empty card folder the save asks whether to make a save,
+// the load says it finds none and offers to go on without the card; the game stays paused.
 TEST_F(PauseRows, TheSaveRowOpensTheSaveDialogue) {
   Choose({"hold UP 6\nidle 20\nhold UP 6\nidle 20\nhold UP 6\nidle 20\nhold CROSS 6\nidle 200\n",
-          1250, "Select|Make a save|Go on without the card",
-          "Select|Make a save|Go on without the card", "Playing Paused Waiting Playing Paused"},
-         qr::fixtures::PlacePlayTexts);
+          1250, "Select|No save on the card: make one?|Make a save|Go on without the card",
+          "Select|No save on the card: make one?|Make a save|Go on without the card",
+          "Playing Paused Waiting Playing Paused"});
 }
 
 TEST_F(PauseRows, TheLoadRowOpensTheLoadDialogue) {
   Choose({"hold UP 6\nidle 20\nhold UP 6\nidle 20\nhold CROSS 6\nidle 200\n", 1230,
-          "Select|Go on without the card", "Select|Go on without the card",
-          "Playing Paused Waiting Playing Paused"},
-         qr::fixtures::PlacePlayTexts);
+          "Select|No save on the card to load|Go on without the card",
+          "Select|No save on the card to load|Go on without the card",
+          "Playing Paused Waiting Playing Paused"});
 }
 
 }  // namespace title_road

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/parts/title_parts.h"
 #include "tests/fixtures/title_landing.h"
 #include "tests/fixtures/title_play_texts.h"
 #include "tests/integration/title_road.h"
@@ -58,10 +59,7 @@ int CrateDown(const std::string& err, int from) {
 // controller rumbles (the large motor's landing strength: SDL's low frequency), then stops when
 // the request's time is over.
 TEST_F(TitleRoad, TheCratesLandingAfterAPauseRumblesTheController) {
-  qr::fixtures::TitleDisc disc;
-  disc.PlaceLevel();
-  qr::fixtures::PlaceLandingSound(&disc);
-  qr::fixtures::PlacePauseTexts(&disc);
+  const qr::fixtures::TitleDisc disc = qr::fixtures::TitlePartsDisc({"landing-sound", "texts"});
   std::ofstream(dir_ / "plan.txt") << ToThePause(120) << "hold CROSS 6\nidle 40\n";
   const Road road = Run(disc, 1140,
                         "LD_PRELOAD=\"${LD_PRELOAD:+$LD_PRELOAD:}" QR_VIRTUAL_PAD_LIB

@@ -1,4 +1,5 @@
-// The whole world on one disc (`PlaceWorld` and the movie, over the whole level): one run in which
+// The whole world on one disc (qr-title-disc --all: the world, the movie, the game-over page and
+// the texts, over the whole level): one run in which
 // every part of the world is at work, with the profiler and the tick lines on over 600 boundaries
 // of Playing. The logo screen plays the movie; in Playing the crate's and, from a test request's
 // message, the hero's shadows are cast, the emitter draws its particles, the watcher walks its
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "tests/fixtures/movie/title_movie.h"
+#include "tests/fixtures/parts/title_parts.h"
 #include "tests/fixtures/title_agent.h"
 #include "tests/fixtures/title_anim.h"
 #include "tests/fixtures/title_disc.h"
@@ -203,11 +205,7 @@ long SummaryCount(const std::string& err, const std::string& what) {
 
 TEST_F(TitleRoad, EveryPartOfTheWorldRunsInOneRunOverSixHundredBoundariesOfPlaying) {
   std::ofstream(dir_ / "plan.txt") << WorldPlan();
-  qr::fixtures::TitleDisc disc;
-  disc.PlaceLevel();
-  std::string error;
-  ASSERT_TRUE(qr::fixtures::PlaceWorld(&disc, &error)) << error;
-  qr::fixtures::PlaceTitleMovie(&disc);
+  const qr::fixtures::TitleDisc disc = qr::fixtures::TitlePartsDisc({"all"});
   const std::string every = std::to_string(kSampleEvery);
   const Road road =
       Run(disc, kWorldStopAt,
