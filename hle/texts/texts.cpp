@@ -89,7 +89,9 @@ void FpsLine(std::vector<Line>* lines) {
   char text[kTextBytes];
   std::snprintf(text, sizeof text, "%.1f fps~%.1f hz", std::min(fps, kMaxRate),
                 std::min(hz, kMaxRate));
-  Line line = Grey(0.97f, 0.04f, 0x41);
+  // At the right edge below the HUD's top band (its counters and their faces end at 0.19 of the
+  // screen's height), so that the counter covers none of the game's own HUD.
+  Line line = Grey(0.97f, 0.21f, 0x41);
   line.text = text;
   lines->push_back(std::move(line));
 }

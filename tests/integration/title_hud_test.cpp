@@ -35,3 +35,38 @@ TEST_F(TitleRoad, TheHudDrawsTheFruitAndTheLivesTheGameHolds) {
 }
 
 }  // namespace title_road
+
+namespace title_road {
+
+// The fps counter (ours, --fps-counter on) drawn in Playing beside the HUD: its box lies inside
+// the screen and below the HUD's top band, the counters' boxes (their faces stand in the same
+// band), so that it covers none of them.
+TEST_F(TitleRoad, TheFpsCounterCoversNoneOfTheHud) {
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
+  const Road road = Run(disc, 991, "QR_GFX_DIAG_TEXT=1",
+                        "--fps-counter on --autopilot '" + (dir_ / "plan.txt") + "'");
+  ExpectRanOn(road, "Playing", "");
+  const std::vector<DrawnText> drawn = LastPicturesTexts(road.err);
+  const DrawnText* fps = nullptr;
+  std::vector<const DrawnText*> hud;
+  for (const DrawnText& d : drawn) {
+    if (d.text.find(" fps~") != std::string::npos) {
+      fps = &d;
+    } else {
+      hud.push_back(&d);
+    }
+  }
+  ASSERT_NE(fps, nullptr) << "no fps counter drawn";
+  ASSERT_EQ(hud.size(), 2u) << "the fruit and the lives counters";
+  EXPECT_GE(fps->box[0], 0.0f);
+  EXPECT_LE(fps->box[2], 512.0f);
+  for (const DrawnText* d : hud) {
+    EXPECT_GT(fps->box[1], d->box[3]) << "the fps counter reaches into the HUD's band, over '"
+                                      << d->text << "' (its bottom " << d->box[3] << ", the "
+                                      << "counter's top " << fps->box[1] << ")";
+  }
+}
+
+}  // namespace title_road

@@ -65,7 +65,7 @@ TEST_F(TextLines, TheFpsRecord) {
   ASSERT_EQ(Ask(8), 1u);
   EXPECT_EQ(TextOf(0), "0.0 fps~0.0 hz");  // the first frame has no rates yet
   EXPECT_FLOAT_EQ(FloatAt(0, 0), 0.97f);
-  EXPECT_FLOAT_EQ(FloatAt(0, 4), 0.04f);
+  EXPECT_FLOAT_EQ(FloatAt(0, 4), 0.21f);  // below the HUD's top band
   EXPECT_FLOAT_EQ(FloatAt(0, 8), 0.5f);
   const uint8_t grey[4] = {192, 192, 192, 128};
   EXPECT_EQ(std::memcmp(Record(0) + 12, grey, 4), 0);
