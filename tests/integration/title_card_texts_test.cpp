@@ -52,9 +52,8 @@ TEST_F(CardTexts, TheNewGamesCardDialogueDrawsItsQuestionAndItsSlots) {
       {"Checking the card", "Loading", "Back|Select|New game|Load game|Options",
        "Select|No save on the card: make one?|Cancel|Make a save|Go on without the card",
        "Making the save",
-       "Select|Save in which slot?|Slot|Slot|Slot|Slot|Cancel|Go on without the card|Empty|Empty|"
-       "Empty|Empty",
-       "Select|Writing the slot|Save in which slot?|Slot|Slot|Slot|Slot|Cancel|Go on without the "
+       "Select|Save in which slot?|Cancel|Go on without the card|Empty|Empty|Empty|Empty",
+       "Select|Writing the slot|Save in which slot?|Cancel|Go on without the "
        "card|First~level|0:00|0%|  4| 0|Empty|Empty|Empty"});
 }
 
@@ -101,6 +100,31 @@ TEST_F(CardTexts, TheNoticesAGamePausesOnAsItBeginsDrawTheirLabelsAndTheirRow) {
     const std::vector<std::string> changes = TextChanges(road.err);
     EXPECT_NE(std::find(changes.begin(), changes.end(), run.texts), changes.end()) << Listed(changes);
   }
+}
+
+// The load page as early as a player would use it: the page takes the pad only once it stands
+// (its menu widget polls the pad while shown, and clears it while it slides in), which is after
+// the card's header was read and the slots filled from its summaries. Up and cross at the first
+// boundaries after it stands (300 after the main menu's cross: it begins to slide in about 265,
+// stands at about 295) choose the save's slot and load it: the game goes into the saved level.
+TEST_F(CardTexts, TheLoadPageTakesTheSaveAsSoonAsItStands) {
+  const qr::fixtures::TitleDisc disc = qr::fixtures::TitlePartsDisc({"texts"});
+  std::ofstream(dir_ / "save.txt") << kNewGameWithASave;
+  const Road save = Run(disc, 1600, "", "--autopilot '" + (dir_ / "save.txt") + "'");
+  ExpectRanOn(save, "Playing", "");
+  keep_cards_ = true;  // the load finds the save this run wrote
+  std::ofstream(dir_ / "load.txt")
+      << "at 560\nhold START 8\nidle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\n"
+         "idle 300\nhold UP 6\nidle 20\nhold CROSS 6\nwait 300\n";
+  const Road load =
+      Run(disc, 1400, "QR_GFX_DIAG_TEXT=1", "--autopilot '" + (dir_ / "load.txt") + "'");
+  ExpectRanOn(load, "Playing", "");
+  const std::string states = Joined(load.states);
+  EXPECT_NE(states.find("MainMenu LoadingLevel StartingPlay Playing"), std::string::npos) << states;
+  ExpectInOrder(TextChanges(load.err),
+                {"Reading the saves",
+                 "Select|Load which slot?|Go on without the card|First~level|0:00|0%|  4| 0|Empty|"
+                 "Empty|Empty"});
 }
 
 }  // namespace title_road

@@ -13,13 +13,14 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: qr-title-disc [--bare] [--PART...] [--all] PATH\n"
-               "  writes the title disc to PATH: the whole level (the menus, the crate, the bell and\n"
-               "  its volume, the hero with its look in its room, the floor drawn and its camera)\n"
-               "  and each part named, with the parts it needs; --bare starts from the bare disc\n"
-               "  instead (the level's parts then come only when named). --all is every part that\n"
-               "  goes on one disc: --world --movie --game-over --texts. The parts:\n");
+  std::fprintf(
+      stderr,
+      "usage: qr-title-disc [--bare] [--PART...] [--all] PATH\n"
+      "  writes the title disc to PATH: the whole level (the menus, the crate, the bell and\n"
+      "  its volume, the hero with its look in its room, the floor drawn and its camera)\n"
+      "  and each part named, with the parts it needs; --bare starts from the bare disc\n"
+      "  instead (the level's parts then come only when named). --all is every part that\n"
+      "  goes on one disc: --world --movie --game-over --texts. The parts:\n");
   for (const qr::fixtures::TitlePart& part : qr::fixtures::TitleParts()) {
     std::string line = std::string("--") + part.name;
     line += line.size() < 16 ? std::string(16 - line.size(), ' ') : " ";
@@ -28,9 +29,10 @@ int Usage() {
     if (part.replaces != nullptr) line += std::string("; replaces --") + part.replaces;
     std::fprintf(stderr, "    %s\n", line.c_str());
   }
-  std::fprintf(stderr,
-               "  Parts that write one thing whole (the room's collision, an instance section, the\n"
-               "  hero's code) go on discs of their own: --world holds several of them at once.\n");
+  std::fprintf(
+      stderr,
+      "  Parts that write one thing whole (the room's collision, an instance section, the\n"
+      "  hero's code) go on discs of their own: --world holds several of them at once.\n");
   return 2;
 }
 

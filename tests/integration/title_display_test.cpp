@@ -127,8 +127,9 @@ TEST_F(TitleRoad, Aspect16To9WidensThePicture) {
   }
 }
 
-// --fps-counter on draws the counter's line, "<fps> fps~<hz> hz", at the picture's top right in
-// Playing; without it no such line is drawn.
+// --fps-counter on draws the counter's line, "<fps> fps~<hz> hz", at the picture's right edge in
+// its upper third (below the HUD's counters: title_hud_test.cpp) in Playing; without it no such
+// line is drawn.
 TEST_F(TitleRoad, TheFpsCounterIsDrawnWhenAskedFor) {
   std::ofstream(dir_ / "plan.txt") << WalkPlan();
   qr::fixtures::TitleDisc disc;
@@ -150,7 +151,7 @@ TEST_F(TitleRoad, TheFpsCounterIsDrawnWhenAskedFor) {
     if (shown != nullptr) {
       EXPECT_EQ(shown->present, drawn.back().present) << "drawn until the run's end";
       EXPECT_GT(shown->box[2], 512 * 0.9f);  // the frame's right
-      EXPECT_LT(shown->box[1], 448 * 0.15f);  // and top
+      EXPECT_LT(shown->box[1], 448 * 0.35f);  // in its upper third
     }
   }
 }

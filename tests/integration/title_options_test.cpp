@@ -79,7 +79,9 @@ TEST_F(TitleRoad, EveryOptionsRowDrawsItsLabelAndItsValueApart) {
       EXPECT_NE(t.rfind(qr::fixtures::kTitleRowSeparator, 0), 0u) << t;
       // A value the row does not draw (an off switch's text missing) would end it at the separator.
       const size_t separator = t.find(qr::fixtures::kTitleRowSeparator);
-      if (separator != std::string::npos) EXPECT_GT(t.size(), separator + 2) << "no value: " << t;
+      if (separator != std::string::npos) {
+        EXPECT_GT(t.size(), separator + 2) << "no value: " << t;
+      }
       for (const std::string& label : kDisplayLabels) {
         if (t.rfind(label, 0) == 0) {
           EXPECT_EQ(t.substr(label.size(), 2), qr::fixtures::kTitleRowSeparator) << t;

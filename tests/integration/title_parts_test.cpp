@@ -3,13 +3,13 @@
 // part that replaces a level's part without it), --bare keeps the bare disc, the level's parts
 // named alone add nothing, and parts that write one thing whole are refused together with their
 // line. The road tests run on discs made of it (title_hazard_test.cpp plays --hazard alone).
+#include "tests/fixtures/parts/title_parts.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
-
-#include "tests/fixtures/parts/title_parts.h"
 
 namespace {
 
@@ -57,8 +57,8 @@ TEST(TitleParts, TheBareDiscAndTheLevelMadeOfItsParts) {
   ASSERT_TRUE(qr::fixtures::PlaceTitleParts(&bare, {}, true));
   EXPECT_EQ(Contents(bare), Contents(TitleDisc()));
   TitleDisc parts;
-  ASSERT_TRUE(qr::fixtures::PlaceTitleParts(
-      &parts, {"view", "look", "volume", "crate", "menus"}, true));  // look brings the hero
+  ASSERT_TRUE(qr::fixtures::PlaceTitleParts(&parts, {"view", "look", "volume", "crate", "menus"},
+                                            true));  // look brings the hero
   EXPECT_EQ(Contents(parts), Contents(WholeLevel()));
 }
 
@@ -68,9 +68,12 @@ TEST(TitleParts, PartsThatCannotShareADiscAreRefusedWithTheirLine) {
     std::vector<std::string> names;
     const char* line;
   } cases[] = {
-      {{"ride", "agent"}, "--ride and --agent both write section6 whole: they go on discs of their own"},
-      {{"hazard", "skin"}, "--skin and --hazard both write herocode whole: they go on discs of their own"},
-      {{"all", "slide"}, "--world and --slide both write collision whole: they go on discs of their own"},
+      {{"ride", "agent"},
+       "--ride and --agent both write section6 whole: they go on discs of their own"},
+      {{"hazard", "skin"},
+       "--skin and --hazard both write herocode whole: they go on discs of their own"},
+      {{"all", "slide"},
+       "--world and --slide both write collision whole: they go on discs of their own"},
       {{"landing-hurt", "skin"}, "--landing-hurt replaces --look, which --skin needs"},
       {{"hazzard"}, "no part named \"hazzard\""},
   };
