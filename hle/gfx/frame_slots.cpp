@@ -221,7 +221,10 @@ void InterpolationProbe(Gfx& g, Frame& p, Frame& s) {
   const Switches& sw = FrontSwitches();
   if (!sw.interp_probe || sw.dump_dir.empty() || !p.send || !s.send) return;
   if (!InDumpRange(s.picture, sw)) return;
-  if (!g_probe) g_probe = std::make_unique<orvo::orve::SceneInterpolator>();
+  if (!g_probe) {
+    g_probe = std::make_unique<orvo::orve::SceneInterpolator>();
+    ApplyInterpolatorSwitches(sw, *g_probe);
+  }
   orvo::orve::InterpScene older, newer;
   ScenePair(p, s, &older, &newer);
   g_probe_outputs.clear();
@@ -443,6 +446,7 @@ void ResetFrameSlots() {
   g_presenter = PresenterFigures{};
   g_handed_over = 0;
   g.interpolator = orvo::orve::SceneInterpolator();
+  ApplyInterpolatorSwitches(g.switches, g.interpolator);
   g_probe.reset();
 }
 }  // namespace testing

@@ -225,8 +225,14 @@ void ReadOptions() {
   gfx.switches = Switches::Read(qr::GetSettings().deterministic);
   gfx.render_wanted.store(gfx.switches.render_thread, std::memory_order_release);
   gfx.rows.join_blended.store(gfx.switches.join_blended, std::memory_order_relaxed);
+  ApplyInterpolatorSwitches(gfx.switches, gfx.interpolator);
   RegisterStateSection();
   g_options_read.store(true, std::memory_order_release);
+}
+
+void ApplyInterpolatorSwitches(const Switches& switches, orvo::orve::SceneInterpolator& si) {
+  si.options().displacement_checks = switches.interp_check;
+  si.options().verbose = switches.interp_trace;
 }
 
 void ResetOptionsForTesting() {
@@ -236,6 +242,7 @@ void ResetOptionsForTesting() {
   gfx.switches = Switches{};
   gfx.render_wanted.store(false, std::memory_order_release);
   gfx.rows.join_blended.store(false, std::memory_order_relaxed);
+  gfx.interpolator.options() = orvo::orve::SceneInterpolator::Options{};
 }
 
 }  // namespace qr::gfx

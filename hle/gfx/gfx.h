@@ -200,9 +200,13 @@ void Summary();
 void ApplyVideoSettings(orve_draw* device, int32_t texture_filter, int32_t anisotropy);
 
 // Reads the front's switches into State() on its first call (the runner's deterministic flag
-// included) and registers the graphics savestate section (state_section.h); later calls do
-// nothing. Every front entry that may run first calls it.
+// included), gives the presenter's interpolator its options from them and registers the graphics
+// savestate section (state_section.h); later calls do nothing. Every front entry that may run
+// first calls it.
 void ReadOptions();
+// An interpolator's displacement checks (QR_GFX_INTERP_CHECK or QR_GFX_INTERP_DIAG) and its
+// verbose text (QR_GFX_INTERP_DIAG with QR_GFX_INTERP_TRACE): off unless switched on.
+void ApplyInterpolatorSwitches(const Switches& switches, orvo::orve::SceneInterpolator& si);
 // Tests: forgets that ReadOptions ran, so its next call reads the switches again, and puts the
 // switches it sets in State() back as before any read.
 void ResetOptionsForTesting();

@@ -117,13 +117,14 @@ void FivePictures(benchmark::internal::Benchmark* b) {
   qr::bench::FiveRuns(b);
 }
 
-void BM_AgainstPlainBlend(benchmark::State& st) { AgainstPlainBlend(st, true); }
+// The pictures as the program interpolates them: without the checks, which only
+// QR_GFX_INTERP_CHECK or QR_GFX_INTERP_DIAG switches on.
+void BM_AgainstPlainBlend(benchmark::State& st) { AgainstPlainBlend(st, false); }
 BENCHMARK(BM_AgainstPlainBlend)->Apply(FivePictures);
 
-// The same pictures as the program interpolates them unless QR_GFX_INTERP_CHECK or
-// QR_GFX_INTERP_DIAG asks for the checks: without them.
-void BM_AgainstPlainBlendUnchecked(benchmark::State& st) { AgainstPlainBlend(st, false); }
-BENCHMARK(BM_AgainstPlainBlendUnchecked)->Apply(FivePictures);
+// The same pictures with the displacement checks on, as those switches have them.
+void BM_AgainstPlainBlendChecked(benchmark::State& st) { AgainstPlainBlend(st, true); }
+BENCHMARK(BM_AgainstPlainBlendChecked)->Apply(FivePictures);
 
 // The placements of a picture pair's 1,667 rigid instances, batch by batch as the interpolator
 // works them out, each with its first carried draw (its older draw's model-to-screen matrix) where

@@ -236,6 +236,46 @@ TEST_F(InterpolatedPresents, TheInterpolatedPictureIsDumpedAndDiagnosed) {
   EXPECT_NE(later.find("[qr.gfx.interp] picture 601 items: "), std::string::npos) << later;
 }
 
+// The displacement checks are a diagnostic: the front's start has the presenter's interpolator
+// run them only when QR_GFX_INTERP_CHECK or QR_GFX_INTERP_DIAG asks, and the census counts them.
+TEST_F(InterpolatedPresents, TheDisplacementChecksRunOnlyWhenSwitchedOn) {
+  const struct {
+    const char* name;
+    const char* check;
+    const char* diag;
+    bool checked;
+  } cases[] = {
+      {"neither switch", nullptr, nullptr, false},
+      {"QR_GFX_INTERP_CHECK", "1", nullptr, true},
+      {"QR_GFX_INTERP_CHECK=0", "0", nullptr, false},
+      {"QR_GFX_INTERP_DIAG", nullptr, "1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixtures::EnvScope check("QR_GFX_INTERP_CHECK", c.check);
+    fixtures::EnvScope diag("QR_GFX_INTERP_DIAG", c.diag);
+    FreshDevice();
+    ResetOptionsForTesting();  // the front's start as in the program, the checks at their default
+    ReadOptions();
+    ::testing::internal::CaptureStderr();
+    Pictures(601);
+    for (int i = 0; i < 3; ++i) {  // the same pair each time: its moving run is checked
+      std::unique_lock<std::mutex> lock(State().mutex);
+      PacedPresent(lock);
+    }
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Presenter().interpolated, 3u);
+    const std::string census = PresentCensusLine();
+    if (c.checked) {
+      EXPECT_EQ(census.find("displacement checks 0 "), std::string::npos) << census;
+      EXPECT_NE(census.find("displacement checks "), std::string::npos) << census;
+    } else {
+      EXPECT_NE(census.find("; displacement checks 0 violations 0)"), std::string::npos)
+          << census;
+    }
+  }
+}
+
 // The probe: at 144 pictures a second each frame step after the first draws the picture halfway
 // between the previous frame and the new one into the capture and writes it.
 TEST_F(FrameSlots, TheInterpolationProbeWritesTheHalfwayPictureOnlyWhenAllItNeedsIsThere) {
