@@ -1,5 +1,7 @@
 #include "engine/savestate/savestate.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,23 @@ namespace orvo::savestate {
 namespace {
 
 std::string Quoted(uint32_t tag) { return "'" + TagName(tag) + "'"; }
+
+// A fresh file image's pages are made as it is first filled: tens of megabytes of small pages cost
+// several times the copy itself to fault in. Asked for large pages (where the system gives them on
+// request), the same fill takes a few faults. Only advice: the bytes are the same either way.
+void AskLargePages(uint8_t* data, size_t size) {
+#ifdef MADV_HUGEPAGE
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (page_size <= 0) return;
+  const uintptr_t page = uintptr_t(page_size);
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
 
 }  // namespace
 
@@ -121,7 +140,10 @@ bool SerializeStateFile(const FileMeta& meta, const std::vector<Blob>& blobs,
   size_t total = kFileHeaderSize + kTrailerSize;
   for (const Blob& b : blobs) total += kSectionHeaderSize + b.Size();
   // Appended, not resized and then overwritten: a state is tens of megabytes.
-  out.reserve(total);
+  if (out.capacity() < total) {
+    out.reserve(total);
+    AskLargePages(out.data(), out.capacity());
+  }
   uint8_t header[kFileHeaderSize] = {};
   std::memcpy(header, kMagic, sizeof kMagic);
   bytes::Store32(header + 8, meta.version);
@@ -221,6 +243,10 @@ bool WriteStateBytes(const std::string& path, std::vector<uint8_t>* bytes, const
   std::string why;
   file::ReplaceOptions options(path + ".tmp");
   options.amend = [&](int fd) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    // The disk starts on the image while the amendment is made; the sync after it waits for both.
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     std::vector<ByteRange> changed;
     if (!amend(&changed, &why)) return false;
     for (const ByteRange& r : changed) {

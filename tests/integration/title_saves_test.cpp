@@ -3,6 +3,7 @@
 // back, in the same process (F5, then F8) and in another one (--save-state, --load-state).
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "tests/fixtures/title_crate.h"
 #include "tests/integration/title_road.h"
+#include "tools/bench/savestate/program_runner.h"
 
 namespace title_road {
 namespace {
@@ -160,6 +162,17 @@ TEST_F(TitleRoad, F5InPlayingAndF8LaterBringBackTheSameRun) {
       << road.err;
   EXPECT_TRUE(Has(road.err, "[quillrun] savestate: loaded " + slot + " (boundary 887, "))
       << road.err;
+  // The keys' save has a sidecar; its sections are the ones the save benchmark's runner holds.
+  const std::string meta = ReadWhole(slot + ".meta");
+  const size_t list = meta.find("\nsections=");
+  ASSERT_NE(list, std::string::npos) << meta;
+  std::vector<std::string> sections, wanted;
+  std::stringstream in(meta.substr(list + 10, meta.find('\n', list + 1) - list - 10));
+  for (std::string item; std::getline(in, item, ',');) sections.push_back(item);
+  std::stringstream want(qr::bench::kProgramSections);
+  for (std::string item; std::getline(want, item, ',');) wanted.push_back(item);
+  std::sort(sections.begin(), sections.end());
+  EXPECT_EQ(sections, wanted) << meta;
   struct Output {
     const char* label;
     std::vector<Line> lines;  // the boundaries after the save

@@ -11,7 +11,9 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace qr::bench {
@@ -30,13 +32,22 @@ inline double WallSeconds() {
 
 enum class Clock { kThread, kWall };
 
-template <class First, class Second>
-void TimeInTurn(benchmark::State& state, const char* first_name, First&& first,
-                const char* second_name, Second&& second, Clock clock = Clock::kThread) {
+// As TimeInTurn, with `prepare` run before each iteration's pair and timed by neither side (the
+// benchmark's own clock included): work each iteration needs done afresh, such as a fresh state.
+// (TimeInTurn passes nullptr: no pause at all.)
+template <class Prepare, class First, class Second>
+void TimeInTurnPrepared(benchmark::State& state, Prepare&& prepare, const char* first_name,
+                        First&& first, const char* second_name, Second&& second,
+                        Clock clock = Clock::kThread) {
   const auto now = clock == Clock::kThread ? ThreadSeconds : WallSeconds;
   double first_s = 0, second_s = 0;
   bool first_leads = true;
   for (auto _ : state) {
+    if constexpr (!std::is_same_v<std::decay_t<Prepare>, std::nullptr_t>) {
+      state.PauseTiming();
+      prepare();
+      state.ResumeTiming();
+    }
     const double t0 = now();
     if (first_leads) {
       first();
@@ -58,6 +69,12 @@ void TimeInTurn(benchmark::State& state, const char* first_name, First&& first,
   state.counters[std::string(first_name) + "_us"] = first_s / n * 1e6;
   state.counters[std::string(second_name) + "_us"] = second_s / n * 1e6;
   state.counters["ratio"] = second_s > 0 ? first_s / second_s : 0;
+}
+
+template <class First, class Second>
+void TimeInTurn(benchmark::State& state, const char* first_name, First&& first,
+                const char* second_name, Second&& second, Clock clock = Clock::kThread) {
+  TimeInTurnPrepared(state, nullptr, first_name, first, second_name, second, clock);
 }
 
 // The figures the docs quote: five repetitions, reported as their median and their least

@@ -159,6 +159,30 @@ TEST(SavestateFile, AReplacedPayloadGivesTheFileOfThatPayload) {
   EXPECT_EQ(file, before);
 }
 
+// A run's first save makes its image in a fresh buffer (its pages asked for large), a later one
+// in the buffer it kept: the same bytes either way, and they parse back to the payloads.
+TEST(SavestateFile, AnImageMadeAfreshIsTheImageMadeInAKeptBuffer) {
+  std::vector<uint8_t> memory(8u << 20);
+  for (size_t i = 0; i < memory.size(); ++i) memory[i] = uint8_t(i * 2654435761u >> 13);
+  std::vector<Blob> blobs = {MakeBlob("QRHD", "head", 1), MakeBlob("RAM0", "", 1),
+                             MakeBlob("QRMC", std::string(32, '\0'), 1)};
+  blobs[1].lent = ss::ByteView{memory.data(), memory.size()};
+  ss::FileMeta meta;
+  meta.boundary = 887;
+  std::vector<uint8_t> fresh;
+  ASSERT_TRUE(ss::SerializeStateFile(meta, blobs, &fresh));
+  std::vector<uint8_t> kept(fresh.size() + 4096, 0xEE);  // a larger image before it
+  ASSERT_TRUE(ss::SerializeStateFile(meta, blobs, &kept));
+  EXPECT_EQ(fresh, kept);
+  EXPECT_EQ(fresh, ss::SerializeStateFile(meta, blobs));
+  std::vector<Blob> back;
+  std::string error;
+  ASSERT_TRUE(ss::ParseStateFile(fresh.data(), fresh.size(), nullptr, &back, &error)) << error;
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[1].payload, memory);
+  EXPECT_EQ(back[0].payload, Bytes("head"));
+}
+
 TEST(SavestateFile, VersionsOneToFourParseAlike) {
   for (uint32_t v : {1u, 2u, 3u, 4u, 0u, 5u}) {
     ss::FileMeta meta;
