@@ -46,10 +46,9 @@ float Fma(float a, float b, float c) { return std::fmaf(a, b, c); }
 // The transform diagnostics (off unless switched on): they may replace the answer.
 using DiagCall = void (math::MacroDiag::*)(uint32_t, const std::array<math::Lanes, 4>&, const math::Lanes&,
                                            math::Lanes&);
-// Out of line and called only when the diagnostics are on, so that the answer stays in registers
-// on the common path.
-[[gnu::noinline, gnu::cold]] void DiagnoseNow(uint32_t matrix, const M4& m, const V4& v, V4& out,
-                                              DiagCall call) {
+// Called only when the diagnostics are on: they may replace the answer.
+[[gnu::noinline, gnu::cold]] V4 DiagnoseNow(uint32_t matrix, const M4& m, const V4& v, V4 out,
+                                            DiagCall call) {
   math::MacroDiag& diag = math::MacroDiag::Instance();
   std::array<math::Lanes, 4> rows;
   std::memcpy(rows.data(), &m, sizeof m);
@@ -58,15 +57,17 @@ using DiagCall = void (math::MacroDiag::*)(uint32_t, const std::array<math::Lane
   std::memcpy(answer.data(), &out, sizeof out);
   (diag.*call)(matrix, rows, vector, answer);
   std::memcpy(&out, answer.data(), sizeof out);
+  return out;
 }
 
-inline void Diagnose(uint32_t matrix, const M4& m, const V4& v, V4& out, DiagCall call) {
-  if (math::MacroDiag::Instance().Active()) [[unlikely]] {
-    M4 rows = m;
-    V4 vector = v, answer = out;
-    DiagnoseNow(matrix, rows, vector, answer, call);
-    out = answer;
-  }
+bool Diagnosing() { return math::MacroDiag::Instance().Active(); }
+
+// The element (row, column) of the guest matrix at `p`: read where it lies, so that no copy of
+// the matrix is made on the stack.
+inline float Element(const uint8_t* p, int row, int column) {
+  float f;
+  std::memcpy(&f, p + (row * 4 + column) * 4, sizeof f);
+  return f;
 }
 
 // A triangle's normal must be longer than this for its plane to count.
@@ -86,19 +87,35 @@ void orve_vu0_init_identity_matrix(uint32_t dst) {
 // out[i] = ((x*m[0][i] + y*m[1][i]) + z*m[2][i]) + w*m[3][i]; a point takes w as 1 without a
 // multiply (1 * m is m exactly, so both forms share this).
 template <bool point>
-static void Transform(uint32_t matrix, uint32_t vector, uint32_t dst) {
-  const GuestView Guest;
-  uint8_t *pm = Guest(matrix, 64), *pv = Guest(vector, 16), *pd = Guest(dst, 16);
-  if (pm == nullptr || pv == nullptr || pd == nullptr) return;
-  const M4 m = Load<M4>(pm);
+[[gnu::always_inline]] inline V4 TransformOf(const uint8_t* pm, const uint8_t* pv) {
   const V4 v = Load<V4>(pv);
   const float w = point ? 1.0f : v.v[3];
   V4 out;
   for (int i = 0; i < 4; ++i) {
-    out.v[i] = ((v.v[0] * m.m[0][i] + v.v[1] * m.m[1][i]) + v.v[2] * m.m[2][i]) + w * m.m[3][i];
+    out.v[i] = ((v.v[0] * Element(pm, 0, i) + v.v[1] * Element(pm, 1, i)) +
+                v.v[2] * Element(pm, 2, i)) +
+               w * Element(pm, 3, i);
   }
-  if constexpr (point) Diagnose(matrix, m, v, out, &math::MacroDiag::OnTransform);
-  Store(pd, out);
+  return out;
+}
+
+// A point's transform with the diagnostics on: apart from the common path, which spends nothing
+// on them but the test.
+[[gnu::noinline, gnu::cold]] void TransformPointDiagnosed(uint32_t matrix, const uint8_t* pm,
+                                                          const uint8_t* pv, uint8_t* pd) {
+  const V4 out = TransformOf<true>(pm, pv);
+  Store(pd, DiagnoseNow(matrix, Load<M4>(pm), Load<V4>(pv), out, &math::MacroDiag::OnTransform));
+}
+
+template <bool point>
+static void Transform(uint32_t matrix, uint32_t vector, uint32_t dst) {
+  const GuestView Guest;
+  uint8_t *pm = Guest(matrix, 64), *pv = Guest(vector, 16), *pd = Guest(dst, 16);
+  if (pm == nullptr || pv == nullptr || pd == nullptr) return;
+  if constexpr (point) {
+    if (Diagnosing()) [[unlikely]] return TransformPointDiagnosed(matrix, pm, pv, pd);
+  }
+  Store(pd, TransformOf<point>(pm, pv));
 }
 
 void orve_vu0_transform_point(uint32_t matrix, uint32_t vector, uint32_t dst) {
@@ -123,7 +140,7 @@ void orve_vu0_rotate_vector(uint32_t matrix, uint32_t vector, uint32_t dst) {
     out.v[i] = (v.v[0] * m.m[0][i] + v.v[1] * m.m[1][i]) + v.v[2] * m.m[2][i];
   }
   std::memcpy(&out.v[3], &v.v[3], sizeof(float));  // copied bit for bit
-  Diagnose(matrix, m, v, out, &math::MacroDiag::OnRotate);
+  if (Diagnosing()) [[unlikely]] out = DiagnoseNow(matrix, m, v, out, &math::MacroDiag::OnRotate);
   Store(pd, out);
 }
 
