@@ -10,10 +10,14 @@
 // moving, and 1, 10 and 50 agents walking a route network, timed in a run of their own)
 // run as the game module and as the same sources built natively for this machine at the same
 // optimisation level (qr_native_game_code), on a guest image at the same guest addresses.
-// The compilers: both sides' C++ is compiled by clang at -O3 (the module's to wasm32, the native
-// side's to x32); the module's translated C then by the product's C compiler at the same level
-// (gcc -O3 here, QR_MODULE_C_LEVEL), as the product builds it (docs/module.md). The run's header
-// says which (module_c, native).
+// The compilers: both sides' C++ is compiled by the same clang at -O3 with the same float flags
+// (the module's to wasm32, the native side's to x32; no fused multiply-add, no errno, no
+// -frounding-math). What differs is the module's translated C, compiled by the product's C
+// compiler at the same level (gcc -O3 here, QR_MODULE_C_LEVEL) with -frounding-math, as the
+// product builds it (docs/module.md): the benchmark holds the product's module to native code,
+// and the translated C honours the thread's rounding mode as the product's must. The native side
+// cannot take gcc instead: the game code uses clang's builtins. The run's header says which
+// (module_c, native).
 // The module reaches the host functions through its import entries; the native code calls the
 // same host functions directly (native_game.cpp), and its class tables are filled by the module's
 // own installer built natively. Each benchmark times both sides call by call in thread CPU time
@@ -321,7 +325,8 @@ void BM_LevelFrame(benchmark::State& state, const LevelFrame* level) {
 double Least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 const bool kCompilers = [] {
   benchmark::AddCustomContext("module_c", QR_BENCH_MODULE_C);
-  benchmark::AddCustomContext("native", "clang -O3 (x32), as the module's wasm32 compile");
+  benchmark::AddCustomContext("native",
+                              "clang -O3 (x32), the module's wasm32 compile's clang and float flags");
   return true;
 }();
 

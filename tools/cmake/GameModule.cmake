@@ -366,8 +366,10 @@ endfunction()
 
 # The same game sources built natively, for the benchmarks that hold module code against native
 # code: compiled for x86-64 with 32-bit pointers (the x32 data model: a pointer is still a guest
-# address and every record keeps its layout), with the module's language, float flags and
-# optimisation level (-O3, as the wasm32 compile: the benchmarks compare like with like), then
+# address and every record keeps its layout) by the wasm32 compile's clang, with its language,
+# float flags (no fused multiply-add, no errno, no -frounding-math: the wasm32 compile has none,
+# and the game sets no rounding mode) and optimisation level (-O3: the benchmarks compare like
+# with like), then
 # turned into ordinary x86-64 objects whose symbols all carry the prefix `qrnat_` (so the game's own
 # memcpy, heap and exports never meet the host's). The consumer provides a guest image at host
 # address = guest address, runs the code on a stack below 4 GiB, and links at an address below
@@ -382,7 +384,7 @@ set(QR_NATIVE_GAME_CXX_FLAGS
   --target=x86_64-linux-gnux32 -std=c++20 -O3
   -ffreestanding -nostdlibinc -nostdinc++ -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -ffp-contract=off -fno-strict-aliasing -fwrapv -fno-delete-null-pointer-checks
-  -frounding-math -fno-math-errno -fno-pic -fvisibility=hidden
+  -fno-math-errno -fno-pic -fvisibility=hidden
   -Wno-unknown-attributes -Werror=return-type -DQR_NATIVE_GAME_CODE
   -I${PROJECT_SOURCE_DIR})
 
