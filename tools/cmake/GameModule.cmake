@@ -368,8 +368,8 @@ endfunction()
 # code: compiled for x86-64 with 32-bit pointers (the x32 data model: a pointer is still a guest
 # address and every record keeps its layout) by the wasm32 compile's clang, with its language,
 # float flags (no fused multiply-add, no errno, no -frounding-math: the wasm32 compile has none,
-# and the game sets no rounding mode) and optimisation level (-O3: the benchmarks compare like
-# with like), then
+# so both fold constant expressions alike, in round-to-nearest, and run the rest in the thread's
+# rounding mode) and optimisation level (-O3: the benchmarks compare like with like), then
 # turned into ordinary x86-64 objects whose symbols all carry the prefix `qrnat_` (so the game's own
 # memcpy, heap and exports never meet the host's). The consumer provides a guest image at host
 # address = guest address, runs the code on a stack below 4 GiB, and links at an address below
