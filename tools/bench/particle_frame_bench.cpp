@@ -1,37 +1,16 @@
-// One frame of the game's particles inside the module with 100, 1,000 and 10,000 live
-// particles (range(0)): the step (generation, timing, the wheel, block events) and both draw
-// passes, the host building each block's triangles into the frame's rows on the game thread over
-// the recording draw device (no build workers), one frame an iteration; the rows are emptied after
-// each frame as a present would. Counters: live_particles (counted over the emitters' rings),
-// generator_calls a frame, s_per_particle (the frame's time over its live particles: the cost
-// per particle, flat when the frame grows with its particles). Figures in
-// docs/game-particles.md.
+// The particle frame (tools/bench/particle_frame.h) over the recording draw device, linked in
+// place of GL: the host's building of the particles' triangles, with nothing drawn (the rows are
+// emptied after each frame as a present would). particle_frame_gl_bench draws them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "engine/gl/orve_draw.h"
-#include "hle/gfx/frame_front.h"
 #include "hle/gfx/gfx.h"
-#include "hle/gfx/particle_blocks.h"
-#include "tools/bench/module_bench.h"
-
-extern "C" {
-void Z_gameZ_particles_100(void* instance);
-void Z_gameZ_particles_1000(void* instance);
-void Z_gameZ_particles_10000(void* instance);
-uint32_t Z_gameZ_live_particles(void* instance);
-uint32_t Z_gameZ_generator_calls(void* instance);
-}
+#include "tools/bench/particle_frame.h"
 
 namespace {
-
-void (*FrameOf(int64_t live))(void*) {
-  if (live == 100) return &Z_gameZ_particles_100;
-  if (live == 1000) return &Z_gameZ_particles_1000;
-  return &Z_gameZ_particles_10000;
-}
 
 orve_draw* RecordingDevice() {
   static orve_draw* device = [] {
@@ -45,23 +24,7 @@ orve_draw* RecordingDevice() {
 }
 
 void BM_ParticleFrame(benchmark::State& state) {
-  qr::gfx::testing::ResetFrameFront();
-  qr::gfx::testing::SetDevice(RecordingDevice());
-  qr::gfx::testing::SetParticleDeferral(0);  // built at once on this thread
-  qr::bench::ModuleBench module;
-  void (*frame)(void*) = FrameOf(state.range(0));
-  const auto run = [&] {
-    module.Run(frame);
-    qr::gfx::State().rows.Clear();
-  };
-  for (int i = 0; i < 120; ++i) run();  // the level, then two seconds of frames: the rings full
-  for (auto _ : state) run();
-  const double live = module.Answer(&Z_gameZ_live_particles);
-  state.counters["live_particles"] = live;
-  state.counters["generator_calls"] = module.Answer(&Z_gameZ_generator_calls);
-  state.counters["s_per_particle"] = benchmark::Counter(
-      double(state.iterations()) * live, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.SetItemsProcessed(state.iterations() * int64_t(live));
+  qr::bench::TimeParticleFrames(state, RecordingDevice(), [] { qr::gfx::State().rows.Clear(); });
 }
 // With --benchmark_repetitions the aggregates include the least of the runs.
 BENCHMARK(BM_ParticleFrame)
