@@ -126,5 +126,7 @@ class MoviePlayer final : public orvo::sound::PcmSource {
 
 // The process-wide player, made on first use (which registers the "QRMV" section).
 MoviePlayer& Service();
+// Registers the "QRMV" section of the one player (nothing when the tag is registered already).
+void RegisterSection();
 
 }  // namespace qr::movie

@@ -245,18 +245,22 @@ void MoviePlayer::DiscardSound(Player& p, uint32_t frames) {
 MoviePlayer& Service() {
   static MoviePlayer* player = [] {
     static MoviePlayer instance;
-    savestate::Register(
-        orvo::savestate::MakeTag("QRMV"), "qr::movie::MoviePlayer", false,
-        [](std::vector<uint8_t>& payload) { Service().Serialize(payload); },
-        [](const savestate::Blob& blob, std::string& error) {
-          return Service().Restore(blob.payload, &error);
-        },
-        [](const savestate::Blob& blob, std::string& error) {
-          return Service().Check(blob.payload, &error);
-        });
+    RegisterSection();
     return &instance;
   }();
   return *player;
+}
+
+void RegisterSection() {
+  savestate::Register(
+      orvo::savestate::MakeTag("QRMV"), "qr::movie::MoviePlayer", false,
+      [](std::vector<uint8_t>& payload) { Service().Serialize(payload); },
+      [](const savestate::Blob& blob, std::string& error) {
+        return Service().Restore(blob.payload, &error);
+      },
+      [](const savestate::Blob& blob, std::string& error) {
+        return Service().Check(blob.payload, &error);
+      });
 }
 
 namespace {

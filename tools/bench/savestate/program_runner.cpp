@@ -84,6 +84,10 @@ ProgramRunner::ProgramRunner(const std::string& key_folder) : game_(std::make_un
   audio::Service();
   stream::Service();
   movie::Service();
+  // Made earlier in the process, before the registry was emptied, they register again.
+  audio::RegisterSection();
+  stream::RegisterSection();
+  movie::RegisterSection();
   // As start-up does once the fiber is prepared: the services' section, then the runner's.
   Services::Get().RegisterStateSection();
   savestate_runner::Register(g.env, g.module);
