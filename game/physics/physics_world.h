@@ -38,6 +38,9 @@ void FUN_00292e90(PhysicsWorld* world, DynamicBody* body);
 void FUN_002909c8(PhysicsWorld* world);
 // The step's finish of one body after the settle and refresh (owner placed, quiet frames).
 void FUN_0028d490(DynamicBody* body);
+// A function-table entry of the physics' statics: stores 0 into the word at guest 0x30AA68, which
+// the physics never reads.
+void FUN_00293320();
 // Contact drag, then damping (buoyant bodies only while a buoyancy force was added).
 void FUN_0028da10_n32(DynamicBody* body, f32 dt);
 // The world at PhysicsWorld, null before start-up made it.

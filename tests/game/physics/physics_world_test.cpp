@@ -396,3 +396,15 @@ QT_TEST(PhysicsWorld, SettleDampsEachPartByKindAndBuoyancy) {
     if (((body->rigid.flags & kBodyMomentaNewer) != 0) != c.newer) QT_FAIL(c.label);
   }
 }
+
+// The statics' function-table entry clears its one word and none beside it.
+QT_TEST(PhysicsWorld, StaticsEntryClearsItsWordOnly) {
+  u32* word = &qr::guest::PhysicsStatic30AA68();
+  word[-1] = 0x11111111u;
+  word[0] = 0x22222222u;
+  word[1] = 0x33333333u;
+  FUN_00293320();
+  QT_EXPECT_EQ(word[0], 0u);
+  QT_EXPECT_EQ(word[-1], 0x11111111u);
+  QT_EXPECT_EQ(word[1], 0x33333333u);
+}
