@@ -180,13 +180,13 @@ u32* FUN_00192068(u32* address) {
   return address;
 }
 
-DateRecord* FUN_00181c00(DateRecord* record) {
+DateRecord* ConstructSaveDate(DateRecord* record) {
   u8* bytes = reinterpret_cast<u8*>(record);
   for (int i = 0; i < 8; ++i) bytes[i] = 0;
   return record;
 }
 
-void FUN_00192410(DateRecord* record) {
+void GetSaveDate(DateRecord* record) {
   const Platform::System::LocalTimeRecord now = Platform::System::LocalTime();
   record->day = now.day;
   record->month = now.month;
@@ -197,7 +197,7 @@ void FUN_00192410(DateRecord* record) {
   record->year = static_cast<u16>(now.year % 100u);
 }
 
-QR_RETAIL_PORT(0x00181C00, FUN_00181c00);
+QR_RETAIL_PORT(0x00181C00, ConstructSaveDate);
 QR_RETAIL_PORT(0x00191D68, FUN_00191d68);
 QR_RETAIL_PORT(0x00191D80, FUN_00191d80);
 QR_RETAIL_PORT(0x00191DD8, FUN_00191dd8_n32);
@@ -216,4 +216,4 @@ QR_RETAIL_PORT(0x001922A0, FUN_001922a0);
 QR_RETAIL_PORT(0x001922F8, FUN_001922f8);
 QR_RETAIL_PORT(0x00192330, FUN_00192330);
 QR_RETAIL_PORT(0x00192360, FUN_00192360_n32);
-QR_RETAIL_PORT(0x00192410, FUN_00192410);
+QR_RETAIL_PORT(0x00192410, GetSaveDate);

@@ -80,10 +80,10 @@ void FUN_00191f38();
 void FUN_00191ea8(TimeClock* set, u32 flags);
 u32 AdvanceGlobalClock(const GameClockController* controller);
 void AdvanceClocks(TimeClock* set, const GameClockController* controller);
-// Also known as `ConstructSaveDate`.
-DateRecord* FUN_00181c00(DateRecord* record);
-// Also known as `GetSaveDate`.
-void FUN_00192410(DateRecord* record);
+// The 8 bytes of a save date cleared.
+DateRecord* ConstructSaveDate(DateRecord* record);
+// Stamps the save date from the host's local time.
+void GetSaveDate(DateRecord* record);
 
 namespace game_clock {
 // The global clock (guest 0x3238B0).

@@ -155,12 +155,12 @@ QT_TEST(Clock, CountersRecordsAndTheDate) {
   DateRecord date;
   u8* bytes = reinterpret_cast<u8*>(&date);
   for (int i = 0; i < 8; ++i) bytes[i] = 0xFF;
-  FUN_00181c00(&date);
+  ConstructSaveDate(&date);
   for (int i = 0; i < 8; ++i) QT_EXPECT_EQ(bytes[i], 0);
   // The host's clock in deterministic mode starts at 15 June 2005, 12:00:00; 150 fields of 60 Hz
   // later it is 12:00:02.
   qt::HostBoundaries(150);
-  FUN_00192410(&date);
+  GetSaveDate(&date);
   QT_EXPECT_EQ(date.day, 15);
   QT_EXPECT_EQ(date.month, 6);
   QT_EXPECT_EQ(date.year, 5);
