@@ -333,11 +333,11 @@ void FUN_0012e478(PlayableCharacterContext* c, TimeClock* clock, InstanceCreatio
     body->requests &= ~(kPoseActive | kPoseCrawling);
     return;
   }
-  const f32 move_x = __builtin_bit_cast(f32, c->cleared[2]);
-  const f32 move_z = __builtin_bit_cast(f32, c->cleared[3]);
-  const f32 stick = gm::Sqrt(move_x * move_x + move_z * move_z);
+  const f32 move_z = c->input.move_z;
+  const f32 move_x = c->input.move_x;
+  const f32 stick = gm::Sqrt(move_z * move_z + move_x * move_x);
   const u32 mode_before = ModeOf(c);
-  FUN_00143fd0_n32(p, clock, __builtin_bit_cast(f32, c->cleared[6]), stick, __builtin_bit_cast(f32, c->cleared[1]));
+  FUN_00143fd0_n32(p, clock, c->input.action[2], stick, c->input.turn);
 
   const u32 state = StateOf(p);
   body->requests = (body->requests & ~(kPoseActive | kPoseCrawling)) | (state != kCrouchStanding ? kPoseActive : 0u) |

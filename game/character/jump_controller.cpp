@@ -160,7 +160,7 @@ void FUN_0012e638(PlayableCharacterContext* a, TimeClock* clock, Body* b) {
   }
   s32 allowed = 1;
   if (a->crouch_part != nullptr) allowed = (static_cast<const CrouchPart*>(a->crouch_part)->state & kCrouchAllowsJump) != 0;
-  FUN_00149818_n32(c, clock, allowed, __builtin_bit_cast(f32, a->cleared[4]), __builtin_bit_cast(f32, a->cleared[6]));
+  FUN_00149818_n32(c, clock, allowed, a->input.action[0], a->input.action[2]);
   const u32 s = c->state & kStateMask;
   u32 r = b->requests & ~(0x2u | 0x4u | 0x8u | 0x80u | 0x100u);
   if (s != 0) r |= 0x2;
