@@ -18,6 +18,7 @@
 #include "game/libc/string.h"
 #include "game/platform/float.h"
 #include "game/objects/object_contexts.h"
+#include "game/sound/character_input.h"
 #include "game/sound/surface_sounds.h"
 #include "game/vehicles/rolling_ride.h"
 #include "game/vehicles/sliding_ride_math.h"
@@ -66,7 +67,6 @@ void ToPartnerController(const ScuffglideVehicle* ride, s32 event) {
 }
 
 
-f32 RiderInput(const ScuffglideVehicle* ride, u32 offset) { return *GuestPointer<f32>(ride->base.rider + offset); }
 
 }  // namespace
 
@@ -273,7 +273,7 @@ s32 ScuffglideVehicleCachedTriangles(ScuffglideVehicle* ride, u32* out, u32 room
 // ---- Jumps, tricks, squash, poses, skid marks ----
 
 void ScuffglideVehicleJump(ScuffglideVehicle* ride, f32 h) {
-  const f32 j = RiderInput(ride, slide_input::kJump);
+  const f32 j = CharacterInputOf(ride->base.rider)->action[0];
   if (j != 0.0f && (ride->on_ground != 0 || ride->on_rail != 0) && ride->jump_cooldown == 0.0f &&
       ride->jump_armed != 0.0f) {
     ride->trick_state = kSlideRiding;
