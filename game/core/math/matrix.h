@@ -108,6 +108,8 @@ inline void ClearFrame(Matrix4x4* m) {
 }
 // ((x² + y²) + z²).
 inline f32 LengthSquared3(const Vector4* v) { return (v->x * v->x + v->y * v->y) + v->z * v->z; }
+// The length of x, y and z.
+inline f32 Length3(const Vector4& v) { return Sqrt(LengthSquared3(&v)); }
 // The dot product of x, y and z, summed in the game's order: (ax·bx + ay·by) + az·bz.
 inline f32 Dot3(const Vector4& a, const Vector4& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
 inline f32 Dot3(const Vector4* a, const Vector4* b) { return Dot3(*a, *b); }

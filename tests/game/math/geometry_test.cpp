@@ -204,3 +204,23 @@ QT_TEST(Geometry, TripleProduct) {
   MT_EXPECT_VEC_NEAR(parts, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f);
   QT_EXPECT_EQ(FUN_0018e288(&x, &z, &y, nullptr), -1.0f);
 }
+
+// The shared clamp to [0, 1]: its callers rely on a NaN staying NaN (every later test of it fails)
+// and on a negative zero kept as it is.
+QT_TEST(Geometry, ClampToTheUnitRange) {
+  const struct {
+    f32 v;
+    u32 expected;  // bits
+  } cases[] = {
+      {-0.5f, 0x00000000u}, {1.5f, 0x3F800000u}, {0.25f, 0x3E800000u},
+      {-0.0f, 0x80000000u}, {__builtin_nanf(""), 0x7FC00000u},
+  };
+  for (const auto& c : cases) {
+    const u32 got = __builtin_bit_cast(u32, gm::Clamp01(c.v));
+    if (c.v != c.v) {
+      QT_EXPECT_TRUE((got & 0x7F800000u) == 0x7F800000u && (got & 0x007FFFFFu) != 0);  // a NaN
+    } else {
+      QT_EXPECT_EQ(got, c.expected);
+    }
+  }
+}
