@@ -17,7 +17,7 @@ constexpr s32 kTurn = 65536;
 f32 AxisValue(const WobbleBlock* block, u32 axis, const s32* phase, f32 x) {
   f32 value = 0.0f;
   switch (WobbleWave(block->wobble, axis)) {
-    case kWaveSine: value = FUN_0018c050(phase) * x; break;
+    case kWaveSine: value = SinOfAngle(phase) * x; break;
     case kWaveSquare:
     case kWaveSquareToo: {
       // Out of range converts to -2^31, which counts as even.

@@ -73,7 +73,7 @@ bool KeyValueAt(const HermiteSpline* s, f32 t, f32 (*decode)(const u32*), f32* v
 f32 SineOfRadians(f32 radians) {
   s32 angle = 0;
   FUN_0011bf10_n32(&angle, 0, radians);
-  return FUN_0018c050(&angle);
+  return SinOfAngle(&angle);
 }
 
 bool SplineReady(u32 address) { return address != 0 && SplineSearchable(Spline(address)); }

@@ -25,8 +25,7 @@ static_assert(sizeof(PhysicsWorld) == 20);
 
 // Constructs the world in place: an empty table, stack entry i = i. A refused allocation leaves a
 // world of no slots (every add answers 0, the step finds nothing).
-// Also known as `ConstructPhysicsWorld`.
-PhysicsWorld* FUN_00292e00(PhysicsWorld* world);
+PhysicsWorld* ConstructPhysicsWorld(PhysicsWorld* world);
 // Takes the body out of its slot when the table holds it there: a body whose owner stands in a
 // chunk is detached from it and queued for destruction; the slot goes back on the stack. Also known
 // as `RemoveBodyFromTable`.

@@ -153,7 +153,7 @@ s32 ScuffglideVehicleComputeRiderPlacement(ScuffglideVehicle* ride) {
   scale.m[5] = 1.0f - k;
   FUN_0018d5b8(&b.partner_matrix, &scale);
   FUN_0011bf10_n32(&angle, 0, ride->spin_angle);
-  FUN_0018c350(&turn, &angle);
+  MatrixAboutY(&turn, &angle);
   FUN_0018d5b8(&b.partner_matrix, &turn);
   const Vector4& f = Row(ride->ride_matrix, 2);
   Row(&b.exit_matrix, 0) = Vector4{f.z, 0.0f, -f.x, 0.0f};

@@ -205,7 +205,7 @@ void ScuffglideVehicleSteer(ScuffglideVehicle* ride, f32 h) {
   s32 angle = 0;
   FUN_0011bf10_n32(&angle, 0, u * c * h);
   Matrix4x4 turn;
-  FUN_0018c350(&turn, &angle);
+  MatrixAboutY(&turn, &angle);
   FUN_0018d5b8(&ride->ride_matrix, &turn);
   ride->crouch = CharacterInputOf(ride->base.rider)->action[2] != 0.0f ? 1 : 0;
   if (ride->carve_left != 0) {

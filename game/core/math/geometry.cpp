@@ -200,11 +200,11 @@ void FUN_0018d0d8_n32(const Vector4* segment, Vector4* out, f32 t) {
   out->z = s->z + (e->z - s->z) * t;
 }
 
-f32 FUN_0018d198(const Vector4* segment, const Vector4* p) {
+f32 LineDotDifference(const Vector4* segment, const Vector4* p) {
   return gm::Dot3(&segment[1], p) - gm::Dot3(&segment[0], p);
 }
 
-s32 FUN_0018d1f0_n32(const Vector4* segment, f32* out, f32 a, f32 b) {
+s32 LineAtLeast(const Vector4* segment, f32* out, f32 a, f32 b) {
   const f32 l = DistanceSquared(&segment[0], &segment[1]);
   if (out) *out = l;
   return l < a * b ? 0 : 1;
@@ -403,8 +403,8 @@ QR_RETAIL_PORT(0x0018CB38, FUN_0018cb38_n32);
 QR_RETAIL_PORT(0x0018CDB8, FUN_0018cdb8);
 QR_RETAIL_PORT(0x0018D090, FUN_0018d090);
 QR_RETAIL_PORT(0x0018D0D8, FUN_0018d0d8_n32);
-QR_RETAIL_PORT(0x0018D198, FUN_0018d198);
-QR_RETAIL_PORT(0x0018D1F0, FUN_0018d1f0_n32);
+QR_RETAIL_PORT(0x0018D198, LineDotDifference);
+QR_RETAIL_PORT(0x0018D1F0, LineAtLeast);
 QR_RETAIL_PORT(0x0018D608, FUN_0018d608);
 QR_RETAIL_PORT(0x0018D830, FUN_0018d830);
 QR_RETAIL_PORT(0x0018D8C0, FUN_0018d8c0);

@@ -100,11 +100,11 @@ QT_TEST(Geometry, SegmentsAndPoints) {
   FUN_0018d0d8_n32(seg, &out, 0.0f);
   MT_EXPECT_VEC_NEAR(out, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
   const Vector4 p = V(1, 3, 0);
-  QT_EXPECT_EQ(FUN_0018d198(seg, &p), 4.0f);
+  QT_EXPECT_EQ(LineDotDifference(seg, &p), 4.0f);
   f32 length = 0;
-  QT_EXPECT_EQ(FUN_0018d1f0_n32(seg, &length, 4.0f, 4.0f), 1);
+  QT_EXPECT_EQ(LineAtLeast(seg, &length, 4.0f, 4.0f), 1);
   QT_EXPECT_EQ(length, 16.0f);
-  QT_EXPECT_EQ(FUN_0018d1f0_n32(seg, nullptr, 5.0f, 4.0f), 0);
+  QT_EXPECT_EQ(LineAtLeast(seg, nullptr, 5.0f, 4.0f), 0);
   QT_EXPECT_EQ(FUN_001849f0(seg, &p), 0.25f);
   QT_EXPECT_EQ(FUN_00184ad0(seg, &p), 9.0f);
   const Vector4 beyond = V(6, 1, 0), before = V(-1, 0, 2);

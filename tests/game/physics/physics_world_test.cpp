@@ -112,7 +112,7 @@ QT_TEST(PhysicsWorld, ARefusedTableOrStackLeavesAWorldOfNoSlots) {
     for (int i = 0; i < 2; ++i)
       if ((c.room >> i & 1) != 0) MemoryDeallocate2_(spares[i]);
     const u32 items = qt::HeapItemsInUse();
-    QT_ASSERT_EQ(FUN_00292e00(world), world);
+    QT_ASSERT_EQ(ConstructPhysicsWorld(world), world);
     if (c.room == 3) {
       QT_EXPECT_EQ(static_cast<void*>(world->table), spares[0]);
       QT_EXPECT_EQ(static_cast<void*>(world->free_slots), spares[1]);

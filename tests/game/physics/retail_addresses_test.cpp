@@ -23,7 +23,7 @@ QT_TEST(PhysicsRetailAddresses, EachReachesItsPort) {
     u32 address;
     u32 port;
   } ports[] = {
-      {"world constructor", 0x00292E00u, qt::PortIndex(&FUN_00292e00)},
+      {"world constructor", 0x00292E00u, qt::PortIndex(&ConstructPhysicsWorld)},
       {"world step", 0x002909C8u, qt::PortIndex(&FUN_002909c8)},
       {"statics entry", 0x00293320u, qt::PortIndex(&FUN_00293320)},
       {"body adder", 0x00290880u, qt::PortIndex(&FUN_00290880)},

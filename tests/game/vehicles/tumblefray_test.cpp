@@ -126,7 +126,7 @@ QT_TEST(FightingBall, ChunkMovesTurnOnlyTheRememberedVelocity) {
   QT_EXPECT_EQ(CallClassTableAt(b.ride, 212, ride_slot::kChangeChunk, b.chunk, &link), 0);
   QT_EXPECT_EQ(b.ride->previous_velocity.x, 1.0f);
   const s32 quarter = 16384;
-  FUN_0018c350(&link.transform, &quarter);
+  MatrixAboutY(&link.transform, &quarter);
   link.transform.m[12] = 50.0f;  // a translation does not move a velocity
   link.flags = kLinkViewPassesAttached;
   QT_EXPECT_EQ(CallClassTableAt(b.ride, 212, ride_slot::kChangeChunk, b.chunk, &link), 1);
@@ -311,7 +311,7 @@ QT_TEST(FightingBall, AnUprightRiderOpensWithoutATurn) {
   Ball t = NewBall();
   Matrix4x4 side;
   const s32 quarter = 16384;
-  FUN_0018c428(&side, &quarter);
+  MatrixRotationZ(&side, &quarter);
   side.m[13] = 0.8f;
   FUN_0018b6d0(qt::RiderInstance(t.rider)->place, &side);
   TumblefrayVehicleStop(t.ride);

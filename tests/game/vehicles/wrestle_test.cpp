@@ -171,7 +171,7 @@ QT_TEST(WrestlingRide, APinHoldsTheBodyAndTurnsItOver) {
   Hold h = NewHold(Vector4{2.0f, 0.8f, 3.0f, 1.0f});
   Matrix4x4 side;
   const s32 quarter = 16384;
-  FUN_0018c428(&side, &quarter);
+  MatrixRotationZ(&side, &quarter);
   side.m[12] = 2.0f, side.m[13] = 0.8f, side.m[14] = 3.0f;
   FUN_0018b6d0(qt::RiderInstance(h.rider)->place, &side);
   const Vector4 up{0.0f, 1.0f, 0.0f, 1.0f};
