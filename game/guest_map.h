@@ -457,6 +457,7 @@
   VAR(ShooterReference, u32, 0x0030A930u)          /* the last shooter's counted reference record, cleared at module start */ \
   VAR(MotionCallbackWord, u32, 0x0030A938u)        /* cleared by FUN_00229060 for id 0xFFFF; no reader known */ \
   VAR(ScriptStatic30A950, u32, 0x0030A950u)        /* cleared at module start; no reader known */ \
+  VAR(PhysicsStatic30AA68, u32, 0x0030AA68u)       /* cleared by FUN_00293320; no reader known */ \
   VAR(AgentStatic30A940, u32, 0x0030A940u)         /* cleared by the agents' static set-up; no reader known */ \
   VAR(AgentStatic30A944, u32, 0x0030A944u)         /* cleared by the agents' static set-up; no reader known */ \
   VAR(ActivityBias, u16, 0x0030A948u)              /* the agent throttle's near bound N (the pickup's activity bias) */ \

@@ -189,7 +189,7 @@ Matrix4x4 EmissionFrame(const EffectDef* d, InstanceNodeType0* node, const Matri
     default:
       return m;
   }
-  if (const Vector4* offset = OffsetOf(d)) FUN_0018c6d8(&m, offset);
+  if (const Vector4* offset = OffsetOf(d)) MoveAlongAxes(&m, offset);
   return m;
 }
 

@@ -50,5 +50,4 @@ s32 FUN_0023d490(InstanceNodePrototype* node, u32 a, u32 b, u32 c);
 // The instance filter: true when the filter's word +8 is -1 or the node's word +304.
 u32 FUN_0023f1a8(const void* filter, const InstanceNodeType0* node);
 // The sound proxy id (+124): the low 16 bits of the tagged value's word +4.
-// Also known as `SetSoundObject`.
-void FUN_0023d390(GameNode* node, const void* tagged_value);
+void SetSoundObject(GameNode* node, const void* tagged_value);

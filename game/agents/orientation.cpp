@@ -172,9 +172,9 @@ void FUN_0022ec40_n32(InstanceNodeType0* node, const Vector4* axes, u32 absolute
   place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
   Vector4 turn;
   if (axis == 0) {
-    FUN_0018dd20(&turn, &angle);
+    RotationFromPitch(&turn, &angle);
   } else if (axis == 1) {
-    FUN_0018ddb0(&turn, &angle);
+    RotationFromYaw(&turn, &angle);
   } else {
     FUN_0018de40(&turn, &angle);
   }

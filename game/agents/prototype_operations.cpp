@@ -46,7 +46,7 @@ RigidBody* DynamicOf(InstanceNodeType0* node) {
 
 }  // namespace
 
-void FUN_0023d390(GameNode* node, const void* tagged_value) {
+void SetSoundObject(GameNode* node, const void* tagged_value) {
   const u32 value = Load<u32>(static_cast<const u8*>(tagged_value) + 4);
   reinterpret_cast<InstanceNodePrototype*>(node)->resource_index = static_cast<u16>(value);
 }
@@ -151,7 +151,7 @@ void FUN_00233988_n32(InstanceNodeType0* agent, void* motion, const Vector4* vel
   }
 }
 
-QR_RETAIL_PORT(0x0023D390, FUN_0023d390);
+QR_RETAIL_PORT(0x0023D390, SetSoundObject);
 QR_RETAIL_PORT(0x0023E918, FUN_0023e918);
 QR_RETAIL_PORT(0x00254730, FUN_00254730);
 QR_RETAIL_PORT(0x00240948, FUN_00240948_n32);

@@ -4,7 +4,7 @@
 #include "game/core/heap.h"
 #include "game/platform/ports.h"
 
-void FUN_0023d4c0(InstanceNodePrototype* node) {
+void ClearComebackPlacement(InstanceNodePrototype* node) {
   node->current_placement = &node->placement;
   if (CharacterPlacement* own = node->second_placement) {
     StringDelete(&own->chunk);
@@ -15,14 +15,15 @@ void FUN_0023d4c0(InstanceNodePrototype* node) {
 
 // The class-table method that drops the own copy for kinds 0 and 1 only.
 void FUN_0023d300(InstanceNodePrototype* node, u32 kind) {
-  if (kind == 0 || kind == 1) FUN_0023d4c0(node);
+  if (kind == 0 || kind == 1) ClearComebackPlacement(node);
 }
 QR_RETAIL_PORT(0x0023D300, FUN_0023d300);
 
-CharacterPlacement* FUN_0023d510(InstanceNodePrototype* node, const CharacterPlacement* placement) {
+CharacterPlacement* SetComebackPlacement(InstanceNodePrototype* node,
+                                         const CharacterPlacement* placement) {
   CharacterPlacement* own = node->second_placement;
   if (own == nullptr) {
-    own = QR_NEW(CharacterPlacement, "FUN_0023d510");
+    own = QR_NEW(CharacterPlacement, "SetComebackPlacement");
     if (own == nullptr) return nullptr;
     own->chunk = GameString{};
     CopyCharacterPlacement(own, placement);
@@ -38,7 +39,7 @@ CharacterPlacement* NodeTargetPlacement(GameNode* node) {
   return &reinterpret_cast<InstanceNodePrototype*>(node)->placement;
 }
 
-void UseOwnPlacement(GameNode* node) { FUN_0023d4c0(reinterpret_cast<InstanceNodePrototype*>(node)); }
+void UseOwnPlacement(GameNode* node) { ClearComebackPlacement(reinterpret_cast<InstanceNodePrototype*>(node)); }
 
-QR_RETAIL_PORT(0x0023D4C0, FUN_0023d4c0);
-QR_RETAIL_PORT(0x0023D510, FUN_0023d510);
+QR_RETAIL_PORT(0x0023D4C0, ClearComebackPlacement);
+QR_RETAIL_PORT(0x0023D510, SetComebackPlacement);

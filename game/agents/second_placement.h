@@ -5,11 +5,10 @@
 #include "game/instances/instance_node.h"
 
 // Drops the node's own copy (its name and record freed) and makes the embedded placement current.
-// Also known as `ClearComebackPlacement`.
-void FUN_0023d4c0(InstanceNodePrototype* node);
-// FUN_0023d4c0 for `kind` 0 or 1; other kinds leave the node as it is.
+void ClearComebackPlacement(InstanceNodePrototype* node);
+// ClearComebackPlacement for `kind` 0 or 1; other kinds leave the node as it is.
 void FUN_0023d300(InstanceNodePrototype* node, u32 kind);
 // Copies `placement` into the node's own copy (made on first use) and makes the copy current;
 // answers the copy. A full heap leaves the node as it was and answers null.
-// Also known as `SetComebackPlacement`.
-CharacterPlacement* FUN_0023d510(InstanceNodePrototype* node, const CharacterPlacement* placement);
+CharacterPlacement* SetComebackPlacement(InstanceNodePrototype* node,
+                                         const CharacterPlacement* placement);

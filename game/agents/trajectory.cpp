@@ -185,7 +185,6 @@ InstanceContext* ReferenceInstance() {
 }
 
 Vector4 PositionOf(InstanceContext* c) { return FUN_0019ab68(c->place)->position; }
-f32 Length2(const Vector4& v) { return (v.x * v.x + v.y * v.y) + v.z * v.z; }
 
 // The turn toward the focus: the target is the focus object's position or the node's stored point
 // (else nothing); the body's torque gains rate x (target - body position) x the object's Z axis.
@@ -223,8 +222,10 @@ s32 StepBodyBlock(Trajectory* t, TimeClock* clock, InstanceNodeType0* node, Moti
     const Vector4 r = reference != nullptr ? PositionOf(reference) : a;
     const Vector4 d{a.x - r.x, a.y - r.y, a.z - r.z, 0.0f};
     const f32 since = Seconds(clock->time - static_cast<s32>(t->start_time));
-    if (Length2(d) > t->pose.measure && since > kStuckAfter) {
-      if (Length2(body->previous_velocity) < kStuckSpeed && Length2(body->angular_velocity) < kStuckSpeed) {
+    if (gm::LengthSquared3(&d) > t->pose.measure && since > kStuckAfter) {
+      const bool still = gm::LengthSquared3(&body->previous_velocity) < kStuckSpeed &&
+                         gm::LengthSquared3(&body->angular_velocity) < kStuckSpeed;
+      if (still) {
         const u32 count = (t->state & kTrajectoryStateCounter) + 1;
         t->state = (t->state & ~kTrajectoryStateCounter) | (count & kTrajectoryStateCounter);
         if (count >= kStuckFrames) {

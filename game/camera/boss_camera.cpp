@@ -22,7 +22,7 @@ Vector4 TurnAboutY(const Vector4& p, f32 radians) {
   s32 angle = 0;
   FUN_0011bf10_n32(&angle, 0, radians);
   Matrix4x4 m;
-  FUN_0018c350(&m, &angle);
+  MatrixAboutY(&m, &angle);
   return Vector4{p.x * m.m[0] + p.z * m.m[8], p.y, p.x * m.m[2] + p.z * m.m[10], p.w};
 }
 

@@ -17,7 +17,6 @@ constexpr f32 kNormaliseEpsilon = 2.5e-9f;  // bits 0x312BCC76
 constexpr f32 kScatter = 0.2f;
 constexpr f32 kRumbleSeconds = 0.4f;
 
-f32 LengthSquared(const Vector4& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 
 // The camera instance's placement with its position brought up to date, or null without a camera.
 ObjectPlace* CameraPlace(CameraShake* shake) {
@@ -75,7 +74,7 @@ void PushCameraShake(CameraShake* shake, const Vector4* point, f32 strength, f32
   Vector4 d;
   if (!CameraSpaceDirection(shake, point, &d)) return;
   f32 s = strength;
-  if (falloff > kNoFalloff) s = strength / (LengthSquared(d) * falloff + 1.0f);
+  if (falloff > kNoFalloff) s = strength / (gm::LengthSquared3(&d) * falloff + 1.0f);
   Normalise(&d);
   d.x += GetRandFloat_(kScatter);
   d.y += GetRandFloat_(kScatter);
@@ -91,7 +90,7 @@ void PushCameraShakeAxes(CameraShake* shake, const Vector4* point, f32 x, f32 y,
   Vector4 impulse;
   f32 rumble;
   if (falloff > kNoFalloff) {
-    const f32 f = 1.0f / (LengthSquared(d) * falloff + 1.0f);
+    const f32 f = 1.0f / (gm::LengthSquared3(&d) * falloff + 1.0f);
     impulse = Vector4{Signed(f * x, d.x), Signed(f * y, d.y), Signed(f * z, d.z), 0.0f};
     rumble = Largest(f * x, f * y, f * z);
   } else {
@@ -117,7 +116,7 @@ void StepCameraShake(CameraShake* shake) {
   shake->previous = c;
   const f32 keep = 1.0f - shake->damping;
   Vector4 n{(c.x + (c.x - p.x)) * keep, (c.y + (c.y - p.y)) * keep, (c.z + (c.z - p.z)) * keep, c.w};
-  const f32 length_squared = LengthSquared(n);
+  const f32 length_squared = gm::LengthSquared3(&n);
   if (length_squared > shake->max_offset * shake->max_offset) {
     const f32 k = shake->max_offset / gm::Sqrt(length_squared);
     n.x *= k;

@@ -11,13 +11,6 @@ Vector4 Difference(const Vector4* a, const Vector4* b) {
   return Vector4{a->x - b->x, a->y - b->y, a->z - b->z, 0.0f};
 }
 
-
-f32 Clamp01(f32 t) {
-  if (t > 1.0f) return 1.0f;
-  if (t < 0.0f) return 0.0f;
-  return t;
-}
-
 // d / |d| over x, y, z, the zero vector where it has no length.
 Vector4 Unit(const Vector4& d) {
   const f32 q = gm::Dot3(d, d);
@@ -78,7 +71,7 @@ void CameraLineAtParameter(CameraLine* c, f32 t, Vector4* out) {
   const Vector4 d = Difference(&c->start, &c->end);
   const f32 length = gm::Sqrt(gm::Dot3(d, d));
   // A line of no length has no parameter to lead to: its start.
-  const f32 led = length > 0.0f ? Clamp01(t + c->base.lead / length) : 0.0f;
+  const f32 led = length > 0.0f ? gm::Clamp01(t + c->base.lead / length) : 0.0f;
   LinePointAt(&c->start, &c->end, led, out);
 }
 
@@ -94,7 +87,7 @@ void CameraPathAtParameter(CameraPath* c, f32 t, Vector4* out) {
   f32 led = t;
   if (PathUsable(&c->path)) {
     const f32 total = GuestPointer<const f32>(c->path.first_values)[c->path.point_count - 4];
-    if (total > 0.0f) led = Clamp01(t + c->base.lead / total);
+    if (total > 0.0f) led = gm::Clamp01(t + c->base.lead / total);
   }
   PathPointAt(&c->path, out, led);
 }

@@ -45,7 +45,7 @@ void InitCameraTuningGlobals(s32 initialise, s32 priority) {
   FUN_0011bf10_n32(CameraTuningWord(0x30A528), kRadians, kQuarterTurnHalf);
   *GlobalFloat(0x30A530) = 0.01f;
   *GlobalFloat(0x30A534) = 0.01f;
-  FUN_00101168_n32(reinterpret_cast<u32*>(CameraTuningWord(0x30A538)), 0.0f, 0.0f, 0.0f, 0.5f);
+  ColourSet(reinterpret_cast<u32*>(CameraTuningWord(0x30A538)), 0.0f, 0.0f, 0.0f, 0.5f);
   *CameraTuningWord(0x30A540) = 0;
   struct Angle {
     u32 address;

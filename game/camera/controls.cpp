@@ -15,18 +15,12 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
+#include "game/objects/playable_character_context.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
 
 namespace {
 
-// The character's input fields (its agent record).
-constexpr u32 kMoveVector = 224;
-constexpr u32 kInputMask = 240;
-constexpr u32 kTurn = 244;
-constexpr u32 kMoveZ = 248;
-constexpr u32 kMoveX = 252;
-constexpr u32 kDigital = 256;  // four f32
 constexpr u32 kHandlerTableWord = 12;
 constexpr ClassSlot<8, void(u32)> kHandlerDestroy{};
 constexpr ClassSlot<24, void(const TimeClock*, const GamePad*, InstanceContext*)> kHandlerUpdate{};
@@ -34,9 +28,11 @@ constexpr u32 kInstanceNodeSlot = 1;  // its vector at +192 is the last step
 constexpr f32 kNoInput = 5e-5f;
 constexpr f32 kNoLength = 2.5e-9f;
 
-f32& Field(u8* agent, u32 offset) { return *reinterpret_cast<f32*>(agent + offset); }
-u32& Mask(u8* agent) { return *reinterpret_cast<u32*>(agent + kInputMask); }
-bool Masked(u32 mask, u32 bit) { return (mask & (1u << bit)) != 0; }
+// The character an instance's agent node holds (its word +24), or null.
+PlayableCharacterContext* CharacterOf(InstanceContext* character) {
+  return reinterpret_cast<PlayableCharacterContext*>(CharacterAgentOf(character));
+}
+bool Masked(u32 mask, u32 bit) { return (mask & bit) != 0; }
 
 Vector4 Flat(const f32* row) {
   Vector4 v{row[0], 0.0f, row[2], 1.0f};
@@ -110,23 +106,24 @@ Vector4 ControlsTurnToward(const Vector4* direction, const Vector4* up, const Ve
   return r;
 }
 
-void ControlsGiveTurn(const Vector4* turn, const Vector4* move, u8* agent) {
+void ControlsGiveTurn(const Vector4* turn, const Vector4* move, CharacterInput* input) {
   const f32 a = gm::Sqrt(gm::LengthSquared3(move));
   Vector4 q = *turn, axis{};
   s32 angle = 0;
   FUN_001872e0(&q, &axis, &angle, 0);
-  const u32 mask = Mask(agent);
+  const u32 mask = input->mask;
   const f32 k = a > 1.0f ? 1.0f / a : 1.0f;
-  if (!Masked(mask, 2)) Field(agent, kMoveX) = move->x * k;
-  if (!Masked(mask, 1)) Field(agent, kMoveZ) = move->z * k;
-  if (!Masked(mask, 0)) {
+  if (!Masked(mask, kInputMoveX)) input->move_x = move->x * k;
+  if (!Masked(mask, kInputMoveZ)) input->move_z = move->z * k;
+  if (!Masked(mask, kInputTurn)) {
     f32 t = static_cast<f32>(angle) * 9.58738e-5f / gm::kPi;
     if (axis.y < 0.0f) t = -t;
-    Field(agent, kTurn) = t;
+    input->turn = t;
   }
 }
 
-void ControlsMove(InstanceContext* character, u8* agent, const Vector4* direction, f32 magnitude) {
+void ControlsMove(InstanceContext* character, PlayableCharacterContext* agent, const Vector4* direction,
+                  f32 magnitude) {
   ObjectPlace* place = PlaceOf(character);
   if (place == nullptr) return;
   const Matrix4x4& m = place->matrix;
@@ -142,8 +139,8 @@ void ControlsMove(InstanceContext* character, u8* agent, const Vector4* directio
   InitIdentityMatrix(&turn);
   Rotate_(&turn, &p);
   const Vector4 move{turn.m[8] * magnitude, turn.m[9] * magnitude, turn.m[10] * magnitude, 1.0f};
-  ControlsGiveTurn(&r, &move, agent);
-  *reinterpret_cast<Vector4*>(agent + kMoveVector) = move;
+  ControlsGiveTurn(&r, &move, &agent->input);
+  agent->move = move;
 }
 
 Vector4 ControlsStickInWorld(const ObjectPlace* place, const f32* rotation, const Vector4* v) {
@@ -158,10 +155,10 @@ Vector4 ControlsStickInWorld(const ObjectPlace* place, const f32* rotation, cons
   return Vector4{w.x * length, w.y * length, w.z * length, 1.0f};
 }
 
-void ControlsMoveBy(const Vector4* velocity, InstanceContext* character, u8* agent) {
+void ControlsMoveBy(const Vector4* velocity, InstanceContext* character, PlayableCharacterContext* agent) {
   const Vector4& v = *velocity;
   if (gm::Abs(v.x) <= kNoInput && gm::Abs(v.y) <= kNoInput && gm::Abs(v.z) <= kNoInput) {
-    *reinterpret_cast<Vector4*>(agent + kMoveVector) = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    agent->move = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
     return;
   }
   const f32 magnitude = gm::Sqrt(gm::LengthSquared3(&v));
@@ -169,29 +166,31 @@ void ControlsMoveBy(const Vector4* velocity, InstanceContext* character, u8* age
   ControlsMove(character, agent, &direction, magnitude);
 }
 
-void ControlsReadButtons(ControlsHandler* c, const GamePad* pad, InstanceContext* character, u8* agent) {
+void ControlsReadButtons(ControlsHandler* c, const GamePad* pad, InstanceContext* character,
+                         CharacterInput* input) {
   if (CameraLocked(character)) return;
   f32 d[5];
   for (u32 k = 0; k < 5; ++k) d[k] = ButtonBindings::Pressure(&c->bindings, pad, k);
-  const u32 mask = Mask(agent);
-  if (!Masked(mask, 6)) Field(agent, kDigital + 12) = d[4] - d[3];
-  if (!Masked(mask, 5)) Field(agent, kDigital + 8) = d[2];
-  if (!Masked(mask, 4)) Field(agent, kDigital + 4) = d[1];
-  if (!Masked(mask, 3)) Field(agent, kDigital) = d[0];
+  const u32 mask = input->mask;
+  if (!Masked(mask, kInputSide)) input->side = d[4] - d[3];
+  if (!Masked(mask, kInputAction2)) input->action[2] = d[2];
+  if (!Masked(mask, kInputAction1)) input->action[1] = d[1];
+  if (!Masked(mask, kInputAction0)) input->action[0] = d[0];
 }
 
 void VehicleControlsFrame(VehicleControls* v, const TimeClock*, const GamePad* pad, InstanceContext* character) {
-  u8* agent = CharacterAgentOf(character);
+  PlayableCharacterContext* agent = CharacterOf(character);
   if (agent == nullptr) return;
+  CharacterInput* input = &agent->input;
   const ButtonBindings* b = &v->base.bindings;
   const f32 s = ButtonBindings::AxisValue(b, pad, 0), t = ButtonBindings::AxisValue(b, pad, 1);
   const f32 d0 = ButtonBindings::Pressure(b, pad, 0), d2 = ButtonBindings::Pressure(b, pad, 2),
             d1 = ButtonBindings::Pressure(b, pad, 1);
-  const u32 m = Mask(agent);
-  Mask(agent) = m & ~0x38u;  // the digital masks last one frame
-  if (!Masked(m, 5)) Field(agent, kDigital + 8) = d2;
-  if (!Masked(m, 4)) Field(agent, kDigital + 4) = d1;
-  if (!Masked(m, 3)) Field(agent, kDigital) = v->ride != 0 ? t : d0;
+  const u32 m = input->mask;
+  input->mask = m & ~(kInputAction0 | kInputAction1 | kInputAction2);  // they last one frame
+  if (!Masked(m, kInputAction2)) input->action[2] = d2;
+  if (!Masked(m, kInputAction1)) input->action[1] = d1;
+  if (!Masked(m, kInputAction0)) input->action[0] = v->ride != 0 ? t : d0;
   const f32 f = s, h = v->ride != 0 ? 0.0f : t;
   if (f == 0.0f && h == 0.0f) return;
   // The camera's frame: without an anchor there is none and the move keeps its values.
@@ -205,19 +204,19 @@ void VehicleControlsFrame(VehicleControls* v, const TimeClock*, const GamePad* p
     mx /= length;
     mz /= length;
   }
-  const u32 stored = Mask(agent);
-  if (!Masked(stored, 2)) Field(agent, kMoveX) = mx;
-  if (!Masked(stored, 1)) Field(agent, kMoveZ) = mz;
+  const u32 stored = input->mask;
+  if (!Masked(stored, kInputMoveX)) input->move_x = mx;
+  if (!Masked(stored, kInputMoveZ)) input->move_z = mz;
 }
 
 void CharacterControlsFrame(ControlsHandler* c, const TimeClock*, const GamePad* pad, InstanceContext* character) {
   if (CameraLocked(character)) return;
-  u8* agent = CharacterAgentOf(character);
+  PlayableCharacterContext* agent = CharacterOf(character);
   if (agent == nullptr) return;
   const Vector4 s{ButtonBindings::AxisValue(&c->bindings, pad, 0), 0.0f, ButtonBindings::AxisValue(&c->bindings, pad, 1),
                   1.0f};
   if (gm::Abs(s.x) <= kNoInput && gm::Abs(s.z) <= kNoInput) {
-    *reinterpret_cast<Vector4*>(agent + kMoveVector) = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    agent->move = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
     return;
   }
   // Without a placement or a chunk record the frame is missing: no move.
@@ -231,16 +230,17 @@ void CharacterControlsFrame(ControlsHandler* c, const TimeClock*, const GamePad*
 }
 
 void StickControlsFrame(ControlsHandler* c, const TimeClock*, const GamePad* pad, InstanceContext* character) {
-  u8* agent = CharacterAgentOf(character);
+  PlayableCharacterContext* agent = CharacterOf(character);
   if (agent == nullptr) return;
-  const u32 mask = Mask(agent);
-  if (!Masked(mask, 1)) Field(agent, kMoveZ) = ButtonBindings::AxisValue(&c->bindings, pad, 1);
-  if (!Masked(mask, 0)) Field(agent, kTurn) = ButtonBindings::AxisValue(&c->bindings, pad, 0);
+  CharacterInput* input = &agent->input;
+  const u32 mask = input->mask;
+  if (!Masked(mask, kInputMoveZ)) input->move_z = ButtonBindings::AxisValue(&c->bindings, pad, 1);
+  if (!Masked(mask, kInputTurn)) input->turn = ButtonBindings::AxisValue(&c->bindings, pad, 0);
 }
 
 s32 ControlsNodeUpdate(ControlsNode* node, TimeClock* event) {
   InstanceContext* character = node->base.owner;
-  u8* agent = CharacterAgentOf(character);
+  PlayableCharacterContext* agent = CharacterOf(character);
   if ((event->flags & 1u) != 0 && agent != nullptr) {
     if ((node->flags & kControlsNodeHeld) != 0) {
       const f32 dt = static_cast<f32>(event->delta) * qr::guest::TimeToTicks();
@@ -254,7 +254,7 @@ s32 ControlsNodeUpdate(ControlsNode* node, TimeClock* event) {
       auto* pad = GuestPointer<const GamePad>(node->word24);
       ControlsHandler* b = node->word44 != 0 ? GuestPointer<ControlsHandler>(node->word44) : &node->controls;
       CallClassTableAt(b, kHandlerTableWord, kHandlerUpdate, static_cast<const TimeClock*>(event), pad, character);
-      ControlsReadButtons(b, pad, character, agent);
+      ControlsReadButtons(b, pad, character, &agent->input);
       if (FollowNode* follow = FollowNodeOf(character)) FollowCameraReadPad(&follow->camera, pad);
     }
   }

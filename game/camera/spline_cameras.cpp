@@ -24,16 +24,10 @@ f32 TotalLength(const HermiteSpline* s) {
   return GuestPointer<const f32>(s->lengths)[s->count - 1];
 }
 
-f32 Clamp01(f32 t) {
-  if (t > 1.0f) return 1.0f;
-  if (t < 0.0f) return 0.0f;
-  return t;
-}
-
 // t plus `extra` over the spline's length, clamped (t alone, clamped, for a spline of no length).
 f32 LedParameter(const HermiteSpline* s, f32 t, f32 extra) {
   const f32 total = TotalLength(s);
-  return Clamp01(total > 0.0f ? t + extra / total : t);
+  return gm::Clamp01(total > 0.0f ? t + extra / total : t);
 }
 
 void PointAtShare(const HermiteSpline* s, f32 share, Vector4* out) {
@@ -79,7 +73,7 @@ bool KeyValueAt(const HermiteSpline* s, f32 t, f32 (*decode)(const u32*), f32* v
 f32 SineOfRadians(f32 radians) {
   s32 angle = 0;
   FUN_0011bf10_n32(&angle, 0, radians);
-  return FUN_0018c050(&angle);
+  return SinOfAngle(&angle);
 }
 
 bool SplineReady(u32 address) { return address != 0 && SplineSearchable(Spline(address)); }

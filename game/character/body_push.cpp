@@ -81,11 +81,8 @@ void LetGo(PlayableCharacterContext* c) {
   c->second_holder = nullptr;
 }
 
-// The words the controls write: +248 the move's z component, +252 its x component.
-f32 Input248(PlayableCharacterContext* c) { return __builtin_bit_cast(f32, c->cleared[2]); }
-f32 Input252(PlayableCharacterContext* c) { return __builtin_bit_cast(f32, c->cleared[3]); }
 f32 InputMagnitude(PlayableCharacterContext* c) {
-  const f32 a = Input248(c), b = Input252(c);
+  const f32 a = c->input.move_z, b = c->input.move_x;
   return gm::Sqrt(a * a + b * b);
 }
 
@@ -300,7 +297,7 @@ bool Keeps(PlayableCharacterContext* c, DynamicBody* body) {
   if (InputMagnitude(c) < kKeepInput) return true;
   const Vector4 h = Normalised(Vector4{d.x, 0.0f, d.z, 1.0f});
   // The move against the direction to the body: +252 (x) with h.x, +248 (z) with h.z.
-  return Input252(c) * h.x + Input248(c) * h.z > kKeepAgainst;
+  return c->input.move_x * h.x + c->input.move_z * h.z > kKeepAgainst;
 }
 
 }  // namespace

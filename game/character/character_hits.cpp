@@ -89,7 +89,7 @@ void Hurt(PlayableCharacterContext* c, InstanceContext* source, s32 blink_ticks)
 }
 
 void Kill(PlayableCharacterContext* c, InstanceContext* source) {
-  c->cleared[0] = kAllInputMasked;
+  c->input.mask = kAllInputMasked;
   c->state |= kStateDead;
   ExecuteEvent(&c->common.base, kDeathEvent, source, 0, 0);
 }

@@ -102,7 +102,7 @@ bool FUN_0013fb80(PlayableCharacterContext* c) {
   return ((CharacterBody(c)->requests >> 16) & kCrouchStopped) != 0;
 }
 
-void FUN_0015de00_n32(s32* value, f32 factor) { *value = FloatToInt(static_cast<f32>(*value) * factor); }
+void MultiplyAngle(s32* value, f32 factor) { *value = FloatToInt(static_cast<f32>(*value) * factor); }
 
 void FUN_0015ddd0_n32(s32* angle, f32 radians) {
   *angle = static_cast<s32>(static_cast<u32>(*angle) + static_cast<u32>(FloatToInt(radians * gm::kRadiansToUnits)));
@@ -113,5 +113,5 @@ QR_RETAIL_PORT(0x0015FDC0, FUN_0015fdc0);
 QR_RETAIL_PORT(0x0015FE08, FUN_0015fe08);
 QR_RETAIL_PORT(0x001380F0, FUN_001380f0);
 QR_RETAIL_PORT(0x0013FB80, FUN_0013fb80);
-QR_RETAIL_PORT(0x0015DE00, FUN_0015de00_n32);
+QR_RETAIL_PORT(0x0015DE00, MultiplyAngle);
 QR_RETAIL_PORT(0x0015DDD0, FUN_0015ddd0_n32);

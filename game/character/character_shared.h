@@ -27,7 +27,6 @@ PlayableCharacterContext* FUN_0013fce8(InstanceContext* context);
 // Whether the body's byte +30 has any of bits 0x60 (the crouch part is stopped).
 bool FUN_0013fb80(PlayableCharacterContext* character);
 // *value := trunc(*value x factor) (0x80000000 when out of range).
-// Also known as `MultiplyAngle`.
-void FUN_0015de00_n32(s32* value, f32 factor);
+void MultiplyAngle(s32* value, f32 factor);
 // *angle += trunc(radians x 10430.378) (0x80000000 added when out of range).
 void FUN_0015ddd0_n32(s32* angle, f32 radians);

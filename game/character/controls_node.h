@@ -5,8 +5,8 @@
 
 #include <stddef.h>
 
-#include "game/character/controls_handler.h"
 #include "game/instances/game_node.h"
+#include "game/sound/controls_handler.h"
 
 inline constexpr u32 kControlsNodeBytes = 52;
 inline constexpr u32 kControlsNodeHeld = 1u << 0;

@@ -117,7 +117,7 @@ void TwistSpine(const CoopLink* link, const Matrix4x4& x, Matrix4x4* posed) {
   s32 angle = 0;
   FUN_0011bf10_n32(&angle, 0, FUN_0015fc30(link) * FUN_0015f970(link));
   Matrix4x4 turn;
-  FUN_0018c350(&turn, &angle);
+  MatrixAboutY(&turn, &angle);
   MultiplyMatrices(&turn, &rotation, posed);
   for (s32 i = 12; i < 16; ++i) posed->m[i] = x.m[i];
 }

@@ -40,7 +40,6 @@ constexpr u32 kWalkHolding = 9;
 constexpr u32 kEventSwing = 68;
 constexpr u32 kEventSpinThrow = 69;
 constexpr u32 kEventHighThrow = 70;
-constexpr s32 kAction2 = 6;  // +264 among the inputs from +240
 
 f32 Seconds(s32 ticks) { return static_cast<f32>(ticks) * qr::guest::TimeToTicks(); }
 bool Spinning(u32 mode) { return mode == 6 || mode == 10; }
@@ -244,7 +243,7 @@ void FUN_0012e9e8(PlayableCharacterContext* c, TimeClock* clock, InstanceCreatio
   if ((pose & kPoseFollower) != 0) HeldObjectStep(c);
   Throw chosen = Throw::kNone;
   f32 action = 0.0f;
-  const f32 action2 = reinterpret_cast<const f32*>(c->cleared)[kAction2];
+  const f32 action2 = c->input.action[2];
   if ((pose & kPoseLeader) != 0 && Seconds(clock->time - static_cast<s32>(c->build_word)) > 0.5f &&
       action2 != 0.0f) {
     if ((pose & kPoseThrowHigh) != 0) {

@@ -185,12 +185,12 @@ void FUN_00143a58_n32(CrouchPart* p, s32 now, s32* next, f32 turn_input) {
                                                                  : SteeringTurn(p, elapsed, steering);
     forward = Prop(p, kSlideSpeed);
   }
-  FUN_0015de00_n32(&turn, turn_input);
+  MultiplyAngle(&turn, turn_input);
   p->speed_factor *= Body(p)->scale;
   InstanceCreationHelperPlayableCharacter* body = Body(p);
   ClaimFloatRequest1(body, forward * p->strength);
   ClaimFloatRequest2(body, 0.0f);
-  FUN_0015de00_n32(&turn, p->strength);
+  MultiplyAngle(&turn, p->strength);
   const u32 word = static_cast<u32>(turn);
   ClaimIntegerRequest(body, &word);
 }
@@ -200,9 +200,9 @@ void FUN_00143d38_n32(CrouchPart* p, s32 now, bool pressed, s32* next, f32 turn_
   if (elapsed < p->duration) {
     p->strength = 1.0f - Seconds(elapsed) / Seconds(p->duration);
     s32 turn = FlagProp(p, kSlideTurn);
-    FUN_0015de00_n32(&turn, turn_input);
+    MultiplyAngle(&turn, turn_input);
     p->speed_factor *= Body(p)->scale;
-    FUN_0015de00_n32(&turn, p->strength);
+    MultiplyAngle(&turn, p->strength);
     Request(p, Prop(p, kSlideSpeed) * p->strength, turn);
     return;
   }
@@ -311,7 +311,7 @@ bool FUN_00143fd0_n32(CrouchPart* p, TimeClock* clock, f32 action, f32 stick, f3
   if ((pose & kPoseActive) != 0) {
     if (stick > kCrawlStick) {
       s32 rate = FlagProp(p, kCrawlTurn);
-      FUN_0015de00_n32(&rate, turn);
+      MultiplyAngle(&rate, turn);
       Request(p, Prop(p, kCrawlSpeed), rate);
     } else {
       Request(p, 0.0f, 0);
@@ -333,11 +333,11 @@ void FUN_0012e478(PlayableCharacterContext* c, TimeClock* clock, InstanceCreatio
     body->requests &= ~(kPoseActive | kPoseCrawling);
     return;
   }
-  const f32 move_x = __builtin_bit_cast(f32, c->cleared[2]);
-  const f32 move_z = __builtin_bit_cast(f32, c->cleared[3]);
-  const f32 stick = gm::Sqrt(move_x * move_x + move_z * move_z);
+  const f32 move_z = c->input.move_z;
+  const f32 move_x = c->input.move_x;
+  const f32 stick = gm::Sqrt(move_z * move_z + move_x * move_x);
   const u32 mode_before = ModeOf(c);
-  FUN_00143fd0_n32(p, clock, __builtin_bit_cast(f32, c->cleared[6]), stick, __builtin_bit_cast(f32, c->cleared[1]));
+  FUN_00143fd0_n32(p, clock, c->input.action[2], stick, c->input.turn);
 
   const u32 state = StateOf(p);
   body->requests = (body->requests & ~(kPoseActive | kPoseCrawling)) | (state != kCrouchStanding ? kPoseActive : 0u) |

@@ -248,7 +248,7 @@ void TurnPlaceAboutY(InstanceContext* instance, s32 angle) {
   ObjectPlace* place = instance->place;
   SyncPlaceRotation(place);
   Vector4 turn;
-  FUN_0018ddb0(&turn, &angle);
+  RotationFromYaw(&turn, &angle);
   const Vector4 old = place->rotation;
   RotateVecByVec(&place->rotation, &turn, &old);
   place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;

@@ -106,7 +106,7 @@ void StepSwing(JointEntry* e, PlayableCharacterContext* c, f32 dt) {
     s32 turn = 0;
     FUN_0011bf10_n32(&turn, 0, kSwingTurn * link->blend);
     Matrix4x4 about_y;
-    FUN_0018c350(&about_y, &turn);
+    MatrixAboutY(&about_y, &turn);
     const Vector4 unturned = local;
     TransformVector_(&about_y, &unturned, &local);
   }

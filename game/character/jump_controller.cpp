@@ -160,7 +160,7 @@ void FUN_0012e638(PlayableCharacterContext* a, TimeClock* clock, Body* b) {
   }
   s32 allowed = 1;
   if (a->crouch_part != nullptr) allowed = (static_cast<const CrouchPart*>(a->crouch_part)->state & kCrouchAllowsJump) != 0;
-  FUN_00149818_n32(c, clock, allowed, __builtin_bit_cast(f32, a->cleared[4]), __builtin_bit_cast(f32, a->cleared[6]));
+  FUN_00149818_n32(c, clock, allowed, a->input.action[0], a->input.action[2]);
   const u32 s = c->state & kStateMask;
   u32 r = b->requests & ~(0x2u | 0x4u | 0x8u | 0x80u | 0x100u);
   if (s != 0) r |= 0x2;
@@ -368,7 +368,7 @@ s32 FUN_00148940(JumpController* c, TimeClock* clock, s32 kind, s32 variant, s32
     case 2: turn = Angle(c, 6), speed = Prop(c, 16), air = Prop(c, 15), state = 1; break;
     case 3:
       turn = Angle(c, 6), speed = 10.0f, air = Prop(c, 15), state = 2;
-      FUN_0015de00_n32(&turn, kLinkedTurn);
+      MultiplyAngle(&turn, kLinkedTurn);
       break;
     case 4:
       turn = Angle(c, 7), speed = Prop(c, 20), air = Prop(c, 19), state = 3;
@@ -383,7 +383,7 @@ s32 FUN_00148940(JumpController* c, TimeClock* clock, s32 kind, s32 variant, s32
     case 5: turn = Angle(c, 8), speed = Prop(c, 24), air = Prop(c, 23), state = 4; break;
     case 6:
       turn = Angle(c, 6), speed = Speed(c), air = Prop(c, 15), state = 5;
-      if (Linked(b)) FUN_0015de00_n32(&turn, kLinkedTurn);
+      if (Linked(b)) MultiplyAngle(&turn, kLinkedTurn);
       break;
     case 10: turn = 0, speed = Prop(c, 38), air = 0.0f, state = 13; break;
     default: return -1;

@@ -77,7 +77,6 @@ constexpr u32 kMovementClass = 0;
 constexpr s32 kNoBoxType = 5;
 constexpr u32 kBoxJoints = 11;
 constexpr u32 kSubsteps = 2;
-constexpr u32 kActionTwoWord = 6;  // +264 of the inputs at +240: bound action 2's pressure
 
 // Collision bits of motion modes 6 to 14 (the module's own table); every other mode has none.
 constexpr u32 kFirstBitMode = 6;
@@ -155,7 +154,7 @@ void ExtendSlide(PlayableCharacterContext* a, f32 moved, f32 rise, f32 dt) {
   if (crouch == nullptr) return;
   const u32 state = crouch->state & 0xFFu;
   f32 u = 0.0f;
-  const f32 pressure = __builtin_bit_cast(f32, a->cleared[kActionTwoWord]);
+  const f32 pressure = a->input.action[2];
   if ((state == kCrouchSliding || state == kCrouchSlideEnding) && pressure > 0.0f) {
     u = a->surface != nullptr ? kSlideTraction / a->surface->physical[0] : 0.0f;
     if (moved > kSlideMoved && rise / moved < 0.0f) u += (rise / moved) * kSlideDownhill;

@@ -71,24 +71,14 @@ constexpr f32 kProbeLift = 0.25f;
 
 constexpr f32 kTopSpeed = 60.0f;  // squared: 3600
 
-// The inputs of the frame the part machine reads: the words of +240 by index.
-constexpr u32 kTurnInput = 1;     // +244
-constexpr u32 kMoveInputZ = 2;    // +248 the move input along z (forward), as the rides read it
-constexpr u32 kMoveInputX = 3;    // +252 the move input along x (sideways)
-constexpr u32 kAction0 = 4;       // +256
-constexpr u32 kAction1 = 5;       // +260
-constexpr u32 kAction2 = 6;       // +264
-
 // The jump states in which the gun is neither driven nor aimed, and the walk bit that stops aiming.
 constexpr u32 kJumpStateMask = 0x1F;
 constexpr u8 kWalkNoAimBit = 0x1;
 
-f32 Input(const PlayableCharacterContext* c, u32 i) { return __builtin_bit_cast(f32, c->cleared[i]); }
-
 void ZeroTurnAndMove(PlayableCharacterContext* c) {
-  c->cleared[kTurnInput] = 0;
-  c->cleared[kMoveInputX] = 0;
-  c->cleared[kMoveInputZ] = 0;
+  c->input.turn = 0.0f;
+  c->input.move_x = 0.0f;
+  c->input.move_z = 0.0f;
 }
 
 // The end of full and disabled frames: the float claims released and the push vector reset.
@@ -142,7 +132,7 @@ void RunSubState(PlayableCharacterContext* c, TimeClock* clock, Body* body) {
     SetPose(body, kPoseSubStateBusy, false);
     return;
   }
-  FUN_001467d0_n32(part, clock, Input(c, kAction2), Input(c, kAction0));
+  FUN_001467d0_n32(part, clock, c->input.action[2], c->input.action[0]);
   const u32 state = part->state & 0xF;
   SetPose(body, kPoseSubStateBusy, state != 0 && state != 3 && state != 13);
 }
@@ -156,7 +146,7 @@ void RunGun(PlayableCharacterContext* c, TimeClock* clock, Body* body) {
   const bool held = JumpHoldsGun(c);
   const auto* walk = static_cast<const u8*>(c->walk_part);
   const bool aims = !held && !(walk != nullptr && (walk[1] & kWalkNoAimBit) != 0);
-  FUN_0014a100_n32(gun, clock, held ? 0.0f : Input(c, kAction1), aims ? 1 : 0);
+  FUN_0014a100_n32(gun, clock, held ? 0.0f : c->input.action[1], aims ? 1 : 0);
   SetPose(body, kPoseGunBusy, (gun->counters & 0xF) != 0);
 }
 
@@ -169,9 +159,10 @@ void RunSpin(PlayableCharacterContext* c, TimeClock* clock, Body* body) {
     return;
   }
   const u32 mode = ModeOf(c);
-  const f32 x = Input(c, kMoveInputX);
-  const f32 z = Input(c, kMoveInputZ);
-  FUN_0014ebe0_n32(part, clock, Input(c, c->gun != nullptr ? kAction2 : kAction1), 0.0f, gm::Sqrt(x * x + z * z));
+  const f32 x = c->input.move_x;
+  const f32 z = c->input.move_z;
+  const f32 drive = c->input.action[c->gun != nullptr ? 2 : 1];
+  FUN_0014ebe0_n32(part, clock, drive, 0.0f, gm::Sqrt(x * x + z * z));
   const u32 state = part->state & 0xF;
   u32 next = mode;
   if (state == kSpinLinked || state == kSpinAlone) {

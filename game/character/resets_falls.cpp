@@ -97,7 +97,7 @@ bool SameWords(const Vector4& a, const Vector4& b) {
 
 void ResetCharacterMotion(PlayableCharacterContext* c) {
   c->move = CharacterZeroVector();
-  for (u32& word : c->cleared) word = 0;
+  c->input = CharacterInput{};
   c->kick_cooldown = c->shove_cooldown = 0.0f;
   FUN_0013f5c8(c, GuestPointer<CollisionSurface>(qr::guest::kCollisionSurfaces));
   c->state &= ~kGroundKind;

@@ -76,7 +76,7 @@ void ClearFall(PlayableCharacterContext* a) {
 s32 FUN_0013b668(u32 agent, u32 ride_address) {
   PlayableCharacterContext* a = AgentOf(agent);
   auto* ride = GuestPointer<VehicleBase>(ride_address);
-  a->cleared[0] = 0;  // the input mask
+  a->input.mask = 0;
   SetModeOf(a, kRidingMode);
   a->vehicle = ride_address;
   DropWalkingParts(a, ride);

@@ -224,10 +224,10 @@ void FUN_0012e8e0(PlayableCharacterContext* c, TimeClock* clock, InstanceCreatio
     body->requests &= ~kPoseSpinning;
     return;
   }
-  const f32 move_x = __builtin_bit_cast(f32, c->cleared[2]);
-  const f32 move_z = __builtin_bit_cast(f32, c->cleared[3]);
-  const f32 stick = gm::Sqrt(move_x * move_x + move_z * move_z);
-  const f32 drive = __builtin_bit_cast(f32, c->cleared[c->gun != nullptr ? 6 : 5]);
+  const f32 move_z = c->input.move_z;
+  const f32 move_x = c->input.move_x;
+  const f32 stick = gm::Sqrt(move_z * move_z + move_x * move_x);
+  const f32 drive = c->input.action[c->gun != nullptr ? 2 : 1];
   FUN_0014ebe0_n32(p, clock, drive, 0.0f, stick);
   const u32 state = p->state & kStateMask;
   const u32 mode = ModeOf(c);

@@ -373,7 +373,7 @@ void FUN_00145050(SubStatePart* p, TimeClock* clock, s32* next) {
 void FUN_001451e0(SubStatePart* p, TimeClock* clock, s32* next) {
   ClaimPlanarOnGround(p);
   NoGravity(p);
-  Owner(p)->cleared[0] = 0;  // the input mask
+  Owner(p)->input.mask = 0;
   FUN_001445f0(p, &p->hand, &p->facing_yaw, &p->reach, nullptr, nullptr);
   p->start = p->hand;
   const s32 now = clock->time;

@@ -152,9 +152,9 @@ s32 FUN_0012f8c0(PlayableCharacterContext* a, TimeClock* clock, Body* b) {
   f32 side = 0.0f, turn = 0.0f;
   if ((a->state & kDisabled) == 0) {
     const bool standing = a->crouch_part == nullptr || (static_cast<const CrouchPart*>(a->crouch_part)->state & 0xFF) == 0;
-    if (FUN_00160640(w) != 0 && standing) side = __builtin_bit_cast(f32, a->cleared[7]);
-    move = Vector4{__builtin_bit_cast(f32, a->cleared[2]), 0.0f, __builtin_bit_cast(f32, a->cleared[3]), 1.0f};
-    turn = __builtin_bit_cast(f32, a->cleared[1]);
+    if (FUN_00160640(w) != 0 && standing) side = a->input.side;
+    move = Vector4{a->input.move_z, 0.0f, a->input.move_x, 1.0f};  // the step takes its length
+    turn = a->input.turn;
   }
   const s32 result = FUN_0014fdf8_n32(w, clock, &move, side, turn);
   u32 r = b->requests & ~kWalkBits;

@@ -86,7 +86,7 @@ void FUN_00191f70(TimeClock* set) {
   for (int j = 0; j < 8; ++j) set[j].flags |= kClockRunning;
 }
 
-void FUN_00192038(TimeClock* set) {
+void TimeClocksStop(TimeClock* set) {
   for (int j = 0; j < 8; ++j) set[j].flags &= ~kClockRunning;
 }
 
@@ -97,7 +97,7 @@ void FUN_00191f00() {
   global.delta = 0;
 }
 
-void FUN_00191f38() {
+void ResetClockSpeeds() {
   f32* scales = qr::guest::ClockSpeedScales();
   for (int j = 0; j < 8; ++j) scales[j] = 1.0f;
 }
@@ -106,7 +106,7 @@ void FUN_00191ea8(TimeClock* set, u32 flags) {
   if (flags & 1u) MemoryDeallocate2_(set);
 }
 
-GameClockController* FUN_001921c0(GameClockController* c, s32 field_rate) {
+GameClockController* GameTimeConstruct(GameClockController* c, s32 field_rate) {
   c->last = 0;
   FUN_00191e48(c->clocks);
   c->last_update_ticks = 0;
@@ -114,7 +114,7 @@ GameClockController* FUN_001921c0(GameClockController* c, s32 field_rate) {
   Platform::Time::Initialise();
   TimeClock& global = game_clock::GlobalClock();
   global.delta = 0;
-  FUN_00191f38();
+  ResetClockSpeeds();
   c->allowance = 78;
   c->ticks_per_second = 576000;
   c->tick_shift = 6;
@@ -126,7 +126,7 @@ GameClockController* FUN_001921c0(GameClockController* c, s32 field_rate) {
   return c;
 }
 
-void FUN_001922a0(GameClockController* c) {
+void GameTimeTick(GameClockController* c) {
   if (g_fixed_step_flag != 0) {
     g_fixed_step_budget = kFixedStepBudget;
     g_fixed_step_ticks = g_fixed_step_ticks + Period(c);
@@ -143,7 +143,7 @@ s32 FUN_001922f8(const GameClockController* c) {
   return static_cast<s32>(static_cast<u32>(ReadTicks() >> c->tick_shift));
 }
 
-s32 FUN_00192360_n32(const GameClockController* c, f32 seconds) {
+s32 GameTimeHasTimeLeft(const GameClockController* c, f32 seconds) {
   if (g_fixed_step_flag != 0) {
     if (g_fixed_step_budget > 0) {
       g_fixed_step_budget = g_fixed_step_budget - 1;
@@ -162,7 +162,7 @@ s32 FUN_00192360_n32(const GameClockController* c, f32 seconds) {
   return p - e > static_cast<u64>(static_cast<s64>(m)) ? 1 : 0;
 }
 
-void FUN_00192330() {
+void GameTimeFrameRendered() {
   if (g_fixed_step_flag == 0) Platform::Time::Ticks();
   qr::guest::FrameCounter() = qr::guest::FrameCounter() + 1;
 }
@@ -180,13 +180,13 @@ u32* FUN_00192068(u32* address) {
   return address;
 }
 
-DateRecord* FUN_00181c00(DateRecord* record) {
+DateRecord* ConstructSaveDate(DateRecord* record) {
   u8* bytes = reinterpret_cast<u8*>(record);
   for (int i = 0; i < 8; ++i) bytes[i] = 0;
   return record;
 }
 
-void FUN_00192410(DateRecord* record) {
+void GetSaveDate(DateRecord* record) {
   const Platform::System::LocalTimeRecord now = Platform::System::LocalTime();
   record->day = now.day;
   record->month = now.month;
@@ -197,23 +197,23 @@ void FUN_00192410(DateRecord* record) {
   record->year = static_cast<u16>(now.year % 100u);
 }
 
-QR_RETAIL_PORT(0x00181C00, FUN_00181c00);
+QR_RETAIL_PORT(0x00181C00, ConstructSaveDate);
 QR_RETAIL_PORT(0x00191D68, FUN_00191d68);
 QR_RETAIL_PORT(0x00191D80, FUN_00191d80);
 QR_RETAIL_PORT(0x00191DD8, FUN_00191dd8_n32);
 QR_RETAIL_PORT(0x00191E48, FUN_00191e48);
 QR_RETAIL_PORT(0x00191EA8, FUN_00191ea8);
 QR_RETAIL_PORT(0x00191F00, FUN_00191f00);
-QR_RETAIL_PORT(0x00191F38, FUN_00191f38);
+QR_RETAIL_PORT(0x00191F38, ResetClockSpeeds);
 QR_RETAIL_PORT(0x00191F70, FUN_00191f70);
 QR_RETAIL_PORT(0x00191FC8, AdvanceClocks);
-QR_RETAIL_PORT(0x00192038, FUN_00192038);
+QR_RETAIL_PORT(0x00192038, TimeClocksStop);
 QR_RETAIL_PORT(0x00192068, FUN_00192068);
 QR_RETAIL_PORT(0x00192080, FUN_00192080);
 QR_RETAIL_PORT(0x001920A0, FUN_001920a0);
-QR_RETAIL_PORT(0x001921C0, FUN_001921c0);
-QR_RETAIL_PORT(0x001922A0, FUN_001922a0);
+QR_RETAIL_PORT(0x001921C0, GameTimeConstruct);
+QR_RETAIL_PORT(0x001922A0, GameTimeTick);
 QR_RETAIL_PORT(0x001922F8, FUN_001922f8);
-QR_RETAIL_PORT(0x00192330, FUN_00192330);
-QR_RETAIL_PORT(0x00192360, FUN_00192360_n32);
-QR_RETAIL_PORT(0x00192410, FUN_00192410);
+QR_RETAIL_PORT(0x00192330, GameTimeFrameRendered);
+QR_RETAIL_PORT(0x00192360, GameTimeHasTimeLeft);
+QR_RETAIL_PORT(0x00192410, GetSaveDate);

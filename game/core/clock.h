@@ -53,15 +53,11 @@ struct DateRecord {
 static_assert(offsetof(DateRecord, year) == 2 && offsetof(DateRecord, flags) == 7);
 static_assert(sizeof(DateRecord) == 8);
 
-// Also known as `GameTimeConstruct`.
-GameClockController* FUN_001921c0(GameClockController* controller, s32 field_rate);
-// Also known as `GameTimeTick`.
-void FUN_001922a0(GameClockController* controller);
+GameClockController* GameTimeConstruct(GameClockController* controller, s32 field_rate);
+void GameTimeTick(GameClockController* controller);
 s32 FUN_001922f8(const GameClockController* controller);
-// Also known as `GameTimeHasTimeLeft`.
-s32 FUN_00192360_n32(const GameClockController* controller, f32 seconds);
-// Also known as `GameTimeFrameRendered`.
-void FUN_00192330();
+s32 GameTimeHasTimeLeft(const GameClockController* controller, f32 seconds);
+void GameTimeFrameRendered();
 void FUN_001920a0();
 DeltaRecord* FUN_00192080(DeltaRecord* record, s32 reading);
 u32* FUN_00192068(u32* address);
@@ -71,19 +67,17 @@ u32 FUN_00191dd8_n32(s32 raw_delta, TimeClock* clock, f32 factor);
 void FUN_00191e48(TimeClock* set);
 // Also known as `TimeClocksStart`.
 void FUN_00191f70(TimeClock* set);
-// Also known as `TimeClocksStop`.
-void FUN_00192038(TimeClock* set);
+void TimeClocksStop(TimeClock* set);
 void FUN_00191f00();
-// Also known as `ResetClockSpeeds`.
-void FUN_00191f38();
+void ResetClockSpeeds();
 // Also known as `TimeClocksDestroy`.
 void FUN_00191ea8(TimeClock* set, u32 flags);
 u32 AdvanceGlobalClock(const GameClockController* controller);
 void AdvanceClocks(TimeClock* set, const GameClockController* controller);
-// Also known as `ConstructSaveDate`.
-DateRecord* FUN_00181c00(DateRecord* record);
-// Also known as `GetSaveDate`.
-void FUN_00192410(DateRecord* record);
+// The 8 bytes of a save date cleared.
+DateRecord* ConstructSaveDate(DateRecord* record);
+// Stamps the save date from the host's local time.
+void GetSaveDate(DateRecord* record);
 
 namespace game_clock {
 // The global clock (guest 0x3238B0).

@@ -26,19 +26,19 @@ s32 DegreesToUnits(f32 degrees) {
 
 }  // namespace
 
-void FUN_00101168_n32(u32* dst, f32 red, f32 green, f32 blue, f32 alpha) {
+void ColourSet(u32* dst, f32 red, f32 green, f32 blue, f32 alpha) {
   *dst = Pack(Channel(red * 192.0f), Channel(green * 192.0f), Channel(blue * 192.0f),
               Channel(alpha * 128.0f));
 }
 
-void FUN_001a0ee8_n32(u32* colour, f32 factor) {
+void ColourScale(u32* colour, f32 factor) {
   const u32 w = *colour;
   u32 c[3];
   for (int i = 0; i < 3; ++i) c[i] = Channel(((Colour(w, 8 * i) * kOneOver192) * factor) * 192.0f);
   *colour = Pack(c[0], c[1], c[2], w >> 24);
 }
 
-void FUN_001a0f80(u32* colour, u32 other) {
+void ColourTint(u32* colour, u32 other) {
   const u32 w = *colour;
   u32 c[3];
   for (int i = 0; i < 3; ++i)
@@ -47,7 +47,7 @@ void FUN_001a0f80(u32* colour, u32 other) {
   *colour = Pack(c[0], c[1], c[2], alpha);
 }
 
-void FUN_0019ced8_n32(u32* dst, u32 a, u32 b, f32 t) {
+void ColourLerp(u32* dst, u32 a, u32 b, f32 t) {
   u32 c[3];
   for (int i = 0; i < 3; ++i) {
     f32 f = Colour(a, 8 * i) * kOneOver192;
@@ -64,7 +64,7 @@ void FUN_0019f5e0(ChunkWave* wave, const void* owner) {
   if ((clock->flags & kClockRunning) == 0) return;
   wave->phase = wave->phase + qr::guest::TimeToTicks() * static_cast<f32>(clock->delta);
   const s32 swing = DegreesToUnits(wave->phase * 6.0f);
-  const f32 tilt = 30.0f * FUN_0018c050(&swing) + 75.0f;
+  const f32 tilt = 30.0f * SinOfAngle(&swing) + 75.0f;
   const s32 tilt_units = DegreesToUnits(tilt);
   FUN_0018c0a8(&tilt_units, &wave->tilt_cos, &wave->tilt_sin);
   for (int j = 0; j < 16; ++j) {
@@ -79,9 +79,9 @@ void FUN_001a2430(ChunkWave* wave, u32 flags) {
   if (flags & 1u) MemoryDeallocate2_(wave);
 }
 
-QR_RETAIL_PORT(0x00101168, FUN_00101168_n32);
-QR_RETAIL_PORT(0x0019CED8, FUN_0019ced8_n32);
+QR_RETAIL_PORT(0x00101168, ColourSet);
+QR_RETAIL_PORT(0x0019CED8, ColourLerp);
 QR_RETAIL_PORT(0x0019F5E0, FUN_0019f5e0);
-QR_RETAIL_PORT(0x001A0EE8, FUN_001a0ee8_n32);
-QR_RETAIL_PORT(0x001A0F80, FUN_001a0f80);
+QR_RETAIL_PORT(0x001A0EE8, ColourScale);
+QR_RETAIL_PORT(0x001A0F80, ColourTint);
 QR_RETAIL_PORT(0x001A2430, FUN_001a2430);

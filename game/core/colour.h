@@ -24,14 +24,10 @@ struct ChunkWave {
 static_assert(offsetof(ChunkWave, samples) == 16);
 static_assert(sizeof(ChunkWave) == 272);
 
-// Also known as `ColourSet`.
-void FUN_00101168_n32(u32* dst, f32 red, f32 green, f32 blue, f32 alpha);
-// Also known as `ColourScale`.
-void FUN_001a0ee8_n32(u32* colour, f32 factor);
-// Also known as `ColourTint`.
-void FUN_001a0f80(u32* colour, u32 other);
-// Also known as `ColourLerp`.
-void FUN_0019ced8_n32(u32* dst, u32 a, u32 b, f32 t);
+void ColourSet(u32* dst, f32 red, f32 green, f32 blue, f32 alpha);
+void ColourScale(u32* colour, f32 factor);
+void ColourTint(u32* colour, u32 other);
+void ColourLerp(u32* dst, u32 a, u32 b, f32 t);
 // Also known as `UpdateChunkWind`: a chunk's wind (ChunkData +472) advanced by the owner's first
 // clock (the clock controller's, at +8).
 void FUN_0019f5e0(ChunkWave* wave, const void* owner);

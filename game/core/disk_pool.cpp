@@ -463,7 +463,7 @@ void FUN_00205968(DiskManager* manager, DiskNode* node, u32 state, s32 count) {
   if (count != -1) SetCount(node, static_cast<u32>(count));
 }
 
-void FUN_00203ae8(DiskManager* manager) {
+void DiskProcessReleases(DiskManager* manager) {
   if (manager->request_count <= 0) return;
   const s32 n = manager->request_count < 16 ? manager->request_count : 16;
   manager->request_count -= n;
@@ -504,7 +504,7 @@ void FUN_00203ae8(DiskManager* manager) {
 
 // --- compaction --------------------------------------------------------------------------------
 
-u32 FUN_00205d18(DiskManager* manager, u32 flag) {
+u32 DiskCompactStep(DiskManager* manager, u32 flag) {
   if (flag != 0) return AdjacentMove(manager);
   if (manager->move == 0) return 0;
   return FUN_00203168(GuestPointer<DiskMove>(manager->move));
@@ -513,11 +513,11 @@ u32 FUN_00205d18(DiskManager* manager, u32 flag) {
 void FUN_00203de0(DiskManager* manager) {
   for (;;) {
     if (AdjacentMove(manager) != 0) {
-      FUN_00203ae8(manager);
+      DiskProcessReleases(manager);
       continue;
     }
     if (manager->request_count <= 0) return;
-    while (manager->request_count > 0) FUN_00203ae8(manager);
+    while (manager->request_count > 0) DiskProcessReleases(manager);
   }
 }
 

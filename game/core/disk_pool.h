@@ -98,11 +98,9 @@ void FUN_00205c88(DiskManager* manager, s32* handle);
 void FUN_00205c18(DiskManager* manager, s32* handle);
 u32 IsDiskNodeLoaded_(DiskNode* node);
 u32 GetReadTableIndex(u32 bytes);
-// Also known as `DiskCompactStep`.
-u32 FUN_00205d18(DiskManager* manager, u32 flag);
+u32 DiskCompactStep(DiskManager* manager, u32 flag);
 void FUN_00203de0(DiskManager* manager);
-// Also known as `DiskProcessReleases`.
-void FUN_00203ae8(DiskManager* manager);
+void DiskProcessReleases(DiskManager* manager);
 void FUN_00205d10();
 void FUN_00205a28(DiskManager* manager);
 void FUN_00205af8(DiskManager* manager, u32 flags);

@@ -351,7 +351,7 @@ inline constexpr ClassSlot<248, void(u32)> kWriteUInt{};
 inline constexpr ClassSlot<32, void(const char*, u32)> kWriteBlock{};
 }  // namespace string_writer_slot
 
-void FUN_00204ab0(GameString* s, void* visitor) {
+void StringWrite(GameString* s, void* visitor) {
   CallClassTable(visitor, string_writer_slot::kWriteUInt, s->length);
   if (s->length > 0) CallClassTable(visitor, string_writer_slot::kWriteBlock, TextOf(s), s->length);
 }

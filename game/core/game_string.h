@@ -60,8 +60,7 @@ s32 ToLowerCase(s32 c);
 // A lower-case letter (character-class flag 2) loses 32; any other character stays.
 s32 ToUpperCase(s32 c);
 
-// Also known as `StringWrite`.
-void FUN_00204ab0(GameString* s, void* visitor);
+void StringWrite(GameString* s, void* visitor);
 void FUN_00204020(TextLineBuffer* log);
 s32 FUN_00203fb0(TextLineBuffer* log, const char* text);
 void FUN_00204090(TextLineBuffer* log, u32 flag);

@@ -542,7 +542,7 @@ DeferredFreeNode* FUN_00204d78(HeapManager* heap, void* address) {
   return node;
 }
 
-void FUN_00204dd0(HeapManager* heap) {
+void CollectDeferredFrees(HeapManager* heap) {
   const u32 slot = heap->deferred_slot >= 2 ? 0 : heap->deferred_slot + 1;
   heap->deferred_slot = slot;
   u32 node = heap->deferred[slot];

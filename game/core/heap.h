@@ -144,8 +144,7 @@ void* FUN_002027c8(HeapManager* heap, HeapBlock* block, u32 size);
 u32 FUN_002025b8(HeapManager* heap, HeapBlock* block);
 void FUN_002055a8(CachePage* page, u32* list_head);
 DeferredFreeNode* FUN_00204d78(HeapManager* heap, void* address);
-// Also known as `CollectDeferredFrees`.
-void FUN_00204dd0(HeapManager* heap);
+void CollectDeferredFrees(HeapManager* heap);
 void FUN_002054b0(void* record, u32 flags);
 void FUN_002052f0(void* record, u32 flags);
 void FUN_00204ef8(void* record, u32 flags);

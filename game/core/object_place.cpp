@@ -108,8 +108,8 @@ s32 FUN_0019af18(ObjectPlace* place, const s32* angle) { return TurnAbout(place,
 s32 FUN_0019afd0(ObjectPlace* place, const s32* angle) { return TurnAbout(place, angle, 1); }
 s32 FUN_0019b088(ObjectPlace* place, const s32* angle) { return TurnAbout(place, angle, 2); }
 
-void FUN_0018dd20(Vector4* q, const s32* angle) { AxisQuaternion(q, angle, 0); }
-void FUN_0018ddb0(Vector4* q, const s32* angle) { AxisQuaternion(q, angle, 1); }
+void RotationFromPitch(Vector4* q, const s32* angle) { AxisQuaternion(q, angle, 0); }
+void RotationFromYaw(Vector4* q, const s32* angle) { AxisQuaternion(q, angle, 1); }
 void FUN_0018de40(Vector4* q, const s32* angle) { AxisQuaternion(q, angle, 2); }
 
 s32 Rotate(ObjectPlace* place, const Vector4* q) {
@@ -128,13 +128,13 @@ s32 Rotate(ObjectPlace* place, const Vector4* q) {
   return 1;
 }
 
-void FUN_0018b660(ObjectPlace* dst, const ObjectPlace* src) {
+void CopyObjectPlace(ObjectPlace* dst, const ObjectPlace* src) {
   const u32* from = reinterpret_cast<const u32*>(src);
   u32* to = reinterpret_cast<u32*>(dst);
   for (u32 i = 0; i < sizeof(ObjectPlace) / 4; ++i) to[i] = from[i];
 }
 
-void FUN_0018b698(ObjectPlace* dst, const ObjectPlace* src) { FUN_0018b660(dst, src); }
+void AssignObjectPlace(ObjectPlace* dst, const ObjectPlace* src) { CopyObjectPlace(dst, src); }
 
 void* FUN_0018d318(void* builder, s32 type_id) {
   if (type_id == kPlaceVectorTypeId) return QR_ALLOCATE(16, "FUN_0018d318");
@@ -174,14 +174,14 @@ void FUN_0018d2e8(void* builder, u32 flags) {
   if (flags & 1u) MemoryDeallocate2_(builder);
 }
 
-QR_RETAIL_PORT(0x0018B660, FUN_0018b660);
-QR_RETAIL_PORT(0x0018B698, FUN_0018b698);
+QR_RETAIL_PORT(0x0018B660, CopyObjectPlace);
+QR_RETAIL_PORT(0x0018B698, AssignObjectPlace);
 QR_RETAIL_PORT(0x0018B6D0, FUN_0018b6d0);
 QR_RETAIL_PORT(0x0018B738, RotateAndTranslate);
 QR_RETAIL_PORT(0x0018D2E8, FUN_0018d2e8);
 QR_RETAIL_PORT(0x0018D318, FUN_0018d318);
-QR_RETAIL_PORT(0x0018DD20, FUN_0018dd20);
-QR_RETAIL_PORT(0x0018DDB0, FUN_0018ddb0);
+QR_RETAIL_PORT(0x0018DD20, RotationFromPitch);
+QR_RETAIL_PORT(0x0018DDB0, RotationFromYaw);
 QR_RETAIL_PORT(0x0018DE40, FUN_0018de40);
 QR_RETAIL_PORT(0x0019AB68, FUN_0019ab68);
 QR_RETAIL_PORT(0x0019ABC0, FUN_0019abc0);

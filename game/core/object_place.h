@@ -42,16 +42,12 @@ s32 FUN_0019abc0(ObjectPlace* place, const Vector4* v);
 s32 FUN_0019af18(ObjectPlace* place, const s32* angle);
 s32 FUN_0019afd0(ObjectPlace* place, const s32* angle);
 s32 FUN_0019b088(ObjectPlace* place, const s32* angle);
-// Also known as `RotationFromPitch`.
-void FUN_0018dd20(Vector4* q, const s32* angle);
-// Also known as `RotationFromYaw`.
-void FUN_0018ddb0(Vector4* q, const s32* angle);
+void RotationFromPitch(Vector4* q, const s32* angle);
+void RotationFromYaw(Vector4* q, const s32* angle);
 void FUN_0018de40(Vector4* q, const s32* angle);
 s32 Rotate(ObjectPlace* place, const Vector4* q);
-// Also known as `CopyObjectPlace`.
-void FUN_0018b660(ObjectPlace* dst, const ObjectPlace* src);
-// Also known as `AssignObjectPlace`.
-void FUN_0018b698(ObjectPlace* dst, const ObjectPlace* src);
+void CopyObjectPlace(ObjectPlace* dst, const ObjectPlace* src);
+void AssignObjectPlace(ObjectPlace* dst, const ObjectPlace* src);
 void* FUN_0018d318(void* builder, s32 type_id);
 // Constructs a place in `place`: identity matrix, the default origin (w 1), no turn, the
 // staleness bits clear (the other flag bits kept). Answers the place.

@@ -26,7 +26,7 @@ constexpr f32 kCompactionBudget = 0.0006782f;
 
 bool TimeLeft(f32 seconds) {
   const auto* clock = GuestPointer<GameClockController>(qr::guest::GameClockController());
-  return clock != nullptr && FUN_00192360_n32(clock, seconds) != 0;
+  return clock != nullptr && GameTimeHasTimeLeft(clock, seconds) != 0;
 }
 
 DiskManager* Disk() { return reinterpret_cast<DiskManager*>(qr::guest::DiskManagerRecord()); }
@@ -71,8 +71,8 @@ bool OnePass(u32 pass) {
 }
 
 void DeferredFrees() {
-  FUN_00203ae8(Disk());
-  FUN_00204dd0(Heap());
+  DiskProcessReleases(Disk());
+  CollectDeferredFrees(Heap());
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ s32 BackgroundWork(u32 budgeted) {
   if (budgeted == 0) {
     bool worked = DestroyOneQueued() != 0;
     worked = TeardownStep() != 0 || worked;
-    worked = FUN_00205d18(Disk(), 0) != 0 || worked;
+    worked = DiskCompactStep(Disk(), 0) != 0 || worked;
     DeferredFrees();
     return worked ? 1 : 0;
   }
@@ -96,8 +96,8 @@ s32 BackgroundWork(u32 budgeted) {
       break;
     }
   }
-  if (TimeLeft(kCompactionBudget) && FUN_00205d18(Disk(), 0) != 0) {
-    while (TimeLeft(kCompactionBudget) && FUN_00205d18(Disk(), 0) != 0) {
+  if (TimeLeft(kCompactionBudget) && DiskCompactStep(Disk(), 0) != 0) {
+    while (TimeLeft(kCompactionBudget) && DiskCompactStep(Disk(), 0) != 0) {
     }
     result = true;
   }

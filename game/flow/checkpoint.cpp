@@ -83,7 +83,7 @@ void MarkTaken(Checkpoint* cp, ChunkTable* list) {
 
 void PlaceCharacter(InstanceContext* c, CharacterPlacement* place) {
   if (GameNode* main = GetGameNode_(&c->nodes, kMainNode)) {
-    FUN_0023d510(reinterpret_cast<InstanceNodePrototype*>(main), place);
+    SetComebackPlacement(reinterpret_cast<InstanceNodePrototype*>(main), place);
   }
   ApplyPlacement(place, c);
 }

@@ -37,7 +37,7 @@ void HideGroups(u8* controller, u64 groups, f32 seconds) {
 void StopChunkClocksAndPause() {
   ChunkList* list = GetChunkListData_();
   for (ChunkData* c = list != nullptr ? list->head : nullptr; c != nullptr; c = c->next) {
-    if (c->clocks != nullptr) FUN_00192038(c->clocks);
+    if (c->clocks != nullptr) TimeClocksStop(c->clocks);
   }
   PauseGame();
 }

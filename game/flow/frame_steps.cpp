@@ -76,7 +76,7 @@ void SettleRunState() {
     if (GamePadController* pads = Pads()) CallClassTable(pads, pad_slot::kPause);
     if (const u32 player = qr::guest::VideoController()) PauseVideoController(player);
     PauseSound();
-    if (GameClockController* clock = FrameClock()) FUN_00192038(clock->clocks);
+    if (GameClockController* clock = FrameClock()) TimeClocksStop(clock->clocks);
     state = kRunPaused;
   }
 }
@@ -124,7 +124,7 @@ void GameContextPrototype::StartUp(GameContextPrototype* c) {
 
 void GameContextPrototype::BeginFrame(GameContextPrototype* c, u32) {
   SettleRunState();
-  if (GameClockController* clock = FrameClock()) FUN_001922a0(clock);
+  if (GameClockController* clock = FrameClock()) GameTimeTick(clock);
   const u32 movie = StepMovie();
   if (movie == 0) CallRenderer(renderer_slot::kBeginFrame);
   if (GamePadController* pads = Pads()) UpdatePads(pads);

@@ -281,7 +281,7 @@ void GameContext::StartGame(GameContext* c) {
   }
   qr::guest::ContextConstructedFlag() = Flag(c, context_flag::kConstructed) ? 1 : 0;
   if (auto* world = QR_NEW(PhysicsWorld, "GameContext::StartGame")) {
-    qr::guest::PhysicsWorld() = GuestAddress(FUN_00292e00(world));
+    qr::guest::PhysicsWorld() = GuestAddress(ConstructPhysicsWorld(world));
   }
   if (u8* controller = MakeController(c)) c->controller = GuestAddress(controller);
   MakeChunkLoadingManager(c);

@@ -39,7 +39,7 @@ void ClearBossAndMiniGame(GameProgress* p) {
   for (u32 type = 0; type < kCharacterTypes; ++type) {
     InstanceContext* c = ProgressCharacter(p, type);
     GameNode* main = c != nullptr ? GetGameNode_(&c->nodes, 1) : nullptr;
-    if (main != nullptr) FUN_0023d4c0(reinterpret_cast<InstanceNodePrototype*>(main));
+    if (main != nullptr) ClearComebackPlacement(reinterpret_cast<InstanceNodePrototype*>(main));
   }
 }
 

@@ -101,7 +101,7 @@ void MakeFrameClock() {
   if (qr::guest::GameClockController() != 0) return;
   auto* clock = QR_NEW(GameClockController, "Main");
   if (clock == nullptr) return;
-  FUN_001921c0(clock, qr::guest::PalDisplay() != 0 ? 50 : 60);
+  GameTimeConstruct(clock, qr::guest::PalDisplay() != 0 ? 50 : 60);
   qr::guest::GameClockController() = GuestAddress(clock);
 }
 

@@ -14,13 +14,10 @@ namespace {
 
 using namespace save_device_word;
 
-// The file class's methods the device runs (entries of the table at the file's +40).
-constexpr u32 kFileTableWord = 40;
-constexpr ClassSlot<56, u32()> kEndRead{};
-constexpr ClassSlot<72, u32()> kEndWrite{};
-constexpr ClassSlot<48, u32()> kBeginRead{};
-constexpr ClassSlot<64, u32()> kBeginWrite{};
-constexpr ClassSlot<40, void(u32)> kFileDestroy{};
+using save_file_slot::kBeginRead;
+using save_file_slot::kBeginWrite;
+using save_file_slot::kEndRead;
+using save_file_slot::kEndWrite;
 
 // Card operation codes 2-9 and the host's operation id each one's result is polled under.
 constexpr u32 kFirstCode = 2, kLastCode = 9;
@@ -73,7 +70,9 @@ bool SetList(SaveDevice* d, SaveFile* const* files, u32 count) {
   return true;
 }
 
-u32 FileMethod(SaveFile* f, AnySlot<u32()> slot) { return CallClassTableAt(f, kFileTableWord, slot); }
+u32 FileMethod(SaveFile* f, AnySlot<u32()> slot) {
+  return CallClassTableAt(f, SaveFile::kTableWord, slot);
+}
 
 // A name the card's service takes: NUL-ended within 32 bytes of guest memory; the empty string
 // for none.
@@ -331,7 +330,10 @@ void DestroyIconFiles(IconFiles* list, u32 flags) {
   if (list->entries != 0) {
     u32* entries = GuestPointer<u32>(list->entries);
     for (u32 i = 0; i < list->count; ++i) {
-      if (entries[i] != 0) CallClassTableAt(GuestPointer<void>(entries[i]), kFileTableWord, kFileDestroy, 3u);
+      if (entries[i] != 0) {
+        CallClassTableAt(GuestPointer<void>(entries[i]), SaveFile::kTableWord,
+                         save_file_slot::kDestroy, 3u);
+      }
     }
     MemoryDeallocate2_(entries);
     list->entries = 0;

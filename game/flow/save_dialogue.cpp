@@ -132,7 +132,7 @@ FolderSummary* SlotSummary(SaveCode* c, u32 slot);
 void WriteSlotAfterHeaderRead(SaveCode* c) {
   c->second &= ~kSecondRewriteAll;
   const u32 slot = c->second & kSecondSlot;
-  if (FolderSummary* summary = SlotSummary(c, slot)) FUN_00192410(&summary->date);
+  if (FolderSummary* summary = SlotSummary(c, slot)) GetSaveDate(&summary->date);
   Ask(c, save_kind::kWriteBank, slot);
 }
 
@@ -269,7 +269,7 @@ void FirstAnswer(SaveCode* c, u32 message, u32 chosen) {
       FolderSummary* summary = SlotSummary(c, chosen);
       if (summary == nullptr) return;
       if ((summary->date.flags & 3u) != 3u) {
-        FUN_00192410(&summary->date);
+        GetSaveDate(&summary->date);
         SaveCodeWriteSlot(c, chosen);
       } else {
         ShowChoices(c, 9);

@@ -15,33 +15,22 @@
 
 namespace {
 
-// The entries of a file's class table (its word at +40).
-constexpr u32 kFileTableWord = 40;
-constexpr u32 kDestroy = 40;
-constexpr ClassSlot<8, u32()> kMakeStream{};
-constexpr ClassSlot<16, void()> kGather{};
-constexpr ClassSlot<24, u32(Stream*)> kRead{};
-constexpr ClassSlot<32, void(Stream*)> kWrite{};
-constexpr u32 kBeginRead = 48, kEndRead = 56, kBeginWrite = 64, kEndWrite = 72;
-// The entries of a summary's class table (its word at +20).
-constexpr u32 kSummaryTableWord = 20;
-constexpr ClassSlot<24, void()> kSummaryClear{};
-constexpr ClassSlot<40, void(Stream*)> kSummaryRead{};
-constexpr ClassSlot<48, void(Stream*)> kSummaryWrite{};
+using namespace save_file_slot;
+namespace summary_slot = folder_summary_slot;
 
-u32 MakeStreamSlot(SaveFile* f) { return CallClassTableAt(f, kFileTableWord, kMakeStream); }
-void GatherSlot(SaveFile* f) { CallClassTableAt(f, kFileTableWord, kGather); }
-u32 ReadSlot(SaveFile* f, Stream* s) { return CallClassTableAt(f, kFileTableWord, kRead, s); }
-void WriteSlot(SaveFile* f, Stream* s) { CallClassTableAt(f, kFileTableWord, kWrite, s); }
+u32 MakeStreamSlot(SaveFile* f) { return CallClassTableAt(f, SaveFile::kTableWord, kMakeStream); }
+void GatherSlot(SaveFile* f) { CallClassTableAt(f, SaveFile::kTableWord, kGather); }
+u32 ReadSlot(SaveFile* f, Stream* s) { return CallClassTableAt(f, SaveFile::kTableWord, kRead, s); }
+void WriteSlot(SaveFile* f, Stream* s) { CallClassTableAt(f, SaveFile::kTableWord, kWrite, s); }
 
 void DeleteStream(SaveFile* f) {
   if (f->stream != 0) StreamDestroy(GuestPointer<Stream>(f->stream), 3);
   f->stream = 0;
 }
 
-// The base class's stream: over the shared buffer, or owning one of the file's size; every byte
-// starts as filler. None when the heap cannot give the buffer.
-u32 SaveFile_MakeStream(SaveFile* f) {
+}  // namespace
+
+u32 SaveFile::MakeStream(SaveFile* f) {
   if (f->size < 0) return 0;
   BinaryReader* r = QR_NEW(BinaryReader, "SaveFile::MakeStream");
   if (r == nullptr) return 0;
@@ -59,11 +48,13 @@ u32 SaveFile_MakeStream(SaveFile* f) {
   return GuestAddress(r);
 }
 
-u32 IconSysFile_MakeStream(IconSysFile* f) {
+u32 IconSysFile::MakeStream(IconSysFile* f) {
   BinaryReader* r = QR_NEW(BinaryReader, "IconSysFile::MakeStream");
   if (r == nullptr) return 0;
   return GuestAddress(CreateBinReader(r, f->image, kIconSysBytes, 0, 1));
 }
+
+namespace {
 
 void NoGather(SaveFile*) {}
 u32 NoRead(SaveFile*, Stream*) { return 1; }
@@ -71,52 +62,60 @@ void NoWrite(SaveFile*, Stream*) {}
 u32 Refuse(SaveFile*) { return 0; }
 u32 KeepStream(SaveFile*) { return 1; }
 
-void BankGather(BankFile* f) {
+}  // namespace
+
+void BankFile::GatherSettings(BankFile* f) {
   u8* controller = GuestPointer<u8>(f->controller);
   if (controller == nullptr) return;
   SaveController* record = reinterpret_cast<SaveController*>(controller + kSaveControllerOffset);
   SaveController::TakeOptions(record);
   MakeBankSummary(&f->summary, record);
 }
-u32 BankRead(BankFile* f, Stream* s) {
+u32 BankFile::ReadData(BankFile* f, Stream* s) {
   u8* controller = GuestPointer<u8>(f->controller);
   if (controller == nullptr) return 0;
   return SaveController::Read(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset),
                               s);
 }
-void BankWrite(BankFile* f, Stream* s) {
+void BankFile::WriteData(BankFile* f, Stream* s) {
   u8* controller = GuestPointer<u8>(f->controller);
   if (controller != nullptr) {
     SaveController::Write(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), s);
   }
 }
-void BankFile_Destroy(BankFile* f, u32 flags) {
+void BankFile::Destroy(BankFile* f, u32 flags) {
   FolderSummary::Destroy(&f->summary.base, 0);
   DestroySaveFile(&f->file, flags);
 }
 
+namespace {
+
 FolderSummary* SummaryAt(const FolderFile* f, s32 i) {
   return GuestPointer<FolderSummary>(GuestPointer<u32>(f->summaries)[i]);
 }
-u32 FolderFile_Read(FolderFile* f, Stream* s) {
+}  // namespace
+
+u32 FolderFile::Read(FolderFile* f, Stream* s) {
   for (s32 i = 0; i < f->count; ++i) {
     FolderSummary* summary = SummaryAt(f, i);
-    CallClassTableAt(summary, kSummaryTableWord, kSummaryRead, s);
+    CallClassTableAt(summary, FolderSummary::kTableWord, summary_slot::kRead, s);
   }
   return 1;
 }
-void FolderFile_Write(FolderFile* f, Stream* s) {
+void FolderFile::Write(FolderFile* f, Stream* s) {
   for (s32 i = 0; i < f->count; ++i) {
     FolderSummary* summary = SummaryAt(f, i);
-    CallClassTableAt(summary, kSummaryTableWord, kSummaryWrite, s);
+    CallClassTableAt(summary, FolderSummary::kTableWord, summary_slot::kWrite, s);
   }
 }
 
-void IconSysFile_Write(IconSysFile* f, Stream* s) { StreamWriteBlock(s, f->image, kIconSysBytes); }
-void IconSysFile_Destroy(IconSysFile* f, u32 flags) {
+void IconSysFile::Write(IconSysFile* f, Stream* s) { StreamWriteBlock(s, f->image, kIconSysBytes); }
+void IconSysFile::Destroy(IconSysFile* f, u32 flags) {
   StringDelete(&f->title);
   DestroySaveFile(&f->file, flags);
 }
+
+namespace {
 
 // Shift JIS of one printable ASCII character (the tables come with the retail image); anything
 // else becomes the code of a space.
@@ -139,50 +138,51 @@ u16 SjisOf(u8 c) {
 constexpr u32 kLongestTitle = icon_sys::kTitleBytes / 2;
 
 const ClassTableSlot kFolderSummarySlots[] = {
-    {8, 0, ClassMethod(&FolderSummary::Destroy)},
-    QR_SLOT_METHOD(kSummaryClear, 0, &FolderSummary::Clear),
-    QR_SLOT_METHOD(kSummaryRead, 0, &FolderSummary::Read),
-    QR_SLOT_METHOD(kSummaryWrite, 0, &FolderSummary::Write),
+    QR_SLOT_METHOD(summary_slot::kDestroy, 0, &FolderSummary::Destroy),
+    QR_SLOT_METHOD(summary_slot::kClear, 0, &FolderSummary::Clear),
+    QR_SLOT_METHOD(summary_slot::kRead, 0, &FolderSummary::Read),
+    QR_SLOT_METHOD(summary_slot::kWrite, 0, &FolderSummary::Write),
 };
 const ClassTableSlot kSaveSummarySlots[] = {
-    {8, 0, ClassMethod(&SaveSummary::Destroy)},
-    QR_SLOT_METHOD(kSummaryClear, 0, &FolderSummary::Clear),
-    QR_SLOT_METHOD(kSummaryRead, 0, &ReadSaveSummary),
-    QR_SLOT_METHOD(kSummaryWrite, 0, &WriteSaveSummary),
+    QR_SLOT_METHOD(summary_slot::kDestroy, 0, &SaveSummary::Destroy),
+    QR_SLOT_METHOD(summary_slot::kClear, 0, &FolderSummary::Clear),
+    QR_SLOT_METHOD(summary_slot::kRead, 0, &ReadSaveSummary),
+    QR_SLOT_METHOD(summary_slot::kWrite, 0, &WriteSaveSummary),
 };
 
-#define QR_SAVE_FILE_COMMON_SLOTS                                  \
-  {kBeginRead, 0, ClassMethod(&SaveFile::BeginRead)},                \
-      {kEndRead, 0, ClassMethod(&SaveFile::EndRead)},                \
-      {kBeginWrite, 0, ClassMethod(&SaveFile::BeginWrite)},          \
-      {kEndWrite, 0, ClassMethod(&SaveFile::EndWrite)}
+#define QR_SAVE_FILE_COMMON_SLOTS                                                             \
+  QR_SLOT_METHOD(kBeginRead, 0, &SaveFile::BeginRead),                                        \
+      QR_SLOT_METHOD(kEndRead, 0, &SaveFile::EndRead),                                        \
+      QR_SLOT_METHOD(kBeginWrite, 0, &SaveFile::BeginWrite),                                  \
+      QR_SLOT_METHOD(kEndWrite, 0, &SaveFile::EndWrite)
 
 const ClassTableSlot kSaveFileSlots[] = {
-    QR_SLOT_METHOD(kMakeStream, 0, &SaveFile_MakeStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
+    QR_SLOT_METHOD(kMakeStream, 0, &SaveFile::MakeStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
     QR_SLOT_METHOD(kRead, 0, &NoRead),  QR_SLOT_METHOD(kWrite, 0, &NoWrite),
-    {kDestroy, 0, ClassMethod(&DestroySaveFile)}, QR_SAVE_FILE_COMMON_SLOTS,
+    QR_SLOT_METHOD(kDestroy, 0, &DestroySaveFile), QR_SAVE_FILE_COMMON_SLOTS,
 };
 const ClassTableSlot kBankFileSlots[] = {
-    QR_SLOT_METHOD(kMakeStream, 0, &SaveFile_MakeStream), QR_SLOT_METHOD(kGather, 0, &BankGather),
-    QR_SLOT_METHOD(kRead, 0, &BankRead),  QR_SLOT_METHOD(kWrite, 0, &BankWrite),
-    {kDestroy, 0, ClassMethod(&BankFile_Destroy)}, QR_SAVE_FILE_COMMON_SLOTS,
+    QR_SLOT_METHOD(kMakeStream, 0, &SaveFile::MakeStream),
+    QR_SLOT_METHOD(kGather, 0, &BankFile::GatherSettings),
+    QR_SLOT_METHOD(kRead, 0, &BankFile::ReadData),  QR_SLOT_METHOD(kWrite, 0, &BankFile::WriteData),
+    QR_SLOT_METHOD(kDestroy, 0, &BankFile::Destroy), QR_SAVE_FILE_COMMON_SLOTS,
 };
 const ClassTableSlot kFolderFileSlots[] = {
-    QR_SLOT_METHOD(kMakeStream, 0, &SaveFile_MakeStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
-    QR_SLOT_METHOD(kRead, 0, &FolderFile_Read),  QR_SLOT_METHOD(kWrite, 0, &FolderFile_Write),
-    {kDestroy, 0, ClassMethod(&DestroyFolderFile)}, QR_SAVE_FILE_COMMON_SLOTS,
+    QR_SLOT_METHOD(kMakeStream, 0, &SaveFile::MakeStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
+    QR_SLOT_METHOD(kRead, 0, &FolderFile::Read),  QR_SLOT_METHOD(kWrite, 0, &FolderFile::Write),
+    QR_SLOT_METHOD(kDestroy, 0, &DestroyFolderFile), QR_SAVE_FILE_COMMON_SLOTS,
 };
 const ClassTableSlot kIconSysFileSlots[] = {
-    QR_SLOT_METHOD(kMakeStream, 0, &IconSysFile_MakeStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
-    QR_SLOT_METHOD(kRead, 0, &NoRead),  QR_SLOT_METHOD(kWrite, 0, &IconSysFile_Write),
-    {kDestroy, 0, ClassMethod(&IconSysFile_Destroy)}, QR_SAVE_FILE_COMMON_SLOTS,
+    QR_SLOT_METHOD(kMakeStream, 0, &IconSysFile::MakeStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
+    QR_SLOT_METHOD(kRead, 0, &NoRead),  QR_SLOT_METHOD(kWrite, 0, &IconSysFile::Write),
+    QR_SLOT_METHOD(kDestroy, 0, &IconSysFile::Destroy), QR_SAVE_FILE_COMMON_SLOTS,
 };
 const ClassTableSlot kCopiedFileSlots[] = {
-    QR_SLOT_METHOD(kMakeStream, 0, &SaveFile_MakeStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
+    QR_SLOT_METHOD(kMakeStream, 0, &SaveFile::MakeStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
     QR_SLOT_METHOD(kRead, 0, &NoRead),  QR_SLOT_METHOD(kWrite, 0, &NoWrite),
-    {kDestroy, 0, ClassMethod(&CopiedFile_Destroy)}, {kBeginRead, 0, ClassMethod(&Refuse)},
-    {kEndRead, 0, ClassMethod(&Refuse)}, {kBeginWrite, 0, ClassMethod(&KeepStream)},
-    {kEndWrite, 0, ClassMethod(&KeepStream)},
+    QR_SLOT_METHOD(kDestroy, 0, &CopiedFile_Destroy), QR_SLOT_METHOD(kBeginRead, 0, &Refuse),
+    QR_SLOT_METHOD(kEndRead, 0, &Refuse), QR_SLOT_METHOD(kBeginWrite, 0, &KeepStream),
+    QR_SLOT_METHOD(kEndWrite, 0, &KeepStream),
 };
 
 }  // namespace
@@ -229,7 +229,7 @@ void SaveSummary::Destroy(SaveSummary* s, u32 flags) { FolderSummary::Destroy(&s
 void FolderSummary::Clear(FolderSummary* s) { memset(&s->date, 0, sizeof s->date); }
 
 void FolderSummary::Refresh(DateRecord* date) {
-  if ((date->flags & 3u) == 3u) FUN_00192410(date);
+  if ((date->flags & 3u) == 3u) GetSaveDate(date);
 }
 
 namespace {
@@ -344,7 +344,9 @@ void FolderFile::ClearSummaries(FolderFile* f) {
   if (f->summaries == 0) return;
   for (s32 i = 0; i < f->count; ++i) {
     FolderSummary* summary = SummaryAt(f, i);
-    if (summary != nullptr) CallClassTableAt(summary, kSummaryTableWord, kSummaryClear);
+    if (summary != nullptr) {
+      CallClassTableAt(summary, FolderSummary::kTableWord, summary_slot::kClear);
+    }
   }
 }
 
@@ -423,7 +425,7 @@ u32 SaveFile::BeginWrite(SaveFile* f) {
   if (r == nullptr) return 0;
   Stream* s = AsStream(r);
   GatherSlot(f);
-  FUN_00192410(&f->date);
+  GetSaveDate(&f->date);
   if (f->version == 0) {
     WriteSlot(f, s);
     return 1;
@@ -551,18 +553,18 @@ QR_RETAIL_PORT(0x002A8630, ConstructFolderFile);
 QR_RETAIL_PORT(0x002A86F0, DestroyFolderFile);
 QR_RETAIL_PORT(0x002A87D8, FolderFile::ClearSummaries);
 // The class tables' methods, by their retail names.
-QR_RETAIL_PORT(0x002A82E8, SaveFile_MakeStream);       // SaveFile::MakeStream
-QR_RETAIL_PORT(0x002A7B10, NoGather);             // CopiedFile::Gather (Read and Write alike)
-QR_RETAIL_PORT(0x002A8520, NoGather);             // FolderFile::Gather
-QR_RETAIL_PORT(0x001687A8, BankGather);           // BankFile::GatherSettings
-QR_RETAIL_PORT(0x00179B58, BankRead);             // BankFile::ReadData
-QR_RETAIL_PORT(0x00179B78, BankWrite);            // BankFile::WriteData
-QR_RETAIL_PORT(0x00179B10, BankFile_Destroy);          // BankFile::Destroy
-QR_RETAIL_PORT(0x002A8528, FolderFile_Read);           // FolderFile::Read
-QR_RETAIL_PORT(0x002A85A8, FolderFile_Write);          // FolderFile::Write
-QR_RETAIL_PORT(0x002A89F0, IconSysFile_MakeStream);    // IconSysFile::MakeStream
-QR_RETAIL_PORT(0x002A8A40, IconSysFile_Write);         // IconSysFile::Write
-QR_RETAIL_PORT(0x002A8970, IconSysFile_Destroy);       // IconSysFile::Destroy
+QR_RETAIL_PORT(0x002A82E8, SaveFile::MakeStream);
+QR_RETAIL_PORT(0x002A7B10, NoGather);  // CopiedFile::Gather (Read and Write alike)
+QR_RETAIL_PORT(0x002A8520, NoGather);  // FolderFile::Gather
+QR_RETAIL_PORT(0x001687A8, BankFile::GatherSettings);
+QR_RETAIL_PORT(0x00179B58, BankFile::ReadData);
+QR_RETAIL_PORT(0x00179B78, BankFile::WriteData);
+QR_RETAIL_PORT(0x00179B10, BankFile::Destroy);
+QR_RETAIL_PORT(0x002A8528, FolderFile::Read);
+QR_RETAIL_PORT(0x002A85A8, FolderFile::Write);
+QR_RETAIL_PORT(0x002A89F0, IconSysFile::MakeStream);
+QR_RETAIL_PORT(0x002A8A40, IconSysFile::Write);
+QR_RETAIL_PORT(0x002A8970, IconSysFile::Destroy);
 QR_RETAIL_PORT(0x002A7A98, CopiedFile_Destroy);
 QR_RETAIL_PORT(0x00179AE0, SaveSummary::Destroy);
 QR_RETAIL_PORT(0x002A0210, FolderSummary::Describe);

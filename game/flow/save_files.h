@@ -17,6 +17,8 @@ struct Stream;
 
 // The text and date of one slot as the header file keeps it.
 struct FolderSummary {
+  static constexpr u32 kTableWord = 20;
+
   DateRecord date;
   GameString text;
   u32 table;
@@ -43,11 +45,16 @@ struct FolderSummary {
   // Retail 0x002A7D18.
   static void Write(FolderSummary* s, Stream* stream);
 };
-static_assert(offsetof(FolderSummary, text) == 8 && offsetof(FolderSummary, table) == 20);
+static_assert(offsetof(FolderSummary, text) == 8);
+static_assert(offsetof(FolderSummary, table) == FolderSummary::kTableWord);
 static_assert(sizeof(FolderSummary) == 24);
-// Entry 2 of a summary's class table: writes the slot's title into the string given.
+// The entries of a summary's class table (the word at FolderSummary::kTableWord).
 namespace folder_summary_slot {
-inline constexpr ClassSlot<16, void(GameString*)> kWriteTitle{};
+inline constexpr ClassSlot<8, void(u32)> kDestroy{};              // (free flags)
+inline constexpr ClassSlot<16, void(GameString*)> kWriteTitle{};  // the slot's title into it
+inline constexpr ClassSlot<24, void()> kClear{};
+inline constexpr ClassSlot<40, void(Stream*)> kRead{};
+inline constexpr ClassSlot<48, void(Stream*)> kWrite{};
 }  // namespace folder_summary_slot
 
 // A slot's summary: the packed progress word and the time played on top.
@@ -62,6 +69,8 @@ struct SaveSummary {
 static_assert(sizeof(SaveSummary) == 32);
 
 struct SaveFile {
+  static constexpr u32 kTableWord = 40;
+
   GameString name;
   DateRecord date;  // stamped on every write
   s32 version;      // 0: no trailer
@@ -73,6 +82,10 @@ struct SaveFile {
 
   // The base class's file: the name copied, every other field 0 (no version, size or buffer).
   static SaveFile* Construct(SaveFile* f, const char* name);
+
+  // The base class's stream: over the shared buffer, or owning one of the file's size; every
+  // byte starts as filler. None when the heap cannot give the buffer (retail 0x002A82E8).
+  static u32 MakeStream(SaveFile* f);
 
   // Checks the trailer and parses the bytes; the stream goes (retail 0x002A25C0).
   static u32 EndRead(SaveFile* f);
@@ -87,13 +100,37 @@ struct SaveFile {
   static u32 EndWrite(SaveFile* f);
 };
 static_assert(offsetof(SaveFile, date) == 12 && offsetof(SaveFile, version) == 20);
-static_assert(offsetof(SaveFile, stream) == 28 && offsetof(SaveFile, table) == 40);
+static_assert(offsetof(SaveFile, stream) == 28);
+static_assert(offsetof(SaveFile, table) == SaveFile::kTableWord);
 static_assert(sizeof(SaveFile) == 44);
+
+// The entries of a file's class table (the word at SaveFile::kTableWord).
+namespace save_file_slot {
+inline constexpr ClassSlot<8, u32()> kMakeStream{};         // a new stream's address, 0 none
+inline constexpr ClassSlot<16, void()> kGather{};           // takes what the bytes will hold
+inline constexpr ClassSlot<24, u32(Stream*)> kRead{};       // parses the bytes: 0 refused
+inline constexpr ClassSlot<32, void(Stream*)> kWrite{};     // writes the bytes
+inline constexpr ClassSlot<40, void(u32)> kDestroy{};       // (free flags)
+inline constexpr ClassSlot<48, u32()> kBeginRead{};         // the rest answer 0 on failure
+inline constexpr ClassSlot<56, u32()> kEndRead{};
+inline constexpr ClassSlot<64, u32()> kBeginWrite{};
+inline constexpr ClassSlot<72, u32()> kEndWrite{};
+}  // namespace save_file_slot
 
 struct BankFile {
   SaveFile file;
   SaveSummary summary;
   u32 controller;  // the game controller whose save record the slot holds
+
+  // The save record's options taken from the game, the summary packed from the record and its
+  // date refreshed (retail 0x001687A8).
+  static void GatherSettings(BankFile* f);
+  // The save record parsed from the stream: 0 refused or without a controller (retail 0x00179B58).
+  static u32 ReadData(BankFile* f, Stream* s);
+  // The save record written to the stream (retail 0x00179B78).
+  static void WriteData(BankFile* f, Stream* s);
+  // The summary, then the file as `DestroySaveFile` (retail 0x00179B10).
+  static void Destroy(BankFile* f, u32 flags);
 };
 static_assert(offsetof(BankFile, summary) == 44 && offsetof(BankFile, controller) == 76);
 static_assert(sizeof(BankFile) == 80);
@@ -106,6 +143,9 @@ struct FolderFile {
   // The Clear slot of every summary in the array, in order; an empty entry is passed over (retail
   // 0x002A87D8).
   static void ClearSummaries(FolderFile* f);
+  // The Read or Write slot of every summary in the array, in order (retail 0x002A8528, 0x002A85A8).
+  static u32 Read(FolderFile* f, Stream* s);
+  static void Write(FolderFile* f, Stream* s);
 };
 static_assert(sizeof(FolderFile) == 52);
 
@@ -139,6 +179,13 @@ struct IconSysFile {
 
   // Retail 0x002A8C68.
   static void SetLightColour(IconSysFile* f, u32 k, u32 colour);
+
+  // A stream over the file's own image, no fill (retail 0x002A89F0).
+  static u32 MakeStream(IconSysFile* f);
+  // The image's raw bytes (retail 0x002A8A40).
+  static void Write(IconSysFile* f, Stream* s);
+  // The title freed, then the file as `DestroySaveFile` (retail 0x002A8970).
+  static void Destroy(IconSysFile* f, u32 flags);
 };
 static_assert(offsetof(IconSysFile, image) == 56);
 static_assert(sizeof(IconSysFile) == 1020);

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr u32 kFileTableWord = 40;
-constexpr ClassSlot<40, void(u32)> kFileDestroy{};
 // Offset of the HUD in the game controller.
 constexpr u32 kHudOffset = 1504;
 
@@ -149,7 +147,10 @@ void SaveManager::Destroy(SaveManager* m, u32 flags) {
   if (m->banks != 0) {
     u32* banks = GuestPointer<u32>(m->banks);
     for (u32 i = 0; i < kSaveSlots; ++i) {
-      if (banks[i] != 0) CallClassTableAt(GuestPointer<void>(banks[i]), kFileTableWord, kFileDestroy, 3u);
+      if (banks[i] != 0) {
+        CallClassTableAt(GuestPointer<void>(banks[i]), SaveFile::kTableWord,
+                         save_file_slot::kDestroy, 3u);
+      }
     }
     MemoryDeallocate2_(banks);
     m->banks = 0;

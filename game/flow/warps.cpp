@@ -44,7 +44,7 @@ bool UsableName(const char* name) {
 void GameController_ResetGame(u8* controller, u32 kind) {
   ChunkTable* list = ControllerChunks(controller);
   StopChunkClocksAndPause();
-  FUN_00191f38();
+  ResetClockSpeeds();
   GameProgress::Reset(ControllerProgress(controller), kind, list);
   RendererRelatedInGameController::Reset(
       reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud));

@@ -203,7 +203,7 @@ void FUN_00164b88(u32 initialise, u32 priority) {
     pairs[2 * k + 1] = 1.0f;
   }
   qr::guest::FrontEndSteps()[0] = qr::guest::FrontEndSteps()[1] = 0.01f;
-  FUN_00101168_n32(&qr::guest::FrontEndShade(), 0.0f, 0.0f, 0.0f, 0.5f);
+  ColourSet(&qr::guest::FrontEndShade(), 0.0f, 0.0f, 0.0f, 0.5f);
   s32 angle = 0;
   FUN_0011bf10_n32(&angle, 0, 0.7853982f);
   qr::guest::FrontEndAngle() = static_cast<u16>(angle);

@@ -46,7 +46,7 @@ void StepCoordinate(u32 mode, f32 t, f32 speed, f32* phase, f32* offset, f32* v_
     *offset = *phase;
   } else if (mode == kSine) {
     const s32 angle = AngleOf(*phase);
-    *offset = FUN_0018c050(&angle);
+    *offset = SinOfAngle(&angle);
   } else {
     const s32 angle = AngleOf(*phase);
     *v_offset = FUN_0018c078(&angle);

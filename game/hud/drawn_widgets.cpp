@@ -201,7 +201,7 @@ Vector2 ShadowOffset(Widget* w, s32 to_pixels) {
 
 u32 ShadowColour(const AnimatedWidget* a) {
   u32 colour = a->colour;
-  FUN_001a0f80(&colour, a->base.shadow_colour);
+  ColourTint(&colour, a->base.shadow_colour);
   return colour;
 }
 
@@ -215,7 +215,7 @@ bool SpinAngle(const SpriteWidget* w, s32* angle) {
 // m := (rotation about z by the angle) x m.
 void TurnFirst(Matrix4x4* m, s32 angle) {
   Matrix4x4 r;
-  FUN_0018c428(&r, &angle);
+  MatrixRotationZ(&r, &angle);
   MultiplyMatrices(&r, m, m);
 }
 

@@ -39,7 +39,7 @@ void FillMenuPulse() {
     for (u32 k = 0; k < kMenuPulseKeys; ++k) {
       s32 angle = 0;
       FUN_0011bf10_n32(&angle, 0, static_cast<f32>(k) * 0.10471977f);
-      keys[k] = 1.0f + 0.1f * FUN_0018c050(&angle);
+      keys[k] = 1.0f + 0.1f * SinOfAngle(&angle);
     }
     pulse->value = keys[0];
   }
@@ -141,8 +141,8 @@ void RendererRelatedInGameController::SetUpMenuRings(RendererRelatedInGameContro
   AddPanelRings(stack, HudWidget<RingWidget>(hud, 5916));
   StandardShadow(HudWidget(hud, 5916));
   AnimatedWidget* backdrop = Animated(hud, 5580);
-  FUN_00101168_n32(&backdrop->hidden_colour, 0.0f, 0.0f, 0.0f, 0.0f);
-  FUN_00101168_n32(&backdrop->shown_colour, 0.0f, 0.0f, 0.0f, 0.75f);
+  ColourSet(&backdrop->hidden_colour, 0.0f, 0.0f, 0.0f, 0.0f);
+  ColourSet(&backdrop->shown_colour, 0.0f, 0.0f, 0.0f, 0.75f);
   SetLayer(&backdrop->base, 1);
 }
 QR_RETAIL_PORT(0x0016AA58, RendererRelatedInGameController::SetUpMenuRings);

@@ -22,7 +22,7 @@ void Pair(HudStaticPair* p, f32 x, f32 y) {
 }
 void Colour(HudStaticPair* p, f32 r, f32 g, f32 b, f32 a) {
   p->v[1] = 0.0f;
-  FUN_00101168_n32(&p->colour, r, g, b, a);
+  ColourSet(&p->colour, r, g, b, a);
 }
 void Degrees(HudStaticPair* p, f32 degrees) {
   p->v[1] = 0.0f;

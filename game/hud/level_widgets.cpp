@@ -95,7 +95,7 @@ void LevelWidget::Draw(LevelWidget* w, Renderer* list) {
       o *= Pulse();
       u *= Pulse();
     } else {
-      FUN_001a0ee8_n32(&list->colour, 0.5f);
+      ColourScale(&list->colour, 0.5f);
     }
     const u32 level = LevelOf(&w->base);
     const u32 furthest = (*GuestPointer<const u32>(w->controller + kControllerState) >> 26) & 0x1Fu;
@@ -168,7 +168,7 @@ void SaveSlotWidget::Draw(SaveSlotWidget* w, Renderer* list) {
         h *= Pulse();
       } else {
         const u8 row = w->base.item != 0 ? *GuestPointer<const u8>(w->base.item + 8) : 0;
-        FUN_001a0ee8_n32(&list->colour, (row & 1u) != 0 ? 0.75f : 0.5f);
+        ColourScale(&list->colour, (row & 1u) != 0 ? 0.75f : 0.5f);
       }
       Text(list, font, 34, width, h, GameTextLine(kEmptySlotText), x, y);
     } else {
@@ -203,7 +203,7 @@ void SaveSlotWidget::Draw(SaveSlotWidget* w, Renderer* list) {
         sx *= Pulse();
         sy *= Pulse();
       } else {
-        FUN_001a0ee8_n32(&list->colour, 0.75f);
+        ColourScale(&list->colour, 0.75f);
       }
       if (slot < kLevels) {
         Queue(list, widget, Sprite(w->controller, kLevelPictures + slot), sx, sy, x - width * 0.13f, y - h * 0.04f);

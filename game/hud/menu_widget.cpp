@@ -170,7 +170,7 @@ void MenuDrawerStyle(MenuDrawer* d, u32 kind, const f32* row_scale, const u32* t
   list->text_scale_y = row_scale[1];
   list->text_flags = kind == menu_text::kTitle ? d->title_style : d->row_style;
   if (kind != menu_text::kSelected) return;
-  if (d->colour_effect != 0) FUN_001a0ee8_n32(&list->colour, *GuestPointer<const f32>(d->colour_effect + 16));
+  if (d->colour_effect != 0) ColourScale(&list->colour, *GuestPointer<const f32>(d->colour_effect + 16));
   if (d->size_effect != 0) {
     const f32 k = *GuestPointer<const f32>(d->size_effect + 16);
     list->text_scale_x = list->text_scale_x * k;

@@ -82,8 +82,8 @@ void PadInstanceMover::Frame(PadInstanceMover* mover, s32 pad_address, f32 dt) {
   if (a10 * kSlideSpeed != 0.0f) MoveAlongRow(mover, &m.m[4], a10 * kSlideSpeed, dt);
   const f32 push = (p0 - p1) * kPushSpeed;
   if (push != 0.0f) MoveAlongRow(mover, &m.m[8], push, dt);
-  Turn(mover, ScaledAngle(pitch, dt), &FUN_0018dd20);
-  Turn(mover, ScaledAngle(yaw, dt), &FUN_0018ddb0);
+  Turn(mover, ScaledAngle(pitch, dt), &RotationFromPitch);
+  Turn(mover, ScaledAngle(yaw, dt), &RotationFromYaw);
 }
 QR_RETAIL_PORT(0x00259420, PadInstanceMover::Frame);
 

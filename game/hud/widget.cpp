@@ -312,7 +312,7 @@ QR_RETAIL_PORT(0x0025AED8, AnimatedWidget::WhileShown);
 
 void AnimatedWidget::WhileAppearing(AnimatedWidget* w, s32) {
   const f32 p = w->base.progress;
-  FUN_0019ced8_n32(&w->colour, w->colour_from, w->shown_colour, p);
+  ColourLerp(&w->colour, w->colour_from, w->shown_colour, p);
   Blend2(w->place, w->shown_place, w->place_from, p);
   Blend2(w->size, w->shown_size, w->size_from, p);
 }
@@ -320,7 +320,7 @@ QR_RETAIL_PORT(0x0025AE28, AnimatedWidget::WhileAppearing);
 
 void AnimatedWidget::WhileDisappearing(AnimatedWidget* w, s32) {
   const f32 p = w->base.progress;
-  FUN_0019ced8_n32(&w->colour, w->colour_from, w->hidden_colour, p);
+  ColourLerp(&w->colour, w->colour_from, w->hidden_colour, p);
   Blend2(w->place, w->hidden_place, w->place_from, p);
   Blend2(w->size, w->hidden_size, w->size_from, p);
 }

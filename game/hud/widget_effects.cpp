@@ -45,7 +45,7 @@ void TurnFirst(Matrix4x4* matrix, f32 radians) {
   s32 angle = 0;
   FUN_0011bf10_n32(&angle, 0, radians);
   Matrix4x4 r;
-  FUN_0018c428(&r, &angle);
+  MatrixRotationZ(&r, &angle);
   MultiplyMatrices(&r, matrix, matrix);
 }
 

@@ -200,7 +200,7 @@ inline InstanceContext* AgentContext(const Agent* agent) { return agent->prototy
 // The object node's embedded target placement (+64); `node` is an instance node prototype.
 CharacterPlacement* NodeTargetPlacement(GameNode* node);
 // Makes the embedded placement the one in force and frees the optional separate one (its name
-// first). Also known as `FUN_0023d4c0` (game/agents/second_placement.h).
+// first). Also known as `ClearComebackPlacement` (game/agents/second_placement.h).
 void UseOwnPlacement(GameNode* node);
 
 // The InstanceNodePrototype class (class table at 0x3011C0), the base of every object node and of

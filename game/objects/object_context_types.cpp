@@ -144,7 +144,7 @@ void InitObjectContextConstants() {
   qr::guest::CharacterZero() = 0.0f;
   qr::guest::CharacterSmallSteps()[0] = gm::Bits(0x3C23D70Au);  // 0.01
   qr::guest::CharacterSmallSteps()[1] = gm::Bits(0x3C23D70Au);
-  FUN_00101168_n32(&qr::guest::CharacterShadowColour(), 0.0f, 0.0f, 0.0f, 0.5f);
+  ColourSet(&qr::guest::CharacterShadowColour(), 0.0f, 0.0f, 0.0f, 0.5f);
   s32* angles = GuestPointer<s32>(qr::guest::kCharacterAngles);
   FUN_0011bf10_n32(&angles[0], 0, gm::Bits(0x3F490FDBu));  // 45 degrees in radians
   const f32 degrees[] = {-135.0f, 135.0f, -45.0f, 45.0f};

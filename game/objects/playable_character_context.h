@@ -10,6 +10,7 @@
 #include "game/instances/reference.h"
 #include "game/objects/object_contexts.h"
 #include "game/physics/contact_list.h"
+#include "game/sound/character_input.h"
 
 struct CollisionSurface;
 
@@ -38,7 +39,7 @@ struct PlayableCharacterContext {
   s32 squeeze;                    // +204 lowered by 1 a frame while above 0
   Vector4 probe_point;            // +208 ground probe point
   Vector4 move;                   // +224 wanted motion of the frame, 1.0 = full walking speed
-  u32 cleared[8];                 // +240 input mask and inputs, 0 when made
+  CharacterInput input;           // +240 0 when made
   ReferenceSet contact_report;    // +272 the instances touched
   f32 kick_cooldown;              // +404 seconds
   f32 shove_cooldown;             // +408 seconds
@@ -78,7 +79,7 @@ static_assert(offsetof(PlayableCharacterContext, gun) == 164);
 static_assert(offsetof(PlayableCharacterContext, coop_link) == 176);
 static_assert(offsetof(PlayableCharacterContext, vehicle) == 184);
 static_assert(offsetof(PlayableCharacterContext, collision_profile) == 192);
-static_assert(offsetof(PlayableCharacterContext, cleared) == 240);
+static_assert(offsetof(PlayableCharacterContext, input) == kCharacterInputOffset);
 static_assert(offsetof(PlayableCharacterContext, contact_report) == 272);
 static_assert(offsetof(PlayableCharacterContext, first_holder) == 512);
 static_assert(offsetof(PlayableCharacterContext, second_holder) == 656);

@@ -133,7 +133,7 @@ void AimCharacter(InstanceNodeType8* n, InstanceContext* holder, PlayableCharact
     if (state == 12 || state == 13 || state == 14) {
       const s32 angle = kQuarterTurn;
       Vector4 about_x;
-      FUN_0018dd20(&about_x, &angle);
+      RotationFromPitch(&about_x, &angle);
       Vector4* q = PlaceRotation(c->place);
       Vector4 turned;
       RotateVecByVec(&turned, q, &about_x);

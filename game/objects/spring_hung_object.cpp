@@ -24,17 +24,16 @@ constexpr gm::FloatConstant kStill{0x3851B717u};       // 5e-5
 constexpr gm::FloatConstant kCreep{0x3C23D70Au};       // 0.01
 constexpr gm::FloatConstant kNearObstacle{0x3F028F5Cu};  // 0.51
 
-f32 Length3(const Vector4& v) { return gm::Sqrt(gm::LengthSquared3(&v)); }
 
 void FollowStep(ObjectInstanceContextType7* x, TimeClock* clock) {
   InstanceContext* c = x->common.base.owner;
   const Vector4 to{x->target.x - x->current.x, x->target.y - x->current.y, x->target.z - x->current.z, 1.0f};
-  const f32 k = Length3(to);
+  const f32 k = gm::Length3(to);
   if (k <= kStill) return;
   RotateAndTranslate(c->place);
   Vector4 d = to;
   LineOfSight(c->chunk, &x->current, &d, kFollowRayOption, nullptr, kSolidNodeKinds);
-  const f32 s = Length3(d);
+  const f32 s = gm::Length3(d);
   f32 f;
   if (s <= kStill) {
     d = to;  // blocked at once: creep towards the target

@@ -25,7 +25,7 @@ using gm::Dot3;
 inline f32 Dot4(const Vector4& a, const Vector4& b) {
   return ((a.x * b.x + a.y * b.y) + a.z * b.z) + a.w * b.w;
 }
-inline f32 Length3(const Vector4& v) { return gm::Sqrt(gm::LengthSquared3(&v)); }
+using gm::Length3;
 
 // A direction turned by a matrix's rotation rows (w copied), and a point transformed by all four.
 inline Vector4 Turned(const Matrix4x4* m, const Vector4& v) {

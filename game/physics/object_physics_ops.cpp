@@ -149,10 +149,10 @@ void FUN_0023d8f8(InstanceNodeType0* node, const ObjectPlace* place) {
     auto* copy = static_cast<ObjectPlace*>(QR_ALLOCATE(sizeof(ObjectPlace), "FUN_0023d8f8"));
     if (copy == nullptr) return;
     node->saved_place = copy;
-    FUN_0018b698(copy, place);
+    AssignObjectPlace(copy, place);
     return;
   }
-  FUN_0018b660(node->saved_place, place);
+  CopyObjectPlace(node->saved_place, place);
 }
 
 void FUN_00254940(ObjectRigidBody* r, Vector4* v) {

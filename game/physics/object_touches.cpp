@@ -132,7 +132,7 @@ void FUN_002490a8(ObjectRigidBody* r, MovementNode* carrier_node) {
     }
     place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
     Vector4 yaw;
-    FUN_0018ddb0(&yaw, &turn);
+    RotationFromYaw(&yaw, &turn);
     RotateVecByVec(&place->rotation, &yaw, &place->rotation);
     CreateContextRef(c);
   }

@@ -72,9 +72,9 @@ s32 NextFreeSlot(const PhysicsWorld* world) {
   return world->free_slots[world->live];
 }
 
-PhysicsWorld* FUN_00292e00(PhysicsWorld* world) {
-  auto* table = static_cast<DynamicBody**>(QR_ALLOCATE2(kWorldSlots * 4, "FUN_00292e00"));
-  auto* stack = static_cast<s16*>(QR_ALLOCATE2(kWorldSlots * 2, "FUN_00292e00"));
+PhysicsWorld* ConstructPhysicsWorld(PhysicsWorld* world) {
+  auto* table = static_cast<DynamicBody**>(QR_ALLOCATE2(kWorldSlots * 4, "ConstructPhysicsWorld"));
+  auto* stack = static_cast<s16*>(QR_ALLOCATE2(kWorldSlots * 2, "ConstructPhysicsWorld"));
   world->live = 0;
   if (table == nullptr || stack == nullptr) {
     MemoryDeallocate2_(table);
@@ -164,8 +164,11 @@ void FUN_0028da10_n32(DynamicBody* body, f32 dt) {
   l.z = l.z * g;
 }
 
-QR_RETAIL_PORT(0x00292E00, FUN_00292e00);
+void FUN_00293320() { qr::guest::PhysicsStatic30AA68() = 0; }
+
+QR_RETAIL_PORT(0x00292E00, ConstructPhysicsWorld);
 QR_RETAIL_PORT(0x00292E90, FUN_00292e90);
 QR_RETAIL_PORT(0x002909C8, FUN_002909c8);
 QR_RETAIL_PORT(0x0028D490, FUN_0028d490);
 QR_RETAIL_PORT(0x0028DA10, FUN_0028da10_n32);
+QR_RETAIL_PORT(0x00293320, FUN_00293320);

@@ -25,8 +25,7 @@ static_assert(sizeof(PhysicsWorld) == 20);
 
 // Constructs the world in place: an empty table, stack entry i = i. A refused allocation leaves a
 // world of no slots (every add answers 0, the step finds nothing).
-// Also known as `ConstructPhysicsWorld`.
-PhysicsWorld* FUN_00292e00(PhysicsWorld* world);
+PhysicsWorld* ConstructPhysicsWorld(PhysicsWorld* world);
 // Takes the body out of its slot when the table holds it there: a body whose owner stands in a
 // chunk is detached from it and queued for destruction; the slot goes back on the stack. Also known
 // as `RemoveBodyFromTable`.
@@ -38,6 +37,9 @@ void FUN_00292e90(PhysicsWorld* world, DynamicBody* body);
 void FUN_002909c8(PhysicsWorld* world);
 // The step's finish of one body after the settle and refresh (owner placed, quiet frames).
 void FUN_0028d490(DynamicBody* body);
+// A function-table entry of the physics' statics: stores 0 into the word at guest 0x30AA68, which
+// the physics never reads.
+void FUN_00293320();
 // Contact drag, then damping (buoyant bodies only while a buoyancy force was added).
 void FUN_0028da10_n32(DynamicBody* body, f32 dt);
 // The world at PhysicsWorld, null before start-up made it.

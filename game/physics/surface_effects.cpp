@@ -78,7 +78,7 @@ void SpawnSurfaceImpactParticles(InstanceContext* instance, CollisionSurface* s,
     SpawnInstanceParticles(instance, pid, 1, &at);
     s32 turn = 0;
     FUN_0011bf10_n32(&turn, 1, kBurstTurnDegrees);
-    FUN_0018e590(&o, gm::AxisY(), &turn, 1);
+    TurnAboutAxis(&o, gm::AxisY(), &turn, 1);
   }
 }
 

@@ -56,7 +56,7 @@ void MainRender(void* context, bool movie_playing) {
   } else {
     PresentGameFrame(c);
   }
-  if (qr::guest::GameClockController() != 0) FUN_00192330();
+  if (qr::guest::GameClockController() != 0) GameTimeFrameRendered();
   DebugFrameRendered();
 }
 QR_RETAIL_PORT(0x0017DC68, MainRender);

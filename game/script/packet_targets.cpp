@@ -324,7 +324,7 @@ void YawFromPointToPoint(const Vector4* from, const Vector4* to, Vector4* out) {
   }
   s32 heading = 0;
   FUN_0018cfc0(&heading, &d);
-  FUN_0018ddb0(out, &heading);
+  RotationFromYaw(out, &heading);
 }
 
 // The face-the-move heading the executor turns toward: the yaw of the move's horizontal delta, the
@@ -334,6 +334,6 @@ Vector4 YawOfMove(const Vector4* delta) {
   s32 heading = 0;
   FUN_0018cfc0(&heading, delta);
   Vector4 q;
-  FUN_0018ddb0(&q, &heading);
+  RotationFromYaw(&q, &heading);
   return q;
 }

@@ -56,33 +56,35 @@ void ResetTriggerNode(TriggerNode* node) {
   node->node_flags &= ~1u;
 }
 
-void ClearTriggerEvents(TriggerNode* node) {
+void TriggerNode::BeginCheck(TriggerNode* node) {
   for (TriggerEventCaller*& e : node->events) e = nullptr;
 }
-QR_RETAIL_PORT(0x00209D60, ClearTriggerEvents);  // the message trigger node's `BeginCheck`
+QR_RETAIL_PORT(0x00209D60, TriggerNode::BeginCheck);
 
 void DestroyTriggerNode(TriggerNode* node, u32 flags) {
   node->trigger.base.table = qr::guest::kTriggerNodeMethods;
   DestroyBaseTriggerNode(&node->trigger, flags);
 }
 
-void TriggerMessage0(TriggerNode* node, InstanceContext* target) {
+void TriggerNode::EnteredFirstTime(TriggerNode* node, InstanceContext* target) {
   NoteCutscenePassedEvent();
   node->events[0] = CreateTriggerEvent(node, node->messages[0], target, node->events[0]);
 }
-QR_RETAIL_PORT(0x00209D78, TriggerMessage0);  // the message trigger node's `EnteredFirstTime`
-void TriggerMessage1(TriggerNode* node, InstanceContext* target) {
+QR_RETAIL_PORT(0x00209D78, TriggerNode::EnteredFirstTime);
+void TriggerNode::EnteredEveryTime(TriggerNode* node, InstanceContext* target) {
   NoteCutscenePassedEvent();
   node->events[1] = CreateTriggerEvent(node, node->messages[1], target, node->events[1]);
 }
-QR_RETAIL_PORT(0x00209DB0, TriggerMessage1);  // the message trigger node's `EnteredEveryTime`
-void TriggerMessage2(TriggerNode* node, InstanceContext* target) { TellInto(node, 2, target); }
-QR_RETAIL_PORT(0x00207C00, TriggerMessage2);  // the message trigger node's `EnteredOrStayed`
-void TriggerMessage3(TriggerNode* node, InstanceContext* target) {
+QR_RETAIL_PORT(0x00209DB0, TriggerNode::EnteredEveryTime);
+void TriggerNode::EnteredOrStayed(TriggerNode* node, InstanceContext* target) {
+  TellInto(node, 2, target);
+}
+QR_RETAIL_PORT(0x00207C00, TriggerNode::EnteredOrStayed);
+void TriggerNode::Left(TriggerNode* node, InstanceContext* target) {
   NoteCutscenePassedEvent();
   TellInto(node, 3, target);
 }
-QR_RETAIL_PORT(0x00207EE0, TriggerMessage3);  // the message trigger node's `Left`
+QR_RETAIL_PORT(0x00207EE0, TriggerNode::Left);
 
 u32 TriggerNodeClass(TriggerNode*) { return kTriggerNodeClass; }
 u32 TriggerNodeClassId(TriggerNode*) { return kTriggerNodeClassId; }
@@ -93,7 +95,7 @@ namespace {
 // outlives the frame's delivery); then the touch check of the trigger's hull, which tells the
 // node's messages through slots 11 to 15.
 s32 UpdateTriggerNode(TriggerNode* node, TimeClock* clock) {
-  ClearTriggerEvents(node);
+  TriggerNode::BeginCheck(node);
   return BaseTriggerNodeUpdate(&node->trigger, clock);
 }
 void RestartBaseTriggerNode(BaseTriggerNode* node, TimeClock*, s32) {
@@ -133,7 +135,7 @@ TriggerNode* InitTriggerNode(TriggerNode* node, ChunkData* chunk, const LayoutTr
     node->messages[m.index] = layout->messages[m.index];
   }
   // The cached events are read before the first frame clears them.
-  ClearTriggerEvents(node);
+  TriggerNode::BeginCheck(node);
   node->word_19c = 0;
   return node;
 }
@@ -194,11 +196,11 @@ const ClassTableSlot kTriggerNodeSlots[] = {
     QR_SLOT_METHOD(node_slot::kRestart, 0, &RestartTriggerNode),
     QR_SLOT_METHOD(node_slot::kUpdate, 0, &UpdateTriggerNode),
     QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted),
-    QR_SLOT_METHOD(touch_slot::kBeginCheck, 0, &ClearTriggerEvents),
-    QR_SLOT_METHOD(touch_slot::kEnteredFirstTime, 0, &TriggerMessage0),
-    QR_SLOT_METHOD(touch_slot::kEnteredEveryTime, 0, &TriggerMessage1),
-    QR_SLOT_METHOD(touch_slot::kEnteredOrStayed, 0, &TriggerMessage2),
-    QR_SLOT_METHOD(touch_slot::kLeft, 0, &TriggerMessage3),
+    QR_SLOT_METHOD(touch_slot::kBeginCheck, 0, &TriggerNode::BeginCheck),
+    QR_SLOT_METHOD(touch_slot::kEnteredFirstTime, 0, &TriggerNode::EnteredFirstTime),
+    QR_SLOT_METHOD(touch_slot::kEnteredEveryTime, 0, &TriggerNode::EnteredEveryTime),
+    QR_SLOT_METHOD(touch_slot::kEnteredOrStayed, 0, &TriggerNode::EnteredOrStayed),
+    QR_SLOT_METHOD(touch_slot::kLeft, 0, &TriggerNode::Left),
     {touch_slot::kNothing16, 0, ClassMethod(&BaseTriggerNodeNothing16)},
 };
 }  // namespace

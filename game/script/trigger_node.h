@@ -61,6 +61,15 @@ struct TriggerNode {
   u16 unused_18e;
   TriggerEventCaller* events[4];  // +396 the event of each message this frame; not counted
   u32 word_19c;                   // +412
+
+  // The touch check's operations (class table slots 11 to 15). BeginCheck forgets the four cached
+  // events (they are not counted); the other four send or tell the trigger volume code's messages 0
+  // to 3 (the node's messages 1 to 4) to one instance.
+  static void BeginCheck(TriggerNode* node);
+  static void EnteredFirstTime(TriggerNode* node, InstanceContext* target);
+  static void EnteredEveryTime(TriggerNode* node, InstanceContext* target);
+  static void EnteredOrStayed(TriggerNode* node, InstanceContext* target);
+  static void Left(TriggerNode* node, InstanceContext* target);
 };
 static_assert(offsetof(TriggerNode, word_170) == 368);
 static_assert(offsetof(TriggerNode, scale) == 380);
@@ -79,14 +88,7 @@ void AttachTriggerNode(BaseTriggerNode* node, InstanceContext* context);
 void DestroyBaseTriggerNode(BaseTriggerNode* node, u32 flags);
 
 void ResetTriggerNode(TriggerNode* node);
-// The frame operation: the four cached events forgotten (they are not counted).
-void ClearTriggerEvents(TriggerNode* node);
 void DestroyTriggerNode(TriggerNode* node, u32 flags);
-// Messages 0 to 3 of the trigger volume code (the node's messages 1 to 4) to one target.
-void TriggerMessage0(TriggerNode* node, InstanceContext* target);
-void TriggerMessage1(TriggerNode* node, InstanceContext* target);
-void TriggerMessage2(TriggerNode* node, InstanceContext* target);
-void TriggerMessage3(TriggerNode* node, InstanceContext* target);
 u32 TriggerNodeClass(TriggerNode* node);    // 7
 u32 TriggerNodeClassId(TriggerNode* node);  // 0x1814
 

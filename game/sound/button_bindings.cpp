@@ -1,10 +1,11 @@
 #include "game/sound/button_bindings.h"
 
-#include "game/character/controls_handler.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/platform/ports.h"
+#include "game/sound/character_input.h"
+#include "game/sound/controls_handler.h"
 #include "game/sound/game_pads.h"
 
 namespace {
@@ -81,14 +82,13 @@ ButtonBindings* ButtonBindings::Construct(ButtonBindings* b, u32 analog_count, u
   return b;
 }
 void FUN_00163270(const ButtonBindings* bindings, const GamePad* pad, u32 agent) {
-  const u32 mask = *GuestPointer<u32>(agent + 240);
-  auto input = [&](u32 offset, u32 bit, auto value) {
-    *GuestPointer<f32>(agent + offset) = (mask & bit) != 0 ? 0.0f : value();
-  };
-  input(256, 0x08u, [&] { return ButtonBindings::Pressure(bindings, pad, 0); });
-  input(260, 0x10u, [&] { return ButtonBindings::Pressure(bindings, pad, 1); });
-  input(264, 0x20u, [&] { return ButtonBindings::Pressure(bindings, pad, 2); });
-  input(268, 0x40u, [&] {
+  CharacterInput* in = CharacterInputOf(agent);
+  const u32 mask = in->mask;
+  auto input = [&](f32* field, u32 bit, auto value) { *field = (mask & bit) != 0 ? 0.0f : value(); };
+  input(&in->action[0], kInputAction0, [&] { return ButtonBindings::Pressure(bindings, pad, 0); });
+  input(&in->action[1], kInputAction1, [&] { return ButtonBindings::Pressure(bindings, pad, 1); });
+  input(&in->action[2], kInputAction2, [&] { return ButtonBindings::Pressure(bindings, pad, 2); });
+  input(&in->side, kInputSide, [&] {
     return ButtonBindings::Pressure(bindings, pad, 4) - ButtonBindings::Pressure(bindings, pad, 3);
   });
 }

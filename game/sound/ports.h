@@ -2,8 +2,8 @@
 // gives: they carry a name instead of an address and are not in the retail function list yet.
 #pragma once
 
-#include "game/character/controls_handler.h"
 #include "game/sound/button_bindings.h"
+#include "game/sound/controls_handler.h"
 #include "game/sound/game_pads.h"
 #include "game/sound/game_sound.h"
 #include "game/sound/instance_sounds.h"

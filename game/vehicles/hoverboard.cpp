@@ -13,6 +13,7 @@
 #include "game/instances/reference.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/rigid_body.h"
+#include "game/sound/character_input.h"
 #include "game/world/placement_query.h"
 #include "game/world/segment_cast.h"
 #include "game/platform/ports.h"
@@ -52,7 +53,7 @@ Vector4 Normalised(const Vector4& v) { return Scaled(v, RSQRT_n32(&v, 2.5e-9f));
 f32 SignedRoot(f32 v) { return v < 0.0f ? -0.7f * gm::Sqrt(-v) : 0.7f * gm::Sqrt(v); }
 const Vector4& Row(const Matrix4x4& m, u32 r) { return *reinterpret_cast<const Vector4*>(&m.m[4 * r]); }
 void AddTo(Vector4* sum, const Vector4& v) { sum->x += v.x, sum->y += v.y, sum->z += v.z; }
-f32 RiderFloat(const HoverboardVehicle* ride, u32 offset) { return *GuestPointer<f32>(ride->base.rider + offset); }
+const CharacterInput* RiderInput(const HoverboardVehicle* ride) { return CharacterInputOf(ride->base.rider); }
 
 InstanceContext* BoardInstance(const HoverboardVehicle* ride) { return RideAgentInstance(ride->base.partner); }
 DynamicBody* BodyOfInstance(InstanceContext* c) {
@@ -95,7 +96,7 @@ f32 HoverCorner(HoverboardVehicle* ride, DynamicBody* body, f32 x, f32 z) {
     ride->hover_height = kHover;
     f32 target = kHover;
     if (ride->boost_enabled != 0 &&
-        (RiderFloat(ride, rider_field::kBoostButton) > kPressed || RiderFloat(ride, rider_field::kMoveForward) < -0.8f)) {
+        (RiderInput(ride)->side > kPressed || RiderInput(ride)->move_z < -0.8f)) {
       ride->hover_height = kBoostedHover;
       target = kBoostedHover;
     }
@@ -271,8 +272,8 @@ void HoverboardVehicleDrive(HoverboardVehicle* ride) {
   RigidBody& r = body->rigid;
   const f32 m = r.mass;
   const f32 ease = 1.0f - ride->hit_timer;
-  Vector4 lean{SignedRoot(RiderFloat(ride, rider_field::kMoveSideways)), 0.0f,
-               SignedRoot(RiderFloat(ride, rider_field::kMoveForward)), 0.0f};
+  Vector4 lean{SignedRoot(RiderInput(ride)->move_x), 0.0f,
+               SignedRoot(RiderInput(ride)->move_z), 0.0f};
   if (ride->steer_to_forward != 0) {
     const Vector4& fw = Row(r.body_to_world, 2);
     const Vector4 f = Normalised(Vector4{fw.x, 0.0f, fw.z, 0.0f});
@@ -312,7 +313,7 @@ void HoverboardVehicleTow(HoverboardVehicle* ride) {
       FUN_0028a9f0_n32(&towed_body->rigid, &p, &centre, 1, kTowLength, 50.0f, 5.0f);
     }
   }
-  if (!(RiderFloat(ride, rider_field::kTowButton) >= kPressed)) {
+  if (!(RiderInput(ride)->action[2] >= kPressed)) {
     ride->tow_armed = 1;
     return;
   }

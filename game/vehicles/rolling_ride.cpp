@@ -13,6 +13,7 @@
 #include "game/instances/reference.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/rigid_body.h"
+#include "game/sound/character_input.h"
 #include "game/vehicles/tumblefray.h"
 #include "game/vehicles/wrestle.h"
 
@@ -138,8 +139,8 @@ bool RideExcludes(InstanceContext* const* list, u32 n, const InstanceContext* o)
   return false;
 }
 
-f32 RideStickX(const VehicleBase* ride) { return *GuestPointer<f32>(ride->rider + rider_field::kMoveSideways); }
-f32 RideStickZ(const VehicleBase* ride) { return *GuestPointer<f32>(ride->rider + rider_field::kMoveForward); }
+f32 RideStickX(const VehicleBase* ride) { return CharacterInputOf(ride->rider)->move_x; }
+f32 RideStickZ(const VehicleBase* ride) { return CharacterInputOf(ride->rider)->move_z; }
 
 void RideEvent(u32 agent, u32 event, InstanceContext* source) {
   if (agent != 0) ExecuteEvent(GuestPointer<ObjectInstanceContextBase>(agent), event, source, 0, 0);

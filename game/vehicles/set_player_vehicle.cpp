@@ -1,18 +1,18 @@
 // The character's mount of a new ride by type: the old ride left (its partner first), the new ride
 // made with its controls, given the rider's box, position and start velocity and mounted, and the
 // partner of a two-person ride seated beside it.
+#include "game/agents/place_sync.h"
 #include "game/camera/controls_handoff.h"
 #include "game/character/character_agent.h"
-#include "game/character/controls_handler.h"
 #include "game/character/controls_node.h"
 #include "game/character/coop_link.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/math/vector.h"
 #include "game/core/virtual_call.h"
-#include "game/agents/place_sync.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/libc/string.h"
+#include "game/sound/controls_handler.h"
 #include "game/vehicles/vehicle_base.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "game/libc/string.h"
 #include "game/platform/float.h"
 #include "game/objects/object_contexts.h"
+#include "game/sound/character_input.h"
 #include "game/sound/surface_sounds.h"
 #include "game/vehicles/rolling_ride.h"
 #include "game/vehicles/sliding_ride_math.h"
@@ -66,7 +67,6 @@ void ToPartnerController(const ScuffglideVehicle* ride, s32 event) {
 }
 
 
-f32 RiderInput(const ScuffglideVehicle* ride, u32 offset) { return *GuestPointer<f32>(ride->base.rider + offset); }
 
 }  // namespace
 
@@ -153,7 +153,7 @@ s32 ScuffglideVehicleComputeRiderPlacement(ScuffglideVehicle* ride) {
   scale.m[5] = 1.0f - k;
   FUN_0018d5b8(&b.partner_matrix, &scale);
   FUN_0011bf10_n32(&angle, 0, ride->spin_angle);
-  FUN_0018c350(&turn, &angle);
+  MatrixAboutY(&turn, &angle);
   FUN_0018d5b8(&b.partner_matrix, &turn);
   const Vector4& f = Row(ride->ride_matrix, 2);
   Row(&b.exit_matrix, 0) = Vector4{f.z, 0.0f, -f.x, 0.0f};
@@ -273,7 +273,7 @@ s32 ScuffglideVehicleCachedTriangles(ScuffglideVehicle* ride, u32* out, u32 room
 // ---- Jumps, tricks, squash, poses, skid marks ----
 
 void ScuffglideVehicleJump(ScuffglideVehicle* ride, f32 h) {
-  const f32 j = RiderInput(ride, slide_input::kJump);
+  const f32 j = CharacterInputOf(ride->base.rider)->action[0];
   if (j != 0.0f && (ride->on_ground != 0 || ride->on_rail != 0) && ride->jump_cooldown == 0.0f &&
       ride->jump_armed != 0.0f) {
     ride->trick_state = kSlideRiding;

@@ -132,14 +132,6 @@ static_assert(offsetof(ScuffglideVehicle, second_trail) == 1120);
 static_assert(offsetof(ScuffglideVehicle, clock_rate) == 1600);
 static_assert(sizeof(ScuffglideVehicle) == 1616);
 
-// The rider's inputs the ride reads (CharacterAgent fields).
-namespace slide_input {
-inline constexpr u32 kStickZ = 248;
-inline constexpr u32 kStickX = 252;
-inline constexpr u32 kJump = 256;
-inline constexpr u32 kCrouch = 264;
-}  // namespace slide_input
-
 // The fields, the contact list, both trails, then the reset (on a zeroed 1,616-byte block).
 ScuffglideVehicle* ConstructScuffglideVehicle(ScuffglideVehicle* ride, u32 rider, u32 partner);
 // The frame from the rider's placement raised by radiusUp, 10 x its forward axis as the velocity,

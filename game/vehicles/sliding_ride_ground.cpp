@@ -9,6 +9,7 @@
 #include "game/core/math/rotation.h"
 #include "game/instances/event_caller.h"
 #include "game/physics/contact_events.h"
+#include "game/sound/character_input.h"
 #include "game/sound/surface_sounds.h"
 #include "game/vehicles/sliding_ride.h"
 #include "game/vehicles/rolling_ride.h"
@@ -190,8 +191,8 @@ void RailPass(ScuffglideVehicle* ride, CollisionTriangle* const* table, s32 n, f
 
 void ScuffglideVehicleSteer(ScuffglideVehicle* ride, f32 h) {
   CharacterSurfacePart* s = SlidePartnerSurfacePart(ride);
-  const f32 sx = *GuestPointer<f32>(ride->base.rider + slide_input::kStickX);
-  const f32 sz = *GuestPointer<f32>(ride->base.rider + slide_input::kStickZ);
+  const f32 sx = CharacterInputOf(ride->base.rider)->move_x;
+  const f32 sz = CharacterInputOf(ride->base.rider)->move_z;
   const Vector4& right = Row(ride->ride_matrix, 0);
   const f32 r = sx * right.x + sz * right.z;  // the stick's share across the ride
   const f32 root = 1.2f * gm::Sqrt(r < 0.0f ? -r : r);
@@ -204,9 +205,9 @@ void ScuffglideVehicleSteer(ScuffglideVehicle* ride, f32 h) {
   s32 angle = 0;
   FUN_0011bf10_n32(&angle, 0, u * c * h);
   Matrix4x4 turn;
-  FUN_0018c350(&turn, &angle);
+  MatrixAboutY(&turn, &angle);
   FUN_0018d5b8(&ride->ride_matrix, &turn);
-  ride->crouch = *GuestPointer<f32>(ride->base.rider + slide_input::kCrouch) != 0.0f ? 1 : 0;
+  ride->crouch = CharacterInputOf(ride->base.rider)->action[2] != 0.0f ? 1 : 0;
   if (ride->carve_left != 0) {
     if (r >= -0.3f) ride->carve_left = 0;
   } else if (r < -0.6f) {

@@ -200,7 +200,7 @@ void TumblefrayVehicleStop(TumblefrayVehicle* ride) {
     RotateVecByVec(&ride->open_to_rotation, &q, &ride->open_from_rotation);
     const s32 yaw = FloatToInt(FUN_0018c910(65536.0f));
     Vector4 turn{};
-    FUN_0018ddb0(&turn, &yaw);
+    RotationFromYaw(&turn, &yaw);
     RotateVecByVec(&ride->open_to_rotation, &ride->open_to_rotation, &turn);
   } else {
     ride->open_to_rotation = ride->open_from_rotation;

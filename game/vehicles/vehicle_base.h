@@ -85,10 +85,6 @@ namespace rider_field {
 inline constexpr u32 kVelocity = 96;       // Vector4
 inline constexpr u32 kModeByte = 113;      // bit 6: special camera state
 inline constexpr u32 kRide = 184;          // the ride, 0 on foot
-inline constexpr u32 kMoveForward = 248;   // f32 move input along z
-inline constexpr u32 kMoveSideways = 252;  // f32 move input along x
-inline constexpr u32 kTowButton = 264;     // f32 pressure
-inline constexpr u32 kBoostButton = 268;   // f32 pressure
 inline constexpr u32 kHeightOffset = 632;  // f32
 }  // namespace rider_field
 

@@ -14,6 +14,7 @@
 #include "game/physics/contact_gathering.h"
 #include "game/physics/contact_queries.h"
 #include "game/physics/contact_set.h"
+#include "game/sound/character_input.h"
 #include "game/world/chunk_link.h"
 #include "game/platform/ports.h"
 
@@ -99,8 +100,8 @@ void WallClingVehicleIntegrate(WallClingVehicle* ride, f32 dt) {
   Vector4& p = Position(&ride->slide_frame);
   Vector4& v = ride->slide_velocity;
   const Vector4& r = Row(&ride->slide_frame, 0);
-  const f32 mx = *GuestPointer<f32>(ride->base.rider + rider_field::kMoveSideways);
-  const f32 mz = *GuestPointer<f32>(ride->base.rider + rider_field::kMoveForward);
+  const f32 mx = CharacterInputOf(ride->base.rider)->move_x;
+  const f32 mz = CharacterInputOf(ride->base.rider)->move_z;
   p.x += v.x * dt;
   p.z += v.z * dt;
   const f32 fall = v.y - kFallCap * dt;

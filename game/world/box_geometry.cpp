@@ -8,7 +8,8 @@ namespace {
 
 f32 Dot3(f32 x, f32 y, f32 z, const Vector4* v) { return (x * v->x + y * v->y) + z * v->z; }
 
-f32 Clamp01(f32 t) { return t < 0.0f ? 0.0f : (t < 1.0f ? t : 1.0f); }
+// The edge parameter held within [0, 1]; a NaN answers 1 (the edge's far end), unlike gm::Clamp01.
+f32 ClampEdgeParameter(f32 t) { return t < 0.0f ? 0.0f : (t < 1.0f ? t : 1.0f); }
 
 // O + U·s + V·t with w 1.
 Vector4 RectanglePoint(const ZoneRectangle* r, f32 s, f32 t) {
@@ -26,7 +27,7 @@ f32 TryEdge(const Vector4& a, const Vector4& b, const Vector4* p, Vector4* out, 
   if (!(e < *best)) return -1.0f;
   *best = e;
   *out = q;
-  return Clamp01(FUN_001849f0(edge, &q));
+  return ClampEdgeParameter(FUN_001849f0(edge, &q));
 }
 
 // The push out of a box for a centre inside it: through the face nearest the centre.

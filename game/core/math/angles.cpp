@@ -36,7 +36,7 @@ f32 Cos16(s32 angle) {
   return sc[1];
 }
 
-f32 FUN_0018c050(const s32* angle) { return Sin16(*angle); }
+f32 SinOfAngle(const s32* angle) { return Sin16(*angle); }
 f32 FUN_0018c078(const s32* angle) { return Cos16(*angle); }
 
 void FUN_0018c0a8(const s32* angle, f32* cosine, f32* sine) {
@@ -147,7 +147,7 @@ QR_RETAIL_PORT(0x0011BF78, FUN_0011bf78_n32);
 QR_RETAIL_PORT(0x001830A8, FUN_001830a8_n32);
 QR_RETAIL_PORT(0x0018B580, FUN_0018b580);
 QR_RETAIL_PORT(0x0018BEC8, FUN_0018bec8_n32);
-QR_RETAIL_PORT(0x0018C050, FUN_0018c050);
+QR_RETAIL_PORT(0x0018C050, SinOfAngle);
 QR_RETAIL_PORT(0x0018C078, FUN_0018c078);
 QR_RETAIL_PORT(0x0018C0A8, FUN_0018c0a8);
 QR_RETAIL_PORT(0x0018C0F8, FUN_0018c0f8);

@@ -10,8 +10,7 @@ void SinCos16Pair(s32 a, s32 b, f32* out);          // out = sin a, cos a, sin b
 void SinCosRadians(f32* out, f32 radians);          // out = sin, cos
 f32 Sin16(s32 angle);
 f32 Cos16(s32 angle);
-// Also known as `SinOfAngle`.
-f32 FUN_0018c050(const s32* angle);                 // sine
+f32 SinOfAngle(const s32* angle);                 // sine
 f32 FUN_0018c078(const s32* angle);                 // cosine
 void FUN_0018c0a8(const s32* angle, f32* cosine, f32* sine);
 f32 FUN_0018c0f8(const s32* angle);                 // tangent, ±1e30 where the cosine is 0

@@ -10,7 +10,6 @@ using namespace gm;
 
 namespace {
 
-
 f32 DistanceSquared(const Vector4* a, const Vector4* b) {
   const f32 dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
   return (dx * dx + dy * dy) + dz * dz;
@@ -22,8 +21,6 @@ f32 Projection(const Vector4* s, const Vector4* e, const Vector4* p) {
 }
 
 f32 ReciprocalAbove(f32 square) { return square > kLengthEps ? 1.0f / square : 0.0f; }
-
-f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 
 }  // namespace
 
@@ -203,11 +200,11 @@ void FUN_0018d0d8_n32(const Vector4* segment, Vector4* out, f32 t) {
   out->z = s->z + (e->z - s->z) * t;
 }
 
-f32 FUN_0018d198(const Vector4* segment, const Vector4* p) {
+f32 LineDotDifference(const Vector4* segment, const Vector4* p) {
   return gm::Dot3(&segment[1], p) - gm::Dot3(&segment[0], p);
 }
 
-s32 FUN_0018d1f0_n32(const Vector4* segment, f32* out, f32 a, f32 b) {
+s32 LineAtLeast(const Vector4* segment, f32* out, f32 a, f32 b) {
   const f32 l = DistanceSquared(&segment[0], &segment[1]);
   if (out) *out = l;
   return l < a * b ? 0 : 1;
@@ -277,10 +274,10 @@ f32 FUN_00185088(const Vector4* a, const Vector4* b, f32* s_out, f32* t_out) {
     if (!(s >= 0.0f && s <= 1.0f && t >= 0.0f && t <= 1.0f)) {
       // The minimum lies on an edge of the unit square: the best of the four clamped edge minima.
       const f32 edges[4][2] = {
-          {0.0f, Clamp01(-c / o)},          // s = 0
-          {1.0f, Clamp01((g - c) / o)},     // s = 1
-          {Clamp01(u / w), 0.0f},           // t = 0
-          {Clamp01((u + g) / w), 1.0f},     // t = 1
+          {0.0f, gm::Clamp01(-c / o)},          // s = 0
+          {1.0f, gm::Clamp01((g - c) / o)},     // s = 1
+          {gm::Clamp01(u / w), 0.0f},           // t = 0
+          {gm::Clamp01((u + g) / w), 1.0f},     // t = 1
       };
       f32 best = distance(edges[0][0], edges[0][1]);
       s = edges[0][0];
@@ -406,8 +403,8 @@ QR_RETAIL_PORT(0x0018CB38, FUN_0018cb38_n32);
 QR_RETAIL_PORT(0x0018CDB8, FUN_0018cdb8);
 QR_RETAIL_PORT(0x0018D090, FUN_0018d090);
 QR_RETAIL_PORT(0x0018D0D8, FUN_0018d0d8_n32);
-QR_RETAIL_PORT(0x0018D198, FUN_0018d198);
-QR_RETAIL_PORT(0x0018D1F0, FUN_0018d1f0_n32);
+QR_RETAIL_PORT(0x0018D198, LineDotDifference);
+QR_RETAIL_PORT(0x0018D1F0, LineAtLeast);
 QR_RETAIL_PORT(0x0018D608, FUN_0018d608);
 QR_RETAIL_PORT(0x0018D830, FUN_0018d830);
 QR_RETAIL_PORT(0x0018D8C0, FUN_0018d8c0);

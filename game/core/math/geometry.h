@@ -35,10 +35,8 @@ void FUN_00188a90_n32(Vector4* out, const Vector4* a, const Vector4* b, f32 t);
 
 // Segments (32 bytes: start S, end E) and lines.
 void FUN_0018d0d8_n32(const Vector4* segment, Vector4* out, f32 t);
-// Also known as `LineDotDifference`.
-f32 FUN_0018d198(const Vector4* segment, const Vector4* p);
-// Also known as `LineAtLeast`.
-s32 FUN_0018d1f0_n32(const Vector4* segment, f32* out, f32 a, f32 b);
+f32 LineDotDifference(const Vector4* segment, const Vector4* p);
+s32 LineAtLeast(const Vector4* segment, f32* out, f32 a, f32 b);
 f32 FUN_001849f0(const Vector4* segment, const Vector4* p);
 f32 FUN_00184ad0(const Vector4* segment, const Vector4* p);
 // Also known as `PointSegmentDistanceSquared`.

@@ -176,7 +176,7 @@ void FUN_0018c650(const Matrix4x4* m, const Vector4* v, Vector4* dst) {
   dst->w = w;
 }
 
-void FUN_0018c740(const Matrix4x4* m, const Vector4* v, Vector4* dst) {
+void AddMatrixPosition(const Matrix4x4* m, const Vector4* v, Vector4* dst) {
   const f32 w = v->w;
   dst->x = m->m[12] + v->x;
   dst->y = m->m[13] + v->y;
@@ -184,7 +184,7 @@ void FUN_0018c740(const Matrix4x4* m, const Vector4* v, Vector4* dst) {
   dst->w = w;
 }
 
-void FUN_0018c6d8(Matrix4x4* m, const Vector4* v) {
+void MoveAlongAxes(Matrix4x4* m, const Vector4* v) {
   Vector4 t;
   Copy4(&t, v);
   TransformVector_(m, &t, &t);
@@ -412,7 +412,7 @@ s32 FUN_0018ca78_n32(f32* out, f32 a, f32 b, f32 c) {
   return count;
 }
 
-f32 FUN_0018cbc8(f32 a, f32 b) {
+f32 PositivePart(f32 a, f32 b) {
   if (a > 0.0f) return a;
   if (a == 0.0f) return a * b;
   return 0.0f;
@@ -437,10 +437,10 @@ QR_RETAIL_PORT(0x0018C1E8, FUN_0018c1e8);
 QR_RETAIL_PORT(0x0018C510, FUN_0018c510);
 QR_RETAIL_PORT(0x0018C588, FUN_0018c588);
 QR_RETAIL_PORT(0x0018C650, FUN_0018c650);
-QR_RETAIL_PORT(0x0018C6D8, FUN_0018c6d8);
-QR_RETAIL_PORT(0x0018C740, FUN_0018c740);
+QR_RETAIL_PORT(0x0018C6D8, MoveAlongAxes);
+QR_RETAIL_PORT(0x0018C740, AddMatrixPosition);
 QR_RETAIL_PORT(0x0018CA78, FUN_0018ca78_n32);
-QR_RETAIL_PORT(0x0018CBC8, FUN_0018cbc8);
+QR_RETAIL_PORT(0x0018CBC8, PositivePart);
 QR_RETAIL_PORT(0x0018CF08, FUN_0018cf08);
 QR_RETAIL_PORT(0x0018D3F0, FUN_0018d3f0);
 QR_RETAIL_PORT(0x0018D490, FUN_0018d490);

@@ -38,10 +38,8 @@ void TransformVector_(const Matrix4x4* m, const Vector4* v, Vector4* dst);
 void TransformPoint(Vector4* dst, const Vector4* v, const Matrix4x4* m);
 void TransformVector(Vector4* dst, const Vector4* v, const Matrix4x4* m);
 void FUN_0018c650(const Matrix4x4* m, const Vector4* v, Vector4* dst);
-// Also known as `AddMatrixPosition`.
-void FUN_0018c740(const Matrix4x4* m, const Vector4* v, Vector4* dst);
-// Also known as `MoveAlongAxes`.
-void FUN_0018c6d8(Matrix4x4* m, const Vector4* v);
+void AddMatrixPosition(const Matrix4x4* m, const Vector4* v, Vector4* dst);
+void MoveAlongAxes(Matrix4x4* m, const Vector4* v);
 // Also known as `TransformPlaneInPlace`.
 void FUN_0018db18(Vector4* plane, const Matrix4x4* m);
 
@@ -73,8 +71,7 @@ s32 FUN_0018e1d0(const Vector4* v, Vector4* dst);
 void FUN_0018cf08(const Vector4* v, s32* i, s32* j, s32* k);
 // Also known as `SolveQuadratic`.
 s32 FUN_0018ca78_n32(f32* out, f32 a, f32 b, f32 c);
-// Also known as `PositivePart`.
-f32 FUN_0018cbc8(f32 a, f32 b);
+f32 PositivePart(f32 a, f32 b);
 s32 FUN_002c6d70(s32 n);
 
 // The triple product a·(b×c) (and, with out, the three products), shared with the geometry.
@@ -108,6 +105,8 @@ inline void ClearFrame(Matrix4x4* m) {
 }
 // ((x² + y²) + z²).
 inline f32 LengthSquared3(const Vector4* v) { return (v->x * v->x + v->y * v->y) + v->z * v->z; }
+// The length of x, y and z.
+inline f32 Length3(const Vector4& v) { return Sqrt(LengthSquared3(&v)); }
 // The dot product of x, y and z, summed in the game's order: (ax·bx + ay·by) + az·bz.
 inline f32 Dot3(const Vector4& a, const Vector4& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
 inline f32 Dot3(const Vector4* a, const Vector4* b) { return Dot3(*a, *b); }

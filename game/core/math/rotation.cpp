@@ -121,14 +121,14 @@ void FUN_0018c278(Matrix4x4* m, const s32* angle) {
   BuildRx(m, sc[0], sc[1]);
 }
 
-void FUN_0018c350(Matrix4x4* m, const s32* angle) {
+void MatrixAboutY(Matrix4x4* m, const s32* angle) {
   if (*angle == 0) return InitIdentityMatrix(m);
   f32 sc[2];
   SinCos16(*angle, sc);
   BuildRy(m, sc[0], sc[1]);
 }
 
-void FUN_0018c428(Matrix4x4* m, const s32* angle) {
+void MatrixRotationZ(Matrix4x4* m, const s32* angle) {
   if (*angle == 0) return InitIdentityMatrix(m);
   f32 sc[4];
   Platform::Math::SinCos(Radians(*angle), 0.0f, sc);
@@ -173,7 +173,7 @@ void FUN_00183260(Matrix4x4* m, const s32* x, const s32* y) {
 }
 
 void FUN_001834d0(Matrix4x4* m, const s32* x, const s32* z) {
-  if (*x == 0) return FUN_0018c428(m, z);
+  if (*x == 0) return MatrixRotationZ(m, z);
   f32 a[2], b[2];
   SinCos16(*x, a);
   if (*z == 0) return BuildRx(m, a[0], a[1]);
@@ -183,7 +183,7 @@ void FUN_001834d0(Matrix4x4* m, const s32* x, const s32* z) {
 }
 
 void FUN_00183740(Matrix4x4* m, const s32* y, const s32* z) {
-  if (*y == 0) return FUN_0018c428(m, z);
+  if (*y == 0) return MatrixRotationZ(m, z);
   f32 a[2], b[2];
   SinCos16(*y, a);
   if (*z == 0) return BuildRy(m, a[0], a[1]);
@@ -277,7 +277,7 @@ void FUN_0018dfa8_n32(Vector4* q, const Vector4* axis, s32 unit, f32 s, f32 c) {
   SetQuaternion(q, ks * axis->x, ks * axis->y, ks * axis->z, c);
 }
 
-void FUN_0018e590(Vector4* v, const Vector4* axis, const s32* angle, s32 unit) {
+void TurnAboutAxis(Vector4* v, const Vector4* axis, const s32* angle, s32 unit) {
   if (*angle == 0) return;
   f32 sc[2];
   SinCos16(*angle, sc);
@@ -503,8 +503,8 @@ QR_RETAIL_PORT(0x00187890, FUN_00187890_n32);
 QR_RETAIL_PORT(0x00187C48, FUN_00187c48_n32);
 QR_RETAIL_PORT(0x00188950, FUN_00188950_n32);
 QR_RETAIL_PORT(0x0018C278, FUN_0018c278);
-QR_RETAIL_PORT(0x0018C350, FUN_0018c350);
-QR_RETAIL_PORT(0x0018C428, FUN_0018c428);
+QR_RETAIL_PORT(0x0018C350, MatrixAboutY);
+QR_RETAIL_PORT(0x0018C428, MatrixRotationZ);
 QR_RETAIL_PORT(0x0018CC18, FUN_0018cc18);
 QR_RETAIL_PORT(0x0018D638, FUN_0018d638);
 QR_RETAIL_PORT(0x0018D6C8, FUN_0018d6c8);
@@ -512,5 +512,5 @@ QR_RETAIL_PORT(0x0018D7B0, FUN_0018d7b0);
 QR_RETAIL_PORT(0x0018DED0, FUN_0018ded0);
 QR_RETAIL_PORT(0x0018DF28, FUN_0018df28);
 QR_RETAIL_PORT(0x0018DFA8, FUN_0018dfa8_n32);
-QR_RETAIL_PORT(0x0018E590, FUN_0018e590);
+QR_RETAIL_PORT(0x0018E590, TurnAboutAxis);
 QR_RETAIL_PORT(0x0018EDB0, Rotate_);

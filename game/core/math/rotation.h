@@ -10,10 +10,8 @@ void MatrixRotateX(Matrix4x4* m, s32 angle);
 void MatrixRotateY(Matrix4x4* m, s32 angle);
 void MatrixRotateZ(Matrix4x4* m, s32 angle);
 void FUN_0018c278(Matrix4x4* m, const s32* angle);
-// Also known as `MatrixAboutY`.
-void FUN_0018c350(Matrix4x4* m, const s32* angle);
-// Also known as `MatrixRotationZ`.
-void FUN_0018c428(Matrix4x4* m, const s32* angle);
+void MatrixAboutY(Matrix4x4* m, const s32* angle);
+void MatrixRotationZ(Matrix4x4* m, const s32* angle);
 void RotateVectorY(Vector4* dst, const Vector4* src, s32 angle);
 void RotateVectorZ(Vector4* dst, const Vector4* src, s32 angle);
 
@@ -35,8 +33,7 @@ void FUN_0018d638(Matrix4x4* m, const Vector4* axis, const s32* angle, s32 unit)
 void FUN_001857e8_n32(Matrix4x4* m, const Vector4* axis, s32 unit, f32 s, f32 c);
 void FUN_0018df28(Vector4* q, const Vector4* axis, const s32* angle, s32 unit);
 void FUN_0018dfa8_n32(Vector4* q, const Vector4* axis, s32 unit, f32 s, f32 c);
-// Also known as `TurnAboutAxis`.
-void FUN_0018e590(Vector4* v, const Vector4* axis, const s32* angle, s32 unit);
+void TurnAboutAxis(Vector4* v, const Vector4* axis, const s32* angle, s32 unit);
 void FUN_00188950_n32(Vector4* v, const Vector4* axis, s32 unit, f32 s, f32 c);
 
 // Quaternions and matrices.

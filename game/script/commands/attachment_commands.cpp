@@ -338,9 +338,9 @@ void Cmd149_RotateWithLinked_Execute(ScriptCommand* command, TimeClock* clock,
   if (spin == 0 || a == 0) return;
   Vector4 q{0.0f, 0.0f, 0.0f, 1.0f};
   if ((spin & 1u) != 0) {
-    FUN_0018dd20(&q, &a);
+    RotationFromPitch(&q, &a);
   } else if ((spin & 2u) != 0) {
-    FUN_0018ddb0(&q, &a);
+    RotationFromYaw(&q, &a);
   } else {
     FUN_0018de40(&q, &a);
   }

@@ -244,7 +244,7 @@ void Cmd205_SetFocusPositionAtAngle_Execute(ScriptCommand* command, TimeClock*,
   s32 units = 0;
   FUN_0011bf10_n32(&units, 1, F(command, 16));
   const Vector4 up{0.0f, 1.0f, 0.0f, 0.0f};
-  FUN_0018e590(&u, &up, &units, 1);
+  TurnAboutAxis(&u, &up, &units, 1);
   const f32 distance = F(command, 12);
   StoreFocusPosition(agent, Vector4{q.x + distance * u.x, q.y + distance * u.y,
                                     q.z + distance * u.z, q.w});

@@ -285,7 +285,7 @@ void Cmd200_ArrangeLinkedObjects_Execute(ScriptCommand* command, TimeClock*,
     s32 angle = 0;
     FUN_0011bf10_n32(&angle, 1, Payload<f32>(command, 12));
     const Vector4 up{0.0f, 1.0f, 0.0f, 1.0f};
-    FUN_0018e590(&delta, &up, &angle, 1);
+    TurnAboutAxis(&delta, &up, &angle, 1);
     q.x = a.x + delta.x;
     q.y = a.y + delta.y;
     q.z = a.z + delta.z;

@@ -147,7 +147,7 @@ void TurnBy(BehaviourRunner* runner, const u32* word, bool negate) {
   if (n == 0) return;
   const Vector4 current = InstanceRotation(context);
   Vector4 about_y;
-  FUN_0018ddb0(&about_y, &n);
+  RotationFromYaw(&about_y, &n);
   ObjectPlace* place = context->place;
   RotateVecByVec(&place->rotation, &about_y, &current);
   place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;

@@ -59,7 +59,7 @@ s32 Notified(GameNode* n, u32 source, f32 strength) {
 
 PhysicsWorld* NewPhysicsWorld() {
   auto* world = static_cast<PhysicsWorld*>(MemoryAllocate(sizeof(PhysicsWorld)));
-  FUN_00292e00(world);
+  ConstructPhysicsWorld(world);
   qr::guest::PhysicsWorld() = GuestAddress(world);
   return world;
 }

@@ -15,6 +15,7 @@
 #include "game/instances/reference.h"
 #include "game/objects/game_object.h"
 #include "game/script/script_events.h"
+#include "game/sound/character_input.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -100,6 +101,12 @@ GameNode* qt::GiveRiderControls(u32 agent) {
   GameNode* node = NewKitNode(MemoryAllocate(kControlsNodeBytes), kControlsNodeBytes, table);
   AddNodeToContext(RiderInstance(agent), node);
   return node;
+}
+
+void qt::SetRiderStick(u32 agent, f32 x, f32 z) {
+  CharacterInput* input = CharacterInputOf(agent);
+  input->move_x = x;
+  input->move_z = z;
 }
 
 void qt::GiveRiderEvents(u32 agent) {

@@ -25,6 +25,8 @@ namespace qt {
 u32 NewRider(ChunkData* chunk = nullptr, const Vector4& position = Vector4{0.0f, 0.0f, 0.0f, 1.0f});
 // The agent's instance.
 InstanceContext* RiderInstance(u32 agent);
+// The rider's stick of the frame: its move across (x) and forward (z).
+void SetRiderStick(u32 agent, f32 x, f32 z);
 // A zeroed 52-byte controls node (node class 11) in the agent's instance: its ride controls at +44,
 // its flags at +48.
 GameNode* GiveRiderControls(u32 agent);

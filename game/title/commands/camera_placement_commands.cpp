@@ -119,16 +119,16 @@ void Cmd583_CutsceneCameraOp583_Execute(ScriptCommand* command, TimeClock*, Beha
   qr::guest::SwingAroundDrift() = z;
   const f32 phase = Payload<f32>(command, kPhase);
   const s32 a1 = AngleOf((phase + Payload<f32>(command, kPhaseOffset)) * Payload<f32>(command, kPhaseScale));
-  const s32 a2 = AngleOf(FUN_0018c050(&a1) * 1.0471976f - 1.5707964f);
+  const s32 a2 = AngleOf(SinOfAngle(&a1) * 1.0471976f - 1.5707964f);
   const f32 radius = Payload<f32>(command, kRadius);
   Payload<f32>(command, kOrbitX) = FUN_0018c078(&a2) * radius;
   Payload<f32>(command, kPhase) = phase + 0.052359883f;
-  Payload<f32>(command, kOrbitY) = FUN_0018c050(&a2) * radius;
+  Payload<f32>(command, kOrbitY) = SinOfAngle(&a2) * radius;
   const Vector4 o{Payload<f32>(command, kOrbitX), Payload<f32>(command, kOrbitY),
                   Payload<f32>(command, kAhead) + z, 1.0f};
   RotateAndTranslate(camera);
   Matrix4x4 m = camera->matrix;
-  FUN_0018c6d8(&m, &o);
+  MoveAlongAxes(&m, &o);
   const Vector4 d0 = Unit(-o.x, -o.y, 0.0f);
   Vector4 turned;
   TransformVector_(&m, &d0, &turned);

@@ -25,7 +25,6 @@ inline constexpr u32 kStateWord = 112;     // bit 14 dead mark, bit 15 token 129
 inline constexpr u32 kHomeChunk = 144;
 inline constexpr u32 kPairLink = 176;
 inline constexpr u32 kRide = 184;
-inline constexpr u32 kInputEnable = 240;
 
 // The player mode word (game controller +1284), null without a controller.
 u32* ModeWord();

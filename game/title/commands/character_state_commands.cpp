@@ -15,6 +15,7 @@
 #include "game/platform/ports.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/token_list.h"
+#include "game/sound/character_input.h"
 #include "game/title/commands/character_slots.h"
 #include "game/title/conditions/title_condition_reads.h"
 #include "game/world/collision_hull.h"
@@ -108,7 +109,7 @@ void Cmd521_SetPlayerInput_Execute(ScriptCommand* command, TimeClock*, Behaviour
   if (agent == 0) return;
   const u32 set = Payload<u32>(command, 12);
   const u32 options = Payload<u32>(command, 16);
-  u32* inputs = cs::Field(agent, cs::kInputEnable);
+  u32* inputs = &CharacterInputOf(agent)->mask;
   const u32 record = title_conditions::Word(agent, cs::kAgentFlagRecord);
   for (u32 k = 0; k < 6; ++k) {
     if (Named(set, k)) cs::SetBit(inputs, k, On(set, k));

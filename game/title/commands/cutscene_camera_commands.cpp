@@ -207,7 +207,7 @@ void FramingYaw(s32* turn, ScriptCommand* command, GameCameraRig* c, const s32* 
     // A zero aim distance gives a sine share that is not a number: its arcsine is 0x80000000,
     // nothing in 16-bit units.
     s32 lean;
-    ArcSin16_n32(&lean, distance * FUN_0018c050(tilt_share) / aim_distance);
+    ArcSin16_n32(&lean, distance * SinOfAngle(tilt_share) / aim_distance);
     y = 0u - (static_cast<u32>(Degrees(Payload<f32>(command, 36))) + static_cast<u32>(lean) +
               static_cast<u32>(*tilt_share));
   }
@@ -357,7 +357,7 @@ void FramedShot(ScriptCommand* command, GameCameraRig* c, s32 view) {
   Vector4 back{-o.x, -o.y, -o.z, 1.0f};
   const Vector4 up{0.0f, 1.0f, 0.0f, 1.0f};
   const s32 unside = static_cast<s32>(0u - static_cast<u32>(side));
-  FUN_0018e590(&back, &up, &unside, 1);
+  TurnAboutAxis(&back, &up, &unside, 1);
 
   Vector4& position = c->positioner.end;
   position = Vector4{t.x + o.x, height + t.y + o.y, t.z + o.z, 1.0f};

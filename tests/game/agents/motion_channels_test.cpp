@@ -42,15 +42,32 @@ QT_TEST(MotionChannels, StepCycle) {
       {"square wave, even half", kWaveSquare, 0, 1.0f, 2.0f, 0.0f, 1000, 1000, 2.0f},
       {"square wave, odd half", kWaveSquare, 0, 1.0f, 2.0f, 0.0f, 20000, 20000, -2.0f},
   };
+  // Each channel's own retail form steps that channel and no other.
+  using ChannelForm = f32 (*)(f32, f32, const WobbleBlock*, s32*);
+  const struct {
+    u32 address;
+    ChannelForm form;
+  } forms[3] = {{0x00236418u, &FUN_00236418_n32}, {0x002365A0u, &FUN_002365a0_n32},
+                {0x00236728u, &FUN_00236728_n32}};
+  for (const auto& f : forms) {
+    if (qt::RetailPortIndex(f.address) != qt::PortIndex(f.form)) QT_FAIL("a channel form's retail address");
+  }
   for (const Case& k : cases) {
     for (u32 channel = 0; channel < 3; ++channel) {
       WobbleBlock block{};
       block.rate[channel] = k.rate;
       block.wobble = (k.wave << (3 + 3 * channel)) | (k.sign_rule << (20 + 2 * channel));
-      s32 phase = k.phase;
+      s32 phase = k.phase, fixed_phase = k.phase;
       const f32 v = StepCycle(k.dt, k.amplitude, &block, &phase, channel);
-      if (phase != k.expected_phase) QT_FAIL(k.label);
-      if (gm::Abs(v - k.expected) > 1e-6f || Bits(v) >> 31 != Bits(k.expected) >> 31) QT_FAIL(k.label);
+      const f32 fixed = forms[channel].form(k.dt, k.amplitude, &block, &fixed_phase);
+      const struct {
+        f32 value;
+        s32 phase;
+      } answers[2] = {{v, phase}, {fixed, fixed_phase}};
+      for (const auto& a : answers) {
+        if (a.phase != k.expected_phase) QT_FAIL(k.label);
+        if (gm::Abs(a.value - k.expected) > 1e-6f || Bits(a.value) >> 31 != Bits(k.expected) >> 31) QT_FAIL(k.label);
+      }
     }
   }
 }

@@ -141,7 +141,7 @@ QT_TEST(NodeOperations, ProxyActiveNodeAndNotice) {
   Agent* agent = qt::NewTestAgent();
   InstanceContext* c = qt::NewAgentContext(nullptr, agent);
   const u32 tagged[2] = {3, 0xABCD1234u};
-  FUN_0023d390(&agent->prototype.base, tagged);
+  SetSoundObject(&agent->prototype.base, tagged);
   QT_EXPECT_EQ(agent->prototype.resource_index, 0x1234u);
 
   QT_EXPECT_EQ(FUN_0023e918(qt::NewContext(nullptr)), nullptr);

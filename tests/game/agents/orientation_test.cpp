@@ -53,7 +53,7 @@ Vector4 Forward(InstanceContext* c) {
 }
 Vector4 Yaw(s32 angle) {
   Vector4 q;
-  FUN_0018ddb0(&q, &angle);
+  RotationFromYaw(&q, &angle);
   return q;
 }
 constexpr Vector4 kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
@@ -95,7 +95,7 @@ QT_TEST(Orientation, FacingByHeading) {
   // Bit 15 alone: the travel since the last step gives the heading; the pitch is kept.
   Scene s = NewScene(1u << 15);
   s32 pitch = 2000;
-  FUN_0018dd20(&s.c->place->rotation, &pitch);
+  RotationFromPitch(&s.c->place->rotation, &pitch);
   s.c->place->flags |= kPlaceRotationNewer;
   s.t->pose.last_position = Vector4{0.0f, 2.0f, 3.0f, 1.0f};  // travel +x
   StepAgentOrientation(s.t, s.agent);
@@ -133,8 +133,8 @@ QT_TEST(Orientation, PerAxisRotationStep) {
     Scene s = NewScene(0);
     FUN_0022ec40_n32(s.agent, &k.axes, k.absolute, 7.0f, k.degrees);
     Vector4 expected = kIdentity;
-    if (k.axis == 0) FUN_0018dd20(&expected, &k.angle);
-    if (k.axis == 1) FUN_0018ddb0(&expected, &k.angle);
+    if (k.axis == 0) RotationFromPitch(&expected, &k.angle);
+    if (k.axis == 1) RotationFromYaw(&expected, &k.angle);
     if (k.axis == 2) FUN_0018de40(&expected, &k.angle);
     if (!Same(s.c->place->rotation, expected) || Moved(s.c) != (k.angle != 0)) QT_FAIL(k.label);
   }
@@ -183,7 +183,7 @@ QT_TEST(Orientation, RotationChannels) {
   };
   const s32 quarter = 16384;
   Vector4 base;
-  FUN_0018ddb0(&base, &quarter);
+  RotationFromYaw(&base, &quarter);
   const Case cases[] = {
       {"default accumulates the quaternion", 0, false, Yaw(2000)},
       {"mode 2 accumulates the angles", 2, false, Yaw(2000)},

@@ -35,7 +35,7 @@ struct Scene {
     InstanceContext* own = agent->prototype.base.owner;
     qt::SetPlacePosition(own, 1.0f, 2.0f, 3.0f);
     s32 quarter = 16384;
-    FUN_0018ddb0(&own->place->rotation, &quarter);
+    RotationFromYaw(&own->place->rotation, &quarter);
     own->place->flags |= kPlaceRotationNewer;
     agent->prototype.current_placement->position = Vector4{5.0f, 6.0f, 7.0f, 1.0f};
     agent->prototype.current_placement->rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};

@@ -35,7 +35,7 @@ InstanceContext* Placed(Start start, const Vector4& x = {}, const Vector4& y = {
     if (start == Start::kYawed) {
       const s32 quarter = 16384;
       Vector4 q;
-      FUN_0018ddb0(&q, &quarter);
+      RotationFromYaw(&q, &quarter);
       c->place->TurnTo(&q);
     }
     return c;
@@ -262,7 +262,7 @@ QT_TEST(Turning, SnapsAndAxisTurns) {
     InstanceContext* c = Standing();
     s32 angle = static_cast<s32>(static_cast<f32>(k.degrees) * (65536.0f / 360.0f));
     Vector4 q;
-    FUN_0018ddb0(&q, &angle);
+    RotationFromYaw(&q, &angle);
     c->place->TurnTo(&q);
     SnapInstanceRotation(1.5707964f, c, 1);
     QT_EXPECT_NEAR(Row(c, 2).x, k.expected_x, 1e-3f);

@@ -10,6 +10,7 @@
 #include "game/core/math/rotation.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/objects/playable_character_context.h"
 #include "game/sound/button_bindings.h"
 #include "game/sound/game_pads.h"
 #include "game/testkit/instances/attachment_kit.h"
@@ -19,20 +20,23 @@
 
 namespace {
 
-constexpr u32 kMask = 240, kTurn = 244, kMoveZ = 248, kMoveX = 252, kDigital = 256, kMoveVector = 224;
 // Pressure bytes of the default digital actions' buttons: 0 (button 5), 1 (7), 2 (6), 3 (16), 4 (19).
 constexpr u32 kActionByte[5] = {14, 15, 13, 16, 17};
 
 struct Scene {
   InstanceContext* character;
   u8* agent;
+  PlayableCharacterContext* x;  // the agent record as the character's context
   FollowNode* follow;
   GamePad pad;
   GamePadInfo* info;
 };
 
-f32& Input(const Scene& s, u32 offset) { return qt::FieldAt<f32>(s.agent, offset); }
-u32& Mask(const Scene& s) { return qt::FieldAt<u32>(s.agent, kMask); }
+constexpr u32 kActions = kInputAction0 | kInputAction1 | kInputAction2;
+
+CharacterInput& In(const Scene& s) { return s.x->input; }
+// Actions 0 to 2 and (a = 3) the side input.
+f32& Pressure(const Scene& s, u32 a) { return a < 3 ? s.x->input.action[a] : s.x->input.side; }
 
 // The stick at (x, y), each -1, 0 or 1 (y up); nothing pressed.
 void Stick(Scene& s, s32 x, s32 y) {
@@ -55,6 +59,7 @@ Scene NewScene() {
   s.character->chunk = chunk;
   s.character->place = qt::NewPlacedContext(chunk, 0.0f, 0.0f, 0.0f)->place;
   s.agent = follow_test::NewCharacter(1).agent;
+  s.x = reinterpret_cast<PlayableCharacterContext*>(s.agent);
   u8* agent_node = qt::NewBlock(32);
   qt::FieldAt<u32>(agent_node, 24) = GuestAddress(s.agent);
   s.character->nodes.nodes[12] = reinterpret_cast<GameNode*>(agent_node);
@@ -114,13 +119,13 @@ QT_TEST(Controls, RideMovesInTheCameraFrame) {
   for (const Case& k : cases) {
     Scene s = NewScene();
     VehicleControls* v = NewRideControls(k.ride);
-    Input(s, kMoveX) = Input(s, kMoveZ) = 9.0f;
+    In(s).move_x = In(s).move_z = 9.0f;
     Stick(s, k.x, k.y);
     Press(s, 0, 51);
     VehicleControlsFrame(v, nullptr, &s.pad, s.character);
-    QT_EXPECT_NEAR(Input(s, kMoveX), k.move_x, 1e-5f);
-    QT_EXPECT_NEAR(Input(s, kMoveZ), k.move_z, 1e-5f);
-    QT_EXPECT_NEAR(Input(s, kDigital), k.digital0, 1e-5f);
+    QT_EXPECT_NEAR(In(s).move_x, k.move_x, 1e-5f);
+    QT_EXPECT_NEAR(In(s).move_z, k.move_z, 1e-5f);
+    QT_EXPECT_NEAR(In(s).action[0], k.digital0, 1e-5f);
   }
 }
 
@@ -128,20 +133,20 @@ QT_TEST(Controls, RideDigitalMasksLastOneFrame) {
   Scene s = NewScene();
   VehicleControls* v = NewRideControls(0);
   for (u32 a = 0; a < 3; ++a) Press(s, a, 255);
-  Mask(s) = 0x38u | 0x41u;  // digital 0-2, and the turn and digital 3 masks
-  for (u32 a = 0; a < 3; ++a) Input(s, kDigital + 4 * a) = 0.25f;
+  In(s).mask = kActions | kInputTurn | kInputSide;
+  for (u32 a = 0; a < 3; ++a) Pressure(s, a) = 0.25f;
   VehicleControlsFrame(v, nullptr, &s.pad, s.character);
-  QT_EXPECT_EQ(Mask(s), 0x41u);
-  for (u32 a = 0; a < 3; ++a) QT_EXPECT_EQ(Input(s, kDigital + 4 * a), 0.25f);
+  QT_EXPECT_EQ(In(s).mask, kInputTurn | kInputSide);
+  for (u32 a = 0; a < 3; ++a) QT_EXPECT_EQ(Pressure(s, a), 0.25f);
   VehicleControlsFrame(v, nullptr, &s.pad, s.character);
-  for (u32 a = 0; a < 3; ++a) QT_EXPECT_EQ(Input(s, kDigital + 4 * a), 1.0f);
+  for (u32 a = 0; a < 3; ++a) QT_EXPECT_EQ(Pressure(s, a), 1.0f);
   // Masked moves keep their values; the stored mask without 3-5 decides them.
-  Mask(s) = 0x06u;
-  Input(s, kMoveX) = Input(s, kMoveZ) = 9.0f;
+  In(s).mask = kInputMoveZ | kInputMoveX;
+  In(s).move_x = In(s).move_z = 9.0f;
   Stick(s, 1, 1);
   VehicleControlsFrame(v, nullptr, &s.pad, s.character);
-  QT_EXPECT_EQ(Input(s, kMoveX), 9.0f);
-  QT_EXPECT_EQ(Input(s, kMoveZ), 9.0f);
+  QT_EXPECT_EQ(In(s).move_x, 9.0f);
+  QT_EXPECT_EQ(In(s).move_z, 9.0f);
 }
 
 QT_TEST(Controls, ReadButtonsHonoursTheMasksAndTheLock) {
@@ -151,20 +156,20 @@ QT_TEST(Controls, ReadButtonsHonoursTheMasksAndTheLock) {
   Press(s, 2, 51);
   Press(s, 3, 51);   // digital 3 = action 4 - action 3
   Press(s, 4, 255);
-  ControlsReadButtons(c, &s.pad, s.character, s.agent);
-  QT_EXPECT_EQ(Input(s, kDigital), 1.0f);
-  QT_EXPECT_EQ(Input(s, kDigital + 4), 0.0f);
-  QT_EXPECT_NEAR(Input(s, kDigital + 8), 0.2f, 1e-6f);
-  QT_EXPECT_NEAR(Input(s, kDigital + 12), 0.8f, 1e-6f);
-  for (u32 a = 0; a < 4; ++a) Input(s, kDigital + 4 * a) = 0.5f;
-  Mask(s) = 0x78u;
-  ControlsReadButtons(c, &s.pad, s.character, s.agent);
-  QT_EXPECT_EQ(Mask(s), 0x78u);  // honoured, not cleared
-  for (u32 a = 0; a < 4; ++a) QT_EXPECT_EQ(Input(s, kDigital + 4 * a), 0.5f);
-  Mask(s) = 0;
+  ControlsReadButtons(c, &s.pad, s.character, &In(s));
+  QT_EXPECT_EQ(In(s).action[0], 1.0f);
+  QT_EXPECT_EQ(In(s).action[1], 0.0f);
+  QT_EXPECT_NEAR(In(s).action[2], 0.2f, 1e-6f);
+  QT_EXPECT_NEAR(In(s).side, 0.8f, 1e-6f);
+  for (u32 a = 0; a < 4; ++a) Pressure(s, a) = 0.5f;
+  In(s).mask = kActions | kInputSide;
+  ControlsReadButtons(c, &s.pad, s.character, &In(s));
+  QT_EXPECT_EQ(In(s).mask, kActions | kInputSide);  // honoured, not cleared
+  for (u32 a = 0; a < 4; ++a) QT_EXPECT_EQ(Pressure(s, a), 0.5f);
+  In(s).mask = 0;
   s.follow->camera.options |= follow_option::kLocked;
-  ControlsReadButtons(c, &s.pad, s.character, s.agent);
-  for (u32 a = 0; a < 4; ++a) QT_EXPECT_EQ(Input(s, kDigital + 4 * a), 0.5f);
+  ControlsReadButtons(c, &s.pad, s.character, &In(s));
+  for (u32 a = 0; a < 4; ++a) QT_EXPECT_EQ(Pressure(s, a), 0.5f);
 }
 
 QT_TEST(Controls, CharacterTurnsTowardTheStick) {
@@ -192,9 +197,9 @@ QT_TEST(Controls, CharacterTurnsTowardTheStick) {
     auto* c = NewHandler<ControlsHandler>(qr::guest::kCharacterControlsMethods);
     Stick(s, k.x, k.y);
     CharacterControlsFrame(c, nullptr, &s.pad, s.character);
-    QT_EXPECT_NEAR(gm::Abs(Input(s, kTurn)), k.turn, 1e-3f);
-    QT_EXPECT_NEAR(Length(Input(s, kMoveX), Input(s, kMoveZ)), 1.0f, 1e-4f);  // input no longer than 1
-    const Vector4 kept = qt::FieldAt<Vector4>(s.agent, kMoveVector);
+    QT_EXPECT_NEAR(gm::Abs(In(s).turn), k.turn, 1e-3f);
+    QT_EXPECT_NEAR(Length(In(s).move_x, In(s).move_z), 1.0f, 1e-4f);  // input no longer than 1
+    const Vector4 kept = s.x->move;
     QT_EXPECT_NEAR(Length(kept.x, kept.z), k.kept_length, 1e-4f);
   }
   // Left and right turn opposite ways.
@@ -202,22 +207,22 @@ QT_TEST(Controls, CharacterTurnsTowardTheStick) {
   auto* c = NewHandler<ControlsHandler>(qr::guest::kCharacterControlsMethods);
   Stick(s, 1, 0);
   CharacterControlsFrame(c, nullptr, &s.pad, s.character);
-  const f32 right = Input(s, kTurn);
+  const f32 right = In(s).turn;
   Stick(s, -1, 0);
   CharacterControlsFrame(c, nullptr, &s.pad, s.character);
-  QT_EXPECT_NEAR(Input(s, kTurn), -right, 1e-4f);
+  QT_EXPECT_NEAR(In(s).turn, -right, 1e-4f);
   // Released, the kept move is the rest vector; locked, nothing is written.
   Stick(s, 0, 0);
   CharacterControlsFrame(c, nullptr, &s.pad, s.character);
-  const Vector4 rest = qt::FieldAt<Vector4>(s.agent, kMoveVector);
+  const Vector4 rest = s.x->move;
   QT_EXPECT_EQ(rest.x, 0.0f);
   QT_EXPECT_EQ(rest.z, 0.0f);
   QT_EXPECT_EQ(rest.w, 1.0f);
   s.follow->camera.options |= follow_option::kLocked;
-  Input(s, kTurn) = 7.0f;
+  In(s).turn = 7.0f;
   Stick(s, 0, -1);
   CharacterControlsFrame(c, nullptr, &s.pad, s.character);
-  QT_EXPECT_EQ(Input(s, kTurn), 7.0f);
+  QT_EXPECT_EQ(In(s).turn, 7.0f);
 }
 
 QT_TEST(Controls, NodeHandsTheRideBackToTheCharacter) {
@@ -233,19 +238,19 @@ QT_TEST(Controls, NodeHandsTheRideBackToTheCharacter) {
   node.word44 = GuestAddress(NewRideControls(0));
   TimeClock frame{kClockRunning, 0, 300};
   Stick(s, 0, 1);
-  qt::FieldAt<Vector4>(s.agent, kMoveVector) = Vector4{5.0f, 5.0f, 5.0f, 5.0f};
+  s.x->move = Vector4{5.0f, 5.0f, 5.0f, 5.0f};
   ControlsNodeUpdate(&node, &frame);
-  QT_EXPECT_NEAR(Input(s, kMoveZ), 1.0f, 1e-5f);
-  QT_EXPECT_EQ(qt::FieldAt<Vector4>(s.agent, kMoveVector).x, 5.0f);  // the ride's frame keeps it
+  QT_EXPECT_NEAR(In(s).move_z, 1.0f, 1e-5f);
+  QT_EXPECT_EQ(s.x->move.x, 5.0f);  // the ride's frame keeps it
   ReplaceControlsHandler(&node.base, 0);
   QT_EXPECT_EQ(node.word44, 0u);
   ControlsNodeUpdate(&node, &frame);
-  QT_EXPECT_NEAR(qt::FieldAt<Vector4>(s.agent, kMoveVector).z, 1.0f, 1e-5f);  // the character's own
+  QT_EXPECT_NEAR(s.x->move.z, 1.0f, 1e-5f);  // the character's own
   // Not a drawing frame: nothing read.
-  Input(s, kMoveZ) = 3.0f;
+  In(s).move_z = 3.0f;
   TimeClock paused{0, 0, 300};
   ControlsNodeUpdate(&node, &paused);
-  QT_EXPECT_EQ(Input(s, kMoveZ), 3.0f);
+  QT_EXPECT_EQ(In(s).move_z, 3.0f);
   // The restart drops a ride and the game flow's hold.
   node.word44 = GuestAddress(NewRideControls(1));
   node.flags = kControlsNodeHeld;
@@ -267,12 +272,12 @@ QT_TEST(Controls, HeldCharacterMovesByItsLastStep) {
   qt::FieldAt<Vector4>(instance_node, 192) = Vector4{-0.5f, 0.0f, 0.0f, 1.0f};
   TimeClock frame{kClockRunning, 0, 300};
   ControlsNodeUpdate(&node, &frame);
-  const Vector4 move = qt::FieldAt<Vector4>(s.agent, kMoveVector);
+  const Vector4 move = s.x->move;
   QT_EXPECT_NEAR(move.x, -15.0f, 1e-3f);
   QT_EXPECT_NEAR(move.z, 0.0f, 1e-4f);
-  QT_EXPECT_NEAR(gm::Abs(Input(s, kTurn)), 0.5f, 1e-3f);  // a quarter turn toward it
+  QT_EXPECT_NEAR(gm::Abs(In(s).turn), 0.5f, 1e-3f);  // a quarter turn toward it
   // Standing still: the rest vector.
   qt::FieldAt<Vector4>(instance_node, 192) = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   ControlsNodeUpdate(&node, &frame);
-  QT_EXPECT_EQ(qt::FieldAt<Vector4>(s.agent, kMoveVector).x, 0.0f);
+  QT_EXPECT_EQ(s.x->move.x, 0.0f);
 }

@@ -74,9 +74,9 @@ InstanceContext* Held(const Scene& s) {
   return static_cast<InstanceContext*>(HolderTarget(&s.c->second_holder));
 }
 
-void SetInput(Scene& s, f32 at248, f32 at252) {
-  s.c->cleared[2] = __builtin_bit_cast(u32, at248);
-  s.c->cleared[3] = __builtin_bit_cast(u32, at252);
+void SetInput(Scene& s, f32 move_z, f32 move_x) {
+  s.c->input.move_z = move_z;
+  s.c->input.move_x = move_x;
 }
 
 // Sums and products at run time, under the module's rounding.
@@ -261,14 +261,14 @@ QT_TEST(BodyPush, KeepingOrLettingGo) {
     const char* label;
     Vector4 at, velocity;
     bool on_ground;
-    f32 at248, at252;
+    f32 move_z, move_x;
     bool kept;
   } cases[] = {
       {"no input", {1, 0, 2, 1}, {0, 0, 1, 1}, true, 0.0f, 0.0f, true},
       {"walking toward it", {1, 0, 2, 1}, {0, 0, 1, 1}, true, 1.0f, 0.0f, true},
-      {"+248 pulls back along h.z", {1, 0, 2, 1}, {0, 0, 1, 1}, true, -0.5f, 0.0f, false},
-      {"+252 pairs with the small h.x", {1, 0, 2, 1}, {0, 0, 1, 1}, true, 0.0f, -0.5f, true},
-      {"+252 pulling hard", {1, 0, 2, 1}, {0, 0, 1, 1}, true, 0.0f, -1.0f, false},
+      {"the forward move pulls back along h.z", {1, 0, 2, 1}, {0, 0, 1, 1}, true, -0.5f, 0.0f, false},
+      {"the move across pairs with the small h.x", {1, 0, 2, 1}, {0, 0, 1, 1}, true, 0.0f, -0.5f, true},
+      {"the move across pulling hard", {1, 0, 2, 1}, {0, 0, 1, 1}, true, 0.0f, -1.0f, false},
       {"both at rest", {1, 0, 2, 1}, {0, 0, 0.1f, 1}, true, 0.0f, 0.0f, false},
       {"in the air", {1, 0, 2, 1}, {0, 0, 1, 1}, false, 0.0f, 0.0f, false},
       {"behind", {1, 0, -2, 1}, {0, 0, 1, 1}, true, 0.0f, 0.0f, false},
@@ -280,7 +280,7 @@ QT_TEST(BodyPush, KeepingOrLettingGo) {
     Hold(s, body, 2.0f);
     s.c->velocity = k.velocity;
     if (!k.on_ground) CharacterBody(s.c)->state &= ~kOnGround;
-    SetInput(s, k.at248, k.at252);
+    SetInput(s, k.move_z, k.move_x);
     FUN_00133c58(s.c);
     if ((Held(s) == body->owner) != k.kept) QT_FAIL(k.label);
   }

@@ -125,7 +125,7 @@ QT_TEST(CharacterHits, DeathAndTheDead) {
     PlayableCharacterContext* c = NewVictim(k.health);
     InstanceContext* source = SourceAt(3.0f, 0.0f);
     Strike(c, k.damage, 0, source);
-    const bool ok = Health(c) == 0 && c->cleared[0] == 0xFFFFFFFFu && (c->state & kDead) != 0 && !Knocked(c) &&
+    const bool ok = Health(c) == 0 && c->input.mask == 0xFFFFFFFFu && (c->state & kDead) != 0 && !Knocked(c) &&
                     !Blinking(c) && qt::NewestSlot(c->common.base.owner) == 67;
     if (!ok) QT_FAIL(k.label);
     // The death event names the source, with a start flag of 0 and runner slot 0.

@@ -210,10 +210,10 @@ QT_TEST(CharacterParts, AngleStepperAndGravity) {
 
 QT_TEST(CharacterShared, IntegerAngleSteps) {
   s32 v = 5;
-  FUN_0015de00_n32(&v, 0.5f);
+  MultiplyAngle(&v, 0.5f);
   QT_EXPECT_EQ(v, 2);
   v = -5;
-  FUN_0015de00_n32(&v, 0.5f);
+  MultiplyAngle(&v, 0.5f);
   QT_EXPECT_EQ(v, -2);
   s32 angle = 0;
   FUN_0015ddd0_n32(&angle, gm::kHalfPi);

@@ -94,7 +94,7 @@ QT_TEST(CoopLink, SwingsAtMostOnceAQuarterSecondAndThrowsWaitHalfASecond) {
   Pair p = NewPair();
   FUN_00132ca8(p.leader, p.follower);
   const s32 start = static_cast<s32>(p.leader->build_word);
-  float* action2 = reinterpret_cast<float*>(&p.leader->cleared[6]);
+  float* action2 = &p.leader->input.action[2];
   *action2 = 1.0f;
   InstanceCreationHelperPlayableCharacter* body = CharacterBody(p.leader);
   // Within the first half second: the action goes to neither a throw nor a swing.
@@ -139,7 +139,7 @@ QT_TEST(CoopLink, ThrowMovesAndLaunchesTheFollowerOrIsRefused) {
                         qt::NeighbourCall("Launch", 0, self);
                       }).address();
     p.follower->common.base.table = table;
-    reinterpret_cast<float*>(&p.leader->cleared[6])[0] = 1.0f;
+    p.leader->input.action[2] = 1.0f;
     CharacterBody(p.leader)->requests |= 0x2;
     SetModeOf(p.follower, 3);
     TimeClock clock = Clock(static_cast<s32>(p.leader->build_word) + Ticks(1.0f), 10);

@@ -79,10 +79,10 @@ void Enter(Crouching& c, u32 state, s32 elapsed, s32 duration) {
 void Frame(Crouching& c, f32 action, f32 stick = 0.0f, f32 turn = 1.0f) {
   ClearFloatClaims(c.body);
   ClearIntegerClaim(c.body);
-  c.x->cleared[1] = __builtin_bit_cast(u32, turn);
-  c.x->cleared[2] = __builtin_bit_cast(u32, stick);
-  c.x->cleared[3] = 0;
-  c.x->cleared[6] = __builtin_bit_cast(u32, action);
+  c.x->input.turn = turn;
+  c.x->input.move_z = stick;
+  c.x->input.move_x = 0.0f;
+  c.x->input.action[2] = action;
   FUN_0012e478(c.x, &c.clock, c.body);
   c.clock.time += c.clock.delta;
 }

@@ -53,8 +53,8 @@ Jumper NewJumper(s32 type = 0, f32 second_speed = 8.0f) {
 // One update `ticks` after the last (frames of 300 ticks), with the inputs and the ground.
 void Step(Jumper& j, s32 ticks, bool jump, bool second, bool ground) {
   j.now += ticks;
-  j.x->cleared[4] = __builtin_bit_cast(u32, jump ? 1.0f : 0.0f);
-  j.x->cleared[6] = __builtin_bit_cast(u32, second ? 1.0f : 0.0f);
+  j.x->input.action[0] = jump ? 1.0f : 0.0f;
+  j.x->input.action[2] = second ? 1.0f : 0.0f;
   j.b->state = ground ? j.b->state | 0x4u : j.b->state & ~0x4u;
   TimeClock clock{1, j.now, 300};
   FUN_0012e638(j.x, &clock, j.b);

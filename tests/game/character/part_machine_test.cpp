@@ -62,9 +62,9 @@ Scene NewScene(s32 type) {
   s.o.context->flags |= 0x10u;
   s.c->height_offset = 0.0f;
   s.c->squeeze = 2;
-  s.c->cleared[1] = gm::BitsOf(0.5f);
-  s.c->cleared[2] = gm::BitsOf(0.5f);
-  s.c->cleared[3] = gm::BitsOf(-0.5f);
+  s.c->input.turn = 0.5f;
+  s.c->input.move_z = 0.5f;
+  s.c->input.move_x = -0.5f;
   s.c->probe_point = Vector4{kUnprobed, kUnprobed, kUnprobed, 1.0f};
   s.body->state |= kFallTracked;
   *GuestPointer<Vector4>(qr::guest::kObjectDownVector) = Vector4{0.0f, -1.0f, 0.0f, 1.0f};
@@ -72,7 +72,9 @@ Scene NewScene(s32 type) {
   return s;
 }
 
-bool InputsZeroed(const Scene& s) { return s.c->cleared[1] == 0 && s.c->cleared[2] == 0 && s.c->cleared[3] == 0; }
+bool InputsZeroed(const Scene& s) {
+  return s.c->input.turn == 0.0f && s.c->input.move_z == 0.0f && s.c->input.move_x == 0.0f;
+}
 bool Probed(const Scene& s) { return s.c->probe_point.y != kUnprobed; }
 // The landing check ran: the tracked fall's check ran its creation helper update.
 u32 LandingChecks() { return qt::Calls("FUN_00140908"); }
@@ -543,37 +545,41 @@ bool SpinDrive(const Scene& s) { return (static_cast<SpinPart*>(s.c->spin_part)-
 
 }  // namespace
 
-// Each part reads its own word of the frame's inputs (+240 by index): the sub-state part action 0
-// from 4 and action 2 from 6, the gun its trigger from 5, the spin part its drive from 5, or from
-// 6 when the character has a gun.
+// Each part reads its own field of the frame's input: the sub-state part actions 0 and 2, the gun
+// its trigger from action 1, the spin part its drive from action 1, or from action 2 when the
+// character has a gun.
 QT_TEST(PartMachine, PartsTakeTheirInputs) {
   struct Case {
     const char* label;
     s32 type;
-    u32 input;  // set to 1, the others 0
+    u32 action;  // 0-2 that action's pressure, 3 the side input, set to 1; the others 0
     bool (*held)(const Scene&);
     bool expected;
   } cases[] = {
-      {"sub-state action 0: input 4", 3, 4, &SubStateAction0, true},
-      {"sub-state action 0: not input 5", 3, 5, &SubStateAction0, false},
-      {"sub-state action 0: not input 6", 3, 6, &SubStateAction0, false},
-      {"sub-state action 2: input 6", 3, 6, &SubStateAction2, true},
-      {"sub-state action 2: not input 5", 3, 5, &SubStateAction2, false},
-      {"sub-state action 2: not input 4", 3, 4, &SubStateAction2, false},
-      {"the gun's trigger: input 5", 1, 5, &GunTrigger, true},
-      {"the gun's trigger: not input 4", 1, 4, &GunTrigger, false},
-      {"the gun's trigger: not input 6", 1, 6, &GunTrigger, false},
-      {"the spin's drive without a gun: input 5", 0, 5, &SpinDrive, true},
-      {"the spin's drive without a gun: not input 6", 0, 6, &SpinDrive, false},
-      {"the spin's drive without a gun: not input 4", 0, 4, &SpinDrive, false},
-      {"the spin's drive with a gun: input 6", 5, 6, &SpinDrive, true},
-      {"the spin's drive with a gun: not input 5", 5, 5, &SpinDrive, false},
-      {"the spin's drive with a gun: not input 7", 5, 7, &SpinDrive, false},
+      {"sub-state action 0: action 0", 3, 0, &SubStateAction0, true},
+      {"sub-state action 0: not action 1", 3, 1, &SubStateAction0, false},
+      {"sub-state action 0: not action 2", 3, 2, &SubStateAction0, false},
+      {"sub-state action 2: action 2", 3, 2, &SubStateAction2, true},
+      {"sub-state action 2: not action 1", 3, 1, &SubStateAction2, false},
+      {"sub-state action 2: not action 0", 3, 0, &SubStateAction2, false},
+      {"the gun's trigger: action 1", 1, 1, &GunTrigger, true},
+      {"the gun's trigger: not action 0", 1, 0, &GunTrigger, false},
+      {"the gun's trigger: not action 2", 1, 2, &GunTrigger, false},
+      {"the spin's drive without a gun: action 1", 0, 1, &SpinDrive, true},
+      {"the spin's drive without a gun: not action 2", 0, 2, &SpinDrive, false},
+      {"the spin's drive without a gun: not action 0", 0, 0, &SpinDrive, false},
+      {"the spin's drive with a gun: action 2", 5, 2, &SpinDrive, true},
+      {"the spin's drive with a gun: not action 1", 5, 1, &SpinDrive, false},
+      {"the spin's drive with a gun: not the side input", 5, 3, &SpinDrive, false},
   };
   for (const Case& k : cases) {
     Scene s = NewScene(k.type);
-    for (u32 i = 1; i <= 7; ++i) s.c->cleared[i] = 0;
-    s.c->cleared[k.input] = gm::BitsOf(1.0f);
+    s.c->input = CharacterInput{};
+    if (k.action < 3) {
+      s.c->input.action[k.action] = 1.0f;
+    } else {
+      s.c->input.side = 1.0f;
+    }
     FUN_00137ab0(s.c, &s.clock);
     if (k.held(s) != k.expected) QT_FAIL(k.label);
   }
@@ -634,8 +640,8 @@ QT_TEST(PartMachine, GunTriggerAimAndPose) {
   };
   for (const Case& k : cases) {
     Scene s = NewScene(k.type);
-    for (u32 i = 1; i <= 7; ++i) s.c->cleared[i] = 0;
-    s.c->cleared[5] = gm::BitsOf(1.0f);
+    s.c->input = CharacterInput{};
+    s.c->input.action[1] = 1.0f;
     auto* jump = static_cast<JumpController*>(s.c->jump_part);
     jump->state = (jump->state & ~0x3Fu) | k.jump_state;
     static_cast<u8*>(s.c->walk_part)[1] = k.walk_byte1;

@@ -186,7 +186,7 @@ QT_TEST(ResetsFalls, FullReset) {
     h.c->stood_hull = 3;
     h.c->height_offset = 0.5f;
     h.c->squeeze = 7;
-    h.c->cleared[2] = 9;
+    h.c->input.move_z = 9.0f;
     if (auto* spin = static_cast<SpinPart*>(h.c->spin_part)) spin->angle = 99;
     qt::ClearCalls();
     FUN_001317f8(h.c);
@@ -199,7 +199,7 @@ QT_TEST(ResetsFalls, FullReset) {
     QT_EXPECT_EQ(h.c->stood_hull, -1);
     QT_EXPECT_EQ(h.c->height_offset, 0.0f);
     QT_EXPECT_EQ(h.c->squeeze, 0);
-    QT_EXPECT_EQ(h.c->cleared[2], 0u);
+    QT_EXPECT_EQ(h.c->input.move_z, 0.0f);
     QT_EXPECT_EQ(h.c->surface, GuestPointer<CollisionSurface>(qr::guest::kCollisionSurfaces));
     if (auto* spin = static_cast<SpinPart*>(h.c->spin_part)) {
       QT_EXPECT_EQ(spin->state, 64u);

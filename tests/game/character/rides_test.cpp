@@ -137,7 +137,7 @@ QT_TEST(Rides, MountDropsTheWalkingParts) {
   for (const Case& c : cases) {
     Rider r = NewRider(c.type);
     r.controls->flags = kControlsNodeHeld;
-    r.x->cleared[0] = 0x7F;
+    r.x->input.mask = 0x7F;
     r.x->height_offset = c.height_offset;
     r.x->remembered_height_offset = 0.3f;
     r.x->fall_point = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
@@ -149,7 +149,7 @@ QT_TEST(Rides, MountDropsTheWalkingParts) {
     QT_EXPECT_EQ(moved, c.height_offset != 0.0f ? 1 : 0);
     QT_EXPECT_EQ(r.x->vehicle, GuestAddress(ride));
     QT_EXPECT_EQ(ModeOf(r.x), 3u);
-    QT_EXPECT_EQ(r.x->cleared[0], 0u);
+    QT_EXPECT_EQ(r.x->input.mask, 0u);
     const bool none = r.x->crouch_part == nullptr && r.x->sub_state_part == nullptr && r.x->jump_part == nullptr &&
                       r.x->spin_part == nullptr && r.x->walk_part == nullptr && r.x->collision_profile == nullptr;
     if (!none) QT_FAIL(c.label);

@@ -206,8 +206,8 @@ QT_TEST(SpinPart, ActionPartStepDrivesTheSpinAndItsMotionMode) {
     Spinning s = NewSpinning();
     Enter(s, k.state, 0, 45000);
     SetModeOf(s.x, k.mode_before);
-    s.x->cleared[5] = __builtin_bit_cast(u32, k.action1);
-    s.x->cleared[6] = __builtin_bit_cast(u32, k.action2);
+    s.x->input.action[1] = k.action1;
+    s.x->input.action[2] = k.action2;
     if (k.gun) s.x->gun = qt::NewBlock(16);  // only its presence is read
     FUN_0012e8e0(s.x, &s.clock, s.body);
     s.x->gun = nullptr;

@@ -60,15 +60,15 @@ void MakePadDriven(Walker& k) {
   qt::AddNodeToContext(k.o.context, &node->base);
   *GuestPointer<u32>(GuestAddress(node) + 48) = 1;
 }
-// One frame of one tick with the stick (x, z), the side input and the move direction.
+// One frame of one tick with the stick's move pair, the side input and the move direction.
 // Returns whether the character walks or runs.
-s32 Step(Walker& k, f32 x, f32 z, f32 side = 0.0f, s32 ticks = 1, const Vector4* move = nullptr) {
+s32 Step(Walker& k, f32 move_z, f32 move_x, f32 side = 0.0f, s32 ticks = 1, const Vector4* move = nullptr) {
   k.now += ticks;
-  k.x->cleared[2] = gm::BitsOf(x);
-  k.x->cleared[3] = gm::BitsOf(z);
-  k.x->cleared[7] = gm::BitsOf(side);
-  k.x->cleared[1] = gm::BitsOf(k.turn);
-  k.x->move = move != nullptr ? *move : Vector4{x, 0.0f, z, 1.0f};
+  k.x->input.move_z = move_z;
+  k.x->input.move_x = move_x;
+  k.x->input.side = side;
+  k.x->input.turn = k.turn;
+  k.x->move = move != nullptr ? *move : Vector4{move_z, 0.0f, move_x, 1.0f};
   TimeClock clock{1, k.now, 1};
   ClearFloatClaims(k.b);  // the part machine's start of a frame
   ClearIntegerClaim(k.b);
@@ -309,7 +309,7 @@ QT_TEST(WalkController, TurnStep) {
   }
 }
 
-// The frame's turn-rate claim by walk state: the turn input (+244) steered within the state's
+// The frame's turn-rate claim by walk state: the turn input steered within the state's
 // limit: angle property 0 standing or turning in place, 1 walking, 2 running, the jump's air turn
 // limit in the air, 8 radians a second in pose 9. One tick of one second, a turn input of three
 // half turns (98,304 units), beyond every limit.

@@ -179,7 +179,7 @@ QT_TEST(PlacementStore, PlacingTakesTheNewestRecordOfTheChunk) {
   CopyToString(&three->chunk, nullptr);
   // A comeback placement in force gives way to the node's own, which takes the record.
   auto* node = reinterpret_cast<InstanceNodePrototype*>(c->nodes.nodes[1]);
-  QT_ASSERT_TRUE(FUN_0023d510(node, &three->records[0]) != nullptr);
+  QT_ASSERT_TRUE(SetComebackPlacement(node, &three->records[0]) != nullptr);
   QT_EXPECT_EQ(PlaceCharacterInChunk(three, c, a), 1);
   QT_EXPECT_EQ(Target(c), &node->placement);
   QT_EXPECT_EQ(Target(c)->position.x, 2.0f);  // the third record
@@ -276,7 +276,7 @@ QT_TEST(CharacterPlacement, DroppingTheOwnCopyByKind) {
     auto* node = reinterpret_cast<InstanceNodePrototype*>(c->nodes.nodes[1]);
     CharacterPlacement record;
     CharacterPlacement::Construct(&record, c->chunk);
-    QT_ASSERT_TRUE(FUN_0023d510(node, &record) != nullptr);
+    QT_ASSERT_TRUE(SetComebackPlacement(node, &record) != nullptr);
     FUN_0023d300(node, k.kind);
     QT_EXPECT_EQ(node->second_placement == nullptr, k.dropped);
     QT_EXPECT_EQ(node->current_placement == &node->placement, k.dropped);

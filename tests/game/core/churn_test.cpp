@@ -84,14 +84,14 @@ QT_TEST(HeapChurn, MixedSizesKeepTheHeapSound) {
     slot.bytes = bytes;
     slot.seed = static_cast<u8>(step);
     Stamp(slot);
-    if ((step & 15) == 0) FUN_00204dd0(heap);
+    if ((step & 15) == 0) CollectDeferredFrees(heap);
     if ((step & 63) == 0) QT_ASSERT_TRUE(BestFitSound(heap));
   }
   for (Live& slot : live) {
     if (slot.data != nullptr) QT_EXPECT_TRUE(Intact(slot));
     MemoryDeallocate_(slot.data);
   }
-  for (u32 i = 0; i < 3; ++i) FUN_00204dd0(heap);
+  for (u32 i = 0; i < 3; ++i) CollectDeferredFrees(heap);
   QT_EXPECT_TRUE(BestFitSound(heap));
   QT_EXPECT_EQ(heap->used_blocks, 0u);
   QT_EXPECT_EQ(heap->free_blocks, 1u);
@@ -145,10 +145,10 @@ QT_TEST(DiskChurn, MovesAndReleasesKeepDataAndPoolSound) {
       for (u32 i = 0; i < h.bytes; i += 97) data[i] = static_cast<u8>(h.seed + i);
     }
     // The background step: incremental moves, sometimes an adjacent one, the request service.
-    FUN_00205d18(m, 0);
-    FUN_00205d18(m, 0);
-    if ((step & 3) == 0) FUN_00205d18(m, 1);
-    FUN_00203ae8(m);
+    DiskCompactStep(m, 0);
+    DiskCompactStep(m, 0);
+    if ((step & 3) == 0) DiskCompactStep(m, 1);
+    DiskProcessReleases(m);
     if ((step & 31) == 0) QT_ASSERT_TRUE(PoolSound(m));
   }
   FUN_00203de0(m);
@@ -161,7 +161,7 @@ QT_TEST(DiskChurn, MovesAndReleasesKeepDataAndPoolSound) {
     for (u32 i = 0; i < h.bytes; i += 97) QT_ASSERT_EQ(data[i], static_cast<u8>(h.seed + i));
     FUN_00205c18(m, &h.id);
   }
-  for (u32 i = 0; i < 100000 && FUN_00205d18(m, 0) != 0; ++i) {
+  for (u32 i = 0; i < 100000 && DiskCompactStep(m, 0) != 0; ++i) {
   }
   FUN_00203de0(m);
   QT_EXPECT_EQ(m->ids_in_use, 0u);

@@ -152,10 +152,10 @@ QT_TEST(DiskRelease, ADeferredReleaseFreesAtTheSecondServicePass) {
   FUN_00205c18(m, &a);
   QT_EXPECT_EQ(node->flags & 0xF, 7u);
   QT_EXPECT_EQ(m->request_count, 1);
-  FUN_00203ae8(m);
+  DiskProcessReleases(m);
   QT_EXPECT_EQ(node->flags & 0xF, 8u);
   QT_EXPECT_EQ(m->ids_in_use, 2u);
-  FUN_00203ae8(m);
+  DiskProcessReleases(m);
   QT_EXPECT_EQ(node->flags & 0xF, kDiskFree);
   QT_EXPECT_EQ(node->id, -2);
   QT_EXPECT_EQ(m->ids_in_use, 1u);
@@ -172,7 +172,7 @@ QT_TEST(DiskRelease, ACountedRequestWaitsUntilItsCountWraps) {
   FUN_00205968(m, node, kDiskReleaseQueued, 1020);
   u32 passes = 0;
   while ((node->flags & 0xF) != kDiskFree && passes < 2000) {
-    FUN_00203ae8(m);
+    DiskProcessReleases(m);
     passes += 1;
   }
   QT_EXPECT_EQ(passes, 1024u - 1020u + 2u);
@@ -184,7 +184,7 @@ QT_TEST(DiskRelease, OnePassServesSixteenRequestsFromTheHead) {
   for (s32& handle : h) handle = Take(m, 64, 0, 1);
   for (s32& handle : h) FUN_00205c18(m, &handle);
   QT_EXPECT_EQ(m->request_count, 20);
-  FUN_00203ae8(m);
+  DiskProcessReleases(m);
   // The 16 released last were nearest the head; each was queued again for its next pass.
   for (u32 i = 0; i < 4; ++i) QT_EXPECT_EQ(StateOf(m, h[i]), 7u);
   for (u32 i = 4; i < 20; ++i) QT_EXPECT_EQ(StateOf(m, h[i]), 8u);
@@ -204,7 +204,7 @@ QT_TEST(DiskMoves, AdjacentMovesSlideNodesDown) {
   Fill(Data(m, &b), 128, 1);
   Fill(Data(m, &c), 64, 2);
   FUN_00205c18(m, &a);
-  QT_EXPECT_EQ(FUN_00205d18(m, 1), 1u);
+  QT_EXPECT_EQ(DiskCompactStep(m, 1), 1u);
   QT_EXPECT_EQ(GetReadDiskDataPosition_(m, &b), GuestPointer<void>(m->pool_start));
   QT_EXPECT_TRUE(Holds(Data(m, &b), 128, 1));
   // The free space lies right after b now.
@@ -216,7 +216,7 @@ QT_TEST(DiskMoves, AdjacentMovesSlideNodesDown) {
   QT_EXPECT_EQ(NodeOf(m, c)->data, m->pool_start + 128);
   QT_EXPECT_TRUE(Holds(Data(m, &c), 64, 2));
   QT_EXPECT_EQ(m->free_blocks, 1u);
-  QT_EXPECT_EQ(FUN_00205d18(m, 1), 0u);
+  QT_EXPECT_EQ(DiskCompactStep(m, 1), 0u);
   QT_EXPECT_TRUE(Sound(m));
 }
 
@@ -225,10 +225,10 @@ QT_TEST(DiskMoves, AnAwaitedNodeIsNeverMoved) {
   s32 a = Take(m, 64);
   s32 b = Take(m, 64, 1);
   FUN_00205c18(m, &a);
-  QT_EXPECT_EQ(FUN_00205d18(m, 1), 0u);
-  QT_EXPECT_EQ(FUN_00205d18(m, 0), 0u);
+  QT_EXPECT_EQ(DiskCompactStep(m, 1), 0u);
+  QT_EXPECT_EQ(DiskCompactStep(m, 0), 0u);
   FUN_00205c88(m, &b);
-  QT_EXPECT_EQ(FUN_00205d18(m, 1), 1u);
+  QT_EXPECT_EQ(DiskCompactStep(m, 1), 1u);
 }
 
 QT_TEST(DiskMoves, AnAdjacentMoveIntoASmallerHoleKeepsThePoolSound) {
@@ -239,7 +239,7 @@ QT_TEST(DiskMoves, AnAdjacentMoveIntoASmallerHoleKeepsThePoolSound) {
     s32 c = Take(m, 64);
     Fill(Data(m, &b), 256, 9);
     FUN_00205c18(m, &a);
-    QT_EXPECT_EQ(FUN_00205d18(m, 1), 1u);
+    QT_EXPECT_EQ(DiskCompactStep(m, 1), 1u);
     QT_EXPECT_EQ(NodeOf(m, b)->data, m->pool_start);
     QT_EXPECT_TRUE(Holds(Data(m, &b), 256, 9));
     QT_EXPECT_TRUE(Sound(m));
@@ -266,13 +266,13 @@ QT_TEST(DiskMoves, AnIncrementalMoveCopiesAStepAtATime) {
   Fill(Data(m, &b), 100032, 5);
   const u32 old = NodeOf(m, b)->data;
   FUN_00205c18(m, &a);
-  QT_EXPECT_EQ(FUN_00205d18(m, 0), 1u);  // begins: the hole is too small, b goes above c
+  QT_EXPECT_EQ(DiskCompactStep(m, 0), 1u);  // begins: the hole is too small, b goes above c
   const DiskMove* move = GuestPointer<DiskMove>(m->move);
   QT_EXPECT_EQ(move->state, 1u);
   QT_EXPECT_EQ(move->to_copy, 100032u);
   u32 steps = 0;
   while (move->state == 1 && steps < 10) {
-    QT_EXPECT_EQ(FUN_00205d18(m, 0), 1u);
+    QT_EXPECT_EQ(DiskCompactStep(m, 0), 1u);
     steps += 1;
   }
   QT_EXPECT_EQ(steps, 4u);
@@ -284,9 +284,9 @@ QT_TEST(DiskMoves, AnIncrementalMoveCopiesAStepAtATime) {
   const DiskNode* old_copy = GuestPointer<DiskNode>(GuestPointer<DiskNode>(m->first_block)->next);
   QT_EXPECT_EQ(old_copy->data, old);
   QT_EXPECT_EQ(old_copy->flags & 0xF, 5u);
-  FUN_00203ae8(m);
+  DiskProcessReleases(m);
   QT_EXPECT_EQ(old_copy->flags & 0xF, 6u);
-  FUN_00203ae8(m);
+  DiskProcessReleases(m);
   QT_EXPECT_EQ(GuestPointer<DiskNode>(m->first_block)->size, 64u + 100032u);
   QT_EXPECT_TRUE(Sound(m));
 }
@@ -297,8 +297,8 @@ QT_TEST(DiskMoves, ReleasingTheSourceCancelsTheMove) {
   s32 b = Take(m, 100000);
   s32 c = Take(m, 64);
   FUN_00205c18(m, &a);
-  QT_EXPECT_EQ(FUN_00205d18(m, 0), 1u);
-  QT_EXPECT_EQ(FUN_00205d18(m, 0), 1u);  // one step copied
+  QT_EXPECT_EQ(DiskCompactStep(m, 0), 1u);
+  QT_EXPECT_EQ(DiskCompactStep(m, 0), 1u);  // one step copied
   QT_EXPECT_EQ(StateOf(m, b), 3u);
   FUN_00205c18(m, &b);
   const DiskMove* move = GuestPointer<DiskMove>(m->move);
@@ -316,8 +316,8 @@ QT_TEST(DiskMoves, AQueuedReleaseOfTheSourceFreesTheTargetAtOnce) {
   s32 b = Take(m, 100000, 0, 1);
   s32 c = Take(m, 64);
   FUN_00205c18(m, &a);
-  FUN_00205d18(m, 0);
-  FUN_00205d18(m, 0);
+  DiskCompactStep(m, 0);
+  DiskCompactStep(m, 0);
   FUN_00205c18(m, &b);
   QT_EXPECT_EQ(StateOf(m, b), 7u);
   QT_EXPECT_EQ(GuestPointer<DiskMove>(m->move)->state, 0u);

@@ -251,7 +251,7 @@ QT_TEST(StringVisitor, LengthThenText) {
   Visitor visitor{table, {0, 0}, 0, 0, 0, 0};
   GameString s;
   CopyToString(&s, "stream");
-  FUN_00204ab0(&s, &visitor);
+  StringWrite(&s, &visitor);
   QT_EXPECT_EQ(visitor.size_calls, 1u);
   QT_EXPECT_EQ(visitor.sizes[0], 6);
   QT_EXPECT_EQ(visitor.text_calls, 1u);
@@ -259,7 +259,7 @@ QT_TEST(StringVisitor, LengthThenText) {
   QT_EXPECT_EQ(visitor.text_length, 6);
   GameString empty;
   CopyToString(&empty, nullptr);
-  FUN_00204ab0(&empty, &visitor);
+  StringWrite(&empty, &visitor);
   QT_EXPECT_EQ(visitor.size_calls, 2u);
   QT_EXPECT_EQ(visitor.text_calls, 1u);
 }

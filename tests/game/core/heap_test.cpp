@@ -276,11 +276,11 @@ QT_TEST(HeapDeferred, AQueuedBlockIsFreedByTheThirdAdvance) {
   FUN_00204d78(heap, big);
   FUN_00204d78(heap, small);
   QT_EXPECT_EQ(heap->deferred_slot, 0u);
-  FUN_00204dd0(heap);
-  FUN_00204dd0(heap);
+  CollectDeferredFrees(heap);
+  CollectDeferredFrees(heap);
   QT_EXPECT_EQ(heap->used_blocks, 1u);
   QT_EXPECT_EQ(heap->deferred_slot, 2u);
-  FUN_00204dd0(heap);
+  CollectDeferredFrees(heap);
   QT_EXPECT_EQ(heap->deferred_slot, 0u);
   QT_EXPECT_EQ(heap->used_blocks, 0u);
   QT_EXPECT_EQ(heap->deferred[0], 0u);

@@ -11,7 +11,7 @@
 namespace {
 GameClockController* Make(s32 rate) {
   auto* c = static_cast<GameClockController*>(MemoryAllocate(sizeof(GameClockController)));
-  return FUN_001921c0(c, rate);
+  return GameTimeConstruct(c, rate);
 }
 // Moves the host's tick reading on to `units` clock units (ticks >> 6), then updates the clocks.
 void Update(GameClockController* c, s32 units) {
@@ -19,7 +19,7 @@ void Update(GameClockController* c, s32 units) {
   const u64 now = static_cast<u64>(Platform::Time::Ticks());
   QT_ASSERT_GE(want, now);
   qt::AdvanceHostTicks(want - now);
-  FUN_001922a0(c);
+  GameTimeTick(c);
 }
 }  // namespace
 
@@ -61,7 +61,7 @@ QT_TEST(Clock, MeasuredDeltasLoseAUnitUnderRoundingTowardZero) {
   // A reading below the last keeps the previous frame delta. The host's clock never goes back: the
   // controller's last reading is put ahead of it instead.
   c->last = now + 5000;
-  FUN_001922a0(c);
+  GameTimeTick(c);
   QT_EXPECT_EQ(c->frame_delta, 9000);
   QT_EXPECT_EQ(c->last, now);
 }
@@ -86,7 +86,7 @@ QT_TEST(Clock, StoppedSetsKeepTheirTime) {
   Update(c, 100);
   Update(c, 280);
   const s32 kept = c->clocks[0].time;
-  FUN_00192038(c->clocks);
+  TimeClocksStop(c->clocks);
   Update(c, 460);
   QT_EXPECT_EQ(c->clocks[0].time, kept);
   QT_EXPECT_EQ(c->clocks[0].delta, 0);
@@ -106,17 +106,17 @@ QT_TEST(Clock, FixedStepMode) {
   game_clock::FixedStepFlag() = 1;
   GameClockController* c = Make(50);
   qt::AdvanceHostTicks(123456789);  // ignored in fixed-step mode
-  FUN_001922a0(c);
-  FUN_001922a0(c);
+  GameTimeTick(c);
+  GameTimeTick(c);
   QT_EXPECT_EQ(c->frame_delta, 180);
   QT_EXPECT_EQ(FUN_001922f8(c), 360);
-  for (int i = 0; i < 16; ++i) QT_EXPECT_EQ(FUN_00192360_n32(c, 0.5f), 1);
-  QT_EXPECT_EQ(FUN_00192360_n32(c, 0.5f), 0);
+  for (int i = 0; i < 16; ++i) QT_EXPECT_EQ(GameTimeHasTimeLeft(c, 0.5f), 1);
+  QT_EXPECT_EQ(GameTimeHasTimeLeft(c, 0.5f), 0);
   c->field_rate = 60;
-  FUN_001922a0(c);
+  GameTimeTick(c);
   QT_EXPECT_EQ(c->frame_delta, 150);
   qt::ClearCalls();
-  FUN_00192330();
+  GameTimeFrameRendered();
   QT_EXPECT_EQ(qt::Calls("orve_time_ticks"), 0u);
   QT_EXPECT_EQ(qr::guest::FrameCounter(), 1u);
 }
@@ -133,10 +133,10 @@ QT_TEST(Clock, FrameTimeTest) {
   };
   for (const Case& k : cases) {
     c->last_update_ticks = now - k.elapsed;
-    QT_EXPECT_EQ(FUN_00192360_n32(c, k.seconds), k.answer);
+    QT_EXPECT_EQ(GameTimeHasTimeLeft(c, k.seconds), k.answer);
   }
   c->last_update_ticks = now + 1000;  // a reading before the last update: no time elapsed
-  QT_EXPECT_EQ(FUN_00192360_n32(c, 0.01f), 1);
+  QT_EXPECT_EQ(GameTimeHasTimeLeft(c, 0.01f), 1);
 }
 
 QT_TEST(Clock, CountersRecordsAndTheDate) {
@@ -155,12 +155,12 @@ QT_TEST(Clock, CountersRecordsAndTheDate) {
   DateRecord date;
   u8* bytes = reinterpret_cast<u8*>(&date);
   for (int i = 0; i < 8; ++i) bytes[i] = 0xFF;
-  FUN_00181c00(&date);
+  ConstructSaveDate(&date);
   for (int i = 0; i < 8; ++i) QT_EXPECT_EQ(bytes[i], 0);
   // The host's clock in deterministic mode starts at 15 June 2005, 12:00:00; 150 fields of 60 Hz
   // later it is 12:00:02.
   qt::HostBoundaries(150);
-  FUN_00192410(&date);
+  GetSaveDate(&date);
   QT_EXPECT_EQ(date.day, 15);
   QT_EXPECT_EQ(date.month, 6);
   QT_EXPECT_EQ(date.year, 5);

@@ -7,7 +7,7 @@
 namespace {
 u32 Packed(f32 r, f32 g, f32 b, f32 a) {
   u32 w = 0;
-  FUN_00101168_n32(&w, r, g, b, a);
+  ColourSet(&w, r, g, b, a);
   return w;
 }
 }  // namespace
@@ -22,22 +22,22 @@ QT_TEST(Colour, PackingWrapsAndDropsOutOfRange) {
 
 QT_TEST(Colour, ScalingModulatingInterpolating) {
   u32 w = 0x40C005C0u;  // alpha 64, blue 192, green 5, red 192
-  FUN_001a0ee8_n32(&w, 1.0f);
+  ColourScale(&w, 1.0f);
   QT_EXPECT_EQ(w, 0x40C004C0u);  // 5 becomes 4 under rounding toward zero; alpha kept
   u32 half = 0x80C0C0C0u;
-  FUN_001a0ee8_n32(&half, 0.5f);
+  ColourScale(&half, 0.5f);
   QT_EXPECT_EQ(half & 0xFFu, 96u);
   u32 m = 0x80C0C0C0u;
-  FUN_001a0f80(&m, 0x40006000u);  // by (0, 0.5, 0, 0.5)
+  ColourTint(&m, 0x40006000u);  // by (0, 0.5, 0, 0.5)
   QT_EXPECT_EQ(m, 0x40006000u);
   u32 out = 0;
-  FUN_0019ced8_n32(&out, 0x20102030u, 0x80C0C0C0u, 0.0f);
+  ColourLerp(&out, 0x20102030u, 0x80C0C0C0u, 0.0f);
   QT_EXPECT_EQ(out >> 24, 0x20u);
   for (int i = 0; i < 3; ++i) {
     const u32 a = (0x20102030u >> (8 * i)) & 0xFF, got = (out >> (8 * i)) & 0xFF;
     QT_EXPECT_TRUE(got == a || got + 1 == a);
   }
-  FUN_0019ced8_n32(&out, 0x00000000u, 0x80C0C0C0u, 1.0f);
+  ColourLerp(&out, 0x00000000u, 0x80C0C0C0u, 1.0f);
   QT_EXPECT_EQ(out >> 24, 0x80u);
   QT_EXPECT_TRUE((out & 0xFF) >= 0xBF);
 }

@@ -60,7 +60,7 @@ QT_TEST(ObjectPlace, TurnsMarkTheQuaternionNewer) {
   QT_EXPECT_EQ(FUN_0019afd0(p, &angle), 1);
   QT_EXPECT_EQ(p->flags & 15u, 2u);
   Vector4 q;
-  FUN_0018ddb0(&q, &angle);
+  RotationFromYaw(&q, &angle);
   QT_EXPECT_TRUE(Near(p->rotation.y, q.y, 1e-6f) && Near(p->rotation.w, q.w, 1e-6f));
   FUN_0018de40(&q, &zero);
   QT_EXPECT_EQ(q.w, 1.0f);
@@ -68,7 +68,7 @@ QT_TEST(ObjectPlace, TurnsMarkTheQuaternionNewer) {
   RotateAndTranslate(p);
   QT_EXPECT_EQ(p->flags & 15u, 0u);
   Matrix4x4 ry;
-  FUN_0018c350(&ry, &angle);
+  MatrixAboutY(&ry, &angle);
   for (int k = 0; k < 11; ++k) QT_EXPECT_TRUE(Near(p->matrix.m[k], ry.m[k], 2e-6f));
 }
 
@@ -108,7 +108,7 @@ QT_TEST(ObjectPlace, SettingFromAMatrix) {
   RotateAndTranslate(p);
   QT_EXPECT_EQ(p->matrix.m[15], 9.0f);
   ObjectPlace copy;
-  FUN_0018b660(&copy, p);
+  CopyObjectPlace(&copy, p);
   QT_EXPECT_EQ(copy.matrix.m[15], 9.0f);
   QT_EXPECT_EQ(copy.flags, p->flags);
 }

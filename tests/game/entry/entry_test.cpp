@@ -306,7 +306,7 @@ QT_TEST(GameContext, UpdateDuringAMovie) {
   auto* manager = qt::NewRecord<ChunkLoadingManager>();
   qr::guest::ChunkLoadingManager() = GuestAddress(manager);
   auto* clock = qt::NewRecord<GameClockController>();
-  FUN_001921c0(clock, 60);
+  GameTimeConstruct(clock, 60);
   clock->frame_delta = 150;
   qr::guest::GameClockController() = GuestAddress(clock);
   qr::guest::FrameSeconds() = -1.0f;

@@ -159,7 +159,10 @@ QT_TEST(TriggerEvents, TheTriggerMessagesAndTheCutsceneCount) {
     void (*send)(TriggerNode*, InstanceContext*);
     u32 slot;
     u32 passed;  // trigger events counted for the cutscene skip
-  } cases[] = {{&TriggerMessage0, 0, 1}, {&TriggerMessage1, 1, 1}, {&TriggerMessage2, 2, 0}, {&TriggerMessage3, 3, 1}};
+  } cases[] = {{&TriggerNode::EnteredFirstTime, 0, 1},
+               {&TriggerNode::EnteredEveryTime, 1, 1},
+               {&TriggerNode::EnteredOrStayed, 2, 0},
+               {&TriggerNode::Left, 3, 1}};
   for (const Case& c : cases) {
     qt::ClearCalls();
     qt::CountPassedEvents();

@@ -37,6 +37,7 @@
 #include "game/loading/stream_file.h"
 #include "game/objects/playable_character_context.h"
 #include "game/render/renderer.h"
+#include "game/sound/character_input.h"
 #include "game/sound/music.h"
 #include "game/sound/sound_groups.h"
 #include "game/testkit/animation/animation_kit.h"
@@ -1020,7 +1021,7 @@ qt::KitCharacter MovingCharacter(u8* controller, u32 type) {
   qt::PutCharacterInSlot(controller, type, c.instance);
   *reinterpret_cast<u32*>(reinterpret_cast<u8*>(c.controls) + 24) = 0x77777777u;
   for (u32 i = 0; i < 4; ++i) *reinterpret_cast<f32*>(c.agent + 224 + 4 * i) = 5.0f;
-  *reinterpret_cast<u32*>(c.agent + 240) = 0x77u;
+  CharacterInputOf(GuestAddress(c.agent))->mask = 0x77u;
   return c;
 }
 // Whether the character stands held still (controls' word +24 0, motion (0, 0, 0, 1)), else as
@@ -1073,7 +1074,7 @@ QT_TEST(FlowOutsidePlay, CutsceneStartsByState) {
     if (qr::guest::CutsceneVolumeMode() != (c.in_play ? 1 : 0)) QT_FAIL(c.label);
     if (!Stilled(hero, c.in_play) || !Stilled(mate, c.in_play) || !Stilled(other, false)) QT_FAIL(c.label);
     // The word after the motion is the second's own (the main one's part reset clears the hero's).
-    if (*reinterpret_cast<u32*>(mate.agent + 240) != 0x77u) QT_FAIL(c.label);
+    if (CharacterInputOf(GuestAddress(mate.agent))->mask != 0x77u) QT_FAIL(c.label);
   }
 }
 

@@ -324,10 +324,10 @@ const Row kRows[] = {
      [](World& w) { return MakePhysics(&w.object_node->base) == nullptr && w.object_node->motion_body == 0; }},
     {"FUN_00290880 makes no body and hands out no slot",
      [](World& w) { return FUN_00290880(w.physics, w.context, 1) == nullptr && w.physics->live == 0; }},
-    {"FUN_00292e00 makes a world of no slots",
+    {"ConstructPhysicsWorld makes a world of no slots",
      [](World&) {
        PhysicsWorld world;
-       FUN_00292e00(&world);
+       ConstructPhysicsWorld(&world);
        return world.slots == 0 && world.table == nullptr && NextFreeSlot(&world) == -1;
      }},
     {"AddPoint adds no point",

@@ -171,7 +171,7 @@ QT_TEST(WidgetKinds, ASpriteShadowGoesOneLayerDownInTheTintedColour) {
   Renderer* list = NewDrawList();
   WidgetDraw(base, list);
   u32 tinted = 0x80604020u;
-  FUN_001a0f80(&tinted, 0x40C0C0C0u);
+  ColourTint(&tinted, 0x40C0C0C0u);
   const RenderListEntry* shadow = list->heads[1];
   const RenderListEntry* sprite = list->heads[2];
   QT_ASSERT_TRUE(shadow != nullptr && sprite != nullptr);

@@ -73,7 +73,7 @@ QT_TEST(Angles, ClampKeepsNaN) {
 QT_TEST(Angles, SinesComeFromOneHostCallWithASecondAngleOfZero) {
   qt::ClearCalls();
   const s32 quarter = 16384;
-  QT_EXPECT_BITS(FUN_0018c050(&quarter), 0x3F800000u);
+  QT_EXPECT_BITS(SinOfAngle(&quarter), 0x3F800000u);
   QT_EXPECT_EQ(qt::Calls("orve_math_sin_cos"), 1u);
   QT_EXPECT_EQ(static_cast<u32>(qt::CallArg("orve_math_sin_cos", 0, 2)), 0u);  // b = 0.0
   f32 c = 2, s = 2;

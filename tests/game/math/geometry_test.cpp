@@ -100,11 +100,11 @@ QT_TEST(Geometry, SegmentsAndPoints) {
   FUN_0018d0d8_n32(seg, &out, 0.0f);
   MT_EXPECT_VEC_NEAR(out, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
   const Vector4 p = V(1, 3, 0);
-  QT_EXPECT_EQ(FUN_0018d198(seg, &p), 4.0f);
+  QT_EXPECT_EQ(LineDotDifference(seg, &p), 4.0f);
   f32 length = 0;
-  QT_EXPECT_EQ(FUN_0018d1f0_n32(seg, &length, 4.0f, 4.0f), 1);
+  QT_EXPECT_EQ(LineAtLeast(seg, &length, 4.0f, 4.0f), 1);
   QT_EXPECT_EQ(length, 16.0f);
-  QT_EXPECT_EQ(FUN_0018d1f0_n32(seg, nullptr, 5.0f, 4.0f), 0);
+  QT_EXPECT_EQ(LineAtLeast(seg, nullptr, 5.0f, 4.0f), 0);
   QT_EXPECT_EQ(FUN_001849f0(seg, &p), 0.25f);
   QT_EXPECT_EQ(FUN_00184ad0(seg, &p), 9.0f);
   const Vector4 beyond = V(6, 1, 0), before = V(-1, 0, 2);
@@ -203,4 +203,24 @@ QT_TEST(Geometry, TripleProduct) {
   QT_EXPECT_EQ(FUN_0018e288(&x, &y, &z, &parts), 1.0f);
   MT_EXPECT_VEC_NEAR(parts, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f);
   QT_EXPECT_EQ(FUN_0018e288(&x, &z, &y, nullptr), -1.0f);
+}
+
+// The shared clamp to [0, 1]: its callers rely on a NaN staying NaN (every later test of it fails)
+// and on a negative zero kept as it is.
+QT_TEST(Geometry, ClampToTheUnitRange) {
+  const struct {
+    f32 v;
+    u32 expected;  // bits
+  } cases[] = {
+      {-0.5f, 0x00000000u}, {1.5f, 0x3F800000u}, {0.25f, 0x3E800000u},
+      {-0.0f, 0x80000000u}, {__builtin_nanf(""), 0x7FC00000u},
+  };
+  for (const auto& c : cases) {
+    const u32 got = __builtin_bit_cast(u32, gm::Clamp01(c.v));
+    if (c.v != c.v) {
+      QT_EXPECT_TRUE((got & 0x7F800000u) == 0x7F800000u && (got & 0x007FFFFFu) != 0);  // a NaN
+    } else {
+      QT_EXPECT_EQ(got, c.expected);
+    }
+  }
 }

@@ -74,7 +74,7 @@ QT_TEST(Matrix, ModuleTransformsReadBeforeTheyWrite) {
   // Moving along the matrix's own axes.
   Matrix4x4 moved = m;
   const Vector4 step = V(1, 0, 0, 0);
-  FUN_0018c6d8(&moved, &step);
+  MoveAlongAxes(&moved, &step);
   QT_EXPECT_EQ(moved.m[12], 10.0f);
   QT_EXPECT_EQ(moved.m[13], 21.0f);
 }
@@ -205,10 +205,10 @@ QT_TEST(Matrix, QuadraticRoots) {
 }
 
 QT_TEST(Matrix, ScalarsAndPowersOfTwo) {
-  QT_EXPECT_EQ(FUN_0018cbc8(3, 0), 3.0f);
-  QT_EXPECT_EQ(FUN_0018cbc8(-2, 0), 0.0f);
-  QT_EXPECT_EQ(FUN_0018cbc8(0, 5), 0.0f);
-  QT_EXPECT_EQ(FUN_0018cbc8(__builtin_nanf(""), 5), 0.0f);
+  QT_EXPECT_EQ(PositivePart(3, 0), 3.0f);
+  QT_EXPECT_EQ(PositivePart(-2, 0), 0.0f);
+  QT_EXPECT_EQ(PositivePart(0, 5), 0.0f);
+  QT_EXPECT_EQ(PositivePart(__builtin_nanf(""), 5), 0.0f);
   struct Case { s32 n, p; };
   const Case cases[] = {{0, 1}, {-3, 1}, {1, 1}, {5, 8}, {8, 8}, {0x40000000, 0x40000000},
                         {0x40000001, 0x40000000}, {INT32_MAX, 0x40000000}};

@@ -24,7 +24,7 @@ Matrix4x4 Identity() {
 
 QT_TEST(Rotation, ZeroAnglesGiveTheIdentityThroughTheHost) {
   const s32 zero = 0;
-  void (*builders[])(Matrix4x4*, const s32*) = {FUN_0018c278, FUN_0018c350, FUN_0018c428};
+  void (*builders[])(Matrix4x4*, const s32*) = {FUN_0018c278, MatrixAboutY, MatrixRotationZ};
   for (auto build : builders) {
     qt::ClearCalls();
     Matrix4x4 m = mt::Rows({9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9});
@@ -38,13 +38,13 @@ QT_TEST(Rotation, ZeroAnglesGiveTheIdentityThroughTheHost) {
 QT_TEST(Rotation, OneAxisMatricesTurnInTheRowConvention) {
   const s32 quarter = 16384;
   Matrix4x4 rz, rx, ry;
-  FUN_0018c428(&rz, &quarter);  // +X toward +Y
+  MatrixRotationZ(&rz, &quarter);  // +X toward +Y
   QT_EXPECT_NEAR(rz.m[1], 1.0f, 1e-6f);
   QT_EXPECT_NEAR(rz.m[4], -1.0f, 1e-6f);
   FUN_0018c278(&rx, &quarter);  // +Y toward +Z
   QT_EXPECT_NEAR(rx.m[6], 1.0f, 1e-6f);
   QT_EXPECT_NEAR(rx.m[9], -1.0f, 1e-6f);
-  FUN_0018c350(&ry, &quarter);  // +Z toward +X
+  MatrixAboutY(&ry, &quarter);  // +Z toward +X
   QT_EXPECT_NEAR(ry.m[8], 1.0f, 1e-6f);
   QT_EXPECT_NEAR(ry.m[2], -1.0f, 1e-6f);
   // MatrixRotateZ post-multiplies every row, translation included.
@@ -67,7 +67,7 @@ QT_TEST(Rotation, EulerShortcutsMatchTheSmallerBuilders) {
   FUN_001834d0(&b, &x, &z);
   QT_EXPECT_TRUE(SameMatrix(a, b, 0.0f));
   FUN_001839b0(&a, &zero, &zero, &z);
-  FUN_0018c428(&b, &z);
+  MatrixRotationZ(&b, &z);
   QT_EXPECT_TRUE(SameMatrix(a, b, 0.0f));
   Vector4 q1, q2;
   const s32 y2 = 1234;
@@ -150,7 +150,7 @@ QT_TEST(Rotation, AxisMatrixWithAZeroAxis) {
   Matrix4x4 about, rz;
   const Vector4 z = V(0, 0, 3, 0);
   FUN_0018d638(&about, &z, &angle, 0);
-  FUN_0018c428(&rz, &angle);
+  MatrixRotationZ(&rz, &angle);
   QT_EXPECT_TRUE(SameMatrix(about, rz, 1e-6f));
 }
 
@@ -161,10 +161,10 @@ QT_TEST(Rotation, VectorAboutAnAxis) {
   MT_EXPECT_VEC_NEAR(v, 1.0f, 0.0f, 0.0f, 7.0f, 0.0f);
   const s32 no_turn = 0;
   const Vector4 z = V(0, 0, 2, 0);
-  FUN_0018e590(&v, &z, &no_turn, 0);
+  TurnAboutAxis(&v, &z, &no_turn, 0);
   MT_EXPECT_VEC_NEAR(v, 1.0f, 0.0f, 0.0f, 7.0f, 0.0f);
   const s32 quarter = 16384;
-  FUN_0018e590(&v, &z, &quarter, 0);
+  TurnAboutAxis(&v, &z, &quarter, 0);
   MT_EXPECT_VEC_NEAR(v, 0.0f, 1.0f, 0.0f, 7.0f, 1e-6f);
 }
 

@@ -183,7 +183,7 @@ QT_TEST(ObjectContacts, RidingACarrier) {
   // A quarter turn about y: the object swings along the arc and turns by the same yaw.
   s32 quarter = 16384;
   Vector4 q;
-  FUN_0018ddb0(&q, &quarter);
+  RotationFromYaw(&q, &quarter);
   carrier->place->rotation = q;
   carrier->place->flags |= kPlaceRotationNewer;
   RotateAndTranslate(carrier->place);

@@ -224,7 +224,7 @@ QT_TEST(ObjectOperations, MagnetPull) {
     Stand(r.context, 1.0f, 2.0f, 3.0f);
     if (c.half_turn) {
       const s32 half = 32768;
-      FUN_0018ddb0(&r.context->place->rotation, &half);
+      RotationFromYaw(&r.context->place->rotation, &half);
       r.context->place->flags |= kPlaceRotationNewer;
     }
     Float(r.record, 156) = 2.0f;

@@ -112,7 +112,7 @@ QT_TEST(PhysicsWorld, ARefusedTableOrStackLeavesAWorldOfNoSlots) {
     for (int i = 0; i < 2; ++i)
       if ((c.room >> i & 1) != 0) MemoryDeallocate2_(spares[i]);
     const u32 items = qt::HeapItemsInUse();
-    QT_ASSERT_EQ(FUN_00292e00(world), world);
+    QT_ASSERT_EQ(ConstructPhysicsWorld(world), world);
     if (c.room == 3) {
       QT_EXPECT_EQ(static_cast<void*>(world->table), spares[0]);
       QT_EXPECT_EQ(static_cast<void*>(world->free_slots), spares[1]);
@@ -395,4 +395,16 @@ QT_TEST(PhysicsWorld, SettleDampsEachPartByKindAndBuoyancy) {
     if (p.w != 1.0f || l.w != 1.0f) QT_FAIL(c.label);
     if (((body->rigid.flags & kBodyMomentaNewer) != 0) != c.newer) QT_FAIL(c.label);
   }
+}
+
+// The statics' function-table entry clears its one word and none beside it.
+QT_TEST(PhysicsWorld, StaticsEntryClearsItsWordOnly) {
+  u32* word = &qr::guest::PhysicsStatic30AA68();
+  word[-1] = 0x11111111u;
+  word[0] = 0x22222222u;
+  word[1] = 0x33333333u;
+  FUN_00293320();
+  QT_EXPECT_EQ(word[0], 0u);
+  QT_EXPECT_EQ(word[-1], 0x11111111u);
+  QT_EXPECT_EQ(word[1], 0x33333333u);
 }

@@ -12,6 +12,7 @@
 #include "game/physics/contact_list.h"
 #include "game/physics/contact_queries.h"
 #include "game/physics/contact_set.h"
+#include "game/physics/physics_world.h"
 #include "game/physics/volume_planes.h"
 #include "game/physics/spring_rig.h"
 #include "game/testkit/qtest.h"
@@ -22,8 +23,9 @@ QT_TEST(PhysicsRetailAddresses, EachReachesItsPort) {
     u32 address;
     u32 port;
   } ports[] = {
-      {"world constructor", 0x00292E00u, qt::PortIndex(&FUN_00292e00)},
+      {"world constructor", 0x00292E00u, qt::PortIndex(&ConstructPhysicsWorld)},
       {"world step", 0x002909C8u, qt::PortIndex(&FUN_002909c8)},
+      {"statics entry", 0x00293320u, qt::PortIndex(&FUN_00293320)},
       {"body adder", 0x00290880u, qt::PortIndex(&FUN_00290880)},
       {"body removal", 0x00292E90u, qt::PortIndex(&FUN_00292e90)},
       {"DynamicBody destructor", 0x00292300u, qt::PortIndex(&FUN_00292300)},

@@ -174,7 +174,7 @@ QT_TEST(SaveDevice, TheHeaderAndASlotAreReadBack) {
   QT_ASSERT_EQ(SaveDeviceStatus(d), 0u);
   qt::StepUntilDone(d, &clock, 1);
   QT_EXPECT_EQ(bank2->summary.base.date.flags & 3u, 0u);
-  FUN_00192410(&bank2->summary.base.date);  // slot 2 holds a save
+  GetSaveDate(&bank2->summary.base.date);  // slot 2 holds a save
   SaveDevice::Ask(d, save_kind::kWriteBank, 2);
   qt::StepUntilDone(d, &clock);
   QT_ASSERT_EQ(SaveDeviceStatus(d), 0u);

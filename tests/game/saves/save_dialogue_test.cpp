@@ -70,7 +70,7 @@ void WriteSave(Dialogue& d, u32 saved) {
   RunKind(d, save_kind::kCreate);
   for (u32 i = 0; i < kSaveSlots; ++i) {
     BankFile* bank = GuestPointer<BankFile>(GuestPointer<u32>(d.manager->banks)[i]);
-    if ((saved & (1u << i)) != 0) FUN_00192410(&bank->summary.base.date);
+    if ((saved & (1u << i)) != 0) GetSaveDate(&bank->summary.base.date);
   }
   d.manager->device.word |= save_device_word::kWriteEveryFile;
   RunKind(d, save_kind::kWrite);

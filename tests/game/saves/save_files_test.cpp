@@ -364,7 +364,7 @@ QT_TEST(SaveFiles, RefreshStampsOnlyAStampedDate) {
   FolderSummary::Refresh(&date);
   QT_EXPECT_EQ(date.flags, 0u);
   QT_EXPECT_EQ(date.month, 0u);
-  FUN_00192410(&date);
+  GetSaveDate(&date);
   const u8 month = date.month;
   date.month = 0;
   FolderSummary::Refresh(&date);

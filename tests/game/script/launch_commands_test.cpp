@@ -145,7 +145,7 @@ QT_TEST(LaunchCommands, ImpulseTargets) {
   Scene s = Make();
   Scene other = Make();
   s32 quarter = 16384;
-  FUN_0018ddb0(&s.context->place->rotation, &quarter);
+  RotationFromYaw(&s.context->place->rotation, &quarter);
   s.context->place->flags |= kPlaceRotationNewer;
   s.runner->argument = other.context;
   s.agent->rigid_body->flags_f |= 1u;

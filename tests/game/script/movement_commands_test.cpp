@@ -73,7 +73,7 @@ QT_TEST(MovementCommands, RateMovesAlongTheAgentsOwnAxes) {
   // Turned a quarter about Y, forward is +x.
   Scene t = Make(0.0f, 0.0f, 0.0f);
   s32 quarter = 16384;
-  FUN_0018ddb0(&t.context->place->rotation, &quarter);
+  RotationFromYaw(&t.context->place->rotation, &quarter);
   t.context->place->flags |= kPlaceRotationNewer;
   Run(t, 14, {{12, Speed(2.0f)}});
   const f32 x = Here(t).x;

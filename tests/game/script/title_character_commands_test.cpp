@@ -8,6 +8,7 @@
 #include "game/flow/game_controller.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/sound/character_input.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
@@ -104,12 +105,12 @@ QT_TEST(TitleStateCommands, SetPlayerInput) {
     Scene s = NewScene();
     qt::KitCharacter ch = qt::NewKitCharacter(0);
     qt::SetActiveCharacter(ch.instance);  // the agent has no character: the active one is chosen
-    AgentWord(ch.agent, 240) = 0x0Eu;
+    CharacterInputOf(GuestAddress(ch.agent))->mask = 0x0Eu;
     AgentWord(ch.agent, 112) = 0x8000u;
     qt::FieldAt<u32>(ch.controls, 48) = 1u;
     Run(s, 521, c.tokens, c.count);
-    if (AgentWord(ch.agent, 240) != c.inputs || qt::FieldAt<u32>(ch.controls, 48) != c.controls ||
-        AgentWord(ch.agent, 112) != c.state)
+    const u32 mask = CharacterInputOf(GuestAddress(ch.agent))->mask;
+    if (mask != c.inputs || qt::FieldAt<u32>(ch.controls, 48) != c.controls || AgentWord(ch.agent, 112) != c.state)
       QT_FAIL(c.label);
   }
   Scene s = NewScene();

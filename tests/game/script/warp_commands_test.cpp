@@ -50,7 +50,7 @@ bool Moved(const Scene& s) { return (s.context->flags & kContextOnMovedList) != 
 Vector4 Here(const Scene& s) { return FUN_0019ab68(s.context->place)->position; }
 Vector4 AboutY(s32 units) {
   Vector4 q;
-  FUN_0018ddb0(&q, &units);
+  RotationFromYaw(&q, &units);
   return q;
 }
 void Turned(Scene& s, const Vector4& q) {

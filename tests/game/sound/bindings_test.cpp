@@ -1,11 +1,12 @@
 // The button bindings over a pad record the test fills: masks for Has, a report for Pressure and
 // AxisValue, modifiers held or not, the dead zone's rescaling and the default controls.
-#include "game/character/controls_handler.h"
 #include "game/character/controls_node.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/sound/button_bindings.h"
+#include "game/sound/character_input.h"
+#include "game/sound/controls_handler.h"
 #include "game/sound/game_pads.h"
 #include "game/testkit/qtest.h"
 
@@ -272,7 +273,7 @@ QT_TEST(ButtonBindings, CharacterActionInputsFollowTheirMaskBits) {
   t.info->report[12] = 255;  // action 4: 1.0
   const struct {
     u32 mask;
-    f32 expected[4];  // +256, +260, +264, +268
+    f32 expected[4];  // actions 0, 1, 2 and the side input
   } cases[] = {
       {0x00, {1.0f, 0.2f, 0.4f, 0.4f}},
       {0x10, {1.0f, 0.0f, 0.4f, 0.4f}},
@@ -284,9 +285,12 @@ QT_TEST(ButtonBindings, CharacterActionInputsFollowTheirMaskBits) {
     u8* agent = static_cast<u8*>(MemoryAllocate(288));
     QT_ASSERT_TRUE(agent != nullptr);
     memset(agent, 0x7F, 288);
-    memcpy(agent + 240, &c.mask, 4);
+    CharacterInput* in = CharacterInputOf(GuestAddress(agent));
+    in->mask = c.mask;
     FUN_00163270(b, &t.pad, GuestAddress(agent));
-    for (u32 i = 0; i < 4; ++i) QT_EXPECT_NEAR(*reinterpret_cast<f32*>(agent + 256 + 4 * i), c.expected[i], 1e-6f);
-    QT_EXPECT_EQ(agent[272], 0x7Fu);  // nothing past the inputs
+    const f32 got[4] = {in->action[0], in->action[1], in->action[2], in->side};
+    for (u32 i = 0; i < 4; ++i) QT_EXPECT_NEAR(got[i], c.expected[i], 1e-6f);
+    QT_EXPECT_EQ(agent[kCharacterInputOffset + offsetof(CharacterInput, turn)], 0x7Fu);  // not the stick's
+    QT_EXPECT_EQ(agent[kCharacterInputOffset + sizeof(CharacterInput)], 0x7Fu);  // nothing past the input
   }
 }

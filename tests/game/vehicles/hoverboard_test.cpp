@@ -9,6 +9,7 @@
 #include "game/instances/reference.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/physics_world.h"
+#include "game/sound/character_input.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/physics/physics_kit.h"
@@ -54,7 +55,7 @@ void ClearSums(DynamicBody* body) {
   body->rigid.frame_torque = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
 }
 
-void Press(u32 rider, f32 tow) { qt::FieldAt<f32>(GuestPointer<void>(rider), rider_field::kTowButton) = tow; }
+void Press(u32 rider, f32 tow) { CharacterInputOf(rider)->action[2] = tow; }
 
 // A towable object with a body at `at`, in the board's chunk's grid.
 InstanceContext* NewTowable(const Board& b, const Vector4& at) {

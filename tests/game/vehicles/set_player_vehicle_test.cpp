@@ -1,11 +1,11 @@
 // Mounting a character on a ride by type, on kit riders with controls nodes: the ride made and
 // held, its box, controls and start velocity, the partner's seat, and the old ride left first.
-#include "game/character/controls_handler.h"
 #include "game/character/character_agent.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/physics/physics_world.h"
+#include "game/sound/controls_handler.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/physics/physics_kit.h"

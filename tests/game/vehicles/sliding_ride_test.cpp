@@ -10,6 +10,7 @@
 #include "game/instances/instance_context.h"
 #include "game/physics/contact_set.h"
 #include "game/physics/physics_world.h"
+#include "game/sound/character_input.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/physics/physics_kit.h"
@@ -56,7 +57,7 @@ Slide NewSlide(const Vector4& at = Vector4{0.0f, 5.0f, 0.0f, 1.0f}, bool with_pa
   return Slide{chunk, rider, partner, ride};
 }
 
-f32& Input(u32 rider, u32 offset) { return qt::FieldAt<f32>(GuestPointer<void>(rider), offset); }
+CharacterInput& Input(u32 rider) { return *CharacterInputOf(rider); }
 Vector4& Position(ScuffglideVehicle* ride) { return *reinterpret_cast<Vector4*>(&ride->ride_matrix.m[12]); }
 const Vector4& RowOf(const Matrix4x4& m, u32 r) { return *reinterpret_cast<const Vector4*>(&m.m[4 * r]); }
 f32 Length(const Vector4& v) { return gm::Sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
@@ -223,8 +224,8 @@ QT_TEST(SlidingRide, SteeringTurnRates) {
     s.ride->velocity = Vector4{0.0f, 0.0f, 0.0f, 1.0f};  // no wobble at rest
     s.ride->on_ground = k.on_ground;
     s.ride->crouch = k.crouch;
-    Input(s.rider, slide_input::kStickX) = 1.0f;
-    Input(s.rider, slide_input::kCrouch) = k.crouch;
+    Input(s.rider).move_x = 1.0f;
+    Input(s.rider).action[2] = k.crouch;
     ScuffglideVehicleSteer(s.ride, kH);
     const Vector4& f = RowOf(s.ride->ride_matrix, 2);
     f32 sc[2];
@@ -449,7 +450,7 @@ QT_TEST(SlidingRide, Jumps) {
   Slide s = NewSlide();
   ScuffglideVehicle* ride = s.ride;
   ride->on_ground = 1;
-  Input(s.rider, slide_input::kJump) = 1.0f;
+  Input(s.rider).action[0] = 1.0f;
   ScuffglideVehicleJump(ride, kH);
   QT_EXPECT_NEAR(ride->velocity.y, 13.0f, 1e-6f);
   QT_EXPECT_EQ(ride->jumped, 1);
@@ -462,16 +463,16 @@ QT_TEST(SlidingRide, Jumps) {
   ride->jump_cooldown = 0.0f;
   ScuffglideVehicleJump(ride, kH);
   QT_EXPECT_NEAR(ride->velocity.y, 13.0f, 1e-6f);
-  Input(s.rider, slide_input::kJump) = 0.0f;
+  Input(s.rider).action[0] = 0.0f;
   ScuffglideVehicleJump(ride, kH);
-  Input(s.rider, slide_input::kJump) = 1.0f;
+  Input(s.rider).action[0] = 1.0f;
   ScuffglideVehicleJump(ride, kH);
   QT_EXPECT_NEAR(ride->velocity.y, 26.0f, 1e-5f);
   // From a rail: off it, no rail for 0.2 s, and no trick until a jump from the ground.
   Slide r = NewSlide();
   r.ride->on_rail = 1;
   r.ride->trick_state = kSlideOnRail;
-  Input(r.rider, slide_input::kJump) = 1.0f;
+  Input(r.rider).action[0] = 1.0f;
   ScuffglideVehicleJump(r.ride, kH);
   QT_EXPECT_EQ(r.ride->on_rail, 0);
   QT_EXPECT_EQ(r.ride->jumped_from_rail, 1);
@@ -627,7 +628,7 @@ QT_TEST(SlidingRide, ChunkChanges) {
 QT_TEST(SlidingRide, WithoutAPartnerOnlyTheRiderIsPlacedAndHearsEvents) {
   Slide s = NewSlide(Vector4{0.0f, -0.05f, 0.0f, 1.0f}, false);  // resting on the floor
   qt::AddWorldBox(s.chunk, Vector4{-50.0f, -5.0f, -50.0f, 1.0f}, Vector4{50.0f, 0.0f, 50.0f, 1.0f}, kSolid);
-  Input(s.rider, slide_input::kJump) = 1.0f;
+  Input(s.rider).action[0] = 1.0f;
   ScuffglideVehicleStep(s.ride, 0.04f);
   const Heard heard = Take(s.rider);
   QT_EXPECT_EQ(heard.Has(109), true);  // the jump

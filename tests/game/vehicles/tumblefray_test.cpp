@@ -51,11 +51,6 @@ Ball NewBall(const Vector4& at = Vector4{0.0f, 0.8f, 0.0f, 1.0f}) {
   return Ball{chunk, rider, second, ride, RideBody(&ride->base)};
 }
 
-void SetStick(u32 rider, f32 x, f32 z) {
-  qt::FieldAt<f32>(GuestPointer<void>(rider), rider_field::kMoveSideways) = x;
-  qt::FieldAt<f32>(GuestPointer<void>(rider), rider_field::kMoveForward) = z;
-}
-
 void SetVelocity(DynamicBody* body, f32 x, f32 y, f32 z) {
   const Vector4 v{x, y, z, 1.0f};
   FUN_00291e28(&body->rigid, &v);
@@ -131,7 +126,7 @@ QT_TEST(FightingBall, ChunkMovesTurnOnlyTheRememberedVelocity) {
   QT_EXPECT_EQ(CallClassTableAt(b.ride, 212, ride_slot::kChangeChunk, b.chunk, &link), 0);
   QT_EXPECT_EQ(b.ride->previous_velocity.x, 1.0f);
   const s32 quarter = 16384;
-  FUN_0018c350(&link.transform, &quarter);
+  MatrixAboutY(&link.transform, &quarter);
   link.transform.m[12] = 50.0f;  // a translation does not move a velocity
   link.flags = kLinkViewPassesAttached;
   QT_EXPECT_EQ(CallClassTableAt(b.ride, 212, ride_slot::kChangeChunk, b.chunk, &link), 1);
@@ -159,7 +154,7 @@ QT_TEST(FightingBall, RollingResistanceAndDrive) {
   Ball b = NewBall();
   for (const Case& c : cases) {
     SetVelocity(b.body, c.vx, 0.0f, 0.0f);
-    SetStick(b.rider, c.mx, c.mz);
+    qt::SetRiderStick(b.rider, c.mx, c.mz);
     ClearSums(b.body);
     TumblefrayVehicleStickPush(b.ride, 1);
     if (!Near(b.body->rolling_friction, 0.07f * c.factor, 1e-6f)) QT_FAIL(c.label);
@@ -167,7 +162,7 @@ QT_TEST(FightingBall, RollingResistanceAndDrive) {
   }
   // In the air the stick only steers: 8 x mass x the input, the friction left alone.
   b.body->rolling_friction = 0.07f;
-  SetStick(b.rider, 0.5f, -1.0f);
+  qt::SetRiderStick(b.rider, 0.5f, -1.0f);
   ClearSums(b.body);
   TumblefrayVehicleStickPush(b.ride, 0);
   QT_EXPECT_EQ(b.body->rigid.frame_force.x, 4.0f);
@@ -297,7 +292,7 @@ QT_TEST(FightingBall, AnOpenBallClosesOnInputOrAfterEightSeconds) {
     Ball b = NewBall();
     TumblefrayVehicleStop(b.ride);
     b.ride->state_timer = c.open_for;
-    SetStick(b.rider, c.stick, 0.0f);
+    qt::SetRiderStick(b.rider, c.stick, 0.0f);
     TumblefrayVehicleStoppedFrame(b.ride, 0.05f);
     if (b.ride->ball_state != c.state) QT_FAIL(c.label);
     u32 events[8];
@@ -316,7 +311,7 @@ QT_TEST(FightingBall, AnUprightRiderOpensWithoutATurn) {
   Ball t = NewBall();
   Matrix4x4 side;
   const s32 quarter = 16384;
-  FUN_0018c428(&side, &quarter);
+  MatrixRotationZ(&side, &quarter);
   side.m[13] = 0.8f;
   FUN_0018b6d0(qt::RiderInstance(t.rider)->place, &side);
   TumblefrayVehicleStop(t.ride);

@@ -46,11 +46,6 @@ Cling NewCling(const Vector4& at = Vector4{0.0f, 1.0f, 0.0f, 1.0f}) {
 
 u32& Ride(u32 rider) { return qt::FieldAt<u32>(GuestPointer<void>(rider), rider_field::kRide); }
 
-void SetStick(u32 rider, f32 x, f32 z) {
-  qt::FieldAt<f32>(GuestPointer<void>(rider), rider_field::kMoveSideways) = x;
-  qt::FieldAt<f32>(GuestPointer<void>(rider), rider_field::kMoveForward) = z;
-}
-
 }  // namespace
 
 QT_TEST(WallCling, MadeWithoutABodyFromTheRidersPlacement) {
@@ -94,7 +89,7 @@ QT_TEST(WallCling, SideSpeedIsPulledTowardsTheStick) {
   for (const Case& k : cases) {
     Cling c = NewCling();
     c.ride->slide_velocity.x = k.speed;
-    SetStick(c.rider, k.stick, 0.0f);
+    qt::SetRiderStick(c.rider, k.stick, 0.0f);
     WallClingVehicleIntegrate(c.ride, 0.01f);
     if (!(c.ride->slide_velocity.x > k.after - 1e-6f && c.ride->slide_velocity.x < k.after + 1e-6f)) QT_FAIL(k.label);
   }

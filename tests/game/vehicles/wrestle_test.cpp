@@ -52,11 +52,6 @@ Hold NewHold(const Vector4& at = Vector4{0.0f, 0.8f, 0.0f, 1.0f}) {
   return Hold{chunk, rider, creature, ride, RideBody(&ride->base)};
 }
 
-void SetStick(u32 rider, f32 x, f32 z) {
-  qt::FieldAt<f32>(GuestPointer<void>(rider), rider_field::kMoveSideways) = x;
-  qt::FieldAt<f32>(GuestPointer<void>(rider), rider_field::kMoveForward) = z;
-}
-
 void SetVelocity(DynamicBody* body, f32 x, f32 y, f32 z) {
   const Vector4 v{x, y, z, 1.0f};
   FUN_00291e28(&body->rigid, &v);
@@ -128,7 +123,7 @@ QT_TEST(WrestlingRide, HalfInputGivesHalfTheForce) {
   const f32 sticks[2] = {1.0f, 0.5f};
   for (u32 i = 0; i < 2; ++i) {
     h.body->rigid.frame_force = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
-    SetStick(h.rider, 0.0f, sticks[i]);
+    qt::SetRiderStick(h.rider, 0.0f, sticks[i]);
     WrestleVehicleStickPush(h.ride, 1);
     force[i] = h.body->rigid.frame_force.y;
     QT_EXPECT_EQ(h.ride->stick_direction.z, sticks[i]);
@@ -176,7 +171,7 @@ QT_TEST(WrestlingRide, APinHoldsTheBodyAndTurnsItOver) {
   Hold h = NewHold(Vector4{2.0f, 0.8f, 3.0f, 1.0f});
   Matrix4x4 side;
   const s32 quarter = 16384;
-  FUN_0018c428(&side, &quarter);
+  MatrixRotationZ(&side, &quarter);
   side.m[12] = 2.0f, side.m[13] = 0.8f, side.m[14] = 3.0f;
   FUN_0018b6d0(qt::RiderInstance(h.rider)->place, &side);
   const Vector4 up{0.0f, 1.0f, 0.0f, 1.0f};

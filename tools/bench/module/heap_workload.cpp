@@ -36,5 +36,5 @@ QR_EXPORT("entry") void HeapWorkload() {
     void* block = (r & 63) == 0 ? MemoryAllocateAligned(heap, GameLikeSize(r), 64) : MemoryAllocate(GameLikeSize(r));
     g_live[slot] = GuestAddress(block);
   }
-  FUN_00204dd0(heap);
+  CollectDeferredFrees(heap);
 }

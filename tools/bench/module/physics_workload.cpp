@@ -39,7 +39,7 @@ void SetUp() {
   FillSlot(qr::guest::kSphereBodyMethods, body_slot::kFirstContact, &NoContact);
   FillSlot(qr::guest::kSphereBodyMethods, body_slot::kSecondContact, &NoContact);
   FillSlot(qr::guest::kSphereBodyMethods, body_slot::kSizedQuery, &SizedAnswer);
-  g_world = FUN_00292e00(static_cast<PhysicsWorld*>(MemoryAllocate(sizeof(PhysicsWorld))));
+  g_world = ConstructPhysicsWorld(static_cast<PhysicsWorld*>(MemoryAllocate(sizeof(PhysicsWorld))));
   qr::guest::PhysicsWorld() = GuestAddress(g_world);
   for (u32 i = 0; i < kBodies; ++i) {
     auto* owner = static_cast<InstanceContext*>(MemoryAllocate(sizeof(InstanceContext)));

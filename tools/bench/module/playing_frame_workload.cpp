@@ -251,7 +251,7 @@ GameClockController* FrameClock() {
   FUN_00191e48(c->clocks);
   c->field_rate = kFieldRate;
   game_clock::GlobalClock().delta = 0;
-  FUN_00191f38();
+  ResetClockSpeeds();
   c->allowance = 78;
   c->ticks_per_second = 576000;
   c->tick_shift = 6;
@@ -296,7 +296,7 @@ void StartGame() {
   ConstructChunkManager(chunks, GuestAddress(factory), 0, 0);
   qr::guest::ChunkManager() = GuestAddress(chunks);
   qr::guest::ChunkManagerForConditions() = GuestAddress(chunks);
-  g_level->frame.world = FUN_00292e00(world);
+  g_level->frame.world = ConstructPhysicsWorld(world);
   qr::guest::PhysicsWorld() = GuestAddress(g_level->frame.world);
 }
 
