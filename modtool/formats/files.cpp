@@ -274,7 +274,7 @@ bool CleanRelative(const std::string& rel) {
 }
 
 bool Walk(const fs::path& root, const fs::path& dir, const std::string& prefix,
-          std::vector<std::string>* out) {
+          std::vector<std::string>* out, std::vector<std::string>* skipped) {
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   // An unreadable folder below the listed one is skipped; the listed folder itself must open.
@@ -290,14 +290,15 @@ bool Walk(const fs::path& root, const fs::path& dir, const std::string& prefix,
     if (sec) return false;
     if (fs::is_symlink(own)) {
       // Links to folders are not entered; a link to a file counts only when it stays inside.
-      std::error_code cec;
+      std::error_code cec, tec;
       const fs::path target = fs::canonical(entry.path(), cec);
-      if (cec) continue;  // dangling or unreadable
-      std::error_code tec;
-      if (!fs::is_regular_file(fs::status(target, tec)) || tec) continue;
-      if (!Inside(root, target)) continue;
+      // Dangling or unreadable, to a folder or another kind of file, or leading outside.
+      if (cec || !fs::is_regular_file(fs::status(target, tec)) || tec || !Inside(root, target)) {
+        if (skipped != nullptr) skipped->push_back(std::move(rel));
+        continue;
+      }
     } else if (fs::is_directory(own)) {
-      if (!Walk(root, entry.path(), rel, out)) return false;
+      if (!Walk(root, entry.path(), rel, out, skipped)) return false;
       continue;
     } else if (!fs::is_regular_file(own)) {
       continue;
@@ -310,17 +311,22 @@ bool Walk(const fs::path& root, const fs::path& dir, const std::string& prefix,
 
 }  // namespace
 
-bool ListFiles(const std::string& folder, std::vector<std::string>* out) {
+bool ListFiles(const std::string& folder, std::vector<std::string>* out,
+               std::vector<std::string>* links_skipped) {
   out->clear();
+  std::vector<std::string> skipped;
+  if (links_skipped != nullptr) links_skipped->clear();
   if (!IsDir(folder)) return false;
   std::error_code ec;
   const fs::path root = fs::canonical(Path(folder), ec);
   if (ec) return false;
-  if (!Walk(root, root, std::string(), out)) {
+  if (!Walk(root, root, std::string(), out, &skipped)) {
     out->clear();
     return false;
   }
   std::sort(out->begin(), out->end());
+  std::sort(skipped.begin(), skipped.end());
+  if (links_skipped != nullptr) *links_skipped = std::move(skipped);
   return true;
 }
 

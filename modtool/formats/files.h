@@ -84,7 +84,9 @@ bool HostClutter(std::string_view name);
 // walk met ("/" between them), sorted in ascending byte order. Clutter is left out and clutter
 // folders are not entered. Symbolic links to folders are not entered; a symbolic link to a file is
 // listed only when its target lies inside the folder. No path holds an empty, "." or ".." part.
-// False (with an empty list) when the path is not a folder or the walk fails.
-bool ListFiles(const std::string& folder, std::vector<std::string>* out);
+// False (with an empty list) when the path is not a folder or the walk fails. `links_skipped`,
+// when given, gets the relative path of every symbolic link not listed, sorted alike.
+bool ListFiles(const std::string& folder, std::vector<std::string>* out,
+               std::vector<std::string>* links_skipped = nullptr);
 
 }  // namespace qr::modimport::io

@@ -6,6 +6,7 @@
 #include "modtool/formats/release_archives.h"
 #include "modtool/import/changes.h"
 #include "modtool/import/crate.h"
+#include "modtool/import/resolve.h"
 
 namespace qr::modimport::detail {
 
@@ -231,6 +232,7 @@ bool AddLayer0Files(const Disc& disc, const CrateLayer& layer0, ChangeSet* chang
     auto host = std::make_unique<HostFileSource>();
     if (!host->Open(io::Join(layer0.path, rel)))
       return Fail(error, "layer0/" + rel + " does not read");
+    if (!FitsADiscFile("the mod's layer0/" + rel, host->Size(), error)) return false;
     const ByteSource* source = changes->Own(std::move(host));
     const std::string upper = Upper(rel);
     if (upper == kArchiveIndex) {

@@ -6,6 +6,7 @@
 #include "engine/base/failure.h"
 #include "modtool/formats/archive_index.h"
 #include "modtool/formats/exe_diff.h"
+#include "modtool/import/resolve.h"
 
 namespace qr::modimport::detail {
 
@@ -45,6 +46,8 @@ bool ReadAll(const ByteSource& source, std::vector<uint8_t>* bytes) {
 
 bool AddFile(const Disc& disc, const std::string& path, const ByteSource* source,
              ChangeSet* changes, Plan* plan, std::string* error) {
+  // Refused before a byte of it is read: the game's sizes and a disc file's are 32-bit.
+  if (!FitsADiscFile("the mod's " + path, source->Size(), error)) return false;
   const DiscFile* found = disc.Find(path);
   if (found == nullptr) {
     OutFile out;
@@ -105,6 +108,7 @@ bool AddFile(const Disc& disc, const std::string& path, const ByteSource* source
 
 bool AddArchive(const Disc& disc, std::vector<uint8_t> index, const ByteSource* data,
                 ChangeSet* changes, Plan* plan, std::string* error) {
+  if (!FitsADiscFile(std::string("the mod's ") + kArchiveData, data->Size(), error)) return false;
   const DiscFile* disc_index = disc.Find(kArchiveIndex);
   const DiscFile* disc_data = disc.Find(kArchiveData);
   std::string parse_error;

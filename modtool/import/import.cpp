@@ -136,6 +136,45 @@ bool CopyModFolder(const std::string& from, const std::string& to, std::string* 
   return true;
 }
 
+bool FolderFilesFit(const std::string& path, std::string* error) {
+  std::vector<std::string> files;
+  if (!io::IsDir(path)) {
+    io::File f;
+    return !f.OpenRead(path) || FitsADiscFile("the mod's " + FileName(path), f.size, error);
+  }
+  if (!io::ListFiles(path, &files)) return true;  // the change set's builder says why
+  for (const std::string& rel : files) {
+    std::error_code ec;
+    const uint64_t size = fs::file_size(io::Path(io::Join(path, rel)), ec);
+    if (!ec && !FitsADiscFile("the mod's " + rel, size, error)) return false;
+  }
+  return true;
+}
+
+bool ModFolderFits(const std::string& from, const std::string& mods, std::string* error) {
+  std::error_code ec;
+  uint64_t total = 0;
+  fs::recursive_directory_iterator it(io::Path(from), fs::directory_options::none, ec), end;
+  if (ec) return Fail(error, ec.message());
+  for (; it != end; it.increment(ec)) {
+    if (ec) return Fail(error, ec.message());
+    const fs::file_status st = it->symlink_status(ec);
+    if (ec) return Fail(error, ec.message());
+    if (fs::is_symlink(st)) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (!fs::is_regular_file(st)) continue;
+    const uint64_t size = it->file_size(ec);
+    if (ec) return Fail(error, ec.message());
+    if (!FitsADiscFile("the mod's " + io::Utf8(it->path().lexically_relative(io::Path(from))), size,
+                       error))
+      return false;
+    if (__builtin_add_overflow(total, size, &total)) total = UINT64_MAX;
+  }
+  return FitsTheModsFolder(total, mods, error);
+}
+
 }  // namespace detail
 
 std::string NotAModSentence(const Resolved& resolved) {
@@ -228,6 +267,7 @@ bool ImportModFolder(const std::string& mod, const std::string& image, const std
   if (!same) {
     if (!CheckReplace(mods, resolved.id, &replace, error)) return false;
     std::string why;
+    if (!detail::ModFolderFits(mod, mods, &why)) return Fail(error, Sentence(why));
     if (!detail::CopyModFolder(mod, job / "mod", &why))
       return Fail(error, "The mod folder cannot be copied (" + why + ").");
     if (!detail::MoveIntoPlace(job.path(), destination, replace, error)) return false;
@@ -432,6 +472,8 @@ bool RunImport(const std::string& mod, const std::string& image, const std::stri
     detail::Reached("patched");
     k = s + 2;
   }
+  const bool loose = resolved.kind == Kind::folder || resolved.kind == Kind::modcrate;
+  if (loose && !detail::FolderFilesFit(resolved.path, &why)) return Fail(error, Sentence(why));
   std::string artefact;
   detail::ChangeSet changes;
   if (!HashStage(mod, first, progress, plan, &k, &artefact, &changes, error)) return false;
@@ -441,6 +483,7 @@ bool RunImport(const std::string& mod, const std::string& image, const std::stri
     return Fail(error, Sentence(why));
   if (changes.files.empty())
     return Fail(error, "It changes nothing on your disc: there is nothing to add.");
+  if (!detail::ChangeSetFits(changes, mods, &why)) return Fail(error, Sentence(why));
   detail::Reached("compared");
   changes.name = name;
   plan.Enter(k + 1);

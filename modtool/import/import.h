@@ -104,6 +104,13 @@ std::vector<std::string> ModFolderDiscPaths(const std::string& folder);
 // Copies an existing mod folder (regular files and folders only, never through a symbolic link),
 // refusing one whose .ranges files name data outside it. False with a reason.
 bool CopyModFolder(const std::string& from, const std::string& to, std::string* error);
+// Refuses a folder (or crate) mod holding a file past what a disc file holds, by the sizes the host
+// gives, before a byte of any is read. A single file is the mod itself. False with a fragment.
+bool FolderFilesFit(const std::string& path, std::string* error);
+// Refuses, before any of it is copied, a mod folder holding a file past what a disc file holds, or
+// more bytes (of the files CopyModFolder takes) than the mods folder has room for. False with a
+// lower-case fragment.
+bool ModFolderFits(const std::string& from, const std::string& mods, std::string* error);
 }  // namespace detail
 
 }  // namespace qr::modimport

@@ -1,6 +1,7 @@
 #include "engine/base/failure.h"
 #include "engine/platform/host.h"
 #include "modtool/import/mod_writer.h"
+#include "modtool/import/resolve.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +56,31 @@ bool CopyOut(const ByteSource& source, uint64_t offset, uint64_t length, io::Fil
     done += chunk;
   }
   return true;
+}
+
+uint64_t BytesToWrite(const ChangeSet& changes) {
+  uint64_t total = 0;
+  // Sizes come from the mod: a sum past 64 bits saturates rather than wrap to a small one.
+  const auto add = [&total](uint64_t n) {
+    if (__builtin_add_overflow(total, n, &total)) total = UINT64_MAX;
+  };
+  for (const OutFile& f : changes.files) {
+    if (f.form != OutFile::Ranges) {
+      add(f.source->Size());
+      continue;
+    }
+    for (const Segment& s : f.recipe.segments)
+      if (s.kind == Segment::Data) add(s.length);
+  }
+  return total;
+}
+
+bool ChangeSetFits(const ChangeSet& changes, const std::string& mods, std::string* error) {
+  for (const OutFile& f : changes.files) {
+    const uint64_t size = f.form == OutFile::Ranges ? f.recipe.size : f.source->Size();
+    if (!FitsADiscFile("the mod's " + f.path, size, error)) return false;
+  }
+  return FitsTheModsFolder(BytesToWrite(changes), mods, error);
 }
 
 std::vector<std::string> ManifestWarnings(const ChangeSet& changes) {

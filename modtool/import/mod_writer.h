@@ -37,6 +37,13 @@ bool CopyOut(const ByteSource& source, uint64_t offset, uint64_t length, io::Fil
              Hasher* hasher, std::vector<uint8_t>& buffer, Plan* plan,
              bool* read_failed = nullptr);
 
+// The bytes WriteModFolder writes for the change set's files: whole files and the mod's own bytes
+// of composed ones (their ranges texts and the manifest are a few lines each).
+uint64_t BytesToWrite(const ChangeSet& changes);
+// Refuses (a lower-case fragment in `error`) a file of the change set past what a disc file
+// holds, or a sum the mods folder has no room for, before anything of it is written.
+bool ChangeSetFits(const ChangeSet& changes, const std::string& mods, std::string* error);
+
 // The manifest's warnings: the change set's, then those of the executable comparison.
 std::vector<std::string> ManifestWarnings(const ChangeSet& changes);
 // The manifest document around the written "files" array.

@@ -17,6 +17,23 @@ namespace qr::modimport {
 
 namespace detail {
 FreeBytesFn g_free_bytes = &io::FreeBytes;
+
+bool FitsADiscFile(const std::string& what, uint64_t size, std::string* error) {
+  if (size <= kLargestDiscFile) return true;
+  if (error != nullptr)
+    *error = what + " would be " + std::to_string(size) + " bytes, more than a disc file holds (" +
+             std::to_string(kLargestDiscFile) + ")";
+  return false;
+}
+
+bool FitsTheModsFolder(uint64_t bytes, const std::string& mods, std::string* error) {
+  const uint64_t free = g_free_bytes(mods);
+  if (free == 0 || bytes <= free) return true;
+  if (error != nullptr)
+    *error = "writing the mod needs " + Gb(bytes) + " of free space in the mods folder (" + mods +
+             "); " + Gb(free) + " are free";
+  return false;
+}
 }  // namespace detail
 
 namespace {
@@ -66,6 +83,11 @@ int ReadModFolder(const std::string& folder, Resolved* out) {
   return 1;
 }
 
+// The symbolic links a walk of the folder does not take (ListFiles), as left out.
+void LeaveOutLinks(const std::vector<std::string>& links, Resolved* out) {
+  for (const std::string& link : links) out->left_out.push_back(link + " (a symbolic link)");
+}
+
 void ResolveFolder(const std::string& path, Resolved* out) {
   switch (ReadModFolder(path, out)) {
     case 1:
@@ -90,10 +112,12 @@ void ResolveFolder(const std::string& path, Resolved* out) {
     out->name = CrateName(info);
     out->detected = "a Mod Crate (folder)";
     if (!out->name.empty()) out->detected += " named " + out->name;
+    std::vector<std::string> files, links;
+    if (io::ListFiles(path, &files, &links)) LeaveOutLinks(links, out);
     return;
   }
-  std::vector<std::string> files;
-  if (!io::ListFiles(path, &files)) {
+  std::vector<std::string> files, links;
+  if (!io::ListFiles(path, &files, &links)) {
     out->detected = "a folder that cannot be read";
     return;
   }
@@ -121,6 +145,7 @@ void ResolveFolder(const std::string& path, Resolved* out) {
   }
   out->kind = Kind::folder;
   out->detected = "a folder of " + std::to_string(files.size()) + " file(s)";
+  LeaveOutLinks(links, out);
 }
 
 bool ResolveFile(const std::string& path, const std::string& unpack, Resolved* out,
@@ -270,7 +295,7 @@ bool NoteName(const std::string& name) {
 
 std::string LeftOutNote(const Resolved& resolved) {
   if (resolved.left_out.empty()) return "";
-  std::string note = "left out of the zip: ";
+  std::string note = resolved.zipped ? "left out of the zip: " : "left out of the folder: ";
   for (size_t i = 0; i < resolved.left_out.size(); ++i)
     note += (i == 0 ? "" : ", ") + resolved.left_out[i];
   return note;
@@ -493,7 +518,13 @@ bool ResolveZip(const std::string& path, const std::string& unpack, Resolved* ou
   if (single != nullptr) {
     chosen.push_back(single);
   } else {
-    for (const auto& l : z.listed) chosen.push_back(&l);
+    // Each file of a crate or a folder becomes a disc file or an archive entry: a size the zip
+    // claims past what one holds is refused before anything is unpacked. (An image is no disc
+    // file and may be larger.)
+    for (const auto& l : z.listed) {
+      if (!detail::FitsADiscFile("the zip's " + l.safe, l.entry->size, error)) return false;
+      chosen.push_back(&l);
+    }
   }
   if (!Unpack(zip, chosen, unpack, plan, error)) return false;
   out->path = single != nullptr ? io::Join(unpack, single->safe) : unpack;

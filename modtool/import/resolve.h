@@ -40,11 +40,13 @@ struct Resolved {
   bool zipped = false;
   bool is_mod_folder = false;
   std::string id;
-  // Zip entries not taken, each as its name and why in brackets, in the zip's order.
+  // Zip entries not taken, each as its name and why in brackets, in the zip's order; for a folder
+  // or a crate folder, the symbolic links its walk does not take.
   std::vector<std::string> left_out;
 };
 
-// The one note line naming the zip entries that were not taken; empty when there are none.
+// The one note line naming the zip entries (or the folder's links) that were not taken; empty when
+// there are none.
 std::string LeftOutNote(const Resolved& resolved);
 
 // Classifies the path; with an unpack folder, also unpacks a zip there (the plan serves progress
@@ -78,6 +80,15 @@ namespace detail {
 // Free space of the volume holding a path (0 when unknown). Tests swap in their own answer.
 using FreeBytesFn = uint64_t (*)(const std::string& path);
 extern FreeBytesFn g_free_bytes;
+
+// The largest file a mod may write: the most a disc file's 32-bit size (and the game's) can say.
+inline constexpr uint64_t kLargestDiscFile = 0xFFFFFFFFu;
+// Refuses, with a lower-case fragment in `error`, a file of `size` bytes past kLargestDiscFile;
+// `what` names it ("the mod's DATA/X.BIN").
+bool FitsADiscFile(const std::string& what, uint64_t size, std::string* error);
+// Refuses, likewise, `bytes` that the free space of the mods folder's volume cannot take (a free
+// space the host does not know, 0, lets the write find out).
+bool FitsTheModsFolder(uint64_t bytes, const std::string& mods, std::string* error);
 }  // namespace detail
 
 }  // namespace qr::modimport

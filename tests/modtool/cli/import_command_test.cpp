@@ -3,6 +3,7 @@
 // reading a mod this tool made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/app/host/disc_overlay.h"
@@ -400,26 +401,65 @@ TEST(InspectCommand, AgreesWithImportOnSecondaryCompression) {
   EXPECT_TRUE(d.NoTemporaries());
 }
 
-// A link stored in a zip is not taken as a file holding the link's text; the import names it.
-TEST(ImportCommand, ZipLinksAreLeftOutAndNamed) {
+// A link stored in a zip is not taken as a file holding the link's text, nor is a folder's link
+// to a file outside it followed; the import and the inspection name each in one note.
+TEST(ImportCommand, LinksAreLeftOutAndNamed) {
   QR_REQUIRE_TOOLS("zip");
   Discs d;
   Put(d.dir / "linked/data/x.bin", "own bytes");
   fs::create_symlink("/etc/passwd", d.dir / "linked/data/big.bin");
   ASSERT_TRUE(Shell("cd " + Quote(d.dir / "linked") + " && zip -q -y -r ../Linked.zip ."));
-  const std::string note =
-      "left out of the zip: data/big.bin (a symbolic link)";
-  ToolRun r = d.Import(d.dir / "Linked.zip");
-  ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.out.find("  note: " + note + "\n"), std::string::npos) << r.out;
-  EXPECT_EQ(Get(d.mods + "/linked/disc/DATA/X.BIN"), "own bytes");
-  EXPECT_FALSE(Exists(d.mods + "/linked/disc/DATA/BIG.BIN"));
-  r = d.Import(d.dir / "Linked.zip", true);
-  json::Value j = ParseJson(r.out);
-  ASSERT_EQ(j.Get("warnings")->items.size(), 1u) << r.out;
-  EXPECT_EQ(j.Get("warnings")->items[0].text, note);
-  r = RunModtool({"inspect", d.dir / "Linked.zip", "--iso", d.iso, "--json"});
-  EXPECT_EQ(ParseJson(r.out).Get("warnings")->items[0].text, note) << r.out;
+  struct Case {
+    std::string mod, note;
+  } cases[] = {{d.dir / "Linked.zip", "left out of the zip: data/big.bin (a symbolic link)"},
+               {d.dir / "linked", "left out of the folder: data/big.bin (a symbolic link)"}};
+  for (const Case& c : cases) {
+    ToolRun r = d.Import(c.mod);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("  note: " + c.note + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(Get(d.mods + "/linked/disc/DATA/X.BIN"), "own bytes");
+    EXPECT_FALSE(Exists(d.mods + "/linked/disc/DATA/BIG.BIN"));
+    r = d.Import(c.mod, true);
+    json::Value j = ParseJson(r.out);
+    ASSERT_EQ(j.Get("warnings")->items.size(), 1u) << r.out;
+    EXPECT_EQ(j.Get("warnings")->items[0].text, c.note);
+    r = RunModtool({"inspect", c.mod, "--iso", d.iso, "--json"});
+    EXPECT_EQ(ParseJson(r.out).Get("warnings")->items[0].text, c.note) << r.out;
+  }
+}
+
+// The mods folder on a small volume of its own (a 1 MiB tmpfs, mounted in a user and mount
+// namespace the test starts): the free space the host reports refuses a mod that does not fit,
+// with one line, and the earlier import of the same mod stays whole.
+TEST(ImportCommand, AModThatDoesNotFitTheModsFolderIsRefused) {
+  QR_REQUIRE_TOOLS("unshare");
+  if (!Shell("unshare -rm true")) GTEST_SKIP() << "no user namespaces here";
+  Discs d;
+  Put(d.dir / "small/tiny/data/x.bin", "earlier bytes");
+  Put(d.dir / "large/tiny/data/x.bin", fixtures::Noise(3000000, 5));
+  const std::string volume = d.dir / "volume", mods = volume + "/mods", out = d.dir / "out";
+  fs::create_directories(volume);
+  fs::create_directories(out);
+  const auto import = [&](const std::string& mod, const std::string& name) {
+    return Quote(QR_MODTOOL_BIN) + " import " + Quote(mod) + " --iso " + Quote(d.iso) +
+           " --mods " + Quote(mods) + " --quiet >" + Quote(out + "/" + name + ".out") + " 2>" +
+           Quote(out + "/" + name + ".err") + "; echo $? >" + Quote(out + "/" + name + ".code");
+  };
+  const std::string script =
+      "mount -t tmpfs -o size=1m qr " + Quote(volume) + " && " + import(d.dir / "small/tiny", "small") +
+      "; " + import(d.dir / "large/tiny", "large") + "; cat " + Quote(mods + "/tiny/disc/DATA/X.BIN") +
+      " >" + Quote(out + "/kept") + "; ls -A " + Quote(mods) + " >" + Quote(out + "/listing");
+  ASSERT_TRUE(Shell("unshare -rm sh -c " + Quote(script)));
+  EXPECT_EQ(Get(out + "/small.code"), "0\n") << Get(out + "/small.err");
+  EXPECT_EQ(Get(out + "/large.code"), "1\n");
+  const std::string err = Get(out + "/large.err");
+  const std::string head = "quillrun-modtool: Writing the mod needs 3 MB of free space in the mods "
+                           "folder (" + mods + "); ";
+  EXPECT_EQ(err.rfind(head, 0), 0u) << err;
+  EXPECT_NE(err.find(" MB are free.\n", head.size()), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(Get(out + "/kept"), "earlier bytes");
+  EXPECT_EQ(Get(out + "/listing").find(".import-tmp"), std::string::npos) << Get(out + "/listing");
 }
 
 // verify sees every file the game lays over the disc, and says when the disc is not the one the

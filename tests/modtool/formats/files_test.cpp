@@ -237,10 +237,13 @@ TEST_F(Files, ListFilesStaysInsideItsFolder) {
   // A file name holding backslashes becomes a path with "/"; one that would hold ".." is dropped.
   Put("mod/x\\y", "b");
   Put("mod/a\\..\\b", "dots");
-  std::vector<std::string> list;
-  ASSERT_TRUE(ListFiles(At("mod"), &list));
+  std::vector<std::string> list, skipped;
+  ASSERT_TRUE(ListFiles(At("mod"), &list, &skipped));
   EXPECT_EQ(list, (std::vector<std::string>{"filelink-in", "inside.txt", "sub/real", "x/y"}));
   for (const auto& p : list) EXPECT_EQ(p.find(".."), std::string::npos) << p;
+  // Every link not listed is named, for the import's note.
+  EXPECT_EQ(skipped, (std::vector<std::string>{"dangling", "dirlink", "dirlink-in", "filelink-out",
+                                               "relative-out"}));
 
   // The listed folder may itself be reached through a link.
   fs::create_directory_symlink(At("mod"), At("modlink"));

@@ -188,7 +188,8 @@ TEST(RebuildArchive, FourGibChecksWithoutLargeFiles) {
   const ByteSource* big = c.Own(std::make_unique<HugeSource>((uint64_t{1} << 32) - 4));
   const ByteSource* last = c.Own(std::make_unique<HugeSource>((uint64_t{1} << 32) - 1));
   std::string error;
-  // A base entry may run past 4 GiB; only one that would start there fails.
+  // An entry that would start at 4 GiB fails; one starting below it may not end past the data
+  // file's 32-bit size either.
   BhIndex three;
   three.entries = {{"A", 0, 4}, {"B", 4, 4}, {"C", 0, 0}};
   std::swap(three.entries[2].offset, three.entries[2].size);
@@ -198,8 +199,9 @@ TEST(RebuildArchive, FourGibChecksWithoutLargeFiles) {
                               nullptr, &error));
   EXPECT_EQ(error, "the rebuilt archive would be larger than 4 GB");
   error.clear();
-  EXPECT_TRUE(RebuildArchive(w.disc, WriteBh(base), data, {{"B", last}}, {}, &c, nullptr, &error))
-      << error;
+  EXPECT_FALSE(RebuildArchive(w.disc, WriteBh(base), data, {{"B", last}}, {}, &c, nullptr, &error));
+  EXPECT_EQ(error, "the mod's ZORBI6/ZORBI.BD would be 4294967299 bytes, more than a disc file holds "
+                   "(4294967295)");
   // A new entry must end below 4 GiB: 8 bytes of base data + (2^32 - 4) reaches it.
   error.clear();
   EXPECT_FALSE(RebuildArchive(w.disc, WriteBh(base), data, {{"NEW", big}}, {}, &c, nullptr, &error));

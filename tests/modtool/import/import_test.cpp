@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "engine/hash/sha256.h"
 #include "tests/fixtures/mod_disc.h"
@@ -176,6 +177,93 @@ TEST(Inspect, CrateAndFolderWithoutWriting) {
   EXPECT_FALSE(in.importable);
   EXPECT_EQ(in.refusal, "Other is a Mod Crate for another game (ct3), not Zorbi Velkorn.");
   EXPECT_FALSE(Inspect(dir / "crate", dir / "none.iso", progress, &in, &error));
+}
+
+// A mod writes only what a disc file can hold (its 32-bit size) and what the mods folder has room
+// for, refused with one line before a byte is written: the earlier import of the same mod stays
+// whole and no work is left. A file composed over the disc's counts only its own bytes.
+TEST(Import, WritesOnlyWhatADiscFileAndTheModsFolderHold) {
+  TempDir dir;
+  ASSERT_TRUE(fixtures::ModDisc().Write(dir / "disc.iso"));
+  const std::string mods = dir / "mods";
+  Progress progress;
+  std::string error;
+  testing::Put(dir / "first/tiny/data/x.bin", "earlier bytes");
+  ASSERT_TRUE(Import(dir / "first/tiny", dir / "disc.iso", mods, progress, nullptr, &error)) << error;
+  const auto sized = [](const std::string& path, uint64_t size) {
+    testing::Put(path, "");
+    std::filesystem::resize_file(path, size);  // sparse: no disk space taken
+  };
+  struct Case {
+    const char* label;
+    std::function<void(const std::string&)> make;  // writes the mod into the folder
+    uint64_t free;
+    std::string error;  // empty: imported
+  } cases[] = {
+      {"a folder's file one byte past a disc file's size",
+       [&](const std::string& m) { sized(m + "/data/x.bin", uint64_t{1} << 32); }, 0,
+       "The mod's data/x.bin would be 4294967296 bytes, more than a disc file holds (4294967295)."},
+      {"a crate's file past it",
+       [&](const std::string& m) {
+         testing::Put(m + "/ModCrateInfo.txt", "name=tiny\n");
+         sized(m + "/layer0/DATA/X.BIN", 5000000000ull);
+       },
+       0,
+       "The mod's layer0/DATA/X.BIN would be 5000000000 bytes, more than a disc file holds "
+       "(4294967295)."},
+      {"a whole file the mods folder has no room for",
+       [&](const std::string& m) { testing::Put(m + "/data/x.bin", fixtures::Noise(3000000, 7)); },
+       2000000,
+       "Writing the mod needs 3 MB of free space in the mods folder (" + mods + "); 2 MB are free."},
+      {"one changed byte of a 1.5 MB file, composed over the disc's",
+       [&](const std::string& m) {
+         std::string big = fixtures::ModDisc().files.at("BIG/STREAM.DAT");
+         big[1000000] ^= 0x55;
+         testing::Put(m + "/big/stream.dat", big);
+       },
+       1u << 20, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string mod = dir / ("case" + std::to_string(n++) + "/tiny");
+    c.make(mod);
+    testing::FreeSeam seam(c.free);
+    const bool imported = Import(mod, dir / "disc.iso", mods, progress, nullptr, &error);
+    EXPECT_EQ(imported, c.error.empty()) << c.label;
+    if (imported) continue;
+    EXPECT_EQ(error, c.error) << c.label;
+    EXPECT_EQ(testing::Get(mods + "/tiny/disc/DATA/X.BIN"), "earlier bytes") << c.label;
+    EXPECT_TRUE(testing::Exists(mods + "/tiny/mod.json")) << c.label;
+    EXPECT_FALSE(testing::Exists(mods + "/.import-tmp")) << c.label;
+  }
+  EXPECT_TRUE(testing::Exists(mods + "/tiny/disc/BIG/STREAM.DAT.ranges"));
+}
+
+// A mod folder given as it is is copied only when every file fits a disc file and the mods folder
+// has room for the whole copy.
+TEST(Import, AModFolderCopyFitsOrIsRefused) {
+  TempDir dir;
+  ASSERT_TRUE(fixtures::ModDisc().Write(dir / "disc.iso"));
+  const std::string mods = dir / "mods";
+  testing::Put(dir / "made/mod.json", R"({"schema": 2, "kind": "disc", "id": "made"})");
+  testing::Put(dir / "made/disc/DATA/X.BIN", fixtures::Noise(3000000, 8));
+  Progress progress;
+  std::string error;
+  {
+    testing::FreeSeam seam(2000000);
+    EXPECT_FALSE(Import(dir / "made", dir / "disc.iso", mods, progress, nullptr, &error));
+    EXPECT_EQ(error, "Writing the mod needs 3 MB of free space in the mods folder (" + mods +
+                         "); 2 MB are free.");
+    EXPECT_FALSE(testing::Exists(mods + "/made"));
+  }
+  testing::FreeSeam seam(0);
+  ASSERT_TRUE(Import(dir / "made", dir / "disc.iso", mods, progress, nullptr, &error)) << error;
+  testing::Put(dir / "made/disc/DATA/X.BIN", "");
+  std::filesystem::resize_file(dir / "made/disc/DATA/X.BIN", uint64_t{1} << 32);
+  EXPECT_FALSE(Import(dir / "made", dir / "disc.iso", mods, progress, nullptr, &error));
+  EXPECT_EQ(error, "The mod's disc/DATA/X.BIN would be 4294967296 bytes, more than a disc file "
+                   "holds (4294967295).");
+  EXPECT_EQ(testing::Get(mods + "/made/disc/DATA/X.BIN"), fixtures::Noise(3000000, 8));
 }
 
 TEST(CopyModFolder, NeverFollowsLinks) {

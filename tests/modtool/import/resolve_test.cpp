@@ -336,25 +336,38 @@ TEST_F(ZipResolve, LinksAndUnsafeNamesAreLeftOutAndNamed) {
   EXPECT_EQ(LeftOutNote(Resolved()), "");
 }
 
-// Declared sizes are summed without wrapping: two ZIP64 entries of 2^63 bytes need more than any
-// disk has, not nothing.
-TEST(ZipSums, DeclaredSizesCannotWrap) {
-  TempDir dir;
-  testing::ZipWriter writer;
-  for (const char* name : {"a.bin", "b.bin"}) {
-    auto& item = writer.AddStored(name, "x");
-    item.size = uint64_t{1} << 63;
-    item.zip64_size = true;
+// A zip's declared sizes are its word. Each file of a folder or crate becomes a disc file, so a
+// size past a disc file's 32-bit one is refused by name before anything is unpacked (two ZIP64
+// entries of 2^63 bytes would also wrap a 64-bit sum to nothing); the sizes a disc file can have
+// are summed against the free space.
+TEST(ZipSums, DeclaredSizesAreBoundedAndSummed) {
+  struct Case {
+    uint64_t size;
+    const char* error;
+  } cases[] = {
+      {uint64_t{1} << 63,
+       "the zip's a.bin would be 9223372036854775808 bytes, more than a disc file holds (4294967295)"},
+      {uint64_t{1} << 32, "the zip's a.bin would be 4294967296 bytes, more than a disc file holds (4294967295)"},
+      {0xFFFFFFFFu, "unpacking it needs 8.0 GB of free space beside the mods folder; 5.0 GB are free"},
+      {3ull << 30, "unpacking it needs 6.0 GB of free space beside the mods folder; 5.0 GB are free"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    testing::ZipWriter writer;
+    for (const char* name : {"a.bin", "b.bin"}) {
+      auto& item = writer.AddStored(name, "x");
+      item.size = c.size;
+      item.zip64_size = true;
+    }
+    const std::vector<uint8_t> bytes = writer.Build();
+    Put(dir / "huge.zip", std::string(bytes.begin(), bytes.end()));
+    FreeSeam seam(5ull << 30);
+    Resolved r;
+    std::string error;
+    EXPECT_FALSE(Resolve(dir / "huge.zip", dir / "out", &r, nullptr, &error)) << c.size;
+    EXPECT_EQ(error, c.error) << c.size;
+    EXPECT_FALSE(testing::Exists(dir / "out/a.bin")) << c.size;
   }
-  const std::vector<uint8_t> bytes = writer.Build();
-  Put(dir / "huge.zip", std::string(bytes.begin(), bytes.end()));
-  FreeSeam seam(100ull << 30);
-  Resolved r;
-  std::string error;
-  EXPECT_FALSE(Resolve(dir / "huge.zip", dir / "out", &r, nullptr, &error));
-  EXPECT_EQ(error, "unpacking it needs 17179869184.0 GB of free space beside the mods folder; "
-                   "100.0 GB are free");
-  EXPECT_FALSE(testing::Exists(dir / "out/a.bin"));
 }
 
 TEST(Detect, NeverThrowsAndSaysWhy) {
