@@ -84,9 +84,11 @@ bench: configure
 
 # libFuzzer runs of every fuzz target (clang-14), FUZZ_SECONDS each, over a corpus of the target's
 # seeds (written by its stand-alone build in $(BUILD_DIR), from the project's fixture writers) with
-# a -max_len that fits its format (the same build says which).
+# a -max_len that fits its format (the same build says which). An input that takes more than
+# FUZZ_TIMEOUT seconds is a crash (libFuzzer's own bound is 1,200).
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_TIMEOUT ?= 1
 fuzz: configure
 	cmake --build $(BUILD_DIR) --target fuzzers
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQR_FUZZ=ON \
@@ -97,7 +99,8 @@ fuzz: configure
 	  n=$$(basename $$f); smoke=$(BUILD_DIR)/tests/fuzz/$$n; corpus=$(FUZZ_DIR)/corpus/$$n; \
 	  mkdir -p $$corpus && $$smoke --write-seeds $$corpus || exit 1; \
 	  echo "== $$n (max_len $$($$smoke --max-len))"; \
-	  $$f $$corpus -max_len=$$($$smoke --max-len) -max_total_time=$(FUZZ_SECONDS) || exit 1; \
+	  $$f $$corpus -max_len=$$($$smoke --max-len) -max_total_time=$(FUZZ_SECONDS) \
+	    -timeout=$(FUZZ_TIMEOUT) || exit 1; \
 	done
 
 # `make run` plays from $(BUILD_DIR), the game folder: the player's data folder (userdata), a

@@ -8,6 +8,8 @@
 
 #include "tests/fixtures/title_anim.h"
 #include "tests/fixtures/title_crate.h"
+#include "tests/fixtures/title_ride.h"
+#include "tests/fixtures/title_skin.h"
 #include "tests/fixtures/title_trigger.h"
 #include "tests/fuzz/module_fuzz.h"
 
@@ -21,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 // The synthetic title disc's graphics sections: the hero's parts (a texture, a material, two models
-// and their rigid parts), the crate's and the bell's boxes.
+// and their rigid parts), the hero's skin (its boots' texture, material and skin item of one
+// submodel), the board's, the crate's and the bell's boxes.
 std::vector<std::string> QrFuzzSeeds() {
-  return {qr::fixtures::TitleHeroGraphics(), qr::fixtures::TitleCrateGraphics(), qr::fixtures::BellGraphics()};
+  return {qr::fixtures::TitleHeroGraphics(), qr::fixtures::TitleHeroSkinGraphics(),
+          qr::fixtures::TitleBoardGraphics(), qr::fixtures::TitleCrateGraphics(),
+          qr::fixtures::BellGraphics()};
 }

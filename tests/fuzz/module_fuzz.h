@@ -4,7 +4,8 @@
 // tests/game) and run as the module test runner runs a test, over a fresh guest memory. A trap, a
 // stopped run, a write through a null pointer, a refusal of the game heap (a length the reader took
 // from its input unbounded) or the entry's own crash (a wait that does not end) aborts, so both
-// libFuzzer and the stand-alone driver take it as a crash; libFuzzer's -timeout takes a slow input.
+// libFuzzer and the stand-alone driver take it as a crash; libFuzzer's -timeout (`make fuzz`: one
+// second) takes a slow input.
 // Include from one source of the fuzz program only.
 #include <cstdint>
 #include <cstdio>

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/music_bank_writer.h"
 #include "tests/fixtures/title_disc.h"
 #include "tests/fuzz/module_fuzz.h"
 #include "tests/game/kit/host_disc.h"
@@ -20,7 +21,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
-// The synthetic title disc's music header.
+// The synthetic title disc's music header; then headers past their two words: a bank of a mono
+// and a stereo track of the project's bank writer, one of 70 tracks (more than the entry asks
+// for), that one cut inside an entry, one whose count claims more entries than it holds, and the
+// two words alone.
 std::vector<std::string> QrFuzzSeeds() {
-  return {qr::fixtures::TitleDisc().files.at(qr::fixtures::kTitleMusicHeader)};
+  std::vector<std::string> seeds = {qr::fixtures::TitleDisc().files.at(qr::fixtures::kTitleMusicHeader)};
+  const std::vector<uint8_t> blocks(16 * 40, 0x11), other(16 * 40, 0x22);
+  seeds.push_back(qr::fixtures::WriteMusicBank(2048, {{qr::fixtures::kMusicBankMono, 48000, blocks, {}},
+                                                      {qr::fixtures::kMusicBankStereo, 32000, blocks, other}})
+                      .header);
+  std::vector<qr::fixtures::MusicBankTrack> many;
+  for (uint32_t k = 0; k < 70; ++k)
+    many.push_back({k % 2 ? qr::fixtures::kMusicBankStereo : qr::fixtures::kMusicBankMono, 22050 + 100 * k,
+                    std::vector<uint8_t>(16 * (1 + k % 5), uint8_t(k)), std::vector<uint8_t>(16 * (1 + k % 5), uint8_t(~k))});
+  const std::string bank = qr::fixtures::WriteMusicBank(512, many).header;
+  seeds.push_back(bank);
+  seeds.push_back(bank.substr(0, bank.size() / 2 + 7));
+  std::string claims = bank.substr(0, 8 + 20 * 3);
+  claims[0] = char(200);
+  seeds.push_back(claims);
+  seeds.push_back(bank.substr(0, 8));
+  return seeds;
 }

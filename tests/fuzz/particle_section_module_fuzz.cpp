@@ -40,11 +40,44 @@ std::string Section(uint32_t version) {
   return section.bytes;
 }
 
+// A section of `version` whose systems "g1".."g13" use each generator of the fuzz entry's tables,
+// gen codes 1..6 in turn (and none), a box and a spread to start in, a speed, a reach and trail
+// copies, every fourth a distortion; one emitter placed naming each.
+std::string GeneratorSection(uint32_t version) {
+  HostBytes section;
+  section.U32(version);
+  constexpr uint32_t kGenerators = 13;
+  section.U32(kGenerators);
+  std::string names[kGenerators];
+  for (uint32_t g = 1; g <= kGenerators; ++g) {
+    names[g - 1] = "g" + std::to_string(g);
+    particle_bytes::System system{.name = names[g - 1].c_str(), .emit_rate = 3};
+    system.generator = uint8_t(g);
+    system.gen_code = uint8_t(g % 7);
+    system.render_kind = g % 4 == 0 ? 7 : uint8_t(g % 4);
+    system.speed = 2.0f;
+    system.reach = 50.0f;
+    system.copies = g % 3;
+    for (int k = 0; k < 3; ++k) {
+      system.velocity[k] = 0.5f * float(k + 1);
+      system.size[k] = 1.0f + float(k);
+    }
+    particle_bytes::WriteSystem(section, version, system);
+  }
+  section.U32(version == 32 ? 0 : kGenerators);
+  for (uint32_t g = 0; g < kGenerators && version != 32; ++g)
+    particle_bytes::WriteInstance(section, version, names[g].c_str(), 0.5f * float(g));
+  return section.bytes;
+}
+
 }  // namespace
 
-// Sections of the oldest format, the versions where the layout changes and the two newest.
+// Sections of the oldest format, the versions where the layout changes and the two newest; then
+// sections whose systems run every generator and gen code (where the generators' forms differ: 18
+// doubles two of generator 6's values).
 std::vector<std::string> QrFuzzSeeds() {
   std::vector<std::string> seeds;
   for (uint32_t version : {5u, 7u, 9u, 12u, 15u, 21u, 23u, 29u, 30u, 32u}) seeds.push_back(Section(version));
+  for (uint32_t version : {12u, 18u, 30u}) seeds.push_back(GeneratorSection(version));
   return seeds;
 }

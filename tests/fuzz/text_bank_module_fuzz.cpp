@@ -12,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
-// The synthetic title disc's text files, and one of every line end.
+// The synthetic title disc's text files, and one of every line end; then files that reach the
+// look-ups past their first lines: 320 lines (every id the entry asks for, and the table past
+// them), each kind of line end between them, empty lines, and a NUL that ends the text early.
 std::vector<std::string> QrFuzzSeeds() {
   std::vector<std::string> seeds;
   for (const qr::fixtures::ArchiveItem& item : qr::fixtures::TitleDisc().archive) {
@@ -21,5 +23,12 @@ std::vector<std::string> QrFuzzSeeds() {
     }
   }
   seeds.push_back("one\r\ntwo\n\rthree\nfour\rfive");
+  const char* const ends[] = {"\r\n", "\n", "\r", "\n\r"};
+  std::string lines;
+  for (int id = 0; id < 320; ++id) lines += (id % 7 == 3 ? "" : "line " + std::to_string(id)) + ends[id % 4];
+  seeds.push_back(lines);
+  std::string cut = lines.substr(0, 400);
+  cut[200] = '\0';
+  seeds.push_back(cut);
   return seeds;
 }

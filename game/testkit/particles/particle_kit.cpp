@@ -41,4 +41,23 @@ void UseGenerator(ParticleSystem* s, u8 index, void (*generator)(EmitterRuntime*
   qr::guest::ParticleGeneratorTable()[index] = FunctionIndex(reinterpret_cast<void (*)()>(generator));
 }
 
+void UseEveryGenerator() {
+  using Generator = void (*)(EmitterRuntime*, ParticleSystem*);
+  using GenCode = void (*)(EmitterRuntime*, ParticleSystem*, ParticleRecord*);
+  const Generator generators[] = {
+      &GenParticle_Box,    &GenParticle_Box2,   &GenParticle_Radial,   &GenParticle_RadialRotor,
+      &GenParticle_Star,   &GenParticle_Spheroid, &GenParticle_Sphere, &GenParticle_Bounce,
+      &GenParticle_BounceXZ, &GenParticle_Ranges, &GenParticle_RangesRandomLife, &GenParticle_Line,
+      &GenParticle_Reuse};
+  const GenCode codes[] = {&GenCode1_VelocityXZ2xStart, &GenCode2_VelocityXZMinusStart,
+                           &GenCode3_VelocityXZ4xStart, &GenCode4_VelocityXZ16xStart,
+                           &GenCode5_PullInRandomLife,  &GenCode6_Velocity5_4xStart};
+  static_assert(sizeof generators / sizeof generators[0] < qr::guest::kParticleGeneratorTableCount);
+  static_assert(sizeof codes / sizeof codes[0] < qr::guest::kParticleGenCodeTableCount);
+  u32 i = 1;
+  for (Generator g : generators) qr::guest::ParticleGeneratorTable()[i++] = FunctionIndex(reinterpret_cast<void (*)()>(g));
+  i = 1;
+  for (GenCode c : codes) qr::guest::ParticleGenCodeTable()[i++] = FunctionIndex(reinterpret_cast<void (*)()>(c));
+}
+
 }  // namespace qt

@@ -17,4 +17,9 @@ s32 NewEmitter(s32 index, ChunkData* chunk = nullptr, f32 x = 0.0f, f32 y = 0.0f
 // The system's generator index, with the retail table's entry holding `generator`.
 void UseGenerator(ParticleSystem* s, u8 index, void (*generator)(EmitterRuntime*, ParticleSystem*));
 
+// The generator table's entries 1..13 each one of the module's generators and the gen code table's
+// 1..6 its gen codes, in the order particles.h declares them; entry 0 of each stays none. Which
+// retail entry holds which is the retail data's: this order is the kit's own.
+void UseEveryGenerator();
+
 }  // namespace qt
