@@ -1,6 +1,7 @@
 // The game module's particle section reader (a chunk's particle section: its systems of every
 // format version and its placed emitters, then a second of frames of what it made), through the
 // particles area's test module (tests/game/particles/particle_section_fuzz_test.cpp).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,18 +41,23 @@ std::string Section(uint32_t version) {
   return section.bytes;
 }
 
-// A section of `version` whose systems "g1".."g13" use each generator of the fuzz entry's tables,
-// gen codes 1..6 in turn (and none), a box and a spread to start in, a speed, a reach and trail
-// copies, every fourth a distortion; one emitter placed naming each.
-std::string GeneratorSection(uint32_t version) {
+// A section of `version` whose systems "g<first>".."g<last>" use those generators of the fuzz
+// entry's tables, gen codes 1..6 in turn (and none), a box and a spread to start in, a speed, a
+// reach and trail copies, every fourth a distortion, a short life, and no near or far distance (the entry's
+// chunk is never drawn, so its emitters lie at the distance of none); one emitter placed naming
+// each.
+std::string GeneratorSection(uint32_t version, uint32_t first, uint32_t last) {
   HostBytes section;
   section.U32(version);
-  constexpr uint32_t kGenerators = 13;
-  section.U32(kGenerators);
-  std::string names[kGenerators];
-  for (uint32_t g = 1; g <= kGenerators; ++g) {
-    names[g - 1] = "g" + std::to_string(g);
-    particle_bytes::System system{.name = names[g - 1].c_str(), .emit_rate = 3};
+  const uint32_t count = last - first + 1;
+  section.U32(count);
+  std::vector<std::string> names;
+  for (uint32_t g = first; g <= last; ++g) {
+    names.push_back("g" + std::to_string(g));
+    particle_bytes::System system{.name = names.back().c_str(), .emit_rate = 2};
+    system.lifetime = 0.2f;  // a block of particles each
+    system.near_distance = 0.0f;
+    system.far_distance = 0.0f;
     system.generator = uint8_t(g);
     system.gen_code = uint8_t(g % 7);
     system.render_kind = g % 4 == 0 ? 7 : uint8_t(g % 4);
@@ -64,9 +70,9 @@ std::string GeneratorSection(uint32_t version) {
     }
     particle_bytes::WriteSystem(section, version, system);
   }
-  section.U32(version == 32 ? 0 : kGenerators);
-  for (uint32_t g = 0; g < kGenerators && version != 32; ++g)
-    particle_bytes::WriteInstance(section, version, names[g].c_str(), 0.5f * float(g));
+  section.U32(version == 32 ? 0 : count);
+  for (uint32_t k = 0; k < count && version != 32; ++k)
+    particle_bytes::WriteInstance(section, version, names[k].c_str(), 0.5f * float(k));
   return section.bytes;
 }
 
@@ -74,10 +80,14 @@ std::string GeneratorSection(uint32_t version) {
 
 // Sections of the oldest format, the versions where the layout changes and the two newest; then
 // sections whose systems run every generator and gen code (where the generators' forms differ: 18
-// doubles two of generator 6's values).
+// doubles two of generator 6's values), a few systems a section so that the level's blocks go
+// round.
 std::vector<std::string> QrFuzzSeeds() {
   std::vector<std::string> seeds;
   for (uint32_t version : {5u, 7u, 9u, 12u, 15u, 21u, 23u, 29u, 30u, 32u}) seeds.push_back(Section(version));
-  for (uint32_t version : {12u, 18u, 30u}) seeds.push_back(GeneratorSection(version));
+  for (uint32_t version : {12u, 18u, 30u}) {
+    for (uint32_t first = 1; first <= 13; first += 3)
+      seeds.push_back(GeneratorSection(version, first, std::min(first + 2, 13u)));
+  }
   return seeds;
 }
