@@ -26,16 +26,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 // for), that one cut inside an entry, one whose count claims more entries than it holds, and the
 // two words alone.
 std::vector<std::string> QrFuzzSeeds() {
-  std::vector<std::string> seeds = {qr::fixtures::TitleDisc().files.at(qr::fixtures::kTitleMusicHeader)};
+  using qr::fixtures::kMusicBankMono;
+  using qr::fixtures::kMusicBankStereo;
+  using qr::fixtures::WriteMusicBank;
+  std::vector<std::string> seeds = {
+      qr::fixtures::TitleDisc().files.at(qr::fixtures::kTitleMusicHeader)};
   const std::vector<uint8_t> blocks(16 * 40, 0x11), other(16 * 40, 0x22);
-  seeds.push_back(qr::fixtures::WriteMusicBank(2048, {{qr::fixtures::kMusicBankMono, 48000, blocks, {}},
-                                                      {qr::fixtures::kMusicBankStereo, 32000, blocks, other}})
+  seeds.push_back(WriteMusicBank(2048, {{kMusicBankMono, 48000, blocks, {}},
+                                        {kMusicBankStereo, 32000, blocks, other}})
                       .header);
   std::vector<qr::fixtures::MusicBankTrack> many;
-  for (uint32_t k = 0; k < 70; ++k)
-    many.push_back({k % 2 ? qr::fixtures::kMusicBankStereo : qr::fixtures::kMusicBankMono, 22050 + 100 * k,
-                    std::vector<uint8_t>(16 * (1 + k % 5), uint8_t(k)), std::vector<uint8_t>(16 * (1 + k % 5), uint8_t(~k))});
-  const std::string bank = qr::fixtures::WriteMusicBank(512, many).header;
+  for (uint32_t k = 0; k < 70; ++k) {
+    const std::vector<uint8_t> left(16 * (1 + k % 5), uint8_t(k)), right(left.size(), uint8_t(~k));
+    many.push_back({k % 2 ? kMusicBankStereo : kMusicBankMono, 22050 + 100 * k, left, right});
+  }
+  const std::string bank = WriteMusicBank(512, many).header;
   seeds.push_back(bank);
   seeds.push_back(bank.substr(0, bank.size() / 2 + 7));
   std::string claims = bank.substr(0, 8 + 20 * 3);

@@ -43,9 +43,9 @@ std::string Section(uint32_t version) {
 
 // A section of `version` whose systems "g<first>".."g<last>" use those generators of the fuzz
 // entry's tables, gen codes 1..6 in turn (and none), a box and a spread to start in, a speed, a
-// reach and trail copies, every fourth a distortion, a short life, and no near or far distance (the entry's
-// chunk is never drawn, so its emitters lie at the distance of none); one emitter placed naming
-// each.
+// reach and trail copies, every fourth a distortion, a short life, and no near or far distance
+// (the entry's chunk is never drawn, so its emitters lie at the distance of none); one emitter
+// placed naming each.
 std::string GeneratorSection(uint32_t version, uint32_t first, uint32_t last) {
   HostBytes section;
   section.U32(version);

@@ -21,7 +21,8 @@ namespace {
 uint32_t CardChecksum(uint8_t first, uint32_t size) {
   const uint32_t b = first;
   uint32_t j = size;
-  for (uint32_t k = 0; k + 4 < size; ++k) j = (j + (b << ((24 + 19 * k) & 31))) ^ (b << ((24 + 17 * k) & 31));
+  for (uint32_t k = 0; k + 4 < size; ++k)
+    j = (j + (b << ((24 + 19 * k) & 31))) ^ (b << ((24 + 17 * k) & 31));
   return j;
 }
 

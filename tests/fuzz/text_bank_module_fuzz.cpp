@@ -25,7 +25,8 @@ std::vector<std::string> QrFuzzSeeds() {
   seeds.push_back("one\r\ntwo\n\rthree\nfour\rfive");
   const char* const ends[] = {"\r\n", "\n", "\r", "\n\r"};
   std::string lines;
-  for (int id = 0; id < 320; ++id) lines += (id % 7 == 3 ? "" : "line " + std::to_string(id)) + ends[id % 4];
+  for (int id = 0; id < 320; ++id)
+    lines += (id % 7 == 3 ? "" : "line " + std::to_string(id)) + ends[id % 4];
   seeds.push_back(lines);
   std::string cut = lines.substr(0, 400);
   cut[200] = '\0';

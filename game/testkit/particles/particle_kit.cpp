@@ -55,9 +55,11 @@ void UseEveryGenerator() {
   static_assert(sizeof generators / sizeof generators[0] < qr::guest::kParticleGeneratorTableCount);
   static_assert(sizeof codes / sizeof codes[0] < qr::guest::kParticleGenCodeTableCount);
   u32 i = 1;
-  for (Generator g : generators) qr::guest::ParticleGeneratorTable()[i++] = FunctionIndex(reinterpret_cast<void (*)()>(g));
+  for (Generator g : generators)
+    qr::guest::ParticleGeneratorTable()[i++] = FunctionIndex(reinterpret_cast<void (*)()>(g));
   i = 1;
-  for (GenCode c : codes) qr::guest::ParticleGenCodeTable()[i++] = FunctionIndex(reinterpret_cast<void (*)()>(c));
+  for (GenCode c : codes)
+    qr::guest::ParticleGenCodeTable()[i++] = FunctionIndex(reinterpret_cast<void (*)()>(c));
 }
 
 }  // namespace qt

@@ -446,9 +446,10 @@ TEST(ImportCommand, AModThatDoesNotFitTheModsFolderIsRefused) {
            Quote(out + "/" + name + ".err") + "; echo $? >" + Quote(out + "/" + name + ".code");
   };
   const std::string script =
-      "mount -t tmpfs -o size=1m qr " + Quote(volume) + " && " + import(d.dir / "small/tiny", "small") +
-      "; " + import(d.dir / "large/tiny", "large") + "; cat " + Quote(mods + "/tiny/disc/DATA/X.BIN") +
-      " >" + Quote(out + "/kept") + "; ls -A " + Quote(mods) + " >" + Quote(out + "/listing");
+      "mount -t tmpfs -o size=1m qr " + Quote(volume) + " && " +
+      import(d.dir / "small/tiny", "small") + "; " + import(d.dir / "large/tiny", "large") +
+      "; cat " + Quote(mods + "/tiny/disc/DATA/X.BIN") + " >" + Quote(out + "/kept") +
+      "; ls -A " + Quote(mods) + " >" + Quote(out + "/listing");
   ASSERT_TRUE(Shell("unshare -rm sh -c " + Quote(script)));
   EXPECT_EQ(Get(out + "/small.code"), "0\n") << Get(out + "/small.err");
   EXPECT_EQ(Get(out + "/large.code"), "1\n");

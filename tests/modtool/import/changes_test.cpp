@@ -200,8 +200,8 @@ TEST(RebuildArchive, FourGibChecksWithoutLargeFiles) {
   EXPECT_EQ(error, "the rebuilt archive would be larger than 4 GB");
   error.clear();
   EXPECT_FALSE(RebuildArchive(w.disc, WriteBh(base), data, {{"B", last}}, {}, &c, nullptr, &error));
-  EXPECT_EQ(error, "the mod's ZORBI6/ZORBI.BD would be 4294967299 bytes, more than a disc file holds "
-                   "(4294967295)");
+  EXPECT_EQ(error, "the mod's ZORBI6/ZORBI.BD would be 4294967299 bytes, more than a disc file "
+                   "holds (4294967295)");
   // A new entry must end below 4 GiB: 8 bytes of base data + (2^32 - 4) reaches it.
   error.clear();
   EXPECT_FALSE(RebuildArchive(w.disc, WriteBh(base), data, {{"NEW", big}}, {}, &c, nullptr, &error));

@@ -189,7 +189,8 @@ TEST(Import, WritesOnlyWhatADiscFileAndTheModsFolderHold) {
   Progress progress;
   std::string error;
   testing::Put(dir / "first/tiny/data/x.bin", "earlier bytes");
-  ASSERT_TRUE(Import(dir / "first/tiny", dir / "disc.iso", mods, progress, nullptr, &error)) << error;
+  ASSERT_TRUE(Import(dir / "first/tiny", dir / "disc.iso", mods, progress, nullptr, &error))
+      << error;
   const auto sized = [](const std::string& path, uint64_t size) {
     testing::Put(path, "");
     std::filesystem::resize_file(path, size);  // sparse: no disk space taken
@@ -214,7 +215,8 @@ TEST(Import, WritesOnlyWhatADiscFileAndTheModsFolderHold) {
       {"a whole file the mods folder has no room for",
        [&](const std::string& m) { testing::Put(m + "/data/x.bin", fixtures::Noise(3000000, 7)); },
        2000000,
-       "Writing the mod needs 3 MB of free space in the mods folder (" + mods + "); 2 MB are free."},
+       "Writing the mod needs 3 MB of free space in the mods folder (" + mods +
+           "); 2 MB are free."},
       {"one changed byte of a 1.5 MB file, composed over the disc's",
        [&](const std::string& m) {
          std::string big = fixtures::ModDisc().files.at("BIG/STREAM.DAT");

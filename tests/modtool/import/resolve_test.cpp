@@ -345,11 +345,14 @@ TEST(ZipSums, DeclaredSizesAreBoundedAndSummed) {
     uint64_t size;
     const char* error;
   } cases[] = {
-      {uint64_t{1} << 63,
-       "the zip's a.bin would be 9223372036854775808 bytes, more than a disc file holds (4294967295)"},
-      {uint64_t{1} << 32, "the zip's a.bin would be 4294967296 bytes, more than a disc file holds (4294967295)"},
-      {0xFFFFFFFFu, "unpacking it needs 8.0 GB of free space beside the mods folder; 5.0 GB are free"},
-      {3ull << 30, "unpacking it needs 6.0 GB of free space beside the mods folder; 5.0 GB are free"},
+      {uint64_t{1} << 63, "the zip's a.bin would be 9223372036854775808 bytes, more than a disc "
+                          "file holds (4294967295)"},
+      {uint64_t{1} << 32, "the zip's a.bin would be 4294967296 bytes, more than a disc file holds "
+                          "(4294967295)"},
+      {0xFFFFFFFFu, "unpacking it needs 8.0 GB of free space beside the mods folder; 5.0 GB are "
+                    "free"},
+      {3ull << 30, "unpacking it needs 6.0 GB of free space beside the mods folder; 5.0 GB are "
+                   "free"},
   };
   for (const Case& c : cases) {
     TempDir dir;
