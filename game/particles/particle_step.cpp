@@ -102,7 +102,10 @@ s32 GenerateParticles(ParticleDrawContext* context) {
     const s32 n = s->emit_rate;
     if (n > 0) {
       ++count;
-      for (s32 k = 0; k < n; ++k) CallGenerator(e, s);
+      // A frame makes at most what the emitter's ring holds: a call past it would only write over
+      // a particle the same frame made, and the rate is the data's (up to 32,767 calls a frame).
+      const s32 calls = e->capacity > 0 && n > e->capacity ? e->capacity : n;
+      for (s32 k = 0; k < calls; ++k) CallGenerator(e, s);
     } else if (n < 0 && qr::guest::ParticleFrameCounter() % -n == 0) {
       ++count;
       CallGenerator(e, s);

@@ -251,6 +251,41 @@ QT_TEST(EmitterTiming, PhasesAndTheWheel) {
   QT_EXPECT_TRUE(e->wheel_delay >= 50 && e->wheel_delay <= 57);
 }
 
+namespace {
+u32 g_box_calls = 0;
+void CountedBox(EmitterRuntime* e, ParticleSystem* s) {
+  ++g_box_calls;
+  GenParticle_Box(e, s);
+}
+}  // namespace
+
+// A rate from the data past what the emitter's ring holds (a damaged or hostile section) makes
+// one ring of particles a frame, not thousands of calls that write over each other.
+QT_TEST(Generators, AFrameMakesAtMostTheRing) {
+  qt::StartParticles();
+  ParticleSystem* s = qt::AddParticleSystem(1);
+  qt::UseGenerator(s, 1, &CountedBox);
+  s->max_particles = 40;
+  s->far_distance = 0.0f;
+  s->near_distance = 0.0f;
+  EmitterRuntime* e = Emitter(qt::NewEmitter(1, VisibleChunk(0.0f), 3.0f, 0.0f, 0.0f));
+  e->wheel_delay = 0;
+  e->active = 1;
+  ParticleDrawContext context{};
+  context.frame = static_cast<s32>(qr::guest::FrameCounter());
+  const struct {
+    s16 rate;
+    u32 calls;
+  } cases[] = {{39, 39}, {40, 40}, {41, 40}, {32767, 40}};
+  for (const auto& c : cases) {
+    s->emit_rate = c.rate;
+    g_box_calls = 0;
+    QT_EXPECT_EQ(GenerateParticles(&context), 1);
+    QT_EXPECT_EQ(e->capacity, 40);
+    QT_EXPECT_EQ(g_box_calls, c.calls);
+  }
+}
+
 QT_TEST(Generators, BoxTrailsRatesAndDistances) {
   qt::StartParticles();
   ParticleSystem* s = qt::AddParticleSystem(1);
