@@ -433,13 +433,14 @@ TEST(ImportCommand, LinksAreLeftOutAndNamed) {
 // with one line, and the earlier import of the same mod stays whole.
 TEST(ImportCommand, AModThatDoesNotFitTheModsFolderIsRefused) {
   QR_REQUIRE_TOOLS("unshare");
-  if (!Shell("unshare -rm true")) GTEST_SKIP() << "no user namespaces here";
   Discs d;
   Put(d.dir / "small/tiny/data/x.bin", "earlier bytes");
   Put(d.dir / "large/tiny/data/x.bin", fixtures::Noise(3000000, 5));
   const std::string volume = d.dir / "volume", mods = volume + "/mods", out = d.dir / "out";
   fs::create_directories(volume);
   fs::create_directories(out);
+  if (!Shell("unshare -rm sh -c " + Quote("mount -t tmpfs -o size=1m qr " + Quote(volume))))
+    GTEST_SKIP() << "no user namespace here may mount a tmpfs";
   const auto import = [&](const std::string& mod, const std::string& name) {
     return Quote(QR_MODTOOL_BIN) + " import " + Quote(mod) + " --iso " + Quote(d.iso) +
            " --mods " + Quote(mods) + " --quiet >" + Quote(out + "/" + name + ".out") + " 2>" +
