@@ -24,5 +24,6 @@ void StartCutsceneSkip();
 // its agents' states, holds for their answers, estimates their shortest wait and runs their world
 // ahead by up to 60 frames, and ends when the flow leaves its cutscene states (11, 13-15, 17).
 void StepCutsceneSkip(u32 state, u32 requested);
-// Notes that the cutscene ends short of its end, a piece of it unreadable (until its end is logged).
+// Notes that the cutscene ends short of its end, a piece of it unreadable (until its end is
+// logged).
 void NoteCutsceneCut();

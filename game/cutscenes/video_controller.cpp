@@ -426,7 +426,8 @@ void OnCutscenePieceRefused(u32 controller, CutscenePiece* piece) {
         .Decimal(current->frames)
         .Text(" frames, and piece ")
         .Decimal(current->number + 1u)
-        .Text(", which would hold those past its 150, cannot be read; the cutscene ends after piece ")
+        .Text(", which would hold those past its 150, cannot be read; the cutscene ends after ")
+        .Text("piece ")
         .Decimal(current->number)
         .Say();
     DestroyPiece(&v->next_piece);

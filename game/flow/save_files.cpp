@@ -74,8 +74,8 @@ void BankFile::GatherSettings(BankFile* f) {
 u32 BankFile::ReadData(BankFile* f, Stream* s) {
   u8* controller = GuestPointer<u8>(f->controller);
   if (controller == nullptr) return 0;
-  return SaveController::ReadFromFile(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset), s,
-                                      &f->file.name);
+  auto* record = reinterpret_cast<SaveController*>(controller + kSaveControllerOffset);
+  return SaveController::ReadFromFile(record, s, &f->file.name);
 }
 void BankFile::WriteData(BankFile* f, Stream* s) {
   u8* controller = GuestPointer<u8>(f->controller);
@@ -375,7 +375,9 @@ bool OpenReadContent(SaveFile* f, BinaryReader* content, DateRecord* date) {
   } else if (stored != f->version) {
     SayDamagedSave(&f->name, "its version word is ", static_cast<u32>(stored));
   }
-  if (stored == f->version && !sum_ok) SayDamagedSave(&f->name, "its checksum does not match its bytes");
+  if (stored == f->version && !sum_ok) {
+    SayDamagedSave(&f->name, "its checksum does not match its bytes");
+  }
   if (stored != f->version || !sum_ok) return false;
   CreateBinReader(content, GuestPointer<void>(r->start), size - kSaveTrailerBytes, 0, 1);
   StreamReadBytes(AsStream(content), date, sizeof *date, 0);

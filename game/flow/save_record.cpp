@@ -66,7 +66,8 @@ namespace {
 
 void SayDamaged(const GameString* file, const char* why, const u32* number, const char* after) {
   SayLine line;
-  line.Text("[quillrun] saves: \"").Escaped(file != nullptr && file->text != 0 ? TextOf(file) : "", 64);
+  const char* name = file != nullptr && file->text != 0 ? TextOf(file) : "";
+  line.Text("[quillrun] saves: \"").Escaped(name, 64);
   line.Text("\": ").Text(why);
   if (number != nullptr) line.Decimal(*number);
   line.Text(after).Text("; the save is damaged and not loaded").Say();

@@ -310,13 +310,16 @@ void UnpackArchiveIntoMemory(ArchiveLoader* loader, u32 block, u32 size, u32*) {
     if (left >= 4) memcpy(&length, GuestPointer<void>(reader.position), 4);
     // A record that does not fit the format ends the unpacking; the files before it stay. Fewer
     // than 4 bytes left are a record cut inside its name length.
-    const archive_rules::RecordFault fault =
-        left < 4 ? archive_rules::RecordFault::kPastIndex : archive_rules::RecordFaultOf(left, length, kArchiveNameBytes);
-    if (fault != archive_rules::RecordFault::kNone) {
+    using archive_rules::RecordFault;
+    const u32 longest = kArchiveNameBytes;
+    const RecordFault fault =
+        left < 4 ? RecordFault::kPastIndex : archive_rules::RecordFaultOf(left, length, longest);
+    if (fault != RecordFault::kNone) {
       SayLine line;
       line.Text("[quillrun] archive: \"").Escaped(Text(&loader->archive_name), 160).Text(".BH\": ");
-      if (fault == archive_rules::RecordFault::kNameLength) {
-        line.Text(archive_rules::kNameLengthWords).Decimal(length).Text(" bytes at byte ").Decimal(at);
+      if (fault == RecordFault::kNameLength) {
+        line.Text(archive_rules::kNameLengthWords).Decimal(length);
+        line.Text(" bytes at byte ").Decimal(at);
         line.Text(" (1 to 1024 allowed)");
       } else {
         line.Text("the record at byte ").Decimal(at).Text(archive_rules::kPastIndexWords);
@@ -370,8 +373,9 @@ void KeepEntriesInsideData(MemoryFileTable* t, u32 data_size, const char* data_n
   }
   if (left_out == 0) return;
   SayLine line;
-  line.Text("[quillrun] archive: \"").Escaped(Text(&t->archive_name), 60).Text(".BH\": the record of \"");
-  line.Escaped(Text(&first), 40).Text("\" (offset ").Decimal(first_offset).Text(", size ").Decimal(first_size);
+  line.Text("[quillrun] archive: \"").Escaped(Text(&t->archive_name), 60);
+  line.Text(".BH\": the record of \"").Escaped(Text(&first), 40);
+  line.Text("\" (offset ").Decimal(first_offset).Text(", size ").Decimal(first_size);
   line.Text(")").Text(archive_rules::kPastDataWords).Text("\"").Escaped(data_name, 60).Text("\" (");
   line.Decimal(data_size).Text(" bytes); it is left out");
   if (left_out > 1) line.Text(", with ").Decimal(left_out - 1).Text(" more past its end");

@@ -203,7 +203,8 @@ bool AllocatePools(s32 blocks32) {
     SayLine line;
     line.Text("[quillrun] particles: the data image's 12-particle block count ");
     SignedDecimal(line, blocks12).Text(" with the level's ");
-    SignedDecimal(line, blocks32).Text(" is outside 0 to 65,536 blocks; the level's particles are not made").Say();
+    SignedDecimal(line, blocks32).Text(" is outside 0 to 65,536 blocks; the level's particles");
+    line.Text(" are not made").Say();
     return false;
   }
   const u32 n = static_cast<u32>(b);

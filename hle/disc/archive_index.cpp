@@ -32,7 +32,8 @@ bool ParseIndex(const std::vector<uint8_t>& index, uint64_t data_size, std::vect
         return orvo::Fail(why, std::string(archive_rules::kNameLengthWords) +
                                    Line("%llu bytes at byte %llu (1 to 512 allowed)", n, pos));
       case archive_rules::RecordFault::kPastIndex:
-        return orvo::Fail(why, Line("the record at byte %llu", pos, 0) + archive_rules::kPastIndexWords +
+        return orvo::Fail(why, Line("the record at byte %llu", pos, 0) +
+                                   archive_rules::kPastIndexWords +
                                    Line(" (%llu bytes)", index.size(), 0));
       case archive_rules::RecordFault::kNone:
         break;
@@ -43,7 +44,8 @@ bool ParseIndex(const std::vector<uint8_t>& index, uint64_t data_size, std::vect
     record.offset = orvo::bytes::Load32(&index[pos + 4 + n]);
     record.size = orvo::bytes::Load32(&index[pos + 8 + n]);
     if (!archive_rules::EntryInsideData(record.offset, record.size, data_size)) {
-      return orvo::Fail(why, Line("the record at byte %llu", pos, 0) + archive_rules::kPastDataWords +
+      return orvo::Fail(why, Line("the record at byte %llu", pos, 0) +
+                                 archive_rules::kPastDataWords +
                                  Line("ZORBI.BD (%llu bytes)", data_size, 0));
     }
     out.push_back(std::move(record));
