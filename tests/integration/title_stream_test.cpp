@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/fixtures/ppm.h"
+#include "tests/fixtures/title_anim.h"
 #include "tests/fixtures/title_stream.h"
 #include "tests/integration/title_road.h"
 
@@ -252,8 +253,8 @@ TEST_F(TitleRoad, ADamagedLoadWallNeverTrapsTheGame) {
 // The level chunk's files damaged: both missing, its SM2 cut, its RM2 cut. The loader says which
 // file and why, and the level is not taken for loaded: the wall's link names no chunk, so the hero
 // walking through the opening is not handed over. It stays in the title chunk, standing on the
-// title's floor (walking on to the room's far wall), the title the focus and never released, its
-// floor drawn after the boundary the crossing came at on the whole disc.
+// title's floor (walking on to the room's far wall), the title the focus and never released; the
+// hero and the floor are drawn after the boundary the crossing came at on the whole disc.
 TEST_F(TitleRoad, ALoadWallToAChunkThatDidNotLoadTakesNoOne) {
   std::ofstream(dir_ / "plan.txt") << WallPlan();
   struct Case {
@@ -317,6 +318,7 @@ TEST_F(TitleRoad, ALoadWallToAChunkThatDidNotLoadTakesNoOne) {
     qr::fixtures::Ppm after;
     ASSERT_TRUE(after.Read(RunFolder(i) + "/harness/" + PictureName(kAfterCrossing))) << road.err;
     EXPECT_GT(HueBoxOf(after, qr::fixtures::kTitleFloorColours[0]).pixels, 0) << "the title's floor drawn";
+    EXPECT_GT(HueBoxOf(after, qr::fixtures::kTitleHeroColours[0]).pixels, 400) << "the hero drawn";
   }
 }
 
