@@ -19,7 +19,11 @@ s32 SkippedMoveEndFrame(InstanceNodeType0* node, BehaviourRunner* runner, s32 st
 // the agents, the counters start afresh and a sound-only cutscene's stream stops.
 void StartCutsceneSkip();
 // The skip's step once per game-flow frame with the flow's state and its requested state: a
-// recorded cutscene that ends unskipped is logged "watched" and forgotten; a running skip tracks
+// recorded cutscene that ends unskipped is logged "watched" (or, noted cut, "cut short (a piece
+// could not be read)") and forgotten; a running skip tracks
 // its agents' states, holds for their answers, estimates their shortest wait and runs their world
 // ahead by up to 60 frames, and ends when the flow leaves its cutscene states (11, 13-15, 17).
 void StepCutsceneSkip(u32 state, u32 requested);
+// Notes that the cutscene ends short of its end, a piece of it unreadable (until its end is
+// logged).
+void NoteCutsceneCut();

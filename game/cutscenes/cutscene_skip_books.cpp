@@ -56,7 +56,10 @@ void ResetSkipRecord() {
   g_skip.agent_count = 0;
   g_skip.director = 0;
   g_skip.refusal_logged = 0;
+  g_skip.cut = 0;
 }
+
+void NoteCutsceneCut() { g_skip.cut = 1; }
 
 void ForgetCutsceneAgents() { ResetSkipRecord(); }
 

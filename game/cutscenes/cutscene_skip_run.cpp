@@ -635,7 +635,7 @@ void StepCutsceneSkip(u32 state, u32 requested) {
   const bool in_cutscene = InCutscene(state) || InCutscene(requested);
   if (s.skipping == 0) {
     if (s.director != 0 && !in_cutscene) {
-      LogAgents("watched");
+      LogAgents(s.cut != 0 ? "cut short (a piece could not be read)" : "watched");
       ResetSkipRecord();
     }
     return;

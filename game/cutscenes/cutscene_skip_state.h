@@ -65,7 +65,8 @@ struct CutsceneSkipState {
   u32 agent_count;     // 0..128
   u32 tracker_count;   // 0..256
   u8 refusal_logged;   // the refusal line was printed for this cutscene
-  u8 unused_15[3];
+  u8 cut;              // a piece of this cutscene could not be read: it ended short
+  u8 unused_16[2];
   u32 agents[kSkipAgentsMax];  // contexts; entry 0 normally the director
   u32 near_wait_count;         // 0..8
   u32 skip_frames;             // frames since the skip started

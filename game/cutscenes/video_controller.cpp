@@ -11,6 +11,7 @@
 #include "game/core/virtual_call.h"
 #include "game/cutscenes/cutscene_loader.h"
 #include "game/cutscenes/cutscene_player.h"
+#include "game/cutscenes/cutscene_skip.h"
 #include "game/cutscenes/cutscene_tracks.h"
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
@@ -23,6 +24,7 @@
 #include "game/objects/object_instance_context.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
+#include "game/platform/say.h"
 #include "game/render/renderer.h"
 #include "game/script/agent_routines.h"
 #include "game/sound/music.h"
@@ -71,7 +73,7 @@ void RequestPiece(u32 controller, u32* slot, u32 id, u32 number) {
 
 void RequestNextPiece(u32 controller, VideoController* v) {
   const CutscenePiece* current = Piece(v->piece);
-  v->flags &= ~kVideoNextLoaded;
+  v->flags &= ~(kVideoNextLoaded | kVideoNextRefused);
   DestroyPiece(&v->next_piece);
   v->next_number = current->number + 1;
   RequestPiece(controller, &v->next_piece, current->cutscene, current->number + 1u);
@@ -232,6 +234,11 @@ bool ComputeFrame(u32 controller, VideoController* v, const TimeClock* clock) {
   v->piece_index = static_cast<u16>(v->frame / kCutscenePieceFrames);
   v->piece_frame = static_cast<u16>(v->frame % kCutscenePieceFrames);
   if (v->piece_index == Piece(v->piece)->number + 1u) {
+    // The piece that was to follow could not be read: the cutscene ends with the frames it held.
+    if ((v->flags & kVideoNextRefused) != 0) {
+      NoteCutsceneCut();
+      return false;
+    }
     AdvanceCutscenePiece(controller, v);
     v->piece_frame = static_cast<u16>(v->frame % kCutscenePieceFrames);
     if (v->piece == 0) return false;  // the next piece was refused: the video has ended
@@ -406,6 +413,28 @@ void OnCutscenePieceRefused(u32 controller, CutscenePiece* piece) {
     DestroyPiece(&refused);
     return;
   }
+  // A next piece that cannot be read (a frame count of 150 or more asks for one) does not end the
+  // cutscene at once: the current piece plays its frames, and the cutscene ends after them.
+  if (refused == v->next_piece && v->piece != 0) {
+    const CutscenePiece* current = Piece(v->piece);
+    SayLine()
+        .Text("[quillrun] cutscene ")
+        .Decimal(current->cutscene)
+        .Text(": piece ")
+        .Decimal(current->number)
+        .Text(" claims ")
+        .Decimal(current->frames)
+        .Text(" frames, and piece ")
+        .Decimal(current->number + 1u)
+        .Text(", which would hold those past its 150, cannot be read; the cutscene ends after ")
+        .Text("piece ")
+        .Decimal(current->number)
+        .Say();
+    DestroyPiece(&v->next_piece);
+    v->flags = (v->flags & ~kVideoNextLoaded) | kVideoNextRefused;
+    return;
+  }
+  NoteCutsceneCut();
   v->flags |= kVideoCancelled;
   const bool started = v->state == kVideoPlaying || v->state == kVideoHeld;
   // A director that asked for the start waits for the end, as for a started one.

@@ -77,6 +77,8 @@ static_assert(sizeof(VideoController) == 5552);
 
 // Flags word.
 inline constexpr u32 kVideoPlaced = 0x0002;
+// The next piece could not be read: the current one plays its frames and the cutscene ends there.
+inline constexpr u32 kVideoNextRefused = 0x0004;
 inline constexpr u32 kVideoNextLoaded = 0x0080;
 inline constexpr u32 kVideoLoaded = 0x0100;
 inline constexpr u32 kVideoStartWaits = 0x0200;

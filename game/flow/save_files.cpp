@@ -74,8 +74,8 @@ void BankFile::GatherSettings(BankFile* f) {
 u32 BankFile::ReadData(BankFile* f, Stream* s) {
   u8* controller = GuestPointer<u8>(f->controller);
   if (controller == nullptr) return 0;
-  return SaveController::Read(reinterpret_cast<SaveController*>(controller + kSaveControllerOffset),
-                              s);
+  auto* record = reinterpret_cast<SaveController*>(controller + kSaveControllerOffset);
+  return SaveController::ReadFromFile(record, s, &f->file.name);
 }
 void BankFile::WriteData(BankFile* f, Stream* s) {
   u8* controller = GuestPointer<u8>(f->controller);
@@ -369,6 +369,15 @@ bool OpenReadContent(SaveFile* f, BinaryReader* content, DateRecord* date) {
   StreamReadInt(s, &stored);
   StreamReadUInt(s, &f->checksum);
   const bool sum_ok = f->checksum == 0 || f->checksum == SaveChecksum(GuestPointer<u8>(r->start), size);
+  // A trailer still of the stream's filler was never read: the card's file ended before it.
+  if (static_cast<u32>(stored) == kSaveFiller * 0x01010101u) {
+    SayDamagedSave(&f->name, "it is cut short before its trailer");
+  } else if (stored != f->version) {
+    SayDamagedSave(&f->name, "its version word is ", static_cast<u32>(stored));
+  }
+  if (stored == f->version && !sum_ok) {
+    SayDamagedSave(&f->name, "its checksum does not match its bytes");
+  }
   if (stored != f->version || !sum_ok) return false;
   CreateBinReader(content, GuestPointer<void>(r->start), size - kSaveTrailerBytes, 0, 1);
   StreamReadBytes(AsStream(content), date, sizeof *date, 0);
@@ -401,7 +410,7 @@ u32 EndBankSummaryRead(BankFile* f) {
     // A record of its own, without a progress buffer: the slot's progress is passed over.
     SaveController record;
     memset(&record, 0, sizeof record);
-    accepted = SaveController::Read(&record, AsStream(&content));
+    accepted = SaveController::ReadFromFile(&record, AsStream(&content), &f->file.name);
     StringDelete(&record.chunk_name);
     if (accepted != 0) {
       f->file.date = date;

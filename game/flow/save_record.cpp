@@ -9,6 +9,7 @@
 #include "game/loading/stream.h"
 #include "game/objects/chunk_table.h"
 #include "game/platform/ports.h"
+#include "game/platform/say.h"
 #include "game/render/renderer_controller.h"
 #include "game/sound/game_pads.h"
 #include "game/sound/music.h"
@@ -59,6 +60,47 @@ void SaveController::Write(SaveController* r, Stream* stream) {
   if (r->progress_buffer != 0) {
     StreamWriteBlock(stream, GuestPointer<void>(r->progress_buffer), kProgressBufferBytes);
   }
+}
+
+namespace {
+
+void SayDamaged(const GameString* file, const char* why, const u32* number, const char* after) {
+  SayLine line;
+  const char* name = file != nullptr && file->text != 0 ? TextOf(file) : "";
+  line.Text("[quillrun] saves: \"").Escaped(name, 64);
+  line.Text("\": ").Text(why);
+  if (number != nullptr) line.Decimal(*number);
+  line.Text(after).Text("; the save is damaged and not loaded").Say();
+}
+
+}  // namespace
+
+void SayDamagedSave(const GameString* file, const char* why) { SayDamaged(file, why, nullptr, ""); }
+void SayDamagedSave(const GameString* file, const char* why, u32 number, const char* after) {
+  SayDamaged(file, why, &number, after);
+}
+
+u32 SaveController::ReadFromFile(SaveController* r, Stream* stream, const GameString* file) {
+  const u32 start = StreamGetReadAmount(stream);
+  const u32 size = StreamGetBlockSize(stream);
+  if (start > size || size - start < kSaveRecordBytes) {
+    SayDamagedSave(file, "its save record is cut short: ", start <= size ? size - start : 0,
+                   " bytes where at least 61474 belong");
+    return 0;
+  }
+  u32 length = 0;
+  StreamSetPosition(stream, start + 12);
+  StreamReadUInt(stream, &length);
+  StreamSetPosition(stream, start);
+  if (length > kLongestSavedChunkName) {
+    SayDamagedSave(file, "its chunk name claims ", length, " bytes (at most 974)");
+    return 0;
+  }
+  if (size - start - kSaveRecordBytes < length) {
+    SayDamagedSave(file, "its chunk name of ", length, " bytes runs past the file's end");
+    return 0;
+  }
+  return Read(r, stream);
 }
 
 u32 SaveController::Read(SaveController* r, Stream* stream) {

@@ -58,6 +58,9 @@ struct SaveController {
   // was and the answer is 0 when the chunk name is longer than a slot holds or the stream has fewer
   // bytes left than the record needs; else it is filled and the answer is 1 (FUN_001680b8).
   static u32 Read(SaveController* record, Stream* stream);
+  // Read, and when it refuses the record, the card's damaged-save line naming the slot's file
+  // (SayDamagedSave) with why.
+  static u32 ReadFromFile(SaveController* record, Stream* stream, const GameString* file);
   // Gives a record back to the game: lives, mode, characters, areas, time and every option; with
   // `with_levels` also the level words and the chunk states (read from the progress buffer into
   // the chunk table, which is emptied first) (FUN_001682a0).
@@ -69,6 +72,11 @@ static_assert(offsetof(SaveController, screen_x) == 28);
 static_assert(offsetof(SaveController, volume_a) == 36);
 static_assert(offsetof(SaveController, progress_buffer) == 44);
 static_assert(sizeof(SaveController) == 52);
+
+// "[quillrun] saves: "<file>": <why>[<number><after>]; the save is damaged and not loaded": the one
+// line a save file refused by its checks gets (`why` and `after` literals).
+void SayDamagedSave(const GameString* file, const char* why);
+void SayDamagedSave(const GameString* file, const char* why, u32 number, const char* after = "");
 
 namespace save_options {
 inline constexpr u32 kAreas = 0x7FFFu;

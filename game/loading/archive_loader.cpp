@@ -2,6 +2,7 @@
 #include "game/core/checked_alloc.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
+#include "game/loading/archive_rules.h"
 #include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
 #include "game/loading/memory_file_table.h"
@@ -307,9 +308,24 @@ void UnpackArchiveIntoMemory(ArchiveLoader* loader, u32 block, u32 size, u32*) {
     const u32 left = size - at;
     u32 length = 0;
     if (left >= 4) memcpy(&length, GuestPointer<void>(reader.position), 4);
-    // A record that does not fit the format ends the unpacking; the files before it stay.
-    if (left < 4 || length == 0 || length > kArchiveNameBytes || length > left - 4 || left - 4 - length < 8) {
-      Say("[quillrun] archive: the index stops being readable here; the files before it are kept\n");
+    // A record that does not fit the format ends the unpacking; the files before it stay. Fewer
+    // than 4 bytes left are a record cut inside its name length.
+    using archive_rules::RecordFault;
+    const u32 longest = kArchiveNameBytes;
+    const RecordFault fault =
+        left < 4 ? RecordFault::kPastIndex : archive_rules::RecordFaultOf(left, length, longest);
+    if (fault != RecordFault::kNone) {
+      SayLine line;
+      line.Text("[quillrun] archive: \"").Escaped(Text(&loader->archive_name), 160).Text(".BH\": ");
+      if (fault == RecordFault::kNameLength) {
+        line.Text(archive_rules::kNameLengthWords).Decimal(length);
+        line.Text(" bytes at byte ").Decimal(at);
+        line.Text(" (1 to 1024 allowed)");
+      } else {
+        line.Text("the record at byte ").Decimal(at).Text(archive_rules::kPastIndexWords);
+        line.Text(" (").Decimal(size).Text(" bytes)");
+      }
+      line.Text("; the files before it are kept").Say();
       break;
     }
     BinaryReaderMovePositionBy(&reader, 4);
@@ -327,6 +343,44 @@ void UnpackArchiveIntoMemory(ArchiveLoader* loader, u32 block, u32 size, u32*) {
   StringDelete(&loader->table->archive_name);
   CopyToString(&loader->table->archive_name, Text(&loader->archive_name));
   DeleteBinaryReader(&reader, 0);
+}
+
+void KeepEntriesInsideData(MemoryFileTable* t, u32 data_size, const char* data_name) {
+  if (t == nullptr || t->entries == 0) return;
+  MemoryFileEntry* e = Entries(t);
+  u32 left_out = 0;
+  GameString first{};  // the first entry left out, said once the walk has counted the others
+  u32 first_offset = 0, first_size = 0;
+  for (s32 i = 0; i < t->used;) {
+    if (archive_rules::EntryInsideData(e[i].offset, e[i].size, data_size)) {
+      ++i;
+      continue;
+    }
+    if (left_out++ == 0) {
+      CopyName(&first, &e[i].name);
+      first_offset = e[i].offset;
+      first_size = e[i].size;
+    }
+    // The entries after it move down one, in order.
+    for (s32 k = i; k + 1 < t->used; ++k) {
+      e[k].offset = e[k + 1].offset;
+      e[k].size = e[k + 1].size;
+      StringDelete(&e[k].name);
+      CopyName(&e[k].name, &e[k + 1].name);
+    }
+    t->used -= 1;
+    StringDelete(&e[t->used].name);
+  }
+  if (left_out == 0) return;
+  SayLine line;
+  line.Text("[quillrun] archive: \"").Escaped(Text(&t->archive_name), 60);
+  line.Text(".BH\": the record of \"").Escaped(Text(&first), 40);
+  line.Text("\" (offset ").Decimal(first_offset).Text(", size ").Decimal(first_size);
+  line.Text(")").Text(archive_rules::kPastDataWords).Text("\"").Escaped(data_name, 60).Text("\" (");
+  line.Decimal(data_size).Text(" bytes); it is left out");
+  if (left_out > 1) line.Text(", with ").Decimal(left_out - 1).Text(" more past its end");
+  line.Say();
+  StringDelete(&first);
 }
 
 bool ChunkFilesInArchive(const char* chunk) {

@@ -14,6 +14,9 @@ inline constexpr uint32_t kManagerFocusLoader = 28;
 
 // ChunkLoader (52 bytes).
 inline constexpr uint32_t kLoaderFlags = 4;          // bits 0-3 depth, 4-7 keep depth
+// Flag bits of a side whose file could not be read (it loaded as a file of nothing).
+inline constexpr uint32_t kLoaderRm2FailedBit = 1u << 12;
+inline constexpr uint32_t kLoaderSm2FailedBit = 1u << 13;
 inline constexpr uint32_t kLoaderNameText = 12;      // the name GameString's text pointer
 inline constexpr uint32_t kLoaderNameLength = 16;
 inline constexpr uint32_t kLoaderRm2 = 32;           // the RM2 sub-loader

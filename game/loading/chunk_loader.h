@@ -71,8 +71,8 @@ inline constexpr u32 kLoaderLinkedLoaded = 1u << 10;
 inline constexpr u32 kLoaderLinkedQueued = 1u << 11;
 // A side's file could not be read (the load failures say why); set while that side loads, cleared
 // when it starts loading again.
-inline constexpr u32 kLoaderRm2Failed = 1u << 12;
-inline constexpr u32 kLoaderSm2Failed = 1u << 13;
+inline constexpr u32 kLoaderRm2Failed = chunk_layout::kLoaderRm2FailedBit;
+inline constexpr u32 kLoaderSm2Failed = chunk_layout::kLoaderSm2FailedBit;
 
 struct ChunkLoader {
   LoaderReference* reference;  // 0 until the first reference is taken

@@ -130,7 +130,8 @@ ChunkLoader* ResolveLink(ChunkLoader* l, ChunkLink* link) {
   if (l->sm2 != nullptr) Sm2LoaderBindLink(l->sm2, link, target != nullptr ? target->sm2 : nullptr);
   if (l->rm2 != nullptr) {
     const bool far_loaded = target != nullptr && target->rm2 != nullptr &&
-                            target->rm2->base.state == chunk_layout::kLoaded;
+                            target->rm2->base.state == chunk_layout::kLoaded &&
+                            !ChunkLoaderFailed(target);
     link->view.flags = far_loaded ? link->view.flags | kLinkViewPassesAttached
                                   : link->view.flags & ~kLinkViewPassesAttached;
   }

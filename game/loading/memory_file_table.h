@@ -67,6 +67,10 @@ bool ChunkFilesInArchive(const char* chunk);
 // Enters a file (offset and size from `record`, words 0 and 1); 1 when an entry of that name was
 // overwritten, else 0. The name is consumed.
 s32 LoadFileIntoMemory(MemoryFileTable* table, const u32* record, GameString* name);
+// Drops every entry that lies past the end of the archive's data file (`data_size` bytes, named
+// `data_name`), the rest kept in order: one line names the index, the first dropped, the data file
+// and how many more were dropped.
+void KeepEntriesInsideData(MemoryFileTable* table, u32 data_size, const char* data_name);
 // Every entry name destroyed, the array freed, entries, used and capacity 0 (G_MemoryFileTable's).
 void ClearMemoryFileTable();
 

@@ -445,6 +445,11 @@ void ArchiveDataStart(ArchiveDataReader* r, StreamFile* stream) {
   // would be taken for the archive's data file.
   const bool opens_own = StreamHoldsNoFile(stream);
   r->opened = StreamOpenFile(stream, name) != 0 ? 1 : 0;
+  // The index was unpacked before its data file opened: only now are its entries checked against
+  // the data file's size (the open left it in the stream's file size).
+  if (r->opened != 0 && stream->archive_state == kArchiveOpen) {
+    KeepEntriesInsideData(stream->archive_table, stream->file_size, name);
+  }
   if (r->opened == 0 && opens_own) {
     StreamCloseFile(stream);
     stream->archive_state = kArchivePlain;

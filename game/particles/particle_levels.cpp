@@ -184,10 +184,29 @@ void PrepareSystem(ParticleSystem* s) {
   s->packed_word = (gm::BitsOf(rate) & ~0x7FFu) | low;
 }
 
-// Allocates the five pools; false (nothing kept) when the heap refuses one.
+// The most blocks of both kinds the pools are made for.
+constexpr s64 kMostBlocks = 0x10000;
+
+SayLine& SignedDecimal(SayLine& line, s32 value) {
+  if (value < 0) line.Text("-");
+  return line.Decimal(value < 0 ? 0u - static_cast<u32>(value) : static_cast<u32>(value));
+}
+
+// Allocates the five pools; false (nothing kept) when the heap refuses one, or when the counts are
+// outside the pools' bounds: the level's and the data image's, each at least 0 and together at
+// most 65,536 (summed in 64 bits, so that no count wraps the sum round to a small one), refused
+// with one line naming both.
 bool AllocatePools(s32 blocks32) {
-  const s32 b = blocks32 + qr::guest::ParticleBlock12Count();
-  if (blocks32 < 0 || b < 0 || b > 0x10000) return false;
+  const s32 blocks12 = qr::guest::ParticleBlock12Count();
+  const s64 b = static_cast<s64>(blocks32) + blocks12;
+  if (blocks32 < 0 || blocks12 < 0 || b > kMostBlocks) {
+    SayLine line;
+    line.Text("[quillrun] particles: the data image's 12-particle block count ");
+    SignedDecimal(line, blocks12).Text(" with the level's ");
+    SignedDecimal(line, blocks32).Text(" is outside 0 to 65,536 blocks; the level's particles");
+    line.Text(" are not made").Say();
+    return false;
+  }
   const u32 n = static_cast<u32>(b);
   void* const pools[] = {
       QR_ALLOCATE(n * 88 + 4, "InitParticleSystemsForLevel"),

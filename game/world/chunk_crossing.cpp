@@ -78,10 +78,13 @@ ChunkData* ChunkUpdateInstanceChunk(ChunkData* chunk, InstanceContext* instance)
 }
 
 // A link read from a chunk file never has bit 18 (the reader clears it), so without a wall it
-// takes instances only once other code has set the bit.
+// takes instances only once other code has set the bit. A wall that leads nowhere (the far chunk
+// not loaded, or its files unreadable) takes none either: the instance would be carried through
+// the link's transform into no chunk; it stays in its own and meets that chunk's collision.
 bool LinkTakesInstance(LinkView* link, InstanceContext* instance) {
+  if (link->chunk == nullptr) return false;
   if (link->load_wall == 0) {
-    if (link->chunk == nullptr || (link->flags & kLinkViewPassesAttached) == 0 || LinkPriority(link) == 0) {
+    if ((link->flags & kLinkViewPassesAttached) == 0 || LinkPriority(link) == 0) {
       return false;
     }
     return CellOfIn(link->chunk, instance, &link->transform) != nullptr;

@@ -100,7 +100,9 @@ s32 Sm2Loader_Holds(ChunkSm2Loader* loader, InstanceContext* context) {
 void Sm2LoaderBindLink(ChunkSm2Loader* loader, ChunkLink* link, ChunkSm2Loader* far) {
   if (ChunkData* own = LoaderChunk(loader); own != nullptr) ChunkDataLink(own, &link->view);
   if (far == nullptr) return;
-  link->view.chunk = LoaderChunk(far);
+  // A far chunk whose SM2 or RM2 file could not be read holds nothing to stand on or to draw: the
+  // link names no chunk, as while it is not loaded, so nothing crosses into it.
+  link->view.chunk = ChunkLoaderFailed(far->base.loader) ? nullptr : LoaderChunk(far);
   link->view.flags = link->view.chunk != nullptr ? link->view.flags | kLinkViewFarChunkKnown
                                                  : link->view.flags & ~kLinkViewFarChunkKnown;
 }

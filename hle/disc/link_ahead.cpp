@@ -56,6 +56,12 @@ const char* StateName(int state) {
   return state >= -1 && state <= 7 ? kNames[state + 1] : "?";
 }
 
+// A side's state; a side loaded after its file could not be read (the file's own line said why)
+// holds nothing, and is not called loaded.
+const char* SideName(int state, bool failed) {
+  return failed && state == kLoaded ? "failed (its file unread)" : StateName(state);
+}
+
 const char* SceneryName(uint32_t scenery) {
   static const char* const kNames[] = {"hidden", "shown", "releasing", "released"};
   return scenery < 4 ? kNames[scenery] : "?";
@@ -85,6 +91,7 @@ struct LoaderRecord {
   uint32_t name_pointer = 0;
   int sm2 = 0;
   int rm2 = 0;
+  uint32_t failed = 0;  // the loader's failure bits
   uint32_t depth = 0;
   uint32_t keep_depth = 0;
   uint32_t scenery = 0;
@@ -293,7 +300,9 @@ void ChunkLogStep(uint64_t boundary) {
     const uint32_t name_pointer = Word(chunk + kLoaderNameText);
     const int sm2 = LoaderState(chunk + kLoaderSm2);
     const int rm2 = LoaderState(chunk + kLoaderRm2);
-    const uint32_t depth_byte = Word(chunk + kLoaderFlags) & 0xFF;
+    const uint32_t flags = Word(chunk + kLoaderFlags);
+    const uint32_t failed = flags & (kLoaderSm2FailedBit | kLoaderRm2FailedBit);
+    const uint32_t depth_byte = flags & 0xFF;
     const uint32_t depth = depth_byte & 15, keep_depth = depth_byte >> 4;
     const ChunkView view = ReadChunkView(chunk, frame);
     const uint32_t data = view.data, scenery = view.scenery;
@@ -304,12 +313,13 @@ void ChunkLogStep(uint64_t boundary) {
     record.seen = true;
     record.lower = drawing < record.shown ? record.lower + 1 : 0;
     const int shown = drawing > record.shown || record.lower >= kDrawingFall ? drawing : record.shown;
-    if (!fresh && sm2 == record.sm2 && rm2 == record.rm2 && depth == record.depth &&
+    if (!fresh && sm2 == record.sm2 && rm2 == record.rm2 && failed == record.failed && depth == record.depth &&
         keep_depth == record.keep_depth && scenery == record.scenery && in == record.in && shown == record.shown) {
       continue;
     }
     record.sm2 = sm2;
     record.rm2 = rm2;
+    record.failed = failed;
     record.depth = depth;
     record.keep_depth = keep_depth;
     record.scenery = scenery;
@@ -322,7 +332,8 @@ void ChunkLogStep(uint64_t boundary) {
       record.name = RdString(chunk + kLoaderNameText);
     }
     log.Line("[qr.io] chunk loaders @%llu: '%s' SM2 %s, RM2 %s; depth %s, keep depth %s; %s, scenery %s, %s\n", b,
-             record.name.c_str(), StateName(sm2), StateName(rm2), DepthText(depth).c_str(),
+             record.name.c_str(), SideName(sm2, (failed & kLoaderSm2FailedBit) != 0),
+             SideName(rm2, (failed & kLoaderRm2FailedBit) != 0), DepthText(depth).c_str(),
              DepthText(keep_depth).c_str(), in ? "in" : "not in", data != 0 ? SceneryName(scenery) : "no chunk data",
              DrawingName(record.shown));
   }

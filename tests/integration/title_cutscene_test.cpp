@@ -241,4 +241,27 @@ TEST_F(TitleRoad, ADamagedCutscenePieceNeverTrapsTheGame) {
   EXPECT_LT(back - watching, 30) << "the cutscene ended when its piece was refused";
 }
 
+// The piece claiming 65535 frames (its end frame too), with no piece 1 on the disc: the missing
+// piece is said, the one there plays all its 150 frames (360 boundaries at 25 a second) and the
+// cutscene ends after it; the end line says it was cut short, not watched.
+TEST_F(TitleRoad, ACutscenePieceClaimingMoreFramesThanItHoldsPlaysThemAndIsCutShort) {
+  std::ofstream(dir_ / "plan.txt") << ScenePlan(kWatch);
+  qr::fixtures::TitleDisc disc;
+  disc.PlaceLevel();
+  qr::fixtures::CutsceneFields damaged;
+  damaged.claimed_frames = 65535;
+  qr::fixtures::PlaceCutscene(&disc, damaged);
+  const Road road = Run(disc, 1500, "", "--autopilot '" + (dir_ / "plan.txt") + "'");
+  ExpectRanOn(road, "Playing",
+              "[quillrun] cutscene 1: piece 0 claims 65535 frames, and piece 1, which would hold those past its 150, "
+              "cannot be read; the cutscene ends after piece 0\n");
+  ExpectCutsceneStates(road);
+  EXPECT_TRUE(Has(road.err, "[qr.cutscene] cut short (a piece could not be read), 1 agents: stage")) << road.err;
+  EXPECT_FALSE(Has(road.err, "[qr.cutscene] watched")) << road.err;
+  const int watching = Entered(road, "Watching"), back = Entered(road, "Playing", 2);
+  ASSERT_GT(watching, 0) << Joined(road.states);
+  EXPECT_GE(back - watching, 150 * kShortestWatch / 50) << "the piece plays its 150 frames";
+  EXPECT_LE(back - watching, 150 * kLongestWatch / 50);
+}
+
 }  // namespace title_road

@@ -121,6 +121,7 @@ class TitleSaveLoad : public TitleRoad {
     const char* line;
     const char* states;  // from the main menu on
     int stop_at;         // past the last of them
+    size_t keep = 0;     // the file cut to this many bytes (0: whole)
   };
   // The save made (once a test) and loaded as `c` damages it, on `disc`.
   void Load(const Case& c, const TitleDisc& disc) {
@@ -139,6 +140,7 @@ class TitleSaveLoad : public TitleRoad {
     ASSERT_NE(at, std::string::npos);
     std::string damaged = saved_;
     damaged.replace(at, name.size(), c.record);
+    if (c.keep != 0) damaged.resize(c.keep);
     ASSERT_TRUE(qr::fixtures::WriteBytes(bank, damaged));
     const Road load = Run(disc, c.stop_at, "", "--autopilot '" + (dir_ / "load.txt") + "'");
     EXPECT_EQ(load.status, 0) << load.err;
@@ -152,9 +154,11 @@ class TitleSaveLoad : public TitleRoad {
   std::string saved_;  // the slot file the first run wrote
 };
 
-// A save naming a chunk the disc's archive lacks is refused on the load page with the card's
-// damaged-save message: the game stays in the main menu (the load would have begun at 1385).
-TEST_F(TitleSaveLoad, ASaveNamingWhatTheDiscLacksIsRefused) {
+// A save naming a chunk the disc's archive lacks, or a slot file that fails the card's checks (its
+// chunk name's length 0xFFFFFFFF, the file cut after its record), is refused on the load page with
+// the card's damaged-save message and its line: the game stays in the main menu (the load would
+// have begun at 1385).
+TEST_F(TitleSaveLoad, ASaveNamingWhatTheDiscLacksOrDamagedOnTheCardIsRefused) {
   const Case cases[] = {
       {"a chunk the disc lacks", std::string("\5\0\0\0nodsk", 9),
        "[quillrun] saves: the save names the chunk \"nodsk\", which the disc does not hold; it is "
@@ -164,6 +168,14 @@ TEST_F(TitleSaveLoad, ASaveNamingWhatTheDiscLacksIsRefused) {
        "[quillrun] saves: the save names the chunk \"title\\xFF\\xFF\", which the disc does not "
        "hold; it is not loaded\n",
        "MainMenu", 1450},
+      // A slot file that fails the card's checks gets the damaged-save line.
+      {"the name's length 0xFFFFFFFF", std::string("\xFF\xFF\xFF\xFFtitle", 9),
+       "[quillrun] saves: \"bank0.dat\": its chunk name claims 4294967295 bytes (at most 974); the save is "
+       "damaged and not loaded\n",
+       "MainMenu", 1450},
+      {"the file cut after its record", std::string("\5\0\0\0title", 9),
+       "[quillrun] saves: \"bank0.dat\": it is cut short before its trailer; the save is damaged and not loaded\n",
+       "MainMenu", 1450, 62000},
   };
   for (const Case& c : cases) Load(c, TitleDisc());
 }

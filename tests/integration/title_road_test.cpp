@@ -92,7 +92,8 @@ TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
        [](qr::fixtures::TitleDisc* d) {
          d->archive.push_back({std::string(2000, 'N'), "x"});
        },
-       "[quillrun] archive: the index stops being readable here; the files before it are kept\n",
+       "[quillrun] archive: \"ZORBI6\\x5CZORBI.BH\": a name of 2000 bytes at byte 253 (1 to 1024 allowed); the "
+       "files before it are kept\n",
        130, "CheckingCard"},
       {"front-end package's sound section claiming more sounds than its table holds",
        [](qr::fixtures::TitleDisc* d) {

@@ -6,6 +6,7 @@
 // drawn through the wall's opening, and the hero walking through the opening into the level, which
 // becomes the focus, the title chunk released behind it; the probe (--trace-player 1) the hero
 // walking on at its speed all the while.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/fixtures/ppm.h"
+#include "tests/fixtures/title_anim.h"
 #include "tests/fixtures/title_stream.h"
 #include "tests/integration/title_road.h"
 
@@ -246,6 +248,78 @@ TEST_F(TitleRoad, ADamagedLoadWallNeverTrapsTheGame) {
   const Road road = Run(disc, 1100, "QR_CHUNK_LOG=1", "--autopilot '" + (dir_ / "plan.txt") + "'");
   ExpectRanOn(road, "Playing", "[quillrun] chunk links: a link record is cut short by its section's end; it is dropped");
   EXPECT_TRUE(LevelLog(road.err).empty()) << "no loader of the level";
+}
+
+// The level chunk's files damaged: both missing, its SM2 cut, its RM2 cut. The loader says which
+// file and why, and the level is not taken for loaded: the wall's link names no chunk, so the hero
+// walking through the opening is not handed over. It stays in the title chunk, standing on the
+// title's floor (walking on to the room's far wall), the title the focus and never released; the
+// hero and the floor are drawn after the boundary the crossing came at on the whole disc.
+TEST_F(TitleRoad, ALoadWallToAChunkThatDidNotLoadTakesNoOne) {
+  std::ofstream(dir_ / "plan.txt") << WallPlan();
+  struct Case {
+    const char* label;
+    void (*damage)(qr::fixtures::TitleDisc*);
+    const char* line;   // the file's line
+    const char* sides;  // the chunk log's line of the level once its files were read
+  };
+  const Case cases[] = {
+      {"its files missing",
+       [](qr::fixtures::TitleDisc* d) {
+         std::erase_if(d->archive, [](const qr::fixtures::ArchiveItem& item) {
+           return item.name == qr::fixtures::kTitleLevelScenery || item.name == qr::fixtures::kTitleLevelResources;
+         });
+       },
+       "[quillrun] loading: \"level.sm2\": the file is not on the disc or cannot be read\n",
+       "'level' SM2 failed (its file unread), RM2 failed (its file unread); depth 1"},
+      {"its SM2 cut", [](qr::fixtures::TitleDisc* d) { ArchiveBytes(d, qr::fixtures::kTitleLevelScenery).resize(10); },
+       "[quillrun] loading: \"level.sm2\": a section header cut short by the file's end; it is not read\n",
+       "'level' SM2 failed (its file unread), RM2 loaded; depth 1"},
+      {"its RM2 cut",
+       [](qr::fixtures::TitleDisc* d) { ArchiveBytes(d, qr::fixtures::kTitleLevelResources).resize(10); },
+       "[quillrun] loading: \"level.rm2\": a section header cut short by the file's end; it is not read\n",
+       "'level' SM2 loaded, RM2 failed (its file unread); depth 1"},
+  };
+  std::vector<Job> jobs;
+  for (const Case& c : cases) {
+    qr::fixtures::TitleDisc disc;
+    disc.PlaceLevel();
+    qr::fixtures::PlaceLoadWall(&disc);
+    c.damage(&disc);
+    jobs.push_back({disc, kWallStopAt,
+                    "QR_CHUNK_LOG=1 QR_HARNESS_SAVE_AT=" + std::to_string(kAfterCrossing),
+                    "--autopilot '" + (dir_ / "plan.txt") + "' --trace-player 1"});
+  }
+  harness_ = true;
+  const std::vector<Road> roads = RunEach(jobs);
+  for (size_t i = 0; i < roads.size(); ++i) {
+    SCOPED_TRACE(cases[i].label);
+    const Road& road = roads[i];
+    ExpectRanOn(road, "Playing", cases[i].line);
+    EXPECT_TRUE(Has(road.err, cases[i].sides)) << "the chunk log does not call it loaded\n" << road.err;
+    EXPECT_FALSE(Has(road.err, "the focus is 'level'")) << road.err;
+    EXPECT_FALSE(Has(road.err, "'title' gone")) << road.err;
+    int playing = -1;
+    for (size_t n = 0; n < road.states.size(); ++n) {
+      if (road.states[n] == "Playing" && playing < 0) playing = road.entered[n];
+    }
+    ASSERT_GT(playing, 0) << Joined(road.states);
+    float furthest = 0.0f;
+    int last = 0;
+    for (const PlayerSample& s : PlayerSamples(road.err)) {
+      if (s.boundary < playing) continue;
+      EXPECT_EQ(s.chunk, "title") << s.boundary;
+      EXPECT_NEAR(s.pos[1], 0.0f, 0.05f) << "on the title's floor at " << s.boundary;
+      furthest = std::max(furthest, s.pos[2]);
+      last = s.boundary;
+    }
+    EXPECT_GE(last, kWallStopAt - 2) << road.err;
+    EXPECT_GT(furthest, kTitleWallCorners[0][2]) << "the hero walked up to the opening and on";
+    qr::fixtures::Ppm after;
+    ASSERT_TRUE(after.Read(RunFolder(i) + "/harness/" + PictureName(kAfterCrossing))) << road.err;
+    EXPECT_GT(HueBoxOf(after, qr::fixtures::kTitleFloorColours[0]).pixels, 0) << "the title's floor drawn";
+    EXPECT_GT(HueBoxOf(after, qr::fixtures::kTitleHeroColours[0]).pixels, 400) << "the hero drawn";
+  }
 }
 
 }  // namespace title_road

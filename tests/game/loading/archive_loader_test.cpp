@@ -141,18 +141,28 @@ QT_TEST(Archive, ABadRecordEndsTheUnpacking) {
   struct Case {
     u32 words[3];
     u32 bytes;
+    const char* why;  // the line's reason, after the index's name (the record is at byte 24)
   };
   const Case cases[] = {
-      {{0, 0, 0}, 12},         // a name of length 0
-      {{1025, 0, 0}, 12},      // longer than any name of the format
-      {{40, 0, 0}, 12},        // past the end of the index
-      {{2, 0x4142, 0}, 10},    // the name fits, its offset and size do not
-      {{0x1, 0, 0}, 2},        // half a length word
+      {{0, 0, 0}, 12, "a name of 0 bytes at byte 24 (1 to 1024 allowed)"},
+      {{1025, 0, 0}, 12, "a name of 1025 bytes at byte 24 (1 to 1024 allowed)"},
+      {{40, 0, 0}, 12, "the record at byte 24 runs past the end (36 bytes)"},
+      {{2, 0x4142, 0}, 10, "the record at byte 24 runs past the end (34 bytes)"},  // the name fits, the rest not
+      {{0x1, 0, 0}, 2, "the record at byte 24 runs past the end (26 bytes)"},      // half a length word
   };
   for (const Case& c : cases) {
+    const u32 lines = qt::Calls("orve_system_kputs");
     MemoryFileTable* t = Unpacked(kept, c.words, c.bytes);
     QT_EXPECT_EQ(t->used, 1);
     QT_EXPECT_TRUE(FindMemoryFile(t, "KEPT.BIN") != nullptr);
+    QT_ASSERT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
+    const char* said = GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_system_kputs", lines, 0)));
+    const char head[] = "[quillrun] archive: \"ZORBI6\\x5CZORBI.BH\": ";
+    const char tail[] = "; the files before it are kept\n";
+    const u32 n = strlen(head), m = strlen(c.why);
+    QT_EXPECT_EQ(strncmp(said, head, n), 0);
+    QT_EXPECT_EQ(strncmp(said + n, c.why, m), 0);
+    QT_EXPECT_EQ(strcmp(said + n + m, tail), 0);
   }
   // The longest name there may be is fine.
   static char longest[1025];
@@ -243,6 +253,38 @@ QT_TEST(ArchiveDisc, BothStoragesOpenTheArchive) {
   CreateBinReaderFromFile(&r, "mixed\\case.bin", 0);
   QT_EXPECT_EQ(r.size, 40u);
   QT_EXPECT_TRUE(loading_test::HoldsPattern(GuestPointer<void>(r.start), 0, 40, 6));
+  DeleteBinaryReader(&r, 0);
+}
+
+// Entries past the end of the data file (by one byte, of 2^31 bytes, one whose end wraps round
+// 2^32) are left out once the data file opens, with one line naming the index, the first of them,
+// the data file and how many more; the entries that fit stay and read.
+QT_TEST(ArchiveDisc, EntriesPastTheDataFileAreLeftOut) {
+  InitStreamSystem(9);
+  ReaderStorage* s0 = InitReadersStorage(0);
+  const u32 lines = qt::Calls("orve_system_kputs");
+  FileStreamOpenArchive(s0->stream, "cdrom0:\\ZORBI6\\PAST", 1, s0);
+  StreamFile* f = s0->stream;
+  QT_ASSERT_EQ(f->archive_state, kArchiveOpen);
+  MemoryFileTable* t = f->archive_table;
+  QT_ASSERT_EQ(t->used, 3);
+  QT_EXPECT_EQ(strcmp(NameAt(t, 0), "MIDDLE.BIN"), 0);
+  QT_EXPECT_EQ(strcmp(NameAt(t, 1), "LAST.BIN"), 0);
+  QT_EXPECT_EQ(strcmp(NameAt(t, 2), "FIRST.BIN"), 0);
+  const char* gone[] = {"byone.bin", "half4g.bin", "wraps.bin"};
+  for (const char* name : gone) QT_EXPECT_TRUE(FindMemoryFile(t, name) == nullptr);
+  QT_ASSERT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
+  QT_EXPECT_EQ(strcmp(GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_system_kputs", lines, 0))),
+                      "[quillrun] archive: \"cdrom0:\\x5CZORBI6\\x5CPAST.BH\": the record of \"WRAPS.BIN\" (offset "
+                      "16, size 4294967286) lies past the end of \"cdrom0:\\x5CZORBI6\\x5CPAST.BD\" (1000 bytes); "
+                      "it is left out, with 2 more past its end\n"),
+               0);
+  // What stays reads from the data file (through storage 1).
+  ReaderStorage* s1 = InitReadersStorage(1);
+  FileStreamOpenArchive(s1->stream, "cdrom0:\\ZORBI6\\PAST", 1, s1);
+  BinaryReader r;
+  CreateBinReaderFromFile(&r, "middle.bin", 0);
+  QT_EXPECT_EQ(r.size, 990u);
   DeleteBinaryReader(&r, 0);
 }
 

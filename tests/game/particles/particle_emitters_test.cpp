@@ -176,6 +176,45 @@ QT_TEST(EmitterBlocks, GrowthRefusalAndRelease) {
   QT_EXPECT_TRUE(e->blocks[0] == nullptr);
 }
 
+// The data image's block count and the level's are summed in 64 bits before the pools are made:
+// a count below 0, or one that takes the sum past 65,536 (0x7FFFFFFF wrapped it round), is refused
+// with one line naming both, the level's runtime not made.
+QT_TEST(EmitterBlocks, BlockCountsOutsideThePoolsAreRefused) {
+  struct Case {
+    s32 blocks32, blocks12;
+    const char* line;  // null: made
+  };
+  const Case cases[] = {
+      {8, 0x7FFFFFFF,
+       "[quillrun] particles: the data image's 12-particle block count 2147483647 with the level's 8 is outside 0 "
+       "to 65,536 blocks; the level's particles are not made\n"},
+      {8, -1,
+       "[quillrun] particles: the data image's 12-particle block count -1 with the level's 8 is outside 0 to "
+       "65,536 blocks; the level's particles are not made\n"},
+      {-8, 4,
+       "[quillrun] particles: the data image's 12-particle block count 4 with the level's -8 is outside 0 to "
+       "65,536 blocks; the level's particles are not made\n"},
+      {0x10000 - 4, 5,
+       "[quillrun] particles: the data image's 12-particle block count 5 with the level's 65532 is outside 0 to "
+       "65,536 blocks; the level's particles are not made\n"},
+      {8, 4, nullptr},
+  };
+  for (const Case& c : cases) {
+    qr::guest::ParticleSystemsReady() = 0;
+    const u32 lines = qt::Calls("orve_system_kputs");
+    qt::StartParticles(c.blocks32, c.blocks12);
+    if (c.line == nullptr) {
+      QT_EXPECT_EQ(qr::guest::ParticleSystemsReady(), 1);
+      QT_EXPECT_EQ(qr::guest::ParticleBlock32Count(), c.blocks32);
+      continue;
+    }
+    QT_EXPECT_EQ(qr::guest::ParticleSystemsReady(), 0);
+    QT_ASSERT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
+    QT_EXPECT_EQ(strcmp(GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_system_kputs", lines, 0))), c.line),
+                 0);
+  }
+}
+
 QT_TEST(BlockEvents, WheelDelaysAndTheBlocksLife) {
   qt::StartParticles(4, 0);
   qt::AddParticleSystem(1);

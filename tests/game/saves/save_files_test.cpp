@@ -152,13 +152,21 @@ QT_TEST(SaveFiles, ReadBackChecksTheTrailerAndTheRecord) {
     const char* label;
     void (*change)(u8* card);
     u32 accepted;
+    const char* why;  // the damaged-save line's reason, null when accepted
   };
+  // The checksum reads the file's size and first byte only: a changed name length keeps it.
   static const Case cases[] = {
-      {"as written", [](u8*) {}, 1},
-      {"version 2", [](u8* c) { PutU32(c + 62456, 2); }, 0},
-      {"day changed", [](u8* c) { c[0] = static_cast<u8>(c[0] + 1); }, 0},
-      {"stored checksum 0", [](u8* c) { PutU32(c + 62460, 0); c[0] = static_cast<u8>(c[0] + 1); }, 1},
-      {"chunk name longer than a slot", [](u8* c) { PutU32(c + 8 + 12, 975); }, 0},
+      {"as written", [](u8*) {}, 1, nullptr},
+      {"version 2", [](u8* c) { PutU32(c + 62456, 2); }, 0, "its version word is 2"},
+      {"version 0", [](u8* c) { PutU32(c + 62456, 0); }, 0, "its version word is 0"},
+      {"cut after its record (the rest of the stream its filler)",
+       [](u8* c) { memset(c + 62000, kSaveFiller, kBankFileBytes - 62000); }, 0, "it is cut short before its trailer"},
+      {"day changed", [](u8* c) { c[0] = static_cast<u8>(c[0] + 1); }, 0, "its checksum does not match its bytes"},
+      {"stored checksum 0", [](u8* c) { PutU32(c + 62460, 0); c[0] = static_cast<u8>(c[0] + 1); }, 1, nullptr},
+      {"chunk name longer than a slot", [](u8* c) { PutU32(c + 8 + 12, 975); }, 0,
+       "its chunk name claims 975 bytes (at most 974)"},
+      {"chunk name length 0xFFFFFFFF", [](u8* c) { PutU32(c + 8 + 12, 0xFFFFFFFFu); }, 0,
+       "its chunk name claims 4294967295 bytes (at most 974)"},
   };
   for (const Case& c : cases) {
     Slot slot = NewSlot("start");
@@ -167,7 +175,18 @@ QT_TEST(SaveFiles, ReadBackChecksTheTrailerAndTheRecord) {
     slot.record->summary = 0;
     CopyToString(&slot.record->chunk_name, "other");
     memset(&slot.file->file.date, 0xEE, 8);
+    const u32 lines = qt::Calls("orve_system_kputs");
     QT_EXPECT_EQ(ReadBack(slot, card), c.accepted);
+    QT_ASSERT_EQ(qt::Calls("orve_system_kputs"), lines + (c.why != nullptr ? 1 : 0));
+    if (c.why != nullptr) {
+      const char* said = GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_system_kputs", lines, 0)));
+      const char head[] = "[quillrun] saves: \"slot\": ";
+      const char tail[] = "; the save is damaged and not loaded\n";
+      const u32 n = strlen(head), m = strlen(c.why);
+      if (strncmp(said, head, n) != 0 || strncmp(said + n, c.why, m) != 0 || strcmp(said + n + m, tail) != 0) {
+        QT_FAIL(c.label);
+      }
+    }
     // The date is taken from the file only when it is accepted.
     QT_EXPECT_EQ(memcmp(&slot.file->file.date, card, 8) == 0, c.accepted != 0);
     QT_EXPECT_EQ(slot.file->file.stream, 0u);

@@ -169,7 +169,8 @@ QT_TEST(Sm2Side, HoldsNeedsTheLoadersChunk) {
 }
 
 // The link update registers the record with the own chunk and names the far chunk: an unloaded far
-// chunk leaves the chunk field 0 and bit 17 clear, a loaded one sets both.
+// chunk (or one whose files failed) leaves the chunk field 0 and bit 17 clear, a loaded one sets
+// both.
 QT_TEST(Sm2Side, UpdateLinkToLoadedAndUnloadedChunks) {
   ChunkLoadingManager* m = qt::NewStreamingManager(5);
   ChunkLoader* near = qt::NewLoader(m, "near", 0);
@@ -187,6 +188,17 @@ QT_TEST(Sm2Side, UpdateLinkToLoadedAndUnloadedChunks) {
   QT_EXPECT_TRUE(link->view.chunk == far_chunk);
   QT_EXPECT_NE(link->view.flags & kLinkViewFarChunkKnown, 0u);
   QT_EXPECT_EQ(own->link_views, GuestAddress(&link->view));  // registered once
+  // A far chunk whose SM2 or RM2 file could not be read is named as one not loaded.
+  const u32 failures[] = {kLoaderSm2Failed, kLoaderRm2Failed};
+  for (const u32 failed : failures) {
+    far->flags |= failed;
+    Sm2LoaderBindLink(near->sm2, link, far->sm2);
+    QT_EXPECT_TRUE(link->view.chunk == nullptr);
+    QT_EXPECT_EQ(link->view.flags & kLinkViewFarChunkKnown, 0u);
+    far->flags &= ~failed;
+  }
+  Sm2LoaderBindLink(near->sm2, link, far->sm2);
+  QT_EXPECT_TRUE(link->view.chunk == far_chunk);
   // The unlink takes the record out of the own chunk; a loader without a chunk changes nothing.
   Sm2Loader_Unlink(qt::NewLoader(m, "unloaded", 0)->sm2, link);
   QT_EXPECT_EQ(own->link_views, GuestAddress(&link->view));

@@ -265,9 +265,12 @@ QT_TEST(ChunkCrossing, AWallTakesInstancesJustInFrontOfIt) {
   };
   ChunkData* chunk = NewChunk();
   LinkView* link = NewLink(chunk, NewChunk(), 5, wall);
+  // The same wall leading nowhere (its far chunk not loaded, or its files unreadable) takes no one.
+  LinkView* nowhere = NewLink(chunk, nullptr, 5, wall);
   for (const Case& c : cases) {
     InstanceContext* a = NewInstance(c.at);
     if (LinkTakesInstance(link, a) != c.takes) QT_FAIL(c.label);
+    if (LinkTakesInstance(nowhere, a)) QT_FAIL(c.label);
   }
 }
 

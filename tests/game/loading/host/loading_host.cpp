@@ -95,6 +95,20 @@ std::vector<DiscFile> SectionFiles() {
   files.push_back({"ZORBI6/ZORBI.BD", data});
   files.push_back({"ZORBI6/HALF.BH", index});     // an index without its data file
   files.push_back({"ZORBI6/NOINDEX.BD", data});  // a data file without its index
+  // An index whose records run past its 1,000-byte data file: one by 1 byte, one of 2^31 bytes,
+  // one whose end wraps round 2^32 to 6; the records between them fit.
+  std::string past = Words({1});
+  const auto record = [&past](const char* name, uint32_t offset, uint32_t size) {
+    past += Words({uint32_t(std::strlen(name))}) + name + Words({offset, size});
+  };
+  record("FIRST.BIN", 0, 10);
+  record("BYONE.BIN", 991, 10);
+  record("MIDDLE.BIN", 10, 990);
+  record("HALF4G.BIN", 0, 0x80000000u);
+  record("WRAPS.BIN", 16, 0xFFFFFFF6u);
+  record("LAST.BIN", 1000, 0);
+  files.push_back({"ZORBI6/PAST.BH", past});
+  files.push_back({"ZORBI6/PAST.BD", qr::testkit::PatternBytes(1000, 3)});
   return files;
 }
 
