@@ -75,10 +75,13 @@ QT_TEST(Gun, CountersStayInTheirFields) {
   } cases[] = {
       {"90 more rounds pass 99", FUN_0015f010, 90, 0, 99, 5},
       {"84 more rounds make 99", FUN_0015f010, 84, 1, 99, 5},
+      {"85 more rounds reach 100: kept at 99", FUN_0015f010, 85, 0, 99, 5},
+      {"10 more rounds are stored as they are", FUN_0015f010, 10, 1, 25, 5},
       {"an amount that wraps is compared unsigned", FUN_0015f010, 0xFFFFFFF0u, 0, 99, 5},
       {"spending 16 of 15 empties", FUN_0015ef58, 16, 0, 0, 5},
       {"spending 15 of 15 leaves 0", FUN_0015ef58, 15, 1, 0, 5},
       {"the second count reaches 9", FUN_0015efb8, 4, 1, 15, 9},
+      {"one more second count is stored as it is", FUN_0015efb8, 1, 1, 15, 6},
       {"the second count never reaches 10", FUN_0015efb8, 5, 0, 15, 9},
   };
   for (const Case& c : cases) {
@@ -88,6 +91,32 @@ QT_TEST(Gun, CountersStayInTheirFields) {
     if (answer != c.answer || ((gun[2] >> kAmmo) & 0x7Fu) != c.ammo || ((gun[2] >> kSecond) & 0xFu) != c.second ||
         (gun[2] & 0xFFF001FFu) != 0xFFF001FFu)
       QT_FAIL(c.label);
+  }
+}
+
+// The shot window: at most n ticks since the stamp at +20, by the owner's context clock, counted
+// as signed numbers across the clock's wrap; the words beside the stamp differ from it.
+QT_TEST(Gun, TheShotWindowEndsAtItsLastTick) {
+  struct Case {
+    const char* label;
+    u32 now, stamp;
+    s32 window;
+    bool answer;
+  } cases[] = {
+      {"one tick inside", 101799, 100000, 1800, true},
+      {"the window's last tick", 101800, 100000, 1800, true},
+      {"one tick past", 101801, 100000, 1800, false},
+      {"a stamp ahead of the clock", 100000, 100500, 1800, true},
+      {"across the clock's wrap, inside", 0x100, 0xFFFFFD00u, 1024, true},
+      {"across the clock's wrap, past", 0x100, 0xFFFFFD00u, 1023, false},
+  };
+  for (const Case& c : cases) {
+    Shooter s = NewShooter();
+    s.g->word_16 = 0x01020304u;
+    s.g->value_24 = -1.0f;
+    s.g->stamp = c.stamp;
+    GetContextClock(s.o.context)->time = static_cast<s32>(c.now);
+    if (FUN_0015f078(GuestAddress(s.g), c.window) != c.answer) QT_FAIL(c.label);
   }
 }
 
