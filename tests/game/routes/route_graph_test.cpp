@@ -205,6 +205,106 @@ QT_TEST(RouteGraph, AFullQueueAtEitherEndGivesNoPathAndLeavesTheRequest) {
   }
 }
 
+namespace {
+
+// Costs of a graph that reweighs the search: each link costs 1 and a point's estimate is its fourth
+// float.
+f32 UnitEdgeCost(RouteGraph*, RouteLink*, RoutePoint*, RoutePoint*) { return 1.0f; }
+f32 EstimateOfThePoint(RouteGraph*, RoutePoint* from, RoutePoint*) { return from->position.w; }
+
+}  // namespace
+
+QT_TEST(RouteGraph, TheQueuesFrontTakesOnlyAStrictlyBetterEstimate) {
+  // S (0) reaches A (2, estimate total 2) and B (3, total 3), both queued at the back; from A, C (4)
+  // is queued at the front only when its total is below B's, and the first to be examined of B and
+  // C reaches the goal (1). The start, reached again from A, goes to the back.
+  struct Case {
+    const char* label;
+    f32 estimate_of_c;  // C's total is 2 + this
+    u32 expected[4];
+    u32 count;
+  };
+  const Case cases[] = {
+      {"C below B goes first", 0.0f, {1, 4, 2, 0}, 4},
+      {"C equal to B waits behind it", 1.0f, {1, 3, 0}, 3},
+      {"C above B waits behind it", 2.0f, {1, 3, 0}, 3},
+  };
+  for (const Case& k : cases) {
+    const qt::RoutePointSpec points[] = {
+        {0, 0, 0, 100}, {4, 0, 0, 0}, {1, 0, 0, 1}, {1, 1, 0, 2}, {2, 0, 0, k.estimate_of_c}};
+    const qt::RouteLinkSpec links[] = {{0, 2}, {0, 3}, {2, 4}, {3, 1}, {4, 1}};
+    RouteGraph* g = qt::NewRouteGraph();
+    qt::AddRouteNetwork(g, 0, points, links);
+    g->table = qt::ClassTable::New(5)
+                   .Entry(route_graph_slot::kEdgeCost, &UnitEdgeCost)
+                   .Entry(route_graph_slot::kEstimateCost, &EstimateOfThePoint)
+                   .address();
+    if (!PathIs(FindRoute(g, qt::NewRouteRequest(0, 0, 0, 1)), k.expected, k.count)) QT_FAIL(k.label);
+  }
+}
+
+QT_TEST(RouteGraph, TheStartCarriesNoBackLinkAfterASearch) {
+  // A first search from 0 to 3 queues 1 and 2 from 0 (2's back-link is 0) and finds 3 through 1;
+  // then 2 is closed, and a search from it finds nothing: it leaves 2 without its old back-link.
+  const qt::RoutePointSpec points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 2}, {2, 0, 0}};
+  const qt::RouteLinkSpec links[] = {{0, 1}, {0, 2}, {1, 3}};
+  RouteGraph* g = qt::NewRouteGraph();
+  RouteNetwork* n = qt::AddRouteNetwork(g, 0, points, links);
+  const u32 first[] = {3, 1, 0};
+  QT_ASSERT_TRUE(PathIs(FindRoute(g, qt::NewRouteRequest(0, 0, 0, 3)), first, 3));
+  QT_ASSERT_EQ(PointOf(n, 2)->back_index, 0);
+  PointOf(n, 2)->point_flags |= 1u;
+  RouteRequest* r = qt::NewRouteRequest(0, 2, 0, 3);
+  QT_EXPECT_EQ(FindRoute(g, r), nullptr);
+  QT_EXPECT_EQ(r->flags, kRouteRequestExhausted);
+  QT_EXPECT_EQ(PointOf(n, 2)->back_index, kNoBackLink);
+}
+
+namespace {
+
+// Four levels of 30 children toward the goal (as TowardTheGoal) and a fifth of `last`, the fifth's
+// nearest child linked to the goal: every child but the first goes before the queue's front.
+void TowardTheGoalThenTheGoal(Tree* t, u32 last) {
+  u16 parent = 0;
+  f32 x = 0.0f;
+  for (u32 level = 0; level < 5; ++level) {
+    u16 nearest = 0;
+    for (u32 i = 1; i <= (level < 4 ? 30 : last); ++i) nearest = t->Add(parent, x + static_cast<f32>(i), 0.0f);
+    parent = nearest;
+    x += 30.0f;
+  }
+  t->links[t->link_count++] = {parent, 1};
+}
+
+}  // namespace
+
+QT_TEST(RouteGraph, TheQueuesFrontEndsAtItsFirstEntry) {
+  // With 13 children in the fifth level the entries put before the front reach entry 0, the
+  // queue's first, and the goal is found; a 14th finds the front full.
+  struct Case {
+    const char* label;
+    u32 last;
+    bool found;
+  };
+  const Case cases[] = {
+      {"the front's last entry, 0, taken", 13, true},
+      {"one more than the front holds", 14, false},
+  };
+  for (const Case& k : cases) {
+    RouteGraph* g = qt::NewRouteGraph();
+    Tree* tree = qt::NewRecord<Tree>();
+    tree->point_count = 2;
+    tree->points[0] = {0, 0, 0};
+    tree->points[1] = {1000, 0, 0};
+    TowardTheGoalThenTheGoal(tree, k.last);
+    qt::AddRouteNetwork(g, 2, tree->points, tree->point_count, tree->links, tree->link_count);
+    RouteRequest* r = qt::NewRouteRequest(2, 0, 2, 1);
+    RoutePath* path = FindRoute(g, r);
+    if ((path != nullptr) != k.found || r->flags != 0) QT_FAIL(k.label);
+    if (path != nullptr && (path->count != 7 || path->indices[0] != 1 || path->indices[6] != 0)) QT_FAIL(k.label);
+  }
+}
+
 QT_TEST(RouteGraph, OnlyTheFirstLinkToANeighbourIsWalked) {
   // Links A (0, 1), B (1, 0), C (1, 2): from 0, A reaches 1 and B finds it reached; from 1, A leads
   // back to the start (never marked) and C to the goal.
@@ -271,6 +371,29 @@ QT_TEST(RouteGraph, APathFollowsAtMost255BackLinks) {
   const u32 expected[] = {4011, 4010};
   QT_EXPECT_TRUE(PathIs(short_path, expected, 2));
   QT_EXPECT_EQ(PointOf(a, 10)->back_index, kNoBackLink);
+}
+
+QT_TEST(RouteGraph, APathThroughPoint255EndsThere) {
+  // Index 255 is the back-link's "none": in a network of 300 points the way 299, 255, 256 comes back
+  // as the goal alone, as the format gives it; the way 299, 254, 256 comes back whole.
+  struct Case {
+    const char* label;
+    u16 through;
+    u32 expected[3];
+    u32 count;
+  };
+  const Case cases[] = {
+      {"through 255", 255, {256}, 1},
+      {"through 254", 254, {256, 254, 299}, 3},
+  };
+  for (const Case& k : cases) {
+    static qt::RoutePointSpec points[300];
+    for (u32 i = 0; i < 300; ++i) points[i] = {static_cast<f32>(i), 0, 0};
+    const qt::RouteLinkSpec links[] = {{299, k.through}, {k.through, 256}};
+    RouteGraph* g = qt::NewRouteGraph();
+    qt::AddRouteNetwork(g, 0, points, links);
+    if (!PathIs(FindRoute(g, qt::NewRouteRequest(0, 299, 0, 256)), k.expected, k.count)) QT_FAIL(k.label);
+  }
 }
 
 QT_TEST(RouteGraph, TheMarkWrapsAfter0x7FFFClearingEveryPoint) {
