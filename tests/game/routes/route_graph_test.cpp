@@ -156,6 +156,15 @@ struct Tree {
   }
 };
 
+// A tree on the game heap with only its start and goal.
+Tree* NewTree() {
+  Tree* t = qt::NewRecord<Tree>();
+  t->point_count = 2;
+  t->points[0] = {0, 0, 0};
+  t->points[1] = {1000, 0, 0};
+  return t;
+}
+
 // Five levels of 30 children, each child nearer the goal than the one before: every child goes
 // before the queue's front, and the nearest child's children come next.
 void TowardTheGoal(Tree* t) {
@@ -188,10 +197,7 @@ QT_TEST(RouteGraph, AFullQueueAtEitherEndGivesNoPathAndLeavesTheRequest) {
   const Case cases[] = {{"front", &TowardTheGoal}, {"back", &AwayFromTheGoal}};
   for (const Case& k : cases) {
     RouteGraph* g = qt::NewRouteGraph();
-    Tree* tree = qt::NewRecord<Tree>();
-    tree->point_count = 2;
-    tree->points[0] = {0, 0, 0};
-    tree->points[1] = {1000, 0, 0};
+    Tree* tree = NewTree();
     k.build(tree);
     qt::AddRouteNetwork(g, 2, tree->points, tree->point_count, tree->links, tree->link_count);
     RouteRequest* r = qt::NewRouteRequest(2, 0, 2, 1);
@@ -292,10 +298,7 @@ QT_TEST(RouteGraph, TheQueuesFrontEndsAtItsFirstEntry) {
   };
   for (const Case& k : cases) {
     RouteGraph* g = qt::NewRouteGraph();
-    Tree* tree = qt::NewRecord<Tree>();
-    tree->point_count = 2;
-    tree->points[0] = {0, 0, 0};
-    tree->points[1] = {1000, 0, 0};
+    Tree* tree = NewTree();
     TowardTheGoalThenTheGoal(tree, k.last);
     qt::AddRouteNetwork(g, 2, tree->points, tree->point_count, tree->links, tree->link_count);
     RouteRequest* r = qt::NewRouteRequest(2, 0, 2, 1);
