@@ -1668,18 +1668,26 @@ QT_TEST(FlowStep, EachStateHidesItsOwnLayout) {
 // After the second studio logo: the title, or the level given at start-up (a start chunk of even
 // one character) entered as kind 2.
 QT_TEST(FlowStep, TheLogosLeadToTheTitleOrTheGivenLevel) {
+  // The entry kind before: the level's kind 2 replaces the whole field, an odd kind's bit 0 too.
   struct Case {
+    const char* label;
     const char* chunk;
-    u32 next, kind;
+    u32 before, next, kind;
   };
-  static const Case cases[] = {{"", gs::kLoadingTitle, 0}, {"a", gs::kLoadingLevel, 2}, {"level", gs::kLoadingLevel, 2}};
+  static const Case cases[] = {{"no start chunk", "", 0, gs::kLoadingTitle, 0},
+                               {"a chunk of one character", "a", 0, gs::kLoadingLevel, 2},
+                               {"a level", "level", 0, gs::kLoadingLevel, 2},
+                               {"a level over kind 15", "level", 0xF, gs::kLoadingLevel, 2},
+                               {"a level over kind 1", "level", 1, gs::kLoadingLevel, 2},
+                               {"the title keeps kind 1", "", 1, gs::kLoadingTitle, 1}};
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     qr::guest::GameMovieController() = 0;  // no movie controller: the logo is over at once
     CopyToString(&ControllerProgress(k.controller)->start_chunk, c.chunk);
+    SetStateField(k.controller, state_word::kEntryKindShift, 0xFu, c.before);
     qt::Enter(k, gs::kQuorrelLogo);
-    if (qt::Requested(k) != c.next) QT_FAIL(c.chunk);
-    if (StateField(k.controller, state_word::kEntryKindShift, 0xFu) != c.kind) QT_FAIL(c.chunk);
+    if (qt::Requested(k) != c.next) QT_FAIL(c.label);
+    if (StateField(k.controller, state_word::kEntryKindShift, 0xFu) != c.kind) QT_FAIL(c.label);
   }
 }
 
