@@ -125,18 +125,20 @@ void GiveModelHulls(InstanceContext* instance, const BoundingBox* boxes, u32 n, 
   GetInstanceHullBounds(info, &instance->place->matrix, WorldBox(info));
 }
 
-InstanceContext* NewBodyOwner() {
+InstanceContext* NewBodyOwner(InstanceContext* like) {
   const u32 table =
-      DefaultNodeClass(46, &ObjectNodeKind)
-          .Entry(15 * 8, &Stuck)
-          .Entry(agent_slot::kNotifyDamage, &Notified)
-          .Entry(28 * 8, &Touched)
-          .Entry(29 * 8, &Landed)
-          .Entry(30 * 8, &Hard)
-          .Entry(31 * 8, &Scraped)
-          .Entry(32 * 8, &TouchedOther)
-          .Entry(44 * 8, &Quiet)
-          .address();
+      like != nullptr
+          ? GetGameNode_(&like->nodes, kObjectNodeClass)->table
+          : DefaultNodeClass(46, &ObjectNodeKind)
+                .Entry(15 * 8, &Stuck)
+                .Entry(agent_slot::kNotifyDamage, &Notified)
+                .Entry(28 * 8, &Touched)
+                .Entry(29 * 8, &Landed)
+                .Entry(30 * 8, &Hard)
+                .Entry(31 * 8, &Scraped)
+                .Entry(32 * 8, &TouchedOther)
+                .Entry(44 * 8, &Quiet)
+                .address();
   GameNode* node =
       NewKitNode(MemoryAllocate(sizeof(InstanceNodeType0)), sizeof(InstanceNodeType0), table);
   InstanceContext* owner = NewContext(nullptr);

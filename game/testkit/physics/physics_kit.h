@@ -34,7 +34,8 @@ void InstallBodyClassPorts();
 // "ObjectNodeLanded", 30 "ObjectNodeHardContact", 31 "ObjectNodeScraped" (each answering 1 unless
 // set), 32 "ObjectNodeTouchedOther"; the damage notice, slot 27, records "ObjectNodeNotified" with
 // the node, the source and the strength's bits.
-InstanceContext* NewBodyOwner();
+// `like` an owner made so: the new one's node shares its class table (many owners, one table).
+InstanceContext* NewBodyOwner(InstanceContext* like = nullptr);
 // The instance's hulls: one box hull per box (in its frame), all of surface `surface`, as its
 // model's collision part with no joints; its world box around them under its current matrix.
 void GiveModelHulls(InstanceContext* instance, const BoundingBox* boxes, u32 n, u16 surface = 0);

@@ -681,14 +681,21 @@ QT_TEST(ContactBodies, APlacedHullMeetsTheMovingHullAtTheOrigin) {
 }
 
 QT_TEST(ContactBodies, TheInstanceQueryReadsOnlyTheInstancesFound) {
-  // One box instance in reach: one volume, even when the results' slots past the one found hold
-  // other words from the stack (read as an instance, 2.0's bits lie outside guest memory).
+  // 64 box instances in reach, as many as the query holds: with all but the first excluded, one
+  // volume. Then all but the first are refused by their flag (bit 0) and the same query finds only
+  // the first: one volume more, though the results' other slots still hold what the first query
+  // put there (the same frame of the same function), instances in reach.
   qt::InitInstanceFramework();
   ChunkData* chunk = qt::NewRecord<ChunkData>();
-  InstanceContext* block = qt::NewBodyOwner();
-  block->flags |= 0x10;
-  qt::GiveBoxHull(block, P(-1, -0.5f, -1), P(1, 0.5f, 1));
-  qt::SortIntoChunk(chunk, block);
+  InstanceContext* blocks[64];
+  u32 excluded[63];
+  for (u32 i = 0; i < 64; ++i) {
+    blocks[i] = qt::NewBodyOwner(i > 0 ? blocks[0] : nullptr);
+    blocks[i]->flags |= 0x10;
+    qt::GiveBoxHull(blocks[i], P(-1, -0.5f, -1), P(1, 0.5f, 1));
+    qt::SortIntoChunk(chunk, blocks[i]);
+    if (i > 0) excluded[i - 1] = GuestAddress(blocks[i]);
+  }
   CollisionHull* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
   const Vector4 lo = P(-0.5f, 0, -0.5f), hi = P(0.5f, 1, 0.5f);
   BuildBoxHull(InitHull(hull), &lo, &hi);
@@ -696,9 +703,17 @@ QT_TEST(ContactBodies, TheInstanceQueryReadsOnlyTheInstancesFound) {
   Vector4 sweep{0, 0, 0, 1};
   const u32 category = 0xFFFFFFFFu;
   ContactSet* set = ct::FreshSet();
-  qt::LeaveWordsOnTheStack(0x40000000u);  // 2.0
-  QT_EXPECT_EQ(FUN_00284f40(set, chunk, &point, &sweep, &category, nullptr, 0, hull), 1);
-  QT_EXPECT_EQ(set->a.count, 1);
+  // The two queries run one after the other from this frame into one set, nothing called between.
+  const s32 found_all = FUN_00284f40(set, chunk, &point, &sweep, &category, excluded, 63, hull);
+  const s32 after_all = set->a.count;
+  for (u32 i = 1; i < 64; ++i) blocks[i]->flags |= 0x01;
+  const s32 found_one = FUN_00284f40(set, chunk, &point, &sweep, &category, nullptr, 0, hull);
+  QT_EXPECT_EQ(found_all, 64);
+  QT_EXPECT_EQ(after_all, 1);
+  QT_EXPECT_EQ(found_one, 1);
+  QT_EXPECT_EQ(set->a.count, 2);
+  QT_EXPECT_EQ(set->a.volumes[0].owner, GuestAddress(blocks[0]));
+  QT_EXPECT_EQ(set->a.volumes[1].owner, GuestAddress(blocks[0]));
   QT_EXPECT_EQ(set->b.count, 0);
 }
 
