@@ -82,6 +82,20 @@ QT_TEST(RouteGraph, AddingANetworkLinksEveryPointAndTakesItsSlot) {
   QT_EXPECT_EQ(FindRouteLink(PointOf(n, 3), 6, 0), nullptr);
 }
 
+QT_TEST(RouteGraph, EachLinkedPointKeepsOneAdjacencyArray) {
+  // Point 1 takes three links one by one, its array made anew each time and the old one freed;
+  // point 4 takes none.
+  RouteGraph* g = qt::NewRouteGraph();
+  const qt::RoutePointSpec points[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
+  const qt::RouteLinkSpec links[] = {{0, 1}, {1, 2}, {1, 3}};
+  RouteNetwork* n = qt::NewRouteNetwork(points, 5, links, 3);
+  const u32 items = qt::HeapItemsInUse();
+  AddRouteNetwork(n, g, 2);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 4);
+  QT_EXPECT_EQ(qt::RouteLinks(PointOf(n, 1)), 3u);
+  QT_EXPECT_EQ(PointOf(n, 4)->links, 0u);
+}
+
 QT_TEST(RouteGraph, SearchesFindTheWayFromGoalBackToStart) {
   struct Case {
     const char* label;
@@ -283,6 +297,44 @@ void TowardTheGoalThenTheGoal(Tree* t, u32 last) {
 }
 
 }  // namespace
+
+namespace {
+
+// 30 children moving away from the goal, the first three with 30 children far to the side and the
+// fourth with `last`, then linked to the goal: every entry goes after the queue's back.
+void AwayFromTheGoalThenTheGoal(Tree* t, u32 last) {
+  for (u32 i = 1; i <= 30; ++i) t->Add(0, -static_cast<f32>(i), 0.0f);
+  for (u16 j = 1; j <= 4; ++j) {
+    for (u32 k = 1; k <= (j < 4 ? 30 : last); ++k) t->Add(static_cast<u16>(j + 1), -static_cast<f32>(j), 1000.0f * k);
+  }
+  t->links[t->link_count++] = {5, 1};
+}
+
+}  // namespace
+
+QT_TEST(RouteGraph, TheQueuesBackEndsAtItsLastEntry) {
+  // With 7 children of the fourth the entries put after the back reach entry 254, the queue's last,
+  // and the goal is found; an 8th finds the back full.
+  struct Case {
+    const char* label;
+    u32 last;
+    bool found;
+  };
+  const Case cases[] = {
+      {"the back's last entry, 254, taken", 7, true},
+      {"one more than the back holds", 8, false},
+  };
+  for (const Case& k : cases) {
+    RouteGraph* g = qt::NewRouteGraph();
+    Tree* tree = NewTree();
+    AwayFromTheGoalThenTheGoal(tree, k.last);
+    qt::AddRouteNetwork(g, 2, tree->points, tree->point_count, tree->links, tree->link_count);
+    RouteRequest* r = qt::NewRouteRequest(2, 0, 2, 1);
+    RoutePath* path = FindRoute(g, r);
+    if ((path != nullptr) != k.found || r->flags != 0) QT_FAIL(k.label);
+    if (path != nullptr && (path->count != 3 || path->indices[0] != 1 || path->indices[1] != 5)) QT_FAIL(k.label);
+  }
+}
 
 QT_TEST(RouteGraph, TheQueuesFrontEndsAtItsFirstEntry) {
   // With 13 children in the fifth level the entries put before the front reach entry 0, the
