@@ -296,10 +296,6 @@ void TowardTheGoalThenTheGoal(Tree* t, u32 last) {
   t->links[t->link_count++] = {parent, 1};
 }
 
-}  // namespace
-
-namespace {
-
 // 30 children moving away from the goal, the first three with 30 children far to the side and the
 // fourth with `last`, then linked to the goal: every entry goes after the queue's back.
 void AwayFromTheGoalThenTheGoal(Tree* t, u32 last) {
@@ -312,51 +308,34 @@ void AwayFromTheGoalThenTheGoal(Tree* t, u32 last) {
 
 }  // namespace
 
-QT_TEST(RouteGraph, TheQueuesBackEndsAtItsLastEntry) {
-  // With 7 children of the fourth the entries put after the back reach entry 254, the queue's last,
-  // and the goal is found; an 8th finds the back full.
+QT_TEST(RouteGraph, TheQueuesEndsAreItsFirstAndItsLastEntry) {
+  // With 13 children in the fifth level toward the goal the entries put before the front reach
+  // entry 0, the queue's first; with 7 children of the fourth away from it the entries put after
+  // the back reach entry 254, its last. The goal is found; one child more finds that end full.
   struct Case {
     const char* label;
+    void (*build)(Tree*, u32);
     u32 last;
     bool found;
+    u32 path_entries;
   };
   const Case cases[] = {
-      {"the back's last entry, 254, taken", 7, true},
-      {"one more than the back holds", 8, false},
+      {"the front's last entry, 0, taken", &TowardTheGoalThenTheGoal, 13, true, 7},
+      {"one more than the front holds", &TowardTheGoalThenTheGoal, 14, false, 0},
+      {"the back's last entry, 254, taken", &AwayFromTheGoalThenTheGoal, 7, true, 3},
+      {"one more than the back holds", &AwayFromTheGoalThenTheGoal, 8, false, 0},
   };
   for (const Case& k : cases) {
     RouteGraph* g = qt::NewRouteGraph();
     Tree* tree = NewTree();
-    AwayFromTheGoalThenTheGoal(tree, k.last);
+    k.build(tree, k.last);
     qt::AddRouteNetwork(g, 2, tree->points, tree->point_count, tree->links, tree->link_count);
     RouteRequest* r = qt::NewRouteRequest(2, 0, 2, 1);
     RoutePath* path = FindRoute(g, r);
     if ((path != nullptr) != k.found || r->flags != 0) QT_FAIL(k.label);
-    if (path != nullptr && (path->count != 3 || path->indices[0] != 1 || path->indices[1] != 5)) QT_FAIL(k.label);
-  }
-}
-
-QT_TEST(RouteGraph, TheQueuesFrontEndsAtItsFirstEntry) {
-  // With 13 children in the fifth level the entries put before the front reach entry 0, the
-  // queue's first, and the goal is found; a 14th finds the front full.
-  struct Case {
-    const char* label;
-    u32 last;
-    bool found;
-  };
-  const Case cases[] = {
-      {"the front's last entry, 0, taken", 13, true},
-      {"one more than the front holds", 14, false},
-  };
-  for (const Case& k : cases) {
-    RouteGraph* g = qt::NewRouteGraph();
-    Tree* tree = NewTree();
-    TowardTheGoalThenTheGoal(tree, k.last);
-    qt::AddRouteNetwork(g, 2, tree->points, tree->point_count, tree->links, tree->link_count);
-    RouteRequest* r = qt::NewRouteRequest(2, 0, 2, 1);
-    RoutePath* path = FindRoute(g, r);
-    if ((path != nullptr) != k.found || r->flags != 0) QT_FAIL(k.label);
-    if (path != nullptr && (path->count != 7 || path->indices[0] != 1 || path->indices[6] != 0)) QT_FAIL(k.label);
+    if (path != nullptr && (path->count != k.path_entries || path->indices[0] != 1 ||
+                            path->indices[path->count - 1] != 0))
+      QT_FAIL(k.label);
   }
 }
 
