@@ -56,6 +56,34 @@ bool PathIs(const RoutePath* path, const u32* expected, u32 count) {
 
 }  // namespace
 
+QT_TEST(RouteGraph, ConstructionAndDestruction) {
+  // Over a record of 0xCC: the base class table, every slot empty, the mark 0, the count as it was.
+  auto* g = static_cast<RouteGraph*>(MemoryAllocate(sizeof(RouteGraph)));
+  memset(g, 0xCC, sizeof(RouteGraph));
+  qr::guest::RouteSearchMark() = 77;
+  RouteGraphConstruct(g);
+  QT_EXPECT_EQ(g->table, qr::guest::kMiniBigBoiBaseMethods);
+  for (u32 slot : g->networks) {
+    if (slot != 0) QT_FAIL("a slot left set");
+  }
+  QT_EXPECT_EQ(g->network_count, 0xCCCC);
+  QT_EXPECT_EQ(qr::guest::RouteSearchMark(), 0u);
+  // Destruction sets the base table back; flags bit 0 frees the record, no other bit does.
+  struct Case {
+    const char* label;
+    u32 flags;
+    s32 blocks;  // heap blocks given back (the record is a block of the best-fit part)
+  };
+  const Case cases[] = {{"flags 0", 0, 0}, {"flags 2", 2, 0}, {"flags 1", 1, 1}};
+  for (const Case& k : cases) {
+    RouteGraph* h = qt::NewRouteGraph();
+    const u32 blocks = qt::HeapBlocksInUse();
+    RouteGraphDestroy(h, k.flags);
+    if (static_cast<s32>(blocks - qt::HeapBlocksInUse()) != k.blocks) QT_FAIL(k.label);
+    if (k.blocks == 0 && h->table != qr::guest::kMiniBigBoiBaseMethods) QT_FAIL(k.label);
+  }
+}
+
 QT_TEST(RouteGraph, AddingANetworkLinksEveryPointAndTakesItsSlot) {
   RouteGraph* g = qt::NewRouteGraph();
   const qt::RoutePointSpec points[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
@@ -153,6 +181,13 @@ QT_TEST(RouteGraph, RunningOutOfPointsSetsTheRequestFlag) {
   r->flags = 0x11;
   QT_EXPECT_EQ(FindRoute(g, r), nullptr);
   QT_EXPECT_EQ(r->flags, 0x11u | kRouteRequestExhausted);
+  // A start without a link at all runs out at once.
+  const qt::RoutePointSpec alone[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  const qt::RouteLinkSpec one[] = {{1, 2}};
+  qt::AddRouteNetwork(g, 2, alone, one);
+  RouteRequest* lone = qt::NewRouteRequest(2, 0, 2, 2);
+  QT_EXPECT_EQ(FindRoute(g, lone), nullptr);
+  QT_EXPECT_EQ(lone->flags, kRouteRequestExhausted);
 }
 
 namespace {
