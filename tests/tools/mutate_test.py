@@ -123,6 +123,16 @@ class ResultsTables(unittest.TestCase):
         rows, _ = mutate.merge_results(old, today, [again])
         self.assertEqual([(r["verdict"], r["detail"]) for r in rows], [("killed", "Cap.Boundary")])
 
+    def test_a_run_over_some_lines_and_kinds_gives_their_rows(self):
+        everything = mutants(SOURCE)
+        tried = mutate.select_mutants(everything, {"const"}, {3})
+        self.assertEqual([(m.lineno, m.after) for m in tried], [(3, "100"), (3, "98")])
+        for m in tried:
+            m.status, m.why = "killed", "Cap.Case"
+        rows, _ = mutate.merge_results([], everything, tried)
+        self.assertEqual([(r["line"], r["after"], r["verdict"]) for r in rows],
+                         [(3, "100", "killed"), (3, "98", "killed")])
+
     def test_a_table_is_written_whole_and_read_back(self):
         before = mutants(SOURCE)
         rel = find(before, 2, "rel", "<", "<=")
