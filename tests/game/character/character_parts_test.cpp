@@ -11,6 +11,7 @@
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
+#include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/objects/playable_character_context.h"
 #include "game/physics/spring_rig.h"
@@ -139,15 +140,63 @@ QT_TEST(CharacterParts, AimQueriesFollowTheBarrelInUse) {
   x->vehicle = 1;  // riding: barrel 1
   QT_EXPECT_EQ(GetPartAimPoint(x, &aim), 1);
   QT_EXPECT_EQ(aim.y, 5.0f);
+  QT_EXPECT_EQ(FUN_00161d28(&g->barrels[1], &aim), 1);  // the barrel's own answer, as its callers read it
   QT_EXPECT_EQ(GetPartHeldObject(x), target);
   u8 controller[1408] = {};
   *reinterpret_cast<u32*>(controller + 1284) = 24u << 16;  // mode 24: barrel 3 for type 1
   qr::guest::GameControllerCopy3() = GuestAddress(controller);
   QT_EXPECT_EQ(BarrelInUse(g), 3u);
+  // Only bits 16-20 of the word name the mode: the bits beside them change nothing.
+  struct Mode {
+    const char* label;
+    u32 word, barrel;
+  };
+  const Mode modes[] = {{"mode 24 among other bits", 0xFFF8FFFFu, 3},
+                        {"mode 24 and bit 0", (24u << 16) | 1u, 3},
+                        {"mode 25", 25u << 16, 1}};
+  for (const Mode& m : modes) {
+    *reinterpret_cast<u32*>(controller + 1284) = m.word;
+    if (BarrelInUse(g) != m.barrel) QT_FAIL(m.label);
+  }
   qr::guest::GameControllerCopy3() = 0;
   x->vehicle = 0;
   static_cast<JumpController*>(x->jump_part)->state = 0x2Du;
   QT_EXPECT_EQ(CharacterMotionState(x), 13u);
+}
+
+namespace {
+u32 MainNodeClass(GameNode*) { return 1; }
+}  // namespace
+
+QT_TEST(CharacterParts, WithoutABarrelTargetTheAimIsTheCentreOfTheMainNodesTarget) {
+  // The main node's word +280 names a record with its box at +64 and +80; the words beside +280
+  // name a record of another box. Bit 0 of the record's byte +4 (removed) forgets it; bit 1 does not.
+  struct Case {
+    const char* label;
+    u8 flags;
+    s32 found;
+  };
+  const Case cases[] = {{"a live record", 0, 1}, {"bit 1 set", 0x2, 1}, {"removed", 0x1, 0}};
+  for (const Case& k : cases) {
+    qt::ObjectInstance o = qt::NewCharacter(1);
+    auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+    u8* record = qt::NewBlock(96);
+    u8* other = qt::NewBlock(96);
+    record[4] = k.flags;
+    *reinterpret_cast<Vector4*>(record + 64) = Vector4{2, 4, 6, 1};
+    *reinterpret_cast<Vector4*>(record + 80) = Vector4{4, 8, 10, 7};
+    *reinterpret_cast<Vector4*>(other + 64) = Vector4{-50, -50, -50, 3};
+    *reinterpret_cast<Vector4*>(other + 80) = Vector4{-40, -40, -40, 3};
+    GameNode* main = qt::NewKitNode(MemoryAllocate(320), 320, qt::DefaultNodeClass(13, &MainNodeClass).address());
+    qt::AddNodeToContext(o.context, main);
+    u32* words = GuestPointer<u32>(GuestAddress(main) + 276);
+    words[0] = words[2] = GuestAddress(other);
+    words[1] = GuestAddress(record);
+    Vector4 aim{9, 9, 9, 9};
+    if (GetPartAimPoint(x, &aim) != k.found) QT_FAIL(k.label);
+    if (k.found == 1 && !(aim.x == 3 && aim.y == 6 && aim.z == 8 && aim.w == 7)) QT_FAIL(k.label);
+    if (words[1] != (k.found == 1 ? GuestAddress(record) : 0u) || words[0] != GuestAddress(other)) QT_FAIL(k.label);
+  }
 }
 
 QT_TEST(CharacterParts, JointListenersAndEntryOperations) {
