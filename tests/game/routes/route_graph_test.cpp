@@ -496,6 +496,7 @@ QT_TEST(RouteGraph, TheBoxCollectsPointsOfEveryNetworkUpTo255) {
   const qt::RouteLinkSpec none[] = {{0, 0}};
   qt::AddRouteNetwork(g, 2, near, 4, none, 0);
   qt::AddRouteNetwork(g, 9, near, 4, none, 0);
+  qt::AddRouteNetwork(g, 64, near, 4, none, 0);  // beyond the 64 slots scanned
   const Vector4 box[2] = {{0, 0, 0, 1}, {5, 5, 5, 1}};
   RoutePath* path = qt::NewRoutePath(nullptr, 0);
   path->count = 1;
