@@ -149,6 +149,18 @@ class ResultsTables(unittest.TestCase):
             mutate.summarise(d, said.append)
             self.assertEqual(said[2], "| game/x/cap.cpp | 1 | 0 | 1 | 0 | 1 | 0 | 0 |")
 
+    def test_a_scratch_tree_serves_one_run_at_a_time(self):
+        with tempfile.TemporaryDirectory() as d:
+            tree = os.path.join(d, "mutate")
+            lock = mutate.claim_scratch(tree)
+            with self.assertRaises(SystemExit) as e:
+                mutate.claim_scratch(tree)
+            self.assertIn(f"in use by the run of process {os.getpid()}", str(e.exception))
+            # A mark of a run that has ended is taken over.
+            with open(lock, "w", encoding="utf-8") as fh:
+                fh.write("999999999\n")
+            self.assertEqual(mutate.claim_scratch(tree), lock)
+
     def test_a_broken_row_is_refused_with_its_line(self):
         with tempfile.TemporaryDirectory() as d:
             path = os.path.join(d, "t.tsv")
