@@ -84,6 +84,32 @@ QT_TEST(RouteGraph, ConstructionAndDestruction) {
   }
 }
 
+QT_TEST(RouteGraph, TheClassTablesCarryTheSearchAndTheDestruction) {
+  // Through its table, as the short-route command calls it: the base graph's search with its own
+  // squared costs, the manager's with the path finder's; each table's destroy frees the record.
+  constexpr ClassSlot<8, void(u32)> kDestroySlot{};
+  const qt::RoutePointSpec points[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  const qt::RouteLinkSpec links[] = {{0, 1}, {1, 2}};
+  const u32 expected[] = {4002, 4001, 4000};
+  const bool bases[] = {true, false};
+  for (bool base : bases) {
+    const char* label = base ? "the base graph" : "the manager's graph";
+    RouteGraph* g = qt::NewRouteGraph();
+    if (base) g->table = qr::guest::kMiniBigBoiBaseMethods;
+    RouteNetwork* n = qt::AddRouteNetwork(g, 4, points, links);
+    const u32 table = offsetof(RouteGraph, table);
+    RoutePath* path = CallClassTableAt(g, table, route_graph_slot::kFindRoute, qt::NewRouteRequest(4, 0, 4, 2));
+    if (!PathIs(path, expected, 3)) QT_FAIL(label);
+    if (base && (CallClassTableAt(g, table, route_graph_slot::kEdgeCost, LinkOf(n, 1), PointOf(n, 0),
+                                  PointOf(n, 2)) != 4.0f ||
+                 CallClassTableAt(g, table, route_graph_slot::kEstimateCost, PointOf(n, 2), PointOf(n, 0)) != 4.0f))
+      QT_FAIL(label);
+    const u32 blocks = qt::HeapBlocksInUse();
+    CallClassTableAt(g, table, kDestroySlot, 1u);
+    if (qt::HeapBlocksInUse() != blocks - 1) QT_FAIL(label);
+  }
+}
+
 QT_TEST(RouteGraph, AddingANetworkLinksEveryPointAndTakesItsSlot) {
   RouteGraph* g = qt::NewRouteGraph();
   const qt::RoutePointSpec points[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
