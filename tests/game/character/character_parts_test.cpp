@@ -162,6 +162,9 @@ QT_TEST(CharacterParts, AimQueriesFollowTheBarrelInUse) {
   x->vehicle = 0;
   static_cast<JumpController*>(x->jump_part)->state = 0x2Du;
   QT_EXPECT_EQ(CharacterMotionState(x), 13u);
+  // Type 4 has no jump controller: state 0.
+  qt::ObjectInstance four = qt::NewCharacter(4);
+  QT_EXPECT_EQ(CharacterMotionState(reinterpret_cast<PlayableCharacterContext*>(four.agent)), 0u);
 }
 
 namespace {
@@ -173,10 +176,12 @@ QT_TEST(CharacterParts, WithoutABarrelTargetTheAimIsTheCentreOfTheMainNodesTarge
   // name a record of another box. Bit 0 of the record's byte +4 (removed) forgets it; bit 1 does not.
   struct Case {
     const char* label;
+    bool named;  // +280 names the record, else it is 0
     u8 flags;
     s32 found;
   };
-  const Case cases[] = {{"a live record", 0, 1}, {"bit 1 set", 0x2, 1}, {"removed", 0x1, 0}};
+  const Case cases[] = {
+      {"a live record", true, 0, 1}, {"bit 1 set", true, 0x2, 1}, {"removed", true, 0x1, 0}, {"no record", false, 0, 0}};
   for (const Case& k : cases) {
     qt::ObjectInstance o = qt::NewCharacter(1);
     auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
@@ -191,7 +196,7 @@ QT_TEST(CharacterParts, WithoutABarrelTargetTheAimIsTheCentreOfTheMainNodesTarge
     qt::AddNodeToContext(o.context, main);
     u32* words = GuestPointer<u32>(GuestAddress(main) + 276);
     words[0] = words[2] = GuestAddress(other);
-    words[1] = GuestAddress(record);
+    words[1] = k.named ? GuestAddress(record) : 0u;
     Vector4 aim{9, 9, 9, 9};
     if (GetPartAimPoint(x, &aim) != k.found) QT_FAIL(k.label);
     if (k.found == 1 && !(aim.x == 3 && aim.y == 6 && aim.z == 8 && aim.w == 7)) QT_FAIL(k.label);
