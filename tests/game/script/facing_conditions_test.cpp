@@ -76,6 +76,7 @@ QT_TEST(FacingConditions, FocusObjectAndReference) {
   qt::Instance(s.other)->flags |= kContextDormant;
   QT_EXPECT_EQ(qt::CheckSpatial(s, 131), 0.0f);
   QT_EXPECT_TRUE(s.agent->agent_ref1 == nullptr);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 148), 0.0f);  // no reference: 0, as for the others
 }
 
 QT_TEST(FacingConditions, CameraAndRouteNode) {
