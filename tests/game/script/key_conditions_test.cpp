@@ -86,6 +86,10 @@ QT_TEST(KeyConditions, RouteAndAgentCheck) {
   SetRoute(s.path, qt::NewRoutePath({{1, 0}, {1, 1}}));
   QT_EXPECT_EQ(Check(s, 13), 1.0f);
   QT_EXPECT_EQ(Check(s, 103), 1.0f);
+  QT_EXPECT_EQ(Check(s, 8), 0.0f);  // not wrapped yet
+  QT_EXPECT_EQ(Check(s, 14), 0.0f);  // no keys
+  s.path->key_count = 1;
+  QT_EXPECT_EQ(Check(s, 14), 1.0f);  // one key
   s.path->flags |= kKeyPathWrapped;
   QT_EXPECT_EQ(Check(s, 8), 1.0f);
   qt::SetReturn("AgentMayAct", 0);
@@ -122,6 +126,15 @@ QT_TEST(KeyConditions, OnRouteNode) {
   s.path->route_position = 1;  // id 21 now tests node 0, id 20 node 1 (at x 10)
   PlaceBox(s.agent, 0.0f, 0.0f, 0.0f);
   QT_EXPECT_EQ(Check(s, 21), 1.0f);
+  QT_EXPECT_EQ(Check(s, 20), 0.0f);
+  // At the route's end (position 2 of 2) id 20 tests no node, though the entry past the count
+  // names the point the agent stands on; an entry that names no point reads 0.
+  s.path->route->slots[2] = 1;
+  s.path->route->indices[2] = 0;
+  s.path->route_position = 2;
+  QT_EXPECT_EQ(Check(s, 20), 0.0f);
+  s.path->route->indices[1] = 9;  // point 9 of a network of two
+  s.path->route_position = 1;
   QT_EXPECT_EQ(Check(s, 20), 0.0f);
   s.agent->key_path = nullptr;
   const u32 all[] = {8, 11, 13, 14, 20, 21, 52, 102, 103, 132, 134, 135, 137, 154};
