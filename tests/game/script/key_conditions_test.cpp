@@ -133,6 +133,9 @@ QT_TEST(KeyConditions, OnRouteNode) {
   s.path->route->indices[2] = 0;
   s.path->route_position = 2;
   QT_EXPECT_EQ(Check(s, 20), 0.0f);
+  PlaceBox(s.agent, 10.0f, 0.0f, 0.0f);
+  QT_EXPECT_EQ(Check(s, 21), 1.0f);  // the node before the end: node 1
+  PlaceBox(s.agent, 0.0f, 0.0f, 0.0f);
   s.path->route->indices[1] = 9;  // point 9 of a network of two
   s.path->route_position = 1;
   QT_EXPECT_EQ(Check(s, 20), 0.0f);
