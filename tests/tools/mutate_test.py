@@ -161,6 +161,20 @@ class ResultsTables(unittest.TestCase):
                 fh.write("999999999\n")
             self.assertEqual(mutate.claim_scratch(tree), lock)
 
+    def test_a_stopped_run_ends_its_children(self):
+        import threading
+        import time
+        answer = []
+        worker = threading.Thread(target=lambda: answer.append(mutate.run(["sleep", "30"], "/")))
+        started = time.monotonic()
+        worker.start()
+        while not mutate.RUNNING and time.monotonic() - started < 5:
+            time.sleep(0.01)
+        mutate.stop_children()
+        worker.join(5)
+        self.assertFalse(worker.is_alive())
+        self.assertNotEqual(answer[0][0], 0)
+
     def test_a_broken_row_is_refused_with_its_line(self):
         with tempfile.TemporaryDirectory() as d:
             path = os.path.join(d, "t.tsv")
