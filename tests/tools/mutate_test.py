@@ -2,17 +2,17 @@
 """tools/mutate's bookkeeping: which survivors a re-run finds again when their lines have moved,
 which it drops and says so, and the results tables it keeps. Nothing is built."""
 import importlib.machinery
-import importlib.util
 import os
 import sys
 import tempfile
+import types
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOL = os.path.join(HERE, "..", "..", "tools", "mutate")
 loader = importlib.machinery.SourceFileLoader("mutate", TOOL)
-spec = importlib.util.spec_from_loader("mutate", loader)
-mutate = importlib.util.module_from_spec(spec)
+mutate = types.ModuleType("mutate")
+mutate.__file__ = TOOL
 loader.exec_module(mutate)
 
 SOURCE = """u32 Cap(u32 sum) {
