@@ -8,11 +8,20 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/gl/orve_draw.h"
+#include "hle/app/services.h"
+#include "hle/gfx/frame_front.h"
+#include "hle/stream/stream_service.h"
+#include "tests/fixtures/orve_draw_fake/orve_draw_fake.h"
+#include "tests/game/kit/host_disc.h"
 #include "tools/bench/module_bench.h"
 
 extern "C" uint32_t Z_gameZ_level_census(void* instance, uint32_t bodies, uint32_t agents);
 extern "C" uint32_t Z_gameZ_level_walker_place(void* instance, uint32_t bodies, uint32_t agents,
                                                 uint32_t i);
+extern "C" void Z_gameZ_whole_frame_10_1(void* instance);
+extern "C" void Z_gameZ_whole_frame_200_10(void* instance);
+extern "C" uint32_t Z_gameZ_whole_frame_census(void* instance);
 
 namespace {
 
@@ -75,6 +84,57 @@ TEST(LevelFrameWorkload, WalkersGoToAndFroAlongTheirRoutes) {
     EXPECT_TRUE(at_goal[i][0]) << "walker " << i << " never reached point 0";
     EXPECT_TRUE(at_goal[i][1]) << "walker " << i << " never reached point 4";
   }
+}
+
+// The game thread's whole frame (level_frame_bench), each size in a module of its own with a disc
+// in the drive and the renderer front over the recording device: every frame the flow stands in
+// Playing, the renderer controller's scene pass looks through the placed camera (the shadow pass's
+// region handed over), the frame's draw lists reach the device (the frame's clear among its
+// submissions) and are presented, and the HUD's draw queues its texts into the main renderer's
+// list. (The level's set-up checks its bodies, walkers and hero as for the update alone.)
+TEST(LevelFrameWorkload, TheWholeFrameDrawsThroughTheFlowTheHudAndTheRenderer) {
+  constexpr uint32_t kPlaying = 12;
+  const struct {
+    uint32_t bodies, agents;
+    void (*frame)(void*);
+  } sizes[] = {{10, 1, &Z_gameZ_whole_frame_10_1}, {200, 10, &Z_gameZ_whole_frame_200_10}};
+  // The services the earlier cases made without a disc, made again with one.
+  if (qr::stream::ServiceMade()) qr::stream::Service().Reset();
+  qr::Services::ResetForTest();
+  std::string error;
+  ASSERT_TRUE(qr::testkit::UseDisc({{"BENCH/DISC.BIN", qr::testkit::PatternBytes(2048)}},
+                                   qr::testkit::StreamLanding::kInstant,
+                                   qr::testkit::ImageMaker::kIsoWriter, &error))
+      << error;
+  orve_draw_config config{};
+  config.frame_width = 512;
+  config.frame_height = 448;
+  config.headless = 1;
+  orve_draw* device = orve_draw_create(&config);
+  ASSERT_NE(device, nullptr);
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.bodies << " bodies, " << size.agents << " agents");
+    qr::gfx::testing::ResetFrameFront();
+    qr::gfx::testing::SetDevice(device);
+    qr::bench::ModuleBench module;
+    module.Run(size.frame);  // the set-up and its frames
+    for (int frame = 0; frame < 10; ++frame) {
+      qr::fake_draw::Clear(device);
+      const uint64_t presents = qr::fake_draw::Snapshot(device).presents;
+      module.Run(size.frame);
+      const qr::fake_draw::Record r = qr::fake_draw::Snapshot(device);
+      const uint32_t census = Z_gameZ_whole_frame_census(module.Instance());
+      EXPECT_EQ(census & 0xFF, kPlaying);
+      EXPECT_GE(census >> 8, 1u) << "the HUD queued no texts";
+      EXPECT_EQ(r.presents, presents + 1);
+      EXPECT_FALSE(r.submitted.empty());
+      EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "begin_frame"), 1);
+      EXPECT_EQ(std::count(r.calls.begin(), r.calls.end(), "shadow_region"), 1)
+          << "no scene pass through the placed camera";
+    }
+    qr::gfx::testing::SetDevice(nullptr);
+  }
+  orve_draw_destroy(device);
 }
 
 }  // namespace

@@ -7,7 +7,12 @@
 // context's begin, update and end of a frame over the title chunk with the level's collision,
 // crate, bell and trigger volume, placed camera and hero; and one frame of a level that grows, the
 // same level with 10, 50 and 200 physics bodies, half of them resting on the floor and half kept
-// moving, and 1, 10 and 50 agents walking a route network, timed in a run of their own)
+// moving, and 1, 10 and 50 agents walking a route network, timed in a run of their own: the update
+// part of the game thread's frame only. The whole frame (the flow, the HUD and the renderer
+// controller with its draw) keeps its renderers, controller and HUD in the game's globals, so a
+// module holds one such level, where this comparison's one module and one native image hold
+// every size; level_frame_bench times the whole frame on the module alone, a fresh module a size,
+// 200 bodies with 10 agents among them)
 // run as the game module and as the same sources built natively for this machine at the same
 // optimisation level (qr_native_game_code), on a guest image at the same guest addresses.
 // The compilers: both sides' C++ is compiled by the same clang at -O3 with the same float flags
@@ -313,8 +318,9 @@ void BM_PhysicsStep(benchmark::State& state) {
 void BM_PlayingFrame(benchmark::State& state) {
   SideBySide(state, &ModulePlayingFrame, &qrnat_PlayingFrameWorkload);
 }
-// One frame of the level that grows (the game thread's work of a Playing frame: the update of
-// its instances, bodies and agents, and the world's step and queries).
+// One frame of the level that grows (the update part of the game thread's Playing frame: the
+// update of its instances, bodies and agents, and the world's step and queries; the whole frame
+// with its draw is level_frame_bench's).
 void BM_LevelFrame(benchmark::State& state, const LevelFrame* level) {
   SideBySide(
       state, [level](qr::bench::ModuleBench& m) { m.Run(level->module); }, level->native, 1,

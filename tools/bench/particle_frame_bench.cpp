@@ -9,22 +9,13 @@
 #include "engine/gl/orve_draw.h"
 #include "hle/gfx/gfx.h"
 #include "tools/bench/particle_frame.h"
+#include "tools/bench/recording_device.h"
 
 namespace {
 
-orve_draw* RecordingDevice() {
-  static orve_draw* device = [] {
-    orve_draw_config config{};
-    config.frame_width = 512;
-    config.frame_height = 448;
-    config.headless = 1;
-    return orve_draw_create(&config);
-  }();
-  return device;
-}
-
 void BM_ParticleFrame(benchmark::State& state) {
-  qr::bench::TimeParticleFrames(state, RecordingDevice(), [] { qr::gfx::State().rows.Clear(); });
+  qr::bench::TimeParticleFrames(state, qr::bench::RecordingDevice(),
+                                [] { qr::gfx::State().rows.Clear(); });
 }
 // With --benchmark_repetitions the aggregates include the least of the runs.
 BENCHMARK(BM_ParticleFrame)

@@ -18,19 +18,31 @@
 // follow camera, its full frame run every frame; and the placed camera. The hero's look (the
 // disc's optional skeleton, animations and parts' graphics) is not part of the disc's level.
 //
-// What it leaves out, and why. No disc: the host's stream service has none here, so the file is
-// put into reader storage 0's read-ahead cache, which holds a file's bytes from its start and
-// serves every read of a file smaller than itself; no read reaches the host. Not run: the title's
-// own hooks of the context (the game controller's Playing step: the flow, the HUD), the renderer
-// controller, the pads' update, the sound update and the present, which need the host's renderer,
-// pads and sound; so no stick moves the hero (it stands), nothing is drawn (the floor's mesh is
-// the scenery file's, which only the renderer reads) and the bell's commands find no sound
-// system. The file leaves out the bell's sound (its bank goes to the host's audio service) and
-// the crate's wait for Playing, which is the flow's (title_level_file.h).
+// What it leaves out, and why. No disc file: the host's stream service has no disc here (the
+// whole frame's has one, without the level's file), so the file is put into reader storage 0's
+// read-ahead cache, which holds a file's bytes from its start and serves every read of a file
+// smaller than itself; no read reaches the host. Not run by the update
+// alone: the title's own hooks of the context (the game controller's Playing step: the flow, the
+// HUD), the renderer controller, the pads' update, the sound update and the present, which need
+// the host's renderer, pads and sound; so no stick moves the hero (it stands), nothing is drawn
+// (the level's scenery cell has no meshes and its objects no look) and the bell's commands find
+// no sound system. The file leaves out the bell's sound (its bank goes to the host's audio
+// service) and the crate's wait for Playing, which is the flow's (title_level_file.h).
 //
 // The levels that grow: the same level with more physics bodies (balls beside the crate, half of
 // the bodies resting, half kept moving) and agents (walkers on a route network), one frame a call
 // (title_level_file.h). Each level is a game of its own.
+//
+// The whole frame (`whole_frame_<bodies>_<agents>`): the same level run as the main loop runs a
+// Playing frame, for level_frame_bench. The title's game context with its class table (its hooks:
+// the game controller's frame, the flow's Playing step and the HUD's update, the renderer
+// controller's scenes, the particles, the decals and the HUD's draw), then the render step (the
+// sound update, the controller's end of frame, the renderers' overlays and the present) over the
+// host's renderer front; the renderer controller made by the renderer's start, the main renderer's
+// view looking through the level's placed camera; player 1's pad read, and a disc in the host's
+// drive (the caller's), so that play does not pause. Its renderers, controller and HUD are the
+// module's globals, so a module holds one such level (of one size); module_native_bench, whose
+// module and native image hold every size, compares the update alone.
 //
 // Each level's game keeps its own globals (clocks, physics world, resource set, factory, chunk
 // table and manager, script table, stream service and reader storages, surface count, run state,
@@ -44,7 +56,11 @@
 #include "game/core/math/angles.h"
 #include "game/core/object_place.h"
 #include "game/core/run_state.h"
+#include "game/core/virtual_call.h"
+#include "game/flow/flow_states.h"
 #include "game/flow/frame_steps.h"
+#include "game/flow/game_context.h"
+#include "game/flow/main_loop.h"
 #include "game/guest_map.h"
 #include "game/instances/chunk_node_lists.h"
 #include "game/instances/instance_context.h"
@@ -68,6 +84,13 @@
 #include "game/platform/module.h"
 #include "game/platform/ports.h"
 #include "game/platform/say.h"
+#include "game/render/render_step.h"
+#include "game/render/render_target.h"
+#include "game/render/render_view.h"
+#include "game/render/renderer.h"
+#include "game/render/renderer_controller.h"
+#include "game/render/renderer_services.h"
+#include "game/sound/game_pads.h"
 #include "game/script/key_path.h"
 #include "game/script/route_graph.h"
 #include "game/script/script_factories.h"
@@ -108,6 +131,8 @@ constexpr s32 kTurnAFrame = 512, kTurnABall = 16384;
 
 struct Frame {
   GameContextPrototype* context;
+  GameContext* game;  // the title's context of a whole frame's level, else null
+  u8* controller;     // its game controller
   GameClockController* clock;
   PhysicsWorld* world;
   ChunkData* chunk;
@@ -267,7 +292,7 @@ GameClockController* FrameClock() {
 // the resource set and the instance factory over it, the chunk manager (the chunk table the
 // loaders bind chunks in), the builders of the script factories and the camera subtypes, the
 // script globals, the node kinds' step order, the kind masks and the physics world.
-void StartGame() {
+void StartGame(GameResourceManager** factory_made, GameResourcesPrototype** set_made) {
   auto* set = static_cast<GameResourcesPrototype*>(MemoryAllocate(sizeof(GameResourcesPrototype)));
   auto* factory = static_cast<GameResourceManager*>(MemoryAllocate(sizeof(GameResourceManager)));
   auto* chunks = static_cast<ChunkManager*>(MemoryAllocate(sizeof(ChunkManager)));
@@ -276,6 +301,8 @@ void StartGame() {
     __builtin_trap();
   InitializeAllGameResources(set);
   InitGameResourceManager(factory, set);
+  *factory_made = factory;
+  *set_made = set;
   // The builder list is the module's one: the first level's set-up fills it for every level.
   static bool built = false;
   if (!built &&
@@ -376,6 +403,16 @@ void SetUpTitleChunk() {
 }
 
 void RunFrames(u32 frames) {
+  if (GameContext* game = g_level->frame.game) {
+    // The main loop's frame: begin, the update slot, end, then the render step.
+    for (u32 i = 0; i < frames; ++i) {
+      GameContextPrototype::BeginFrame(&game->base, 0);
+      CallClassTableAt(game, offsetof(GameContextPrototype, table), context_slot::kUpdate, 0u);
+      GameContextPrototype::EndFrame(&game->base, 0);
+      MainRender(game, false);
+    }
+    return;
+  }
   for (u32 i = 0; i < frames; ++i) {
     GameContextPrototype::BeginFrame(g_level->frame.context, 0);
     GameContextPrototype::UpdatePrototype(g_level->frame.context, 0);
@@ -466,7 +503,73 @@ void Play(u32 frames) {
   }
 }
 
-void SetUp(Level* level, const title_level::Population& population) {
+// A zeroed block of the game heap (traps when the heap refuses).
+void* Zeroed(u32 bytes) {
+  void* block = MemoryAllocate(bytes);
+  if (block == nullptr) __builtin_trap();
+  memset(block, 0, bytes);
+  return block;
+}
+
+// The title's game context of a whole frame's level, made as the game's start makes it (the
+// module's static initialisers first, the context constructed with the title's class table).
+GameContext* WholeFrameContext() {
+  RunStaticInitialisers();
+  auto* game = static_cast<GameContext*>(Zeroed(sizeof(GameContext)));
+  GameContextConstructor(game);
+  return game;
+}
+
+// What the game's start makes for a whole frame beside the level: the renderer controller
+// through the renderer's start (the host's renderer front), the main renderer over the full
+// screen, player 1's pad (read, so that play does not pause) and the game controller with its
+// HUD over the level's chunk manager, factory and resource set. The
+// flow is asked for Playing, which the first frame enters; the HUD's play layouts come up a
+// quarter of a second later, as after a level's start.
+void SetUpWholeFrame(Level* level, GameResourceManager* factory, GameResourcesPrototype* set) {
+  auto* renderers = static_cast<GameRendererController*>(Zeroed(sizeof(GameRendererController)));
+  InitRenderer_(renderers, 512, 448, false);
+  qr::guest::GameRendererController() = GuestAddress(renderers);
+  RenderTargetDescription target;
+  RenderTargetDescription::Construct(&target, renderers);
+  target.origin_x = target.origin_y = 0;
+  target.width = target.screen_width = 512;
+  target.height = target.screen_height = 448;
+  Renderer* renderer = GameRendererController::MakeRenderer(renderers, &target);
+  RenderTargetDescription::Destroy(&target, 2);
+  if (renderer == nullptr) __builtin_trap();
+  renderer->flags |= kRendererActive;
+  qr::guest::MainRenderer() = GuestAddress(renderer);
+  auto* pad = static_cast<GamePad*>(Zeroed(sizeof(GamePad)));
+  pad->info = static_cast<GamePadInfo*>(Zeroed(sizeof(GamePadInfo)));
+  pad->info->status |= kPadDataValid;
+  auto* controller = static_cast<u8*>(Zeroed(game_controller::kControllerBytes));
+  GameController_Construct(controller, GuestAddress(pad), 0, GuestAddress(renderer),
+                           qr::guest::ChunkManager(), GuestAddress(factory), GuestAddress(set));
+  const u32 address = GuestAddress(controller);
+  qr::guest::GameContext() = address;
+  qr::guest::GameController() = address;
+  qr::guest::GameControllerCopy2() = address;
+  qr::guest::GameControllerCopy3() = address;
+  qr::guest::GameControllerCopy4() = address;
+  level->frame.game->controller = address;
+  level->frame.controller = controller;
+  RequestFlowState(controller, game_state::kPlaying);
+  ControllerField<s32>(controller, game_controller::kPlayingHudDelay) = FlowTicks(0.25f);
+}
+
+// The main renderer's view (the controller's) looks through the level's placed camera: the chunk's
+// one instance with a lens node, held in a word of the heap as the view holds its camera.
+void LookThroughPlacedCamera(Level* level) {
+  const ChunkNodeLists* lists = level->frame.chunk->node_lists;
+  GameNode* lens = lists != nullptr ? lists->classes[kCameraLensClass] : nullptr;
+  if (lens == nullptr || lens->owner == nullptr) __builtin_trap();
+  auto* holder = static_cast<InstanceContext**>(Zeroed(4));
+  *holder = lens->owner;
+  GuestPointer<Renderer>(qr::guest::MainRenderer())->view->camera = holder;
+}
+
+void SetUp(Level* level, const title_level::Population& population, bool whole) {
   for (u32 i = 0; i < kEntryCount; ++i) {
     g_entries[i].adjust = 0;
     g_entries[i].second = 0;
@@ -478,15 +581,25 @@ void SetUp(Level* level, const title_level::Population& population) {
                        context_slot::kGameEndFrame};
   for (u32 slot : hooks)
     FillClassSlot(ClassSlotFill{GuestAddress(g_context_table), slot, 0, ClassMethod(&NoHook)});
-  auto* context = static_cast<GameContextPrototype*>(MemoryAllocate(sizeof(GameContextPrototype)));
-  if (context == nullptr) __builtin_trap();
-  GameContextPrototype::Construct(context);
-  context->table = GuestAddress(g_context_table);
-  level->frame.context = context;
+  if (whole) {
+    level->frame.game = WholeFrameContext();
+    level->frame.context = &level->frame.game->base;
+  } else {
+    auto* context =
+        static_cast<GameContextPrototype*>(MemoryAllocate(sizeof(GameContextPrototype)));
+    if (context == nullptr) __builtin_trap();
+    GameContextPrototype::Construct(context);
+    context->table = GuestAddress(g_context_table);
+    level->frame.context = context;
+  }
   level->frame.clock = FrameClock();
   qr::guest::GameClockController() = GuestAddress(level->frame.clock);
-  StartGame();
+  GameResourceManager* factory = nullptr;
+  GameResourcesPrototype* set = nullptr;
+  StartGame(&factory, &set);
+  if (whole) SetUpWholeFrame(level, factory, set);
   SetUpTitleChunk();
+  if (whole) LookThroughPlacedCamera(level);
   qr::guest::GameState() = kRunRunning;
   game_clock::FixedStepFlag() = 1;
   RunFrames(kSettleFrames);
@@ -494,8 +607,8 @@ void SetUp(Level* level, const title_level::Population& population) {
   // standing would leave frames without their work: it stops with a line saying which.
   const bool rest = BodiesRest(level), walk = WalkersWalk(level), stands = HeroStands();
   if (!rest || !walk || !stands) {
-    SayLine()
-        .Text("[quillrun] playing frame workload: the level of ")
+    auto line = SayLine();
+    line.Text("[quillrun] playing frame workload: the level of ")
         .Decimal(population.bodies)
         .Text(" bodies and ")
         .Decimal(population.agents)
@@ -511,8 +624,16 @@ void SetUp(Level* level, const title_level::Population& population) {
         .Hex(HeroPlaceBits(1))
         .Text(", ")
         .Hex(HeroPlaceBits(2))
-        .Text(")")
-        .Say();
+        .Text("), run state ")
+        .Decimal(qr::guest::GameState());
+    // A whole frame's flow that left Playing (a pause for want of a disc or a pad, say).
+    if (const u8* controller = level->frame.controller) {
+      line.Text(", flow state ")
+          .Decimal(GameFlowState(controller))
+          .Text(", pause page ")
+          .Decimal(StateField(controller, state_word::kPausePageShift, 0xFu));
+    }
+    line.Say();
     __builtin_trap();
   }
   Leave();
@@ -527,7 +648,20 @@ Level* LevelOf(u32 bodies, u32 agents) {
   }
   if (index == kLevels) __builtin_trap();
   Level* level = &g_levels[index];
-  if (level->frame.context == nullptr) SetUp(level, title_level::Population{bodies, agents});
+  if (level->frame.context == nullptr) SetUp(level, title_level::Population{bodies, agents}, false);
+  return level;
+}
+
+// The whole frame's level: one a module (its renderers, controller and HUD are the module's
+// globals), set up by its first call; any other size asked after it traps.
+Level g_whole;
+Level* WholeLevel(u32 bodies, u32 agents) {
+  Level* level = &g_whole;
+  if (level->frame.context == nullptr) {
+    SetUp(level, title_level::Population{bodies, agents}, true);
+  } else if (level->population.bodies != bodies || level->population.agents != agents) {
+    __builtin_trap();
+  }
   return level;
 }
 
@@ -626,3 +760,29 @@ QR_LEVEL_FRAME(50, 10)
 QR_LEVEL_FRAME(50, 50)
 QR_LEVEL_FRAME(200, 1)
 QR_LEVEL_FRAME(200, 50)
+
+// One whole frame of the game thread on each level, for a module of its own (WholeLevel).
+#define QR_WHOLE_FRAME(bodies, agents)                                                   \
+  QR_EXPORT("whole_frame_" #bodies "_" #agents) void WholeFrame##bodies##x##agents() { \
+    Enter(WholeLevel(bodies, agents));                                                  \
+    Play(1);                                                                            \
+    Leave();                                                                            \
+  }
+QR_WHOLE_FRAME(10, 1)
+QR_WHOLE_FRAME(10, 10)
+QR_WHOLE_FRAME(10, 50)
+QR_WHOLE_FRAME(50, 1)
+QR_WHOLE_FRAME(50, 10)
+QR_WHOLE_FRAME(50, 50)
+QR_WHOLE_FRAME(200, 1)
+QR_WHOLE_FRAME(200, 10)
+QR_WHOLE_FRAME(200, 50)
+
+// The whole frame's level told for its test: the flow's state in bits 0-7, the HUD's shown widgets
+// in bits 8-23 (at most 0xFFFF).
+QR_EXPORT("whole_frame_census") u32 WholeFrameCensus() {
+  const u8* controller = g_whole.frame.controller;
+  if (controller == nullptr) return 0;
+  const auto* renderer = GuestPointer<Renderer>(qr::guest::MainRenderer());
+  return GameFlowState(controller) | static_cast<u32>(renderer->texts.count) << 8;
+}
