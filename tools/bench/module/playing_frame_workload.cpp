@@ -21,12 +21,12 @@
 // What it leaves out, and why. No disc file: the host's stream service has no disc here (the
 // whole frame's has one, without the level's file), so the file is put into reader storage 0's
 // read-ahead cache, which holds a file's bytes from its start and serves every read of a file
-// smaller than itself; no read reaches the host. Not run by the update
-// alone: the title's own hooks of the context (the game controller's Playing step: the flow, the
-// HUD), the renderer controller, the pads' update, the sound update and the present, which need
-// the host's renderer, pads and sound; so no stick moves the hero (it stands), nothing is drawn
-// (the level's scenery cell has no meshes and its objects no look) and the bell's commands find
-// no sound system. The file leaves out the bell's sound (its bank goes to the host's audio
+// smaller than itself; no read reaches the host. Not run by the update alone: the title's own
+// hooks of the context (the game controller's Playing step: the flow, the HUD), the renderer
+// controller, the pads' update, the sound update and the present, which need the host's renderer,
+// pads and sound; so no stick moves the hero (it stands), nothing is drawn and the bell's
+// commands find no sound system. Nor does the whole frame draw a model: the level's scenery cell
+// has no meshes and its objects no look. The file leaves out the bell's sound (its bank goes to the host's audio
 // service) and the crate's wait for Playing, which is the flow's (title_level_file.h).
 //
 // The levels that grow: the same level with more physics bodies (balls beside the crate, half of
@@ -523,9 +523,9 @@ GameContext* WholeFrameContext() {
 // What the game's start makes for a whole frame beside the level: the renderer controller
 // through the renderer's start (the host's renderer front), the main renderer over the full
 // screen, player 1's pad (read, so that play does not pause) and the game controller with its
-// HUD over the level's chunk manager, factory and resource set. The
-// flow is asked for Playing, which the first frame enters; the HUD's play layouts come up a
-// quarter of a second later, as after a level's start.
+// HUD over the level's chunk manager, factory and resource set. The flow is asked for Playing,
+// which the first frame enters; the HUD's play layouts come up a quarter of a second later, as
+// after a level's start.
 void SetUpWholeFrame(Level* level, GameResourceManager* factory, GameResourcesPrototype* set) {
   auto* renderers = static_cast<GameRendererController*>(Zeroed(sizeof(GameRendererController)));
   InitRenderer_(renderers, 512, 448, false);
@@ -778,8 +778,9 @@ QR_WHOLE_FRAME(200, 1)
 QR_WHOLE_FRAME(200, 10)
 QR_WHOLE_FRAME(200, 50)
 
-// The whole frame's level told for its test: the flow's state in bits 0-7, the HUD's shown widgets
-// in bits 8-23 (at most 0xFFFF).
+// The whole frame's level told for its test: the flow's state in bits 0-7, the count of the text
+// groups in the main renderer's list (one a font that queued texts, which only the HUD's draw
+// does here) from bit 8.
 QR_EXPORT("whole_frame_census") u32 WholeFrameCensus() {
   const u8* controller = g_whole.frame.controller;
   if (controller == nullptr) return 0;
