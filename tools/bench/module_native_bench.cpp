@@ -11,8 +11,9 @@
 // part of the game thread's frame only. The whole frame (the flow, the HUD and the renderer
 // controller with its draw) keeps its renderers, controller and HUD in the game's globals, so a
 // module holds one such level, where this comparison's one module and one native image hold
-// every size; level_frame_bench times the whole frame on the module alone, a fresh module a size,
-// 200 bodies with 10 agents among them)
+// every size (and both sides would share the host's one renderer front and stream service);
+// level_frame_bench times the whole frame on the module alone, a fresh module a size, 200 bodies
+// with 10 agents among them)
 // run as the game module and as the same sources built natively for this machine at the same
 // optimisation level (qr_native_game_code), on a guest image at the same guest addresses.
 // The compilers: both sides' C++ is compiled by the same clang at -O3 with the same float flags
