@@ -35,6 +35,7 @@ void Z_gameZ_whole_frame_50_50(void* instance);
 void Z_gameZ_whole_frame_200_1(void* instance);
 void Z_gameZ_whole_frame_200_10(void* instance);
 void Z_gameZ_whole_frame_200_50(void* instance);
+uint32_t Z_gameZ_whole_frame_census(void* instance);
 }
 
 namespace {
@@ -69,6 +70,12 @@ void BM_WholeFrame(benchmark::State& state, const Size* size) {
   {
     qr::bench::ModuleBench module;
     for (int i = 0; i < 60; ++i) module.Run(size->frame);
+    // A frame outside Playing (a pause) would time less than play: refused.
+    constexpr uint32_t kPlaying = 12;
+    if ((module.Answer(&Z_gameZ_whole_frame_census) & 0xFF) != kPlaying) {
+      qr::gfx::testing::SetDevice(nullptr);
+      return state.SkipWithError("the level's flow is not in Playing after its set-up");
+    }
     for (auto _ : state) module.Run(size->frame);
   }
   qr::gfx::testing::SetDevice(nullptr);
