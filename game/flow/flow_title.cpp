@@ -19,6 +19,7 @@
 #include "game/loading/binary_reader.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
+#include "game/platform/say.h"
 #include "game/sound/game_pads.h"
 #include "game/sound/music.h"
 #include "game/text2d/sprites.h"
@@ -54,12 +55,26 @@ void StartUp(u8* controller) {
   SetMusicBank("Zorbi6\\Music");
   SetVoiceBank(TextOf(&folder));
   // Each icon sprite reads its material from the file in turn, as a 2D drawable reads itself; a
-  // missing or short file leaves the sprites past its end without one.
+  // missing or short file leaves the sprites past its end without one, and says how many.
+  constexpr char kIconsFile[] = "StartUp\\Icons.psm";
   BinaryReader icons;
-  CreateBinReaderFromFile(&icons, "StartUp\\Icons.psm", 0);
+  CreateBinReaderFromFile(&icons, kIconsFile, 0);
   RendererRelatedInGameController* hud = ControllerHud(controller);
+  u32 unread = 0;
   for (u32 n = kFirstIconSprite; n < kHudSprites; ++n) {
-    Drawable2D::ReadMaterialFromStream(&hud->sprites[n].base, AsStream(&icons));
+    if (!ReadWholeMaterialFromStream(&hud->sprites[n].base, AsStream(&icons))) ++unread;
+  }
+  if (unread != 0) {
+    SayLine()
+        .Text("[quillrun] loading: \"")
+        .Escaped(kIconsFile, 160)
+        .Text(StreamGetBlockSize(AsStream(&icons)) == 0 ? "\": the file is empty or not on the disc; "
+                                                        : "\": the file is damaged or cut short; ")
+        .Decimal(unread)
+        .Text(" of its ")
+        .Decimal(kHudSprites - kFirstIconSprite)
+        .Text(" icons are not read")
+        .Say();
   }
   DeleteBinaryReader(&icons, 0);
   LoadGlobalResources(controller);

@@ -6,7 +6,9 @@
 #include "game/flow/game_context.h"
 #include "game/flow/game_controller.h"
 #include "game/guest_map.h"
+#include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
+#include "game/loading/load_failures.h"
 #include "game/platform/platform.h"
 #include "game/platform/ports.h"
 #include "game/sound/music.h"
@@ -49,6 +51,23 @@ u32 CountLineEnds(const char* text) {
   return n;
 }
 
+// A disc's text file is lines, each ended by CR LF (or a lone CR or LF). What the reader passes
+// over is said once, naming the file: an empty file (no texts), a zero byte (the texts end there)
+// or a last line without its end (that line is not read). `reader` holds the file and a NUL.
+void CheckTextFile(const char* name, const BinaryReader* reader) {
+  const u32 size = reader->size != 0 ? reader->size - 1 : 0;
+  const char* text = GuestPointer<const char>(reader->start);
+  const char* why = nullptr;
+  if (size == 0) {
+    why = "the file is empty; the bank has no texts";
+  } else if (strlen(text) < size) {
+    why = "a zero byte inside the file ends its texts there; the file is damaged";
+  } else if (!IsLineEnd(text[size - 1])) {
+    why = "its last line has no line end and is not read; the file is cut short or damaged";
+  }
+  if (why != nullptr) ReportLoadFailure(nullptr, name, why, LoadFailure::kNone);
+}
+
 // The text of bank `bank` read from the host's language pack (n bytes and a NUL), or null.
 BinaryReader* PackText(u32 bank, u32 n) {
   auto* reader = QR_NEW(BinaryReader, "GameController::LoadTexts");
@@ -78,6 +97,7 @@ BinaryReader* DiscText(u32 bank) {
   ConcatenateString(&path, ".txt");
   auto* reader = QR_NEW(BinaryReader, "GameController::LoadTexts");
   if (reader != nullptr) CreateBinReaderFromFile(reader, TextOf(&path), 1);
+  if (reader != nullptr && reader->start != 0) CheckTextFile(TextOf(&path), reader);
   StringDelete(&path);
   if (reader != nullptr && reader->start == 0) {
     DeleteBinaryReader(reader, 1);

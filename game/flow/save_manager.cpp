@@ -9,6 +9,7 @@
 #include "game/guest_map.h"
 #include "game/libc/string.h"
 #include "game/loading/binary_reader.h"
+#include "game/loading/load_failures.h"
 #include "game/loading/stream.h"
 #include "game/platform/ports.h"
 
@@ -76,6 +77,12 @@ SaveFile* ConstructCopiedFile(SaveFile* f, const char* disc_path, const char* na
   CreateBinReaderFromFile(r, disc_path, 1);
   f->stream = GuestAddress(r);
   f->size = static_cast<s32>(StreamGetBlockSize(AsStream(r)));
+  // The reader holds the file and one more byte: a file of no bytes is one no save can copy.
+  if (f->size <= 1) {
+    ReportLoadFailure(nullptr, disc_path != nullptr ? disc_path : "",
+                      "the file is empty or not on the disc; saves are written without it",
+                      LoadFailure::kNone);
+  }
   return f;
 }
 

@@ -17,12 +17,16 @@ constexpr u32 kDroppedTextureBytes = 32;
 constexpr u32 kTextureFixedBytes = kTextureHeaderBytes + kDroppedTextureBytes;
 constexpr u32 kModelZeroFrom = 8;
 
+u32 g_records_cut = 0;
+
 void SaySkyCut() {
+  CountGraphicsRecordCut();
   static bool said = false;
   SayOnce("[qr.gfx] a sky record is damaged or too big: it keeps the meshes it could hold\n",
           &said);
 }
 void SayTextureCut() {
+  CountGraphicsRecordCut();
   static bool said = false;
   SayOnce("[qr.gfx] a texture record is damaged or too big: its texels are not read\n", &said);
 }
@@ -91,6 +95,9 @@ void ReadSky(Sky* sky, Stream* stream) {
 }
 
 }  // namespace Platform::Graphics
+
+u32 GraphicsRecordsCut() { return g_records_cut; }
+void CountGraphicsRecordCut() { ++g_records_cut; }
 
 RigidModelData* InitGameModel(RigidModelData* model, u32 id) {
   orve_gfx2_resources_changed();

@@ -34,6 +34,11 @@ RigidModelData* InitGameModel(RigidModelData* model, u32 id);
 // Reads a model item's record (ModelRead).
 void ReadGameModel(RigidModelData* model, Stream* stream);
 
+// How many texture, material and sky records were cut short or refused so far (each kind's line is
+// said once in a run): a reader that names its file compares the count before and after an item.
+u32 GraphicsRecordsCut();
+void CountGraphicsRecordCut();
+
 // The texture of *id in the table, or null; whether the table holds *id (0 for an empty table).
 GameTexture* GetTexture(const GraphicsTableRecord* table, const u32* id);
 u32 TextureExists_(const GraphicsTableRecord* table, const u32* id);

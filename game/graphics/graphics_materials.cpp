@@ -1,6 +1,7 @@
 // Material items read into drawable materials, empty and made materials, and their destruction.
 #include "game/animation/material_animation.h"
 #include "game/core/checked_alloc.h"
+#include "game/graphics/graphics_kind_readers.h"
 #include "game/graphics/graphics_release.h"
 #include "game/graphics/graphics_table.h"
 #include "game/graphics/materials.h"
@@ -54,6 +55,7 @@ alignas(16) Material flat_material;
 alignas(16) Shader flat_shader;
 
 void SayMaterialCut() {
+  CountGraphicsRecordCut();
   static bool said = false;
   SayOnce("[qr.gfx] a material record is damaged or too big: it keeps the passes it could hold\n",
           &said);

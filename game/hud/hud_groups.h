@@ -19,5 +19,6 @@ inline constexpr u32 kHudGroupItems[kHudGroups] = {1, 1, 8};
 u32* HudGroupStateWord(RendererRelatedInGameController* hud, u32 group);
 // Item `n` of `group` in the HUD's order, null when the HUD has none.
 HudItem* HudGroupItem(RendererRelatedInGameController* hud, u32 group, u32 n);
-// The item's operation 9: reads its data for the current selection from the stream.
-void HudItemReadData(HudItem* item, Stream* stream);
+// The item's operation 9: reads its data for the current selection from the stream; false when the
+// stream did not hold the item's records whole (cut short, refused or no material for its id).
+bool HudItemReadData(HudItem* item, Stream* stream);

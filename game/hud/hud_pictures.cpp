@@ -9,9 +9,11 @@
 #include "game/hud/hud_groups.h"
 #include "game/hud/hud_record.h"
 #include "game/loading/hud_group_source.h"
+#include "game/loading/load_failures.h"
 #include "game/loading/reader_storage.h"
 #include "game/loading/section_reader.h"
 #include "game/platform/ports.h"
+#include "game/platform/say.h"
 
 namespace {
 constexpr ClassSlot<32, void()> kReleaseMaterialSlot{};  // class slot 4 of a panel
@@ -118,8 +120,8 @@ HudItem* HudGroupItem(RendererRelatedInGameController* hud, u32 group, u32 n) {
 
 // A panel reads itself (its texture and material ids and records) from the stream, as a sprite
 // reads itself: the reading of the 2D layer's drawables.
-void HudItemReadData(HudItem* item, Stream* stream) {
-  Drawable2D::ReadMaterialFromStream(reinterpret_cast<Drawable2D*>(item), stream);
+bool HudItemReadData(HudItem* item, Stream* stream) {
+  return ReadWholeMaterialFromStream(reinterpret_cast<Drawable2D*>(item), stream);
 }
 
 void RendererRelatedInGameController::ReleasePicture(RendererRelatedInGameController* hud,
@@ -147,9 +149,21 @@ void RendererRelatedInGameController::LoadPicture(RendererRelatedInGameControlle
   FlushGraphicsQueues();
   word = (word & ~(kIdMask << kLoadedShift)) | (wanted << kLoadedShift);
   // A picture past its bank's names stands loaded with nothing on its panels: the screens that wait
-  // for it go on and show nothing. One whose path cannot be read loads as a file the disc lacks
-  // does: the bank stays loading.
-  if (kind != Path::kNoPicture) word |= kHudGroupLoading;
+  // for it go on and show nothing. One whose path the executable does not name (a part of it
+  // cannot be read) fails as a file the disc lacks does: its line, the failure kept with the bank's
+  // word for the screens that ask, and the bank not loading, so that a screen waiting for it goes
+  // on without it.
+  if (kind == Path::kUnreadable) {
+    SayLine()
+        .Text("[quillrun] loading: picture ")
+        .Decimal(wanted)
+        .Text(" of picture bank ")
+        .Decimal(bank)
+        .Text(": the executable does not name its file; it is not loaded")
+        .Say();
+    KeepLoadFailure(&word, LoadFailure::kEnded);
+  }
+  if (kind == Path::kNamed) word |= kHudGroupLoading;
   // Nothing queued: the bank is empty again, and the next call tries once more.
   if (kind == Path::kNamed && !QueueBankFile(hud, bank, TextOf(&path))) {
     word = (word & ~(kHudGroupLoading | (kIdMask << kLoadedShift))) | (kEmptyPicture[bank] << kLoadedShift);

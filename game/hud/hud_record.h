@@ -100,9 +100,9 @@ struct RendererRelatedInGameController {
   // The bank's wanted picture, when it is not the one loaded: the bank released, the picture's file
   // (its path from the data image's folder and name texts and the language folder) queued on reader
   // storage 1 with the bank's loading bit set, and loaded at once when `now`. A picture past its
-  // bank's names stands loaded with nothing shown; one whose path cannot be read stays loading, as
-  // a file the disc lacks does; without a storage or heap room the bank is left empty to try again
-  // (FUN_00170d30).
+  // bank's names stands loaded with nothing shown; one whose path cannot be read fails as a file
+  // the disc lacks does (its line, the failure kept, the bank not loading); without a storage or
+  // heap room the bank is left empty to try again (FUN_00170d30).
   static void LoadPicture(RendererRelatedInGameController* hud, u32 bank, u32 now);
   // The reset a game reset makes: the three flat materials of the picture panels and the time
   // display put back (FUN_00179f80; game/flow/hud_services.cpp).

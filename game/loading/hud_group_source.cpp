@@ -36,8 +36,17 @@ void ReadHudGroupData(RendererRelatedInGameController* hud, u32 group, Stream* s
     return;
   }
   if (u32* state = HudGroupStateWord(hud, group); state != nullptr) *state &= ~kHudGroupLoading;
+  // Every item reads what the stream holds, as the game's reader does; a file that does not hold
+  // each item's records whole is said once, and the panels that did read are shown.
+  u32 damaged = 0;
   for (u32 n = 0; n < kHudGroupItems[group]; ++n) {
-    if (HudItem* item = HudGroupItem(hud, group, n); item != nullptr) HudItemReadData(item, stream);
+    HudItem* item = HudGroupItem(hud, group, n);
+    if (item != nullptr && !HudItemReadData(item, stream)) ++damaged;
+  }
+  if (damaged != 0) {
+    ReportLoadFailure(nullptr, FileBeingRead(1),
+                      "the picture's file is damaged or cut short: some of its panels are not read",
+                      LoadFailure::kNone);
   }
 }
 

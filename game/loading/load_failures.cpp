@@ -18,6 +18,10 @@ u32 g_next = 0;
 
 void ReportLoadFailure(const void* owner, const char* file, const char* why, LoadFailure how) {
   SayLine().Text("[quillrun] loading: \"").Escaped(file, 160).Text("\": ").Text(why).Say();
+  KeepLoadFailure(owner, how);
+}
+
+void KeepLoadFailure(const void* owner, LoadFailure how) {
   if (owner == nullptr || how == LoadFailure::kNone) return;
   ForgetLoadFailure(owner);
   g_failed[g_next] = Failed{GuestAddress(owner), how};

@@ -21,6 +21,8 @@ enum class LoadFailure : u8 {
 // Says "[quillrun] loading: "<file>": <why>" (the file escaped; `why` a literal) and keeps `owner`
 // among the failed, with whether its section was ended.
 void ReportLoadFailure(const void* owner, const char* file, const char* why, LoadFailure how);
+// Keeps `owner` among the failed without a line (its caller said its own).
+void KeepLoadFailure(const void* owner, LoadFailure how);
 // What failed of `owner`'s load since it was last queued (kNone: nothing); forgotten either way.
 LoadFailure TakeLoadFailure(const void* owner);
 // Forgets `owner` (its load starts anew, or it is made at an address a failed owner had).

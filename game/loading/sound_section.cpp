@@ -9,6 +9,7 @@
 #include "game/loading/stream_file.h"
 #include "game/objects/sound_resources.h"
 #include "game/platform/platform.h"
+#include "game/platform/say.h"
 #include "game/sound/game_sound.h"
 
 namespace {
@@ -52,6 +53,25 @@ s32 CodeSfxItemReleaseAll(CodeSfxItem* item) {
 
 void DestroySoundSectionReader(SectionReaderInterface* source, u32 flags) { SectionReaderInterface_dtor(source, flags); }
 
+namespace {
+void SayBankPastEnd(StreamFile* stream, const SoundBankReader* r) {
+  static u32 said_for = 0;  // 1 + the start in the archive's data of the file last said (1: a plain file)
+  if (said_for == stream->start_offset + 1) return;
+  said_for = stream->start_offset + 1;
+  SayLine()
+      .Text("[quillrun] loading: \"")
+      .Escaped(TextOf(&stream->file_name), 160)
+      .Text("\": a sound's bank of ")
+      .Decimal(r->size)
+      .Text(" bytes at ")
+      .Decimal(r->offset)
+      .Text(" runs past the file's end (")
+      .Decimal(stream->file_size)
+      .Text(" bytes); the file is cut short or its sound table damaged")
+      .Say();
+}
+}  // namespace
+
 SoundBankReader* InitSoundBankReader(SoundBankReader* r, GameSound* sound, u32 offset, u32 size) {
   InitItemReader(&r->base, nullptr);
   r->base.table = qr::guest::kSoundBankReaderMethods;
@@ -91,6 +111,9 @@ void SoundBankReaderStartReading(SoundBankReader* r, StreamFile* stream) {
     if (opens_own) StreamCloseFile(stream);
     return;
   }
+  // A bank past the file's end reads what the file holds (the rest of it stays silent): the file
+  // is cut short or its sound table damaged, said once a file.
+  if (u64{r->offset} + r->size > stream->file_size) SayBankPastEnd(stream, r);
   StreamReadSoundBank(stream, SoundBankId(r->sound), r->offset, r->size, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "game/core/checked_alloc.h"
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
+#include "game/graphics/graphics_kind_readers.h"
 #include "game/graphics/graphics_records.h"
 #include "game/graphics/graphics_release.h"
 #include "game/graphics/material_data.h"
@@ -10,6 +11,7 @@
 #include "game/graphics/resource_readers.h"
 #include "game/guest_map.h"
 #include "game/loading/binary_reader.h"
+#include "game/loading/load_failures.h"
 #include "game/platform/imports.h"
 #include "game/platform/platform.h"
 #include "game/platform/ports.h"
@@ -65,22 +67,42 @@ Glyph* NewDiscGlyphTable(u32 n) {
   return glyphs;
 }
 
-void ReadDiscFont(GameFont* font, BinaryReader* r) {
+// The disc font's pages and glyph table; what of the file cannot be used, or null when all of it
+// is read (the font keeps what was read).
+const char* ReadDiscFont(GameFont* font, BinaryReader* r) {
   Stream* s = AsStream(r);
+  if (BytesLeft(r) < 4) {
+    return "the file is empty or cut short before its page count; the font is not read";
+  }
   const u32 pages = ReadU32(s);
   // A font holds three pages; the data of more cannot be skipped: such a file is not used.
-  if (pages > kFontPageSlots) return;
+  if (pages > kFontPageSlots) return "the file claims more pages than a font holds; it is not read";
   font->page_count = static_cast<s32>(pages);
-  for (u32 j = 0; j < pages; ++j) ReadPage(font, j, s);
+  const u32 cut = GraphicsRecordsCut();
+  bool pages_whole = true;
+  for (u32 j = 0; j < pages; ++j) {
+    if (BytesLeft(r) < 8) pages_whole = false;
+    ReadPage(font, j, s);
+    if (font->materials[j] == nullptr) pages_whole = false;
+  }
+  const char* pages_why = pages_whole && cut == GraphicsRecordsCut()
+                              ? nullptr
+                              : "a page's texture or material is cut short or damaged";
   const u32 n = ReadU32(s);
   const u32 first = ReadU32(s);
-  if (n == 0 || n > BytesLeft(r) / sizeof(Glyph)) return;
+  if (n == 0 || n > BytesLeft(r) / sizeof(Glyph)) {
+    return pages_why != nullptr
+               ? pages_why
+               : "its glyph table is empty or claims more glyphs than the file holds; the font "
+                 "has no glyphs";
+  }
   Glyph* glyphs = NewDiscGlyphTable(n);
-  if (glyphs == nullptr) return;
+  if (glyphs == nullptr) return pages_why;  // the heap's own line says the rest
   StreamReadBytes(s, glyphs, n * sizeof(Glyph), 0);
   font->glyphs = glyphs;
   font->glyph_count = static_cast<s32>(n);
   font->first_code = static_cast<s32>(first);
+  return pages_why;
 }
 
 // The pack's glyphs and code points; false when the bytes do not hold what the counts say.
@@ -180,9 +202,12 @@ void ReadFont(GameFont* font, const char* name) {
   const u32 suffix = qr::guest::FontFileSuffix();
   if (suffix != 0) ConcatenateString(&path, GuestPointer<const char>(suffix));
   BinaryReader reader;
-  CreateBinReaderFromFile(&reader, path.text != 0 ? TextOf(&path) : "", 0);
+  const char* file = path.text != 0 ? TextOf(&path) : "";
+  CreateBinReaderFromFile(&reader, file, 0);
+  const char* why = reader.start != 0 ? ReadDiscFont(font, &reader)
+                                      : "the file is empty or not on the disc; the font is not read";
+  if (why != nullptr) ReportLoadFailure(nullptr, file, why, LoadFailure::kNone);
   StringDelete(&path);
-  if (reader.start != 0) ReadDiscFont(font, &reader);
   DeleteBinaryReader(&reader, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
+#include "game/graphics/graphics_kind_readers.h"
 #include "game/graphics/graphics_records.h"
 #include "game/graphics/graphics_release.h"
 #include "game/graphics/graphics_table.h"
@@ -119,6 +120,14 @@ void Drawable2D::ReadMaterialFromStream(Drawable2D* d, Stream* stream) {
   d->resource = MaterialFromStream(material_id, stream);
   CallClassTableAt(d, offsetof(Drawable2D, table), drawable_slot::kSetMaterialById, material_id);
   if (texture != nullptr) ReleaseTexture(texture);
+}
+
+bool ReadWholeMaterialFromStream(Drawable2D* d, Stream* stream) {
+  constexpr u32 kIdBytes = 8;
+  const bool ids = StreamBytesLeft(stream) >= kIdBytes;
+  const u32 cut = GraphicsRecordsCut();
+  Drawable2D::ReadMaterialFromStream(d, stream);
+  return ids && cut == GraphicsRecordsCut() && d->material != nullptr;
 }
 
 Sprite2D* Sprite_Construct(Sprite2D* s) {

@@ -30,6 +30,11 @@ struct Drawable2D {
   static void ReadMaterialFromStream(Drawable2D* d, Stream* stream);
 };
 static_assert(offsetof(Drawable2D, table) == 12);
+
+// Drawable2D::ReadMaterialFromStream, answering whether the stream held the drawable's records
+// whole: its two ids, then a texture and a material record neither cut short nor refused, and a
+// material for its id. A file of such records (a picture, the icons) says its damage with this.
+bool ReadWholeMaterialFromStream(Drawable2D* d, Stream* stream);
 namespace drawable_slot {
 inline constexpr ClassSlot<16, void(Material*)> kSetMaterial{};       // entry 2
 inline constexpr ClassSlot<24, void(u32)> kSetMaterialById{};  // entry 3

@@ -222,6 +222,16 @@ void StreamService::CloseFile(int id) {
   }
 }
 
+// A read the file cannot fill: the disc's file is shorter than what the game reads of it (a cut
+// archive data file, a bank whose header names more than its body holds). Once a file.
+void SayShortRead(StreamService::File* f, uint32_t offset, uint32_t size) {
+  if (f->said_short) return;
+  f->said_short = true;
+  Printf("[quillrun] stream: \"%s\": a read of %u bytes at %u goes past the file's end (%u bytes); "
+         "the file is cut short\n",
+         f->name.c_str(), size, offset, f->size);
+}
+
 bool StreamService::ReadRange(int file, unsigned int offset, unsigned int size,
                               std::vector<uint8_t>& bytes) {
   bytes.clear();
@@ -243,7 +253,10 @@ bool StreamService::ReadRange(int file, unsigned int offset, unsigned int size,
   } else {
     bytes.clear();
   }
-  if (got != size) saved_.short_reads += 1;
+  if (got != size) {
+    saved_.short_reads += 1;
+    if (uint64_t(offset) + size > f.size) SayShortRead(&it->second, offset, size);
+  }
   return true;
 }
 
@@ -413,7 +426,10 @@ void StreamService::Issue(int channel, int file, uint32_t offset, uint32_t size,
   if (usable && !instant_ && ReaderAsync()) {
     n = offset >= file_size ? 0 : std::min(file_size - offset, size);
     n = SubmitRead(*this, n != 0 ? Volume() : nullptr, base + offset, n, &record);
-    if (n != size) saved_.short_reads += 1;
+    if (n != size) {
+      saved_.short_reads += 1;
+      if (uint64_t(offset) + size > file_size) SayShortRead(&it->second, offset, size);
+    }
   } else {
     const double started = loading_ ? NowMs() : 0;
     ReadRange(file, offset, size, record.bytes);

@@ -75,6 +75,7 @@ class StreamService {
     uint32_t size = 0;
     std::string name;
     bool found = false;
+    bool said_short = false;  // a read past its end was said (once a file)
   };
 
   struct Buffer {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "game/guest_map.h"
 #include "tests/fixtures/parts/title_parts.h"
+#include "tests/fixtures/title_data_patch.h"
 #include "tests/fixtures/title_game_over.h"
 #include "tests/fixtures/title_hazard.h"
 #include "tests/fixtures/title_play_texts.h"
@@ -264,19 +266,46 @@ TEST_F(TitleRoad, AtNoLivesTheGameOverPageContinuesOrQuits) {
   EXPECT_TRUE(Has(LastPlayerLine(roads[0].err), " lives 5")) << LastPlayerLine(roads[0].err);
 }
 
-// The game-over picture missing from the archive: its loading line, and the game-over page comes
-// up without it, as on the disc with it.
-TEST_F(TitleRoad, AMissingGameOverPictureNeverStallsTheGame) {
-  qr::fixtures::TitleDisc disc = GameOverDisc();
-  std::erase_if(disc.archive, [](const qr::fixtures::ArchiveItem& item) {
-    return item.name == qr::fixtures::kTitleGameOverPicture;
-  });
+// The game-over picture missing from the archive, or not named by the executable (its entry of the
+// picture names zero): its loading line, and the game-over page comes up without it, as on the
+// disc with it.
+TEST_F(TitleRoad, AMissingOrUnnamedGameOverPictureNeverStallsTheGame) {
+  struct Case {
+    const char* label;
+    void (*damage)(qr::fixtures::TitleDisc*);
+    const char* line;
+  };
+  const Case cases[] = {
+      {"missing",
+       [](qr::fixtures::TitleDisc* disc) {
+         std::erase_if(disc->archive, [](const qr::fixtures::ArchiveItem& item) {
+           return item.name == qr::fixtures::kTitleGameOverPicture;
+         });
+       },
+       "[quillrun] loading: \"Language\\x5CGameOver.pic\": the picture's file is not on the disc or "
+       "cannot be read"},
+      {"unnamed",
+       [](qr::fixtures::TitleDisc* disc) {
+         ASSERT_TRUE(qr::fixtures::PutExecutableWord(
+             &disc->files["SLES_500.00"],
+             qr::guest::kPictureNames + 4 * qr::fixtures::kTitleGameOverPictureId, 0));
+       },
+       "[quillrun] loading: picture 5 of picture bank 2: the executable does not name its file; it "
+       "is not loaded\n"},
+  };
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame << kDieOnce;
-  const Road road = Run(disc, 1100, "QR_GFX_DIAG_TEXT=1", "--autopilot '" + (dir_ / "plan.txt") + "'");
-  ExpectRanOn(road, "GameOver",
-              "[quillrun] loading: \"Language\\x5CGameOver.pic\": the picture's file is not on the disc or "
-              "cannot be read");
-  ExpectTheGameOverPage(road);
+  std::vector<Job> jobs;
+  for (const Case& c : cases) {
+    qr::fixtures::TitleDisc disc = GameOverDisc();
+    c.damage(&disc);
+    jobs.push_back({disc, 1100, "QR_GFX_DIAG_TEXT=1", "--autopilot '" + (dir_ / "plan.txt") + "'"});
+  }
+  const std::vector<Road> roads = RunEach(jobs);
+  for (size_t n = 0; n < roads.size(); ++n) {
+    SCOPED_TRACE(cases[n].label);
+    ExpectRanOn(roads[n], "GameOver", cases[n].line);
+    ExpectTheGameOverPage(roads[n]);
+  }
 }
 
 }  // namespace title_road

@@ -57,7 +57,7 @@ TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
   struct Case {
     const char* label;
     void (*damage)(qr::fixtures::TitleDisc*);
-    const char* line;   // a line the run prints, or ""
+    const char* line;   // the line the damage prints
     int stop_at;        // past the state that reads the file
     const char* state;  // the state the run is in at its stop
   };
@@ -67,13 +67,17 @@ TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
   const Case cases[] = {
       {"start-up picture cut inside its first texture",
        [](qr::fixtures::TitleDisc* d) { item(d, qr::fixtures::kTitleStartUpPicture).resize(100); },
-       "", 130, "CheckingCard"},
+       "[quillrun] loading: \"Language\\x5CStartUp\\x5CEnglish.pic\": the picture's file is damaged or "
+       "cut short: some of its panels are not read\n",
+       130, "CheckingCard"},
       {"start-up picture's texture claiming 4 GiB",
        [](qr::fixtures::TitleDisc* d) {
          std::string& b = item(d, qr::fixtures::kTitleStartUpPicture);
          b.replace(8, 4, std::string("\xF0\xFF\xFF\xFF", 4));
        },
-       "", 130, "CheckingCard"},
+       "[quillrun] loading: \"Language\\x5CStartUp\\x5CEnglish.pic\": the picture's file is damaged or "
+       "cut short: some of its panels are not read\n",
+       130, "CheckingCard"},
       {"floor collision's triangle count past its section",
        [](qr::fixtures::TitleDisc* d) {
          std::string& b = item(d, qr::fixtures::kTitleResources);
@@ -86,7 +90,9 @@ TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
        "has no static collision\n",
        500, "Title"},
       {"text bank of one unended line",
-       [](qr::fixtures::TitleDisc* d) { item(d, qr::fixtures::kTitleCodeTexts) = "Zorbi"; }, "",
+       [](qr::fixtures::TitleDisc* d) { item(d, qr::fixtures::kTitleCodeTexts) = "Zorbi"; },
+       "[quillrun] loading: \"Language\\x5CCode\\x5CEnglish.txt\": its last line has no line end and is "
+       "not read; the file is cut short or damaged\n",
        130, "CheckingCard"},
       {"archive index record with a name longer than any the game keeps",
        [](qr::fixtures::TitleDisc* d) {
@@ -112,7 +118,9 @@ TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
        [](qr::fixtures::TitleDisc* d) {
          d->files[qr::fixtures::kTitleMusicHeader].replace(0, 4, std::string("\xE8\x03\0\0", 4));
        },
-       "", 130, "CheckingCard"},
+       "[quillrun] loading: \"Zorbi6\\x5CMusic.mh\": the header's track count is 1000 and the file "
+       "holds 1 tracks; those are kept\n",
+       130, "CheckingCard"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
