@@ -68,8 +68,9 @@ void StartUp(u8* controller) {
     SayLine()
         .Text("[quillrun] loading: \"")
         .Escaped(kIconsFile, 160)
-        .Text(StreamGetBlockSize(AsStream(&icons)) == 0 ? "\": the file is empty or not on the disc; "
-                                                        : "\": the file is damaged or cut short; ")
+        .Text(StreamGetBlockSize(AsStream(&icons)) == 0
+                  ? "\": the file is empty or not on the disc; "
+                  : "\": the file is damaged or cut short; ")
         .Decimal(unread)
         .Text(" of its ")
         .Decimal(kHudSprites - kFirstIconSprite)

@@ -82,7 +82,8 @@ void CheckTracks(u32 header, const char* header_name, bool header_said, const ch
           .Say();
       return;
     }
-    if (kind == kMostTrackKind || u64{offset} + bytes <= size) continue;  // kind 2: the voice bank's
+    // Kind 2's window is the voice bank's.
+    if (kind == kMostTrackKind || u64{offset} + bytes <= size) continue;
     if (size == 0) {
       SayBankLine(data_name, "the file is empty or not on the disc; the bank's tracks are silent");
       return;

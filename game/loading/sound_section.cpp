@@ -55,7 +55,8 @@ void DestroySoundSectionReader(SectionReaderInterface* source, u32 flags) { Sect
 
 namespace {
 void SayBankPastEnd(StreamFile* stream, const SoundBankReader* r) {
-  static u32 said_for = 0;  // 1 + the start in the archive's data of the file last said (1: a plain file)
+  // 1 + the start in the archive's data of the file said last (1: a plain file), 0 none yet.
+  static u32 said_for = 0;
   if (said_for == stream->start_offset + 1) return;
   said_for = stream->start_offset + 1;
   SayLine()

@@ -204,8 +204,9 @@ void ReadFont(GameFont* font, const char* name) {
   BinaryReader reader;
   const char* file = path.text != 0 ? TextOf(&path) : "";
   CreateBinReaderFromFile(&reader, file, 0);
-  const char* why = reader.start != 0 ? ReadDiscFont(font, &reader)
-                                      : "the file is empty or not on the disc; the font is not read";
+  const char* why = reader.start != 0
+                        ? ReadDiscFont(font, &reader)
+                        : "the file is empty or not on the disc; the font is not read";
   if (why != nullptr) ReportLoadFailure(nullptr, file, why, LoadFailure::kNone);
   StringDelete(&path);
   DeleteBinaryReader(&reader, 0);

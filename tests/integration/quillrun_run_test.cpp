@@ -150,28 +150,34 @@ TEST_F(QuillrunRun, ARefusedDiscEndsStartUp) {
 }
 
 // The game's own entry boots and runs the game's frames on a disc that has only what the boot needs:
-// the flow waits in Starting for the start-up picture the disc lacks.
+// its executable names no start-up picture, so Starting ends the run as for a missing one (status
+// 7, the picture's line and the flow's), with the end reports.
 TEST_F(QuillrunRun, TheProgramsOwnEntryRunsTheGamesFrames) {
   const std::string args = "--iso '" + GoodDisc() + "' --config none --deterministic --stop-at 120";
   const Outcome run = RunProgram(dir_, QR_QUILLRUN_BIN, "", args + " --trace-state");
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 7) << run.err;
   EXPECT_TRUE(Has(run.err, "[quillrun] fpu: rounding toward zero on the game thread")) << run.err;
-  EXPECT_TRUE(Has(run.err, "[quillrun] --stop-at: exit 0\n")) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] loading: picture 0 of picture bank 2: the executable does not "
+                           "name its file; it is not loaded\n"))
+      << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] game: the start-up picture cannot be loaded; the run ends\n"))
+      << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] Platform::System::Exit(7)\n")) << run.err;
   EXPECT_FALSE(Has(run.err, "entry returned")) << run.err;
-  // The end reports follow the run.
-  EXPECT_TRUE(Has(run.err, "[quillrun] clock: 120 boundaries, ")) << run.err;
+  // The end reports follow the run, which ends on Starting's second frame.
+  EXPECT_TRUE(Has(run.err, "[quillrun] clock: 63 boundaries, ")) << run.err;
   EXPECT_TRUE(Has(run.err, "[quillrun] game time: ")) << run.err;
   EXPECT_TRUE(Has(run.err, "\n[quillrun] present=")) << run.err;
   EXPECT_TRUE(Has(run.err, "[quillrun] call_indirect adapted: ")) << run.err;
   EXPECT_FALSE(Has(run.err, "[quillrun] heap: not started\n")) << run.err;
-  EXPECT_TRUE(Has(run.err, ": Starting (1) <- WaitingForLoader (0)")) << run.err;
-  // The state word read from guest memory at the last boundary: the controller whose address
-  // 0x309888 holds, its u64 at +8, the current state in bits 44-49.
+  EXPECT_TRUE(Has(run.err, "@ boundary 62: Starting (1) <- WaitingForLoader (0)")) << run.err;
+  // The state word read from guest memory at Starting's first boundary: the controller whose
+  // address 0x309888 holds, its u64 at +8, the current state in bits 44-49.
   const auto word_at = [&](uint32_t address) -> uint32_t {
     const uint32_t line = address & ~63u;  // the dump writes 16 words a line from a 64-byte boundary
-    const std::string spec = "QR_DIAG_MEMDUMP=120:" + Hex(line) + "+40";
+    const std::string spec = "QR_DIAG_MEMDUMP=62:" + Hex(line) + "+40";
     const Outcome dump = RunProgram(dir_, QR_QUILLRUN_BIN, spec, args);
-    const std::string head = "[qr.memdump] b 120 0x" + Hex(line, 8) + ":";
+    const std::string head = "[qr.memdump] b 62 0x" + Hex(line, 8) + ":";
     const size_t at = dump.err.find(head);
     EXPECT_NE(at, std::string::npos) << dump.err;
     if (at == std::string::npos) return 0;

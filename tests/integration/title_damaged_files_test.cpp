@@ -27,7 +27,8 @@ struct Case {
 constexpr int kPastTheCardCheck = 130;  // the start-up's files are read by then
 constexpr int kInTheTitlesLoad = 420;   // the loading picture is read by then
 
-constexpr char kPicture[] = "the picture's file is damaged or cut short: some of its panels are not read";
+constexpr char kPicture[] =
+    "the picture's file is damaged or cut short: some of its panels are not read";
 constexpr char kStartUp[] = "Language\\x5CStartUp\\x5CEnglish.pic";
 constexpr char kLoading[] = "Language\\x5CLoading.pic";
 constexpr char kLogo[] = "Pictures\\x5CEnglish\\x5CLogo.pic";
@@ -50,14 +51,16 @@ const Case kCases[] = {
     {qr::fixtures::kTitleLogo, Damage::kEmpty, kLogo, kPicture},
     {qr::fixtures::kTitleLogo, Damage::kCut, kLogo, kPicture},
     {qr::fixtures::kTitleLogo, Damage::kNoise, kLogo, kPicture},
-    {qr::fixtures::kTitleCodeTexts, Damage::kEmpty, kTexts, "the file is empty; the bank has no texts"},
+    {qr::fixtures::kTitleCodeTexts, Damage::kEmpty, kTexts,
+     "the file is empty; the bank has no texts"},
     {qr::fixtures::kTitleCodeTexts, Damage::kCut, kTexts,
      "its last line has no line end and is not read; the file is cut short or damaged"},
     {qr::fixtures::kTitleCodeTexts, Damage::kNoise, kTexts,
      "a zero byte inside the file ends its texts there; the file is damaged"},
     {qr::fixtures::kTitleFont, Damage::kEmpty, kFont,
      "the file is empty or cut short before its page count; the font is not read"},
-    {qr::fixtures::kTitleFont, Damage::kCut, kFont, "a page's texture or material is cut short or damaged"},
+    {qr::fixtures::kTitleFont, Damage::kCut, kFont,
+     "a page's texture or material is cut short or damaged"},
     {qr::fixtures::kTitleFont, Damage::kNoise, kFont,
      "the file claims more pages than a font holds; it is not read"},
     {qr::fixtures::kTitleIcons, Damage::kEmpty, kIcons,
@@ -91,8 +94,12 @@ const Case kCases[] = {
      "the window of track 0 runs past the file's end (10240 bytes); the file is cut short"},
     {qr::fixtures::kTitleVoiceHeader, Damage::kEmpty, kVoiceHeader,
      "the file is empty or not on the disc; the bank has no tracks"},
+    {qr::fixtures::kTitleVoiceHeader, Damage::kCut, kVoiceHeader,
+     "the header's track count is 1 and the file holds 0 tracks; those are kept"},
     {qr::fixtures::kTitleVoiceHeader, Damage::kNoise, kVoiceHeader,
      "the header's track count is 1929593331 and the file holds 1 tracks; those are kept"},
+    {qr::fixtures::kTitleVoiceBody, Damage::kEmpty, kVoiceBody,
+     "the file is empty or not on the disc; the bank's tracks are silent"},
     {qr::fixtures::kTitleVoiceBody, Damage::kCut, kVoiceBody,
      "the window of track 0 runs past the file's end (2560 bytes); the file is cut short"},
 };
@@ -101,7 +108,9 @@ const char* DamageName(Damage damage) {
   return damage == Damage::kEmpty ? "empty" : damage == Damage::kCut ? "cut" : "noise";
 }
 
-bool IsLoadingPicture(const Case& c) { return std::string(c.file) == qr::fixtures::kTitleLoadingPicture; }
+bool IsLoadingPicture(const Case& c) {
+  return std::string(c.file) == qr::fixtures::kTitleLoadingPicture;
+}
 
 }  // namespace
 
@@ -128,14 +137,15 @@ TEST_F(TitleRoad, EveryDamagedStartUpFileSaysItsLine) {
   for (size_t n = 0; n < std::size(kCases); ++n) {
     const Case& c = kCases[n];
     SCOPED_TRACE(std::string(c.file) + ", " + DamageName(c.damage));
-    const std::string line = "[quillrun] loading: \"" + std::string(c.shown) + "\": " + c.why + "\n";
+    const std::string line =
+        "[quillrun] loading: \"" + std::string(c.shown) + "\": " + c.why + "\n";
     ExpectRanOn(roads[n], IsLoadingPicture(c) ? "LoadingTitle" : "CheckingCard", line);
     EXPECT_EQ(Count(roads[n].err, "\"" + std::string(c.shown) + "\""), 1u) << roads[n].err;
   }
   SCOPED_TRACE("the archive's data file cut to 50,000 bytes");
   ExpectRanOn(roads.back(), "CheckingCard",
-              "[quillrun] stream: \"ZORBI6\\ZORBI.BD\": a read of 24880 bytes at 56994 goes past the "
-              "file's end (50000 bytes); the file is cut short\n");
+              "[quillrun] stream: \"ZORBI6\\ZORBI.BD\": a read of 24880 bytes at 56994 goes past "
+              "the file's end (50000 bytes); the file is cut short\n");
 }
 
 }  // namespace title_road

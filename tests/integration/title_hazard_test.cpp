@@ -282,8 +282,8 @@ TEST_F(TitleRoad, AMissingOrUnnamedGameOverPictureNeverStallsTheGame) {
            return item.name == qr::fixtures::kTitleGameOverPicture;
          });
        },
-       "[quillrun] loading: \"Language\\x5CGameOver.pic\": the picture's file is not on the disc or "
-       "cannot be read"},
+       "[quillrun] loading: \"Language\\x5CGameOver.pic\": the picture's file is not on the disc "
+       "or cannot be read"},
       {"unnamed",
        [](qr::fixtures::TitleDisc* disc) {
          ASSERT_TRUE(qr::fixtures::PutExecutableWord(

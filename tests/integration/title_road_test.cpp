@@ -67,16 +67,16 @@ TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
   const Case cases[] = {
       {"start-up picture cut inside its first texture",
        [](qr::fixtures::TitleDisc* d) { item(d, qr::fixtures::kTitleStartUpPicture).resize(100); },
-       "[quillrun] loading: \"Language\\x5CStartUp\\x5CEnglish.pic\": the picture's file is damaged or "
-       "cut short: some of its panels are not read\n",
+       "[quillrun] loading: \"Language\\x5CStartUp\\x5CEnglish.pic\": the picture's file is "
+       "damaged or cut short: some of its panels are not read\n",
        130, "CheckingCard"},
       {"start-up picture's texture claiming 4 GiB",
        [](qr::fixtures::TitleDisc* d) {
          std::string& b = item(d, qr::fixtures::kTitleStartUpPicture);
          b.replace(8, 4, std::string("\xF0\xFF\xFF\xFF", 4));
        },
-       "[quillrun] loading: \"Language\\x5CStartUp\\x5CEnglish.pic\": the picture's file is damaged or "
-       "cut short: some of its panels are not read\n",
+       "[quillrun] loading: \"Language\\x5CStartUp\\x5CEnglish.pic\": the picture's file is "
+       "damaged or cut short: some of its panels are not read\n",
        130, "CheckingCard"},
       {"floor collision's triangle count past its section",
        [](qr::fixtures::TitleDisc* d) {
@@ -91,8 +91,8 @@ TEST_F(TitleRoad, ADamagedFileNeverTrapsTheGame) {
        500, "Title"},
       {"text bank of one unended line",
        [](qr::fixtures::TitleDisc* d) { item(d, qr::fixtures::kTitleCodeTexts) = "Zorbi"; },
-       "[quillrun] loading: \"Language\\x5CCode\\x5CEnglish.txt\": its last line has no line end and is "
-       "not read; the file is cut short or damaged\n",
+       "[quillrun] loading: \"Language\\x5CCode\\x5CEnglish.txt\": its last line has no line end "
+       "and is not read; the file is cut short or damaged\n",
        130, "CheckingCard"},
       {"archive index record with a name longer than any the game keeps",
        [](qr::fixtures::TitleDisc* d) {
