@@ -128,7 +128,7 @@ TEST_F(TitleRoad, EveryDamagedStartUpFileSaysItsLine) {
     }
     jobs.push_back({disc, IsLoadingPicture(c) ? kInTheTitlesLoad : kPastTheCardCheck});
   }
-  // The archive's data file cut short: the items past its end read what is left of them.
+  // The archive's data file cut short: the index's records past its end are left out.
   TitleDisc cut;
   cut.PlaceMenus();
   cut.damage_archive = [](std::string*, std::string* data) { data->resize(50000); };
@@ -144,8 +144,9 @@ TEST_F(TitleRoad, EveryDamagedStartUpFileSaysItsLine) {
   }
   SCOPED_TRACE("the archive's data file cut to 50,000 bytes");
   ExpectRanOn(roads.back(), "CheckingCard",
-              "[quillrun] stream: \"ZORBI6\\ZORBI.BD\": a read of 24880 bytes at 56994 goes past "
-              "the file's end (50000 bytes); the file is cut short\n");
+              "[quillrun] archive: \"ZORBI6\\x5CZORBI.BH\": the record of \"StartUp\\x5CIcons.psm\" "
+              "(offset 56994, size 24880) lies past the end of \"ZORBI6\\x5CZORBI.BD\" (50000 "
+              "bytes); it is left out, with 2 more past its end\n");
 }
 
 }  // namespace title_road
