@@ -1,7 +1,7 @@
 // The title chunk's resource file (".rm2") of the synthetic title disc's level, made in module code
 // for the Playing frame workload with the fixtures' freestanding writers: the same records the
 // disc's writers put on the disc (tests/fixtures/title_disc.cpp, title_trigger.cpp,
-// title_volume.cpp, title_hero.cpp, title_view.cpp; docs/title-disc.md, "What each file holds"):
+// title_volume.cpp, title_hero.cpp, title_view.cpp; docs/title-disc.md, "The files on the disc"):
 // the code and instance sections of the crate, the bell and its trigger volume, the placed camera
 // and the hero, the room's collision and the floor's surface, less what needs the host's sound (the
 // bell's sound sub-section and its bank) and the flow (the crate's wait for Playing). Every value
