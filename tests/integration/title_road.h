@@ -452,15 +452,16 @@ inline std::vector<std::pair<int, std::string>> Chunks(const std::string& ahash)
   return chunks;
 }
 
-// The autopilot plays the menus: start on the title opens the main menu (its rows name texts the
-// disc's short text bank does not hold: they draw no text), cross on its first row enters the
-// new-game page, whose card dialogue asks twice on the empty card folder; the second choice of each
-// (down, cross) goes on without a card. NewGame plays movie 1, which the disc's movie table does
-// not name (over at once), and StartingPlay leads into Playing; the pause Playing goes into on its
-// second frame (the new game's notice page) is left by the cross the autopilot presses while it
-// waits for Playing. Nothing names
-// a level for a new game: Playing runs on in the title's chunk, which on the whole level
-// (TitleDisc::PlaceLevel) holds the hero, the crate and the bell, and on the bare disc no objects.
+// The autopilot plays the menus: start on the title opens the main menu, cross on its first row
+// enters the new-game page, whose card dialogue measures the empty card folder (about two seconds)
+// and then asks whether to make a save, its last row (go on without the card) chosen. The first
+// down and cross fall while the card is measured and are lost; the second come round to the
+// question's first row, cancel, which goes on without a card. NewGame plays movie 1, which the
+// disc's movie table does not name (over at once), and StartingPlay leads into Playing; the pause
+// Playing goes into on its second frame (the new game's notice page) is left by the cross the
+// autopilot presses while it waits for Playing. Nothing names a level for a new game: Playing runs
+// on in the title's chunk, which on the whole level (TitleDisc::PlaceLevel) holds the hero, the
+// crate and the bell, and on the bare disc no objects.
 inline constexpr char kMenusToNewGame[] =
     "at 560\nhold START 8\nidle 60\nhold CROSS 6\n"
     "idle 60\nhold DOWN 6\nidle 20\nhold CROSS 6\n"
