@@ -160,10 +160,11 @@ class TitleRoad : public ::testing::Test {
     }
     return road;
   }
-  // Whether a run draws with GL: it shows a window, writes pictures (the harness's, the dumps and
-  // the interpolation probe's) or prints GPU lines, or the test asks for GL (gl_).
+  // Whether a run draws with GL: it shows a window, writes pictures (the harness's unless the test
+  // reads only its sounds and states, the dumps and the interpolation probe's) or prints GPU
+  // lines, or the test asks for GL (gl_).
   bool DrawsWithGl(const std::string& env, const std::string& args) const {
-    if (windowed_ || harness_ || gl_) return true;
+    if (windowed_ || gl_ || (harness_ && !harness_sounds_only_)) return true;
     for (const char* picture_or_gpu : {"QR_GFX_DUMP", "QR_GFX_GPU"}) {
       if (env.find(picture_or_gpu) != std::string::npos) return true;
     }
@@ -241,6 +242,9 @@ class TitleRoad : public ::testing::Test {
   // frames recorded and handed over, nothing drawn (Mesa's software drawing was most of a road's
   // processor time).
   bool gl_ = false;
+  // Set with harness_: the test reads the harness's audio hash, state trace or run record, never
+  // its pictures; the run has the null draw device and the harness records each picture undrawn.
+  bool harness_sounds_only_ = false;
   // Set before Run: the test expects the run to wait in one loading state for longer than
   // kMostLoadingBoundaries (without it the runner fails such a run).
   bool long_loading_expected_ = false;
