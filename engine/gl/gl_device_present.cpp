@@ -36,15 +36,8 @@ bool GlDevice::CheckPresent(const ScanoutDesc& d, const GlSurface** source, floa
   if (s == nullptr || s->texture == 0 || s->desc.width < 1 || s->desc.width > uint32_t(INT_MAX) ||
       s->desc.height < 1)
     return Fail(error, "Graphics presentation source is unavailable");
-  const int64_t W = s->desc.width, H = s->desc.height;
-  int64_t x = d.crop_x, y = d.crop_y, w = d.crop_width, h = d.crop_height;
-  if (x == 0 && y == 0 && w == 0 && h == 0) w = W, h = H;
-  if (x < 0 || y < 0 || w < 1 || h < 1 || x >= W || y >= H || w > W - x || h > H - y)
+  if (!ScanoutCropUv(d, s->desc.width, s->desc.height, uv))
     return Fail(error, "Graphics presentation crop exceeds its source");
-  uv[0] = float(x) / float(W);
-  uv[1] = float(x + w) / float(W);
-  uv[2] = float(y) / float(H);
-  uv[3] = float(y + h) / float(H);
   *source = s;
   return true;
 }

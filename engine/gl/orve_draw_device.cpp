@@ -11,6 +11,7 @@
 #include "engine/base/notice.h"
 #include "engine/gl/gl_device.h"
 #include "engine/gl/orve_draw_device.h"
+#include "engine/render/null_backend.h"
 
 namespace orvo::orve {
 
@@ -176,6 +177,8 @@ using namespace orvo;
 
 orve_draw* orve_draw_create(const orve_draw_config* config) {
   if (config == nullptr || config->frame_width < 1 || config->frame_height < 1) return nullptr;
+  if (config->null_device != 0)
+    return CreateDrawDeviceOn(*config, std::make_unique<render::NullBackend>());
   // The context is made under the host's rounding whatever the calling thread's (the game thread
   // rounds toward zero): a software rasteriser's threads start with the mode of the thread that
   // makes them, and its programs' GS-exact integer arithmetic (the texture function, the forced
@@ -258,9 +261,10 @@ void orve_draw_set_event_handler(orve_draw* device, orve_draw_event_handler hand
 }
 
 int32_t orve_draw_bind_thread(orve_draw* device, int32_t bind) {
-  if (device == nullptr || !device->context || device->context->handle() == nullptr ||
-      !device->window)
-    return 0;
+  if (device == nullptr) return 0;
+  // A device without a window has no context to move: any thread may drive it.
+  if (!device->window && !device->context && device->backend) return 1;
+  if (!device->context || device->context->handle() == nullptr || !device->window) return 0;
   if (bind) return device->context->MakeCurrent(*device->window) ? 1 : 0;
   const bool released = SDL_GL_MakeCurrent(device->window->sdl(), nullptr) == 0;
   // SDL keeps the current context in storage of the thread's own, which it frees only for

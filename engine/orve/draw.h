@@ -55,6 +55,7 @@ struct orve_draw_config {
   const char* title;                    // null gives "orve_draw"
   int32_t stencil_diagnostics;          // the stencil probe prints its histograms
   int32_t depth_bits;                   // 24: the 24-bit GS depth mapping; else 32-bit
+  int32_t null_device;                  // 1: the device that draws nothing (no window, no GL)
 };
 
 // The optional clear of orve_draw_begin_frame.

@@ -1,6 +1,7 @@
 // orvo::render::Backend: the abstract rendering device behind the native draw interface.
 // Surfaces are small integer handles, never graphics-API objects, so callers keep no API state.
-// The one implementation is the OpenGL device (engine/gl); this header includes no GL.
+// The implementations are the OpenGL device (engine/gl) and the null device that draws nothing
+// (null_backend.h); this header includes no GL.
 //
 // Pure operations are what every device must do; the few with a body here are optional features
 // a device may leave as they are (they answer 0, false or null and have no effect).
@@ -24,6 +25,23 @@ namespace orvo::render {
 // GPU timer phases: "clear", "sky", "scene", "blended", "volumes", "composite", "copies", "hud",
 // "present", "wait". MarkGpuPhase ignores other values; NoteGpuFill's callers pass only these.
 inline constexpr int kGpuPhaseCount = 10;
+
+// The part of `source_width` x `source_height` a scanout's crop shows, as texture coordinates
+// (min S, max S, min T, max T); false for a crop outside the source. All four crop fields 0 is the
+// whole source.
+inline bool ScanoutCropUv(const ScanoutDesc& d, int64_t source_width, int64_t source_height,
+                          float uv[4]) {
+  const int64_t W = source_width, H = source_height;
+  int64_t x = d.crop_x, y = d.crop_y, w = d.crop_width, h = d.crop_height;
+  if (x == 0 && y == 0 && w == 0 && h == 0) w = W, h = H;
+  if (x < 0 || y < 0 || w < 1 || h < 1 || x >= W || y >= H || w > W - x || h > H - y)
+    return false;
+  uv[0] = float(x) / float(W);
+  uv[1] = float(x + w) / float(W);
+  uv[2] = float(y) / float(H);
+  uv[3] = float(y + h) / float(H);
+  return true;
+}
 
 class Backend {
  public:

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "engine/base/env.h"
@@ -29,6 +30,17 @@ void ToInput(void*, const SDL_Event* event) {
   if (event != nullptr) input::HandleSdlEvent(*event);
 }
 
+// QR_GFX_DEVICE: "null" makes the device that draws nothing (no window, no GL: for runs that
+// read no picture); unset or "gl" the GL device; another value is named and GL is used.
+bool NullDeviceWanted() {
+  const std::optional<std::string> name = orvo::env::Text("QR_GFX_DEVICE");
+  if (!name || *name == "gl") return false;
+  if (*name == "null") return true;
+  orvo::notice::Printf("[qr.gfx] QR_GFX_DEVICE=%s: no such draw device; GL is used\n",
+                       name->c_str());
+  return false;
+}
+
 orve_draw_config DeviceConfig(const FrameFront& f, const Switches& s) {
   orve_draw_config c{};
   c.frame_width = f.renderer_width;
@@ -39,6 +51,7 @@ orve_draw_config DeviceConfig(const FrameFront& f, const Switches& s) {
   c.title = "Quillrun";
   c.stencil_diagnostics = EnvFlag("ORVE_DRAW_STENCIL_DIAG") ? 1 : 0;
   c.depth_bits = EnvFlag("QR_GFX_DEPTH_Z32") ? 32 : 24;
+  c.null_device = NullDeviceWanted() ? 1 : 0;
   return c;
 }
 
@@ -49,6 +62,8 @@ int32_t MeshTextureSwap() {
 }
 
 std::string WindowText(orve_draw* device, bool headless) {
+  const char* renderer = orve_draw_renderer(device);
+  if (renderer != nullptr && std::string(renderer) == "null") return "no window";
   if (headless) return "headless";
   int32_t ww = 0, wh = 0, dw = 0, dh = 0;
   orve_draw_window_size(device, &ww, &wh, &dw, &dh);

@@ -78,6 +78,7 @@ qr::fixtures::TitleDisc MusicDisc(const AreaMusicFields& fields) {
 TEST_F(TitleRoad, TheLevelMusicChangesWhereTheDiscSaysTheAreaHasMusicOfItsOwn) {
   std::ofstream(dir_ / "plan.txt") << WalkPlan();
   harness_ = true;
+  harness_sounds_only_ = true;
   const std::string env = "QR_CUTSCENE_STATE=6";
   const std::string args = "--autopilot '" + (dir_ / "plan.txt") + "'";
   AreaMusicFields same;

@@ -115,7 +115,8 @@ class TitleRoad : public ::testing::Test {
     return roads;
   }
   std::string RunFolder(size_t job) const { return dir_ / ("run" + std::to_string(job)); }
-  // The most runs RunEach makes at once: each is a whole game, its GL drawn in software.
+  // The most runs RunEach makes at once: each is a whole game (its GL drawn in software when
+  // it draws with GL).
   static constexpr size_t kMostRunsAtOnce = 4;
 
   // Run in `folder` (the test's own or one of RunEach's).
@@ -136,6 +137,7 @@ class TitleRoad : public ::testing::Test {
         "cd '" + folder + "' && HOME='" + folder +
         "' " + (restart_ ? "env -u QR_NO_RESPAWN " : "QR_NO_RESPAWN=1 ") +
         "QR_NO_QOS=1 " + (windowed_ ? "" : "QR_GFX_HEADLESS=1 ") +
+        (DrawsWithGl(env, args) ? "" : "QR_GFX_DEVICE=null ") +
         "SDL_AUDIODRIVER=dummy " + env +
         " '" QR_QUILLRUN_BIN "' --iso '" + image + "' --config none --deterministic --mc-dir '" +
         cards + "'" + (harness_ ? " --harness-out '" + harness + "'" : std::string()) +
@@ -157,6 +159,16 @@ class TitleRoad : public ::testing::Test {
       EXPECT_EQ(stay, "") << "a load that never ends: " << Joined(road.states) << "\n" << road.err;
     }
     return road;
+  }
+  // Whether a run draws with GL: it shows a window, writes pictures (the harness's unless the test
+  // reads only its sounds and states, the dumps and the interpolation probe's) or prints GPU
+  // lines, or the test asks for GL (gl_).
+  bool DrawsWithGl(const std::string& env, const std::string& args) const {
+    if (windowed_ || gl_ || (harness_ && !harness_sounds_only_)) return true;
+    for (const char* picture_or_gpu : {"QR_GFX_DUMP", "QR_GFX_GPU"}) {
+      if (env.find(picture_or_gpu) != std::string::npos) return true;
+    }
+    return args.find("--harness-out") != std::string::npos;
   }
   // The state trace's names and boundaries: its lines "boundary,state,name".
   static void TraceStates(const std::string& trace, Road* road) {
@@ -225,6 +237,14 @@ class TitleRoad : public ::testing::Test {
   // trace; its pictures cost a run about as much as the rest of it). Without it the states come
   // from --trace-state's lines.
   bool harness_ = false;
+  // Set before Run: draw with GL where DrawsWithGl cannot tell (a test of GL's own lines or of the
+  // draw device). Otherwise a run that writes no picture has the null draw device: the same
+  // frames recorded and handed over, nothing drawn (Mesa's software drawing was most of a road's
+  // processor time).
+  bool gl_ = false;
+  // Set with harness_: the test reads the harness's audio hash, state trace or run record, never
+  // its pictures; the run has the null draw device and the harness records each picture undrawn.
+  bool harness_sounds_only_ = false;
   // Set before Run: the test expects the run to wait in one loading state for longer than
   // kMostLoadingBoundaries (without it the runner fails such a run).
   bool long_loading_expected_ = false;

@@ -49,6 +49,7 @@ std::map<int, std::string> ChunkMap(const std::string& ahash) {
 // crossing is the same on both roads, the chunks after it differ.
 TEST_F(TitleRoad, TheSlidingRidesSurfaceSoundChangesWithTheFloorsSurface) {
   harness_ = true;
+  harness_sounds_only_ = true;
   std::vector<Job> jobs(2);
   for (Job& job : jobs) {
     job.disc.PlaceLevel();

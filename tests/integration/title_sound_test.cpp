@@ -53,6 +53,7 @@ TEST_F(TitleRoad, TheStartUpFindsTheStreamBanks) {
 // so both banks stay loaded and no stream plays.
 TEST_F(TitleRoad, TheMenuSoundsReachTheMixer) {
   harness_ = true;
+  harness_sounds_only_ = true;
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
   const std::string plan = "--autopilot '" + (dir_ / "plan.txt") + "'";
   const Road road = Run(qr::fixtures::TitleDisc(), 840, "", plan);

@@ -61,6 +61,7 @@ std::string ChunkHash(const std::string& ahash, int chunk) {
 // 498 on), where the default disc is silent until the first menu press. Two runs mix the same.
 TEST_F(TitleRoad, TheBellsScriptPlaysTheLevelsSoundAndMusic) {
   harness_ = true;
+  harness_sounds_only_ = true;
   const Road plain = Run(qr::fixtures::TitleDisc(), kAfterTheRing);
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_TRUE(Has(plain.err,
@@ -128,6 +129,7 @@ TEST_F(TitleRoad, ADamagedBellNeverTrapsTheGame) {
 // own from before (the same track), so no stream starts again. Two runs mix the same.
 TEST_F(TitleRoad, TheRingMessageInPlayingRingsTheBellAgain) {
   harness_ = true;
+  harness_sounds_only_ = true;
   std::ofstream(dir_ / "plan.txt") << kMenusToNewGame;
   const std::string plan = "--autopilot '" + (dir_ / "plan.txt") + "'";
   qr::fixtures::TitleDisc disc;

@@ -128,7 +128,7 @@ class HarnessRun : public padstest::PadsFixture {
   void SetUp() override {
     PadsFixture::SetUp();
     testing::Reset();
-    const orve_draw_config config{64, 64, 0, 0, 1, "test", 0, 24};
+    const orve_draw_config config{64, 64, 0, 0, 1, "test", 0, 24, 0};
     device_ = orve_draw_create(&config);
     ASSERT_NE(device_, nullptr);
   }

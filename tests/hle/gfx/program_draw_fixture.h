@@ -27,7 +27,7 @@ class ProgramDrawFixture : public ::testing::Test {
 
   void SetUp() override {
     Reset();
-    const orve_draw_config config{512, 448, 0, 0, 1, "test", 0, 24};
+    const orve_draw_config config{512, 448, 0, 0, 1, "test", 0, 24, 0};
     device_ = orve_draw_create(&config);
     testing::SetDevice(device_);
     std::memcpy(mem_.begin() + kMaterial, "QRMT", 4);

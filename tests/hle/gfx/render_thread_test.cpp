@@ -263,7 +263,7 @@ TEST(GfxRenderThread, HoldsTheContextOnItsThreadUntilStop) {
   } cases[] = {{"binds", 1, false}, {"does not bind", 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const orve_draw_config config{512, 448, 0, 0, 1, "test", 0, 24};
+    const orve_draw_config config{512, 448, 0, 0, 1, "test", 0, 24, 0};
     orve_draw* device = orve_draw_create(&config);
     ASSERT_NE(device, nullptr);
     qr::fake_draw::SetBindResult(device, c.bind_result);
@@ -340,7 +340,7 @@ TEST_F(GfxState, ReadOptionsTakesTheSwitchesOnce) {
 }
 
 TEST_F(GfxState, VideoSettingsReachTheDeviceOnTheRenderThread) {
-  const orve_draw_config config{512, 448, 0, 0, 1, "test", 0, 24};
+  const orve_draw_config config{512, 448, 0, 0, 1, "test", 0, 24, 0};
   orve_draw* device = orve_draw_create(&config);
   ASSERT_NE(device, nullptr);
   Gfx& gfx = qr::gfx::State();

@@ -28,7 +28,7 @@ class ScreenModels : public testing::Test {
     ASSERT_TRUE(gfx::RestoreScreenModelState(nullptr, 0));
     gfx::testing::ResetFrameFront();
     gfx::testing::ResetTextures();
-    const orve_draw_config config{512, 448, 0, 0, 1, "test", 0, 24};
+    const orve_draw_config config{512, 448, 0, 0, 1, "test", 0, 24, 0};
     device_ = orve_draw_create(&config);
     gfx::testing::SetDevice(device_);
     gfx::State().rows.Clear();

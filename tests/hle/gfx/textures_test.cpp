@@ -64,7 +64,7 @@ class Textures : public testing::Test {
     gfx::testing::EndPool();  // made again with the default workers, whatever an earlier test set
     gfx::testing::ResetFrameFront();
     gfx::testing::ResetTextures();
-    const orve_draw_config config{512, 448, 0, 0, 1, "test", 0, 24};
+    const orve_draw_config config{512, 448, 0, 0, 1, "test", 0, 24, 0};
     device_ = orve_draw_create(&config);
     gfx::testing::SetDevice(device_);
   }
