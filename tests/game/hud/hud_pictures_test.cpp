@@ -114,8 +114,8 @@ QT_TEST(HudPictures, DestroyRestoresTheSourcesBaseTable) {
 // The picture wanted is loaded by its path (the data image's texts, the language folder, the
 // HUD's picture name for gallery pictures 9 and 10); the one loaded is not loaded again; a picture
 // past its bank's names stands loaded with nothing queued, one whose name the data image lacks
-// stays loading (as a missing file leaves it); without a storage the bank stays empty and the next
-// load tries again.
+// fails as a missing file does (nothing queued, not loading, its failure kept with the bank's word
+// for the screens that ask); without a storage the bank stays empty and the next load tries again.
 QT_TEST(HudPictures, LoadQueuesTheWantedPicturesFile) {
   struct Case {
     const char* label;
@@ -131,7 +131,7 @@ QT_TEST(HudPictures, LoadQueuesTheWantedPicturesFile) {
                         {"the picture loaded", 2, 5, 5, nullptr, false},
                         {"past bank 2's names", 2, 12, 40, nullptr, false},
                         {"past bank 1's names", 1, 25, 26, nullptr, false},
-                        {"a name the data image lacks", 2, 12, 4, nullptr, true}};
+                        {"a name the data image lacks", 2, 12, 4, nullptr, false}};
   InitStreamSystem(9);
   ReaderStorage* storage = InitReadersStorage(1);
   QT_ASSERT_TRUE(storage != nullptr);
@@ -148,6 +148,9 @@ QT_TEST(HudPictures, LoadQueuesTheWantedPicturesFile) {
     // Queued or not, the bank names the picture wanted as loaded.
     const u32 expected = (c.wanted << 9) | (c.wanted << 1) | (c.loading ? kHudGroupLoading : 0u);
     if (hud->pictures[c.bank] != expected) QT_FAIL(c.label);
+    const bool unnamed = c.bank == 2 && c.wanted == 4;
+    const LoadFailure kept = TakeLoadFailure(&hud->pictures[c.bank]);
+    if ((kept == LoadFailure::kEnded) != unnamed) QT_FAIL(c.label);
     if (!queued) continue;
     const u32 last = (storage->head + storage->count - 1) % storage->capacity;
     const auto* reader = GuestPointer<const SubSectionsReader>(GuestPointer<const u32>(storage->ring)[last]);

@@ -87,31 +87,53 @@ TEST_F(ProductModule, ClassTablesAreInstalled) {
   EXPECT_NE(orvo::bytes::Load32(qr::GuestRange(slot, 4)), 0u);
 }
 
-// The game's own entry boots the game and runs its frames until the run is stopped (here by a
-// boundary hook, as the host's stop does): the context and the controller made, the flow started.
+// The game's own entry boots the game and runs its frames on the game fiber until the game itself
+// ends the run: the context and the controller made, the flow started and in Starting, where a
+// data image that names no start-up picture ends the run with its line and status 7, as a disc
+// without the picture does (a bank whose picture is unnamed fails as a missing file).
 TEST_F(ProductModule, EntryRunsTheGamesFramesOnTheGameFiber) {
   std::string error;
   ASSERT_TRUE(qr::game::Prepare(&module_, false, &error)) << error;
   qr::InstallClassTables(module_);
   qr::Clock& clock = qr::Services::Get().clock();
-  uint64_t stopped_at = 0;
-  const int32_t hook = clock.AddBoundaryHook("test stop", [&stopped_at](uint64_t boundary) {
-    if (boundary < 80 || stopped_at != 0) return;
+  uint64_t last_boundary = 0;
+  const int32_t hook = clock.AddBoundaryHook("test frames", [&last_boundary](uint64_t boundary) {
+    last_boundary = boundary;
+  });
+  const uint32_t reason = qr::game::Resume();
+  clock.RemoveBoundaryHook(hook);
+  EXPECT_EQ(reason, qr::game::kStop);
+  EXPECT_EQ(qr::game::Get().value, 7);
+  EXPECT_GT(last_boundary, 1u);
+  const auto word = [](uint32_t address) { return orvo::bytes::Load32(qr::GuestRange(address, 4)); };
+  EXPECT_NE(word(qr::guest::kMainGameContext), 0u);
+  const uint32_t controller = word(qr::guest::kGameContext);
+  ASSERT_NE(controller, 0u);
+  EXPECT_EQ(word(qr::guest::kGameController), controller);
+  EXPECT_EQ(word(qr::guest::kGameState), 3u);
+}
+
+// A run stopped from inside a boundary hook (as the host's stop does) leaves the game fiber there,
+// before the flow's own end: the game stack it abandons holds nothing that outlives it.
+TEST_F(ProductModule, EntryStopsFromInsideABoundaryHook) {
+  std::string error;
+  ASSERT_TRUE(qr::game::Prepare(&module_, false, &error)) << error;
+  qr::InstallClassTables(module_);
+  qr::Clock& clock = qr::Services::Get().clock();
+  // The clock counts on from the tests before: the stop is the third boundary after the first.
+  uint64_t first = 0, stopped_at = 0;
+  const int32_t hook = clock.AddBoundaryHook("test stop", [&first, &stopped_at](uint64_t boundary) {
+    if (first == 0) first = boundary;
+    if (boundary < first + 3 || stopped_at != 0) return;
     stopped_at = boundary;
     qr::RequestExit(0);
   });
   const uint32_t reason = qr::game::Resume();
   clock.RemoveBoundaryHook(hook);
   EXPECT_EQ(reason, qr::game::kStop);
-  EXPECT_EQ(stopped_at, 80u);
-  const auto word = [](uint32_t address) { return orvo::bytes::Load32(qr::GuestRange(address, 4)); };
-  EXPECT_NE(word(qr::guest::kMainGameContext), 0u);
-  const uint32_t controller = word(qr::guest::kGameContext);
-  ASSERT_NE(controller, 0u);
-  EXPECT_EQ(word(qr::guest::kGameController), controller);
-  // Leaving WaitingForLoader for Starting paused the game; the flow waits there.
-  EXPECT_EQ(word(qr::guest::kGameState), 3u);
-  EXPECT_EQ((word(controller + 12) >> 12) & 0x3Fu, 1u);
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(stopped_at, first + 3);
+  EXPECT_EQ(qr::game::Get().value, 0);
 }
 
 // Without the class tables the start-up's first class-table call (the renderer controller's) has
