@@ -222,7 +222,7 @@ void FollowCameraMoveToward(FollowCameraPositioner* p, const Vector4* pivot, con
     distance = p->distance.previous + f * (p->distance.target - p->distance.previous);
     const s32 roll = 0;
     Matrix4x4 m;
-    FUN_001839b0(&m, &pitch, &yaw, &roll);
+    MatrixFromAngles(&m, &pitch, &yaw, &roll);
     m.m[12] = pivot->x;
     m.m[13] = pivot->y;
     m.m[14] = pivot->z;

@@ -65,8 +65,7 @@ TimeClock* FUN_00191d68(TimeClock* clock);
 u32 FUN_00191d80(TimeClock* clock, s32 units);
 u32 FUN_00191dd8_n32(s32 raw_delta, TimeClock* clock, f32 factor);
 void FUN_00191e48(TimeClock* set);
-// Also known as `TimeClocksStart`.
-void FUN_00191f70(TimeClock* set);
+void TimeClocksStart(TimeClock* set);
 void TimeClocksStop(TimeClock* set);
 void FUN_00191f00();
 void ResetClockSpeeds();

@@ -111,7 +111,7 @@ void ComputeSpotLightBounds(SpotLight* l) {
   const f32 t = FUN_0018c0f8(&cone);
   const Vector4 a = l->axis;
   Vector4 u{};
-  FUN_0018e1d0(&a, &u);
+  PerpendicularOf(&a, &u);
   Vector4 v{a.y * u.z - a.z * u.y, a.z * u.x - a.x * u.z, a.x * u.y - a.y * u.x, 1.0f};
   const f32 inverse_u = RSQRT_n32(&u, gm::kNormaliseEps);
   u = Vector4{u.x * inverse_u, u.y * inverse_u, u.z * inverse_u, u.w * inverse_u};

@@ -129,7 +129,7 @@ void FUN_0011bf10_n32(s32* dst, s32 kind, f32 angle) {
   *dst = FloatToInt(angle * scale);
 }
 
-s32* FUN_0011bf78_n32(s32* value, f32 divisor) {
+s32* DivideAngle(s32* value, f32 divisor) {
   *value = FloatToInt(static_cast<f32>(*value) / divisor);
   return value;
 }
@@ -143,7 +143,7 @@ f32 ClampFloat(f32 value, f32 low, f32 high) {
 }
 
 QR_RETAIL_PORT(0x0011BF10, FUN_0011bf10_n32);
-QR_RETAIL_PORT(0x0011BF78, FUN_0011bf78_n32);
+QR_RETAIL_PORT(0x0011BF78, DivideAngle);
 QR_RETAIL_PORT(0x001830A8, FUN_001830a8_n32);
 QR_RETAIL_PORT(0x0018B580, FUN_0018b580);
 QR_RETAIL_PORT(0x0018BEC8, FUN_0018bec8_n32);

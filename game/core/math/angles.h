@@ -19,8 +19,7 @@ s32* FUN_0018bec8_n32(s32* dst, f32 x);             // arccosine
 s32* FUN_001830a8_n32(s32* dst, f32 a, f32 b);      // angle of (a, b) from the b axis toward a
 // Also known as `AngleFrom`.
 void FUN_0011bf10_n32(s32* dst, s32 kind, f32 angle);  // kind 1 degrees, 2 turns, else radians
-// Also known as `DivideAngle`.
-s32* FUN_0011bf78_n32(s32* value, f32 divisor);
+s32* DivideAngle(s32* value, f32 divisor);
 s32 FUN_0018b580(f32 value);
 f32 ClampFloat(f32 value, f32 low, f32 high);
 

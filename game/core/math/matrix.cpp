@@ -368,7 +368,7 @@ void FUN_0018e310_n32(Vector4* v, const Vector4* n, s32 unit, f32 k) {
   v->x = v->x - (share * n->x) * h;
 }
 
-s32 FUN_0018e1d0(const Vector4* v, Vector4* dst) {
+s32 PerpendicularOf(const Vector4* v, Vector4* dst) {
   if (!(LengthSquared3(v) > kPerpendicularEps)) {
     Copy4(dst, v);
     return 0;
@@ -451,7 +451,7 @@ QR_RETAIL_PORT(0x0018D5B8, FUN_0018d5b8);
 QR_RETAIL_PORT(0x0018D728, FUN_0018d728);
 QR_RETAIL_PORT(0x0018DB18, FUN_0018db18);
 QR_RETAIL_PORT(0x0018E080, FUN_0018e080);
-QR_RETAIL_PORT(0x0018E1D0, FUN_0018e1d0);
+QR_RETAIL_PORT(0x0018E1D0, PerpendicularOf);
 QR_RETAIL_PORT(0x0018E288, FUN_0018e288);
 QR_RETAIL_PORT(0x0018E310, FUN_0018e310_n32);
 QR_RETAIL_PORT(0x0018E420, FUN_0018e420);

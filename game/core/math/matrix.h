@@ -66,8 +66,7 @@ f32 FUN_00183e48(const Matrix4x4* m, s32 e);
 // Small vector operations.
 void FUN_0018e420(Vector4* v, const Vector4* n, s32 unit);
 void FUN_0018e310_n32(Vector4* v, const Vector4* n, s32 unit, f32 k);
-// Also known as `PerpendicularOf`.
-s32 FUN_0018e1d0(const Vector4* v, Vector4* dst);
+s32 PerpendicularOf(const Vector4* v, Vector4* dst);
 void FUN_0018cf08(const Vector4* v, s32* i, s32* j, s32* k);
 // Also known as `SolveQuadratic`.
 s32 FUN_0018ca78_n32(f32* out, f32 a, f32 b, f32 c);

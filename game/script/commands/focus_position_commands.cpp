@@ -292,7 +292,7 @@ bool PlainSource(ScriptCommand* command, BehaviourRunner* runner, FocusPositionB
     *p = Vector4{a.x + s * u.x, a.y + s * u.y, a.z + s * u.z, 1.0f};
   } else if (Payload<u8>(command, 76) == 0xFF) {
     const Vector4 offset = Offset(command, 16);
-    FUN_0022d9e8(p, (b.bits >> 16) & 0xFu, runner,
+    DesignatedPosition(p, (b.bits >> 16) & 0xFu, runner,
                  (b.bits & kOffsetBit) != 0 ? &offset : nullptr, b.Designator(),
                  b.bits & 0xFFu);
   } else {

@@ -185,9 +185,9 @@ void FramingAngles(ScriptCommand* command, GameCameraRig* c, const s32* view, s3
   *secant = 1.0f;
   if (pair >= 1 && pair <= 3) {
     *side = *view;
-    FUN_0011bf78_n32(side, kSideDivisors[pair - 1][0]);
+    DivideAngle(side, kSideDivisors[pair - 1][0]);
     *tilt_share = *view;
-    FUN_0011bf78_n32(tilt_share, kSideDivisors[pair - 1][1]);
+    DivideAngle(tilt_share, kSideDivisors[pair - 1][1]);
     *secant = 1.0f / FUN_0018c078(side);
   } else if (pair >= 4) {
     *secant = 0.0f;
@@ -349,7 +349,7 @@ void FramedShot(ScriptCommand* command, GameCameraRig* c, s32 view) {
   Matrix4x4 r;
   // The turn taken in 16-bit units: the arcsine's 0x80000000 adds nothing and no precision is lost.
   const s32 x = Degrees(Payload<f32>(command, 16)), y = static_cast<s16>(turn), z = 0;
-  FUN_001839b0(&r, &x, &y, &z);
+  MatrixFromAngles(&r, &x, &y, &z);
   TransformVector_(&r, &o, &o);
   GameCameraRigMakeFrame(c);
   TransformVector_(&c->aim_frame, &o, &o);

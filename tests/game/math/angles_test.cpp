@@ -55,10 +55,10 @@ QT_TEST(Angles, FloatToIntTruncatesAndSaturatesToIntMin) {
                         {2147483520.0f, 2147483520}, {-1.9f, -1}, {1.9f, 1}, {-0.5f, 0}};
   for (const Case& c : cases) QT_EXPECT_EQ(FUN_0018b580(c.v), c.i);
   s32 v = 10;
-  QT_EXPECT_EQ(FUN_0011bf78_n32(&v, 4.0f), &v);
+  QT_EXPECT_EQ(DivideAngle(&v, 4.0f), &v);
   QT_EXPECT_EQ(v, 2);
   v = 10;
-  FUN_0011bf78_n32(&v, 0.0f);  // 10 / 0 is infinity: out of range
+  DivideAngle(&v, 0.0f);  // 10 / 0 is infinity: out of range
   QT_EXPECT_EQ(v, INT32_MIN);
 }
 

@@ -172,7 +172,7 @@ QT_TEST(Matrix, PerpendicularVector) {
   };
   for (const Case& c : cases) {
     Vector4 out = V(9, 9, 9, 9);
-    QT_EXPECT_EQ(FUN_0018e1d0(&c.v, &out), c.result);
+    QT_EXPECT_EQ(PerpendicularOf(&c.v, &out), c.result);
     QT_EXPECT_BITS(out.x, u32{c.bits[0]});
     QT_EXPECT_BITS(out.y, u32{c.bits[1]});
     QT_EXPECT_BITS(out.z, u32{c.bits[2]});
