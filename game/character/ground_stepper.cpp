@@ -426,7 +426,7 @@ void FUN_0013a470_n32(PlayableCharacterContext* a, const Vector4* move, const f3
     if (Length(a->forced_move) > kForcedMin) h = a->forced_move;
     h = Add(h, push);
     s32 angle = 0;
-    FUN_0011bf10_n32(&angle, 0, *turn_out);
+    AngleFrom(&angle, 0, *turn_out);
     if (angle != 0) TurnPlaceAboutY(instance, angle);
     MarkVolumes(a, set, collision_bit, true);
 

@@ -104,7 +104,7 @@ void StepSwing(JointEntry* e, PlayableCharacterContext* c, f32 dt) {
   TransformVector_(&inverse, &d, &local);
   if (const auto* link = static_cast<const CoopLink*>(c->coop_link)) {
     s32 turn = 0;
-    FUN_0011bf10_n32(&turn, 0, kSwingTurn * link->blend);
+    AngleFrom(&turn, 0, kSwingTurn * link->blend);
     Matrix4x4 about_y;
     MatrixAboutY(&about_y, &turn);
     const Vector4 unturned = local;

@@ -74,9 +74,9 @@ void TurnHead(LookController* l, Matrix4x4* matrix) {
   const f32 s = kHeadRate * static_cast<f32>(GetContextClock(l->owner->common.base.owner)->delta) *
                 qr::guest::TimeToTicks();
   if (angle > FloatToInt(s * gm::kRadiansToUnits)) {
-    FUN_0011bf10_n32(&angle, 0, s);
+    AngleFrom(&angle, 0, s);
   } else if (angle < FloatToInt(-s * gm::kRadiansToUnits)) {
-    FUN_0011bf10_n32(&angle, 0, -s);
+    AngleFrom(&angle, 0, -s);
   }
   Vector4 step{};
   FUN_0018df28(&step, &axis, &angle, 0);

@@ -20,7 +20,7 @@ u32 Pack(u32 r, u32 g, u32 b, u32 a) { return r | (g << 8) | (b << 16) | (a << 2
 
 s32 DegreesToUnits(f32 degrees) {
   s32 units;
-  FUN_0011bf10_n32(&units, 1, degrees);
+  AngleFrom(&units, 1, degrees);
   return units;
 }
 
@@ -69,7 +69,7 @@ void FUN_0019f5e0(ChunkWave* wave, const void* owner) {
   FUN_0018c0a8(&tilt_units, &wave->tilt_cos, &wave->tilt_sin);
   for (int j = 0; j < 16; ++j) {
     const s32 angle = DegreesToUnits(static_cast<f32>(j) * 22.5f + wave->phase * 35.0f);
-    const f32 c = FUN_0018c078(&angle);
+    const f32 c = CosOfAngle(&angle);
     wave->samples[j].x = c * wave->tilt_cos;
     wave->samples[j].z = c * wave->tilt_sin;
   }

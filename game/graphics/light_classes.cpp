@@ -38,7 +38,7 @@ f32 Min(f32 a, f32 b) { return a < b ? a : b; }
 // A cone angle in 16-bit units, through radians and back.
 s32 ConeUnits(s32 angle) {
   s32 units = 0;
-  FUN_0011bf10_n32(&units, 0, static_cast<f32>(angle) * gm::kUnitsToRadians);
+  AngleFrom(&units, 0, static_cast<f32>(angle) * gm::kUnitsToRadians);
   return units;
 }
 
@@ -108,7 +108,7 @@ void ComputePointLightBounds(PointLight* l) { CubeBounds(&l->base, kPointReach);
 void ComputeSpotLightBounds(SpotLight* l) {
   const f32 reach = l->base.intensity * kPointReach;
   const s32 cone = ConeUnits(l->angle_a) + ConeUnits(l->angle_b);
-  const f32 t = FUN_0018c0f8(&cone);
+  const f32 t = TanOfAngle(&cone);
   const Vector4 a = l->axis;
   Vector4 u{};
   PerpendicularOf(&a, &u);

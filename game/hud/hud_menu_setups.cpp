@@ -38,7 +38,7 @@ void FillMenuPulse() {
     f32* keys = GuestPointer<f32>(pulse->keys);
     for (u32 k = 0; k < kMenuPulseKeys; ++k) {
       s32 angle = 0;
-      FUN_0011bf10_n32(&angle, 0, static_cast<f32>(k) * 0.10471977f);
+      AngleFrom(&angle, 0, static_cast<f32>(k) * 0.10471977f);
       keys[k] = 1.0f + 0.1f * SinOfAngle(&angle);
     }
     pulse->value = keys[0];

@@ -438,7 +438,7 @@ void FUN_00187c48_n32(Vector4* q, f32 step) {
   FUN_00185910(&m, &x, &y, &z);
   const f32 n = static_cast<f32>(FloatToInt((step * 0.5f + static_cast<f32>(y) * kUnitsToRadians) / step));
   s32 snapped;
-  FUN_0011bf10_n32(&snapped, 0, n * step);
+  AngleFrom(&snapped, 0, n * step);
   if (snapped != 0) {
     f32 sc[2];
     SinCosRadians(sc, static_cast<f32>(snapped) * kUnitsToRadians * 0.5f);

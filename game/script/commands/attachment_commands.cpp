@@ -333,7 +333,7 @@ void Cmd149_RotateWithLinked_Execute(ScriptCommand* command, TimeClock* clock,
   }
   const f32 dt = AgentStepSeconds(agent, clock);
   s32 a = 0;
-  FUN_0011bf10_n32(&a, 1, (v.x * r.x + v.y * r.y + v.z * r.z) * Payload<f32>(command, 12) * dt);
+  AngleFrom(&a, 1, (v.x * r.x + v.y * r.y + v.z * r.z) * Payload<f32>(command, 12) * dt);
   const u32 spin = axes & 7u;
   if (spin == 0 || a == 0) return;
   Vector4 q{0.0f, 0.0f, 0.0f, 1.0f};

@@ -43,7 +43,7 @@ QT_TEST(Angles, UnitConversions) {
                         {0, 1.5707964f, 16383}, {7, 0.0f, 0}};
   for (const Case& c : cases) {
     s32 out = 7;
-    FUN_0011bf10_n32(&out, c.kind, c.angle);
+    AngleFrom(&out, c.kind, c.angle);
     QT_EXPECT_EQ(out, c.units);
   }
 }
@@ -96,5 +96,5 @@ QT_TEST(Angles, TangentWhereTheCosineIsExactlyZero) {
   const Case cases[] = {{-3031039, 0xF149F2CAu}, {3031039, 0x7149F2CAu},
                         {49152, 0xC922F984u},  // -1 / 1.498e-6
                         {0, 0xB4490FD9u}};      // sin 0 / 1
-  for (const Case& c : cases) QT_EXPECT_BITS(FUN_0018c0f8(&c.angle), c.bits);
+  for (const Case& c : cases) QT_EXPECT_BITS(TanOfAngle(&c.angle), c.bits);
 }
