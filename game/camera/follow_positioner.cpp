@@ -128,7 +128,7 @@ void StartFollowCameraPositioner(FollowCameraPositioner* p, InstanceContext* cam
   p->target = target;
   FreeContacts(p);
   if (auto* list = static_cast<ContactList*>(QR_ALLOCATE(sizeof(ContactList), "FollowCameraPositioner::Start"))) {
-    FUN_00292f28(list, camera, kContactsUserWord);
+    ConstructCollisionCache(list, camera, kContactsUserWord);
     p->contacts = list;
   }
   ResetFollowCameraPositioner(p);

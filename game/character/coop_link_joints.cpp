@@ -90,7 +90,7 @@ const Matrix4x4& PlacementOf(PlayableCharacterContext* c) {
 }
 Matrix4x4 Inverse(const Matrix4x4& m) {
   Matrix4x4 inverse = m;
-  FUN_0018ef98(&inverse);
+  VuInvertRigidInPlace(&inverse);
   return inverse;
 }
 

@@ -102,7 +102,7 @@ void ResetClockSpeeds() {
   for (int j = 0; j < 8; ++j) scales[j] = 1.0f;
 }
 
-void FUN_00191ea8(TimeClock* set, u32 flags) {
+void TimeClocksDestroy(TimeClock* set, u32 flags) {
   if (flags & 1u) MemoryDeallocate2_(set);
 }
 
@@ -202,7 +202,7 @@ QR_RETAIL_PORT(0x00191D68, FUN_00191d68);
 QR_RETAIL_PORT(0x00191D80, FUN_00191d80);
 QR_RETAIL_PORT(0x00191DD8, FUN_00191dd8_n32);
 QR_RETAIL_PORT(0x00191E48, FUN_00191e48);
-QR_RETAIL_PORT(0x00191EA8, FUN_00191ea8);
+QR_RETAIL_PORT(0x00191EA8, TimeClocksDestroy);
 QR_RETAIL_PORT(0x00191F00, FUN_00191f00);
 QR_RETAIL_PORT(0x00191F38, ResetClockSpeeds);
 QR_RETAIL_PORT(0x00191F70, TimeClocksStart);

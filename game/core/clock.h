@@ -69,8 +69,7 @@ void TimeClocksStart(TimeClock* set);
 void TimeClocksStop(TimeClock* set);
 void FUN_00191f00();
 void ResetClockSpeeds();
-// Also known as `TimeClocksDestroy`.
-void FUN_00191ea8(TimeClock* set, u32 flags);
+void TimeClocksDestroy(TimeClock* set, u32 flags);
 u32 AdvanceGlobalClock(const GameClockController* controller);
 void AdvanceClocks(TimeClock* set, const GameClockController* controller);
 // The 8 bytes of a save date cleared.

@@ -59,7 +59,7 @@ void ColourLerp(u32* dst, u32 a, u32 b, f32 t) {
   *dst = Pack(c[0], c[1], c[2], alpha);
 }
 
-void FUN_0019f5e0(ChunkWave* wave, const void* owner) {
+void UpdateChunkWind(ChunkWave* wave, const void* owner) {
   const TimeClock* clock = reinterpret_cast<const TimeClock*>(static_cast<const u8*>(owner) + 8);
   if ((clock->flags & kClockRunning) == 0) return;
   wave->phase = wave->phase + qr::guest::TimeToTicks() * static_cast<f32>(clock->delta);
@@ -75,13 +75,13 @@ void FUN_0019f5e0(ChunkWave* wave, const void* owner) {
   }
 }
 
-void FUN_001a2430(ChunkWave* wave, u32 flags) {
+void DestroyChunkWind(ChunkWave* wave, u32 flags) {
   if (flags & 1u) MemoryDeallocate2_(wave);
 }
 
 QR_RETAIL_PORT(0x00101168, ColourSet);
 QR_RETAIL_PORT(0x0019CED8, ColourLerp);
-QR_RETAIL_PORT(0x0019F5E0, FUN_0019f5e0);
+QR_RETAIL_PORT(0x0019F5E0, UpdateChunkWind);
 QR_RETAIL_PORT(0x001A0EE8, ColourScale);
 QR_RETAIL_PORT(0x001A0F80, ColourTint);
-QR_RETAIL_PORT(0x001A2430, FUN_001a2430);
+QR_RETAIL_PORT(0x001A2430, DestroyChunkWind);

@@ -57,7 +57,7 @@ bool BodyMode(u32 m) { return m >= 9 && m <= 11; }
 Vector4 InInstanceFrame(InstanceContext* c, const Vector4* point) {
   RotateAndTranslate(c->place);
   Matrix4x4 inverse = c->place->matrix;
-  FUN_0018ef98(&inverse);
+  VuInvertRigidInPlace(&inverse);
   Vector4 local;
   MultiplyMatrixByVector(&inverse, point, &local);
   return local;

@@ -84,7 +84,7 @@ ScuffglideVehicle* ConstructScuffglideVehicle(ScuffglideVehicle* ride, u32 rider
   ride->base.partner = partner;
   ride->base.rider = rider;
   ride->base.ride_flags = kMainRide;
-  FUN_00292f28(&ride->contacts, RideAgentInstance(rider), 16);
+  ConstructCollisionCache(&ride->contacts, RideAgentInstance(rider), 16);
   ConstructSkidTrail(&ride->first_trail);
   ConstructSkidTrail(&ride->second_trail);
   ScuffglideVehicleReset(ride);

@@ -39,7 +39,7 @@ f32 Grip(const CollisionSurface* s) { return s->physical[1]; }
 
 Vector4 PlaneNormal(const CollisionTriangle* t) {
   Vector4 plane{};
-  FUN_0018d830(&plane, &t->points[0], &t->points[1], &t->points[2]);
+  PlaneThroughTriangle(&plane, &t->points[0], &t->points[1], &t->points[2]);
   return plane;
 }
 
@@ -50,7 +50,7 @@ struct EllipsoidSpace {
 };
 EllipsoidSpace SpaceAt(const ScuffglideVehicle* ride, const Matrix4x4& frame) {
   EllipsoidSpace e{frame, {}};
-  FUN_0018ef98(&e.inverse);
+  VuInvertRigidInPlace(&e.inverse);
   InitIdentityMatrix(&e.scale);
   e.scale.m[0] = 1.0f / ride->radius_side;
   e.scale.m[5] = 1.0f / ride->radius_up;
