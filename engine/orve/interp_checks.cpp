@@ -510,6 +510,18 @@ struct Displacement {
 
 }  // namespace
 
+// A shown picture's centroid, kept with its object's id and position for the next picture.
+[[gnu::always_inline]] inline void SceneInterpolator::KeepShownCentroid(uint32_t index,
+                                                                        const double now[2],
+                                                                        uint64_t count) {
+  Centroid& full = scratch_shown_[accum_keys_[index]];
+  full.centre[0] = now[0];
+  full.centre[1] = now[1];
+  full.count = count;
+  std::memcpy(full.position, shown_objects_[index].position, sizeof full.position);
+  full.id = shown_objects_[index].id;
+}
+
 // Inline in the pass's loops: the call cost about a fifth of the pass. A shown picture's
 // checks (kShown) also keep its centroids with their ids and positions.
 template <bool kShown>
@@ -539,14 +551,7 @@ template <bool kShown>
   stored.centre[0] = now[0];
   stored.centre[1] = now[1];
   stored.count = acc.count;
-  if (kShown) {
-    Centroid& full = scratch_shown_[accum_keys_[index]];
-    full.centre[0] = now[0];
-    full.centre[1] = now[1];
-    full.count = acc.count;
-    std::memcpy(full.position, shown_objects_[index].position, sizeof full.position);
-    full.id = shown_objects_[index].id;
-  }
+  if (kShown) KeepShownCentroid(index, now, acc.count);
   // The spread is the root of spread_square, taken for the limit only near the limit.
   const double spread_square =
       std::max(square_prev[0] - cur[0] * cur[0] - cur[1] * cur[1], 0.0);
@@ -558,9 +563,44 @@ template <bool kShown>
     return;
   }
   const double prev[2] = {square_prev[1], prev_y};
-  const double sx = cur[0] - prev[0], sy = cur[1] - prev[1];
-  stored.step[0] = sx, stored.step[1] = sy;
+  stored.step[0] = cur[0] - prev[0], stored.step[1] = cur[1] - prev[1];
   stored.moving = true;
+  CheckStep<kShown>(index, pass, prev, cur, now, spread_square);
+}
+
+// The displayed step's root of the sum of squares is within a few units in the last place of
+// its hypot: where it stands clear below the bound by a part in 10^12 the hypot would too. The
+// bound is first tried with numbers not above the pictures' step and the carried part (sums and
+// products by a rest not below 0 keep the order), so that their hypots are taken only near it.
+[[gnu::always_inline]] inline bool SceneInterpolator::ClearlyWithinStep(
+    const CheckPass& pass, const OutputCentroid& last, double square, double sx, double sy) {
+  // Without a root: a displayed step whose square stands clear below the pictures' step's square
+  // (both squares' rounding, and an underflow's absolute part, lie far within the margins) is
+  // below the step's hypot, which the carried part and the tolerance, neither below 0, only raise.
+  const double step_square = sx * sx + sy * sy;
+  if (pass.raise_only && step_square >= 0x1p-1000 && step_square <= 0x1p1000 &&
+      square * (1.0 + 4e-12) < step_square * (1.0 - 4e-12)) {
+    return true;
+  }
+  if (!(square < 1e300)) return false;
+  const double rest = pass.last_rest;
+  const double carried_below =
+      !pass.before || !last.moving ? 0.0
+      : rest >= 0.0                ? rest * LengthBelow(last.step[0], last.step[1])
+                                   : -INFINITY;
+  return std::sqrt(square) * (1.0 + 1e-12) < LengthBelow(sx, sy) + carried_below + pass.tolerance;
+}
+
+// A moving object's displayed step, from the last picture's centroid, against the pictures' step
+// (current less previous centroid), the part of the last step still carried and the arc.
+template <bool kShown>
+[[gnu::always_inline]] inline void SceneInterpolator::CheckStep(uint32_t index, CheckPass& pass,
+                                                                const double prev[2],
+                                                                const double cur[2],
+                                                                const double now[2],
+                                                                double spread_square) {
+  const Accum& acc = pass.accums[index];
+  const double sx = cur[0] - prev[0], sy = cur[1] - prev[1];
   const uint32_t* entry = last_keys_.Find(acc.lookup_key);
   // The last picture's centroid, through its record's accumulator; a count of 0 marks an
   // object without one, and the object's own count is not 0 here.
@@ -570,29 +610,8 @@ template <bool kShown>
   if (c.count != acc.count || !(pass.same || pass.before)) return;
   const double dx = now[0] - c.centre[0], dy = now[1] - c.centre[1];
   ++pass.checks;
-  // The displayed step's root of the sum of squares is within a few units in the last place of
-  // its hypot: where it stands clear below the bound by a part in 10^12 the hypot would too. The
-  // bound is first tried with numbers not above the pictures' step and the carried part (sums and
-  // products by a rest not below 0 keep the order), so that their hypots are taken only near it.
   const double square = dx * dx + dy * dy;
-  // Without a root: a displayed step whose square stands clear below the pictures' step's square
-  // (both squares' rounding, and an underflow's absolute part, lie far within the margins) is
-  // below the step's hypot, which the carried part and the tolerance, neither below 0, only raise.
-  const double step_square = sx * sx + sy * sy;
-  if (pass.raise_only && step_square >= 0x1p-1000 && step_square <= 0x1p1000 &&
-      square * (1.0 + 4e-12) < step_square * (1.0 - 4e-12)) {
-    return;
-  }
-  if (square < 1e300) {
-    const double rest = pass.last_rest;
-    const double carried_below =
-        !pass.before || !c.moving ? 0.0
-        : rest >= 0.0             ? rest * LengthBelow(c.step[0], c.step[1])
-                                  : -INFINITY;
-    if (std::sqrt(square) * (1.0 + 1e-12) < LengthBelow(sx, sy) + carried_below + pass.tolerance) {
-      return;
-    }
-  }
+  if (ClearlyWithinStep(pass, c, square, sx, sy)) return;
   const double step = Length(sx, sy);
   const double carried_before =
       pass.before && c.moving ? pass.last_rest * Length(c.step[0], c.step[1]) : 0.0;

@@ -287,6 +287,13 @@ class SceneInterpolator {
   // A shown picture's checks (kShown) are the ones given an order.
   template <bool kShown>
   void CheckOne(uint32_t index, CheckPass& pass);
+  void KeepShownCentroid(uint32_t index, const double now[2], uint64_t count);
+  struct OutputCentroid;
+  static bool ClearlyWithinStep(const CheckPass& pass, const OutputCentroid& last, double square,
+                                double sx, double sy);
+  template <bool kShown>
+  void CheckStep(uint32_t index, CheckPass& pass, const double prev[2], const double cur[2],
+                 const double now[2], double spread_square);
 
   Options options_;
   Counters counters_;

@@ -17,7 +17,7 @@ void SnapInstanceRotation(f32 step, InstanceContext* instance, u32 axis) {
   FUN_0018ded0(&place->rotation, &e[0], &e[1], &e[2]);
   const s32 n = FloatToInt((step * 0.5f + static_cast<f32>(e[axis]) * gm::kUnitsToRadians) / step);
   s32 snapped;
-  FUN_0011bf10_n32(&snapped, 0, static_cast<f32>(n) * step);
+  AngleFrom(&snapped, 0, static_cast<f32>(n) * step);
   SyncPlaceRotation(place);
   place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
   FUN_0018ded0(&place->rotation, &e[0], &e[1], &e[2]);

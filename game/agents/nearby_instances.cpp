@@ -37,7 +37,9 @@ Vector4 QueryCentre(InstanceNodeType0* node) {
   SyncPlacePosition(own->place);
   Vector4 centre = own->place->position;
   BehaviourRunner* runner = node->runners[0] != nullptr ? node->runners[0] : node->runners[1];
-  if (runner != nullptr) FUN_0022d9e8(&centre, kOwnSpace, runner, nullptr, kNamesNothing, kNamesNothing);
+  if (runner != nullptr) {
+    DesignatedPosition(&centre, kOwnSpace, runner, nullptr, kNamesNothing, kNamesNothing);
+  }
   return centre;
 }
 

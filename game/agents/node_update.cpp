@@ -97,7 +97,9 @@ void RunFull(InstanceNodeType0* node, TimeClock* clock) {
   if (auto* set = GuestPointer<ParticleSet>(node->particle_set)) FUN_002403d8(set, clock, node);
   if (node->trajectory != nullptr) StepTrajectory(node->trajectory, clock, node);
   if (node->hearing != nullptr) FUN_00237448(node->hearing, clock, node);
-  if (auto* set = GuestPointer<PerceptionSet>(node->perception_set)) FUN_00238050(set, clock, node);
+  if (auto* set = GuestPointer<PerceptionSet>(node->perception_set)) {
+    StepPerception(set, clock, node);
+  }
   // Runner slot 1 (+164) first, then slot 0 (+160).
   const bool second_runs = RunSlot(node, node->runners[1], clock);
   const bool first_runs = RunSlot(node, node->runners[0], clock);

@@ -87,7 +87,7 @@ void FUN_0023dcb0(InstanceNodeType0* node, InstanceContext* other, const Vector4
     if (body != nullptr && (body->rigid.flags & kBodyFrozen) != 0) {
       FUN_00291b60(&body->rigid);
       if (velocity != nullptr && point != nullptr && SpeedSquared(velocity) > kStrikeSpeedSquared)
-        FUN_0024c3f0(node->rigid_body, velocity, point);
+        PushRigidBody(node->rigid_body, velocity, point);
     }
   } else {
     StartOnTouch(node, record);
@@ -154,7 +154,7 @@ void FUN_00230428_n32(InstanceNodeType0* node, InstanceContext* other, f32 stren
   const f32 k = 4.0f * strength / (SpeedSquared(&d) + kPushSoftening);
   const f32 n = RSQRT_n32(&d, gm::kNormaliseEps);
   const Vector4 change{k * (d.x * n), k * (d.y * n), k * (d.z * n), 1.0f};
-  FUN_0024c3f0(node->rigid_body, &change, &o);
+  PushRigidBody(node->rigid_body, &change, &o);
 }
 
 QR_RETAIL_PORT(0x0023D970, FUN_0023d970);

@@ -8,8 +8,7 @@ struct GameNode;
 struct InstanceContext;
 
 // The instance's object node when that node's activity test (slot 15) answers non-zero, else null.
-// Also known as `PacketNodeOf` (the held-body command's name).
-GameNode* FUN_0023e918(InstanceContext* instance);
+GameNode* PacketNodeOf(InstanceContext* instance);
 // The node starts the motion record queued on its trajectory unless that record already runs.
 // Also known as `FUN_0023ddd8`.
 void FollowOwnMotionBlock(GameNode* node);

@@ -64,7 +64,7 @@ f32 StrengthOf(InstanceContext* instance) {
 
 }  // namespace
 
-void FUN_00238050(PerceptionSet* set, TimeClock* clock, InstanceNodeType0* node) {
+void StepPerception(PerceptionSet* set, TimeClock* clock, InstanceNodeType0* node) {
   for (u32 j = 0; j < PerceptionCount(set); ++j) {
     if (set->enabled[j] == 0) continue;
     const auto* p = GuestPointer<const Perception>(set->entries[j]);
@@ -136,7 +136,7 @@ f32 FUN_00234e70(u32, InstanceNodeType0* node, InstanceContext* other) {
   return 2.0f * weight * ((facing[0] * u.x + facing[1] * u.y) + facing[2] * u.z);
 }
 
-QR_RETAIL_PORT(0x00238050, FUN_00238050);
+QR_RETAIL_PORT(0x00238050, StepPerception);
 QR_RETAIL_PORT(0x00234AC8, FUN_00234ac8);
 QR_RETAIL_PORT(0x0023EFA0, FUN_0023efa0);
 QR_RETAIL_PORT(0x0023EEC0, FUN_0023eec0);

@@ -39,7 +39,7 @@ inline constexpr u32 kMostSensedInstances = 64;
 
 // Updates every enabled perception of the set whose period has passed since its last update
 // (a period of 0 updates on every call), by its kind; other kinds only take the time.
-void FUN_00238050(PerceptionSet* set, TimeClock* clock, InstanceNodeType0* node);
+void StepPerception(PerceptionSet* set, TimeClock* clock, InstanceNodeType0* node);
 // Kind 0: the value and the direction from the instances the gathering senses.
 void FUN_00234ac8(const Perception* p, u32 unused, InstanceNodeType0* node, f32* value, Vector4* direction);
 // Kind 1: the value drifts by drift x 0.3 within [low, high]; answers the new value.

@@ -51,7 +51,7 @@ void SetSoundObject(GameNode* node, const void* tagged_value) {
   reinterpret_cast<InstanceNodePrototype*>(node)->resource_index = static_cast<u16>(value);
 }
 
-GameNode* FUN_0023e918(InstanceContext* instance) {
+GameNode* PacketNodeOf(InstanceContext* instance) {
   GameNode* node = GetGameNode_(&instance->nodes, kObjectNodeClass);
   if (node == nullptr) return nullptr;
   return CallClassTableAt(node, 20, agent_slot::kMayAct) != 0 ? node : nullptr;
@@ -152,7 +152,7 @@ void FUN_00233988_n32(InstanceNodeType0* agent, void* motion, const Vector4* vel
 }
 
 QR_RETAIL_PORT(0x0023D390, SetSoundObject);
-QR_RETAIL_PORT(0x0023E918, FUN_0023e918);
+QR_RETAIL_PORT(0x0023E918, PacketNodeOf);
 QR_RETAIL_PORT(0x00254730, FUN_00254730);
 QR_RETAIL_PORT(0x00240948, FUN_00240948_n32);
 QR_RETAIL_PORT(0x0023F088, FUN_0023f088);

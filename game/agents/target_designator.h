@@ -14,9 +14,9 @@ struct InstanceContext;
 // route point, 251 the focus object, 252 the stored point, 253 the next key, 254 the current key,
 // other values that key); any other value the running behaviour's receiver of that number. An
 // empty receiver writes nothing; a designator that names nothing gives the space's base point.
-// Also known as `ResolveTargetDesignator` and `DesignatedPosition`.
-void FUN_0022d9e8(Vector4* out, u32 space, BehaviourRunner* runner, const Vector4* offset, u32 point,
-                  u32 instance);
+// Also known as `ResolveTargetDesignator`.
+void DesignatedPosition(Vector4* out, u32 space, BehaviourRunner* runner, const Vector4* offset,
+                        u32 point, u32 instance);
 
 struct ObjectPlace;
 // The place of the instance a designator names (the space is not used): point selector 251 the

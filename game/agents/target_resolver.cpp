@@ -187,8 +187,8 @@ void AddInFrame(Vector4* p, const Vector4& o, const Matrix4x4& m) {
 
 }  // namespace
 
-void FUN_0022d9e8(Vector4* out, u32 space, BehaviourRunner* runner, const Vector4* offset, u32 point,
-                  u32 instance) {
+void DesignatedPosition(Vector4* out, u32 space, BehaviourRunner* runner, const Vector4* offset,
+                        u32 point, u32 instance) {
   Agent* agent = RunnerAgent(runner);
   Named named;
   if (instance == kFocusObject) {
@@ -206,4 +206,4 @@ void FUN_0022d9e8(Vector4* out, u32 space, BehaviourRunner* runner, const Vector
   *out = p;
 }
 
-QR_RETAIL_PORT(0x0022D9E8, FUN_0022d9e8);
+QR_RETAIL_PORT(0x0022D9E8, DesignatedPosition);

@@ -129,7 +129,7 @@ f32 FUN_0022d4f8_n32(InstanceContext* instance, const Vector4* point, f32 fracti
     if (bank > bank_limit) bank = bank_limit;
     if (bank < -bank_limit) bank = -bank_limit;
     s32 angle;
-    FUN_0011bf10_n32(&angle, kUnitsDegrees, bank);
+    AngleFrom(&angle, kUnitsDegrees, bank);
     if (angle != 0) RollAboutForward(instance, angle);
   }
   return h;
@@ -143,7 +143,7 @@ void FUN_0022ea88_n32(InstanceNodeType0* node, const Vector4* travel, f32 radius
   t.y = t.y / length;
   t.z = t.z / length;
   s32 angle;
-  FUN_0011bf10_n32(&angle, kUnitsRadians, length * radius);
+  AngleFrom(&angle, kUnitsRadians, length * radius);
   RotateAndTranslate(instance->place);
   const Vector4 forward = Row(instance->place->matrix, 2);
   if (forward.x * t.z - forward.z * t.x < 0.0f) angle = -angle;
@@ -159,7 +159,7 @@ void FUN_0022e8c8_n32(InstanceNodeType0* node, const Vector4* travel, f32 radius
   t.x = t.x / length;
   t.z = t.z / length;
   s32 angle;
-  FUN_0011bf10_n32(&angle, kUnitsRadians, length * radius);
+  AngleFrom(&angle, kUnitsRadians, length * radius);
   const Vector4 axis{t.z, 0.0f, -t.x, 1.0f};
   Vector4 q;
   FUN_0018df28(&q, &axis, &angle, 0);

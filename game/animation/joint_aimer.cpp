@@ -49,7 +49,7 @@ void PoseAimedJoint(AimedWeapon* w, Matrix4x4* out, const Matrix4x4* facing, con
   if (w->free != 0) return;
   if (w->capture != 0) {
     w->inverse_rest = *local;
-    FUN_0018ef98(&w->inverse_rest);
+    VuInvertRigidInPlace(&w->inverse_rest);
     w->capture = 0;
   }
   if (w->reset != 0) {
@@ -157,7 +157,7 @@ u32 JointAimer_PoseJoint(JointAimer* aimer, JointAnimator* joint, Matrix4x4* out
   RotateAndTranslate(owner->place);
   const Matrix4x4 model = owner->place->matrix;
   Matrix4x4 inverse = model;
-  FUN_0018ef98(&inverse);
+  VuInvertRigidInPlace(&inverse);
   Matrix4x4 world;
   MultiplyMatrices(&local, &model, &world);
   const Vector4 at = Translation(world);

@@ -20,7 +20,7 @@ Vector4 FlatUnit(const Vector4& v) {
 // p turned about the vertical axis by `radians` (x and z; y and w kept).
 Vector4 TurnAboutY(const Vector4& p, f32 radians) {
   s32 angle = 0;
-  FUN_0011bf10_n32(&angle, 0, radians);
+  AngleFrom(&angle, 0, radians);
   Matrix4x4 m;
   MatrixAboutY(&m, &angle);
   return Vector4{p.x * m.m[0] + p.z * m.m[8], p.y, p.x * m.m[2] + p.z * m.m[10], p.w};

@@ -108,7 +108,7 @@ void StepCameraShake(CameraShake* shake) {
   if (place == nullptr) return;
   RotateAndTranslate(place);
   shake->to_camera = place->matrix;
-  FUN_0018ef98(&shake->to_camera);
+  VuInvertRigidInPlace(&shake->to_camera);
   const Vector4 c{shake->offset.x + shake->pending.x, shake->offset.y + shake->pending.y,
                   shake->offset.z + shake->pending.z, shake->offset.w};
   shake->pending = Vector4{0.0f, 0.0f, 0.0f, 1.0f};

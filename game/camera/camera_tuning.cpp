@@ -16,7 +16,7 @@ constexpr f32 kQuarterTurnHalf = 0.7853982f;  // pi / 4 radians
 
 bool Initialising(s32 initialise, s32 priority) { return initialise == 1 && priority == 0xFFFF; }
 
-void Degrees(s32* word, f32 degrees) { FUN_0011bf10_n32(word, kDegrees, degrees); }
+void Degrees(s32* word, f32 degrees) { AngleFrom(word, kDegrees, degrees); }
 
 f32* GlobalFloat(u32 address) { return reinterpret_cast<f32*>(CameraTuningWord(address)); }
 
@@ -35,14 +35,14 @@ void InitCameraTuningAngles(s32 initialise, s32 priority) {
   static const f32 kDegreesOf[25] = {0.0f,  0.1f, 135.0f, -135.0f, 90.0f,  10.0f,  0.0f,  15.0f,  720.0f,
                                      90.0f, 5.0f, 360.0f, 90.0f,   5.0f,   720.0f, 180.0f, 180.0f, 180.0f,
                                      60.0f, 120.0f, -45.0f, 75.0f, 7.0f,   180.0f, 90.0f};
-  FUN_0011bf10_n32(CameraTuningAngle(0), kRadians, kQuarterTurnHalf);
+  AngleFrom(CameraTuningAngle(0), kRadians, kQuarterTurnHalf);
   for (u32 k = 1; k < 25; ++k) Degrees(CameraTuningAngle(k), kDegreesOf[k]);
   *GuestPointer<Vector4>(qr::guest::kCameraAheadVector) = Vector4{0.0f, 0.0f, -1.0f, 1.0f};
 }
 
 void InitCameraTuningGlobals(s32 initialise, s32 priority) {
   if (!Initialising(initialise, priority)) return;
-  FUN_0011bf10_n32(CameraTuningWord(0x30A528), kRadians, kQuarterTurnHalf);
+  AngleFrom(CameraTuningWord(0x30A528), kRadians, kQuarterTurnHalf);
   *GlobalFloat(0x30A530) = 0.01f;
   *GlobalFloat(0x30A534) = 0.01f;
   ColourSet(reinterpret_cast<u32*>(CameraTuningWord(0x30A538)), 0.0f, 0.0f, 0.0f, 0.5f);
@@ -81,7 +81,7 @@ void InitCameraTuningGlobals(s32 initialise, s32 priority) {
 
 void ViewFrustumPlanes(f32 n, f32 f, f32 aspect, f32 widen, Vector4* planes, const s32* field_of_view) {
   const s32 half = FloatToInt(static_cast<f32>(*field_of_view) * 0.5f);
-  const f32 t = FUN_0018c0f8(&half);
+  const f32 t = TanOfAngle(&half);
   const f32 y = t * n * widen;
   const f32 x = t * n * aspect * widen;
   const Vector4 a{x, y, n, 1.0f}, b{-x, y, n, 1.0f}, c{x, -y, n, 1.0f}, d{-x, -y, n, 1.0f};

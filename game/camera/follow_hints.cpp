@@ -61,7 +61,8 @@ f32 DistanceRate(f32 gap, s32 ticks) {
 }
 
 // An angle window from the record: single pulled value, or timed toward when restoring.
-void AngleWindow(AngleBlender* b, s32 low, s32 high, bool single, f32 m, bool restoring, s32 ticks) {
+void AngleWindow(AngleBlender* b, s32 low, s32 high, bool single, f32 m, bool restoring,
+                 s32 ticks) {
   if (single) {
     b->alternate_low = b->alternate_high = PulledAngle(low, high, m);
   } else {
@@ -72,20 +73,111 @@ void AngleWindow(AngleBlender* b, s32 low, s32 high, bool single, f32 m, bool re
   b->flags |= kAlternate;
 }
 
-CameraSubtypeBase* PositionSubtype(const MainCamera* r) { return GuestPointer<CameraSubtypeBase>(r->position_subtype); }
+CameraSubtypeBase* PositionSubtype(const MainCamera* r) {
+  return GuestPointer<CameraSubtypeBase>(r->position_subtype);
+}
 
+// What the record's windows share: the nearer blend-in, one pulled value (`m`) toward a target,
+// and a restoring transition of `ticks`.
+struct WindowTake {
+  bool near, single;
+  f32 m;
+  bool restoring;
+  s32 ticks;
+};
+
+// The distance window (flag 3): the record's pair, or its near value; timed toward when restoring.
+void TakeDistanceWindow(FollowCameraPositioner* p, const MainCamera* r, const WindowTake& t) {
+  DistanceBlender& d = p->distance;
+  if (Flag(r, 3)) {
+    f32 low = r->values[0], high = r->values[1];
+    if (t.near && Flag(r, 18)) low = high = r->value_7c;
+    if (t.single) {
+      d.alternate_low = d.alternate_high = high * t.m + low * (1.0f - t.m);
+    } else {
+      if (t.restoring) {
+        d.saved_rate = d.rate;
+        const f32 a = low - d.target, b = high - d.target;
+        d.rate = DistanceRate(a < b ? a : b, t.ticks);
+      }
+      d.alternate_low = low;
+      d.alternate_high = high;
+    }
+    d.flags |= kAlternate;
+  } else {
+    d.flags &= ~kAlternate;
+  }
+}
+
+// The hint point from the position subtype: at the measure (flag 0), else about the target's
+// frame point or look point; a long blend ends here.
+void TakeHintPoint(FollowCameraPositioner* p, const MainCamera* r, CameraTarget* target,
+                   CameraSubtypeBase* position, f32 measure) {
+  if (Flag(r, 0)) {
+    CallClassTableAt(position, kSubtypeTableWord, kSubtypeAtParameterSlot, measure, &p->hint_point);
+  } else if (target != nullptr) {
+    auto* follow = reinterpret_cast<FollowCameraTarget*>(target);
+    const Vector4* reference = r->look_subtype != 0 ? &follow->frame_point : &follow->look_at;
+    CallClassTableAt(position, kSubtypeTableWord, kSubtypeAtSlot, reference, target,
+                     &p->hint_point);
+  }
+  p->state &= ~kLongBlend;
+}
+
+// Outside a steered follow (mode 7): the look and steering modes, the hint point, the pitch and
+// yaw windows, an eased yaw, the idle rate and the transition a position subtype starts.
+void TakeOwnWindows(FollowCameraPositioner* p, const MainCamera* r, CameraTarget* target,
+                    f32 measure, const WindowTake& t, bool w) {
+  CameraSubtypeBase* position = PositionSubtype(r);
+  p->mode &= ~(Bit(2) | Bit(7) | Bit(47));
+  SetFollowMode(p, 47, Flag(r, 4));
+  SetFollowMode(p, 2, r->look_subtype != 0);
+  if (position != nullptr) TakeHintPoint(p, r, target, position, measure);
+  if (Flag(r, 2)) {
+    s32 low = Word(r->angles[2]), high = Word(r->angles[3]);
+    if (t.near && Flag(r, 17)) low = high = Word(r->angles_2[2]);
+    AngleWindow(&p->pitch, low, high, t.single, t.m, t.restoring, t.ticks);
+  } else {
+    p->pitch.flags &= ~kAlternate;
+  }
+  if (Flag(r, 6)) {
+    s32 low = Word(r->angles[4]), high = Word(r->angles[5]);
+    if (t.near && Flag(r, 16)) low = high = Word(r->angles_2[1]);
+    AngleWindow(&p->yaw, low, high, t.single, t.m, t.restoring, t.ticks);
+    if (!t.single && low == high) p->base.rate_locked = 1;  // orbit placement
+  } else {
+    p->yaw.flags &= ~kAlternate;
+  }
+  if (Flag(r, 15)) {
+    p->yaw.flags |= kEased;
+    p->yaw.rate = Word(r->angles_2[0]);
+    p->mode |= Bit(10);
+  }
+  if (Flag(r, 12)) {
+    p->idle_follow_rate = r->values[2];
+    p->mode |= kIdleRate;
+  }
+  if (position != nullptr || p->base.rate_locked != 0) p->mode |= Bit(20);
+  if (position != nullptr) {
+    p->mode |= kTransition;
+    SetBit(&p->state, kStartTransition, w);
+  }
+}
 }  // namespace
 
-void FollowCameraTakeCamera(FollowCameraPositioner* p, const MainCamera* r, CameraTarget* target, f32 measure) {
+void FollowCameraTakeCamera(FollowCameraPositioner* p, const MainCamera* r, CameraTarget* target,
+                            f32 measure) {
   CameraSubtypeBase* position = PositionSubtype(r);
   if (p->frozen != 0) {
     if (position != nullptr) FollowCameraFollowKeyed(p, position);
     return;
   }
   SetBit(&p->state, kBlendFromStart, Flag(r, 29));
-  p->mode |= (Flag(r, 21) ? Bit(12) : 0) | (Flag(r, 20) ? Bit(13) : 0) | (Flag(r, 19) ? Bit(14) : 0) |
-             (Flag(r, 30) ? Bit(20) : 0) | (Flag(r, 31) ? Bit(21) : 0);
-  const MainCamera* previous = p->hint_subject != 0 ? RecordOf(GuestPointer<CameraNode>(p->hint_subject)) : nullptr;
+  p->mode |= (Flag(r, 21) ? Bit(12) : 0) | (Flag(r, 20) ? Bit(13) : 0) |
+             (Flag(r, 19) ? Bit(14) : 0) | (Flag(r, 30) ? Bit(20) : 0) |
+             (Flag(r, 31) ? Bit(21) : 0);
+  const MainCamera* previous =
+      p->hint_subject != 0 ? RecordOf(GuestPointer<CameraNode>(p->hint_subject)) : nullptr;
   bool w = !Flag(r, 5) && !(previous != nullptr && Flag(r, 24) && Flag(previous, 24));
   if ((p->state & kLongBlend) != 0) w = true;
   bool restoring = false;
@@ -98,78 +190,18 @@ void FollowCameraTakeCamera(FollowCameraPositioner* p, const MainCamera* r, Came
   const bool near = MainCameraNearerBlendIn(r, &p->yaw.target);
   const bool single = Flag(r, 10) && target != nullptr;
   const f32 m = target != nullptr ? target->group_pull : 0.0f;
+  const WindowTake take{near, single, m, restoring, ticks};
   if (Flag(r, 7)) {
     AngleWindow(&p->view, Word(r->angles[0]), Word(r->angles[1]), single, m, restoring, ticks);
   } else {
     p->view.flags &= ~kAlternate;
   }
-  DistanceBlender& d = p->distance;
-  if (Flag(r, 3)) {
-    f32 low = r->values[0], high = r->values[1];
-    if (near && Flag(r, 18)) low = high = r->value_7c;
-    if (single) {
-      d.alternate_low = d.alternate_high = high * m + low * (1.0f - m);
-    } else {
-      if (restoring) {
-        d.saved_rate = d.rate;
-        const f32 a = low - d.target, b = high - d.target;
-        d.rate = DistanceRate(a < b ? a : b, ticks);
-      }
-      d.alternate_low = low;
-      d.alternate_high = high;
-    }
-    d.flags |= kAlternate;
-  } else {
-    d.flags &= ~kAlternate;
-  }
+  TakeDistanceWindow(p, r, take);
   SetFollowMode(p, 16, !Flag(r, 22));
   bool steering_off = Flag(r, 23);
   if (steering_off && HasFollowMode(p->mode, 7)) steering_off = (r->camera_options & 2u) == 0;
   SetFollowMode(p, 32, steering_off);
-  if (!HasFollowMode(p->mode, 7)) {
-    p->mode &= ~(Bit(2) | Bit(7) | Bit(47));
-    SetFollowMode(p, 47, Flag(r, 4));
-    SetFollowMode(p, 2, r->look_subtype != 0);
-    if (position != nullptr) {
-      if (Flag(r, 0)) {
-        CallClassTableAt(position, kSubtypeTableWord, kSubtypeAtParameterSlot, measure, &p->hint_point);
-      } else if (target != nullptr) {
-        auto* t = reinterpret_cast<FollowCameraTarget*>(target);
-        const Vector4* reference = r->look_subtype != 0 ? &t->frame_point : &t->look_at;
-        CallClassTableAt(position, kSubtypeTableWord, kSubtypeAtSlot, reference, target, &p->hint_point);
-      }
-      p->state &= ~kLongBlend;
-    }
-    if (Flag(r, 2)) {
-      s32 low = Word(r->angles[2]), high = Word(r->angles[3]);
-      if (near && Flag(r, 17)) low = high = Word(r->angles_2[2]);
-      AngleWindow(&p->pitch, low, high, single, m, restoring, ticks);
-    } else {
-      p->pitch.flags &= ~kAlternate;
-    }
-    if (Flag(r, 6)) {
-      s32 low = Word(r->angles[4]), high = Word(r->angles[5]);
-      if (near && Flag(r, 16)) low = high = Word(r->angles_2[1]);
-      AngleWindow(&p->yaw, low, high, single, m, restoring, ticks);
-      if (!single && low == high) p->base.rate_locked = 1;  // orbit placement
-    } else {
-      p->yaw.flags &= ~kAlternate;
-    }
-    if (Flag(r, 15)) {
-      p->yaw.flags |= kEased;
-      p->yaw.rate = Word(r->angles_2[0]);
-      p->mode |= Bit(10);
-    }
-    if (Flag(r, 12)) {
-      p->idle_follow_rate = r->values[2];
-      p->mode |= kIdleRate;
-    }
-    if (position != nullptr || p->base.rate_locked != 0) p->mode |= Bit(20);
-    if (position != nullptr) {
-      p->mode |= kTransition;
-      SetBit(&p->state, kStartTransition, w);
-    }
-  }
+  if (!HasFollowMode(p->mode, 7)) TakeOwnWindows(p, r, target, measure, take, w);
   if (w && (p->state & kRatesPending) == 0) p->state |= follow_state::kRatesRestorePending;
 }
 

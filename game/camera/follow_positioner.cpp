@@ -128,7 +128,7 @@ void StartFollowCameraPositioner(FollowCameraPositioner* p, InstanceContext* cam
   p->target = target;
   FreeContacts(p);
   if (auto* list = static_cast<ContactList*>(QR_ALLOCATE(sizeof(ContactList), "FollowCameraPositioner::Start"))) {
-    FUN_00292f28(list, camera, kContactsUserWord);
+    ConstructCollisionCache(list, camera, kContactsUserWord);
     p->contacts = list;
   }
   ResetFollowCameraPositioner(p);
@@ -191,7 +191,7 @@ void FollowCameraPositionerPlaceFor(FollowCameraPositioner* p, const Vector4* pi
   if ((p->mode & kYawBias) != 0) b += p->yaw_bias;
   const s32 c = 0;
   Matrix4x4 m;
-  FUN_001839b0(&m, &a, &b, &c);
+  MatrixFromAngles(&m, &a, &b, &c);
   m.m[12] = pivot->x;
   m.m[13] = pivot->y;
   m.m[14] = pivot->z;

@@ -222,7 +222,7 @@ void FollowCameraMoveToward(FollowCameraPositioner* p, const Vector4* pivot, con
     distance = p->distance.previous + f * (p->distance.target - p->distance.previous);
     const s32 roll = 0;
     Matrix4x4 m;
-    FUN_001839b0(&m, &pitch, &yaw, &roll);
+    MatrixFromAngles(&m, &pitch, &yaw, &roll);
     m.m[12] = pivot->x;
     m.m[13] = pivot->y;
     m.m[14] = pivot->z;
@@ -256,7 +256,93 @@ void FollowCameraMoveToward(FollowCameraPositioner* p, const Vector4* pivot, con
   p->pitch.previous = pitch;
 }
 
-void FollowCameraPositionerUpdate(FollowCameraPositioner* p, const TimeClock* event, CameraTarget* target) {
+namespace {
+// The blenders' frames open; a placed snap ends, and a transition asked for starts here.
+void OpenFrames(FollowCameraPositioner* p, const TimeClock* event) {
+  OpenFrame(&p->pitch);
+  OpenFrame(&p->view);
+  OpenFrame(&p->yaw);
+  OpenFrame(&p->distance);
+  if ((p->state & (kSnap | kPlaced)) == (kSnap | kPlaced)) p->state &= ~kSnap;
+  if ((p->state & (kStartTransition | follow_state::kRatesRestorePending)) != 0 &&
+      (p->state & kTransitionRunning) == 0) {
+    p->transition_start_time = event->time;
+    p->transition_start = p->base.position;
+    p->state = (p->state & ~follow_state::kRatesRestored) | kTransitionRunning;
+  }
+}
+
+// A camera the view hides from its target (mode 37, not 20) searches for a clear place, at once
+// when close or with mode 45, else when a cast finds the view blocked; true where it is moved there
+// (to `s`), which snaps it.
+bool MoveToClearPlace(FollowCameraPositioner* p, const Vector4& pivot, Vector4* s) {
+  if (!HasFollowMode(p->mode, 37) || HasFollowMode(p->mode, 20)) return false;
+  Vector4& position = p->base.position;
+  const u32 detailed = HasFollowMode(p->mode, 34) ? 1u : 0u;
+  bool search = HasFollowMode(p->mode, 45);
+  if (!search) {
+    const Vector4 raised = FollowCameraRaisedTarget(p);
+    const Vector4 gap{position.x - raised.x, position.y - raised.y, position.z - raised.z, 0.0f};
+    search = (HasFollowMode(p->mode, 33) || HasFollowMode(p->mode, 34)) &&
+             gm::LengthSquared3(&gap) < kCloseSquared;
+    if (!search) search = FollowCameraCastView(p, &raised, &position, detailed, kOcclusionMask);
+  }
+  if (search && FollowCameraFindClearPlace(p, &position, &pivot, s, detailed)) {
+    p->base.follower_allowed = 0;
+    p->mode &= ~(Bit(35) | Bit(36) | Bit(37));
+    p->state = (p->state | kSnap) & ~kPlaced;
+    return true;
+  }
+  return false;
+}
+
+// A steered camera: the probes' rates push the blenders (each blender the probes leave alone
+// moves on its own), then the probes, hulls and collision push the place `s`; true where these
+// moved it.
+bool SteerByProbes(FollowCameraPositioner* p, const TimeClock* event, const Vector4& pivot,
+                   Vector4* s) {
+  s32 pitch_speed = 0, yaw_speed = 0;
+  f32 distance_speed = 0.0f;
+  const u32 bits =
+      FollowCameraProbeRates(p, &pivot, &pitch_speed, &yaw_speed, &distance_speed, 1);
+  if (bits != 0) {
+    AngleBlenderPush(&p->pitch, &pitch_speed, true, p->dt);
+    AngleBlenderPush(&p->yaw, &yaw_speed, false, p->dt);
+    DistanceBlender& d = p->distance;
+    if ((d.flags & kActive) != 0) {
+      d.offset = distance_speed * p->dt;
+      const bool alternate = (d.flags & kAlternate) != 0;
+      DistanceBlenderKeepWithin(&d, alternate ? d.alternate_low : d.low,
+                                alternate ? d.alternate_high : d.high);
+      d.flags |= kMoved;
+    }
+  }
+  SetFlag(&p->pitch.flags, kActive, (bits & 3u) == 0);
+  SetFlag(&p->yaw.flags, kActive, (bits & 12u) == 0);
+  SetFlag(&p->distance.flags, kActive, (bits & 0x60u) == 0);
+  if (!FollowCameraStepBlenders(p, event)) return false;
+  FollowCameraPushByProbes(p, event, &pivot);
+  Vector4 q;
+  FollowCameraPositionerPlaceFor(p, &pivot, &q, 0);
+  const bool swept = FollowCameraPushOutOfHulls(p, &q, &p->base.position, s);
+  Vector4 v = *s;
+  const bool pushed = FollowCameraPushOffCollision(p, s, &pivot, &v);
+  *s = v;
+  FollowCameraTimeBlocked(p, s, &pivot, event);
+  return swept || pushed;
+}
+
+// The blenders' frames close.
+void EndFrames(FollowCameraPositioner* p, const TimeClock* event) {
+  EndFrame(&p->pitch, event);
+  EndFrame(&p->view, event);
+  EndFrame(&p->yaw, event);
+  EndFrame(&p->distance, event);
+}
+}  // namespace
+
+void FollowCameraPositionerUpdate(FollowCameraPositioner* p, const TimeClock* event,
+                                  CameraTarget* target) {
   Vector4& position = p->base.position;
   if (p->frozen != 0) {
     p->previous_position = position;
@@ -274,73 +360,19 @@ void FollowCameraPositionerUpdate(FollowCameraPositioner* p, const TimeClock* ev
   FollowCameraMeasureFacing(p);
   p->probe_bits = 0;
   p->target = reinterpret_cast<FollowCameraTarget*>(target);
-  OpenFrame(&p->pitch);
-  OpenFrame(&p->view);
-  OpenFrame(&p->yaw);
-  OpenFrame(&p->distance);
-  if ((p->state & (kSnap | kPlaced)) == (kSnap | kPlaced)) p->state &= ~kSnap;
-  if ((p->state & (kStartTransition | follow_state::kRatesRestorePending)) != 0 &&
-      (p->state & kTransitionRunning) == 0) {
-    p->transition_start_time = event->time;
-    p->transition_start = position;
-    p->state = (p->state & ~follow_state::kRatesRestored) | kTransitionRunning;
-  }
+  OpenFrames(p, event);
   const Vector4 pivot = PivotOf(p);
   Vector4 s = kOrigin;
-  bool moved = false;
-  if (HasFollowMode(p->mode, 37) && !HasFollowMode(p->mode, 20)) {
-    const u32 detailed = HasFollowMode(p->mode, 34) ? 1u : 0u;
-    bool search = HasFollowMode(p->mode, 45);
-    if (!search) {
-      const Vector4 raised = FollowCameraRaisedTarget(p);
-      const Vector4 gap{position.x - raised.x, position.y - raised.y, position.z - raised.z, 0.0f};
-      search = (HasFollowMode(p->mode, 33) || HasFollowMode(p->mode, 34)) && gm::LengthSquared3(&gap) < kCloseSquared;
-      if (!search) search = FollowCameraCastView(p, &raised, &position, detailed, kOcclusionMask);
-    }
-    if (search && FollowCameraFindClearPlace(p, &position, &pivot, &s, detailed)) {
-      p->base.follower_allowed = 0;
-      p->mode &= ~(Bit(35) | Bit(36) | Bit(37));
-      p->state = (p->state | kSnap) & ~kPlaced;
-      moved = true;
-    }
-  }
-  const bool steering = (HasFollowMode(p->mode, 7) || HasFollowMode(p->mode, 47)) && HasFollowMode(p->mode, 46) && (p->state & kSnap) == 0;
+  bool moved = MoveToClearPlace(p, pivot, &s);
+  const bool steering = (HasFollowMode(p->mode, 7) || HasFollowMode(p->mode, 47)) &&
+                        HasFollowMode(p->mode, 46) && (p->state & kSnap) == 0;
   if (!steering) {
     FollowCameraStepBlenders(p, event);
   } else {
-    s32 pitch_speed = 0, yaw_speed = 0;
-    f32 distance_speed = 0.0f;
-    const u32 bits = FollowCameraProbeRates(p, &pivot, &pitch_speed, &yaw_speed, &distance_speed, 1);
-    if (bits != 0) {
-      AngleBlenderPush(&p->pitch, &pitch_speed, true, p->dt);
-      AngleBlenderPush(&p->yaw, &yaw_speed, false, p->dt);
-      DistanceBlender& d = p->distance;
-      if ((d.flags & kActive) != 0) {
-        d.offset = distance_speed * p->dt;
-        const bool alternate = (d.flags & kAlternate) != 0;
-        DistanceBlenderKeepWithin(&d, alternate ? d.alternate_low : d.low, alternate ? d.alternate_high : d.high);
-        d.flags |= kMoved;
-      }
-    }
-    SetFlag(&p->pitch.flags, kActive, (bits & 3u) == 0);
-    SetFlag(&p->yaw.flags, kActive, (bits & 12u) == 0);
-    SetFlag(&p->distance.flags, kActive, (bits & 0x60u) == 0);
-    if (FollowCameraStepBlenders(p, event)) {
-      FollowCameraPushByProbes(p, event, &pivot);
-      Vector4 q;
-      FollowCameraPositionerPlaceFor(p, &pivot, &q, 0);
-      const bool swept = FollowCameraPushOutOfHulls(p, &q, &position, &s);
-      Vector4 v = s;
-      const bool pushed = FollowCameraPushOffCollision(p, &s, &pivot, &v);
-      s = v;
-      FollowCameraTimeBlocked(p, &s, &pivot, event);
-      moved = moved || swept || pushed;
-    }
+    const bool steered = SteerByProbes(p, event, pivot, &s);
+    moved = moved || steered;
   }
-  EndFrame(&p->pitch, event);
-  EndFrame(&p->view, event);
-  EndFrame(&p->yaw, event);
-  EndFrame(&p->distance, event);
+  EndFrames(p, event);
   if (!moved) {
     Vector4 q;
     FollowCameraPositionerPlaceFor(p, &pivot, &q, 1);

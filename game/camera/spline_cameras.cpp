@@ -72,7 +72,7 @@ bool KeyValueAt(const HermiteSpline* s, f32 t, f32 (*decode)(const u32*), f32* v
 
 f32 SineOfRadians(f32 radians) {
   s32 angle = 0;
-  FUN_0011bf10_n32(&angle, 0, radians);
+  AngleFrom(&angle, 0, radians);
   return SinOfAngle(&angle);
 }
 

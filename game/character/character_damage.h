@@ -11,6 +11,5 @@ struct PlacementQuery;
 // instance's matrix, meets; answers how many were added. Only hulls 5 (the default pyramid) and 8
 // (the flat damage box) exist: any other index meets nothing.
 u32 FUN_001415c8(InstanceContext* instance, u32 hull, u32 kind_mask, PlacementQuery* query);
-// Builds the flat damage box (4 wide and deep, 0.3 high, about the origin), damage hull 8. Also
-// known as `MakeFlatBoxHull`.
-void FUN_00141210();
+// Builds the flat damage box (4 wide and deep, 0.3 high, about the origin), damage hull 8.
+void MakeFlatBoxHull();

@@ -156,7 +156,7 @@ void FUN_001371f0(PlayableCharacterContext* c, InstanceContext* source) {
   const f32 across = p.x * p.x + p.z * p.z;
   s32 a;
   if (across < Exact(1e-6f)) {
-    FUN_0011bf10_n32(&a, 0, 0.0f);
+    AngleFrom(&a, 0, 0.0f);
   } else {
     const f32 s = 5.0f / gm::Sqrt(across);
     p.x = p.x * s;

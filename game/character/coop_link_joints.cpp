@@ -90,7 +90,7 @@ const Matrix4x4& PlacementOf(PlayableCharacterContext* c) {
 }
 Matrix4x4 Inverse(const Matrix4x4& m) {
   Matrix4x4 inverse = m;
-  FUN_0018ef98(&inverse);
+  VuInvertRigidInPlace(&inverse);
   return inverse;
 }
 
@@ -115,7 +115,7 @@ void TwistSpine(const CoopLink* link, const Matrix4x4& x, Matrix4x4* posed) {
   rotation.m[12] = rotation.m[13] = rotation.m[14] = 0.0f;
   rotation.m[15] = 1.0f;
   s32 angle = 0;
-  FUN_0011bf10_n32(&angle, 0, FUN_0015fc30(link) * FUN_0015f970(link));
+  AngleFrom(&angle, 0, FUN_0015fc30(link) * FUN_0015f970(link));
   Matrix4x4 turn;
   MatrixAboutY(&turn, &angle);
   MultiplyMatrices(&turn, &rotation, posed);

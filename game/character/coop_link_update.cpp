@@ -143,7 +143,7 @@ void ThrowFollower(PlayableCharacterContext* c, PlayableCharacterContext* f, Thr
   InstanceContext* other = f->common.base.owner;
   MoveInstanceTo(other, &target);
   Matrix4x4 inverse = other->place->matrix;
-  FUN_0018ef98(&inverse);
+  VuInvertRigidInPlace(&inverse);
   Vector4 local{};
   TransformVector_(&inverse, &velocity, &local);
   Launch(f, &local, self, value);

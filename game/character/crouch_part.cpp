@@ -222,15 +222,72 @@ void FUN_00143d38_n32(CrouchPart* p, s32 now, bool pressed, s32* next, f32 turn_
   Request(p, 0.0f, 0);
 }
 
-bool FUN_00143fd0_n32(CrouchPart* p, TimeClock* clock, f32 action, f32 stick, f32 turn) {
-  const bool pressed = action > 0.0f;
-  const s32 now = clock->time;
-  InstanceCreationHelperPlayableCharacter* body = Body(p);
+namespace {
+// The state a crouching character on the ground (or sliding) moves to from `state`; -1 where it
+// stays.
+s32 NextOnGround(CrouchPart* p, u32 state, bool pressed, s32 now, f32 stick, f32 turn) {
+  s32 next = -1;
+  switch (state) {
+    case kCrouchStanding:
+      FUN_00143828(p, pressed, &next);
+      break;
+    case kCrouchGoingDown:
+      if (TimeUp(p, now)) next = kCrouchCrouched;
+      break;
+    case kCrouchCrouched:
+      if (!pressed && Fits(p, kStandingKind, false, TouchVector())) {
+        Event(p, kEventUpFromCrouch);
+        p->cooldown = kCooldown;
+        p->duration = PropTicks(p, kUpFromCrouchTime);
+        next = kCrouchGettingUp;
+      } else if (stick > kCrawlStick && Fits(p, kLowMovingKind, true, TouchVector())) {
+        Event(p, kEventCrawlStarts);
+        next = kCrouchCrawling;
+      }
+      break;
+    case kCrouchCrawling:
+      if (!pressed && Fits(p, kStandingKind, false, TouchVector())) {
+        Event(p, kEventUpFromCrawl);
+        p->duration = PropTicks(p, kUpFromCrawlTime);
+        next = kCrouchGettingUp;
+      } else if (stick <= kCrawlStick) {
+        Event(p, kEventCrawlStops);
+        next = kCrouchCrouched;
+      }
+      break;
+    case kCrouchGettingUp:
+      if (pressed && p->cooldown == 0.0f) {
+        Event(p, kEventGoingDown);
+        p->duration = PropTicks(p, kDownTime);
+        next = kCrouchGoingDown;
+      } else if (TimeUp(p, now)) {
+        if (Fits(p, kStandingKind, true)) {
+          p->cooldown = kCooldown;
+          next = kCrouchStanding;
+        } else {
+          next = kCrouchCrawling;
+        }
+      }
+      break;
+    case kCrouchSliding:
+      FUN_00143a58_n32(p, now, &next, turn);
+      break;
+    case kCrouchSlideEnding:
+      FUN_00143d38_n32(p, now, pressed, &next, turn);
+      break;
+    default:
+      break;
+  }
+  return next;
+}
+
+// The next state: a forced or asked stand-up, a mode that does not crouch and a fall in the air
+// come first, then the ground's rules; -1 where the state stays.
+s32 NextState(CrouchPart* p, InstanceCreationHelperPlayableCharacter* body, u32 mode, bool pressed,
+              s32 now, f32 stick, f32 turn) {
   const u32 pose = body->requests;
-  const u32 mode = ModeOf(p->owner);
   const u32 state = StateOf(p);
   s32 next = -1;
-
   if ((pose & kPoseForcedStand) != 0) {
     if (Fits(p, kStandingKind, false)) {
       p->cooldown = kCooldown;
@@ -247,64 +304,25 @@ bool FUN_00143fd0_n32(CrouchPart* p, TimeClock* clock, f32 action, f32 stick, f3
     } else {
       next = kCrouchCrawling;
     }
-  } else if ((body->state & kOnGround) == 0 && state != kCrouchSliding && state != kCrouchSlideEnding) {
+  } else if ((body->state & kOnGround) == 0 && state != kCrouchSliding &&
+             state != kCrouchSlideEnding) {
     if (Fits(p, kStandingKind, false)) {
       p->cooldown = kCooldown;
       next = kCrouchStanding;
     }
   } else {
-    switch (state) {
-      case kCrouchStanding:
-        FUN_00143828(p, pressed, &next);
-        break;
-      case kCrouchGoingDown:
-        if (TimeUp(p, now)) next = kCrouchCrouched;
-        break;
-      case kCrouchCrouched:
-        if (!pressed && Fits(p, kStandingKind, false, TouchVector())) {
-          Event(p, kEventUpFromCrouch);
-          p->cooldown = kCooldown;
-          p->duration = PropTicks(p, kUpFromCrouchTime);
-          next = kCrouchGettingUp;
-        } else if (stick > kCrawlStick && Fits(p, kLowMovingKind, true, TouchVector())) {
-          Event(p, kEventCrawlStarts);
-          next = kCrouchCrawling;
-        }
-        break;
-      case kCrouchCrawling:
-        if (!pressed && Fits(p, kStandingKind, false, TouchVector())) {
-          Event(p, kEventUpFromCrawl);
-          p->duration = PropTicks(p, kUpFromCrawlTime);
-          next = kCrouchGettingUp;
-        } else if (stick <= kCrawlStick) {
-          Event(p, kEventCrawlStops);
-          next = kCrouchCrouched;
-        }
-        break;
-      case kCrouchGettingUp:
-        if (pressed && p->cooldown == 0.0f) {
-          Event(p, kEventGoingDown);
-          p->duration = PropTicks(p, kDownTime);
-          next = kCrouchGoingDown;
-        } else if (TimeUp(p, now)) {
-          if (Fits(p, kStandingKind, true)) {
-            p->cooldown = kCooldown;
-            next = kCrouchStanding;
-          } else {
-            next = kCrouchCrawling;
-          }
-        }
-        break;
-      case kCrouchSliding:
-        FUN_00143a58_n32(p, now, &next, turn);
-        break;
-      case kCrouchSlideEnding:
-        FUN_00143d38_n32(p, now, pressed, &next, turn);
-        break;
-      default:
-        break;
-    }
+    next = NextOnGround(p, state, pressed, now, stick, turn);
   }
+  return next;
+}
+}  // namespace
+
+bool FUN_00143fd0_n32(CrouchPart* p, TimeClock* clock, f32 action, f32 stick, f32 turn) {
+  const bool pressed = action > 0.0f;
+  const s32 now = clock->time;
+  InstanceCreationHelperPlayableCharacter* body = Body(p);
+  const u32 pose = body->requests;
+  const s32 next = NextState(p, body, ModeOf(p->owner), pressed, now, stick, turn);
 
   // Crawl requests follow the pose flag the previous frame left: the first frame of a crouch does
   // not yet ask for crawl speed.

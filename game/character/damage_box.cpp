@@ -5,10 +5,10 @@
 
 // The shared flat box hull (4 wide and deep, 0.3 high) goes into the hull header the character
 // code empties at start, entry 8 of the damage hulls (character_hits.cpp).
-void FUN_00141210() {
+void MakeFlatBoxHull() {
   const Vector4 minimum = {-2.0f, -0.15f, -2.0f, 1.0f};
   const Vector4 maximum = {2.0f, 0.15f, 2.0f, 1.0f};
   BuildBoxHull(GuestPointer<CollisionHull>(qr::guest::kCharacterEmptyHull), &minimum, &maximum);
 }
 
-QR_RETAIL_PORT(0x00141210, FUN_00141210);
+QR_RETAIL_PORT(0x00141210, MakeFlatBoxHull);

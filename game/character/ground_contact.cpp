@@ -119,7 +119,7 @@ void RecordHull(PlayableCharacterContext* a, const ContactVolume& v, const Vecto
     // No hull leaves the matrix as it was: nothing to carry by.
     if (hull != nullptr && UnitRows(a->hull_inverse)) {
       kind = kGroundMovingHull;
-      FUN_0018ef98(&a->hull_inverse);
+      VuInvertRigidInPlace(&a->hull_inverse);
       MultiplyMatrixByVector(&a->hull_inverse, point, &a->contact_point);
     }
   }
@@ -292,7 +292,7 @@ void FUN_00135d90(PlayableCharacterContext* a, ContactSet* set) {
     if ((GetTriangleSurface(t)->flags & kGrabSurface) == 0 || !VolumeHolds(&v, &probe, 0.0f))
       continue;
     Vector4 n;
-    FUN_0018d830(&n, &t->points[0], &t->points[1], &t->points[2]);
+    PlaneThroughTriangle(&n, &t->points[0], &t->points[1], &t->points[2]);
     if (!((n.x * z.x + n.y * z.y) + n.z * z.z > Exact(0.707f))) continue;
     const f32 k = RSQRT_n32(&n, gm::kNormaliseEps);
     n = Vector4{n.x * k, n.y * k, n.z * k, 1.0f};

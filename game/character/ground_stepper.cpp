@@ -271,7 +271,7 @@ void FUN_00139678_n32(PlayableCharacterContext* a, const Vector4* move, const f3
 
   const CollisionHull* hull = GatheringHull(a);
   const s32 before = set->a.count + set->b.count;
-  FUN_00284978(set, chunk, &r, &h, hull);
+  GatherTriangleContacts(set, chunk, &r, &h, hull);
   if (set->a.count + set->b.count != before) {
     if (GameNode* camera = GetGameNode_(&instance->nodes, kFollowCameraClass))
       *GuestPointer<f32>(GuestAddress(camera) + kFollowCameraGathered) = 1.0f;
@@ -279,7 +279,7 @@ void FUN_00139678_n32(PlayableCharacterContext* a, const Vector4* move, const f3
   u32 excluded[kMostExcluded];
   const s32 excluded_count = SingleExclusions(a, excluded);
   const u32 mask = InCoopPose(a) ? kMaskCoopPose : kMaskSingle;
-  FUN_00284f40(set, chunk, &r, &h, &mask, excluded, excluded_count, hull);
+  GatherInstanceContacts(set, chunk, &r, &h, &mask, excluded, excluded_count, hull);
   MarkVolumes(a, set, collision_bit, Length(carry) > kCarryMin);
   if (grounded == 0) LiftCorrection(a, set, &r, lift);
 
@@ -335,7 +335,7 @@ void GatherForPair(PlayableCharacterContext* a, ContactSet* set, const Vector4& 
   const Vector4 sweep{1.0f, 1.0f, 1.0f, 1.0f};
   const u32 mask = kSolidNodeKinds;  // the leader's gathering also meets type-8 instances
   const u32 excluded[2] = {GuestAddress(instance), partner != nullptr ? GuestAddress(partner->common.base.owner) : 0};
-  FUN_00284f40(set, instance->chunk, &middle, &sweep, &mask, excluded, 2, hull);
+  GatherInstanceContacts(set, instance->chunk, &middle, &sweep, &mask, excluded, 2, hull);
 }
 
 // The push out of the volumes holding the partner's follow point, flattened; 0 when none holds it.
@@ -426,7 +426,7 @@ void FUN_0013a470_n32(PlayableCharacterContext* a, const Vector4* move, const f3
     if (Length(a->forced_move) > kForcedMin) h = a->forced_move;
     h = Add(h, push);
     s32 angle = 0;
-    FUN_0011bf10_n32(&angle, 0, *turn_out);
+    AngleFrom(&angle, 0, *turn_out);
     if (angle != 0) TurnPlaceAboutY(instance, angle);
     MarkVolumes(a, set, collision_bit, true);
 

@@ -99,12 +99,12 @@ void StepSwing(JointEntry* e, PlayableCharacterContext* c, f32 dt) {
   s2 = Vector4{(1.0f - b) * s1.x + b * s2.x, (1.0f - b) * s1.y + b * s2.y, (1.0f - b) * s1.z + b * s2.z, 1.0f};
   const Vector4 d{s1.x - s2.x, s1.y - s2.y, s1.z - s2.z, 1.0f};
   Matrix4x4 inverse = m;
-  FUN_0018ef98(&inverse);
+  VuInvertRigidInPlace(&inverse);
   Vector4 local{};
   TransformVector_(&inverse, &d, &local);
   if (const auto* link = static_cast<const CoopLink*>(c->coop_link)) {
     s32 turn = 0;
-    FUN_0011bf10_n32(&turn, 0, kSwingTurn * link->blend);
+    AngleFrom(&turn, 0, kSwingTurn * link->blend);
     Matrix4x4 about_y;
     MatrixAboutY(&about_y, &turn);
     const Vector4 unturned = local;
@@ -181,7 +181,7 @@ s32 FUN_00138348(PlayableCharacterContext* c, Vector4* out) {
     CollisionTriangle triangle{};
     if (FUN_00293140(&c->contacts, &start, &end, &parameter, &point, &triangle) == 0) continue;
     Vector4 plane{};
-    FUN_0018d830(&plane, &triangle.points[0], &triangle.points[1], &triangle.points[2]);
+    PlaneThroughTriangle(&plane, &triangle.points[0], &triangle.points[1], &triangle.points[2]);
     if (plane.y > 0.0f) plane = Vector4{-plane.x, -plane.y, -plane.z, plane.w};
     out->x += plane.x;
     out->y += plane.y;
@@ -312,7 +312,7 @@ s32 FUN_0014b7d0(JointMotionPart* p, JointAnimator* ja, Matrix4x4* matrix) {
       tilt.m[15] = 1.0f;
       const Matrix4x4 placement = RotationOf(PlaceOf(p->owner)->matrix);
       Matrix4x4 inverse = placement;
-      FUN_0018ef98(&inverse);
+      VuInvertRigidInPlace(&inverse);
       FUN_0018d5b8(&tilt, &placement);
       MultiplyMatByMat(&tilt, &inverse);
       const Matrix4x4 r = RotationOf(*matrix);

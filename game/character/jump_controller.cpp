@@ -113,7 +113,7 @@ void TakeOff(JumpController* c, Body* b) {
   c->state |= kTookOff;
   FUN_0013f3a8(Owner(c), 1);
   f32 roots[2] = {0.0f, 0.0f};
-  const s32 n = FUN_0018ca78_n32(roots, -c->gravity * 0.5f, Speed(c), 0.0f);
+  const s32 n = SolveQuadratic(roots, -c->gravity * 0.5f, Speed(c), 0.0f);
   const f32 t = n == 2 ? (roots[0] > roots[1] ? roots[0] : roots[1]) : n == 1 ? roots[0] : 0.0f;
   Flight(c) = Ticks(t);
   Phase(c) = Ticks(Speed(c) / c->gravity);

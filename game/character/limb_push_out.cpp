@@ -47,7 +47,7 @@ void AddTo(Vector4* v, const Vector4& d) {
 // The plane normal of a triangle (x, y, z of its plane).
 Vector4 Normal(const CollisionTriangle& t) {
   Vector4 plane;
-  FUN_0018d830(&plane, &t.points[0], &t.points[1], &t.points[2]);
+  PlaneThroughTriangle(&plane, &t.points[0], &t.points[1], &t.points[2]);
   return Vector4{plane.x, plane.y, plane.z, 1.0f};
 }
 bool Wall(const Vector4& n) {

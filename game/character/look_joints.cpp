@@ -74,9 +74,9 @@ void TurnHead(LookController* l, Matrix4x4* matrix) {
   const f32 s = kHeadRate * static_cast<f32>(GetContextClock(l->owner->common.base.owner)->delta) *
                 qr::guest::TimeToTicks();
   if (angle > FloatToInt(s * gm::kRadiansToUnits)) {
-    FUN_0011bf10_n32(&angle, 0, s);
+    AngleFrom(&angle, 0, s);
   } else if (angle < FloatToInt(-s * gm::kRadiansToUnits)) {
-    FUN_0011bf10_n32(&angle, 0, -s);
+    AngleFrom(&angle, 0, -s);
   }
   Vector4 step{};
   FUN_0018df28(&step, &axis, &angle, 0);
@@ -125,7 +125,7 @@ void FUN_00147dc0(LookController* l, const Matrix4x4* x, s32 row, u32 negate, co
   s32 angle = 0;
   FUN_0018bec8_n32(&angle, a.x * d.x + a.y * d.y + a.z * d.z);
   Matrix4x4 inverse = m;
-  FUN_0018ef98(&inverse);
+  VuInvertRigidInPlace(&inverse);
   Vector4 local{};
   TransformVector_(&inverse, &c, &local);
   FUN_0018df28(out, &local, &angle, 0);

@@ -361,7 +361,7 @@ void FUN_00130268_n32(PlayableCharacterContext* a, u32 grounded, f32 dt) {
     FUN_0012fd08_n32(a, body, &move, &total, bit, dt, static_cast<f32>(turn) * gm::kUnitsToRadians);
     if ((body->requests & kKeepTurn) == 0) {
       s32 angle = 0;
-      FUN_0011bf10_n32(&angle, 0, total);
+      AngleFrom(&angle, 0, total);
       if (angle != 0) TurnPlaceAboutY(instance, angle);
     }
   }

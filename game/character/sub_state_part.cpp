@@ -221,7 +221,7 @@ void PullMover(SubStatePart* p, f32 seconds) {
 // later root of -g/2 t^2 + 10 t - d = 0, or 0.01 s when there is none (or it is not ahead).
 f32 FlightTime(f32 g, f32 height) {
   f32 roots[2] = {0.0f, 0.0f};
-  const s32 n = FUN_0018ca78_n32(roots, -0.5f * g, kLeapRise, -height);
+  const s32 n = SolveQuadratic(roots, -0.5f * g, kLeapRise, -height);
   f32 t = kLeapFallback;
   if (n >= 2) t = roots[0] > roots[1] ? roots[0] : roots[1];
   if (n == 1) t = roots[0];

@@ -7,5 +7,5 @@
 
 struct CollisionTriangle;
 
-// The plane through the corners at +0, +16 and +32 (FUN_0018d830): its answer.
+// The plane through the corners at +0, +16 and +32 (PlaneThroughTriangle): its answer.
 s32 FUN_0013e4f8(const CollisionTriangle* triangle, Vector4* plane);

@@ -82,7 +82,7 @@ void FUN_00191e48(TimeClock* set) {
   for (int j = 0; j < 8; ++j) FUN_00191d68(&set[j]);
 }
 
-void FUN_00191f70(TimeClock* set) {
+void TimeClocksStart(TimeClock* set) {
   for (int j = 0; j < 8; ++j) set[j].flags |= kClockRunning;
 }
 
@@ -102,7 +102,7 @@ void ResetClockSpeeds() {
   for (int j = 0; j < 8; ++j) scales[j] = 1.0f;
 }
 
-void FUN_00191ea8(TimeClock* set, u32 flags) {
+void TimeClocksDestroy(TimeClock* set, u32 flags) {
   if (flags & 1u) MemoryDeallocate2_(set);
 }
 
@@ -122,7 +122,7 @@ GameClockController* GameTimeConstruct(GameClockController* c, s32 field_rate) {
   qr::guest::TimeToTicks() = kTimeToTicks;
   global.flags = kClockRunning | kClockRestart;
   global.time = 0;
-  FUN_00191f70(c->clocks);
+  TimeClocksStart(c->clocks);
   return c;
 }
 
@@ -202,10 +202,10 @@ QR_RETAIL_PORT(0x00191D68, FUN_00191d68);
 QR_RETAIL_PORT(0x00191D80, FUN_00191d80);
 QR_RETAIL_PORT(0x00191DD8, FUN_00191dd8_n32);
 QR_RETAIL_PORT(0x00191E48, FUN_00191e48);
-QR_RETAIL_PORT(0x00191EA8, FUN_00191ea8);
+QR_RETAIL_PORT(0x00191EA8, TimeClocksDestroy);
 QR_RETAIL_PORT(0x00191F00, FUN_00191f00);
 QR_RETAIL_PORT(0x00191F38, ResetClockSpeeds);
-QR_RETAIL_PORT(0x00191F70, FUN_00191f70);
+QR_RETAIL_PORT(0x00191F70, TimeClocksStart);
 QR_RETAIL_PORT(0x00191FC8, AdvanceClocks);
 QR_RETAIL_PORT(0x00192038, TimeClocksStop);
 QR_RETAIL_PORT(0x00192068, FUN_00192068);

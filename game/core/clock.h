@@ -65,13 +65,11 @@ TimeClock* FUN_00191d68(TimeClock* clock);
 u32 FUN_00191d80(TimeClock* clock, s32 units);
 u32 FUN_00191dd8_n32(s32 raw_delta, TimeClock* clock, f32 factor);
 void FUN_00191e48(TimeClock* set);
-// Also known as `TimeClocksStart`.
-void FUN_00191f70(TimeClock* set);
+void TimeClocksStart(TimeClock* set);
 void TimeClocksStop(TimeClock* set);
 void FUN_00191f00();
 void ResetClockSpeeds();
-// Also known as `TimeClocksDestroy`.
-void FUN_00191ea8(TimeClock* set, u32 flags);
+void TimeClocksDestroy(TimeClock* set, u32 flags);
 u32 AdvanceGlobalClock(const GameClockController* controller);
 void AdvanceClocks(TimeClock* set, const GameClockController* controller);
 // The 8 bytes of a save date cleared.

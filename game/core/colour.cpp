@@ -20,7 +20,7 @@ u32 Pack(u32 r, u32 g, u32 b, u32 a) { return r | (g << 8) | (b << 16) | (a << 2
 
 s32 DegreesToUnits(f32 degrees) {
   s32 units;
-  FUN_0011bf10_n32(&units, 1, degrees);
+  AngleFrom(&units, 1, degrees);
   return units;
 }
 
@@ -59,7 +59,7 @@ void ColourLerp(u32* dst, u32 a, u32 b, f32 t) {
   *dst = Pack(c[0], c[1], c[2], alpha);
 }
 
-void FUN_0019f5e0(ChunkWave* wave, const void* owner) {
+void UpdateChunkWind(ChunkWave* wave, const void* owner) {
   const TimeClock* clock = reinterpret_cast<const TimeClock*>(static_cast<const u8*>(owner) + 8);
   if ((clock->flags & kClockRunning) == 0) return;
   wave->phase = wave->phase + qr::guest::TimeToTicks() * static_cast<f32>(clock->delta);
@@ -69,19 +69,19 @@ void FUN_0019f5e0(ChunkWave* wave, const void* owner) {
   FUN_0018c0a8(&tilt_units, &wave->tilt_cos, &wave->tilt_sin);
   for (int j = 0; j < 16; ++j) {
     const s32 angle = DegreesToUnits(static_cast<f32>(j) * 22.5f + wave->phase * 35.0f);
-    const f32 c = FUN_0018c078(&angle);
+    const f32 c = CosOfAngle(&angle);
     wave->samples[j].x = c * wave->tilt_cos;
     wave->samples[j].z = c * wave->tilt_sin;
   }
 }
 
-void FUN_001a2430(ChunkWave* wave, u32 flags) {
+void DestroyChunkWind(ChunkWave* wave, u32 flags) {
   if (flags & 1u) MemoryDeallocate2_(wave);
 }
 
 QR_RETAIL_PORT(0x00101168, ColourSet);
 QR_RETAIL_PORT(0x0019CED8, ColourLerp);
-QR_RETAIL_PORT(0x0019F5E0, FUN_0019f5e0);
+QR_RETAIL_PORT(0x0019F5E0, UpdateChunkWind);
 QR_RETAIL_PORT(0x001A0EE8, ColourScale);
 QR_RETAIL_PORT(0x001A0F80, ColourTint);
-QR_RETAIL_PORT(0x001A2430, FUN_001a2430);
+QR_RETAIL_PORT(0x001A2430, DestroyChunkWind);

@@ -28,8 +28,7 @@ void ColourSet(u32* dst, f32 red, f32 green, f32 blue, f32 alpha);
 void ColourScale(u32* colour, f32 factor);
 void ColourTint(u32* colour, u32 other);
 void ColourLerp(u32* dst, u32 a, u32 b, f32 t);
-// Also known as `UpdateChunkWind`: a chunk's wind (ChunkData +472) advanced by the owner's first
+// A chunk's wind (ChunkData +472) advanced by the owner's first
 // clock (the clock controller's, at +8).
-void FUN_0019f5e0(ChunkWave* wave, const void* owner);
-// Also known as `DestroyChunkWind`.
-void FUN_001a2430(ChunkWave* wave, u32 flags);
+void UpdateChunkWind(ChunkWave* wave, const void* owner);
+void DestroyChunkWind(ChunkWave* wave, u32 flags);

@@ -279,7 +279,7 @@ u32 FUN_002045c0(GameString* s, const char* pattern) {
   return 1;
 }
 
-u32 FUN_00204658(GameString* s, const char* pattern, const char* replacement) {
+u32 StringReplace(GameString* s, const char* pattern, const char* replacement) {
   const s32 i = FUN_00202360(s, 0, pattern);
   if (i < 0) return 0;
   const s32 m = Length(pattern);

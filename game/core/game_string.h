@@ -49,8 +49,7 @@ void ReverseStringConcatenation(GameString* s, const char* text);
 void FUN_002048e0(GameString* s, s32 length);
 s32 FUN_00202360(GameString* s, s32 start, const char* pattern);
 u32 FUN_002045c0(GameString* s, const char* pattern);
-// Also known as `StringReplace`.
-u32 FUN_00204658(GameString* s, const char* pattern, const char* replacement);
+u32 StringReplace(GameString* s, const char* pattern, const char* replacement);
 void ForwardToBackSlash(GameString* s);
 
 u32 StringsNotEqual(const GameString* s, const char* text);

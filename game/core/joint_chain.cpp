@@ -28,7 +28,7 @@ f32 InverseLength(f32 square) {
 // The pair of an angle in radians: converted to units, cosine and sine.
 void PairOfRadians(f32 radians, f32* cosine, f32* sine) {
   s32 units;
-  FUN_0011bf10_n32(&units, 0, radians);
+  AngleFrom(&units, 0, radians);
   FUN_0018c0a8(&units, cosine, sine);
 }
 

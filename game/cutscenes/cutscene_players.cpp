@@ -164,7 +164,7 @@ void PlayEffectTrack(CutsceneEffectSlot* slot, const CutsceneEffectTrack* track,
   for (u32 i = 0; i < 3; ++i) slot->angle[i] = pose.angle[i];
   Matrix4x4 m;
   InitIdentityMatrix(&m);
-  FUN_001839b0(&m, &slot->angle[0], &slot->angle[1], &slot->angle[2]);
+  MatrixFromAngles(&m, &slot->angle[0], &slot->angle[1], &slot->angle[2]);
   m.m[12] = slot->position.x;
   m.m[13] = slot->position.y;
   m.m[14] = slot->position.z;

@@ -70,7 +70,7 @@ void SettleRunState() {
     if (GamePadController* pads = Pads()) CallClassTable(pads, pad_slot::kResume);
     if (const u32 player = qr::guest::VideoController()) ResumeVideoController(player);
     ResumeSound();
-    if (GameClockController* clock = FrameClock()) FUN_00191f70(clock->clocks);
+    if (GameClockController* clock = FrameClock()) TimeClocksStart(clock->clocks);
     state = kRunRunning;
   } else if (state == kRunPauseRequested) {
     if (GamePadController* pads = Pads()) CallClassTable(pads, pad_slot::kPause);

@@ -84,7 +84,7 @@ u8* GameController_Construct(u8* controller, u32 pad, u32 context_word, u32 rend
   memset(controller + gc::kPlayingHudDelay, 0, 16);
   qr::guest::MainGamePad() = pad;
 
-  FUN_00141210();
+  MakeFlatBoxHull();
   InitFreedMemory();
   if (renderer != 0) GuestPointer<Renderer>(renderer)->view = reinterpret_cast<RenderView*>(controller + kRenderView);
   StateWord(controller) |= 1ull << kConstructed;

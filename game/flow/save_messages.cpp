@@ -17,7 +17,7 @@ const char* Text(u32 address) { return address != 0 ? GuestPointer<const char>(a
 void ReplaceAll(GameString* s, const char* pattern, const char* replacement) {
   if (pattern == nullptr || pattern[0] == 0) return;
   // Until none is left, at most 256 times: a replacement that holds the pattern would never end.
-  for (u32 i = 0; i < 256 && FUN_00204658(s, pattern, replacement) != 0; ++i) {
+  for (u32 i = 0; i < 256 && StringReplace(s, pattern, replacement) != 0; ++i) {
   }
 }
 

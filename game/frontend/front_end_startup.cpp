@@ -205,7 +205,7 @@ void FUN_00164b88(u32 initialise, u32 priority) {
   qr::guest::FrontEndSteps()[0] = qr::guest::FrontEndSteps()[1] = 0.01f;
   ColourSet(&qr::guest::FrontEndShade(), 0.0f, 0.0f, 0.0f, 0.5f);
   s32 angle = 0;
-  FUN_0011bf10_n32(&angle, 0, 0.7853982f);
+  AngleFrom(&angle, 0, 0.7853982f);
   qr::guest::FrontEndAngle() = static_cast<u16>(angle);
   qr::guest::FrontEndZero() = 0.0f;
   GetColor(&qr::guest::FrontEndColours()[0], 15);

@@ -33,7 +33,7 @@ f32 Fraction(f32 phase) {
 
 s32 AngleOf(f32 phase) {
   s32 units = 0;
-  FUN_0011bf10_n32(&units, kRadians, phase * kTurn);
+  AngleFrom(&units, kRadians, phase * kTurn);
   return units;
 }
 
@@ -49,7 +49,7 @@ void StepCoordinate(u32 mode, f32 t, f32 speed, f32* phase, f32* offset, f32* v_
     *offset = SinOfAngle(&angle);
   } else {
     const s32 angle = AngleOf(*phase);
-    *v_offset = FUN_0018c078(&angle);
+    *v_offset = CosOfAngle(&angle);
   }
 }
 

@@ -38,7 +38,7 @@ f32 Min(f32 a, f32 b) { return a < b ? a : b; }
 // A cone angle in 16-bit units, through radians and back.
 s32 ConeUnits(s32 angle) {
   s32 units = 0;
-  FUN_0011bf10_n32(&units, 0, static_cast<f32>(angle) * gm::kUnitsToRadians);
+  AngleFrom(&units, 0, static_cast<f32>(angle) * gm::kUnitsToRadians);
   return units;
 }
 
@@ -108,10 +108,10 @@ void ComputePointLightBounds(PointLight* l) { CubeBounds(&l->base, kPointReach);
 void ComputeSpotLightBounds(SpotLight* l) {
   const f32 reach = l->base.intensity * kPointReach;
   const s32 cone = ConeUnits(l->angle_a) + ConeUnits(l->angle_b);
-  const f32 t = FUN_0018c0f8(&cone);
+  const f32 t = TanOfAngle(&cone);
   const Vector4 a = l->axis;
   Vector4 u{};
-  FUN_0018e1d0(&a, &u);
+  PerpendicularOf(&a, &u);
   Vector4 v{a.y * u.z - a.z * u.y, a.z * u.x - a.x * u.z, a.x * u.y - a.y * u.x, 1.0f};
   const f32 inverse_u = RSQRT_n32(&u, gm::kNormaliseEps);
   u = Vector4{u.x * inverse_u, u.y * inverse_u, u.z * inverse_u, u.w * inverse_u};

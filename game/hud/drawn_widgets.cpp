@@ -208,7 +208,7 @@ u32 ShadowColour(const AnimatedWidget* a) {
 // The spin angle in 16-bit units, or false when the sprite does not spin.
 bool SpinAngle(const SpriteWidget* w, s32* angle) {
   if (!(w->spin_base > 0.0f || w->spin_amount > 0.0f)) return false;
-  FUN_0011bf10_n32(angle, 0, Sine(kTwoPi * w->spin_time / w->spin_period) * w->spin_amount + w->spin_base);
+  AngleFrom(angle, 0, Sine(kTwoPi * w->spin_time / w->spin_period) * w->spin_amount + w->spin_base);
   return true;
 }
 

@@ -143,10 +143,9 @@ void BaseEffect(WidgetEffect* e, u32 table) {
   e->table = table;
 }
 
-}  // namespace
-
-RendererRelatedInGameController* RendererRelatedInGameController::Construct(RendererRelatedInGameController* hud,
-                                                                              u32 font, u32 progress) {
+// The HUD's parts, each constructed in the record: the controller, effects, menus, materials,
+// particle tracks (empty where the heap refused their keys), emitters, sprites and members.
+void ConstructParts(RendererRelatedInGameController* hud, u32 font, u32 progress) {
   WidgetController::Construct(&hud->controller);
   hud->controller.table = qr::guest::kHudMethods;
   PulseEffectConstruct(&hud->pulse);
@@ -159,7 +158,9 @@ RendererRelatedInGameController* RendererRelatedInGameController::Construct(Rend
   ButtonBindings::Construct(reinterpret_cast<ButtonBindings*>(hud->menu_bindings), 0, 7);
   MenuInput::Construct(reinterpret_cast<MenuInput*>(hud->menu_input),
                        reinterpret_cast<ButtonBindings*>(hud->menu_bindings));
-  for (u32 k = 0; k < kHudMenuDrawers; ++k) MenuDrawer::Construct(reinterpret_cast<MenuDrawer*>(hud->menu_drawers[k]), font);
+  for (u32 k = 0; k < kHudMenuDrawers; ++k) {
+    MenuDrawer::Construct(reinterpret_cast<MenuDrawer*>(hud->menu_drawers[k]), font);
+  }
   MenuSounds::Construct(reinterpret_cast<MenuSounds*>(hud->menu_sounds));
   for (u32& page : hud->pages) page = 0;
   Platform::Graphics::ConstructMaterial(reinterpret_cast<Material*>(hud->material));
@@ -167,7 +168,8 @@ RendererRelatedInGameController* RendererRelatedInGameController::Construct(Rend
   Sprite_Construct(&hud->particle_sprite);
   for (u32 t = 0; t < 4; ++t) {
     const u32 bytes = kParticleTrackKeys[t] * kParticleTrackFloats[t] * 4;
-    void* keys = ZeroFilled(QR_ALLOCATE2(bytes, "RendererRelatedInGameController::Construct"), bytes);
+    void* keys =
+        ZeroFilled(QR_ALLOCATE2(bytes, "RendererRelatedInGameController::Construct"), bytes);
     hud->particle_tracks[t].count = keys != nullptr ? kParticleTrackKeys[t] : 0;
     hud->particle_tracks[t].keys = GuestAddress(keys);
   }
@@ -179,6 +181,10 @@ RendererRelatedInGameController* RendererRelatedInGameController::Construct(Rend
   TextLineConstruct(&hud->text_line, font);
   for (const HudMember& m : kMembers) Build(hud, m);
 
+}
+
+// The start values: centred sprites, the crystal's emitter, the picture slots and the pulse.
+void SetStartValues(RendererRelatedInGameController* hud) {
   for (u8 n : kCentredSprites) hud->sprites[n].base.flag = 1;
   HudWidget<SpriteWidget>(hud, 12900)->emitter = GuestAddress(&hud->emitters[0]);
   hud->particle_sprite.base.flag = 1;
@@ -190,16 +196,24 @@ RendererRelatedInGameController* RendererRelatedInGameController::Construct(Rend
   hud->icon_materials[0] = hud->icon_materials[1] = hud->icon_materials[2] = 0;
   hud->pulse_countdown = static_cast<s32>(qr::guest::TicksToTime() * 0.15f);
 
+}
+
+// The gem widgets on the heap; a refused one stays 0.
+void MakeHeapSpriteWidgets(RendererRelatedInGameController* hud) {
   u32* heap_widgets = HudWidget<u32>(hud, kHudHeapSpriteWidgets);
   for (u32 k = 0; k < kHudHeapSprites; ++k) {
     auto* w = QR_NEW(SpriteWidget, "RendererRelatedInGameController::Construct");
-    if (w != nullptr) SpriteWidget::Construct(w, Sprite(hud, static_cast<s32>(kFirstHeapSprite + k)), 0.5f);
+    if (w != nullptr) {
+      SpriteWidget::Construct(w, Sprite(hud, static_cast<s32>(kFirstHeapSprite + k)), 0.5f);
+    }
     heap_widgets[k] = GuestAddress(w);
   }
-  SetUpScreens(hud);
-  SetUpFlatSprites(hud);
+}
 
-  const f32 bar_place[2] = {0.05f, 0.05f}, one[2] = {1.0f, 1.0f}, bar_offset[2] = {-0.5f, qr::guest::HudBarSlideY()};
+// The boss bar slides in; the first menu's two widgets grow in.
+void PlaceBarAndTitle(RendererRelatedInGameController* hud) {
+  const f32 bar_place[2] = {0.05f, 0.05f}, one[2] = {1.0f, 1.0f};
+  const f32 bar_offset[2] = {-0.5f, qr::guest::HudBarSlideY()};
   AnimatedWidget::SlideIn(Animated(hud, 16908), Colour15(), bar_place, one, bar_offset);
   const HudStatics* st = GetHudStatics();
   const f32* low = st->places[1].v;    // (0.5, 0.764)
@@ -208,19 +222,10 @@ RendererRelatedInGameController* RendererRelatedInGameController::Construct(Rend
   AnimatedWidget::GrowIn(Animated(hud, 7124), Colour15(), low, one, low);
   AnimatedWidget::GrowIn(Animated(hud, 7296), Colour15(), title, small, title);
   Link(hud, 7124, 7296);
-  SetUpTimeHud(hud);
-  SetUpOverlays(hud);
-  SetUpExtras(hud);
-  SetUpMainMenu(hud);
-  SetUpLoadingScreen(hud);
-  const f32 top[2] = {0.5f, 0.1f};
-  AnimatedWidget::FadeIn(Animated(hud, 14752), Colour15(), top, one);
-  SetUpMenuRings(hud);
-  SetUpLevelsMenus(hud);
-  SetUpOptionsMenu(hud);
-  SetUpPauseMenu(hud);
-  SetUpSaveScreens(hud);
+}
 
+// The in-play widgets' places, and their links.
+void PlaceInPlayWidgets(RendererRelatedInGameController* hud) {
   struct Placing {
     u32 offset;
     u8 setter;  // 0 SlideIn, 1 FadeIn, 2 SlideRectangle, 3 FadeRectangle, 4 GrowRectangle
@@ -253,7 +258,35 @@ RendererRelatedInGameController* RendererRelatedInGameController::Construct(Rend
   Link(hud, 18272, 18428);
   Link(hud, 17552, 17708);
   Link(hud, 17208, 17364);
-  for (u32 g = 0; g < 48; ++g) WidgetController::SetWidget(&hud->controller, static_cast<s32>(g), HudWidget(hud, kGroupHeads[g]));
+}
+
+}  // namespace
+
+RendererRelatedInGameController* RendererRelatedInGameController::Construct(
+    RendererRelatedInGameController* hud, u32 font, u32 progress) {
+  ConstructParts(hud, font, progress);
+  SetStartValues(hud);
+  MakeHeapSpriteWidgets(hud);
+  SetUpScreens(hud);
+  SetUpFlatSprites(hud);
+  PlaceBarAndTitle(hud);
+  SetUpTimeHud(hud);
+  SetUpOverlays(hud);
+  SetUpExtras(hud);
+  SetUpMainMenu(hud);
+  SetUpLoadingScreen(hud);
+  const f32 top[2] = {0.5f, 0.1f}, one[2] = {1.0f, 1.0f};
+  AnimatedWidget::FadeIn(Animated(hud, 14752), Colour15(), top, one);
+  SetUpMenuRings(hud);
+  SetUpLevelsMenus(hud);
+  SetUpOptionsMenu(hud);
+  SetUpPauseMenu(hud);
+  SetUpSaveScreens(hud);
+  PlaceInPlayWidgets(hud);
+  for (u32 g = 0; g < 48; ++g) {
+    WidgetController::SetWidget(&hud->controller, static_cast<s32>(g),
+                                HudWidget(hud, kGroupHeads[g]));
+  }
   return hud;
 }
 QR_RETAIL_PORT(0x0016D938, RendererRelatedInGameController::Construct);

@@ -38,7 +38,7 @@ void FillMenuPulse() {
     f32* keys = GuestPointer<f32>(pulse->keys);
     for (u32 k = 0; k < kMenuPulseKeys; ++k) {
       s32 angle = 0;
-      FUN_0011bf10_n32(&angle, 0, static_cast<f32>(k) * 0.10471977f);
+      AngleFrom(&angle, 0, static_cast<f32>(k) * 0.10471977f);
       keys[k] = 1.0f + 0.1f * SinOfAngle(&angle);
     }
     pulse->value = keys[0];
@@ -188,8 +188,9 @@ void RendererRelatedInGameController::SetUpSaveScreens(RendererRelatedInGameCont
 }
 QR_RETAIL_PORT(0x0016C9F8, RendererRelatedInGameController::SetUpSaveScreens);
 
-void RendererRelatedInGameController::SetUpPauseMenu(RendererRelatedInGameController* hud) {
-  HudStatics* st = GetHudStatics();
+namespace {
+// The pause items grow in from their places, and follow one another.
+void GrowPauseItems(RendererRelatedInGameController* hud, HudStatics* st) {
   const f32* title = st->places[0].v;  // (0.5, 0.414)
   const f32* low = st->places[1].v;    // (0.5, 0.764)
   const f32* top = st->places[4].v;    // (0.5, 0.15)
@@ -221,7 +222,10 @@ void RendererRelatedInGameController::SetUpPauseMenu(RendererRelatedInGameContro
                           {8764, 8912},   {8296, 8468},   {7976, 8148},   {10652, 10800},
                           {10504, 10652}, {10184, 10332}, {9676, 10012}};
   for (const auto& l : links) Link(hud, l[0], l[1]);
+}
 
+// The status panel's rings and the three counter stacks.
+void PlaceStatusRings(RendererRelatedInGameController* hud, HudStatics* st) {
   const u32 flat = FlatMaterial();
   AddRings(hud, 11416, 2, flat);
   AddRings(hud, 11564, 4, flat);
@@ -244,7 +248,11 @@ void RendererRelatedInGameController::SetUpPauseMenu(RendererRelatedInGameContro
   const f32 panel[2] = {0.71f, 0.564f}, centre[2] = {0.5f, 0.5f};
   GrowIn(hud, 11416, panel, kOne, centre);
   GrowIn(hud, 11900, panel, kOne, centre);
+}
 
+// The counters slide in from the left, the status ring from the right; the face, fruit and
+// crystal sprites move.
+void SlideStatusCounters(RendererRelatedInGameController* hud) {
   const f32 right[2] = {0.5f, 0.0f}, left[2] = {-0.5f, 0.0f};
   struct Slide {
     u32 offset;
@@ -279,20 +287,26 @@ void RendererRelatedInGameController::SetUpPauseMenu(RendererRelatedInGameContro
   crystal->bob_amount = 0.005f;
   crystal->bob_period = 0.7f;
 
+}
+
+// The area's gems round the status ring, and the status panel's chain of widgets.
+void PlaceGemsAndChain(RendererRelatedInGameController* hud) {
+  const f32 right[2] = {0.5f, 0.0f};
   const u32* heap_widgets = HudWidget<const u32>(hud, kHudHeapSpriteWidgets);
   const f32 gem_extent[2] = {0.1f, 0.1f};
   for (u32 k = 0; k < kHudHeapSprites; ++k) {
     Vector2 p{0.0f, 0.0f};
-    RingWidget::PointAt(HudWidget<RingWidget>(hud, 11564), &p, static_cast<f32>(2 * k + 1) * 0.083333336f);
+    RingWidget::PointAt(HudWidget<RingWidget>(hud, 11564), &p,
+                        static_cast<f32>(2 * k + 1) * 0.083333336f);
     const f32 centre_k[2] = {p.x, p.y};
     if (heap_widgets[k] != 0) {
-      AnimatedWidget::SlideRectangle(GuestPointer<AnimatedWidget>(heap_widgets[k]), Colour15(), centre_k, gem_extent,
-                                     right);
+      AnimatedWidget::SlideRectangle(GuestPointer<AnimatedWidget>(heap_widgets[k]), Colour15(),
+                                     centre_k, gem_extent, right);
     }
   }
-  const u32 chain[][2] = {{11900, 11564}, {11416, 11900}, {11712, 10972}, {11564, 11712}, {12212, 12056},
-                          {11268, 12212}, {11120, 11268}, {10972, 11120}, {12744, 12900}, {12556, 12744},
-                          {12400, 12556}, {12056, 12400}};
+  const u32 chain[][2] = {{11900, 11564}, {11416, 11900}, {11712, 10972}, {11564, 11712},
+                          {12212, 12056}, {11268, 12212}, {11120, 11268}, {10972, 11120},
+                          {12744, 12900}, {12556, 12744}, {12400, 12556}, {12056, 12400}};
   for (const auto& l : chain) Link(hud, l[0], l[1]);
   // The gem widgets follow the crystal's sprite; a widget the heap refused is left out of the chain.
   Widget* last = HudWidget(hud, 12900);
@@ -301,5 +315,14 @@ void RendererRelatedInGameController::SetUpPauseMenu(RendererRelatedInGameContro
     last->next = heap_widgets[k];
     last = GuestPointer<Widget>(heap_widgets[k]);
   }
+}
+}  // namespace
+
+void RendererRelatedInGameController::SetUpPauseMenu(RendererRelatedInGameController* hud) {
+  HudStatics* st = GetHudStatics();
+  GrowPauseItems(hud, st);
+  PlaceStatusRings(hud, st);
+  SlideStatusCounters(hud);
+  PlaceGemsAndChain(hud);
 }
 QR_RETAIL_PORT(0x0016BA38, RendererRelatedInGameController::SetUpPauseMenu);

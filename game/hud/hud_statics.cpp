@@ -26,7 +26,7 @@ void Colour(HudStaticPair* p, f32 r, f32 g, f32 b, f32 a) {
 }
 void Degrees(HudStaticPair* p, f32 degrees) {
   p->v[1] = 0.0f;
-  FUN_0011bf10_n32(&p->angle, 1, degrees);
+  AngleFrom(&p->angle, 1, degrees);
 }
 // A table of `count` entries of `floats` f32 each on the game heap; no keys when it is refused.
 void Table(KeyTrack2D* t, s32 count, u32 floats) {
@@ -75,7 +75,7 @@ void FUN_00178890(u32 initialise, u32 priority) {
   Table(&s->colours_c, kColoursCEntries, 4);
   Table(&s->colours_d, kColoursDEntries, 4);
   s->quarter_turn.v[1] = 0.0f;
-  FUN_0011bf10_n32(&s->quarter_turn.angle, 0, 0.7853982f);
+  AngleFrom(&s->quarter_turn.angle, 0, 0.7853982f);
   Pair(&s->icon_sizes[0], 0.046f, 0.085f);
   Pair(&s->icon_sizes[1], 0.029f, 0.056f);
   // (0, 1) twice where the crystal's sparkle colour goes until the gem colours are built.

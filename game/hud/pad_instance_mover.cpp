@@ -61,7 +61,7 @@ void Turn(PadInstanceMover* mover, s32 angle, void (*rotation)(Vector4*, const s
 // The axis's radians in angle units, scaled by dt (truncated).
 s32 ScaledAngle(f32 radians, f32 dt) {
   s32 angle = 0;
-  FUN_0011bf10_n32(&angle, kRadians, radians);
+  AngleFrom(&angle, kRadians, radians);
   return FloatToInt(static_cast<f32>(angle) * dt);
 }
 }  // namespace

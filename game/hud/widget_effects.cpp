@@ -43,7 +43,7 @@ f32 SlideDistance() { return qr::guest::WidescreenOn() != 0 ? kSlideWide : kSlid
 // matrix := (rotation about z by `radians`) x matrix.
 void TurnFirst(Matrix4x4* matrix, f32 radians) {
   s32 angle = 0;
-  FUN_0011bf10_n32(&angle, 0, radians);
+  AngleFrom(&angle, 0, radians);
   Matrix4x4 r;
   MatrixRotationZ(&r, &angle);
   MultiplyMatrices(&r, matrix, matrix);

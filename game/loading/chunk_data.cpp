@@ -130,7 +130,7 @@ void UnloadChunk_(ChunkData* chunk, ChunkData** head) {
 
 void StartChunks() {
   for (ChunkData* c = GetChunkListData_()->head; c != nullptr; c = c->next) {
-    if (c->clocks != nullptr) FUN_00191f70(c->clocks);
+    if (c->clocks != nullptr) TimeClocksStart(c->clocks);
   }
   ResumeGame();
 }

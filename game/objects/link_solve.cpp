@@ -91,7 +91,7 @@ void ShiftInstance(InstanceContext* c, const Vector4& d) {
 void RelativeTo(const Matrix4x4* a, const Matrix4x4* b, Matrix4x4* out) {
   Matrix4x4 inverse;
   CopyMatrix(&inverse, b);
-  FUN_0018ef98(&inverse);
+  VuInvertRigidInPlace(&inverse);
   MultiplyMatrices(a, &inverse, out);
 }
 

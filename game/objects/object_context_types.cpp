@@ -146,9 +146,9 @@ void InitObjectContextConstants() {
   qr::guest::CharacterSmallSteps()[1] = gm::Bits(0x3C23D70Au);
   ColourSet(&qr::guest::CharacterShadowColour(), 0.0f, 0.0f, 0.0f, 0.5f);
   s32* angles = GuestPointer<s32>(qr::guest::kCharacterAngles);
-  FUN_0011bf10_n32(&angles[0], 0, gm::Bits(0x3F490FDBu));  // 45 degrees in radians
+  AngleFrom(&angles[0], 0, gm::Bits(0x3F490FDBu));  // 45 degrees in radians
   const f32 degrees[] = {-135.0f, 135.0f, -45.0f, 45.0f};
-  for (u32 i = 0; i < 4; ++i) FUN_0011bf10_n32(&angles[2 * (i + 1)], 1, degrees[i]);
+  for (u32 i = 0; i < 4; ++i) AngleFrom(&angles[2 * (i + 1)], 1, degrees[i]);
   qr::guest::CharacterLimit() = 384;
   InitHull(GuestPointer<CollisionHull>(qr::guest::kCharacterEmptyHull));
 }

@@ -39,7 +39,7 @@ PlayableCharacterContext* InitPlayableCharacterContext(PlayableCharacterContext*
   x->velocity = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
   x->velocity.w = 1.0f;
   ReferenceSet::Construct(&x->contact_report, nullptr);
-  FUN_00292f28(&x->contacts, x->common.base.owner, kContactsSurfaceMask);
+  ConstructCollisionCache(&x->contacts, x->common.base.owner, kContactsSurfaceMask);
   BuildParts(x, 1);
   x->coop_link = nullptr;
   return x;

@@ -49,7 +49,7 @@ void FollowStep(ObjectInstanceContextType7* x, TimeClock* clock) {
     Vector4 ends[2];
     SpringChainEnds(x->spring->chain, &ends[0], &ends[1]);
     Matrix4x4 inverse = c->place->matrix;
-    FUN_0018ef98(&inverse);
+    VuInvertRigidInPlace(&inverse);
     BoundingBox* box = reinterpret_cast<BoundingBox*>(c->collision.local_box);
     CreateDefaultBBox(box);
     for (const Vector4& end : ends) {

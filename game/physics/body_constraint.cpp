@@ -149,7 +149,7 @@ void FUN_00289190(BodyConstraint* c, Vector4* q) {
   if (-limit <= t && t <= limit) return;
   const f32 clamped = t < -limit ? -limit : limit;
   s32 clamped_units = 0;
-  FUN_0011bf10_n32(&clamped_units, 0, clamped);
+  AngleFrom(&clamped_units, 0, clamped);
   Vector4 turn;
   FUN_0018df28(&turn, &axis, &clamped_units, 0);
   RotateVecByVec(q, &q0, &turn);

@@ -113,10 +113,10 @@ s32 FUN_0028f158(SizedBody* s, const Matrix4x4* ms, const Matrix4x4* mh, const C
   GetHullBoundingBox(hull, mh, &box);
   if (!BoxesOverlap(&around, &box)) return 0;
   Matrix4x4 ms_inverse = *ms;
-  FUN_0018ef98(&ms_inverse);
+  VuInvertRigidInPlace(&ms_inverse);
   if (s->ellipsoid == 0) {
     Matrix4x4 mh_inverse = *mh;
-    FUN_0018ef98(&mh_inverse);
+    VuInvertRigidInPlace(&mh_inverse);
     const Vector4 local = Transformed(&mh_inverse, p);
     Vector4 v{};
     if (SphereInHull(hull, &local, &v, r) == 0) return 0;

@@ -54,7 +54,7 @@ void TakeMotion(RigidBody* rb, MovementNode* mover) {
   rb->momentum.z = rb->velocity.z * rb->mass;
   FUN_00289368(rb);
   Matrix4x4 s_inverse = *s;
-  FUN_0018ef98(&s_inverse);
+  VuInvertRigidInPlace(&s_inverse);
   Matrix4x4 r;
   MultiplyMatrices(&s_inverse, c, &r);
   const Vector4 w = TurnRate(&r, dt);
@@ -105,9 +105,9 @@ s32 FUN_0028def0(DynamicBody* body, u32, const void* placement) {
     Matrix4x4 r;
     Rotate_(&r, &rb->orientation);
     SetRow3(&r, Vector4{0.0f, 0.0f, 0.0f, 1.0f});
-    FUN_0018ef98(&r);
+    VuInvertRigidInPlace(&r);
     TransformThroughLink(link, &r, 1);
-    FUN_0018ef98(&r);
+    VuInvertRigidInPlace(&r);
     GetRotationVec_(&rb->orientation, &r);
     Vector4 position = *RigidBodyPosition(rb);
     TransformVectorThroughLink(link, &position, 1);

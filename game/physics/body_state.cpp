@@ -99,7 +99,7 @@ void FUN_00291de0(RigidBody* body, const Matrix4x4* m) {
 void RebuildWorldToBody(RigidBody* body) {
   Matrix4x4& inverse = body->world_to_body;
   for (int k = 0; k < 16; ++k) inverse.m[k] = body->body_to_world.m[k];
-  FUN_0018ef98(&inverse);
+  VuInvertRigidInPlace(&inverse);
 }
 
 void FUN_00291d08(RigidBody* body, const Vector4* point) {

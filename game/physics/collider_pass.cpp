@@ -71,7 +71,7 @@ void Carry(ObjectRigidBody* r, InstanceContext* c, u32 t) {
     auto* mover = reinterpret_cast<MovementNode*>(GetGameNode_(&r->carrier->nodes, kMovementNodeClass));
     if (mover != nullptr && c->place != nullptr) {
       Matrix4x4 inverse = *GetCurrentMatrix(mover);
-      FUN_0018ef98(&inverse);
+      VuInvertRigidInPlace(&inverse);
       r->carrier_position = physics::Transformed(&inverse, c->place->position);
     }
   }
@@ -175,7 +175,7 @@ void FUN_00249510(ObjectRigidBody* r) {
   if (touched != 0) r->flags_f |= kObjectTouchedWorld | kObjectTouched;
 }
 
-void FUN_002433e8(ChunkBodyRegister* block) {
+void CollideChunkRigidBodies(ChunkBodyRegister* block) {
   for (u32 i = 0; i < block->first_count && i < kBodyRegisterRoom; ++i) {
     ObjectRigidBody* r = block->first[i];
     if (r == nullptr || ContactMode(r) > kNoContactModes || !TakesPart(r)) continue;
@@ -189,6 +189,6 @@ void FUN_002433e8(ChunkBodyRegister* block) {
   }
 }
 
-QR_RETAIL_PORT(0x002433E8, FUN_002433e8);
+QR_RETAIL_PORT(0x002433E8, CollideChunkRigidBodies);
 QR_RETAIL_PORT(0x00247490, FUN_00247490);
 QR_RETAIL_PORT(0x00249510, FUN_00249510);

@@ -6,5 +6,4 @@
 
 struct ChunkBodyRegister;
 
-// Also known as `CollideChunkRigidBodies`.
-void FUN_002433e8(ChunkBodyRegister* block);
+void CollideChunkRigidBodies(ChunkBodyRegister* block);

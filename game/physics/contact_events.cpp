@@ -183,7 +183,7 @@ s32 OnRigidBodyTouchedWater(InstanceNodeType0* node, const CollisionTriangle* t,
   if (s->kind != kWaterSurface) return 0;
   node->water_point = *p;
   Vector4 plane;
-  FUN_0018d830(&plane, &t->points[0], &t->points[1], &t->points[2]);
+  PlaneThroughTriangle(&plane, &t->points[0], &t->points[1], &t->points[2]);
   FUN_0018dc20(&plane, &node->water_point);
   s32 result;
   if (node->water_state == kInWater) {

@@ -81,8 +81,8 @@ bool FUN_002847f0(ContactSet* set, ChunkData* chunk, const BoundingBox* box, con
   return count >= kGatheredTriangles;
 }
 
-s32 FUN_00284978(ContactSet* set, ChunkData* chunk, const Vector4* point, Vector4* sweep,
-                 const CollisionHull* hull) {
+s32 GatherTriangleContacts(ContactSet* set, ChunkData* chunk, const Vector4* point,
+                           Vector4* sweep, const CollisionHull* hull) {
   BoundingBox own;
   GetBBFromModelColData(hull, &own);
   const Vector4 asked = *sweep;
@@ -102,8 +102,9 @@ s32 FUN_00284978(ContactSet* set, ChunkData* chunk, const Vector4* point, Vector
   return 0;
 }
 
-s32 FUN_00284f40(ContactSet* set, ChunkData* chunk, const Vector4* point, const Vector4* sweep,
-                 const u32* category, const u32* excluded, s32 excluded_count, const CollisionHull* hull) {
+s32 GatherInstanceContacts(ContactSet* set, ChunkData* chunk, const Vector4* point,
+                           const Vector4* sweep, const u32* category, const u32* excluded,
+                           s32 excluded_count, const CollisionHull* hull) {
   BoundingBox own;
   GetBBFromModelColData(hull, &own);
   GrowBoxByVector(&own, sweep);
@@ -153,7 +154,8 @@ void FUN_00284c40(ContactSet* set, const BoundingBox* box, InstanceContext* inst
   }
 }
 
-void FUN_00284da8(ContactSet* set, const CollisionTriangle* triangle, const CollisionHull* hull, u32 list_a) {
+void AddTriangleContact(ContactSet* set, const CollisionTriangle* triangle,
+                        const CollisionHull* hull, u32 list_a) {
   VolumeList* list = list_a != 0 ? &set->a : &set->b;
   static bool said = false;
   if (ListFull(*list) || list->count < 0) {
@@ -181,7 +183,7 @@ void FUN_00284da8(ContactSet* set, const CollisionTriangle* triangle, const Coll
 }
 
 QR_RETAIL_PORT(0x002847F0, FUN_002847f0);
-QR_RETAIL_PORT(0x00284978, FUN_00284978);
+QR_RETAIL_PORT(0x00284978, GatherTriangleContacts);
 QR_RETAIL_PORT(0x00284C40, FUN_00284c40);
-QR_RETAIL_PORT(0x00284DA8, FUN_00284da8);
-QR_RETAIL_PORT(0x00284F40, FUN_00284f40);
+QR_RETAIL_PORT(0x00284DA8, AddTriangleContact);
+QR_RETAIL_PORT(0x00284F40, GatherInstanceContacts);

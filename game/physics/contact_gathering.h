@@ -19,17 +19,19 @@ bool FUN_002847f0(ContactSet* set, ChunkData* chunk, const BoundingBox* box, con
 // The triangles around the hull placed at `point`, the sweep cut to 80 %, 60 %, ... while 32 are
 // found (five passes at most); `sweep` ends as the scale last used with w 1. Also
 // GatherTriangleContacts. Answers 0.
-s32 FUN_00284978(ContactSet* set, ChunkData* chunk, const Vector4* point, Vector4* sweep,
-                 const CollisionHull* hull);
+s32 GatherTriangleContacts(ContactSet* set, ChunkData* chunk, const Vector4* point,
+                           Vector4* sweep, const CollisionHull* hull);
 // The hulls of the placed instances (flags 0x18, not 0x01, kinds sharing a bit of *category) and
 // the spheres of moving bodies around the hull placed at `point`, minus the `excluded_count`
 // instances at `excluded`; answers how many instances the grid found. Also GatherInstanceContacts.
-s32 FUN_00284f40(ContactSet* set, ChunkData* chunk, const Vector4* point, const Vector4* sweep,
-                 const u32* category, const u32* excluded, s32 excluded_count, const CollisionHull* hull);
+s32 GatherInstanceContacts(ContactSet* set, ChunkData* chunk, const Vector4* point,
+                           const Vector4* sweep, const u32* category, const u32* excluded,
+                           s32 excluded_count, const CollisionHull* hull);
 // One volume per hull of the instance whose world box meets the box, to list A (`list_a`) or B.
 void FUN_00284c40(ContactSet* set, const BoundingBox* box, InstanceContext* instance,
                   const CollisionHull* hull, u32 list_a);
 // Appends the triangle's volume for the hull to list A (`list_a`) or B, from the ring when it holds
 // the pair, else built and stored in the ring; nothing for a full list or a refused pair or array.
 // Also AddTriangleContact.
-void FUN_00284da8(ContactSet* set, const CollisionTriangle* triangle, const CollisionHull* hull, u32 list_a);
+void AddTriangleContact(ContactSet* set, const CollisionTriangle* triangle,
+                        const CollisionHull* hull, u32 list_a);

@@ -94,12 +94,12 @@ void FUN_0028ba78_n32(RigidBody* body, const Vector4* a, const Vector4* wt, f32 
 void FUN_0028b878_n32(const Matrix4x4* s, const Matrix4x4* c, const Vector4* q, Vector4* linear,
                       Vector4* angular, f32 dt) {
   Matrix4x4 c_inverse = *c;
-  FUN_0018ef98(&c_inverse);
+  VuInvertRigidInPlace(&c_inverse);
   const Vector4 q0 = physics::Transformed(s, physics::Transformed(&c_inverse, *q));
   const f32 k = Reciprocal(dt);
   *linear = Vector4{(q->x - q0.x) * k, (q->y - q0.y) * k, (q->z - q0.z) * k, 1.0f};
   Matrix4x4 s_inverse = *s;
-  FUN_0018ef98(&s_inverse);
+  VuInvertRigidInPlace(&s_inverse);
   Matrix4x4 r;
   MultiplyMatrices(c, &s_inverse, &r);
   Vector4 rotation, axis;

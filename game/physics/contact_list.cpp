@@ -61,7 +61,7 @@ void FillChain(ContactList* list, const CollisionArrays& a, const u32* words, u3
 
 }  // namespace
 
-ContactList* FUN_00292f28(ContactList* list, InstanceContext* owner, u32 mask) {
+ContactList* ConstructCollisionCache(ContactList* list, InstanceContext* owner, u32 mask) {
   list->owner = GuestAddress(owner);
   list->region_min = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
   list->region_max = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
@@ -171,7 +171,7 @@ s32 FUN_00293140(ContactList* list, const Vector4* start, const Vector4* end, f3
   return best < gm::kLargeFloat ? 1 : 0;
 }
 
-QR_RETAIL_PORT(0x00292F28, FUN_00292f28);
+QR_RETAIL_PORT(0x00292F28, ConstructCollisionCache);
 QR_RETAIL_PORT(0x00292F70, FUN_00292f70);
 QR_RETAIL_PORT(0x00292FB8, FUN_00292fb8);
 QR_RETAIL_PORT(0x00293048, FUN_00293048);

@@ -47,7 +47,7 @@ static_assert(sizeof(ContactList) == 80);
 
 // An empty list for the owner with the surface mask: region at the origin (w 0), margin 1.0,
 // cursor 0xFFFF. Also InitContactList and ConstructCollisionCache.
-ContactList* FUN_00292f28(ContactList* list, InstanceContext* owner, u32 mask);
+ContactList* ConstructCollisionCache(ContactList* list, InstanceContext* owner, u32 mask);
 // Frees the block chain; bit 0 of `flags` frees the list too. Also FreeContactBlocks.
 void FUN_00292f70(ContactList* list, u32 flags);
 // Frees the block chain; the count stays.

@@ -126,7 +126,7 @@ void FUN_00291d58(DynamicBody* body, const Vector4* d) {
   world.m[13] += d->y;
   world.m[14] += d->z;
   body->rigid.world_to_body = world;
-  FUN_0018ef98(&body->rigid.world_to_body);
+  VuInvertRigidInPlace(&body->rigid.world_to_body);
 }
 
 void FUN_00285648_n32(ContactSet* set, const Vector4* point, const Vector4* offset, Vector4* push,
@@ -171,7 +171,7 @@ s32 FUN_002867f8(ContactSet* set, const Vector4* point, Vector4* normal) {
     ContactVolume* v = VolumeA(set, i);
     if ((v->kind & (kVolumeDetectOnly | kVolumeSphere)) != 0 || !VolumeHolds(v, point, 0.0f)) continue;
     Vector4 push;
-    if (v->plane_count <= 0 || FUN_002881e0(v, point, &push) == 0) push = Origin();
+    if (v->plane_count <= 0 || PushOutOfSpaceAgain(v, point, &push) == 0) push = Origin();
     const f32 h = gm::Sqrt(push.x * push.x + push.z * push.z);
     if (h != 0.0f && h >= push.y) continue;
     v->kind |= kVolumeGround | kVolumeStoodOn;
@@ -302,8 +302,8 @@ s32 FUN_002816f8_n32(ChunkData* chunk, const CollisionHull* hull, const Vector4*
   for (;;) {
     ContactSet* set = BeginContacts();
     Vector4 sweep{kProbeSweep, kProbeSweep, kProbeSweep, 1.0f};
-    FUN_00284978(set, chunk, &probe, &sweep, hull);
-    FUN_00284f40(set, chunk, &probe, &sweep, &category, excluded, excluded_count, hull);
+    GatherTriangleContacts(set, chunk, &probe, &sweep, hull);
+    GatherInstanceContacts(set, chunk, &probe, &sweep, &category, excluded, excluded_count, hull);
     const bool inside = FUN_00284560_n32(set, &probe, kMaskCharacter, 0.0f) != 0;
     EndContacts();
     if (inside) {

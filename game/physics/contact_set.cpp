@@ -91,7 +91,8 @@ ContactSet* FUN_002887e0(ContactSet* set) {
 
 u32 FUN_002881c0(const ContactVolume* list) { return list->planes; }
 
-s32 FUN_00288200_n32(const ContactVolume* list, const Vector4* point, s32* remembered, f32 margin) {
+s32 PointInsidePlanes(const ContactVolume* list, const Vector4* point, s32* remembered,
+                      f32 margin) {
   const Vector4* planes = VolumePlanes(list);
   const s32 r = *remembered;
   if (r >= 0 && r < list->plane_count && PlaneValue(&planes[r], point) >= margin) return 0;
@@ -104,7 +105,7 @@ s32 FUN_00288200_n32(const ContactVolume* list, const Vector4* point, s32* remem
   return 1;
 }
 
-s32 FUN_002881e0(const ContactVolume* list, const Vector4* point, Vector4* push) {
+s32 PushOutOfSpaceAgain(const ContactVolume* list, const Vector4* point, Vector4* push) {
   *push = *Origin();
   const Vector4* planes = VolumePlanes(list);
   f32 least = gm::kLargeFloat;
@@ -123,7 +124,7 @@ s32 FUN_002881e0(const ContactVolume* list, const Vector4* point, Vector4* push)
 }
 
 s32 FUN_00283d60(const ContactVolume* list, const Vector4* point, Vector4* push) {
-  return FUN_002881e0(list, point, push);
+  return PushOutOfSpaceAgain(list, point, push);
 }
 
 bool ReallocateVolumePlanes(ContactVolume* v, s32 count) {
@@ -169,8 +170,8 @@ void FUN_00288430(TriangleVolumeCacheEntry* entry, const CollisionTriangle* tria
 QR_RETAIL_PORT(0x00283D60, FUN_00283d60);
 QR_RETAIL_PORT(0x00288158, FUN_00288158);
 QR_RETAIL_PORT(0x002881C0, FUN_002881c0);
-QR_RETAIL_PORT(0x002881E0, FUN_002881e0);
-QR_RETAIL_PORT(0x00288200, FUN_00288200_n32);
+QR_RETAIL_PORT(0x002881E0, PushOutOfSpaceAgain);
+QR_RETAIL_PORT(0x00288200, PointInsidePlanes);
 QR_RETAIL_PORT(0x00288368, FUN_00288368);
 QR_RETAIL_PORT(0x00288430, FUN_00288430);
 QR_RETAIL_PORT(0x002884E8, FUN_002884e8);

@@ -120,16 +120,16 @@ u32 FUN_002881c0(const ContactVolume* list);
 
 // Whether the point lies inside the plane list with the margin: the remembered plane first, then
 // plane 0, 1, ...; the first plane that has it outside is remembered. Also PointInsidePlanes.
-s32 FUN_00288200_n32(const ContactVolume* list, const Vector4* point, s32* remembered, f32 margin);
+s32 PointInsidePlanes(const ContactVolume* list, const Vector4* point, s32* remembered, f32 margin);
 // The least-penetration push out of the plane list: true with depth × normal (w 1) when the point
 // is inside every plane by more than 0.00005, else the zero push and false. Also
 // PushOutOfSpaceAgain.
-s32 FUN_002881e0(const ContactVolume* list, const Vector4* point, Vector4* push);
+s32 PushOutOfSpaceAgain(const ContactVolume* list, const Vector4* point, Vector4* push);
 // The same routine's second copy.
 s32 FUN_00283d60(const ContactVolume* list, const Vector4* point, Vector4* push);
 // The point against one volume of a set-wide query (its own remembered plane).
 inline bool VolumeHolds(ContactVolume* v, const Vector4* point, f32 margin) {
-  return FUN_00288200_n32(v, point, &v->remembered, margin) != 0;
+  return PointInsidePlanes(v, point, &v->remembered, margin) != 0;
 }
 
 // The volume's plane array rebuilt for `count` planes (22 or 23 take 384 bytes): the old one freed.

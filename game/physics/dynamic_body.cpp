@@ -174,7 +174,7 @@ ContactList* FUN_002922a0(DynamicBody* body) {
   if (body->contact_list != 0) return GuestPointer<ContactList>(body->contact_list);
   auto* list = static_cast<ContactList*>(QR_ALLOCATE(sizeof(ContactList), "FUN_002922a0"));
   if (list == nullptr) return nullptr;
-  FUN_00292f28(list, body->owner, kBodyContactMask);
+  ConstructCollisionCache(list, body->owner, kBodyContactMask);
   body->contact_list = GuestAddress(list);
   return list;
 }

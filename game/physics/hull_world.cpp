@@ -67,7 +67,7 @@ s32 FUN_0028f728(HullBody* h) {
       TriangleBox(&tb, &t->points[0], &t->points[1], &t->points[2]);
       if (!BoxesOverlap(&tb, &box)) continue;
       Vector4 plane;
-      FUN_0018d830(&plane, &t->points[0], &t->points[1], &t->points[2]);
+      PlaneThroughTriangle(&plane, &t->points[0], &t->points[1], &t->points[2]);
       if (HullSideOfPlane(hull, &rb->body_to_world, &plane) != 0) continue;
       Vector4 u{}, c{};
       if (FUN_00283470(t, hull, &rb->body_to_world, &u, &c) == 0) continue;

@@ -146,7 +146,7 @@ void FUN_00246f70(ObjectRigidBody* r, u32 mode) {
   if (r->contact_list == 0 && m < kFirstBodyMode) {
     auto* list = static_cast<ContactList*>(QR_ALLOCATE(sizeof(ContactList), "FUN_00246f70"));
     if (list != nullptr) {
-      FUN_00292f28(list, ContextOf(r), kListSurfaceMask);
+      ConstructCollisionCache(list, ContextOf(r), kListSurfaceMask);
       list->margin = 1.0f;
       r->contact_list = GuestAddress(list);
     }

@@ -234,7 +234,7 @@ s32 FUN_00248bb8(ObjectRigidBody* record, const Vector4* s, const BoundingBox* b
       if (EllipsoidTouchesHull(hull, &local, &radii, &m, &p, &normal) == 0) continue;
     } else {
       Matrix4x4 inverse = m;
-      FUN_0018ef98(&inverse);
+      VuInvertRigidInPlace(&inverse);
       const Vector4 at = physics::Transformed(&inverse, centre);
       if (SphereInHull(hull, &at, &p, h) == 0) continue;
       p = physics::Turned(&m, p);

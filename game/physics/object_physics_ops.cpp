@@ -57,7 +57,7 @@ bool BodyMode(u32 m) { return m >= 9 && m <= 11; }
 Vector4 InInstanceFrame(InstanceContext* c, const Vector4* point) {
   RotateAndTranslate(c->place);
   Matrix4x4 inverse = c->place->matrix;
-  FUN_0018ef98(&inverse);
+  VuInvertRigidInPlace(&inverse);
   Vector4 local;
   MultiplyMatrixByVector(&inverse, point, &local);
   return local;
@@ -168,7 +168,7 @@ void FUN_00254940(ObjectRigidBody* r, Vector4* v) {
   }
 }
 
-void FUN_0024c3f0(ObjectRigidBody* r, const Vector4* change, const Vector4* point) {
+void PushRigidBody(ObjectRigidBody* r, const Vector4* change, const Vector4* point) {
   const u32 m = ContactMode(r);
   if (MoverMode(m)) {
     if (Mover* mover = MoverOf(r)) {
@@ -223,5 +223,5 @@ QR_RETAIL_PORT(0x002543A8, FUN_002543a8_n32);
 QR_RETAIL_PORT(0x002549B8, FUN_002549b8_n32);
 QR_RETAIL_PORT(0x0023D8F8, FUN_0023d8f8);
 QR_RETAIL_PORT(0x00254940, FUN_00254940);
-QR_RETAIL_PORT(0x0024C3F0, FUN_0024c3f0);
+QR_RETAIL_PORT(0x0024C3F0, PushRigidBody);
 QR_RETAIL_PORT(0x0024C508, FUN_0024c508);

@@ -45,9 +45,9 @@ static_assert(sizeof(ObjectRigidBody) == 224);
 
 // A velocity change at a world point, by the record's contact mode: modes 1 to 5 and 8 add it to
 // the owner's mover velocity, 9 to 11 strike the physics-world body with it at the point in the
-// instance's frame; other modes do nothing. Also known as `PushRigidBody` and
+// instance's frame; other modes do nothing. Also known as
 // `ApplyVelocityChange`.
-void FUN_0024c3f0(ObjectRigidBody* record, const Vector4* change, const Vector4* point);
+void PushRigidBody(ObjectRigidBody* record, const Vector4* change, const Vector4* point);
 // The force at a world point, by the record's contact mode: modes 1 to 5 and 8 add force x the time
 // since the owner node's last update to the mover velocity (nothing for a node never updated), 9
 // to 11 add it to the body's force sum at the point in the instance's frame. Also known as

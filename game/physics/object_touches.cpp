@@ -69,7 +69,7 @@ void MovePosition(ObjectPlace* place, const Vector4& v) {
 
 Vector4 RigidInverseTimes(const Matrix4x4* m, const Vector4& v) {
   Matrix4x4 inverse = *m;
-  FUN_0018ef98(&inverse);
+  VuInvertRigidInPlace(&inverse);
   return physics::Transformed(&inverse, v);
 }
 
@@ -114,7 +114,7 @@ void FUN_002490a8(ObjectRigidBody* r, MovementNode* carrier_node) {
   const Vector4 o = place->position;
   const Vector4 n = physics::Transformed(GetCurrentMatrix(carrier_node), r->carrier_position);
   Matrix4x4 start = *GetStartMatrix(carrier_node);
-  FUN_0018ef98(&start);
+  VuInvertRigidInPlace(&start);
   Matrix4x4 delta;
   MultiplyMatrices(&start, GetCurrentMatrix(carrier_node), &delta);
   s32 angle = 0;

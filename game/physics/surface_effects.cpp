@@ -77,7 +77,7 @@ void SpawnSurfaceImpactParticles(InstanceContext* instance, CollisionSurface* s,
     const Vector4 at{q->x + o.x, q->y + o.y - kBurstDrop, q->z + o.z, 1.0f};
     SpawnInstanceParticles(instance, pid, 1, &at);
     s32 turn = 0;
-    FUN_0011bf10_n32(&turn, 1, kBurstTurnDegrees);
+    AngleFrom(&turn, 1, kBurstTurnDegrees);
     TurnAboutAxis(&o, gm::AxisY(), &turn, 1);
   }
 }

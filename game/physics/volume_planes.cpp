@@ -278,7 +278,7 @@ const Vector4* HighestVertex(const Vector4* p, const Vector4& n) {
 s32 FUN_00283470(const CollisionTriangle* triangle, const CollisionHull* hull, const Matrix4x4* matrix,
                  Vector4* push, Vector4* contact) {
   Vector4 tplane;
-  FUN_0018d830(&tplane, &triangle->points[0], &triangle->points[1], &triangle->points[2]);
+  PlaneThroughTriangle(&tplane, &triangle->points[0], &triangle->points[1], &triangle->points[2]);
   if (HullSideOfPlane(hull, matrix, &tplane) != 0) return 0;
   *contact = Vector4{-gm::kLargeFloat, -gm::kLargeFloat, -gm::kLargeFloat, 1.0f};
   const s32 h = hull->point_count;

@@ -21,7 +21,7 @@ void BuildProjection(RenderView* view, CameraLens* lens) {
   for (f32& v : p.m) v = 0.0f;
   const f32 n = lens->near_distance, f = lens->far_distance;
   const s32 half = FloatToInt(static_cast<f32>(lens->angle) * 0.5f);
-  const f32 t = FUN_0018c0f8(&half);
+  const f32 t = TanOfAngle(&half);
   p.m[11] = 1.0f;
   p.m[14] = n * -(2.0f * f) / (f - n);
   p.m[10] = (n + f) / (f - n);

@@ -359,7 +359,7 @@ void TimeTheTurn(const Start& s, const PacketTurnRecord* turn, Mover* mover) {
     rate = Abs(t) <= kZeroComponent ? static_cast<f32>(kTurnRampFallback) : 1.0f / t;
   } else {
     mover->turn_speed = w;
-    FUN_0011bf78_n32(&theta, w);
+    DivideAngle(&theta, w);
     t = static_cast<f32>(theta) * kUnitsToRadians;
     rate = Abs(t) <= kZeroComponent ? static_cast<f32>(kLargeFloat) : 1.0f / t;
   }

@@ -30,7 +30,7 @@ u32 AngleOf(const ControlPacket* p, u8 s, const InstancePropsHolderBase* holder,
   if ((s & kPropertySelector) != 0) {
     GetFlagPropAtIndex(out, holder, s & 0x7F);
   } else {
-    FUN_0011bf10_n32(out, 0, gm::Bits(ValueAt(p, s)));
+    AngleFrom(out, 0, gm::Bits(ValueAt(p, s)));
   }
   return 1;
 }
@@ -86,7 +86,7 @@ u32 PacketAngleTriple(const ControlPacket* p, u32 i, s32* out) {
     if (s == kMissing) {
       missing = 1;
     } else {
-      FUN_0011bf10_n32(&out[k], 0, gm::Bits(ValueAt(p, s)));
+      AngleFrom(&out[k], 0, gm::Bits(ValueAt(p, s)));
     }
   }
   return missing;

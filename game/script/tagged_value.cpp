@@ -55,7 +55,7 @@ void GetTaggedAngle(s32* out, const TaggedValue* t, const InstancePropsHolderBas
   } else if (IsProperty(*t)) {
     GetFlagPropAtIndex(out, holder, PropertyIndex(*t));
   } else {
-    FUN_0011bf10_n32(out, 0, gm::Bits(*t & kPayload));  // radians to units
+    AngleFrom(out, 0, gm::Bits(*t & kPayload));  // radians to units
   }
 }
 
@@ -73,7 +73,7 @@ void ParseTaggedValueRecord(const ScriptToken* token, TaggedValue* t) {
       return;
     case kTaggedAngle: {
       s32 units = 0;
-      FUN_0011bf10_n32(&units, 1, gm::Bits(token->value));  // degrees to units
+      AngleFrom(&units, 1, gm::Bits(token->value));  // degrees to units
       SetTaggedAngle(t, &units);
       return;
     }

@@ -45,8 +45,8 @@ void RideWobble(DynamicBody* body, const RideSquash& s, f32 dt, f32 axis_only_ab
   }
   if (*s.amount == 0.0f) return;
   s32 angle = 0;
-  FUN_0011bf10_n32(&angle, 0, *s.phase);
-  const f32 f = *s.amount * FUN_0018c078(&angle);
+  AngleFrom(&angle, 0, *s.phase);
+  const f32 f = *s.amount * CosOfAngle(&angle);
   *s.phase += 21.0f * dt;
   *s.amount *= 1.0f - 1.5f * dt;
   const f32 a[3] = {s.axis->x, s.axis->y, s.axis->z};

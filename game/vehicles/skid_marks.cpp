@@ -45,7 +45,7 @@ f32 PlaneHeight(const Vector4& n, const Vector4& p) { return -(n.w + n.x * p.x +
 // The shade of a mark: its sloped plane against a fixed light, -24..24.
 s32 Shade(const Vector4& c1, const Vector4& c3, const Vector4& c4) {
   Vector4 q{};
-  FUN_0018d830(&q, &c1, &c3, &c4);
+  PlaneThroughTriangle(&q, &c1, &c3, &c4);
   if (q.y < 0.0f) q = Vector4{-q.x, -q.y, -q.z, -q.w};
   Vector4 light{1.2f, 0.8f, 0.5f, 0.0f};
   const f32 k = RSQRT_n32(&light, 2.5e-9f);
@@ -117,7 +117,7 @@ s32 ClipToTriangle(const Vector4* tri, const Vector4* a, const Vector4* b, Vecto
   const Vector4 up{0.0f, 1.0f, 0.0f, 0.0f};
   for (u32 e = 0; e < 3; ++e) {
     Vector4 plane{};
-    if (FUN_001867e0(&plane, &tri[e], &tri[(e + 1) % 3], &up) == 0) return 0;
+    if (PlaneThroughEdge(&plane, &tri[e], &tri[(e + 1) % 3], &up) == 0) return 0;
     const f32 ea = plane.x * out_a->x + plane.y * out_a->y + plane.z * out_a->z + plane.w;
     const f32 eb = plane.x * out_b->x + plane.y * out_b->y + plane.z * out_b->z + plane.w;
     if (ea < kClipSlack && eb < kClipSlack) continue;
@@ -156,7 +156,7 @@ void LaySkidMark(SkidTrail* trail, const Vector4* point, const Vector4* side, Co
       Vector4 a{}, b{};
       if (ClipToTriangle(t->points, &trail->last_point, &p, &a, &b) == 0) continue;
       Vector4 n{};
-      FUN_0018d830(&n, &t->points[0], &t->points[1], &t->points[2]);
+      PlaneThroughTriangle(&n, &t->points[0], &t->points[1], &t->points[2]);
       MakeMark(trail, n, a, b, *side, width);
     }
   }

@@ -84,7 +84,7 @@ ScuffglideVehicle* ConstructScuffglideVehicle(ScuffglideVehicle* ride, u32 rider
   ride->base.partner = partner;
   ride->base.rider = rider;
   ride->base.ride_flags = kMainRide;
-  FUN_00292f28(&ride->contacts, RideAgentInstance(rider), 16);
+  ConstructCollisionCache(&ride->contacts, RideAgentInstance(rider), 16);
   ConstructSkidTrail(&ride->first_trail);
   ConstructSkidTrail(&ride->second_trail);
   ScuffglideVehicleReset(ride);
@@ -136,7 +136,7 @@ s32 ScuffglideVehicleComputeRiderPlacement(ScuffglideVehicle* ride) {
   VehicleBase& b = ride->base;
   s32 angle = 0;
   Matrix4x4 turn;
-  FUN_0011bf10_n32(&angle, 0, -ride->flip_angle);
+  AngleFrom(&angle, 0, -ride->flip_angle);
   FUN_0018c278(&turn, &angle);
   Matrix4x4 s = ride->ride_matrix;
   FUN_0018d5b8(&s, &turn);
@@ -152,7 +152,7 @@ s32 ScuffglideVehicleComputeRiderPlacement(ScuffglideVehicle* ride) {
   scale.m[0] = scale.m[10] = 1.0f + 0.4f * k;
   scale.m[5] = 1.0f - k;
   FUN_0018d5b8(&b.partner_matrix, &scale);
-  FUN_0011bf10_n32(&angle, 0, ride->spin_angle);
+  AngleFrom(&angle, 0, ride->spin_angle);
   MatrixAboutY(&turn, &angle);
   FUN_0018d5b8(&b.partner_matrix, &turn);
   const Vector4& f = Row(ride->ride_matrix, 2);

@@ -39,7 +39,7 @@ f32 Grip(const CollisionSurface* s) { return s->physical[1]; }
 
 Vector4 PlaneNormal(const CollisionTriangle* t) {
   Vector4 plane{};
-  FUN_0018d830(&plane, &t->points[0], &t->points[1], &t->points[2]);
+  PlaneThroughTriangle(&plane, &t->points[0], &t->points[1], &t->points[2]);
   return plane;
 }
 
@@ -50,7 +50,7 @@ struct EllipsoidSpace {
 };
 EllipsoidSpace SpaceAt(const ScuffglideVehicle* ride, const Matrix4x4& frame) {
   EllipsoidSpace e{frame, {}};
-  FUN_0018ef98(&e.inverse);
+  VuInvertRigidInPlace(&e.inverse);
   InitIdentityMatrix(&e.scale);
   e.scale.m[0] = 1.0f / ride->radius_side;
   e.scale.m[5] = 1.0f / ride->radius_up;
@@ -70,7 +70,7 @@ bool TouchesUnitSphere(const EllipsoidSpace& e, const CollisionTriangle* t, Vect
 // The three axis rows of the ride's frame turned about its up row by `radians`.
 void TurnAboutUp(ScuffglideVehicle* ride, f32 radians) {
   s32 angle = 0;
-  FUN_0011bf10_n32(&angle, 0, radians);
+  AngleFrom(&angle, 0, radians);
   Matrix4x4 turn;
   const Vector4 up = Row(ride->ride_matrix, 1);
   FUN_0018d638(&turn, &up, &angle, 1);
@@ -203,7 +203,7 @@ void ScuffglideVehicleSteer(ScuffglideVehicle* ride, f32 h) {
     c = ride->crouch != 0 ? 1.3f : 4.0f;
   }
   s32 angle = 0;
-  FUN_0011bf10_n32(&angle, 0, u * c * h);
+  AngleFrom(&angle, 0, u * c * h);
   Matrix4x4 turn;
   MatrixAboutY(&turn, &angle);
   FUN_0018d5b8(&ride->ride_matrix, &turn);

@@ -101,7 +101,7 @@ s32 ScuffglideVehicleTouchesHull(ScuffglideVehicle* ride, const Matrix4x4* place
   if (!BoxesOverlap(&near, &hull_box)) return 0;
   if (EllipsoidTouchesHull(hull, placement, half_axes, hull_matrix, push, normal) == 0) return 0;
   Matrix4x4 inverse = *placement;
-  FUN_0018ef98(&inverse);
+  VuInvertRigidInPlace(&inverse);
   TransformVector_(&inverse, push, point);
   slide::Normalise3(point);
   // The product of the half-axes, not each axis by its own: the point lies that far from the centre.

@@ -104,7 +104,7 @@ void TouchHulls(TumblefrayVehicle* ride, DynamicBody* body, InstanceContext* o) 
     InitIdentityMatrix(&m);
     GetInstanceHull(info, j, &hull, &m);
     if (hull == nullptr) continue;
-    FUN_0018ef98(&m);
+    VuInvertRigidInPlace(&m);
     Vector4 local{}, push{};
     MultiplyMatrixByVector(&m, DynamicBodyPosition(body), &local);
     if (SphereInHull(hull, &local, &push, ride->radius) == 0) continue;

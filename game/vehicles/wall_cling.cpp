@@ -119,10 +119,10 @@ s32 WallClingVehicleCollide(WallClingVehicle* ride, f32 dt) {
   const Vector4& v = ride->slide_velocity;
   ContactSet* set = BeginContacts();
   Vector4 grow{0.0f, 0.0f, gm::Sqrt(gm::Dot3(v, v)) * dt + kReach, 1.0f};
-  FUN_00284978(set, rider->chunk, &p, &grow, &ride->slide_hull);
+  GatherTriangleContacts(set, rider->chunk, &p, &grow, &ride->slide_hull);
   const u32 kinds = kNearbyKinds;
   const u32 excluded = GuestAddress(rider);
-  FUN_00284f40(set, rider->chunk, &p, &grow, &kinds, &excluded, 1, &ride->slide_hull);
+  GatherInstanceContacts(set, rider->chunk, &p, &grow, &kinds, &excluded, 1, &ride->slide_hull);
   Vector4 push{};
   FUN_00285220(set, &p, &push, 1, 1, 1, nullptr);
   p.x += push.x, p.y += push.y, p.z += push.z;

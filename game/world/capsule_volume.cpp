@@ -105,7 +105,7 @@ u32 CapsuleVolumeType(const CapsuleVolume*) { return kCapsuleVolumeType; }
 
 s32 CapsuleVolumeTestPoint(const CapsuleVolume* c, const Vector4* p) {
   if (Square(c->base.sphere.w) < DistanceSquared(c->base.sphere, *p)) return 0;
-  const f32 d = FUN_00184c60(Segment(c), p);
+  const f32 d = PointSegmentDistanceSquared(Segment(c), p);
   if (d > c->radius_squared) return 0;
   return d < c->radius_squared ? 1 : 2;
 }
@@ -113,7 +113,7 @@ s32 CapsuleVolumeTestPoint(const CapsuleVolume* c, const Vector4* p) {
 s32 CapsuleVolumeTestSphere(const CapsuleVolume* c, f32 r, const Vector4* centre) {
   const f32 reach = c->radius + r;
   if (Square(c->half_length + reach) < DistanceSquared(c->base.sphere, *centre)) return 0;
-  const f32 d = FUN_00184c60(Segment(c), centre);
+  const f32 d = PointSegmentDistanceSquared(Segment(c), centre);
   if (d > reach * reach) return 0;
   return gm::Sqrt(d) + r < c->radius ? 1 : 2;
 }
@@ -121,7 +121,7 @@ s32 CapsuleVolumeTestSphere(const CapsuleVolume* c, f32 r, const Vector4* centre
 s32 CapsuleVolumeTouchesSphere(const CapsuleVolume* c, const Vector4* centre, f32 r) {
   const f32 reach = c->radius + r;
   if (Square(c->half_length + reach) < DistanceSquared(c->base.sphere, *centre)) return 0;
-  return FUN_00184c60(Segment(c), centre) <= reach * reach ? 1 : 0;
+  return PointSegmentDistanceSquared(Segment(c), centre) <= reach * reach ? 1 : 0;
 }
 
 s32 CapsuleVolumeTestSphereVolume(const CapsuleVolume* c, const QueryVolume* v) {
@@ -154,11 +154,12 @@ s32 CapsuleVolumeTestCapsule(const CapsuleVolume* a, const CapsuleVolume* b) {
                          : VolumeTestSphere(a, b->base.sphere.w, &b->base.sphere);
   if (bounds == 0) return 0;
   f32 s_at, t_at;
-  const f32 s = FUN_00185088(Segment(a), Segment(b), &s_at, &t_at);
+  const f32 s = SegmentsDistanceSquared(Segment(a), Segment(b), &s_at, &t_at);
   const f32 reach = Square(a->radius + b->radius);
   if (s > reach) return 0;
   if (!(s < reach)) return 2;
-  const f32 m1 = FUN_00184c60(Segment(a), &b->first), m2 = FUN_00184c60(Segment(a), &b->second);
+  const f32 m1 = PointSegmentDistanceSquared(Segment(a), &b->first),
+            m2 = PointSegmentDistanceSquared(Segment(a), &b->second);
   return (m1 > m2 ? m1 : m2) < a->radius_squared ? 1 : 2;
 }
 
@@ -168,11 +169,11 @@ s32 CapsuleVolumeTouchesCapsule(const CapsuleVolume* a, const CapsuleVolume* b) 
   const f32 d = a->radius + b->radius;
   const bool ask_b = SameShape(a, b) || Ratio(b) < Ratio(a);
   if (Square(d + (ask_b ? b->half_length : a->half_length)) < apart) return 0;
-  const f32 near =
-      ask_b ? FUN_00184c60(Segment(b), &a->base.sphere) : FUN_00184c60(Segment(a), &b->base.sphere);
+  const f32 near = ask_b ? PointSegmentDistanceSquared(Segment(b), &a->base.sphere)
+                         : PointSegmentDistanceSquared(Segment(a), &b->base.sphere);
   if (!(near <= d * d)) return 0;
   f32 s_at, t_at;
-  return FUN_00185088(Segment(a), Segment(b), &s_at, &t_at) <= d * d ? 1 : 0;
+  return SegmentsDistanceSquared(Segment(a), Segment(b), &s_at, &t_at) <= d * d ? 1 : 0;
 }
 
 s32 CapsuleVolumeTestBox(const CapsuleVolume*, const QueryVolume*) { return 2; }

@@ -80,7 +80,7 @@ void DestroyChunkParticles(ChunkData* chunk) {
 }
 
 void DestroyChunkClocks(ChunkData* chunk) {
-  if (chunk->clocks != nullptr) FUN_00191ea8(chunk->clocks, 3);
+  if (chunk->clocks != nullptr) TimeClocksDestroy(chunk->clocks, 3);
   chunk->clocks = nullptr;
 }
 
@@ -172,10 +172,10 @@ s32 StepChunkData(ChunkData* chunk, u32 paused, u32 controller) {
         UpdateChunkNodes(chunk->node_lists, clocks, chunk->clocks, chunk->update_mask);
       }
       if (paused == 0 && chunk->body_register != 0) {
-        FUN_002433e8(GuestPointer<ChunkBodyRegister>(chunk->body_register));
+        CollideChunkRigidBodies(GuestPointer<ChunkBodyRegister>(chunk->body_register));
       }
       if ((chunk->flags & kChunkHasTree) != 0 && chunk->world_objects[kWind] != 0) {
-        FUN_0019f5e0(GuestPointer<ChunkWave>(chunk->world_objects[kWind]), clocks);
+        UpdateChunkWind(GuestPointer<ChunkWave>(chunk->world_objects[kWind]), clocks);
       }
       return 1;
     case kChunkReleasing:
@@ -286,7 +286,9 @@ void DestroyChunkData(ChunkData* chunk, u32 flags) {
   if (chunk->light_controller != 0) DestroyLights(GuestPointer<ChunkLightController>(chunk->light_controller), 3);
   chunk->light_controller = 0;
   chunk->flags &= ~kChunkLightMade;
-  if (chunk->world_objects[kWind] != 0) FUN_001a2430(GuestPointer<ChunkWave>(chunk->world_objects[kWind]), 3);
+  if (chunk->world_objects[kWind] != 0) {
+    DestroyChunkWind(GuestPointer<ChunkWave>(chunk->world_objects[kWind]), 3);
+  }
   chunk->world_objects[kWind] = 0;
   DestroyChunkShadows(chunk);
   UnloadParticleSection(static_cast<s32>(chunk->particle_section));

@@ -65,8 +65,8 @@ void TransformHull(CollisionHull* hull, const Matrix4x4* m) {
   }
   for (u32 k = 0; k < hull->face_count; ++k) {
     const u8* c = HullFaceList(hull, k);
-    FUN_0018d830(HullPlane(hull, k), HullVertex(hull, c[1]), HullVertex(hull, c[2]),
-                 HullVertex(hull, c[3]));
+    PlaneThroughTriangle(HullPlane(hull, k), HullVertex(hull, c[1]), HullVertex(hull, c[2]),
+                         HullVertex(hull, c[3]));
   }
 }
 
@@ -94,7 +94,7 @@ void GetBBFromModelColData(const CollisionHull* hull, BoundingBox* box) {
 
 s32 IsPointInsideHull(const CollisionHull* hull, const Vector4* p) {
   for (u32 k = 0; k < hull->face_count; ++k) {
-    if (FUN_0018d9d0_n32(HullPlane(hull, k), p, kInsideTolerance) == 1) return 0;
+    if (PlaneSide(HullPlane(hull, k), p, kInsideTolerance) == 1) return 0;
   }
   return 1;
 }

@@ -114,7 +114,7 @@ f32 ReadChannel(TrackCursor* c, bool constant, f32 t, f32 u) {
 
 s32 AngleUnits(f32 radians) {
   s32 a = 0;
-  FUN_0011bf10_n32(&a, 0, radians);
+  AngleFrom(&a, 0, radians);
   return a;
 }
 

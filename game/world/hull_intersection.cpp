@@ -214,7 +214,7 @@ s32 SphereInHull(const CollisionHull* hull, const Vector4* c, Vector4* out, f32 
 s32 EllipsoidTouchesHull(const CollisionHull* hull, const Matrix4x4* e, const Vector4* radii,
                          const Matrix4x4* place, Vector4* push, Vector4* normal) {
   Matrix4x4 inverse = *e, hull_in_e, scale, t;
-  FUN_0018ef98(&inverse);
+  VuInvertRigidInPlace(&inverse);
   MultiplyMatrices(place, &inverse, &hull_in_e);
   InitIdentityMatrix(&scale);
   scale.m[0] = 1.0f / radii->x;
@@ -227,7 +227,7 @@ s32 EllipsoidTouchesHull(const CollisionHull* hull, const Matrix4x4* e, const Ve
   }
   for (u32 k = 0; k < Scratch(hull->face_count); ++k) {
     const u8* c = HullFaceList(hull, k);
-    FUN_0018d830(&planes[k], &points[c[1]], &points[c[2]], &points[c[3]]);
+    PlaneThroughTriangle(&planes[k], &points[c[1]], &points[c[2]], &points[c[3]]);
   }
   const Vector4* origin = reinterpret_cast<const Vector4*>(qr::guest::DefaultBbox());
   if (SphereInPlanes(hull, origin, planes, points, push, 1.0f) == 0) return 0;

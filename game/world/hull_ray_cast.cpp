@@ -74,7 +74,7 @@ f32 RayPlaneIntersection(const Vector4* plane, const Vector4* start, const Vecto
 s32 HullRayCast(const CollisionHull* hull, const Matrix4x4* matrix, const Vector4* start,
                 const Vector4* end, f32* fraction, CollisionTriangle* hit) {
   Matrix4x4 inverse = *matrix;
-  FUN_0018ef98(&inverse);
+  VuInvertRigidInPlace(&inverse);
   Vector4 a;
   Vector4 b;
   MultiplyMatrixByVector(&inverse, start, &a);

@@ -62,7 +62,7 @@ s32 BuildLoadWall(LoadWall* wall, const Vector4* corners) {
   s32 last_side = kOnPlane;
   for (u32 k = 0; k < 4; ++k) {
     Vector4 edge{0.0f, 0.0f, 0.0f, 0.0f};
-    FUN_001867e0(&edge, &c[k], &c[(k + 1) & 3], &n);
+    PlaneThroughEdge(&edge, &c[k], &c[(k + 1) & 3], &n);
     const s32 side = PlaneSideOf(&edge, &centre);
     if (side == kBehind) Negate(&edge);
     last_side = side;
@@ -106,11 +106,11 @@ s32 FacePlaneTowards(Vector4* planes, u32 k, const Vector4* p) {
 }
 
 void TransformPlanes(Vector4* planes, const Matrix4x4* m) {
-  for (u32 k = 0; k < 6; ++k) FUN_0018db18(&planes[k], m);
+  for (u32 k = 0; k < 6; ++k) TransformPlaneInPlace(&planes[k], m);
 }
 
 void TransformPlaneOf(Vector4* planes, u32 k, const Vector4* source, const Matrix4x4* m) {
-  FUN_0018daa0(source, m, &planes[k]);
+  TransformPlane(source, m, &planes[k]);
 }
 
 QR_RETAIL_PORT(0x0018D968, PlaneSideOf);

@@ -245,7 +245,7 @@ f32 CheckTriangleIntersection(const Vector4* tri, const Vector4* s, const Vector
     if ((a > kEdgeSide && b > kEdgeSide) || (a < -kEdgeSide && b < -kEdgeSide)) return None();
   }
   Vector4 plane;
-  FUN_0018d830(&plane, &tri[0], &tri[1], &tri[2]);
+  PlaneThroughTriangle(&plane, &tri[0], &tri[1], &tri[2]);
   const f32 t = -(plane.w + (plane.x * s->x + plane.y * s->y + plane.z * s->z)) /
                 (plane.x * (e->x - s->x) + plane.y * (e->y - s->y) + plane.z * (e->z - s->z));
   *point = Along(*s, *e, t);

@@ -96,7 +96,7 @@ s32 SphereVolumeSegmentCrossing(const SphereVolume* s, const Vector4* seg, s32 m
   const f32 l2 = gm::Dot3(d, d);
   const f32 f = gm::Dot3(w, w);
   f32 roots[2] = {0.0f, 0.0f};
-  const s32 n = FUN_0018ca78_n32(roots, l2, -2.0f * gm::Dot3(d, w), f - rr);
+  const s32 n = SolveQuadratic(roots, l2, -2.0f * gm::Dot3(d, w), f - rr);
   if (n > 0 && mode == 0) {
     *out = n == 2 && gm::Abs(roots[1]) < gm::Abs(roots[0]) ? roots[1] : roots[0];
     return 2;

@@ -68,7 +68,7 @@ s32 SphereTouchesTriangle(const CollisionTriangle* triangle, const Vector4* cent
   TriangleBounds(&bounds, &p[0], &p[1], &p[2]);
   if (OutsideBox(bounds, c, r)) return 0;
   Vector4 plane;
-  FUN_0018d830(&plane, &p[0], &p[1], &p[2]);
+  PlaneThroughTriangle(&plane, &p[0], &p[1], &p[2]);
   const f32 dist = PlaneValue(&plane, &c);
   if (dist > r || dist < -r) return 0;
   f32 side[3];
@@ -107,7 +107,7 @@ s32 SphereTouchesTriangle(const CollisionTriangle* triangle, const Vector4* cent
 s32 EllipsoidTouchesTriangle(const CollisionTriangle* triangle, const Matrix4x4* frame, Vector4* out,
                              f32 rx, f32 ry, f32 rz) {
   Matrix4x4 inverse = *frame;
-  FUN_0018ef98(&inverse);
+  VuInvertRigidInPlace(&inverse);
   CollisionTriangle local;
   memcpy(&local, triangle, 52);
   Matrix4x4 scale;
@@ -163,18 +163,19 @@ s32 HullOverlaps(ChunkData* chunk, const CollisionHull* hull, const Vector4* pos
   Vector4 extent{kHullCheckExtent, kHullCheckExtent, kHullCheckExtent, 1.0f};
   if (count != nullptr) *count = 0;
   if (push != nullptr) *push = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-  FUN_00284978(set, chunk, position, &extent, hull);
+  GatherTriangleContacts(set, chunk, position, &extent, hull);
   u32 mask = f1;
-  FUN_00284f40(set, chunk, position, &extent, &mask, GuestPointer<const u32>(f2), static_cast<s32>(f3), hull);
+  GatherInstanceContacts(set, chunk, position, &extent, &mask, GuestPointer<const u32>(f2),
+                         static_cast<s32>(f3), hull);
   s32 hits = 0;
   for (s32 i = 0; i < set->a.count && i < static_cast<s32>(kVolumesPerList); ++i) {
     const ContactVolume* v = &set->a.volumes[i];
     if ((v->kind & kVolumeSphere) != 0) continue;
     s32 scratch = -1;
-    if (FUN_00288200_n32(v, position, &scratch, 0.0f) == 0) continue;
+    if (PointInsidePlanes(v, position, &scratch, 0.0f) == 0) continue;
     if (push != nullptr) {
       Vector4 out;
-      FUN_002881e0(v, position, &out);
+      PushOutOfSpaceAgain(v, position, &out);
       push->x += out.x;
       push->y += out.y;
       push->z += out.z;

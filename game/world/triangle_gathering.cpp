@@ -83,7 +83,7 @@ s32 FUN_0027f648(CollisionData* data, const BoundingBox* box, u32 mask, u32* out
 
 s32 TriangleTouchesBox(const Vector4* p0, const Vector4* p1, const Vector4* p2, const BoundingBox* box) {
   Vector4 plane;
-  FUN_0018d830(&plane, p0, p1, p2);
+  PlaneThroughTriangle(&plane, p0, p1, p2);
   if (PlaneCrossesBox(box, &plane) == 0) return 0;
   const Vector4 n{plane.x, plane.y, plane.z, 0.0f};
   if (OutsideEdge(p0, p1, p2, &n, box) == 1 || OutsideEdge(p1, p2, p0, &n, box) == 1) return 0;
@@ -111,7 +111,7 @@ s32 PlaneCrossesBox(const BoundingBox* box, const Vector4* plane) {
 s32 OutsideEdge(const Vector4* a, const Vector4* b, const Vector4* c, const Vector4* n, const BoundingBox* box) {
   const Vector4 q{a->x + n->x, a->y + n->y, a->z + n->z, 1.0f};
   Vector4 side;
-  if (FUN_0018d830(&side, a, b, &q) == 0) return 0;
+  if (PlaneThroughTriangle(&side, a, b, &q) == 0) return 0;
   if (PlaneValue(&side, c) > 0.0f) side = Vector4{-side.x, -side.y, -side.z, -side.w};
   const Vector4& lo = box->min;
   const Vector4& hi = box->max;
@@ -134,7 +134,7 @@ void AddGatheredTriangles(ContactSet* set, s32 count, const CollisionHull* hull)
     if (n < 0 || n >= static_cast<s32>(kVolumesPerList)) continue;  // the appender refuses it too
     if (!solid) list->volumes[n].owner = 0;
     memcpy(&list->triangles[n], r, 52);
-    FUN_00284da8(set, r, hull, solid ? 1u : 0u);
+    AddTriangleContact(set, r, hull, solid ? 1u : 0u);
   }
 }
 

@@ -37,7 +37,7 @@ f32 Cos16(s32 angle) {
 }
 
 f32 SinOfAngle(const s32* angle) { return Sin16(*angle); }
-f32 FUN_0018c078(const s32* angle) { return Cos16(*angle); }
+f32 CosOfAngle(const s32* angle) { return Cos16(*angle); }
 
 void FUN_0018c0a8(const s32* angle, f32* cosine, f32* sine) {
   f32 sc[2];
@@ -46,7 +46,7 @@ void FUN_0018c0a8(const s32* angle, f32* cosine, f32* sine) {
   *sine = sc[0];
 }
 
-f32 FUN_0018c0f8(const s32* angle) {
+f32 TanOfAngle(const s32* angle) {
   f32 sc[2];
   SinCos16(*angle, sc);
   if (sc[1] == 0.0f) return sc[0] > 0.0f ? kLargeFloat : -kLargeFloat;
@@ -124,12 +124,12 @@ s32* FUN_001830a8_n32(s32* dst, f32 a, f32 b) {
   return dst;
 }
 
-void FUN_0011bf10_n32(s32* dst, s32 kind, f32 angle) {
+void AngleFrom(s32* dst, s32 kind, f32 angle) {
   const f32 scale = kind == 1 ? kDegreesToUnits : kind == 2 ? kTurnsToUnits : kRadiansToUnits;
   *dst = FloatToInt(angle * scale);
 }
 
-s32* FUN_0011bf78_n32(s32* value, f32 divisor) {
+s32* DivideAngle(s32* value, f32 divisor) {
   *value = FloatToInt(static_cast<f32>(*value) / divisor);
   return value;
 }
@@ -142,12 +142,12 @@ f32 ClampFloat(f32 value, f32 low, f32 high) {
   return value;
 }
 
-QR_RETAIL_PORT(0x0011BF10, FUN_0011bf10_n32);
-QR_RETAIL_PORT(0x0011BF78, FUN_0011bf78_n32);
+QR_RETAIL_PORT(0x0011BF10, AngleFrom);
+QR_RETAIL_PORT(0x0011BF78, DivideAngle);
 QR_RETAIL_PORT(0x001830A8, FUN_001830a8_n32);
 QR_RETAIL_PORT(0x0018B580, FUN_0018b580);
 QR_RETAIL_PORT(0x0018BEC8, FUN_0018bec8_n32);
 QR_RETAIL_PORT(0x0018C050, SinOfAngle);
-QR_RETAIL_PORT(0x0018C078, FUN_0018c078);
+QR_RETAIL_PORT(0x0018C078, CosOfAngle);
 QR_RETAIL_PORT(0x0018C0A8, FUN_0018c0a8);
-QR_RETAIL_PORT(0x0018C0F8, FUN_0018c0f8);
+QR_RETAIL_PORT(0x0018C0F8, TanOfAngle);

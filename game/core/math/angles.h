@@ -10,17 +10,15 @@ void SinCos16Pair(s32 a, s32 b, f32* out);          // out = sin a, cos a, sin b
 void SinCosRadians(f32* out, f32 radians);          // out = sin, cos
 f32 Sin16(s32 angle);
 f32 Cos16(s32 angle);
-f32 SinOfAngle(const s32* angle);                 // sine
-f32 FUN_0018c078(const s32* angle);                 // cosine
+f32 SinOfAngle(const s32* angle);                   // sine
+f32 CosOfAngle(const s32* angle);                   // cosine
 void FUN_0018c0a8(const s32* angle, f32* cosine, f32* sine);
-f32 FUN_0018c0f8(const s32* angle);                 // tangent, ±1e30 where the cosine is 0
+f32 TanOfAngle(const s32* angle);                   // tangent, ±1e30 where the cosine is 0
 s32* ArcSin16_n32(s32* dst, f32 x);
 s32* FUN_0018bec8_n32(s32* dst, f32 x);             // arccosine
 s32* FUN_001830a8_n32(s32* dst, f32 a, f32 b);      // angle of (a, b) from the b axis toward a
-// Also known as `AngleFrom`.
-void FUN_0011bf10_n32(s32* dst, s32 kind, f32 angle);  // kind 1 degrees, 2 turns, else radians
-// Also known as `DivideAngle`.
-s32* FUN_0011bf78_n32(s32* value, f32 divisor);
+void AngleFrom(s32* dst, s32 kind, f32 angle);      // kind 1 degrees, 2 turns, else radians
+s32* DivideAngle(s32* value, f32 divisor);
 s32 FUN_0018b580(f32 value);
 f32 ClampFloat(f32 value, f32 low, f32 high);
 

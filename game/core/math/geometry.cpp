@@ -38,7 +38,7 @@ void FUN_0018d8c0(Vector4* out, const Vector4* n, const Vector4* p) {
   out->w = d;
 }
 
-s32 FUN_001867e0(Vector4* out, const Vector4* p0, const Vector4* p1, const Vector4* v) {
+s32 PlaneThroughEdge(Vector4* out, const Vector4* p0, const Vector4* p1, const Vector4* v) {
   const f32 ex = p1->x - p0->x, ey = p1->y - p0->y, ez = p1->z - p0->z;
   out->x = ey * v->z - ez * v->y;
   out->y = ez * v->x - ex * v->z;
@@ -92,7 +92,7 @@ void PlaneFromTriangle(Vector4* out, const Vector4* p0, const Vector4* p1, const
   out->w = -((nx * p0->x + ny * p0->y) + nz * p0->z);
 }
 
-s32 FUN_0018d830(Vector4* out, const Vector4* p0, const Vector4* p1, const Vector4* p2) {
+s32 PlaneThroughTriangle(Vector4* out, const Vector4* p0, const Vector4* p1, const Vector4* p2) {
   return orve_vu0_plane_through_triangle(GuestAddress(out), GuestAddress(p0), GuestAddress(p1),
                                          GuestAddress(p2));
 }
@@ -105,12 +105,12 @@ void FUN_0018da50(const Vector4* plane, const Vector4* p, Vector4* out) {
   out->w = d;
 }
 
-void FUN_0018daa0(const Vector4* plane, const Matrix4x4* m, Vector4* out) {
+void TransformPlane(const Vector4* plane, const Matrix4x4* m, Vector4* out) {
   TransformVector_(m, plane, out);
   out->w = out->w - ((out->x * m->m[12] + out->y * m->m[13]) + out->z * m->m[14]);
 }
 
-s32 FUN_0018d9d0_n32(const Vector4* plane, const Vector4* p, f32 e) {
+s32 PlaneSide(const Vector4* plane, const Vector4* p, f32 e) {
   const f32 s = plane->w + gm::Dot3(plane, p);
   if (s > e) return 1;
   if (s < -e) return 3;
@@ -225,7 +225,7 @@ f32 FUN_00184ad0(const Vector4* segment, const Vector4* p) {
   return Abs(ps - (u * u) * r);
 }
 
-f32 FUN_00184c60(const Vector4* segment, const Vector4* p) {
+f32 PointSegmentDistanceSquared(const Vector4* segment, const Vector4* p) {
   const Vector4* s = &segment[0];
   const Vector4* e = &segment[1];
   const f32 u = Projection(s, e, p);
@@ -253,7 +253,7 @@ f32 FUN_00184df8(const Vector4* segment, const Vector4* p, Vector4* out) {
   return DistanceSquared(p, e);
 }
 
-f32 FUN_00185088(const Vector4* a, const Vector4* b, f32* s_out, f32* t_out) {
+f32 SegmentsDistanceSquared(const Vector4* a, const Vector4* b, f32* s_out, f32* t_out) {
   const f32 d0[3] = {a[1].x - a[0].x, a[1].y - a[0].y, a[1].z - a[0].z};
   const f32 d1[3] = {b[1].x - b[0].x, b[1].y - b[0].y, b[1].z - b[0].z};
   const f32 dl[3] = {b[0].x - a[0].x, b[0].y - a[0].y, b[0].z - a[0].z};
@@ -392,11 +392,11 @@ void FUN_001ac110_n32(const KeyTable* table, Vector4* out, f32 t) {
 
 QR_RETAIL_PORT(0x001849F0, FUN_001849f0);
 QR_RETAIL_PORT(0x00184AD0, FUN_00184ad0);
-QR_RETAIL_PORT(0x00184C60, FUN_00184c60);
+QR_RETAIL_PORT(0x00184C60, PointSegmentDistanceSquared);
 QR_RETAIL_PORT(0x00184DF8, FUN_00184df8);
-QR_RETAIL_PORT(0x00185088, FUN_00185088);
+QR_RETAIL_PORT(0x00185088, SegmentsDistanceSquared);
 QR_RETAIL_PORT(0x00186550, PlaneFromTriangle);
-QR_RETAIL_PORT(0x001867E0, FUN_001867e0);
+QR_RETAIL_PORT(0x001867E0, PlaneThroughEdge);
 QR_RETAIL_PORT(0x00186930, FUN_00186930_n32);
 QR_RETAIL_PORT(0x00188A90, FUN_00188a90_n32);
 QR_RETAIL_PORT(0x0018CB38, FUN_0018cb38_n32);
@@ -406,12 +406,12 @@ QR_RETAIL_PORT(0x0018D0D8, FUN_0018d0d8_n32);
 QR_RETAIL_PORT(0x0018D198, LineDotDifference);
 QR_RETAIL_PORT(0x0018D1F0, LineAtLeast);
 QR_RETAIL_PORT(0x0018D608, FUN_0018d608);
-QR_RETAIL_PORT(0x0018D830, FUN_0018d830);
+QR_RETAIL_PORT(0x0018D830, PlaneThroughTriangle);
 QR_RETAIL_PORT(0x0018D8C0, FUN_0018d8c0);
 QR_RETAIL_PORT(0x0018D908, FUN_0018d908);
-QR_RETAIL_PORT(0x0018D9D0, FUN_0018d9d0_n32);
+QR_RETAIL_PORT(0x0018D9D0, PlaneSide);
 QR_RETAIL_PORT(0x0018DA50, FUN_0018da50);
-QR_RETAIL_PORT(0x0018DAA0, FUN_0018daa0);
+QR_RETAIL_PORT(0x0018DAA0, TransformPlane);
 QR_RETAIL_PORT(0x0018DB90, FUN_0018db90);
 QR_RETAIL_PORT(0x0018DC20, FUN_0018dc20);
 QR_RETAIL_PORT(0x0018E0B0, FUN_0018e0b0);

@@ -14,16 +14,12 @@ static_assert(sizeof(KeyTable) == 8);
 // Planes.
 void FUN_0018d908(Vector4* out, const Vector4* n, const Vector4* p);
 void FUN_0018d8c0(Vector4* out, const Vector4* n, const Vector4* p);
-// Also known as `PlaneThroughEdge`.
-s32 FUN_001867e0(Vector4* out, const Vector4* p0, const Vector4* p1, const Vector4* v);
+s32 PlaneThroughEdge(Vector4* out, const Vector4* p0, const Vector4* p1, const Vector4* v);
 void PlaneFromTriangle(Vector4* out, const Vector4* p0, const Vector4* p1, const Vector4* p2);
-// Also known as `PlaneThroughTriangle`.
-s32 FUN_0018d830(Vector4* out, const Vector4* p0, const Vector4* p1, const Vector4* p2);
+s32 PlaneThroughTriangle(Vector4* out, const Vector4* p0, const Vector4* p1, const Vector4* p2);
 void FUN_0018da50(const Vector4* plane, const Vector4* p, Vector4* out);
-// Also known as `TransformPlane`.
-void FUN_0018daa0(const Vector4* plane, const Matrix4x4* m, Vector4* out);
-// Also known as `PlaneSide`.
-s32 FUN_0018d9d0_n32(const Vector4* plane, const Vector4* p, f32 e);
+void TransformPlane(const Vector4* plane, const Matrix4x4* m, Vector4* out);
+s32 PlaneSide(const Vector4* plane, const Vector4* p, f32 e);
 void FUN_0018db90(const Vector4* plane, const Vector4* p, Vector4* out);
 void FUN_0018dc20(const Vector4* plane, Vector4* p);
 s32 FUN_00186930_n32(const Vector4* a, const Vector4* b, f32 e);
@@ -39,11 +35,9 @@ f32 LineDotDifference(const Vector4* segment, const Vector4* p);
 s32 LineAtLeast(const Vector4* segment, f32* out, f32 a, f32 b);
 f32 FUN_001849f0(const Vector4* segment, const Vector4* p);
 f32 FUN_00184ad0(const Vector4* segment, const Vector4* p);
-// Also known as `PointSegmentDistanceSquared`.
-f32 FUN_00184c60(const Vector4* segment, const Vector4* p);
+f32 PointSegmentDistanceSquared(const Vector4* segment, const Vector4* p);
 f32 FUN_00184df8(const Vector4* segment, const Vector4* p, Vector4* out);
-// Also known as `SegmentsDistanceSquared`.
-f32 FUN_00185088(const Vector4* a, const Vector4* b, f32* s, f32* t);
+f32 SegmentsDistanceSquared(const Vector4* a, const Vector4* b, f32* s, f32* t);
 
 // Scalars and tables.
 f32 FUN_0018cdb8(const f32* ab, const f32* cd);

@@ -193,7 +193,7 @@ void MoveAlongAxes(Matrix4x4* m, const Vector4* v) {
   m->m[14] = m->m[14] + t.z;
 }
 
-void FUN_0018db18(Vector4* plane, const Matrix4x4* m) {
+void TransformPlaneInPlace(Vector4* plane, const Matrix4x4* m) {
   const f32 d = plane->w;
   TransformVector_(m, plane, plane);
   plane->w = d - ((plane->x * m->m[12] + plane->y * m->m[13]) + plane->z * m->m[14]);
@@ -278,7 +278,7 @@ f32 FUN_0011c028_n32(const Vector4* v, f32 fallback, f32 eps) {
   return fallback;
 }
 
-void FUN_0018ef98(Matrix4x4* m) { orve_vu0_invert_rigid_in_place(GuestAddress(m)); }
+void VuInvertRigidInPlace(Matrix4x4* m) { orve_vu0_invert_rigid_in_place(GuestAddress(m)); }
 
 f32 FUN_0018e288(const Vector4* a, const Vector4* b, const Vector4* c, Vector4* out) {
   const f32 kx = b->y * c->z - b->z * c->y;
@@ -368,7 +368,7 @@ void FUN_0018e310_n32(Vector4* v, const Vector4* n, s32 unit, f32 k) {
   v->x = v->x - (share * n->x) * h;
 }
 
-s32 FUN_0018e1d0(const Vector4* v, Vector4* dst) {
+s32 PerpendicularOf(const Vector4* v, Vector4* dst) {
   if (!(LengthSquared3(v) > kPerpendicularEps)) {
     Copy4(dst, v);
     return 0;
@@ -398,7 +398,7 @@ void FUN_0018cf08(const Vector4* v, s32* pi, s32* pj, s32* pk) {
   *pk = k;
 }
 
-s32 FUN_0018ca78_n32(f32* out, f32 a, f32 b, f32 c) {
+s32 SolveQuadratic(f32* out, f32 a, f32 b, f32 c) {
   const f32 e = b * b + (c * -4.0f) * a;
   if (e < 0.0f) {
     out[0] = 0.0f;
@@ -439,7 +439,7 @@ QR_RETAIL_PORT(0x0018C588, FUN_0018c588);
 QR_RETAIL_PORT(0x0018C650, FUN_0018c650);
 QR_RETAIL_PORT(0x0018C6D8, MoveAlongAxes);
 QR_RETAIL_PORT(0x0018C740, AddMatrixPosition);
-QR_RETAIL_PORT(0x0018CA78, FUN_0018ca78_n32);
+QR_RETAIL_PORT(0x0018CA78, SolveQuadratic);
 QR_RETAIL_PORT(0x0018CBC8, PositivePart);
 QR_RETAIL_PORT(0x0018CF08, FUN_0018cf08);
 QR_RETAIL_PORT(0x0018D3F0, FUN_0018d3f0);
@@ -449,9 +449,9 @@ QR_RETAIL_PORT(0x0018D530, FUN_0018d530_n32);
 QR_RETAIL_PORT(0x0018D570, MultiplyMatByMat);
 QR_RETAIL_PORT(0x0018D5B8, FUN_0018d5b8);
 QR_RETAIL_PORT(0x0018D728, FUN_0018d728);
-QR_RETAIL_PORT(0x0018DB18, FUN_0018db18);
+QR_RETAIL_PORT(0x0018DB18, TransformPlaneInPlace);
 QR_RETAIL_PORT(0x0018E080, FUN_0018e080);
-QR_RETAIL_PORT(0x0018E1D0, FUN_0018e1d0);
+QR_RETAIL_PORT(0x0018E1D0, PerpendicularOf);
 QR_RETAIL_PORT(0x0018E288, FUN_0018e288);
 QR_RETAIL_PORT(0x0018E310, FUN_0018e310_n32);
 QR_RETAIL_PORT(0x0018E420, FUN_0018e420);
@@ -459,7 +459,7 @@ QR_RETAIL_PORT(0x0018EC48, TransformVector_);
 QR_RETAIL_PORT(0x0018EC80, MultiplyMatrixByVector);
 QR_RETAIL_PORT(0x0018ED00, InitIdentityMatrix);
 QR_RETAIL_PORT(0x0018ED30, MultiplyMatrices);
-QR_RETAIL_PORT(0x0018EF98, FUN_0018ef98);
+QR_RETAIL_PORT(0x0018EF98, VuInvertRigidInPlace);
 QR_RETAIL_PORT(0x0018F388, FUN_0018f388);
 QR_RETAIL_PORT(0x001A0058, FUN_001a0058);
 QR_RETAIL_PORT(0x002C6890, FUN_002c6890);

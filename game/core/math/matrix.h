@@ -40,8 +40,7 @@ void TransformVector(Vector4* dst, const Vector4* v, const Matrix4x4* m);
 void FUN_0018c650(const Matrix4x4* m, const Vector4* v, Vector4* dst);
 void AddMatrixPosition(const Matrix4x4* m, const Vector4* v, Vector4* dst);
 void MoveAlongAxes(Matrix4x4* m, const Vector4* v);
-// Also known as `TransformPlaneInPlace`.
-void FUN_0018db18(Vector4* plane, const Matrix4x4* m);
+void TransformPlaneInPlace(Vector4* plane, const Matrix4x4* m);
 
 // Scaling and adding.
 void FUN_001844d8(Matrix4x4* m, const Vector4* s);
@@ -58,19 +57,16 @@ f32 FUN_0018f388(const Vector4* a, const Vector4* b);
 // Lengths and inverses.
 f32 RSQRT_n32(const Vector4* v, f32 eps);
 f32 FUN_0011c028_n32(const Vector4* v, f32 fallback, f32 eps);
-// Also known as `VuInvertRigidInPlace`.
-void FUN_0018ef98(Matrix4x4* m);
+void VuInvertRigidInPlace(Matrix4x4* m);
 void FUN_00183b60(const Matrix4x4* src, s32 n, Matrix4x4* dst);
 f32 FUN_00183e48(const Matrix4x4* m, s32 e);
 
 // Small vector operations.
 void FUN_0018e420(Vector4* v, const Vector4* n, s32 unit);
 void FUN_0018e310_n32(Vector4* v, const Vector4* n, s32 unit, f32 k);
-// Also known as `PerpendicularOf`.
-s32 FUN_0018e1d0(const Vector4* v, Vector4* dst);
+s32 PerpendicularOf(const Vector4* v, Vector4* dst);
 void FUN_0018cf08(const Vector4* v, s32* i, s32* j, s32* k);
-// Also known as `SolveQuadratic`.
-s32 FUN_0018ca78_n32(f32* out, f32 a, f32 b, f32 c);
+s32 SolveQuadratic(f32* out, f32 a, f32 b, f32 c);
 f32 PositivePart(f32 a, f32 b);
 s32 FUN_002c6d70(s32 n);
 

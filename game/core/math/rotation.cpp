@@ -192,7 +192,7 @@ void FUN_00183740(Matrix4x4* m, const s32* y, const s32* z) {
   SetRows(m, cZ * cY, cY * sZ, -sY, -sZ, cZ, 0.0f, cZ * sY, sZ * sY, cY);
 }
 
-void FUN_001839b0(Matrix4x4* m, const s32* x, const s32* y, const s32* z) {
+void MatrixFromAngles(Matrix4x4* m, const s32* x, const s32* y, const s32* z) {
   if (*x == 0) return FUN_00183740(m, y, z);
   if (*y == 0) return FUN_001834d0(m, x, z);
   if (*z == 0) return FUN_00183260(m, x, y);
@@ -438,7 +438,7 @@ void FUN_00187c48_n32(Vector4* q, f32 step) {
   FUN_00185910(&m, &x, &y, &z);
   const f32 n = static_cast<f32>(FloatToInt((step * 0.5f + static_cast<f32>(y) * kUnitsToRadians) / step));
   s32 snapped;
-  FUN_0011bf10_n32(&snapped, 0, n * step);
+  AngleFrom(&snapped, 0, n * step);
   if (snapped != 0) {
     f32 sc[2];
     SinCosRadians(sc, static_cast<f32>(snapped) * kUnitsToRadians * 0.5f);
@@ -475,7 +475,7 @@ void FUN_00185910(const Matrix4x4* m, s32* x, s32* y, s32* z) {
   *x = xa;
 }
 
-void FUN_0018d6c8(const Matrix4x4* m, s32* record) {
+void AnglesOfMatrix(const Matrix4x4* m, s32* record) {
   s32 x, y, z;
   FUN_00185910(m, &x, &y, &z);
   record[0] = x;
@@ -492,7 +492,7 @@ void FUN_0018ded0(const Vector4* q, s32* x, s32* y, s32* z) {
 QR_RETAIL_PORT(0x00183260, FUN_00183260);
 QR_RETAIL_PORT(0x001834D0, FUN_001834d0);
 QR_RETAIL_PORT(0x00183740, FUN_00183740);
-QR_RETAIL_PORT(0x001839B0, FUN_001839b0);
+QR_RETAIL_PORT(0x001839B0, MatrixFromAngles);
 QR_RETAIL_PORT(0x001857E8, FUN_001857e8_n32);
 QR_RETAIL_PORT(0x00185910, FUN_00185910);
 QR_RETAIL_PORT(0x00187090, GetRotationVec_);
@@ -507,7 +507,7 @@ QR_RETAIL_PORT(0x0018C350, MatrixAboutY);
 QR_RETAIL_PORT(0x0018C428, MatrixRotationZ);
 QR_RETAIL_PORT(0x0018CC18, FUN_0018cc18);
 QR_RETAIL_PORT(0x0018D638, FUN_0018d638);
-QR_RETAIL_PORT(0x0018D6C8, FUN_0018d6c8);
+QR_RETAIL_PORT(0x0018D6C8, AnglesOfMatrix);
 QR_RETAIL_PORT(0x0018D7B0, FUN_0018d7b0);
 QR_RETAIL_PORT(0x0018DED0, FUN_0018ded0);
 QR_RETAIL_PORT(0x0018DF28, FUN_0018df28);

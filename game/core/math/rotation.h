@@ -19,8 +19,7 @@ void RotateVectorZ(Vector4* dst, const Vector4* src, s32 angle);
 void FUN_00183260(Matrix4x4* m, const s32* x, const s32* y);
 void FUN_001834d0(Matrix4x4* m, const s32* x, const s32* z);
 void FUN_00183740(Matrix4x4* m, const s32* y, const s32* z);
-// Also known as `MatrixFromAngles`.
-void FUN_001839b0(Matrix4x4* m, const s32* x, const s32* y, const s32* z);
+void MatrixFromAngles(Matrix4x4* m, const s32* x, const s32* y, const s32* z);
 
 // Quaternions from angles.
 void GetRotationXY(Vector4* q, const s32* x, const s32* y);
@@ -50,6 +49,5 @@ void FUN_00187c48_n32(Vector4* q, f32 step);
 
 // Euler angles.
 void FUN_00185910(const Matrix4x4* m, s32* x, s32* y, s32* z);
-// Also known as `AnglesOfMatrix`.
-void FUN_0018d6c8(const Matrix4x4* m, s32* record);
+void AnglesOfMatrix(const Matrix4x4* m, s32* record);
 void FUN_0018ded0(const Vector4* q, s32* x, s32* y, s32* z);

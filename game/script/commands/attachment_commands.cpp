@@ -150,7 +150,7 @@ void TakeOffOwnMotion(Agent* node) {
 
 Vector4 ArcTarget(BehaviourRunner* runner, u32 word, const Vector4* offset, const f32* noise) {
   Vector4 t{0.0f, 0.0f, 0.0f, 1.0f};
-  FUN_0022d9e8(&t, (word >> 8) & 0xFu, runner, offset, (word >> 20) & 0xFFu,
+  DesignatedPosition(&t, (word >> 8) & 0xFu, runner, offset, (word >> 20) & 0xFFu,
                (word >> 12) & 0xFFu);
   if (noise != nullptr) AddVectorNoise(&t, *noise, 1.0f, 1.0f, 1.0f);
   return t;
@@ -172,8 +172,8 @@ void Cmd47_AttachFocusObject_Execute(ScriptCommand* command, TimeClock*, Behavio
   Matrix4x4* given = nullptr;
   if (Set(w, 15) || Set(w, 16)) {
     if (Set(w, 16)) {
-      FUN_001839b0(&transform, &Payload<s32>(command, 32), &Payload<s32>(command, 36),
-                   &Payload<s32>(command, 40));
+      MatrixFromAngles(&transform, &Payload<s32>(command, 32), &Payload<s32>(command, 36),
+                       &Payload<s32>(command, 40));
     } else {
       InitIdentityMatrix(&transform);
     }
@@ -272,7 +272,7 @@ void Cmd51_UnsupportAbove_Execute(ScriptCommand* command, TimeClock*, BehaviourR
   const u32 w = Payload<u32>(command, 12);
   Vector4 p{0.0f, 0.0f, 0.0f, 1.0f};
   const Vector4* offset = Set(w, 21) ? &Payload<Vector4>(command, 16) : nullptr;
-  FUN_0022d9e8(&p, (w >> 16) & 0xFu, runner, offset, (w >> 8) & 0xFFu, w & 0xFFu);
+  DesignatedPosition(&p, (w >> 16) & 0xFu, runner, offset, (w >> 8) & 0xFFu, w & 0xFFu);
   if (self->chunk == nullptr) return;
   const Vector4 segment[2] = {p, {p.x, p.y + 4.0f, p.z, p.w}};
   u32 found[kVolumeRoom] = {};
@@ -333,7 +333,7 @@ void Cmd149_RotateWithLinked_Execute(ScriptCommand* command, TimeClock* clock,
   }
   const f32 dt = AgentStepSeconds(agent, clock);
   s32 a = 0;
-  FUN_0011bf10_n32(&a, 1, (v.x * r.x + v.y * r.y + v.z * r.z) * Payload<f32>(command, 12) * dt);
+  AngleFrom(&a, 1, (v.x * r.x + v.y * r.y + v.z * r.z) * Payload<f32>(command, 12) * dt);
   const u32 spin = axes & 7u;
   if (spin == 0 || a == 0) return;
   Vector4 q{0.0f, 0.0f, 0.0f, 1.0f};

@@ -79,8 +79,8 @@ void Cmd44_SetCollisions_ParseTokens(ScriptCommand* command, TokenListRef* token
     }
     if (t->key == 135) {
       s32 units = 0;
-      FUN_0011bf10_n32(&units, 1, __builtin_bit_cast(f32, t->value));
-      Payload<f32>(command, 56) = FUN_0018c078(&units);
+      AngleFrom(&units, 1, __builtin_bit_cast(f32, t->value));
+      Payload<f32>(command, 56) = CosOfAngle(&units);
       f |= 1u << 21;
     }
     if (t->key == 106) {

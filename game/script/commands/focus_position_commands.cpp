@@ -242,7 +242,7 @@ void Cmd205_SetFocusPositionAtAngle_Execute(ScriptCommand* command, TimeClock*,
   const Vector4 a = Here(agent);
   Vector4 u = Unit(Vector4{q.x - a.x, 0.0f, q.z - a.z, 0.0f});
   s32 units = 0;
-  FUN_0011bf10_n32(&units, 1, F(command, 16));
+  AngleFrom(&units, 1, F(command, 16));
   const Vector4 up{0.0f, 1.0f, 0.0f, 0.0f};
   TurnAboutAxis(&u, &up, &units, 1);
   const f32 distance = F(command, 12);
@@ -292,7 +292,7 @@ bool PlainSource(ScriptCommand* command, BehaviourRunner* runner, FocusPositionB
     *p = Vector4{a.x + s * u.x, a.y + s * u.y, a.z + s * u.z, 1.0f};
   } else if (Payload<u8>(command, 76) == 0xFF) {
     const Vector4 offset = Offset(command, 16);
-    FUN_0022d9e8(p, (b.bits >> 16) & 0xFu, runner,
+    DesignatedPosition(p, (b.bits >> 16) & 0xFu, runner,
                  (b.bits & kOffsetBit) != 0 ? &offset : nullptr, b.Designator(),
                  b.bits & 0xFFu);
   } else {

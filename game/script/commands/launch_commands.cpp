@@ -125,7 +125,7 @@ Vector4 LaunchTarget(ScriptCommand* command, BehaviourRunner* runner, bool route
                         Payload<f32>(command, 60), Payload<f32>(command, 64), 0.0f, 0.0f);
   } else {
     const Vector4* offset = Set(b, 21) ? &Payload<Vector4>(command, 16) : nullptr;
-    FUN_0022d9e8(&t, b & 0xFu, runner, offset, code, (b >> 4) & 0xFFu);
+    DesignatedPosition(&t, b & 0xFu, runner, offset, code, (b >> 4) & 0xFFu);
   }
   return t;
 }
@@ -242,7 +242,7 @@ void Cmd76_ApplyImpulse_Execute(ScriptCommand* command, TimeClock*, BehaviourRun
   if (active != nullptr) StartQueuedMotion(active);
   if (active != nullptr && active->rigid_body != nullptr) {
     const Vector4 at = InstancePosition(target);
-    FUN_0024c3f0(active->rigid_body, &impulse, &at);
+    PushRigidBody(active->rigid_body, &impulse, &at);
     return;
   }
   GameNode* node = PhysicsBodyNode(target);

@@ -283,7 +283,7 @@ void Cmd200_ArrangeLinkedObjects_Execute(ScriptCommand* command, TimeClock*,
   if (Set(w, 20)) {
     Vector4 delta{q.x - a.x, q.y - a.y, q.z - a.z, q.w};
     s32 angle = 0;
-    FUN_0011bf10_n32(&angle, 1, Payload<f32>(command, 12));
+    AngleFrom(&angle, 1, Payload<f32>(command, 12));
     const Vector4 up{0.0f, 1.0f, 0.0f, 1.0f};
     TurnAboutAxis(&delta, &up, &angle, 1);
     q.x = a.x + delta.x;

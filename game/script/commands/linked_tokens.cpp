@@ -164,7 +164,7 @@ void Cmd47_AttachFocusObject_ParseTokens(ScriptCommand* command, TokenListRef* t
     }
     if (t->key >= 3 && t->key <= 5) {
       s32 units = 0;
-      FUN_0011bf10_n32(&units, 1, TokenFloat(t));
+      AngleFrom(&units, 1, TokenFloat(t));
       Payload<s32>(command, 32 + 4 * (t->key - 3)) = units;
       w |= 1u << 16;
     }

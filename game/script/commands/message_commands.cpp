@@ -171,7 +171,7 @@ void Cmd55_BroadcastUserMessage_Execute(ScriptCommand* command, TimeClock*, Beha
   const u32 w = Payload<u32>(command, 12);
   Vector4 c{0.0f, 0.0f, 0.0f, 1.0f};
   const Vector4* offset = Set(w, 11) ? &Payload<Vector4>(command, 32) : nullptr;
-  FUN_0022d9e8(&c, (w >> 12) & 0xFu, runner, offset, Payload<u8>(command, 15),
+  DesignatedPosition(&c, (w >> 12) & 0xFu, runner, offset, Payload<u8>(command, 15),
                Payload<u8>(command, 14));
   const f32 region[4] = {c.x, c.y, c.z, Payload<f32>(command, 16)};
   u32 list[kBroadcastRoom] = {};

@@ -49,7 +49,7 @@ bool Anchor(ScriptCommand* command, BehaviourRunner* runner, Vector4* w, Instanc
   const Vector4* offset = &Payload<Vector4>(command, 32);
   *t = nullptr;
   if (!Set(bits, 21)) {
-    FUN_0022d9e8(w, bits & 0xFu, runner, offset, kNoDesignator, kNoDesignator);
+    DesignatedPosition(w, bits & 0xFu, runner, offset, kNoDesignator, kNoDesignator);
     return true;
   }
   InstanceContext* focus = FocusObject(agent);
@@ -164,7 +164,7 @@ InstanceContext* Place(ScriptCommand* command, BehaviourRunner* runner, Spawn* s
                                            : Payload<u8>(command, 38);
   const Vector4* offset = Set64(word, 30) ? &Payload<Vector4>(command, 16) : nullptr;
   if (key == kNoSlot) {
-    FUN_0022d9e8(&p, static_cast<u32>(word >> 24) & 0x1Fu, runner, offset, designator,
+    DesignatedPosition(&p, static_cast<u32>(word >> 24) & 0x1Fu, runner, offset, designator,
                  kNoDesignator);
   } else {
     const u32 joint = ModelJointForSlot(self, key);

@@ -100,7 +100,7 @@ void ParseRotationWarp(ScriptCommand* command, TokenListRef* tokens, u32 quatern
   if (degrees[0] != 0.0f || degrees[1] != 0.0f || degrees[2] != 0.0f) {
     bits |= 1u << 21;
     s32 units[3];
-    for (u32 i = 0; i < 3; ++i) FUN_0011bf10_n32(&units[i], 1, degrees[i]);
+    for (u32 i = 0; i < 3; ++i) AngleFrom(&units[i], 1, degrees[i]);
     GetRotationXYZ(&q, &units[0], &units[1], &units[2]);
   }
 }

@@ -177,7 +177,7 @@ void Cmd3_PositionWarp_Execute(ScriptCommand* command, TimeClock*, BehaviourRunn
       }
     }
   } else {
-    FUN_0022d9e8(&p, Space(bits), runner, (bits & kOffsetGiven) != 0 ? &offset : nullptr,
+    DesignatedPosition(&p, Space(bits), runner, (bits & kOffsetGiven) != 0 ? &offset : nullptr,
                  (bits >> 8) & 0xFFu, bits & 0xFFu);
   }
   WarpTo(agent, context, p, (bits & kFaceMode) != 0, (bits & kWithPitch) != 0);
@@ -193,7 +193,7 @@ void Cmd177_WarpAgent_Execute(ScriptCommand* command, TimeClock*, BehaviourRunne
   const u32 reference = Payload<u8>(command, 16);
   if (reference == kNoDesignator) {
     const Vector4 offset = Offset(command, 32);
-    FUN_0022d9e8(&p, Space(bits), runner, (bits & kOffsetGiven) != 0 ? &offset : nullptr,
+    DesignatedPosition(&p, Space(bits), runner, (bits & kOffsetGiven) != 0 ? &offset : nullptr,
                  (bits >> 8) & 0xFFu, bits & 0xFFu);
   } else if (InstanceContext* named = Designated(agent, reference)) {
     p = InstancePosition(named);

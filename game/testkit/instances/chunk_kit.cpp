@@ -17,7 +17,7 @@ ChunkData* NewLoadedChunk(const char* name, ChunkManager* manager, ChunkEntry** 
   c->node_lists = InitChunkNodeLists(NewRecord<ChunkNodeLists>());
   c->clocks = static_cast<TimeClock*>(MemoryAllocate(8 * sizeof(TimeClock)));
   FUN_00191e48(c->clocks);
-  FUN_00191f70(c->clocks);
+  TimeClocksStart(c->clocks);
   c->flags = (c->flags & ~kChunkStateMask) | (kChunkShown << kChunkStateShift);
   c->next = list->head;
   if (list->head != nullptr) list->head->previous = c;

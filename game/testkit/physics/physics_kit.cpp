@@ -197,7 +197,7 @@ ContactList* GiveChunkMovingObject(ChunkData* chunk) {
   node->rigid_body = record;
   record->flags_f |= 0x400 | 0x800;  // no world triangle pass
   auto* list = NewRecord<ContactList>();
-  FUN_00292f28(list, owner, 80);
+  ConstructCollisionCache(list, owner, 80);
   record->contact_list = GuestAddress(list);
   auto* reg = NewRecord<ChunkBodyRegister>();
   BodyRegisterInit(reg);

@@ -272,7 +272,7 @@ void Cmd557_RequestFocus_Execute(ScriptCommand* command, TimeClock*, BehaviourRu
                        Payload<f32>(command, 24), 0.0f};
   const u32 linked = (word >> 4) & 15u;
   Vector4 p{0.0f, 0.0f, 0.0f, 1.0f};
-  FUN_0022d9e8(&p, word & 15u, runner, (word & kOffsetPresent) != 0 ? &offset : nullptr,
+  DesignatedPosition(&p, word & 15u, runner, (word & kOffsetPresent) != 0 ? &offset : nullptr,
                (word >> 8) & 0xFFu, linked == kNoLinked ? kNoDesignator : linked);
   p.w = Payload<f32>(command, 56);
   u32 results[kGathered];

@@ -60,7 +60,7 @@ void Place(InstanceContext* instance, const Matrix4x4* m) {
 
 s32 AngleOf(f32 radians) {
   s32 units;
-  FUN_0011bf10_n32(&units, kRadians, radians);
+  AngleFrom(&units, kRadians, radians);
   return units;
 }
 
@@ -121,7 +121,7 @@ void Cmd583_CutsceneCameraOp583_Execute(ScriptCommand* command, TimeClock*, Beha
   const s32 a1 = AngleOf((phase + Payload<f32>(command, kPhaseOffset)) * Payload<f32>(command, kPhaseScale));
   const s32 a2 = AngleOf(SinOfAngle(&a1) * 1.0471976f - 1.5707964f);
   const f32 radius = Payload<f32>(command, kRadius);
-  Payload<f32>(command, kOrbitX) = FUN_0018c078(&a2) * radius;
+  Payload<f32>(command, kOrbitX) = CosOfAngle(&a2) * radius;
   Payload<f32>(command, kPhase) = phase + 0.052359883f;
   Payload<f32>(command, kOrbitY) = SinOfAngle(&a2) * radius;
   const Vector4 o{Payload<f32>(command, kOrbitX), Payload<f32>(command, kOrbitY),

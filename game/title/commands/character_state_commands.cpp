@@ -188,7 +188,7 @@ void ConstructCharacterCommandsModule() {
   block[0] = 0.0f;
   qr::guest::CharacterCommandZero() = 0.0f;
   qr::guest::CharacterCommandTwo() = 2.0f;
-  FUN_0011bf10_n32(&qr::guest::CharacterCommandAngle(), kRadians, kQuarterTurnHalf);
+  AngleFrom(&qr::guest::CharacterCommandAngle(), kRadians, kQuarterTurnHalf);
   InitHull(GuestPointer<CollisionHull>(qr::guest::kPyramidHull));
 }
 QR_RETAIL_PORT(0x1230C8, ConstructCharacterCommandsModule);
@@ -208,7 +208,7 @@ void InitConditionChecksModule(s32 initialise, s32 priority, f32, f32, f32) {
   block[0] = 0.0f;
   qr::guest::ConditionCheckTwo() = 2.0f;
   qr::guest::ConditionCheckZero() = 0.0f;
-  FUN_0011bf10_n32(&qr::guest::ConditionCheckAngle(), kRadians, kQuarterTurnHalf);
+  AngleFrom(&qr::guest::ConditionCheckAngle(), kRadians, kQuarterTurnHalf);
 }
 void ConstructConditionChecksModule(f32 a, f32 b, f32 c) { InitConditionChecksModule(1, 0xFFFF, a, b, c); }
 QR_RETAIL_PORT(0x128D50, InitConditionChecksModule);

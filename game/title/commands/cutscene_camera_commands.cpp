@@ -60,7 +60,7 @@ GameCameraRig* GameCamera() {
 s32 Ticks(f32 seconds) { return FloatToInt(seconds * qr::guest::TicksToTime()); }
 s32 Degrees(f32 degrees) {
   s32 units;
-  FUN_0011bf10_n32(&units, kDegrees, degrees);
+  AngleFrom(&units, kDegrees, degrees);
   return units;
 }
 
@@ -185,10 +185,10 @@ void FramingAngles(ScriptCommand* command, GameCameraRig* c, const s32* view, s3
   *secant = 1.0f;
   if (pair >= 1 && pair <= 3) {
     *side = *view;
-    FUN_0011bf78_n32(side, kSideDivisors[pair - 1][0]);
+    DivideAngle(side, kSideDivisors[pair - 1][0]);
     *tilt_share = *view;
-    FUN_0011bf78_n32(tilt_share, kSideDivisors[pair - 1][1]);
-    *secant = 1.0f / FUN_0018c078(side);
+    DivideAngle(tilt_share, kSideDivisors[pair - 1][1]);
+    *secant = 1.0f / CosOfAngle(side);
   } else if (pair >= 4) {
     *secant = 0.0f;
   }
@@ -319,7 +319,7 @@ void PathShot(ScriptCommand* command, GameCameraRig* c) {
 // The framed shot: the subject at the framing distance, turned and tilted, off to the side.
 void FramedShot(ScriptCommand* command, GameCameraRig* c, s32 view) {
   const u32 w = Payload<u32>(command, 12);
-  const f32 tan_view = FUN_0018c0f8(&view);
+  const f32 tan_view = TanOfAngle(&view);
   Vector4 t{0.0f, 0.0f, 0.0f, 1.0f};
   StartScriptedMoves(command, &c->target, &c->positioner, Payload<f32>(command, 24), Payload<f32>(command, 28));
   MoveAim(command, c, &t);
@@ -349,7 +349,7 @@ void FramedShot(ScriptCommand* command, GameCameraRig* c, s32 view) {
   Matrix4x4 r;
   // The turn taken in 16-bit units: the arcsine's 0x80000000 adds nothing and no precision is lost.
   const s32 x = Degrees(Payload<f32>(command, 16)), y = static_cast<s16>(turn), z = 0;
-  FUN_001839b0(&r, &x, &y, &z);
+  MatrixFromAngles(&r, &x, &y, &z);
   TransformVector_(&r, &o, &o);
   GameCameraRigMakeFrame(c);
   TransformVector_(&c->aim_frame, &o, &o);

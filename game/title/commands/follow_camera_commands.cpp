@@ -60,7 +60,7 @@ InstanceContext* CurrentCharacter() {
 }
 s32 Angle(s32 kind, f32 value) {
   s32 units;
-  FUN_0011bf10_n32(&units, kind, value);
+  AngleFrom(&units, kind, value);
   return units;
 }
 void SetAnglePair(GameNode* node, u32 offset, s32 kind, ScriptCommand* command) {

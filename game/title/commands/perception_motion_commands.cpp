@@ -21,7 +21,7 @@ f32 Value(const ScriptToken* t) { return TokenFloat(t); }
 
 s32 AngleUnits(f32 degrees) {
   s32 units = 0;
-  FUN_0011bf10_n32(&units, 1, degrees);
+  AngleFrom(&units, 1, degrees);
   return units;
 }
 f32& SettingsFloat(u8* settings, u32 offset) { return *reinterpret_cast<f32*>(settings + offset); }

@@ -207,7 +207,7 @@ void Cmd548_Shoot_ExecuteOn(ScriptCommand* command, GameNode* node) {
     position.z = position.z + ((ox * rows[0].z + oy * rows[1].z) + oz * rows[2].z);
   }
   s32 angles[3];
-  FUN_0018d6c8(&m, angles);
+  AnglesOfMatrix(&m, angles);
   InstanceContext* projectile =
       chunk != nullptr ? CreateInstance(factory, chunk, static_cast<u16>(Payload<s16>(command, 32)) & 0x7FFFu,
                                         &position, angles)

@@ -205,7 +205,7 @@ void Cmd549_GetShortRoute_Execute(ScriptCommand* command, TimeClock*, BehaviourR
   const Vector4 offset{Payload<f32>(command, 16), Payload<f32>(command, 20),
                        Payload<f32>(command, 24), 0.0f};
   Vector4 t{0.0f, 0.0f, 0.0f, 1.0f};
-  FUN_0022d9e8(&t, c >> 28, runner, (c & kOffsetPresent) != 0 ? &offset : nullptr,
+  DesignatedPosition(&t, c >> 28, runner, (c & kOffsetPresent) != 0 ? &offset : nullptr,
                (c >> 8) & 0xFFu, c & 0xFFu);
   s16 start_index = -1, goal_index = -1;
   const RoutePoint* start =

@@ -154,7 +154,7 @@ void Cmd580_ApplyVelocityToHeldBody_Execute(ScriptCommand* command, TimeClock*, 
   InstanceContext* agent = cs::AgentInstance(runner);
   const u32 character = cs::CharacterAgent(agent);
   InstanceContext* held = tc::Target(tc::Word(character, tc::kCharacterHeld));
-  GameNode* node = held != nullptr ? FUN_0023e918(held) : nullptr;
+  GameNode* node = held != nullptr ? PacketNodeOf(held) : nullptr;
   if (node == nullptr) return;
   const u32 node_address = GuestAddress(node);
   auto* body = GuestPointer<ObjectRigidBody>(tc::Word(node_address, kHeldBody));
@@ -165,7 +165,7 @@ void Cmd580_ApplyVelocityToHeldBody_Execute(ScriptCommand* command, TimeClock*, 
   Vector4 v;
   TransformVector_(&agent->place->matrix, &local, &v);
   const Vector4 p{tc::Float(node_address, 32), tc::Float(node_address, 36), tc::Float(node_address, 40), 1.0f};
-  FUN_0024c3f0(body, &v, &p);
+  PushRigidBody(body, &v, &p);
 }
 void Cmd580_ApplyVelocityToHeldBody_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   Payload<Vector4>(command, 16) = *GuestPointer<Vector4>(qr::guest::kDefaultBbox);

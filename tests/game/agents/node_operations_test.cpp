@@ -144,10 +144,10 @@ QT_TEST(NodeOperations, ProxyActiveNodeAndNotice) {
   SetSoundObject(&agent->prototype.base, tagged);
   QT_EXPECT_EQ(agent->prototype.resource_index, 0x1234u);
 
-  QT_EXPECT_EQ(FUN_0023e918(qt::NewContext(nullptr)), nullptr);
-  QT_EXPECT_EQ(FUN_0023e918(c), &agent->prototype.base);
+  QT_EXPECT_EQ(PacketNodeOf(qt::NewContext(nullptr)), nullptr);
+  QT_EXPECT_EQ(PacketNodeOf(c), &agent->prototype.base);
   qt::Answer("AgentMayAct", 0);
-  QT_EXPECT_EQ(FUN_0023e918(c), nullptr);
+  QT_EXPECT_EQ(PacketNodeOf(c), nullptr);
 
   Agent* owner = qt::NewTestAgent();
   InstanceContext* owner_context = qt::NewAgentContext(nullptr, owner);

@@ -66,7 +66,7 @@ struct Senses {
     set->count = j + 1;
     return p;
   }
-  void Update() { FUN_00238050(set, &clock, agent); }
+  void Update() { StepPerception(set, &clock, agent); }
 };
 
 // A sensed agent at (x, y, z) of type kSensedType with strength `strength` (the float at +8 of its

@@ -59,7 +59,7 @@ struct Scene {
   }
   Vector4 Resolve(u32 space, u32 point, u32 instance, const Vector4* offset = nullptr) {
     Vector4 out{-1.0f, -1.0f, -1.0f, -1.0f};
-    FUN_0022d9e8(&out, space, runner, offset, point, instance);
+    DesignatedPosition(&out, space, runner, offset, point, instance);
     return out;
   }
 };

@@ -346,7 +346,7 @@ QT_TEST(CharacterHits, ExplosionsWithTheOptionOff) { ExplosionsOf80(false); }
 // Hull 0 is the flat damage box (as is entry 8 at its address), hull 5 the pyramid (apex at the
 // origin, its base at z = 1); an entry that holds no hull meets nothing.
 QT_TEST(CharacterHits, DamageHulls) {
-  FUN_00141210();
+  MakeFlatBoxHull();
   BuildDefaultPyramidHull();
   ChunkData* chunk = qt::NewTestChunk();
   InstanceContext* self = qt::NewContext(chunk);
@@ -383,7 +383,7 @@ QT_TEST(CharacterHits, DamageHulls) {
 // though its position is outside. The box goes where the querying instance stands, even when its
 // matrix is stale.
 QT_TEST(CharacterHits, FlatDamageBoxFaces) {
-  FUN_00141210();
+  MakeFlatBoxHull();
   const struct {
     const char* label;
     f32 x, y, z;

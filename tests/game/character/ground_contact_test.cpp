@@ -302,7 +302,7 @@ QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
     t.points[2] = ct::P(0, 1, 0.3f);
     t.surface = 9;
     Vector4 plane;
-    FUN_0018d830(&plane, &t.points[0], &t.points[1], &t.points[2]);
+    PlaneThroughTriangle(&plane, &t.points[0], &t.points[1], &t.points[2]);
     if (plane.z < 0.0f) {
       const Vector4 swap = t.points[1];
       t.points[1] = t.points[2];

@@ -151,11 +151,11 @@ QT_TEST(StringSearch, FindRemoveReplace) {
   QT_EXPECT_EQ(FUN_00202360(&s, -5, "he"), 0);
   GameString r;
   CopyToString(&r, "abc");
-  QT_EXPECT_EQ(FUN_00204658(&r, "b", "xyz"), 1u);
+  QT_EXPECT_EQ(StringReplace(&r, "b", "xyz"), 1u);
   QT_EXPECT_TRUE(TextIs(r, "axyzc"));
-  QT_EXPECT_EQ(FUN_00204658(&r, "c", "!"), 1u);  // no tail
+  QT_EXPECT_EQ(StringReplace(&r, "c", "!"), 1u);  // no tail
   QT_EXPECT_TRUE(TextIs(r, "axyz!"));
-  QT_EXPECT_EQ(FUN_00204658(&r, "q", "!"), 0u);
+  QT_EXPECT_EQ(StringReplace(&r, "q", "!"), 0u);
   GameString m;
   CopyToString(&m, "cab");
   QT_EXPECT_EQ(FUN_002045c0(&m, "ab"), 1u);

@@ -91,7 +91,7 @@ QT_TEST(Clock, StoppedSetsKeepTheirTime) {
   QT_EXPECT_EQ(c->clocks[0].time, kept);
   QT_EXPECT_EQ(c->clocks[0].delta, 0);
   QT_EXPECT_EQ(game_clock::GlobalClock().delta, 179);  // the global clock runs on
-  FUN_00191f70(c->clocks);
+  TimeClocksStart(c->clocks);
   Update(c, 640);
   QT_EXPECT_EQ(c->clocks[0].time, kept + 179);
   TimeClock fresh;

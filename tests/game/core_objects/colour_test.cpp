@@ -50,11 +50,11 @@ QT_TEST(Colour, WaveFollowsTheOwnersFirstClock) {
   for (u32 i = 0; i < sizeof wave; ++i) bytes[i] = 0x11;
   const ChunkWave before = wave;
   qr::guest::TimeToTicks() = 1.0f / 9000.0f;
-  FUN_0019f5e0(&wave, owner);  // stopped: nothing changes
+  UpdateChunkWind(&wave, owner);  // stopped: nothing changes
   for (u32 i = 0; i < sizeof wave; ++i) QT_EXPECT_EQ(bytes[i], reinterpret_cast<const u8*>(&before)[i]);
   owner[2] = 1;  // running
   wave.phase = 0.0f;
-  FUN_0019f5e0(&wave, owner);
+  UpdateChunkWind(&wave, owner);
   QT_EXPECT_TRUE(wave.phase > 0.9999f && wave.phase <= 1.0f);
   // tilt = 30·sin(6°) + 75 ≈ 78.14°.
   QT_EXPECT_TRUE(wave.tilt_cos > 0.203f && wave.tilt_cos < 0.207f);

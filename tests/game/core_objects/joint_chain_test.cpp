@@ -60,7 +60,7 @@ QT_TEST(JointChain, LimitsHoldTheAngleInsideTheArc) {
   for (const Case& k : cases) {
     f32 s = 0, co = 0;
     s32 units;
-    FUN_0011bf10_n32(&units, 1, k.degrees);
+    AngleFrom(&units, 1, k.degrees);
     FUN_0018c0a8(&units, &co, &s);
     FUN_00182680_n32(link, &s, &co, 5e-5f);
     s32 held;

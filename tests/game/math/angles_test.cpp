@@ -43,7 +43,7 @@ QT_TEST(Angles, UnitConversions) {
                         {0, 1.5707964f, 16383}, {7, 0.0f, 0}};
   for (const Case& c : cases) {
     s32 out = 7;
-    FUN_0011bf10_n32(&out, c.kind, c.angle);
+    AngleFrom(&out, c.kind, c.angle);
     QT_EXPECT_EQ(out, c.units);
   }
 }
@@ -55,10 +55,10 @@ QT_TEST(Angles, FloatToIntTruncatesAndSaturatesToIntMin) {
                         {2147483520.0f, 2147483520}, {-1.9f, -1}, {1.9f, 1}, {-0.5f, 0}};
   for (const Case& c : cases) QT_EXPECT_EQ(FUN_0018b580(c.v), c.i);
   s32 v = 10;
-  QT_EXPECT_EQ(FUN_0011bf78_n32(&v, 4.0f), &v);
+  QT_EXPECT_EQ(DivideAngle(&v, 4.0f), &v);
   QT_EXPECT_EQ(v, 2);
   v = 10;
-  FUN_0011bf78_n32(&v, 0.0f);  // 10 / 0 is infinity: out of range
+  DivideAngle(&v, 0.0f);  // 10 / 0 is infinity: out of range
   QT_EXPECT_EQ(v, INT32_MIN);
 }
 
@@ -96,5 +96,5 @@ QT_TEST(Angles, TangentWhereTheCosineIsExactlyZero) {
   const Case cases[] = {{-3031039, 0xF149F2CAu}, {3031039, 0x7149F2CAu},
                         {49152, 0xC922F984u},  // -1 / 1.498e-6
                         {0, 0xB4490FD9u}};      // sin 0 / 1
-  for (const Case& c : cases) QT_EXPECT_BITS(FUN_0018c0f8(&c.angle), c.bits);
+  for (const Case& c : cases) QT_EXPECT_BITS(TanOfAngle(&c.angle), c.bits);
 }

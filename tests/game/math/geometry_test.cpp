@@ -12,7 +12,7 @@ QT_TEST(Geometry, PlaneSidesIncludeTheTolerance) {
   const Case cases[] = {{2.5f, 2}, {2.75f, 1}, {1.5f, 2}, {1.25f, 3}, {2.0f, 2}};
   for (const Case& c : cases) {
     const Vector4 p = V(7, c.y, -3);
-    QT_EXPECT_EQ(FUN_0018d9d0_n32(&plane, &p, e), c.side);
+    QT_EXPECT_EQ(PlaneSide(&plane, &p, e), c.side);
   }
 }
 
@@ -31,19 +31,19 @@ QT_TEST(Geometry, PlaneOfATriangleAndItsFallbacks) {
   QT_EXPECT_EQ(plane.x, 0.0f);
   QT_EXPECT_EQ(plane.z, 0.0f);
   // The host form: 1 for a real triangle, 0 for a degenerate one.
-  QT_EXPECT_EQ(FUN_0018d830(&plane, &p0, &p1, &p2), 1);
+  QT_EXPECT_EQ(PlaneThroughTriangle(&plane, &p0, &p1, &p2), 1);
   QT_EXPECT_NEAR(plane.y, -1.0f, 1e-6f);
-  QT_EXPECT_EQ(FUN_0018d830(&plane, &p0, &p0, &p0), 0);
+  QT_EXPECT_EQ(PlaneThroughTriangle(&plane, &p0, &p0, &p0), 0);
 }
 
 QT_TEST(Geometry, PlaneThroughAPointAlongTwoDirections) {
   Vector4 plane = V(9, 9, 9, 9);
   const Vector4 p0 = V(0, 0, 0, 1), p1 = V(2, 0, 0, 1), v = V(0, 0, 1);
-  QT_EXPECT_EQ(FUN_001867e0(&plane, &p0, &p1, &v), 1);
+  QT_EXPECT_EQ(PlaneThroughEdge(&plane, &p0, &p1, &v), 1);
   MT_EXPECT_VEC_NEAR(plane, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f);
   const Vector4 parallel = V(3, 0, 0);
   plane = V(9, 9, 9, 9);
-  QT_EXPECT_EQ(FUN_001867e0(&plane, &p0, &p1, &parallel), 0);
+  QT_EXPECT_EQ(PlaneThroughEdge(&plane, &p0, &p1, &parallel), 0);
   MT_EXPECT_VEC_NEAR(plane, 0.0f, 0.0f, 0.0f, 9.0f, 0.0f);  // the raw cross product, d untouched
 }
 
@@ -74,7 +74,7 @@ QT_TEST(Geometry, ProjectionsReflectionsAndPlaneForms) {
   MT_EXPECT_VEC_NEAR(moved, 1.0f, 0.0f, 0.0f, -2.0f, 0.0f);
   const Matrix4x4 shift = mt::Rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 0, 0, 1});
   const Vector4 x_is_one = V(1, 0, 0, -1);
-  FUN_0018daa0(&x_is_one, &shift, &moved);
+  TransformPlane(&x_is_one, &shift, &moved);
   MT_EXPECT_VEC_NEAR(moved, 1.0f, 0.0f, 0.0f, -5.0f, 0.0f);  // x = 5 after the shift
   const Vector4 opposite = V(-1, 0, 0, 1);
   QT_EXPECT_EQ(FUN_00186930_n32(&x_is_one, &opposite, 0.0f), 1);
@@ -108,11 +108,12 @@ QT_TEST(Geometry, SegmentsAndPoints) {
   QT_EXPECT_EQ(FUN_001849f0(seg, &p), 0.25f);
   QT_EXPECT_EQ(FUN_00184ad0(seg, &p), 9.0f);
   const Vector4 beyond = V(6, 1, 0), before = V(-1, 0, 2);
-  QT_EXPECT_EQ(FUN_00184c60(seg, &beyond), 5.0f);  // to E
-  QT_EXPECT_EQ(FUN_00184c60(seg, &before), 5.0f);  // to S
-  QT_EXPECT_EQ(FUN_00184c60(seg, &p), 9.0f);
+  QT_EXPECT_EQ(PointSegmentDistanceSquared(seg, &beyond), 5.0f);  // to E
+  QT_EXPECT_EQ(PointSegmentDistanceSquared(seg, &before), 5.0f);  // to S
+  QT_EXPECT_EQ(PointSegmentDistanceSquared(seg, &p), 9.0f);
   const Vector4 point_seg[2] = {V(1, 1, 1, 1), V(1, 1, 1, 1)};
-  QT_EXPECT_EQ(FUN_00184c60(point_seg, &p), 4.0f + 1.0f);  // degenerate: distance to S
+  // Degenerate: the distance to S.
+  QT_EXPECT_EQ(PointSegmentDistanceSquared(point_seg, &p), 4.0f + 1.0f);
   QT_EXPECT_EQ(FUN_00184ad0(point_seg, &p), 5.0f);
   QT_EXPECT_EQ(FUN_001849f0(point_seg, &p), 0.0f);
   QT_EXPECT_EQ(FUN_00184df8(seg, &p, &out), 9.0f);
@@ -136,12 +137,12 @@ QT_TEST(Geometry, SegmentToSegment) {
   for (const Case& c : cases) {
     const Vector4 a[2] = {c.a0, c.a1}, b[2] = {c.b0, c.b1};
     f32 s = -1, t = -1;
-    QT_EXPECT_NEAR(FUN_00185088(a, b, &s, &t), c.dist, 1e-5f);
+    QT_EXPECT_NEAR(SegmentsDistanceSquared(a, b, &s, &t), c.dist, 1e-5f);
     QT_EXPECT_NEAR(s, c.s, 1e-6f);
     QT_EXPECT_NEAR(t, c.t, 1e-6f);
   }
   const Vector4 a[2] = {V(0, 0, 0), V(1, 0, 0)};
-  QT_EXPECT_EQ(FUN_00185088(a, a, nullptr, nullptr), 0.0f);
+  QT_EXPECT_EQ(SegmentsDistanceSquared(a, a, nullptr, nullptr), 0.0f);
 }
 
 QT_TEST(Geometry, ScalarsIntervalsAndPowers) {

@@ -83,7 +83,7 @@ QT_TEST(Matrix, PlaneTransformKeepsThePointsOfThePlane) {
   const f32 r[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 5, 1};
   const Matrix4x4 m = mt::Rows(r);
   Vector4 plane = V(0, 0, 1, -2);  // z = 2
-  FUN_0018db18(&plane, &m);
+  TransformPlaneInPlace(&plane, &m);
   MT_EXPECT_VEC_NEAR(plane, 0.0f, 0.0f, 1.0f, -7.0f, 0.0f);  // z = 7 after moving up 5
 }
 
@@ -132,7 +132,7 @@ QT_TEST(Matrix, GeneralInverse) {
 QT_TEST(Matrix, RigidInverseThroughTheHost) {
   const f32 r[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
   Matrix4x4 m = mt::Rows(r);
-  FUN_0018ef98(&m);
+  VuInvertRigidInPlace(&m);
   const f32 expect[16] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, -2, 1, -3, 1};
   for (int k = 0; k < 16; ++k) QT_EXPECT_EQ(m.m[k], expect[k]);
 }
@@ -172,7 +172,7 @@ QT_TEST(Matrix, PerpendicularVector) {
   };
   for (const Case& c : cases) {
     Vector4 out = V(9, 9, 9, 9);
-    QT_EXPECT_EQ(FUN_0018e1d0(&c.v, &out), c.result);
+    QT_EXPECT_EQ(PerpendicularOf(&c.v, &out), c.result);
     QT_EXPECT_BITS(out.x, u32{c.bits[0]});
     QT_EXPECT_BITS(out.y, u32{c.bits[1]});
     QT_EXPECT_BITS(out.z, u32{c.bits[2]});
@@ -198,7 +198,7 @@ QT_TEST(Matrix, QuadraticRoots) {
   const Case cases[] = {{1, -3, 2, 2, 2, 1}, {0, 2, -4, 1, 2, 9}, {1, 0, 1, 0, 0, 0}, {0, 0, 5, 0, 9, 9}};
   for (const Case& c : cases) {
     f32 out[2] = {9, 9};
-    QT_EXPECT_EQ(FUN_0018ca78_n32(out, c.a, c.b, c.c), c.count);
+    QT_EXPECT_EQ(SolveQuadratic(out, c.a, c.b, c.c), c.count);
     QT_EXPECT_EQ(out[0], c.r0);
     QT_EXPECT_EQ(out[1], c.r1);
   }

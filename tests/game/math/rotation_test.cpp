@@ -63,10 +63,10 @@ QT_TEST(Rotation, OneAxisMatricesTurnInTheRowConvention) {
 QT_TEST(Rotation, EulerShortcutsMatchTheSmallerBuilders) {
   const s32 x = 3000, y = 0, z = -7000, zero = 0;
   Matrix4x4 a, b;
-  FUN_001839b0(&a, &x, &y, &z);
+  MatrixFromAngles(&a, &x, &y, &z);
   FUN_001834d0(&b, &x, &z);
   QT_EXPECT_TRUE(SameMatrix(a, b, 0.0f));
-  FUN_001839b0(&a, &zero, &zero, &z);
+  MatrixFromAngles(&a, &zero, &zero, &z);
   MatrixRotationZ(&b, &z);
   QT_EXPECT_TRUE(SameMatrix(a, b, 0.0f));
   Vector4 q1, q2;
@@ -85,7 +85,7 @@ QT_TEST(Rotation, EulerRoundTripThroughMatrixAndQuaternion) {
   const Case cases[] = {{3000, 5000, -7000}, {-12000, 2000, 9000}, {100, -15000, 200}, {5, 6, 7}};
   for (const Case& c : cases) {
     Matrix4x4 m, mq;
-    FUN_001839b0(&m, &c.x, &c.y, &c.z);
+    MatrixFromAngles(&m, &c.x, &c.y, &c.z);
     s32 x = 0, y = 0, z = 0;
     FUN_00185910(&m, &x, &y, &z);
     QT_EXPECT_TRUE(x - c.x <= 8 && c.x - x <= 8);
@@ -117,7 +117,7 @@ QT_TEST(Rotation, EulerExtractionPureYPath) {
   QT_EXPECT_EQ(z, 0);
   const Matrix4x4 quarter = mt::Rows({0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1});
   s32 record[3] = {9, 9, 9};
-  FUN_0018d6c8(&quarter, record);
+  AnglesOfMatrix(&quarter, record);
   QT_EXPECT_EQ(record[0], 0);
   QT_EXPECT_EQ(record[1], 16381);
   QT_EXPECT_EQ(record[2], 0);

@@ -268,7 +268,7 @@ QT_TEST(HullWorld, WaterAndTheRememberedLevel) {
 QT_TEST(ContactListBlocks, ReservedInOrderAfterFreeingTheOld) {
   qt::InitInstanceFramework();
   ContactList* list = qt::NewRecord<ContactList>();
-  FUN_00292f28(list, nullptr, 80);
+  ConstructCollisionCache(list, nullptr, 80);
   const u32 before = qt::HeapItemsInUse();
   FUN_00290c58(list, 2);
   ContactBlock* last = FUN_00290c58(list, 3);

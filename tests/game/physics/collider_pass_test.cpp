@@ -107,11 +107,11 @@ QT_TEST(ColliderPass, GatesOfTheTwoLists) {
     o.r->flags_f = (o.r->flags_f & ~kBodyModeMask) | c.mode | 3u << 4;  // motion mode 3
     BodyRegisterAddSecond(w.reg, o.r);
     auto* list = qt::NewRecord<ContactList>();
-    FUN_00292f28(list, o.c, 80);
+    ConstructCollisionCache(list, o.c, 80);
     o.r->contact_list = GuestAddress(list);
     Count(o.r) = 7.0f;
     qt::SetGameClock(1);
-    FUN_002433e8(w.reg);
+    CollideChunkRigidBodies(w.reg);
     if ((Count(o.r) == 0.0f) != c.contact) QT_FAIL(c.label);
     if ((list->region_max.x != 0.0f) != c.motion) QT_FAIL(c.label);  // refreshed for its box
   }
@@ -125,7 +125,7 @@ QT_TEST(ColliderPass, GatesOfTheTwoLists) {
   ContactList* list = GuestPointer<ContactList>(o.r->contact_list);
   list->region_max.x = 0.0f;
   qt::SetGameClock(1);
-  FUN_002433e8(w.reg);
+  CollideChunkRigidBodies(w.reg);
   QT_EXPECT_NE(list->region_max.x, 0.0f);
 }
 
@@ -141,7 +141,7 @@ QT_TEST(ColliderPass, APairFoundOnceByTheLowerAddress) {
   low.n->mover->velocity = Vector4{&low == &a ? 1.0f : -1.0f, 0, 0, 1};
   high.n->mover->velocity = Vector4{&high == &a ? 1.0f : -1.0f, 0, 0, 1};
   qt::ClearCalls();
-  FUN_002433e8(w.reg);
+  CollideChunkRigidBodies(w.reg);
   // Moved apart once (0.125 each), each side told once of the other.
   QT_EXPECT_NEAR(X(a), -0.125f, 1e-6f);
   QT_EXPECT_NEAR(X(b), 2.125f, 1e-6f);
@@ -178,7 +178,7 @@ QT_TEST(ColliderPass, SizedBodiesCountWithoutTellTouched) {
   a.c->flags |= kTouchReports;
   owner->flags |= kTouchReports;
   qt::ClearCalls();
-  FUN_002433e8(w.reg);
+  CollideChunkRigidBodies(w.reg);
   QT_EXPECT_EQ(a.r->flags_f & (kObjectTouchedOther | kObjectTouched), kObjectTouchedOther | kObjectTouched);
   QT_EXPECT_EQ(Count(a.r), 1.0f);
   QT_EXPECT_EQ(qt::Calls("ObjectNodeNotified"), 0u);  // not told through TellTouched
@@ -197,7 +197,7 @@ QT_TEST(ColliderPass, CarrierKeptFourPassesThenDroppedOnTheFifth) {
   qt::AddNodeToContext(carrier, &support->base);  // its flags byte's bit 0: it carries
   o.r->support = GuestAddress(support);
   for (u32 pass = 1; pass <= 5; ++pass) {
-    FUN_002433e8(w.reg);
+    CollideChunkRigidBodies(w.reg);
     const bool dropped = pass == 5;
     if ((o.r->support == 0) != dropped) QT_FAIL("support kept for four passes");
     if ((o.r->carrier == carrier) == dropped) QT_FAIL("carried while kept");
@@ -207,7 +207,7 @@ QT_TEST(ColliderPass, CarrierKeptFourPassesThenDroppedOnTheFifth) {
   o.r->support = GuestAddress(support);
   u32 passes = 0;
   while (o.r->support != 0 && passes < 20) {
-    FUN_002433e8(w.reg);
+    CollideChunkRigidBodies(w.reg);
     passes += 1;
   }
   QT_EXPECT_EQ(passes, 16u);
@@ -382,7 +382,7 @@ Obj OverTriangles(bool water, bool second_floor) {
   }
   qt::GiveChunkSurfaceTriangles(w.chunk, points, surfaces, n);
   auto* list = qt::NewRecord<ContactList>();
-  FUN_00292f28(list, o.c, 80);
+  ConstructCollisionCache(list, o.c, 80);
   o.r->contact_list = GuestAddress(list);
   o.r->flags_f |= 0x8000000;  // every triangle, whatever the velocity
   FUN_00293048(list, WorldBox(&o.c->collision));
@@ -396,7 +396,7 @@ QT_TEST(ObjectTriangles, EmptyListAndBlendFactors) {
   World w = NewWorld();
   Obj o = NewObject(w, Vector4{0, 5, 0, 1}, 0.5f);
   auto* list = qt::NewRecord<ContactList>();
-  FUN_00292f28(list, o.c, 80);
+  ConstructCollisionCache(list, o.c, 80);
   o.r->contact_list = GuestAddress(list);
   o.n->surface_id = 9;
   o.n->water_state = 5;

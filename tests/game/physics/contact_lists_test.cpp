@@ -44,7 +44,7 @@ QT_TEST(ContactList, ConstructAndRefresh) {
   InstanceContext* owner = OwnerOnTriangles(9);
   auto* list = static_cast<ContactList*>(MemoryAllocate(sizeof(ContactList)));
   memset(list, 0xCC, sizeof(ContactList));  // the holder's block as the heap hands it out
-  QT_EXPECT_EQ(FUN_00292f28(list, owner, kFloorFlags), list);
+  QT_EXPECT_EQ(ConstructCollisionCache(list, owner, kFloorFlags), list);
   QT_EXPECT_EQ(list->owner, GuestAddress(owner));
   const f32* region = &list->region_min.x;
   for (u32 k = 0; k < 8; ++k) {
@@ -104,7 +104,7 @@ QT_TEST(ContactList, RegionTestByCase) {
   const BoundingBox first = Around(P(-1, -1, -1), P(10, 1, 1));
   for (const Case& c : cases) {
     ContactList* list = qt::NewRecord<ContactList>();
-    FUN_00292f28(list, owner, kFloorFlags);
+    ConstructCollisionCache(list, owner, kFloorFlags);
     QT_ASSERT_EQ(FUN_00293048(list, &first), 1);
     if (FUN_00293048(list, &c.box) != c.refreshed) QT_FAIL(c.label);
     FUN_00292fb8(list);
@@ -113,7 +113,7 @@ QT_TEST(ContactList, RegionTestByCase) {
 
 QT_TEST(ContactList, EmptyAndOwnerless) {
   ContactList* list = qt::NewRecord<ContactList>();
-  FUN_00292f28(list, qt::NewRecord<InstanceContext>(), kFloorFlags);  // no chunk
+  ConstructCollisionCache(list, qt::NewRecord<InstanceContext>(), kFloorFlags);  // no chunk
   const BoundingBox box = Around(P(-1, -1, -1), P(1, 1, 1));
   QT_EXPECT_EQ(FUN_00293048(list, &box), 1);
   QT_EXPECT_EQ(list->count, 0u);
@@ -129,7 +129,7 @@ QT_TEST(ContactList, CastKeepsTheFirstOfEqualHits) {
   const Vector4 points[9] = {P(0, 0, -1), P(0, 0, 1), P(1, 0, 0),  P(-1, 0, -1), P(-1, 0, 1),
                              P(2, 0, 0),  P(5, 0.5f, -1), P(5, 0.5f, 1), P(6, 0.5f, 0)};
   ContactList* list = qt::NewRecord<ContactList>();
-  FUN_00292f28(list, OwnerOn(points, 3), kFloorFlags);
+  ConstructCollisionCache(list, OwnerOn(points, 3), kFloorFlags);
   const BoundingBox box = Around(P(-1, -1, -1), P(6, 1, 1));
   FUN_00293048(list, &box);
   QT_ASSERT_EQ(list->count, 3u);
@@ -154,7 +154,7 @@ QT_TEST(ContactList, CastKeepsTheFirstOfEqualHits) {
   QT_EXPECT_EQ(out[52], 0xCC);
   // A list of one triangle is cast against.
   ContactList* one = qt::NewRecord<ContactList>();
-  FUN_00292f28(one, OwnerOn(points + 6, 1), kFloorFlags);
+  ConstructCollisionCache(one, OwnerOn(points + 6, 1), kFloorFlags);
   const BoundingBox around = Around(P(4, 0, -1), P(7, 1, 1));
   FUN_00293048(one, &around);
   QT_ASSERT_EQ(one->count, 1u);
@@ -165,7 +165,7 @@ QT_TEST(ContactList, CastKeepsTheFirstOfEqualHits) {
 QT_TEST(ContactList, RefusedBlocksLeaveItEmpty) {
   InstanceContext* owner = OwnerOnTriangles(9);
   ContactList* list = qt::NewRecord<ContactList>();
-  FUN_00292f28(list, owner, kFloorFlags);
+  ConstructCollisionCache(list, owner, kFloorFlags);
   const BoundingBox box = Around(P(-1, -1, -1), P(10, 1, 1));
   void* room = MemoryAllocate(sizeof(ContactBlock));  // handed back below: room for one block
   qt::FillHeap();
@@ -192,7 +192,7 @@ QT_TEST(ContactList, ReleaseFreesTheChain) {
   for (const Case& c : cases) {
     InstanceContext* owner = OwnerOnTriangles(c.triangles);
     auto* list = static_cast<ContactList*>(MemoryAllocate(sizeof(ContactList)));
-    FUN_00292f28(list, owner, kFloorFlags);
+    ConstructCollisionCache(list, owner, kFloorFlags);
     const u32 before = qt::HeapItemsInUse();
     const BoundingBox box = Around(P(-1, -1, -1), P(16, 1, 1));
     FUN_00293048(list, &box);

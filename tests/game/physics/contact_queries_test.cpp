@@ -632,7 +632,7 @@ QT_TEST(ContactBodies, GatheredBySize) {
   }
   const Vector4 at = P(0, 0, 0), sweep = P(0, 0, 0);
   const u32 category = 0xFFFFFFFFu;
-  QT_EXPECT_EQ(FUN_00284f40(set, chunk, &at, &sweep, &category, nullptr, 0, hull), 2);
+  QT_EXPECT_EQ(GatherInstanceContacts(set, chunk, &at, &sweep, &category, nullptr, 0, hull), 2);
   QT_ASSERT_EQ(set->a.count, 2);
   for (s32 i = 0; i < 2; ++i) {
     const ContactVolume& v = set->a.volumes[i];
@@ -704,10 +704,12 @@ QT_TEST(ContactBodies, TheInstanceQueryReadsOnlyTheInstancesFound) {
   const u32 category = 0xFFFFFFFFu;
   ContactSet* set = ct::FreshSet();
   // The two queries run one after the other from this frame into one set, nothing called between.
-  const s32 found_all = FUN_00284f40(set, chunk, &point, &sweep, &category, excluded, 63, hull);
+  const s32 found_all =
+      GatherInstanceContacts(set, chunk, &point, &sweep, &category, excluded, 63, hull);
   const s32 after_all = set->a.count;
   for (u32 i = 1; i < 64; ++i) blocks[i]->flags |= 0x01;
-  const s32 found_one = FUN_00284f40(set, chunk, &point, &sweep, &category, nullptr, 0, hull);
+  const s32 found_one =
+      GatherInstanceContacts(set, chunk, &point, &sweep, &category, nullptr, 0, hull);
   QT_EXPECT_EQ(found_all, 64);
   QT_EXPECT_EQ(after_all, 1);
   QT_EXPECT_EQ(found_one, 1);

@@ -46,7 +46,7 @@ CollisionTriangle Floor(f32 k = 0.0f) {
 
 bool Inside(const ContactVolume* v, Vector4 p) {
   s32 r = -1;
-  return FUN_00288200_n32(v, &p, &r, 0.0f) != 0;
+  return PointInsidePlanes(v, &p, &r, 0.0f) != 0;
 }
 
 }  // namespace
@@ -73,12 +73,14 @@ QT_TEST(ContactVolume, PointInsidePlanesByCase) {
   };
   for (const Case& c : cases) {
     s32 r = c.remembered;
-    if (FUN_00288200_n32(v, &c.point, &r, c.margin) != c.inside || r != c.remembered_after) QT_FAIL(c.label);
+    if (PointInsidePlanes(v, &c.point, &r, c.margin) != c.inside || r != c.remembered_after) {
+      QT_FAIL(c.label);
+    }
   }
   ContactVolume empty{};
   s32 r = -1;
   const Vector4 far = P(100, 100, 100);
-  QT_EXPECT_EQ(FUN_00288200_n32(&empty, &far, &r, 0.0f), 1);  // no planes: every point
+  QT_EXPECT_EQ(PointInsidePlanes(&empty, &far, &r, 0.0f), 1);  // no planes: every point
 }
 
 QT_TEST(ContactVolume, PushOutTakesTheFirstLeastDepth) {
@@ -86,21 +88,21 @@ QT_TEST(ContactVolume, PushOutTakesTheFirstLeastDepth) {
   ContactVolume* v = ct::AddBox(set, P(0, 0, 0), P(2, 2, 2), kVolumeTriangle);
   const Vector4 centre = P(1, 1, 1);  // depth 1 on all six planes: the first (-x) wins
   Vector4 push{};
-  QT_EXPECT_EQ(FUN_002881e0(v, &centre, &push), 1);
+  QT_EXPECT_EQ(PushOutOfSpaceAgain(v, &centre, &push), 1);
   QT_EXPECT_EQ(push.x, -1.0f);
   QT_EXPECT_EQ(push.y, 0.0f);
   QT_EXPECT_EQ(push.w, 1.0f);
   const Vector4 shallow = P(0.00005f, 1, 1);  // -x gives exactly -0.00005: still inside
-  QT_EXPECT_EQ(FUN_002881e0(v, &shallow, &push), 1);
+  QT_EXPECT_EQ(PushOutOfSpaceAgain(v, &shallow, &push), 1);
   QT_EXPECT_EQ(push.x, -0.00005f);
   const Vector4 near_top = P(1, 1.9f, 1);
   QT_EXPECT_EQ(FUN_00283d60(v, &near_top, &push), 1);
   QT_EXPECT_NEAR(push.y, 0.1f, 1e-6f);
   const Vector4 outside = P(1, 2.00001f, 1);
-  QT_EXPECT_EQ(FUN_002881e0(v, &outside, &push), 0);  // within 0.00005 of a plane
+  QT_EXPECT_EQ(PushOutOfSpaceAgain(v, &outside, &push), 0);  // within 0.00005 of a plane
   QT_EXPECT_EQ(push.w, 1.0f);
   ContactVolume empty{};
-  QT_EXPECT_EQ(FUN_002881e0(&empty, &centre, &push), 0);
+  QT_EXPECT_EQ(PushOutOfSpaceAgain(&empty, &centre, &push), 0);
   QT_EXPECT_EQ(push.x, 0.0f);
 }
 
@@ -268,7 +270,7 @@ QT_TEST(TriangleVolumeCache, SixtyFifthMissOverwritesTheOldest) {
   for (s32 k = 0; k < 65; ++k) {
     BeginContacts();
     const CollisionTriangle t = Floor(static_cast<f32>(k));
-    FUN_00284da8(set, &t, hull, 1);
+    AddTriangleContact(set, &t, hull, 1);
     QT_ASSERT_EQ(set->a.count, 1);
   }
   QT_EXPECT_EQ(set->a.volumes[0].kind, kVolumeTriangle);
@@ -278,7 +280,7 @@ QT_TEST(TriangleVolumeCache, SixtyFifthMissOverwritesTheOldest) {
   // A hit copies the cached planes and leaves the ring alone.
   BeginContacts();
   const CollisionTriangle again = Floor(1.0f);
-  FUN_00284da8(set, &again, hull, 0);
+  AddTriangleContact(set, &again, hull, 0);
   QT_EXPECT_EQ(set->b.count, 1);
   QT_EXPECT_EQ(set->b.volumes[0].kind, kVolumeTriangle);
   QT_EXPECT_EQ(qr::guest::HullPlaneCacheNext(), 1);
@@ -292,7 +294,7 @@ QT_TEST(TriangleVolumeCache, SixtyFifthMissOverwritesTheOldest) {
   }
   // A hit at entry 0, appended after the volume already in list B.
   const CollisionTriangle newest = Floor(64.0f);
-  FUN_00284da8(set, &newest, hull, 0);
+  AddTriangleContact(set, &newest, hull, 0);
   QT_EXPECT_EQ(set->b.count, 2);
   QT_EXPECT_EQ(set->b.volumes[1].kind, kVolumeTriangle);
   QT_EXPECT_EQ(qr::guest::HullPlaneCacheNext(), 1);
@@ -306,7 +308,7 @@ QT_TEST(TriangleVolumeCache, AHitWritesNoBytePastItsPlanes) {
   CollisionHull* hull = UnitBox();
   ContactSet* set = ct::FreshSet();
   const CollisionTriangle t = Floor(2.0f);
-  FUN_00284da8(set, &t, hull, 1);
+  AddTriangleContact(set, &t, hull, 1);
   QT_ASSERT_EQ(set->a.count, 1);
   const u32 bytes = static_cast<u32>(set->a.volumes[0].plane_count) * 16u;
   u8* taken = static_cast<u8*>(MemoryAllocate(bytes));
@@ -316,7 +318,7 @@ QT_TEST(TriangleVolumeCache, AHitWritesNoBytePastItsPlanes) {
   QT_ASSERT_EQ(next, taken + 400);
   memset(next, 0x5A, bytes);
   MemoryDeallocate_(taken);
-  FUN_00284da8(set, &t, hull, 0);
+  AddTriangleContact(set, &t, hull, 0);
   QT_ASSERT_EQ(set->b.count, 1);
   QT_ASSERT_EQ(reinterpret_cast<u8*>(VolumePlanes(&set->b.volumes[0])), taken);
   for (u32 k = 0; k < bytes; ++k) {
@@ -339,7 +341,7 @@ QT_TEST(TriangleVolumeCache, ACursorOutsideTheRingStartsAtZero) {
     ContactSet* set = ct::FreshSet();
     qr::guest::HullPlaneCacheNext() = c.cursor;
     const CollisionTriangle t = Floor(3.0f);
-    FUN_00284da8(set, &t, hull, 1);
+    AddTriangleContact(set, &t, hull, 1);
     if (set->a.count != 1 || TriangleVolumeCache()[0].points[0].x != -7.0f || qr::guest::HullPlaneCacheNext() != 1)
       QT_FAIL(c.label);
   }
@@ -351,7 +353,7 @@ QT_TEST(ContactAppender, RefusesWhatDoesNotFit) {
   const CollisionTriangle t = Floor();
   set->a.count = 32;
   const CollisionTriangle before = set->a.triangles[0];
-  FUN_00284da8(set, &t, UnitBox(), 1);
+  AddTriangleContact(set, &t, UnitBox(), 1);
   QT_EXPECT_EQ(set->a.count, 32);  // a 33rd volume is refused, nothing written past the list
   QT_EXPECT_EQ(set->a.triangles[0].points[0].x, before.points[0].x);
   set->a.count = 0;
@@ -359,7 +361,7 @@ QT_TEST(ContactAppender, RefusesWhatDoesNotFit) {
   Vector4 pyramid[5] = {P(0, 1, 0), P(-1, 0, -1), P(1, 0, -1), P(1, 0, 1), P(-1, 0, 1)};
   auto* small = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
   QT_ASSERT_EQ(BuildPyramidHull(InitHull(small), pyramid), 1);
-  FUN_00284da8(set, &t, small, 1);
+  AddTriangleContact(set, &t, small, 1);
   QT_EXPECT_EQ(set->a.count, 0);
   // Too many differences for a placed-hull pair: no planes, no volume.
   ContactVolume v{};
@@ -378,7 +380,7 @@ QT_TEST(ContactAppender, FullHeapGivesNoVolume) {
   CollisionHull* hull = UnitBox();
   const CollisionTriangle t = Floor();
   qt::FillHeap();
-  FUN_00284da8(set, &t, hull, 1);
+  AddTriangleContact(set, &t, hull, 1);
   QT_EXPECT_EQ(set->a.count, 0);
   QT_EXPECT_EQ(set->a.volumes[0].plane_count, 0);
 }

@@ -186,7 +186,7 @@ QT_TEST(ObjectOperations, VelocityChangeAndForceByContactMode) {
     r.record->flags_f = (r.record->flags_f & ~kBodyModeMask) | c.mode;
     const Vector4 change{1.0f, 2.0f, 3.0f, 0.0f};
     const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
-    FUN_0024c3f0(r.record, &change, &at);
+    PushRigidBody(r.record, &change, &at);
     if ((r.mover->velocity.y == 2.0f) != c.mover) QT_FAIL("mover velocity by mode");
     if (c.body && !Near(Body(r)->rigid.momentum.y, 2.0f)) QT_FAIL("body impulse by mode");
   }

@@ -475,13 +475,13 @@ QT_TEST(RigidBody, RefreshedFramesAreRigidInversesOfEachOther) {
     Matrix4x4 rotation;
     InitIdentityMatrix(&rotation);
     Rotate_(&rotation, &c.q);
-    FUN_0018ef98(&rotation);
+    VuInvertRigidInPlace(&rotation);
     rotation.m[12] = c.position.x;
     rotation.m[13] = c.position.y;
     rotation.m[14] = c.position.z;
     rotation.m[15] = c.position.w;
     Matrix4x4 inverse = rotation;
-    FUN_0018ef98(&inverse);
+    VuInvertRigidInPlace(&inverse);
     for (int k = 0; k < 16; ++k) {
       QT_EXPECT_EQ(__builtin_bit_cast(u32, body->body_to_world.m[k]),
                    __builtin_bit_cast(u32, rotation.m[k]));

@@ -164,7 +164,7 @@ QT_TEST(TitleStateCommands, CharacterChoice) {
 // The start-up values are written only for (1, 0xFFFF); the constructor forms always.
 QT_TEST(TitleStateCommands, ModuleStartUp) {
   s32 angle;
-  FUN_0011bf10_n32(&angle, 0, 0.7853982f);
+  AngleFrom(&angle, 0, 0.7853982f);
   const s32 pairs[][2] = {{0, 0xFFFF}, {1, 0}, {1, 0xFFFF}};
   for (const auto& p : pairs) {
     memset(GuestPointer<u8>(qr::guest::kPyramidHull), 0xFF, 32);

@@ -281,7 +281,7 @@ QT_TEST(ChunkRelease, LiveStepClocksNodesAndBodies) {
     SetState(chunk, kChunkShown);
     chunk->clocks = static_cast<TimeClock*>(MemoryAllocate(8 * sizeof(TimeClock)));
     FUN_00191e48(chunk->clocks);
-    FUN_00191f70(chunk->clocks);  // running, each waiting for its restart
+    TimeClocksStart(chunk->clocks);  // running, each waiting for its restart
     chunk->update_mask = k.mask;
     ContactList* objects = qt::GiveChunkMovingObject(chunk);
     qt::RecordingNode* node = qt::NewRecordingNode(3);

@@ -177,7 +177,7 @@ QT_TEST(TitleDamageCommands, ShapesAndHulls) {
   // 566 with 534: damage hull 0, the flat damage box (4 wide and deep, 0.3 high) at the actor's
   // matrix, with the kind mask and the skip list; the sphere (whose size holds both targets) is
   // not asked.
-  FUN_00141210();
+  MakeFlatBoxHull();
   ChunkData* flat = qt::NewTestChunk();
   Actor low = NewActor(flat);
   InstanceContext* under = Target(flat, 1.0f, 0.0f, 1.0f);

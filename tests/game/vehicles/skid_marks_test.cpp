@@ -27,7 +27,7 @@ Ground NewGround(u32 flags) {
   qt::GiveChunkFloor(chunk, 0.0f, flags);
   InstanceContext* owner = qt::NewContext(chunk);
   auto* list = qt::NewRecord<ContactList>();
-  FUN_00292f28(list, owner, flags);
+  ConstructCollisionCache(list, owner, flags);
   const BoundingBox box{{-50.0f, -1.0f, -50.0f, 1.0f}, {50.0f, 1.0f, 50.0f, 1.0f}};
   FUN_00293048(list, &box);
   return Ground{list};

@@ -63,7 +63,7 @@ QT_TEST(ContactGathering, SweepShrinksWhileTheBufferFills) {
     Layers(chunk, c.gap, c.at.y);
     ContactSet* set = BeginContacts();
     Vector4 sweep = P(0, 1, 0);
-    QT_EXPECT_EQ(FUN_00284978(set, chunk, &c.at, &sweep, hull), 0);
+    QT_EXPECT_EQ(GatherTriangleContacts(set, chunk, &c.at, &sweep, hull), 0);
     if (gm::Abs(sweep.y - c.sweep) > 1e-6f || sweep.w != 1.0f || set->a.count != c.volumes) QT_FAIL(c.label);
     // The last pass's box.
     const f32 grow = c.sweep + 0.3f;
@@ -78,7 +78,7 @@ QT_TEST(ContactGathering, SweepShrinksWhileTheBufferFills) {
   ContactSet* set = BeginContacts();
   Vector4 sweep = P(0, 1, 0);
   const Vector4 at = P(0, 0, 0);
-  FUN_00284978(set, nullptr, &at, &sweep, hull);  // no chunk: nothing
+  GatherTriangleContacts(set, nullptr, &at, &sweep, hull);  // no chunk: nothing
   QT_EXPECT_EQ(set->a.count + set->b.count, 0);
 }
 
@@ -125,7 +125,7 @@ QT_TEST(ContactGathering, PlacedHullsByInstance) {
   const Vector4 at = P(0, 0, 0), sweep = P(0.5f, 0, 0.5f);
   const u32 category = 1;
   const u32 skip[2] = {GuestAddress(excluded), GuestAddress(touch)};  // only the first is counted
-  QT_EXPECT_EQ(FUN_00284f40(set, w.chunk, &at, &sweep, &category, skip, 1, hull), 4);
+  QT_EXPECT_EQ(GatherInstanceContacts(set, w.chunk, &at, &sweep, &category, skip, 1, hull), 4);
   QT_ASSERT_EQ(set->a.count, 1);
   QT_ASSERT_EQ(set->b.count, 2);
   QT_EXPECT_EQ(set->a.volumes[0].owner, GuestAddress(solid));
@@ -137,8 +137,8 @@ QT_TEST(ContactGathering, PlacedHullsByInstance) {
   // The solid box's volume: the moving hull's positions that overlap it.
   s32 r = -1;
   const Vector4 inside = P(0.6f, 0.5f, 0), outside = P(-0.2f, 0.5f, 0);
-  QT_EXPECT_EQ(FUN_00288200_n32(&set->a.volumes[0], &inside, &r, 0.0f), 1);
-  QT_EXPECT_EQ(FUN_00288200_n32(&set->a.volumes[0], &outside, &r, 0.0f), 0);
+  QT_EXPECT_EQ(PointInsidePlanes(&set->a.volumes[0], &inside, &r, 0.0f), 1);
+  QT_EXPECT_EQ(PointInsidePlanes(&set->a.volumes[0], &outside, &r, 0.0f), 0);
   EndContacts();
 }
 
@@ -150,7 +150,7 @@ QT_TEST(ContactGathering, SixtyFourInstancesAtMost) {
   ContactSet* set = BeginContacts();
   const Vector4 at = P(0, 0, 0), sweep = P(0, 0, 0);
   const u32 category = 1;
-  QT_EXPECT_EQ(FUN_00284f40(set, w.chunk, &at, &sweep, &category, nullptr, 0, hull), 64);
+  QT_EXPECT_EQ(GatherInstanceContacts(set, w.chunk, &at, &sweep, &category, nullptr, 0, hull), 64);
   QT_EXPECT_EQ(set->b.count, 32);
   QT_EXPECT_EQ(set->a.count, 0);
   EndContacts();

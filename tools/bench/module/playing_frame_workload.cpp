@@ -284,7 +284,7 @@ GameClockController* FrameClock() {
   qr::guest::TimeToTicks() = __builtin_bit_cast(f32, 0x38E90453u);
   game_clock::GlobalClock().flags = kClockRunning | kClockRestart;
   game_clock::GlobalClock().time = 0;
-  FUN_00191f70(c->clocks);
+  TimeClocksStart(c->clocks);
   return c;
 }
 

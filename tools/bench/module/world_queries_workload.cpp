@@ -336,7 +336,7 @@ QR_EXPORT("contact_passes") void ContactPasses() {
   for (const Vector4& at : w->passes) {
     ContactSet* set = BeginContacts();
     Vector4 sweep{0.1f, 0.0f, 0.1f, 1.0f};
-    FUN_00284978(set, w->chunk, &at, &sweep, w->hull);
+    GatherTriangleContacts(set, w->chunk, &at, &sweep, w->hull);
     Resolve(set, at);
   }
 }
