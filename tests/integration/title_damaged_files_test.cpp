@@ -146,7 +146,7 @@ TEST_F(TitleRoad, EveryDamagedStartUpFileSaysItsLine) {
   ExpectRanOn(roads.back(), "CheckingCard",
               "[quillrun] archive: \"ZORBI6\\x5CZORBI.BH\": the record of \"StartUp\\x5CIcons.psm\" "
               "(offset 56994, size 24880) lies past the end of \"ZORBI6\\x5CZORBI.BD\" (50000 "
-              "bytes); it is left out, with 2 more past its end\n");
+              "bytes); it is left out, with 3 more past its end\n");
 }
 
 }  // namespace title_road

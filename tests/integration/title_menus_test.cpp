@@ -92,9 +92,9 @@ TitleDisc MenusDisc() {
 // The main menu with its texts: its three rows (text ids 9, 10 and 11) centred one under the other
 // below the logo, and its two button labels (28, 29) in the lower corners, each drawn with the
 // disc's font; the picture shows each text's glyphs where its quads stand, and the logo (picture
-// bank 0's panel) in the upper half in its own colour. The font, the logo and the 40 icon sprites
-// make their textures beside the two pictures' 16 tiles; the title drew its hint (text id 70) on
-// the way. Two runs give the same pictures.
+// bank 0's panel) in the upper half in its own colour. The font, the logo, the area picture and the
+// 40 icon sprites make their textures beside the two pictures' 16 tiles; the title drew its hint
+// (text id 70) on the way. Two runs give the same pictures.
 TEST_F(TitleRoad, TheMainMenuDrawsItsRowsTextsWithTheDiscsFont) {
   const TitleDisc disc = MenusDisc();
   harness_ = true;
@@ -108,7 +108,7 @@ TEST_F(TitleRoad, TheMainMenuDrawsItsRowsTextsWithTheDiscsFont) {
                           "--autopilot '" + plan + "'");
     ASSERT_EQ(road.status, 0) << road.err;
     ASSERT_EQ(road.states.back(), "MainMenu") << Joined(road.states);
-    const uint32_t textures = 2 * 8 + qr::fixtures::kTitleIconSprites + 2;
+    const uint32_t textures = 2 * 8 + qr::fixtures::kTitleIconSprites + 3;
     EXPECT_TRUE(Has(road.err, "textures " + std::to_string(textures) + " (failed 0)")) << road.err;
     EXPECT_FALSE(Has(road.err, "text quads 0,")) << road.err;
     hashes[n] = HarnessFile("frames.fhash");
