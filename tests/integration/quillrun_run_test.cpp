@@ -18,6 +18,7 @@
 #include "tests/fixtures/elf_writer.h"
 #include "tests/fixtures/iso_writer.h"
 #include "tests/fixtures/mod_folder.h"
+#include "tests/fixtures/parts/title_parts.h"
 #include "tests/fixtures/required_tools.h"
 #include "tests/fixtures/temp_dir.h"
 
@@ -149,10 +150,32 @@ TEST_F(QuillrunRun, ARefusedDiscEndsStartUp) {
   }
 }
 
-// The game's own entry boots and runs the game's frames on a disc that has only what the boot needs:
-// its executable names no start-up picture, so Starting ends the run as for a missing one (status
-// 7, the picture's line and the flow's), with the end reports.
+// The game's own entry boots and runs the game's frames on the bare title disc with its menus'
+// files, whose executable names every picture the run asks for (start-up, loading, the panel, the
+// area picture) and whose archive holds them: the flow leaves Starting and the run goes on to its
+// stop, with no picture's failure line.
 TEST_F(QuillrunRun, TheProgramsOwnEntryRunsTheGamesFrames) {
+  const std::string image = dir_ / "bare.iso";
+  std::string error;
+  ASSERT_TRUE(qr::fixtures::TitlePartsDisc({"menus"}, true).Write(image, &error)) << error;
+  const Outcome run = RunProgram(dir_, QR_QUILLRUN_BIN, "",
+                                 "--iso '" + image + "' --config none --deterministic --stop-at 120 "
+                                 "--trace-state --mc-dir '" + (dir_ / "cards") + "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] --stop-at: exit 0\n")) << run.err;
+  EXPECT_TRUE(Has(run.err, "[quillrun] clock: 120 boundaries, ")) << run.err;
+  EXPECT_TRUE(Has(run.err, ": Starting (1) <- WaitingForLoader (0)")) << run.err;
+  EXPECT_TRUE(Has(run.err, "<- Starting (1)")) << run.err;
+  EXPECT_FALSE(Has(run.err, "does not name its file")) << run.err;
+  EXPECT_FALSE(Has(run.err, "picture's file is not on the disc")) << run.err;
+  EXPECT_FALSE(Has(run.err, "cannot be loaded")) << run.err;
+  EXPECT_FALSE(Has(run.err, "entry returned")) << run.err;
+}
+
+// On a disc that has only what the boot needs the entry boots and runs the game's frames until
+// Starting: its executable names no start-up picture, so Starting ends the run as for a missing one
+// (status 7, the picture's line and the flow's), with the end reports.
+TEST_F(QuillrunRun, ADiscThatNamesNoStartUpPictureEndsInStarting) {
   const std::string args = "--iso '" + GoodDisc() + "' --config none --deterministic --stop-at 120";
   const Outcome run = RunProgram(dir_, QR_QUILLRUN_BIN, "", args + " --trace-state");
   EXPECT_EQ(run.status, 7) << run.err;
