@@ -106,7 +106,9 @@ BuildPool::BuildPool(Options options)
                        n == 1 ? "" : "s", options.lean ? "lean" : "per-job");
 }
 
-BuildPool::~BuildPool() {
+BuildPool::~BuildPool() { JoinWorkers(); }
+
+void BuildPool::JoinWorkers() {
   Flush();
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -114,6 +116,12 @@ BuildPool::~BuildPool() {
   }
   job_cv_.notify_all();
   for (std::thread& t : threads_) t.join();
+  threads_.clear();
+}
+
+void BuildPool::StopWorkers() {
+  Drain();
+  JoinWorkers();
 }
 
 BuildPool::Job BuildPool::MakeJob(DeferredBuild* owner, BuildJob&& job) {
@@ -511,6 +519,9 @@ void RetireStorage(std::unique_ptr<RetiredStorage> storage) {
 void PostBuildJob(DeferredBuild& build, BuildJob&& job) { Builds().Post(build, std::move(job)); }
 void PostBackgroundJob(BuildJob&& job) { Builds().PostBackground(std::move(job)); }
 void DrainBuilds() { Builds().Drain(); }
+void StopBuilds() {
+  if (BuildPool* pool = State().pool_made.load(std::memory_order_acquire)) pool->StopWorkers();
+}
 std::string PoolCensusLine(double presents) { return Builds().CensusLine(presents); }
 
 }  // namespace qr::gfx

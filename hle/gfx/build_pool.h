@@ -155,6 +155,9 @@ class BuildPool {
   void Wait(const DeferredBuild& build);
   // Returns once every handed-over build job has finished.
   void Drain();
+  // Drains, then stops and joins the workers: no job runs after it returns, and later posts are
+  // run by their waiters. The run's end calls it before the stores the jobs read are destroyed.
+  void StopWorkers();
 
   // "[qr.gfx.lusk] build pool per present: ..." over `presents` (empty for 0 or less); resets.
   std::string CensusLine(double presents);
@@ -179,6 +182,8 @@ class BuildPool {
   static constexpr int kTargets = 4;
 
   void Worker(int index);
+  // Flushes, stops and joins the workers; jobs still queued stay unrun.
+  void JoinWorkers();
   bool WaitForWork(std::unique_lock<std::mutex>& lock);
   void RunBuilds(std::unique_lock<std::mutex>& lock, fenv_t* current);
   void RunBackground(std::unique_lock<std::mutex>& lock);
@@ -235,6 +240,8 @@ void PostBuild(DeferredBuild& build, F&& f) {
 void PostBackgroundJob(BuildJob&& job);
 // Returns once every posted build job has finished (at once without workers).
 void DrainBuilds();
+// Stops the process pool's workers once their jobs are done (nothing when no pool was made).
+void StopBuilds();
 std::string PoolCensusLine(double presents);
 
 namespace testing {

@@ -14,6 +14,7 @@
 #include "hle/diag/harness.h"
 #include "hle/diag/prof.h"
 #include "hle/display/display.h"
+#include "hle/gfx/build_pool.h"
 #include "hle/gfx/frame_front.h"
 #include "hle/gfx/frame_hooks.h"
 #include "hle/gfx/frame_slots.h"
@@ -128,7 +129,12 @@ void ExitSummary() {
 
 }  // namespace
 
-void StopRendering() { State().StopRenderThread(); }
+// The builders read the model and mesh stores, which are destroyed at exit: they stop here, after
+// the render thread that waits for them.
+void StopRendering() {
+  State().StopRenderThread();
+  StopBuilds();
+}
 
 bool EnsureDevice() {
   FrameFront& f = Front();

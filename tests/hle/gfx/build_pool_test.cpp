@@ -15,6 +15,7 @@
 
 #include "engine/base/env.h"
 #include "engine/platform/host.h"
+#include "hle/gfx/frame_front.h"
 #include "tests/fixtures/env_scope.h"
 #include "tests/fixtures/gate.h"
 
@@ -235,6 +236,36 @@ TEST(GfxBuildPool, CensusPerPresentResetsItsCounters) {
   EXPECT_NE(line.find("background jobs (ahead of their use) posted 0.00, run 0.00 (0.00 ms)\n"),
             std::string::npos);
   EXPECT_NE(pool.CensusLine(1).find("jobs posted 0.0 ("), std::string::npos);
+}
+
+// The run's end stops the process pool's builders only once their jobs are done: a job still
+// reading the model store when the process exits reads it freed (a heap corrupted at exit). After
+// it, a build posted is run by its waiter.
+TEST(GfxBuildPool, TheRunsEndWaitsForTheBuildsInFlightThenStopsTheWorkers) {
+  qr::fixtures::EnvScope threads("QR_GFX_BUILD_THREADS", "2");
+  qr::gfx::testing::EndPool();
+  BuildPool& pool = qr::gfx::Builds();
+  ASSERT_EQ(pool.workers(), 2);
+  Gate gate;
+  std::atomic<bool> finished{false};
+  DeferredBuild build;
+  pool.Post(build, BuildJob::Of([&] {
+    gate.Wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    finished = true;
+  }));
+  pool.Flush();
+  gate.WaitEntered(1);  // the job runs on a worker
+  gate.Open();
+  qr::gfx::StopRendering();
+  EXPECT_TRUE(finished.load());
+  EXPECT_EQ(pool.workers(), 0);
+  DeferredBuild later;
+  bool later_ran = false;
+  pool.Post(later, BuildJob::Of([&] { later_ran = true; }));
+  pool.Wait(later);
+  EXPECT_TRUE(later_ran);
+  qr::gfx::testing::EndPool();
 }
 
 }  // namespace
