@@ -71,7 +71,7 @@ void ClearQueuedMotion(InstanceNodeType0* node) {
 void ReleaseNodeAttachment(InstanceNodeType0* node) {
   InstanceContext* c = AgentContext(node);
   if (GameNode* attachment = GetGameNode_(&c->nodes, kAttachmentNodeKind)) {
-    ReleaseAttachmentNode(reinterpret_cast<AttachmentNode*>(attachment));
+    ReleaseAttachmentsNode(reinterpret_cast<AttachmentNode*>(attachment));
   }
   c->flags &= ~kInstanceAttached;
   c->attachment_parent = nullptr;

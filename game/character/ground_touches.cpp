@@ -199,7 +199,7 @@ u32 FUN_00131f20(PlayableCharacterContext* c, const Vector4* normal) {
 }
 
 bool ObjectMaskWord(InstanceContext* instance, u32* mask) {
-  GameNode* main = MainObjectNode(instance);
+  GameNode* main = AgentNodeOf(instance);
   if (main == nullptr) return false;
   const auto* x = *GuestPointer<ObjectInstanceContextBase*>(GuestAddress(main) + kNodeContextWord);
   if (x == nullptr || x->holder == nullptr) return false;

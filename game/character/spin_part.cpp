@@ -89,7 +89,7 @@ f32 Reach(f32 past) { return past < Exact(0.3f) ? Exact(0.3f) : past; }
 // Whether a touched instance gives way: its main object node's holder has bit 0x10 of its byte +1
 // clear. An instance without one does not.
 bool GivesWay(InstanceContext* instance) {
-  GameNode* node = MainObjectNode(instance);
+  GameNode* node = AgentNodeOf(instance);
   if (node == nullptr) return false;
   const u32 agent = *GuestPointer<u32>(GuestAddress(node) + kNodeAgentWord);
   if (agent == 0) return false;

@@ -270,7 +270,7 @@ void StepCutscene(u32 controller, VideoController* v) {
 
 }  // namespace
 
-VideoController* InitVideoController(VideoController* v, u32 given, u8 clock_number) {
+VideoController* ConstructVideoController(VideoController* v, u32 given, u8 clock_number) {
   v->given = given;
   v->flags = (v->flags & ~0x3FFFu) | kVideoPlaced;
   v->state = kVideoIdle;
@@ -298,7 +298,7 @@ VideoController* InitVideoController(VideoController* v, u32 given, u8 clock_num
   v->fraction = 0.0f;
   return v;
 }
-QR_RETAIL_PORT(0x0029A7E8, InitVideoController);
+QR_RETAIL_PORT(0x0029A7E8, ConstructVideoController);
 
 u32 QueueObjectVideo(u32 controller, GameObject* object, InstanceContext* director, u32 id) {
   VideoController* v = Video(controller);

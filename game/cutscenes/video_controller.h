@@ -97,8 +97,7 @@ struct GameObject;
 struct TimeClock;
 
 // Constructs the record: `given` kept, placed, idle, every slot constructed, the clock number.
-// Also known as `ConstructVideoController`.
-VideoController* InitVideoController(VideoController* v, u32 given, u8 clock_number);
+VideoController* ConstructVideoController(VideoController* v, u32 given, u8 clock_number);
 
 // The script-facing operations. A sound-only video is a stream on the cutscene channel; an object
 // video is streamed track pieces played against the starting clock with that stream.

@@ -37,7 +37,7 @@ ChunkEntry* EntryNamed(ChunkTable* list, const GameString* name) {
 
 InstanceContext* LiveInstance(Checkpoint* cp, ChunkTable* list) {
   ChunkEntry* entry = EntryNamed(list, &cp->mark.chunk_name);
-  return entry != nullptr ? FindInstanceByPersistentSlot(entry, cp->mark.flag_id) : nullptr;
+  return entry != nullptr ? FindChunkInstance(entry, cp->mark.flag_id) : nullptr;
 }
 
 void SendLeaveEvent(InstanceContext* c) {
@@ -71,7 +71,7 @@ const char* PlayedChunkName() {
 // marker record says it keeps one (flag 0x40; 0x80 chooses the saved set).
 void MarkTaken(Checkpoint* cp, ChunkTable* list) {
   ChunkEntry* entry = EntryNamed(list, &cp->mark.chunk_name);
-  InstanceContext* c = entry != nullptr ? FindInstanceByPersistentSlot(entry, cp->mark.flag_id) : nullptr;
+  InstanceContext* c = entry != nullptr ? FindChunkInstance(entry, cp->mark.flag_id) : nullptr;
   const u32 record = NodeRecord(c, kMarkerNode);
   const u32 holder = record != 0 ? *GuestPointer<u32>(record + 12) : 0;
   if (holder == 0) return;
@@ -163,7 +163,7 @@ Checkpoint* GameProgress::Enter(GameProgress* p, u32 kind, const u32* name, cons
   InstanceContext* main = ProgressCharacter(p, (p->state >> 8) & 0xFu);
   InstanceContext* second = ProgressCharacter(p, (p->state >> 12) & 0xFu);
   ChunkEntry* entry = list != nullptr && *name != 0 ? FindChunkInfoByName(list, GuestPointer<const char>(*name)) : nullptr;
-  InstanceContext* saved = entry != nullptr ? FindInstanceByPersistentSlot(entry, *id) : nullptr;
+  InstanceContext* saved = entry != nullptr ? FindChunkInstance(entry, *id) : nullptr;
   Checkpoint* const cleared[] = {p->entry_checkpoint, p->marked_checkpoint, p->quick_checkpoint};
   for (Checkpoint* cp : cleared) {
     if (cp != nullptr) ClearInstancePersistentFlag(&cp->mark, list);

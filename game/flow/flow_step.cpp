@@ -205,7 +205,7 @@ bool GameController_Update(u8* controller, bool movie) {
     HideLayout(controller, kFadeLayout, 0.25f);
   }
   if (state != gs::kPlaying && state != gs::kWatching) return false;
-  AdvancePickupPhase(clock);
+  StepPickupSpin(clock);
   if (player != nullptr) {
     const u32 listener = NodeWord(player, kFollowCameraNode, 32);
     SetSoundListener(GuestPointer<InstanceContext>(listener != 0 ? *GuestPointer<u32>(listener) : 0));

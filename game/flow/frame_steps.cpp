@@ -129,7 +129,7 @@ void GameContextPrototype::BeginFrame(GameContextPrototype* c, u32) {
   if (movie == 0) CallRenderer(renderer_slot::kBeginFrame);
   if (GamePadController* pads = Pads()) UpdatePads(pads);
   CallContext(c, context_slot::kGameBeginFrame, movie);
-  if (movie == 0 && qr::guest::GameState() != kRunPaused) ContextUpkeep();
+  if (movie == 0 && qr::guest::GameState() != kRunPaused) UpdateInstances();
 }
 
 void GameContextPrototype::UpdatePrototype(GameContextPrototype* c, u32 movie_playing) {

@@ -55,7 +55,7 @@ void GameController_ResetGame(u8* controller, u32 kind) {
   ClearDecals(GuestPointer<u8>(qr::guest::kLevelDecalPool));
   KillParticles();
   BackgroundWork(0);
-  if (list != nullptr) ResetPersistentFlags(list, kind, kind < 2 ? 1 : 0);
+  if (list != nullptr) ResetChunks(list, kind, kind < 2 ? 1 : 0);
   UpdateGlobalInstances();
 }
 

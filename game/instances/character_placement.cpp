@@ -176,13 +176,13 @@ s32 DismissToStore(PlacementStore* store, InstanceContext* c) {
   return 0;
 }
 
-s32 DismissCharacter(PlacementStore* store, InstanceContext* c) {
+s32 DismissPlaces(PlacementStore* store, InstanceContext* c) {
   CompactStore(store);
   return CallDeactivate(c);
 }
-QR_RETAIL_PORT(0x00198A18, DismissCharacter);
+QR_RETAIL_PORT(0x00198A18, DismissPlaces);
 
-s32 PlaceCharacterInChunk(PlacementStore* store, InstanceContext* c, ChunkData* chunk) {
+s32 PlacePlacesInChunk(PlacementStore* store, InstanceContext* c, ChunkData* chunk) {
   if ((c->flags & kContextRemoved) != 0) return 0;  // waiting for destruction: not placed
   const u32 count = CompactStore(store);
   if (count == 0) return 0;
@@ -211,4 +211,4 @@ QR_RETAIL_PORT(0x00195A08, RecordPlacement);
 QR_RETAIL_PORT(0x00195C38, ApplyPlacement);
 QR_RETAIL_PORT(0x001985D0, GetPlacementStore);
 QR_RETAIL_PORT(0x001988C0, RecordInStore);
-QR_RETAIL_PORT(0x00198A50, PlaceCharacterInChunk);
+QR_RETAIL_PORT(0x00198A50, PlacePlacesInChunk);

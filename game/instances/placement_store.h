@@ -64,8 +64,7 @@ u32 ForgetChunkInStore(PlacementStore* store, ChunkData* chunk);
 s32 RecordInStore(PlacementStore* store, InstanceContext* context, ChunkData* chunk);
 // Sends the character to its oldest remaining placement: 0 when sent, 1 when there was none.
 s32 DismissToStore(PlacementStore* store, InstanceContext* context);
-// CompactStore, then the context's Deactivate (its answer). Also known as `DismissPlaces`.
-s32 DismissCharacter(PlacementStore* store, InstanceContext* context);
+// CompactStore, then the context's Deactivate (its answer).
+s32 DismissPlaces(PlacementStore* store, InstanceContext* context);
 // Gives the character the newest record of `chunk` as its target: 1 when there was one, else 0.
-// Also known as `PlacePlacesInChunk`.
-s32 PlaceCharacterInChunk(PlacementStore* store, InstanceContext* context, ChunkData* chunk);
+s32 PlacePlacesInChunk(PlacementStore* store, InstanceContext* context, ChunkData* chunk);

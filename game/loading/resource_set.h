@@ -141,8 +141,8 @@ void DestroyGameResourcesPrototype(GameResourcesPrototype* set, u32 flags);
 void DestroyGameResources(GameResourcesPrototype* set, u32 flags);
 // One step of deferred deletion: one code-section record when any is pending, else the oldest voice
 // of every language, else the oldest record of each of the nine graphics rings. 1 when it found
-// work, 0 when every ring was empty. Also known as `ResourcesStep`.
-s32 DeleteOldestResources(GameResourcesPrototype* set);
+// work, 0 when every ring was empty.
+s32 ResourcesStep(GameResourcesPrototype* set);
 
 // The nine graphics tables' static rings (materials first, as the step takes them).
 DeletionQueue* GraphicsRing(u32 index);

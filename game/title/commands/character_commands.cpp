@@ -155,7 +155,7 @@ void Cmd622_CharacterSoundProxy_ParseTokens(ScriptCommand* command, TokenListRef
 void Cmd605_DismissCharacter_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
   InstanceContext* character = cs::CharacterInSlot(Payload<u32>(command, 12));
   if (character != nullptr && character->placement_store != nullptr) {
-    DismissCharacter(character->placement_store, character);
+    DismissPlaces(character->placement_store, character);
   }
 }
 
@@ -164,7 +164,7 @@ void Cmd616_PlaceCharacterInChunk_Execute(ScriptCommand* command, TimeClock*, Be
   InstanceContext* character = cs::CharacterInSlot(Payload<u32>(command, 12));
   InstanceContext* agent = cs::AgentInstance(runner);
   if (character != nullptr && agent != nullptr && character->placement_store != nullptr) {
-    PlaceCharacterInChunk(character->placement_store, character, agent->chunk);
+    PlacePlacesInChunk(character->placement_store, character, agent->chunk);
   }
 }
 void CharacterIndexParseTokens(ScriptCommand* command, TokenListRef* tokens) {

@@ -70,7 +70,7 @@ void Deliver(u32 agent, ContactMessage* message, InstanceContext* sender, u32 fl
 }
 // To the agent of the instance's main object node (none: nothing sent).
 void DeliverToMainNode(InstanceContext* found, ContactMessage* message, InstanceContext* sender, u32 flag) {
-  if (GameNode* node = MainObjectNode(found)) Deliver(Word(node, 24), message, sender, flag);
+  if (GameNode* node = AgentNodeOf(found)) Deliver(Word(node, 24), message, sender, flag);
 }
 
 

@@ -104,7 +104,7 @@ void Cmd571_SetVehicleHoverboard_Execute(ScriptCommand* command, TimeClock*, Beh
   const u32 payload = Payload<u32>(command, 12);
   InstanceContext* board = cs::AgentInstance(runner);
   const u32 rider_agent = cs::CharacterAgent(GetBehaviourReceiver(runner, payload & 0xFFu));
-  GameNode* board_node = board != nullptr ? MainObjectNode(board) : nullptr;
+  GameNode* board_node = board != nullptr ? AgentNodeOf(board) : nullptr;
   if (rider_agent == 0 || board_node == nullptr) return;
   const u32 option = (payload >> 8) & 1u;
   SetPlayerVehicle(rider_agent, 5, tc::Word(GuestAddress(board_node), cs::kMainAgent), option);

@@ -51,7 +51,7 @@ f32 Abs(f32 v) { return v < 0.0f ? -v : v; }
 
 // The Agent of the instance's main object node, 0 without one.
 u32 MainAgent(InstanceContext* instance) {
-  GameNode* node = instance != nullptr ? MainObjectNode(instance) : nullptr;
+  GameNode* node = instance != nullptr ? AgentNodeOf(instance) : nullptr;
   return node != nullptr ? tc::Word(GuestAddress(node), cs::kMainAgent) : 0;
 }
 
@@ -159,7 +159,7 @@ void Cmd580_ApplyVelocityToHeldBody_Execute(ScriptCommand* command, TimeClock*, 
   const u32 node_address = GuestAddress(node);
   auto* body = GuestPointer<ObjectRigidBody>(tc::Word(node_address, kHeldBody));
   if (body == nullptr) return;
-  FollowOwnMotionBlock(node);
+  FollowNodeOwnMotionBlock(node);
   const Vector4 local = Payload<Vector4>(command, 16);
   RotateAndTranslate(agent->place);
   Vector4 v;
@@ -208,7 +208,7 @@ void Cmd578_CharacterOp578_Execute(ScriptCommand* command, TimeClock*, Behaviour
     const s32 sum = static_cast<s32>(*byte) + step;
     *byte = static_cast<u8>(sum < 0 ? 0 : (sum > 255 ? 255 : sum));
   } else if (counter < kCounters) {
-    if (auto* table = GuestPointer<ChunkTable>(qr::guest::ChunkManager())) AddToCounter(table, static_cast<s32>(counter), step);
+    if (auto* table = GuestPointer<ChunkTable>(qr::guest::ChunkManager())) AddToGameCounter(table, static_cast<s32>(counter), step);
   }
 }
 void Cmd578_CharacterOp578_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {

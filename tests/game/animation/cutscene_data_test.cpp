@@ -229,7 +229,7 @@ VideoController* PlayerWithObject() {
   ControllerWithObject();
   const u32 object = *GuestPointer<u32>(qr::guest::VideoController() + 20);
   auto* v = GuestPointer<VideoController>(qr::guest::VideoController());
-  InitVideoController(v, 0, 1);
+  ConstructVideoController(v, 0, 1);
   v->object = object;
   return v;
 }

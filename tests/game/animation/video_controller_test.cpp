@@ -79,7 +79,7 @@ const char* LastCaption(Renderer* r) {
 }
 
 VideoController* NewPlayer() {
-  auto* v = InitVideoController(qt::NewRecord<VideoController>(), 0, 1);
+  auto* v = ConstructVideoController(qt::NewRecord<VideoController>(), 0, 1);
   CopyToString(&v->skip_caption, "Press (JUMP) to skip movie");
   CopyToString(&v->error_caption, "DISC ERROR");
   qr::guest::VideoController() = GuestAddress(v);

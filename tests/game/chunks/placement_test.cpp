@@ -180,7 +180,7 @@ QT_TEST(PlacementStore, PlacingTakesTheNewestRecordOfTheChunk) {
   // A comeback placement in force gives way to the node's own, which takes the record.
   auto* node = reinterpret_cast<InstanceNodePrototype*>(c->nodes.nodes[1]);
   QT_ASSERT_TRUE(SetComebackPlacement(node, &three->records[0]) != nullptr);
-  QT_EXPECT_EQ(PlaceCharacterInChunk(three, c, a), 1);
+  QT_EXPECT_EQ(PlacePlacesInChunk(three, c, a), 1);
   QT_EXPECT_EQ(Target(c), &node->placement);
   QT_EXPECT_EQ(Target(c)->position.x, 2.0f);  // the third record
   QT_EXPECT_TRUE(Named(&Target(c)->chunk, "a"));
@@ -189,7 +189,7 @@ QT_TEST(PlacementStore, PlacingTakesTheNewestRecordOfTheChunk) {
   QT_EXPECT_TRUE(Named(&three->chunk, "a"));
   QT_EXPECT_EQ(HomelessContexts(), c);  // sent away from where it stood
   QT_EXPECT_EQ(c->flags & kContextDormant, kContextDormant);
-  QT_EXPECT_EQ(PlaceCharacterInChunk(three, c, qt::NewLoadedChunk("empty")), 0);
+  QT_EXPECT_EQ(PlacePlacesInChunk(three, c, qt::NewLoadedChunk("empty")), 0);
 }
 
 QT_TEST(PlacementStore, PlacingInTheChunkItStandsInKeepsItThere) {
@@ -197,7 +197,7 @@ QT_TEST(PlacementStore, PlacingInTheChunkItStandsInKeepsItThere) {
   InstanceContext* c = NewCharacter(a, 5);
   PlacementStore* store = GetPlacementStore(c, a);
   c->place->position.x = 6;
-  QT_EXPECT_EQ(PlaceCharacterInChunk(store, c, a), 1);
+  QT_EXPECT_EQ(PlacePlacesInChunk(store, c, a), 1);
   QT_EXPECT_EQ(Target(c)->position.x, 6.0f);  // where it stands now
   QT_EXPECT_EQ(c->chunk, a);
   QT_EXPECT_TRUE(HomelessContexts() != c);
@@ -229,7 +229,7 @@ QT_TEST(PlacementStore, Dismissing) {
   QT_EXPECT_EQ(loose->flags & kContextDormant, kContextDormant);
   QT_EXPECT_EQ(HomelessContexts(), loose);
   QT_EXPECT_TRUE(Named(&loose_store->chunk, "start"));
-  QT_EXPECT_EQ(DismissCharacter(loose_store, NewCharacter(nullptr)), 1);
+  QT_EXPECT_EQ(DismissPlaces(loose_store, NewCharacter(nullptr)), 1);
 }
 
 QT_TEST(PlacementStore, RemoveDismissesAStoredCharacter) {
@@ -256,10 +256,10 @@ QT_TEST(PlacementStore, ASlottedCharacterIsNeverPutBackOnTheHomelessList) {
     QT_ASSERT_TRUE(c->slot != -1);
     ChunkData* one[1] = {a};
     PlacementStore* store = StoreWith(c, one, 1);
-    QT_EXPECT_EQ(PlaceCharacterInChunk(store, c, a), 1);
+    QT_EXPECT_EQ(PlacePlacesInChunk(store, c, a), 1);
     QT_EXPECT_EQ(c->flags & kContextRemoved, kContextRemoved);  // Deactivate removed it
     QT_EXPECT_EQ(HomelessContexts(), nullptr);
-    QT_EXPECT_EQ(PlaceCharacterInChunk(store, c, a), 0);  // removed: not placed again
+    QT_EXPECT_EQ(PlacePlacesInChunk(store, c, a), 0);  // removed: not placed again
     QT_EXPECT_EQ(DismissToStore(store, c), 1);
     QT_EXPECT_EQ(HomelessContexts(), nullptr);
   }

@@ -370,14 +370,14 @@ QT_TEST(TitleVelocityCommands, CountPlayerCircling) {
   qr::guest::ChunkManager() = GuestAddress(table);
   const ScriptToken game = Token(110, 7);
   Run(s, Command(578, &game, 1));
-  QT_EXPECT_EQ(GetCounter(table, 7), 1);
+  QT_EXPECT_EQ(GameCounter(table, 7), 1);
   qt::FieldAt<Vector4>(player.agent, 96) = Vector4{};
   Run(s, Command(578, &game, 1));
   Run(s, Command(578, &game, 1));
-  QT_EXPECT_EQ(GetCounter(table, 7), -1);
+  QT_EXPECT_EQ(GameCounter(table, 7), -1);
   const ScriptToken far = Token(110, 1000);
   Run(s, Command(578, &far, 1));
-  QT_EXPECT_EQ(GetCounter(table, 7), -1);
+  QT_EXPECT_EQ(GameCounter(table, 7), -1);
 }
 
 // The agent goes to the middle of the link's wall plus half its extents; already there, only the
