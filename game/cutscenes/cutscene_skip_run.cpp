@@ -527,7 +527,7 @@ void RunAhead(s32 u, s32 v) {
     s.passed_events = 0;
     UpdateGatheredNodes(v);
     if (s.bodies_are_agents != 0 && qr::guest::PhysicsWorld() != 0) {
-      FUN_002909c8(GuestPointer<PhysicsWorld>(qr::guest::PhysicsWorld()));
+      StepPhysicsWorld(GuestPointer<PhysicsWorld>(qr::guest::PhysicsWorld()));
     }
     if (s.near_wait_passed == 0 && AnyNearWaitPasses()) s.near_wait_passed = 1;
     s.counting_events = 0;

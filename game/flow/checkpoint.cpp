@@ -85,7 +85,7 @@ void PlaceCharacter(InstanceContext* c, CharacterPlacement* place) {
   if (GameNode* main = GetGameNode_(&c->nodes, kMainNode)) {
     SetComebackPlacement(reinterpret_cast<InstanceNodePrototype*>(main), place);
   }
-  ApplyPlacement(place, c);
+  CharacterPlacement::Apply(place, c);
 }
 
 }  // namespace
@@ -113,7 +113,7 @@ u32 Checkpoint::Set(Checkpoint* cp, u32 mode, ChunkTable* list, InstanceContext*
   cp->mark.word = (cp->mark.word & ~kRestoredFlagsMask) | kCheckpointHolds | ((mode & 0xFu) << 2);
   // Without an instance, or one with no marker node, there is no place or id to take: the id is
   // none and the placement stays as it was.
-  if (marker != nullptr) RecordPlacement(&cp->main_place, instance, 0);
+  if (marker != nullptr) CharacterPlacement::Take(&cp->main_place, instance, 0);
   FUN_00204b60(&cp->mark.chunk_name, PlayedChunkName());
   cp->mark.flag_id = marker != nullptr ? MarkerId(marker) : kNoCheckpointId;
   cp->mark.word = (cp->mark.word & ~(0xFFu << 6)) | (TypeOf(main) << 6) | (TypeOf(second) << 10);

@@ -198,7 +198,7 @@ bool GameController_Update(u8* controller, bool movie) {
       if (frame != nullptr) ControllerField<s32>(controller, gc::kMinigameTime + 4) -= frame->clocks[1].delta;
     }
   }
-  UpdateHudFrame(ControllerHud(controller), clock, agent);
+  RendererRelatedInGameController::Update(ControllerHud(controller), clock, agent);
   StepCutsceneSkip(state, RequestedFlowState(controller));
   if (CutsceneSkipStalled()) {
     EndCutsceneSkip();

@@ -99,13 +99,15 @@ CharacterPlacement* CharacterPlacement::Assign(CharacterPlacement* p,
   return p;
 }
 
-void RecordPlacement(CharacterPlacement* p, InstanceContext* c, s32 keep) { Fill(p, c, c->chunk, keep); }
+void CharacterPlacement::Take(CharacterPlacement* p, InstanceContext* c, s32 keep) {
+  Fill(p, c, c->chunk, keep);
+}
 
 void RecordPlacementIn(CharacterPlacement* p, InstanceContext* c, ChunkData* chunk, s32 keep) {
   Fill(p, c, chunk, keep);
 }
 
-s32 ApplyPlacement(CharacterPlacement* p, InstanceContext* c) {
+s32 CharacterPlacement::Apply(CharacterPlacement* p, InstanceContext* c) {
   ChunkData* chunk = ChunkOf(p);
   if (chunk == nullptr) return (p->flags & kPlacementKeep) != 0 ? 0 : CallRemove(c);
   ObjectPlace* place = FreshPlace(c);
@@ -207,8 +209,8 @@ s32 PlacePlacesInChunk(PlacementStore* store, InstanceContext* c, ChunkData* chu
 QR_RETAIL_PORT(0x001958C8, CharacterPlacement::Construct);
 QR_RETAIL_PORT(0x00195938, CopyCharacterPlacement);
 QR_RETAIL_PORT(0x001959A8, CharacterPlacement::Assign);
-QR_RETAIL_PORT(0x00195A08, RecordPlacement);
-QR_RETAIL_PORT(0x00195C38, ApplyPlacement);
+QR_RETAIL_PORT(0x00195A08, CharacterPlacement::Take);
+QR_RETAIL_PORT(0x00195C38, CharacterPlacement::Apply);
 QR_RETAIL_PORT(0x001985D0, GetPlacementStore);
 QR_RETAIL_PORT(0x001988C0, RecordInStore);
 QR_RETAIL_PORT(0x00198A50, PlacePlacesInChunk);

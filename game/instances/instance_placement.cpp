@@ -52,7 +52,7 @@ s32 TurnInstanceTo(InstanceContext* context, const Vector4* rotation) {
 }
 
 void PlaceAt(InstanceContext* context, const Matrix4x4* matrix) {
-  FUN_0018b6d0(context->place, matrix);
+  SetPlaceMatrix(context->place, matrix);
   CreateContextRef(context);
 }
 

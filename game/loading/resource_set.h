@@ -113,8 +113,7 @@ GameObjectResourceTable* InitResourceTable(GameResourcesPrototype* set, Resource
 // One sounds-kind table and ring per speech language; answers the voice table array.
 u32 InitVoiceTables(GameResourcesPrototype* set, u32 capacity);
 // Constructs a sounds/voices table in place (no ring, one id array).
-// Also known as `SoundTable::Construct`.
-GameObjectResourceTable* ConstructSoundTable(GameObjectResourceTable* table, u32 capacity);
+GameObjectResourceTable* SoundTable_Construct(GameObjectResourceTable* table, u32 capacity);
 // The game's set in the game context's record (+76): the start-up capacities, kept in
 // G_GameResourcesObjectPointer; a table the heap refused stays 0. (Formerly CreateGameResources.)
 GameResourcesPrototype* InitializeAllGameResources(GameResourcesPrototype* set);

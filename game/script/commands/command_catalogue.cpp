@@ -8,7 +8,9 @@
 #include "game/script/script_factories.h"
 
 #define QR_DEFINE_COMMAND_FRAME(name, size)                                                     \
-  void name##_Dtor(ScriptCommand* command, u32 flags) { DestroyScriptCommandBase(command, flags); } \
+  void name##_Dtor(ScriptCommand* command, u32 flags) {                                         \
+    DestroyScriptCommandBase(command, flags);                                                   \
+  }                                                                                             \
   u32 name##_GetSize(ScriptCommand*) { return size; }
 QR_COMMAND_CLASSES(QR_DEFINE_COMMAND_FRAME)
 #undef QR_DEFINE_COMMAND_FRAME

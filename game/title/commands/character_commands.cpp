@@ -186,8 +186,8 @@ void Cmd561_LinkToFocusCharacter_Execute(ScriptCommand* command, TimeClock*, Beh
   if (focus == nullptr || own == 0 || other == 0) return;
   auto* a = GuestPointer<PlayableCharacterContext>(own);
   auto* b = GuestPointer<PlayableCharacterContext>(other);
-  if ((Payload<u32>(command, 12) & 1u) != 0) FUN_00132ca8(b, a);
-  else FUN_00132ca8(a, b);
+  if ((Payload<u32>(command, 12) & 1u) != 0) CharacterAgent_Link(b, a);
+  else CharacterAgent_Link(a, b);
 }
 void Cmd561_LinkToFocusCharacter_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {

@@ -51,12 +51,12 @@ QT_TEST(CharacterPlacement, RecordingAPlacement) {
   CharacterPlacement p;
   CharacterPlacement::Construct(&p, a);
   QT_EXPECT_TRUE(Named(&p.chunk, "a"));
-  RecordPlacement(&p, c, 1);
+  CharacterPlacement::Take(&p, c, 1);
   QT_EXPECT_TRUE(Named(&p.chunk, "a"));  // a context in no chunk keeps the old name
   QT_EXPECT_EQ(p.position.x, 9.0f);
   QT_EXPECT_EQ(p.flags, kPlacementKeep);
   qt::PlaceInChunk(c, qt::NewLoadedChunk("b"));
-  RecordPlacement(&p, c, 0);
+  CharacterPlacement::Take(&p, c, 0);
   QT_EXPECT_TRUE(Named(&p.chunk, "b"));
   QT_EXPECT_EQ(p.flags, 0u);
   RecordPlacementIn(&p, c, a, 0);
@@ -88,7 +88,7 @@ QT_TEST(CharacterPlacement, ApplyingAPlacement) {
     p.rotation = k.rotation;
     p.position = k.position;
     qt::ClearCalls();
-    QT_EXPECT_EQ(ApplyPlacement(&p, c), 1);
+    QT_EXPECT_EQ(CharacterPlacement::Apply(&p, c), 1);
     if (((c->flags & kContextOnMovedList) != 0) != k.marked_moved) QT_FAIL(k.label);
     if (c->chunk != a) QT_FAIL(k.label);
     if (c->place->rotation.w != k.rotation.w) QT_FAIL(k.label);
@@ -104,7 +104,7 @@ QT_TEST(CharacterPlacement, ApplyingAPlacementInAChunkThatIsNotLoaded) {
     CharacterPlacement::Construct(&p, nullptr);
     CopyToString(&p.chunk, "gone");
     p.flags = keep;
-    ApplyPlacement(&p, c);
+    CharacterPlacement::Apply(&p, c);
     QT_EXPECT_EQ((c->flags & kContextRemoved) != 0, keep == 0);
   }
 }

@@ -21,7 +21,7 @@ namespace {
 
 s32 g_wants_body = 1;
 s32 WantsBodyAnswer(VehicleBase*) { return g_wants_body; }
-s32 RecordPlacement(VehicleBase* ride) { return static_cast<s32>(qt::NeighbourCall("ComputeRiderPlacement", 1, ride)); }
+s32 CharacterPlacement::Take(VehicleBase* ride) { return static_cast<s32>(qt::NeighbourCall("ComputeRiderPlacement", 1, ride)); }
 
 void InstallRides() {
   qt::InitInstanceFramework();
@@ -41,7 +41,7 @@ VehicleBase* NewBaseRide(u32 rider, s32 wants_body) {
   for (u32 off = 8; off <= ride_slot::kDropPartner; off += 8) {
     qt::FieldAt<u64>(GuestPointer<void>(table.address()), off) = *GuestPointer<u64>(base + off);
   }
-  table.Entry(ride_slot::kComputeRiderPlacement, &RecordPlacement).Entry(ride_slot::kWantsBody, &WantsBodyAnswer);
+  table.Entry(ride_slot::kComputeRiderPlacement, &CharacterPlacement::Take).Entry(ride_slot::kWantsBody, &WantsBodyAnswer);
   ride->table = table.address();
   return ride;
 }
@@ -115,7 +115,7 @@ QT_TEST(VehicleBase, PushesTurnByTheRiderOnRequestAndAddToTheBodyVelocity) {
   Matrix4x4 turn;
   InitIdentityMatrix(&turn);
   turn.m[0] = 0.0f, turn.m[2] = -1.0f, turn.m[8] = 1.0f, turn.m[10] = 0.0f;
-  FUN_0018b6d0(qt::RiderInstance(rider)->place, &turn);
+  SetPlaceMatrix(qt::RiderInstance(rider)->place, &turn);
   DynamicBody* body = qt::GiveRiderBody(rider);
   VehicleBase* ride = NewBaseRide(rider, 1);
   const Vector4 start{0.0f, 1.0f, 0.0f, 0.0f};
