@@ -21,7 +21,7 @@ namespace {
 
 s32 g_wants_body = 1;
 s32 WantsBodyAnswer(VehicleBase*) { return g_wants_body; }
-s32 CharacterPlacement::Take(VehicleBase* ride) { return static_cast<s32>(qt::NeighbourCall("ComputeRiderPlacement", 1, ride)); }
+s32 RecordPlacement(VehicleBase* ride) { return static_cast<s32>(qt::NeighbourCall("ComputeRiderPlacement", 1, ride)); }
 
 void InstallRides() {
   qt::InitInstanceFramework();
@@ -41,7 +41,7 @@ VehicleBase* NewBaseRide(u32 rider, s32 wants_body) {
   for (u32 off = 8; off <= ride_slot::kDropPartner; off += 8) {
     qt::FieldAt<u64>(GuestPointer<void>(table.address()), off) = *GuestPointer<u64>(base + off);
   }
-  table.Entry(ride_slot::kComputeRiderPlacement, &CharacterPlacement::Take).Entry(ride_slot::kWantsBody, &WantsBodyAnswer);
+  table.Entry(ride_slot::kComputeRiderPlacement, &RecordPlacement).Entry(ride_slot::kWantsBody, &WantsBodyAnswer);
   ride->table = table.address();
   return ride;
 }
