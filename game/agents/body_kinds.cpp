@@ -251,14 +251,14 @@ void FUN_00240a78_n32(Trajectory* t, InstanceNodeType0* node, InstanceContext* t
     }
   }
   if (owner == nullptr) return;
-  AttachmentNode* links = GetAttachmentNode(owner);
+  AttachmentNode* links = AttachmentsOf(owner);
   if (links == nullptr) return;
   FUN_001968c0_n32(links, owner, other, x, block->value_36);
 }
 
 void FUN_00240b68_n32(Trajectory* t, InstanceNodeType0* holder, f32 x) {
   InstanceContext* instance = AgentContext(holder);
-  AttachmentNode* links = GetAttachmentNode(instance);
+  AttachmentNode* links = AttachmentsOf(instance);
   if (links == nullptr) return;
   FUN_00196958_n32(links, instance, x, CurrentBlock(t)->value_36);
 }

@@ -29,7 +29,7 @@ void ClearStickyParameters(MotionBlock* block) {
 void ReleaseRiders(MotionBlock* block) {
   InstanceContext* owner = block->owner != nullptr ? block->owner->owner : nullptr;
   if (owner == nullptr) return;
-  if (AttachmentNode* node = GetAttachmentNode(owner)) UnlinkFlaggedInstances(node, kRiderLinkMark);
+  if (AttachmentNode* node = AttachmentsOf(owner)) ReleaseLinkedInstances(node, kRiderLinkMark);
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ bool FUN_00236a48(MotionBlock* block, InstanceContext* rider) {
 void FUN_002368b0(MotionBlock* block, InstanceContext* rider) {
   InstanceContext* owner = block->owner != nullptr ? block->owner->owner : nullptr;
   if (owner == nullptr) return;
-  AttachmentNode* node = GetAttachmentNode(owner);
+  AttachmentNode* node = AttachmentsOf(owner);
   if (node == nullptr) return;
   node->separation = __builtin_bit_cast(f32, block->word_116);
   AttachRider(node, owner, rider, kRiderLinkFlags, nullptr);

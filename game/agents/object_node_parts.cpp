@@ -71,7 +71,7 @@ void ClearQueuedMotion(InstanceNodeType0* node) {
 void ReleaseNodeAttachment(InstanceNodeType0* node) {
   InstanceContext* c = AgentContext(node);
   if (GameNode* attachment = GetGameNode_(&c->nodes, kAttachmentNodeKind)) {
-    ReleaseAttachmentNode(reinterpret_cast<AttachmentNode*>(attachment));
+    ReleaseAttachmentsNode(reinterpret_cast<AttachmentNode*>(attachment));
   }
   c->flags &= ~kInstanceAttached;
   c->attachment_parent = nullptr;
@@ -196,14 +196,14 @@ void PutObjectNodeBack(InstanceNodeType0* node, TimeClock* clock, u32 value) {
   CallClassTableAt(node, 20, object_node_slot::kPlacementThird, 1u);
   InstanceContext* c = AgentContext(node);
   CallClassTableAt(node, 20, object_node_slot::kRestartContext, c);
-  ApplyPlacement(node->prototype.current_placement, c);
+  CharacterPlacement::Apply(node->prototype.current_placement, c);
   TakeBoxCentre(node, c);
   TakePosition(node, c);
   node->prototype.base.stamp = static_cast<u32>(clock->time);
 }
 
 void BindObjectNode(InstanceNodeType0* node, InstanceContext* context) {
-  RecordPlacement(&node->prototype.placement, context, 1);
+  CharacterPlacement::Take(&node->prototype.placement, context, 1);
   TakePosition(node, context);
   SetContextIfNone(&node->prototype.base, context);
   node->prototype.box_centre = node->position_copy;

@@ -9,6 +9,7 @@ struct InstanceContext;
 
 // The instance's object node when that node's activity test (slot 15) answers non-zero, else null.
 GameNode* PacketNodeOf(InstanceContext* instance);
-// The node starts the motion record queued on its trajectory unless that record already runs.
+// FollowOwnMotionBlock for a node held as a GameNode: the node starts the motion record queued on
+// its trajectory unless that record already runs.
 // Also known as `FUN_0023ddd8`.
-void FollowOwnMotionBlock(GameNode* node);
+void FollowNodeOwnMotionBlock(GameNode* node);

@@ -56,6 +56,6 @@ void SnapInstanceRotationZ(InstanceContext* instance, f32 step);
 // Also known as `FUN_0023e6d8`.
 void StopNodeMovement(InstanceNodeType0* agent);
 // Starts the agent's queued motion record (+288) on its trajectory unless that already runs it.
-void StartQueuedMotion(InstanceNodeType0* agent);
+void FollowOwnMotionBlock(InstanceNodeType0* agent);
 
 

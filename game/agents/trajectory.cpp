@@ -401,7 +401,7 @@ void RunNodeMotion(InstanceNodeType0* node, void* motion, TimeClock* clock) {
   FollowMotionBlock(node, static_cast<MotionBlock*>(motion), clock);
 }
 
-void StartQueuedMotion(InstanceNodeType0* node) {
+void FollowOwnMotionBlock(InstanceNodeType0* node) {
   if (node->queued_motion == 0) return;
   auto* block = GuestPointer<MotionBlock>(node->queued_motion);
   Trajectory* t = node->trajectory;
@@ -411,7 +411,9 @@ void StartQueuedMotion(InstanceNodeType0* node) {
   if (t != nullptr) StartTrajectoryBlock(t, block, clock, node);
 }
 
-void FollowOwnMotionBlock(GameNode* node) { StartQueuedMotion(reinterpret_cast<InstanceNodeType0*>(node)); }
+void FollowNodeOwnMotionBlock(GameNode* node) {
+  FollowOwnMotionBlock(reinterpret_cast<InstanceNodeType0*>(node));
+}
 
 QR_RETAIL_PORT(0x002409B0, StopTrajectory);
 QR_RETAIL_PORT(0x002406D8, DestroyTrajectoryRecord);
@@ -422,4 +424,4 @@ QR_RETAIL_PORT(0x0023AAA8, FUN_0023aaa8);
 QR_RETAIL_PORT(0x0023A290, FUN_0023a290);
 QR_RETAIL_PORT(0x0023A390, TurnBodyTowardFocus);
 QR_RETAIL_PORT(0x0023E308, FollowMotionBlock);
-QR_RETAIL_PORT(0x0023DDD8, StartQueuedMotion);
+QR_RETAIL_PORT(0x0023DDD8, FollowOwnMotionBlock);

@@ -59,7 +59,7 @@ u64 KeyBlockBytes(const AnimationDataInformation* info, u32 value_bytes) {
 
 void ReleaseAnimationBlock(AnimationDataInformation* info) {
   if (info->node < 0) return;
-  FUN_00205c18(GetDiskManager_(), &info->node);
+  DiskRelease(GetDiskManager_(), &info->node);
   info->node = -1;
 }
 

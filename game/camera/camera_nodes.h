@@ -128,7 +128,7 @@ u32 CameraLensNodeClass(CameraViewNode* node);  // 9
 s32 CameraLensBlend(CameraViewNode* node, const TimeClock* clock, Matrix4x4* matrix);
 // `rig` becomes the active rig (not owned); any blend is dropped; started when `start` is set.
 // Answers the active rig.
-CameraRig* CameraLensSetRig(CameraViewNode* node, CameraRig* rig, u32 start);
+CameraRig* CameraLensNodeSetRig(CameraViewNode* node, CameraRig* rig, u32 start);
 // A blend from the active rig to `rig` over `ticks` by `curve` (a running blend is ended first);
 // answers the next rig.
-CameraRig* CameraLensBlendTo(CameraViewNode* node, CameraRig* rig, s32 ticks, u32 curve);
+CameraRig* CameraLensNodeBlendTo(CameraViewNode* node, CameraRig* rig, s32 ticks, u32 curve);

@@ -147,7 +147,7 @@ CameraTarget* ConstructCameraTargetBase(CameraTarget* target) {
   return target;
 }
 
-FollowCameraTarget* InitFollowCameraTarget(FollowCameraTarget* t) {
+FollowCameraTarget* FollowCameraTarget::Construct(FollowCameraTarget* t) {
   ConstructCameraTargetBase(reinterpret_cast<CameraTarget*>(t));
   t->table = qr::guest::kFollowCameraTargetMethods;
   t->subject = nullptr;
@@ -157,7 +157,7 @@ FollowCameraTarget* InitFollowCameraTarget(FollowCameraTarget* t) {
   ResetFollowCameraTarget(t);
   return t;
 }
-QR_RETAIL_PORT(0x00277700, InitFollowCameraTarget);  // also known as `FollowCameraTarget::Construct`
+QR_RETAIL_PORT(0x00277700, FollowCameraTarget::Construct);
 
 void DestroyFollowCameraTarget(FollowCameraTarget* t, u32 flags) {
   t->table = qr::guest::kFollowCameraTargetMethods;

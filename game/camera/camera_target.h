@@ -98,6 +98,9 @@ struct FollowCameraTarget {
   CameraNode* previous_node; // +368
   u32 words_174[3];
   MainCamera own_record;     // +384
+
+  // Constructs the target (no subject, own record constructed, origin offsets) and resets it.
+  static FollowCameraTarget* Construct(FollowCameraTarget* target);
 };
 static_assert(offsetof(FollowCameraTarget, frame_point) == 64);
 static_assert(offsetof(FollowCameraTarget, table) == 100);
@@ -114,8 +117,6 @@ static_assert(sizeof(FollowCameraTarget) == 528);
 CameraTarget* ConstructCameraTargetBase(CameraTarget* target);
 // The base destructor: the base class table; bit 0 of `flags` frees the target.
 void DestroyCameraTarget(CameraTarget* target, u32 flags);
-// Constructs the target (no subject, own record constructed, origin offsets) and resets it.
-FollowCameraTarget* InitFollowCameraTarget(FollowCameraTarget* target);
 // Destroys the own record (flags 2) and releases the subject; bit 0 of `flags` frees the target.
 void DestroyFollowCameraTarget(FollowCameraTarget* target, u32 flags);
 void ResetFollowCameraTarget(FollowCameraTarget* target);

@@ -37,7 +37,7 @@ void RestartFollowCamera(FollowCamera* c, InstanceContext* anchor, InstanceConte
   c->options &= kKeptByRestart;
   if (character != nullptr && character->chunk != nullptr && anchor != nullptr) MoveToChunk(character->chunk, anchor);
   FollowCameraRigPrepare(&c->rig, character);
-  if (lens != nullptr) c->active = CameraLensSetRig(lens, &c->rig.base, 1);
+  if (lens != nullptr) c->active = CameraLensNodeSetRig(lens, &c->rig.base, 1);
 }
 
 void RestoreFollowCameraDefaults(FollowCamera* c, u8* agent) {
@@ -55,7 +55,9 @@ QR_RETAIL_PORT(0x0017B5F0, RestoreCameraDefaults);
 
 void ShowFollowCamera(FollowCamera* c, InstanceContext* lens_holder, u8* agent, u32 activate) {
   if ((c->options & kLocked) == 0) {
-    if (CameraViewNode* lens = LensNodeOf(lens_holder)) c->active = CameraLensSetRig(lens, &c->rig.base, activate);
+    if (CameraViewNode* lens = LensNodeOf(lens_holder)) {
+      c->active = CameraLensNodeSetRig(lens, &c->rig.base, activate);
+    }
   }
   CallClassTableAt(FollowCameraActiveRig(c), kRigTableWord, follow_rig_slot::kRestoreDefaults, agent);
   c->priority = 0;
@@ -68,7 +70,9 @@ void ShowFollowCamera(FollowCamera* c, InstanceContext* lens_holder, u8* agent, 
 void PutFollowCameraOnLens(u32* options, InstanceContext* camera) {
   FollowCamera* c = CameraOf(options);
   if ((c->options & kLocked) != 0) return;
-  if (CameraViewNode* lens = LensNodeOf(camera)) c->active = CameraLensSetRig(lens, &c->rig.base, 1);
+  if (CameraViewNode* lens = LensNodeOf(camera)) {
+    c->active = CameraLensNodeSetRig(lens, &c->rig.base, 1);
+  }
 }
 QR_RETAIL_PORT(0x0015E840, PutFollowCameraOnLens);
 
@@ -145,7 +149,7 @@ void StepFollowCamera(FollowCamera* c, const TimeClock* event, u8* agent, Instan
     c->options ^= kLocked;
     if (CameraViewNode* lens = LensNodeOf(anchor)) {
       const s32 ticks = FloatToInt(0.5f * qr::guest::TicksToTime());
-      c->active = CameraLensBlendTo(lens, &c->rig.base, ticks, 0);
+      c->active = CameraLensNodeBlendTo(lens, &c->rig.base, ticks, 0);
     }
     c->options &= ~kToggle;
     clear_current = (c->options & kLocked) != 0;

@@ -59,7 +59,7 @@ FollowCameraRig* ConstructFollowCameraRig(FollowCameraRig* rig) {
   rig->base.table = qr::guest::kFollowCameraRigMethods;
   InitCameraPointFollower(&rig->look_follower);
   InitCameraPointFollower(&rig->position_follower);
-  InitFollowCameraTarget(&rig->target);
+  FollowCameraTarget::Construct(&rig->target);
   const s32 pitch = Global(kPitchHome);
   ConstructFollowCameraPositioner(&rig->positioner, &pitch, kRestDistance);
   rig->turn_angle = 0;

@@ -46,7 +46,7 @@ ChunkData* CreationChunk(const FollowNode* node) {
 }
 
 void Park(FollowNode* node) {
-  DetachNode(Owner(node), 0, &node->base);
+  UnregisterNode(Owner(node), 0, &node->base);
   if (InstanceContext* anchor = FollowNodeAnchor(node)) CallDeactivate(anchor);
 }
 

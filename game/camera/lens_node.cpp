@@ -127,7 +127,7 @@ s32 UpdateCameraLensNode(CameraViewNode* node, TimeClock* clock) {
     Matrix4x4 m = place->matrix;
     node->field_of_view = CameraLensBlend(node, clock, &m);
     node->flags |= kLensChanged;
-    FUN_0018b6d0(place, &m);
+    SetPlaceMatrix(place, &m);
     CreateContextRef(camera);
   }
   return UpdateNode(&node->base, clock);
@@ -145,7 +145,7 @@ void DropNextRig(CameraViewNode* node) {
 
 }  // namespace
 
-CameraRig* CameraLensSetRig(CameraViewNode* node, CameraRig* rig, u32 start) {
+CameraRig* CameraLensNodeSetRig(CameraViewNode* node, CameraRig* rig, u32 start) {
   if (rig != node->active) {
     if ((node->flags & kLensOwnsActive) != 0 && node->active != nullptr) DestroyRig(node->active);
     node->active = rig;
@@ -156,7 +156,7 @@ CameraRig* CameraLensSetRig(CameraViewNode* node, CameraRig* rig, u32 start) {
   return node->active;
 }
 
-CameraRig* CameraLensBlendTo(CameraViewNode* node, CameraRig* rig, s32 ticks, u32 curve) {
+CameraRig* CameraLensNodeBlendTo(CameraViewNode* node, CameraRig* rig, s32 ticks, u32 curve) {
   if (node->active != nullptr) {
     if (node->blend_start != 0) {
       EndBlend(node);
@@ -178,7 +178,7 @@ CameraRig* CameraLensBlendTo(CameraViewNode* node, CameraRig* rig, s32 ticks, u3
   StartRig(node, rig);
   return node->next;
 }
-QR_RETAIL_PORT(0x00270918, CameraLensBlendTo);  // also known as `CameraLensNode::BlendTo`
+QR_RETAIL_PORT(0x00270918, CameraLensNodeBlendTo);  // also known as `CameraLensNode::BlendTo`
 
 void RestartCameraLensNode(CameraViewNode* node, TimeClock* clock, s32) {
   StartRig(node, node->active);
@@ -214,4 +214,4 @@ const ClassTableSlot kCameraLensNodeSlots[] = {
 }  // namespace
 QR_CLASS_TABLE(CameraLensNode, qr::guest::kCameraLensNodeMethods, kCameraLensNodeSlots);
 
-QR_RETAIL_PORT(0x0027C0E0, CameraLensSetRig);
+QR_RETAIL_PORT(0x0027C0E0, CameraLensNodeSetRig);

@@ -13,17 +13,15 @@
 void SetPlayerVehicle(u32 agent, u32 type, u32 companion, u32 option);
 // Mounts the character on the made ride `ride`: stores it at agent +184 and frees the walking parts
 // (the gun too unless the ride keeps it); answers whether the body height offset moved the place
-// (game/character/rides.cpp). Also known as `CharacterAgent::TakeVehicle`.
-s32 FUN_0013b668(u32 agent, u32 ride);
+// (game/character/rides.cpp).
+s32 CharacterAgent_TakeVehicle(u32 agent, u32 ride);
 // Takes one character off its ride and places it at `at`: its parts are torn down (deleting the
 // ride, +184 cleared) and rebuilt; `quiet` nonzero sends no step-off event; `partner_side` is true
 // for the partner of a two-person ride.
 struct Matrix4x4;
 void StepOff(u32 agent, const Matrix4x4* at, u32 quiet, bool partner_side);
 // Ends the ride at agent +184 (0 afterwards; the seated partner of a two-person ride steps off
-// too); `quiet` nonzero sends no step-off event. Nothing on foot. Also known as
-// `CharacterAgent::LeaveVehicle`.
-void FUN_0013bc60(u32 agent, u32 quiet);
-// Runs the ride's per-frame step (its operation 13); nothing on foot. Also known as
-// `CharacterAgent::DrawOverlay`.
-void FUN_0013fe28(u32 agent);
+// too); `quiet` nonzero sends no step-off event. Nothing on foot.
+void CharacterAgent_LeaveVehicle(u32 agent, u32 quiet);
+// Runs the ride's per-frame step (its operation 13); nothing on foot.
+void CharacterAgent_DrawOverlay(u32 agent);

@@ -166,7 +166,7 @@ void FUN_001371f0(PlayableCharacterContext* c, InstanceContext* source) {
   }
   p.y = 12.5f;
   Body(c)->requests |= kKnockedBack;
-  FUN_00137010_n32(c, &p, ReactionCode(a), 0, scale);
+  CharacterAgent_PushBack(c, &p, ReactionCode(a), 0, scale);
 }
 
 u32 FUN_001415c8(InstanceContext* context, u32 hull, u32 kind_mask, PlacementQuery* query) {

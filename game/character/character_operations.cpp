@@ -74,7 +74,7 @@ void FUN_001602e8(void* object, u32 flags) {
 }
 
 void FUN_0013fb60_n32(PlayableCharacterContext* a, const Vector4* velocity, u32 local, f32 gravity) {
-  FUN_00137010_n32(a, velocity, kPushEvent, local, gravity);
+  CharacterAgent_PushBack(a, velocity, kPushEvent, local, gravity);
 }
 
 void FUN_0015f7d0(void* out, PlayableCharacterContext* a) {

@@ -43,11 +43,11 @@ InstanceCreationHelperPlayableCharacter* CharacterBody(PlayableCharacterContext*
 
 PlayableCharacterContext* FUN_0013fce8(InstanceContext* context) { return CharacterOfContext(context); }
 
-PlayableCharacterContext* FUN_0015fdc0(const CoopLink* link) {
+PlayableCharacterContext* CharacterLink_Leader(const CoopLink* link) {
   if (link == nullptr) return nullptr;
   return CharacterOfContext(static_cast<InstanceContext*>(HolderTarget(&link->leader)));
 }
-PlayableCharacterContext* FUN_0015fe08(const CoopLink* link) {
+PlayableCharacterContext* CharacterLink_Second(const CoopLink* link) {
   if (link == nullptr) return nullptr;
   return CharacterOfContext(static_cast<InstanceContext*>(HolderTarget(&link->follower)));
 }
@@ -69,10 +69,10 @@ bool FUN_001380f0(PlayableCharacterContext* c, u32 kind, u32 push, const Vector4
   const auto* link = static_cast<const CoopLink*>(c->coop_link);
   PlayableCharacterContext* partner = nullptr;
   if ((pose & kPoseLeader) != 0) {
-    partner = FUN_0015fe08(link);
+    partner = CharacterLink_Second(link);
     excluded = 3;
   } else if ((pose & kPoseFollower) != 0) {
-    partner = FUN_0015fdc0(link);
+    partner = CharacterLink_Leader(link);
     excluded = 3;
   }
   if (partner != nullptr) exclusions[2] = GuestAddress(partner->common.base.owner);
@@ -109,8 +109,8 @@ void FUN_0015ddd0_n32(s32* angle, f32 radians) {
 }
 
 QR_RETAIL_PORT(0x0013FCE8, FUN_0013fce8);
-QR_RETAIL_PORT(0x0015FDC0, FUN_0015fdc0);
-QR_RETAIL_PORT(0x0015FE08, FUN_0015fe08);
+QR_RETAIL_PORT(0x0015FDC0, CharacterLink_Leader);
+QR_RETAIL_PORT(0x0015FE08, CharacterLink_Second);
 QR_RETAIL_PORT(0x001380F0, FUN_001380f0);
 QR_RETAIL_PORT(0x0013FB80, FUN_0013fb80);
 QR_RETAIL_PORT(0x0015DE00, MultiplyAngle);

@@ -18,9 +18,9 @@ bool FUN_001380f0(PlayableCharacterContext* character, u32 kind, u32 push, const
                   const Vector4* position);
 // The character of the link's +16 side (the leader, seen from a follower's link) and of its +12
 // side (the follower, seen from a leader's link); null when the link, the reference or the node is
-// absent. Also known as `CharacterLink::First` and `CharacterLink::Second` (`CharacterLink::Leader`).
-PlayableCharacterContext* FUN_0015fdc0(const CoopLink* link);
-PlayableCharacterContext* FUN_0015fe08(const CoopLink* link);
+// absent. The first is also known as `CharacterLink::First`.
+PlayableCharacterContext* CharacterLink_Leader(const CoopLink* link);
+PlayableCharacterContext* CharacterLink_Second(const CoopLink* link);
 // The character of a context (its class-12 node's +24), null when it has none.
 // Also known as `CharacterAgentOf`.
 PlayableCharacterContext* FUN_0013fce8(InstanceContext* context);

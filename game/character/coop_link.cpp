@@ -141,11 +141,11 @@ CoopLink* FUN_0014d7f8(CoopLink* l, PlayableCharacterContext* owner, PlayableCha
   return l;
 }
 
-s32 FUN_00132ca8(PlayableCharacterContext* a, PlayableCharacterContext* b) {
-  FUN_00132dc0(a);
+s32 CharacterAgent_Link(PlayableCharacterContext* a, PlayableCharacterContext* b) {
+  CharacterAgent_Unlink(a);
   // A follower that still holds a link of its own (to another leader, or leading someone) would
   // lose its record and keep a partner that still names it: that link is broken too.
-  if (b->coop_link != nullptr) FUN_00132dc0(b);
+  if (b->coop_link != nullptr) CharacterAgent_Unlink(b);
   a->coop_link = MakeSide(a, b, 1);
   b->coop_link = MakeSide(b, a, 0);
   Announce(a, kPoseLeader);
@@ -154,12 +154,12 @@ s32 FUN_00132ca8(PlayableCharacterContext* a, PlayableCharacterContext* b) {
   return 1;
 }
 
-void FUN_00132dc0(PlayableCharacterContext* a) {
+void CharacterAgent_Unlink(PlayableCharacterContext* a) {
   auto* link = static_cast<CoopLink*>(a->coop_link);
   if (link == nullptr) return;
   // Written for a leader: called on a follower it removes the follower's own link and clears its
   // leader bit only; the follower bit and the leader's link stay.
-  PlayableCharacterContext* b = FUN_0015fe08(link);
+  PlayableCharacterContext* b = CharacterLink_Second(link);
   UnlinkSide(a, kPoseLeader);
   if (b != nullptr && b->coop_link != nullptr) UnlinkSide(b, kPoseFollower);
 }
@@ -185,8 +185,8 @@ QR_CLASS_TABLE(CoopLink, qr::guest::kCoopLinkMethods, kCoopLinkSlots);
 
 QR_RETAIL_PORT(0x0014D7F8, FUN_0014d7f8);
 QR_RETAIL_PORT(0x0014DC18, FUN_0014dc18);
-QR_RETAIL_PORT(0x00132CA8, FUN_00132ca8);
-QR_RETAIL_PORT(0x00132DC0, FUN_00132dc0);
+QR_RETAIL_PORT(0x00132CA8, CharacterAgent_Link);
+QR_RETAIL_PORT(0x00132DC0, CharacterAgent_Unlink);
 QR_RETAIL_PORT(0x0015FD10, FUN_0015fd10);
 QR_RETAIL_PORT(0x00160570, FUN_00160570);
 QR_RETAIL_PORT(0x001603E0, FUN_001603e0);

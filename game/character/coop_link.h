@@ -89,11 +89,10 @@ CoopLink* FUN_0014d7f8(CoopLink* link, PlayableCharacterContext* owner, Playable
 // chain, releases both references and frees the record on bit 0 of `flags`.
 void FUN_0014dc18(CoopLink* link, u32 flags);
 // Links `leader` and `follower` (any link the leader had is broken first); 1. A side whose record
-// the heap refuses stays unlinked. Also known as `CharacterAgent::Link` (`LinkCharacters`).
-s32 FUN_00132ca8(PlayableCharacterContext* leader, PlayableCharacterContext* follower);
-// Breaks the character's link (and its follower's); written for a leader (see the body). Also known as
-// `CharacterAgent::Unlink`.
-void FUN_00132dc0(PlayableCharacterContext* character);
+// the heap refuses stays unlinked. Also known as `LinkCharacters`.
+s32 CharacterAgent_Link(PlayableCharacterContext* leader, PlayableCharacterContext* follower);
+// Breaks the character's link (and its follower's); written for a leader (see the body).
+void CharacterAgent_Unlink(PlayableCharacterContext* character);
 // A link's chunk change across `link_view` (0 unless the view's byte +2 has bit 0x4): a follower's
 // target point and direction are carried into the far chunk's frame (1); a leader's matrix is, and
 // its follower is offered to the far chunk (1 when it moved there).

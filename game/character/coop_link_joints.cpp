@@ -55,8 +55,8 @@ void SetPoseMode(CoopLink* link, u32 mode) {
 
 // The record whose phase drives the link: its own on the leader side, else the leader's.
 const CoopLink* Driving(const CoopLink* link) {
-  if (FUN_0015fe08(link) != nullptr) return link;
-  const PlayableCharacterContext* leader = FUN_0015fdc0(link);
+  if (CharacterLink_Second(link) != nullptr) return link;
+  const PlayableCharacterContext* leader = CharacterLink_Leader(link);
   return leader != nullptr ? static_cast<const CoopLink*>(leader->coop_link) : nullptr;
 }
 
@@ -225,7 +225,7 @@ void FUN_0014c538(Matrix4x4* m, const Vector4* direction, s32 b, s32 c, s32 d, s
 }
 
 s32 FUN_0014c748(CoopLink* link, JointAnimator* ja, Matrix4x4* matrix) {
-  const bool leader = FUN_0015fe08(link) != nullptr;
+  const bool leader = CharacterLink_Second(link) != nullptr;
   if (Driving(link) == nullptr) return 0;
   const auto* node = GuestPointer<const JointNode>(ja->node);
   CreateJointTransform(ja, node != nullptr ? GuestPointer<const JointNode>(node->parent) : nullptr, true, matrix);
@@ -262,7 +262,7 @@ s32 FUN_0014d5f0(CoopLink* link, const Vector4* a, const Vector4* b) {
 }
 
 void FUN_0014d178(CoopLink* link) {
-  PlayableCharacterContext* partner = FUN_0015fe08(link);
+  PlayableCharacterContext* partner = CharacterLink_Second(link);
   auto* follower = partner != nullptr ? static_cast<CoopLink*>(partner->coop_link) : nullptr;
   if (follower == nullptr || PoseMode(link) == 0 || PoseMode(follower) == 0) return;
   const Matrix4x4 m1 = PlacementOf(link->owner);

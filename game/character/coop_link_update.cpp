@@ -79,7 +79,7 @@ void PlaceHeldObject(InstanceContext* object, const Vector4& leader, const Vecto
   Row(&m, 0)->w = Row(&m, 1)->w = Row(&m, 2)->w = 0.0f;
   *Row(&m, 2) = Cross(*Row(&m, 0), *Row(&m, 1));
   *Row(&m, 0) = Cross(*Row(&m, 1), *Row(&m, 2));
-  FUN_0018b6d0(object->place, &m);
+  SetPlaceMatrix(object->place, &m);
   CreateContextRef(object);
   *reinterpret_cast<u8*>(&object->flags) &= static_cast<u8>(~0x10u);
 }
@@ -97,7 +97,7 @@ void HeldObjectStep(PlayableCharacterContext* c) {
   Vector4 leader{}, follower{};
   if (FUN_0013fbc0(c, &leader, &follower) == 0) return;
   if (Length(leader) >= 1000.0f || Length(follower) >= 1000.0f) return;
-  PlayableCharacterContext* lead = FUN_0015fdc0(LinkOf(c));
+  PlayableCharacterContext* lead = CharacterLink_Leader(LinkOf(c));
   if (lead != nullptr && Spinning(ModeOf(lead))) return;
   PlaceHeldObject(object, leader, follower);
 }
@@ -139,7 +139,7 @@ void ThrowFollower(PlayableCharacterContext* c, PlayableCharacterContext* f, Thr
   }
   if (auto* walk = static_cast<WalkController*>(c->walk_part)) FUN_001603e0(walk);
   if (!FUN_001380f0(f, 0, 0, nullptr, &target) || !FUN_001380f0(f, 0, 0, nullptr, &check)) return;
-  FUN_00132dc0(c);
+  CharacterAgent_Unlink(c);
   InstanceContext* other = f->common.base.owner;
   MoveInstanceTo(other, &target);
   Matrix4x4 inverse = other->place->matrix;
@@ -177,10 +177,10 @@ s32 FUN_0013fbc0(PlayableCharacterContext* c, Vector4* leader_point, Vector4* fo
   if ((pose & kPoseLeader) != 0) {
     lead = own;
   } else if ((pose & kPoseFollower) != 0) {
-    lead = LinkOf(FUN_0015fdc0(own));
+    lead = LinkOf(CharacterLink_Leader(own));
   }
   if (lead == nullptr || (lead->flags & kSubState) != kSubStateHolding) return 0;
-  CoopLink* follow = LinkOf(FUN_0015fe08(lead));
+  CoopLink* follow = LinkOf(CharacterLink_Second(lead));
   if (follow == nullptr) return 0;
   *leader_point = lead->link_point;
   *follower_point = follow->link_point;
@@ -189,7 +189,7 @@ s32 FUN_0013fbc0(PlayableCharacterContext* c, Vector4* leader_point, Vector4* fo
 
 s32 FUN_0014dd18(CoopLink* l, const u32* now) {
   if (Spinning(ModeOf(l->owner))) return 0;
-  PlayableCharacterContext* f = FUN_0015fe08(l);
+  PlayableCharacterContext* f = CharacterLink_Second(l);
   CoopLink* other = LinkOf(f);
   SetLinkState(l, 2);
   if (other != nullptr) SetLinkState(other, 2);
@@ -203,7 +203,7 @@ s32 FUN_0014dd18(CoopLink* l, const u32* now) {
 
 void FUN_0014de38_n32(CoopLink* l, TimeClock* clock, f32 action) {
   const bool leader = HolderTarget(&l->follower) != nullptr;
-  PlayableCharacterContext* f = leader ? FUN_0015fe08(l) : nullptr;
+  PlayableCharacterContext* f = leader ? CharacterLink_Second(l) : nullptr;
   CoopLink* e = l;
   if (leader && LinkOf(f) != nullptr) e = LinkOf(f);
   f32 blend = (e->distance - Exact(1.1f)) * Exact(2.857143f);
@@ -262,7 +262,7 @@ void FUN_0012e9e8(PlayableCharacterContext* c, TimeClock* clock, InstanceCreatio
     SetModeOf(c, 3);
   }
   if (chosen == Throw::kNone) return;
-  if (PlayableCharacterContext* f = FUN_0015fe08(link)) ThrowFollower(c, f, chosen);
+  if (PlayableCharacterContext* f = CharacterLink_Second(link)) ThrowFollower(c, f, chosen);
 }
 
 QR_RETAIL_PORT(0x0013FBC0, FUN_0013fbc0);

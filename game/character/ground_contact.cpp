@@ -336,8 +336,8 @@ void FUN_001365e8_n32(PlayableCharacterContext* a, ContactSet* set, const Vector
     if (!(gm::LengthSquared3(&d) < Exact(0.2f) * push_length)) return;
   }
   if (FUN_001363e8(a, set) == 0) return;
-  if (PlayableCharacterContext* partner = FUN_0015fe08(static_cast<const CoopLink*>(a->coop_link)))
-    FUN_00136740(partner);
+  const auto* link = static_cast<const CoopLink*>(a->coop_link);
+  if (PlayableCharacterContext* partner = CharacterLink_Second(link)) FUN_00136740(partner);
 }
 
 void FUN_00136740(PlayableCharacterContext* a) {
@@ -345,7 +345,7 @@ void FUN_00136740(PlayableCharacterContext* a) {
   a->squeeze += (body->requests & kCoopModes) != 0 ? 2 : 4;
   if (a->squeeze < 8 || (body->base.events & kCrushImmune) != 0) return;
   DamageRecord hit;
-  FUN_0011c1e8(reinterpret_cast<u8*>(&hit));
+  ContactMessage_Construct(reinterpret_cast<u8*>(&hit));
   SyncPlacePosition(Owner(a)->place);
   hit.point = Owner(a)->place->position;
   hit.kind = kCrushFlags;

@@ -405,7 +405,8 @@ void FUN_0013a470_n32(PlayableCharacterContext* a, const Vector4* move, const f3
   const f32 parts = static_cast<f32>(n);
   Vector4 step_move{move->x / parts, move->y / parts, move->z / parts, 1.0f};
   const f32 step_turn = *turn_in / parts, step_dt = dt / parts;
-  PlayableCharacterContext* partner = FUN_0015fe08(static_cast<const CoopLink*>(a->coop_link));
+  PlayableCharacterContext* partner =
+      CharacterLink_Second(static_cast<const CoopLink*>(a->coop_link));
   auto* partner_link = partner != nullptr ? static_cast<CoopLink*>(partner->coop_link) : nullptr;
   InstanceContext* instance = Instance(a);
   const u32 grounded = Body(a)->state & kGrounded;

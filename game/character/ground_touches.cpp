@@ -124,7 +124,7 @@ GameNode* FUN_0013f5c8(PlayableCharacterContext* c, CollisionSurface* surface) {
           surface != nullptr ? *GuestPointer<u16>(GuestAddress(surface) + kSurfaceCode) : -1;
     }
     if (!Leader(c)) break;
-    c = FUN_0015fe08(static_cast<const CoopLink*>(c->coop_link));
+    c = CharacterLink_Second(static_cast<const CoopLink*>(c->coop_link));
   }
   return node;
 }
@@ -140,8 +140,8 @@ void FUN_00132f20(PlayableCharacterContext* c) {
   c->ground_stamp = 0;
   if (GameNode* node = ModelNode(c)) *GuestPointer<s32>(GuestAddress(node) + kSurfaceCodeWord) = -1;
   if (Leader(c)) {
-    if (PlayableCharacterContext* f = FUN_0015fe08(static_cast<const CoopLink*>(c->coop_link)))
-      FUN_0013f5c8(f, nullptr);
+    const auto* link = static_cast<const CoopLink*>(c->coop_link);
+    if (PlayableCharacterContext* f = CharacterLink_Second(link)) FUN_0013f5c8(f, nullptr);
   }
 }
 
@@ -157,7 +157,7 @@ void FUN_00132018(PlayableCharacterContext* c, InstanceContext* touched, const V
   const u32 bit = KindBit(touched, true);
   if (bit == 0) return;
   if (bit == kCharacterBit && c->coop_link != nullptr) {
-    PlayableCharacterContext* f = FUN_0015fe08(static_cast<const CoopLink*>(c->coop_link));
+    PlayableCharacterContext* f = CharacterLink_Second(static_cast<const CoopLink*>(c->coop_link));
     if (f != nullptr && f->common.base.owner == touched) return;  // a leader does not tell its follower
   }
   u32 first = 0, second = 0;
@@ -199,7 +199,7 @@ u32 FUN_00131f20(PlayableCharacterContext* c, const Vector4* normal) {
 }
 
 bool ObjectMaskWord(InstanceContext* instance, u32* mask) {
-  GameNode* main = MainObjectNode(instance);
+  GameNode* main = AgentNodeOf(instance);
   if (main == nullptr) return false;
   const auto* x = *GuestPointer<ObjectInstanceContextBase*>(GuestAddress(main) + kNodeContextWord);
   if (x == nullptr || x->holder == nullptr) return false;

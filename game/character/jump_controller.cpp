@@ -470,7 +470,8 @@ s32 FUN_001486e8(JumpController* c, s32 kind, s32 variant) {
     if (!leader) return 23;
     event = 100;
   }
-  if (PlayableCharacterContext* partner = FUN_0015fe08(static_cast<const CoopLink*>(a->coop_link))) Send(partner, event);
+  const auto* link = static_cast<const CoopLink*>(a->coop_link);
+  if (PlayableCharacterContext* partner = CharacterLink_Second(link)) Send(partner, event);
   return event;
 }
 

@@ -114,7 +114,7 @@ void FollowStep(PlayableCharacterContext* a, f32 dt) {
   if (link == nullptr) return;
   Vector4 before{};
   FUN_0013f8b0(a, &before);
-  PlayableCharacterContext* leader = FUN_0015fdc0(link);
+  PlayableCharacterContext* leader = CharacterLink_Leader(link);
   InstanceContext* self = Instance(a);
   if (leader != nullptr) SetPlace(self, Instance(leader)->place);
   const Vector4 target{link->target.x, link->target.y, link->target.z, 1.0f};

@@ -128,7 +128,7 @@ void TakeResetPoint(PlayableCharacterContext* c) {
   c->probe_point = position;
 }
 
-void FUN_001317f8(PlayableCharacterContext* c) {
+void CharacterAgent_Reset(PlayableCharacterContext* c) {
   c->root_vertical_speed = 0.0f;
   c->state &= ~kStateCode;
   TakeResetPoint(c);
@@ -273,7 +273,7 @@ static_assert(character_op::kLanding == agent_op::kOperation25);
 QR_LATER_CLASS_TABLE(PlayableCharacterObjectInstanceContext_Resets, PlayableCharacterObjectInstanceContext,
                      qr::guest::kPlayableCharacterContextMethods, kResetSlots);
 
-QR_RETAIL_PORT(0x001317F8, FUN_001317f8);
+QR_RETAIL_PORT(0x001317F8, CharacterAgent_Reset);
 QR_RETAIL_PORT(0x0013C088, FUN_0013c088);
 QR_RETAIL_PORT(0x0013C1A8, FUN_0013c1a8);
 QR_RETAIL_PORT(0x0013F650, FUN_0013f650);

@@ -34,9 +34,8 @@ void ReleaseHeldInstance(PlayableCharacterContext* agent);
 
 // Full reset (a respawn): state code 0, the reset point taken from the position, the jump, crouch
 // and spin parts and the motion fields reset, the held instance released, the character snapped
-// to the ground (not type 4) and, on foot, animation 8 started. Also known as
-// `CharacterAgent::Reset`.
-void FUN_001317f8(PlayableCharacterContext* agent);
+// to the ground (not type 4) and, on foot, animation 8 started.
+void CharacterAgent_Reset(PlayableCharacterContext* agent);
 // Set-up reset after creation: the title object finished with `argument`, state code 2, the parts
 // rebuilt, the two hit boxes added to the shared set (handles at +196, +200; 0 without a set), the
 // motion fields reset, the context's collision hull released and its bit 0x20000 set.

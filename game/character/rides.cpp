@@ -73,7 +73,7 @@ void ClearFall(PlayableCharacterContext* a) {
 
 }  // namespace
 
-s32 FUN_0013b668(u32 agent, u32 ride_address) {
+s32 CharacterAgent_TakeVehicle(u32 agent, u32 ride_address) {
   PlayableCharacterContext* a = AgentOf(agent);
   auto* ride = GuestPointer<VehicleBase>(ride_address);
   a->input.mask = 0;
@@ -96,7 +96,7 @@ void StepOff(u32 agent, const Matrix4x4* at, u32 quiet, bool partner_side) {
     ReplaceControlsHandler(&node->base, 0);
     if (partner_side) node->word24 = 0;
   }
-  if (FUN_0018b6d0(instance->place, at) != 0) CreateContextRef(instance);
+  if (SetPlaceMatrix(instance->place, at) != 0) CreateContextRef(instance);
   // The teardown deletes the ride (the matrix `at` may lie in it: it is not read afterwards).
   TearDownParts(a, 0);
   BuildParts(a, 0);
@@ -104,7 +104,7 @@ void StepOff(u32 agent, const Matrix4x4* at, u32 quiet, bool partner_side) {
   ReleaseCollisionHull(&instance->collision);
 }
 
-void FUN_0013bc60(u32 agent, u32 quiet) {
+void CharacterAgent_LeaveVehicle(u32 agent, u32 quiet) {
   VehicleBase* ride = RideOf(AgentOf(agent));
   if (ride == nullptr) return;
   const u32 kind = CallClassTableAt(ride, kVehicleTableWord, ride_slot::kGetRideKind);
@@ -114,7 +114,7 @@ void FUN_0013bc60(u32 agent, u32 quiet) {
   StepOff(agent, &ride->exit_matrix, quiet, false);
 }
 
-void FUN_0013fe28(u32 agent) {
+void CharacterAgent_DrawOverlay(u32 agent) {
   if (VehicleBase* ride = RideOf(AgentOf(agent))) CallClassTableAt(ride, kVehicleTableWord, ride_slot::kDraw);
 }
 
@@ -150,9 +150,9 @@ void FUN_0013fad8_n32(u32 agent, f32 volume) {
   FUN_00230a28_n32(node, volume);
 }
 
-QR_RETAIL_PORT(0x0013B668, FUN_0013b668);
-QR_RETAIL_PORT(0x0013BC60, FUN_0013bc60);
-QR_RETAIL_PORT(0x0013FE28, FUN_0013fe28);
+QR_RETAIL_PORT(0x0013B668, CharacterAgent_TakeVehicle);
+QR_RETAIL_PORT(0x0013BC60, CharacterAgent_LeaveVehicle);
+QR_RETAIL_PORT(0x0013FE28, CharacterAgent_DrawOverlay);
 QR_RETAIL_PORT(0x0013FDC0, FUN_0013fdc0);
 QR_RETAIL_PORT(0x0013F430, FUN_0013f430);
 QR_RETAIL_PORT(0x0013FAD8, FUN_0013fad8_n32);

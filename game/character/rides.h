@@ -1,5 +1,6 @@
-// The character's side of its rides: getting on a made ride (`FUN_0013b668`), stepping off
-// (`StepOff`, `FUN_0013bc60`) and the per-frame step (`FUN_0013fe28`), declared with the ride
+// The character's side of its rides: getting on a made ride (`CharacterAgent_TakeVehicle`),
+// stepping off (`StepOff`, `CharacterAgent_LeaveVehicle`) and the per-frame step
+// (`CharacterAgent_DrawOverlay`), declared with the ride
 // commands' view in character_agent.h; and the queries others ask of a riding character. A ride
 // is reached only through its class table (game/vehicles/vehicle_base.h). Game fiber only.
 #pragma once

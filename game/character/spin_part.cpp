@@ -89,7 +89,7 @@ f32 Reach(f32 past) { return past < Exact(0.3f) ? Exact(0.3f) : past; }
 // Whether a touched instance gives way: its main object node's holder has bit 0x10 of its byte +1
 // clear. An instance without one does not.
 bool GivesWay(InstanceContext* instance) {
-  GameNode* node = MainObjectNode(instance);
+  GameNode* node = AgentNodeOf(instance);
   if (node == nullptr) return false;
   const u32 agent = *GuestPointer<u32>(GuestAddress(node) + kNodeAgentWord);
   if (agent == 0) return false;
@@ -114,7 +114,7 @@ u32 FUN_0014e950(SpinPart* p) {
   Event(c, kEventSpinStarts);
   p->duration = Ticks(GetFloatPropAtIndex(Holder(p), kSpinTime));
   if (link == nullptr) return kSpinAlone;
-  Event(FUN_0015fe08(link), kEventSpinStarts);
+  Event(CharacterLink_Second(link), kEventSpinStarts);
   return kSpinLinked;
 }
 
@@ -124,7 +124,7 @@ u32 FUN_0014ea60(SpinPart* p) {
   PlayableCharacterContext* c = p->owner;
   CoopLink* link = LinkOf(c);
   if (link != nullptr) {
-    PlayableCharacterContext* partner = FUN_0015fe08(link);
+    PlayableCharacterContext* partner = CharacterLink_Second(link);
     Event(partner, kEventSpinEnds);
     if (partner != nullptr) RestartSwings(partner);
     CoopLink* cleared = partner != nullptr ? LinkOf(partner) : link;

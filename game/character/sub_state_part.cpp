@@ -442,7 +442,7 @@ void FUN_00145c30(SubStatePart* p, TimeClock* clock, s32* next) {
   const f32 g = Gravity(p);
   const f32 t = FlightTime(g, d.y);
   const Vector4 velocity{0.0f, kLeapRise, kLeapReach * gm::Sqrt(d.x * d.x + d.z * d.z) / t, 1.0f};
-  FUN_00137010_n32(Owner(p), &velocity, kEventLeap, 1, g);
+  CharacterAgent_PushBack(Owner(p), &velocity, kEventLeap, 1, g);
 }
 
 void FUN_00145e18(SubStatePart* p, TimeClock* clock, s32* next) {

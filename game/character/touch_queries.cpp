@@ -78,7 +78,7 @@ bool FUN_0015fb70(const CoopLink* link) {
   if (link == nullptr || (link->flags & kLinkStateMask) != kLinkSwinging) return false;
   const CoopLink* swing = link;
   if (link->follower == nullptr) {
-    PlayableCharacterContext* leader = FUN_0015fdc0(link);
+    PlayableCharacterContext* leader = CharacterLink_Leader(link);
     swing = leader != nullptr ? static_cast<const CoopLink*>(leader->coop_link) : nullptr;
     if (swing == nullptr) return false;
   }

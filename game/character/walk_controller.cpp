@@ -396,7 +396,8 @@ void FUN_0015ee48_n32(JumpController* c, u32 event, f32 speed, f32 gravity) {
   c->state = (c->state & 0xFF803FFFu) | ((event & 0xFF) << 15) | 0x4000u;
 }
 
-void FUN_00137010_n32(PlayableCharacterContext* a, const Vector4* velocity, u32 event, u32 local, f32 gravity) {
+void CharacterAgent_PushBack(PlayableCharacterContext* a, const Vector4* velocity, u32 event,
+                             u32 local, f32 gravity) {
   ObjectPlace* p = a->common.base.owner->place;
   RotateAndTranslate(p);
   Vector4 v = *velocity;
@@ -429,5 +430,5 @@ QR_RETAIL_PORT(0x00160420, FUN_00160420_n32);
 QR_RETAIL_PORT(0x00160468, FUN_00160468);
 QR_RETAIL_PORT(0x0013FC88, FUN_0013fc88);
 QR_RETAIL_PORT(0x00160250, FUN_00160250);
-QR_RETAIL_PORT(0x00137010, FUN_00137010_n32);
+QR_RETAIL_PORT(0x00137010, CharacterAgent_PushBack);
 QR_RETAIL_PORT(0x0015EE48, FUN_0015ee48_n32);

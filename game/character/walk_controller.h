@@ -41,7 +41,8 @@ f32 FUN_00160250(const WalkController* w);
 
 // Launches the character with `velocity` (in its own frame when `local`): the part along its up
 // axis goes to the jump controller with `event` (its low byte) and `gravity`, the rest to a vector
-// blend, and the whole velocity to the ride. Also known as `CharacterAgent::PushBack`.
-void FUN_00137010_n32(PlayableCharacterContext* agent, const Vector4* velocity, u32 event, u32 local, f32 gravity);
+// blend, and the whole velocity to the ride.
+void CharacterAgent_PushBack(PlayableCharacterContext* agent, const Vector4* velocity, u32 event,
+                             u32 local, f32 gravity);
 // Requests a launch of the jump controller.
 void FUN_0015ee48_n32(JumpController* c, u32 event, f32 speed, f32 gravity);

@@ -70,8 +70,8 @@ void FUN_00100f58(SlotPool* pool) { GrowSlotPool(pool); }
 
 // --- linked list -------------------------------------------------------------------------------
 
-LinkedListNode* FUN_002b5a08(LinkedList* list, u32 value) {
-  LinkedListNode* node = QR_NEW(LinkedListNode, "FUN_002b5a08");
+LinkedListNode* ObjectBuilder_Add(LinkedList* list, u32 value) {
+  LinkedListNode* node = QR_NEW(LinkedListNode, "ObjectBuilder_Add");
   if (node == nullptr) return nullptr;
   node->next = 0;
   node->previous = 0;

@@ -87,9 +87,9 @@ static_assert(sizeof(ArrayIterator) == 12);
 void FUN_00100dc8(SlotPool* pool);
 void FUN_00100f58(SlotPool* pool);
 
-// Linked list.
-// Also known as `ObjectBuilder::Add`.
-LinkedListNode* FUN_002b5a08(LinkedList* list, u32 value);
+// Linked list: a node for `value` appended at the end (the object builder registry's Add, the
+// list's one user).
+LinkedListNode* ObjectBuilder_Add(LinkedList* list, u32 value);
 
 // List iterators walking from the last node to the first.
 #define QR_LIST_ITERATOR_CLASS(dtor1, dtor2, reset, done, step, current) \

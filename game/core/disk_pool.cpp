@@ -260,7 +260,7 @@ void FUN_00205c88(DiskManager* manager, s32* handle) {
   if (node != nullptr) node->flags = (node->flags & ~kDiskAwaitingLoad) | kDiskLoaded;
 }
 
-void FUN_00205c18(DiskManager* manager, s32* handle) {
+void DiskRelease(DiskManager* manager, s32* handle) {
   DiskNode* node = NodeOf(manager, handle);
   if (node == nullptr) return;
   if ((node->flags & kDiskDeferred) != 0) {

@@ -94,8 +94,7 @@ s32* GetDiskNodeIndex(s32* handle, DiskManager* manager, u32 size, u32 awaiting_
 void* GetReadDiskDataPosition_(DiskManager* manager, s32* handle);
 void* FUN_00205c70(DiskManager* manager, s32* handle);
 void FUN_00205c88(DiskManager* manager, s32* handle);
-// Also known as `DiskRelease`.
-void FUN_00205c18(DiskManager* manager, s32* handle);
+void DiskRelease(DiskManager* manager, s32* handle);
 u32 IsDiskNodeLoaded_(DiskNode* node);
 u32 GetReadTableIndex(u32 bytes);
 u32 DiskCompactStep(DiskManager* manager, u32 flag);

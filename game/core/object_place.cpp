@@ -85,7 +85,7 @@ ObjectPlace* FUN_0019ab68(ObjectPlace* place) {
   return place;
 }
 
-s32 FUN_0018b6d0(ObjectPlace* place, const Matrix4x4* m) {
+s32 SetPlaceMatrix(ObjectPlace* place, const Matrix4x4* m) {
   CopyMatrix(&place->matrix, m);
   place->flags = (place->flags & ~u64{15}) | 12;
   return 1;
@@ -176,7 +176,7 @@ void FUN_0018d2e8(void* builder, u32 flags) {
 
 QR_RETAIL_PORT(0x0018B660, CopyObjectPlace);
 QR_RETAIL_PORT(0x0018B698, AssignObjectPlace);
-QR_RETAIL_PORT(0x0018B6D0, FUN_0018b6d0);
+QR_RETAIL_PORT(0x0018B6D0, SetPlaceMatrix);
 QR_RETAIL_PORT(0x0018B738, RotateAndTranslate);
 QR_RETAIL_PORT(0x0018D2E8, FUN_0018d2e8);
 QR_RETAIL_PORT(0x0018D318, FUN_0018d318);

@@ -36,8 +36,7 @@ inline constexpr s32 kPlaceVectorTypeId = 5389;
 
 void RotateAndTranslate(ObjectPlace* place);
 ObjectPlace* FUN_0019ab68(ObjectPlace* place);
-// Also known as `SetPlaceMatrix`.
-s32 FUN_0018b6d0(ObjectPlace* place, const Matrix4x4* m);
+s32 SetPlaceMatrix(ObjectPlace* place, const Matrix4x4* m);
 s32 FUN_0019abc0(ObjectPlace* place, const Vector4* v);
 s32 FUN_0019af18(ObjectPlace* place, const s32* angle);
 s32 FUN_0019afd0(ObjectPlace* place, const s32* angle);

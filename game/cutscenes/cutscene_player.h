@@ -31,8 +31,9 @@ void NoteCutscenePassedEvent();
 // Nothing without a controller (`controller` is the VideoController's address). Also known as
 // `RegisterAgentTrack`.
 void RegisterCutsceneAgent(u32 controller, u32 id, InstanceContext* instance);
-// The cutscene controller's operations (IsVideoReady, QueueObjectVideo, QueueVideo, TryStartCutscene,
-// StartQueuedVideo, CancelQueuedVideo, StopVideo) are declared in game/cutscenes/video_controller.h.
+// The cutscene controller's operations (IsVideoReady, QueueObjectVideo, QueueVideo,
+// TryStartCutscene, StartQueuedVideo, CancelQueuedVideo, VideoController::Reset) are declared in
+// game/cutscenes/video_controller.h.
 
 struct InstanceNodeType0;
 // The agents' timed interpolation while a skip drives the agent: the interpolation caught up

@@ -58,7 +58,7 @@ bool InCutscene(u32 state) { return state == 11 || state == 13 || state == 14 ||
 u32 WordAt(u32 address) { return address != 0 ? *GuestPointer<u32>(address) : 0; }
 
 // The agent node of the context (its node of class 1 with the object node's class table), or null.
-InstanceNodeType0* AgentNodeOf(u32 context) {
+InstanceNodeType0* AgentObjectNode(u32 context) {
   auto* c = GuestPointer<InstanceContext>(context);
   GameNode* n = c != nullptr ? GetGameNode_(&c->nodes, 1) : nullptr;
   if (n == nullptr || n->table != qr::guest::kInstanceNodeType0Methods) return nullptr;
@@ -165,7 +165,7 @@ template <typename F>
 void ForEachRunner(F&& f) {
   CutsceneSkipState& s = SkipState();
   for (u32 i = 0; i < s.agent_count; ++i) {
-    InstanceNodeType0* node = AgentNodeOf(s.agents[i]);
+    InstanceNodeType0* node = AgentObjectNode(s.agents[i]);
     if (node == nullptr) continue;
     for (BehaviourRunner* r : node->runners) {
       if (r != nullptr) f(s.agents[i], node, r);
@@ -175,7 +175,7 @@ void ForEachRunner(F&& f) {
 
 // The target's physics body while it is an awake, shown instance's; 0 otherwise.
 u32 AwakeBody(u32 context) {
-  InstanceNodeType0* node = AgentNodeOf(context);
+  InstanceNodeType0* node = AgentObjectNode(context);
   const u32 body = node != nullptr && node->rigid_body != nullptr ? WordAt(GuestAddress(node->rigid_body) + kRigidBodyBody) : 0;
   if (body == 0 || (*GuestPointer<u8>(body + kBodyFlagsByte) & kBodyAsleep) != 0) return 0;
   return (GuestPointer<InstanceContext>(context)->flags & kContextHidden) == 0 ? body : 0;
@@ -186,7 +186,7 @@ void GatherNearWaits() {
   s.near_wait_count = 0;
   for (u32 i = 0; i < s.agent_count; ++i) {  // the list may grow while it is walked
     const u32 agent = s.agents[i];
-    InstanceNodeType0* node = AgentNodeOf(agent);
+    InstanceNodeType0* node = AgentObjectNode(agent);
     if (node == nullptr || (node->prototype.flags & kAgentFocusInstance) == 0) continue;
     const u32 target = GuestAddress(node->prototype.focus.instance);
     if (target == 0) continue;
@@ -350,7 +350,7 @@ void MovePlayersBack(u32 list, s32 v) {
 
 // Every clock stamp the agent holds moves back by v, so that its waits end v sooner.
 void MoveStampsBack(u32 agent, s32 v) {
-  InstanceNodeType0* node = AgentNodeOf(agent);
+  InstanceNodeType0* node = AgentObjectNode(agent);
   auto* context = GuestPointer<InstanceContext>(agent);
   if (node != nullptr) {
     for (BehaviourRunner* r : node->runners) {
@@ -527,7 +527,7 @@ void RunAhead(s32 u, s32 v) {
     s.passed_events = 0;
     UpdateGatheredNodes(v);
     if (s.bodies_are_agents != 0 && qr::guest::PhysicsWorld() != 0) {
-      FUN_002909c8(GuestPointer<PhysicsWorld>(qr::guest::PhysicsWorld()));
+      StepPhysicsWorld(GuestPointer<PhysicsWorld>(qr::guest::PhysicsWorld()));
     }
     if (s.near_wait_passed == 0 && AnyNearWaitPasses()) s.near_wait_passed = 1;
     s.counting_events = 0;
@@ -591,7 +591,7 @@ void StartCutsceneSkip() {
   if (s.skipping != 0 || s.director == 0) return;
   s32 g = s.cutscene_site;
   for (u32 i = 0; i < s.agent_count && g == -1; ++i) {
-    InstanceNodeType0* node = AgentNodeOf(s.agents[i]);
+    InstanceNodeType0* node = AgentObjectNode(s.agents[i]);
     if (node == nullptr) continue;
     for (BehaviourRunner* r : node->runners) {
       if (g == -1) g = RefusedGraph(r);

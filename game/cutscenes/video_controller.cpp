@@ -270,7 +270,7 @@ void StepCutscene(u32 controller, VideoController* v) {
 
 }  // namespace
 
-VideoController* InitVideoController(VideoController* v, u32 given, u8 clock_number) {
+VideoController* ConstructVideoController(VideoController* v, u32 given, u8 clock_number) {
   v->given = given;
   v->flags = (v->flags & ~0x3FFFu) | kVideoPlaced;
   v->state = kVideoIdle;
@@ -298,7 +298,7 @@ VideoController* InitVideoController(VideoController* v, u32 given, u8 clock_num
   v->fraction = 0.0f;
   return v;
 }
-QR_RETAIL_PORT(0x0029A7E8, InitVideoController);
+QR_RETAIL_PORT(0x0029A7E8, ConstructVideoController);
 
 u32 QueueObjectVideo(u32 controller, GameObject* object, InstanceContext* director, u32 id) {
   VideoController* v = Video(controller);
@@ -445,7 +445,7 @@ void OnCutscenePieceRefused(u32 controller, CutscenePiece* piece) {
   v->saved_state = v->state;
 }
 
-void UpdateVideoController(u32 controller) {
+void VideoController::Update(u32 controller) {
   VideoController* v = Video(controller);
   if (v == nullptr) return;
   switch (v->state) {
@@ -466,7 +466,7 @@ void UpdateVideoController(u32 controller) {
       break;
   }
 }
-QR_RETAIL_PORT(0x0029EC60, UpdateVideoController);
+QR_RETAIL_PORT(0x0029EC60, VideoController::Update);
 
 void CheckVideoClock(u32 controller) {
   VideoController* v = Video(controller);
@@ -479,27 +479,27 @@ bool UpdateCutsceneFrame(u32 controller, TimeClock* clock) {
   return ComputeFrame(controller, v, clock);
 }
 
-void PauseVideoController(u32 controller) {
+void VideoController::Pause(u32 controller) {
   VideoController* v = Video(controller);
   if (v == nullptr) return;
   v->saved_state = v->state;
   v->state = kVideoHeld;
 }
-QR_RETAIL_PORT(0x0029EED8, PauseVideoController);
+QR_RETAIL_PORT(0x0029EED8, VideoController::Pause);
 
-void ResumeVideoController(u32 controller) {
+void VideoController::Resume(u32 controller) {
   VideoController* v = Video(controller);
   if (v != nullptr) v->state = v->saved_state;
 }
-QR_RETAIL_PORT(0x0029EEF0, ResumeVideoController);
+QR_RETAIL_PORT(0x0029EEF0, VideoController::Resume);
 
-void FinishCutsceneNow(u32 controller) {
+void VideoController::Skip(u32 controller) {
   VideoController* v = Video(controller);
   if (v == nullptr || (v->flags & kVideoStarted) == 0 || v->piece == 0 || v->state != kVideoPlaying) return;
   PlayTracks(v, kCutsceneFinish, 0.0f);
   GameController_EndCutscene(controller, v);
 }
-QR_RETAIL_PORT(0x0029B658, FinishCutsceneNow);
+QR_RETAIL_PORT(0x0029B658, VideoController::Skip);
 
 void StopCutscenePlayback(u32 controller) {
   VideoController* v = Video(controller);
@@ -518,7 +518,7 @@ void StopCutscenePlayback(u32 controller) {
 
 void StopCutsceneSound() { FadeStream(); }
 
-void StopVideo(u32 controller) {
+void VideoController::Reset(u32 controller) {
   VideoController* v = Video(controller);
   if (v == nullptr) return;
   StopCutscenePlayback(controller);
@@ -527,7 +527,7 @@ void StopVideo(u32 controller) {
   v->state = v->saved_state = kVideoIdle;
   v->flags &= ~kVideoSoundOnly;
 }
-QR_RETAIL_PORT(0x0029E5A0, StopVideo);
+QR_RETAIL_PORT(0x0029E5A0, VideoController::Reset);
 
 void CancelQueuedVideo(u32 controller) {
   VideoController* v = Video(controller);

@@ -52,6 +52,16 @@ struct VideoController {
   u16 unused_1526;
   f32 fraction;          // towards the next frame
   u8 unused_152c[132];
+
+  // Stops what plays and goes idle. Also known as `StopCutscene`.
+  static void Reset(u32 controller);
+
+  // The game-facing operations: one frame; pause and resume; the skip, which plays the end keys of
+  // every track and ends the cutscene (only a started one, playing).
+  static void Update(u32 controller);
+  static void Pause(u32 controller);
+  static void Resume(u32 controller);
+  static void Skip(u32 controller);
 };
 static_assert(offsetof(VideoController, state) == 8);
 static_assert(offsetof(VideoController, object) == 20);
@@ -97,8 +107,7 @@ struct GameObject;
 struct TimeClock;
 
 // Constructs the record: `given` kept, placed, idle, every slot constructed, the clock number.
-// Also known as `ConstructVideoController`.
-VideoController* InitVideoController(VideoController* v, u32 given, u8 clock_number);
+VideoController* ConstructVideoController(VideoController* v, u32 given, u8 clock_number);
 
 // The script-facing operations. A sound-only video is a stream on the cutscene channel; an object
 // video is streamed track pieces played against the starting clock with that stream.
@@ -117,20 +126,9 @@ u32 StartQueuedVideo(u32 controller, TimeClock* clock);
 // Cancels the queued video (a loaded one is dropped at once, a loading piece when it arrives).
 // Also known as `StopCutsceneTracks`.
 void CancelQueuedVideo(u32 controller);
-// Stops what plays and goes idle. Also known as `StopCutscene` and `VideoController::Reset`.
-void StopVideo(u32 controller);
 // Whether a sound-only video's stream is ready. Also known as `CutsceneStreamReady`.
 bool IsVideoReady(u32 controller);
 
-// The game-facing operations.
-// One frame. Also known as `VideoController::Update`.
-void UpdateVideoController(u32 controller);
-// Also known as `VideoController::Pause` and `VideoController::Resume`.
-void PauseVideoController(u32 controller);
-void ResumeVideoController(u32 controller);
-// Plays the end keys of every track and ends the cutscene (only a started one, playing). Also
-// known as `VideoController::Skip`.
-void FinishCutsceneNow(u32 controller);
 // Ends the tracks: effects' emitters freed, agent slots reset, the camera cleared, both pieces
 // destroyed, the stream faded out.
 void StopCutscenePlayback(u32 controller);

@@ -35,7 +35,7 @@ HeapManager* Heap() { return reinterpret_cast<HeapManager*>(qr::guest::HeapManag
 s32 TeardownStep() {
   const u32 set = qr::guest::GameResourcesObjectPointer();
   if (set == 0) return 0;
-  return DeleteOldestResources(GuestPointer<GameResourcesPrototype>(set));
+  return ResourcesStep(GuestPointer<GameResourcesPrototype>(set));
 }
 
 // In the first pass `step` runs while `budget` is left and until it answers 0; later passes run it
@@ -65,7 +65,7 @@ bool OnePass(u32 pass) {
     UpdateStreamSystem(GuestPointer<GameStreamService>(service));
   }
   bool worked = ChunkLoading(pass);
-  worked = RunBudgeted(pass, kDeletionBudget, [] { return DestroyOneQueued(); }) || worked;
+  worked = RunBudgeted(pass, kDeletionBudget, [] { return FreeOneAgain(); }) || worked;
   if (qr::guest::GameResourcesObjectPointer() != 0) worked = RunBudgeted(pass, kTeardownBudget, TeardownStep) || worked;
   return worked;
 }
@@ -79,7 +79,7 @@ void DeferredFrees() {
 
 s32 BackgroundWork(u32 budgeted) {
   if (budgeted == 0) {
-    bool worked = DestroyOneQueued() != 0;
+    bool worked = FreeOneAgain() != 0;
     worked = TeardownStep() != 0 || worked;
     worked = DiskCompactStep(Disk(), 0) != 0 || worked;
     DeferredFrees();

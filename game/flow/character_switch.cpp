@@ -123,7 +123,7 @@ u32 GameController_DisableCharacter(u8* controller, u32 type, u32, u32 release_c
   StillCharacter(c);
   if (release_camera == 0) return 1;
   if (GameNode* camera = GetGameNode_(&c->nodes, kCameraNode)) {
-    DetachNode(camera->owner, 0, camera);
+    UnregisterNode(camera->owner, 0, camera);
     if (InstanceContext* target = HeldContext(GuestAddress(camera) + kCameraTarget)) CallDeactivate(target);
   }
   return 1;

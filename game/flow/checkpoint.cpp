@@ -37,7 +37,7 @@ ChunkEntry* EntryNamed(ChunkTable* list, const GameString* name) {
 
 InstanceContext* LiveInstance(Checkpoint* cp, ChunkTable* list) {
   ChunkEntry* entry = EntryNamed(list, &cp->mark.chunk_name);
-  return entry != nullptr ? FindInstanceByPersistentSlot(entry, cp->mark.flag_id) : nullptr;
+  return entry != nullptr ? FindChunkInstance(entry, cp->mark.flag_id) : nullptr;
 }
 
 void SendLeaveEvent(InstanceContext* c) {
@@ -71,7 +71,7 @@ const char* PlayedChunkName() {
 // marker record says it keeps one (flag 0x40; 0x80 chooses the saved set).
 void MarkTaken(Checkpoint* cp, ChunkTable* list) {
   ChunkEntry* entry = EntryNamed(list, &cp->mark.chunk_name);
-  InstanceContext* c = entry != nullptr ? FindInstanceByPersistentSlot(entry, cp->mark.flag_id) : nullptr;
+  InstanceContext* c = entry != nullptr ? FindChunkInstance(entry, cp->mark.flag_id) : nullptr;
   const u32 record = NodeRecord(c, kMarkerNode);
   const u32 holder = record != 0 ? *GuestPointer<u32>(record + 12) : 0;
   if (holder == 0) return;
@@ -85,7 +85,7 @@ void PlaceCharacter(InstanceContext* c, CharacterPlacement* place) {
   if (GameNode* main = GetGameNode_(&c->nodes, kMainNode)) {
     SetComebackPlacement(reinterpret_cast<InstanceNodePrototype*>(main), place);
   }
-  ApplyPlacement(place, c);
+  CharacterPlacement::Apply(place, c);
 }
 
 }  // namespace
@@ -113,7 +113,7 @@ u32 Checkpoint::Set(Checkpoint* cp, u32 mode, ChunkTable* list, InstanceContext*
   cp->mark.word = (cp->mark.word & ~kRestoredFlagsMask) | kCheckpointHolds | ((mode & 0xFu) << 2);
   // Without an instance, or one with no marker node, there is no place or id to take: the id is
   // none and the placement stays as it was.
-  if (marker != nullptr) RecordPlacement(&cp->main_place, instance, 0);
+  if (marker != nullptr) CharacterPlacement::Take(&cp->main_place, instance, 0);
   FUN_00204b60(&cp->mark.chunk_name, PlayedChunkName());
   cp->mark.flag_id = marker != nullptr ? MarkerId(marker) : kNoCheckpointId;
   cp->mark.word = (cp->mark.word & ~(0xFFu << 6)) | (TypeOf(main) << 6) | (TypeOf(second) << 10);
@@ -163,7 +163,7 @@ Checkpoint* GameProgress::Enter(GameProgress* p, u32 kind, const u32* name, cons
   InstanceContext* main = ProgressCharacter(p, (p->state >> 8) & 0xFu);
   InstanceContext* second = ProgressCharacter(p, (p->state >> 12) & 0xFu);
   ChunkEntry* entry = list != nullptr && *name != 0 ? FindChunkInfoByName(list, GuestPointer<const char>(*name)) : nullptr;
-  InstanceContext* saved = entry != nullptr ? FindInstanceByPersistentSlot(entry, *id) : nullptr;
+  InstanceContext* saved = entry != nullptr ? FindChunkInstance(entry, *id) : nullptr;
   Checkpoint* const cleared[] = {p->entry_checkpoint, p->marked_checkpoint, p->quick_checkpoint};
   for (Checkpoint* cp : cleared) {
     if (cp != nullptr) ClearInstancePersistentFlag(&cp->mark, list);

@@ -64,7 +64,7 @@ InstanceContext* ShowCamera(u8* controller, u32 mode, u32 start) {
       auto* rig = reinterpret_cast<CameraRig*>(controller + kCutsceneCameraRig);
       StripCutsceneRig(rig);
       InstanceContext* camera = CurrentCamera(controller);
-      if (CameraViewNode* lens = LensNodeOf(camera)) CameraLensSetRig(lens, rig, start);
+      if (CameraViewNode* lens = LensNodeOf(camera)) CameraLensNodeSetRig(lens, rig, start);
       return camera;
     }
     case kGameRig: {
@@ -72,7 +72,7 @@ InstanceContext* ShowCamera(u8* controller, u32 mode, u32 start) {
       InstanceContext* player = MainCharacter(controller);
       ObjectPlace* place = player != nullptr ? player->place : nullptr;
       if (place != nullptr) SyncPlacePosition(place);
-      if (CameraViewNode* lens = LensNodeOf(camera)) CameraLensSetRig(lens, &game->rig, start);
+      if (CameraViewNode* lens = LensNodeOf(camera)) CameraLensNodeSetRig(lens, &game->rig, start);
       // The game camera's aim point is where the player stands.
       if (place != nullptr) game->target.end = place->position;
       return camera;
@@ -115,7 +115,7 @@ void BlendToCamera(u8* controller, u32 mode, const s32* ticks, u32 start, u32 ki
   } else {
     return;
   }
-  if (lens != nullptr) CameraLensBlendTo(lens, target, *ticks, kind);
+  if (lens != nullptr) CameraLensNodeBlendTo(lens, target, *ticks, kind);
 }
 
 QR_RETAIL_PORT(0x001759E0, ShowCamera);

@@ -169,7 +169,8 @@ void SetUpPlayerMode(u8* controller) {
   switch (Nibble(controller, 4)) {
     case kLinkedMode:
       if (agent != 0 && partner != 0)
-        FUN_00132ca8(GuestPointer<PlayableCharacterContext>(agent), GuestPointer<PlayableCharacterContext>(partner));
+        CharacterAgent_Link(GuestPointer<PlayableCharacterContext>(agent),
+                            GuestPointer<PlayableCharacterContext>(partner));
       if (second != nullptr) {
         if (TriggerEventCaller* event = NewTriggerEvent(kPartnerJoins, second, kEventNodeClasses)) PostEvent(&event->head, second);
       }
@@ -240,7 +241,9 @@ u32 GameController_Watching(u8* controller) {
   const GamePad* pad = GuestPointer<const GamePad>(ControllerField<u32>(controller, gc::kPad));
   if (pad == nullptr || GetButtonState(pad, 5, true) == 0) return gs::kNoState;
   const u32 player = qr::guest::VideoController();
-  if (player != 0 && GuestPointer<VideoController>(player)->state == 3) FinishCutsceneNow(player);
+  if (player != 0 && GuestPointer<VideoController>(player)->state == 3) {
+    VideoController::Skip(player);
+  }
   if (CutsceneSkipping() == 0) {
     StartCutsceneSkip();
     if (CutsceneSkipping() != 0) {

@@ -83,7 +83,9 @@ void GameController_HoldPlayer(u8* controller) {
   if (part == 0) return;
   const u32 kept = Word(part + kPartKept);
   const u32 flags = Word(part + kPartFlags);
-  if ((flags & kNoResetWanted) == 0) FUN_001317f8(GuestPointer<PlayableCharacterContext>(agent));
+  if ((flags & kNoResetWanted) == 0) {
+    CharacterAgent_Reset(GuestPointer<PlayableCharacterContext>(agent));
+  }
   const u32 now = Word(agent + kAgentParts);
   if (now != 0 && (flags & kPartKeptFlag) != 0) Word(now + kPartFlags) |= kPartKeptFlag;
   KeepBits(agent, kept);
@@ -100,7 +102,7 @@ void GameController_ReleasePlayer(u8* controller, bool reset) {
       const u32 kept = Word(part + kPartKept);
       if (reset && (Word(part + kPartFlags) & kNoResetWanted) == 0) {
         CallClassTableAt(GuestPointer<void>(part), kPartClassTable, kPartReset, 3u);
-        FUN_001317f8(GuestPointer<PlayableCharacterContext>(agent));
+        CharacterAgent_Reset(GuestPointer<PlayableCharacterContext>(agent));
       }
       KeepBits(agent, kept);
     }
@@ -130,9 +132,10 @@ void GameController_UnlinkCharacter(u8*, InstanceContext* instance) {
   const u32 part = Word(agent + kAgentParts);
   // A following character unlinks its pair from the leading side.
   const bool follows = part != 0 && (Word(part + kPartFlags) & kPartKeptFlag) != 0;
-  PlayableCharacterContext* unlinks = follows ? FUN_0015fdc0(GuestPointer<const CoopLink>(partner))
-                                              : GuestPointer<PlayableCharacterContext>(agent);
-  if (unlinks != nullptr) FUN_00132dc0(unlinks);
+  PlayableCharacterContext* unlinks =
+      follows ? CharacterLink_Leader(GuestPointer<const CoopLink>(partner))
+              : GuestPointer<PlayableCharacterContext>(agent);
+  if (unlinks != nullptr) CharacterAgent_Unlink(unlinks);
 }
 
 u32 GameController_StartCutscene(u8* controller, s32 ticks) {

@@ -198,14 +198,14 @@ bool GameController_Update(u8* controller, bool movie) {
       if (frame != nullptr) ControllerField<s32>(controller, gc::kMinigameTime + 4) -= frame->clocks[1].delta;
     }
   }
-  UpdateHudFrame(ControllerHud(controller), clock, agent);
+  RendererRelatedInGameController::Update(ControllerHud(controller), clock, agent);
   StepCutsceneSkip(state, RequestedFlowState(controller));
   if (CutsceneSkipStalled()) {
     EndCutsceneSkip();
     HideLayout(controller, kFadeLayout, 0.25f);
   }
   if (state != gs::kPlaying && state != gs::kWatching) return false;
-  AdvancePickupPhase(clock);
+  StepPickupSpin(clock);
   if (player != nullptr) {
     const u32 listener = NodeWord(player, kFollowCameraNode, 32);
     SetSoundListener(GuestPointer<InstanceContext>(listener != 0 ? *GuestPointer<u32>(listener) : 0));

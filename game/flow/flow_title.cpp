@@ -58,7 +58,7 @@ void StartUp(u8* controller) {
   // missing or short file leaves the sprites past its end without one, and says how many.
   constexpr char kIconsFile[] = "StartUp\\Icons.psm";
   BinaryReader icons;
-  CreateBinReaderFromFile(&icons, kIconsFile, 0);
+  MemoryStream_ConstructFromFile(&icons, kIconsFile, 0);
   RendererRelatedInGameController* hud = ControllerHud(controller);
   u32 unread = 0;
   for (u32 n = kFirstIconSprite; n < kHudSprites; ++n) {

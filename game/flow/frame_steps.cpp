@@ -68,13 +68,13 @@ void SettleRunState() {
   u32& state = qr::guest::GameState();
   if (state == kRunResumeRequested) {
     if (GamePadController* pads = Pads()) CallClassTable(pads, pad_slot::kResume);
-    if (const u32 player = qr::guest::VideoController()) ResumeVideoController(player);
+    if (const u32 player = qr::guest::VideoController()) VideoController::Resume(player);
     ResumeSound();
     if (GameClockController* clock = FrameClock()) TimeClocksStart(clock->clocks);
     state = kRunRunning;
   } else if (state == kRunPauseRequested) {
     if (GamePadController* pads = Pads()) CallClassTable(pads, pad_slot::kPause);
-    if (const u32 player = qr::guest::VideoController()) PauseVideoController(player);
+    if (const u32 player = qr::guest::VideoController()) VideoController::Pause(player);
     PauseSound();
     if (GameClockController* clock = FrameClock()) TimeClocksStop(clock->clocks);
     state = kRunPaused;
@@ -129,15 +129,17 @@ void GameContextPrototype::BeginFrame(GameContextPrototype* c, u32) {
   if (movie == 0) CallRenderer(renderer_slot::kBeginFrame);
   if (GamePadController* pads = Pads()) UpdatePads(pads);
   CallContext(c, context_slot::kGameBeginFrame, movie);
-  if (movie == 0 && qr::guest::GameState() != kRunPaused) ContextUpkeep();
+  if (movie == 0 && qr::guest::GameState() != kRunPaused) UpdateInstances();
 }
 
 void GameContextPrototype::UpdatePrototype(GameContextPrototype* c, u32 movie_playing) {
   const bool paused = qr::guest::GameState() == kRunPaused;
   if (movie_playing == 0) {
-    if (const u32 player = qr::guest::VideoController()) UpdateVideoController(player);
+    if (const u32 player = qr::guest::VideoController()) VideoController::Update(player);
     UpdateChunks(GetChunkListData_(), paused ? 1 : 0, FrameClock());
-    if (!paused && qr::guest::PhysicsWorld() != 0) FUN_002909c8(GuestPointer<PhysicsWorld>(qr::guest::PhysicsWorld()));
+    if (!paused && qr::guest::PhysicsWorld() != 0) {
+      StepPhysicsWorld(GuestPointer<PhysicsWorld>(qr::guest::PhysicsWorld()));
+    }
   }
   CallSaveManager(save_code_slot::kFrame, GlobalClockRecord());
   CallContext(c, context_slot::kGameUpdate, movie_playing);

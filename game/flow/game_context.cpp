@@ -118,12 +118,12 @@ void RateFromWord(u32 record, u32 word, f32 scale) {
 // The node kinds' step order: 0..10, then 19, 22 and 11 put before 3, 9 and 5, and 13 to 18 and
 // 12 each after the one before.
 void SetNodeStepOrder() {
-  InitNodeClassOrder();
-  InsertClassBefore(19, 3);
-  InsertClassBefore(22, 9);
-  InsertClassBefore(11, 5);
+  InitStepKinds();
+  InsertStepKindBefore(19, 3);
+  InsertStepKindBefore(22, 9);
+  InsertStepKindBefore(11, 5);
   const u32 after[][2] = {{13, 11}, {14, 13}, {15, 14}, {16, 15}, {17, 16}, {18, 17}, {12, 18}};
-  for (const auto& pair : after) InsertClassAfter(pair[0], pair[1]);
+  for (const auto& pair : after) InsertStepKindAfter(pair[0], pair[1]);
 }
 
 void OpenBatchArchives(GameContext* c) {
@@ -227,7 +227,7 @@ GameContext* GameContextConstructor(GameContext* c) {
   c->batch_name = GameString{0, 0, 0};
   InitializeAllGameResources(&c->resources);
   for (u32 i = 0; i < kContextBuilders; ++i) c->builders[i].table = kBuilderTables[i];
-  InitGameResourceManager(&c->resource_manager, &c->resources);
+  ConstructGameFactory(&c->resource_manager, &c->resources);
   for (u32 i = 0; i < kContextMoreBuilders; ++i) c->more_builders[i].table = kMoreBuilderTables[i];
   GetObjectBuilderList();
   c->flags = 0;
@@ -239,7 +239,7 @@ GameContext* GameContextConstructor(GameContext* c) {
   RegisterBuilders(c);
   InitSomeUnkownGlobals();
   qr::guest::ContextStatic30A0F8() = 0;
-  BuildDefaultPyramidHull();
+  MakePyramidHull();
   ResetParticleEmitters();
   c->flags |= context_flag::kConstructed;
   return c;
@@ -289,7 +289,7 @@ void GameContext::StartGame(GameContext* c) {
     qr::guest::GameMovieController() = GuestAddress(MoviePlayer::Construct(movies));
   }
   if (auto* player = QR_NEW(VideoController, "GameContext::StartGame")) {
-    InitVideoController(player, GuestAddress(&c->resource_manager), 1);
+    ConstructVideoController(player, GuestAddress(&c->resource_manager), 1);
     qr::guest::DynamicSceneryClockIndex() = 1;
     qr::guest::VideoController() = GuestAddress(player);
   }

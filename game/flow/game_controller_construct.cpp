@@ -54,7 +54,8 @@ u8* GameController_Construct(u8* controller, u32 pad, u32 context_word, u32 rend
   ControllerField<u32>(controller, kResourceManager) = resource_manager;
   ControllerField<u32>(controller, kResources) = resources;
 
-  ConstructSoundTable(reinterpret_cast<GameObjectResourceTable*>(controller + kSounds), kSoundCount);
+  SoundTable_Construct(reinterpret_cast<GameObjectResourceTable*>(controller + kSounds),
+                       kSoundCount);
   ControllerField<GameString>(controller, kGalleryName) = GameString{};
   Font::Construct(reinterpret_cast<GameFont*>(controller + kFont));
   RenderView::Construct(reinterpret_cast<RenderView*>(controller + kRenderView));

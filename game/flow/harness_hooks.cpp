@@ -91,7 +91,7 @@ void Apply(u8* progress, const TestRequest& r) {
   InstanceContext* target = r.target != 0 ? GuestPointer<InstanceContext>(r.target) : MainCharacter(progress);
   if (r.kind == 3) {
     if (auto* table = GuestPointer<ChunkTable>(qr::guest::ChunkManager()))
-      SetCounter(table, static_cast<s32>(r.number), r.value);
+      SetGameCounter(table, static_cast<s32>(r.number), r.value);
     return;
   }
   if (target == nullptr) return;

@@ -97,7 +97,7 @@ void RendererRelatedInGameController::SetUpParticles(RendererRelatedInGameContro
   auto* material = reinterpret_cast<Material*>(hud->material);
   hud->particle_material = GuestAddress(Platform::Graphics::MakeParticleMaterial(material));
   const Vector2 from{0.25f, 0.0f}, to{0.5f, 0.25f};
-  SpriteSetMaterialPart(&hud->particle_sprite, material, &from, &to);
+  Sprite_SetMaterial(&hud->particle_sprite, material, &from, &to);
   FillTrack(&hud->particle_tracks[kSizeTrack], &kParticleSizes[0][0], 16);
   FillTrack(&hud->particle_tracks[kColourTrack], &kParticleColours[0][0], 32);
   FillTrack(&hud->particle_tracks[kNarrowRange], kParticleRanges[0], 2);
@@ -106,7 +106,7 @@ void RendererRelatedInGameController::SetUpParticles(RendererRelatedInGameContro
   for (u32 k = 0; k < 9; ++k) {
     const HudEmitterSetup& setup = kHudEmitterSetups[k];
     Emitter2D* e = k == kSparkleEmitter ? &hud->sparkle.emitter.base : &hud->emitters[k];
-    InitScreenEmitter(e, &hud->particle_sprite, setup.particles);
+    Emitter2D::SetSprite(e, &hud->particle_sprite, setup.particles);
     e->colour_track = reinterpret_cast<const KeyTrack2D*>(&hud->particle_tracks[kColourTrack]);
     e->scale_track = reinterpret_cast<const KeyTrack2D*>(&hud->particle_tracks[kSizeTrack]);
     e->rotation_track = reinterpret_cast<const KeyTrack2D*>(&hud->particle_tracks[setup.rotation_track]);
@@ -128,7 +128,8 @@ void RendererRelatedInGameController::SetUpParticles(RendererRelatedInGameContro
   sparkle.alpha = 1.0f;
 }
 
-void UpdateHudFrame(RendererRelatedInGameController* hud, const TimeClock* clock, u32 agent) {
+void RendererRelatedInGameController::Update(RendererRelatedInGameController* hud,
+                                             const TimeClock* clock, u32 agent) {
   CyclingScale::Step(MenuPulse(), clock);
   if (qr::guest::GameState() == kRunPaused) {
     hud->pulse_countdown = Ticks(0.15f);
@@ -173,5 +174,5 @@ void ReleaseFreedMemory() {
 }
 
 QR_RETAIL_PORT(0x0016D0D0, RendererRelatedInGameController::SetUpParticles);
-QR_RETAIL_PORT(0x00171308, UpdateHudFrame);
+QR_RETAIL_PORT(0x00171308, RendererRelatedInGameController::Update);
 QR_RETAIL_PORT(0x0015BC30, ReleaseFreedMemory);

@@ -8,10 +8,6 @@
 struct RendererRelatedInGameController;
 struct TimeClock;
 
-// Also known as `RendererRelatedInGameController::Update` and `FUN_00171308`: `agent` is the
-// current character's agent (0 none).
-void UpdateHudFrame(RendererRelatedInGameController* hud, const TimeClock* clock, u32 agent);
-
 // Empties both lists of screen models put off (the counters 0), as InitFreedMemory does.
 void ClearFreedMemory();
 // Deletes the screen models put off by the frame before, then the pending ones wait for the next

@@ -94,7 +94,7 @@ void GameController_Draw(u8* controller, u32 movie) {
       auto* context = reference != nullptr ? GuestPointer<InstanceContext>(*reinterpret_cast<u32*>(reference)) : nullptr;
       GameNode* node = context != nullptr ? GetGameNode_(&context->nodes, kAgentNode) : nullptr;
       const u32 agent = node != nullptr ? *GuestPointer<u32>(GuestAddress(node) + 24) : 0;
-      if (agent != 0) FUN_0013fe28(agent);
+      if (agent != 0) CharacterAgent_DrawOverlay(agent);
     }
   }
   RendererRelatedInGameController_Draw(ControllerHud(controller), renderer);

@@ -96,7 +96,7 @@ BinaryReader* DiscText(u32 bank) {
   ConcatenateString(&path, GuestPointer<const char>(folder));
   ConcatenateString(&path, ".txt");
   auto* reader = QR_NEW(BinaryReader, "GameController::LoadTexts");
-  if (reader != nullptr) CreateBinReaderFromFile(reader, TextOf(&path), 1);
+  if (reader != nullptr) MemoryStream_ConstructFromFile(reader, TextOf(&path), 1);
   if (reader != nullptr && reader->start != 0) CheckTextFile(TextOf(&path), reader);
   StringDelete(&path);
   if (reader != nullptr && reader->start == 0) {

@@ -135,11 +135,11 @@ u32 PollFiles(SaveDevice* d, u32 code, u32 next, s32 now, AnySlot<u32()> end, An
   return Request(d, code, SaveDeviceState(d));
 }
 
-// Also known as `SaveDevice::PollWrites` and `SaveDevice::PollReads`.
-u32 PollWrites(SaveDevice* d, u32 code, u32 next, s32 now) {
+// The write and read loops over the files of the device.
+u32 SaveDevicePollWrites(SaveDevice* d, u32 code, u32 next, s32 now) {
   return PollFiles(d, code, next, now, kEndWrite, kBeginWrite);
 }
-u32 PollReads(SaveDevice* d, u32 code, u32 next, s32 now) {
+u32 SaveDevicePollReads(SaveDevice* d, u32 code, u32 next, s32 now) {
   return PollFiles(d, code, next, now, kEndRead, kBeginRead);
 }
 
@@ -231,7 +231,7 @@ u32 KindState(SaveDevice* d, u32 state, s32 now) {
     case 14:
       return StartWritingFiles(d);
     case 15:
-      return PollWrites(d, kWriteCode, 16, now);
+      return SaveDevicePollWrites(d, kWriteCode, 16, now);
     case 16:
       d->word &= ~kWriteEveryFile;
       return SaveDeviceCurrentKind(d) == save_kind::kCreate ? kCreatedMeasure : 0;
@@ -246,7 +246,7 @@ u32 KindState(SaveDevice* d, u32 state, s32 now) {
       return Request(d, kFindCode, 21);
     }
     case 18:
-      return PollReads(d, kReadCode, 19, now);
+      return SaveDevicePollReads(d, kReadCode, 19, now);
     case 20:
       return Request(d, kFindCode, 21);
     case 21:
@@ -258,14 +258,14 @@ u32 KindState(SaveDevice* d, u32 state, s32 now) {
       return Request(d, kWriteBankCode, 24);
     }
     case 24:
-      return PollWrites(d, kWriteBankCode, 25, now);
+      return SaveDevicePollWrites(d, kWriteBankCode, 25, now);
     case 26: {
       SaveFile* bank = BankAt(d, Field(d->word, kArgumentShift, 0xFu));
       if (bank == nullptr || !SetList(d, &bank, 1)) return Fail(d);
       return Request(d, kFindCode, 21);
     }
     case 27:
-      return PollReads(d, kReadBankCode, 28, now);
+      return SaveDevicePollReads(d, kReadBankCode, 28, now);
     case 29:
     case 30:
     case 31:
@@ -531,6 +531,6 @@ QR_RETAIL_PORT(0x002A8E10, SaveDeviceStepped);
 QR_RETAIL_PORT(0x002A7D78, SaveDevice::SetState);
 QR_RETAIL_PORT(0x002A7DE8, SaveDevice::DestroyBase);
 QR_RETAIL_PORT(0x002A0750, StartWritingFiles);
-QR_RETAIL_PORT(0x002A04F0, PollWrites);
-QR_RETAIL_PORT(0x002A03A8, PollReads);
+QR_RETAIL_PORT(0x002A04F0, SaveDevicePollWrites);
+QR_RETAIL_PORT(0x002A03A8, SaveDevicePollReads);
 QR_RETAIL_PORT(0x002A0638, PollFind);

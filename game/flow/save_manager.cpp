@@ -74,7 +74,7 @@ SaveFile* ConstructCopiedFile(SaveFile* f, const char* disc_path, const char* na
   f->table = qr::guest::kCopiedFileMethods;
   BinaryReader* r = QR_NEW(BinaryReader, "ConstructCopiedFile");
   if (r == nullptr) return f;
-  CreateBinReaderFromFile(r, disc_path, 1);
+  MemoryStream_ConstructFromFile(r, disc_path, 1);
   f->stream = GuestAddress(r);
   f->size = static_cast<s32>(StreamGetBlockSize(AsStream(r)));
   // The reader holds the file and one more byte: a file of no bytes is one no save can copy.

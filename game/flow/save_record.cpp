@@ -145,7 +145,7 @@ void SaveController::Restore(SaveController* r, u32 with_levels, u8* progress, C
     BinaryReader reader;
     CreateBinReader(&reader, GuestPointer<void>(r->progress_buffer), kProgressBufferBytes, 0, 1);
     StreamReadBytes(AsStream(&reader), progress + game_progress::kLevelWords, game_progress::kLevels * 4, 0);
-    if (chunks != nullptr) RestoreChunkEntries(chunks, AsStream(&reader));
+    if (chunks != nullptr) ReadChunkStates(chunks, AsStream(&reader));
     DeleteBinaryReader(&reader, 0);
   }
 
@@ -208,7 +208,7 @@ void SaveController::Take(SaveController* record, GameProgress* progress, ChunkT
   record->options = (record->options & ~save_options::kAreas) | area | (furthest_b << 5) | (furthest << 10);
   record->time_played = GameProgress::PlayTime(progress);
   for (u32 level : progress->level_words) StreamWriteBlock(AsStream(&writer), &level, 4);
-  if (list != nullptr) SaveChunkEntries(list, AsStream(&writer));
+  if (list != nullptr) WriteChunkStates(list, AsStream(&writer));
   TakeOptions(record);
   DeleteBinaryReader(&writer, 0);
 }

@@ -50,12 +50,12 @@ void GameController_ResetGame(u8* controller, u32 kind) {
       reinterpret_cast<RendererRelatedInGameController*>(controller + gc::kHud));
   const ContextFilter instances = {kResetInstanceFlags, 0, 0};
   ResetAndUnloadChunks(list, kind, &instances);
-  if (const u32 player = qr::guest::VideoController()) StopVideo(player);
+  if (const u32 player = qr::guest::VideoController()) VideoController::Reset(player);
   StopAllSound();
   ClearDecals(GuestPointer<u8>(qr::guest::kLevelDecalPool));
   KillParticles();
   BackgroundWork(0);
-  if (list != nullptr) ResetPersistentFlags(list, kind, kind < 2 ? 1 : 0);
+  if (list != nullptr) ResetChunks(list, kind, kind < 2 ? 1 : 0);
   UpdateGlobalInstances();
 }
 

@@ -39,7 +39,7 @@ void SetLines(CreditsRoll* roll, u32 count, u32 first) {
 
 CreditsRoll* CreditsRoll::Construct(CreditsRoll* roll, u32 font, const char* path) {
   roll->font = font;
-  CreateBinReaderFromFile(&roll->stream, path, 1);
+  MemoryStream_ConstructFromFile(&roll->stream, path, 1);
   roll->table = 0;
   roll->speed = 0.1f;
   roll->factor = 1.0f;

@@ -78,11 +78,11 @@ MenuItem* Back(void* memory, u32 label_id, u32 id, MenuPage* target) {
 }
 MenuItem* Action(void* memory, u32 label_id, u32 id, u32 code) {
   if (memory == nullptr) return nullptr;
-  return &ConstructActionItem(static_cast<ActionItem*>(memory), label_id, id, code, 1)->base;
+  return &ActionItem::Construct(static_cast<ActionItem*>(memory), label_id, id, code, 1)->base;
 }
 MenuItem* Movie(void* memory, u32 label_id, u32 id, s32 movie) {
   if (memory == nullptr) return nullptr;
-  return &ConstructMovieItem(static_cast<MovieItem*>(memory), label_id, id, movie, 1)->base;
+  return &MovieItem::Construct(static_cast<MovieItem*>(memory), label_id, id, movie, 1)->base;
 }
 
 OwnedPage* ConstructOwnedPage(OwnedPage* page, u32 title_id, u32 table, MenuPage* owner) {
@@ -261,7 +261,9 @@ MenuPage* GameOverPage_Construct(MenuPage* page) {
   ConstructFrontEndPageTitled(page, 68, nullptr);
   SetClass(page, qr::guest::kGameOverPageMethods);
   auto* restart = static_cast<RestartItem*>(QR_ALLOCATE(sizeof(RestartItem), "GameOverPage::Construct"));
-  if (restart != nullptr) AddRow(page, &ConstructRestartItem(restart, 5, 9, 2, 1)->base.value.base);
+  if (restart != nullptr) {
+    AddRow(page, &RestartItem::Construct(restart, 5, 9, 2, 1)->base.value.base);
+  }
   AddRow(page, Action(QR_ALLOCATE(sizeof(ActionItem), "GameOverPage::Construct"), 26, 11, action_code::kQuit));
   MenuPage::SetFirstItem(page, 9);
   return page;
@@ -392,29 +394,29 @@ void LevelsPage::Destroy(LevelsPage* page, u32 flags) {
 }
 QR_RETAIL_PORT(0x00166458, LevelsPage::Destroy);
 
-ActionItem* ConstructActionItem(ActionItem* item, u32 label_id, u32 id, u32 code, u32 slots) {
+ActionItem* ActionItem::Construct(ActionItem* item, u32 label_id, u32 id, u32 code, u32 slots) {
   LinkItem::Construct(reinterpret_cast<LinkItem*>(item), label_id, id, nullptr, slots);
   item->base.table = qr::guest::kActionItemMethods;
   item->code = code;
   return item;
 }
-QR_RETAIL_PORT(0x00166310, ConstructActionItem);
+QR_RETAIL_PORT(0x00166310, ActionItem::Construct);
 
-MovieItem* ConstructMovieItem(MovieItem* item, u32 label_id, u32 id, s32 movie, u32 slots) {
+MovieItem* MovieItem::Construct(MovieItem* item, u32 label_id, u32 id, s32 movie, u32 slots) {
   LinkItem::Construct(reinterpret_cast<LinkItem*>(item), label_id, id, nullptr, slots);
   item->base.table = qr::guest::kMovieItemMethods;
   item->movie = movie;
   return item;
 }
-QR_RETAIL_PORT(0x00165370, ConstructMovieItem);
+QR_RETAIL_PORT(0x00165370, MovieItem::Construct);
 
-RestartItem* ConstructRestartItem(RestartItem* item, u32 label_id, u32 id, u32 kind, u32 slots) {
+RestartItem* RestartItem::Construct(RestartItem* item, u32 label_id, u32 id, u32 kind, u32 slots) {
   ChoiceItem::Construct(&item->base, label_id, id, 0, 1, 0, slots);
   item->base.value.base.table = qr::guest::kRestartItemMethods;
   item->code = (kind & 0x7Fu) * 2u + 1u;
   return item;
 }
-QR_RETAIL_PORT(0x00166840, ConstructRestartItem);
+QR_RETAIL_PORT(0x00166840, RestartItem::Construct);
 
 void DestroyActionItem(ActionItem* item, u32 flags) { LinkItem::Destroy(reinterpret_cast<LinkItem*>(item), flags); }
 QR_RETAIL_PORT(0x00165F90, DestroyActionItem);

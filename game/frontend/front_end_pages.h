@@ -89,12 +89,16 @@ struct ActionItem {
 
   // Retail 0x001636D0.
   static MenuPage* Activate(ActionItem* item, u32 slot, MenuPage* page);
+
+  static ActionItem* Construct(ActionItem* item, u32 label_id, u32 id, u32 code, u32 slots);
 };
 static_assert(sizeof(ActionItem) == 24);
 
 struct MovieItem {
   MenuItem base;
   s32 movie;
+
+  static MovieItem* Construct(MovieItem* item, u32 label_id, u32 id, s32 movie, u32 slots);
 };
 static_assert(sizeof(MovieItem) == 24);
 
@@ -112,6 +116,8 @@ struct RestartItem {
 
   // Retail 0x00166808.
   static MenuPage* Activate(RestartItem* item, u32 slot, MenuPage* page);
+
+  static RestartItem* Construct(RestartItem* item, u32 label_id, u32 id, u32 kind, u32 slots);
 };
 static_assert(sizeof(RestartItem) == 84);
 
@@ -156,9 +162,6 @@ void DestroyExtrasPage(ExtrasPage* page, u32 flags);
 void DestroyMainMenuPage(MainMenuPage* page, u32 flags);
 void DestroyPausePage(PausePage* page, u32 flags);
 
-ActionItem* ConstructActionItem(ActionItem* item, u32 label_id, u32 id, u32 code, u32 slots);
-MovieItem* ConstructMovieItem(MovieItem* item, u32 label_id, u32 id, s32 movie, u32 slots);
-RestartItem* ConstructRestartItem(RestartItem* item, u32 label_id, u32 id, u32 kind, u32 slots);
 void DestroyActionItem(ActionItem* item, u32 flags);
 void DestroyMovieItem(MovieItem* item, u32 flags);
 void DestroyGalleryItem(GalleryItem* item, u32 flags);

@@ -233,7 +233,8 @@ void BuildModsPage(OptionsPage* options) {
     if (Platform::System::ModHasSwitch(m) == 0 && has_page) {
       g_options.mod_page_built[m] = 0;
       ActionItem* opener = &g_options.opening_rows[m];
-      ConstructActionItem(opener, 0, options_row::kFirstModLink + m, action_code::kModPage + 256 * m, 1);
+      ActionItem::Construct(opener, 0, options_row::kFirstModLink + m,
+                            action_code::kModPage + 256 * m, 1);
       opener->base.label = GuestAddress(g_options.mod_labels[m]);
       MenuPage::Add(mods, &opener->base);
       continue;
@@ -415,7 +416,10 @@ OptionsPage* OptionsPage::Construct(OptionsPage* page, MenuPage* parent) {
   graphics->table = qr::guest::kGraphicsOptionsPageMethods;
   graphics->parent = GuestAddress(b);
   auto* position = static_cast<ActionItem*>(QR_ALLOCATE(sizeof(ActionItem), "OptionsPage::Construct"));
-  if (position != nullptr) AddRow(graphics, &ConstructActionItem(position, 17, 21, action_code::kScreenPosition, 1)->base);
+  if (position != nullptr) {
+    ActionItem* row = ActionItem::Construct(position, 17, 21, action_code::kScreenPosition, 1);
+    AddRow(graphics, &row->base);
+  }
   AddRow(graphics, NewToggle(16, options_row::kWidescreen, 0, 1));
   BuildDisplayRows(graphics);
   AddRow(graphics, NewBack(4, 28, b));
@@ -452,7 +456,8 @@ MenuPage* BuildModPage(u32 mod) {
     Platform::System::ModPageRowLabel(mod, i, label, kModTextBytes);
     Terminate(label, kModTextBytes);
     ActionItem* row = &g_options.mod_rows[mod][i];
-    ConstructActionItem(row, 0, options_row::kFirstModRow + i, action_code::kModPageRow + 256 * mod + i, 1);
+    ActionItem::Construct(row, 0, options_row::kFirstModRow + i,
+                          action_code::kModPageRow + 256 * mod + i, 1);
     row->base.label = GuestAddress(label);
     MenuPage::Add(page, &row->base);
   }

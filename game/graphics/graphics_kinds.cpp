@@ -37,7 +37,7 @@ void FreeHeadedArray(u32 array) {
 }
 u32* Words(u32 array) { return GuestPointer<u32>(array); }
 
-void ReleaseDiskNode(s32* id) { FUN_00205c18(GetDiskManager_(), id); }
+void ReleaseDiskNode(s32* id) { DiskRelease(GetDiskManager_(), id); }
 
 // The entries of an array with a 16-byte header: `count`, or fewer when the header holds fewer
 // (the count comes from a reader of outside data).

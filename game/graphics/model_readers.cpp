@@ -92,7 +92,7 @@ void* ReadDiskNodeData(s32* node, u32 size, Stream* stream) {
   if (*node < 0) return nullptr;
   void* data = GetReadDiskDataPosition_(manager, node);
   if (data == nullptr) {
-    FUN_00205c18(manager, node);
+    DiskRelease(manager, node);
     *node = kNoDiskNode;
     return nullptr;
   }

@@ -22,6 +22,8 @@ inline constexpr u32 kHudPageSlots = 18;
 inline constexpr u32 kHudMenuDrawers = 9;
 inline constexpr u32 kHudScreens = 45;  // layouts with groups; 45 to 63 name none
 
+struct TimeClock;
+
 struct HudKeyTrack {
   u32 count;
   u32 keys;  // guest address of the keys
@@ -107,6 +109,10 @@ struct RendererRelatedInGameController {
   // The reset a game reset makes: the three flat materials of the picture panels and the time
   // display put back (FUN_00179f80; game/flow/hud_services.cpp).
   static void Reset(RendererRelatedInGameController* hud);
+
+  // The HUD's frame (FUN_00171308; game/flow/hud_frame.cpp): `agent` is the current character's
+  // agent (0 none).
+  static void Update(RendererRelatedInGameController* hud, const TimeClock* clock, u32 agent);
 };
 static_assert(offsetof(RendererRelatedInGameController, pictures) == 788);
 static_assert(offsetof(RendererRelatedInGameController, pulse) == 808);

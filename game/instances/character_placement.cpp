@@ -99,13 +99,15 @@ CharacterPlacement* CharacterPlacement::Assign(CharacterPlacement* p,
   return p;
 }
 
-void RecordPlacement(CharacterPlacement* p, InstanceContext* c, s32 keep) { Fill(p, c, c->chunk, keep); }
+void CharacterPlacement::Take(CharacterPlacement* p, InstanceContext* c, s32 keep) {
+  Fill(p, c, c->chunk, keep);
+}
 
 void RecordPlacementIn(CharacterPlacement* p, InstanceContext* c, ChunkData* chunk, s32 keep) {
   Fill(p, c, chunk, keep);
 }
 
-s32 ApplyPlacement(CharacterPlacement* p, InstanceContext* c) {
+s32 CharacterPlacement::Apply(CharacterPlacement* p, InstanceContext* c) {
   ChunkData* chunk = ChunkOf(p);
   if (chunk == nullptr) return (p->flags & kPlacementKeep) != 0 ? 0 : CallRemove(c);
   ObjectPlace* place = FreshPlace(c);
@@ -176,13 +178,13 @@ s32 DismissToStore(PlacementStore* store, InstanceContext* c) {
   return 0;
 }
 
-s32 DismissCharacter(PlacementStore* store, InstanceContext* c) {
+s32 DismissPlaces(PlacementStore* store, InstanceContext* c) {
   CompactStore(store);
   return CallDeactivate(c);
 }
-QR_RETAIL_PORT(0x00198A18, DismissCharacter);
+QR_RETAIL_PORT(0x00198A18, DismissPlaces);
 
-s32 PlaceCharacterInChunk(PlacementStore* store, InstanceContext* c, ChunkData* chunk) {
+s32 PlacePlacesInChunk(PlacementStore* store, InstanceContext* c, ChunkData* chunk) {
   if ((c->flags & kContextRemoved) != 0) return 0;  // waiting for destruction: not placed
   const u32 count = CompactStore(store);
   if (count == 0) return 0;
@@ -207,8 +209,8 @@ s32 PlaceCharacterInChunk(PlacementStore* store, InstanceContext* c, ChunkData* 
 QR_RETAIL_PORT(0x001958C8, CharacterPlacement::Construct);
 QR_RETAIL_PORT(0x00195938, CopyCharacterPlacement);
 QR_RETAIL_PORT(0x001959A8, CharacterPlacement::Assign);
-QR_RETAIL_PORT(0x00195A08, RecordPlacement);
-QR_RETAIL_PORT(0x00195C38, ApplyPlacement);
+QR_RETAIL_PORT(0x00195A08, CharacterPlacement::Take);
+QR_RETAIL_PORT(0x00195C38, CharacterPlacement::Apply);
 QR_RETAIL_PORT(0x001985D0, GetPlacementStore);
 QR_RETAIL_PORT(0x001988C0, RecordInStore);
-QR_RETAIL_PORT(0x00198A50, PlaceCharacterInChunk);
+QR_RETAIL_PORT(0x00198A50, PlacePlacesInChunk);

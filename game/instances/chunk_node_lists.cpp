@@ -218,7 +218,7 @@ void RemoveDormantContexts(ChunkNodeLists* lists) {
 u8* NodeClassOrder() { return qr::guest::NodeClassOrder(); }
 u32& NodeClassOrderCount() { return qr::guest::NodeClassOrderLength(); }
 
-void InitNodeClassOrder() {
+void InitStepKinds() {
   u8* order = NodeClassOrder();
   for (u32 i = 0; i < qr::guest::kNodeClassOrderCount; ++i) order[i] = i <= 10 ? static_cast<u8>(i) : 0;
   NodeClassOrderCount() = 11;
@@ -243,7 +243,7 @@ void InsertAt(u32 position, u32 node_class) {
 }
 }  // namespace
 
-s32 InsertClassBefore(u32 new_class, u32 before) {
+s32 InsertStepKindBefore(u32 new_class, u32 before) {
   if (NodeClassOrderCount() >= qr::guest::kNodeClassOrderCount) return 0;
   const s32 at = FindClassInOrder(before);
   if (at < 0) return 0;
@@ -251,7 +251,7 @@ s32 InsertClassBefore(u32 new_class, u32 before) {
   return 1;
 }
 
-s32 InsertClassAfter(u32 new_class, u32 after) {
+s32 InsertStepKindAfter(u32 new_class, u32 after) {
   if (NodeClassOrderCount() >= qr::guest::kNodeClassOrderCount) return 0;
   const s32 at = FindClassInOrder(after);
   InsertAt(at < 0 ? 0 : static_cast<u32>(at) + 1, new_class);
@@ -259,12 +259,12 @@ s32 InsertClassAfter(u32 new_class, u32 after) {
 }
 
 void InitTitleNodeClassOrder() {
-  InitNodeClassOrder();
-  InsertClassBefore(19, 3);
-  InsertClassBefore(22, 9);
-  InsertClassBefore(11, 5);
+  InitStepKinds();
+  InsertStepKindBefore(19, 3);
+  InsertStepKindBefore(22, 9);
+  InsertStepKindBefore(11, 5);
   const u32 chain[][2] = {{13, 11}, {14, 13}, {15, 14}, {16, 15}, {17, 16}, {18, 17}, {12, 18}};
-  for (const auto& c : chain) InsertClassAfter(c[0], c[1]);
+  for (const auto& c : chain) InsertStepKindAfter(c[0], c[1]);
 }
 
 s32 UpdateChunkNodes(ChunkNodeLists* lists, GameClockController* game_clocks, TimeClock* chunk_clocks,
@@ -302,6 +302,6 @@ QR_RETAIL_PORT(0x00199380, RemoveFromChunkLists);
 QR_RETAIL_PORT(0x001997D0, RemoveDormantContexts);
 QR_RETAIL_PORT(0x00199848, UpdateChunkNodes);
 QR_RETAIL_PORT(0x00199A70, CanRemove);
-QR_RETAIL_PORT(0x00199AA0, InitNodeClassOrder);
-QR_RETAIL_PORT(0x00199AE0, InsertClassBefore);
-QR_RETAIL_PORT(0x00199B60, InsertClassAfter);
+QR_RETAIL_PORT(0x00199AA0, InitStepKinds);
+QR_RETAIL_PORT(0x00199AE0, InsertStepKindBefore);
+QR_RETAIL_PORT(0x00199B60, InsertStepKindAfter);

@@ -47,16 +47,13 @@ void RemoveDormantContexts(ChunkNodeLists* lists);
 // The class update order (at most 24 ids).
 u8* NodeClassOrder();
 u32& NodeClassOrderCount();
-// Also known as `InitStepKinds`.
-void InitNodeClassOrder();
+void InitStepKinds();
 // Inserts before the first place of `before`: 1; 0 (nothing changed) when that class is absent or
 // the order is full.
-// Also known as `InsertStepKindBefore`.
-s32 InsertClassBefore(u32 new_class, u32 before);
+s32 InsertStepKindBefore(u32 new_class, u32 before);
 // Inserts after the first place of `after`: 1; in front with 0 when that class is absent; 0 and
 // nothing changed when the order is full.
-// Also known as `InsertStepKindAfter`.
-s32 InsertClassAfter(u32 new_class, u32 after);
+s32 InsertStepKindAfter(u32 new_class, u32 after);
 s32 FindClassInOrder(u32 node_class);
 // The title's start-up: the initial order and its ten insertions.
 void InitTitleNodeClassOrder();

@@ -50,7 +50,7 @@ TimeClock* GameClocks() {
 }
 
 void DrainQueues() {
-  while (DestroyOneQueued() != 0) {
+  while (FreeOneAgain() != 0) {
   }
 }
 
@@ -70,7 +70,7 @@ void QueueNodeForDeletion(GameNode* node) {
 
 void QueueContextForDeletion(InstanceContext* context) { PushContext(g_context_deletion_queue, context); }
 
-s32 DestroyOneQueued() {
+s32 FreeOneAgain() {
   if (GameNode* node = NodeDeletionQueue()) {
     UnloadNode(node, reinterpret_cast<void**>(&NodeDeletionQueue()), offsetof(GameNode, previous),
                offsetof(GameNode, next));
@@ -91,8 +91,8 @@ void TellMovedContexts() {
   moved.count = 0;
 }
 
-void PostMessage(InstanceContext* context, ReferenceRecord** event) {
-  MessageLink* link = QR_NEW(MessageLink, "PostMessage");
+void QueueEvent(InstanceContext* context, ReferenceRecord** event) {
+  MessageLink* link = QR_NEW(MessageLink, "QueueEvent");
   if (link == nullptr) {
     ReleaseEventCaller(event);  // the message is dropped, the caller's hold still goes
     return;
@@ -186,7 +186,7 @@ void FlushHomelessContexts() {
   }
 }
 
-void ContextUpkeep() {
+void UpdateInstances() {
   FlushHomelessContexts();
   DeliverAllMessages();
 }
@@ -210,7 +210,7 @@ s32 RemoveHomelessAndDestroyOne() {
     UnlinkContext(g_homeless, c);
     CallRemove(c);
   }
-  return DestroyOneQueued();
+  return FreeOneAgain();
 }
 
 void EvictContexts(InstanceContext** head, s32 flag, const ContextFilter* filter) {
@@ -247,8 +247,8 @@ void UnloadChunkInstanceContexts(u32) {
 }
 
 QR_RETAIL_PORT(0x0011E890, ReleaseMessageLink);
-QR_RETAIL_PORT(0x001981C0, PostMessage);
+QR_RETAIL_PORT(0x001981C0, QueueEvent);
 QR_RETAIL_PORT(0x00199720, UpdateGlobalInstances);
-QR_RETAIL_PORT(0x00199820, ContextUpkeep);
-QR_RETAIL_PORT(0x00199A00, DestroyOneQueued);
+QR_RETAIL_PORT(0x00199820, UpdateInstances);
+QR_RETAIL_PORT(0x00199A00, FreeOneAgain);
 QR_RETAIL_PORT(0x00199A20, QueueContextForDeletion);

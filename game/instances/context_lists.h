@@ -41,13 +41,12 @@ s32& ContextRestartValue();
 void QueueNodeForDeletion(GameNode* node);
 void QueueContextForDeletion(InstanceContext* context);
 // Destroys one queued node, or else one queued context; 0 when both queues are empty.
-// Also known as `FreeOneAgain`.
-s32 DestroyOneQueued();
+s32 FreeOneAgain();
 // OnMoved to every moved context, then the list is emptied.
 void TellMovedContexts();
 // Queues a trigger event for a context and releases `event` (the holder passed by value).
-// Also known as `AddContextLink`, `QueueEvent`, `FUN_001981c0`.
-void PostMessage(InstanceContext* context, ReferenceRecord** event);
+// Also known as `AddContextLink` and `FUN_001981c0`.
+void QueueEvent(InstanceContext* context, ReferenceRecord** event);
 // Releases a link's event and frees the link.
 void ReleaseMessageLink(MessageLink* link);
 // Delivers (newest first) or drops the context's pending events.
@@ -64,12 +63,11 @@ void UnlinkToHomeless(InstanceContext** head, s32 flag, InstanceContext* context
 // still has no chunk.
 void FlushHomelessContexts();
 // The per-frame upkeep: FlushHomelessContexts, then DeliverAllMessages.
-// Also known as `UpdateInstances`.
-void ContextUpkeep();
+void UpdateInstances();
 // The level reload's reset: restart value, pending events discarded, moved contexts told, both
 // queues drained.
 void ResetContextLists(s32 value);
-// Removes every homeless context, then DestroyOneQueued.
+// Removes every homeless context, then FreeOneAgain.
 s32 RemoveHomelessAndDestroyOne();
 // Drains the queues, then sends the filter's contexts of a dormant list homeless.
 void EvictContexts(InstanceContext** head, s32 flag, const ContextFilter* filter);

@@ -78,7 +78,7 @@ void PostEvent(EventCaller* event, InstanceContext* target) {
     return;
   }
   holder->count_flags |= kReferenceOwning;
-  PostMessage(target, &holder);
+  QueueEvent(target, &holder);
 }
 
 TriggerEventCaller* NewTriggerEvent(u16 message, InstanceContext* sender, u32 node_classes) {

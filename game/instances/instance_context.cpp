@@ -202,7 +202,7 @@ s32 ClearNodeSlot(NodeTable* table, GameNode* node) {
   return 1;
 }
 
-s32 DetachNode(InstanceContext* c, s32 clear, GameNode* node) {
+s32 UnregisterNode(InstanceContext* c, s32 clear, GameNode* node) {
   if (clear != 0) ClearNodeSlot(&c->nodes, node);
   if (c->chunk == nullptr) return 1;
   if ((node->flags & kNodeListed) == 0 || c->chunk->node_lists == nullptr) return 0;
@@ -245,5 +245,5 @@ QR_CLASS_TABLE(InstanceContextBase, qr::guest::kInstanceContextBaseMethods, kIns
 QR_CLASS_TABLE(InstanceContext, qr::guest::kInstanceContextMethods, kInstanceContextSlots);
 
 QR_RETAIL_PORT(0x001978B0, SetPlace);
-QR_RETAIL_PORT(0x00197990, DetachNode);
+QR_RETAIL_PORT(0x00197990, UnregisterNode);
 QR_RETAIL_PORT(0x00198178, IsAttachedUnder);

@@ -124,8 +124,8 @@ s32 IsAttachedUnder(const InstanceContext* context, const InstanceContext* ances
 s32 ClearNodeSlot(NodeTable* table, GameNode* node);
 // With `clear`, empties the node's class slot; then takes the node off its chunk's class list
 // (deferred while that class's list is walked). 1 with no chunk, 0 when the node was not listed.
-// Also known as `DetachNodeFromContext`, `UnregisterNode`.
-s32 DetachNode(InstanceContext* context, s32 clear, GameNode* node);
+// Also known as `DetachNodeFromContext`.
+s32 UnregisterNode(InstanceContext* context, s32 clear, GameNode* node);
 // LeaveChunk with `flag` to every node in slot order, then the chunk is cleared.
 void TellNodesLeaveChunk(InstanceContext* context, s32 flag);
 // The context's clock in a clock set of eight; a clock number that was never set (255) reads as 0.

@@ -52,7 +52,7 @@ s32 TurnInstanceTo(InstanceContext* context, const Vector4* rotation) {
 }
 
 void PlaceAt(InstanceContext* context, const Matrix4x4* matrix) {
-  FUN_0018b6d0(context->place, matrix);
+  SetPlaceMatrix(context->place, matrix);
   CreateContextRef(context);
 }
 
@@ -119,7 +119,7 @@ void AddBoxShadow(InstanceContext* c, u32 kind) {
 void ClearInstancePersistentFlag(RespawnRecord* r, ChunkTable* table) {
   if (table != nullptr && r->chunk_name.text != 0) {
     ChunkEntry* entry = FindChunkInfoByName(table, GuestPointer<const char>(r->chunk_name.text));
-    InstanceContext* c = entry != nullptr ? FindInstanceByPersistentSlot(entry, r->flag_id) : nullptr;
+    InstanceContext* c = entry != nullptr ? FindChunkInstance(entry, r->flag_id) : nullptr;
     GameNode* typed = c != nullptr ? NodeOf(c, 13) : nullptr;
     const u32 holder = typed != nullptr ? AsObjectNode(typed)->prototype.property_block : 0;
     if (holder != 0) {

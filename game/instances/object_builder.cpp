@@ -24,7 +24,7 @@ ObjectBuilderList* GetObjectBuilderList() {
 }
 
 bool RegisterObjectBuilder(ObjectBuilderList* list, ObjectBuilder* builder) {
-  return FUN_002b5a08(list, GuestAddress(builder)) != nullptr;
+  return ObjectBuilder_Add(list, GuestAddress(builder)) != nullptr;
 }
 
 u32 BuildObject(const ObjectBuilderList* list, u32 id, s32 kind) {

@@ -29,6 +29,15 @@ struct CharacterPlacement {
   // Copies `source` into `placement`, reusing the name's buffer (retail 0x001959A8).
   static CharacterPlacement* Assign(CharacterPlacement* placement,
                                     const CharacterPlacement* source);
+
+  // Where the context stands (its quaternion and position brought up to date); the name becomes
+  // its chunk's (kept when it stands in none), or the given chunk's.
+  static void Take(CharacterPlacement* placement, InstanceContext* context, s32 keep);
+
+  // Moves the context to the placement: a changed quaternion or position is written and the
+  // context marked moved, then the world moves it into the chunk (its answer). With the chunk not
+  // loaded the context is removed, unless Keep is set (0).
+  static s32 Apply(CharacterPlacement* placement, InstanceContext* context);
 };
 static_assert(sizeof(CharacterPlacement) == 48);
 
@@ -42,16 +51,7 @@ static_assert(sizeof(PlacementStore) == 400);
 
 // Constructs `placement` as a copy of `source`; the assignment reuses the name's buffer.
 void CopyCharacterPlacement(CharacterPlacement* placement, const CharacterPlacement* source);
-// Where the context stands (its quaternion and position brought up to date); the name becomes its
-// chunk's (kept when it stands in none), or the given chunk's.
-// Also known as `Take`.
-void RecordPlacement(CharacterPlacement* placement, InstanceContext* context, s32 keep);
 void RecordPlacementIn(CharacterPlacement* placement, InstanceContext* context, ChunkData* chunk, s32 keep);
-// Moves the context to the placement: a changed quaternion or position is written and the context
-// marked moved, then the world moves it into the chunk (its answer). With the chunk not loaded the
-// context is removed, unless Keep is set (0).
-// Also known as `Apply`.
-s32 ApplyPlacement(CharacterPlacement* placement, InstanceContext* context);
 
 // The context's store, made on first use with one record of where it stands in `chunk`.
 PlacementStore* GetPlacementStore(InstanceContext* context, ChunkData* chunk);
@@ -64,8 +64,7 @@ u32 ForgetChunkInStore(PlacementStore* store, ChunkData* chunk);
 s32 RecordInStore(PlacementStore* store, InstanceContext* context, ChunkData* chunk);
 // Sends the character to its oldest remaining placement: 0 when sent, 1 when there was none.
 s32 DismissToStore(PlacementStore* store, InstanceContext* context);
-// CompactStore, then the context's Deactivate (its answer). Also known as `DismissPlaces`.
-s32 DismissCharacter(PlacementStore* store, InstanceContext* context);
+// CompactStore, then the context's Deactivate (its answer).
+s32 DismissPlaces(PlacementStore* store, InstanceContext* context);
 // Gives the character the newest record of `chunk` as its target: 1 when there was one, else 0.
-// Also known as `PlacePlacesInChunk`.
-s32 PlaceCharacterInChunk(PlacementStore* store, InstanceContext* context, ChunkData* chunk);
+s32 PlacePlacesInChunk(PlacementStore* store, InstanceContext* context, ChunkData* chunk);

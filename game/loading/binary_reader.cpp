@@ -52,7 +52,7 @@ BinaryReader* CreateBinReader(BinaryReader* r, void* block, u32 size, u32 owns, 
   return r;
 }
 
-BinaryReader* CreateBinReaderFromFile(BinaryReader* r, const char* name, u32 extra) {
+BinaryReader* MemoryStream_ConstructFromFile(BinaryReader* r, const char* name, u32 extra) {
   r->table = qr::guest::kBinaryReaderMethods;
   r->alignment = 64;
   r->flags = kReaderOwnsBlock;
@@ -161,5 +161,5 @@ const ClassTableSlot kBinaryReaderSlots[] = {
 }  // namespace
 QR_CLASS_TABLE(BinaryReader, qr::guest::kBinaryReaderMethods, kBinaryReaderSlots);
 
-QR_RETAIL_PORT(0x002B63D8, CreateBinReaderFromFile);
+QR_RETAIL_PORT(0x002B63D8, MemoryStream_ConstructFromFile);
 QR_RETAIL_PORT(0x002B6468, MemoryStream_ConstructAllocated);

@@ -33,8 +33,7 @@ inline Stream* AsStream(BinaryReader* r) { return reinterpret_cast<Stream*>(r); 
 BinaryReader* CreateBinReader(BinaryReader* r, void* block, u32 size, u32 owns, u32 alignment);
 // An owning reader over the whole named file (read through reader storage 1's stream file) with
 // `extra` more bytes, a 0 byte after the data when extra bytes were asked for.
-// Also known as `MemoryStream::ConstructFromFile`.
-BinaryReader* CreateBinReaderFromFile(BinaryReader* r, const char* name, u32 extra);
+BinaryReader* MemoryStream_ConstructFromFile(BinaryReader* r, const char* name, u32 extra);
 // A reader over a fresh block of `size` bytes with the alignment (size 0 when the heap has no room);
 // growable on writes when `growable` is non-zero.
 BinaryReader* MemoryStream_ConstructAllocated(BinaryReader* r, u32 size, u32 growable,

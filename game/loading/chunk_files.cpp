@@ -195,7 +195,7 @@ ScenerySectionReader* InitScenerySectionReader(ScenerySectionReader* reader) {
 
 void DestroyScenerySectionReader(ScenerySectionReader* reader, u32 flags) {
   reader->base.table = qr::guest::kScenerySectionReaderMethods;
-  if (reader->node >= 0) FUN_00205c18(GetDiskManager_(), &reader->node);
+  if (reader->node >= 0) DiskRelease(GetDiskManager_(), &reader->node);
   reader->node = -1;
   if (reader->reader != nullptr) DeleteBinaryReader(reader->reader, 3);
   reader->reader = nullptr;

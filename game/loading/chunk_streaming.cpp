@@ -127,7 +127,9 @@ void Account(Frame* f, ChunkLink* link, ChunkLoader* target) {
 // Steps a-d of one link: binds it to the loader's chunk sides and finds (or makes) its target.
 ChunkLoader* ResolveLink(ChunkLoader* l, ChunkLink* link) {
   ChunkLoader* target = HolderLoader(&link->target);
-  if (l->sm2 != nullptr) Sm2LoaderBindLink(l->sm2, link, target != nullptr ? target->sm2 : nullptr);
+  if (l->sm2 != nullptr) {
+    Sm2Loader_UpdateLink(l->sm2, link, target != nullptr ? target->sm2 : nullptr);
+  }
   if (l->rm2 != nullptr) {
     const bool far_loaded = target != nullptr && target->rm2 != nullptr &&
                             target->rm2->base.state == chunk_layout::kLoaded &&

@@ -175,7 +175,7 @@ u32 InitVoiceTables(GameResourcesPrototype* set, u32 capacity) {
   return set->voices;
 }
 
-GameObjectResourceTable* ConstructSoundTable(GameObjectResourceTable* table, u32 capacity) {
+GameObjectResourceTable* SoundTable_Construct(GameObjectResourceTable* table, u32 capacity) {
   if (!MakeArrays(table, capacity & kTableCapacityMask, qr::guest::kSoundTableMethods)) {
     table->flags = kTableNotObjects;  // an empty table: capacity 0
     table->records = 0;
@@ -210,4 +210,4 @@ GameResourcesPrototype* GameResourceSet() {
   return GuestPointer<GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer());
 }
 
-QR_RETAIL_PORT(0x00269B28, ConstructSoundTable);
+QR_RETAIL_PORT(0x00269B28, SoundTable_Construct);

@@ -113,8 +113,7 @@ GameObjectResourceTable* InitResourceTable(GameResourcesPrototype* set, Resource
 // One sounds-kind table and ring per speech language; answers the voice table array.
 u32 InitVoiceTables(GameResourcesPrototype* set, u32 capacity);
 // Constructs a sounds/voices table in place (no ring, one id array).
-// Also known as `SoundTable::Construct`.
-GameObjectResourceTable* ConstructSoundTable(GameObjectResourceTable* table, u32 capacity);
+GameObjectResourceTable* SoundTable_Construct(GameObjectResourceTable* table, u32 capacity);
 // The game's set in the game context's record (+76): the start-up capacities, kept in
 // G_GameResourcesObjectPointer; a table the heap refused stays 0. (Formerly CreateGameResources.)
 GameResourcesPrototype* InitializeAllGameResources(GameResourcesPrototype* set);
@@ -141,8 +140,8 @@ void DestroyGameResourcesPrototype(GameResourcesPrototype* set, u32 flags);
 void DestroyGameResources(GameResourcesPrototype* set, u32 flags);
 // One step of deferred deletion: one code-section record when any is pending, else the oldest voice
 // of every language, else the oldest record of each of the nine graphics rings. 1 when it found
-// work, 0 when every ring was empty. Also known as `ResourcesStep`.
-s32 DeleteOldestResources(GameResourcesPrototype* set);
+// work, 0 when every ring was empty.
+s32 ResourcesStep(GameResourcesPrototype* set);
 
 // The nine graphics tables' static rings (materials first, as the step takes them).
 DeletionQueue* GraphicsRing(u32 index);

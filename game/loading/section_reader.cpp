@@ -309,7 +309,7 @@ void SubSectionsReaderLoad(SubSectionsReader* r, u32* insert_list) {
   if (source != nullptr) SourceDataLoaded(source, r->destination, r->size, insert_list);
   if ((r->mode & kReaderTemporary) != 0) {
     if ((r->mode & kReaderDiskNode) != 0) {
-      FUN_00205c18(GetDiskManager_(), HandlePlace(r));
+      DiskRelease(GetDiskManager_(), HandlePlace(r));
       *HandlePlace(r) = kResetNode;
     } else {
       FreeMemory(GetHeapManager_(), GuestPointer<void>(r->destination));
@@ -324,7 +324,7 @@ void SubSectionsReaderLoad(SubSectionsReader* r, u32* insert_list) {
 void SubSectionsReaderReset(SubSectionsReader* r) {
   if ((r->mode & kReaderDiskNode) != 0) {
     s32* place = HandlePlace(r);
-    if (place != nullptr && *place >= 0) FUN_00205c18(GetDiskManager_(), place);
+    if (place != nullptr && *place >= 0) DiskRelease(GetDiskManager_(), place);
     r->handle_place = GuestAddress(&r->own_handle);
     r->own_handle = kResetNode;
   } else if (r->destination != 0) {

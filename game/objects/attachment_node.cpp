@@ -361,7 +361,7 @@ InstanceContext* UnlinkInstanceAt(AttachmentNode* node, u32 position) {
   return instance;
 }
 
-void UnlinkFlaggedInstances(AttachmentNode* node, u8 mask) {
+void ReleaseLinkedInstances(AttachmentNode* node, u8 mask) {
   u32 i = 0;
   while (i < LinkedCount(node)) {
     if ((node->linked_flags[i] & mask) == 0) {
@@ -409,9 +409,9 @@ void DestroyAttachmentNode(AttachmentNode* node, u32 flags) {
   DestroyNode_(&node->base, flags);
 }
 
-AttachmentNode* GetAttachmentNode(InstanceContext* instance) {
+AttachmentNode* AttachmentsOf(InstanceContext* instance) {
   if (GameNode* n = GetGameNode_(&instance->nodes, kAttachmentNodeClass)) return reinterpret_cast<AttachmentNode*>(n);
-  AttachmentNode* node = QR_NEW(AttachmentNode, "GetAttachmentNode");
+  AttachmentNode* node = QR_NEW(AttachmentNode, "AttachmentsOf");
   if (node == nullptr) return nullptr;
   ConstructAttachmentNode(node);
   RegisterNode(instance, 1, &node->base);
@@ -475,5 +475,5 @@ const ClassTableSlot kAttachmentNodeSlots[] = {
 QR_CLASS_TABLE(AttachmentNode, qr::guest::kAttachmentNodeMethods, kAttachmentNodeSlots);
 
 QR_RETAIL_PORT(0x00195400, FindLinkByObject);
-QR_RETAIL_PORT(0x001975B0, GetAttachmentNode);
-QR_RETAIL_PORT(0x00197618, UnlinkFlaggedInstances);
+QR_RETAIL_PORT(0x001975B0, AttachmentsOf);
+QR_RETAIL_PORT(0x00197618, ReleaseLinkedInstances);

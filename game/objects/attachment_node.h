@@ -165,14 +165,12 @@ s32 HasNoKeptInstances(AttachmentNode* node);
 s32 ForgetLinkedInstance(AttachmentNode* node, InstanceContext* instance);
 s32 UnlinkInstance(AttachmentNode* node, InstanceContext* instance, s32 solve, s32 force);
 InstanceContext* UnlinkInstanceAt(AttachmentNode* node, u32 position);
-// Also known as `ReleaseLinkedInstances`.
-void UnlinkFlaggedInstances(AttachmentNode* node, u8 mask);
+void ReleaseLinkedInstances(AttachmentNode* node, u8 mask);
 void FreeEmptyLinkList(AttachmentNode* node);
 void DestroyAllLinks(AttachmentNode* node);
 
 // The node (made and registered on first use; null when the heap has no room for it).
-// Also known as `AttachmentsOf`.
-AttachmentNode* GetAttachmentNode(InstanceContext* instance);
+AttachmentNode* AttachmentsOf(InstanceContext* instance);
 AttachmentNode* ConstructAttachmentNode(AttachmentNode* node);
 void ResetAttachmentNode(AttachmentNode* node);
 void DestroyAttachmentNode(AttachmentNode* node, u32 flags);

@@ -191,11 +191,11 @@ s32 AttachAll(AttachmentNode* node, InstanceContext* owner, u32 slot, s32 captur
 }
 }  // namespace
 
-s32 AttachAllLinkedAsRiders(AttachmentNode* node, InstanceContext* owner, s32 capture) {
+s32 AttachLinkedAgents(AttachmentNode* node, InstanceContext* owner, s32 capture) {
   return AttachAll(node, owner, kNoSlot, capture, true);
 }
 
-s32 AttachAllLinkedAtSlot(AttachmentNode* node, InstanceContext* owner, u32 slot, s32 capture) {
+s32 AttachLinkedAgentsToSlot(AttachmentNode* node, InstanceContext* owner, u32 slot, s32 capture) {
   return AttachAll(node, owner, slot, capture, false);
 }
 
@@ -314,7 +314,7 @@ void ReleaseAllLinks(AttachmentNode* node, s32 solve, s32 queue, s32 clear_partn
   }
 }
 
-void ReleaseAttachmentNode(AttachmentNode* node) {
+void ReleaseAttachmentsNode(AttachmentNode* node) {
   ReleaseAllLinks(node, 0, 0, 1);
   RemoveUnkeptInstances(node);
   InstanceContext* owner = node->base.owner;
@@ -328,6 +328,6 @@ void ReleaseAttachmentNode(AttachmentNode* node) {
 }
 
 QR_RETAIL_PORT(0x001969B0, AttachRider);
-QR_RETAIL_PORT(0x00196B78, AttachAllLinkedAsRiders);
-QR_RETAIL_PORT(0x00196C08, AttachAllLinkedAtSlot);
-QR_RETAIL_PORT(0x00196EC8, ReleaseAttachmentNode);
+QR_RETAIL_PORT(0x00196B78, AttachLinkedAgents);
+QR_RETAIL_PORT(0x00196C08, AttachLinkedAgentsToSlot);
+QR_RETAIL_PORT(0x00196EC8, ReleaseAttachmentsNode);

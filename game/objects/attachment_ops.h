@@ -15,7 +15,7 @@ struct LinkedPoint;
 inline constexpr u32 kAttachCapture = 1;  // keep the object's transform relative to the owner (joint)
 inline constexpr u32 kAttachReplace = 2;  // the link holding the slot (the first rider) goes first
 inline constexpr u32 kAttachDrop = 4;     // with kAttachReplace: its object is released as a plain drop
-inline constexpr u32 kAttachMark = 8;     // the entry is marked (UnlinkFlaggedInstances with 2)
+inline constexpr u32 kAttachMark = 8;     // the entry is marked (ReleaseLinkedInstances with 2)
 
 s32 AttachObjectAtSlot(AttachmentNode* node, InstanceContext* owner, InstanceContext* object, u32 slot, u32 options,
                        Matrix4x4* offset, s32 skip_entry);
@@ -29,10 +29,8 @@ s32 LinkPathPoint(AttachmentNode* node, InstanceContext* owner, LinkedPoint* poi
 s32 AddPullTogetherLink(AttachmentNode* node, InstanceContext* owner, InstanceContext* other, f32 height_offset,
                         f32 second);
 s32 AddHoldLink(AttachmentNode* node, InstanceContext* owner, f32 first, f32 second);
-// Also known as `AttachLinkedAgents`.
-s32 AttachAllLinkedAsRiders(AttachmentNode* node, InstanceContext* owner, s32 capture);
-// Also known as `AttachLinkedAgentsToSlot`.
-s32 AttachAllLinkedAtSlot(AttachmentNode* node, InstanceContext* owner, u32 slot, s32 capture);
+s32 AttachLinkedAgents(AttachmentNode* node, InstanceContext* owner, s32 capture);
+s32 AttachLinkedAgentsToSlot(AttachmentNode* node, InstanceContext* owner, u32 slot, s32 capture);
 InstanceContext* DropObjectInSlot(AttachmentNode* node, u32 slot, s32 keep_entry);
 InstanceContext* DropUnslottedObject(AttachmentNode* node);
 void DetachSpringLinks(AttachmentNode* node);
@@ -42,8 +40,7 @@ void SetLastLinkMode(u32 mode);
 void ReleaseAllLinks(AttachmentNode* node, s32 solve, s32 queue, s32 clear_partner);
 // The node's release: everything released, unkept entries removed, the owner's marks cleared; the
 // node is queued for destruction unless a kept entry remains.
-// Also known as `ReleaseAttachmentsNode`.
-void ReleaseAttachmentNode(AttachmentNode* node);
+void ReleaseAttachmentsNode(AttachmentNode* node);
 
 // The path-point link by which `owner` hangs on what a stuck body touched: retargeted to `other`
 // with the link transform refreshed (FUN_001968c0_n32), or given its offset parameters

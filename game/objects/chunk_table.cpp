@@ -179,26 +179,26 @@ u32 GetChunkEntryRecord(ChunkEntry* e, u32 i) {
 
 void SetChunkEntryVisitFlags(ChunkEntry* e, ChunkFlagStore* store) { e->unsaved = store; }
 
-RoutePoint* FindNearestRoutePoint(ChunkEntry* e, const Vector4* position, s16* index) {
+RoutePoint* NearestAiPosition(ChunkEntry* e, const Vector4* position, s16* index) {
   const RouteNetwork* network = GuestPointer<const RouteNetwork>(e->route_network);
   if (network == nullptr) return nullptr;
   if (index == nullptr) return NearestRoutePoint(network, position);
   return NearestRoutePointFiltered(network, position, index);
 }
 
-RoutePoint* FindNearestRoutePointExcluding(ChunkEntry* e, const Vector4* position, s16* index,
+RoutePoint* NearestFlaggedAiPosition(ChunkEntry* e, const Vector4* position, s16* index,
                                            u32 wanted, u32 excluded) {
   const RouteNetwork* network = GuestPointer<const RouteNetwork>(e->route_network);
   if (network == nullptr) return nullptr;
   return NearestRoutePointExcluding(network, position, index, wanted, excluded);
 }
 
-InstanceContext* FindInstanceByPersistentSlot(ChunkEntry* e, u16 slot) {
+InstanceContext* FindChunkInstance(ChunkEntry* e, u16 slot) {
   if (slot == 0xFFFF) return nullptr;
   ChunkData* chunk = HolderChunk(&e->data);
   if (chunk == nullptr) return nullptr;
   constexpr u16 kRoom = 1024;
-  auto* results = static_cast<u32*>(QR_ALLOCATE2(4 * kRoom, "FindInstanceByPersistentSlot"));
+  auto* results = static_cast<u32*>(QR_ALLOCATE2(4 * kRoom, "FindChunkInstance"));
   if (results == nullptr) return nullptr;
   PlacementQuery query = {};
   query.results = GuestAddress(results);
@@ -220,7 +220,7 @@ InstanceContext* FindInstanceByPersistentSlot(ChunkEntry* e, u16 slot) {
   return found;
 }
 
-void SaveChunkEntries(ChunkTable* t, Stream* w) {
+void WriteChunkStates(ChunkTable* t, Stream* w) {
   u32 entries = 0;  // the count written is of the entries that follow
   for (u32 i = 0; i < t->count; ++i) entries += t->entries[i] != nullptr ? 1 : 0;
   StreamWriteInt(w, entries);
@@ -235,7 +235,7 @@ void SaveChunkEntries(ChunkTable* t, Stream* w) {
   }
 }
 
-void RestoreChunkEntries(ChunkTable* t, Stream* r) {
+void ReadChunkStates(ChunkTable* t, Stream* r) {
   UnloadAllChunks_(t);
   s32 count = 0;
   StreamReadInt(r, &count);
@@ -259,7 +259,7 @@ void RestoreChunkEntries(ChunkTable* t, Stream* r) {
   StringDelete(&name);
 }
 
-void ResetPersistentFlags(ChunkTable* t, u32, s32 both) {
+void ResetChunks(ChunkTable* t, u32, s32 both) {
   for (u32 i = 0; i < t->count; ++i) {
     ChunkEntry* e = t->entries[i];
     if (e == nullptr) continue;
@@ -295,13 +295,13 @@ void ResetAndUnloadChunks(ChunkTable*, u32 word, const ContextFilter* request) {
   UnloadChunkInstanceContexts(word);
 }
 
-void SetCounter(ChunkTable* t, s32 i, s32 value) {
+void SetGameCounter(ChunkTable* t, s32 i, s32 value) {
   if (CounterIndex(i)) t->counters[i] = value;
 }
-void AddToCounter(ChunkTable* t, s32 i, s32 delta) {
+void AddToGameCounter(ChunkTable* t, s32 i, s32 delta) {
   if (CounterIndex(i)) t->counters[i] = static_cast<s32>(static_cast<u32>(t->counters[i]) + static_cast<u32>(delta));
 }
-s32 GetCounter(ChunkTable* t, s32 i) { return CounterIndex(i) ? t->counters[i] : 0; }
+s32 GameCounter(ChunkTable* t, s32 i) { return CounterIndex(i) ? t->counters[i] : 0; }
 void ClearCounters(ChunkTable* t) {
   for (s32& c : t->counters) c = 0;
 }
@@ -314,13 +314,13 @@ const ClassTableSlot kChunkTableSlots[] = {
 }  // namespace
 QR_CLASS_TABLE(ChunkTable, qr::guest::kChunkTableMethods, kChunkTableSlots);
 
-QR_RETAIL_PORT(0x00264120, FindInstanceByPersistentSlot);
-QR_RETAIL_PORT(0x00264390, RestoreChunkEntries);
-QR_RETAIL_PORT(0x002688D0, FindNearestRoutePoint);
-QR_RETAIL_PORT(0x00268910, FindNearestRoutePointExcluding);
-QR_RETAIL_PORT(0x00268F08, SaveChunkEntries);
+QR_RETAIL_PORT(0x00264120, FindChunkInstance);
+QR_RETAIL_PORT(0x00264390, ReadChunkStates);
+QR_RETAIL_PORT(0x002688D0, NearestAiPosition);
+QR_RETAIL_PORT(0x00268910, NearestFlaggedAiPosition);
+QR_RETAIL_PORT(0x00268F08, WriteChunkStates);
 QR_RETAIL_PORT(0x00268FE0, ResetChunkInstances);
-QR_RETAIL_PORT(0x00269038, ResetPersistentFlags);
-QR_RETAIL_PORT(0x002690F8, SetCounter);
-QR_RETAIL_PORT(0x00269108, AddToCounter);
-QR_RETAIL_PORT(0x00269130, GetCounter);
+QR_RETAIL_PORT(0x00269038, ResetChunks);
+QR_RETAIL_PORT(0x002690F8, SetGameCounter);
+QR_RETAIL_PORT(0x00269108, AddToGameCounter);
+QR_RETAIL_PORT(0x00269130, GameCounter);

@@ -118,27 +118,21 @@ void SetChunkEntryVisitFlags(ChunkEntry* entry, ChunkFlagStore* store);
 // The live instance of the entry's loaded chunk whose main node's record carries the persistent
 // slot (0 for 0xFFFF, for an entry without data, or when none does; at most 1,024 instances are
 // looked at).
-// Also known as `FindChunkInstance`.
-InstanceContext* FindInstanceByPersistentSlot(ChunkEntry* entry, u16 slot);
+InstanceContext* FindChunkInstance(ChunkEntry* entry, u16 slot);
 // The point of the entry's route network nearest the position (0 without a network); with `index`
 // not null it also receives the point's index (-1 when none).
-// Also known as `NearestAiPosition`.
-RoutePoint* FindNearestRoutePoint(ChunkEntry* entry, const Vector4* position, s16* index);
+RoutePoint* NearestAiPosition(ChunkEntry* entry, const Vector4* position, s16* index);
 // The nearest of the network's points whose flags meet `wanted` and miss `excluded`.
-// Also known as `NearestFlaggedAiPosition`.
-RoutePoint* FindNearestRoutePointExcluding(ChunkEntry* entry, const Vector4* position, s16* index,
+RoutePoint* NearestFlaggedAiPosition(ChunkEntry* entry, const Vector4* position, s16* index,
                                            u32 wanted, u32 excluded);
 
 // Saved games: the names in order and each entry's saved flags.
-// Also known as `WriteChunkStates`.
-void SaveChunkEntries(ChunkTable* table, Stream* writer);
-// Reads what SaveChunkEntries wrote into an emptied table. At most 512 entries are taken; a name
+void WriteChunkStates(ChunkTable* table, Stream* writer);
+// Reads what WriteChunkStates wrote into an emptied table. At most 512 entries are taken; a name
 // longer than the bytes left ends the restore, keeping what was read.
-// Also known as `ReadChunkStates`.
-void RestoreChunkEntries(ChunkTable* table, Stream* reader);
+void ReadChunkStates(ChunkTable* table, Stream* reader);
 // Clears every unsaved store (and with `both` every saved store), then the counters.
-// Also known as `ResetChunks`.
-void ResetPersistentFlags(ChunkTable* table, u32 ignored, s32 both);
+void ResetChunks(ChunkTable* table, u32 ignored, s32 both);
 // The level restart's reset of the loaded chunks' instances: every instance the loaded chunks'
 // scenery gathers (the request's class mask and flag words) that has an object node is put back at
 // its placement.
@@ -148,10 +142,7 @@ void ResetChunkInstances(const ContextFilter* request);
 void ResetAndUnloadChunks(ChunkTable* table, u32 word, const ContextFilter* request);
 
 // Indices outside 0-999: set and add do nothing, get answers 0.
-// Also known as `SetGameCounter`.
-void SetCounter(ChunkTable* table, s32 i, s32 value);
-// Also known as `AddToGameCounter`.
-void AddToCounter(ChunkTable* table, s32 i, s32 delta);
-// Also known as `GameCounter`.
-s32 GetCounter(ChunkTable* table, s32 i);
+void SetGameCounter(ChunkTable* table, s32 i, s32 value);
+void AddToGameCounter(ChunkTable* table, s32 i, s32 delta);
+s32 GameCounter(ChunkTable* table, s32 i);
 void ClearCounters(ChunkTable* table);

@@ -77,7 +77,7 @@ GameResourceManager* InitGameResourceManagerPrototype(GameResourceManager* f, Ga
   return f;
 }
 
-GameResourceManager* InitGameResourceManager(GameResourceManager* f, GameResourcesPrototype* set) {
+GameResourceManager* ConstructGameFactory(GameResourceManager* f, GameResourcesPrototype* set) {
   InitGameResourceManagerPrototype(f, set);
   f->table = qr::guest::kGameResourceManagerMethods;
   return f;
@@ -298,7 +298,7 @@ QR_FACTORY_SLOTS(kGameSlots, &GetNodeBasedOnInstanceType, &GetInstanceNodeFromOb
 QR_CLASS_TABLE(GameResourceManagerPrototype, qr::guest::kGameResourceManagerPrototypeMethods, kPrototypeSlots);
 QR_CLASS_TABLE(GameResourceManager, qr::guest::kGameResourceManagerMethods, kGameSlots);
 
-QR_RETAIL_PORT(0x0013F218, InitGameResourceManager);
+QR_RETAIL_PORT(0x0013F218, ConstructGameFactory);
 QR_RETAIL_PORT(0x0013F250, DestroyGameResourceManagerPrototype);  // the game factory's destructor
 QR_RETAIL_PORT(0x002627B0, RequestSpawnedSlot);
 QR_RETAIL_PORT(0x002627D8, ClearRequestBit1);

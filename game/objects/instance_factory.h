@@ -98,8 +98,8 @@ inline constexpr u32 kCameraKind = 6;     // and for cameras
 // Construction: masks 0, requests kRequestsAtConstruction, the u16 0xFFFF, the set, template
 // room for 10 (40 bytes from the game heap), the prototype's table; the game class sets its own.
 GameResourceManager* InitGameResourceManagerPrototype(GameResourceManager* factory, GameResourcesPrototype* set);
-// Also known as `ConstructGameFactory`.
-GameResourceManager* InitGameResourceManager(GameResourceManager* factory, GameResourcesPrototype* set);
+GameResourceManager* ConstructGameFactory(GameResourceManager* factory,
+                                          GameResourcesPrototype* set);
 // The prototype's table again, the template storage freed (not the templates); the factory freed
 // on bit 0 of `flags`.
 void DestroyGameResourceManagerPrototype(GameResourceManager* factory, u32 flags);

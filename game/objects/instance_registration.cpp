@@ -266,7 +266,7 @@ void LinkSectionInstances(InstanceSectionData* data) {
     auto* record = GuestPointer<LayoutInstance>(records[i]);
     InstanceContext* context = TableContext(data, i);
     if (record == nullptr || context == nullptr || IdCount(record->link_ids) == 0) continue;
-    AttachmentNode* node = GetAttachmentNode(context);
+    AttachmentNode* node = AttachmentsOf(context);
     const u16* ids = IdsOf(record->link_ids);
     for (u32 k = 0; node != nullptr && k < IdCount(record->link_ids); ++k) {
       InstanceContext* linked = TableContext(data, ids[k]);

@@ -108,8 +108,8 @@ u32 EventKindStarterSlot(u32 kind);
 
 // The instance's main object node (its per-type instance node: classes 13, 14, 15, 12, 16, 17, 20,
 // 18, 19 in that order), null when none; and the object context it keeps (its word at +24).
-// Also known as `AgentNodeOf` and `FUN_001721a8`.
-GameNode* MainObjectNode(InstanceContext* instance);
+// Also known as `FUN_001721a8`.
+GameNode* AgentNodeOf(InstanceContext* instance);
 ObjectInstanceContextBase* MainObjectContext(InstanceContext* instance);
 
 // The common class's further operations (called by name: they have no table slot).

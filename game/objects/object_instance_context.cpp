@@ -108,13 +108,13 @@ void QueueStarterSlot(ObjectInstanceContextBase* x, u32 slot, InstanceContext* s
 }
 
 s32 LinkInstanceToContext(ObjectInstanceContextBase* x, InstanceContext* instance, s32 keep) {
-  AttachmentNode* node = GetAttachmentNode(x->owner);
+  AttachmentNode* node = AttachmentsOf(x->owner);
   return node != nullptr ? AddLinkedInstance(node, instance, keep) : 0;
 }
 
 s32 AttachToObjectContext(ObjectInstanceContextBase* x, InstanceContext* instance, u32 options, u32 slot,
                           Matrix4x4* offset) {
-  AttachmentNode* node = GetAttachmentNode(x->owner);
+  AttachmentNode* node = AttachmentsOf(x->owner);
   if (node == nullptr) return 0;
   if ((slot & 0xFFu) == 255) return AttachRider(node, x->owner, instance, options, offset);
   return AttachObjectAtSlot(node, x->owner, instance, slot, options, offset, 0);

@@ -8,7 +8,7 @@ namespace {
 constexpr u32 kMainNodeOrder[] = {13, 14, 15, 12, 16, 17, 20, 18, 19};
 }  // namespace
 
-GameNode* MainObjectNode(InstanceContext* instance) {
+GameNode* AgentNodeOf(InstanceContext* instance) {
   for (u32 kind : kMainNodeOrder) {
     if (GameNode* n = GetGameNode_(&instance->nodes, kind)) return n;
   }
@@ -16,8 +16,8 @@ GameNode* MainObjectNode(InstanceContext* instance) {
 }
 
 ObjectInstanceContextBase* MainObjectContext(InstanceContext* instance) {
-  GameNode* n = instance != nullptr ? MainObjectNode(instance) : nullptr;
+  GameNode* n = instance != nullptr ? AgentNodeOf(instance) : nullptr;
   return n != nullptr ? *GuestPointer<ObjectInstanceContextBase*>(GuestAddress(n) + sizeof(GameNode)) : nullptr;
 }
 
-QR_RETAIL_PORT(0x001721A8, MainObjectNode);
+QR_RETAIL_PORT(0x001721A8, AgentNodeOf);

@@ -180,7 +180,7 @@ void SpinAndBob(InstanceNodeType1* n) {
   m.m[12] += home.x;
   m.m[13] += home.y;
   m.m[14] += home.z;
-  if (FUN_0018b6d0(Owner(n)->place, &m) != 0) CreateContextRef(Owner(n));
+  if (SetPlaceMatrix(Owner(n)->place, &m) != 0) CreateContextRef(Owner(n));
 }
 
 void RunModeStep(InstanceNodeType1* n, TimeClock* clock, const PickupParams* p) {
@@ -289,13 +289,13 @@ void PickupSetObjectContext(InstanceNodeType1* node, ObjectInstanceContextBase* 
 }
 
 void PickupAttachToContext(InstanceNodeType1* node, InstanceContext* context) {
-  RecordPlacement(&node->prototype.placement, context, 1);
+  CharacterPlacement::Take(&node->prototype.placement, context, 1);
   SetContextIfNone(Base(node), context);
 }
 
 void PickupRestart(InstanceNodeType1* node, TimeClock* clock) {
   CallClassTableAt(node, 20, title_node_slot::kRestartContext, Owner(node));
-  ApplyPlacement(&node->prototype.placement, Owner(node));
+  CharacterPlacement::Apply(&node->prototype.placement, Owner(node));
   node->prototype.base.stamp = static_cast<u32>(clock->time);
 }
 

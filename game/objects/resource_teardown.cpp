@@ -162,7 +162,7 @@ void DestroyGameResources(GameResourcesPrototype* set, u32 flags) {
   DestroyGameResourcesPrototype(set, flags);
 }
 
-s32 DeleteOldestResources(GameResourcesPrototype* set) {
+s32 ResourcesStep(GameResourcesPrototype* set) {
   for (u32 k = 0; k < kResourceKinds; ++k) {
     if (DeleteOldest(set->rings[k], KindDeleter(k)) != 0) return 1;
   }
@@ -187,7 +187,7 @@ s32 DeleteOldestResources(GameResourcesPrototype* set) {
 
 namespace {
 
-void SetStep(GameResourcesPrototype* set, u32) { DeleteOldestResources(set); }
+void SetStep(GameResourcesPrototype* set, u32) { ResourcesStep(set); }
 
 const ClassTableSlot kPrototypeSlots[] = {
     QR_SLOT_METHOD(kSetDestroySlot, 0, &DestroyGameResourcesPrototype),
@@ -230,4 +230,4 @@ QR_CLASS_TABLE(SoundTable, qr::guest::kSoundTableMethods, kSoundTableSlots);
 }  // namespace
 
 // The frame housekeeping's step of the old resource set's teardown (ResourcesStep).
-QR_RETAIL_PORT(0x002651A0, DeleteOldestResources);
+QR_RETAIL_PORT(0x002651A0, ResourcesStep);

@@ -228,7 +228,7 @@ void InitPickupSpin() {
   }
 }
 
-void AdvancePickupPhase(TimeClock* clock) {
+void StepPickupSpin(TimeClock* clock) {
   if ((clock->flags & kClockRunning) == 0) return;
   f32 time = qr::guest::PickupPhaseTime() + qr::guest::TimeToTicks() * static_cast<f32>(clock->delta);
   while (time >= kPhaseCycle) time -= kPhaseCycle;
@@ -257,12 +257,12 @@ const Vector4 kPyramidPoints[5] = {
 };
 }  // namespace
 
-void BuildDefaultPyramidHull() {
+void MakePyramidHull() {
   Vector4 points[5];
   for (u32 i = 0; i < 5; ++i) points[i] = kPyramidPoints[i];
   BuildPyramidHull(reinterpret_cast<CollisionHull*>(qr::guest::PyramidHull()), points);
 }
 
 QR_RETAIL_PORT(0x00108D70, InitPickupSpin);
-QR_RETAIL_PORT(0x0010C160, BuildDefaultPyramidHull);
-QR_RETAIL_PORT(0x0011E428, AdvancePickupPhase);
+QR_RETAIL_PORT(0x0010C160, MakePyramidHull);
+QR_RETAIL_PORT(0x0011E428, StepPickupSpin);

@@ -77,16 +77,14 @@ s32 ProjectileModeOfStarter(u16 starter);
 
 // The spin-and-bob phase: the game's initialisation zeroes it and fills the 48 matrices (entry n
 // turned about Y by n x 1,365 angle units and raised by 0.125 x the sine of that angle);
-// AdvancePickupPhase moves it by a running clock's frame time (a 0.8 s cycle of 48 steps).
+// StepPickupSpin moves it by a running clock's frame time (a 0.8 s cycle of 48 steps).
 // Also known as `FUN_00108d70` and `ResetPickupPhase`.
 void InitPickupSpin();
-// Also known as `StepPickupSpin`.
-void AdvancePickupPhase(TimeClock* clock);
+void StepPickupSpin(TimeClock* clock);
 // The next pickup's phase offset (0, 8, ..., 40, then 0 again), taken.
 s32 TakePickupPhaseOffset();
 // Entry (offset + the current step) modulo 48 of the spin-and-bob table.
 const Matrix4x4* PickupSpinMatrix(s32 offset);
 
 // Fills PyramidHull from the five fixed points (a thin wedge from the origin toward +z).
-// Also known as `MakePyramidHull`.
-void BuildDefaultPyramidHull();
+void MakePyramidHull();

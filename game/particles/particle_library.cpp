@@ -76,7 +76,7 @@ void LoadParticles_(u32 prefix) {
   for (u32 n = 0; n < 3; ++n) {
     StartupPagePath(path, prefix, n);
     BinaryReader reader;
-    CreateBinReaderFromFile(&reader, path, 0);
+    MemoryStream_ConstructFromFile(&reader, path, 0);
     ReadParticlePageData(ParticlePageAt(n), AsStream(&reader), true, false);
     DeleteBinaryReader(&reader, 0);
   }
@@ -132,7 +132,7 @@ u32 GetCurrentRenderView() {
 
 void Platform::Graphics::LoadParticlePage(ParticlePage* page, const char* path, bool flag) {
   BinaryReader reader;
-  CreateBinReaderFromFile(&reader, path, 0);
+  MemoryStream_ConstructFromFile(&reader, path, 0);
   ReadParticlePageData(page, AsStream(&reader), true, flag);
   DeleteBinaryReader(&reader, 2);
 }

@@ -136,7 +136,7 @@ void CloseParticleDataReader() {
     if (*object != 0) CallClassTable(GuestPointer<void>(*object), kDestructorSlot, 3u);
   }
   if (qr::guest::ParticleSectionNode() >= 0) {
-    FUN_00205c18(GetDiskManager_(), &qr::guest::ParticleSectionNode());
+    DiskRelease(GetDiskManager_(), &qr::guest::ParticleSectionNode());
     qr::guest::ParticleSectionNode() = -2;
   }
   qr::guest::ParticleReaderObjectB() = 0;

@@ -40,7 +40,7 @@ void PlaceOwnerAtBody(DynamicBody* body) {
   const Matrix4x4& m = body->rigid.body_to_world;
   ObjectPlace* place = owner->place;
   if ((body->bits & kBodyPositionOnly) == 0) {
-    FUN_0018b6d0(place, &m);
+    SetPlaceMatrix(place, &m);
     CreateContextRef(owner);
     return;
   }

@@ -220,7 +220,7 @@ void PlaceInstanceAtCenter(DynamicBody* body) {
   InstanceContext* owner = body->owner;
   ObjectPlace* place = owner->place;
   if ((body->bits & kBodyPositionOnly) == 0) {
-    if (FUN_0018b6d0(place, &m) != 0) CreateContextRef(owner);
+    if (SetPlaceMatrix(place, &m) != 0) CreateContextRef(owner);
     return;
   }
   if ((place->flags & kPlaceTranslationNewer) != 0) {

@@ -43,7 +43,7 @@ void FUN_002480c0(ObjectRigidBody* r) {
     auto* volume_context = GuestPointer<InstanceContext>(found[i]);
     GameNode* volume = GetGameNode_(&volume_context->nodes, kForceVolumeNodeKind);
     if (volume == nullptr || (*GuestPointer<u16>(GuestAddress(volume) + kVolumeFlags) & 1u) == 0) continue;
-    if (r->dynamic_body != 0) FollowOwnMotionBlock(&node->prototype.base);
+    if (r->dynamic_body != 0) FollowNodeOwnMotionBlock(&node->prototype.base);
     RotateAndTranslate(volume_context->place);
     const Vector4 force = physics::Turned(&volume_context->place->matrix,
                                           *GuestPointer<Vector4>(GuestAddress(volume) + kVolumeForce));

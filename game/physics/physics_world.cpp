@@ -106,7 +106,7 @@ void FUN_00292e90(PhysicsWorld* world, DynamicBody* body) {
   world->free_slots[world->live] = static_cast<s16>(slot);
 }
 
-void FUN_002909c8(PhysicsWorld* world) {
+void StepPhysicsWorld(PhysicsWorld* world) {
   DynamicBody* bodies[kWorldSlots];
   f32 steps[kWorldSlots];
   s32 n = 0;
@@ -168,7 +168,7 @@ void FUN_00293320() { qr::guest::PhysicsStatic30AA68() = 0; }
 
 QR_RETAIL_PORT(0x00292E00, ConstructPhysicsWorld);
 QR_RETAIL_PORT(0x00292E90, FUN_00292e90);
-QR_RETAIL_PORT(0x002909C8, FUN_002909c8);
+QR_RETAIL_PORT(0x002909C8, StepPhysicsWorld);
 QR_RETAIL_PORT(0x0028D490, FUN_0028d490);
 QR_RETAIL_PORT(0x0028DA10, FUN_0028da10_n32);
 QR_RETAIL_PORT(0x00293320, FUN_00293320);

@@ -33,8 +33,7 @@ void FUN_00292e90(PhysicsWorld* world, DynamicBody* body);
 // One frame: every body whose owner is not being removed, whose clock runs and that is not frozen
 // is integrated in its substeps with its two contact operations, settled, refreshed and its owner
 // placed; its quiet-frame count decides when its object node hears slot 44.
-// Also known as `StepPhysicsWorld`.
-void FUN_002909c8(PhysicsWorld* world);
+void StepPhysicsWorld(PhysicsWorld* world);
 // The step's finish of one body after the settle and refresh (owner placed, quiet frames).
 void FUN_0028d490(DynamicBody* body);
 // A function-table entry of the physics' statics: stores 0 into the word at guest 0x30AA68, which

@@ -242,10 +242,10 @@ InstanceContext* RunnerReceiver(const BehaviourRunner* r, u32 n) {
   return r->assignment->receivers[n];
 }
 
-InstanceContext* GetBehaviourReceiver(BehaviourRunner* r, u32 index) {
+InstanceContext* BehaviourRunner::InstanceOf(BehaviourRunner* r, u32 index) {
   return index > 254 ? r->argument : RunnerReceiver(r, index);
 }
-QR_RETAIL_PORT(0x0020FEF0, GetBehaviourReceiver);  // also known as `BehaviourRunner::InstanceOf`
+QR_RETAIL_PORT(0x0020FEF0, BehaviourRunner::InstanceOf);
 
 s32 QueueEventBehaviour(ScriptEventCaller* c, InstanceNodeType0* agent,
                         GameResourcesPrototype* resources) {

@@ -87,9 +87,6 @@ BehaviourAssignment* SetAssignmentHeader(BehaviourAssignment* assignment, Header
 void DestroyBehaviourAssignment(BehaviourAssignment* assignment, u32 flags);
 // The receiver the convention word at `convention` picks for the runner, 0 when none.
 InstanceContext* GetContextByCallConvention(const u32* convention, BehaviourRunner* runner);
-// 255 and up: the runner's argument; 0-6: that receiver of its assignment; else (or without an
-// assignment) 0.
-InstanceContext* GetBehaviourReceiver(BehaviourRunner* runner, u32 index);
 // Receiver n (0-6) of the runner's running behaviour; 0 past the receivers or without one.
 InstanceContext* RunnerReceiver(const BehaviourRunner* runner, u32 n);
 // Queues the caller's starter on the agent (its queue-behaviour operation) with the caller's

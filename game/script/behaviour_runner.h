@@ -73,6 +73,10 @@ struct BehaviourRunner {
   s32 wait_until;           // +84 the packet finishes at this time when above 0
   s32 packet_start;         // +88 clock time the current packet was executed
   s32 marked_time;          // +92 0 none
+
+  // 255 and up: the runner's argument; 0-6: that receiver of its assignment; else (or without an
+  // assignment) 0.
+  static InstanceContext* InstanceOf(BehaviourRunner* runner, u32 index);
 };
 static_assert(offsetof(BehaviourRunner, agent) == 4);
 static_assert(offsetof(BehaviourRunner, packet) == 8);

@@ -53,7 +53,7 @@ u32 BuildScriptCommand(ObjectBuilder*, u32 id, s32 kind) {
   return GuestAddress(command);
 }
 
-void ScriptCommandDestroy(ScriptCommand* command, u32 flags) {
+void DestroyScriptCommandBase(ScriptCommand* command, u32 flags) {
   command->table = qr::guest::kScriptCommandInterfaceMethods;
   // The first command owns its list, and each command goes after its successor: the rest is
   // turned round in place and destroyed from its last command in a loop, each cut off before its
@@ -69,11 +69,11 @@ void ScriptCommandDestroy(ScriptCommand* command, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(command);
 }
 
-QR_RETAIL_PORT(0x2083A0, ScriptCommandDestroy);
+QR_RETAIL_PORT(0x2083A0, DestroyScriptCommandBase);
 
 namespace {
 const ClassTableSlot kCommandBaseSlots[] = {
-    QR_SLOT_METHOD(kCommandDestroySlot, 0, &ScriptCommandDestroy),
+    QR_SLOT_METHOD(kCommandDestroySlot, 0, &DestroyScriptCommandBase),
 };
 }  // namespace
 QR_CLASS_TABLE(ScriptCommandInterface, qr::guest::kScriptCommandInterfaceMethods, kCommandBaseSlots);

@@ -204,7 +204,7 @@ RoutePath* BuildRouteFromBackLinks(RouteGraph* g, RoutePoint* stop, u32 slot, u3
   return path;
 }
 
-RoutePath* FindRoute(RouteGraph* g, RouteRequest* request) {
+RoutePath* PathFinder_Search(RouteGraph* g, RouteRequest* request) {
   NextRouteSearchMark(g);
   g->request = GuestAddress(request);
   RoutePoint* goal = RouteGraphPoint(g, request->goal_slot, request->goal_index);
@@ -231,7 +231,7 @@ RoutePath* FindRoute(RouteGraph* g, RouteRequest* request) {
     }
   }
 }
-QR_RETAIL_PORT(0x00242FF8, FindRoute);  // also known as `PathFinder::Search`
+QR_RETAIL_PORT(0x00242FF8, PathFinder_Search);  // also known as `PathFinder::Search`
 
 u32 CollectRoutePointsInBox(RouteGraph* g, const Vector4* box, RoutePath* path) {
   const Vector4& lo = box[0];
@@ -290,13 +290,13 @@ const ClassTableSlot kRouteGraphMethods[] = {
     {route_graph_slot::kDestroy, 0, ClassMethod(&RouteGraphDestroy)},
     QR_SLOT_METHOD(route_graph_slot::kEdgeCost, 0, &EdgeCost),
     QR_SLOT_METHOD(route_graph_slot::kEstimateCost, 0, &EstimateCost),
-    QR_SLOT_METHOD(route_graph_slot::kFindRoute, 0, &FindRoute),
+    QR_SLOT_METHOD(route_graph_slot::kFindRoute, 0, &PathFinder_Search),
 };
 // The chunk manager's MiniBigBoi keeps the base destroy and search; its costs are the game path
 // finder's (game/hud/path_finder_costs.cpp).
 const ClassTableSlot kMiniBigBoiMethods[] = {
     {route_graph_slot::kDestroy, 0, ClassMethod(&RouteGraphDestroy)},
-    QR_SLOT_METHOD(route_graph_slot::kFindRoute, 0, &FindRoute),
+    QR_SLOT_METHOD(route_graph_slot::kFindRoute, 0, &PathFinder_Search),
 };
 }  // namespace
 QR_CLASS_TABLE(RouteGraph, qr::guest::kMiniBigBoiBaseMethods, kRouteGraphMethods);

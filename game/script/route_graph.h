@@ -146,7 +146,7 @@ RoutePoint* RouteGraphPoint(const RouteGraph* graph, u32 slot, u32 index);
 // The best-first search of the request: a new RoutePath, or 0 when there is no route (request flag
 // kRouteRequestExhausted), the queue is full at either end (request untouched), a request point is
 // not there or the heap refuses the path. Allocates nothing but the path.
-RoutePath* FindRoute(RouteGraph* graph, RouteRequest* request);
+RoutePath* PathFinder_Search(RouteGraph* graph, RouteRequest* request);
 // Also known as `PathFinder::MakeRoute`: a new path from (slot, index) following back-links (clearing them) until `stop` or 255 entries.
 RoutePath* BuildRouteFromBackLinks(RouteGraph* graph, RoutePoint* stop, u32 slot, u32 index);
 // Appends (slot, index) of every point inside the box (min at +0, max at +16, inclusive) at the

@@ -31,4 +31,4 @@ u32 ScriptCommandClassSize(u32 table);
 // The commands' base destructor (DestroyScriptCommandBase): stores the base class table, frees the
 // rest of its list in a loop and, with flags bit 0, the record. The conditions' is
 // `ScriptCondition::Destroy`.
-void ScriptCommandDestroy(ScriptCommand* command, u32 flags);
+void DestroyScriptCommandBase(ScriptCommand* command, u32 flags);

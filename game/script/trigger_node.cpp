@@ -26,7 +26,7 @@ BaseTriggerNode* TriggerNode_Construct(BaseTriggerNode* node, ChunkData* chunk,
 QR_RETAIL_PORT(0x001F6028, TriggerNode_Construct);
 
 void AttachTriggerNode(BaseTriggerNode* node, InstanceContext* context) {
-  RecordPlacement(&node->placement, context, 0);
+  CharacterPlacement::Take(&node->placement, context, 0);
   SetContextIfNone(&node->base, context);
 }
 
@@ -35,7 +35,7 @@ void BaseTriggerNode::Reset(BaseTriggerNode* node) {
   node->word &= ~kTriggerResetClears;
   InstanceContext* owner = node->base.owner;
   if (owner == nullptr) return;
-  ApplyPlacement(&node->placement, owner);
+  CharacterPlacement::Apply(&node->placement, owner);
   CallActivate(owner);
 }
 QR_RETAIL_PORT(0x001F61A8, BaseTriggerNode::Reset);

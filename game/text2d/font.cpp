@@ -203,7 +203,7 @@ void ReadFont(GameFont* font, const char* name) {
   if (suffix != 0) ConcatenateString(&path, GuestPointer<const char>(suffix));
   BinaryReader reader;
   const char* file = path.text != 0 ? TextOf(&path) : "";
-  CreateBinReaderFromFile(&reader, file, 0);
+  MemoryStream_ConstructFromFile(&reader, file, 0);
   const char* why = reader.start != 0
                         ? ReadDiscFont(font, &reader)
                         : "the file is empty or not on the disc; the font is not read";

@@ -254,7 +254,7 @@ RadialEmitter2D* RadialEmitter2DConstruct(RadialEmitter2D* e) {
   return e;
 }
 
-void InitScreenEmitter(Emitter2D* e, Sprite2D* sprite, s32 n) {
+void Emitter2D::SetSprite(Emitter2D* e, Sprite2D* sprite, s32 n) {
   e->sprite = sprite;
   ReserveItems(&e->pool, n);
 }
@@ -357,6 +357,6 @@ QR_CLASS_TABLE(RadialEmitter2D, qr::guest::kRadialEmitter2DMethods, kRadialSlots
 
 QR_RETAIL_PORT(0x001ABCC8, Emitter2D::Construct);
 QR_RETAIL_PORT(0x001ABD20, Emitter2D::Destroy);
-QR_RETAIL_PORT(0x001ABD78, InitScreenEmitter);
+QR_RETAIL_PORT(0x001ABD78, Emitter2D::SetSprite);
 QR_RETAIL_PORT(0x001ABF08, Emitter2DStep);
 QR_RETAIL_PORT(0x001A7E40, RadialEmitter2D_Draw);

@@ -64,6 +64,9 @@ struct Emitter2D {
   static Emitter2D* Construct(Emitter2D* e);
   // Frees its arrays, bit 0 of flags the emitter (retail 0x001ABD20).
   static void Destroy(Emitter2D* e, u32 flags);
+
+  // The sprite and room for n particles (FUN_001abd78).
+  static void SetSprite(Emitter2D* e, Sprite2D* sprite, s32 n);
 };
 static_assert(offsetof(Emitter2D, sprite) == 44);
 static_assert(offsetof(Emitter2D, spawns_per_tick) == 56);
@@ -116,8 +119,6 @@ void ItemPoolIteratorAssign(ItemPoolIterator* it, const ItemPoolIterator* other)
 
 // A radial emitter: constructed as a box one, then its own class.
 RadialEmitter2D* RadialEmitter2DConstruct(RadialEmitter2D* e);
-// The sprite and room for n particles (FUN_001abd78).
-void InitScreenEmitter(Emitter2D* e, Sprite2D* sprite, s32 n);
 // Update by dt, then `spawns_per_tick` spawn attempts between the corners (skipped while full);
 // answers the count of particles (retail 0x001ABF08).
 s32 Emitter2DStep(Emitter2D* e, const Vector2* a, const Vector2* b, f32 dt);

@@ -145,7 +145,7 @@ void SpriteSetMaterial(Sprite2D* s, Material* material) {
   s->uv = TextureRect{0.0f, 0.0f, 1.0f, 1.0f};
 }
 
-void SpriteSetMaterialPart(Sprite2D* s, Material* material, const Vector2* p0, const Vector2* p1) {
+void Sprite_SetMaterial(Sprite2D* s, Material* material, const Vector2* p0, const Vector2* p1) {
   Drawable2D::SetMaterial(&s->base, material);
   s->uv = TextureRect{p0->x, p0->y, p1->x - p0->x, p1->y - p0->y};
 }
@@ -231,4 +231,4 @@ void StripDestroy(Strip2D* s, u32 flags) {
 // The shapes' base destructor (Shape2D::Destroy): a sprite releases nothing more than its base.
 QR_RETAIL_PORT(0x001AB8A0, Shape2D_Destroy);
 QR_RETAIL_PORT(0x001AC4B0, Sprite_Construct);
-QR_RETAIL_PORT(0x001AC540, SpriteSetMaterialPart);
+QR_RETAIL_PORT(0x001AC540, Sprite_SetMaterial);

@@ -72,7 +72,7 @@ void SpriteSetMaterialById(Sprite2D* s, u32 id);  // the texture rectangle reset
 // The material with the whole texture (entry 2 of the sprite class).
 void SpriteSetMaterial(Sprite2D* s, Material* material);
 // The material with the texture rectangle from p0 to p1.
-void SpriteSetMaterialPart(Sprite2D* s, Material* material, const Vector2* p0, const Vector2* p1);
+void Sprite_SetMaterial(Sprite2D* s, Material* material, const Vector2* p0, const Vector2* p1);
 void SpriteDraw(Sprite2D* s);
 void SpriteDrawColour(Sprite2D* s, u32 colour);
 void SpriteDrawMatrix(Sprite2D* s, const Matrix4x4* m);

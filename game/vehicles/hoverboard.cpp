@@ -73,7 +73,7 @@ f32 Thrust(const HoverboardVehicle* ride) {
 
 // The place of `instance` set from the matrix; a changed place goes on the moved list.
 void PlaceFrom(InstanceContext* instance, const Matrix4x4* m) {
-  if (instance != nullptr && FUN_0018b6d0(instance->place, m) != 0) CreateContextRef(instance);
+  if (instance != nullptr && SetPlaceMatrix(instance->place, m) != 0) CreateContextRef(instance);
 }
 
 // The lift of one corner (board-local x and z): answers its height error.

@@ -114,10 +114,10 @@ void RidePlacement(VehicleBase* ride, DynamicBody* body, const Matrix4x4& squash
 
 void RidePlaceParties(VehicleBase* ride) {
   InstanceContext* rider = RideAgentInstance(ride->rider);
-  if (FUN_0018b6d0(rider->place, &ride->rider_matrix) != 0) CreateContextRef(rider);
+  if (SetPlaceMatrix(rider->place, &ride->rider_matrix) != 0) CreateContextRef(rider);
   if (ride->partner == 0) return;
   InstanceContext* partner = RideAgentInstance(ride->partner);
-  if (FUN_0018b6d0(partner->place, &ride->partner_matrix) != 0) CreateContextRef(partner);
+  if (SetPlaceMatrix(partner->place, &ride->partner_matrix) != 0) CreateContextRef(partner);
 }
 
 void RideEaseBodyTurn(DynamicBody* body, const Vector4& from, const Vector4& to, f32 share, Vector4 at) {

@@ -56,7 +56,7 @@ Vector4 OnFootStartVelocity(u32 agent) {
 bool LeaveOldRide(u32 agent, Vector4* v) {
   auto* ride = GuestPointer<VehicleBase>(*RideOf(agent));
   const bool answered = CallClassTableAt(ride, 212, ride_slot::kGetVelocity, v) != 0;
-  FUN_0013bc60(agent, 1);
+  CharacterAgent_LeaveVehicle(agent, 1);
   // A ride the step-off left in place is deleted here, so the character never holds a freed one.
   if (const u32 left = *RideOf(agent)) {
     CallClassTableAt(GuestPointer<void>(left), 212, ride_slot::kDestroy, 3u);
@@ -87,13 +87,14 @@ void SeatPartner(u32 passenger, u32 driver) {
   auto* seat = static_cast<PassengerVehicle*>(QR_ALLOCATE(sizeof(PassengerVehicle), "SetPlayerVehicle seat"));
   if (seat == nullptr) return;
   memset(seat, 0, sizeof(PassengerVehicle));
-  FUN_0013b668(passenger, GuestAddress(ConstructPassengerVehicle(seat, kRidePassenger, passenger, driver)));
+  CharacterAgent_TakeVehicle(
+      passenger, GuestAddress(ConstructPassengerVehicle(seat, kRidePassenger, passenger, driver)));
 }
 
 }  // namespace
 
 void SetPlayerVehicle(u32 agent, u32 type, u32 second, u32 flag) {
-  FUN_00132dc0(GuestPointer<PlayableCharacterContext>(agent));
+  CharacterAgent_Unlink(GuestPointer<PlayableCharacterContext>(agent));
   Vector4 v{};
   const bool had_ride = *RideOf(agent) != 0;
   // An old ride without a velocity hands over the character's as if it were on foot.
@@ -110,7 +111,7 @@ void SetPlayerVehicle(u32 agent, u32 type, u32 second, u32 flag) {
     const Vector4 at = rider->place->position;
     TeleportBody(ride, &at);
     CallClassTableAt(ride, 212, ride_slot::kSetStartVelocity, &v);
-    FUN_0013b668(agent, GuestAddress(ride));
+    CharacterAgent_TakeVehicle(agent, GuestAddress(ride));
   }
   HandControls(agent, controls);
   if (second == 0) return;

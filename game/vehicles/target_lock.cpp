@@ -97,7 +97,7 @@ void TargetLockPlaceMarker(TargetLock* cone, InstanceContext* viewer, InstanceCo
   }
   m.m[12] = at.x, m.m[13] = at.y, m.m[14] = at.z;
   marker->flags |= kMarkerShown;
-  if (FUN_0018b6d0(marker->place, &m) != 0) CreateContextRef(marker);
+  if (SetPlaceMatrix(marker->place, &m) != 0) CreateContextRef(marker);
 }
 
 QR_RETAIL_PORT(0x0015CD88, TargetLockMakeHull);

@@ -275,7 +275,7 @@ void TumblefrayVehiclePlaceSnowShell(TumblefrayVehicle* ride, f32 dt) {
       for (u32 i = 0; i < 3; ++i) {
         for (u32 j = 0; j < 3; ++j) m.m[4 * i + j] *= ride->visual_scale;
       }
-      if (FUN_0018b6d0(o->place, &m) != 0) CreateContextRef(o);
+      if (SetPlaceMatrix(o->place, &m) != 0) CreateContextRef(o);
     }
   }
   if (ride->melt_timer > 0.0f) {

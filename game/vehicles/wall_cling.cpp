@@ -166,10 +166,10 @@ void WallClingVehicleStep(WallClingVehicle* ride, f32 dt) {
   WallClingVehicleFaceWall(ride);
   InstanceContext* rider = RideAgentInstance(ride->base.rider);
   WallClingVehicleComputeRiderPlacement(ride);
-  if (FUN_0018b6d0(rider->place, &ride->base.rider_matrix) != 0) CreateContextRef(rider);
+  if (SetPlaceMatrix(rider->place, &ride->base.rider_matrix) != 0) CreateContextRef(rider);
   const u32 agent = ride->base.rider;
   if (landed != 0) {
-    FUN_0013bc60(agent, 0);  // ends the ride: nothing of it is touched afterwards
+    CharacterAgent_LeaveVehicle(agent, 0);  // ends the ride: nothing of it is touched afterwards
     return;
   }
   ExecuteEvent(GuestPointer<ObjectInstanceContextBase>(agent), kClingEvent, rider, 0, 0);

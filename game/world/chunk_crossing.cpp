@@ -101,7 +101,7 @@ s32 MoveThroughLink(LinkView* link, InstanceContext* context) {
   RotateAndTranslate(context->place);
   Matrix4x4 m;
   MultiplyMatrices(&context->place->matrix, &link->transform, &m);
-  if (FUN_0018b6d0(context->place, &m) == 0) return 0;
+  if (SetPlaceMatrix(context->place, &m) == 0) return 0;
   CreateContextRef(context);
   return 1;
 }

@@ -97,7 +97,7 @@ s32 Sm2Loader_Holds(ChunkSm2Loader* loader, InstanceContext* context) {
   return chunk != nullptr && chunk == context->chunk ? 1 : 0;
 }
 
-void Sm2LoaderBindLink(ChunkSm2Loader* loader, ChunkLink* link, ChunkSm2Loader* far) {
+void Sm2Loader_UpdateLink(ChunkSm2Loader* loader, ChunkLink* link, ChunkSm2Loader* far) {
   if (ChunkData* own = LoaderChunk(loader); own != nullptr) ChunkDataLink(own, &link->view);
   if (far == nullptr) return;
   // A far chunk whose SM2 or RM2 file could not be read holds nothing to stand on or to draw: the
@@ -191,7 +191,7 @@ QR_RETAIL_PORT(0x001F5A18, Sm2Loader_ContinueLoading);
 QR_RETAIL_PORT(0x001F5A70, Sm2Loader_StartUnloading);
 QR_RETAIL_PORT(0x001F4998, Sm2Loader_ContinueUnloading);
 QR_RETAIL_PORT(0x001F5AA8, Sm2Loader_Holds);
-QR_RETAIL_PORT(0x001F4750, Sm2LoaderBindLink);
+QR_RETAIL_PORT(0x001F4750, Sm2Loader_UpdateLink);
 QR_RETAIL_PORT(0x001F59D0, Sm2Loader_Unlink);
 QR_RETAIL_PORT(0x001F5800, Sm2WantPolicy_Destroy);
 QR_RETAIL_PORT(0x001F5838, Sm2UtilShouldLoad);

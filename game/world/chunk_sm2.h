@@ -39,7 +39,7 @@ s32 Sm2Loader_ContinueUnloading(ChunkSm2Loader* loader, u32 argument, u32 blocki
 s32 Sm2Loader_Holds(ChunkSm2Loader* loader, InstanceContext* context);
 // Registers the link's view with the loader's chunk (when not yet) and, when `far` is given, makes
 // the far chunk the view's chunk (bit 17: it is not null).
-void Sm2LoaderBindLink(ChunkSm2Loader* loader, ChunkLink* link, ChunkSm2Loader* far);
+void Sm2Loader_UpdateLink(ChunkSm2Loader* loader, ChunkLink* link, ChunkSm2Loader* far);
 // Takes the link's view out of the loader's chunk (nothing without a chunk).
 void Sm2Loader_Unlink(ChunkSm2Loader* loader, ChunkLink* link);
 

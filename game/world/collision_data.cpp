@@ -100,7 +100,7 @@ void DestroyCollisionData(CollisionData* data, u32 flags) {
   CollisionArray arrays[4];
   ArraysOf(data, arrays);
   for (const CollisionArray& a : arrays) {
-    if (*a.handle >= 0) FUN_00205c18(GetDiskManager_(), a.handle);
+    if (*a.handle >= 0) DiskRelease(GetDiskManager_(), a.handle);
   }
   if ((flags & 1u) != 0) MemoryDeallocate2_(data);
 }

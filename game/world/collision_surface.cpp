@@ -49,7 +49,7 @@ CollisionSurface* InitCollisionSurface(CollisionSurface* s) {
   s->flags = kCollisionSurfaceFlags;
   for (u32 k = 0; k < 7; ++k) s->physical[k] = (k == 3 || k == 4) ? 1.0f : 0.5f;
   s->vector = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-  FUN_0011c1e8(s->damage);
+  ContactMessage_Construct(s->damage);
   memcpy(s->damage, Origin(), sizeof(Vector4));
   *reinterpret_cast<u32*>(s->damage + 16) = 0;
   s->damage[20] = 0;

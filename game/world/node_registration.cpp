@@ -36,7 +36,7 @@ ChunkData* MoveInstanceAcrossChunkLink(InstanceContext* context, LinkView* link)
 }
 
 void QueueNodeForDestruction(InstanceContext* context, GameNode* node) {
-  DetachNode(context, 1, node);
+  UnregisterNode(context, 1, node);
   QueueNodeForDeletion(node);
 }
 

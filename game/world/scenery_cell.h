@@ -97,6 +97,10 @@ struct SceneryNode {
 
   // Retail 0x001F1230.
   static void ReleaseInstances(SceneryNode* node, const InstanceFilter* filter);
+
+  // Its cell record, eight child types, the children made and queued (retail 0x001EC068; also
+  // ReadScenery_Type_0x1600).
+  static void Read(SceneryNode* node, BinaryReader* reader);
 };
 static_assert(offsetof(SceneryNode, children) == 96);
 static_assert(sizeof(SceneryNode) == 128);
@@ -119,6 +123,9 @@ struct SceneryRoot {
   // The root's CollectCells, then CollectCellInstances (1 when the collector holds instances)
   // (retail 0x001F13B8).
   static u32 Collect(SceneryRoot* root, u32 kinds, void* collector);
+
+  // Its depth limit, then its node record (retail 0x001F1408; also ReadSceneryRoot).
+  static void Read(SceneryRoot* root, BinaryReader* reader);
 };
 static_assert(offsetof(SceneryRoot, depth_limit) == 128);
 static_assert(sizeof(SceneryRoot) == 144);
@@ -199,12 +206,10 @@ u32 SceneryTree_HasInstances(SceneryTreeCell* node);
 void SceneryBaseSleepInstances(SceneryCell* cell, const InstanceFilter* filter);
 void SceneryBaseReleaseInstances(SceneryCell* cell, const InstanceFilter* filter);
 
-// The reading of a chunk's scenery section (scenery_reader.cpp): a cell record, a node record
-// (cell record, eight child types, children made and queued), a root record. Also SceneryBase's
-// Read, ReadScenery_Type_0x1600 (SceneryNode::Read) and SceneryRoot::Read.
-void ReadSceneryBase(SceneryCell* cell, BinaryReader* reader);
-void ReadSceneryNode(SceneryNode* node, BinaryReader* reader);
-void ReadSceneryRoot(SceneryRoot* root, BinaryReader* reader);
+// The reading of a chunk's scenery section (scenery_reader.cpp): a cell record (SceneryBase's
+// Read, also ReadSceneryBase), a node record (SceneryNode::Read) and a root record
+// (SceneryRoot::Read).
+void SceneryBaseRead(SceneryCell* cell, BinaryReader* reader);
 
 // The deferred-work readers (each handed to the queue inside an ImmediateReader that owns it).
 struct SceneryCellReader {

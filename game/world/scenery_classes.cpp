@@ -259,7 +259,7 @@ using namespace cell_slot;
       S(kReleaseMeshes, &SceneryBaseReleaseMeshes), S(kCollect, &SceneryBaseCollect),           \
       S(kCellOf, &SceneryBaseCellOf), S(kHasInstances, &SceneryBaseHasInstances),               \
       S(kSleepInstances, &SceneryBaseSleepInstances),                                           \
-      S(kReleaseInstances, &SceneryBaseReleaseInstances), S(kRead, &ReadSceneryBase),           \
+      S(kReleaseInstances, &SceneryBaseReleaseInstances), S(kRead, &SceneryBaseRead),           \
       S(kAddInstanceAt, &SceneryBaseAddInstanceAt), S(kSetItemAt, si),                          \
       S(kCellAt, &SceneryBaseCellAt), S(kSetLight, &SceneryBaseSetLight)
 const ClassTableSlot kSceneryBaseSlots[] = {
@@ -285,7 +285,7 @@ const ClassTableSlot kSceneryLeafSlots[] = {
       S(kCellAt, &SceneryTree_CellAt), S(kSetLight, &SceneryTree_SetLight), S(kChildCount, cc), \
       S(kChildren, ch), S(kOtherChildren, oc)
 const ClassTableSlot kSceneryTreeSlots[] = {
-    QR_SCENERY_TREE_SLOTS(&SceneryTree_Destroy, &SceneryBaseRelease, &ReadSceneryBase,
+    QR_SCENERY_TREE_SLOTS(&SceneryTree_Destroy, &SceneryBaseRelease, &SceneryBaseRead,
                           &SceneryBaseFindCell, &SceneryBaseCollect, &SceneryBaseCellOf,
                           &SceneryTree_ChildCount, &SceneryTree_Children, &SceneryTree_OtherChildren),
     S(kSleepInstances, &SceneryBaseSleepInstances),
@@ -298,9 +298,9 @@ const ClassTableSlot kSceneryTreeSlots[] = {
       S(kMakeChild, &SceneryNode::MakeChild), S(kSleepInstances, &SceneryNode::SleepInstances),     \
       S(kReleaseInstances, &SceneryNode::ReleaseInstances)
 const ClassTableSlot kSceneryNodeSlots[] = {QR_SCENERY_NODE_SLOTS(
-    &SceneryNodeDestroy, &ReadSceneryNode, &SceneryBaseCollect, &SceneryBaseCellOf)};
+    &SceneryNodeDestroy, &SceneryNode::Read, &SceneryBaseCollect, &SceneryBaseCellOf)};
 const ClassTableSlot kSceneryRootSlots[] = {QR_SCENERY_NODE_SLOTS(
-    &SceneryRootDestroy, &ReadSceneryRoot, &SceneryRoot::Collect, &SceneryRoot::CellOf)};
+    &SceneryRootDestroy, &SceneryRoot::Read, &SceneryRoot::Collect, &SceneryRoot::CellOf)};
 #undef QR_SCENERY_NODE_SLOTS
 #undef QR_SCENERY_TREE_SLOTS
 

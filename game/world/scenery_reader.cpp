@@ -45,7 +45,7 @@ void* NewCellRecord(u32 bytes, const char* line, bool* said) {
 }
 
 SceneryMeshes* ReadCellMeshes(BinaryReader* reader) {
-  auto* meshes = QR_NEW(SceneryMeshes, "ReadSceneryBase");
+  auto* meshes = QR_NEW(SceneryMeshes, "SceneryBaseRead");
   if (meshes == nullptr) {
     StreamSetEOF(AsStream(reader));
     return nullptr;
@@ -111,7 +111,7 @@ bool NameFits(BinaryReader* reader, u32* count) {
 
 }  // namespace
 
-void ReadSceneryBase(SceneryCell* cell, BinaryReader* reader) {
+void SceneryBaseRead(SceneryCell* cell, BinaryReader* reader) {
   Stream* s = AsStream(reader);
   if (!Fits(reader, 4)) return;
   s32 kind = 0;
@@ -130,19 +130,21 @@ void ReadSceneryBase(SceneryCell* cell, BinaryReader* reader) {
   StreamReadBytes(s, cell->lights, kLightMaskBytes, 1);
 }
 
-void ReadSceneryNode(SceneryNode* node, BinaryReader* reader) {
-  ReadSceneryBase(&node->tree.base, reader);
+void SceneryNode::Read(SceneryNode* node, BinaryReader* reader) {
+  SceneryBaseRead(&node->tree.base, reader);
   if (!Fits(reader, kChildTypeBytes)) return;
   s32 types[kSceneryChildren];
   StreamReadBytes(AsStream(reader), types, kChildTypeBytes, 1);
-  for (u32 i = 0; i < kSceneryChildren; ++i) node->children[i] = MakeChild(node, types[i], reader);
+  for (u32 i = 0; i < kSceneryChildren; ++i) {
+    node->children[i] = ::MakeChild(node, types[i], reader);
+  }
 }
 
-void ReadSceneryRoot(SceneryRoot* root, BinaryReader* reader) {
+void SceneryRoot::Read(SceneryRoot* root, BinaryReader* reader) {
   if (!Fits(reader, 4)) return;
   StreamReadUInt(AsStream(reader), &root->depth_limit);
   root->node.tree.base.chunk = nullptr;
-  ReadSceneryNode(&root->node, reader);
+  SceneryNode::Read(&root->node, reader);
 }
 
 namespace {
@@ -155,7 +157,7 @@ void ReadRootRecord(ChunkData* chunk, BinaryReader* reader) {
   if (root == nullptr) return;
   SceneryNodeConstruct(&root->node);
   root->node.tree.base.table = qr::guest::kSceneryRootMethods;
-  ReadSceneryRoot(root, reader);
+  SceneryRoot::Read(root, reader);
   chunk->scenery = GuestAddress(root);
 }
 
@@ -191,7 +193,7 @@ void ReadScenery(ChunkData* chunk, BinaryReader* reader) {
   if (auto* root = GuestPointer<SceneryCell>(chunk->scenery); root != nullptr) root->chunk = chunk;
 }
 
-QR_RETAIL_PORT(0x001E9C78, ReadSceneryBase);
-QR_RETAIL_PORT(0x001EC068, ReadSceneryNode);
+QR_RETAIL_PORT(0x001E9C78, SceneryBaseRead);
+QR_RETAIL_PORT(0x001EC068, SceneryNode::Read);
 QR_RETAIL_PORT(0x001ED5D8, ReadScenery);
-QR_RETAIL_PORT(0x001F1408, ReadSceneryRoot);
+QR_RETAIL_PORT(0x001F1408, SceneryRoot::Read);

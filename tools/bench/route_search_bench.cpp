@@ -1,4 +1,4 @@
-// The route search inside the module: FindRoute over a graph of 64 networks of 255 points (grids),
+// The route search inside the module: PathFinder_Search over a graph of 64 networks of 255 points (grids),
 // one found route of 15 steps a iteration, freed again.
 #include <benchmark/benchmark.h>
 

@@ -87,7 +87,7 @@ u16* MoveShortFromS2toS1(u16* dst, const u16* src) {
   return dst;
 }
 
-u8* FUN_0011c1e8(u8* record) {
+u8* ContactMessage_Construct(u8* record) {
   Copy4(reinterpret_cast<Vector4*>(record),
         reinterpret_cast<const Vector4*>(qr::guest::DefaultBbox()));
   *reinterpret_cast<u32*>(record + 16) = 0;
@@ -427,7 +427,7 @@ s32 FUN_002c6d70(s32 n) {
 
 QR_RETAIL_PORT(0x0011BFA0, RSQRT_n32);
 QR_RETAIL_PORT(0x0011C028, FUN_0011c028_n32);
-QR_RETAIL_PORT(0x0011C1E8, FUN_0011c1e8);
+QR_RETAIL_PORT(0x0011C1E8, ContactMessage_Construct);
 QR_RETAIL_PORT(0x00183B60, FUN_00183b60);
 QR_RETAIL_PORT(0x00183E48, FUN_00183e48);
 QR_RETAIL_PORT(0x001844D8, FUN_001844d8);

@@ -20,8 +20,8 @@ Vector4* FUN_0018e080(Vector4* dst, const Vector4* src);
 Vector4* MovePositionFromPos2ToPos1(Vector4* dst, const Vector4* src);
 Vector4* GetPositionFromRTS(Vector4* base, s32 i);
 u16* MoveShortFromS2toS1(u16* dst, const u16* src);
-// Also known as `ContactMessage::Construct`.
-u8* FUN_0011c1e8(u8* record);
+// A 21-byte contact message: the default box's first half, mask and amount 0.
+u8* ContactMessage_Construct(u8* record);
 
 // Transposing.
 void FUN_0018c510(Matrix4x4* m, s32 n);

@@ -368,7 +368,7 @@ void Cmd120_PhysicsResetVelocity_Execute(ScriptCommand*, TimeClock*, BehaviourRu
                                          ExecutionState*) {
   Agent* agent = AgentOf(runner);
   if ((AgentContext(agent)->flags & kContextMotionHanded) == 0) return;
-  StartQueuedMotion(agent);
+  FollowOwnMotionBlock(agent);
   agent->prototype.flags |= kAgentResetVelocity;
 }
 QR_RETAIL_PORT(0x253938, Cmd120_PhysicsResetVelocity_Execute);

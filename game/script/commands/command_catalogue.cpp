@@ -8,26 +8,28 @@
 #include "game/script/script_factories.h"
 
 #define QR_DEFINE_COMMAND_FRAME(name, size)                                                     \
-  void name##_Dtor(ScriptCommand* command, u32 flags) { ScriptCommandDestroy(command, flags); } \
+  void name##_Dtor(ScriptCommand* command, u32 flags) {                                         \
+    DestroyScriptCommandBase(command, flags);                                                   \
+  }                                                                                             \
   u32 name##_GetSize(ScriptCommand*) { return size; }
 QR_COMMAND_CLASSES(QR_DEFINE_COMMAND_FRAME)
 #undef QR_DEFINE_COMMAND_FRAME
 
 void SpawnResidentAgentCommand_dtor(ScriptCommand* command, u32 flags) {
-  ScriptCommandDestroy(command, flags);
+  DestroyScriptCommandBase(command, flags);
 }
 u32 Cmd8_SpawnResidentAgent_GetSize(ScriptCommand*) { return 48; }
 void Cmd78_SetObject_Dtor(ScriptCommand* command, u32 flags) {
-  ScriptCommandDestroy(command, flags);
+  DestroyScriptCommandBase(command, flags);
 }
 u32 GetScriptCommandSize(ScriptCommand*) { return 20; }
 void Cmd168_MoveInstancesInBox_Dtor(ScriptCommand* command, u32 flags) {
   command->table = qr::guest::kCmd168_MoveInstancesInBoxMethods;
-  ScriptCommandDestroy(command, flags);
+  DestroyScriptCommandBase(command, flags);
 }
 u32 Cmd168_MoveInstancesInBox_GetSize(ScriptCommand*) { return 48; }
 void Cmd207_ClearSavedScriptState_Dtor(ScriptCommand* command, u32 flags) {
-  ScriptCommandDestroy(command, flags);
+  DestroyScriptCommandBase(command, flags);
 }
 u32 GetScriptActionSize(ScriptCommand*) { return 12; }
 

@@ -20,7 +20,7 @@ struct TimeClock;
 using CommandDtor = void (*)(ScriptCommand*, u32);
 using CommandGetSize = u32 (*)(ScriptCommand*);
 
-// Every engine class's Dtor hands its arguments to the base destructor (ScriptCommandDestroy);
+// Every engine class's Dtor hands its arguments to the base destructor (DestroyScriptCommandBase);
 // its GetSize answers the class's record size, header included.
 #define QR_DECLARE_COMMAND_FRAME(name, size)           \
   void name##_Dtor(ScriptCommand* command, u32 flags); \

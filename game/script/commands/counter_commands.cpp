@@ -59,7 +59,7 @@ void Cmd68_SetCounter_Execute(ScriptCommand* command, TimeClock*, BehaviourRunne
   s32 v = TaggedValueOf(command, runner);
   if ((word & kRandomOrEveryLinked) != 0) v = static_cast<s32>(GetRandom(v));
   if ((word & kByteCounter) == 0) {
-    if (ChunkTable* table = Counters()) SetCounter(table, static_cast<s32>(n), v);
+    if (ChunkTable* table = Counters()) SetGameCounter(table, static_cast<s32>(n), v);
     return;
   }
   Agent* agent = AgentOf(runner);
@@ -82,7 +82,7 @@ void Cmd69_ModifyCounter_Execute(ScriptCommand* command, TimeClock*, BehaviourRu
   const u32 n = word & 0xFFFFu;
   const s32 d = TaggedValueOf(command, runner);
   if ((word & kByteCounter) == 0) {
-    if (ChunkTable* table = Counters()) AddToCounter(table, static_cast<s32>(n), d);
+    if (ChunkTable* table = Counters()) AddToGameCounter(table, static_cast<s32>(n), d);
     return;
   }
   Agent* agent = AgentOf(runner);

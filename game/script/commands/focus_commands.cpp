@@ -30,7 +30,7 @@ constexpr u32 kNoKey = 255;
 constexpr u32 kLastReceiverCode = 221;
 constexpr u32 kUnslotted = 255;
 
-AttachmentNode* AttachmentsOf(InstanceContext* instance) {
+AttachmentNode* FoundAttachments(InstanceContext* instance) {
   if (instance == nullptr) return nullptr;
   return reinterpret_cast<AttachmentNode*>(GetGameNode_(&instance->nodes, kAttachmentNodeClass));
 }
@@ -128,7 +128,7 @@ InstanceContext* LinkSource(Agent* agent, u32 word) {
 // Entry of the source's linked-object list: the cursor (bit 9), the last (bit 15) or n; none past
 // the list (an empty list has no last entry).
 InstanceContext* LinkedEntry(InstanceContext* source, u32 word) {
-  AttachmentNode* node = AttachmentsOf(source);
+  AttachmentNode* node = FoundAttachments(source);
   if (node == nullptr) return nullptr;
   const u32 count = LinkedCount(node) < kMaxLinked ? LinkedCount(node) : kMaxLinked;
   u32 index = word & 0xFFu;
@@ -166,7 +166,7 @@ QR_COMMAND_CLASS_TABLE(Cmd146_SetFocusToLinkedObject, Cmd146_SetFocusToLinkedObj
 void Cmd57_RequestAttachmentFocus_Execute(ScriptCommand* command, TimeClock*,
                                           BehaviourRunner* runner, ExecutionState*) {
   Agent* agent = AgentOf(runner);
-  AttachmentNode* node = AttachmentsOf(AgentContext(agent));
+  AttachmentNode* node = FoundAttachments(AgentContext(agent));
   AttachmentLinkList* links = node != nullptr ? node->links : nullptr;
   if (links != nullptr) {
     const u32 slot = Payload<u8>(command, 12);

@@ -239,7 +239,7 @@ void Cmd76_ApplyImpulse_Execute(ScriptCommand* command, TimeClock*, BehaviourRun
   const Vector4 impulse =
       FiniteVector(Turned(AgentContext(agent)->place, &Payload<Vector4>(command, 16)));
   Agent* active = ActiveObjectNode(target);
-  if (active != nullptr) StartQueuedMotion(active);
+  if (active != nullptr) FollowOwnMotionBlock(active);
   if (active != nullptr && active->rigid_body != nullptr) {
     const Vector4 at = InstancePosition(target);
     PushRigidBody(active->rigid_body, &impulse, &at);
@@ -286,7 +286,7 @@ void Cmd131_MagnetPullToFocus_Execute(ScriptCommand*, TimeClock* clock, Behaviou
   MagnetPull(magnet, &p, &pull);
   const f32 dt = AgentStepSeconds(agent, clock);
   pull = FiniteVector(Vector4{pull.x * dt, pull.y * dt, pull.z * dt, pull.w});
-  StartQueuedMotion(agent);
+  FollowOwnMotionBlock(agent);
   ObjectRigidBody* body = agent->rigid_body;
   if (body == nullptr) return;
   body->flags_f |= kBodyColliderMotion | kBodyColliderMotionKeep;

@@ -116,7 +116,7 @@ void Cmd23_NowRotateJoint_Execute(ScriptCommand* command, TimeClock*, BehaviourR
       return;
   }
   if (target == nullptr) return;
-  AttachmentNode* n = GetAttachmentNode(AgentContext(agent));
+  AttachmentNode* n = AttachmentsOf(AgentContext(agent));
   if (n != nullptr) AddLinkedInstance(n, target, 0);
 }
 QR_COMMAND_CLASS_TABLE(Cmd23_NowRotateJoint, Cmd23_NowRotateJoint_Execute);
@@ -163,9 +163,9 @@ void Cmd123_LinkToNearestPoint_Execute(ScriptCommand*, TimeClock*, BehaviourRunn
   if (entry == nullptr) return;
   const Vector4 p = Position(self);
   s16 index = 0;
-  RoutePoint* point = FindNearestRoutePoint(entry, &p, &index);
+  RoutePoint* point = NearestAiPosition(entry, &p, &index);
   if (point == nullptr || !(DistanceSquared(point->position, p) < kNearestPointRange)) return;
-  AttachmentNode* n = GetAttachmentNode(self);
+  AttachmentNode* n = AttachmentsOf(self);
   if (n != nullptr) LinkPathPoint(n, self, reinterpret_cast<LinkedPoint*>(point));
 }
 QR_COMMAND_CLASS_TABLE(Cmd123_LinkToNearestPoint, Cmd123_LinkToNearestPoint_Execute);

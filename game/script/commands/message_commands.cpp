@@ -88,7 +88,7 @@ InstanceContext* SingleReceiver(ScriptCommand* command, BehaviourRunner* runner,
     if (Set(f, 19) && l != nullptr && r != nullptr && FindLinkedInstance(l, r) != -1) Unlink(l, r);
     return r;
   }
-  return GetBehaviourReceiver(runner, op);
+  return BehaviourRunner::InstanceOf(runner, op);
 }
 
 // The mask mode's bits: `width` bits of the tagged mask from bit group x width (modulo 32).

@@ -112,7 +112,7 @@ void Cmd138_PushFromPerception_Execute(ScriptCommand* command, TimeClock* clock,
   const f32 strength = Payload<f32>(command, 16);
   const f32 step = AgentStepSeconds(agent, clock);
   const Vector4 force{x * strength * step, 0.0f, z * strength * step, 0.0f};
-  StartQueuedMotion(agent);
+  FollowOwnMotionBlock(agent);
   ObjectRigidBody* body = agent->rigid_body;
   if (body == nullptr) return;
   body->flags_f |= kBodyPushed;

@@ -302,7 +302,7 @@ QR_COMMAND_CLASS_TABLE(Cmd182_VideoControllerOp182, Cmd182_VideoControllerOp182_
 QR_RETAIL_PORT(0x221658, Cmd182_VideoControllerOp182_Execute);
 
 void Cmd195_StopVideo_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  StopVideo(Controller());
+  VideoController::Reset(Controller());
 }
 QR_COMMAND_CLASS_TABLE(Cmd195_StopVideo, Cmd195_StopVideo_Execute);
 QR_RETAIL_PORT(0x2252C8, Cmd195_StopVideo_Execute);

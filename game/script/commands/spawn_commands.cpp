@@ -177,7 +177,7 @@ InstanceContext* Place(ScriptCommand* command, BehaviourRunner* runner, Spawn* s
           ? SpawnFromTemplateContext(s->factory, s->chunk, s->source, s->id, &p, s->angles, 0)
           : CreateInstance(s->factory, s->chunk, s->id, &p, s->angles);
   if (made != nullptr && Set64(word, 32)) {
-    if (AttachmentNode* n = GetAttachmentNode(self)) AddLinkedInstance(n, made, 0);
+    if (AttachmentNode* n = AttachmentsOf(self)) AddLinkedInstance(n, made, 0);
   }
   return made;
 }
@@ -257,7 +257,7 @@ void Cmd8_SpawnResidentAgent_Execute(ScriptCommand* command, TimeClock*, Behavio
       QueueDefaultStarter(x);
     }
     if (Set64(word, 41)) {
-      if (AttachmentNode* n = GetAttachmentNode(made)) AddLinkedInstance(n, self, 0);
+      if (AttachmentNode* n = AttachmentsOf(made)) AddLinkedInstance(n, self, 0);
     }
     const u16 event = static_cast<u16>(word);
     if (event != kNoEvent) {
@@ -273,7 +273,7 @@ void Cmd8_SpawnResidentAgent_Execute(ScriptCommand* command, TimeClock*, Behavio
     if (Set64(word, 38)) agent->agent_ref2 = made;
     if (Set64(word, 46)) {
       AttachmentNode* own = AttachmentsOfContext(self);
-      AttachmentNode* theirs = own != nullptr ? GetAttachmentNode(made) : nullptr;
+      AttachmentNode* theirs = own != nullptr ? AttachmentsOf(made) : nullptr;
       if (theirs != nullptr) CopyLinkedInstances(theirs, own);
     }
     if (node != nullptr) CopyKeyPathSettings(word, agent, node);
@@ -317,7 +317,7 @@ void Cmd80_AttachSpring_Execute(ScriptCommand* command, TimeClock*, BehaviourRun
                                 ExecutionState*) {
   Agent* agent = AgentOf(runner);
   InstanceContext* self = AgentContext(agent);
-  AttachmentNode* a = GetAttachmentNode(self);
+  AttachmentNode* a = AttachmentsOf(self);
   if (a == nullptr) return;
   Vector4 w{0.0f, 0.0f, 0.0f, 1.0f};
   InstanceContext* t = nullptr;

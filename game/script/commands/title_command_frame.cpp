@@ -6,7 +6,9 @@
 #include "game/script/token_list.h"
 
 #define QR_DEFINE_TITLE_COMMAND_FRAME(name, size)                                               \
-  void name##_Dtor(ScriptCommand* command, u32 flags) { ScriptCommandDestroy(command, flags); } \
+  void name##_Dtor(ScriptCommand* command, u32 flags) {                                         \
+    DestroyScriptCommandBase(command, flags);                                                   \
+  }                                                                                             \
   u32 name##_GetSize(ScriptCommand*) { return size; }
 QR_TITLE_COMMAND_CLASSES(QR_DEFINE_TITLE_COMMAND_FRAME)
 #undef QR_DEFINE_TITLE_COMMAND_FRAME
@@ -65,7 +67,7 @@ void ParseUnusedOffsetToken(ScriptCommand* command, const ScriptToken* t) {
 }  // namespace
 
 void UnusedOffsetCommand_Dtor(ScriptCommand* command, u32 flags) {
-  ScriptCommandDestroy(command, flags);
+  DestroyScriptCommandBase(command, flags);
 }
 u32 UnusedOffsetCommand_GetSize(ScriptCommand*) { return kUnusedOffsetBytes; }
 void UnusedOffsetCommand_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {}

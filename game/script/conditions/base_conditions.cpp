@@ -176,7 +176,7 @@ f32 Cond171Check(ScriptCondition*, GameNode* agent, ExecutionState*, s32*) {
 f32 CounterValue(ScriptCondition* c) {
   auto* table = GuestPointer<ChunkTable>(qr::guest::ChunkManagerForConditions());
   return table != nullptr
-             ? static_cast<f32>(GetCounter(table, static_cast<s32>(ConditionParameter(c))))
+             ? static_cast<f32>(GameCounter(table, static_cast<s32>(ConditionParameter(c))))
              : 0.0f;
 }
 f32 Cond59Check(ScriptCondition* c, GameNode*, ExecutionState*, s32*) { return CounterValue(c); }

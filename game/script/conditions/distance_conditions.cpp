@@ -234,7 +234,7 @@ f32 Cond160_NearestPointEdgeDistanceSquared_Check(ScriptCondition*, GameNode* no
       table != nullptr ? GetChunkMetaFromInstanceContext(table, Self(node)) : nullptr;
   const Vector4 p = Me(node);
   s16 index = 0;
-  const RoutePoint* n = entry != nullptr ? FindNearestRoutePoint(entry, &p, &index) : nullptr;
+  const RoutePoint* n = entry != nullptr ? NearestAiPosition(entry, &p, &index) : nullptr;
   if (n == nullptr) return kNothingToMeasure;
   const f32 gap = gm::Sqrt(DistanceSquared(n->position, p)) - n->position.w;
   return gap * gap;

@@ -68,7 +68,8 @@ ObjectInstance NewObjectInstance(u32 type, GameObject* object, InstancePropsList
 
 GameResourceManager* NewKitFactory(GameResourcesPrototype* set) {
   if (set == nullptr) set = GameResourceSet() != nullptr ? GameResourceSet() : NewResourceSet();
-  auto* f = InitGameResourceManager(static_cast<GameResourceManager*>(MemoryAllocate(sizeof(GameResourceManager))), set);
+  auto* f = ConstructGameFactory(
+      static_cast<GameResourceManager*>(MemoryAllocate(sizeof(GameResourceManager))), set);
   qr::guest::GameResourcesManager() = GuestAddress(f);
   return f;
 }

@@ -101,7 +101,7 @@ void RegisterBehaviourKit() {
                         .Entry(kConditionCheckSlot, &DefaultCaseCheck)
                         .address();
   g_command_table = ClassTable::New(6)
-                        .Entry(kCommandDestroySlot, &ScriptCommandDestroy)
+                        .Entry(kCommandDestroySlot, &DestroyScriptCommandBase)
                         .Entry(kCommandExecuteSlot, &KitExecute)
                         .Entry(32, &KitExecuteOn)
                         .Entry(kCommandGetSizeSlot, &KitCommandSize)
@@ -274,7 +274,7 @@ u8* KitAgentRecord(InstanceNodeType0* agent, u16 object_id) {
 
 void LinkKitAgents(InstanceNodeType0* agent, const u16* object_ids, u32 count,
                    InstanceNodeType0** out) {
-  AttachmentNode* node = GetAttachmentNode(agent->prototype.base.owner);
+  AttachmentNode* node = AttachmentsOf(agent->prototype.base.owner);
   for (u32 i = 0; i < count; ++i) {
     out[i] = NewBehaviourAgent();
     KitAgentRecord(out[i], object_ids[i]);

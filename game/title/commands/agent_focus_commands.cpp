@@ -385,7 +385,7 @@ void Cmd575_SetFocusPositionToNearestPoint_Execute(ScriptCommand* command, TimeC
   ChunkEntry* entry = table != nullptr ? GetChunkMetaFromInstanceContext(table, instance) : nullptr;
   Vector4 p = InstancePosition(instance);
   const RoutePoint* point =
-      entry != nullptr ? FindNearestRoutePointExcluding(entry, &p, nullptr, 0, kNearestPointSkip)
+      entry != nullptr ? NearestFlaggedAiPosition(entry, &p, nullptr, 0, kNearestPointSkip)
                        : nullptr;
   if (point == nullptr) {
     p.z += 0.1f;
@@ -423,7 +423,7 @@ void Cmd558_SetFocusProperties_Execute(ScriptCommand* command, TimeClock*, Behav
   flip(&focus->flags, (s >> 4) & 3u, 0x10u);
   flip(&focus->flags, (s >> 6) & 3u, 0x08u);
   // The agent node's flag word lies three records on; a focus without them skips this switch.
-  GameNode* node = MainObjectNode(focus);
+  GameNode* node = AgentNodeOf(focus);
   const u32 a = node != nullptr ? title_conditions::Word(GuestAddress(node), 24) : 0;
   const u32 b = title_conditions::Word(a, 16);
   if (b != 0) flip(GuestPointer<u32>(b + 16), (s >> 8) & 3u, 0x100u);

@@ -78,14 +78,14 @@ void Cmd579_CounterPositionOp579_Execute(ScriptCommand* command, TimeClock*,
   if ((word & kOwnCounter) != 0 ? own == nullptr : (n >= kMostScriptCounters || table == nullptr))
     return;
   const f32 c = own != nullptr ? static_cast<f32>(*own)
-                               : static_cast<f32>(GetCounter(table, static_cast<s32>(n)));
+                               : static_cast<f32>(GameCounter(table, static_cast<s32>(n)));
   f32 next = Approached(c, Approach(agent));
   next = next < 0.0f ? 0.0f : next > 255.0f ? 255.0f : next;
   const s32 value = FloatToInt(next);
   if (own != nullptr) {
     *own = static_cast<u8>(value);
   } else {
-    SetCounter(table, static_cast<s32>(n), value);
+    SetGameCounter(table, static_cast<s32>(n), value);
   }
 }
 void Cmd579_CounterPositionOp579_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {

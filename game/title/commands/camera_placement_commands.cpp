@@ -55,7 +55,7 @@ Vector4 Unit(f32 x, f32 y, f32 z) {
 }
 
 void Place(InstanceContext* instance, const Matrix4x4* m) {
-  if (FUN_0018b6d0(instance->place, m) != 0) CreateContextRef(instance);
+  if (SetPlaceMatrix(instance->place, m) != 0) CreateContextRef(instance);
 }
 
 s32 AngleOf(f32 radians) {

@@ -155,7 +155,7 @@ void Cmd622_CharacterSoundProxy_ParseTokens(ScriptCommand* command, TokenListRef
 void Cmd605_DismissCharacter_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
   InstanceContext* character = cs::CharacterInSlot(Payload<u32>(command, 12));
   if (character != nullptr && character->placement_store != nullptr) {
-    DismissCharacter(character->placement_store, character);
+    DismissPlaces(character->placement_store, character);
   }
 }
 
@@ -164,7 +164,7 @@ void Cmd616_PlaceCharacterInChunk_Execute(ScriptCommand* command, TimeClock*, Be
   InstanceContext* character = cs::CharacterInSlot(Payload<u32>(command, 12));
   InstanceContext* agent = cs::AgentInstance(runner);
   if (character != nullptr && agent != nullptr && character->placement_store != nullptr) {
-    PlaceCharacterInChunk(character->placement_store, character, agent->chunk);
+    PlacePlacesInChunk(character->placement_store, character, agent->chunk);
   }
 }
 void CharacterIndexParseTokens(ScriptCommand* command, TokenListRef* tokens) {
@@ -186,8 +186,8 @@ void Cmd561_LinkToFocusCharacter_Execute(ScriptCommand* command, TimeClock*, Beh
   if (focus == nullptr || own == 0 || other == 0) return;
   auto* a = GuestPointer<PlayableCharacterContext>(own);
   auto* b = GuestPointer<PlayableCharacterContext>(other);
-  if ((Payload<u32>(command, 12) & 1u) != 0) FUN_00132ca8(b, a);
-  else FUN_00132ca8(a, b);
+  if ((Payload<u32>(command, 12) & 1u) != 0) CharacterAgent_Link(b, a);
+  else CharacterAgent_Link(a, b);
 }
 void Cmd561_LinkToFocusCharacter_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {

@@ -83,7 +83,7 @@ void Cmd515_SetAgent_Execute(ScriptCommand* command, TimeClock* clock, Behaviour
   if (instance == nullptr) return;
   const u32 set = Payload<u32>(command, 12);
   const u32 instance_bits[] = {0, 10, 4, 3, 12};
-  GameNode* main = MainObjectNode(instance);
+  GameNode* main = AgentNodeOf(instance);
   for (u32 k = 0; k < 10; ++k) {
     if (!Named(set, k)) continue;
     const bool on = On(set, k);

@@ -181,7 +181,7 @@ QR_TITLE_COMMAND_CLASS_TABLE(Cmd636_AddAmmo, &ExecuteForwardsToExecuteOn,
                              &Cmd636_AddAmmo_ParseTokens, &Cmd636_AddAmmo_ExecuteOn);
 
 void AddToGunSecondCountCommand_Dtor(ScriptCommand* command, u32 flags) {
-  ScriptCommandDestroy(command, flags);
+  DestroyScriptCommandBase(command, flags);
 }
 u32 AddToGunSecondCountCommand_GetSize(ScriptCommand*) { return 16; }
 void AddToGunSecondCountCommand_Execute(ScriptCommand* command, TimeClock*,

@@ -70,7 +70,7 @@ void Deliver(u32 agent, ContactMessage* message, InstanceContext* sender, u32 fl
 }
 // To the agent of the instance's main object node (none: nothing sent).
 void DeliverToMainNode(InstanceContext* found, ContactMessage* message, InstanceContext* sender, u32 flag) {
-  if (GameNode* node = MainObjectNode(found)) Deliver(Word(node, 24), message, sender, flag);
+  if (GameNode* node = AgentNodeOf(found)) Deliver(Word(node, 24), message, sender, flag);
 }
 
 
@@ -134,7 +134,7 @@ f32 BoxCentreDistanceSquared(InstanceContext* c, const Vector4& to) {
 
 void Cmd514_CreateDamage_ExecuteOn(ScriptCommand* command, GameNode* node) {
   ContactMessage message;
-  FUN_0011c1e8(message.bytes);
+  ContactMessage_Construct(message.bytes);
   InstancePropsHolderBase* props = PacketProperties(node);
   InstanceContext* context = Owner(node);
   if (context == nullptr) return;
@@ -223,7 +223,7 @@ void Cmd563_DamageOriginator_Execute(ScriptCommand* command, TimeClock*, Behavio
   InstanceContext* target = runner->argument;
   if (target == nullptr) return;
   ContactMessage message;
-  FUN_0011c1e8(message.bytes);
+  ContactMessage_Construct(message.bytes);
   message.mask() = Payload<u32>(command, 48);
   message.amount() = static_cast<u8>(GetTaggedInt(&Payload<TaggedValue>(command, 52), PacketProperties(runner->agent)));
   DeliverToMainNode(target, &message, Owner(runner->agent), 0);
@@ -241,7 +241,7 @@ void Cmd617_HitInstancesInBoxes_Execute(ScriptCommand* command, TimeClock*, Beha
   if (context == nullptr) return;
   const s32 hulls = GetHullCount(&context->collision);
   ContactMessage message;
-  FUN_0011c1e8(message.bytes);
+  ContactMessage_Construct(message.bytes);
   message.mask() = Payload<u32>(command, 16);
   message.amount() = 1;
   const u32 options = Payload<u32>(command, 12);

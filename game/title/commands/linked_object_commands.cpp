@@ -127,9 +127,9 @@ void Cmd553_AttachAllLinkedAgents_Execute(ScriptCommand* command, TimeClock*,
   if (node == nullptr) return;
   const u32 word = Payload<u32>(command, 12);
   if ((word & 1u) != 0) {
-    AttachAllLinkedAtSlot(node, self, (word >> 1) & 63u, 0);
+    AttachLinkedAgentsToSlot(node, self, (word >> 1) & 63u, 0);
   } else {
-    AttachAllLinkedAsRiders(node, self, 0);
+    AttachLinkedAgents(node, self, 0);
   }
 }
 void Cmd553_AttachAllLinkedAgents_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
@@ -143,7 +143,7 @@ void Cmd554_DetachAllLinkedAgents_Execute(ScriptCommand*, TimeClock*, BehaviourR
   InstanceContext* self = AgentContext(AgentOf(runner));
   AttachmentNode* node = LinkedNode(self);
   if (node == nullptr) return;
-  ReleaseAttachmentNode(node);
+  ReleaseAttachmentsNode(node);
   self->flags &= ~kLinkedAgentsAttached;
 }
 

@@ -103,8 +103,8 @@ void Cmd571_SetVehicleHoverboard_Execute(ScriptCommand* command, TimeClock*, Beh
                                          ExecutionState*) {
   const u32 payload = Payload<u32>(command, 12);
   InstanceContext* board = cs::AgentInstance(runner);
-  const u32 rider_agent = cs::CharacterAgent(GetBehaviourReceiver(runner, payload & 0xFFu));
-  GameNode* board_node = board != nullptr ? MainObjectNode(board) : nullptr;
+  const u32 rider_agent = cs::CharacterAgent(BehaviourRunner::InstanceOf(runner, payload & 0xFFu));
+  GameNode* board_node = board != nullptr ? AgentNodeOf(board) : nullptr;
   if (rider_agent == 0 || board_node == nullptr) return;
   const u32 option = (payload >> 8) & 1u;
   SetPlayerVehicle(rider_agent, 5, tc::Word(GuestAddress(board_node), cs::kMainAgent), option);
@@ -133,7 +133,7 @@ void Cmd569_ExitVehicleMode_Execute(ScriptCommand* command, TimeClock*, Behaviou
   if (agent == 0) return;
   ReplaceControlsHandler(controls, 0);
   const u32 ride = tc::Word(agent, cs::kRide);
-  FUN_0013bc60(agent, 0);
+  CharacterAgent_LeaveVehicle(agent, 0);
   u32* word = cs::ModeWord();
   if (ride == 0 || word == nullptr) return;
   cs::SetNibble(word, 4, 1);

@@ -57,8 +57,8 @@ ChunkEntry* EntryOf(InstanceContext* instance) {
 // The route point nearest `p`, filtered by the masks when either is non-zero.
 const RoutePoint* NearestPoint(ChunkEntry* entry, const Vector4& p, u16 wanted, u16 excluded,
                                s16* index) {
-  if (wanted == 0 && excluded == 0) return FindNearestRoutePoint(entry, &p, index);
-  return FindNearestRoutePointExcluding(entry, &p, index, wanted, excluded);
+  if (wanted == 0 && excluded == 0) return NearestAiPosition(entry, &p, index);
+  return NearestFlaggedAiPosition(entry, &p, index, wanted, excluded);
 }
 // Whether the point's edge lies beyond `limit` from `p` (no limit at 0 or below).
 bool TooFar(const RoutePoint* point, const Vector4& p, f32 limit) {
@@ -340,7 +340,7 @@ void Cmd573_SetNearestPointFlags_Execute(ScriptCommand* command, TimeClock*,
   ChunkEntry* entry = EntryOf(self);
   if (entry == nullptr) return;
   const Vector4 p = InstancePosition(self);
-  RoutePoint* point = FindNearestRoutePoint(entry, &p, nullptr);
+  RoutePoint* point = NearestAiPosition(entry, &p, nullptr);
   if (point == nullptr) return;
   const u32 s = Payload<u32>(command, 12);
   const auto flip = [&](u32 field, u32 set, u32 clear, u16 bit) {

@@ -169,7 +169,7 @@ void Cmd533_NowGoBackCollidable_Execute(ScriptCommand* command, TimeClock*, Beha
   const f32 s = instance != nullptr ? GetFloatPropAtIndex(instance, 1) : 0.0f;
   const Vector4 d = *GuestPointer<Vector4>(mover + 32);
   const Vector4 back{d.x * f, d.y * f, d.z * f, d.w};
-  FUN_00137010_n32(GuestPointer<PlayableCharacterContext>(agent), &back, 111, 0, s);
+  CharacterAgent_PushBack(GuestPointer<PlayableCharacterContext>(agent), &back, 111, 0, s);
 }
 void Cmd533_NowGoBackCollidable_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {

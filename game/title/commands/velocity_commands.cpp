@@ -51,7 +51,7 @@ f32 Abs(f32 v) { return v < 0.0f ? -v : v; }
 
 // The Agent of the instance's main object node, 0 without one.
 u32 MainAgent(InstanceContext* instance) {
-  GameNode* node = instance != nullptr ? MainObjectNode(instance) : nullptr;
+  GameNode* node = instance != nullptr ? AgentNodeOf(instance) : nullptr;
   return node != nullptr ? tc::Word(GuestAddress(node), cs::kMainAgent) : 0;
 }
 
@@ -80,7 +80,7 @@ void ParseTagged(ScriptCommand* command, const ScriptToken* t, u32 offset, u32 m
 
 }  // namespace
 
-void FUN_0010c570(ScriptCommand* command, InstanceContext* giver, InstanceContext* receiver) {
+void ApplyVelocity(ScriptCommand* command, InstanceContext* giver, InstanceContext* receiver) {
   const u32 giver_agent = MainAgent(giver);
   const u32 receiver_agent = MainAgent(receiver);
   if (giver_agent == 0 || receiver_agent == 0) return;
@@ -99,7 +99,7 @@ void FUN_0010c570(ScriptCommand* command, InstanceContext* giver, InstanceContex
   v.w = 1.0f;
   TakeVelocity(receiver_agent, &v, giver, s);
 }
-QR_RETAIL_PORT(0x10C570, FUN_0010c570);
+QR_RETAIL_PORT(0x10C570, ApplyVelocity);
 
 void ApplyVelocityToSelfCommand_ParseToken(ScriptCommand* command, const ScriptToken* t) {
   if (t->key >= 73 && t->key <= 75) ParseTagged(command, t, 16 + 4 * (t->key - 73u), kVelocityGiven);
@@ -123,15 +123,16 @@ QR_RETAIL_PORT(0x11EFB8, ApplyVelocityCommand_ParseToken);
 void Cmd526_ApplyVelocityToSelf_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                         ExecutionState*) {
   InstanceContext* agent = cs::AgentInstance(runner);
-  FUN_0010c570(command, agent, agent);
+  ApplyVelocity(command, agent, agent);
 }
 
 void Cmd523_ApplyVelocity_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
   InstanceContext* agent = cs::AgentInstance(runner);
   if (agent == nullptr) return;
   if ((Payload<u32>(command, 40) & (kExtraGiven | kSweep)) == 0) {
-    if (InstanceContext* receiver = GetBehaviourReceiver(runner, Payload<u32>(command, 56))) {
-      FUN_0010c570(command, agent, receiver);
+    InstanceContext* receiver = BehaviourRunner::InstanceOf(runner, Payload<u32>(command, 56));
+    if (receiver != nullptr) {
+      ApplyVelocity(command, agent, receiver);
     }
     return;
   }
@@ -146,7 +147,9 @@ void Cmd523_ApplyVelocity_Execute(ScriptCommand* command, TimeClock*, BehaviourR
   SkipInQuery(&query, agent);
   if (ChunkInstancesRayCast(agent->chunk, segment, kSweepNodeClasses, &query, nullptr) == 0.0f) return;
   const u32 count = query.count < kSweepRoom ? query.count : kSweepRoom;
-  for (u32 i = 0; i < count; ++i) FUN_0010c570(command, agent, GuestPointer<InstanceContext>(results[i]));
+  for (u32 i = 0; i < count; ++i) {
+    ApplyVelocity(command, agent, GuestPointer<InstanceContext>(results[i]));
+  }
 }
 
 void Cmd580_ApplyVelocityToHeldBody_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
@@ -159,7 +162,7 @@ void Cmd580_ApplyVelocityToHeldBody_Execute(ScriptCommand* command, TimeClock*, 
   const u32 node_address = GuestAddress(node);
   auto* body = GuestPointer<ObjectRigidBody>(tc::Word(node_address, kHeldBody));
   if (body == nullptr) return;
-  FollowOwnMotionBlock(node);
+  FollowNodeOwnMotionBlock(node);
   const Vector4 local = Payload<Vector4>(command, 16);
   RotateAndTranslate(agent->place);
   Vector4 v;
@@ -208,7 +211,9 @@ void Cmd578_CharacterOp578_Execute(ScriptCommand* command, TimeClock*, Behaviour
     const s32 sum = static_cast<s32>(*byte) + step;
     *byte = static_cast<u8>(sum < 0 ? 0 : (sum > 255 ? 255 : sum));
   } else if (counter < kCounters) {
-    if (auto* table = GuestPointer<ChunkTable>(qr::guest::ChunkManager())) AddToCounter(table, static_cast<s32>(counter), step);
+    if (auto* table = GuestPointer<ChunkTable>(qr::guest::ChunkManager())) {
+      AddToGameCounter(table, static_cast<s32>(counter), step);
+    }
   }
 }
 void Cmd578_CharacterOp578_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {

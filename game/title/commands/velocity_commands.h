@@ -13,7 +13,7 @@ struct InstanceContext;
 // The velocity block of `command` read for `giver` and handed to `receiver`'s Agent (entry 21,
 // through the EABI trampoline) with the gravity. A displacement beyond 5e-5 with a positive gravity
 // and height launches to reach it at the top of the arc; otherwise the given velocity is used.
-void FUN_0010c570(ScriptCommand* command, InstanceContext* giver, InstanceContext* receiver);
+void ApplyVelocity(ScriptCommand* command, InstanceContext* giver, InstanceContext* receiver);
 // The per-token parsers of 526 and 523 (entry 7; FUN_0010c758 and FUN_0011efb8).
 void ApplyVelocityToSelfCommand_ParseToken(ScriptCommand* command, const ScriptToken* token);
 void ApplyVelocityCommand_ParseToken(ScriptCommand* command, const ScriptToken* token);

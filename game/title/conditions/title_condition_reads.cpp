@@ -68,7 +68,7 @@ QR_RETAIL_PORT(0x128C58, RidesTumblefray);
 
 u32 MainObject(GameNode* agent) {
   InstanceContext* self = Self(agent);
-  GameNode* node = self != nullptr ? MainObjectNode(self) : nullptr;
+  GameNode* node = self != nullptr ? AgentNodeOf(self) : nullptr;
   return node != nullptr ? Word(GuestAddress(node), kNodeObject) : 0;
 }
 

@@ -186,7 +186,7 @@ QT_TEST(MotionBlock, RidersAttachAndLetGo) {
     InstanceContext* rider = NewRider();
     FUN_002368b0(s.block, rider);
     QT_EXPECT_TRUE(Rides(rider, s.owner));
-    AttachmentNode* node = GetAttachmentNode(s.owner);
+    AttachmentNode* node = AttachmentsOf(s.owner);
     QT_EXPECT_EQ(node->separation, 0.5f);
     QT_EXPECT_EQ(rider->pending_messages != nullptr, message != 0);
     if (rider->pending_messages != nullptr) {
@@ -225,7 +225,7 @@ QT_TEST(MotionBlock, RidersAttachAndLetGo) {
     // An object held at a slot (no rider), its entry kept by the unlinks that honour it, stays
     // attached through every release.
     InstanceContext* held = NewRider();
-    AttachmentNode* node = GetAttachmentNode(s.owner);
+    AttachmentNode* node = AttachmentsOf(s.owner);
     QT_ASSERT_TRUE(AttachObjectAtSlot(node, s.owner, held, 0, 0, nullptr, 0) != 0);
     const s32 entry = FindLinkedInstance(node, held);
     QT_ASSERT_TRUE(entry >= 0);

@@ -125,7 +125,7 @@ QT_TEST(MotionChannels, AttachmentOf) {
   InstanceContext* held = qt::NewPlacedContext(nullptr, 1.0f, 0.0f, 0.0f);
   InstanceContext* other = qt::NewPlacedContext(nullptr, 2.0f, 0.0f, 0.0f);
   QT_EXPECT_EQ(AttachmentOf(holder, held), nullptr);  // no attachment node
-  AttachmentNode* node = GetAttachmentNode(holder);
+  AttachmentNode* node = AttachmentsOf(holder);
   QT_EXPECT_EQ(AttachmentOf(holder, held), nullptr);  // no link list
   node->links = InitLinkList(qt::NewRecord<AttachmentLinkList>());
   AttachmentLink* link =

@@ -526,7 +526,7 @@ QT_TEST(MotionKinds, SteeringMovesOnlyAStepAbove5em5) {
       const f32 along_y[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
       Matrix4x4 facing;
       for (u32 i = 0; i < 16; ++i) facing.m[i] = c.axis == 0 ? along_x[i] : along_y[i];
-      FUN_0018b6d0(m.s.context->place, &facing);
+      SetPlaceMatrix(m.s.context->place, &facing);
     }
     m.s.agent->mover->steered_speed = c.speed;
     if (FUN_00231050(m.s.agent, m.s.r, m.s.clock) != 0) QT_FAIL(c.label);

@@ -114,7 +114,7 @@ QT_TEST(Trajectory, StartPose) {
   Scene a = NewScene();
   InstanceContext* parent = qt::NewContext(nullptr);
   qt::SetPlacePosition(parent, 20.0f, 0.0f, 0.0f);
-  AttachmentNode* node = GetAttachmentNode(parent);
+  AttachmentNode* node = AttachmentsOf(parent);
   QT_ASSERT_EQ(AttachRider(node, parent, a.c, kAttachCapture, nullptr), 1);
   AttachmentLink* link = AttachmentOf(parent, a.c);
   QT_ASSERT_TRUE(link != nullptr);
@@ -252,17 +252,17 @@ QT_TEST(Trajectory, NodesStartBlocksOnce) {
   // The queued record: nothing without one; started once.
   Scene q = NewScene();
   q.agent->trajectory = nullptr;
-  StartQueuedMotion(q.agent);
+  FollowOwnMotionBlock(q.agent);
   QT_EXPECT_TRUE(q.agent->trajectory == nullptr);
   MotionBlock* queued = Cycle(0, 0.0f);
   q.agent->queued_motion = GuestAddress(queued);
   GetContextClock(q.c)->time = 30;
-  FollowOwnMotionBlock(&q.agent->prototype.base);
+  FollowNodeOwnMotionBlock(&q.agent->prototype.base);
   QT_ASSERT_TRUE(q.agent->trajectory != nullptr);
   QT_EXPECT_TRUE(CurrentBlock(q.agent->trajectory) == queued);
   QT_EXPECT_EQ(q.agent->trajectory->start_time, 30u);
   GetContextClock(q.c)->time = 60;
-  StartQueuedMotion(q.agent);
+  FollowOwnMotionBlock(q.agent);
   QT_EXPECT_EQ(q.agent->trajectory->start_time, 30u);
 }
 

@@ -43,7 +43,7 @@ InstanceContext* Placed(Start start, const Vector4& x = {}, const Vector4& y = {
   InstanceContext* c = qt::NewAgentContext(nullptr, agent);
   c->flags &= ~kContextOnMovedList;
   const Matrix4x4 m{{x.x, x.y, x.z, 0, y.x, y.y, y.z, 0, z.x, z.y, z.z, 0, 1, 2, 3, 1}};
-  FUN_0018b6d0(c->place, &m);
+  SetPlaceMatrix(c->place, &m);
   return c;
 }
 

@@ -229,7 +229,7 @@ VideoController* PlayerWithObject() {
   ControllerWithObject();
   const u32 object = *GuestPointer<u32>(qr::guest::VideoController() + 20);
   auto* v = GuestPointer<VideoController>(qr::guest::VideoController());
-  InitVideoController(v, 0, 1);
+  ConstructVideoController(v, 0, 1);
   v->object = object;
   return v;
 }
@@ -296,7 +296,7 @@ QT_TEST(CutscenePieceLoader, RefusedAndDroppedPieces) {
     const u32 items = qt::HeapItemsInUse();
     Queue(v);
     SubSectionsReader* reader = QueuedReader(storage, 0);
-    if (c.stop) StopVideo(GuestAddress(v));
+    if (c.stop) VideoController::Reset(GuestAddress(v));
     if (c.start) TryStartCutscene(GuestAddress(v), nullptr);
     if (c.size != 0) SourceDataLoaded(reader->base.source, GuestAddress(bytes), c.size, nullptr);
     else SourceDataFailed(reader->base.source, 0, 0, nullptr);

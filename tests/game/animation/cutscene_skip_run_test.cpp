@@ -151,7 +151,7 @@ QT_TEST(CutsceneSkipRun, TheStartEndsAQueuedSoundOnlyCutscene) {
   for (const Case& k : cases) {
     SkipAgent director;
     Record(director.context);
-    VideoController* video = InitVideoController(qt::NewRecord<VideoController>(), 0, 1);
+    VideoController* video = ConstructVideoController(qt::NewRecord<VideoController>(), 0, 1);
     video->flags = kVideoSoundOnly | kVideoStartWaits | kVideoAccepted;
     video->state = k.state;
     qr::guest::VideoController() = GuestAddress(video);

@@ -79,7 +79,7 @@ const char* LastCaption(Renderer* r) {
 }
 
 VideoController* NewPlayer() {
-  auto* v = InitVideoController(qt::NewRecord<VideoController>(), 0, 1);
+  auto* v = ConstructVideoController(qt::NewRecord<VideoController>(), 0, 1);
   CopyToString(&v->skip_caption, "Press (JUMP) to skip movie");
   CopyToString(&v->error_caption, "DISC ERROR");
   qr::guest::VideoController() = GuestAddress(v);
@@ -125,7 +125,7 @@ QT_TEST(CutsceneController, StartsAndEndsAtTheEndFrame) {
     if (c.next && GuestPointer<CutscenePiece>(v->next_piece)->loading == 0) QT_FAIL(c.label);
     s32 steps = 0;
     while (v->state == kVideoPlaying && steps < 10) {
-      UpdateVideoController(GuestAddress(v));
+      VideoController::Update(GuestAddress(v));
       clock.time += kFrameTime;
       ++steps;
     }
@@ -153,17 +153,17 @@ QT_TEST(CutsceneController, WaitsPausesAndHolds) {
   QT_EXPECT_EQ(v->state, kVideoPlaying);
   QT_EXPECT_EQ(v->late, 0);
   v->clock = GuestAddress(&clock);
-  PauseVideoController(GuestAddress(v));
+  VideoController::Pause(GuestAddress(v));
   QT_EXPECT_EQ(v->state, kVideoHeld);
-  ResumeVideoController(GuestAddress(v));
+  VideoController::Resume(GuestAddress(v));
   QT_EXPECT_EQ(v->state, kVideoPlaying);
   clock.flags = 0;
-  UpdateVideoController(GuestAddress(v));
+  VideoController::Update(GuestAddress(v));
   QT_EXPECT_EQ(v->state, kVideoHeld);
   clock.flags = kClockRunning;
-  UpdateVideoController(GuestAddress(v));
+  VideoController::Update(GuestAddress(v));
   QT_EXPECT_EQ(v->state, kVideoHeld);  // held until the clock stops again, as the game has it
-  StopVideo(GuestAddress(v));
+  VideoController::Reset(GuestAddress(v));
   QT_EXPECT_EQ(v->state, kVideoIdle);
   QT_EXPECT_EQ(v->playing_number, -1);
 }
@@ -182,7 +182,7 @@ QT_TEST(CutsceneController, LatePiecesShowTheDiscError) {
   const u32 current = v->piece;
   clock.time = 150 * kFrameTime;  // piece 1's first frame: the next piece is not loaded
   for (s32 late = 1; late <= 14; ++late) {
-    UpdateVideoController(GuestAddress(v));
+    VideoController::Update(GuestAddress(v));
     if (v->late != late || v->piece != current) QT_FAIL("the late count");
     const char* caption = LastCaption(r);
     const char* wanted = late - 1 >= kVideoLateCaption ? "DISC ERROR" : "Press (JUMP) to skip movie";
@@ -190,7 +190,7 @@ QT_TEST(CutsceneController, LatePiecesShowTheDiscError) {
     clock.time += kFrameTime;
   }
   QT_EXPECT_EQ(v->piece_frame, 13u);  // played from the current piece meanwhile
-  FinishCutsceneNow(GuestAddress(v));
+  VideoController::Skip(GuestAddress(v));
   QT_EXPECT_EQ(v->state, kVideoEnded);
 }
 
@@ -250,14 +250,14 @@ QT_TEST(CutsceneController, FinishGivesTheAgentsBackAndMarksTheCutsceneSeen) {
   QT_EXPECT_EQ(g_taken, 1u);
   QT_EXPECT_EQ(v->agent_slots[0].instance, GuestAddress(agent));
   QT_EXPECT_EQ(v->agent_slots[0].flags & kAgentSlotRegistered, kAgentSlotRegistered);
-  UpdateVideoController(GuestAddress(v));
+  VideoController::Update(GuestAddress(v));
   QT_EXPECT_EQ(agent->place->position.y, 2.0f);
-  FinishCutsceneNow(GuestAddress(v));
+  VideoController::Skip(GuestAddress(v));
   QT_EXPECT_EQ(v->state, kVideoEnded);
   QT_EXPECT_EQ(agent->place->position.x, 7.0f);  // the end keys
   QT_EXPECT_EQ(g_given, 1u);
   QT_EXPECT_EQ(v->agent_slots[0].instance, 0u);
   QT_EXPECT_TRUE(WasCutsceneSeen(GuestAddress(v)));
-  FinishCutsceneNow(GuestAddress(v));  // not playing: nothing
+  VideoController::Skip(GuestAddress(v));  // not playing: nothing
   QT_EXPECT_EQ(g_given, 1u);
 }

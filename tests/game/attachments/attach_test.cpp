@@ -24,7 +24,7 @@ Scene NewScene() {
   Scene s;
   s.chunk = qt::NewTestChunk();
   s.owner = qt::NewPlacedContext(s.chunk, 0, 0, 0);
-  s.node = GetAttachmentNode(s.owner);
+  s.node = AttachmentsOf(s.owner);
   return s;
 }
 
@@ -252,7 +252,7 @@ QT_TEST(Releasing, TheNodeWithAKeptEntryIsNotQueued) {
     s.node->linked_flags[0] = keep ? kLinkedKeep : 0;
     s.owner->flags |= kContextHasAttachments | kContextAttached;
     s.node->separation = 1.0f;
-    ReleaseAttachmentNode(s.node);
+    ReleaseAttachmentsNode(s.node);
     QT_EXPECT_EQ(s.node->links, nullptr);
     QT_EXPECT_EQ(LinkedCount(s.node), keep ? 1u : 0u);
     QT_EXPECT_EQ(s.owner->flags & (kContextHasAttachments | kContextAttached), 0u);
@@ -288,11 +288,11 @@ QT_TEST(Releasing, AttachingEveryLinkedInstance) {
   Scene s = NewScene();
   InstanceContext* a = NewObject(1);
   InstanceContext* b = NewObject(2);
-  QT_EXPECT_EQ(AttachAllLinkedAsRiders(s.node, s.owner, 0), 0);  // nothing linked
+  QT_EXPECT_EQ(AttachLinkedAgents(s.node, s.owner, 0), 0);  // nothing linked
   AddLinkedInstance(s.node, a, 0);
   AddLinkedInstance(s.node, nullptr, 0);
   AddLinkedInstance(s.node, b, 0);
-  QT_EXPECT_EQ(AttachAllLinkedAtSlot(s.node, s.owner, 3, 1), 1);
+  QT_EXPECT_EQ(AttachLinkedAgentsToSlot(s.node, s.owner, 3, 1), 1);
   QT_EXPECT_EQ(LinkCount(s.node->links), 2u);
   QT_EXPECT_TRUE(Attached(a, s.owner));
   QT_EXPECT_TRUE(Attached(b, s.owner));

@@ -36,7 +36,7 @@ AttachmentLinkList* NewList() { return InitLinkList(qt::NewRecord<AttachmentLink
 
 // An owner with an attachment node whose link list holds rigid links to the objects (all attached).
 AttachmentNode* NodeWithObjects(InstanceContext* owner, InstanceContext* const* objects, u32 n) {
-  AttachmentNode* node = GetAttachmentNode(owner);
+  AttachmentNode* node = AttachmentsOf(owner);
   node->links = NewList();
   for (u32 i = 0; i < n; ++i) {
     AddLinkedInstance(node, objects[i], 0);
@@ -286,10 +286,10 @@ QT_TEST(AttachmentLinks, KeptEntriesStayUnlessForced) {
     QT_EXPECT_EQ(LinkedCount(node), force != 0 ? 1u : 2u);
     QT_EXPECT_EQ(ForgetLinkedInstance(node, o[0]), 0);  // kept (or gone)
   }
-  // UnlinkFlaggedInstances takes exactly the marked entries.
+  // ReleaseLinkedInstances takes exactly the marked entries.
   AttachmentNode* node = NodeWithObjects(owner, o, 2);
   node->linked_flags[1] = kLinkedMarked;
-  UnlinkFlaggedInstances(node, kLinkedMarked);
+  ReleaseLinkedInstances(node, kLinkedMarked);
   QT_EXPECT_EQ(LinkedCount(node), 1u);
   QT_EXPECT_EQ(node->linked[0], o[0]);
   QT_EXPECT_EQ(LinkCount(node->links), 1u);
@@ -325,8 +325,8 @@ QT_TEST(AttachmentNodes, TheFramesSolveUnlinksOneFinishedObject) {
 QT_TEST(AttachmentNodes, MadeOnFirstNeedAndRegistered) {
   ChunkData* chunk = qt::NewTestChunk();
   InstanceContext* owner = qt::NewPlacedContext(chunk, 0, 0, 0);
-  AttachmentNode* node = GetAttachmentNode(owner);
-  QT_EXPECT_EQ(GetAttachmentNode(owner), node);
+  AttachmentNode* node = AttachmentsOf(owner);
+  QT_EXPECT_EQ(AttachmentsOf(owner), node);
   QT_EXPECT_EQ(owner->nodes.nodes[kAttachmentNodeClass], &node->base);
   QT_EXPECT_EQ(owner->nodes.classes & (1u << kAttachmentNodeClass), 1u << kAttachmentNodeClass);
   QT_EXPECT_EQ(node->base.owner, owner);
@@ -359,7 +359,7 @@ QT_TEST(AttachmentNodes, RegisteringTwice) {
 QT_TEST(AttachmentNodes, QueuedForDestructionAtTheHead) {
   ChunkData* chunk = qt::NewTestChunk();
   InstanceContext* owner = qt::NewPlacedContext(chunk, 0, 0, 0);
-  AttachmentNode* node = GetAttachmentNode(owner);
+  AttachmentNode* node = AttachmentsOf(owner);
   qt::RecordingNode* earlier = qt::NewRecordingNode(4, 1);
   QueueNodeForDeletion(&earlier->base);
   QueueNodeForDestruction(owner, &node->base);
@@ -376,7 +376,7 @@ QT_TEST(AttachmentNodes, CrossingAChunkLink) {
   ChunkData* there = qt::NewTestChunk();
   InstanceContext* owner = qt::NewPlacedContext(here, 0, 0, 0);
   InstanceContext* rider = qt::NewPlacedContext(here, 1, 0, 0);
-  AttachmentNode* node = GetAttachmentNode(owner);
+  AttachmentNode* node = AttachmentsOf(owner);
   AddLinkedInstance(node, rider, 0);
   AddLinkedInstance(node, nullptr, 0);
   LinkView link{};

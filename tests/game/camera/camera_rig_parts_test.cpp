@@ -127,7 +127,7 @@ FollowCameraTarget* NewTarget(const Vector4& p, bool none = false) {
   SetClockRates();
   auto* t = static_cast<FollowCameraTarget*>(MemoryAllocate(sizeof(FollowCameraTarget)));
   memset(t, 0, sizeof *t);
-  InitFollowCameraTarget(t);
+  FollowCameraTarget::Construct(t);
   if (none) return t;
   InstanceContext* subject = qt::NewContext(nullptr);
   InitIdentityMatrix(&subject->place->matrix);

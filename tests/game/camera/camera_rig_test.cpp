@@ -385,9 +385,9 @@ QT_TEST(CameraLensNode, BlendMixesTheTwoRigsByTheCurve) {
     Camera camera = NewCamera();
     CameraRig* active = KitRig(8192, 0.0f);
     CameraRig* next = KitRig(16384, 8.0f);
-    CameraLensSetRig(camera.lens, active, 0);
+    CameraLensNodeSetRig(camera.lens, active, 0);
     g_rig_starts = g_rig_updates = 0;
-    QT_EXPECT_EQ(CameraLensBlendTo(camera.lens, next, c.ticks, c.curve), next);
+    QT_EXPECT_EQ(CameraLensNodeBlendTo(camera.lens, next, c.ticks, c.curve), next);
     QT_EXPECT_EQ(g_rig_starts, 1u);
     TimeClock clock = At(18000);
     NodeUpdate(&camera.lens->base, &clock);
@@ -406,21 +406,21 @@ QT_TEST(CameraLensNode, SetRigAndBlendToWithTheActiveRig) {
   CameraRig* active = KitRig(8192, 0.0f);
   CameraRig* next = KitRig(16384, 8.0f);
   g_rig_starts = 0;
-  QT_EXPECT_EQ(CameraLensBlendTo(camera.lens, active, 100, 0), nullptr);  // no active: it becomes one
+  QT_EXPECT_EQ(CameraLensNodeBlendTo(camera.lens, active, 100, 0), nullptr);  // no active: it becomes one
   QT_EXPECT_EQ(camera.lens->active, active);
   QT_EXPECT_EQ(g_rig_starts, 1u);
-  QT_EXPECT_EQ(CameraLensBlendTo(camera.lens, active, 100, 0), nullptr);  // itself: nothing
+  QT_EXPECT_EQ(CameraLensNodeBlendTo(camera.lens, active, 100, 0), nullptr);  // itself: nothing
   QT_EXPECT_EQ(g_rig_starts, 1u);
-  CameraLensBlendTo(camera.lens, next, 100, 2);
+  CameraLensNodeBlendTo(camera.lens, next, 100, 2);
   QT_EXPECT_EQ((camera.lens->flags >> kLensCurveShift) & 7u, 2u);
   // SetRig with the active rig: it stays, the blend is dropped, it is started again.
-  QT_EXPECT_EQ(CameraLensSetRig(camera.lens, active, 1), active);
+  QT_EXPECT_EQ(CameraLensNodeSetRig(camera.lens, active, 1), active);
   QT_EXPECT_EQ(camera.lens->next, nullptr);
   QT_EXPECT_EQ(camera.lens->blend_start, 0);
   QT_EXPECT_EQ(g_rig_starts, 3u);
   // An owned active rig is destroyed when another takes its place.
   camera.lens->flags |= kLensOwnsActive;
-  CameraLensSetRig(camera.lens, next, 0);
+  CameraLensNodeSetRig(camera.lens, next, 0);
   QT_EXPECT_EQ(active->words_34[0], 1u);
   QT_EXPECT_EQ(camera.lens->flags & kLensOwnsActive, 0u);
 }
@@ -430,12 +430,12 @@ QT_TEST(CameraLensNode, ARunningBlendEndsBeforeTheNextOne) {
   CameraRig* a = KitRig(8192, 0.0f);
   CameraRig* b = KitRig(10000, 2.0f);
   CameraRig* c = KitRig(12000, 4.0f);
-  CameraLensSetRig(camera.lens, a, 0);
-  CameraLensBlendTo(camera.lens, b, 9000, 0);
+  CameraLensNodeSetRig(camera.lens, a, 0);
+  CameraLensNodeBlendTo(camera.lens, b, 9000, 0);
   camera.lens->flags |= kLensOwnsNext;
   TimeClock clock = At(900);
   NodeUpdate(&camera.lens->base, &clock);
-  QT_EXPECT_EQ(CameraLensBlendTo(camera.lens, c, 9000, 0), c);
+  QT_EXPECT_EQ(CameraLensNodeBlendTo(camera.lens, c, 9000, 0), c);
   QT_EXPECT_EQ(camera.lens->active, b);
   QT_EXPECT_EQ(camera.lens->flags & (kLensOwnsActive | kLensOwnsNext), kLensOwnsActive);
   QT_EXPECT_EQ(camera.lens->blend_start, 0);

@@ -347,7 +347,7 @@ QT_TEST(CharacterHits, ExplosionsWithTheOptionOff) { ExplosionsOf80(false); }
 // origin, its base at z = 1); an entry that holds no hull meets nothing.
 QT_TEST(CharacterHits, DamageHulls) {
   MakeFlatBoxHull();
-  BuildDefaultPyramidHull();
+  MakePyramidHull();
   ChunkData* chunk = qt::NewTestChunk();
   InstanceContext* self = qt::NewContext(chunk);
   const Vector4 origin{0.0f, 0.0f, 0.0f, 1.0f};

@@ -42,7 +42,7 @@ QT_TEST(CoopLinkJoints, PhaseWeightOfTheTimedState) {
   };
   for (const Case& c : cases) {
     qt::ObjectInstance a = qt::NewCharacter(0), b = qt::NewCharacter(0);
-    FUN_00132ca8(Agent(a), Agent(b));
+    CharacterAgent_Link(Agent(a), Agent(b));
     CoopLink* leader = LinkOf(a);
     CoopLink* follower = LinkOf(b);
     leader->swing_seconds = c.phase;
@@ -53,7 +53,7 @@ QT_TEST(CoopLinkJoints, PhaseWeightOfTheTimedState) {
   }
   qt::ObjectInstance a = qt::NewCharacter(0);
   qt::ObjectInstance b = qt::NewCharacter(0);
-  FUN_00132ca8(Agent(a), Agent(b));
+  CharacterAgent_Link(Agent(a), Agent(b));
   FUN_0015f968_n32(LinkOf(a), 2.0f);
   QT_EXPECT_EQ(FUN_0015f970(LinkOf(a)), 0.5f);
   QT_EXPECT_EQ(FUN_0015f988(LinkOf(a)), 1.5f);
@@ -128,7 +128,7 @@ LinkedPair NewLinkedPair(s32 leader_type = 0, s32 follower_type = 0) {
   LinkedPair p{qt::NewCharacter(leader_type), qt::NewCharacter(follower_type), nullptr, nullptr};
   Place(p.a, 0.0f, false);
   Place(p.b, 1.0f, true);
-  FUN_00132ca8(Agent(p.a), Agent(p.b));
+  CharacterAgent_Link(Agent(p.a), Agent(p.b));
   p.leader = LinkOf(p.a);
   p.follower = LinkOf(p.b);
   p.leader->ramp = p.follower->ramp = 1.0f;
@@ -213,7 +213,7 @@ QT_TEST(CoopLinkJoints, ArmsReachUntilTheHandsMeet) {
   QT_EXPECT_EQ(p.leader->matrix.m[14], 1.0f);
 
   // Unlinking destroys both records with the leader's chain.
-  FUN_00132dc0(Agent(p.a));
+  CharacterAgent_Unlink(Agent(p.a));
   QT_EXPECT_TRUE(Agent(p.a)->coop_link == nullptr && Agent(p.b)->coop_link == nullptr);
 }
 

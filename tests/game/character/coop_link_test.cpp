@@ -53,13 +53,13 @@ QT_TEST(CoopLink, LinkAndRelink) {
   qr::guest::TimeToTicks() = 1.0f / 9000.0f;
   Pair p = NewPair();
   p.b.context->flags |= 0x20000;  // moved into the leader's link
-  QT_EXPECT_EQ(FUN_00132ca8(p.leader, p.follower), 1);
+  QT_EXPECT_EQ(CharacterAgent_Link(p.leader, p.follower), 1);
   QT_ASSERT_NE(LinkOf(p.leader), static_cast<CoopLink*>(nullptr));
   QT_EXPECT_EQ(LinkOf(p.leader)->flags, 0x3001u);
   QT_EXPECT_EQ(p.b.context->flags & 0x20000u, 0u);
   QT_EXPECT_EQ(LinkOf(p.follower)->flags, 1u);
-  QT_EXPECT_EQ(FUN_0015fe08(LinkOf(p.leader)), p.follower);
-  QT_EXPECT_EQ(FUN_0015fdc0(LinkOf(p.follower)), p.leader);
+  QT_EXPECT_EQ(CharacterLink_Second(LinkOf(p.leader)), p.follower);
+  QT_EXPECT_EQ(CharacterLink_Leader(LinkOf(p.follower)), p.leader);
   QT_EXPECT_EQ(Pose(p.leader) & (kPoseLeader | kPoseFollower), kPoseLeader);
   QT_EXPECT_EQ(Pose(p.follower) & (kPoseLeader | kPoseFollower), kPoseFollower);
   u32 slots[8];
@@ -67,7 +67,7 @@ QT_TEST(CoopLink, LinkAndRelink) {
   QT_EXPECT_EQ(slots[0], 65u);
   // Linking the same pair again breaks the old link first: 66, then 65, on both. The old link's
   // destructor handed the saved mark back to the follower's context, so the new link saves it again.
-  FUN_00132ca8(p.leader, p.follower);
+  CharacterAgent_Link(p.leader, p.follower);
   QT_EXPECT_EQ(LinkOf(p.leader)->flags, 0x3001u);
   const u32 na = Slots(p.a, slots);
   QT_ASSERT_EQ(na, 3u);
@@ -76,23 +76,23 @@ QT_TEST(CoopLink, LinkAndRelink) {
   const u32 nb = Slots(p.b, slots);
   QT_ASSERT_EQ(nb, 3u);
   QT_EXPECT_EQ(slots[1], 66u);
-  FUN_00132dc0(p.leader);
+  CharacterAgent_Unlink(p.leader);
   QT_EXPECT_EQ(LinkOf(p.leader), static_cast<CoopLink*>(nullptr));
   QT_EXPECT_EQ(LinkOf(p.follower), static_cast<CoopLink*>(nullptr));
   QT_EXPECT_EQ(Pose(p.follower) & kPoseFollower, 0u);
   QT_EXPECT_EQ(p.b.context->flags & 0x20000u, 0x20000u);
   // Without the mark the unlink clears the context's bit.
-  FUN_00132ca8(p.leader, p.follower);
+  CharacterAgent_Link(p.leader, p.follower);
   LinkOf(p.leader)->flags &= ~0x2000u;
   p.b.context->flags |= 0x20000;
-  FUN_00132dc0(p.leader);
+  CharacterAgent_Unlink(p.leader);
   QT_EXPECT_EQ(p.b.context->flags & 0x20000u, 0u);
 }
 
 QT_TEST(CoopLink, SwingsAtMostOnceAQuarterSecondAndThrowsWaitHalfASecond) {
   qr::guest::TimeToTicks() = 1.0f / 9000.0f;
   Pair p = NewPair();
-  FUN_00132ca8(p.leader, p.follower);
+  CharacterAgent_Link(p.leader, p.follower);
   const s32 start = static_cast<s32>(p.leader->build_word);
   float* action2 = &p.leader->input.action[2];
   *action2 = 1.0f;
@@ -132,7 +132,7 @@ QT_TEST(CoopLink, ThrowMovesAndLaunchesTheFollowerOrIsRefused) {
     qt::ClearCalls();
     Pair p = NewPair();
     p.b.context->chunk = p.a.context->chunk;
-    FUN_00132ca8(p.leader, p.follower);
+    CharacterAgent_Link(p.leader, p.follower);
     if (c.blocked) qt::GiveChunkFloor(p.a.context->chunk, 2.5f, 0x00100010u);  // across both test points
     // The follower's launch (operation 21) recorded.
     const u32 table = qt::ClassTable::New(27).Entry(168, +[](void* self, void*, void*) {
@@ -200,14 +200,14 @@ QT_TEST(CharacterShared, HullFitExcludesWhatItStandsOnAndItsPartner) {
     qt::GiveBoxHull(p.b.context, Vector4{-1.0f, 0.0f, -1.0f, 1.0f}, Vector4{1.0f, 2.0f, 1.0f, 1.0f});
     qt::PlaceWorldInstance(p.a.context->chunk, p.b.context, p.b.context->nodes.classes);
     if (c.stood_on) p.leader->first_holder = AddReference(p.b.context);
-    if (c.linked) FUN_00132ca8(p.leader, p.follower);
+    if (c.linked) CharacterAgent_Link(p.leader, p.follower);
     if (FUN_001380f0(p.leader, 0, 0, nullptr, nullptr) != c.fits) QT_FAIL(c.label);
   }
 }
 
 QT_TEST(GroundTouches, SurfacesReleaseAndStanding) {
   Pair p = NewPair();
-  FUN_00132ca8(p.leader, p.follower);
+  CharacterAgent_Link(p.leader, p.follower);
   u8 surface[144] = {};
   *reinterpret_cast<u16*>(surface + 96) = 7;
   FUN_0013f5c8(p.leader, reinterpret_cast<CollisionSurface*>(surface));
@@ -264,7 +264,7 @@ QT_TEST(GroundTouches, TouchCodes) {
   }
   // A leader touching its own follower tells nothing.
   Pair p = NewPair();
-  FUN_00132ca8(p.leader, p.follower);
+  CharacterAgent_Link(p.leader, p.follower);
   const Vector4 side{1.0f, 0.0f, 0.0f, 1.0f};
   FUN_00132018(p.leader, p.b.context, &side);
   u32 kinds[4];
@@ -276,7 +276,7 @@ QT_TEST(GroundTouches, TouchCodes) {
 // offered to the far chunk (0 when the follower is gone).
 QT_TEST(CoopLink, ChunkChangeCarriesTheLinkAcrossAView) {
   Pair p = NewPair();
-  FUN_00132ca8(p.leader, p.follower);
+  CharacterAgent_Link(p.leader, p.follower);
   CoopLink* lead = LinkOf(p.leader);
   CoopLink* follow = LinkOf(p.follower);
   auto* view = qt::NewRecord<LinkView>();
@@ -368,7 +368,7 @@ QT_TEST(CoopLink, HeldObjectFollowsThePairWithinTheBound) {
   };
   for (const Case& c : cases) {
     Pair p = NewPair();
-    FUN_00132ca8(p.leader, p.follower);
+    CharacterAgent_Link(p.leader, p.follower);
     LinkOf(p.leader)->flags |= 0x200;  // the pair holds an object
     LinkOf(p.leader)->link_point = Vector4{c.leader_x, 0.0f, 0.0f, 1.0f};
     LinkOf(p.follower)->link_point = Vector4{c.follower_x, 0.0f, 0.0f, 1.0f};

@@ -345,7 +345,7 @@ QT_TEST(GroundContact, PartnerSqueezeBand) {
     qt::ObjectInstance a = qt::NewCharacter(0), b = qt::NewCharacter(0);
     auto* leader = reinterpret_cast<PlayableCharacterContext*>(a.agent);
     auto* follower = reinterpret_cast<PlayableCharacterContext*>(b.agent);
-    FUN_00132ca8(leader, follower);
+    CharacterAgent_Link(leader, follower);
     follower->squeeze = 0;
     Vector4 r = a.context->place->position;
     r.y += leader->height_offset;

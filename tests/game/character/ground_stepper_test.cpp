@@ -210,7 +210,7 @@ QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
     Walker leader = NewWalker();
     Walker follower = NewWalker();
     *GuestPointer<Vector4>(qr::guest::kObjectDownVector) = P(0, -50, 0);
-    QT_ASSERT_EQ(FUN_00132ca8(leader.x, follower.x), 1);
+    QT_ASSERT_EQ(CharacterAgent_Link(leader.x, follower.x), 1);
     auto* link = static_cast<CoopLink*>(follower.x->coop_link);
     link->target = P(3, c.follow_y, 0);
     link->carried.y = c.vs;

@@ -142,7 +142,7 @@ QT_TEST(MovementUpdate, FollowersArePlacedAtTheirFollowPoint) {
   for (const Case& c : cases) {
     Walker leader = NewWalker(0, c.leader_at);
     Walker follower = NewWalker();
-    QT_ASSERT_EQ(FUN_00132ca8(leader.x, follower.x), 1);
+    QT_ASSERT_EQ(CharacterAgent_Link(leader.x, follower.x), 1);
     follower.b->requests = 0x400000;
     auto* link = static_cast<CoopLink*>(follower.x->coop_link);
     link->target = P(2, 0, 3);

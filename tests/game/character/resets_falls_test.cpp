@@ -189,7 +189,7 @@ QT_TEST(ResetsFalls, FullReset) {
     h.c->input.move_z = 9.0f;
     if (auto* spin = static_cast<SpinPart*>(h.c->spin_part)) spin->angle = 99;
     qt::ClearCalls();
-    FUN_001317f8(h.c);
+    CharacterAgent_Reset(h.c);
     QT_EXPECT_EQ(h.c->state, 0u);
     QT_EXPECT_EQ(h.c->probe_point.y, 2.0f);
     QT_EXPECT_EQ(h.c->frame_start.z, 3.0f);
@@ -225,7 +225,7 @@ QT_TEST(ResetsFalls, FullResetReleasesTheContactReport) {
   h.c->contact_report.count = 1;
   h.c->second_holder = AddReference(other.o.context);
   QT_EXPECT_EQ(kept->count_flags & kReferenceCountMask, 3u);
-  FUN_001317f8(h.c);
+  CharacterAgent_Reset(h.c);
   QT_EXPECT_EQ(h.c->contact_report.count, 0u);
   QT_EXPECT_EQ(h.c->contact_report.holders[0], static_cast<ReferenceRecord*>(nullptr));
   QT_EXPECT_EQ(h.c->second_holder, static_cast<ReferenceRecord*>(nullptr));

@@ -145,7 +145,7 @@ QT_TEST(Rides, MountDropsTheWalkingParts) {
     TestRide* ride = NewRide(table, 5, r.agent, 0);
     ride->keeps_gun = c.keeps_gun;
     void* gun = r.x->gun;
-    const s32 moved = FUN_0013b668(r.agent, GuestAddress(ride));
+    const s32 moved = CharacterAgent_TakeVehicle(r.agent, GuestAddress(ride));
     QT_EXPECT_EQ(moved, c.height_offset != 0.0f ? 1 : 0);
     QT_EXPECT_EQ(r.x->vehicle, GuestAddress(ride));
     QT_EXPECT_EQ(ModeOf(r.x), 3u);
@@ -188,15 +188,15 @@ QT_TEST(Rides, SteppingOffAndTheEvent) {
     Rider a = NewRider(0), b = NewRider(0);
     TestRide* ride = NewRide(table, c.kind, a.agent, b.agent, c.flags);
     TestRide* seat = NewRide(table, kRidePassenger, b.agent, a.agent, 0);
-    FUN_0013b668(a.agent, GuestAddress(ride));
-    FUN_0013b668(b.agent, GuestAddress(seat));
+    CharacterAgent_TakeVehicle(a.agent, GuestAddress(ride));
+    CharacterAgent_TakeVehicle(b.agent, GuestAddress(seat));
     // The ride's box hull the rider's instance was given goes with the step-off.
     const Vector4 lo{-1.0f, -1.0f, -1.0f, 1.0f}, hi{1.0f, 1.0f, 1.0f, 1.0f};
     SetCollisionBox(&a.o.context->collision, &lo, &hi, 1, 0);
     QT_ASSERT_TRUE(a.o.context->collision.box_hull != 0);
     b.controls->word24 = 9;
     g_log.destroyed = 0;
-    FUN_0013bc60(a.agent, c.quiet);
+    CharacterAgent_LeaveVehicle(a.agent, c.quiet);
     QT_EXPECT_EQ(a.x->vehicle, 0u);
     QT_EXPECT_TRUE(a.x->collision_profile != nullptr && a.x->walk_part != nullptr);
     QT_EXPECT_EQ(a.o.context->place->matrix.m[12], 5.0f);
@@ -217,7 +217,7 @@ QT_TEST(Rides, SteppingOffAndTheEvent) {
   }
   // On foot nothing happens.
   Rider w = NewRider(0);
-  FUN_0013bc60(w.agent, 0);
+  CharacterAgent_LeaveVehicle(w.agent, 0);
   QT_EXPECT_FALSE(Queued(w, 75));
 }
 
@@ -229,12 +229,12 @@ QT_TEST(Rides, VelocityAndStepOfTheRide) {
   Vector4 v{};
   QT_EXPECT_EQ(FUN_0013fdc0(r.agent, &v), 0);
   QT_EXPECT_EQ(v.x, 4.0f);
-  FUN_0013fe28(r.agent);
+  CharacterAgent_DrawOverlay(r.agent);
   QT_EXPECT_EQ(g_log.drawn, 0u);
-  FUN_0013b668(r.agent, GuestAddress(NewRide(table, 5, r.agent, 0)));
+  CharacterAgent_TakeVehicle(r.agent, GuestAddress(NewRide(table, 5, r.agent, 0)));
   QT_EXPECT_EQ(FUN_0013fdc0(r.agent, &v), 1);
   QT_EXPECT_EQ(v.y, 2.0f);
-  FUN_0013fe28(r.agent);
+  CharacterAgent_DrawOverlay(r.agent);
   QT_EXPECT_EQ(g_log.drawn, 1u);
   r.x->height_offset = 0.5f;
   f32 weight = 0.0f;
@@ -270,7 +270,7 @@ QT_TEST(ChunkChange, CarriesThePointsIntoTheFarFrame) {
   QT_EXPECT_EQ(FUN_0013be10(r.x, nullptr, plain), 0);
   QT_EXPECT_TRUE(Queued(r, 41));
   TestRide* ride = NewRide(table, 5, r.agent, 0);
-  FUN_0013b668(r.agent, GuestAddress(ride));
+  CharacterAgent_TakeVehicle(r.agent, GuestAddress(ride));
   for (s32 answer = 0; answer < 2; ++answer) {
     ride->change_answer = answer;
     QT_EXPECT_EQ(FUN_0013be10(r.x, nullptr, plain), answer);

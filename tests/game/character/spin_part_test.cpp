@@ -149,7 +149,7 @@ QT_TEST(SpinPart, ProbeRingAngleAndWallPushes) {
 QT_TEST(SpinPart, LinkedPairsSpinTogether) {
   Spinning a = NewSpinning();
   Spinning b = NewSpinning();
-  QT_ASSERT_EQ(FUN_00132ca8(a.x, b.x), 1);
+  QT_ASSERT_EQ(CharacterAgent_Link(a.x, b.x), 1);
   a.part->state &= ~0x100u;
   Frame(a, 1.0f);
   QT_EXPECT_EQ(Pending(a), 1u);
@@ -171,7 +171,7 @@ QT_TEST(SpinPart, LinkedPairsSpinTogether) {
   // A linked character with pose flag 0x2 does not start.
   Spinning c = NewSpinning();
   Spinning d = NewSpinning();
-  FUN_00132ca8(c.x, d.x);
+  CharacterAgent_Link(c.x, d.x);
   c.body->requests |= 0x2;
   Frame(c, 1.0f);
   QT_EXPECT_EQ(Pending(c), 0u);

@@ -274,7 +274,7 @@ QT_TEST(HitboxContact, TargetKinds) {
   qt::ObjectInstance follower = qt::NewCharacter(0);
   qt::ObjectInstance stranger = qt::NewCharacter(0);
   PlayableCharacterContext* c = CharacterOf(leader);
-  QT_ASSERT_EQ(FUN_00132ca8(c, CharacterOf(follower)), 1);
+  QT_ASSERT_EQ(CharacterAgent_Link(c, CharacterOf(follower)), 1);
   struct Case {
     const char* label;
     InstanceContext* touched;

@@ -414,7 +414,7 @@ QT_TEST(SubStatePart, PullInTurnsTheShortWayAndLeapsToAnOfferedPoint) {
   InstanceContext* offered = qt::NewContext(nullptr);
   const Vector4 point{3.0f, 4.0f, 5.0f, 1.0f};
   offered->place->MoveTo(&point);
-  AttachmentNode* links = GetAttachmentNode(u);
+  AttachmentNode* links = AttachmentsOf(u);
   QT_ASSERT_TRUE(links != nullptr);
   links->linked[0] = offered;
   links->state = (links->state & ~kStateCountMask) | 1u;

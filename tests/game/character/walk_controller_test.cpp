@@ -692,7 +692,7 @@ QT_TEST(WalkController, LaunchWithAVelocity) {
   for (const Case& c : cases) {
     Walker k = NewWalker();
     k.x->velocity = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
-    FUN_00137010_n32(k.x, &c.velocity, c.event, 0, 12.0f);
+    CharacterAgent_PushBack(k.x, &c.velocity, c.event, 0, 12.0f);
     const auto* j = static_cast<const JumpController*>(k.x->jump_part);
     const bool ok = (j->state & 0x4000u) != 0 && ((j->state >> 15) & 0xFFu) == (c.event & 0xFFu) &&
                     gm::Bits(j->word_8) == 6.0f && j->gravity == 12.0f &&
@@ -722,7 +722,7 @@ QT_TEST(WalkController, LaunchWithAVelocity) {
   for (const Axis& c : axes) {
     Walker k = NewWalker();
     TurnAbout(k, c.turned);
-    FUN_00137010_n32(k.x, &c.velocity, 23, c.local, 12.0f);
+    CharacterAgent_PushBack(k.x, &c.velocity, 23, c.local, 12.0f);
     const auto* j = static_cast<const JumpController*>(k.x->jump_part);
     const bool ok = Near(gm::Bits(j->word_8), c.along) && Pending(k) == 9 && Near(gm::Bits(k.w->words_8[10]), c.across.x) &&
                     Near(gm::Bits(k.w->words_8[11]), c.across.y) && Near(gm::Bits(k.w->words_8[12]), c.across.z);
@@ -738,10 +738,10 @@ QT_TEST(WalkController, LaunchWithAVelocity) {
   for (const Across& c : acrosses) {
     Walker k = NewWalker();
     const Matrix4x4 pitched{{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
-    FUN_0018b6d0(k.x->common.base.owner->place, &pitched);
+    SetPlaceMatrix(k.x->common.base.owner->place, &pitched);
     k.x->velocity = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
     const Vector4 v{0.0f, gm::Bits(c.y), 6.0f, 0.0f};
-    FUN_00137010_n32(k.x, &v, 23, 0, 12.0f);
+    CharacterAgent_PushBack(k.x, &v, 23, 0, 12.0f);
     const bool still = k.x->velocity.x == 0.0f && k.x->velocity.w == 1.0f && Pending(k) != 9;
     if (still == c.blend || (k.w->state & 0x400u) != 0) QT_FAIL(c.label);
   }
@@ -750,7 +750,7 @@ QT_TEST(WalkController, LaunchWithAVelocity) {
   auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
   x->velocity = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
   const Vector4 v{0.0f, 6.0f, 0.0f, 0.0f};
-  FUN_00137010_n32(x, &v, 23, 0, 12.0f);
+  CharacterAgent_PushBack(x, &v, 23, 0, 12.0f);
   QT_EXPECT_EQ(x->velocity.x, 1.0f);
 }
 

@@ -305,9 +305,9 @@ QT_TEST(ChunkTable, SaveThenRestore) {
   DeleteFlagStore(t->entries[3]->saved);
   t->entries[3]->saved = nullptr;
   Pipe* p = NewPipe();
-  SaveChunkEntries(t, p->Writer());
-  SetCounter(t, 4, 9);
-  RestoreChunkEntries(t, p->Reader());
+  WriteChunkStates(t, p->Writer());
+  SetGameCounter(t, 4, 9);
+  ReadChunkStates(t, p->Reader());
   QT_ASSERT_EQ(t->count, 4);
   for (u32 i = 0; i < 4; ++i) {
     ChunkEntry* e = t->entries[i];
@@ -321,7 +321,7 @@ QT_TEST(ChunkTable, SaveThenRestore) {
   QT_EXPECT_EQ(GetPersistentFlag(t->entries[2]->saved, 255), 1);
   QT_EXPECT_EQ(GetPersistentFlag(t->entries[2]->saved, 0), 0);
   QT_EXPECT_EQ(p->reader.position - p->reader.start, p->writer.position - p->writer.start);
-  QT_EXPECT_EQ(GetCounter(t, 4), 9);  // restoring leaves the counters
+  QT_EXPECT_EQ(GameCounter(t, 4), 9);  // restoring leaves the counters
 }
 
 QT_TEST(ChunkTable, RestoringFromDamagedSaves) {
@@ -360,7 +360,7 @@ QT_TEST(ChunkTable, RestoringFromDamagedSaves) {
       StreamWriteBlock(w, "abc", 3);
     }
     qt::ClearCalls();
-    RestoreChunkEntries(&m->base, p->Reader());
+    ReadChunkStates(&m->base, p->Reader());
     if (m->base.count != k.restored) QT_FAIL(k.label);
     if (FindChunkInfoByName(&m->base, "left over") != nullptr) QT_FAIL(k.label);
     if (k.restored > 0 && m->base.entries[k.restored - 1]->saved->words[0] != k.restored - 1u) QT_FAIL(k.label);
@@ -381,11 +381,11 @@ QT_TEST(ChunkTable, ResettingFlagsAndCounters) {
     QT_EXPECT_EQ(bare->id, 1);
     SetPersistentFlag(e->saved, 17, 1);
     SetPersistentFlag(e->unsaved, 18, 1);
-    SetCounter(&m->base, 999, 5);
-    ResetPersistentFlags(&m->base, 0, k.both);
+    SetGameCounter(&m->base, 999, 5);
+    ResetChunks(&m->base, 0, k.both);
     QT_EXPECT_EQ(GetPersistentFlag(e->saved, 17), k.saved_left);
     QT_EXPECT_EQ(GetPersistentFlag(e->unsaved, 18), 0);
-    QT_EXPECT_EQ(GetCounter(&m->base, 999), 0);
+    QT_EXPECT_EQ(GameCounter(&m->base, 999), 0);
   }
 }
 
@@ -400,14 +400,14 @@ QT_TEST(ChunkTable, ScriptCounters) {
   ChunkTable* t = &m->base;
   ClearCounters(t);
   for (const Case& k : cases) {
-    SetCounter(t, k.index, k.set);
-    AddToCounter(t, k.index, k.add);
-    QT_EXPECT_EQ(GetCounter(t, k.index), k.get);
+    SetGameCounter(t, k.index, k.set);
+    AddToGameCounter(t, k.index, k.add);
+    QT_EXPECT_EQ(GameCounter(t, k.index), k.get);
   }
   QT_EXPECT_EQ(t->counters[1], 0);  // out-of-range writes landed nowhere
   QT_EXPECT_EQ(GuestPointer<u32>(GuestAddress(t) + 4120 + 4000)[0], qr::guest::kChunkManagerMethods);
   ClearCounters(t);
-  QT_EXPECT_EQ(GetCounter(t, 0), 0);
+  QT_EXPECT_EQ(GameCounter(t, 0), 0);
 }
 
 QT_TEST(ChunkTable, PersistentFlagSlots) {
@@ -448,7 +448,7 @@ QT_TEST(ChunkTable, FindingAnInstanceByItsPersistentSlot) {
   const Case cases[] = {{4, 0}, {9, 1}, {5, -1}, {0xFFFF, -1}};
   for (const Case& k : cases) {
     InstanceContext* want = k.found >= 0 ? contexts[k.found] : nullptr;
-    QT_EXPECT_EQ(FindInstanceByPersistentSlot(entry, k.slot), want);
+    QT_EXPECT_EQ(FindChunkInstance(entry, k.slot), want);
   }
   // Only the instances of kind 1 (mask 2) are searched: one of kind 3 holding slot 4 is not found.
   auto* other = static_cast<qt::RecordingNode*>(MemoryAllocate(192));
@@ -456,12 +456,12 @@ QT_TEST(ChunkTable, FindingAnInstanceByItsPersistentSlot) {
   InstanceContext* elsewhere = qt::NewContext(chunk, other);
   qt::SortIntoChunk(chunk, elsewhere);
   elsewhere->nodes.nodes[1] = contexts[0]->nodes.nodes[1];
-  QT_EXPECT_EQ(FindInstanceByPersistentSlot(entry, 4), contexts[0]);
+  QT_EXPECT_EQ(FindChunkInstance(entry, 4), contexts[0]);
   contexts[0]->nodes.classes &= ~2u;
-  QT_EXPECT_EQ(FindInstanceByPersistentSlot(entry, 4), nullptr);
+  QT_EXPECT_EQ(FindChunkInstance(entry, 4), nullptr);
   contexts[0]->nodes.classes |= 2u;
   CallReleaseEntry(&m->base, entry);  // no data: nothing is searched
-  QT_EXPECT_EQ(FindInstanceByPersistentSlot(entry, 4), nullptr);
+  QT_EXPECT_EQ(FindChunkInstance(entry, 4), nullptr);
 }
 
 QT_TEST(ChunkManager, TheGamePathFinderIsMadeWithoutNetworksUnderTheManagersTable) {

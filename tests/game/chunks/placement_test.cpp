@@ -51,12 +51,12 @@ QT_TEST(CharacterPlacement, RecordingAPlacement) {
   CharacterPlacement p;
   CharacterPlacement::Construct(&p, a);
   QT_EXPECT_TRUE(Named(&p.chunk, "a"));
-  RecordPlacement(&p, c, 1);
+  CharacterPlacement::Take(&p, c, 1);
   QT_EXPECT_TRUE(Named(&p.chunk, "a"));  // a context in no chunk keeps the old name
   QT_EXPECT_EQ(p.position.x, 9.0f);
   QT_EXPECT_EQ(p.flags, kPlacementKeep);
   qt::PlaceInChunk(c, qt::NewLoadedChunk("b"));
-  RecordPlacement(&p, c, 0);
+  CharacterPlacement::Take(&p, c, 0);
   QT_EXPECT_TRUE(Named(&p.chunk, "b"));
   QT_EXPECT_EQ(p.flags, 0u);
   RecordPlacementIn(&p, c, a, 0);
@@ -88,7 +88,7 @@ QT_TEST(CharacterPlacement, ApplyingAPlacement) {
     p.rotation = k.rotation;
     p.position = k.position;
     qt::ClearCalls();
-    QT_EXPECT_EQ(ApplyPlacement(&p, c), 1);
+    QT_EXPECT_EQ(CharacterPlacement::Apply(&p, c), 1);
     if (((c->flags & kContextOnMovedList) != 0) != k.marked_moved) QT_FAIL(k.label);
     if (c->chunk != a) QT_FAIL(k.label);
     if (c->place->rotation.w != k.rotation.w) QT_FAIL(k.label);
@@ -104,7 +104,7 @@ QT_TEST(CharacterPlacement, ApplyingAPlacementInAChunkThatIsNotLoaded) {
     CharacterPlacement::Construct(&p, nullptr);
     CopyToString(&p.chunk, "gone");
     p.flags = keep;
-    ApplyPlacement(&p, c);
+    CharacterPlacement::Apply(&p, c);
     QT_EXPECT_EQ((c->flags & kContextRemoved) != 0, keep == 0);
   }
 }
@@ -180,7 +180,7 @@ QT_TEST(PlacementStore, PlacingTakesTheNewestRecordOfTheChunk) {
   // A comeback placement in force gives way to the node's own, which takes the record.
   auto* node = reinterpret_cast<InstanceNodePrototype*>(c->nodes.nodes[1]);
   QT_ASSERT_TRUE(SetComebackPlacement(node, &three->records[0]) != nullptr);
-  QT_EXPECT_EQ(PlaceCharacterInChunk(three, c, a), 1);
+  QT_EXPECT_EQ(PlacePlacesInChunk(three, c, a), 1);
   QT_EXPECT_EQ(Target(c), &node->placement);
   QT_EXPECT_EQ(Target(c)->position.x, 2.0f);  // the third record
   QT_EXPECT_TRUE(Named(&Target(c)->chunk, "a"));
@@ -189,7 +189,7 @@ QT_TEST(PlacementStore, PlacingTakesTheNewestRecordOfTheChunk) {
   QT_EXPECT_TRUE(Named(&three->chunk, "a"));
   QT_EXPECT_EQ(HomelessContexts(), c);  // sent away from where it stood
   QT_EXPECT_EQ(c->flags & kContextDormant, kContextDormant);
-  QT_EXPECT_EQ(PlaceCharacterInChunk(three, c, qt::NewLoadedChunk("empty")), 0);
+  QT_EXPECT_EQ(PlacePlacesInChunk(three, c, qt::NewLoadedChunk("empty")), 0);
 }
 
 QT_TEST(PlacementStore, PlacingInTheChunkItStandsInKeepsItThere) {
@@ -197,7 +197,7 @@ QT_TEST(PlacementStore, PlacingInTheChunkItStandsInKeepsItThere) {
   InstanceContext* c = NewCharacter(a, 5);
   PlacementStore* store = GetPlacementStore(c, a);
   c->place->position.x = 6;
-  QT_EXPECT_EQ(PlaceCharacterInChunk(store, c, a), 1);
+  QT_EXPECT_EQ(PlacePlacesInChunk(store, c, a), 1);
   QT_EXPECT_EQ(Target(c)->position.x, 6.0f);  // where it stands now
   QT_EXPECT_EQ(c->chunk, a);
   QT_EXPECT_TRUE(HomelessContexts() != c);
@@ -229,7 +229,7 @@ QT_TEST(PlacementStore, Dismissing) {
   QT_EXPECT_EQ(loose->flags & kContextDormant, kContextDormant);
   QT_EXPECT_EQ(HomelessContexts(), loose);
   QT_EXPECT_TRUE(Named(&loose_store->chunk, "start"));
-  QT_EXPECT_EQ(DismissCharacter(loose_store, NewCharacter(nullptr)), 1);
+  QT_EXPECT_EQ(DismissPlaces(loose_store, NewCharacter(nullptr)), 1);
 }
 
 QT_TEST(PlacementStore, RemoveDismissesAStoredCharacter) {
@@ -256,10 +256,10 @@ QT_TEST(PlacementStore, ASlottedCharacterIsNeverPutBackOnTheHomelessList) {
     QT_ASSERT_TRUE(c->slot != -1);
     ChunkData* one[1] = {a};
     PlacementStore* store = StoreWith(c, one, 1);
-    QT_EXPECT_EQ(PlaceCharacterInChunk(store, c, a), 1);
+    QT_EXPECT_EQ(PlacePlacesInChunk(store, c, a), 1);
     QT_EXPECT_EQ(c->flags & kContextRemoved, kContextRemoved);  // Deactivate removed it
     QT_EXPECT_EQ(HomelessContexts(), nullptr);
-    QT_EXPECT_EQ(PlaceCharacterInChunk(store, c, a), 0);  // removed: not placed again
+    QT_EXPECT_EQ(PlacePlacesInChunk(store, c, a), 0);  // removed: not placed again
     QT_EXPECT_EQ(DismissToStore(store, c), 1);
     QT_EXPECT_EQ(HomelessContexts(), nullptr);
   }

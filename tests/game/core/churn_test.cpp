@@ -133,7 +133,7 @@ QT_TEST(DiskChurn, MovesAndReleasesKeepDataAndPoolSound) {
       const u8* data = static_cast<const u8*>(FUN_00205c70(m, &h.id));
       QT_ASSERT_TRUE(data != nullptr);
       for (u32 i = 0; i < h.bytes; i += 97) QT_ASSERT_EQ(data[i], static_cast<u8>(h.seed + i));
-      FUN_00205c18(m, &h.id);
+      DiskRelease(m, &h.id);
       h.id = -2;
     } else {
       const u32 r = Random();
@@ -159,7 +159,7 @@ QT_TEST(DiskChurn, MovesAndReleasesKeepDataAndPoolSound) {
     const u8* data = static_cast<const u8*>(GetReadDiskDataPosition_(m, &h.id));
     QT_ASSERT_TRUE(data != nullptr);
     for (u32 i = 0; i < h.bytes; i += 97) QT_ASSERT_EQ(data[i], static_cast<u8>(h.seed + i));
-    FUN_00205c18(m, &h.id);
+    DiskRelease(m, &h.id);
   }
   for (u32 i = 0; i < 100000 && DiskCompactStep(m, 0) != 0; ++i) {
   }

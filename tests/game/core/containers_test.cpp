@@ -63,7 +63,7 @@ QT_TEST(SlotPool, TakingFromAFullPoolGrowsItAndKeepsTheItems) {
 
 QT_TEST(LinkedList, IteratorsWalkBothWays) {
   LinkedList list{0, 0, 0, 0};
-  for (u32 v = 1; v <= 3; ++v) FUN_002b5a08(&list, v);
+  for (u32 v = 1; v <= 3; ++v) ObjectBuilder_Add(&list, v);
   QT_EXPECT_EQ(list.count, 3u);
   QT_EXPECT_EQ(list.appends, 3u);
   ListIterator it{qr::guest::kListIteratorAMethods, GuestAddress(&list), 0};

@@ -94,7 +94,7 @@ QT_TEST(DiskAllocation, SizesRoundTo64AndIdsComeBackLastFreedFirst) {
   QT_EXPECT_EQ(NodeOf(m, b)->data, m->pool_start + 64);
   QT_EXPECT_EQ(NodeOf(m, a)->flags, 0x4002u);
   QT_EXPECT_EQ(m->ids_in_use, 2u);
-  FUN_00205c18(m, &a);
+  DiskRelease(m, &a);
   QT_EXPECT_EQ(m->ids_in_use, 1u);
   QT_EXPECT_EQ(Take(m, 10), 0);
   QT_EXPECT_EQ(Take(m, 10), 2);
@@ -107,9 +107,9 @@ QT_TEST(DiskAllocation, SmallestFittingBlockFirstEqualSizesInArrivalOrder) {
   const u32 sizes[] = {256, 64, 192, 64, 192, 64, 64};
   for (u32 i = 0; i < 7; ++i) h[i] = Take(m, sizes[i]);
   // Free 256, 192 and 192 blocks, each between used ones.
-  FUN_00205c18(m, &h[0]);
-  FUN_00205c18(m, &h[4]);
-  FUN_00205c18(m, &h[2]);
+  DiskRelease(m, &h[0]);
+  DiskRelease(m, &h[4]);
+  DiskRelease(m, &h[2]);
   const u32 at2 = m->pool_start + 256 + 64;
   const u32 at4 = at2 + 192 + 64;
   s32 x = Take(m, 150);  // bucket 2 holds both 192s: the one that entered first (h[4]'s)
@@ -139,7 +139,7 @@ QT_TEST(DiskLoading, AwaitedNodesAreNotReadUntilMarked) {
   QT_EXPECT_EQ(GetReadDiskDataPosition_(m, &none), nullptr);
   QT_EXPECT_EQ(FUN_00205c70(m, &released), nullptr);
   QT_EXPECT_EQ(FUN_00205c70(m, &past), nullptr);
-  FUN_00205c18(m, &past);
+  DiskRelease(m, &past);
   FUN_00205c88(m, &none);
   QT_EXPECT_TRUE(Sound(m));
 }
@@ -149,7 +149,7 @@ QT_TEST(DiskRelease, ADeferredReleaseFreesAtTheSecondServicePass) {
   s32 a = Take(m, 64, 0, 1);
   s32 fence = Take(m, 64);
   DiskNode* node = NodeOf(m, a);
-  FUN_00205c18(m, &a);
+  DiskRelease(m, &a);
   QT_EXPECT_EQ(node->flags & 0xF, 7u);
   QT_EXPECT_EQ(m->request_count, 1);
   DiskProcessReleases(m);
@@ -182,7 +182,7 @@ QT_TEST(DiskRelease, OnePassServesSixteenRequestsFromTheHead) {
   DiskManager* m = GetDiskManager_();
   s32 h[20];
   for (s32& handle : h) handle = Take(m, 64, 0, 1);
-  for (s32& handle : h) FUN_00205c18(m, &handle);
+  for (s32& handle : h) DiskRelease(m, &handle);
   QT_EXPECT_EQ(m->request_count, 20);
   DiskProcessReleases(m);
   // The 16 released last were nearest the head; each was queued again for its next pass.
@@ -203,7 +203,7 @@ QT_TEST(DiskMoves, AdjacentMovesSlideNodesDown) {
   s32 c = Take(m, 64);
   Fill(Data(m, &b), 128, 1);
   Fill(Data(m, &c), 64, 2);
-  FUN_00205c18(m, &a);
+  DiskRelease(m, &a);
   QT_EXPECT_EQ(DiskCompactStep(m, 1), 1u);
   QT_EXPECT_EQ(GetReadDiskDataPosition_(m, &b), GuestPointer<void>(m->pool_start));
   QT_EXPECT_TRUE(Holds(Data(m, &b), 128, 1));
@@ -224,7 +224,7 @@ QT_TEST(DiskMoves, AnAwaitedNodeIsNeverMoved) {
   DiskManager* m = GetDiskManager_();
   s32 a = Take(m, 64);
   s32 b = Take(m, 64, 1);
-  FUN_00205c18(m, &a);
+  DiskRelease(m, &a);
   QT_EXPECT_EQ(DiskCompactStep(m, 1), 0u);
   QT_EXPECT_EQ(DiskCompactStep(m, 0), 0u);
   FUN_00205c88(m, &b);
@@ -238,7 +238,7 @@ QT_TEST(DiskMoves, AnAdjacentMoveIntoASmallerHoleKeepsThePoolSound) {
     s32 b = Take(m, 256, 0, deferred);
     s32 c = Take(m, 64);
     Fill(Data(m, &b), 256, 9);
-    FUN_00205c18(m, &a);
+    DiskRelease(m, &a);
     QT_EXPECT_EQ(DiskCompactStep(m, 1), 1u);
     QT_EXPECT_EQ(NodeOf(m, b)->data, m->pool_start);
     QT_EXPECT_TRUE(Holds(Data(m, &b), 256, 9));
@@ -249,9 +249,9 @@ QT_TEST(DiskMoves, AnAdjacentMoveIntoASmallerHoleKeepsThePoolSound) {
     FUN_00203de0(m);
     QT_EXPECT_TRUE(Holds(Data(m, &b), 256, 9));
     QT_EXPECT_TRUE(Sound(m));
-    FUN_00205c18(m, &b);
-    FUN_00205c18(m, &c);
-    FUN_00205c18(m, &d);
+    DiskRelease(m, &b);
+    DiskRelease(m, &c);
+    DiskRelease(m, &d);
     FUN_00203de0(m);
     QT_EXPECT_EQ(m->free_blocks, 1u);
     QT_EXPECT_TRUE(Sound(m));
@@ -265,7 +265,7 @@ QT_TEST(DiskMoves, AnIncrementalMoveCopiesAStepAtATime) {
   s32 c = Take(m, 64);
   Fill(Data(m, &b), 100032, 5);
   const u32 old = NodeOf(m, b)->data;
-  FUN_00205c18(m, &a);
+  DiskRelease(m, &a);
   QT_EXPECT_EQ(DiskCompactStep(m, 0), 1u);  // begins: the hole is too small, b goes above c
   const DiskMove* move = GuestPointer<DiskMove>(m->move);
   QT_EXPECT_EQ(move->state, 1u);
@@ -296,11 +296,11 @@ QT_TEST(DiskMoves, ReleasingTheSourceCancelsTheMove) {
   s32 a = Take(m, 64);
   s32 b = Take(m, 100000);
   s32 c = Take(m, 64);
-  FUN_00205c18(m, &a);
+  DiskRelease(m, &a);
   QT_EXPECT_EQ(DiskCompactStep(m, 0), 1u);
   QT_EXPECT_EQ(DiskCompactStep(m, 0), 1u);  // one step copied
   QT_EXPECT_EQ(StateOf(m, b), 3u);
-  FUN_00205c18(m, &b);
+  DiskRelease(m, &b);
   const DiskMove* move = GuestPointer<DiskMove>(m->move);
   QT_EXPECT_EQ(move->state, 0u);
   QT_EXPECT_EQ(move->source, 0u);
@@ -315,10 +315,10 @@ QT_TEST(DiskMoves, AQueuedReleaseOfTheSourceFreesTheTargetAtOnce) {
   s32 a = Take(m, 64);
   s32 b = Take(m, 100000, 0, 1);
   s32 c = Take(m, 64);
-  FUN_00205c18(m, &a);
+  DiskRelease(m, &a);
   DiskCompactStep(m, 0);
   DiskCompactStep(m, 0);
-  FUN_00205c18(m, &b);
+  DiskRelease(m, &b);
   QT_EXPECT_EQ(StateOf(m, b), 7u);
   QT_EXPECT_EQ(GuestPointer<DiskMove>(m->move)->state, 0u);
   FUN_00203de0(m);
@@ -341,7 +341,7 @@ QT_TEST(DiskExhaustion, RequestsWithoutRoomOrIdsAreRefused) {
   QT_EXPECT_EQ(m->ids_in_use, kDiskNodeIds);
   QT_EXPECT_EQ(qr_disk_refused_requests, refused + 3);
   s32 last = 5499;
-  FUN_00205c18(m, &last);
+  DiskRelease(m, &last);
   QT_EXPECT_EQ(Take(m, 64), 5499);
   QT_EXPECT_TRUE(Sound(m));
 }

@@ -93,7 +93,7 @@ QT_TEST(ObjectPlace, SettingFromAMatrix) {
   m.m[0] = m.m[5] = m.m[10] = 1.0f;
   m.m[12] = 3, m.m[13] = 4, m.m[14] = 5, m.m[15] = 7;
   p->flags |= kPlacePositionNewer | kPlaceRotationNewer;
-  QT_EXPECT_EQ(FUN_0018b6d0(p, &m), 1);
+  QT_EXPECT_EQ(SetPlaceMatrix(p, &m), 1);
   QT_EXPECT_EQ(p->flags & 15u, 12u);
   RotateAndTranslate(p);  // nothing to do
   QT_EXPECT_EQ(p->matrix.m[12], 3.0f);

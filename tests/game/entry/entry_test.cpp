@@ -276,7 +276,7 @@ QT_TEST(GameContext, LanguageChanged) {
   ResetSaveMessageIds();
   GameContext::LanguageChanged(0, 0);
   QT_EXPECT_EQ(qr::guest::SaveMessageIds()[1], -1);
-  VideoController* player = InitVideoController(qt::NewRecord<VideoController>(), 0, 1);
+  VideoController* player = ConstructVideoController(qt::NewRecord<VideoController>(), 0, 1);
   qr::guest::VideoController() = GuestAddress(player);
   qr::guest::SaveManager() = GuestAddress(qt::NewBlock(16));
   GameContext::LanguageChanged(0, 0);

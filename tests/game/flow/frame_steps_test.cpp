@@ -48,7 +48,7 @@ GameContextPrototype* NewContext() {
   qr::guest::GameRendererController() = 0;
   qr::guest::SaveManager() = 0;
   qr::guest::PhysicsWorld() = 0;
-  g_player = InitVideoController(qt::NewRecord<VideoController>(), 0, 1);
+  g_player = ConstructVideoController(qt::NewRecord<VideoController>(), 0, 1);
   g_player->state = kVideoHeld;
   g_player->saved_state = kVideoPlaying;
   g_player->clock = GuestAddress(&g_stopped_clock);

@@ -108,7 +108,7 @@ QT_TEST(HarnessHooks, CountersOfTheGameAndOfAnInstance) {
   auto* table = qt::NewRecord<ChunkTable>();
   qr::guest::ChunkManager() = GuestAddress(table);
   ApplyTestRequests(Progress(Controller(nullptr)));
-  QT_EXPECT_EQ(GetCounter(table, 7), -5);
+  QT_EXPECT_EQ(GameCounter(table, 7), -5);
   QT_EXPECT_EQ(counters[24], 11u);
   QT_EXPECT_EQ(counters[27], 12u);
 }

@@ -114,7 +114,7 @@ QT_TEST(Warps, ResetInPlace) {
     GameProgress* p = ControllerProgress(controller);
     MidGame(p);
     qr::guest::GameState() = s[0];
-    auto* player = InitVideoController(qt::NewRecord<VideoController>(), 0, 1);
+    auto* player = ConstructVideoController(qt::NewRecord<VideoController>(), 0, 1);
     player->state = kVideoEnded;
     qr::guest::VideoController() = GuestAddress(player);
     qt::RecordingNode* node = qt::NewRecordingNode(4);

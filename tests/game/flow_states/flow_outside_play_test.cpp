@@ -1327,7 +1327,7 @@ QT_TEST(FlowOutsidePlay, UnlinkingACharacterFromTheLeadingSide) {
     qt::ObjectInstance b = qt::NewCharacter(0);
     auto* leader = reinterpret_cast<PlayableCharacterContext*>(a.agent);
     auto* follower = reinterpret_cast<PlayableCharacterContext*>(b.agent);
-    QT_ASSERT_EQ(FUN_00132ca8(leader, follower), 1);
+    QT_ASSERT_EQ(CharacterAgent_Link(leader, follower), 1);
     QT_ASSERT_EQ(CharacterBody(follower)->requests & (kPoseLeader | kPoseFollower), kPoseFollower);
     if (c.without_bit22) CharacterBody(follower)->requests &= ~kPoseFollower;
     GameController_UnlinkCharacter(k.controller, c.given_follower ? b.context : a.context);

@@ -1574,7 +1574,7 @@ QT_TEST(FlowStep, WatchingSkipsWithItsFade) {
     qt::Enter(k, gs::kWatching);
     VideoController* player = nullptr;
     if (c.player >= 0) {
-      player = InitVideoController(qt::NewRecord<VideoController>(), 0, 1);
+      player = ConstructVideoController(qt::NewRecord<VideoController>(), 0, 1);
       player->piece = GuestAddress(InitCutscenePiece(qt::NewRecord<CutscenePiece>()));
       player->flags |= kVideoStarted;
       player->state = c.player;

@@ -250,9 +250,9 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"PostMessage drops the message",
+    {"QueueEvent drops the message",
      [](World& w) {
-       PostMessage(w.context, &w.event);
+       QueueEvent(w.context, &w.event);
        return w.context->pending_messages == nullptr;
      }},
     {"AddRecordReference makes no record",
@@ -298,8 +298,8 @@ const Row kRows[] = {
      }},
     {"CreateObjectNode makes no type-0 node",
      [](World& w) { return CreateObjectNode(w.factory, w.entry, w.object, w.context) == nullptr; }},
-    {"GetAttachmentNode makes and registers none",
-     [](World& w) { return GetAttachmentNode(w.context) == nullptr && w.context->nodes.classes == 0; }},
+    {"AttachmentsOf makes and registers none",
+     [](World& w) { return AttachmentsOf(w.context) == nullptr && w.context->nodes.classes == 0; }},
     {"AddBoxShadow adds no shadow",
      [](World& w) {
        AddBoxShadow(w.context, 1);
@@ -572,7 +572,7 @@ const Row kRows[] = {
        auto* agent = reinterpret_cast<InstanceNodeType0*>(w.space_runner->agent);
        return GetOrCreateBody(agent) == nullptr && agent->rigid_body == nullptr;
      }},
-    {"FollowMotionBlock and StartQueuedMotion make no trajectory",
+    {"FollowMotionBlock and FollowOwnMotionBlock make no trajectory",
      [](World& w) {
        auto* agent = reinterpret_cast<InstanceNodeType0*>(w.sticky_runner->agent);
        static MotionBlock block{};
@@ -582,7 +582,7 @@ const Row kRows[] = {
        FollowMotionBlock(agent, &block, &clock);
        const bool none = agent->trajectory == nullptr;
        agent->queued_motion = GuestAddress(&block);
-       StartQueuedMotion(agent);
+       FollowOwnMotionBlock(agent);
        agent->queued_motion = 0;
        const bool still_none = agent->trajectory == nullptr;
        agent->trajectory = kept;

@@ -220,7 +220,7 @@ QT_TEST(FrontEndActions, CodesActOnTheControllerAndReturnTheLinkedPage) {
     State(g) = c.pause_page << 27;
     WatchLayouts(g, watched, 16);
     HudOf(g)->layouts[front_end_layout::kEveryMenu] = u64{1} << 15;
-    ActionItem* row = ConstructActionItem(qt::NewRecord<ActionItem>(), 0, 1, c.code, 1);
+    ActionItem* row = ActionItem::Construct(qt::NewRecord<ActionItem>(), 0, 1, c.code, 1);
     QT_EXPECT_TRUE(ActionItem::Activate(row, 0, nullptr) == nullptr);
     QT_EXPECT_EQ(Field(g, 50, 0x3F), c.requested);
     if (c.code == 0 && c.pause_page != 1) QT_EXPECT_EQ(Field(g, 27, 0xF), 0u);
@@ -231,7 +231,7 @@ QT_TEST(FrontEndActions, CodesActOnTheControllerAndReturnTheLinkedPage) {
   // The saving codes' rows with a linked page still answer it.
   MenuPage* target = menu_test::NewPage();
   for (u32 code = 6; code <= 8; ++code) {
-    ActionItem* row = ConstructActionItem(qt::NewRecord<ActionItem>(), 0, 1, code, 1);
+    ActionItem* row = ActionItem::Construct(qt::NewRecord<ActionItem>(), 0, 1, code, 1);
     row->base.page = GuestAddress(target);
     QT_EXPECT_TRUE(ActionItem::Activate(row, 0, nullptr) == target);
   }
@@ -248,7 +248,7 @@ QT_TEST(FrontEndActions, RestartsRequestTheFadeUnlessFadingOut) {
   const Case cases[] = {{12, 2, 21, 2}, {18, 3, 21, 3}, {21, 2, 0, 0}};
   for (const Case& c : cases) {
     State(g) = u64{c.current} << 44;
-    RestartItem* row = ConstructRestartItem(qt::NewRecord<RestartItem>(), 5, 9, c.kind, 1);
+    RestartItem* row = RestartItem::Construct(qt::NewRecord<RestartItem>(), 5, 9, c.kind, 1);
     QT_EXPECT_TRUE(RestartItem::Activate(row, 0, nullptr) == nullptr);
     QT_EXPECT_EQ(Field(g, 50, 0x3F), c.requested);
     QT_EXPECT_EQ(Field(g, 23, 0xF), c.entry);

@@ -153,7 +153,7 @@ QT_TEST(WidgetEffects, ASparkleHoldsOnUntilItsLastParticleDies) {
   qt::SeedLibraryRandom(7);
   SparkleEffect* e = qt::NewRecord<SparkleEffect>();
   RadialEmitter2DConstruct(&e->emitter);
-  InitScreenEmitter(&e->emitter.base, Sprite_Construct(qt::NewRecord<Sprite2D>()), 4);
+  Emitter2D::SetSprite(&e->emitter.base, Sprite_Construct(qt::NewRecord<Sprite2D>()), 4);
   e->emitter.base.lifetime = 0.25f;
   e->emitter.base.spawn_chance = 2.0f;
   e->base.table = qr::guest::kSparkleEffectMethods;

@@ -44,7 +44,7 @@ Level NewLevel() {
   l.set = qt::NewResourceSet();
   qt::GameObjectSpec(kAgentObject).Type(3).Register(l.set);
   qt::GameObjectSpec(kPlainObject).Type(2).Register(l.set);
-  l.factory = InitGameResourceManager(static_cast<GameResourceManager*>(MemoryAllocate(sizeof(GameResourceManager))),
+  l.factory = ConstructGameFactory(static_cast<GameResourceManager*>(MemoryAllocate(sizeof(GameResourceManager))),
                                       l.set);
   qr::guest::GameResourcesManager() = GuestAddress(l.factory);
   return l;
@@ -319,7 +319,7 @@ QT_TEST(SectionRegistration, LinkingAddsEachLinkedInstanceOnceAndAtMostSixteen) 
   InstanceContext* first = TableAt(d, 0);
   LinkSectionInstances(d);
   QT_EXPECT_TRUE(d->contexts == nullptr);
-  AttachmentNode* node = GetAttachmentNode(first);
+  AttachmentNode* node = AttachmentsOf(first);
   QT_ASSERT_TRUE(node != nullptr);
   QT_EXPECT_EQ(node->state & 0x1F, 16u);
   for (u32 i = 0; i < 16; ++i) QT_EXPECT_EQ(node->linked_flags[i] & 1u, 1u);  // kept

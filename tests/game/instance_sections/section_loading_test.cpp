@@ -46,7 +46,7 @@ QT_TEST(InstanceSectionLoading, ASectionFromTheDiscBecomesLive) {
   GameResourcesPrototype* set = qt::NewResourceSet();
   qt::GameObjectSpec(kAgentObject).Type(3).Register(set);
   qt::GameObjectSpec(kPlainObject).Type(2).Register(set);
-  auto* factory = InitGameResourceManager(
+  auto* factory = ConstructGameFactory(
       static_cast<GameResourceManager*>(MemoryAllocate(sizeof(GameResourceManager))), set);
   qr::guest::GameResourcesManager() = GuestAddress(factory);
   qr::guest::StoredCollisionSurfaces() = 0;
@@ -83,7 +83,7 @@ QT_TEST(InstanceSectionLoading, ASectionFromTheDiscBecomesLive) {
   QT_ASSERT_TRUE(agent != nullptr && second != nullptr && third != nullptr);
   InstanceContext* const made[] = {agent, second, third};
   for (InstanceContext* c : made) QT_EXPECT_EQ(c->flags & kSectionContextFlag, kSectionContextFlag);
-  AttachmentNode* links = GetAttachmentNode(agent);
+  AttachmentNode* links = AttachmentsOf(agent);
   QT_ASSERT_EQ(links->state & 0x1F, 2u);
   QT_EXPECT_EQ(links->linked[0], second);
   QT_EXPECT_EQ(links->linked[1], third);

@@ -18,20 +18,20 @@ QT_TEST(ClassOrder, TheTitlesOrder) {
 }
 
 QT_TEST(ClassOrder, InsertsWithAbsentClassesAndAFullOrder) {
-  InitNodeClassOrder();
-  QT_EXPECT_EQ(InsertClassAfter(7, 99), 0);  // in front
+  InitStepKinds();
+  QT_EXPECT_EQ(InsertStepKindAfter(7, 99), 0);  // in front
   QT_EXPECT_EQ(NodeClassOrder()[0], 7);
   QT_EXPECT_EQ(NodeClassOrderCount(), 12u);
-  QT_EXPECT_EQ(InsertClassBefore(20, 99), 0);  // nothing changes
+  QT_EXPECT_EQ(InsertStepKindBefore(20, 99), 0);  // nothing changes
   QT_EXPECT_EQ(NodeClassOrderCount(), 12u);
   QT_EXPECT_EQ(FindClassInOrder(20), -1);
-  for (u32 k = 0; k < 12; ++k) QT_EXPECT_EQ(InsertClassBefore(23, 0), 1);
+  for (u32 k = 0; k < 12; ++k) QT_EXPECT_EQ(InsertStepKindBefore(23, 0), 1);
   QT_EXPECT_EQ(NodeClassOrderCount(), 24u);
-  QT_EXPECT_EQ(InsertClassBefore(21, 0), 0);  // full
-  QT_EXPECT_EQ(InsertClassAfter(21, 0), 0);
+  QT_EXPECT_EQ(InsertStepKindBefore(21, 0), 0);  // full
+  QT_EXPECT_EQ(InsertStepKindAfter(21, 0), 0);
   QT_EXPECT_EQ(NodeClassOrderCount(), 24u);
   QT_EXPECT_EQ(FindClassInOrder(21), -1);
-  QT_EXPECT_EQ(qt::RetailPortIndex(0x00199AE0u), qt::PortIndex(&InsertClassBefore));
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x00199AE0u), qt::PortIndex(&InsertStepKindBefore));
 }
 
 QT_TEST(ChunkLists, AddingAndRemovingNodes) {
@@ -162,5 +162,5 @@ QT_TEST(ChunkLists, RemovingDormantContextsRemovesEach) {
   QT_EXPECT_EQ(b->flags & kContextRemoved, kContextRemoved);
   QT_EXPECT_EQ(chunk->node_lists->dormant, nullptr);
   QT_EXPECT_EQ(CanRemove(chunk->node_lists), 1);
-  QT_EXPECT_EQ(DestroyOneQueued() + DestroyOneQueued() + DestroyOneQueued(), 2);
+  QT_EXPECT_EQ(FreeOneAgain() + FreeOneAgain() + FreeOneAgain(), 2);
 }

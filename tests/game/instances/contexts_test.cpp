@@ -166,13 +166,13 @@ QT_TEST(InstanceContext, DetachNodeClearsTheSlotAndTakesItOffItsList) {
   ChunkData* chunk = qt::NewTestChunk();
   qt::RecordingNode* node = qt::NewRecordingNode(6);
   InstanceContext* c = qt::NewContext(chunk, node);
-  QT_EXPECT_EQ(DetachNode(c, 1, &node->base), 1);
+  QT_EXPECT_EQ(UnregisterNode(c, 1, &node->base), 1);
   QT_EXPECT_EQ(c->nodes.classes, 0u);
   QT_EXPECT_EQ(chunk->node_lists->classes[6], nullptr);
   QT_EXPECT_EQ(node->unlisted, 1u);
-  QT_EXPECT_EQ(DetachNode(c, 0, &node->base), 0);  // not listed any more
+  QT_EXPECT_EQ(UnregisterNode(c, 0, &node->base), 0);  // not listed any more
   c->chunk = nullptr;
-  QT_EXPECT_EQ(DetachNode(c, 0, &node->base), 1);  // no chunk
+  QT_EXPECT_EQ(UnregisterNode(c, 0, &node->base), 1);  // no chunk
   QT_EXPECT_EQ(ClearNodeSlot(&c->nodes, &node->base), 0);
 }
 
@@ -180,7 +180,7 @@ QT_TEST(InstanceContext, RestartGivesEachNodeItsClockAfterDroppingEvents) {
   InstanceContext* c = qt::NewContext(nullptr, qt::NewRecordingNode(2), qt::NewRecordingNode(9));
   SetContextClockNumber(c, 3);
   ReferenceRecord* event = qt::NewTestEvent(~0u);
-  PostMessage(c, &event);
+  QueueEvent(c, &event);
   TimeClock* set = GuestPointer<GameClockController>(qr::guest::GameClockController())->clocks;
   RestartNodes(c, set, 42);
   QT_EXPECT_EQ(c->pending_messages, nullptr);

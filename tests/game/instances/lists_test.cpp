@@ -16,12 +16,12 @@ QT_TEST(DeletionQueues, NodesFirstThenContextsThenNothing) {
   QueueNodeForDeletion(&node->base);
   QT_EXPECT_EQ(qr::guest::GameNodeList(), GuestAddress(node));
   qt::ClearNodeLog();
-  QT_EXPECT_EQ(DestroyOneQueued(), 1);
+  QT_EXPECT_EQ(FreeOneAgain(), 1);
   QT_EXPECT_EQ(qt::NodeLogCount(), 1u);
   QT_EXPECT_EQ(qt::NodeLog()[0].tag, 5u);
-  QT_EXPECT_EQ(DestroyOneQueued(), 1);  // the context, with its node
+  QT_EXPECT_EQ(FreeOneAgain(), 1);  // the context, with its node
   QT_EXPECT_EQ(qt::NodeLog()[1].tag, 6u);
-  QT_EXPECT_EQ(DestroyOneQueued(), 0);
+  QT_EXPECT_EQ(FreeOneAgain(), 0);
   QT_EXPECT_EQ(qr::guest::GameNodeList(), 0u);
   QT_EXPECT_EQ(ContextDeletionQueue(), nullptr);
 }
@@ -31,7 +31,7 @@ namespace {
 void PostAgain(qt::RecordingNode* node, ReferenceRecord**) {
   if (node->messages == 1) {
     ReferenceRecord* again = qt::NewTestEvent(~0u, 2);
-    PostMessage(node->base.owner, &again);
+    QueueEvent(node->base.owner, &again);
   }
 }
 }  // namespace
@@ -43,7 +43,7 @@ QT_TEST(Messages, DeliveredNewestFirstToTheNodesOfTheirClasses) {
   const u32 pending = PendingMessageContexts().count;
   for (u32 tag = 1; tag <= 3; ++tag) {
     ReferenceRecord* event = qt::NewTestEvent(1u << 7, tag);
-    PostMessage(c, &event);
+    QueueEvent(c, &event);
     QT_EXPECT_EQ(event->count_flags & kReferenceCountMask, 1u);  // released: only the link holds it
   }
   QT_EXPECT_EQ(PendingMessageContexts().count, pending + 1);  // listed once
@@ -65,8 +65,8 @@ QT_TEST(Messages, APostDuringDeliveryReachesTheSamePass) {
   node->on_message = PostAgain;
   InstanceContext* c = qt::NewContext(nullptr, node);
   ReferenceRecord* event = qt::NewTestEvent(~0u, 1);
-  PostMessage(c, &event);
-  ContextUpkeep();
+  QueueEvent(c, &event);
+  UpdateInstances();
   QT_EXPECT_EQ(node->messages, 2u);
   QT_EXPECT_EQ(c->pending_messages, nullptr);
   QT_EXPECT_EQ(PendingMessageContexts().count, 0u);
@@ -78,12 +78,12 @@ QT_TEST(Messages, AnEventWhoseTargetIsGoneReachesNoNodeAndDroppingFreesTheLinks)
   ReferenceRecord* event = qt::NewTestEvent(~0u, 4);
   ReferenceRecord* keep = event;
   CountReference(keep);
-  PostMessage(c, &event);
+  QueueEvent(c, &event);
   keep->target = nullptr;  // the caller destroyed itself
   DeliverMessages(c);
   QT_EXPECT_EQ(node->messages, 0u);
   ReferenceRecord* other = qt::NewTestEvent(~0u, 5);
-  PostMessage(c, &other);
+  QueueEvent(c, &other);
   qt::ClearNodeLog();
   DiscardAllMessages();
   QT_EXPECT_EQ(node->messages, 0u);
@@ -94,7 +94,7 @@ QT_TEST(Messages, AnEventWhoseTargetIsGoneReachesNoNodeAndDroppingFreesTheLinks)
 QT_TEST(MovedContexts, ToldOnceAndEmptiedWithTheirHoldersKept) {
   InstanceContext* c = qt::NewContext(qt::NewTestChunk());
   CreateContextRef(c);
-  QT_EXPECT_EQ(qt::RetailPortIndex(0x00199820u), qt::PortIndex(&ContextUpkeep));
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x00199820u), qt::PortIndex(&UpdateInstances));
   c->flags |= 1u << 17;  // outside every chunk (no scenery, no links): snapped back, still listed
   c->place->position.x = 3;
   TellMovedContexts();
@@ -147,7 +147,7 @@ QT_TEST(Homeless, EvictionTakesTheFilteredDormantContexts) {
 QT_TEST(Upkeep, ResetContextListsDrainsEverything) {
   InstanceContext* c = qt::NewContext(nullptr, qt::NewRecordingNode(7));
   ReferenceRecord* event = qt::NewTestEvent(~0u);
-  PostMessage(c, &event);
+  QueueEvent(c, &event);
   CreateContextRef(c);
   QueueContextForDeletion(c);
   QueueNodeForDeletion(&qt::NewRecordingNode(2)->base);
@@ -155,5 +155,5 @@ QT_TEST(Upkeep, ResetContextListsDrainsEverything) {
   QT_EXPECT_EQ(ContextRestartValue(), 4);
   QT_EXPECT_EQ(PendingMessageContexts().count, 0u);
   QT_EXPECT_EQ(MovedContexts().count, 0u);
-  QT_EXPECT_EQ(DestroyOneQueued(), 0);
+  QT_EXPECT_EQ(FreeOneAgain(), 0);
 }

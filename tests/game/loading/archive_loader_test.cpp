@@ -250,7 +250,7 @@ QT_TEST(ArchiveDisc, BothStoragesOpenTheArchive) {
   }
   // A member read whole through storage 1: the bytes of the data file at the member's offset.
   BinaryReader r;
-  CreateBinReaderFromFile(&r, "mixed\\case.bin", 0);
+  MemoryStream_ConstructFromFile(&r, "mixed\\case.bin", 0);
   QT_EXPECT_EQ(r.size, 40u);
   QT_EXPECT_TRUE(loading_test::HoldsPattern(GuestPointer<void>(r.start), 0, 40, 6));
   DeleteBinaryReader(&r, 0);
@@ -283,7 +283,7 @@ QT_TEST(ArchiveDisc, EntriesPastTheDataFileAreLeftOut) {
   ReaderStorage* s1 = InitReadersStorage(1);
   FileStreamOpenArchive(s1->stream, "cdrom0:\\ZORBI6\\PAST", 1, s1);
   BinaryReader r;
-  CreateBinReaderFromFile(&r, "middle.bin", 0);
+  MemoryStream_ConstructFromFile(&r, "middle.bin", 0);
   QT_EXPECT_EQ(r.size, 990u);
   DeleteBinaryReader(&r, 0);
 }

@@ -260,7 +260,7 @@ QT_TEST(LoadQueue, AWholeFileIntoABinaryReader) {
   Storage(0);
   InitReadersStorage(1);
   BinaryReader r;
-  CreateBinReaderFromFile(&r, loading_test::kOtherName, 1);  // a 10-byte file, one byte more
+  MemoryStream_ConstructFromFile(&r, loading_test::kOtherName, 1);  // a 10-byte file, one byte more
   QT_EXPECT_EQ(r.size, 11u);
   QT_EXPECT_EQ(r.position, r.start);
   QT_EXPECT_EQ(r.flags & kReaderOwnsBlock, kReaderOwnsBlock);

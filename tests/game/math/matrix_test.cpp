@@ -239,7 +239,7 @@ QT_TEST(Matrix, BuildersAndCopies) {
   QT_EXPECT_EQ(GuestAddress(GetPositionFromRTS(&pair[0], 1)), GuestAddress(&pair[1]));
   u8 record[24];
   for (u8& byte : record) byte = 0xFF;
-  FUN_0011c1e8(record);
+  ContactMessage_Construct(record);
   const Vector4* origin = reinterpret_cast<const Vector4*>(record);
   MT_EXPECT_VEC_NEAR(*origin, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
   QT_EXPECT_EQ(*reinterpret_cast<u32*>(record + 16), 0u);

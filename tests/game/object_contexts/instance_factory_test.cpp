@@ -533,7 +533,7 @@ QT_TEST(InstanceFactory, PickBestAlignedLink) {
   };
   for (const Case& k : cases) {
     qt::ObjectInstance o = qt::NewObjectInstance(6, nullptr, IntList(k.n));
-    AttachmentNode* attachments = GetAttachmentNode(o.context);
+    AttachmentNode* attachments = AttachmentsOf(o.context);
     InstanceContext* linked[3] = {};
     for (u32 i = 0; i < k.links; ++i) {
       linked[i] = qt::NewContext(nullptr);

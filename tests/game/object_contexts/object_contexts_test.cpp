@@ -329,7 +329,7 @@ QT_TEST(ObjectContexts, MainObjectNodePreferences) {
       context->nodes.nodes[k] = nodes[k];
       context->nodes.classes |= 1u << k;
     }
-    QT_EXPECT_EQ(MainObjectNode(context), c.expected != 0 ? nodes[c.expected] : nullptr);
+    QT_EXPECT_EQ(AgentNodeOf(context), c.expected != 0 ? nodes[c.expected] : nullptr);
     QT_EXPECT_EQ(GuestAddress(MainObjectContext(context)), c.expected != 0 ? 0x1000u + c.expected : 0u);
   }
   QT_EXPECT_EQ(MainObjectContext(nullptr), static_cast<ObjectInstanceContextBase*>(nullptr));

@@ -80,7 +80,7 @@ QT_TEST(ObjectResources, TwoInstancesCountTwoAndTheSecondReleaseQueues) {
   QT_EXPECT_EQ(qt::ResourceUsers(T(set, kAnimationResources), 4), 0);
   // The rings hand them to their destructors.
   const u32 items = qt::HeapItemsInUse();
-  while (DeleteOldestResources(set) != 0) {
+  while (ResourcesStep(set) != 0) {
   }
   QT_EXPECT_LT(qt::HeapItemsInUse(), items);
   QT_EXPECT_EQ(qt::Calls("orve_audio_release_sound"), 1u);
@@ -143,7 +143,7 @@ QT_TEST(ObjectResources, PlaceholderScriptsByTheIdsLowBit) {
   // Both are destroyed through their own class tables when released.
   const u32 items = qt::HeapItemsInUse();
   Unload(o, set);
-  while (DeleteOldestResources(set) != 0) {
+  while (ResourcesStep(set) != 0) {
   }
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 5);  // the two scripts; the object, its references and its list
 }

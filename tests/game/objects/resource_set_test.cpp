@@ -161,18 +161,18 @@ QT_TEST(DeletionRings, StepTakesOneObjectThenOneGraphicsRoundThenNothing) {
   QT_EXPECT_TRUE(PushDeletion(GraphicsRing(1), GuestAddress(texture)));
   QT_EXPECT_TRUE(PushDeletion(GraphicsRing(8), GuestAddress(lod)));
   QT_EXPECT_TRUE(PushDeletion(GraphicsRing(0), GuestAddress(material)));
-  QT_EXPECT_EQ(DeleteOldestResources(set), 1);
+  QT_EXPECT_EQ(ResourcesStep(set), 1);
   QT_EXPECT_EQ(set->rings[kObjectResources]->count, 0u);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), blocks + 3);  // the object and its name went
   QT_EXPECT_EQ(qt::Calls("orve_gfx2_texture_released"), 0u);
-  QT_EXPECT_EQ(DeleteOldestResources(set), 1);
+  QT_EXPECT_EQ(ResourcesStep(set), 1);
   QT_ASSERT_EQ(qt::Calls("orve_gfx2_texture_released"), 1u);
   QT_EXPECT_EQ(qt::CallArg("orve_gfx2_texture_released", 0, 0), GuestAddress(texture));
   // Every graphics ring was reached in the same step.
   const u32 reached[] = {0, 1, 8};
   for (u32 ring : reached) QT_EXPECT_EQ(GraphicsRing(ring)->count, 0u);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), blocks);
-  QT_EXPECT_EQ(DeleteOldestResources(set), 0);
+  QT_EXPECT_EQ(ResourcesStep(set), 0);
 }
 
 QT_TEST(DeletionRings, RigidModelsAndMeshesAreDeletedByTheStep) {
@@ -184,11 +184,11 @@ QT_TEST(DeletionRings, RigidModelsAndMeshesAreDeletedByTheStep) {
   QT_EXPECT_TRUE(PushDeletion(GraphicsRing(3), GuestAddress(model)));
   QT_EXPECT_TRUE(PushDeletion(GraphicsRing(7), GuestAddress(mesh)));
   qt::ClearCalls();
-  QT_EXPECT_EQ(DeleteOldestResources(set), 1);
+  QT_EXPECT_EQ(ResourcesStep(set), 1);
   QT_EXPECT_EQ(GraphicsRing(3)->count + GraphicsRing(7)->count, 0u);
   QT_EXPECT_EQ(qt::Calls("orve_gfx2_resources_changed"), 2u);  // one per deleted record
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
-  QT_EXPECT_EQ(DeleteOldestResources(set), 0);
+  QT_EXPECT_EQ(ResourcesStep(set), 0);
 }
 
 QT_TEST(DeletionRings, OneStepTakesTheOldestVoiceOfEveryLanguage) {
@@ -198,17 +198,17 @@ QT_TEST(DeletionRings, OneStepTakesTheOldestVoiceOfEveryLanguage) {
   QT_EXPECT_TRUE(PushDeletion(VoiceRing(set, 0), c));
   QT_EXPECT_TRUE(PushDeletion(VoiceRing(set, 1), b));
   QT_EXPECT_TRUE(PushDeletion(GraphicsRing(4), GuestAddress(Platform::Graphics::NewSkin(60))));
-  QT_EXPECT_EQ(DeleteOldestResources(set), 1);
+  QT_EXPECT_EQ(ResourcesStep(set), 1);
   QT_ASSERT_EQ(qt::Calls("orve_audio_release_sound"), 2u);
   QT_EXPECT_EQ(qt::CallArg("orve_audio_release_sound", 0, 0), SoundId(a));
   QT_EXPECT_EQ(qt::CallArg("orve_audio_release_sound", 1, 0), SoundId(b));
   QT_EXPECT_EQ(GraphicsRing(4)->count, 1u);  // voices came first
-  QT_EXPECT_EQ(DeleteOldestResources(set), 1);
+  QT_EXPECT_EQ(ResourcesStep(set), 1);
   QT_EXPECT_EQ(qt::Calls("orve_audio_release_sound"), 3u);
   QT_EXPECT_EQ(GraphicsRing(4)->count, 1u);
-  QT_EXPECT_EQ(DeleteOldestResources(set), 1);  // then the skin
+  QT_EXPECT_EQ(ResourcesStep(set), 1);  // then the skin
   QT_EXPECT_EQ(qt::Calls("orve_gfx2_skin_released"), 1u);
-  QT_EXPECT_EQ(DeleteOldestResources(set), 0);
+  QT_EXPECT_EQ(ResourcesStep(set), 0);
 }
 
 QT_TEST(DeletionRings, KindsAreTakenInTheirOrderAndCodeModelsThroughTheirDestructor) {
@@ -219,14 +219,14 @@ QT_TEST(DeletionRings, KindsAreTakenInTheirOrderAndCodeModelsThroughTheirDestruc
   QT_EXPECT_TRUE(PushDeletion(set->rings[kCodeModelResources], GuestAddress(model)));
   QT_EXPECT_TRUE(PushDeletion(set->rings[kCodeModelResources], 0));  // an empty slot is popped
   const u32 items = qt::HeapItemsInUse();
-  QT_EXPECT_EQ(DeleteOldestResources(set), 1);
+  QT_EXPECT_EQ(ResourcesStep(set), 1);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 1);  // the code model went first
   QT_EXPECT_EQ(qt::Calls("orve_audio_release_sound"), 0u);
-  QT_EXPECT_EQ(DeleteOldestResources(set), 1);
+  QT_EXPECT_EQ(ResourcesStep(set), 1);
   QT_EXPECT_EQ(set->rings[kCodeModelResources]->count, 0u);
-  QT_EXPECT_EQ(DeleteOldestResources(set), 1);
+  QT_EXPECT_EQ(ResourcesStep(set), 1);
   QT_EXPECT_EQ(qt::Calls("orve_audio_release_sound"), 1u);
-  QT_EXPECT_EQ(DeleteOldestResources(set), 0);
+  QT_EXPECT_EQ(ResourcesStep(set), 0);
 }
 
 namespace {

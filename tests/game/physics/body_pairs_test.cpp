@@ -279,7 +279,7 @@ QT_TEST(BodyPairs, TheWorldStepMeetsBodiesThroughTheirClassTables) {
   SizedBody* spheres[] = {a, b, c};
   for (SizedBody* s : spheres) s->size = 0.5f;
   QT_ASSERT_EQ(h->hull_count, 0);
-  FUN_002909c8(world);
+  StepPhysicsWorld(world);
   // The instance pass built the hull body's hulls; both pairs met and moved apart: the spheres by
   // 0.1 and 0.05 (halved pushes of 0.2 and 0.10001), the sphere on the hull body the same way.
   QT_EXPECT_EQ(h->hull_count, 1);

@@ -427,7 +427,7 @@ QT_TEST(DynamicBody, TheDeletionStepDestroysBodiesThroughTheirClassTables) {
     } else {
       QueueContextForDeletion(owner);
     }
-    if (DestroyOneQueued() != 1 || DestroyOneQueued() != 0) QT_FAIL(c.label);
+    if (FreeOneAgain() != 1 || FreeOneAgain() != 0) QT_FAIL(c.label);
     if (world->table[1] != nullptr || world->live != 1 || world->free_slots[1] != 1)
       QT_FAIL(c.label);
     if (qr_heap_refused_frees != refused) QT_FAIL(c.label);

@@ -135,7 +135,7 @@ QT_TEST(PhysicsWorld, ARefusedTableOrStackLeavesAWorldOfNoSlots) {
     if (k == 0 && strcmp(OneLineSince(lines), "[quillrun] FUN_00290880: the physics world has no slots; no body made\n") != 0)
       QT_FAIL(c.label);
     if (k != 0 && qt::Calls("orve_system_kputs") != lines) QT_FAIL(c.label);
-    FUN_002909c8(world);
+    StepPhysicsWorld(world);
     for (int i = 0; i < 2; ++i)  // taken back
       if ((c.room >> i & 1) != 0 && (spares[i] = MemoryAllocate2(sizes[i])) == nullptr)
         QT_FAIL(c.label);
@@ -186,7 +186,7 @@ QT_TEST(PhysicsWorld, StepRunsSubstepsWithBothContactOperations) {
     body->drag = 0.0f;
     qt::SetGameClock(c.ticks);
     qt::ClearCalls();
-    FUN_002909c8(w.world);
+    StepPhysicsWorld(w.world);
     QT_EXPECT_EQ(qt::Calls("BodyContactFirst"), c.contact_calls);
     QT_EXPECT_EQ(qt::Calls("BodyContactSecond"), c.contact_calls);
     if (c.contact_calls > 0)
@@ -212,7 +212,7 @@ QT_TEST(PhysicsWorld, StepSkipsRemovedStoppedAndFrozenBodies) {
     if (skip == kRemoved) body->owner->flags |= 1u;
     if (skip == kStopped) qt::SetGameClock(150, false);
     if (skip == kFrozen) FUN_00291ad8(&body->rigid);
-    FUN_002909c8(w.world);
+    StepPhysicsWorld(w.world);
     QT_EXPECT_EQ(qt::Calls("BodyContactFirst"), 0u);
     QT_EXPECT_EQ(body->quiet_frames, 9u);
     QT_EXPECT_EQ(DynamicBodyPosition(body)->x, 0.0f);
@@ -224,7 +224,7 @@ QT_TEST(PhysicsWorld, StepPlacesTheOwnerAtTheBody) {
   DynamicBody* body = Add(w);
   const Vector4 v{3.0f, 0.0f, 0.0f, 1.0f};
   FUN_00291e28(&body->rigid, &v);
-  FUN_002909c8(w.world);
+  StepPhysicsWorld(w.world);
   const ObjectPlace* place = body->owner->place;
   QT_EXPECT_NEAR(place->matrix.m[12], 0.05f, 1e-6f);
   QT_EXPECT_EQ(place->matrix.m[12], DynamicBodyPosition(body)->x);
@@ -244,7 +244,7 @@ QT_TEST(PhysicsWorld, QuietFramesTellTheObjectNode) {
     DynamicBody* body = Add(w, c.kind);
     for (u32 frame = 1; frame <= c.first_told + 2; ++frame) {
       qt::ClearCalls();
-      FUN_002909c8(w.world);
+      StepPhysicsWorld(w.world);
       QT_EXPECT_EQ(body->quiet_frames, frame);
       QT_EXPECT_EQ(qt::Calls("ObjectNodeQuiet"), frame >= c.first_told ? 1u : 0u);
     }
@@ -261,7 +261,7 @@ QT_TEST(PhysicsWorld, QuietFramesTellTheObjectNode) {
     // The count wraps from 255 to 0 and the calls pause.
     body->bits &= ~kBodyHardContact;
     body->quiet_frames = 255;
-    FUN_002909c8(w.world);
+    StepPhysicsWorld(w.world);
     QT_EXPECT_EQ(body->quiet_frames, 0u);
     QT_EXPECT_EQ(qt::Calls("ObjectNodeQuiet"), 0u);
   }
@@ -317,7 +317,7 @@ QT_TEST(PhysicsWorld, StepStartsAndEndsTheFrame) {
   body->rigid.frame_torque = Vector4{0.0f, 0.0f, 3.0f, 1.0f};
   body->drag = 0.0f;
   body->damping = 0.01f;
-  FUN_002909c8(w.world);
+  StepPhysicsWorld(w.world);
   const struct {
     const char* label;
     const Vector4* v;

@@ -24,7 +24,7 @@ QT_TEST(PhysicsRetailAddresses, EachReachesItsPort) {
     u32 port;
   } ports[] = {
       {"world constructor", 0x00292E00u, qt::PortIndex(&ConstructPhysicsWorld)},
-      {"world step", 0x002909C8u, qt::PortIndex(&FUN_002909c8)},
+      {"world step", 0x002909C8u, qt::PortIndex(&StepPhysicsWorld)},
       {"statics entry", 0x00293320u, qt::PortIndex(&FUN_00293320)},
       {"body adder", 0x00290880u, qt::PortIndex(&FUN_00290880)},
       {"body removal", 0x00292E90u, qt::PortIndex(&FUN_00292e90)},

@@ -171,7 +171,7 @@ QT_TEST(RouteGraph, SearchesFindTheWayFromGoalBackToStart) {
   RouteNetwork* n = qt::AddRouteNetwork(g, 3, points, links);
   for (const Case& k : cases) {
     RouteRequest* r = qt::NewRouteRequest(3, k.start, 3, k.goal);
-    RoutePath* path = FindRoute(g, r);
+    RoutePath* path = PathFinder_Search(g, r);
     if (!PathIs(path, k.expected, k.count)) QT_FAIL(k.label);
     if (r->flags != 0 || g->request != GuestAddress(r)) QT_FAIL(k.label);
     // The back-links along the path are reset for the next search.
@@ -188,12 +188,12 @@ QT_TEST(RouteGraph, ASearchAllocatesOnlyItsPath) {
   RouteGraph* g = qt::NewRouteGraph();
   qt::AddRouteNetwork(g, 0, points, links);
   const u32 items = qt::HeapItemsInUse(), blocks = qt::HeapBlocksInUse();
-  RoutePath* found = FindRoute(g, qt::NewRouteRequest(0, 0, 0, 2));
+  RoutePath* found = PathFinder_Search(g, qt::NewRouteRequest(0, 0, 0, 2));
   QT_ASSERT_TRUE(found != nullptr);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 2);  // the request and the path
   RouteRequest* none = qt::NewRouteRequest(0, 0, 0, 3);
   const u32 before = qt::HeapItemsInUse();
-  QT_EXPECT_EQ(FindRoute(g, none), nullptr);
+  QT_EXPECT_EQ(PathFinder_Search(g, none), nullptr);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), before);
   QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
 }
@@ -205,14 +205,14 @@ QT_TEST(RouteGraph, RunningOutOfPointsSetsTheRequestFlag) {
   qt::AddRouteNetwork(g, 1, points, links);
   RouteRequest* r = qt::NewRouteRequest(1, 0, 1, 3);
   r->flags = 0x11;
-  QT_EXPECT_EQ(FindRoute(g, r), nullptr);
+  QT_EXPECT_EQ(PathFinder_Search(g, r), nullptr);
   QT_EXPECT_EQ(r->flags, 0x11u | kRouteRequestExhausted);
   // A start without a link at all runs out at once.
   const qt::RoutePointSpec alone[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
   const qt::RouteLinkSpec one[] = {{1, 2}};
   qt::AddRouteNetwork(g, 2, alone, one);
   RouteRequest* lone = qt::NewRouteRequest(2, 0, 2, 2);
-  QT_EXPECT_EQ(FindRoute(g, lone), nullptr);
+  QT_EXPECT_EQ(PathFinder_Search(g, lone), nullptr);
   QT_EXPECT_EQ(lone->flags, kRouteRequestExhausted);
 }
 
@@ -277,12 +277,12 @@ QT_TEST(RouteGraph, AFullQueueAtEitherEndGivesNoPathAndLeavesTheRequest) {
     qt::AddRouteNetwork(g, 2, tree->points, tree->point_count, tree->links, tree->link_count);
     RouteRequest* r = qt::NewRouteRequest(2, 0, 2, 1);
     r->flags = 0x20;
-    if (FindRoute(g, r) != nullptr || r->flags != 0x20) QT_FAIL(k.label);
+    if (PathFinder_Search(g, r) != nullptr || r->flags != 0x20) QT_FAIL(k.label);
     // Linked to the tree, the goal is found.
     RouteGraph* linked = qt::NewRouteGraph();
     tree->links[tree->link_count++] = {0, 1};
     qt::AddRouteNetwork(linked, 2, tree->points, tree->point_count, tree->links, tree->link_count);
-    if (FindRoute(linked, qt::NewRouteRequest(2, 0, 2, 1)) == nullptr) QT_FAIL(k.label);
+    if (PathFinder_Search(linked, qt::NewRouteRequest(2, 0, 2, 1)) == nullptr) QT_FAIL(k.label);
   }
 }
 
@@ -320,7 +320,7 @@ QT_TEST(RouteGraph, TheQueuesFrontTakesOnlyAStrictlyBetterEstimate) {
                    .Entry(route_graph_slot::kEdgeCost, &UnitEdgeCost)
                    .Entry(route_graph_slot::kEstimateCost, &EstimateOfThePoint)
                    .address();
-    if (!PathIs(FindRoute(g, qt::NewRouteRequest(0, 0, 0, 1)), k.expected, k.count)) QT_FAIL(k.label);
+    if (!PathIs(PathFinder_Search(g, qt::NewRouteRequest(0, 0, 0, 1)), k.expected, k.count)) QT_FAIL(k.label);
   }
 }
 
@@ -332,11 +332,11 @@ QT_TEST(RouteGraph, TheStartCarriesNoBackLinkAfterASearch) {
   RouteGraph* g = qt::NewRouteGraph();
   RouteNetwork* n = qt::AddRouteNetwork(g, 0, points, links);
   const u32 first[] = {3, 1, 0};
-  QT_ASSERT_TRUE(PathIs(FindRoute(g, qt::NewRouteRequest(0, 0, 0, 3)), first, 3));
+  QT_ASSERT_TRUE(PathIs(PathFinder_Search(g, qt::NewRouteRequest(0, 0, 0, 3)), first, 3));
   QT_ASSERT_EQ(PointOf(n, 2)->back_index, 0);
   PointOf(n, 2)->point_flags |= 1u;
   RouteRequest* r = qt::NewRouteRequest(0, 2, 0, 3);
-  QT_EXPECT_EQ(FindRoute(g, r), nullptr);
+  QT_EXPECT_EQ(PathFinder_Search(g, r), nullptr);
   QT_EXPECT_EQ(r->flags, kRouteRequestExhausted);
   QT_EXPECT_EQ(PointOf(n, 2)->back_index, kNoBackLink);
 }
@@ -392,7 +392,7 @@ QT_TEST(RouteGraph, TheQueuesEndsAreItsFirstAndItsLastEntry) {
     k.build(tree, k.last);
     qt::AddRouteNetwork(g, 2, tree->points, tree->point_count, tree->links, tree->link_count);
     RouteRequest* r = qt::NewRouteRequest(2, 0, 2, 1);
-    RoutePath* path = FindRoute(g, r);
+    RoutePath* path = PathFinder_Search(g, r);
     if ((path != nullptr) != k.found || r->flags != 0) QT_FAIL(k.label);
     if (path != nullptr && (path->count != k.path_entries || path->indices[0] != 1 ||
                             path->indices[path->count - 1] != 0))
@@ -408,7 +408,7 @@ QT_TEST(RouteGraph, OnlyTheFirstLinkToANeighbourIsWalked) {
   RouteGraph* g = qt::NewRouteGraph();
   RouteNetwork* n = qt::AddRouteNetwork(g, 0, points, links);
   RecordCosts(g);
-  RoutePath* path = FindRoute(g, qt::NewRouteRequest(0, 0, 0, 2));
+  RoutePath* path = PathFinder_Search(g, qt::NewRouteRequest(0, 0, 0, 2));
   const u32 expected[] = {2, 1, 0};
   QT_EXPECT_TRUE(PathIs(path, expected, 3));
   const CostCall calls[] = {
@@ -432,7 +432,7 @@ QT_TEST(RouteGraph, LinksWithoutCostAreNeverWalked) {
   RouteGraph* g = qt::NewRouteGraph();
   qt::AddRouteNetwork(g, 0, points, links);
   RouteRequest* r = qt::NewRouteRequest(0, 0, 0, 2);
-  QT_EXPECT_EQ(FindRoute(g, r), nullptr);
+  QT_EXPECT_EQ(PathFinder_Search(g, r), nullptr);
   QT_EXPECT_EQ(r->flags, kRouteRequestExhausted);
 }
 
@@ -487,7 +487,7 @@ QT_TEST(RouteGraph, APathThroughPoint255EndsThere) {
     const qt::RouteLinkSpec links[] = {{299, k.through}, {k.through, 256}};
     RouteGraph* g = qt::NewRouteGraph();
     qt::AddRouteNetwork(g, 0, points, links);
-    if (!PathIs(FindRoute(g, qt::NewRouteRequest(0, 299, 0, 256)), k.expected, k.count)) QT_FAIL(k.label);
+    if (!PathIs(PathFinder_Search(g, qt::NewRouteRequest(0, 299, 0, 256)), k.expected, k.count)) QT_FAIL(k.label);
   }
 }
 
@@ -589,7 +589,7 @@ QT_TEST(RouteGraph, NetworksBeyondTheLimitsGiveNothing) {
   };
   for (const Case& k : cases) {
     RouteRequest* r = qt::NewRouteRequest(k.start_slot, k.start, k.goal_slot, k.goal);
-    if (FindRoute(g, r) != nullptr || r->flags != 0) QT_FAIL(k.label);
+    if (PathFinder_Search(g, r) != nullptr || r->flags != 0) QT_FAIL(k.label);
   }
   QT_EXPECT_EQ(RouteGraphPoint(g, 5, 1), PointOf(n, 1));
   QT_EXPECT_EQ(RouteGraphPoint(g, 5, 2), nullptr);
@@ -620,7 +620,7 @@ QT_TEST(RouteGraph, AHeapAnsweringZeroWritesNothing) {
   AddRouteNetwork(n, g, 0);
   QT_EXPECT_EQ(qt::RouteLinks(PointOf(n, 0)), 0u);
   QT_EXPECT_EQ(PointOf(n, 0)->links, 0u);
-  QT_EXPECT_EQ(FindRoute(g, r), nullptr);  // start is goal, but no path to hold it
+  QT_EXPECT_EQ(PathFinder_Search(g, r), nullptr);  // start is goal, but no path to hold it
   QT_EXPECT_EQ(r->flags, 0u);
 }
 
@@ -631,6 +631,6 @@ QT_TEST(RouteGraph, TheManagersSearchGoesRoundAClosedWayPoint) {
   RouteGraph* g = qt::NewRouteGraph();
   qt::AddRouteNetwork(g, 3, points, links);
   const u32 over_the_top[] = {3003, 3005, 3004, 3000};
-  RoutePath* path = FindRoute(g, qt::NewRouteRequest(3, 0, 3, 3));
+  RoutePath* path = PathFinder_Search(g, qt::NewRouteRequest(3, 0, 3, 3));
   QT_EXPECT_TRUE(PathIs(path, over_the_top, 4));
 }

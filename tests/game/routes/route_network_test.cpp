@@ -128,14 +128,14 @@ QT_TEST(RouteNetwork, AChunkEntryAnswersThroughItsNetwork) {
   with->route_network = GuestAddress(n);
   const Vector4 at{4, 0, 0, 1};
   s16 index = 99;
-  QT_EXPECT_EQ(FindNearestRoutePoint(with, &at, nullptr), PointOf(n, 1));
-  QT_EXPECT_EQ(FindNearestRoutePoint(with, &at, &index), PointOf(n, 1));
+  QT_EXPECT_EQ(NearestAiPosition(with, &at, nullptr), PointOf(n, 1));
+  QT_EXPECT_EQ(NearestAiPosition(with, &at, &index), PointOf(n, 1));
   QT_EXPECT_EQ(index, 1);
-  QT_EXPECT_EQ(FindNearestRoutePointExcluding(with, &at, &index, 1, 0), PointOf(n, 0));
+  QT_EXPECT_EQ(NearestFlaggedAiPosition(with, &at, &index, 1, 0), PointOf(n, 0));
   QT_EXPECT_EQ(index, 0);
   index = 99;
-  QT_EXPECT_EQ(FindNearestRoutePoint(without, &at, &index), nullptr);
-  QT_EXPECT_EQ(FindNearestRoutePointExcluding(without, &at, &index, 0, 0), nullptr);
+  QT_EXPECT_EQ(NearestAiPosition(without, &at, &index), nullptr);
+  QT_EXPECT_EQ(NearestFlaggedAiPosition(without, &at, &index, 0, 0), nullptr);
   QT_EXPECT_EQ(index, 99);  // untouched without a network
   // Releasing the entry empties the graph's slot and destroys the network.
   ReleaseChunkEntryContents(with);

@@ -36,7 +36,7 @@ QT_TEST(SaveRetailAddresses, EachReachesItsPort) {
       {"SaveCode::Message", 0x002A7FA8u, qt::PortIndex(&SaveCode::Message)},
       {"SaveDevice::SetState", 0x002A7D78u, qt::PortIndex(&SaveDevice::SetState)},
       {"SaveDevice::DestroyBase", 0x002A7DE8u, qt::PortIndex(&SaveDevice::DestroyBase)},
-      {"ResetChunks", 0x00269038u, qt::PortIndex(&ResetPersistentFlags)},
+      {"ResetChunks", 0x00269038u, qt::PortIndex(&ResetChunks)},
   };
   for (const auto& p : ports) {
     QT_EXPECT_NE(p.port, 0u);

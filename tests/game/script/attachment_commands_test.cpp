@@ -41,7 +41,7 @@ Held Hold(u32 count) {
   for (u32 i = 0; i < count; ++i) {
     h.objects[i] = qt::NewBehaviourAgent();
     InstanceContext* o = ContextOf(h.objects[i]);
-    QT_EXPECT_TRUE(AttachRider(GetAttachmentNode(self), self, o, 0, nullptr) != 0);
+    QT_EXPECT_TRUE(AttachRider(AttachmentsOf(self), self, o, 0, nullptr) != 0);
     o->attachment_parent = self;
     o->flags |= kContextAttached | 0x100u;
   }

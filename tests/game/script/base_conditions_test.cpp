@@ -72,8 +72,8 @@ u32 WithParameter(u32 id, u32 parameter) { return id | (parameter << 17); }
 QT_TEST(BaseConditions, Cases) {
   Fixture f = Make();
   f.state.start_time = 1000;
-  SetCounter(f.counters, 3, 3);
-  SetCounter(f.counters, 999, -7);
+  SetGameCounter(f.counters, 3, 3);
+  SetGameCounter(f.counters, 999, -7);
   f.soft_flags[0] = 1u << 5;
   f.record[24 + 2] = 200;
   f.record[24 + 39] = 9;
@@ -175,7 +175,7 @@ QT_TEST(BaseConditions, AnimationCutsceneFlagsAndSlots) {
   QT_EXPECT_EQ(Check(f, 159, 0, 0), 1.0f);
   qt::NoSkip();
   // A sound-only video whose stream is ready on the cutscene channel.
-  auto* video = InitVideoController(qt::NewRecord<VideoController>(), 0, 1);
+  auto* video = ConstructVideoController(qt::NewRecord<VideoController>(), 0, 1);
   qr::guest::VideoController() = GuestAddress(video);
   video->flags |= kVideoSoundOnly;
   CreateMusic();

@@ -133,7 +133,7 @@ LinkFixture MakeLinks() {
   l.f.agent->prototype.game_object = GuestAddress(object);
   const u16 ids[3] = {12, 7, 0x8000 | 12};  // the id's low 15 bits count
   qt::LinkKitAgents(l.f.agent, ids, 3, l.linked);
-  AttachmentNode* node = GetAttachmentNode(AgentContext(l.f.agent));
+  AttachmentNode* node = AttachmentsOf(AgentContext(l.f.agent));
   AddLinkedInstance(node, qt::NewContext(nullptr), 0);
   return l;
 }

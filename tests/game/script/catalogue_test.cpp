@@ -132,7 +132,7 @@ QT_TEST(CommandCatalogue, EveryEngineRowAgainstTheFactory) {
 }
 
 QT_TEST(ScriptClassFrames, BaseOperationsAtTheirRetailAddresses) {
-  QT_EXPECT_EQ(qt::RetailPortIndex(0x2083A0), qt::PortIndex(&ScriptCommandDestroy));
+  QT_EXPECT_EQ(qt::RetailPortIndex(0x2083A0), qt::PortIndex(&DestroyScriptCommandBase));
   QT_EXPECT_EQ(qt::RetailPortIndex(0x122F70), qt::PortIndex(&ScriptCondition::Destroy));
   QT_EXPECT_EQ(qt::RetailPortIndex(0x208378), qt::PortIndex(&ScriptCommand_NoOp));
   QT_EXPECT_EQ(qt::RetailPortIndex(0x208380), qt::PortIndex(&ScriptCommand_NoOp2));

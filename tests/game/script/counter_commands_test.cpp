@@ -67,10 +67,10 @@ QT_TEST(CounterCommands, GlobalCounters) {
   Counters c = Make();
   Run(c, 68, 999, 41);
   Run(c, 69, 999, 1);
-  QT_EXPECT_EQ(GetCounter(c.table, 999), 42);
-  SetCounter(c.table, 5, 0x7FFFFFFF);
+  QT_EXPECT_EQ(GameCounter(c.table, 999), 42);
+  SetGameCounter(c.table, 5, 0x7FFFFFFF);
   Run(c, 69, 5, 1);  // adding wraps
-  QT_EXPECT_EQ(GetCounter(c.table, 5), static_cast<s32>(0x80000000u));
+  QT_EXPECT_EQ(GameCounter(c.table, 5), static_cast<s32>(0x80000000u));
   const ChunkTable before = *c.table;
   Run(c, 68, 1000, 3);
   Run(c, 69, 0xFFFF, 3);

@@ -164,7 +164,7 @@ QT_TEST(LinkedObjectCommands, UnlinkTargetAndFromTarget) {
   Scene t = Make();
   InstanceContext* self = ContextOf(t.agent);
   for (InstanceNodeType0* a : t.linked) {
-    AddLinkedInstance(GetAttachmentNode(ContextOf(a)), self, 0);
+    AddLinkedInstance(AttachmentsOf(ContextOf(a)), self, 0);
   }
   AttachmentNode* held = AttachmentsOfContext(ContextOf(t.linked[2]));
   held->linked_flags[0] |= kLinkedKeep;

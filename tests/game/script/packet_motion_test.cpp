@@ -254,7 +254,7 @@ QT_TEST(PacketMotion, ThePoseGoesIntoThePlacementWhenItDiffers) {
   pose->active_motion->flags = kMotionRotationPose;
   pose->rotation = Vector4{0, 0.70710677f, 0, 0.70710677f};
   InstanceContext* owner = qt::NewPlacedContext(nullptr, 0, 0, 0);
-  AttachmentLink* link = AddObjectLink(GetAttachmentNode(owner), owner, s.context);
+  AttachmentLink* link = AddObjectLink(AttachmentsOf(owner), owner, s.context);
   QT_ASSERT_TRUE(link != nullptr);
   s.context->attachment_parent = owner;
   const Vector4 rotation = s.context->place->rotation;

@@ -448,7 +448,7 @@ QT_TEST(SoundCommands, MusicSlotFades) {
 QT_TEST(SoundCommands, CutsceneControllerAndRumble) {
   Scene s = Make();
   SoundSystem* system = BusyMusic();
-  auto* v = InitVideoController(qt::NewRecord<VideoController>(), 0, 1);
+  auto* v = ConstructVideoController(qt::NewRecord<VideoController>(), 0, 1);
   qr::guest::VideoController() = GuestAddress(v);
   TimeClock clock{0, 30, 0};
   const qt::CommandWord queue[] = {{12, 0x42}};

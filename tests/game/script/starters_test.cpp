@@ -173,7 +173,7 @@ QT_TEST(Starters, ReceiversByConvention) {
 QT_TEST(Starters, ReceiverLookup) {
   SetUp();
   BehaviourRunner* r = qt::AgentRunner(g_agent, 0);
-  QT_EXPECT_EQ(GetBehaviourReceiver(r, 0), nullptr);  // no assignment
+  QT_EXPECT_EQ(BehaviourRunner::InstanceOf(r, 0), nullptr);  // no assignment
   InstanceNodeType0* other = qt::NewBehaviourAgent();
   qt::QueueKitBehaviour(g_agent, 0, Starter(200, 50), ContextOf(other));
   StartPendingBehaviour(r);
@@ -187,7 +187,7 @@ QT_TEST(Starters, ReceiverLookup) {
                       {6, nullptr},
                       {7, nullptr},
                       {254, nullptr}};
-  for (const Row& row : rows) QT_EXPECT_EQ(GetBehaviourReceiver(r, row.index), row.expect);
+  for (const Row& row : rows) QT_EXPECT_EQ(BehaviourRunner::InstanceOf(r, row.index), row.expect);
   const u32 kinds[] = {Convention(0), Convention(8), Convention(2, 0xFFFF), Convention(4),
                        Convention(7)};
   const InstanceContext* picked[] = {ContextOf(g_agent), ContextOf(other), nullptr, nullptr,

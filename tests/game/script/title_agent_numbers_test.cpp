@@ -62,9 +62,9 @@ QT_TEST(TitleApproachCounter, DecaysClimbsAndClamps) {
   };
   for (const Case& c : cases) {
     Scene scene = NewScene(c.player, Vector4{0, 0, 100, 1}, c.velocity);
-    SetCounter(&scene.manager->base, 7, c.start);
+    SetGameCounter(&scene.manager->base, 7, c.start);
     qt::RunCommand(qt::NewCommand(579, {Token(110, 7)}), scene.s.agent);
-    if (GetCounter(&scene.manager->base, 7) != c.expected) QT_FAIL(c.label);
+    if (GameCounter(&scene.manager->base, 7) != c.expected) QT_FAIL(c.label);
   }
 }
 
@@ -77,9 +77,9 @@ QT_TEST(TitleApproachCounter, ByteCountersAndNumbersThatNameNothing) {
   QT_EXPECT_EQ(record[24 + 3], 198u);
   ScriptCommand* past = qt::NewCommand(579, {Token(178, 40)});
   qt::RunCommand(past, scene.s.agent);  // past the 40 byte counters: nothing read or written
-  SetCounter(&scene.manager->base, 999, 100);
+  SetGameCounter(&scene.manager->base, 999, 100);
   qt::RunCommand(qt::NewCommand(579, {Token(110, 999)}), scene.s.agent);
-  QT_EXPECT_EQ(GetCounter(&scene.manager->base, 999), 99);
+  QT_EXPECT_EQ(GameCounter(&scene.manager->base, 999), 99);
   qt::RunCommand(qt::NewCommand(579, {Token(110, 1000)}),
                  scene.s.agent);  // no counter 1000: nothing happens
 }

@@ -193,7 +193,7 @@ QT_TEST(TitleCutsceneCamera, ToggleShowsOrBlendsTheChosenView) {
     CameraRig* cutscene = reinterpret_cast<CameraRig*>(controller + 1152);
     CameraRig* wanted = c.rig == kFollow ? follow : c.rig == kGame ? game : cutscene;
     // The lens runs another rig before, so that a blend has somewhere to come from.
-    CameraLensSetRig(cams.lens, c.rig == kFollow ? game : follow, 0);
+    CameraLensNodeSetRig(cams.lens, c.rig == kFollow ? game : follow, 0);
     cams.camera->flags |= kCameraShown;
     if (c.rig == kCutscene) {
       // The cutscene rig owns two followers and a target from an earlier shot, and eases.
@@ -305,7 +305,7 @@ QT_TEST(TitleCutsceneCamera, ABlendToTheFollowCameraRestartsItsRigOnlyWithStart)
     u8* controller = s.title.controller;
     qt::KitCameras cams = qt::AddKitCameras(controller, s.character.instance);
     auto* rig = GuestPointer<FollowCameraRig>(GuestAddress(cams.follow) + 80);
-    CameraLensSetRig(cams.lens, &rig->base, 0);
+    CameraLensNodeSetRig(cams.lens, &rig->base, 0);
     const Vector4 stale{99.0f, 98.0f, 97.0f, 1.0f};
     rig->look_follower.point = stale;
     rig->position_follower.point = stale;

@@ -221,7 +221,7 @@ QT_TEST(TitleSlotCommands, SoundProxyHomeChunkAndLinks) {
   Run(s, Command(561, &first, 1));
   QT_ASSERT_NE(LinkOf(own.object), 0u);
   QT_ASSERT_NE(LinkOf(ch.agent), 0u);
-  QT_EXPECT_EQ(GuestAddress(FUN_0015fdc0(GuestPointer<const CoopLink>(LinkOf(own.object)))),
+  QT_EXPECT_EQ(GuestAddress(CharacterLink_Leader(GuestPointer<const CoopLink>(LinkOf(own.object)))),
                GuestAddress(ch.agent));
   // Unlinking from the leader's side breaks both links; an agent without a link unlinks nothing.
   Run(s, Command(562));
@@ -370,14 +370,14 @@ QT_TEST(TitleVelocityCommands, CountPlayerCircling) {
   qr::guest::ChunkManager() = GuestAddress(table);
   const ScriptToken game = Token(110, 7);
   Run(s, Command(578, &game, 1));
-  QT_EXPECT_EQ(GetCounter(table, 7), 1);
+  QT_EXPECT_EQ(GameCounter(table, 7), 1);
   qt::FieldAt<Vector4>(player.agent, 96) = Vector4{};
   Run(s, Command(578, &game, 1));
   Run(s, Command(578, &game, 1));
-  QT_EXPECT_EQ(GetCounter(table, 7), -1);
+  QT_EXPECT_EQ(GameCounter(table, 7), -1);
   const ScriptToken far = Token(110, 1000);
   Run(s, Command(578, &far, 1));
-  QT_EXPECT_EQ(GetCounter(table, 7), -1);
+  QT_EXPECT_EQ(GameCounter(table, 7), -1);
 }
 
 // The agent goes to the middle of the link's wall plus half its extents; already there, only the
@@ -477,7 +477,7 @@ QT_TEST(TitleSlotCommands, KeywordMapsAndRetailAddresses) {
   } ports[] = {
       {0x13FE60, qt::PortIndex(&TokenCharacter)},
       {0x1798D8, qt::PortIndex(&TokenPlayerMode)},
-      {0x10C570, qt::PortIndex(&FUN_0010c570)},
+      {0x10C570, qt::PortIndex(&ApplyVelocity)},
       {0x10C758, qt::PortIndex(&ApplyVelocityToSelfCommand_ParseToken)},
       {0x11EFB8, qt::PortIndex(&ApplyVelocityCommand_ParseToken)},
       {0x122C28, qt::PortIndex(&MakeCharactersIdleCommand_MakeIdle)},

@@ -173,7 +173,7 @@ QT_TEST(SpawnCommands, SpawnAtAgentAndDestroy) {
   auto* record = reinterpret_cast<ObjectInstanceContextBase*>(qt::KitAgentRecord(w.agent, 0));
   record->owner = self;
   InstanceContext* plain = qt::NewContext(w.chunk);
-  QT_ASSERT_TRUE(AttachRider(GetAttachmentNode(self), self, plain, 0, nullptr) != 0);
+  QT_ASSERT_TRUE(AttachRider(AttachmentsOf(self), self, plain, 0, nullptr) != 0);
   InstanceContext* made = Spawn(w, kObjectId, kNoEvent | kNoKeyPoint | kAtAgent);
   QT_ASSERT_TRUE(made != nullptr);
   QT_EXPECT_TRUE(made->slot != -1);

@@ -178,13 +178,13 @@ QT_TEST(Sm2Side, UpdateLinkToLoadedAndUnloadedChunks) {
   ChunkData* own = GiveChunk(near, "near");
   ChunkLink* link = qt::Link(near, "far", kLinkViewFarChunkKnown);
   link->view.chunk = own;  // stale from before
-  Sm2LoaderBindLink(near->sm2, link, far->sm2);
+  Sm2Loader_UpdateLink(near->sm2, link, far->sm2);
   QT_EXPECT_NE(link->view.flags & kLinkViewRegistered, 0u);
   QT_EXPECT_EQ(own->link_views, GuestAddress(&link->view));
   QT_EXPECT_TRUE(link->view.chunk == nullptr);
   QT_EXPECT_EQ(link->view.flags & kLinkViewFarChunkKnown, 0u);
   ChunkData* far_chunk = GiveChunk(far, "far");
-  Sm2LoaderBindLink(near->sm2, link, far->sm2);
+  Sm2Loader_UpdateLink(near->sm2, link, far->sm2);
   QT_EXPECT_TRUE(link->view.chunk == far_chunk);
   QT_EXPECT_NE(link->view.flags & kLinkViewFarChunkKnown, 0u);
   QT_EXPECT_EQ(own->link_views, GuestAddress(&link->view));  // registered once
@@ -192,12 +192,12 @@ QT_TEST(Sm2Side, UpdateLinkToLoadedAndUnloadedChunks) {
   const u32 failures[] = {kLoaderSm2Failed, kLoaderRm2Failed};
   for (const u32 failed : failures) {
     far->flags |= failed;
-    Sm2LoaderBindLink(near->sm2, link, far->sm2);
+    Sm2Loader_UpdateLink(near->sm2, link, far->sm2);
     QT_EXPECT_TRUE(link->view.chunk == nullptr);
     QT_EXPECT_EQ(link->view.flags & kLinkViewFarChunkKnown, 0u);
     far->flags &= ~failed;
   }
-  Sm2LoaderBindLink(near->sm2, link, far->sm2);
+  Sm2Loader_UpdateLink(near->sm2, link, far->sm2);
   QT_EXPECT_TRUE(link->view.chunk == far_chunk);
   // The unlink takes the record out of the own chunk; a loader without a chunk changes nothing.
   Sm2Loader_Unlink(qt::NewLoader(m, "unloaded", 0)->sm2, link);

@@ -19,7 +19,7 @@ Emitter2D* NewBox(s32 n, f32 chance, s32 per_tick) {
   static Sprite2D sprite;
   Emitter2D::Construct(&e);
   Sprite_Construct(&sprite);
-  InitScreenEmitter(&e, &sprite, n);
+  Emitter2D::SetSprite(&e, &sprite, n);
   e.spawn_chance = chance;
   e.spawns_per_tick = per_tick;
   e.lifetime = 0.5f;
@@ -142,7 +142,7 @@ QT_TEST(ScreenEmitter, RadialParticlesLeaveAlongTheirDirection) {
   static RadialEmitter2D r;
   RadialEmitter2DConstruct(&r);
   Emitter2D* e = &r.base;
-  InitScreenEmitter(e, nullptr, 2);
+  Emitter2D::SetSprite(e, nullptr, 2);
   e->spawn_chance = 1.0f;
   e->lifetime = 10.0f;
   e->spread_x = 0.6f;

@@ -72,7 +72,7 @@ QT_TEST(Sprites, MaterialsSetTheTextureRectangle) {
   Sprite_Construct(&s);
   u32 material = 0;
   const Vector2 p0{0.25f, 0.5f}, p1{0.75f, 0.625f};
-  SpriteSetMaterialPart(&s, GuestPointer<Material>(GuestAddress(&material)), &p0, &p1);
+  Sprite_SetMaterial(&s, GuestPointer<Material>(GuestAddress(&material)), &p0, &p1);
   QT_EXPECT_TRUE(s.uv.u == 0.25f && s.uv.v == 0.5f && s.uv.width == 0.5f && s.uv.height == 0.125f);
   QT_EXPECT_EQ(GuestAddress(s.base.material), GuestAddress(&material));
   CallClassTableAt(&s, 12, drawable_slot::kSetMaterial, GuestPointer<Material>(GuestAddress(&material)));

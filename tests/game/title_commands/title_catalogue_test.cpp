@@ -56,7 +56,7 @@ void RecordExecuteOn(ScriptCommand* command, GameNode* node) {
 void RecordToken(ScriptCommand*, const ScriptToken* token) { g_seen[g_calls++ % 8] = token->value; }
 void RecordDtor(ScriptCommand* command, u32 flags) {
   g_seen[g_calls++ % 8] = GuestAddress(command);
-  ScriptCommandDestroy(command, flags);
+  DestroyScriptCommandBase(command, flags);
 }
 
 }  // namespace

@@ -280,7 +280,7 @@ QT_TEST(PickupPhase, AdvancesByTheFrameAndWrapsEveryCycle) {
   };
   for (const Case& c : cases) {
     TimeClock clock{c.clock_flags, 0, c.delta};
-    AdvancePickupPhase(&clock);
+    StepPickupSpin(&clock);
     QT_EXPECT_EQ(qr::guest::PickupPhaseStep(), c.step);
     QT_EXPECT_LT(qr::guest::PickupPhaseTime(), 0.8f);
   }
@@ -315,7 +315,7 @@ QT_TEST(PickupPhase, SpinTableTurnsAboutYAndBobs) {
 }
 
 QT_TEST(PyramidHull, BuiltFromTheFivePoints) {
-  BuildDefaultPyramidHull();
+  MakePyramidHull();
   const auto* hull = reinterpret_cast<const CollisionHull*>(qr::guest::PyramidHull());
   QT_ASSERT_NE(hull->data, 0u);
   QT_EXPECT_EQ(hull->point_count, 5u);

@@ -313,7 +313,7 @@ QT_TEST(FightingBall, AnUprightRiderOpensWithoutATurn) {
   const s32 quarter = 16384;
   MatrixRotationZ(&side, &quarter);
   side.m[13] = 0.8f;
-  FUN_0018b6d0(qt::RiderInstance(t.rider)->place, &side);
+  SetPlaceMatrix(qt::RiderInstance(t.rider)->place, &side);
   TumblefrayVehicleStop(t.ride);
   Matrix4x4 to;
   InitIdentityMatrix(&to);

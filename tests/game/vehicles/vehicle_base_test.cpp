@@ -115,7 +115,7 @@ QT_TEST(VehicleBase, PushesTurnByTheRiderOnRequestAndAddToTheBodyVelocity) {
   Matrix4x4 turn;
   InitIdentityMatrix(&turn);
   turn.m[0] = 0.0f, turn.m[2] = -1.0f, turn.m[8] = 1.0f, turn.m[10] = 0.0f;
-  FUN_0018b6d0(qt::RiderInstance(rider)->place, &turn);
+  SetPlaceMatrix(qt::RiderInstance(rider)->place, &turn);
   DynamicBody* body = qt::GiveRiderBody(rider);
   VehicleBase* ride = NewBaseRide(rider, 1);
   const Vector4 start{0.0f, 1.0f, 0.0f, 0.0f};

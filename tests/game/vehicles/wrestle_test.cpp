@@ -173,7 +173,7 @@ QT_TEST(WrestlingRide, APinHoldsTheBodyAndTurnsItOver) {
   const s32 quarter = 16384;
   MatrixRotationZ(&side, &quarter);
   side.m[12] = 2.0f, side.m[13] = 0.8f, side.m[14] = 3.0f;
-  FUN_0018b6d0(qt::RiderInstance(h.rider)->place, &side);
+  SetPlaceMatrix(qt::RiderInstance(h.rider)->place, &side);
   const Vector4 up{0.0f, 1.0f, 0.0f, 1.0f};
   WrestleVehicleStartPin(h.ride, &up);
   h.ride->pin_state = kPinnedUp;

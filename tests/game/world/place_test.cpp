@@ -35,7 +35,7 @@ QT_TEST(ObjectPlaceMoves, MoveToComparesXyzOnly) {
 QT_TEST(ObjectPlaceMoves, MoveToAfterAMatrix) {
   ObjectPlace* p = NewPlace();
   Matrix4x4 m = wt::Translation(5, 0, 0);
-  QT_EXPECT_EQ(FUN_0018b6d0(p, &m), 1);
+  QT_EXPECT_EQ(SetPlaceMatrix(p, &m), 1);
   QT_EXPECT_EQ(p->flags & 15u, 12u);
   const Vector4 to{1, 2, 3, 1};
   QT_EXPECT_TRUE(p->MoveTo(&to));

@@ -185,7 +185,7 @@ QT_TEST(SceneryReader, MeshesBlocksConsumeTheirBytes) {
     BinaryReader* reader = st::ReaderOver(s);
     SceneryCell* cell = st::NewLeaf();
     qt::EmptyGraphicsTables();
-    ReadSceneryBase(cell, reader);
+    SceneryBaseRead(cell, reader);
     QT_EXPECT_EQ(block, 4 + 100 * n);
     QT_EXPECT_EQ(st::ReadOffset(reader), s.size);
     QT_ASSERT_TRUE(cell->meshes != nullptr);
@@ -280,7 +280,7 @@ QT_TEST(SceneryReader, MeshCountsPastTheEndAllocateNothing) {
   SceneryCell* cell = st::NewLeaf();
   const u32 blocks = qt::HeapBlocksInUse();
   const u32 items = qt::HeapItemsInUse();
-  ReadSceneryBase(cell, reader);
+  SceneryBaseRead(cell, reader);
   QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 1);  // the empty record only
   QT_ASSERT_TRUE(cell->meshes != nullptr);

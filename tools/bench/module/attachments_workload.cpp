@@ -33,7 +33,7 @@ void SetUp() {
   for (u32 i = 0; i < kOwners; ++i) {
     const f32 x = static_cast<f32>(i);
     g_owners[i] = NewPlaced(x, 0.0f);
-    g_nodes[i] = GetAttachmentNode(g_owners[i]);
+    g_nodes[i] = AttachmentsOf(g_owners[i]);
     for (u32 k = 0; k < kLinksEach; ++k) {
       InstanceContext* object = NewPlaced(x, static_cast<f32>(k + 1));
       AttachRider(g_nodes[i], g_owners[i], object, k == 0 ? kAttachCapture : 0, nullptr);

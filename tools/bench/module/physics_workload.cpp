@@ -61,5 +61,5 @@ void SetUp() {
 
 QR_EXPORT("physics_step") void PhysicsStepWorkload() {
   if (g_world == nullptr) SetUp();
-  FUN_002909c8(g_world);
+  StepPhysicsWorld(g_world);
 }

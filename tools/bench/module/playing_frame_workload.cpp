@@ -300,7 +300,7 @@ void StartGame(GameResourceManager** factory_made, GameResourcesPrototype** set_
   if (set == nullptr || factory == nullptr || chunks == nullptr || world == nullptr)
     __builtin_trap();
   InitializeAllGameResources(set);
-  InitGameResourceManager(factory, set);
+  ConstructGameFactory(factory, set);
   *factory_made = factory;
   *set_made = set;
   // The builder list is the module's one: the first level's set-up fills it for every level.

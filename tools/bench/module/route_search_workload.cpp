@@ -62,7 +62,7 @@ QR_EXPORT("route_search") void RouteSearchWorkload() {
   g_request.goal_slot = slot;
   g_request.start_index = 0;
   g_request.goal_index = static_cast<u16>(8 * kColumns + 7);
-  RoutePath* path = FindRoute(g_graph, &g_request);
+  RoutePath* path = PathFinder_Search(g_graph, &g_request);
   if (path == nullptr) __builtin_trap();
   MemoryDeallocate2_(path);
 }
