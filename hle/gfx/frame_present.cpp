@@ -59,7 +59,7 @@ void ZeroLastPicture() {
   Submissions().last_triangles = 0;
 }
 
-void Dump(orve_draw* device, const Switches& s, uint64_t picture) {
+void Dump(orve_draw* device, const Switches& s, uint64_t picture, const SceneCounts& scene) {
   if (s.dump_dir.empty() || device == nullptr || !DumpSelected(picture, s)) return;
   char path[4096];
   std::snprintf(path, sizeof path, "%s/frame_%06llu.ppm", s.dump_dir.c_str(),
@@ -69,7 +69,6 @@ void Dump(orve_draw* device, const Switches& s, uint64_t picture) {
                             : orve_draw_write_ppm(device, path);
   if (ok == 0) return;
   PresentState& st = P();
-  const Scene& scene = TheScene();
   orvo::notice::Printf(
       "[qr.gfx] frame %llu -> %s (draws %llu, triangles %llu, scene rigid %llu placed %llu sky "
       "%llu shadows %llu)\n",
@@ -98,6 +97,7 @@ void DrawInline(bool send, uint32_t plan, uint64_t boundary) {
   f.width = FrameWidth(front);
   f.height = FrameHeight(front);
   f.boundary = boundary + 1;
+  f.scene = SceneCountsNow();
   f.picture = 0;
   if (EagerTexturesOn()) MakeReadyTextures([] { return false; });
   ExpandDeferred(f.rows, gfx.deferred);
@@ -269,7 +269,12 @@ void RenderFrame(Frame& f, int show) {
     NotePictureTimes(t1 - t0, st.present_call_ms);
     NotePresented();
   }
-  Dump(device, s, picture);
+  Dump(device, s, picture, f.scene);
+}
+
+SceneCounts SceneCountsNow() {
+  const Scene& scene = TheScene();
+  return {scene.rigid, scene.placed, scene.sky, scene.shadows};
 }
 
 void ZOrderDraws(orve_draw*, const Draw* const*, uint64_t, uint64_t) {}

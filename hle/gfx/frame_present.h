@@ -16,6 +16,13 @@
 
 namespace qr::gfx {
 
+// The scene's counts at a hand-over, for the frame dump's line: the drawing thread reads these,
+// never the game thread's record.
+struct SceneCounts {
+  uint64_t rigid = 0, placed = 0, sky = 0, shadows = 0;
+};
+SceneCounts SceneCountsNow();
+
 // One frame slot. Its members go in reverse order: retired storages, meshes, items, deferred
 // builds, rows.
 struct Frame {
@@ -33,6 +40,7 @@ struct Frame {
   std::vector<orvo::orve::InterpItem> items;
   std::vector<uint32_t> meshes;  // native meshes retired while the frame was built
   uint32_t tick_plan = 0;
+  SceneCounts scene;             // the scene's counts at hand-over
   int number = -1;               // the slot's number; -1 for the inline frame
   std::vector<std::unique_ptr<RetiredStorage>> retired;  // released while it was built
 };

@@ -280,6 +280,7 @@ void HandOver(bool send, uint32_t plan, uint64_t boundary) {
   f.width = FrameWidth(front);
   f.height = FrameHeight(front);
   f.boundary = boundary + 1;
+  f.scene = SceneCountsNow();
   f.picture = ++g_handed_over;
   f.items.clear();
   const Clock& clock = Services::Get().clock();
