@@ -1,4 +1,4 @@
-// The camera's ports of retail functions whose retail addresses no description of the game gives:
+// The camera's ports of retail functions whose retail addresses are not known:
 // they carry a name instead of an address and are not in the retail function list. The camera's
 // ports whose addresses are known (FindMinimum, PathDirectionAt, PathPointAt, the follow camera's
 // rig and option calls, the scripted moves' stops, ...) are registered beside their code.

@@ -1,4 +1,4 @@
-// The game core's ports of retail functions whose retail addresses no description of the game gives:
+// The game core's ports of retail functions whose retail addresses are not known:
 // they carry a name instead of an address and are not in the retail function list. The ports with
 // an address, named or not, are registered in ports.cpp (QR_RETAIL_PORT, game/platform/ports.h).
 #pragma once

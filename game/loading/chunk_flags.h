@@ -1,8 +1,8 @@
 // The persistent flags of a chunk: two stores of 256 bits per chunk entry, the saved one (kept with
 // the entry and written to saved games) and the unsaved one (made when the chunk's data is bound,
 // gone when it is released); flag n is bit n & 31 of word n >> 5. The operations go through the
-// stores' class tables, so a store of another class answers with its own words and counts. Also
-// the load wall's corners. Game fiber only.
+// stores' class tables, so a store of another class answers with its own words and counts. Game
+// fiber only.
 #pragma once
 
 #include <stddef.h>

@@ -1,5 +1,5 @@
-// The particle code's ports of retail functions whose retail addresses no description of the game
-// gives: they carry a name instead of an address and are not in the retail function list. The
+// The particle code's ports of retail functions whose retail addresses are not
+// known: they carry a name instead of an address and are not in the retail function list. The
 // generators and gen codes, the chunk-change sweep (0x1BA240), the instance reset (0x1BA1D0) and
 // the decal blocks' release (0x1AE810) are registered at their addresses.
 #pragma once

@@ -1,5 +1,5 @@
-// The sound module's ports of retail functions whose retail addresses no description of the game
-// gives: they carry a name instead of an address and are not in the retail function list yet.
+// The sound module's ports of retail functions whose retail addresses are not known: they carry a
+// name instead of an address and are not in the retail function list yet.
 #pragma once
 
 #include "game/sound/button_bindings.h"

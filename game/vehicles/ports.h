@@ -1,4 +1,4 @@
-// The rides' ports of retail functions whose retail addresses no description of the game gives:
+// The rides' ports of retail functions whose retail addresses are not known:
 // they carry a name instead of an address and are not in the retail function list; the ride class
 // tables reach them through the class-table installer.
 #pragma once

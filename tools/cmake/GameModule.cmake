@@ -291,7 +291,7 @@ function(qr_game_module target)
   # The console's float rules on the host: honour the thread's rounding mode, never fuse.
   # A test module's translated code is compiled at -O1: about 40% less compile time for code that
   # runs the tests once. The product's (and the benchmarks') at ${QR_MODULE_C_LEVEL}, the level of
-  # the wasm32 compile and of the benchmarks' native side (docs/module.md, "Current figures").
+  # the wasm32 compile and of the benchmarks' native side (docs/figures.md).
   set(c_options -frounding-math -ffp-contract=off -fno-fast-math -w)
   if(A_TEST)
     list(APPEND c_options $<$<CONFIG:Release>:-O1>)
