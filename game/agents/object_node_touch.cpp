@@ -60,7 +60,7 @@ Vector4 PositionOf(InstanceContext* instance) {
 
 // A queued record that starts on touch starts on the node's trajectory (made on first use).
 void StartOnTouch(InstanceNodeType0* node, MotionBlock* record) {
-  if ((record->flags & kStartsOnTouch) != 0) FollowMotionBlock(node, record, GetContextClock(AgentContext(node)));
+  if ((record->flags & kStartsOnTouch) != 0) ObjectNodeFollowMotionBlock(node, record, GetContextClock(AgentContext(node)));
 }
 
 }  // namespace

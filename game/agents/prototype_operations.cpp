@@ -118,7 +118,7 @@ void FUN_00233988_n32(InstanceNodeType0* agent, void* motion, const Vector4* vel
   ClearNodeTrajectory(agent);
   auto* block = static_cast<MotionBlock*>(motion);
   InstanceContext* c = AgentContext(agent);
-  FollowMotionBlock(agent, block, GetContextClock(c));
+  ObjectNodeFollowMotionBlock(agent, block, GetContextClock(c));
   agent->queued_motion = GuestAddress(block);
   block->owner = &agent->prototype.base;
   c->flags |= kContextHearsTouches;

@@ -572,14 +572,14 @@ const Row kRows[] = {
        auto* agent = reinterpret_cast<InstanceNodeType0*>(w.space_runner->agent);
        return GetOrCreateBody(agent) == nullptr && agent->rigid_body == nullptr;
      }},
-    {"FollowMotionBlock and FollowOwnMotionBlock make no trajectory",
+    {"ObjectNodeFollowMotionBlock and FollowOwnMotionBlock make no trajectory",
      [](World& w) {
        auto* agent = reinterpret_cast<InstanceNodeType0*>(w.sticky_runner->agent);
        static MotionBlock block{};
        TimeClock clock{};
        Trajectory* kept = agent->trajectory;
        agent->trajectory = nullptr;
-       FollowMotionBlock(agent, &block, &clock);
+       ObjectNodeFollowMotionBlock(agent, &block, &clock);
        const bool none = agent->trajectory == nullptr;
        agent->queued_motion = GuestAddress(&block);
        FollowOwnMotionBlock(agent);
