@@ -50,7 +50,8 @@ void RestoreFollowCameraDefaults(FollowCamera* c, u8* agent) {
 QR_RETAIL_PORT(0x0015E738, RestoreFollowCameraDefaults);
 
 void RestoreCameraDefaults(FollowNode* node) {
-  RestoreFollowCameraDefaults(&node->camera, reinterpret_cast<u8*>(CharacterAgentOf(node->base.owner)));
+  u8* agent = reinterpret_cast<u8*>(CharacterAgentOf(node->base.owner));
+  RestoreFollowCameraDefaults(&node->camera, agent);
 }
 QR_RETAIL_PORT(0x0017B5F0, RestoreCameraDefaults);
 

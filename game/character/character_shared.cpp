@@ -41,7 +41,9 @@ InstanceCreationHelperPlayableCharacter* CharacterBody(PlayableCharacterContext*
   return reinterpret_cast<InstanceCreationHelperPlayableCharacter*>(character->common.base.helper);
 }
 
-PlayableCharacterContext* CharacterAgentOf(InstanceContext* context) { return CharacterOfContext(context); }
+PlayableCharacterContext* CharacterAgentOf(InstanceContext* context) {
+  return CharacterOfContext(context);
+}
 
 PlayableCharacterContext* CharacterLink_Leader(const CoopLink* link) {
   if (link == nullptr) return nullptr;

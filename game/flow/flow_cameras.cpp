@@ -83,7 +83,8 @@ InstanceContext* ShowCamera(u8* controller, u32 mode, u32 start) {
       FollowNode* node = FollowNodeOf(player);
       if (node == nullptr) return nullptr;
       InstanceContext* camera = FollowNodeAnchor(node);
-      ShowFollowCamera(&node->camera, camera, reinterpret_cast<u8*>(CharacterAgentOf(player)), start);
+      u8* agent = reinterpret_cast<u8*>(CharacterAgentOf(player));
+      ShowFollowCamera(&node->camera, camera, agent, start);
       if (camera == nullptr) return nullptr;
       camera->flags &= ~kCameraShown;
       ReferenceRecord** holder = CurrentCameraHolder(controller);
