@@ -91,7 +91,7 @@ void ClearUserMessageState(InstanceNodeType0* agent) {
 }
 QR_RETAIL_PORT(0x0023D328, ClearUserMessageState);
 
-void FUN_0022c870_n32(const Vector4* from, const Vector4* to, Vector4* velocity, f32 g, f32 h) {
+void LaunchByHeight(const Vector4* from, const Vector4* to, Vector4* velocity, f32 g, f32 h) {
   const f32 vy = gm::Sqrt(__builtin_fabsf(2.0f * g * h));
   const Vector4 d{to->x - from->x, 0.0f, to->z - from->z, 0.0f};
   const f32 k = RSQRT_n32(&d, kUnitEps);
@@ -108,9 +108,9 @@ void FUN_0022c870_n32(const Vector4* from, const Vector4* to, Vector4* velocity,
   velocity->y = FiniteOrZero(vy);
   velocity->w = 1.0f;
 }
-QR_RETAIL_PORT(0x22C870, FUN_0022c870_n32);
+QR_RETAIL_PORT(0x22C870, LaunchByHeight);
 
-void FUN_0022c9a0_n32(const Vector4* from, const Vector4* to, Vector4* velocity, f32 g, f32 t) {
+void LaunchByTime(const Vector4* from, const Vector4* to, Vector4* velocity, f32 g, f32 t) {
   if (!(t > 0.0f)) {
     *velocity = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
     return;
@@ -133,7 +133,7 @@ void FUN_0022c9a0_n32(const Vector4* from, const Vector4* to, Vector4* velocity,
   v.y = FiniteOrZero((0.5f * t * g * t + (to->y - from->y)) / t);
   *velocity = v;
 }
-QR_RETAIL_PORT(0x22C9A0, FUN_0022c9a0_n32);
+QR_RETAIL_PORT(0x22C9A0, LaunchByTime);
 
 namespace {
 RigidBody* DynamicBodyOf(InstanceNodeType0* agent) {
@@ -146,7 +146,7 @@ void LaunchBody(InstanceNodeType0* agent, const Vector4* velocity, f32 spin_y, f
   RigidBody* body = DynamicBodyOf(agent);
   if (body == nullptr) return;
   FUN_00291c40(body);
-  FUN_00291e28(body, velocity);
+  SetLinearVelocity(body, velocity);
   ObjectPlace* place = AgentContext(agent)->place;
   RotateAndTranslate(place);
   const f32* m = place->matrix.m;

@@ -36,8 +36,9 @@ void LaunchBody(InstanceNodeType0* agent, const Vector4* velocity, f32 spin_y, f
 // record) queued (node +288), context flags bit 15 and node flags bit 14 set, the body moving with
 // `velocity`; a non-zero `second` spins it about row 0 of its matrix (levelled first when the
 // record's +108 bit 10 asks), else a non-zero `first` about row 1. The node's remembered instance
-// (+280) becomes the dynamic body's no-response instance. Also known as `LaunchAgent`.
-void FUN_00233988_n32(InstanceNodeType0* agent, void* motion, const Vector4* velocity, f32 first, f32 second);
+// (+280) becomes the dynamic body's no-response instance.
+void LaunchAgent(InstanceNodeType0* agent, void* motion, const Vector4* velocity, f32 first,
+                 f32 second);
 // User message none: node +142 = -1, +144 = 0, +148 = 0.
 void ClearUserMessageState(InstanceNodeType0* agent);
 
@@ -46,9 +47,8 @@ void ClearUserMessageState(InstanceNodeType0* agent);
 // horizontal speed d / t along the horizontal direction; w 1.0. A horizontal distance of 5e-5 or
 // less, or a flight time that is not a positive finite number, gives zero horizontal speed; a
 // vertical speed that is not finite gives 0.
-// Also known as `LaunchByHeight`.
-void FUN_0022c870_n32(const Vector4* from, const Vector4* to, Vector4* velocity, f32 g, f32 height);
+void LaunchByHeight(const Vector4* from, const Vector4* to, Vector4* velocity, f32 g, f32 height);
 // The launch velocity that reaches `to` from `from` in `time` seconds under gravity g: x and z the
 // horizontal distance over the time (zero within 5e-5, w 1.0, else w = to.w), y (0.5 g t^2 + dy) /
-// t (0 when not finite). A time of 0 or less gives (0, 0, 0, 1). Also known as `LaunchByTime`.
-void FUN_0022c9a0_n32(const Vector4* from, const Vector4* to, Vector4* velocity, f32 g, f32 time);
+// t (0 when not finite). A time of 0 or less gives (0, 0, 0, 1).
+void LaunchByTime(const Vector4* from, const Vector4* to, Vector4* velocity, f32 g, f32 time);

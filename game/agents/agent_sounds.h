@@ -15,6 +15,5 @@ u32 GetListenerAcousticSetting();
 
 struct GameNode;
 // The agent node's sound range: first sound slot (+360), last (+361) and value (+364); its
-// impact sound plays a slot of the range while the value is below 0. Also known as
-// `SetNodeSoundRange`.
-void FUN_0023e650_n32(GameNode* agent, u32 first, u32 last, f32 value);
+// impact sound plays a slot of the range while the value is below 0.
+void SetNodeSoundRange(GameNode* agent, u32 first, u32 last, f32 value);

@@ -55,12 +55,12 @@ ObjectRigidBody* NewBody(InstanceNodeType0* node, const MotionBlock* block, u32 
   ClearCollisionBody(node);
   ObjectRigidBody* record = GetOrCreateBody(node);
   if (record == nullptr) return nullptr;
-  FUN_00246c10(record, first);
+  SetBodyMode(record, first);
   if (second == 10 && (block->response_word & kBodyOutOfLists) != 0) {
     FUN_002544f8(record);
     if (DynamicBody* d = DynamicOf(record)) d->bits |= kDynamicOutOfLists;
   } else {
-    FUN_00246f70(record, second);
+    SetColliderMode(record, second);
   }
   return record;
 }
@@ -78,7 +78,7 @@ void FUN_00238aa8(Trajectory* t, ObjectRigidBody* record) {
   if (b == nullptr || record == nullptr) return;
   if (b->rate[0] != 0.0f) FUN_002542e0_n32(record, b->rate[0]);
   if (b->amplitude[0] != 0.0f) SetBodyGravityScale(record, b->amplitude[0]);
-  if (b->rate[2] != 0.0f) FUN_00246a88_n32(record, b->rate[2]);
+  if (b->rate[2] != 0.0f) SetBodyMass(record, b->rate[2]);
   if (b->amplitude[1] != 0.0f) FUN_00254340_n32(record, b->amplitude[1]);
   if (b->phase[0] != 0.0f) FUN_002542a0_n32(record, b->phase[0]);
   DynamicBody* d = DynamicOf(record);
@@ -162,7 +162,7 @@ void FUN_00238850(Trajectory* t, InstanceNodeType0* node) {
   FUN_002543a8_n32(record, NodeMass(node));
   FUN_00238aa8(t, record);
   node->prototype.flags |= kAgentAnchored;
-  FUN_0023d8f8(node, place);
+  SaveSpaceRecord(node, place);
   if ((c->nodes.classes & *GuestPointer<u32>(kAnchorKeepClassesAddress)) == 0) FUN_00254260(record);
 }
 
@@ -187,7 +187,7 @@ void FUN_0023bb70(Trajectory* t, InstanceNodeType0* node) {
     }
     if (value == 0.0f) return;
     FUN_00240a78_n32(t, node, contact, value);
-    FUN_00246a88_n32(record, 3.0f);
+    SetBodyMass(record, 3.0f);
     FUN_002542e0_n32(record, 0.03f);
     FUN_00254310_n32(record, 0.01f);
   } else if ((d->rigid.flags & kBodyTouchedWorld) != 0) {

@@ -314,8 +314,8 @@ void FUN_00237448(HeadTrackingController* h, TimeClock*, InstanceNodeType0* node
     Vector4 p;
     LookPosition(t, &p);
     if (mode != 0) {
-      if ((mode & 2u) != 0) FUN_0022cac0_n32(instance, &p, 1, h->settings->stiffness, 0.0f);
-      else FUN_0022d4f8_n32(instance, &p, h->settings->stiffness, 0.0f, 90.0f);
+      if ((mode & 2u) != 0) OrientTowardsPoint(instance, &p, 1, h->settings->stiffness, 0.0f);
+      else TurnTowardsPoint(instance, &p, h->settings->stiffness, 0.0f, 90.0f);
     } else if (Bound(h)) {
       FUN_00236de8(h, instance, &p);
     }

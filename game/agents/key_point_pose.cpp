@@ -25,7 +25,7 @@ bool GetKeyPointPose(InstanceContext* instance, u32 index, Vector4* position, Ve
   return true;
 }
 
-bool FUN_0022e190(InstanceContext* instance, u32 index, Vector4* out, const Vector4* offset) {
+bool KeyPointPosition(InstanceContext* instance, u32 index, Vector4* out, const Vector4* offset) {
   if (index > kMostKeyPoint) return false;
   const u32 joint = ModelJointForSlot(instance, index);
   if (joint == 0) return false;
@@ -43,4 +43,4 @@ bool FUN_0022e190(InstanceContext* instance, u32 index, Vector4* out, const Vect
 }
 
 QR_RETAIL_PORT(0x0023D090, GetKeyPointPose);
-QR_RETAIL_PORT(0x0022E190, FUN_0022e190);
+QR_RETAIL_PORT(0x0022E190, KeyPointPosition);

@@ -9,8 +9,7 @@ struct InstanceContext;
 // The world position of key point `index` (0 to 62) of the instance's animated model, its world
 // matrix brought up to date, moved by `offset` (null: none) along the matrix's rows; false, `out`
 // untouched, for an index above 62, no model node, no key point table or an empty entry.
-// Also known as `KeyPointPosition`.
-bool FUN_0022e190(InstanceContext* instance, u32 index, Vector4* out, const Vector4* offset);
+bool KeyPointPosition(InstanceContext* instance, u32 index, Vector4* out, const Vector4* offset);
 // The pose of key point `index` (its low byte, 0 to 62) of the instance's animated model, its world
 // matrix brought up to date: the translation row in `position` and its Z row in `direction`; false,
 // nothing written, for an index above 62, no model node, no key point table or an empty entry.

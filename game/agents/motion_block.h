@@ -95,8 +95,8 @@ struct InstanceNodeType0;
 struct TimeClock;
 // Makes the node's trajectory (272 bytes) on first use and starts following `block` (which must
 // outlive it) unless it is already the trajectory's current block (+224).
-// Also known as `ObjectNode::FollowMotionBlock` and `FUN_0023e308`.
-void FollowMotionBlock(InstanceNodeType0* node, MotionBlock* block, TimeClock* clock);
+// Also known as `FUN_0023e308`.
+void ObjectNodeFollowMotionBlock(InstanceNodeType0* node, MotionBlock* block, TimeClock* clock);
 
 struct InstanceContext;
 // Whether `instance` may ride on the block's owner: the block's rider id (+128) against the low 15

@@ -97,7 +97,7 @@ f32 DraggedSpeed(Mover* mover, f32 h, f32 dt, f32 drag) {
 // at most 5e-5 on every axis moves nothing. The node counts as placed by the motion code.
 s32 MoveBy(InstanceNodeType0* node, Vector4 e) {
   ObjectRigidBody* body = node->rigid_body;
-  if (body != nullptr && (body->flags_f & 0xFFu) != 0) FUN_00254940(body, &e);
+  if (body != nullptr && (body->flags_f & 0xFFu) != 0) HoldRigidBodyMove(body, &e);
   if (gm::Abs(e.x) > gm::kZeroComponent || gm::Abs(e.y) > gm::kZeroComponent ||
       gm::Abs(e.z) > gm::kZeroComponent) {
     InstanceContext* instance = Instance(node);
@@ -235,13 +235,14 @@ s32 FUN_00231160_n32(InstanceNodeType0* node, BehaviourRunner* runner, f32 dt) {
   if (Arrived(runner, p, g)) return 1;
   ObjectRigidBody* body = node->rigid_body;
   const bool tilting = body != nullptr && (body->flags_f & kBodyTilting) != 0;
-  const f32 h = tilting ? FUN_0022cac0_n32(Instance(node), &g, 0, A(physics) * dt, B(physics))
-                        : FUN_0022d4f8_n32(Instance(node), &g, A(physics) * dt, B(physics), D(physics));
+  const f32 h =
+      tilting ? OrientTowardsPoint(Instance(node), &g, 0, A(physics) * dt, B(physics))
+              : TurnTowardsPoint(Instance(node), &g, A(physics) * dt, B(physics), D(physics));
   Vector4 f = Forward(node);
   const f32 s = DraggedSpeed(mover, h, dt, C(physics));
   if (tilting) {
     Vector4 up;
-    FUN_0024b808_n32(body, &up, dt);
+    RightRigidBody(body, &up, dt);
     f = Forward(node);
     mover->previous_velocity = mover->velocity;
     const Vector4 d = Scaled(f, s);
@@ -262,7 +263,7 @@ s32 FUN_00231580_n32(InstanceNodeType0* node, BehaviourRunner* runner, f32 dt) {
   const Vector4 p = SyncedPosition(node);
   const Vector4 g = node->move_record->target;
   if (Arrived(runner, p, g)) return 1;
-  const f32 h = FUN_0022cac0_n32(Instance(node), &g, 1, A(physics) * dt, B(physics));
+  const f32 h = OrientTowardsPoint(Instance(node), &g, 1, A(physics) * dt, B(physics));
   const Vector4 f = Forward(node);
   const f32 s = DraggedSpeed(node->mover, h, dt, C(physics));
   return MoveBy(node, Scaled(f, s * dt));
@@ -308,7 +309,7 @@ s32 FUN_00231cc8_n32(InstanceNodeType0* node, BehaviourRunner* runner, f32 dt) {
   // Without a body there is no surface to walk on: the straight step.
   const bool straight = body == nullptr || (body->up.y > kSteepUp && p.y <= g.y);
   if (straight) {
-    FUN_0022d4f8_n32(instance, &g, A(physics) * dt, B(physics), D(physics));
+    TurnTowardsPoint(instance, &g, A(physics) * dt, B(physics), D(physics));
     const Vector4 f = Forward(node);
     const f32 s = mover->steered_speed;
     mover->speed = s;

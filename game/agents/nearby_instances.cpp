@@ -105,7 +105,7 @@ u32 FUN_002349c0(const Perception* p, InstanceNodeType0* node, InstanceContext**
   return n;
 }
 
-s32 FUN_0022f018_n32(GameNode* node, f32 size) {
+s32 NotifyInstancesAround(GameNode* node, f32 size) {
   InstanceContext* self = node->owner;
   BoundingBox box = *WorldBox(&self->collision);
   if (size > 0.0f) {
@@ -141,4 +141,4 @@ QR_RETAIL_PORT(0x0023EFF0, FUN_0023eff0);
 QR_RETAIL_PORT(0x0023F038, FUN_0023f038);
 QR_RETAIL_PORT(0x002348B8, FUN_002348b8);
 QR_RETAIL_PORT(0x002349C0, FUN_002349c0);
-QR_RETAIL_PORT(0x0022F018, FUN_0022f018_n32);
+QR_RETAIL_PORT(0x0022F018, NotifyInstancesAround);

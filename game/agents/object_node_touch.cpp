@@ -60,7 +60,9 @@ Vector4 PositionOf(InstanceContext* instance) {
 
 // A queued record that starts on touch starts on the node's trajectory (made on first use).
 void StartOnTouch(InstanceNodeType0* node, MotionBlock* record) {
-  if ((record->flags & kStartsOnTouch) != 0) FollowMotionBlock(node, record, GetContextClock(AgentContext(node)));
+  if ((record->flags & kStartsOnTouch) != 0) {
+    ObjectNodeFollowMotionBlock(node, record, GetContextClock(AgentContext(node)));
+  }
 }
 
 }  // namespace
@@ -121,8 +123,8 @@ void FUN_0022f440_n32(InstanceNodeType0* node, const Vector4* velocity, f32 grav
       InitObjectRigidBody(body, node);
       node->rigid_body = body;
       SetBodyGravityScale(body, g);
-      FUN_00246c10(body, 1);
-      FUN_00246f70(body, 1);
+      SetBodyMode(body, 1);
+      SetColliderMode(body, 1);
       InstanceContext* instance = AgentContext(node);
       if (const CollisionHull* hull = GetCollisionModel(&instance->collision, 0)) {
         BoundingBox box;

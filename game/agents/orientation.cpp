@@ -140,7 +140,7 @@ void StepAgentOrientation(Trajectory* trajectory, InstanceNodeType0* agent) {
     if ((block->flags & kFlagsTurnToStored) == 0 || stored == nullptr) return;
     SyncPlacePosition(stored->place);
     const Vector4 point = stored->place->position;
-    FUN_0022d4f8_n32(AgentContext(agent), &point, 1.0f, 0.0f, 90.0f);
+    TurnTowardsPoint(AgentContext(agent), &point, 1.0f, 0.0f, 90.0f);
     return;
   }
   if ((block->mode & kModeRotation) == 0) {

@@ -110,7 +110,8 @@ s32 FUN_0023f088(const void* descriptor, GameNode* node, s32 handle) {
   return handle;
 }
 
-void FUN_00233988_n32(InstanceNodeType0* agent, void* motion, const Vector4* velocity, f32 first, f32 second) {
+void LaunchAgent(InstanceNodeType0* agent, void* motion, const Vector4* velocity, f32 first,
+                 f32 second) {
   ClearCollisionBody(agent);
   GetOrCreateBody(agent);  // none on a full heap: the launch runs without a body
   agent->prototype.flags |= kAgentLaunched;
@@ -118,12 +119,12 @@ void FUN_00233988_n32(InstanceNodeType0* agent, void* motion, const Vector4* vel
   ClearNodeTrajectory(agent);
   auto* block = static_cast<MotionBlock*>(motion);
   InstanceContext* c = AgentContext(agent);
-  FollowMotionBlock(agent, block, GetContextClock(c));
+  ObjectNodeFollowMotionBlock(agent, block, GetContextClock(c));
   agent->queued_motion = GuestAddress(block);
   block->owner = &agent->prototype.base;
   c->flags |= kContextHearsTouches;
   RigidBody* body = DynamicOf(agent);
-  if (body != nullptr) FUN_00291e28(body, velocity);
+  if (body != nullptr) SetLinearVelocity(body, velocity);
   ObjectPlace* place = c->place;
   RotateAndTranslate(place);
   Matrix4x4 m = place->matrix;
@@ -158,4 +159,4 @@ QR_RETAIL_PORT(0x00240948, FUN_00240948_n32);
 QR_RETAIL_PORT(0x0023F088, FUN_0023f088);
 QR_RETAIL_PORT(0x0023D490, FUN_0023d490);
 QR_RETAIL_PORT(0x0023F1A8, FUN_0023f1a8);
-QR_RETAIL_PORT(0x00233988, FUN_00233988_n32);
+QR_RETAIL_PORT(0x00233988, LaunchAgent);

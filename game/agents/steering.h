@@ -11,14 +11,13 @@ struct InstanceNodeType0;
 struct ObjectPlace;
 
 // The title's homing step: the forward axis turned toward the point by `turn`, leaning toward it by
-// `blend` (both at most 1), world up kept when `blend` is 0 (FUN_0022cac0_n32).
+// `blend` (both at most 1), world up kept when `blend` is 0 (OrientTowardsPoint).
 void SteerToward(InstanceContext* context, const Vector4* point, f32 turn, f32 blend);
 
 // Turns the instance's forward axis toward `point` by `fraction` (at most 1), pitch included; a
 // non-zero `lean` tilts the up axis toward the target, else `world_up` keeps world up (set) or the
 // node's own up. Answers the turn measure, 1 - cos of the turn.
-// Also known as `OrientTowardsPoint`.
-f32 FUN_0022cac0_n32(InstanceContext* instance, const Vector4* point, u32 world_up, f32 fraction,
+f32 OrientTowardsPoint(InstanceContext* instance, const Vector4* point, u32 world_up, f32 fraction,
                      f32 lean);
 // Swings the instance's forward axis toward `point`: its horizontal components by `a`, its vertical
 // one by `b` (both at most 1), the up axis kept perpendicular; never moves it. Answers 1 - cos of
@@ -27,8 +26,7 @@ f32 FUN_0022d0e0_n32(InstanceContext* instance, const Vector4* point, f32 a, f32
 // Turns the instance about the vertical toward the point's horizontal direction by `fraction` (at
 // most 1), banking by `bank_rate` within `bank_limit` degrees; nothing when already within a dot of
 // 0.99999 or the point is straight above or below. Answers the turn measure.
-// Also known as `TurnTowardsPoint`.
-f32 FUN_0022d4f8_n32(InstanceContext* instance, const Vector4* point, f32 fraction, f32 bank_rate,
+f32 TurnTowardsPoint(InstanceContext* instance, const Vector4* point, f32 fraction, f32 bank_rate,
                      f32 bank_limit);
 // Face-travel mode 1: rolls the node about its forward axis by |travel| x radius radians, the
 // direction by the side the travel lies on; nothing when that truncates to 0 units.

@@ -390,7 +390,7 @@ void FUN_0023a290(Trajectory* t) {
   t->pose.rotation = place->rotation;
 }
 
-void FollowMotionBlock(InstanceNodeType0* node, MotionBlock* block, TimeClock* clock) {
+void ObjectNodeFollowMotionBlock(InstanceNodeType0* node, MotionBlock* block, TimeClock* clock) {
   Trajectory* t = node->trajectory;
   if (t != nullptr && CurrentBlock(t) == block) return;
   if (t == nullptr) t = AdoptTrajectory(node, QR_ALLOCATE(sizeof(Trajectory), "FUN_0023e308"));
@@ -398,7 +398,7 @@ void FollowMotionBlock(InstanceNodeType0* node, MotionBlock* block, TimeClock* c
 }
 
 void RunNodeMotion(InstanceNodeType0* node, void* motion, TimeClock* clock) {
-  FollowMotionBlock(node, static_cast<MotionBlock*>(motion), clock);
+  ObjectNodeFollowMotionBlock(node, static_cast<MotionBlock*>(motion), clock);
 }
 
 void FollowOwnMotionBlock(InstanceNodeType0* node) {
@@ -423,5 +423,5 @@ QR_RETAIL_PORT(0x00238ED8, StepTrajectory);
 QR_RETAIL_PORT(0x0023AAA8, FUN_0023aaa8);
 QR_RETAIL_PORT(0x0023A290, FUN_0023a290);
 QR_RETAIL_PORT(0x0023A390, TurnBodyTowardFocus);
-QR_RETAIL_PORT(0x0023E308, FollowMotionBlock);
+QR_RETAIL_PORT(0x0023E308, ObjectNodeFollowMotionBlock);
 QR_RETAIL_PORT(0x0023DDD8, FollowOwnMotionBlock);

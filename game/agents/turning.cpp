@@ -75,7 +75,8 @@ void RollAboutForward(InstanceContext* instance, s32 angle) {
 
 }  // namespace
 
-f32 FUN_0022cac0_n32(InstanceContext* instance, const Vector4* point, u32 world_up, f32 fraction, f32 lean) {
+f32 OrientTowardsPoint(InstanceContext* instance, const Vector4* point, u32 world_up, f32 fraction,
+                       f32 lean) {
   ObjectPlace* place = instance->place;
   SyncPlacePosition(place);
   const Vector4& p = place->position;
@@ -103,7 +104,7 @@ f32 FUN_0022cac0_n32(InstanceContext* instance, const Vector4* point, u32 world_
   return 1.0f - h;
 }
 
-f32 FUN_0022d4f8_n32(InstanceContext* instance, const Vector4* point, f32 fraction, f32 bank_rate,
+f32 TurnTowardsPoint(InstanceContext* instance, const Vector4* point, f32 fraction, f32 bank_rate,
                      f32 bank_limit) {
   ObjectPlace* place = instance->place;
   SyncPlacePosition(place);
@@ -183,7 +184,7 @@ s32 TurnAboutAxes(ObjectPlace* place, const s32* angles) {
 // The title's homing step: the forward axis turned toward the point by the turn factor, the up axis
 // leaning toward it by the blend factor, both at most 1; world up is kept when the blend is 0.
 void SteerToward(InstanceContext* context, const Vector4* point, f32 turn, f32 blend) {
-  FUN_0022cac0_n32(context, point, 1, turn, blend < 1.0f ? blend : 1.0f);
+  OrientTowardsPoint(context, point, 1, turn, blend < 1.0f ? blend : 1.0f);
 }
 
 f32 FUN_0022d0e0_n32(InstanceContext* instance, const Vector4* point, f32 a, f32 b) {
@@ -213,8 +214,8 @@ f32 FUN_0022d0e0_n32(InstanceContext* instance, const Vector4* point, f32 a, f32
   return 1.0f - ((f0.z * f.z + f0.x * f.x) + f0.y * f.y);
 }
 
-QR_RETAIL_PORT(0x0022CAC0, FUN_0022cac0_n32);
+QR_RETAIL_PORT(0x0022CAC0, OrientTowardsPoint);
 QR_RETAIL_PORT(0x0022D0E0, FUN_0022d0e0_n32);
-QR_RETAIL_PORT(0x0022D4F8, FUN_0022d4f8_n32);
+QR_RETAIL_PORT(0x0022D4F8, TurnTowardsPoint);
 QR_RETAIL_PORT(0x0022EA88, FUN_0022ea88_n32);
 QR_RETAIL_PORT(0x0022E8C8, FUN_0022e8c8_n32);

@@ -68,7 +68,7 @@ void SkipLikeAStone(InstanceNodeType0* node, Vector4 v) {
   const f32 threshold = CallClassTableAt(body, 20, body_slot::kSizedQuery) != 0 ? 2.5f : 3.5f;
   const f32 f = ratio < threshold ? 0.0f : Min(0.01f * spin + 0.05f + 3.0f * ratio, 0.87f);
   v.y = -f * v.y;
-  FUN_00291e28(body, &v);
+  SetLinearVelocity(body, &v);
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ void FUN_00230a28_n32(InstanceNodeType0* node, f32 impact) {
                       -1, volume, pitch);
 }
 
-void FUN_0023e650_n32(GameNode* node, u32 first, u32 last, f32 gate) {
+void SetNodeSoundRange(GameNode* node, u32 first, u32 last, f32 gate) {
   auto* agent = reinterpret_cast<InstanceNodeType0*>(node);
   agent->sound_range = static_cast<s16>((first & 0xFFu) | (last & 0xFFu) << 8);
   agent->float_16c = gate;
@@ -154,4 +154,4 @@ void FUN_0023e650_n32(GameNode* node, u32 first, u32 last, f32 gate) {
 QR_RETAIL_PORT(0x0022F6A8, FUN_0022f6a8);
 QR_RETAIL_PORT(0x0022F9B0, FUN_0022f9b0);
 QR_RETAIL_PORT(0x00230A28, FUN_00230a28_n32);
-QR_RETAIL_PORT(0x0023E650, FUN_0023e650_n32);
+QR_RETAIL_PORT(0x0023E650, SetNodeSoundRange);

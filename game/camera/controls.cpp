@@ -5,6 +5,7 @@
 #include "game/camera/controls.h"
 #include "game/camera/follow_node.h"
 #include "game/camera/camera_tuning.h"
+#include "game/character/character_shared.h"
 #include "game/character/controls_node.h"
 #include "game/core/class_table.h"
 #include "game/core/math/matrix.h"
@@ -30,7 +31,7 @@ constexpr f32 kNoLength = 2.5e-9f;
 
 // The character an instance's agent node holds (its word +24), or null.
 PlayableCharacterContext* CharacterOf(InstanceContext* character) {
-  return reinterpret_cast<PlayableCharacterContext*>(CharacterAgentOf(character));
+  return CharacterAgentOf(character);
 }
 bool Masked(u32 mask, u32 bit) { return (mask & bit) != 0; }
 
@@ -169,13 +170,7 @@ void ControlsMoveBy(const Vector4* velocity, InstanceContext* character, Playabl
 void ControlsReadButtons(ControlsHandler* c, const GamePad* pad, InstanceContext* character,
                          CharacterInput* input) {
   if (CameraLocked(character)) return;
-  f32 d[5];
-  for (u32 k = 0; k < 5; ++k) d[k] = ButtonBindings::Pressure(&c->bindings, pad, k);
-  const u32 mask = input->mask;
-  if (!Masked(mask, kInputSide)) input->side = d[4] - d[3];
-  if (!Masked(mask, kInputAction2)) input->action[2] = d[2];
-  if (!Masked(mask, kInputAction1)) input->action[1] = d[1];
-  if (!Masked(mask, kInputAction0)) input->action[0] = d[0];
+  ReadActionInputs(&c->bindings, pad, input);
 }
 
 void VehicleControlsFrame(VehicleControls* v, const TimeClock*, const GamePad* pad, InstanceContext* character) {

@@ -31,8 +31,8 @@ void ControlsMove(InstanceContext* character, PlayableCharacterContext* agent, c
 Vector4 ControlsStickInWorld(const ObjectPlace* place, const f32* rotation, const Vector4* v);
 // The character moves by `velocity` (none below 5e-5 on every axis: its wanted motion cleared).
 void ControlsMoveBy(const Vector4* velocity, InstanceContext* character, PlayableCharacterContext* agent);
-// The digital actions 0-2 and the difference of 4 and 3 copied from the pad, unless the character's
-// follow camera is locked.
+// The digital actions 0-2 and the difference of 4 and 3 copied from the pad (ReadActionInputs,
+// game/sound/button_bindings.h), unless the character's follow camera is locked.
 void ControlsReadButtons(ControlsHandler* c, const GamePad* pad, InstanceContext* character,
                          CharacterInput* input);
 // A ride's frame: the digital masks (bits 3-5) last one frame; the stick in the follow camera's

@@ -6,6 +6,7 @@
 #include "game/camera/follow_node.h"
 #include "game/camera/main_camera.h"
 #include "game/camera/rig_parts.h"
+#include "game/character/character_shared.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
@@ -49,7 +50,8 @@ void RestoreFollowCameraDefaults(FollowCamera* c, u8* agent) {
 QR_RETAIL_PORT(0x0015E738, RestoreFollowCameraDefaults);
 
 void RestoreCameraDefaults(FollowNode* node) {
-  RestoreFollowCameraDefaults(&node->camera, CharacterAgentOf(node->base.owner));
+  u8* agent = reinterpret_cast<u8*>(CharacterAgentOf(node->base.owner));
+  RestoreFollowCameraDefaults(&node->camera, agent);
 }
 QR_RETAIL_PORT(0x0017B5F0, RestoreCameraDefaults);
 

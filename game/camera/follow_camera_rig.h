@@ -126,8 +126,6 @@ inline f32 AgentFloat(const u8* agent, u32 offset) { return *reinterpret_cast<co
 bool CharacterMovingVelocity(u8* agent, Vector4* out);
 s32 CharacterRideState(u8* agent);
 InstanceContext* CharacterPartnerInstance(u8* agent);
-// A character instance's agent record (word +24 of its node of class 12), or 0.
-u8* CharacterAgentOf(InstanceContext* character);
 
 
 // The follow camera's option switches on its option word (the FollowCamera record at +48 of the

@@ -7,6 +7,7 @@
 #include "game/camera/camera_subtypes.h"
 #include "game/camera/main_camera.h"
 #include "game/camera/rig_parts.h"
+#include "game/character/character_shared.h"
 #include "game/core/class_table.h"
 #include "game/core/virtual_call.h"
 #include "game/flow/game_controller.h"
@@ -144,7 +145,7 @@ s32 FollowNodeUpdate(FollowNode* node, TimeClock* event) {
     FollowCamera& c = node->camera;
     c.countdown -= static_cast<f32>(event->delta) * qr::guest::TimeToTicks();
     if (c.countdown < 0.0f) c.countdown = 0.0f;
-    u8* agent = CharacterAgentOf(Owner(node));
+    u8* agent = reinterpret_cast<u8*>(CharacterAgentOf(Owner(node)));
     // A character without its agent has no camera frame.
     if (agent != nullptr) StepFollowCamera(&c, event, agent, FollowNodeAnchor(node));
     node->word24 &= ~1u;

@@ -3,6 +3,7 @@
 // retuning as the character's ride changes state, and the preparation on a character.
 #include "game/camera/camera_tuning.h"
 #include "game/camera/follow_camera_rig.h"
+#include "game/character/character_shared.h"
 #include "game/core/math/frames.h"
 #include "game/core/math/matrix.h"
 #include "game/core/virtual_call.h"
@@ -73,12 +74,6 @@ InstanceContext* CharacterPartnerInstance(u8* agent) {
   u8* link = GuestPointer<u8>(AgentWord(agent, agent_field::kLink));
   if (link == nullptr) return nullptr;
   return static_cast<InstanceContext*>(HolderTarget(reinterpret_cast<ReferenceRecord* const*>(link + 12)));
-}
-
-u8* CharacterAgentOf(InstanceContext* character) {
-  if (character == nullptr) return nullptr;
-  GameNode* node = GetGameNode_(&character->nodes, kAgentNodeClass);
-  return node != nullptr ? GuestPointer<u8>(AgentWord(reinterpret_cast<u8*>(node), 24)) : nullptr;
 }
 
 bool FollowCameraRigCheckMoving(FollowCameraRig* rig, u8* agent) {
@@ -274,5 +269,7 @@ void FollowCameraRigPrepare(FollowCameraRig* rig, InstanceContext* character) {
   p->yaw.rate = Global(kHalfTurn);
   p->view.rate = Global(kHalfTurn);
   p->view.return_delay = 0;
-  if (u8* agent = CharacterAgentOf(character)) FollowCameraRigFollowRide(rig, agent);
+  if (u8* agent = reinterpret_cast<u8*>(CharacterAgentOf(character))) {
+    FollowCameraRigFollowRide(rig, agent);
+  }
 }

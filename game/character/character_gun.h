@@ -14,5 +14,5 @@ u32 FUN_0015efb8(u32 gun, u32 count);
 // Spends `rounds` of ammunition: 1 and the rest when there were enough, else 0 and none left.
 u32 FUN_0015ef58(u32 gun, u32 rounds);
 // Whether at most `ticks` clock ticks (signed) have passed since the gun's last shot (its s32 +20),
-// by the clock of the owner's instance. Also known as `WithinTicksOfMark`.
-bool FUN_0015f078(u32 gun, s32 ticks);
+// by the clock of the owner's instance.
+bool WithinTicksOfMark(u32 gun, s32 ticks);

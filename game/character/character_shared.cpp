@@ -41,7 +41,9 @@ InstanceCreationHelperPlayableCharacter* CharacterBody(PlayableCharacterContext*
   return reinterpret_cast<InstanceCreationHelperPlayableCharacter*>(character->common.base.helper);
 }
 
-PlayableCharacterContext* FUN_0013fce8(InstanceContext* context) { return CharacterOfContext(context); }
+PlayableCharacterContext* CharacterAgentOf(InstanceContext* context) {
+  return CharacterOfContext(context);
+}
 
 PlayableCharacterContext* CharacterLink_Leader(const CoopLink* link) {
   if (link == nullptr) return nullptr;
@@ -108,7 +110,7 @@ void FUN_0015ddd0_n32(s32* angle, f32 radians) {
   *angle = static_cast<s32>(static_cast<u32>(*angle) + static_cast<u32>(FloatToInt(radians * gm::kRadiansToUnits)));
 }
 
-QR_RETAIL_PORT(0x0013FCE8, FUN_0013fce8);
+QR_RETAIL_PORT(0x0013FCE8, CharacterAgentOf);
 QR_RETAIL_PORT(0x0015FDC0, CharacterLink_Leader);
 QR_RETAIL_PORT(0x0015FE08, CharacterLink_Second);
 QR_RETAIL_PORT(0x001380F0, FUN_001380f0);

@@ -22,8 +22,7 @@ bool FUN_001380f0(PlayableCharacterContext* character, u32 kind, u32 push, const
 PlayableCharacterContext* CharacterLink_Leader(const CoopLink* link);
 PlayableCharacterContext* CharacterLink_Second(const CoopLink* link);
 // The character of a context (its class-12 node's +24), null when it has none.
-// Also known as `CharacterAgentOf`.
-PlayableCharacterContext* FUN_0013fce8(InstanceContext* context);
+PlayableCharacterContext* CharacterAgentOf(InstanceContext* context);
 // Whether the body's byte +30 has any of bits 0x60 (the crouch part is stopped).
 bool FUN_0013fb80(PlayableCharacterContext* character);
 // *value := trunc(*value x factor) (0x80000000 when out of range).

@@ -129,7 +129,7 @@ GameNode* FUN_0013f5c8(PlayableCharacterContext* c, CollisionSurface* surface) {
   return node;
 }
 
-void FUN_00132f20(PlayableCharacterContext* c) {
+void CharacterAgent_LetGoOfStanding(PlayableCharacterContext* c) {
   if (!OnInstance(c)) return;
   c->state &= ~kGroundKind;
   if (c->first_holder != nullptr && HolderTarget(&c->first_holder) != nullptr) {
@@ -221,7 +221,7 @@ void FUN_00135568(PlayableCharacterContext*, ContactSet* set, u32 k) {
 }
 
 QR_RETAIL_PORT(0x0013F5C8, FUN_0013f5c8);
-QR_RETAIL_PORT(0x00132F20, FUN_00132f20);
+QR_RETAIL_PORT(0x00132F20, CharacterAgent_LetGoOfStanding);
 QR_RETAIL_PORT(0x0013F748, FUN_0013f748);
 QR_RETAIL_PORT(0x00132018, FUN_00132018);
 QR_RETAIL_PORT(0x00132748, FUN_00132748);

@@ -16,8 +16,7 @@ struct PlayableCharacterContext;
 // model node's +304 takes the surface's code (-1 none). Answers the last model node.
 GameNode* FUN_0013f5c8(PlayableCharacterContext* character, CollisionSurface* surface);
 // Lets go of the hull stood on (ground kinds 0x200 and 0x300 only), the follower's surface too.
-// Also known as `CharacterAgent::LetGoOfStanding`.
-void FUN_00132f20(PlayableCharacterContext* character);
+void CharacterAgent_LetGoOfStanding(PlayableCharacterContext* character);
 // On an instance's hull: 1 when `instance` is the one stood on (0 matches a reference that went).
 s32 FUN_0013f748(PlayableCharacterContext* character, InstanceContext* instance);
 // The touch notification: a code by the toucher's state and the contact normal, told to the touched

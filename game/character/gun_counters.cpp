@@ -46,7 +46,7 @@ u32 FUN_0015ef58(u32 gun, u32 rounds) {
   return 1;
 }
 
-bool FUN_0015f078(u32 gun, s32 ticks) {
+bool WithinTicksOfMark(u32 gun, s32 ticks) {
   // The owner's CharacterAgent (+0) holds its InstanceContext at +0.
   const u32 owner = *GuestPointer<u32>(gun);
   const auto* instance = GuestPointer<const InstanceContext>(*GuestPointer<u32>(owner));
@@ -57,4 +57,4 @@ bool FUN_0015f078(u32 gun, s32 ticks) {
 QR_RETAIL_PORT(0x0015F010, FUN_0015f010);
 QR_RETAIL_PORT(0x0015EFB8, FUN_0015efb8);
 QR_RETAIL_PORT(0x0015EF58, FUN_0015ef58);
-QR_RETAIL_PORT(0x0015F078, FUN_0015f078);
+QR_RETAIL_PORT(0x0015F078, WithinTicksOfMark);

@@ -338,13 +338,13 @@ s32 FUN_0014b7d0(JointMotionPart* p, JointAnimator* ja, Matrix4x4* matrix) {
   return 1;
 }
 
-void FUN_0015f2f8_n32(JointMotionPart* p, f32 scale) {
+void ProceduralJoints_SetSquash(JointMotionPart* p, f32 scale) {
   p->scale_rate = 0.0f;
   p->scale = scale;
 }
 
 QR_RETAIL_PORT(0x0014B640, FUN_0014b640);
-QR_RETAIL_PORT(0x0015F2F8, FUN_0015f2f8_n32);
+QR_RETAIL_PORT(0x0015F2F8, ProceduralJoints_SetSquash);
 QR_RETAIL_PORT(0x0014BDC0, FUN_0014bdc0_n32);
 QR_RETAIL_PORT(0x00138348, FUN_00138348);
 QR_RETAIL_PORT(0x0014ADD0, FUN_0014add0_n32);

@@ -18,9 +18,8 @@ u32 CharacterAnimator(PlayableCharacterContext* character);
 // The part update: joins the animation on its first run, steps every entry (when the animator has
 // joints), the foot probes and the scale spring.
 void FUN_0014b640(JointMotionPart* part, TimeClock* clock);
-// Sets the part's scale (+40) and stops its spring (+44 = 0). Also known as `SetPartSquash` and
-// `ProceduralJoints::SetSquash`.
-void FUN_0015f2f8_n32(JointMotionPart* part, f32 scale);
+// Sets the part's scale (+40) and stops its spring (+44 = 0). Also known as `SetPartSquash`.
+void ProceduralJoints_SetSquash(JointMotionPart* part, f32 scale);
 // One entry's step over `dt` seconds (swing and tilt joints; leg and scale joints do nothing here).
 void FUN_0014bdc0_n32(JointEntry* entry, PlayableCharacterContext* character, f32 dt);
 // The average ground normal (facing up) under the four corners of the character from its cached

@@ -150,8 +150,8 @@ void CharacterAgent_Reset(PlayableCharacterContext* c) {
 }
 
 void FUN_0013c088(PlayableCharacterContext* c) {
-  FUN_0013f790(c);
-  FUN_00132f20(c);
+  CharacterAgent_ResetFall(c);
+  CharacterAgent_LetGoOfStanding(c);
   ResetDamageRecord(&c->common.base.damage);
   Owner(c)->flags &= ~kContextFullFrame;
   CharacterBody(c)->base.events |= kReducedFrame;
@@ -197,7 +197,7 @@ void FUN_0013f650(PlayableCharacterContext* c, u32 announce) {
   body->state |= kFallTracked;
 }
 
-void FUN_0013f790(PlayableCharacterContext* c) {
+void CharacterAgent_ResetFall(PlayableCharacterContext* c) {
   InstanceCreationHelperPlayableCharacter* body = CharacterBody(c);
   body->state &= ~kFallTracked;
   body->requests |= kPoseNoFallDamage;
@@ -205,7 +205,7 @@ void FUN_0013f790(PlayableCharacterContext* c) {
 }
 
 void FUN_0013fa50(PlayableCharacterContext* c) {
-  FUN_0013f790(c);
+  CharacterAgent_ResetFall(c);
   if (auto* part = static_cast<JointMotionPart*>(c->joint_motion_part)) FUN_0015f308(part);
 }
 
@@ -277,7 +277,7 @@ QR_RETAIL_PORT(0x001317F8, CharacterAgent_Reset);
 QR_RETAIL_PORT(0x0013C088, FUN_0013c088);
 QR_RETAIL_PORT(0x0013C1A8, FUN_0013c1a8);
 QR_RETAIL_PORT(0x0013F650, FUN_0013f650);
-QR_RETAIL_PORT(0x0013F790, FUN_0013f790);
+QR_RETAIL_PORT(0x0013F790, CharacterAgent_ResetFall);
 QR_RETAIL_PORT(0x0013FA50, FUN_0013fa50);
 QR_RETAIL_PORT(0x0015F308, FUN_0015f308);
 QR_RETAIL_PORT(0x001329C0, FUN_001329c0);

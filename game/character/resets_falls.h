@@ -53,8 +53,8 @@ void FUN_0013c1a8(PlayableCharacterContext* agent);
 // Starts measuring a fall from the current position (event 33 when `announce`).
 void FUN_0013f650(PlayableCharacterContext* agent, u32 announce);
 // Fall reset: no fall measured and no fall damage until the next landing. Also known as
-// `CharacterAgent::ResetFall` (`ResetFall`, what `Cmd604_ResetCharacterFall` runs).
-void FUN_0013f790(PlayableCharacterContext* agent);
+// `ResetFall` (what `Cmd604_ResetCharacterFall` runs).
+void CharacterAgent_ResetFall(PlayableCharacterContext* agent);
 // The fall reset, then the joint-motion part's steps reset (FUN_0015f308).
 void FUN_0013fa50(PlayableCharacterContext* agent);
 // The two smoothed steps (+16, +32) of each joint entry become the zero vector.

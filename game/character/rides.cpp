@@ -83,7 +83,7 @@ s32 CharacterAgent_TakeVehicle(u32 agent, u32 ride_address) {
   ExecuteEvent(&a->common.base, kMountedEvent, nullptr, 1, 0);
   if (ControlsNode* node = ControlsNodeOf(a)) node->flags &= ~kControlsNodeHeld;
   ClearFall(a);
-  FUN_00132f20(a);
+  CharacterAgent_LetGoOfStanding(a);
   const s32 moved = FUN_00135438_n32(a, -a->height_offset);
   a->remembered_height_offset = 0.0f;
   return moved;

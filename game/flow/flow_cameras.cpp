@@ -6,6 +6,7 @@
 #include "game/camera/follow_node.h"
 #include "game/camera/game_camera_rig.h"
 #include "game/agents/place_sync.h"
+#include "game/character/character_shared.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_controller.h"
 #include "game/flow/game_progress.h"
@@ -82,7 +83,8 @@ InstanceContext* ShowCamera(u8* controller, u32 mode, u32 start) {
       FollowNode* node = FollowNodeOf(player);
       if (node == nullptr) return nullptr;
       InstanceContext* camera = FollowNodeAnchor(node);
-      ShowFollowCamera(&node->camera, camera, CharacterAgentOf(player), start);
+      u8* agent = reinterpret_cast<u8*>(CharacterAgentOf(player));
+      ShowFollowCamera(&node->camera, camera, agent, start);
       if (camera == nullptr) return nullptr;
       camera->flags &= ~kCameraShown;
       ReferenceRecord** holder = CurrentCameraHolder(controller);

@@ -50,6 +50,5 @@ inline void ObjectNodeRelease(GameNode* node, f32 speed, Vector4* direction) {
 // Notifies the suitable instances inside a box around the node's instance (its extent grown by
 // 0.5) through their notification entry; answers the last notified node's answer, or the number
 // found (0) when it notified none. `Cmd166_NotifyInstancesWithin` passes its size (half size of a
-// cube about the instance box's centre; 0 or less: the box grown by 0.5). Also known as
-// `NotifyInstancesAround`.
-s32 FUN_0022f018_n32(GameNode* node, f32 size);
+// cube about the instance box's centre; 0 or less: the box grown by 0.5).
+s32 NotifyInstancesAround(GameNode* node, f32 size);

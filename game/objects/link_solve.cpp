@@ -172,7 +172,7 @@ s32 SolveLink(AttachmentLink* link) {
       return 1;
     case kHold:
       if (GameNode* body = NodeOf(link->owner, kRigidBodyClass)) {
-        FUN_00291cb8(reinterpret_cast<RigidBody*>(body), &link->relative_matrix);
+        PlaceBodyAtMatrix(reinterpret_cast<RigidBody*>(body), &link->relative_matrix);
       } else {
         MoveInstanceTo(link->owner, Row(&link->relative_matrix, 3));
         Vector4 q;
@@ -239,7 +239,7 @@ s32 SolveSpringLink(AttachmentLink* link, const Matrix4x4* frame) {
     if ((link->flags & kLinkRelative) != 0 || link->owner_joint != 0) {
       MultiplyMatrixByVector(RigidBodyMatrix(body), &b, &local);
     }
-    FUN_0028a9f0_n32(body, &a, &local, 0, link->param_c, link->param_a, link->param_b);
+    ApplySpringForce(body, &a, &local, 0, link->param_c, link->param_a, link->param_b);
   }
   InstanceContext* object = LinkObject(link);
   if ((link->flags & kLinkStretched) == 0 || object == nullptr) return 1;
@@ -382,7 +382,7 @@ void SetPullTogether(AttachmentLink* link, f32 height_offset, f32 second) {
   }
   InheritOwnerVelocity(link);
   if (GameNode* body = NodeOf(owner, kRigidBodyClass)) {
-    FUN_00291ea8_n32(reinterpret_cast<RigidBody*>(body), 0.15f, 0.02f);
+    DampBody(reinterpret_cast<RigidBody*>(body), 0.15f, 0.02f);
   }
 }
 

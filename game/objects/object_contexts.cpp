@@ -142,7 +142,7 @@ void SendContactDamage(ObjectInstanceContext* x, InstanceContext* instance) {
 
 void SetBodyVelocity(ObjectInstanceContext* x, const Vector4* velocity) {
   if (GameNode* body = GetGameNode_(&Owner(x)->nodes, kBodyNodeClass)) {
-    FUN_00291e28(reinterpret_cast<RigidBody*>(body), velocity);
+    SetLinearVelocity(reinterpret_cast<RigidBody*>(body), velocity);
   }
 }
 

@@ -47,7 +47,7 @@ void DestroyEmittersThroughTable(InstanceNodeType1* n) {
 }
 
 void RemoveBody(InstanceNodeType1* n) {
-  if (n->body != nullptr) FUN_00292e90(GamePhysicsWorld(), n->body);
+  if (n->body != nullptr) RemoveBodyFromTable(GamePhysicsWorld(), n->body);
   n->body = nullptr;
   n->prototype.flags &= ~kPrototypeHasBody;
 }
@@ -320,7 +320,7 @@ s32 PickupUnfixCollision(InstanceNodeType1* node) {
 
 s32 PickupReset(InstanceNodeType1* node) {
   DestroyEmittersThroughTable(node);
-  if (node->body != nullptr) FUN_00292e90(GamePhysicsWorld(), node->body);
+  if (node->body != nullptr) RemoveBodyFromTable(GamePhysicsWorld(), node->body);
   node->body = nullptr;
   const Vector4 origin = DefaultOrigin();
   node->velocity = Vector4{origin.x, origin.y, origin.z, 1.0f};
@@ -343,7 +343,7 @@ void PickupSetLaunchVelocity(InstanceNodeType1* node, const Vector4* velocity, f
   if (body == nullptr) return;
   FUN_00289e88_n32(&body->rigid, 1.0f, 1.0f, 1.0f, 1.0f);
   SetBodyLimits(body, 40.0f, 20.0f);
-  FUN_00292378_n32(body, 0.3f);
+  SetColliderTuning1(body, 0.3f);
   FUN_00292380_n32(body, 1.0f);
   const Vector4* at = PlacePosition(Owner(node)->place);
   SetBodyCollider(body, 0.25f, 0);

@@ -76,7 +76,7 @@ s32 CharacterGetPoint(PlayableCharacterContext* x, Vector4* out) {
 }
 u32 CharacterHelper(PlayableCharacterContext* x) { return GuestAddress(x->common.base.helper); }
 void CharacterLookPosition(PlayableCharacterContext* x, Vector4* out) {
-  FUN_0022e190(x->common.base.owner, 1, out, nullptr);
+  KeyPointPosition(x->common.base.owner, 1, out, nullptr);
 }
 
 // Operation 9 takes a hit (character_hits.h), 10 is the chunk change. The resets, the fall

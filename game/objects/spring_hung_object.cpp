@@ -70,11 +70,11 @@ ObjectSpringBody* InitObjectSpringBody(ObjectSpringBody* b, InstanceContext* own
   auto* memory = QR_NEW(SpringChain, "InitObjectSpringBody");
   b->chain = nullptr;
   if (memory == nullptr) return b;  // a rig with no point: nothing hangs
-  SpringChain* chain = FUN_00191ac8(memory, 1, list);
-  FUN_00191828(list, chain);
+  SpringChain* chain = InitSpringPointList(memory, 1, list);
+  AppendSpringPoint(list, chain);
   b->chain = chain;
-  FUN_00191780_n32(list, 0.0f);
-  FUN_00191470_n32(chain, 10000.0f, 100.0f);
+  SetSpringLinkValue(list, 0.0f);
+  SetSpringPointVector(chain, 10000.0f, 100.0f);
   if (chain->last != nullptr) chain->last->mass = weight;
   return b;
 }
@@ -83,12 +83,12 @@ void StepObjectSpringBody(ObjectSpringBody* b, TimeClock* clock, const Vector4* 
                           const Vector4* point) {
   if (b->chain == nullptr) return;
   if (point != nullptr) {
-    FUN_00191130(b->chain, point, out);
+    LayOutSpringPoints(b->chain, point, out);
   } else {
-    FUN_00191bb8(b->chain, out);
-    FUN_001900c8(SpringPointList(&b->rig), clock, nullptr, gravity);
+    PinSpringAnchor(b->chain, out);
+    StepSpringBody(SpringPointList(&b->rig), clock, nullptr, gravity);
   }
-  FUN_00190738(&b->rig, clock);
+  FollowSpringOwner(&b->rig, clock);
 }
 
 void DestroyObjectSpringBody(ObjectSpringBody* b, u32 flags) {
@@ -113,7 +113,7 @@ void SpringStart(ObjectInstanceContextType7* x, u32) {
   auto* b = QR_NEW(ObjectSpringBody, "SpringStart");
   if (b == nullptr) return;  // no spring this time: the next start tries again
   x->spring = InitObjectSpringBody(b, x->common.base.owner, 1.0f);
-  FUN_00191a38(&b->rig, 0);
+  ReleaseSpringOwner(&b->rig, 0);
 }
 
 void SpringSetPoints(ObjectInstanceContextType7* x, const Vector4* current, const Vector4* target) {

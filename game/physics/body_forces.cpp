@@ -107,7 +107,7 @@ void FUN_0028a518(RigidBody* body, const Vector4* impulse, const Vector4* body_p
   body->impulse_sum = body->impulse_sum + physics::Length3(*impulse);
 }
 
-void FUN_0028a9f0_n32(RigidBody* body, const Vector4* target, const Vector4* anchor, s32 slack,
+void ApplySpringForce(RigidBody* body, const Vector4* target, const Vector4* anchor, s32 slack,
                       f32 rest, f32 stiffness, f32 damping) {
   const Vector4 a = Transformed(&body->body_to_world, *anchor);
   Vector4 n{target->x - a.x, target->y - a.y, target->z - a.z, 1.0f};
@@ -134,7 +134,7 @@ void FUN_0028ad48_n32(RigidBody* body, const Vector4* target, const Vector4* anc
   FUN_00292108(body, &force, anchor);
 }
 
-void FUN_00291ea8_n32(RigidBody* body, f32 rate, f32 dt) {
+void DampBody(RigidBody* body, f32 rate, f32 dt) {
   body->flags |= kBodyMomentaNewer;
   const f32 f = DampingFactor(rate, dt);
   Scale3(&body->momentum, f);
@@ -155,9 +155,9 @@ QR_RETAIL_PORT(0x0028A760, FUN_0028a760);
 QR_RETAIL_PORT(0x0028A8A8, FUN_0028a8a8);
 QR_RETAIL_PORT(0x00292108, FUN_00292108);
 QR_RETAIL_PORT(0x0028A518, FUN_0028a518);
-QR_RETAIL_PORT(0x0028A9F0, FUN_0028a9f0_n32);
+QR_RETAIL_PORT(0x0028A9F0, ApplySpringForce);
 QR_RETAIL_PORT(0x0028AD48, FUN_0028ad48_n32);
-QR_RETAIL_PORT(0x00291EA8, FUN_00291ea8_n32);
+QR_RETAIL_PORT(0x00291EA8, DampBody);
 QR_RETAIL_PORT(0x00291F38, FUN_00291f38_n32);
 QR_RETAIL_PORT(0x00291FD0, FUN_00291fd0_n32);
 QR_RETAIL_PORT(0x00292068, FUN_00292068_n32);

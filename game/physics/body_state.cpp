@@ -80,12 +80,12 @@ void FUN_00291bf0(RigidBody* body) {
   MomentumFromVelocity(body);
 }
 
-void FUN_00291e28(RigidBody* body, const Vector4* velocity) {
+void SetLinearVelocity(RigidBody* body, const Vector4* velocity) {
   gm::Copy4(&body->velocity, velocity);
   MomentumFromVelocity(body);
 }
 
-void FUN_00291cb8(RigidBody* body, const Matrix4x4* m) {
+void PlaceBodyAtMatrix(RigidBody* body, const Matrix4x4* m) {
   *RigidBodyPosition(body) = Vector4{m->m[12], m->m[13], m->m[14], m->m[15]};
   OrientationOf(body, m);
   body->flags |= kBodyMomentaNewer | kBodyPlaceChanged;
@@ -116,8 +116,8 @@ QR_RETAIL_PORT(0x00291AD8, FUN_00291ad8);
 QR_RETAIL_PORT(0x00291B60, FUN_00291b60);
 QR_RETAIL_PORT(0x00291C40, FUN_00291c40);
 QR_RETAIL_PORT(0x00291BF0, FUN_00291bf0);
-QR_RETAIL_PORT(0x00291E28, FUN_00291e28);
-QR_RETAIL_PORT(0x00291CB8, FUN_00291cb8);
+QR_RETAIL_PORT(0x00291E28, SetLinearVelocity);
+QR_RETAIL_PORT(0x00291CB8, PlaceBodyAtMatrix);
 QR_RETAIL_PORT(0x00291DE0, FUN_00291de0);
 QR_RETAIL_PORT(0x00291D08, FUN_00291d08);
 QR_RETAIL_PORT(0x00291800, FUN_00291800);

@@ -170,20 +170,20 @@ s32 FUN_00292de0(DynamicBody* body, const BoundingBox* box) {
 }
 QR_RETAIL_PORT(0x00292DE0, FUN_00292de0);
 
-ContactList* FUN_002922a0(DynamicBody* body) {
+ContactList* DynamicBodyCache(DynamicBody* body) {
   if (body->contact_list != 0) return GuestPointer<ContactList>(body->contact_list);
-  auto* list = static_cast<ContactList*>(QR_ALLOCATE(sizeof(ContactList), "FUN_002922a0"));
+  auto* list = static_cast<ContactList*>(QR_ALLOCATE(sizeof(ContactList), "DynamicBodyCache"));
   if (list == nullptr) return nullptr;
   ConstructCollisionCache(list, body->owner, kBodyContactMask);
   body->contact_list = GuestAddress(list);
   return list;
 }
 
-void FUN_00292468(DynamicBody* body, u32 mask) {
-  if (ContactList* list = FUN_002922a0(body)) list->mask = mask;
+void DynamicBodySetCacheMask(DynamicBody* body, u32 mask) {
+  if (ContactList* list = DynamicBodyCache(body)) list->mask = mask;
 }
 
-void FUN_00292378_n32(DynamicBody* body, f32 restitution) { body->restitution = restitution; }
+void SetColliderTuning1(DynamicBody* body, f32 restitution) { body->restitution = restitution; }
 void FUN_00292380_n32(DynamicBody* body, f32 speed) { body->softening = speed * speed; }
 void FUN_00292390_n32(DynamicBody* body, f32 friction) { body->friction = friction; }
 void FUN_00292398_n32(DynamicBody* body, f32 spin, f32 rolling) {
@@ -242,7 +242,7 @@ DynamicBody* CreateObjectBody(PhysicsWorld* world, InstanceContext* context, u32
   DynamicBody* body = FUN_00290880(world, context, kind);
   if (body == nullptr) return nullptr;
   RotateAndTranslate(context->place);
-  FUN_00291cb8(&body->rigid, &context->place->matrix);
+  PlaceBodyAtMatrix(&body->rigid, &context->place->matrix);
   FUN_00289368(&body->rigid);
   return body;
 }
@@ -295,10 +295,10 @@ QR_RETAIL_PORT(0x00292300, FUN_00292300);
 QR_RETAIL_PORT(0x00292C28, FUN_00292c28);
 QR_RETAIL_PORT(0x00292A68, FUN_00292a68);
 QR_RETAIL_PORT(0x00292240, FUN_00292240);
-QR_RETAIL_PORT(0x002922A0, FUN_002922a0);
-QR_RETAIL_PORT(0x00292468, FUN_00292468);
+QR_RETAIL_PORT(0x002922A0, DynamicBodyCache);
+QR_RETAIL_PORT(0x00292468, DynamicBodySetCacheMask);
 QR_RETAIL_PORT(0x00292238, FUN_00292238);
-QR_RETAIL_PORT(0x00292378, FUN_00292378_n32);
+QR_RETAIL_PORT(0x00292378, SetColliderTuning1);
 QR_RETAIL_PORT(0x00292380, FUN_00292380_n32);
 QR_RETAIL_PORT(0x00292390, FUN_00292390_n32);
 QR_RETAIL_PORT(0x00292398, FUN_00292398_n32);

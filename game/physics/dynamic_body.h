@@ -128,20 +128,19 @@ void FUN_00292240(DynamicBody* body, InstanceContext* owner);  // attach hook
 void FUN_00292238(DynamicBody* body);                          // does nothing
 // 1 when the owner instance's world box overlaps `box`, else 0 (0 without an owner).
 s32 FUN_00292de0(DynamicBody* body, const BoundingBox* box);
-// Tuning setters. FUN_00292378_n32 is also known as `SetColliderTuning1`, FUN_00292380_n32 (the
-// softening from a speed, stored squared) as `SetColliderTuning2`.
-void FUN_00292378_n32(DynamicBody* body, f32 restitution);
+// Tuning setters. FUN_00292380_n32 (the softening from a speed, stored squared) is also known as
+// `SetColliderTuning2`.
+void SetColliderTuning1(DynamicBody* body, f32 restitution);
 void FUN_00292380_n32(DynamicBody* body, f32 speed);
 void FUN_00292390_n32(DynamicBody* body, f32 friction);
 void FUN_00292398_n32(DynamicBody* body, f32 spin, f32 rolling);
 void FUN_00292ba0_n32(SizedBody* body, f32 a, f32 b, f32 c);  // an ellipsoid of these semi-axes
 // The body's contact list, made on first use: 80 bytes for the owner instance with the surface
-// mask 80, kept at +768 (0, nothing kept, when the heap refuses). Also known as
-// `DynamicBody::Cache` and `DynamicBodyCache`.
-ContactList* FUN_002922a0(DynamicBody* body);
-// The contact list (made on first use as FUN_002922a0 does) given the surface mask; a refused list
-// takes nothing. Also known as `DynamicBody::SetCacheMask` and `DynamicBodySetCacheMask`.
-void FUN_00292468(DynamicBody* body, u32 mask);
+// mask 80, kept at +768 (0, nothing kept, when the heap refuses).
+ContactList* DynamicBodyCache(DynamicBody* body);
+// The contact list (made on first use as DynamicBodyCache does) given the surface mask; a refused
+// list takes nothing.
+void DynamicBodySetCacheMask(DynamicBody* body, u32 mask);
 // Position x, y, z = the point + the centre offset as stored (not turned by the orientation, unlike
 // PlaceInstanceAtCenter: the retail behaviour); world-to-body rebuilt.
 void FUN_002923b8(DynamicBody* body, const Vector4* point);

@@ -48,7 +48,7 @@ void FUN_002480c0(ObjectRigidBody* r) {
     const Vector4 force = physics::Turned(&volume_context->place->matrix,
                                           *GuestPointer<Vector4>(GuestAddress(volume) + kVolumeForce));
     const Vector4 point = FUN_0019ab68(c->place)->position;
-    FUN_0024c508(r, &force, &point);
+    PushAtPoint(r, &force, &point);
   }
 }
 

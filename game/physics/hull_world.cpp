@@ -55,7 +55,7 @@ s32 FUN_0028f728(HullBody* h) {
   bool water = false;
   f32 height = 0.0f;  // the greatest water contact above the bottom of the instance's box
   for (s32 i = 0; i < h->hull_count; ++i) {
-    ContactList* list = FUN_002922a0(body);
+    ContactList* list = DynamicBodyCache(body);
     if (list == nullptr) break;  // refused: no triangle this substep, the next tries again
     const CollisionHull* hull = &h->hulls[i];
     BoundingBox box;

@@ -80,7 +80,7 @@ void Tail(ObjectRigidBody* r) {
 // The body taken out of the world; modes that asked for it fall back to 1.
 void DropBody(ObjectRigidBody* r) {
   if (DynamicBody* body = BodyOf(r)) {
-    if (PhysicsWorld* world = GamePhysicsWorld()) FUN_00292e90(world, body);
+    if (PhysicsWorld* world = GamePhysicsWorld()) RemoveBodyFromTable(world, body);
     r->dynamic_body = 0;
   }
   if (ContactMode(r) >= kFirstBodyMode) SetContactMode(r, 1);
@@ -98,7 +98,7 @@ f32 MassValue(InstanceNodeType0* node) {
 
 }  // namespace
 
-void FUN_00246c10(ObjectRigidBody* r, u32 mode) {
+void SetBodyMode(ObjectRigidBody* r, u32 mode) {
   const u32 m = mode & 0xFu;
   if (m == 0) {
     if (InFirst(r)) {
@@ -123,7 +123,7 @@ void FUN_00246c10(ObjectRigidBody* r, u32 mode) {
   r->flags_f &= ~kBodyInContactList;
 }
 
-void FUN_00246f70(ObjectRigidBody* r, u32 mode) {
+void SetColliderMode(ObjectRigidBody* r, u32 mode) {
   const u32 m = mode & 0xFu;
   if (m == 0) {
     if (r->contact_list != 0) {
@@ -144,7 +144,7 @@ void FUN_00246f70(ObjectRigidBody* r, u32 mode) {
     if (block != nullptr && block->second_count < kBodyRegisterRoom) BodyRegisterAddSecond(block, r);
   }
   if (r->contact_list == 0 && m < kFirstBodyMode) {
-    auto* list = static_cast<ContactList*>(QR_ALLOCATE(sizeof(ContactList), "FUN_00246f70"));
+    auto* list = static_cast<ContactList*>(QR_ALLOCATE(sizeof(ContactList), "SetColliderMode"));
     if (list != nullptr) {
       ConstructCollisionCache(list, ContextOf(r), kListSurfaceMask);
       list->margin = 1.0f;
@@ -171,7 +171,7 @@ void FUN_00247270(ObjectRigidBody* r, u32 mode) {
   FUN_0028d6e0(body, c, 0);
   const f32 mass = MassValue(node);
   if (sized) FUN_00289e88_n32(&body->rigid, mass, 1.0f, 1.0f, 1.0f);
-  FUN_00292378_n32(body, 0.3f);
+  SetColliderTuning1(body, 0.3f);
   FUN_00292390_n32(body, 0.8f);
   body->bits |= kBodyPlacesOwner;
   body->placement_mask = qr::guest::BodyPlacementKindMask() | 0x30u;
@@ -184,7 +184,7 @@ void FUN_00247270(ObjectRigidBody* r, u32 mode) {
   c->flags |= kContextTellsOwnNode;
 }
 
-void FUN_00246a88_n32(ObjectRigidBody* r, f32 scale) {
+void SetBodyMass(ObjectRigidBody* r, f32 scale) {
   *GuestPointer<f32>(GuestAddress(r) + 184) = scale;
   r->flags_f |= kSizeScaleSet;
   DynamicBody* body = BodyOf(r);
@@ -201,7 +201,7 @@ void FUN_00246a88_n32(ObjectRigidBody* r, f32 scale) {
   }
 }
 
-void FUN_00246950(ObjectRigidBody* r) {
+void ActivateBody(ObjectRigidBody* r) {
   if ((r->flags_g & kControlSuspended) == 0) return;
   ChunkBodyRegister* block = RegisterOf(r);
   r->flags_g &= ~kControlSuspended;
@@ -240,11 +240,11 @@ void FUN_002546f0(ObjectRigidBody* r, u32 value) {
   if (DynamicBody* body = BodyOf(r)) CallClassTableAt(body, 20, kBodySlot17, value);
 }
 
-QR_RETAIL_PORT(0x00246C10, FUN_00246c10);
-QR_RETAIL_PORT(0x00246F70, FUN_00246f70);
+QR_RETAIL_PORT(0x00246C10, SetBodyMode);
+QR_RETAIL_PORT(0x00246F70, SetColliderMode);
 QR_RETAIL_PORT(0x00247270, FUN_00247270);
-QR_RETAIL_PORT(0x00246A88, FUN_00246a88_n32);
-QR_RETAIL_PORT(0x00246950, FUN_00246950);
+QR_RETAIL_PORT(0x00246A88, SetBodyMass);
+QR_RETAIL_PORT(0x00246950, ActivateBody);
 QR_RETAIL_PORT(0x002545C8, FUN_002545c8);
 QR_RETAIL_PORT(0x00254260, FUN_00254260);
 QR_RETAIL_PORT(0x00254A10, FUN_00254a10);

@@ -86,7 +86,7 @@ void FUN_00254030(ObjectRigidBody* r, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate_(r);
 }
 
-void FUN_00254088(ObjectRigidBody* r) {
+void ResetBody(ObjectRigidBody* r) {
   if ((r->flags_g & kControlSuspended) != 0) return;
   LeaveFirst(r);
   r->flags_g |= kControlSuspended;
@@ -101,7 +101,7 @@ void FUN_002541b8(ObjectRigidBody* r) {
 void FUN_002542a0_n32(ObjectRigidBody* r, f32 value) {
   Field(r, 180) = value;
   r->flags_f |= kFlagRestitution;
-  if (DynamicBody* body = BodyOf(r)) FUN_00292378_n32(body, value);
+  if (DynamicBody* body = BodyOf(r)) SetColliderTuning1(body, value);
 }
 
 void FUN_002542e0_n32(ObjectRigidBody* r, f32 value) {
@@ -138,15 +138,15 @@ void FUN_002543a8_n32(ObjectRigidBody* r, f32 mass) {
 void FUN_002549b8_n32(ObjectRigidBody* r, f32 value) {
   InstanceNodeType0* node = OwnerOf(r);
   InstanceContext* c = ContextOf(r);
-  if (node != nullptr && c != nullptr) FUN_0023d8f8(node, c->place);
+  if (node != nullptr && c != nullptr) SaveSpaceRecord(node, c->place);
   Field(r, 192) = 0.0f;
   Field(r, 196) = value;
   r->flags_f |= kFlagSavedSpace;
 }
 
-void FUN_0023d8f8(InstanceNodeType0* node, const ObjectPlace* place) {
+void SaveSpaceRecord(InstanceNodeType0* node, const ObjectPlace* place) {
   if (node->saved_place == nullptr) {
-    auto* copy = static_cast<ObjectPlace*>(QR_ALLOCATE(sizeof(ObjectPlace), "FUN_0023d8f8"));
+    auto* copy = static_cast<ObjectPlace*>(QR_ALLOCATE(sizeof(ObjectPlace), "SaveSpaceRecord"));
     if (copy == nullptr) return;
     node->saved_place = copy;
     AssignObjectPlace(copy, place);
@@ -155,7 +155,7 @@ void FUN_0023d8f8(InstanceNodeType0* node, const ObjectPlace* place) {
   CopyObjectPlace(node->saved_place, place);
 }
 
-void FUN_00254940(ObjectRigidBody* r, Vector4* v) {
+void HoldRigidBodyMove(ObjectRigidBody* r, Vector4* v) {
   InstanceNodeType0* node = OwnerOf(r);
   if (node == nullptr) return;
   const f32 length = gm::Sqrt(gm::LengthSquared3(v));
@@ -185,7 +185,7 @@ void PushRigidBody(ObjectRigidBody* r, const Vector4* change, const Vector4* poi
   FUN_0028a518(&body->rigid, change, &local);
 }
 
-void FUN_0024c508(ObjectRigidBody* r, const Vector4* force, const Vector4* point) {
+void PushAtPoint(ObjectRigidBody* r, const Vector4* force, const Vector4* point) {
   const u32 m = ContactMode(r);
   InstanceNodeType0* node = OwnerOf(r);
   InstanceContext* c = ContextOf(r);
@@ -212,7 +212,7 @@ void FUN_0024c508(ObjectRigidBody* r, const Vector4* force, const Vector4* point
 QR_RETAIL_PORT(0x00254428, FUN_00254428);
 QR_RETAIL_PORT(0x002544F8, FUN_002544f8);
 QR_RETAIL_PORT(0x00254030, FUN_00254030);
-QR_RETAIL_PORT(0x00254088, FUN_00254088);
+QR_RETAIL_PORT(0x00254088, ResetBody);
 QR_RETAIL_PORT(0x002541B8, FUN_002541b8);
 QR_RETAIL_PORT(0x002542A0, FUN_002542a0_n32);
 QR_RETAIL_PORT(0x002542E0, FUN_002542e0_n32);
@@ -221,7 +221,7 @@ QR_RETAIL_PORT(0x00254340, FUN_00254340_n32);
 QR_RETAIL_PORT(0x00254380, FUN_00254380_n32);
 QR_RETAIL_PORT(0x002543A8, FUN_002543a8_n32);
 QR_RETAIL_PORT(0x002549B8, FUN_002549b8_n32);
-QR_RETAIL_PORT(0x0023D8F8, FUN_0023d8f8);
-QR_RETAIL_PORT(0x00254940, FUN_00254940);
+QR_RETAIL_PORT(0x0023D8F8, SaveSpaceRecord);
+QR_RETAIL_PORT(0x00254940, HoldRigidBodyMove);
 QR_RETAIL_PORT(0x0024C3F0, PushRigidBody);
-QR_RETAIL_PORT(0x0024C508, FUN_0024c508);
+QR_RETAIL_PORT(0x0024C508, PushAtPoint);

@@ -50,9 +50,8 @@ static_assert(sizeof(ObjectRigidBody) == 224);
 void PushRigidBody(ObjectRigidBody* record, const Vector4* change, const Vector4* point);
 // The force at a world point, by the record's contact mode: modes 1 to 5 and 8 add force x the time
 // since the owner node's last update to the mover velocity (nothing for a node never updated), 9
-// to 11 add it to the body's force sum at the point in the instance's frame. Also known as
-// `PushAtPoint`.
-void FUN_0024c508(ObjectRigidBody* record, const Vector4* force, const Vector4* point);
+// to 11 add it to the body's force sum at the point in the instance's frame.
+void PushAtPoint(ObjectRigidBody* record, const Vector4* force, const Vector4* point);
 
 struct InstanceNodeType0;
 
@@ -77,21 +76,21 @@ void InitObjectRigidBody(ObjectRigidBody* record, InstanceNodeType0* owner);
 // chunk's contact list, 9 to 15 give it a physics-world body instead, 0 turns it off. Leaving the
 // body modes (when the motion mode is not one either) removes the body from the world. A full list
 // leaves the record out with flag bit 12 set all the same; an instance in no chunk has its mode
-// stored and is neither listed nor unlisted. Also known as `SetBodyMode`.
-void FUN_00246c10(ObjectRigidBody* record, u32 mode);
+// stored and is neither listed nor unlisted.
+void SetBodyMode(ObjectRigidBody* record, u32 mode);
 // The motion mode (flags bits 4-7): 1 to 15 list the record in the chunk's motion list, 1 to 8
 // with a contact list of its own (made on first use), 9 to 15 with a body; 0 unlists it and frees
-// its contact list. Also known as `SetColliderMode`.
-void FUN_00246f70(ObjectRigidBody* record, u32 mode);
+// its contact list.
+void SetColliderMode(ObjectRigidBody* record, u32 mode);
 // The record's physics-world body for mode `mode` (9 a sized body, 10 to 15 a hull body), placed
 // where its instance stands. Nothing is made when the world is full or the heap refuses.
 void FUN_00247270(ObjectRigidBody* record, u32 mode);
 // The size scale (+184, flags bit 16) with the body's mass and inertia derived again by the motion
-// mode. Also known as `SetBodyMass`.
-void FUN_00246a88_n32(ObjectRigidBody* record, f32 scale);
+// mode.
+void SetBodyMass(ObjectRigidBody* record, f32 scale);
 // A suspended record (control bit 10) listed again and its body made when its mode asks for one;
-// others are left alone. Also known as `ActivateBody`.
-void FUN_00246950(ObjectRigidBody* record);
+// others are left alone.
+void ActivateBody(ObjectRigidBody* record);
 // Clears the gravity flags (flags bit 17 and the owner node's bit 2); the gravity scale stays.
 void FUN_00254260(ObjectRigidBody* record);
 // Ends the record's frame contact state: carrier and support dropped, flags bits 19-21 cleared,
@@ -109,8 +108,7 @@ void MagnetPull(ObjectRigidBody* magnet, const Vector4* point, Vector4* out);
 // 19 and 20 clear) the up vector (+64) eases toward upright at 21 a second (1.5 x +180 with flags bit
 // 29) and is made unit; `up` receives it, the instance is turned so that its y axis is the up
 // vector (marked moved only when the quaternion changed) and nudged 0.07 against it.
-// Also known as `RightRigidBody`.
-void FUN_0024b808_n32(ObjectRigidBody* record, Vector4* up, f32 dt);
+void RightRigidBody(ObjectRigidBody* record, Vector4* up, f32 dt);
 
 // The response to a push out of a placement hull: unless flags bit 27 asks for it, a velocity `v`
 // moving away along `n` is left alone (true). Otherwise `n` is made unit, the floor (normal y above
@@ -169,7 +167,7 @@ struct PlacementQuery;
 
 // The active force volumes (node kind 7 of the instances the placement grid finds over the object's
 // world box, kind mask 128, at most 32) push the object at its position with their force turned
-// into the world (FUN_0024c508); with a physics-world body the owner's queued motion starts first.
+// into the world (PushAtPoint); with a physics-world body the owner's queued motion starts first.
 void FUN_002480c0(ObjectRigidBody* record);
 // The soft separation of `probe` (centre, radius in w) from the instances of `query` in order: the
 // probe moves toward each box centre by r^2 x strength (+176) / max(d^2 - e^2, 0.01), at most r;
@@ -192,8 +190,8 @@ void FUN_002545c8(ObjectRigidBody* record);
 // Both lists left and the body dropped; bit 0 of `flags` frees the record.
 void FUN_00254030(ObjectRigidBody* record, u32 flags);
 // The physics reset: a record not yet suspended (control bit 10) leaves both lists with its modes
-// kept and is suspended; the activation (FUN_00246950) lists it again. Also known as `ResetBody`.
-void FUN_00254088(ObjectRigidBody* record);
+// kept and is suspended; the activation (ActivateBody) lists it again.
+void ResetBody(ObjectRigidBody* record);
 // Stops the body (velocities and momenta zero) when the record has one.
 void FUN_002541b8(ObjectRigidBody* record);
 // Tuning values, each with its flag and, with a body, the body's own parameter: +180 (flags bit 15)
@@ -209,8 +207,7 @@ void FUN_002543a8_n32(ObjectRigidBody* record, f32 mass);
 // The owner's current space stored, +192 = 0, +196 = `value`, flags bit 26 set.
 void FUN_002549b8_n32(ObjectRigidBody* record, f32 value);
 // `v` (x, y, z) clamped in place to the owner node's collision radius (+244).
-// Also known as `HoldRigidBodyMove`.
-void FUN_00254940(ObjectRigidBody* record, Vector4* v);
+void HoldRigidBodyMove(ObjectRigidBody* record, Vector4* v);
 // The node's saved space (+240, 112 bytes made on first use) becomes a copy of `place`; nothing is
-// saved when the heap refuses. Also known as `SaveSpaceRecord`.
-void FUN_0023d8f8(InstanceNodeType0* node, const ObjectPlace* place);
+// saved when the heap refuses.
+void SaveSpaceRecord(InstanceNodeType0* node, const ObjectPlace* place);

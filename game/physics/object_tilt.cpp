@@ -68,7 +68,7 @@ void EaseUp(ObjectRigidBody* r, const Vector4& n, f32 a) {
 
 }  // namespace
 
-void FUN_0024b808_n32(ObjectRigidBody* r, Vector4* out, f32 dt) {
+void RightRigidBody(ObjectRigidBody* r, Vector4* out, f32 dt) {
   Vector4& up = r->up;
   if ((r->flags_f & kFrameContacts) == 0 && Field(r, 192) > 0.2f) {
     const f32 rate = (r->flags_f & kOwnTiltRate) != 0 ? 1.5f * Field(r, 180) : 21.0f;
@@ -170,6 +170,6 @@ s32 FUN_0024b408_n32(ObjectRigidBody* r, Vector4* n, Vector4* v, f32 dt) {
   return 1;
 }
 
-QR_RETAIL_PORT(0x0024B808, FUN_0024b808_n32);
+QR_RETAIL_PORT(0x0024B808, RightRigidBody);
 QR_RETAIL_PORT(0x0024B168, FUN_0024b168);
 QR_RETAIL_PORT(0x0024B408, FUN_0024b408_n32);

@@ -95,7 +95,7 @@ PhysicsWorld* ConstructPhysicsWorld(PhysicsWorld* world) {
   return world;
 }
 
-void FUN_00292e90(PhysicsWorld* world, DynamicBody* body) {
+void RemoveBodyFromTable(PhysicsWorld* world, DynamicBody* body) {
   const s32 slot = body->slot;
   if (slot < 0 || slot >= world->slots || world->table[slot] != body) return;
   InstanceContext* owner = body->rigid.node.owner;
@@ -167,7 +167,7 @@ void FUN_0028da10_n32(DynamicBody* body, f32 dt) {
 void FUN_00293320() { qr::guest::PhysicsStatic30AA68() = 0; }
 
 QR_RETAIL_PORT(0x00292E00, ConstructPhysicsWorld);
-QR_RETAIL_PORT(0x00292E90, FUN_00292e90);
+QR_RETAIL_PORT(0x00292E90, RemoveBodyFromTable);
 QR_RETAIL_PORT(0x002909C8, StepPhysicsWorld);
 QR_RETAIL_PORT(0x0028D490, FUN_0028d490);
 QR_RETAIL_PORT(0x0028DA10, FUN_0028da10_n32);

@@ -29,7 +29,7 @@ PhysicsWorld* ConstructPhysicsWorld(PhysicsWorld* world);
 // Takes the body out of its slot when the table holds it there: a body whose owner stands in a
 // chunk is detached from it and queued for destruction; the slot goes back on the stack. Also known
 // as `RemoveBodyFromTable`.
-void FUN_00292e90(PhysicsWorld* world, DynamicBody* body);
+void RemoveBodyFromTable(PhysicsWorld* world, DynamicBody* body);
 // One frame: every body whose owner is not being removed, whose clock runs and that is not frozen
 // is integrated in its substeps with its two contact operations, settled, refreshed and its owner
 // placed; its quiet-frame count decides when its object node hears slot 44.

@@ -162,14 +162,14 @@ void FUN_00292108(RigidBody* body, const Vector4* force, const Vector4* body_poi
 // sum follow.
 void FUN_0028a518(RigidBody* body, const Vector4* impulse, const Vector4* body_point);
 // Spring from the body point `anchor` to the world point `target`; with `slack` a compressed spring
-// does nothing. Also known as `ApplySpringForce`.
-void FUN_0028a9f0_n32(RigidBody* body, const Vector4* target, const Vector4* anchor, s32 slack,
+// does nothing.
+void ApplySpringForce(RigidBody* body, const Vector4* target, const Vector4* anchor, s32 slack,
                       f32 rest, f32 stiffness, f32 damping);
 // Vertical spring to the target's height and a horizontal one (scaled by `gain`) to its line.
 void FUN_0028ad48_n32(RigidBody* body, const Vector4* target, const Vector4* anchor, f32 stiffness,
                       f32 damping, f32 gain);
-// Momenta scaled by max(0, 1 - rate * dt * 60). Also known as `DampBody`.
-void FUN_00291ea8_n32(RigidBody* body, f32 rate, f32 dt);
+// Momenta scaled by max(0, 1 - rate * dt * 60).
+void DampBody(RigidBody* body, f32 rate, f32 dt);
 // Linear momentum damped along row 0, 1 or 2 of the owner's placement matrix.
 void FUN_00291f38_n32(RigidBody* body, f32 rate, f32 dt);
 void FUN_00291fd0_n32(RigidBody* body, f32 rate, f32 dt);
@@ -197,12 +197,10 @@ void FUN_00291ad8(RigidBody* body);  // freeze
 void FUN_00291b60(RigidBody* body);  // wake (a body that is not frozen is left as it is)
 void FUN_00291c40(RigidBody* body);  // refresh, then the frame sums cleared
 void FUN_00291bf0(RigidBody* body);  // stop
-// v = the velocity (kept even above the speed limit), P = m v, refreshed. Also known as
-// `SetLinearVelocity` (on the instance's body node).
-void FUN_00291e28(RigidBody* body, const Vector4* velocity);
+// v = the velocity (kept even above the speed limit), P = m v, refreshed.
+void SetLinearVelocity(RigidBody* body, const Vector4* velocity);
 // Position from the matrix's row 3, orientation from its rotation part; transforms marked dirty.
-// Also known as `PlaceBodyAtMatrix`.
-void FUN_00291cb8(RigidBody* body, const Matrix4x4* matrix);
+void PlaceBodyAtMatrix(RigidBody* body, const Matrix4x4* matrix);
 void FUN_00291de0(RigidBody* body, const Matrix4x4* matrix);  // orientation only
 void FUN_00291d08(RigidBody* body, const Vector4* point);     // position, world-to-body at once
 f32 FUN_00291800(const Vector4* v, f32* out);  // *out = |v|^2; the inverse length or 0

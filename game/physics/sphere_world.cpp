@@ -98,7 +98,7 @@ s32 FUN_0028e140(DynamicBody* body) {
   auto* node = context != nullptr
                    ? reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&context->nodes, kObjectNodeClass))
                    : nullptr;
-  ContactList* list = FUN_002922a0(body);
+  ContactList* list = DynamicBodyCache(body);
   FUN_00289368(rb);
   const Shape shape{sized->size, sized->ellipsoid != 0,
                     {sized->proportions[0], sized->proportions[1], sized->proportions[2]}};

@@ -102,17 +102,17 @@ SpringPoint* AddPoint(SpringBody* body, const Vector4* position) {
   return point;
 }
 
-void FUN_00191828(SpringBody* body, SpringChain* chain) {
+void AppendSpringPoint(SpringBody* body, SpringChain* chain) {
   static bool said = false;
   Append(&body->chains, &body->chain_count, &body->chain_capacity, body->chain_growth, chain,
-         "[quillrun] FUN_00191828: the game heap is full\n", &said);
+         "[quillrun] AppendSpringPoint: the game heap is full\n", &said);
 }
 
-void FUN_00191780_n32(SpringBody* body, f32 damping) {
+void SetSpringLinkValue(SpringBody* body, f32 damping) {
   for (u32 i = 0; i < body->point_count; ++i) body->points[i]->damping = damping;
 }
 
-SpringChain* FUN_00191ac8(SpringChain* chain, u32 n, SpringBody* body) {
+SpringChain* InitSpringPointList(SpringChain* chain, u32 n, SpringBody* body) {
   EmptyArray(&chain->links, &chain->count, &chain->capacity, &chain->growth);
   chain->segments = n;
   chain->table = qr::guest::kSpringChainMethods;
@@ -145,14 +145,14 @@ void FUN_00190b90(SpringChain* chain, const Vector4* span, const Vector4* start,
   AddLink(chain, previous, chain->last, rest);
 }
 
-void FUN_00191470_n32(SpringChain* chain, f32 stiffness, f32 damping) {
+void SetSpringPointVector(SpringChain* chain, f32 stiffness, f32 damping) {
   for (u32 i = 0; i < chain->count; ++i) {
     chain->links[i]->stiffness = stiffness;
     chain->links[i]->damping = damping;
   }
 }
 
-void FUN_00191bb8(SpringChain* chain, const Vector4* position) {
+void PinSpringAnchor(SpringChain* chain, const Vector4* position) {
   SpringPoint* point = chain->first;
   if (point == nullptr) return;
   if (position == nullptr) {
@@ -165,7 +165,7 @@ void FUN_00191bb8(SpringChain* chain, const Vector4* position) {
   point->force = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
 }
 
-void FUN_00191130(SpringChain* chain, const Vector4* p0, const Vector4* p1) {
+void LayOutSpringPoints(SpringChain* chain, const Vector4* p0, const Vector4* p1) {
   const f32 n = static_cast<f32>(chain->segments);
   Vector4 step{(p1->x - p0->x) / n, (p1->y - p0->y) / n, (p1->z - p0->z) / n, 1.0f};
   const f32 rest = physics::Length3(step);
@@ -248,7 +248,7 @@ void FUN_0018fe08_n32(SpringBody* body, f32 h) {
   }
 }
 
-void FUN_001900c8(SpringBody* body, TimeClock* clock, const Vector4* force,
+void StepSpringBody(SpringBody* body, TimeClock* clock, const Vector4* force,
                   const Vector4* gravity) {
   if ((clock->flags & kClockRunning) == 0) return;
   const f32 dt = qr::guest::TimeToTicks() * static_cast<f32>(clock->delta);
@@ -291,14 +291,14 @@ const ClassTableSlot kSpringListBaseSlots[] = {{8, 0, ClassMethod(&FUN_0018f7d8)
 QR_CLASS_TABLE(SpringChain, qr::guest::kSpringChainMethods, kSpringChainSlots);
 QR_CLASS_TABLE(SpringListBase, qr::guest::kSpringListBaseMethods, kSpringListBaseSlots);
 
-QR_RETAIL_PORT(0x00191828, FUN_00191828);
-QR_RETAIL_PORT(0x00191780, FUN_00191780_n32);
-QR_RETAIL_PORT(0x00191AC8, FUN_00191ac8);
+QR_RETAIL_PORT(0x00191828, AppendSpringPoint);
+QR_RETAIL_PORT(0x00191780, SetSpringLinkValue);
+QR_RETAIL_PORT(0x00191AC8, InitSpringPointList);
 QR_RETAIL_PORT(0x00190B90, FUN_00190b90);
-QR_RETAIL_PORT(0x00191470, FUN_00191470_n32);
-QR_RETAIL_PORT(0x00191BB8, FUN_00191bb8);
-QR_RETAIL_PORT(0x00191130, FUN_00191130);
-QR_RETAIL_PORT(0x001900C8, FUN_001900c8);
+QR_RETAIL_PORT(0x00191470, SetSpringPointVector);
+QR_RETAIL_PORT(0x00191BB8, PinSpringAnchor);
+QR_RETAIL_PORT(0x00191130, LayOutSpringPoints);
+QR_RETAIL_PORT(0x001900C8, StepSpringBody);
 QR_RETAIL_PORT(0x0018FC88, FUN_0018fc88);
 QR_RETAIL_PORT(0x0018F8C8, FUN_0018f8c8);
 QR_RETAIL_PORT(0x0018F960, FUN_0018f960);

@@ -136,7 +136,7 @@ s32 FUN_00190328(SpringRig* rig) {
   return 1;
 }
 
-void FUN_00191a38(SpringRig* rig, s32 d) {
+void ReleaseSpringOwner(SpringRig* rig, s32 d) {
   if (!Attach(rig)) return;
   if (d != 0) {
     SetRequest(rig, kFadingIn);
@@ -147,7 +147,7 @@ void FUN_00191a38(SpringRig* rig, s32 d) {
   }
 }
 
-void FUN_00190738(SpringRig* rig, TimeClock* clock) {
+void FollowSpringOwner(SpringRig* rig, TimeClock* clock) {
   if (Request(rig) != kNoRequest) {
     SetState(rig, Request(rig));
     SetRequest(rig, kNoRequest);
@@ -247,7 +247,7 @@ QR_RETAIL_PORT(0x00190A18, FUN_00190a18);
 QR_RETAIL_PORT(0x001919D0, FUN_001919d0);
 QR_RETAIL_PORT(0x00190280, FUN_00190280);
 QR_RETAIL_PORT(0x00190328, FUN_00190328);
-QR_RETAIL_PORT(0x00191A38, FUN_00191a38);
-QR_RETAIL_PORT(0x00190738, FUN_00190738);
+QR_RETAIL_PORT(0x00191A38, ReleaseSpringOwner);
+QR_RETAIL_PORT(0x00190738, FollowSpringOwner);
 QR_RETAIL_PORT(0x00191900, FUN_00191900);
 QR_RETAIL_PORT(0x001903E0, FUN_001903e0);

@@ -101,24 +101,23 @@ inline SpringBody* SpringPointList(SpringRig* rig) { return &rig->body; }
 
 // The simulation (spring_body.cpp).
 SpringPoint* AddPoint(SpringBody* body, const Vector4* position);  // null when refused
-// Appends a chain to the body. Also known as `AppendSpringPoint`.
-void FUN_00191828(SpringBody* body, SpringChain* chain);
-// The damping of every point. Also known as `SetSpringLinkValue`.
-void FUN_00191780_n32(SpringBody* body, f32 damping);
+// Appends a chain to the body.
+void AppendSpringPoint(SpringBody* body, SpringChain* chain);
+// The damping of every point.
+void SetSpringLinkValue(SpringBody* body, f32 damping);
 // A chain of n links hanging 1 down from the origin, its points added to the body.
-// Also known as `InitSpringPointList`.
-SpringChain* FUN_00191ac8(SpringChain* chain, u32 n, SpringBody* body);
+SpringChain* InitSpringPointList(SpringChain* chain, u32 n, SpringBody* body);
 void FUN_00190b90(SpringChain* chain, const Vector4* span, const Vector4* start, SpringBody* body);
-// Stiffness and damping of every link. Also known as `SetSpringPointVector`.
-void FUN_00191470_n32(SpringChain* chain, f32 stiffness, f32 damping);
+// Stiffness and damping of every link.
+void SetSpringPointVector(SpringChain* chain, f32 stiffness, f32 damping);
 // Pins the first point at the position (velocity and force cleared), or frees it for null.
-// Also known as `PinSpringAnchor`.
-void FUN_00191bb8(SpringChain* chain, const Vector4* position);
-// The chain laid out evenly from p0 to p1, at rest. Also known as `LayOutSpringPoints`.
-void FUN_00191130(SpringChain* chain, const Vector4* p0, const Vector4* p1);
+void PinSpringAnchor(SpringChain* chain, const Vector4* position);
+// The chain laid out evenly from p0 to p1, at rest.
+void LayOutSpringPoints(SpringChain* chain, const Vector4* p0, const Vector4* p1);
 // One frame for the clock (nothing while it is stopped): (dt > 0.02 ? int(dt * 50) : 1) x the
-// iteration count substeps of forces, springs and integration. Also known as `StepSpringBody`.
-void FUN_001900c8(SpringBody* body, TimeClock* clock, const Vector4* force, const Vector4* gravity);
+// iteration count substeps of forces, springs and integration.
+void StepSpringBody(SpringBody* body, TimeClock* clock, const Vector4* force,
+                    const Vector4* gravity);
 void FUN_0018fc88(SpringBody* body, const Vector4* force, const Vector4* gravity);
 void FUN_0018f8c8(SpringChain* chain);
 void FUN_0018f960(SpringLink* link);
@@ -141,11 +140,9 @@ s32 FUN_00190280(SpringRig* rig);  // registers with the owner's holder: 1 when 
 // Unregisters: 1 when it did. Also known as `DetachSpringRig`.
 s32 FUN_00190328(SpringRig* rig);
 // Registers and requests on (d = 0) or a fade-in over d ticks; a registered rig is left as it is.
-// Also known as `ReleaseSpringOwner`.
-void FUN_00191a38(SpringRig* rig, s32 d);
+void ReleaseSpringOwner(SpringRig* rig, s32 d);
 // The per-frame update: the requested state, the weight, the owner's frame.
-// Also known as `FollowSpringOwner`.
-void FUN_00190738(SpringRig* rig, TimeClock* clock);
+void FollowSpringOwner(SpringRig* rig, TimeClock* clock);
 // Poses the joint from point a (b = 255) or from points a and b; the floats have no effect.
 void FUN_00191900(SpringRig* rig, u32 a, u32 b, u32 joint, f32 x, f32 y, f32 z);
 void FUN_001903e0(SpringRig* rig, u32 a, u32 b, u32 joint);

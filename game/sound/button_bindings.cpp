@@ -93,6 +93,16 @@ void FUN_00163270(const ButtonBindings* bindings, const GamePad* pad, u32 agent)
   });
 }
 
+void ReadActionInputs(const ButtonBindings* bindings, const GamePad* pad, CharacterInput* input) {
+  f32 d[5];
+  for (u32 k = 0; k < 5; ++k) d[k] = ButtonBindings::Pressure(bindings, pad, k);
+  const u32 mask = input->mask;
+  if ((mask & kInputSide) == 0) input->side = d[4] - d[3];
+  if ((mask & kInputAction2) == 0) input->action[2] = d[2];
+  if ((mask & kInputAction1) == 0) input->action[1] = d[1];
+  if ((mask & kInputAction0) == 0) input->action[0] = d[0];
+}
+
 QR_RETAIL_PORT(0x002B3730, ButtonBindings::Construct);
 
 void ButtonBindings::Clear(ButtonBindings* b) {

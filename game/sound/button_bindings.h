@@ -8,6 +8,7 @@
 
 #include "game/platform/module.h"
 
+struct CharacterInput;
 struct GamePad;
 
 inline constexpr u32 kBindSlots = 4;
@@ -59,6 +60,9 @@ static_assert(sizeof(ButtonBindings) == 12);
 // of action 4 less that of action 3, each 0 while its mask bit (0x8, 0x10, 0x20, 0x40) of the
 // agent's word +240 is set.
 void FUN_00163270(const ButtonBindings* bindings, const GamePad* pad, u32 agent);
+// The same pressures (actions 0-2, then action 4's less action 3's) written into `input`, each
+// field whose mask bit is set keeping its value: the controls handlers' read of the buttons.
+void ReadActionInputs(const ButtonBindings* bindings, const GamePad* pad, CharacterInput* input);
 
 // The default digital actions every controls handler starts with, then the two steering axes.
 inline constexpr u32 kControlsAnalogActions = 2;

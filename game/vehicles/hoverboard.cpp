@@ -309,8 +309,8 @@ void HoverboardVehicleTow(HoverboardVehicle* ride) {
     const Vector4 d{p.x - q.x, p.y - q.y, p.z - q.z, 0.0f};
     if (gm::Sqrt(gm::Dot3(d, d)) > kTowLength) {
       const Vector4 centre{0.0f, 0.0f, 0.0f, 1.0f};
-      FUN_0028a9f0_n32(&body->rigid, &q, &centre, 1, kTowLength, 50.0f, 5.0f);
-      FUN_0028a9f0_n32(&towed_body->rigid, &p, &centre, 1, kTowLength, 50.0f, 5.0f);
+      ApplySpringForce(&body->rigid, &q, &centre, 1, kTowLength, 50.0f, 5.0f);
+      ApplySpringForce(&towed_body->rigid, &p, &centre, 1, kTowLength, 50.0f, 5.0f);
     }
   }
   if (!(RiderInput(ride)->action[2] >= kPressed)) {
@@ -362,7 +362,7 @@ void HoverboardVehicleStep(HoverboardVehicle* ride, f32 dt) {
     if (GameNode* follow = GetGameNode_(&rider->nodes, kFollowNodeClass))
       *GuestPointer<f32>(GuestAddress(follow) + kFollowNodeFlow) = ride->flow_value;
   }
-  FUN_00292378_n32(body, TuningOf(ride).bounce);
+  SetColliderTuning1(body, TuningOf(ride).bounce);
   if (HoverboardVehicleComputeRiderPlacement(ride) != 0) {
     PlaceFrom(RideAgentInstance(ride->base.rider), &ride->base.rider_matrix);
     PlaceFrom(BoardInstance(ride), &ride->base.partner_matrix);

@@ -129,7 +129,7 @@ void RideEaseBodyTurn(DynamicBody* body, const Vector4& from, const Vector4& to,
   InitIdentityMatrix(&m);
   Rotate_(&m, &q);
   m.m[12] = at.x, m.m[13] = at.y, m.m[14] = at.z, m.m[15] = at.w;
-  FUN_00291cb8(&body->rigid, &m);
+  PlaceBodyAtMatrix(&body->rigid, &m);
 }
 
 bool RideExcludes(InstanceContext* const* list, u32 n, const InstanceContext* o) {
@@ -156,13 +156,13 @@ void RideTuneBody(DynamicBody* body, f32 radius, f32 inertia, f32 restitution, f
   FUN_00289e88_n32(&body->rigid, 1.0f, inertia, inertia, inertia);
   sized->ellipsoid = 0;
   sized->size = radius;
-  FUN_00292378_n32(body, restitution);
+  SetColliderTuning1(body, restitution);
   FUN_00292380_n32(body, softness);
   FUN_00292390_n32(body, 1.5f);
   FUN_00292398_n32(body, 0.5f, 0.07f);
   body->rigid.substeps = 3;
   body->bits &= ~kBodyPlacesOwner;
-  FUN_00292468(body, 16);
+  DynamicBodySetCacheMask(body, 16);
   body->damping = 0.0f;
   body->drag = 0.0f;
 }

@@ -129,7 +129,7 @@ void TumblefrayVehicleGetBounds(TumblefrayVehicle*, Vector4* min, Vector4* max) 
 }
 
 void TumblefrayVehicleSetStartVelocity(TumblefrayVehicle* ride, const Vector4* v) {
-  if (DynamicBody* body = Body(ride)) FUN_00291e28(&body->rigid, v);
+  if (DynamicBody* body = Body(ride)) SetLinearVelocity(&body->rigid, v);
 }
 
 void TumblefrayVehicleDraw(TumblefrayVehicle* ride) {

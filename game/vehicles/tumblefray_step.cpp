@@ -300,7 +300,7 @@ void TumblefrayVehicleLaySkidMarks(TumblefrayVehicle* ride, s32 on_ground) {
   const f32 ks = RSQRT_n32(&side_raw, 2.5e-9f);
   const Vector4 side{side_raw.x * ks, 0.0f, side_raw.z * ks, 1.0f};
   const Vector4 other{-side.x, -side.y, -side.z, 1.0f};
-  ContactList* contacts = FUN_002922a0(body);
+  ContactList* contacts = DynamicBodyCache(body);
   LaySkidMark(&ride->first_trail, &p, &side, contacts, 0.5f * ride->radius, 0.16f);
   LaySkidMark(&ride->second_trail, &p, &other, contacts, 0.5f * ride->radius, 0.16f);
 }

@@ -24,7 +24,7 @@ constexpr u32 kRidePlacementKinds = 0x1A030;  // placement kinds the ride body's
 
 void RemoveFromWorld(DynamicBody* body) {
   PhysicsWorld* world = GamePhysicsWorld();
-  if (body != nullptr && world != nullptr) FUN_00292e90(world, body);
+  if (body != nullptr && world != nullptr) RemoveBodyFromTable(world, body);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ void ResetBase(VehicleBase* ride) {
     // A full world or heap makes no body: the ride then runs as one without a body.
     DynamicBody* body = world == nullptr ? nullptr : FUN_00290880(world, rider, kSizedBody);
     if (body != nullptr) {
-      FUN_00291cb8(&body->rigid, &rider->place->matrix);
+      PlaceBodyAtMatrix(&body->rigid, &rider->place->matrix);
       body->placement_mask = kRidePlacementKinds;
       body->bits &= ~kBodyPlacesOwner;
     }
@@ -86,7 +86,7 @@ void VehicleBasePush(VehicleBase* ride, const Vector4* v, u32 turned) {
   TurnByRider(ride, turned, &push);
   const Vector4& now = body->rigid.velocity;
   const Vector4 sum{now.x + push.x, now.y + push.y, now.z + push.z, now.w};
-  FUN_00291e28(&body->rigid, &sum);
+  SetLinearVelocity(&body->rigid, &sum);
 }
 
 void VehicleBaseApplyBlast(VehicleBase*, const Vector4*, u32, InstanceContext*) {}

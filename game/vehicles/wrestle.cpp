@@ -107,7 +107,7 @@ void WrestleVehicleGetBounds(WrestleVehicle*, Vector4* min, Vector4* max) {
 void WrestleVehicleSetStartVelocity(WrestleVehicle* ride, const Vector4*) {
   // The start's impulse along v is zero: the ride starts at rest.
   const Vector4 rest{0.0f, 0.0f, 0.0f, 1.0f};
-  if (DynamicBody* body = Body(ride)) FUN_00291e28(&body->rigid, &rest);
+  if (DynamicBody* body = Body(ride)) SetLinearVelocity(&body->rigid, &rest);
 }
 
 s32 WrestleVehicleAllowsCameraLook(WrestleVehicle*) { return 0; }

@@ -129,7 +129,7 @@ void TakeOffOwnMotion(Agent* node) {
   if (record != nullptr) {
     if (record->dynamic_body != 0) {
       if (PhysicsWorld* world = GamePhysicsWorld()) {
-        FUN_00292e90(world, GuestPointer<DynamicBody>(record->dynamic_body));
+        RemoveBodyFromTable(world, GuestPointer<DynamicBody>(record->dynamic_body));
       }
       record->dynamic_body = 0;
     }

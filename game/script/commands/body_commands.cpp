@@ -73,11 +73,11 @@ void ApplyModes(Agent* agent, u32 f) {
   if ((f & (1u << 8)) != 0) {
     if (mode != 0 && agent->rigid_body == nullptr) {
       if (ObjectRigidBody* body = NewBody(agent)) {
-        FUN_00246c10(body, mode);
+        SetBodyMode(body, mode);
         Adopt(agent, body);
       }
     } else if (mode == 0 && agent->rigid_body != nullptr) {
-      FUN_00246c10(agent->rigid_body, 0);
+      SetBodyMode(agent->rigid_body, 0);
     }
   }
   const u32 collider = (f >> 4) & 0xFu;
@@ -87,7 +87,7 @@ void ApplyModes(Agent* agent, u32 f) {
     if (body == nullptr) return;
     Adopt(agent, body);
   }
-  FUN_00246f70(agent->rigid_body, collider);
+  SetColliderMode(agent->rigid_body, collider);
 }
 
 void SetGravity(ScriptCommand* command, Agent* agent, ObjectRigidBody* body, u32 f) {
@@ -164,7 +164,7 @@ void Cmd44_SetCollisions_Execute(ScriptCommand* command, TimeClock*, BehaviourRu
     body->flags_f |= 1u << 29;
   }
   if ((f & (1u << 16)) != 0) {
-    FUN_00246a88_n32(body, Payload<f32>(command, 56));
+    SetBodyMass(body, Payload<f32>(command, 56));
   } else if ((f & (1u << 21)) != 0) {
     BodyFloat(body, 184) = Payload<f32>(command, 56);
     body->flags_f |= 1u << 28;
@@ -282,14 +282,14 @@ QR_COMMAND_CLASS_TABLE(Cmd127_PhysicsSetGravity, Cmd127_PhysicsSetGravity_Execut
 
 void Cmd128_PhysicsBodyReset_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
                                      ExecutionState*) {
-  WithCheckedBody(runner, [](ObjectRigidBody* b) { FUN_00254088(b); });
+  WithCheckedBody(runner, [](ObjectRigidBody* b) { ResetBody(b); });
 }
 QR_RETAIL_PORT(0x253B18, Cmd128_PhysicsBodyReset_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd128_PhysicsBodyReset, Cmd128_PhysicsBodyReset_Execute);
 
 void Cmd129_PhysicsBodyActivate_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
                                         ExecutionState*) {
-  WithCheckedBody(runner, [](ObjectRigidBody* b) { FUN_00246950(b); });
+  WithCheckedBody(runner, [](ObjectRigidBody* b) { ActivateBody(b); });
 }
 QR_RETAIL_PORT(0x253B68, Cmd129_PhysicsBodyActivate_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd129_PhysicsBodyActivate, Cmd129_PhysicsBodyActivate_Execute);

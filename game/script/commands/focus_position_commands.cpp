@@ -299,7 +299,7 @@ bool PlainSource(ScriptCommand* command, BehaviourRunner* runner, FocusPositionB
     const bool on_focus = (Payload<u32>(command, 36) & 1u) != 0;
     InstanceContext* x = on_focus ? FocusObject(agent) : AgentContext(agent);
     if (x == nullptr) return false;
-    FUN_0022e190(x, Payload<u8>(command, 76), p, nullptr);
+    KeyPointPosition(x, Payload<u8>(command, 76), p, nullptr);
   }
   return true;
 }

@@ -140,9 +140,9 @@ Vector4 BallisticVelocity(ScriptCommand* command, BehaviourRunner* runner, Objec
   const f32 value = Payload<f32>(command, 68);
   if (Set(b, 29)) {
     const f32 h = Set(Payload<u32>(command, 36), 3) ? RelativeHeight(value, p, t) : value;
-    FUN_0022c870_n32(&p, &t, &v, g, h);
+    LaunchByHeight(&p, &t, &v, g, h);
   } else if (Set(b, 28)) {
-    FUN_0022c9a0_n32(&p, &t, &v, g, value);
+    LaunchByTime(&p, &t, &v, g, value);
   }
   return v;
 }
@@ -196,9 +196,9 @@ void Cmd193_LaunchAtTarget_Execute(ScriptCommand* command, TimeClock*, Behaviour
     const f32 value = Payload<f32>(command, 36);
     if (Set(b, 23)) {
       const f32 h = Set(b, 24) ? RelativeHeight(value, p, t) : value;
-      FUN_0022c870_n32(&p, &t, &v, g, h);
+      LaunchByHeight(&p, &t, &v, g, h);
     } else if (Set(b, 22)) {
-      FUN_0022c9a0_n32(&p, &t, &v, g, value);
+      LaunchByTime(&p, &t, &v, g, value);
     }
   }
   v = FiniteVector(v);
@@ -266,9 +266,9 @@ bool PushWithHolder(InstanceContext* focus, ObjectRigidBody* body, Vector4 pull,
   const Vector4& at = holder->prototype.box_centre;
   const Vector4 q{(at.x + p.x) / 2.0f, (at.y + p.y) / 2.0f, (at.z + p.z) / 2.0f, 1.0f};
   pull = Vector4{pull.x / 2.0f, pull.y / 2.0f, pull.z / 2.0f, pull.w};
-  FUN_0024c508(body, &pull, &q);
+  PushAtPoint(body, &pull, &q);
   pull = Vector4{-pull.x, -pull.y, -pull.z, pull.w};
-  FUN_0024c508(holder->rigid_body, &pull, &q);
+  PushAtPoint(holder->rigid_body, &pull, &q);
   return true;
 }
 
@@ -294,7 +294,7 @@ void Cmd131_MagnetPullToFocus_Execute(ScriptCommand*, TimeClock* clock, Behaviou
   if (PushWithHolder(focus, body, pull, p)) return;
   Vector4 q = agent->prototype.box_centre;
   q.w = 1.0f;
-  FUN_0024c508(body, &pull, &q);
+  PushAtPoint(body, &pull, &q);
 }
 QR_RETAIL_PORT(0x245AD0, Cmd131_MagnetPullToFocus_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd131_MagnetPullToFocus, Cmd131_MagnetPullToFocus_Execute);

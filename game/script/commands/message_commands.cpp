@@ -267,7 +267,7 @@ void Cmd166_NotifyInstancesWithin_Execute(ScriptCommand* command, TimeClock*,
                                           BehaviourRunner* runner, ExecutionState*) {
   Agent* agent = AgentOf(runner);
   GameNode* node = &agent->prototype.base;
-  FUN_0022f018_n32(node, GetTaggedFloat(&Payload<u32>(command, 12), PacketProperties(node)));
+  NotifyInstancesAround(node, GetTaggedFloat(&Payload<u32>(command, 12), PacketProperties(node)));
 }
 QR_RETAIL_PORT(0x253A10, Cmd166_NotifyInstancesWithin_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd166_NotifyInstancesWithin, Cmd166_NotifyInstancesWithin_Execute);

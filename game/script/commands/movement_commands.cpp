@@ -157,7 +157,7 @@ void Cmd150_StrafeTowardsTarget_Execute(ScriptCommand* command, TimeClock* clock
     if (reach > limit || -reach > limit) return;
   }
   MoveInstanceTo(context, &next);
-  if ((word & (1u << 12)) != 0) FUN_0022d4f8_n32(context, &t, 1.0f, 0.0f, 90.0f);
+  if ((word & (1u << 12)) != 0) TurnTowardsPoint(context, &t, 1.0f, 0.0f, 90.0f);
   if (agent->trajectory != nullptr) {
     reinterpret_cast<TrajectoryPose*>(agent->trajectory)->position = next;
   }
@@ -173,7 +173,7 @@ void Cmd153_MoveTowardsDesignator_Execute(ScriptCommand* command, TimeClock* clo
   DesignatorTarget(agent, Payload<u8>(command, 12), &t, false);
   const Vector4 next =
       StepAlong(p, Minus(t, p), AgentStepSeconds(agent, clock) * Payload<f32>(command, 20));
-  FUN_0022cac0_n32(context, &next, 1, 1.0f, 0.0f);
+  OrientTowardsPoint(context, &next, 1, 1.0f, 0.0f);
   MoveInstanceTo(context, &next);
 }
 QR_COMMAND_CLASS_TABLE(Cmd153_MoveTowardsDesignator, Cmd153_MoveTowardsDesignator_Execute);

@@ -142,7 +142,7 @@ void Cmd27_StoreCurrentSpace_Execute(ScriptCommand* command, TimeClock*, Behavio
   ObjectPlace* place = FUN_0022e0b8(runner, 0, Payload<u8>(command, 13), Payload<u8>(command, 12));
   if (place == nullptr) return;
   RotateAndTranslate(place);
-  FUN_0023d8f8(AgentOf(runner), place);  // the node's saved space, made on first use
+  SaveSpaceRecord(AgentOf(runner), place);  // the node's saved space, made on first use
 }
 QR_RETAIL_PORT(0x221228, Cmd27_StoreCurrentSpace_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd27_StoreCurrentSpace, Cmd27_StoreCurrentSpace_Execute);

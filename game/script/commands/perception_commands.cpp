@@ -119,7 +119,7 @@ void Cmd138_PushFromPerception_Execute(ScriptCommand* command, TimeClock* clock,
   body->flags_g &= ~kBodyControlCleared;
   const Vector4& c = agent->prototype.box_centre;
   const Vector4 point{c.x, c.y, c.z, 1.0f};
-  FUN_0024c508(body, &force, &point);
+  PushAtPoint(body, &force, &point);
 }
 QR_COMMAND_CLASS_TABLE(Cmd138_PushFromPerception, Cmd138_PushFromPerception_Execute);
 

@@ -147,7 +147,8 @@ QR_RETAIL_PORT(0x224D10, Cmd192_SetNode10Slot_ExecuteOn);
 void Cmd194_SetNodeBytes168_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
   GameNode* agent = RunnerAgent(runner);
   if (agent == nullptr) return;
-  FUN_0023e650_n32(agent, Payload<u8>(command, 12), Payload<u8>(command, 13), Payload<f32>(command, 16));
+  SetNodeSoundRange(agent, Payload<u8>(command, 12), Payload<u8>(command, 13),
+                    Payload<f32>(command, 16));
   if ((Payload<u32>(command, 12) & kSoundRangeKeyword) != 0) {
     *GuestPointer<u64>(GuestAddress(agent) + kAgentFlagsOffset) |= kAgentSoundRangeFlag;
   }

@@ -65,7 +65,7 @@ bool AgentEnd(ScriptCommand* command, InstanceContext* self, Vector4* e) {
   const u32 bits = Payload<u32>(command, 48);
   const u8 slot = Payload<u8>(command, 53);
   const Vector4* offset = Set(bits, 20) ? &Payload<Vector4>(command, 16) : nullptr;
-  if (slot != kNoSlot) return FUN_0022e190(self, slot, e, offset);
+  if (slot != kNoSlot) return KeyPointPosition(self, slot, e, offset);
   *e = Position(self);
   if (offset != nullptr) {
     RotateAndTranslate(self->place);
@@ -170,7 +170,7 @@ InstanceContext* Place(ScriptCommand* command, BehaviourRunner* runner, Spawn* s
     const u32 joint = ModelJointForSlot(self, key);
     Matrix4x4* m = joint != 0 ? JointWorldMatrix(joint) : nullptr;
     if (m != nullptr) FUN_00185910(m, &s->angles[0], &s->angles[1], &s->angles[2]);
-    FUN_0022e190(self, key, &p, offset);
+    KeyPointPosition(self, key, &p, offset);
   }
   InstanceContext* made =
       s->source != nullptr || Set64(word, 36) || Set64(word, 40)

@@ -61,7 +61,7 @@ void Cmd96_LaunchAgentRef2_Execute(ScriptCommand* command, TimeClock*, Behaviour
     n->agent_ref1 = a1;
     if (a1 != nullptr) a1->collision.skip_partner = GuestAddress(r);
   }
-  FUN_00233988_n32(n, &Payload<u8>(command, 32), &v, Payload<f32>(command, 188),
+  LaunchAgent(n, &Payload<u8>(command, 32), &v, Payload<f32>(command, 188),
               Payload<f32>(command, 184));
 }
 QR_COMMAND_CLASS_TABLE(Cmd96_LaunchAgentRef2, Cmd96_LaunchAgentRef2_Execute);

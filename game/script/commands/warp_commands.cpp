@@ -93,9 +93,9 @@ Vector4 Offset(ScriptCommand* command, u32 at) {
 void WarpTo(Agent* agent, InstanceContext* context, const Vector4& point, bool face, bool pitch) {
   if (face) {
     if (pitch) {
-      FUN_0022cac0_n32(context, &point, 1, 1.0f, 0.0f);
+      OrientTowardsPoint(context, &point, 1, 1.0f, 0.0f);
     } else {
-      FUN_0022d4f8_n32(context, &point, 1.0f, 0.0f, 90.0f);
+      TurnTowardsPoint(context, &point, 1.0f, 0.0f, 90.0f);
     }
     return;
   }

@@ -174,7 +174,7 @@ f32 Cond155_FocusFromExitPoint_Check(ScriptCondition* c, GameNode* node, Executi
   const spatial::Target f = Focus(AgentOf(node));
   if (!f.found) return 0.0f;
   Vector4 k{};
-  if (!FUN_0022e190(Self(node), ConditionParameterByte(c), &k, nullptr)) return 0.0f;
+  if (!KeyPointPosition(Self(node), ConditionParameterByte(c), &k, nullptr)) return 0.0f;
   return DistanceSquared(f.point, k);
 }
 QR_RETAIL_PORT(0x2286A0, Cond155_FocusFromExitPoint_Check);

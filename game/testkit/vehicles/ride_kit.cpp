@@ -134,7 +134,7 @@ DynamicBody* qt::GiveRiderBody(u32 agent) {
   if (world == nullptr) world = NewPhysicsWorld();
   InstanceContext* instance = RiderInstance(agent);
   DynamicBody* body = FUN_00290880(world, instance, 1);
-  FUN_00291cb8(&body->rigid, &instance->place->matrix);
+  PlaceBodyAtMatrix(&body->rigid, &instance->place->matrix);
   return body;
 }
 

@@ -155,12 +155,14 @@ void Cmd660_ClearPlayerFlag14_Execute(ScriptCommand*, TimeClock*, BehaviourRunne
 
 void Cmd604_ResetCharacterFall_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
   const u32 agent = cs::CharacterAgent(cs::AgentInstance(runner));
-  if (agent != 0) FUN_0013f790(GuestPointer<PlayableCharacterContext>(agent));
+  if (agent != 0) CharacterAgent_ResetFall(GuestPointer<PlayableCharacterContext>(agent));
 }
 
 void Cmd599_ReleasePlayerHold_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
   InstanceContext* instance;
-  if (const u32 agent = ChosenCharacter(runner, &instance)) FUN_00132f20(GuestPointer<PlayableCharacterContext>(agent));
+  if (const u32 agent = ChosenCharacter(runner, &instance)) {
+    CharacterAgent_LetGoOfStanding(GuestPointer<PlayableCharacterContext>(agent));
+  }
 }
 
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd515_SetAgent, &Cmd515_SetAgent_Execute, &Cmd515_SetAgent_ParseTokens);

@@ -167,7 +167,7 @@ void Cmd519_TriggerBalancedCrateFalling_Execute(ScriptCommand*, TimeClock*, Beha
       other->flags |= kFalling;
     }
   }
-  FUN_0022f018_n32(runner->agent, 0.0f);
+  NotifyInstancesAround(runner->agent, 0.0f);
 }
 
 void Cmd522_TriggerAllFulmoCrates_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {

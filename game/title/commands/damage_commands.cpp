@@ -81,7 +81,7 @@ Vector4 DamageCentre(ScriptCommand* command, InstanceContext* context) {
   Vector4 centre = FUN_0019ab68(place)->position;
   const u32 key_point = (Payload<u32>(command, 32) >> kKeyPointShift) & 0xFFu;
   if (key_point != kOwnPosition) {
-    FUN_0022e190(context, key_point, &centre, nullptr);
+    KeyPointPosition(context, key_point, &centre, nullptr);
     return centre;
   }
   if ((Payload<u32>(command, 32) & kOffsetGiven) == 0) return centre;

@@ -186,7 +186,7 @@ void Cmd572_SetMotion_Execute(ScriptCommand* command, TimeClock* clock, Behaviou
                               ExecutionState*) {
   Agent* agent = AgentOf(runner);
   agent->prototype.flags &= ~kMotionCleared;
-  FollowMotionBlock(agent, reinterpret_cast<MotionBlock*>(Descriptor(command)), clock);
+  ObjectNodeFollowMotionBlock(agent, reinterpret_cast<MotionBlock*>(Descriptor(command)), clock);
 }
 void Cmd572_SetMotion_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {

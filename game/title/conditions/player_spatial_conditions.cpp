@@ -204,7 +204,7 @@ f32 InLineOfFire(GameNode* node) {
   InstanceContext* shooter = Target(qr::guest::ShooterReference());
   const u32 gun = Word(CharacterAgentOf(shooter), kCharacterGun);
   if (gun == 0) return 0.0f;
-  if (!FUN_0015f078(gun, FloatToInt(qr::guest::TicksToTime() * kShotWindow))) return 0.0f;
+  if (!WithinTicksOfMark(gun, FloatToInt(qr::guest::TicksToTime() * kShotWindow))) return 0.0f;
   const Vector4 c = Position(shooter), f = Axis(shooter, kZ);
   const Vector4 m = Position(Me(node));
   if (!(gm::Dot3(f, Unit(Sub(m, c))) > 0.0f)) return 0.0f;

@@ -201,7 +201,7 @@ void Follow(MaskController* c, f32 dt) {
     const Vector4& hi = box[1];
     t = Vector4{(lo.x + hi.x) * 0.5f + c->shoulder.x, (lo.y + hi.y) * 0.5f + c->shoulder.y,
                 (lo.z + hi.z) * 0.5f + c->shoulder.z, 1.0f};
-    FUN_0022d4f8_n32(OwnerContext(c), &t, 8.0f * dt, 0.0f, 90.0f);
+    TurnTowardsPoint(OwnerContext(c), &t, 8.0f * dt, 0.0f, 90.0f);
   } else {
     t = ShoulderPoint(c);
     TurnOwnerLike(c, bound);
@@ -273,7 +273,7 @@ void StepInvincible(MaskController* c, f32 dt) {
   owner->flags = (owner->flags & ~kContextVisible) | (Bound(c)->flags & kContextVisible);
   if ((c->flags & kMaskWorn) != 0) {
     const u32 part = tc::Word(qr::guest::ActiveCharacterAgent(), kSquashPart);
-    if (part != 0) FUN_0015f2f8_n32(GuestPointer<JointMotionPart>(part), 0.5f);
+    if (part != 0) ProceduralJoints_SetSquash(GuestPointer<JointMotionPart>(part), 0.5f);
     return;
   }
   c->timer += 8.0f * dt;

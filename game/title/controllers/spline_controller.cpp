@@ -73,13 +73,13 @@ void SplineController_Frame(SplineController* c, u32) {
   const Vector4 aim{nq.x + kAimAhead * (v.x * inverse), nq.y + kAimAhead * (v.y * inverse),
                     nq.z + kAimAhead * (v.z * inverse), 1.0f};
   const f32 rate = free_vertical ? dt * c->turn_rate : (kLevelTurnShare * dt) * c->turn_rate;
-  FUN_0022cac0_n32(self, &aim, 1, rate, 0.0f);
+  OrientTowardsPoint(self, &aim, 1, rate, 0.0f);
 
   ObjectPlace* place = self->place;
   RotateAndTranslate(place);
   if (body != nullptr) {
     Vector4 up{place->matrix.m[4], place->matrix.m[5], place->matrix.m[6], place->matrix.m[7]};
-    FUN_0024b808_n32(body, &up, dt);
+    RightRigidBody(body, &up, dt);
   }
   RotateAndTranslate(place);
   const Vector4 z{place->matrix.m[8], place->matrix.m[9], place->matrix.m[10], place->matrix.m[11]};
@@ -92,7 +92,9 @@ void SplineController_Frame(SplineController* c, u32) {
     mover->velocity.w = z.w;
   }
   Vector4 step{dt * (z.x * speed), dt * (z.y * speed), dt * (z.z * speed), 0.0f};
-  if (body != nullptr && *(reinterpret_cast<const u8*>(body) + kBodyHoldsStep) != 0) FUN_00254940(body, &step);
+  if (body != nullptr && *(reinterpret_cast<const u8*>(body) + kBodyHoldsStep) != 0) {
+    HoldRigidBodyMove(body, &step);
+  }
   const f32 still = gm::kZeroComponent;
   if (gm::Abs(step.x) > still || gm::Abs(step.y) > still || gm::Abs(step.z) > still) {
     const Vector4 moved{q.x + step.x, q.y + step.y, q.z + step.z, q.w};

@@ -294,7 +294,7 @@ QT_TEST(BodyKinds, AgentLaunch) {
     InstanceContext* remembered = qt::NewContext(nullptr);
     if (k.remembered) s.agent->agent_ref1 = remembered;
     MotionBlock* b = Block(2);
-    FUN_00233988_n32(s.agent, b, &v, k.first, k.second);
+    LaunchAgent(s.agent, b, &v, k.first, k.second);
     DynamicBody* d = Dynamic(s.agent);
     if (d == nullptr || s.agent->trajectory == nullptr || CurrentBlock(s.agent->trajectory) != b) QT_FAIL(k.label);
     if (s.agent->queued_motion != GuestAddress(b) || b->owner != &s.agent->prototype.base) QT_FAIL(k.label);

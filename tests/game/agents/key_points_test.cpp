@@ -12,13 +12,13 @@ QT_TEST(KeyPoints, PositionOfAKeyPoint) {
   // Key point 62 at (5, 6, 7) with its Z row along world x (rows 0 and 1 the identity's).
   qt::SetKeyPointPose(c, 62, Vector4{5.0f, 6.0f, 7.0f, 0.5f}, Vector4{1.0f, 0.0f, 0.0f, 0.0f});
   Vector4 out{9.0f, 9.0f, 9.0f, 9.0f};
-  QT_ASSERT_TRUE(FUN_0022e190(c, 62, &out, nullptr));
+  QT_ASSERT_TRUE(KeyPointPosition(c, 62, &out, nullptr));
   QT_EXPECT_EQ(out.x, 5.0f);
   QT_EXPECT_EQ(out.y, 6.0f);
   QT_EXPECT_EQ(out.z, 7.0f);
   QT_EXPECT_EQ(out.w, 0.5f);
   const Vector4 offset{1.0f, 2.0f, 3.0f, 100.0f};  // x along row 0, y along row 1, z along row 2
-  QT_ASSERT_TRUE(FUN_0022e190(c, 62, &out, &offset));
+  QT_ASSERT_TRUE(KeyPointPosition(c, 62, &out, &offset));
   QT_EXPECT_EQ(out.x, 5.0f + 1.0f + 3.0f);
   QT_EXPECT_EQ(out.y, 6.0f + 2.0f);
   QT_EXPECT_EQ(out.z, 7.0f);
@@ -38,7 +38,7 @@ QT_TEST(KeyPoints, PositionOfAKeyPoint) {
   };
   for (const Case& k : cases) {
     Vector4 untouched{9.0f, 9.0f, 9.0f, 9.0f};
-    if (FUN_0022e190(k.instance, k.index, &untouched, nullptr)) QT_FAIL(k.label);
+    if (KeyPointPosition(k.instance, k.index, &untouched, nullptr)) QT_FAIL(k.label);
     if (untouched.x != 9.0f || untouched.w != 9.0f) QT_FAIL(k.label);
   }
 }

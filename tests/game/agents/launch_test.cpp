@@ -151,9 +151,9 @@ QT_TEST(AgentLaunch, BallisticVelocitiesOffTheAxisAndAtTheirLimits) {
   for (const Row& r : kRows) {
     Vector4 v{9, 9, 9, 9};
     if (r.by_time) {
-      FUN_0022c9a0_n32(&from, &r.to, &v, r.g, r.value);
+      LaunchByTime(&from, &r.to, &v, r.g, r.value);
     } else {
-      FUN_0022c870_n32(&from, &r.to, &v, r.g, r.value);
+      LaunchByHeight(&from, &r.to, &v, r.g, r.value);
     }
     const Vector4& e = r.expected;
     if (__builtin_fabsf(v.x - e.x) > 1e-5f || __builtin_fabsf(v.y - e.y) > 1e-5f ||

@@ -31,7 +31,7 @@ struct Scene {
     agent = reinterpret_cast<Agent*>(GetGameNode_(&self->nodes, kObjectNodeClass));
     qt::ClearCalls();
   }
-  s32 Notify(f32 size) { return FUN_0022f018_n32(&agent->prototype.base, size); }
+  s32 Notify(f32 size) { return NotifyInstancesAround(&agent->prototype.base, size); }
 };
 
 u32 Notified(const InstanceContext* c) {

@@ -240,13 +240,13 @@ QT_TEST(Trajectory, NodesStartBlocksOnce) {
   Scene s = NewScene();
   s.agent->trajectory = nullptr;
   MotionBlock* b = Cycle(0, 0.0f);
-  FollowMotionBlock(s.agent, b, &s.clock);
+  ObjectNodeFollowMotionBlock(s.agent, b, &s.clock);
   Trajectory* t = s.agent->trajectory;
   QT_ASSERT_TRUE(t != nullptr);
   QT_EXPECT_TRUE(t->pose.node == s.agent);
   QT_EXPECT_TRUE(CurrentBlock(t) == b);
   s.clock.time = 50;
-  FollowMotionBlock(s.agent, b, &s.clock);
+  ObjectNodeFollowMotionBlock(s.agent, b, &s.clock);
   QT_EXPECT_TRUE(s.agent->trajectory == t);
   QT_EXPECT_EQ(t->start_time, 10u);
   // The queued record: nothing without one; started once.

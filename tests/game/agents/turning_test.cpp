@@ -126,7 +126,7 @@ QT_TEST(Turning, AboutTheVertical) {
   };
   for (const Case& k : cases) {
     InstanceContext* c = Placed(k.start, k.frame.x, k.frame.y, k.frame.z);
-    const f32 h = FUN_0022d4f8_n32(c, &k.point, k.fraction, k.bank_rate, k.bank_limit);
+    const f32 h = TurnTowardsPoint(c, &k.point, k.fraction, k.bank_rate, k.bank_limit);
     if (!Near(h, k.turn)) QT_FAIL(k.label);
     if (Moved(c) != k.moved) QT_FAIL(k.label);
     if (!Near(Row(c, 2), k.forward) || !Near(Row(c, 1), k.up)) QT_FAIL(k.label);
@@ -135,7 +135,7 @@ QT_TEST(Turning, AboutTheVertical) {
   // 9.5874e-5, toward +z (below the table's tolerance, so checked apart).
   InstanceContext* c = Placed(Start::kUnturned);
   const Vector4 right{9, 2, 3, 1};
-  FUN_0022d4f8_n32(c, &right, 1, 30, 0.0066f);
+  TurnTowardsPoint(c, &right, 1, 30, 0.0066f);
   const f32 lean = Row(c, 1).z;
   QT_EXPECT_TRUE(lean > 9.5e-5f && lean < 9.65e-5f);
 }
@@ -171,7 +171,7 @@ QT_TEST(Turning, TowardAPointWithPitch) {
   };
   for (const Case& k : cases) {
     InstanceContext* c = Placed(k.start, k.frame.x, k.frame.y, k.frame.z);
-    const f32 h = FUN_0022cac0_n32(c, &k.point, k.world_up, k.fraction, k.lean);
+    const f32 h = OrientTowardsPoint(c, &k.point, k.world_up, k.fraction, k.lean);
     if (!Near(h, k.turn)) QT_FAIL(k.label);
     if (!Near(Row(c, 2), k.forward) || !Near(Row(c, 1), k.up)) QT_FAIL(k.label);
     if (!Moved(c)) QT_FAIL(k.label);

@@ -375,7 +375,7 @@ QT_TEST(BodyPush, TheCarryDampsTheBodysLagAndTellsTheLookController) {
   DynamicBody* body = NewBody(s, 0.1f, 0.0f, 2.0f, kSized);
   SetBodyCollider(body, 0.75f, 0);
   const Vector4 v{0.1f, 0.0f, 0.0f, 1.0f};
-  FUN_00291e28(&body->rigid, &v);
+  SetLinearVelocity(&body->rigid, &v);
   Hold(s, body, 2.0f);
   FUN_00134288(s.c);
   // The target (0, 0, 2) is 0.1 to the body's left; the body drifts right at 0.1.

@@ -214,7 +214,7 @@ QT_TEST(GroundTouches, SurfacesReleaseAndStanding) {
   QT_EXPECT_EQ(p.follower->surface, reinterpret_cast<CollisionSurface*>(surface));  // shared with the follower
   // Standing on a world triangle: nothing is released and the standing test answers 0.
   p.leader->state = 0x100;
-  FUN_00132f20(p.leader);
+  CharacterAgent_LetGoOfStanding(p.leader);
   QT_EXPECT_EQ(p.follower->surface, reinterpret_cast<CollisionSurface*>(surface));
   QT_EXPECT_EQ(FUN_0013f748(p.leader, nullptr), 0);
   // On an instance's hull whose reference went: answers 1 for 0; the release clears both surfaces.
@@ -224,7 +224,7 @@ QT_TEST(GroundTouches, SurfacesReleaseAndStanding) {
   p.leader->first_holder = AddReference(under);
   QT_EXPECT_EQ(FUN_0013f748(p.leader, under), 1);
   QT_EXPECT_EQ(FUN_0013f748(p.leader, nullptr), 0);
-  FUN_00132f20(p.leader);
+  CharacterAgent_LetGoOfStanding(p.leader);
   QT_EXPECT_EQ(p.leader->state & 0xF00u, 0u);
   QT_EXPECT_EQ(p.leader->first_holder, static_cast<ReferenceRecord*>(nullptr));
   QT_EXPECT_EQ(p.follower->surface, static_cast<CollisionSurface*>(nullptr));

@@ -116,7 +116,7 @@ QT_TEST(Gun, TheShotWindowEndsAtItsLastTick) {
     s.g->value_24 = -1.0f;
     s.g->stamp = c.stamp;
     GetContextClock(s.o.context)->time = static_cast<s32>(c.now);
-    if (FUN_0015f078(GuestAddress(s.g), c.window) != c.answer) QT_FAIL(c.label);
+    if (WithinTicksOfMark(GuestAddress(s.g), c.window) != c.answer) QT_FAIL(c.label);
   }
 }
 

@@ -51,7 +51,7 @@ QT_TEST(ResetsFalls, FallResetThenCheckSendsNothing) {
   Hero h = NewHero();
   StandAt(h, -50.0f);
   CharacterBody(h.c)->state |= 0x20;
-  FUN_0013f790(h.c);
+  CharacterAgent_ResetFall(h.c);
   QT_EXPECT_EQ(BodyState(h.c) & 0x20u, 0u);
   QT_EXPECT_EQ(Pose(h.c) & 0x1000000u, 0x1000000u);
   QT_EXPECT_EQ(h.c->fall_point.y, kNoFallHeight);

@@ -9,12 +9,14 @@
 #include "game/loading/chunk_flags.h"
 #include "game/loading/chunk_manager.h"
 #include "game/objects/chunk_table.h"
+#include "game/objects/object_resources.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/heap_census.h"
 #include "game/libc/string.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/instances/instances_kit.h"
+#include "game/testkit/objects/resources_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 
@@ -241,7 +243,9 @@ QT_TEST(ChunkTable, LookUpsSkipEmptyEntries) {
 QT_TEST(ChunkTable, ReleasingAnEntry) {
   ChunkManager* m = NewManager();
   ChunkTable* t = &m->base;
-  t->resources = 0x5555;
+  // Each entry's object list names an object of its own, which refers to OGI 9.
+  GameResourcesPrototype* set = qt::NewResourceSet();
+  t->resources = GuestAddress(set);
   // A route-network class that logs its destruction.
   static u32 destroyed;
   destroyed = 0;
@@ -271,9 +275,14 @@ QT_TEST(ChunkTable, ReleasingAnEntry) {
     e->route_network = GuestAddress(n);
     if (k.id < 128) m->route.networks[k.id] = GuestAddress(n);
     const u16 capacity_before = m->route.network_count;
-    u32* ids = static_cast<u32*>(MemoryAllocate(16));
-    ids[0] = 1;
-    e->object_ids = reinterpret_cast<ObjectIdList*>(ids);
+    const u16 object = static_cast<u16>(3 + (&k - cases));
+    qt::GameObjectSpec(object).Reference(kReferencedOgis, 9).Register(set);
+    auto* ids = static_cast<ObjectIdList*>(MemoryAllocate(16));
+    ids->count = 1;
+    ids->ids[0] = object;
+    e->object_ids = ids;
+    LoadObjectResourcesOfList(GuestAddress(set), ids);
+    if (qt::ResourceUsers(set->tables[kOgiResources], 9) != 1) QT_FAIL(k.label);
     e->records = qt::NewRecord<GrowableList>();
     u32* array = static_cast<u32*>(MemoryAllocate(8));
     array[0] = GuestAddress(MemoryAllocate(16));
@@ -289,9 +298,8 @@ QT_TEST(ChunkTable, ReleasingAnEntry) {
     if (m->route.network_count != capacity_before) QT_FAIL(k.label);  // nothing written past the slots
     if (e->records != nullptr || e->object_ids != nullptr || GetChunkEntryRecord(e, 0) != 0) QT_FAIL(k.label);
     if (e->saved == nullptr || StringsNotEqual(&e->name, k.label) != 0) QT_FAIL(k.label);
+    if (TableRecord(set->tables[kOgiResources], 9) != 0) QT_FAIL(k.label);  // its objects released
   }
-  QT_EXPECT_EQ(qt::Calls("ReleaseObjectResourcesOfList"), 4u);
-  QT_EXPECT_EQ(qt::CallArg("ReleaseObjectResourcesOfList", 0, 0), 0x5555);
 }
 
 QT_TEST(ChunkTable, SaveThenRestore) {

@@ -335,9 +335,9 @@ const Row kRows[] = {
        const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
        return AddPoint(&w.rig->body, &at) == nullptr && w.rig->body.point_count == 0;
      }},
-    {"FUN_00191ac8 builds a chain of no points",
+    {"InitSpringPointList builds a chain of no points",
      [](World& w) {
-       FUN_00191ac8(w.chain, 2, &w.rig->body);
+       InitSpringPointList(w.chain, 2, &w.rig->body);
        return w.chain->count == 0 && w.chain->first == nullptr && w.chain->last == nullptr;
      }},
     {"FUN_00190a18 makes a rig of empty arrays",
@@ -572,14 +572,14 @@ const Row kRows[] = {
        auto* agent = reinterpret_cast<InstanceNodeType0*>(w.space_runner->agent);
        return GetOrCreateBody(agent) == nullptr && agent->rigid_body == nullptr;
      }},
-    {"FollowMotionBlock and FollowOwnMotionBlock make no trajectory",
+    {"ObjectNodeFollowMotionBlock and FollowOwnMotionBlock make no trajectory",
      [](World& w) {
        auto* agent = reinterpret_cast<InstanceNodeType0*>(w.sticky_runner->agent);
        static MotionBlock block{};
        TimeClock clock{};
        Trajectory* kept = agent->trajectory;
        agent->trajectory = nullptr;
-       FollowMotionBlock(agent, &block, &clock);
+       ObjectNodeFollowMotionBlock(agent, &block, &clock);
        const bool none = agent->trajectory == nullptr;
        agent->queued_motion = GuestAddress(&block);
        FollowOwnMotionBlock(agent);

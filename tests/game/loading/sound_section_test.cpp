@@ -42,6 +42,22 @@ ResourceTable* NewResourceTable() {
   return t;
 }
 
+// The item's own class table with a reader maker that records its calls (under the product's
+// function's name) and hands out nothing: the section's items are counted, none is read.
+SectionReaderInterface* NoReader(CodeSfxItem* owner, u32 index, ItemRecord* record, u32* size) {
+  return GuestPointer<SectionReaderInterface>(
+      static_cast<u32>(qt::NeighbourCall("GetSoundItemSectionReader", 0, owner, index, record, size)));
+}
+void HandOutNothing(CodeSfxItem* item) {
+  item->base.table = qt::ClassTable::New(9)
+                         .Entry(owner_slot::kDestroy, &DestroyCodeSfxItem)
+                         .Entry(owner_slot::kAcceptsSectionKind, &CodeSfxItemAcceptsSectionKind)
+                         .Entry(owner_slot::kGetItemReader, &NoReader)
+                         .Entry(owner_slot::kSetItemCount, &CodeSfxItemSetItemCount)
+                         .Entry(owner_slot::kEndSection, &CodeSfxItemEndSection)
+                         .address();
+}
+
 void StartLoading() {
   InitStreamSystem(9);
   InitReadersStorage(0);
@@ -64,13 +80,14 @@ QT_TEST(SoundSections, OnlyKindOneIsReadAndTheCountsAreForwarded) {
   CodeSfxItem item;
   InitCodeSfxItem(&item, GuestAddress(table), 0);
   QT_EXPECT_EQ(item.base.table, qr::guest::kCodeSfxItemMethods);
+  HandOutNothing(&item);
   AddResourcePackageToLoadQueue(&item.base, loading_test::kSound2Name, 0);
   LoadQueuedSectionsIntoMemory_();
   QT_EXPECT_EQ(qt::Calls("GetSoundItemSectionReader"), 0u);
   QT_EXPECT_EQ(g_count_calls, 0u);
   QT_EXPECT_EQ(g_end_calls, 0u);
   // Kind 1: each item is offered to the sound table's reader maker, and the table hears the count
-  // and the end; the maker's fake hands out nothing here.
+  // and the end; the maker hands out nothing here.
   AddResourcePackageToLoadQueue(&item.base, loading_test::kSound1Name, 0);
   LoadQueuedSectionsIntoMemory_();
   QT_EXPECT_EQ(qt::Calls("GetSoundItemSectionReader"), 2u);

@@ -85,7 +85,7 @@ QT_TEST(BodyConstraint, LineAndPlaneReduceTheMotion) {
     } else {
       FUN_00291a38(&body->constraint, &c.axis);
     }
-    FUN_00291e28(body, &c.velocity);
+    SetLinearVelocity(body, &c.velocity);
     Refresh(body);
     QT_EXPECT_EQ(body->velocity.x, c.kept.x);
     QT_EXPECT_EQ(body->velocity.y, c.kept.y);
@@ -236,7 +236,7 @@ QT_TEST(BodyState, VelocityIsSetAboveTheSpeedLimit) {
   body->flags |= kBodyMomentaNewer;  // cleared before the refresh: the limit is not applied
   body->flags |= kBodyPlaceChanged;  // and the refresh derives the rest
   const Vector4 v{1.0f, 0.0f, 0.0f, 1.0f};
-  FUN_00291e28(body, &v);
+  SetLinearVelocity(body, &v);
   QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged), 0u);
   QT_EXPECT_EQ(body->momentum.x, 2.0f);
   QT_EXPECT_EQ(body->momentum.w, 1.0f);
@@ -269,7 +269,7 @@ QT_TEST(BodyState, VelocityIsSetAboveTheSpeedLimit) {
 QT_TEST(BodyState, PlacingByMatrixAndPoint) {
   RigidBody* body = NewBody();
   Matrix4x4 m = TurnedHalfRadianAt456();
-  FUN_00291cb8(body, &m);
+  PlaceBodyAtMatrix(body, &m);
   QT_EXPECT_EQ(body->flags & (kBodyMomentaNewer | kBodyPlaceChanged),
                kBodyMomentaNewer | kBodyPlaceChanged);
   FUN_00289368(body);
@@ -280,7 +280,7 @@ QT_TEST(BodyState, PlacingByMatrixAndPoint) {
   Matrix4x4 general = m;
   for (int k = 0; k < 12; ++k) general.m[k] = rows[k];
   RigidBody* turned = NewBody();
-  FUN_00291cb8(turned, &general);
+  PlaceBodyAtMatrix(turned, &general);
   FUN_00289368(turned);
   for (int k = 0; k < 16; ++k) QT_EXPECT_NEAR(turned->body_to_world.m[k], general.m[k], 1e-5f);
   // A new point takes effect in the world-to-body matrix at once.

@@ -104,7 +104,7 @@ QT_TEST(BodyPairs, EllipsoidPairs) {
       Matrix4x4 m;
       InitIdentityMatrix(&m);
       m.m[0] = 0.0f, m.m[1] = 1.0f, m.m[4] = -1.0f, m.m[5] = 0.0f;
-      FUN_00291cb8(&a->base.rigid, &m);
+      PlaceBodyAtMatrix(&a->base.rigid, &m);
       FUN_00289368(&a->base.rigid);
     }
     const Vector4 at{c.dx, c.dy, 0.0f, 1.0f};

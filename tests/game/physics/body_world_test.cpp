@@ -126,7 +126,7 @@ QT_TEST(SphereWorld, SolidTouchPushesOutByHalfTheOverlap) {
 QT_TEST(SphereWorld, ContactDragStopsSmallMomenta) {
   DynamicBody* body = BodyAt(0.4f, {true, false, false});
   const Vector4 v{0.0005f / body->rigid.mass, 0.0f, 0.0f, 1.0f};
-  FUN_00291e28(&body->rigid, &v);
+  SetLinearVelocity(&body->rigid, &v);
   FUN_0028e140(body);
   QT_EXPECT_EQ(body->rigid.momentum.x, 0.0f);
 }
@@ -212,7 +212,7 @@ QT_TEST(HullWorld, SolidFloor) {
   // Falling at 2: the immovable response takes the fall out of its momentum.
   HullBody* h = HullAt(-0.2f, {true, false, false});
   const Vector4 fall{0.0f, -2.0f, 0.0f, 1.0f};
-  FUN_00291e28(&h->base.rigid, &fall);
+  SetLinearVelocity(&h->base.rigid, &fall);
   FUN_0028f728(h);
   QT_EXPECT_GT(h->base.rigid.momentum.y, -2.0f * h->base.rigid.mass);
 }
@@ -306,7 +306,7 @@ QT_TEST(BodyPlacing, CentreOffsetMovesTheBodyOnce) {
 QT_TEST(BodyPlacing, AtTheInstanceWithoutItsMotion) {
   DynamicBody* body = BodyAt(1.0f, {false, false, false});
   const Vector4 v{1.0f, 2.0f, 3.0f, 1.0f};
-  FUN_00291e28(&body->rigid, &v);
+  SetLinearVelocity(&body->rigid, &v);
   body->centre_offset = Vector4{0.0f, 0.25f, 0.0f, 1.0f};
   ObjectPlace* place = body->owner->place;
   InitIdentityMatrix(&place->matrix);
@@ -337,7 +337,7 @@ QT_TEST(BodyPlacing, CarriedThroughALinkOrPutBack) {
     const Vector4 at = P(1, 0, 0);
     FUN_00291d08(&body->rigid, &at);
     const Vector4 v{2.0f, 0.0f, 0.0f, 1.0f};
-    FUN_00291e28(&body->rigid, &v);
+    SetLinearVelocity(&body->rigid, &v);
     body->owner->last_valid_position = P(-3, 0, 0);
     link.flags = c.flags;
     if (FUN_0028def0(body, 0, &link) != c.carried) QT_FAIL(c.label);

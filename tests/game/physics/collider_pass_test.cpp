@@ -118,9 +118,9 @@ QT_TEST(ColliderPass, GatesOfTheTwoLists) {
   // Motion mode 3 changed to 9 keeps the record's motion entry and list: its motion pass still runs.
   World w = NewWorld();
   Obj o = NewObject(w, Vector4{0, 0, 0, 1}, 0.5f);
-  FUN_00246f70(o.r, 3);
+  SetColliderMode(o.r, 3);
   QT_ASSERT_NE(o.r->contact_list, 0u);
-  FUN_00246f70(o.r, 9);
+  SetColliderMode(o.r, 9);
   QT_ASSERT_NE(o.r->contact_list, 0u);
   ContactList* list = GuestPointer<ContactList>(o.r->contact_list);
   list->region_max.x = 0.0f;

@@ -33,7 +33,7 @@ DynamicBody* NewBody(u32 kind = kSized) {
 
 void SetVelocity(DynamicBody* body, f32 x, f32 y, f32 z) {
   const Vector4 v{x, y, z, 1.0f};
-  FUN_00291e28(&body->rigid, &v);
+  SetLinearVelocity(&body->rigid, &v);
 }
 
 // A surface of friction 0.5, restitution factor 1 and friction factors 1, sending no message.

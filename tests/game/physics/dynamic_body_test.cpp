@@ -145,7 +145,7 @@ QT_TEST(DynamicBody, TuningSetters) {
   DynamicBody* body = NewBody(kSized);
   FUN_00292380_n32(body, 2.0f);
   QT_EXPECT_EQ(body->softening, 4.0f);
-  FUN_00292378_n32(body, 0.75f);
+  SetColliderTuning1(body, 0.75f);
   FUN_00292398_n32(body, 0.25f, 0.125f);
   FUN_00292390_n32(body, 0.625f);
   QT_EXPECT_EQ(body->restitution, 0.75f);
@@ -182,18 +182,18 @@ QT_TEST(DynamicBody, TuningSetters) {
 QT_TEST(DynamicBody, ContactListMadeOnFirstUse) {
   DynamicBody* body = NewBody(kSized);
   QT_ASSERT_EQ(body->contact_list, 0u);
-  ContactList* list = FUN_002922a0(body);
+  ContactList* list = DynamicBodyCache(body);
   QT_ASSERT_TRUE(list != nullptr);
   QT_EXPECT_EQ(body->contact_list, GuestAddress(list));
   QT_EXPECT_EQ(list->owner, GuestAddress(body->owner));
   QT_EXPECT_EQ(list->mask, 80u);
   QT_EXPECT_EQ(list->cursor, 0xFFFFu);
-  FUN_00292468(body, 16);  // the same list, given the mask
-  QT_EXPECT_EQ(FUN_002922a0(body), list);
+  DynamicBodySetCacheMask(body, 16);  // the same list, given the mask
+  QT_EXPECT_EQ(DynamicBodyCache(body), list);
   QT_EXPECT_EQ(list->mask, 16u);
   // A body without a list gets one from the mask setter.
   DynamicBody* other = NewBody(kHull);
-  FUN_00292468(other, 16);
+  DynamicBodySetCacheMask(other, 16);
   QT_ASSERT_TRUE(other->contact_list != 0);
   QT_EXPECT_TRUE(other->contact_list != body->contact_list);
   QT_EXPECT_EQ(GuestPointer<ContactList>(other->contact_list)->mask, 16u);
@@ -206,8 +206,8 @@ QT_TEST(DynamicBody, ContactListMadeOnFirstUse) {
 QT_TEST(DynamicBody, RefusedContactListKeepsNone) {
   DynamicBody* body = NewBody(kSized);
   qt::FillHeap();
-  QT_EXPECT_EQ(FUN_002922a0(body), nullptr);
-  FUN_00292468(body, 16);  // nothing to give the mask to
+  QT_EXPECT_EQ(DynamicBodyCache(body), nullptr);
+  DynamicBodySetCacheMask(body, 16);  // nothing to give the mask to
   QT_EXPECT_EQ(body->contact_list, 0u);
 }
 
@@ -370,7 +370,7 @@ QT_TEST(DynamicBody, DestructorHandsTheSlotBack) {
     DynamicBody* body = bodies[c.which];
     const s32 slot = static_cast<s32>(c.which);
     if (c.removed_first) {
-      FUN_00292e90(world, body);
+      RemoveBodyFromTable(world, body);
       world->free_slots[2] = 7;  // a stale entry the destructor must not write over
     }
     const u32 items = qt::HeapItemsInUse();
@@ -422,7 +422,7 @@ QT_TEST(DynamicBody, TheDeletionStepDestroysBodiesThroughTheirClassTables) {
     if (c.kind == kHull) GiveBoxHulls(reinterpret_cast<HullBody*>(body), 2);
     const u32 refused = qr_heap_refused_frees;
     if (c.taken_out) {
-      FUN_00292e90(world, body);
+      RemoveBodyFromTable(world, body);
       if (qr::guest::GameNodeList() != GuestAddress(body)) QT_FAIL(c.label);
     } else {
       QueueContextForDeletion(owner);

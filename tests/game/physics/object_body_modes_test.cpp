@@ -54,14 +54,14 @@ DynamicBody* Body(const Object& o) {
 
 QT_TEST(ObjectBodyModes, ContactModeNineAndBackToOne) {
   Object o = NewObject();
-  FUN_00246c10(o.record, 1);
+  SetBodyMode(o.record, 1);
   ChunkBodyRegister* block = Register(o);
   QT_ASSERT_NE(block, nullptr);
   QT_EXPECT_EQ(block->first_count, 1u);
   QT_EXPECT_EQ(o.record->first_index, 0u);
   QT_EXPECT_EQ(o.record->register_, block);
   QT_EXPECT_EQ(o.record->flags_f & kBodyInContactList, kBodyInContactList);
-  FUN_00246c10(o.record, 9);
+  SetBodyMode(o.record, 9);
   DynamicBody* body = Body(o);
   QT_ASSERT_NE(body, nullptr);
   QT_EXPECT_EQ(block->first_count, 0u);
@@ -75,14 +75,14 @@ QT_TEST(ObjectBodyModes, ContactModeNineAndBackToOne) {
   QT_EXPECT_EQ(body->placement_mask, 0x52030u);
   QT_EXPECT_EQ(body->bits & kBodyPlacesOwner, kBodyPlacesOwner);
   QT_EXPECT_EQ(o.context->flags & kOwnTouches, kOwnTouches);
-  FUN_00246c10(o.record, 1);
+  SetBodyMode(o.record, 1);
   QT_EXPECT_EQ(Body(o), nullptr);
   QT_EXPECT_EQ(o.world->live, 0);
   QT_EXPECT_EQ(block->first_count, 1u);
   QT_EXPECT_EQ(o.record->flags_f & kBodyInContactList, kBodyInContactList);
   QT_EXPECT_EQ(o.context->flags & kOwnTouches, 0u);
   // A hull body for the higher modes.
-  FUN_00246c10(o.record, 12);
+  SetBodyMode(o.record, 12);
   QT_ASSERT_NE(Body(o), nullptr);
   QT_EXPECT_EQ(Body(o)->rigid.node.table, qr::guest::kHullBodyMethods);
 }
@@ -95,12 +95,12 @@ QT_TEST(ObjectBodyModes, TheBodyStaysWhileEitherModeAsksForIt) {
   } cases[] = {{"no launch record", 0, 0}, {"a launch record keeps the flag", 1, kOwnTouches}};
   for (const auto& c : cases) {
     Object o = NewObject();
-    FUN_00246c10(o.record, 9);
-    FUN_00246f70(o.record, 3);
-    FUN_00246f70(o.record, 0);
+    SetBodyMode(o.record, 9);
+    SetColliderMode(o.record, 3);
+    SetColliderMode(o.record, 0);
     if (Body(o) == nullptr) QT_FAIL(c.label);
     if (c.launch_record != 0) o.node->queued_motion = GuestAddress(qt::NewRecord<u32[32]>());
-    FUN_00246c10(o.record, 0);
+    SetBodyMode(o.record, 0);
     if (Body(o) != nullptr || o.world->live != 0) QT_FAIL(c.label);
     if ((o.context->flags & kOwnTouches) != c.own_touches_after) QT_FAIL(c.label);
   }
@@ -108,25 +108,25 @@ QT_TEST(ObjectBodyModes, TheBodyStaysWhileEitherModeAsksForIt) {
 
 QT_TEST(ObjectBodyModes, BothListsEnteredAndLeft) {
   Object o = NewObject();
-  FUN_00246c10(o.record, 1);
-  FUN_00246f70(o.record, 2);
+  SetBodyMode(o.record, 1);
+  SetColliderMode(o.record, 2);
   ChunkBodyRegister* block = Register(o);
   QT_ASSERT_NE(block, nullptr);
   QT_EXPECT_EQ(o.record->second_index, 0u);
   QT_EXPECT_EQ(block->second_count, 1u);
   QT_ASSERT_NE(o.record->contact_list, 0u);
   QT_EXPECT_EQ(GuestPointer<ContactList>(o.record->contact_list)->margin, 1.0f);
-  FUN_00246c10(o.record, 0);
+  SetBodyMode(o.record, 0);
   QT_EXPECT_EQ(o.record->first_index, kBodyNotInFirst);
   QT_EXPECT_EQ(o.record->register_, block);  // still in the motion list
   QT_EXPECT_EQ(o.record->flags_f & kBodyInContactList, 0u);
-  FUN_00246f70(o.record, 0);
+  SetColliderMode(o.record, 0);
   QT_EXPECT_EQ(o.record->second_index, kBodyNotInSecond);
   QT_EXPECT_EQ(o.record->register_, nullptr);
   QT_EXPECT_EQ(o.record->contact_list, 0u);
   QT_EXPECT_EQ(block->first_count + block->second_count, 0u);
   // Motion modes above 8 list the record and give it a body, no contact list.
-  FUN_00246f70(o.record, 10);
+  SetColliderMode(o.record, 10);
   QT_EXPECT_EQ(o.record->second_index, 0u);
   QT_EXPECT_EQ(o.record->contact_list, 0u);
   QT_EXPECT_NE(Body(o), nullptr);
@@ -134,18 +134,18 @@ QT_TEST(ObjectBodyModes, BothListsEnteredAndLeft) {
 
 QT_TEST(ObjectBodyModes, FullListOrNoChunk) {
   Object o = NewObject();
-  FUN_00246f70(o.record, 1);  // makes the register
+  SetColliderMode(o.record, 1);  // makes the register
   ChunkBodyRegister* block = Register(o);
   QT_ASSERT_NE(block, nullptr);
   block->first_count = kBodyRegisterRoom;
-  FUN_00246c10(o.record, 2);
+  SetBodyMode(o.record, 2);
   QT_EXPECT_EQ(o.record->first_index, kBodyNotInFirst);
   QT_EXPECT_EQ(o.record->flags_f & kBodyInContactList, kBodyInContactList);
   QT_EXPECT_EQ(block->first_count, kBodyRegisterRoom);
 
   Object away = NewObject(false);
-  FUN_00246c10(away.record, 3);
-  FUN_00246f70(away.record, 4);
+  SetBodyMode(away.record, 3);
+  SetColliderMode(away.record, 4);
   QT_EXPECT_EQ(away.record->flags_f & 0xFFu, 0x43u);
   QT_EXPECT_EQ(away.record->register_, nullptr);
   QT_EXPECT_EQ(away.record->first_index, kBodyNotInFirst);
@@ -154,14 +154,14 @@ QT_TEST(ObjectBodyModes, FullListOrNoChunk) {
 
 QT_TEST(ObjectBodyModes, ActivationOfSuspendedRecords) {
   Object o = NewObject();
-  FUN_00246f70(o.record, 1);
+  SetColliderMode(o.record, 1);
   ChunkBodyRegister* block = Register(o);
   QT_ASSERT_NE(block, nullptr);
   BodyRegisterRemoveSecond(block, o.record);
-  FUN_00246950(o.record);  // not suspended: nothing
+  ActivateBody(o.record);  // not suspended: nothing
   QT_EXPECT_EQ(block->second_count, 0u);
   o.record->flags_g |= 1u << 10;
-  FUN_00246950(o.record);
+  ActivateBody(o.record);
   QT_EXPECT_EQ(o.record->flags_g & (1u << 10), 0u);
   QT_EXPECT_EQ(block->second_count, 1u);
   QT_EXPECT_EQ(block->first_count, 1u);
@@ -173,12 +173,12 @@ QT_TEST(ObjectBodyModes, SizeScaleGravityAndFrameEnd) {
   auto* launch = qt::NewRecord<f32[32]>();
   (*launch)[24] = 3.0f;  // the launch record's mass (+96) before the object's property
   o.node->queued_motion = GuestAddress(launch);
-  FUN_00246f70(o.record, 9);
+  SetColliderMode(o.record, 9);
   DynamicBody* body = Body(o);
   QT_ASSERT_NE(body, nullptr);
   QT_EXPECT_EQ(body->rigid.mass, 3.0f);
   const f32 inertia = body->rigid.inertia.x;
-  FUN_00246a88_n32(o.record, 2.0f);
+  SetBodyMass(o.record, 2.0f);
   QT_EXPECT_EQ(*GuestPointer<f32>(GuestAddress(o.record) + 184), 2.0f);
   QT_EXPECT_EQ(o.record->flags_f & (1u << 16), 1u << 16);
   QT_EXPECT_NE(body->rigid.inertia.x, inertia);

@@ -60,7 +60,7 @@ QT_TEST(ObjectContacts, TiltRelaxation) {
     Float(r.record, 192) = c.airborne;
     r.record->up = c.up;
     Vector4 out{};
-    FUN_0024b808_n32(r.record, &out, 1.0f / 60.0f);
+    RightRigidBody(r.record, &out, 1.0f / 60.0f);
     if (!Near(r.record->up.y, c.up_y) || out.y != r.record->up.y) QT_FAIL(c.label);
     // Nudged 0.07 against the up vector, the instance's y axis turned to it.
     const Vector4 p = Position(r);
@@ -74,10 +74,10 @@ QT_TEST(ObjectContacts, TiltRelaxation) {
   Rig r = NewRig();
   r.record->up = Vector4{0.6f, 0.8f, 0.0f, 1.0f};
   Vector4 out{};
-  FUN_0024b808_n32(r.record, &out, 1.0f / 60.0f);
+  RightRigidBody(r.record, &out, 1.0f / 60.0f);
   QT_EXPECT_EQ(r.context->place->flags & kPlaceRotationNewer, kPlaceRotationNewer);
   r.context->place->flags &= ~kPlaceRotationNewer;  // the matrix kept as it was
-  FUN_0024b808_n32(r.record, &out, 1.0f / 60.0f);
+  RightRigidBody(r.record, &out, 1.0f / 60.0f);
   QT_EXPECT_EQ(r.context->place->flags & kPlaceRotationNewer, 0u);
 }
 

@@ -60,12 +60,12 @@ QT_TEST(ObjectOperations, DestroyLeavesListsAndWorld) {
   Rig r = NewRig();
   auto* other = qt::NewRecord<ObjectRigidBody>();
   InitObjectRigidBody(other, nullptr);
-  FUN_00246c10(r.record, 1);
-  FUN_00246f70(r.record, 2);
+  SetBodyMode(r.record, 1);
+  SetColliderMode(r.record, 2);
   ChunkBodyRegister* block = Register(r);
   BodyRegisterAddFirst(block, other);
   BodyRegisterAddSecond(block, other);
-  FUN_00246f70(r.record, 9);
+  SetColliderMode(r.record, 9);
   QT_ASSERT_NE(Body(r), nullptr);
   QT_EXPECT_EQ(r.world->live, 1);
   ClearCollisionBody(r.node);
@@ -81,19 +81,19 @@ QT_TEST(ObjectOperations, DestroyLeavesListsAndWorld) {
 
 QT_TEST(ObjectOperations, ResetSuspendsOnceAndActivationRelists) {
   Rig r = NewRig();
-  FUN_00246c10(r.record, 1);
-  FUN_00246f70(r.record, 2);
+  SetBodyMode(r.record, 1);
+  SetColliderMode(r.record, 2);
   ChunkBodyRegister* block = Register(r);
-  FUN_00254088(r.record);
+  ResetBody(r.record);
   QT_EXPECT_EQ(r.record->flags_g & kSuspended, kSuspended);
   QT_EXPECT_EQ(block->first_count + block->second_count, 0u);
   QT_EXPECT_EQ(r.record->flags_f & (0xFFu | kBodyInContactList), 0x21u);  // modes kept
   // A suspended record: a second reset changes nothing.
   BodyRegisterAddFirst(block, r.record);
-  FUN_00254088(r.record);
+  ResetBody(r.record);
   QT_EXPECT_EQ(block->first_count, 1u);
   BodyRegisterRemoveFirst(block, r.record);
-  FUN_00246950(r.record);
+  ActivateBody(r.record);
   QT_EXPECT_EQ(block->first_count, 1u);
   QT_EXPECT_EQ(block->second_count, 1u);
   QT_EXPECT_EQ(r.record->flags_g & kSuspended, 0u);
@@ -124,7 +124,7 @@ QT_TEST(ObjectOperations, GravityTuningAndBodyParameters) {
   for (const auto& c : tuning) {
     Rig r = NewRig();
     c.set(r.record, 0.25f);  // no body: the record only
-    FUN_00246c10(r.record, 9);
+    SetBodyMode(r.record, 9);
     DynamicBody* body = Body(r);
     QT_ASSERT_NE(body, nullptr);
     c.set(r.record, 0.5f);
@@ -134,7 +134,7 @@ QT_TEST(ObjectOperations, GravityTuningAndBodyParameters) {
   }
   Rig r = NewRig();
   FUN_002543a8_n32(r.record, 3.0f);  // no body: nothing
-  FUN_00246c10(r.record, 10);
+  SetBodyMode(r.record, 10);
   QT_ASSERT_NE(Body(r), nullptr);
   FUN_002543a8_n32(r.record, 3.0f);
   QT_EXPECT_EQ(Body(r)->rigid.mass, 3.0f);
@@ -167,7 +167,7 @@ QT_TEST(ObjectOperations, SavedSpaceAndStepClamp) {
   for (const auto& c : clamps) {
     r.node->radius = c.radius;
     Vector4 v = c.v;
-    FUN_00254940(r.record, &v);
+    HoldRigidBodyMove(r.record, &v);
     if (!Near(v.x, c.out.x) || !Near(v.y, c.out.y) || !Near(v.z, c.out.z) || v.w != c.out.w)
       QT_FAIL(c.label);
   }
@@ -182,7 +182,7 @@ QT_TEST(ObjectOperations, VelocityChangeAndForceByContactMode) {
                {12, false, false}, {15, false, false}};
   for (const auto& c : modes) {
     Rig r = NewRig();
-    if (c.body) FUN_00246c10(r.record, c.mode);
+    if (c.body) SetBodyMode(r.record, c.mode);
     r.record->flags_f = (r.record->flags_f & ~kBodyModeMask) | c.mode;
     const Vector4 change{1.0f, 2.0f, 3.0f, 0.0f};
     const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
@@ -198,10 +198,10 @@ QT_TEST(ObjectOperations, VelocityChangeAndForceByContactMode) {
   const Vector4 force{10.0f, 0.0f, 0.0f, 0.0f};
   const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
   r.node->prototype.base.stamp = 0;
-  FUN_0024c508(r.record, &force, &at);
+  PushAtPoint(r.record, &force, &at);
   QT_EXPECT_EQ(r.mover->velocity.x, 0.0f);
   r.node->prototype.base.stamp = 100;
-  FUN_0024c508(r.record, &force, &at);
+  PushAtPoint(r.record, &force, &at);
   QT_EXPECT_NEAR(r.mover->velocity.x, 5.0f, 1e-5f);
 }
 

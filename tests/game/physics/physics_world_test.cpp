@@ -45,13 +45,13 @@ QT_TEST(PhysicsWorld, HandsOutFreedSlotsFirst) {
   DynamicBody* b = Add(w);
   QT_EXPECT_EQ(a->slot, 0);
   QT_EXPECT_EQ(b->slot, 1);
-  FUN_00292e90(w.world, a);
+  RemoveBodyFromTable(w.world, a);
   QT_EXPECT_EQ(w.world->table[0], nullptr);
   QT_EXPECT_EQ(Add(w)->slot, 0);
   QT_EXPECT_EQ(Add(w)->slot, 2);
   QT_EXPECT_EQ(w.world->live, 3);
   // A body the table does not hold at its slot is left alone.
-  FUN_00292e90(w.world, a);
+  RemoveBodyFromTable(w.world, a);
   QT_EXPECT_EQ(w.world->live, 3);
 }
 
@@ -59,7 +59,7 @@ QT_TEST(PhysicsWorld, ReusesTheSlotOfARemovedBody) {
   World w = NewWorld();
   DynamicBody* bodies[10];
   for (DynamicBody*& b : bodies) b = Add(w, kHull);
-  FUN_00292e90(w.world, bodies[7]);
+  RemoveBodyFromTable(w.world, bodies[7]);
   DynamicBody* again = Add(w, kHull);
   QT_EXPECT_EQ(again->slot, 7);
   QT_EXPECT_EQ(w.world->table[7], again);
@@ -146,7 +146,7 @@ QT_TEST(PhysicsWorld, ARefusedTableOrStackLeavesAWorldOfNoSlots) {
 QT_TEST(PhysicsWorld, RemovingABodyOutsideAChunkLeavesItWithItsOwner) {
   World w = NewWorld();
   DynamicBody* body = FUN_00290880(w.world, w.owner, kSized);
-  FUN_00292e90(w.world, body);
+  RemoveBodyFromTable(w.world, body);
   QT_EXPECT_EQ(w.world->table[0], nullptr);
   QT_EXPECT_EQ(GetGameNode_(&w.owner->nodes, kRigidBodyClass), &body->rigid.node);
   QT_EXPECT_EQ(qr::guest::GameNodeList(), 0u);
@@ -158,7 +158,7 @@ QT_TEST(PhysicsWorld, RemovingABodyInAChunkQueuesItsDestruction) {
   qt::PlaceInChunk(owner, qt::NewTestChunk());
   DynamicBody* body = FUN_00290880(w.world, owner, kSized);
   QT_ASSERT_EQ(GetGameNode_(&owner->nodes, kRigidBodyClass), &body->rigid.node);
-  FUN_00292e90(w.world, body);
+  RemoveBodyFromTable(w.world, body);
   QT_EXPECT_EQ(GetGameNode_(&owner->nodes, kRigidBodyClass), nullptr);
   QT_EXPECT_EQ(qr::guest::GameNodeList(), GuestAddress(body));
 }
@@ -223,7 +223,7 @@ QT_TEST(PhysicsWorld, StepPlacesTheOwnerAtTheBody) {
   World w = NewWorld();
   DynamicBody* body = Add(w);
   const Vector4 v{3.0f, 0.0f, 0.0f, 1.0f};
-  FUN_00291e28(&body->rigid, &v);
+  SetLinearVelocity(&body->rigid, &v);
   StepPhysicsWorld(w.world);
   const ObjectPlace* place = body->owner->place;
   QT_EXPECT_NEAR(place->matrix.m[12], 0.05f, 1e-6f);

@@ -140,7 +140,7 @@ QT_TEST(RigidBody, DisplacementIsClampedToHalfAUnit) {
       body->momentum = c.velocity;
       body->flags |= kBodyMomentaNewer;
     } else {
-      FUN_00291e28(body, &c.velocity);
+      SetLinearVelocity(body, &c.velocity);
     }
     FUN_0028a160_n32(body, 1.0f / 60.0f);
     const Vector4* x = RigidBodyPosition(body);
@@ -441,7 +441,7 @@ QT_TEST(RigidBody, AngularVelocityRoundTripsThroughTheInertia) {
   QT_EXPECT_NEAR(body->angular_velocity.z, 2.0f, 1e-4f);
   // The velocity of the body's own position is its linear velocity.
   const Vector4 v{1.0f, 2.0f, 3.0f, 1.0f};
-  FUN_00291e28(body, &v);
+  SetLinearVelocity(body, &v);
   Vector4 out;
   FUN_00289c60(body, RigidBodyPosition(body), &out);
   QT_EXPECT_EQ(out.x, 1.0f);
@@ -635,8 +635,8 @@ QT_TEST(RigidBody, SpringsPullAndSlackSpringsDoNotPush) {
   for (const Case& c : cases) {
     RigidBody* body = NewBody();
     const Vector4 v{c.speed_x, 0.0f, 0.0f, 1.0f};
-    FUN_00291e28(body, &v);
-    FUN_0028a9f0_n32(body, &c.target, &kOrigin, c.slack, 2.0f, 10.0f, 0.5f);
+    SetLinearVelocity(body, &v);
+    ApplySpringForce(body, &c.target, &kOrigin, c.slack, 2.0f, 10.0f, 0.5f);
     const Vector4& f = body->frame_force;
     if (gm::Abs(f.x - c.force.x) > 1e-5f || gm::Abs(f.y - c.force.y) > 1e-5f ||
         gm::Abs(f.z - c.force.z) > 1e-5f)
@@ -667,7 +667,7 @@ QT_TEST(RigidBody, SpringsPullAndSlackSpringsDoNotPush) {
   for (const Side& c : sides) {
     RigidBody* body = NewBody();
     const Vector4 v{c.speed_x, 0.0f, 0.0f, 1.0f};
-    FUN_00291e28(body, &v);
+    SetLinearVelocity(body, &v);
     FUN_0028ad48_n32(body, &c.target, &kOrigin, 5.0f, c.damping, 2.0f);
     const Vector4& f = body->frame_force;
     if (gm::Abs(f.x - c.force.x) > 1e-4f || gm::Abs(f.y - c.force.y) > 1e-4f ||
@@ -683,7 +683,7 @@ QT_TEST(RigidBody, SpringsPullAndSlackSpringsDoNotPush) {
   RigidBody* pulled = NewBody();
   pulled->momentum = Vector4{2.0f, 0.0f, 0.0f, 1.0f};
   pulled->flags |= kBodyMomentaNewer;
-  FUN_0028a9f0_n32(pulled, &target, &kOrigin, 0, 2.0f, 10.0f, 0.5f);
+  ApplySpringForce(pulled, &target, &kOrigin, 0, 2.0f, 10.0f, 0.5f);
   QT_EXPECT_NEAR(pulled->frame_force.x, 9.0f, 1e-5f);
 }
 
@@ -702,7 +702,7 @@ QT_TEST(RigidBody, DampingAndDragNeverReverseMomenta) {
     body->momentum = Vector4{2.0f, -4.0f, 0.0f, 1.0f};
     body->angular_momentum = Vector4{0.0f, 0.0f, 1.0f, 1.0f};
     body->flags = 0;
-    FUN_00291ea8_n32(body, c.rate, c.dt);
+    DampBody(body, c.rate, c.dt);
     QT_EXPECT_NEAR(body->momentum.x, 2.0f * c.factor, 1e-6f);
     QT_EXPECT_NEAR(body->momentum.y, -4.0f * c.factor, 1e-6f);
     QT_EXPECT_NEAR(body->angular_momentum.z, c.factor, 1e-6f);

@@ -34,7 +34,7 @@ QT_TEST(SpringBody, SubstepsFollowTheFrameTime) {
     SpringBody* body = NewSpringBody(10);
     const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
     SpringPoint* p = AddPoint(body, &at);
-    FUN_001900c8(body, qt::GameClock(), nullptr, &kDown);
+    StepSpringBody(body, qt::GameClock(), nullptr, &kDown);
     const f32 dt = static_cast<f32>(c.ticks) / 9000.0f;
     QT_EXPECT_NEAR(p->velocity.y, -10.0f * dt, 1e-5f);
     QT_EXPECT_NEAR(p->position.y, -10.0f * dt * dt * (c.n + 1.0f) / (2.0f * c.n), 1e-6f);
@@ -46,7 +46,7 @@ QT_TEST(SpringBody, StoppedClockLeavesTheBody) {
   SpringBody* body = NewSpringBody(10);
   const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
   SpringPoint* p = AddPoint(body, &at);
-  FUN_001900c8(body, qt::GameClock(), nullptr, &kDown);
+  StepSpringBody(body, qt::GameClock(), nullptr, &kDown);
   QT_EXPECT_EQ(p->position.y, 0.0f);
   QT_EXPECT_EQ(p->velocity.y, 0.0f);
 }
@@ -73,27 +73,27 @@ QT_TEST(SpringBody, PinnedPointsStayAndDampingStops) {
   qt::SetGameClock(150);
   SpringBody* body = NewSpringBody(1);
   auto* chain = static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain)));
-  FUN_00191ac8(chain, 1, body);
-  FUN_00191828(body, chain);
+  InitSpringPointList(chain, 1, body);
+  AppendSpringPoint(body, chain);
   QT_ASSERT_EQ(body->point_count, 2u);
   QT_EXPECT_EQ(chain->count, 1u);
   QT_EXPECT_EQ(chain->links[0]->rest, 1.0f);
   QT_EXPECT_EQ(chain->last->position.y, -1.0f);
   const Vector4 pin{3.0f, 4.0f, 5.0f, 1.0f};
-  FUN_00191bb8(chain, &pin);
-  for (u32 i = 0; i < 5; ++i) FUN_001900c8(body, qt::GameClock(), nullptr, &kDown);
+  PinSpringAnchor(chain, &pin);
+  for (u32 i = 0; i < 5; ++i) StepSpringBody(body, qt::GameClock(), nullptr, &kDown);
   QT_EXPECT_EQ(chain->first->position.x, 3.0f);
   QT_EXPECT_EQ(chain->first->position.y, 4.0f);
   QT_EXPECT_EQ(chain->first->velocity.y, 0.0f);  // (its link's spring still loads its force)
   // A damping of 60 a second over a 1/60 s substep stops the free point dead.
-  FUN_00191780_n32(body, 60.0f);
-  FUN_001900c8(body, qt::GameClock(), nullptr, &kDown);
+  SetSpringLinkValue(body, 60.0f);
+  StepSpringBody(body, qt::GameClock(), nullptr, &kDown);
   QT_EXPECT_NEAR(chain->last->velocity.x, 0.0f, 1e-5f);
   QT_EXPECT_NEAR(chain->last->velocity.y, 0.0f, 1e-5f);
   // Released, the first point moves too.
-  FUN_00191bb8(chain, nullptr);
-  FUN_00191780_n32(body, 0.0f);
-  FUN_001900c8(body, qt::GameClock(), nullptr, &kDown);
+  PinSpringAnchor(chain, nullptr);
+  SetSpringLinkValue(body, 0.0f);
+  StepSpringBody(body, qt::GameClock(), nullptr, &kDown);
   QT_EXPECT_EQ(chain->first->pinned, 0u);
   QT_EXPECT_NE(chain->first->position.y, 4.0f);
 }
@@ -101,11 +101,11 @@ QT_TEST(SpringBody, PinnedPointsStayAndDampingStops) {
 QT_TEST(SpringBody, LayoutSpreadsTheChainEvenly) {
   SpringBody* body = NewSpringBody(10);
   auto* chain = static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain)));
-  FUN_00191ac8(chain, 4, body);
+  InitSpringPointList(chain, 4, body);
   QT_ASSERT_EQ(chain->count, 4u);
   QT_EXPECT_EQ(body->point_count, 5u);
   const Vector4 p0{0.0f, 0.0f, 0.0f, 1.0f}, p1{8.0f, 0.0f, 0.0f, 1.0f};
-  FUN_00191130(chain, &p0, &p1);
+  LayOutSpringPoints(chain, &p0, &p1);
   for (u32 i = 0; i < 4; ++i) {
     QT_EXPECT_EQ(chain->links[i]->a->position.x, 2.0f * static_cast<f32>(i));
     QT_EXPECT_EQ(chain->links[i]->rest, 2.0f);
@@ -130,7 +130,7 @@ QT_TEST(SpringBody, ArraysGrowAndTheDestructorFreesAll) {
   QT_EXPECT_EQ(body->point_count, 11u);
   QT_EXPECT_EQ(body->point_capacity, 20u);
   auto* chain = static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain)));
-  FUN_00191828(body, FUN_00191ac8(chain, 2, body));
+  AppendSpringPoint(body, InitSpringPointList(chain, 2, body));
   FUN_001919d0(rig, 1);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
 }

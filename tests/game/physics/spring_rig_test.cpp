@@ -38,7 +38,7 @@ SpringRig* NewRig(bool holder = true) {
 
 void UpdateAt(SpringRig* rig, s32 time) {
   qt::SetGameClock(150, true, time);
-  FUN_00190738(rig, qt::GameClock());
+  FollowSpringOwner(rig, qt::GameClock());
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ QT_TEST(SpringRig, RegistersOnlyWithAHolder) {
   QT_EXPECT_EQ(FUN_00190328(rig), 0);
   QT_EXPECT_EQ(qt::Calls("RigDetach"), 1u);
   SpringRig* lone = NewRig(false);
-  FUN_00191a38(lone, 0);
+  ReleaseSpringOwner(lone, 0);
   UpdateAt(lone, 100);
   QT_EXPECT_EQ(lone->flags & kRigRegistered, 0u);
   QT_EXPECT_EQ(lone->weight, 0.0f);
@@ -76,7 +76,7 @@ QT_TEST(SpringRig, ActivationFadesIn) {
   };
   for (const Case& c : cases) {
     SpringRig* rig = NewRig();
-    FUN_00191a38(rig, c.duration);
+    ReleaseSpringOwner(rig, c.duration);
     QT_EXPECT_EQ(rig->weight, 0.0f);
     for (const Step& s : c.steps) {
       UpdateAt(rig, s.time);
@@ -85,7 +85,7 @@ QT_TEST(SpringRig, ActivationFadesIn) {
     QT_EXPECT_EQ((rig->flags >> 3) & 0xFu, 2u);  // on
     // Activating a registered rig changes nothing, not even a running fade.
     const u32 flags = rig->flags;
-    FUN_00191a38(rig, 90);
+    ReleaseSpringOwner(rig, 90);
     QT_EXPECT_EQ(rig->flags, flags);
     QT_EXPECT_EQ(qt::Calls("RigAttach"), 1u);
   }
@@ -120,7 +120,7 @@ QT_TEST(SpringRig, PosesJointsByItsWeight) {
   FUN_00191900(rig, 0, 1, joint, 0.0f, 0.0f, 0.0f);
   FUN_00191900(rig, 1, 255, joint, 0.0f, 0.0f, 0.0f);
   QT_EXPECT_EQ(ja->flags, 0u);
-  FUN_00191a38(rig, 30);
+  ReleaseSpringOwner(rig, 30);
   UpdateAt(rig, 500);
   UpdateAt(rig, 515);
   QT_ASSERT_NEAR(rig->weight, 0.5f, 1e-6f);

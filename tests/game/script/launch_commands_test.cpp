@@ -105,9 +105,9 @@ QT_TEST(LaunchCommands, BallisticVelocities) {
   for (const Row& r : kRows) {
     Vector4 v{9, 9, 9, 9};
     if (r.by_time) {
-      FUN_0022c9a0_n32(&from, &r.to, &v, r.g, r.value);
+      LaunchByTime(&from, &r.to, &v, r.g, r.value);
     } else {
-      FUN_0022c870_n32(&from, &r.to, &v, r.g, r.value);
+      LaunchByHeight(&from, &r.to, &v, r.g, r.value);
     }
     if (qt::UlpDistance(v.x, r.expected.x) > 2 || qt::UlpDistance(v.y, r.expected.y) > 2 ||
         qt::UlpDistance(v.z, r.expected.z) > 2 || v.w != r.expected.w) {
@@ -117,7 +117,7 @@ QT_TEST(LaunchCommands, BallisticVelocities) {
   // Across by height: up at sqrt(2 g h), down the same, over 2 sqrt(2 h / g).
   Vector4 v{};
   const Vector4 to{4.0f, 0.0f, 0.0f, 1.0f};
-  FUN_0022c870_n32(&from, &to, &v, 10.0f, 5.0f);
+  LaunchByHeight(&from, &to, &v, 10.0f, 5.0f);
   QT_EXPECT_NEAR(v.x, 2.0f, 1e-5f);
   QT_EXPECT_NEAR(v.y, 10.0f, 1e-5f);
 }

@@ -53,7 +53,7 @@ Ball NewBall(const Vector4& at = Vector4{0.0f, 0.8f, 0.0f, 1.0f}) {
 
 void SetVelocity(DynamicBody* body, f32 x, f32 y, f32 z) {
   const Vector4 v{x, y, z, 1.0f};
-  FUN_00291e28(&body->rigid, &v);
+  SetLinearVelocity(&body->rigid, &v);
 }
 
 void ClearSums(DynamicBody* body) {

@@ -119,7 +119,7 @@ QT_TEST(VehicleBase, PushesTurnByTheRiderOnRequestAndAddToTheBodyVelocity) {
   DynamicBody* body = qt::GiveRiderBody(rider);
   VehicleBase* ride = NewBaseRide(rider, 1);
   const Vector4 start{0.0f, 1.0f, 0.0f, 0.0f};
-  FUN_00291e28(&body->rigid, &start);
+  SetLinearVelocity(&body->rigid, &start);
   const Vector4 v{2.0f, 0.0f, 0.0f, 0.0f};
   VehicleBasePush(ride, &v, 0);
   QT_EXPECT_EQ(body->rigid.velocity.x, 2.0f);

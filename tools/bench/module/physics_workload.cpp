@@ -50,7 +50,7 @@ void SetUp() {
     body->rigid.substeps = 1 + static_cast<s32>(i % 2);
     const f32 k = static_cast<f32>(i % 7);
     const Vector4 v{k - 3.0f, 1.0f + static_cast<f32>(i % 3), 2.0f - k, 1.0f};
-    FUN_00291e28(&body->rigid, &v);
+    SetLinearVelocity(&body->rigid, &v);
     const Vector4 w{0.5f, k * 0.25f, -1.0f, 1.0f};
     FUN_00289d80(&body->rigid, &w);
     body->rigid.flags |= kBodyPlaceChanged;

@@ -491,7 +491,7 @@ void KeepBallsMoving() {
     f32 turn[2];
     SinCos16(static_cast<s32>((level->frames * kTurnAFrame + i * kTurnABall) & 0xFFFFu), turn);
     const Vector4 v{kBallSpeed * turn[1], body->velocity.y, kBallSpeed * turn[0], 1.0f};
-    FUN_00291e28(body, &v);
+    SetLinearVelocity(body, &v);
   }
 }
 
