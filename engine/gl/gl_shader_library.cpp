@@ -34,6 +34,32 @@ constexpr FastConstant kFastConstants[] = {
 };
 constexpr int kFastCount = int(sizeof kFastConstants / sizeof kFastConstants[0]);
 
+constexpr GsUniform kVariantSwitchSlots[kVariantSwitchCount] = {kUUseTexture, kUAte, kUFogEnabled,
+                                                                kUFba};
+
+// `text` with each named integer uniform's declaration replaced by a define of its value; empty
+// (with `why` the first missing name) when a declaration is missing.
+std::string Specialised(std::string text,
+                        const std::vector<std::pair<const char*, int32_t>>& consts,
+                        std::string* why) {
+  std::string defines;
+  for (const auto& [name, value] : consts) {
+    const std::regex declaration(std::string("uniform\\s+int\\s+") + name + "\\s*;");
+    if (!std::regex_search(text, declaration)) {
+      if (why) *why = name;
+      return std::string();
+    }
+    text = std::regex_replace(text, declaration, "");
+    defines += std::string("#define ") + name + " " + std::to_string(value) + "\n";
+  }
+  const std::string out = GlShaderLibrary::InsertAfterVersion(text, defines);
+  if (out == text) {
+    if (why) *why = "#version";
+    return std::string();
+  }
+  return out;
+}
+
 constexpr GLsizei kLogBytes = 1024;
 
 const char* kFastLacks =
@@ -105,23 +131,17 @@ std::string GlShaderLibrary::DepthDefines() const {
 }
 
 std::string GlShaderLibrary::FastFragmentText(const std::string& fragment, std::string* why) {
-  std::string text = fragment;
-  std::string defines;
-  for (const FastConstant& c : kFastConstants) {
-    const std::regex declaration(std::string("uniform\\s+int\\s+") + c.name + "\\s*;");
-    if (!std::regex_search(text, declaration)) {
-      if (why) *why = c.name;
-      return std::string();
-    }
-    text = std::regex_replace(text, declaration, "");
-    defines += std::string("#define ") + c.name + " " + std::to_string(c.value) + "\n";
-  }
-  const std::string out = InsertAfterVersion(text, defines);
-  if (out == text) {
-    if (why) *why = "#version";
-    return std::string();
-  }
-  return out;
+  std::vector<std::pair<const char*, int32_t>> consts;
+  for (const FastConstant& c : kFastConstants) consts.emplace_back(c.name, c.value);
+  return Specialised(fragment, consts, why);
+}
+
+std::string GlShaderLibrary::VariantFragmentText(const std::string& fragment, int key) {
+  std::vector<std::pair<const char*, int32_t>> consts;
+  for (const FastConstant& c : kFastConstants) consts.emplace_back(c.name, c.value);
+  for (int i = 0; i < kVariantSwitchCount; ++i)
+    consts.emplace_back(kNames[kVariantSwitchSlots[i]], (key >> i) & 1);
+  return Specialised(fragment, consts, nullptr);
 }
 
 void GlShaderLibrary::LookupLocationsOf(uint32_t program, GlUniformLocations* out) {
@@ -157,6 +177,8 @@ bool GlShaderLibrary::Build(GlUniformCache& uniforms) {
                                  : InsertAfterVersion(GlShaderSources::Ps2Vertex(), depth);
   gs_program = BuildPair(vertex, GlShaderSources::Ps2Fragment());
   if (gs_program != 0 && env::DefaultOn("QR_GFX_PS2_FAST")) BuildFast(vertex);
+  vertex_text_ = vertex;
+  variants_on = env::DefaultOn("QR_GFX_PS2_VARIANTS");
   if (gs_program == 0) return false;
 
   scanout_program = BuildPair(GlShaderSources::ScanoutVertex(), GlShaderSources::ScanoutFragment());
@@ -263,6 +285,10 @@ void GlShaderLibrary::Destroy() {
     if (*p != 0) glDeleteProgram(*p);
     *p = 0;
   }
+  for (GsVariant& v : variants) {
+    if (v.program != 0) glDeleteProgram(v.program);
+    v = GsVariant{};
+  }
   locations.Clear();
   fast_locations.Clear();
   strip_loc_screen_size = strip_loc_zsrc_en = strip_loc_datm = -1;
@@ -278,8 +304,65 @@ bool GlShaderLibrary::FastHolds(const GlUniformCache& uniforms) const {
   return true;
 }
 
+int GlShaderLibrary::VariantKey(const GlUniformCache& uniforms) const {
+  int key = 0;
+  for (int i = 0; i < kVariantSwitchCount; ++i) {
+    const int32_t l = locations[kVariantSwitchSlots[i]];
+    if (uniforms.Holds1i(l, 1)) {
+      key |= 1 << i;
+    } else if (!uniforms.Holds1i(l, 0)) {
+      return -1;
+    }
+  }
+  return key;
+}
+
+uint32_t GlShaderLibrary::VariantProgram(int key) {
+  if (key < 0 || key >= kVariantCount || fast_program == 0) return 0;
+  GsVariant& v = variants[key];
+  if (v.tried) return v.program;
+  v.tried = true;
+  const std::string text = VariantFragmentText(GlShaderSources::Ps2Fragment(), key);
+  if (!text.empty()) v.program = BuildPair(vertex_text_, text);
+  LookupLocationsOf(v.program, &v.locations);
+  if (v.program == 0)
+    notice::Printf("[gl] the PS2 fast program's variant %d could not be built: the fast program "
+                   "draws in its place\n", key);
+  return v.program;
+}
+
+bool GlShaderLibrary::SyncVariant(GsVariant& v, const GlUniformCache& uniforms) {
+  if (uniforms.dropped()) return false;
+  if (v.synced_changes == uniforms.changes() && v.synced_generation == uniforms.clear_generation())
+    return true;
+  for (int i = 0; i < kGsUniformCount; ++i) {
+    const int32_t to = v.locations.at[i], from = locations.at[i];
+    if (to < 0 || from < 0) continue;
+    GlUniformCache::Held held;
+    if (uniforms.Get(from, &held)) {
+      if (held == v.sent[i]) continue;
+      GlUniformCache::SendTo(v.program, to, held);
+      v.sent[i] = held;
+      continue;
+    }
+    int32_t count = 0;
+    if (const float* data = uniforms.GetArray(from, &count))
+      GlUniformCache::SendArrayTo(v.program, to, count, data);
+  }
+  v.synced_changes = uniforms.changes();
+  v.synced_generation = uniforms.clear_generation();
+  return true;
+}
+
 void GlShaderLibrary::ChooseProgram(GlStateCache& cache, const GlUniformCache& uniforms) {
   if (fast_program != 0 && fast_switch && FastHolds(uniforms)) {
+    const int key = variants_on ? VariantKey(uniforms) : -1;
+    if (key >= 0 && VariantProgram(key) != 0 && SyncVariant(variants[key], uniforms)) {
+      cache.UseProgram(variants[key].program);
+      CensusAdd(g_gl_census.fast_draws, 1);
+      CensusAdd(g_gl_census.variant_draws, 1);
+      return;
+    }
     cache.UseProgram(fast_program);
     CensusAdd(g_gl_census.fast_draws, 1);
     return;

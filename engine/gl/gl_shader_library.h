@@ -1,8 +1,13 @@
 // Every GL program of the back end: the GS program and its twin (the "PS2 fast
-// program": twelve integer uniforms turned into constants), the scanout and dithered scanout, the
+// program": twelve integer uniforms turned into constants) with the fast program's variants (the
+// texture, alpha test, fog and FBA switches constants too, one program for each of their 16
+// value sets, each built at its first draw), the scanout and dithered scanout, the
 // stencil strip and invert, the constant and opaque-mask programs. Builds them from
 // GlShaderSources, looks up the GS programs' 57 uniform locations, gives the uniform cache its
-// mirror list and primes the uniforms that never change; chooses fast or full per draw.
+// mirror list and primes the uniforms that never change; chooses a variant, fast or full per
+// draw. A software rasteriser runs every branch of a program whatever its uniforms (a masked
+// branch costs as much as a taken one), so a draw's pixels cost what its program's whole text
+// costs: a variant holds only the code its switches leave.
 // A GLSL error prints "[gl] shader compile error: ..." or "[gl] program link error: ..." with at
 // most 1,024 bytes of the log. Render thread only (the thread that owns the context).
 #pragma once
@@ -45,6 +50,22 @@ struct FastConstant {
   GsUniform slot;
 };
 
+// The uniforms a fast-program variant turns into constants, each 0 or 1: bit i of a variant's
+// key is the value of kVariantSwitches[i].
+constexpr int kVariantSwitchCount = 4;
+constexpr int kVariantCount = 1 << kVariantSwitchCount;
+
+// One variant: its program (0 until built, or when its build failed), its locations and the
+// values last sent to it, by slot (kind 0: none sent).
+struct GsVariant {
+  uint32_t program = 0;
+  bool tried = false;
+  GlUniformLocations locations;
+  GlUniformCache::Held sent[kGsUniformCount];
+  uint64_t synced_changes = ~uint64_t(0);
+  uint32_t synced_generation = 0;
+};
+
 class GlShaderLibrary {
  public:
   GlShaderLibrary() = default;
@@ -61,6 +82,13 @@ class GlShaderLibrary {
   // constant; else the full program. Counts the choice in g_gl_census.
   void ChooseProgram(GlStateCache& cache, const GlUniformCache& uniforms);
   bool FastHolds(const GlUniformCache& uniforms) const;
+  // The variant key of the held switch values; -1 when a switch holds no 0 or 1.
+  int VariantKey(const GlUniformCache& uniforms) const;
+  // The variant of `key` built when not tried yet; its program, 0 when it cannot be built.
+  uint32_t VariantProgram(int key);
+  // Sends the variant every uniform value the cache holds that it lacks; false when the cache
+  // cannot say every value (a full table), in which case the variant must not draw.
+  bool SyncVariant(GsVariant& v, const GlUniformCache& uniforms);
 
   static uint32_t CompileShader(uint32_t stage, const std::string& text);
   static uint32_t LinkProgram(uint32_t vertex_shader, uint32_t fragment_shader);
@@ -71,6 +99,9 @@ class GlShaderLibrary {
   // The fast fragment text, or empty (with `why`) when a declaration to replace is missing.
   static std::string FastFragmentText(const std::string& fragment, std::string* why);
   static const FastConstant* FastConstants(int* count);
+  // The fragment text of the variant `key`: the fast text with the switches' declarations
+  // replaced by their values; empty when a declaration is missing.
+  static std::string VariantFragmentText(const std::string& fragment, int key);
   static void LookupLocationsOf(uint32_t program, GlUniformLocations* out);
 
   uint32_t gs_program = 0;
@@ -94,10 +125,13 @@ class GlShaderLibrary {
   uint32_t fast_program = 0;
   GlUniformLocations fast_locations;
   bool fast_switch = true;         // draws may use the fast program
+  bool variants_on = true;         // draws the fast program takes may use its variants
+  GsVariant variants[kVariantCount];
 
  private:
   uint32_t BuildPair(const std::string& vertex, const std::string& fragment);
   void BuildFast(const std::string& vertex);
+  std::string vertex_text_;  // the GS vertex text of the last build, for the variants
   [[nodiscard]] bool BuildStencilPrograms();
   void MirrorFast(GlUniformCache& uniforms);
   void PrimeUniforms(GlUniformCache& uniforms);

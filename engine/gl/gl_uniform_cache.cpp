@@ -24,12 +24,17 @@ bool SameValue(uint8_t kind, const int32_t* ia, const float* fa, const int32_t* 
 
 }  // namespace
 
+bool GlUniformCache::Held::operator==(const Held& o) const {
+  return kind == o.kind && SameValue(kind, i, f, o.i, o.f);
+}
+
 void GlUniformCache::Reset() {
   for (Slot& s : slots_) s = Slot{};
   occupied_ = 0;
   for (Array& a : arrays_) a = Array{};
   for (auto& m : mirror_) m = {-1, -1};
   mirroring_ = false;
+  dropped_ = false;
 }
 
 int GlUniformCache::Find(int32_t location, bool make) {
@@ -59,6 +64,8 @@ void GlUniformCache::SetValue(int32_t location, const Shadow& value) {
       return;
     }
     s = value;
+  } else {
+    dropped_ = true;
   }
   ++changes_;
   Send(value, location, 0);
@@ -119,6 +126,8 @@ void GlUniformCache::Set4fv(int32_t location, int32_t count, const float* data) 
     tracker->location = location;
     tracker->count = count;
     std::memcpy(tracker->data, data, bytes);
+  } else {
+    dropped_ = true;
   }
   ++changes_;
   SendArray(location, count, data, 0);
@@ -135,6 +144,32 @@ bool GlUniformCache::Holds1i(int32_t location, int32_t v) const {
     index = (index + 1) % kSlots;
   }
   return false;
+}
+
+bool GlUniformCache::Get(int32_t location, Held* out) const {
+  if (location < 0) return false;
+  int index = int(Hash(location) >> 23);
+  for (int probe = 0; probe < kSlots; ++probe) {
+    const Slot& s = slots_[index];
+    if (s.location == location) {
+      if (s.value.kind == kNone) return false;
+      *out = s.value;
+      return true;
+    }
+    if (s.location == -1) return false;
+    index = (index + 1) % kSlots;
+  }
+  return false;
+}
+
+const float* GlUniformCache::GetArray(int32_t location, int32_t* count) const {
+  if (location < 0) return nullptr;
+  for (const Array& a : arrays_)
+    if (a.location == location) {
+      *count = a.count;
+      return a.data;
+    }
+  return nullptr;
 }
 
 void GlUniformCache::SetMirror(const std::vector<std::pair<int32_t, int32_t>>& pairs) {
@@ -168,12 +203,17 @@ void GlUniformCache::Clear() {
   for (Slot& s : slots_) s = Slot{};
   occupied_ = 0;
   for (Array& a : arrays_) a = Array{};
+  dropped_ = false;
 }
 
 void GlUniformCache::Send(const Shadow& v, int32_t location, int program_index) {
   if (location < 0) return;
   ++sends_;
-  const GLuint p = programs_[program_index];
+  SendTo(programs_[program_index], location, v);
+}
+
+void GlUniformCache::SendTo(uint32_t p, int32_t location, const Held& v) {
+  if (location < 0) return;
   switch (v.kind) {
     case kInt:
       p ? glProgramUniform1i(p, location, v.i[0]) : glUniform1i(location, v.i[0]);
@@ -204,7 +244,11 @@ void GlUniformCache::SendArray(int32_t location, int32_t count, const float* dat
                                int program_index) {
   if (location < 0) return;
   ++sends_;
-  const GLuint p = programs_[program_index];
+  SendArrayTo(programs_[program_index], location, count, data);
+}
+
+void GlUniformCache::SendArrayTo(uint32_t p, int32_t location, int32_t count, const float* data) {
+  if (location < 0) return;
   p ? glProgramUniform4fv(p, location, count, data) : glUniform4fv(location, count, data);
 }
 

@@ -20,6 +20,14 @@ class GlUniformCache {
   static constexpr int kMirrorSlots = 128;
   static constexpr int kMaxMirrorPairs = 96;
 
+  // A value as last set: the kind (0 none) and its integer or float words.
+  struct Held {
+    uint8_t kind = 0;
+    int32_t i[2] = {};
+    float f[4] = {};
+    bool operator==(const Held& o) const;
+  };
+
   GlUniformCache() { Reset(); }
 
   // A negative location does nothing.
@@ -34,6 +42,18 @@ class GlUniformCache {
 
   // True only when the location was last set through Set1i to `v`.
   bool Holds1i(int32_t location, int32_t v) const;
+
+  // The value last set at the location through a scalar setter; false when none is held.
+  bool Get(int32_t location, Held* out) const;
+  // The vec4 elements last set at the location through Set4fv (count in *count); null when none
+  // is held.
+  const float* GetArray(int32_t location, int32_t* count) const;
+  // True when a value was sent without being held since the last Clear (a full table): what the
+  // cache holds is then not every value the programs have.
+  bool dropped() const { return dropped_; }
+  // Sends a held value or vec4 elements to the location of `program` (0: the bound program).
+  static void SendTo(uint32_t program, int32_t location, const Held& value);
+  static void SendArrayTo(uint32_t program, int32_t location, int32_t count, const float* data);
 
   // Full-program location -> fast-program location pairs; pairs with a negative member are
   // skipped, at most 96 are kept. Mirroring is on when any pair was kept.
@@ -58,11 +78,7 @@ class GlUniformCache {
 
  private:
   enum Kind : uint8_t { kNone, kInt, kFloat, kVec2, kVec3, kIvec2, kVec4 };
-  struct Shadow {
-    uint8_t kind = kNone;
-    int32_t i[2] = {};
-    float f[4] = {};
-  };
+  using Shadow = Held;
   struct Slot {
     int32_t location = -1;
     Shadow value;
@@ -86,6 +102,7 @@ class GlUniformCache {
   Array arrays_[kArrays];
   std::pair<int32_t, int32_t> mirror_[kMirrorSlots];
   bool mirroring_ = false;
+  bool dropped_ = false;
   uint64_t hits_ = 0, changes_ = 0, sends_ = 0;
   uint32_t clear_generation_ = 0;
 };

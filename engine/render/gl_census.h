@@ -22,7 +22,8 @@ struct GlCensus {
   Counter ring_allocated_bytes{0};
   Counter ring_streamed_bytes{0};
   Counter draw_calls{0};           // GL draw calls of the draw executor
-  Counter fast_draws{0};           // draws that used the PS2 fast program
+  Counter fast_draws{0};           // draws that used the PS2 fast program or a variant of it
+  Counter variant_draws{0};        // of those, the draws that used a variant
   Counter full_draws{0};           // draws that used the full GS program
   Counter present_to_swap_us{0};   // from the start of Present to the swap call, summed
   Counter swap_us_total{0};

@@ -23,10 +23,8 @@ struct Stats {
   uint64_t calls = 0;
   std::vector<qr::AdaptSite> sites;
 };
-Stats& TheStats() {
-  static Stats stats;
-  return stats;
-}
+Stats g_stats;  // constant-initialised: no guard on the adapted calls' path
+Stats& TheStats() { return g_stats; }
 
 std::string ElementTypeName(const wasm_rt_funcref_table_t* table, uint32_t index) {
   if (index >= table->size || table->data[index].func == nullptr) return "(no function)";
@@ -97,6 +95,13 @@ extern "C" {
 void qr_adapt_note(const wasm_rt_funcref_table_t* table, uint32_t caller_type, uint32_t index) {
   Stats& s = TheStats();
   s.calls += 1;
+  // A site's repeats come with its own type id: the ids first, then the types' identities.
+  for (qr::AdaptSite& site : s.sites) {
+    if (site.index == index && site.caller_type == caller_type) {
+      site.count += 1;
+      return;
+    }
+  }
   for (qr::AdaptSite& site : s.sites) {
     if (site.index == index && qr::FuncTypesEqual(site.caller_type, caller_type)) {
       site.count += 1;

@@ -209,13 +209,21 @@ def plain(types, n):
     return None not in params and None not in results and len(results) <= 1
 
 
+def same_types(types, n):
+    """The module types whose signature is type n's (n among them): their ids are n's."""
+    return [m for m in sorted(types) if types[m] == types[n]]
+
+
 def slow_paths(types, table):
-    """Per module type n: the slow path of its call sites (full type check, then the adapter when the
-    element's type differs) and the adapter itself, which lays the call's arguments out as EABI
-    registers and calls the element by its own type through the runtime (qr_eabi_call_arrays).
-    The slow path finds the instance's table (its member `table`) from the caller's context."""
+    """Per module type n: the slow path of its call sites and the adapter, which lays the call's
+    arguments out as EABI registers and calls the element by its own type (qr_local_eabi_call).
+    The table is constant (qr_table_types), so the slow path reads the element's type there: an
+    element of the same signature under another type number is called as the fast path calls,
+    one of another signature goes to the adapter, and only an index past the table or an empty
+    element takes the full check (its BAD INDEX line and trap). The slow path finds the
+    instance's table (its member `table`) from the caller's context."""
     table_of = f"(&((Z_game_instance_t*)qr_context_instance(qr_ctx))->{table})"
-    out = []
+    out = [local_eabi_call(types)]
     for n in sorted(types):
         params, results = types[n]
         if not plain(types, n):
@@ -233,30 +241,66 @@ def slow_paths(types, table):
             _, stores = register_moves(params)
             body = "".join(f"  {s}\n" for s in stores)
             adapter = (
-                f"static __attribute__((noinline)) {ret} qr_adapt_{n}(wasm_rt_funcref_table_t* table, u32 x{args}) {{\n"
+                f"static __attribute__((noinline)) {ret} qr_adapt_{n}(wasm_rt_funcref_table_t* table, u32 x, uintptr_t qr_ctx{args}) {{\n"
                 f"  qr_adapt_note(table, func_types[{n}], x);\n"
                 f"  u64 ints[8] = {{0}};\n"
                 f"  f32 floats[8] = {{0}};\n"
                 f"{body}"
-                f"  {unpack_result(ret, 'qr_eabi_call_arrays(table, x, ints, floats)')}\n"
+                f"  {unpack_result(ret, 'qr_local_eabi_call(table, x, ints, floats, qr_ctx)')}\n"
                 f"}}\n")
         else:
             adapter = (
-                f"static __attribute__((noinline)) {ret} qr_adapt_{n}(wasm_rt_funcref_table_t* table, u32 x{args}) {{\n"
+                f"static __attribute__((noinline)) {ret} qr_adapt_{n}(wasm_rt_funcref_table_t* table, u32 x, uintptr_t qr_ctx{args}) {{\n"
                 f"  qr_adapt_refused(table, func_types[{n}], x, {n});\n"
                 f"}}\n")
         out.append(adapter)
+        same = " || ".join(f"t == {m + 1}u" for m in same_types(types, n))
         out.append(
             f"static __attribute__((noinline, unused)) {ret} qr_indirect_slow_{n}(u32 x, uintptr_t qr_ctx{args}) {{\n"
             f"  wasm_rt_funcref_table_t* const table = {table_of};\n"
+            f"  const u32 t = x < QR_TABLE_SIZE ? qr_table_types[x] : 0u;\n"
+            f"  if (t != 0) {{\n"
+            f"    if ({same}) {{\n"
+            f"      {ret_kw}(({fptr})qr_table_funcs[x])(qr_ctx{names});\n"
+            f"      {'return;' if ret == 'void' else ''}\n"
+            f"    }}\n"
+            f"    {ret_kw}qr_adapt_{n}(table, x, qr_ctx{names});\n"
+            f"    {'return;' if ret == 'void' else ''}\n"
+            f"  }}\n"
             f"  if (!qr_indirect_types_eq(table, func_types[{n}], x)) {{\n"
-            f"    wasm_rt_call_stack_depth = qr_context_depth(qr_ctx); /* the runtime calls the element from the host */\n"
-            f"    {ret_kw}qr_adapt_{n}(table, x{names});\n"
+            f"    {ret_kw}qr_adapt_{n}(table, x, qr_ctx{names});\n"
             f"    {'return;' if ret == 'void' else ''}\n"
             f"  }}\n"
             f"  {ret_kw}(({fptr})table->data[x].func)(qr_ctx{names});\n"
             f"}}\n")
     return "\n".join(out)
+
+
+def local_eabi_call(types):
+    """The adapters' dispatcher: calls element x (in the table, with a body) by its own type, read
+    in the constant table, with parameters taken from the register arrays, in the caller's context
+    (every element is a function of this module), and returns the result word. An element whose
+    type the registers cannot carry, or that is not in the constant table, goes to the runtime
+    (qr_eabi_call_arrays), which prints its line and traps."""
+    out = ["static __attribute__((noinline, unused)) u64 qr_local_eabi_call(wasm_rt_funcref_table_t* table, u32 x, const u64* ints, const f32* floats, uintptr_t qr_ctx) {",
+           "  switch (x < QR_TABLE_SIZE ? qr_table_types[x] : 0u) {"]
+    for n in sorted(types):
+        if not plain(types, n):
+            continue
+        params, results = types[n]
+        if not adaptable(params):
+            continue
+        ret = results[0] if results else "void"
+        fptr = f"{ret} (*)(uintptr_t{''.join(', ' + t for t in params)})"
+        takes, _ = register_moves(params)
+        call = f"(({fptr})qr_table_funcs[x])(qr_ctx{''.join(', ' + t for t in takes)})"
+        out.append(f"    case {n + 1}u: {{ {pack_result(ret, call)} }}")
+    out += ["    default: break;",
+            "  }",
+            "  wasm_rt_call_stack_depth = qr_context_depth(qr_ctx); /* the runtime calls the element from the host */",
+            "  return qr_eabi_call_arrays(table, x, ints, floats);",
+            "}"]
+    return "\n".join(out) + "\n"
 
 
 def eabi_dispatch(types):

@@ -201,8 +201,8 @@ TEST_F(GlShaderLibraryTest, CarriedTextsCompile) {
   }
 }
 
-// The fast program gives the full program's pixels for draws whose twelve uniforms hold their
-// constants; a draw with u_colclamp 0 falls back to the full program.
+// The fast program and its variant give the full program's pixels for draws whose twelve uniforms
+// hold their constants; a draw with u_colclamp 0 falls back to the full program.
 TEST_F(GlShaderLibraryTest, FastAndFullProgramsDrawTheSamePixels) {
   std::string log;
   ASSERT_TRUE(Build(&log)) << log;
@@ -227,6 +227,11 @@ TEST_F(GlShaderLibraryTest, FastAndFullProgramsDrawTheSamePixels) {
          u.Set1i(l[kUAte], 1), u.Set1i(l[kUAtst], 2), u.Set1i(l[kUAref], 90);
          u.Set1i(l[kUAfail], 3);
        }},
+      // The same variant as the last, with other values: what it was sent last is not kept.
+      {"alpha test discards", {40, 50, 60, 100}, {},
+       [](GlUniformCache& u, const GlUniformLocations& l) {
+         u.Set1i(l[kUAte], 1), u.Set1i(l[kUAtst], 0), u.Set1i(l[kUAfail], 0);
+       }},
       {"fog and FBA", {200, 100, 0, 20}, {},
        [](GlUniformCache& u, const GlUniformLocations& l) {
          u.Set1i(l[kUFogEnabled], 1), u.Set3f(l[kUFogcol], 0.25f, 0.5f, 1.0f);
@@ -234,22 +239,31 @@ TEST_F(GlShaderLibraryTest, FastAndFullProgramsDrawTheSamePixels) {
        }},
   };
   for (const State& s : states) {
-    Rgba pixels[2];
-    for (int pass = 0; pass < 2; ++pass) {
-      lib_.fast_switch = pass == 1;
+    // The full program, the fast program without variants, the fast program's variant.
+    Rgba pixels[3];
+    for (int pass = 0; pass < 3; ++pass) {
+      lib_.fast_switch = pass >= 1;
+      lib_.variants_on = pass == 2;
       h.ClearTarget({1, 2, 3, 4});
       h.FillTexture(1, 1, s.texel);
       h.cache().UseProgram(lib_.gs_program);
       h.NeutralUniforms(lib_, uniforms_);
       s.set(uniforms_, l);
       const uint64_t fast = g_gl_census.fast_draws.load();
+      const uint64_t variant = g_gl_census.variant_draws.load();
       lib_.ChooseProgram(h.cache(), uniforms_);
-      EXPECT_EQ(g_gl_census.fast_draws.load(), fast + uint64_t(pass)) << s.label;
-      EXPECT_EQ(h.cache().program(), pass ? lib_.fast_program : lib_.gs_program) << s.label;
+      EXPECT_EQ(g_gl_census.fast_draws.load(), fast + (pass >= 1 ? 1u : 0u)) << s.label;
+      EXPECT_EQ(g_gl_census.variant_draws.load(), variant + (pass == 2 ? 1u : 0u)) << s.label;
+      const int key = lib_.VariantKey(uniforms_);
+      ASSERT_GE(key, 0) << s.label;
+      const uint32_t expected[3] = {lib_.gs_program, lib_.fast_program, lib_.variants[key].program};
+      if (pass == 2) EXPECT_NE(expected[2], 0u) << s.label;
+      EXPECT_EQ(h.cache().program(), expected[pass]) << s.label;
       h.Draw(GsDrawHarness::Quad(8, 8, s.vertex, 0.5f, 0.5f, 1.0f, 0.0f, 100));
       pixels[pass] = h.Read(2, 5);
     }
     EXPECT_EQ(pixels[0], pixels[1]) << s.label;
+    EXPECT_EQ(pixels[0], pixels[2]) << s.label << ", variant " << lib_.VariantKey(uniforms_);
   }
   lib_.fast_switch = true;
   uniforms_.Set1i(l[kUColclamp], 0);
