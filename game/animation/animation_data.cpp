@@ -30,7 +30,11 @@ void ReadBlock(AnimationDataInformation* info, Stream* s, u32 value_bytes, const
   const u64 bytes = BlockBytes(info->header, rows, value_bytes);
   if (bytes == 0) return;
   if (bytes > StreamBytesLeft(s)) {
-    SayLine().Text(line).Decimal(static_cast<u32>(bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : bytes)).Text(" bytes\n").Say();
+    SayLine()
+        .Text(line)
+        .Decimal(static_cast<u32>(bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : bytes))
+        .Text(" bytes\n")
+        .Say();
     StreamSetEOF(s);
     return;
   }
@@ -78,7 +82,8 @@ void InitAnimation(void* record) {
 }
 
 void ReadAnimationData(AnimationDataInformation* info, Stream* s) {
-  ReadBlock(info, s, 2, "[quillrun] ReadAnimationData: a keyframe block past the data's end refused, ");
+  ReadBlock(info, s, 2,
+            "[quillrun] ReadAnimationData: a keyframe block past the data's end refused, ");
 }
 
 void ReadFloatData(AnimationDataInformation* info, Stream* s) {
@@ -98,7 +103,8 @@ void ReadAnimation(void* record, BinaryReader* reader) {
   if (!joints_bad && !shapes_bad) return;
   // A frame count or rate of 0 or too few rows would make players divide by 0 or sample past the
   // block: the record keeps neither block, and players of it pose at bind.
-  Say("[quillrun] ReadAnimation: an animation without frames, rate or rows for its frames refused\n");
+  Say("[quillrun] ReadAnimation: an animation without frames, rate or rows for its frames "
+      "refused\n");
   ReleaseAnimationBlock(&a->shapes);
   ReleaseAnimationBlock(&a->joints);
   a->descriptor &= ~(kAnimationJoints | kAnimationShapes);

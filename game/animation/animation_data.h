@@ -1,7 +1,7 @@
 // Animation resources and their keyframe blocks: the 36-byte `Animation` record (game heap), the
 // 12-byte `AnimationDataInformation` describing one block in the disk-data pool, and the 20-byte
-// `AnimationData` cursor that reaches the two key rows of a frame pair. The blocks come from disc or
-// mods: the readers bound every block by the bytes left in the stream and refuse (no block, one
+// `AnimationData` cursor that reaches the two key rows of a frame pair. The blocks come from disc
+// or mods: the readers bound every block by the bytes left in the stream and refuse (no block, one
 // line) what does not fit or cannot be played. Game fiber only.
 #pragma once
 
@@ -12,7 +12,8 @@
 struct Stream;
 
 struct AnimationDataInformation {
-  u32 header;  // bits 0-6 groups G, 7-10 channels a group K, 11-21 constants C, 22-31 values a row N
+  u32 header;  // bits 0-6 groups G, 7-10 channels a group K, 11-21 constants C, 22-31 values a row
+               // N
   u16 rows;    // keyframe rows in the block
   u16 unused;
   s32 node;    // disk-data node of the block, -1 none

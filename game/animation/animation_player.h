@@ -76,7 +76,8 @@ AnimationRequest* InitAnimationRequest(AnimationRequest* request, u32 animation,
 void DestroyAnimationRequest(AnimationRequest* request, u32 flags);
 
 // A player of `a` (0 a stop player), not started; 0 when the heap refuses it or a cursor.
-AnimationPlayer* InitAnimationPlayer(AnimationPlayer* p, const Animation* a, s32 length, s32 blend_ticks);
+AnimationPlayer* InitAnimationPlayer(AnimationPlayer* p, const Animation* a, s32 length,
+                                     s32 blend_ticks);
 void DestroyAnimationPlayer(AnimationPlayer* p, u32 flags);
 void ClearAnimationList(JointAnimationList* l, bool joint_list);
 void TakeStartPhase(AnimationPlayer* p, const AnimationPlayer* previous);
@@ -96,7 +97,8 @@ void SetAnimationData(AnimationPlayer* p, bool joint_list);
 u16* GetOgiID_FromScriptSlots(u16* out, const GameObject* object, u32 slot);
 // Gives the model node the OGI (0 none) with the animator's slot and key-point counts.
 void SetInstanceOGI_(GameNode* model_node, u32 ogi, u32 slots, u32 key_points);
-// Plays the request on the animator's slot (255 the base slot). Known before as `StartAnimatorSlot`.
+// Plays the request on the animator's slot (255 the base slot). Known before as
+// `StartAnimatorSlot`.
 void StartAnimation(u32 animator, const AnimationRequest* request, u32 slot);
 // Replaces the slot's players by a stop player blending over `ticks`. Known before as
 // `StopAnimatorSlot`.

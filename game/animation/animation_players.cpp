@@ -29,7 +29,9 @@ void FreeCursor(u32 cursor) {
   if (cursor != 0) MemoryDeallocate_(GuestPointer<void>(cursor));
 }
 
-u32 Cursor(const AnimationPlayer* p, bool joint_list) { return joint_list ? p->joint_data : p->shape_data; }
+u32 Cursor(const AnimationPlayer* p, bool joint_list) {
+  return joint_list ? p->joint_data : p->shape_data;
+}
 
 // Points the cursor's rows at frames e and f, the block looked up again in the pool.
 void PointCursor(u32 cursor, s32 e, s32 f) {
@@ -75,7 +77,8 @@ void DestroyAnimationRequest(AnimationRequest* r, u32 flags) {
   if ((flags & 1) != 0) MemoryDeallocate_(r);
 }
 
-AnimationPlayer* InitAnimationPlayer(AnimationPlayer* p, const Animation* a, s32 length, s32 blend_ticks) {
+AnimationPlayer* InitAnimationPlayer(AnimationPlayer* p, const Animation* a, s32 length,
+                                     s32 blend_ticks) {
   *p = {};
   p->length = length;
   p->blend_ticks = blend_ticks;
@@ -87,8 +90,10 @@ AnimationPlayer* InitAnimationPlayer(AnimationPlayer* p, const Animation* a, s32
   }
   p->flags |= AnimationFrames(a) << 5;
   const u32 base = GuestAddress(a);
-  if ((a->descriptor & kAnimationJoints) != 0) p->joint_data = NewCursor(base + offsetof(Animation, joints));
-  if ((a->descriptor & kAnimationShapes) != 0) p->shape_data = NewCursor(base + offsetof(Animation, shapes));
+  if ((a->descriptor & kAnimationJoints) != 0)
+    p->joint_data = NewCursor(base + offsetof(Animation, joints));
+  if ((a->descriptor & kAnimationShapes) != 0)
+    p->shape_data = NewCursor(base + offsetof(Animation, shapes));
   const bool refused = ((a->descriptor & kAnimationJoints) != 0 && p->joint_data == 0) ||
                        ((a->descriptor & kAnimationShapes) != 0 && p->shape_data == 0);
   if (!refused) return p;
@@ -123,7 +128,8 @@ void TakeStartPhase(AnimationPlayer* p, const AnimationPlayer* previous) {
 bool SameAnimationData(const AnimationPlayer* a, const AnimationPlayer* b) {
   const auto same = [](u32 x, u32 y) {
     if (x == 0 || y == 0) return x == y;
-    return GuestPointer<AnimationData>(x)->information == GuestPointer<AnimationData>(y)->information;
+    return GuestPointer<AnimationData>(x)->information ==
+           GuestPointer<AnimationData>(y)->information;
   };
   return same(a->joint_data, b->joint_data) && same(a->shape_data, b->shape_data);
 }
@@ -133,7 +139,8 @@ void ApplyAnimationRequest(JointAnimationList* l, bool joint_list, const Animati
   auto* p = QR_NEW(AnimationPlayer, "ApplyAnimationRequest");
   if (p == nullptr) return;
   const auto* a = GuestPointer<const Animation>(r->animation);
-  if (InitAnimationPlayer(p, r->animation != 0 ? a : nullptr, r->length, r->blend_ticks) == nullptr) {
+  if (InitAnimationPlayer(p, r->animation != 0 ? a : nullptr, r->length, r->blend_ticks) ==
+      nullptr) {
     MemoryDeallocate_(p);
     return;
   }
@@ -159,7 +166,8 @@ void ApplyAnimationRequest(JointAnimationList* l, bool joint_list, const Animati
     return;
   }
   last->next = GuestAddress(p);
-  if ((r->flags & kPlayerFlag3) != 0 && (last->flags & kPlayerStarted) != 0) TakeStartPhase(p, last);
+  if ((r->flags & kPlayerFlag3) != 0 && (last->flags & kPlayerStarted) != 0)
+    TakeStartPhase(p, last);
 }
 
 void ProgressAnimation(AnimationPlayer* p, s32 now, bool joint_list) {
@@ -198,7 +206,8 @@ void ProgressAnimation(AnimationPlayer* p, s32 now, bool joint_list) {
 
 void AdvanceAnimationList(JointAnimationList* l, bool joint_list, s32 now) {
   u32* head = Head(l, joint_list);
-  for (u32 next = *head; next != 0; next = Player(next)->next) ProgressAnimation(Player(next), now, joint_list);
+  for (u32 next = *head; next != 0; next = Player(next)->next)
+    ProgressAnimation(Player(next), now, joint_list);
   AnimationPlayer* previous = nullptr;
   for (u32 next = *head; next != 0;) {
     AnimationPlayer* p = Player(next);
@@ -217,7 +226,9 @@ f32 CalculateProgress(const JointAnimationList* l) {
   f32 most = 0.0f;
   for (u32 next = l->joints; next != 0; next = Player(next)->next) {
     const AnimationPlayer* p = Player(next);
-    const f32 left = TimeToTicks() * static_cast<f32>(FloatToInt(TicksToTime() * (Seconds(p->length) - Seconds(p->elapsed))));
+    const f32 left =
+        TimeToTicks() *
+        static_cast<f32>(FloatToInt(TicksToTime() * (Seconds(p->length) - Seconds(p->elapsed))));
     if (left > most) most = left;
   }
   return most;

@@ -22,7 +22,8 @@ void DestroyAnimation(void* record, u32 flags);
 // of the resource word cleared).
 void InitOGI(void* record);
 // Fills a constructed `Ogi` in the loose layout while no RM2 package was queued, else the compact
-// one. Counts beyond the bytes left refuse the rest of the record (one line, the stream at its end).
+// one. Counts beyond the bytes left refuse the rest of the record (one line, the stream at its
+// end).
 void ReadOgi(void* record, BinaryReader* reader);
 // Releases what the reader made; frees the record on bit 0 of `flags`. Also known as
 // `DestroyOgiRecord`.

@@ -17,7 +17,9 @@ u32 ReadWord(Stream* s) {
   return static_cast<u32>(v);
 }
 
-CollisionHull* Hulls(const DynamicSceneryPart* part) { return GuestPointer<CollisionHull>(part->hulls); }
+CollisionHull* Hulls(const DynamicSceneryPart* part) {
+  return GuestPointer<CollisionHull>(part->hulls);
+}
 
 // The part's hull array (empty for 0 hulls), each hull read; false when refused.
 bool ReadHulls(DynamicSceneryPart* part, Stream* s, u32 count) {
@@ -26,13 +28,15 @@ bool ReadHulls(DynamicSceneryPart* part, Stream* s, u32 count) {
     StreamSetEOF(s);
     return false;
   }
-  void* block = QR_ALLOCATE2(count * sizeof(CollisionHull) + kCountedHeader, "ReadDynamicSceneryPart");
+  void* block =
+      QR_ALLOCATE2(count * sizeof(CollisionHull) + kCountedHeader, "ReadDynamicSceneryPart");
   if (block == nullptr) return false;
   *static_cast<u32*>(block) = count;
   part->hulls = GuestAddress(block) + kCountedHeader;
   part->hull_count = count;
   for (u32 i = 0; i < count; ++i) InitHull(&Hulls(part)[i]);
-  for (u32 i = 0; i < count; ++i) ReadModelCollisionData(&Hulls(part)[i], reinterpret_cast<BinaryReader*>(s));
+  for (u32 i = 0; i < count; ++i)
+    ReadModelCollisionData(&Hulls(part)[i], reinterpret_cast<BinaryReader*>(s));
   return true;
 }
 
@@ -86,4 +90,5 @@ void DestroyDynamicSceneryBlock(DynamicSceneryBlock* block, u32 flags) {
   }
   if ((flags & 1) != 0) MemoryDeallocate_(block);
 }
-QR_RETAIL_PORT(0x00299760, DestroyDynamicSceneryBlock);  // also known as `DestroyDynamicSceneryData`
+QR_RETAIL_PORT(0x00299760,
+               DestroyDynamicSceneryBlock);  // also known as `DestroyDynamicSceneryData`

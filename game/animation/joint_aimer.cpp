@@ -29,14 +29,16 @@ constexpr f32 kReturnedWithin = 0.01f;
 constexpr f32 kTurnRateScale = 20.0f;
 
 OgiAnimator* ModelAnimator(u32 node) {
-  InstanceContext* context = node != 0 ? GuestPointer<InstanceNodeType0>(node)->prototype.base.owner : nullptr;
+  InstanceContext* context =
+      node != 0 ? GuestPointer<InstanceNodeType0>(node)->prototype.base.owner : nullptr;
   GameNode* model = context != nullptr ? GetGameNode_(&context->nodes, kModelNodeClass) : nullptr;
   const u32 animator = model != nullptr ? reinterpret_cast<ModelNode*>(model)->animator : 0;
   return animator != 0 ? GuestPointer<OgiAnimator>(animator) : nullptr;
 }
 
 f32 Seconds(u32 node) {
-  InstanceContext* context = node != 0 ? GuestPointer<InstanceNodeType0>(node)->prototype.base.owner : nullptr;
+  InstanceContext* context =
+      node != 0 ? GuestPointer<InstanceNodeType0>(node)->prototype.base.owner : nullptr;
   if (context == nullptr) return 0.0f;
   return static_cast<f32>(GetContextClock(context)->delta) * qr::guest::TimeToTicks();
 }
@@ -45,7 +47,8 @@ Vector4 Translation(const Matrix4x4& m) { return Vector4{m.m[12], m.m[13], m.m[1
 
 // Turns `out` (the joint in world space) toward the aim `facing` at the weapon's rate, or back to
 // the animated pose while it returns; nothing for a free weapon.
-void PoseAimedJoint(AimedWeapon* w, Matrix4x4* out, const Matrix4x4* facing, const Matrix4x4* local) {
+void PoseAimedJoint(AimedWeapon* w, Matrix4x4* out, const Matrix4x4* facing,
+                    const Matrix4x4* local) {
   if (w->free != 0) return;
   if (w->capture != 0) {
     w->inverse_rest = *local;
@@ -70,7 +73,8 @@ void PoseAimedJoint(AimedWeapon* w, Matrix4x4* out, const Matrix4x4* facing, con
     goal = UnitRotationOf(facing);
   }
   Vector4 turned{};
-  Platform::Math::SlerpRotations(&q, &goal, (Seconds(w->node) * w->turn_rate) * kTurnRateScale, &turned);
+  Platform::Math::SlerpRotations(&q, &goal, (Seconds(w->node) * w->turn_rate) * kTurnRateScale,
+                                 &turned);
   Rotate_(&w->orientation, &turned);
   *out = w->orientation;
   if (w->joint_id == 0) {
@@ -86,7 +90,8 @@ void PoseAimedJoint(AimedWeapon* w, Matrix4x4* out, const Matrix4x4* facing, con
 
 }  // namespace
 
-JointAimController* JointAimController::Construct(JointAimController* c, u32 object_node, u32 kind) {
+JointAimController* JointAimController::Construct(JointAimController* c, u32 object_node,
+                                                  u32 kind) {
   c->kind = static_cast<u8>(kind);
   c->node = object_node;
   c->table = qr::guest::kJointAimControllerMethods;
@@ -148,7 +153,8 @@ u32 JointAimer_PoseJoint(JointAimer* aimer, JointAnimator* joint, Matrix4x4* out
   } else if (aimer->aim_mode == kAimAtPoint) {
     target = aimer->target_point;
   }
-  const bool aimed = (aimer->aim_mode == kAimAtInstance && aimer->target_instance != 0) || aimer->aim_mode == kAimAtPoint;
+  const bool aimed = (aimer->aim_mode == kAimAtInstance && aimer->target_instance != 0) ||
+                     aimer->aim_mode == kAimAtPoint;
   if (!aimed || aimer->owner == 0) {
     *out = local;  // built above: the joint keeps its animated matrix
     return 0;
@@ -184,7 +190,9 @@ void JointAimer_Destroy(JointAimer* aimer, u32 flags) {
 
 namespace {
 // The animator calls entry 4 as a void operation; its answer has no reader there.
-void PoseJointSlot(JointAimer* aimer, JointAnimator* joint, Matrix4x4* out) { JointAimer_PoseJoint(aimer, joint, out); }
+void PoseJointSlot(JointAimer* aimer, JointAnimator* joint, Matrix4x4* out) {
+  JointAimer_PoseJoint(aimer, joint, out);
+}
 const ClassTableSlot kJointAimerSlots[] = {
     {8, 0, ClassMethod(&JointAimer_Destroy)},
     QR_SLOT_METHOD(kJointAimerAttachSlot, 0, &JointAimer_Attach),

@@ -135,16 +135,18 @@ f32 AnimateJointRotation(AngleChannelCursor* c, f32* first, f32* second);
 void AnimateJoint(JointAnimator* ja, const AnimationData* cursor, f32 weight, f32 fraction);
 void PoseAtBind(f32 weight, JointAnimator* ja);
 void DoAnimation(JointAnimator* ja, const JointAnimationList* list, f32 weight);
-void EvaluateBlendShapes(BlendShapeWeights* w, const AnimationData* cursor, f32 weight, f32 fraction);
+void EvaluateBlendShapes(BlendShapeWeights* w, const AnimationData* cursor, f32 weight,
+                         f32 fraction);
 
 // Joint transforms.
 void SetJointAnimations(OgiAnimator* an, u32 count);
 JointNode* GetJointAnimationFromParentJoint(JointNode* parent, const OgiJoint* joint);
 // Also known as `FUN_002987f8` (the spring rigs' joint of an id).
 JointNode* FindJointNodeById(const JointNode* node, u32 id, bool recursive);
-// The joint matrix from the animator's channels (and the parent's matrix and scale); nothing when bit 5
-// is set.
-void CreateJointTransform(JointAnimator* ja, const JointNode* parent, bool mark_built, Matrix4x4* out);
+// The joint matrix from the animator's channels (and the parent's matrix and scale); nothing when
+// bit 5 is set.
+void CreateJointTransform(JointAnimator* ja, const JointNode* parent, bool mark_built,
+                          Matrix4x4* out);
 void TransformJoints(JointNode* node, const JointAnimationList* inherited, const JointNode* parent,
                      AnimatorPose* pose);
 void RotateJoint(JointAnimator* ja, const Vector4* target, Vector4* out, f32 t);
@@ -157,6 +159,6 @@ KeyPointTransform* UpdateKeyPointTransform(KeyPointTransform* k);
 // Also known as `SetAnimatorPlace` (the model node's owner).
 void SetKeyPointPlace(OgiAnimator* an, ObjectPlace* place);
 // Whether the move record's matrix was current (the key points then moved by it).
-// The skeleton's share of a chunk change (the character's, given the chunk link as the move record).
-// Also known as `FUN_00295fd0`.
+// The skeleton's share of a chunk change (the character's, given the chunk link as the move
+// record). Also known as `FUN_00295fd0`.
 u32 MoveKeyPointTransforms(OgiAnimator* an, u32 ignored, const u8* move);

@@ -23,7 +23,9 @@ struct ControllerLink {
 
 JointNode* Node(u32 address) { return GuestPointer<JointNode>(address); }
 const OgiJoint* JointOf(const JointNode* n) { return GuestPointer<const OgiJoint>(n->joint); }
-const Vector4* GlobalScale() { return reinterpret_cast<const Vector4*>(qr::guest::GlobalJointScale()); }
+const Vector4* GlobalScale() {
+  return reinterpret_cast<const Vector4*>(qr::guest::GlobalJointScale());
+}
 
 // A node for the joint, identity matrix, no parent; 0 when the heap refuses it.
 JointNode* NewJointNode(u32 joint) {
@@ -105,7 +107,8 @@ JointNode* FindJointNodeById(const JointNode* node, u32 id, bool recursive) {
 }
 QR_RETAIL_PORT(0x002987F8, FindJointNodeById);
 
-void CreateJointTransform(JointAnimator* ja, const JointNode* parent, bool mark_built, Matrix4x4* out) {
+void CreateJointTransform(JointAnimator* ja, const JointNode* parent, bool mark_built,
+                          Matrix4x4* out) {
   if ((ja->flags & kJointBuilt) != 0) return;
   JointNode* node = Node(ja->node);
   if ((ja->flags & kJointScale) != 0) {
@@ -117,11 +120,13 @@ void CreateJointTransform(JointAnimator* ja, const JointNode* parent, bool mark_
   if (mark_built) ja->flags |= kJointBuilt;
   const bool rotated = (ja->flags & kJointRotation) != 0;
   const Vector4* rotation = rotated ? &ja->rotation : nullptr;
-  const Vector4* parent_scale =
-      rotated && (ja->flags & kJointParentScale) != 0 && parent != nullptr ? &parent->scale : nullptr;
+  const Vector4* parent_scale = rotated && (ja->flags & kJointParentScale) != 0 && parent != nullptr
+                                    ? &parent->scale
+                                    : nullptr;
   const Vector4* scale = rotated && (ja->flags & kJointScale) != 0 ? &ja->scale : nullptr;
   const Vector4* translation = (ja->flags & kJointTranslation) != 0 ? &ja->translation : nullptr;
-  const Matrix4x4* parent_matrix = (ja->flags & kJointNoParent) == 0 && parent != nullptr ? &parent->matrix : nullptr;
+  const Matrix4x4* parent_matrix =
+      (ja->flags & kJointNoParent) == 0 && parent != nullptr ? &parent->matrix : nullptr;
   Platform::Math::JointMatrix(rotation, parent_scale, scale, translation, parent_matrix, out);
 }
 
@@ -144,7 +149,8 @@ void TransformJoints(JointNode* node, const JointAnimationList* inherited, const
   *GuestPointer<Matrix4x4>(pose->write) = local;
   pose->write += sizeof(Matrix4x4);
   if (JointLevel(JointOf(node)) < pose->level) return;
-  for (u32 i = 0; i < ChildCount(node); ++i) TransformJoints(Node(node->children[i]), list, node, pose);
+  for (u32 i = 0; i < ChildCount(node); ++i)
+    TransformJoints(Node(node->children[i]), list, node, pose);
 }
 
 void RotateJoint(JointAnimator* ja, const Vector4* target, Vector4* out, f32 t) {
@@ -166,8 +172,9 @@ void ScaleJoint(JointAnimator* ja, const Vector4* target, f32 t) {
 }
 
 void TranslateJoint(JointAnimator* ja, const Vector4* target, f32 t) {
-  const Vector4 start =
-      (ja->flags & kJointTranslation) != 0 ? ja->translation : GuestPointer<const OgiJoint>(ja->joint)->translation;
+  const Vector4 start = (ja->flags & kJointTranslation) != 0
+                            ? ja->translation
+                            : GuestPointer<const OgiJoint>(ja->joint)->translation;
   ja->translation.x = start.x + (target->x - start.x) * t;
   ja->translation.y = start.y + (target->y - start.y) * t;
   ja->translation.z = start.z + (target->z - start.z) * t;
@@ -233,7 +240,9 @@ u32 MoveKeyPointTransforms(OgiAnimator* an, u32, const u8* move) {
 }
 
 bool CopyJointTransform(u32 animator, s32 joint, Matrix4x4* out) {
-  const u32 node = animator != 0 && joint >= 0 ? TableEntry(GuestPointer<const OgiAnimator>(animator)->joints, joint) : 0;
+  const u32 node = animator != 0 && joint >= 0
+                       ? TableEntry(GuestPointer<const OgiAnimator>(animator)->joints, joint)
+                       : 0;
   if (node == 0) return false;
   *out = Node(node)->matrix;
   return true;

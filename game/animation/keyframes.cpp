@@ -69,8 +69,12 @@ void ReadAngles(Channels* c, Vector4* a, Vector4* b) {
   }
 }
 
-const OgiJoint* BindJoint(const JointAnimator* ja) { return GuestPointer<const OgiJoint>(ja->joint); }
-const Vector4* GlobalScale() { return reinterpret_cast<const Vector4*>(qr::guest::GlobalJointScale()); }
+const OgiJoint* BindJoint(const JointAnimator* ja) {
+  return GuestPointer<const OgiJoint>(ja->joint);
+}
+const Vector4* GlobalScale() {
+  return reinterpret_cast<const Vector4*>(qr::guest::GlobalJointScale());
+}
 
 // x, y and z from `from` toward `to` by t, w 1.
 void MoveToward(Vector4* v, const Vector4* from, const Vector4* to, f32 t) {
@@ -81,7 +85,8 @@ void MoveToward(Vector4* v, const Vector4* from, const Vector4* to, f32 t) {
 }
 
 // Blends the sampled (or bind) channels into the pose by `weight`.
-void BlendInto(JointAnimator* ja, const Vector4* q, const Vector4* t, const Vector4* s, f32 weight) {
+void BlendInto(JointAnimator* ja, const Vector4* q, const Vector4* t, const Vector4* s,
+               f32 weight) {
   const OgiJoint* bind = BindJoint(ja);
   const Vector4 from_q = (ja->flags & kJointRotation) != 0 ? ja->rotation : bind->rotation;
   Platform::Math::SlerpRotations(&from_q, q, weight, &ja->rotation);
@@ -176,7 +181,8 @@ void DoAnimation(JointAnimator* ja, const JointAnimationList* list, f32 weight) 
   }
 }
 
-void EvaluateBlendShapes(BlendShapeWeights* w, const AnimationData* cursor, f32 weight, f32 fraction) {
+void EvaluateBlendShapes(BlendShapeWeights* w, const AnimationData* cursor, f32 weight,
+                         f32 fraction) {
   const auto* group = GuestPointer<const AnimationGroup>(cursor->block);
   const u32 n = group->flags & 0xFu;
   w->previous = w->current;
@@ -196,7 +202,8 @@ void EvaluateBlendShapes(BlendShapeWeights* w, const AnimationData* cursor, f32 
     c.Next(&a, &b);
     f32 v = (group->constant_mask >> i & 1u) != 0
                 ? static_cast<f32>(a) * kValueScale
-                : (1.0f - fraction) * (static_cast<f32>(a) * kValueScale) + static_cast<f32>(b) * kValueScale * fraction;
+                : (1.0f - fraction) * (static_cast<f32>(a) * kValueScale) +
+                      static_cast<f32>(b) * kValueScale * fraction;
     v = v * weight;
     if (w->previous != 0) v += (1.0f - weight) * previous[w->write];
     current[w->write] = v;

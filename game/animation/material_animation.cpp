@@ -16,7 +16,8 @@ u32 Rate(const MaterialAnimation* m) { return (m->descriptor >> 16) & 0x1Fu; }
 
 // Whether the keyframes can run: frames and rate at least 1, rows for every frame, a block.
 bool Playable(const MaterialAnimation* m) {
-  return Frames(m) != 0 && Rate(m) != 0 && m->keys.node >= 0 && m->keys.rows >= Frames(m) && m->data != 0;
+  return Frames(m) != 0 && Rate(m) != 0 && m->keys.node >= 0 && m->keys.rows >= Frames(m) &&
+         m->data != 0;
 }
 
 }  // namespace
@@ -41,9 +42,11 @@ void ReadMaterialAnimation(MaterialAnimation* m, Stream* s) {
     m->length = FloatToInt(qr::guest::TicksToTime() * seconds);
   }
   if (Frames(m) == 0 || Rate(m) == 0 || m->keys.rows < Frames(m) || m->length <= 0) {
-    // Nothing to play (and a pass of 0 ticks never ends): the record keeps no block and stays still.
+    // Nothing to play (and a pass of 0 ticks never ends): the record keeps no block and stays
+    // still.
     if (m->keys.node >= 0 || Frames(m) != 0) {
-      Say("[quillrun] ReadMaterialAnimation: keyframes without frames, rate or rows for its frames refused\n");
+      Say("[quillrun] ReadMaterialAnimation: keyframes without frames, rate or rows for its frames "
+          "refused\n");
     }
     ReleaseAnimationBlock(&m->keys);
   }
@@ -81,7 +84,8 @@ void AnimateShader(MaterialAnimation* m, const s32* now) {
   }
   const f32 tick = qr::guest::TimeToTicks();
   const f32 frames = static_cast<f32>(Frames(m));
-  const f32 position = static_cast<f32>(m->elapsed) * tick / (static_cast<f32>(m->length) * tick) * frames;
+  const f32 position =
+      static_cast<f32>(m->elapsed) * tick / (static_cast<f32>(m->length) * tick) * frames;
   u32 first = static_cast<u32>(FloatToInt(position));
   if (first >= Frames(m)) first = 0;
   m->fraction = position - static_cast<f32>(first);
@@ -119,6 +123,6 @@ bool SameMaterialAnimation(const MaterialAnimation* a, const MaterialAnimation* 
   if ((ba == nullptr) != (bb == nullptr)) return false;
   if (ba != nullptr && memcmp(ba, bb, size) != 0) return false;
   if (a->data == 0) return true;
-  return b->data != 0 &&
-         GuestPointer<const AnimationData>(a->data)->information == GuestPointer<const AnimationData>(b->data)->information;
+  return b->data != 0 && GuestPointer<const AnimationData>(a->data)->information ==
+                             GuestPointer<const AnimationData>(b->data)->information;
 }

@@ -1,5 +1,6 @@
 // The joints of an instance's animated model that other subsystems hang things on: the joint for a
-// slot byte of the instance's model node (node class 3) and a joint's world matrix. Game fiber only.
+// slot byte of the instance's model node (node class 3) and a joint's world matrix. Game fiber
+// only.
 #pragma once
 
 #include "game/core/math/vector.h"

@@ -53,7 +53,11 @@ u32 NewPlain(u32 bytes) {
 // Whether `bytes` more can be read; else the stream is put at its end and one line said.
 bool Fits(Stream* s, u64 bytes, const char* what) {
   if (bytes <= StreamBytesLeft(s)) return true;
-  SayLine().Text("[quillrun] ReadOgi: ").Text(what).Text(" past the data's end; the rest refused\n").Say();
+  SayLine()
+      .Text("[quillrun] ReadOgi: ")
+      .Text(what)
+      .Text(" past the data's end; the rest refused\n")
+      .Say();
   StreamSetEOF(s);
   return false;
 }
@@ -115,7 +119,8 @@ bool ReadRigidModels(Ogi* ogi, Stream* s) {
     }
     if (!Fits(s, 4, "a rigid model's id")) return false;
     ids[i] = ReadWord(s);
-    models[i] = GuestAddress(GraphicsTable<RigidModelKind>::Acquire(GraphicsTableOf(kRigidModelKind), &ids[i], nullptr));
+    models[i] = GuestAddress(
+        GraphicsTable<RigidModelKind>::Acquire(GraphicsTableOf(kRigidModelKind), &ids[i], nullptr));
   }
   return true;
 }
@@ -134,12 +139,13 @@ bool ReadSkins(Ogi* ogi, Stream* s) {
   if (!Fits(s, 8, "skin ids")) return false;
   ogi->skin_id = ReadWord(s);
   if (ogi->skin_present != 0) {
-    ogi->skin = GuestAddress(GraphicsTable<SkinKind>::Acquire(GraphicsTableOf(kSkinKind), &ogi->skin_id, nullptr));
+    ogi->skin = GuestAddress(
+        GraphicsTable<SkinKind>::Acquire(GraphicsTableOf(kSkinKind), &ogi->skin_id, nullptr));
   }
   ogi->blend_skin_id = ReadWord(s);
   if (ogi->blend_skin_present != 0) {
-    ogi->blend_skin = GuestAddress(
-        GraphicsTable<BlendSkinKind>::Acquire(GraphicsTableOf(kBlendSkinKind), &ogi->blend_skin_id, nullptr));
+    ogi->blend_skin = GuestAddress(GraphicsTable<BlendSkinKind>::Acquire(
+        GraphicsTableOf(kBlendSkinKind), &ogi->blend_skin_id, nullptr));
   }
   return true;
 }
@@ -164,7 +170,8 @@ bool ReadHulls(Ogi* ogi, Stream* s) {
   ogi->hull_joints = NewPlain(h);
   if (ogi->hulls == 0 || ogi->hull_joints == 0) return false;
   for (u32 i = 0; i < h; ++i) InitHull(&Hulls(ogi)[i]);
-  for (u32 i = 0; i < h; ++i) ReadModelCollisionData(&Hulls(ogi)[i], reinterpret_cast<BinaryReader*>(s));
+  for (u32 i = 0; i < h; ++i)
+    ReadModelCollisionData(&Hulls(ogi)[i], reinterpret_cast<BinaryReader*>(s));
   if (!Fits(s, h, "hull joints")) return false;
   ReadRaw(s, GuestPointer<void>(ogi->hull_joints), h);
   if (LooseLayout() && Fits(s, u64{h} * 16, "surface records")) ReadSurfaces(ogi, s, h);

@@ -82,8 +82,12 @@ static_assert(offsetof(Ogi, hulls) == 132);
 static_assert(sizeof(Ogi) == 144);
 
 inline OgiJoint* OgiJoints(const Ogi* ogi) { return GuestPointer<OgiJoint>(ogi->joints); }
-inline OgiKeyPoint* OgiKeyPoints(const Ogi* ogi) { return GuestPointer<OgiKeyPoint>(ogi->key_points); }
-inline Matrix4x4* OgiBindMatrices(const Ogi* ogi) { return GuestPointer<Matrix4x4>(ogi->bind_matrices); }
+inline OgiKeyPoint* OgiKeyPoints(const Ogi* ogi) {
+  return GuestPointer<OgiKeyPoint>(ogi->key_points);
+}
+inline Matrix4x4* OgiBindMatrices(const Ogi* ogi) {
+  return GuestPointer<Matrix4x4>(ogi->bind_matrices);
+}
 
 // Fills one joint (five words, then five 16-byte vectors).
 void ReadJoint(OgiJoint* joint, Stream* s);

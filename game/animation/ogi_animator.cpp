@@ -30,7 +30,8 @@ u32 NewTable(u32 count) {
   t->count = count;
   t->entries = 0;
   if (count != 0) {
-    t->entries = GuestAddress(ZeroFilled(static_cast<u32*>(QR_ALLOCATE(4 * count, "SetOgiAnimatorOgi")), 4 * count));
+    t->entries = GuestAddress(
+        ZeroFilled(static_cast<u32*>(QR_ALLOCATE(4 * count, "SetOgiAnimatorOgi")), 4 * count));
     if (t->entries == 0) t->count = 0;
   }
   return GuestAddress(t);
@@ -49,7 +50,8 @@ void ClearTable(u32 table) {
 }
 
 void SetEntry(u32 table, u32 i, u32 value) {
-  if (table != 0 && Table(table)->entries != 0 && i < Table(table)->count) GuestPointer<u32>(Table(table)->entries)[i] = value;
+  if (table != 0 && Table(table)->entries != 0 && i < Table(table)->count)
+    GuestPointer<u32>(Table(table)->entries)[i] = value;
 }
 
 void DestroyJointList(u32 list) {
@@ -119,7 +121,8 @@ void CopyMatrices(const JointNode* node, AnimatorPose* pose) {
 bool BeginPose(OgiAnimator* an, const Ogi* ogi, u32 level) {
   an->pose.level = static_cast<u8>(level);
   an->pose.frame = static_cast<s32>(qr::guest::FrameCounter());
-  an->pose.matrices = GuestAddress(Platform::Graphics::AllocFrameMemory(ogi->joint_count, sizeof(Matrix4x4)));
+  an->pose.matrices =
+      GuestAddress(Platform::Graphics::AllocFrameMemory(ogi->joint_count, sizeof(Matrix4x4)));
   an->pose.write = an->pose.matrices;
   an->shapes.count = 0;
   an->shapes.array = 0;
@@ -320,7 +323,8 @@ void ProgressJointAnimations(JointNode* node, s32 now, u32 level) {
     }
   }
   if (JointLevel(GuestPointer<const OgiJoint>(node->joint)) < level) return;
-  for (u32 i = 0; i < ChildCount(node); ++i) ProgressJointAnimations(Node(node->children[i]), now, level);
+  for (u32 i = 0; i < ChildCount(node); ++i)
+    ProgressJointAnimations(Node(node->children[i]), now, level);
 }
 
 void ProgressOgiAnimator(OgiAnimator* an, s32 now, u32 level) {
@@ -333,7 +337,8 @@ void FacialAnimation(OgiAnimator* an, BlendShapeWeights* w) {
   for (u32 next = GuestPointer<const JointAnimationList>(root->animations)->shapes; next != 0;) {
     const auto* p = GuestPointer<const AnimationPlayer>(next);
     if (p->shape_data != 0) {
-      EvaluateBlendShapes(w, GuestPointer<const AnimationData>(p->shape_data), p->weight, p->fraction);
+      EvaluateBlendShapes(w, GuestPointer<const AnimationData>(p->shape_data), p->weight,
+                          p->fraction);
     } else {
       const f32* previous = GuestPointer<const f32>(w->previous);
       f32* current = GuestPointer<f32>(w->current);
@@ -361,7 +366,8 @@ void MarkKeyPointTransforms(OgiAnimator* an, bool posed) {
   }
 }
 
-bool EvaluateOgiAnimator(OgiAnimator* an, const Ogi* ogi, const TimeClock* clock, bool posed, u32 level) {
+bool EvaluateOgiAnimator(OgiAnimator* an, const Ogi* ogi, const TimeClock* clock, bool posed,
+                         u32 level) {
   ProgressOgiAnimator(an, clock->time, level);
   if (posed && BeginPose(an, ogi, level)) ProcessAnimationData(an, &an->pose, &an->shapes);
   MarkKeyPointTransforms(an, posed);

@@ -47,7 +47,8 @@ void MarkKeyPointTransforms(OgiAnimator* an, bool posed);
 // Advances the players by the clock and, when `posed`, poses every joint into this frame's memory
 // and evaluates the blend shapes; answers `posed`. Also known as `AnimateOgi` (the model node's
 // full step).
-bool EvaluateOgiAnimator(OgiAnimator* an, const Ogi* ogi, const TimeClock* clock, bool posed, u32 level);
+bool EvaluateOgiAnimator(OgiAnimator* an, const Ogi* ogi, const TimeClock* clock, bool posed,
+                         u32 level);
 // Keeps the joints' matrices of the last evaluation for this frame; answers `posed`. Also known as
 // `ReuseJointMatrices` (the model node's throttled step).
 bool HoldOgiAnimatorPose(OgiAnimator* an, const Ogi* ogi, bool posed, u32 level);

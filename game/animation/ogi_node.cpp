@@ -24,7 +24,8 @@ bool WantsAnimator(const Ogi* ogi) {
 
 void RestartModelAnimations(const Ogi* ogi) {
   if (ogi->skin != 0) Platform::Graphics::RestartAnimations(GuestPointer<Skin>(ogi->skin));
-  if (ogi->blend_skin != 0) Platform::Graphics::RestartAnimations(GuestPointer<BlendSkin>(ogi->blend_skin));
+  if (ogi->blend_skin != 0)
+    Platform::Graphics::RestartAnimations(GuestPointer<BlendSkin>(ogi->blend_skin));
   for (u32 i = 0; ogi->rigid_models != 0 && i < ogi->rigid_count; ++i) {
     const u32 model = GuestPointer<const u32>(ogi->rigid_models)[i];
     if (model != 0) Platform::Graphics::RestartAnimations(GuestPointer<RigidModel>(model));
@@ -38,15 +39,21 @@ constexpr ClassSlot<24, void(u32)> kAnimatorUnlinked{};
 // The animator of the context's OGI node to the link object's entry `slot`, when there is one.
 void TellLinkOfAnimator(u32 link, InstanceContext* context, AnySlot<void(u32)> slot) {
   if (context == nullptr) return;
-  const auto* node = reinterpret_cast<const ModelNode*>(GetGameNode_(&context->nodes, kOgiNodeClass));
-  if (node != nullptr && node->animator != 0) CallClassTable(GuestPointer<void>(link), slot, node->animator);
+  const auto* node =
+      reinterpret_cast<const ModelNode*>(GetGameNode_(&context->nodes, kOgiNodeClass));
+  if (node != nullptr && node->animator != 0)
+    CallClassTable(GuestPointer<void>(link), slot, node->animator);
 }
 
 }  // namespace
 
-void NotifyAnimatorLinked(u32 link, InstanceContext* context) { TellLinkOfAnimator(link, context, kAnimatorLinked); }
+void NotifyAnimatorLinked(u32 link, InstanceContext* context) {
+  TellLinkOfAnimator(link, context, kAnimatorLinked);
+}
 
-void NotifyAnimatorUnlinked(u32 link, InstanceContext* context) { TellLinkOfAnimator(link, context, kAnimatorUnlinked); }
+void NotifyAnimatorUnlinked(u32 link, InstanceContext* context) {
+  TellLinkOfAnimator(link, context, kAnimatorUnlinked);
+}
 
 GameNode* InitOgiNode(void* memory) {
   auto* node = static_cast<ModelNode*>(memory);
@@ -69,7 +76,8 @@ void SetInstanceOGI_(GameNode* model_node, u32 ogi_address, u32 slots, u32 key_p
       SetOgiAnimatorOgi(GuestPointer<OgiAnimator>(node->animator), ogi_address, slots, key_points);
     } else {
       auto* an = QR_NEW(OgiAnimator, "SetInstanceOGI_");
-      if (an != nullptr) node->animator = GuestAddress(InitOgiAnimatorService(an, ogi_address, slots, key_points));
+      if (an != nullptr)
+        node->animator = GuestAddress(InitOgiAnimatorService(an, ogi_address, slots, key_points));
     }
     if (node->base.owner != nullptr) SetCollisionOgi(&node->base.owner->collision, ogi_address);
   }

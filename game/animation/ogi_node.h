@@ -35,8 +35,8 @@ struct ModelNode {
   // The model to draw (set by this frame's update) with the strongest lights at `placement`,
   // posed by the animator when there is one, else rigid part by rigid part; clears both to-draw
   // words.
-  static void Draw(ModelNode* node, const Matrix4x4* draw, const Matrix4x4* placement, u32 light_controller,
-                   u32 flags, const Vector4* bounds);
+  static void Draw(ModelNode* node, const Matrix4x4* draw, const Matrix4x4* placement,
+                   u32 light_controller, u32 flags, const Vector4* bounds);
   // Lets the animator go of the model; the model, the to-draw words and the render state become 0.
   static void Step(ModelNode* node);
   // The animator placed at the context's placement, the collision record of the node's current

@@ -24,7 +24,8 @@ const Ogi* OgiAt(u32 address) { return GuestPointer<const Ogi>(address); }
 
 // The joint's matrix of a pose (identity past the joints: a rigid model on a joint index the
 // skeleton does not have is drawn at the world matrix).
-const Matrix4x4* PoseMatrix(const AnimatorPose* pose, const Ogi* ogi, u32 joint, Matrix4x4* identity) {
+const Matrix4x4* PoseMatrix(const AnimatorPose* pose, const Ogi* ogi, u32 joint,
+                            Matrix4x4* identity) {
   if (joint >= ogi->joint_count) return identity;
   return GuestPointer<const Matrix4x4>(pose->matrices) + joint;
 }
@@ -37,25 +38,29 @@ void DrawRigidModels(const Ogi* ogi, const AnimatorPose* pose, const Matrix4x4* 
     const u32 joint = GuestPointer<const u8>(ogi->rigid_joints)[i];
     Matrix4x4 placed;
     MultiplyMatrices(PoseMatrix(pose, ogi, joint, &identity), matrix, &placed);
-    Platform::Graphics::DrawRigidModel(GuestPointer<RigidModel>(GuestPointer<const u32>(ogi->rigid_models)[i]),
-                                       &placed, lights, flags);
+    Platform::Graphics::DrawRigidModel(
+        GuestPointer<RigidModel>(GuestPointer<const u32>(ogi->rigid_models)[i]), &placed, lights,
+        flags);
   }
 }
 
 void DrawBlendSkin(const Ogi* ogi, const AnimatorPose* pose, const BlendShapeWeights* weights,
-                   const Matrix4x4* matrix, const Platform::Graphics::ModelLights& lights, u32 flags) {
+                   const Matrix4x4* matrix, const Platform::Graphics::ModelLights& lights,
+                   u32 flags) {
   f32 chosen[kMostBlendShapes] = {0.0f, 0.0f, 0.0f};
   s32 indices[kMostBlendShapes] = {-1, -1, -1};
   s32 count = 0;
   const f32* w = GuestPointer<const f32>(weights->current);
-  for (u32 i = 0; w != nullptr && i < weights->count && count < static_cast<s32>(kMostBlendShapes); ++i) {
+  for (u32 i = 0; w != nullptr && i < weights->count && count < static_cast<s32>(kMostBlendShapes);
+       ++i) {
     if (w[i] == 0.0f) continue;
     chosen[count] = w[i];
     indices[count] = static_cast<s32>(i);
     ++count;
   }
-  Platform::Graphics::DrawBlendSkin(GuestPointer<BlendSkin>(ogi->blend_skin), GuestPointer<const Matrix4x4>(pose->matrices),
-                                    ogi->joint_count, matrix, lights, chosen, indices, count, flags);
+  Platform::Graphics::DrawBlendSkin(GuestPointer<BlendSkin>(ogi->blend_skin),
+                                    GuestPointer<const Matrix4x4>(pose->matrices), ogi->joint_count,
+                                    matrix, lights, chosen, indices, count, flags);
 }
 
 }  // namespace
@@ -73,7 +78,8 @@ void SetupOGIRender(u32 ogi_address, const Matrix4x4* matrix, u32 pose_address, 
   const auto* pose = GuestPointer<const AnimatorPose>(pose_address);
   if (ogi == nullptr || pose == nullptr || pose->matrices == 0) return;
   if (static_cast<u32>(pose->frame) + 1 < qr::guest::FrameCounter()) return;
-  const Platform::Graphics::ModelLights lights{light_set + 1136, light_set + 1088, light_set + 1200};
+  const Platform::Graphics::ModelLights lights{light_set + 1136, light_set + 1088,
+                                               light_set + 1200};
   DrawRigidModels(ogi, pose, matrix, lights, flags);
   if (ogi->skin == 0 && ogi->blend_skin == 0) return;
   auto* joints = GuestPointer<Matrix4x4>(pose->matrices);
@@ -81,10 +87,12 @@ void SetupOGIRender(u32 ogi_address, const Matrix4x4* matrix, u32 pose_address, 
     Platform::Math::MultiplyByParent(&OgiBindMatrices(ogi)[i], &joints[i], &joints[i]);
   }
   if (ogi->skin != 0) {
-    Platform::Graphics::DrawSkin(GuestPointer<Skin>(ogi->skin), joints, ogi->joint_count, matrix, lights, flags);
+    Platform::Graphics::DrawSkin(GuestPointer<Skin>(ogi->skin), joints, ogi->joint_count, matrix,
+                                 lights, flags);
   }
   if (ogi->blend_skin != 0) {
-    DrawBlendSkin(ogi, pose, GuestPointer<const BlendShapeWeights>(weights_address), matrix, lights, flags);
+    DrawBlendSkin(ogi, pose, GuestPointer<const BlendShapeWeights>(weights_address), matrix, lights,
+                  flags);
   }
 }
 

@@ -20,7 +20,9 @@ CameraEvent* NewCameraEvent(CameraNode* node, InstanceContext* named) {
   return InitCameraEvent(caller, &reference, node->trigger.node_classes, node);
 }
 
-void AttachCameraNode(CameraNode* node, InstanceContext* context) { AttachTriggerNode(&node->trigger, context); }
+void AttachCameraNode(CameraNode* node, InstanceContext* context) {
+  AttachTriggerNode(&node->trigger, context);
+}
 void RestartCameraNode(CameraNode* node, TimeClock*, s32) {
   BaseTriggerNode::Reset(&node->trigger);
 }
@@ -34,7 +36,8 @@ GameNode* InitCameraNode(void* memory, ChunkData* chunk, const LayoutTrigger* ca
   TriggerNode_Construct(&node->trigger, chunk, camera);
   node->trigger.base.table = qr::guest::kCameraNodeMethods;
   node->trigger.word |= kCameraNodeWordFlag;
-  node->camera = GuestPointer<MainCamera>(*CameraDescriptionWord(const_cast<LayoutTrigger*>(camera)));
+  node->camera =
+      GuestPointer<MainCamera>(*CameraDescriptionWord(const_cast<LayoutTrigger*>(camera)));
   node->camera_caller = 0;
   return &node->trigger.base;
 }
@@ -64,14 +67,17 @@ void CameraNodeForgetEvent(CameraNode* node) { node->camera_caller = 0; }
 u32 CameraNodeClass(CameraNode*) { return kCameraNodeClass; }
 u32 CameraNodeTypeId(CameraNode*) { return kCameraNodeTypeId; }
 
-CameraEvent* InitCameraEvent(CameraEvent* caller, ReferenceRecord** reference, u32 value, CameraNode* node) {
+CameraEvent* InitCameraEvent(CameraEvent* caller, ReferenceRecord** reference, u32 value,
+                             CameraNode* node) {
   InitEventCaller(&caller->head, kCameraEventCode, reference, value, qr::guest::kEventCallerMethods,
                   qr::guest::kCameraEventMethods);
   caller->node = node;
   return caller;
 }
 
-void DestroyCameraEvent(CameraEvent* caller, u32 flags) { DestroyEventCaller(&caller->head, flags); }
+void DestroyCameraEvent(CameraEvent* caller, u32 flags) {
+  DestroyEventCaller(&caller->head, flags);
+}
 
 namespace {
 // The node operations, then (from +80) the node's own: GetType, EnteredOrStayed, ForgetEvent and

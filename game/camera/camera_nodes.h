@@ -106,7 +106,8 @@ u32 CameraNodeTypeId(CameraNode* node);  // 0x1C01
 
 // The constructor: the event caller base table then the CameraEvent table; no record, code 0x900,
 // `value` at +8, the counted reference in `*reference` taken over (it ends 0), the node.
-CameraEvent* InitCameraEvent(CameraEvent* caller, ReferenceRecord** reference, u32 value, CameraNode* node);
+CameraEvent* InitCameraEvent(CameraEvent* caller, ReferenceRecord** reference, u32 value,
+                             CameraNode* node);
 // The destructor: the base table, the reference released, the caller's own record cut; bit 0 of
 // `flags` frees it.
 void DestroyCameraEvent(CameraEvent* caller, u32 flags);

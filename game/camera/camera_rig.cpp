@@ -35,7 +35,8 @@ void FollowLook(CameraRig* rig, const TimeClock* clock) {
     return;
   }
   const MainCamera* hint = HintOf(rig);
-  FollowerSetMode(f, hint != nullptr ? GuestPointer<CameraSubtypeBase>(hint->look_subtype) : nullptr);
+  FollowerSetMode(f,
+                  hint != nullptr ? GuestPointer<CameraSubtypeBase>(hint->look_subtype) : nullptr);
   if (hint != nullptr && (hint->camera_flags & kRecordLookRate) != 0) {
     FollowerSetRate(f, hint->values[3]);
   } else {
@@ -102,7 +103,9 @@ void CameraRigDropTargetFollower(CameraRig* rig) {
 void CameraRigDropCameraFollower(CameraRig* rig) {
   DropPart(rig, kOwnsPositionFollower, Word(&rig->position_follower), kFollowerTableWord);
 }
-void CameraRigDropTarget(CameraRig* rig) { DropPart(rig, kOwnsTarget, Word(&rig->target), kTargetTableWord); }
+void CameraRigDropTarget(CameraRig* rig) {
+  DropPart(rig, kOwnsTarget, Word(&rig->target), kTargetTableWord);
+}
 
 void DestroyCameraRig(CameraRig* rig, u32 flags) {
   rig->table = qr::guest::kCameraRigMethods;
@@ -116,12 +119,14 @@ void DestroyCameraRig(CameraRig* rig, u32 flags) {
 void CameraRigStart(CameraRig* rig, InstanceContext* camera) {
   if (CameraTarget* t = rig->target) {
     TargetStart(t);
-    if (rig->look_follower != nullptr) FollowerSnap(rig->look_follower, &t->orientation, &t->look_at);
+    if (rig->look_follower != nullptr)
+      FollowerSnap(rig->look_follower, &t->orientation, &t->look_at);
   }
   CameraPositioner* p = rig->positioner;
   if (p == nullptr) return;
   PositionerStart(p, camera, rig->target);
-  if (rig->position_follower != nullptr) FollowerSnap(rig->position_follower, &p->orientation, &p->position);
+  if (rig->position_follower != nullptr)
+    FollowerSnap(rig->position_follower, &p->orientation, &p->position);
 }
 
 void CameraRigUpdate(CameraRig* rig, const TimeClock* clock) {
@@ -141,16 +146,19 @@ void CameraRigUpdate(CameraRig* rig, const TimeClock* clock) {
 bool CameraRigRelocate(CameraRig* rig, u32 argument, LinkView* link) {
   if ((link->flags & kLinkViewPassesAttached) == 0) return false;
   bool result = true;
-  if (rig->look_follower != nullptr) result = FollowerRelocate(rig->look_follower, argument, link) && result;
+  if (rig->look_follower != nullptr)
+    result = FollowerRelocate(rig->look_follower, argument, link) && result;
   if (rig->position_follower != nullptr) {
     result = FollowerRelocate(rig->position_follower, argument, link) && result;
   }
   if (rig->target != nullptr) result = TargetRelocate(rig->target, argument, link) && result;
-  if (rig->positioner != nullptr) result = PositionerRelocate(rig->positioner, argument, link) && result;
+  if (rig->positioner != nullptr)
+    result = PositionerRelocate(rig->positioner, argument, link) && result;
   return result;
 }
 
-s32 CameraRigGetView(CameraRig* rig, const Matrix4x4* matrix, Vector4* orientation, Vector4* position) {
+s32 CameraRigGetView(CameraRig* rig, const Matrix4x4* matrix, Vector4* orientation,
+                     Vector4* position) {
   const CameraPositioner* p = rig->positioner;
   const s32 field_of_view = p != nullptr ? p->field_of_view : kDefaultFieldOfView;
   if (p != nullptr) {
@@ -162,21 +170,28 @@ s32 CameraRigGetView(CameraRig* rig, const Matrix4x4* matrix, Vector4* orientati
   }
   if (rig->target != nullptr) {
     StepCameraShake(TheCameraShake());
-    if (p == nullptr || PositionerHoldsOrientation(rig->positioner)) *orientation = rig->held_orientation;
+    if (p == nullptr || PositionerHoldsOrientation(rig->positioner))
+      *orientation = rig->held_orientation;
     rig->held_orientation = *orientation;
   }
   return field_of_view;
 }
 
-void RigStart(CameraRig* rig, InstanceContext* camera) { CallClassTableAt(rig, kRigTableWord, rig_slot::kStart, camera); }
-void RigUpdate(CameraRig* rig, const TimeClock* clock) { CallClassTableAt(rig, kRigTableWord, rig_slot::kUpdate, clock); }
+void RigStart(CameraRig* rig, InstanceContext* camera) {
+  CallClassTableAt(rig, kRigTableWord, rig_slot::kStart, camera);
+}
+void RigUpdate(CameraRig* rig, const TimeClock* clock) {
+  CallClassTableAt(rig, kRigTableWord, rig_slot::kUpdate, clock);
+}
 bool RigRelocate(CameraRig* rig, u32 argument, LinkView* link) {
   return CallClassTableAt(rig, kRigTableWord, rig_slot::kRelocate, argument, link);
 }
 s32 RigGetView(CameraRig* rig, const Matrix4x4* matrix, Vector4* orientation, Vector4* position) {
   return CallClassTableAt(rig, kRigTableWord, rig_slot::kGetView, matrix, orientation, position);
 }
-void RigDestroy(CameraRig* rig, u32 flags) { CallClassTableAt(rig, kRigTableWord, kDestructorSlot, flags); }
+void RigDestroy(CameraRig* rig, u32 flags) {
+  CallClassTableAt(rig, kRigTableWord, kDestructorSlot, flags);
+}
 
 CameraPositioner* ConstructCameraPositioner(CameraPositioner* p) {
   p->spare = 0;

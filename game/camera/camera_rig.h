@@ -4,7 +4,8 @@
 // +52) and two point followers that ease the target's point and the positioner's position (table
 // word +0). CameraRig is the base of every rig (class table word +48):
 //   +8 destructor(flags)  +16 Start(camera instance)  +24 Update(clock)
-//   +32 Relocate(argument, link) -> bool  +40 GetView(matrix, orientation, position) -> field of view
+//   +32 Relocate(argument, link) -> bool  +40 GetView(matrix, orientation, position) -> field of
+//   view
 // CameraPositioner is the base of every positioner:
 //   +8 destructor(flags)  +16 Start(camera instance, target)  +24 Update(clock, target)
 //   +32 Adjust(subject, target, measure)  +40 Relocate(argument, link) -> bool
@@ -92,7 +93,8 @@ bool CameraRigRelocate(CameraRig* rig, u32 argument, LinkView* link);
 // The rig's view: field of view, orientation and position from the positioner (from `matrix` and
 // the default field of view without one); with a target the shake steps and the held orientation
 // is kept or taken.
-s32 CameraRigGetView(CameraRig* rig, const Matrix4x4* matrix, Vector4* orientation, Vector4* position);
+s32 CameraRigGetView(CameraRig* rig, const Matrix4x4* matrix, Vector4* orientation,
+                     Vector4* position);
 
 // The rig's operations through its class table.
 void RigStart(CameraRig* rig, InstanceContext* camera);

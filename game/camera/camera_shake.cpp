@@ -24,7 +24,8 @@ ObjectPlace* CameraPlace(CameraShake* shake) {
   if (camera == nullptr || camera->place == nullptr) return nullptr;
   ObjectPlace* place = camera->place;
   if ((place->flags & kPlaceTranslationNewer) != 0) {
-    place->position = Vector4{place->matrix.m[12], place->matrix.m[13], place->matrix.m[14], place->matrix.m[15]};
+    place->position =
+        Vector4{place->matrix.m[12], place->matrix.m[13], place->matrix.m[14], place->matrix.m[15]};
     place->flags &= ~(kPlacePositionNewer | kPlaceTranslationNewer);
   }
   return place;
@@ -34,8 +35,8 @@ ObjectPlace* CameraPlace(CameraShake* shake) {
 bool CameraSpaceDirection(CameraShake* shake, const Vector4* point, Vector4* d) {
   ObjectPlace* place = CameraPlace(shake);
   if (place == nullptr) return false;
-  *d = Vector4{place->position.x - point->x, place->position.y - point->y, place->position.z - point->z,
-               place->position.w};
+  *d = Vector4{place->position.x - point->x, place->position.y - point->y,
+               place->position.z - point->z, place->position.w};
   TransformVector_(&shake->to_camera, d, d);
   return true;
 }
@@ -84,7 +85,8 @@ void PushCameraShake(CameraShake* shake, const Vector4* point, f32 strength, f32
 }
 QR_RETAIL_PORT(0x0026FE40, PushCameraShake);
 
-void PushCameraShakeAxes(CameraShake* shake, const Vector4* point, f32 x, f32 y, f32 z, f32 falloff) {
+void PushCameraShakeAxes(CameraShake* shake, const Vector4* point, f32 x, f32 y, f32 z,
+                         f32 falloff) {
   Vector4 d;
   if (!CameraSpaceDirection(shake, point, &d)) return;
   Vector4 impulse;
@@ -115,7 +117,8 @@ void StepCameraShake(CameraShake* shake) {
   const Vector4 p = shake->previous;
   shake->previous = c;
   const f32 keep = 1.0f - shake->damping;
-  Vector4 n{(c.x + (c.x - p.x)) * keep, (c.y + (c.y - p.y)) * keep, (c.z + (c.z - p.z)) * keep, c.w};
+  Vector4 n{(c.x + (c.x - p.x)) * keep, (c.y + (c.y - p.y)) * keep, (c.z + (c.z - p.z)) * keep,
+            c.w};
   const f32 length_squared = gm::LengthSquared3(&n);
   if (length_squared > shake->max_offset * shake->max_offset) {
     const f32 k = shake->max_offset / gm::Sqrt(length_squared);

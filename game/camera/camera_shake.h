@@ -35,7 +35,8 @@ CameraShake* InitCameraShake(CameraShake* shake);
 // and a rumble of that strength. Also called `ShakeFromPoint`.
 void PushCameraShake(CameraShake* shake, const Vector4* point, f32 strength, f32 falloff);
 // The same with a strength per camera axis and no scatter. Also called `ShakeFromPointDirected`.
-void PushCameraShakeAxes(CameraShake* shake, const Vector4* point, f32 x, f32 y, f32 z, f32 falloff);
+void PushCameraShakeAxes(CameraShake* shake, const Vector4* point, f32 x, f32 y, f32 z,
+                         f32 falloff);
 // One integration step of the offset (the camera's placement refreshed first).
 void StepCameraShake(CameraShake* shake);
 // A 0.4 s rumble of the first pad at RumbleLevel(strength), sent as level x 128 + 33. Also called

@@ -40,7 +40,9 @@ ObjectPlace* SubjectPlace(const FollowCameraTarget* t) {
 }
 
 // A node's record; a node whose camera record was refused has none.
-const MainCamera* RecordOf(const CameraNode* node) { return node != nullptr ? node->camera : nullptr; }
+const MainCamera* RecordOf(const CameraNode* node) {
+  return node != nullptr ? node->camera : nullptr;
+}
 u32 FlagsOf(const MainCamera* r) { return r != nullptr ? r->camera_flags : 0u; }
 
 Vector4 Row3(const Matrix4x4& m) { return Vector4{m.m[12], m.m[13], m.m[14], m.m[15]}; }
@@ -80,7 +82,8 @@ void StartTransition(FollowCameraTarget* t, const TimeClock* clock, const Vector
   u32 v = t->flags | kPointBlend;
   const f32 dx = t->record_aim.x - previous.x, dy = t->record_aim.y - previous.y,
             dz = t->record_aim.z - previous.z;
-  if ((t->flags & kBlendWhenClose) == 0 && dx * dx + dy * dy + dz * dz < kCloseSquared) v = t->flags;
+  if ((t->flags & kBlendWhenClose) == 0 && dx * dx + dy * dy + dz * dz < kCloseSquared)
+    v = t->flags;
   const bool overrides = (v & kOverrideOffsets) != 0;
   const Vector4& a = overrides ? t->override_a : t->offset_a;
   const Vector4& b = overrides ? t->override_b : t->offset_b;
@@ -218,7 +221,8 @@ void ResetFollowCameraTarget(FollowCameraTarget* t) {
     GetRotationVec_(&t->orientation, &place->matrix);
     t->frame_orientation = t->orientation;
     t->frame_point = t->look_at;
-    const f32 h = CameraTargetHeight(place->matrix.m[13], t->look_at.y, t->offset.y, t->floor_height, 0.0f);
+    const f32 h =
+        CameraTargetHeight(place->matrix.m[13], t->look_at.y, t->offset.y, t->floor_height, 0.0f);
     t->smooth_height = h;
     t->subject_aim = Vector4{t->look_at.x, h, t->look_at.z, 1.0f};
     AddTurnedOffset(t, true);
@@ -272,7 +276,8 @@ void UpdateFollowCameraTarget(FollowCameraTarget* t, const TimeClock* clock) {
     t->subject_aim = t->frame_point;
   } else {
     const f32 rise = kRisePerSecond * (static_cast<f32>(clock->delta) * qr::guest::TimeToTicks());
-    t->smooth_height = CameraTargetHeight(t->smooth_height, t->look_at.y, t->offset.y, t->floor_height, rise);
+    t->smooth_height =
+        CameraTargetHeight(t->smooth_height, t->look_at.y, t->offset.y, t->floor_height, rise);
     t->subject_aim = Vector4{t->look_at.x, t->smooth_height, t->look_at.z, 1.0f};
   }
   const bool unturned = (t->flags & kOffsetUnturned) != 0 ||
@@ -288,8 +293,8 @@ f32 FollowCameraTargetTakeCamera(FollowCameraTarget* t, const MainCamera* r) {
   t->flags = (t->flags & 0xFFFBFFE7u) | Moved(cf, 8, 3) | Moved(cf, 9, 4) | Moved(cf, 28, 18);
   f32 result = 0.0f;
   if (r->look_subtype != 0) {
-    result = CallClassTableAt(GuestPointer<void>(r->look_subtype), kSubtypeTableWord, kSubtypeAtSlot,
-                              &t->subject_aim, t, &t->record_aim);
+    result = CallClassTableAt(GuestPointer<void>(r->look_subtype), kSubtypeTableWord,
+                              kSubtypeAtSlot, &t->subject_aim, t, &t->record_aim);
   } else {
     t->flags |= kNoSubtype;
   }
@@ -301,7 +306,8 @@ f32 FollowCameraTargetTakeCamera(FollowCameraTarget* t, const MainCamera* r) {
     SaveTransition(t, r);
     t->flags = (t->flags & ~(kOffsetsReached | kBlendWhenClose)) | Moved(cf, 25, 17);
   }
-  t->flags = (t->flags & ~(kFollowRecord | kTransition)) | kFollowRecord | (Bit(cf, 5) ? 0u : kTransition);
+  t->flags =
+      (t->flags & ~(kFollowRecord | kTransition)) | kFollowRecord | (Bit(cf, 5) ? 0u : kTransition);
   if ((t->flags & kGroupPull) != 0) {
     t->group_weight = r->group_weight;
     t->group_reach = r->group_reach;
@@ -337,7 +343,8 @@ f32 ChangeNode(FollowCameraTarget* t, CameraNode* node, CameraNode* previous) {
     later = kChangeLater;
   }
   t->flags = (f | kOffsetsReached | later) & 0xFFE16DE0u;
-  if (previous != nullptr) t->flags = (t->flags & ~kPreviousUnturned) | Moved(FlagsOf(RecordOf(previous)), 28, 19);
+  if (previous != nullptr)
+    t->flags = (t->flags & ~kPreviousUnturned) | Moved(FlagsOf(RecordOf(previous)), 28, 19);
   return -1.0f;  // go on to apply the node's record
 }
 
@@ -364,7 +371,8 @@ f32 FollowCameraTargetSetCameraNode(FollowCameraTarget* t, CameraNode* node) {
   return result;
 }
 
-void FollowCameraTargetEaseHeight(FollowCameraTarget* t, const Vector4* point, Vector4* out, f32 dt) {
+void FollowCameraTargetEaseHeight(FollowCameraTarget* t, const Vector4* point, Vector4* out,
+                                  f32 dt) {
   t->smooth_height = CameraTargetHeight(t->smooth_height, point->y, t->offset.y, t->floor_height,
                                         kRisePerSecond * dt);
   *out = Vector4{point->x, t->smooth_height, point->z, 1.0f};
@@ -411,9 +419,10 @@ const ClassTableSlot kFollowCameraTargetSlots[] = {
     QR_SLOT_METHOD(target_slot::kRelocate, 0, &FollowCameraTargetRelocate),
 };
 // The base target: the measure 0 and Relocate (Start and Update are every derived target's own).
-const ClassTableSlot kCameraTargetSlots[] = {QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyCameraTarget),
-                                             QR_SLOT_METHOD(target_slot::kSetCameraNode, 0, &CameraTargetNoMeasure),
-                                             QR_SLOT_METHOD(target_slot::kRelocate, 0, &CameraTargetRelocate)};
+const ClassTableSlot kCameraTargetSlots[] = {
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyCameraTarget),
+    QR_SLOT_METHOD(target_slot::kSetCameraNode, 0, &CameraTargetNoMeasure),
+    QR_SLOT_METHOD(target_slot::kRelocate, 0, &CameraTargetRelocate)};
 }  // namespace
 QR_CLASS_TABLE(FollowCameraTarget, qr::guest::kFollowCameraTargetMethods, kFollowCameraTargetSlots);
 QR_CLASS_TABLE(CameraTarget, qr::guest::kCameraTargetMethods, kCameraTargetSlots);

@@ -125,8 +125,10 @@ void UpdateFollowCameraTarget(FollowCameraTarget* target, const TimeClock* clock
 f32 FollowCameraTargetSetCameraNode(FollowCameraTarget* target, CameraNode* node);
 f32 FollowCameraTargetTakeCamera(FollowCameraTarget* target, const MainCamera* record);
 // The subject point of placement `place` with the group pull of the current node.
-void FollowCameraTargetObjectPoint(FollowCameraTarget* target, const ObjectPlace* place, Vector4* out);
-void FollowCameraTargetEaseHeight(FollowCameraTarget* target, const Vector4* point, Vector4* out, f32 dt);
+void FollowCameraTargetObjectPoint(FollowCameraTarget* target, const ObjectPlace* place,
+                                   Vector4* out);
+void FollowCameraTargetEaseHeight(FollowCameraTarget* target, const Vector4* point, Vector4* out,
+                                  f32 dt);
 // Carries the target's points through a link that passes attached instances; false (nothing
 // moved) for another.
 bool FollowCameraTargetRelocate(FollowCameraTarget* target, u32 argument, LinkView* link);

@@ -32,9 +32,10 @@ s32* CameraTuningWord(u32 address) { return GuestPointer<s32>(address); }
 void InitCameraTuningAngles(s32 initialise, s32 priority) {
   if (!Initialising(initialise, priority)) return;
   InitCameraShake(TheCameraShake());
-  static const f32 kDegreesOf[25] = {0.0f,  0.1f, 135.0f, -135.0f, 90.0f,  10.0f,  0.0f,  15.0f,  720.0f,
-                                     90.0f, 5.0f, 360.0f, 90.0f,   5.0f,   720.0f, 180.0f, 180.0f, 180.0f,
-                                     60.0f, 120.0f, -45.0f, 75.0f, 7.0f,   180.0f, 90.0f};
+  static const f32 kDegreesOf[25] = {0.0f,   0.1f,   135.0f, -135.0f, 90.0f,  10.0f,  0.0f,
+                                     15.0f,  720.0f, 90.0f,  5.0f,    360.0f, 90.0f,  5.0f,
+                                     720.0f, 180.0f, 180.0f, 180.0f,  60.0f,  120.0f, -45.0f,
+                                     75.0f,  7.0f,   180.0f, 90.0f};
   AngleFrom(CameraTuningAngle(0), kRadians, kQuarterTurnHalf);
   for (u32 k = 1; k < 25; ++k) Degrees(CameraTuningAngle(k), kDegreesOf[k]);
   *GuestPointer<Vector4>(qr::guest::kCameraAheadVector) = Vector4{0.0f, 0.0f, -1.0f, 1.0f};
@@ -79,7 +80,8 @@ void InitCameraTuningGlobals(s32 initialise, s32 priority) {
   for (u32 k = 0; k < qr::guest::kCharacterSortedSlotsSize / 8; ++k) slots[2 * k] = 0;
 }
 
-void ViewFrustumPlanes(f32 n, f32 f, f32 aspect, f32 widen, Vector4* planes, const s32* field_of_view) {
+void ViewFrustumPlanes(f32 n, f32 f, f32 aspect, f32 widen, Vector4* planes,
+                       const s32* field_of_view) {
   const s32 half = FloatToInt(static_cast<f32>(*field_of_view) * 0.5f);
   const f32 t = TanOfAngle(&half);
   const f32 y = t * n * widen;

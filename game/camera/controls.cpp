@@ -1,5 +1,5 @@
-// The controls node's frame (node class 11, game/character/controls_node.h) and the pad controls: the
-// movement stick turned into a move relative to the camera or the chunk's frame, then into the
+// The controls node's frame (node class 11, game/character/controls_node.h) and the pad controls:
+// the movement stick turned into a move relative to the camera or the chunk's frame, then into the
 // character's input fields; the digital actions copied; the follow camera's pad read. A character
 // driven by the game flow takes its input from its own movement.
 #include "game/camera/controls.h"
@@ -72,7 +72,8 @@ ObjectPlace* PlaceOf(InstanceContext* c) {
 }
 
 FollowNode* FollowNodeOf(InstanceContext* c) {
-  return c != nullptr ? reinterpret_cast<FollowNode*>(GetGameNode_(&c->nodes, kFollowNodeClass)) : nullptr;
+  return c != nullptr ? reinterpret_cast<FollowNode*>(GetGameNode_(&c->nodes, kFollowNodeClass))
+                      : nullptr;
 }
 bool CameraLocked(InstanceContext* c) {
   const FollowNode* f = FollowNodeOf(c);
@@ -80,7 +81,8 @@ bool CameraLocked(InstanceContext* c) {
 }
 
 void DeleteHandler(u32 handler) {
-  if (handler != 0) CallClassTableAt(GuestPointer<void>(handler), kHandlerTableWord, kHandlerDestroy, 3u);
+  if (handler != 0)
+    CallClassTableAt(GuestPointer<void>(handler), kHandlerTableWord, kHandlerDestroy, 3u);
 }
 
 void DestroyHandler(ControlsHandler* c, u32 flags) {
@@ -123,8 +125,8 @@ void ControlsGiveTurn(const Vector4* turn, const Vector4* move, CharacterInput* 
   }
 }
 
-void ControlsMove(InstanceContext* character, PlayableCharacterContext* agent, const Vector4* direction,
-                  f32 magnitude) {
+void ControlsMove(InstanceContext* character, PlayableCharacterContext* agent,
+                  const Vector4* direction, f32 magnitude) {
   ObjectPlace* place = PlaceOf(character);
   if (place == nullptr) return;
   const Matrix4x4& m = place->matrix;
@@ -156,7 +158,8 @@ Vector4 ControlsStickInWorld(const ObjectPlace* place, const f32* rotation, cons
   return Vector4{w.x * length, w.y * length, w.z * length, 1.0f};
 }
 
-void ControlsMoveBy(const Vector4* velocity, InstanceContext* character, PlayableCharacterContext* agent) {
+void ControlsMoveBy(const Vector4* velocity, InstanceContext* character,
+                    PlayableCharacterContext* agent) {
   const Vector4& v = *velocity;
   if (gm::Abs(v.x) <= kNoInput && gm::Abs(v.y) <= kNoInput && gm::Abs(v.z) <= kNoInput) {
     agent->move = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
@@ -173,7 +176,8 @@ void ControlsReadButtons(ControlsHandler* c, const GamePad* pad, InstanceContext
   ReadActionInputs(&c->bindings, pad, input);
 }
 
-void VehicleControlsFrame(VehicleControls* v, const TimeClock*, const GamePad* pad, InstanceContext* character) {
+void VehicleControlsFrame(VehicleControls* v, const TimeClock*, const GamePad* pad,
+                          InstanceContext* character) {
   PlayableCharacterContext* agent = CharacterOf(character);
   if (agent == nullptr) return;
   CharacterInput* input = &agent->input;
@@ -204,12 +208,13 @@ void VehicleControlsFrame(VehicleControls* v, const TimeClock*, const GamePad* p
   if (!Masked(stored, kInputMoveZ)) input->move_z = mz;
 }
 
-void CharacterControlsFrame(ControlsHandler* c, const TimeClock*, const GamePad* pad, InstanceContext* character) {
+void CharacterControlsFrame(ControlsHandler* c, const TimeClock*, const GamePad* pad,
+                            InstanceContext* character) {
   if (CameraLocked(character)) return;
   PlayableCharacterContext* agent = CharacterOf(character);
   if (agent == nullptr) return;
-  const Vector4 s{ButtonBindings::AxisValue(&c->bindings, pad, 0), 0.0f, ButtonBindings::AxisValue(&c->bindings, pad, 1),
-                  1.0f};
+  const Vector4 s{ButtonBindings::AxisValue(&c->bindings, pad, 0), 0.0f,
+                  ButtonBindings::AxisValue(&c->bindings, pad, 1), 1.0f};
   if (gm::Abs(s.x) <= kNoInput && gm::Abs(s.z) <= kNoInput) {
     agent->move = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
     return;
@@ -224,7 +229,8 @@ void CharacterControlsFrame(ControlsHandler* c, const TimeClock*, const GamePad*
   ControlsMove(character, agent, &w, d);
 }
 
-void StickControlsFrame(ControlsHandler* c, const TimeClock*, const GamePad* pad, InstanceContext* character) {
+void StickControlsFrame(ControlsHandler* c, const TimeClock*, const GamePad* pad,
+                        InstanceContext* character) {
   PlayableCharacterContext* agent = CharacterOf(character);
   if (agent == nullptr) return;
   CharacterInput* input = &agent->input;
@@ -247,8 +253,10 @@ s32 ControlsNodeUpdate(ControlsNode* node, TimeClock* event) {
       }
     } else if (node->word24 != 0) {
       auto* pad = GuestPointer<const GamePad>(node->word24);
-      ControlsHandler* b = node->word44 != 0 ? GuestPointer<ControlsHandler>(node->word44) : &node->controls;
-      CallClassTableAt(b, kHandlerTableWord, kHandlerUpdate, static_cast<const TimeClock*>(event), pad, character);
+      ControlsHandler* b =
+          node->word44 != 0 ? GuestPointer<ControlsHandler>(node->word44) : &node->controls;
+      CallClassTableAt(b, kHandlerTableWord, kHandlerUpdate, static_cast<const TimeClock*>(event),
+                       pad, character);
       ControlsReadButtons(b, pad, character, &agent->input);
       if (FollowNode* follow = FollowNodeOf(character)) FollowCameraReadPad(&follow->camera, pad);
     }

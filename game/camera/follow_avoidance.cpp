@@ -42,8 +42,9 @@ constexpr f32 kPullInSpeed = -20.0f;
 constexpr f32 kSideProbeDepth = -0.42f;
 constexpr u32 kSurfaceBlocksCamera = 0x20;
 
-
-Vector4 Minus(const Vector4& a, const Vector4& b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f}; }
+Vector4 Minus(const Vector4& a, const Vector4& b) {
+  return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f};
+}
 f32 SquaredGap(const Vector4& a, const Vector4& b) {
   const Vector4 d = Minus(a, b);
   return gm::LengthSquared3(&d);
@@ -56,7 +57,9 @@ Vector4 Unit(const Vector4& d) {
 }
 f32 Lerp(f32 a, f32 b, f32 t) { return a + (b - a) * t; }
 
-ChunkData* ChunkOf(const FollowCameraPositioner* p) { return p->camera != nullptr ? p->camera->chunk : nullptr; }
+ChunkData* ChunkOf(const FollowCameraPositioner* p) {
+  return p->camera != nullptr ? p->camera->chunk : nullptr;
+}
 
 // A query that skips the camera instance and its holder.
 void SkipCamera(FollowCameraPositioner* p, PlacementQuery* query) {
@@ -98,7 +101,8 @@ void SetProbeIndex(FollowCameraPositioner* p, u32 index) {
 // The world position `s` moves to under hull matrix `m` when pushed out in the hull's frame.
 bool PushOutOfHull(const CollisionHull* hull, const Matrix4x4& m, Vector4* s, f32 radius) {
   const Vector4 d{s->x - m.m[12], s->y - m.m[13], s->z - m.m[14], 1.0f};
-  const Vector4 local{d.x * m.m[0] + d.y * m.m[1] + d.z * m.m[2], d.x * m.m[4] + d.y * m.m[5] + d.z * m.m[6],
+  const Vector4 local{d.x * m.m[0] + d.y * m.m[1] + d.z * m.m[2],
+                      d.x * m.m[4] + d.y * m.m[5] + d.z * m.m[6],
                       d.x * m.m[8] + d.y * m.m[9] + d.z * m.m[10], 1.0f};
   Vector4 push{0.0f, 0.0f, 0.0f, 0.0f};
   if (SphereInHull(hull, &local, &push, radius) == 0) return false;
@@ -118,8 +122,8 @@ BoundingBox BoxAround(const Vector4& c, f32 radius) {
 
 }  // namespace
 
-bool FollowCameraCastView(FollowCameraPositioner* p, const Vector4* from, const Vector4* to, u32 detailed, u32 mask,
-                          Vector4* hit) {
+bool FollowCameraCastView(FollowCameraPositioner* p, const Vector4* from, const Vector4* to,
+                          u32 detailed, u32 mask, Vector4* hit) {
   ChunkData* chunk = ChunkOf(p);
   if (chunk == nullptr) return false;
   Vector4 point = *to;
@@ -136,7 +140,8 @@ bool FollowCameraCastView(FollowCameraPositioner* p, const Vector4* from, const 
     } else {
       SkipCamera(p, &query);
     }
-    blocked = SegmentHitsAnything(chunk, from, to, mask, &query, kAllKinds, &fraction, &point, nullptr);
+    blocked =
+        SegmentHitsAnything(chunk, from, to, mask, &query, kAllKinds, &fraction, &point, nullptr);
   } else {
     CollisionTriangle scratch;
     blocked = GetCollisionCheck(chunk, from, to, mask, &fraction, &point, &scratch);
@@ -145,8 +150,8 @@ bool FollowCameraCastView(FollowCameraPositioner* p, const Vector4* from, const 
   return blocked != 0;
 }
 
-bool FollowCameraFindClearPlace(FollowCameraPositioner* p, const Vector4* position, const Vector4* pivot,
-                                Vector4* out, u32 detailed) {
+bool FollowCameraFindClearPlace(FollowCameraPositioner* p, const Vector4* position,
+                                const Vector4* pivot, Vector4* out, u32 detailed) {
   Vector4 hit;
   Vector4 clear = *position;
   if (FollowCameraCastView(p, pivot, position, detailed, kSceneryMask, &hit)) {
@@ -183,12 +188,16 @@ bool FollowCameraFindClearPlace(FollowCameraPositioner* p, const Vector4* positi
   return true;
 }
 
-bool FollowCameraViewBlocked(FollowCameraPositioner* p, const Vector4* point, const Vector4* pivot) {
+bool FollowCameraViewBlocked(FollowCameraPositioner* p, const Vector4* point,
+                             const Vector4* pivot) {
   if (HasFollowMode(p->mode, 20)) return false;
   if (HasFollowMode(p->mode, 45)) return true;
-  if ((HasFollowMode(p->mode, 33) || HasFollowMode(p->mode, 34)) && SquaredGap(*point, *pivot) < kCloseSquared) return true;
+  if ((HasFollowMode(p->mode, 33) || HasFollowMode(p->mode, 34)) &&
+      SquaredGap(*point, *pivot) < kCloseSquared)
+    return true;
   const Vector4 raised = FollowCameraRaisedTarget(p);
-  return FollowCameraCastView(p, &raised, point, HasFollowMode(p->mode, 34) ? 1u : 0u, kOcclusionMask);
+  return FollowCameraCastView(p, &raised, point, HasFollowMode(p->mode, 34) ? 1u : 0u,
+                              kOcclusionMask);
 }
 
 void FollowCameraTimeBlocked(FollowCameraPositioner* p, const Vector4* point, const Vector4* pivot,
@@ -209,7 +218,8 @@ void FollowCameraTimeBlocked(FollowCameraPositioner* p, const Vector4* point, co
   else if (elapsed > FloatToInt(second * 0.2f)) p->mode |= Bit(35);
 }
 
-u32 FollowCameraProbe(FollowCameraPositioner* p, const Vector4* pivot, const Vector4* camera, u32 record) {
+u32 FollowCameraProbe(FollowCameraPositioner* p, const Vector4* pivot, const Vector4* camera,
+                      u32 record) {
   ChunkData* chunk = ChunkOf(p);
   const Vector4 f = Unit(Minus(*pivot, *camera));
   const ProbeFrame frame{Vector4{-f.z, 0.0f, f.x, 1.0f},
@@ -272,7 +282,8 @@ u32 FollowCameraProbe(FollowCameraPositioner* p, const Vector4* pivot, const Vec
       result |= 1u << 5;
       if (only_sides) result |= 1u << 1;
     }
-    if (HasFollowMode(p->mode, 3) && result != 0 && (result & 3u) != 3u && (result & 12u) != 12u && p->distance.target > 2.0f) {
+    if (HasFollowMode(p->mode, 3) && result != 0 && (result & 3u) != 3u && (result & 12u) != 12u &&
+        p->distance.target > 2.0f) {
       result |= 1u << 6;
     }
   }
@@ -280,8 +291,8 @@ u32 FollowCameraProbe(FollowCameraPositioner* p, const Vector4* pivot, const Vec
   return result;
 }
 
-u32 FollowCameraProbeRates(FollowCameraPositioner* p, const Vector4* pivot, s32* pitch_speed, s32* yaw_speed,
-                           f32* distance_speed, u32 record) {
+u32 FollowCameraProbeRates(FollowCameraPositioner* p, const Vector4* pivot, s32* pitch_speed,
+                           s32* yaw_speed, f32* distance_speed, u32 record) {
   *pitch_speed = *yaw_speed = 0;
   *distance_speed = 0.0f;
   if (HasFollowMode(p->mode, 32)) return 0;
@@ -322,7 +333,8 @@ u32 FollowCameraPushByProbes(FollowCameraPositioner* p, const TimeClock*, const 
   return bits;
 }
 
-bool FollowCameraPushOutOfHulls(FollowCameraPositioner* p, const Vector4* desired, const Vector4* from, Vector4* out) {
+bool FollowCameraPushOutOfHulls(FollowCameraPositioner* p, const Vector4* desired,
+                                const Vector4* from, Vector4* out) {
   f32 radius = kSweepRadius;
   if (HasFollowMode(p->mode, 34)) {
     radius = p->sweep_radius + p->dt;
@@ -339,7 +351,9 @@ bool FollowCameraPushOutOfHulls(FollowCameraPositioner* p, const Vector4* desire
     SkipCamera(p, &query);
     f32 fraction = 0.0f;
     Vector4 point;
-    if (SegmentHitsInstances(chunk, from, desired, &query, kAllKinds, &fraction, &point, nullptr) != 0) s = point;
+    if (SegmentHitsInstances(chunk, from, desired, &query, kAllKinds, &fraction, &point, nullptr) !=
+        0)
+      s = point;
     InitGatherQuery(&query, results, kInstanceQueryRoom);
     SkipCamera(p, &query);
     const BoundingBox box = BoxAround(s, radius);
@@ -365,7 +379,8 @@ bool FollowCameraPushOutOfHulls(FollowCameraPositioner* p, const Vector4* desire
   return pushed;
 }
 
-bool FollowCameraPushOffCollision(FollowCameraPositioner* p, const Vector4* point, const Vector4* pivot, Vector4* out) {
+bool FollowCameraPushOffCollision(FollowCameraPositioner* p, const Vector4* point,
+                                  const Vector4* pivot, Vector4* out) {
   Vector4 q = *point;
   ChunkData* chunk = ChunkOf(p);
   if ((p->state & kSnap) == 0 && chunk != nullptr) {
@@ -383,7 +398,8 @@ bool FollowCameraPushOffCollision(FollowCameraPositioner* p, const Vector4* poin
   if (p->contacts != nullptr) {
     const BoundingBox box = BoxAround(q, p->clearance);
     FUN_00293048(p->contacts, &box);
-    for (CollisionTriangle* t = FUN_00293298(p->contacts); t != nullptr; t = FUN_002932c0(p->contacts)) {
+    for (CollisionTriangle* t = FUN_00293298(p->contacts); t != nullptr;
+         t = FUN_002932c0(p->contacts)) {
       Vector4 resolved;
       if (SphereTouchesTriangle(t, &v, &resolved, p->clearance) == 0) continue;
       v.x += resolved.x - q.x;

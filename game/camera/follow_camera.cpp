@@ -25,7 +25,9 @@ void SetBit(u32* word, u32 bit, bool on) { *word = on ? (*word | bit) : (*word &
 }  // namespace
 
 // The rig the follow camera drives: the lens node's answer when there is one, else its own.
-CameraRig* FollowCameraActiveRig(FollowCamera* c) { return c->active != nullptr ? c->active : &c->rig.base; }
+CameraRig* FollowCameraActiveRig(FollowCamera* c) {
+  return c->active != nullptr ? c->active : &c->rig.base;
+}
 
 CameraViewNode* LensNodeOf(InstanceContext* instance) {
   if (instance == nullptr) return nullptr;
@@ -36,7 +38,8 @@ void RestartFollowCamera(FollowCamera* c, InstanceContext* anchor, InstanceConte
   CameraViewNode* lens = LensNodeOf(anchor);
   c->previous = c->current = c->last_used = c->forced = nullptr;
   c->options &= kKeptByRestart;
-  if (character != nullptr && character->chunk != nullptr && anchor != nullptr) MoveToChunk(character->chunk, anchor);
+  if (character != nullptr && character->chunk != nullptr && anchor != nullptr)
+    MoveToChunk(character->chunk, anchor);
   FollowCameraRigPrepare(&c->rig, character);
   if (lens != nullptr) c->active = CameraLensNodeSetRig(lens, &c->rig.base, 1);
 }
@@ -61,7 +64,8 @@ void ShowFollowCamera(FollowCamera* c, InstanceContext* lens_holder, u8* agent, 
       c->active = CameraLensNodeSetRig(lens, &c->rig.base, activate);
     }
   }
-  CallClassTableAt(FollowCameraActiveRig(c), kRigTableWord, follow_rig_slot::kRestoreDefaults, agent);
+  CallClassTableAt(FollowCameraActiveRig(c), kRigTableWord, follow_rig_slot::kRestoreDefaults,
+                   agent);
   c->priority = 0;
   CameraNode* old = c->current;
   c->previous = old;
@@ -89,7 +93,8 @@ void SetFollowCameraSteers(u32* options, u32 on) {
   FollowCamera* c = CameraOf(options);
   SetBit(&c->options, kSteers, on != 0);
   FollowCameraPositioner* p = &c->rig.positioner;
-  p->mode = on != 0 ? (p->mode | follow_mode::kProbeSteeringAllowed) : (p->mode & ~follow_mode::kProbeSteeringAllowed);
+  p->mode = on != 0 ? (p->mode | follow_mode::kProbeSteeringAllowed)
+                    : (p->mode & ~follow_mode::kProbeSteeringAllowed);
 }
 QR_RETAIL_PORT(0x0015E8C0, SetFollowCameraSteers);
 
@@ -140,7 +145,8 @@ u32 FollowCameraTakes(FollowCamera* c, CameraNode* node, u8* agent) {
 
 void StepFollowCamera(FollowCamera* c, const TimeClock* event, u8* agent, InstanceContext* anchor) {
   const MainCamera* record = c->current != nullptr ? c->current->camera : nullptr;
-  const bool allow_toggle = c->current == nullptr || record == nullptr || (record->camera_flags & 2u) != 0;
+  const bool allow_toggle =
+      c->current == nullptr || record == nullptr || (record->camera_flags & 2u) != 0;
   if (c->current != c->last_used) c->rig.state &= ~follow_rig::kRideStateMask;
   if ((agent[agent_field::kCameraState] & 0x40u) != 0 && c->forced != nullptr) {
     c->current = c->forced;
@@ -164,8 +170,10 @@ void StepFollowCamera(FollowCamera* c, const TimeClock* event, u8* agent, Instan
   CameraRig* rig = FollowCameraActiveRig(c);
   SetBit(&rig->flags, rig_flag::kSmoothing, (c->options & kSmoothed) != 0);
   SetBit(&rig->flags, rig_flag::kNoHints, (c->options & kIgnoresTriggers) != 0);
-  if ((c->options & kRuns) != 0) CallClassTableAt(rig, kRigTableWord, follow_rig_slot::kFrame, event, agent);
-  if ((c->options & kRideSteps) == 0 && (AgentWord(agent, agent_field::kMode) & 0x4000u) != 0) c->options |= kRideSteps;
+  if ((c->options & kRuns) != 0)
+    CallClassTableAt(rig, kRigTableWord, follow_rig_slot::kFrame, event, agent);
+  if ((c->options & kRideSteps) == 0 && (AgentWord(agent, agent_field::kMode) & 0x4000u) != 0)
+    c->options |= kRideSteps;
   c->last_used = c->current;
 }
 

@@ -99,7 +99,8 @@ void FollowCameraRigSetTilts(FollowCameraRig* rig, u32 on) {
   p->yaw.flags &= ~kAlternate;
   p->distance.flags &= ~kAlternate;
   FollowCameraTargetClearBox(&rig->target);
-  p->yaw.flags = (p->yaw.flags & ~(kAutoReturn | kEased)) | ((rig->state & kYawReturn) != 0 ? kAutoReturn : 0);
+  p->yaw.flags =
+      (p->yaw.flags & ~(kAutoReturn | kEased)) | ((rig->state & kYawReturn) != 0 ? kAutoReturn : 0);
   p->yaw.rate = on != 0 ? Global(kTenDegrees) : Global(kHalfTurn);
   p->pitch.return_delay = on != 0 ? 0 : Ticks(0.1f);
   p->pitch.rate = on != 0 ? Global(kFiftyDegrees) : Global(kRightAngle);
@@ -118,7 +119,10 @@ void FollowCameraRigSetTilts(FollowCameraRig* rig, u32 on) {
 }
 
 void FollowCameraRigRestoreDefaults(FollowCameraRig* rig, u8* agent) {
-  const auto* holder = agent != nullptr ? GuestPointer<InstancePropsHolderBase>(AgentWord(agent, agent_field::kHolder)) : nullptr;
+  const auto* holder =
+      agent != nullptr
+          ? GuestPointer<InstancePropsHolderBase>(AgentWord(agent, agent_field::kHolder))
+          : nullptr;
   const s32 kind = holder != nullptr ? GetInstanceIntProp(holder, 0) : 0;
   if (kind == kMechaKind) {
     FollowCameraRigSetMechaView(rig);
@@ -135,7 +139,8 @@ void FollowCameraRigRestoreDefaults(FollowCameraRig* rig, u8* agent) {
   FollowCameraRigSetTilts(rig, (rig->state & kTracking) != 0 ? 1u : 0u);
   rig->state &= ~kRideStateMask;
 }
-QR_RETAIL_PORT(0x00142260, FollowCameraRigRestoreDefaults);  // also known as `FollowCameraRig::RestoreDefaults`
+QR_RETAIL_PORT(0x00142260,
+               FollowCameraRigRestoreDefaults);  // also known as `FollowCameraRig::RestoreDefaults`
 
 void FollowCameraRigSetMechaView(FollowCameraRig* rig) {
   FollowCameraPositioner* p = &rig->positioner;
@@ -190,7 +195,8 @@ void FollowCameraRigSetScuffglideView(FollowCameraRig* rig) {
 void FollowCameraRigTumblefrayYaw(FollowCameraRig* rig, f32 speed) {
   const f32 top = gm::Bits(0x405F66F3u);  // 200 degrees: 3.4906585 radians
   const f32 factor = speed <= 50.0f ? speed / 50.0f : 0.02f * top;
-  rig->positioner.yaw.rate = Global(kTurnBase) + FloatToInt(static_cast<f32>(Global(kTurnSpan)) * factor);
+  rig->positioner.yaw.rate =
+      Global(kTurnBase) + FloatToInt(static_cast<f32>(Global(kTurnSpan)) * factor);
   rig->positioner.yaw.return_delay = Ticks(0.2f);
 }
 
@@ -210,7 +216,9 @@ void FollowCameraRigTumblefrayFrame(FollowCameraRig* rig, u8* agent, f32 speed) 
   rig->positioner.mode |= follow_mode::Bit(16);
 }
 
-void FollowCameraRigScuffglideFrame(FollowCameraRig* rig) { rig->positioner.mode |= follow_mode::Bit(16); }
+void FollowCameraRigScuffglideFrame(FollowCameraRig* rig) {
+  rig->positioner.mode |= follow_mode::Bit(16);
+}
 
 void FollowCameraRigSetHoverboardView(FollowCameraRig* rig) {
   rig->target.ride_flag = 1;
@@ -245,7 +253,8 @@ void FollowCameraRigReadPad(FollowCameraRig* rig, const GamePad* pad) {
 void FollowCameraRig::SetTarget(FollowCameraRig* rig, InstanceContext* object) {
   FollowCameraTarget* t = &rig->target;
   t->changed = 0;
-  t->flags = (t->flags & ~target_flag::kUpdated) | target_flag::kNoHeightSmoothing | target_flag::kChangeLater;
+  t->flags = (t->flags & ~target_flag::kUpdated) | target_flag::kNoHeightSmoothing |
+             target_flag::kChangeLater;
   FollowCameraTargetFollow(t, object);
   FollowCameraPositioner* p = &rig->positioner;
   p->base.follower_allowed = 0;
@@ -255,7 +264,8 @@ void FollowCameraRig::SetTarget(FollowCameraRig* rig, InstanceContext* object) {
 QR_RETAIL_PORT(0x00143368, FollowCameraRig::SetTarget);
 
 void FollowCameraTargetFollow(FollowCameraTarget* t, InstanceContext* object) {
-  if (static_cast<InstanceContext*>(HolderTarget(&t->subject)) == object && (object != nullptr || t->subject == nullptr)) {
+  if (static_cast<InstanceContext*>(HolderTarget(&t->subject)) == object &&
+      (object != nullptr || t->subject == nullptr)) {
     return;
   }
   RemoveReference(&t->subject);

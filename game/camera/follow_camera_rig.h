@@ -118,8 +118,12 @@ inline constexpr u32 kRide = 184;        // the ride (0 on foot); its class tabl
 inline constexpr u32 kFloorHeight = 212; // f32
 inline constexpr u32 kFacing = 768;      // f32 radians
 }  // namespace agent_field
-inline u32 AgentWord(const u8* agent, u32 offset) { return *reinterpret_cast<const u32*>(agent + offset); }
-inline f32 AgentFloat(const u8* agent, u32 offset) { return *reinterpret_cast<const f32*>(agent + offset); }
+inline u32 AgentWord(const u8* agent, u32 offset) {
+  return *reinterpret_cast<const u32*>(agent + offset);
+}
+inline f32 AgentFloat(const u8* agent, u32 offset) {
+  return *reinterpret_cast<const f32*>(agent + offset);
+}
 
 // What a character's agent record gives the rig: its velocity (the ride's while it rides; true
 // then), its ride's state, its kind and its partner's instance.

@@ -49,11 +49,13 @@ void Defaults(FollowCameraPositioner* p) { FUN_002749c8(p); }
 
 // One value between the record's two by the target's group pull (angles through radians).
 s32 PulledAngle(s32 low, s32 high, f32 m) {
-  return FloatToInt((m * static_cast<f32>(high) * kRadiansPerUnit + (1.0f - m) * static_cast<f32>(low) * kRadiansPerUnit) *
+  return FloatToInt((m * static_cast<f32>(high) * kRadiansPerUnit +
+                     (1.0f - m) * static_cast<f32>(low) * kRadiansPerUnit) *
                     kUnitsPerRadian);
 }
 
-// The distance's rate that covers `gap` in `ticks`; a record of no blend time covers it in a second.
+// The distance's rate that covers `gap` in `ticks`; a record of no blend time covers it in a
+// second.
 f32 DistanceRate(f32 gap, s32 ticks) {
   const f32 seconds = static_cast<f32>(ticks) * qr::guest::TimeToTicks();
   const f32 g = gm::Abs(gap);
@@ -225,11 +227,13 @@ void FollowCameraBlendBack(FollowCameraPositioner* p, CameraNode* previous, u32 
     p->distance.saved_rate = p->distance.rate;
     p->distance.rate = DistanceRate(10.0f - p->distance.target, ticks);
   }
-  if (restoring && (Flag(r, 6) || position)) AngleBlenderTimeToward(&p->yaw, &ticks, &kYawReturn, &kYawReturn);
+  if (restoring && (Flag(r, 6) || position))
+    AngleBlenderTimeToward(&p->yaw, &ticks, &kYawReturn, &kYawReturn);
   if (restoring && schedule != 0) p->state |= follow_state::kRatesRestorePending;
 }
 
-void FollowCameraPositionerAdjust(FollowCameraPositioner* p, CameraNode* s, CameraTarget* target, f32 measure) {
+void FollowCameraPositionerAdjust(FollowCameraPositioner* p, CameraNode* s, CameraTarget* target,
+                                  f32 measure) {
   const MainCamera* h = RecordOf(s);
   enum { kOwn, kSame, kChanged, kDone } step = kDone;
   if (s == nullptr) {
@@ -247,7 +251,8 @@ void FollowCameraPositionerAdjust(FollowCameraPositioner* p, CameraNode* s, Came
     p->mode &= ~Bit(11);
     if (Flag(h, 11)) {
       p->mode &= ~(Bit(7) | Bit(11));
-    } else if (HasFollowMode(p->mode, 7) && HasFollowMode(p->mode, 6) && !HasFollowMode(p->mode, 3)) {
+    } else if (HasFollowMode(p->mode, 7) && HasFollowMode(p->mode, 6) &&
+               !HasFollowMode(p->mode, 3)) {
       p->mode &= ~(Bit(3) | Bit(5) | Bit(7) | Bit(11));
       Defaults(p);
     } else if (!HasFollowMode(p->mode, 7) && HasFollowMode(p->mode, 3)) {
@@ -267,7 +272,8 @@ void FollowCameraPositionerAdjust(FollowCameraPositioner* p, CameraNode* s, Came
       FollowCameraBlendBack(p, GuestPointer<CameraNode>(p->hint_subject), 1);
       p->hint_subject = 0;
     } else {
-      const MainCamera* old = p->hint_subject != 0 ? RecordOf(GuestPointer<CameraNode>(p->hint_subject)) : nullptr;
+      const MainCamera* old =
+          p->hint_subject != 0 ? RecordOf(GuestPointer<CameraNode>(p->hint_subject)) : nullptr;
       SetBit(&p->state, kSnap, Flag(h, 5) || HasFollowMode(p->mode, 15));
       if (old != nullptr && Flag(old, 24) && Flag(h, 24)) p->state |= kSnap;
       p->state &= ~kPlaced;
@@ -275,7 +281,8 @@ void FollowCameraPositionerAdjust(FollowCameraPositioner* p, CameraNode* s, Came
         const Vector4 point = target != nullptr ? target->look_at : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
         CallClassTableAt(position, kSubtypeTableWord, kSubtypePrimeSlot, &p->base.position, &point,
                          &p->base.position, &point);
-        if (CallClassTableAt(position, kSubtypeTableWord, kSubtypeGetTypeSlot) == kKeyedCameraId) p->frozen = 1;
+        if (CallClassTableAt(position, kSubtypeTableWord, kSubtypeGetTypeSlot) == kKeyedCameraId)
+          p->frozen = 1;
       }
       FollowCameraTakeCamera(p, h, target, measure);
     }
@@ -319,10 +326,13 @@ void FollowCameraTilt(FollowCameraPositioner* p, Vector4* q) {
   }
   const bool fast = speed > 3.0f;
   const f32 k1 = fast ? 0.2f : 0.05f, k2 = fast ? 0.25f : 0.12f;
-  const f32 a = static_cast<f32>(FloatToInt(static_cast<f32>(*CameraTuningAngle(kRightAngle)) * p->dt));
-  s32 e = FloatToInt(kUnitsPerRadian * (-static_cast<f32>(p->sway_pitch) * kRadiansPerUnit - k1 * p->facing));
+  const f32 a =
+      static_cast<f32>(FloatToInt(static_cast<f32>(*CameraTuningAngle(kRightAngle)) * p->dt));
+  s32 e = FloatToInt(kUnitsPerRadian *
+                     (-static_cast<f32>(p->sway_pitch) * kRadiansPerUnit - k1 * p->facing));
   p->sway_pitch += FloatToInt(a * kRadiansPerUnit * static_cast<f32>(e));
-  e = FloatToInt(kUnitsPerRadian * (k2 * p->side - static_cast<f32>(p->sway_yaw) * kRadiansPerUnit));
+  e = FloatToInt(kUnitsPerRadian *
+                 (k2 * p->side - static_cast<f32>(p->sway_yaw) * kRadiansPerUnit));
   p->sway_yaw += FloatToInt(a * kRadiansPerUnit * static_cast<f32>(e));
   const s32 zero = 0;
   Vector4 about_y, about_x, turned;

@@ -36,14 +36,16 @@ InstanceContext* CurrentCharacter() {
   if (controller == nullptr) return nullptr;
   const u32 slot = (*reinterpret_cast<u32*>(controller + game_controller::kModeWord) >> 8) & 15u;
   if (slot >= kCharacterSlots) return nullptr;
-  auto* holder = reinterpret_cast<ReferenceRecord**>(controller + game_controller::kCharacterSlots + 4 * slot);
+  auto* holder =
+      reinterpret_cast<ReferenceRecord**>(controller + game_controller::kCharacterSlots + 4 * slot);
   return static_cast<InstanceContext*>(HolderTarget(holder));
 }
 
 ChunkData* CreationChunk(const FollowNode* node) {
   const u8* creation = GuestPointer<u8>(node->creation);
   if (creation == nullptr) return nullptr;
-  return static_cast<ChunkData*>(HolderTarget(reinterpret_cast<ReferenceRecord* const*>(creation + 20)));
+  return static_cast<ChunkData*>(
+      HolderTarget(reinterpret_cast<ReferenceRecord* const*>(creation + 20)));
 }
 
 void Park(FollowNode* node) {
@@ -118,8 +120,9 @@ InstanceContext* FollowNodeMakeCamera(FollowNode* node, ChunkData* chunk) {
   // An anchor already standing in the chunk is kept: a restart in the same chunk makes no second
   // camera instance.
   InstanceContext* held = FollowNodeAnchor(node);
-  InstanceContext* anchor = held != nullptr && held->chunk == chunk && chunk != nullptr ? held
-                                                                                       : CreateCameraViewInstance(chunk, nullptr);
+  InstanceContext* anchor = held != nullptr && held->chunk == chunk && chunk != nullptr
+                                ? held
+                                : CreateCameraViewInstance(chunk, nullptr);
   if (anchor != held) {
     RemoveReference(&node->anchor);
     node->anchor = anchor != nullptr ? AddReference(anchor) : nullptr;

@@ -85,7 +85,8 @@ void ShowFollowCamera(FollowCamera* camera, InstanceContext* lens_holder, u8* ag
 void FollowCameraReadPad(FollowCamera* camera, const GamePad* pad);
 // Whether the offered camera node may become current (nonzero), with its forced node at +16.
 u32 FollowCameraTakes(FollowCamera* camera, CameraNode* node, u8* agent);
-void StepFollowCamera(FollowCamera* camera, const TimeClock* event, u8* agent, InstanceContext* anchor);
+void StepFollowCamera(FollowCamera* camera, const TimeClock* event, u8* agent,
+                      InstanceContext* anchor);
 CameraRig* FollowCameraActiveRig(FollowCamera* camera);
 // The camera lens node of an instance (its node of class 9), or 0.
 CameraViewNode* LensNodeOf(InstanceContext* instance);

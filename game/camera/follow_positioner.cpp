@@ -26,8 +26,8 @@ constexpr u32 kOcclusionMask = 128;
 constexpr u32 kPitchHomeAngle = 7;  // tuning angle 0x30A9D8: 15 degrees
 constexpr u64 kModeKeptByReset = Bit(1) | Bit(8) | Bit(33) | Bit(46) | 0xFFFF000000000000ull;
 constexpr u64 kModeSetByReset = Bit(15) | Bit(38) | Bit(47);
-constexpr u64 kModeTriggerValues = Bit(0) | Bit(2) | Bit(5) | Bit(9) | Bit(10) | Bit(12) | Bit(13) | Bit(14) |
-                                   Bit(16) | Bit(17) | Bit(20) | Bit(21) | Bit(32);
+constexpr u64 kModeTriggerValues = Bit(0) | Bit(2) | Bit(5) | Bit(9) | Bit(10) | Bit(12) | Bit(13) |
+                                   Bit(14) | Bit(16) | Bit(17) | Bit(20) | Bit(21) | Bit(32);
 
 s32 Wrap16(s32 v) { return static_cast<s16>(v); }
 
@@ -79,7 +79,8 @@ Vector4 FollowCameraRaisedTarget(const FollowCameraPositioner* p) {
   return Vector4{f.x, f.y + 1.0f, f.z, 1.0f};
 }
 
-FollowCameraPositioner* ConstructFollowCameraPositioner(FollowCameraPositioner* p, const s32* pitch, f32 distance) {
+FollowCameraPositioner* ConstructFollowCameraPositioner(FollowCameraPositioner* p, const s32* pitch,
+                                                        f32 distance) {
   ConstructCameraPositioner(&p->base);
   p->base.table = qr::guest::kFollowCameraPositionerMethods;
   p->camera = nullptr;
@@ -114,7 +115,9 @@ FollowCameraPositioner* ConstructFollowCameraPositioner(FollowCameraPositioner* 
   ResetFollowCameraPositioner(p);
   return p;
 }
-QR_RETAIL_PORT(0x00273738, ConstructFollowCameraPositioner);  // also known as `FollowCameraPositioner::Construct`
+QR_RETAIL_PORT(
+    0x00273738,
+    ConstructFollowCameraPositioner);  // also known as `FollowCameraPositioner::Construct`
 
 void DestroyFollowCameraPositioner(FollowCameraPositioner* p, u32 flags) {
   p->base.table = qr::guest::kFollowCameraPositionerMethods;
@@ -123,11 +126,13 @@ void DestroyFollowCameraPositioner(FollowCameraPositioner* p, u32 flags) {
   DestroyCameraPositioner(&p->base, flags);
 }
 
-void StartFollowCameraPositioner(FollowCameraPositioner* p, InstanceContext* camera, FollowCameraTarget* target) {
+void StartFollowCameraPositioner(FollowCameraPositioner* p, InstanceContext* camera,
+                                 FollowCameraTarget* target) {
   p->camera = camera;
   p->target = target;
   FreeContacts(p);
-  if (auto* list = static_cast<ContactList*>(QR_ALLOCATE(sizeof(ContactList), "FollowCameraPositioner::Start"))) {
+  if (auto* list = static_cast<ContactList*>(
+          QR_ALLOCATE(sizeof(ContactList), "FollowCameraPositioner::Start"))) {
     ConstructCollisionCache(list, camera, kContactsUserWord);
     p->contacts = list;
   }
@@ -183,9 +188,12 @@ void ResetFollowCameraPositioner(FollowCameraPositioner* p) {
   FollowCameraPositionerPlaceBehind(p);
 }
 
-bool FollowCameraPositionerHoldsOrientation(FollowCameraPositioner* p) { return (p->mode & kHold) != 0; }
+bool FollowCameraPositionerHoldsOrientation(FollowCameraPositioner* p) {
+  return (p->mode & kHold) != 0;
+}
 
-void FollowCameraPositionerPlaceFor(FollowCameraPositioner* p, const Vector4* pivot, Vector4* out, u32 commit) {
+void FollowCameraPositionerPlaceFor(FollowCameraPositioner* p, const Vector4* pivot, Vector4* out,
+                                    u32 commit) {
   const s32 a = Wrap16(p->pitch.target + p->pitch.offset);
   s32 b = Wrap16(p->yaw.target + p->yaw.offset);
   if ((p->mode & kYawBias) != 0) b += p->yaw_bias;
@@ -262,7 +270,8 @@ void FollowCameraPositionerEndBlend(FollowCameraPositioner* p) {
   p->state = (p->state & ~kRatesRestorePending) | kRatesRestored;
 }
 
-void FollowCameraPositionerSetDistanceAndPitch(FollowCameraPositioner* p, const s32*, f32 distance) {
+void FollowCameraPositionerSetDistanceAndPitch(FollowCameraPositioner* p, const s32*,
+                                               f32 distance) {
   p->distance.low = p->distance.high = p->distance.home = distance;
   ResetFollowCameraPositioner(p);
 }
@@ -270,7 +279,9 @@ void FollowCameraPositionerSetDistanceAndPitch(FollowCameraPositioner* p, const 
 void FollowCameraPositionerSetTilts(FollowCameraPositioner* p, u32 on) {
   p->mode = (p->mode & ~kTilts) | (on != 0 ? kTilts : 0);
 }
-void FollowCameraPositionerResetTurnShare(FollowCameraPositioner* p) { p->orientation_blend = 1.0f; }
+void FollowCameraPositionerResetTurnShare(FollowCameraPositioner* p) {
+  p->orientation_blend = 1.0f;
+}
 void FollowCameraPositionerResetOwnRate(FollowCameraPositioner* p) { p->follow_rate = 6.0f; }
 void FollowCameraPositionerClearProbes(FollowCameraPositioner* p) { p->mode &= ~(u64{0x3F} << 39); }
 void FollowCameraPositionerClearBlocked(FollowCameraPositioner* p) { p->mode &= ~(u64{7} << 35); }
@@ -292,7 +303,9 @@ void FollowCameraPositionerCheckTargetStill(FollowCameraPositioner* p) {
   }
 }
 
-void CameraPointFollowerSetRateVirtual(CameraPointFollower* f, f32 rate) { FollowerSetRate(f, rate); }
+void CameraPointFollowerSetRateVirtual(CameraPointFollower* f, f32 rate) {
+  FollowerSetRate(f, rate);
+}
 
 namespace {
 const ClassTableSlot kFollowCameraPositionerSlots[] = {
@@ -306,4 +319,5 @@ const ClassTableSlot kFollowCameraPositionerSlots[] = {
     {64, 0, ClassMethod(&FollowCameraPositionerEndBlend)},
 };
 }  // namespace
-QR_CLASS_TABLE(FollowCameraPositioner, qr::guest::kFollowCameraPositionerMethods, kFollowCameraPositionerSlots);
+QR_CLASS_TABLE(FollowCameraPositioner, qr::guest::kFollowCameraPositionerMethods,
+               kFollowCameraPositionerSlots);

@@ -126,12 +126,14 @@ inline void SetFollowMode(FollowCameraPositioner* p, u32 bit, bool on) {
 }
 
 // Constructs the positioner for the pitch home and the orbit distance, then resets it.
-FollowCameraPositioner* ConstructFollowCameraPositioner(FollowCameraPositioner* p, const s32* pitch, f32 distance);
+FollowCameraPositioner* ConstructFollowCameraPositioner(FollowCameraPositioner* p, const s32* pitch,
+                                                        f32 distance);
 // The contact list freed, the own record destroyed, the base table; bit 0 of `flags` frees it.
 void DestroyFollowCameraPositioner(FollowCameraPositioner* p, u32 flags);
 // Binds the camera instance and the target, makes a fresh contact list (none when the heap is
 // full), then Reset.
-void StartFollowCameraPositioner(FollowCameraPositioner* p, InstanceContext* camera, FollowCameraTarget* target);
+void StartFollowCameraPositioner(FollowCameraPositioner* p, InstanceContext* camera,
+                                 FollowCameraTarget* target);
 // The four blenders' rates back to their saved rates.
 void RestoreFollowCameraRates(FollowCameraPositioner* p);
 void ResetFollowCameraPositioner(FollowCameraPositioner* p);
@@ -139,7 +141,8 @@ bool FollowCameraPositionerHoldsOrientation(FollowCameraPositioner* p);
 bool FollowCameraPositionerRelocate(FollowCameraPositioner* p, u32 argument, LinkView* link);
 // The orbit point of the blenders' angles and distance around `pivot`; `commit` makes them the
 // targets.
-void FollowCameraPositionerPlaceFor(FollowCameraPositioner* p, const Vector4* pivot, Vector4* out, u32 commit);
+void FollowCameraPositionerPlaceFor(FollowCameraPositioner* p, const Vector4* pivot, Vector4* out,
+                                    u32 commit);
 // The target's heading (from its motion while it rides, else its orientation), kept as the last.
 void FollowCameraPositionerTargetYaw(FollowCameraPositioner* p, s32* out);
 // Aims the orbit from where the camera stands, then moves it there.
@@ -149,7 +152,8 @@ void FollowCameraPositionerPlaceBehind(FollowCameraPositioner* p);
 void FUN_002749c8(FollowCameraPositioner* p);
 void FollowCameraPositionerEndBlend(FollowCameraPositioner* p);
 // The distance's limits and home := `distance`, then Reset (the pitch is not read).
-void FollowCameraPositionerSetDistanceAndPitch(FollowCameraPositioner* p, const s32* pitch, f32 distance);
+void FollowCameraPositionerSetDistanceAndPitch(FollowCameraPositioner* p, const s32* pitch,
+                                               f32 distance);
 void FollowCameraPositionerSetTilts(FollowCameraPositioner* p, u32 on);
 void FollowCameraPositionerResetTurnShare(FollowCameraPositioner* p);
 void FollowCameraPositionerResetOwnRate(FollowCameraPositioner* p);
@@ -169,44 +173,53 @@ void FollowCameraHeadingOf(const Vector4& d, s32* heading, s32* elevation);
 Vector4 FollowCameraRaisedTarget(const FollowCameraPositioner* p);
 
 // The frame update (class table +24): the blenders, the view check and the placement.
-void FollowCameraPositionerUpdate(FollowCameraPositioner* p, const TimeClock* event, CameraTarget* target);
+void FollowCameraPositionerUpdate(FollowCameraPositioner* p, const TimeClock* event,
+                                  CameraTarget* target);
 // Moves the four blenders for this frame (transition or normal mode); true when any moved.
 bool FollowCameraStepBlenders(FollowCameraPositioner* p, const TimeClock* event);
 // The facing (+944) and side (+948) amounts of the target against the camera.
 void FollowCameraMeasureFacing(FollowCameraPositioner* p);
 // Eases the camera toward `desired` on the orbit around `pivot` (or looks at it in the look modes);
 // `keep_angles` places at the point itself rather than on the eased orbit.
-void FollowCameraMoveToward(FollowCameraPositioner* p, const Vector4* pivot, const Vector4* desired, u32 keep_angles);
+void FollowCameraMoveToward(FollowCameraPositioner* p, const Vector4* pivot, const Vector4* desired,
+                            u32 keep_angles);
 
 // Obstacle avoidance. The occlusion ray from `from` to `to` (surface mask `mask`; `detailed` casts
 // through the chunk's instances too, skipping the camera's and the ignored ones): true on a hit,
 // with the hit point in `hit` when given.
-bool FollowCameraCastView(FollowCameraPositioner* p, const Vector4* from, const Vector4* to, u32 detailed, u32 mask,
-                          Vector4* hit = nullptr);
+bool FollowCameraCastView(FollowCameraPositioner* p, const Vector4* from, const Vector4* to,
+                          u32 detailed, u32 mask, Vector4* hit = nullptr);
 // A clear place near `position` seen from `pivot`, in `out`; false (nothing written) when none.
-bool FollowCameraFindClearPlace(FollowCameraPositioner* p, const Vector4* position, const Vector4* pivot,
-                                Vector4* out, u32 detailed);
+bool FollowCameraFindClearPlace(FollowCameraPositioner* p, const Vector4* position,
+                                const Vector4* pivot, Vector4* out, u32 detailed);
 bool FollowCameraViewBlocked(FollowCameraPositioner* p, const Vector4* point, const Vector4* pivot);
 // The occlusion timer: mode bits 35 (over 0.2 s), 36 (running), 37 (over 0.7 s).
 void FollowCameraTimeBlocked(FollowCameraPositioner* p, const Vector4* point, const Vector4* pivot,
                              const TimeClock* event);
 // The four probe segments around the line of sight from `camera` to `pivot`: the probe bits
-// (0-3 blocked, 5 boxed in, 6 pull in), also ORed into +468; `record` keeps them in mode bits 39-42.
-u32 FollowCameraProbe(FollowCameraPositioner* p, const Vector4* pivot, const Vector4* camera, u32 record);
-u32 FollowCameraProbeRates(FollowCameraPositioner* p, const Vector4* pivot, s32* pitch_speed, s32* yaw_speed,
-                           f32* distance_speed, u32 record);
-u32 FollowCameraPushByProbes(FollowCameraPositioner* p, const TimeClock* event, const Vector4* pivot);
+// (0-3 blocked, 5 boxed in, 6 pull in), also ORed into +468; `record` keeps them in mode bits
+// 39-42.
+u32 FollowCameraProbe(FollowCameraPositioner* p, const Vector4* pivot, const Vector4* camera,
+                      u32 record);
+u32 FollowCameraProbeRates(FollowCameraPositioner* p, const Vector4* pivot, s32* pitch_speed,
+                           s32* yaw_speed, f32* distance_speed, u32 record);
+u32 FollowCameraPushByProbes(FollowCameraPositioner* p, const TimeClock* event,
+                             const Vector4* pivot);
 // The sphere swept from `from` to `desired` and pushed out of nearby hulls, into `out`.
-bool FollowCameraPushOutOfHulls(FollowCameraPositioner* p, const Vector4* desired, const Vector4* from, Vector4* out);
+bool FollowCameraPushOutOfHulls(FollowCameraPositioner* p, const Vector4* desired,
+                                const Vector4* from, Vector4* out);
 // The clearance sphere at `point` pushed off the contact list's triangles, into `out`.
-bool FollowCameraPushOffCollision(FollowCameraPositioner* p, const Vector4* point, const Vector4* pivot, Vector4* out);
+bool FollowCameraPushOffCollision(FollowCameraPositioner* p, const Vector4* point,
+                                  const Vector4* pivot, Vector4* out);
 
 // Record hints, flyby and sway.
 // Class table +32: follows the current camera node's record (`subject` the node, 0 for none);
 // `measure` is the target's answer to that node.
-void FollowCameraPositionerAdjust(FollowCameraPositioner* p, CameraNode* subject, CameraTarget* target, f32 measure);
+void FollowCameraPositionerAdjust(FollowCameraPositioner* p, CameraNode* subject,
+                                  CameraTarget* target, f32 measure);
 // Applies a camera record's limits, modes and camera point.
-void FollowCameraTakeCamera(FollowCameraPositioner* p, const MainCamera* record, CameraTarget* target, f32 measure);
+void FollowCameraTakeCamera(FollowCameraPositioner* p, const MainCamera* record,
+                            CameraTarget* target, f32 measure);
 // Schedules the return to the defaults after the record of `previous` stops applying.
 void FollowCameraBlendBack(FollowCameraPositioner* p, CameraNode* previous, u32 schedule);
 // The frozen camera follows a keyed flyby (a KeyedCamera) until its run ends.

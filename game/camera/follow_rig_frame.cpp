@@ -46,10 +46,13 @@ constexpr u32 kTenDegrees = 0x30A590;
 s32 Global(u32 address) { return *CameraTuningWord(address); }
 s32 Ticks(f32 seconds) { return FloatToInt(seconds * qr::guest::TicksToTime()); }
 void SetFlag(u32* flags, u32 bit, bool on) { *flags = on ? (*flags | bit) : (*flags & ~bit); }
-u32 PreviousRideState(const FollowCameraRig* rig) { return (rig->state & kRideStateMask) >> kRideStateShift; }
+u32 PreviousRideState(const FollowCameraRig* rig) {
+  return (rig->state & kRideStateMask) >> kRideStateShift;
+}
 f32 Speed(const Vector4& v) { return gm::Sqrt(gm::LengthSquared3(&v)); }
 s32 Kind(u8* agent) {
-  const auto* holder = GuestPointer<InstancePropsHolderBase>(AgentWord(agent, agent_field::kHolder));
+  const auto* holder =
+      GuestPointer<InstancePropsHolderBase>(AgentWord(agent, agent_field::kHolder));
   return holder != nullptr ? GetInstanceIntProp(holder, 0) : 0;
 }
 
@@ -73,7 +76,8 @@ s32 CharacterRideState(u8* agent) {
 InstanceContext* CharacterPartnerInstance(u8* agent) {
   u8* link = GuestPointer<u8>(AgentWord(agent, agent_field::kLink));
   if (link == nullptr) return nullptr;
-  return static_cast<InstanceContext*>(HolderTarget(reinterpret_cast<ReferenceRecord* const*>(link + 12)));
+  return static_cast<InstanceContext*>(
+      HolderTarget(reinterpret_cast<ReferenceRecord* const*>(link + 12)));
 }
 
 bool FollowCameraRigCheckMoving(FollowCameraRig* rig, u8* agent) {
@@ -105,8 +109,8 @@ void FollowCameraRigFrame(FollowCameraRig* rig, const TimeClock*, u8* agent) {
     p->yaw.input = -rig->analog[0];
     p->distance.input = -rig->analog[2];
   }
-  const bool looking =
-      gm::Abs(rig->analog[1]) > kNoInput || gm::Abs(rig->analog[0]) > kNoInput || gm::Abs(rig->analog[2]) > kNoInput;
+  const bool looking = gm::Abs(rig->analog[1]) > kNoInput || gm::Abs(rig->analog[0]) > kNoInput ||
+                       gm::Abs(rig->analog[2]) > kNoInput;
   SetFollowMode(p, 3, looking);
   SetFlag(&rig->state, kLookInput, looking);
   SetFlag(&rig->target.flags, 1u << 10, looking);
@@ -165,7 +169,8 @@ void FollowCameraRigFollowRide(FollowCameraRig* rig, u8* agent) {
       FollowCameraRigUpdateHolds(rig);
       FollowCameraRigStepWalkYaw(rig, agent);
     } else {
-      if (static_cast<s32>(previous) != CharacterRideState(agent) && (rig->state & kTracking) != 0) {
+      if (static_cast<s32>(previous) != CharacterRideState(agent) &&
+          (rig->state & kTracking) != 0) {
         FollowCameraRigSetTilts(rig, 1);
       }
       FollowCameraRigStepWalkYaw(rig, agent);
@@ -192,7 +197,9 @@ void FollowCameraRigFollowRide(FollowCameraRig* rig, u8* agent) {
 s32 FollowCameraWalkTurnRate(s32 a) {
   const s32 scale = Global(kTenDegrees);
   const f32 s = static_cast<f32>(scale);
-  auto share = [](s32 from, f32 divisor) { return static_cast<f32>(FloatToInt(static_cast<f32>(from) / divisor)); };
+  auto share = [](s32 from, f32 divisor) {
+    return static_cast<f32>(FloatToInt(static_cast<f32>(from) / divisor));
+  };
   if (a >= 182 && a <= 16383) return FloatToInt(share(a - 182, 1.553343f) * kRadiansPerUnit * s);
   if (a >= 16384 && a <= 24576) {
     const f32 half = static_cast<f32>(FloatToInt(s * 0.5f));
@@ -230,7 +237,8 @@ void FollowCameraRigStepWalkYaw(FollowCameraRig* rig, u8* agent) {
   rig->turn_angle += FloatToInt(static_cast<f32>(wanted - rig->turn_angle) * 0.1f);
   const u8* record = GuestPointer<u8>(AgentWord(agent, agent_field::kRecord));
   const f32 f = record != nullptr && (record[20] & 4u) != 0 ? 1.0f : 0.5f;
-  p->yaw.rate = FloatToInt(static_cast<f32>(FloatToInt(static_cast<f32>(rig->turn_angle) * Speed(v))) * f);
+  p->yaw.rate =
+      FloatToInt(static_cast<f32>(FloatToInt(static_cast<f32>(rig->turn_angle) * Speed(v))) * f);
 }
 
 void FollowCameraRigPrepare(FollowCameraRig* rig, InstanceContext* character) {

@@ -37,7 +37,9 @@ constexpr f32 kParallelTolerance = 0.001f;
 s32 Wrap16(s32 v) { return static_cast<s16>(static_cast<u32>(v)); }
 void SetFlag(u32* flags, u32 bit, bool on) { *flags = on ? (*flags | bit) : (*flags & ~bit); }
 
-Vector4 PivotOf(const FollowCameraPositioner* p) { return p->target != nullptr ? p->target->look_at : kOrigin; }
+Vector4 PivotOf(const FollowCameraPositioner* p) {
+  return p->target != nullptr ? p->target->look_at : kOrigin;
+}
 
 void EndTransition(FollowCameraPositioner* p) {
   p->state = (p->state & ~follow_state::kRatesRestorePending) | follow_state::kRatesRestored;
@@ -128,7 +130,8 @@ bool Parallel(const Vector4& a, const Vector4& b, f32 tolerance) {
 }
 
 void AfterPlacement(FollowCameraPositioner* p) {
-  CallClassTableAt(p, kPositionerTableWord, positioner_slot::kAfterPlacement, &p->base.position, &p->base.orientation);
+  CallClassTableAt(p, kPositionerTableWord, positioner_slot::kAfterPlacement, &p->base.position,
+                   &p->base.orientation);
 }
 
 // The blenders' bookkeeping after the frame: input consumed, the time of the last input kept.
@@ -197,7 +200,8 @@ void FollowCameraMeasureFacing(FollowCameraPositioner* p) {
   else p->side = 0.0f;
 }
 
-void FollowCameraMoveToward(FollowCameraPositioner* p, const Vector4* pivot, const Vector4* desired, u32 keep_angles) {
+void FollowCameraMoveToward(FollowCameraPositioner* p, const Vector4* pivot, const Vector4* desired,
+                            u32 keep_angles) {
   const Vector4 goal = *desired;  // may be the position itself
   f32 f = (HasFollowMode(p->mode, 17) ? p->idle_follow_rate : p->follow_rate) * p->dt;
   if (f > 1.0f || (p->state & kSnap) != 0) f = 1.0f;
@@ -214,9 +218,11 @@ void FollowCameraMoveToward(FollowCameraPositioner* p, const Vector4* pivot, con
     }
     return;
   }
-  s32 pitch = Wrap16(p->pitch.previous + FloatToInt(f * static_cast<f32>(Wrap16(p->pitch.target - p->pitch.previous))));
+  s32 pitch = Wrap16(p->pitch.previous +
+                     FloatToInt(f * static_cast<f32>(Wrap16(p->pitch.target - p->pitch.previous))));
   const s32 view_step = FloatToInt(f * static_cast<f32>(Wrap16(p->view.target - p->view.previous)));
-  s32 yaw = Wrap16(p->yaw.previous + FloatToInt(f * static_cast<f32>(Wrap16(p->yaw.target - p->yaw.previous))));
+  s32 yaw = Wrap16(p->yaw.previous +
+                   FloatToInt(f * static_cast<f32>(Wrap16(p->yaw.target - p->yaw.previous))));
   f32 distance = 0.0f;
   if (keep_angles == 0 && p->base.rate_locked != 0) {
     distance = p->distance.previous + f * (p->distance.target - p->distance.previous);

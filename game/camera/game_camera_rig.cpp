@@ -89,7 +89,8 @@ void GameCameraRigMakeFrame(GameCameraRig* g) {
       ObjectPlace* place = g->first_object->place;
       RotateAndTranslate(place);
       const f32* row = &place->matrix.m[8];
-      g->second_point = Vector4{g->first_point.x + row[0], g->first_point.y + row[1], g->first_point.z + row[2], 1.0f};
+      g->second_point = Vector4{g->first_point.x + row[0], g->first_point.y + row[1],
+                                g->first_point.z + row[2], 1.0f};
     }
   } else if ((g->aim_flags & kFirstFixed) != 0 && g->second_object != nullptr) {
     g->second_point = PositionOf(g->second_object);
@@ -99,7 +100,8 @@ void GameCameraRigMakeFrame(GameCameraRig* g) {
   const Vector4 right = Unit(-d.z, 0.0f, d.x);
   const Vector4 up = (g->aim_flags & kWorldUp) != 0
                          ? Vector4{0.0f, 1.0f, 0.0f, 0.0f}
-                         : Unit(right.y * d.z - right.z * d.y, right.z * d.x - right.x * d.z, right.x * d.y - right.y * d.x);
+                         : Unit(right.y * d.z - right.z * d.y, right.z * d.x - right.x * d.z,
+                                right.x * d.y - right.y * d.x);
   const Vector4 last{0.0f, 0.0f, 0.0f, 1.0f};
   FUN_0018c1e8(&g->aim_frame, &right, &up, &d, &last);
   g->aim_flags &= ~kAimOnce;
@@ -159,10 +161,14 @@ void DestroyCutsceneCameraRig(CutsceneCameraRig* c, u32 flags) {
 namespace {
 // The rig operations, then (an order of ours) Prepare, RelinkParts and one that does nothing.
 const ClassTableSlot kGameCameraRigSlots[] = {
-    {8, 0, ClassMethod(&DestroyGameCameraRig)},  {16, 0, ClassMethod(&CameraRigStart)},
-    {24, 0, ClassMethod(&CameraRigUpdate)},      {32, 0, ClassMethod(&CameraRigRelocate)},
-    {40, 0, ClassMethod(&CameraRigGetView)},     QR_SLOT_METHOD(game_rig_slot::kPrepare, 0, &GameCameraRigPrepare),
-    {56, 0, ClassMethod(&GameCameraRigRelinkParts)}, {64, 0, ClassMethod(&GameRigNothing)},
+    {8, 0, ClassMethod(&DestroyGameCameraRig)},
+    {16, 0, ClassMethod(&CameraRigStart)},
+    {24, 0, ClassMethod(&CameraRigUpdate)},
+    {32, 0, ClassMethod(&CameraRigRelocate)},
+    {40, 0, ClassMethod(&CameraRigGetView)},
+    QR_SLOT_METHOD(game_rig_slot::kPrepare, 0, &GameCameraRigPrepare),
+    {56, 0, ClassMethod(&GameCameraRigRelinkParts)},
+    {64, 0, ClassMethod(&GameRigNothing)},
 };
 // The rig operations, then one that calls +56, RelinkParts at +56 and one that does nothing.
 const ClassTableSlot kCutsceneCameraRigSlots[] = {

@@ -141,7 +141,8 @@ ScriptedCameraPositioner* ConstructScriptedCameraPositioner(ScriptedCameraPositi
 void UpdateScriptedCameraPositioner(ScriptedCameraPositioner* positioner, const TimeClock* clock,
                                     CameraTarget* target);
 f32 ScriptedCameraPositionerMoveShare(ScriptedCameraPositioner* positioner, const TimeClock* clock);
-f32 ScriptedCameraPositionerLinearShare(ScriptedCameraPositioner* positioner, const TimeClock* clock);
+f32 ScriptedCameraPositionerLinearShare(ScriptedCameraPositioner* positioner,
+                                        const TimeClock* clock);
 f32 ScriptedCameraPositionerEaseShare(ScriptedCameraPositioner* positioner, const TimeClock* clock);
 void ResetScriptedCameraPositioner(ScriptedCameraPositioner* positioner);
 // `orientation` := the rotation looking from `eye` toward `look` with the world up.

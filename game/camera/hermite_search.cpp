@@ -79,8 +79,13 @@ bool SplineNearestInSegment(HermiteSpline* spline, const Vector4* target,
   Matrix4x4 table;
   HermiteForwardDifferences(Keys(spline) + segment, &table, h);
   StartSegment(spline, target, segment);
-  const SegmentScan scan{static_cast<s32>(GuestAddress(spline)), &SplineSegmentDistanceMeasure, &KeyPointOf,
-                         &spline->best, &spline->best_distance, &spline->best_t, false};
+  const SegmentScan scan{static_cast<s32>(GuestAddress(spline)),
+                         &SplineSegmentDistanceMeasure,
+                         &KeyPointOf,
+                         &spline->best,
+                         &spline->best_distance,
+                         &spline->best_t,
+                         false};
   return ScanSegment(scan, &table, h, target, result);
 }
 

@@ -4,8 +4,9 @@
 // point by the scheme of the paths (nearest_search.h).
 //
 // Splines come from chunk streams (discs, mods): `ReadHermiteSpline` refuses a record whose counts
-// overflow or outrun the stream or whose scan steps are outside [1/8192, 1] (nothing kept, one line, the
-// spline left with no segment); a spline with no segment searches nothing. Game fiber only.
+// overflow or outrun the stream or whose scan steps are outside [1/8192, 1] (nothing kept, one
+// line, the spline left with no segment); a spline with no segment searches nothing. Game fiber
+// only.
 #pragma once
 
 #include <stddef.h>

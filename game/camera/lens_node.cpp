@@ -121,7 +121,8 @@ s32 CameraLensBlend(CameraViewNode* node, const TimeClock* clock, Matrix4x4* mat
 s32 UpdateCameraLensNode(CameraViewNode* node, TimeClock* clock) {
   InstanceContext* camera = node->base.owner;
   // A node without a rig (or not yet on an instance) has nothing to show.
-  if ((clock->flags & 1u) != 0 && node->active != nullptr && camera != nullptr && camera->place != nullptr) {
+  if ((clock->flags & 1u) != 0 && node->active != nullptr && camera != nullptr &&
+      camera->place != nullptr) {
     ObjectPlace* place = camera->place;
     RotateAndTranslate(place);
     Matrix4x4 m = place->matrix;

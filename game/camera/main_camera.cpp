@@ -49,7 +49,12 @@ bool ReadSubtype(const ObjectBuilderList* builders, u32 id, Stream* s, u32* slot
 void Refuse(MainCamera* r, const char* what, u32 id) {
   DeleteSubtype(&r->look_subtype);
   DeleteSubtype(&r->position_subtype);
-  SayLine().Text("[quillrun] camera record: ").Text(what).Hex(id).Text(" unknown or cut short; camera refused").Say();
+  SayLine()
+      .Text("[quillrun] camera record: ")
+      .Text(what)
+      .Hex(id)
+      .Text(" unknown or cut short; camera refused")
+      .Say();
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ struct MainCamera {
   Vector4 offset_b;      // +48 the target's second offset
   f32 group_reach;       // +64
   f32 group_weight;      // +68
-  u32 angles[6];         // +72 16-bit angle units; +72/+76 a blended pair, +88 the first blend-in angle
+  u32 angles[6];  // +72 16-bit angle units; +72/+76 a blended pair, +88 the first blend-in angle
   f32 values[4];         // +96 positioner values
   u32 angles_2[3];       // +112 +116 the second blend-in angle
   f32 value_7c;          // +124

@@ -137,8 +137,13 @@ bool NearestInSegment(LayoutPath* path, const Vector4* target, NearestPointResul
   Matrix4x4 table;
   ForwardDifferences(Points(path) + segment, &table, h);
   StartSegment(path, target, segment, table);
-  const SegmentScan scan{static_cast<s32>(GuestAddress(path)), &SegmentDistanceMeasure, &SegmentPointOf,
-                         &path->best, &path->best_distance, &path->best_t, true};
+  const SegmentScan scan{static_cast<s32>(GuestAddress(path)),
+                         &SegmentDistanceMeasure,
+                         &SegmentPointOf,
+                         &path->best,
+                         &path->best_distance,
+                         &path->best_t,
+                         true};
   return ScanSegment(scan, &table, h, target, result);
 }
 

@@ -48,11 +48,14 @@ void DestroyCameraPointFollower(CameraPointFollower* f, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(f);
 }
 
-void PointFollowerSnap(CameraPointFollower* f, const Vector4*, const Vector4* goal) { f->point = *goal; }
+void PointFollowerSnap(CameraPointFollower* f, const Vector4*, const Vector4* goal) {
+  f->point = *goal;
+}
 
 void PointFollowerResetMode(CameraPointFollower* f) { SetDefaults(f); }
 
-void PointFollowerAdvance(CameraPointFollower* f, const TimeClock* clock, const Vector4*, Vector4* goal) {
+void PointFollowerAdvance(CameraPointFollower* f, const TimeClock* clock, const Vector4*,
+                          Vector4* goal) {
   if ((clock->flags & 1u) == 0) return;
   f32 d = f->rate;
   if (Locked(f) && d < 100.0f) {

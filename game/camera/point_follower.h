@@ -44,7 +44,8 @@ void PointFollowerSnap(CameraPointFollower* f, const Vector4* first, const Vecto
 // Current curve := default curve; unless locked, rate := default rate.
 void PointFollowerResetMode(CameraPointFollower* f);
 // One frame of easing when the clock stepped (flags bit 0); the goal then holds the eased point.
-void PointFollowerAdvance(CameraPointFollower* f, const TimeClock* clock, const Vector4* first, Vector4* goal);
+void PointFollowerAdvance(CameraPointFollower* f, const TimeClock* clock, const Vector4* first,
+                          Vector4* goal);
 // Curve and rate from a subtype's follow mode (bits 0-1) and rate; defaults without one.
 void PointFollowerSetMode(CameraPointFollower* f, const CameraSubtypeBase* subtype);
 // x >= 0: linear at rate x (rate kept while locked); x < 0: jump.

@@ -40,25 +40,31 @@ inline constexpr ClassSlot<40, bool(u32, LinkView*)> kRelocate{};
 namespace positioner_slot {
 inline constexpr ClassSlot<16, void(InstanceContext*, CameraTarget*)> kStart{};  // (camera, target)
 inline constexpr ClassSlot<24, void(const TimeClock*, CameraTarget*)> kUpdate{};
-inline constexpr ClassSlot<32, void(CameraNode*, CameraTarget*, f32)> kAdjust{};  // (subject, target, measure)
+inline constexpr ClassSlot<32, void(CameraNode*, CameraTarget*, f32)>
+    kAdjust{};  // (subject, target, measure)
 inline constexpr ClassSlot<40, bool(u32, LinkView*)> kRelocate{};
 inline constexpr ClassSlot<48, bool()> kHoldsOrientation{};
-inline constexpr ClassSlot<56, void(const Vector4*, const Vector4*)> kAfterPlacement{};  // (position, orientation)
+inline constexpr ClassSlot<56, void(const Vector4*, const Vector4*)>
+    kAfterPlacement{};  // (position, orientation)
 }  // namespace positioner_slot
 // The rig's own entries (entry 1, the destructor, is kDestructorSlot).
 namespace rig_slot {
 inline constexpr ClassSlot<16, void(InstanceContext*)> kStart{};  // (camera)
 inline constexpr ClassSlot<24, void(const TimeClock*)> kUpdate{};
 inline constexpr ClassSlot<32, bool(u32, LinkView*)> kRelocate{};
-inline constexpr ClassSlot<40, s32(const Matrix4x4*, Vector4*, Vector4*)> kGetView{};  // (matrix, orientation, position)
+inline constexpr ClassSlot<40, s32(const Matrix4x4*, Vector4*, Vector4*)>
+    kGetView{};  // (matrix, orientation, position)
 inline constexpr ClassSlot<56, void()> kRelinkParts{};
 }  // namespace rig_slot
 
 inline void FollowerSnap(CameraPointFollower* f, const Vector4* first, Vector4* goal) {
   CallClassTableAt(f, kFollowerTableWord, follower_slot::kSnap, first, goal);
 }
-inline void FollowerResetMode(CameraPointFollower* f) { CallClassTableAt(f, kFollowerTableWord, follower_slot::kResetMode); }
-inline void FollowerAdvance(CameraPointFollower* f, const TimeClock* clock, const Vector4* first, Vector4* goal) {
+inline void FollowerResetMode(CameraPointFollower* f) {
+  CallClassTableAt(f, kFollowerTableWord, follower_slot::kResetMode);
+}
+inline void FollowerAdvance(CameraPointFollower* f, const TimeClock* clock, const Vector4* first,
+                            Vector4* goal) {
   CallClassTableAt(f, kFollowerTableWord, follower_slot::kAdvance, clock, first, goal);
 }
 inline void FollowerSetMode(CameraPointFollower* f, const CameraSubtypeBase* subtype) {
@@ -74,7 +80,9 @@ inline bool FollowerRelocate(CameraPointFollower* f, u32 argument, LinkView* lin
   return CallClassTableAt(f, kFollowerTableWord, follower_slot::kRelocate, argument, link);
 }
 
-inline void TargetStart(CameraTarget* t) { CallClassTableAt(t, kTargetTableWord, target_slot::kStart); }
+inline void TargetStart(CameraTarget* t) {
+  CallClassTableAt(t, kTargetTableWord, target_slot::kStart);
+}
 inline void TargetUpdate(CameraTarget* t, const TimeClock* clock) {
   CallClassTableAt(t, kTargetTableWord, target_slot::kUpdate, clock);
 }
@@ -91,7 +99,8 @@ inline void PositionerStart(CameraPositioner* p, InstanceContext* camera, Camera
 inline void PositionerUpdate(CameraPositioner* p, const TimeClock* clock, CameraTarget* target) {
   CallClassTableAt(p, kPositionerTableWord, positioner_slot::kUpdate, clock, target);
 }
-inline void PositionerAdjust(CameraPositioner* p, CameraNode* subject, CameraTarget* target, f32 measure) {
+inline void PositionerAdjust(CameraPositioner* p, CameraNode* subject, CameraTarget* target,
+                             f32 measure) {
   CallClassTableAt(p, kPositionerTableWord, positioner_slot::kAdjust, subject, target, measure);
 }
 inline bool PositionerRelocate(CameraPositioner* p, u32 argument, LinkView* link) {

@@ -184,7 +184,8 @@ f32 ScriptedCameraPositionerMoveShare(ScriptedCameraPositioner* p, const TimeClo
     p->start = p->base.position;
     p->start_view = p->base.field_of_view;
   }
-  const s32 s = FloatToInt(static_cast<f32>(p->start_time) * qr::guest::TimeToTicks() * qr::guest::TicksToTime());
+  const s32 s = FloatToInt(static_cast<f32>(p->start_time) * qr::guest::TimeToTicks() *
+                           qr::guest::TicksToTime());
   if (p->duration < now - s) {
     p->start_time = 0;
     return 1.0f;
@@ -205,7 +206,8 @@ f32 ScriptedCameraPositionerMoveShare(ScriptedCameraPositioner* p, const TimeClo
   } else if ((p->move_flags & kRampB) != 0) {
     f32 r = CameraTimeRatio(RampStart(p, now), p->ramp_ticks);
     if (smooth) r = 1.0f - Smoothstep(r);
-    f = CameraTimeRatio(p->duration - p->ramp_ticks, p->duration) + r * CameraTimeRatio(p->ramp_ticks, p->duration);
+    f = CameraTimeRatio(p->duration - p->ramp_ticks, p->duration) +
+        r * CameraTimeRatio(p->ramp_ticks, p->duration);
     if (r == 1.0f) {
       p->ramp_start = 0;
       p->move_flags &= ~kRampB;
@@ -217,7 +219,9 @@ f32 ScriptedCameraPositionerMoveShare(ScriptedCameraPositioner* p, const TimeClo
   if (f == 1.0f) p->start_time = 0;
   return f;
 }
-QR_RETAIL_PORT(0x00278DA8, ScriptedCameraPositionerMoveShare);  // also known as `ScriptedCameraPositioner::MoveShare`
+QR_RETAIL_PORT(
+    0x00278DA8,
+    ScriptedCameraPositionerMoveShare);  // also known as `ScriptedCameraPositioner::MoveShare`
 
 f32 ScriptedCameraPositionerLinearShare(ScriptedCameraPositioner* p, const TimeClock* clock) {
   const f32 f = CameraTimeRatio(clock->time - p->start_time, p->duration);
@@ -230,7 +234,8 @@ f32 ScriptedCameraPositionerEaseShare(ScriptedCameraPositioner* p, const TimeClo
   return (p->move_flags & kRampB) != 0 ? 1.0f - Smoothstep(r) : Smoothstep(r);
 }
 
-void UpdateScriptedCameraPositioner(ScriptedCameraPositioner* p, const TimeClock* clock, CameraTarget* target) {
+void UpdateScriptedCameraPositioner(ScriptedCameraPositioner* p, const TimeClock* clock,
+                                    CameraTarget* target) {
   const Vector4 look = target != nullptr ? target->look_at : kOrigin;
   Vector4& position = p->base.position;
   if (position.x == p->end.x && position.y == p->end.y && position.z == p->end.z) {
@@ -288,8 +293,8 @@ void ResetScriptedCameraPositioner(ScriptedCameraPositioner* p) {
   p->base.field_of_view = kDefaultFieldOfView;
 }
 
-void ScriptedCameraPositionerLookAt(ScriptedCameraPositioner*, const Vector4* look, Vector4* orientation,
-                                    const Vector4* eye) {
+void ScriptedCameraPositionerLookAt(ScriptedCameraPositioner*, const Vector4* look,
+                                    Vector4* orientation, const Vector4* eye) {
   const Vector4 up{0.0f, 1.0f, 0.0f, 1.0f};
   Matrix4x4 m;
   FUN_00185df8(&m, eye, look, &up);
@@ -315,6 +320,7 @@ const ClassTableSlot kScriptedCameraPositionerSlots[] = {
     {56, 0, ClassMethod(&ScriptedCameraPositionerLookAt)},
 };
 }  // namespace
-QR_CLASS_TABLE(ScriptedCameraTarget, qr::guest::kScriptedCameraTargetMethods, kScriptedCameraTargetSlots);
+QR_CLASS_TABLE(ScriptedCameraTarget, qr::guest::kScriptedCameraTargetMethods,
+               kScriptedCameraTargetSlots);
 QR_CLASS_TABLE(ScriptedCameraPositioner, qr::guest::kScriptedCameraPositionerMethods,
                kScriptedCameraPositionerSlots);

@@ -25,7 +25,9 @@ bool PeekUInt(Stream* s, u32 offset, u32* out) {
   return true;
 }
 
-void ReadBlock(Stream* s, void* destination, u32 bytes) { StreamReadBytes(s, destination, bytes, 1); }
+void ReadBlock(Stream* s, void* destination, u32 bytes) {
+  StreamReadBytes(s, destination, bytes, 1);
+}
 
 void ReadBase(CameraSubtypeBase* c, Stream* s) {
   ReadBlock(s, &c->follow_mode, 4);
@@ -106,12 +108,14 @@ u32 ReadBossCamera(BossCamera* c, Stream* s) {
 
 u32 ReadCameraSpline(CameraSplineCamera* c, Stream* s) {
   u64 spline_bytes = 0;
-  if (!SplineRecordBytes(s, kBaseBytes, &spline_bytes) || !Holds(s, kBaseBytes + spline_bytes + 2)) {
+  if (!SplineRecordBytes(s, kBaseBytes, &spline_bytes) ||
+      !Holds(s, kBaseBytes + spline_bytes + 2)) {
     StreamSetEOF(s);
     return 0;
   }
   ReadBase(&c->base, s);
-  auto* spline = static_cast<HermiteSpline*>(QR_ALLOCATE(sizeof(HermiteSpline), "ReadCameraSpline"));
+  auto* spline =
+      static_cast<HermiteSpline*>(QR_ALLOCATE(sizeof(HermiteSpline), "ReadCameraSpline"));
   if (spline == nullptr) {
     StreamMovePositionBy(s, static_cast<s32>(spline_bytes + 2));
     return 0;

@@ -18,7 +18,9 @@ s32 Wrap(s32 v) { return static_cast<s16>(static_cast<u32>(v)); }
 s32 Abs(s32 v) { return v < 0 ? -v : v; }
 f32 Abs(f32 v) { return v < 0.0f ? -v : v; }
 void SetBit(u32* flags, u32 bit, bool on) { *flags = on ? (*flags | bit) : (*flags & ~bit); }
-f32 Seconds(const TimeClock* event) { return static_cast<f32>(event->delta) * qr::guest::TimeToTicks(); }
+f32 Seconds(const TimeClock* event) {
+  return static_cast<f32>(event->delta) * qr::guest::TimeToTicks();
+}
 
 template <typename V>
 f32 FractionBetween(V value, V low, V high) {
@@ -127,9 +129,12 @@ f32 AngleBlenderReset(AngleBlender* b) {
   return b->fraction;
 }
 
-void AngleBlenderKeepWithin(AngleBlender* b, const s32* low, const s32* high) { KeepWithin(b, *low, *high); }
+void AngleBlenderKeepWithin(AngleBlender* b, const s32* low, const s32* high) {
+  KeepWithin(b, *low, *high);
+}
 
-bool AngleBlenderMoveToward(AngleBlender* b, const s32* low, const s32* high, bool at_once, f32 dt) {
+bool AngleBlenderMoveToward(AngleBlender* b, const s32* low, const s32* high, bool at_once,
+                            f32 dt) {
   bool outside = true;
   s32 m = Wrap(*low - b->target);
   if (m > kAngleTolerance) {
@@ -163,20 +168,24 @@ bool AngleBlenderPush(AngleBlender* b, const s32* speed, bool clamp, f32 dt) {
   return true;
 }
 
-s32 AngleBlenderStep(AngleBlender* b, const TimeClock* event, const s32* desired, bool clamp, bool at_once) {
+s32 AngleBlenderStep(AngleBlender* b, const TimeClock* event, const s32* desired, bool clamp,
+                     bool at_once) {
   if (StepIdle(b)) return 0;
   const f32 dt = Seconds(event);
   if ((b->flags & kAlternate) != 0) {
     const bool o = AngleBlenderMoveToward(b, &b->alternate_low, &b->alternate_high, at_once, dt);
     SetBit(&b->flags, kMoving, o);
     SetBit(&b->flags, kPushed, o);
-    if (!o) b->offset = FloatToInt(static_cast<f32>(FloatToInt(static_cast<f32>(b->input_rate) * b->input)) * dt);
+    if (!o)
+      b->offset =
+          FloatToInt(static_cast<f32>(FloatToInt(static_cast<f32>(b->input_rate) * b->input)) * dt);
     return 1;
   }
   if ((b->flags & kAtFraction) != 0) {
     const f32 f = b->window_fraction;
     const s32 v = FloatToInt((f * static_cast<f32>(b->high) * kRadiansPerUnit +
-                              (1.0f - f) * static_cast<f32>(b->low) * kRadiansPerUnit) * kUnitsPerRadian);
+                              (1.0f - f) * static_cast<f32>(b->low) * kRadiansPerUnit) *
+                             kUnitsPerRadian);
     SetBit(&b->flags, kMoving, AngleBlenderMoveToward(b, &v, &v, at_once, dt));
     b->flags |= kPushed;
     return 1;
@@ -196,7 +205,8 @@ void AngleBlenderTimeToward(AngleBlender* b, const s32* ticks, const s32* low, c
   b->saved_rate = b->rate;
   const s32 to_low = Wrap(*low - b->target), to_high = Wrap(*high - b->target);
   s32 d = to_low < to_high ? to_low : to_high;
-  if (*ticks != 0) d = FloatToInt(static_cast<f32>(d) / (static_cast<f32>(*ticks) * qr::guest::TimeToTicks()));
+  if (*ticks != 0)
+    d = FloatToInt(static_cast<f32>(d) / (static_cast<f32>(*ticks) * qr::guest::TimeToTicks()));
   b->rate = d == INT32_MIN ? d : Abs(d);
 }
 
@@ -214,7 +224,8 @@ void DistanceBlenderReset(DistanceBlender* b) {
 
 void DistanceBlenderKeepWithin(DistanceBlender* b, f32 low, f32 high) { KeepWithin(b, low, high); }
 
-s32 DistanceBlenderStep(DistanceBlender* b, const TimeClock* event, f32 desired, bool clamp, bool at_once) {
+s32 DistanceBlenderStep(DistanceBlender* b, const TimeClock* event, f32 desired, bool clamp,
+                        bool at_once) {
   if (StepIdle(b)) return 0;
   const f32 dt = Seconds(event);
   if ((b->flags & kAlternate) != 0) {

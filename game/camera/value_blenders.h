@@ -70,11 +70,13 @@ bool AngleBlenderMoveToward(AngleBlender* b, const s32* low, const s32* high, bo
 // when not active.
 bool AngleBlenderPush(AngleBlender* b, const s32* speed, bool clamp, f32 dt);
 // One frame: 0 when nothing moved it this frame, 1 (or Push's answer) when it moved.
-s32 AngleBlenderStep(AngleBlender* b, const TimeClock* event, const s32* desired, bool clamp, bool at_once);
+s32 AngleBlenderStep(AngleBlender* b, const TimeClock* event, const s32* desired, bool clamp,
+                     bool at_once);
 // The rate that reaches the nearer window edge in `*ticks` (the distance itself with 0).
 void AngleBlenderTimeToward(AngleBlender* b, const s32* ticks, const s32* low, const s32* high);
 
 // Offset 0, target home, fraction of home between the limits (1e30 for limits within 0.00005).
 void DistanceBlenderReset(DistanceBlender* b);
 void DistanceBlenderKeepWithin(DistanceBlender* b, f32 low, f32 high);
-s32 DistanceBlenderStep(DistanceBlender* b, const TimeClock* event, f32 desired, bool clamp, bool at_once);
+s32 DistanceBlenderStep(DistanceBlender* b, const TimeClock* event, f32 desired, bool clamp,
+                        bool at_once);

@@ -1,7 +1,8 @@
 // Allocations that may be refused. A full game heap answers 0, and guest address 0 is ordinary
 // memory (the far end of the data stack), so every allocation in game/ goes through these: a
 // refusal writes "[quillrun] <site>: the game heap is full" once per call site and hands the
-// caller its 0, and the caller does its safe failure (nothing made, a 0, the record left as it was).
+// caller its 0, and the caller does its safe failure (nothing made, a 0, the record left as it
+// was).
 //
 //   Pickup* p = QR_NEW(Pickup, "NewPickup");
 //   if (p == nullptr) return nullptr;

@@ -51,8 +51,8 @@ struct ClassTableFills {
 //
 // The build collects the declarations of a module's sources (tools/module/ports.py) into the
 // module's installer `qr_install_class_tables`, which the host runs on guest memory after the
-// retail image is loaded and patched (and module tests on every fresh memory). A name declared twice
-// is a link error.
+// retail image is loaded and patched (and module tests on every fresh memory). A name declared
+// twice is a link error.
 #define QR_CLASS_TABLE(name, table_address, slots)                                        \
   extern "C" __attribute__((used)) const ClassTableFills qr_class_table_##name = {       \
       table_address, sizeof(slots) / sizeof((slots)[0]), slots}

@@ -68,7 +68,8 @@ u32 AdvanceGlobalClock(const GameClockController* controller) {
 void AdvanceClocks(TimeClock* set, const GameClockController* controller) {
   const f32 s = StepSeconds(controller->frame_delta);
   const f32* scales = qr::guest::ClockSpeedScales();
-  for (int j = 0; j < 8; ++j) FUN_00191d80(&set[j], FloatToInt(qr::guest::TicksToTime() * (scales[j] * s)));
+  for (int j = 0; j < 8; ++j)
+    FUN_00191d80(&set[j], FloatToInt(qr::guest::TicksToTime() * (scales[j] * s)));
 }
 
 TimeClock* FUN_00191d68(TimeClock* clock) {

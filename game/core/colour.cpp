@@ -15,7 +15,9 @@ constexpr gm::FloatConstant kOneOver128{0x3C000000u};  // 2^-7
 
 // A channel: truncated toward zero, modulo 256; out of range and NaN give 0 (-2^31 has low byte 0).
 u32 Channel(f32 value) { return static_cast<u32>(FloatToInt(value)) & 0xFFu; }
-f32 Colour(u32 word, int shift) { return static_cast<f32>(static_cast<s32>((word >> shift) & 0xFFu)); }
+f32 Colour(u32 word, int shift) {
+  return static_cast<f32>(static_cast<s32>((word >> shift) & 0xFFu));
+}
 u32 Pack(u32 r, u32 g, u32 b, u32 a) { return r | (g << 8) | (b << 16) | (a << 24); }
 
 s32 DegreesToUnits(f32 degrees) {
@@ -42,8 +44,10 @@ void ColourTint(u32* colour, u32 other) {
   const u32 w = *colour;
   u32 c[3];
   for (int i = 0; i < 3; ++i)
-    c[i] = Channel(((Colour(other, 8 * i) * kOneOver192) * (Colour(w, 8 * i) * kOneOver192)) * 192.0f);
-  const u32 alpha = Channel(((Colour(other, 24) * kOneOver128) * (Colour(w, 24) * kOneOver128)) * 128.0f);
+    c[i] =
+        Channel(((Colour(other, 8 * i) * kOneOver192) * (Colour(w, 8 * i) * kOneOver192)) * 192.0f);
+  const u32 alpha =
+      Channel(((Colour(other, 24) * kOneOver128) * (Colour(w, 24) * kOneOver128)) * 128.0f);
   *colour = Pack(c[0], c[1], c[2], alpha);
 }
 
@@ -54,8 +58,8 @@ void ColourLerp(u32* dst, u32 a, u32 b, f32 t) {
     f = f + (Colour(b, 8 * i) * kOneOver192 - f) * t;
     c[i] = Channel(f * 192.0f);
   }
-  const u32 alpha =
-      Channel(((1.0f - t) * (Colour(a, 24) * kOneOver128) + (Colour(b, 24) * kOneOver128) * t) * 128.0f);
+  const u32 alpha = Channel(
+      ((1.0f - t) * (Colour(a, 24) * kOneOver128) + (Colour(b, 24) * kOneOver128) * t) * 128.0f);
   *dst = Pack(c[0], c[1], c[2], alpha);
 }
 

@@ -10,7 +10,9 @@ namespace {
 
 inline LinkedListNode* ListNode(u32 address) { return GuestPointer<LinkedListNode>(address); }
 inline LinkedList* ListOf(const ListIterator* it) { return GuestPointer<LinkedList>(it->list); }
-inline u32& LinkAt(u32 node, u32 offset_plus_one) { return *GuestPointer<u32>(node + offset_plus_one - 1); }
+inline u32& LinkAt(u32 node, u32 offset_plus_one) {
+  return *GuestPointer<u32>(node + offset_plus_one - 1);
+}
 
 void Destroy(void* object, u32 methods, u32 flags) {
   *static_cast<u32*>(object) = methods;
@@ -150,13 +152,19 @@ void FUN_00205f70(void* node, u32* head, u32 previous_offset, u32 next_offset) {
 
 // --- the counted-array iterator ----------------------------------------------------------------
 
-void FUN_0013e438(CountedArrayIterator* it, u32 flags) { Destroy(it, qr::guest::kCountedIteratorMethods, flags); }
-void FUN_0013e468(CountedArrayIterator* it, u32 flags) { Destroy(it, qr::guest::kCountedIteratorMethods, flags); }
+void FUN_0013e438(CountedArrayIterator* it, u32 flags) {
+  Destroy(it, qr::guest::kCountedIteratorMethods, flags);
+}
+void FUN_0013e468(CountedArrayIterator* it, u32 flags) {
+  Destroy(it, qr::guest::kCountedIteratorMethods, flags);
+}
 void FUN_0013e498(CountedArrayIterator* it) { it->index = 0; }
 u32 FUN_0013e4a0(CountedArrayIterator* it) {
   return it->index >= GuestPointer<CountedArray>(it->array)->count ? 1 : 0;
 }
-u32* FUN_0013e4b8(CountedArrayIterator* it) { return GuestPointer<u32>(it->array + 4 + 4 * it->index); }
+u32* FUN_0013e4b8(CountedArrayIterator* it) {
+  return GuestPointer<u32>(it->array + 4 + 4 * it->index);
+}
 void FUN_0013e4d0(CountedArrayIterator* it) {
   if (it->index < GuestPointer<CountedArray>(it->array)->count) it->index += 1;
 }
@@ -198,7 +206,9 @@ void FreeGrowableList(GrowableList* list) {
 // --- the array iterator classes ----------------------------------------------------------------
 
 namespace {
-inline PointerArray* ArrayOf(const ArrayIterator* it) { return GuestPointer<PointerArray>(it->array); }
+inline PointerArray* ArrayOf(const ArrayIterator* it) {
+  return GuestPointer<PointerArray>(it->array);
+}
 u32 ArrayDone(const ArrayIterator* it) {
   return it->index < 0 || static_cast<u32>(it->index) >= ArrayOf(it)->count ? 1 : 0;
 }
@@ -239,16 +249,24 @@ QR_ARRAY_DESTRUCTOR(DestroyArrayIterator, qr::guest::kScriptArrayIteratorMethods
   void next(ArrayIterator* it) { it->index += 1; }                               \
   void back(ArrayIterator* it) { it->index -= 1; }                               \
   void to_last(ArrayIterator* it) { it->index = static_cast<s32>(ArrayOf(it)->count) - 1; }
-QR_ARRAY_ITERATOR_METHODS(FUN_001ac998, FUN_001ac9a0, FUN_001ac9e0, FUN_001ac9d0, FUN_001ad100, FUN_001ad110)
-QR_ARRAY_ITERATOR_METHODS(FUN_001accb0, FUN_001accb8, FUN_001accf8, FUN_001acce8, FUN_001ad0a8, FUN_001ad0b8)
-QR_ARRAY_ITERATOR_METHODS(FUN_0019aa78, FUN_0019aa80, FUN_0019aac0, FUN_0019aab0, FUN_0019ab10, FUN_0019ab20)
-QR_ARRAY_ITERATOR_METHODS(FUN_001a0ac0, FUN_001a0ac8, FUN_001a0b08, FUN_001a0af8, FUN_001a2948, FUN_001a2958)
-QR_ARRAY_ITERATOR_METHODS(FUN_001a1340, FUN_001a1348, FUN_001a1388, FUN_001a1378, FUN_001a28d0, FUN_001a28e0)
-QR_ARRAY_ITERATOR_METHODS(FUN_00191410, FUN_00191418, FUN_00191458, FUN_00191448, FUN_00191d08, FUN_00191d18)
-QR_ARRAY_ITERATOR_METHODS(FUN_00191658, FUN_00191660, FUN_001916a0, FUN_00191690, FUN_00191cb0, FUN_00191cc0)
-QR_ARRAY_ITERATOR_METHODS(FUN_00191720, FUN_00191728, FUN_00191768, FUN_00191758, FUN_00191c58, FUN_00191c68)
-QR_ARRAY_ITERATOR_METHODS(ArrayIteratorFirst, ArrayIteratorAtEnd, ArrayIteratorCurrent, ArrayIteratorNext,
-                          ArrayIteratorPrevious, ArrayIteratorLast)
+QR_ARRAY_ITERATOR_METHODS(FUN_001ac998, FUN_001ac9a0, FUN_001ac9e0, FUN_001ac9d0, FUN_001ad100,
+                          FUN_001ad110)
+QR_ARRAY_ITERATOR_METHODS(FUN_001accb0, FUN_001accb8, FUN_001accf8, FUN_001acce8, FUN_001ad0a8,
+                          FUN_001ad0b8)
+QR_ARRAY_ITERATOR_METHODS(FUN_0019aa78, FUN_0019aa80, FUN_0019aac0, FUN_0019aab0, FUN_0019ab10,
+                          FUN_0019ab20)
+QR_ARRAY_ITERATOR_METHODS(FUN_001a0ac0, FUN_001a0ac8, FUN_001a0b08, FUN_001a0af8, FUN_001a2948,
+                          FUN_001a2958)
+QR_ARRAY_ITERATOR_METHODS(FUN_001a1340, FUN_001a1348, FUN_001a1388, FUN_001a1378, FUN_001a28d0,
+                          FUN_001a28e0)
+QR_ARRAY_ITERATOR_METHODS(FUN_00191410, FUN_00191418, FUN_00191458, FUN_00191448, FUN_00191d08,
+                          FUN_00191d18)
+QR_ARRAY_ITERATOR_METHODS(FUN_00191658, FUN_00191660, FUN_001916a0, FUN_00191690, FUN_00191cb0,
+                          FUN_00191cc0)
+QR_ARRAY_ITERATOR_METHODS(FUN_00191720, FUN_00191728, FUN_00191768, FUN_00191758, FUN_00191c58,
+                          FUN_00191c68)
+QR_ARRAY_ITERATOR_METHODS(ArrayIteratorFirst, ArrayIteratorAtEnd, ArrayIteratorCurrent,
+                          ArrayIteratorNext, ArrayIteratorPrevious, ArrayIteratorLast)
 #undef QR_ARRAY_ITERATOR_METHODS
 
 u32* FUN_001ad128(ArrayIterator* it) { return ArrayCurrent(it); }
@@ -257,18 +275,30 @@ u32* FUN_0019ab38(ArrayIterator* it) { return ArrayCurrent(it); }
 u32* FUN_00191d30(ArrayIterator* it) { return ArrayCurrent(it); }
 u32* FUN_00191cd8(ArrayIterator* it) { return ArrayCurrent(it); }
 u32* FUN_00191c80(ArrayIterator* it) { return ArrayCurrent(it); }
-ArrayIterator* FUN_001ad140(ArrayIterator* it, const ArrayIterator* from) { return ArrayCopy(it, from); }
-ArrayIterator* FUN_0019ab50(ArrayIterator* it, const ArrayIterator* from) { return ArrayCopy(it, from); }
-ArrayIterator* FUN_001a2970(ArrayIterator* it, const ArrayIterator* from) { return ArrayCopy(it, from); }
-ArrayIterator* FUN_001a28f8(ArrayIterator* it, const ArrayIterator* from) { return ArrayCopy(it, from); }
-ArrayIterator* ArrayIteratorAssign(ArrayIterator* it, const ArrayIterator* from) { return ArrayCopy(it, from); }
+ArrayIterator* FUN_001ad140(ArrayIterator* it, const ArrayIterator* from) {
+  return ArrayCopy(it, from);
+}
+ArrayIterator* FUN_0019ab50(ArrayIterator* it, const ArrayIterator* from) {
+  return ArrayCopy(it, from);
+}
+ArrayIterator* FUN_001a2970(ArrayIterator* it, const ArrayIterator* from) {
+  return ArrayCopy(it, from);
+}
+ArrayIterator* FUN_001a28f8(ArrayIterator* it, const ArrayIterator* from) {
+  return ArrayCopy(it, from);
+}
+ArrayIterator* ArrayIteratorAssign(ArrayIterator* it, const ArrayIterator* from) {
+  return ArrayCopy(it, from);
+}
 
 // --- other small functions ---------------------------------------------------------------------
 
 // The Stream destructor (the base of every reader).
 void FUN_002b5ae0(void* object, u32 flags) { Destroy(object, qr::guest::kStreamMethods, flags); }
 // The class at 0x2F03E8 is the builders' base (BuilderBaseFunctions).
-void FUN_002b5a98(void* object, u32 flags) { Destroy(object, qr::guest::kBuilderBaseFunctions, flags); }
+void FUN_002b5a98(void* object, u32 flags) {
+  Destroy(object, qr::guest::kBuilderBaseFunctions, flags);
+}
 u32 FUN_002b5ac8() { return 0; }
 
 void* FUN_00191520_n32(void* record, s32 a, s32 b, f32 c) {

@@ -21,7 +21,9 @@ constexpr u32 kMoveStep = 32768;
 inline DiskNode* Node(u32 address) { return GuestPointer<DiskNode>(address); }
 inline u32 At(const DiskNode* node) { return GuestAddress(node); }
 inline u32 State(const DiskNode* node) { return node->flags & kStateMask; }
-inline void SetState(DiskNode* node, u32 state) { node->flags = (node->flags & ~kStateMask) | (state & kStateMask); }
+inline void SetState(DiskNode* node, u32 state) {
+  node->flags = (node->flags & ~kStateMask) | (state & kStateMask);
+}
 inline u32 Count(const DiskNode* node) { return (node->flags & kCountMask) >> kCountShift; }
 inline void SetCount(DiskNode* node, u32 count) {
   node->flags = (node->flags & ~kCountMask) | ((count & 0x3FFu) << kCountShift);
@@ -58,7 +60,8 @@ u32 LowestOf(DiskManager* manager, u32 bucket) {
 
 void NoteInserted(DiskManager* manager, DiskNode* node) {
   manager->free_blocks += 1;
-  if (manager->lowest_free == 0 || node->data < Node(manager->lowest_free)->data) manager->lowest_free = At(node);
+  if (manager->lowest_free == 0 || node->data < Node(manager->lowest_free)->data)
+    manager->lowest_free = At(node);
 }
 
 // Gives the node's id back to the free-id stack; the node keeps no id.
@@ -101,7 +104,8 @@ void QueueRequest(DiskManager* manager, DiskNode* node) {
   request->node = At(node);
   request->previous = 0;
   request->next = manager->requests;
-  if (manager->requests != 0) GuestPointer<DiskRequest>(manager->requests)->previous = GuestAddress(request);
+  if (manager->requests != 0)
+    GuestPointer<DiskRequest>(manager->requests)->previous = GuestAddress(request);
   manager->requests = GuestAddress(request);
   manager->request_count += 1;
 }
@@ -149,7 +153,8 @@ u32 AdjacentMove(DiskManager* manager) {
   hole->size = node->size;
   hole->flags = (hole->flags & ~kLowMask) | (node->flags & kLowMask);
   hole->id = node->id;
-  if (node->id >= 0 && node->id < static_cast<s32>(kDiskNodeIds)) manager->nodes[node->id] = At(hole);
+  if (node->id >= 0 && node->id < static_cast<s32>(kDiskNodeIds))
+    manager->nodes[node->id] = At(hole);
   SetState(hole, kDiskUsed);
   node->id = -2;
   node->data = start + hole->size;
@@ -229,7 +234,8 @@ void FUN_00203888(DiskManager* manager, u32 pool, u32 pool_bytes) {
 
 // --- handles -----------------------------------------------------------------------------------
 
-s32* GetDiskNodeIndex(s32* handle, DiskManager* manager, u32 size, u32 awaiting_load, u32 deferred) {
+s32* GetDiskNodeIndex(s32* handle, DiskManager* manager, u32 size, u32 awaiting_load,
+                      u32 deferred) {
   DiskNode* node = size <= 0xFFFFFFC0u ? FUN_00203368(manager, (size + 63u) & ~63u) : nullptr;
   if (node == nullptr) {
     // No room or no free id: the caller's handle says "no node", so the data is never there.
@@ -237,7 +243,9 @@ s32* GetDiskNodeIndex(s32* handle, DiskManager* manager, u32 size, u32 awaiting_
     if (handle != nullptr) *handle = -1;
     return nullptr;
   }
-  if (awaiting_load != 0) node->flags = (node->flags & ~(kDiskRead | kDiskAwaitingLoad | kDiskLoaded)) | kDiskAwaitingLoad;
+  if (awaiting_load != 0)
+    node->flags =
+        (node->flags & ~(kDiskRead | kDiskAwaitingLoad | kDiskLoaded)) | kDiskAwaitingLoad;
   node->flags = (node->flags & ~kDiskDeferred) | ((deferred & 1u) << 17);
   if (handle != nullptr) *handle = node->id;
   return handle;
@@ -609,7 +617,8 @@ u32 FUN_00203168(DiskMove* move) {
   }
   const u32 left = move->to_copy - move->copied;
   const u32 n = left < kMoveStep ? left : kMoveStep;
-  memcpy(GuestPointer<void>(target->data + move->copied), GuestPointer<void>(source->data + move->copied), n);
+  memcpy(GuestPointer<void>(target->data + move->copied),
+         GuestPointer<void>(source->data + move->copied), n);
   move->copied += n;
   qr::guest::DiskMovedBytes() += n;
   if (move->copied == move->to_copy) FUN_00203098(move);

@@ -21,7 +21,7 @@ struct DiskNode {
   u32 bucket_next;
   u32 previous;        // by address
   u32 next;            // by address
-  u32 flags;           // bits 0-3 state, 4-13 count, 14 read, 15 awaiting load, 16 loaded, 17 deferred
+  u32 flags;  // bits 0-3 state, 4-13 count, 14 read, 15 awaiting load, 16 loaded, 17 deferred
 };
 static_assert(sizeof(DiskNode) == 32);
 static_assert(offsetof(DiskNode, flags) == 0x1C);

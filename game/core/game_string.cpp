@@ -20,7 +20,8 @@ void FreeBuffer(u32 text) {
 }
 s32 Length(const char* text) { return text == nullptr ? 0 : static_cast<s32>(strlen(text)); }
 
-// Appends the decimal digits of `value` at text + length (at least `digits` of them); no terminator.
+// Appends the decimal digits of `value` at text + length (at least `digits` of them); no
+// terminator.
 void WriteDigits(GameString* s, u32 value, u32 digits) {
   char reversed[10];
   u32 n = ReversedDecimalDigits(value, reversed);

@@ -1,6 +1,6 @@
 // GameString: the game's owned text, a NUL-terminated buffer on the game heap with its length and
-// capacity. A buffer for a text of n bytes has (n rounded down to 32) + 32 bytes. Also the nine-line
-// text log and the streaming of a string through a visitor.
+// capacity. A buffer for a text of n bytes has (n rounded down to 32) + 32 bytes. Also the
+// nine-line text log and the streaming of a string through a visitor.
 #pragma once
 
 #include <stddef.h>

@@ -1,4 +1,5 @@
-// The game heap (see heap.h). Every record lives in guest memory and is reached by its guest address.
+// The game heap (see heap.h). Every record lives in guest memory and is reached by its guest
+// address.
 #include "game/core/heap.h"
 
 #include "game/guest_map.h"
@@ -92,7 +93,8 @@ bool IsLiveItem(const AllocatorCache* cache, const CachePage* page, u32 index, u
   const u32 page_address = cache->pages + index * kCachePageSize;
   if (page->page != page_address || page->item_size == 0) return false;  // a free page
   const u32 offset = item - page_address;
-  if (offset % page->item_size != 0 || offset / page->item_size >= page->items_per_page) return false;
+  if (offset % page->item_size != 0 || offset / page->item_size >= page->items_per_page)
+    return false;
   u32 word, bit;
   if (MarkPosition(item, &word, &bit)) return (g_cache_marks[word] & bit) != 0;
   u32 link = page->free_item;
@@ -115,7 +117,8 @@ void LayOutCache(AllocatorCache* cache, u32 start, u32 count) {
   cache->free_pages = count;
   cache->free_page = 0;
   if (count >= 1) {
-    for (u32 k = 0; k + 1 < count; ++k) Word(start + k * kCacheRecordSize) = start + (k + 1) * kCacheRecordSize;
+    for (u32 k = 0; k + 1 < count; ++k)
+      Word(start + k * kCacheRecordSize) = start + (k + 1) * kCacheRecordSize;
     Word(start + (count - 1) * kCacheRecordSize) = 0;
     cache->free_page = start;
   }
@@ -182,7 +185,8 @@ HeapManager* ReadyHeap() {
     const u32 brk = GuestAddress(sbrk(0));
     qr::guest::HeapSetUp() = 1;
     // A break past the end of the pools' range leaves no pool: every request then returns 0.
-    const u32 size = brk < kPoolBreak ? kHeapPoolSize : (brk < 0x00F59A90u ? 0x00F59A90u - brk : 0u);
+    const u32 size =
+        brk < kPoolBreak ? kHeapPoolSize : (brk < 0x00F59A90u ? 0x00F59A90u - brk : 0u);
     void* pool = size != 0 ? Platform::Memory::AllocatePool(size) : nullptr;
     qr::guest::HeapPool() = GuestAddress(pool);
     if (pool != nullptr) FUN_00204c00(heap, GuestAddress(pool), size);
@@ -360,7 +364,8 @@ void AllocateMemory(CachePage* page, u32 page_size, u32 item_size, u32 page_addr
   const u32 count = item_size != 0 ? page_size / item_size : 0;
   page->items_per_page = count;
   page->free_items = count;
-  for (u32 i = 0; i + 1 < count; ++i) Word(page_address + i * item_size) = page_address + (i + 1) * item_size;
+  for (u32 i = 0; i + 1 < count; ++i)
+    Word(page_address + i * item_size) = page_address + (i + 1) * item_size;
   if (count != 0) Word(page_address + (count - 1) * item_size) = 0;
   page->free_item = count != 0 ? page_address : 0;
   ClearPageMarks(page_address);

@@ -89,8 +89,10 @@ static_assert(offsetof(HeapManager, pool) == qr::core_layout::kHeapPool);
 static_assert(offsetof(HeapManager, heap_size) == qr::core_layout::kHeapSize);
 static_assert(offsetof(HeapManager, peak_used) == qr::core_layout::kHeapPeakUsed);
 static_assert(offsetof(HeapManager, ready) == qr::core_layout::kHeapReady);
-static_assert(offsetof(HeapManager, cache) + offsetof(AllocatorCache, page_count) == qr::core_layout::kHeapPageCount);
-static_assert(offsetof(HeapManager, cache) + offsetof(AllocatorCache, free_pages) == qr::core_layout::kHeapFreePages);
+static_assert(offsetof(HeapManager, cache) + offsetof(AllocatorCache, page_count) ==
+              qr::core_layout::kHeapPageCount);
+static_assert(offsetof(HeapManager, cache) + offsetof(AllocatorCache, free_pages) ==
+              qr::core_layout::kHeapFreePages);
 
 struct DeferredFreeNode {
   u32 address;  // the block to free

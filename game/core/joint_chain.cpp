@@ -162,7 +162,8 @@ void FUN_0018bb98(JointLink* link) {
   link->sin_acc = link->sin_local;
   if (link->parent == 0) return;
   const JointLink* parent = Link(link->parent);
-  FUN_0018ce00_n32(&link->sin_acc, &link->cos_acc, parent->sin_acc, parent->cos_acc, kPairTolerance);
+  FUN_0018ce00_n32(&link->sin_acc, &link->cos_acc, parent->sin_acc, parent->cos_acc,
+                   kPairTolerance);
   link->x = parent->length * parent->cos_acc + parent->x;
   link->y = parent->length * parent->sin_acc + parent->y;
 }
@@ -316,7 +317,8 @@ s32 FUN_00182b08_n32(JointChain* chain, s32 max_sweeps, f32 tolerance) {
       vx = vx * kv, vy = vy * kv;
       f32 cosine = ux * vx + uy * vy;
       f32 sine = uy * vx - ux * vy;
-      if (NormaliseStep(&sine, &cosine) > 0.0f) FUN_0018bc30_n32(j, &j->sin_local, &j->cos_local, sine, cosine);
+      if (NormaliseStep(&sine, &cosine) > 0.0f)
+        FUN_0018bc30_n32(j, &j->sin_local, &j->cos_local, sine, cosine);
       FUN_0018ccd8_n32(&j->cos_local, &j->sin_local, kPairTolerance);
       FUN_0018ccd8_n32(&j->cos_acc, &j->sin_acc, kPairTolerance);
       AccumulateFrom(j);
@@ -364,7 +366,8 @@ s32 FUN_0018ba20_n32(JointChainController* controller, Vector4* points, s32 max_
   };
   JointLink* first = First(&controller->chain);
   if (first == nullptr) return sweeps;
-  for (JointLink* link = Link(first->next); link != nullptr; link = Link(link->next)) write(link->x, link->y);
+  for (JointLink* link = Link(first->next); link != nullptr; link = Link(link->next))
+    write(link->x, link->y);
   write(controller->chain.end_x, controller->chain.end_y);
   return sweeps;
 }

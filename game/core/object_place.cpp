@@ -13,7 +13,9 @@ using namespace gm;
 
 namespace {
 
-Vector4* Translation(ObjectPlace* place) { return reinterpret_cast<Vector4*>(&place->matrix.m[12]); }
+Vector4* Translation(ObjectPlace* place) {
+  return reinterpret_cast<Vector4*>(&place->matrix.m[12]);
+}
 
 // Normalises the quaternion with 1/sqrt of its squared length from the host (the largest float
 // when the length is 0) and rebuilds the matrix rotation from it.

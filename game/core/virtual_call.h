@@ -49,7 +49,10 @@ inline constexpr ClassSlot<8, void(u32)> kDestructorSlot{};
 
 // How a value is passed: f32, f64, a word of up to 32 bits (integers, enums, pointers) or of 64.
 template <typename T>
-inline constexpr char kPassedAs = __is_same(T, f32) ? 'f' : __is_same(T, f64) ? 'd' : sizeof(T) <= 4 ? 'i' : 'I';
+inline constexpr char kPassedAs = __is_same(T, f32)   ? 'f'
+                                  : __is_same(T, f64) ? 'd'
+                                  : sizeof(T) <= 4    ? 'i'
+                                                      : 'I';
 
 // Whether a call with `Given` arguments passes each as the slot's own: as many, each converting
 // without changing how it is passed (a float handed to a word slot, or the reverse, would be
@@ -63,8 +66,9 @@ inline constexpr bool kSlotTakes<R(Args...), Given...> =
 
 // A named slot: its result, its arguments converted to its own.
 template <u32 kOffset, typename R, typename... Args, typename... Given>
-  requires kSlotTakes<R(Args...), Given...>
-R CallClassTableAt(const void* object, u32 table_word, ClassSlot<kOffset, R(Args...)>, Given... given) {
+requires kSlotTakes<R(Args...), Given...> R CallClassTableAt(const void* object, u32 table_word,
+                                                             ClassSlot<kOffset, R(Args...)>,
+                                                             Given... given) {
   return ClassSlot<kOffset, R(Args...)>::Call(object, table_word, given...);
 }
 
@@ -104,7 +108,8 @@ R CallClassTable(const void* object, AnySlot<R(Args...)> slot, Given... given) {
 template <typename T>
 struct SlotKind {
   static constexpr char kKind = sizeof(T) <= 4 ? 'i' : 'I';
-  static_assert(__is_integral(T) || __is_enum(T) || __is_pointer(T), "a slot passes words, floats or pointers");
+  static_assert(__is_integral(T) || __is_enum(T) || __is_pointer(T),
+                "a slot passes words, floats or pointers");
 };
 template <typename T>
 struct SlotKind<T&> {
@@ -131,6 +136,7 @@ struct SlotAccepts {
 };
 template <u32 kOffset, typename R, typename... Args, typename MR, typename Self, typename... MArgs>
 struct SlotAccepts<ClassSlot<kOffset, R(Args...)>, MR (*)(Self*, MArgs...)> {
-  static constexpr bool kValue = __is_same(SlotKinds<SlotKind<R>::kKind, SlotKind<Args>::kKind...>,
-                                           SlotKinds<SlotKind<MR>::kKind, SlotKind<MArgs>::kKind...>);
+  static constexpr bool kValue =
+      __is_same(SlotKinds<SlotKind<R>::kKind, SlotKind<Args>::kKind...>,
+                SlotKinds<SlotKind<MR>::kKind, SlotKind<MArgs>::kKind...>);
 };

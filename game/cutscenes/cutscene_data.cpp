@@ -70,8 +70,9 @@ class PieceReader {
 
 const GameObject* ControllerObject() {
   const u32 controller = qr::guest::VideoController();
-  return controller != 0 ? GuestPointer<const GameObject>(*GuestPointer<u32>(controller + kControllerObject))
-                         : nullptr;
+  return controller != 0
+             ? GuestPointer<const GameObject>(*GuestPointer<u32>(controller + kControllerObject))
+             : nullptr;
 }
 
 u16 Resolved(u16 id) { return id == 0xFFFF ? id : static_cast<u16>(id & 0x7FFFu); }
@@ -156,9 +157,11 @@ void DestroyTracks(CutscenePiece* piece) {
   for (u32 i = CutsceneArrayCount(piece->agent_tracks); i-- > 0;)
     DestroyCutsceneAgentTrack(&piece->agent_tracks[i], 0);
   FreeCountedArray(piece->agent_tracks);
-  for (u32 i = CutsceneArrayCount(piece->sound_tracks); i-- > 0;) DestroyKeyTrack(&piece->sound_tracks[i]);
+  for (u32 i = CutsceneArrayCount(piece->sound_tracks); i-- > 0;)
+    DestroyKeyTrack(&piece->sound_tracks[i]);
   FreeCountedArray(piece->sound_tracks);
-  for (u32 i = CutsceneArrayCount(piece->effect_tracks); i-- > 0;) DestroyKeyTrack(&piece->effect_tracks[i]);
+  for (u32 i = CutsceneArrayCount(piece->effect_tracks); i-- > 0;)
+    DestroyKeyTrack(&piece->effect_tracks[i]);
   FreeCountedArray(piece->effect_tracks);
   DestroyCutsceneCameraTrack(&piece->camera, 0);
   piece->agent_tracks = nullptr;
@@ -169,7 +172,9 @@ void DestroyTracks(CutscenePiece* piece) {
 }  // namespace
 
 u32 CutsceneArrayCount(const void* array) {
-  return array != nullptr ? *reinterpret_cast<const u32*>(static_cast<const u8*>(array) - kArrayHeader) : 0;
+  return array != nullptr
+             ? *reinterpret_cast<const u32*>(static_cast<const u8*>(array) - kArrayHeader)
+             : 0;
 }
 
 CutscenePiece* InitCutscenePiece(CutscenePiece* piece) {
@@ -193,7 +198,8 @@ CutscenePiece* InitCutscenePiece(CutscenePiece* piece) {
 bool AllocateCutsceneTracks(CutscenePiece* piece, u32 agents, u32 sounds, u32 effects) {
   bool made = true;
   if (agents != 0) {
-    void* block = QR_ALLOCATE(kArrayHeader + agents * sizeof(CutsceneAgentTrack), "AllocateCutsceneTracks");
+    void* block =
+        QR_ALLOCATE(kArrayHeader + agents * sizeof(CutsceneAgentTrack), "AllocateCutsceneTracks");
     piece->agent_tracks = static_cast<CutsceneAgentTrack*>(NewCountedArray(agents, block));
     if (piece->agent_tracks == nullptr) agents = 0, made = false;
     for (u32 i = 0; i < agents; ++i) InitAgentTrack(&piece->agent_tracks[i]);
@@ -202,7 +208,8 @@ bool AllocateCutsceneTracks(CutscenePiece* piece, u32 agents, u32 sounds, u32 ef
   u32* counts[2] = {&sounds, &effects};
   for (u32 k = 0; k < 2; ++k) {
     if (*counts[k] == 0) continue;
-    void* block = QR_ALLOCATE(kArrayHeader + *counts[k] * sizeof(CutsceneKeyTrack), "AllocateCutsceneTracks");
+    void* block =
+        QR_ALLOCATE(kArrayHeader + *counts[k] * sizeof(CutsceneKeyTrack), "AllocateCutsceneTracks");
     *arrays[k] = static_cast<CutsceneKeyTrack*>(NewCountedArray(*counts[k], block));
     if (*arrays[k] == nullptr) *counts[k] = 0, made = false;
     for (u32 i = 0; i < *counts[k]; ++i) InitKeyTrack(&(*arrays[k])[i], k == 0 ? 1 : 0);
@@ -224,7 +231,8 @@ bool ReadCutscene(CutscenePiece* piece, Stream* s) {
   if (r.ok() && !ReadCameraTrack(&piece->camera, r)) r.Fail();
   if (r.ok()) return true;
   static bool said = false;
-  SayOnce("[quillrun] ReadCutscene: a cutscene piece ends before its tracks do; it is refused\n", &said);
+  SayOnce("[quillrun] ReadCutscene: a cutscene piece ends before its tracks do; it is refused\n",
+          &said);
   DestroyTracks(piece);
   return false;
 }

@@ -18,7 +18,8 @@
 
 namespace {
 
-constexpr u32 kPieceReaderFlags = 12;  // the whole named file into a temporary disk-data node, closed after
+constexpr u32 kPieceReaderFlags =
+    12;  // the whole named file into a temporary disk-data node, closed after
 constexpr u32 kNumberBytes = 16;
 
 // The text at `address` when its NUL lies within `bytes`, else null.
@@ -30,7 +31,8 @@ const char* BoundedText(const u8* address, u32 bytes) {
 
 bool AppendNumber(GameString* name, u32 value) {
   char digits[kNumberBytes];
-  if (!FormatInteger(digits, sizeof digits, reinterpret_cast<const char*>(qr::guest::CutscenePieceFormat()),
+  if (!FormatInteger(digits, sizeof digits,
+                     reinterpret_cast<const char*>(qr::guest::CutscenePieceFormat()),
                      qr::guest::kCutscenePieceFormatSize, static_cast<s32>(value)))
     return false;
   ConcatenateString(name, digits);
@@ -50,7 +52,9 @@ void PieceFailed(CutsceneReader* request) {
   OnCutscenePieceRefused(request->controller, piece);
 }
 
-void CutsceneDataLoaded(CutsceneReader* request, u32 data, u32 size, u32*) { LoadCutscene(request, data, size); }
+void CutsceneDataLoaded(CutsceneReader* request, u32 data, u32 size, u32*) {
+  LoadCutscene(request, data, size);
+}
 void CutsceneDataFailed(CutsceneReader* request, u32, u32, u32*) { PieceFailed(request); }
 
 const ClassTableSlot kCutsceneReaderSlots[] = {
@@ -63,9 +67,12 @@ QR_CLASS_TABLE(CutsceneReader, qr::guest::kCutsceneReaderMethods, kCutsceneReade
 }  // namespace
 
 bool CutscenePieceName(GameString* name, u32 id, u32 number) {
-  const char* folder = BoundedText(qr::guest::CutscenePieceFolder(), qr::guest::kCutscenePieceFolderSize);
-  const char* separator = BoundedText(qr::guest::CutscenePieceSeparator(), qr::guest::kCutscenePieceSeparatorSize);
-  const char* suffix = BoundedText(qr::guest::CutscenePieceSuffix(), qr::guest::kCutscenePieceSuffixSize);
+  const char* folder =
+      BoundedText(qr::guest::CutscenePieceFolder(), qr::guest::kCutscenePieceFolderSize);
+  const char* separator =
+      BoundedText(qr::guest::CutscenePieceSeparator(), qr::guest::kCutscenePieceSeparatorSize);
+  const char* suffix =
+      BoundedText(qr::guest::CutscenePieceSuffix(), qr::guest::kCutscenePieceSuffixSize);
   if (folder == nullptr || separator == nullptr || suffix == nullptr) return false;
   CreateStringFromChar(name, folder);
   ConcatenateString(name, separator);
@@ -85,7 +92,12 @@ void RequestCutscenePiece(u32 controller, CutscenePiece* piece, u32 id, u32 numb
   auto* storage = GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0]);
   const bool named = CutscenePieceName(&name, id, number) && name.text != 0;
   if (request == nullptr || reader == nullptr || storage == nullptr || !named) {
-    if (!named) SayLine().Text("[quillrun] cutscene ").Decimal(id).Text(": no piece file name can be made").Say();
+    if (!named)
+      SayLine()
+          .Text("[quillrun] cutscene ")
+          .Decimal(id)
+          .Text(": no piece file name can be made")
+          .Say();
     if (request != nullptr) MemoryDeallocate_(request);
     if (reader != nullptr) MemoryDeallocate_(reader);
     StringDelete(&name);
@@ -112,8 +124,13 @@ void LoadCutscene(CutsceneReader* request, u32 bytes, u32 size) {
   DeleteBinaryReader(&reader, 2);
   if (!read) {
     if (piece->dropped == 0)
-      SayLine().Text("[quillrun] cutscene ").Decimal(request->id).Text(": piece ").Decimal(request->number)
-          .Text(" is damaged and is not played").Say();
+      SayLine()
+          .Text("[quillrun] cutscene ")
+          .Decimal(request->id)
+          .Text(": piece ")
+          .Decimal(request->number)
+          .Text(" is damaged and is not played")
+          .Say();
     PieceFailed(request);
     return;
   }

@@ -24,7 +24,9 @@ constexpr u32 kTrackFrames = 150;
 constexpr u32 kTrackRate = 25;
 constexpr u32 kAnimatorWord = 36;       // the animation node's OgiAnimator
 
-const Vector4& DefaultVector() { return *reinterpret_cast<const Vector4*>(qr::guest::DefaultBbox()); }
+const Vector4& DefaultVector() {
+  return *reinterpret_cast<const Vector4*>(qr::guest::DefaultBbox());
+}
 void SetDefaultPosition(Vector4* p) {
   p->x = DefaultVector().x;
   p->y = DefaultVector().y;
@@ -124,10 +126,10 @@ void SetCutsceneAgentSlot(CutsceneAgentSlot* slot, u32 instance, u32 registered)
   slot->flags = (slot->flags & ~kAgentSlotRegistered) | (registered & kAgentSlotRegistered);
 }
 
-void PlayAgentTrack(CutsceneAgentSlot* slot, const CutsceneAgentTrack* track, u32 f, const Matrix4x4* placement,
-                    f32 fraction) {
-  if (!BindCursor(&slot->cursor, &slot->track, GuestAddress(track), &track->place, &track->end_place, f,
-                  kFloatValues))
+void PlayAgentTrack(CutsceneAgentSlot* slot, const CutsceneAgentTrack* track, u32 f,
+                    const Matrix4x4* placement, f32 fraction) {
+  if (!BindCursor(&slot->cursor, &slot->track, GuestAddress(track), &track->place,
+                  &track->end_place, f, kFloatValues))
     return;
   InstanceContext* agent = Instance(slot->instance);
   if (agent == nullptr || agent->place == nullptr) return;  // no model for the track
@@ -155,7 +157,8 @@ void PlayAgentTrack(CutsceneAgentSlot* slot, const CutsceneAgentTrack* track, u3
 
 void PlayEffectTrack(CutsceneEffectSlot* slot, const CutsceneEffectTrack* track, u32 f,
                      const Matrix4x4* placement, f32 fraction) {
-  if (!BindCursor(&slot->cursor, &slot->track, GuestAddress(track), &track->keys, &track->end, f, kFloatValues))
+  if (!BindCursor(&slot->cursor, &slot->track, GuestAddress(track), &track->keys, &track->end, f,
+                  kFloatValues))
     return;
   CutsceneChannels ch(GuestPointer<AnimationData>(slot->cursor), fraction, kFloatValues);
   const Pose pose = ReadPose(&ch);
@@ -180,9 +183,10 @@ void PlayEffectTrack(CutsceneEffectSlot* slot, const CutsceneEffectTrack* track,
   if (on < 0.5f) slot->emitter = -1;  // left to itself, not freed
 }
 
-void PlaySoundTrack(CutsceneSoundSlot* slot, const CutsceneSoundTrack* track, u32 f, const Matrix4x4* placement,
-                    f32 fraction) {
-  if (!BindCursor(&slot->cursor, &slot->track, GuestAddress(track), &track->keys, &track->end, f, kFloatValues))
+void PlaySoundTrack(CutsceneSoundSlot* slot, const CutsceneSoundTrack* track, u32 f,
+                    const Matrix4x4* placement, f32 fraction) {
+  if (!BindCursor(&slot->cursor, &slot->track, GuestAddress(track), &track->keys, &track->end, f,
+                  kFloatValues))
     return;
   CutsceneChannels ch(GuestPointer<AnimationData>(slot->cursor), fraction, kFloatValues);
   Vector4 p;
@@ -264,30 +268,30 @@ u32 CutsceneTracksPlayed(u32 count, const void* array) {
 namespace {
 // Track i of a kind with slot i.
 template <typename Slot, typename Track>
-void PlayEach(void (*play)(Slot*, const Track*, u32, const Matrix4x4*, f32), Slot* slots, const Track* tracks,
-              u32 count, u32 f, const Matrix4x4* placement, f32 fraction) {
+void PlayEach(void (*play)(Slot*, const Track*, u32, const Matrix4x4*, f32), Slot* slots,
+              const Track* tracks, u32 count, u32 f, const Matrix4x4* placement, f32 fraction) {
   for (u32 i = 0, n = CutsceneTracksPlayed(count, tracks); i < n; ++i)
     play(&slots[i], &tracks[i], f, placement, fraction);
 }
 }  // namespace
 
-void PlayAgentTracks(CutsceneAgentSlot* slots, const CutscenePiece* piece, u32 f, const Matrix4x4* placement,
-                     f32 fraction) {
+void PlayAgentTracks(CutsceneAgentSlot* slots, const CutscenePiece* piece, u32 f,
+                     const Matrix4x4* placement, f32 fraction) {
   PlayEach(&PlayAgentTrack, slots, piece->agent_tracks, piece->agents, f, placement, fraction);
 }
 
-void PlayEffectTracks(CutsceneEffectSlot* slots, const CutscenePiece* piece, u32 f, const Matrix4x4* placement,
-                      f32 fraction) {
+void PlayEffectTracks(CutsceneEffectSlot* slots, const CutscenePiece* piece, u32 f,
+                      const Matrix4x4* placement, f32 fraction) {
   PlayEach(&PlayEffectTrack, slots, piece->effect_tracks, piece->effects, f, placement, fraction);
 }
 
-void PlaySoundTracks(CutsceneSoundSlot* slots, const CutscenePiece* piece, u32 f, const Matrix4x4* placement,
-                     f32 fraction) {
+void PlaySoundTracks(CutsceneSoundSlot* slots, const CutscenePiece* piece, u32 f,
+                     const Matrix4x4* placement, f32 fraction) {
   PlayEach(&PlaySoundTrack, slots, piece->sound_tracks, piece->sounds, f, placement, fraction);
 }
 
-void PlayCameraTracks(CutsceneCameraState* state, const CutscenePiece* piece, u32 f, const Matrix4x4* placement,
-                      f32 fraction) {
+void PlayCameraTracks(CutsceneCameraState* state, const CutscenePiece* piece, u32 f,
+                      const Matrix4x4* placement, f32 fraction) {
   PlayCameraTrack(state, &piece->camera, f, placement, fraction);
 }
 
@@ -299,7 +303,8 @@ void StartAgentTrackAnimation(CutsceneAgentSlot* slot, const CutsceneAgentTrack*
   auto* a = QR_NEW(Animation, "StartAgentTrackAnimation");
   if (a == nullptr) return;  // the agent keeps still
   InitAnimationFromData(a, &track->joints, track->second != 0 ? &track->second_joints : nullptr);
-  a->descriptor = (a->descriptor & ~((0xFFFFu << 2) | (0x1Fu << 18))) | (kTrackFrames << 2) | (kTrackRate << 18);
+  a->descriptor = (a->descriptor & ~((0xFFFFu << 2) | (0x1Fu << 18))) | (kTrackFrames << 2) |
+                  (kTrackRate << 18);
   slot->animation = GuestAddress(a);
   if (animator == 0) return;
   AnimationRequest request;

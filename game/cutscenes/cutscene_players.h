@@ -84,26 +84,26 @@ void SetCutsceneAgentSlot(CutsceneAgentSlot* slot, u32 instance, u32 registered)
 
 // The players, for frame f of the piece (kCutsceneFinish: the end blocks), the placement matrix or
 // none and the fraction towards frame f + 1.
-void PlayAgentTrack(CutsceneAgentSlot* slot, const CutsceneAgentTrack* track, u32 f, const Matrix4x4* placement,
-                    f32 fraction);
+void PlayAgentTrack(CutsceneAgentSlot* slot, const CutsceneAgentTrack* track, u32 f,
+                    const Matrix4x4* placement, f32 fraction);
 void PlayEffectTrack(CutsceneEffectSlot* slot, const CutsceneEffectTrack* track, u32 f,
                      const Matrix4x4* placement, f32 fraction);
-void PlaySoundTrack(CutsceneSoundSlot* slot, const CutsceneSoundTrack* track, u32 f, const Matrix4x4* placement,
-                    f32 fraction);
+void PlaySoundTrack(CutsceneSoundSlot* slot, const CutsceneSoundTrack* track, u32 f,
+                    const Matrix4x4* placement, f32 fraction);
 void PlayCameraTrack(CutsceneCameraState* state, const CutsceneCameraTrack* camera, u32 f,
                      const Matrix4x4* placement, f32 fraction);
 // The tracks of a kind that are played: the count, at most the array made and the 32 slots.
 u32 CutsceneTracksPlayed(u32 count, const void* array);
 // Every track of the kind of the piece with its slot (at most 32).
-void PlayAgentTracks(CutsceneAgentSlot* slots, const CutscenePiece* piece, u32 f, const Matrix4x4* placement,
-                     f32 fraction);
-void PlayEffectTracks(CutsceneEffectSlot* slots, const CutscenePiece* piece, u32 f, const Matrix4x4* placement,
-                      f32 fraction);
-void PlaySoundTracks(CutsceneSoundSlot* slots, const CutscenePiece* piece, u32 f, const Matrix4x4* placement,
-                     f32 fraction);
+void PlayAgentTracks(CutsceneAgentSlot* slots, const CutscenePiece* piece, u32 f,
+                     const Matrix4x4* placement, f32 fraction);
+void PlayEffectTracks(CutsceneEffectSlot* slots, const CutscenePiece* piece, u32 f,
+                      const Matrix4x4* placement, f32 fraction);
+void PlaySoundTracks(CutsceneSoundSlot* slots, const CutscenePiece* piece, u32 f,
+                     const Matrix4x4* placement, f32 fraction);
 // The piece's camera track; the cut channel is not read at the finish.
-void PlayCameraTracks(CutsceneCameraState* state, const CutscenePiece* piece, u32 f, const Matrix4x4* placement,
-                      f32 fraction);
+void PlayCameraTracks(CutsceneCameraState* state, const CutscenePiece* piece, u32 f,
+                      const Matrix4x4* placement, f32 fraction);
 
 // Starts the track's joint animation (150 frames at 25 a second, not looping) on the agent's
 // animator base slot, in place of the slot's previous one.

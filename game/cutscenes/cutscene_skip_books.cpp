@@ -114,7 +114,8 @@ void ForgetCutsceneAgent(InstanceContext* context) {
   }
   g_skip.agent_count = kept;
   g_skip.near_wait_count = 0;
-  g_skip.tracker_count = RemoveWhere(g_skip.trackers, g_skip.tracker_count, gone, &StateTracker::agent);
+  g_skip.tracker_count =
+      RemoveWhere(g_skip.trackers, g_skip.tracker_count, gone, &StateTracker::agent);
   for (CutsceneMessage& m : g_skip.ring) {
     if (m.sender == gone || m.receiver == gone) m = {};
   }

@@ -59,7 +59,8 @@ void PutBack(InstanceNodeType0* node, ObjectPlace* place, const MotionCopies& co
 }  // namespace
 
 s32 SkippedMoveEndFrame(InstanceNodeType0* node, BehaviourRunner* runner, s32 step) {
-  if (step <= 0 || (runner->flags & kRunnerMotionRunning) == 0 || runner->packet == nullptr) return -1;
+  if (step <= 0 || (runner->flags & kRunnerMotionRunning) == 0 || runner->packet == nullptr)
+    return -1;
   if (node->mover == nullptr || node->rigid_body != nullptr) return -1;
   const u32 kind = (runner->packet->mode & kPacketMotionKindMask) >> kPacketMotionKindShift;
   if (!DryRunnableKind(kind)) return -1;

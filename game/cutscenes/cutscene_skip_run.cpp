@@ -44,7 +44,8 @@ constexpr u32 kTimerCondition = 5, kAnimationEndedCondition = 7, kPacketTimerCon
               kAnimationLeftCondition = 65594;
 constexpr u32 kPacketWaitsMove = 1u << 13, kPacketWaitsTurn = 1u << 14, kPacketNoWait = 1u << 31;
 constexpr u32 kMoverArrived = 1u << 0, kMoverTurned = 1u << 1;
-constexpr u32 kStateStartsAtSecond = 1u << 10;  // of a state's own word: the near waits skip its first body
+constexpr u32 kStateStartsAtSecond =
+    1u << 10;  // of a state's own word: the near waits skip its first body
 constexpr u32 kBodyAsleep = 1u << 3;            // of a physics body's byte +24
 constexpr u32 kContextHidden = 1u;
 constexpr u32 kRigidBodyBody = 212;  // of the object node's physics holder: its DynamicBody
@@ -53,7 +54,9 @@ constexpr f32 kMovingSquared = 0.0001f;
 constexpr u32 kFnvBasis = 0x811C9DC5u, kFnvPrime = 16777619u;
 
 // The flow states in which a cutscene runs.
-bool InCutscene(u32 state) { return state == 11 || state == 13 || state == 14 || state == 15 || state == 17; }
+bool InCutscene(u32 state) {
+  return state == 11 || state == 13 || state == 14 || state == 15 || state == 17;
+}
 
 u32 WordAt(u32 address) { return address != 0 ? *GuestPointer<u32>(address) : 0; }
 
@@ -67,7 +70,8 @@ InstanceNodeType0* AgentObjectNode(u32 context) {
 
 // The runner's level k while it counts: present, not left, and within the runner's depth.
 const ExecutionState* LiveLevel(const BehaviourRunner* r, u32 k) {
-  if (r->assignment == nullptr || r->depth == kNoLevel || k > r->depth || k >= kBehaviourLevels) return nullptr;
+  if (r->assignment == nullptr || r->depth == kNoLevel || k > r->depth || k >= kBehaviourLevels)
+    return nullptr;
   const ExecutionState* level = r->levels[k];
   return level != nullptr && !LevelLeft(level) ? level : nullptr;
 }
@@ -137,7 +141,8 @@ void Track(u32 agent, const BehaviourRunner* r, u32 k) {
   const u32 now = level != nullptr ? GuestAddress(level->current) : 0;
   StateTracker* t = FindTracker(agent, GuestAddress(r), k);
   if (t == nullptr) {
-    if (now != 0 && s.tracker_count < kSkipTrackersMax) s.trackers[s.tracker_count++] = {agent, GuestAddress(r), k, now, {}, 0, 0, {}};
+    if (now != 0 && s.tracker_count < kSkipTrackersMax)
+      s.trackers[s.tracker_count++] = {agent, GuestAddress(r), k, now, {}, 0, 0, {}};
     return;
   }
   if (now == t->current) return;
@@ -176,7 +181,9 @@ void ForEachRunner(F&& f) {
 // The target's physics body while it is an awake, shown instance's; 0 otherwise.
 u32 AwakeBody(u32 context) {
   InstanceNodeType0* node = AgentObjectNode(context);
-  const u32 body = node != nullptr && node->rigid_body != nullptr ? WordAt(GuestAddress(node->rigid_body) + kRigidBodyBody) : 0;
+  const u32 body = node != nullptr && node->rigid_body != nullptr
+                       ? WordAt(GuestAddress(node->rigid_body) + kRigidBodyBody)
+                       : 0;
   if (body == 0 || (*GuestPointer<u8>(body + kBodyFlagsByte) & kBodyAsleep) != 0) return 0;
   return (GuestPointer<InstanceContext>(context)->flags & kContextHidden) == 0 ? body : 0;
 }
@@ -204,7 +211,8 @@ void GatherNearWaits() {
         for (u32 guard = 0; body != 0 && guard < 4096; ++guard) {
           const auto* b = GuestPointer<const StateBody>(body);
           const auto* c = GuestPointer<const ScriptCondition>(b->condition);
-          if ((b->word & kBodyCondition) != 0 && c != nullptr && (c->header & kConditionKindMask) == kNearWaitCondition) {
+          if ((b->word & kBodyCondition) != 0 && c != nullptr &&
+              (c->header & kConditionKindMask) == kNearWaitCondition) {
             AddSkipAgent(target);
             const u32 awake = AwakeBody(target);
             if (awake != 0 && s.near_wait_count < kSkipNearWaitsMax) {
@@ -282,8 +290,8 @@ s32 RunnerWait(u32 agent, InstanceNodeType0* node, BehaviourRunner* r, s32 c, s3
       } else if ((mode & kPacketNoWait) == 0) {
         if (r->wait_until > static_cast<s32>(qr::guest::BehaviourStatic())) w = r->wait_until - c;
       }
-      if ((r->flags & kRunnerMotionRunning) != 0 && (mode & kPacketNoWait) == 0 && node->mover != nullptr &&
-          MotionKind(packet) != 0) {
+      if ((r->flags & kRunnerMotionRunning) != 0 && (mode & kPacketNoWait) == 0 &&
+          node->mover != nullptr && MotionKind(packet) != 0) {
         const bool m = (mode & kPacketWaitsMove) != 0 && (node->mover->flags & kMoverArrived) == 0;
         const bool t = (mode & kPacketWaitsTurn) != 0 && (node->mover->flags & kMoverTurned) == 0;
         if (MotionKind(packet) == 5 && (m || t)) {
@@ -447,7 +455,8 @@ void UpdateAgentNode(InstanceNodeType0* node, TimeClock* clock) {
   node->position_copy = place->position;
   u32& flags = node->prototype.flags;
   flags = (flags & ~(kNodeMoves | kNodePlacedByMotion | kAgentInterpolated)) | kNodeMoves;
-  if (node->controller_list != 0) CallClassTableAt(GuestPointer<void>(node->controller_list), 8, kMoverUpdate, clock);
+  if (node->controller_list != 0)
+    CallClassTableAt(GuestPointer<void>(node->controller_list), 8, kMoverUpdate, clock);
   if (node->trajectory != nullptr) StepTrajectory(node->trajectory, clock, node);
   if (node->hearing != nullptr) FUN_00237448(node->hearing, clock, node);
   bool running = false;
@@ -485,7 +494,8 @@ void UpdateGatheredNodes(s32 v) {
     const s32 now = clock->time;
     node->stamp = static_cast<u32>(now - v);
     if (entry.kind == 1) {
-      if (node->table == qr::guest::kInstanceNodeType0Methods) UpdateAgentNode(reinterpret_cast<InstanceNodeType0*>(node), clock);
+      if (node->table == qr::guest::kInstanceNodeType0Methods)
+        UpdateAgentNode(reinterpret_cast<InstanceNodeType0*>(node), clock);
     } else if (entry.kind == 3) {
       UpdateAnimationNode(node, clock);
     } else if (entry.kind == 6 || entry.kind == 11 || entry.kind == 12 || entry.kind == 15) {
@@ -570,7 +580,8 @@ void EstimateAndRunAhead(bool hash_changed) {
     }
     if (s.bodies_are_agents == 0) continue;
     const f32* velocity = GuestPointer<const f32>(wait.body + kBodyVelocity);
-    if (velocity[0] * velocity[0] + velocity[1] * velocity[1] + velocity[2] * velocity[2] > kMovingSquared) {
+    if (velocity[0] * velocity[0] + velocity[1] * velocity[1] + velocity[2] * velocity[2] >
+        kMovingSquared) {
       const TimeClock* clock = GetContextClock(GuestPointer<InstanceContext>(wait.target));
       moving_step = clock != nullptr ? clock->delta : 0;
       moving = true;

@@ -17,7 +17,8 @@ inline constexpr u32 kSkipNearWaitsMax = 8;
 inline constexpr u32 kSkipGatheredMax = 512;
 inline constexpr u32 kSkipHeldFramesMax = 240;  // no new hold starts from here on
 inline constexpr u32 kSkipHoldFrames = 3;       // frames a run-ahead waits for an answer
-inline constexpr u32 kSkipStallFrames = 120;    // a skip that waits on nothing this long is given back
+inline constexpr u32 kSkipStallFrames =
+    120;  // a skip that waits on nothing this long is given back
 
 struct CutsceneMessage {
   u32 sender;    // context

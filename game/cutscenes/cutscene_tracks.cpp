@@ -9,9 +9,11 @@ constexpr s32 kHalfTurn = 32768;
 constexpr s32 kTurn = 65536;
 }  // namespace
 
-bool PointCutsceneCursor(AnimationData* cursor, const AnimationDataInformation* info, u32 f, u32 value_bytes) {
+bool PointCutsceneCursor(AnimationData* cursor, const AnimationDataInformation* info, u32 f,
+                         u32 value_bytes) {
   cursor->information = GuestAddress(info);
-  u8* block = info->node >= 0 ? AnimationBlock(const_cast<AnimationDataInformation*>(info)) : nullptr;
+  u8* block =
+      info->node >= 0 ? AnimationBlock(const_cast<AnimationDataInformation*>(info)) : nullptr;
   if (block == nullptr || info->rows == 0) {
     cursor->block = cursor->constants = cursor->first_row = cursor->second_row = 0;
     return false;

@@ -14,7 +14,8 @@ inline constexpr f32 kRadiansToAngle = 10430.378f;
 // Points `cursor` over `info` at frame f and f + 1 (the finish: row 0 twice), values of
 // `value_bytes` (4 float, 2 16-bit fixed point). False, the cursor's key words 0, when the block
 // has no keys.
-bool PointCutsceneCursor(AnimationData* cursor, const AnimationDataInformation* info, u32 f, u32 value_bytes);
+bool PointCutsceneCursor(AnimationData* cursor, const AnimationDataInformation* info, u32 f,
+                         u32 value_bytes);
 
 // Reads the channels of a pointed cursor's first group, in channel order.
 class CutsceneChannels {

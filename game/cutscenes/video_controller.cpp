@@ -51,7 +51,9 @@ bool ClockStopped(const VideoController* v) {
 }
 
 u32 AgentCount(const CutscenePiece* p) { return CutsceneTracksPlayed(p->agents, p->agent_tracks); }
-u32 EffectCount(const CutscenePiece* p) { return CutsceneTracksPlayed(p->effects, p->effect_tracks); }
+u32 EffectCount(const CutscenePiece* p) {
+  return CutsceneTracksPlayed(p->effects, p->effect_tracks);
+}
 
 // A piece still loading is left to the loader, which destroys it when it arrives.
 void DestroyPiece(u32* piece) {
@@ -116,10 +118,12 @@ u32 ControlRecord(u32 instance) {
   return record != 0 && *GuestPointer<u32>(record + kControlOperations) != 0 ? record : 0;
 }
 void CallControl(u32 instance, AnySlot<void()> slot) {
-  if (const u32 record = ControlRecord(instance)) CallClassTableAt(GuestPointer<void>(record), kControlOperations, slot);
+  if (const u32 record = ControlRecord(instance))
+    CallClassTableAt(GuestPointer<void>(record), kControlOperations, slot);
 }
 void StopBaseAnimation(u32 instance) {
-  if (const u32 animator = InstanceAnimator(instance)) StopAnimation(animator, 0, kAnimatorBaseSlot);
+  if (const u32 animator = InstanceAnimator(instance))
+    StopAnimation(animator, 0, kAnimatorBaseSlot);
 }
 
 s32 FindRegisteredAgent(const VideoController* v, u16 id) {
@@ -138,7 +142,9 @@ void TakeRegisteredAgent(u32 instance, u16 id) {
   GameNode* main = GetGameNode_(&c->nodes, 1);
   if (model == nullptr) return;
   const GameObject* object =
-      main != nullptr ? GetGameObjectAddress_FromInstance_(reinterpret_cast<InstanceNodeType0*>(main)) : nullptr;
+      main != nullptr
+          ? GetGameObjectAddress_FromInstance_(reinterpret_cast<InstanceNodeType0*>(main))
+          : nullptr;
   const u32 word = object != nullptr ? object->flags : 0;
   const u32 ogi = id != 0xFFFF ? GameResourceRecord(kOgiResources, id) : 0;
   SetInstanceOGI_(model, ogi, (word >> 6) & 0x3Fu, word & 0x3Fu);
@@ -156,7 +162,8 @@ void BindCutsceneAgents(VideoController* v) {
       SetCutsceneAgentSlot(slot, agent, 1);
       TakeRegisteredAgent(agent, static_cast<u16>(v->agent_ids[found]));
     } else {
-      InstanceContext* made = CreateModelInstance(GuestPointer<ChunkData>(v->owner), track->model, nullptr);
+      InstanceContext* made =
+          CreateModelInstance(GuestPointer<ChunkData>(v->owner), track->model, nullptr);
       if (made != nullptr) SetContextClockNumber(made, v->clock_number);
       SetCutsceneAgentSlot(slot, GuestAddress(made), 0);
     }
@@ -179,7 +186,8 @@ void ReleaseCutsceneAgents(VideoController* v) {
 ChunkFlagStore* DirectorFlag(const VideoController* v, u16* number) {
   auto* director = GuestPointer<InstanceContext>(v->director);
   GameNode* node = director != nullptr ? GetGameNode_(&director->nodes, 1) : nullptr;
-  const u32 record = node != nullptr ? reinterpret_cast<InstanceNodePrototype*>(node)->linked_record : 0;
+  const u32 record =
+      node != nullptr ? reinterpret_cast<InstanceNodePrototype*>(node)->linked_record : 0;
   auto* table = GuestPointer<ChunkTable>(qr::guest::ChunkManagerForLoading());
   if (record == 0 || table == nullptr) return nullptr;
   const auto* base = GuestPointer<const ObjectInstanceContextBase>(record);
@@ -317,7 +325,8 @@ u32 QueueObjectVideo(u32 controller, GameObject* object, InstanceContext* direct
   DestroyPiece(&v->piece);
   DestroyPiece(&v->next_piece);
   v->state = kVideoQueued;
-  v->flags &= ~(kVideoSoundOnly | kVideoCancelled | kVideoStartWaits | kVideoLoaded | kVideoNextLoaded);
+  v->flags &=
+      ~(kVideoSoundOnly | kVideoCancelled | kVideoStartWaits | kVideoLoaded | kVideoNextLoaded);
   RequestPiece(controller, &v->piece, id, 0);
   RequestStream(kObjectStreamWord);
   return 1;
@@ -326,8 +335,9 @@ u32 QueueObjectVideo(u32 controller, GameObject* object, InstanceContext* direct
 u32 QueueVideo(u32 controller, s32 id, TimeClock* clock, u32 flag) {
   VideoController* v = Video(controller);
   if (v == nullptr) return 0;
-  const u32 answer =
-      static_cast<u32>(RequestStream((flag << kStreamFlagShift) | kStreamKind | (static_cast<u32>(id) & 0xFFFFu))) & 1u;
+  const u32 answer = static_cast<u32>(RequestStream((flag << kStreamFlagShift) | kStreamKind |
+                                                    (static_cast<u32>(id) & 0xFFFFu))) &
+                     1u;
   v->flags = (v->flags & ~kVideoAccepted) | (answer != 0 ? kVideoAccepted : 0);
   if (answer != 0) {
     v->clock = GuestAddress(clock);
@@ -495,7 +505,8 @@ QR_RETAIL_PORT(0x0029EEF0, VideoController::Resume);
 
 void VideoController::Skip(u32 controller) {
   VideoController* v = Video(controller);
-  if (v == nullptr || (v->flags & kVideoStarted) == 0 || v->piece == 0 || v->state != kVideoPlaying) return;
+  if (v == nullptr || (v->flags & kVideoStarted) == 0 || v->piece == 0 || v->state != kVideoPlaying)
+    return;
   PlayTracks(v, kCutsceneFinish, 0.0f);
   GameController_EndCutscene(controller, v);
 }
@@ -505,7 +516,8 @@ void StopCutscenePlayback(u32 controller) {
   VideoController* v = Video(controller);
   if (v == nullptr) return;
   if (const CutscenePiece* piece = Piece(v->piece)) {
-    for (u32 i = 0, n = EffectCount(piece); i < n; ++i) ReleaseCutsceneEffectSlot(&v->effect_slots[i]);
+    for (u32 i = 0, n = EffectCount(piece); i < n; ++i)
+      ReleaseCutsceneEffectSlot(&v->effect_slots[i]);
     for (u32 i = 0, n = AgentCount(piece); i < n; ++i) ResetCutsceneAgentSlot(&v->agent_slots[i]);
   }
   StopCutsceneCamera(&v->camera);

@@ -97,8 +97,8 @@ inline constexpr u32 kVideoStarted = 0x0800;
 inline constexpr u32 kVideoSoundOnly = 0x1000;
 inline constexpr u32 kVideoAccepted = 0x2000;
 // States.
-inline constexpr s32 kVideoIdle = 0, kVideoQueued = 1, kVideoReady = 2, kVideoPlaying = 3, kVideoHeld = 4,
-                     kVideoEnded = 5;
+inline constexpr s32 kVideoIdle = 0, kVideoQueued = 1, kVideoReady = 2, kVideoPlaying = 3,
+                     kVideoHeld = 4, kVideoEnded = 5;
 inline constexpr s32 kVideoLateCaption = 13;  // late frames from which "DISC ERROR" shows
 inline constexpr u32 kCutsceneChannel = 1;    // the music slot of the cutscene sound stream
 

@@ -22,10 +22,14 @@ inline constexpr u8 kAllSlots = 0xFF;
 inline constexpr u32 kPausedState = 15, kRestartingTitle = 20;
 
 u64& StateWord(u8* g) { return *reinterpret_cast<u64*>(g + gc::kStateWord); }
-RendererRelatedInGameController* HudOf(u8* g) { return reinterpret_cast<RendererRelatedInGameController*>(g + gc::kHud); }
+RendererRelatedInGameController* HudOf(u8* g) {
+  return reinterpret_cast<RendererRelatedInGameController*>(g + gc::kHud);
+}
 GameProgress* ProgressOf(u8* g) { return reinterpret_cast<GameProgress*>(g + gc::kProgressWord); }
 
-void SetField(u64& word, u32 shift, u64 mask, u64 value) { word = (word & ~(mask << shift)) | ((value & mask) << shift); }
+void SetField(u64& word, u32 shift, u64 mask, u64 value) {
+  word = (word & ~(mask << shift)) | ((value & mask) << shift);
+}
 u64 Field(u64 word, u32 shift, u64 mask) { return (word >> shift) & mask; }
 void RequestState(u8* g, u32 state) { SetField(StateWord(g), 50, 0x3F, state); }
 
@@ -91,12 +95,14 @@ void ExtrasPage_Entered(ExtrasPage* page, u32, u32) {
   if (g == nullptr) return;
   GameProgress* p = ProgressOf(g);
   const u32 done = GameProgress::Done(p);
-  for (u32 k = 0; k < kGalleryKinds; ++k) SetEnabled(&page->base, 14 + k, GameProgress::GemsFound(p, k) != 0);
+  for (u32 k = 0; k < kGalleryKinds; ++k)
+    SetEnabled(&page->base, 14 + k, GameProgress::GemsFound(p, k) != 0);
   MenuItem* movie = MenuPage::Find(&page->base, 20);
   if (movie != nullptr) {
     movie->enabled = done == 100 ? kAllSlots : 0;
     movie->label = 0;
-    movie->id_word = (movie->id_word & ~(0xFFFu << kItemLabelShift)) | ((done == 100 ? 97u : 88u) << kItemLabelShift);
+    movie->id_word = (movie->id_word & ~(0xFFFu << kItemLabelShift)) |
+                     ((done == 100 ? 97u : 88u) << kItemLabelShift);
   }
 }
 
@@ -104,7 +110,8 @@ void ExtrasPage_Entered(ExtrasPage* page, u32, u32) {
 void EnterGallery(GalleryPage* page) {
   u8* g = GameControllerRecord();
   if (g == nullptr) return;
-  for (u32 j = 0; j < kGalleryRows; ++j) SetVisible(&page->base, j, ((GemsOfLevel(g, j) >> (page->kind & 7u)) & 1u) != 0);
+  for (u32 j = 0; j < kGalleryRows; ++j)
+    SetVisible(&page->base, j, ((GemsOfLevel(g, j) >> (page->kind & 7u)) & 1u) != 0);
 }
 void BossesPage_Entered(GalleryPage* page, u32, u32) { EnterGallery(page); }
 void ConceptPage_Entered(GalleryPage* page, u32, u32) { EnterGallery(page); }
@@ -169,10 +176,16 @@ MenuPage* ActionItem::Activate(ActionItem* item, u32 slot, MenuPage* page) {
         }
         break;
       case action_code::kOptions: SwitchMenuScreen(HudOf(g), front_end_layout::kOptions); break;
-      case action_code::kScreenPosition: SwitchMenuScreen(HudOf(g), front_end_layout::kScreenPosition); break;
-      case action_code::kQuitQuestion: SwitchMenuScreen(HudOf(g), front_end_layout::kQuitQuestion); break;
+      case action_code::kScreenPosition:
+        SwitchMenuScreen(HudOf(g), front_end_layout::kScreenPosition);
+        break;
+      case action_code::kQuitQuestion:
+        SwitchMenuScreen(HudOf(g), front_end_layout::kQuitQuestion);
+        break;
       case action_code::kQuit: RequestState(g, kRestartingTitle); break;
-      case action_code::kAutosaveQuestion: SwitchMenuScreen(HudOf(g), front_end_layout::kAutosaveQuestion); break;
+      case action_code::kAutosaveQuestion:
+        SwitchMenuScreen(HudOf(g), front_end_layout::kAutosaveQuestion);
+        break;
       case action_code::kStopSaving: GameController_StopSaving(g); break;
       case action_code::kLoad: GameController_LoadSavedGame(g); break;
       case action_code::kSave: GameController_SaveFromPause(g); break;
@@ -234,7 +247,8 @@ inline constexpr u32 kPageDestroy = 32;
       QR_PAGE_SLOT(page_slot::kLeft, MenuPage::Left), QR_PAGE_SLOT(kPageDestroy, destroy),         \
       QR_PAGE_SLOT(page_slot::kBack, back), QR_PAGE_SLOT(page_slot::kBeginFrame, MenuPage::BeginFrame), \
       QR_PAGE_SLOT(page_slot::kEndFrame, MenuPage::EndFrame)
-const ClassTableSlot kFrontEndPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
+const ClassTableSlot kFrontEndPageSlots[] = {
+    QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
 const ClassTableSlot kMainMenuPageSlots[] = {
     QR_PAGE_SLOTS(MenuPage::Entered, MainMenuPage_Frame, MenuPage::Back, DestroyMainMenuPage)};
 const ClassTableSlot kNewGamePageSlots[] = {
@@ -249,8 +263,10 @@ const ClassTableSlot kQuitPageSlots[] = {
     QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, QuitPage_Back, DestroyFrontEndPage)};
 const ClassTableSlot kDisableAutosavePageSlots[] = {QR_PAGE_SLOTS(
     MenuPage::Entered, MenuPage::Frame, DisableAutosavePage_Back, DestroyFrontEndPage)};
-const ClassTableSlot kGameOverPageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
-const ClassTableSlot kNoticePageSlots[] = {QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
+const ClassTableSlot kGameOverPageSlots[] = {
+    QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
+const ClassTableSlot kNoticePageSlots[] = {
+    QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};
 const ClassTableSlot kScreenPositionPageSlots[] = {QR_PAGE_SLOTS(
     MenuPage::Entered, ScreenPositionPage_Frame, ScreenPositionPage_Back, DestroyFrontEndPage)};
 const ClassTableSlot kExtrasPageSlots[] = {
@@ -274,7 +290,8 @@ const ClassTableSlot kLevelsPageSlots[] = {
 const ClassTableSlot kActionItemSlots[] = {
     QR_LINK_ROW_SLOTS(ActionItem::Activate, DestroyActionItem)};
 const ClassTableSlot kMovieItemSlots[] = {QR_LINK_ROW_SLOTS(ActivateMovieItem, DestroyMovieItem)};
-const ClassTableSlot kGalleryItemSlots[] = {QR_LINK_ROW_SLOTS(ActivateGalleryItem, DestroyGalleryItem)};
+const ClassTableSlot kGalleryItemSlots[] = {
+    QR_LINK_ROW_SLOTS(ActivateGalleryItem, DestroyGalleryItem)};
 const ClassTableSlot kRestartItemSlots[] = {
     QR_ITEM_SLOT(item_slot::kActivate, RestartItem::Activate),
     QR_ITEM_SLOT(item_slot::kDestroy, DestroyRestartItem),
@@ -298,7 +315,8 @@ QR_CLASS_TABLE(LoadGamePage, qr::guest::kLoadGamePageMethods, kLoadGamePageSlots
 QR_CLASS_TABLE(SaveGamePage, qr::guest::kSaveGamePageMethods, kSaveGamePageSlots);
 QR_CLASS_TABLE(PausePage, qr::guest::kPausePageMethods, kPausePageSlots);
 QR_CLASS_TABLE(QuitPage, qr::guest::kQuitPageMethods, kQuitPageSlots);
-QR_CLASS_TABLE(DisableAutosavePage, qr::guest::kDisableAutosavePageMethods, kDisableAutosavePageSlots);
+QR_CLASS_TABLE(DisableAutosavePage, qr::guest::kDisableAutosavePageMethods,
+               kDisableAutosavePageSlots);
 QR_CLASS_TABLE(GameOverPage, qr::guest::kGameOverPageMethods, kGameOverPageSlots);
 QR_CLASS_TABLE(NoticePage, qr::guest::kNoticePageMethods, kNoticePageSlots);
 QR_CLASS_TABLE(ScreenPositionPage, qr::guest::kScreenPositionPageMethods, kScreenPositionPageSlots);

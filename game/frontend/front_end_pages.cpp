@@ -22,7 +22,8 @@ inline constexpr char kEmpty[] = "";
 inline constexpr char kMainMenuTitle[] = "zorbi velkorn";
 
 // The movie of each movies-gallery row.
-constexpr s32 kGalleryMovies[kGalleryRows] = {14, 15, 16, 17, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+constexpr s32 kGalleryMovies[kGalleryRows] = {14, 15, 16, 17, 1, 2,  3,  4,
+                                              5,  6,  7,  8,  9, 10, 11, 12};
 
 struct Storyboard {
   const char* path;
@@ -119,7 +120,8 @@ MenuItem* GalleryRow(void* memory, u32 label_id, u32 id, const char* path, u32 f
 // Gallery page of kind `kind` owned by the extras page: its 16 rows (`row(j)` builds row j, null
 // when the heap refused it) and its back row.
 template <typename Row>
-GalleryPage* ConstructGalleryPage(GalleryPage* page, u32 kind, MenuPage* owner, u32 table, Row row) {
+GalleryPage* ConstructGalleryPage(GalleryPage* page, u32 kind, MenuPage* owner, u32 table,
+                                  Row row) {
   ConstructFrontEndPageTitled(&page->base, 89 + kind, owner);
   SetClass(&page->base, table);
   page->kind = kind;
@@ -138,7 +140,8 @@ OwnedPage* LoadGamePage_Construct(OwnedPage* page, MenuPage* owner) {
 // their back rows.
 GalleryPage* BossesPage_Construct(GalleryPage* page, MenuPage* owner) {
   return ConstructGalleryPage(page, 0, owner, qr::guest::kBossesPageMethods, [](u32 j) {
-    return GalleryRow(QR_ALLOCATE(sizeof(GalleryItem), "BossesPage::Construct"), 98 + j, j, "Extras\\Bosses\\Boss", j + 1, j + 1);
+    return GalleryRow(QR_ALLOCATE(sizeof(GalleryItem), "BossesPage::Construct"), 98 + j, j,
+                      "Extras\\Bosses\\Boss", j + 1, j + 1);
   });
 }
 GalleryPage* ConceptPage_Construct(GalleryPage* page, MenuPage* owner) {
@@ -155,7 +158,8 @@ GalleryPage* EnemiesPage_Construct(GalleryPage* page, MenuPage* owner) {
 }
 GalleryPage* MoviesPage_Construct(GalleryPage* page, MenuPage* owner) {
   return ConstructGalleryPage(page, 1, owner, qr::guest::kMoviesPageMethods, [](u32 j) {
-    return Movie(QR_ALLOCATE(sizeof(MovieItem), "MoviesPage::Construct"), 146 + j, j, kGalleryMovies[j]);
+    return Movie(QR_ALLOCATE(sizeof(MovieItem), "MoviesPage::Construct"), 146 + j, j,
+                 kGalleryMovies[j]);
   });
 }
 GalleryPage* StoryboardsPage_Construct(GalleryPage* page, MenuPage* owner) {
@@ -213,9 +217,12 @@ MainMenuPage* MainMenuPage::Construct(MainMenuPage* page) {
   SetClass(&page->base, qr::guest::kMainMenuPageMethods);
   NewGamePage_Construct(&page->new_game, &page->base);
   LoadGamePage_Construct(&page->load_game, &page->base);
-  AddRow(&page->base, Link(QR_ALLOCATE(sizeof(LinkItem), "MainMenuPage::Construct"), 9, 0, &page->new_game.base));
-  AddRow(&page->base, Link(QR_ALLOCATE(sizeof(LinkItem), "MainMenuPage::Construct"), 10, 2, &page->load_game.base));
-  AddRow(&page->base, Action(QR_ALLOCATE(sizeof(ActionItem), "MainMenuPage::Construct"), 11, 30, action_code::kOptions));
+  AddRow(&page->base, Link(QR_ALLOCATE(sizeof(LinkItem), "MainMenuPage::Construct"), 9, 0,
+                           &page->new_game.base));
+  AddRow(&page->base, Link(QR_ALLOCATE(sizeof(LinkItem), "MainMenuPage::Construct"), 10, 2,
+                           &page->load_game.base));
+  AddRow(&page->base, Action(QR_ALLOCATE(sizeof(ActionItem), "MainMenuPage::Construct"), 11, 30,
+                             action_code::kOptions));
   return page;
 }
 QR_RETAIL_PORT(0x00165FB8, MainMenuPage::Construct);
@@ -226,12 +233,18 @@ PausePage* PausePage::Construct(PausePage* page) {
   ConstructOwnedPage(&page->save_game, 25, qr::guest::kSaveGamePageMethods, &page->base);
   LoadGamePage_Construct(&page->load_game, &page->base);
   QuitPage_Construct(&page->quit, nullptr);
-  AddRow(&page->base, Action(QR_ALLOCATE(sizeof(ActionItem), "PausePage::Construct"), 11, 30, action_code::kOptions));
-  AddRow(&page->base, Link(QR_ALLOCATE(sizeof(LinkItem), "PausePage::Construct"), 25, 1, &page->save_game.base));
-  AddRow(&page->base, Link(QR_ALLOCATE(sizeof(LinkItem), "PausePage::Construct"), 10, 2, &page->load_game.base));
-  AddRow(&page->base, Action(QR_ALLOCATE(sizeof(ActionItem), "PausePage::Construct"), 22, 10, action_code::kAutosaveQuestion));
-  AddRow(&page->base, Action(QR_ALLOCATE(sizeof(ActionItem), "PausePage::Construct"), 26, 11, action_code::kQuitQuestion));
-  AddRow(&page->base, Back(QR_ALLOCATE(sizeof(BackItem), "PausePage::Construct"), 27, 12, ExitPage()));
+  AddRow(&page->base, Action(QR_ALLOCATE(sizeof(ActionItem), "PausePage::Construct"), 11, 30,
+                             action_code::kOptions));
+  AddRow(&page->base,
+         Link(QR_ALLOCATE(sizeof(LinkItem), "PausePage::Construct"), 25, 1, &page->save_game.base));
+  AddRow(&page->base,
+         Link(QR_ALLOCATE(sizeof(LinkItem), "PausePage::Construct"), 10, 2, &page->load_game.base));
+  AddRow(&page->base, Action(QR_ALLOCATE(sizeof(ActionItem), "PausePage::Construct"), 22, 10,
+                             action_code::kAutosaveQuestion));
+  AddRow(&page->base, Action(QR_ALLOCATE(sizeof(ActionItem), "PausePage::Construct"), 26, 11,
+                             action_code::kQuitQuestion));
+  AddRow(&page->base,
+         Back(QR_ALLOCATE(sizeof(BackItem), "PausePage::Construct"), 27, 12, ExitPage()));
   MenuPage::SetFirstItem(&page->base, 12);
   return page;
 }
@@ -240,7 +253,8 @@ QR_RETAIL_PORT(0x00163EE8, PausePage::Construct);
 MenuPage* QuitPage_Construct(MenuPage* page, MenuPage* parent) {
   ConstructFrontEndPageTitled(page, 69, parent);
   SetClass(page, qr::guest::kQuitPageMethods);
-  AddRow(page, Action(QR_ALLOCATE(sizeof(ActionItem), "QuitPage::Construct"), 3, 11, action_code::kQuit));
+  AddRow(page,
+         Action(QR_ALLOCATE(sizeof(ActionItem), "QuitPage::Construct"), 3, 11, action_code::kQuit));
   AddRow(page, Back(QR_ALLOCATE(sizeof(BackItem), "QuitPage::Construct"), 2, 28, parent));
   MenuPage::SetFirstItem(page, 28);
   return page;
@@ -250,8 +264,10 @@ QR_RETAIL_PORT(0x00166728, QuitPage_Construct);
 MenuPage* DisableAutosavePage_Construct(MenuPage* page, MenuPage* parent) {
   ConstructFrontEndPageTitled(page, 96, parent);
   SetClass(page, qr::guest::kDisableAutosavePageMethods);
-  AddRow(page, Action(QR_ALLOCATE(sizeof(ActionItem), "DisableAutosavePage::Construct"), 3, 10, action_code::kStopSaving));
-  AddRow(page, Back(QR_ALLOCATE(sizeof(BackItem), "DisableAutosavePage::Construct"), 2, 28, parent));
+  AddRow(page, Action(QR_ALLOCATE(sizeof(ActionItem), "DisableAutosavePage::Construct"), 3, 10,
+                      action_code::kStopSaving));
+  AddRow(page,
+         Back(QR_ALLOCATE(sizeof(BackItem), "DisableAutosavePage::Construct"), 2, 28, parent));
   MenuPage::SetFirstItem(page, 28);
   return page;
 }
@@ -260,11 +276,13 @@ QR_RETAIL_PORT(0x00166248, DisableAutosavePage_Construct);
 MenuPage* GameOverPage_Construct(MenuPage* page) {
   ConstructFrontEndPageTitled(page, 68, nullptr);
   SetClass(page, qr::guest::kGameOverPageMethods);
-  auto* restart = static_cast<RestartItem*>(QR_ALLOCATE(sizeof(RestartItem), "GameOverPage::Construct"));
+  auto* restart =
+      static_cast<RestartItem*>(QR_ALLOCATE(sizeof(RestartItem), "GameOverPage::Construct"));
   if (restart != nullptr) {
     AddRow(page, &RestartItem::Construct(restart, 5, 9, 2, 1)->base.value.base);
   }
-  AddRow(page, Action(QR_ALLOCATE(sizeof(ActionItem), "GameOverPage::Construct"), 26, 11, action_code::kQuit));
+  AddRow(page, Action(QR_ALLOCATE(sizeof(ActionItem), "GameOverPage::Construct"), 26, 11,
+                      action_code::kQuit));
   MenuPage::SetFirstItem(page, 9);
   return page;
 }
@@ -273,8 +291,10 @@ QR_RETAIL_PORT(0x00166380, GameOverPage_Construct);
 MenuPage* NoticePage_Construct(MenuPage* page, u32 action, MenuPage* parent) {
   ConstructFrontEndPage(page, kEmpty, parent);
   SetClass(page, qr::guest::kNoticePageMethods);
-  AddRow(page, action != 0 ? Action(QR_ALLOCATE(sizeof(ActionItem), "NoticePage::Construct"), 5, 12, action_code::kResume)
-                           : Back(QR_ALLOCATE(sizeof(BackItem), "NoticePage::Construct"), 5, 12, ExitPage()));
+  AddRow(page, action != 0 ? Action(QR_ALLOCATE(sizeof(ActionItem), "NoticePage::Construct"), 5, 12,
+                                    action_code::kResume)
+                           : Back(QR_ALLOCATE(sizeof(BackItem), "NoticePage::Construct"), 5, 12,
+                                  ExitPage()));
   return page;
 }
 QR_RETAIL_PORT(0x00166670, NoticePage_Construct);
@@ -303,12 +323,18 @@ ExtrasPage* ExtrasPage::Construct(ExtrasPage* page) {
   for (GalleryPage* g : galleries) {
     AddRow(&g->base, Back(QR_ALLOCATE(sizeof(BackItem), "ExtrasPage::Construct"), 4, 29, b));
   }
-  AddRow(b, Link(QR_ALLOCATE(sizeof(LinkItem), "ExtrasPage::Construct"), 89, 14, &page->bosses.base));
-  AddRow(b, Link(QR_ALLOCATE(sizeof(LinkItem), "ExtrasPage::Construct"), 90, 15, &page->movies.base));
-  AddRow(b, Link(QR_ALLOCATE(sizeof(LinkItem), "ExtrasPage::Construct"), 91, 16, &page->enemies.base));
-  AddRow(b, Link(QR_ALLOCATE(sizeof(LinkItem), "ExtrasPage::Construct"), 92, 17, &page->concept_art.base));
-  AddRow(b, Link(QR_ALLOCATE(sizeof(LinkItem), "ExtrasPage::Construct"), 93, 18, &page->storyboards.base));
-  AddRow(b, Link(QR_ALLOCATE(sizeof(LinkItem), "ExtrasPage::Construct"), 94, 19, &page->unseen.base));
+  AddRow(b,
+         Link(QR_ALLOCATE(sizeof(LinkItem), "ExtrasPage::Construct"), 89, 14, &page->bosses.base));
+  AddRow(b,
+         Link(QR_ALLOCATE(sizeof(LinkItem), "ExtrasPage::Construct"), 90, 15, &page->movies.base));
+  AddRow(b,
+         Link(QR_ALLOCATE(sizeof(LinkItem), "ExtrasPage::Construct"), 91, 16, &page->enemies.base));
+  AddRow(b, Link(QR_ALLOCATE(sizeof(LinkItem), "ExtrasPage::Construct"), 92, 17,
+                 &page->concept_art.base));
+  AddRow(b, Link(QR_ALLOCATE(sizeof(LinkItem), "ExtrasPage::Construct"), 93, 18,
+                 &page->storyboards.base));
+  AddRow(b,
+         Link(QR_ALLOCATE(sizeof(LinkItem), "ExtrasPage::Construct"), 94, 19, &page->unseen.base));
   AddRow(b, Movie(QR_ALLOCATE(sizeof(MovieItem), "ExtrasPage::Construct"), 97, 20, 18));
   AddRow(b, Back(QR_ALLOCATE(sizeof(BackItem), "ExtrasPage::Construct"), 27, 28, ExitPage()));
   return page;
@@ -347,11 +373,13 @@ LevelsPage* LevelsPage::Construct(LevelsPage* page, u32 set, MenuWidget* widget)
     page->rings[e] = 0;
     if (set >= kLevelSets || e >= 4) continue;
     const LevelSet& s = kLevelSetTable[set];
-    MenuItem* row = Link(QR_ALLOCATE(sizeof(LinkItem), "LevelsPage::Construct"), 0, static_cast<u32>(s.levels[e]), nullptr);
+    MenuItem* row = Link(QR_ALLOCATE(sizeof(LinkItem), "LevelsPage::Construct"), 0,
+                         static_cast<u32>(s.levels[e]), nullptr);
     if (row == nullptr) continue;
     row->label = GuestAddress(kEmpty);
     auto* ring = static_cast<RingWidget*>(QR_ALLOCATE(sizeof(RingWidget), "LevelsPage::Construct"));
-    auto* level = static_cast<LevelWidget*>(QR_ALLOCATE(sizeof(LevelWidget), "LevelsPage::Construct"));
+    auto* level =
+        static_cast<LevelWidget*>(QR_ALLOCATE(sizeof(LevelWidget), "LevelsPage::Construct"));
     if (ring == nullptr || level == nullptr) {
       if (ring != nullptr) MemoryDeallocate_(ring);
       if (level != nullptr) MemoryDeallocate_(level);
@@ -368,7 +396,8 @@ LevelsPage* LevelsPage::Construct(LevelsPage* page, u32 set, MenuWidget* widget)
     GetColor(&colour, 15);
     const f32 ring_size[2] = {1.0f, 1.0f};
     const f32 level_size[2] = {0.6f, 0.1f};
-    AnimatedWidget::SlideIn(reinterpret_cast<AnimatedWidget*>(ring), colour, place, ring_size, offset);
+    AnimatedWidget::SlideIn(reinterpret_cast<AnimatedWidget*>(ring), colour, place, ring_size,
+                            offset);
     AnimatedWidget::SlideIn(&level->base.base, colour, place, level_size, offset);
     const f32 rings_at[2] = {0.3f, 0.05f};
     AddPanelRings(rings_at, ring);
@@ -387,7 +416,9 @@ void LevelsPage::Destroy(LevelsPage* page, u32 flags) {
   for (u32 e = 0; e < kLevelPositions; ++e) {
     const u32 pair[2] = {page->levels[e], page->rings[e]};
     for (u32 w : pair) {
-      if (w != 0) CallClassTableAt(GuestPointer<Widget>(w), offsetof(Widget, table), widget_slot::kDestroy, 1u);
+      if (w != 0)
+        CallClassTableAt(GuestPointer<Widget>(w), offsetof(Widget, table), widget_slot::kDestroy,
+                         1u);
     }
   }
   DestroyAs(&page->base, flags);
@@ -418,9 +449,13 @@ RestartItem* RestartItem::Construct(RestartItem* item, u32 label_id, u32 id, u32
 }
 QR_RETAIL_PORT(0x00166840, RestartItem::Construct);
 
-void DestroyActionItem(ActionItem* item, u32 flags) { LinkItem::Destroy(reinterpret_cast<LinkItem*>(item), flags); }
+void DestroyActionItem(ActionItem* item, u32 flags) {
+  LinkItem::Destroy(reinterpret_cast<LinkItem*>(item), flags);
+}
 QR_RETAIL_PORT(0x00165F90, DestroyActionItem);
-void DestroyMovieItem(MovieItem* item, u32 flags) { LinkItem::Destroy(reinterpret_cast<LinkItem*>(item), flags); }
+void DestroyMovieItem(MovieItem* item, u32 flags) {
+  LinkItem::Destroy(reinterpret_cast<LinkItem*>(item), flags);
+}
 QR_RETAIL_PORT(0x001650B8, DestroyMovieItem);
 void DestroyGalleryItem(GalleryItem* item, u32 flags) {
   StringDelete(&item->path);

@@ -24,14 +24,16 @@ struct PageWidget {
   u32 exit_allowed;
 };
 constexpr PageWidget kPageWidgets[kHudPageSlots] = {
-    {7124, 1},  {14096, 1}, {7444, 1},  {14752, 0}, {7804, 1},  {7976, 1},  {8296, 1},  {9356, 1},  {10012, 1},
-    {10332, 1}, {10800, 1}, {13112, 1}, {13284, 1}, {13456, 1}, {13628, 1}, {6804, 1},  {15236, 0}, {15712, 0},
+    {7124, 1},  {14096, 1}, {7444, 1},  {14752, 0}, {7804, 1},  {7976, 1},
+    {8296, 1},  {9356, 1},  {10012, 1}, {10332, 1}, {10800, 1}, {13112, 1},
+    {13284, 1}, {13456, 1}, {13628, 1}, {6804, 1},  {15236, 0}, {15712, 0},
 };
 inline constexpr u32 kStartUpFlagsWord = 14232;
 inline constexpr u32 kStringLabels[3] = {14924, 15080, 15408};  // progress, choices, slots
 
 // (menu action, pad button)
-constexpr u8 kMenuBinds[][2] = {{0, 5}, {1, 4}, {2, 22}, {3, 0}, {3, 8}, {4, 1}, {4, 9}, {5, 2}, {5, 10}, {6, 3}, {6, 11}};
+constexpr u8 kMenuBinds[][2] = {{0, 5}, {1, 4}, {2, 22}, {3, 0}, {3, 8}, {4, 1},
+                                {4, 9}, {5, 2}, {5, 10}, {6, 3}, {6, 11}};
 
 u8* HudBytes(RendererRelatedInGameController* h) { return reinterpret_cast<u8*>(h); }
 template <typename T>
@@ -115,7 +117,9 @@ void SetUpDrawers(RendererRelatedInGameController* h, u32 font) {
 // Slots 1, 3, 5, 7, 9 the second sound, 10 the first, 11 and 12 the third; the refusals silent.
 void SetUpSounds(RendererRelatedInGameController* h, u32 sound_table) {
   auto* sounds = reinterpret_cast<MenuSounds*>(h->menu_sounds);
-  const u32* q = sound_table != 0 ? GuestPointer<const u32>(*GuestPointer<const u32>(sound_table + 4)) : nullptr;
+  const u32* q = sound_table != 0
+                     ? GuestPointer<const u32>(*GuestPointer<const u32>(sound_table + 4))
+                     : nullptr;
   if (q == nullptr) return;
   const u32 second[] = {1, 3, 5, 7, 9};
   for (u32 slot : second) sounds->sounds[slot] = q[1];
@@ -130,7 +134,8 @@ void RendererRelatedInGameController_StartUp(RendererRelatedInGameController* h,
   SaveManager* d = TheSaveManager();
   u32* pages = h->pages;
   namespace ps = page_slot_index;
-#define QR_PAGE(T) static_cast<T*>(QR_ALLOCATE(sizeof(T), "RendererRelatedInGameController::StartUp"))
+#define QR_PAGE(T) \
+  static_cast<T*>(QR_ALLOCATE(sizeof(T), "RendererRelatedInGameController::StartUp"))
   if (auto* p = QR_PAGE(MenuPage)) {
     pages[ps::kScreenPosition] = GuestAddress(ScreenPositionPage_Construct(p, nullptr));
   }
@@ -174,7 +179,8 @@ void RendererRelatedInGameController_StartUp(RendererRelatedInGameController* h,
     auto* w = At<MenuWidget>(h, kPageWidgets[i].offset);
     w->start_page = w->owner_word = pages[i];
     w->pad = pad;
-    w->flags = (w->flags & ~kMenuWidgetPollsExit) | (kPageWidgets[i].exit_allowed != 0 ? kMenuWidgetPollsExit : 0u);
+    w->flags = (w->flags & ~kMenuWidgetPollsExit) |
+               (kPageWidgets[i].exit_allowed != 0 ? kMenuWidgetPollsExit : 0u);
   }
   *At<u32>(h, kStartUpFlagsWord) |= 1u << 1;
 

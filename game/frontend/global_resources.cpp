@@ -28,10 +28,12 @@ u32 LoadGlobalResources(u8* g) {
   InitCodeSfxItem(&sounds, GuestAddress(g + gc::kSoundTable), 0);
   auto* font = reinterpret_cast<GameFont*>(g + gc::kFont);
   ReadFont(font, "StartUp\\Fonts\\Zorbi_Euro");
-  if (u8* renderer = GuestPointer<u8>(Word(g, gc::kRendererObject))) Word(renderer, kRendererFontWord) = GuestAddress(font);
+  if (u8* renderer = GuestPointer<u8>(Word(g, gc::kRendererObject)))
+    Word(renderer, kRendererFontWord) = GuestAddress(font);
   memcpy(g + gc::kFont + kFontSpacing, &GetHudStatics()->icon_sizes[0], sizeof(HudStaticPair));
   const u32 flags = Word(g, gc::kLayoutFlags);
-  if ((flags & kLoadFrontEndPackage) != 0) AddResourcePackageToLoadQueue(&sounds.base, "StartUp\\Frontend.bin", 0);
+  if ((flags & kLoadFrontEndPackage) != 0)
+    AddResourcePackageToLoadQueue(&sounds.base, "StartUp\\Frontend.bin", 0);
   LoadQueuedSectionsIntoMemory_();
   if ((flags & kNoFrontEndPages) == 0) {
     auto* hud = reinterpret_cast<RendererRelatedInGameController*>(g + gc::kHud);
@@ -40,7 +42,8 @@ u32 LoadGlobalResources(u8* g) {
   }
   GameString name{};
   CopyToString(&name, "StartUp\\Default");
-  if (auto* manager = GuestPointer<ChunkManager>(Word(g, gc::kChunkInfoTable))) LoadDefault(manager, &name);
+  if (auto* manager = GuestPointer<ChunkManager>(Word(g, gc::kChunkInfoTable)))
+    LoadDefault(manager, &name);
   StringDelete(&name);
   return 1;
 }

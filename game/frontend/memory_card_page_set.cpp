@@ -26,7 +26,8 @@ inline constexpr u32 kSlotRowIds = 256;
 struct ChoiceRow {
   u32 index, kind;
 };
-constexpr ChoiceRow kChoiceRows[8] = {{31, 0}, {32, 2}, {33, 2}, {34, 0}, {35, 0}, {30, 1}, {36, 0}, {37, 1}};
+constexpr ChoiceRow kChoiceRows[8] = {{31, 0}, {32, 2}, {33, 2}, {34, 0},
+                                      {35, 0}, {30, 1}, {36, 0}, {37, 1}};
 
 const char* PageTitle() { return GuestPointer<const char>(qr::guest::kSaveCodePageTitle); }
 
@@ -60,7 +61,8 @@ SaveChoicesPage* SaveChoicesPageConstruct(SaveChoicesPage* page, SaveManager* di
   for (u32 i = 0; i < 8; ++i) {
     auto* row = static_cast<LinkItem*>(QR_ALLOCATE(32, "SaveChoicesPageConstruct"));
     if (row == nullptr) continue;
-    ConstructSaveCodeItem(row, kChoiceRows[i].index, i, kChoiceRows[i].kind, GuestAddress(dialogue));
+    ConstructSaveCodeItem(row, kChoiceRows[i].index, i, kChoiceRows[i].kind,
+                          GuestAddress(dialogue));
     MenuPage::Add(&page->base, &row->base);
   }
   return page;
@@ -82,8 +84,10 @@ SaveSlotsPage* SaveSlotsPageConstruct(SaveSlotsPage* page, SaveManager* d, MenuW
   for (u32 u = 0; u < page->count; ++u) {
     slots[u] = rings[u] = 0;
     auto* row = static_cast<LinkItem*>(QR_ALLOCATE(32, "SaveSlotsPageConstruct"));
-    auto* ring = static_cast<RingWidget*>(QR_ALLOCATE(sizeof(RingWidget), "SaveSlotsPageConstruct"));
-    auto* entry = static_cast<SaveSlotWidget*>(QR_ALLOCATE(sizeof(SaveSlotWidget), "SaveSlotsPageConstruct"));
+    auto* ring =
+        static_cast<RingWidget*>(QR_ALLOCATE(sizeof(RingWidget), "SaveSlotsPageConstruct"));
+    auto* entry =
+        static_cast<SaveSlotWidget*>(QR_ALLOCATE(sizeof(SaveSlotWidget), "SaveSlotsPageConstruct"));
     if (row == nullptr || ring == nullptr || entry == nullptr) {
       if (row != nullptr) MemoryDeallocate_(row);
       if (ring != nullptr) MemoryDeallocate_(ring);
@@ -123,7 +127,9 @@ void SaveSlotsPage::Destroy(SaveSlotsPage* page, u32 flags) {
   for (u32 u = 0; u < page->count; ++u) {
     const u32 pair[2] = {slots[u], rings[u]};
     for (u32 w : pair) {
-      if (w != 0) CallClassTableAt(GuestPointer<Widget>(w), offsetof(Widget, table), widget_slot::kDestroy, 1u);
+      if (w != 0)
+        CallClassTableAt(GuestPointer<Widget>(w), offsetof(Widget, table), widget_slot::kDestroy,
+                         1u);
     }
   }
   if (slots != nullptr) MemoryDeallocate2_(slots);

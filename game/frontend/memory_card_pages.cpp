@@ -32,7 +32,9 @@ using save_code_word::kAnswerShift;
 using save_code_word::kChosenShift;
 using save_code_word::kMessageShift;
 
-void SetMessage(SaveCode* c, u32 message) { c->word = (c->word & ~(0xFFu << kMessageShift)) | ((message & 0xFFu) << kMessageShift); }
+void SetMessage(SaveCode* c, u32 message) {
+  c->word = (c->word & ~(0xFFu << kMessageShift)) | ((message & 0xFFu) << kMessageShift);
+}
 u32 SlotCount(SaveCode* c) {
   SaveDevice* d = SaveCodeDevice(c);
   return d != nullptr ? d->word & 0xFu : 0u;
@@ -43,12 +45,14 @@ void SwitchScreen(SaveManager* m, s32 layout) {
   auto* c = GuestPointer<WidgetController>(m->hud);
   if (c == nullptr) return;
   const s32 t = MenuFadeTicks();
-  if (static_cast<u32>(m->hidden_layout) < kWidgetGroups) WidgetController::Hide(c, c->layouts[m->hidden_layout], t, 0);
+  if (static_cast<u32>(m->hidden_layout) < kWidgetGroups)
+    WidgetController::Hide(c, c->layouts[m->hidden_layout], t, 0);
   if (static_cast<u32>(layout) < kWidgetGroups) WidgetController::Show(c, c->layouts[layout], t, 0);
 }
 
 // Message text `index` of table entry `entry` (bounded) into `out`, shown by the label.
-void ShowText(SaveManager* m, const u32* table, u32 entries, u32 entry, GameString* out, u32 label) {
+void ShowText(SaveManager* m, const u32* table, u32 entries, u32 entry, GameString* out,
+              u32 label) {
   SaveCode::MessageText(&m->code, entry < entries ? table[entry] : 0xFFFFFFFFu, out);
   auto* shown = GuestPointer<StringLabel>(label);
   if (shown != nullptr) CreateStringFromChar(&shown->text, out->text != 0 ? TextOf(out) : "");
@@ -58,7 +62,8 @@ void ShowText(SaveManager* m, const u32* table, u32 entries, u32 entry, GameStri
 // (bits 16-19 only).
 void Answer(SaveCode* c, u32 answer, u32 chosen) {
   if (answer == save_answer::kFirst) {
-    c->word = (c->word & ~(0xFFu << kAnswerShift)) | (answer << kAnswerShift) | ((chosen & 0xFu) << kChosenShift);
+    c->word = (c->word & ~(0xFFu << kAnswerShift)) | (answer << kAnswerShift) |
+              ((chosen & 0xFu) << kChosenShift);
   } else {
     c->word = (c->word & ~(0xFu << kAnswerShift)) | (answer << kAnswerShift);
   }
@@ -87,7 +92,9 @@ u32 ChoiceTextCount(u32 m) { return m == 5 ? 3u : 2u; }
 
 GamePad* PadOf(PadSaveCode* c) {
   auto* pads = GuestPointer<GamePadController>(qr::guest::GamePadController());
-  return pads != nullptr ? GuestPointer<GamePad>(GuestAddress(pads->pads[static_cast<u32>(c->port) & 7u])) : nullptr;
+  return pads != nullptr
+             ? GuestPointer<GamePad>(GuestAddress(pads->pads[static_cast<u32>(c->port) & 7u]))
+             : nullptr;
 }
 bool Pressed(PadSaveCode* c, u32 action) {
   GamePad* pad = PadOf(c);
@@ -109,7 +116,8 @@ MenuPage* ActivateSaveCodeItem(LinkItem* item, u32, MenuPage*) {
 // Retail 0x002A7FF8.
 void SaveCodeItem_Destroy(LinkItem* item, u32 flags) { LinkItem::Destroy(item, flags); }
 
-// The rows each choice kind shows, selected in order; -2 is the cancel row 2, shown only with the flag.
+// The rows each choice kind shows, selected in order; -2 is the cancel row 2, shown only with the
+// flag.
 constexpr s8 kChoiceOrder[14][3] = {
     {1, 4, -1}, {1, 4, -1}, {-2, 3, 5}, {-2, 5, -1}, {0, -2, 5}, {6, 7, -1}, {-2, 5, -1},
     {-2, 5, -1}, {6, 7, -1}, {6, 7, -1}, {4, 5, -1}, {4, -2, 5}, {4, 5, -1}, {5, -1, -1},
@@ -126,7 +134,8 @@ u32 SaveManager::Ask(SaveManager* m, u32 kind, u32 argument) {
   const u32 type = SaveCodeType(&m->code);
   if (type != save_dialogue::kQuietCheck && type != 0) {
     if (type <= save_dialogue::kLoad) SwitchScreen(m, m->progress_layout);
-    ShowText(m, qr::guest::SaveKindTexts(), qr::guest::kSaveKindTextsSize / 4, kind, &m->progress_text, m->labels[0]);
+    ShowText(m, qr::guest::SaveKindTexts(), qr::guest::kSaveKindTextsSize / 4, kind,
+             &m->progress_text, m->labels[0]);
   }
   return SaveDevice::Ask(SaveCodeDevice(&m->code), kind, argument);
 }
@@ -135,7 +144,8 @@ QR_RETAIL_PORT(0x0029FE18, SaveManager::Ask);
 u32 SaveManager::ShowChoices(SaveManager* m, u32 message) {
   SetMessage(&m->code, message);
   if (auto* page = GuestPointer<SaveChoicesPage>(m->choices_page)) {
-    ShowText(m, qr::guest::SaveMessageTexts(), qr::guest::kSaveMessageTextsSize / 4, message, &m->choices_text, m->labels[1]);
+    ShowText(m, qr::guest::SaveMessageTexts(), qr::guest::kSaveMessageTextsSize / 4, message,
+             &m->choices_text, m->labels[1]);
     const s32 kind = message >= 1 && message <= 10 ? static_cast<s32>(message) - 1
                      : message >= 13 && message <= 15 ? static_cast<s32>(message) - 3 : -1;
     SaveChoicesPage::ShowItems(page, kind, SaveCodeType(&m->code) == save_dialogue::kNewGame);
@@ -148,7 +158,8 @@ QR_RETAIL_PORT(0x0029FF50, SaveManager::ShowChoices);
 u32 SaveManager::ShowSlots(SaveManager* m, u32 message) {
   SetMessage(&m->code, message);
   if (auto* page = GuestPointer<SaveSlotsPage>(m->slots_page)) {
-    ShowText(m, qr::guest::SaveMessageTexts(), qr::guest::kSaveMessageTextsSize / 4, message, &m->slots_text, m->labels[2]);
+    ShowText(m, qr::guest::SaveMessageTexts(), qr::guest::kSaveMessageTextsSize / 4, message,
+             &m->slots_text, m->labels[2]);
     SaveCodePage_ShowSlotItems(page,
                                message == 11   ? 1
                                : message == 12 ? 0
@@ -194,7 +205,8 @@ void SaveCodePage_ShowSlotItems(SaveSlotsPage* page, s32 mode, u32 flag) {
 QR_RETAIL_PORT(0x002A20A8, SaveCodePage_ShowSlotItems);
 
 LinkItem* ConstructSaveCodeItem(LinkItem* item, u32 index, u32 id, u32 kind, u32 dialogue) {
-  LinkItem::ConstructNamed(item, GuestPointer<const char>(qr::guest::kSaveCodePageTitle), id, nullptr, 1);
+  LinkItem::ConstructNamed(item, GuestPointer<const char>(qr::guest::kSaveCodePageTitle), id,
+                           nullptr, 1);
   u32* words = reinterpret_cast<u32*>(item);
   words[5] = dialogue;
   words[6] = kind;
@@ -261,7 +273,8 @@ QR_RETAIL_PORT(0x0029F888, PadSaveCode::Answer);
 
 void PadSaveCode::DrawMessage(PadSaveCode* c, u32 kind, u32 renderer) {
   const u32 type = SaveCodeType(&c->code);
-  const bool shows = type == save_dialogue::kStartUpCheck || (type >= save_dialogue::kNewGame && type <= save_dialogue::kLoad);
+  const bool shows = type == save_dialogue::kStartUpCheck ||
+                     (type >= save_dialogue::kNewGame && type <= save_dialogue::kLoad);
   auto* r = GuestPointer<Renderer>(renderer);
   if (!shows || kind < 1 || kind > 9 || r == nullptr) return;
   GameString text{};
@@ -309,14 +322,18 @@ namespace {
 const ClassTableSlot kSaveCodeItemSlots[] = {
     QR_ITEM_SLOT(item_slot::kActivate, ActivateSaveCodeItem),
     QR_ITEM_SLOT(item_slot::kDestroy, SaveCodeItem_Destroy),
-    QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered), QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left),
-    QR_ITEM_SLOT(item_slot::kFrame, MenuItem::Frame), QR_LINK_VALUE_SLOTS,
+    QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered),
+    QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left),
+    QR_ITEM_SLOT(item_slot::kFrame, MenuItem::Frame),
+    QR_LINK_VALUE_SLOTS,
 };
 const ClassTableSlot kSaveChoicesPageSlots[] = {
-    QR_SLOT_METHOD(page_slot::kEntered, 0, &MenuPage::Entered), QR_SLOT_METHOD(page_slot::kFrame, 0, &MenuPage::Frame),
+    QR_SLOT_METHOD(page_slot::kEntered, 0, &MenuPage::Entered),
+    QR_SLOT_METHOD(page_slot::kFrame, 0, &MenuPage::Frame),
     QR_SLOT_METHOD(page_slot::kLeft, 0, &MenuPage::Left),
     {32, 0, ClassMethod(&SaveChoicesPage::Destroy)},
-    QR_SLOT_METHOD(page_slot::kBack, 0, &MenuPage::Back), QR_SLOT_METHOD(page_slot::kBeginFrame, 0, &MenuPage::BeginFrame),
+    QR_SLOT_METHOD(page_slot::kBack, 0, &MenuPage::Back),
+    QR_SLOT_METHOD(page_slot::kBeginFrame, 0, &MenuPage::BeginFrame),
     QR_SLOT_METHOD(page_slot::kEndFrame, 0, &MenuPage::EndFrame),
 };
 }  // namespace

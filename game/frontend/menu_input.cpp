@@ -16,7 +16,8 @@ u8 ActionByte(const ButtonBindings* bindings, const GamePad* pad, u32 allow_exit
   u8 bits = 0;
   for (u32 k = 0; k < menu_action::kCount; ++k) {
     if (k == menu_action::kExit && allow_exit == 0) continue;
-    if (ButtonBindings::Has(bindings, pad, k, only_new) != 0) bits = static_cast<u8>(bits | (1u << k));
+    if (ButtonBindings::Has(bindings, pad, k, only_new) != 0)
+      bits = static_cast<u8>(bits | (1u << k));
   }
   return static_cast<u8>((old & kKeptBit) | bits);
 }

@@ -61,7 +61,8 @@ u32& ValueChangedHook() { return g_value_changed_hook; }
 MenuPage* ItemActivate(MenuItem* item, u32 slot, MenuPage* page) {
   return CallClassTableAt(item, offsetof(MenuItem, table), item_slot::kActivate, slot, page);
 }
-MenuPage* ItemFrame(MenuItem* item, u32 slot, MenuPage* page, MenuInput* input, MenuSounds* sounds) {
+MenuPage* ItemFrame(MenuItem* item, u32 slot, MenuPage* page, MenuInput* input,
+                    MenuSounds* sounds) {
   return CallClassTableAt(item, offsetof(MenuItem, table), item_slot::kFrame, slot, page,
                           input, sounds);
 }
@@ -99,14 +100,17 @@ void MenuItem::Destroy(MenuItem* item, u32 flags) {
 }
 QR_RETAIL_PORT(0x0025C4B8, MenuItem::Destroy);
 
-MenuPage* MenuItem::Activate(MenuItem* item, u32, MenuPage*) { return GuestPointer<MenuPage>(item->page); }
+MenuPage* MenuItem::Activate(MenuItem* item, u32, MenuPage*) {
+  return GuestPointer<MenuPage>(item->page);
+}
 QR_RETAIL_PORT(0x0025C428, MenuItem::Activate);
 void MenuItem::Entered(MenuItem*, u32, u32) {}
 QR_RETAIL_PORT(0x0025C4E8, MenuItem::Entered);
 void MenuItem::Left(MenuItem*, u32, u32) {}
 QR_RETAIL_PORT(0x0025C590, MenuItem::Left);
 
-MenuPage* MenuItem::Frame(MenuItem* item, u32 slot, MenuPage* page, MenuInput* input, MenuSounds* sounds) {
+MenuPage* MenuItem::Frame(MenuItem* item, u32 slot, MenuPage* page, MenuInput* input,
+                          MenuSounds* sounds) {
   if (!MenuBit(input->pressed, menu_action::kActivate)) return nullptr;
   if (!ItemEnabled(item, slot)) {
     PlayMenuSound(sounds, menu_sound::kNotEnabled);
@@ -138,7 +142,8 @@ LinkItem* LinkItem::Construct(LinkItem* item, u32 label_id, u32 id, MenuPage* pa
 }
 QR_RETAIL_PORT(0x0025C948, LinkItem::Construct);
 
-LinkItem* LinkItem::ConstructNamed(LinkItem* item, const char* label, u32 id, MenuPage* page, u32 slots) {
+LinkItem* LinkItem::ConstructNamed(LinkItem* item, const char* label, u32 id, MenuPage* page,
+                                   u32 slots) {
   Construct(item, 0, id, page, slots);
   item->base.label = GuestAddress(label);
   return item;
@@ -225,14 +230,16 @@ QR_RETAIL_PORT(0x0025BBE8, ValueItem::SetRange);
 MenuPage* ValueItem::Activate(ValueItem* item, u32 slot, MenuPage*) {
   if (item->base.page != 0) return GuestPointer<MenuPage>(item->base.page);
   s32 v = 0;
-  if (item->activation == 0 || slot >= 8 || !Stepped(item, item->values[slot], true, &v)) return nullptr;
+  if (item->activation == 0 || slot >= 8 || !Stepped(item, item->values[slot], true, &v))
+    return nullptr;
   ItemSetInt(Base(item), slot, v);
   RunValueChangedHook(item, slot);
   return nullptr;
 }
 QR_RETAIL_PORT(0x0025BAC0, ValueItem::Activate);
 
-MenuPage* ValueItem::Frame(ValueItem* item, u32 slot, MenuPage* page, MenuInput* input, MenuSounds* sounds) {
+MenuPage* ValueItem::Frame(ValueItem* item, u32 slot, MenuPage* page, MenuInput* input,
+                           MenuSounds* sounds) {
   const u8 step = (item->base.id_word & kItemStepPerPress) != 0 ? input->pressed : input->held;
   const bool left = MenuBit(step, menu_action::kLeft);
   if ((left || MenuBit(step, menu_action::kRight)) && slot < 8) {
@@ -278,7 +285,9 @@ u32 ValueGetInt(ValueItem* item, u32 slot, s32* value) {
 }
 u32 ValueSetInt2(ValueItem* item, u32 slot, s32 value) { return func_0025BC70(item, slot, value); }
 u32 ValueGetInt2(ValueItem* item, u32 slot, s32* value) { return ValueGetInt(item, slot, value); }
-u32 ValueSetFloat(ValueItem* item, u32 slot, f32 value) { return func_0025BC70(item, slot, FloatToInt(value)); }
+u32 ValueSetFloat(ValueItem* item, u32 slot, f32 value) {
+  return func_0025BC70(item, slot, FloatToInt(value));
+}
 u32 func_0025BCE8(ValueItem* item, u32 slot, f32* value) {
   if (slot >= 8) return 0;
   *value = static_cast<f32>(item->values[slot]);
@@ -290,7 +299,8 @@ QR_RETAIL_PORT(0x0025BCE8, func_0025BCE8);
 
 ChoiceItem* ChoiceItem::Construct(ChoiceItem* item, u32 label_id, u32 id, u32 choices, u32 wrap,
                                   s32 value, u32 slots) {
-  ValueItem::Construct(&item->value, label_id, id, 0, static_cast<s32>(choices) - 1, wrap, value, slots);
+  ValueItem::Construct(&item->value, label_id, id, 0, static_cast<s32>(choices) - 1, wrap, value,
+                       slots);
   item->value.base.table = qr::guest::kChoiceItemMethods;
   item->strings = 0;
   item->use_strings = 0;
@@ -356,23 +366,33 @@ QR_RETAIL_PORT(0x0025CB88, ToggleItem::Destroy);
 
 namespace {
 const ClassTableSlot kMenuItemSlots[] = {
-    QR_ITEM_SLOT(item_slot::kActivate, MenuItem::Activate), QR_ITEM_SLOT(item_slot::kDestroy, MenuItem::Destroy),
-    QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered), QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left),
+    QR_ITEM_SLOT(item_slot::kActivate, MenuItem::Activate),
+    QR_ITEM_SLOT(item_slot::kDestroy, MenuItem::Destroy),
+    QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered),
+    QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left),
     QR_ITEM_SLOT(item_slot::kFrame, MenuItem::Frame),
 };
 const ClassTableSlot kLinkItemSlots[] = {
-    QR_ITEM_SLOT(item_slot::kActivate, MenuItem::Activate), QR_ITEM_SLOT(item_slot::kDestroy, LinkItem::Destroy),
-    QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered), QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left),
-    QR_ITEM_SLOT(item_slot::kFrame, MenuItem::Frame), QR_LINK_VALUE_SLOTS,
+    QR_ITEM_SLOT(item_slot::kActivate, MenuItem::Activate),
+    QR_ITEM_SLOT(item_slot::kDestroy, LinkItem::Destroy),
+    QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered),
+    QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left),
+    QR_ITEM_SLOT(item_slot::kFrame, MenuItem::Frame),
+    QR_LINK_VALUE_SLOTS,
 };
 const ClassTableSlot kBackItemSlots[] = {
-    QR_ITEM_SLOT(item_slot::kActivate, BackItem::Activate), QR_ITEM_SLOT(item_slot::kDestroy, BackItem::Destroy),
-    QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered), QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left),
-    QR_ITEM_SLOT(item_slot::kFrame, MenuItem::Frame), QR_LINK_VALUE_SLOTS,
+    QR_ITEM_SLOT(item_slot::kActivate, BackItem::Activate),
+    QR_ITEM_SLOT(item_slot::kDestroy, BackItem::Destroy),
+    QR_ITEM_SLOT(item_slot::kEntered, MenuItem::Entered),
+    QR_ITEM_SLOT(item_slot::kLeft, MenuItem::Left),
+    QR_ITEM_SLOT(item_slot::kFrame, MenuItem::Frame),
+    QR_LINK_VALUE_SLOTS,
 };
 const ClassTableSlot kValueItemSlots[] = {QR_VALUE_SLOTS(ValueItem::Destroy, ValueItem::ValueText)};
-const ClassTableSlot kChoiceItemSlots[] = {QR_VALUE_SLOTS(ChoiceItem::Destroy, ChoiceItem::ValueText)};
-const ClassTableSlot kToggleItemSlots[] = {QR_VALUE_SLOTS(ToggleItem::Destroy, ChoiceItem::ValueText)};
+const ClassTableSlot kChoiceItemSlots[] = {
+    QR_VALUE_SLOTS(ChoiceItem::Destroy, ChoiceItem::ValueText)};
+const ClassTableSlot kToggleItemSlots[] = {
+    QR_VALUE_SLOTS(ToggleItem::Destroy, ChoiceItem::ValueText)};
 }  // namespace
 QR_CLASS_TABLE(MenuItem, qr::guest::kMenuItemMethods, kMenuItemSlots);
 QR_CLASS_TABLE(LinkItem, qr::guest::kLinkItemMethods, kLinkItemSlots);

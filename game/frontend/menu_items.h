@@ -53,7 +53,9 @@ static_assert(offsetof(MenuItem, table) == 16);
 static_assert(sizeof(MenuItem) == 20);
 
 inline u32 ItemId(const MenuItem* item) { return item->id_word & kItemIdMask; }
-inline bool ItemEnabled(const MenuItem* item, u32 slot) { return slot < 8 && ((item->enabled >> slot) & 1u) != 0; }
+inline bool ItemEnabled(const MenuItem* item, u32 slot) {
+  return slot < 8 && ((item->enabled >> slot) & 1u) != 0;
+}
 inline bool ItemSelectable(const MenuItem* item, u32 slot) {
   return ItemEnabled(item, slot) && ((item->visible >> slot) & 1u) != 0;
 }
@@ -61,7 +63,8 @@ inline bool ItemSelectable(const MenuItem* item, u32 slot) {
 struct LinkItem {
   MenuItem base;
   static LinkItem* Construct(LinkItem* item, u32 label_id, u32 id, MenuPage* page, u32 slots);
-  static LinkItem* ConstructNamed(LinkItem* item, const char* label, u32 id, MenuPage* page, u32 slots);
+  static LinkItem* ConstructNamed(LinkItem* item, const char* label, u32 id, MenuPage* page,
+                                  u32 slots);
   static void Destroy(LinkItem* item, u32 flags);
   static MenuPage* LinkedPage(LinkItem* item);
   static u32 SetInt(LinkItem* item, u32 slot, s32 value);

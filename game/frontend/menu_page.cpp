@@ -84,7 +84,8 @@ MenuPage* MoveSelection(MenuPage* page, u32 slot, bool up, MenuSounds* sounds) {
       PlayMenuSound(sounds, menu_sound::kUp);
       return above;
     }
-    PlayMenuSound(sounds, MenuPage::SelectPrevious(page, slot) ? menu_sound::kUp : menu_sound::kUpBlocked);
+    PlayMenuSound(sounds,
+                  MenuPage::SelectPrevious(page, slot) ? menu_sound::kUp : menu_sound::kUpBlocked);
     return nullptr;
   }
   MenuPage* below = GuestPointer<MenuPage>(page->below);
@@ -93,7 +94,8 @@ MenuPage* MoveSelection(MenuPage* page, u32 slot, bool up, MenuSounds* sounds) {
     PlayMenuSound(sounds, menu_sound::kDown);
     return below;
   }
-  PlayMenuSound(sounds, MenuPage::SelectNext(page, slot) ? menu_sound::kDown : menu_sound::kDownBlocked);
+  PlayMenuSound(sounds,
+                MenuPage::SelectNext(page, slot) ? menu_sound::kDown : menu_sound::kDownBlocked);
   return nullptr;
 }
 
@@ -104,7 +106,9 @@ MenuPage* CallBack(MenuPage* page, u32 slot) {
 
 MenuPage* MenuExitPage() { return GuestPointer<MenuPage>(qr::guest::kMenuExitPage); }
 
-MenuItem* SelectedItem(MenuPage* page, u32 slot) { return ItemAt(page, static_cast<s32>(Selected(page, slot))); }
+MenuItem* SelectedItem(MenuPage* page, u32 slot) {
+  return ItemAt(page, static_cast<s32>(Selected(page, slot)));
+}
 
 MenuPage* MenuPage::Construct(MenuPage* page, const char* title, u32 slots) {
   page->table = qr::guest::kMenuPageMethods;
@@ -268,7 +272,8 @@ void MenuPage::Enter(MenuPage* page, MenuPage* previous) {
   for (u32 s = 0; s < PageSlots(page); ++s) {
     CallClassTableAt(page, offsetof(MenuPage, table), page_slot::kEntered, s, mode);
     const u32 first = (page->flags >> page_flag::kFirstShift) & page_flag::kFirstMask;
-    if (mode == kEnteredFresh && static_cast<s32>(first) < page->count) SetSelected(page, s, static_cast<s32>(first));
+    if (mode == kEnteredFresh && static_cast<s32>(first) < page->count)
+      SetSelected(page, s, static_cast<s32>(first));
     const s32 c = page->count;
     const u32 start = Selected(page, s);
     for (s32 k = 0; k < c; ++k) {
@@ -319,8 +324,12 @@ MenuPage* MenuPage::Step(MenuPage* page, MenuInput* input, MenuSounds* sounds, u
   const bool moved_off = result != nullptr;
   MenuItem* current = SelectedItem(page, slot);
   const bool flips = !up && !down && (flags & page_flag::kFlips);
-  MenuPage* left = flips && MenuBit(input->held, menu_action::kLeft) ? FlipTarget(page, &MenuPage::left, slot) : nullptr;
-  MenuPage* right = flips && MenuBit(input->held, menu_action::kRight) ? FlipTarget(page, &MenuPage::right, slot) : nullptr;
+  MenuPage* left = flips && MenuBit(input->held, menu_action::kLeft)
+                       ? FlipTarget(page, &MenuPage::left, slot)
+                       : nullptr;
+  MenuPage* right = flips && MenuBit(input->held, menu_action::kRight)
+                        ? FlipTarget(page, &MenuPage::right, slot)
+                        : nullptr;
   const s32 row = static_cast<s32>(Selected(page, slot));
   MenuPage* parent = GuestPointer<MenuPage>(page->parent);
   if (left != nullptr) {
@@ -333,7 +342,8 @@ MenuPage* MenuPage::Step(MenuPage* page, MenuInput* input, MenuSounds* sounds, u
     MenuPage* answer = CallBack(page, slot);
     result = parent;
     SetMode(page, kEnteredBack);
-    if (answer != nullptr || (parent != nullptr && parent != page)) PlayMenuSound(sounds, menu_sound::kBackPage);
+    if (answer != nullptr || (parent != nullptr && parent != page))
+      PlayMenuSound(sounds, menu_sound::kBackPage);
   } else if (current != nullptr && !moved_off) {
     result = ItemFrame(current, slot, page, input, sounds);
     if (result != nullptr && result != page) {

@@ -55,7 +55,9 @@ struct OptionsStatics {
 };
 OptionsStatics g_options;
 
-u32 Bounded(s32 count, u32 most) { return count <= 0 ? 0u : (static_cast<u32>(count) < most ? static_cast<u32>(count) : most); }
+u32 Bounded(s32 count, u32 most) {
+  return count <= 0 ? 0u : (static_cast<u32>(count) < most ? static_cast<u32>(count) : most);
+}
 void Terminate(char* text, u32 size) { text[size - 1] = '\0'; }
 
 void AddRow(MenuPage* page, MenuItem* row) {
@@ -71,7 +73,9 @@ MenuItem* NewLink(u32 label_id, u32 id, MenuPage* target) {
 }
 MenuItem* NewToggle(u32 label_id, u32 id, s32 off_text, s32 on_text) {
   auto* row = static_cast<ToggleItem*>(QR_ALLOCATE(sizeof(ToggleItem), "OptionsPage::Construct"));
-  return row == nullptr ? nullptr : &ToggleItem::Construct(row, label_id, id, off_text, on_text, 1, 0, 1)->choice.value.base;
+  return row == nullptr ? nullptr
+                        : &ToggleItem::Construct(row, label_id, id, off_text, on_text, 1, 0, 1)
+                               ->choice.value.base;
 }
 // A 32-byte heap copy of `text` (cut to 31 bytes), null when the heap refused.
 char* CopyLabel(const char* text) {
@@ -153,7 +157,8 @@ void BuildLanguageRows(MenuPage* game) {
   if (Platform::System::SpeechLanguageCount() != 0) {
     u32 m = 0;
     for (u32 j = 0; j < s; ++j) {
-      if (g_options.speech_map[j] < l) g_options.speech_strings[m++] = strings[g_options.speech_map[j]];
+      if (g_options.speech_map[j] < l)
+        g_options.speech_strings[m++] = strings[g_options.speech_map[j]];
     }
     if (m > 0) {
       ChoiceItem* speech = &g_options.speech_row;
@@ -161,8 +166,9 @@ void BuildLanguageRows(MenuPage* game) {
       speech->count = m;
       speech->use_strings = 1;
       speech->strings = GuestAddress(g_options.speech_strings);
-      ValueItem::SetRange(&speech->value, 0, static_cast<s32>(m) - 1, 1,
-                          Selected(Platform::System::SpeechLanguageSelected(), static_cast<s32>(m)));
+      ValueItem::SetRange(
+          &speech->value, 0, static_cast<s32>(m) - 1, 1,
+          Selected(Platform::System::SpeechLanguageSelected(), static_cast<s32>(m)));
       speech->value.base.label = GuestAddress(kSpeechLanguage);
       MenuPage::Add(game, &speech->value.base);
       g_options.speech_row_made = 1;
@@ -212,7 +218,8 @@ MenuPage* ModsPageRecord() { return GuestPointer<MenuPage>(g_options.mods_page);
 
 void ShowModLink(u32 mod, bool on) {
   MenuItem* link = MenuPage::Find(ModsPageRecord(), options_row::kFirstModLink + mod);
-  if (link != nullptr) link->enabled = link->visible = on && g_options.mod_page_built[mod] != 0 ? kAllSlots : 0;
+  if (link != nullptr)
+    link->enabled = link->visible = on && g_options.mod_page_built[mod] != 0 ? kAllSlots : 0;
 }
 
 // The mods page: a switch (or a page-opening row) per mod, each switch with its page's link row.
@@ -246,7 +253,8 @@ void BuildModsPage(OptionsPage* options) {
     if (!has_page) continue;
     g_options.mod_page_built[m] = 0;
     LinkItem* link = &g_options.mod_links[m];
-    LinkItem::ConstructNamed(link, g_options.mod_titles[m], options_row::kFirstModLink + m, nullptr, 1);
+    LinkItem::ConstructNamed(link, g_options.mod_titles[m], options_row::kFirstModLink + m, nullptr,
+                             1);
     if (on != 0) BuildModPage(m);
     link->base.enabled = link->base.visible = g_options.mod_page_built[m] != 0 ? kAllSlots : 0;
     MenuPage::Add(mods, &link->base);
@@ -256,20 +264,25 @@ void BuildModsPage(OptionsPage* options) {
   ValueChangedHook() = static_cast<u32>(reinterpret_cast<uintptr_t>(&ModValueStepped));
 }
 
-GamePadController* PadController() { return GuestPointer<GamePadController>(qr::guest::GamePadController()); }
+GamePadController* PadController() {
+  return GuestPointer<GamePadController>(qr::guest::GamePadController());
+}
 
 // Page methods.
 void GameOptionsPage_Entered(MenuPage* page, u32 slot, u32) {
   MenuItem* vibration = MenuPage::Find(page, options_row::kVibration);
   GamePadController* pads = PadController();
-  if (vibration != nullptr && pads != nullptr) MenuItem::SetFlag(vibration, slot, (pads->flags & kVibrationBit) != 0 ? 1 : 0);
+  if (vibration != nullptr && pads != nullptr)
+    MenuItem::SetFlag(vibration, slot, (pads->flags & kVibrationBit) != 0 ? 1 : 0);
   MenuItem* text = MenuPage::Find(page, options_row::kTextLanguage);
   if (text == nullptr) return;
-  const s32 e = Selected(Platform::System::TextLanguageSelected(), Platform::System::TextLanguageCount());
+  const s32 e =
+      Selected(Platform::System::TextLanguageSelected(), Platform::System::TextLanguageCount());
   g_options.last_text = static_cast<u32>(e);
   ItemSetInt(text, slot, e);
   if (g_options.speech_row_made != 0) {
-    const s32 s = Selected(Platform::System::SpeechLanguageSelected(), Platform::System::SpeechLanguageCount());
+    const s32 s = Selected(Platform::System::SpeechLanguageSelected(),
+                           Platform::System::SpeechLanguageCount());
     g_options.last_speech = static_cast<u32>(s);
     ItemSetInt(&g_options.speech_row.value.base, slot, s);
   }
@@ -291,7 +304,8 @@ void GameOptionsPage_Frame(MenuPage* page, u32 slot, MenuInput*, MenuSounds*) {
   MenuItem* text = MenuPage::Find(page, options_row::kTextLanguage);
   if (text == nullptr) return;
   const s32 v = RowValue(text, slot);
-  if (v >= 0 && static_cast<u32>(v) != g_options.last_text && v < Platform::System::TextLanguageCount()) {
+  if (v >= 0 && static_cast<u32>(v) != g_options.last_text &&
+      v < Platform::System::TextLanguageCount()) {
     g_options.last_text = static_cast<u32>(v);
     Platform::System::SetTextLanguage(static_cast<u32>(v));
     ApplyLanguages(1);
@@ -299,7 +313,8 @@ void GameOptionsPage_Frame(MenuPage* page, u32 slot, MenuInput*, MenuSounds*) {
   }
   if (g_options.speech_row_made == 0) return;
   const s32 s = RowValue(&g_options.speech_row.value.base, slot);
-  if (s >= 0 && static_cast<u32>(s) != g_options.last_speech && s < Platform::System::SpeechLanguageCount()) {
+  if (s >= 0 && static_cast<u32>(s) != g_options.last_speech &&
+      s < Platform::System::SpeechLanguageCount()) {
     g_options.last_speech = static_cast<u32>(s);
     Platform::System::SetSpeechLanguage(static_cast<u32>(s));
     // The game languages again and the voice bank of the new speech language.
@@ -337,9 +352,12 @@ void SetGameVolumes(f32 v) {
 }
 
 void SoundOptionsPage_Entered(MenuPage* page, u32 slot, u32) {
-  if (MenuItem* row = MenuPage::Find(page, options_row::kEffectsVolume)) ItemSetInt(row, slot, VolumeLevel(0));
-  if (MenuItem* row = MenuPage::Find(page, options_row::kGroup2Volume)) ItemSetInt(row, slot, VolumeLevel(2));
-  if (MenuItem* row = MenuPage::Find(page, options_row::kStereo)) ItemSetInt(row, slot, qr::guest::SoundOutputMode());
+  if (MenuItem* row = MenuPage::Find(page, options_row::kEffectsVolume))
+    ItemSetInt(row, slot, VolumeLevel(0));
+  if (MenuItem* row = MenuPage::Find(page, options_row::kGroup2Volume))
+    ItemSetInt(row, slot, VolumeLevel(2));
+  if (MenuItem* row = MenuPage::Find(page, options_row::kStereo))
+    ItemSetInt(row, slot, qr::guest::SoundOutputMode());
 }
 
 s32 ValueOfRow(MenuPage* page, u32 id, u32 slot) {
@@ -349,8 +367,9 @@ s32 ValueOfRow(MenuPage* page, u32 id, u32 slot) {
 
 void SoundOptionsPage_Frame(MenuPage* page, u32 slot, MenuInput*, MenuSounds*) {
   MenuItem* selected = SelectedItem(page, slot);
-  const u32 id = selected != nullptr && ItemId(selected) == options_row::kGroup2Volume ? options_row::kGroup2Volume
-                                                                                        : options_row::kEffectsVolume;
+  const u32 id = selected != nullptr && ItemId(selected) == options_row::kGroup2Volume
+                     ? options_row::kGroup2Volume
+                     : options_row::kEffectsVolume;
   SetGameVolumes(static_cast<f32>(ValueOfRow(page, id, slot)) * 0.1f);
 }
 
@@ -364,7 +383,8 @@ void SoundOptionsLeft(MenuPage* page, u32 slot, u32) {
 MenuPage* OptionsPage_Back(MenuPage*, u32) {
   if (u8* g = GameControllerRecord()) {
     auto* hud = reinterpret_cast<RendererRelatedInGameController*>(g + game_controller::kHud);
-    SwitchMenuScreen(hud, GameFlowState(g) == kMainMenuState ? front_end_layout::kMainMenu : front_end_layout::kPause);
+    SwitchMenuScreen(hud, GameFlowState(g) == kMainMenuState ? front_end_layout::kMainMenu
+                                                             : front_end_layout::kPause);
   }
   return GuestPointer<MenuPage>(1);
 }
@@ -382,18 +402,27 @@ MenuPage* ConstructSoundOptionsPage(MenuPage* sound, MenuPage* options) {
   MenuPage::ConstructTitled(sound, 14, 1);
   sound->table = qr::guest::kSoundOptionsPageMethods;
   sound->parent = GuestAddress(options);
-  auto* effects = static_cast<ValueItem*>(QR_ALLOCATE(sizeof(ValueItem), "SoundOptionsPage::Construct"));
-  auto* group2 = static_cast<ValueItem*>(QR_ALLOCATE(sizeof(ValueItem), "SoundOptionsPage::Construct"));
-  auto* stereo = static_cast<ChoiceItem*>(QR_ALLOCATE(sizeof(ChoiceItem), "SoundOptionsPage::Construct"));
-  auto* sound_back = static_cast<BackItem*>(QR_ALLOCATE(sizeof(BackItem), "SoundOptionsPage::Construct"));
-  if (effects != nullptr) AddRow(sound, &ValueItem::Construct(effects, 18, options_row::kEffectsVolume, 0, 10, 0, 10, 1)->base);
-  if (group2 != nullptr) AddRow(sound, &ValueItem::Construct(group2, 19, options_row::kGroup2Volume, 0, 10, 0, 10, 1)->base);
+  auto* effects =
+      static_cast<ValueItem*>(QR_ALLOCATE(sizeof(ValueItem), "SoundOptionsPage::Construct"));
+  auto* group2 =
+      static_cast<ValueItem*>(QR_ALLOCATE(sizeof(ValueItem), "SoundOptionsPage::Construct"));
+  auto* stereo =
+      static_cast<ChoiceItem*>(QR_ALLOCATE(sizeof(ChoiceItem), "SoundOptionsPage::Construct"));
+  auto* sound_back =
+      static_cast<BackItem*>(QR_ALLOCATE(sizeof(BackItem), "SoundOptionsPage::Construct"));
+  if (effects != nullptr)
+    AddRow(sound,
+           &ValueItem::Construct(effects, 18, options_row::kEffectsVolume, 0, 10, 0, 10, 1)->base);
+  if (group2 != nullptr)
+    AddRow(sound,
+           &ValueItem::Construct(group2, 19, options_row::kGroup2Volume, 0, 10, 0, 10, 1)->base);
   if (stereo != nullptr) {
     ChoiceItem::Construct(stereo, 20, options_row::kStereo, 3, 1, 0, 1);
     for (u32 i = 0; i < 3; ++i) ChoiceItem::SetChoiceText(stereo, i, static_cast<s32>(6 + i));
     AddRow(sound, &stereo->value.base);
   }
-  if (sound_back != nullptr) AddRow(sound, &BackItem::Construct(sound_back, 4, 28, options, 1)->base);
+  if (sound_back != nullptr)
+    AddRow(sound, &BackItem::Construct(sound_back, 4, 28, options, 1)->base);
   return sound;
 }
 
@@ -415,7 +444,8 @@ OptionsPage* OptionsPage::Construct(OptionsPage* page, MenuPage* parent) {
   MenuPage::ConstructTitled(graphics, 13, 1);
   graphics->table = qr::guest::kGraphicsOptionsPageMethods;
   graphics->parent = GuestAddress(b);
-  auto* position = static_cast<ActionItem*>(QR_ALLOCATE(sizeof(ActionItem), "OptionsPage::Construct"));
+  auto* position =
+      static_cast<ActionItem*>(QR_ALLOCATE(sizeof(ActionItem), "OptionsPage::Construct"));
   if (position != nullptr) {
     ActionItem* row = ActionItem::Construct(position, 17, 21, action_code::kScreenPosition, 1);
     AddRow(graphics, &row->base);
@@ -433,7 +463,9 @@ OptionsPage* OptionsPage::Construct(OptionsPage* page, MenuPage* parent) {
   if (Platform::System::ModCount() > 0) {
     BuildModsPage(page);
     auto* mods = static_cast<LinkItem*>(QR_ALLOCATE(sizeof(LinkItem), "OptionsPage::Construct"));
-    if (mods != nullptr) AddRow(b, &LinkItem::ConstructNamed(mods, kModsTitle, options_row::kMods, ModsPageRecord(), 1)->base);
+    if (mods != nullptr)
+      AddRow(b, &LinkItem::ConstructNamed(mods, kModsTitle, options_row::kMods, ModsPageRecord(), 1)
+                     ->base);
   }
   AddRow(b, back);
   return page;
@@ -481,7 +513,8 @@ void ModValueStepped(MenuItem* row, u32 slot) {
 void SyncDisplaySettingRows(MenuPage* page, u32 slot) {
   const u32 count = Bounded(Platform::Graphics::DisplaySettingCount(), kMostDisplaySettings);
   for (u32 k = 0; k < count; ++k) {
-    auto* row = reinterpret_cast<ChoiceItem*>(MenuPage::Find(page, options_row::kFirstDisplaySetting + k));
+    auto* row =
+        reinterpret_cast<ChoiceItem*>(MenuPage::Find(page, options_row::kFirstDisplaySetting + k));
     if (row == nullptr) continue;
     ItemSetInt(&row->value.base, slot, Platform::Graphics::DisplaySettingValue(k));
     if (row->use_strings == 0 || row->strings == 0) continue;
@@ -544,5 +577,6 @@ const ClassTableSlot kSoundOptionsPageSlots[] = {
 }  // namespace
 QR_CLASS_TABLE(OptionsPage, qr::guest::kOptionsPageMethods, kOptionsPageSlots);
 QR_CLASS_TABLE(GameOptionsPage, qr::guest::kGameOptionsPageMethods, kGameOptionsPageSlots);
-QR_CLASS_TABLE(GraphicsOptionsPage, qr::guest::kGraphicsOptionsPageMethods, kGraphicsOptionsPageSlots);
+QR_CLASS_TABLE(GraphicsOptionsPage, qr::guest::kGraphicsOptionsPageMethods,
+               kGraphicsOptionsPageSlots);
 QR_CLASS_TABLE(SoundOptionsPage, qr::guest::kSoundOptionsPageMethods, kSoundOptionsPageSlots);

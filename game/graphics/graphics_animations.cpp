@@ -94,7 +94,8 @@ void RestartMaterials(u32 materials, u32 n) {
     const u32 resource = materials != 0 ? GuestPointer<u32>(materials)[i] : 0;
     if (resource == 0) continue;
     ForEachShader(GuestAddress(GuestPointer<MaterialResource>(resource)->material), [](Shader* s) {
-      if (s->animation != 0) RestartMaterialAnimation(GuestPointer<MaterialAnimation>(s->animation));
+      if (s->animation != 0)
+        RestartMaterialAnimation(GuestPointer<MaterialAnimation>(s->animation));
     });
   }
 }

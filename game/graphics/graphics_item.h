@@ -78,11 +78,14 @@ void ForgetGraphicsReading(GraphicsSectionItem* item);
 // records nothing more, and says so once per reading.
 template <typename Kind>
 struct GraphicsKindReader {
-  static GraphicsResourceReader* GetReader(GraphicsKindItem* item, s32 index, ItemRecord* header, s32* size);
+  static GraphicsResourceReader* GetReader(GraphicsKindItem* item, s32 index, ItemRecord* header,
+                                           s32* size);
 };
-GraphicsResourceReader* GetGraphicsKindReader(GraphicsKind kind, GraphicsKindItem* item, const ItemRecord* header);
+GraphicsResourceReader* GetGraphicsKindReader(GraphicsKind kind, GraphicsKindItem* item,
+                                              const ItemRecord* header);
 template <typename Kind>
-GraphicsResourceReader* GraphicsKindReader<Kind>::GetReader(GraphicsKindItem* item, s32, ItemRecord* header, s32*) {
+GraphicsResourceReader* GraphicsKindReader<Kind>::GetReader(GraphicsKindItem* item, s32,
+                                                            ItemRecord* header, s32*) {
   return GetGraphicsKindReader(Kind::kKind, item, header);
 }
 

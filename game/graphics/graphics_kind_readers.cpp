@@ -50,8 +50,9 @@ void ReadTexture(GameTexture* texture, Stream* stream) {
     SayTextureCut();
     return;
   }
-  texture->host_word = orve_gfx2_texture_loaded(
-      GuestAddress(texture), GuestAddress(texture) + kTextureHeaderOffset, GuestAddress(texels), size);
+  texture->host_word =
+      orve_gfx2_texture_loaded(GuestAddress(texture), GuestAddress(texture) + kTextureHeaderOffset,
+                               GuestAddress(texels), size);
 }
 
 void ReadModel(RigidModelData* model, Stream* stream) { ModelRead(model, stream); }

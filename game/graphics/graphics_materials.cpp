@@ -27,7 +27,12 @@ constexpr u32 kSettingBytes = 30;
 // pass values, texture id and type.
 constexpr u32 kLeastPassBytes = 4 + kSettingBytes + 4 + 16 + 16 + 16 + 4 + 4;
 
-enum MaterialOrigin : u32 { kReadOrigin = 0, kFlatOrigin = 1, kParticleOrigin = 2, kSkidOrigin = 4 };
+enum MaterialOrigin : u32 {
+  kReadOrigin = 0,
+  kFlatOrigin = 1,
+  kParticleOrigin = 2,
+  kSkidOrigin = 4
+};
 
 // Where each of the 30 setting bytes goes in the settings word, and its width (bit 31 stays 0).
 struct SettingField {
@@ -170,8 +175,8 @@ bool ReadPass(Material* m, Stream* stream) {
   StreamReadUInt(stream, &s->type);
   const bool go_on = (s->settings & kAnimatedPass) == 0 || ReadAnimation(s, stream);
   if (s->texture_id != 0) {
-    s->texture = GuestAddress(
-        GraphicsTable<TextureKind>::Acquire(GraphicsTableOf(kTextureKind), &s->texture_id, nullptr));
+    s->texture = GuestAddress(GraphicsTable<TextureKind>::Acquire(GraphicsTableOf(kTextureKind),
+                                                                  &s->texture_id, nullptr));
   }
   ColourFromScales(s);
   if (m->shader_count < kMaterialShaders) {
@@ -210,7 +215,8 @@ namespace Platform::Graphics {
 
 void ReadMaterial(MaterialResource* resource, Stream* stream) {
   orve_gfx2_resources_changed();
-  auto* m = static_cast<Material*>(QR_ALLOCATE(sizeof(Material), "Platform::Graphics::ReadMaterial"));
+  auto* m =
+      static_cast<Material*>(QR_ALLOCATE(sizeof(Material), "Platform::Graphics::ReadMaterial"));
   if (m == nullptr) return;
   orve_gfx2_resources_changed();
   EmptyMaterial(m, kReadOrigin, kReadBucketRow);
@@ -273,7 +279,8 @@ Material* FlatMaterial() { return &flat_material; }
 
 Shader* MakeParticleMaterial(Material* material) {
   EmptyMaterial(material, kParticleOrigin, kParticleBucketRow);
-  auto* s = static_cast<Shader*>(QR_ALLOCATE(sizeof(Shader), "Platform::Graphics::MakeParticleMaterial"));
+  auto* s =
+      static_cast<Shader*>(QR_ALLOCATE(sizeof(Shader), "Platform::Graphics::MakeParticleMaterial"));
   if (s == nullptr) return nullptr;
   AttachMadeShader(material, s, kParticleSettings);
   TextureFromParticlePage(s);

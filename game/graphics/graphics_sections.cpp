@@ -155,8 +155,8 @@ void DestroyModelItemSet(ModelItemSet* set, u32 flags) {
 
 u32 GetSubSectionsAmount(GraphicsSectionItem*) { return kSubSections; }
 
-SectionReaderInterface* GetGraphicsSectionReader(GraphicsSectionItem* owner, u32, ItemRecord* header,
-                                                 u32* size) {
+SectionReaderInterface* GetGraphicsSectionReader(GraphicsSectionItem* owner, u32,
+                                                 ItemRecord* header, u32* size) {
   if (*size == 0) return nullptr;
   const u32 section = header->offset;
   const u32 kind = header->word;

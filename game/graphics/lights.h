@@ -173,7 +173,8 @@ namespace light_slot {
 inline constexpr ClassSlot<8 * 1, void(u32)> kDestroy{};
 inline constexpr ClassSlot<8 * 6, u8()> kType{};
 inline constexpr ClassSlot<8 * 7, Light*(const Light*)> kAssignBase{};
-inline constexpr ClassSlot<8 * 8, void(const Vector4*, Vector4*, f32*, const Vector4*, const Vector4*)>
+inline constexpr ClassSlot<8 * 8,
+                           void(const Vector4*, Vector4*, f32*, const Vector4*, const Vector4*)>
     kLightAt{};
 inline constexpr ClassSlot<8 * 10, void(Stream*)> kRead{};
 }  // namespace light_slot
@@ -262,7 +263,7 @@ struct Stream;
 void ReadBaseLight(Light* l, Stream* s);                         // ambient lights
 void ReadDirectionalLight(DirectionalLight* l, Stream* s);       // + direction, word 112
 void ReadPointLight(PointLight* l, Stream* s);                   // + falloff exponent
-void ReadNegativeLight(SpotLight* l, Stream* s);                 // + axis, cosines, angles, exponents
+void ReadNegativeLight(SpotLight* l, Stream* s);  // + axis, cosines, angles, exponents
 // The type (class-table entry 6): bits 0-7 of the kind word.
 u8 GetLightType(const Light* l);
 // The type set to 5, 6 or 7.

@@ -70,7 +70,8 @@ Matrix4x4 ScaledAt(f32 sx, f32 sy, f32 x, f32 y) {
 }
 
 // A label's text at the placed place, scaled by the placed size, in its font and style.
-void QueueLabelText(const AnimatedWidget* a, u32 font, s32 style, const char* text, Renderer* list) {
+void QueueLabelText(const AnimatedWidget* a, u32 font, s32 style, const char* text,
+                    Renderer* list) {
   f32 place[2], size[2];
   Placed(a, place, size, list);
   list->font = font;
@@ -98,7 +99,9 @@ RectangleWidget* RectangleWidget::ConstructCentred(RectangleWidget* w) {
 }
 QR_RETAIL_PORT(0x0025B970, RectangleWidget::ConstructCentred);
 
-void RectangleWidget::Destroy(RectangleWidget* w, u32 flags) { Widget::Destroy(&w->base.base, flags); }
+void RectangleWidget::Destroy(RectangleWidget* w, u32 flags) {
+  Widget::Destroy(&w->base.base, flags);
+}
 QR_RETAIL_PORT(0x0025B3B0, RectangleWidget::Destroy);
 
 void RectangleWidget::WhileHidden(RectangleWidget* w, s32 elapsed) {
@@ -162,7 +165,8 @@ void Label::Destroy(Label* w, u32 flags) { Widget::Destroy(&w->base.base, flags)
 QR_RETAIL_PORT(0x0025A978, Label::Destroy);
 
 void Label::Draw(Label* w, Renderer* list) {
-  if (WidgetDrawn(&w->base.base)) QueueLabelText(&w->base, w->font, w->style, GameTextLine(w->text_id), list);
+  if (WidgetDrawn(&w->base.base))
+    QueueLabelText(&w->base, w->font, w->style, GameTextLine(w->text_id), list);
   Widget::Draw(&w->base.base, list);
 }
 QR_RETAIL_PORT(0x00255D08, Label::Draw);
@@ -252,7 +256,9 @@ SpriteWidget* SpriteWidget::ConstructCentred(SpriteWidget* w, u32 sprite) {
 }
 QR_RETAIL_PORT(0x0025B440, SpriteWidget::ConstructCentred);
 
-void SpriteWidget::Destroy(SpriteWidget* w, u32 flags) { Widget::Destroy(&w->base.base.base, flags); }
+void SpriteWidget::Destroy(SpriteWidget* w, u32 flags) {
+  Widget::Destroy(&w->base.base.base, flags);
+}
 QR_RETAIL_PORT(0x0025B400, SpriteWidget::Destroy);
 
 void SpriteWidget::Update(SpriteWidget* w, const TimeClock* clock) {
@@ -268,7 +274,8 @@ void SpriteWidget::Update(SpriteWidget* w, const TimeClock* clock) {
   Vector2 place{a.place[0], a.place[1]}, size{a.size[0], a.size[1]};
   if (w->emitter != 0) Emitter2DStep(GuestPointer<Emitter2D>(w->emitter), &place, &size, dt);
   if (widget->effect != 0) {
-    widget->effect = EffectStep(widget->effect, &place, &size, WidgetEnteredState(widget) == widget_state::kShown, dt);
+    widget->effect = EffectStep(widget->effect, &place, &size,
+                                WidgetEnteredState(widget) == widget_state::kShown, dt);
   }
 }
 QR_RETAIL_PORT(0x00256E78, SpriteWidget::Update);
@@ -287,7 +294,9 @@ void SpriteWidget::Draw(SpriteWidget* w, Renderer* list) {
     Widget::FitPlace(widget, 0, c1);
     Widget::FitPlace(widget, 0, c2);
     Widget::FitSize(widget, 0, scale);
-    const f32 k = w->pulse_period > 0.0f ? 1.0f + Sine(kPi * w->pulse_time / w->pulse_period) * w->pulse_amount : 1.0f;
+    const f32 k = w->pulse_period > 0.0f
+                      ? 1.0f + Sine(kPi * w->pulse_time / w->pulse_period) * w->pulse_amount
+                      : 1.0f;
     scale[0] = scale[0] * k;
     scale[1] = scale[1] * k;
     if (centred) {
@@ -324,7 +333,8 @@ void SpriteWidget::Draw(SpriteWidget* w, Renderer* list) {
       n.m[12] = c1[0];
       n.m[13] = c1[1];
       if (w->emitter != 0) {
-        CallClassTableAt(GuestPointer<void>(w->emitter), offsetof(Emitter2D, table), emitter_slot::kDraw, &n);
+        CallClassTableAt(GuestPointer<void>(w->emitter), offsetof(Emitter2D, table),
+                         emitter_slot::kDraw, &n);
       }
       if (widget->effect != 0) EffectDrawPlaced(widget->effect, &n);
     }
@@ -350,7 +360,8 @@ void StringLabel::Destroy(StringLabel* w, u32 flags) {
 QR_RETAIL_PORT(0x0025B538, StringLabel::Destroy);
 
 void StringLabel::Draw(StringLabel* w, Renderer* list) {
-  if (WidgetDrawn(&w->base.base)) QueueLabelText(&w->base, w->font, w->style, TextOf(&w->text), list);
+  if (WidgetDrawn(&w->base.base))
+    QueueLabelText(&w->base, w->font, w->style, TextOf(&w->text), list);
   Widget::Draw(&w->base.base, list);
 }
 QR_RETAIL_PORT(0x00257088, StringLabel::Draw);
@@ -376,7 +387,8 @@ void TextLineUpdate(TextLine* line, const TimeClock* clock) {
     }
   }
   if (line->target != 0) {
-    CreateStringFromChar(&GuestPointer<StringLabel>(line->target)->text, GuestPointer<const char>(line->text.text));
+    CreateStringFromChar(&GuestPointer<StringLabel>(line->target)->text,
+                         GuestPointer<const char>(line->text.text));
   }
 }
 QR_RETAIL_PORT(0x00257018, TextLineUpdate);
@@ -392,7 +404,8 @@ void TextLineDraw(TextLine* line, Renderer* list) {
 }
 QR_RETAIL_PORT(0x0025B5F8, TextLineDraw);
 
-RingWidget* RingWidget::Construct(RingWidget* w, u8 count, u8 width, u8 depth, u32 leader, f32 anchor) {
+RingWidget* RingWidget::Construct(RingWidget* w, u8 count, u8 width, u8 depth, u32 leader,
+                                  f32 anchor) {
   AnimatedWidget::Construct(&w->base, anchor);
   w->base.base.table = qr::guest::kRingWidgetMethods;
   w->ring_width = width;

@@ -1,7 +1,7 @@
 // Widgets that draw something: rectangles (the base of the HUD's bars and sprites), sprites with a
 // pulse, bob and spin, shapes placed by a scale and translation, the full-screen picture of 4 x 2
-// tiles, labels by text id or by string (which a text line may feed) and chains of 2D rings. Each is
-// an AnimatedWidget whose colour, place and size come and go with its state; it draws only while
+// tiles, labels by text id or by string (which a text line may feed) and chains of 2D rings. Each
+// is an AnimatedWidget whose colour, place and size come and go with its state; it draws only while
 // Appearing, Shown or Disappearing and then passes the draw down its chain. Game fiber only.
 #pragma once
 
@@ -75,7 +75,7 @@ static_assert(sizeof(Label) == 148);
 // emitter stepped and drawn with it.
 struct SpriteWidget {
   RectangleWidget base;
-  u32 sprite;   // guest address of the sprite record: +8 centred flag, f32 +24, +28 width and height
+  u32 sprite;  // guest address of the sprite record: +8 centred flag, f32 +24, +28 width and height
   u32 emitter;  // Emitter2D, 0 none
   f32 pulse_time, pulse_period, pulse_amount;
   f32 bob_time, bob_period, bob_base, bob_amount;
@@ -143,8 +143,10 @@ struct RingWidget {
   u32 rings;    // guest address of ring_count ring addresses, 0 an empty slot
 
   // An empty ring array (no array and no slots when the heap is full).
-  static RingWidget* Construct(RingWidget* widget, u8 count, u8 width, u8 depth, u32 leader, f32 anchor);
-  // A new ring in `slot` drawn with `material`: the ring, or 0 for a slot out of range or a full heap.
+  static RingWidget* Construct(RingWidget* widget, u8 count, u8 width, u8 depth, u32 leader,
+                               f32 anchor);
+  // A new ring in `slot` drawn with `material`: the ring, or 0 for a slot out of range or a full
+  // heap.
   static u32 AddRing(RingWidget* widget, u32 slot, u32 material);
   // Ring 0's point at `value` round the shown place and size.
   static void PointAt(RingWidget* widget, Vector2* point, f32 value);

@@ -18,7 +18,17 @@
 using namespace hud_setup;
 
 namespace {
-enum class Kind : u8 { kSprite, kCentredSprite, kLabel, kStringLabel, kRing, kMenu, kBar, kSlider, kTiled };
+enum class Kind : u8 {
+  kSprite,
+  kCentredSprite,
+  kLabel,
+  kStringLabel,
+  kRing,
+  kMenu,
+  kBar,
+  kSlider,
+  kTiled
+};
 
 // One widget of the record: its class and the constructor's arguments (`a` the sprite, text id,
 // drawer or ring count, `b` the style or ring depth).
@@ -29,30 +39,109 @@ struct HudMember {
   f32 anchor;
 };
 
-constexpr HudMember S(u32 o, s32 sprite, f32 anchor = 0.5f) { return {o, Kind::kSprite, sprite, 0, anchor}; }
+constexpr HudMember S(u32 o, s32 sprite, f32 anchor = 0.5f) {
+  return {o, Kind::kSprite, sprite, 0, anchor};
+}
 constexpr HudMember C(u32 o) { return {o, Kind::kCentredSprite, 0, 0, 0.5f}; }
-constexpr HudMember L(u32 o, s32 text, s32 style, f32 anchor = 0.5f) { return {o, Kind::kLabel, text, style, anchor}; }
-constexpr HudMember T(u32 o, s32 style, f32 anchor = 0.5f) { return {o, Kind::kStringLabel, 0, style, anchor}; }
+constexpr HudMember L(u32 o, s32 text, s32 style, f32 anchor = 0.5f) {
+  return {o, Kind::kLabel, text, style, anchor};
+}
+constexpr HudMember T(u32 o, s32 style, f32 anchor = 0.5f) {
+  return {o, Kind::kStringLabel, 0, style, anchor};
+}
 constexpr HudMember R(u32 o, s32 rings, s32 depth) { return {o, Kind::kRing, rings, depth, 0.5f}; }
 constexpr HudMember M(u32 o, s32 drawer) { return {o, Kind::kMenu, drawer, 0, 0.5f}; }
 
 constexpr HudMember kMembers[] = {
-    C(4672), C(4860), C(5048), C(5236), T(5424, 34), C(5580), R(5768, 8, 64), R(5916, 4, 32),
-    L(6064, 29, 68, 0.95f), L(6212, 187, 68, 0.95f), L(6360, 28, 20, 0.05f), L(6508, 30, 20, 0.05f),
-    L(6656, 31, 68, 0.95f), M(6804, 6), R(6976, 4, 32), M(7124, 0), L(7296, 38, 34), M(7444, 2),
-    S(7616, 1), M(7804, 4), M(7976, 2), L(8148, 96, 34), M(8296, 2), L(8468, 69, 34), L(8616, 32, 34),
-    L(8764, 33, 34), L(8912, 34, 34), L(9060, 36, 34), L(9208, 37, 34), M(9356, 2), L(9528, 35, 34),
-    L(9676, 66, 34), S(9824, 23), M(10012, 2), L(10184, 179, 34), M(10332, 2), L(10504, 36, 34),
-    L(10652, 37, 34), M(10800, 2), R(10972, 4, 32), R(11120, 4, 32), R(11268, 4, 32), R(11416, 2, 32),
-    R(11564, 4, 24), S(11712, 2), T(11900, 34), T(12056, 96), S(12212, 19), T(12400, 96), S(12556, 6),
-    T(12744, 96), S(12900, 21), M(13112, 5), M(13284, 5), M(13456, 5), M(13628, 5), L(13800, 71, 34),
-    R(13948, 4, 32), M(14096, 1), R(14268, 4, 32), S(14416, 1, 0.05f), L(14604, 178, 20, 0.05f),
-    M(14752, 3), T(14924, 34), T(15080, 34), M(15236, 7), T(15408, 34), R(15564, 4, 32), M(15712, 8),
-    L(15884, 67, 34), S(16032, 23), T(16220, 48, 0.95f), S(16376, 4, 0.05f), T(16564, 48, 0.95f),
-    S(16720, 24, 0.05f), {16908, Kind::kBar, 0, 0, 0.05f}, {17052, Kind::kSlider, 0, 0, 0.5f},
-    T(17208, 20, 0.05f), S(17364, 19, 0.05f), T(17552, 68, 0.95f), S(17708, 6, 0.95f), S(17896, 6, 0.2f),
-    S(18084, 20), T(18272, 68, 0.95f), S(18428, 22, 0.95f), C(18616), {18804, Kind::kTiled, 0, 0, 0.5f},
-    S(18944, 1, 0.05f), L(19132, 87, 34),
+    C(4672),
+    C(4860),
+    C(5048),
+    C(5236),
+    T(5424, 34),
+    C(5580),
+    R(5768, 8, 64),
+    R(5916, 4, 32),
+    L(6064, 29, 68, 0.95f),
+    L(6212, 187, 68, 0.95f),
+    L(6360, 28, 20, 0.05f),
+    L(6508, 30, 20, 0.05f),
+    L(6656, 31, 68, 0.95f),
+    M(6804, 6),
+    R(6976, 4, 32),
+    M(7124, 0),
+    L(7296, 38, 34),
+    M(7444, 2),
+    S(7616, 1),
+    M(7804, 4),
+    M(7976, 2),
+    L(8148, 96, 34),
+    M(8296, 2),
+    L(8468, 69, 34),
+    L(8616, 32, 34),
+    L(8764, 33, 34),
+    L(8912, 34, 34),
+    L(9060, 36, 34),
+    L(9208, 37, 34),
+    M(9356, 2),
+    L(9528, 35, 34),
+    L(9676, 66, 34),
+    S(9824, 23),
+    M(10012, 2),
+    L(10184, 179, 34),
+    M(10332, 2),
+    L(10504, 36, 34),
+    L(10652, 37, 34),
+    M(10800, 2),
+    R(10972, 4, 32),
+    R(11120, 4, 32),
+    R(11268, 4, 32),
+    R(11416, 2, 32),
+    R(11564, 4, 24),
+    S(11712, 2),
+    T(11900, 34),
+    T(12056, 96),
+    S(12212, 19),
+    T(12400, 96),
+    S(12556, 6),
+    T(12744, 96),
+    S(12900, 21),
+    M(13112, 5),
+    M(13284, 5),
+    M(13456, 5),
+    M(13628, 5),
+    L(13800, 71, 34),
+    R(13948, 4, 32),
+    M(14096, 1),
+    R(14268, 4, 32),
+    S(14416, 1, 0.05f),
+    L(14604, 178, 20, 0.05f),
+    M(14752, 3),
+    T(14924, 34),
+    T(15080, 34),
+    M(15236, 7),
+    T(15408, 34),
+    R(15564, 4, 32),
+    M(15712, 8),
+    L(15884, 67, 34),
+    S(16032, 23),
+    T(16220, 48, 0.95f),
+    S(16376, 4, 0.05f),
+    T(16564, 48, 0.95f),
+    S(16720, 24, 0.05f),
+    {16908, Kind::kBar, 0, 0, 0.05f},
+    {17052, Kind::kSlider, 0, 0, 0.5f},
+    T(17208, 20, 0.05f),
+    S(17364, 19, 0.05f),
+    T(17552, 68, 0.95f),
+    S(17708, 6, 0.95f),
+    S(17896, 6, 0.2f),
+    S(18084, 20),
+    T(18272, 68, 0.95f),
+    S(18428, 22, 0.95f),
+    C(18616),
+    {18804, Kind::kTiled, 0, 0, 0.5f},
+    S(18944, 1, 0.05f),
+    L(19132, 87, 34),
 };
 
 // The head of each group 0 to 47.
@@ -93,11 +182,12 @@ void Build(RendererRelatedInGameController* hud, const HudMember& m) {
       StringLabel::Construct(reinterpret_cast<StringLabel*>(w), hud->font, m.b, m.anchor);
       break;
     case Kind::kRing:
-      RingWidget::Construct(reinterpret_cast<RingWidget*>(w), static_cast<u8>(m.a), 1, static_cast<u8>(m.b), 0,
-                            m.anchor);
+      RingWidget::Construct(reinterpret_cast<RingWidget*>(w), static_cast<u8>(m.a), 1,
+                            static_cast<u8>(m.b), 0, m.anchor);
       break;
     case Kind::kMenu:
-      MenuWidget::Construct(reinterpret_cast<MenuWidget*>(w), reinterpret_cast<MenuInput*>(hud->menu_input),
+      MenuWidget::Construct(reinterpret_cast<MenuWidget*>(w),
+                            reinterpret_cast<MenuInput*>(hud->menu_input),
                             reinterpret_cast<MenuDrawer*>(hud->menu_drawers[m.a]),
                             reinterpret_cast<MenuSounds*>(hud->menu_sounds), m.anchor);
       break;
@@ -120,7 +210,8 @@ void Build(RendererRelatedInGameController* hud, const HudMember& m) {
       break;
     }
     case Kind::kTiled:
-      TiledPicture::Construct(reinterpret_cast<TiledPicture*>(w), GuestAddress(&hud->tiles[0]), m.anchor);
+      TiledPicture::Construct(reinterpret_cast<TiledPicture*>(w), GuestAddress(&hud->tiles[0]),
+                              m.anchor);
       break;
   }
 }
@@ -302,7 +393,8 @@ void RendererRelatedInGameController::Destroy(RendererRelatedInGameController* h
   u32* heap_widgets = HudWidget<u32>(hud, kHudHeapSpriteWidgets);
   for (u32 k = 0; k < kHudHeapSprites; ++k) {
     if (heap_widgets[k] != 0) {
-      CallClassTableAt(GuestPointer<Widget>(heap_widgets[k]), offsetof(Widget, table), widget_slot::kDestroy, 3u);
+      CallClassTableAt(GuestPointer<Widget>(heap_widgets[k]), offsetof(Widget, table),
+                       widget_slot::kDestroy, 3u);
     }
   }
   for (u32 i = sizeof(kMembers) / sizeof(kMembers[0]); i-- > 0;) TakeDown(hud, kMembers[i]);
@@ -317,7 +409,8 @@ void RendererRelatedInGameController::Destroy(RendererRelatedInGameController* h
   MenuInput::Destroy(reinterpret_cast<MenuInput*>(hud->menu_input), 2);
   ButtonBindings::Destroy(reinterpret_cast<ButtonBindings*>(hud->menu_bindings), 2);
   StringDelete(&hud->picture_name);
-  hud->spin.table = hud->rock.table = hud->slide.table = hud->pulse.base.table = qr::guest::kWidgetEffectMethods;
+  hud->spin.table = hud->rock.table = hud->slide.table = hud->pulse.base.table =
+      qr::guest::kWidgetEffectMethods;
   WidgetController::Destroy(&hud->controller, flags);
 }
 QR_RETAIL_PORT(0x0016F318, RendererRelatedInGameController::Destroy);

@@ -43,7 +43,8 @@ WidgetEffect* Rock(RendererRelatedInGameController* hud) {
 }
 }  // namespace
 
-void RendererRelatedInGameController::PlayPickupEffect(RendererRelatedInGameController* hud, s32 kind) {
+void RendererRelatedInGameController::PlayPickupEffect(RendererRelatedInGameController* hud,
+                                                       s32 kind) {
   if (qr::guest::GemColoursBuilt() == 0) {
     for (u32 i = 0; i < kGemColourCount; ++i) {
       for (u32 k = 0; k < 4; ++k) qr::guest::GemColours()[4 * i + k] = kGemColourValues[i][k];
@@ -65,23 +66,29 @@ void RendererRelatedInGameController::PlayPickupEffect(RendererRelatedInGameCont
       e.blue = c[2];
       e.alpha = c[3];
     }
-    WidgetController::SetEffect(&hud->controller, hud->controller.layouts[kHudPickupLayout], GuestAddress(&hud->sparkle));
+    WidgetController::SetEffect(&hud->controller, hud->controller.layouts[kHudPickupLayout],
+                                GuestAddress(&hud->sparkle));
   } else if (kind == kLivesRock) {
-    WidgetController::SetEffect(&hud->controller, hud->controller.layouts[kHudLivesLayout], GuestAddress(Rock(hud)));
+    WidgetController::SetEffect(&hud->controller, hud->controller.layouts[kHudLivesLayout],
+                                GuestAddress(Rock(hud)));
   }
 }
 QR_RETAIL_PORT(0x0016CE38, RendererRelatedInGameController::PlayPickupEffect);
 
-void RendererRelatedInGameController::AddLives(RendererRelatedInGameController* hud, s32 n, u32 pop_up) {
+void RendererRelatedInGameController::AddLives(RendererRelatedInGameController* hud, s32 n,
+                                               u32 pop_up) {
   u32 character = 0;
   if (hud->progress != 0) {
     u32* counters = GuestPointer<u32>(hud->progress + kProgressCounters);
     s32 lives = static_cast<s32>((*counters >> kLivesShift) & kLivesMask) + n;
     lives = lives >= kMostLives ? kMostLives : lives < 0 ? 0 : lives;
-    *counters = (*counters & ~(kLivesMask << kLivesShift)) | (static_cast<u32>(lives) << kLivesShift);
-    character = (*GuestPointer<const u32>(hud->progress + kProgressState) >> kCharacterShift) & kCharacterMask;
+    *counters =
+        (*counters & ~(kLivesMask << kLivesShift)) | (static_cast<u32>(lives) << kLivesShift);
+    character = (*GuestPointer<const u32>(hud->progress + kProgressState) >> kCharacterShift) &
+                kCharacterMask;
   }
-  WidgetController::Show(&hud->controller, hud->controller.layouts[kHudLivesLayout], Units(1.0f), Units(1.5f));
+  WidgetController::Show(&hud->controller, hud->controller.layouts[kHudLivesLayout], Units(1.0f),
+                         Units(1.5f));
   Widget::SetEffect(WidgetAt(hud, kHudLivesFace), GuestAddress(Rock(hud)));
   if (pop_up == 0) return;
   auto* face = reinterpret_cast<SpriteWidget*>(WidgetAt(hud, kHudPopUpFace));

@@ -21,10 +21,12 @@ RadialStrip2D* RingOf(RendererRelatedInGameController* hud, u32 widget, u32 slot
   return GuestPointer<RadialStrip2D>(GuestPointer<const u32>(w->rings)[slot]);
 }
 void AddRings(RendererRelatedInGameController* hud, u32 widget, u32 count, u32 material) {
-  for (u32 k = 0; k < count; ++k) RingWidget::AddRing(HudWidget<RingWidget>(hud, widget), k, material);
+  for (u32 k = 0; k < count; ++k)
+    RingWidget::AddRing(HudWidget<RingWidget>(hud, widget), k, material);
 }
 
-// The keys of a table as far as it has room for them: a table the heap refused at start-up has none.
+// The keys of a table as far as it has room for them: a table the heap refused at start-up has
+// none.
 void FillTable(KeyTrack2D* table, const f32* values, u32 count, u32 floats) {
   if (table->keys == nullptr || table->count < static_cast<s32>(count)) return;
   f32* keys = const_cast<f32*>(table->keys);
@@ -67,15 +69,17 @@ void FillRingTables(HudStatics* st) {
     c[4 * i + 2] = c[4 * i + 3] = 1.0f;
   }
   FillTable(&st->colours_c, c, kColoursCEntries, 4);
-  const f32 d[kColoursDEntries * 4] = {0.1f, 0.588f, 1, 1, 0.1f, 0.6f, 1, 1, 0.4f, 0.8f, 1, 1, 0.55f, 0.925f, 1, 1,
-                                       0.1f, 0.68f, 1, 1, 0.1f, 0.4f, 1, 1, 0.1f, 0.35f, 1, 1, 0.1f, 0.588f, 1, 1};
+  const f32 d[kColoursDEntries * 4] = {0.1f,  0.588f, 1, 1, 0.1f, 0.6f,   1, 1, 0.4f, 0.8f, 1, 1,
+                                       0.55f, 0.925f, 1, 1, 0.1f, 0.68f,  1, 1, 0.1f, 0.4f, 1, 1,
+                                       0.1f,  0.35f,  1, 1, 0.1f, 0.588f, 1, 1};
   FillTable(&st->colours_d, d, kColoursDEntries, 4);
 }
 
 // Ring fields; 0 (or a null table) where a ring takes nothing.
 struct RingFields {
   u32 widget, slot;
-  u32 colour_a, colour_b;  // static colour indices + 1 (0 not written): 1..5 ring colours, 6..7 whites
+  u32 colour_a,
+      colour_b;  // static colour indices + 1 (0 not written): 1..5 ring colours, 6..7 whites
   bool inner;              // +36 written
   f32 inner_xy[2], outer_xy[2];
   u8 colours;              // 1 table C, 2 table D
@@ -148,7 +152,8 @@ void RendererRelatedInGameController::SetUpMenuRings(RendererRelatedInGameContro
 QR_RETAIL_PORT(0x0016AA58, RendererRelatedInGameController::SetUpMenuRings);
 
 void RendererRelatedInGameController::SetUpLevelsMenus(RendererRelatedInGameController* hud) {
-  const f32 top[2] = {0.5f, 0.05f}, name[2] = {0.5f, 0.75f}, small[2] = {0.625f, 0.625f}, by[2] = {0.0f, 0.5f};
+  const f32 top[2] = {0.5f, 0.05f}, name[2] = {0.5f, 0.75f}, small[2] = {0.625f, 0.625f},
+            by[2] = {0.0f, 0.5f};
   const u32 menus[] = {13112, 13284, 13456, 13628};
   for (u32 offset : menus) FadeIn(hud, offset, top, kOne);
   HudWidget(hud, 13800)->scale_source = GuestAddress(MenuPulse());
@@ -308,7 +313,8 @@ void PlaceGemsAndChain(RendererRelatedInGameController* hud) {
                           {12212, 12056}, {11268, 12212}, {11120, 11268}, {10972, 11120},
                           {12744, 12900}, {12556, 12744}, {12400, 12556}, {12056, 12400}};
   for (const auto& l : chain) Link(hud, l[0], l[1]);
-  // The gem widgets follow the crystal's sprite; a widget the heap refused is left out of the chain.
+  // The gem widgets follow the crystal's sprite; a widget the heap refused is left out of the
+  // chain.
   Widget* last = HudWidget(hud, 12900);
   for (u32 k = 0; k < kHudHeapSprites; ++k) {
     if (heap_widgets[k] == 0) continue;

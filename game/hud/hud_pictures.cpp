@@ -20,7 +20,8 @@ constexpr ClassSlot<32, void()> kReleaseMaterialSlot{};  // class slot 4 of a pa
 // The picture id a bank holds when it is empty.
 constexpr u32 kEmptyPicture[kHudPictureBanks] = {1, 25, 12};
 constexpr u32 kLoadedShift = 1, kWantedShift = 9, kIdMask = 0xFFu;
-constexpr u32 kBankFileFlags = 13;  // named file, closed after, read into a temporary disk-data node
+constexpr u32 kBankFileFlags =
+    13;  // named file, closed after, read into a temporary disk-data node
 constexpr u32 kGalleryPictures[2] = {9, 10};  // bank 2's pictures named by the HUD's picture name
 
 // A text of the data image at `address` ending inside [address, end), or null: the names and
@@ -53,13 +54,15 @@ Path PicturePath(RendererRelatedInGameController* hud, u32 bank, u32 id, GameStr
   u32 count = 0;
   const char* language = LanguageFolder();
   const char* picture_folder =
-      RetailText(qr::guest::kPictureFolderPrefix, qr::guest::kPictureFolderPrefix + qr::guest::kPictureFolderPrefixSize);
+      RetailText(qr::guest::kPictureFolderPrefix,
+                 qr::guest::kPictureFolderPrefix + qr::guest::kPictureFolderPrefixSize);
   if (bank == 2 && (id == kGalleryPictures[0] || id == kGalleryPictures[1])) {
     parts[count++] = hud->picture_name.text != 0 ? TextOf(&hud->picture_name) : nullptr;
   } else if (bank == 2) {
     if (id >= qr::guest::kPictureNamesCount) return Path::kNoPicture;
-    parts[count++] = RetailText(qr::guest::kLanguageFolderPrefix,
-                                qr::guest::kLanguageFolderPrefix + qr::guest::kLanguageFolderPrefixSize);
+    parts[count++] =
+        RetailText(qr::guest::kLanguageFolderPrefix,
+                   qr::guest::kLanguageFolderPrefix + qr::guest::kLanguageFolderPrefixSize);
     parts[count++] = RetailText(qr::guest::PictureNames()[id]);
     if (id == 0) {
       parts[count++] = "\\";
@@ -74,7 +77,8 @@ Path PicturePath(RendererRelatedInGameController* hud, u32 bank, u32 id, GameStr
   } else {
     parts[count++] = picture_folder;
     parts[count++] = language;
-    parts[count++] = RetailText(qr::guest::kHudPanelFileName, qr::guest::kHudPanelFileName + qr::guest::kHudPanelFileNameSize);
+    parts[count++] = RetailText(qr::guest::kHudPanelFileName,
+                                qr::guest::kHudPanelFileName + qr::guest::kHudPanelFileNameSize);
   }
   const char* extension = RetailText(qr::guest::PictureFileExtension());
   if (extension == nullptr) return Path::kUnreadable;
@@ -166,7 +170,8 @@ void RendererRelatedInGameController::LoadPicture(RendererRelatedInGameControlle
   if (kind == Path::kNamed) word |= kHudGroupLoading;
   // Nothing queued: the bank is empty again, and the next call tries once more.
   if (kind == Path::kNamed && !QueueBankFile(hud, bank, TextOf(&path))) {
-    word = (word & ~(kHudGroupLoading | (kIdMask << kLoadedShift))) | (kEmptyPicture[bank] << kLoadedShift);
+    word = (word & ~(kHudGroupLoading | (kIdMask << kLoadedShift))) |
+           (kEmptyPicture[bank] << kLoadedShift);
   }
   StringDelete(&path);
   if (now != 0) LoadQueuedSectionsIntoMemory_();

@@ -32,7 +32,7 @@ struct HudKeyTrack {
 struct RendererRelatedInGameController {
   WidgetController controller;
   u32 unused780;
-  u32 pickup;                             // u8 +784 icon, u8 +785 fruit waiting, u16 +786 gem colour
+  u32 pickup;  // u8 +784 icon, u8 +785 fruit waiting, u16 +786 gem colour
   u32 pictures[kHudPictureBanks];         // bit 0 loading, bits 1-8 loaded id, bits 9-16 wanted id
   u32 autosave_count;
   s32 pulse_countdown;                    // clock units
@@ -60,7 +60,8 @@ struct RendererRelatedInGameController {
   u8 widgets[19280 - 4672];
 
   // Builds the whole record with the game's font and progress record; answers the HUD.
-  static RendererRelatedInGameController* Construct(RendererRelatedInGameController* hud, u32 font, u32 progress);
+  static RendererRelatedInGameController* Construct(RendererRelatedInGameController* hud, u32 font,
+                                                    u32 progress);
   // Takes the record down (the front end's page slots 0 and 7 to 10 are left alone); bit 0 of
   // `flags` frees the record.
   static void Destroy(RendererRelatedInGameController* hud, u32 flags);
@@ -89,7 +90,8 @@ struct RendererRelatedInGameController {
   // (guest address, 0 none).
   static void UpdateHud(RendererRelatedInGameController* hud, u32 player);
   // Lives := clamp(lives + n, 0, 100); the lives counter shown and rocked; with `pop_up` the
-  // extra-life face slides in, spins and a sound plays. No progress record: the count is left alone.
+  // extra-life face slides in, spins and a sound plays. No progress record: the count is left
+  // alone.
   static void AddLives(RendererRelatedInGameController* hud, s32 n, u32 pop_up);
   // The particle material from the HUD's material, the particle sprite, the four key tracks and
   // the nine 2D emitters (the eighth the sparkle's); made once, when the start-up ends (the game
@@ -146,7 +148,9 @@ void AddPanelRings(const f32* point, RingWidget* widget);
 inline constexpr u32 kHudLivesFace = 17708;  // SpriteWidget, the lives counter's face
 inline constexpr u32 kHudPopUpFace = 17896;  // SpriteWidget of no group, the extra-life pop-up
 inline constexpr u32 kHudLivesLayout = 36, kHudPickupLayout = 38;
-inline constexpr u8 kHudCrystalIcon = 20;    // pickup icon byte of a crystal (13 + k a gem of colour k)
+inline constexpr u8 kHudCrystalIcon =
+    20;  // pickup icon byte of a crystal (13 + k a gem of colour k)
 
-// The picture panels of the banks: bank 0 HUD sprite 1, bank 1 HUD sprite 2, bank 2 the eight tiles.
+// The picture panels of the banks: bank 0 HUD sprite 1, bank 1 HUD sprite 2, bank 2 the eight
+// tiles.
 inline constexpr u32 kHudBankPanelSprite[2] = {1, 2};

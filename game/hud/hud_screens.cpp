@@ -7,9 +7,9 @@ constexpr u64 G(u32 group) { return u64{1} << group; }
 constexpr u64 kEveryGroup = ~u64{0};
 
 // Layout k's groups: 0 the cutscene bands and their bottom text, 1 the full-screen fade, 2 the
-// bottom text strip, 9 options, 10 screen position, 11 the main menu, 12 the pause screen, 13 and 14
-// the autosave and quit questions, 36 lives, 37 fruit, 38 the pickup icon, 40 the picture fade, 41
-// the tiled picture, 43 all but the bands and strip, 44 all but the pause menu.
+// bottom text strip, 9 options, 10 screen position, 11 the main menu, 12 the pause screen, 13 and
+// 14 the autosave and quit questions, 36 lives, 37 fruit, 38 the pickup icon, 40 the picture fade,
+// 41 the tiled picture, 43 all but the bands and strip, 44 all but the pause menu.
 constexpr u64 kScreens[kHudScreens] = {
     G(0) | G(3),
     G(1),

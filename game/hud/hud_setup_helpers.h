@@ -21,7 +21,8 @@ inline void Link(RendererRelatedInGameController* hud, u32 from, u32 to) {
 }
 // State-word bits 11-14; every other bit kept.
 inline void SetLayer(Widget* w, u32 layer) {
-  w->state = (w->state & ~(kWidgetLayerMask << kWidgetLayerShift)) | ((layer & kWidgetLayerMask) << kWidgetLayerShift);
+  w->state = (w->state & ~(kWidgetLayerMask << kWidgetLayerShift)) |
+             ((layer & kWidgetLayerMask) << kWidgetLayerShift);
 }
 // The shadow colour and offset of the HUD statics.
 inline void StandardShadow(Widget* w) {
@@ -30,26 +31,28 @@ inline void StandardShadow(Widget* w) {
   w->shadow_x = st->shadow_offset.v[0];
   w->shadow_y = st->shadow_offset.v[1];
 }
-inline void FadeIn(RendererRelatedInGameController* hud, u32 offset, const f32* place, const f32* size) {
+inline void FadeIn(RendererRelatedInGameController* hud, u32 offset, const f32* place,
+                   const f32* size) {
   AnimatedWidget::FadeIn(Animated(hud, offset), Colour15(), place, size);
 }
-inline void SlideIn(RendererRelatedInGameController* hud, u32 offset, const f32* place, const f32* size,
-                    const f32* by) {
+inline void SlideIn(RendererRelatedInGameController* hud, u32 offset, const f32* place,
+                    const f32* size, const f32* by) {
   AnimatedWidget::SlideIn(Animated(hud, offset), Colour15(), place, size, by);
 }
-inline void GrowIn(RendererRelatedInGameController* hud, u32 offset, const f32* place, const f32* size,
-                   const f32* start) {
+inline void GrowIn(RendererRelatedInGameController* hud, u32 offset, const f32* place,
+                   const f32* size, const f32* start) {
   AnimatedWidget::GrowIn(Animated(hud, offset), Colour15(), place, size, start);
 }
-inline void FadeRectangle(RendererRelatedInGameController* hud, u32 offset, const f32* centre, const f32* extent) {
+inline void FadeRectangle(RendererRelatedInGameController* hud, u32 offset, const f32* centre,
+                          const f32* extent) {
   AnimatedWidget::FadeRectangle(Animated(hud, offset), Colour15(), centre, extent);
 }
-inline void SlideRectangle(RendererRelatedInGameController* hud, u32 offset, const f32* centre, const f32* extent,
-                           const f32* by) {
+inline void SlideRectangle(RendererRelatedInGameController* hud, u32 offset, const f32* centre,
+                           const f32* extent, const f32* by) {
   AnimatedWidget::SlideRectangle(Animated(hud, offset), Colour15(), centre, extent, by);
 }
-inline void GrowRectangle(RendererRelatedInGameController* hud, u32 offset, const f32* centre, const f32* extent,
-                          const f32* start) {
+inline void GrowRectangle(RendererRelatedInGameController* hud, u32 offset, const f32* centre,
+                          const f32* extent, const f32* start) {
   AnimatedWidget::GrowRectangle(Animated(hud, offset), Colour15(), centre, extent, start);
 }
 // A sprite widget's pulse and spin (the menus' logos).

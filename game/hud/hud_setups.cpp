@@ -18,8 +18,8 @@ void Pair(f32* to, const f32* from) {
   to[1] = from[1];
 }
 // A rectangle's corners: first corner in the places, second in the sizes.
-void Corners(AnimatedWidget* w, const f32* hidden_first, const f32* shown_first, const f32* hidden_second,
-             const f32* shown_second) {
+void Corners(AnimatedWidget* w, const f32* hidden_first, const f32* shown_first,
+             const f32* hidden_second, const f32* shown_second) {
   Pair(w->hidden_place, hidden_first);
   Pair(w->shown_place, shown_first);
   Pair(w->hidden_size, hidden_second);
@@ -30,7 +30,8 @@ RadialStrip2D* Ring(u32 address) { return GuestPointer<RadialStrip2D>(address); 
 }  // namespace
 
 void RendererRelatedInGameController::SetUpTimeHud(RendererRelatedInGameController* hud) {
-  const f32 upper[2] = {0.15f, 0.8f}, lower[2] = {0.15f, 0.9f}, icon[2] = {0.1f, 0.9f}, extent[2] = {0.1f, 0.1f};
+  const f32 upper[2] = {0.15f, 0.8f}, lower[2] = {0.15f, 0.9f}, icon[2] = {0.1f, 0.9f},
+            extent[2] = {0.1f, 0.1f};
   FadeIn(hud, 16220, upper, kOne);
   FadeRectangle(hud, 16376, icon, extent);
   FadeIn(hud, 16564, lower, kOne);
@@ -94,7 +95,8 @@ void RendererRelatedInGameController::SetUpLoadingScreen(RendererRelatedInGameCo
   AnimatedWidget* fade = Animated(hud, 18616);
   GetColor(&fade->hidden_colour, 0);
   GetColor(&fade->shown_colour, 8);
-  const f32 centre[2] = {0.2f, 0.15f}, extent[2] = {0.3f, 0.2f}, place[2] = {0.5f, 0.9f}, size[2] = {0.75f, 0.75f};
+  const f32 centre[2] = {0.2f, 0.15f}, extent[2] = {0.3f, 0.2f}, place[2] = {0.5f, 0.9f},
+            size[2] = {0.75f, 0.75f};
   FadeRectangle(hud, 18944, centre, extent);
   FadeIn(hud, 19132, place, size);
   Link(hud, 18944, 19132);

@@ -96,7 +96,9 @@ void FUN_00178890(u32 initialise, u32 priority) {
 QR_RETAIL_PORT(0x00178890, FUN_00178890);
 
 GameString* TitleChunkPath() { return reinterpret_cast<GameString*>(qr::guest::HudStaticTexts()); }
-GameString* PostCreditsChunkPath() { return reinterpret_cast<GameString*>(qr::guest::HudStaticTexts() + 16); }
+GameString* PostCreditsChunkPath() {
+  return reinterpret_cast<GameString*>(qr::guest::HudStaticTexts() + 16);
+}
 
 void FUN_0017ca00() { FUN_00178890(1, 0xFFFF); }
 QR_RETAIL_PORT(0x0017CA00, FUN_0017ca00);

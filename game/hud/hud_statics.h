@@ -23,7 +23,8 @@ struct HudStatics {
   HudStaticPair shadow_offset; // (0.01, 0.01)
   HudStaticPair shadow_colour; // (0, 0, 0, 0.5)
   HudStaticPair zero;          // 0.0
-  HudStaticPair places[8];     // (0.5, 0.414), (0.5, 0.764), (0, 0), (0.7, 0.7), (0.5, 0.15), (0.75, 0.75), (0.5, 0.4), (0.625, 0.625)
+  HudStaticPair places[8];  // (0.5, 0.414), (0.5, 0.764), (0, 0), (0.7, 0.7), (0.5, 0.15), (0.75,
+                            // 0.75), (0.5, 0.4), (0.625, 0.625)
   HudStaticPair whites[2];     // (1, 1, 1, 1), (1, 1, 1, 0)
   HudStaticPair band_colour;   // colour 8
   HudStaticPair bands[8];      // the cutscene bands' corners

@@ -11,7 +11,8 @@
 using namespace hud_draw;
 
 namespace {
-inline constexpr u32 kBarHead = 96, kBarStart = 800, kBarUnit = 832, kBarSeparator = 864, kBarEnd = 896;
+inline constexpr u32 kBarHead = 96, kBarStart = 800, kBarUnit = 832, kBarSeparator = 864,
+                     kBarEnd = 896;
 inline constexpr u32 kBarMaxShift = 14, kBarCountShift = 17, kBarFieldMask = 7;
 inline constexpr u32 kBarHeadLength = 116;
 
@@ -27,7 +28,8 @@ void HudBarWidget::Draw(HudBarWidget* w, Renderer* list) {
     f32 p[2], s[2];
     Fitted(&w->base, p, s, list);
     const u32 word = *GuestPointer<const u32>(w->value);
-    const u32 count = (word >> kBarCountShift) & kBarFieldMask, most = (word >> kBarMaxShift) & kBarFieldMask;
+    const u32 count = (word >> kBarCountShift) & kBarFieldMask,
+              most = (word >> kBarMaxShift) & kBarFieldMask;
     if (count != 0 && w->sheet != 0) {
       const f32 head = *GuestPointer<const f32>(w->value + kBarHeadLength) * 0.15f * s[0];
       Queue(list, widget, w->sheet + kBarHead, head, s[1] * 0.2f, p[0], p[1]);
@@ -123,7 +125,9 @@ bool CyclingScale::Step(CyclingScale* c, const TimeClock* clock) {
     e -= c->period;
   }
   const f32 to_seconds = qr::guest::TimeToTicks();
-  const f32 t = c->period > 0 ? (static_cast<f32>(e) * to_seconds) / (static_cast<f32>(c->period) * to_seconds) : 1.0f;
+  const f32 t = c->period > 0 ? (static_cast<f32>(e) * to_seconds) /
+                                    (static_cast<f32>(c->period) * to_seconds)
+                              : 1.0f;
   if (t < 1.0f && n > 1) {
     const f32 v = t * static_cast<f32>(n - 1);
     const u32 i = static_cast<u32>(v);

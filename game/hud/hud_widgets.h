@@ -71,7 +71,8 @@ struct LevelWidget {
   u32 controller;     // GameController (its HUD at +1504, its progress at +1280)
   f32 bob;
 
-  static LevelWidget* Construct(LevelWidget* widget, MenuPage* page, MenuItem* item, u32 controller, f32 anchor);
+  static LevelWidget* Construct(LevelWidget* widget, MenuPage* page, MenuItem* item, u32 controller,
+                                f32 anchor);
   static void Destroy(LevelWidget* widget, u32 flags);
   static void BeginFrame(LevelWidget* widget);
   static void Draw(LevelWidget* widget, Renderer* list);
@@ -86,8 +87,8 @@ struct SaveSlotWidget {
   u32 controller;  // GameController (its font at +112, its HUD's sprites)
   u32 summary;     // the slot's BankSummary
 
-  static SaveSlotWidget* Construct(SaveSlotWidget* widget, MenuPage* page, MenuItem* item, u32 controller,
-                                   u32 summary, f32 anchor);
+  static SaveSlotWidget* Construct(SaveSlotWidget* widget, MenuPage* page, MenuItem* item,
+                                   u32 controller, u32 summary, f32 anchor);
   static void Destroy(SaveSlotWidget* widget, u32 flags);
   static void Draw(SaveSlotWidget* widget, Renderer* list);
 };

@@ -28,7 +28,9 @@ inline constexpr f32 kPi = 3.1415927f;
 RendererRelatedInGameController* HudOf(u32 controller) {
   return GuestPointer<RendererRelatedInGameController>(controller + kControllerHud);
 }
-u32 Sprite(u32 controller, u32 n) { return n < kHudSprites ? GuestAddress(&HudOf(controller)->sprites[n]) : 0; }
+u32 Sprite(u32 controller, u32 n) {
+  return n < kHudSprites ? GuestAddress(&HudOf(controller)->sprites[n]) : 0;
+}
 u32 LevelOf(const ItemWidget* w) {
   return w->item != 0 ? GuestPointer<const MenuItem>(w->item)->id_word & 0xFFFu : 0;
 }
@@ -39,12 +41,14 @@ u32 SlotOf(u32 level) {
 }
 u32 LevelWordOf(u32 controller, u32 level) {
   const u32 slot = SlotOf(level);
-  return slot < kLevels ? *GuestPointer<const u32>(controller + kControllerLevelWords + 4 * slot) : 0;
+  return slot < kLevels ? *GuestPointer<const u32>(controller + kControllerLevelWords + 4 * slot)
+                        : 0;
 }
 f32 Pulse() { return MenuPulse()->value; }
 }  // namespace
 
-LevelWidget* LevelWidget::Construct(LevelWidget* w, MenuPage* page, MenuItem* item, u32 controller, f32 anchor) {
+LevelWidget* LevelWidget::Construct(LevelWidget* w, MenuPage* page, MenuItem* item, u32 controller,
+                                    f32 anchor) {
   ItemWidget::Construct(&w->base, page, item, anchor);
   w->base.base.base.table = qr::guest::kLevelWidgetMethods;
   w->controller = controller;
@@ -139,8 +143,8 @@ void Text(Renderer* list, u32 font, s32 style, f32 sx, f32 sy, const char* text,
 }
 }  // namespace
 
-SaveSlotWidget* SaveSlotWidget::Construct(SaveSlotWidget* w, MenuPage* page, MenuItem* item, u32 controller,
-                                          u32 summary, f32 anchor) {
+SaveSlotWidget* SaveSlotWidget::Construct(SaveSlotWidget* w, MenuPage* page, MenuItem* item,
+                                          u32 controller, u32 summary, f32 anchor) {
   ItemWidget::Construct(&w->base, page, item, anchor);
   w->base.base.base.table = qr::guest::kSaveSlotWidgetMethods;
   w->controller = controller;
@@ -174,7 +178,8 @@ void SaveSlotWidget::Draw(SaveSlotWidget* w, Renderer* list) {
     } else {
       const u32 word = *GuestPointer<const u32>(w->summary + kSummaryWord);
       const u32 area = word & 0x3Fu, character = (word >> 6) & 0xFu;
-      const u32 crystals = (word >> 10) & 0x3Fu, lives = (word >> 16) & 0x7Fu, percent = (word >> 23) & 0x7Fu;
+      const u32 crystals = (word >> 10) & 0x3Fu, lives = (word >> 16) & 0x7Fu,
+                percent = (word >> 23) & 0x7Fu;
       char a[16], b[16], time[24], done[16], name[64];
       a[0] = ' ';
       AppendDigits(a + 1, crystals);
@@ -192,7 +197,8 @@ void SaveSlotWidget::Draw(SaveSlotWidget* w, Renderer* list) {
       at[1] = 0;
       // The level's name with every blank a "~", cut to the buffer.
       const u32 slot = SlotOf(area);
-      const char* level_name = slot < kLevels ? GameTextLine(static_cast<s32>(kLevelNames + slot)) : nullptr;
+      const char* level_name =
+          slot < kLevels ? GameTextLine(static_cast<s32>(kLevelNames + slot)) : nullptr;
       u32 n = 0;
       for (; level_name != nullptr && level_name[n] != 0 && n + 1 < sizeof(name); ++n) {
         name[n] = level_name[n] == ' ' ? '~' : level_name[n];
@@ -206,16 +212,18 @@ void SaveSlotWidget::Draw(SaveSlotWidget* w, Renderer* list) {
         ColourScale(&list->colour, 0.75f);
       }
       if (slot < kLevels) {
-        Queue(list, widget, Sprite(w->controller, kLevelPictures + slot), sx, sy, x - width * 0.13f, y - h * 0.04f);
+        Queue(list, widget, Sprite(w->controller, kLevelPictures + slot), sx, sy, x - width * 0.13f,
+              y - h * 0.04f);
       }
       Text(list, font, 6, width * 0.5f, h * 0.5f, name, x, y);
       Text(list, font, 68, width * 0.5f, h * 0.5f, time, x, y + h * 0.05f);
       Text(list, font, 68, width * 0.5f, h * 0.5f, done, x + width * 0.1f, y + h * 0.05f);
       const u32 face = kCharacterFaces + (character == kNoCharacter ? 0 : character);
-      Queue(list, widget, Sprite(w->controller, face), width * 0.075f, h * 0.075f, x + width * 0.15f, y - h * 0.05f);
+      Queue(list, widget, Sprite(w->controller, face), width * 0.075f, h * 0.075f,
+            x + width * 0.15f, y - h * 0.05f);
       Text(list, font, 17, width * 0.625f, h * 0.625f, b, x + width * 0.15f, y - h * 0.05f);
-      Queue(list, widget, Sprite(w->controller, kCrystalIcon), width * 0.04f, h * 0.075f, x + width * 0.125f,
-            y + h * 0.05f);
+      Queue(list, widget, Sprite(w->controller, kCrystalIcon), width * 0.04f, h * 0.075f,
+            x + width * 0.125f, y + h * 0.05f);
       Text(list, font, 48, width * 0.625f, h * 0.625f, a, x + width * 0.125f, y + h * 0.05f);
     }
   }

@@ -73,11 +73,13 @@ bool RowDrawn(MenuItem* item, u32 slot, char* buffer) {
   return RowText(item, slot, buffer) && slot < 8 && ((item->visible >> slot) & 1u) != 0;
 }
 
-void QueueTitle(MenuDrawer* d, MenuPage* page, const u32* tinted, const f32* o, const f32* k, Renderer* list) {
+void QueueTitle(MenuDrawer* d, MenuPage* page, const u32* tinted, const f32* o, const f32* k,
+                Renderer* list) {
   const f32 scale[2] = {d->title_scale[0] * k[0], d->title_scale[1] * k[1]};
   if (Abs(scale[0]) <= kNearZero && Abs(scale[1]) <= kNearZero) return;
-  const char* text = page->title != 0 ? GuestPointer<const char>(page->title)
-                                      : GameTextLine(static_cast<s32>(page->flags & page_flag::kTitleIdMask));
+  const char* text = page->title != 0
+                         ? GuestPointer<const char>(page->title)
+                         : GameTextLine(static_cast<s32>(page->flags & page_flag::kTitleIdMask));
   MenuDrawerStyle(d, menu_text::kTitle, scale, tinted, list);
   if (text != nullptr) {
     QueueText(list, text, d->title_place[0] * k[0] + o[0], d->title_place[1] * k[1] + o[1]);
@@ -161,7 +163,8 @@ MenuDrawer* MenuDrawer::Construct(MenuDrawer* d, u32 font) {
 }
 QR_RETAIL_PORT(0x00258898, MenuDrawer::Construct);
 
-void MenuDrawerStyle(MenuDrawer* d, u32 kind, const f32* row_scale, const u32* tinted, Renderer* list) {
+void MenuDrawerStyle(MenuDrawer* d, u32 kind, const f32* row_scale, const u32* tinted,
+                     Renderer* list) {
   if (kind > menu_text::kDisabled) return;
   const u32 fonts[] = {d->title_font, d->selected_font, d->enabled_font, d->disabled_font};
   list->colour = tinted[kind];
@@ -170,7 +173,8 @@ void MenuDrawerStyle(MenuDrawer* d, u32 kind, const f32* row_scale, const u32* t
   list->text_scale_y = row_scale[1];
   list->text_flags = kind == menu_text::kTitle ? d->title_style : d->row_style;
   if (kind != menu_text::kSelected) return;
-  if (d->colour_effect != 0) ColourScale(&list->colour, *GuestPointer<const f32>(d->colour_effect + 16));
+  if (d->colour_effect != 0)
+    ColourScale(&list->colour, *GuestPointer<const f32>(d->colour_effect + 16));
   if (d->size_effect != 0) {
     const f32 k = *GuestPointer<const f32>(d->size_effect + 16);
     list->text_scale_x = list->text_scale_x * k;
@@ -179,8 +183,8 @@ void MenuDrawerStyle(MenuDrawer* d, u32 kind, const f32* row_scale, const u32* t
 }
 QR_RETAIL_PORT(0x00258760, MenuDrawerStyle);
 
-void DrawMenuPage(MenuDrawer* d, MenuPage* page, u32 slot, u32 tint, const f32* offset, const f32* scale,
-                  Renderer* list) {
+void DrawMenuPage(MenuDrawer* d, MenuPage* page, u32 slot, u32 tint, const f32* offset,
+                  const f32* scale, Renderer* list) {
   const u32 tinted[4] = {Tinted(tint, d->title_colour), Tinted(tint, d->selected_colour),
                          Tinted(tint, d->enabled_colour), Tinted(tint, d->disabled_colour)};
   MenuItem* selected = SelectedItem(page, slot);
@@ -189,8 +193,8 @@ void DrawMenuPage(MenuDrawer* d, MenuPage* page, u32 slot, u32 tint, const f32* 
 }
 QR_RETAIL_PORT(0x002589F8, DrawMenuPage);
 
-MenuWidget* MenuWidget::Construct(MenuWidget* w, MenuInput* input, MenuDrawer* drawer, MenuSounds* sounds,
-                                  f32 anchor) {
+MenuWidget* MenuWidget::Construct(MenuWidget* w, MenuInput* input, MenuDrawer* drawer,
+                                  MenuSounds* sounds, f32 anchor) {
   AnimatedWidget::Construct(&w->base, anchor);
   w->flags = 0;
   w->start_page = 0;
@@ -245,8 +249,9 @@ void MenuWidget::Update(MenuWidget* w, const TimeClock* clock) {
       MenuPage::Enter(GuestPointer<MenuPage>(w->page), nullptr);
     }
     MenuPage* current = GuestPointer<MenuPage>(w->page);
-    MenuPage* next =
-        current != nullptr ? MenuPage::Step(current, input, GuestPointer<MenuSounds>(w->sounds), 0) : nullptr;
+    MenuPage* next = current != nullptr
+                         ? MenuPage::Step(current, input, GuestPointer<MenuSounds>(w->sounds), 0)
+                         : nullptr;
     if (next != nullptr) {
       MenuPage::Leave(current);
       w->page = GuestAddress(next);
@@ -256,7 +261,8 @@ void MenuWidget::Update(MenuWidget* w, const TimeClock* clock) {
   if (state == kNew || state == kHidden) {
     w->published = 0;
   } else if (state == kAppearing || state == kShown) {
-    const bool keep = (w->flags & kMenuWidgetPollsExit) && GuestPointer<MenuPage>(w->page) == MenuExitPage();
+    const bool keep =
+        (w->flags & kMenuWidgetPollsExit) && GuestPointer<MenuPage>(w->page) == MenuExitPage();
     if (!keep) w->published = w->page;
   }
 }
@@ -276,8 +282,8 @@ void MenuWidget::Draw(MenuWidget* w, Renderer* list) {
       scale[0] = scale[0] * k;
       scale[1] = scale[1] * k;
     }
-    DrawMenuPage(GuestPointer<MenuDrawer>(w->drawer), GuestPointer<MenuPage>(w->published), 0, w->base.colour,
-                 offset, scale, list);
+    DrawMenuPage(GuestPointer<MenuDrawer>(w->drawer), GuestPointer<MenuPage>(w->published), 0,
+                 w->base.colour, offset, scale, list);
   }
   Widget::Draw(&base, list);
 }

@@ -54,7 +54,8 @@ inline constexpr u32 kDisabled = 3;
 }  // namespace menu_text
 
 // The draw list's text style for one kind of menu text; another kind changes nothing.
-void MenuDrawerStyle(MenuDrawer* drawer, u32 kind, const f32* row_scale, const u32* tinted, Renderer* list);
+void MenuDrawerStyle(MenuDrawer* drawer, u32 kind, const f32* row_scale, const u32* tinted,
+                     Renderer* list);
 // Queues the page's title and the rows of its window, tinted, offset and scaled.
 void DrawMenuPage(MenuDrawer* drawer, MenuPage* page, u32 slot, u32 tint, const f32* offset,
                   const f32* scale, Renderer* list);

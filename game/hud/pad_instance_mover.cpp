@@ -21,14 +21,17 @@ inline constexpr s32 kRadians = 0;
 
 f32 Abs(f32 v) { return v < 0.0f ? -v : v; }
 
-InstanceContext* InstanceOf(const PadInstanceMover* mover) { return GuestPointer<InstanceContext>(mover->instance); }
+InstanceContext* InstanceOf(const PadInstanceMover* mover) {
+  return GuestPointer<InstanceContext>(mover->instance);
+}
 
 // Moves the instance's position by `o` from its newer form; nothing for an offset at rest.
 void MoveBy(PadInstanceMover* mover, f32 x, f32 y, f32 z) {
   if (Abs(x) <= kStill && Abs(y) <= kStill && Abs(z) <= kStill) return;
   InstanceContext* instance = InstanceOf(mover);
   ObjectPlace* place = instance->place;
-  const f32* base = (place->flags & kPlaceTranslationNewer) ? &place->matrix.m[12] : &place->position.x;
+  const f32* base =
+      (place->flags & kPlaceTranslationNewer) ? &place->matrix.m[12] : &place->position.x;
   const f32 bx = base[0], by = base[1], bz = base[2];
   place->position.x = bx + x;
   place->position.y = by + y;

@@ -31,7 +31,8 @@ bool Refused(u32 mode, u32 flags) {
   if ((mode & kNeedFlags5To8) && (flags & 0x1E0u) == 0) return true;
   if (mode & kRefuseFlag2) {
     if (flags & 0x4u) return true;
-  } else if (((mode & kRefuseFlag3) && (flags & 0x8u)) || ((mode & kRefuseFlag4) && (flags & 0x10u))) {
+  } else if (((mode & kRefuseFlag3) && (flags & 0x8u)) ||
+             ((mode & kRefuseFlag4) && (flags & 0x10u))) {
     return true;
   }
   if ((mode & kRefuseFlag8) && (flags & 0x100u)) return true;
@@ -42,7 +43,9 @@ bool Refused(u32 mode, u32 flags) {
 bool FocusScaleUsable(f32 scale) { return (scale < 0.0f ? -scale : scale) > kFocusScaleFloor; }
 }  // namespace
 
-f32 GamePathFinder::Estimate(RouteGraph*, const f32* a, const f32* b) { return SquaredDistance(a, b); }
+f32 GamePathFinder::Estimate(RouteGraph*, const f32* a, const f32* b) {
+  return SquaredDistance(a, b);
+}
 QR_RETAIL_PORT(0x0017C3D8, GamePathFinder::Estimate);
 
 f32 GamePathFinder::StepCost(RouteGraph* finder, const RouteLink* link, const RoutePoint* a,

@@ -26,7 +26,8 @@ void CallElapsed(Widget* w, ClassSlot<kOffset, void(s32)> slot, s32 elapsed) {
 // Progress through a transition in the console's steps: whole clock units of 1/9000 s.
 f32 ProgressOf(s32 elapsed, s32 duration) {
   const f32 to_seconds = qr::guest::TimeToTicks();
-  const f32 share = (static_cast<f32>(elapsed) * to_seconds) / (static_cast<f32>(duration) * to_seconds);
+  const f32 share =
+      (static_cast<f32>(elapsed) * to_seconds) / (static_cast<f32>(duration) * to_seconds);
   return to_seconds * static_cast<f32>(FloatToInt(qr::guest::TicksToTime() * share));
 }
 
@@ -359,7 +360,8 @@ void AnimatedWidget::GrowIn(AnimatedWidget* w, u32 colour, const f32* place, con
 }
 QR_RETAIL_PORT(0x0025B0E8, AnimatedWidget::GrowIn);
 
-void AnimatedWidget::FadeRectangle(AnimatedWidget* w, u32 colour, const f32* centre, const f32* extent) {
+void AnimatedWidget::FadeRectangle(AnimatedWidget* w, u32 colour, const f32* centre,
+                                   const f32* extent) {
   f32 first[2], second[2];
   Corners(centre, extent, first, second);
   w->shown_colour = colour;
@@ -371,8 +373,8 @@ void AnimatedWidget::FadeRectangle(AnimatedWidget* w, u32 colour, const f32* cen
 }
 QR_RETAIL_PORT(0x002572C8, AnimatedWidget::FadeRectangle);
 
-void AnimatedWidget::SlideRectangle(AnimatedWidget* w, u32 colour, const f32* centre, const f32* extent,
-                                    const f32* offset) {
+void AnimatedWidget::SlideRectangle(AnimatedWidget* w, u32 colour, const f32* centre,
+                                    const f32* extent, const f32* offset) {
   f32 first[2], second[2];
   Corners(centre, extent, first, second);
   w->shown_colour = w->hidden_colour = colour;
@@ -385,8 +387,8 @@ void AnimatedWidget::SlideRectangle(AnimatedWidget* w, u32 colour, const f32* ce
 }
 QR_RETAIL_PORT(0x002573F0, AnimatedWidget::SlideRectangle);
 
-void AnimatedWidget::GrowRectangle(AnimatedWidget* w, u32 colour, const f32* centre, const f32* extent,
-                                   const f32* start) {
+void AnimatedWidget::GrowRectangle(AnimatedWidget* w, u32 colour, const f32* centre,
+                                   const f32* extent, const f32* start) {
   f32 first[2], second[2];
   Corners(centre, extent, first, second);
   w->shown_colour = colour;
@@ -405,13 +407,16 @@ namespace {
       QR_WIDGET_SLOT(widget_slot::kUpdate, Widget::Update), QR_WIDGET_SLOT(widget_slot::kEndFrame, Widget::EndFrame), \
       QR_WIDGET_SLOT(widget_slot::kDraw, Widget::Draw)
 const ClassTableSlot kWidgetSlots[] = {
-    QR_WIDGET_SLOT(widget_slot::kEnterHidden, WidgetNothing), QR_WIDGET_SLOT(widget_slot::kStartAppearing, WidgetNothing),
-    QR_WIDGET_SLOT(widget_slot::kEnterShown, WidgetNothing), QR_WIDGET_SLOT(widget_slot::kStartDisappearing, WidgetNothing),
+    QR_WIDGET_SLOT(widget_slot::kEnterHidden, WidgetNothing),
+    QR_WIDGET_SLOT(widget_slot::kStartAppearing, WidgetNothing),
+    QR_WIDGET_SLOT(widget_slot::kEnterShown, WidgetNothing),
+    QR_WIDGET_SLOT(widget_slot::kStartDisappearing, WidgetNothing),
     QR_WIDGET_SLOT(widget_slot::kWhileHidden, WidgetNothingElapsed),
     QR_WIDGET_SLOT(widget_slot::kWhileAppearing, WidgetNothingElapsed),
     QR_WIDGET_SLOT(widget_slot::kWhileShown, WidgetNothingElapsed),
     QR_WIDGET_SLOT(widget_slot::kWhileDisappearing, WidgetNothingElapsed),
-    QR_WIDGET_SLOT(widget_slot::kDestroy, Widget::Destroy), QR_WIDGET_FRAME_SLOTS,
+    QR_WIDGET_SLOT(widget_slot::kDestroy, Widget::Destroy),
+    QR_WIDGET_FRAME_SLOTS,
 };
 const ClassTableSlot kAnimatedWidgetSlots[] = {
     QR_WIDGET_SLOT(widget_slot::kEnterHidden, AnimatedWidget::EnterHidden),

@@ -92,13 +92,16 @@ inline u32 WidgetState(const Widget* w) {
   return (w->state & kWidgetPending) ? (w->state >> kWidgetPendingShift) & kWidgetStateMask
                                      : w->state & kWidgetStateMask;
 }
-inline u32 WidgetLayer(const Widget* w) { return (w->state >> kWidgetLayerShift) & kWidgetLayerMask; }
+inline u32 WidgetLayer(const Widget* w) {
+  return (w->state >> kWidgetLayerShift) & kWidgetLayerMask;
+}
 // Bits 0-3 only (what the drawing classes test).
 inline u32 WidgetEnteredState(const Widget* w) { return w->state & kWidgetStateMask; }
 // Drawn only while Appearing, Shown or Disappearing and not suppressed.
 inline bool WidgetDrawn(const Widget* w) {
   const u32 state = WidgetEnteredState(w);
-  return (w->state & kWidgetSuppressed) == 0 && state != widget_state::kNew && state != widget_state::kHidden;
+  return (w->state & kWidgetSuppressed) == 0 && state != widget_state::kNew &&
+         state != widget_state::kHidden;
 }
 
 // The class-table slots every AnimatedWidget kind shares, with its own WhileHidden and Update (a
@@ -139,11 +142,12 @@ struct AnimatedWidget {
                       const f32* offset);
   static void GrowIn(AnimatedWidget* widget, u32 colour, const f32* place, const f32* size,
                      const f32* start);
-  static void FadeRectangle(AnimatedWidget* widget, u32 colour, const f32* centre, const f32* extent);
-  static void SlideRectangle(AnimatedWidget* widget, u32 colour, const f32* centre, const f32* extent,
-                             const f32* offset);
-  static void GrowRectangle(AnimatedWidget* widget, u32 colour, const f32* centre, const f32* extent,
-                            const f32* start);
+  static void FadeRectangle(AnimatedWidget* widget, u32 colour, const f32* centre,
+                            const f32* extent);
+  static void SlideRectangle(AnimatedWidget* widget, u32 colour, const f32* centre,
+                             const f32* extent, const f32* offset);
+  static void GrowRectangle(AnimatedWidget* widget, u32 colour, const f32* centre,
+                            const f32* extent, const f32* start);
 };
 static_assert(offsetof(AnimatedWidget, colour) == 56);
 static_assert(offsetof(AnimatedWidget, place) == 72);

@@ -68,7 +68,8 @@ QR_RETAIL_PORT(0x0025A348, WidgetController::IndexOf);
 void WidgetController::SetEffect(WidgetController* c, u64 groups, u32 effect) {
   const s32 g = IndexOf(c, groups);
   if (g < 0) return;
-  for (Widget* w = Head(c, static_cast<u32>(g)); w != nullptr; w = GuestPointer<Widget>(w->next)) w->effect = effect;
+  for (Widget* w = Head(c, static_cast<u32>(g)); w != nullptr; w = GuestPointer<Widget>(w->next))
+    w->effect = effect;
 }
 QR_RETAIL_PORT(0x0025A2E8, WidgetController::SetEffect);
 

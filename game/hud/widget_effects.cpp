@@ -53,14 +53,15 @@ void BaseClass(WidgetEffect* e) { e->table = qr::guest::kWidgetEffectMethods; }
 }  // namespace
 
 u32 EffectStep(u32 effect, const Vector2* place, const Vector2* size, bool shown, f32 dt) {
-  return CallClassTableAt(GuestPointer<void>(effect), kEffectTableWord, effect_slot::kStep, place, size,
-                          static_cast<s32>(shown ? 1 : 0), dt);
+  return CallClassTableAt(GuestPointer<void>(effect), kEffectTableWord, effect_slot::kStep, place,
+                          size, static_cast<s32>(shown ? 1 : 0), dt);
 }
 void EffectChange(u32 effect, Matrix4x4* matrix) {
   CallClassTableAt(GuestPointer<void>(effect), kEffectTableWord, effect_slot::kChange, matrix);
 }
 void EffectDrawPlaced(u32 effect, const Matrix4x4* placement) {
-  CallClassTableAt(GuestPointer<void>(effect), kEffectTableWord, effect_slot::kDrawPlaced, placement);
+  CallClassTableAt(GuestPointer<void>(effect), kEffectTableWord, effect_slot::kDrawPlaced,
+                   placement);
 }
 
 void WidgetEffect::Reset(WidgetEffect* e) {
@@ -90,7 +91,8 @@ CurveScaleEffect* PulseEffectConstruct(CurveScaleEffect* e) {
   auto* keys = static_cast<f32*>(QR_ALLOCATE2(kPulseKeys * 8, "PulseEffectConstruct"));
   e->curve.count = keys != nullptr ? kPulseKeys : 0;
   e->curve.keys = GuestAddress(keys);
-  for (u32 i = 0; keys != nullptr && i < kPulseKeys; ++i) keys[2 * i] = keys[2 * i + 1] = kPulseKeyValues[i];
+  for (u32 i = 0; keys != nullptr && i < kPulseKeys; ++i)
+    keys[2 * i] = keys[2 * i + 1] = kPulseKeyValues[i];
   return e;
 }
 QR_RETAIL_PORT(0x00167160, PulseEffectConstruct);
@@ -111,7 +113,9 @@ void CurveScaleEffect::Change(CurveScaleEffect* e, Matrix4x4* matrix) {
 }
 QR_RETAIL_PORT(0x00178FC0, CurveScaleEffect::Change);
 
-void CurveScaleEffect::Destroy(CurveScaleEffect* e, s32 flags) { WidgetEffect::Destroy(&e->base, flags); }
+void CurveScaleEffect::Destroy(CurveScaleEffect* e, s32 flags) {
+  WidgetEffect::Destroy(&e->base, flags);
+}
 QR_RETAIL_PORT(0x00178F20, CurveScaleEffect::Destroy);
 
 void SparkleEffect::Reset(SparkleEffect* e) {

@@ -51,7 +51,8 @@ struct CurveScaleEffect {
   WidgetEffect base;
   Vector2Curve curve;
 
-  static u32 Step(CurveScaleEffect* effect, const Vector2* place, const Vector2* size, s32 shown, f32 dt);
+  static u32 Step(CurveScaleEffect* effect, const Vector2* place, const Vector2* size, s32 shown,
+                  f32 dt);
   static void Change(CurveScaleEffect* effect, Matrix4x4* matrix);
   static void Destroy(CurveScaleEffect* effect, s32 flags);
 };
@@ -65,7 +66,8 @@ struct SparkleEffect {
   RadialEmitter2D emitter;
 
   static void Reset(SparkleEffect* effect);
-  static u32 Step(SparkleEffect* effect, const Vector2* place, const Vector2* size, s32 shown, f32 dt);
+  static u32 Step(SparkleEffect* effect, const Vector2* place, const Vector2* size, s32 shown,
+                  f32 dt);
   static void DrawPlaced(SparkleEffect* effect, const Matrix4x4* placement);
   static void Destroy(SparkleEffect* effect, s32 flags);
 };
@@ -83,7 +85,8 @@ struct RockEffect {
 // Moves the widget right by the slide distance (0.44 wide screen, else 0.36) over a run.
 struct SlideEffect {
   WidgetEffect base;
-  static u32 Step(SlideEffect* effect, const Vector2* place, const Vector2* size, s32 shown, f32 dt);
+  static u32 Step(SlideEffect* effect, const Vector2* place, const Vector2* size, s32 shown,
+                  f32 dt);
   static void Change(SlideEffect* effect, Matrix4x4* matrix);
   static void Destroy(SlideEffect* effect, s32 flags);
 };

@@ -13,7 +13,9 @@
 
 namespace {
 
-ChunkData* ChunkOf(const CharacterPlacement* p) { return GetChunkData_(GetChunkListData_(), &p->chunk); }
+ChunkData* ChunkOf(const CharacterPlacement* p) {
+  return GetChunkData_(GetChunkListData_(), &p->chunk);
+}
 
 // The context's quaternion and position, each brought up to date from a newer matrix.
 ObjectPlace* FreshPlace(InstanceContext* c) {
@@ -26,7 +28,9 @@ ObjectPlace* FreshPlace(InstanceContext* c) {
   return place;
 }
 
-void SetName(CharacterPlacement* p, const ChunkData* chunk) { CreateStringFromChar(&p->chunk, TextOf(&chunk->name)); }
+void SetName(CharacterPlacement* p, const ChunkData* chunk) {
+  CreateStringFromChar(&p->chunk, TextOf(&chunk->name));
+}
 
 void Fill(CharacterPlacement* p, InstanceContext* c, ChunkData* chunk, s32 keep) {
   const ObjectPlace* place = FreshPlace(c);
@@ -112,7 +116,8 @@ s32 CharacterPlacement::Apply(CharacterPlacement* p, InstanceContext* c) {
   if (chunk == nullptr) return (p->flags & kPlacementKeep) != 0 ? 0 : CallRemove(c);
   ObjectPlace* place = FreshPlace(c);
   const Vector4& q = place->rotation;
-  if (q.x != p->rotation.x || q.y != p->rotation.y || q.z != p->rotation.z || q.w != p->rotation.w) {
+  if (q.x != p->rotation.x || q.y != p->rotation.y || q.z != p->rotation.z ||
+      q.w != p->rotation.w) {
     place->rotation = p->rotation;
     place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
     CreateContextRef(c);
@@ -146,7 +151,8 @@ PlacementStore* GetPlacementStore(InstanceContext* c, ChunkData* chunk) {
 u32 CompactStore(PlacementStore* store) {
   return Compact(store, [](const CharacterPlacement* r) {
     const ChunkData* chunk = ChunkOf(r);
-    return chunk != nullptr && ChunkState(chunk) != kChunkReleasing && ChunkState(chunk) != kChunkReleased;
+    return chunk != nullptr && ChunkState(chunk) != kChunkReleasing &&
+           ChunkState(chunk) != kChunkReleased;
   });
 }
 

@@ -45,8 +45,8 @@ Deferred* FindDeferred(GameNode* node) {
 }
 
 void Link(ChunkNodeLists* lists, GameNode* node, u32 k) {
-  AddGameNodeToList(node, reinterpret_cast<void**>(&lists->classes[k]), offsetof(GameNode, previous),
-                    offsetof(GameNode, next));
+  AddGameNodeToList(node, reinterpret_cast<void**>(&lists->classes[k]),
+                    offsetof(GameNode, previous), offsetof(GameNode, next));
 }
 
 // Off the list of class k, with the node's OnUnlisted.
@@ -85,14 +85,17 @@ void WalkNodes(InstanceContext* context, F visit) {
 }
 
 void PushDormant(ChunkNodeLists* lists, InstanceContext* c) {
-  AddGameNodeToList(c, reinterpret_cast<void**>(&lists->dormant), kContextListPrevious, kContextListNext);
+  AddGameNodeToList(c, reinterpret_cast<void**>(&lists->dormant), kContextListPrevious,
+                    kContextListNext);
 }
 void UnlinkDormant(ChunkNodeLists* lists, InstanceContext* c) {
   UnloadNode(c, reinterpret_cast<void**>(&lists->dormant), kContextListPrevious, kContextListNext);
 }
 
 TimeClock* ClockOf(GameNode* node, GameClockController* game_clocks, TimeClock* chunk_clocks) {
-  TimeClock* set = chunk_clocks != nullptr ? chunk_clocks : (game_clocks != nullptr ? game_clocks->clocks : nullptr);
+  TimeClock* set = chunk_clocks != nullptr
+                       ? chunk_clocks
+                       : (game_clocks != nullptr ? game_clocks->clocks : nullptr);
   if (set == nullptr) return &game_clock::GlobalClock();
   return node->owner != nullptr ? ContextClockIn(set, node->owner) : set;
 }
@@ -140,14 +143,17 @@ s32 IsEmpty(const ChunkNodeLists* lists) {
   return 1;
 }
 
-s32 CanRemove(const ChunkNodeLists* lists) { return lists->dormant == nullptr && IsEmpty(lists) ? 1 : 0; }
+s32 CanRemove(const ChunkNodeLists* lists) {
+  return lists->dormant == nullptr && IsEmpty(lists) ? 1 : 0;
+}
 
 s32 AddNode(ChunkNodeLists* lists, GameNode* node) {
   if ((node->flags & kNodeListed) != 0) return 0;
   if (Deferred* d = g_walking != nullptr ? FindDeferred(node) : nullptr) {
     // Still linked in the list being walked: it stays (or moves when the walk ends), never twice.
     if (lists == g_walking) {
-      for (u32 i = static_cast<u32>(d - g_deferred); i + 1 < g_deferred_count; ++i) g_deferred[i] = g_deferred[i + 1];
+      for (u32 i = static_cast<u32>(d - g_deferred); i + 1 < g_deferred_count; ++i)
+        g_deferred[i] = g_deferred[i + 1];
       g_deferred_count -= 1;
     } else {
       d->relink = lists;
@@ -220,7 +226,8 @@ u32& NodeClassOrderCount() { return qr::guest::NodeClassOrderLength(); }
 
 void InitStepKinds() {
   u8* order = NodeClassOrder();
-  for (u32 i = 0; i < qr::guest::kNodeClassOrderCount; ++i) order[i] = i <= 10 ? static_cast<u8>(i) : 0;
+  for (u32 i = 0; i < qr::guest::kNodeClassOrderCount; ++i)
+    order[i] = i <= 10 ? static_cast<u8>(i) : 0;
   NodeClassOrderCount() = 11;
 }
 
@@ -267,14 +274,15 @@ void InitTitleNodeClassOrder() {
   for (const auto& c : chain) InsertStepKindAfter(c[0], c[1]);
 }
 
-s32 UpdateChunkNodes(ChunkNodeLists* lists, GameClockController* game_clocks, TimeClock* chunk_clocks,
-                     u32 class_mask) {
+s32 UpdateChunkNodes(ChunkNodeLists* lists, GameClockController* game_clocks,
+                     TimeClock* chunk_clocks, u32 class_mask) {
   s32 stayed = 0;
   const u8* order = NodeClassOrder();
   const u32 n = NodeClassOrderCount();
   for (u32 i = 0; i < n && i < qr::guest::kNodeClassOrderCount; ++i) {
     const u32 k = order[i];
-    if (k >= kNodeClassCount || ((class_mask >> k) & 1u) == 0 || lists->classes[k] == nullptr) continue;
+    if (k >= kNodeClassCount || ((class_mask >> k) & 1u) == 0 || lists->classes[k] == nullptr)
+      continue;
     lists->updating = static_cast<u8>(k);
     g_walking = lists;
     for (GameNode* node = lists->classes[k]; node != nullptr;) {

@@ -61,5 +61,5 @@ void InitTitleNodeClassOrder();
 // Updates the listed nodes class by class in the update order, for the classes of `class_mask`,
 // each with its context's clock in `chunk_clocks` (or the controller's set when 0); answers how
 // many updates asked to stay listed.
-s32 UpdateChunkNodes(ChunkNodeLists* lists, GameClockController* game_clocks, TimeClock* chunk_clocks,
-                     u32 class_mask);
+s32 UpdateChunkNodes(ChunkNodeLists* lists, GameClockController* game_clocks,
+                     TimeClock* chunk_clocks, u32 class_mask);

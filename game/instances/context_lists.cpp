@@ -64,11 +64,13 @@ ReferenceArray& PendingMessageContexts() { return Ready(qr::guest::PendingMessag
 s32& ContextRestartValue() { return g_restart_value; }
 
 void QueueNodeForDeletion(GameNode* node) {
-  AddGameNodeToList(node, reinterpret_cast<void**>(&NodeDeletionQueue()), offsetof(GameNode, previous),
-                    offsetof(GameNode, next));
+  AddGameNodeToList(node, reinterpret_cast<void**>(&NodeDeletionQueue()),
+                    offsetof(GameNode, previous), offsetof(GameNode, next));
 }
 
-void QueueContextForDeletion(InstanceContext* context) { PushContext(g_context_deletion_queue, context); }
+void QueueContextForDeletion(InstanceContext* context) {
+  PushContext(g_context_deletion_queue, context);
+}
 
 s32 FreeOneAgain() {
   if (GameNode* node = NodeDeletionQueue()) {
@@ -219,7 +221,8 @@ void EvictContexts(InstanceContext** head, s32 flag, const ContextFilter* filter
   while (c != nullptr) {
     InstanceContext* next = c->list_next;
     const bool qualifies = (c->flags & filter->required) == filter->required &&
-                           (c->flags & filter->excluded) == 0 && (c->nodes.classes & filter->class_mask) != 0;
+                           (c->flags & filter->excluded) == 0 &&
+                           (c->nodes.classes & filter->class_mask) != 0;
     if (qualifies) {
       UnloadNode(c, reinterpret_cast<void**>(head), kContextListPrevious, kContextListNext);
       TellNodesLeaveChunk(c, flag);

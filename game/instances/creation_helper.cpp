@@ -141,12 +141,22 @@ u32 RecentEvent(const InstanceCreationHelperBase* h, const u32* now, f32 seconds
 u32 ClaimIntegerRequest(InstanceCreationHelperPlayableCharacter* h, const u32* value) {
   return Claim(h, kIntegerClaim, &h->int_request, *value);
 }
-u32 ClaimFloatRequest1(InstanceCreationHelperPlayableCharacter* h, f32 v) { return ClaimFloat(h, 0, v); }
-u32 ClaimFloatRequest2(InstanceCreationHelperPlayableCharacter* h, f32 v) { return ClaimFloat(h, 1, v); }
-u32 ClaimFloatRequest3(InstanceCreationHelperPlayableCharacter* h, f32 v) { return ClaimFloat(h, 2, v); }
-u32 ClaimFloatRequest4(InstanceCreationHelperPlayableCharacter* h, f32 v) { return ClaimFloat(h, 3, v); }
+u32 ClaimFloatRequest1(InstanceCreationHelperPlayableCharacter* h, f32 v) {
+  return ClaimFloat(h, 0, v);
+}
+u32 ClaimFloatRequest2(InstanceCreationHelperPlayableCharacter* h, f32 v) {
+  return ClaimFloat(h, 1, v);
+}
+u32 ClaimFloatRequest3(InstanceCreationHelperPlayableCharacter* h, f32 v) {
+  return ClaimFloat(h, 2, v);
+}
+u32 ClaimFloatRequest4(InstanceCreationHelperPlayableCharacter* h, f32 v) {
+  return ClaimFloat(h, 3, v);
+}
 void ClearFloatClaims(InstanceCreationHelperPlayableCharacter* h) { h->requests &= 0xFFE1FFFFu; }
-void ClearIntegerClaim(InstanceCreationHelperPlayableCharacter* h) { h->requests &= ~kIntegerClaim; }
+void ClearIntegerClaim(InstanceCreationHelperPlayableCharacter* h) {
+  h->requests &= ~kIntegerClaim;
+}
 
 u32 CreationHelperAnswer4() { return 4; }
 u32 CreationHelperAnswer5() { return 5; }
@@ -193,21 +203,31 @@ QR_HELPER_SLOTS(HelperType7, ResetCreationHelperType7);
 QR_HELPER_SLOTS(HelperType8, ResetCreationHelperType8);
 QR_HELPER_SLOTS(HelperPlayableCharacter, ResetCreationHelperPlayableCharacter);
 #undef QR_HELPER_SLOTS
-const ClassTableSlot kHelperBaseOnlySlots[] = {QR_SLOT_METHOD(kHelperDestroySlot, 0, &DestroyCreationHelper)};
+const ClassTableSlot kHelperBaseOnlySlots[] = {
+    QR_SLOT_METHOD(kHelperDestroySlot, 0, &DestroyCreationHelper)};
 }  // namespace
-QR_CLASS_TABLE(InstanceCreationHelperBase, qr::guest::kCreationHelperBaseMethods, kHelperBaseOnlySlots);
-QR_CLASS_TABLE(InstanceCreationHelperType1, qr::guest::kCreationHelperType1Methods, kHelperType1Slots);
-QR_CLASS_TABLE(InstanceCreationHelperType2, qr::guest::kCreationHelperType2Methods, kHelperType1Slots);
-QR_CLASS_TABLE(InstanceCreationHelperType3, qr::guest::kCreationHelperType3Methods, kHelperType3Slots);
-QR_CLASS_TABLE(InstanceCreationHelperType4, qr::guest::kCreationHelperType4Methods, kHelperType1Slots);
-QR_CLASS_TABLE(InstanceCreationHelperType5, qr::guest::kCreationHelperType5Methods, kHelperType5Slots);
-QR_CLASS_TABLE(InstanceCreationHelperType6, qr::guest::kCreationHelperType6Methods, kHelperType1Slots);
-QR_CLASS_TABLE(InstanceCreationHelperType7, qr::guest::kCreationHelperType7Methods, kHelperType7Slots);
-QR_CLASS_TABLE(InstanceCreationHelperType8, qr::guest::kCreationHelperType8Methods, kHelperType8Slots);
+QR_CLASS_TABLE(InstanceCreationHelperBase, qr::guest::kCreationHelperBaseMethods,
+               kHelperBaseOnlySlots);
+QR_CLASS_TABLE(InstanceCreationHelperType1, qr::guest::kCreationHelperType1Methods,
+               kHelperType1Slots);
+QR_CLASS_TABLE(InstanceCreationHelperType2, qr::guest::kCreationHelperType2Methods,
+               kHelperType1Slots);
+QR_CLASS_TABLE(InstanceCreationHelperType3, qr::guest::kCreationHelperType3Methods,
+               kHelperType3Slots);
+QR_CLASS_TABLE(InstanceCreationHelperType4, qr::guest::kCreationHelperType4Methods,
+               kHelperType1Slots);
+QR_CLASS_TABLE(InstanceCreationHelperType5, qr::guest::kCreationHelperType5Methods,
+               kHelperType5Slots);
+QR_CLASS_TABLE(InstanceCreationHelperType6, qr::guest::kCreationHelperType6Methods,
+               kHelperType1Slots);
+QR_CLASS_TABLE(InstanceCreationHelperType7, qr::guest::kCreationHelperType7Methods,
+               kHelperType7Slots);
+QR_CLASS_TABLE(InstanceCreationHelperType8, qr::guest::kCreationHelperType8Methods,
+               kHelperType8Slots);
 QR_CLASS_TABLE(InstanceCreationHelperType8Subclass, qr::guest::kCreationHelperType8SubclassMethods,
                kHelperBaseSlots);
-QR_CLASS_TABLE(InstanceCreationHelperPlayableCharacter, qr::guest::kCreationHelperPlayableCharacterMethods,
-               kHelperPlayableCharacterSlots);
+QR_CLASS_TABLE(InstanceCreationHelperPlayableCharacter,
+               qr::guest::kCreationHelperPlayableCharacterMethods, kHelperPlayableCharacterSlots);
 
 namespace {
 

@@ -100,7 +100,8 @@ void ResetCreationHelperType3(InstanceCreationHelperType3* helper, u32 restart);
 void ResetCreationHelperType5(InstanceCreationHelper* helper, u32 restart);
 void ResetCreationHelperType7(InstanceCreationHelper* helper, u32 restart);
 void ResetCreationHelperType8(InstanceCreationHelperBase* helper, u32 restart);
-void ResetCreationHelperPlayableCharacter(InstanceCreationHelperPlayableCharacter* helper, u32 restart);
+void ResetCreationHelperPlayableCharacter(InstanceCreationHelperPlayableCharacter* helper,
+                                          u32 restart);
 void ResetCreationHelperNothing(InstanceCreationHelperBase* helper, u32 restart);
 
 // 1 for kinds outside 3 to 9, else the kind's enable bit.
@@ -139,5 +140,6 @@ void RecordTouch(TouchRecord* record, u32 kind, const u32* now);  // also named 
 inline void RecordAgentEvent(InstanceCreationHelperBase* helper, u32 kind, const u32* now) {
   RecordTouch(&helper->touch, kind, now);
 }
-// Whether the record's kind is `kind` and at most `seconds` passed since its tick (equality counts).
+// Whether the record's kind is `kind` and at most `seconds` passed since its tick (equality
+// counts).
 u32 WasTouchedWithin(const TouchRecord* record, u32 kind, const u32* now, f32 seconds);

@@ -25,8 +25,8 @@ InstanceContext* NodeOwner(const BaseTriggerNode* node) { return node->base.owne
 
 }  // namespace
 
-EventCaller* InitEventCaller(EventCaller* caller, u16 class_code, ReferenceRecord** sender, u32 node_classes,
-                             u32 middle, u32 final) {
+EventCaller* InitEventCaller(EventCaller* caller, u16 class_code, ReferenceRecord** sender,
+                             u32 node_classes, u32 middle, u32 final) {
   caller->reference = nullptr;
   caller->class_code = class_code;
   caller->message_id = 0;
@@ -39,18 +39,18 @@ EventCaller* InitEventCaller(EventCaller* caller, u16 class_code, ReferenceRecor
   return caller;
 }
 
-TriggerEventCaller* InitTriggerEvent(TriggerEventCaller* caller, u16 message, ReferenceRecord** sender,
-                                     u32 node_classes) {
-  InitEventCaller(&caller->head, kTriggerEventCode, sender, node_classes, qr::guest::kSenderEventCallerMethods,
-                  qr::guest::kTriggerEventCallerMethods);
+TriggerEventCaller* InitTriggerEvent(TriggerEventCaller* caller, u16 message,
+                                     ReferenceRecord** sender, u32 node_classes) {
+  InitEventCaller(&caller->head, kTriggerEventCode, sender, node_classes,
+                  qr::guest::kSenderEventCallerMethods, qr::guest::kTriggerEventCallerMethods);
   caller->head.message_id = message;
   return caller;
 }
 
-ObjectEventCaller* InitObjectEventCaller(ObjectEventCaller* caller, u32 kind, ReferenceRecord** sender,
-                                         u32 node_classes) {
-  InitEventCaller(&caller->head, kObjectEventCode, sender, node_classes, qr::guest::kObjectEventCallerBaseMethods,
-                  qr::guest::kObjectEventCallerMethods);
+ObjectEventCaller* InitObjectEventCaller(ObjectEventCaller* caller, u32 kind,
+                                         ReferenceRecord** sender, u32 node_classes) {
+  InitEventCaller(&caller->head, kObjectEventCode, sender, node_classes,
+                  qr::guest::kObjectEventCallerBaseMethods, qr::guest::kObjectEventCallerMethods);
   caller->kind = kind;
   return caller;
 }
@@ -91,7 +91,8 @@ TriggerEventCaller* NewTriggerEvent(u16 message, InstanceContext* sender, u32 no
   return InitTriggerEvent(event, message, &holder, node_classes);
 }
 
-void TellInstances(BaseTriggerNode* node, const u16* message, InstanceContext* sender, u32 node_classes) {
+void TellInstances(BaseTriggerNode* node, const u16* message, InstanceContext* sender,
+                   u32 node_classes) {
   TriggerEventCaller* event = nullptr;
   const u32 count = TriggerTargetCount(node->word);
   for (u32 i = 0; i < count && i < kTriggerNodeTargetRoom; ++i) {
@@ -133,7 +134,8 @@ void HandleEvent(GameNode* node, ReferenceRecord** holder) {
     auto* sender = static_cast<InstanceContext*>(HolderTarget(&caller->sender));
     // The instance node's object context (its word after the GameNode part), operation 20.
     void* object = *GuestPointer<void*>(GuestAddress(node) + sizeof(GameNode));
-    if (object != nullptr) CallClassTableAt(object, kObjectContextTable, kOnObjectEvent, caller, sender);
+    if (object != nullptr)
+      CallClassTableAt(object, kObjectContextTable, kOnObjectEvent, caller, sender);
   }
   ReleaseEventCaller(holder);
 }

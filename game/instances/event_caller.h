@@ -52,12 +52,12 @@ static_assert(sizeof(ObjectEventCaller) == 24);
 
 // The head of every caller: no record, the class code, message 0, the mask, the sender moved in
 // from `sender` (which ends null), the base table then `middle` then `final`.
-EventCaller* InitEventCaller(EventCaller* caller, u16 class_code, ReferenceRecord** sender, u32 node_classes,
-                             u32 middle, u32 final);
-TriggerEventCaller* InitTriggerEvent(TriggerEventCaller* caller, u16 message, ReferenceRecord** sender,
-                                     u32 node_classes);
-ObjectEventCaller* InitObjectEventCaller(ObjectEventCaller* caller, u32 kind, ReferenceRecord** sender,
-                                         u32 node_classes);
+EventCaller* InitEventCaller(EventCaller* caller, u16 class_code, ReferenceRecord** sender,
+                             u32 node_classes, u32 middle, u32 final);
+TriggerEventCaller* InitTriggerEvent(TriggerEventCaller* caller, u16 message,
+                                     ReferenceRecord** sender, u32 node_classes);
+ObjectEventCaller* InitObjectEventCaller(ObjectEventCaller* caller, u32 kind,
+                                         ReferenceRecord** sender, u32 node_classes);
 // The one destructor of every caller: the base table, the sender released, its own record's target
 // cut; freed when bit 0 of `flags` is set.
 void DestroyEventCaller(EventCaller* caller, u32 flags);
@@ -76,18 +76,22 @@ TriggerEventCaller* NewTriggerEvent(u16 message, InstanceContext* sender, u32 no
 // Sends message slot+1 to `target` (the node's cached event of the message, made on first use this
 // frame) and to the node's targets.
 void TellInto(TriggerNode* node, u32 slot, InstanceContext* target);
-// The same with an explicit message and an event to reuse (null: a new one); answers the event used.
+// The same with an explicit message and an event to reuse (null: a new one); answers the event
+// used.
 TriggerEventCaller* CreateTriggerEvent(TriggerNode* node, u16 message, InstanceContext* target,
                                        TriggerEventCaller* event);
 // One new event, shared by every target of the node, each told once (none made without targets).
-void TellInstances(BaseTriggerNode* node, const u16* message, InstanceContext* sender, u32 node_classes);
+void TellInstances(BaseTriggerNode* node, const u16* message, InstanceContext* sender,
+                   u32 node_classes);
 
 // The trigger value's instance types as the node classes of their instance nodes.
 u32 TriggerValueClasses(u32 value);
 // The trigger node of a trigger record, without and with the game factory's value rules.
 TriggerNode* InitTriggerNode(TriggerNode* node, ChunkData* chunk, const LayoutTrigger* layout);
-TriggerNode* MakeBaseTriggerNode(void* factory, ChunkEntry* entry, const LayoutTrigger* layout, InstanceContext* context);
-TriggerNode* GetTriggerNode(void* factory, ChunkEntry* entry, const LayoutTrigger* layout, InstanceContext* context);
+TriggerNode* MakeBaseTriggerNode(void* factory, ChunkEntry* entry, const LayoutTrigger* layout,
+                                 InstanceContext* context);
+TriggerNode* GetTriggerNode(void* factory, ChunkEntry* entry, const LayoutTrigger* layout,
+                            InstanceContext* context);
 
 // The instance nodes' message operation: an object event goes to the node's object context
 // (operation 20); every event is released.
@@ -96,8 +100,10 @@ void HandleEvent(GameNode* node, ReferenceRecord** holder);
 // Starters of an object instance context (`context` its object context: owner +0, game object,
 // flag bit 0 suppressing starters). ExecuteEvent: 1 when the slot exists (queued unless empty).
 struct ObjectInstanceContextBase;
-s32 ExecuteEvent(ObjectInstanceContextBase* context, u32 slot, InstanceContext* other, u32 flag, u8 byte);
-void QueueStarter(ObjectInstanceContextBase* context, const u16* starter, InstanceContext* other, u32 flag, u8 byte);
+s32 ExecuteEvent(ObjectInstanceContextBase* context, u32 slot, InstanceContext* other, u32 flag,
+                 u8 byte);
+void QueueStarter(ObjectInstanceContextBase* context, const u16* starter, InstanceContext* other,
+                  u32 flag, u8 byte);
 // Whether the helper's last event lies at most `seconds` back from `*tick`.
 struct InstanceCreationHelperBase;
 bool EventWithinSeconds(InstanceCreationHelperBase* helper, const s32* tick, f32 seconds);

@@ -94,7 +94,9 @@ inline constexpr ClassSlot<72, void()> kOnUnlisted{};      // ()
 inline void NodeHandleMessage(GameNode* n, ReferenceRecord** holder) {
   CallClassTableAt(n, 20, node_slot::kHandleMessage, holder);
 }
-inline void NodeDestroy(GameNode* n, u32 flag) { CallClassTableAt(n, 20, node_slot::kDestroy, flag); }
+inline void NodeDestroy(GameNode* n, u32 flag) {
+  CallClassTableAt(n, 20, node_slot::kDestroy, flag);
+}
 inline void NodeAttachToContext(GameNode* n, InstanceContext* c) {
   CallClassTableAt(n, 20, node_slot::kAttachToContext, c);
 }
@@ -102,7 +104,9 @@ inline s32 NodeCanChangeChunk(GameNode* n, ChunkData* from, LinkView* link) {
   return CallClassTableAt(n, 20, node_slot::kCanChangeChunk, from, link);
 }
 inline u32 NodeClass(GameNode* n) { return CallClassTableAt(n, 20, node_slot::kGetNodeIndex); }
-inline void NodeLeaveChunk(GameNode* n, s32 flag) { CallClassTableAt(n, 20, node_slot::kLeaveChunk, flag); }
+inline void NodeLeaveChunk(GameNode* n, s32 flag) {
+  CallClassTableAt(n, 20, node_slot::kLeaveChunk, flag);
+}
 inline void NodeRestart(GameNode* n, TimeClock* clock, s32 value) {
   CallClassTableAt(n, 20, node_slot::kRestart, clock, value);
 }

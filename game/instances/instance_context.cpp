@@ -129,13 +129,15 @@ s32 Deactivate(InstanceContext* c) {
 }
 
 s32 Remove(InstanceContext* c) {
-  if (c->placement_store != nullptr && c->slot == -1 && DismissToStore(c->placement_store, c) == 0) {
+  if (c->placement_store != nullptr && c->slot == -1 &&
+      DismissToStore(c->placement_store, c) == 0) {
     return 1;  // sent to its next placement instead
   }
   if ((c->flags & kContextRemoved) != 0) return 0;
   c->flags |= kContextRemoved;
   if (c->slot != -1) {
-    // The table lives with the chunk table; without one there is nothing to take the context out of.
+    // The table lives with the chunk table; without one there is nothing to take the context out
+    // of.
     if (ContextSlotTable* table = GuestPointer<ContextSlotTable>(qr::guest::ContextSlotTable())) {
       RemoveContext(table, c);
     }
@@ -241,7 +243,8 @@ const ClassTableSlot kInstanceContextSlots[] = {
     QR_SLOT_METHOD(context_slot::kOnMoved, 0, &OnMoved),
 };
 }  // namespace
-QR_CLASS_TABLE(InstanceContextBase, qr::guest::kInstanceContextBaseMethods, kInstanceContextBaseSlots);
+QR_CLASS_TABLE(InstanceContextBase, qr::guest::kInstanceContextBaseMethods,
+               kInstanceContextBaseSlots);
 QR_CLASS_TABLE(InstanceContext, qr::guest::kInstanceContextMethods, kInstanceContextSlots);
 
 QR_RETAIL_PORT(0x001978B0, SetPlace);

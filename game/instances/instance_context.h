@@ -22,7 +22,8 @@ struct TimeClock;
 inline constexpr u32 kContextDormant = 1u;      // sleeps: on its chunk's dormant list
 inline constexpr u32 kContextOnMovedList = 2u;  // on the moved-contexts list
 inline constexpr u32 kContextRemoved = 4u;      // removed, waiting for destruction
-inline constexpr u32 kContextInDrawnChunk = 1u << 9;  // cleared by its instance node when its chunk went undrawn
+inline constexpr u32 kContextInDrawnChunk =
+    1u << 9;  // cleared by its instance node when its chunk went undrawn
 
 struct InstanceContext {
   u32 reserved;
@@ -52,10 +53,15 @@ struct InstanceContext {
 static_assert(offsetof(InstanceContext, flags) == 4);
 static_assert(offsetof(InstanceContext, place) == 8);
 static_assert(offsetof(InstanceContext, collision) == 16);
-static_assert(offsetof(InstanceContext, collision) + offsetof(CollisionInformation, borrowed_hull) == 24);
-static_assert(offsetof(InstanceContext, collision) + offsetof(CollisionInformation, skip_partner) == 40);
-static_assert(offsetof(InstanceContext, collision) + offsetof(CollisionInformation, world_box) == 64);
-static_assert(offsetof(InstanceContext, collision) + offsetof(CollisionInformation, local_box) == 96);
+static_assert(offsetof(InstanceContext, collision) +
+                  offsetof(CollisionInformation, borrowed_hull) ==
+              24);
+static_assert(offsetof(InstanceContext, collision) + offsetof(CollisionInformation, skip_partner) ==
+              40);
+static_assert(offsetof(InstanceContext, collision) + offsetof(CollisionInformation, world_box) ==
+              64);
+static_assert(offsetof(InstanceContext, collision) + offsetof(CollisionInformation, local_box) ==
+              96);
 static_assert(offsetof(InstanceContext, chunk) == 160);
 static_assert(offsetof(InstanceContext, table) == 164);
 static_assert(offsetof(InstanceContext, reference) == 176);
@@ -73,7 +79,9 @@ static_assert(sizeof(InstanceContext) == 352);
 inline constexpr u32 kContextListPrevious = offsetof(InstanceContext, list_previous);
 inline constexpr u32 kContextListNext = offsetof(InstanceContext, list_next);
 
-inline u8 ContextClockNumber(const InstanceContext* c) { return static_cast<u8>(c->distance_clock >> 24); }
+inline u8 ContextClockNumber(const InstanceContext* c) {
+  return static_cast<u8>(c->distance_clock >> 24);
+}
 inline void SetContextClockNumber(InstanceContext* c, u8 n) {
   c->distance_clock = (c->distance_clock & 0x00FFFFFFu) | (static_cast<u32>(n) << 24);
 }
@@ -89,9 +97,15 @@ inline constexpr ClassSlot<40, void()> kOnMoved{};
 inline void CallContextDestroy(InstanceContext* c, u32 flag) {
   CallClassTableAt(c, 164, context_slot::kDestroy, flag);
 }
-inline s32 CallActivate(InstanceContext* c) { return CallClassTableAt(c, 164, context_slot::kActivate); }
-inline s32 CallDeactivate(InstanceContext* c) { return CallClassTableAt(c, 164, context_slot::kDeactivate); }
-inline s32 CallRemove(InstanceContext* c) { return CallClassTableAt(c, 164, context_slot::kRemove); }
+inline s32 CallActivate(InstanceContext* c) {
+  return CallClassTableAt(c, 164, context_slot::kActivate);
+}
+inline s32 CallDeactivate(InstanceContext* c) {
+  return CallClassTableAt(c, 164, context_slot::kDeactivate);
+}
+inline s32 CallRemove(InstanceContext* c) {
+  return CallClassTableAt(c, 164, context_slot::kRemove);
+}
 inline void CallOnMoved(InstanceContext* c) { CallClassTableAt(c, 164, context_slot::kOnMoved); }
 
 // The constructor (on memory from the game heap): a fresh context (no nodes, no chunk, slot -1,

@@ -52,7 +52,7 @@ struct InstanceNodePrototype {
   CharacterPlacement placement;     // +64 where it was placed, named after its chunk
   CharacterPlacement* second_placement;   // +112 owned, or null
   CharacterPlacement* current_placement;  // +116 `placement` or the second one
-  u32 game_object;                  // +120 the linked record's word +8 (the agents read the game object)
+  u32 game_object;  // +120 the linked record's word +8 (the agents read the game object)
   u16 resource_index;               // +124 0xFFFF none; the low 15 bits index the resources
   u16 unused_7e;
   u32 property_block;               // +128 the linked record's word +12
@@ -212,7 +212,8 @@ inline constexpr u32 kPrototypeHandOn = 1u << 8;     // node flags: hand a picku
 // The default constructor (placement record empty, no chunk name) and the one named after the
 // entry's chunk; the destructor (bit 0 of `flags` frees the node).
 InstanceNodePrototype* InitInstanceNodePrototype(InstanceNodePrototype* node);
-InstanceNodePrototype* InitInstanceNodePrototypeInChunk(InstanceNodePrototype* node, ChunkEntry* entry);
+InstanceNodePrototype* InitInstanceNodePrototypeInChunk(InstanceNodePrototype* node,
+                                                        ChunkEntry* entry);
 void DestroyInstanceNodePrototype(InstanceNodePrototype* node, u32 flags);
 // The constructors' last step: flags 0, no object context (through operation 12's setter), no
 // message, no parent, byte +140 255, no resource.

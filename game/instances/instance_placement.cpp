@@ -30,7 +30,8 @@ using namespace gm;
 
 s32 MoveInstanceTo(InstanceContext* context, const Vector4* position) {
   ObjectPlace* p = FUN_0019ab68(context->place);
-  if (p->position.x == position->x && p->position.y == position->y && p->position.z == position->z) return 0;
+  if (p->position.x == position->x && p->position.y == position->y && p->position.z == position->z)
+    return 0;
   Copy4(&p->position, position);
   p->flags = (p->flags & ~kPlaceTranslationNewer) | kPlacePositionNewer;
   CreateContextRef(context);
@@ -44,7 +45,8 @@ s32 TurnInstanceTo(InstanceContext* context, const Vector4* rotation) {
     p->flags &= ~(kPlaceRotationNewer | kPlaceMatrixNewer);
   }
   const Vector4& q = p->rotation;
-  if (q.x == rotation->x && q.y == rotation->y && q.z == rotation->z && q.w == rotation->w) return 0;
+  if (q.x == rotation->x && q.y == rotation->y && q.z == rotation->z && q.w == rotation->w)
+    return 0;
   Copy4(&p->rotation, rotation);
   p->flags = (p->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
   CreateContextRef(context);
@@ -71,7 +73,9 @@ constexpr u32 kShadowNodeSize = 44;
 GameNode* NodeOf(InstanceContext* c, u32 kind) {
   return (c->nodes.classes & (1u << kind)) != 0 ? c->nodes.nodes[kind] : nullptr;
 }
-u32& HelperState(ObjectInstanceContextBase* x) { return reinterpret_cast<InstanceCreationHelper*>(x->helper)->state; }
+u32& HelperState(ObjectInstanceContextBase* x) {
+  return reinterpret_cast<InstanceCreationHelper*>(x->helper)->state;
+}
 }  // namespace
 
 s32 SnapInstanceToGround(ObjectInstanceContextBase* x) {
@@ -84,7 +88,8 @@ s32 SnapInstanceToGround(ObjectInstanceContextBase* x) {
     HelperState(x) &= ~kSnappedBit;
     return 0;
   }
-  const Vector4 ground{origin.x + d.x, (origin.y + d.y) + GetFloatPropAtIndex(x->holder, 5), origin.z + d.z, origin.w};
+  const Vector4 ground{origin.x + d.x, (origin.y + d.y) + GetFloatPropAtIndex(x->holder, 5),
+                       origin.z + d.z, origin.w};
   MoveInstanceTo(c, &ground);
   if (n != nullptr) {
     if (Mover* m = ObjectNodeMover(n)) m->flags |= kMoverGrounded;
@@ -102,9 +107,10 @@ void AddBoxShadow(InstanceContext* c, u32 kind) {
                           QR_ALLOCATE(kShadowReferenceSize, "AddBoxShadow"),
                           QR_ALLOCATE(kShadowNodeSize, "AddBoxShadow")};
   if (!KeepAllOrFree(blocks, 4)) return;  // no shadow
-  ShadowPlain* rectangle =
-      ShadowPlain::Construct(static_cast<ShadowPlain*>(blocks[0]), kind & 0xFFu, half_width, half_depth);
-  ShadowShapes* box = ShadowShapes::ConstructPlain(static_cast<ShadowShapes*>(blocks[1]), rectangle, 30.0f, 0.0f);
+  ShadowPlain* rectangle = ShadowPlain::Construct(static_cast<ShadowPlain*>(blocks[0]),
+                                                  kind & 0xFFu, half_width, half_depth);
+  ShadowShapes* box =
+      ShadowShapes::ConstructPlain(static_cast<ShadowShapes*>(blocks[1]), rectangle, 30.0f, 0.0f);
   ShadowSlot* reference = ShadowSlot::Construct(static_cast<ShadowSlot*>(blocks[2]), box, 16.0f);
   ShadowNode* node = InitShadowNode(static_cast<ShadowNode*>(blocks[3]));
   f32* r = rectangle->offset;
@@ -145,7 +151,9 @@ InstancePropsHolderBase* PacketProperties(GameNode* node) {
   return GuestPointer<InstancePropsHolderBase>(n->property_block);
 }
 
-InstancePropsHolderBase* GetPropsHolderFromInstanceNode(GameNode* node) { return PacketProperties(node); }
+InstancePropsHolderBase* GetPropsHolderFromInstanceNode(GameNode* node) {
+  return PacketProperties(node);
+}
 
 PacketFlightRecord* MakePhysics(GameNode* node) {
   PacketFlightRecord*& body = AsObjectNode(node)->flight_record;
@@ -164,7 +172,8 @@ s32 PassPacketFrame(BehaviourRunner* runner, TimeClock* clock) {
   const u32 mode = runner->packet->mode;
   const u32 kind = (mode & kPacketMotionKindMask) >> kPacketMotionKindShift;
   if (kind == 0) return 0;
-  if (PacketReplaysSkippedFrames(mode) && AsObjectNode(n)->rigid_body == nullptr && CutsceneSkips(n)) {
+  if (PacketReplaysSkippedFrames(mode) && AsObjectNode(n)->rigid_body == nullptr &&
+      CutsceneSkips(n)) {
     if (const s32 r = CatchUpSkippedMove(runner, clock)) return r;
   }
   return MotionFrame(runner, clock);

@@ -1,7 +1,7 @@
 // Placing live instances and the small operations other subsystems use on an instance's object
 // node: the placement rule (exact comparison, copy, mark newer, onto the moved-contexts list once),
-// placing at a matrix, the ground snap and box shadow of title objects, clearing the persistent flag
-// an instance stands for, the player's reference point, the property walk of object nodes, the
+// placing at a matrix, the ground snap and box shadow of title objects, clearing the persistent
+// flag an instance stands for, the player's reference point, the property walk of object nodes, the
 // object node's motion body, and the two frame steps the cutscene skip uses. Game fiber only.
 #pragma once
 

@@ -44,7 +44,8 @@ PacketFlightRecord* InitPacketFlightRecord(PacketFlightRecord* record) {
   const Vector4& origin = OriginPoint();
   record->vector = Vector4{origin.x, origin.y, origin.z, 1.0f};
   for (u32& w : record->words_30) w = 0;
-  for (f32& t : record->tuning) t = 0.0f;  // +76 too: nothing is left unset before a packet writes it
+  for (f32& t : record->tuning)
+    t = 0.0f;  // +76 too: nothing is left unset before a packet writes it
   record->flags = (record->flags & ~kFlightModeMask) | (1u << kFlightModeShift);
   return record;
 }

@@ -3,8 +3,8 @@
 // PacketMoveRecord (96 bytes at agent +248, where a move goes from and to), the PacketTurnRecord
 // (64 bytes at agent +252, which rotation a turn goes from and to) and the PacketFlightRecord
 // (96 bytes at agent +256, the flight set-up of the thrown, launched and steered motion kinds, made
-// by ObjectNode::MakePhysics). Each is made on the first packet that needs it and kept by the agent.
-// Game fiber only.
+// by ObjectNode::MakePhysics). Each is made on the first packet that needs it and kept by the
+// agent. Game fiber only.
 #pragma once
 
 #include <stddef.h>
@@ -18,7 +18,7 @@ struct Mover {
   f32 duration;         // seconds
   f32 rate;             // 1 / duration: fraction of the motion a second
   u32 flags;            // kMoverMoveDone, kMoverTurnDone; bits 2-4 the motion step's
-  f32 speed;            // current speed: the cruise speed of the timed profile, the steered kinds' after drag
+  f32 speed;  // current speed: the cruise speed of the timed profile, the steered kinds' after drag
   f32 steered_speed;    // target speed of the steered kinds 9-13
   u32 words_14[3];
   Vector4 velocity;     // w = 1.0
@@ -86,7 +86,8 @@ static_assert(sizeof(PacketTurnRecord) == 64);
 inline constexpr u32 kFlightModeShift = 2;
 inline constexpr u32 kFlightModeMask = 0xFu << kFlightModeShift;
 
-// Both velocities (0, 0, 0, 1); durations, speeds, the motion step's words and flag bits 0-4 cleared.
+// Both velocities (0, 0, 0, 1); durations, speeds, the motion step's words and flag bits 0-4
+// cleared.
 Mover* InitMover(Mover* mover);
 // Makes the Mover as new again, in place (InitMover's steps).
 void ReinitialiseMover(Mover* mover);

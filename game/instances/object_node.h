@@ -16,33 +16,44 @@ struct PacketFlightRecord;
 inline constexpr u32 kObjectNodeClass = 1;
 
 // Bits of the node's flags word (+136).
-inline constexpr u32 kObjectNodeProfiled = 1u << 25;  // the packet's own speed profile drives the interpolation
+inline constexpr u32 kObjectNodeProfiled =
+    1u << 25;  // the packet's own speed profile drives the interpolation
 
 // An instance's object node (class 1) as its record.
-inline InstanceNodeType0* AsObjectNode(GameNode* node) { return reinterpret_cast<InstanceNodeType0*>(node); }
+inline InstanceNodeType0* AsObjectNode(GameNode* node) {
+  return reinterpret_cast<InstanceNodeType0*>(node);
+}
 inline Mover* ObjectNodeMover(GameNode* node) { return AsObjectNode(node)->mover; }
 
 // Class-table operations of the object node that other code calls (entry k at byte 8 k).
 namespace object_node_slot {
-inline constexpr ClassSlot<88, void()> kRemoved{};        // 11: taken out of the game with its instance
-inline constexpr ClassSlot<120, s32()> kMotionActive{};   // 15: non-zero while motion or physics runs
-inline constexpr ClassSlot<208, void(f32, Vector4*)> kRelease{};  // 26 (speed, direction): released by its holder
+inline constexpr ClassSlot<88, void()> kRemoved{};  // 11: taken out of the game with its instance
+inline constexpr ClassSlot<120, s32()>
+    kMotionActive{};  // 15: non-zero while motion or physics runs
+inline constexpr ClassSlot<208, void(f32, Vector4*)>
+    kRelease{};  // 26 (speed, direction): released by its holder
 // The three steps that put a node back at its placement; the level reset runs them in this order.
 // Entry 35 takes a value (the destructor passes the node; the put-back, the level reset and a
 // character's quiet mode none, which here is 0).
 inline constexpr ClassSlot<280, void(u32)> kPlacementFirst{};  // 35 (value)
 inline constexpr ClassSlot<160, void()> kPlacementSecond{};    // 20
 inline constexpr ClassSlot<168, void(u32)> kPlacementThird{};  // 21 (1)
-inline constexpr ClassSlot<104, void(InstanceContext*)> kRestartContext{};  // 13: before a put-back's placement
-inline constexpr ClassSlot<352, void()> kMotionStopped{};  // 44: reset, shutdown, a queued or stuck motion ended
+inline constexpr ClassSlot<104, void(InstanceContext*)>
+    kRestartContext{};  // 13: before a put-back's placement
+inline constexpr ClassSlot<352, void()>
+    kMotionStopped{};  // 44: reset, shutdown, a queued or stuck motion ended
 }  // namespace object_node_slot
 
-inline void ObjectNodeRemoved(GameNode* node) { CallClassTableAt(node, 20, object_node_slot::kRemoved); }
+inline void ObjectNodeRemoved(GameNode* node) {
+  CallClassTableAt(node, 20, object_node_slot::kRemoved);
+}
 // Operation 35 with `value`, except while an instance changes chunk (the guest map's
 // ChunkTransferFlag); and operation 11 (the node taken out of the game).
 void FUN_0023d668(InstanceNodeType0* node, u32 value);
 void FUN_0023d6a0(InstanceNodeType0* node);
-inline s32 ObjectNodeMotionActive(GameNode* node) { return CallClassTableAt(node, 20, object_node_slot::kMotionActive); }
+inline s32 ObjectNodeMotionActive(GameNode* node) {
+  return CallClassTableAt(node, 20, object_node_slot::kMotionActive);
+}
 inline void ObjectNodeRelease(GameNode* node, f32 speed, Vector4* direction) {
   CallClassTableAt(node, 20, object_node_slot::kRelease, speed, direction);
 }

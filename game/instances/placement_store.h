@@ -51,7 +51,8 @@ static_assert(sizeof(PlacementStore) == 400);
 
 // Constructs `placement` as a copy of `source`; the assignment reuses the name's buffer.
 void CopyCharacterPlacement(CharacterPlacement* placement, const CharacterPlacement* source);
-void RecordPlacementIn(CharacterPlacement* placement, InstanceContext* context, ChunkData* chunk, s32 keep);
+void RecordPlacementIn(CharacterPlacement* placement, InstanceContext* context, ChunkData* chunk,
+                       s32 keep);
 
 // The context's store, made on first use with one record of where it stands in `chunk`.
 PlacementStore* GetPlacementStore(InstanceContext* context, ChunkData* chunk);

@@ -26,7 +26,9 @@ constexpr HolderShape kShapes[kHolderTypes] = {
 };
 
 // Byte offset of the first flag slot: after the base, and for type 0 after its ten leading words.
-constexpr u32 SlotsStart(u32 type) { return sizeof(InstancePropsHolderBase) + (type == 0 ? 40 : 0); }
+constexpr u32 SlotsStart(u32 type) {
+  return sizeof(InstancePropsHolderBase) + (type == 0 ? 40 : 0);
+}
 
 // The slot operations of type T (read and write side alike; the callers keep i below the count).
 template <u32 T>
@@ -87,7 +89,9 @@ void SetEntry(ExtraPropertyBlock* block, u64 entry, u32 value) {
   if (entry < kExtraValues) block->values[entry] = value;
 }
 
-u32 UnitsToRadiansBits(s32 units) { return gm::BitsOf(static_cast<f32>(units) * gm::kUnitsToRadians); }
+u32 UnitsToRadiansBits(s32 units) {
+  return gm::BitsOf(static_cast<f32>(units) * gm::kUnitsToRadians);
+}
 
 void* ReadSlot(const InstancePropsHolderBase* h, AnySlot<void*(u32)> slot, u32 i) {
   return CallClassTableAt(h, 8, slot, i);
@@ -95,7 +99,9 @@ void* ReadSlot(const InstancePropsHolderBase* h, AnySlot<void*(u32)> slot, u32 i
 
 }  // namespace
 
-const HolderShape& HolderShapeOf(u32 type) { return kShapes[type < kHolderTypes ? type : kHolderTypes - 1]; }
+const HolderShape& HolderShapeOf(u32 type) {
+  return kShapes[type < kHolderTypes ? type : kHolderTypes - 1];
+}
 
 InstancePropsHolderBase* InitPropsHolderBase(InstancePropsHolderBase* holder) {
   holder->instance_flags = 0;
@@ -111,22 +117,39 @@ void DestroyPropsHolderBase(InstancePropsHolderBase* holder, u32 flags) {
   if ((flags & 1) != 0) MemoryDeallocate2_(holder);
 }
 
-InstancePropsHolderBase* InitHolderType0(InstancePropsHolderPlayableCharacter* h, InstancePropsList* l) {
+InstancePropsHolderBase* InitHolderType0(InstancePropsHolderPlayableCharacter* h,
+                                         InstancePropsList* l) {
   return Construct(h, 0, l);
 }
-InstancePropsHolderBase* InitHolderType1(InstancePropsHolderType1* h, InstancePropsList* l) { return Construct(h, 1, l); }
-InstancePropsHolderBase* InitHolderType2(InstancePropsHolderType2* h, InstancePropsList* l) { return Construct(h, 2, l); }
-InstancePropsHolderBase* InitHolderType3(InstancePropsHolderType3* h, InstancePropsList* l) { return Construct(h, 3, l); }
-InstancePropsHolderBase* InitHolderType4(InstancePropsHolderType4* h, InstancePropsList* l) { return Construct(h, 4, l); }
-InstancePropsHolderBase* InitHolderType5(InstancePropsHolderType5* h, InstancePropsList* l) { return Construct(h, 5, l); }
-InstancePropsHolderBase* InitHolderType6(InstancePropsHolderType6* h, InstancePropsList* l) { return Construct(h, 6, l); }
-InstancePropsHolderBase* InitHolderType7(InstancePropsHolderType7* h, InstancePropsList* l) { return Construct(h, 7, l); }
+InstancePropsHolderBase* InitHolderType1(InstancePropsHolderType1* h, InstancePropsList* l) {
+  return Construct(h, 1, l);
+}
+InstancePropsHolderBase* InitHolderType2(InstancePropsHolderType2* h, InstancePropsList* l) {
+  return Construct(h, 2, l);
+}
+InstancePropsHolderBase* InitHolderType3(InstancePropsHolderType3* h, InstancePropsList* l) {
+  return Construct(h, 3, l);
+}
+InstancePropsHolderBase* InitHolderType4(InstancePropsHolderType4* h, InstancePropsList* l) {
+  return Construct(h, 4, l);
+}
+InstancePropsHolderBase* InitHolderType5(InstancePropsHolderType5* h, InstancePropsList* l) {
+  return Construct(h, 5, l);
+}
+InstancePropsHolderBase* InitHolderType6(InstancePropsHolderType6* h, InstancePropsList* l) {
+  return Construct(h, 6, l);
+}
+InstancePropsHolderBase* InitHolderType7(InstancePropsHolderType7* h, InstancePropsList* l) {
+  return Construct(h, 7, l);
+}
 InstancePropsHolderBase* InitHolderType8(InstancePropsHolderType8* h, InstancePropsList* l) {
   InitPropsHolderBase(&h->base);
   return Construct(h, 8, l);
 }
 
-u32 HolderType(const InstancePropsHolderBase* h) { return CallClassTableAt(h, 8, holder_slot::kType); }
+u32 HolderType(const InstancePropsHolderBase* h) {
+  return CallClassTableAt(h, 8, holder_slot::kType);
+}
 
 void CopyInstanceProperties(InstancePropsHolderBase* holder, const InstancePropsList* list) {
   const u32 declared_flags = HolderFlagCount(holder);
@@ -140,7 +163,8 @@ void CopyInstanceProperties(InstancePropsHolderBase* holder, const InstanceProps
     *CallClassTableAt(holder, 8, holder_slot::kFlagWrite, i) = flag_values[i];
   }
   for (u32 i = 0; i < Smaller(declared_floats, floats); ++i) {
-    *CallClassTableAt(holder, 8, holder_slot::kFloatWrite, i) = __builtin_bit_cast(f32, float_values[i]);
+    *CallClassTableAt(holder, 8, holder_slot::kFloatWrite, i) =
+        __builtin_bit_cast(f32, float_values[i]);
   }
   for (u32 i = 0; i < Smaller(declared_ints, ints); ++i) {
     *CallClassTableAt(holder, 8, holder_slot::kIntWrite, i) = static_cast<s32>(int_values[i]);
@@ -154,7 +178,8 @@ void CopyInstanceProperties(InstancePropsHolderBase* holder, const InstanceProps
   holder->extra = GuestAddress(BuildExtraPropertyBlock(block, list, holder));
 }
 
-ExtraPropertyBlock* BuildExtraPropertyBlock(ExtraPropertyBlock* block, const InstancePropsList* list,
+ExtraPropertyBlock* BuildExtraPropertyBlock(ExtraPropertyBlock* block,
+                                            const InstancePropsList* list,
                                             InstancePropsHolderBase* holder) {
   const u32 declared_flags = HolderFlagCount(holder);
   const u32 declared_floats = HolderFloatCount(holder);
@@ -172,7 +197,8 @@ ExtraPropertyBlock* BuildExtraPropertyBlock(ExtraPropertyBlock* block, const Ins
   const s32* flag_values = GuestPointer<const s32>(list->flags);
   const u32* float_values = GuestPointer<const u32>(list->floats);
   const u32* int_values = GuestPointer<const u32>(list->ints);
-  for (u32 k = 0; k < nf; ++k) block->values[k] = UnitsToRadiansBits(flag_values[declared_flags + k]);
+  for (u32 k = 0; k < nf; ++k)
+    block->values[k] = UnitsToRadiansBits(flag_values[declared_flags + k]);
   for (u32 k = 0; k < nx; ++k) block->values[nf + k] = float_values[declared_floats + k];
   for (u32 k = 0; k < ni; ++k) block->values[nf + nx + k] = int_values[declared_ints + k];
   const u32 dropped = sf + sx + si - (nf + nx + ni);
@@ -180,7 +206,8 @@ ExtraPropertyBlock* BuildExtraPropertyBlock(ExtraPropertyBlock* block, const Ins
     qr_extra_block_fault.dropped = dropped;
     qr_extra_block_fault.count += 1;
     static const char kLine[] =
-        "[quillrun] property list: more surplus values than the extra block holds; the first 7 are kept\n";
+        "[quillrun] property list: more surplus values than the extra block holds; the first 7 are "
+        "kept\n";
     orve_system_kputs(GuestAddress(kLine));
   }
   return block;
@@ -256,9 +283,15 @@ s32 GetInstanceIntProp(const InstancePropsHolderBase* holder, u32 i) {
   return block != nullptr ? GetExtraIntProp(block, i - count) : 0;
 }
 
-s32* GetPlayableCharacterFlag(InstancePropsHolderPlayableCharacter* h, u32 i) { return &h->flags[0] + i; }
-f32* GetPlayableCharacterFloat(InstancePropsHolderPlayableCharacter* h, u32 i) { return &h->floats[0] + i; }
-s32* GetPlayableCharacterInteger(InstancePropsHolderPlayableCharacter* h, u32 i) { return &h->ints[0] + i; }
+s32* GetPlayableCharacterFlag(InstancePropsHolderPlayableCharacter* h, u32 i) {
+  return &h->flags[0] + i;
+}
+f32* GetPlayableCharacterFloat(InstancePropsHolderPlayableCharacter* h, u32 i) {
+  return &h->floats[0] + i;
+}
+s32* GetPlayableCharacterInteger(InstancePropsHolderPlayableCharacter* h, u32 i) {
+  return &h->ints[0] + i;
+}
 
 void DestroyPlainRecord(void* record, u32 flags) {
   if ((flags & 1) != 0) MemoryDeallocate2_(record);
@@ -303,15 +336,24 @@ QR_HOLDER_SLOTS(8);
 #undef QR_HOLDER_COMMON_SLOTS
 }  // namespace
 QR_CLASS_TABLE(InstancePropsHolderBase, qr::guest::kPropsHolderBaseMethods, kPropsHolderBaseSlots);
-QR_CLASS_TABLE(InstancePropsHolderPlayableCharacter, qr::guest::kPropsHolderType0Methods, kPropsHolderType0Slots);
-QR_CLASS_TABLE(InstancePropsHolderType1, qr::guest::kPropsHolderType1Methods, kPropsHolderType1Slots);
-QR_CLASS_TABLE(InstancePropsHolderType2, qr::guest::kPropsHolderType2Methods, kPropsHolderType2Slots);
-QR_CLASS_TABLE(InstancePropsHolderType3, qr::guest::kPropsHolderType3Methods, kPropsHolderType3Slots);
-QR_CLASS_TABLE(InstancePropsHolderType4, qr::guest::kPropsHolderType4Methods, kPropsHolderType4Slots);
-QR_CLASS_TABLE(InstancePropsHolderType5, qr::guest::kPropsHolderType5Methods, kPropsHolderType5Slots);
-QR_CLASS_TABLE(InstancePropsHolderType6, qr::guest::kPropsHolderType6Methods, kPropsHolderType6Slots);
-QR_CLASS_TABLE(InstancePropsHolderType7, qr::guest::kPropsHolderType7Methods, kPropsHolderType7Slots);
-QR_CLASS_TABLE(InstancePropsHolderType8, qr::guest::kPropsHolderType8Methods, kPropsHolderType8Slots);
+QR_CLASS_TABLE(InstancePropsHolderPlayableCharacter, qr::guest::kPropsHolderType0Methods,
+               kPropsHolderType0Slots);
+QR_CLASS_TABLE(InstancePropsHolderType1, qr::guest::kPropsHolderType1Methods,
+               kPropsHolderType1Slots);
+QR_CLASS_TABLE(InstancePropsHolderType2, qr::guest::kPropsHolderType2Methods,
+               kPropsHolderType2Slots);
+QR_CLASS_TABLE(InstancePropsHolderType3, qr::guest::kPropsHolderType3Methods,
+               kPropsHolderType3Slots);
+QR_CLASS_TABLE(InstancePropsHolderType4, qr::guest::kPropsHolderType4Methods,
+               kPropsHolderType4Slots);
+QR_CLASS_TABLE(InstancePropsHolderType5, qr::guest::kPropsHolderType5Methods,
+               kPropsHolderType5Slots);
+QR_CLASS_TABLE(InstancePropsHolderType6, qr::guest::kPropsHolderType6Methods,
+               kPropsHolderType6Slots);
+QR_CLASS_TABLE(InstancePropsHolderType7, qr::guest::kPropsHolderType7Methods,
+               kPropsHolderType7Slots);
+QR_CLASS_TABLE(InstancePropsHolderType8, qr::guest::kPropsHolderType8Methods,
+               kPropsHolderType8Slots);
 
 InstancePropsHolderBase* NewInstanceHolder(u32 type, InstancePropsList* list) {
   void* room = QR_ALLOCATE(HolderShapeOf(type).size, "NewInstanceHolder");

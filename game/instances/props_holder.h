@@ -113,7 +113,8 @@ InstancePropsHolderBase* InitPropsHolderBase(InstancePropsHolderBase* holder);
 void DestroyPropsHolderBase(InstancePropsHolderBase* holder, u32 flags);
 
 // The constructors: the type's class table, no flags, no block; then, with a list, the holder copy.
-InstancePropsHolderBase* InitHolderType0(InstancePropsHolderPlayableCharacter* holder, InstancePropsList* list);
+InstancePropsHolderBase* InitHolderType0(InstancePropsHolderPlayableCharacter* holder,
+                                         InstancePropsList* list);
 InstancePropsHolderBase* InitHolderType1(InstancePropsHolderType1* holder, InstancePropsList* list);
 InstancePropsHolderBase* InitHolderType2(InstancePropsHolderType2* holder, InstancePropsList* list);
 InstancePropsHolderBase* InitHolderType3(InstancePropsHolderType3* holder, InstancePropsList* list);
@@ -146,7 +147,8 @@ void CopyInstanceProperties(InstancePropsHolderBase* holder, const InstanceProps
 // Fills a fresh block with the list's surplus values over the holder's counts. Each kind's surplus
 // is clamped at 0; a surplus over seven values keeps the first seven (flags, then floats, then
 // ints) and says so in one line. Answers the block.
-ExtraPropertyBlock* BuildExtraPropertyBlock(ExtraPropertyBlock* block, const InstancePropsList* list,
+ExtraPropertyBlock* BuildExtraPropertyBlock(ExtraPropertyBlock* block,
+                                            const InstancePropsList* list,
                                             InstancePropsHolderBase* holder);
 
 // The block by index. Entries outside the block's seven read 0 and take no write.

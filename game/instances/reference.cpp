@@ -15,7 +15,8 @@ struct TargetKind {
   u32 record_word;
   u32 table_word;
 };
-constexpr TargetKind kContextTarget = {offsetof(InstanceContext, reference), offsetof(InstanceContext, table)};
+constexpr TargetKind kContextTarget = {offsetof(InstanceContext, reference),
+                                       offsetof(InstanceContext, table)};
 constexpr TargetKind kEventTarget = {0, 16};
 
 u32 Count(const ReferenceRecord* r) { return r->count_flags & kReferenceCountMask; }
@@ -78,7 +79,9 @@ ReferenceRecord* AddRecordReference(ReferenceRecord** record, void* target) {
   return *record;
 }
 
-ReferenceRecord* AddReference(InstanceContext* context) { return AddRecordReference(&context->reference, context); }
+ReferenceRecord* AddReference(InstanceContext* context) {
+  return AddRecordReference(&context->reference, context);
+}
 
 void RemoveReference(ReferenceRecord** holder) { Release(holder, kContextTarget); }
 
@@ -114,7 +117,8 @@ ReferenceSet* AssignReferenceSet(ReferenceSet* target, const ReferenceSet* sourc
   target->count = source->count;
   const u32 n = source->count < 32 ? source->count : 32;
   for (u32 i = 0; i < n; ++i) {
-    if (target->holders[i] != source->holders[i]) AssignReference(&target->holders[i], source->holders[i]);
+    if (target->holders[i] != source->holders[i])
+      AssignReference(&target->holders[i], source->holders[i]);
   }
   return target;
 }

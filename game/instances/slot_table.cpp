@@ -23,7 +23,9 @@ void RemoveContext(ContextSlotTable* table, InstanceContext* context) {
   // Only a context the table holds is taken out. Another one (slot -1, a slot past the count, or an
   // entry naming a different context) changes nothing: dropping the count for it would cut the
   // last real entry off the table while that context still keeps its slot number.
-  if (table->count == 0 || slot < 0 || slot >= table->count || table->entries[slot].context != context) return;
+  if (table->count == 0 || slot < 0 || slot >= table->count ||
+      table->entries[slot].context != context)
+    return;
   table->count -= 1;
   if (slot < table->count) {
     table->entries[slot] = table->entries[table->count];
@@ -57,7 +59,9 @@ s16 TakeSlot(SlotPool* pool, const u32* value) { return Take<FUN_00100dc8>(pool,
 s16 TakeSlotB(SlotPool* pool) { return Take<FUN_00100f58>(pool, nullptr); }
 s16 TakeSlotB(SlotPool* pool, const u32* value) { return Take<FUN_00100f58>(pool, value); }
 
-s16 AddToPool(PoolSet* set, u32 i, u32 value) { return Take<FUN_00100dc8>(&set->pools[i].pool, &value); }
+s16 AddToPool(PoolSet* set, u32 i, u32 value) {
+  return Take<FUN_00100dc8>(&set->pools[i].pool, &value);
+}
 s16 AddCellToPool(PoolSet* set, u32 i, u32 value) {
   return Take<FUN_00100f58>(&set->pools[i].pool, &value);
 }

@@ -1,7 +1,7 @@
 // The title's object nodes the factory builds for pickups and projectiles (node class 1): the
-// pickup node of type-1 objects of sub-kind 8 (InstanceNodeType1, 208 bytes) and the projectile node
-// of type-8 objects (InstanceNodeType8, 240 bytes), each allocated and constructed by its own code.
-// Game fiber only.
+// pickup node of type-1 objects of sub-kind 8 (InstanceNodeType1, 208 bytes) and the projectile
+// node of type-8 objects (InstanceNodeType8, 240 bytes), each allocated and constructed by its own
+// code. Game fiber only.
 #pragma once
 
 #include "game/platform/module.h"

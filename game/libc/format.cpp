@@ -12,7 +12,9 @@ struct Conversion {
 
 inline constexpr u32 kMostDigits = 64;  // width and precision beyond it are cut there
 
-bool IsConversion(char c) { return c == 'd' || c == 'i' || c == 'u' || c == 'x' || c == 'X' || c == 'o'; }
+bool IsConversion(char c) {
+  return c == 'd' || c == 'i' || c == 'u' || c == 'x' || c == 'X' || c == 'o';
+}
 
 u32 ReadNumber(const char* f, u32* i, u32 end) {
   u32 n = 0;

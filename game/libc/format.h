@@ -6,7 +6,8 @@
 
 #include "game/platform/module.h"
 
-// Writes `value` formatted by `format` into `out` (at most size - 1 characters and a NUL, size > 0);
-// false, with nothing written, when the format is not NUL-terminated within `format_bytes` or does
-// not hold exactly one of those conversions.
-[[nodiscard]] bool FormatInteger(char* out, u32 size, const char* format, u32 format_bytes, s32 value);
+// Writes `value` formatted by `format` into `out` (at most size - 1 characters and a NUL, size >
+// 0); false, with nothing written, when the format is not NUL-terminated within `format_bytes` or
+// does not hold exactly one of those conversions.
+[[nodiscard]] bool FormatInteger(char* out, u32 size, const char* format, u32 format_bytes,
+                                 s32 value);

@@ -59,7 +59,8 @@ void ProgramExit(s32 status) { Platform::System::Exit(status); }
 
 // An insertion sort: a stable order, element by element through a bounded buffer, so that any
 // element size is sorted without an allocation.
-extern "C" void qsort(void* base, size_t count, size_t size, int (*compare)(const void*, const void*)) {
+extern "C" void qsort(void* base, size_t count, size_t size,
+                      int (*compare)(const void*, const void*)) {
   constexpr size_t kChunk = 64;
   u8* bytes = static_cast<u8*>(base);
   for (size_t i = 1; i < count; ++i) {

@@ -31,13 +31,16 @@ void* NewArray(u32 count, u32 bytes) {
 }
 void FreeArray(u32 elements) { MemoryDeallocate_(GuestPointer<u8>(elements) - 16); }
 
-MemoryFileEntry* Entries(const MemoryFileTable* t) { return GuestPointer<MemoryFileEntry>(t->entries); }
+MemoryFileEntry* Entries(const MemoryFileTable* t) {
+  return GuestPointer<MemoryFileEntry>(t->entries);
+}
 GameString* Names(const MemoryFileTable* t) { return GuestPointer<GameString>(t->names); }
 
 const char* Text(const GameString* s) { return s->text != 0 ? TextOf(s) : ""; }
 
 u8 UpperCase(u8 c) {
-  return c < 128 && (qr::guest::CasingTable()[c] & kLowerCaseBit) != 0 ? static_cast<u8>(c - 32) : c;
+  return c < 128 && (qr::guest::CasingTable()[c] & kLowerCaseBit) != 0 ? static_cast<u8>(c - 32)
+                                                                       : c;
 }
 
 // A copy of `s` made fresh (the entry moves of the table copy names rather than share buffers).
@@ -236,7 +239,8 @@ void ClearMemoryFileTable() {
   t->capacity = 0;
 }
 
-ArchiveLoader* InitArchiveLoader(ArchiveLoader* loader, MemoryFileTable* table, const char* archive_name);
+ArchiveLoader* InitArchiveLoader(ArchiveLoader* loader, MemoryFileTable* table,
+                                 const char* archive_name);
 
 void FileStreamOpenArchive(StreamFile* stream, const char* archive_name, u32 load_now,
                            ReaderStorage* storage) {
@@ -250,7 +254,8 @@ void FileStreamOpenArchive(StreamFile* stream, const char* archive_name, u32 loa
   QueueArchive(table, archive_name, load_now, storage);
 }
 
-void QueueArchive(MemoryFileTable* table, const char* archive_name, u32 load_now, ReaderStorage* storage) {
+void QueueArchive(MemoryFileTable* table, const char* archive_name, u32 load_now,
+                  ReaderStorage* storage) {
   void* const blocks[] = {QR_NEW(ArchiveLoader, "QueueArchive"),
                           QR_NEW(SubSectionsReader, "QueueArchive"),
                           QR_NEW(ArchiveDataReader, "QueueArchive")};
@@ -284,7 +289,8 @@ const OwnClassEntry kArchiveLoaderTable[4] = {
 
 }  // namespace
 
-ArchiveLoader* InitArchiveLoader(ArchiveLoader* loader, MemoryFileTable* table, const char* archive_name) {
+ArchiveLoader* InitArchiveLoader(ArchiveLoader* loader, MemoryFileTable* table,
+                                 const char* archive_name) {
   loader->base.table = GuestAddress(kArchiveLoaderTable);
   loader->table = table;
   loader->archive_name = GameString{};
@@ -334,7 +340,8 @@ void UnpackArchiveIntoMemory(ArchiveLoader* loader, u32 block, u32 size, u32*) {
     GameString name{};
     FUN_00204918(&name, name_buffer, static_cast<s32>(length));
     char* text = name.text != 0 ? TextOf(&name) : nullptr;
-    for (s32 i = 0; text != nullptr && i < name.length; ++i) text[i] = static_cast<char>(UpperCase(static_cast<u8>(text[i])));
+    for (s32 i = 0; text != nullptr && i < name.length; ++i)
+      text[i] = static_cast<char>(UpperCase(static_cast<u8>(text[i])));
     u32 record[2] = {0, 0};
     BinaryReaderReadUInt(&reader, &record[0]);
     BinaryReaderReadUInt(&reader, &record[1]);

@@ -32,7 +32,8 @@ bool Grow(BinaryReader* r, u32 used, u64 needed) {
   void* block = QR_ALLOCATE_ALIGNED(static_cast<u32>(size), r->alignment, "Grow");
   if (block == nullptr) return false;
   if (used != 0) memcpy(block, GuestPointer<void>(r->start), used);
-  if ((r->flags & kReaderOwnsBlock) != 0) FreeMemory(GetHeapManager_(), GuestPointer<void>(r->start));
+  if ((r->flags & kReaderOwnsBlock) != 0)
+    FreeMemory(GetHeapManager_(), GuestPointer<void>(r->start));
   r->flags |= kReaderOwnsBlock;  // the new block is the reader's own
   r->start = GuestAddress(block);
   r->position = r->start + used;
@@ -114,10 +115,14 @@ void BinaryReaderSyncMemory(BinaryReader*) { Platform::Memory::Synchronise(); }
 s32 BinaryReaderGetStatus(BinaryReader*) { return 0; }
 u32 BinaryReaderGetBlockSize(BinaryReader* r) { return r->size; }
 u32 BinaryReaderGetReadAmount(BinaryReader* r) { return r->position - r->start; }
-s32 BinaryReaderGetEOF(BinaryReader* r) { return StreamGetReadAmount(AsStream(r)) >= r->size ? 1 : 0; }
+s32 BinaryReaderGetEOF(BinaryReader* r) {
+  return StreamGetReadAmount(AsStream(r)) >= r->size ? 1 : 0;
+}
 void BinaryReaderReturnToBeg(BinaryReader* r) { r->position = r->start; }
 void BinaryReaderSetEOF(BinaryReader* r) { r->position = r->start + r->size; }
-void BinaryReaderMovePositionBy(BinaryReader* r, s32 delta) { r->position += static_cast<u32>(delta); }
+void BinaryReaderMovePositionBy(BinaryReader* r, s32 delta) {
+  r->position += static_cast<u32>(delta);
+}
 void BinaryReaderSetPosition(BinaryReader* r, u32 offset) { r->position = r->start + offset; }
 
 void BinaryReaderReadByte(BinaryReader* r, u8* d) { ReadTyped(r, d); }

@@ -29,13 +29,14 @@ static_assert(sizeof(BinaryReader) == 20);
 
 inline Stream* AsStream(BinaryReader* r) { return reinterpret_cast<Stream*>(r); }
 
-// A reader over `size` bytes at `block`, at its start; it owns the block when bit 0 of `owns` is set.
+// A reader over `size` bytes at `block`, at its start; it owns the block when bit 0 of `owns` is
+// set.
 BinaryReader* CreateBinReader(BinaryReader* r, void* block, u32 size, u32 owns, u32 alignment);
 // An owning reader over the whole named file (read through reader storage 1's stream file) with
 // `extra` more bytes, a 0 byte after the data when extra bytes were asked for.
 BinaryReader* MemoryStream_ConstructFromFile(BinaryReader* r, const char* name, u32 extra);
-// A reader over a fresh block of `size` bytes with the alignment (size 0 when the heap has no room);
-// growable on writes when `growable` is non-zero.
+// A reader over a fresh block of `size` bytes with the alignment (size 0 when the heap has no
+// room); growable on writes when `growable` is non-zero.
 BinaryReader* MemoryStream_ConstructAllocated(BinaryReader* r, u32 size, u32 growable,
                                               u32 alignment);
 // Frees an owned block (start, position and size 0), then the Stream destructor; bit 0 of `flags`

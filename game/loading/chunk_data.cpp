@@ -56,9 +56,13 @@ ChunkData* CreateChunkData(ChunkData* c, ChunkList* list, const char* name) {
   return c;
 }
 
-ReferenceRecord* AddChunkDataReference(ChunkData* chunk) { return AddRecordReference(&chunk->reference, chunk); }
+ReferenceRecord* AddChunkDataReference(ChunkData* chunk) {
+  return AddRecordReference(&chunk->reference, chunk);
+}
 
-ChunkData* HolderChunk(ReferenceRecord* const* holder) { return static_cast<ChunkData*>(HolderTarget(holder)); }
+ChunkData* HolderChunk(ReferenceRecord* const* holder) {
+  return static_cast<ChunkData*>(HolderTarget(holder));
+}
 
 ReferenceRecord** AssignChunkData(ReferenceRecord** holder, ChunkData* chunk) {
   // A torn-down chunk's record names no chunk: set to null, the holder keeps it.
@@ -112,7 +116,9 @@ ChunkData* FindChunkByName(ChunkList* list, const char* name) {
   return nullptr;
 }
 
-ChunkData* GetChunkData_(ChunkList* list, const GameString* name) { return FindChunkByName(list, TextOf(name)); }
+ChunkData* GetChunkData_(ChunkList* list, const GameString* name) {
+  return FindChunkByName(list, TextOf(name));
+}
 
 void UnloadChunk_(ChunkData* chunk, ChunkData** head) {
   ChunkData* p = chunk->previous;

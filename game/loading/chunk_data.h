@@ -94,7 +94,9 @@ static_assert(offsetof(ChunkData, third_name) == 452);
 static_assert(offsetof(ChunkData, particle_section) == 480);
 static_assert(sizeof(ChunkData) == 496);
 
-inline u32 ChunkState(const ChunkData* chunk) { return (chunk->flags & kChunkStateMask) >> kChunkStateShift; }
+inline u32 ChunkState(const ChunkData* chunk) {
+  return (chunk->flags & kChunkStateMask) >> kChunkStateShift;
+}
 
 // The loaded chunks, linked through their next and previous words, and the holder of the focus
 // instance's chunk (game flow sets it every frame). The one list lies at a fixed guest address.

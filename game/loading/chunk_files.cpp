@@ -48,7 +48,8 @@ ChunkData* ItemChunk(const SM2Item* item) {
 
 // The bytes read of a sub-section whose reader only queues it.
 u32 QueuedBytes(u32 kind) {
-  static const u32 kHeaderBytes[3] = {kCollisionHeaderBytes, kQueuedSectionHeaderBytes, kQueuedSectionHeaderBytes};
+  static const u32 kHeaderBytes[3] = {kCollisionHeaderBytes, kQueuedSectionHeaderBytes,
+                                      kQueuedSectionHeaderBytes};
   return kind >= kRm2Collision && kind <= kRm2Graphics ? kHeaderBytes[kind - kRm2Collision] : 0;
 }
 
@@ -60,7 +61,8 @@ void LoadScenery(SM2Item* item, u32 data, u32 size) {
   if (source == nullptr) return;
   InitScenerySectionReader(source);
   GetDiskNodeIndex(&source->node, GetDiskManager_(), size, 0, 0);
-  void* copy = source->node >= 0 ? GetReadDiskDataPosition_(GetDiskManager_(), &source->node) : nullptr;
+  void* copy =
+      source->node >= 0 ? GetReadDiskDataPosition_(GetDiskManager_(), &source->node) : nullptr;
   auto* reader = copy != nullptr ? QR_NEW(BinaryReader, "LoadScenery") : nullptr;
   auto* immediate = reader != nullptr ? QR_NEW(ImmediateReader, "LoadScenery") : nullptr;
   ReaderStorage* storage = GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0]);
@@ -111,7 +113,8 @@ void ReadInstanceSection(RM2_Item* item, u32 k, u32 offset) {
     return;
   }
   const u32 direct_ids = k < 3 || k == 7 ? 1u : 0u;
-  InitInstanceSectionData(data, item->flags & kRm2DefaultSet, direct_ids, item->resources, item->entry);
+  InitInstanceSectionData(data, item->flags & kRm2DefaultSet, direct_ids, item->resources,
+                          item->entry);
   InitInstanceSectionItem(section, data);
   item->data[k] = data;
   item->items[k] = section;
@@ -127,7 +130,8 @@ SM2Item* CreateSM2(SM2Item* item, ChunkSm2Loader* owner) {
   InitItemInterface(&item->base);
   CopyToString(&item->name, nullptr);
   ChunkLoader* loader = owner != nullptr ? owner->base.loader : nullptr;
-  if (loader != nullptr && loader->name.text != 0) CreateStringFromChar(&item->name, TextOf(&loader->name));
+  if (loader != nullptr && loader->name.text != 0)
+    CreateStringFromChar(&item->name, TextOf(&loader->name));
   item->loading = 1;
   item->owner = owner;
   InitGraphicsItem(&item->graphics);
@@ -142,7 +146,8 @@ QR_RETAIL_PORT(0x001F5CB0, GetSubSectionsAmount_SM2);
 SectionReaderInterface* GetSm2ItemSectionReader(SM2Item* item, u32, ItemRecord* record, u32* size) {
   if (*size == 0) return nullptr;
   // Only the header of a graphics sub-section is read here; a shorter one is read as it is.
-  if (record->word == kSm2Graphics && *size > kQueuedSectionHeaderBytes) *size = kQueuedSectionHeaderBytes;
+  if (record->word == kSm2Graphics && *size > kQueuedSectionHeaderBytes)
+    *size = kQueuedSectionHeaderBytes;
   auto* reader = QR_NEW(SM2Reader, "GetSm2ItemSectionReader");
   if (reader == nullptr) return nullptr;
   reader->base.table = qr::guest::kSM2ReaderMethods;
@@ -162,12 +167,14 @@ void LoadSM2(SM2Reader* reader, u32 data, u32 size, u32*) {
     case kSm2DynamicScenery:
       if (ChunkData* chunk = ItemChunk(item)) {
         GraphicsSetHolder* holder = ChunkDataDynamicScenery(chunk);
-        if (holder != nullptr) OverBytes(data, size, [&](BinaryReader* r) { LoadDynamicScenery(holder, r); });
+        if (holder != nullptr)
+          OverBytes(data, size, [&](BinaryReader* r) { LoadDynamicScenery(holder, r); });
       }
       break;
     case kSm2Links:
       if (item->owner != nullptr) {
-        OverBytes(data, size, [&](BinaryReader* r) { LoadChunkLinks(item->owner->base.loader, r); });
+        OverBytes(data, size,
+                  [&](BinaryReader* r) { LoadChunkLinks(item->owner->base.loader, r); });
       }
       break;
     case kSm2Graphics:
@@ -217,15 +224,17 @@ RM2_Item* CreateRM2(RM2_Item* item, ChunkEntry* entry) {
   item->collision = QR_NEW(u32, "CreateRM2");
   if (item->collision != nullptr) {
     ChunkData* chunk = entry != nullptr ? HolderChunk(&entry->data) : nullptr;
-    ConstructCollisionHolder(item->collision,
-                             chunk != nullptr ? GuestPointer<CollisionData>(chunk->collision_data) : nullptr);
+    ConstructCollisionHolder(
+        item->collision,
+        chunk != nullptr ? GuestPointer<CollisionData>(chunk->collision_data) : nullptr);
   }
   ClearSlots(item);
   item->base.table = qr::guest::kRM2ItemMethods;
   return item;
 }
 
-RM2_Item* CreateDefaultRM2(RM2_Item* item, const GameString* name, u32 resources, ObjectIdList* table) {
+RM2_Item* CreateDefaultRM2(RM2_Item* item, const GameString* name, u32 resources,
+                           ObjectIdList* table) {
   InitItemInterface(&item->base);
   CopyToString(&item->name, name != nullptr && name->text != 0 ? TextOf(name) : nullptr);
   item->collision = nullptr;
@@ -253,7 +262,8 @@ void DestroyRM2(RM2_Item* item, u32 flags) {
 
 u32 GetSubSectionsAmount_RM2(RM2_Item*) { return kRm2SubSections; }
 
-SectionReaderInterface* GetRm2ItemSectionReader(RM2_Item* item, u32, ItemRecord* record, u32* size) {
+SectionReaderInterface* GetRm2ItemSectionReader(RM2_Item* item, u32, ItemRecord* record,
+                                                u32* size) {
   if (*size == 0) return nullptr;
   // Queued sub-sections are read for their header only; a shorter one is read as it is, never past
   // its end.
@@ -303,7 +313,9 @@ void ReadRM2(RM2_Item* item, u32 kind, u32 offset, BinaryReader* reader, u32 sec
   }
 }
 
-void DestroyRm2Reader(Rm2Reader* reader, u32 flags) { SectionReaderInterface_dtor(&reader->base, flags); }
+void DestroyRm2Reader(Rm2Reader* reader, u32 flags) {
+  SectionReaderInterface_dtor(&reader->base, flags);
+}
 
 // ---- the default resource set ----
 
@@ -311,7 +323,8 @@ void LoadDefault(ChunkManager* manager, const GameString* name) {
   ChunkTable* table = &manager->base;
   memset(table->counters, 0, sizeof(table->counters));
   // A second load replaces the first set rather than losing it.
-  if (table->owned_object != 0) CallClassTable(GuestPointer<void>(table->owned_object), kDestructorSlot, 3u);
+  if (table->owned_object != 0)
+    CallClassTable(GuestPointer<void>(table->owned_object), kDestructorSlot, 3u);
   if (table->owned_block != 0) MemoryDeallocate2_(GuestPointer<void>(table->owned_block));
   table->owned_object = 0;
   table->owned_block = 0;
@@ -338,7 +351,8 @@ void LoadDefault(ChunkManager* manager, const GameString* name) {
     LoadParticles_(0);
     AddRm2ToLoadQueue(&rm2->base, 1, 0);
   }
-  if ((table->flags & kManagerSkipDefaultObjects) == 0) LoadObjectResourcesOfList(table->resources, items);
+  if ((table->flags & kManagerSkipDefaultObjects) == 0)
+    LoadObjectResourcesOfList(table->resources, items);
   if (table->resources != 0) {
     CallClassTableAt(GuestPointer<void>(table->resources), offsetof(GameResourcesPrototype, table),
                             kSetRegisterCodeModelsSlot, u32{0});
@@ -377,7 +391,8 @@ const ClassTableSlot kScenerySectionReaderSlots[] = {
     QR_SLOT_METHOD(source_slot::kDataFailed, 0, &SceneryDataFailed),
     {source_slot::kDataFailed + 8, 0, ClassMethod(&SceneryNothing)},
 };
-QR_CLASS_TABLE(ScenerySectionReader, qr::guest::kScenerySectionReaderMethods, kScenerySectionReaderSlots);
+QR_CLASS_TABLE(ScenerySectionReader, qr::guest::kScenerySectionReaderMethods,
+               kScenerySectionReaderSlots);
 
 const ClassTableSlot kRm2ItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kDestroy, 0, &DestroyRM2),

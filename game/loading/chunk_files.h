@@ -1,12 +1,12 @@
 // A level chunk's two files in the game's archive, named after the chunk: the scenery file (".sm2":
 // scenery, dynamic scenery, links to other chunks, graphics) and the resource file (".rm2": up to
 // eight instance sections, particles, collision surfaces, code, graphics). Both are section
-// containers whose item word is the sub-section's kind; SM2Item and RM2_Item are the owners the load
-// queue reads them through, SM2Reader and Rm2Reader the sources of their sub-sections. Also the RM2
-// record of the level's default resource set (CreateDefaultRM2, LoadDefault) and the reading of
-// dynamic scenery into instances. Chunk files come from discs and mods: a sub-section of size 0 is
-// skipped, and kinds the owners do not know (SM2 above 6, RM2 above 11) are read and ignored, so
-// only kinds 0 to 7 reach the RM2's eight instance-section slots. Game fiber only.
+// containers whose item word is the sub-section's kind; SM2Item and RM2_Item are the owners the
+// load queue reads them through, SM2Reader and Rm2Reader the sources of their sub-sections. Also
+// the RM2 record of the level's default resource set (CreateDefaultRM2, LoadDefault) and the
+// reading of dynamic scenery into instances. Chunk files come from discs and mods: a sub-section of
+// size 0 is skipped, and kinds the owners do not know (SM2 above 6, RM2 above 11) are read and
+// ignored, so only kinds 0 to 7 reach the RM2's eight instance-section slots. Game fiber only.
 #pragma once
 
 #include <stddef.h>
@@ -73,7 +73,8 @@ struct RM2_Item {
   GameString name;
   u32 resources;                   // the level's GameResourcesPrototype
   ObjectIdList* objects;           // the chunk entry's id list (the default item table)
-  u32* collision;                  // the collision holder: 4 bytes, the chunk's CollisionData; 0 for the default set
+  u32*
+      collision;  // the collision holder: 4 bytes, the chunk's CollisionData; 0 for the default set
   GraphicsSectionItem graphics;
   CodeSectionItemReader code;
   InstanceSectionData* data[kRm2InstanceSlots];
@@ -124,7 +125,8 @@ static_assert(sizeof(ScenerySectionReader) == 12);
 SM2Item* CreateSM2(SM2Item* block, ChunkSm2Loader* owner);
 u32 GetSubSectionsAmount_SM2(SM2Item* item);
 // 0 for a size of 0; a graphics sub-section is read for its first 12 bytes.
-SectionReaderInterface* GetSm2ItemSectionReader(SM2Item* item, u32 index, ItemRecord* record, u32* size);
+SectionReaderInterface* GetSm2ItemSectionReader(SM2Item* item, u32 index, ItemRecord* record,
+                                                u32* size);
 void LoadSM2(SM2Reader* reader, u32 data, u32 size, u32* insert_list);
 void Sm2SectionReader_Destroy(SM2Reader* reader, u32 flags);
 
@@ -134,11 +136,13 @@ void DestroyScenerySectionReader(ScenerySectionReader* reader, u32 flags);
 // ---- RM2 ----
 
 RM2_Item* CreateRM2(RM2_Item* block, ChunkEntry* entry);
-RM2_Item* CreateDefaultRM2(RM2_Item* block, const GameString* name, u32 resources, ObjectIdList* table);
+RM2_Item* CreateDefaultRM2(RM2_Item* block, const GameString* name, u32 resources,
+                           ObjectIdList* table);
 void DestroyRM2(RM2_Item* item, u32 flags);
 u32 GetSubSectionsAmount_RM2(RM2_Item* item);
 // 0 for a size of 0; collision, code and graphics sub-sections are read for their headers.
-SectionReaderInterface* GetRm2ItemSectionReader(RM2_Item* item, u32 index, ItemRecord* record, u32* size);
+SectionReaderInterface* GetRm2ItemSectionReader(RM2_Item* item, u32 index, ItemRecord* record,
+                                                u32* size);
 void LoadRM2(Rm2Reader* reader, u32 data, u32 size, u32* insert_list);
 void ReadRM2(RM2_Item* item, u32 kind, u32 offset, BinaryReader* reader, u32 section_bytes);
 void DestroyRm2Reader(Rm2Reader* reader, u32 flags);

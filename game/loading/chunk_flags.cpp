@@ -37,12 +37,20 @@ void DestroyFlagSet(ChunkFlagStore* store, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(store);
 }
 
-ChunkFlagStore* NewSavedChunkFlagStore() { return NewStore(qr::guest::kSavedChunkFlagStoreMethods); }
-ChunkFlagStore* NewUnsavedChunkFlagStore() { return NewStore(qr::guest::kUnsavedChunkFlagStoreMethods); }
+ChunkFlagStore* NewSavedChunkFlagStore() {
+  return NewStore(qr::guest::kSavedChunkFlagStoreMethods);
+}
+ChunkFlagStore* NewUnsavedChunkFlagStore() {
+  return NewStore(qr::guest::kUnsavedChunkFlagStoreMethods);
+}
 
 void DeleteFlagStore(ChunkFlagStore* store) { CallClassTable(store, flag_slot::kDestroy, u32{3}); }
-void LoadFlagStore(ChunkFlagStore* store, Stream* stream) { CallClassTable(store, flag_slot::kLoad, stream); }
-void SaveFlagStore(ChunkFlagStore* store, Stream* stream) { CallClassTable(store, flag_slot::kSave, stream); }
+void LoadFlagStore(ChunkFlagStore* store, Stream* stream) {
+  CallClassTable(store, flag_slot::kLoad, stream);
+}
+void SaveFlagStore(ChunkFlagStore* store, Stream* stream) {
+  CallClassTable(store, flag_slot::kSave, stream);
+}
 
 s32 GetPersistentFlag(ChunkFlagStore* store, u32 flag) {
   if (flag >= FlagCount(store)) return 0;
@@ -103,5 +111,7 @@ const ClassTableSlot kUnsavedChunkFlagStoreSlots[] = {
 };
 }  // namespace
 QR_CLASS_TABLE(ChunkFlagStore, qr::guest::kChunkFlagStoreMethods, kChunkFlagStoreSlots);
-QR_CLASS_TABLE(SavedChunkFlagStore, qr::guest::kSavedChunkFlagStoreMethods, kSavedChunkFlagStoreSlots);
-QR_CLASS_TABLE(UnsavedChunkFlagStore, qr::guest::kUnsavedChunkFlagStoreMethods, kUnsavedChunkFlagStoreSlots);
+QR_CLASS_TABLE(SavedChunkFlagStore, qr::guest::kSavedChunkFlagStoreMethods,
+               kSavedChunkFlagStoreSlots);
+QR_CLASS_TABLE(UnsavedChunkFlagStore, qr::guest::kUnsavedChunkFlagStoreMethods,
+               kUnsavedChunkFlagStoreSlots);

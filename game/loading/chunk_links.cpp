@@ -22,7 +22,8 @@ constexpr u32 kLeastLinkBytes = 8;
 constexpr u32 kLeastHullEntryBytes = 4 + kStoredHullHeader + 4;
 
 void SayNoRoom() {
-  orve_system_kputs(GuestAddress("[quillrun] chunk links: no room for a chunk's links; the rest are not read\n"));
+  orve_system_kputs(
+      GuestAddress("[quillrun] chunk links: no room for a chunk's links; the rest are not read\n"));
 }
 
 // An empty node, or null when the heap refuses.

@@ -37,7 +37,8 @@ static_assert(sizeof(LinkHullList) == 40);
 struct ChunkLink {
   u32 flags;
   GameString target_name;
-  LoaderReference* target;  // holder of the target loader's reference, 0 until the streaming sets it
+  LoaderReference*
+      target;  // holder of the target loader's reference, 0 until the streaming sets it
   u32 words_20[3];
   LinkView view;
   u8 pad_180[12];
@@ -47,10 +48,13 @@ struct ChunkLink {
   u32 pad_204;
 };
 static_assert(sizeof(ChunkLink) == 208);
-static_assert(offsetof(ChunkLink, target_name) + offsetof(GameString, text) == chunk_layout::kLinkNameText);
-static_assert(offsetof(ChunkLink, target_name) + offsetof(GameString, length) == chunk_layout::kLinkNameLength);
+static_assert(offsetof(ChunkLink, target_name) + offsetof(GameString, text) ==
+              chunk_layout::kLinkNameText);
+static_assert(offsetof(ChunkLink, target_name) + offsetof(GameString, length) ==
+              chunk_layout::kLinkNameLength);
 static_assert(offsetof(ChunkLink, target) == chunk_layout::kLinkTarget);
-static_assert(offsetof(ChunkLink, view) + offsetof(LinkView, flags) == chunk_layout::kLinkViewFlags);
+static_assert(offsetof(ChunkLink, view) + offsetof(LinkView, flags) ==
+              chunk_layout::kLinkViewFlags);
 static_assert(offsetof(ChunkLink, hulls) == 192);
 static_assert(offsetof(ChunkLink, next) == chunk_layout::kLinkNext);
 static_assert(offsetof(ChunkLink, previous) == 200);

@@ -42,12 +42,15 @@ Sub* NewSubLoader(void* memory, ChunkLoader* loader, u32 table, void* util, u32 
 void LowerInPlace(GameString* s) {
   char* text = TextOf(s);
   if (text == nullptr) return;
-  for (s32 i = 0; i < s->length; ++i) text[i] = static_cast<char>(ToLowerCase(static_cast<u8>(text[i])));
+  for (s32 i = 0; i < s->length; ++i)
+    text[i] = static_cast<char>(ToLowerCase(static_cast<u8>(text[i])));
 }
 
 void DestroyUtil(ChunkLoadUtil* util) { CallClassTable(util, loadutil_slot::kDestroy, 3u); }
 
-s32 UtilSays(ChunkSubLoader* sub, AnySlot<s32(ChunkLoader*)> slot) { return CallClassTable(sub->util, slot, sub->loader); }
+s32 UtilSays(ChunkSubLoader* sub, AnySlot<s32(ChunkLoader*)> slot) {
+  return CallClassTable(sub->util, slot, sub->loader);
+}
 
 s32 Op(ChunkSubLoader* sub, AnySlot<s32(u32, u32)> slot, u32 blocking) {
   return CallClassTableAt(sub, kSubLoaderTableWord, slot, 0u, blocking);
@@ -196,7 +199,8 @@ ChunkLoader* HolderLoader(LoaderReference* const* holder) {
 void ReleaseLoaderReference(LoaderReference** holder) {
   LoaderReference* r = *holder;
   if (r == nullptr) return;
-  r->count_flags = (r->count_flags & ~kReferenceCountMask) | ((Count(r) - 1u) & kReferenceCountMask);
+  r->count_flags =
+      (r->count_flags & ~kReferenceCountMask) | ((Count(r) - 1u) & kReferenceCountMask);
   if ((r->count_flags & kReferenceOwning) != 0 && Count(r) == 0) {
     if (r->target != nullptr) DestroyChunkLoader(r->target, 1);
     r->target = nullptr;
@@ -230,15 +234,18 @@ bool ChunkLoaderFailed(const ChunkLoader* loader) {
 }
 
 s32 IsQueued(const ChunkSubLoader* sub, u32 wide) {
-  return sub->state == chunk_layout::kQueued || (wide != 0 && sub->state == chunk_layout::kWaitingToLoad);
+  return sub->state == chunk_layout::kQueued ||
+         (wide != 0 && sub->state == chunk_layout::kWaitingToLoad);
 }
 
 s32 IsLoading(const ChunkSubLoader* sub, u32 wide) {
-  return sub->state == chunk_layout::kLoading || (wide != 0 && sub->state == chunk_layout::kWaitingToLoad);
+  return sub->state == chunk_layout::kLoading ||
+         (wide != 0 && sub->state == chunk_layout::kWaitingToLoad);
 }
 
 s32 IsLoaded(const ChunkSubLoader* sub, u32 wide) {
-  return sub->state == chunk_layout::kLoaded || (wide != 0 && sub->state == chunk_layout::kWaitingToUnload);
+  return sub->state == chunk_layout::kLoaded ||
+         (wide != 0 && sub->state == chunk_layout::kWaitingToUnload);
 }
 
 s32 WantsLoad(ChunkSubLoader* sub) { return UtilSays(sub, loadutil_slot::kShouldLoad); }

@@ -89,8 +89,10 @@ struct ChunkLoader {
 };
 static_assert(sizeof(ChunkLoader) == 52);
 static_assert(offsetof(ChunkLoader, flags) == chunk_layout::kLoaderFlags);
-static_assert(offsetof(ChunkLoader, name) + offsetof(GameString, text) == chunk_layout::kLoaderNameText);
-static_assert(offsetof(ChunkLoader, name) + offsetof(GameString, length) == chunk_layout::kLoaderNameLength);
+static_assert(offsetof(ChunkLoader, name) + offsetof(GameString, text) ==
+              chunk_layout::kLoaderNameText);
+static_assert(offsetof(ChunkLoader, name) + offsetof(GameString, length) ==
+              chunk_layout::kLoaderNameLength);
 static_assert(offsetof(ChunkLoader, manager) == 24);
 static_assert(offsetof(ChunkLoader, rm2) == chunk_layout::kLoaderRm2);
 static_assert(offsetof(ChunkLoader, sm2) == chunk_layout::kLoaderSm2);

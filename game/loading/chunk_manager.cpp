@@ -50,7 +50,8 @@ ChunkEntry* GetChunkMeta(ChunkTable* t, const char* name, ChunkData* chunk) {
     AssignChunkData(&e->data, chunk);
     if (e->unsaved != nullptr) return e;
   } else {
-    if (t->count >= kMostChunkEntries) return CreateChunkEntry(t, name, chunk, 0, nullptr);  // refused
+    if (t->count >= kMostChunkEntries)
+      return CreateChunkEntry(t, name, chunk, 0, nullptr);  // refused
     e = CreateChunkEntry(t, name, chunk, GuestAddress(t), NewSavedChunkFlagStore());
     if (e == nullptr) return nullptr;
   }

@@ -1,8 +1,8 @@
 // The chunk manager (ChunkManager_, 12,800 bytes): the level's chunk table (game/objects/
 // chunk_table.h) whose entry maker also gives each entry its two flag stores, and the level's
-// route graph (MiniBigBoi, game/script/route_graph.h), whose first 512 bytes hold each chunk's route
-// network at the chunk's id. Also the chunk table's lookups by name and by instance, its emptying, and the
-// persistent-flag slot counter. Game fiber only.
+// route graph (MiniBigBoi, game/script/route_graph.h), whose first 512 bytes hold each chunk's
+// route network at the chunk's id. Also the chunk table's lookups by name and by instance, its
+// emptying, and the persistent-flag slot counter. Game fiber only.
 #pragma once
 
 #include <stddef.h>

@@ -28,15 +28,23 @@ constexpr u32 kUnreached = 15;
 u32 Depth(u32 flags) { return flags & kLoaderDepthMask; }
 u32 KeepDepth(u32 flags) { return (flags >> kLoaderKeepDepthShift) & 15u; }
 void SetDepth(ChunkLoader* l, u32 d) { l->flags = (l->flags & ~kLoaderDepthMask) | (d & 15u); }
-void SetKeepDepth(ChunkLoader* l, u32 k) { l->flags = (l->flags & ~0xF0u) | ((k & 15u) << kLoaderKeepDepthShift); }
+void SetKeepDepth(ChunkLoader* l, u32 k) {
+  l->flags = (l->flags & ~0xF0u) | ((k & 15u) << kLoaderKeepDepthShift);
+}
 u32 Wanted(const ChunkLoadingManager* m) { return m->flags & kManagerWantedMask; }
 u32 Done(const ChunkLoadingManager* m) { return (m->flags >> kManagerDoneShift) & 0xFFFu; }
-void SetWanted(ChunkLoadingManager* m, u32 n) { m->flags = (m->flags & ~kManagerWantedMask) | (n & kManagerWantedMask); }
-void SetDone(ChunkLoadingManager* m, u32 n) { m->flags = (m->flags & ~kDoneMask) | ((n & 0xFFFu) << kManagerDoneShift); }
+void SetWanted(ChunkLoadingManager* m, u32 n) {
+  m->flags = (m->flags & ~kManagerWantedMask) | (n & kManagerWantedMask);
+}
+void SetDone(ChunkLoadingManager* m, u32 n) {
+  m->flags = (m->flags & ~kDoneMask) | ((n & 0xFFFu) << kManagerDoneShift);
+}
 
 ChunkSubLoader* Rm2(ChunkLoader* l) { return l->rm2 != nullptr ? &l->rm2->base : nullptr; }
 ChunkSubLoader* Sm2(ChunkLoader* l) { return l->sm2 != nullptr ? &l->sm2->base : nullptr; }
-ChunkData* Sm2Chunk(ChunkLoader* l) { return l->sm2 != nullptr ? HolderChunk(&l->sm2->chunk_holder) : nullptr; }
+ChunkData* Sm2Chunk(ChunkLoader* l) {
+  return l->sm2 != nullptr ? HolderChunk(&l->sm2->chunk_holder) : nullptr;
+}
 
 s32 SubStep(ChunkSubLoader* sub, u32 blocking) {
   return CallClassTableAt(sub, kSubLoaderTableWord, subloader_slot::kStep, blocking);
@@ -232,7 +240,8 @@ s32 UpdateChunkLoader(ChunkLoader* l, u32 pass, u32 blocking) {
     if (l->rm2 != nullptr) busy |= SubStep(&l->rm2->base, blocking);
   }
   if (ChunkData* chunk = Sm2Chunk(l); chunk != nullptr) {
-    const bool shown = l->sm2->base.state == kLoaded && (l->rm2 == nullptr || l->rm2->base.state == kLoaded);
+    const bool shown =
+        l->sm2->base.state == kLoaded && (l->rm2 == nullptr || l->rm2->base.state == kLoaded);
     const u32 state = ChunkState(chunk);
     if (shown && state == kChunkHidden) {
       chunk->flags = (chunk->flags & ~kChunkStateMask) | (kChunkShown << kChunkStateShift);

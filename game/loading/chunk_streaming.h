@@ -13,7 +13,9 @@ struct InstanceContext;
 // Manager modes (bits 24 to 27): 0 no traversal; 1 traversal without new loaders, queued start at
 // once, blocking steps repeat; 2 the same with new loaders; 3 as 2 without repeating; 4 queued
 // start through waiting; 5 as 4 and loaded chunks unload and idle loaders are destroyed; 6-15 as 4.
-inline u32 ManagerMode(const ChunkLoadingManager* m) { return (m->flags >> kManagerModeShift) & 15u; }
+inline u32 ManagerMode(const ChunkLoadingManager* m) {
+  return (m->flags >> kManagerModeShift) & 15u;
+}
 
 // Also known as `InitChunkLoadingManager`.
 ChunkLoadingManager* ConstructChunkLoadingManager(ChunkLoadingManager* block, TimeClock* clock,

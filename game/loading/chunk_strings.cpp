@@ -98,8 +98,13 @@ void ReadTemplateIds(IdArray* array, Stream* stream) {
   }
   u32 room = IdRoom(array->count, array->capacity);
   if (room - count > static_cast<u32>(kMostTemplateIdSpare)) {
-    SayLine().Text("[quillrun] instance templates: an id list of ").Decimal(count).Text(" claims room for ")
-        .Decimal(room).Text(" ids; it gets room for its own").Say();
+    SayLine()
+        .Text("[quillrun] instance templates: an id list of ")
+        .Decimal(count)
+        .Text(" claims room for ")
+        .Decimal(room)
+        .Text(" ids; it gets room for its own")
+        .Say();
     room = count;
   }
   u16* ids = NewPresetIds(room);

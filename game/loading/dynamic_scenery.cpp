@@ -57,7 +57,8 @@ s32 LoadDynamicScenery(GraphicsSetHolder* holder, BinaryReader* reader) {
     AddNode(context, &InitMovementNode(movement)->base);
     SetContextClockNumber(context, DynamicSceneryClockNumber());
     RotateAndTranslate(context->place);
-    SetUpDynamicSceneryCollision(context, GuestPointer<const DynamicSceneryPart>(entry)->hull_count);
+    SetUpDynamicSceneryCollision(context,
+                                 GuestPointer<const DynamicSceneryPart>(entry)->hull_count);
     context->collision.flags |= kCollisionDynamic;
     DoDynamicSceneryAnimation(node, 0.0f);
     if (holder->chunk != nullptr) ChunkData_AddInstance(holder->chunk, context);

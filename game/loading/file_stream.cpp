@@ -13,7 +13,8 @@ constexpr u32 kOpenFlags[4] = {0x602, 0x001, 0x402, 0x003};
 u32 g_file_stream_prefix = 0;
 
 u32 Seek(FileStream* f, s32 offset, Platform::Files::Whence whence) {
-  return orve_files_seek(static_cast<u32>(f->handle), static_cast<u32>(offset), static_cast<u32>(whence));
+  return orve_files_seek(static_cast<u32>(f->handle), static_cast<u32>(offset),
+                         static_cast<u32>(whence));
 }
 
 }  // namespace
@@ -44,7 +45,8 @@ void DestroyFileStream(FileStream* f, u32 flags) {
 }
 
 s32 FileStreamReadBytes(FileStream* f, void* destination, u32 length, u32 fail_at_end) {
-  const s32 n = static_cast<s32>(orve_files_read(static_cast<u32>(f->handle), GuestAddress(destination), length));
+  const s32 n = static_cast<s32>(
+      orve_files_read(static_cast<u32>(f->handle), GuestAddress(destination), length));
   if (n == 0 && length != 0) return fail_at_end != 0 ? -1 : 0;
   return n;
 }
@@ -52,7 +54,8 @@ s32 FileStreamReadBytes(FileStream* f, void* destination, u32 length, u32 fail_a
 void FileStreamMoveBackwards(FileStream*, const void*, u32) {}
 
 s32 FileStreamWriteBlock(FileStream* f, const void* source, u32 length) {
-  return static_cast<s32>(orve_files_write(static_cast<u32>(f->handle), GuestAddress(source), length));
+  return static_cast<s32>(
+      orve_files_write(static_cast<u32>(f->handle), GuestAddress(source), length));
 }
 
 void FileStreamSyncMemory(FileStream*) {}
@@ -71,11 +74,16 @@ s32 FileStreamGetEOF(FileStream* f) {
 }
 void FileStreamReturnToBeg(FileStream* f) { Seek(f, 0, Platform::Files::kSet); }
 void FileStreamSetEOF(FileStream* f) { Seek(f, 0, Platform::Files::kEnd); }
-void FileStreamMovePositionBy(FileStream* f, s32 delta) { Seek(f, delta, Platform::Files::kCurrent); }
-void FileStreamSetPosition(FileStream* f, u32 offset) { Seek(f, static_cast<s32>(offset), Platform::Files::kSet); }
+void FileStreamMovePositionBy(FileStream* f, s32 delta) {
+  Seek(f, delta, Platform::Files::kCurrent);
+}
+void FileStreamSetPosition(FileStream* f, u32 offset) {
+  Seek(f, static_cast<s32>(offset), Platform::Files::kSet);
+}
 
 s32 FileStreamReadRaw(FileStream* f, void* destination, u32 length, u32) {
-  return static_cast<s32>(orve_files_read(static_cast<u32>(f->handle), GuestAddress(destination), length));
+  return static_cast<s32>(
+      orve_files_read(static_cast<u32>(f->handle), GuestAddress(destination), length));
 }
 
 void FileStreamClose(FileStream* f) {

@@ -27,4 +27,6 @@ void HandlePoolFree(HandlePool* pool, s32 handle);
 // Grows by the growth step (the core's slot-pool growth).
 void HandlePoolGrow(HandlePool* pool);
 // The word kept for a handle in use.
-inline u32 HandlePoolWord(const HandlePool* pool, s32 handle) { return GuestPointer<u32>(pool->pool.items)[handle]; }
+inline u32 HandlePoolWord(const HandlePool* pool, s32 handle) {
+  return GuestPointer<u32>(pool->pool.items)[handle];
+}

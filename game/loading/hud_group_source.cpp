@@ -32,7 +32,8 @@ void HudGroupDataLoaded(HudGroupDataSource* source, u32 data, u32 size, u32*) {
 
 void ReadHudGroupData(RendererRelatedInGameController* hud, u32 group, Stream* stream) {
   if (group >= kHudGroups) {
-    orve_system_kputs(GuestAddress("[quillrun] HUD: a data file for a group the HUD does not have\n"));
+    orve_system_kputs(
+        GuestAddress("[quillrun] HUD: a data file for a group the HUD does not have\n"));
     return;
   }
   if (u32* state = HudGroupStateWord(hud, group); state != nullptr) *state &= ~kHudGroupLoading;

@@ -16,7 +16,8 @@ void CopyStreamInto(Stream* source, Stream* destination);
 
 // Decodes an unsigned integer stored 7 bits a byte, least significant group first, each byte's top
 // bit set while another follows; stores it at `value` and answers the address after it. Reads at
-// most five bytes (a 32-bit value's longest form): a fifth byte ends the value whatever its top bit.
+// most five bytes (a 32-bit value's longest form): a fifth byte ends the value whatever its top
+// bit.
 const u8* DecodeVarUInt(const u8* bytes, u32* value);
 
 // The first word of a's record minus that of b's (each a pointer to a word holding the record's

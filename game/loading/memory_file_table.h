@@ -1,8 +1,8 @@
 // The archive's memory file table and the archive loader. The game's data is an archive pair: an
 // index (the archive name + ".BH") and a data file (+ ".BD"). When a stream file goes into archive
-// mode the index is read once and unpacked into a MemoryFileTable, one entry per file (offset in the
-// data file, size, upper-case name), sorted by name in descending byte order; the data file stays
-// open, and every file opened on that stream file is looked up here. Game fiber only.
+// mode the index is read once and unpacked into a MemoryFileTable, one entry per file (offset in
+// the data file, size, upper-case name), sorted by name in descending byte order; the data file
+// stays open, and every file opened on that stream file is looked up here. Game fiber only.
 #pragma once
 
 #include <stddef.h>
@@ -23,7 +23,7 @@ static_assert(offsetof(MemoryFileEntry, name) == 8);
 static_assert(sizeof(MemoryFileEntry) == 20);
 
 struct MemoryFileTable {
-  u32 entries;        // entry array (an array block: the count word 16 bytes before holds the capacity)
+  u32 entries;  // entry array (an array block: the count word 16 bytes before holds the capacity)
   u16 used;
   u16 capacity;
   u16 growth;         // the first capacity and the step of each growth (64 for archives)
@@ -79,8 +79,10 @@ void ClearMemoryFileTable();
 // Also known as `OpenArchive`.
 void FileStreamOpenArchive(StreamFile* stream, const char* archive_name, u32 load_now,
                            ReaderStorage* storage);
-void QueueArchive(MemoryFileTable* table, const char* archive_name, u32 load_now, ReaderStorage* storage);
-ArchiveLoader* InitArchiveLoader(ArchiveLoader* loader, MemoryFileTable* table, const char* archive_name);
+void QueueArchive(MemoryFileTable* table, const char* archive_name, u32 load_now,
+                  ReaderStorage* storage);
+ArchiveLoader* InitArchiveLoader(ArchiveLoader* loader, MemoryFileTable* table,
+                                 const char* archive_name);
 void DeleteArchiveLoader(ArchiveLoader* loader, u32 flags);
 // The loader's DataLoaded: unpacks the index at `block` (the block is the reader's).
 void UnpackArchiveIntoMemory(ArchiveLoader* loader, u32 block, u32 size, u32* insert_list);

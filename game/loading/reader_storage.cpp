@@ -27,7 +27,9 @@ constexpr ClassSlot<72, void()> kMovieReclaimSound{};  // the controller's opera
 u32* Ring(const ReaderStorage* s) { return GuestPointer<u32>(s->ring); }
 u32* InsertList(const ReaderStorage* s) { return GuestPointer<u32>(s->insert_list); }
 
-ReaderStorage* Storage(u32 n) { return GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[n]); }
+ReaderStorage* Storage(u32 n) {
+  return GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[n]);
+}
 
 // A full ring grows by its own size, its readers moved to the front of the new ring in queue order.
 bool GrowRing(ReaderStorage* s) {
@@ -91,7 +93,8 @@ bool AddReader(ReaderStorage* s, ItemReaderInterface* reader, u32 at_front) {
   if (at_front != 0) return AtFront(s, address);
   if ((s->state & kStorageLoading) != 0) {
     if (s->insert_count >= s->insert_capacity && !GrowInsertList(s)) {
-      Say("[quillrun] reader storage: more than 65,535 readers queued by one load; one is dropped\n");
+      Say("[quillrun] reader storage: more than 65,535 readers queued by one load; one is "
+          "dropped\n");
       DestroyReader(reader, 3);
       return false;
     }
@@ -115,7 +118,8 @@ bool AddReader(ReaderStorage* s, ItemReaderInterface* reader, u32 at_front) {
 // readers) ends all the same: one line naming the file, then the owner's EndSection with nothing
 // handed out, and the failure kept for the owner's waiter, as for a file that cannot be read.
 void FailQueuing(ItemInterface* owner, const char* file, u32 section_start) {
-  ReportLoadFailure(owner, file, "no room in the game heap to queue it; it is not read", LoadFailure::kEnded);
+  ReportLoadFailure(owner, file, "no room in the game heap to queue it; it is not read",
+                    LoadFailure::kEnded);
   EndSectionWithNothing(owner, section_start);
 }
 
@@ -196,7 +200,8 @@ void AddResourcePackageToLoadQueue(ItemInterface* owner, const char* name, u32 i
   }
   auto* source =
       InitPackageSecReader(static_cast<PackageSecReader*>(blocks[0]), owner, 0, in_memory_table);
-  const u32 mode = kReaderDiskNode | kReaderTemporary | kReaderClamp | (in_memory_table != 0 ? kReaderInTable : 0);
+  const u32 mode = kReaderDiskNode | kReaderTemporary | kReaderClamp |
+                   (in_memory_table != 0 ? kReaderInTable : 0);
   auto* reader = InitSubSectionsReaderMode(static_cast<SubSectionsReader*>(blocks[1]), name,
                                            &source->base, mode, 0, kSectionHeaderBytes);
   if (!AddReader(storage, &reader->base, 0)) {
@@ -370,9 +375,11 @@ s32 ReadFileIntoBinaryReader(BinaryReader* reader, const char* name, u32 extra) 
   }
   // A block of the caller's own takes what fits of the file (it is meant to hold it all).
   const u32 bytes = length < room ? length : room;
-  if (reader->start != 0 && bytes != 0) StreamRead(stream, 0, bytes, GuestPointer<void>(reader->start), 1, nullptr);
+  if (reader->start != 0 && bytes != 0)
+    StreamRead(stream, 0, bytes, GuestPointer<void>(reader->start), 1, nullptr);
   StreamCloseFile(stream);
-  if (extra != 0 && reader->start != 0 && bytes < room) *GuestPointer<u8>(reader->start + bytes) = 0;
+  if (extra != 0 && reader->start != 0 && bytes < room)
+    *GuestPointer<u8>(reader->start + bytes) = 0;
   StreamReturnToBeg(AsStream(reader));
   return 1;
 }

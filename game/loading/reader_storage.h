@@ -21,7 +21,8 @@ inline constexpr u32 kStorageNumberMask = 7;
 inline constexpr u32 kStorageLoading = 8;  // a finished reader's Load runs
 inline constexpr u32 kRingCapacity = 1500;
 inline constexpr u16 kInsertCapacity = 2048;
-inline constexpr u32 kInsertMostEntries = 65535;  // the u16 count's limit: past it a reader is refused
+inline constexpr u32 kInsertMostEntries =
+    65535;  // the u16 count's limit: past it a reader is refused
 
 struct ReaderStorage {
   u32 state;           // bits 0-2 the storage number, kStorageLoading
@@ -51,7 +52,8 @@ inline constexpr u32 kLoadingMovieEnded = 2;
 ReaderStorage* InitReadersStorage(u32 n);
 // Adds a reader (null is ignored) at the front or the back. A full ring or insert list grows,
 // keeping the order; past 65,535 readers in the insert list the reader is refused and destroyed.
-void AddItemReaderToReaderStorage(ReaderStorage* storage, ItemReaderInterface* reader, u32 at_front);
+void AddItemReaderToReaderStorage(ReaderStorage* storage, ItemReaderInterface* reader,
+                                  u32 at_front);
 // Queues on storage 0 the section at `section_start` of the file open on its stream, for `owner`.
 ItemReaderInterface* AddSectionToLoadQueue(ItemInterface* owner, u32 section_start);
 // Queues a whole package on storage 0 (then a reader that closes its file, unless it is to be

@@ -10,8 +10,9 @@ namespace {
 
 // Derived class table of each kind; its base lies 48 bytes after it.
 constexpr u32 kKindTables[kResourceKinds] = {
-    qr::guest::kObjectTableMethods,    qr::guest::kScriptTableMethods,    qr::guest::kAnimationTableMethods,
-    qr::guest::kOgiTableMethods,       qr::guest::kCodeModelTableMethods, qr::guest::kSoundTableMethods,
+    qr::guest::kObjectTableMethods,    qr::guest::kScriptTableMethods,
+    qr::guest::kAnimationTableMethods, qr::guest::kOgiTableMethods,
+    qr::guest::kCodeModelTableMethods, qr::guest::kSoundTableMethods,
 };
 constexpr u32 kBaseTableOffset = 48;
 
@@ -110,13 +111,15 @@ GameObjectResourceTable* CurrentVoiceTable(const GameResourcesPrototype* set) {
 }
 
 DeletionQueue* GraphicsRing(u32 index) {
-  return GuestPointer<DeletionQueue>(qr::guest::kGraphicsDeletionRings + index * sizeof(DeletionQueue));
+  return GuestPointer<DeletionQueue>(qr::guest::kGraphicsDeletionRings +
+                                     index * sizeof(DeletionQueue));
 }
 
 GameResourcesPrototype* InitResources(GameResourcesPrototype* set, u32 voice_count, u32 word) {
   set->voice_count = voice_count;
   set->word = word;
-  for (const GraphicsLink& link : kGraphicsLinks) *GuestPointer<u32>(link.table + kGraphicsRingWord) = link.ring;
+  for (const GraphicsLink& link : kGraphicsLinks)
+    *GuestPointer<u32>(link.table + kGraphicsRingWord) = link.ring;
   set->table = qr::guest::kGameResourcesPrototypeMethods;
   for (u32 k = 0; k < kResourceKinds; ++k) {
     set->tables[k] = nullptr;
@@ -127,7 +130,8 @@ GameResourcesPrototype* InitResources(GameResourcesPrototype* set, u32 voice_cou
   return set;
 }
 
-GameObjectResourceTable* InitResourceTable(GameResourcesPrototype* set, ResourceKind kind, u32 capacity) {
+GameObjectResourceTable* InitResourceTable(GameResourcesPrototype* set, ResourceKind kind,
+                                           u32 capacity) {
   if (kind >= kResourceKinds) return nullptr;
   DeletionQueue* ring = nullptr;
   GameObjectResourceTable* t = NewTable(kKindTables[kind], capacity, &ring);
@@ -201,7 +205,8 @@ GameResourcesPrototype* InitializeAllGameResources(GameResourcesPrototype* set) 
 
 ResourceKind TableKind(const GameObjectResourceTable* t) {
   for (u32 k = 0; k < kResourceKinds; ++k) {
-    if (t->table == kKindTables[k] || t->table == kKindTables[k] + kBaseTableOffset) return static_cast<ResourceKind>(k);
+    if (t->table == kKindTables[k] || t->table == kKindTables[k] + kBaseTableOffset)
+      return static_cast<ResourceKind>(k);
   }
   return kResourceKinds;
 }

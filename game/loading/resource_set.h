@@ -109,7 +109,8 @@ GameObjectResourceTable* InitAnimationTable(GameResourcesPrototype* set, u32 cap
 GameObjectResourceTable* InitOgiTable(GameResourcesPrototype* set, u32 capacity);
 GameObjectResourceTable* InitCodeModelTable(GameResourcesPrototype* set, u32 capacity);
 GameObjectResourceTable* InitSoundTable(GameResourcesPrototype* set, u32 capacity);
-GameObjectResourceTable* InitResourceTable(GameResourcesPrototype* set, ResourceKind kind, u32 capacity);
+GameObjectResourceTable* InitResourceTable(GameResourcesPrototype* set, ResourceKind kind,
+                                           u32 capacity);
 // One sounds-kind table and ring per speech language; answers the voice table array.
 u32 InitVoiceTables(GameResourcesPrototype* set, u32 capacity);
 // Constructs a sounds/voices table in place (no ring, one id array).

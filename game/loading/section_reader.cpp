@@ -24,7 +24,9 @@ constexpr s32 kResetNode = -2;
 
 bool Empty(const GameString* s) { return s->text == 0 || s->length == 0; }
 
-ReaderStorage* Storage0() { return GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0]); }
+ReaderStorage* Storage0() {
+  return GuestPointer<ReaderStorage>(qr::guest::GameReadersStorages()[0]);
+}
 
 // Whether the owner's class table has an EndSection to call (a table entry's function index is
 // its second word).
@@ -61,7 +63,8 @@ u32 SourceReaderMode(u32 flags) {
   return mode;
 }
 
-SubSectionsReader* InitSubSectionsBase(SubSectionsReader* r, const char* name, SectionReaderInterface* source) {
+SubSectionsReader* InitSubSectionsBase(SubSectionsReader* r, const char* name,
+                                       SectionReaderInterface* source) {
   InitItemReader(&r->base, source);
   r->base.table = qr::guest::kSubSectionsReaderMethods;
   r->mode = 0;
@@ -120,7 +123,9 @@ void DestroyReader(ItemReaderInterface* reader, u32 flags) {
 void StartReading(ItemReaderInterface* reader, StreamFile* stream) {
   CallClassTableAt(reader, 4, reader_slot::kStartReading, stream);
 }
-s32 ReaderIsDone(ItemReaderInterface* reader) { return CallClassTableAt(reader, 4, reader_slot::kIsDone); }
+s32 ReaderIsDone(ItemReaderInterface* reader) {
+  return CallClassTableAt(reader, 4, reader_slot::kIsDone);
+}
 void LoadReader(ItemReaderInterface* reader, u32* insert_list) {
   CallClassTableAt(reader, 4, reader_slot::kLoad, insert_list);
 }
@@ -170,7 +175,9 @@ void DestroyItem(ItemInterface* owner, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(owner);
 }
 
-u32 GetItemsAmountInItem(const ItemInterface* item) { return reinterpret_cast<const u32*>(item)[1]; }
+u32 GetItemsAmountInItem(const ItemInterface* item) {
+  return reinterpret_cast<const u32*>(item)[1];
+}
 u32 GetSectionSize(const ItemInterface* item) { return reinterpret_cast<const u32*>(item)[2]; }
 
 // ---- SubSectionsReader ----
@@ -183,8 +190,9 @@ SubSectionsReader* InitNamedSubSectionsReader(SubSectionsReader* r, const char* 
   return r;
 }
 
-SubSectionsReader* CreateSubItemsReader(SubSectionsReader* r, const char* name, SectionReaderInterface* source,
-                                        u32 flags, u32 offset, u32 size) {
+SubSectionsReader* CreateSubItemsReader(SubSectionsReader* r, const char* name,
+                                        SectionReaderInterface* source, u32 flags, u32 offset,
+                                        u32 size) {
   InitSubSectionsBase(r, name, source);
   r->mode = SourceReaderMode(flags) | ((flags & 32u) != 0 ? kReaderClamp : 0);
   r->offset = offset;
@@ -193,13 +201,15 @@ SubSectionsReader* CreateSubItemsReader(SubSectionsReader* r, const char* name, 
   return r;
 }
 
-SubSectionsReader* CreateUnnamedSubItemsReader(SubSectionsReader* r, SectionReaderInterface* source, u32 flags,
-                                               u32 offset, u32 size) {
+SubSectionsReader* CreateUnnamedSubItemsReader(SubSectionsReader* r, SectionReaderInterface* source,
+                                               u32 flags, u32 offset, u32 size) {
   return CreateSubItemsReader(r, nullptr, source, flags, offset, size);
 }
-QR_RETAIL_PORT(0x002AC4A8, CreateUnnamedSubItemsReader);  // also known as `SubItemsReader::ConstructOpen`
+QR_RETAIL_PORT(0x002AC4A8,
+               CreateUnnamedSubItemsReader);  // also known as `SubItemsReader::ConstructOpen`
 
-SubSectionsReader* CreateItemDataReader(SubSectionsReader* r, s32* handle_place, u32 flags, u32 offset, u32 size) {
+SubSectionsReader* CreateItemDataReader(SubSectionsReader* r, s32* handle_place, u32 flags,
+                                        u32 offset, u32 size) {
   InitSubSectionsBase(r, nullptr, nullptr);
   u32 mode = kReaderDiskNode;
   if ((flags & 1u) != 0) mode |= kReaderKeptFlag;
@@ -213,10 +223,12 @@ SubSectionsReader* CreateItemDataReader(SubSectionsReader* r, s32* handle_place,
   r->handle_place = GuestAddress(handle_place);
   return r;
 }
-QR_RETAIL_PORT(0x002AC588, CreateItemDataReader);  // also known as `SubItemsReader::ConstructOnDisk`
+QR_RETAIL_PORT(0x002AC588,
+               CreateItemDataReader);  // also known as `SubItemsReader::ConstructOnDisk`
 
-SubSectionsReader* InitSubSectionsReaderMode(SubSectionsReader* r, const char* name, SectionReaderInterface* source,
-                                             u32 mode, u32 offset, u32 size) {
+SubSectionsReader* InitSubSectionsReaderMode(SubSectionsReader* r, const char* name,
+                                             SectionReaderInterface* source, u32 mode, u32 offset,
+                                             u32 size) {
   InitSubSectionsBase(r, name, source);
   r->mode = mode;
   r->offset = offset;
@@ -282,7 +294,8 @@ void SubSectionsReaderStartReading(SubSectionsReader* r, StreamFile* stream) {
     r->mode &= ~kReaderThere;
     return;
   }
-  if (StreamRead(stream, r->offset, r->size, destination, 0, nullptr) != 0) r->mode |= kReaderComplete;
+  if (StreamRead(stream, r->offset, r->size, destination, 0, nullptr) != 0)
+    r->mode |= kReaderComplete;
 }
 
 s32 SubSectionsReaderIsDone(SubSectionsReader* r) {
@@ -371,7 +384,8 @@ void RangeStart(RangeReader* r, StreamFile* stream) {
   u32 offset = r->offset;
   if (r->table_relative != 0 && PlainFileOpen(stream)) {
     const MemoryFileTable* table = TheMemoryFileTable();
-    const MemoryFileEntry* last = table != nullptr ? GuestPointer<MemoryFileEntry>(table->last_found) : nullptr;
+    const MemoryFileEntry* last =
+        table != nullptr ? GuestPointer<MemoryFileEntry>(table->last_found) : nullptr;
     if (last == nullptr) {
       // Relative to nothing: the read is refused and the reader done with no bytes.
       r->done = 1;
@@ -385,7 +399,9 @@ void RangeStart(RangeReader* r, StreamFile* stream) {
     r->done = 1;
     return;
   }
-  r->done = StreamRead(stream, offset, r->size, GuestPointer<void>(r->destination), 0, nullptr) != 0 ? 1 : 0;
+  r->done = StreamRead(stream, offset, r->size, GuestPointer<void>(r->destination), 0, nullptr) != 0
+                ? 1
+                : 0;
 }
 s32 RangeIsDone(RangeReader* r) {
   if (r->done != 0 || r->stream == nullptr) return 1;
@@ -394,17 +410,22 @@ s32 RangeIsDone(RangeReader* r) {
   return 1;
 }
 void RangeLoad(RangeReader* r, u32* insert_list) {
-  if (r->base.source != nullptr) SourceDataLoaded(r->base.source, r->destination, r->size, insert_list);
+  if (r->base.source != nullptr)
+    SourceDataLoaded(r->base.source, r->destination, r->size, insert_list);
 }
 void DestroyRangeReader(RangeReader* r, u32 flags) { DestroyItemReader(&r->base, flags); }
 
 void BlockingRangeStart(BlockingRangeReader* r, StreamFile* stream) {
-  if (r->destination != 0) StreamRead(stream, r->offset, r->size, GuestPointer<void>(r->destination), 1, nullptr);
+  if (r->destination != 0)
+    StreamRead(stream, r->offset, r->size, GuestPointer<void>(r->destination), 1, nullptr);
 }
 void BlockingRangeLoad(BlockingRangeReader* r, u32* insert_list) {
-  if (r->base.source != nullptr) SourceDataLoaded(r->base.source, r->destination, r->size, insert_list);
+  if (r->base.source != nullptr)
+    SourceDataLoaded(r->base.source, r->destination, r->size, insert_list);
 }
-void DestroyBlockingRangeReader(BlockingRangeReader* r, u32 flags) { DestroyItemReader(&r->base, flags); }
+void DestroyBlockingRangeReader(BlockingRangeReader* r, u32 flags) {
+  DestroyItemReader(&r->base, flags);
+}
 
 const OwnClassEntry kRangeReaderTable[6] = {
     {0, 0, nullptr},
@@ -426,7 +447,8 @@ const OwnClassEntry kBlockingRangeReaderTable[6] = {
 void ArchiveDataStart(ArchiveDataReader* r, StreamFile* stream) {
   const char* name = Empty(&r->name) ? "" : TextOf(&r->name);
   if (r->global_table != 0) {
-    if (PlainFileOpen(stream)) r->opened = FindMemoryFile(TheMemoryFileTable(), name) != nullptr ? 1 : 0;
+    if (PlainFileOpen(stream))
+      r->opened = FindMemoryFile(TheMemoryFileTable(), name) != nullptr ? 1 : 0;
     return;
   }
   // An archive whose index did not open (the stream still only asked for it) has no table to
@@ -474,8 +496,8 @@ CloseFileReader* InitCloseFileReader(CloseFileReader* r, SectionReaderInterface*
   return r;
 }
 
-RangeReader* InitRangeReader(RangeReader* r, SectionReaderInterface* source, u32 offset, u32 size, void* destination,
-                             u32 table_relative) {
+RangeReader* InitRangeReader(RangeReader* r, SectionReaderInterface* source, u32 offset, u32 size,
+                             void* destination, u32 table_relative) {
   InitItemReader(&r->base, source);
   r->base.table = GuestAddress(kRangeReaderTable);
   r->offset = offset;
@@ -487,8 +509,8 @@ RangeReader* InitRangeReader(RangeReader* r, SectionReaderInterface* source, u32
   return r;
 }
 
-BlockingRangeReader* InitBlockingRangeReader(BlockingRangeReader* r, SectionReaderInterface* source, u32 offset,
-                                             u32 size, void* destination) {
+BlockingRangeReader* InitBlockingRangeReader(BlockingRangeReader* r, SectionReaderInterface* source,
+                                             u32 offset, u32 size, void* destination) {
   InitItemReader(&r->base, source);
   r->base.table = GuestAddress(kBlockingRangeReaderTable);
   r->offset = offset;
@@ -497,8 +519,8 @@ BlockingRangeReader* InitBlockingRangeReader(BlockingRangeReader* r, SectionRead
   return r;
 }
 
-ArchiveDataReader* InitBDReader(ArchiveDataReader* r, const char* name, SectionReaderInterface* source,
-                                u32 global_table, u32 third) {
+ArchiveDataReader* InitBDReader(ArchiveDataReader* r, const char* name,
+                                SectionReaderInterface* source, u32 global_table, u32 third) {
   InitItemReader(&r->base, source);
   r->base.table = qr::guest::kArchiveDataReaderMethods;
   r->name = GameString{};
@@ -528,8 +550,8 @@ PackageSecReader* InitPackageSecReader(PackageSecReader* s, ItemInterface* owner
   return s;
 }
 
-ItemSectionReader* InitItemSectionReader(ItemSectionReader* s, ItemInterface* owner, u32 count, u32 third,
-                                         u32 section_start) {
+ItemSectionReader* InitItemSectionReader(ItemSectionReader* s, ItemInterface* owner, u32 count,
+                                         u32 third, u32 section_start) {
   s->base.table = qr::guest::kItemSectionReaderMethods;
   s->owner = owner;
   s->count = count;
@@ -539,8 +561,8 @@ ItemSectionReader* InitItemSectionReader(ItemSectionReader* s, ItemInterface* ow
   return s;
 }
 
-SectionEndRecord* InitSectionEndRecord(SectionEndRecord* s, ItemInterface* owner, u32 count, u32 handed_out,
-                                       u32 end_offset) {
+SectionEndRecord* InitSectionEndRecord(SectionEndRecord* s, ItemInterface* owner, u32 count,
+                                       u32 handed_out, u32 end_offset) {
   s->base.table = qr::guest::kSectionEndRecordMethods;
   s->owner = owner;
   s->count = count;
@@ -587,7 +609,8 @@ void LoadSectionItems(PackageSecReader* source, const u32* header) {
   if (count > 0) {
     // A count whose table cannot be addressed is cut by the read to what the file holds, and then
     // refused by LoadItemSection.
-    const u32 bytes = count <= 0xFFFFFFFFu / kItemEntryBytes ? count * kItemEntryBytes : 0xFFFFFFFFu;
+    const u32 bytes =
+        count <= 0xFFFFFFFFu / kItemEntryBytes ? count * kItemEntryBytes : 0xFFFFFFFFu;
     next = &InitSubSectionsReaderMode(static_cast<SubSectionsReader*>(blocks[1]), nullptr,
                                       &items->base, kReaderDiskNode | kReaderTemporary,
                                       source->section_start + kSectionHeaderBytes, bytes)
@@ -686,7 +709,8 @@ void DestroySectionEndRecord(SectionEndRecord* s, u32 flags) {
 
 void ArchiveDataDestroy(ArchiveDataReader* r, u32 flags) { DestroyArchiveDataReader(r, flags); }
 
-const ClassTableSlot kItemReaderSlots[] = {QR_SLOT_METHOD(reader_slot::kDestroy, 0, &DestroyItemReader)};
+const ClassTableSlot kItemReaderSlots[] = {
+    QR_SLOT_METHOD(reader_slot::kDestroy, 0, &DestroyItemReader)};
 QR_CLASS_TABLE(ItemReaderInterface, qr::guest::kItemReaderInterfaceMethods, kItemReaderSlots);
 
 const ClassTableSlot kSubSectionsSlots[] = {
@@ -727,7 +751,8 @@ QR_CLASS_TABLE(ArchiveDataReader, qr::guest::kArchiveDataReaderMethods, kArchive
 
 const ClassTableSlot kSectionReaderSlots[] = {
     QR_SLOT_METHOD(source_slot::kDestroy, 0, &SectionReaderInterface_dtor)};
-QR_CLASS_TABLE(SectionReaderInterface, qr::guest::kSectionReaderInterfaceMethods, kSectionReaderSlots);
+QR_CLASS_TABLE(SectionReaderInterface, qr::guest::kSectionReaderInterfaceMethods,
+               kSectionReaderSlots);
 
 const ClassTableSlot kPackageSecSlots[] = {
     QR_SLOT_METHOD(source_slot::kDestroy, 0, &DestroyPackageSecReader),
@@ -750,7 +775,8 @@ const ClassTableSlot kSectionEndSlots[] = {
 };
 QR_CLASS_TABLE(SectionEndRecord, qr::guest::kSectionEndRecordMethods, kSectionEndSlots);
 
-const ClassTableSlot kItemInterfaceSlots[] = {QR_SLOT_METHOD(owner_slot::kDestroy, 0, &DestroyItem)};
+const ClassTableSlot kItemInterfaceSlots[] = {
+    QR_SLOT_METHOD(owner_slot::kDestroy, 0, &DestroyItem)};
 QR_CLASS_TABLE(ItemInterface, qr::guest::kItemInterfaceMethods, kItemInterfaceSlots);
 
 }  // namespace

@@ -226,14 +226,17 @@ u32 GetSectionSize(const ItemInterface* item);
 // SubSectionsReader constructors (the flags are mapped to mode bits as each says).
 SubSectionsReader* InitNamedSubSectionsReader(SubSectionsReader* r, const char* name,
                                               SectionReaderInterface* source, u32 flags);
-SubSectionsReader* CreateSubItemsReader(SubSectionsReader* r, const char* name, SectionReaderInterface* source,
-                                        u32 flags, u32 offset, u32 size);
-SubSectionsReader* CreateUnnamedSubItemsReader(SubSectionsReader* r, SectionReaderInterface* source, u32 flags,
-                                               u32 offset, u32 size);
-SubSectionsReader* CreateItemDataReader(SubSectionsReader* r, s32* handle_place, u32 flags, u32 offset, u32 size);
+SubSectionsReader* CreateSubItemsReader(SubSectionsReader* r, const char* name,
+                                        SectionReaderInterface* source, u32 flags, u32 offset,
+                                        u32 size);
+SubSectionsReader* CreateUnnamedSubItemsReader(SubSectionsReader* r, SectionReaderInterface* source,
+                                               u32 flags, u32 offset, u32 size);
+SubSectionsReader* CreateItemDataReader(SubSectionsReader* r, s32* handle_place, u32 flags,
+                                        u32 offset, u32 size);
 // The queue's own kind: a reader with the mode bits as given, own node handle.
-SubSectionsReader* InitSubSectionsReaderMode(SubSectionsReader* r, const char* name, SectionReaderInterface* source,
-                                             u32 mode, u32 offset, u32 size);
+SubSectionsReader* InitSubSectionsReaderMode(SubSectionsReader* r, const char* name,
+                                             SectionReaderInterface* source, u32 mode, u32 offset,
+                                             u32 size);
 void DestroySubSectionsReader(SubSectionsReader* r, u32 flags);
 void SubSectionsReaderStartReading(SubSectionsReader* r, StreamFile* stream);
 s32 SubSectionsReaderIsDone(SubSectionsReader* r);
@@ -244,22 +247,22 @@ void SubSectionsReaderReset(SubSectionsReader* r);
 ImmediateReader* MemoryReader_Construct(ImmediateReader* r, SectionReaderInterface* source, u32 a,
                                         u32 b);
 CloseFileReader* InitCloseFileReader(CloseFileReader* r, SectionReaderInterface* source);
-RangeReader* InitRangeReader(RangeReader* r, SectionReaderInterface* source, u32 offset, u32 size, void* destination,
-                             u32 table_relative);
-BlockingRangeReader* InitBlockingRangeReader(BlockingRangeReader* r, SectionReaderInterface* source, u32 offset,
-                                             u32 size, void* destination);
-ArchiveDataReader* InitBDReader(ArchiveDataReader* r, const char* name, SectionReaderInterface* source,
-                                u32 global_table, u32 third);
+RangeReader* InitRangeReader(RangeReader* r, SectionReaderInterface* source, u32 offset, u32 size,
+                             void* destination, u32 table_relative);
+BlockingRangeReader* InitBlockingRangeReader(BlockingRangeReader* r, SectionReaderInterface* source,
+                                             u32 offset, u32 size, void* destination);
+ArchiveDataReader* InitBDReader(ArchiveDataReader* r, const char* name,
+                                SectionReaderInterface* source, u32 global_table, u32 third);
 void DestroyArchiveDataReader(ArchiveDataReader* r, u32 flags);
 SoundBankReader* InitSoundBankReader(SoundBankReader* r, GameSound* sound, u32 offset, u32 size);
 void DestroySoundBankReader(SoundBankReader* r, u32 flags);
 
 PackageSecReader* InitPackageSecReader(PackageSecReader* s, ItemInterface* owner, u32 section_start,
                                        u32 memory_table);
-ItemSectionReader* InitItemSectionReader(ItemSectionReader* s, ItemInterface* owner, u32 count, u32 third,
-                                         u32 section_start);
-SectionEndRecord* InitSectionEndRecord(SectionEndRecord* s, ItemInterface* owner, u32 count, u32 handed_out,
-                                       u32 end_offset);
+ItemSectionReader* InitItemSectionReader(ItemSectionReader* s, ItemInterface* owner, u32 count,
+                                         u32 third, u32 section_start);
+SectionEndRecord* InitSectionEndRecord(SectionEndRecord* s, ItemInterface* owner, u32 count,
+                                       u32 handed_out, u32 end_offset);
 
 // The item record of a table entry of the section at `section_start`.
 void SetNextItem(ItemRecord* record, const u32* entry, u32 section_start);

@@ -15,7 +15,8 @@
 namespace {
 
 constexpr u32 kSoundSectionKind = 1;
-constexpr u32 kResourceTableClassWord = 20;  // a resource table keeps its class table in its last word
+constexpr u32 kResourceTableClassWord =
+    20;  // a resource table keeps its class table in its last word
 constexpr ClassSlot<16, s32()> kTableReleaseAll{};
 constexpr ClassSlot<24, void(u32)> kTableCount{};
 constexpr ClassSlot<32, void(u32, u32, u32)> kTableSectionEnd{};
@@ -31,27 +32,33 @@ CodeSfxItem* InitCodeSfxItem(CodeSfxItem* item, u32 resource_table, u32 id_list)
 
 void DestroyCodeSfxItem(CodeSfxItem* item, u32 flags) { DestroyItem(&item->base, flags); }
 
-s32 CodeSfxItemAcceptsSectionKind(CodeSfxItem*, u32 kind) { return kind == kSoundSectionKind ? 1 : 0; }
+s32 CodeSfxItemAcceptsSectionKind(CodeSfxItem*, u32 kind) {
+  return kind == kSoundSectionKind ? 1 : 0;
+}
 
 void CodeSfxItemSetItemCount(CodeSfxItem* item, u32 count) {
   if (item->resource_table == 0) return;
-  CallClassTableAt(GuestPointer<void>(item->resource_table), kResourceTableClassWord, kTableCount, count);
+  CallClassTableAt(GuestPointer<void>(item->resource_table), kResourceTableClassWord, kTableCount,
+                   count);
 }
 
 void CodeSfxItemEndSection(CodeSfxItem* item, u32 handed_out, u32 count, u32 end_offset) {
   if (item->resource_table == 0) return;
-  CallClassTableAt(GuestPointer<void>(item->resource_table), kResourceTableClassWord, kTableSectionEnd,
-                   handed_out, count, end_offset);
+  CallClassTableAt(GuestPointer<void>(item->resource_table), kResourceTableClassWord,
+                   kTableSectionEnd, handed_out, count, end_offset);
 }
 
 s32 CodeSfxItemAlwaysOne(CodeSfxItem*) { return 1; }
 
 s32 CodeSfxItemReleaseAll(CodeSfxItem* item) {
   if (item->resource_table == 0) return 0;
-  return CallClassTableAt(GuestPointer<void>(item->resource_table), kResourceTableClassWord, kTableReleaseAll);
+  return CallClassTableAt(GuestPointer<void>(item->resource_table), kResourceTableClassWord,
+                          kTableReleaseAll);
 }
 
-void DestroySoundSectionReader(SectionReaderInterface* source, u32 flags) { SectionReaderInterface_dtor(source, flags); }
+void DestroySoundSectionReader(SectionReaderInterface* source, u32 flags) {
+  SectionReaderInterface_dtor(source, flags);
+}
 
 namespace {
 void SayBankPastEnd(StreamFile* stream, const SoundBankReader* r) {

@@ -72,18 +72,26 @@ inline u32 StreamGetReadAmount(Stream* s) { return CallClassTable(s, stream_slot
 inline s32 StreamGetEOF(Stream* s) { return CallClassTable(s, stream_slot::kGetEOF); }
 inline void StreamReturnToBeg(Stream* s) { CallClassTable(s, stream_slot::kReturnToBeg); }
 inline void StreamSetEOF(Stream* s) { CallClassTable(s, stream_slot::kSetEOF); }
-inline void StreamMovePositionBy(Stream* s, s32 delta) { CallClassTable(s, stream_slot::kMovePositionBy, delta); }
-inline void StreamSetPosition(Stream* s, u32 offset) { CallClassTable(s, stream_slot::kSetPosition, offset); }
+inline void StreamMovePositionBy(Stream* s, s32 delta) {
+  CallClassTable(s, stream_slot::kMovePositionBy, delta);
+}
+inline void StreamSetPosition(Stream* s, u32 offset) {
+  CallClassTable(s, stream_slot::kSetPosition, offset);
+}
 inline void StreamReadByte(Stream* s, u8* d) { CallClassTable(s, stream_slot::kReadByte, d); }
 inline void StreamReadShort(Stream* s, u16* d) { CallClassTable(s, stream_slot::kReadShort, d); }
 inline void StreamReadLong(Stream* s, u64* d) { CallClassTable(s, stream_slot::kReadLong, d); }
 inline void StreamReadInt(Stream* s, s32* d) { CallClassTable(s, stream_slot::kReadInt, d); }
 inline void StreamReadUInt(Stream* s, u32* d) { CallClassTable(s, stream_slot::kReadUInt, d); }
 inline void StreamReadFloat(Stream* s, f32* d) { CallClassTable(s, stream_slot::kReadFloat, d); }
-inline void StreamReadOtherByte(Stream* s, u8* d) { CallClassTable(s, stream_slot::kReadOtherByte, d); }
+inline void StreamReadOtherByte(Stream* s, u8* d) {
+  CallClassTable(s, stream_slot::kReadOtherByte, d);
+}
 inline void StreamWriteInt(Stream* s, u32 v) { CallClassTable(s, stream_slot::kWriteInt, v); }
 inline void StreamWriteUInt(Stream* s, u32 v) { CallClassTable(s, stream_slot::kWriteUInt, v); }
-inline void StreamWriteOtherByte(Stream* s, u32 v) { CallClassTable(s, stream_slot::kWriteOtherByte, v); }
+inline void StreamWriteOtherByte(Stream* s, u32 v) {
+  CallClassTable(s, stream_slot::kWriteOtherByte, v);
+}
 // Bytes left between the position and the end (0 when the position is at or past it).
 inline u32 StreamBytesLeft(Stream* s) {
   const u32 size = StreamGetBlockSize(s);

@@ -38,8 +38,9 @@ void PositionCache(StreamFile* f, u32 absolute) {
   const u32 read = StreamGetReadAmount(cache);
   const u32 p = f->cache_base + read;
   if (absolute == p) return;
-  const bool inside = absolute < p ? absolute >= f->cache_base
-                                   : static_cast<s32>(absolute - p) < static_cast<s32>(f->cache_size - read);
+  const bool inside = absolute < p
+                          ? absolute >= f->cache_base
+                          : static_cast<s32>(absolute - p) < static_cast<s32>(f->cache_size - read);
   if (inside) {
     StreamMovePositionBy(cache, static_cast<s32>(absolute - p));
   } else {
@@ -51,13 +52,14 @@ void PositionCache(StreamFile* f, u32 absolute) {
 s32 Min(s32 a, s32 b) { return a < b ? a : b; }
 
 // The cache holds the bytes from the position on, but fewer than `size`.
-s32 ReadPastTheCache(StreamFile* f, u32 offset, u32 absolute, u32 size, u8* destination, u32 available,
-                     s32 wait) {
+s32 ReadPastTheCache(StreamFile* f, u32 offset, u32 absolute, u32 size, u8* destination,
+                     u32 available, s32 wait) {
   Stream* cache = Cache(f);
   const u32 rest = size - available;
   if (rest < StreamGetBlockSize(cache)) {
     StreamReadBytes(cache, destination, available, 1);
-    const s32 n = Min(static_cast<s32>(f->file_size - (offset + available)), static_cast<s32>(StreamGetBlockSize(cache)));
+    const s32 n = Min(static_cast<s32>(f->file_size - (offset + available)),
+                      static_cast<s32>(StreamGetBlockSize(cache)));
     StreamReturnToBeg(cache);
     f->cache_base = absolute + available;
     HostRead(f, absolute + available, static_cast<u32>(n), f->cache->start);
@@ -78,7 +80,8 @@ s32 ReadPastTheCache(StreamFile* f, u32 offset, u32 absolute, u32 size, u8* dest
   return wait;
 }
 
-// Nothing cached: a read smaller than the cache fills it from the offset, any other goes straight in.
+// Nothing cached: a read smaller than the cache fills it from the offset, any other goes straight
+// in.
 s32 ReadUncached(StreamFile* f, u32 offset, u32 absolute, u32 size, u8* destination, s32 wait) {
   if (f->cache != nullptr && size < StreamGetBlockSize(Cache(f))) {
     Stream* cache = Cache(f);
@@ -107,7 +110,8 @@ s32 ReadUncached(StreamFile* f, u32 offset, u32 absolute, u32 size, u8* destinat
 s32 StreamRead(StreamFile* f, u32 offset, u32 size, void* destination, s32 wait, u32* out_length) {
   if (out_length != nullptr) *out_length = size;
   if (offset >= f->file_size) return 1;  // nothing of the file is there: the host is not asked
-  // A read over the end takes the bytes up to it: the cache's bytes past the end are not the file's.
+  // A read over the end takes the bytes up to it: the cache's bytes past the end are not the
+  // file's.
   if (size > f->file_size - offset) size = f->file_size - offset;
   const u32 absolute = offset + f->start_offset;
   u32 available = 0;
@@ -127,7 +131,8 @@ s32 StreamRead(StreamFile* f, u32 offset, u32 size, void* destination, s32 wait,
   } else {
     result = ReadUncached(f, offset, absolute, size, to, wait);
   }
-  if (f->cache != nullptr && StreamGetReadAmount(Cache(f)) == f->cache_size) f->flags &= ~kStreamCacheValid;
+  if (f->cache != nullptr && StreamGetReadAmount(Cache(f)) == f->cache_size)
+    f->flags &= ~kStreamCacheValid;
   return result;
 }
 
@@ -158,12 +163,14 @@ s32 StreamIsReading(StreamFile* f) {
 void StreamWaitChannel(StreamFile* f) { orve_stream_wait(f->channel); }
 
 void StreamReadDirect(StreamFile* f, u32 offset, u32 size, void* destination) {
-  orve_stream_read(f->channel, static_cast<u32>(f->file_id), offset, size, GuestAddress(destination));
+  orve_stream_read(f->channel, static_cast<u32>(f->file_id), offset, size,
+                   GuestAddress(destination));
 }
 
 s32 StreamReadSoundBank(StreamFile* f, u32 bank, u32 offset, u32 size, s32 wait) {
   f->flags |= kStreamBusy;
-  orve_stream_read_sound_bank(f->channel, bank, static_cast<u32>(f->file_id), offset + f->start_offset, size);
+  orve_stream_read_sound_bank(f->channel, bank, static_cast<u32>(f->file_id),
+                              offset + f->start_offset, size);
   if (wait != 0) StreamWait(f);
   return 1;
 }

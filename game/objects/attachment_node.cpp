@@ -18,8 +18,12 @@
 namespace {
 
 u32 ListCount(const AttachmentLinkList* list) { return list->count & kStateCountMask; }
-void SetListCount(AttachmentLinkList* list, u32 n) { list->count = (list->count & ~kStateCountMask) | n; }
-void SetLinkedCount(AttachmentNode* node, u32 n) { node->state = (node->state & ~kStateCountMask) | n; }
+void SetListCount(AttachmentLinkList* list, u32 n) {
+  list->count = (list->count & ~kStateCountMask) | n;
+}
+void SetLinkedCount(AttachmentNode* node, u32 n) {
+  node->state = (node->state & ~kStateCountMask) | n;
+}
 
 // Takes the entry out, the later ones moving down one place.
 void CloseGap(AttachmentLinkList* list, u32 position) {
@@ -65,7 +69,8 @@ AttachmentLink* InitLinkCommon(AttachmentLink* link, InstanceContext* owner, u64
 }
 }  // namespace
 
-AttachmentLink* InitAttachmentLink(AttachmentLink* link, InstanceContext* owner, InstanceContext* object) {
+AttachmentLink* InitAttachmentLink(AttachmentLink* link, InstanceContext* owner,
+                                   InstanceContext* object) {
   link->object_ref = object != nullptr ? AddReference(object) : nullptr;
   link->raw_object = object;
   return InitLinkCommon(link, owner, 0);
@@ -198,7 +203,9 @@ InstanceContext* GetObjectInSlot(AttachmentLinkList* list, u32 slot) {
   return nullptr;
 }
 
-InstanceContext* GetUnslottedObject(AttachmentLinkList* list) { return GetObjectInSlot(list, kNoSlot); }
+InstanceContext* GetUnslottedObject(AttachmentLinkList* list) {
+  return GetObjectInSlot(list, kNoSlot);
+}
 
 InstanceContext* RemoveLinkInSlot(AttachmentLinkList* list, u32 slot) {
   const u32 n = ListCount(list);
@@ -214,7 +221,9 @@ InstanceContext* RemoveLinkInSlot(AttachmentLinkList* list, u32 slot) {
   return nullptr;
 }
 
-InstanceContext* RemoveUnslottedLink(AttachmentLinkList* list) { return RemoveLinkInSlot(list, kNoSlot); }
+InstanceContext* RemoveUnslottedLink(AttachmentLinkList* list) {
+  return RemoveLinkInSlot(list, kNoSlot);
+}
 
 s32 RemoveLinkToObject(AttachmentLinkList* list, InstanceContext* object, s32 solve) {
   const s32 i = FindLinkIndexByObject(list, object);
@@ -261,7 +270,8 @@ s32 AddLinkedInstance(AttachmentNode* node, InstanceContext* instance, s32 keep)
   const u32 n = LinkedCount(node);
   if (n >= kMaxLinked) return 0;
   node->linked[n] = instance;
-  node->linked_flags[n] = static_cast<u8>((node->linked_flags[n] & ~kLinkedKeep) | (keep != 0 ? kLinkedKeep : 0));
+  node->linked_flags[n] =
+      static_cast<u8>((node->linked_flags[n] & ~kLinkedKeep) | (keep != 0 ? kLinkedKeep : 0));
   SetLinkedCount(node, n + 1);
   return 1;
 }
@@ -270,7 +280,8 @@ void CopyLinkedInstances(AttachmentNode* node, AttachmentNode* source) {
   const u32 n = LinkedCount(source);
   for (u32 i = 0; i < n; ++i) {
     InstanceContext* c = source->linked[i];
-    if (c == nullptr || FindLinkedInstance(node, c) >= 0 || LinkedCount(node) >= kMaxLinked) continue;
+    if (c == nullptr || FindLinkedInstance(node, c) >= 0 || LinkedCount(node) >= kMaxLinked)
+      continue;
     AddLinkedInstance(node, c, source->linked_flags[i] & kLinkedKeep);
   }
 }
@@ -410,7 +421,8 @@ void DestroyAttachmentNode(AttachmentNode* node, u32 flags) {
 }
 
 AttachmentNode* AttachmentsOf(InstanceContext* instance) {
-  if (GameNode* n = GetGameNode_(&instance->nodes, kAttachmentNodeClass)) return reinterpret_cast<AttachmentNode*>(n);
+  if (GameNode* n = GetGameNode_(&instance->nodes, kAttachmentNodeClass))
+    return reinterpret_cast<AttachmentNode*>(n);
   AttachmentNode* node = QR_NEW(AttachmentNode, "AttachmentsOf");
   if (node == nullptr) return nullptr;
   ConstructAttachmentNode(node);
@@ -452,7 +464,8 @@ s32 AttachmentNodeCanChangeChunk(AttachmentNode* node, ChunkData*, LinkView* lin
   if ((link->flags & kLinkViewPassesAttached) == 0) return 0;
   s32 all = 1;
   for (u32 i = 0; i < LinkedCount(node); ++i) {
-    if (node->linked[i] != nullptr && MoveInstanceAcrossChunkLink(node->linked[i], link) == nullptr) all = 0;
+    if (node->linked[i] != nullptr && MoveInstanceAcrossChunkLink(node->linked[i], link) == nullptr)
+      all = 0;
   }
   return all;
 }

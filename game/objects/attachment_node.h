@@ -25,12 +25,21 @@ inline constexpr u32 kContextAttached = 0x40u;         // carried by a link of a
 inline constexpr u32 kContextHasAttachments = 0x80u;   // carries attachments
 
 // Link modes (flags bits 0-3; 7-15 solve as Inert) and kinds (bits 4-6; 3-7 never made).
-enum LinkMode : u32 { kRigid = 0, kFollow = 1, kAim = 2, kInert = 3, kSpring = 4, kHold = 5, kPullTogether = 6 };
+enum LinkMode : u32 {
+  kRigid = 0,
+  kFollow = 1,
+  kAim = 2,
+  kInert = 3,
+  kSpring = 4,
+  kHold = 5,
+  kPullTogether = 6
+};
 enum LinkKind : u32 { kObjectKind = 0, kPointKind = 1, kSpringKind = 2 };
 inline constexpr u64 kLinkModeMask = 0xF;
 inline constexpr u32 kLinkKindShift = 4;
 inline constexpr u64 kLinkKindMask = u64{7} << kLinkKindShift;
-inline constexpr u64 kLinkRelative = u64{1} << 7;    // relative_matrix holds a captured or given transform
+inline constexpr u64 kLinkRelative = u64{1}
+                                     << 7;  // relative_matrix holds a captured or given transform
 inline constexpr u32 kLinkSlotShift = 16;
 inline constexpr u64 kLinkSlotMask = u64{0xFF} << kLinkSlotShift;
 inline constexpr u64 kLinkMet = u64{1} << 24;        // pull-together done: held rigidly
@@ -106,9 +115,13 @@ static_assert(offsetof(AttachmentNode, links) == 112);
 static_assert(sizeof(AttachmentNode) == 116);
 
 inline u32 LinkMode(const AttachmentLink* l) { return static_cast<u32>(l->flags & kLinkModeMask); }
-inline u32 LinkKind(const AttachmentLink* l) { return static_cast<u32>((l->flags & kLinkKindMask) >> kLinkKindShift); }
+inline u32 LinkKind(const AttachmentLink* l) {
+  return static_cast<u32>((l->flags & kLinkKindMask) >> kLinkKindShift);
+}
 inline u8 LinkSlot(const AttachmentLink* l) { return static_cast<u8>(l->flags >> kLinkSlotShift); }
-inline void SetLinkMode(AttachmentLink* l, u32 mode) { l->flags = (l->flags & ~kLinkModeMask) | (mode & 0xFu); }
+inline void SetLinkMode(AttachmentLink* l, u32 mode) {
+  l->flags = (l->flags & ~kLinkModeMask) | (mode & 0xFu);
+}
 // The linked instances in use: the count field (5 bits, reachable by scripts and saves), never
 // past the 16 the list holds. Every reader of the list goes through this bound.
 inline u32 LinkedCount(const AttachmentNode* n) {
@@ -120,7 +133,8 @@ inline u32 LinkCount(const AttachmentLinkList* list) { return list->count & kSta
 InstanceContext* LinkObject(const AttachmentLink* link);
 
 // Link records.
-AttachmentLink* InitAttachmentLink(AttachmentLink* link, InstanceContext* owner, InstanceContext* object);
+AttachmentLink* InitAttachmentLink(AttachmentLink* link, InstanceContext* owner,
+                                   InstanceContext* object);
 AttachmentLink* InitPointLink(AttachmentLink* link, InstanceContext* owner, LinkedPoint* point);
 // An object link's object loses its marks; both references go; bit 0 of `flags` frees the link.
 void DestroyAttachmentLink(AttachmentLink* link, u32 flags);

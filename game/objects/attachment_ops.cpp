@@ -13,7 +13,8 @@
 namespace {
 
 GameNode* ObjectNodeOf(InstanceContext* c) {
-  return (c->nodes.classes & (1u << kObjectNodeClass)) != 0 ? c->nodes.nodes[kObjectNodeClass] : nullptr;
+  return (c->nodes.classes & (1u << kObjectNodeClass)) != 0 ? c->nodes.nodes[kObjectNodeClass]
+                                                            : nullptr;
 }
 
 // The node's link list, made on first use; null when the heap has no room for it.
@@ -56,8 +57,8 @@ void DropReplaced(InstanceContext* object) {
 }
 
 // The steps the slot and rider attaches share; `rider` captures against the owner's placement.
-s32 Attach(AttachmentNode* node, InstanceContext* owner, InstanceContext* object, u32 slot, u32 options,
-           Matrix4x4* offset, bool add_entry, bool rider) {
+s32 Attach(AttachmentNode* node, InstanceContext* owner, InstanceContext* object, u32 slot,
+           u32 options, Matrix4x4* offset, bool add_entry, bool rider) {
   if (object == nullptr) return 0;
   if (add_entry && !EnsureEntry(node, object)) return 0;
   const bool had_list = node->links != nullptr;
@@ -93,8 +94,8 @@ void TellRemoved(InstanceContext* object) {
 
 }  // namespace
 
-s32 AttachObjectAtSlot(AttachmentNode* node, InstanceContext* owner, InstanceContext* object, u32 slot, u32 options,
-                       Matrix4x4* offset, s32 skip_entry) {
+s32 AttachObjectAtSlot(AttachmentNode* node, InstanceContext* owner, InstanceContext* object,
+                       u32 slot, u32 options, Matrix4x4* offset, s32 skip_entry) {
   return Attach(node, owner, object, slot & 0xFFu, options, offset, skip_entry == 0, false);
 }
 
@@ -103,7 +104,8 @@ s32 AttachRider(AttachmentNode* node, InstanceContext* owner, InstanceContext* o
   return Attach(node, owner, object, kNoSlot, options, offset, true, true);
 }
 
-AttachmentLink* AddObjectLink(AttachmentNode* node, InstanceContext* owner, InstanceContext* object) {
+AttachmentLink* AddObjectLink(AttachmentNode* node, InstanceContext* owner,
+                              InstanceContext* object) {
   if (object != nullptr) {
     if (!EnsureEntry(node, object)) return nullptr;
   } else {
@@ -126,9 +128,10 @@ AttachmentLink* AddObjectLink(AttachmentNode* node, InstanceContext* owner, Inst
   return link;
 }
 
-s32 AttachSpringLink(AttachmentNode* node, InstanceContext* owner, const Vector4* anchor, u32 owner_slot,
-                     const Vector4* owner_offset, InstanceContext* stretched, InstanceContext* far, f32 stiffness,
-                     f32 damping, f32 rest_length, u32 far_slot) {
+s32 AttachSpringLink(AttachmentNode* node, InstanceContext* owner, const Vector4* anchor,
+                     u32 owner_slot, const Vector4* owner_offset, InstanceContext* stretched,
+                     InstanceContext* far, f32 stiffness, f32 damping, f32 rest_length,
+                     u32 far_slot) {
   AttachmentLink* link = AddObjectLink(node, owner, stretched);
   if (link == nullptr) return 0;
   SetLinkSlot(link, owner_slot);
@@ -155,11 +158,12 @@ s32 LinkPathPoint(AttachmentNode* node, InstanceContext* owner, LinkedPoint* poi
   return 1;
 }
 
-s32 AddPullTogetherLink(AttachmentNode* node, InstanceContext* owner, InstanceContext* other, f32 height_offset,
-                        f32 second) {
+s32 AddPullTogetherLink(AttachmentNode* node, InstanceContext* owner, InstanceContext* other,
+                        f32 height_offset, f32 second) {
   AttachmentLink* link = AddObjectLink(node, owner, other);
   if (link == nullptr) return 0;
-  // Taken from whoever carries it first; never from this owner, whose unlink would take the new link.
+  // Taken from whoever carries it first; never from this owner, whose unlink would take the new
+  // link.
   InstanceContext* carrier = other != nullptr ? other->attachment_parent : nullptr;
   if (carrier != nullptr && carrier != owner) {
     if (GameNode* n = GetGameNode_(&carrier->nodes, kAttachmentNodeClass)) {
@@ -212,7 +216,9 @@ InstanceContext* DropObjectInSlot(AttachmentNode* node, u32 slot, s32 keep_entry
   return object;
 }
 
-InstanceContext* DropUnslottedObject(AttachmentNode* node) { return DropObjectInSlot(node, kNoSlot, 0); }
+InstanceContext* DropUnslottedObject(AttachmentNode* node) {
+  return DropObjectInSlot(node, kNoSlot, 0);
+}
 
 void DetachSpringLinks(AttachmentNode* node) {
   u32 f = 0;
@@ -290,7 +296,8 @@ void ReleaseAllLinks(AttachmentNode* node, s32 solve, s32 queue, s32 clear_partn
         link->point->x = back.x;
         link->point->y = back.y;
         link->point->z = back.z;
-        link->point->flags = static_cast<u16>(link->point->flags & ~qr::guest::PathPointLinkedBit());
+        link->point->flags =
+            static_cast<u16>(link->point->flags & ~qr::guest::PathPointLinkedBit());
         RemoveLinkAt(list, f, 0);
         DropNullLinkedInstance(node);
         break;
@@ -309,7 +316,8 @@ void ReleaseAllLinks(AttachmentNode* node, s32 solve, s32 queue, s32 clear_partn
         break;
     }
   }
-  if (queue != 0 && LinkedCount(node) == 0 && (node->base.flags & kNodeListed) != 0 && owner != nullptr) {
+  if (queue != 0 && LinkedCount(node) == 0 && (node->base.flags & kNodeListed) != 0 &&
+      owner != nullptr) {
     QueueNodeForDestruction(owner, &node->base);
   }
 }
@@ -324,7 +332,8 @@ void ReleaseAttachmentsNode(AttachmentNode* node) {
   }
   node->separation = 0.0f;
   node->state &= ~kStateReleaseMask;
-  if (HasNoKeptInstances(node) != 0 && owner != nullptr) QueueNodeForDestruction(owner, &node->base);
+  if (HasNoKeptInstances(node) != 0 && owner != nullptr)
+    QueueNodeForDestruction(owner, &node->base);
 }
 
 QR_RETAIL_PORT(0x001969B0, AttachRider);

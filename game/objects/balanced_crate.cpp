@@ -23,7 +23,7 @@ namespace {
 
 constexpr u32 kCrateStartState = 30;           // previous state 15, current 0, no delay, not broken
 constexpr u32 kInstanceUnbreakable = 1u << 11;  // instance flag
-constexpr u32 kOwnerDropsThrough = 1u << 10;    // owner flag of what the crate meets: it lands on it
+constexpr u32 kOwnerDropsThrough = 1u << 10;  // owner flag of what the crate meets: it lands on it
 constexpr u32 kOwnerInAir = 1u << 12;           // owner flag: the last fall step ended in the air
 constexpr u32 kCrateRayMask = 0x2000u;
 constexpr u32 kCrateRayOption = 64;
@@ -40,7 +40,8 @@ void SetCurrent(ObjectInstanceContextType2* x, u32 state) {
   x->state = (x->state & ~(kCrateStateMask << kCrateCurrentShift)) | (state << kCrateCurrentShift);
 }
 void SetPrevious(ObjectInstanceContextType2* x, u32 state) {
-  x->state = (x->state & ~(kCrateStateMask << kCratePreviousShift)) | (state << kCratePreviousShift);
+  x->state =
+      (x->state & ~(kCrateStateMask << kCratePreviousShift)) | (state << kCratePreviousShift);
 }
 
 void BuildShadow(InstanceContext* c) {
@@ -50,7 +51,8 @@ void BuildShadow(InstanceContext* c) {
                           QR_ALLOCATE(kShadowNodeSize, "BuildShadow")};
   if (!KeepAllOrFree(blocks, 4)) return;  // no shadow
   ShadowPlain* shape = ShadowPlain::ConstructSquare(static_cast<ShadowPlain*>(blocks[0]), 1, 0.5f);
-  ShadowShapes* box = ShadowShapes::ConstructPlain(static_cast<ShadowShapes*>(blocks[1]), shape, 50.0f, 0.0f);
+  ShadowShapes* box =
+      ShadowShapes::ConstructPlain(static_cast<ShadowShapes*>(blocks[1]), shape, 50.0f, 0.0f);
   ShadowSlot* reference = ShadowSlot::Construct(static_cast<ShadowSlot*>(blocks[2]), box, 10.0f);
   ShadowNode* node = InitShadowNode(static_cast<ShadowNode*>(blocks[3]));
   ShadowNode::SetSlot(node, 0, reference);
@@ -67,7 +69,8 @@ void InitCrateQuery(PlacementQuery* q, u32* results, InstanceContext* crate) {
 bool GroundCheck(ObjectInstanceContextType2* x) {
   const u32 delay = (x->state >> kCrateDelayShift) & kCrateDelayMask;
   if (delay != 0) {
-    x->state = (x->state & ~(kCrateDelayMask << kCrateDelayShift)) | ((delay - 1) << kCrateDelayShift);
+    x->state =
+        (x->state & ~(kCrateDelayMask << kCrateDelayShift)) | ((delay - 1) << kCrateDelayShift);
     return false;
   }
   InstanceContext* c = Owner(x);
@@ -80,7 +83,8 @@ bool GroundCheck(ObjectInstanceContextType2* x) {
   const bool hit = LineOfSight(c->chunk, &origin, &d, kCrateRayOption, &q, kCrateRayMask) != 0;
   bool on_static = hit && q.count == 0;
   if ((c->flags & kOwnerInAir) != 0) on_static = !hit;
-  HelperState(x) = (HelperState(x) & ~kCrateOnStaticGround) | (on_static ? kCrateOnStaticGround : 0u);
+  HelperState(x) =
+      (HelperState(x) & ~kCrateOnStaticGround) | (on_static ? kCrateOnStaticGround : 0u);
   return true;
 }
 
@@ -125,7 +129,8 @@ s32 FallStep(ObjectInstanceContextType2* x, TimeClock* clock) {
 
 }  // namespace
 
-ObjectInstanceContextType2* InitBalancedCrateContext(ObjectInstanceContextType2* x, const InstanceConstructor* c,
+ObjectInstanceContextType2* InitBalancedCrateContext(ObjectInstanceContextType2* x,
+                                                     const InstanceConstructor* c,
                                                      InstancePropsHolderBase* holder,
                                                      InstanceCreationHelperBase* helper) {
   InitObjectInstanceContext(&x->common, c, holder, helper);
@@ -201,11 +206,12 @@ void CrateNotice(ObjectInstanceContextType2* x) { QueueStarterSlot(&x->common.ba
 
 namespace {
 // Operation 15 is the crate's notice; the fall with a speed has no slot (called by name).
-const ClassTableSlot kCrateSlots[] = {
-    QR_AGENT_SLOTS(CrateStart, DestroyObjectContext, AgentAnswersOne, CrateStartFalling, CrateImpact,
-                   CommonObjectDamage, AgentCanChangeChunkDefault, AgentGetPointDefault, AgentAnswersZero,
-                   AgentLookPositionDefault, CrateNotice, AgentNoticeOfTwo, CommonObjectEvent, CrateUpdate)};
+const ClassTableSlot kCrateSlots[] = {QR_AGENT_SLOTS(
+    CrateStart, DestroyObjectContext, AgentAnswersOne, CrateStartFalling, CrateImpact,
+    CommonObjectDamage, AgentCanChangeChunkDefault, AgentGetPointDefault, AgentAnswersZero,
+    AgentLookPositionDefault, CrateNotice, AgentNoticeOfTwo, CommonObjectEvent, CrateUpdate)};
 }  // namespace
-QR_CLASS_TABLE(ObjectInstanceContextType2, qr::guest::kObjectInstanceContextType2Methods, kCrateSlots);
+QR_CLASS_TABLE(ObjectInstanceContextType2, qr::guest::kObjectInstanceContextType2Methods,
+               kCrateSlots);
 
 QR_RETAIL_PORT(0x001405D8, CrateStartFalling);

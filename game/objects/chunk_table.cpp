@@ -55,7 +55,8 @@ void FreeHolder(GrowableList*& holder, bool objects) {
 }  // namespace
 
 ChunkEntry* CallGetEntry(ChunkTable* table, const char* name, ChunkData* chunk) {
-  return CallClassTableAt(table, offsetof(ChunkTable, table), chunk_table_slot::kGetEntry, name, chunk);
+  return CallClassTableAt(table, offsetof(ChunkTable, table), chunk_table_slot::kGetEntry, name,
+                          chunk);
 }
 
 void CallReleaseEntry(ChunkTable* table, ChunkEntry* entry) {
@@ -79,16 +80,20 @@ ChunkTable* InitChunkTable(ChunkTable* t, u32 resources, u32 flag_a, u32 flag_b)
 void DestroyChunkTable(ChunkTable* t, u32 flags) {
   t->table = qr::guest::kChunkTableMethods;
   UnloadAllChunks_(t);
-  if (t->owned_object != 0) CallClassTable(GuestPointer<void>(t->owned_object), kDestructorSlot, 3u);
+  if (t->owned_object != 0)
+    CallClassTable(GuestPointer<void>(t->owned_object), kDestructorSlot, 3u);
   if (t->owned_block != 0) MemoryDeallocate2_(GuestPointer<void>(t->owned_block));
   DestroySlotTable(&t->contexts, 2);
   // The globals must not go on naming a table that is gone.
-  if (qr::guest::ContextSlotTable() == GuestAddress(&t->contexts)) qr::guest::ContextSlotTable() = 0;
-  if (qr::guest::ChunkManagerForLoading() == GuestAddress(t)) qr::guest::ChunkManagerForLoading() = 0;
+  if (qr::guest::ContextSlotTable() == GuestAddress(&t->contexts))
+    qr::guest::ContextSlotTable() = 0;
+  if (qr::guest::ChunkManagerForLoading() == GuestAddress(t))
+    qr::guest::ChunkManagerForLoading() = 0;
   if ((flags & 1u) != 0) MemoryDeallocate2_(t);
 }
 
-ChunkEntry* CreateChunkEntry(ChunkTable* t, const char* name, ChunkData* chunk, u32, ChunkFlagStore* saved) {
+ChunkEntry* CreateChunkEntry(ChunkTable* t, const char* name, ChunkData* chunk, u32,
+                             ChunkFlagStore* saved) {
   if (Full(t)) return nullptr;
   auto* e = QR_NEW(ChunkEntry, "CreateChunkEntry");
   if (e == nullptr) {
@@ -243,7 +248,8 @@ void ReadChunkStates(ChunkTable* t, Stream* r) {
   CopyToString(&name, nullptr);
   for (s32 i = 0; i < count; ++i) {
     if (static_cast<u32>(i) >= kMostChunkEntries) {
-      Say("[quillrun] chunks: the saved game names more than 512 chunks; the rest are not restored\n");
+      Say("[quillrun] chunks: the saved game names more than 512 chunks; the rest are not "
+          "restored\n");
       break;
     }
     GetGameResourceName_(&name, r);
@@ -299,7 +305,8 @@ void SetGameCounter(ChunkTable* t, s32 i, s32 value) {
   if (CounterIndex(i)) t->counters[i] = value;
 }
 void AddToGameCounter(ChunkTable* t, s32 i, s32 delta) {
-  if (CounterIndex(i)) t->counters[i] = static_cast<s32>(static_cast<u32>(t->counters[i]) + static_cast<u32>(delta));
+  if (CounterIndex(i))
+    t->counters[i] = static_cast<s32>(static_cast<u32>(t->counters[i]) + static_cast<u32>(delta));
 }
 s32 GameCounter(ChunkTable* t, s32 i) { return CounterIndex(i) ? t->counters[i] : 0; }
 void ClearCounters(ChunkTable* t) {

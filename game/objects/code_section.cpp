@@ -30,7 +30,8 @@ CodeSubReader* SubReaderOf(CodeSectionItemReader* reader, u32 type) {
   return &reader->subs[type - 1];
 }
 
-void InitSubReader(CodeSubReader* sub, u32 table, GameObjectResourceTable* resource_table, u32 id_list) {
+void InitSubReader(CodeSubReader* sub, u32 table, GameObjectResourceTable* resource_table,
+                   u32 id_list) {
   sub->base.table = table;
   sub->resource_table = GuestAddress(resource_table);
   sub->id_list = id_list;
@@ -38,7 +39,8 @@ void InitSubReader(CodeSubReader* sub, u32 table, GameObjectResourceTable* resou
 
 // The reader of one item of a sub-reader's table, or 0: no table, an id naming no slot of it, or
 // an id already loaded (that record is marked asked for again).
-SectionReaderInterface* NewItemReader(CodeSubReader* sub, u32 index, const ItemRecord* entry, u32 reader_table) {
+SectionReaderInterface* NewItemReader(CodeSubReader* sub, u32 index, const ItemRecord* entry,
+                                      u32 reader_table) {
   if (sub->resource_table == 0) return nullptr;
   const u32 id = entry->word;
   if ((id & 0xFFFFu) == kNoResourceId) return nullptr;
@@ -95,25 +97,31 @@ void LoadItem(ResourceSectionReader* reader, u32 data, u32 size, ResourceKind ki
 
 // ---- the code-section item reader ----
 
-CodeSectionItemReader* InitCodeItem(CodeSectionItemReader* reader, GameResourcesPrototype* set, ObjectIdList* id_list) {
+CodeSectionItemReader* InitCodeItem(CodeSectionItemReader* reader, GameResourcesPrototype* set,
+                                    ObjectIdList* id_list) {
   reader->base.table = qr::guest::kCodeSectionItemReaderMethods;
   reader->set = set;
-  InitSubReader(&reader->subs[0], qr::guest::kObjectsItemFunctionsMethods, set->tables[kObjectResources],
-                GuestAddress(id_list));
-  InitSubReader(&reader->subs[1], qr::guest::kBehavioursItemReaderMethods, set->tables[kScriptResources], 0);
-  InitSubReader(&reader->subs[2], qr::guest::kAnimationItemReaderMethods, set->tables[kAnimationResources], 0);
+  InitSubReader(&reader->subs[0], qr::guest::kObjectsItemFunctionsMethods,
+                set->tables[kObjectResources], GuestAddress(id_list));
+  InitSubReader(&reader->subs[1], qr::guest::kBehavioursItemReaderMethods,
+                set->tables[kScriptResources], 0);
+  InitSubReader(&reader->subs[2], qr::guest::kAnimationItemReaderMethods,
+                set->tables[kAnimationResources], 0);
   InitSubReader(&reader->subs[3], qr::guest::kOgiItemReaderMethods, set->tables[kOgiResources], 0);
-  InitSubReader(&reader->subs[4], qr::guest::kCodeModelItemReaderMethods, set->tables[kCodeModelResources], 0);
+  InitSubReader(&reader->subs[4], qr::guest::kCodeModelItemReaderMethods,
+                set->tables[kCodeModelResources], 0);
   InitSubReader(&reader->subs[5], qr::guest::kCodeSfxItemMethods, set->tables[kSoundResources], 0);
   for (u32 language = 0; language < kLastVoiceSubSection - kFirstVoiceSubSection + 1; ++language) {
-    InitSubReader(&reader->subs[6 + language], qr::guest::kCodeSfxItemMethods, VoiceTable(set, language), 0);
+    InitSubReader(&reader->subs[6 + language], qr::guest::kCodeSfxItemMethods,
+                  VoiceTable(set, language), 0);
   }
   return reader;
 }
 
 u32 GetSubSectionsAmount(CodeSectionItemReader*) { return kCodeSubSections; }
 
-SectionReaderInterface* GetCodeSubSectionReader(CodeSectionItemReader* reader, u32, ItemRecord* entry, u32* size) {
+SectionReaderInterface* GetCodeSubSectionReader(CodeSectionItemReader* reader, u32,
+                                                ItemRecord* entry, u32* size) {
   if (*size == 0) return nullptr;
   const u32 type = entry->word;
   if (type >= kFirstVoiceSubSection && type <= kLastVoiceSubSection) {
@@ -160,23 +168,29 @@ u32 GetSubItemsAmount(CodeSubReader* sub) {
   return n;
 }
 
-SectionReaderInterface* GetObjectSectionReader(CodeSubReader* sub, u32 index, ItemRecord* entry, u32*) {
+SectionReaderInterface* GetObjectSectionReader(CodeSubReader* sub, u32 index, ItemRecord* entry,
+                                               u32*) {
   return NewItemReader(sub, index, entry, qr::guest::kObjectsSectionReaderMethods);
 }
-SectionReaderInterface* GetScriptSectionItemReader(CodeSubReader* sub, u32 index, ItemRecord* entry, u32*) {
+SectionReaderInterface* GetScriptSectionItemReader(CodeSubReader* sub, u32 index, ItemRecord* entry,
+                                                   u32*) {
   return NewItemReader(sub, index, entry, qr::guest::kScriptSubItemReaderMethods);
 }
-SectionReaderInterface* GetAnimationItemReader(CodeSubReader* sub, u32 index, ItemRecord* entry, u32*) {
+SectionReaderInterface* GetAnimationItemReader(CodeSubReader* sub, u32 index, ItemRecord* entry,
+                                               u32*) {
   return NewItemReader(sub, index, entry, qr::guest::kAnimationSectionReaderMethods);
 }
 SectionReaderInterface* GetOgiItemReader(CodeSubReader* sub, u32 index, ItemRecord* entry, u32*) {
   return NewItemReader(sub, index, entry, qr::guest::kOgiReaderMethods);
 }
-SectionReaderInterface* GetCodeModelSectionReader(CodeSubReader* sub, u32 index, ItemRecord* entry, u32*) {
+SectionReaderInterface* GetCodeModelSectionReader(CodeSubReader* sub, u32 index, ItemRecord* entry,
+                                                  u32*) {
   return NewItemReader(sub, index, entry, qr::guest::kCodeModelSectionReaderMethods);
 }
-SectionReaderInterface* GetSoundItemSectionReader(CodeSfxItem* owner, u32 index, ItemRecord* entry, u32*) {
-  return NewItemReader(reinterpret_cast<CodeSubReader*>(owner), index, entry, qr::guest::kSoundSectionReaderMethods);
+SectionReaderInterface* GetSoundItemSectionReader(CodeSfxItem* owner, u32 index, ItemRecord* entry,
+                                                  u32*) {
+  return NewItemReader(reinterpret_cast<CodeSubReader*>(owner), index, entry,
+                       qr::guest::kSoundSectionReaderMethods);
 }
 
 // ---- load functions ----
@@ -263,8 +277,12 @@ s32 AcceptsVersionOne(void*, u32 version) { return version == kSubSectionVersion
 void IgnoreCount(void*, u32) {}
 void IgnoreEnd(void*, u32, u32, u32) {}
 
-void LoadNamedSubSection(CodeSubSectionReader* r, u32, u32, u32*) { LoadCodeSubSection(r->reader, r->type, r->position); }
-void DestroyResourceSectionReader(SectionReaderInterface* source, u32 flags) { SectionReaderInterface_dtor(source, flags); }
+void LoadNamedSubSection(CodeSubSectionReader* r, u32, u32, u32*) {
+  LoadCodeSubSection(r->reader, r->type, r->position);
+}
+void DestroyResourceSectionReader(SectionReaderInterface* source, u32 flags) {
+  SectionReaderInterface_dtor(source, flags);
+}
 void Nothing(void*, u32, u32, u32*) {}
 
 const ClassTableSlot kCodeItemSlots[] = {
@@ -282,7 +300,8 @@ const ClassTableSlot kCodeSubSectionReaderSlots[] = {
     QR_SLOT_METHOD(source_slot::kDataFailed, 0, &Nothing),
     {source_slot::kDataFailed + 8, 0, ClassMethod(&Nothing)},
 };
-QR_CLASS_TABLE(CodeSubSectionReader, qr::guest::kCodeSubSectionReaderMethods, kCodeSubSectionReaderSlots);
+QR_CLASS_TABLE(CodeSubSectionReader, qr::guest::kCodeSubSectionReaderMethods,
+               kCodeSubSectionReaderSlots);
 
 // The sub-readers share CodeSfxItem's operations but the reader maker.
 #define QR_SUB_READER(name, maker)                                                       \
@@ -294,15 +313,19 @@ QR_CLASS_TABLE(CodeSubSectionReader, qr::guest::kCodeSubSectionReaderMethods, kC
       QR_SLOT_METHOD(owner_slot::kEndSection, 0, &CodeSfxItemEndSection),                 \
   }
 QR_SUB_READER(ObjectsItemFunctions, &GetObjectSectionReader);
-QR_CLASS_TABLE(ObjectsItemFunctions, qr::guest::kObjectsItemFunctionsMethods, kObjectsItemFunctionsSlots);
+QR_CLASS_TABLE(ObjectsItemFunctions, qr::guest::kObjectsItemFunctionsMethods,
+               kObjectsItemFunctionsSlots);
 QR_SUB_READER(BehavioursItemReader, &GetScriptSectionItemReader);
-QR_CLASS_TABLE(BehavioursItemReader, qr::guest::kBehavioursItemReaderMethods, kBehavioursItemReaderSlots);
+QR_CLASS_TABLE(BehavioursItemReader, qr::guest::kBehavioursItemReaderMethods,
+               kBehavioursItemReaderSlots);
 QR_SUB_READER(AnimationItemReader, &GetAnimationItemReader);
-QR_CLASS_TABLE(AnimationItemReader, qr::guest::kAnimationItemReaderMethods, kAnimationItemReaderSlots);
+QR_CLASS_TABLE(AnimationItemReader, qr::guest::kAnimationItemReaderMethods,
+               kAnimationItemReaderSlots);
 QR_SUB_READER(OgiItemReader, &GetOgiItemReader);
 QR_CLASS_TABLE(OgiItemReader, qr::guest::kOgiItemReaderMethods, kOgiItemReaderSlots);
 QR_SUB_READER(CodeModelItemReader, &GetCodeModelSectionReader);
-QR_CLASS_TABLE(CodeModelItemReader, qr::guest::kCodeModelItemReaderMethods, kCodeModelItemReaderSlots);
+QR_CLASS_TABLE(CodeModelItemReader, qr::guest::kCodeModelItemReaderMethods,
+               kCodeModelItemReaderSlots);
 
 #define QR_ITEM_READER(name, load)                                               \
   const ClassTableSlot k##name##Slots[] = {                                      \
@@ -312,14 +335,18 @@ QR_CLASS_TABLE(CodeModelItemReader, qr::guest::kCodeModelItemReaderMethods, kCod
       {source_slot::kDataFailed + 8, 0, ClassMethod(&Nothing)},                  \
   }
 QR_ITEM_READER(ObjectsSectionReader, &LoadObject);
-QR_CLASS_TABLE(ObjectsSectionReader, qr::guest::kObjectsSectionReaderMethods, kObjectsSectionReaderSlots);
+QR_CLASS_TABLE(ObjectsSectionReader, qr::guest::kObjectsSectionReaderMethods,
+               kObjectsSectionReaderSlots);
 QR_ITEM_READER(ScriptSubItemReader, &LoadScript);
-QR_CLASS_TABLE(ScriptSubItemReader, qr::guest::kScriptSubItemReaderMethods, kScriptSubItemReaderSlots);
+QR_CLASS_TABLE(ScriptSubItemReader, qr::guest::kScriptSubItemReaderMethods,
+               kScriptSubItemReaderSlots);
 QR_ITEM_READER(AnimationSectionReader, &LoadAnimation);
-QR_CLASS_TABLE(AnimationSectionReader, qr::guest::kAnimationSectionReaderMethods, kAnimationSectionReaderSlots);
+QR_CLASS_TABLE(AnimationSectionReader, qr::guest::kAnimationSectionReaderMethods,
+               kAnimationSectionReaderSlots);
 QR_ITEM_READER(OgiReader, &LoadOgi);
 QR_CLASS_TABLE(OgiReader, qr::guest::kOgiReaderMethods, kOgiReaderSlots);
 QR_ITEM_READER(CodeModelSectionReader, &LoadCodeModel);
-QR_CLASS_TABLE(CodeModelSectionReader, qr::guest::kCodeModelSectionReaderMethods, kCodeModelSectionReaderSlots);
+QR_CLASS_TABLE(CodeModelSectionReader, qr::guest::kCodeModelSectionReaderMethods,
+               kCodeModelSectionReaderSlots);
 
 }  // namespace

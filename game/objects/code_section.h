@@ -2,8 +2,8 @@
 // models, code models, an unread kind 5, sounds, and voices of speech languages 0 to 5), each a
 // list of items read into the resource set's tables. The CodeSectionItemReader (embedded in the
 // chunk's RM2 record) hands out one CodeSubSectionReader per sub-section; each queues its
-// sub-section for the sub-reader bound to its table; the sub-readers hand out one section reader per
-// item not loaded yet, which makes the record and registers it by id. Only the voices of the
+// sub-section for the sub-reader bound to its table; the sub-readers hand out one section reader
+// per item not loaded yet, which makes the record and registers it by id. Only the voices of the
 // current speech language are read. Code sections come from discs and mods: ids that name no slot
 // of their table get no reader, and an object id list takes no more ids than it has room for.
 // Game fiber only.
@@ -59,11 +59,12 @@ static_assert(sizeof(ResourceSectionReader) == 20);
 
 // The code-section item reader over `set`; `id_list` collects the ids of the objects it loads (room
 // for kMostChunkObjectIds).
-CodeSectionItemReader* InitCodeItem(CodeSectionItemReader* reader, GameResourcesPrototype* set, ObjectIdList* id_list);
+CodeSectionItemReader* InitCodeItem(CodeSectionItemReader* reader, GameResourcesPrototype* set,
+                                    ObjectIdList* id_list);
 u32 GetSubSectionsAmount(CodeSectionItemReader* reader);
 // The reader of one code sub-section, or 0 (no bytes, or the voices of another language).
-SectionReaderInterface* GetCodeSubSectionReader(CodeSectionItemReader* reader, u32 index, ItemRecord* entry,
-                                                u32* size);
+SectionReaderInterface* GetCodeSubSectionReader(CodeSectionItemReader* reader, u32 index,
+                                                ItemRecord* entry, u32* size);
 void LoadCodeSubSection(CodeSectionItemReader* reader, u32 type, u32 position);
 void ReleaseCodeItemResources(CodeSectionItemReader* reader);
 // Its destructor: the base class table back in it and in every sub-reader; no record is released.
@@ -71,11 +72,16 @@ void UnloadCode(CodeSectionItemReader* reader, u32 flags);
 
 // Sub-readers.
 u32 GetSubItemsAmount(CodeSubReader* sub);
-SectionReaderInterface* GetObjectSectionReader(CodeSubReader* sub, u32 index, ItemRecord* entry, u32* size);
-SectionReaderInterface* GetScriptSectionItemReader(CodeSubReader* sub, u32 index, ItemRecord* entry, u32* size);
-SectionReaderInterface* GetAnimationItemReader(CodeSubReader* sub, u32 index, ItemRecord* entry, u32* size);
-SectionReaderInterface* GetOgiItemReader(CodeSubReader* sub, u32 index, ItemRecord* entry, u32* size);
-SectionReaderInterface* GetCodeModelSectionReader(CodeSubReader* sub, u32 index, ItemRecord* entry, u32* size);
+SectionReaderInterface* GetObjectSectionReader(CodeSubReader* sub, u32 index, ItemRecord* entry,
+                                               u32* size);
+SectionReaderInterface* GetScriptSectionItemReader(CodeSubReader* sub, u32 index, ItemRecord* entry,
+                                                   u32* size);
+SectionReaderInterface* GetAnimationItemReader(CodeSubReader* sub, u32 index, ItemRecord* entry,
+                                               u32* size);
+SectionReaderInterface* GetOgiItemReader(CodeSubReader* sub, u32 index, ItemRecord* entry,
+                                         u32* size);
+SectionReaderInterface* GetCodeModelSectionReader(CodeSubReader* sub, u32 index, ItemRecord* entry,
+                                                  u32* size);
 
 // Load functions (the section readers' DataLoaded).
 void LoadObject(ResourceSectionReader* reader, u32 data, u32 size, u32* insert_list);

@@ -140,7 +140,9 @@ void GetAnimID_FromObject(u16* out, const GameObject* object, u32 slot) {
   *out = held ? GuestPointer<u16>(object->animations.items)[slot] : 0xFFFF;
 }
 
-u32* GetTriggerReceiver(GameObject* object, u32 i) { return GuestPointer<u32>(object->receivers) + i; }
+u32* GetTriggerReceiver(GameObject* object, u32 i) {
+  return GuestPointer<u32>(object->receivers) + i;
+}
 
 void DestroyGameObject(GameObject* object, u32 flags) {
   if ((object->flags & kObjectOwnsProperties) != 0 && object->properties != nullptr) {
@@ -163,7 +165,9 @@ void DestroyGameObject(GameObject* object, u32 flags) {
 
 // ---- references and id chains ----
 
-void InitResourceReferences(ResourceReferences* references) { memset(references, 0, sizeof(ResourceReferences)); }
+void InitResourceReferences(ResourceReferences* references) {
+  memset(references, 0, sizeof(ResourceReferences));
+}
 
 void ReadResourceReferences(ResourceReferences* references, Stream* stream) {
   references->mask = Word(stream);
@@ -322,13 +326,15 @@ u32 GameObjectBuilderBuild(GameObjectBuilder*, u32 class_id, s32) {
       if (list != nullptr) list->table = qr::guest::kInstancePropsListMethods;
       return GuestAddress(list);
     }
-    case kNamedRecord160Class: return GuestAddress(NewNamedRecord(160, qr::guest::kNamedRecord1B0BMethods));
+    case kNamedRecord160Class:
+      return GuestAddress(NewNamedRecord(160, qr::guest::kNamedRecord1B0BMethods));
     case kCodeModelClass: {
       auto* model = ZeroFilled(QR_NEW(CodeModel, "GameObjectBuilderBuild"));
       if (model != nullptr) InitDefaultCodeModel(model);
       return GuestAddress(model);
     }
-    case kNamedRecord40Class: return GuestAddress(NewNamedRecord(40, qr::guest::kNamedRecord1B14Methods));
+    case kNamedRecord40Class:
+      return GuestAddress(NewNamedRecord(40, qr::guest::kNamedRecord1B14Methods));
     case kNamedRecord80Class: {
       NamedRecordBase* r = NewNamedRecord(80, qr::guest::kNamedRecord1B16Methods);
       if (r != nullptr) GuestPointer<s32>(GuestAddress(r) + 64)[0] = -1;

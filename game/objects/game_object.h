@@ -33,8 +33,8 @@ inline constexpr u32 kDefaultObjectFlags = 0x0FFFF000u;
 struct GameObject {
   u32 resource;                  // bits 0-15 users, bit 17 asked for again
   s32 id;                        // the item's id word, -1 when made
-  u32 flags;                     // from disc: animator parameters, instance type (bits 20-27), 28-30
-  u32 header2;                   // from disc: byte 13 nonzero = script slot 0 is the default behaviour
+  u32 flags;    // from disc: animator parameters, instance type (bits 20-27), 28-30
+  u32 header2;  // from disc: byte 13 nonzero = script slot 0 is the default behaviour
   u32 header3;                   // from disc: byte 16 = the valid sound slots
   GameString name;
   InstancePropsList* properties; // the default instance properties, or 0
@@ -64,7 +64,8 @@ static_assert(sizeof(GameObject) == 96);
 
 // The first id of the object's OGI list, 0xFFFF when the list is empty.
 inline u16 FirstOgiId(const GameObject* o) {
-  return o->ogis.count != 0 && o->ogis.items != 0 ? GuestPointer<const u16>(o->ogis.items)[0] : 0xFFFF;
+  return o->ogis.count != 0 && o->ogis.items != 0 ? GuestPointer<const u16>(o->ogis.items)[0]
+                                                  : 0xFFFF;
 }
 
 // A list of 16-bit ids in 36-byte nodes. In the last node the link word is the number of ids it

@@ -30,11 +30,14 @@
 namespace {
 
 constexpr u32 kRecordMovementFlag = 1u << 5;  // the record list's instance flags: a movement node
-constexpr u32 kHolderPersistentFlag = 1u << 6;  // the holder's instance flags: a persistent-flag slot
+constexpr u32 kHolderPersistentFlag = 1u
+                                      << 6;  // the holder's instance flags: a persistent-flag slot
 constexpr u32 kMovementNodeBytes = 160;
 constexpr u32 kMostListCount = 0xFF;  // a list's counts are bytes
 
-ChunkData* EntryChunk(ChunkEntry* entry) { return entry != nullptr ? HolderChunk(&entry->data) : nullptr; }
+ChunkData* EntryChunk(ChunkEntry* entry) {
+  return entry != nullptr ? HolderChunk(&entry->data) : nullptr;
+}
 
 InstanceContext* NewInstanceContext() {
   auto* memory = QR_NEW(InstanceContext, "NewInstanceContext");
@@ -56,14 +59,15 @@ void PlaceFromRecord(InstanceContext* c, const LayoutInstance* r) {
 
 // The object context the object node owns gets its chunk id, its starter override and, when asked
 // for and its holder wants one, a persistent-flag slot.
-void ConfigureObjectContext(GameResourceManager* f, ChunkEntry* entry, const LayoutInstance* r, GameNode* n) {
+void ConfigureObjectContext(GameResourceManager* f, ChunkEntry* entry, const LayoutInstance* r,
+                            GameNode* n) {
   ObjectInstanceContextBase* x = reinterpret_cast<InstanceNode*>(n)->context;
   if (x == nullptr) return;
   if (entry != nullptr) x->chunk_id = entry->id;
   x->starter_override = r->starter_override;
   const InstancePropsHolderBase* h = x->holder;
-  if ((f->requests & kRequestPersistentSlots) != 0 && h != nullptr && (h->instance_flags & kHolderPersistentFlag) != 0 &&
-      entry != nullptr) {
+  if ((f->requests & kRequestPersistentSlots) != 0 && h != nullptr &&
+      (h->instance_flags & kHolderPersistentFlag) != 0 && entry != nullptr) {
     x->flag_slot = NextPersistentFlagSlot(entry);
   }
 }
@@ -80,7 +84,8 @@ void Register(ChunkData* chunk, InstanceContext* c) {
 
 }  // namespace
 
-InstanceContext* CreateInstanceContext(GameResourceManager* f, ChunkEntry* entry, LayoutInstance* r) {
+InstanceContext* CreateInstanceContext(GameResourceManager* f, ChunkEntry* entry,
+                                       LayoutInstance* r) {
   if (CallFactory(f, factory_slot::kAdmit, entry, r) == 0) return nullptr;
   InstanceContext* c = NewInstanceContext();
   if (c == nullptr) return nullptr;
@@ -97,7 +102,8 @@ InstanceContext* CreateInstanceContext(GameResourceManager* f, ChunkEntry* entry
     ConfigureObjectContext(f, entry, r, n);
     RegisterNode(c, 1, n);
   }
-  if (r->properties != nullptr && (r->properties->instance_flags & kRecordMovementFlag) != 0) AddMovementNode(c);
+  if (r->properties != nullptr && (r->properties->instance_flags & kRecordMovementFlag) != 0)
+    AddMovementNode(c);
   if (auto* living = CallFactory(f, factory_slot::kConfigure, entry, o, r, c)) {
     // Folded into a living instance (a later player start recorded in the player's placement
     // store): the new context enters its chunk and is removed at once, and the living one answers.
@@ -112,8 +118,8 @@ InstanceContext* CreateInstanceContext(GameResourceManager* f, ChunkEntry* entry
   return c;
 }
 
-InstanceContext* CreateInstance(GameResourceManager* f, ChunkEntry* entry, u16 object_id, const Vector4* position,
-                                const s32* angles) {
+InstanceContext* CreateInstance(GameResourceManager* f, ChunkEntry* entry, u16 object_id,
+                                const Vector4* position, const s32* angles) {
   LayoutInstance r;
   InitGameInstance_(&r);
   r.object_id = object_id;
@@ -126,14 +132,17 @@ InstanceContext* CreateInstance(GameResourceManager* f, ChunkEntry* entry, u16 o
   return c;
 }
 
-InstanceContext* MakeTriggerContext(GameResourceManager* f, ChunkEntry* entry, LayoutTrigger* layout, u32 slot) {
+InstanceContext* MakeTriggerContext(GameResourceManager* f, ChunkEntry* entry,
+                                    LayoutTrigger* layout, u32 slot) {
   if (slot != kTriggerKind && slot != kCameraKind) return nullptr;
   InstanceContext* c = NewInstanceContext();
   if (c == nullptr) return nullptr;
-  GameNode* node = slot == kTriggerKind ? CallFactory(f, factory_slot::kTriggerNode, entry, layout, c)
-                                        : CallFactory(f, factory_slot::kCameraNode, entry, layout, c);
+  GameNode* node = slot == kTriggerKind
+                       ? CallFactory(f, factory_slot::kTriggerNode, entry, layout, c)
+                       : CallFactory(f, factory_slot::kCameraNode, entry, layout, c);
   // The layout's time in clock units: the node's stamp word.
-  if (node != nullptr) node->stamp = static_cast<u32>(FloatToInt(layout->seconds * qr::guest::TicksToTime()));
+  if (node != nullptr)
+    node->stamp = static_cast<u32>(FloatToInt(layout->seconds * qr::guest::TicksToTime()));
   TurnInstanceTo(c, &layout->rotation);
   MoveInstanceTo(c, &layout->position);
   const Vector4& e = layout->half_extents;
@@ -145,15 +154,18 @@ InstanceContext* MakeTriggerContext(GameResourceManager* f, ChunkEntry* entry, L
   return c;
 }
 
-InstanceContext* MakeTriggerInstance(GameResourceManager* f, ChunkEntry* entry, LayoutTrigger* layout) {
+InstanceContext* MakeTriggerInstance(GameResourceManager* f, ChunkEntry* entry,
+                                     LayoutTrigger* layout) {
   return MakeTriggerContext(f, entry, layout, kTriggerKind);
 }
 
-InstanceContext* MakeCameraInstance(GameResourceManager* f, ChunkEntry* entry, LayoutTrigger* layout) {
+InstanceContext* MakeCameraInstance(GameResourceManager* f, ChunkEntry* entry,
+                                    LayoutTrigger* layout) {
   return MakeTriggerContext(f, entry, layout, kCameraKind);
 }
 
-InstancePropsList* InitPropsListWithCounts(InstancePropsList* list, u32 angles, u32 floats, u32 ints) {
+InstancePropsList* InitPropsListWithCounts(InstancePropsList* list, u32 angles, u32 floats,
+                                           u32 ints) {
   angles = angles < kMostListCount ? angles : kMostListCount;
   floats = floats < kMostListCount ? floats : kMostListCount;
   ints = ints < kMostListCount ? ints : kMostListCount;
@@ -212,13 +224,15 @@ void CopyHolderValues(InstancePropsList* list, const InstancePropsHolderBase* h)
 
 }  // namespace
 
-InstanceContext* SpawnFromTemplateContext(GameResourceManager* f, ChunkEntry* entry, InstanceContext* source,
-                                          u16 object_id, const Vector4* position, const s32* rotation,
+InstanceContext* SpawnFromTemplateContext(GameResourceManager* f, ChunkEntry* entry,
+                                          InstanceContext* source, u16 object_id,
+                                          const Vector4* position, const s32* rotation,
                                           s32 use_object_defaults) {
   GameObject* o = FactoryObject(f, object_id);
   InstancePropsList* defaults = o != nullptr ? o->properties : nullptr;
   GameNode* source_node = source != nullptr ? GetGameNode_(&source->nodes, 1) : nullptr;
-  const InstancePropsHolderBase* holder = source_node != nullptr ? PacketProperties(source_node) : nullptr;
+  const InstancePropsHolderBase* holder =
+      source_node != nullptr ? PacketProperties(source_node) : nullptr;
   LayoutInstance r;
   InitGameInstance_(&r);
   r.object_id = object_id;

@@ -60,7 +60,8 @@ ObjectInstanceContextBase* MakeContext(Init init) {
 
 }  // namespace
 
-GameResourceManager* InitGameResourceManagerPrototype(GameResourceManager* f, GameResourcesPrototype* set) {
+GameResourceManager* InitGameResourceManagerPrototype(GameResourceManager* f,
+                                                      GameResourcesPrototype* set) {
   f->set_mask = 0;
   f->clear_mask = 0;
   f->requests = kRequestsAtConstruction;
@@ -92,7 +93,9 @@ void DestroyGameResourceManagerPrototype(GameResourceManager* f, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate_(f);
 }
 
-GameResourceManager* GameFactory() { return GuestPointer<GameResourceManager>(qr::guest::GameResourcesManager()); }
+GameResourceManager* GameFactory() {
+  return GuestPointer<GameResourceManager>(qr::guest::GameResourcesManager());
+}
 
 void RequestSpawnedSlot(GameResourceManager* f) { f->requests |= kRequestSpawnedSlot; }
 void CancelSpawnedSlot(GameResourceManager* f) { f->requests &= ~kRequestSpawnedSlot; }
@@ -105,14 +108,16 @@ void ClearRequestBit4(GameResourceManager* f) { f->requests &= ~kRequestBit4; }
 
 GameObject* FactoryObject(const GameResourceManager* f, u16 object_id) {
   if (object_id == kNoLayoutId || f == nullptr || f->resources == nullptr) return nullptr;
-  return GuestPointer<GameObject>(TableRecord(f->resources->tables[kObjectResources], object_id & kResourceIdMask));
+  return GuestPointer<GameObject>(
+      TableRecord(f->resources->tables[kObjectResources], object_id & kResourceIdMask));
 }
 
 u32 ObjectInstanceType(const GameObject* o) { return (o->flags >> 20) & 0xFFu; }
 
 s32 AdmitInstance(GameResourceManager*, ChunkEntry*, const LayoutInstance*) { return 1; }
 
-GameNode* CreateRoleNode(GameResourceManager*, ChunkEntry*, LayoutInstance*, InstanceContext*, GameNode*) {
+GameNode* CreateRoleNode(GameResourceManager*, ChunkEntry*, LayoutInstance*, InstanceContext*,
+                         GameNode*) {
   return nullptr;
 }
 
@@ -134,14 +139,17 @@ GameNode* GetOgiNodeFromObject(GameObject* o) {
   return node;
 }
 
-GameNode* GetOgiNodeFromInstance(GameResourceManager* f, ChunkEntry*, LayoutInstance* record, InstanceContext*) {
+GameNode* GetOgiNodeFromInstance(GameResourceManager* f, ChunkEntry*, LayoutInstance* record,
+                                 InstanceContext*) {
   return GetOgiNodeFromObject(FactoryObject(f, record->object_id));
 }
 
-GameNode* CreateCameraNode(GameResourceManager*, ChunkEntry* entry, LayoutTrigger* camera, InstanceContext*) {
+GameNode* CreateCameraNode(GameResourceManager*, ChunkEntry* entry, LayoutTrigger* camera,
+                           InstanceContext*) {
   void* memory = QR_ALLOCATE(kCameraNodeBytes, "CreateCameraNode");
   if (memory == nullptr) return nullptr;
-  GameNode* node = InitCameraNode(memory, entry != nullptr ? HolderChunk(&entry->data) : nullptr, camera);
+  GameNode* node =
+      InitCameraNode(memory, entry != nullptr ? HolderChunk(&entry->data) : nullptr, camera);
   if (node == nullptr) MemoryDeallocate_(memory);
   return node;
 }
@@ -150,24 +158,29 @@ void ApplySpawnValue(GameResourceManager* f, ChunkEntry*, InstancePropsHolderBas
   const u32 value = SpawnValue(f);
   if (value == kNoSpawnValue) return;
   if (HolderIntCount(holder) != 0) {
-    s32* slot = CallClassTableAt(holder, offsetof(InstancePropsHolderBase, table), holder_slot::kIntWrite, 0u);
+    s32* slot = CallClassTableAt(holder, offsetof(InstancePropsHolderBase, table),
+                                 holder_slot::kIntWrite, 0u);
     if (slot != nullptr) *slot = static_cast<s32>(value);
   } else if (holder->extra != 0) {
     AddExtraInt(GuestPointer<ExtraPropertyBlock>(holder->extra), 0, static_cast<s32>(value));
   }
 }
 
-u32 ConfigureContext(GameResourceManager* f, ChunkEntry*, GameObject*, LayoutInstance* record, InstanceContext* c) {
+u32 ConfigureContext(GameResourceManager* f, ChunkEntry*, GameObject*, LayoutInstance* record,
+                     InstanceContext* c) {
   c->flags = ((c->flags | kContextFlag200) | f->set_mask) & ~f->clear_mask;
   if ((f->requests & kRequestSpawnedSlot) != 0 && c->slot == -1) {
-    if (auto* table = GuestPointer<ContextSlotTable>(qr::guest::ContextSlotTable())) AddContext(table, c);
+    if (auto* table = GuestPointer<ContextSlotTable>(qr::guest::ContextSlotTable()))
+      AddContext(table, c);
   }
   const InstancePropsList* list = record->properties;
-  if (list != nullptr && (list->instance_flags & kRecordListFlag) != 0) c->flags |= kContextFromRecordFlags;
+  if (list != nullptr && (list->instance_flags & kRecordListFlag) != 0)
+    c->flags |= kContextFromRecordFlags;
   return 0;
 }
 
-ObjectInstanceContextBase* NewObjectContext(u32 type, const InstanceConstructor* c, InstancePropsHolderBase* holder,
+ObjectInstanceContextBase* NewObjectContext(u32 type, const InstanceConstructor* c,
+                                            InstancePropsHolderBase* holder,
                                             InstanceCreationHelperBase* helper) {
   switch (type) {
     case 0:
@@ -193,13 +206,15 @@ ObjectInstanceContextBase* NewObjectContext(u32 type, const InstanceConstructor*
   }
 }
 
-GameNode* GetNodeBasedOnInstanceType(GameResourceManager* f, ChunkEntry* entry, LayoutInstance* record,
-                                     InstanceContext* context, GameNode* object_node) {
+GameNode* GetNodeBasedOnInstanceType(GameResourceManager* f, ChunkEntry* entry,
+                                     LayoutInstance* record, InstanceContext* context,
+                                     GameNode* object_node) {
   GameObject* o = FactoryObject(f, record->object_id);
   if (o == nullptr) return nullptr;
   const u32 type = ObjectInstanceType(o);
   if (type >= kInstanceTypeCount) return nullptr;
-  InstancePropsList* list = (f->requests & kRequestRecordProperties) != 0 ? record->properties : o->properties;
+  InstancePropsList* list =
+      (f->requests & kRequestRecordProperties) != 0 ? record->properties : o->properties;
   if (type == 1 && SubKind(o) == kBareHolderSubKind) list = nullptr;
   InstancePropsHolderBase* holder = NewInstanceHolder(type, list);
   InstanceCreationHelperBase* helper = holder != nullptr ? NewCreationHelper(type) : nullptr;
@@ -216,10 +231,12 @@ GameNode* GetNodeBasedOnInstanceType(GameResourceManager* f, ChunkEntry* entry, 
     DropHolderAndHelper(holder, helper);
     return nullptr;
   }
-  InstanceNode* n = type == 0 ? ConstructPlayableCharacterNode(memory, x) : InitInstanceNodeOfType(memory, type, x);
+  InstanceNode* n = type == 0 ? ConstructPlayableCharacterNode(memory, x)
+                              : InitInstanceNodeOfType(memory, type, x);
   SetContextClockNumber(context, type == 0 || type == 7 ? 2 : 1);
   if (type == 0) {
-    if (auto* main = reinterpret_cast<InstanceNodePrototype*>(GetGameNode_(&context->nodes, kObjectNodeClass))) {
+    if (auto* main = reinterpret_cast<InstanceNodePrototype*>(
+            GetGameNode_(&context->nodes, kObjectNodeClass))) {
       main->flags |= kCharacterNodeFlag;
     }
   } else if (type == 2) {
@@ -229,7 +246,8 @@ GameNode* GetNodeBasedOnInstanceType(GameResourceManager* f, ChunkEntry* entry, 
   return &n->base;
 }
 
-GameNode* GetInstanceNodeFromObject(GameResourceManager*, ChunkEntry* entry, GameObject* o, InstanceContext*) {
+GameNode* GetInstanceNodeFromObject(GameResourceManager*, ChunkEntry* entry, GameObject* o,
+                                    InstanceContext*) {
   if (o == nullptr) return nullptr;
   switch (ObjectInstanceType(o)) {
     case 0:
@@ -247,22 +265,25 @@ GameNode* GetInstanceNodeFromObject(GameResourceManager*, ChunkEntry* entry, Gam
   }
 }
 
-GameNode* CreateObjectNodeAndRegister(GameResourceManager* f, ChunkEntry* entry, LayoutInstance* record,
-                                      InstanceContext* context) {
+GameNode* CreateObjectNodeAndRegister(GameResourceManager* f, ChunkEntry* entry,
+                                      LayoutInstance* record, InstanceContext* context) {
   GameObject* o = FactoryObject(f, record->object_id);
-  GameNode* node = CallClassTableAt(f, kFactoryTableWord, factory_slot::kObjectNode, entry, o, context);
+  GameNode* node =
+      CallClassTableAt(f, kFactoryTableWord, factory_slot::kObjectNode, entry, o, context);
   if (node != nullptr && record->slot_id != kNoLayoutId) {
     SetInstanceContextSlot(static_cast<u8>(record->slot_id & 0xFFu), context);
   }
   return node;
 }
 
-InstanceConstructor* InitInstanceConstructor(InstanceConstructor* c, LayoutInstance* record, GameResourcesPrototype* set,
+InstanceConstructor* InitInstanceConstructor(InstanceConstructor* c, LayoutInstance* record,
+                                             GameResourcesPrototype* set,
                                              InstanceContext* context) {
   c->record = GuestAddress(record);
   c->object = nullptr;
   if (set != nullptr && record->object_id != kNoLayoutId) {
-    c->object = GuestPointer<GameObject>(TableRecord(set->tables[kObjectResources], record->object_id & kResourceIdMask));
+    c->object = GuestPointer<GameObject>(
+        TableRecord(set->tables[kObjectResources], record->object_id & kResourceIdMask));
   }
   c->context = context;
   return c;
@@ -289,13 +310,14 @@ namespace {
       QR_SLOT_METHOD(factory_slot::kApplySpawn, 0, &ApplySpawnValue),            \
       QR_SLOT_METHOD(factory_slot::kConfigure, 0, finish),                       \
   }
-QR_FACTORY_SLOTS(kPrototypeSlots, &CreateRoleNode, &CreateObjectNode, &MakeBaseTriggerNode, &CreateCameraNode,
-                 &ConfigureContext);
-QR_FACTORY_SLOTS(kGameSlots, &GetNodeBasedOnInstanceType, &GetInstanceNodeFromObject, &GetTriggerNode,
-                 &FUN_0013f1b8, &FUN_0012dee0);
+QR_FACTORY_SLOTS(kPrototypeSlots, &CreateRoleNode, &CreateObjectNode, &MakeBaseTriggerNode,
+                 &CreateCameraNode, &ConfigureContext);
+QR_FACTORY_SLOTS(kGameSlots, &GetNodeBasedOnInstanceType, &GetInstanceNodeFromObject,
+                 &GetTriggerNode, &FUN_0013f1b8, &FUN_0012dee0);
 #undef QR_FACTORY_SLOTS
 }  // namespace
-QR_CLASS_TABLE(GameResourceManagerPrototype, qr::guest::kGameResourceManagerPrototypeMethods, kPrototypeSlots);
+QR_CLASS_TABLE(GameResourceManagerPrototype, qr::guest::kGameResourceManagerPrototypeMethods,
+               kPrototypeSlots);
 QR_CLASS_TABLE(GameResourceManager, qr::guest::kGameResourceManagerMethods, kGameSlots);
 
 QR_RETAIL_PORT(0x0013F218, ConstructGameFactory);

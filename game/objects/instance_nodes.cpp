@@ -24,10 +24,14 @@ struct InstanceNodeClass {
 };
 // By instance type.
 const InstanceNodeClass kClasses[kInstanceTypeCount] = {
-    {qr::guest::kPlayableCharacterNodeMethods, 12, 0x9002}, {qr::guest::kType1InstanceNodeMethods, 14, 0x9005},
-    {qr::guest::kType2InstanceNodeMethods, 13, 0x9003},     {qr::guest::kType3InstanceNodeMethods, 15, 0x9004},
-    {qr::guest::kType4InstanceNodeMethods, 16, 0x9009},     {qr::guest::kType5InstanceNodeMethods, 17, 0x9008},
-    {qr::guest::kType6InstanceNodeMethods, 18, 0x900A},     {qr::guest::kType7InstanceNodeMethods, 19, 0x900B},
+    {qr::guest::kPlayableCharacterNodeMethods, 12, 0x9002},
+    {qr::guest::kType1InstanceNodeMethods, 14, 0x9005},
+    {qr::guest::kType2InstanceNodeMethods, 13, 0x9003},
+    {qr::guest::kType3InstanceNodeMethods, 15, 0x9004},
+    {qr::guest::kType4InstanceNodeMethods, 16, 0x9009},
+    {qr::guest::kType5InstanceNodeMethods, 17, 0x9008},
+    {qr::guest::kType6InstanceNodeMethods, 18, 0x900A},
+    {qr::guest::kType7InstanceNodeMethods, 19, 0x900B},
     {qr::guest::kType8InstanceNodeMethods, 20, 0x900C},
 };
 
@@ -65,8 +69,12 @@ s32 Type8AnswersZero(InstanceNode*, s32) { return 0; }
 
 }  // namespace
 
-u32 InstanceNodeClassOfType(u32 type) { return type < kInstanceTypeCount ? kClasses[type].node_class : 0; }
-u32 InstanceNodeTypeCodeOfType(u32 type) { return type < kInstanceTypeCount ? kClasses[type].type_code : 0; }
+u32 InstanceNodeClassOfType(u32 type) {
+  return type < kInstanceTypeCount ? kClasses[type].node_class : 0;
+}
+u32 InstanceNodeTypeCodeOfType(u32 type) {
+  return type < kInstanceTypeCount ? kClasses[type].type_code : 0;
+}
 
 InstanceNode* InitInstanceNodeBase(InstanceNode* node, ObjectInstanceContextBase* context) {
   InitGameNode_(&node->base);
@@ -75,7 +83,8 @@ InstanceNode* InitInstanceNodeBase(InstanceNode* node, ObjectInstanceContextBase
   return node;
 }
 
-InstanceNode* InitInstanceNodeOfType(InstanceNode* node, u32 type, ObjectInstanceContextBase* context) {
+InstanceNode* InitInstanceNodeOfType(InstanceNode* node, u32 type,
+                                     ObjectInstanceContextBase* context) {
   if (type >= kInstanceTypeCount) return nullptr;
   InitInstanceNodeBase(node, context);
   node->base.table = kClasses[type].table;
@@ -100,7 +109,8 @@ void StartInstanceNode(InstanceNode* node, InstanceContext* context) {
 
 void RestartInstanceNode(InstanceNode* node, TimeClock* clock, s32 argument) {
   if (node->context != nullptr) {
-    ReinitObjectContext(node->context, GameResourceSet(), GuestAddress(clock), static_cast<u32>(argument));
+    ReinitObjectContext(node->context, GameResourceSet(), GuestAddress(clock),
+                        static_cast<u32>(argument));
   }
   node->base.stamp = static_cast<u32>(clock->time);
 }
@@ -118,7 +128,8 @@ s32 UpdateInstanceNode(InstanceNode* node, TimeClock* clock) {
 
 s32 InstanceNodeCanChangeChunk(InstanceNode* node, ChunkData* from, LinkView* to) {
   if (node->context == nullptr) return 1;
-  return CallAgentOp(node->context, agent_op::kCanChangeChunk, GuestAddress(from), GuestAddress(to));
+  return CallAgentOp(node->context, agent_op::kCanChangeChunk, GuestAddress(from),
+                     GuestAddress(to));
 }
 
 bool IsInstanceNodePropertyOne(const InstanceNode* node) {
@@ -130,7 +141,8 @@ InstanceContext* PickBestAlignedLink(const InstanceNode* node, const Matrix4x4* 
   const ObjectInstanceContextBase* x = node->context;
   const s32 n = x != nullptr && x->holder != nullptr ? GetInstanceIntProp(x->holder, 0) : 0;
   if (n == 1 || node->base.owner == nullptr) return nullptr;
-  auto* links = reinterpret_cast<AttachmentNode*>(GetGameNode_(&node->base.owner->nodes, kAttachmentNodeClass));
+  auto* links = reinterpret_cast<AttachmentNode*>(
+      GetGameNode_(&node->base.owner->nodes, kAttachmentNodeClass));
   const u32 wanted = n > 1 ? static_cast<u32>(n) : 1;
   if (links == nullptr || LinkedCount(links) < wanted || wanted > kMaxLinked) return nullptr;
   const f32* m = matrix->m;

@@ -2,7 +2,8 @@
 // carries and that owns its object instance context. The node forwards the context's life-cycle
 // operations to the object context: attaching to the context starts it (its Start with 0, its model
 // and its first starter), a restart restarts it, the update runs its per-frame operation, and a
-// chunk change asks it. 28 bytes: the GameNode part, then the owned object context. Game fiber only.
+// chunk change asks it. 28 bytes: the GameNode part, then the owned object context. Game fiber
+// only.
 #pragma once
 
 #include <stddef.h>
@@ -44,7 +45,8 @@ inline u16 InstanceNodeTypeCode(GameNode* n) {
 // gives the base class; `InitInstanceNodeOfType` the class of an instance type (type 8: the base
 // constructor, then its own table); a type above 8 has no node class (null, nothing written).
 InstanceNode* InitInstanceNodeBase(InstanceNode* node, ObjectInstanceContextBase* context);
-InstanceNode* InitInstanceNodeOfType(InstanceNode* node, u32 type, ObjectInstanceContextBase* context);
+InstanceNode* InitInstanceNodeOfType(InstanceNode* node, u32 type,
+                                     ObjectInstanceContextBase* context);
 // The node of a playable character (instance type 0: node class 12, the agent at +24).
 // Also known as `PlayableCharacterNode::Construct`.
 InstanceNode* ConstructPlayableCharacterNode(InstanceNode* node, ObjectInstanceContextBase* agent);
@@ -59,8 +61,8 @@ void StartInstanceNode(InstanceNode* node, InstanceContext* context);
 // Restart: the object context restarted with the argument, then the node's stamp set to the
 // clock's time.
 void RestartInstanceNode(InstanceNode* node, TimeClock* clock, s32 argument);
-// Update: clears the context's kContextInDrawnChunk when its chunk was not drawn last pass, runs the
-// object context's update when the clock runs, then UpdateNode.
+// Update: clears the context's kContextInDrawnChunk when its chunk was not drawn last pass, runs
+// the object context's update when the clock runs, then UpdateNode.
 s32 UpdateInstanceNode(InstanceNode* node, TimeClock* clock);
 // CanChangeChunk: the object context's answer (1 without one).
 s32 InstanceNodeCanChangeChunk(InstanceNode* node, ChunkData* from, LinkView* to);

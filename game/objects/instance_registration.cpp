@@ -48,7 +48,9 @@ u32 ListEntry(const GrowableList* list, u32 index) {
 }
 
 const u16* IdsOf(const IdArray& ids) { return GuestPointer<const u16>(ids.ids); }
-u32 IdCount(const IdArray& ids) { return ids.ids != 0 && ids.count > 0 ? static_cast<u32>(ids.count) : 0; }
+u32 IdCount(const IdArray& ids) {
+  return ids.ids != 0 && ids.count > 0 ? static_cast<u32>(ids.count) : 0;
+}
 
 // The key path of the instance's object node, when that node is an agent (InstanceNodeType0) with
 // one; the title's other class-1 nodes are smaller records without it.
@@ -158,19 +160,22 @@ void ReleaseTemplateList(GrowableList** slot, u32 release_items) {
 
 // ---- object instances ----
 
-void AddInstanceKeys(LayoutInstance* record, ChunkEntry* entry, InstanceContext* context, u32 offset_ids) {
+void AddInstanceKeys(LayoutInstance* record, ChunkEntry* entry, InstanceContext* context,
+                     u32 offset_ids) {
   KeyPath* path = ContextKeyPath(context);
   if (path == nullptr) return;
   const u32 base = offset_ids != 0 ? entry->record_base : 0;
   const u16* ids = IdsOf(record->key_ids);
-  for (u32 i = 0; i < IdCount(record->key_ids); ++i) AddKey(path, ListEntry(entry->records, ids[i] + base));
+  for (u32 i = 0; i < IdCount(record->key_ids); ++i)
+    AddKey(path, ListEntry(entry->records, ids[i] + base));
 }
 
 void AddInstanceSubPaths(LayoutInstance* record, ChunkEntry* entry, InstanceContext* context) {
   KeyPath* path = ContextKeyPath(context);
   if (path == nullptr) return;
   const u16* ids = IdsOf(record->sub_path_ids);
-  for (u32 i = 0; i < IdCount(record->sub_path_ids); ++i) AddSubPath(path, ListEntry(entry->objects, ids[i]));
+  for (u32 i = 0; i < IdCount(record->sub_path_ids); ++i)
+    AddSubPath(path, ListEntry(entry->objects, ids[i]));
 }
 
 void RegisterLayoutInstance(InstanceSectionData* data, u32 count, LayoutInstance* record) {
@@ -214,7 +219,8 @@ InstanceContext* RegisterLayoutTrigger(InstanceSectionData* data, LayoutTrigger*
   GameResourceManager* factory = GameFactory();
   if (factory == nullptr) return nullptr;
   InstanceContext* context = MakeTriggerContext(factory, data->entry, trigger, kTriggerKind);
-  if (context != nullptr) AppendTargets(data, trigger, GetGameNode_(&context->nodes, kTriggerNodeClass));
+  if (context != nullptr)
+    AppendTargets(data, trigger, GetGameNode_(&context->nodes, kTriggerNodeClass));
   return context;
 }
 
@@ -223,7 +229,8 @@ InstanceContext* RegisterLayoutCamera(InstanceSectionData* data, LayoutTrigger* 
   if (factory == nullptr) return nullptr;
   factory->set_mask = SectionSetMask(data);
   InstanceContext* context = MakeTriggerContext(factory, data->entry, camera, kCameraKind);
-  if (context != nullptr) AppendTargets(data, camera, GetGameNode_(&context->nodes, kCameraNodeClass));
+  if (context != nullptr)
+    AppendTargets(data, camera, GetGameNode_(&context->nodes, kCameraNodeClass));
   factory->set_mask = 0;
   return context;
 }
@@ -256,9 +263,10 @@ void LoadCamera(InstanceRecordReader* reader, u32 data, u32 size, u32*) {
 
 void LinkSectionInstances(InstanceSectionData* data) {
   ChunkEntry* entry = data->entry;
-  if (data->network != 0 && entry != nullptr && entry->table != nullptr && entry->table->route_slots != 0) {
-    AddRouteNetwork(GuestPointer<RouteNetwork>(data->network), GuestPointer<RouteGraph>(entry->table->route_slots),
-                    entry->id);
+  if (data->network != 0 && entry != nullptr && entry->table != nullptr &&
+      entry->table->route_slots != 0) {
+    AddRouteNetwork(GuestPointer<RouteNetwork>(data->network),
+                    GuestPointer<RouteGraph>(entry->table->route_slots), entry->id);
   }
   const GrowableList* instances = data->lists[kSectionInstances];
   const u32* records = instances != nullptr ? GuestPointer<const u32>(instances->array) : nullptr;
@@ -274,7 +282,8 @@ void LinkSectionInstances(InstanceSectionData* data) {
     }
   }
   if (data->contexts != nullptr) {
-    if (data->contexts->entries != 0) MemoryDeallocate2_(GuestPointer<void>(data->contexts->entries));
+    if (data->contexts->entries != 0)
+      MemoryDeallocate2_(GuestPointer<void>(data->contexts->entries));
     MemoryDeallocate2_(data->contexts);
     data->contexts = nullptr;
   }

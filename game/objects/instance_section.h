@@ -58,7 +58,8 @@ inline constexpr u32 kSectionDefaultSet = 1u << 0;
 inline constexpr u32 kSectionDirectIds = 1u << 1;  // section types 0, 1, 2 and 7
 inline constexpr u32 kSectionCounterShift = 2;      // bits 2-15: object instances registered
 inline constexpr u32 kSectionCounterMask = 0x3FFFu;
-inline constexpr u32 kSectionContextFlag = 0x2000u;  // set on instances and cameras without direct ids
+inline constexpr u32 kSectionContextFlag =
+    0x2000u;  // set on instances and cameras without direct ids
 
 // The instance-context table: the contexts of the section's object instances by ordinal.
 struct SectionContextTable {
@@ -126,10 +127,10 @@ static_assert(sizeof(InstanceSectionReader) == 16);
 // ---- section data ----
 
 // Flags from the two bits, the set and the entry; every list and word after them 0.
-InstanceSectionData* InitInstanceSectionData(InstanceSectionData* data, u32 default_set, u32 direct_ids,
-                                             u32 resources, ChunkEntry* entry);
-// Appends to the list in `*slot`, making it (capacity 10, step 10) when the slot is empty; false when
-// the heap refuses.
+InstanceSectionData* InitInstanceSectionData(InstanceSectionData* data, u32 default_set,
+                                             u32 direct_ids, u32 resources, ChunkEntry* entry);
+// Appends to the list in `*slot`, making it (capacity 10, step 10) when the slot is empty; false
+// when the heap refuses.
 bool AppendSectionRecord(GrowableList** slot, u32 record);
 
 // ---- items ----
@@ -142,7 +143,8 @@ void DestroyInstanceSectionItem(InstanceSectionItem* item, u32 flags);
 u32 GetInstanceSectionSubSectionsAmount(InstanceSectionItem* item);  // 9
 // Slot 5: 0 for a read size of 0; else a reader of the entry (only the sub-section's 12-byte header
 // is read for numbers up to 8; a higher number gets a reader that loads nothing).
-SectionReaderInterface* GetInstanceSectionReader(InstanceSectionItem* item, u32 index, ItemRecord* entry, u32* size);
+SectionReaderInterface* GetInstanceSectionReader(InstanceSectionItem* item, u32 index,
+                                                 ItemRecord* entry, u32* size);
 // Queues the sub-section at `position` for the sub-item of kind order[number]; nothing above 8.
 void LoadInstanceSectionSubSection(InstanceSectionItem* item, u32 number, u32 position);
 // Slot 8: links the section's instances (LinkSectionInstances).
@@ -157,7 +159,8 @@ void ReleaseSubItemRecords(InstanceSubItem* sub);
 // slot has none.
 void SetSubItemCount(InstanceSubItem* sub, u32 count);
 // Slot 5 of each kind: 0 for a read size of 0, else a new reader of the kind.
-SectionReaderInterface* GetSubItemReader(InstanceSubItem* sub, u32 index, ItemRecord* entry, u32* size);
+SectionReaderInterface* GetSubItemReader(InstanceSubItem* sub, u32 index, ItemRecord* entry,
+                                         u32* size);
 
 // The kind of a sub-item of `item`.
 inline u32 SubItemKind(const InstanceSectionItem* item, const InstanceSubItem* sub) {
@@ -168,7 +171,8 @@ inline u32 SubItemKind(const InstanceSectionItem* item, const InstanceSubItem* s
 
 // The frame every loader shares: `load` runs with a stream over exactly the item's bytes (a
 // BinaryReader on the stack, destroyed afterwards).
-void WithItemStream(InstanceRecordReader* reader, u32 data, u32 size, void (*load)(InstanceRecordReader*, Stream*));
+void WithItemStream(InstanceRecordReader* reader, u32 data, u32 size,
+                    void (*load)(InstanceRecordReader*, Stream*));
 // Appends a loaded record to its kind's list (one line when the heap refuses it).
 void ListSectionRecord(InstanceRecordReader* reader, void* record);
 
@@ -195,7 +199,8 @@ void AddTemplateToFactory(InstanceTemplate* t);
 // section's counter, and gives its key path one key per key id and one sub-path per sub-path id.
 void RegisterLayoutInstance(InstanceSectionData* data, u32 count, LayoutInstance* record);
 // The key and sub-path steps: 0 for an id past its list or without the list.
-void AddInstanceKeys(LayoutInstance* record, ChunkEntry* entry, InstanceContext* context, u32 offset_ids);
+void AddInstanceKeys(LayoutInstance* record, ChunkEntry* entry, InstanceContext* context,
+                     u32 offset_ids);
 void AddInstanceSubPaths(LayoutInstance* record, ChunkEntry* entry, InstanceContext* context);
 // Puts the record into slot n of the section's network (made by the first point or link, its array
 // sized to `count` while empty); false when it was freed instead (no route graph, or n past the

@@ -48,8 +48,8 @@ u32 KindOf(const InstanceSubItem* sub) {
 
 // ---- section data ----
 
-InstanceSectionData* InitInstanceSectionData(InstanceSectionData* data, u32 default_set, u32 direct_ids,
-                                             u32 resources, ChunkEntry* entry) {
+InstanceSectionData* InitInstanceSectionData(InstanceSectionData* data, u32 default_set,
+                                             u32 direct_ids, u32 resources, ChunkEntry* entry) {
   memset(data, 0, sizeof(InstanceSectionData));
   data->flags = (default_set & 1u) | ((direct_ids & 1u) << 1);
   data->resources = resources;
@@ -90,7 +90,8 @@ void DestroyInstanceSectionItem(InstanceSectionItem* item, u32 flags) {
 
 u32 GetInstanceSectionSubSectionsAmount(InstanceSectionItem*) { return kInstanceSectionKinds; }
 
-SectionReaderInterface* GetInstanceSectionReader(InstanceSectionItem* item, u32, ItemRecord* entry, u32* size) {
+SectionReaderInterface* GetInstanceSectionReader(InstanceSectionItem* item, u32, ItemRecord* entry,
+                                                 u32* size) {
   if (*size == 0) return nullptr;
   if (entry->word <= kLargestSubSectionNumber) *size = kSectionHeaderBytes;
   auto* r = QR_NEW(InstanceSectionReader, "GetInstanceSectionReader");
@@ -111,7 +112,9 @@ void LoadInstanceSection(InstanceSectionReader* reader, u32, u32, u32*) {
   LoadInstanceSectionSubSection(reader->item, reader->number, reader->position);
 }
 
-void FinishInstanceSection(InstanceSectionItem* item, u32, u32, u32) { LinkSectionInstances(item->data); }
+void FinishInstanceSection(InstanceSectionItem* item, u32, u32, u32) {
+  LinkSectionInstances(item->data);
+}
 
 // ---- sub-items ----
 
@@ -170,7 +173,8 @@ const ClassTableSlot kInstanceSectionItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &IgnoresCount),
     QR_SLOT_METHOD(owner_slot::kEndSection, 0, &FinishInstanceSection),
 };
-QR_CLASS_TABLE(InstanceSectionItem, qr::guest::kInstanceSectionItemMethods, kInstanceSectionItemSlots);
+QR_CLASS_TABLE(InstanceSectionItem, qr::guest::kInstanceSectionItemMethods,
+               kInstanceSectionItemSlots);
 
 const ClassTableSlot kSubItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kDestroy, 0, &DestroyInstanceSubItem),
@@ -184,9 +188,11 @@ const ClassTableSlot kSubItemSlots[] = {
 };
 QR_CLASS_TABLE(InstanceTemplateItem, qr::guest::kInstanceTemplateItemMethods, kSubItemSlots);
 QR_CLASS_TABLE(ObjectInstanceItem, qr::guest::kObjectInstanceItemMethods, kSubItemSlots);
-QR_CLASS_TABLE(AiPositionSectionItemReader, qr::guest::kAiPositionSectionItemReaderMethods, kSubItemSlots);
+QR_CLASS_TABLE(AiPositionSectionItemReader, qr::guest::kAiPositionSectionItemReaderMethods,
+               kSubItemSlots);
 QR_CLASS_TABLE(AiPathSectionItemReader, qr::guest::kAiPathSectionItemReaderMethods, kSubItemSlots);
-QR_CLASS_TABLE(PositionSectionItemReader, qr::guest::kPositionSectionItemReaderMethods, kSubItemSlots);
+QR_CLASS_TABLE(PositionSectionItemReader, qr::guest::kPositionSectionItemReaderMethods,
+               kSubItemSlots);
 QR_CLASS_TABLE(PathItem, qr::guest::kPathItemMethods, kSubItemSlots);
 QR_CLASS_TABLE(TriggerItem, qr::guest::kTriggerItemMethods, kSubItemSlots);
 QR_CLASS_TABLE(CameraSectionItem, qr::guest::kCameraSectionItemMethods, kSubItemSlots);
@@ -211,15 +217,24 @@ QR_INSTANCE_READER_SLOTS(TriggerSectionReader, &LoadTrigger);
 QR_INSTANCE_READER_SLOTS(CameraSectionReader, &LoadCamera);
 QR_INSTANCE_READER_SLOTS(CollisionSurfaceSectionReader, &LoadCollisionSurface);
 #undef QR_INSTANCE_READER_SLOTS
-QR_CLASS_TABLE(InstanceSectionReader, qr::guest::kInstanceSectionReaderMethods, kInstanceSectionReaderSlots);
-QR_CLASS_TABLE(InstanceTemplateSectionReader, qr::guest::kInstanceTemplateSectionReaderMethods, kInstanceTemplateSectionReaderSlots);
-QR_CLASS_TABLE(ObjectInstanceSectionReader, qr::guest::kObjectInstanceSectionReaderMethods, kObjectInstanceSectionReaderSlots);
-QR_CLASS_TABLE(AiPositionSectionReader, qr::guest::kAiPositionSectionReaderMethods, kAiPositionSectionReaderSlots);
-QR_CLASS_TABLE(AiPathSectionReader, qr::guest::kAiPathSectionReaderMethods, kAiPathSectionReaderSlots);
-QR_CLASS_TABLE(PositionSectionReader, qr::guest::kPositionSectionReaderMethods, kPositionSectionReaderSlots);
+QR_CLASS_TABLE(InstanceSectionReader, qr::guest::kInstanceSectionReaderMethods,
+               kInstanceSectionReaderSlots);
+QR_CLASS_TABLE(InstanceTemplateSectionReader, qr::guest::kInstanceTemplateSectionReaderMethods,
+               kInstanceTemplateSectionReaderSlots);
+QR_CLASS_TABLE(ObjectInstanceSectionReader, qr::guest::kObjectInstanceSectionReaderMethods,
+               kObjectInstanceSectionReaderSlots);
+QR_CLASS_TABLE(AiPositionSectionReader, qr::guest::kAiPositionSectionReaderMethods,
+               kAiPositionSectionReaderSlots);
+QR_CLASS_TABLE(AiPathSectionReader, qr::guest::kAiPathSectionReaderMethods,
+               kAiPathSectionReaderSlots);
+QR_CLASS_TABLE(PositionSectionReader, qr::guest::kPositionSectionReaderMethods,
+               kPositionSectionReaderSlots);
 QR_CLASS_TABLE(PathSectionReader, qr::guest::kPathSectionReaderMethods, kPathSectionReaderSlots);
-QR_CLASS_TABLE(TriggerSectionReader, qr::guest::kTriggerSectionReaderMethods, kTriggerSectionReaderSlots);
-QR_CLASS_TABLE(CameraSectionReader, qr::guest::kCameraSectionReaderMethods, kCameraSectionReaderSlots);
-QR_CLASS_TABLE(CollisionSurfaceSectionReader, qr::guest::kCollisionSurfaceSectionReaderMethods, kCollisionSurfaceSectionReaderSlots);
+QR_CLASS_TABLE(TriggerSectionReader, qr::guest::kTriggerSectionReaderMethods,
+               kTriggerSectionReaderSlots);
+QR_CLASS_TABLE(CameraSectionReader, qr::guest::kCameraSectionReaderMethods,
+               kCameraSectionReaderSlots);
+QR_CLASS_TABLE(CollisionSurfaceSectionReader, qr::guest::kCollisionSurfaceSectionReaderMethods,
+               kCollisionSurfaceSectionReaderSlots);
 
 }  // namespace

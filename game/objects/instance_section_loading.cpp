@@ -39,7 +39,8 @@ RouteNetwork* SectionNetwork(InstanceSectionData* data) {
     // An earlier network of the chunk would be lost: it leaves the graph and is freed.
     auto* old = GuestPointer<RouteNetwork>(entry->route_network);
     u32* slots = GuestPointer<u32>(old->owner);
-    if (slots != nullptr && entry->id < kRouteNetworkSlots && slots[entry->id] == GuestAddress(old)) slots[entry->id] = 0;
+    if (slots != nullptr && entry->id < kRouteNetworkSlots && slots[entry->id] == GuestAddress(old))
+      slots[entry->id] = 0;
     CallClassTableAt(old, offsetof(RouteNetwork, table), kRecordDestroySlot, u32{3});
   }
   data->network = GuestAddress(network);
@@ -71,7 +72,8 @@ void ReleaseRecord(u32 kind, u32 record) {
       break;
     case kSectionTriggers:
     case kSectionCameras:
-      CallClassTableAt(GuestPointer<void>(record), offsetof(LayoutTrigger, table), kRecordDestroySlot, u32{3});
+      CallClassTableAt(GuestPointer<void>(record), offsetof(LayoutTrigger, table),
+                       kRecordDestroySlot, u32{3});
       break;
     case kSectionSurfaces:
       MemoryDeallocate2_(GuestPointer<void>(record));
@@ -84,7 +86,8 @@ void ReleaseRecord(u32 kind, u32 record) {
 
 }  // namespace
 
-void WithItemStream(InstanceRecordReader* reader, u32 data, u32 size, void (*load)(InstanceRecordReader*, Stream*)) {
+void WithItemStream(InstanceRecordReader* reader, u32 data, u32 size,
+                    void (*load)(InstanceRecordReader*, Stream*)) {
   BinaryReader item;
   CreateBinReader(&item, GuestPointer<void>(data), size, 0, 1);
   load(reader, AsStream(&item));
@@ -193,14 +196,22 @@ void LoadPath(InstanceRecordReader* reader, u32 data, u32 size, u32*) {
 
 void ReadCollisionSurface(CollisionSurface* s, Stream* stream) {
   StreamReadInt(stream, reinterpret_cast<s32*>(&s->flags));
-  u16* const ids[] = {&s->kind,           &s->sounds_1_2_3[0], &s->sounds_1_2_3[1], &s->particles[0],
-                      &s->particles[1],   &s->sounds_0_4_5[0], &s->sounds_0_4_5[1], &s->particles[2],
-                      &s->sounds_1_2_3[2], &s->sounds_0_4_5[2]};
+  u16* const ids[] = {&s->kind,
+                      &s->sounds_1_2_3[0],
+                      &s->sounds_1_2_3[1],
+                      &s->particles[0],
+                      &s->particles[1],
+                      &s->sounds_0_4_5[0],
+                      &s->sounds_0_4_5[1],
+                      &s->particles[2],
+                      &s->sounds_1_2_3[2],
+                      &s->sounds_0_4_5[2]};
   for (u16* id : ids) StreamReadShort(stream, id);
   u16 skipped = 0;
   StreamReadShort(stream, &skipped);
-  f32* const values[] = {&s->levels[0],   &s->levels[1],   &s->levels[2],   &s->levels[3],   &s->levels[4],
-                         &s->physical[0], &s->physical[1], &s->physical[2], &s->physical[5], &s->physical[6]};
+  f32* const values[] = {&s->levels[0],   &s->levels[1],   &s->levels[2],   &s->levels[3],
+                         &s->levels[4],   &s->physical[0], &s->physical[1], &s->physical[2],
+                         &s->physical[5], &s->physical[6]};
   for (f32* value : values) StreamReadFloat(stream, value);
   StreamReadBytes(stream, &s->vector, sizeof(Vector4), 1);
   StreamReadBytes(stream, s->damage, sizeof(s->damage), 1);
@@ -213,10 +224,12 @@ bool RegisterCollisionSurface(CollisionSurface* surface) {
     Say("[quillrun] instance section: the surface table holds 128 surfaces; another is not kept\n");
     return false;
   }
-  CopySurfaceIntoTable(reinterpret_cast<CollisionSurface*>(qr::guest::CollisionSurfaces()), surface);
+  CopySurfaceIntoTable(reinterpret_cast<CollisionSurface*>(qr::guest::CollisionSurfaces()),
+                       surface);
   return true;
 }
-QR_RETAIL_PORT(0x0026AF98, RegisterCollisionSurface);  // also known as `LayoutInstances::RegisterSurface`
+QR_RETAIL_PORT(0x0026AF98,
+               RegisterCollisionSurface);  // also known as `LayoutInstances::RegisterSurface`
 
 void LoadCollisionSurface(InstanceRecordReader* reader, u32 data, u32 size, u32*) {
   WithItemStream(reader, data, size, [](InstanceRecordReader* reader, Stream* stream) {

@@ -18,7 +18,9 @@ using namespace gm;
 namespace {
 
 Vector4* Row(Matrix4x4* m, u32 r) { return reinterpret_cast<Vector4*>(&m->m[4 * r]); }
-const Vector4* Row(const Matrix4x4* m, u32 r) { return reinterpret_cast<const Vector4*>(&m->m[4 * r]); }
+const Vector4* Row(const Matrix4x4* m, u32 r) {
+  return reinterpret_cast<const Vector4*>(&m->m[4 * r]);
+}
 
 GameNode* NodeOf(InstanceContext* c, u32 kind) {
   return (c->nodes.classes & (1u << kind)) != 0 ? c->nodes.nodes[kind] : nullptr;
@@ -38,7 +40,9 @@ const Matrix4x4* FrameOf(InstanceContext* c, u32 joint) {
   return PlaceMatrix(c);
 }
 
-const Matrix4x4* OwnerFrame(AttachmentLink* link) { return FrameOf(link->owner, link->owner_joint); }
+const Matrix4x4* OwnerFrame(AttachmentLink* link) {
+  return FrameOf(link->owner, link->owner_joint);
+}
 
 // relative × F with bit 7, else F itself.
 const Matrix4x4* AttachMatrix(AttachmentLink* link, const Matrix4x4* frame, Matrix4x4* scratch) {
@@ -50,12 +54,14 @@ const Matrix4x4* AttachMatrix(AttachmentLink* link, const Matrix4x4* frame, Matr
 Vector4 BoxCentre(InstanceContext* c) {
   const Vector4* min = reinterpret_cast<const Vector4*>(c->collision.world_box);
   const Vector4* max = min + 1;
-  return Vector4{(min->x + max->x) * 0.5f, (min->y + max->y) * 0.5f, (min->z + max->z) * 0.5f, 1.0f};
+  return Vector4{(min->x + max->x) * 0.5f, (min->y + max->y) * 0.5f, (min->z + max->z) * 0.5f,
+                 1.0f};
 }
 
 // The owner's velocity: its rigid body's, else its object node's Mover's; 0 without either.
 const Vector4* VelocitySource(InstanceContext* owner) {
-  if (GameNode* body = NodeOf(owner, kRigidBodyClass)) return RigidBodyVelocity(reinterpret_cast<RigidBody*>(body));
+  if (GameNode* body = NodeOf(owner, kRigidBodyClass))
+    return RigidBodyVelocity(reinterpret_cast<RigidBody*>(body));
   if (GameNode* on = NodeOf(owner, kObjectNodeClass)) {
     if (Mover* m = ObjectNodeMover(on)) return &m->velocity;
   }
@@ -117,7 +123,8 @@ void PullTogetherStep(AttachmentLink* link, const Matrix4x4* frame, InstanceCont
               (oc.z + link->param_b * up->z) - bc.z, 1.0f};
     if (LengthSquared3(&d) > 0.1f) {
       const Vector4 h{d.x * 0.5f, d.y * 0.5f, d.z * 0.5f, 1.0f};
-      if (!(Abs(h.x) <= kZeroComponent && Abs(h.y) <= kZeroComponent && Abs(h.z) <= kZeroComponent)) {
+      if (!(Abs(h.x) <= kZeroComponent && Abs(h.y) <= kZeroComponent &&
+            Abs(h.z) <= kZeroComponent)) {
         ShiftInstance(object, h);
         ShiftInstance(owner, Vector4{-h.x, -h.y, -h.z, 1.0f});
       }
@@ -207,14 +214,16 @@ s32 SolveAimLink(AttachmentLink* link, const Matrix4x4* frame) {
   Scale(&dir, RSQRT_n32(&dir, kNormaliseEps));
   const Vector4* own_up = Row(PlaceMatrix(object), 1);
   const Vector4* frame_up = Row(frame, 1);
-  Vector4 up{own_up->x + (frame_up->x - own_up->x) * 0.1f, own_up->y + (frame_up->y - own_up->y) * 0.1f,
+  Vector4 up{own_up->x + (frame_up->x - own_up->x) * 0.1f,
+             own_up->y + (frame_up->y - own_up->y) * 0.1f,
              own_up->z + (frame_up->z - own_up->z) * 0.1f, 1.0f};
   Scale(&up, RSQRT_n32(&up, kNormaliseEps));
   Vector4 s, u;
   Cross(up, dir, &s);
   Cross(dir, s, &u);
   Matrix4x4 rotation;
-  const Vector4 r0{s.x, s.y, s.z, 1.0f}, r1{u.x, u.y, u.z, 1.0f}, r2{dir.x, dir.y, dir.z, p.w}, r3{0, 0, 0, 1.0f};
+  const Vector4 r0{s.x, s.y, s.z, 1.0f}, r1{u.x, u.y, u.z, 1.0f}, r2{dir.x, dir.y, dir.z, p.w},
+      r3{0, 0, 0, 1.0f};
   FUN_0018c1c0(&rotation, &r0, &r1, &r2, &r3);
   Vector4 q;
   GetRotationVec_(&q, &rotation);
@@ -314,7 +323,8 @@ void CaptureLinkAtOwner(AttachmentLink* link, s32 capture, Matrix4x4* offset, f3
     Vector4 n{oc.x - wc.x, oc.y - wc.y, oc.z - wc.z, 1.0f};
     Scale(&n, RSQRT_n32(&n, kNormaliseEps));
     Scale(&n, separation);
-    if (Abs(n.x) > kZeroComponent || Abs(n.y) > kZeroComponent || Abs(n.z) > kZeroComponent) ShiftInstance(object, n);
+    if (Abs(n.x) > kZeroComponent || Abs(n.y) > kZeroComponent || Abs(n.z) > kZeroComponent)
+      ShiftInstance(object, n);
   }
   if (capture != 0) CaptureAgainst(link, object, &owner_matrix);
 }
@@ -335,8 +345,8 @@ void CaptureLinkAtJoint(AttachmentLink* link, u32 slot, s32 capture, Matrix4x4* 
   if (capture != 0) CaptureAgainst(link, object, &frame);
 }
 
-void SetSpringEnds(AttachmentLink* link, const Vector4* anchor, const Vector4* owner_offset, InstanceContext* far,
-                   u32 far_slot, f32 stiffness, f32 rest_length) {
+void SetSpringEnds(AttachmentLink* link, const Vector4* anchor, const Vector4* owner_offset,
+                   InstanceContext* far, u32 far_slot, f32 stiffness, f32 rest_length) {
   Copy4(&link->anchor, anchor);
   if (HolderTarget(&link->far_ref) != far) {
     RemoveReference(&link->far_ref);
@@ -344,7 +354,8 @@ void SetSpringEnds(AttachmentLink* link, const Vector4* anchor, const Vector4* o
   }
   link->param_c = rest_length;
   link->param_a = stiffness;
-  if (far != nullptr && (far_slot & 0xFFu) != kNoSlot) link->far_joint = ModelJointForSlot(far, far_slot & 0xFFu);
+  if (far != nullptr && (far_slot & 0xFFu) != kNoSlot)
+    link->far_joint = ModelJointForSlot(far, far_slot & 0xFFu);
   if (owner_offset != nullptr) {
     InitIdentityMatrix(&link->relative_matrix);
     Copy4(Row(&link->relative_matrix, 3), owner_offset);

@@ -21,8 +21,8 @@ void CaptureLinkAtOwner(AttachmentLink* link, s32 capture, Matrix4x4* offset, f3
 void CaptureLinkAtJoint(AttachmentLink* link, u32 slot, s32 capture, Matrix4x4* offset);
 void CaptureRelativeMatrix(AttachmentLink* link, s32 position_only);
 void SetLinkSlot(AttachmentLink* link, u32 slot);
-void SetSpringEnds(AttachmentLink* link, const Vector4* anchor, const Vector4* owner_offset, InstanceContext* far,
-                   u32 far_slot, f32 stiffness, f32 rest_length);
+void SetSpringEnds(AttachmentLink* link, const Vector4* anchor, const Vector4* owner_offset,
+                   InstanceContext* far, u32 far_slot, f32 stiffness, f32 rest_length);
 void SetLinkStretchObject(AttachmentLink* link, InstanceContext* instance);
 void SetPullTogether(AttachmentLink* link, f32 height_offset, f32 second);
 void SetHoldInPlace(AttachmentLink* link, f32 first, f32 second);

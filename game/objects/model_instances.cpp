@@ -121,8 +121,8 @@ TriggerVolume* BuildTriggerVolume(TriggerVolume* v, const LayoutTrigger* layout)
 }
 
 void DrawModelRigidParts(u32 model, const Matrix4x4* transform, u32 light_set, u32 value) {
-  const Platform::Graphics::ModelLights lights{light_set + kLightSetFirst, light_set + kLightSetSecond,
-                                               light_set + kLightSetThird};
+  const Platform::Graphics::ModelLights lights{
+      light_set + kLightSetFirst, light_set + kLightSetSecond, light_set + kLightSetThird};
   const u32 count = *GuestPointer<const u8>(model + kOgiRigidCount);
   RigidModel* const* parts = ModelWord<RigidModel* const>(model, kOgiRigidParts);
   for (u32 i = 0; i < count && parts != nullptr; ++i) {
@@ -132,10 +132,12 @@ void DrawModelRigidParts(u32 model, const Matrix4x4* transform, u32 light_set, u
 
 void RestartModelAnimations(u32 model) {
   if (Skin* skin = ModelWord<Skin>(model, kOgiSkin)) Platform::Graphics::RestartAnimations(skin);
-  if (BlendSkin* blend = ModelWord<BlendSkin>(model, kOgiBlendSkin)) Platform::Graphics::RestartAnimations(blend);
+  if (BlendSkin* blend = ModelWord<BlendSkin>(model, kOgiBlendSkin))
+    Platform::Graphics::RestartAnimations(blend);
   const u32 count = *GuestPointer<const u8>(model + kOgiRigidCount);
   RigidModel* const* parts = ModelWord<RigidModel* const>(model, kOgiRigidParts);
-  for (u32 i = 0; i < count && parts != nullptr; ++i) Platform::Graphics::RestartAnimations(parts[i]);
+  for (u32 i = 0; i < count && parts != nullptr; ++i)
+    Platform::Graphics::RestartAnimations(parts[i]);
 }
 
 s32 InitDefaultEffects() {

@@ -46,8 +46,8 @@ inline constexpr u32 kParticleSystemsPerLevel = 128;
 GameNode* CreateModelNode(u16 ogi_id);
 // A model-only instance (context flag 0x400) in `chunk`, placed at `transform` when given.
 InstanceContext* CreateModelInstance(ChunkData* chunk, u16 ogi_id, const Matrix4x4* transform);
-// A camera-view instance in `chunk`: the shared 0.1-unit box hull (made on the first call), a camera
-// view node given the word at G_CameraViewWord and bit 0 of its word +24.
+// A camera-view instance in `chunk`: the shared 0.1-unit box hull (made on the first call), a
+// camera view node given the word at G_CameraViewWord and bit 0 of its word +24.
 InstanceContext* CreateCameraViewInstance(ChunkData* chunk, const Matrix4x4* transform);
 // Fills the volume from the layout's half extents, position and quaternion; answers the volume.
 TriggerVolume* BuildTriggerVolume(TriggerVolume* volume, const LayoutTrigger* layout);

@@ -31,10 +31,12 @@ u32& Type3State(ObjectInstanceContextType3* x) {
 
 // After the common start: a box shadow of the kind on a first start when the owner has none.
 void StartShadow(ObjectInstanceContextBase* x, u32 restart, u32 kind) {
-  if (restart == 0 && GetGameNode_(&x->owner->nodes, kContextShadowNodeClass) == nullptr) AddBoxShadow(x->owner, kind);
+  if (restart == 0 && GetGameNode_(&x->owner->nodes, kContextShadowNodeClass) == nullptr)
+    AddBoxShadow(x->owner, kind);
 }
 
-void Type3NotifyAndStore(ObjectInstanceContextType3* x, const DamageRecord* d, InstanceContext* s, u32 notify) {
+void Type3NotifyAndStore(ObjectInstanceContextType3* x, const DamageRecord* d, InstanceContext* s,
+                         u32 notify) {
   InstanceContext* c = x->common.base.owner;
   if (notify != 0 && (c->flags & kOwnerNotifiesDamage) != 0) {
     if (GameNode* node = GetGameNode_(&c->nodes, kObjectNodeClassOfContext)) {
@@ -57,7 +59,8 @@ void Type3StopFollow(ObjectInstanceContextType3* x, s32) { Type3State(x) &= ~kTy
 
 }  // namespace
 
-ObjectInstanceContextType3* InitObjectContextType3(ObjectInstanceContextType3* x, const InstanceConstructor* c,
+ObjectInstanceContextType3* InitObjectContextType3(ObjectInstanceContextType3* x,
+                                                   const InstanceConstructor* c,
                                                    InstancePropsHolderBase* holder,
                                                    InstanceCreationHelperBase* helper) {
   InitObjectInstanceContext(&x->common, c, holder, helper);
@@ -90,7 +93,8 @@ s32 Type3Impact(ObjectInstanceContextType3* x, InstanceContext* other, s32, cons
   return 1;
 }
 
-void Type3Damage(ObjectInstanceContextType3* x, const DamageRecord* d, InstanceContext* source, u32 notify) {
+void Type3Damage(ObjectInstanceContextType3* x, const DamageRecord* d, InstanceContext* source,
+                 u32 notify) {
   Type3NotifyAndStore(x, d, source, notify);
 }
 
@@ -190,9 +194,15 @@ QR_RETAIL_PORT(0x0013D5F8, Type3Start);
 QR_RETAIL_PORT(0x001409E0, Type3Update);
 QR_CLASS_TABLE(ObjectInstanceContextBase, qr::guest::kObjectInstanceContextBaseMethods, kBaseSlots);
 QR_CLASS_TABLE(ObjectInstanceContext, qr::guest::kObjectInstanceContextMethods, kCommonSlots);
-QR_CLASS_TABLE(ObjectInstanceContextType1, qr::guest::kObjectInstanceContextType1Methods, kType1Slots);
-QR_CLASS_TABLE(ObjectInstanceContextType3, qr::guest::kObjectInstanceContextType3Methods, kType3Slots);
-QR_CLASS_TABLE(ObjectInstanceContextType4, qr::guest::kObjectInstanceContextType4Methods, kType4Slots);
-QR_CLASS_TABLE(ObjectInstanceContextType5, qr::guest::kObjectInstanceContextType5Methods, kCommonSlots);
-QR_CLASS_TABLE(ObjectInstanceContextType6, qr::guest::kObjectInstanceContextType6Methods, kType6Slots);
-QR_CLASS_TABLE(ObjectInstanceContextType8, qr::guest::kObjectInstanceContextType8Methods, kType8Slots);
+QR_CLASS_TABLE(ObjectInstanceContextType1, qr::guest::kObjectInstanceContextType1Methods,
+               kType1Slots);
+QR_CLASS_TABLE(ObjectInstanceContextType3, qr::guest::kObjectInstanceContextType3Methods,
+               kType3Slots);
+QR_CLASS_TABLE(ObjectInstanceContextType4, qr::guest::kObjectInstanceContextType4Methods,
+               kType4Slots);
+QR_CLASS_TABLE(ObjectInstanceContextType5, qr::guest::kObjectInstanceContextType5Methods,
+               kCommonSlots);
+QR_CLASS_TABLE(ObjectInstanceContextType6, qr::guest::kObjectInstanceContextType6Methods,
+               kType6Slots);
+QR_CLASS_TABLE(ObjectInstanceContextType8, qr::guest::kObjectInstanceContextType8Methods,
+               kType8Slots);

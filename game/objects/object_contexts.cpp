@@ -36,16 +36,20 @@ void NotifyNode(InstanceContext* owner, u32 value, f32 strength) {
 
 }  // namespace
 
-ObjectInstanceContext* InitObjectInstanceContext(ObjectInstanceContext* x, const InstanceConstructor* c,
-                                                 InstancePropsHolderBase* holder, InstanceCreationHelperBase* helper) {
+ObjectInstanceContext* InitObjectInstanceContext(ObjectInstanceContext* x,
+                                                 const InstanceConstructor* c,
+                                                 InstancePropsHolderBase* holder,
+                                                 InstanceCreationHelperBase* helper) {
   ConstructObjectInstanceContext(&x->base, c, holder, helper);
   for (u32& w : x->unused_44) w = 0;
   x->base.table = qr::guest::kObjectInstanceContextMethods;
   return x;
 }
 
-ObjectInstanceContext* InitPlainObjectContext(ObjectInstanceContext* x, u32 type, const InstanceConstructor* c,
-                                              InstancePropsHolderBase* holder, InstanceCreationHelperBase* helper) {
+ObjectInstanceContext* InitPlainObjectContext(ObjectInstanceContext* x, u32 type,
+                                              const InstanceConstructor* c,
+                                              InstancePropsHolderBase* holder,
+                                              InstanceCreationHelperBase* helper) {
   InitObjectInstanceContext(x, c, holder, helper);
   switch (type) {
     case 1: x->base.table = qr::guest::kObjectInstanceContextType1Methods; break;
@@ -60,8 +64,10 @@ ObjectInstanceContext* InitPlainObjectContext(ObjectInstanceContext* x, u32 type
 
 void DestroyObjectContext(ObjectInstanceContext* x, u32 flags) {
   x->base.table = qr::guest::kObjectInstanceContextMethods;
-  if (InstancePropsHolderBase* h = x->base.holder) CallClassTableAt(h, 8, holder_slot::kDestroy, 3u);
-  if (InstanceCreationHelperBase* h = x->base.helper) CallClassTableAt(h, 12, kHelperDestroySlot, 3u);
+  if (InstancePropsHolderBase* h = x->base.holder)
+    CallClassTableAt(h, 8, holder_slot::kDestroy, 3u);
+  if (InstanceCreationHelperBase* h = x->base.helper)
+    CallClassTableAt(h, 12, kHelperDestroySlot, 3u);
   DestroyObjectInstanceContext(&x->base, flags);
 }
 
@@ -77,10 +83,12 @@ void CommonObjectStart(ObjectInstanceContext* x, u32 restart) {
   ResetCreationHelper(x->base.helper, restart);
   c->flags = WithBit(c->flags, 3, Bit(f, 8));
   u32& e = x->base.helper->events;
-  e = WithBit(WithBit(WithBit(WithBit(e, 8, Bit(f, 9)), 9, Bit(f, 15)), 10, Bit(f, 16)), 12, Bit(f, 17));
+  e = WithBit(WithBit(WithBit(WithBit(e, 8, Bit(f, 9)), 9, Bit(f, 15)), 10, Bit(f, 16)), 12,
+              Bit(f, 17));
 }
 
-void CommonObjectDamage(ObjectInstanceContext* x, const DamageRecord* d, InstanceContext* source, u32 notify) {
+void CommonObjectDamage(ObjectInstanceContext* x, const DamageRecord* d, InstanceContext* source,
+                        u32 notify) {
   if (notify != 0 && (Owner(x)->flags & kOwnerNotifiesDamage) != 0) {
     NotifyNode(Owner(x), GuestAddress(source), d->point.w);
   }
@@ -113,7 +121,8 @@ void CommonObjectEvent(ObjectInstanceContext* x, EventCaller* event, InstanceCon
   InstanceCreationHelperBase* h = x->base.helper;
   const u32 kind = reinterpret_cast<ObjectEventCaller*>(event)->kind;
   const u32* now = reinterpret_cast<const u32*>(&GetContextClock(c)->time);
-  if ((c->flags & kOwnerTakesEvents) != 0 && (h->events & kEventsNoStarters) == 0 && IsEventEnabled(h, kind) != 0) {
+  if ((c->flags & kOwnerTakesEvents) != 0 && (h->events & kEventsNoStarters) == 0 &&
+      IsEventEnabled(h, kind) != 0) {
     RecordAgentEvent(h, kind, now);
     QueueStarterSlot(&x->base, EventKindStarterSlot(kind), source);
   }
@@ -122,8 +131,11 @@ void CommonObjectEvent(ObjectInstanceContext* x, EventCaller* event, InstanceCon
     RecordAgentEvent(h, kind, now);
     GameNode* character = GetGameNode_(&source->nodes, kCharacterNodeClass);
     if (character == nullptr) return;
-    const auto* agent = *GuestPointer<ObjectInstanceContextBase*>(GuestAddress(character) + sizeof(GameNode));
-    if (agent == nullptr || agent->helper == nullptr || (agent->helper->events & 0xFFu) != 3 || kind != 3) return;
+    const auto* agent =
+        *GuestPointer<ObjectInstanceContextBase*>(GuestAddress(character) + sizeof(GameNode));
+    if (agent == nullptr || agent->helper == nullptr || (agent->helper->events & 0xFFu) != 3 ||
+        kind != 3)
+      return;
   }
   ObjectInstanceContextBase* target = MainObjectContext(source);
   if (target == nullptr) return;
@@ -146,10 +158,12 @@ void SetBodyVelocity(ObjectInstanceContext* x, const Vector4* velocity) {
   }
 }
 
-void NotifyObjectNode(ObjectInstanceContext* x, s32 value) { NotifyNode(Owner(x), static_cast<u32>(value), 0.0f); }
-
-s32 RayCastFromContext(ObjectInstanceContext* x, const Vector4* origin, Vector4* direction, u32 option, void* query,
-                       u32 mask) {
-  return LineOfSight(Owner(x)->chunk, origin, direction, option, static_cast<PlacementQuery*>(query), mask);
+void NotifyObjectNode(ObjectInstanceContext* x, s32 value) {
+  NotifyNode(Owner(x), static_cast<u32>(value), 0.0f);
 }
 
+s32 RayCastFromContext(ObjectInstanceContext* x, const Vector4* origin, Vector4* direction,
+                       u32 option, void* query, u32 mask) {
+  return LineOfSight(Owner(x)->chunk, origin, direction, option,
+                     static_cast<PlacementQuery*>(query), mask);
+}

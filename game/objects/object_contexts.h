@@ -81,19 +81,27 @@ inline constexpr u32 kContextShadowNodeClass = 10;
 inline constexpr u32 kCharacterNodeClass = 12;
 
 // Constructors: the base steps (ConstructObjectInstanceContext), then the class's table and fields.
-ObjectInstanceContext* InitObjectInstanceContext(ObjectInstanceContext* x, const InstanceConstructor* c,
-                                                 InstancePropsHolderBase* holder, InstanceCreationHelperBase* helper);
+ObjectInstanceContext* InitObjectInstanceContext(ObjectInstanceContext* x,
+                                                 const InstanceConstructor* c,
+                                                 InstancePropsHolderBase* holder,
+                                                 InstanceCreationHelperBase* helper);
 // Types 1, 4, 5, 6 and 8 (`type`; the factory's type-8 table set after the common part).
-ObjectInstanceContext* InitPlainObjectContext(ObjectInstanceContext* x, u32 type, const InstanceConstructor* c,
-                                              InstancePropsHolderBase* holder, InstanceCreationHelperBase* helper);
-ObjectInstanceContextType3* InitObjectContextType3(ObjectInstanceContextType3* x, const InstanceConstructor* c,
+ObjectInstanceContext* InitPlainObjectContext(ObjectInstanceContext* x, u32 type,
+                                              const InstanceConstructor* c,
+                                              InstancePropsHolderBase* holder,
+                                              InstanceCreationHelperBase* helper);
+ObjectInstanceContextType3* InitObjectContextType3(ObjectInstanceContextType3* x,
+                                                   const InstanceConstructor* c,
                                                    InstancePropsHolderBase* holder,
                                                    InstanceCreationHelperBase* helper);
-ObjectInstanceContextType2* InitBalancedCrateContext(ObjectInstanceContextType2* x, const InstanceConstructor* c,
+ObjectInstanceContextType2* InitBalancedCrateContext(ObjectInstanceContextType2* x,
+                                                     const InstanceConstructor* c,
                                                      InstancePropsHolderBase* holder,
                                                      InstanceCreationHelperBase* helper);
-ObjectInstanceContextType7* InitSpringHungContext(ObjectInstanceContextType7* x, const InstanceConstructor* c,
-                                                  InstancePropsHolderBase* holder, InstanceCreationHelperBase* helper);
+ObjectInstanceContextType7* InitSpringHungContext(ObjectInstanceContextType7* x,
+                                                  const InstanceConstructor* c,
+                                                  InstancePropsHolderBase* holder,
+                                                  InstanceCreationHelperBase* helper);
 
 // The common destruction (after a class's own part): the holder and the helper destroyed and freed,
 // then the base destruction.
@@ -101,7 +109,8 @@ void DestroyObjectContext(ObjectInstanceContext* x, u32 flags);
 
 // The common operations.
 void CommonObjectStart(ObjectInstanceContext* x, u32 restart);
-void CommonObjectDamage(ObjectInstanceContext* x, const DamageRecord* record, InstanceContext* source, u32 notify);
+void CommonObjectDamage(ObjectInstanceContext* x, const DamageRecord* record,
+                        InstanceContext* source, u32 notify);
 void CommonObjectEvent(ObjectInstanceContext* x, EventCaller* event, InstanceContext* source);
 // The starter slot of an object-event kind (its enable bit is the helper's IsEventEnabled).
 u32 EventKindStarterSlot(u32 kind);
@@ -116,21 +125,24 @@ ObjectInstanceContextBase* MainObjectContext(InstanceContext* instance);
 void SendContactDamage(ObjectInstanceContext* x, InstanceContext* instance);
 void SetBodyVelocity(ObjectInstanceContext* x, const Vector4* velocity);
 void NotifyObjectNode(ObjectInstanceContext* x, s32 value);
-s32 RayCastFromContext(ObjectInstanceContext* x, const Vector4* origin, Vector4* direction, u32 option, void* query,
-                       u32 mask);
+s32 RayCastFromContext(ObjectInstanceContext* x, const Vector4* origin, Vector4* direction,
+                       u32 option, void* query, u32 mask);
 
 // The damage record an object event hands back: this owner's position, kind 1024, valid.
 void ContactDamageRecord(InstanceContext* owner, DamageRecord* out);
 
 // Per-type operations.
-void Type1Damage(ObjectInstanceContext* x, const DamageRecord* record, InstanceContext* source, u32 notify);
+void Type1Damage(ObjectInstanceContext* x, const DamageRecord* record, InstanceContext* source,
+                 u32 notify);
 // Type 3's start: the common start, helper state bit 0 from instance flag bit 18, bits 6-13 from
 // the low byte of int property 2, the ground snap when bit 0 is set, then a box shadow of kind 4 on
 // a first start. The playable character's set-up reset runs it first (its class derives from type
 // 3's: bits 6-13 are its health). Also known as `FUN_0013d5f8` (the title object's finishing).
 void Type3Start(ObjectInstanceContextType3* x, u32 restart);
-s32 Type3Impact(ObjectInstanceContextType3* x, InstanceContext* other, s32 value, const Vector4* velocity);
-void Type3Damage(ObjectInstanceContextType3* x, const DamageRecord* record, InstanceContext* source, u32 notify);
+s32 Type3Impact(ObjectInstanceContextType3* x, InstanceContext* other, s32 value,
+                const Vector4* velocity);
+void Type3Damage(ObjectInstanceContextType3* x, const DamageRecord* record, InstanceContext* source,
+                 u32 notify);
 s32 Type3CanChangeChunk(ObjectInstanceContextType3* x, ChunkData* current, ChunkData* next);
 // Type 3's update: with helper state bit 5 operation 23 with the clock, else with bit 0 the ground
 // snap, else operation 24 with 1 when the vector along the down vector exceeds float property 3.
@@ -139,9 +151,11 @@ s32 Type3CanChangeChunk(ObjectInstanceContextType3* x, ChunkData* current, Chunk
 void Type3Update(ObjectInstanceContextType3* x, TimeClock* clock);
 void Type3Notice(ObjectInstanceContextType3* x);
 void Type4Start(ObjectInstanceContext* x, u32 restart);
-s32 Type4Impact(ObjectInstanceContext* x, InstanceContext* other, s32 value, const Vector4* velocity);
+s32 Type4Impact(ObjectInstanceContext* x, InstanceContext* other, s32 value,
+                const Vector4* velocity);
 void Type6Start(ObjectInstanceContext* x, u32 restart);
-void Type8Damage(ObjectInstanceContext* x, const DamageRecord* record, InstanceContext* source, u32 notify);
+void Type8Damage(ObjectInstanceContext* x, const DamageRecord* record, InstanceContext* source,
+                 u32 notify);
 
 // The balanced crate.
 void CrateStart(ObjectInstanceContextType2* x, u32 restart);
@@ -149,7 +163,8 @@ void CrateStartFalling(ObjectInstanceContextType2* x);
 // `record`'s second word is the new vertical speed.
 void CrateFallWithSpeed(ObjectInstanceContextType2* x, const u32* record);
 void CrateUpdate(ObjectInstanceContextType2* x, TimeClock* clock);
-s32 CrateImpact(ObjectInstanceContextType2* x, InstanceContext* other, s32 value, const Vector4* velocity);
+s32 CrateImpact(ObjectInstanceContextType2* x, InstanceContext* other, s32 value,
+                const Vector4* velocity);
 void CrateNotice(ObjectInstanceContextType2* x);
 inline u32 CrateCurrentState(const ObjectInstanceContextType2* x) {
   return (x->state >> kCrateCurrentShift) & kCrateStateMask;
@@ -170,8 +185,10 @@ void InitObjectContextConstants();
 // The entries of operations 1 to 19 (the base's table) and 1 to 22 (every other class) of a context
 // class table (game/core/class_table.h), the class's bodies named, every other operation the
 // base's default (operations 6 and 17 unchecked: no text gives them a signature, and the playable
-// character's 6 takes its creation argument where the others' do nothing with none); a table adds its further entries after:
-//   const ClassTableSlot kSlots[] = {QR_AGENT_SLOTS(Start, Destroy, ...), {agent_op::kOperation23, ...}};
+// character's 6 takes its creation argument where the others' do nothing with none); a table adds
+// its further entries after:
+//   const ClassTableSlot kSlots[] = {QR_AGENT_SLOTS(Start, Destroy, ...), {agent_op::kOperation23,
+//   ...}};
 #define QR_AGENT_SLOTS_TO_19(start, destroy, query, unsupport, impact, damage, change, point, helper, look,   \
                              notice15, notice18)                                                            \
   QR_SLOT_METHOD(agent_op::kStart, 0, &start), QR_SLOT_METHOD(agent_op::kDestroy, 0, &destroy),                 \

@@ -23,7 +23,9 @@ ResourceReferences* References(const ObjectInstanceContextBase* x) {
   return x->object != nullptr ? x->object->references : nullptr;
 }
 
-bool HasDefaultBehaviour(const GameObject* o) { return ((o->header2 >> 8) & 0xFFu) != 0; }  // byte 13
+bool HasDefaultBehaviour(const GameObject* o) {
+  return ((o->header2 >> 8) & 0xFFu) != 0;
+}  // byte 13
 
 }  // namespace
 
@@ -33,7 +35,8 @@ void ResetDamageRecord(DamageRecord* r) {
   r->valid = 0;
 }
 
-ObjectInstanceContextBase* ConstructObjectInstanceContext(ObjectInstanceContextBase* x, const InstanceConstructor* c,
+ObjectInstanceContextBase* ConstructObjectInstanceContext(ObjectInstanceContextBase* x,
+                                                          const InstanceConstructor* c,
                                                           InstancePropsHolderBase* holder,
                                                           InstanceCreationHelperBase* helper) {
   x->table = qr::guest::kObjectInstanceContextBaseMethods;
@@ -49,13 +52,15 @@ ObjectInstanceContextBase* ConstructObjectInstanceContext(ObjectInstanceContextB
   x->flag_slot = 0xFFFF;
   ResetDamageRecord(&x->damage);
   x->start_word = 0;
-  if (ResourceReferences* r = References(x)) LoadObjectResources(r, &x->object_id, GameResourceSet());
+  if (ResourceReferences* r = References(x))
+    LoadObjectResources(r, &x->object_id, GameResourceSet());
   return x;
 }
 
 void DestroyObjectInstanceContext(ObjectInstanceContextBase* x, u32 flags) {
   x->table = qr::guest::kObjectInstanceContextBaseMethods;
-  if (ResourceReferences* r = References(x)) UnloadObjectResources(r, &x->object_id, GameResourceSet());
+  if (ResourceReferences* r = References(x))
+    UnloadObjectResources(r, &x->object_id, GameResourceSet());
   if ((flags & 1u) != 0) MemoryDeallocate_(x);
 }
 
@@ -65,7 +70,8 @@ void ApplyObjectModel(ObjectInstanceContextBase* x, GameResourcesPrototype* set)
   GameNode* node = x->owner != nullptr ? GetGameNode_(&x->owner->nodes, kModelNodeClass) : nullptr;
   const GameObject* o = x->object;
   if (node == nullptr || o == nullptr) return;
-  SetInstanceOGI_(node, OgiModelOfId(set, FirstOgiId(o)), (o->flags >> 6) & 0x3Fu, o->flags & 0x3Fu);
+  SetInstanceOGI_(node, OgiModelOfId(set, FirstOgiId(o)), (o->flags >> 6) & 0x3Fu,
+                  o->flags & 0x3Fu);
 }
 
 void QueueDefaultStarter(ObjectInstanceContextBase* x) {
@@ -89,7 +95,8 @@ void ReinitObjectContext(ObjectInstanceContextBase* x, GameResourcesPrototype* s
   x->flags &= ~kStartersSuppressed;
 }
 
-void ReinitObjectContext(ObjectInstanceContextBase* x, GameResourcesPrototype* set, u32, u32 argument) {
+void ReinitObjectContext(ObjectInstanceContextBase* x, GameResourcesPrototype* set, u32,
+                         u32 argument) {
   CallAgentOp(x, agent_op::kStart, argument);
   x->flags &= ~kStartersSuppressed;
   ResetDamageRecord(&x->damage);
@@ -98,7 +105,8 @@ void ReinitObjectContext(ObjectInstanceContextBase* x, GameResourcesPrototype* s
   x->start_word = 0;
 }
 
-void QueueStarterById(ObjectInstanceContextBase* agent, const u16* id, InstanceContext* other, u32 flag, u8 byte) {
+void QueueStarterById(ObjectInstanceContextBase* agent, const u16* id, InstanceContext* other,
+                      u32 flag, u8 byte) {
   const u16 copy = *id;
   QueueStarter(agent, &copy, other, flag, byte);
 }
@@ -112,8 +120,8 @@ s32 LinkInstanceToContext(ObjectInstanceContextBase* x, InstanceContext* instanc
   return node != nullptr ? AddLinkedInstance(node, instance, keep) : 0;
 }
 
-s32 AttachToObjectContext(ObjectInstanceContextBase* x, InstanceContext* instance, u32 options, u32 slot,
-                          Matrix4x4* offset) {
+s32 AttachToObjectContext(ObjectInstanceContextBase* x, InstanceContext* instance, u32 options,
+                          u32 slot, Matrix4x4* offset) {
   AttachmentNode* node = AttachmentsOf(x->owner);
   if (node == nullptr) return 0;
   if ((slot & 0xFFu) == 255) return AttachRider(node, x->owner, instance, options, offset);
@@ -138,7 +146,9 @@ void AgentUpdateDefault(ObjectInstanceContextBase*, void*) {}
 void AgentOperationOfOne(ObjectInstanceContextBase*, s32) {}
 s32 AgentAnswersZero(ObjectInstanceContextBase*) { return 0; }
 s32 AgentAnswersOne(ObjectInstanceContextBase*) { return 1; }
-s32 AgentImpactDefault(ObjectInstanceContextBase*, InstanceContext*, s32, const Vector4*) { return 1; }
+s32 AgentImpactDefault(ObjectInstanceContextBase*, InstanceContext*, s32, const Vector4*) {
+  return 1;
+}
 s32 AgentGetPointDefault(ObjectInstanceContextBase*, Vector4*) { return 0; }
 void AgentDamageDefault(ObjectInstanceContextBase*, const DamageRecord*, InstanceContext*, u32) {}
 s32 AgentCanChangeChunkDefault(ObjectInstanceContextBase*, u32, u32) { return 1; }

@@ -22,7 +22,8 @@ struct Matrix4x4;
 struct ObjectEventCaller;
 struct TimeClock;
 
-inline constexpr u32 kStartersSuppressed = 1u << 0;  // flags: no starter of the game object is queued
+inline constexpr u32 kStartersSuppressed = 1u
+                                           << 0;  // flags: no starter of the game object is queued
 inline constexpr u16 kNoStarter = 0xFFFF;
 
 // A hit handed to an agent's Damage and kept as its last damage.
@@ -47,7 +48,7 @@ inline constexpr u32 kLayoutInstanceObjectId = 80;
 
 struct ObjectInstanceContextBase {
   InstanceContext* owner;               // +0
-  u16 starter_override;                 // +4 queued instead of the object's default starter; kNoStarter none
+  u16 starter_override;  // +4 queued instead of the object's default starter; kNoStarter none
   u16 object_id;                        // +6 0xFFFF when the instance has none
   GameObject* object;                   // +8 null when none
   InstancePropsHolderBase* holder;      // +12 owned by the common class
@@ -120,7 +121,8 @@ R CallAgentOp(ObjectInstanceContextBase* x, ClassSlot<kOffset, R(Args...)> op, A
 // The base constructor: the base table while it runs; the fields from the constructor record (the
 // override and the chunk words 0xFFFF, the start word and flag bit 0 clear, the last damage reset),
 // then the object's resources acquired in the game's set (nothing without a game object).
-ObjectInstanceContextBase* ConstructObjectInstanceContext(ObjectInstanceContextBase* x, const InstanceConstructor* c,
+ObjectInstanceContextBase* ConstructObjectInstanceContext(ObjectInstanceContextBase* x,
+                                                          const InstanceConstructor* c,
                                                           InstancePropsHolderBase* holder,
                                                           InstanceCreationHelperBase* helper);
 // The base destructor: the base table again, the resources released as they were acquired, the
@@ -140,20 +142,23 @@ void QueueDefaultStarter(ObjectInstanceContextBase* x);
 // Start (operation 1 with 0), the model and the default starter, the start word cleared, then flag
 // bit 0 cleared.
 void ReinitObjectContext(ObjectInstanceContextBase* x, GameResourcesPrototype* set);
-// Restart: operation 1 with `argument`, flag bit 0 cleared and the last damage reset, then the model
-// and the default starter and the start word cleared.
-void ReinitObjectContext(ObjectInstanceContextBase* x, GameResourcesPrototype* set, u32 unused, u32 argument);
+// Restart: operation 1 with `argument`, flag bit 0 cleared and the last damage reset, then the
+// model and the default starter and the start word cleared.
+void ReinitObjectContext(ObjectInstanceContextBase* x, GameResourcesPrototype* set, u32 unused,
+                         u32 argument);
 // QueueStarter with a copy of the id.
-void QueueStarterById(ObjectInstanceContextBase* agent, const u16* id, InstanceContext* other, u32 flag, u8 byte);
+void QueueStarterById(ObjectInstanceContextBase* agent, const u16* id, InstanceContext* other,
+                      u32 flag, u8 byte);
 // Queues starter slot `slot` of the context's game object with `source` (nothing when the context
-// has no object, its starters are suppressed, the slot is past the object's starter count or empty).
+// has no object, its starters are suppressed, the slot is past the object's starter count or
+// empty).
 void QueueStarterSlot(ObjectInstanceContextBase* x, u32 slot, InstanceContext* source);
 
 // Links `instance` to the owner's attachment node (made when absent); answers its result.
 s32 LinkInstanceToContext(ObjectInstanceContextBase* x, InstanceContext* instance, s32 keep);
 // Attaches `instance` to the owner: as a rider for slot 255 (low byte), else at the slot.
-s32 AttachToObjectContext(ObjectInstanceContextBase* x, InstanceContext* instance, u32 options, u32 slot,
-                          Matrix4x4* offset);
+s32 AttachToObjectContext(ObjectInstanceContextBase* x, InstanceContext* instance, u32 options,
+                          u32 slot, Matrix4x4* offset);
 // The centre of the owner's world box; w is the maximum corner's.
 void GetContextBoxCentre(ObjectInstanceContextBase* x, Vector4* out);
 
@@ -168,7 +173,9 @@ void AgentUpdateDefault(ObjectInstanceContextBase* x, void* clock);
 void AgentOperationOfOne(ObjectInstanceContextBase* x, s32 value);
 s32 AgentAnswersZero(ObjectInstanceContextBase* x);
 s32 AgentAnswersOne(ObjectInstanceContextBase* x);
-s32 AgentImpactDefault(ObjectInstanceContextBase* x, InstanceContext* other, s32 value, const Vector4* velocity);
+s32 AgentImpactDefault(ObjectInstanceContextBase* x, InstanceContext* other, s32 value,
+                       const Vector4* velocity);
 s32 AgentGetPointDefault(ObjectInstanceContextBase* x, Vector4* out);
-void AgentDamageDefault(ObjectInstanceContextBase* x, const DamageRecord* record, InstanceContext* source, u32 notify);
+void AgentDamageDefault(ObjectInstanceContextBase* x, const DamageRecord* record,
+                        InstanceContext* source, u32 notify);
 s32 AgentCanChangeChunkDefault(ObjectInstanceContextBase* x, u32 current, u32 next);

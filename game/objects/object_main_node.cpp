@@ -17,7 +17,9 @@ GameNode* AgentNodeOf(InstanceContext* instance) {
 
 ObjectInstanceContextBase* MainObjectContext(InstanceContext* instance) {
   GameNode* n = instance != nullptr ? AgentNodeOf(instance) : nullptr;
-  return n != nullptr ? *GuestPointer<ObjectInstanceContextBase*>(GuestAddress(n) + sizeof(GameNode)) : nullptr;
+  return n != nullptr
+             ? *GuestPointer<ObjectInstanceContextBase*>(GuestAddress(n) + sizeof(GameNode))
+             : nullptr;
 }
 
 QR_RETAIL_PORT(0x001721A8, AgentNodeOf);

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr u32 kLoadOrder[] = {kReferencedObjects, kReferencedOgis, kReferencedAnimations, kReferencedCodeModels,
-                              kReferencedScripts, kReferencedSounds};
+constexpr u32 kLoadOrder[] = {kReferencedObjects,    kReferencedOgis,    kReferencedAnimations,
+                              kReferencedCodeModels, kReferencedScripts, kReferencedSounds};
 constexpr u32 kLists = sizeof(kLoadOrder) / sizeof(kLoadOrder[0]);
 
 ResourceKind KindOfList(u32 list) {
@@ -110,8 +110,8 @@ void Release(GameObjectResourceTable* t, ResourceKind kind, u32 id) {
 }
 
 template <typename Step>
-void WalkList(const GameResourcesPrototype* set, const ResourceReferences* references, u32 list, u32 own,
-              Step step) {
+void WalkList(const GameResourcesPrototype* set, const ResourceReferences* references, u32 list,
+              u32 own, Step step) {
   const ResourceKind kind = KindOfList(list);
   IdChain* head = references->lists[list];
   if (head == nullptr || set->tables[kind] == nullptr || head->link == 0) return;
@@ -133,7 +133,8 @@ GameObject* ListedObject(const GameResourcesPrototype* set, u16 id) {
 
 }  // namespace
 
-void LoadObjectResources(ResourceReferences* references, const u16* own_id, GameResourcesPrototype* set) {
+void LoadObjectResources(ResourceReferences* references, const u16* own_id,
+                         GameResourcesPrototype* set) {
   const u32 own = *own_id;
   if (references != nullptr) {
     for (u32 i = 0; i < kLists; ++i) WalkList(set, references, kLoadOrder[i], own, &Acquire);
@@ -143,7 +144,8 @@ void LoadObjectResources(ResourceReferences* references, const u16* own_id, Game
   }
 }
 
-void UnloadObjectResources(ResourceReferences* references, const u16* own_id, GameResourcesPrototype* set) {
+void UnloadObjectResources(ResourceReferences* references, const u16* own_id,
+                           GameResourcesPrototype* set) {
   const u32 own = *own_id;
   if (references != nullptr) {
     for (u32 i = kLists; i > 0; --i) WalkList(set, references, kLoadOrder[i - 1], own, &Release);
@@ -158,7 +160,8 @@ void LoadObjectResourcesOfList(u32 resources, ObjectIdList* list) {
   if (set == nullptr || list == nullptr) return;
   const u32 n = list->count < kMostChunkObjectIds ? list->count : kMostChunkObjectIds;
   for (u32 i = 0; i < n; ++i) {
-    if (GameObject* object = ListedObject(set, list->ids[i])) LoadObjectResources(object->references, &list->ids[i], set);
+    if (GameObject* object = ListedObject(set, list->ids[i]))
+      LoadObjectResources(object->references, &list->ids[i], set);
   }
 }
 
@@ -167,6 +170,7 @@ void ReleaseObjectResourcesOfList(u32 resources, ObjectIdList* list) {
   if (set == nullptr || list == nullptr) return;
   const u32 n = list->count < kMostChunkObjectIds ? list->count : kMostChunkObjectIds;
   for (u32 i = 0; i < n; ++i) {
-    if (GameObject* object = ListedObject(set, list->ids[i])) UnloadObjectResources(object->references, &list->ids[i], set);
+    if (GameObject* object = ListedObject(set, list->ids[i]))
+      UnloadObjectResources(object->references, &list->ids[i], set);
   }
 }

@@ -13,9 +13,11 @@ struct ResourceReferences;
 
 // Acquires every listed resource (an id not loaded yet gets an empty record of its kind, registered
 // under the id), then the object's own id. References of 0 acquire only the own id.
-void LoadObjectResources(ResourceReferences* references, const u16* own_id, GameResourcesPrototype* set);
+void LoadObjectResources(ResourceReferences* references, const u16* own_id,
+                         GameResourcesPrototype* set);
 // Releases what LoadObjectResources acquired, kinds in reverse order, then the own id.
-void UnloadObjectResources(ResourceReferences* references, const u16* own_id, GameResourcesPrototype* set);
+void UnloadObjectResources(ResourceReferences* references, const u16* own_id,
+                           GameResourcesPrototype* set);
 // The same for each id of a chunk's object list, in list order (the object's references are its
 // word 36; an id of 0xFFFF, or one the objects table does not hold, names none).
 void LoadObjectResourcesOfList(u32 resources, ObjectIdList* list);

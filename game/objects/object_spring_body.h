@@ -21,8 +21,8 @@ ObjectSpringBody* InitObjectSpringBody(ObjectSpringBody* body, InstanceContext* 
 // With a point: the chain laid out evenly from it to `out`. Without: the chain's anchor
 // pinned at `out` (released when null) and the points stepped under `gravity`. Then the pinned end
 // follows the owner.
-void StepObjectSpringBody(ObjectSpringBody* body, TimeClock* clock, const Vector4* gravity, Vector4* out,
-                          const Vector4* point);
+void StepObjectSpringBody(ObjectSpringBody* body, TimeClock* clock, const Vector4* gravity,
+                          Vector4* out, const Vector4* point);
 // The class's table again, the rig detached from the owner's animation and destroyed (freed on bit
 // 0 of `flags`).
 void DestroyObjectSpringBody(ObjectSpringBody* body, u32 flags);

@@ -37,7 +37,9 @@ constexpr u32 kDistanceMask = 0x00FFFFFFu;
 InstanceContext* Owner(InstanceNodeType1* n) { return n->prototype.base.owner; }
 GameNode* Base(InstanceNodeType1* n) { return &n->prototype.base; }
 u32 Mode(const InstanceNodeType1* n) { return NodeMode(n->state); }
-void Record(InstanceNodeType1* n, u32 mode, u32 previous) { n->state = WithModes(n->state, mode, previous); }
+void Record(InstanceNodeType1* n, u32 mode, u32 previous) {
+  n->state = WithModes(n->state, mode, previous);
+}
 PickupParams* Params(const InstanceNodeType1* n) { return PickupSlotParams(NodeSlot(n->state)); }
 Vector4 DefaultOrigin() { return *GuestPointer<const Vector4>(qr::guest::kDefaultBbox); }
 
@@ -113,13 +115,15 @@ void MoveByVelocity(InstanceNodeType1* n, f32 dt) {
 void HandOn(InstanceNodeType1* n, InstanceContext* focus) {
   InstanceContext* next = focus;
   auto* other = reinterpret_cast<InstanceNodePrototype*>(GetGameNode_(&focus->nodes, 1));
-  if (other != nullptr && (other->flags & kAgentFocusInstance) != 0 && other->focus.instance != nullptr) {
+  if (other != nullptr && (other->flags & kAgentFocusInstance) != 0 &&
+      other->focus.instance != nullptr) {
     InstanceContext* g = AwakeFocus(other);
     if (g == nullptr) return;
     next = g;
   }
   n->prototype.focus.instance = next;
-  n->prototype.flags = (n->prototype.flags & ~(kAgentFocusInstance | kAgentFocusPosition)) | kAgentFocusInstance;
+  n->prototype.flags =
+      (n->prototype.flags & ~(kAgentFocusInstance | kAgentFocusPosition)) | kAgentFocusInstance;
   if ((next->nodes.classes & kCharacterClassBit) != 0) n->prototype.flags &= ~kPrototypeHandOn;
 }
 
@@ -129,7 +133,8 @@ void MagnetStep(InstanceNodeType1* n, TimeClock* clock, const PickupParams* p) {
     if (Mode(n) != kPickupIdle) FallBackToIdle(n);
     return;
   }
-  const Vector4 own = n->body != nullptr ? *DynamicBodyPosition(n->body) : *PlacePosition(Owner(n)->place);
+  const Vector4 own =
+      n->body != nullptr ? *DynamicBodyPosition(n->body) : *PlacePosition(Owner(n)->place);
   const Vector4* at = PlacePosition(focus->place);
   Vector4 d{at->x - own.x, at->y - own.y, at->z - own.z, 0.0f};
   const f32 s = d.x * d.x + d.y * d.y + d.z * d.z;
@@ -278,7 +283,9 @@ void PickupReleaseBody(InstanceNodeType1* node) { RemoveBody(node); }
 
 void PickupDestroyEmitters(InstanceNodeType1* node) { DestroyNodeEmitters(&node->particle_set); }
 
-u32 PickupAddEmitter(InstanceNodeType1* node, u32 emitter) { return AddNodeEmitter(&node->particle_set, emitter); }
+u32 PickupAddEmitter(InstanceNodeType1* node, u32 emitter) {
+  return AddNodeEmitter(&node->particle_set, emitter);
+}
 
 void PickupSetObjectContext(InstanceNodeType1* node, ObjectInstanceContextBase* context) {
   PrototypeSetObjectContext(&node->prototype, context);
@@ -402,8 +409,9 @@ void PickupHandleMessage(InstanceNodeType1* node, ReferenceRecord** holder) {
     const s32 mode = PickupModeOfStarter(script->starter);
     if (mode >= 0) {
       node->prototype.focus.instance = script->other;
-      node->prototype.flags = (node->prototype.flags & ~(kAgentFocusInstance | kAgentFocusPosition)) |
-                              (script->other != nullptr ? kAgentFocusInstance : 0u);
+      node->prototype.flags =
+          (node->prototype.flags & ~(kAgentFocusInstance | kAgentFocusPosition)) |
+          (script->other != nullptr ? kAgentFocusInstance : 0u);
       SetPickupMode(node, GetContextClock(owner), static_cast<u32>(mode));
     }
   }
@@ -428,10 +436,14 @@ s32 PickupUpdate(InstanceNodeType1* node, TimeClock* clock) {
 
 namespace {
 u32 PickupNodeClass(InstanceNodeType1*) { return 1; }
-void PickupRestartOperation(InstanceNodeType1* node, TimeClock* clock, s32) { PickupRestart(node, clock); }
+void PickupRestartOperation(InstanceNodeType1* node, TimeClock* clock, s32) {
+  PickupRestart(node, clock);
+}
 void PickupStartMotion(InstanceNodeType1* node) { PrototypeStartMotion(&node->prototype); }
 void PickupRemovalHook(InstanceNodeType1* node) { PrototypeRemovalHook(&node->prototype); }
-void PickupRestartContext(InstanceNodeType1* node, InstanceContext* c) { PrototypeRestartContext(&node->prototype, c); }
+void PickupRestartContext(InstanceNodeType1* node, InstanceContext* c) {
+  PrototypeRestartContext(&node->prototype, c);
+}
 s32 PickupResetAnswer(InstanceNodeType1* node) { return PrototypeResetAnswer(&node->prototype); }
 const ClassTableSlot kPickupNodeSlots[] = {
     QR_SLOT_METHOD(node_slot::kHandleMessage, 0, &PickupHandleMessage),

@@ -48,7 +48,8 @@ inline u32 NodePreviousMode(u32 state) { return (state >> kNodePreviousShift) & 
 inline u32 NodeSlot(u32 state) { return (state >> kNodeSlotShift) & kNodeModeMask; }
 // The mode bits = `mode`, the previous mode bits = `previous`, the rest kept.
 inline u32 WithModes(u32 state, u32 mode, u32 previous) {
-  return (state & ~kNodeModeBits) | (mode & kNodeModeMask) | ((previous & kNodeModeMask) << kNodePreviousShift);
+  return (state & ~kNodeModeBits) | (mode & kNodeModeMask) |
+         ((previous & kNodeModeMask) << kNodePreviousShift);
 }
 inline constexpr u32 kPickupHold = 1u << 19;  // the pickup does not fall back to idling
 inline constexpr u32 kPickupKind = 17;

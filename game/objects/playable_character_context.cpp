@@ -28,7 +28,8 @@ constexpr u32 kContactsSurfaceMask = 16;
 
 }  // namespace
 
-PlayableCharacterContext* InitPlayableCharacterContext(PlayableCharacterContext* x, const InstanceConstructor* c,
+PlayableCharacterContext* InitPlayableCharacterContext(PlayableCharacterContext* x,
+                                                       const InstanceConstructor* c,
                                                        InstancePropsHolderBase* holder,
                                                        InstanceCreationHelperBase* helper) {
   InitObjectInstanceContext(&x->common, c, holder, helper);
@@ -84,15 +85,15 @@ void CharacterLookPosition(PlayableCharacterContext* x, Vector4* out) {
 // character code's own fills (resets_falls.cpp, part_machine.cpp, installed in name order); here
 // they keep the base's bodies, so a module without them still has callable entries.
 const ClassTableSlot kCharacterSlots[] = {
-    QR_AGENT_SLOTS(CommonObjectStart, DestroyPlayableCharacterContext, AgentAnswersOne, AgentDoesNothing,
-                   AgentImpactDefault, FUN_00137510, FUN_0013be10, CharacterGetPoint,
-                   CharacterHelper, CharacterLookPosition, AgentDoesNothing, AgentNoticeOfTwo, CommonObjectEvent,
-                   AgentUpdateDefault),
+    QR_AGENT_SLOTS(CommonObjectStart, DestroyPlayableCharacterContext, AgentAnswersOne,
+                   AgentDoesNothing, AgentImpactDefault, FUN_00137510, FUN_0013be10,
+                   CharacterGetPoint, CharacterHelper, CharacterLookPosition, AgentDoesNothing,
+                   AgentNoticeOfTwo, CommonObjectEvent, AgentUpdateDefault),
     QR_SLOT_METHOD(agent_op::kOperation23, 0, &AgentOperationOfOne),
     QR_SLOT_METHOD(agent_op::kOperation24, 0, &AgentOperationOfOne),
     QR_SLOT_METHOD(agent_op::kOperation25, 0, &AgentOperationOfOne)};
 
 }  // namespace
 QR_RETAIL_PORT(0x00136F70, InitPlayableCharacterContext);
-QR_CLASS_TABLE(PlayableCharacterObjectInstanceContext, qr::guest::kPlayableCharacterContextMethods, kCharacterSlots);
-
+QR_CLASS_TABLE(PlayableCharacterObjectInstanceContext, qr::guest::kPlayableCharacterContextMethods,
+               kCharacterSlots);

@@ -17,7 +17,7 @@ struct CollisionSurface;
 struct PlayableCharacterContext {
   ObjectInstanceContext common;
   Vector4 velocity;               // +96 the velocity (units a second, w 1), answered by GetPoint
-  u32 state;                      // +112 bits 0-3 state, 4-7 damage state, 8-11 ground kind, 14-15 cleared by a build
+  u32 state;  // +112 bits 0-3 state, 4-7 damage state, 8-11 ground kind, 14-15 cleared by a build
   u32 state_stamp;                // +116 tick of the current state code's start
   s32 hurt_blink_ticks;           // +120 hurt-blink countdown in ticks, set by a pick-up or a hit
   u32 build_word;                 // +124 tick of the co-op link; 0 after every build
@@ -106,18 +106,20 @@ inline constexpr u32 kVehicleTableWord = 212;
 // type 3's vector and its body's state word type 3's helper state (bit 0 snaps to the ground, 0x4
 // on the ground, 0x20 a fall tracked, bits 6-13 the health), so type 3's start and update serve it
 // as its set-up's first step and its landing check.
-static_assert(offsetof(PlayableCharacterContext, velocity) == offsetof(ObjectInstanceContextType3, vector));
+static_assert(offsetof(PlayableCharacterContext, velocity) ==
+              offsetof(ObjectInstanceContextType3, vector));
 inline ObjectInstanceContextType3* CharacterAsType3(PlayableCharacterContext* x) {
   return reinterpret_cast<ObjectInstanceContextType3*>(x);
 }
 
 // The common construction, the fields, then a full part build (and the co-op link cleared again).
 // Also known as `CharacterAgent`.
-PlayableCharacterContext* InitPlayableCharacterContext(PlayableCharacterContext* x, const InstanceConstructor* c,
+PlayableCharacterContext* InitPlayableCharacterContext(PlayableCharacterContext* x,
+                                                       const InstanceConstructor* c,
                                                        InstancePropsHolderBase* holder,
                                                        InstanceCreationHelperBase* helper);
-// The parts of the character type (playable_character_parts.cpp); `full` also makes the joint-motion
-// part and the look part (a step off the ride keeps them).
+// The parts of the character type (playable_character_parts.cpp); `full` also makes the
+// joint-motion part and the look part (a step off the ride keeps them).
 void BuildParts(PlayableCharacterContext* x, u32 full);
 // Frees every part, the co-op link and the ride; `full` also the joint-motion and look parts.
 void TearDownParts(PlayableCharacterContext* x, u32 full);

@@ -60,12 +60,14 @@ void BuildParts(PlayableCharacterContext* x, u32 full) {
   x->state &= ~kStateBuildBits;
   u16 model = 0xFFFF;
   GetOgiID_FromScriptSlots(&model, x->common.base.object, 0);
-  if (model != 0xFFFF) RegisterCutsceneAgent(qr::guest::VideoController(), model & 0x7FFFu, x->common.base.owner);
+  if (model != 0xFFFF)
+    RegisterCutsceneAgent(qr::guest::VideoController(), model & 0x7FFFu, x->common.base.owner);
   if (full != 0 && type != 4) {
     x->joint_motion_part = Make(x, kCharacterJointMotionPart);
     x->look_part = Make(x, kCharacterLookPart);
   }
-  x->crouch_part = x->sub_state_part = x->jump_part = x->gun = x->spin_part = x->walk_part = x->coop_link = nullptr;
+  x->crouch_part = x->sub_state_part = x->jump_part = x->gun = x->spin_part = x->walk_part =
+      x->coop_link = nullptr;
   x->vehicle = 0;
   x->collision_profile = Make(x, kCharacterPart304);
   switch (type) {
@@ -110,7 +112,8 @@ void TearDownParts(PlayableCharacterContext* x, u32 full) {
   }
   Free(x->walk_part);
   FreeCollisionProfile(x->collision_profile);
-  x->collision_profile = x->crouch_part = x->sub_state_part = x->jump_part = x->gun = x->spin_part = x->walk_part = x->coop_link = nullptr;
+  x->collision_profile = x->crouch_part = x->sub_state_part = x->jump_part = x->gun = x->spin_part =
+      x->walk_part = x->coop_link = nullptr;
   x->vehicle = 0;
   if (full != 0) {
     DestroyVirtual(x->joint_motion_part);

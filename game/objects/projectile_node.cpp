@@ -50,13 +50,21 @@ constexpr u32 kNoHitMessage = 0xFFFFu;
 InstanceContext* Owner(InstanceNodeType8* n) { return n->prototype.base.owner; }
 GameNode* Base(InstanceNodeType8* n) { return &n->prototype.base; }
 u32 Mode(const InstanceNodeType8* n) { return NodeMode(n->state); }
-void Record(InstanceNodeType8* n, u32 mode, u32 previous) { n->state = WithModes(n->state, mode, previous); }
-ProjectileParams* Params(const InstanceNodeType8* n) { return ProjectileSlotParams(NodeSlot(n->state)); }
-void RunList(InstanceNodeType8* n, u32 mode) { RunModeList(ProjectileModeList(NodeSlot(n->state), mode), Base(n)); }
+void Record(InstanceNodeType8* n, u32 mode, u32 previous) {
+  n->state = WithModes(n->state, mode, previous);
+}
+ProjectileParams* Params(const InstanceNodeType8* n) {
+  return ProjectileSlotParams(NodeSlot(n->state));
+}
+void RunList(InstanceNodeType8* n, u32 mode) {
+  RunModeList(ProjectileModeList(NodeSlot(n->state), mode), Base(n));
+}
 void DestroyEmittersThroughTable(InstanceNodeType8* n) {
   CallClassTableAt(n, 20, title_node_slot::kDestroyEmitters);
 }
-bool HasClass(const InstanceContext* c, u32 node_class) { return (c->nodes.classes & (1u << node_class)) != 0; }
+bool HasClass(const InstanceContext* c, u32 node_class) {
+  return (c->nodes.classes & (1u << node_class)) != 0;
+}
 
 // Enters `mode` from the current one (unless already in it) and runs its command list.
 void EnterAndRun(InstanceNodeType8* n, u32 mode) {
@@ -80,13 +88,14 @@ void Deflect(InstanceNodeType8* n, TimeClock* clock, InstanceContext* o, const V
   InstanceContext* c = Owner(n);
   RotateAndTranslate(c->place);
   const auto* box = reinterpret_cast<const Vector4*>(o->collision.world_box);
-  const Vector4 centre{box[0].x + (box[1].x - box[0].x) * 0.5f, box[0].y + (box[1].y - box[0].y) * 0.5f,
+  const Vector4 centre{box[0].x + (box[1].x - box[0].x) * 0.5f,
+                       box[0].y + (box[1].y - box[0].y) * 0.5f,
                        box[0].z + (box[1].z - box[0].z) * 0.5f, 1.0f};
   const f32 rx = FUN_0018c910(0.75f);
   const f32 ry = FUN_0018c910(0.75f);
   const f32 rz = FUN_0018c910(0.75f);
-  Vector4 normal{(q->x - centre.x) * (0.25f + rx), (q->y - centre.y) * (0.25f + ry), (q->z - centre.z) * (0.25f + rz),
-                 0.0f};
+  Vector4 normal{(q->x - centre.x) * (0.25f + rx), (q->y - centre.y) * (0.25f + ry),
+                 (q->z - centre.z) * (0.25f + rz), 0.0f};
   const f32 k = RSQRT_n32(&normal, kLengthGuard);
   normal.x *= k;
   normal.y *= k;
@@ -117,7 +126,8 @@ InstanceContext* Holder(InstanceContext* c) {
 
 // Faces the projectile where the character aims (or as the holder faces); the ride's motion joins
 // the velocity.
-void AimCharacter(InstanceNodeType8* n, InstanceContext* holder, PlayableCharacterContext* character) {
+void AimCharacter(InstanceNodeType8* n, InstanceContext* holder,
+                  PlayableCharacterContext* character) {
   InstanceContext* c = Owner(n);
   if (character->vehicle != 0) {
     Vector4 motion{};
@@ -198,14 +208,17 @@ void Launch(InstanceNodeType8* n, TimeClock* clock, const ProjectileParams* p) {
 
 // Tells the hit instance (when the projectile has a hit message), bounces off it when it deflects
 // projectiles, else ends the flight by its node classes.
-void HitInstance(InstanceNodeType8* n, TimeClock* clock, InstanceContext* h, const Vector4* origin) {
+void HitInstance(InstanceNodeType8* n, TimeClock* clock, InstanceContext* h,
+                 const Vector4* origin) {
   if (static_cast<u16>(n->hit_message) != kNoHitMessage) {
-    TriggerEventCaller* event = NewTriggerEvent(static_cast<u16>(n->hit_message), Owner(n), kHitEventClasses);
+    TriggerEventCaller* event =
+        NewTriggerEvent(static_cast<u16>(n->hit_message), Owner(n), kHitEventClasses);
     if (event != nullptr) PostEvent(&event->head, h);
   }
   if ((n->state & kProjectileNoDeflect) == 0) {
     ObjectInstanceContextBase* main = MainObjectContext(h);
-    if (main != nullptr && main->helper != nullptr && (main->helper->events & kContextDeflects) != 0) {
+    if (main != nullptr && main->helper != nullptr &&
+        (main->helper->events & kContextDeflects) != 0) {
       Deflect(n, clock, h, origin);
       return;
     }
@@ -233,7 +246,8 @@ void Home(InstanceNodeType8* n, f32 t, const ProjectileParams* p, const f32* for
   const Vector4* at = PlacePosition(target->place);
   const Vector4 aim{at->x, at->y + n->aim_height, at->z, at->w};
   SteerToward(Owner(n), &aim, p->homing_factor * p->homing_turn_scale, p->homing_factor);
-  n->velocity = Vector4{forward[0] * n->speed, forward[1] * n->speed, forward[2] * n->speed, forward[3]};
+  n->velocity =
+      Vector4{forward[0] * n->speed, forward[1] * n->speed, forward[2] * n->speed, forward[3]};
 }
 
 void FlightStep(InstanceNodeType8* n, TimeClock* clock) {
@@ -249,7 +263,8 @@ void FlightStep(InstanceNodeType8* n, TimeClock* clock) {
   RotateAndTranslate(c->place);
   f32 forward[4];
   for (u32 i = 0; i < 4; ++i) forward[i] = c->place->matrix.m[8 + i];
-  if (p != nullptr && (p->flags & kProjectileHoming) != 0 && (n->state & kProjectileHomingOn) != 0) {
+  if (p != nullptr && (p->flags & kProjectileHoming) != 0 &&
+      (n->state & kProjectileHomingOn) != 0) {
     Home(n, t, p, forward);
   } else if (p != nullptr && (p->flags & kProjectileGravity) != 0) {
     n->velocity.y -= dt * p->gravity;
@@ -259,7 +274,8 @@ void FlightStep(InstanceNodeType8* n, TimeClock* clock) {
   PlacementQuery query;
   InitInstanceQuery(&query, results);
   SkipInQuery(&query, c);
-  const u32 mask = p != nullptr && (p->flags & kProjectileAimFromHolder) != 0 ? kNarrowRayMask : kRayMask;
+  const u32 mask =
+      p != nullptr && (p->flags & kProjectileAimFromHolder) != 0 ? kNarrowRayMask : kRayMask;
   const s32 hit = LineOfSight(c->chunk, &origin, &step, kRayOption, &query, mask);
   MoveContextBy(c, &step);
   if (hit == 0) return;
@@ -326,8 +342,12 @@ void ProjectileRestart(InstanceNodeType8* node, TimeClock* clock) {
   node->prototype.base.stamp = static_cast<u32>(clock->time);
 }
 
-void ProjectileDestroyEmitters(InstanceNodeType8* node) { DestroyNodeEmitters(&node->particle_set); }
-u32 ProjectileAddEmitter(InstanceNodeType8* node, u32 emitter) { return AddNodeEmitter(&node->particle_set, emitter); }
+void ProjectileDestroyEmitters(InstanceNodeType8* node) {
+  DestroyNodeEmitters(&node->particle_set);
+}
+u32 ProjectileAddEmitter(InstanceNodeType8* node, u32 emitter) {
+  return AddNodeEmitter(&node->particle_set, emitter);
+}
 
 void ProjectileSetObjectContext(InstanceNodeType8* node, ObjectInstanceContextBase* context) {
   PrototypeSetObjectContext(&node->prototype, context);
@@ -344,7 +364,8 @@ void ProjectileAttachToContext(InstanceNodeType8* node, InstanceContext* context
 void ProjectileSetLaunchVelocity(InstanceNodeType8* node, const Vector4* velocity, f32) {
   node->velocity = *velocity;
   node->state |= kProjectileVelocityGiven;
-  const f32 squares = velocity->x * velocity->x + velocity->y * velocity->y + velocity->z * velocity->z;
+  const f32 squares =
+      velocity->x * velocity->x + velocity->y * velocity->y + velocity->z * velocity->z;
   node->speed = gm::Sqrt(squares);
 }
 
@@ -391,7 +412,8 @@ void SetProjectileMode(InstanceNodeType8* node, TimeClock* clock, u32 mode) {
 
 void FUN_0010a6e8(GameNode* node, TimeClock* clock, u32 mode) {
   const u32 kind = CallClassTableAt(node, 20, title_node_slot::kGetKind);
-  if (kind == kProjectileKind) SetProjectileMode(reinterpret_cast<InstanceNodeType8*>(node), clock, mode);
+  if (kind == kProjectileKind)
+    SetProjectileMode(reinterpret_cast<InstanceNodeType8*>(node), clock, mode);
   if (kind == kPickupKind) SetPickupMode(reinterpret_cast<InstanceNodeType1*>(node), clock, mode);
 }
 QR_RETAIL_PORT(0x0010A6E8, FUN_0010a6e8);
@@ -404,8 +426,9 @@ void ProjectileHandleMessage(InstanceNodeType8* node, ReferenceRecord** holder) 
     const s32 mode = ProjectileModeOfStarter(script->starter);
     if (mode >= 0) {
       node->prototype.focus.instance = script->other;
-      node->prototype.flags = (node->prototype.flags & ~(kAgentFocusInstance | kAgentFocusPosition)) |
-                              (script->other != nullptr ? kAgentFocusInstance : 0u);
+      node->prototype.flags =
+          (node->prototype.flags & ~(kAgentFocusInstance | kAgentFocusPosition)) |
+          (script->other != nullptr ? kAgentFocusInstance : 0u);
       SetProjectileMode(node, GetContextClock(owner), static_cast<u32>(mode));
     }
   }
@@ -436,13 +459,17 @@ s32 ProjectileUpdate(InstanceNodeType8* node, TimeClock* clock) {
 
 namespace {
 u32 ProjectileNodeClass(InstanceNodeType8*) { return 1; }
-void ProjectileRestartOperation(InstanceNodeType8* node, TimeClock* clock, s32) { ProjectileRestart(node, clock); }
+void ProjectileRestartOperation(InstanceNodeType8* node, TimeClock* clock, s32) {
+  ProjectileRestart(node, clock);
+}
 void ProjectileRemovalHook(InstanceNodeType8* node) { PrototypeRemovalHook(&node->prototype); }
 void ProjectileRestartContext(InstanceNodeType8* node, InstanceContext* c) {
   PrototypeRestartContext(&node->prototype, c);
 }
 void ProjectileStartMotion(InstanceNodeType8* node) { PrototypeStartMotion(&node->prototype); }
-s32 ProjectileResetAnswer(InstanceNodeType8* node) { return PrototypeResetAnswer(&node->prototype); }
+s32 ProjectileResetAnswer(InstanceNodeType8* node) {
+  return PrototypeResetAnswer(&node->prototype);
+}
 const ClassTableSlot kProjectileNodeSlots[] = {
     QR_SLOT_METHOD(node_slot::kHandleMessage, 0, &ProjectileHandleMessage),
     QR_SLOT_METHOD(node_slot::kDestroy, 0, &DestroyProjectileNode),

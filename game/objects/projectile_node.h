@@ -1,9 +1,9 @@
 // InstanceNodeType8: the instance node of the title's projectiles (240 bytes, class table
 // ProjectileNodeMethods), the context's node of class 1. A projectile is shot by a character or a
-// script, flies with a speed of its own, may home in on a target and fall under gravity, bounces off
-// some objects, tells what it hits and disappears after a hit or 2.2 s of flight. A 5-bit mode in
-// its state word drives it; its slot in the projectile table gives its parameters and one command
-// list per mode. Game fiber only.
+// script, flies with a speed of its own, may home in on a target and fall under gravity, bounces
+// off some objects, tells what it hits and disappears after a hit or 2.2 s of flight. A 5-bit mode
+// in its state word drives it; its slot in the projectile table gives its parameters and one
+// command list per mode. Game fiber only.
 #pragma once
 
 #include <stddef.h>

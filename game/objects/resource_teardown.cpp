@@ -19,8 +19,9 @@ namespace {
 
 constexpr u32 kBaseTableOffset = 48;
 constexpr u32 kKindTables[kResourceKinds] = {
-    qr::guest::kObjectTableMethods,    qr::guest::kScriptTableMethods,    qr::guest::kAnimationTableMethods,
-    qr::guest::kOgiTableMethods,       qr::guest::kCodeModelTableMethods, qr::guest::kSoundTableMethods,
+    qr::guest::kObjectTableMethods,    qr::guest::kScriptTableMethods,
+    qr::guest::kAnimationTableMethods, qr::guest::kOgiTableMethods,
+    qr::guest::kCodeModelTableMethods, qr::guest::kSoundTableMethods,
 };
 
 void ReleaseGameObject(void* record) { DestroyGameObject(static_cast<GameObject*>(record), 3); }
@@ -41,8 +42,12 @@ Deleter KindDeleter(u32 kind) {
   }
 }
 
-void DeleteRigidModelRecord(void* record) { Platform::Graphics::DeleteRigidModel(static_cast<RigidModel*>(record)); }
-void DeleteMeshRecord(void* record) { Platform::Graphics::DeleteMesh(static_cast<RigidModel*>(record)); }
+void DeleteRigidModelRecord(void* record) {
+  Platform::Graphics::DeleteRigidModel(static_cast<RigidModel*>(record));
+}
+void DeleteMeshRecord(void* record) {
+  Platform::Graphics::DeleteMesh(static_cast<RigidModel*>(record));
+}
 
 // Destroys every record of a table of the kind and clears its slot; the capacity is read again
 // after each destruction (one record's destruction may release others).
@@ -97,7 +102,8 @@ void ResolveTableScripts(GameObjectResourceTable* t, u32 count) {
   const u32 n = count < TableCapacity(t) ? count : TableCapacity(t);
   for (u32 i = 0; i < n; ++i) {
     const u32 script = TableRecord(t, TableIds(t)[i]);
-    if (script != 0) CallClassTableAt(GuestPointer<void>(script), 24, kScriptLinkSlot, GuestAddress(t));
+    if (script != 0)
+      CallClassTableAt(GuestPointer<void>(script), 24, kScriptLinkSlot, GuestAddress(t));
   }
 }
 
@@ -124,7 +130,8 @@ void ReleaseAllCodeResources(GameResourcesPrototype* set) {
     if (t != nullptr) CallClassTableAt(t, 20, table_slot::kReleaseAll);
   }
   for (u32 i = 0; i < set->voice_count; ++i) {
-    if (GameObjectResourceTable* t = VoiceTable(set, i)) CallClassTableAt(t, 20, table_slot::kReleaseAll);
+    if (GameObjectResourceTable* t = VoiceTable(set, i))
+      CallClassTableAt(t, 20, table_slot::kReleaseAll);
   }
 }
 
@@ -148,12 +155,14 @@ void DestroyGameResourcesPrototype(GameResourcesPrototype* set, u32 flags) {
   }
   if (set->voice_rings != 0) {
     for (u32 i = 0; i < set->voice_count; ++i) {
-      FreeRing(GuestPointer<DeletionQueue>(GuestPointer<u32>(set->voice_rings)[i]), kSoundResources);
+      FreeRing(GuestPointer<DeletionQueue>(GuestPointer<u32>(set->voice_rings)[i]),
+               kSoundResources);
     }
     MemoryDeallocate_(GuestPointer<void>(set->voice_rings));
     set->voice_rings = 0;
   }
-  if (qr::guest::GameResourcesObjectPointer() == GuestAddress(set)) qr::guest::GameResourcesObjectPointer() = 0;
+  if (qr::guest::GameResourcesObjectPointer() == GuestAddress(set))
+    qr::guest::GameResourcesObjectPointer() = 0;
   if ((flags & 1) != 0) MemoryDeallocate2_(set);
 }
 

@@ -39,7 +39,9 @@ ChunkData* SceneryChunk(const ChunkRm2Loader* loader) {
   return HolderChunk(&link->sm2->chunk_holder);
 }
 
-ChunkData* EntryChunk(ChunkEntry* entry) { return entry != nullptr ? HolderChunk(&entry->data) : nullptr; }
+ChunkData* EntryChunk(ChunkEntry* entry) {
+  return entry != nullptr ? HolderChunk(&entry->data) : nullptr;
+}
 
 // The entry's route network, made when it has none: owned by the chunk table's route-network slot
 // array, which holds it at the entry's index.
@@ -53,7 +55,8 @@ void EnsureRouteNetwork(ChunkEntry* entry) {
   const u32 slots = entry->table != nullptr ? entry->table->route_slots : 0;
   FUN_0023bf40(network, slots);
   entry->route_network = GuestAddress(network);
-  if (slots != 0 && entry->id < kRouteNetworkSlots) GuestPointer<u32>(slots)[entry->id] = entry->route_network;
+  if (slots != 0 && entry->id < kRouteNetworkSlots)
+    GuestPointer<u32>(slots)[entry->id] = entry->route_network;
 }
 
 }  // namespace
@@ -123,7 +126,8 @@ s32 FinishRm2Load(ChunkRm2Loader* loader) {
   const bool skip = link != nullptr && (link->flags & kRm2SkipObjects) != 0;
   if (!skip && entry != nullptr) {
     EnsureRouteNetwork(entry);
-    LoadObjectResourcesOfList(entry->table != nullptr ? entry->table->resources : 0, entry->object_ids);
+    LoadObjectResourcesOfList(entry->table != nullptr ? entry->table->resources : 0,
+                              entry->object_ids);
   }
   DestroyRM2(item, 3);
   loader->item = nullptr;
@@ -171,9 +175,15 @@ ChunkLoadUtil* InitChunkLoadUtilRm2(ChunkLoadUtil* util) {
   return util;
 }
 
-s32 Rm2UtilShouldLoad(ChunkLoadUtil*, ChunkLoader* loader) { return (loader->flags & 0xFFu) < 32 ? 1 : 0; }
-s32 Rm2UtilShouldUnload(ChunkLoadUtil*, ChunkLoader* loader) { return (loader->flags & 0xFFu) >= 32 ? 1 : 0; }
-s32 Rm2UtilAtEdge(ChunkLoadUtil*, ChunkLoader* loader) { return (loader->flags & 0xF0u) == 0x20u ? 1 : 0; }
+s32 Rm2UtilShouldLoad(ChunkLoadUtil*, ChunkLoader* loader) {
+  return (loader->flags & 0xFFu) < 32 ? 1 : 0;
+}
+s32 Rm2UtilShouldUnload(ChunkLoadUtil*, ChunkLoader* loader) {
+  return (loader->flags & 0xFFu) >= 32 ? 1 : 0;
+}
+s32 Rm2UtilAtEdge(ChunkLoadUtil*, ChunkLoader* loader) {
+  return (loader->flags & 0xF0u) == 0x20u ? 1 : 0;
+}
 
 void DestroyChunkLoadUtilRm2(ChunkLoadUtil* util, u32 flags) {
   util->table = qr::guest::kChunkLoadUtilBaseMethods;
@@ -200,7 +210,8 @@ QR_RETAIL_PORT(0x0026A418, CommitRm2Load);
 
 void ReleaseRm2Resources(RM2_Item* item) {
   if (item->entry != nullptr) ReleaseChunkData(EntryChunk(item->entry), 1, 1, 0);
-  if (item->resources != 0) ReleaseAllCodeResources(GuestPointer<GameResourcesPrototype>(item->resources));
+  if (item->resources != 0)
+    ReleaseAllCodeResources(GuestPointer<GameResourcesPrototype>(item->resources));
   ReleaseGraphicsResources();
 }
 QR_RETAIL_PORT(0x0026A490, ReleaseRm2Resources);
@@ -211,7 +222,8 @@ void DestroyRm2InstanceSections(RM2_Item* item) {
       ReleaseInstanceSectionData(data);
       DestroyInstanceSectionHolder(data, 3);
     }
-    if (InstanceSectionItem* section = item->items[k]) CallClassTable(section, kDestroySlot, u32{3});
+    if (InstanceSectionItem* section = item->items[k])
+      CallClassTable(section, kDestroySlot, u32{3});
     item->data[k] = nullptr;
     item->items[k] = nullptr;
   }
@@ -223,13 +235,15 @@ void ReleaseInstanceSectionData(InstanceSectionData* data) {
   // Templates stay with the instance factory (spawns use them after the RM2 record is gone): only
   // their list goes. Route points and links, positions and paths are the chunk entry's.
   ReleaseTemplateList(&data->lists[kSectionTemplates], 0);
-  for (u32 k = kSectionTemplates + 1; k < kInstanceSectionKinds; ++k) ReleaseSectionList(&data->lists[k], k);
+  for (u32 k = kSectionTemplates + 1; k < kInstanceSectionKinds; ++k)
+    ReleaseSectionList(&data->lists[k], k);
 }
 
 void DestroyInstanceSectionHolder(InstanceSectionData* data, u32 flags) {
   ReleaseInstanceSectionRecords(data);
   if (data->contexts != nullptr) {
-    if (data->contexts->entries != 0) MemoryDeallocate2_(GuestPointer<void>(data->contexts->entries));
+    if (data->contexts->entries != 0)
+      MemoryDeallocate2_(GuestPointer<void>(data->contexts->entries));
     MemoryDeallocate2_(data->contexts);
     data->contexts = nullptr;
   }

@@ -5,7 +5,9 @@
 
 namespace {
 
-const PointerArray* ArrayOf(const ArrayIterator* it) { return GuestPointer<const PointerArray>(it->array); }
+const PointerArray* ArrayOf(const ArrayIterator* it) {
+  return GuestPointer<const PointerArray>(it->array);
+}
 
 template <u32 kTable, u32 kWidth>
 struct Ops {

@@ -27,7 +27,8 @@ constexpr gm::FloatConstant kNearObstacle{0x3F028F5Cu};  // 0.51
 
 void FollowStep(ObjectInstanceContextType7* x, TimeClock* clock) {
   InstanceContext* c = x->common.base.owner;
-  const Vector4 to{x->target.x - x->current.x, x->target.y - x->current.y, x->target.z - x->current.z, 1.0f};
+  const Vector4 to{x->target.x - x->current.x, x->target.y - x->current.y,
+                   x->target.z - x->current.z, 1.0f};
   const f32 k = gm::Length3(to);
   if (k <= kStill) return;
   RotateAndTranslate(c->place);
@@ -41,10 +42,12 @@ void FollowStep(ObjectInstanceContextType7* x, TimeClock* clock) {
   } else {
     f = s < kNearObstacle ? kCreep / s : (s - 0.5f) / s;
   }
-  const Vector4 next{x->current.x + f * d.x, x->current.y + f * d.y, x->current.z + f * d.z, x->current.w};
+  const Vector4 next{x->current.x + f * d.x, x->current.y + f * d.y, x->current.z + f * d.z,
+                     x->current.w};
   MoveInstanceTo(c, &next);
   if (x->spring != nullptr && x->spring->chain != nullptr) {
-    StepObjectSpringBody(x->spring, clock, GuestPointer<const Vector4>(qr::guest::kSpringHungGravity), &x->current,
+    StepObjectSpringBody(x->spring, clock,
+                         GuestPointer<const Vector4>(qr::guest::kSpringHungGravity), &x->current,
                          nullptr);
     Vector4 ends[2];
     SpringChainEnds(x->spring->chain, &ends[0], &ends[1]);
@@ -79,8 +82,8 @@ ObjectSpringBody* InitObjectSpringBody(ObjectSpringBody* b, InstanceContext* own
   return b;
 }
 
-void StepObjectSpringBody(ObjectSpringBody* b, TimeClock* clock, const Vector4* gravity, Vector4* out,
-                          const Vector4* point) {
+void StepObjectSpringBody(ObjectSpringBody* b, TimeClock* clock, const Vector4* gravity,
+                          Vector4* out, const Vector4* point) {
   if (b->chain == nullptr) return;
   if (point != nullptr) {
     LayOutSpringPoints(b->chain, point, out);
@@ -97,8 +100,10 @@ void DestroyObjectSpringBody(ObjectSpringBody* b, u32 flags) {
   FUN_001919d0(&b->rig, flags);
 }
 
-ObjectInstanceContextType7* InitSpringHungContext(ObjectInstanceContextType7* x, const InstanceConstructor* c,
-                                                  InstancePropsHolderBase* holder, InstanceCreationHelperBase* helper) {
+ObjectInstanceContextType7* InitSpringHungContext(ObjectInstanceContextType7* x,
+                                                  const InstanceConstructor* c,
+                                                  InstancePropsHolderBase* holder,
+                                                  InstanceCreationHelperBase* helper) {
   InitObjectInstanceContext(&x->common, c, holder, helper);
   x->common.base.table = qr::guest::kObjectInstanceContextType7Methods;
   x->spring = nullptr;
@@ -133,13 +138,14 @@ void DestroySpringHungContext(ObjectInstanceContextType7* x, u32 flags) {
 }
 
 namespace {
-const ClassTableSlot kSpringSlots[] = {
-    QR_AGENT_SLOTS(SpringStart, DestroySpringHungContext, AgentAnswersZero, AgentDoesNothing, AgentImpactDefault,
-                   CommonObjectDamage, AgentCanChangeChunkDefault, AgentGetPointDefault, AgentAnswersZero,
-                   AgentLookPositionDefault, AgentDoesNothing, SpringSetPoints, CommonObjectEvent, SpringUpdate)};
+const ClassTableSlot kSpringSlots[] = {QR_AGENT_SLOTS(
+    SpringStart, DestroySpringHungContext, AgentAnswersZero, AgentDoesNothing, AgentImpactDefault,
+    CommonObjectDamage, AgentCanChangeChunkDefault, AgentGetPointDefault, AgentAnswersZero,
+    AgentLookPositionDefault, AgentDoesNothing, SpringSetPoints, CommonObjectEvent, SpringUpdate)};
 const ClassTableSlot kSpringBodySlots[] = {{8, 0, ClassMethod(&DestroyObjectSpringBody)}};
 }  // namespace
-QR_CLASS_TABLE(ObjectInstanceContextType7, qr::guest::kObjectInstanceContextType7Methods, kSpringSlots);
+QR_CLASS_TABLE(ObjectInstanceContextType7, qr::guest::kObjectInstanceContextType7Methods,
+               kSpringSlots);
 QR_CLASS_TABLE(ObjectSpringBody, qr::guest::kObjectSpringBodyMethods, kSpringBodySlots);
 
 // The short-chain spring body's destructor: the same class table and steps.

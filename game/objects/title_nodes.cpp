@@ -33,7 +33,8 @@ Vector4* PlaceRotation(ObjectPlace* place) {
 }
 
 bool IsTinyStep(const Vector4* step) {
-  return Abs(step->x) <= kSmallestStep && Abs(step->y) <= kSmallestStep && Abs(step->z) <= kSmallestStep;
+  return Abs(step->x) <= kSmallestStep && Abs(step->y) <= kSmallestStep &&
+         Abs(step->z) <= kSmallestStep;
 }
 
 bool MoveContextBy(InstanceContext* context, const Vector4* step) {
@@ -51,13 +52,16 @@ bool MoveContextBy(InstanceContext* context, const Vector4* step) {
 void TurnContextTo(InstanceContext* context, const Vector4* rotation) {
   ObjectPlace* place = context->place;
   Vector4* q = PlaceRotation(place);
-  if (q->x == rotation->x && q->y == rotation->y && q->z == rotation->z && q->w == rotation->w) return;
+  if (q->x == rotation->x && q->y == rotation->y && q->z == rotation->z && q->w == rotation->w)
+    return;
   *q = *rotation;
   place->flags = (place->flags | kPlaceRotationNewer) & ~kPlaceMatrixNewer;
   CreateContextRef(context);
 }
 
-f32 FrameSeconds(const TimeClock* clock) { return static_cast<f32>(clock->delta) * qr::guest::TimeToTicks(); }
+f32 FrameSeconds(const TimeClock* clock) {
+  return static_cast<f32>(clock->delta) * qr::guest::TimeToTicks();
+}
 f32 SecondsSince(const TimeClock* clock, s32 stamp) {
   return static_cast<f32>(clock->time - stamp) * qr::guest::TimeToTicks();
 }

@@ -46,9 +46,14 @@ CodeModel* g_pickup_sources[kPickupSlots];
 CodeModel* g_projectile_sources[kProjectileSlots];
 
 SlotTable PickupTable() {
-  return {qr::guest::PickupSlotParams(),    qr::guest::PickupSlotModeLists(), qr::guest::PickupSlotSetUps(),
-          qr::guest::PickupSlotInstalled(), &qr::guest::PickupModeIds(),      kPickupSlots,
-          kPickupModes,                     g_pickup_sources,
+  return {qr::guest::PickupSlotParams(),
+          qr::guest::PickupSlotModeLists(),
+          qr::guest::PickupSlotSetUps(),
+          qr::guest::PickupSlotInstalled(),
+          &qr::guest::PickupModeIds(),
+          kPickupSlots,
+          kPickupModes,
+          g_pickup_sources,
           "[quillrun] code model: a pickup slot outside the table's 5; not installed\n"};
 }
 SlotTable ProjectileTable() {
@@ -205,13 +210,18 @@ s32 PickupModeFromId(u16* id) { return ModeFromId(PickupTable(), id); }
 s32 ProjectileModeFromId(u16* id) { return ModeFromId(ProjectileTable(), id); }
 
 PickupParams* PickupSlotParams(u32 slot) {
-  return slot < kPickupSlots ? GuestPointer<PickupParams>(qr::guest::PickupSlotParams()[slot]) : nullptr;
+  return slot < kPickupSlots ? GuestPointer<PickupParams>(qr::guest::PickupSlotParams()[slot])
+                             : nullptr;
 }
 ProjectileParams* ProjectileSlotParams(u32 slot) {
-  return slot < kProjectileSlots ? GuestPointer<ProjectileParams>(qr::guest::ProjectileSlotParams()[slot]) : nullptr;
+  return slot < kProjectileSlots
+             ? GuestPointer<ProjectileParams>(qr::guest::ProjectileSlotParams()[slot])
+             : nullptr;
 }
 const ScriptPack* PickupModeList(u32 slot, u32 mode) { return ModeList(PickupTable(), slot, mode); }
-const ScriptPack* ProjectileModeList(u32 slot, u32 mode) { return ModeList(ProjectileTable(), slot, mode); }
+const ScriptPack* ProjectileModeList(u32 slot, u32 mode) {
+  return ModeList(ProjectileTable(), slot, mode);
+}
 s32 PickupModeOfStarter(u16 starter) { return ModeOfStarter(PickupTable(), starter); }
 s32 ProjectileModeOfStarter(u16 starter) { return ModeOfStarter(ProjectileTable(), starter); }
 
@@ -230,7 +240,8 @@ void InitPickupSpin() {
 
 void StepPickupSpin(TimeClock* clock) {
   if ((clock->flags & kClockRunning) == 0) return;
-  f32 time = qr::guest::PickupPhaseTime() + qr::guest::TimeToTicks() * static_cast<f32>(clock->delta);
+  f32 time =
+      qr::guest::PickupPhaseTime() + qr::guest::TimeToTicks() * static_cast<f32>(clock->delta);
   while (time >= kPhaseCycle) time -= kPhaseCycle;
   qr::guest::PickupPhaseTime() = time;
   qr::guest::PickupPhaseStep() = FloatToInt(time * kPhaseStepsPerSecond);

@@ -10,7 +10,9 @@ namespace {
 
 s32& WheelIndex() { return qr::guest::ParticleEventWheelIndex(); }
 
-ParticleEventNode** NodeStack() { return GuestPointer<ParticleEventNode*>(qr::guest::ParticleEventNodeStack()); }
+ParticleEventNode** NodeStack() {
+  return GuestPointer<ParticleEventNode*>(qr::guest::ParticleEventNodeStack());
+}
 
 void Unlink(ParticleEventNode* node, ParticleEventNode** head) {
   for (ParticleEventNode** link = head; *link != nullptr; link = &(*link)->next) {
@@ -35,7 +37,8 @@ void FreeNode(ParticleEventNode* node) {
 
 void ReturnBlock(u8* block, bool twelve) {
   s32& used = twelve ? qr::guest::ParticleBlocks12Used() : qr::guest::ParticleBlocks32Used();
-  u32* pool = GuestPointer<u32>(twelve ? qr::guest::ParticleBlocks12() : qr::guest::ParticleBlocks32());
+  u32* pool =
+      GuestPointer<u32>(twelve ? qr::guest::ParticleBlocks12() : qr::guest::ParticleBlocks32());
   if (used > 0) {
     --used;
     pool[used] = GuestAddress(block);

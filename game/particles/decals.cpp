@@ -68,7 +68,8 @@ void SayDropped(const char* why) {
 // The request's checks that the data or its caller can break; false drops it (one line per kind).
 bool RequestUsable(const DecalData* pool, const DecalRequest* r, u32 current_view) {
   static bool said_axes = false, said_view = false, said_type = false, said_life = false;
-  if (!Finite3(r->position) || !Finite3(r->normal) || !Finite3(r->forward) || r->position.w - r->position.w != 0.0f) {
+  if (!Finite3(r->position) || !Finite3(r->normal) || !Finite3(r->forward) ||
+      r->position.w - r->position.w != 0.0f) {
     if (!said_axes) SayDropped("with a non-finite position or axis");
     said_axes = true;
     return false;
@@ -132,7 +133,8 @@ s16 AgeBlock(DecalData* pool, DecalBlock* block, bool ageing) {
     const s32 left = ageing ? frames - 1 : frames;
     memcpy(block->frames[i], halfwords, sizeof halfwords);
     block->sub_kinds[i] = own_sub_kind;
-    block->places[i] = DecalPlace{look.x, look.y, look.z, (static_cast<u32>(left) << 6) | (p.life & 63u)};
+    block->places[i] =
+        DecalPlace{look.x, look.y, look.z, (static_cast<u32>(left) << 6) | (p.life & 63u)};
     block->colours[i] = look.colour;
     memcpy(block->quads_a[i], look.quad_a, sizeof look.quad_a);
     memcpy(block->quads_b[i], look.quad_b, sizeof look.quad_b);
@@ -202,7 +204,8 @@ void ReadDecalData(DecalData* pool, Stream* stream) {
   static bool said_short = false;
   const auto read = [&](void* to, u32 bytes) {
     if (StreamBytesLeft(stream) < bytes) {
-      if (!said_short) Say("[quillrun] decals: the decal data ends early; the types read so far are kept\n");
+      if (!said_short)
+        Say("[quillrun] decals: the decal data ends early; the types read so far are kept\n");
       said_short = true;
       return false;
     }
@@ -303,7 +306,8 @@ void AddDecal(DecalData* pool, DecalRequest* r) {
   const u32 k = static_cast<u32>(block->count);
   block->count = static_cast<s16>(k + 1);
   const u32 frames = static_cast<u32>(LifeFrames(TypeLife(pool, t, r->sub_kind & 0xFFu)));
-  block->places[k] = DecalPlace{r->position.x, r->position.y, r->position.z, frames * 64u + (r->draw_flags & 63u)};
+  block->places[k] =
+      DecalPlace{r->position.x, r->position.y, r->position.z, frames * 64u + (r->draw_flags & 63u)};
   block->sub_kinds[k] = static_cast<u8>(r->sub_kind);
   OrthonormalizeDecalFrame(r);
   WriteOrientation(r, block, k);

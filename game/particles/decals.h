@@ -135,7 +135,8 @@ void AddDecal(DecalData* pool, DecalRequest* request);
 void AddDecalFromDescriptor(const Matrix4x4* matrix, ChunkData* view);
 // A flat mark under the instance (shadows, footprints) along the key matrix's forward axis, at its
 // position turned by the offset (0: none); the first word is not used.
-void AddInstanceDecal(u32 unused, InstanceContext* instance, const Matrix4x4* key, const Vector4* offset);
+void AddInstanceDecal(u32 unused, InstanceContext* instance, const Matrix4x4* key,
+                      const Vector4* offset);
 // Makes the first 48 bytes of a request a clean frame.
 void OrthonormalizeDecalFrame(DecalRequest* frame);
 // Re-orients the decal in a block's slot.

@@ -32,7 +32,9 @@ using Platform::Graphics::ParticleLook;
 
 ParticleSystem* SystemOf(const EmitterRuntime* e) { return ParticleSystemAt(e->system); }
 
-bool TwelveSlots(const ParticleSystem* s) { return s != nullptr && s->render_kind == kDistortionKind; }
+bool TwelveSlots(const ParticleSystem* s) {
+  return s != nullptr && s->render_kind == kDistortionKind;
+}
 
 void Detach(ParticleDrawRecord* r, const EmitterRuntime* e, ParticleSystem* s) {
   r->owner = nullptr;
@@ -50,7 +52,8 @@ void Grow(EmitterRuntime* e, ParticleSystem* s) {
   s32& used = twelve ? qr::guest::ParticleBlocks12Used() : qr::guest::ParticleBlocks32Used();
   const s32 size = twelve ? qr::guest::ParticleBlock12Count() : qr::guest::ParticleBlock32Count();
   if (used + n >= size || e->blocks_wanted > kMostEmitterBlocks || e->block_count < 0) return;
-  const u32* pool = GuestPointer<u32>(twelve ? qr::guest::ParticleBlocks12() : qr::guest::ParticleBlocks32());
+  const u32* pool =
+      GuestPointer<u32>(twelve ? qr::guest::ParticleBlocks12() : qr::guest::ParticleBlocks32());
   const s32 slots = twelve ? 12 : 32;
   for (s32 j = 0; j < n; ++j) {
     u8* block = GuestPointer<u8>(pool[used + j]);
@@ -185,7 +188,8 @@ void FillRow(const ParticleSystem* s, f32 t, f32 k, ParticleLook::Row* row) {
   SinCos16Pair(FloatToInt(Envelope(&s->rotation_keys[0][0], 2, 1, t)), 0, sc);
   const f32 sn = sc[0], cs = sc[1];
   f32 wob[4];
-  SinCos16Pair(FloatToInt(t * s->wobble[0] * 65536.0f), FloatToInt(t * s->wobble[2] * 65536.0f), wob);
+  SinCos16Pair(FloatToInt(t * s->wobble[0] * 65536.0f), FloatToInt(t * s->wobble[2] * 65536.0f),
+               wob);
   const f32 ox = s->wobble[1] * wob[0];
   const f32 oy = s->wobble[3] * wob[2];
   const f32 hw = w / 2.0f, hh = h / 2.0f;
@@ -195,7 +199,8 @@ void FillRow(const ParticleSystem* s, f32 t, f32 k, ParticleLook::Row* row) {
   row->height_axis[1] = 2.0f * (h * cs);
   row->corner_high[0] = k * (hw * cs - hh * sn + ox) + row->height_axis[0];
   row->corner_high[1] = row->height_axis[1] + 2.0f * (-hw * sn - hh * cs + oy);
-  for (u32 c = 0; c < 3; ++c) row->colour[c] = LowByte(Envelope(&s->colour_keys[0][0], 4, c + 1, t));
+  for (u32 c = 0; c < 3; ++c)
+    row->colour[c] = LowByte(Envelope(&s->colour_keys[0][0], 4, c + 1, t));
   row->colour[3] = LowByte(Envelope(&s->alpha_keys[0][0], 2, 1, t));
 }
 

@@ -11,7 +11,9 @@
 
 namespace {
 
-const Matrix4x4* BaseMatrix() { return reinterpret_cast<const Matrix4x4*>(qr::guest::RetailMatrix()); }
+const Matrix4x4* BaseMatrix() {
+  return reinterpret_cast<const Matrix4x4*>(qr::guest::RetailMatrix());
+}
 
 ChunkData* CurrentChunk() { return GuestPointer<ChunkData>(qr::guest::DrawnChunk()); }
 
@@ -75,7 +77,9 @@ void CreateParticleEmitter(s32* slot_word, u32 system, ChunkData* owner, f32 x, 
   if (system_index == -1) return;
   ParticleSystem* sys = ParticleSystemAt(system_index);
   // A system outside the table, or one the reader marked unusable, makes nothing.
-  if (system_index < 0 || system_index >= kParticleSystemSlots || (sys != nullptr && sys->unusable != 0)) return;
+  if (system_index < 0 || system_index >= kParticleSystemSlots ||
+      (sys != nullptr && sys->unusable != 0))
+    return;
   const bool recreate = *slot_word != -1;
   if (!recreate) TakeSlot(slot_word);
   EmitterRuntime* e = EmitterOfSlot(*slot_word);
@@ -129,8 +133,8 @@ void CreateLoadedParticleEmitters(s32 level_slot) {
     if (p->level_slot != level_slot || p->emitter_index != kInstanceNotMade) continue;
     p->emitter_index = -1;
     p->system_index = GetLoadedParticleIndexByName(p->system_name, level_slot);
-    CreateParticleEmitter(&p->emitter_index, static_cast<u32>(p->system_index), chunk, p->position[0], p->position[1],
-                          p->position[2]);
+    CreateParticleEmitter(&p->emitter_index, static_cast<u32>(p->system_index), chunk,
+                          p->position[0], p->position[1], p->position[2]);
     EmitterRuntime* e = EmitterOfSlot(p->emitter_index);
     if (e == nullptr || e->system == 0) {
       // Retried by a later call; a slot taken for an empty system entry goes back.
@@ -219,7 +223,8 @@ void FreeDetachedParticleRecords(ParticleSystem* system) {
   for (s32 k = 0; k < records; ++k) {
     ParticleDrawRecord* r = DrawRecordAt(k);
     if (r->owner != nullptr || r->system != system) continue;
-    if (r->first_block != nullptr) QueueBlockEnd(r->first_block, system->render_kind == kDistortionKind);
+    if (r->first_block != nullptr)
+      QueueBlockEnd(r->first_block, system->render_kind == kDistortionKind);
     UnlinkDrawRecord(r, system->draw_list);
     r->first_block = nullptr;
     r->system = nullptr;

@@ -26,7 +26,8 @@ f32 LibraryRandom() { return static_cast<f32>(GetRand()); }
 // The particle of ring slot i: null when the slot lies outside the emitter's blocks.
 ParticleRecord* SlotParticle(EmitterRuntime* e, s32 i, s32 per) {
   const s32 b = i / per;
-  if (i < 0 || b >= e->block_count || b >= kMostEmitterBlocks || e->blocks[b] == nullptr) return nullptr;
+  if (i < 0 || b >= e->block_count || b >= kMostEmitterBlocks || e->blocks[b] == nullptr)
+    return nullptr;
   return ParticleInBlock(e->blocks[b], i % per);
 }
 
@@ -215,7 +216,8 @@ void RadialParticle(EmitterRuntime* e, ParticleSystem* s, bool star) {
 
 }  // namespace
 
-void RadialStart(EmitterRuntime* e, ParticleSystem* s, ParticleRecord* p, f32 radius, s32 angle_z, s32 angle_y) {
+void RadialStart(EmitterRuntime* e, ParticleSystem* s, ParticleRecord* p, f32 radius, s32 angle_z,
+                 s32 angle_y) {
   Vector4 v = {0.0f, radius, 0.0f, 1.0f};
   RotateVectorZ(&v, &v, angle_z);
   RotateVectorY(&v, &v, angle_y);
@@ -250,8 +252,10 @@ void GenParticle_RadialRotor(EmitterRuntime* e, ParticleSystem* s) {
   const s32 angle_z = FloatToInt(s->size[2] + static_cast<f32>(e->gen_value_b));
   RadialStart(e, s, p, s->size[0], angle_z, angle_y);
   FinishParticle(e, s, p);
-  e->gen_value_a = s->velocity[1] != 0.0f ? static_cast<s16>(FloatToInt(s->velocity[1]) + e->gen_value_a) : 0;
-  e->gen_value_b = s->velocity[2] != 0.0f ? static_cast<s16>(FloatToInt(s->velocity[2]) + e->gen_value_b) : 0;
+  e->gen_value_a =
+      s->velocity[1] != 0.0f ? static_cast<s16>(FloatToInt(s->velocity[1]) + e->gen_value_a) : 0;
+  e->gen_value_b =
+      s->velocity[2] != 0.0f ? static_cast<s16>(FloatToInt(s->velocity[2]) + e->gen_value_b) : 0;
 }
 
 void GenParticle_Spheroid(EmitterRuntime* e, ParticleSystem* s) {
@@ -279,12 +283,14 @@ void GenParticle_Sphere(EmitterRuntime* e, ParticleSystem* s) {
   if (p == nullptr) return;
   const f32 u1 = Unit();
   f32 sines[4];
-  SinCos16Pair(FloatToInt(s->size[2] - s->velocity[2]), FloatToInt(s->size[2] + s->velocity[2]), sines);
+  SinCos16Pair(FloatToInt(s->size[2] - s->velocity[2]), FloatToInt(s->size[2] + s->velocity[2]),
+               sines);
   const f32 low = sines[0], high = sines[2];
   const f32 u2 = Unit();
   const s32 lat = LatitudeOf(low + (high - low) * u2);
   const s32 m = FloatToInt(u1 * 65536.0f);
-  const s32 lon = FloatToInt(s->velocity[1] * static_cast<f32>(m - 32768)) / 32768 + FloatToInt(s->size[1]);
+  const s32 lon =
+      FloatToInt(s->velocity[1] * static_cast<f32>(m - 32768)) / 32768 + FloatToInt(s->size[1]);
   Vector4 v = {s->size[0], 0.0f, 0.0f, 1.0f};
   RotateVectorZ(&v, &v, lat);
   RotateVectorY(&v, &v, lon);
@@ -326,7 +332,8 @@ void GenParticle_BounceXZ(EmitterRuntime* e, ParticleSystem* s) {
   RotateVectorY(&n, &x_axis, e->wall_angle);
   const f32 wx = n.x * e->placed_b, wz = n.z * e->placed_b;
   const f32 d0 = (wx - p->x) * n.x + (wz - p->z) * n.z;
-  const f32 d1 = n.x * (wx - (p->x + s->lifetime * p->vx)) + n.z * (wz - (p->z + s->lifetime * p->vz));
+  const f32 d1 =
+      n.x * (wx - (p->x + s->lifetime * p->vx)) + n.z * (wz - (p->z + s->lifetime * p->vz));
   if ((d0 < 0.0f && d1 > 0.0f) || (d0 > 0.0f && d1 < 0.0f)) {
     const f32 t = s->lifetime * (-d0 / (d1 - d0));
     if (t > 0.0f && t < s->lifetime) {

@@ -13,7 +13,8 @@ void CreateParticleEmitter(s32* handle, u32 system, ChunkData* chunk, f32 x, f32
 // The same at a position (chunk 0: the current chunk), due at once and active, releasing its
 // blocks after `cycles` on-phases (0: never). Also known as `CreateChunkParticleEmitter` and
 // `FUN_001ba018`.
-void CreateParticleEmitterAt(s32* handle, u32 system, const Vector4* position, u32 cycles, ChunkData* chunk);
+void CreateParticleEmitterAt(s32* handle, u32 system, const Vector4* position, u32 cycles,
+                             ChunkData* chunk);
 // The emitter stops following and keeps its last position.
 void FreezeParticleEmitter(s32 handle);
 // The emitter's emission follows the transform (its rotation; the translation is the position).

@@ -30,7 +30,8 @@ s32 FreeChunkLevelSlot() {
 // those kept break the data's limits.
 u32 ReadSystems(u32 count, u32 version, u32 mode, s32 level) {
   s32& loaded = qr::guest::ParticlesAmountLoaded();
-  const u32 room = loaded < kParticleSystemSlots ? static_cast<u32>(kParticleSystemSlots - loaded) : 0;
+  const u32 room =
+      loaded < kParticleSystemSlots ? static_cast<u32>(kParticleSystemSlots - loaded) : 0;
   const u32 kept = count <= room ? count : room;
   u32* table = qr::guest::ParticleSystemTable();
   u32 unusable = 0;
@@ -53,7 +54,8 @@ u32 ReadSystems(u32 count, u32 version, u32 mode, s32 level) {
 }
 
 ParticleInstance* NextFreeInstance(s32* from) {
-  while (*from < kParticleInstanceRecords && ParticleInstanceAt(*from)->emitter_index != -1) ++*from;
+  while (*from < kParticleInstanceRecords && ParticleInstanceAt(*from)->emitter_index != -1)
+    ++*from;
   return *from < kParticleInstanceRecords ? ParticleInstanceAt(*from) : nullptr;
 }
 
@@ -107,7 +109,8 @@ bool ReadInstances(u32 version, s32 level) {
   if (count > ParticleReaderBytesLeft() / kLeastInstanceBytes) return false;
   qr::guest::ParticleInstancesMissing() = 0;
   const s32 used = qr::guest::ParticleInstancesAmount();
-  const u32 room = used < kParticleInstanceRecords ? static_cast<u32>(kParticleInstanceRecords - used) : 0;
+  const u32 room =
+      used < kParticleInstanceRecords ? static_cast<u32>(kParticleInstanceRecords - used) : 0;
   const u32 n = count <= room ? count : room;
   s32 from = 0;
   for (u32 i = 0; i < n; ++i) {
@@ -119,7 +122,11 @@ bool ReadInstances(u32 version, s32 level) {
 }
 
 void SayRefusedSection(const char* why) {
-  SayLine().Text("[quillrun] particles: a particle section ").Text(why).Text("; it is not read").Say();
+  SayLine()
+      .Text("[quillrun] particles: a particle section ")
+      .Text(why)
+      .Text("; it is not read")
+      .Say();
 }
 
 }  // namespace
@@ -212,7 +219,8 @@ bool AllocatePools(s32 blocks32) {
       QR_ALLOCATE(n * 88 + 4, "InitParticleSystemsForLevel"),
       QR_ALLOCATE(n * 8 + 4, "InitParticleSystemsForLevel"),
       QR_ALLOCATE(static_cast<u32>(blocks32) * 4 + 4, "InitParticleSystemsForLevel"),
-      QR_ALLOCATE(static_cast<u32>(qr::guest::ParticleBlock12Count()) * 4 + 4, "InitParticleSystemsForLevel"),
+      QR_ALLOCATE(static_cast<u32>(qr::guest::ParticleBlock12Count()) * 4 + 4,
+                  "InitParticleSystemsForLevel"),
       QR_ALLOCATE(n * 112 + 4, "InitParticleSystemsForLevel"),
   };
   if (!KeepAllOrFree(pools, 5)) return false;

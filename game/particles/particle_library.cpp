@@ -85,11 +85,13 @@ void LoadParticles_(u32 prefix) {
 }
 
 void ReadDecalPage(u8* pool, Stream* stream) {
-  Platform::Graphics::ReadParticlePage(reinterpret_cast<ParticlePage*>(pool + kDecalPageOffset), stream, true);
+  Platform::Graphics::ReadParticlePage(reinterpret_cast<ParticlePage*>(pool + kDecalPageOffset),
+                                       stream, true);
 }
 
 void LoadDecalPage(u8* pool, const char* path) {
-  Platform::Graphics::LoadParticlePage(reinterpret_cast<ParticlePage*>(pool + kDecalPageOffset), path, true);
+  Platform::Graphics::LoadParticlePage(reinterpret_cast<ParticlePage*>(pool + kDecalPageOffset),
+                                       path, true);
   ResetDecalUvPacket(reinterpret_cast<DecalData*>(pool));
 }
 
@@ -142,7 +144,8 @@ void Platform::Graphics::ReadParticlePage(ParticlePage* page, Stream* stream, bo
 }
 
 s32 Platform::Graphics::LoadParticleView(const Matrix4x4* view, s32 slot) {
-  return static_cast<s32>(orve_graphics_load_particle_view(GuestAddress(view), static_cast<u32>(slot)));
+  return static_cast<s32>(
+      orve_graphics_load_particle_view(GuestAddress(view), static_cast<u32>(slot)));
 }
 
 f32 Platform::Math::ViewDistance(s32 slot, const f32* point) {

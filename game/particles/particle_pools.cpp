@@ -75,17 +75,20 @@ void InitParticlePools(s32 block_count) {
          static_cast<u32>(qr::guest::ParticleBlock12Count()) * 4);
   memset(GuestPointer<u8>(qr::guest::ParticleBlockEntries()), 0, static_cast<u32>(b) * 112);
   // A refused pool keeps a count of 0, so nothing is ever taken from it.
-  if (!CarveBlocks(GuestPointer<u32>(qr::guest::ParticleBlocks32()), block_count, kParticleBlock32Bytes, false)) {
+  if (!CarveBlocks(GuestPointer<u32>(qr::guest::ParticleBlocks32()), block_count,
+                   kParticleBlock32Bytes, false)) {
     qr::guest::ParticleBlock32Count() = 0;
   }
-  if (!CarveBlocks(GuestPointer<u32>(qr::guest::ParticleBlocks12()), qr::guest::ParticleBlock12Count(),
-                   kParticleBlock12Bytes, true)) {
+  if (!CarveBlocks(GuestPointer<u32>(qr::guest::ParticleBlocks12()),
+                   qr::guest::ParticleBlock12Count(), kParticleBlock12Bytes, true)) {
     qr::guest::ParticleBlock12Count() = 0;
   }
   qr::guest::ParticleBlocks12Used() = qr::guest::ParticleBlocks32Used() = 0;
-  u8* tables = static_cast<u8*>(QR_ALLOCATE(kParticleRenderTables * kParticleRenderTableStride, "InitParticlePools"));
+  u8* tables = static_cast<u8*>(
+      QR_ALLOCATE(kParticleRenderTables * kParticleRenderTableStride, "InitParticlePools"));
   for (s32 k = 0; k < kParticleRenderTables; ++k) {
-    u8* table = tables != nullptr ? tables + static_cast<u32>(k) * kParticleRenderTableStride : nullptr;
+    u8* table =
+        tables != nullptr ? tables + static_cast<u32>(k) * kParticleRenderTableStride : nullptr;
     if (table != nullptr) Platform::Graphics::InitParticleRenderTable(table);
     qr::guest::ParticleRenderTablePool()[k] = GuestAddress(table);
   }

@@ -15,9 +15,15 @@ void StoreU16(ParticleSystem* record, u32 offset, u32 value) {
   const u16 v = static_cast<u16>(value);
   memcpy(Bytes(record, offset), &v, 2);
 }
-void StoreU8(ParticleSystem* record, u32 offset, u32 value) { *Bytes(record, offset) = static_cast<u8>(value); }
-void StoreF32(ParticleSystem* record, u32 offset, f32 value) { memcpy(Bytes(record, offset), &value, 4); }
-void ReadF32At(ParticleSystem* record, u32 offset) { StoreF32(record, offset, ReadFloatFromGlobalBinReader()); }
+void StoreU8(ParticleSystem* record, u32 offset, u32 value) {
+  *Bytes(record, offset) = static_cast<u8>(value);
+}
+void StoreF32(ParticleSystem* record, u32 offset, f32 value) {
+  memcpy(Bytes(record, offset), &value, 4);
+}
+void ReadF32At(ParticleSystem* record, u32 offset) {
+  StoreF32(record, offset, ReadFloatFromGlobalBinReader());
+}
 void ReadRaw(ParticleSystem* record, u32 offset, u32 count) {
   ReadBytesIntoMemWithGlobalBinReader(Bytes(record, offset), count);
 }
@@ -151,8 +157,10 @@ void ReadParticleSystem(ParticleSystem* r, u32 v, u32 source) {
     r->page = ReadByteFromGlobalBinReader();
   }
   r->source = static_cast<u8>(source);
-  for (u32 offset = 18; offset <= 30; offset += 2) StoreU16(r, offset, static_cast<u32>(ReadUShortFromGlobalBinReader()));
-  for (u32 offset = 32; offset <= 35; ++offset) StoreU8(r, offset, static_cast<u32>(ReadByteFromGlobalBinReader()));
+  for (u32 offset = 18; offset <= 30; offset += 2)
+    StoreU16(r, offset, static_cast<u32>(ReadUShortFromGlobalBinReader()));
+  for (u32 offset = 32; offset <= 35; ++offset)
+    StoreU8(r, offset, static_cast<u32>(ReadByteFromGlobalBinReader()));
   ReadF32At(r, 36);
   ReadDistances(r, v);
   ReadF32At(r, 60);

@@ -24,7 +24,7 @@ inline constexpr u32 kParticleRenderTableStride = 2192;
 inline constexpr u32 kParticleBlock32Bytes = 1072;
 inline constexpr u32 kParticleBlock12Bytes = 432;
 inline constexpr s32 kMostEmitterBlocks = 32;
-inline constexpr u8 kDistortionKind = 7;          // render kind of the 12-particle distortion blocks
+inline constexpr u8 kDistortionKind = 7;  // render kind of the 12-particle distortion blocks
 inline constexpr s32 kInstanceNotMade = 99999;    // a placed emitter read but without its emitter
 inline constexpr s16 kLevelOwnedEmitter = 101;    // EmitterRuntime state of a level slot's emitter
 
@@ -281,7 +281,8 @@ inline EmitterRuntime* EmitterAt(s32 slot) {
   return reinterpret_cast<EmitterRuntime*>(qr::guest::ParticleEmitterRuntimes()) + slot;
 }
 inline s32 EmitterSlotOf(const EmitterRuntime* e) {
-  return static_cast<s32>(e - reinterpret_cast<EmitterRuntime*>(qr::guest::ParticleEmitterRuntimes()));
+  return static_cast<s32>(e -
+                          reinterpret_cast<EmitterRuntime*>(qr::guest::ParticleEmitterRuntimes()));
 }
 inline ParticleInstance* ParticleInstanceAt(s32 k) {
   return reinterpret_cast<ParticleInstance*>(qr::guest::ParticleInstances()) + k;

@@ -12,7 +12,9 @@
 
 namespace {
 
-EmitterRuntime** CurrentBucket() { return EmitterWheelBucket(qr::guest::ParticleEmitterWheelIndex()); }
+EmitterRuntime** CurrentBucket() {
+  return EmitterWheelBucket(qr::guest::ParticleEmitterWheelIndex());
+}
 
 s32 EmitterRandom() { return FUN_002c6b58(nullptr); }
 
@@ -64,7 +66,8 @@ bool EmitsThisFrame(EmitterRuntime* e, const ParticleSystem* s, f32 d) {
 
 void CallGenerator(EmitterRuntime* e, ParticleSystem* s) {
   if (e->generator_fn == 0) return;
-  reinterpret_cast<void (*)(EmitterRuntime*, ParticleSystem*)>(static_cast<uintptr_t>(e->generator_fn))(e, s);
+  reinterpret_cast<void (*)(EmitterRuntime*, ParticleSystem*)>(
+      static_cast<uintptr_t>(e->generator_fn))(e, s);
 }
 
 }  // namespace
@@ -74,7 +77,8 @@ s32 ChunkParticleView(ParticleDrawContext* context, ChunkData* chunk) {
     // A 19th view of a frame is not kept: the chunk stays without one (distance 10,000,000).
     if (context->view_count >= kMostParticleViews) return -1;
     context->chunks[context->view_count] = chunk;
-    chunk->particle_view = Platform::Graphics::LoadParticleView(&chunk->matrix, context->view_count);
+    chunk->particle_view =
+        Platform::Graphics::LoadParticleView(&chunk->matrix, context->view_count);
     ++context->view_count;
   }
   return chunk->particle_view;
@@ -143,7 +147,8 @@ void UpdateParticleEmitterTiming() {
     if (s == nullptr) continue;
     --e->on_counter;
     s32 m = 1;
-    if (e->active == 0 && !(s->off_frames != 0 && s->off_frames_random == 0)) m = 50 + EmitterRandom() % 8;
+    if (e->active == 0 && !(s->off_frames != 0 && s->off_frames_random == 0))
+      m = 50 + EmitterRandom() % 8;
     e->wheel_delay = static_cast<s16>(m);
     if (e->on_counter != 0) continue;
     s32 delay = m + s->off_frames;
@@ -191,22 +196,26 @@ namespace {
 const s32* PassKinds(s32 pass, s32* count) {
   if (pass == 2) {
     *count = qr::guest::ParticlePass2Count();
-    if (*count > static_cast<s32>(qr::guest::kParticlePass2KindsCount)) *count = qr::guest::kParticlePass2KindsCount;
+    if (*count > static_cast<s32>(qr::guest::kParticlePass2KindsCount))
+      *count = qr::guest::kParticlePass2KindsCount;
     return qr::guest::ParticlePass2Kinds();
   }
   *count = qr::guest::ParticlePass0Count();
-  if (*count > static_cast<s32>(qr::guest::kParticlePass0KindsCount)) *count = qr::guest::kParticlePass0KindsCount;
+  if (*count > static_cast<s32>(qr::guest::kParticlePass0KindsCount))
+    *count = qr::guest::kParticlePass0KindsCount;
   return qr::guest::ParticlePass0Kinds();
 }
 
 Material* KindMaterial(s32 page, s32 kind) {
   if (page < 0 || page > kMostParticlePage || kind < 0 || kind > 3) return nullptr;
-  return GuestPointer<Material>(*reinterpret_cast<const u32*>(qr::guest::ParticlePages() + 28 * page + 12 + 4 * kind));
+  return GuestPointer<Material>(
+      *reinterpret_cast<const u32*>(qr::guest::ParticlePages() + 28 * page + 12 + 4 * kind));
 }
 
 void DrawRecord(ParticleDrawContext* context, ParticleDrawRecord* r, s32 kind) {
   ParticleSystem* s = r->system;
-  if (r->first_block == nullptr || s == nullptr || s->render_table == 0 || s->render_kind != kind) return;
+  if (r->first_block == nullptr || s == nullptr || s->render_table == 0 || s->render_kind != kind)
+    return;
   const EmitterRuntime* owner = r->owner;
   const Matrix4x4* matrix = owner != nullptr ? &owner->frame : &r->frame;
   const f32* position = owner != nullptr ? owner->position : r->position;
@@ -218,19 +227,20 @@ void DrawRecord(ParticleDrawContext* context, ParticleDrawRecord* r, s32 kind) {
   if (view == -1) return;
   Matrix4x4 block_matrix;
   f32 distance = 0.0f;
-  if (Platform::Math::ParticleBlockView(view, frozen != 0, s->extent, matrix, position, s->draw_scale,
-                                        &block_matrix, &distance)) {
+  if (Platform::Math::ParticleBlockView(view, frozen != 0, s->extent, matrix, position,
+                                        s->draw_scale, &block_matrix, &distance)) {
     return;
   }
   if (!(distance < s->draw_distance)) return;
   u8* table = GuestPointer<u8>(s->render_table);
   if (kind == kDistortionKind) {
-    Platform::Graphics::DrawDistortionBlock(r->first_block, table, &block_matrix,
-                                            reinterpret_cast<Material*>(qr::guest::DistortionMaterial()),
-                                            qr::guest::ParticleTime(), s->distortion_a, s->distortion_b);
+    Platform::Graphics::DrawDistortionBlock(
+        r->first_block, table, &block_matrix,
+        reinterpret_cast<Material*>(qr::guest::DistortionMaterial()), qr::guest::ParticleTime(),
+        s->distortion_a, s->distortion_b);
   } else {
-    Platform::Graphics::DrawParticleBlock(r->first_block, table, &block_matrix, KindMaterial(page, kind),
-                                          qr::guest::ParticleTime());
+    Platform::Graphics::DrawParticleBlock(r->first_block, table, &block_matrix,
+                                          KindMaterial(page, kind), qr::guest::ParticleTime());
   }
 }
 
@@ -247,7 +257,8 @@ s32 DrawParticleList(s32 pass, ParticleDrawContext* context) {
   for (s32 k = 0; k < count; ++k) {
     // A list longer than the records there are is a broken list: stop there.
     s32 guard = 0;
-    for (ParticleDrawRecord* r = *DrawListHead(pass); r != nullptr && guard <= records; r = r->list_next, ++guard) {
+    for (ParticleDrawRecord* r = *DrawListHead(pass); r != nullptr && guard <= records;
+         r = r->list_next, ++guard) {
       ++walked;
       DrawRecord(context, r, kinds[k]);
     }
@@ -299,7 +310,8 @@ void UpdateParticleCollisionSpheres() {
       qr::guest::ParticleSphereEmitters()[n] = GuestAddress(e);
       ++n;
     }
-    const u32 count = s->sphere_count <= kMostCollisionSpheres ? s->sphere_count : kMostCollisionSpheres;
+    const u32 count =
+        s->sphere_count <= kMostCollisionSpheres ? s->sphere_count : kMostCollisionSpheres;
     for (u32 k = 0; k < count; ++k) {
       f32& age = e->spheres[k][3];
       if (age == -1.0f) continue;
@@ -308,7 +320,8 @@ void UpdateParticleCollisionSpheres() {
     }
     --e->sphere_countdown;
     if (e->wheel_delay != 0 || e->sphere_countdown > 0 || e->active == 0) continue;
-    const s32 k = e->next_sphere >= 0 && static_cast<u32>(e->next_sphere) < count ? e->next_sphere : 0;
+    const s32 k =
+        e->next_sphere >= 0 && static_cast<u32>(e->next_sphere) < count ? e->next_sphere : 0;
     Vector4 v = {0.0f, s->speed, 0.0f, 0.0f};
     TransformVector(&v, &v, &e->orientation);
     e->spheres[k][0] = v.x;
@@ -316,7 +329,8 @@ void UpdateParticleCollisionSpheres() {
     e->spheres[k][2] = v.z;
     e->spheres[k][3] = 0.0f;
     e->next_sphere = static_cast<s16>(static_cast<u32>(k + 1) >= count ? 0 : k + 1);
-    e->sphere_countdown = static_cast<s16>(FloatToInt(s->lifetime * 60.0f / static_cast<f32>(count)));
+    e->sphere_countdown =
+        static_cast<s16>(FloatToInt(s->lifetime * 60.0f / static_cast<f32>(count)));
   }
 }
 
@@ -342,7 +356,8 @@ s32 TestParticleCollisionSpheres(const f32* point, f32 radius, f32 vertical_scal
     if (i >= static_cast<s32>(qr::guest::kParticleSphereSystemsCount)) break;
     const ParticleSystem* s = GuestPointer<ParticleSystem>(qr::guest::ParticleSphereSystems()[i]);
     const EmitterRuntime* e = GuestPointer<EmitterRuntime>(qr::guest::ParticleSphereEmitters()[i]);
-    const u32 count = s->sphere_count <= kMostCollisionSpheres ? s->sphere_count : kMostCollisionSpheres;
+    const u32 count =
+        s->sphere_count <= kMostCollisionSpheres ? s->sphere_count : kMostCollisionSpheres;
     for (u32 k = 0; k < count; ++k) {
       const f32 a = e->spheres[k][3];
       if (a == -1.0f) continue;

@@ -111,7 +111,8 @@ s32 TestParticleCollisionSpheresUnscaled(const f32* point, f32 radius);
 s32 ChunkParticleView(ParticleDrawContext* context, ChunkData* chunk);
 
 // ---- the generators and gen codes (reached through the retail tables) ----
-void RadialStart(EmitterRuntime* e, ParticleSystem* s, ParticleRecord* p, f32 radius, s32 angle_z, s32 angle_y);
+void RadialStart(EmitterRuntime* e, ParticleSystem* s, ParticleRecord* p, f32 radius, s32 angle_z,
+                 s32 angle_y);
 void GenParticle_Box(EmitterRuntime* e, ParticleSystem* s);
 void GenParticle_Box2(EmitterRuntime* e, ParticleSystem* s);
 void GenParticle_Radial(EmitterRuntime* e, ParticleSystem* s);

@@ -1,6 +1,7 @@
 // Calls of a function-table element whose type the caller does not know: the arguments go as the
-// console's EABI registers (8 integers of 64 bits, 8 floats) in one 96-byte block on the data stack,
-// floats first. The two trampolines are the runtime's own imports and do not count as crossings.
+// console's EABI registers (8 integers of 64 bits, 8 floats) in one 96-byte block on the data
+// stack, floats first. The two trampolines are the runtime's own imports and do not count as
+// crossings.
 #pragma once
 
 #include "game/platform/module.h"

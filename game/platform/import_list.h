@@ -8,7 +8,8 @@
 //   use:      M  the module imports it (declared by game/platform/imports.h)
 //             O  the module imports it, declared by another game/platform header (listed there)
 //             H  host only: the module does not import it
-//   crossing: C  the entry adds 1 to qr_seam_epoch; N  it does not (culling, clipping, placed models)
+//   crossing: C  the entry adds 1 to qr_seam_epoch; N  it does not (culling, clipping, placed
+//   models)
 #pragma once
 
 #define QR_IMPORTS_GRAPHICS(X)                                                     \

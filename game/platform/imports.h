@@ -6,10 +6,12 @@
 #include "game/platform/import_list.h"
 #include "game/platform/module.h"
 
-#define QR_MODULE_IMPORT_M(result, name, ...) QR_IMPORT(#name) result name(QR_IMPORT_PARAMS(__VA_ARGS__));
+#define QR_MODULE_IMPORT_M(result, name, ...) \
+  QR_IMPORT(#name) result name(QR_IMPORT_PARAMS(__VA_ARGS__));
 #define QR_MODULE_IMPORT_O(result, name, ...)
 #define QR_MODULE_IMPORT_H(result, name, ...)
-#define QR_MODULE_IMPORT(use, crossing, result, name, ...) QR_MODULE_IMPORT_##use(result, name, __VA_ARGS__)
+#define QR_MODULE_IMPORT(use, crossing, result, name, ...) \
+  QR_MODULE_IMPORT_##use(result, name, __VA_ARGS__)
 #define QR_MODULE_IMPORT_FAMILY(family, list) list(QR_MODULE_IMPORT)
 QR_IMPORT_FAMILIES(QR_MODULE_IMPORT_FAMILY)
 #undef QR_MODULE_IMPORT_FAMILY

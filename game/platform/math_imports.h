@@ -1,5 +1,5 @@
-// Host imports of the title math library: the VU0 matrix routines, sine and cosine, and the division
-// by a square root. Each reads and writes the guest records at the addresses it is given.
+// Host imports of the title math library: the VU0 matrix routines, sine and cosine, and the
+// division by a square root. Each reads and writes the guest records at the addresses it is given.
 #pragma once
 
 #include "game/platform/module.h"

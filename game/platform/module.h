@@ -1,6 +1,6 @@
-// Basics of game-module code (wasm32): fixed-width types, and the attributes that make a function an
-// import from the host or an export of the module. A pointer here is a guest address and a function
-// pointer is an index into the module's function table.
+// Basics of game-module code (wasm32): fixed-width types, and the attributes that make a function
+// an import from the host or an export of the module. A pointer here is a guest address and a
+// function pointer is an index into the module's function table.
 #pragma once
 
 #include <stddef.h>

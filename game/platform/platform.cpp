@@ -21,7 +21,9 @@ s32 Audio::SetVoicePitch(int voice, unsigned short pitch) {
   return s32(orve_audio_set_voice_pitch(u32(voice), u32(pitch)));
 }
 void Audio::SetVoiceReverb(int voice, bool on) { orve_audio_set_voice_reverb(u32(voice), u32(on)); }
-void Audio::ReleaseVoice(int voice, unsigned int mode) { orve_audio_release_voice(u32(voice), u32(mode)); }
+void Audio::ReleaseVoice(int voice, unsigned int mode) {
+  orve_audio_release_voice(u32(voice), u32(mode));
+}
 s32 Audio::IsVoiceFree(int voice) { return s32(orve_audio_is_voice_free(u32(voice))); }
 void Audio::SetReverbVolume(int core, short left, short right) {
   orve_audio_set_reverb_volume(u32(core), u32(left), u32(right));
@@ -42,10 +44,10 @@ s32 Audio::ReserveSoundMemory(unsigned int bytes) {
 }
 void Audio::ReserveSounds(unsigned short count) { orve_audio_reserve_sounds(u32(count)); }
 void Audio::ReleaseSound(unsigned int sound) { orve_audio_release_sound(u32(sound)); }
-s32 Audio::PlaySound(unsigned int sound, unsigned int flags, short left, short right, unsigned short pitch,
-                     unsigned int a, unsigned int b, unsigned int c) {
-  return s32(orve_audio_play_sound(u32(sound), u32(flags), u32(left), u32(right), u32(pitch), u32(a),
-                                   u32(b), u32(c)));
+s32 Audio::PlaySound(unsigned int sound, unsigned int flags, short left, short right,
+                     unsigned short pitch, unsigned int a, unsigned int b, unsigned int c) {
+  return s32(orve_audio_play_sound(u32(sound), u32(flags), u32(left), u32(right), u32(pitch),
+                                   u32(a), u32(b), u32(c)));
 }
 s32 Audio::PitchOfRate(int rate) { return s32(orve_audio_pitch_of_rate(u32(rate))); }
 s32 Audio::ChannelBufferAddress(int channel) {
@@ -54,7 +56,8 @@ s32 Audio::ChannelBufferAddress(int channel) {
 void Audio::ReadMusic(int music, unsigned int offset, unsigned int bytes) {
   orve_audio_read_music(u32(music), u32(offset), u32(bytes));
 }
-s32 Audio::StreamMusic(int music, int channel, unsigned int offset, unsigned short rate, bool loop) {
+s32 Audio::StreamMusic(int music, int channel, unsigned int offset, unsigned short rate,
+                       bool loop) {
   return s32(orve_audio_stream_music(u32(music), u32(channel), u32(offset), u32(rate), u32(loop)));
 }
 void Audio::InterleaveMusic(int music, unsigned int bytes) {
@@ -63,7 +66,9 @@ void Audio::InterleaveMusic(int music, unsigned int bytes) {
 void Audio::AddMusicChannel(int music, int channel, unsigned int offset, unsigned int bytes) {
   orve_audio_add_music_channel(u32(music), u32(channel), u32(offset), u32(bytes));
 }
-void Audio::SetMusicEnd(int music, unsigned int end) { orve_audio_set_music_end(u32(music), u32(end)); }
+void Audio::SetMusicEnd(int music, unsigned int end) {
+  orve_audio_set_music_end(u32(music), u32(end));
+}
 void Audio::PrepareMusic(int music) { orve_audio_prepare_music(u32(music)); }
 bool Audio::IsMusicReady(int music) { return orve_audio_is_music_ready(u32(music)) != 0; }
 s32 Audio::PlayMusic(int music) { return s32(orve_audio_play_music(u32(music))); }
@@ -81,7 +86,8 @@ s32 Graphics::DisplaySettingChoices(unsigned int setting) {
 }
 void Graphics::DisplaySettingChoiceLabel(unsigned int setting, unsigned int choice, char* out,
                                          unsigned int size) {
-  orve_graphics_display_setting_choice_label(u32(setting), u32(choice), GuestAddress(out), u32(size));
+  orve_graphics_display_setting_choice_label(u32(setting), u32(choice), GuestAddress(out),
+                                             u32(size));
 }
 s32 Graphics::DisplaySettingValue(unsigned int setting) {
   return s32(orve_graphics_display_setting_value(u32(setting)));
@@ -97,7 +103,9 @@ void Graphics::PresentFromInterrupt(void const* packet) {
 void Graphics::WaitSent() { orve_graphics_wait_sent(); }
 void Graphics::FinishFrame() { orve_graphics_finish_frame(); }
 void Graphics::FinishScene(bool last) { orve_graphics_finish_scene(u32(last)); }
-void Graphics::StartFrame(FrameStart const& start) { orve_graphics_start_frame(GuestAddress(&start)); }
+void Graphics::StartFrame(FrameStart const& start) {
+  orve_graphics_start_frame(GuestAddress(&start));
+}
 void Graphics::WaitIdle() { orve_graphics_wait_idle(); }
 void Graphics::WaitVSync() { orve_graphics_wait_v_sync(); }
 void Graphics::MoveDisplay(Vector2 const* offset) {
@@ -125,8 +133,9 @@ void Graphics::DrawParticleBlock(unsigned char* block, unsigned char* table, Mat
   orve_graphics_draw_particle_block(GuestAddress(block), GuestAddress(table), GuestAddress(view),
                                     GuestAddress(material), scale);
 }
-void Graphics::DrawDistortionBlock(unsigned char* block, unsigned char* table, Matrix4x4 const* view,
-                                   Material* material, float a, float b, float c) {
+void Graphics::DrawDistortionBlock(unsigned char* block, unsigned char* table,
+                                   Matrix4x4 const* view, Material* material, float a, float b,
+                                   float c) {
   orve_graphics_draw_distortion_block(GuestAddress(block), GuestAddress(table), GuestAddress(view),
                                       GuestAddress(material), a, b, c);
 }
@@ -135,12 +144,15 @@ void Graphics::LoadDecalView(Matrix4x4 const* view, Matrix4x4 const* projection)
 }
 void Graphics::LoadDecalType(DecalType* type) { orve_graphics_load_decal_type(GuestAddress(type)); }
 void Graphics::DrawDecals(DecalData* decals) { orve_graphics_draw_decals(GuestAddress(decals)); }
-void Graphics::InitDecalBlock(unsigned char* block) { orve_graphics_init_decal_block(GuestAddress(block)); }
+void Graphics::InitDecalBlock(unsigned char* block) {
+  orve_graphics_init_decal_block(GuestAddress(block));
+}
 void Graphics::InitDecalUvPacket(unsigned char* packet) {
   orve_graphics_init_decal_uv_packet(GuestAddress(packet));
 }
 void Graphics::AgeDecal(float const* times, int const* states, int count, DecalLook* look) {
-  orve_graphics_age_decal(GuestAddress(times), GuestAddress(states), u32(count), GuestAddress(look));
+  orve_graphics_age_decal(GuestAddress(times), GuestAddress(states), u32(count),
+                          GuestAddress(look));
 }
 void Graphics::LoadChunkPlanes(Matrix4x4 const* view) {
   orve_graphics_load_chunk_planes(GuestAddress(view));
@@ -148,13 +160,16 @@ void Graphics::LoadChunkPlanes(Matrix4x4 const* view) {
 void Graphics::LoadPortalPlanes(Matrix4x4 const* view, Vector4 const* planes) {
   orve_graphics_load_portal_planes(GuestAddress(view), GuestAddress(planes));
 }
-void Graphics::LoadCullingView(Matrix4x4 const* view, Matrix4x4 const* projection, Vector4 const* box) {
+void Graphics::LoadCullingView(Matrix4x4 const* view, Matrix4x4 const* projection,
+                               Vector4 const* box) {
   orve_graphics_load_culling_view(GuestAddress(view), GuestAddress(projection), GuestAddress(box));
 }
 void Graphics::CullLoadLink(Matrix4x4 const* a, Matrix4x4 const* b) {
   orve_graphics_cull_load_link(GuestAddress(a), GuestAddress(b));
 }
-void Graphics::CullLoadModel(Matrix4x4 const* model) { orve_graphics_cull_load_model(GuestAddress(model)); }
+void Graphics::CullLoadModel(Matrix4x4 const* model) {
+  orve_graphics_cull_load_model(GuestAddress(model));
+}
 void Graphics::CullTestBox(Vector4 const* box) { orve_graphics_cull_test_box(GuestAddress(box)); }
 void Graphics::CullTestBoxAt(BoundingBox const* box, Matrix4x4 const* model) {
   orve_graphics_cull_test_box_at(GuestAddress(box), GuestAddress(model));
@@ -172,7 +187,8 @@ void Graphics::DrawPlacedModel(RigidModel* model, ChunkView* view, Matrix4x4 con
 }
 void Graphics::DrawSprite(Material* material, unsigned int colour, Rectangle const& area,
                           Rectangle const& uv) {
-  orve_graphics_draw_sprite(GuestAddress(material), u32(colour), GuestAddress(&area), GuestAddress(&uv));
+  orve_graphics_draw_sprite(GuestAddress(material), u32(colour), GuestAddress(&area),
+                            GuestAddress(&uv));
 }
 void Graphics::DrawTurnedSprite(Material* material, unsigned int colour, Vector2 const* corners,
                                 Rectangle const& uv) {
@@ -181,7 +197,8 @@ void Graphics::DrawTurnedSprite(Material* material, unsigned int colour, Vector2
 }
 void Graphics::DrawStrip(Material* material, unsigned int count, Vector2 const* points,
                          unsigned int const* colours) {
-  orve_graphics_draw_strip(GuestAddress(material), u32(count), GuestAddress(points), GuestAddress(colours));
+  orve_graphics_draw_strip(GuestAddress(material), u32(count), GuestAddress(points),
+                           GuestAddress(colours));
 }
 void Graphics::TextItem(char const* text, float x, float y, unsigned int flags) {
   orve_gfx2_text_item(GuestAddress(text), x, y, u32(flags));
@@ -194,17 +211,18 @@ void Graphics::DrawRigidModel(RigidModel* model, Matrix4x4 const* place, ModelLi
   orve_graphics_draw_rigid_model(GuestAddress(model), GuestAddress(place), GuestAddress(&lights),
                                  u32(flags));
 }
-void Graphics::DrawSkin(Skin* skin, Matrix4x4 const* bones, unsigned int count, Matrix4x4 const* place,
-                        ModelLights const& lights, unsigned int flags) {
+void Graphics::DrawSkin(Skin* skin, Matrix4x4 const* bones, unsigned int count,
+                        Matrix4x4 const* place, ModelLights const& lights, unsigned int flags) {
   orve_graphics_draw_skin(GuestAddress(skin), GuestAddress(bones), u32(count), GuestAddress(place),
                           GuestAddress(&lights), u32(flags));
 }
 void Graphics::DrawBlendSkin(BlendSkin* skin, Matrix4x4 const* bones, unsigned int count,
-                             Matrix4x4 const* place, ModelLights const& lights, float const* weights,
-                             int const* shapes, int shape_count, unsigned int flags) {
-  orve_graphics_draw_blend_skin(GuestAddress(skin), GuestAddress(bones), u32(count), GuestAddress(place),
-                                GuestAddress(&lights), GuestAddress(weights), GuestAddress(shapes),
-                                u32(shape_count), u32(flags));
+                             Matrix4x4 const* place, ModelLights const& lights,
+                             float const* weights, int const* shapes, int shape_count,
+                             unsigned int flags) {
+  orve_graphics_draw_blend_skin(GuestAddress(skin), GuestAddress(bones), u32(count),
+                                GuestAddress(place), GuestAddress(&lights), GuestAddress(weights),
+                                GuestAddress(shapes), u32(shape_count), u32(flags));
 }
 void Graphics::SetUpShadowPass() { orve_graphics_set_up_shadow_pass(); }
 void Graphics::BeginShadows() { orve_graphics_begin_shadows(); }
@@ -265,8 +283,9 @@ void Math::MultiplyByParent(Matrix4x4 const* a, Matrix4x4 const* parent, Matrix4
 }
 bool Math::ParticleBlockView(int block, bool distortion, float const* a, Matrix4x4 const* view,
                              float const* b, float scale, Matrix4x4* out, float* out2) {
-  return orve_math_particle_block_view(u32(block), u32(distortion), GuestAddress(a), GuestAddress(view),
-                                       GuestAddress(b), scale, GuestAddress(out), GuestAddress(out2)) != 0;
+  return orve_math_particle_block_view(u32(block), u32(distortion), GuestAddress(a),
+                                       GuestAddress(view), GuestAddress(b), scale,
+                                       GuestAddress(out), GuestAddress(out2)) != 0;
 }
 void Math::SetRay(Vector4 const* origin, Vector4 const* direction) {
   orve_math_set_ray(GuestAddress(origin), GuestAddress(direction));
@@ -274,7 +293,9 @@ void Math::SetRay(Vector4 const* origin, Vector4 const* direction) {
 void Math::StartRayTriangle(Vector4 const* a, Vector4 const* b) {
   orve_math_start_ray_triangle(GuestAddress(a), GuestAddress(b));
 }
-bool Math::FinishRayTriangle(Vector4* hit) { return orve_math_finish_ray_triangle(GuestAddress(hit)) != 0; }
+bool Math::FinishRayTriangle(Vector4* hit) {
+  return orve_math_finish_ray_triangle(GuestAddress(hit)) != 0;
+}
 
 // Movie
 void Movie::Construct(Player* player) { orve_movie_construct(GuestAddress(player)); }
@@ -298,14 +319,18 @@ void Movie::Close(Player* player) { orve_movie_close(GuestAddress(player)); }
 
 // Saves
 s32 Saves::FileKilobytes(unsigned int bytes) { return s32(orve_saves_file_kilobytes(u32(bytes))); }
-s32 Saves::SaveBytes(unsigned int a, unsigned int b) { return s32(orve_saves_save_bytes(u32(a), u32(b))); }
+s32 Saves::SaveBytes(unsigned int a, unsigned int b) {
+  return s32(orve_saves_save_bytes(u32(a), u32(b)));
+}
 bool Saves::Initialise(const char* prefix, const char* serial) {
   return orve_saves_initialise(GuestAddress(prefix), GuestAddress(serial)) != 0;
 }
 s32 Saves::Update(u32 port, u32 slot, StorageInfo* info) {
   return s32(orve_saves_update(port, slot, info != nullptr ? GuestAddress(info) : 0));
 }
-void Saves::GetResult(Result* result, u32 operation) { orve_saves_get_result(GuestAddress(result), operation); }
+void Saves::GetResult(Result* result, u32 operation) {
+  orve_saves_get_result(GuestAddress(result), operation);
+}
 bool Saves::Format(u32 port, u32 slot) { return orve_saves_format(port, slot) != 0; }
 bool Saves::CreateSave(u32 port, u32 slot, const char* folder) {
   return orve_saves_create_save(port, slot, GuestAddress(folder)) != 0;
@@ -313,16 +338,20 @@ bool Saves::CreateSave(u32 port, u32 slot, const char* folder) {
 bool Saves::MeasureSave(u32 port, u32 slot, const char* folder, s32* kilobytes) {
   return orve_saves_measure_save(port, slot, GuestAddress(folder), GuestAddress(kilobytes)) != 0;
 }
-bool Saves::FindFile(u32 port, u32 slot, const char* folder, const char* file, s32* size, FileEntry* entry) {
+bool Saves::FindFile(u32 port, u32 slot, const char* folder, const char* file, s32* size,
+                     FileEntry* entry) {
   return orve_saves_find_file(port, slot, GuestAddress(folder), GuestAddress(file),
                               size != nullptr ? GuestAddress(size) : 0,
                               entry != nullptr ? GuestAddress(entry) : 0) != 0;
 }
-bool Saves::Write(u32 port, u32 slot, const char* folder, const char* file, const void* data, u32 size) {
-  return orve_saves_write(port, slot, GuestAddress(folder), GuestAddress(file), GuestAddress(data), size) != 0;
+bool Saves::Write(u32 port, u32 slot, const char* folder, const char* file, const void* data,
+                  u32 size) {
+  return orve_saves_write(port, slot, GuestAddress(folder), GuestAddress(file), GuestAddress(data),
+                          size) != 0;
 }
 bool Saves::Read(u32 port, u32 slot, const char* folder, const char* file, void* data, u32 size) {
-  return orve_saves_read(port, slot, GuestAddress(folder), GuestAddress(file), GuestAddress(data), size) != 0;
+  return orve_saves_read(port, slot, GuestAddress(folder), GuestAddress(file), GuestAddress(data),
+                         size) != 0;
 }
 
 // System
@@ -343,7 +372,9 @@ void System::LanguageRowTitle(unsigned int row, char* out, unsigned int size) {
   orve_system_language_row_title(u32(row), GuestAddress(out), u32(size));
 }
 s32 System::LanguageTextBank() { return s32(orve_system_language_text_bank()); }
-s32 System::LanguageTextSize(unsigned int text) { return s32(orve_system_language_text_size(u32(text))); }
+s32 System::LanguageTextSize(unsigned int text) {
+  return s32(orve_system_language_text_size(u32(text)));
+}
 void System::LanguageText(unsigned int text, void* out, unsigned int size) {
   orve_system_language_text(u32(text), GuestAddress(out), u32(size));
 }
@@ -452,7 +483,8 @@ s32 Stream::FreeBufferMemory() { return s32(orve_stream_free_buffer_memory()); }
 s32 Stream::OpenFile(char const* name) { return s32(orve_stream_open_file(GuestAddress(name))); }
 s32 Stream::FileSize() { return s32(orve_stream_file_size()); }
 void Stream::CloseFile(int file) { orve_stream_close_file(u32(file)); }
-void Stream::Read(int channel, int file, unsigned int offset, unsigned int size, void* destination) {
+void Stream::Read(int channel, int file, unsigned int offset, unsigned int size,
+                  void* destination) {
   orve_stream_read(u32(channel), u32(file), u32(offset), u32(size), GuestAddress(destination));
 }
 void Stream::ReadSoundBank(int channel, unsigned int bank, int file, unsigned int offset,
@@ -463,7 +495,9 @@ s32 Stream::IsReading(int channel) { return orve_stream_is_reading(u32(channel))
 s32 Stream::Wait(int channel) { return s32(orve_stream_wait(u32(channel))); }
 
 // Files
-s32 Files::Open(char const* path, int mode) { return s32(orve_files_open(GuestAddress(path), u32(mode))); }
+s32 Files::Open(char const* path, int mode) {
+  return s32(orve_files_open(GuestAddress(path), u32(mode)));
+}
 s32 Files::Close(int handle) { return s32(orve_files_close(u32(handle))); }
 s32 Files::Read(int handle, void* out, int count) {
   return s32(orve_files_read(u32(handle), GuestAddress(out), u32(count)));

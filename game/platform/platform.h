@@ -82,7 +82,8 @@ bool IsPalDisplay();
 s32 DisplaySettingCount();
 void DisplaySettingLabel(unsigned int setting, char* out, unsigned int size);
 s32 DisplaySettingChoices(unsigned int setting);
-void DisplaySettingChoiceLabel(unsigned int setting, unsigned int choice, char* out, unsigned int size);
+void DisplaySettingChoiceLabel(unsigned int setting, unsigned int choice, char* out,
+                               unsigned int size);
 s32 DisplaySettingValue(unsigned int setting);
 void SetDisplaySetting(unsigned int setting, unsigned int value);
 f32 WidescreenAspect();
@@ -130,9 +131,12 @@ void CullTestBoxAt(BoundingBox const* box, Matrix4x4 const* model);
 CullResultRecord CullResult();
 void CullMatrices(Matrix4x4* a, Matrix4x4* b);
 void DrawPlacedModel(RigidModel* model, ChunkView* view, Matrix4x4 const* place);
-void DrawSprite(Material* material, unsigned int colour, Rectangle const& area, Rectangle const& uv);
-void DrawTurnedSprite(Material* material, unsigned int colour, Vector2 const* corners, Rectangle const& uv);
-void DrawStrip(Material* material, unsigned int count, Vector2 const* points, unsigned int const* colours);
+void DrawSprite(Material* material, unsigned int colour, Rectangle const& area,
+                Rectangle const& uv);
+void DrawTurnedSprite(Material* material, unsigned int colour, Vector2 const* corners,
+                      Rectangle const& uv);
+void DrawStrip(Material* material, unsigned int count, Vector2 const* points,
+               unsigned int const* colours);
 // The item the following glyph quads belong to (the host's text diagnostics), then one batch of
 // 36-byte glyph quads drawn with the material's texture (1 to 4,096 a call).
 void TextItem(char const* text, float x, float y, unsigned int flags);
@@ -141,9 +145,9 @@ void DrawRigidModel(RigidModel* model, Matrix4x4 const* place, ModelLights const
                     unsigned int flags);
 void DrawSkin(Skin* skin, Matrix4x4 const* bones, unsigned int count, Matrix4x4 const* place,
               ModelLights const& lights, unsigned int flags);
-void DrawBlendSkin(BlendSkin* skin, Matrix4x4 const* bones, unsigned int count, Matrix4x4 const* place,
-                   ModelLights const& lights, float const* weights, int const* shapes, int shape_count,
-                   unsigned int flags);
+void DrawBlendSkin(BlendSkin* skin, Matrix4x4 const* bones, unsigned int count,
+                   Matrix4x4 const* place, ModelLights const& lights, float const* weights,
+                   int const* shapes, int shape_count, unsigned int flags);
 void SetUpShadowPass();
 void BeginShadows();
 void EndShadows();
@@ -165,22 +169,23 @@ void SetUpRenderTarget(RenderTargetDescription* target);
 
 namespace Math {
 void SlerpRotations(Vector4 const* a, Vector4 const* b, float t, Vector4* out);
-void EulerRotation(Vector4 const* a, Vector4 const* b, Vector4 const* c, Vector4 const* d, Vector4* out,
-                   Vector4* out2);
+void EulerRotation(Vector4 const* a, Vector4 const* b, Vector4 const* c, Vector4 const* d,
+                   Vector4* out, Vector4* out2);
 void TurnRotation(Vector4 const* in, Vector4* out);
 void Lerp(Vector4 const* a, Vector4 const* b, float t, Vector4* out);
 void JointMatrix(Vector4 const* a, Vector4 const* b, Vector4 const* c, Vector4 const* d,
                  Matrix4x4 const* parent, Matrix4x4* out);
 void MultiplyByParent(Matrix4x4 const* a, Matrix4x4 const* parent, Matrix4x4* out);
-bool ParticleBlockView(int block, bool distortion, float const* a, Matrix4x4 const* view, float const* b,
-                       float scale, Matrix4x4* out, float* out2);
+bool ParticleBlockView(int block, bool distortion, float const* a, Matrix4x4 const* view,
+                       float const* b, float scale, Matrix4x4* out, float* out2);
 void SetRay(Vector4 const* origin, Vector4 const* direction);
 void StartRayTriangle(Vector4 const* a, Vector4 const* b);
 bool FinishRayTriangle(Vector4* hit);
 }  // namespace Math
 
 namespace Movie {
-// The host's player record (16,848 bytes inside the movie controller); its address is the player id.
+// The host's player record (16,848 bytes inside the movie controller); its address is the player
+// id.
 struct Player;
 // The screen rectangle of a movie picture, in screen pixels.
 struct Area {
@@ -228,7 +233,8 @@ bool Format(u32 port, u32 slot);
 bool CreateSave(u32 port, u32 slot, const char* folder);
 bool MeasureSave(u32 port, u32 slot, const char* folder, s32* kilobytes);
 // The save's folder comes first, then the file in it (the host's order).
-bool FindFile(u32 port, u32 slot, const char* folder, const char* file, s32* size, FileEntry* entry);
+bool FindFile(u32 port, u32 slot, const char* folder, const char* file, s32* size,
+              FileEntry* entry);
 bool Write(u32 port, u32 slot, const char* folder, const char* file, const void* data, u32 size);
 bool Read(u32 port, u32 slot, const char* folder, const char* file, void* data, u32 size);
 }  // namespace Saves
@@ -337,7 +343,8 @@ s32 OpenFile(char const* name);
 s32 FileSize();
 void CloseFile(int file);
 void Read(int channel, int file, unsigned int offset, unsigned int size, void* destination);
-void ReadSoundBank(int channel, unsigned int bank, int file, unsigned int offset, unsigned int size);
+void ReadSoundBank(int channel, unsigned int bank, int file, unsigned int offset,
+                   unsigned int size);
 // 1 while the channel's read has not landed, else 0.
 s32 IsReading(int channel);
 s32 Wait(int channel);

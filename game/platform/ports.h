@@ -35,7 +35,9 @@ inline constexpr u32 kQrRetailAddressMask = 0x00FFFFFFu;
 constexpr u32 QrRetailResultCode(char kind) {
   return kind == 'v' ? 0 : kind == 'i' ? 1 : kind == 'I' ? 2 : kind == 'f' ? 3 : 4;
 }
-constexpr u32 QrRetailArgumentCode(char kind) { return kind == 'i' ? 0 : kind == 'I' ? 1 : kind == 'f' ? 2 : 3; }
+constexpr u32 QrRetailArgumentCode(char kind) {
+  return kind == 'i' ? 0 : kind == 'I' ? 1 : kind == 'f' ? 2 : 3;
+}
 
 template <typename Function>
 struct QrRetailSignature;
@@ -48,7 +50,8 @@ struct QrRetailSignature<R(Args...)> {
     for (u32 i = 0; kinds[i] != 0; ++i) code |= QrRetailArgumentCode(kinds[i]) << (2 * i);
     return code;
   }
-  static constexpr u32 kHead = (QrRetailResultCode(SlotKind<R>::kKind) | static_cast<u32>(sizeof...(Args)) << 3) << 24;
+  static constexpr u32 kHead =
+      (QrRetailResultCode(SlotKind<R>::kKind) | static_cast<u32>(sizeof...(Args)) << 3) << 24;
   static constexpr u32 kArguments = Arguments();
 };
 template <typename R, typename... Args>

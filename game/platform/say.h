@@ -73,7 +73,8 @@ class SayLine {
   u32 used_ = 0;
 };
 
-// Says `before`, the outside text `name` escaped (at most 160 bytes of it), then `after` (a literal).
+// Says `before`, the outside text `name` escaped (at most 160 bytes of it), then `after` (a
+// literal).
 inline void SayNamed(const char* before, const char* name, const char* after) {
   SayLine().Text(before).Escaped(name, 160).Text(after).Say();
 }

@@ -9,7 +9,8 @@
 // so the line goes out first.
 void AbstractMethodCallException() {
   orve_system_kputs(GuestAddress("[quillrun] an abstract operation was called\n"));
-  auto handler = reinterpret_cast<void (*)()>(static_cast<uintptr_t>(qr::guest::PureVirtualHandler()));
+  auto handler =
+      reinterpret_cast<void (*)()>(static_cast<uintptr_t>(qr::guest::PureVirtualHandler()));
   handler();
 }
 QR_RETAIL_PORT(0x0017CA20, AbstractMethodCallException);
@@ -44,7 +45,8 @@ __attribute__((noinline)) R SlotThunk(A... a) {
   } else if constexpr (Same<R, void>::value) {
     CallEabiTrampoline(body, GuestAddress(regs.ints), GuestAddress(regs.floats));
   } else {
-    return static_cast<R>(CallEabiTrampoline(body, GuestAddress(regs.ints), GuestAddress(regs.floats)));
+    return static_cast<R>(
+        CallEabiTrampoline(body, GuestAddress(regs.ints), GuestAddress(regs.floats)));
   }
 }
 
@@ -98,8 +100,9 @@ void (*Erase(F f))() {
 
 extern "C" const VtThunkRow qr_vt_thunks[kVtThunkRows] = {
     QR_VT_SIGNATURE_ROWS(0) QR_VT_SIGNATURE_ROWS(1) QR_VT_SIGNATURE_ROWS(2) QR_VT_SIGNATURE_ROWS(3)
-    QR_VT_SIGNATURE_ROWS(4) QR_VT_SIGNATURE_ROWS(5) QR_VT_SIGNATURE_ROWS(6) QR_VT_SIGNATURE_ROWS(7)
-    QR_VT_SIGNATURE_ROWS(8) QR_VT_SIGNATURE_ROWS(9) QR_VT_SIGNATURE_ROWS(10) QR_VT_SIGNATURE_ROWS(11)
-    QR_VT_SIGNATURE_ROWS(12) QR_VT_SIGNATURE_ROWS(13) QR_VT_SIGNATURE_ROWS(14) QR_VT_SIGNATURE_ROWS(15)};
+        QR_VT_SIGNATURE_ROWS(4) QR_VT_SIGNATURE_ROWS(5) QR_VT_SIGNATURE_ROWS(6)
+            QR_VT_SIGNATURE_ROWS(7) QR_VT_SIGNATURE_ROWS(8) QR_VT_SIGNATURE_ROWS(9)
+                QR_VT_SIGNATURE_ROWS(10) QR_VT_SIGNATURE_ROWS(11) QR_VT_SIGNATURE_ROWS(12)
+                    QR_VT_SIGNATURE_ROWS(13) QR_VT_SIGNATURE_ROWS(14) QR_VT_SIGNATURE_ROWS(15)};
 extern "C" const u32 qr_vt_thunk_count = kVtThunkRows;
 extern "C" const u32 qr_vt_signature_count = kVtSignatureCount;

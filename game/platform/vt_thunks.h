@@ -1,9 +1,9 @@
-// Virtual-call thunks. For each of the 16 call-site signatures the module has 48 slot thunks and one
-// pure thunk. The host's vtable patcher puts a slot thunk into a vtable slot whose method has another
-// type than its call sites expect and writes the method's table index into the thunk's entry of the
-// target table; the thunk then passes its arguments as EABI registers to that method through the
-// trampoline, so the call site calls a function of exactly its own type. The pure thunk of a
-// signature calls the pure-virtual handler.
+// Virtual-call thunks. For each of the 16 call-site signatures the module has 48 slot thunks and
+// one pure thunk. The host's vtable patcher puts a slot thunk into a vtable slot whose method has
+// another type than its call sites expect and writes the method's table index into the thunk's
+// entry of the target table; the thunk then passes its arguments as EABI registers to that method
+// through the trampoline, so the call site calls a function of exactly its own type. The pure thunk
+// of a signature calls the pure-virtual handler.
 #pragma once
 
 #include "game/platform/module.h"

@@ -19,7 +19,8 @@ u32& CurrentCount(ChunkShadows* t) { return *GuestPointer<u32>(t->count); }
 ShadowEntry* MakeHalf(u32 capacity) {
   // capacity x 96 must not wrap: a table that large could never be allocated anyway.
   if (capacity == 0 || capacity > 0x00FFFFFFu) return nullptr;
-  auto* block = static_cast<ShadowEntry*>(QR_ALLOCATE(capacity * kShadowEntryBytes, "ChunkShadows::Construct"));
+  auto* block = static_cast<ShadowEntry*>(
+      QR_ALLOCATE(capacity * kShadowEntryBytes, "ChunkShadows::Construct"));
   if (block == nullptr) return nullptr;
   for (u32 i = 0; i < capacity; ++i) ConstructShadowEntry(&block[i]);
   return block;
@@ -77,7 +78,8 @@ void DrawEntry(ShadowEntry* e, const Vector4* planes, const Matrix4x4* frustum) 
   MultiplyMatrixByVector(&frame, &far, &segment[1]);
   Vector4 clipped[2];
   if (ClipSegmentToPlanes(planes, segment, clipped) == 0) return;
-  const f32 dx = clipped[1].x - segment[0].x, dy = clipped[1].y - segment[0].y, dz = clipped[1].z - segment[0].z;
+  const f32 dx = clipped[1].x - segment[0].x, dy = clipped[1].y - segment[0].y,
+            dz = clipped[1].z - segment[0].z;
   e->size[1] = __builtin_sqrtf(dx * dx + dy * dy + dz * dz);
   Matrix4x4 a, b, c;
   MultiplyMatrices(&frame, frustum, &a);
@@ -130,7 +132,8 @@ void ChunkShadows::Swap(ChunkShadows* table) {
   table->counts[next] = 0;
 }
 
-ShadowEntry* ChunkShadows::Add(ChunkShadows* table, u32 kind, f32 ox, f32 oy, f32 oz, f32 s0, f32 s1, f32 s2) {
+ShadowEntry* ChunkShadows::Add(ChunkShadows* table, u32 kind, f32 ox, f32 oy, f32 oz, f32 s0,
+                               f32 s1, f32 s2) {
   u32& count = CurrentCount(table);
   if (count >= table->capacity || table->filling == 0) return nullptr;
   ShadowEntry* e = &Entries(table->filling)[count];
@@ -145,7 +148,8 @@ ShadowEntry* ChunkShadows::Add(ChunkShadows* table, u32 kind, f32 ox, f32 oy, f3
   return e;
 }
 
-void ChunkShadows::Draw(ChunkShadows* table, const Vector4* planes, const Matrix4x4*, const Matrix4x4* frustum) {
+void ChunkShadows::Draw(ChunkShadows* table, const Vector4* planes, const Matrix4x4*,
+                        const Matrix4x4* frustum) {
   // The count is bounded by the capacity: the entries lie inside the half's block.
   const u32 count = CurrentCount(table) < table->capacity ? CurrentCount(table) : table->capacity;
   ShadowEntry* entries = Entries(table->filling);
@@ -153,7 +157,8 @@ void ChunkShadows::Draw(ChunkShadows* table, const Vector4* planes, const Matrix
   Swap(table);
 }
 
-void DrawShadowEntry(ShadowEntry* entry, const Matrix4x4* a, const Matrix4x4* b, const Matrix4x4* c) {
+void DrawShadowEntry(ShadowEntry* entry, const Matrix4x4* a, const Matrix4x4* b,
+                     const Matrix4x4* c) {
   const Matrix4x4 scale = ScaleOf(entry);
   Matrix4x4 sa, sb, sc;
   MultiplyMatrices(&scale, a, &sa);

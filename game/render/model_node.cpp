@@ -91,10 +91,12 @@ s32 ModelNode::Update(ModelNode* node, TimeClock* event) {
         reused = true;
       }
     }
-    if (!reused) SetJointsValid(node, EvaluateOgiAnimator(Animator(animator), Model(node), event, drawn, 0));
+    if (!reused)
+      SetJointsValid(node, EvaluateOgiAnimator(Animator(animator), Model(node), event, drawn, 0));
   } else {
     const u32 r = ClearAnimatorPosed(Animator(animator));
-    node->render_state = (node->render_state & ~kModelJointsValid) | (r != 0 ? kModelJointsValid : 0);
+    node->render_state =
+        (node->render_state & ~kModelJointsValid) | (r != 0 ? kModelJointsValid : 0);
   }
   if (drawn) {
     CreateContextRef(c);
@@ -104,8 +106,8 @@ s32 ModelNode::Update(ModelNode* node, TimeClock* event) {
   return UpdateNode(&node->base, event);
 }
 
-void ModelNode::Draw(ModelNode* node, const Matrix4x4* draw, const Matrix4x4* placement, u32 light_controller,
-                     u32 flags, const Vector4*) {
+void ModelNode::Draw(ModelNode* node, const Matrix4x4* draw, const Matrix4x4* placement,
+                     u32 light_controller, u32 flags, const Vector4*) {
   if (node->model_to_draw != 0) {
     GatherStrongestLights(light_controller, placement, node->light_set);
     if (node->animator_to_draw != 0) {
@@ -129,7 +131,8 @@ void ModelNode::Step(ModelNode* node) {
 
 void ModelNode::SetOwner(ModelNode* node, InstanceContext* context) {
   if (node->animator != 0) SetKeyPointPlace(Animator(node->animator), context->place);
-  if (InstanceContext* current = node->base.owner) SetCollisionOgi(&current->collision, node->model);
+  if (InstanceContext* current = node->base.owner)
+    SetCollisionOgi(&current->collision, node->model);
   SetContextIfNone(&node->base, context);
 }
 
@@ -139,13 +142,15 @@ void ModelNode::AttachCollision(ModelNode* node) {
 
 void ModelNode::SetSolid(ModelNode* node, s32 solid) {
   node->render_state = (node->render_state & ~kModelSolid) | (solid != 0 ? kModelSolid : 0);
-  if (node->model != 0 && node->base.owner != nullptr) SetCollisionSolid(&node->base.owner->collision, solid);
+  if (node->model != 0 && node->base.owner != nullptr)
+    SetCollisionSolid(&node->base.owner->collision, solid);
 }
 
 void ModelNode::Destroy(ModelNode* node, u32 flags) {
   node->base.table = qr::guest::kOgiNodeMethods;
   if (node->animator != 0) DeleteOgiAnimator(node->animator);
-  if (node->light_set != 0) CallClassTableAt(GuestPointer<void>(node->light_set), kLightSetTable, kDestructorSlot, 3u);
+  if (node->light_set != 0)
+    CallClassTableAt(GuestPointer<void>(node->light_set), kLightSetTable, kDestructorSlot, 3u);
   DestroyNode_(&node->base, flags);
 }
 
@@ -185,7 +190,9 @@ u32 MakeModelItem(ObjectBuilder*, s32 kind, s32) {
   return 0;
 }
 
-void DestroyModelItemBuilder(ObjectBuilder* builder, u32 flags) { DestroyScriptBuilderObject(builder, flags); }
+void DestroyModelItemBuilder(ObjectBuilder* builder, u32 flags) {
+  DestroyScriptBuilderObject(builder, flags);
+}
 
 u32 BuildModelItem(ObjectBuilder* builder, u32 id, s32 kind) {
   // A script record naming a model's id would get a model record read as a command or condition
@@ -209,7 +216,8 @@ ObjectBuilder* InitModelItemBuilder(ObjectBuilder* builder) {
 
 bool RegisterModelItemBuilder(ObjectBuilderList* list) {
   if (list == nullptr) return false;
-  auto* builder = static_cast<ObjectBuilder*>(QR_ALLOCATE(sizeof(ObjectBuilder), "InitModelItemBuilder"));
+  auto* builder =
+      static_cast<ObjectBuilder*>(QR_ALLOCATE(sizeof(ObjectBuilder), "InitModelItemBuilder"));
   if (builder == nullptr) return false;
   if (RegisterObjectBuilder(list, InitModelItemBuilder(builder))) return true;
   MemoryDeallocate_(builder);

@@ -11,7 +11,8 @@ inline constexpr u32 kRendererColour = 15;
 
 void DrawShapeLayers(Renderer* r) {
   for (u32 layer = 0; layer < kShapeLayers; ++layer) {
-    for (RenderListEntry* node = r->heads[layer]; node != nullptr; node = node->next) DispatchRenderListEntry(node);
+    for (RenderListEntry* node = r->heads[layer]; node != nullptr; node = node->next)
+      DispatchRenderListEntry(node);
     if (r->heads[layer] != nullptr) DeleteRenderListChain(r->heads[layer], 3);
     r->heads[layer] = nullptr;
     r->tails[layer] = nullptr;

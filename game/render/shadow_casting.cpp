@@ -20,7 +20,9 @@ const Vector4* ShadowDirection() {
   return reinterpret_cast<const Vector4*>(qr::guest::LightingConstants() + kShadowDirectionOffset);
 }
 
-const Vector4* Row(const Matrix4x4* m, u32 row) { return reinterpret_cast<const Vector4*>(&m->m[4 * row]); }
+const Vector4* Row(const Matrix4x4* m, u32 row) {
+  return reinterpret_cast<const Vector4*>(&m->m[4 * row]);
+}
 
 f32 Distance(const Vector4* a, const Vector4* b) {
   const f32 dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
@@ -36,7 +38,8 @@ void SetRow(Matrix4x4* m, u32 row, const Vector4& v, f32 w) {
 }
 
 // The one capsule's entry; false when it is too short or points at the shadow point.
-bool CastCapsule(const ShadowCapsule* capsule, const Vector4* point, const Matrix4x4* joints, ChunkShadows* table) {
+bool CastCapsule(const ShadowCapsule* capsule, const Vector4* point, const Matrix4x4* joints,
+                 ChunkShadows* table) {
   if (capsule->first_joint >= kShadowJoints || capsule->second_joint >= kShadowJoints) return false;
   const Matrix4x4* wa = &joints[capsule->first_joint];
   const Matrix4x4* wb = &joints[capsule->second_joint];
@@ -63,21 +66,24 @@ bool CastCapsule(const ShadowCapsule* capsule, const Vector4* point, const Matri
   return true;
 }
 
-void CastEntry(const ShadowHead* head, f32 s0, f32 s2, const Vector4* point, const Matrix4x4* m, ChunkShadows* table) {
-  ShadowEntry* e = ChunkShadows::Add(table, head->kind, head->offset[0], head->offset[1], head->offset[2],
-                                     s0, Distance(point, Row(m, 3)), s2);
+void CastEntry(const ShadowHead* head, f32 s0, f32 s2, const Vector4* point, const Matrix4x4* m,
+               ChunkShadows* table) {
+  ShadowEntry* e = ChunkShadows::Add(table, head->kind, head->offset[0], head->offset[1],
+                                     head->offset[2], s0, Distance(point, Row(m, 3)), s2);
   if (e != nullptr) e->frame = *m;
 }
 
 // The world matrices of the joints the level's mask names (the placement matrix for the others);
 // false without a skeleton node or animator.
-bool JointMatrices(const ShadowShapes* level, InstanceContext* c, const Matrix4x4* place, Matrix4x4* joints) {
+bool JointMatrices(const ShadowShapes* level, InstanceContext* c, const Matrix4x4* place,
+                   Matrix4x4* joints) {
   GameNode* skeleton = GetGameNode_(&c->nodes, kSkeletonNodeClass);
   if (skeleton == nullptr) return false;
   const u32 animator = *GuestPointer<u32>(GuestAddress(skeleton) + kAnimatorOffset);
   if (animator == 0) return false;
   for (u32 j = 0; j < kShadowJoints; ++j) {
-    Matrix4x4* joint = (level->joint_mask >> j & 1u) != 0 ? AnimatorJointMatrix(animator, j) : nullptr;
+    Matrix4x4* joint =
+        (level->joint_mask >> j & 1u) != 0 ? AnimatorJointMatrix(animator, j) : nullptr;
     if (joint != nullptr) {
       MultiplyMatrices(joint, place, &joints[j]);
     } else {
@@ -93,21 +99,26 @@ ChunkShadows* ChunkShadowTable(ChunkData* chunk) {
   return chunk != nullptr ? GuestPointer<ChunkShadows>(chunk->world_objects[3]) : nullptr;
 }
 
-void CastCircleShadows(ShadowCircle* first, const Vector4* point, const Matrix4x4* joints, ChunkShadows* table) {
+void CastCircleShadows(ShadowCircle* first, const Vector4* point, const Matrix4x4* joints,
+                       ChunkShadows* table) {
   for (ShadowCircle* c = first; c != nullptr; c = GuestPointer<ShadowCircle>(c->next)) {
     if (c->joint >= kShadowJoints) continue;
-    CastEntry(reinterpret_cast<const ShadowHead*>(c), c->radius, c->second_size, point, &joints[c->joint], table);
+    CastEntry(reinterpret_cast<const ShadowHead*>(c), c->radius, c->second_size, point,
+              &joints[c->joint], table);
   }
 }
 
-void CastCapsuleShadows(ShadowCapsule* first, const Vector4* point, const Matrix4x4* joints, ChunkShadows* table) {
+void CastCapsuleShadows(ShadowCapsule* first, const Vector4* point, const Matrix4x4* joints,
+                        ChunkShadows* table) {
   for (ShadowCapsule* c = first; c != nullptr; c = GuestPointer<ShadowCapsule>(c->next)) {
     CastCapsule(c, point, joints, table);
   }
 }
 
-void CastPlainShadow(ShadowPlain* plain, const Vector4* point, const Matrix4x4* m, ChunkShadows* table) {
-  CastEntry(reinterpret_cast<const ShadowHead*>(plain), plain->width, plain->depth, point, m, table);
+void CastPlainShadow(ShadowPlain* plain, const Vector4* point, const Matrix4x4* m,
+                     ChunkShadows* table) {
+  CastEntry(reinterpret_cast<const ShadowHead*>(plain), plain->width, plain->depth, point, m,
+            table);
 }
 
 void CastShadow(ShadowShapes* level, InstanceContext* c, f32 cast_length) {
@@ -117,7 +128,8 @@ void CastShadow(ShadowShapes* level, InstanceContext* c, f32 cast_length) {
   const Matrix4x4* place = &c->place->matrix;
   const Vector4* at = Row(place, 3);
   const Vector4* d = ShadowDirection();
-  const Vector4 point{at->x + cast_length * d->x, at->y + cast_length * d->y, at->z + cast_length * d->z, at->w};
+  const Vector4 point{at->x + cast_length * d->x, at->y + cast_length * d->y,
+                      at->z + cast_length * d->z, at->w};
   if (level->joint_mask != 0) {
     Matrix4x4 joints[kShadowJoints];
     if (JointMatrices(level, c, place, joints)) {
@@ -125,5 +137,6 @@ void CastShadow(ShadowShapes* level, InstanceContext* c, f32 cast_length) {
       CastCapsuleShadows(GuestPointer<ShadowCapsule>(level->capsules), &point, joints, table);
     }
   }
-  if (level->plain != 0) CastPlainShadow(GuestPointer<ShadowPlain>(level->plain), &point, place, table);
+  if (level->plain != 0)
+    CastPlainShadow(GuestPointer<ShadowPlain>(level->plain), &point, place, table);
 }

@@ -50,7 +50,8 @@ void ResourcePath(const GraphicsTableRecord* table, const char* name, GameString
 }
 
 void AddReference(GraphicsResourceHeader* r) {
-  r->word = (r->word & ~(kGraphicsCountMask | kGraphicsHold)) | ((r->word + 1u) & kGraphicsCountMask);
+  r->word =
+      (r->word & ~(kGraphicsCountMask | kGraphicsHold)) | ((r->word + 1u) & kGraphicsCountMask);
 }
 
 // The resource of `id` from `find`, else one read from its file; 0 when the file does not open or
@@ -58,7 +59,8 @@ void AddReference(GraphicsResourceHeader* r) {
 template <typename R, GraphicsEntry* (*kFind)(GraphicsTableRecord*, u32),
           u32 (*kInsert)(GraphicsTableRecord*, R* const*, u32), R* (*kMake)(R*, u32),
           void (*kRead)(R*, Stream*)>
-R* LoadShadowResource(GraphicsTableRecord* table, const char* name, u32 id, const char* line, bool* said) {
+R* LoadShadowResource(GraphicsTableRecord* table, const char* name, u32 id, const char* line,
+                      bool* said) {
   if (GraphicsEntry* e = kFind(table, id); e != nullptr && e->resource != 0) {
     R* found = GuestPointer<R>(e->resource);
     AddReference(&found->header);
@@ -107,7 +109,8 @@ void LoadKind(u32 kind, GraphicsTableRecord* models, GraphicsTableRecord* meshes
   GameString mesh_name{};
   CopyToString(&mesh_name, name);
   ConcatenateString(&mesh_name, suffix);
-  ids[kind] = GuestAddress(LoadShadowMesh(meshes, mesh_name.text != 0 ? TextOf(&mesh_name) : name, kind));
+  ids[kind] =
+      GuestAddress(LoadShadowMesh(meshes, mesh_name.text != 0 ? TextOf(&mesh_name) : name, kind));
   StringDelete(&mesh_name);
 }
 
@@ -148,13 +151,15 @@ RigidModel* MeshConstruct(RigidModel* mesh, u32 id) {
 
 RigidModelData* LoadShadowModel(GraphicsTableRecord* table, const char* name, u32 id) {
   static bool said = false;
-  return LoadShadowResource<RigidModelData, &ModelFind, &ModelInsert, &InitGameModel, &ReadGameModel>(
+  return LoadShadowResource<RigidModelData, &ModelFind, &ModelInsert, &InitGameModel,
+                            &ReadGameModel>(
       table, name, id, "[quillrun] LoadShadowModel: the game heap is full\n", &said);
 }
 
 RigidModel* LoadShadowMesh(GraphicsTableRecord* table, const char* name, u32 id) {
   static bool said = false;
-  return LoadShadowResource<RigidModel, &MeshFind, &MeshInsert, &MeshConstruct, &Platform::Graphics::ReadMesh>(
+  return LoadShadowResource<RigidModel, &MeshFind, &MeshInsert, &MeshConstruct,
+                            &Platform::Graphics::ReadMesh>(
       table, name, id, "[quillrun] LoadShadowMesh: the game heap is full\n", &said);
 }
 

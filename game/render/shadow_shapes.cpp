@@ -30,7 +30,8 @@ u64 JointBit(u32 joint) {
 
 }  // namespace
 
-ShadowCircle* ShadowCircle::Construct(ShadowCircle* circle, u32 kind, u32 joint, f32 radius, f32 second) {
+ShadowCircle* ShadowCircle::Construct(ShadowCircle* circle, u32 kind, u32 joint, f32 radius,
+                                      f32 second) {
   InitHead(circle, kind);
   circle->joint = static_cast<u8>(joint);
   circle->radius = radius;
@@ -39,7 +40,8 @@ ShadowCircle* ShadowCircle::Construct(ShadowCircle* circle, u32 kind, u32 joint,
   return circle;
 }
 
-ShadowCapsule* ShadowCapsule::Construct(ShadowCapsule* capsule, u32 kind, u32 first, u32 second, f32 radius) {
+ShadowCapsule* ShadowCapsule::Construct(ShadowCapsule* capsule, u32 kind, u32 first, u32 second,
+                                        f32 radius) {
   InitHead(capsule, kind);
   capsule->first_joint = static_cast<u8>(first);
   capsule->second_joint = static_cast<u8>(second);
@@ -59,7 +61,8 @@ ShadowPlain* ShadowPlain::ConstructSquare(ShadowPlain* plain, u32 kind, f32 size
   return Construct(plain, kind, size, size);
 }
 
-ShadowShapes* ShadowShapes::ConstructPlain(ShadowShapes* set, ShadowPlain* plain, f32 distance, f32 cast_length) {
+ShadowShapes* ShadowShapes::ConstructPlain(ShadowShapes* set, ShadowPlain* plain, f32 distance,
+                                           f32 cast_length) {
   const u32 d = static_cast<u32>(FloatToInt(distance)) & 0x3FFu;
   set->joint_mask = 0;
   set->distance = d + d * d * 1024u;
@@ -75,7 +78,9 @@ ShadowShapes* ShadowShapes::Construct(ShadowShapes* set, f32 distance, f32 cast_
   return ConstructPlain(set, nullptr, distance, cast_length);
 }
 
-void ShadowShapes::SetPlain(ShadowShapes* set, ShadowPlain* plain) { set->plain = GuestAddress(plain); }
+void ShadowShapes::SetPlain(ShadowShapes* set, ShadowPlain* plain) {
+  set->plain = GuestAddress(plain);
+}
 
 void ShadowShapes::AddCircle(ShadowShapes* set, ShadowCircle* circle) {
   circle->next = set->circles;
@@ -179,7 +184,8 @@ ShadowShapes* LevelFor(const ShadowSlot* slot, u32 f, f32* length) {
        level = GuestPointer<ShadowShapes>(level->next)) {
     const u32 upper = ShadowLevelDistance(level);
     if (f < upper) {
-      const f32 t = static_cast<f32>(static_cast<s32>(f - lower)) / static_cast<f32>(static_cast<s32>(upper - lower));
+      const f32 t = static_cast<f32>(static_cast<s32>(f - lower)) /
+                    static_cast<f32>(static_cast<s32>(upper - lower));
       *length = level->cast_length * t + lower_length * (1.0f - t);
       return level;
     }
@@ -196,7 +202,8 @@ void CastActiveSlot(ShadowNode* node) {
   const ShadowSlot* slot = GuestPointer<ShadowSlot>(node->slots[node->shown_slot]);
   const u32 d = c->distance_clock & 0xFFFFFFu;
   if (d >= slot->reach) return;
-  const u32 f = static_cast<u32>(FloatToInt(__builtin_sqrtf(static_cast<f32>(static_cast<s32>(d)))));
+  const u32 f =
+      static_cast<u32>(FloatToInt(__builtin_sqrtf(static_cast<f32>(static_cast<s32>(d)))));
   f32 length = 0.0f;
   ShadowShapes* level = LevelFor(slot, f, &length);
   if (level != nullptr && __builtin_fabsf(length) > kLeastLength) CastShadow(level, c, length);

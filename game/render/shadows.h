@@ -16,7 +16,8 @@ struct RigidModel;
 struct GraphicsTableRecord;
 struct RigidModelData;
 
-inline constexpr u32 kShadowRecordSize = 32;     // what the shadow makers allocate for a shape or level
+inline constexpr u32 kShadowRecordSize =
+    32;  // what the shadow makers allocate for a shape or level
 inline constexpr u32 kShadowReferenceSize = 12;  // a ShadowSlot
 inline constexpr u32 kShadowNodeClassId = 5160;
 inline constexpr u32 kShadowKinds = 8;
@@ -58,7 +59,8 @@ struct ShadowCapsule {
   f32 radius;
   u32 next;  // the next capsule of the level
   // Also known as `InitMeshShadow`.
-  static ShadowCapsule* Construct(ShadowCapsule* capsule, u32 kind, u32 first, u32 second, f32 radius);
+  static ShadowCapsule* Construct(ShadowCapsule* capsule, u32 kind, u32 first, u32 second,
+                                  f32 radius);
 };
 static_assert(offsetof(ShadowCapsule, second_joint) == 18);
 static_assert(offsetof(ShadowCapsule, next) == 24);
@@ -92,7 +94,8 @@ struct ShadowShapes {
   // Also known as `InitShadowRecord`.
   static ShadowShapes* Construct(ShadowShapes* set, f32 distance, f32 cast_length);
   // Also known as `MakeBoxShadowRecord`.
-  static ShadowShapes* ConstructPlain(ShadowShapes* set, ShadowPlain* plain, f32 distance, f32 cast_length);
+  static ShadowShapes* ConstructPlain(ShadowShapes* set, ShadowPlain* plain, f32 distance,
+                                      f32 cast_length);
   // Also known as `SetRectangleShadow`.
   static void SetPlain(ShadowShapes* set, ShadowPlain* plain);
   // Put the shape first in its list and set its joints' mask bits. Also known as
@@ -157,7 +160,8 @@ struct ChunkShadows {
   // The other half is filled from now on, from count 0.
   static void Swap(ChunkShadows* table);
   // The next entry with kind, offset and sizes (its frame left to the caller), or 0 when full.
-  static ShadowEntry* Add(ChunkShadows* table, u32 kind, f32 ox, f32 oy, f32 oz, f32 s0, f32 s1, f32 s2);
+  static ShadowEntry* Add(ChunkShadows* table, u32 kind, f32 ox, f32 oy, f32 oz, f32 s0, f32 s1,
+                          f32 s2);
   // Every entry of the current half: an upright frame on its position, its depth clipped to the
   // six view planes (an entry wholly outside is skipped), the kind's mesh handed to the host with
   // its three matrices; then the halves are swapped.
@@ -172,15 +176,19 @@ ShadowEntry* ConstructShadowEntry(ShadowEntry* entry);
 // vertical).
 void ShadowUprightFrame(const ShadowEntry* entry, Matrix4x4* frame);
 // The kind's mesh with the entry's scale times each matrix.
-void DrawShadowEntry(ShadowEntry* entry, const Matrix4x4* a, const Matrix4x4* b, const Matrix4x4* c);
+void DrawShadowEntry(ShadowEntry* entry, const Matrix4x4* a, const Matrix4x4* b,
+                     const Matrix4x4* c);
 // The mesh of a shadow kind (kinds above 7 take mesh 0's slot).
 RigidModel* ShadowMeshOfKind(u32 kind);
 
 // Casting. The table is the chunk's; a chunk without one takes no casts.
 void CastShadow(ShadowShapes* level, InstanceContext* c, f32 cast_length);
-void CastCircleShadows(ShadowCircle* first, const Vector4* point, const Matrix4x4* joints, ChunkShadows* table);
-void CastCapsuleShadows(ShadowCapsule* first, const Vector4* point, const Matrix4x4* joints, ChunkShadows* table);
-void CastPlainShadow(ShadowPlain* plain, const Vector4* point, const Matrix4x4* m, ChunkShadows* table);
+void CastCircleShadows(ShadowCircle* first, const Vector4* point, const Matrix4x4* joints,
+                       ChunkShadows* table);
+void CastCapsuleShadows(ShadowCapsule* first, const Vector4* point, const Matrix4x4* joints,
+                        ChunkShadows* table);
+void CastPlainShadow(ShadowPlain* plain, const Vector4* point, const Matrix4x4* m,
+                     ChunkShadows* table);
 // The chunk's shadow table (the chunk's +476), or 0.
 ChunkShadows* ChunkShadowTable(ChunkData* chunk);
 

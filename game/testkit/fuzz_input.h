@@ -12,7 +12,8 @@ namespace qt {
 inline BinaryReader* FuzzInputReader() {
   const u32 size = FuzzInputSize();
   u8* bytes = size != 0 ? static_cast<u8*>(MemoryAllocate(size)) : nullptr;
-  auto* reader = bytes != nullptr ? static_cast<BinaryReader*>(MemoryAllocate(sizeof(BinaryReader))) : nullptr;
+  auto* reader =
+      bytes != nullptr ? static_cast<BinaryReader*>(MemoryAllocate(sizeof(BinaryReader))) : nullptr;
   if (reader == nullptr) return nullptr;
   CopyFuzzInput(bytes, size);
   return CreateBinReader(reader, bytes, size, 0, 1);

@@ -25,7 +25,8 @@ inline u32 HeapItemBytes(const void* item) {
   const AllocatorCache& cache = GetHeapManager_()->cache;
   const u32 a = GuestAddress(item);
   if (a < cache.pages || a - cache.pages >= cache.page_count * kCachePageSize) return 0;
-  return GuestPointer<CachePage>(cache.records + 32 * ((a - cache.pages) / kCachePageSize))->item_size;
+  return GuestPointer<CachePage>(cache.records + 32 * ((a - cache.pages) / kCachePageSize))
+      ->item_size;
 }
 
 // Blocks in use in the heap's best-fit part (where blocks of a few KiB go).
@@ -70,7 +71,8 @@ inline u32 HeapItemsHolding(const void* bytes, u32 length) {
           break;
         }
       }
-      const bool holds = start + length <= end && memcmp(GuestPointer<void>(start), bytes, length) == 0;
+      const bool holds =
+          start + length <= end && memcmp(GuestPointer<void>(start), bytes, length) == 0;
       if (holds) found += 1;
     }
     b = end;

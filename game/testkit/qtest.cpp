@@ -10,9 +10,11 @@ QR_IMPORT("qrtest_call_arg") u64 qrtest_call_arg(u32 name, u32 call, u32 arg);
 QR_IMPORT("qrtest_call_order") u32 qrtest_call_order(u32 name, u32 call);
 QR_IMPORT("qrtest_set_return") void qrtest_set_return(u32 name, u64 value);
 QR_IMPORT("qrtest_clear_calls") void qrtest_clear_calls();
-QR_IMPORT("qrtest_queue_answer") void qrtest_queue_answer(u32 name, u64 value, u32 arg, u32 record, u32 size);
+QR_IMPORT("qrtest_queue_answer")
+void qrtest_queue_answer(u32 name, u64 value, u32 arg, u32 record, u32 size);
 QR_IMPORT("qrtest_fake") void qrtest_fake(u32 name);
-QR_IMPORT("qrtest_neighbour_call") u64 qrtest_neighbour_call(u32 name, u32 args, u32 count, u64 fallback);
+QR_IMPORT("qrtest_neighbour_call")
+u64 qrtest_neighbour_call(u32 name, u32 args, u32 count, u64 fallback);
 QR_IMPORT("qrtest_host_boundaries") void qrtest_host_boundaries(u32 n);
 QR_IMPORT("qrtest_advance_host_ticks") void qrtest_advance_host_ticks(u64 ticks);
 QR_IMPORT("qrtest_stream_reads") u64 qrtest_stream_reads();
@@ -53,8 +55,10 @@ Registrar::Registrar(TestRecord* record, const char* suite, const char* name, co
   ++g_count;
 }
 
-void CheckFailed(const char* file, u32 line, const char* expression, ValueKind kind, u64 lhs, u64 rhs) {
-  qrtest_check_failed(GuestAddress(file), line, GuestAddress(expression), static_cast<u32>(kind), lhs, rhs);
+void CheckFailed(const char* file, u32 line, const char* expression, ValueKind kind, u64 lhs,
+                 u64 rhs) {
+  qrtest_check_failed(GuestAddress(file), line, GuestAddress(expression), static_cast<u32>(kind),
+                      lhs, rhs);
 }
 
 void Fail(const char* file, u32 line, const char* message) {
@@ -62,11 +66,15 @@ void Fail(const char* file, u32 line, const char* message) {
 }
 
 u32 Calls(const char* name) { return qrtest_calls(GuestAddress(name)); }
-u64 CallArg(const char* name, u32 call, u32 arg) { return qrtest_call_arg(GuestAddress(name), call, arg); }
+u64 CallArg(const char* name, u32 call, u32 arg) {
+  return qrtest_call_arg(GuestAddress(name), call, arg);
+}
 u32 CallOrder(const char* name, u32 call) { return qrtest_call_order(GuestAddress(name), call); }
 void SetReturn(const char* name, u64 value) { qrtest_set_return(GuestAddress(name), value); }
 void ClearCalls() { qrtest_clear_calls(); }
-void Answer(const char* name, u64 value) { qrtest_queue_answer(GuestAddress(name), value, ~0u, 0, 0); }
+void Answer(const char* name, u64 value) {
+  qrtest_queue_answer(GuestAddress(name), value, ~0u, 0, 0);
+}
 void AnswerWith(const char* name, u64 value, u32 arg, const void* record, u32 size) {
   qrtest_queue_answer(GuestAddress(name), value, arg, GuestAddress(record), size);
 }
@@ -96,7 +104,8 @@ u32 UlpDistance(f32 a, f32 b) {
   // Sign-magnitude bits to one ordered line: -0 and +0 meet at 0.
   const auto ordered = [](f32 v) {
     const u32 bits = __builtin_bit_cast(u32, v);
-    return (bits & 0x80000000u) != 0 ? -static_cast<s64>(bits & 0x7FFFFFFFu) : static_cast<s64>(bits);
+    return (bits & 0x80000000u) != 0 ? -static_cast<s64>(bits & 0x7FFFFFFFu)
+                                     : static_cast<s64>(bits);
   };
   const s64 d = ordered(a) - ordered(b);
   return static_cast<u32>(d < 0 ? -d : d);

@@ -1,6 +1,6 @@
 // The in-module test framework. Tests are compiled into a test module with the game code they test
-// and run by the host's module test runner, one GoogleTest case each ("Suite.Name"), every case over a
-// fresh MainMemory on the game fiber with rounding toward zero.
+// and run by the host's module test runner, one GoogleTest case each ("Suite.Name"), every case
+// over a fresh MainMemory on the game fiber with rounding toward zero.
 //
 //   QT_TEST(Suite, Name) { QT_EXPECT_EQ(Add(2, 3), 5); }
 //   QT_TEST_TRAPS(Suite, Name, 1) { ... }     passes only when the body traps with code 1
@@ -43,7 +43,8 @@ struct Registrar {
 };
 
 // The host records the failure; the test goes on (QT_EXPECT_*) or returns (QT_ASSERT_*).
-void CheckFailed(const char* file, u32 line, const char* expression, ValueKind kind, u64 lhs, u64 rhs);
+void CheckFailed(const char* file, u32 line, const char* expression, ValueKind kind, u64 lhs,
+                 u64 rhs);
 void Fail(const char* file, u32 line, const char* message);
 
 // What the host fakes of imports recorded: calls of import `name`, argument `arg` of call `call`
@@ -85,7 +86,9 @@ inline u64 GuestAddressOrValue(T* p) {
   return GuestAddress(p);
 }
 inline u64 GuestAddressOrValue(s32 v) { return static_cast<u64>(static_cast<s64>(v)); }
-inline u64 GuestAddressOrValue(u32 v) { return static_cast<u64>(static_cast<s64>(static_cast<s32>(v))); }
+inline u64 GuestAddressOrValue(u32 v) {
+  return static_cast<u64>(static_cast<s64>(static_cast<s32>(v)));
+}
 inline u64 GuestAddressOrValue(u64 v) { return v; }
 
 // A call of a module-side fake of an unbuilt game service (game/testkit/fakes/): recorded under

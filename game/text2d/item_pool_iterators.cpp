@@ -10,7 +10,8 @@ constexpr s16 kInUse = -1;
 constexpr u32 kItemBytes = 16;
 
 bool InUse(const ItemPool* pool, s32 slot) {
-  return pool->next_free != nullptr && slot >= 0 && slot < pool->capacity && pool->next_free[slot] == kInUse;
+  return pool->next_free != nullptr && slot >= 0 && slot < pool->capacity &&
+         pool->next_free[slot] == kInUse;
 }
 
 #define QR_POOL_ITERATOR_TABLE(name)                                                         \

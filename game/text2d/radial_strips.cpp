@@ -59,7 +59,8 @@ void RingColours(RadialStrip2D* e, s32 n, u32 ring, const KeyTrack2D* table, u32
 
 // The element's rotation with its rows scaled by the size and its columns by `wide`, translated
 // to `at`.
-Matrix4x4 RotationMatrix(const RadialStrip2D* e, const Vector2& size, const Vector2& wide, const Vector2& at) {
+Matrix4x4 RotationMatrix(const RadialStrip2D* e, const Vector2& size, const Vector2& wide,
+                         const Vector2& at) {
   f32 sc[2];
   SinCos16(e->rotation, sc);
   Matrix4x4 m;
@@ -76,7 +77,8 @@ Matrix4x4 RotationMatrix(const RadialStrip2D* e, const Vector2& size, const Vect
 Matrix4x4 RingMatrix(const RadialStrip2D* e, const Vector2* centre, const Vector2& size) {
   Vector2 wide{1.0f, 1.0f};
   if (qr::guest::WidescreenOn() != 0) FitSizeToScreen(false, &wide);
-  return RotationMatrix(e, size, wide, Vector2{centre->x * ScreenWidth(), centre->y * ScreenHeight()});
+  return RotationMatrix(e, size, wide,
+                        Vector2{centre->x * ScreenWidth(), centre->y * ScreenHeight()});
 }
 
 f32 Squared(f32 v, f32 p) {
@@ -188,7 +190,8 @@ void Ring_PointAt(const RadialStrip2D* e, const Vector2* centre, const Vector2* 
   const s32 angle = e->start + FloatToInt(static_cast<f32>(e->sweep) * t);
   f32 sc[2];
   SinCos16(angle, sc);
-  const Vector4 p{(e->outer_x + e->inner_x) * 0.5f * sc[1], -((e->outer_y + e->inner_y) * 0.5f * sc[0]), 0.0f, 1.0f};
+  const Vector4 p{(e->outer_x + e->inner_x) * 0.5f * sc[1],
+                  -((e->outer_y + e->inner_y) * 0.5f * sc[0]), 0.0f, 1.0f};
   const Matrix4x4 m = RotationMatrix(e, *size, Vector2{1.0f, 1.0f}, *centre);
   Vector4 q;
   TransformPoint(&q, &p, &m);

@@ -46,16 +46,24 @@ struct Tuning {
 };
 constexpr Tuning kTunings[2] = {{1.0f, 0.5f, 0.6f, 20.0f, -40.0f, 14.0f},
                                 {2.0f, 40.0f, 0.3f, 8.5f, -45.0f, 20.0f}};
-const Tuning& TuningOf(const HoverboardVehicle* ride) { return kTunings[ride->board_mode != 0 ? 1 : 0]; }
+const Tuning& TuningOf(const HoverboardVehicle* ride) {
+  return kTunings[ride->board_mode != 0 ? 1 : 0];
+}
 
 Vector4 Scaled(const Vector4& v, f32 k) { return Vector4{v.x * k, v.y * k, v.z * k, v.w}; }
 Vector4 Normalised(const Vector4& v) { return Scaled(v, RSQRT_n32(&v, 2.5e-9f)); }
 f32 SignedRoot(f32 v) { return v < 0.0f ? -0.7f * gm::Sqrt(-v) : 0.7f * gm::Sqrt(v); }
-const Vector4& Row(const Matrix4x4& m, u32 r) { return *reinterpret_cast<const Vector4*>(&m.m[4 * r]); }
+const Vector4& Row(const Matrix4x4& m, u32 r) {
+  return *reinterpret_cast<const Vector4*>(&m.m[4 * r]);
+}
 void AddTo(Vector4* sum, const Vector4& v) { sum->x += v.x, sum->y += v.y, sum->z += v.z; }
-const CharacterInput* RiderInput(const HoverboardVehicle* ride) { return CharacterInputOf(ride->base.rider); }
+const CharacterInput* RiderInput(const HoverboardVehicle* ride) {
+  return CharacterInputOf(ride->base.rider);
+}
 
-InstanceContext* BoardInstance(const HoverboardVehicle* ride) { return RideAgentInstance(ride->base.partner); }
+InstanceContext* BoardInstance(const HoverboardVehicle* ride) {
+  return RideAgentInstance(ride->base.partner);
+}
 DynamicBody* BodyOfInstance(InstanceContext* c) {
   return reinterpret_cast<DynamicBody*>(GetGameNode_(&c->nodes, kRigidBodyClass));
 }
@@ -91,8 +99,8 @@ f32 HoverCorner(HoverboardVehicle* ride, DynamicBody* body, f32 x, f32 z) {
   f32 fraction = 0.0f;
   Vector4 hit{};
   f32 e = kNoGroundError, f = kNoGroundForce;
-  if (SegmentHitsAnything(rider->chunk, &w, &below, kGroundSurfaces, &q, kGroundInstances, &fraction, &hit, nullptr) !=
-      0) {
+  if (SegmentHitsAnything(rider->chunk, &w, &below, kGroundSurfaces, &q, kGroundInstances,
+                          &fraction, &hit, nullptr) != 0) {
     ride->hover_height = kHover;
     f32 target = kHover;
     if (ride->boost_enabled != 0 &&
@@ -119,7 +127,8 @@ InstanceContext* NearestTowable(HoverboardVehicle* ride, const Vector4& p) {
   PlacementQuery q;
   InitGatherQuery(&q, results, kTowRoom);
   SkipInQuery(&q, rider);
-  const BoundingBox box{{p.x - 3.0f, p.y - 15.0f, p.z - 3.0f, 1.0f}, {p.x + 3.0f, p.y, p.z + 3.0f, 1.0f}};
+  const BoundingBox box{{p.x - 3.0f, p.y - 15.0f, p.z - 3.0f, 1.0f},
+                        {p.x + 3.0f, p.y, p.z + 3.0f, 1.0f}};
   QueryChunkInstances(rider->chunk, &box, kTowKinds, &q);
   InstanceContext* best = nullptr;
   f32 nearest = 0.0f;
@@ -138,7 +147,8 @@ InstanceContext* NearestTowable(HoverboardVehicle* ride, const Vector4& p) {
 
 }  // namespace
 
-HoverboardVehicle* ConstructHoverboardVehicle(HoverboardVehicle* ride, u32 rider, u32 board, u32 mode) {
+HoverboardVehicle* ConstructHoverboardVehicle(HoverboardVehicle* ride, u32 rider, u32 board,
+                                              u32 mode) {
   ride->hit_timer = 0.0f;
   ride->base.rider = rider;
   ride->board_mode = static_cast<u8>(mode != 0 ? 1 : 0);
@@ -218,7 +228,8 @@ void DestroyHoverboardVehicle(HoverboardVehicle* ride, u32 flags) {
   DestroyVehicleBase(&ride->base, flags);
 }
 
-void HoverboardVehicleApplyBlast(HoverboardVehicle* ride, const Vector4* blast, u32, InstanceContext* source) {
+void HoverboardVehicleApplyBlast(HoverboardVehicle* ride, const Vector4* blast, u32,
+                                 InstanceContext* source) {
   const f32 k = blast->w;
   if (source == nullptr || !(k > 0.1f)) return;
   ride->hit_timer = 1.0f;
@@ -240,7 +251,8 @@ f32 HoverboardVehicleHover(HoverboardVehicle* ride) {
   InstanceContext* towed = Towed(ride);
   if (towed != nullptr) towed->flags &= ~kQueriedBit;
   f32 e = 0.0f;
-  for (u32 i = 0; i < 4; ++i) e = HoverCorner(ride, body, (i & 1u) != 0 ? 0.5f : -0.5f, i < 2 ? -0.5f : 0.5f);
+  for (u32 i = 0; i < 4; ++i)
+    e = HoverCorner(ride, body, (i & 1u) != 0 ? 0.5f : -0.5f, i < 2 ? -0.5f : 0.5f);
   if (towed != nullptr) towed->flags |= kQueriedBit;
   return e;
 }
@@ -250,13 +262,15 @@ void HoverboardVehicleTilt(HoverboardVehicle* ride, const Vector4* lean, f32 err
   const Matrix4x4& b = body->rigid.body_to_world;
   const f32 s = -0.07f * ClampFloat(error, -3.0f, 3.0f);
   const Vector4& forward = Row(b, 2);
-  const Vector4 t = Normalised(Vector4{0.2f * lean->x + s * forward.x, 0.2f * lean->y + 1.0f + s * forward.y,
-                                       0.2f * lean->z + s * forward.z, 0.0f});
+  const Vector4 t =
+      Normalised(Vector4{0.2f * lean->x + s * forward.x, 0.2f * lean->y + 1.0f + s * forward.y,
+                         0.2f * lean->z + s * forward.z, 0.0f});
   const Vector4& u = Row(b, 1);
   Vector4 a = gm::Cross3(u, t, 0.0f);
   const f32 c = gm::Dot3(u, t);
   if (c < 0.0f) a = Scaled(Normalised(a), 1.0f - c);
-  AddTo(&body->rigid.frame_torque, Scaled(a, (1.0f - ride->hit_timer) * 5.0f * TuningOf(ride).righting));
+  AddTo(&body->rigid.frame_torque,
+        Scaled(a, (1.0f - ride->hit_timer) * 5.0f * TuningOf(ride).righting));
 }
 
 void HoverboardVehicleTurn(HoverboardVehicle* ride, const Vector4* lean) {
@@ -264,7 +278,8 @@ void HoverboardVehicleTurn(HoverboardVehicle* ride, const Vector4* lean) {
   DynamicBody* body = RideBody(&ride->base);
   const Vector4 f = Normalised(Row(body->rigid.body_to_world, 2));
   const Vector4 l = Normalised(*lean);
-  AddTo(&body->rigid.frame_torque, Scaled(gm::Cross3(l, f, 0.0f), (1.0f - ride->hit_timer) * 5.0f * TuningOf(ride).turning));
+  AddTo(&body->rigid.frame_torque,
+        Scaled(gm::Cross3(l, f, 0.0f), (1.0f - ride->hit_timer) * 5.0f * TuningOf(ride).turning));
 }
 
 void HoverboardVehicleDrive(HoverboardVehicle* ride) {
@@ -278,7 +293,8 @@ void HoverboardVehicleDrive(HoverboardVehicle* ride) {
     const Vector4& fw = Row(r.body_to_world, 2);
     const Vector4 f = Normalised(Vector4{fw.x, 0.0f, fw.z, 0.0f});
     const f32 z = 1.0f - (lean.x * f.x + lean.z * f.z);
-    lean = Normalised(Vector4{lean.x + ease * z * f.x, lean.y + ease * z * f.y, lean.z + ease * z * f.z, 0.0f});
+    lean = Normalised(
+        Vector4{lean.x + ease * z * f.x, lean.y + ease * z * f.y, lean.z + ease * z * f.z, 0.0f});
   }
   AddTo(&r.frame_force, Scaled(lean, Thrust(ride) * m));
   const f32 e = HoverboardVehicleHover(ride);
@@ -286,7 +302,8 @@ void HoverboardVehicleDrive(HoverboardVehicle* ride) {
   HoverboardVehicleTurn(ride, &lean);
   Vector4 v{};
   TransformVector_(&r.world_to_body, &r.velocity, &v);
-  v = Vector4{ease * -1.4f * v.x * (v.x < 0 ? -v.x : v.x), ease * -1.5f * v.y * (v.y < 0 ? -v.y : v.y),
+  v = Vector4{ease * -1.4f * v.x * (v.x < 0 ? -v.x : v.x),
+              ease * -1.5f * v.y * (v.y < 0 ? -v.y : v.y),
               ease * -0.015f * v.z * (v.z < 0 ? -v.z : v.z), 0.0f};
   TransformVector_(&r.body_to_world, &v, &v);
   AddTo(&r.frame_force, Scaled(v, 5.0f));
@@ -299,8 +316,8 @@ void HoverboardVehicleDrive(HoverboardVehicle* ride) {
 
 void HoverboardVehicleTow(HoverboardVehicle* ride) {
   DynamicBody* body = RideBody(&ride->base);
-  const Vector4 p{body->rigid.body_to_world.m[12], body->rigid.body_to_world.m[13], body->rigid.body_to_world.m[14],
-                  1.0f};
+  const Vector4 p{body->rigid.body_to_world.m[12], body->rigid.body_to_world.m[13],
+                  body->rigid.body_to_world.m[14], 1.0f};
   InstanceContext* towed = Towed(ride);
   DynamicBody* towed_body = towed != nullptr ? BodyOfInstance(towed) : nullptr;
   if (towed_body != nullptr) {

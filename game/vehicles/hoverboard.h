@@ -36,7 +36,8 @@ static_assert(offsetof(HoverboardVehicle, steer_to_forward) == 244);
 static_assert(offsetof(HoverboardVehicle, box) == 248);
 static_assert(sizeof(HoverboardVehicle) == 272);
 
-HoverboardVehicle* ConstructHoverboardVehicle(HoverboardVehicle* ride, u32 rider, u32 board, u32 mode);
+HoverboardVehicle* ConstructHoverboardVehicle(HoverboardVehicle* ride, u32 rider, u32 board,
+                                              u32 mode);
 // The mode's tuning, the hit and tow cleared, ResetBase, the board linked to the rider for queries,
 // then the new body's mass, box and collider values.
 void HoverboardVehicleReset(HoverboardVehicle* ride);
@@ -45,7 +46,8 @@ void HoverboardVehicleSetUnarmedHandling(HoverboardVehicle* ride);
 s32 HoverboardVehicleComputeRiderPlacement(HoverboardVehicle* ride);
 void DestroyHoverboardVehicle(HoverboardVehicle* ride, u32 flags);
 // A blast of strength blast.w above 0.1 from a source pushes and spins the board.
-void HoverboardVehicleApplyBlast(HoverboardVehicle* ride, const Vector4* blast, u32 ignored, InstanceContext* source);
+void HoverboardVehicleApplyBlast(HoverboardVehicle* ride, const Vector4* blast, u32 ignored,
+                                 InstanceContext* source);
 void HoverboardVehicleStep(HoverboardVehicle* ride, f32 dt);
 u32 HoverboardVehicleGetRideKind(HoverboardVehicle* ride);
 s32 HoverboardVehicleKeepsGun(HoverboardVehicle* ride);

@@ -8,7 +8,8 @@
 #include "game/vehicles/vehicle_base.h"
 #include "game/platform/ports.h"
 
-PassengerVehicle* ConstructPassengerVehicle(PassengerVehicle* seat, u32 kind, u32 passenger, u32 driver) {
+PassengerVehicle* ConstructPassengerVehicle(PassengerVehicle* seat, u32 kind, u32 passenger,
+                                            u32 driver) {
   seat->base.ride_flags = 0;
   seat->base.rider = passenger;
   seat->base.partner = driver;
@@ -19,7 +20,9 @@ PassengerVehicle* ConstructPassengerVehicle(PassengerVehicle* seat, u32 kind, u3
 
 s32 PassengerVehicleComputeRiderPlacement(PassengerVehicle*) { return 0; }
 
-void DestroyPassengerVehicle(PassengerVehicle* seat, u32 flags) { DestroyVehicleBase(&seat->base, flags); }
+void DestroyPassengerVehicle(PassengerVehicle* seat, u32 flags) {
+  DestroyVehicleBase(&seat->base, flags);
+}
 
 void PassengerVehiclePush(PassengerVehicle*, const Vector4*, u32) {}
 

@@ -22,10 +22,12 @@ T* NewRideRecord() {
 VehicleBase* NewRideOfType(u32 type, u32 rider, u32 second, u32 flag) {
   switch (type) {
     case kRideFightingBall:
-      if (auto* ride = NewRideRecord<TumblefrayVehicle>()) return &ConstructTumblefrayVehicle(ride, rider, second)->base;
+      if (auto* ride = NewRideRecord<TumblefrayVehicle>())
+        return &ConstructTumblefrayVehicle(ride, rider, second)->base;
       return nullptr;
     case kRideSliding:
-      if (auto* ride = NewRideRecord<ScuffglideVehicle>()) return &ConstructScuffglideVehicle(ride, rider, second)->base;
+      if (auto* ride = NewRideRecord<ScuffglideVehicle>())
+        return &ConstructScuffglideVehicle(ride, rider, second)->base;
       return nullptr;
     case kRideHoverboard:
       if (auto* ride = NewRideRecord<HoverboardVehicle>()) {
@@ -33,10 +35,12 @@ VehicleBase* NewRideOfType(u32 type, u32 rider, u32 second, u32 flag) {
       }
       return nullptr;
     case kRideWrestling:
-      if (auto* ride = NewRideRecord<WrestleVehicle>()) return &ConstructWrestleVehicle(ride, rider, second)->base;
+      if (auto* ride = NewRideRecord<WrestleVehicle>())
+        return &ConstructWrestleVehicle(ride, rider, second)->base;
       return nullptr;
     case kRideWallCling:
-      if (auto* ride = NewRideRecord<WallClingVehicle>()) return &ConstructWallClingVehicle(ride, rider)->base;
+      if (auto* ride = NewRideRecord<WallClingVehicle>())
+        return &ConstructWallClingVehicle(ride, rider)->base;
       return nullptr;
     default:
       return nullptr;

@@ -29,7 +29,8 @@ constexpr u32 kMainNodeClass = 1;
 void RideWobble(DynamicBody* body, const RideSquash& s, f32 dt, f32 axis_only_above) {
   InitIdentityMatrix(s.matrix);
   const Vector4& v = body->rigid.velocity;
-  const Vector4 d{v.x - s.previous_velocity->x, v.y - s.previous_velocity->y, v.z - s.previous_velocity->z, 0.0f};
+  const Vector4 d{v.x - s.previous_velocity->x, v.y - s.previous_velocity->y,
+                  v.z - s.previous_velocity->z, 0.0f};
   *s.previous_velocity = v;
   const f32 change = RideLength(d);
   if (change > kHardImpact) {
@@ -39,7 +40,8 @@ void RideWobble(DynamicBody* body, const RideSquash& s, f32 dt, f32 axis_only_ab
     if (!(change > axis_only_above)) {
       const f32 amount = change / 60.0f;
       *s.amount = amount < 0.5f ? amount : 0.5f;
-      PushCameraShake(TheCameraShake(), DynamicBodyPosition(body), 2.0f * __builtin_fabsf(*s.amount), 0.01f);
+      PushCameraShake(TheCameraShake(), DynamicBodyPosition(body),
+                      2.0f * __builtin_fabsf(*s.amount), 0.01f);
       *s.phase = 0.0f;
     }
   }
@@ -87,8 +89,8 @@ void RidePushToward(DynamicBody* body, const Vector4& p) {
   FUN_0028a760(&body->rigid, &force, &at);
 }
 
-void RidePlacement(VehicleBase* ride, DynamicBody* body, const Matrix4x4& squash, const Vector4& offset,
-                   const Vector4& mount_forward, f32 radius) {
+void RidePlacement(VehicleBase* ride, DynamicBody* body, const Matrix4x4& squash,
+                   const Vector4& offset, const Vector4& mount_forward, f32 radius) {
   Matrix4x4* const parties[2] = {&ride->partner_matrix, &ride->rider_matrix};
   for (Matrix4x4* m : parties) {
     *m = body->rigid.body_to_world;
@@ -103,7 +105,8 @@ void RidePlacement(VehicleBase* ride, DynamicBody* body, const Matrix4x4& squash
   const Vector4 forward{flat.x * k, 0.0f, flat.z * k, 0.0f};
   const Vector4 side_raw{forward.z, 0.0f, -forward.x, 0.0f};
   const f32 ks = RSQRT_n32(&side_raw, kNormaliseEps);
-  const Vector4 rows[3] = {{side_raw.x * ks, 0.0f, side_raw.z * ks, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, forward};
+  const Vector4 rows[3] = {
+      {side_raw.x * ks, 0.0f, side_raw.z * ks, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, forward};
   for (u32 r = 0; r < 3; ++r) *reinterpret_cast<Vector4*>(&exit.m[4 * r]) = rows[r];
   const Vector4& c = *DynamicBodyPosition(body);
   exit.m[12] = c.x;
@@ -120,7 +123,8 @@ void RidePlaceParties(VehicleBase* ride) {
   if (SetPlaceMatrix(partner->place, &ride->partner_matrix) != 0) CreateContextRef(partner);
 }
 
-void RideEaseBodyTurn(DynamicBody* body, const Vector4& from, const Vector4& to, f32 share, Vector4 at) {
+void RideEaseBodyTurn(DynamicBody* body, const Vector4& from, const Vector4& to, f32 share,
+                      Vector4 at) {
   const f32 t = share < 1.0f ? share : 1.0f;
   const f32 s = 3.0f * (t * t) - 2.0f * (t * t * t);
   Vector4 q{};

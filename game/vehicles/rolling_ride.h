@@ -43,8 +43,8 @@ void RideAirControl(DynamicBody* body, f32 mx, f32 mz);
 void RidePushToward(DynamicBody* body, const Vector4& p);
 // The three placement matrices from the body's matrix: both parties at squash x body (+ offset),
 // the exit upright along the mount's horizontal forward, at the ball's ground point.
-void RidePlacement(VehicleBase* ride, DynamicBody* body, const Matrix4x4& squash, const Vector4& offset,
-                   const Vector4& mount_forward, f32 radius);
+void RidePlacement(VehicleBase* ride, DynamicBody* body, const Matrix4x4& squash,
+                   const Vector4& offset, const Vector4& mount_forward, f32 radius);
 // The rider's and (when there is one) the partner's instance set from the computed matrices, each
 // put on the moved list when its placement changed.
 void RidePlaceParties(VehicleBase* ride);

@@ -27,7 +27,8 @@ u32* RideOf(u32 agent) { return GuestPointer<u32>(agent + rider_field::kRide); }
 bool IsTwoPersonKind(u32 kind) { return kind == kRideFightingBall || kind == kRideSliding; }
 
 bool IsRideType(u32 type) {
-  return IsTwoPersonKind(type) || type == kRideHoverboard || type == kRideWrestling || type == kRideWallCling;
+  return IsTwoPersonKind(type) || type == kRideHoverboard || type == kRideWrestling ||
+         type == kRideWallCling;
 }
 
 ControlsNode* ControlsNodeOf(u32 agent) {
@@ -45,8 +46,8 @@ Vector4 OnFootStartVelocity(u32 agent) {
     ObjectPlace* place = RideAgentInstance(agent)->place;
     RotateAndTranslate(place);
     const f32* forward = &place->matrix.m[8];
-    v = Vector4{forward[0] * kLeastStartSpeed, forward[1] * kLeastStartSpeed, forward[2] * kLeastStartSpeed,
-                forward[3]};
+    v = Vector4{forward[0] * kLeastStartSpeed, forward[1] * kLeastStartSpeed,
+                forward[2] * kLeastStartSpeed, forward[3]};
   }
   return v;
 }
@@ -67,7 +68,8 @@ bool LeaveOldRide(u32 agent, Vector4* v) {
 
 // The ride's controls (20 bytes), with the hoverboard's flag; 0 when the heap refuses.
 u32 NewRideControls(u32 flag) {
-  auto* controls = static_cast<VehicleControls*>(QR_ALLOCATE(sizeof(VehicleControls), "SetPlayerVehicle controls"));
+  auto* controls = static_cast<VehicleControls*>(
+      QR_ALLOCATE(sizeof(VehicleControls), "SetPlayerVehicle controls"));
   if (controls == nullptr) return 0;
   memset(controls, 0, sizeof(VehicleControls));
   return GuestAddress(InitVehicleButtonBindings(controls, flag));
@@ -84,7 +86,8 @@ void HandControls(u32 agent, u32 controls) {
 }
 
 void SeatPartner(u32 passenger, u32 driver) {
-  auto* seat = static_cast<PassengerVehicle*>(QR_ALLOCATE(sizeof(PassengerVehicle), "SetPlayerVehicle seat"));
+  auto* seat = static_cast<PassengerVehicle*>(
+      QR_ALLOCATE(sizeof(PassengerVehicle), "SetPlayerVehicle seat"));
   if (seat == nullptr) return;
   memset(seat, 0, sizeof(PassengerVehicle));
   CharacterAgent_TakeVehicle(

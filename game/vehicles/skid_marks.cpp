@@ -54,8 +54,8 @@ s32 Shade(const Vector4& c1, const Vector4& c3, const Vector4& c4) {
 }
 
 // One mark over the clipped stretch A-B of a triangle with plane n.
-void MakeMark(SkidTrail* trail, const Vector4& n, const Vector4& a, const Vector4& b, const Vector4& side,
-              f32 width) {
+void MakeMark(SkidTrail* trail, const Vector4& n, const Vector4& a, const Vector4& b,
+              const Vector4& side, f32 width) {
   const f32 ha = PlaneHeight(n, a), hb = PlaneHeight(n, b);
   if (ha > a.y + kHighestPlane) return;
   const Vector4 c1{a.x, ha, a.z, 1.0f};
@@ -81,7 +81,8 @@ void MakeMark(SkidTrail* trail, const Vector4& n, const Vector4& a, const Vector
   u32& slot = trail->marks[trail->mark_index];
   FreeSkidMark(slot);
   slot = GuestAddress(Platform::Graphics::EndScreenModel());
-  trail->mark_index = trail->mark_index == static_cast<s32>(kSkidRing) - 1 ? 0 : trail->mark_index + 1;
+  trail->mark_index =
+      trail->mark_index == static_cast<s32>(kSkidRing) - 1 ? 0 : trail->mark_index + 1;
 }
 
 }  // namespace
@@ -102,7 +103,8 @@ void FreeSkidMark(u32 handle) {
   if (count >= qr::guest::kPendingModelListCount) {
     ++g_dropped;
     static bool said = false;
-    SayOnce("[quillrun] FreeSkidMark: the pending screen-model list is full; a skid mark is kept\n", &said);
+    SayOnce("[quillrun] FreeSkidMark: the pending screen-model list is full; a skid mark is kept\n",
+            &said);
     return;
   }
   qr::guest::PendingModelList()[count] = handle;
@@ -111,7 +113,8 @@ void FreeSkidMark(u32 handle) {
 
 u32 DroppedSkidMarks() { return g_dropped; }
 
-s32 ClipToTriangle(const Vector4* tri, const Vector4* a, const Vector4* b, Vector4* out_a, Vector4* out_b) {
+s32 ClipToTriangle(const Vector4* tri, const Vector4* a, const Vector4* b, Vector4* out_a,
+                   Vector4* out_b) {
   *out_a = *a;
   *out_b = *b;
   const Vector4 up{0.0f, 1.0f, 0.0f, 0.0f};
@@ -125,15 +128,15 @@ s32 ClipToTriangle(const Vector4* tri, const Vector4* a, const Vector4* b, Vecto
     const f32 from_a = plane.x * a->x + plane.y * a->y + plane.z * a->z + plane.w;
     const f32 along = plane.x * (b->x - a->x) + plane.y * (b->y - a->y) + plane.z * (b->z - a->z);
     const f32 t = -from_a / along;
-    const Vector4 cross{t * b->x + (1.0f - t) * a->x, t * b->y + (1.0f - t) * a->y, t * b->z + (1.0f - t) * a->z,
-                        1.0f};
+    const Vector4 cross{t * b->x + (1.0f - t) * a->x, t * b->y + (1.0f - t) * a->y,
+                        t * b->z + (1.0f - t) * a->z, 1.0f};
     *(ea >= 0.0f ? out_a : out_b) = cross;
   }
   return 1;
 }
 
-void LaySkidMark(SkidTrail* trail, const Vector4* point, const Vector4* side, ContactList* contacts, f32 offset,
-                 f32 width) {
+void LaySkidMark(SkidTrail* trail, const Vector4* point, const Vector4* side, ContactList* contacts,
+                 f32 offset, f32 width) {
   if (trail->length < kFullWidthLength) {
     f32 s = 0.4f * trail->length;
     s = s < 0.0f ? 0.0f : (s > 1.1f ? 1.1f : s);
@@ -144,7 +147,8 @@ void LaySkidMark(SkidTrail* trail, const Vector4* point, const Vector4* side, Co
   const f32 r = GetRandFloat_(0.25f);
   const f32 j = GetRandFloat_(0.02f);
   const f32 reach = offset + j;
-  const Vector4 p{point->x + reach * side->x, point->y + reach * side->y, point->z + reach * side->z, point->w};
+  const Vector4 p{point->x + reach * side->x, point->y + reach * side->y,
+                  point->z + reach * side->z, point->w};
   const f32 d = Distance3(trail->last_point, p);
   if (trail->active != 0 && d <= kLeastMove) return;
   trail->length += d;
@@ -152,7 +156,8 @@ void LaySkidMark(SkidTrail* trail, const Vector4* point, const Vector4* side, Co
   if (d < kLongestStretch && contacts != nullptr) {
     for (CollisionTriangle* t = FUN_00293298(contacts); t != nullptr; t = FUN_002932c0(contacts)) {
       const CollisionSurface* surface = GetTriangleSurface(t);
-      if (surface == nullptr || (reinterpret_cast<const u8*>(surface)[9] & kTakesSkidMarks) == 0) continue;
+      if (surface == nullptr || (reinterpret_cast<const u8*>(surface)[9] & kTakesSkidMarks) == 0)
+        continue;
       Vector4 a{}, b{};
       if (ClipToTriangle(t->points, &trail->last_point, &p, &a, &b) == 0) continue;
       Vector4 n{};
@@ -184,7 +189,8 @@ void DrawSkidMarks(SkidTrail* trail) {
   const Vector4* colour = GuestPointer<Vector4>(view + 320);
   for (u32 i = 0; i < kSkidRing; ++i) {
     if (trail->marks[i] != 0)
-      Platform::Graphics::DrawScreenModel(GuestPointer<ScreenModel>(trail->marks[i]), &m2, m1, colour);
+      Platform::Graphics::DrawScreenModel(GuestPointer<ScreenModel>(trail->marks[i]), &m2, m1,
+                                          colour);
   }
 }
 

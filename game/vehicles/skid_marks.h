@@ -41,10 +41,10 @@ SkidTrail* ConstructSkidTrail(SkidTrail* trail);
 // frees the trail.
 void DestroySkidTrail(SkidTrail* trail, u32 flags);
 // Feeds one ground point: `side` is the unit direction towards the trail's side, `offset` the
-// distance of the mark's centre line from the point, `width` the mark's width, `contacts` the ride's
-// current ground triangles. Moves of 0.3 or less on an active trail change nothing.
-void LaySkidMark(SkidTrail* trail, const Vector4* point, const Vector4* side, ContactList* contacts, f32 offset,
-                 f32 width);
+// distance of the mark's centre line from the point, `width` the mark's width, `contacts` the
+// ride's current ground triangles. Moves of 0.3 or less on an active trail change nothing.
+void LaySkidMark(SkidTrail* trail, const Vector4* point, const Vector4* side, ContactList* contacts,
+                 f32 offset, f32 width);
 // A frame without ground contact: the fourth in a row ends the trail (the ring stays).
 void IdleSkidMarks(SkidTrail* trail);
 // Draws every model of the ring with the current render view's matrices.
@@ -58,4 +58,5 @@ void FreeSkidMark(u32 handle);
 u32 DroppedSkidMarks();
 // Clips the segment a-b (seen from above) to the triangle: 0 when it lies outside or an edge is
 // degenerate; else 1 with the clipped ends in outA and outB (heights unchanged).
-s32 ClipToTriangle(const Vector4* tri, const Vector4* a, const Vector4* b, Vector4* out_a, Vector4* out_b);
+s32 ClipToTriangle(const Vector4* tri, const Vector4* a, const Vector4* b, Vector4* out_a,
+                   Vector4* out_b);

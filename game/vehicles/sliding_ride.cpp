@@ -37,7 +37,8 @@ constexpr u32 kSubsteps = 4;
 constexpr f32 kStartSpeed = 10.0f;
 constexpr f32 kUpDrift = 2.5f;         // per second, toward the vertical without a contact normal
 constexpr u32 kObjectNodeKind = 1;
-constexpr u32 kGroundIndicator = 260;  // the object of the rider's kind-1 node whose +100 shows onGround
+constexpr u32 kGroundIndicator =
+    260;  // the object of the rider's kind-1 node whose +100 shows onGround
 constexpr u32 kIndicatorValue = 100;
 constexpr u32 kSurfacePart = 276;      // the partner's surface-sound part (its first byte 3)
 constexpr u8 kSurfacePartKind = 3;
@@ -49,7 +50,9 @@ constexpr f32 kSpinTime = 0.3617994f;
 constexpr f32 kTrickDrop = 3.0f;
 constexpr f32 kJumpSpeed = 13.0f;
 
-InstanceContext* RiderOf(const ScuffglideVehicle* ride) { return RideAgentInstance(ride->base.rider); }
+InstanceContext* RiderOf(const ScuffglideVehicle* ride) {
+  return RideAgentInstance(ride->base.rider);
+}
 
 GameNode* NodeOf(InstanceContext* instance, u32 kind) {
   return instance == nullptr ? nullptr : GetGameNode_(&instance->nodes, kind);
@@ -119,7 +122,8 @@ void ScuffglideVehicleReset(ScuffglideVehicle* ride) {
   ride->jumped_from_rail = 0;
   ride->jump_cooldown = 0.0f;
   ride->jump_armed = 1.0f;
-  memset(&ride->air_time, 0, offsetof(ScuffglideVehicle, unused_537) - offsetof(ScuffglideVehicle, air_time));
+  memset(&ride->air_time, 0,
+         offsetof(ScuffglideVehicle, unused_537) - offsetof(ScuffglideVehicle, air_time));
   memset(ride->unused_592, 0, 16);  // +592 to +607, the rail cooldown among them
   ride->normal_applied = 0;
   ride->rider_pose = ride->partner_pose = kPoseNone;
@@ -231,8 +235,10 @@ void ScuffglideVehicleStep(ScuffglideVehicle* ride, f32 dt) {
     }
     ScuffglideVehicleSendEvents(ride, dt);
     GameNode* node = NodeOf(rider, kObjectNodeKind);
-    const u32 indicator = node == nullptr ? 0 : *GuestPointer<u32>(GuestAddress(node) + kGroundIndicator);
-    if (indicator != 0) *GuestPointer<f32>(indicator + kIndicatorValue) = ride->on_ground != 0 ? 1.0f : 0.0f;
+    const u32 indicator =
+        node == nullptr ? 0 : *GuestPointer<u32>(GuestAddress(node) + kGroundIndicator);
+    if (indicator != 0)
+      *GuestPointer<f32>(indicator + kIndicatorValue) = ride->on_ground != 0 ? 1.0f : 0.0f;
     ScuffglideVehicleLaySkidMarks(ride);
   }
   if (CallClassTableAt(ride, 212, ride_slot::kComputeRiderPlacement) == 0) return;
@@ -265,7 +271,8 @@ s32 ScuffglideVehicleAllowsCameraLook(ScuffglideVehicle*) { return 0; }
 
 s32 ScuffglideVehicleCachedTriangles(ScuffglideVehicle* ride, u32* out, u32 room) {
   u32 n = 0;
-  for (CollisionTriangle* t = FUN_00293298(&ride->contacts); t != nullptr && n < room; t = FUN_002932c0(&ride->contacts))
+  for (CollisionTriangle* t = FUN_00293298(&ride->contacts); t != nullptr && n < room;
+       t = FUN_002932c0(&ride->contacts))
     out[n++] = GuestAddress(t);
   return static_cast<s32>(n);
 }
@@ -303,7 +310,8 @@ void ScuffglideVehicleFallTime(ScuffglideVehicle* ride, f32* time, f32* drop) {
   }
   const Vector4 start = Row(ride->ride_matrix, 3);
   const Vector4& f = Row(ride->ride_matrix, 2);
-  const Vector4 end{start.x + 4.0f * f.x, start.y - 10.0f + 4.0f * f.y, start.z + 4.0f * f.z, start.w};
+  const Vector4 end{start.x + 4.0f * f.x, start.y - 10.0f + 4.0f * f.y, start.z + 4.0f * f.z,
+                    start.w};
   Vector4 hit{};
   f32 fraction = 0.0f;
   if (GetCollisionCheck(RiderOf(ride)->chunk, &start, &end, 16, &fraction, &hit, nullptr) != 0) {
@@ -363,13 +371,15 @@ void ScuffglideVehicleTricks(ScuffglideVehicle* ride, f32 h) {
 
 void ScuffglideVehicleSuspension(ScuffglideVehicle* ride, f32 h) {
   if (ride->on_ground != 0 && ride->was_on_ground == 0) {
-    const f32 d = ride->velocity.y - ride->previous_velocity.y;  // the vertical speed the landing took
+    const f32 d =
+        ride->velocity.y - ride->previous_velocity.y;  // the vertical speed the landing took
     const f32 kick = -1.6f * d;
     if (kick < ride->squash_speed) ride->squash_speed = kick;
     if (CharacterSurfacePart* s = SlidePartnerSurfacePart(ride)) PlayCharacterSurfaceSound(s, d);
   }
   ride->squash += ride->squash_speed * h;
-  ride->squash_speed += -0.015f * ride->squash_speed - 1.5f * ride->squash;  // per substep, not scaled by h
+  ride->squash_speed +=
+      -0.015f * ride->squash_speed - 1.5f * ride->squash;  // per substep, not scaled by h
   if (ride->squash > 0.5f) {
     ride->squash = 0.5f;
     ride->squash_speed = 0.0f;
@@ -383,7 +393,8 @@ void ScuffglideVehicleSuspension(ScuffglideVehicle* ride, f32 h) {
 namespace {
 // 86 level, 87 hard left, 88 hard right.
 s32 LeanPose(const ScuffglideVehicle* ride) {
-  return ride->carve_left != 0 ? kPoseLevel + 1 : (ride->carve_right != 0 ? kPoseLevel + 2 : kPoseLevel);
+  return ride->carve_left != 0 ? kPoseLevel + 1
+                               : (ride->carve_right != 0 ? kPoseLevel + 2 : kPoseLevel);
 }
 }  // namespace
 
@@ -394,7 +405,8 @@ void ScuffglideVehicleSendEvents(ScuffglideVehicle* ride, f32 dt) {
     case kSlideRiding: {
       const s32 base = LeanPose(ride);
       if (ride->crouch != 0) {
-        r = ride->carve_left != 0 ? kPoseCrouch + 2 : (ride->carve_right != 0 ? kPoseCrouch + 1 : kPoseCrouch);
+        r = ride->carve_left != 0 ? kPoseCrouch + 2
+                                  : (ride->carve_right != 0 ? kPoseCrouch + 1 : kPoseCrouch);
       } else {
         r = base + turned;
       }
@@ -448,7 +460,8 @@ void ScuffglideVehicleLaySkidMarks(ScuffglideVehicle* ride) {
   const f32 along = Dot3(Row(ride->ride_matrix, 2), d);
   const f32 offset = gm::Sqrt(1.001f - along * along) * 0.4f + 0.3f;
   LaySkidMark(&ride->first_trail, &g, &side, &ride->contacts, offset, GetRandFloat_(0.01f) + 0.16f);
-  LaySkidMark(&ride->second_trail, &g, &other_side, &ride->contacts, offset, GetRandFloat_(0.01f) + 0.16f);
+  LaySkidMark(&ride->second_trail, &g, &other_side, &ride->contacts, offset,
+              GetRandFloat_(0.01f) + 0.16f);
 }
 
 namespace {

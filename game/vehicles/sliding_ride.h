@@ -159,22 +159,25 @@ s32 ScuffglideVehicleCachedTriangles(ScuffglideVehicle* ride, u32* out, u32 room
 // Ground movement (one substep of h seconds each).
 void ScuffglideVehicleSteer(ScuffglideVehicle* ride, f32 h);
 void ScuffglideVehicleCollide(ScuffglideVehicle* ride, f32 h);
-void ScuffglideVehicleGroundResponse(ScuffglideVehicle* ride, const Vector4* normal, f32 grip, f32 h);
+void ScuffglideVehicleGroundResponse(ScuffglideVehicle* ride, const Vector4* normal, f32 grip,
+                                     f32 h);
 void ScuffglideVehicleLimitSpeed(ScuffglideVehicle* ride, f32 h);
 void ScuffglideVehicleAlignUp(ScuffglideVehicle* ride, const Vector4* target);
 // Rail edges among the n triangles (at most kSlideRailCandidates candidates, `room` edges): the
 // number of edges written to e1 and e0.
-s32 ScuffglideVehicleFindRails(ScuffglideVehicle* ride, CollisionTriangle* const* table, s32 n, Vector4* e1,
-                               Vector4* e0, u32 room);
+s32 ScuffglideVehicleFindRails(ScuffglideVehicle* ride, CollisionTriangle* const* table, s32 n,
+                               Vector4* e1, Vector4* e0, u32 room);
 
 // Collision with other instances.
 void ScuffglideVehicleCollideInstances(ScuffglideVehicle* ride, f32 h);
 void ScuffglideVehicleCollideHulls(ScuffglideVehicle* ride, InstanceContext* other, f32 h);
-s32 ScuffglideVehicleTouchesHull(ScuffglideVehicle* ride, const Matrix4x4* placement, const Vector4* half_axes,
-                                 const Matrix4x4* hull_matrix, CollisionHull* hull, Vector4* push, Vector4* point,
+s32 ScuffglideVehicleTouchesHull(ScuffglideVehicle* ride, const Matrix4x4* placement,
+                                 const Vector4* half_axes, const Matrix4x4* hull_matrix,
+                                 CollisionHull* hull, Vector4* push, Vector4* point,
                                  Vector4* normal);
-void ScuffglideVehicleTouchedHull(ScuffglideVehicle* ride, const Vector4* point, const Vector4* push,
-                                  const Vector4* normal, InstanceContext* other, s32 solid_push, f32 h);
+void ScuffglideVehicleTouchedHull(ScuffglideVehicle* ride, const Vector4* point,
+                                  const Vector4* push, const Vector4* normal,
+                                  InstanceContext* other, s32 solid_push, f32 h);
 
 // Tricks, jumps, squash, poses and skid marks.
 void ScuffglideVehicleSuspension(ScuffglideVehicle* ride, f32 h);

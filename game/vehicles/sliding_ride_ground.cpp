@@ -34,7 +34,9 @@ constexpr f32 kRailSpeed = 25.0f;
 constexpr f32 kRailPull = 5.0f;
 constexpr f32 kRailRaise = 0.4f;
 
-bool SolidForRide(const CollisionSurface* s) { return s != nullptr && (s->flags & kSolidForRide) != 0; }
+bool SolidForRide(const CollisionSurface* s) {
+  return s != nullptr && (s->flags & kSolidForRide) != 0;
+}
 f32 Grip(const CollisionSurface* s) { return s->physical[1]; }
 
 Vector4 PlaneNormal(const CollisionTriangle* t) {
@@ -43,7 +45,8 @@ Vector4 PlaneNormal(const CollisionTriangle* t) {
   return plane;
 }
 
-// The world-to-ellipsoid transform of a frame: its rigid inverse, then the half-axes' inverse scale.
+// The world-to-ellipsoid transform of a frame: its rigid inverse, then the half-axes' inverse
+// scale.
 struct EllipsoidSpace {
   Matrix4x4 inverse;
   Matrix4x4 scale;
@@ -126,7 +129,8 @@ void FollowRail(ScuffglideVehicle* ride, f32 h) {
 // The rail the enlarged ellipsoid touches that reaches furthest ahead, the current rail excluded.
 void TakeNearestRail(ScuffglideVehicle* ride, const Vector4* e1, const Vector4* e0, s32 count) {
   const Vector4& f = Row(ride->ride_matrix, 2);
-  const Vector4 half_axes{1.2f * ride->radius_side, 1.2f * ride->radius_up, 1.2f * ride->radius_fore, 1.0f};
+  const Vector4 half_axes{1.2f * ride->radius_side, 1.2f * ride->radius_up,
+                          1.2f * ride->radius_fore, 1.0f};
   Matrix4x4 identity;
   InitIdentityMatrix(&identity);
   f32 best = -1e10f;
@@ -141,7 +145,8 @@ void TakeNearestRail(ScuffglideVehicle* ride, const Vector4* e1, const Vector4* 
     InitHull(&hull);
     Vector4 push{}, normal{};
     if (BuildTriangleHull(&hull, tri) != 0 &&
-        EllipsoidTouchesHull(&hull, &ride->ride_matrix, &half_axes, &identity, &push, &normal) != 0) {
+        EllipsoidTouchesHull(&hull, &ride->ride_matrix, &half_axes, &identity, &push, &normal) !=
+            0) {
       const f32 q1 = Dot3(e1[i], f), q0 = Dot3(e0[i], f);
       const f32 reach = q1 > q0 ? q1 : q0;
       if (reach > best) {
@@ -199,7 +204,8 @@ void ScuffglideVehicleSteer(ScuffglideVehicle* ride, f32 h) {
   f32 u = Clamp(r < 0.0f ? -root : (r > 0.0f ? root : 0.0f), -1.0f, 1.0f);
   f32 c = 2.0f;
   if (ride->on_ground != 0) {
-    u += GetRandFloat_(1.4f) * RideLength(ride->velocity) * 0.03125f;  // a wobble growing with speed
+    u +=
+        GetRandFloat_(1.4f) * RideLength(ride->velocity) * 0.03125f;  // a wobble growing with speed
     c = ride->crouch != 0 ? 1.3f : 4.0f;
   }
   s32 angle = 0;
@@ -229,11 +235,12 @@ void ScuffglideVehicleCollide(ScuffglideVehicle* ride, f32 h) {
   BoundingBox box{position, position};
   GrowBox(&box, ride->reach + 0.2f);
   FUN_00293048(&ride->contacts, &box);
-  // The first kSlideContactRoom triangles in list order; the rest of a fuller list is not looked at.
+  // The first kSlideContactRoom triangles in list order; the rest of a fuller list is not looked
+  // at.
   CollisionTriangle* table[kSlideContactRoom];
   s32 n = 0;
-  for (CollisionTriangle* t = FUN_00293298(&ride->contacts); t != nullptr && n < static_cast<s32>(kSlideContactRoom);
-       t = FUN_002932c0(&ride->contacts))
+  for (CollisionTriangle* t = FUN_00293298(&ride->contacts);
+       t != nullptr && n < static_cast<s32>(kSlideContactRoom); t = FUN_002932c0(&ride->contacts))
     table[n++] = t;
   RailPass(ride, table, n, h);
   ride->ground_normal_sum = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
@@ -276,7 +283,8 @@ void ScuffglideVehicleCollide(ScuffglideVehicle* ride, f32 h) {
     SetCharacterSurface(s, GuestPointer<CollisionSurface>(ride->ground_surface), &ride->velocity);
 }
 
-void ScuffglideVehicleGroundResponse(ScuffglideVehicle* ride, const Vector4* normal, f32 grip, f32 h) {
+void ScuffglideVehicleGroundResponse(ScuffglideVehicle* ride, const Vector4* normal, f32 grip,
+                                     f32 h) {
   Vector4 n = *normal;
   Normalise3(&n);
   Vector4& up = ride->up_target;
@@ -341,8 +349,8 @@ void ScuffglideVehicleAlignUp(ScuffglideVehicle* ride, const Vector4* target) {
   slide::TurnAxes(&ride->ride_matrix, turn);
 }
 
-s32 ScuffglideVehicleFindRails(ScuffglideVehicle* ride, CollisionTriangle* const* table, s32 n, Vector4* e1,
-                               Vector4* e0, u32 room) {
+s32 ScuffglideVehicleFindRails(ScuffglideVehicle* ride, CollisionTriangle* const* table, s32 n,
+                               Vector4* e1, Vector4* e0, u32 room) {
   if (n < 1) return 0;
   const EllipsoidSpace space = SpaceAt(ride, ride->ride_matrix);
   const Vector4& f = Row(ride->ride_matrix, 2);
@@ -376,7 +384,8 @@ s32 ScuffglideVehicleFindRails(ScuffglideVehicle* ride, CollisionTriangle* const
       s32 matched[9];
       u32 matches = 0;
       for (s32 m = 0; m < 9; ++m)
-        if (slide::Close(kept[a].triangle->points[m % 3], kept[b].triangle->points[m / 3])) matched[matches++] = m;
+        if (slide::Close(kept[a].triangle->points[m % 3], kept[b].triangle->points[m / 3]))
+          matched[matches++] = m;
       if (matches != 2) continue;
       e1[edges] = kept[a].triangle->points[matched[0] % 3];
       e0[edges] = kept[a].triangle->points[matched[1] % 3];

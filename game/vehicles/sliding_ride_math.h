@@ -9,7 +9,9 @@
 namespace slide {
 
 inline Vector4& Row(Matrix4x4* m, u32 r) { return *reinterpret_cast<Vector4*>(&m->m[4 * r]); }
-inline const Vector4& Row(const Matrix4x4& m, u32 r) { return *reinterpret_cast<const Vector4*>(&m.m[4 * r]); }
+inline const Vector4& Row(const Matrix4x4& m, u32 r) {
+  return *reinterpret_cast<const Vector4*>(&m.m[4 * r]);
+}
 using gm::Dot3;
 inline Vector4 Cross(const Vector4& a, const Vector4& b) { return gm::Cross3(a, b, 0.0f); }
 inline f32 Clamp(f32 v, f32 lo, f32 hi) { return ClampFloat(v, lo, hi); }

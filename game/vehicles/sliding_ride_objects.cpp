@@ -34,7 +34,9 @@ constexpr ClassSlot<64, void(InstanceContext*, Vector4*, Vector4*)> kAgentTouchS
 constexpr u32 kExcludedRoom = 2 * kMaxLinks;  // both attachment lists; the partner after them
 const Vector4 kHeadAxes{0.45f, 0.6f, 0.45f, 1.0f};
 
-GameNode* ObjectNode(InstanceContext* c) { return GetGameNode_(&c->nodes, kObjectNodeClassOfContext); }
+GameNode* ObjectNode(InstanceContext* c) {
+  return GetGameNode_(&c->nodes, kObjectNodeClassOfContext);
+}
 
 }  // namespace
 
@@ -54,12 +56,14 @@ void ScuffglideVehicleCollideInstances(ScuffglideVehicle* ride, f32 h) {
   InstanceContext* partner = RideAgentInstance(ride->base.partner);
   InstanceContext* excluded[kExcludedRoom + 1];
   u32 excluded_count = InstancesAttachedTo(rider, excluded, kExcludedRoom);
-  excluded_count += InstancesAttachedTo(partner, excluded + excluded_count, kExcludedRoom - excluded_count);
+  excluded_count +=
+      InstancesAttachedTo(partner, excluded + excluded_count, kExcludedRoom - excluded_count);
   if (partner != nullptr) excluded[excluded_count++] = partner;
   const u32 found = q.count < kQueryRoom ? q.count : kQueryRoom;
   for (u32 i = 0; i < found; ++i) {
     InstanceContext* other = GuestPointer<InstanceContext>(results[i]);
-    if (!RideExcludes(excluded, excluded_count, other)) ScuffglideVehicleCollideHulls(ride, other, h);
+    if (!RideExcludes(excluded, excluded_count, other))
+      ScuffglideVehicleCollideHulls(ride, other, h);
   }
 }
 
@@ -74,10 +78,11 @@ void ScuffglideVehicleCollideHulls(ScuffglideVehicle* ride, InstanceContext* oth
     GetInstanceHull(info, i, &hull, &hull_matrix);
     if (hull == nullptr) continue;
     Vector4 push{}, point{}, normal{};
-    if (ScuffglideVehicleTouchesHull(ride, &ride->ride_matrix, &body_axes, &hull_matrix, hull, &push, &point,
-                                     &normal) != 0) {
+    if (ScuffglideVehicleTouchesHull(ride, &ride->ride_matrix, &body_axes, &hull_matrix, hull,
+                                     &push, &point, &normal) != 0) {
       CollisionSurface* surface = CollisionSurfaceAt(HullSurfaceIndex(info, i));
-      if ((surface->flags & kSolidForRide) != 0) ScuffglideVehicleTouchedHull(ride, &point, &push, &normal, other, 1, h);
+      if ((surface->flags & kSolidForRide) != 0)
+        ScuffglideVehicleTouchedHull(ride, &point, &push, &normal, other, 1, h);
       SendSurfaceContactMessage(GuestPointer<void>(ride->base.rider), surface);
     }
     if (ride->crouch != 0) continue;  // a crouching rider passes under low obstacles
@@ -85,13 +90,15 @@ void ScuffglideVehicleCollideHulls(ScuffglideVehicle* ride, InstanceContext* oth
     const Vector4& up = Row(ride->ride_matrix, 1);
     Vector4& at = Row(&head, 3);
     at.x += 0.8f * up.x, at.y += 0.8f * up.y, at.z += 0.8f * up.z;
-    if (ScuffglideVehicleTouchesHull(ride, &head, &kHeadAxes, &hull_matrix, hull, &push, &point, &normal) != 0)
+    if (ScuffglideVehicleTouchesHull(ride, &head, &kHeadAxes, &hull_matrix, hull, &push, &point,
+                                     &normal) != 0)
       ScuffglideVehicleTouchedHull(ride, &point, &push, &normal, other, 0, h);
   }
 }
 
-s32 ScuffglideVehicleTouchesHull(ScuffglideVehicle* ride, const Matrix4x4* placement, const Vector4* half_axes,
-                                 const Matrix4x4* hull_matrix, CollisionHull* hull, Vector4* push, Vector4* point,
+s32 ScuffglideVehicleTouchesHull(ScuffglideVehicle* ride, const Matrix4x4* placement,
+                                 const Vector4* half_axes, const Matrix4x4* hull_matrix,
+                                 CollisionHull* hull, Vector4* push, Vector4* point,
                                  Vector4* normal) {
   const Vector4 centre = Row(*placement, 3);
   BoundingBox near{centre, centre};
@@ -104,14 +111,16 @@ s32 ScuffglideVehicleTouchesHull(ScuffglideVehicle* ride, const Matrix4x4* place
   VuInvertRigidInPlace(&inverse);
   TransformVector_(&inverse, push, point);
   slide::Normalise3(point);
-  // The product of the half-axes, not each axis by its own: the point lies that far from the centre.
+  // The product of the half-axes, not each axis by its own: the point lies that far from the
+  // centre.
   const f32 k = -(half_axes->x * half_axes->y * half_axes->z);
   point->x *= k, point->y *= k, point->z *= k;
   return 1;
 }
 
-void ScuffglideVehicleTouchedHull(ScuffglideVehicle* ride, const Vector4* point, const Vector4* push,
-                                  const Vector4* normal, InstanceContext* other, s32 solid_push, f32 h) {
+void ScuffglideVehicleTouchedHull(ScuffglideVehicle* ride, const Vector4* point,
+                                  const Vector4* push, const Vector4* normal,
+                                  InstanceContext* other, s32 solid_push, f32 h) {
   InstanceContext* rider = RideAgentInstance(ride->base.rider);
   Vector4 w{};
   MultiplyMatrixByVector(&ride->ride_matrix, point, &w);
@@ -121,7 +130,8 @@ void ScuffglideVehicleTouchedHull(ScuffglideVehicle* ride, const Vector4* point,
   if (GameNode* own = ObjectNode(rider)) {
     Vector4 back{-ride->velocity.x, -ride->velocity.y, -ride->velocity.z, 1.0f};
     const u32 agent = ride->base.rider;
-    CallClassTableAt(GuestPointer<void>(agent), kAgentTouchTable, kAgentTouchSlot, other, &ride->velocity, &back);
+    CallClassTableAt(GuestPointer<void>(agent), kAgentTouchTable, kAgentTouchSlot, other,
+                     &ride->velocity, &back);
     if ((reinterpret_cast<const u8*>(&rider->flags)[1] & kHearsOwnTouches) != 0) {
       back = Vector4{-ride->velocity.x, -ride->velocity.y, -ride->velocity.z, 1.0f};
       CallClassTableAt(own, 20, kObjectContactSlot, other, &w, &back);

@@ -16,7 +16,9 @@ namespace {
 constexpr u8 kTargetableState = 0x2;  // bit 1 of byte +17 of the agent's state record
 constexpr f32 kMarkerShort = 2.0f;
 
-InstanceContext* Held(ReferenceRecord* const* holder) { return static_cast<InstanceContext*>(HolderTarget(holder)); }
+InstanceContext* Held(ReferenceRecord* const* holder) {
+  return static_cast<InstanceContext*>(HolderTarget(holder));
+}
 
 }  // namespace
 
@@ -53,16 +55,19 @@ s32 TargetLockCanTarget(TargetLock* cone, InstanceContext* candidate) {
   }
   const u32 rules = (cone->cone_flags >> kConeRuleShift) & kConeRuleMask;
   for (u32 j = 0; j < rules && j < kConeRules; ++j) {
-    if (GetGameNode_(&candidate->nodes, cone->rules[j].node_class) != nullptr) return cone->rules[j].verdict > 0 ? 1 : 0;
+    if (GetGameNode_(&candidate->nodes, cone->rules[j].node_class) != nullptr)
+      return cone->rules[j].verdict > 0 ? 1 : 0;
   }
   return 0;
 }
 
-void TargetLockPlaceMarker(TargetLock* cone, InstanceContext* viewer, InstanceContext* marker_source) {
+void TargetLockPlaceMarker(TargetLock* cone, InstanceContext* viewer,
+                           InstanceContext* marker_source) {
   if (Held(&cone->marker) == nullptr && marker_source != nullptr) {
     GameNode* node = GetGameNode_(&marker_source->nodes, kAttachmentNodeClass);
     if (node != nullptr && (*GuestPointer<u8>(GuestAddress(node) + 24) & 0x1Fu) != 0) {
-      InstanceContext* shown = GuestPointer<InstanceContext>(*GuestPointer<u32>(GuestAddress(node) + 32));
+      InstanceContext* shown =
+          GuestPointer<InstanceContext>(*GuestPointer<u32>(GuestAddress(node) + 32));
       if (Held(&cone->marker) != shown) {
         if (cone->marker != nullptr) RemoveReference(&cone->marker);
         cone->marker = shown != nullptr ? AddReference(shown) : nullptr;
@@ -76,7 +81,8 @@ void TargetLockPlaceMarker(TargetLock* cone, InstanceContext* viewer, InstanceCo
     marker->flags &= ~kMarkerShown;
     return;
   }
-  auto* follow = reinterpret_cast<FollowNode*>(viewer == nullptr ? nullptr : GetGameNode_(&viewer->nodes, kFollowNodeClass));
+  auto* follow = reinterpret_cast<FollowNode*>(
+      viewer == nullptr ? nullptr : GetGameNode_(&viewer->nodes, kFollowNodeClass));
   InstanceContext* camera = follow == nullptr ? nullptr : Held(&follow->anchor);
   if (camera == nullptr) return;
   RotateAndTranslate(camera->place);
@@ -84,8 +90,8 @@ void TargetLockPlaceMarker(TargetLock* cone, InstanceContext* viewer, InstanceCo
   RotateAndTranslate(target->place);
   cone->target_frame = target->place->matrix;
   const Vector4* box = GuestPointer<Vector4>(GuestAddress(target) + 64);
-  const Vector4 mid{(box[0].x + box[1].x) * 0.5f, (box[0].y + box[1].y) * 0.5f, (box[0].z + box[1].z) * 0.5f,
-                    *GuestPointer<f32>(GuestAddress(target) + 92)};
+  const Vector4 mid{(box[0].x + box[1].x) * 0.5f, (box[0].y + box[1].y) * 0.5f,
+                    (box[0].z + box[1].z) * 0.5f, *GuestPointer<f32>(GuestAddress(target) + 92)};
   f32* t = &cone->target_frame.m[12];
   t[0] = mid.x, t[1] = mid.y, t[2] = mid.z, t[3] = mid.w;
   const Vector4 v{mid.x - m.m[12], mid.y - m.m[13], mid.z - m.m[14], 0.0f};

@@ -61,4 +61,5 @@ s32 TargetLockCanTarget(TargetLock* cone, InstanceContext* candidate);
 // Keeps the marker on the line from the viewer's camera to the target, 2 short of the target's box
 // centre; hides it without a target. Nothing moves while the viewer's camera has no anchor. Also
 // known as `FUN_0015c9d0` (the barrel block upkeep of the character's target search).
-void TargetLockPlaceMarker(TargetLock* cone, InstanceContext* viewer, InstanceContext* marker_source);
+void TargetLockPlaceMarker(TargetLock* cone, InstanceContext* viewer,
+                           InstanceContext* marker_source);

@@ -111,7 +111,8 @@ void DestroyTumblefrayVehicle(TumblefrayVehicle* ride, u32 flags) {
 s32 TumblefrayVehicleComputeRiderPlacement(TumblefrayVehicle* ride) {
   DynamicBody* body = Body(ride);
   if (body == nullptr) return 0;
-  RidePlacement(&ride->base, body, ride->squash_matrix, ride->squash_offset, ride->mount_forward, ride->radius);
+  RidePlacement(&ride->base, body, ride->squash_matrix, ride->squash_offset, ride->mount_forward,
+                ride->radius);
   return 1;
 }
 

@@ -111,5 +111,6 @@ void TumblefrayVehicleRoll(TumblefrayVehicle* ride);
 s32 TumblefrayVehicleOnGround(TumblefrayVehicle* ride);
 void TumblefrayVehiclePlaceSnowShell(TumblefrayVehicle* ride, f32 dt);
 void TumblefrayVehicleLaySkidMarks(TumblefrayVehicle* ride, s32 on_ground);
-// Every hull of a nearby object the ball's sphere overlaps tells the rider (surface message, touch).
+// Every hull of a nearby object the ball's sphere overlaps tells the rider (surface message,
+// touch).
 void TumblefrayVehicleHitInstances(TumblefrayVehicle* ride);

@@ -48,7 +48,9 @@ constexpr u32 kTouchRoom = 20;
 constexpr u32 kExcludedRoom = 19;
 
 DynamicBody* Body(TumblefrayVehicle* ride) { return RideBody(&ride->base); }
-InstanceContext* RiderInstance(TumblefrayVehicle* ride) { return RideAgentInstance(ride->base.rider); }
+InstanceContext* RiderInstance(TumblefrayVehicle* ride) {
+  return RideAgentInstance(ride->base.rider);
+}
 
 // Both characters hear the event, the rider first.
 void TellBoth(TumblefrayVehicle* ride, u32 event) {
@@ -57,7 +59,8 @@ void TellBoth(TumblefrayVehicle* ride, u32 event) {
 }
 
 // A query as both of the ball's queries prepare it, the rider skipped.
-void InitBallQuery(PlacementQuery* q, u32* results, u32 room, u32 required, InstanceContext* rider) {
+void InitBallQuery(PlacementQuery* q, u32* results, u32 room, u32 required,
+                   InstanceContext* rider) {
   InitGatherQuery(q, results, room);
   q->words_12[kQueryRequired] = required;
   SkipInQuery(q, rider);
@@ -108,10 +111,11 @@ void TouchHulls(TumblefrayVehicle* ride, DynamicBody* body, InstanceContext* o) 
     Vector4 local{}, push{};
     MultiplyMatrixByVector(&m, DynamicBodyPosition(body), &local);
     if (SphereInHull(hull, &local, &push, ride->radius) == 0) continue;
-    SendSurfaceContactMessage(GuestPointer<void>(ride->base.rider), CollisionSurfaceAt(HullSurfaceIndex(info, j)));
+    SendSurfaceContactMessage(GuestPointer<void>(ride->base.rider),
+                              CollisionSurfaceAt(HullSurfaceIndex(info, j)));
     Vector4 reverse{-v.x, -v.y, -v.z, 1.0f};
-    CallClassTableAt(GuestPointer<void>(ride->base.rider), 64, kRiderTouch, o, &body->rigid.velocity,
-                     &reverse);
+    CallClassTableAt(GuestPointer<void>(ride->base.rider), 64, kRiderTouch, o,
+                     &body->rigid.velocity, &reverse);
     InstanceContext* rider = RiderInstance(ride);
     if ((reinterpret_cast<const u8*>(&rider->flags)[1] & kHearsOwnTouches) == 0) continue;
     GameNode* main = RideMainNode(ride->base.rider);
@@ -151,7 +155,8 @@ void TumblefrayVehicleRollFrame(TumblefrayVehicle* ride, f32 dt) {
   if (v.y < -120.0f) RideEvent(ride->base.rider, kFallEvent, RiderInstance(ride));
   const Vector4& w = body->rigid.angular_velocity;
   const f32 mx = RideStickX(&ride->base), mz = RideStickZ(&ride->base);
-  const bool resting = (v.x * v.x + v.z * v.z) + gm::LengthSquared3(&w) < 0.4f && mx * mx + mz * mz < 0.010000001f;
+  const bool resting =
+      (v.x * v.x + v.z * v.z) + gm::LengthSquared3(&w) < 0.4f && mx * mx + mz * mz < 0.010000001f;
   if (!resting) {
     ride->state_timer = 0.0f;
   } else {
@@ -230,8 +235,10 @@ void TumblefrayVehicleStoppedFrame(TumblefrayVehicle* ride, f32 dt) {
   TumblefrayVehiclePlaceRiders(ride);
   ride->state_timer += dt;
   const f32 mx = RideStickX(&ride->base), mz = RideStickZ(&ride->base);
-  const f32 motion = gm::LengthSquared3(&body->rigid.angular_velocity) + gm::LengthSquared3(&body->rigid.velocity);
-  if (ride->state_timer > 8.0f || mx * mx + mz * mz > 0.040000003f || motion > 0.8f) TumblefrayVehicleRoll(ride);
+  const f32 motion =
+      gm::LengthSquared3(&body->rigid.angular_velocity) + gm::LengthSquared3(&body->rigid.velocity);
+  if (ride->state_timer > 8.0f || mx * mx + mz * mz > 0.040000003f || motion > 0.8f)
+    TumblefrayVehicleRoll(ride);
 }
 
 void TumblefrayVehicleRoll(TumblefrayVehicle* ride) {
@@ -250,7 +257,8 @@ void TumblefrayVehicleSquashedFrame(TumblefrayVehicle* ride, f32 dt) {
   const f32 a[3] = {0.0f, 1.0f, 0.0f};
   const f32 k = h / w - 1.0f;
   for (u32 i = 0; i < 3; ++i) {
-    for (u32 j = 0; j < 3; ++j) ride->squash_matrix.m[4 * i + j] = w * ((i == j ? 1.0f : 0.0f) + k * a[i] * a[j]);
+    for (u32 j = 0; j < 3; ++j)
+      ride->squash_matrix.m[4 * i + j] = w * ((i == j ? 1.0f : 0.0f) + k * a[i] * a[j]);
   }
   ride->squash_offset = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   TumblefrayVehicleComputeRiderPlacement(ride);
@@ -261,11 +269,13 @@ void TumblefrayVehicleSquashedFrame(TumblefrayVehicle* ride, f32 dt) {
 
 void TumblefrayVehiclePlaceSnowShell(TumblefrayVehicle* ride, f32 dt) {
   GameNode* n = RideMainNode(ride->base.rider);
-  u32* carried = n == nullptr ? nullptr : reinterpret_cast<u32*>(reinterpret_cast<u8*>(n) + kCarriedObject);
+  u32* carried =
+      n == nullptr ? nullptr : reinterpret_cast<u32*>(reinterpret_cast<u8*>(n) + kCarriedObject);
   if (carried != nullptr && CallClassTableAt(n, 20, kCarriedQuery) != 0 && *carried != 0) {
     InstanceContext* o = GuestPointer<InstanceContext>(*carried);
     const u32 f = o->flags;
-    if ((f & kDestroyedInstance) != 0 && (reinterpret_cast<const u8*>(n)[kKeepsDestroyedByte] & 0x10) == 0) {
+    if ((f & kDestroyedInstance) != 0 &&
+        (reinterpret_cast<const u8*>(n)[kKeepsDestroyedByte] & 0x10) == 0) {
       *carried = 0;
     } else if (!(ride->charge > 0.0f)) {
       o->flags = f & ~(kSolidInstance | kBallVisual);

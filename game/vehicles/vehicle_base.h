@@ -2,8 +2,8 @@
 // operations of the ride class tables that the character, the cameras, the script conditions and
 // the game flow call, the base behaviour of each, the shared set-up and the passenger seat of a
 // two-person ride. A ride lives on the game heap, is held at its rider's CharacterAgent +184 and is
-// driven only through its class table (the word at +212). The ride body is the rider instance's body
-// node (slot 5), looked up at every use; the ride never owns it. Game fiber only.
+// driven only through its class table (the word at +212). The ride body is the rider instance's
+// body node (slot 5), looked up at every use; the ride never owns it. Game fiber only.
 #pragma once
 
 #include <stddef.h>
@@ -35,7 +35,7 @@ struct VehicleBase {
   u32 rider;                // +4 the riding CharacterAgent (its first word is its instance)
   u32 partner;              // +8 the second party (ride by ride), 0 none
   u32 unused_12;
-  Matrix4x4 exit_matrix;    // +16 where the rider and a partner step off; the follow camera tracks it
+  Matrix4x4 exit_matrix;  // +16 where the rider and a partner step off; the follow camera tracks it
   Matrix4x4 rider_matrix;   // +80 placement of the rider's instance
   Matrix4x4 partner_matrix; // +144 placement of the partner's instance
   f32 ride_param;           // +208 the derived rides'
@@ -57,7 +57,7 @@ inline constexpr ClassSlot<16, s32()> kComputeRiderPlacement{};
 inline constexpr ClassSlot<24, void(u32)> kDestroy{};                // (flags) bit 0 frees
 // (const Vector4* v, u32 turned)
 inline constexpr ClassSlot<32, void(const Vector4*, u32)> kPush{};
-inline constexpr u32 kApplyBlast = 40;             // (const Vector4* blast, u32, InstanceContext* source)
+inline constexpr u32 kApplyBlast = 40;  // (const Vector4* blast, u32, InstanceContext* source)
 // (ChunkData* from, const LinkView* event) -> agrees
 inline constexpr ClassSlot<48, s32(ChunkData*, LinkView*)> kChangeChunk{};
 inline constexpr ClassSlot<56, void(f32)> kStep{};                   // (f32 seconds)
@@ -108,7 +108,8 @@ void DestroyVehicleBase(VehicleBase* ride, u32 flags);
 // (both callers mean the rider's frame: a launch's local flag and the ride command's rider), as
 // given when 0.
 void VehicleBasePush(VehicleBase* ride, const Vector4* v, u32 turned);
-void VehicleBaseApplyBlast(VehicleBase* ride, const Vector4* blast, u32 ignored, InstanceContext* source);
+void VehicleBaseApplyBlast(VehicleBase* ride, const Vector4* blast, u32 ignored,
+                           InstanceContext* source);
 s32 VehicleBaseChangeChunk(VehicleBase* ride, ChunkData* from, const LinkView* event);
 s32 VehicleBaseGetVelocity(VehicleBase* ride, Vector4* out);
 s32 VehicleBaseKeepsGun(VehicleBase* ride);
@@ -139,7 +140,8 @@ static_assert(offsetof(PassengerVehicle, kind) == 224);
 static_assert(sizeof(PassengerVehicle) == 240);
 
 // Stores the fields and the class table; the matrices are not set and no body is made.
-PassengerVehicle* ConstructPassengerVehicle(PassengerVehicle* seat, u32 kind, u32 passenger, u32 driver);
+PassengerVehicle* ConstructPassengerVehicle(PassengerVehicle* seat, u32 kind, u32 passenger,
+                                            u32 driver);
 s32 PassengerVehicleComputeRiderPlacement(PassengerVehicle* seat);
 void DestroyPassengerVehicle(PassengerVehicle* seat, u32 flags);
 void PassengerVehiclePush(PassengerVehicle* seat, const Vector4* v, u32 turned);

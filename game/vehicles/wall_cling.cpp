@@ -148,7 +148,8 @@ void WallClingVehicleFaceWall(WallClingVehicle* ride) {
   Vector4 f = Row(&ride->slide_frame, 2);
   Normalise3(&f);
   const Vector4& wall = ride->wall_direction;
-  Vector4 a{f.y * wall.z - f.z * wall.y, f.z * wall.x - f.x * wall.z, f.x * wall.y - f.y * wall.x, 0.0f};
+  Vector4 a{f.y * wall.z - f.z * wall.y, f.z * wall.x - f.x * wall.z, f.x * wall.y - f.y * wall.x,
+            0.0f};
   if (!(gm::Dot3(a, a) > kParallel)) return;
   Normalise3(&a);
   s32 angle = 0;

@@ -15,7 +15,8 @@ struct WallClingVehicle {
   Matrix4x4 slide_frame;    // +224 rows right, up, forward, position
   Vector4 slide_velocity;   // +288 units a second; w 1 after a reset
   CollisionHull slide_hull; // +304 the ride's box; owns its data block
-  Vector4 wall_direction;   // +336 the forward axis turns to it (the wall's normal, set by the character)
+  Vector4 wall_direction;   // +336 the forward axis turns to it (the wall's normal, set by the
+                            // character)
 };
 static_assert(offsetof(WallClingVehicle, slide_frame) == 224);
 static_assert(offsetof(WallClingVehicle, slide_velocity) == 288);

@@ -87,7 +87,8 @@ void DestroyWrestleVehicle(WrestleVehicle* ride, u32 flags) {
 s32 WrestleVehicleComputeRiderPlacement(WrestleVehicle* ride) {
   DynamicBody* body = Body(ride);
   if (body == nullptr) return 0;
-  RidePlacement(&ride->base, body, ride->squash_matrix, ride->squash_offset, ride->mount_forward, ride->radius);
+  RidePlacement(&ride->base, body, ride->squash_matrix, ride->squash_offset, ride->mount_forward,
+                ride->radius);
   return 1;
 }
 
@@ -120,7 +121,8 @@ void WrestleVehicleRollFrame(WrestleVehicle* ride, f32 dt) {
   TumblefrayVehicleDrag(&ride->base);
   TumblefrayVehicleSpinDrag(&ride->base);
   WrestleVehicleWobble(ride, dt);
-  if (body->rigid.velocity.y < -40.0f) RideEvent(ride->base.rider, kFallEvent, RideAgentInstance(ride->base.rider));
+  if (body->rigid.velocity.y < -40.0f)
+    RideEvent(ride->base.rider, kFallEvent, RideAgentInstance(ride->base.rider));
 }
 
 void WrestleVehicleStickPush(WrestleVehicle* ride, s32 on_ground) {

@@ -13,7 +13,13 @@ struct CollisionTriangle;
 struct LinkView;
 
 // States of pinState.
-enum PinState : s32 { kPinFree = 0, kPinTippingUp = 1, kPinTippingDown = 2, kPinnedUp = 3, kPinnedDown = 4 };
+enum PinState : s32 {
+  kPinFree = 0,
+  kPinTippingUp = 1,
+  kPinTippingDown = 2,
+  kPinnedUp = 3,
+  kPinnedDown = 4
+};
 // The creature's behaviours.
 enum CreatureBehaviour : s32 {
   kCreatureChoose = 0,

@@ -51,13 +51,16 @@ void SetPinState(WrestleVehicle* ride, s32 state) {
 
 // A fatigue level as an index of the disc's tables (levels 0 to 5; 5 never reaches them).
 u32 FatigueIndex(s32 fatigue) {
-  return fatigue < 0 ? 0u : (fatigue > kMostFatigue ? static_cast<u32>(kMostFatigue) : static_cast<u32>(fatigue));
+  return fatigue < 0 ? 0u
+                     : (fatigue > kMostFatigue ? static_cast<u32>(kMostFatigue)
+                                               : static_cast<u32>(fatigue));
 }
 
 void WriteStruggle(WrestleVehicle* ride, f32 value) {
   GameNode* main = RideMainNode(ride->base.rider);
   if (main == nullptr) return;
-  const u32 object = *reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(main) + kStruggleObject);
+  const u32 object =
+      *reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(main) + kStruggleObject);
   if (object != 0) *GuestPointer<f32>(object + kStruggleValue) = value;
 }
 
@@ -100,8 +103,8 @@ void WrestleVehicleStep(WrestleVehicle* ride, f32 dt) {
 }
 
 s32 WrestleVehiclePinnedFrame(WrestleVehicle* ride) {
-  RideEaseBodyTurn(Body(ride), ride->pin_from_rotation, ride->pin_to_rotation, ride->pin_timer / 0.7f,
-                   ride->pin_position);
+  RideEaseBodyTurn(Body(ride), ride->pin_from_rotation, ride->pin_to_rotation,
+                   ride->pin_timer / 0.7f, ride->pin_position);
   return WrestleVehicleComputeRiderPlacement(ride);
 }
 
@@ -151,7 +154,8 @@ void WrestleVehicleStartPin(WrestleVehicle* ride, const Vector4* up) {
   GetRotationVec_(&ride->pin_from_rotation, &place->matrix);
   Vector4 r{0.0f, 1.0f, 0.0f, 1.0f};
   TransformVector_(&place->matrix, &r, &r);
-  Vector4 axis{r.y * up->z - r.z * up->y, r.z * up->x - r.x * up->z, r.x * up->y - r.y * up->x, 1.0f};
+  Vector4 axis{r.y * up->z - r.z * up->y, r.z * up->x - r.x * up->z, r.x * up->y - r.y * up->x,
+               1.0f};
   if (!(gm::LengthSquared3(&axis) > 5e-5f)) {
     ride->pin_to_rotation = ride->pin_from_rotation;
     return;
@@ -193,13 +197,16 @@ void WrestleVehicleHeadHome(WrestleVehicle* ride) {
   const f32 k = RSQRT_n32(&home, 2.5e-9f);
   const Vector4& v = body->rigid.velocity;
   const f32 near = HomeDistance(ride, body);
-  Push(ride, Limited(Vector4{6.0f * (home.x * k) - v.x, -v.y, 6.0f * (home.z * k) - v.z, 1.0f}, 2.0f));
+  Push(ride,
+       Limited(Vector4{6.0f * (home.x * k) - v.x, -v.y, 6.0f * (home.z * k) - v.z, 1.0f}, 2.0f));
   if (near < 6.0f) ride->behaviour = kCreatureChoose;
 }
 
 void PullToAnchor(WrestleVehicle* ride) {
   const Vector4& c = *DynamicBodyPosition(Body(ride));
-  Push(ride, Limited(Vector4{ride->anchor.x - c.x, ride->anchor.y - c.y, ride->anchor.z - c.z, 1.0f}, 2.0f));
+  Push(ride,
+       Limited(Vector4{ride->anchor.x - c.x, ride->anchor.y - c.y, ride->anchor.z - c.z, 1.0f},
+               2.0f));
   if (ride->behaviour_timer > 1.5f) ride->behaviour = kCreatureChoose;
 }
 
@@ -230,7 +237,8 @@ void Thrash(WrestleVehicle* ride) {
     ride->behaviour_timer = 0.0f;
   }
   ride->push_vector = Vector4{ride->thrash_x, 0.0f, ride->thrash_z, 1.0f};
-  if (ride->thrash_x != 0.0f || ride->thrash_z != 0.0f) RidePushToward(Body(ride), ride->push_vector);
+  if (ride->thrash_x != 0.0f || ride->thrash_z != 0.0f)
+    RidePushToward(Body(ride), ride->push_vector);
   DynamicBody* body = Body(ride);
   if (HomeDistance(ride, body) > kStray) {
     ride->behaviour = kCreatureGoHome;
@@ -247,12 +255,14 @@ void WrestleVehiclePressDown(WrestleVehicle* ride) {
   const f32 k = RSQRT_n32(&flat, 2.5e-9f);
   const f32 speed = 5.0f * RideLength(w) + 2.0f;
   const Vector4& v = body->rigid.velocity;
-  const Vector4 p{((flat.x * k) * speed - v.x) * 0.25f, -v.y * 0.25f, ((flat.z * k) * speed - v.z) * 0.25f, 1.0f};
+  const Vector4 p{((flat.x * k) * speed - v.x) * 0.25f, -v.y * 0.25f,
+                  ((flat.z * k) * speed - v.z) * 0.25f, 1.0f};
   const f32 grown = 0.3f * ride->behaviour_timer + 0.4f;
   Push(ride, Limited(p, grown < 1.3f ? grown : 1.3f));
   if (HomeDistance(ride, body) > kStray) {
     ride->behaviour = kCreatureGoHome;
-  } else if (ride->behaviour_timer > 2.4f || WrestleTippingHeight(ride, &ride->bottom_axis) < -0.707f) {
+  } else if (ride->behaviour_timer > 2.4f ||
+             WrestleTippingHeight(ride, &ride->bottom_axis) < -0.707f) {
     ride->behaviour = kCreatureChoose;
   }
 }

@@ -109,7 +109,8 @@ s32 CellHoldsBox(SceneryCell* cell, const Vector4* min, const Vector4* max, f32 
     const f32 lo = Axis(*min, k), hi = Axis(*max, k);
     const f32 cell_lo = Axis(cell->min, k), cell_hi = Axis(cell->max, k);
     f32 o = 0.0f;
-    if (lo < cell_hi && cell_lo < hi) o = (hi < cell_hi ? hi : cell_hi) - (lo > cell_lo ? lo : cell_lo);
+    if (lo < cell_hi && cell_lo < hi)
+      o = (hi < cell_hi ? hi : cell_hi) - (lo > cell_lo ? lo : cell_lo);
     const f32 e = hi - lo;
     if (o <= e * t) return 0;
     overlap[k] = o;

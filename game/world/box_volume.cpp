@@ -206,7 +206,8 @@ s32 BoxVolumeTestVolume(const BoxVolume* box, const QueryVolume* v) {
     return BoxVolumeSlotSphere(box, b.w, &sphere);
   }
   if (t == kSphereLikeType) return BoxVolumeSlotSphere(box, b.w, &v->sphere);
-  if (t == kCapsuleVolumeType) return BoxVolumeTestCapsule(box, reinterpret_cast<const CapsuleVolume*>(v));
+  if (t == kCapsuleVolumeType)
+    return BoxVolumeTestCapsule(box, reinterpret_cast<const CapsuleVolume*>(v));
   return -1;
 }
 

@@ -43,7 +43,8 @@ f32 FaceDistanceSquared(u32 unused, const Vector4* point, const Vector4* min, co
 f32 PointBoxDistanceSquared(const BoxVolume* box, const Vector4* point, Vector4* out);
 // The segment in world coordinates; `out` in box coordinates.
 f32 SegmentBoxDistanceSquared(const BoxVolume* box, const Vector4* segment, f32* t, Vector4* out);
-f32 LocalSegmentBoxDistanceSquared(const BoxVolume* box, const Vector4* segment, f32* t, Vector4* out);
+f32 LocalSegmentBoxDistanceSquared(const BoxVolume* box, const Vector4* segment, f32* t,
+                                   Vector4* out);
 // The line through the segment's points (box coordinates): t along it (0 at the start, 1 at the
 // end) and the nearest box point.
 f32 LineBoxDistanceSquared(const BoxVolume* box, const Vector4* line, f32* t, Vector4* out);

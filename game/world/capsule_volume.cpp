@@ -146,7 +146,8 @@ s32 CapsuleVolumeTestVolume(const CapsuleVolume* c, const QueryVolume* v) {
 }
 
 s32 CapsuleVolumeTestCapsule(const CapsuleVolume* a, const CapsuleVolume* b) {
-  if (Square(a->base.sphere.w + b->base.sphere.w) < DistanceSquared(a->base.sphere, b->base.sphere)) {
+  if (Square(a->base.sphere.w + b->base.sphere.w) <
+      DistanceSquared(a->base.sphere, b->base.sphere)) {
     return 0;
   }
   const s32 bounds = SameShape(a, b) || !(Ratio(b) < Ratio(a))

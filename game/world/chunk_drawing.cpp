@@ -190,7 +190,8 @@ void DrawChunkShadows(ChunkData* chunk, s32 depth, const Matrix4x4* camera,
   }
   if (depth <= 0) return;
   for (auto* link = GuestPointer<LinkView>(chunk->link_views); link != nullptr; link = link->next) {
-    if (link->chunk == nullptr || (link->flags & kLinkViewFarChunkKnown) == 0 || DrawKind(link) == 0) {
+    if (link->chunk == nullptr || (link->flags & kLinkViewFarChunkKnown) == 0 ||
+        DrawKind(link) == 0) {
       continue;
     }
     DrawChunkShadows(link->chunk, depth - 1, camera, &link->second_transform);

@@ -1,7 +1,8 @@
 // A chunk's life: the per-frame step of every chunk (UpdateChunks) and of one (StepChunkData): a
 // live chunk's clocks, node updates, collider pass and wind; a released chunk's part releases
 // queued on the load queue (ChunkPartRelease items, run front first) and its closing until every
-// part is gone; the release at once or deferred (ReleaseChunkData); the teardown (DestroyChunkData).
+// part is gone; the release at once or deferred (ReleaseChunkData); the teardown
+// (DestroyChunkData).
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/clock.h"
@@ -55,13 +56,15 @@ static_assert(sizeof(ChunkPartRelease) == 12);
 }  // namespace
 
 void DestroyChunkCollision(ChunkData* chunk) {
-  if (chunk->collision_data != 0) DestroyCollisionData(GuestPointer<CollisionData>(chunk->collision_data), 3);
+  if (chunk->collision_data != 0)
+    DestroyCollisionData(GuestPointer<CollisionData>(chunk->collision_data), 3);
   chunk->collision_data = 0;
 }
 
 void DestroyChunkLights(ChunkData* chunk) {
   if ((chunk->flags & kChunkLightMade) == 0) return;
-  if (chunk->light_controller != 0) DestroyLights(GuestPointer<ChunkLightController>(chunk->light_controller), 3);
+  if (chunk->light_controller != 0)
+    DestroyLights(GuestPointer<ChunkLightController>(chunk->light_controller), 3);
   chunk->light_controller = 0;
   chunk->flags &= ~kChunkLightMade;
 }
@@ -118,8 +121,8 @@ void ChunkPartRelease_Read(ChunkPartRelease* item, u32, u32, u32*) {
       if (chunk->scenery != 0) {
         // The cells' Release takes two bytes (release now, destroy later); the third word the
         // release passes is read by none of them.
-        CallClassTableAt(GuestPointer<void>(chunk->scenery), kCellTableWord, cell_slot::kRelease, 1u,
-                         item->kind == 9 ? 1u : 0u);
+        CallClassTableAt(GuestPointer<void>(chunk->scenery), kCellTableWord, cell_slot::kRelease,
+                         1u, item->kind == 9 ? 1u : 0u);
         if (item->kind == 9) chunk->scenery = 0;
       }
       break;
@@ -192,13 +195,15 @@ s32 StepChunkData(ChunkData* chunk, u32 paused, u32 controller) {
     case kChunkReleased: {
       const bool parts_gone = chunk->collision_data == 0 && chunk->light_controller == 0 &&
                               chunk->world_objects[kShadows] == 0 && chunk->scenery == 0 &&
-                              chunk->particle_section == kNoParticleSection && chunk->clocks == nullptr;
+                              chunk->particle_section == kNoParticleSection &&
+                              chunk->clocks == nullptr;
       if (!parts_gone) return 1;
       if (chunk->node_lists == nullptr) return chunk->rm2_count != 0 ? 1 : 0;
       if (CanRemove(chunk->node_lists) != 0) {
         ChunkInstances_Destroy(chunk->node_lists, 3);
         chunk->node_lists = nullptr;
-        if (chunk->body_register != 0) DestroyChunkRigidBodies(GuestPointer<ChunkBodyRegister>(chunk->body_register), 3);
+        if (chunk->body_register != 0)
+          DestroyChunkRigidBodies(GuestPointer<ChunkBodyRegister>(chunk->body_register), 3);
         chunk->body_register = 0;
       } else {
         RemoveUnfiledContexts(chunk->node_lists);
@@ -269,7 +274,8 @@ void DestroyChunkData(ChunkData* chunk, u32 flags) {
   chunk->flags &= ~kChunkSkyHeld;
   // The boxes are the chunk's once added; the count never passes the list.
   auto* boxes = reinterpret_cast<u32*>(chunk->sound_zones);
-  const u32 count = chunk->sound_zone_count < kMostChunkSoundZones ? chunk->sound_zone_count : kMostChunkSoundZones;
+  const u32 count = chunk->sound_zone_count < kMostChunkSoundZones ? chunk->sound_zone_count
+                                                                   : kMostChunkSoundZones;
   for (u32 i = 0; i < count; ++i) {
     if (boxes[i] != 0) MemoryDeallocate2_(GuestPointer<void>(boxes[i]));
     boxes[i] = 0;
@@ -283,7 +289,8 @@ void DestroyChunkData(ChunkData* chunk, u32 flags) {
   chunk->placement_grid = 0;
   DestroyChunkDataRigidBodies(chunk);
   DestroyChunkCollision(chunk);
-  if (chunk->light_controller != 0) DestroyLights(GuestPointer<ChunkLightController>(chunk->light_controller), 3);
+  if (chunk->light_controller != 0)
+    DestroyLights(GuestPointer<ChunkLightController>(chunk->light_controller), 3);
   chunk->light_controller = 0;
   chunk->flags &= ~kChunkLightMade;
   if (chunk->world_objects[kWind] != 0) {
@@ -316,7 +323,8 @@ void UpdateChunks(ChunkList* list, u32 paused, GameClockController* controller) 
   Platform::Graphics::UseHelperPrograms(1, false);
   if (list == nullptr) return;
   const u32 clocks = GuestAddress(controller);
-  if (ChunkData* focus = HolderChunk(&list->focus); focus != nullptr) StepListedChunk(list, focus, paused, clocks);
+  if (ChunkData* focus = HolderChunk(&list->focus); focus != nullptr)
+    StepListedChunk(list, focus, paused, clocks);
   for (ChunkData* chunk = list->head; chunk != nullptr;) {
     ChunkData* next = chunk->next;  // read before the chunk may go
     if (chunk != HolderChunk(&list->focus)) StepListedChunk(list, chunk, paused, clocks);

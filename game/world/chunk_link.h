@@ -38,7 +38,9 @@ static_assert(offsetof(LinkView, transform) == 16);
 static_assert(offsetof(LinkView, second_transform) == 80);
 static_assert(sizeof(LinkView) == 148);
 
-inline u32 LinkPriority(const LinkView* view) { return (view->flags & kLinkViewKeepingMask) >> kLinkViewPriorityShift; }
+inline u32 LinkPriority(const LinkView* view) {
+  return (view->flags & kLinkViewKeepingMask) >> kLinkViewPriorityShift;
+}
 
 // ConstructChunkLinkData: flags, chunk, links and wall 0 (the reader fills the matrices).
 // Also known as `InitLinkView`.
@@ -46,9 +48,9 @@ LinkView* ConstructChunkLinkData(LinkView* view);
 // Frees the view's load wall; bit 0 of `flags` frees the view too. Also known as `DestroyLinkView`.
 void DestroyChunkLinkData(LinkView* view, u32 flags);
 // Reads the view from a chunk file: flags (bits 16 to 18 cleared), the two matrices and, with bit
-// 19, the wall's four corners, from which the wall is built. False when the bytes ran out first: the
-// view is then left without a wall (a wall made for it is freed) and must join no list.
-// Also known as `ReadLinkView`.
+// 19, the wall's four corners, from which the wall is built. False when the bytes ran out first:
+// the view is then left without a wall (a wall made for it is freed) and must join no list. Also
+// known as `ReadLinkView`.
 [[nodiscard]] bool ReadChunkLinkData(LinkView* view, BinaryReader* reader);
 // Puts an unlinked view first in the chunk's list (bit 16 set, the chunk stored); a linked view is
 // left alone. Also known as `RegisterLinkView`.

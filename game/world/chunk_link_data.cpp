@@ -16,11 +16,14 @@
 namespace {
 
 constexpr u32 kLinkMatrixBytes = 2 * sizeof(Matrix4x4);
-constexpr u32 kLinkReadClears = kLinkViewRegistered | kLinkViewFarChunkKnown | kLinkViewPassesAttached;
+constexpr u32 kLinkReadClears =
+    kLinkViewRegistered | kLinkViewFarChunkKnown | kLinkViewPassesAttached;
 
 void SayCutShort() {
   static bool said = false;
-  SayOnce("[quillrun] chunk links: a link record is cut short by its section's end; it is dropped\n", &said);
+  SayOnce(
+      "[quillrun] chunk links: a link record is cut short by its section's end; it is dropped\n",
+      &said);
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ void TakeOutOfCells(InstanceContext* instance) {
   CollisionInformation* info = &instance->collision;
   if (info->scenery_cell != 0) {
     auto* cell = GuestPointer<SceneryCell>(info->scenery_cell);
-    CellListRemove((instance->flags & kInstanceIsItem) != 0 ? &cell->items : &cell->instances, instance);
+    CellListRemove((instance->flags & kInstanceIsItem) != 0 ? &cell->items : &cell->instances,
+                   instance);
     info->scenery_cell = 0;
   }
   if (info->grid != 0 && info->grid_cell != -1) {
@@ -77,10 +78,11 @@ s32 LeaveLists(ChunkData* chunk, InstanceContext* instance) {
 }
 
 void MakeGlobalSteps(ChunkData* chunk, s32 argument, const ContextFilter* filter) {
-  if (chunk->body_register != 0) BodyRegisterClear(GuestPointer<ChunkBodyRegister>(chunk->body_register));
+  if (chunk->body_register != 0)
+    BodyRegisterClear(GuestPointer<ChunkBodyRegister>(chunk->body_register));
   if (chunk->scenery != 0) {
-    CallClassTableAt(GuestPointer<SceneryCell>(chunk->scenery), kCellTableWord, cell_slot::kSleepInstances,
-                     reinterpret_cast<const InstanceFilter*>(filter));
+    CallClassTableAt(GuestPointer<SceneryCell>(chunk->scenery), kCellTableWord,
+                     cell_slot::kSleepInstances, reinterpret_cast<const InstanceFilter*>(filter));
   }
   if (chunk->node_lists != nullptr) EvictContexts(&chunk->node_lists->dormant, argument, filter);
 }
@@ -125,7 +127,8 @@ s32 ChunkSleepInstance(ChunkData* chunk, InstanceContext* instance) {
 s32 ChunkWakeInstance(ChunkData* chunk, InstanceContext* instance) {
   if (instance->chunk == nullptr) return 0;
   const s32 r = chunk->node_lists != nullptr ? WakeInChunkLists(chunk->node_lists, instance) : 1;
-  if (Asleep(instance)) SortIntoChunk(chunk, instance);  // the waking instance's bit goes after this
+  if (Asleep(instance))
+    SortIntoChunk(chunk, instance);  // the waking instance's bit goes after this
   return r;
 }
 
@@ -147,7 +150,8 @@ s32 ChunkReleaseInstance(ChunkData* chunk, InstanceContext* instance) {
 s32 ChunkMakeGlobal(ChunkData* chunk, s32 respect, s32 argument, InstanceContext* instance) {
   if (respect != 0 && Unloading(chunk)) return 0;
   if (!Asleep(instance)) CallDeactivate(instance);
-  if (chunk->node_lists != nullptr) UnlinkToHomeless(&chunk->node_lists->dormant, argument, instance);
+  if (chunk->node_lists != nullptr)
+    UnlinkToHomeless(&chunk->node_lists->dormant, argument, instance);
   return 1;
 }
 
@@ -168,15 +172,16 @@ void ChunkListMakeGlobalWhere(ChunkList* list, s32 argument, const ContextFilter
 bool CollectChunksInstances(ChunkData* first, u32 kinds, InstanceCollector* collector) {
   for (ChunkData* c = first; c != nullptr; c = c->next) {
     if (c->scenery == 0) continue;
-    CallClassTableAt(GuestPointer<SceneryCell>(c->scenery), kCellTableWord, cell_slot::kCollect, kinds,
-                     collector);
+    CallClassTableAt(GuestPointer<SceneryCell>(c->scenery), kCellTableWord, cell_slot::kCollect,
+                     kinds, collector);
   }
   return InstanceCollectorFound(collector);
 }
 
 bool InstanceCollectorFound(InstanceCollector* collector) {
   if (collector->instance_pools == nullptr) return false;  // the heap refused its pools
-  return IsPoolEmpty(InstancePoolsOf(collector), 0) == 0 || IsPoolEmpty(InstancePoolsOf(collector), 1) == 0;
+  return IsPoolEmpty(InstancePoolsOf(collector), 0) == 0 ||
+         IsPoolEmpty(InstancePoolsOf(collector), 1) == 0;
 }
 
 ChunkBodyRegister* ChunkRigidBodiesOf(ChunkData* chunk) {

@@ -15,7 +15,8 @@
 #include "game/world/sound_zones.h"
 
 ChunkLightController* ChunkDataLights(ChunkData* chunk) {
-  if ((chunk->flags & kChunkLightMade) != 0) return GuestPointer<ChunkLightController>(chunk->light_controller);
+  if ((chunk->flags & kChunkLightMade) != 0)
+    return GuestPointer<ChunkLightController>(chunk->light_controller);
   auto* block = QR_NEW(ChunkLightController, "ChunkDataLights");
   if (block == nullptr) return nullptr;  // asked again on the next use
   chunk->light_controller = GuestAddress(CreateChunkLightController(block, GuestAddress(chunk)));
@@ -53,7 +54,8 @@ GraphicsSetHolder* ChunkDataDynamicScenery(ChunkData* chunk) {
 }
 
 void DestroyChunkDynamicScenery(ChunkData* chunk) {
-  if (chunk->word_484 != 0) DestroyDynamicScenery(GuestPointer<GraphicsSetHolder>(chunk->word_484), 3);
+  if (chunk->word_484 != 0)
+    DestroyDynamicScenery(GuestPointer<GraphicsSetHolder>(chunk->word_484), 3);
   chunk->word_484 = 0;
 }
 
@@ -61,13 +63,15 @@ ChunkShadows* ChunkShadowsOf(ChunkData* chunk, u32 capacity) {
   if (chunk->world_objects[kChunkShadowsWord] == 0) {
     auto* block = QR_NEW(ChunkShadows, "ChunkShadowsOf");
     if (block == nullptr) return nullptr;  // asked again on the next use
-    chunk->world_objects[kChunkShadowsWord] = GuestAddress(ChunkShadows::Construct(block, capacity));
+    chunk->world_objects[kChunkShadowsWord] =
+        GuestAddress(ChunkShadows::Construct(block, capacity));
   }
   return GuestPointer<ChunkShadows>(chunk->world_objects[kChunkShadowsWord]);
 }
 
 void DestroyChunkDataRigidBodies(ChunkData* chunk) {
-  if (chunk->body_register != 0) DestroyChunkRigidBodies(GuestPointer<ChunkBodyRegister>(chunk->body_register), 3);
+  if (chunk->body_register != 0)
+    DestroyChunkRigidBodies(GuestPointer<ChunkBodyRegister>(chunk->body_register), 3);
   chunk->body_register = 0;
 }
 

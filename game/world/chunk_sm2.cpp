@@ -72,7 +72,8 @@ s32 Sm2Loader_StartUnloading(ChunkSm2Loader* loader, u32, u32) {
   ChunkData* chunk = LoaderChunk(loader);
   if (chunk == nullptr) return 1;  // nothing to release
   if (chunk->rm2_count != 0) return 0;  // part releases in flight: asked again later
-  chunk->flags = (chunk->flags & ~kChunkStateMask) | (kChunkReleasing << kChunkStateShift) | kChunkQueueReleases;
+  chunk->flags = (chunk->flags & ~kChunkStateMask) | (kChunkReleasing << kChunkStateShift) |
+                 kChunkQueueReleases;
   return 1;
 }
 
@@ -114,7 +115,9 @@ void Sm2Loader_Unlink(ChunkSm2Loader* loader, ChunkLink* link) {
 // ---- the decision object ----
 
 s32 Sm2UtilShouldLoad(ChunkLoadUtil*, ChunkLoader* loader) { return LinkDepth(loader) < 2 ? 1 : 0; }
-s32 Sm2UtilShouldUnload(ChunkLoadUtil*, ChunkLoader* loader) { return LinkDepth(loader) >= 2 ? 1 : 0; }
+s32 Sm2UtilShouldUnload(ChunkLoadUtil*, ChunkLoader* loader) {
+  return LinkDepth(loader) >= 2 ? 1 : 0;
+}
 s32 Sm2UtilAtEdge(ChunkLoadUtil*, ChunkLoader* loader) { return LinkDepth(loader) == 2 ? 1 : 0; }
 
 void Sm2WantPolicy_Destroy(ChunkLoadUtil* util, u32 flags) { WantPolicy_BaseDestroy(util, flags); }
@@ -166,13 +169,15 @@ namespace {
 
 // The file-name suffixes by section kind: short strings of the retail data image, eight bytes
 // apart (kind 1 names kind 0's but never appends it).
-constexpr u32 kSm2KindSuffixes[6] = {0x0030A018u, 0x0030A018u, 0x0030A020u, 0x0030A028u, 0x0030A030u, 0x0030A038u};
+constexpr u32 kSm2KindSuffixes[6] = {0x0030A018u, 0x0030A018u, 0x0030A020u,
+                                     0x0030A028u, 0x0030A030u, 0x0030A038u};
 
 }  // namespace
 
 void Sm2ItemFilePath(SM2Item* item, u32 kind, GameString* out) {
   CreateStringFromChar(out, item->name.text != 0 ? TextOf(&item->name) : "");
-  if (kind <= 5 && kind != 1) ConcatenateString(out, GuestPointer<const char>(kSm2KindSuffixes[kind]));
+  if (kind <= 5 && kind != 1)
+    ConcatenateString(out, GuestPointer<const char>(kSm2KindSuffixes[kind]));
 }
 
 u32 Sm2Reader_SectionType(SM2Item*) { return kSm2SectionVersion; }

@@ -1,7 +1,7 @@
 // The world's side of a chunk's SM2 file (its scenery): the SM2 sub-loader's own operations, its
-// decision object, the queueing of the file, and the chunk's life steps the loader drives. The chunk
-// loaders (game/loading/chunk_loader.h) put these into the SM2 sub-loader's class tables and call
-// them. Game fiber only.
+// decision object, the queueing of the file, and the chunk's life steps the loader drives. The
+// chunk loaders (game/loading/chunk_loader.h) put these into the SM2 sub-loader's class tables and
+// call them. Game fiber only.
 #pragma once
 
 #include "game/platform/module.h"

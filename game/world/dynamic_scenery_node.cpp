@@ -51,7 +51,9 @@ struct KeyGroup {
 static_assert(sizeof(KeyGroup) == kKeyGroupBytes);
 
 DynamicSceneryNode* AsNode(GameNode* node) { return reinterpret_cast<DynamicSceneryNode*>(node); }
-SceneryMeshes* MeshesOf(const DynamicSceneryNode* d) { return GuestPointer<SceneryMeshes>(d->meshes); }
+SceneryMeshes* MeshesOf(const DynamicSceneryNode* d) {
+  return GuestPointer<SceneryMeshes>(d->meshes);
+}
 InstanceContext* OwnerOf(const DynamicSceneryNode* d) { return d->base.owner; }
 
 f32 ReadF32(u32 address) { return *GuestPointer<const f32>(address); }
@@ -147,7 +149,8 @@ void ReadDynamicScenery(DynamicSceneryBlock* record, BinaryReader* reader) {
     Say("[quillrun] dynamic scenery: more pieces than the section holds; none is read\n");
     return;
   }
-  void* block = QR_ALLOCATE2(u32{count} * sizeof(DynamicSceneryPart) + kCountedHeader, "ReadDynamicScenery");
+  void* block =
+      QR_ALLOCATE2(u32{count} * sizeof(DynamicSceneryPart) + kCountedHeader, "ReadDynamicScenery");
   if (block == nullptr) return;
   *static_cast<u32*>(block) = count;
   auto* parts = reinterpret_cast<DynamicSceneryPart*>(static_cast<u8*>(block) + kCountedHeader);
@@ -197,13 +200,15 @@ void DynamicSceneryNode_SetModel(GameNode* node, u32 entry) {
   const auto* box = reinterpret_cast<const BoundingBox*>(piece->first);
   if (MeshCount(meshes) != 0) {
     const u32 id = piece->word32;
-    const u32 model =
-        lod ? GuestAddress(GraphicsTable<LodKind>::Acquire(GraphicsTable<LodKind>::Record(), &id, nullptr))
-            : GuestAddress(GraphicsTable<MeshKind>::Acquire(GraphicsTable<MeshKind>::Record(), &id, nullptr));
+    const u32 model = lod ? GuestAddress(GraphicsTable<LodKind>::Acquire(
+                                GraphicsTable<LodKind>::Record(), &id, nullptr))
+                          : GuestAddress(GraphicsTable<MeshKind>::Acquire(
+                                GraphicsTable<MeshKind>::Record(), &id, nullptr));
     SceneryMeshes::SetMesh(meshes, model, 0);
     SceneryMeshes::SetBox(meshes, box, 0, 1.0f);
   }
-  if (InstanceContext* owner = OwnerOf(d)) memcpy(owner->collision.local_box, box, sizeof(BoundingBox));
+  if (InstanceContext* owner = OwnerOf(d))
+    memcpy(owner->collision.local_box, box, sizeof(BoundingBox));
 }
 
 void ReadTrackAngle(s32* out, TrackCursor* c, f32 t) {
@@ -281,7 +286,8 @@ void DoDynamicSceneryAnimation(GameNode* node, f32 dt) {
 
 s32 DynamicSceneryNodeUpdate(DynamicSceneryNode* node, TimeClock* clock) {
   if ((clock->flags & kClockRunning) != 0) {
-    DoDynamicSceneryAnimation(&node->base, static_cast<f32>(clock->delta) * qr::guest::TimeToTicks());
+    DoDynamicSceneryAnimation(&node->base,
+                              static_cast<f32>(clock->delta) * qr::guest::TimeToTicks());
   }
   return 1;
 }
@@ -308,7 +314,8 @@ void DynamicSceneryNode::PlaceMeshes(DynamicSceneryNode* node) {
   if (owner == nullptr) return;
   RotateAndTranslate(owner->place);
   SceneryMeshes* meshes = MeshesOf(node);
-  if (meshes != nullptr && MeshCount(meshes) != 0) SceneryMeshes::SetMatrix(meshes, &owner->place->matrix, 0);
+  if (meshes != nullptr && MeshCount(meshes) != 0)
+    SceneryMeshes::SetMatrix(meshes, &owner->place->matrix, 0);
 }
 
 u32 DynamicSceneryNode::Draw(DynamicSceneryNode* node, ChunkView* view) {

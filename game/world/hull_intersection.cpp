@@ -30,7 +30,8 @@ u32 Scratch(u32 count) { return count < kHullScratch ? count : kHullScratch; }
 // The directions and normals a test tries, at most what a hull may hold (the reader and the
 // builder cap them so): every pair of two hulls' directions is tried.
 u32 Directions(const CollisionHull* h) {
-  return h->edge_direction_count < kHullBuilderDirections ? h->edge_direction_count : kHullBuilderDirections;
+  return h->edge_direction_count < kHullBuilderDirections ? h->edge_direction_count
+                                                          : kHullBuilderDirections;
 }
 u32 Normals(const CollisionHull* h) {
   return h->face_normal_count < kHullBuilderFaces ? h->face_normal_count : kHullBuilderFaces;

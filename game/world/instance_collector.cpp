@@ -298,7 +298,8 @@ const ClassTableSlot kCellSlotIteratorSlots[] = {
     S(kNext, &CellPoolSlotIteratorNext)};
 const ClassTableSlot kInstanceSetIteratorSlots[] = {S(kDestroy, &InstancePoolSetIteratorDestroy)};
 const ClassTableSlot kCellSetIteratorSlots[] = {S(kDestroy, &CellPoolSetIteratorDestroy)};
-const ClassTableSlot kInstanceIteratorBaseSlots[] = {S(kDestroy, &InstancePoolSlotIteratorBaseDestroy)};
+const ClassTableSlot kInstanceIteratorBaseSlots[] = {
+    S(kDestroy, &InstancePoolSlotIteratorBaseDestroy)};
 const ClassTableSlot kCellIteratorBaseSlots[] = {S(kDestroy, &CellPoolSlotIteratorBaseDestroy)};
 #undef S
 }  // namespace
@@ -307,13 +308,15 @@ QR_CLASS_TABLE(InstancePool, qr::guest::kInstancePoolMethods, kInstancePoolSlots
 QR_CLASS_TABLE(CellPool, qr::guest::kCellPoolMethods, kCellPoolSlots);
 QR_CLASS_TABLE(InstancePoolSlotIterator, qr::guest::kInstancePoolSlotIteratorMethods,
                kInstanceSlotIteratorSlots);
-QR_CLASS_TABLE(CellPoolSlotIterator, qr::guest::kCellPoolSlotIteratorMethods, kCellSlotIteratorSlots);
+QR_CLASS_TABLE(CellPoolSlotIterator, qr::guest::kCellPoolSlotIteratorMethods,
+               kCellSlotIteratorSlots);
 QR_CLASS_TABLE(InstancePoolSetIterator, qr::guest::kInstancePoolSetIteratorMethods,
                kInstanceSetIteratorSlots);
 QR_CLASS_TABLE(CellPoolSetIterator, qr::guest::kCellPoolSetIteratorMethods, kCellSetIteratorSlots);
 QR_CLASS_TABLE(InstancePoolIteratorBase, qr::guest::kInstancePoolIteratorBaseMethods,
                kInstanceIteratorBaseSlots);
-QR_CLASS_TABLE(CellPoolIteratorBase, qr::guest::kCellPoolIteratorBaseMethods, kCellIteratorBaseSlots);
+QR_CLASS_TABLE(CellPoolIteratorBase, qr::guest::kCellPoolIteratorBaseMethods,
+               kCellIteratorBaseSlots);
 
 QR_RETAIL_PORT(0x001EE290, InstanceCollectorDestroy);
 QR_RETAIL_PORT(0x001EE390, CollectCellInstances);

@@ -3,7 +3,8 @@
 // whole, instances crossing the view), each a slot pool of 32-bit guest addresses grown in steps of
 // 10. The pools are read through pool iterators: a PoolSlotIterator walks the slots in use of one
 // pool, a PoolSetIterator chains them so that all pools read as one sequence (pool 0 first).
-// Family A walks instance pools, family B cell pools (same code, own class tables). Game fiber only.
+// Family A walks instance pools, family B cell pools (same code, own class tables). Game fiber
+// only.
 #pragma once
 
 #include <stddef.h>
@@ -26,8 +27,12 @@ static_assert(offsetof(InstanceCollector, cell_pools) == 8);
 static_assert(sizeof(InstanceCollector) == 28);
 
 // The pool-set view of the collector's pools (AddToPool / IsPoolEmpty take it).
-inline PoolSet* InstancePoolsOf(InstanceCollector* c) { return reinterpret_cast<PoolSet*>(&c->instance_pools); }
-inline PoolSet* CellPoolsOf(InstanceCollector* c) { return reinterpret_cast<PoolSet*>(&c->cell_pools); }
+inline PoolSet* InstancePoolsOf(InstanceCollector* c) {
+  return reinterpret_cast<PoolSet*>(&c->instance_pools);
+}
+inline PoolSet* CellPoolsOf(InstanceCollector* c) {
+  return reinterpret_cast<PoolSet*>(&c->cell_pools);
+}
 
 // Both pool arrays made and cleared; the collector's pools are left without storage (and its
 // pool arrays 0) when the heap refuses an array, so it collects nothing and destroys cleanly.

@@ -24,7 +24,8 @@ Vector4 CentreOf(const Vector4* c, f32 w) {
 }
 
 // The plane from three points, turned to hold `centre` in front unless it lies on it.
-void PlaneHolding(Vector4* out, const Vector4* a, const Vector4* b, const Vector4* c, const Vector4* centre) {
+void PlaneHolding(Vector4* out, const Vector4* a, const Vector4* b, const Vector4* c,
+                  const Vector4* centre) {
   PlaneFromTriangle(out, a, b, c);
   if (PlaneSideOf(out, centre) == kBehind) Negate(out);
 }
@@ -91,7 +92,8 @@ void WallMiddle(const LoadWall* wall, Vector4* out) { *out = CentreOf(wall->corn
 void PortalPlanes(const Vector4* corners, Vector4* out, const Vector4* eye) {
   const Vector4 centre = CentreOf(corners, corners[0].w);
   PlaneHolding(&out[0], &corners[0], &corners[1], &corners[2], &centre);
-  for (u32 k = 0; k < 4; ++k) PlaneHolding(&out[k + 1], eye, &corners[k], &corners[(k + 1) & 3], &centre);
+  for (u32 k = 0; k < 4; ++k)
+    PlaneHolding(&out[k + 1], eye, &corners[k], &corners[(k + 1) & 3], &centre);
   PlaneFromTriangle(&out[5], eye, &corners[3], &corners[0]);
 }
 

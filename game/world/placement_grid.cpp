@@ -156,7 +156,8 @@ void ListRemove(InstanceContext* member, InstanceContext** head, u32 previous, u
   LinkAt(member, next) = 0;
 }
 
-void InstanceListPushFront(InstanceContext* member, InstanceContext** head, u32 previous, u32 next) {
+void InstanceListPushFront(InstanceContext* member, InstanceContext** head, u32 previous,
+                           u32 next) {
   InstanceContext* first = *head;
   if (first == nullptr) {
     *head = member;
@@ -203,7 +204,8 @@ ChunkData* UpdateCollisionCell(CollisionInformation* info, InstanceContext* inst
     return root->chunk;
   }
   const BoundingBox* box = WorldBoxOf(instance);
-  const s32 fits = cell != nullptr ? CellHoldsBox(cell, &box->min, &box->max, gm::Bits(kCellFitTolerance)) : 0;
+  const s32 fits =
+      cell != nullptr ? CellHoldsBox(cell, &box->min, &box->max, gm::Bits(kCellFitTolerance)) : 0;
   if (fits == 1) {
     if (info->grid != 0) Regrid(info, instance, GuestPointer<PlacementGrid>(info->grid));
     return UpdateInstanceChunk(instance);

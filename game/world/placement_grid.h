@@ -1,9 +1,9 @@
-// The placement grid of a chunk: 769 hashed cells keyed by an instance's x and z and its size level,
-// each the head of an intrusive chain through InstanceContext +328/+332 (newest first), beside the
-// scenery-cell lists (through +320/+324) that the same sorting keeps. The level table that shapes
-// the grid (G_CellLevels) is retail data read where it lies: `InitCellBases` checks it, and every
-// index made from it is kept inside the grid's 769 cells. Nothing here allocates but the grid block
-// itself. Game fiber only.
+// The placement grid of a chunk: 769 hashed cells keyed by an instance's x and z and its size
+// level, each the head of an intrusive chain through InstanceContext +328/+332 (newest first),
+// beside the scenery-cell lists (through +320/+324) that the same sorting keeps. The level table
+// that shapes the grid (G_CellLevels) is retail data read where it lies: `InitCellBases` checks it,
+// and every index made from it is kept inside the grid's 769 cells. Nothing here allocates but the
+// grid block itself. Game fiber only.
 #pragma once
 
 #include <stddef.h>

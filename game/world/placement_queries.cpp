@@ -23,7 +23,9 @@ bool Skipped(const PlacementQuery* q, const InstanceContext* instance) {
 const BoundingBox* BoxOf(InstanceContext* instance) { return WorldBox(&instance->collision); }
 
 // The position of an instance, brought up to date from its matrix when stale.
-const Vector4& PositionOf(InstanceContext* instance) { return FUN_0019ab68(instance->place)->position; }
+const Vector4& PositionOf(InstanceContext* instance) {
+  return FUN_0019ab68(instance->place)->position;
+}
 
 // The chain's instances past the skips and the filter that `test` takes, appended.
 template <typename Test>
@@ -107,7 +109,8 @@ u32 QueryChunkInstances(ChunkData* chunk, const BoundingBox* box, u32 kinds, Pla
   VolumeOf(&volume, box->min, box->max);
   const u16 before = q->count;
   EachCell(grid, &volume, [&](InstanceContext* first) {
-    WalkChain(q, first, kinds, [&](InstanceContext* i) { return VolumeTouchesBox(&volume, BoxOf(i)); });
+    WalkChain(q, first, kinds,
+              [&](InstanceContext* i) { return VolumeTouchesBox(&volume, BoxOf(i)); });
   });
   return static_cast<u16>(q->count - before);
 }
@@ -128,7 +131,8 @@ u32 QueryChunkInstancesOfKinds(ChunkData* chunk, u32 kinds, PlacementQuery* q) {
   return static_cast<u16>(q->count - before);
 }
 
-u32 CellListInSphere(PlacementQuery* q, InstanceContext* first, const f32* sphere, u32 kinds, u32 mode) {
+u32 CellListInSphere(PlacementQuery* q, InstanceContext* first, const f32* sphere, u32 kinds,
+                     u32 mode) {
   return WalkChain(q, first, kinds, [&](InstanceContext* i) { return InSphere(i, sphere, mode); });
 }
 
@@ -138,10 +142,12 @@ void InstanceCellsInSphere(PlacementGrid* grid, const f32* sphere, u32 kinds, Pl
   SphereCube(sphere, &min, &max);
   BoxVolume volume;
   VolumeOf(&volume, min, max);
-  EachCell(grid, &volume, [&](InstanceContext* first) { CellListInSphere(q, first, sphere, kinds, mode); });
+  EachCell(grid, &volume,
+           [&](InstanceContext* first) { CellListInSphere(q, first, sphere, kinds, mode); });
 }
 
-u32 ChunkInstancesInSphere(ChunkData* chunk, const f32* sphere, u32 kinds, PlacementQuery* q, u32 mode) {
+u32 ChunkInstancesInSphere(ChunkData* chunk, const f32* sphere, u32 kinds, PlacementQuery* q,
+                           u32 mode) {
   PlacementGrid* grid = GridOf(chunk);
   if (grid == nullptr) return 0;
   const u16 before = q->count;
@@ -152,7 +158,8 @@ u32 ChunkInstancesInSphere(ChunkData* chunk, const f32* sphere, u32 kinds, Place
 u32 CellListInCylinder(PlacementQuery* q, InstanceContext* first, const f32* circle, u32 kinds,
                        f32 height) {
   if (first == nullptr) return 0;
-  return WalkChain(q, first, kinds, [&](InstanceContext* i) { return InCylinder(i, circle, height); });
+  return WalkChain(q, first, kinds,
+                   [&](InstanceContext* i) { return InCylinder(i, circle, height); });
 }
 
 void InstanceCellsInCylinder(PlacementGrid* grid, const f32* c, u32 kinds, PlacementQuery* q,
@@ -161,7 +168,8 @@ void InstanceCellsInCylinder(PlacementGrid* grid, const f32* c, u32 kinds, Place
   BoxVolume volume;
   VolumeOf(&volume, Vector4{c[0] - c[3], c[1] - half, c[2] - c[3], 1.0f},
            Vector4{c[0] + c[3], c[1] + half, c[2] + c[3], 1.0f});
-  EachCell(grid, &volume, [&](InstanceContext* first) { CellListInCylinder(q, first, c, kinds, height); });
+  EachCell(grid, &volume,
+           [&](InstanceContext* first) { CellListInCylinder(q, first, c, kinds, height); });
 }
 
 u32 ChunkInstancesInCylinder(ChunkData* chunk, const f32* circle, u32 kinds, PlacementQuery* q,

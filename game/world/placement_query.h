@@ -57,7 +57,9 @@ inline void InitGatherQuery(PlacementQuery* q, u32* results, u32 capacity) {
 
 // The instances a query's results hold: its count, never more than its room (the gatherers count
 // on past the room when they overflow).
-inline u16 QueryCount(const PlacementQuery* q) { return q->count < q->capacity ? q->count : q->capacity; }
+inline u16 QueryCount(const PlacementQuery* q) {
+  return q->count < q->capacity ? q->count : q->capacity;
+}
 
 inline constexpr u32 kQueryFlags = 0;     // words_12: bit 0 overflowed, bit 1 require all
 inline constexpr u32 kQueryRequired = 1;  // instance flag bits asked for
@@ -79,8 +81,8 @@ void SkipInQuery(PlacementQuery* query, InstanceContext* source);
 // Sphere (x, y, z, radius): mode 0 the instances whose position lies strictly inside it, else those
 // whose world box touches its cube. Also GatherChunkInstances and
 // GatherOverlappingInstances (whose third word is the kind mask).
-u32 ChunkInstancesInSphere(ChunkData* chunk, const f32* sphere, u32 kind_mask, PlacementQuery* query,
-                           u32 mode);
+u32 ChunkInstancesInSphere(ChunkData* chunk, const f32* sphere, u32 kind_mask,
+                           PlacementQuery* query, u32 mode);
 
 struct BoundingBox;
 struct BoxVolume;
@@ -95,8 +97,8 @@ u32 QueryChunkInstances(ChunkData* chunk, const BoundingBox* box, u32 kind_mask,
                         PlacementQuery* query);
 void InstanceCellsInSphere(PlacementGrid* grid, const f32* sphere, u32 kind_mask,
                            PlacementQuery* query, u32 mode);
-u32 CellListInSphere(PlacementQuery* query, InstanceContext* first, const f32* sphere, u32 kind_mask,
-                     u32 mode);
+u32 CellListInSphere(PlacementQuery* query, InstanceContext* first, const f32* sphere,
+                     u32 kind_mask, u32 mode);
 // The vertical cylinder of `height` around the circle (x, y, z, radius): the instances whose box
 // overlaps its span strictly and whose position lies strictly within the radius. Also
 // FUN_001f2080_n32.

@@ -65,7 +65,8 @@ void LinksVisibility(ChunkData* chunk, ChunkView* view);
 // The shadow pass over the chunk and the chunks linked to it (when the chunk has a shadow table):
 // `camera` is handed through, `frustum` carries the chunk into the camera chunk's frame.
 void DrawShadows(ChunkData* chunk, const Matrix4x4* camera, const Matrix4x4* frustum);
-void DrawChunkShadows(ChunkData* chunk, s32 depth, const Matrix4x4* camera, const Matrix4x4* to_camera);
+void DrawChunkShadows(ChunkData* chunk, s32 depth, const Matrix4x4* camera,
+                      const Matrix4x4* to_camera);
 
 // The standalone view set-up of a chunk: the camera placement copied in, the chunk (or portal)
 // planes loaded, the view pointed at the matrices, the view and inverse matrices rebuilt. A view

@@ -287,7 +287,8 @@ const ClassTableSlot kSceneryLeafSlots[] = {
 const ClassTableSlot kSceneryTreeSlots[] = {
     QR_SCENERY_TREE_SLOTS(&SceneryTree_Destroy, &SceneryBaseRelease, &SceneryBaseRead,
                           &SceneryBaseFindCell, &SceneryBaseCollect, &SceneryBaseCellOf,
-                          &SceneryTree_ChildCount, &SceneryTree_Children, &SceneryTree_OtherChildren),
+                          &SceneryTree_ChildCount, &SceneryTree_Children,
+                          &SceneryTree_OtherChildren),
     S(kSleepInstances, &SceneryBaseSleepInstances),
     S(kReleaseInstances, &SceneryBaseReleaseInstances),
 };

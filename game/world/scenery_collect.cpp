@@ -15,10 +15,13 @@
 #include "game/world/scenery_render.h"
 
 namespace {
-const BoundingBox* BoxOf(const SceneryCell* cell) { return reinterpret_cast<const BoundingBox*>(cell); }
+const BoundingBox* BoxOf(const SceneryCell* cell) {
+  return reinterpret_cast<const BoundingBox*>(cell);
+}
 PoolSet* InstancePools(void* collector) { return static_cast<PoolSet*>(collector); }
 PoolSet* CellPools(void* collector) {
-  return reinterpret_cast<PoolSet*>(static_cast<u8*>(collector) + offsetof(InstanceCollector, cell_pools));
+  return reinterpret_cast<PoolSet*>(static_cast<u8*>(collector) +
+                                    offsetof(InstanceCollector, cell_pools));
 }
 void AddCell(void* collector, u32 pool, SceneryCell* cell) {
   AddToPool(CellPools(collector), pool, GuestAddress(cell));
@@ -119,7 +122,8 @@ SceneryCell* SceneryRoot::CellOf(SceneryRoot* root, InstanceContext* instance, c
   }
   SceneryCell* cell = &root->node.tree.base;
   if (CellHoldsBox(cell, &box.min, &box.max, 5e-5f) == 0) return nullptr;
-  return SceneryNode::FindCell(&root->node, &box.min, &box.max, static_cast<s32>(root->depth_limit));
+  return SceneryNode::FindCell(&root->node, &box.min, &box.max,
+                               static_cast<s32>(root->depth_limit));
 }
 
 SceneryCell* SceneryRoot::CellOfBox(SceneryRoot* root, const Vector4* min, const Vector4* max) {

@@ -43,10 +43,12 @@ u32 MakeSceneryItem(ObjectBuilder*, u32 type) {
     case kChunkDataType: {
       static_assert(sizeof(ChunkData) <= kChunkDataBytes);
       auto* chunk = static_cast<ChunkData*>(QR_ALLOCATE(kChunkDataBytes, "MakeSceneryItem"));
-      return chunk != nullptr ? GuestAddress(CreateChunkData(chunk, GetChunkListData_(), nullptr)) : 0;
+      return chunk != nullptr ? GuestAddress(CreateChunkData(chunk, GetChunkListData_(), nullptr))
+                              : 0;
     }
     case kHullType: {
-      auto* hull = static_cast<CollisionHull*>(QR_ALLOCATE(sizeof(CollisionHull), "MakeSceneryItem"));
+      auto* hull =
+          static_cast<CollisionHull*>(QR_ALLOCATE(sizeof(CollisionHull), "MakeSceneryItem"));
       return hull != nullptr ? GuestAddress(InitHull(hull)) : 0;
     }
     default:
@@ -59,8 +61,12 @@ void DestroySceneryItemBuilder(ObjectBuilder* builder, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(builder);
 }
 
-void LinkedListIterator::First(LinkedListIterator* it) { it->current = *GuestPointer<u32>(it->list); }
-void LinkedListIterator::Next(LinkedListIterator* it) { it->current = GuestPointer<u32>(it->current)[1]; }
+void LinkedListIterator::First(LinkedListIterator* it) {
+  it->current = *GuestPointer<u32>(it->list);
+}
+void LinkedListIterator::Next(LinkedListIterator* it) {
+  it->current = GuestPointer<u32>(it->current)[1];
+}
 u32 LinkedListIterator::IsDone(LinkedListIterator* it) { return it->current == 0 ? 1 : 0; }
 u32 LinkedListIterator::Current(LinkedListIterator* it) { return it->current + 8; }
 void LinkedListIterator::FirstLeadingLink(LinkedListIterator* it) {
@@ -69,7 +75,8 @@ void LinkedListIterator::FirstLeadingLink(LinkedListIterator* it) {
 void LinkedListIterator::NextLeadingLink(LinkedListIterator* it) {
   it->current = *GuestPointer<u32>(it->current);
 }
-LinkedListIterator* LinkedListIterator::CopyFrom(LinkedListIterator* it, const LinkedListIterator* other) {
+LinkedListIterator* LinkedListIterator::CopyFrom(LinkedListIterator* it,
+                                                 const LinkedListIterator* other) {
   it->list = other->list;
   it->current = other->current;
   return it;
@@ -78,7 +85,9 @@ void LinkedListIterator::Destroy(LinkedListIterator* it, u32 flags) {
   it->table = qr::guest::kListIteratorBaseMethods;
   if ((flags & 1u) != 0) MemoryDeallocate2_(it);
 }
-void ListIterator_BaseDestroy(LinkedListIterator* it, u32 flags) { LinkedListIterator::Destroy(it, flags); }
+void ListIterator_BaseDestroy(LinkedListIterator* it, u32 flags) {
+  LinkedListIterator::Destroy(it, flags);
+}
 
 QR_RETAIL_PORT(0x001FDDE0, MakeSceneryItem);
 QR_RETAIL_PORT(0x001FF418, ListIterator_BaseDestroy);

@@ -78,8 +78,12 @@ void SceneryMeshes::Destroy(SceneryMeshes* m, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(m);
 }
 
-void SceneryMeshes::SetMesh(SceneryMeshes* m, u32 pointer, u32 index) { Entries(m)[index] = pointer; }
-void SceneryMeshes::SetLod(SceneryMeshes* m, u32 pointer, u32 index) { Entries(m)[index] = pointer; }
+void SceneryMeshes::SetMesh(SceneryMeshes* m, u32 pointer, u32 index) {
+  Entries(m)[index] = pointer;
+}
+void SceneryMeshes::SetLod(SceneryMeshes* m, u32 pointer, u32 index) {
+  Entries(m)[index] = pointer;
+}
 
 void SceneryMeshes::SetMatrix(SceneryMeshes* m, const Matrix4x4* matrix, u32 index) {
   *GuestPointer<Matrix4x4>(m->matrices + kMeshMatrixBytes * index) = *matrix;

@@ -237,7 +237,8 @@ void CollectCellInstancesInView(SceneryCell* cell, PoolSet* collector, u32 kinds
     if (!OfKinds(c, kinds)) return;
     RotateAndTranslate(c->place);
     ViewTestBoxAt(view, LocalBox(c), PlaceMatrix(c));
-    if (view->result_copy != 0) AddToPool(collector, view->result_copy == 2 ? 1 : 0, GuestAddress(c));
+    if (view->result_copy != 0)
+      AddToPool(collector, view->result_copy == 2 ? 1 : 0, GuestAddress(c));
   });
 }
 

@@ -27,7 +27,9 @@ bool Takes(const CollisionArrays& a, u32 index, u32 mask) {
   return (mask & CollisionSurfaceAt(static_cast<u32>(a.triangles[index] >> 54))->flags) != 0;
 }
 
-const BoundingBox* NodeBox(const CollisionNode& n) { return reinterpret_cast<const BoundingBox*>(&n); }
+const BoundingBox* NodeBox(const CollisionNode& n) {
+  return reinterpret_cast<const BoundingBox*>(&n);
+}
 
 struct FullCast {
   CollisionArrays arrays;
@@ -56,7 +58,9 @@ void FullLeaf(FullCast* c, u32 leaf) {
     if (!Takes(c->arrays, k, c->mask)) continue;
     CollisionTriangle local;
     local.second = 0;
-    if (!UnpackCollisionTriangle(c->arrays.data, c->arrays.triangles, c->arrays.vertices, k, &local)) continue;
+    if (!UnpackCollisionTriangle(c->arrays.data, c->arrays.triangles, c->arrays.vertices, k,
+                                 &local))
+      continue;
     Vector4 at;
     const f32 t = CheckTriangleIntersection(local.points, c->start, c->end, &at);
     if (!(t < None()) || !(t < c->best)) continue;
@@ -75,7 +79,8 @@ void FastLeaf(FastCast* c, u32 leaf) {
     const u32 k = first + n - 1;
     if (!Takes(c->arrays, k, c->mask)) continue;
     CollisionTriangle next;
-    if (!UnpackCollisionTriangle(c->arrays.data, c->arrays.triangles, c->arrays.vertices, k, &next)) continue;
+    if (!UnpackCollisionTriangle(c->arrays.data, c->arrays.triangles, c->arrays.vertices, k, &next))
+      continue;
     if (started) Platform::Math::FinishRayTriangle(&c->ray);
     local = next;
     Platform::Math::StartRayTriangle(local.points, &c->ray);
@@ -102,7 +107,8 @@ void CheckCollisionRayCast(FullCast* c, s32 node, u32 depth) {
     if (!ValidChild(c->arrays, child)) continue;
     Vector4 entry;
     f32 fraction;
-    if (CheckRayIsInsideVolume(NodeBox(c->arrays.nodes[child]), c->start, c->end, &entry, &fraction) == 1) {
+    if (CheckRayIsInsideVolume(NodeBox(c->arrays.nodes[child]), c->start, c->end, &entry,
+                               &fraction) == 1) {
       CheckCollisionRayCast(c, child, depth + 1);
     }
   }
@@ -120,7 +126,8 @@ void CheckCollisionRayCastFast(FastCast* c, s32 node, u32 depth) {
   const s32 children[2] = {n.first, n.second};
   for (s32 child : children) {
     if (!ValidChild(c->arrays, child)) continue;
-    if (RayCrossesBox(NodeBox(c->arrays.nodes[child]), &c->start, &c->end) == 1) CheckCollisionRayCastFast(c, child, depth + 1);
+    if (RayCrossesBox(NodeBox(c->arrays.nodes[child]), &c->start, &c->end) == 1)
+      CheckCollisionRayCastFast(c, child, depth + 1);
   }
 }
 
@@ -201,8 +208,8 @@ f32 FaceValue(const BoundingBox* b, s32 face) {
 
 }  // namespace
 
-s32 CheckRayIsInsideVolume(const BoundingBox* box, const Vector4* s, const Vector4* e, Vector4* entry,
-                           f32* fraction) {
+s32 CheckRayIsInsideVolume(const BoundingBox* box, const Vector4* s, const Vector4* e,
+                           Vector4* entry, f32* fraction) {
   if (Box_Contains(box, s) != 0) {
     *entry = *s;
     *fraction = 0.0f;
@@ -214,7 +221,8 @@ s32 CheckRayIsInsideVolume(const BoundingBox* box, const Vector4* s, const Vecto
   for (s32 face = 0; face < 6; ++face) {
     f32 f;
     Vector4 p;
-    if (FaceCrossing(box, s, e, &dir, face / 2, FaceValue(box, face), &f, &p) == 1 && f < *fraction) {
+    if (FaceCrossing(box, s, e, &dir, face / 2, FaceValue(box, face), &f, &p) == 1 &&
+        f < *fraction) {
       *fraction = f;
       *entry = p;
     }
@@ -234,7 +242,8 @@ s32 RayCrossesBox(const BoundingBox* box, const Vector4* s, const Vector4* e) {
   return 0;
 }
 
-f32 CheckTriangleIntersection(const Vector4* tri, const Vector4* s, const Vector4* e, Vector4* point) {
+f32 CheckTriangleIntersection(const Vector4* tri, const Vector4* s, const Vector4* e,
+                              Vector4* point) {
   f32 sides[2];
   StartTriangleEdgeTests(s, e, tri, sides);
   if (sides[0] * sides[1] > kPlaneSide) return None();
@@ -275,8 +284,8 @@ s32 CheckCollision(CollisionData* data, const Vector4* start, const Vector4* end
 s32 GetCollisionCheck(ChunkData* chunk, const Vector4* start, const Vector4* end, u32 mask,
                       f32* fraction, Vector4* point, CollisionTriangle* triangle) {
   if (chunk == nullptr || chunk->collision_data == 0) return 0;
-  return CheckCollision(GuestPointer<CollisionData>(chunk->collision_data), start, end, mask, fraction,
-                        point, triangle);
+  return CheckCollision(GuestPointer<CollisionData>(chunk->collision_data), start, end, mask,
+                        fraction, point, triangle);
 }
 
 s32 SegmentHitsInstances(ChunkData* chunk, const Vector4* start, const Vector4* end,
@@ -363,8 +372,8 @@ s32 LineOfSight(ChunkData* chunk, const Vector4* start, Vector4* move, u32 mask,
   s32 result = 0;
   if (chunk != nullptr && chunk->collision_data != 0) {
     Vector4 at;
-    if (CheckCollision(GuestPointer<CollisionData>(chunk->collision_data), start, &end, mask, nullptr,
-                       &at, nullptr) != 0) {
+    if (CheckCollision(GuestPointer<CollisionData>(chunk->collision_data), start, &end, mask,
+                       nullptr, &at, nullptr) != 0) {
       *move = Vector4{at.x - start->x, at.y - start->y, at.z - start->z, 1.0f};
       result = 1;
     }

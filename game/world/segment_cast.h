@@ -17,8 +17,8 @@ struct CollisionTriangle;
 struct PlacementQuery;
 
 // 1 when the segment hits a triangle whose surface meets `mask`. With `triangle` (the full cast)
-// the fraction (1e30 for none) is always written, the point and triangle at each nearer hit; without
-// it (the fast cast) the fraction and point only on a hit. A tree never read hits nothing.
+// the fraction (1e30 for none) is always written, the point and triangle at each nearer hit;
+// without it (the fast cast) the fraction and point only on a hit. A tree never read hits nothing.
 s32 CheckCollision(CollisionData* data, const Vector4* start, const Vector4* end, u32 mask,
                    f32* fraction, Vector4* point, CollisionTriangle* triangle);
 // 0, nothing written, for chunk 0 or a chunk without static collision; else CheckCollision.

@@ -42,7 +42,9 @@ void VolumeOf(BoxVolume* volume, const BoundingBox& box) {
   SetBox(volume, &box.min, &box.max);
 }
 
-const Vector4* TranslationOf(const Matrix4x4* m) { return reinterpret_cast<const Vector4*>(&m->m[12]); }
+const Vector4* TranslationOf(const Matrix4x4* m) {
+  return reinterpret_cast<const Vector4*>(&m->m[12]);
+}
 
 bool HullsOfTouch(InstanceContext* instance, const CollisionHull* hull, const Matrix4x4* matrix) {
   CollisionInformation* info = &instance->collision;
@@ -73,7 +75,8 @@ f32 InstanceRayCast(PlacementQuery* q, const BoundingBox* line_box, const Vector
     if (hull == nullptr) continue;
     f32 fraction = none;
     CollisionTriangle detail;
-    const s32 r = HullRayCast(hull, &placed, &line[0], &line[1], &fraction, hit != nullptr ? &detail : nullptr);
+    const s32 r = HullRayCast(hull, &placed, &line[0], &line[1], &fraction,
+                              hit != nullptr ? &detail : nullptr);
     if ((r == 1 || r == 2) && fraction < best) {
       best = fraction;
       if (hit != nullptr) memcpy(hit, &detail, kHitDetailBytes);
@@ -152,7 +155,8 @@ u32 ChunkInstancesInHull(ChunkData* chunk, const CollisionHull* hull, const Matr
   s32 cells[kGridCells];
   const s32 n = CellsOfVolume(cells, &volume);
   const u16 before = q->count;
-  for (s32 k = 0; k < n; ++k) CellListInHull(q, grid->heads[cells[k]], &volume, hull, matrix, kinds, mode);
+  for (s32 k = 0; k < n; ++k)
+    CellListInHull(q, grid->heads[cells[k]], &volume, hull, matrix, kinds, mode);
   return static_cast<u16>(q->count - before);
 }
 

@@ -7,7 +7,8 @@
 
 s32 ChunkData_InSoundBox(const ChunkData* chunk, const Vector4* point) {
   // A count above the list is read as the most it holds.
-  const u32 count = chunk->sound_zone_count < kMostChunkSoundZones ? chunk->sound_zone_count : kMostChunkSoundZones;
+  const u32 count = chunk->sound_zone_count < kMostChunkSoundZones ? chunk->sound_zone_count
+                                                                   : kMostChunkSoundZones;
   const u32* boxes = reinterpret_cast<const u32*>(chunk->sound_zones);
   for (u32 i = 0; i < count; ++i) {
     const auto* box = GuestPointer<const TriggerVolume>(boxes[i]);

@@ -1,6 +1,6 @@
 // The sound zones of a chunk: up to seven trigger volumes whose acoustic setting the listener takes
-// while it stands in one (the chunk's zone addresses at +408, their count at +440). The world's code
-// owns them. Game fiber only.
+// while it stands in one (the chunk's zone addresses at +408, their count at +440). The world's
+// code owns them. Game fiber only.
 #pragma once
 
 #include "game/platform/module.h"

@@ -146,7 +146,8 @@ s32 SphereVolumeContact(const SphereVolume* s, const QueryVolume* other, SphereC
   if (t == kSphereVolumeType) {
     const f32 reach = c.w + other->sphere.w;
     if (DistanceSquared(c, other->sphere) > reach * reach) return 0;
-    out->vector = Vector4{c.x - other->sphere.x, c.y - other->sphere.y, c.z - other->sphere.z, 1.0f};
+    out->vector =
+        Vector4{c.x - other->sphere.x, c.y - other->sphere.y, c.z - other->sphere.z, 1.0f};
     out->kind = kSphereContactSpheres;
     return 1;
   }

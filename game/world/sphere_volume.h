@@ -22,7 +22,8 @@ s32 SphereVolumeTestSphere(const SphereVolume* sphere, f32 radius, const Vector4
 s32 SphereVolumeNone9(const SphereVolume* sphere);
 s32 SphereVolumeTestSegment(const SphereVolume* sphere, const Vector4* segment, s32 mode);
 // 2 and the first crossing's fraction in `out`; otherwise `out` 0 and 1 (both ends inside) or 0.
-s32 SphereVolumeSegmentCrossing(const SphereVolume* sphere, const Vector4* segment, s32 mode, f32* out);
+s32 SphereVolumeSegmentCrossing(const SphereVolume* sphere, const Vector4* segment, s32 mode,
+                                f32* out);
 // As SegmentCrossing, with `out` 0 when the start lies inside or on the sphere.
 s32 SphereVolumeSegmentFirstInside(const SphereVolume* sphere, const Vector4* segment, s32 mode,
                                    f32* out);
@@ -34,4 +35,5 @@ s32 SphereVolumeContact(const SphereVolume* sphere, const QueryVolume* other, Sp
 // 0 when the heap refuses.
 SphereVolume* SphereVolumeTransformedCopy(const SphereVolume* sphere, const Matrix4x4* matrix);
 // Moved (not rotated) by the translation into a destination of the same type: 1; else 0.
-s32 SphereVolumeTransformInto(const SphereVolume* sphere, const Matrix4x4* matrix, QueryVolume* dest);
+s32 SphereVolumeTransformInto(const SphereVolume* sphere, const Matrix4x4* matrix,
+                              QueryVolume* dest);

@@ -17,7 +17,9 @@ namespace {
 constexpr u32 kSetRoom = 32;
 constexpr u16 kCheckPostponed = 1u;
 
-u32 ObjectOf(const ReferenceRecord* slot) { return slot != nullptr ? GuestAddress(slot->target) : 0u; }
+u32 ObjectOf(const ReferenceRecord* slot) {
+  return slot != nullptr ? GuestAddress(slot->target) : 0u;
+}
 
 // Two slots by their objects' addresses, as a signed 32-bit difference (an empty slot is 0).
 int CompareSlotObjects(const void* a, const void* b) {
@@ -26,9 +28,12 @@ int CompareSlotObjects(const void* a, const void* b) {
   return static_cast<s32>(x - y);
 }
 
-InstanceContext* Instance(const ReferenceRecord* slot) { return GuestPointer<InstanceContext>(ObjectOf(slot)); }
+InstanceContext* Instance(const ReferenceRecord* slot) {
+  return GuestPointer<InstanceContext>(ObjectOf(slot));
+}
 
-void Tell(BaseTriggerNode* node, AnySlot<void(InstanceContext*)> slot, const ReferenceRecord* reference) {
+void Tell(BaseTriggerNode* node, AnySlot<void(InstanceContext*)> slot,
+          const ReferenceRecord* reference) {
   CallClassTableAt(node, offsetof(GameNode, table), slot, Instance(reference));
 }
 
@@ -37,7 +42,8 @@ using TouchSlot = AnySlot<void(InstanceContext*)>;
 constexpr TouchSlot kEnteredSlots[] = {touch_slot::kEnteredFirstTime, touch_slot::kEnteredEveryTime,
                                        touch_slot::kEnteredOrStayed};
 const TouchSlot* EnteredSlot(u32 flags) {
-  if ((flags & (kTouchReportFirst | kTouchFoundOnce)) == kTouchReportFirst) return &kEnteredSlots[0];
+  if ((flags & (kTouchReportFirst | kTouchFoundOnce)) == kTouchReportFirst)
+    return &kEnteredSlots[0];
   if ((flags & kTouchReportEvery) != 0) return &kEnteredSlots[1];
   if ((flags & kTouchReportInside) != 0) return &kEnteredSlots[2];
   return nullptr;
@@ -86,7 +92,8 @@ u32 GatherTriggerInstances(ReferenceSet* set, ChunkData* chunk, u32 kinds, Insta
   // without a collision hull senses nothing.
   const u32 n = hull != nullptr ? ChunkInstancesInHull(chunk, hull, &matrix, kinds, &query, 0) : 0u;
   set->count = n;
-  for (u32 i = 0; i < n; ++i) set->holders[i] = AddReference(GuestPointer<InstanceContext>(results[i]));
+  for (u32 i = 0; i < n; ++i)
+    set->holders[i] = AddReference(GuestPointer<InstanceContext>(results[i]));
   if (n > 1) ReferenceSet::Sort(set);
   return n;
 }
@@ -98,8 +105,8 @@ s32 BaseTriggerNodeUpdate(BaseTriggerNode* node, TimeClock* clock) {
       node->base.flags = static_cast<u16>(node->base.flags | kCheckPostponed);
     } else {
       ReferenceSet found;
-      GatherTriggerInstances(ReferenceSet::Construct(&found, nullptr), node->chunk, node->node_classes,
-                             node->base.owner);
+      GatherTriggerInstances(ReferenceSet::Construct(&found, nullptr), node->chunk,
+                             node->node_classes, node->base.owner);
       BaseTriggerNodeCompare(node, &found);
       ReleaseAll(&found);
     }
@@ -118,7 +125,8 @@ void BaseTriggerNodeCompare(BaseTriggerNode* node, ReferenceSet* found) {
     const u32 o = ObjectOf(old.Current());
     const u32 n = ObjectOf(now.Current());
     if (o == n) {
-      if ((flags & kTouchReportInside) != 0) Tell(node, touch_slot::kEnteredOrStayed, old.Current());
+      if ((flags & kTouchReportInside) != 0)
+        Tell(node, touch_slot::kEnteredOrStayed, old.Current());
       old.Advance();
       now.Advance();
     } else if (o < n) {

@@ -17,7 +17,9 @@ namespace {
 constexpr f32 kFaceTolerance = 0.001f;
 constexpr f32 kHullCheckExtent = 0.00005f;
 
-Vector4 Sub(const Vector4& a, const Vector4& b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f}; }
+Vector4 Sub(const Vector4& a, const Vector4& b) {
+  return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f};
+}
 Vector4 Scaled(const Vector4& v, f32 k) { return Vector4{v.x * k, v.y * k, v.z * k, 1.0f}; }
 
 // Edge k's outward side plane: normalised unless it is a sliver's, offset through P_k.
@@ -61,7 +63,8 @@ s32 NearestVertex(const Vector4* p, const Vector4& c) {
 
 }  // namespace
 
-s32 SphereTouchesTriangle(const CollisionTriangle* triangle, const Vector4* centre, Vector4* out, f32 r) {
+s32 SphereTouchesTriangle(const CollisionTriangle* triangle, const Vector4* centre, Vector4* out,
+                          f32 r) {
   const Vector4* p = triangle->points;
   const Vector4 c = *centre;
   BoundingBox bounds;
@@ -78,7 +81,8 @@ s32 SphereTouchesTriangle(const CollisionTriangle* triangle, const Vector4* cent
   }
   if (side[0] < kFaceTolerance && side[1] < kFaceTolerance && side[2] < kFaceTolerance) {
     const f32 k = dist + r;
-    if (out != nullptr) *out = Vector4{c.x - plane.x * k, c.y - plane.y * k, c.z - plane.z * k, c.w};
+    if (out != nullptr)
+      *out = Vector4{c.x - plane.x * k, c.y - plane.y * k, c.z - plane.z * k, c.w};
     return 1;
   }
   if (side[0] > r || side[1] > r || side[2] > r) return 0;
@@ -104,8 +108,8 @@ s32 SphereTouchesTriangle(const CollisionTriangle* triangle, const Vector4* cent
   return 1;
 }
 
-s32 EllipsoidTouchesTriangle(const CollisionTriangle* triangle, const Matrix4x4* frame, Vector4* out,
-                             f32 rx, f32 ry, f32 rz) {
+s32 EllipsoidTouchesTriangle(const CollisionTriangle* triangle, const Matrix4x4* frame,
+                             Vector4* out, f32 rx, f32 ry, f32 rz) {
   Matrix4x4 inverse = *frame;
   VuInvertRigidInPlace(&inverse);
   CollisionTriangle local;
@@ -144,7 +148,8 @@ void AccelerateOnSurface(const CollisionSurface* s, Vector4* velocity, const Vec
   }
   velocity->x += ax * dt;
   velocity->z += az * dt;
-  const Vector4 q{desired->x - velocity->x + s->vector.x, 0.0f, desired->z - velocity->z + s->vector.z, 1.0f};
+  const Vector4 q{desired->x - velocity->x + s->vector.x, 0.0f,
+                  desired->z - velocity->z + s->vector.z, 1.0f};
   const f32 length = gm::Sqrt(gm::LengthSquared3(&q));
   if (length != 0.0f) {
     f32 step = acceleration * dt;
@@ -196,8 +201,8 @@ s32 HullOverlaps(ChunkData* chunk, const CollisionHull* hull, const Vector4* pos
   return hits != 0 ? 1 : 0;
 }
 
-s32 LeastOverlap(const void* groups, s32 group_count, s32 sixteen, const Vector4* axes, s32 axis_count,
-                 Vector4* axis_out, Vector4* plane_out, s32* index_out) {
+s32 LeastOverlap(const void* groups, s32 group_count, s32 sixteen, const Vector4* axes,
+                 s32 axis_count, Vector4* axis_out, Vector4* plane_out, s32* index_out) {
   f32 best = -gm::kLargeFloat;
   for (s32 j = 0; j < axis_count; ++j) {
     const Vector4& a = axes[j];

@@ -58,8 +58,8 @@ CollisionTriangle* GatheredTriangles() {
   return reinterpret_cast<CollisionTriangle*>(qr::guest::GatheredTriangles());
 }
 
-s32 GatherBoxTriangles(CollisionData* data, const BoundingBox* box, u32 mask, CollisionTriangle* out,
-                       s32 capacity) {
+s32 GatherBoxTriangles(CollisionData* data, const BoundingBox* box, u32 mask,
+                       CollisionTriangle* out, s32 capacity) {
   s32 written = 0;
   if (capacity <= 0) return 0;
   WalkTouching(data, box, mask, [&](const CollisionArrays&, u32, const CollisionTriangle& t) {
@@ -81,7 +81,8 @@ s32 FUN_0027f648(CollisionData* data, const BoundingBox* box, u32 mask, u32* out
   return written;
 }
 
-s32 TriangleTouchesBox(const Vector4* p0, const Vector4* p1, const Vector4* p2, const BoundingBox* box) {
+s32 TriangleTouchesBox(const Vector4* p0, const Vector4* p1, const Vector4* p2,
+                       const BoundingBox* box) {
   Vector4 plane;
   PlaneThroughTriangle(&plane, p0, p1, p2);
   if (PlaneCrossesBox(box, &plane) == 0) return 0;
@@ -108,7 +109,8 @@ s32 PlaneCrossesBox(const BoundingBox* box, const Vector4* plane) {
   return 0;
 }
 
-s32 OutsideEdge(const Vector4* a, const Vector4* b, const Vector4* c, const Vector4* n, const BoundingBox* box) {
+s32 OutsideEdge(const Vector4* a, const Vector4* b, const Vector4* c, const Vector4* n,
+                const BoundingBox* box) {
   const Vector4 q{a->x + n->x, a->y + n->y, a->z + n->z, 1.0f};
   Vector4 side;
   if (PlaneThroughTriangle(&side, a, b, &q) == 0) return 0;
@@ -138,7 +140,8 @@ void AddGatheredTriangles(ContactSet* set, s32 count, const CollisionHull* hull)
   }
 }
 
-s32 FUN_002828b8(ChunkData* chunk, const BoundingBox* box, u32 mask, CollisionTriangle* out, s32 capacity) {
+s32 FUN_002828b8(ChunkData* chunk, const BoundingBox* box, u32 mask, CollisionTriangle* out,
+                 s32 capacity) {
   CollisionData* data = ChunkCollision(chunk);
   return data != nullptr ? GatherBoxTriangles(data, box, mask, out, capacity) : 0;
 }

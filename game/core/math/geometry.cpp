@@ -367,7 +367,9 @@ f32 FUN_0018d090(f32 half_life, f32 time) {
   return Exp((time * Bits(0xBF317218u)) / half_life);
 }
 
-void FUN_0018d608(const Matrix4x4* x, const Matrix4x4* y, Matrix4x4* z) { MultiplyMatrices(y, x, z); }
+void FUN_0018d608(const Matrix4x4* x, const Matrix4x4* y, Matrix4x4* z) {
+  MultiplyMatrices(y, x, z);
+}
 
 void FUN_001ac110_n32(const KeyTable* table, Vector4* out, f32 t) {
   const s32 n = table->count;

@@ -153,7 +153,8 @@ void TransformVector_(const Matrix4x4* m, const Vector4* v, Vector4* dst) {
 void TransformPoint(Vector4* dst, const Vector4* v, const Matrix4x4* m) {
   const f32 x = v->x, y = v->y, z = v->z;
   f32 r[3];
-  for (int k = 0; k < 3; ++k) r[k] = m->m[12 + k] + ((x * m->m[k] + y * m->m[4 + k]) + z * m->m[8 + k]);
+  for (int k = 0; k < 3; ++k)
+    r[k] = m->m[12 + k] + ((x * m->m[k] + y * m->m[4 + k]) + z * m->m[8 + k]);
   dst->x = r[0];
   dst->y = r[1];
   dst->z = r[2];

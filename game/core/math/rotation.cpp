@@ -436,7 +436,8 @@ void FUN_00187c48_n32(Vector4* q, f32 step) {
   Rotate_(&m, q);
   s32 x, y, z;
   FUN_00185910(&m, &x, &y, &z);
-  const f32 n = static_cast<f32>(FloatToInt((step * 0.5f + static_cast<f32>(y) * kUnitsToRadians) / step));
+  const f32 n =
+      static_cast<f32>(FloatToInt((step * 0.5f + static_cast<f32>(y) * kUnitsToRadians) / step));
   s32 snapped;
   AngleFrom(&snapped, 0, n * step);
   if (snapped != 0) {

@@ -18,7 +18,9 @@ namespace qt {
 
 namespace {
 
-u32 Header(u32 groups, u32 constants, u32 values) { return groups | (constants << 11) | (values << 22); }
+u32 Header(u32 groups, u32 constants, u32 values) {
+  return groups | (constants << 11) | (values << 22);
+}
 
 void* Zeroed(u32 bytes) {
   void* block = MemoryAllocate(bytes);
@@ -26,8 +28,8 @@ void* Zeroed(u32 bytes) {
   return block;
 }
 
-AnimationDataInformation KeyBlock(u32 channels, u16 mask, const f32* constants, u32 c, const f32* rows, u32 n,
-                                  u16 row_count, bool fixed) {
+AnimationDataInformation KeyBlock(u32 channels, u16 mask, const f32* constants, u32 c,
+                                  const f32* rows, u32 n, u16 row_count, bool fixed) {
   ItemBytes b;
   b.U32(Header(1, c, n));
   b.U16(row_count);
@@ -49,12 +51,12 @@ AnimationDataInformation KeyBlock(u32 channels, u16 mask, const f32* constants, 
 
 }  // namespace
 
-AnimationDataInformation FloatKeyBlock(u32 channels, u16 mask, const f32* constants, u32 c, const f32* rows, u32 n,
-                                       u16 row_count) {
+AnimationDataInformation FloatKeyBlock(u32 channels, u16 mask, const f32* constants, u32 c,
+                                       const f32* rows, u32 n, u16 row_count) {
   return KeyBlock(channels, mask, constants, c, rows, n, row_count, false);
 }
-AnimationDataInformation FixedKeyBlock(u32 channels, u16 mask, const f32* constants, u32 c, const f32* rows, u32 n,
-                                       u16 row_count) {
+AnimationDataInformation FixedKeyBlock(u32 channels, u16 mask, const f32* constants, u32 c,
+                                       const f32* rows, u32 n, u16 row_count) {
   return KeyBlock(channels, mask, constants, c, rows, n, row_count, true);
 }
 
@@ -103,16 +105,19 @@ Ogi* NewSkeleton(u32 n, const u8* parents, const u8* ids) {
   return MakeSkeleton(ogi, n, parents, ids);
 }
 
-Animation* MakeAnimation(Animation* a, u32 frames, u32 fps, const s16* rotation_x, s16 tx, s16 shape) {
+Animation* MakeAnimation(Animation* a, u32 frames, u32 fps, const s16* rotation_x, s16 tx,
+                         s16 shape) {
   ItemBytes b;
   b.U32(kAnimationJoints | kAnimationShapes | (frames << 2) | (fps << 18));
   b.U32(Header(1, 8, 1));
   b.U16(static_cast<u16>(frames));
-  const u8 group[8] = {0, 0, 0xF7, 0x01, 0, 0, 0, 0};  // channel 3 from the rows, the others constant
+  const u8 group[8] = {0, 0, 0xF7, 0x01,
+                       0, 0, 0,    0};  // channel 3 from the rows, the others constant
   b.Raw(group, 8);
   const s16 constants[8] = {tx, 0, 0, 0, 0, 4096, 4096, 4096};
   for (s16 c : constants) b.U16(static_cast<u16>(c));
-  for (u32 f = 0; f < frames; ++f) b.U16(static_cast<u16>(rotation_x != nullptr ? rotation_x[f] : 0));
+  for (u32 f = 0; f < frames; ++f)
+    b.U16(static_cast<u16>(rotation_x != nullptr ? rotation_x[f] : 0));
   b.U32(Header(1, 1, 0));
   b.U16(static_cast<u16>(frames));
   const u8 shapes[8] = {0, 1, 0x01, 0, 0, 0, 0, 0};
@@ -145,8 +150,8 @@ OgiAnimator* NewModelAnimator(InstanceContext* context, u32 joints) {
   if (joints > sizeof(parents)) joints = sizeof(parents);
   for (u32 i = 0; i < joints; ++i) parents[i] = i == 0 ? 255 : static_cast<u8>(i - 1);
   Ogi* ogi = NewSkeleton(joints, parents);
-  auto* an = InitOgiAnimatorService(static_cast<OgiAnimator*>(Zeroed(sizeof(OgiAnimator))), GuestAddress(ogi),
-                                    joints, 0);
+  auto* an = InitOgiAnimatorService(static_cast<OgiAnimator*>(Zeroed(sizeof(OgiAnimator))),
+                                    GuestAddress(ogi), joints, 0);
   auto* model = reinterpret_cast<ModelNode*>(InitOgiNode(Zeroed(kOgiNodeBytes)));
   model->animator = GuestAddress(an);
   AddNodeToContext(context, &model->base);
@@ -160,7 +165,8 @@ ModelNode* GiveSlotAnimation(GameNode* agent, u16 slot) {
   const u32 ogi = PutResourceRecord(set->tables[kOgiResources], kOgi, sizeof(Ogi));
   const u8 parents[2] = {255, 0};
   MakeSkeleton(GuestPointer<Ogi>(ogi), 2, parents);
-  const u32 animation = PutResourceRecord(set->tables[kAnimationResources], kAnimation, sizeof(Animation));
+  const u32 animation =
+      PutResourceRecord(set->tables[kAnimationResources], kAnimation, sizeof(Animation));
   MakeAnimation(GuestPointer<Animation>(animation), 60, 30);
   GameObjectSpec spec(0x40);
   for (u16 i = 0; i < slot; ++i) spec.Model(0xFFFF).Animation(0xFFFF);
@@ -173,7 +179,8 @@ ModelNode* GiveSlotAnimation(GameNode* agent, u16 slot) {
 
 bool HoldsJointController(const OgiAnimator* an, u32 slot, const void* controller) {
   // A chain link is {next, controller}.
-  for (u32 link = TableEntry(an->controllers, slot); link != 0; link = GuestPointer<const u32>(link)[0]) {
+  for (u32 link = TableEntry(an->controllers, slot); link != 0;
+       link = GuestPointer<const u32>(link)[0]) {
     if (GuestPointer<const u32>(link)[1] == GuestAddress(controller)) return true;
   }
   return false;

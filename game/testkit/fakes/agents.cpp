@@ -17,15 +17,15 @@
 #include "game/script/key_path.h"
 #include "game/testkit/qtest.h"
 
-
-
-
-
-void PrototypeRemovalHook(InstanceNodePrototype* node) { qt::NeighbourCall("PrototypeRemovalHook", 0, node); }
+void PrototypeRemovalHook(InstanceNodePrototype* node) {
+  qt::NeighbourCall("PrototypeRemovalHook", 0, node);
+}
 void PrototypeRestartContext(InstanceNodePrototype* node, InstanceContext* context) {
   qt::NeighbourCall("PrototypeRestartContext", 0, node, context);
 }
-void PrototypeStartMotion(InstanceNodePrototype* node) { qt::NeighbourCall("PrototypeStartMotion", 0, node); }
+void PrototypeStartMotion(InstanceNodePrototype* node) {
+  qt::NeighbourCall("PrototypeStartMotion", 0, node);
+}
 s32 PrototypeResetAnswer(InstanceNodePrototype* node) {
   return static_cast<s32>(qt::NeighbourCall("PrototypeResetAnswer", 0, node));
 }

@@ -5,4 +5,6 @@
 
 #include "game/instances/creation_helper.h"
 // The creation helper's update, recorded with its argument.
-void FUN_00140908(ObjectInstanceContextBase* character) { qt::NeighbourCall("FUN_00140908", 0, character); }
+void FUN_00140908(ObjectInstanceContextBase* character) {
+  qt::NeighbourCall("FUN_00140908", 0, character);
+}

@@ -1,7 +1,7 @@
 // The module test kit's game controller: the product's construction on a zeroed block, with a kit
-// pad for player 1 (read), held as the game context's controller, the stream service serving; and the frame loop's
-// part the flow needs: the global clock moved on and one flow step. Areas that use it name
-// game/testkit/flow/*.cpp with the flow's sources.
+// pad for player 1 (read), held as the game context's controller, the stream service serving; and
+// the frame loop's part the flow needs: the global clock moved on and one flow step. Areas that use
+// it name game/testkit/flow/*.cpp with the flow's sources.
 #pragma once
 
 #include "game/flow/flow_states.h"

@@ -28,7 +28,8 @@ inline void PrepareHudStatics() {
 inline KitHud NewHud() {
   PrepareHudStatics();
   auto* progress = static_cast<u32*>(ZeroedBlock(164));
-  auto* hud = static_cast<RendererRelatedInGameController*>(ZeroedBlock(sizeof(RendererRelatedInGameController)));
+  auto* hud = static_cast<RendererRelatedInGameController*>(
+      ZeroedBlock(sizeof(RendererRelatedInGameController)));
   RendererRelatedInGameController::Construct(hud, 0, GuestAddress(progress));
   return KitHud{hud, progress};
 }
@@ -60,8 +61,10 @@ inline void UsePictureTexts() {
     *end = static_cast<char>('0' + n % 10);
     return HeapText(name);
   };
-  for (u32 n = 0; n < qr::guest::kAreaPictureNamesCount; ++n) qr::guest::AreaPictureNames()[n] = numbered("Area", n);
-  for (u32 n = 0; n < qr::guest::kPictureNamesCount; ++n) qr::guest::PictureNames()[n] = numbered("Pic", n);
+  for (u32 n = 0; n < qr::guest::kAreaPictureNamesCount; ++n)
+    qr::guest::AreaPictureNames()[n] = numbered("Area", n);
+  for (u32 n = 0; n < qr::guest::kPictureNamesCount; ++n)
+    qr::guest::PictureNames()[n] = numbered("Pic", n);
   auto* folders = reinterpret_cast<u32*>(NewBlock(4));
   folders[0] = HeapText("English");
   qr::guest::LanguageFolders() = GuestAddress(folders);
@@ -72,7 +75,8 @@ inline void UsePictureTexts() {
 // The widgets of group `g`'s chain, head first (at most `most`).
 inline u32 GroupChain(RendererRelatedInGameController* hud, u32 g, u32* out, u32 most) {
   u32 n = 0;
-  for (u32 w = hud->controller.heads[g]; w != 0 && n < most; w = GuestPointer<Widget>(w)->next) out[n++] = w;
+  for (u32 w = hud->controller.heads[g]; w != 0 && n < most; w = GuestPointer<Widget>(w)->next)
+    out[n++] = w;
   return n;
 }
 

@@ -20,7 +20,8 @@ inline void UseClockConstants() {
 // A new widget (base class, state New) made the head of `group`, or linked after `after`.
 inline Widget* WatchGroup(void* controller, u32 group) {
   Widget* w = Widget::Construct(NewRecord<Widget>());
-  WidgetController::SetWidget(static_cast<WidgetController*>(controller), static_cast<s32>(group), w);
+  WidgetController::SetWidget(static_cast<WidgetController*>(controller), static_cast<s32>(group),
+                              w);
   return w;
 }
 inline Widget* LinkWidget(Widget* after) {

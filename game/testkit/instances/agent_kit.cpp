@@ -18,23 +18,28 @@ u32 g_agent_table;  // made on first use in a test
 u32 AgentClass(GameNode*) { return 1; }
 s32 AgentMayAct(Agent* a) { return static_cast<s32>(NeighbourCall("AgentMayAct", 1, a)); }
 s32 AgentQueueBehaviour(Agent* a, u32 header, u32 argument, u32 force, u32 slot) {
-  return static_cast<s32>(NeighbourCall("AgentQueueBehaviour", 1, a, header, argument, force, slot));
+  return static_cast<s32>(
+      NeighbourCall("AgentQueueBehaviour", 1, a, header, argument, force, slot));
 }
 void AgentBehaviourEnded(Agent* a) { NeighbourCall("AgentBehaviourEnded", 0, a); }
 void AgentRemoved(Agent* a) { NeighbourCall("AgentRemoved", 0, a); }
 s32 AgentNotifyDamage(Agent* a, u32 value, f32 strength) {
-  return static_cast<s32>(NeighbourCall("AgentNotifyDamage", 0, a, value, __builtin_bit_cast(u32, strength)));
+  return static_cast<s32>(
+      NeighbourCall("AgentNotifyDamage", 0, a, value, __builtin_bit_cast(u32, strength)));
 }
 // The velocity's x, y and z are recorded as float bits after the gravity.
 void AgentLaunch(Agent* a, const Vector4* v, f32 gravity) {
-  NeighbourCall("AgentLaunch", 0, a, __builtin_bit_cast(u32, gravity), __builtin_bit_cast(u32, v->x),
-                __builtin_bit_cast(u32, v->y), __builtin_bit_cast(u32, v->z));
+  NeighbourCall("AgentLaunch", 0, a, __builtin_bit_cast(u32, gravity),
+                __builtin_bit_cast(u32, v->x), __builtin_bit_cast(u32, v->y),
+                __builtin_bit_cast(u32, v->z));
 }
 void AgentAddEffectTrigger(Agent* a, u32 trigger) {
   NeighbourCall("AgentAddEffectTrigger", 0, a, trigger);
 }
 void AgentRemoveEffectTriggers(Agent* a) { NeighbourCall("AgentRemoveEffectTriggers", 0, a); }
-s32 AgentMayAttachSound(Agent* a) { return static_cast<s32>(NeighbourCall("AgentMayAttachSound", 1, a)); }
+s32 AgentMayAttachSound(Agent* a) {
+  return static_cast<s32>(NeighbourCall("AgentMayAttachSound", 1, a));
+}
 void AgentRequestFocus(Agent* a, u32 destination) {
   NeighbourCall("AgentRequestFocus", 0, a, destination);
 }
@@ -130,7 +135,8 @@ InstanceContext* NewAgentContext(ChunkData* chunk, Agent* agent) {
 }
 
 void SetNoiseTrigger(Agent* agent, u16 message) {
-  agent->sense_word = (agent->sense_word & ~(0xFFFFu << 10)) | (static_cast<u32>(message) << 10) | kAgentNoiseTrigger;
+  agent->sense_word = (agent->sense_word & ~(0xFFFFu << 10)) | (static_cast<u32>(message) << 10) |
+                      kAgentNoiseTrigger;
 }
 
 Trajectory* GiveTrajectory(Agent* agent) {

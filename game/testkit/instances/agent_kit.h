@@ -1,6 +1,6 @@
 // The module test kit's agent: an object node (InstanceNodeType0, node class 1) set up as the
-// agents' set-up leaves it, with the parts a test asks for, and a class of the kit's own whose agent
-// operations are recorded as neighbour calls (qt::Calls, qt::SetReturn, qt::Answer by name):
+// agents' set-up leaves it, with the parts a test asks for, and a class of the kit's own whose
+// agent operations are recorded as neighbour calls (qt::Calls, qt::SetReturn, qt::Answer by name):
 //
 //   "AgentMayAct" (agent)                     slot 15, answers 1 unless set
 //   "AgentQueueBehaviour" (agent, header, argument, force, slot)   slot 18, answers 1

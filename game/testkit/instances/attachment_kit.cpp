@@ -26,7 +26,9 @@ void Release(KitObjectNode* node, f32 speed, Vector4* vector) {
   node->last_release_vector = *vector;
 }
 
-void Step(KitObjectNode* node, u32 digit) { node->placement_steps = (node->placement_steps << 4) | digit; }
+void Step(KitObjectNode* node, u32 digit) {
+  node->placement_steps = (node->placement_steps << 4) | digit;
+}
 void PlacementFirst(KitObjectNode* node, u32) { Step(node, 1); }
 void PlacementSecond(KitObjectNode* node) { Step(node, 2); }
 void PlacementThird(KitObjectNode* node, s32 value) { Step(node, value == 1 ? 3 : 9); }
@@ -102,7 +104,8 @@ u32* AddJointedModel(InstanceContext* context, u32 count) {
   return joints;
 }
 
-void SetKeyPointPose(InstanceContext* context, u32 index, const Vector4& position, const Vector4& direction) {
+void SetKeyPointPose(InstanceContext* context, u32 index, const Vector4& position,
+                     const Vector4& direction) {
   if (index >= kKitKeyPoints) return;
   auto* model = reinterpret_cast<ModelNode*>(GetGameNode_(&context->nodes, kModelNodeClass));
   if (model == nullptr) {
@@ -119,7 +122,8 @@ void SetKeyPointPose(InstanceContext* context, u32 index, const Vector4& positio
     animator->key_points = GuestAddress(table);
     model->record = GuestAddress(animator);
   }
-  const auto* table = GuestPointer<const AnimatorTable>(GuestPointer<const OgiAnimator>(model->record)->key_points);
+  const auto* table =
+      GuestPointer<const AnimatorTable>(GuestPointer<const OgiAnimator>(model->record)->key_points);
   if (table == nullptr || index >= table->count) return;
   auto* k = NewRecord<KeyPointTransform>();
   InitIdentityMatrix(&k->world);
@@ -139,7 +143,8 @@ InstanceContext* NewPlacedContext(ChunkData* chunk, f32 x, f32 y, f32 z) {
   c->place->matrix.m[13] = y;
   c->place->matrix.m[14] = z;
   c->place->flags = 0;
-  SetWorldBox(c, Vector4{x - 0.5f, y - 0.5f, z - 0.5f, 1.0f}, Vector4{x + 0.5f, y + 0.5f, z + 0.5f, 1.0f});
+  SetWorldBox(c, Vector4{x - 0.5f, y - 0.5f, z - 0.5f, 1.0f},
+              Vector4{x + 0.5f, y + 0.5f, z + 0.5f, 1.0f});
   return c;
 }
 
@@ -152,7 +157,8 @@ void SetWorldBox(InstanceContext* context, const Vector4& min, const Vector4& ma
 void ClearMovedContexts() {
   ReferenceArray& moved = MovedContexts();
   for (u32 i = 0; i < moved.count; ++i) {
-    if (auto* c = static_cast<InstanceContext*>(HolderTarget(&moved.elements[i]))) c->flags &= ~kContextOnMovedList;
+    if (auto* c = static_cast<InstanceContext*>(HolderTarget(&moved.elements[i])))
+      c->flags &= ~kContextOnMovedList;
     RemoveReference(&moved.elements[i]);
     moved.elements[i] = nullptr;
   }

@@ -48,7 +48,8 @@ u32* AddJointedModel(InstanceContext* context, u32 count);
 // with a table of kKitKeyPoints key points, all empty, are made on first use; a model of
 // AddJointedModel keeps its joints and takes the key point only where its table has room.
 inline constexpr u32 kKitKeyPoints = 64;
-void SetKeyPointPose(InstanceContext* context, u32 index, const Vector4& position, const Vector4& direction);
+void SetKeyPointPose(InstanceContext* context, u32 index, const Vector4& position,
+                     const Vector4& direction);
 // A context in `chunk` (or none) standing at (x, y, z), unturned, its place's flags clear, its
 // world box the unit cube about the position.
 InstanceContext* NewPlacedContext(ChunkData* chunk, f32 x, f32 y, f32 z);

@@ -8,12 +8,14 @@
 namespace qt {
 
 ChunkManager* NewChunkManager() {
-  return ConstructChunkManager(static_cast<ChunkManager*>(MemoryAllocate(sizeof(ChunkManager))), 0, 0, 0);
+  return ConstructChunkManager(static_cast<ChunkManager*>(MemoryAllocate(sizeof(ChunkManager))), 0,
+                               0, 0);
 }
 
 ChunkData* NewLoadedChunk(const char* name, ChunkManager* manager, ChunkEntry** entry) {
   ChunkList* list = GetChunkListData_();
-  ChunkData* c = CreateChunkData(static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData))), list, name);
+  ChunkData* c =
+      CreateChunkData(static_cast<ChunkData*>(MemoryAllocate(sizeof(ChunkData))), list, name);
   c->node_lists = InitChunkNodeLists(NewRecord<ChunkNodeLists>());
   c->clocks = static_cast<TimeClock*>(MemoryAllocate(8 * sizeof(TimeClock)));
   FUN_00191e48(c->clocks);

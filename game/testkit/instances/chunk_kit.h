@@ -15,7 +15,8 @@ namespace qt {
 ChunkManager* NewChunkManager();
 // A loaded chunk named `name` at the head of the chunk list; with a manager, its entry is bound
 // (GetChunkMeta) and answered through `entry` when that is given.
-ChunkData* NewLoadedChunk(const char* name, ChunkManager* manager = nullptr, ChunkEntry** entry = nullptr);
+ChunkData* NewLoadedChunk(const char* name, ChunkManager* manager = nullptr,
+                          ChunkEntry** entry = nullptr);
 // Takes a chunk out of the chunk list, as the world does before it tears the chunk down.
 void UnlistChunk(ChunkData* chunk);
 

@@ -86,7 +86,8 @@ struct TestEvent {
 u32 g_event_table;
 
 void DestroyEvent(TestEvent* event, u32 flag) {
-  if (g_log_count < kLogCapacity) g_log[g_log_count++] = NodeLogEntry{NodeEvent::kEventDestroyed, event->tag};
+  if (g_log_count < kLogCapacity)
+    g_log[g_log_count++] = NodeLogEntry{NodeEvent::kEventDestroyed, event->tag};
   if ((flag & 1u) != 0) MemoryDeallocate2_(event);
 }
 
@@ -164,7 +165,8 @@ ChunkData* NewTestChunk() {
 }
 
 InstanceContext* NewContext(ChunkData* chunk) {
-  InstanceContext* c = InitInstanceContext(static_cast<InstanceContext*>(MemoryAllocate(sizeof(InstanceContext))));
+  InstanceContext* c =
+      InitInstanceContext(static_cast<InstanceContext*>(MemoryAllocate(sizeof(InstanceContext))));
   SetContextClockNumber(c, 0);
   if (chunk != nullptr) PlaceInChunk(c, chunk);
   return c;

@@ -15,8 +15,10 @@ u32 Copy(PropValues v) {
 }
 }  // namespace
 
-InstancePropsList* NewPropsList(PropValues flags, PropValues floats, PropValues ints, u32 instance_flags) {
-  InstancePropsList* list = static_cast<InstancePropsList*>(MemoryAllocate(sizeof(InstancePropsList)));
+InstancePropsList* NewPropsList(PropValues flags, PropValues floats, PropValues ints,
+                                u32 instance_flags) {
+  InstancePropsList* list =
+      static_cast<InstancePropsList*>(MemoryAllocate(sizeof(InstancePropsList)));
   list->header = (flags.count & 0xFF) | (floats.count & 0xFF) << 8 | (ints.count & 0xFF) << 16;
   list->instance_flags = instance_flags;
   list->flags = Copy(flags);
@@ -29,6 +31,8 @@ InstancePropsList* NewPropsList(PropValues flags, PropValues floats, PropValues 
   return list;
 }
 
-InstancePropsHolderBase* NewHolder(u32 type, InstancePropsList* list) { return NewInstanceHolder(type, list); }
+InstancePropsHolderBase* NewHolder(u32 type, InstancePropsList* list) {
+  return NewInstanceHolder(type, list);
+}
 
 }  // namespace qt

@@ -14,7 +14,8 @@ struct PropValues {
 };
 
 // A list on the game heap with those values, its header counting them and its class table.
-InstancePropsList* NewPropsList(PropValues flags, PropValues floats, PropValues ints, u32 instance_flags = 0);
+InstancePropsList* NewPropsList(PropValues flags, PropValues floats, PropValues ints,
+                                u32 instance_flags = 0);
 // A holder of instance type `type` (0 to 8), allocated at its type's size and built with `list`
 // (none: an empty holder).
 InstancePropsHolderBase* NewHolder(u32 type, InstancePropsList* list);

@@ -23,7 +23,8 @@ s32 OwnerAccepts(RecordingOwner* o, u32 kind) {
   return o->accepts;
 }
 
-SectionReaderInterface* OwnerGetItemReader(RecordingOwner* o, u32 index, ItemRecord* record, u32* size) {
+SectionReaderInterface* OwnerGetItemReader(RecordingOwner* o, u32 index, ItemRecord* record,
+                                           u32* size) {
   Log(LoadEvent::kGetItemReader, o->tag, index, record->offset, record->size, record->word);
   const u32 ask = o->asks++;
   if (ask < 32 && (o->skip_mask & (1u << ask)) != 0) return nullptr;
@@ -33,7 +34,9 @@ SectionReaderInterface* OwnerGetItemReader(RecordingOwner* o, u32 index, ItemRec
   return &NewRecordingSource(o, index, record->offset, nested)->base;
 }
 
-void OwnerSetItemCount(RecordingOwner* o, u32 count) { Log(LoadEvent::kSetItemCount, o->tag, count); }
+void OwnerSetItemCount(RecordingOwner* o, u32 count) {
+  Log(LoadEvent::kSetItemCount, o->tag, count);
+}
 
 void OwnerEndSection(RecordingOwner* o, u32 handed_out, u32 count, u32 end_offset) {
   Log(LoadEvent::kEndSection, o->tag, handed_out, count, end_offset);
@@ -42,12 +45,14 @@ void OwnerEndSection(RecordingOwner* o, u32 handed_out, u32 count, u32 end_offse
 void SourceLoaded(RecordingSource* s, u32 data, u32 size, u32*) {
   u32 first = 0;
   if (data != 0 && size >= 4) memcpy(&first, GuestPointer<void>(data), 4);
-  Log(LoadEvent::kItemLoaded, s->owner->tag, s->index, size, data != 0 ? Fnv1a(GuestPointer<void>(data), size) : 0,
-      first);
+  Log(LoadEvent::kItemLoaded, s->owner->tag, s->index, size,
+      data != 0 ? Fnv1a(GuestPointer<void>(data), size) : 0, first);
   if (s->nested != 0) AddSectionToLoadQueue(&s->owner->base, s->offset);
 }
 
-void SourceFailed(RecordingSource* s, u32, u32, u32*) { Log(LoadEvent::kItemFailed, s->owner->tag, s->index); }
+void SourceFailed(RecordingSource* s, u32, u32, u32*) {
+  Log(LoadEvent::kItemFailed, s->owner->tag, s->index);
+}
 
 void SourceDestroy(RecordingSource* s, u32 flags) {
   Log(LoadEvent::kSourceDestroyed, s->owner->tag, s->index);

@@ -12,15 +12,16 @@
 namespace qt {
 
 enum class LoadEvent : u8 {
-  kAccepts,       // a = kind
-  kGetItemReader, // a = index, b = record offset, c = record size, d = item word
-  kSetItemCount,  // a = count
-  kEndSection,    // a = handed out, b = count, c = end offset
-  kItemLoaded,    // a = item index, b = size, c = FNV-1a of the bytes, d = the first word (0 if shorter)
-  kItemFailed,    // a = item index
-  kReaderStarted, // a = reader tag
-  kReaderLoaded,  // a = reader tag
-  kReaderReset,   // a = reader tag
+  kAccepts,        // a = kind
+  kGetItemReader,  // a = index, b = record offset, c = record size, d = item word
+  kSetItemCount,   // a = count
+  kEndSection,     // a = handed out, b = count, c = end offset
+  kItemLoaded,     // a = item index, b = size, c = FNV-1a of the bytes, d = the first word (0 if
+                   // shorter)
+  kItemFailed,     // a = item index
+  kReaderStarted,  // a = reader tag
+  kReaderLoaded,   // a = reader tag
+  kReaderReset,    // a = reader tag
   kReaderDestroyed,
   kSourceDestroyed,  // a = item index
 };
@@ -43,7 +44,8 @@ struct RecordingOwner {
   u32 tag;
   s32 accepts;        // AcceptsSectionKind's answer (1 at construction)
   u32 skip_mask;      // bit i: the i-th GetItemReader call answers 0
-  u32 nested_word;    // not 0: items of this item word are nested sections, queued again when they load
+  u32 nested_word;    // not 0: items of this item word are nested sections, queued again when they
+                      // load
   u32 size_override;  // when not 0, the size word GetItemReader leaves
   u32 asks;           // GetItemReader calls so far
 };

@@ -82,7 +82,8 @@ u32 QueuedSlots(InstanceContext* context, u32* out, u32 max) {
 u32 NewestSlot(InstanceContext* context) {
   for (MessageLink* m = context->pending_messages; m != nullptr; m = m->next) {
     auto* e = static_cast<ScriptEventCaller*>(HolderTarget(&m->event));
-    if (e != nullptr && e->head.class_code == kScriptEventCode) return e->starter - kFirstTestStarter;
+    if (e != nullptr && e->head.class_code == kScriptEventCode)
+      return e->starter - kFirstTestStarter;
   }
   return kNoQueuedSlot;
 }

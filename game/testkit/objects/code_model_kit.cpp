@@ -25,7 +25,8 @@ void RunCodeCommand(CodeCommand* c, GameNode* node) {
 // As a command list's destructor: the rest of the list goes too.
 void DestroyCodeCommand(CodeCommand* c, u32 flags) {
   NeighbourCall("CodeCommandDestroyed", 0, c->tag, flags);
-  if (c->head.next != 0) CallClassTableAt(GuestPointer<void>(c->head.next), 8, kCommandDestroySlot, 3u);
+  if (c->head.next != 0)
+    CallClassTableAt(GuestPointer<void>(c->head.next), 8, kCommandDestroySlot, 3u);
   if ((flags & 1u) != 0) MemoryDeallocate2_(c);
 }
 
@@ -61,7 +62,8 @@ CodeModel* NewCodeModel(const CodeModelShape& shape, GameResourcesPrototype* set
   const u32 modes = shape.modes < kCodeModelKitModes ? shape.modes : kCodeModelKitModes;
   model->word = (shape.kind & 0xFFu) | ((shape.slot & 0xFFu) << 8) | (modes << 16);
   if (modes != 0) {
-    auto* block = static_cast<u32*>(MemoryAllocate2(modes * sizeof(ScriptPack) + kObjectArrayHeader));
+    auto* block =
+        static_cast<u32*>(MemoryAllocate2(modes * sizeof(ScriptPack) + kObjectArrayHeader));
     block[0] = modes;
     auto* packs = GuestPointer<ScriptPack>(GuestAddress(block) + kObjectArrayHeader);
     auto* ids = static_cast<u16*>(MemoryAllocate2(modes * 2));
@@ -75,7 +77,8 @@ CodeModel* NewCodeModel(const CodeModelShape& shape, GameResourcesPrototype* set
   }
   model->commands = NewCodeCommand(shape.set_up_tag);
   if (set != nullptr) {
-    if (u32* slot = TableSlot(set->tables[kCodeModelResources], id); slot != nullptr) *slot = GuestAddress(model);
+    if (u32* slot = TableSlot(set->tables[kCodeModelResources], id); slot != nullptr)
+      *slot = GuestAddress(model);
   }
   return model;
 }

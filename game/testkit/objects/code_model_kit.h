@@ -31,7 +31,8 @@ struct CodeModelShape {
 
 // A code model of `shape` on the game heap; registered in the set's code-model table under `id`
 // when a set is given.
-CodeModel* NewCodeModel(const CodeModelShape& shape, GameResourcesPrototype* set = nullptr, u16 id = 0);
+CodeModel* NewCodeModel(const CodeModelShape& shape, GameResourcesPrototype* set = nullptr,
+                        u16 id = 0);
 
 // A kit command of `tag` (1 to 15), or 0 for tag 0.
 u32 NewCodeCommand(u32 tag);

@@ -49,7 +49,8 @@ u32 NewLayoutRecord(u16 object_id) {
   return GuestAddress(record);
 }
 
-ObjectInstance NewObjectInstance(u32 type, GameObject* object, InstancePropsList* properties, ChunkData* chunk) {
+ObjectInstance NewObjectInstance(u32 type, GameObject* object, InstancePropsList* properties,
+                                 ChunkData* chunk) {
   ObjectInstance o{};
   o.context = NewContext(chunk != nullptr ? chunk : NewTestChunk());
   o.holder = NewHolder(type, properties);
@@ -59,7 +60,8 @@ ObjectInstance NewObjectInstance(u32 type, GameObject* object, InstancePropsList
   o.agent = NewObjectContext(type, &c, o.holder, o.helper);
   // The type's instance node, owning the agent; stored in its slot and given its owner without the
   // attach that would start the agent.
-  auto* node = InitInstanceNodeOfType(static_cast<InstanceNode*>(MemoryAllocate(sizeof(InstanceNode))), type, o.agent);
+  auto* node = InitInstanceNodeOfType(
+      static_cast<InstanceNode*>(MemoryAllocate(sizeof(InstanceNode))), type, o.agent);
   AttachNodeToContext(&o.context->nodes, &node->base);
   node->base.owner = o.context;
   o.node = &node->base;

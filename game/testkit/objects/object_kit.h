@@ -3,8 +3,9 @@
 // with the game's own per-type builders as the instance factory makes them (without the factory),
 // and the type's instance node that keeps the context; and the spawn helper that creates an
 // instance of a kit game object through the game's factory into a kit chunk, as the spawning
-// commands do. Also a reader of the starters an instance has queued. Areas that use it name game/testkit/objects/*.cpp with the object context
-// sources (game/objects/object_*.cpp) and the instance sources.
+// commands do. Also a reader of the starters an instance has queued. Areas that use it name
+// game/testkit/objects/*.cpp with the object context sources (game/objects/object_*.cpp) and the
+// instance sources.
 #pragma once
 
 #include "game/instances/instance_props.h"
@@ -35,7 +36,8 @@ u32 NewLayoutRecord(u16 object_id);
 // An instance of type `type` (0 to 8) of `object` (null: none) with the property list (null: an
 // empty holder), standing in `chunk` (null: a new test chunk). Not started: tests call
 // ReinitObjectContext or the Start operation themselves.
-ObjectInstance NewObjectInstance(u32 type, GameObject* object = nullptr, InstancePropsList* properties = nullptr,
+ObjectInstance NewObjectInstance(u32 type, GameObject* object = nullptr,
+                                 InstancePropsList* properties = nullptr,
                                  ChunkData* chunk = nullptr);
 // A game object of instance type `type` registered in `set` whose starter slots 0 to starters - 1
 // hold kFirstTestStarter + slot.

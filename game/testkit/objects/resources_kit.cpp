@@ -16,7 +16,8 @@ GameResourcesPrototype* NewResourceSet(const ResourceSetShape& shape) {
   auto* set = static_cast<GameResourcesPrototype*>(MemoryAllocate(sizeof(GameResourcesPrototype)));
   InitResources(set, shape.voice_tables, 0);
   for (u32 k = 0; k < kResourceKinds; ++k) {
-    if (shape.capacity[k] != 0) InitResourceTable(set, static_cast<ResourceKind>(k), shape.capacity[k]);
+    if (shape.capacity[k] != 0)
+      InitResourceTable(set, static_cast<ResourceKind>(k), shape.capacity[k]);
   }
   if (shape.voice_tables != 0) InitVoiceTables(set, shape.voice_capacity);
   if (shape.game_set) qr::guest::GameResourcesObjectPointer() = GuestAddress(set);

@@ -15,7 +15,8 @@ struct InstanceNodePrototype;
 namespace qt {
 
 struct ResourceSetShape {
-  u32 capacity[kResourceKinds] = {16, 16, 16, 16, 16, 16};  // by ResourceKind; 0 leaves the kind out
+  u32 capacity[kResourceKinds] = {16, 16, 16,
+                                  16, 16, 16};  // by ResourceKind; 0 leaves the kind out
   u32 voice_tables = 2;
   u32 voice_capacity = 16;
   bool game_set = true;  // kept in G_GameResourcesObjectPointer, as the game's one set
@@ -27,7 +28,8 @@ GameResourcesPrototype* NewResourceSet(const ResourceSetShape& shape = ResourceS
 
 // A game object in the way ReadGameObject leaves one, registered in the set's objects table under
 // its id when Register is given a set:
-//   GameObject* o = qt::GameObjectSpec(0x12).Type(2).Model(7).Script(0x21).Reference(kReferencedSounds, 5)
+//   GameObject* o =
+//   qt::GameObjectSpec(0x12).Type(2).Model(7).Script(0x21).Reference(kReferencedSounds, 5)
 //                       .Register(set);
 class GameObjectSpec {
  public:
@@ -59,7 +61,8 @@ class GameObjectSpec {
   u32 type_ = 0xFF;
   bool properties_ = false;
   bool default_behaviour_ = false;
-  u16 ogis_[kMostSlots] = {}, animations_[kMostSlots] = {}, scripts_[kMostSlots] = {}, sounds_[kMostSlots] = {};
+  u16 ogis_[kMostSlots] = {}, animations_[kMostSlots] = {}, scripts_[kMostSlots] = {},
+      sounds_[kMostSlots] = {};
   u32 ogi_count_ = 0, animation_count_ = 0, script_count_ = 0, sound_count_ = 0;
   u8 reference_lists_[kMostReferences] = {};
   u16 reference_ids_[kMostReferences] = {};

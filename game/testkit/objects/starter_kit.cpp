@@ -15,7 +15,8 @@ u32 QueuedStarters(InstanceContext* context, QueuedStarter* out, u32 max) {
   for (MessageLink* m = oldest; m != nullptr; m = m->previous) {
     auto* e = static_cast<ScriptEventCaller*>(HolderTarget(&m->event));
     if (e == nullptr || e->head.class_code != kScriptEventCode) continue;
-    if (n < max) out[n] = QueuedStarter{e->starter, static_cast<u8>(e->flag & 1u), e->other, e->slot};
+    if (n < max)
+      out[n] = QueuedStarter{e->starter, static_cast<u8>(e->flag & 1u), e->other, e->slot};
     ++n;
   }
   return n;

@@ -41,7 +41,9 @@ void UseDecalView(ChunkData* chunk) {
   qr::guest::CurrentRenderView() = GuestAddress(renderer);
 }
 
-Matrix4x4* DecalViewCarry(ChunkData* chunk) { return GuestPointer<Matrix4x4>(GuestAddress(chunk) + 144); }
+Matrix4x4* DecalViewCarry(ChunkData* chunk) {
+  return GuestPointer<Matrix4x4>(GuestAddress(chunk) + 144);
+}
 
 DecalRequest DecalAt(f32 x, f32 y, f32 z, ChunkData* view, s32 type, s32 kind, u32 sub_kind) {
   DecalRequest r{};

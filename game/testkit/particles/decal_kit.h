@@ -15,6 +15,7 @@ void UseDecalView(ChunkData* chunk);
 Matrix4x4* DecalViewCarry(ChunkData* chunk);
 // A request at (x, y, z) laid across (0, 1, 0) along (1, 0, 0), of the type and render kind, given
 // in `view`.
-DecalRequest DecalAt(f32 x, f32 y, f32 z, ChunkData* view, s32 type = 0, s32 kind = 0, u32 sub_kind = 0);
+DecalRequest DecalAt(f32 x, f32 y, f32 z, ChunkData* view, s32 type = 0, s32 kind = 0,
+                     u32 sub_kind = 0);
 
 }  // namespace qt

@@ -36,9 +36,11 @@ s32 NewEmitter(s32 index, ChunkData* chunk, f32 x, f32 y, f32 z) {
 
 u32 FunctionIndex(void (*f)()) { return static_cast<u32>(reinterpret_cast<uintptr_t>(f)); }
 
-void UseGenerator(ParticleSystem* s, u8 index, void (*generator)(EmitterRuntime*, ParticleSystem*)) {
+void UseGenerator(ParticleSystem* s, u8 index,
+                  void (*generator)(EmitterRuntime*, ParticleSystem*)) {
   s->generator = index;
-  qr::guest::ParticleGeneratorTable()[index] = FunctionIndex(reinterpret_cast<void (*)()>(generator));
+  qr::guest::ParticleGeneratorTable()[index] =
+      FunctionIndex(reinterpret_cast<void (*)()>(generator));
 }
 
 void UseEveryGenerator() {

@@ -6,7 +6,8 @@
 
 namespace qt {
 
-// The placed-emitter records reset, the start-up data and a level's runtime with `blocks32` and `blocks12` blocks; particles enabled.
+// The placed-emitter records reset, the start-up data and a level's runtime with `blocks32` and
+// `blocks12` blocks; particles enabled.
 void StartParticles(s32 blocks32 = 8, s32 blocks12 = 4);
 // A system at table index `index` (1..299) of the start-up slot, named `name`: lifetime 1 s, one
 // particle a frame, on every frame, 40 particles, render kind 0, draw list 0, page 0.

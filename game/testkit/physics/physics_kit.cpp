@@ -23,8 +23,12 @@
 namespace qt {
 namespace {
 
-s32 ContactFirst(DynamicBody* body) { return static_cast<s32>(NeighbourCall("BodyContactFirst", 0, body)); }
-s32 ContactSecond(DynamicBody* body) { return static_cast<s32>(NeighbourCall("BodyContactSecond", 0, body)); }
+s32 ContactFirst(DynamicBody* body) {
+  return static_cast<s32>(NeighbourCall("BodyContactFirst", 0, body));
+}
+s32 ContactSecond(DynamicBody* body) {
+  return static_cast<s32>(NeighbourCall("BodyContactSecond", 0, body));
+}
 u32 ObjectNodeKind(GameNode*) { return kObjectNodeClass; }
 u32 ForceVolumeKind(GameNode*) { return 7; }
 void Quiet(GameNode* node) { NeighbourCall("ObjectNodeQuiet", 0, node); }
@@ -52,7 +56,8 @@ void TouchedOther(GameNode* n, u32 other, const Vector4* v, const Vector4* i) {
   Event("ObjectNodeTouchedOther", 0, n, other, v, i);
 }
 s32 Notified(GameNode* n, u32 source, f32 strength) {
-  return static_cast<s32>(NeighbourCall("ObjectNodeNotified", 0, n, source, __builtin_bit_cast(u32, strength)));
+  return static_cast<s32>(
+      NeighbourCall("ObjectNodeNotified", 0, n, source, __builtin_bit_cast(u32, strength)));
 }
 
 }  // namespace
@@ -218,7 +223,8 @@ void LeaveWordsOnTheStack(u32 bits) {
   for (u32 k = 0; k < 1024; ++k) words[k] = bits;
 }
 
-InstanceContext* NewForceVolume(ChunkData* chunk, Vector4 at, Vector4 half, Vector4 force, u16 flags) {
+InstanceContext* NewForceVolume(ChunkData* chunk, Vector4 at, Vector4 half, Vector4 force,
+                                u16 flags) {
   constexpr u32 kVolumeBytes = 400;
   const u32 table = DefaultNodeClass(10, &ForceVolumeKind).address();
   InstanceContext* volume = NewContext(nullptr);

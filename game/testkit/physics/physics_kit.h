@@ -67,6 +67,7 @@ void LeaveWordsOnTheStack(u32 bits);
 // A force volume sorted into `chunk`'s grid: an instance of node kinds 128 at `at` whose box spans
 // -half..+half, holding a node of class 7 with the force in its own frame (+368) and the flags
 // word (+384, bit 0 active) given.
-InstanceContext* NewForceVolume(ChunkData* chunk, Vector4 at, Vector4 half, Vector4 force, u16 flags);
+InstanceContext* NewForceVolume(ChunkData* chunk, Vector4 at, Vector4 half, Vector4 force,
+                                u16 flags);
 
 }  // namespace qt

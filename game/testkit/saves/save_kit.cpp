@@ -13,7 +13,9 @@ namespace {
 
 constexpr u32 kGameControllerBytes = 20800;
 
-void PutAt(u32 address, const char* text) { memcpy(GuestPointer<void>(address), text, strlen(text) + 1); }
+void PutAt(u32 address, const char* text) {
+  memcpy(GuestPointer<void>(address), text, strlen(text) + 1);
+}
 
 }  // namespace
 

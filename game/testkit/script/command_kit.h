@@ -25,15 +25,18 @@ inline void* ZeroedRecord(u32 bytes) {
 
 inline ScriptToken Token(u16 key, u32 value) { return ScriptToken{key, 0, 0, value}; }
 inline ScriptToken Keyword(u32 keyword) { return ScriptToken{0xFFFF, 4, 0, keyword}; }
-inline ScriptToken FloatToken(u16 key, f32 value) { return Token(key, __builtin_bit_cast(u32, value)); }
+inline ScriptToken FloatToken(u16 key, f32 value) {
+  return Token(key, __builtin_bit_cast(u32, value));
+}
 
 // Command `id` with its payload zeroed, the tagged floats at `float_offsets` (count given, 0: none)
 // made floats, then `tokens` parsed (none for a count of 0).
-inline ScriptCommand* NewCommand(u32 id, const ScriptToken* tokens, u32 count, const u32* float_offsets = nullptr,
-                                 u32 floats = 0) {
+inline ScriptCommand* NewCommand(u32 id, const ScriptToken* tokens, u32 count,
+                                 const u32* float_offsets = nullptr, u32 floats = 0) {
   auto* c = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, id, kBuildCommand));
   memset(reinterpret_cast<u8*>(c) + 12, 0, ScriptCommandSize(id) - 12);
-  for (u32 i = 0; i < floats; ++i) InitTaggedFloat(GuestPointer<TaggedValue>(GuestAddress(c) + float_offsets[i]), 0.0f);
+  for (u32 i = 0; i < floats; ++i)
+    InitTaggedFloat(GuestPointer<TaggedValue>(GuestAddress(c) + float_offsets[i]), 0.0f);
   if (count != 0) CallClassTableAt(c, 8, kCommandParseTokensSlot, NewTokenList(tokens, count));
   return c;
 }

@@ -39,7 +39,8 @@ PacketScene::PacketScene(const AgentParts& parts) {
   if (agent->key_path != nullptr) InitKeyPath(agent->key_path);
   context = NewAgentContext(nullptr, agent);
   SetPlacePosition(context, 1.0f, 2.0f, 3.0f);
-  r = ConstructScriptCall(static_cast<BehaviourRunner*>(MemoryAllocate(sizeof(BehaviourRunner))), &agent->prototype.base, 0);
+  r = ConstructScriptCall(static_cast<BehaviourRunner*>(MemoryAllocate(sizeof(BehaviourRunner))),
+                          &agent->prototype.base, 0);
   agent->runners[0] = r;
   clock = NewRecord<TimeClock>();
   clock->time = 100;

@@ -19,8 +19,8 @@ RouteGraph* NewRouteGraph() {
   return graph;
 }
 
-RouteNetwork* NewRouteNetwork(const RoutePointSpec* points, u32 point_count, const RouteLinkSpec* links,
-                              u32 link_count) {
+RouteNetwork* NewRouteNetwork(const RoutePointSpec* points, u32 point_count,
+                              const RouteLinkSpec* links, u32 link_count) {
   auto* network = static_cast<RouteNetwork*>(MemoryAllocate(sizeof(RouteNetwork)));
   FUN_0023bf40(network, 0);
   ResizeRoutePoints(network, static_cast<u16>(point_count));
@@ -44,8 +44,8 @@ RouteNetwork* NewRouteNetwork(const RoutePointSpec* points, u32 point_count, con
   return network;
 }
 
-RouteNetwork* AddRouteNetwork(RouteGraph* graph, u32 slot, const RoutePointSpec* points, u32 point_count,
-                              const RouteLinkSpec* links, u32 link_count) {
+RouteNetwork* AddRouteNetwork(RouteGraph* graph, u32 slot, const RoutePointSpec* points,
+                              u32 point_count, const RouteLinkSpec* links, u32 link_count) {
   RouteNetwork* network = NewRouteNetwork(points, point_count, links, link_count);
   ::AddRouteNetwork(network, graph, slot);
   return network;
@@ -58,7 +58,8 @@ RouteNetwork* AddRouteChain(RouteGraph* graph, u32 slot, u32 count) {
     points[i] = RoutePointSpec{static_cast<f32>(i), 0.0f, 0.0f};
     links[i] = RouteLinkSpec{static_cast<u16>(i), static_cast<u16>(i + 1)};
   }
-  RouteNetwork* network = AddRouteNetwork(graph, slot, points, count, links, count > 0 ? count - 1 : 0);
+  RouteNetwork* network =
+      AddRouteNetwork(graph, slot, points, count, links, count > 0 ? count - 1 : 0);
   MemoryDeallocate_(points);
   MemoryDeallocate_(links);
   return network;
@@ -100,7 +101,8 @@ Agent* NewRouteAgent(const Vector4& position, f32 radius) {
 }
 
 KeyPath* AgentKeyPath(Agent* agent) {
-  return GuestPointer<KeyPath>(*reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(agent) + 292));
+  return GuestPointer<KeyPath>(
+      *reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(agent) + 292));
 }
 
 }  // namespace qt

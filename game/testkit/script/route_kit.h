@@ -1,9 +1,10 @@
 // The module test kit's route builders: route networks made as the instance-section readers make
-// them (a constructed RouteNetwork, its arrays sized, each point and link a record of its own on the
-// game heap), a route graph as the chunk manager sets one up (64 networks, published in
+// them (a constructed RouteNetwork, its arrays sized, each point and link a record of its own on
+// the game heap), a route graph as the chunk manager sets one up (64 networks, published in
 // G_MiniBigBoi), networks put into it by AddRouteNetwork, and route paths by hand. Used by the
 // route, instance-section and packet tests and by the short-route command's. Areas that use it name
-// game/testkit/script/route_kit.cpp with game/script/route_graph.cpp and game/agents/route_network.cpp.
+// game/testkit/script/route_kit.cpp with game/script/route_graph.cpp and
+// game/agents/route_network.cpp.
 //
 //   const qt::RoutePointSpec points[] = {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}};
 //   const qt::RouteLinkSpec links[] = {{0, 1}, {1, 2}};
@@ -33,11 +34,11 @@ struct RouteLinkSpec {
 // in G_MiniBigBoi (the search mark as the graph's constructor leaves it: 0).
 RouteGraph* NewRouteGraph();
 // A network of the points and links, its owner 0 (not in any graph).
-RouteNetwork* NewRouteNetwork(const RoutePointSpec* points, u32 point_count, const RouteLinkSpec* links,
-                              u32 link_count);
-// The same network put into `slot` of the graph.
-RouteNetwork* AddRouteNetwork(RouteGraph* graph, u32 slot, const RoutePointSpec* points, u32 point_count,
+RouteNetwork* NewRouteNetwork(const RoutePointSpec* points, u32 point_count,
                               const RouteLinkSpec* links, u32 link_count);
+// The same network put into `slot` of the graph.
+RouteNetwork* AddRouteNetwork(RouteGraph* graph, u32 slot, const RoutePointSpec* points,
+                              u32 point_count, const RouteLinkSpec* links, u32 link_count);
 template <u32 P, u32 L>
 RouteNetwork* AddRouteNetwork(RouteGraph* graph, u32 slot, const RoutePointSpec (&points)[P],
                               const RouteLinkSpec (&links)[L]) {
@@ -66,7 +67,9 @@ Agent* NewRouteAgent(const Vector4& position, f32 radius);
 KeyPath* AgentKeyPath(Agent* agent);
 
 // The number of routes passing a point (its use count).
-inline u32 RouteUses(const RoutePoint* point) { return (point->flags >> kRouteUseShift) & kRouteUseMask; }
+inline u32 RouteUses(const RoutePoint* point) {
+  return (point->flags >> kRouteUseShift) & kRouteUseMask;
+}
 inline u32 RouteLinks(const RoutePoint* point) {
   return (point->flags >> kRouteLinkCountShift) & kRouteLinkCountMask;
 }

@@ -51,7 +51,8 @@ SpatialScene NewSpatialScene(const Vector4& other) {
   ClearCalls();
   SpatialScene s{};
   s.chunk = NewTestChunk();
-  AddWorldBox(s.chunk, Vector4{-1.0f, -1000.0f, -1.0f, 1.0f}, Vector4{1.0f, -999.0f, 1.0f, 1.0f}, 0);
+  AddWorldBox(s.chunk, Vector4{-1.0f, -1000.0f, -1.0f, 1.0f}, Vector4{1.0f, -999.0f, 1.0f, 1.0f},
+              0);
   s.agent = NewSpatialAgent(s.chunk, Vector4{0.0f, 0.0f, 0.0f, 1.0f});
   s.other = NewSpatialAgent(s.chunk, other);
   return s;

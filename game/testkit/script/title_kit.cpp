@@ -43,7 +43,8 @@ constexpr KindFn kKinds[] = {&KindIndex<12>, &KindIndex<13>, &KindIndex<14>,
 // The kit's node class of a kind, made once a test and shared by every node of that kind, so
 // that a test with many characters keeps within the kit's pool of class tables.
 u32 KindClass(KindFn fn) {
-  constexpr u32 kKindCount = sizeof kOtherKinds / sizeof kOtherKinds[0] + sizeof kKinds / sizeof kKinds[0];
+  constexpr u32 kKindCount =
+      sizeof kOtherKinds / sizeof kOtherKinds[0] + sizeof kKinds / sizeof kKinds[0];
   static KindFn made[kKindCount];
   static u32 tables[kKindCount];
   u32 i = 0;
@@ -120,7 +121,8 @@ KitCharacter NewKitCharacter(u32 type) {
   InstanceContext* instance = NewContext(nullptr);
   TitleObject agent = AddTitleObjectNode(instance, 12);
   const s32 ints[] = {static_cast<s32>(type)};
-  InstancePropsHolderBase* holder = NewHolder(0, NewPropsList({nullptr, 0}, {nullptr, 0}, {ints, 1}));
+  InstancePropsHolderBase* holder =
+      NewHolder(0, NewPropsList({nullptr, 0}, {nullptr, 0}, {ints, 1}));
   *reinterpret_cast<u32*>(agent.object) = GuestAddress(instance);
   *reinterpret_cast<u32*>(agent.object + 12) = GuestAddress(holder);
   AddKitNode(instance, 1, 320);  // to the parent word at +152 and the surface code at +304
@@ -137,7 +139,8 @@ u8* NewKitController(u32 mode) {
 }
 
 void PutCharacterInSlot(u8* controller, u32 slot, InstanceContext* instance) {
-  *reinterpret_cast<u32*>(controller + game_controller::kCharacterSlots + 4 * slot) = NewKitReference(instance);
+  *reinterpret_cast<u32*>(controller + game_controller::kCharacterSlots + 4 * slot) =
+      NewKitReference(instance);
 }
 
 KitCameras AddKitCameras(u8* controller, InstanceContext* character) {

@@ -20,7 +20,9 @@ ChunkLoadingManager* NewStreamingManager(u32 mode, u32 flags) {
   return m;
 }
 
-void AdvanceStreamingClock(ChunkLoadingManager* manager, s32 ticks) { manager->clock->time += ticks; }
+void AdvanceStreamingClock(ChunkLoadingManager* manager, s32 ticks) {
+  manager->clock->time += ticks;
+}
 
 GameString KitName(const char* text) {
   GameString s{0, 0, 0};
@@ -83,15 +85,27 @@ LinkHullList* AddBoxHull(ChunkLink* link, const Vector4& lo, const Vector4& hi) 
 
 namespace {
 
-s32 Sm2Start(ChunkSm2Loader* s, u32 a, u32 b) { return static_cast<s32>(NeighbourCall("Sm2Start", 1, s, a, b)); }
-s32 Sm2Poll(ChunkSm2Loader* s, u32 a, u32 b) { return static_cast<s32>(NeighbourCall("Sm2Poll", 0, s, a, b)); }
-s32 Sm2Unload(ChunkSm2Loader* s, u32 a, u32 b) { return static_cast<s32>(NeighbourCall("Sm2Unload", 1, s, a, b)); }
+s32 Sm2Start(ChunkSm2Loader* s, u32 a, u32 b) {
+  return static_cast<s32>(NeighbourCall("Sm2Start", 1, s, a, b));
+}
+s32 Sm2Poll(ChunkSm2Loader* s, u32 a, u32 b) {
+  return static_cast<s32>(NeighbourCall("Sm2Poll", 0, s, a, b));
+}
+s32 Sm2Unload(ChunkSm2Loader* s, u32 a, u32 b) {
+  return static_cast<s32>(NeighbourCall("Sm2Unload", 1, s, a, b));
+}
 s32 Sm2UnloadPoll(ChunkSm2Loader* s, u32 a, u32 b) {
   return static_cast<s32>(NeighbourCall("Sm2UnloadPoll", 0, s, a, b));
 }
-s32 Rm2Start(ChunkRm2Loader* s, u32 a, u32 b) { return static_cast<s32>(NeighbourCall("Rm2Start", 1, s, a, b)); }
-s32 Rm2Poll(ChunkRm2Loader* s, u32 a, u32 b) { return static_cast<s32>(NeighbourCall("Rm2Poll", 0, s, a, b)); }
-s32 Rm2Unload(ChunkRm2Loader* s, u32 a, u32 b) { return static_cast<s32>(NeighbourCall("Rm2Unload", 1, s, a, b)); }
+s32 Rm2Start(ChunkRm2Loader* s, u32 a, u32 b) {
+  return static_cast<s32>(NeighbourCall("Rm2Start", 1, s, a, b));
+}
+s32 Rm2Poll(ChunkRm2Loader* s, u32 a, u32 b) {
+  return static_cast<s32>(NeighbourCall("Rm2Poll", 0, s, a, b));
+}
+s32 Rm2Unload(ChunkRm2Loader* s, u32 a, u32 b) {
+  return static_cast<s32>(NeighbourCall("Rm2Unload", 1, s, a, b));
+}
 s32 Rm2UnloadPoll(ChunkRm2Loader* s, u32 a, u32 b) {
   return static_cast<s32>(NeighbourCall("Rm2UnloadPoll", 0, s, a, b));
 }

@@ -24,7 +24,8 @@ void AdvanceStreamingClock(ChunkLoadingManager* manager, s32 ticks);
 // A string on the game heap.
 GameString KitName(const char* text);
 ChunkLoader* NewLoader(ChunkLoadingManager* manager, const char* name, u32 level);
-// A link of `from` to the chunk named `to`, with the view flags and link flags, pushed to the front.
+// A link of `from` to the chunk named `to`, with the view flags and link flags, pushed to the
+// front.
 ChunkLink* Link(ChunkLoader* from, const char* to, u32 view_flags, u32 link_flags = 0);
 // A hull-list node holding the box between the corners, appended to the link's list.
 LinkHullList* AddBoxHull(ChunkLink* link, const Vector4& lo, const Vector4& hi);

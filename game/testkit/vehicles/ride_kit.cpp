@@ -47,7 +47,8 @@ void RiderTouched(u8* agent, InstanceContext* o, const Vector4*, const Vector4* 
 u32 RiderTable() {
   static u32 table = 0;
   if (table == 0 || *GuestPointer<u32>(table + 72 + 4) == 0) {
-    table = qt::ClassTable::New(12).Entry(64, &RiderTouched).Entry(72, &RiderSurfaceMessage).address();
+    table =
+        qt::ClassTable::New(12).Entry(64, &RiderTouched).Entry(72, &RiderSurfaceMessage).address();
   }
   return table;
 }
@@ -79,15 +80,17 @@ void CountedSurfaceMessage(void*, u32, u32, u32) { g_contacts.surface_messages +
 u32 qt::NewRider(ChunkData* chunk, const Vector4& position) {
   u8* agent = NewBlock(kAgentBytes);
   InstanceContext* instance = NewBodyOwner();
-  GameNode* node = NewKitNode(MemoryAllocate(32), 32, DefaultNodeClass(20, &CharacterNodeKind).address());
+  GameNode* node =
+      NewKitNode(MemoryAllocate(32), 32, DefaultNodeClass(20, &CharacterNodeKind).address());
   FieldAt<u32>(node, kNodeAgent) = GuestAddress(agent);
   AddNodeToContext(instance, node);
   if (chunk != nullptr) PlaceInChunk(instance, chunk);
   instance->place->MoveTo(&position);
   RotateAndTranslate(instance->place);
   FieldAt<u32>(agent, 0) = GuestAddress(instance);
-  FieldAt<u32>(agent, kAgentBody) = GuestAddress(CharacterPart_Construct(
-      reinterpret_cast<InstanceCreationHelperPlayableCharacter*>(NewBlock(sizeof(InstanceCreationHelperPlayableCharacter)))));
+  FieldAt<u32>(agent, kAgentBody) = GuestAddress(
+      CharacterPart_Construct(reinterpret_cast<InstanceCreationHelperPlayableCharacter*>(
+          NewBlock(sizeof(InstanceCreationHelperPlayableCharacter)))));
   FieldAt<u32>(agent, kAgentTable) = RiderTable();
   return GuestAddress(agent);
 }
@@ -122,12 +125,15 @@ u32 qt::RiderEvents(u32 agent, u32* events, u32 max) {
   u32 n = 0;
   while (oldest != nullptr && oldest->next != nullptr) oldest = oldest->next;
   for (const MessageLink* l = oldest; l != nullptr; l = l->previous, ++n) {
-    if (n < max) events[n] = static_cast<const ScriptEventCaller*>(HolderTarget(&l->event))->starter;
+    if (n < max)
+      events[n] = static_cast<const ScriptEventCaller*>(HolderTarget(&l->event))->starter;
   }
   return n;
 }
 
-InstanceContext* qt::RiderInstance(u32 agent) { return GuestPointer<InstanceContext>(*GuestPointer<u32>(agent)); }
+InstanceContext* qt::RiderInstance(u32 agent) {
+  return GuestPointer<InstanceContext>(*GuestPointer<u32>(agent));
+}
 
 DynamicBody* qt::GiveRiderBody(u32 agent) {
   PhysicsWorld* world = GamePhysicsWorld();
@@ -145,7 +151,8 @@ void qt::GiveRiderStarters(u32 agent) {
   for (u32 i = 0; i < kRiderEventSlots; ++i) ids[i] = static_cast<u16>(kRiderEventStarter + i);
   object->scripts.items = GuestAddress(ids);
   object->scripts.count = kRiderEventSlots;
-  FieldAt<u32>(GuestPointer<void>(agent), offsetof(ObjectInstanceContextBase, object)) = GuestAddress(object);
+  FieldAt<u32>(GuestPointer<void>(agent), offsetof(ObjectInstanceContextBase, object)) =
+      GuestAddress(object);
 }
 
 u32 qt::TakeRiderEvents(u32 agent, u32* out, u32 max) {
@@ -153,14 +160,18 @@ u32 qt::TakeRiderEvents(u32 agent, u32* out, u32 max) {
   QueuedStarter queued[kRiderEventSlots];
   const u32 n = QueuedStarters(instance, queued, kRiderEventSlots);
   u32 kept = 0;
-  for (u32 i = 0; i < n && i < kRiderEventSlots && kept < max; ++i) out[kept++] = queued[i].id - kRiderEventStarter;
+  for (u32 i = 0; i < n && i < kRiderEventSlots && kept < max; ++i)
+    out[kept++] = queued[i].id - kRiderEventStarter;
   DropMessages(instance);
   return kept;
 }
 
 void qt::GiveRiderHandlers(u32 agent) {
   g_contacts = RiderContacts{};
-  const u32 table = ClassTable::New(12).Entry(kTouchEntry, &CountedTouch).Entry(kSurfaceEntry, &CountedSurfaceMessage).address();
+  const u32 table = ClassTable::New(12)
+                        .Entry(kTouchEntry, &CountedTouch)
+                        .Entry(kSurfaceEntry, &CountedSurfaceMessage)
+                        .address();
   FieldAt<u32>(GuestPointer<void>(agent), kAgentTable) = table;
 }
 

@@ -1,8 +1,8 @@
 // The module test kit's builders for the rides: a rider (a CharacterAgent-sized record whose first
 // word is a body owner of the physics kit's, standing in a chunk or none), the character node that
 // finds the agent from its instance, and the rider's body. Areas that use them name
-// game/testkit/vehicles/*.cpp, game/testkit/physics/*.cpp and game/testkit/objects/starter_kit.cpp in
-// GAME.
+// game/testkit/vehicles/*.cpp, game/testkit/physics/*.cpp and game/testkit/objects/starter_kit.cpp
+// in GAME.
 #pragma once
 
 #include "game/core/math/vector.h"

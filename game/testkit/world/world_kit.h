@@ -33,7 +33,9 @@ inline void WriteGridLevels(const CellLevelTable& table = kGridLevels) {
   InitCellBases(1, 0xFFFF);
 }
 
-inline SceneryCell* KitRootCellOf(SceneryCell*, InstanceContext*, const Matrix4x4*) { return nullptr; }
+inline SceneryCell* KitRootCellOf(SceneryCell*, InstanceContext*, const Matrix4x4*) {
+  return nullptr;
+}
 
 // The scenery root's class table: the product's where the area links the scenery classes, else
 // one of the kit's whose CellOf finds no cell (the root holds every instance).
@@ -132,11 +134,13 @@ inline CollisionData* GiveChunkTriangles(ChunkData* chunk, const Vector4* points
                                          u32 surface_flags) {
   if (count > kMostKitTriangles) count = kMostKitTriangles;
   PackedTriangle triangles[kMostKitTriangles];
-  for (u32 k = 0; k < count; ++k) triangles[k] = PackTriangle(3 * k, 3 * k + 1, 3 * k + 2, kKitSurface);
+  for (u32 k = 0; k < count; ++k)
+    triangles[k] = PackTriangle(3 * k, 3 * k + 1, 3 * k + 2, kKitSurface);
   const CollisionNode root{{0, 0, 0}, ~0, {0, 0, 0}, 0};
   const CollisionLeaf leaf{static_cast<s32>(count), 0};
   CollisionSurfaceAt(kKitSurface)->flags = surface_flags;
-  CollisionData* data = NewCollisionTree(CollisionTree{&root, 1, &leaf, 1, triangles, count, points, 3 * count});
+  CollisionData* data =
+      NewCollisionTree(CollisionTree{&root, 1, &leaf, 1, triangles, count, points, 3 * count});
   chunk->collision_data = GuestAddress(data);
   return data;
 }
@@ -146,10 +150,12 @@ inline CollisionData* GiveChunkSurfaceTriangles(ChunkData* chunk, const Vector4*
                                                 const u32* surfaces, u32 count) {
   if (count > kMostKitTriangles) count = kMostKitTriangles;
   PackedTriangle triangles[kMostKitTriangles];
-  for (u32 k = 0; k < count; ++k) triangles[k] = PackTriangle(3 * k, 3 * k + 1, 3 * k + 2, surfaces[k]);
+  for (u32 k = 0; k < count; ++k)
+    triangles[k] = PackTriangle(3 * k, 3 * k + 1, 3 * k + 2, surfaces[k]);
   const CollisionNode root{{0, 0, 0}, ~0, {0, 0, 0}, 0};
   const CollisionLeaf leaf{static_cast<s32>(count), 0};
-  CollisionData* data = NewCollisionTree(CollisionTree{&root, 1, &leaf, 1, triangles, count, points, 3 * count});
+  CollisionData* data =
+      NewCollisionTree(CollisionTree{&root, 1, &leaf, 1, triangles, count, points, 3 * count});
   chunk->collision_data = GuestAddress(data);
   return data;
 }
@@ -193,9 +199,11 @@ struct KitBoxes {
 };
 inline KitBoxes g_kit_boxes;
 
-inline void AddWorldBox(ChunkData* chunk, const Vector4& min, const Vector4& max, u32 surface_flags) {
+inline void AddWorldBox(ChunkData* chunk, const Vector4& min, const Vector4& max,
+                        u32 surface_flags) {
   KitBoxes& k = g_kit_boxes;
-  if (k.chunk != chunk || k.data == 0 || chunk->collision_data != k.data) k = KitBoxes{chunk, 0, 0, {}, {}};
+  if (k.chunk != chunk || k.data == 0 || chunk->collision_data != k.data)
+    k = KitBoxes{chunk, 0, 0, {}, {}};
   if (k.count == kMostKitBoxes) return;
   const u32 v = 8 * k.count, surface = kKitBoxSurfaces + k.count;
   for (u32 c = 0; c < 8; ++c) {
@@ -236,7 +244,8 @@ inline void PlaceWorldInstance(ChunkData* chunk, InstanceContext* instance, u32 
 // A box instance of node kinds `kinds` between the world corners lo and hi (its box hull placed
 // by its matrix), in `chunk`'s grid: a floor or a wall that the queries' kind masks take or pass
 // over, where the chunk's static collision (taken whatever the mask) cannot show a mask.
-inline InstanceContext* NewKindsBox(ChunkData* chunk, const Vector4& lo, const Vector4& hi, u32 kinds) {
+inline InstanceContext* NewKindsBox(ChunkData* chunk, const Vector4& lo, const Vector4& hi,
+                                    u32 kinds) {
   InstanceContext* c = NewContext(chunk);
   const Vector4 at{0.5f * (lo.x + hi.x), 0.5f * (lo.y + hi.y), 0.5f * (lo.z + hi.z), 1.0f};
   c->place->MoveTo(&at);

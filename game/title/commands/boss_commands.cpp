@@ -29,8 +29,9 @@ RendererRelatedInGameController* Hud(u8* controller) {
 // The acting object: that of the node it hangs from when there is one, else its own.
 GameObject* ActingObject(GameNode* node) {
   auto* agent = reinterpret_cast<InstanceNodeType0*>(node);
-  return agent->prototype.parent != nullptr ? GetGameObjectAddress_FromInstance_(agent)
-                                            : GuestPointer<GameObject>(agent->prototype.game_object);
+  return agent->prototype.parent != nullptr
+             ? GetGameObjectAddress_FromInstance_(agent)
+             : GuestPointer<GameObject>(agent->prototype.game_object);
 }
 
 // The OGI id in the object's script slot, or the undefined id.
@@ -43,7 +44,8 @@ u16 SlotOgi(GameNode* node, u32 slot) {
 
 }  // namespace
 
-void Cmd638_EnableBossMode_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd638_EnableBossMode_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                   ExecutionState*) {
   u8* controller = GameControllerRecord();
   if (controller == nullptr) return;
   GameNode* node = runner->agent;
@@ -66,8 +68,10 @@ void Cmd638_EnableBossMode_ParseTokens(ScriptCommand* command, TokenListRef* tok
   });
 }
 
-void Cmd639_DamageBoss_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (u8* controller = GameControllerRecord()) GameProgress::AddHealth(ProgressWord(controller), Payload<s32>(command, 12));
+void Cmd639_DamageBoss_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*,
+                               ExecutionState*) {
+  if (u8* controller = GameControllerRecord())
+    GameProgress::AddHealth(ProgressWord(controller), Payload<s32>(command, 12));
 }
 void Cmd639_DamageBoss_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
@@ -79,7 +83,8 @@ void Cmd640_ExitBossMode_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, E
   if (u8* controller = GameControllerRecord()) GameController_ExitBossMode(controller);
 }
 
-void Cmd646_RequestOgiSlot_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd646_RequestOgiSlot_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                   ExecutionState*) {
   u8* controller = GameControllerRecord();
   if (controller == nullptr) return;
   const u16 id = SlotOgi(runner->agent, Payload<u8>(command, 12));
@@ -91,7 +96,8 @@ void Cmd646_RequestOgiSlot_ParseTokens(ScriptCommand* command, TokenListRef* tok
   });
 }
 
-void Cmd596_StartThumpgrub_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd596_StartThumpgrub_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                   ExecutionState*) {
   u8* controller = GameControllerRecord();
   if (controller == nullptr) return;
   GameNode* node = runner->agent;
@@ -117,8 +123,10 @@ void Cmd596_StartThumpgrub_ParseTokens(ScriptCommand* command, TokenListRef* tok
   });
 }
 
-void Cmd597_ProgressThumpgrub_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (u8* controller = GameControllerRecord()) GameProgress::AddToCount(ProgressWord(controller), Payload<s32>(command, 12));
+void Cmd597_ProgressThumpgrub_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*,
+                                      ExecutionState*) {
+  if (u8* controller = GameControllerRecord())
+    GameProgress::AddToCount(ProgressWord(controller), Payload<s32>(command, 12));
 }
 void Cmd597_ProgressThumpgrub_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
@@ -132,7 +140,8 @@ void Cmd598_EndThumpgrub_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, E
 
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd638_EnableBossMode, &Cmd638_EnableBossMode_Execute,
                              &Cmd638_EnableBossMode_ParseTokens);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd639_DamageBoss, &Cmd639_DamageBoss_Execute, &Cmd639_DamageBoss_ParseTokens);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd639_DamageBoss, &Cmd639_DamageBoss_Execute,
+                             &Cmd639_DamageBoss_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd640_ExitBossMode, &Cmd640_ExitBossMode_Execute);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd646_RequestOgiSlot, &Cmd646_RequestOgiSlot_Execute,
                              &Cmd646_RequestOgiSlot_ParseTokens);

@@ -6,23 +6,23 @@
 
 #include "game/script/commands/title_command_frame.h"
 
-void Cmd638_EnableBossMode_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                   ExecutionState* level);
+void Cmd638_EnableBossMode_Execute(ScriptCommand* command, TimeClock* clock,
+                                   BehaviourRunner* runner, ExecutionState* level);
 void Cmd638_EnableBossMode_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 void Cmd639_DamageBoss_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
                               ExecutionState* level);
 void Cmd639_DamageBoss_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 void Cmd640_ExitBossMode_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
                                 ExecutionState* level);
-void Cmd646_RequestOgiSlot_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                   ExecutionState* level);
+void Cmd646_RequestOgiSlot_Execute(ScriptCommand* command, TimeClock* clock,
+                                   BehaviourRunner* runner, ExecutionState* level);
 void Cmd646_RequestOgiSlot_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 
-void Cmd596_StartThumpgrub_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                   ExecutionState* level);
+void Cmd596_StartThumpgrub_Execute(ScriptCommand* command, TimeClock* clock,
+                                   BehaviourRunner* runner, ExecutionState* level);
 void Cmd596_StartThumpgrub_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd597_ProgressThumpgrub_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                     ExecutionState* level);
+void Cmd597_ProgressThumpgrub_Execute(ScriptCommand* command, TimeClock* clock,
+                                      BehaviourRunner* runner, ExecutionState* level);
 void Cmd597_ProgressThumpgrub_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 void Cmd598_EndThumpgrub_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
                                 ExecutionState* level);

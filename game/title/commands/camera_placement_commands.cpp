@@ -24,9 +24,9 @@ constexpr f32 kFlat = 5e-5f;
 constexpr s32 kRadians = 0;
 
 // Swing payload offsets.
-constexpr u32 kOrbitX = 12, kOrbitY = 16, kAhead = 20, kSpeed = 24, kLimit = 28, kNear = 32, kFar = 36,
-              kPhaseOffset = 40, kUnread44 = 44, kUnread48 = 48, kUnread52 = 52, kPhaseScale = 56, kRadius = 64,
-              kPhase = 68, kCorrection = 72;
+constexpr u32 kOrbitX = 12, kOrbitY = 16, kAhead = 20, kSpeed = 24, kLimit = 28, kNear = 32,
+              kFar = 36, kPhaseOffset = 40, kUnread44 = 44, kUnread48 = 48, kUnread52 = 52,
+              kPhaseScale = 56, kRadius = 64, kPhase = 68, kCorrection = 72;
 
 struct CameraScene {
   InstanceContext* character;
@@ -45,7 +45,8 @@ bool FindCamera(CameraScene* scene) {
 
 Vector4 Translation(ObjectPlace* place) {
   RotateAndTranslate(place);
-  return Vector4{place->matrix.m[12], place->matrix.m[13], place->matrix.m[14], place->matrix.m[15]};
+  return Vector4{place->matrix.m[12], place->matrix.m[13], place->matrix.m[14],
+                 place->matrix.m[15]};
 }
 
 Vector4 Unit(f32 x, f32 y, f32 z) {
@@ -70,9 +71,10 @@ void Cmd583_CutsceneCameraOp583_ParseTokens(ScriptCommand* command, TokenListRef
   struct Key {
     u32 key, offset;
   };
-  static const Key kKeys[] = {{0, kOrbitX},  {1, kOrbitY},    {2, kAhead},        {89, kSpeed},
-                              {101, kLimit}, {217, kNear},    {218, kFar},        {38, kPhaseOffset},
-                              {32, kUnread48}, {216, kPhaseScale}, {33, kUnread52}, {39, kUnread44}};
+  static const Key kKeys[] = {{0, kOrbitX},       {1, kOrbitY},       {2, kAhead},
+                              {89, kSpeed},       {101, kLimit},      {217, kNear},
+                              {218, kFar},        {38, kPhaseOffset}, {32, kUnread48},
+                              {216, kPhaseScale}, {33, kUnread52},    {39, kUnread44}};
   ForEachToken(tokens, [&](const ScriptToken* t) {
     for (const Key& k : kKeys) {
       if (t->key == k.key) Payload<u32>(command, k.offset) = t->value;
@@ -91,7 +93,8 @@ void Cmd583_CutsceneCameraOp583_ParseTokens(ScriptCommand* command, TokenListRef
   Payload<f32>(command, kAhead) = 5.5f + GetRandFloat_(1.0f);
 }
 
-void Cmd583_CutsceneCameraOp583_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd583_CutsceneCameraOp583_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                        ExecutionState*) {
   CameraScene scene;
   if (!FindCamera(&scene)) return;
   InstanceContext* acting = character_slots::AgentInstance(runner);
@@ -106,7 +109,8 @@ void Cmd583_CutsceneCameraOp583_Execute(ScriptCommand* command, TimeClock*, Beha
   const f32 dx = c.x - k.x, dy = c.y - k.y, dz = c.z - k.z;
   const f32 d2 = (dx * dx + dy * dy) + dz * dz;
   f32 z = qr::guest::SwingAroundDrift();
-  const f32 n = Payload<f32>(command, kNear), f = Payload<f32>(command, kFar), v = Payload<f32>(command, kSpeed);
+  const f32 n = Payload<f32>(command, kNear), f = Payload<f32>(command, kFar),
+            v = Payload<f32>(command, kSpeed);
   if (d2 < n) {
     z = z + v * (n - d2) / (f - n);
   } else if (d2 > f) {
@@ -118,7 +122,8 @@ void Cmd583_CutsceneCameraOp583_Execute(ScriptCommand* command, TimeClock*, Beha
   Payload<f32>(command, kCorrection) = z;
   qr::guest::SwingAroundDrift() = z;
   const f32 phase = Payload<f32>(command, kPhase);
-  const s32 a1 = AngleOf((phase + Payload<f32>(command, kPhaseOffset)) * Payload<f32>(command, kPhaseScale));
+  const s32 a1 =
+      AngleOf((phase + Payload<f32>(command, kPhaseOffset)) * Payload<f32>(command, kPhaseScale));
   const s32 a2 = AngleOf(SinOfAngle(&a1) * 1.0471976f - 1.5707964f);
   const f32 radius = Payload<f32>(command, kRadius);
   Payload<f32>(command, kOrbitX) = CosOfAngle(&a2) * radius;
@@ -141,7 +146,8 @@ void Cmd583_CutsceneCameraOp583_Execute(ScriptCommand* command, TimeClock*, Beha
   Place(acting, &result);
 }
 
-void Cmd588_PlayerFaceTowardsCamera_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd588_PlayerFaceTowardsCamera_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
+                                            ExecutionState*) {
   CameraScene scene;
   if (!FindCamera(&scene)) return;
   InstanceContext* acting = character_slots::AgentInstance(runner);
@@ -152,7 +158,8 @@ void Cmd588_PlayerFaceTowardsCamera_Execute(ScriptCommand*, TimeClock*, Behaviou
   if (gm::Abs(vx) <= kFlat && gm::Abs(vz) <= kFlat) return;
   const Vector4 v = Unit(vx, 0.0f, vz);
   Matrix4x4 m;
-  const f32 rows[16] = {-v.z, 0.0f, v.x, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, v.x, 0.0f, v.z, 0.0f, a.x, a.y, a.z, 1.0f};
+  const f32 rows[16] = {-v.z, 0.0f, v.x, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+                        v.x,  0.0f, v.z, 0.0f, a.x,  a.y,  a.z,  1.0f};
   for (u32 i = 0; i < 16; ++i) m.m[i] = rows[i];
   Place(acting, &m);
 }
@@ -191,7 +198,8 @@ void Cmd594_ToggleCutsceneCamera_ParseTokens(ScriptCommand* command, TokenListRe
   });
 }
 
-void Cmd594_ToggleCutsceneCamera_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd594_ToggleCutsceneCamera_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*,
+                                         ExecutionState*) {
   u8* controller = GameControllerRecord();
   if (controller == nullptr) return;
   const u32 word = Payload<u32>(command, 12);
@@ -235,4 +243,5 @@ QR_TITLE_COMMAND_CLASS_TABLE(Cmd594_ToggleCutsceneCamera, &Cmd594_ToggleCutscene
                              &Cmd594_ToggleCutsceneCamera_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd583_CutsceneCameraOp583, &Cmd583_CutsceneCameraOp583_Execute,
                              &Cmd583_CutsceneCameraOp583_ParseTokens);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd588_PlayerFaceTowardsCamera, &Cmd588_PlayerFaceTowardsCamera_Execute);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd588_PlayerFaceTowardsCamera,
+                             &Cmd588_PlayerFaceTowardsCamera_Execute);

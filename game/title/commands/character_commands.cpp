@@ -49,7 +49,8 @@ InstanceContext* SwitchCandidate(u32 selector, BehaviourRunner* runner) {
 
 }  // namespace
 
-void Cmd633_SetPlayerMode_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd633_SetPlayerMode_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*,
+                                  ExecutionState*) {
   u32* word = cs::ModeWord();
   if (word == nullptr) return;
   cs::SetNibble(word, 4, Payload<u32>(command, 12));
@@ -64,7 +65,8 @@ void Cmd633_SetPlayerMode_ParseTokens(ScriptCommand* command, TokenListRef* toke
   });
 }
 
-void Cmd625_SwitchCharacter_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd625_SwitchCharacter_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                    ExecutionState*) {
   u8* controller = GameControllerRecord();
   if (controller == nullptr) return;
   const u32 index = Payload<u32>(command, 16);
@@ -72,7 +74,8 @@ void Cmd625_SwitchCharacter_Execute(ScriptCommand* command, TimeClock*, Behaviou
     GameController_SwitchCharacter(controller, index, 1, 1);
     return;
   }
-  GameNode* object = cs::NodeOf(SwitchCandidate(Payload<u32>(command, 12), runner), cs::kObjectNode);
+  GameNode* object =
+      cs::NodeOf(SwitchCandidate(Payload<u32>(command, 12), runner), cs::kObjectNode);
   const u32 context = object != nullptr ? tc::Word(GuestAddress(object), kObjectContext) : 0;
   if (context == 0) return;
   if (CallClassTableAt(GuestPointer<void>(context), kContextTable, kMaySwitchTo) == 0) return;
@@ -92,11 +95,13 @@ void Cmd625_SwitchCharacter_ParseTokens(ScriptCommand* command, TokenListRef* to
   });
 }
 
-void Cmd612_GameControllerOp612_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd612_GameControllerOp612_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*,
+                                        ExecutionState*) {
   if (u8* controller = GameControllerRecord()) GameController_EnableCharacters(controller, 0);
 }
 
-void Cmd613_DisablePlayerControl_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd613_DisablePlayerControl_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*,
+                                         ExecutionState*) {
   if (u8* controller = GameControllerRecord()) GameController_DisablePlayerControl(controller, 0);
 }
 
@@ -107,8 +112,8 @@ void MakeCharactersIdleCommand_MakeIdle(ScriptCommand*, InstanceContext* instanc
 }
 QR_RETAIL_PORT(0x122C28, MakeCharactersIdleCommand_MakeIdle);
 
-void Cmd659_TriggerCharacterEvent12_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                            ExecutionState*) {
+void Cmd659_TriggerCharacterEvent12_Execute(ScriptCommand* command, TimeClock*,
+                                            BehaviourRunner* runner, ExecutionState*) {
   const u32 set = Payload<u32>(command, 12);
   if ((set & 1u) != 0) {
     constexpr u32 kSlots[] = {0, 1, 2, 3, 5};  // slot 4 is not visited
@@ -138,10 +143,12 @@ void Cmd622_CharacterSoundProxy_Execute(ScriptCommand* command, TimeClock*, Beha
   GameNode* proxy = cs::NodeOf(cs::CharacterInSlot(index), cs::kObjectNode);
   if (proxy == nullptr) return;
   auto* agent = reinterpret_cast<InstanceNodeType0*>(runner->agent);
-  const u32 object = agent->prototype.parent != nullptr ? GuestAddress(GetGameObjectAddress_FromInstance_(agent))
-                                                        : agent->prototype.game_object;
+  const u32 object = agent->prototype.parent != nullptr
+                         ? GuestAddress(GetGameObjectAddress_FromInstance_(agent))
+                         : agent->prototype.game_object;
   if (object == 0) return;
-  *GuestPointer<u16>(GuestAddress(proxy) + kSoundProxy) = static_cast<u16>(tc::Word(object, kObjectSoundId));
+  *GuestPointer<u16>(GuestAddress(proxy) + kSoundProxy) =
+      static_cast<u16>(tc::Word(object, kObjectSoundId));
 }
 void Cmd622_CharacterSoundProxy_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
@@ -152,15 +159,16 @@ void Cmd622_CharacterSoundProxy_ParseTokens(ScriptCommand* command, TokenListRef
   });
 }
 
-void Cmd605_DismissCharacter_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd605_DismissCharacter_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*,
+                                     ExecutionState*) {
   InstanceContext* character = cs::CharacterInSlot(Payload<u32>(command, 12));
   if (character != nullptr && character->placement_store != nullptr) {
     DismissPlaces(character->placement_store, character);
   }
 }
 
-void Cmd616_PlaceCharacterInChunk_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                          ExecutionState*) {
+void Cmd616_PlaceCharacterInChunk_Execute(ScriptCommand* command, TimeClock*,
+                                          BehaviourRunner* runner, ExecutionState*) {
   InstanceContext* character = cs::CharacterInSlot(Payload<u32>(command, 12));
   InstanceContext* agent = cs::AgentInstance(runner);
   if (character != nullptr && agent != nullptr && character->placement_store != nullptr) {
@@ -173,14 +181,17 @@ void CharacterIndexParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   });
 }
 
-void Cmd611_SetCharacterHomeChunk_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd611_SetCharacterHomeChunk_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*,
+                                          ExecutionState*) {
   InstanceContext* lead = cs::CharacterInSlot(cs::LeadIndex());
-  if (u32* home = cs::Field(cs::CharacterAgent(lead), cs::kHomeChunk)) *home = GuestAddress(lead->chunk);
+  if (u32* home = cs::Field(cs::CharacterAgent(lead), cs::kHomeChunk))
+    *home = GuestAddress(lead->chunk);
 }
 
-void Cmd561_LinkToFocusCharacter_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                         ExecutionState*) {
-  InstanceContext* focus = AwakeFocus(&reinterpret_cast<InstanceNodeType0*>(runner->agent)->prototype);
+void Cmd561_LinkToFocusCharacter_Execute(ScriptCommand* command, TimeClock*,
+                                         BehaviourRunner* runner, ExecutionState*) {
+  InstanceContext* focus =
+      AwakeFocus(&reinterpret_cast<InstanceNodeType0*>(runner->agent)->prototype);
   const u32 own = cs::CharacterAgent(cs::AgentInstance(runner));
   const u32 other = cs::CharacterAgent(focus);
   if (focus == nullptr || own == 0 || other == 0) return;
@@ -196,22 +207,26 @@ void Cmd561_LinkToFocusCharacter_ParseTokens(ScriptCommand* command, TokenListRe
   });
 }
 
-void Cmd562_UnlinkCharacters_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd562_UnlinkCharacters_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
+                                     ExecutionState*) {
   InstanceContext* agent = cs::AgentInstance(runner);
   u8* controller = GameControllerRecord();
   if (agent != nullptr && controller != nullptr) GameController_UnlinkCharacter(controller, agent);
 }
 
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd633_SetPlayerMode, &Cmd633_SetPlayerMode_Execute, &Cmd633_SetPlayerMode_ParseTokens);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd633_SetPlayerMode, &Cmd633_SetPlayerMode_Execute,
+                             &Cmd633_SetPlayerMode_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd625_SwitchCharacter, &Cmd625_SwitchCharacter_Execute,
                              &Cmd625_SwitchCharacter_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd612_GameControllerOp612, &Cmd612_GameControllerOp612_Execute);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd613_DisablePlayerControl, &Cmd613_DisablePlayerControl_Execute);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd659_TriggerCharacterEvent12, &Cmd659_TriggerCharacterEvent12_Execute,
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd659_TriggerCharacterEvent12,
+                             &Cmd659_TriggerCharacterEvent12_Execute,
                              &Cmd659_TriggerCharacterEvent12_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd622_CharacterSoundProxy, &Cmd622_CharacterSoundProxy_Execute,
                              &Cmd622_CharacterSoundProxy_ParseTokens);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd605_DismissCharacter, &Cmd605_DismissCharacter_Execute, &CharacterIndexParseTokens);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd605_DismissCharacter, &Cmd605_DismissCharacter_Execute,
+                             &CharacterIndexParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd616_PlaceCharacterInChunk, &Cmd616_PlaceCharacterInChunk_Execute,
                              &CharacterIndexParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd611_SetCharacterHomeChunk, &Cmd611_SetCharacterHomeChunk_Execute);

@@ -43,15 +43,22 @@ GameNode* NodeOf(InstanceContext* instance, u32 node_class) {
 u32 CharacterAgent(InstanceContext* instance) { return tc::CharacterAgentOf(instance); }
 
 u32 CharacterType(u32 character_agent) {
-  const auto* holder = GuestPointer<const InstancePropsHolderBase>(tc::Word(character_agent, kAgentProperties));
+  const auto* holder =
+      GuestPointer<const InstancePropsHolderBase>(tc::Word(character_agent, kAgentProperties));
   return holder != nullptr ? static_cast<u32>(GetInstanceIntProp(holder, 0)) : kNone;
 }
 
-u32* Field(u32 record, u32 offset) { return record != 0 ? GuestPointer<u32>(record + offset) : nullptr; }
+u32* Field(u32 record, u32 offset) {
+  return record != 0 ? GuestPointer<u32>(record + offset) : nullptr;
+}
 
-void SetNibble(u32* word, u32 shift, u32 value) { *word = (*word & ~(15u << shift)) | ((value & 15u) << shift); }
+void SetNibble(u32* word, u32 shift, u32 value) {
+  *word = (*word & ~(15u << shift)) | ((value & 15u) << shift);
+}
 
-void SetBit(u32* word, u32 bit, bool on) { *word = on ? *word | (1u << bit) : *word & ~(1u << bit); }
+void SetBit(u32* word, u32 bit, bool on) {
+  *word = on ? *word | (1u << bit) : *word & ~(1u << bit);
+}
 
 }  // namespace character_slots
 

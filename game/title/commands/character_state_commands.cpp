@@ -52,7 +52,8 @@ void ParseSwitchSet(ScriptCommand* command, const ScriptToken* t, const u16 (&ta
 
 // The flag record (Agent word +16) of the Agent of `node`, null without either.
 u32* FlagRecordWord(GameNode* node, u32 offset) {
-  const u32 agent = node != nullptr ? title_conditions::Word(GuestAddress(node), cs::kMainAgent) : 0;
+  const u32 agent =
+      node != nullptr ? title_conditions::Word(GuestAddress(node), cs::kMainAgent) : 0;
   return cs::Field(title_conditions::Word(agent, cs::kAgentFlagRecord), offset);
 }
 
@@ -78,7 +79,8 @@ u32 ChosenCharacter(BehaviourRunner* runner, InstanceContext** instance) {
 
 }  // namespace
 
-void Cmd515_SetAgent_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner, ExecutionState*) {
+void Cmd515_SetAgent_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
+                             ExecutionState*) {
   InstanceContext* instance = cs::AgentInstance(runner);
   if (instance == nullptr) return;
   const u32 set = Payload<u32>(command, 12);
@@ -103,7 +105,8 @@ void Cmd515_SetAgent_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) { ParseSwitchSet(command, t, kAgentTags); });
 }
 
-void Cmd521_SetPlayerInput_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd521_SetPlayerInput_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                   ExecutionState*) {
   InstanceContext* instance;
   const u32 agent = ChosenCharacter(runner, &instance);
   if (agent == 0) return;
@@ -135,7 +138,8 @@ void Cmd521_SetPlayerInput_ParseTokens(ScriptCommand* command, TokenListRef* tok
   });
 }
 
-void Cmd615_SetPlayerFlag57_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd615_SetPlayerFlag57_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*,
+                                    ExecutionState*) {
   const u32 agent = cs::CharacterAgent(title_conditions::PlayerByReference());
   u32* flags = cs::Field(title_conditions::Word(agent, cs::kAgentFlagRecord), kScriptFlagWord);
   SetIfPresent(flags, 25, (Payload<u32>(command, 12) & 1u) == 0);
@@ -148,24 +152,28 @@ void Cmd615_SetPlayerFlag57_ParseTokens(ScriptCommand* command, TokenListRef* to
   });
 }
 
-void Cmd660_ClearPlayerFlag14_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd660_ClearPlayerFlag14_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
+                                      ExecutionState*) {
   InstanceContext* instance;
   SetIfPresent(cs::Field(ChosenCharacter(runner, &instance), cs::kStateWord), 14, false);
 }
 
-void Cmd604_ResetCharacterFall_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd604_ResetCharacterFall_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
+                                       ExecutionState*) {
   const u32 agent = cs::CharacterAgent(cs::AgentInstance(runner));
   if (agent != 0) CharacterAgent_ResetFall(GuestPointer<PlayableCharacterContext>(agent));
 }
 
-void Cmd599_ReleasePlayerHold_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd599_ReleasePlayerHold_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
+                                      ExecutionState*) {
   InstanceContext* instance;
   if (const u32 agent = ChosenCharacter(runner, &instance)) {
     CharacterAgent_LetGoOfStanding(GuestPointer<PlayableCharacterContext>(agent));
   }
 }
 
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd515_SetAgent, &Cmd515_SetAgent_Execute, &Cmd515_SetAgent_ParseTokens);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd515_SetAgent, &Cmd515_SetAgent_Execute,
+                             &Cmd515_SetAgent_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd521_SetPlayerInput, &Cmd521_SetPlayerInput_Execute,
                              &Cmd521_SetPlayerInput_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd615_SetPlayerFlag57, &Cmd615_SetPlayerFlag57_Execute,
@@ -212,6 +220,8 @@ void InitConditionChecksModule(s32 initialise, s32 priority, f32, f32, f32) {
   qr::guest::ConditionCheckZero() = 0.0f;
   AngleFrom(&qr::guest::ConditionCheckAngle(), kRadians, kQuarterTurnHalf);
 }
-void ConstructConditionChecksModule(f32 a, f32 b, f32 c) { InitConditionChecksModule(1, 0xFFFF, a, b, c); }
+void ConstructConditionChecksModule(f32 a, f32 b, f32 c) {
+  InitConditionChecksModule(1, 0xFFFF, a, b, c);
+}
 QR_RETAIL_PORT(0x128D50, InitConditionChecksModule);
 QR_RETAIL_PORT(0x12D500, ConstructConditionChecksModule);

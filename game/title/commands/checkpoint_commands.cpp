@@ -11,12 +11,14 @@ namespace {
 namespace gc = game_controller;
 namespace cs = character_slots;
 
-u32 ControllerWord(u8* controller, u32 offset) { return *reinterpret_cast<u32*>(controller + offset); }
+u32 ControllerWord(u8* controller, u32 offset) {
+  return *reinterpret_cast<u32*>(controller + offset);
+}
 
 }  // namespace
 
-void Cmd516_SetPlayerRespawnPosition_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                             ExecutionState*) {
+void Cmd516_SetPlayerRespawnPosition_Execute(ScriptCommand* command, TimeClock*,
+                                             BehaviourRunner* runner, ExecutionState*) {
   u8* controller = GameControllerRecord();
   if (controller == nullptr) return;
   InstanceContext* agent = cs::AgentInstance(runner);
@@ -28,7 +30,8 @@ void Cmd516_SetPlayerRespawnPosition_Execute(ScriptCommand* command, TimeClock*,
   const bool saving = Payload<u8>(command, 13) != 0;
   u32 record;
   if (!saving) {
-    Checkpoint::Release(GuestPointer<Checkpoint>(second), 0, GuestPointer<ChunkTable>(table), agent);
+    Checkpoint::Release(GuestPointer<Checkpoint>(second), 0, GuestPointer<ChunkTable>(table),
+                        agent);
     record = first;
   } else {
     Checkpoint::Release(GuestPointer<Checkpoint>(first), 1, GuestPointer<ChunkTable>(table), agent);
@@ -37,9 +40,10 @@ void Cmd516_SetPlayerRespawnPosition_Execute(ScriptCommand* command, TimeClock*,
   const u32 mode = (mode_word >> 4) & 15u;
   if (mode < 1 || mode > 6) return;
   InstanceContext* lead = cs::CharacterInSlot((mode_word >> 8) & 15u);
-  InstanceContext* partner = mode <= 5 && mode >= 2 ? cs::CharacterInSlot((mode_word >> 12) & 15u) : nullptr;
-  const u32 ok =
-      Checkpoint::Set(GuestPointer<Checkpoint>(record), mode, GuestPointer<ChunkTable>(table), agent, lead, partner);
+  InstanceContext* partner =
+      mode <= 5 && mode >= 2 ? cs::CharacterInSlot((mode_word >> 12) & 15u) : nullptr;
+  const u32 ok = Checkpoint::Set(GuestPointer<Checkpoint>(record), mode,
+                                 GuestPointer<ChunkTable>(table), agent, lead, partner);
   if (saving && ok == 1) GameController_Autosave(controller, record);
 }
 void Cmd516_SetPlayerRespawnPosition_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
@@ -57,7 +61,8 @@ void Cmd618_ForceGameOver_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, 
   if (u8* controller = GameControllerRecord()) GameController_ForceGameOver(controller);
 }
 
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd516_SetPlayerRespawnPosition, &Cmd516_SetPlayerRespawnPosition_Execute,
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd516_SetPlayerRespawnPosition,
+                             &Cmd516_SetPlayerRespawnPosition_Execute,
                              &Cmd516_SetPlayerRespawnPosition_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd517_ResetGame, &Cmd517_ResetGame_Execute);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd618_ForceGameOver, &Cmd618_ForceGameOver_Execute);

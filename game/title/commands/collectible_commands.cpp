@@ -146,7 +146,8 @@ void Cmd92_AddLives_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*
   if (n <= 0 && GuestPointer<InstanceContext>(Word(GuestAddress(runner->agent))) != player) return;
   if (player == nullptr && n <= 0) return;
   if (n < 0 && Platform::System::InfiniteLives() != 0) n = 0;
-  if (u8* controller = GameControllerRecord()) RendererRelatedInGameController::AddLives(Hud(controller), n, 0);
+  if (u8* controller = GameControllerRecord())
+    RendererRelatedInGameController::AddLives(Hud(controller), n, 0);
 }
 void Cmd92_AddLives_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   StoreAmount(command, tokens, 559);

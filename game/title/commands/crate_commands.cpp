@@ -36,15 +36,17 @@ constexpr f32 kSpread = 0.8f;
 constexpr f32 kDelayStep = 0.05f;
 
 InstanceContext* ActingInstance(BehaviourRunner* runner) {
-  return runner->agent != nullptr ? GuestPointer<InstanceContext>(*GuestPointer<u32>(GuestAddress(runner->agent)))
-                                  : nullptr;
+  return runner->agent != nullptr
+             ? GuestPointer<InstanceContext>(*GuestPointer<u32>(GuestAddress(runner->agent)))
+             : nullptr;
 }
 
 // The crate agent (word +24 of the class-13 node), null without the node.
 ObjectInstanceContextType2* CrateAgent(InstanceContext* context) {
   GameNode* node = context != nullptr ? GetGameNode_(&context->nodes, kCrateNode) : nullptr;
-  return node != nullptr ? GuestPointer<ObjectInstanceContextType2>(*GuestPointer<u32>(GuestAddress(node) + 24))
-                         : nullptr;
+  return node != nullptr
+             ? GuestPointer<ObjectInstanceContextType2>(*GuestPointer<u32>(GuestAddress(node) + 24))
+             : nullptr;
 }
 
 // The crate's status word (u32 at +20 of the agent's status record at +16), null without one.
@@ -89,7 +91,8 @@ void FUN_0010d358(ScriptCommand* command, ObjectInstanceContextType2*, InstanceC
     return;
   }
   const u32 bounds = Field<u32>(command, 16);
-  const s32 n = GetInstanceAmountSpawn(0, static_cast<s32>(bounds & 0xFu), static_cast<s32>((bounds >> 4) & 0xFu));
+  const s32 n = GetInstanceAmountSpawn(0, static_cast<s32>(bounds & 0xFu),
+                                       static_cast<s32>((bounds >> 4) & 0xFu));
   f32 delay = 0.0f;
   for (s32 i = 1; i <= n; ++i) {
     const f32 rx = GetRandFloat_(kSpread);
@@ -97,12 +100,14 @@ void FUN_0010d358(ScriptCommand* command, ObjectInstanceContextType2*, InstanceC
     const Vector4 position{at.x + rx, (at.y + 0.5f) - 0.15f, at.z + rz, at.w};
     // Item i leaves 0.05 s after item i - 1, whether or not that one was made.
     delay = delay + kDelayStep;
-    InstanceContext* item = CreateInstance(factory, chunk, static_cast<u16>(contents) & kTypeMask, &position, rotation);
+    InstanceContext* item =
+        CreateInstance(factory, chunk, static_cast<u16>(contents) & kTypeMask, &position, rotation);
     GameNode* node = item != nullptr ? GetGameNode_(&item->nodes, kItemNode) : nullptr;
     if (node == nullptr) continue;
     const Vector4 velocity{rx + rx, -0.3f, rz + rz, 1.0f};
     CallClassTableAt(node, 20, title_node_slot::kSetLaunchVelocity, &velocity, -1.0f);
-    *GuestPointer<s32>(GuestAddress(node) + kDelayWord) -= FloatToInt(delay * qr::guest::TicksToTime());
+    *GuestPointer<s32>(GuestAddress(node) + kDelayWord) -=
+        FloatToInt(delay * qr::guest::TicksToTime());
   }
 }
 QR_RETAIL_PORT(0x10D358, FUN_0010d358);
@@ -110,7 +115,8 @@ QR_RETAIL_PORT(0x10D358, FUN_0010d358);
 void Cmd512_CreateCrateContents_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
                                         ExecutionState*) {
   InstanceContext* context = ActingInstance(runner);
-  if (ObjectInstanceContextType2* crate = CrateAgent(context)) FUN_0010d358(command, crate, context);
+  if (ObjectInstanceContextType2* crate = CrateAgent(context))
+    FUN_0010d358(command, crate, context);
 }
 void Cmd512_CreateCrateContents_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
@@ -127,7 +133,8 @@ void Cmd512_CreateCrateContents_ParseTokens(ScriptCommand* command, TokenListRef
   });
 }
 
-void Cmd518_SetCrate_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd518_SetCrate_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                             ExecutionState*) {
   const s32 count = Field<s32>(command, 16);
   if (count < 0) return;
   if (u32* status = CrateStatus(ActingInstance(runner))) {
@@ -170,7 +177,8 @@ void Cmd519_TriggerBalancedCrateFalling_Execute(ScriptCommand*, TimeClock*, Beha
   NotifyInstancesAround(runner->agent, 0.0f);
 }
 
-void Cmd522_TriggerAllFulmoCrates_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd522_TriggerAllFulmoCrates_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
+                                          ExecutionState*) {
   InstanceContext* context = ActingInstance(runner);
   if (context == nullptr) return;
   u32 results[kChunkRoom];
@@ -186,6 +194,8 @@ void Cmd522_TriggerAllFulmoCrates_Execute(ScriptCommand*, TimeClock*, BehaviourR
 
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd512_CreateCrateContents, &Cmd512_CreateCrateContents_Execute,
                              &Cmd512_CreateCrateContents_ParseTokens);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd518_SetCrate, &Cmd518_SetCrate_Execute, &Cmd518_SetCrate_ParseTokens);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd519_TriggerBalancedCrateFalling, &Cmd519_TriggerBalancedCrateFalling_Execute);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd518_SetCrate, &Cmd518_SetCrate_Execute,
+                             &Cmd518_SetCrate_ParseTokens);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd519_TriggerBalancedCrateFalling,
+                             &Cmd519_TriggerBalancedCrateFalling_Execute);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd522_TriggerAllFulmoCrates, &Cmd522_TriggerAllFulmoCrates_Execute);

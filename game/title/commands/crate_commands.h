@@ -23,4 +23,5 @@ void Cmd522_TriggerAllFulmoCrates_Execute(ScriptCommand* command, TimeClock* clo
 // The contents of 512's payload spilled from the crate `context` (its crate agent `crate`): one
 // item of the single-item type 0.5 above it, or a random count of the contents type thrown out
 // around it, each later than the one before.
-void FUN_0010d358(ScriptCommand* command, ObjectInstanceContextType2* crate, InstanceContext* context);
+void FUN_0010d358(ScriptCommand* command, ObjectInstanceContextType2* crate,
+                  InstanceContext* context);

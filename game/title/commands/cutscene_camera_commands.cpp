@@ -30,8 +30,8 @@ constexpr f32 kPictureAspect = 1.3333334f;  // 4:3
 constexpr s32 kDegrees = 1;
 
 // Shot word fields (+12 of 591).
-constexpr u32 kFixedTurnShift = 0, kShotSizeShift = 3, kSidePairShift = 6, kSubjectShift = 9, kAimShift = 12,
-              kStyleShift = 18;
+constexpr u32 kFixedTurnShift = 0, kShotSizeShift = 3, kSidePairShift = 6, kSubjectShift = 9,
+              kAimShift = 12, kStyleShift = 18;
 constexpr u32 kNoFixedTurn = 1u << 2;
 constexpr u32 kKeepDistance = 1u << 15;
 constexpr u32 kRampShift = 16;
@@ -54,7 +54,8 @@ void SetField(ScriptCommand* command, u32 shift, u32 value) {
 
 GameCameraRig* GameCamera() {
   u8* controller = GameControllerRecord();
-  return controller != nullptr ? reinterpret_cast<GameCameraRig*>(controller + kGameCameraRig) : nullptr;
+  return controller != nullptr ? reinterpret_cast<GameCameraRig*>(controller + kGameCameraRig)
+                               : nullptr;
 }
 
 s32 Ticks(f32 seconds) { return FloatToInt(seconds * qr::guest::TicksToTime()); }
@@ -65,7 +66,9 @@ s32 Degrees(f32 degrees) {
 }
 
 Vector4 PositionOf(InstanceContext* object) { return FUN_0019ab68(object->place)->position; }
-Vector4 FirstSubject(GameCameraRig* c) { return c->first_object != nullptr ? PositionOf(c->first_object) : c->first_point; }
+Vector4 FirstSubject(GameCameraRig* c) {
+  return c->first_object != nullptr ? PositionOf(c->first_object) : c->first_point;
+}
 Vector4 SecondSubject(GameCameraRig* c) {
   return c->second_object != nullptr ? PositionOf(c->second_object) : c->second_point;
 }
@@ -89,7 +92,8 @@ struct Subject {
 };
 
 // A subject named by the agent: a path, else the designated instance, else the designated point.
-void NameSubject(GameCameraRig* c, Agent* agent, const Subject& s, u32 designator, u32 selector, u32 path) {
+void NameSubject(GameCameraRig* c, Agent* agent, const Subject& s, u32 designator, u32 selector,
+                 u32 path) {
   if (path != kNoPath) {
     *s.path = AgentPath(agent, path);
     return;
@@ -155,8 +159,8 @@ f32 DistanceFromAim(ScriptCommand* command, GameCameraRig* c, const Vector4* poi
 }
 QR_RETAIL_PORT(0x00110A60, DistanceFromAim);
 
-void StartScriptedMoves(ScriptCommand* command, ScriptedCameraTarget* target, ScriptedCameraPositioner* positioner,
-                        f32 aim_seconds, f32 move_seconds) {
+void StartScriptedMoves(ScriptCommand* command, ScriptedCameraTarget* target,
+                        ScriptedCameraPositioner* positioner, f32 aim_seconds, f32 move_seconds) {
   ScriptedCameraPositioner::Stop(positioner);
   ScriptedCameraTarget::Stop(target);
   target->duration = Ticks(aim_seconds);
@@ -171,14 +175,16 @@ void StartScriptedMoves(ScriptCommand* command, ScriptedCameraTarget* target, Sc
     const u32 curve = style == 1 ? scripted_flag::kSmoothstep : 0u;
     target->move_flags = (target->move_flags & ~(7u << scripted_flag::kTargetCurveShift)) |
                          curve << scripted_flag::kTargetCurveShift;
-    flags = (flags & ~(7u << scripted_flag::kPositionerCurveShift)) | curve << scripted_flag::kPositionerCurveShift;
+    flags = (flags & ~(7u << scripted_flag::kPositionerCurveShift)) |
+            curve << scripted_flag::kPositionerCurveShift;
   }
-  flags = (w & kKeepDistance) != 0 ? (flags | scripted_flag::kKeepDistance) : (flags & ~scripted_flag::kKeepDistance);
+  flags = (w & kKeepDistance) != 0 ? (flags | scripted_flag::kKeepDistance)
+                                   : (flags & ~scripted_flag::kKeepDistance);
 }
 QR_RETAIL_PORT(0x00110C90, StartScriptedMoves);
 
-void FramingAngles(ScriptCommand* command, GameCameraRig* c, const s32* view, s32* side, s32* tilt_share,
-                   f32* secant) {
+void FramingAngles(ScriptCommand* command, GameCameraRig* c, const s32* view, s32* side,
+                   s32* tilt_share, f32* secant) {
   const u32 pair = Field(Payload<u32>(command, 12), kSidePairShift);
   *side = 0;
   *tilt_share = 0;
@@ -192,12 +198,13 @@ void FramingAngles(ScriptCommand* command, GameCameraRig* c, const s32* view, s3
   } else if (pair >= 4) {
     *secant = 0.0f;
   }
-  if ((c->aim_flags & aim_flag::kMirror) != 0) *side = static_cast<s32>(0u - static_cast<u32>(*side));
+  if ((c->aim_flags & aim_flag::kMirror) != 0)
+    *side = static_cast<s32>(0u - static_cast<u32>(*side));
 }
 QR_RETAIL_PORT(0x00110E00, FramingAngles);
 
-void FramingYaw(s32* turn, ScriptCommand* command, GameCameraRig* c, const s32* tilt_share, f32 distance,
-                f32 aim_distance) {
+void FramingYaw(s32* turn, ScriptCommand* command, GameCameraRig* c, const s32* tilt_share,
+                f32 distance, f32 aim_distance) {
   const u32 w = Payload<u32>(command, 12);
   u32 y;
   if (Field(w, kAimShift) == kFixedTurnAim) {
@@ -238,12 +245,13 @@ f32 FramedSize(InstanceContext* subject, f32 size_share) {
 QR_RETAIL_PORT(0x0011FEF0, FramedSize);
 
 f32 FramingDistance(ScriptCommand* command, f32 secant, f32 size, f32 frame_share, f32 tan_view) {
-  return Payload<f32>(command, 20) + gm::Abs(secant * size / (frame_share * 0.5f * (tan_view * 2.0f / kPictureAspect)));
+  return Payload<f32>(command, 20) +
+         gm::Abs(secant * size / (frame_share * 0.5f * (tan_view * 2.0f / kPictureAspect)));
 }
 QR_RETAIL_PORT(0x0011FF40, FramingDistance);
 
-void Cmd595_CutsceneCameraTargets_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                          ExecutionState*) {
+void Cmd595_CutsceneCameraTargets_Execute(ScriptCommand* command, TimeClock*,
+                                          BehaviourRunner* runner, ExecutionState*) {
   GameCameraRig* c = GameCamera();
   if (c == nullptr) return;
   auto* agent = reinterpret_cast<Agent*>(runner->agent);
@@ -252,8 +260,10 @@ void Cmd595_CutsceneCameraTargets_Execute(ScriptCommand* command, TimeClock*, Be
                       &GameCameraRigClearFirstPlace};
   const Subject second{&c->second_object, &c->second_point, &c->second_path, aim_flag::kSecondFixed,
                        &GameCameraRigClearSecondPlace};
-  NameSubject(c, agent, first, Payload<u8>(command, 12), Payload<u8>(command, 14), Payload<u8>(command, 20));
-  NameSubject(c, agent, second, Payload<u8>(command, 13), Payload<u8>(command, 15), Payload<u8>(command, 21));
+  NameSubject(c, agent, first, Payload<u8>(command, 12), Payload<u8>(command, 14),
+              Payload<u8>(command, 20));
+  NameSubject(c, agent, second, Payload<u8>(command, 13), Payload<u8>(command, 15),
+              Payload<u8>(command, 21));
   const u32 options = Payload<u32>(command, 16);
   u32& flags = c->aim_flags;
   flags = (options & 1u) != 0 ? (flags | aim_flag::kMirror) : (flags & ~aim_flag::kMirror);
@@ -292,7 +302,8 @@ void PathShot(ScriptCommand* command, GameCameraRig* c) {
   ScriptedCameraPositioner& positioner = c->positioner;
   LayoutPath* v = c->second_path;
   LayoutPath* w = c->first_path;
-  StartScriptedMoves(command, &target, &positioner, Payload<f32>(command, 24), Payload<f32>(command, 28));
+  StartScriptedMoves(command, &target, &positioner, Payload<f32>(command, 24),
+                     Payload<f32>(command, 28));
   Vector4 t{0.0f, 0.0f, 0.0f, 1.0f};
   const f32 along_aim = Payload<f32>(command, 48), along_position = Payload<f32>(command, 52);
   if (v == w) {
@@ -321,7 +332,8 @@ void FramedShot(ScriptCommand* command, GameCameraRig* c, s32 view) {
   const u32 w = Payload<u32>(command, 12);
   const f32 tan_view = TanOfAngle(&view);
   Vector4 t{0.0f, 0.0f, 0.0f, 1.0f};
-  StartScriptedMoves(command, &c->target, &c->positioner, Payload<f32>(command, 24), Payload<f32>(command, 28));
+  StartScriptedMoves(command, &c->target, &c->positioner, Payload<f32>(command, 24),
+                     Payload<f32>(command, 28));
   MoveAim(command, c, &t);
   s32 side, tilt_share;
   f32 secant;
@@ -329,7 +341,8 @@ void FramedShot(ScriptCommand* command, GameCameraRig* c, s32 view) {
   f32 size_share, frame_share;
   ShotShares(command, &size_share, &frame_share);
   const u32 subject = Field(w, kSubjectShift);
-  InstanceContext* u = subject == 1 ? c->second_object : (subject == 0 || subject == 2 ? c->first_object : nullptr);
+  InstanceContext* u =
+      subject == 1 ? c->second_object : (subject == 0 || subject == 2 ? c->first_object : nullptr);
   f32 size = 0.0f, height = 0.0f;
   if (subject <= 2) {
     if (u != nullptr) {
@@ -367,7 +380,8 @@ void FramedShot(ScriptCommand* command, GameCameraRig* c, s32 view) {
 
 }  // namespace
 
-void Cmd591_CutsceneCameraMove_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd591_CutsceneCameraMove_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*,
+                                       ExecutionState*) {
   GameCameraRig* c = GameCamera();
   if (c == nullptr) return;
   const s32 view = c->positioner.base.field_of_view;

@@ -62,17 +62,21 @@ u32 DamageKindBit(u32 keyword, bool with_547) {
 }
 
 InstanceContext* Owner(GameNode* node) { return node != nullptr ? node->owner : nullptr; }
-u32 Word(const void* record, u32 offset) { return *GuestPointer<u32>(GuestAddress(record) + offset); }
+u32 Word(const void* record, u32 offset) {
+  return *GuestPointer<u32>(GuestAddress(record) + offset);
+}
 
 // Calls the message entry of the agent at `agent` (0: none, nothing sent).
 void Deliver(u32 agent, ContactMessage* message, InstanceContext* sender, u32 flag) {
-  if (agent != 0) CallClassTableAt(GuestPointer<void>(agent), kAgentTableWord, kMessageSlot, message, sender, flag);
+  if (agent != 0)
+    CallClassTableAt(GuestPointer<void>(agent), kAgentTableWord, kMessageSlot, message, sender,
+                     flag);
 }
 // To the agent of the instance's main object node (none: nothing sent).
-void DeliverToMainNode(InstanceContext* found, ContactMessage* message, InstanceContext* sender, u32 flag) {
+void DeliverToMainNode(InstanceContext* found, ContactMessage* message, InstanceContext* sender,
+                       u32 flag) {
   if (GameNode* node = AgentNodeOf(found)) Deliver(Word(node, 24), message, sender, flag);
 }
-
 
 // The volume's centre: the own position (moved by the offset along the place's axes when one is
 // given) for key point 255; else the key point's position, the own position when it has none.
@@ -87,15 +91,17 @@ Vector4 DamageCentre(ScriptCommand* command, InstanceContext* context) {
   if ((Payload<u32>(command, 32) & kOffsetGiven) == 0) return centre;
   RotateAndTranslate(place);
   const f32* m = place->matrix.m;
-  const f32 ox = Payload<f32>(command, 16), oy = Payload<f32>(command, 20), oz = Payload<f32>(command, 24);
+  const f32 ox = Payload<f32>(command, 16), oy = Payload<f32>(command, 20),
+            oz = Payload<f32>(command, 24);
   centre.x = centre.x + ((ox * m[0] + oy * m[4]) + oz * m[8]);
   centre.y = centre.y + ((ox * m[1] + oy * m[5]) + oz * m[9]);
   centre.z = centre.z + ((ox * m[2] + oy * m[6]) + oz * m[10]);
   return centre;
 }
 
-u32 GatherDamageVolume(ScriptCommand* command, InstanceContext* context, InstancePropsHolderBase* props,
-                       Vector4* centre, u32 kinds, f32 size, PlacementQuery* q) {
+u32 GatherDamageVolume(ScriptCommand* command, InstanceContext* context,
+                       InstancePropsHolderBase* props, Vector4* centre, u32 kinds, f32 size,
+                       PlacementQuery* q) {
   const u32 shape_word = Payload<u32>(command, 48);
   const u32 hull = (shape_word >> 4) & 0xFu;
   if (hull != 15) return FUN_001415c8(context, hull, kinds, q);
@@ -145,11 +151,14 @@ void Cmd514_CreateDamage_ExecuteOn(ScriptCommand* command, GameNode* node) {
   SkipInQuery(&q, context);
   Vector4 centre = DamageCentre(command, context);
   const u32 options = Payload<u32>(command, 32);
-  const u32 kinds = (options & kNarrowKinds) != 0 ? 0x5E000u : (options & kKind1000Only) != 0 ? 0x1000u : 0x5F000u;
+  const u32 kinds = (options & kNarrowKinds) != 0    ? 0x5E000u
+                    : (options & kKind1000Only) != 0 ? 0x1000u
+                                                     : 0x5F000u;
   const u32 n = GatherDamageVolume(command, context, props, &centre, kinds, size, &q);
   message.amount() = static_cast<u8>(GetTaggedInt(&Payload<TaggedValue>(command, 40), props));
   message.mask() = Payload<u32>(command, 36) | ((options & kAddMask400) != 0 ? 0x400u : 0u);
-  if ((options & kValueGiven) != 0) message.value() = GetTaggedFloat(&Payload<TaggedValue>(command, 44), props);
+  if ((options & kValueGiven) != 0)
+    message.value() = GetTaggedFloat(&Payload<TaggedValue>(command, 44), props);
   const u16 found = n < QueryCount(&q) ? static_cast<u16>(n) : QueryCount(&q);
   if ((options & kNearestOnly) != 0) {
     if (found == 0) return;
@@ -165,7 +174,8 @@ void Cmd514_CreateDamage_ExecuteOn(ScriptCommand* command, GameNode* node) {
     DeliverToMainNode(GuestPointer<InstanceContext>(results[best]), &message, context, 1);
     return;
   }
-  for (u16 i = 0; i < found; ++i) DeliverToMainNode(GuestPointer<InstanceContext>(results[i]), &message, context, 1);
+  for (u16 i = 0; i < found; ++i)
+    DeliverToMainNode(GuestPointer<InstanceContext>(results[i]), &message, context, 1);
 }
 
 void FUN_0010e088(ScriptCommand* command, const ScriptToken* t) {
@@ -219,13 +229,15 @@ void FUN_0011fa18(ScriptCommand* command, const ScriptToken* t) {
 }
 QR_RETAIL_PORT(0x11FA18, FUN_0011fa18);
 
-void Cmd563_DamageOriginator_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd563_DamageOriginator_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                     ExecutionState*) {
   InstanceContext* target = runner->argument;
   if (target == nullptr) return;
   ContactMessage message;
   ContactMessage_Construct(message.bytes);
   message.mask() = Payload<u32>(command, 48);
-  message.amount() = static_cast<u8>(GetTaggedInt(&Payload<TaggedValue>(command, 52), PacketProperties(runner->agent)));
+  message.amount() = static_cast<u8>(
+      GetTaggedInt(&Payload<TaggedValue>(command, 52), PacketProperties(runner->agent)));
   DeliverToMainNode(target, &message, Owner(runner->agent), 0);
 }
 void Cmd563_DamageOriginator_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
@@ -245,7 +257,8 @@ void Cmd617_HitInstancesInBoxes_Execute(ScriptCommand* command, TimeClock*, Beha
   message.mask() = Payload<u32>(command, 16);
   message.amount() = 1;
   const u32 options = Payload<u32>(command, 12);
-  TriggerEventCaller* event = NewTriggerEvent(static_cast<u16>(Payload<s16>(command, 20)), context, 2);
+  TriggerEventCaller* event =
+      NewTriggerEvent(static_cast<u16>(Payload<s16>(command, 20)), context, 2);
   u32 results[kHullRoom];
   PlacementQuery q;
   InitGatherQuery(&q, results, kHullRoom);
@@ -289,11 +302,13 @@ void Cmd617_HitInstancesInBoxes_ParseTokens(ScriptCommand* command, TokenListRef
   });
 }
 
-void Cmd528_ReduceHitPoints_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd528_ReduceHitPoints_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                    ExecutionState*) {
   InstanceContext* context = Owner(runner->agent);
   u32* status = context != nullptr ? HitPoints(GetGameNode_(&context->nodes, 15)) : nullptr;
   if (status == nullptr) return;
-  const s32 left = static_cast<s32>((*status >> kHitPointShift) & kBareMask) - Payload<s32>(command, 12);
+  const s32 left =
+      static_cast<s32>((*status >> kHitPointShift) & kBareMask) - Payload<s32>(command, 12);
   StoreHitPoints(status, left > 0 ? static_cast<u32>(left) : 0u);
 }
 void Cmd528_ReduceHitPoints_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
@@ -302,14 +317,16 @@ void Cmd528_ReduceHitPoints_ParseTokens(ScriptCommand* command, TokenListRef* to
   });
 }
 
-void Cmd529_SetHitPoints_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd529_SetHitPoints_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                 ExecutionState*) {
   InstanceContext* context = Owner(runner->agent);
   if (context == nullptr) return;
   const s32 value = Payload<s32>(command, 12);
   if (GameNode* character = GetGameNode_(&context->nodes, 12)) {
     if (u32* status = HitPoints(character)) StoreHitPoints(status, static_cast<u32>(value));
     // Hit points given back lift the flag of a character at 0 (bit 14 of its agent's +112).
-    if (value >= 1 && Word(character, 24) != 0) *GuestPointer<u32>(Word(character, 24) + 112) &= ~0x4000u;
+    if (value >= 1 && Word(character, 24) != 0)
+      *GuestPointer<u32>(Word(character, 24) + 112) &= ~0x4000u;
   } else if (u32* status = HitPoints(GetGameNode_(&context->nodes, 15))) {
     StoreHitPoints(status, static_cast<u32>(value));
   }
@@ -338,4 +355,5 @@ QR_TITLE_COMMAND_CLASS_TABLE(Cmd617_HitInstancesInBoxes, &Cmd617_HitInstancesInB
                              &Cmd617_HitInstancesInBoxes_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd528_ReduceHitPoints, &Cmd528_ReduceHitPoints_Execute,
                              &Cmd528_ReduceHitPoints_ParseTokens);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd529_SetHitPoints, &Cmd529_SetHitPoints_Execute, &Cmd529_SetHitPoints_ParseTokens);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd529_SetHitPoints, &Cmd529_SetHitPoints_Execute,
+                             &Cmd529_SetHitPoints_ParseTokens);

@@ -16,14 +16,14 @@ void FUN_0010e088(ScriptCommand* command, const ScriptToken* token);
 // The damage base's size (48 bytes), the base class's GetSize.
 u32 CreateDamageBaseSize(ScriptCommand* command);
 
-void Cmd563_DamageOriginator_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                     ExecutionState* level);
+void Cmd563_DamageOriginator_Execute(ScriptCommand* command, TimeClock* clock,
+                                     BehaviourRunner* runner, ExecutionState* level);
 void Cmd563_DamageOriginator_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd617_HitInstancesInBoxes_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                        ExecutionState* level);
+void Cmd617_HitInstancesInBoxes_Execute(ScriptCommand* command, TimeClock* clock,
+                                        BehaviourRunner* runner, ExecutionState* level);
 void Cmd617_HitInstancesInBoxes_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd528_ReduceHitPoints_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                    ExecutionState* level);
+void Cmd528_ReduceHitPoints_Execute(ScriptCommand* command, TimeClock* clock,
+                                    BehaviourRunner* runner, ExecutionState* level);
 void Cmd528_ReduceHitPoints_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 void Cmd529_SetHitPoints_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
                                  ExecutionState* level);

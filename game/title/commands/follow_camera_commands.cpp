@@ -45,7 +45,8 @@ constexpr u32 kPairC = 1672;
 constexpr u32 kPairB = 1680;            // 2 words, as stored
 constexpr u32 kRateCount = 1688;
 constexpr u32 kRateAngle = 1696;
-constexpr u32 kOverridePairA = 0x04, kOverridePairB = 0x08, kOverridePairC = 0x40, kOverridePairD = 0x80;
+constexpr u32 kOverridePairA = 0x04, kOverridePairB = 0x08, kOverridePairC = 0x40,
+              kOverridePairD = 0x80;
 constexpr u32 kOverrideRateCount = 0x1000, kOverrideRateAngle = 0x8000;
 constexpr u32 kModeMask = 7;
 constexpr s32 kRadians = 0, kDegrees = 1;
@@ -86,7 +87,9 @@ struct SavedCameraParams {
   u32 lens_binding;  // the node's +1872
   u8 options[5];     // option bits 0, 1, 2, 5 and 4, each 0 or 1
 };
-SavedCameraParams* Saved() { return reinterpret_cast<SavedCameraParams*>(qr::guest::SavedCameraParams()); }
+SavedCameraParams* Saved() {
+  return reinterpret_cast<SavedCameraParams*>(qr::guest::SavedCameraParams());
+}
 
 void SaveCameraParams(GameNode* node) {
   SavedCameraParams* saved = Saved();
@@ -103,7 +106,8 @@ void RestoreCameraParams(GameNode* node) {
   SetFollowCameraSteers(options, saved->options[1]);
   SetFollowCameraIgnoresTriggers(options, saved->options[2]);
   *options = (*options & ~0x30u) | (saved->options[3] & 1u) << 5 | (saved->options[4] & 1u) << 4;
-  auto* camera = static_cast<InstanceContext*>(HolderTarget(&Field<ReferenceRecord*>(node, kCameraInstanceRef)));
+  auto* camera = static_cast<InstanceContext*>(
+      HolderTarget(&Field<ReferenceRecord*>(node, kCameraInstanceRef)));
   PutFollowCameraOnLens(options, camera);
 }
 
@@ -149,25 +153,30 @@ GameNode* CurrentFollowCameraNode() {
   return character != nullptr ? GetGameNode_(&character->nodes, kFollowCameraNodeClass) : nullptr;
 }
 
-void Cmd606_CameraFocusObject_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd606_CameraFocusObject_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
+                                      ExecutionState*) {
   PointRigAt(cs::AgentInstance(runner));
 }
 
-void Cmd607_CameraStopFocusObject_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd607_CameraStopFocusObject_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*,
+                                          ExecutionState*) {
   PointRigAt(CurrentCharacter());
 }
 
-void Cmd621_SetFocusToCameraTarget_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd621_SetFocusToCameraTarget_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
+                                           ExecutionState*) {
   GameNode* node = CurrentFollowCameraNode();
   if (node == nullptr) return;
-  auto* camera = static_cast<InstanceContext*>(HolderTarget(&Field<ReferenceRecord*>(node, kCameraInstanceRef)));
+  auto* camera = static_cast<InstanceContext*>(
+      HolderTarget(&Field<ReferenceRecord*>(node, kCameraInstanceRef)));
   auto* agent = reinterpret_cast<InstanceNodePrototype*>(runner->agent);
   agent->focus.instance = camera;
   if (camera != nullptr) agent->flags |= kAgentFocusInstance;
   agent->flags &= ~kAgentFocusPosition;
 }
 
-void Cmd628_SetCameraNodeValue_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd628_SetCameraNodeValue_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*,
+                                       ExecutionState*) {
   GameNode* node = CurrentFollowCameraNode();
   if (node == nullptr) return;
   const u32 mode = Payload<u32>(command, 12) & kModeMask;
@@ -191,7 +200,8 @@ void Cmd628_SetCameraNodeValue_ParseTokens(ScriptCommand* command, TokenListRef*
   });
 }
 
-void Cmd629_SetCameraNodeValues_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd629_SetCameraNodeValues_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*,
+                                        ExecutionState*) {
   GameNode* node = CurrentFollowCameraNode();
   if (node == nullptr) return;
   u32& overrides = Field<u32>(node, kOverrides);
@@ -230,7 +240,8 @@ void Cmd629_SetCameraNodeValues_ParseTokens(ScriptCommand* command, TokenListRef
   });
 }
 
-void Cmd592_CameraSaveParams_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd592_CameraSaveParams_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*,
+                                     ExecutionState*) {
   GameNode* node = CurrentFollowCameraNode();
   if (node == nullptr) return;
   const u32 mode = Payload<u32>(command, 12) & kModeMask;
@@ -238,17 +249,21 @@ void Cmd592_CameraSaveParams_Execute(ScriptCommand* command, TimeClock*, Behavio
   if (mode == 1) RestoreCameraParams(node);
 }
 
-void Cmd623_CameraNodeSetTarget_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd623_CameraNodeSetTarget_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
+                                        ExecutionState*) {
   GameNode* node = CurrentFollowCameraNode();
   if (node == nullptr || static_cast<s8>(Field<u8>(node, kOptions)) < 0) return;
-  FollowCameraRig::SetTarget(GuestPointer<FollowCameraRig>(GuestAddress(node) + kRig), cs::AgentInstance(runner));
+  FollowCameraRig::SetTarget(GuestPointer<FollowCameraRig>(GuestAddress(node) + kRig),
+                             cs::AgentInstance(runner));
 }
 
-void Cmd626_CameraNodeEnableFlags_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd626_CameraNodeEnableFlags_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*,
+                                          ExecutionState*) {
   if (GameNode* node = CurrentFollowCameraNode()) UseOwnCameras(node, false);
 }
 
-void Cmd627_CameraNodeClearFlags_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd627_CameraNodeClearFlags_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*,
+                                         ExecutionState*) {
   GameNode* node = CurrentFollowCameraNode();
   if (node == nullptr) return;
   Field<u32>(node, kOverrides) = kOverridesReset;
@@ -260,11 +275,13 @@ void Cmd627_CameraNodeClearFlags_Execute(ScriptCommand*, TimeClock*, BehaviourRu
 }
 
 void Cmd662_ResetCamera_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (GameNode* node = CurrentFollowCameraNode()) FollowCameraRig::Restart(GuestPointer<FollowCameraRig>(GuestAddress(node) + kRig));
+  if (GameNode* node = CurrentFollowCameraNode())
+    FollowCameraRig::Restart(GuestPointer<FollowCameraRig>(GuestAddress(node) + kRig));
 }
 
 // The value (its distance home, pushed back to by auto-return) before the angle (its pitch home).
-void Cmd559_SetCamera_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd559_SetCamera_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                              ExecutionState*) {
   FollowNode* node = CurrentFollowNode();
   if (node == nullptr) return;
   FollowCameraPositioner& p = node->camera.rig.positioner;
@@ -293,7 +310,8 @@ void Cmd559_SetCamera_ParseTokens(ScriptCommand* command, TokenListRef* tokens) 
 }
 
 // The character's defaults (its agent's kind) applied to the follow camera again.
-void Cmd560_RestoreCameraDefaults_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd560_RestoreCameraDefaults_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*,
+                                          ExecutionState*) {
   FollowNode* node = CurrentFollowNode();
   if (node == nullptr) return;
   RestoreCameraDefaults(node);
@@ -302,15 +320,16 @@ void Cmd560_RestoreCameraDefaults_Execute(ScriptCommand*, TimeClock*, BehaviourR
 // The positioner's own camera record gets the top-down subtype; one made by an earlier run is set
 // up again rather than replaced, so repeated runs do not grow the heap. A full heap changes
 // nothing.
-void Cmd652_CameraTopdownMode_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd652_CameraTopdownMode_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*,
+                                      ExecutionState*) {
   FollowNode* node = CurrentFollowNode();
   if (node == nullptr) return;
   MainCamera& own = node->camera.rig.positioner.own_record;
   auto* held = GuestPointer<OrbitCamera>(own.position_subtype);
   OrbitCamera* c = held != nullptr && held->base.table == qr::guest::kOrbitCameraMethods
                        ? held
-                       : ZeroFilled(static_cast<OrbitCamera*>(QR_ALLOCATE(sizeof(OrbitCamera),
-                                                                           "Cmd652_CameraTopdownMode_Execute")));
+                       : ZeroFilled(static_cast<OrbitCamera*>(
+                             QR_ALLOCATE(sizeof(OrbitCamera), "Cmd652_CameraTopdownMode_Execute")));
   if (c == nullptr) return;
   SetUpTopdownCamera(c);
   own.position_subtype = GuestAddress(c);
@@ -321,7 +340,8 @@ void Cmd652_CameraTopdownMode_Execute(ScriptCommand*, TimeClock*, BehaviourRunne
   UseOwnCameras(base, true);
 }
 
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd559_SetCamera, &Cmd559_SetCamera_Execute, &Cmd559_SetCamera_ParseTokens);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd559_SetCamera, &Cmd559_SetCamera_Execute,
+                             &Cmd559_SetCamera_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd560_RestoreCameraDefaults, &Cmd560_RestoreCameraDefaults_Execute);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd652_CameraTopdownMode, &Cmd652_CameraTopdownMode_Execute);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd592_CameraSaveParams, &Cmd592_CameraSaveParams_Execute);

@@ -107,8 +107,10 @@ u32 MakeColour(f32 red, f32 green, f32 blue) {
 }
 QR_RETAIL_PORT(0x11BEA0, MakeColour);
 
-void Cmd603_DisplayBottomText_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
-  if (u8* controller = GameControllerRecord()) ShowScriptText(controller, command, Payload<u32>(command, 12), 16);
+void Cmd603_DisplayBottomText_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*,
+                                      ExecutionState*) {
+  if (u8* controller = GameControllerRecord())
+    ShowScriptText(controller, command, Payload<u32>(command, 12), 16);
 }
 void Cmd603_DisplayBottomText_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ParseTextTokens(command, tokens, 16);
@@ -117,11 +119,12 @@ void Cmd603_DisplayBottomText_ParseTokens(ScriptCommand* command, TokenListRef* 
   });
 }
 
-void Cmd657_DisplayBottomTextInstance_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                              ExecutionState*) {
+void Cmd657_DisplayBottomTextInstance_Execute(ScriptCommand* command, TimeClock*,
+                                              BehaviourRunner* runner, ExecutionState*) {
   u8* controller = GameControllerRecord();
   if (controller == nullptr) return;
-  const auto* props = GuestPointer<InstancePropsHolderBase>(AsObjectNode(runner->agent)->prototype.property_block);
+  const auto* props =
+      GuestPointer<InstancePropsHolderBase>(AsObjectNode(runner->agent)->prototype.property_block);
   // Unsigned, as the game compares: a negative type lands on the lower texts or past the count.
   const u32 type = static_cast<u32>(GetInstanceIntProp(props, 0));
   ShowScriptText(controller, command, type <= 10 ? type + 30 : type + 41, 12);
@@ -135,7 +138,8 @@ void Cmd608_ClearBottomText_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*
     CreateStringFromChar(&Field<GameString>(controller, gc::kBottomText), EmptyText());
 }
 
-void Cmd619_ShowBottomText_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd619_ShowBottomText_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*,
+                                   ExecutionState*) {
   if (u8* controller = GameControllerRecord()) {
     GameController_ShowBottomText(controller, Ticks(Payload<f32>(command, 12)));
   }
@@ -144,7 +148,8 @@ void Cmd619_ShowBottomText_ParseTokens(ScriptCommand* command, TokenListRef* tok
   ParseSeconds(command, tokens, 12);
 }
 
-void Cmd620_HideBottomText_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd620_HideBottomText_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*,
+                                   ExecutionState*) {
   if (u8* controller = GameControllerRecord()) {
     GameController_HideBottomText(controller, Ticks(Payload<f32>(command, 12)));
   }
@@ -153,7 +158,8 @@ void Cmd620_HideBottomText_ParseTokens(ScriptCommand* command, TokenListRef* tok
   ParseSeconds(command, tokens, 12);
 }
 
-void Cmd602_FadeoutScreen_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd602_FadeoutScreen_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*,
+                                  ExecutionState*) {
   u8* controller = GameControllerRecord();
   if (controller == nullptr) return;
   const u32 r = ColourByte(Payload<f32>(command, 24));
@@ -190,7 +196,8 @@ void Cmd602_FadeoutScreen_ParseTokens(ScriptCommand* command, TokenListRef* toke
   });
 }
 
-void Cmd589_CutsceneStart_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd589_CutsceneStart_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                  ExecutionState*) {
   u8* controller = GameControllerRecord();
   if (controller == nullptr) return;
   const u32 state = GameFlowState(controller);
@@ -204,7 +211,8 @@ void Cmd589_CutsceneStart_ParseTokens(ScriptCommand* command, TokenListRef* toke
   ParseSeconds(command, tokens, 12);
 }
 
-void Cmd590_CutsceneEnd_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd590_CutsceneEnd_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*,
+                                ExecutionState*) {
   if (u8* controller = GameControllerRecord()) {
     GameController_EndCutscene(controller, Ticks(Payload<f32>(command, 12) * 0.5f));
   }
@@ -213,10 +221,12 @@ void Cmd590_CutsceneEnd_ParseTokens(ScriptCommand* command, TokenListRef* tokens
   ParseSeconds(command, tokens, 12);
 }
 
-void Cmd634_PlayMovie_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd634_PlayMovie_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                              ExecutionState*) {
   u8* controller = GameControllerRecord();
   if (controller == nullptr) return;
-  const s32 number = GetTaggedInt(&Payload<TaggedValue>(command, 12), PacketProperties(runner->agent));
+  const s32 number =
+      GetTaggedInt(&Payload<TaggedValue>(command, 12), PacketProperties(runner->agent));
   GameController_RequestMovie(controller, Ticks(Payload<f32>(command, 16)), number);
 }
 void Cmd634_PlayMovie_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
@@ -235,7 +245,8 @@ void Cmd654_PlayCredits_Execute(ScriptCommand*, TimeClock*, BehaviourRunner*, Ex
 
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd603_DisplayBottomText, &Cmd603_DisplayBottomText_Execute,
                              &Cmd603_DisplayBottomText_ParseTokens);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd657_DisplayBottomTextInstance, &Cmd657_DisplayBottomTextInstance_Execute,
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd657_DisplayBottomTextInstance,
+                             &Cmd657_DisplayBottomTextInstance_Execute,
                              &Cmd657_DisplayBottomTextInstance_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd608_ClearBottomText, &Cmd608_ClearBottomText_Execute);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd619_ShowBottomText, &Cmd619_ShowBottomText_Execute,
@@ -246,6 +257,8 @@ QR_TITLE_COMMAND_CLASS_TABLE(Cmd602_FadeoutScreen, &Cmd602_FadeoutScreen_Execute
                              &Cmd602_FadeoutScreen_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd589_CutsceneStart, &Cmd589_CutsceneStart_Execute,
                              &Cmd589_CutsceneStart_ParseTokens);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd590_CutsceneEnd, &Cmd590_CutsceneEnd_Execute, &Cmd590_CutsceneEnd_ParseTokens);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd634_PlayMovie, &Cmd634_PlayMovie_Execute, &Cmd634_PlayMovie_ParseTokens);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd590_CutsceneEnd, &Cmd590_CutsceneEnd_Execute,
+                             &Cmd590_CutsceneEnd_ParseTokens);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd634_PlayMovie, &Cmd634_PlayMovie_Execute,
+                             &Cmd634_PlayMovie_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd654_PlayCredits, &Cmd654_PlayCredits_Execute);

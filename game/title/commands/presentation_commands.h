@@ -11,19 +11,19 @@
 // alpha 128 in byte 3 (FUN_0011bea0_n32).
 u32 MakeColour(f32 red, f32 green, f32 blue);
 
-void Cmd603_DisplayBottomText_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                      ExecutionState* level);
+void Cmd603_DisplayBottomText_Execute(ScriptCommand* command, TimeClock* clock,
+                                      BehaviourRunner* runner, ExecutionState* level);
 void Cmd603_DisplayBottomText_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd657_DisplayBottomTextInstance_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                              ExecutionState* level);
+void Cmd657_DisplayBottomTextInstance_Execute(ScriptCommand* command, TimeClock* clock,
+                                              BehaviourRunner* runner, ExecutionState* level);
 void Cmd657_DisplayBottomTextInstance_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd608_ClearBottomText_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                    ExecutionState* level);
-void Cmd619_ShowBottomText_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                   ExecutionState* level);
+void Cmd608_ClearBottomText_Execute(ScriptCommand* command, TimeClock* clock,
+                                    BehaviourRunner* runner, ExecutionState* level);
+void Cmd619_ShowBottomText_Execute(ScriptCommand* command, TimeClock* clock,
+                                   BehaviourRunner* runner, ExecutionState* level);
 void Cmd619_ShowBottomText_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd620_HideBottomText_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                   ExecutionState* level);
+void Cmd620_HideBottomText_Execute(ScriptCommand* command, TimeClock* clock,
+                                   BehaviourRunner* runner, ExecutionState* level);
 void Cmd620_HideBottomText_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 void Cmd602_FadeoutScreen_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
                                   ExecutionState* level);

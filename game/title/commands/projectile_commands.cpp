@@ -1,7 +1,7 @@
-// The custom pickup, custom projectile and Shoot commands. The slot an object answers comes from its
-// code model (disc or mod data): only slots 0-4 (pickups) and 0-8 (projectiles) with a parameter
-// record are written. Shoot's key point is bounded by the model's joint table, and a missing joint
-// launches from the identity.
+// The custom pickup, custom projectile and Shoot commands. The slot an object answers comes from
+// its code model (disc or mod data): only slots 0-4 (pickups) and 0-8 (projectiles) with a
+// parameter record are written. Shoot's key point is bounded by the model's joint table, and a
+// missing joint launches from the identity.
 #include "game/title/commands/projectile_commands.h"
 
 #include "game/animation/model_joints.h"
@@ -90,9 +90,11 @@ void HoldInstance(ReferenceRecord** holder, InstanceContext* instance) {
   *holder = instance != nullptr ? AddReference(instance) : nullptr;
 }
 
-// Binds the projectile's node to the shooter, the shooter's target (option bit 14) and the hit event.
-void BindProjectile(ScriptCommand* command, InstanceNodeType0* shooter_node, InstanceContext* shooter,
-                    InstanceContext* projectile, InstanceNodeType8* node) {
+// Binds the projectile's node to the shooter, the shooter's target (option bit 14) and the hit
+// event.
+void BindProjectile(ScriptCommand* command, InstanceNodeType0* shooter_node,
+                    InstanceContext* shooter, InstanceContext* projectile,
+                    InstanceNodeType8* node) {
   const u32 options = Payload<u32>(command, 36);
   if ((options & kAimAtTarget) != 0) {
     InstanceContext* target = shooter_node->agent_ref1;
@@ -176,7 +178,10 @@ void Cmd540_HX_SetProjectile_ParseTokens(ScriptCommand* command, TokenListRef* t
       case 120: Payload<u32>(command, 20) = t->value; options |= 1u << 4; break;
       case 144: Payload<u32>(command, 24) = t->value; break;
       case 122: Payload<u32>(command, 28) = t->value; options |= 1u << 6; break;
-      case 106: ParseTaggedValueRecord(t, &Payload<TaggedValue>(command, 32)); options |= 1u << 5; break;
+      case 106:
+        ParseTaggedValueRecord(t, &Payload<TaggedValue>(command, 32));
+        options |= 1u << 5;
+        break;
       case kKeyword: if (t->value == 130) options |= 1u << 7; break;
       default: break;
     }
@@ -201,7 +206,8 @@ void Cmd548_Shoot_ExecuteOn(ScriptCommand* command, GameNode* node) {
   const Vector4* rows = reinterpret_cast<const Vector4*>(m.m);
   Vector4 position = rows[3];
   if ((options & kOffsetGiven) != 0) {
-    const f32 ox = Payload<f32>(command, 16), oy = Payload<f32>(command, 20), oz = Payload<f32>(command, 24);
+    const f32 ox = Payload<f32>(command, 16), oy = Payload<f32>(command, 20),
+              oz = Payload<f32>(command, 24);
     position.x = position.x + ((ox * rows[0].x + oy * rows[1].x) + oz * rows[2].x);
     position.y = position.y + ((ox * rows[0].y + oy * rows[1].y) + oz * rows[2].y);
     position.z = position.z + ((ox * rows[0].z + oy * rows[1].z) + oz * rows[2].z);
@@ -209,9 +215,10 @@ void Cmd548_Shoot_ExecuteOn(ScriptCommand* command, GameNode* node) {
   s32 angles[3];
   AnglesOfMatrix(&m, angles);
   InstanceContext* projectile =
-      chunk != nullptr ? CreateInstance(factory, chunk, static_cast<u16>(Payload<s16>(command, 32)) & 0x7FFFu,
-                                        &position, angles)
-                       : nullptr;
+      chunk != nullptr
+          ? CreateInstance(factory, chunk, static_cast<u16>(Payload<s16>(command, 32)) & 0x7FFFu,
+                           &position, angles)
+          : nullptr;
   GameNode* made = projectile != nullptr ? GetGameNode_(&projectile->nodes, 1) : nullptr;
   if (made != nullptr) {
     if ((options & kSpeedGiven) != 0) {
@@ -227,7 +234,8 @@ void Cmd548_Shoot_ExecuteOn(ScriptCommand* command, GameNode* node) {
   }
   const s16 hit = Payload<s16>(command, 34);
   if (projectile != nullptr && hit != -1) {
-    if (TriggerEventCaller* event = NewTriggerEvent(static_cast<u16>(hit), shooter, 2)) PostEvent(&event->head, projectile);
+    if (TriggerEventCaller* event = NewTriggerEvent(static_cast<u16>(hit), shooter, 2))
+      PostEvent(&event->head, projectile);
   }
   SetRequestBit4(factory);
 }
@@ -261,9 +269,10 @@ void Cmd548_Shoot_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   }
 }
 
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd539_HX_SetPickup, &ExecuteForwardsToExecuteOn, &Cmd539_HX_SetPickup_ParseTokens,
-                             &Cmd539_HX_SetPickup_ExecuteOn);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd539_HX_SetPickup, &ExecuteForwardsToExecuteOn,
+                             &Cmd539_HX_SetPickup_ParseTokens, &Cmd539_HX_SetPickup_ExecuteOn);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd540_HX_SetProjectile, &ExecuteForwardsToExecuteOn,
-                             &Cmd540_HX_SetProjectile_ParseTokens, &Cmd540_HX_SetProjectile_ExecuteOn);
+                             &Cmd540_HX_SetProjectile_ParseTokens,
+                             &Cmd540_HX_SetProjectile_ExecuteOn);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd548_Shoot, &ExecuteForwardsToExecuteOn, &Cmd548_Shoot_ParseTokens,
                              &Cmd548_Shoot_ExecuteOn);

@@ -1,7 +1,8 @@
 // The custom pickup and projectile commands (539, 540), which overwrite the settings of the acting
 // object's slot in the title's pickup and projectile slot tables, and ShootCommand (548), which
-// creates a projectile at a key point of the shooter, launches it along the key point's forward axis
-// and binds it to its shooter, target and hit event; with their token parsers. Game fiber only.
+// creates a projectile at a key point of the shooter, launches it along the key point's forward
+// axis and binds it to its shooter, target and hit event; with their token parsers. Game fiber
+// only.
 #pragma once
 
 #include "game/script/commands/title_command_frame.h"

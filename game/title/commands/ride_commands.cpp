@@ -61,8 +61,8 @@ void ParsePair(ScriptCommand* command, const ScriptToken* t) {
 
 }  // namespace
 
-void Cmd555_SetVehicleScuffglide_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                         ExecutionState*) {
+void Cmd555_SetVehicleScuffglide_Execute(ScriptCommand* command, TimeClock*,
+                                         BehaviourRunner* runner, ExecutionState*) {
   InstanceContext* rider = cs::CharacterInSlot(Payload<u8>(command, 12));
   InstanceContext* partner = cs::CharacterInSlot(Payload<u8>(command, 13));
   InstancePropsHolderBase* holder = PacketProperties(runner->agent);
@@ -88,7 +88,8 @@ void Cmd555_SetVehicleScuffglide_ParseTokens(ScriptCommand* command, TokenListRe
   });
 }
 
-void Cmd570_SetVehicleTumblefray_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd570_SetVehicleTumblefray_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*,
+                                         ExecutionState*) {
   const u32 rider_agent = cs::CharacterAgent(cs::CharacterInSlot(Payload<u8>(command, 12)));
   const u32 partner_agent = cs::CharacterAgent(cs::CharacterInSlot(Payload<u8>(command, 13)));
   if (rider_agent == 0 || partner_agent == 0) return;
@@ -99,8 +100,8 @@ void Cmd570_SetVehicleTumblefray_ParseTokens(ScriptCommand* command, TokenListRe
   ForEachToken(tokens, [&](const ScriptToken* t) { ParsePair(command, t); });
 }
 
-void Cmd571_SetVehicleHoverboard_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                         ExecutionState*) {
+void Cmd571_SetVehicleHoverboard_Execute(ScriptCommand* command, TimeClock*,
+                                         BehaviourRunner* runner, ExecutionState*) {
   const u32 payload = Payload<u32>(command, 12);
   InstanceContext* board = cs::AgentInstance(runner);
   const u32 rider_agent = cs::CharacterAgent(BehaviourRunner::InstanceOf(runner, payload & 0xFFu));
@@ -121,13 +122,15 @@ void Cmd601_SetVehicleWrestleCreature_Execute(ScriptCommand*, TimeClock*, Behavi
                                               ExecutionState*) {
   const u32 rider_agent = cs::CharacterAgent(cs::AgentInstance(runner));
   if (rider_agent == 0) return;
-  InstanceContext* creature = AwakeFocus(&reinterpret_cast<InstanceNodeType0*>(runner->agent)->prototype);
+  InstanceContext* creature =
+      AwakeFocus(&reinterpret_cast<InstanceNodeType0*>(runner->agent)->prototype);
   const u32 creature_agent = tc::KindObject(creature, kCreatureNode);
   if (cs::NodeOf(creature, kCreatureNode) == nullptr) return;
   SetPlayerVehicle(rider_agent, 6, creature_agent, 0);
 }
 
-void Cmd569_ExitVehicleMode_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd569_ExitVehicleMode_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*,
+                                    ExecutionState*) {
   GameNode* controls;
   const u32 agent = ControlledCharacter(Payload<u32>(command, 12), &controls);
   if (agent == 0) return;
@@ -145,8 +148,8 @@ void Cmd569_ExitVehicleMode_ParseTokens(ScriptCommand* command, TokenListRef* to
   });
 }
 
-void Cmd631_SetPlayerVehicleValue_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                          ExecutionState*) {
+void Cmd631_SetPlayerVehicleValue_Execute(ScriptCommand* command, TimeClock*,
+                                          BehaviourRunner* runner, ExecutionState*) {
   const u32 ride = tc::Word(cs::CharacterAgent(cs::CharacterInSlot(cs::LeadIndex())), cs::kRide);
   if (ride == 0 || tc::RideType(ride) != kSlidingRide) return;
   const u32 message[4] = {0, 0, Payload<u32>(command, 12), 0};
@@ -159,11 +162,13 @@ void Cmd631_SetPlayerVehicleValue_ParseTokens(ScriptCommand* command, TokenListR
   });
 }
 
-void Cmd650_SetCharacterFlag2_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd650_SetCharacterFlag2_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*,
+                                      ExecutionState*) {
   if (u32* flags = RideFlags(Payload<u32>(command, 12))) *flags |= kRideHeld;
 }
 
-void Cmd651_ClearCharacterFlag2_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*, ExecutionState*) {
+void Cmd651_ClearCharacterFlag2_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner*,
+                                        ExecutionState*) {
   if (u32* flags = RideFlags(Payload<u32>(command, 12))) *flags &= ~kRideHeld;
 }
 
@@ -173,7 +178,8 @@ QR_TITLE_COMMAND_CLASS_TABLE(Cmd570_SetVehicleTumblefray, &Cmd570_SetVehicleTumb
                              &Cmd570_SetVehicleTumblefray_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd571_SetVehicleHoverboard, &Cmd571_SetVehicleHoverboard_Execute,
                              &Cmd571_SetVehicleHoverboard_ParseTokens);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd601_SetVehicleWrestleCreature, &Cmd601_SetVehicleWrestleCreature_Execute);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd601_SetVehicleWrestleCreature,
+                             &Cmd601_SetVehicleWrestleCreature_Execute);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd569_ExitVehicleMode, &Cmd569_ExitVehicleMode_Execute,
                              &Cmd569_ExitVehicleMode_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd631_SetPlayerVehicleValue, &Cmd631_SetPlayerVehicleValue_Execute,

@@ -7,24 +7,24 @@
 
 #include "game/script/commands/title_command_frame.h"
 
-void Cmd555_SetVehicleScuffglide_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                         ExecutionState* level);
+void Cmd555_SetVehicleScuffglide_Execute(ScriptCommand* command, TimeClock* clock,
+                                         BehaviourRunner* runner, ExecutionState* level);
 void Cmd555_SetVehicleScuffglide_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd570_SetVehicleTumblefray_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                         ExecutionState* level);
+void Cmd570_SetVehicleTumblefray_Execute(ScriptCommand* command, TimeClock* clock,
+                                         BehaviourRunner* runner, ExecutionState* level);
 void Cmd570_SetVehicleTumblefray_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd571_SetVehicleHoverboard_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                         ExecutionState* level);
+void Cmd571_SetVehicleHoverboard_Execute(ScriptCommand* command, TimeClock* clock,
+                                         BehaviourRunner* runner, ExecutionState* level);
 void Cmd571_SetVehicleHoverboard_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 void Cmd601_SetVehicleWrestleCreature_Execute(ScriptCommand* command, TimeClock* clock,
                                               BehaviourRunner* runner, ExecutionState* level);
-void Cmd569_ExitVehicleMode_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                    ExecutionState* level);
+void Cmd569_ExitVehicleMode_Execute(ScriptCommand* command, TimeClock* clock,
+                                    BehaviourRunner* runner, ExecutionState* level);
 void Cmd569_ExitVehicleMode_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd631_SetPlayerVehicleValue_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                          ExecutionState* level);
+void Cmd631_SetPlayerVehicleValue_Execute(ScriptCommand* command, TimeClock* clock,
+                                          BehaviourRunner* runner, ExecutionState* level);
 void Cmd631_SetPlayerVehicleValue_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd650_SetCharacterFlag2_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                      ExecutionState* level);
-void Cmd651_ClearCharacterFlag2_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                        ExecutionState* level);
+void Cmd650_SetCharacterFlag2_Execute(ScriptCommand* command, TimeClock* clock,
+                                      BehaviourRunner* runner, ExecutionState* level);
+void Cmd651_ClearCharacterFlag2_Execute(ScriptCommand* command, TimeClock* clock,
+                                        BehaviourRunner* runner, ExecutionState* level);

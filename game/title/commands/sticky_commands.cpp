@@ -21,17 +21,23 @@ constexpr u32 kBodyNode = 5;
 constexpr u32 kCharacterNode = 12;
 constexpr u32 kGrassNode = 17;
 
-InstanceNodeType0* ActingAgent(BehaviourRunner* runner) { return reinterpret_cast<InstanceNodeType0*>(runner->agent); }
+InstanceNodeType0* ActingAgent(BehaviourRunner* runner) {
+  return reinterpret_cast<InstanceNodeType0*>(runner->agent);
+}
 InstanceContext* AgentInstance(InstanceNodeType0* agent) {
   return agent->prototype.base.owner;
 }
-MotionBlock* StickyRecord(InstanceNodeType0* agent) { return GuestPointer<MotionBlock>(agent->queued_motion); }
+MotionBlock* StickyRecord(InstanceNodeType0* agent) {
+  return GuestPointer<MotionBlock>(agent->queued_motion);
+}
 GameNode* NodeOfClass(InstanceNodeType0* agent, u32 node_class) {
   InstanceContext* context = AgentInstance(agent);
   return context != nullptr ? GetGameNode_(&context->nodes, node_class) : nullptr;
 }
 // The word at `offset` of the record whose address `record` holds, null when it holds none.
-u32* WordOf(u32 record, u32 offset) { return record != 0 ? GuestPointer<u32>(record + offset) : nullptr; }
+u32* WordOf(u32 record, u32 offset) {
+  return record != 0 ? GuestPointer<u32>(record + offset) : nullptr;
+}
 u32 NodeWord(GameNode* node, u32 offset) { return *GuestPointer<u32>(GuestAddress(node) + offset); }
 
 // Switch `field` (1 set, 2 clear) applied to `bits` of `word`.
@@ -39,11 +45,14 @@ void Switch(u32* word, u32 field, u32 bits) {
   if (field == 1) *word |= bits;
   if (field == 2) *word &= ~bits;
 }
-void SetField(u32* word, u32 shift, u32 value) { *word = (*word & ~(3u << shift)) | ((value & 3u) << shift); }
+void SetField(u32* word, u32 shift, u32 value) {
+  *word = (*word & ~(3u << shift)) | ((value & 3u) << shift);
+}
 
 }  // namespace
 
-void Cmd577_BecomeSticky_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd577_BecomeSticky_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                 ExecutionState*) {
   InstanceNodeType0* agent = ActingAgent(runner);
   InstanceContext* instance = AgentInstance(agent);
   if (instance == nullptr) return;
@@ -79,7 +88,8 @@ void Cmd577_BecomeSticky_ParseTokens(ScriptCommand* command, TokenListRef* token
   });
 }
 
-void Cmd581_BecomeNormal_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd581_BecomeNormal_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                 ExecutionState*) {
   MotionBlock* record = StickyRecord(ActingAgent(runner));
   if (record == nullptr) return;
   const u32 keep = Payload<u32>(command, 12) & 1u;
@@ -94,8 +104,10 @@ void Cmd581_BecomeNormal_ParseTokens(ScriptCommand* command, TokenListRef* token
   });
 }
 
-void Cmd614_SetNode120Flag_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
-  if (MotionBlock* record = StickyRecord(ActingAgent(runner))) StopMotionBlockSticking(record, Payload<u32>(command, 12) & 1u);
+void Cmd614_SetNode120Flag_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                   ExecutionState*) {
+  if (MotionBlock* record = StickyRecord(ActingAgent(runner)))
+    StopMotionBlockSticking(record, Payload<u32>(command, 12) & 1u);
 }
 void Cmd614_SetNode120Flag_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
@@ -103,7 +115,8 @@ void Cmd614_SetNode120Flag_ParseTokens(ScriptCommand* command, TokenListRef* tok
   });
 }
 
-void Cmd587_SetObjectFlags587_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd587_SetObjectFlags587_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                      ExecutionState*) {
   // The object record (node +132) and its flags record (+16) may be missing: nothing to switch.
   const u32* object = WordOf(NodeWord(runner->agent, 132), 16);
   u32* flags = object != nullptr ? WordOf(*object, 16) : nullptr;
@@ -139,7 +152,8 @@ void Cmd630_SetNode5Flags_ParseTokens(ScriptCommand* command, TokenListRef* toke
   });
 }
 
-void Cmd527_SetPipoloGrass_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd527_SetPipoloGrass_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                   ExecutionState*) {
   const u32 word = Payload<u32>(command, 12);
   if ((word & 1u) == 0) return;
   // Without a class-17 node and its grass record there is no grass bit to set.
@@ -177,14 +191,16 @@ void Cmd533_NowGoBackCollidable_ParseTokens(ScriptCommand* command, TokenListRef
   });
 }
 
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd577_BecomeSticky, &Cmd577_BecomeSticky_Execute, &Cmd577_BecomeSticky_ParseTokens);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd581_BecomeNormal, &Cmd581_BecomeNormal_Execute, &Cmd581_BecomeNormal_ParseTokens);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd577_BecomeSticky, &Cmd577_BecomeSticky_Execute,
+                             &Cmd577_BecomeSticky_ParseTokens);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd581_BecomeNormal, &Cmd581_BecomeNormal_Execute,
+                             &Cmd581_BecomeNormal_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd614_SetNode120Flag, &Cmd614_SetNode120Flag_Execute,
                              &Cmd614_SetNode120Flag_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd587_SetObjectFlags587, &Cmd587_SetObjectFlags587_Execute,
                              &Cmd587_SetObjectFlags587_ParseTokens);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd630_SetNode5Flags, &ExecuteForwardsToExecuteOn, &Cmd630_SetNode5Flags_ParseTokens,
-                             &Cmd630_SetNode5Flags_ExecuteOn);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd630_SetNode5Flags, &ExecuteForwardsToExecuteOn,
+                             &Cmd630_SetNode5Flags_ParseTokens, &Cmd630_SetNode5Flags_ExecuteOn);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd527_SetPipoloGrass, &Cmd527_SetPipoloGrass_Execute,
                              &Cmd527_SetPipoloGrass_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd533_NowGoBackCollidable, &Cmd533_NowGoBackCollidable_Execute,

@@ -13,17 +13,17 @@ void Cmd577_BecomeSticky_ParseTokens(ScriptCommand* command, TokenListRef* token
 void Cmd581_BecomeNormal_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
                                  ExecutionState* level);
 void Cmd581_BecomeNormal_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd614_SetNode120Flag_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                   ExecutionState* level);
+void Cmd614_SetNode120Flag_Execute(ScriptCommand* command, TimeClock* clock,
+                                   BehaviourRunner* runner, ExecutionState* level);
 void Cmd614_SetNode120Flag_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd587_SetObjectFlags587_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                      ExecutionState* level);
+void Cmd587_SetObjectFlags587_Execute(ScriptCommand* command, TimeClock* clock,
+                                      BehaviourRunner* runner, ExecutionState* level);
 void Cmd587_SetObjectFlags587_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 void Cmd630_SetNode5Flags_ExecuteOn(ScriptCommand* command, GameNode* node);
 void Cmd630_SetNode5Flags_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd527_SetPipoloGrass_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                   ExecutionState* level);
+void Cmd527_SetPipoloGrass_Execute(ScriptCommand* command, TimeClock* clock,
+                                   BehaviourRunner* runner, ExecutionState* level);
 void Cmd527_SetPipoloGrass_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd533_NowGoBackCollidable_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                        ExecutionState* level);
+void Cmd533_NowGoBackCollidable_Execute(ScriptCommand* command, TimeClock* clock,
+                                        BehaviourRunner* runner, ExecutionState* level);
 void Cmd533_NowGoBackCollidable_ParseTokens(ScriptCommand* command, TokenListRef* tokens);

@@ -84,13 +84,16 @@ void ApplyVelocity(ScriptCommand* command, InstanceContext* giver, InstanceConte
   const u32 giver_agent = MainAgent(giver);
   const u32 receiver_agent = MainAgent(receiver);
   if (giver_agent == 0 || receiver_agent == 0) return;
-  const auto* holder = GuestPointer<const InstancePropsHolderBase>(tc::Word(giver_agent, kPropsWord));
+  const auto* holder =
+      GuestPointer<const InstancePropsHolderBase>(tc::Word(giver_agent, kPropsWord));
   const f32 s = Value(command, 12, holder);
-  const f32 dx = Value(command, 28, holder), dy = Value(command, 32, holder), dz = Value(command, 36, holder);
+  const f32 dx = Value(command, 28, holder), dy = Value(command, 32, holder),
+            dz = Value(command, 36, holder);
   Vector4 v;
   const bool still = Abs(dx) <= kStill && Abs(dy) <= kStill && Abs(dz) <= kStill;
   if (still || !(s > 0.0f && dy > 0.0f)) {
-    v = Vector4{Value(command, 16, holder), Value(command, 20, holder), Value(command, 24, holder), 1.0f};
+    v = Vector4{Value(command, 16, holder), Value(command, 20, holder), Value(command, 24, holder),
+                1.0f};
   } else {
     const f32 vy = __builtin_sqrtf(2.0f * s * dy);
     const f32 t = vy / s;
@@ -102,8 +105,10 @@ void ApplyVelocity(ScriptCommand* command, InstanceContext* giver, InstanceConte
 QR_RETAIL_PORT(0x10C570, ApplyVelocity);
 
 void ApplyVelocityToSelfCommand_ParseToken(ScriptCommand* command, const ScriptToken* t) {
-  if (t->key >= 73 && t->key <= 75) ParseTagged(command, t, 16 + 4 * (t->key - 73u), kVelocityGiven);
-  if (t->key >= 76 && t->key <= 78) ParseTagged(command, t, 28 + 4 * (t->key - 76u), kDisplacementGiven);
+  if (t->key >= 73 && t->key <= 75)
+    ParseTagged(command, t, 16 + 4 * (t->key - 73u), kVelocityGiven);
+  if (t->key >= 76 && t->key <= 78)
+    ParseTagged(command, t, 28 + 4 * (t->key - 76u), kDisplacementGiven);
   if (t->key == 106) ParseTaggedValueRecord(t, &Payload<TaggedValue>(command, 12));
   if (t->key == kKeyword && t->value == 172) Payload<u32>(command, 40) |= kSweep;
 }
@@ -126,7 +131,8 @@ void Cmd526_ApplyVelocityToSelf_Execute(ScriptCommand* command, TimeClock*, Beha
   ApplyVelocity(command, agent, agent);
 }
 
-void Cmd523_ApplyVelocity_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd523_ApplyVelocity_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                  ExecutionState*) {
   InstanceContext* agent = cs::AgentInstance(runner);
   if (agent == nullptr) return;
   if ((Payload<u32>(command, 40) & (kExtraGiven | kSweep)) == 0) {
@@ -140,20 +146,22 @@ void Cmd523_ApplyVelocity_Execute(ScriptCommand* command, TimeClock*, BehaviourR
   const InstancePropsHolderBase* holder = PacketProperties(runner->agent);
   const Vector4 p = *Position(agent);
   const Vector4 segment[2] = {
-      p, Vector4{p.x + Value(command, 28, holder), p.y + Value(command, 32, holder), p.z + Value(command, 36, holder), p.w}};
+      p, Vector4{p.x + Value(command, 28, holder), p.y + Value(command, 32, holder),
+                 p.z + Value(command, 36, holder), p.w}};
   u32 results[kSweepRoom];
   PlacementQuery query;
   InitGatherQuery(&query, results, kSweepRoom);
   SkipInQuery(&query, agent);
-  if (ChunkInstancesRayCast(agent->chunk, segment, kSweepNodeClasses, &query, nullptr) == 0.0f) return;
+  if (ChunkInstancesRayCast(agent->chunk, segment, kSweepNodeClasses, &query, nullptr) == 0.0f)
+    return;
   const u32 count = query.count < kSweepRoom ? query.count : kSweepRoom;
   for (u32 i = 0; i < count; ++i) {
     ApplyVelocity(command, agent, GuestPointer<InstanceContext>(results[i]));
   }
 }
 
-void Cmd580_ApplyVelocityToHeldBody_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                            ExecutionState*) {
+void Cmd580_ApplyVelocityToHeldBody_Execute(ScriptCommand* command, TimeClock*,
+                                            BehaviourRunner* runner, ExecutionState*) {
   InstanceContext* agent = cs::AgentInstance(runner);
   const u32 character = cs::CharacterAgent(agent);
   InstanceContext* held = tc::Target(tc::Word(character, tc::kCharacterHeld));
@@ -167,7 +175,8 @@ void Cmd580_ApplyVelocityToHeldBody_Execute(ScriptCommand* command, TimeClock*, 
   RotateAndTranslate(agent->place);
   Vector4 v;
   TransformVector_(&agent->place->matrix, &local, &v);
-  const Vector4 p{tc::Float(node_address, 32), tc::Float(node_address, 36), tc::Float(node_address, 40), 1.0f};
+  const Vector4 p{tc::Float(node_address, 32), tc::Float(node_address, 36),
+                  tc::Float(node_address, 40), 1.0f};
   PushRigidBody(body, &v, &p);
 }
 void Cmd580_ApplyVelocityToHeldBody_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
@@ -178,7 +187,8 @@ void Cmd580_ApplyVelocityToHeldBody_ParseTokens(ScriptCommand* command, TokenLis
   });
 }
 
-void Cmd578_CharacterOp578_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd578_CharacterOp578_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                   ExecutionState*) {
   InstanceContext* lead = cs::CharacterInSlot(cs::LeadIndex());
   InstanceContext* agent = cs::AgentInstance(runner);
   const u32 character = cs::CharacterAgent(lead);
@@ -226,8 +236,8 @@ void Cmd578_CharacterOp578_ParseTokens(ScriptCommand* command, TokenListRef* tok
   });
 }
 
-void Cmd600_WarpToChunkLinkTowardsPlayer_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
-                                                 ExecutionState*) {
+void Cmd600_WarpToChunkLinkTowardsPlayer_Execute(ScriptCommand*, TimeClock*,
+                                                 BehaviourRunner* runner, ExecutionState*) {
   InstanceContext* agent = cs::AgentInstance(runner);
   InstanceContext* player = tc::PlayerByReference();
   if (cs::NodeOf(agent, cs::kCharacterNode) == nullptr || player == nullptr) return;
@@ -240,8 +250,8 @@ void Cmd600_WarpToChunkLinkTowardsPlayer_Execute(ScriptCommand*, TimeClock*, Beh
   const u32 wall = link->load_wall;
   Vector4 p;
   WallMiddle(GuestPointer<const LoadWall>(wall), &p);
-  const Vector4 t{p.x + tc::Float(wall, 64) / 2.0f, p.y + tc::Float(wall, 68) / 2.0f, p.z + tc::Float(wall, 72) / 2.0f,
-                  1.0f};
+  const Vector4 t{p.x + tc::Float(wall, 64) / 2.0f, p.y + tc::Float(wall, 68) / 2.0f,
+                  p.z + tc::Float(wall, 72) / 2.0f, 1.0f};
   const Vector4* at = Position(agent);
   if (at->x != t.x || at->y != t.y || at->z != t.z) {
     agent->place->position = t;
@@ -252,7 +262,8 @@ void Cmd600_WarpToChunkLinkTowardsPlayer_Execute(ScriptCommand*, TimeClock*, Beh
 }
 
 namespace {
-template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute, CommandParseToken kParseToken>
+template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute,
+          CommandParseToken kParseToken>
 struct ByTokenSlots {
   static inline const ClassTableSlot kSlots[] = {
       QR_SLOT_METHOD(kCommandDestroySlot, 0, kDtor),
@@ -273,8 +284,10 @@ QR_CLASS_TABLE(Cmd526_ApplyVelocityToSelf, qr::guest::kCmd526_ApplyVelocityToSel
                (ByTokenSlots<&Cmd526_ApplyVelocityToSelf_Dtor, &Cmd526_ApplyVelocityToSelf_GetSize,
                              &Cmd526_ApplyVelocityToSelf_Execute,
                              &ApplyVelocityToSelfCommand_ParseToken>::kSlots));
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd580_ApplyVelocityToHeldBody, &Cmd580_ApplyVelocityToHeldBody_Execute,
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd580_ApplyVelocityToHeldBody,
+                             &Cmd580_ApplyVelocityToHeldBody_Execute,
                              &Cmd580_ApplyVelocityToHeldBody_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd578_CharacterOp578, &Cmd578_CharacterOp578_Execute,
                              &Cmd578_CharacterOp578_ParseTokens);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd600_WarpToChunkLinkTowardsPlayer, &Cmd600_WarpToChunkLinkTowardsPlayer_Execute);
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd600_WarpToChunkLinkTowardsPlayer,
+                             &Cmd600_WarpToChunkLinkTowardsPlayer_Execute);

@@ -19,15 +19,15 @@ void ApplyVelocityToSelfCommand_ParseToken(ScriptCommand* command, const ScriptT
 void ApplyVelocityCommand_ParseToken(ScriptCommand* command, const ScriptToken* token);
 void Cmd523_ApplyVelocity_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
                                   ExecutionState* level);
-void Cmd526_ApplyVelocityToSelf_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                        ExecutionState* level);
-// The velocity (payload +16..+31, in the agent's frame) pushed on the body of the object the agent's
-// character holds, at that object's node position.
-void Cmd580_ApplyVelocityToHeldBody_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                            ExecutionState* level);
+void Cmd526_ApplyVelocityToSelf_Execute(ScriptCommand* command, TimeClock* clock,
+                                        BehaviourRunner* runner, ExecutionState* level);
+// The velocity (payload +16..+31, in the agent's frame) pushed on the body of the object the
+// agent's character holds, at that object's node position.
+void Cmd580_ApplyVelocityToHeldBody_Execute(ScriptCommand* command, TimeClock* clock,
+                                            BehaviourRunner* runner, ExecutionState* level);
 void Cmd580_ApplyVelocityToHeldBody_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
-void Cmd578_CharacterOp578_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                   ExecutionState* level);
+void Cmd578_CharacterOp578_Execute(ScriptCommand* command, TimeClock* clock,
+                                   BehaviourRunner* runner, ExecutionState* level);
 void Cmd578_CharacterOp578_ParseTokens(ScriptCommand* command, TokenListRef* tokens);
 void Cmd600_WarpToChunkLinkTowardsPlayer_Execute(ScriptCommand* command, TimeClock* clock,
                                                  BehaviourRunner* runner, ExecutionState* level);

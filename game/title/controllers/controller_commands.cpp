@@ -63,13 +63,14 @@ u32& MaskCount(ScriptCommand* command) { return Payload<u32>(command, 36); }
 
 }  // namespace
 
-void Cmd658_SetSplineControllerValues_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                              ExecutionState*) {
+void Cmd658_SetSplineControllerValues_Execute(ScriptCommand* command, TimeClock*,
+                                              BehaviourRunner* runner, ExecutionState*) {
   auto* c = reinterpret_cast<SplineController*>(HeldOfKind(runner, kSplineControllerKind));
   if (c == nullptr) return;
   const InstancePropsHolderBase* props = PacketProperties(runner->agent);
   f32 v[7];
-  for (u32 i = 0; i < 7; ++i) v[i] = GetTaggedFloat(&Payload<TaggedValue>(command, 12 + 4 * i), props);
+  for (u32 i = 0; i < 7; ++i)
+    v[i] = GetTaggedFloat(&Payload<TaggedValue>(command, 12 + 4 * i), props);
   c->values[0] = v[0];
   c->values[1] = v[1];
   c->values[2] = v[2];
@@ -83,13 +84,14 @@ void Cmd658_SetSplineControllerValues_Execute(ScriptCommand* command, TimeClock*
 void Cmd658_SetSplineControllerValues_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
     for (u32 i = 0; i < 7; ++i) {
-      if (t->key == kSplineValueTags[i]) ParseTaggedValueAs(t, &Payload<TaggedValue>(command, 12 + 4 * i), kTaggedFloat);
+      if (t->key == kSplineValueTags[i])
+        ParseTaggedValueAs(t, &Payload<TaggedValue>(command, 12 + 4 * i), kTaggedFloat);
     }
   });
 }
 
-void Cmd661_SetSkateControllerIds_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                          ExecutionState*) {
+void Cmd661_SetSkateControllerIds_Execute(ScriptCommand* command, TimeClock*,
+                                          BehaviourRunner* runner, ExecutionState*) {
   auto* c = reinterpret_cast<SkateController*>(HeldOfKind(runner, kSkateControllerKind));
   if (c == nullptr) return;
   const bool always = (SkateCounts(command) & kSkateIdsAlwaysApply) != 0;
@@ -114,8 +116,8 @@ void Cmd661_SetSkateControllerIds_ParseTokens(ScriptCommand* command, TokenListR
   });
 }
 
-void Cmd655_SetMaskControllerIds_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                         ExecutionState*) {
+void Cmd655_SetMaskControllerIds_Execute(ScriptCommand* command, TimeClock*,
+                                         BehaviourRunner* runner, ExecutionState*) {
   auto* c = reinterpret_cast<MaskController*>(HeldOfKind(runner, kMaskControllerKind));
   if (c == nullptr) return;
   const u32 given = MaskCount(command) & 0xFu;
@@ -140,7 +142,8 @@ void Cmd655_SetMaskControllerIds_ParseTokens(ScriptCommand* command, TokenListRe
   });
 }
 
-void Cmd656_ResetMaskController_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd656_ResetMaskController_Execute(ScriptCommand*, TimeClock*, BehaviourRunner* runner,
+                                        ExecutionState*) {
   auto* c = reinterpret_cast<MaskController*>(HeldOfKind(runner, kMaskControllerKind));
   if (c == nullptr) return;
   MaskController_Hide(c);
@@ -151,7 +154,8 @@ void Cmd656_ResetMaskController_Execute(ScriptCommand*, TimeClock*, BehaviourRun
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd655_SetMaskControllerIds, &Cmd655_SetMaskControllerIds_Execute,
                              &Cmd655_SetMaskControllerIds_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd656_ResetMaskController, &Cmd656_ResetMaskController_Execute);
-QR_TITLE_COMMAND_CLASS_TABLE(Cmd658_SetSplineControllerValues, &Cmd658_SetSplineControllerValues_Execute,
+QR_TITLE_COMMAND_CLASS_TABLE(Cmd658_SetSplineControllerValues,
+                             &Cmd658_SetSplineControllerValues_Execute,
                              &Cmd658_SetSplineControllerValues_ParseTokens);
 QR_TITLE_COMMAND_CLASS_TABLE(Cmd661_SetSkateControllerIds, &Cmd661_SetSkateControllerIds_Execute,
                              &Cmd661_SetSkateControllerIds_ParseTokens);

@@ -14,8 +14,8 @@ constexpr u16 kKeyword = 0xFFFF;
 
 // A new controller of `kind` for `node`, null for a kind outside 0-3 or a full heap.
 NodeController* MakeController(u32 kind, u32 node) {
-  static constexpr u32 kBytes[] = {kJointAimControllerBytes, kMaskControllerBytes, kSplineControllerBytes,
-                                   kSkateControllerBytes};
+  static constexpr u32 kBytes[] = {kJointAimControllerBytes, kMaskControllerBytes,
+                                   kSplineControllerBytes, kSkateControllerBytes};
   if (kind > kSkateControllerKind) return nullptr;
   void* memory = QR_ALLOCATE(kBytes[kind], "Cmd645_CreateNodeController_Execute");
   if (memory == nullptr) return nullptr;
@@ -31,8 +31,8 @@ NodeController* MakeController(u32 kind, u32 node) {
 
 }  // namespace
 
-void Cmd645_CreateNodeController_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                         ExecutionState*) {
+void Cmd645_CreateNodeController_Execute(ScriptCommand* command, TimeClock*,
+                                         BehaviourRunner* runner, ExecutionState*) {
   const u32 word = Payload<u32>(command, 12);
   void* node = runner->agent;
   const u32 held = *GuestPointer<u32>(GuestAddress(node) + kObjectNodeControllerWord);

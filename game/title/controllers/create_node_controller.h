@@ -7,7 +7,7 @@
 
 inline constexpr u32 kCreateOnlyWithoutController = 0x100u;
 
-void Cmd645_CreateNodeController_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
-                                         ExecutionState* level);
+void Cmd645_CreateNodeController_Execute(ScriptCommand* command, TimeClock* clock,
+                                         BehaviourRunner* runner, ExecutionState* level);
 // Keywords: 253 sets bit 8; 666-669 make the kind 0-3, keeping the other bits.
 void Cmd645_CreateNodeController_ParseTokens(ScriptCommand* command, TokenListRef* tokens);

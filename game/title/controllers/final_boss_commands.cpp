@@ -22,7 +22,9 @@ u32& WeaponMask(ScriptCommand* command) { return Payload<u32>(command, 20); }
 JointAimController* HeldAimer(InstanceNodeType0* node) {
   const u32 held = node->controller_list;
   auto* c = held != 0 ? GuestPointer<NodeController>(held) : nullptr;
-  return c != nullptr && c->kind == kJointAimControllerKind ? reinterpret_cast<JointAimController*>(c) : nullptr;
+  return c != nullptr && c->kind == kJointAimControllerKind
+             ? reinterpret_cast<JointAimController*>(c)
+             : nullptr;
 }
 
 u32 ModelAnimatorOf(InstanceNodeType0* node) {
@@ -32,7 +34,8 @@ u32 ModelAnimatorOf(InstanceNodeType0* node) {
 }
 
 void Target(JointAimer* aimer, InstanceNodeType0* node, u32 designator) {
-  const u32 instance = GuestAddress(CallClassTableAt(node, 20, agent_slot::kDesignatedInstance, designator));
+  const u32 instance =
+      GuestAddress(CallClassTableAt(node, 20, agent_slot::kDesignatedInstance, designator));
   if (instance != 0) {
     aimer->aim_mode = kAimAtInstance;
     aimer->target_instance = instance;
@@ -47,8 +50,8 @@ void Target(JointAimer* aimer, InstanceNodeType0* node, u32 designator) {
 
 }  // namespace
 
-void Cmd641_FinalBossInitWeapons_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
-                                         ExecutionState*) {
+void Cmd641_FinalBossInitWeapons_Execute(ScriptCommand* command, TimeClock*,
+                                         BehaviourRunner* runner, ExecutionState*) {
   auto* node = reinterpret_cast<InstanceNodeType0*>(runner->agent);
   JointAimController* c = HeldAimer(node);
   if (c == nullptr) return;
@@ -96,7 +99,8 @@ void Cmd641_FinalBossInitWeapons_ParseTokens(ScriptCommand* command, TokenListRe
   ForEachToken(tokens, [&](const ScriptToken* t) {
     const u32 op = SubOperation(command);
     if (op == kWeaponsBind) {
-      if (t->key >= 307 && t->key <= 309) Payload<u8>(command, 32 + (t->key - 307)) = static_cast<u8>(t->value);
+      if (t->key >= 307 && t->key <= 309)
+        Payload<u8>(command, 32 + (t->key - 307)) = static_cast<u8>(t->value);
       return;
     }
     if (op == kWeaponsTarget) {

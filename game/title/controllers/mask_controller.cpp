@@ -44,10 +44,14 @@ constexpr f32 kArriveHeight = 20.0f;
 constexpr f32 kArriveDepth = 3.0f;
 const Vector4 kShoulder{0.7f, 2.0f, 0.0f, 1.0f};
 
-InstanceNodeType0* Owner(MaskController* c) { return GuestPointer<InstanceNodeType0>(c->head.owner); }
+InstanceNodeType0* Owner(MaskController* c) {
+  return GuestPointer<InstanceNodeType0>(c->head.owner);
+}
 InstanceContext* OwnerContext(MaskController* c) { return AgentContext(Owner(c)); }
 InstanceContext* Bound(MaskController* c) { return GuestPointer<InstanceContext>(c->bound); }
-bool ServesPlayer(MaskController* c) { return c->bound != 0 && Bound(c) == tc::PlayerByReference(); }
+bool ServesPlayer(MaskController* c) {
+  return c->bound != 0 && Bound(c) == tc::PlayerByReference();
+}
 
 u32 HitPoints() { return (tc::Word(qr::guest::ActiveCharacterState(), 20) >> 6) & 0xFFu; }
 bool Invincible() { return (tc::Byte(qr::guest::ActiveCharacterState(), 17) & 4u) != 0; }
@@ -97,7 +101,9 @@ void DestroyTrails(GameNode* node) {
 void AddTrail(MaskController* c, u32 record) {
   CallClassTableAt(Owner(c), 20, kAddParticleTrailSlot, c->trails[record]);
 }
-void Animate(MaskController* c, u16 slot, u32 flag = 1) { SetAgentModelAndAnimation(Owner(c), slot, flag, 0.0f); }
+void Animate(MaskController* c, u16 slot, u32 flag = 1) {
+  SetAgentModelAndAnimation(Owner(c), slot, flag, 0.0f);
+}
 void Sound(MaskController* c, u16 slot) { PlayAgentSoundSlot(Owner(c), slot, false); }
 
 void Show(MaskController* c) { OwnerContext(c)->flags |= kContextVisible; }
@@ -106,7 +112,8 @@ void HideInactive(MaskController* c) {
   c->state = kMaskInactive;
 }
 
-// The world matrix of the bound instance's first exit point into the wear anchor (kept without one).
+// The world matrix of the bound instance's first exit point into the wear anchor (kept without
+// one).
 void TakeWearMatrix(MaskController* c) {
   if (Matrix4x4* m = JointWorldMatrix(ModelJointForSlot(Bound(c), 0))) c->wear = *m;
 }
@@ -181,7 +188,8 @@ void BecomeInvincible(MaskController* c) {
 void EndInvincibility(MaskController* c) {
   c->state = kMaskGotBoostedMask;
   Show(c);
-  for (u32 i = 0; i < 3; ++i) c->trail_handles[i] = StopTrail(c->trails[2 + i], c->trail_handles[i]);
+  for (u32 i = 0; i < 3; ++i)
+    c->trail_handles[i] = StopTrail(c->trails[2 + i], c->trail_handles[i]);
   if (GameNode* holder = BoundNode(c, kHolderNodeKind)) {
     DropObjectInSlot(reinterpret_cast<AttachmentNode*>(holder), kWornSlot, 0);
   }
@@ -268,7 +276,8 @@ void StepInvincible(MaskController* c, f32 dt) {
   TakeWearMatrix(c);
   MoveWearTranslation(c, 0.1f * c->wear.m[8], 0.1f * c->wear.m[9] - 0.2f, 0.1f * c->wear.m[10]);
   GameNode* character = BoundNode(c, kObjectNodeKind);
-  for (u32 i = 0; i < 3; ++i) c->trail_handles[i] = UpdateTrail(c->trails[2 + i], character, c->trail_handles[i]);
+  for (u32 i = 0; i < 3; ++i)
+    c->trail_handles[i] = UpdateTrail(c->trails[2 + i], character, c->trail_handles[i]);
   InstanceContext* owner = OwnerContext(c);
   owner->flags = (owner->flags & ~kContextVisible) | (Bound(c)->flags & kContextVisible);
   if ((c->flags & kMaskWorn) != 0) {
@@ -286,7 +295,8 @@ void StepInvincible(MaskController* c, f32 dt) {
   MoveOwner(c, anchor);
   c->flags |= kMaskWorn;
   if (GameNode* holder = BoundNode(c, kHolderNodeKind)) {
-    AttachObjectAtSlot(reinterpret_cast<AttachmentNode*>(holder), Bound(c), owner, kWornSlot, 0, nullptr, 1);
+    AttachObjectAtSlot(reinterpret_cast<AttachmentNode*>(holder), Bound(c), owner, kWornSlot, 0,
+                       nullptr, 1);
   }
 }
 
@@ -306,7 +316,9 @@ void MaskController_Hide(MaskController* c) {
 void MaskController_FindCharacter(MaskController* c) {
   const s32 slot = OwnerContext(c)->slot;
   const auto* table = GuestPointer<const ContextSlotTable>(qr::guest::ContextSlotTable());
-  c->bound = table != nullptr && slot >= 0 && static_cast<u32>(slot) < kContextSlots ? table->entries[slot].word : 0;
+  c->bound = table != nullptr && slot >= 0 && static_cast<u32>(slot) < kContextSlots
+                 ? table->entries[slot].word
+                 : 0;
 }
 
 void MaskController_Start(MaskController* c) {

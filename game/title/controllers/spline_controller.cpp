@@ -21,8 +21,10 @@ namespace {
 
 constexpr f32 kAimAhead = 6.0f;
 constexpr f32 kLevelTurnShare = 0.3f;
-constexpr u32 kBodyHoldsStep = 140;  // u8 of the body record: steps are clamped to the collision radius
-constexpr u32 kBodyFreeVertical = 1u << 24;  // body control word (+144): the node moves vertically too
+constexpr u32 kBodyHoldsStep =
+    140;  // u8 of the body record: steps are clamped to the collision radius
+constexpr u32 kBodyFreeVertical = 1u
+                                  << 24;  // body control word (+144): the node moves vertically too
 constexpr u32 kNodeMovedByController = 0x10u;  // node flags (+136), set every frame
 
 Vector4 PositionOf(InstanceContext* instance) {

@@ -62,7 +62,8 @@ SkateController* SkateController_Construct(void* memory, u32 owner, u32 kind) {
   InitNodeControllerHead(&c->head, qr::guest::kSkateControllerMethods, owner, kind);
   for (auto& trail : c->trails) ConstructTrailArguments(trail);
   // +16..+57: the trail ids and the first 13 sound ids.
-  for (u32 offset = 16; offset < 58; offset += 2) *GuestPointer<u16>(GuestAddress(c) + offset) = 0xFFFF;
+  for (u32 offset = 16; offset < 58; offset += 2)
+    *GuestPointer<u16>(GuestAddress(c) + offset) = 0xFFFF;
   for (s32& word : c->words_3c0) word = -1;
   c->counts = 0;
   c->flags &= ~1u;
@@ -84,7 +85,9 @@ void MaskController_Destroy(MaskController* c, u32 flags) {
 }
 QR_RETAIL_PORT(0x11DF88, MaskController_Destroy);
 
-void SplineController_Destroy(SplineController* c, u32 flags) { NodeController_Destroy(&c->head, flags); }
+void SplineController_Destroy(SplineController* c, u32 flags) {
+  NodeController_Destroy(&c->head, flags);
+}
 QR_RETAIL_PORT(0x11E038, SplineController_Destroy);
 
 void SkateController_Destroy(SkateController* c, u32 flags) {
@@ -126,8 +129,8 @@ void PlayCharacterSound(SkateController* c, u32 slot, f32 first, f32 second) {
   InstanceContext* owner = AgentContext(GuestPointer<InstanceNodeType0>(c->head.owner));
   SyncPlacePosition(owner->place);
   const Vector4 position = owner->place->position;
-  PlaySound_(c->sound_ids[slot], 0, owner->chunk, &position, static_cast<s32>(GetListenerAcousticSetting()), -1,
-             second, first);
+  PlaySound_(c->sound_ids[slot], 0, owner->chunk, &position,
+             static_cast<s32>(GetListenerAcousticSetting()), -1, second, first);
 }
 
 // The empty operations keep one port per retail address.

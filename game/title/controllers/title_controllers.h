@@ -18,7 +18,14 @@ inline constexpr u32 kSkateControllerBytes = 1008;
 
 inline constexpr u32 kMaskTrailRecords = 14;
 // Mask states (+12).
-enum MaskState : u8 { kMaskInactive, kMaskArriving, kMaskLeaving, kMaskGotMask, kMaskGotBoostedMask, kMaskInvincible };
+enum MaskState : u8 {
+  kMaskInactive,
+  kMaskArriving,
+  kMaskLeaving,
+  kMaskGotMask,
+  kMaskGotBoostedMask,
+  kMaskInvincible
+};
 // Mask flags (+13).
 inline constexpr u8 kMaskCharacterFlag = 1u << 0;  // character types 1, 3 and 5
 inline constexpr u8 kMaskWorn = 1u << 1;           // hung on the player
@@ -136,10 +143,10 @@ void SplineController_Destroy(SplineController* controller, u32 flags);      // 
 void SkateController_Destroy(SkateController* controller, u32 flags);        // FUN_0011e108
 // SkateController::Start (FUN_00122068): clears +996 and flag bits 1 and 2.
 void SkateController_Start(SkateController* controller);
-// SkateController::Frame (FUN_00119748): the previous ride flag := the ride flag; paused := the game
-// flow is in Title or Watching. When not paused and the active character rides a type-3 ride, the
-// ride flag := a surface is held and the ride is on it. Without a surface the owner's contact sound
-// is stopped (node slot 44, when one plays) and both ride flags cleared.
+// SkateController::Frame (FUN_00119748): the previous ride flag := the ride flag; paused := the
+// game flow is in Title or Watching. When not paused and the active character rides a type-3 ride,
+// the ride flag := a surface is held and the ride is on it. Without a surface the owner's contact
+// sound is stopped (node slot 44, when one plays) and both ride flags cleared.
 void SkateController_Frame(SkateController* controller, u32 pass);
 // Plays sound `slot` of the controller's sound list once at the owner (its chunk, the listener's
 // voice kind, volume `second`, pitch factor `first`); nothing for slot 0xFFFF, a slot past the list
