@@ -79,21 +79,22 @@ QT_TEST(VantageSearch, BestCandidateBecomesTheFocus) {
 QT_TEST(VantageSearch, BlockedAndSkippedCandidates) {
   struct Case {
     const char* label;
-    bool wall;          // between the points and the played instance
+    u32 wall;           // surface flags of a wall between the points and the played instance
     u8 nearer_marks;    // the nearer point's byte +18: bits 0x0E mark it as no candidate
     u32 flags;          // node flags set
     f32 focus_x;
     u32 steps_to_end;   // after the start
   };
   const Case cases[] = {
-      {"every line blocked", true, 0, 0x28000u, 0.0f, 2},
-      {"the nearer point skipped", false, 0x02, 0x1A000u, -1.5f, 1},
-      {"skipped by bit 3", false, 0x08, 0x1A000u, -1.5f, 1},
-      {"bit 0 marks nothing", false, 0xF1, 0x1A000u, 1.0f, 1},
+      {"every line blocked", kSightSurface, 0, 0x28000u, 0.0f, 2},
+      {"a wall of another surface kind", kSightSurface ^ 0xFFu, 0, 0x1A000u, 1.0f, 1},
+      {"the nearer point skipped", 0, 0x02, 0x1A000u, -1.5f, 1},
+      {"skipped by bit 3", 0, 0x08, 0x1A000u, -1.5f, 1},
+      {"bit 0 marks nothing", 0, 0xF1, 0x1A000u, 1.0f, 1},
   };
   for (const Case& k : cases) {
     Scene s = NewScene();
-    if (k.wall) qt::GiveChunkPlane(s.c->chunk, 2, 5.0f, kSightSurface);
+    if (k.wall != 0) qt::GiveChunkPlane(s.c->chunk, 2, 5.0f, k.wall);
     GuestPointer<u8>(GuestPointer<u32>(s.network->points)[0])[18] |= k.nearer_marks;
     MotionBlock* block = Search();
     const u32 flags = s.agent->prototype.flags;
@@ -169,9 +170,9 @@ QT_TEST(VantageSearch, OtherTagSearchesNothing) {
 }
 
 // A candidate's score by hand, with both instances boxed: the agent at a = (0.5, 0.25, 1.5) 2 high,
-// the played instance 4 high, so the point at x = -1.5 gives p = (-1.5, 2, 0) and t = (0, 2, 10);
-// block +12 = 3, +16 = 2: 100 / |p - a|^2 = 10.73826, (|a - t| / |p - t| - 1) x 2 = -0.28070,
-// 3 / (n . (p - t)) = -0.29683. The point at x = 1 rated next (17.40838) sees the played instance
+// the played instance 6 high, so the point at x = -1.5 gives p = (-1.5, 2, 0) and t = (0, 3, 10);
+// block +12 = 3, +16 = 2: 100 / |p - a|^2 = 10.73826, (|a - t| / |p - t| - 1) x 2 = -0.23884,
+// 3 / (n . (p - t)) = -0.29533. The point at x = 1 rated next (17.45193) sees the played instance
 // through the agent's own box, which its line crosses.
 QT_TEST(VantageSearch, TheScoreOfACandidate) {
   Scene s = NewScene();
@@ -181,7 +182,7 @@ QT_TEST(VantageSearch, TheScoreOfACandidate) {
     InstanceContext* c;
     Vector4 lo, hi;
   } boxed[2] = {{s.c, {-0.5f, 0.0f, -0.5f, 1.0f}, {0.5f, 2.0f, 0.5f, 1.0f}},
-                {played, {-3.0f, 0.0f, -1.0f, 1.0f}, {3.0f, 4.0f, 1.0f, 1.0f}}};
+                {played, {-3.0f, 0.0f, -1.0f, 1.0f}, {3.0f, 6.0f, 1.0f, 1.0f}}};
   qr::guest::SightKindMask() = qt::kGameStartSightKinds;
   for (const auto& b : boxed) {
     ObjectPlace* place = b.c->place;
@@ -199,7 +200,7 @@ QT_TEST(VantageSearch, TheScoreOfACandidate) {
   const u32 items = qt::HeapItemsInUse();
   const u32 flags = s.agent->prototype.flags;
   StartTrajectoryBlock(s.t, block, &s.clock, s.agent);
-  QT_EXPECT_NEAR(s.t->pose.best_score, 10.16072f, 1e-4f);
+  QT_EXPECT_NEAR(s.t->pose.best_score, 10.20409f, 1e-4f);
   QT_EXPECT_EQ(s.t->pose.best_candidate, GuestPointer<u32>(s.network->points)[2]);
   StepTrajectory(s.t, &s.clock, s.agent);
   QT_EXPECT_EQ(s.agent->trajectory, nullptr);
@@ -208,4 +209,16 @@ QT_TEST(VantageSearch, TheScoreOfACandidate) {
   QT_EXPECT_EQ(s.agent->player_position.y, 0.0f);
   QT_EXPECT_EQ(s.agent->player_position.z, 0.0f);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 1);  // the candidate list and the trajectory gone
+}
+
+// Without a played instance the target is the origin: the agent there too, the point at x = -1.5
+// scores 100 / 2.25 + (0 / 1.5 - 1) x 2 + 3 / -1.5 = 40.44444.
+QT_TEST(VantageSearch, WithoutAPlayedInstanceTheTargetIsTheOrigin) {
+  Scene s = NewScene();
+  qt::SetPlayedInstance(nullptr);
+  MotionBlock* block = Search();
+  block->amplitude[0] = 3.0f;
+  block->amplitude[1] = 2.0f;
+  StartTrajectoryBlock(s.t, block, &s.clock, s.agent);
+  QT_EXPECT_NEAR(s.t->pose.best_score, 40.44444f, 1e-4f);
 }
