@@ -388,6 +388,23 @@ QT_TEST(GamePads, HeldAndPressedWordsAndAModeChange) {
   QT_EXPECT_EQ(info->held, 0u);
 }
 
+// A read the pads service refuses (it never does for a walked pad) gives no data that step: the
+// frame answers 0 and the reading values are cleared, the sticks centred.
+QT_TEST(GamePads, ARefusedReadGivesNoData) {
+  GamePadController* c = MakeController(1);
+  GamePad* pad = c->pads[0];
+  Report r;
+  r.bytes[14] = 255;
+  NextRead(r);
+  QT_EXPECT_EQ(Frame(c, 0.0f), 1u);
+  qt::Fake("orve_pads_read");
+  qt::Answer("orve_pads_read", 0);
+  QT_EXPECT_EQ(Frame(c, 0.0f), 0u);
+  QT_EXPECT_EQ(IsPadRead(pad), 0u);
+  QT_EXPECT_EQ(pad->pressed, 0u);
+  QT_EXPECT_EQ(pad->info->report[4], 0x80u);
+}
+
 namespace {
 
 struct VibrationCase {
