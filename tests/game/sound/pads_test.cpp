@@ -345,11 +345,13 @@ QT_TEST(GamePads, StickRemapAndFloatSticks) {
   pad->info->right_scale[1] = 0.5f;
   pad->info->right_dead_zone[1] = 0.25f;
   Report r;
+  r.bytes[6] = 192;  // left X +64
   r.bytes[7] = 0;    // left Y +128
   r.bytes[4] = 192;  // right X +64
   r.bytes[5] = 0;    // right Y +128
   NextRead(r);
   Frame(c, 0.0f);
+  QT_EXPECT_NEAR(pad->info->left_fx, 0.55f - 0.1f, 1e-6f);
   QT_EXPECT_NEAR(pad->info->left_fy, 2.5f - 0.5f, 1e-6f);
   QT_EXPECT_NEAR(pad->info->right_fx, 1.5f, 1e-6f);
   QT_EXPECT_NEAR(pad->info->right_fy, 0.75f - 0.25f, 1e-6f);
