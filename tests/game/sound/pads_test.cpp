@@ -391,20 +391,35 @@ QT_TEST(GamePads, HeldAndPressedWordsAndAModeChange) {
 }
 
 // A read the pads service refuses (it never does for a walked pad) gives no data that step: the
-// frame answers 0 and the reading values are cleared, the sticks centred.
+// frame answers 0, the words and sticks are cleared, report bytes 4 to 7 centred and 8 to 19
+// cleared; the bytes around them keep the last read's values.
 QT_TEST(GamePads, ARefusedReadGivesNoData) {
   GamePadController* c = MakeController(1);
   GamePad* pad = c->pads[0];
+  GamePadInfo* info = pad->info;
   Report r;
-  r.bytes[14] = 255;
+  r.bytes[3] = u8(~0x40u);
+  for (u32 b = 4; b < 8; ++b) r.bytes[b] = 200;
+  for (u32 b = 8; b < 22; ++b) r.bytes[b] = 77;
   NextRead(r);
   QT_EXPECT_EQ(Frame(c, 0.0f), 1u);
+  QT_ASSERT_TRUE(info->held != 0 && info->pressed_new != 0 && info->left_x != 0 && info->right_fy != 0.0f);
   qt::Fake("orve_pads_read");
   qt::Answer("orve_pads_read", 0);
   QT_EXPECT_EQ(Frame(c, 0.0f), 0u);
   QT_EXPECT_EQ(IsPadRead(pad), 0u);
   QT_EXPECT_EQ(pad->pressed, 0u);
-  QT_EXPECT_EQ(pad->info->report[4], 0x80u);
+  QT_EXPECT_EQ(info->held | info->pressed_new | info->released, 0u);
+  const s32 sticks[4] = {info->left_x, info->left_y, info->right_x, info->right_y};
+  const f32 floats[4] = {info->left_fx, info->left_fy, info->right_fx, info->right_fy};
+  for (u32 i = 0; i < 4; ++i) {
+    QT_EXPECT_EQ(sticks[i], 0);
+    QT_EXPECT_EQ(floats[i], 0.0f);
+  }
+  QT_EXPECT_EQ(info->report[3], u8(~0x40u));
+  for (u32 b = 4; b < 8; ++b) QT_EXPECT_EQ(info->report[b], 0x80u);
+  for (u32 b = 8; b < 20; ++b) QT_EXPECT_EQ(info->report[b], 0u);
+  QT_EXPECT_EQ(info->report[20], 77u);
 }
 
 namespace {
