@@ -188,6 +188,12 @@ QT_TEST(GamePads, HeldOnlyButtonsAndNewPresses) {
   QT_EXPECT_EQ(GetButtonState(pad, 22, true), 0u);  // held since the previous frame
   QT_EXPECT_EQ(pad->info->pressed_new, 0u);
   QT_EXPECT_EQ(GetButtonState(pad, 40, false), 0u);
+  // The masks' 32 bits are the buttons there are: 31 is the top one, 32 none (not bit 0 again).
+  pad->pressed = 1u | (1u << 31);
+  pad->previous = 0;
+  QT_EXPECT_EQ(GetButtonState(pad, 31, true), 1u);
+  QT_EXPECT_EQ(GetButtonState(pad, 32, false), 0u);
+  QT_EXPECT_EQ(GetButtonState(pad, 33, false), 0u);
 }
 
 QT_TEST(GamePads, DirectionPadAxes) {
