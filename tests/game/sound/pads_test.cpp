@@ -283,6 +283,13 @@ QT_TEST(GamePads, StickDirectionsAndHeldOnlyButtons) {
     Frame(c, 0.0f);
     QT_EXPECT_NEAR(GetButtonPressure(pad, k.button), k.expected, 1e-6f);
   }
+  // Past the last button, with everything held and pressed to the full: nothing.
+  Report full;
+  for (u32 b = 2; b < kPadReportBytes; ++b) full.bytes[b] = b < 4 ? 0x00 : 0xFF;
+  NextRead(full);
+  Frame(c, 0.0f);
+  QT_EXPECT_EQ(GetButtonPressure(pad, 23), 1.0f);
+  QT_EXPECT_EQ(GetButtonPressure(pad, 24), 0.0f);
 }
 
 // The four stick axes each read their own byte: X as (b - 127.5) / 127.5, Y up positive.
