@@ -329,6 +329,7 @@ QT_TEST(GamePads, StickRemapAndFloatSticks) {
       {159, true, 0, 0.0f},
       {160, true, 0, 0.0f},
       {161, true, 1, 0.0f},
+      {167, true, 8, 0.0f},  // floor(255 x 7 / 223): one more than with 254 or 224
       {255, true, 108, k * 108.0f - 0.1f},
       {0, true, -109, 0.1f - k * 109.0f},
       {97, true, 0, 0.0f},
@@ -358,16 +359,16 @@ QT_TEST(GamePads, StickRemapAndFloatSticks) {
   pad->info->right_scale[1] = 0.5f;
   pad->info->right_dead_zone[1] = 0.25f;
   Report r;
-  r.bytes[6] = 192;  // left X +64
-  r.bytes[7] = 0;    // left Y +128
-  r.bytes[4] = 192;  // right X +64
-  r.bytes[5] = 0;    // right Y +128
+  r.bytes[6] = 192;  // every stick at half, +64: a full one's dead zones would cancel
+  r.bytes[7] = 64;
+  r.bytes[4] = 192;
+  r.bytes[5] = 64;
   NextRead(r);
   Frame(c, 0.0f);
   QT_EXPECT_NEAR(pad->info->left_fx, 0.55f - 0.1f, 1e-6f);
-  QT_EXPECT_NEAR(pad->info->left_fy, 2.5f - 0.5f, 1e-6f);
+  QT_EXPECT_NEAR(pad->info->left_fy, 1.25f - 0.5f, 1e-6f);
   QT_EXPECT_NEAR(pad->info->right_fx, 1.5f, 1e-6f);
-  QT_EXPECT_NEAR(pad->info->right_fy, 0.75f - 0.25f, 1e-6f);
+  QT_EXPECT_NEAR(pad->info->right_fy, 0.375f - 0.25f, 1e-6f);
 }
 
 // The held and newly pressed words over four reads, and a change of the report's mode byte sends
