@@ -254,6 +254,8 @@ QT_TEST(SoundBoxes, FacesCountAndTheSphereComesFirst) {
   const Case cases[] = {{"centre", {10.0f, 0.0f, 0.0f, 1.0f}, 1},
                         {"on the maximum face", {11.0f, 2.0f, 3.0f, 1.0f}, 1},
                         {"on the minimum face", {9.0f, -2.0f, 0.0f, 1.0f}, 1},
+                        {"on the minimum z face", {10.0f, 0.0f, -3.0f, 1.0f}, 1},
+                        {"past the minimum z face", {10.0f, 0.0f, -3.25f, 1.0f}, 0},
                         {"past a face", {11.5f, 0.0f, 0.0f, 1.0f}, 0}};
   for (const Case& k : cases) QT_EXPECT_EQ(SoundBox_Contains(box, &k.p), k.in);
   box->radius_squared = 0.5f;  // the corner region now lies outside the sphere
