@@ -197,10 +197,12 @@ QT_TEST(GameSounds, LookupIsBoundedByTheSoundTable) {
   *TableSlot(set->tables[kSoundResources], 2) = GuestAddress(&a);
   *TableSlot(VoiceTable(set, 1), 3) = GuestAddress(&b);
   *TableSlot(VoiceTable(set, 1), 12) = GuestAddress(&b);
+  *TableSlot(VoiceTable(set, 1), 8) = GuestAddress(&b);
   QT_EXPECT_TRUE(GetSoundAddress(2) == &a);
   QT_EXPECT_TRUE(GetSoundAddress(3) == &b);
   QT_EXPECT_TRUE(GetSoundAddress(4) == nullptr);
   QT_EXPECT_TRUE(GetSoundAddress(12) == nullptr);  // past the sound table: the voices not asked
+  QT_EXPECT_TRUE(GetSoundAddress(8) == nullptr);   // the first id past it too
   QT_EXPECT_TRUE(GetSoundAddress(0xFFFFFFFFu) == nullptr);
   qr::guest::CurrentLanguageIndex() = 9;  // no such voice table
   QT_EXPECT_TRUE(GetSoundAddress(3) == nullptr);
