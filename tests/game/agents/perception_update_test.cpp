@@ -112,6 +112,8 @@ QT_TEST(PerceptionUpdate, WhichEntriesUpdate) {
       {"a period not passed waits", 1.5f, 1, 1, 0.2f, 36},
       {"disabled keeps value and time", 0.0f, 0, 1, 0.2f, 36},
       {"a kind without an update takes the time only", 0.0f, 1, 5, 0.2f, 40},
+      {"kind 3 has none either", 0.0f, 1, 3, 0.2f, 40},
+      {"bits 0 to 2 are the kind", 0.0f, 1, 9, 0.5f, 40},
   };
   for (const Case& c : cases) {
     Senses s;
@@ -120,6 +122,24 @@ QT_TEST(PerceptionUpdate, WhichEntriesUpdate) {
     s.set->enabled[0] = c.enabled;
     s.Update();
     if (!Near(s.set->values[0], c.value_after) || s.set->last_update[0] != c.last_after) QT_FAIL(c.label);
+  }
+  // The drift's factor is 0.3 itself: a drift of 1 from 0 gives 0.3 to the bit.
+  {
+    Senses s;
+    s.Add(1, 0.0f, 0.0f)->drift = 1.0f;
+    s.Update();
+    QT_EXPECT_EQ(s.set->values[0], 0.3f);
+  }
+  // Only the entries below the count update, however many the set holds.
+  {
+    Senses s;
+    s.Add(1, 0.0f, 0.2f)->drift = 1.0f;
+    s.Add(1, 0.0f, 0.2f)->drift = 1.0f;
+    s.set->count = 1;
+    s.Update();
+    QT_EXPECT_TRUE(Near(s.set->values[0], 0.5f));
+    QT_EXPECT_EQ(s.set->values[1], 0.2f);
+    QT_EXPECT_EQ(s.set->last_update[1], 36);
   }
   // Period 0 updates on every call; the drift stops at the highest value.
   Senses s;
@@ -186,11 +206,57 @@ QT_TEST(PerceptionUpdate, SensingInstances) {
     s.Update();
     QT_EXPECT_TRUE(Near(s.set->values[0], 0.6f));
     QT_EXPECT_TRUE(Near(s.set->direction.x, -1.0f));
+    // The same reading again is not below the value: it stays, without the drift.
+    s.Update();
+    QT_EXPECT_TRUE(Near(s.set->values[0], 0.6f));
     // A weaker reading next time (the first instance gone) drifts down instead of falling to it.
     seen->flags |= 0x1u;
     Sensed(5.0f, 0.0f, 0.0f, 0.2f);
     s.Update();
     QT_EXPECT_TRUE(Near(s.set->values[0], 0.3f));
+  }
+  // The direction points from the sensed instance to the agent on every axis: one at (0, 3, 4)
+  // gives (0, -0.6, -0.8).
+  {
+    Senses s;
+    s.Add(0, 0.0f, 0.0f);
+    Sensed(0.0f, 3.0f, 4.0f, 0.8f);
+    s.Update();
+    QT_EXPECT_TRUE(Near(s.set->values[0], 0.6f));
+    QT_EXPECT_TRUE(Near(s.set->direction.x, 0.0f));
+    QT_EXPECT_TRUE(Near(s.set->direction.y, -0.6f));
+    QT_EXPECT_TRUE(Near(s.set->direction.z, -0.8f));
+    QT_EXPECT_EQ(s.set->direction.w, 1.0f);
+  }
+  // Positions are the places' newest: a place whose matrix moved since its position was written
+  // is read at the matrix's translation (5 along x, as above), not at its old position.
+  {
+    Senses s;
+    s.Add(0, 0.0f, 0.1f)->drift = -1.0f;
+    InstanceContext* seen = Sensed(5.0f, 0.0f, 0.0f, 0.8f);
+    seen->place->matrix.m[12] = 5.0f;
+    seen->place->matrix.m[13] = 0.0f;
+    seen->place->matrix.m[14] = 0.0f;
+    seen->place->position = Vector4{50.0f, 0.0f, 0.0f, 1.0f};
+    seen->place->flags |= kPlaceTranslationNewer;
+    s.Update();
+    QT_EXPECT_TRUE(Near(s.set->values[0], 0.6f));
+    QT_EXPECT_EQ(seen->place->position.x, 5.0f);
+  }
+  // A sensed node without a linked record, or whose linked record names no strength record, has
+  // strength 0: the value stays where it is (no drift).
+  for (u32 missing = 0; missing < 2; ++missing) {
+    Senses s;
+    s.Add(0, 0.0f, 0.0f);
+    InstanceContext* seen = Sensed(5.0f, 0.0f, 0.0f, 0.8f);
+    Agent* theirs = reinterpret_cast<Agent*>(GetGameNode_(&seen->nodes, 1));
+    if (missing == 0) {
+      theirs->prototype.linked_record = 0;
+    } else {
+      GuestPointer<ObjectInstanceContextBase>(theirs->prototype.linked_record)->helper = nullptr;
+    }
+    s.Update();
+    QT_EXPECT_EQ(s.set->values[0], 0.0f);
   }
   // An instance at the agent's own position adds its strength to the sum (over the divisor 2) but
   // nothing to the direction.
@@ -218,25 +284,30 @@ QT_TEST(PerceptionUpdate, SensingInstances) {
 }
 
 QT_TEST(PerceptionUpdate, TheFacingTerm) {
-  // The sensed agent at (0, 0, 5) faces along its place's row 2; its own kind-2 perception holds
-  // 0.5, so facing the agent gives 2 x 0.5 x 1 and facing away -1.
+  // The sensed agent 5 away on one axis faces along its place's row 2; its own kind-2 perception
+  // holds 0.5, so facing the agent gives 2 x 0.5 x 1 and facing away -1.
   struct Case {
     const char* label;
-    f32 facing_z;
+    Vector4 at;      // the sensed agent's position
+    Vector4 facing;  // its place's row 2
     bool takes_part;
     bool has_speed_perception;
     f32 expected;
   };
+  const Vector4 kOnZ{0.0f, 0.0f, 5.0f, 1.0f}, kToAgent{0.0f, 0.0f, -1.0f, 0.0f};
   const Case cases[] = {
-      {"facing the agent", -1.0f, true, true, 1.0f},
-      {"facing away", 1.0f, true, true, -1.0f},
-      {"no part in contacts", -1.0f, false, true, 0.0f},
-      {"no kind-2 perception", -1.0f, true, false, 0.0f},
+      {"facing the agent", kOnZ, kToAgent, true, true, 1.0f},
+      {"facing away", kOnZ, Vector4{0.0f, 0.0f, 1.0f, 0.0f}, true, true, -1.0f},
+      {"facing the agent along x", Vector4{5.0f, 0.0f, 0.0f, 1.0f}, Vector4{-1.0f, 0.0f, 0.0f, 0.0f}, true, true, 1.0f},
+      {"facing the agent along y", Vector4{0.0f, -5.0f, 0.0f, 1.0f}, Vector4{0.0f, 1.0f, 0.0f, 0.0f}, true, true, 1.0f},
+      {"facing across", kOnZ, Vector4{1.0f, 0.0f, 0.0f, 0.0f}, true, true, 0.0f},
+      {"no part in contacts", kOnZ, kToAgent, false, true, 0.0f},
+      {"no kind-2 perception", kOnZ, kToAgent, true, false, 0.0f},
   };
   for (const Case& c : cases) {
     Senses s;
     qt::ClearCalls();
-    InstanceContext* other = Sensed(0.0f, 0.0f, 5.0f, 0.0f);
+    InstanceContext* other = Sensed(c.at.x, c.at.y, c.at.z, 0.0f);
     Agent* theirs = reinterpret_cast<Agent*>(GetGameNode_(&other->nodes, 1));
     auto* set = qt::NewRecord<PerceptionSet>();
     auto* speed = qt::NewRecord<Perception>();
@@ -245,10 +316,10 @@ QT_TEST(PerceptionUpdate, TheFacingTerm) {
     set->values[0] = 0.5f;
     set->count = 1;
     theirs->perception_set = GuestAddress(set);
-    other->place->matrix.m[8] = 0.0f;
-    other->place->matrix.m[9] = 0.0f;
-    other->place->matrix.m[10] = c.facing_z;
-    if (!c.takes_part) qt::SetReturn("AgentMayAct", 0);
+    other->place->matrix.m[8] = c.facing.x;
+    other->place->matrix.m[9] = c.facing.y;
+    other->place->matrix.m[10] = c.facing.z;
+    qt::SetReturn("AgentMayAct", c.takes_part ? 1 : 0);  // a return set stays: each row sets its own
     if (!Near(FUN_00234e70(0, s.agent, other), c.expected)) QT_FAIL(c.label);
   }
 }

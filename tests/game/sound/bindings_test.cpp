@@ -8,6 +8,7 @@
 #include "game/sound/character_input.h"
 #include "game/sound/controls_handler.h"
 #include "game/sound/game_pads.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -55,8 +56,47 @@ QT_TEST(ButtonBindings, ConstructionClearsEntriesAndCountsThem) {
   ButtonBindings::Destroy(none, 1);
 }
 
+// The entry arrays are 8 bytes a digital entry and 16 an analog one, and each of their entries is
+// cleared on memory that held something else: its indices 0, flag bits 0 to 13 clear, the rest kept.
+// A record built over old bytes with no entries points at none.
+QT_TEST(ButtonBindings, ConstructionSizesAndClearsTheEntryArrays) {
+  constexpr u32 kAnalog = 4, kDigital = 7;  // 64 and 56 bytes: a size class of their own each
+  // An item of each size stays in use, so that their pages are not given back when the old ones go.
+  void* kept[2] = {MemoryAllocate(kDigital * 8), MemoryAllocate(kAnalog * 16)};
+  void* old[2] = {MemoryAllocate(kDigital * 8), MemoryAllocate(kAnalog * 16)};
+  QT_ASSERT_TRUE(kept[0] != nullptr && kept[1] != nullptr && old[0] != nullptr && old[1] != nullptr);
+  memset(old[0], 0xA5, kDigital * 8);
+  memset(old[1], 0xA5, kAnalog * 16);
+  MemoryDeallocate_(old[0]);  // the next items of their sizes: the old bytes but a free-chain word
+  MemoryDeallocate_(old[1]);
+  ButtonBindings* b = MakeBindings(kAnalog, kDigital);
+  QT_ASSERT_TRUE(b->digital != nullptr && b->analog != nullptr);
+  QT_EXPECT_TRUE(old[0] == b->digital && old[1] == b->analog);
+  QT_EXPECT_EQ(qt::HeapItemBytes(b->digital), kDigital * 8);
+  QT_EXPECT_EQ(qt::HeapItemBytes(b->analog), kAnalog * 16);
+  for (u32 i = 0; i < kDigital; ++i) {
+    const DigitalBind& e = b->digital[i];
+    for (u8 x : e.buttons) QT_EXPECT_EQ(x, 0u);
+    QT_EXPECT_EQ(e.flags, 0xA5A5A5A5u & ~kBindFields);
+  }
+  for (u32 i = 0; i < kAnalog; ++i) {
+    const AnalogBind& e = b->analog[i];
+    for (u8 x : e.axes) QT_EXPECT_EQ(x, 0u);
+    QT_EXPECT_EQ(e.flags, 0xA5A5A5A5u & ~kBindFields);
+  }
+  ButtonBindings::Destroy(b, 1);
+  MemoryDeallocate_(kept[0]);
+  MemoryDeallocate_(kept[1]);
+  ButtonBindings none;
+  memset(&none, 0xA5, sizeof(none));
+  ButtonBindings::Construct(&none, 0, 0);
+  QT_EXPECT_TRUE(none.digital == nullptr && none.analog == nullptr);
+  QT_EXPECT_EQ(none.digital_count | none.analog_count, 0u);
+}
+
 QT_TEST(ButtonBindings, ModifiersDecideWhetherAnActionIsOn) {
-  constexpr u32 kAction = 0, kModifier = 1, kEmpty = 2;
+  // Entry 3 holds the modifier's button too, but a table counting 3 entries does not reach it.
+  constexpr u32 kAction = 0, kModifier = 1, kEmpty = 2, kPastTheTable = 3;
   struct Case {
     const char* label;
     u32 modifier;         // entry used as the modifier
@@ -73,16 +113,21 @@ QT_TEST(ButtonBindings, ModifiersDecideWhetherAnActionIsOn) {
       {"held, must not be", kModifier, false, true, true, 0},
       {"not held, must not be", kModifier, false, true, false, 1},
       {"action off", kModifier, true, false, true, 0},
+      {"past the table, must be held", kPastTheTable, true, true, true, 0},
+      {"past the table, must not be held", kPastTheTable, false, true, true, 1},
   };
   for (const Case& k : cases) {
-    ButtonBindings* b = MakeBindings(0, 3);
+    ButtonBindings* b = MakeBindings(0, 4);
     ButtonBindings::AddButton(b, kAction, 5);
     ButtonBindings::AddButton(b, kModifier, 16);
+    ButtonBindings::AddButton(b, kPastTheTable, 16);
+    b->digital_count = 3;
     SetModifier(&b->digital[kAction], k.modifier, k.must_be_held);
     TestPad t;
     if (k.action_pressed) t.Press(5);
     if (k.modifier_pressed) t.Press(16);
     t.WasPressed(16);  // the modifier's previous state does not matter
+    t.Press(0);        // nor a button it is not bound to (its unused slots hold 0)
     QT_EXPECT_EQ(ButtonBindings::Has(b, &t.pad, kAction, false), k.expected);
   }
 }
@@ -113,6 +158,92 @@ QT_TEST(ButtonBindings, AddingAButtonDropsTheModifierAndAFifthIsIgnored) {
   QT_EXPECT_EQ(ButtonBindings::AxisValue(b, &t.pad, 0), 0.0f);
 }
 
+// A bound index past the masks' 32 bits is never on, whatever bit its shift would wrap to; the top
+// bit, 31, is a button like the others (as an action's button and as a modifier's).
+QT_TEST(ButtonBindings, OnlyTheMasksThirtyTwoBitsAreButtons) {
+  struct Case {
+    u32 button;
+    u32 pressed;  // the one bit set in the pressed mask
+    u32 expected;
+  };
+  const Case cases[] = {{31, 31, 1}, {32, 0, 0}, {33, 1, 0}, {63, 31, 0}};
+  for (const Case& k : cases) {
+    ButtonBindings* b = MakeBindings(0, 3);
+    ButtonBindings::AddButton(b, 0, k.button);
+    ButtonBindings::AddButton(b, 1, 5);
+    ButtonBindings::AddButton(b, 2, k.button);
+    SetModifier(&b->digital[1], 2, true);  // entry 1 wants entry 2's button held
+    TestPad t;
+    t.Press(k.pressed);
+    QT_EXPECT_EQ(ButtonBindings::Has(b, &t.pad, 0, false), k.expected);
+    t.Press(5);
+    QT_EXPECT_EQ(ButtonBindings::Has(b, &t.pad, 1, false), k.expected);
+  }
+}
+
+// Tables that count fewer entries than their arrays hold: the entries past the counts are neither
+// read (off, no pressure, no axis) nor written (adding, clearing).
+QT_TEST(ButtonBindings, EntriesPastTheCountsAreNotReached) {
+  ButtonBindings* b = MakeBindings(2, 2);
+  for (u32 i = 0; i < 2; ++i) {
+    ButtonBindings::AddButton(b, i, 5);
+    ButtonBindings::AddAxis(b, i, 0, 0.25f);
+  }
+  b->digital_count = 1;
+  b->analog_count = 1;
+  TestPad t;
+  t.Press(5);
+  t.Press(0);
+  t.info->report[14] = 255;  // cross fully pressed
+  t.info->report[6] = 255;   // left stick right
+  QT_EXPECT_EQ(ButtonBindings::Has(b, &t.pad, 0, false), 1u);
+  QT_EXPECT_EQ(ButtonBindings::Has(b, &t.pad, 1, false), 0u);
+  QT_EXPECT_EQ(ButtonBindings::Pressure(b, &t.pad, 1), 0.0f);
+  QT_EXPECT_EQ(ButtonBindings::AxisValue(b, &t.pad, 1), 0.0f);
+  ButtonBindings::AddButton(b, 1, 7);
+  ButtonBindings::AddAxis(b, 1, 4, 0.5f);
+  QT_EXPECT_EQ(b->digital[1].flags & kBindCount, 1u);
+  QT_EXPECT_EQ(b->digital[1].buttons[1], 0u);
+  QT_EXPECT_EQ(b->analog[1].flags & kBindCount, 1u);
+  QT_EXPECT_EQ(b->analog[1].dead_zone, 0.25f);
+  ButtonBindings::Clear(b);
+  QT_EXPECT_EQ(b->digital[1].flags & kBindCount, 1u);
+  QT_EXPECT_EQ(b->analog[1].flags & kBindCount, 1u);
+}
+
+// Clearing sets every entry's count to 0 and keeps its other flag bits (the modifier's).
+QT_TEST(ButtonBindings, ClearingKeepsTheModifiers) {
+  ButtonBindings* b = MakeBindings(2, 2);
+  for (u32 i = 0; i < 2; ++i) {
+    ButtonBindings::AddButton(b, i, 5);
+    ButtonBindings::AddAxis(b, i, 0, 0.25f);
+    SetModifier(&b->digital[i], 1, true);
+    b->analog[i].flags |= kBindModifier | (1u << kBindModifierShift);
+  }
+  const u32 modifier = kBindModifier | kBindModifierHeld | (1u << kBindModifierShift);
+  ButtonBindings::Clear(b);
+  for (u32 i = 0; i < 2; ++i) {
+    QT_EXPECT_EQ(b->digital[i].flags & kBindFields, modifier);
+    QT_EXPECT_EQ(b->analog[i].flags & kBindFields, kBindModifier | (1u << kBindModifierShift));
+  }
+}
+
+// Destroy frees both arrays, and the record only with bit 0 of its flags.
+QT_TEST(ButtonBindings, DestroyFreesTheArraysAndTheRecordOnBitZero) {
+  struct Case {
+    u32 analog, digital, flags;
+    u32 left;  // items still in use afterwards: the record when kept
+  };
+  const Case cases[] = {{2, 7, 1, 0}, {2, 7, 0, 1}, {2, 7, 2, 1}, {0, 7, 1, 0}, {2, 0, 3, 0}, {0, 0, 1, 0}};
+  for (const Case& k : cases) {
+    const u32 before = qt::HeapItemsInUse();
+    ButtonBindings* b = MakeBindings(k.analog, k.digital);
+    ButtonBindings::Destroy(b, k.flags);
+    QT_EXPECT_EQ(qt::HeapItemsInUse() - before, k.left);
+    if (k.left != 0) MemoryDeallocate_(b);
+  }
+}
+
 QT_TEST(ButtonBindings, OnlyNewWantsAButtonPressedThisFrame) {
   ButtonBindings* b = MakeBindings(0, 1);
   ButtonBindings::AddButton(b, 0, 5);
@@ -131,6 +262,8 @@ QT_TEST(ButtonBindings, PressureIsTheFirstPressedButtons) {
   ButtonBindings::AddButton(b, 0, 16);  // L1, byte 16
   ButtonBindings::AddButton(b, 0, 17);  // L2, byte 18
   TestPad t;
+  t.info->report[10] = 200;  // up, bound to no entry: its pressure is not the entry's
+  QT_EXPECT_EQ(ButtonBindings::Pressure(b, &t.pad, 0), 0.0f);
   t.info->report[18] = 102;
   QT_EXPECT_NEAR(ButtonBindings::Pressure(b, &t.pad, 0), 102.0f / 255.0f, 1e-6f);
   t.info->report[16] = 51;
@@ -163,6 +296,16 @@ QT_TEST(ButtonBindings, AxisValuesPastTheDeadZone) {
   QT_EXPECT_NEAR(ButtonBindings::AxisValue(b, &t.pad, 0), -1.0f, 1e-6f);
   t.info->report[6] = 128;  // stick inside the dead zone: the pad's value
   QT_EXPECT_NEAR(ButtonBindings::AxisValue(b, &t.pad, 0), 1.0f, 1e-6f);
+  // With a modifier the value counts only while the modifier's being held is as the entry asks.
+  ButtonBindings* with = MakeBindings(1, 1);
+  ButtonBindings::AddAxis(with, 0, 4, 0.3f);
+  ButtonBindings::AddButton(with, 0, 16);
+  with->analog[0].flags |= kBindModifier | kBindModifierHeld;  // entry 0 (L1) must be held
+  QT_EXPECT_EQ(ButtonBindings::AxisValue(with, &t.pad, 0), 0.0f);
+  t.Press(16);
+  QT_EXPECT_NEAR(ButtonBindings::AxisValue(with, &t.pad, 0), 1.0f, 1e-6f);
+  with->analog[0].flags &= ~kBindModifierHeld;  // now it must not be
+  QT_EXPECT_EQ(ButtonBindings::AxisValue(with, &t.pad, 0), 0.0f);
 }
 
 QT_TEST(ButtonBindings, DefaultControls) {

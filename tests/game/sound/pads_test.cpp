@@ -188,6 +188,12 @@ QT_TEST(GamePads, HeldOnlyButtonsAndNewPresses) {
   QT_EXPECT_EQ(GetButtonState(pad, 22, true), 0u);  // held since the previous frame
   QT_EXPECT_EQ(pad->info->pressed_new, 0u);
   QT_EXPECT_EQ(GetButtonState(pad, 40, false), 0u);
+  // The masks' 32 bits are the buttons there are: 31 is the top one, 32 none (not bit 0 again).
+  pad->pressed = 1u | (1u << 31);
+  pad->previous = 0;
+  QT_EXPECT_EQ(GetButtonState(pad, 31, true), 1u);
+  QT_EXPECT_EQ(GetButtonState(pad, 32, false), 0u);
+  QT_EXPECT_EQ(GetButtonState(pad, 33, false), 0u);
 }
 
 QT_TEST(GamePads, DirectionPadAxes) {
@@ -206,6 +212,12 @@ QT_TEST(GamePads, DirectionPadAxes) {
       {10, 51, 5, 51.0f / 255.0f * 2.0f + 0.5f},   // up
       {11, 255, 5, -1.0f},                         // down
       {10, 0, 5, 0.0f},
+      {8, 63, 4, 63.0f / 255.0f * 2.0f + 0.5f},    // right, just at or below a quarter
+      {8, 64, 4, 1.0f},                            // just above: full
+      {9, 63, 4, -0.5f - 63.0f / 255.0f * 2.0f},   // left, lightly
+      {9, 64, 4, -1.0f},
+      {11, 51, 5, -0.5f - 51.0f / 255.0f * 2.0f},  // down, lightly
+      {10, 64, 5, 1.0f},
   };
   for (const Case& k : cases) {
     Report r;
@@ -214,6 +226,214 @@ QT_TEST(GamePads, DirectionPadAxes) {
     Frame(c, 0.0f);
     QT_EXPECT_NEAR(GetPadAxis(pad, k.axis), k.expected, 1e-6f);
   }
+}
+
+// Each pressure button reads its own report byte / 255, and no other pressure button reads it.
+QT_TEST(GamePads, EachPressureButtonReadsItsOwnByte) {
+  GamePadController* c = MakeController(1);
+  GamePad* pad = c->pads[0];
+  QT_ASSERT_TRUE(IsPadRead(pad) == 1u);
+  struct Case {
+    u32 button;
+    u32 byte;
+  };
+  const Case cases[] = {{0, 10},  {1, 11},  {2, 9},   {3, 8},   {4, 12},  {5, 14},
+                        {6, 13},  {7, 15},  {16, 16}, {17, 18}, {19, 17}, {20, 19}};
+  for (const Case& k : cases) {
+    Report r;
+    r.bytes[k.byte] = u8(100 + k.button);
+    NextRead(r);
+    Frame(c, 0.0f);
+    for (const Case& other : cases) {
+      const f32 expected = other.button == k.button ? f32(100 + k.button) / 255.0f : 0.0f;
+      QT_EXPECT_EQ(GetButtonPressure(pad, other.button), expected);
+    }
+    QT_EXPECT_EQ(pad->pressed, 1u << k.button);
+  }
+}
+
+// The stick directions: f = (b - 127.5) / 127.5 (negated up and left) gives 1 above 0.75,
+// (f - 0.25) x 2 above 0.25, else 0; the held-only buttons read bits of report byte 2.
+QT_TEST(GamePads, StickDirectionsAndHeldOnlyButtons) {
+  GamePadController* c = MakeController(1);
+  GamePad* pad = c->pads[0];
+  struct Case {
+    u32 byte;
+    u8 value;
+    u32 button;
+    f32 expected;
+  };
+  const auto between = [](u8 b, bool negate) {
+    const f32 f = (f32(b) - 127.5f) / 127.5f;
+    return ((negate ? -f : f) - 0.25f) * 2.0f;
+  };
+  const Case cases[] = {
+      {4, 224, 15, 1.0f},  {4, 223, 15, between(223, false)}, {4, 160, 15, between(160, false)},
+      {4, 159, 15, 0.0f},  {4, 31, 14, 1.0f},                 {4, 32, 14, between(32, true)},
+      {4, 96, 14, 0.0f},   {4, 95, 14, between(95, true)},    {5, 0, 12, 1.0f},
+      {5, 255, 13, 1.0f},  {6, 0, 10, 1.0f},                  {6, 255, 11, 1.0f},
+      {7, 0, 8, 1.0f},     {7, 255, 9, 1.0f},                 {7, 255, 8, 0.0f},
+      {2, u8(~0x01u), 23, 1.0f}, {2, u8(~0x02u), 18, 1.0f},   {2, u8(~0x04u), 21, 1.0f},
+      {2, u8(~0x08u), 22, 1.0f}, {2, u8(~0x08u), 23, 0.0f},   {2, u8(~0x01u), 18, 0.0f},
+  };
+  for (const Case& k : cases) {
+    Report r;
+    r.bytes[k.byte] = k.value;
+    NextRead(r);
+    Frame(c, 0.0f);
+    QT_EXPECT_NEAR(GetButtonPressure(pad, k.button), k.expected, 1e-6f);
+  }
+  // Past the last button, with everything held and pressed to the full: nothing.
+  Report full;
+  for (u32 b = 2; b < kPadReportBytes; ++b) full.bytes[b] = b < 4 ? 0x00 : 0xFF;
+  NextRead(full);
+  Frame(c, 0.0f);
+  QT_EXPECT_EQ(GetButtonPressure(pad, 23), 1.0f);
+  QT_EXPECT_EQ(GetButtonPressure(pad, 24), 0.0f);
+}
+
+// The four stick axes each read their own byte: X as (b - 127.5) / 127.5, Y up positive.
+QT_TEST(GamePads, StickAxes) {
+  GamePadController* c = MakeController(1);
+  GamePad* pad = c->pads[0];
+  Report r;
+  r.bytes[4] = 200;  // right X
+  r.bytes[5] = 40;   // right Y
+  r.bytes[6] = 10;   // left X
+  r.bytes[7] = 230;  // left Y
+  NextRead(r);
+  Frame(c, 0.0f);
+  QT_EXPECT_NEAR(GetPadAxis(pad, 0), (10.0f - 127.5f) / 127.5f, 1e-6f);
+  QT_EXPECT_NEAR(GetPadAxis(pad, 1), (127.5f - 230.0f) / 127.5f, 1e-6f);
+  QT_EXPECT_NEAR(GetPadAxis(pad, 2), (200.0f - 127.5f) / 127.5f, 1e-6f);
+  QT_EXPECT_NEAR(GetPadAxis(pad, 3), (127.5f - 40.0f) / 127.5f, 1e-6f);
+  QT_EXPECT_EQ(pad->info->left_x, 10 - 128);
+  QT_EXPECT_EQ(pad->info->left_y, 128 - 230);
+  QT_EXPECT_EQ(pad->info->right_x, 200 - 128);
+  QT_EXPECT_EQ(pad->info->right_y, 128 - 40);
+}
+
+// The integer sticks with the remap bit: 0 inside |v| < 32, else sign(v) x floor(255 (|v| - 32) /
+// 223); the float sticks are (scale + dead zone) v / 128 moved toward 0 by the dead zone.
+QT_TEST(GamePads, StickRemapAndFloatSticks) {
+  GamePadController* c = MakeController(1);
+  GamePad* pad = c->pads[0];
+  struct Case {
+    u8 byte;          // left X's report byte
+    bool remap;
+    s32 integer;
+    f32 fx;
+  };
+  const f32 k = 1.1f / 128.0f;
+  const Case cases[] = {
+      {159, true, 0, 0.0f},
+      {160, true, 0, 0.0f},
+      {161, true, 1, 0.0f},
+      {167, true, 8, 0.0f},  // floor(255 x 7 / 223): one more than with 254 or 224
+      {255, true, 108, k * 108.0f - 0.1f},
+      {0, true, -109, 0.1f - k * 109.0f},
+      {97, true, 0, 0.0f},
+      {96, true, 0, 0.0f},
+      {95, true, -1, 0.0f},
+      {141, false, 13, k * 13.0f - 0.1f},
+      {139, false, 11, 0.0f},
+      {115, false, -13, 0.1f - k * 13.0f},
+      {117, false, -11, 0.0f},
+  };
+  for (const Case& t : cases) {
+    if (t.remap) pad->info->status |= kPadStickRemap;
+    else pad->info->status &= ~kPadStickRemap;
+    Report r;
+    r.bytes[6] = t.byte;
+    NextRead(r);
+    Frame(c, 0.0f);
+    QT_EXPECT_EQ(pad->info->left_x, t.integer);
+    QT_EXPECT_NEAR(pad->info->left_fx, t.fx, 1e-6f);
+  }
+  // Each float stick has its own scale and dead zone.
+  pad->info->status &= ~kPadStickRemap;
+  pad->info->left_scale[1] = 2.0f;
+  pad->info->left_dead_zone[1] = 0.5f;
+  pad->info->right_scale[0] = 3.0f;
+  pad->info->right_dead_zone[0] = 0.0f;
+  pad->info->right_scale[1] = 0.5f;
+  pad->info->right_dead_zone[1] = 0.25f;
+  Report r;
+  r.bytes[6] = 192;  // every stick at half, +64: a full one's dead zones would cancel
+  r.bytes[7] = 64;
+  r.bytes[4] = 192;
+  r.bytes[5] = 64;
+  NextRead(r);
+  Frame(c, 0.0f);
+  QT_EXPECT_NEAR(pad->info->left_fx, 0.55f - 0.1f, 1e-6f);
+  QT_EXPECT_NEAR(pad->info->left_fy, 1.25f - 0.5f, 1e-6f);
+  QT_EXPECT_NEAR(pad->info->right_fx, 1.5f, 1e-6f);
+  QT_EXPECT_NEAR(pad->info->right_fy, 0.375f - 0.25f, 1e-6f);
+}
+
+// The held and newly pressed words over four reads, and a change of the report's mode byte sends
+// the pad back to the start of its walk.
+QT_TEST(GamePads, HeldAndPressedWordsAndAModeChange) {
+  GamePadController* c = MakeController(1);
+  GamePadInfo* info = c->pads[0]->info;
+  struct Case {
+    u8 byte2, byte3;
+    u32 held, pressed_new;
+  };
+  const Case cases[] = {
+      {u8(~0x01u), u8(~0x40u), 0x0140u, 0x0140u},
+      {u8(~0x01u), u8(~0x60u), 0x0160u, 0x0020u},
+      {0xFF, u8(~0x20u), 0x0020u, 0u},
+      {0xFF, u8(~0x21u), 0x0021u, 0x0001u},
+  };
+  for (const Case& k : cases) {
+    Report r;
+    r.bytes[2] = k.byte2;
+    r.bytes[3] = k.byte3;
+    NextRead(r);
+    Frame(c, 0.0f);
+    QT_EXPECT_EQ(info->held, k.held);
+    QT_EXPECT_EQ(info->pressed_new, k.pressed_new);
+  }
+  Report digital;
+  digital.bytes[1] = 0x41;
+  NextRead(digital);
+  Frame(c, 0.0f);
+  QT_EXPECT_EQ(info->phase, 0u);
+  QT_EXPECT_EQ(info->status & 7u, 0u);
+  QT_EXPECT_EQ(info->held, 0u);
+}
+
+// A read the pads service refuses (it never does for a walked pad) gives no data that step: the
+// frame answers 0, the words and sticks are cleared, report bytes 4 to 7 centred and 8 to 19
+// cleared; the bytes around them keep the last read's values.
+QT_TEST(GamePads, ARefusedReadGivesNoData) {
+  GamePadController* c = MakeController(1);
+  GamePad* pad = c->pads[0];
+  GamePadInfo* info = pad->info;
+  Report r;
+  r.bytes[3] = u8(~0x40u);
+  for (u32 b = 4; b < 8; ++b) r.bytes[b] = 200;
+  for (u32 b = 8; b < 22; ++b) r.bytes[b] = 77;
+  NextRead(r);
+  QT_EXPECT_EQ(Frame(c, 0.0f), 1u);
+  QT_ASSERT_TRUE(info->held != 0 && info->pressed_new != 0 && info->left_x != 0 && info->right_fy != 0.0f);
+  qt::Fake("orve_pads_read");
+  qt::Answer("orve_pads_read", 0);
+  QT_EXPECT_EQ(Frame(c, 0.0f), 0u);
+  QT_EXPECT_EQ(IsPadRead(pad), 0u);
+  QT_EXPECT_EQ(pad->pressed, 0u);
+  QT_EXPECT_EQ(info->held | info->pressed_new | info->released, 0u);
+  const s32 sticks[4] = {info->left_x, info->left_y, info->right_x, info->right_y};
+  const f32 floats[4] = {info->left_fx, info->left_fy, info->right_fx, info->right_fy};
+  for (u32 i = 0; i < 4; ++i) {
+    QT_EXPECT_EQ(sticks[i], 0);
+    QT_EXPECT_EQ(floats[i], 0.0f);
+  }
+  QT_EXPECT_EQ(info->report[3], u8(~0x40u));
+  for (u32 b = 4; b < 8; ++b) QT_EXPECT_EQ(info->report[b], 0x80u);
+  for (u32 b = 8; b < 20; ++b) QT_EXPECT_EQ(info->report[b], 0u);
+  QT_EXPECT_EQ(info->report[20], 77u);
 }
 
 namespace {

@@ -197,10 +197,12 @@ QT_TEST(GameSounds, LookupIsBoundedByTheSoundTable) {
   *TableSlot(set->tables[kSoundResources], 2) = GuestAddress(&a);
   *TableSlot(VoiceTable(set, 1), 3) = GuestAddress(&b);
   *TableSlot(VoiceTable(set, 1), 12) = GuestAddress(&b);
+  *TableSlot(VoiceTable(set, 1), 8) = GuestAddress(&b);
   QT_EXPECT_TRUE(GetSoundAddress(2) == &a);
   QT_EXPECT_TRUE(GetSoundAddress(3) == &b);
   QT_EXPECT_TRUE(GetSoundAddress(4) == nullptr);
   QT_EXPECT_TRUE(GetSoundAddress(12) == nullptr);  // past the sound table: the voices not asked
+  QT_EXPECT_TRUE(GetSoundAddress(8) == nullptr);   // the first id past it too
   QT_EXPECT_TRUE(GetSoundAddress(0xFFFFFFFFu) == nullptr);
   qr::guest::CurrentLanguageIndex() = 9;  // no such voice table
   QT_EXPECT_TRUE(GetSoundAddress(3) == nullptr);
@@ -254,6 +256,8 @@ QT_TEST(SoundBoxes, FacesCountAndTheSphereComesFirst) {
   const Case cases[] = {{"centre", {10.0f, 0.0f, 0.0f, 1.0f}, 1},
                         {"on the maximum face", {11.0f, 2.0f, 3.0f, 1.0f}, 1},
                         {"on the minimum face", {9.0f, -2.0f, 0.0f, 1.0f}, 1},
+                        {"on the minimum z face", {10.0f, 0.0f, -3.0f, 1.0f}, 1},
+                        {"past the minimum z face", {10.0f, 0.0f, -3.25f, 1.0f}, 0},
                         {"past a face", {11.5f, 0.0f, 0.0f, 1.0f}, 0}};
   for (const Case& k : cases) QT_EXPECT_EQ(SoundBox_Contains(box, &k.p), k.in);
   box->radius_squared = 0.5f;  // the corner region now lies outside the sphere

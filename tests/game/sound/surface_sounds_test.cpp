@@ -88,6 +88,7 @@ QT_TEST(SurfaceSounds, SlotsBySurfaceType) {
       {&PlayCharacterSurfaceSound, 6, 7},   {&PlayCharacterSurfaceSound2, 7, 5},
       {&PlayCharacterSurfaceSound2, 8, 6},  {&PlayCharacterSurfaceSound2, 9, 5},
       {&PlayCharacterSurfaceSound2, 12, 4}, {&PlayCharacterSurfaceSound2, 0, 4},
+      {&PlayCharacterSurfaceSound, 10, 7},  {&PlayCharacterSurfaceSound2, 10, 4},  // the type after 9
   };
   for (const Case& c : cases) {
     CharacterSurfacePart* part = Character(c.type);
