@@ -1,8 +1,11 @@
 #include "game/testkit/objects/character_kit.h"
 
+#include <stddef.h>
+
 #include "game/animation/joint_nodes.h"
 #include "game/instances/context_lists.h"
 #include "game/instances/event_caller.h"
+#include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/reference.h"
 #include "game/objects/object_instance_context.h"
@@ -16,6 +19,31 @@
 #include "game/testkit/objects/resources_kit.h"
 
 namespace qt {
+
+HandToolList* GiveHandToolList(InstanceContext* character) {
+  struct ToolNode {
+    GameNode base;
+    u8 words[112 - sizeof(GameNode)];
+    u32 tool_list;
+  };
+  static_assert(offsetof(ToolNode, tool_list) == 112);
+  auto* node = NewRecord<ToolNode>();
+  auto* list = NewRecord<HandToolList>();
+  node->base.owner = character;
+  node->tool_list = GuestAddress(list);
+  character->nodes.nodes[6] = &node->base;
+  character->nodes.classes |= 1u << 6;
+  return list;
+}
+
+HandToolEntry* AddHandTool(HandToolList* list, InstanceContext* tool, u8 hidden) {
+  auto* entry = NewRecord<HandToolEntry>();
+  if (tool != nullptr) entry->tool = AddReference(tool);
+  entry->hidden = hidden;
+  list->entries[list->count & 0xFu] = GuestAddress(entry);
+  list->count += 1;
+  return entry;
+}
 
 JointAnimator* NewListenedJoint(u8 id) {
   struct Joint {

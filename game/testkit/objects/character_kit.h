@@ -6,6 +6,7 @@
 #include "game/testkit/objects/object_kit.h"
 
 struct JointAnimator;
+struct ReferenceRecord;
 
 namespace qt {
 
@@ -45,6 +46,26 @@ JointAnimator* NewListenedJoint(u8 id);
 // operation (9) records "CharacterDamage" (the hit's kind, its amount byte, the source, the notify
 // flag).
 void RecordCharacterTouchesAndDamage(ObjectInstanceContextBase* agent);
+
+// The hand tools a character may take (the gun's and the sub-state part's scans): the list of its
+// instance's node in slot 6 (+112 of the node), up to 16 entry pointers with the count in the low
+// five bits of +64. An entry's counted reference at +148 names its tool; a bit of 0x70 in its byte
+// +184 hides it.
+struct HandToolList {
+  u32 entries[16];
+  u32 count;
+};
+struct HandToolEntry {
+  u8 words[148];
+  ReferenceRecord* tool;
+  u8 words_152[32];
+  u8 hidden;
+  u8 pad[3];
+};
+// The character's empty hand-tool list, in a new node in slot 6.
+HandToolList* GiveHandToolList(InstanceContext* character);
+// Appends an entry naming `tool` (none: an empty reference) and counts it.
+HandToolEntry* AddHandTool(HandToolList* list, InstanceContext* tool, u8 hidden = 0);
 
 // One particle collision sphere of radius 1 at `at`, at half its life: the only sphere the
 // particle spheres' test finds (set ParticleSphereEmitterCount() to 0 to clear it).

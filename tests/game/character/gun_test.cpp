@@ -12,8 +12,10 @@
 #include "game/instances/props_holder.h"
 #include "game/objects/playable_character_context.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
+#include "game/testkit/objects/starter_kit.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -56,6 +58,13 @@ u32 Frame(Shooter& s, s32 time, f32 trigger) {
   FUN_0014a100_n32(s.g, &clock, trigger, 1);
   const u32 n = qt::QueuedSlots(s.o.context, slots, 16);
   return n > before ? slots[n - 1] : 0;
+}
+// The runner slot of the newest event queued on the character (the shot's event alone runs in
+// slot 1).
+u32 NewestRunnerSlot(Shooter& s) {
+  qt::QueuedStarter queued[16];
+  const u32 n = qt::QueuedStarters(s.o.context, queued, 16);
+  return n == 0 ? ~0u : queued[n - 1].slot;
 }
 // Puts the gun in `state` (its start at 0) with no request.
 void Enter(Gun* g, u32 state, u32 duration) {
@@ -124,22 +133,38 @@ QT_TEST(Gun, ResetAndTeardown) {
   Shooter s = NewShooter();
   InstanceContext* target = qt::NewContext(nullptr);
   s.g->counters = 0x1234;
-  s.g->word_16 = s.g->stamp = 77;
+  s.g->word_16 = s.g->word_12 = s.g->stamp = 77;
+  s.g->value_24 = 0.5f;
   s.g->barrels[2].target = AddReference(target);
   FUN_0015ee90(s.g);
   QT_EXPECT_EQ(s.g->counters, 0x1EA70u);
   QT_EXPECT_EQ(Ammo(s.g), 15u);
+  QT_EXPECT_EQ(s.g->word_16, 0u);
+  QT_EXPECT_EQ(s.g->word_12, 0u);
   QT_EXPECT_EQ(s.g->stamp, 0u);
   QT_EXPECT_EQ(s.g->value_24, -1.0f);
   QT_EXPECT_EQ(s.g->barrels[2].target, static_cast<ReferenceRecord*>(nullptr));
-  // The teardown releases every barrel's references: the target's record loses its holder.
-  ReferenceRecord* held = AddReference(target);
-  s.g->barrels[3].target = held;
-  CountReference(held);
-  const u32 holders = held->count_flags & kReferenceCountMask;
+  // The teardown releases the hand tool's and every barrel's target and marker references (each
+  // record here has a second holder, which keeps it), frees each barrel's volume and the gun.
+  ReferenceRecord* held[9];
+  for (u32 i = 0; i < 9; ++i) {
+    held[i] = AddReference(qt::NewContext(nullptr));
+    CountReference(held[i]);
+  }
+  u32 volumes = 0;
+  for (u32 b = 0; b < 4; ++b) {
+    s.g->barrels[b].target = held[2 * b];
+    s.g->barrels[b].marker = held[2 * b + 1];
+    if (s.g->barrels[b].hull.data != 0) volumes += 1;
+  }
+  s.g->reference = held[8];
+  const u32 holders = held[0]->count_flags & kReferenceCountMask;
+  const u32 items = qt::HeapItemsInUse() + qt::HeapBlocksInUse();
   DestroyGun(s.g);
   s.x->gun = nullptr;
-  QT_EXPECT_EQ(held->count_flags & kReferenceCountMask, holders - 1);
+  for (u32 i = 0; i < 9; ++i)
+    if ((held[i]->count_flags & kReferenceCountMask) != holders - 1) QT_FAIL("a reference kept its holder");
+  QT_EXPECT_EQ(qt::HeapItemsInUse() + qt::HeapBlocksInUse(), items - 1 - volumes);
 }
 
 QT_TEST(Gun, DrawChargeFireAndHolster) {
@@ -173,6 +198,7 @@ QT_TEST(Gun, DrawChargeFireAndHolster) {
   Enter(s.g, 4, 0);
   QT_EXPECT_EQ(Frame(s, 8999, 1.0f), 0u);
   QT_EXPECT_EQ(Frame(s, 9000, 1.0f), 106u);
+  QT_EXPECT_EQ(NewestRunnerSlot(s), 0u);
   QT_EXPECT_EQ(static_cast<s32>(s.g->word_12), 2 * 9000);
   QT_EXPECT_EQ(Request(s.g), 5u);
   ClearFloatClaims(Body(s));
@@ -193,6 +219,7 @@ QT_TEST(Gun, DrawChargeFireAndHolster) {
   }
   Enter(s.g, 2, 0);
   QT_EXPECT_EQ(Frame(s, 10, 0.0f), 72u);
+  QT_EXPECT_EQ(NewestRunnerSlot(s), 0u);
   QT_EXPECT_EQ(Request(s.g), 3u);
   // Without a hand tool the barrel in use is not searched: its target is dropped.
   s.g->barrels[0].target = AddReference(qt::NewContext(nullptr));
@@ -200,14 +227,128 @@ QT_TEST(Gun, DrawChargeFireAndHolster) {
   QT_EXPECT_EQ(s.g->barrels[0].target, static_cast<ReferenceRecord*>(nullptr));
 }
 
+// A holstered gun is drawn only when the controller's active index names a slot whose reference is
+// this character: index 6 is none even when its slot names the character.
+QT_TEST(Gun, DrawnOnlyForTheActiveSlot) {
+  struct Case {
+    const char* label;
+    u32 index, slot;  // the active index, the slot holding the character
+    u32 event;
+  } cases[] = {
+      {"index 1, slot 1", 1, 1, 71},        {"index 5, slot 5", 5, 5, 71},
+      {"index 6 is none", 6, 6, 0},         {"index 1 names another slot", 1, 2, 0},
+      {"index 0, slot 0", 0, 0, 71},        {"index 7 is past the slots", 7, 7, 0},
+  };
+  for (const Case& c : cases) {
+    Shooter s = NewShooter();
+    *reinterpret_cast<u32*>(s.controller + 1284) = c.index << 8;
+    *reinterpret_cast<u32*>(s.controller + 1408 + 4 * c.slot) = GuestAddress(AddReference(s.o.context));
+    if (Frame(s, 100, 0.0f) != c.event) QT_FAIL(c.label);
+    qt::QueuedStarter drawn[1];
+    if (c.event != 0 && (qt::QueuedStarters(s.o.context, drawn, 1) != 1 || drawn[0].flag != 0 || drawn[0].slot != 0))
+      QT_FAIL(c.label);
+  }
+}
+
+// A requested state starts at the frame that takes it: a timed one ends at its start plus its
+// duration, not a tick before.
+QT_TEST(Gun, TimedStatesEndAtTheirLastTick) {
+  struct Case {
+    const char* label;
+    u32 state;
+    bool active;
+    u32 next;
+  } cases[] = {
+      {"drawing", 1, true, 2}, {"holstering", 3, false, 0}, {"recovering", 6, true, 2},
+  };
+  for (const Case& c : cases) {
+    Shooter s = NewShooter();
+    SetActive(s, c.active);
+    s.g->counters = (s.g->counters & ~0xFFu) | c.state << 4;  // requested, from a holstered gun
+    s.g->word_12 = 900;
+    Frame(s, 5000, 0.0f);
+    if (State(s.g) != c.state || s.g->word_16 != 5000u || Request(s.g) != 7) QT_FAIL(c.label);
+    Frame(s, 5899, 0.0f);
+    if (Request(s.g) != 7) QT_FAIL(c.label);
+    Frame(s, 5900, 0.0f);
+    if (Request(s.g) != c.next) QT_FAIL(c.label);
+  }
+}
+
+// The hand tool: the last entry of the character's list that is not hidden and names a tool; each
+// tool taken on the way and then replaced is released again.
+QT_TEST(Gun, TheHandToolIsTheLastShownEntry) {
+  constexpr u8 kEmpty = 0xFF;  // an entry naming no tool
+  struct Case {
+    const char* label;
+    u8 tools[16];  // 0 tool A, 1 tool B, kEmpty none
+    u8 hidden[16];
+    u32 listed;    // entries in the list
+    u32 count;     // the list's count word
+    bool held;     // a tool C is already held
+    s32 taken;     // 0 A, 1 B, 2 C, -1 none
+  } cases[] = {
+      {"one tool", {0}, {0}, 1, 1, false, 0},
+      {"the last entry wins", {0, 1}, {0}, 2, 2, false, 1},
+      {"bit 0x10 hides", {0, 1}, {0, 0x10}, 2, 2, false, 0},
+      {"bit 0x40 hides", {0, 1}, {0, 0x40}, 2, 2, false, 0},
+      {"bits outside 0x70 do not hide", {0, 1}, {0, 0x81}, 2, 2, false, 1},
+      {"an entry without a tool is passed over", {0, kEmpty}, {0}, 2, 2, false, 0},
+      {"an entry past the count is not read", {0, 1}, {0}, 2, 1, false, 0},
+      {"the sixteenth entry is read", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {0}, 16, 16, false, 1},
+      {"the count is its low five bits", {0, 1}, {0}, 2, 0x21, false, 0},
+      {"a count past 16 reads 16", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {0}, 16, 31, false, 1},
+      {"a held tool is kept", {0, 1}, {0}, 2, 2, true, 2},
+      {"an empty list", {0}, {0}, 0, 0, false, -1},
+  };
+  for (const Case& c : cases) {
+    Shooter s = NewShooter();
+    InstanceContext* tools[3] = {qt::NewContext(nullptr), qt::NewContext(nullptr), qt::NewContext(nullptr)};
+    ReferenceRecord* records[3];
+    u32 holders[3];
+    for (u32 t = 0; t < 3; ++t) {
+      records[t] = AddReference(tools[t]);
+      holders[t] = records[t]->count_flags & kReferenceCountMask;
+    }
+    qt::HandToolList* list = qt::GiveHandToolList(s.o.context);
+    for (u32 i = 0; i < c.listed; ++i) qt::AddHandTool(list, c.tools[i] == kEmpty ? nullptr : tools[c.tools[i]], c.hidden[i]);
+    list->count = c.count;
+    ReferenceRecord* holder = c.held ? AddReference(tools[2]) : nullptr;
+    for (u32 t = 0; t < 3; ++t) holders[t] = records[t]->count_flags & kReferenceCountMask;
+    TakeHandTool(&holder, s.o.context);
+    if (HolderTarget(&holder) != (c.taken < 0 ? nullptr : tools[c.taken])) QT_FAIL(c.label);
+    for (u32 t = 0; t < 3; ++t) {
+      const u32 now = records[t]->count_flags & kReferenceCountMask;
+      if (now != holders[t] + (static_cast<s32>(t) == c.taken && !c.held ? 1 : 0)) QT_FAIL(c.label);
+    }
+  }
+  // A gun takes its hand tool in every state but holstered.
+  const u32 states[] = {0, 2};
+  for (u32 state : states) {
+    Shooter s = NewShooter();
+    InstanceContext* tool = qt::NewContext(nullptr);
+    qt::AddHandTool(qt::GiveHandToolList(s.o.context), tool);
+    Enter(s.g, state, 0);
+    Frame(s, 10, 0.0f);
+    if ((HolderTarget(&s.g->reference) == tool) != (state != 0)) QT_FAIL("the gun's hand tool");
+  }
+}
+
 QT_TEST(Gun, ReadyGunIgnoresTheTriggerWhileSlidingOrPosed) {
   struct Case {
     const char* label;
     u8 mode;
     u32 pose;
+    f32 trigger;
     u32 request;
   } cases[] = {
-      {"standing", 3, 0, 4}, {"mode 8", 8, 0, 7}, {"mode 12", 12, 0, 7}, {"pose bit 0x200", 3, 0x200, 7},
+      {"standing", 3, 0, 1.0f, 4},
+      {"the trigger at 0", 3, 0, 0.0f, 7},
+      {"mode 8", 8, 0, 1.0f, 7},
+      {"mode 12", 12, 0, 1.0f, 7},
+      {"mode 9 does not slide", 9, 0, 1.0f, 4},
+      {"mode 13 does not slide", 13, 0, 1.0f, 4},
+      {"pose bit 0x200", 3, 0x200, 1.0f, 7},
   };
   for (const Case& c : cases) {
     Shooter s = NewShooter();
@@ -215,7 +356,7 @@ QT_TEST(Gun, ReadyGunIgnoresTheTriggerWhileSlidingOrPosed) {
     Enter(s.g, 2, 0);
     Body(s)->base.events = (Body(s)->base.events & ~0xFFu) | c.mode;
     Body(s)->requests = (Body(s)->requests & ~0x200u) | c.pose;
-    Frame(s, 10, 1.0f);
+    Frame(s, 10, c.trigger);
     if (Request(s.g) != c.request) QT_FAIL(c.label);
   }
 }
@@ -237,7 +378,9 @@ QT_TEST(Gun, ShotsSpendTheirRounds) {
     const s32 answer = FUN_00149d78_n32(s.g, &clock, c.strength);
     u32 slots[4];
     const u32 n = qt::QueuedSlots(s.o.context, slots, 4);
-    if (answer != 6 || Ammo(s.g) != c.left || n != 1 || slots[0] != c.event ||
+    qt::QueuedStarter shot[1];
+    qt::QueuedStarters(s.o.context, shot, 1);  // the shot's event alone runs in runner slot 1
+    if (answer != 6 || Ammo(s.g) != c.left || n != 1 || slots[0] != c.event || shot[0].flag != 0 || shot[0].slot != 1 ||
         static_cast<s32>(s.g->word_12) != c.recovery * 9000 || s.g->stamp != 500u)
       QT_FAIL(c.label);
   }

@@ -32,24 +32,10 @@ constexpr s32 kFrame = 150;
 constexpr u32 kNone = qt::kNoQueuedSlot;
 constexpr f32 kGravity = 20.0f;
 
-// A node as the part reads it: the GameNode, then the agent word (+24) or, in the hand-tool
-// holder's case, the tool list at +112.
+// A node as the part reads it: the GameNode, then the agent word (+24).
 struct AgentNode {
   GameNode base;
   u32 agent;
-  u8 rest[84];
-  u32 tool_list;  // +112
-};
-struct ToolList {
-  u32 entries[16];
-  u32 count;  // +64, low five bits
-};
-struct ToolEntry {
-  u8 words[148];
-  ReferenceRecord* tool;  // +148
-  u8 words_152[32];
-  u8 hidden;  // +184, bits 0x70
-  u8 pad[3];
 };
 
 // Puts a bare node into the instance's table (only its words are read here).
@@ -88,12 +74,7 @@ Grabbing NewGrabbing() {
 
   g.tool = qt::NewPlacedContext(nullptr, 0.0f, 1.0f, 0.5f);
   GiveNode(g.tool, 19, GuestAddress(g.tool_agent.agent));
-  auto* entry = qt::NewRecord<ToolEntry>();
-  entry->tool = AddReference(g.tool);
-  auto* list = qt::NewRecord<ToolList>();
-  list->entries[0] = GuestAddress(entry);
-  list->count = 1;
-  GiveNode(g.o.context, 6)->tool_list = GuestAddress(list);
+  qt::AddHandTool(qt::GiveHandToolList(g.o.context), g.tool);
 
   qt::GiveChunkGrid(g.o.context->chunk);
   g.part->block.flags |= 0x1000;  // the candidates' mode test is not what is tested here
