@@ -57,6 +57,26 @@ QT_TEST(KeyPath, AFreshPathHasEmptyArraysOfTenAndNoRoute) {
   QT_EXPECT_EQ(p->route, nullptr);
 }
 
+// Both resets put the walk back to its start over a path left in any state: InitKeyPath with new
+// arrays, ResetKeyPath with the arrays kept and a held route forgotten unreleased.
+QT_TEST(KeyPath, ResetsClearTheWholeWalk) {
+  const bool fresh[] = {true, false};
+  for (bool init : fresh) {
+    KeyPath* p = qt::NewRecord<KeyPath>();
+    memset(p, 0x5A, sizeof(KeyPath));
+    if (init) InitKeyPath(p);
+    else ResetKeyPath(p);
+    const char* label = init ? "InitKeyPath" : "ResetKeyPath";
+    const bool walk = p->direction.x == 0.0f && p->direction.y == 0.0f && p->direction.z == 0.0f &&
+                      p->direction.w == 1.0f && p->parameter == 0.0f && p->route == nullptr &&
+                      p->route_link == nullptr && p->route_position == kNoRoutePosition;
+    const bool bytes = p->flags == (0x5A & ~kKeyPathOwnFlags) && p->key_count == 0 && p->sub_path_count == 0 &&
+                       p->sub_path == 0 && p->key == 0 && p->first_key == 0 && p->last_key == 0;
+    if (!walk || !bytes) QT_FAIL(label);
+    if (init != (p->key_total == 0 && p->sub_path_total == 0)) QT_FAIL(label);
+  }
+}
+
 QT_TEST(KeyPath, TheEleventhKeyGrowsTheArrayToTwenty) {
   KeyPath* p = NewKeyPath();
   const u32 items = qt::HeapItemsInUse();
@@ -76,6 +96,30 @@ QT_TEST(KeyPath, TheEleventhKeyGrowsTheArrayToTwenty) {
   QT_EXPECT_EQ(SubPath(p, 10), 0x200Au);
 }
 
+// A key number from script data names a key only below both the key count byte and the array's
+// length, and only where the array holds one.
+QT_TEST(KeyPath, KeysAreReadOnlyInsideBothCounts) {
+  struct Case {
+    const char* label;
+    u8 count;  // the key count byte over an array of three keys, the middle one empty
+    u32 index;
+    s32 key;   // -1 none
+  } cases[] = {
+      {"the last key", 3, 2, 2},           {"at the count", 3, 3, -1},
+      {"past the count byte", 2, 2, -1},   {"at the array's length", 4, 3, -1},
+      {"an empty entry", 3, 1, -1},        {"the first key", 3, 0, 0},
+  };
+  const Vector4* keys = reinterpret_cast<const Vector4*>(qt::NewBlock(48));
+  for (const Case& c : cases) {
+    KeyPath* p = NewKeyPath();
+    AddKey(p, GuestAddress(&keys[0]));
+    AddKey(p, 0);
+    AddKey(p, GuestAddress(&keys[2]));
+    p->key_count = c.count;
+    if (KeyAt(p, c.index) != (c.key < 0 ? nullptr : &keys[c.key])) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(KeyPath, StepsWrapInsideTheKeyWindow) {
   struct Case {
     const char* label;
@@ -87,6 +131,7 @@ QT_TEST(KeyPath, StepsWrapInsideTheKeyWindow) {
   const Case cases[] = {
       {"0-4 forward from 4", 0, 4, 4, true, 0, true},  {"0-4 back from 0", 0, 4, 0, false, 4, true},
       {"0-4 forward from 2", 0, 4, 2, true, 3, false}, {"0-4 back from 3", 0, 4, 3, false, 2, false},
+      {"0-4 forward to the last", 0, 4, 3, true, 4, false},
       {"2-4 forward from 4", 2, 4, 4, true, 2, true},  {"2-4 back from 2", 2, 4, 2, false, 1, false},
       {"2-4 back from 0", 2, 4, 0, false, 4, true},    {"255 forward", 0, 255, 255, true, 0, true},
   };
@@ -116,6 +161,7 @@ QT_TEST(KeyPath, ARouteIsWalkedFromStartToGoalAndBack) {
   };
   const Step steps[] = {
       {"advance to 1", true, 1, false, 0},  {"advance to 0", true, 0, false, -1},
+      {"back from 0, not wrapped", false, 1, false, 0}, {"advance to 0 again", true, 0, false, -1},
       {"advance at 0", true, 0, true, -1},  {"back from the goal", false, 1, false, 0},
       {"back to 2", false, 2, false, 1},    {"back at the last", false, 2, false, 1},
   };
@@ -144,13 +190,26 @@ QT_TEST(KeyPath, RoutesCountTheirUsesOnEveryPoint) {
   QT_EXPECT_EQ(qt::RouteLinks(PointOf(f.network, 2)), 2u);  // the other bits stay
   Waypoints_ReleaseRoute(a);
   QT_EXPECT_EQ(a->route, nullptr);
+  QT_EXPECT_EQ(a->route_link, nullptr);
   QT_EXPECT_EQ(a->route_position, kNoRoutePosition);
   QT_EXPECT_EQ(qt::RouteUses(PointOf(f.network, 2)), 1u);
   QT_EXPECT_EQ(qt::RouteUses(PointOf(f.network, 0)), 0u);
   DestroyKeyPath(b, 2);
   QT_EXPECT_EQ(qt::RouteUses(PointOf(f.network, 2)), 0u);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 2);  // both routes and b's two arrays went back
-  // Counts stay within 0 to 255.
+  // Only the route's entries count: an entry past its count is not touched.
+  const qt::RouteEntrySpec longer[] = {{4, 1}, {4, 2}, {4, 3}};
+  RoutePath* cut = qt::NewRoutePath(longer);
+  cut->count = 2;
+  AcquireRoute(cut);
+  QT_EXPECT_EQ(qt::RouteUses(PointOf(f.network, 2)), 1u);
+  QT_EXPECT_EQ(qt::RouteUses(PointOf(f.network, 3)), 0u);
+  ReleaseRoute(cut);
+  // Counts stay within 0 to 255: 254 still rises to 255.
+  PointOf(f.network, 2)->flags |= 254u << kRouteUseShift;
+  AcquireRoute(cut);
+  QT_EXPECT_EQ(qt::RouteUses(PointOf(f.network, 2)), 255u);
+  ReleaseRoute(cut);
   RoutePath* route = Route012();
   PointOf(f.network, 0)->flags |= kRouteUseMask << kRouteUseShift;
   AcquireRoute(route);
@@ -160,6 +219,28 @@ QT_TEST(KeyPath, RoutesCountTheirUsesOnEveryPoint) {
   ReleaseRoute(route);
   QT_EXPECT_EQ(qt::RouteUses(PointOf(f.network, 1)), 0u);
   QT_EXPECT_EQ(qt::RouteUses(PointOf(f.network, 0)), 253u);
+}
+
+// A new route replaces the held one, which is released and freed; no route leaves none.
+QT_TEST(KeyPath, SettingARouteReplacesTheHeldOne) {
+  Fixture f = NewChain();
+  KeyPath* p = NewKeyPath();
+  const qt::RouteEntrySpec other[] = {{4, 3}, {4, 2}};
+  const u32 items = qt::HeapItemsInUse();
+  SetRoute(p, Route012());
+  SetRoute(p, qt::NewRoutePath(other));
+  QT_EXPECT_EQ(qt::RouteUses(PointOf(f.network, 0)), 0u);
+  QT_EXPECT_EQ(qt::RouteUses(PointOf(f.network, 2)), 1u);
+  QT_EXPECT_EQ(qt::RouteUses(PointOf(f.network, 3)), 1u);
+  QT_EXPECT_EQ(p->route_position, 1);
+  QT_EXPECT_EQ(p->route_link, LinkOf(f.network, 2));  // joins points 2 and 3
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items + 1);
+  SetRoute(p, nullptr);
+  QT_EXPECT_EQ(p->route, nullptr);
+  QT_EXPECT_EQ(p->route_link, nullptr);
+  QT_EXPECT_EQ(p->route_position, kNoRoutePosition);
+  QT_EXPECT_EQ(qt::RouteUses(PointOf(f.network, 3)), 0u);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
 }
 
 QT_TEST(KeyPath, ResetsDropTheRouteTheirOwnWay) {
@@ -204,6 +285,7 @@ QT_TEST(KeyPath, ASpawnedAgentCopiesItsTemplatesKeysAndSubPaths) {
   from->sub_path = 1;
   KeyPath* p = NewKeyPath();
   AddKey(p, 0x9999);
+  AddSubPath(p, 0x9998);
   p->flags = kNoKeyFacing | 0x80;
   CopyKeys(p, from);
   CopySubPaths(p, from);
@@ -216,11 +298,44 @@ QT_TEST(KeyPath, ASpawnedAgentCopiesItsTemplatesKeysAndSubPaths) {
   QT_EXPECT_EQ(p->key, 5);
   QT_EXPECT_EQ(p->flags, kKeysBackwards | kKeyPathWrapped | 0x80);
   QT_EXPECT_EQ(p->sub_path_total, 2u);
+  QT_EXPECT_EQ(SubPath(p, 0), 0x4000u);
   QT_EXPECT_EQ(SubPath(p, 1), 0x4100u);
   QT_EXPECT_EQ(p->sub_path_count, 2);
   QT_EXPECT_EQ(p->sub_path, 0);  // not copied
   QT_EXPECT_EQ(p->parameter, 0.25f);
   QT_EXPECT_BITS(p->direction.y, 0x3F800000u);
+}
+
+// A copy takes as many of the template's keys and sub-paths as its count bytes say, never more than
+// its arrays hold.
+QT_TEST(KeyPath, ACopyTakesTheCountBytesWorth) {
+  struct Case {
+    const char* label;
+    u32 held;   // entries in the template's arrays
+    u8 count;   // its count bytes
+    u32 copied;
+  } cases[] = {
+      {"the byte below the array's count", 3, 2, 2},
+      {"the byte equal to it", 3, 3, 3},
+      {"the byte past it", 3, 5, 3},
+      {"a byte of 0", 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    KeyPath* from = NewKeyPath();
+    for (u32 i = 0; i < c.held; ++i) {
+      AddKey(from, 0x3000 + 16 * i);
+      AddSubPath(from, 0x4000 + 16 * i);
+    }
+    from->key_count = from->sub_path_count = c.count;
+    KeyPath* p = NewKeyPath();
+    CopyKeys(p, from);
+    CopySubPaths(p, from);
+    if (p->key_total != c.copied || p->sub_path_total != c.copied || p->key_count != c.count ||
+        p->sub_path_count != c.count)
+      QT_FAIL(c.label);
+    for (u32 i = 0; i < c.copied; ++i)
+      if (Key(p, i) != 0x3000 + 16 * i || SubPath(p, i) != 0x4000 + 16 * i) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(KeyPath, EntriesOutsideTheGraphGiveNoPointAndNoLink) {
@@ -245,6 +360,7 @@ QT_TEST(KeyPath, EntriesOutsideTheGraphGiveNoPointAndNoLink) {
   }
   const qt::RouteEntrySpec joined[] = {{4, 1}, {4, 2}};
   QT_EXPECT_EQ(RouteEntryLink(qt::NewRoutePath(joined), 1), LinkOf(f.network, 1));
+  QT_EXPECT_EQ(RouteEntryLink(qt::NewRoutePath(joined), 257), LinkOf(f.network, 1));  // entry 257 is 1
   qr::guest::MiniBigBoi() = 0;
   QT_EXPECT_EQ(GetRoutePoint(route, 0), nullptr);
   // Without a route the walking does nothing.
