@@ -375,7 +375,13 @@ QT_TEST(Gun, ShotsSpendTheirRounds) {
     Shooter s = NewShooter();
     s.g->counters = (s.g->counters & ~(0x7Fu << kAmmo)) | (c.ammo << kAmmo);
     TimeClock clock{1, 500, 300};
+    // The last shooter was another character: its holder lets it go.
+    ReferenceRecord* before = AddReference(qt::NewContext(nullptr));
+    CountReference(before);
+    const u32 holders = before->count_flags & kReferenceCountMask;
+    *reinterpret_cast<ReferenceRecord**>(&qr::guest::ShooterReference()) = before;
     const s32 answer = FUN_00149d78_n32(s.g, &clock, c.strength);
+    if ((before->count_flags & kReferenceCountMask) != holders - 1) QT_FAIL(c.label);
     u32 slots[4];
     const u32 n = qt::QueuedSlots(s.o.context, slots, 4);
     qt::QueuedStarter shot[1];
