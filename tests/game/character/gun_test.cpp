@@ -279,6 +279,7 @@ QT_TEST(Gun, TimedStatesEndAtTheirLastTick) {
 // tool taken on the way and then replaced is released again.
 QT_TEST(Gun, TheHandToolIsTheLastShownEntry) {
   constexpr u8 kEmpty = 0xFF;  // an entry naming no tool
+  constexpr u8 kNoEntry = 0xFE;  // a null entry pointer
   struct Case {
     const char* label;
     u8 tools[16];  // 0 tool A, 1 tool B, kEmpty none
@@ -294,6 +295,7 @@ QT_TEST(Gun, TheHandToolIsTheLastShownEntry) {
       {"bit 0x40 hides", {0, 1}, {0, 0x40}, 2, 2, false, 0},
       {"bits outside 0x70 do not hide", {0, 1}, {0, 0x81}, 2, 2, false, 1},
       {"an entry without a tool is passed over", {0, kEmpty}, {0}, 2, 2, false, 0},
+      {"a null entry is passed over", {1, kNoEntry}, {0}, 2, 2, false, 1},
       {"an entry past the count is not read", {0, 1}, {0}, 2, 1, false, 0},
       {"the sixteenth entry is read", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {0}, 16, 16, false, 1},
       {"the count is its low five bits", {0, 1}, {0}, 2, 0x21, false, 0},
@@ -311,7 +313,10 @@ QT_TEST(Gun, TheHandToolIsTheLastShownEntry) {
       holders[t] = records[t]->count_flags & kReferenceCountMask;
     }
     qt::HandToolList* list = qt::GiveHandToolList(s.o.context);
-    for (u32 i = 0; i < c.listed; ++i) qt::AddHandTool(list, c.tools[i] == kEmpty ? nullptr : tools[c.tools[i]], c.hidden[i]);
+    for (u32 i = 0; i < c.listed; ++i) {
+      qt::AddHandTool(list, c.tools[i] >= kNoEntry ? nullptr : tools[c.tools[i]], c.hidden[i]);
+      if (c.tools[i] == kNoEntry) list->entries[i] = 0;
+    }
     list->count = c.count;
     ReferenceRecord* holder = c.held ? AddReference(tools[2]) : nullptr;
     for (u32 t = 0; t < 3; ++t) holders[t] = records[t]->count_flags & kReferenceCountMask;
@@ -321,6 +326,15 @@ QT_TEST(Gun, TheHandToolIsTheLastShownEntry) {
       const u32 now = records[t]->count_flags & kReferenceCountMask;
       if (now != holders[t] + (static_cast<s32>(t) == c.taken && !c.held ? 1 : 0)) QT_FAIL(c.label);
     }
+  }
+  // A slot-6 node without a list gives no tool.
+  {
+    Shooter s = NewShooter();
+    qt::GiveHandToolList(s.o.context);
+    *GuestPointer<u32>(GuestAddress(s.o.context->nodes.nodes[6]) + 112) = 0;
+    ReferenceRecord* holder = nullptr;
+    TakeHandTool(&holder, s.o.context);
+    if (holder != nullptr) QT_FAIL("a node without a list");
   }
   // A gun takes its hand tool in every state but holstered.
   const u32 states[] = {0, 2};
