@@ -101,7 +101,8 @@ QT_TEST(KeyPath, TheEleventhKeyGrowsTheArrayToTwenty) {
 QT_TEST(KeyPath, KeysAreReadOnlyInsideBothCounts) {
   struct Case {
     const char* label;
-    u8 count;  // the key count byte over an array of three keys, the middle one empty
+    u8 count;  // the key count byte over an array of three keys, the middle one empty (a fourth
+               // lies past the array's count)
     u32 index;
     s32 key;   // -1 none
   } cases[] = {
@@ -115,6 +116,8 @@ QT_TEST(KeyPath, KeysAreReadOnlyInsideBothCounts) {
     AddKey(p, GuestAddress(&keys[0]));
     AddKey(p, 0);
     AddKey(p, GuestAddress(&keys[2]));
+    AddKey(p, GuestAddress(&keys[1]));
+    p->key_total = 3;
     p->key_count = c.count;
     if (KeyAt(p, c.index) != (c.key < 0 ? nullptr : &keys[c.key])) QT_FAIL(c.label);
   }
