@@ -42,7 +42,8 @@ u32 PostedObjectEvents(InstanceContext* context, PostedObjectEvent* out, u32 max
 JointAnimator* NewListenedJoint(u8 id);
 
 // Gives the character's context a copy of the product's class table in which the touch operation
-// (19) records "CharacterTouch" (the touched instance, the direction's y bits) and the damage
+// (19) records "CharacterTouch" (the touched instance, the direction's y bits, then its x, z and w
+// bits) and the damage
 // operation (9) records "CharacterDamage" (the hit's kind, its amount byte, the source, the notify
 // flag).
 void RecordCharacterTouchesAndDamage(ObjectInstanceContextBase* agent);

@@ -7,9 +7,12 @@
 #include "game/core/clock.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
+#include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/objects/playable_character_context.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/objects/character_kit.h"
+#include "game/testkit/objects/starter_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 
@@ -80,6 +83,8 @@ QT_TEST(SpinPart, PressesBlocksAndTimes) {
       {"motion mode 11 blocks", 0, false, 0, 0, 11, 0, 0.25f, 1.0f, 0, kNone},
       {"a blocked spin ends in recovery", 2, true, 0, 4500, 8, 0, 0.25f, 1.0f, 3, 19},
       {"pose flag 0x10 blocks a spin", 2, true, 0, 4500, 3, 0x10, 0.25f, 1.0f, 3, 19},
+      {"pose flag 0x8 blocks a spin", 2, true, 0, 4500, 3, 0x8, 0.25f, 1.0f, 3, 19},
+      {"crouching does not end a running spin", 2, true, 0, 4500, 3, 0x1, 0.25f, 1.0f, 4, kNone},
       {"a spin goes on within its time", 2, true, 4499, 4500, 3, 0, 0.25f, 1.0f, 4, kNone},
       {"the spin's time up ends it", 2, true, 4500, 4500, 3, 0, 0.25f, 0.0f, 3, 19},
       {"without recovery time a spin ends idle", 2, true, 4500, 4500, 3, 0, 0.0f, 0.0f, 0, kNone},
@@ -93,9 +98,17 @@ QT_TEST(SpinPart, PressesBlocksAndTimes) {
     SetModeOf(s.x, k.mode);
     s.body->requests |= k.pose;
     Frame(s, k.drive);
+    // A start times the spin (0.5 s), an end the recovery; else the duration stays.
+    const s32 duration = k.pending == 2                   ? 4500
+                         : k.state == 2 && k.pending != 4 ? static_cast<s32>(k.recovery * 9000.0f)
+                                                          : k.duration;
     const bool ok = Pending(s) == k.pending && (s.part->state & 0xFu) == k.state &&
-                    qt::NewestSlot(s.o.context) == k.event && ((s.part->state & 0x100) != 0) == (k.drive > 0.0f);
+                    qt::NewestSlot(s.o.context) == k.event && ((s.part->state & 0x100) != 0) == (k.drive > 0.0f) &&
+                    s.part->duration == duration;
     if (!ok) QT_FAIL(k.label);
+    qt::QueuedStarter queued[8];
+    const u32 n = qt::QueuedStarters(s.o.context, queued, 8);
+    if (k.event != kNone && (n == 0 || queued[n - 1].flag != 0 || queued[n - 1].slot != 0)) QT_FAIL(k.label);
   }
 }
 
@@ -146,6 +159,66 @@ QT_TEST(SpinPart, ProbeRingAngleAndWallPushes) {
   }
 }
 
+// The ring's instance probe: an instance of the probe's kinds on its way is touched, and pushes the
+// character back unless its main object node's holder gives way (bit 0x10 of its byte +1 clear).
+QT_TEST(SpinPart, ProbedInstancesAreTouchedAndPushBack) {
+  struct Node {
+    GameNode base;
+    u32 agent;  // +24
+  };
+  enum : s32 { kNoNode = -1, kNoAgent = -2, kNoHolder = -3 };
+  struct Case {
+    const char* label;
+    u32 kinds;
+    s32 holder_byte;  // byte +1 of the main node's holder, or what the node lacks
+    bool along_z;     // the box on the ring's second probe (+z), else on its first (+x)
+    bool touched;
+    f32 push;         // along the probe
+  } cases[] = {
+      {"an instance without a main node pushes", 0x10, kNoNode, false, true, 0.5f * -1.3f},
+      {"a main node without an agent pushes", 0x2000, kNoAgent, false, true, 0.5f * -1.3f},
+      {"an agent without a holder pushes", 0x2000, kNoHolder, false, true, 0.5f * -1.3f},
+      {"a holder with bit 0x10 clear gives way", 0x2000, 0x00, false, true, 0.0f},
+      {"a holder with bit 0x10 set holds", 0x2000, 0x10, false, true, 0.5f * -1.3f},
+      {"bit 0x20 of the holder gives way", 0x2000, 0x20, false, true, 0.0f},
+      {"a kind outside the probe's mask", 0x1, kNoNode, false, false, 0.0f},
+      {"the second probe pushes along z", 0x10, kNoNode, true, true, 0.5f * -1.3f},
+  };
+  for (const Case& c : cases) {
+    Spinning s = NewSpinning();
+    qt::RecordCharacterTouchesAndDamage(&s.x->common.base);
+    const Vector4 lo = c.along_z ? Vector4{-0.2f, 0.0f, 0.5f, 1.0f} : Vector4{0.5f, 0.0f, -0.2f, 1.0f};
+    const Vector4 hi = c.along_z ? Vector4{0.2f, 2.0f, 0.7f, 1.0f} : Vector4{0.7f, 2.0f, 0.2f, 1.0f};
+    InstanceContext* box = qt::NewKindsBox(s.o.context->chunk, lo, hi, c.kinds);
+    if (c.holder_byte != kNoNode) {
+      u8* holder = qt::NewBlock(16);
+      holder[1] = static_cast<u8>(c.holder_byte);
+      u8* agent = qt::NewBlock(16);
+      if (c.holder_byte != kNoHolder) *reinterpret_cast<u32*>(agent + 12) = GuestAddress(holder);
+      auto* node = qt::NewRecord<Node>();
+      node->base.owner = box;
+      if (c.holder_byte != kNoAgent) node->agent = GuestAddress(agent);
+      box->nodes.nodes[13] = &node->base;
+    }
+    s.part->angle = 56879;  // the first probe along +x
+    s.body->vectors[0] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    qt::ClearCalls();
+    FUN_0014e500_n32(s.part, 1.0f, -1.3f);
+    bool touched = false;
+    for (u32 n = 0; n < qt::Calls("CharacterTouch"); ++n) {
+      if (qt::CallArg("CharacterTouch", n, 0) != GuestAddress(box)) continue;
+      touched = true;  // told with the vector (0, 0, 0, 1)
+      const bool still = qt::CallArg("CharacterTouch", n, 1) == 0 && qt::CallArg("CharacterTouch", n, 2) == 0 &&
+                         qt::CallArg("CharacterTouch", n, 3) == 0 && qt::CallArg("CharacterTouch", n, 4) == 0x3F800000u;
+      if (!still) QT_FAIL(c.label);
+    }
+    const Vector4& v = s.body->vectors[0];
+    const f32 along = c.along_z ? v.z : v.x, across = c.along_z ? v.x : v.z;
+    const f32 d = along - c.push;
+    if (touched != c.touched || d > 0.001f || d < -0.001f || across > 0.001f || across < -0.001f) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(SpinPart, LinkedPairsSpinTogether) {
   Spinning a = NewSpinning();
   Spinning b = NewSpinning();
@@ -155,18 +228,24 @@ QT_TEST(SpinPart, LinkedPairsSpinTogether) {
   QT_EXPECT_EQ(Pending(a), 1u);
   QT_EXPECT_EQ(qt::NewestSlot(a.o.context), 18u);
   QT_EXPECT_EQ(qt::NewestSlot(b.o.context), 18u);
-  // The end tells the follower, restarts its swing joints at its placement and clears its link's
-  // pending state.
+  // The end tells the follower, restarts its swing joints at its placement (brought up to date
+  // first) and clears its link's pending state.
   Enter(a, kSpinLinked, 4500, 4500);
   auto* joints = static_cast<JointMotionPart*>(b.x->joint_motion_part);
-  joints->entries[0].steps[0] = Vector4{5.0f, 5.0f, 5.0f, 1.0f};
+  joints->entries[0].steps[0] = joints->entries[0].steps[1] = Vector4{5.0f, 5.0f, 5.0f, 1.0f};
   auto* follower_link = static_cast<CoopLink*>(b.x->coop_link);
   follower_link->flags |= 0x30;
+  const Vector4 turned{0.0f, 1.0f, 0.0f, 0.0f};  // half a turn about y, not yet brought up to date
+  b.o.context->place->TurnTo(&turned);
   Frame(a, 0.0f);
   QT_EXPECT_EQ(Pending(a), 3u);
   QT_EXPECT_EQ(qt::NewestSlot(b.o.context), 19u);
-  QT_EXPECT_EQ(joints->entries[0].steps[0].x, 1.0f);
-  QT_EXPECT_EQ(joints->entries[0].steps[1].x, 0.0f);
+  for (s32 i = 0; i < joints->count; ++i) {
+    const Vector4& x = joints->entries[i].steps[0];
+    const Vector4& origin = joints->entries[i].steps[1];
+    if (x.x != -1.0f || x.y != 0.0f || x.z != 0.0f || x.w != 1.0f) QT_FAIL("the swing's x point, turned");
+    if (origin.x != 0.0f || origin.y != 0.0f || origin.z != 0.0f || origin.w != 1.0f) QT_FAIL("the swing's origin");
+  }
   QT_EXPECT_EQ(follower_link->flags & 0xF0u, 0u);
   // A linked character with pose flag 0x2 does not start.
   Spinning c = NewSpinning();
@@ -178,6 +257,17 @@ QT_TEST(SpinPart, LinkedPairsSpinTogether) {
   // A follower's own spin has no partner to tell (its link names none).
   Frame(d, 1.0f);
   QT_EXPECT_EQ(Pending(d), 1u);
+  // A link swinging (its state 2) blocks a running spin; its state 3 does not.
+  const u32 link_states[] = {2, 3};
+  for (u32 link_state : link_states) {
+    Enter(a, kSpinLinked, 0, 4500);
+    auto* link = static_cast<CoopLink*>(a.x->coop_link);
+    const u32 saved = link->flags;
+    link->flags = (link->flags & ~0xFu) | link_state;
+    Frame(a, 0.0f);
+    link->flags = saved;
+    if ((Pending(a) == 3u) != (link_state == 2)) QT_FAIL("a link's swing blocks the spin");
+  }
 }
 
 // The part machine's spin entry: the drive is analog action 1, or 2 with a gun; motion mode 3
