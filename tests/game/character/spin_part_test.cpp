@@ -9,6 +9,7 @@
 #include "game/instances/creation_helper.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_placement.h"
 #include "game/objects/playable_character_context.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/objects/character_kit.h"
@@ -171,24 +172,34 @@ QT_TEST(SpinPart, ProbedInstancesAreTouchedAndPushBack) {
     const char* label;
     u32 kinds;
     s32 holder_byte;  // byte +1 of the main node's holder, or what the node lacks
-    bool along_z;     // the box on the ring's second probe (+z), else on its first (+x)
+    s32 dx, dz;       // the box's side of the character: +x the ring's first probe, +z its second,
+                      // -z its fourth
     bool touched;
     f32 push;         // along the probe
   } cases[] = {
-      {"an instance without a main node pushes", 0x10, kNoNode, false, true, 0.5f * -1.3f},
-      {"a main node without an agent pushes", 0x2000, kNoAgent, false, true, 0.5f * -1.3f},
-      {"an agent without a holder pushes", 0x2000, kNoHolder, false, true, 0.5f * -1.3f},
-      {"a holder with bit 0x10 clear gives way", 0x2000, 0x00, false, true, 0.0f},
-      {"a holder with bit 0x10 set holds", 0x2000, 0x10, false, true, 0.5f * -1.3f},
-      {"bit 0x20 of the holder gives way", 0x2000, 0x20, false, true, 0.0f},
-      {"a kind outside the probe's mask", 0x1, kNoNode, false, false, 0.0f},
-      {"the second probe pushes along z", 0x10, kNoNode, true, true, 0.5f * -1.3f},
+      {"an instance without a main node pushes", 0x10, kNoNode, 1, 0, true, 0.5f * -1.3f},
+      {"a main node without an agent pushes", 0x2000, kNoAgent, 1, 0, true, 0.5f * -1.3f},
+      {"an agent without a holder pushes", 0x2000, kNoHolder, 1, 0, true, 0.5f * -1.3f},
+      {"a holder with bit 0x10 clear gives way", 0x2000, 0x00, 1, 0, true, 0.0f},
+      {"a holder with bit 0x10 set holds", 0x2000, 0x10, 1, 0, true, 0.5f * -1.3f},
+      {"bit 0x20 of the holder gives way", 0x2000, 0x20, 1, 0, true, 0.0f},
+      {"a kind outside the probe's mask", 0x1, kNoNode, 1, 0, false, 0.0f},
+      {"the second probe pushes along z", 0x10, kNoNode, 0, 1, true, 0.5f * -1.3f},
+      {"the fourth probe pushes along -z", 0x10, kNoNode, 0, -1, true, 0.5f * -1.3f},
   };
+  // The character stands at (5, 0, 5); the probes start 0.965345 above its position, and the box
+  // spans only that height.
+  const Vector4 at{5.0f, 0.0f, 5.0f, 1.0f};
   for (const Case& c : cases) {
     Spinning s = NewSpinning();
+    s.o.context->place->MoveTo(&at);
     qt::RecordCharacterTouchesAndDamage(&s.x->common.base);
-    const Vector4 lo = c.along_z ? Vector4{-0.2f, 0.0f, 0.5f, 1.0f} : Vector4{0.5f, 0.0f, -0.2f, 1.0f};
-    const Vector4 hi = c.along_z ? Vector4{0.2f, 2.0f, 0.7f, 1.0f} : Vector4{0.7f, 2.0f, 0.2f, 1.0f};
+    Vector4 centre{};
+    GetPlayerPosition(&s.x->common.base, &centre);
+    const f32 cx = centre.x + 0.6f * static_cast<f32>(c.dx), cz = centre.z + 0.6f * static_cast<f32>(c.dz);
+    const f32 half_x = c.dx != 0 ? 0.1f : 0.2f, half_z = c.dz != 0 ? 0.1f : 0.2f;
+    const Vector4 lo{cx - half_x, centre.y + 0.9f, cz - half_z, 1.0f};
+    const Vector4 hi{cx + half_x, centre.y + 1.05f, cz + half_z, 1.0f};
     InstanceContext* box = qt::NewKindsBox(s.o.context->chunk, lo, hi, c.kinds);
     if (c.holder_byte != kNoNode) {
       u8* holder = qt::NewBlock(16);
@@ -213,9 +224,8 @@ QT_TEST(SpinPart, ProbedInstancesAreTouchedAndPushBack) {
       if (!still) QT_FAIL(c.label);
     }
     const Vector4& v = s.body->vectors[0];
-    const f32 along = c.along_z ? v.z : v.x, across = c.along_z ? v.x : v.z;
-    const f32 d = along - c.push;
-    if (touched != c.touched || d > 0.001f || d < -0.001f || across > 0.001f || across < -0.001f) QT_FAIL(c.label);
+    const f32 ex = v.x - c.push * static_cast<f32>(c.dx), ez = v.z - c.push * static_cast<f32>(c.dz);
+    if (touched != c.touched || ex > 0.001f || ex < -0.001f || ez > 0.001f || ez < -0.001f) QT_FAIL(c.label);
   }
 }
 

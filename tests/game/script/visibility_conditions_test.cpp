@@ -63,6 +63,16 @@ QT_TEST(VisibilityConditions, ClearLines) {
   QT_EXPECT_EQ(Lines(), 1u);
 }
 
+// Without what a condition looks at (a focus, a route node, a focus object, a reference) it fails.
+QT_TEST(VisibilityConditions, NothingToSeeFails) {
+  const u32 ids[] = {24, 25, 26, 28, 41, 44, 136, 149, 150};
+  for (u32 id : ids) {
+    qt::SpatialScene s = qt::NewSpatialScene(Vector4{0, 0, 6, 1});
+    qt::SetKeyPointPose(qt::Instance(s.agent), 7, Vector4{0, 0.8f, 0, 1}, Vector4{0, 0, 1, 1});
+    if (qt::CheckSpatial(s, id, 0.5f, 7) != 0.0f) QT_FAIL("a condition with nothing to see");
+  }
+}
+
 QT_TEST(VisibilityConditions, ViewConeBeforeTheLine) {
   struct Case {
     const char* label;
