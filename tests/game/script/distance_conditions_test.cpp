@@ -75,7 +75,9 @@ QT_TEST(DistanceConditions, FocusAndReference) {
   s.agent->agent_ref1 = qt::Instance(s.other);
   QT_EXPECT_EQ(qt::CheckSpatial(s, 88), 29.0f);
   QT_EXPECT_EQ(qt::CheckSpatial(s, 123), 29.0f);
-  QT_EXPECT_EQ(qt::CheckSpatial(s, 146), 16.0f);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 144), 9.0f);   // the reference's axes in turn: X
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 145), 4.0f);   // Y
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 146), 16.0f);  // Z
   SetFocusPoint(s.agent, Vector4{3, 2, 0, 1});
   QT_EXPECT_EQ(qt::CheckSpatial(s, 138), 16.0f);
   s.agent->prototype.current_placement->position = Vector4{3, 2, 10, 1};
