@@ -47,12 +47,33 @@ QT_TEST(FocusConditions, FocusBitsAndTheRemovalRule) {
   SetFocusObject(s.agent, ContextOf(s.other));
   QT_EXPECT_EQ(Check(s, 46, 7), 1.0f);
   QT_EXPECT_EQ(Check(s, 46, 8), 0.0f);
+  QT_EXPECT_EQ(Check(s, 45), 1.0f);  // a focus object is a focus
   ContextOf(s.other)->flags |= kContextDormant | (1u << 8);
   QT_EXPECT_EQ(Check(s, 56), 1.0f);  // read directly: still set
   QT_EXPECT_EQ(Check(s, 66), 0.0f);  // busy, but removed: dropped
   QT_EXPECT_EQ(Check(s, 56), 0.0f);
   QT_EXPECT_EQ(Check(s, 45), 0.0f);
   QT_EXPECT_EQ(s.agent->prototype.flags & kAgentFocusBits, 0u);
+}
+
+// The object-id test takes the id's low 15 bits, but id 0xFFFF is no id at all.
+QT_TEST(FocusConditions, ObjectIdsByTheirLowBits) {
+  struct Case {
+    const char* label;
+    u16 id;
+    u32 parameter;
+    f32 expected;
+  } cases[] = {
+      {"id 0", 0, 0, 1.0f},
+      {"id 0xFFFE is 0x7FFE", 0xFFFE, 0x7FFE, 1.0f},
+      {"id 0xFFFF is none", 0xFFFF, 0x7FFF, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Scene s{qt::NewBehaviourAgent(), qt::NewBehaviourAgent()};
+    qt::KitAgentRecord(s.other, c.id);
+    SetFocusObject(s.agent, ContextOf(s.other));
+    if (Check(s, 46, c.parameter) != c.expected) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(FocusConditions, FocusObjectState) {
