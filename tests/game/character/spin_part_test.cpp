@@ -127,6 +127,33 @@ QT_TEST(SpinPart, SpinTimeZeroEndsOnTheNextFrame) {
   QT_EXPECT_EQ(s.body->int_request, 700u);
   Frame(s, 1.0f, 0.0f);
   QT_EXPECT_EQ(s.part->state & 0xFu, 3u);
+  // Spinning with the stick at rest asks for no speed and no turn.
+  Spinning t = NewSpinning();
+  Enter(t, 2, 0, 4500);
+  t.body->int_request = 700;
+  t.body->float_requests[0] = 3.0f;
+  Frame(t, 1.0f, 0.0f);
+  QT_EXPECT_EQ(t.body->float_requests[0], 0.0f);
+  QT_EXPECT_EQ(t.body->int_request, 0u);
+}
+
+// The step's probes: a linked spin reaches 1.4 and pushes by 0.8, a lone one reaches 1.0 and
+// pushes by 1.3 (a wall at 0.95: 0.45 left of the linked probe, the lone one's least 0.3).
+QT_TEST(SpinPart, LinkedSpinsReachFarther) {
+  struct Case {
+    u32 state;
+    f32 push;  // along x
+  } cases[] = {{1, 1.4f * 0.45f * -0.8f}, {2, 1.0f * 0.3f * -1.3f}};
+  for (const Case& c : cases) {
+    Spinning s = NewSpinning();
+    qt::GiveChunkWall(s.o.context->chunk, 0.95f, 0x00100010u);
+    Enter(s, c.state, 0, 4500);
+    s.part->angle = 56879;  // the first probe along +x
+    s.body->vectors[0] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    Frame(s, 1.0f);
+    const f32 dx = s.body->vectors[0].x - c.push;
+    if (dx > 0.001f || dx < -0.001f) QT_FAIL(c.state == 1 ? "linked" : "alone");
+  }
 }
 
 QT_TEST(SpinPart, ProbeRingAngleAndWallPushes) {
