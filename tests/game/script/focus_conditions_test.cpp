@@ -39,6 +39,8 @@ f32 Check(Scene& s, u32 id, u32 parameter = 0, f32 threshold = 0.0f) {
 QT_TEST(FocusConditions, FocusBitsAndTheRemovalRule) {
   Scene s = Make();
   QT_EXPECT_EQ(Check(s, 45), 0.0f);
+  QT_EXPECT_EQ(Check(s, 177), 0.0f);  // no focus object: not in the same chunk
+  QT_EXPECT_EQ(Check(s, 161), 0.0f);  // nor reference 1, though neither is set
   SetFocusPoint(s.agent, Vector4{1.0f, 2.0f, 3.0f, 1.0f});
   QT_EXPECT_EQ(Check(s, 45), 1.0f);
   QT_EXPECT_EQ(Check(s, 57), 1.0f);
