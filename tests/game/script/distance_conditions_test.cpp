@@ -215,6 +215,14 @@ QT_TEST(DistanceConditions, SplineDistanceToAgentRef1) {
   QT_EXPECT_GT(beyond, 2.5f);
   path->sub_path = 1;  // past the sub-paths
   QT_EXPECT_EQ(qt::CheckSpatial(s, 167), -1.0f);
+  // Index 1 of two paths is read only below both the count byte and the array's count.
+  AddSubPath(path, GuestAddress(line));
+  QT_EXPECT_GT(qt::CheckSpatial(s, 167), 2.5f);
+  path->sub_path_count = 1;
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 167), -1.0f);
+  path->sub_path_count = 2;
+  path->sub_path_total = 1;
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 167), -1.0f);
 }
 
 QT_TEST(DistanceConditions, ExitPoint) {
