@@ -129,6 +129,8 @@ QT_TEST(DistanceConditions, KeysByParameter) {
 QT_TEST(DistanceConditions, SpeedTowardsTheNextKey) {
   qt::SpatialScene s = qt::NewSpatialScene(kFar);
   KeyPath* path = Keys(s.agent);
+  s.agent->mover->velocity = Vector4{0, 0, 1.5f, 1};
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 70), 0.0f);  // a key path without keys: no next key
   AddKeyAt(path, 0, 0, 3);
   AddKeyAt(path, 4, 0, 0);
   AddKeyAt(path, 0, 0, -3);
