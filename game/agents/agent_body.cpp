@@ -138,7 +138,9 @@ QR_RETAIL_PORT(0x22C9A0, LaunchByTime);
 namespace {
 RigidBody* DynamicBodyOf(InstanceNodeType0* agent) {
   ObjectRigidBody* record = agent->rigid_body;
-  return record != nullptr && record->dynamic_body != 0 ? GuestPointer<RigidBody>(record->dynamic_body) : nullptr;
+  return record != nullptr && record->dynamic_body != 0
+             ? GuestPointer<RigidBody>(record->dynamic_body)
+             : nullptr;
 }
 }  // namespace
 

@@ -2,7 +2,7 @@
 // run-ahead runs in its sub-frames. Game fiber only.
 #pragma once
 
-#include "game/agents/head_tracking.h"    // the look controller's frame, FUN_00237448 (StepLookController)
+#include "game/agents/head_tracking.h"  // the look controller's frame, FUN_00237448 (StepLookController)
 #include "game/agents/object_movement.h"  // the node's movement step, FUN_00230e58 (StepNodeMovement)
 #include "game/platform/module.h"
 

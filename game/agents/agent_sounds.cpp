@@ -31,7 +31,8 @@ u32 GetListenerAcousticSetting() {
   if (chunk->sound_zone_count != 0) {
     ObjectPlace* place = listener->place;
     if ((place->flags & kPlaceTranslationNewer) != 0) {
-      place->position = Vector4{place->matrix.m[12], place->matrix.m[13], place->matrix.m[14], place->matrix.m[15]};
+      place->position = Vector4{place->matrix.m[12], place->matrix.m[13], place->matrix.m[14],
+                                place->matrix.m[15]};
       place->flags &= ~(kPlacePositionNewer | kPlaceTranslationNewer);
     }
     const Vector4 position = place->position;

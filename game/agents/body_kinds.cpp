@@ -33,7 +33,8 @@ constexpr u32 kDynamicDriveAllAxes = 0x40u;
 // Context flags bit 0: the instance is marked removed (the designators read it alike).
 constexpr u32 kContextMarkedGone = 1u << 0;
 constexpr u32 kBlockLinkOwnSide = 0x800u;      // block +108: the agent owns the path-point link
-constexpr u32 kBlockLinkRemembered = 0x1000u;  // block +108: it owns it toward the remembered instance
+constexpr u32 kBlockLinkRemembered =
+    0x1000u;                               // block +108: it owns it toward the remembered instance
 constexpr u32 kAgentLaunched = 1u << 14;   // node flags: the stick-to-contact step runs
 constexpr u32 kAgentAnchored = 1u << 18;
 // The node classes an anchored body keeps its held flags for (0x9000 once the game has started).
@@ -41,13 +42,19 @@ constexpr u32 kAnchorKeepClassesAddress = 0x0030A120u;
 constexpr f32 kUnitEps = 2.4999998e-9f;
 
 DynamicBody* DynamicOf(ObjectRigidBody* record) {
-  return record != nullptr && record->dynamic_body != 0 ? GuestPointer<DynamicBody>(record->dynamic_body) : nullptr;
+  return record != nullptr && record->dynamic_body != 0
+             ? GuestPointer<DynamicBody>(record->dynamic_body)
+             : nullptr;
 }
 f32 Word(u32 bits) { return __builtin_bit_cast(f32, bits); }
-Vector4 Row(const Matrix4x4& m, u32 r) { return Vector4{m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2], m.m[4 * r + 3]}; }
+Vector4 Row(const Matrix4x4& m, u32 r) {
+  return Vector4{m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2], m.m[4 * r + 3]};
+}
 
 // The node's mass: float property 0 of its property block.
-f32 NodeMass(InstanceNodeType0* node) { return GetFloatPropAtIndex(PacketProperties(&node->prototype.base), 0); }
+f32 NodeMass(InstanceNodeType0* node) {
+  return GetFloatPropAtIndex(PacketProperties(&node->prototype.base), 0);
+}
 
 // The common start: a new rigid body in its two physics modes (the second skipped, and the body
 // taken out of the collider lists, when the block asks), null when the heap has no room.
@@ -82,7 +89,8 @@ void FUN_00238aa8(Trajectory* t, ObjectRigidBody* record) {
   if (b->amplitude[1] != 0.0f) FUN_00254340_n32(record, b->amplitude[1]);
   if (b->phase[0] != 0.0f) FUN_002542a0_n32(record, b->phase[0]);
   DynamicBody* d = DynamicOf(record);
-  if (b->amplitude[2] != 0.0f && d != nullptr) FUN_00292398_n32(d, b->amplitude[2], b->amplitude[2]);
+  if (b->amplitude[2] != 0.0f && d != nullptr)
+    FUN_00292398_n32(d, b->amplitude[2], b->amplitude[2]);
   if (b->phase[1] != 0.0f) FUN_00254310_n32(record, b->phase[1]);
   if ((b->flags & kBlockVector) != 0) {
     // The body's slot 17 takes the address of the vector (+48, +52, +56, 1.0).
@@ -129,7 +137,8 @@ void FUN_00238aa8(Trajectory* t, ObjectRigidBody* record) {
 void FUN_00240880(Trajectory* t, InstanceNodeType0* node) {
   ObjectRigidBody* record = NewBody(node, CurrentBlock(t), 9, 9);
   if (record == nullptr) return;
-  if (DynamicBody* d = DynamicOf(record)) FUN_00289e88_n32(&d->rigid, NodeMass(node), 1.0f, 1.0f, 1.0f);
+  if (DynamicBody* d = DynamicOf(record))
+    FUN_00289e88_n32(&d->rigid, NodeMass(node), 1.0f, 1.0f, 1.0f);
   FUN_00238aa8(t, record);
   node->sense_word &= ~0xFFu;
 }
@@ -150,7 +159,8 @@ void FUN_00238850(Trajectory* t, InstanceNodeType0* node) {
   t->pose.rotation = place->rotation;
   const Vector4* corner = reinterpret_cast<const Vector4*>(c->collision.local_box + 16);
   t->pose.box_corner = *corner;
-  const f32 length = gm::Sqrt((corner->x * corner->x + corner->y * corner->y) + corner->z * corner->z);
+  const f32 length =
+      gm::Sqrt((corner->x * corner->x + corner->y * corner->y) + corner->z * corner->z);
   t->pose.measure = (2.0f * length) * (2.0f * length);
   RotateAndTranslate(place);
   t->pose.axes[0] = Row(place->matrix, 0);
@@ -177,7 +187,8 @@ void FUN_0023bb70(Trajectory* t, InstanceNodeType0* node) {
   if ((d->rigid.flags & kBodyTouchedOther) != 0) {
     node->prototype.flags &= ~kAgentLaunched;
     auto* contact = GuestPointer<InstanceContext>(d->rigid.touched);
-    if (node->agent_ref1 != nullptr && (node->agent_ref1->flags & kContextMarkedGone) != 0) node->agent_ref1 = nullptr;
+    if (node->agent_ref1 != nullptr && (node->agent_ref1->flags & kContextMarkedGone) != 0)
+      node->agent_ref1 = nullptr;
     f32 value = 0.0f;
     // A contact with no instance sticks to nothing, even while no instance is remembered.
     if (second > 0.0f && contact != nullptr && contact == node->agent_ref1) {
@@ -228,7 +239,8 @@ void AnchorBodySprings(Trajectory* t, InstanceNodeType0* node, RigidBody* body) 
     const f32 sx = k[0];
     const f32 sz = k[1];
     const Vector4 anchor{sx, c.y, sz, 1.0f};
-    const Vector4 target{p.x + sx * x.x + c.y * y.x + sz * z.x, p.y + sx * x.y + c.y * y.y + sz * z.y,
+    const Vector4 target{p.x + sx * x.x + c.y * y.x + sz * z.x,
+                         p.y + sx * x.y + c.y * y.y + sz * z.y,
                          p.z + sx * x.z + c.y * y.z + sz * z.z, 1.0f};
     FUN_0028ad48_n32(body, &target, &anchor, block->value_36, block->phase[2], block->fade_rate);
   }
@@ -244,7 +256,8 @@ void FUN_00240a78_n32(Trajectory* t, InstanceNodeType0* node, InstanceContext* t
     owner = own;
     other = target;
   } else if ((block->flags & kBlockLinkRemembered) != 0) {
-    if (node->agent_ref1 != nullptr && (node->agent_ref1->flags & kContextMarkedGone) != 0) node->agent_ref1 = nullptr;
+    if (node->agent_ref1 != nullptr && (node->agent_ref1->flags & kContextMarkedGone) != 0)
+      node->agent_ref1 = nullptr;
     if (target == node->agent_ref1) {
       owner = own;
       other = target;

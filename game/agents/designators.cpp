@@ -99,7 +99,8 @@ InstanceContext* ObjectNodeDesignatedInstance(InstanceNodeType0* node, u32 c) {
       const InstanceContext* self = AgentContext(node);
       const auto* table = GuestPointer<const ContextSlotTable>(qr::guest::ContextSlotTable());
       // The slot comes from the context; one outside the table names nothing.
-      if (self == nullptr || table == nullptr || self->slot < 0 || self->slot >= static_cast<s32>(kContextSlots))
+      if (self == nullptr || table == nullptr || self->slot < 0 ||
+          self->slot >= static_cast<s32>(kContextSlots))
         return nullptr;
       return GuestPointer<InstanceContext>(table->entries[self->slot].word);
     }
@@ -197,21 +198,25 @@ void TakeEvent(InstanceNodeType0* node, EventCaller* event) {
     CallClassTableAt(event, offsetof(EventCaller, table), script_event_slot::kDelivered, node,
                      GuestPointer<GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer()));
   } else if (kind == kTriggerEventCode) {  // a user message
-    InstanceContext* sender = event->sender != nullptr ? static_cast<InstanceContext*>(event->sender->target) : nullptr;
+    InstanceContext* sender =
+        event->sender != nullptr ? static_cast<InstanceContext*>(event->sender->target) : nullptr;
     Base(node).user_message_data = GuestAddress(sender);
     Base(node).user_message = static_cast<s16>(event->message_id);
-    const TimeClock* clock = AgentContext(node) != nullptr ? GetContextClock(AgentContext(node)) : nullptr;
+    const TimeClock* clock =
+        AgentContext(node) != nullptr ? GetContextClock(AgentContext(node)) : nullptr;
     Base(node).user_message_tick = clock != nullptr ? clock->time : 0;
     const u8* events = GuestPointer<const u8>(Base(node).game_object);
     if (events != nullptr && events[15] != 0)
-      CallClassTableAt(node, 20, agent_slot::kUserMessage, static_cast<s32>(Base(node).user_message));
+      CallClassTableAt(node, 20, agent_slot::kUserMessage,
+                       static_cast<s32>(Base(node).user_message));
   }
 }
 
 }  // namespace
 
 void ObjectNodeDeliverEvent(InstanceNodeType0* node, MessageLink* link) {
-  TakeEvent(node, link->event != nullptr ? static_cast<EventCaller*>(link->event->target) : nullptr);
+  TakeEvent(node,
+            link->event != nullptr ? static_cast<EventCaller*>(link->event->target) : nullptr);
   ReleaseMessageLink(link);
 }
 
@@ -230,7 +235,8 @@ s32 ObjectNodeHandleEvent(InstanceNodeType0* node, u32 c) {
   for (u32 i = 0; entries != nullptr && i < count; ++i) {
     const u32 e = entries[i];
     if ((e & 0x3FFu) != c) continue;
-    const auto* set = GuestPointer<const GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer());
+    const auto* set =
+        GuestPointer<const GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer());
     // The index comes from script data: one past the behaviour table names no behaviour.
     const u32 behaviour = set != nullptr && set->tables[kScriptResources] != nullptr
                               ? TableRecord(set->tables[kScriptResources], (e >> 10) & 0x3FFFu)
@@ -239,17 +245,20 @@ s32 ObjectNodeHandleEvent(InstanceNodeType0* node, u32 c) {
     // for entries.
     const auto* header = GuestPointer<const HeaderScript>(behaviour);
     if (header == nullptr || header->base.table != qr::guest::kHeaderScriptMethods) return 0;
-    const s32 started = CallClassTableAt(node, 20, agent_slot::kQueueBehaviour, header,
-                                         GuestPointer<InstanceContext>(Base(node).user_message_data), 0u,
-                                         (e >> 24) & 1u);
+    const s32 started = CallClassTableAt(
+        node, 20, agent_slot::kQueueBehaviour, header,
+        GuestPointer<InstanceContext>(Base(node).user_message_data), 0u, (e >> 24) & 1u);
     if (started != 0)
-      NoteCutsceneAgent(GuestPointer<InstanceContext>(Base(node).user_message_data), AgentContext(node));
+      NoteCutsceneAgent(GuestPointer<InstanceContext>(Base(node).user_message_data),
+                        AgentContext(node));
     return started;
   }
   return 0;
 }
 
-void FUN_0023d958(InstanceNodeType0* node, const Vector4* point) { StoreFocusPosition(node, *point); }
+void FUN_0023d958(InstanceNodeType0* node, const Vector4* point) {
+  StoreFocusPosition(node, *point);
+}
 
 QR_RETAIL_PORT(0x0023D958, FUN_0023d958);
 QR_RETAIL_PORT(0x00233E90, ObjectNodeDesignatedInstance);
@@ -265,7 +274,8 @@ ObjectPlace* FUN_0022e0b8(BehaviourRunner* runner, u32, u32 point, u32 instance)
   Agent* agent = RunnerAgent(runner);
   InstanceContext* from = nullptr;
   if (point == kFocusObject) from = FocusObject(agent);
-  if (point == kNamesNothing) from = instance == kNamesNothing ? AgentContext(agent) : RunnerReceiver(runner, instance);
+  if (point == kNamesNothing)
+    from = instance == kNamesNothing ? AgentContext(agent) : RunnerReceiver(runner, instance);
   return from != nullptr ? from->place : nullptr;
 }
 

@@ -28,7 +28,8 @@ inline constexpr u32 kFocusPosition = 252;   // node +48 while kAgentFocusPositi
 
 // The instance a code names, 0 none (slot 36).
 InstanceContext* ObjectNodeDesignatedInstance(InstanceNodeType0* node, u32 code);
-// Writes the position a code names into `out`: 1 when written, 0 when the code names none (slot 37).
+// Writes the position a code names into `out`: 1 when written, 0 when the code names none (slot
+// 37).
 s32 ObjectNodeDesignatedPosition(InstanceNodeType0* node, u32 code, Vector4* out);
 // Moves the instance a code names to `position` (put on the moved list when it moved), or sets the
 // focus point or position: 1 when done (slot 38).

@@ -54,7 +54,9 @@ u32 LookMode(const HeadTrackingController* h) {
 }
 bool Bound(const HeadTrackingController* h) { return (h->joints & kHeadBound) != 0; }
 
-InstanceContext* Held(ReferenceRecord* const* holder) { return static_cast<InstanceContext*>(HolderTarget(holder)); }
+InstanceContext* Held(ReferenceRecord* const* holder) {
+  return static_cast<InstanceContext*>(HolderTarget(holder));
+}
 
 // The holder refers to `instance` (none for null), replaced only when it names another.
 void Refer(ReferenceRecord** holder, InstanceContext* instance) {
@@ -134,17 +136,21 @@ void DestroyJointHook(HeadTrackingController* h, u32 flags) {
 }
 
 void BindHeadJoints(HeadTrackingController* h, u32 animator) {
-  AddJointController(GuestPointer<OgiAnimator>(animator), h->joints & kJointIdMask, GuestAddress(h));
+  AddJointController(GuestPointer<OgiAnimator>(animator), h->joints & kJointIdMask,
+                     GuestAddress(h));
   h->joints |= kHeadBound;
   const u32 second = (h->joints >> 8) & kJointIdMask;
-  if (second != kNoJoint) AddJointController(GuestPointer<OgiAnimator>(animator), second, GuestAddress(h));
+  if (second != kNoJoint)
+    AddJointController(GuestPointer<OgiAnimator>(animator), second, GuestAddress(h));
 }
 
 void UnbindHeadJoints(HeadTrackingController* h, u32 animator) {
-  RemoveJointController(GuestPointer<OgiAnimator>(animator), h->joints & kJointIdMask, GuestAddress(h));
+  RemoveJointController(GuestPointer<OgiAnimator>(animator), h->joints & kJointIdMask,
+                        GuestAddress(h));
   h->joints &= ~kHeadBound;
   const u32 second = (h->joints >> 8) & kJointIdMask;
-  if (second != kNoJoint) RemoveJointController(GuestPointer<OgiAnimator>(animator), second, GuestAddress(h));
+  if (second != kNoJoint)
+    RemoveJointController(GuestPointer<OgiAnimator>(animator), second, GuestAddress(h));
 }
 
 s32 FUN_00237a60(HeadTrackingController*) { return 0; }
@@ -173,8 +179,8 @@ void FUN_00237a70(HeadTrackingController* h, u32 stop) {
 void StopHeadTracker(HeadTrackingController* h) { FUN_00237a70(h, 1); }
 QR_RETAIL_PORT(0x0023FDD0, StopHeadTracker);
 
-void SetHeadTrackerTarget(HeadTrackingController* h, InstanceContext* target, InstanceNodeType0* node,
-                          u32 request, f32 interest) {
+void SetHeadTrackerTarget(HeadTrackingController* h, InstanceContext* target,
+                          InstanceNodeType0* node, u32 request, f32 interest) {
   h->state &= ~kHeadStopRequested;
   if (LookMode(h) == 0) h->joints &= ~kHeadRelaxing;
   if (request != 0) {
@@ -261,7 +267,8 @@ s32 FUN_00236de8(HeadTrackingController* h, InstanceContext* instance, const Vec
 
 void LookPosition(InstanceContext* instance, Vector4* out) {
   GameNode* node = GetGameNode_(&instance->nodes, kObjectNodeClass);
-  const u32 record = node != nullptr ? reinterpret_cast<InstanceNodeType0*>(node)->prototype.linked_record : 0;
+  const u32 record =
+      node != nullptr ? reinterpret_cast<InstanceNodeType0*>(node)->prototype.linked_record : 0;
   if (record != 0) {
     CallClassTableAt(GuestPointer<void>(record), kObjectRecordTable, kObjectLookPositionSlot, out);
     return;
@@ -269,7 +276,8 @@ void LookPosition(InstanceContext* instance, Vector4* out) {
   const auto* box = reinterpret_cast<const Vector4*>(instance->collision.world_box);
   const Vector4& lo = box[0];
   const Vector4& hi = box[1];
-  *out = Vector4{lo.x + (hi.x - lo.x) * 0.5f, lo.y + (hi.y - lo.y) * 0.5f, lo.z + (hi.z - lo.z) * 0.5f, hi.w};
+  *out = Vector4{lo.x + (hi.x - lo.x) * 0.5f, lo.y + (hi.y - lo.y) * 0.5f,
+                 lo.z + (hi.z - lo.z) * 0.5f, hi.w};
 }
 
 void FUN_00237448(HeadTrackingController* h, TimeClock*, InstanceNodeType0* node) {
@@ -374,7 +382,8 @@ void FreeHeadTracker(InstanceNodeType0* node) {
   node->hearing = nullptr;
 }
 
-void CreateHeadTracking(InstanceNodeType0* node, const HeadTrackingSettings* settings, TimeClock* clock) {
+void CreateHeadTracking(InstanceNodeType0* node, const HeadTrackingSettings* settings,
+                        TimeClock* clock) {
   FreeHeadTracker(node);
   void* memory = QR_ALLOCATE(kHeadTrackerBytes, "FUN_0023e398");
   if (memory == nullptr) return;

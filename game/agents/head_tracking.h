@@ -111,12 +111,13 @@ s32 FUN_00237a60(HeadTrackingController* controller);
 void FUN_0023fd38(HeadTrackingController* controller, InstanceNodeType0* agent);
 struct TimeClock;
 // Set-up from `settings` (which must outlive the controller) at the clock's time, then start.
-void FUN_002372f8(HeadTrackingController* controller, const HeadTrackingSettings* settings, TimeClock* clock,
-                  InstanceNodeType0* agent);
+void FUN_002372f8(HeadTrackingController* controller, const HeadTrackingSettings* settings,
+                  TimeClock* clock, InstanceNodeType0* agent);
 struct Vector4;
 // One spring step of the head angles toward `target` (relaxing: toward 0) over the instance
 // clock's last step, within the limits (the limit bits set for this step only); answers 0.
-s32 FUN_00236de8(HeadTrackingController* controller, InstanceContext* instance, const Vector4* target);
+s32 FUN_00236de8(HeadTrackingController* controller, InstanceContext* instance,
+                 const Vector4* target);
 // The per-frame look step: the interest decays, a requested target takes over once it is the
 // more interesting, a target whose instance may be looked at (flags bit 0x400) with interest of
 // 0.05 or more is looked at (the head joints spring toward it, or the node turns in the turning
@@ -140,4 +141,5 @@ struct TimeClock;
 // Releases the node's head tracker (unbound from the skeleton, its three references dropped,
 // freed) and makes and starts a new one (224 bytes) from `settings`, which must outlive it.
 // Also known as `FUN_0023e398`.
-void CreateHeadTracking(InstanceNodeType0* node, const HeadTrackingSettings* settings, TimeClock* clock);
+void CreateHeadTracking(InstanceNodeType0* node, const HeadTrackingSettings* settings,
+                        TimeClock* clock);

@@ -46,11 +46,15 @@ constexpr u32 kCullMeasureMask = 0x00FFFFFFu;
 constexpr u32 kObjectNodeClasses = 2;      // the trigger message goes to the object node
 constexpr u32 kBaseAnimation = 255;
 
-u32 Bits(u64 flags, u32 shift, u32 width) { return static_cast<u32>(flags >> shift) & ((1u << width) - 1u); }
+u32 Bits(u64 flags, u32 shift, u32 width) {
+  return static_cast<u32>(flags >> shift) & ((1u << width) - 1u);
+}
 f32 Min(f32 a, f32 b) { return b < a ? b : a; }
 f32 Seconds(s32 ticks) { return qr::guest::TimeToTicks() * static_cast<f32>(ticks); }
 
-ParticleSet* SetOf(const InstanceNodeType0* node) { return GuestPointer<ParticleSet>(node->particle_set); }
+ParticleSet* SetOf(const InstanceNodeType0* node) {
+  return GuestPointer<ParticleSet>(node->particle_set);
+}
 
 // The slot's state word: the set names it (+104) before each slot runs.
 u32* StateWord(const InstanceNodeType0* node) {
@@ -58,7 +62,9 @@ u32* StateWord(const InstanceNodeType0* node) {
   return set != nullptr ? GuestPointer<u32>(set->current_state) : nullptr;
 }
 
-Vector4 Difference(const Vector4& a, const Vector4& b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
+Vector4 Difference(const Vector4& a, const Vector4& b) {
+  return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
+}
 f32 Squared(const Vector4& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 
 // A squared measure against the threshold: above a positive one, or below its negation.
@@ -73,7 +79,8 @@ bool TimerFires(const EffectDef* d, const TimeClock* clock, const Mover* mover, 
   }
   if (!(period < Seconds(static_cast<s32>(clock->time - *state)))) return false;
   const bool never_armed = static_cast<s32>(*state) < 1;
-  *state = clock->time - static_cast<u32>(FloatToInt(FUN_0018c910(d->jitter) * qr::guest::TicksToTime()));
+  *state = clock->time -
+           static_cast<u32>(FloatToInt(FUN_0018c910(d->jitter) * qr::guest::TicksToTime()));
   // A jittered timer's first passing test only arms it.
   return !(never_armed && d->jitter != 0.0f);
 }
@@ -119,7 +126,8 @@ bool Fires(const EffectDef* d, const TimeClock* clock, InstanceNodeType0* node, 
       return true;
     }
     case 4:
-      return Passes(Squared(Difference(v, mover != nullptr ? mover->previous_velocity : zero)), d->threshold);
+      return Passes(Squared(Difference(v, mover != nullptr ? mover->previous_velocity : zero)),
+                    d->threshold);
     case kAnimationTrigger:
       return FUN_00236220(d, clock, node, state) != 0;
     case 8: {
@@ -150,10 +158,13 @@ Ground GroundOf(const EffectDef* d, const InstanceNodeType0* node) {
 }
 
 bool LaysDecal(const Ground& g) {
-  return g.surface != nullptr && (g.surface->kind == kDecalSurface || g.surface->kind == kDecalSplashSurface);
+  return g.surface != nullptr &&
+         (g.surface->kind == kDecalSurface || g.surface->kind == kDecalSplashSurface);
 }
 
-const Vector4* OffsetOf(const EffectDef* d) { return (d->flags & fl::kOffset) != 0 ? &d->offset : nullptr; }
+const Vector4* OffsetOf(const EffectDef* d) {
+  return (d->flags & fl::kOffset) != 0 ? &d->offset : nullptr;
+}
 
 Vector4 Translation(const Matrix4x4& m) { return Vector4{m.m[12], m.m[13], m.m[14], m.m[15]}; }
 void SetTranslation(Matrix4x4* m, const Vector4& p) {
@@ -205,7 +216,8 @@ u16 ChosenSound(const EffectDef* d, InstanceNodeType0* node, const Ground& g) {
   return GetSoundID(node, slot);
 }
 
-void PlayEffectSound(const EffectDef* d, InstanceNodeType0* node, const Ground& g, const Vector4& at) {
+void PlayEffectSound(const EffectDef* d, InstanceNodeType0* node, const Ground& g,
+                     const Vector4& at) {
   InstanceContext* instance = AgentContext(node);
   if ((instance->distance_clock & kCullMeasureMask) / 4 > kMostAudibleMeasure) return;
   const u16 id = ChosenSound(d, node, g);
@@ -222,8 +234,8 @@ void PlayEffectSound(const EffectDef* d, InstanceNodeType0* node, const Ground& 
   const GameSound* sound = GetSoundAddress(id);
   if (sound == nullptr) return;
   const s32 positional = Bits(d->flags, 23, 3) == 1 ? 1 : 0;
-  PlaySoundAtPosition(sound, positional, instance->chunk, &at, static_cast<s32>(GetListenerAcousticSetting()), -1,
-                      volume, pitch);
+  PlaySoundAtPosition(sound, positional, instance->chunk, &at,
+                      static_cast<s32>(GetListenerAcousticSetting()), -1, volume, pitch);
 }
 
 void ShakeCamera(const EffectDef* d, const Vector4& at) {
@@ -236,7 +248,8 @@ void ShakeCamera(const EffectDef* d, const Vector4& at) {
 
 void SendTriggerMessage(const EffectDef* d, InstanceNodeType0* node) {
   InstanceContext* instance = AgentContext(node);
-  TriggerEventCaller* event = NewTriggerEvent(static_cast<u16>(d->message), instance, kObjectNodeClasses);
+  TriggerEventCaller* event =
+      NewTriggerEvent(static_cast<u16>(d->message), instance, kObjectNodeClasses);
   if (event != nullptr) PostEvent(&event->head, instance);
 }
 
@@ -292,8 +305,9 @@ s32 FUN_002352b0(const EffectDef* d, TimeClock* clock, InstanceNodeType0* node, 
   const Ground g = GroundOf(d, node);
   Matrix4x4 point = *GetJointWorldMatrix(instance, d->joint);
   if (g.second) SetTranslation(&point, node->water_point);
-  const u32 particle = g.surface != nullptr ? GetSurfaceParticle(g.surface, Bits(d->flags, fl::kContactKindShift, 8))
-                                            : d->particle_kind;
+  const u32 particle = g.surface != nullptr
+                           ? GetSurfaceParticle(g.surface, Bits(d->flags, fl::kContactKindShift, 8))
+                           : d->particle_kind;
 
   if (particle == kNone) {
     if (fires && kind == kAnimationTrigger && LaysDecal(g)) {
@@ -320,7 +334,8 @@ s32 FUN_002352b0(const EffectDef* d, TimeClock* clock, InstanceNodeType0* node, 
     if (!fires) {
       handle = FreeInstanceParticleEmitter(handle);
     } else if (handle < 0) {
-      handle = CreateParticleSetEmitter(GuestAddress(d), static_cast<s32>(particle), 0, &node->prototype.base);
+      handle = CreateParticleSetEmitter(GuestAddress(d), static_cast<s32>(particle), 0,
+                                        &node->prototype.base);
     }
     if (handle >= 0) {
       const Matrix4x4 frame = EmissionFrame(d, node, point);
@@ -341,11 +356,13 @@ s32 FUN_002352b0(const EffectDef* d, TimeClock* clock, InstanceNodeType0* node, 
 }
 
 void FUN_002403d8(ParticleSet* set, TimeClock* clock, InstanceNodeType0* node) {
-  const u32 count = ParticleSetCount(set) < kParticleSetSlots ? ParticleSetCount(set) : kParticleSetSlots;
+  const u32 count =
+      ParticleSetCount(set) < kParticleSetSlots ? ParticleSetCount(set) : kParticleSetSlots;
   for (u32 i = 0; i < count; ++i) {
     set->current_state = GuestAddress(&set->states[i]);
     if (set->definitions[i] == 0) continue;
-    set->handles[i] = FUN_002352b0(GuestPointer<EffectDef>(set->definitions[i]), clock, node, set->handles[i]);
+    set->handles[i] =
+        FUN_002352b0(GuestPointer<EffectDef>(set->definitions[i]), clock, node, set->handles[i]);
   }
 }
 

@@ -66,9 +66,12 @@ void DeleteRunners(InstanceNodeType0* node) {
 
 }  // namespace
 
-InstanceNodePrototype* InitInstanceNodePrototype(InstanceNodePrototype* node) { return BuildPrototype(node, nullptr); }
+InstanceNodePrototype* InitInstanceNodePrototype(InstanceNodePrototype* node) {
+  return BuildPrototype(node, nullptr);
+}
 
-InstanceNodePrototype* InitInstanceNodePrototypeInChunk(InstanceNodePrototype* node, ChunkEntry* entry) {
+InstanceNodePrototype* InitInstanceNodePrototypeInChunk(InstanceNodePrototype* node,
+                                                        ChunkEntry* entry) {
   return BuildPrototype(node, entry != nullptr ? HolderChunk(&entry->data) : nullptr);
 }
 QR_RETAIL_PORT(0x0023D1B8, InitInstanceNodePrototypeInChunk);
@@ -163,7 +166,8 @@ InstanceNodeType0* InitObjectNodeBase(InstanceNodeType0* node, ChunkEntry* entry
 }
 QR_RETAIL_PORT(0x0023E970, InitObjectNodeBase);
 
-InstanceNodeType0* InitInstanceNodeType0(InstanceNodeType0* node, ChunkEntry* entry, u32 motion_flag) {
+InstanceNodeType0* InitInstanceNodeType0(InstanceNodeType0* node, ChunkEntry* entry,
+                                         u32 motion_flag) {
   memset(node, 0, sizeof(InstanceNodeType0));
   InitObjectNodeBase(node, entry);
   node->prototype.base.table = qr::guest::kInstanceNodeType0Methods;

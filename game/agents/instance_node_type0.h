@@ -19,14 +19,17 @@ inline constexpr u32 kInstanceNodeType0Bytes = 384;
 // The prototype part named after the entry's chunk: the GameNode part and the prototype's table,
 // the target placement with flags 0 and the chunk's name (empty when the entry's chunk is not
 // loaded), no separate placement, the target placement in force, resource id 0xFFFF, the linked
-// object context cleared; the rest as the node starts: user message -1, byte +140 255, other words 0.
-InstanceNodePrototype* InitInstanceNodePrototypeInChunk(InstanceNodePrototype* node, ChunkEntry* entry);
+// object context cleared; the rest as the node starts: user message -1, byte +140 255, other words
+// 0.
+InstanceNodePrototype* InitInstanceNodePrototypeInChunk(InstanceNodePrototype* node,
+                                                        ChunkEntry* entry);
 // Operation 12: links the object instance context (its game object and property holder with it);
 // null clears the three.
 void PrototypeSetObjectContext(InstanceNodePrototype* node, ObjectInstanceContextBase* context);
 // The prototype part in the entry's chunk, then the type-0 table, then the node's motion parts (its
 // mover always, its second motion record with `motion_flag`; the agents' code makes them).
-InstanceNodeType0* InitInstanceNodeType0(InstanceNodeType0* node, ChunkEntry* entry, u32 motion_flag);
+InstanceNodeType0* InitInstanceNodeType0(InstanceNodeType0* node, ChunkEntry* entry,
+                                         u32 motion_flag);
 // The motion parts every object node has from its set-up: a Mover and, with `with_route` (instance
 // types 0, 3, 4 and 5), a route record (KeyPath); the other part slots empty, radius 2.0, surface
 // and water -1, the contact voice and the attached sound's voice 255. A heap that refuses a part

@@ -26,9 +26,15 @@ void SnapInstanceRotation(f32 step, InstanceContext* instance, u32 axis) {
   CreateContextRef(instance);
 }
 
-void SnapInstanceRotationX(InstanceContext* instance, f32 step) { SnapInstanceRotation(step, instance, 0); }
-void SnapInstanceRotationY(InstanceContext* instance, f32 step) { SnapInstanceRotation(step, instance, 1); }
-void SnapInstanceRotationZ(InstanceContext* instance, f32 step) { SnapInstanceRotation(step, instance, 2); }
+void SnapInstanceRotationX(InstanceContext* instance, f32 step) {
+  SnapInstanceRotation(step, instance, 0);
+}
+void SnapInstanceRotationY(InstanceContext* instance, f32 step) {
+  SnapInstanceRotation(step, instance, 1);
+}
+void SnapInstanceRotationZ(InstanceContext* instance, f32 step) {
+  SnapInstanceRotation(step, instance, 2);
+}
 QR_RETAIL_PORT(0x0022E410, SnapInstanceRotationX);
 QR_RETAIL_PORT(0x0022E598, SnapInstanceRotationY);
 QR_RETAIL_PORT(0x0022E730, SnapInstanceRotationZ);

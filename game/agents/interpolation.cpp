@@ -29,16 +29,20 @@ constexpr u32 kDecelerationField = 19;
 constexpr u8 kPlacesItself = 255;
 
 Mover* MoverOf(InstanceNodeType0* node) { return node->mover; }
-TrajectoryPose* PoseOf(InstanceNodeType0* node) { return reinterpret_cast<TrajectoryPose*>(node->trajectory); }
+TrajectoryPose* PoseOf(InstanceNodeType0* node) {
+  return reinterpret_cast<TrajectoryPose*>(node->trajectory);
+}
 InstanceContext* Instance(InstanceNodeType0* node) { return AgentContext(node); }
 
 // The place the node's motion applies to: its second place while flag bit 18 is set (none, or a
 // packet whose steer mode is 7, leaves nothing to place), else its instance's.
-ObjectPlace* MotionTarget(InstanceNodeType0* node, const ControlPacket* packet, bool* own_instance) {
+ObjectPlace* MotionTarget(InstanceNodeType0* node, const ControlPacket* packet,
+                          bool* own_instance) {
   *own_instance = false;
   if ((node->prototype.flags & kNodeMovesSecondPlace) != 0) {
     if (node->saved_place == nullptr) return nullptr;
-    if (packet != nullptr && (packet->mode & kPacketSteerModeMask) == kPacketSteerKeepsSecondPlace) return nullptr;
+    if (packet != nullptr && (packet->mode & kPacketSteerModeMask) == kPacketSteerKeepsSecondPlace)
+      return nullptr;
     return node->saved_place;
   }
   *own_instance = true;
@@ -54,7 +58,8 @@ bool MoveFinished(f32 t) { return t >= 1.0f || t <= -1.0f; }
 bool TurnFinished(f32 t) { return t >= 1.0f || t < -1.0f; }
 
 f32 Eased(const ControlPacket* packet, f32 t) {
-  if ((packet->mode & kPacketEaseMask) == kPacketEased) return (3.0f * t) * t - ((2.0f * t) * t) * t;
+  if ((packet->mode & kPacketEaseMask) == kPacketEased)
+    return (3.0f * t) * t - ((2.0f * t) * t) * t;
   return t;
 }
 
@@ -64,7 +69,8 @@ Vector4 Slerp(const PacketTurnRecord* turn, f32 fraction) {
   return q;
 }
 
-s32 Interpolate(InstanceNodeType0* node, BehaviourRunner* runner, ControlPacket* packet, u32 mode, f32 f) {
+s32 Interpolate(InstanceNodeType0* node, BehaviourRunner* runner, ControlPacket* packet, u32 mode,
+                f32 f) {
   if ((packet->mode & kPacketTranslates) != 0) {
     const PacketMoveRecord* move = node->move_record;
     const Vector4& s = move->start;
@@ -104,14 +110,16 @@ void FinishInterpolation(InstanceNodeType0* node, ControlPacket* packet, u32 mod
     if (mode == kPlacesItself) FUN_0023cbf8(node, packet, &goal);
     if (pose != nullptr) {
       pose->rotation = goal;
-      if (mode != kPlacesItself) FUN_0018ded0(&goal, &pose->euler[0], &pose->euler[1], &pose->euler[2]);
+      if (mode != kPlacesItself)
+        FUN_0018ded0(&goal, &pose->euler[0], &pose->euler[1], &pose->euler[2]);
     }
   }
 }
 
 // The step at elapsed seconds `tau`: a finished motion ends; otherwise the fraction follows the
 // profile while flag bit 25 is set (or `always_profile`), else the eased one.
-s32 InterpolationStep(InstanceNodeType0* node, BehaviourRunner* runner, f32 tau, bool always_profile) {
+s32 InterpolationStep(InstanceNodeType0* node, BehaviourRunner* runner, f32 tau,
+                      bool always_profile) {
   ControlPacket* packet = runner->packet;
   const u32 mode = runner->pose;
   const f32 t = tau * MoverOf(node)->rate;
@@ -134,8 +142,10 @@ f32 FUN_00233768_n32(InstanceNodeType0* node, ControlPacket* packet, f32 tau) {
   const auto* holder = reinterpret_cast<const InstancePropsHolderBase*>(
       GuestPointer<void>(node->prototype.property_block));
   f32 a = 0.0f, b = 0.0f;
-  const bool accelerates = GetFloatFromByteIndexInScriptControlPacket(packet, kAccelerationField, holder, &a) != 0;
-  const bool decelerates = GetFloatFromByteIndexInScriptControlPacket(packet, kDecelerationField, holder, &b) != 0;
+  const bool accelerates =
+      GetFloatFromByteIndexInScriptControlPacket(packet, kAccelerationField, holder, &a) != 0;
+  const bool decelerates =
+      GetFloatFromByteIndexInScriptControlPacket(packet, kDecelerationField, holder, &b) != 0;
   if (!accelerates) a = 0.0f;
   if (!decelerates) b = 0.0f;
   a = ClampFloat(a, 0.0f, d);

@@ -12,8 +12,8 @@ struct Mover;
 struct PacketMoveRecord;
 
 // Node flags (+136) the motion code reads beside the kAgent* bits.
-inline constexpr u32 kNodePlacedByMotion = 1u << 4;       // the motion code placed the node this step
-inline constexpr u32 kNodeMovesSecondPlace = 1u << 18;    // motion applies to the second place (+240)
+inline constexpr u32 kNodePlacedByMotion = 1u << 4;     // the motion code placed the node this step
+inline constexpr u32 kNodeMovesSecondPlace = 1u << 18;  // motion applies to the second place (+240)
 // Steer mode (packet mode bits 0-2) that leaves the second place alone.
 inline constexpr u32 kPacketSteerModeMask = 0x7u;
 inline constexpr u32 kPacketSteerKeepsSecondPlace = 7;

@@ -9,7 +9,9 @@ namespace {
 
 constexpr u32 kMostKeyPoint = 62;  // 63 names the instance itself, which has no joint pose
 
-Vector4 Row(const Matrix4x4* m, u32 i) { return Vector4{m->m[4 * i], m->m[4 * i + 1], m->m[4 * i + 2], m->m[4 * i + 3]}; }
+Vector4 Row(const Matrix4x4* m, u32 i) {
+  return Vector4{m->m[4 * i], m->m[4 * i + 1], m->m[4 * i + 2], m->m[4 * i + 3]};
+}
 
 }  // namespace
 

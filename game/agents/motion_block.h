@@ -62,7 +62,9 @@ inline constexpr u32 kMotionBlockStickyState = 1u << 15;
 inline constexpr u32 kMotionModeKept = 1u << 31;     // +104: survives every reset
 inline constexpr u32 kMotionKindShift = 28;          // +104 bits 28-30: the block's kind
 inline constexpr u32 kMotionKindSticky = 4;
-inline u32 MotionBlockKind(const MotionBlock* block) { return (block->mode >> kMotionKindShift) & 7u; }
+inline u32 MotionBlockKind(const MotionBlock* block) {
+  return (block->mode >> kMotionKindShift) & 7u;
+}
 
 // A motion block in `memory` (136 bytes): `full` non-zero the full reset, else the partial clear
 // and then the sticky state (`sticky` non-zero) or the normal state.

@@ -35,7 +35,9 @@ constexpr u32 kCatchUpFrames = 0x7FFFFFFFu;
 constexpr gm::FloatConstant kVerticalFacing{0x358637BDu};  // 1e-6
 
 u32 MotionKind(u32 mode) { return (mode & kPacketMotionKindMask) >> kPacketMotionKindShift; }
-TrajectoryPose* PoseOf(InstanceNodeType0* node) { return reinterpret_cast<TrajectoryPose*>(node->trajectory); }
+TrajectoryPose* PoseOf(InstanceNodeType0* node) {
+  return reinterpret_cast<TrajectoryPose*>(node->trajectory);
+}
 ObjectPlace* PlaceOf(InstanceNodeType0* node) { return AgentContext(node)->place; }
 
 f32 FrameSeconds(const InstanceNodeType0* node, const TimeClock* clock) {
@@ -74,7 +76,8 @@ void CompleteSkippedMove(InstanceNodeType0* node, BehaviourRunner* runner, u32 m
     SyncPlacePosition(place);
     g = place->position;
     const s32 now = GetContextClock(AgentContext(node))->time;
-    const f32 r = mover->duration - static_cast<f32>(now - runner->packet_start) * qr::guest::TimeToTicks();
+    const f32 r =
+        mover->duration - static_cast<f32>(now - runner->packet_start) * qr::guest::TimeToTicks();
     if (r > 0.0f) {
       const Vector4& v = mover->velocity;
       g.x = g.x + r * v.x;
@@ -107,18 +110,21 @@ void StepInterpolation(InstanceNodeType0* node, BehaviourRunner* runner) {
     StepSkippedInterpolation(node, runner);
   }
   const u32 mode = runner->packet->mode;
-  if (mark && runner->pose == kPlacesItself && (mode & kPacketTranslates) != 0) MarkFrameStart(node);
+  if (mark && runner->pose == kPlacesItself && (mode & kPacketTranslates) != 0)
+    MarkFrameStart(node);
 }
 
 // The timed turn, then the move step of the packet's kind.
 void TurnThenMove(InstanceNodeType0* node, BehaviourRunner* runner, TimeClock* clock, u32 mode) {
   Mover* mover = node->mover;
-  if ((mode & kPacketRotates) != 0 && (mover->flags & kMoverTurnDone) == 0 && FUN_00233500(node, runner) != 0) {
+  if ((mode & kPacketRotates) != 0 && (mover->flags & kMoverTurnDone) == 0 &&
+      FUN_00233500(node, runner) != 0) {
     mover->flags |= kMoverTurnDone;
     if (TrajectoryPose* pose = PoseOf(node)) {
       const Vector4& goal = node->turn_record->target;
       pose->rotation = goal;
-      if (runner->pose != kPlacesItself) FUN_0018ded0(&goal, &pose->euler[0], &pose->euler[1], &pose->euler[2]);
+      if (runner->pose != kPlacesItself)
+        FUN_0018ded0(&goal, &pose->euler[0], &pose->euler[1], &pose->euler[2]);
     }
   }
   if ((mode & kPacketTranslates) != 0 && (mover->flags & kMoverMoveDone) == 0 &&
@@ -146,7 +152,8 @@ void FaceVelocity(InstanceNodeType0* node, f32 dt) {
   GetRotationVec_(&q, &look);
   InstanceContext* instance = AgentContext(node);
   ObjectPlace* place = instance->place;
-  const auto* particles = node->particle_set != 0 ? GuestPointer<ParticleSet>(node->particle_set) : nullptr;
+  const auto* particles =
+      node->particle_set != 0 ? GuestPointer<ParticleSet>(node->particle_set) : nullptr;
   SyncPlaceRotation(place);
   if (particles == nullptr || (particles->flags & kParticleSetHoldsKind5) == 0) {
     StoreInstanceRotation(instance, &q);
@@ -183,8 +190,9 @@ s32 MotionFrame(BehaviourRunner* runner, TimeClock* clock) {
   }
 
   mode = runner->packet->mode;
-  if (CutsceneEndsWaits(&node->prototype.base) && PacketReplaysSkippedFrames(mode) && node->rigid_body != nullptr &&
-      (mode & kPacketTranslates) != 0 && (mover->flags & kMoverMoveDone) == 0) {
+  if (CutsceneEndsWaits(&node->prototype.base) && PacketReplaysSkippedFrames(mode) &&
+      node->rigid_body != nullptr && (mode & kPacketTranslates) != 0 &&
+      (mover->flags & kMoverMoveDone) == 0) {
     CompleteSkippedMove(node, runner, mode);
   }
 
@@ -197,7 +205,8 @@ s32 MotionFrame(BehaviourRunner* runner, TimeClock* clock) {
   mode = runner->packet->mode;
   if ((mode & kPacketFacesVelocity) != 0) {
     FaceVelocity(node, dt);
-  } else if (const u32 style = (mode & kPacketStyleMask) >> kPacketStyleShift; style == 1 || style == 2) {
+  } else if (const u32 style = (mode & kPacketStyleMask) >> kPacketStyleShift;
+             style == 1 || style == 2) {
     SyncPlacePosition(place);
     const Vector4& p = place->position;
     const Vector4 travel{p.x - start.x, p.y - start.y, p.z - start.z, p.w};

@@ -55,7 +55,9 @@ Vector4 SyncedPosition(InstanceNodeType0* node) {
   return place->position;
 }
 
-Vector4 Gap(const Vector4& a, const Vector4& b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f}; }
+Vector4 Gap(const Vector4& a, const Vector4& b) {
+  return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f};
+}
 f32 DistanceSquared(const Vector4& a, const Vector4& b) {
   const Vector4 d = Gap(a, b);
   return gm::LengthSquared3(&d);
@@ -67,7 +69,9 @@ Vector4 Unit(const Vector4& v, f32 eps) {
   return Vector4{v.x * k, v.y * k, v.z * k, v.w};
 }
 
-const Vector4& Row(const Matrix4x4* m, u32 i) { return *reinterpret_cast<const Vector4*>(&m->m[4 * i]); }
+const Vector4& Row(const Matrix4x4* m, u32 i) {
+  return *reinterpret_cast<const Vector4*>(&m->m[4 * i]);
+}
 
 // The node's forward axis after the matrix is brought up to date.
 Vector4 Forward(InstanceNodeType0* node) {
@@ -124,7 +128,8 @@ void SteerVelocity(Mover* mover, const Vector4& f, f32 s) {
 }
 
 RigidBody* DynamicOf(const ObjectRigidBody* body) {
-  return body != nullptr && body->dynamic_body != 0 ? GuestPointer<RigidBody>(body->dynamic_body) : nullptr;
+  return body != nullptr && body->dynamic_body != 0 ? GuestPointer<RigidBody>(body->dynamic_body)
+                                                    : nullptr;
 }
 
 }  // namespace
@@ -155,7 +160,8 @@ void FUN_0020c0b0_n32(PacketFlightRecord* physics, const Vector4* a, f32 dt, f32
   }
 }
 
-s32 FUN_002329f0_n32(InstanceNodeType0* node, BehaviourRunner* runner, ControlPacket* packet, f32 dt) {
+s32 FUN_002329f0_n32(InstanceNodeType0* node, BehaviourRunner* runner, ControlPacket* packet,
+                     f32 dt) {
   PacketFlightRecord* physics = node->flight_record;
   const Vector4 p = SyncedPosition(node);
   const Vector4 g = node->move_record->target;
@@ -165,7 +171,8 @@ s32 FUN_002329f0_n32(InstanceNodeType0* node, BehaviourRunner* runner, ControlPa
   FUN_0020c0b0_n32(physics, &a, dt, B(physics));
   const Vector4& v = physics->mover->velocity;
   Vector4 q{p.x + v.x * dt, p.y + v.y * dt, p.z + v.z * dt, p.w};
-  if (node->trajectory != nullptr) reinterpret_cast<TrajectoryPose*>(node->trajectory)->position = q;
+  if (node->trajectory != nullptr)
+    reinterpret_cast<TrajectoryPose*>(node->trajectory)->position = q;
   if (runner->arrival_distance != 0.0f && DistanceSquared(q, g) < runner->arrival_distance) {
     FUN_0023ca10(node, packet, &q);
     return 1;
@@ -192,12 +199,14 @@ s32 FUN_002329f0_n32(InstanceNodeType0* node, BehaviourRunner* runner, ControlPa
   return 0;
 }
 
-s32 FUN_00232728_n32(InstanceNodeType0* node, BehaviourRunner* runner, ControlPacket* packet, f32 dt) {
+s32 FUN_00232728_n32(InstanceNodeType0* node, BehaviourRunner* runner, ControlPacket* packet,
+                     f32 dt) {
   node->prototype.flags |= kAgentInterpolated;
   Mover* mover = node->mover;
   const f32 gravity = C(node->flight_record);
   const f32 elapsed =
-      static_cast<f32>(GetContextClock(Instance(node))->time - runner->packet_start) * qr::guest::TimeToTicks();
+      static_cast<f32>(GetContextClock(Instance(node))->time - runner->packet_start) *
+      qr::guest::TimeToTicks();
   const Vector4 p = SyncedPosition(node);
   const Vector4 v = mover->velocity;
   mover->previous_velocity = v;

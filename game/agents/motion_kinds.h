@@ -15,9 +15,11 @@ struct TimeClock;
 // The move step of the packet's kind; 1 for a kind without a step of its own.
 s32 FUN_00231050(InstanceNodeType0* node, BehaviourRunner* runner, TimeClock* clock);
 // Kind 3: the spring toward the goal, damped (B of 0 or more) or speed-limited (B below 0).
-s32 FUN_002329f0_n32(InstanceNodeType0* node, BehaviourRunner* runner, ControlPacket* packet, f32 dt);
+s32 FUN_002329f0_n32(InstanceNodeType0* node, BehaviourRunner* runner, ControlPacket* packet,
+                     f32 dt);
 // Kind 4: the launch under gravity C; lands at the goal, or at the integrated point with bit 7.
-s32 FUN_00232728_n32(InstanceNodeType0* node, BehaviourRunner* runner, ControlPacket* packet, f32 dt);
+s32 FUN_00232728_n32(InstanceNodeType0* node, BehaviourRunner* runner, ControlPacket* packet,
+                     f32 dt);
 // Kinds 9 and 11: turns toward the goal and runs along the node's forward axis.
 s32 FUN_00231160_n32(InstanceNodeType0* node, BehaviourRunner* runner, f32 dt);
 // Kinds 10 and 12 without a dynamic body: pitch and turn toward the goal, fly along forward.

@@ -58,7 +58,8 @@ u32 Gather(const Perception* controller, InstanceNodeType0* node, u32* list, u32
 
 // The 15-bit type id of an instance: its object node's linked record's u16 at +6; none without.
 bool TypeIdOf(InstanceContext* instance, u32* id) {
-  auto* node = reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&instance->nodes, kObjectNodeClass));
+  auto* node =
+      reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&instance->nodes, kObjectNodeClass));
   if (node == nullptr || node->prototype.linked_record == 0) return false;
   u16 word;
   memcpy(&word, GuestPointer<u8>(node->prototype.linked_record) + 6, sizeof word);
@@ -89,7 +90,8 @@ u32 FUN_002348b8(const Perception* controller, InstanceNodeType0* node, u32* lis
   return Gather(controller, node, list, parameter);
 }
 
-u32 FUN_002349c0(const Perception* p, InstanceNodeType0* node, InstanceContext** out, u32 capacity) {
+u32 FUN_002349c0(const Perception* p, InstanceNodeType0* node, InstanceContext** out,
+                 u32 capacity) {
   u32 gathered[kNearbyQueryRoom + 3];
   const u32 found = Gather(p, node, gathered, p->gathering);
   u32 n = 0;
@@ -123,9 +125,10 @@ s32 NotifyInstancesAround(GameNode* node, f32 size) {
   query.words_12[kQueryRequired] = kNotifiedRequired;
   query.words_12[kQueryRejected] = kNotifiedRejected;
   SkipInQuery(&query, self);
-  const u32 count = self->chunk != nullptr
-                        ? QueryChunkInstances(self->chunk, &box, qr::guest::VisibilityKindMask(), &query)
-                        : 0;
+  const u32 count =
+      self->chunk != nullptr
+          ? QueryChunkInstances(self->chunk, &box, qr::guest::VisibilityKindMask(), &query)
+          : 0;
   s32 answer = static_cast<s32>(count);
   const u32 n = query.count < kMostNotified ? query.count : kMostNotified;
   for (u32 i = 0; i < n; ++i) {

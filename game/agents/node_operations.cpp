@@ -16,7 +16,8 @@
 void StopNodeEffects(InstanceNodeType0* node) {
   const u32 flags = node->prototype.flags;
   if ((flags & kNodeParticleEffects) != 0) {
-    if (node->particle_set != 0) StopParticleSetKind(GuestPointer<ParticleSet>(node->particle_set), 1);
+    if (node->particle_set != 0)
+      StopParticleSetKind(GuestPointer<ParticleSet>(node->particle_set), 1);
   } else {
     CallClassTableAt(node, 20, agent_slot::kRemoveEffectTriggers);
   }
@@ -32,13 +33,14 @@ void StopContactSound(InstanceNodeType0* node) {
 }
 QR_RETAIL_PORT(0x0023DC68, StopContactSound);
 
-s32 OfferNodeBehaviour(InstanceNodeType0* node, HeaderScript* behaviour, InstanceContext* argument, u32 priority,
-                       u32 slot) {
+s32 OfferNodeBehaviour(InstanceNodeType0* node, HeaderScript* behaviour, InstanceContext* argument,
+                       u32 priority, u32 slot) {
   const u32 index = slot & 0xFFu;
   if (index > 1) return 0;
   BehaviourRunner*& runner = node->runners[index];
   if (runner != nullptr) return OfferPendingBehaviour(runner, behaviour, argument, priority);
-  auto* memory = static_cast<BehaviourRunner*>(QR_ALLOCATE(sizeof(BehaviourRunner), "OfferNodeBehaviour"));
+  auto* memory =
+      static_cast<BehaviourRunner*>(QR_ALLOCATE(sizeof(BehaviourRunner), "OfferNodeBehaviour"));
   if (memory == nullptr) return 0;
   runner = ConstructScriptCall(memory, &node->prototype.base, index);
   runner->pending = behaviour;

@@ -24,7 +24,8 @@
 namespace {
 
 constexpr u32 kCullMeasureMask = 0x00FFFFFFu;  // the context's +336 below its clock number
-constexpr u32 kBlockRunsThrottled = 1u << 15;  // motion block +108: the trajectory runs off-frame too
+constexpr u32 kBlockRunsThrottled = 1u
+                                    << 15;  // motion block +108: the trajectory runs off-frame too
 
 // The node's lag behind the throttle's near bound, 0 inside it or for a node never throttled.
 u32 ThrottleLag(const InstanceNodeType0* node) {
@@ -66,7 +67,8 @@ void RunSkipped(InstanceNodeType0* node, TimeClock* clock) {
   Trajectory* t = node->trajectory;
   if (t != nullptr) {
     const MotionBlock* block = CurrentBlock(t);
-    if (block != nullptr && (block->flags & kBlockRunsThrottled) != 0) StepTrajectory(t, clock, node);
+    if (block != nullptr && (block->flags & kBlockRunsThrottled) != 0)
+      StepTrajectory(t, clock, node);
   }
   if (HasDynamicBody(node)) FUN_00230e58(node, clock);
 }
@@ -104,7 +106,8 @@ void RunFull(InstanceNodeType0* node, TimeClock* clock) {
   const bool second_runs = RunSlot(node, node->runners[1], clock);
   const bool first_runs = RunSlot(node, node->runners[0], clock);
   // A running behaviour has turned the node inside its runner's update already.
-  if (!second_runs && !first_runs && node->trajectory != nullptr) StepAgentOrientation(node->trajectory, node);
+  if (!second_runs && !first_runs && node->trajectory != nullptr)
+    StepAgentOrientation(node->trajectory, node);
   FUN_00230e58(node, clock);
   if ((flags & kAgentMeasureMove) != 0) {
     SyncPlacePosition(place);

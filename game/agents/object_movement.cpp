@@ -74,9 +74,10 @@ void FUN_0024bca0(ObjectRigidBody* r, TimeClock* clock, Vector4* out) {
     return;
   }
   const u32 last = n->prototype.base.stamp;
-  const f32 t = last == 0 ? 0.0f
-                          : qr::guest::TimeToTicks() *
-                                static_cast<f32>(static_cast<s32>(static_cast<u32>(clock->time) - last));
+  const f32 t = last == 0
+                    ? 0.0f
+                    : qr::guest::TimeToTicks() *
+                          static_cast<f32>(static_cast<s32>(static_cast<u32>(clock->time) - last));
   mover->previous_velocity = mover->velocity;
   if ((r->flags_f & kBodyGravity) == 0) return;
   Vector4& v = mover->velocity;
@@ -85,7 +86,8 @@ void FUN_0024bca0(ObjectRigidBody* r, TimeClock* clock, Vector4* out) {
     const f32 k = 1.0f - Damping(r);
     v.x = v.x * k, v.y = v.y * k, v.z = v.z * k;
   }
-  if ((r->flags_f & kSlowsOnImpact) != 0 && (r->flags_f & kContactBits) != 0 && SlowDown(r) > 0.0f) {
+  if ((r->flags_f & kSlowsOnImpact) != 0 && (r->flags_f & kContactBits) != 0 &&
+      SlowDown(r) > 0.0f) {
     if (SlowDown(r) > 1.0f) SlowDown(r) = 1.0f;
     const f32 k = 1.0f - SlowDown(r);
     v.x = v.x * k, v.y = v.y * k, v.z = v.z * k;
@@ -106,11 +108,12 @@ void FUN_0024bca0(ObjectRigidBody* r, TimeClock* clock, Vector4* out) {
     if (limited && most < gm::Abs(d.y)) d.y = d.y * (most / gm::Abs(d.y));
   }
   InstanceContext* c = n->prototype.base.owner;
-  if ((gm::Abs(d.x) > kStillMove || gm::Abs(d.y) > kStillMove || gm::Abs(d.z) > kStillMove) && c != nullptr &&
-      c->place != nullptr) {
+  if ((gm::Abs(d.x) > kStillMove || gm::Abs(d.y) > kStillMove || gm::Abs(d.z) > kStillMove) &&
+      c != nullptr && c->place != nullptr) {
     ObjectPlace* place = c->place;
     if ((place->flags & kPlaceTranslationNewer) != 0) {
-      place->position = Vector4{place->matrix.m[12], place->matrix.m[13], place->matrix.m[14], place->matrix.m[15]};
+      place->position = Vector4{place->matrix.m[12], place->matrix.m[13], place->matrix.m[14],
+                                place->matrix.m[15]};
     }
     place->position.x = place->position.x + d.x;
     place->position.y = place->position.y + d.y;

@@ -30,7 +30,8 @@ s32 ObjectNodeChangeChunk(InstanceNodeType0* node, u32, const u8* message) {
     if (in_first) BodyRegisterAddFirst(to, body);
     if (in_second) BodyRegisterAddSecond(to, body);
   }
-  if (node->particle_set != 0) HandOverParticleSet(GuestPointer<ParticleSet>(node->particle_set), 0, message);
+  if (node->particle_set != 0)
+    HandOverParticleSet(GuestPointer<ParticleSet>(node->particle_set), 0, message);
   return 1;
 }
 

@@ -1,5 +1,5 @@
-// Releasing an object node's motion parts: one part at a time, all of them for reuse (reset), or the
-// moving ones (motion shutdown).
+// Releasing an object node's motion parts: one part at a time, all of them for reuse (reset), or
+// the moving ones (motion shutdown).
 #include "game/agents/object_node_parts.h"
 
 #include "game/agents/agent_body.h"
@@ -35,11 +35,16 @@ constexpr u32 kInstanceUserMessage = 0x100u;
 constexpr u32 kInstanceContactResponse = 0x8000u;
 constexpr u32 kAttachmentNodeKind = 6;
 
-void CallSlot24(InstanceNodeType0* node) { CallClassTableAt(node, 20, agent_slot::kRemoveEffectTriggers); }
-s32 CallSlot42(InstanceNodeType0* node) {
-  return CallClassTableAt(node, 20, agent_slot::kStateWithoutPacket, static_cast<BehaviourRunner*>(nullptr));
+void CallSlot24(InstanceNodeType0* node) {
+  CallClassTableAt(node, 20, agent_slot::kRemoveEffectTriggers);
 }
-void CallSlot44(InstanceNodeType0* node) { CallClassTableAt(node, 20, object_node_slot::kMotionStopped); }
+s32 CallSlot42(InstanceNodeType0* node) {
+  return CallClassTableAt(node, 20, agent_slot::kStateWithoutPacket,
+                          static_cast<BehaviourRunner*>(nullptr));
+}
+void CallSlot44(InstanceNodeType0* node) {
+  CallClassTableAt(node, 20, object_node_slot::kMotionStopped);
+}
 
 void DeleteRunnerSlots(InstanceNodeType0* node) {
   for (BehaviourRunner*& runner : node->runners) {

@@ -40,15 +40,19 @@ constexpr f32 kDefaultLaunchGravity = 30.0f;
 constexpr f32 kPushSoftening = 4.0f;
 constexpr gm::FloatConstant kStrikeSpeedSquared{0x358637BEu};  // 1.0000001e-6
 
-MotionBlock* Queued(InstanceNodeType0* node) { return GuestPointer<MotionBlock>(node->queued_motion); }
+MotionBlock* Queued(InstanceNodeType0* node) {
+  return GuestPointer<MotionBlock>(node->queued_motion);
+}
 
 bool Runs(const InstanceNodeType0* node, const MotionBlock* record) {
   const auto* pose = reinterpret_cast<const TrajectoryPose*>(node->trajectory);
-  return pose != nullptr && pose->active_motion == reinterpret_cast<const TrajectoryMotion*>(record);
+  return pose != nullptr &&
+         pose->active_motion == reinterpret_cast<const TrajectoryMotion*>(record);
 }
 
 DynamicBody* WorldBody(const InstanceNodeType0* node) {
-  return node->rigid_body != nullptr ? GuestPointer<DynamicBody>(node->rigid_body->dynamic_body) : nullptr;
+  return node->rigid_body != nullptr ? GuestPointer<DynamicBody>(node->rigid_body->dynamic_body)
+                                     : nullptr;
 }
 
 f32 SpeedSquared(const Vector4* v) { return gm::LengthSquared3(v); }
@@ -67,7 +71,8 @@ void StartOnTouch(InstanceNodeType0* node, MotionBlock* record) {
 
 }  // namespace
 
-s32 FUN_0023d970(InstanceNodeType0* node, InstanceContext* other, const Vector4* point, const Vector4* velocity) {
+s32 FUN_0023d970(InstanceNodeType0* node, InstanceContext* other, const Vector4* point,
+                 const Vector4* velocity) {
   if (other != nullptr) FUN_0023dcb0(node, other, point, velocity);
   // The collider pass's notice gives neither a point nor a velocity: no impact.
   const f32 s = velocity != nullptr && point != nullptr ? SpeedSquared(velocity) : 0.0f;
@@ -77,11 +82,12 @@ s32 FUN_0023d970(InstanceNodeType0* node, InstanceContext* other, const Vector4*
   }
   const u32 record = node->prototype.linked_record;
   if (record == 0) return 0;
-  return CallClassTableAt(GuestPointer<void>(record), kObjectContextTableWord, kTouchedSlot, other, point,
-                          velocity);
+  return CallClassTableAt(GuestPointer<void>(record), kObjectContextTableWord, kTouchedSlot, other,
+                          point, velocity);
 }
 
-void FUN_0023dcb0(InstanceNodeType0* node, InstanceContext* other, const Vector4* point, const Vector4* velocity) {
+void FUN_0023dcb0(InstanceNodeType0* node, InstanceContext* other, const Vector4* point,
+                  const Vector4* velocity) {
   MotionBlock* record = Queued(node);
   if (record == nullptr) return;
   if (Runs(node, record)) {

@@ -14,10 +14,12 @@ struct InstanceNodeType0;
 // notice: no impact): the contact response when there is an other, a noise for a physics-world
 // body hit harder than a squared speed of 10, then the linked object record's answer (slot 7; 0
 // without a record), which may veto the contact.
-s32 FUN_0023d970(InstanceNodeType0* node, InstanceContext* other, const Vector4* point, const Vector4* velocity);
+s32 FUN_0023d970(InstanceNodeType0* node, InstanceContext* other, const Vector4* point,
+                 const Vector4* velocity);
 // The queued motion record's response to `other`: a frozen body woken (and struck with the
 // velocity) while the record runs, else the record started when it starts on touch; then its end.
-void FUN_0023dcb0(InstanceNodeType0* node, InstanceContext* other, const Vector4* point, const Vector4* velocity);
+void FUN_0023dcb0(InstanceNodeType0* node, InstanceContext* other, const Vector4* point,
+                  const Vector4* velocity);
 // The end of a contact response: `other` attached as a rider when the record asks and it
 // qualifies, and sent the record's trigger message when the record asks.
 void FUN_0023bd30(InstanceNodeType0* node, InstanceContext* other);

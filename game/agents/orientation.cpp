@@ -39,7 +39,9 @@ void Face(Trajectory* t, InstanceNodeType0* node, const MotionBlock* block) {
   switch ((block->mode >> 26) & 3u) {
     case 2: FUN_0022ea88_n32(node, &d, t->pose.measure); break;
     case 1: FUN_0022e8c8_n32(node, &d, t->pose.measure); break;
-    case 3: FUN_0022ec40_n32(node, &d, block->flags & kFlagsAbsoluteStep, 0.0f, block->value_36); break;
+    case 3:
+      FUN_0022ec40_n32(node, &d, block->flags & kFlagsAbsoluteStep, 0.0f, block->value_36);
+      break;
     default: {
       s32 heading = 0;
       FUN_0018cfc0(&heading, &d);
@@ -150,7 +152,8 @@ void StepAgentOrientation(Trajectory* trajectory, InstanceNodeType0* agent) {
   }
 }
 
-void FUN_0022ec40_n32(InstanceNodeType0* node, const Vector4* axes, u32 absolute, f32, f32 degrees) {
+void FUN_0022ec40_n32(InstanceNodeType0* node, const Vector4* axes, u32 absolute, f32,
+                      f32 degrees) {
   const s32 units = FloatToInt(degrees * kDegreesToUnits);
   u32 axis = 0;
   f32 c = axes->x;

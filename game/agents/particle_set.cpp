@@ -140,7 +140,8 @@ s32 CreateParticleSetEmitter(u32 definition, s32 effect, u32, GameNode* node) {
   SyncPlacePosition(instance->place);
   const Vector4 position = instance->place->position;
   const u32 kind = static_cast<u32>(effect);
-  if (Attached(Definition(definition))) return CreateInstanceParticleEmitter(instance, kind, 0, &position);
+  if (Attached(Definition(definition)))
+    return CreateInstanceParticleEmitter(instance, kind, 0, &position);
   return SpawnInstanceParticles(instance, kind, 0, &position);
 }
 

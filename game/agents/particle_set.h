@@ -36,7 +36,8 @@ static_assert(sizeof(ParticleSet) == kParticleSetBytes);
 
 // What the set reads of an effect definition (the script's or the title's data).
 namespace particle_definition {
-inline constexpr u32 kFlags = 0;        // u64: bit 18 and bits 19-22 the emission point's mode, bit 37 the offset applies, bits 50-52 the effect kind
+inline constexpr u32 kFlags = 0;  // u64: bit 18 and bits 19-22 the emission point's mode, bit 37
+                                  // the offset applies, bits 50-52 the effect kind
 inline constexpr u32 kAttachByte = 6;   // bit 5: a looping emitter attached to the instance
 inline constexpr u32 kEffectId = 12;    // s16, -1 none
 inline constexpr u32 kKeyPoint = 34;    // u8, 63 the instance's origin

@@ -21,7 +21,9 @@ s32 FindPerceptionKind(const PerceptionSet* set, u32 kind) {
   return -1;
 }
 
-u32 HasPerceptionKind(const PerceptionSet* set, u32 kind) { return FindPerceptionKind(set, kind) >= 0 ? 1 : 0; }
+u32 HasPerceptionKind(const PerceptionSet* set, u32 kind) {
+  return FindPerceptionKind(set, kind) >= 0 ? 1 : 0;
+}
 
 u32 PerceptionSlotOfKind(const PerceptionSet* set, u32 kind, s32* slot) {
   const s32 i = FindPerceptionKind(set, kind);
@@ -70,7 +72,8 @@ void InitPerceptionSet(PerceptionSet* set) {
 u32 AppendPerception(PerceptionSet* set, const u32* descriptor) {
   constexpr u32 kNotAdded = 255;
   const u32 count = PerceptionCount(set);
-  if (count >= kPerceptionEntries || FindPerceptionKind(set, *descriptor & 7u) >= 0) return kNotAdded;
+  if (count >= kPerceptionEntries || FindPerceptionKind(set, *descriptor & 7u) >= 0)
+    return kNotAdded;
   set->entries[count] = GuestAddress(descriptor);
   set->count = (set->count & ~15u) | (count + 1);
   return count + 1;

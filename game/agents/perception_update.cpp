@@ -32,7 +32,8 @@ constexpr u32 kStrengthRecordWord = 16;  // the linked record's word naming the 
 constexpr u32 kStrengthOffset = 8;
 
 InstanceNodeType0* ObjectNodeOf(InstanceContext* instance) {
-  return instance != nullptr ? AsObjectNode(GetGameNode_(&instance->nodes, kObjectNodeClass)) : nullptr;
+  return instance != nullptr ? AsObjectNode(GetGameNode_(&instance->nodes, kObjectNodeClass))
+                             : nullptr;
 }
 
 Vector4 PositionOf(InstanceContext* instance) {
@@ -70,7 +71,8 @@ void StepPerception(PerceptionSet* set, TimeClock* clock, InstanceNodeType0* nod
     const auto* p = GuestPointer<const Perception>(set->entries[j]);
     if (p == nullptr) continue;
     const s32 now = clock->time;
-    if (!(p->period <= qr::guest::TimeToTicks() * static_cast<f32>(now - set->last_update[j]))) continue;
+    if (!(p->period <= qr::guest::TimeToTicks() * static_cast<f32>(now - set->last_update[j])))
+      continue;
     set->last_update[j] = now;
     switch (p->kind & 7u) {
       case kKindSensing: FUN_00234ac8(p, 0, node, &set->values[j], &set->direction); break;
@@ -81,7 +83,8 @@ void StepPerception(PerceptionSet* set, TimeClock* clock, InstanceNodeType0* nod
   }
 }
 
-void FUN_00234ac8(const Perception* p, u32, InstanceNodeType0* node, f32* value, Vector4* direction) {
+void FUN_00234ac8(const Perception* p, u32, InstanceNodeType0* node, f32* value,
+                  Vector4* direction) {
   *direction = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   InstanceContext* sensed[kMostSensedInstances];
   const u32 n = FUN_002349c0(p, node, sensed, kMostSensedInstances);
@@ -96,7 +99,8 @@ void FUN_00234ac8(const Perception* p, u32, InstanceNodeType0* node, f32* value,
       f32 s = StrengthOf(x);
       const f32 f = FUN_00234e70(0, node, x);
       const Vector4 e{self.x - there.x, self.y - there.y, self.z - there.z, 1.0f};
-      const f32 q = ClampFloat(Quotient(gm::LengthSquared3(&e), p->distance_scale), p->low, p->high);
+      const f32 q =
+          ClampFloat(Quotient(gm::LengthSquared3(&e), p->distance_scale), p->low, p->high);
       s = (s + f * p->facing_weight) * (1.0f - q);
       const Vector4 u = Unit(e);
       direction->x += s * u.x;

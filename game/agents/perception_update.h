@@ -1,7 +1,7 @@
 // The per-frame update of an agent's perceptions (its PerceptionSet, perception_set.h): each
 // enabled perception updates at most once a period, by kind: 0 senses the instances around the
-// agent (a value from their strength, facing and distance, and the direction toward them), 1 drifts,
-// 2 reads the agent's own speed. Perception records are script data. Game fiber only.
+// agent (a value from their strength, facing and distance, and the direction toward them), 1
+// drifts, 2 reads the agent's own speed. Perception records are script data. Game fiber only.
 #pragma once
 
 #include <stddef.h>
@@ -41,7 +41,8 @@ inline constexpr u32 kMostSensedInstances = 64;
 // (a period of 0 updates on every call), by its kind; other kinds only take the time.
 void StepPerception(PerceptionSet* set, TimeClock* clock, InstanceNodeType0* node);
 // Kind 0: the value and the direction from the instances the gathering senses.
-void FUN_00234ac8(const Perception* p, u32 unused, InstanceNodeType0* node, f32* value, Vector4* direction);
+void FUN_00234ac8(const Perception* p, u32 unused, InstanceNodeType0* node, f32* value,
+                  Vector4* direction);
 // Kind 1: the value drifts by drift x 0.3 within [low, high]; answers the new value.
 f32 FUN_0023efa0(const Perception* p, u32 unused, u32 unused2, f32* value);
 // Kind 2: the value is speed scale x the agent's speed within [low, high]; answers it.

@@ -4,7 +4,9 @@
 #include "game/loading/stream.h"
 #include "game/platform/ports.h"
 
-void ReadPositionRecord(Vector4* record, Stream* stream) { StreamReadBytes(stream, record, sizeof(Vector4), 1); }
+void ReadPositionRecord(Vector4* record, Stream* stream) {
+  StreamReadBytes(stream, record, sizeof(Vector4), 1);
+}
 
 void DestroyPositionRecord(Vector4* record, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(record);

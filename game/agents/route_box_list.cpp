@@ -4,7 +4,8 @@
 #include "game/world/bounding_box.h"
 #include "game/world/segment_cast.h"
 
-void ListRoutePointsInBox(const RouteNetwork* network, u16 value, const BoundingBox* box, RouteBoxList* out) {
+void ListRoutePointsInBox(const RouteNetwork* network, u16 value, const BoundingBox* box,
+                          RouteBoxList* out) {
   const u32* slots = network->points != 0 ? GuestPointer<const u32>(network->points) : nullptr;
   for (u32 i = 0; slots != nullptr && i < network->point_count; ++i) {
     if (slots[i] == 0) continue;

@@ -25,7 +25,8 @@ void FreeLink(u32 address) {
   if (address != 0) MemoryDeallocate2_(GuestPointer<void>(address));
 }
 
-// Puts a record into slot i of an array of `count`, freeing the one there; outside, frees the record.
+// Puts a record into slot i of an array of `count`, freeing the one there; outside, frees the
+// record.
 void Replace(u32 array, u16 count, u16 i, u32 record, void (*free)(u32)) {
   if (array == 0 || i >= count) {
     free(record);
@@ -207,6 +208,8 @@ bool OnEdgeNode(const RoutePoint* point, const InstanceContext* instance) {
   return dx * dx + dz * dz < p.w * p.w;
 }
 
-bool FUN_0022c760(const RoutePoint* point, const GameNode* node) { return OnEdgeNode(point, node->owner); }
+bool FUN_0022c760(const RoutePoint* point, const GameNode* node) {
+  return OnEdgeNode(point, node->owner);
+}
 
 QR_RETAIL_PORT(0x0022C760, FUN_0022c760);

@@ -88,4 +88,5 @@ static_assert(offsetof(RouteBoxList, count) == 1024);
 // Lists every point inside the box (bounds inclusive) in index order: each adds `value` and the
 // point's index at the count, which then grows by one in 8 bits, so a 257th point overwrites the
 // first pair and the list never leaves its 256 entries. Empty slots are passed over.
-void ListRoutePointsInBox(const RouteNetwork* network, u16 value, const BoundingBox* box, RouteBoxList* out);
+void ListRoutePointsInBox(const RouteNetwork* network, u16 value, const BoundingBox* box,
+                          RouteBoxList* out);

@@ -39,7 +39,9 @@ CharacterPlacement* NodeTargetPlacement(GameNode* node) {
   return &reinterpret_cast<InstanceNodePrototype*>(node)->placement;
 }
 
-void UseOwnPlacement(GameNode* node) { ClearComebackPlacement(reinterpret_cast<InstanceNodePrototype*>(node)); }
+void UseOwnPlacement(GameNode* node) {
+  ClearComebackPlacement(reinterpret_cast<InstanceNodePrototype*>(node));
+}
 
 QR_RETAIL_PORT(0x0023D4C0, ClearComebackPlacement);
 QR_RETAIL_PORT(0x0023D510, SetComebackPlacement);

@@ -37,7 +37,8 @@ void FUN_0022e8c8_n32(InstanceNodeType0* node, const Vector4* travel, f32 radius
 // Facing mode 3: turns the node about X, Y or Z (the first non-zero component of `axes`, made
 // positive when `absolute` is non-zero) by that component x `degrees`, in whole 16-bit units;
 // nothing for a turn that truncates to 0. The fourth argument is not read.
-void FUN_0022ec40_n32(InstanceNodeType0* node, const Vector4* axes, u32 absolute, f32 spare, f32 degrees);
+void FUN_0022ec40_n32(InstanceNodeType0* node, const Vector4* axes, u32 absolute, f32 spare,
+                      f32 degrees);
 // The matrix's rotation as a unit quaternion (0 when its length is not above 1e-10).
 Vector4 UnitRotationOf(const Matrix4x4* matrix);
 // Turns the place about X, then Y, then Z by the three 16-bit angles; 1 when any turn changed it.

@@ -30,7 +30,8 @@ void PutBackAt(InstanceContext* instance, const Vector4& position, const Vector4
 
 }  // namespace
 
-void PutBackStuckBody(Trajectory* trajectory, InstanceNodeType0* node, InstanceContext* instance, DynamicBody* body) {
+void PutBackStuckBody(Trajectory* trajectory, InstanceNodeType0* node, InstanceContext* instance,
+                      DynamicBody* body) {
   auto* pose = reinterpret_cast<TrajectoryPose*>(trajectory);
   const TrajectoryMotion* motion = pose->active_motion;
   if (motion != nullptr && (motion->flags & kPutBackStuckBody) != 0) {

@@ -20,6 +20,6 @@ void DesignatedPosition(Vector4* out, u32 space, BehaviourRunner* runner, const 
 
 struct ObjectPlace;
 // The place of the instance a designator names (the space is not used): point selector 251 the
-// focus object's; 255 the agent's own for instance selector 255, else that receiver's of the running
-// behaviour; 0 for any other point selector, no focus object or an empty receiver.
+// focus object's; 255 the agent's own for instance selector 255, else that receiver's of the
+// running behaviour; 0 for any other point selector, no focus object or an empty receiver.
 ObjectPlace* FUN_0022e0b8(BehaviourRunner* runner, u32 space, u32 point, u32 instance);

@@ -80,10 +80,12 @@ Named ByPointSelector(Agent* agent, BehaviourRunner* runner, u32 point) {
   switch (point) {
     case ps::kPlayer: {
       const auto* reference = GuestPointer<const ReferenceRecord>(qr::guest::PlayerContextRef());
-      return Instance(reference != nullptr ? static_cast<InstanceContext*>(reference->target) : nullptr);
+      return Instance(reference != nullptr ? static_cast<InstanceContext*>(reference->target)
+                                           : nullptr);
     }
     case ps::kArgument: return Instance(runner->argument);
-    case ps::kFocusPosition: return HasFocusPosition(agent) ? Point(agent->player_position) : Named{};
+    case ps::kFocusPosition:
+      return HasFocusPosition(agent) ? Point(agent->player_position) : Named{};
     case ps::kStoredA: return Instance(AgentRef2(agent, true));
     case ps::kStoredB: return Instance(AgentRef1(agent));
     case ps::kNothing:
@@ -96,7 +98,9 @@ Named ByPointSelector(Agent* agent, BehaviourRunner* runner, u32 point) {
     }
     case ps::kFocusObject: return Instance(FocusObject(agent));
     case ps::kStoredPoint:
-      return (agent->prototype.flags & kAgentFocusPosition) != 0 ? Point(agent->prototype.focus.position) : Named{};
+      return (agent->prototype.flags & kAgentFocusPosition) != 0
+                 ? Point(agent->prototype.focus.position)
+                 : Named{};
     case ps::kNextKey:
     case ps::kCurrentKey: {
       KeyPath* path = KeysOf(agent);
@@ -159,7 +163,8 @@ Space SpaceOf(u32 space, Agent* agent, InstanceContext* designated, bool offset_
       break;
     }
     case 5: {
-      InstanceContext* carrier = agent->rigid_body != nullptr ? agent->rigid_body->carrier : nullptr;
+      InstanceContext* carrier =
+          agent->rigid_body != nullptr ? agent->rigid_body->carrier : nullptr;
       if (carrier == nullptr) break;
       s.base = PositionOf(carrier);
       SetFrame(&s, MatrixOf(carrier->place));
@@ -201,7 +206,9 @@ void DesignatedPosition(Vector4* out, u32 space, BehaviourRunner* runner, const 
     named = Instance(receiver);
   }
   const Space s = SpaceOf(space, agent, named.instance, offset != nullptr);
-  Vector4 p = named.instance != nullptr ? PositionOf(named.instance) : named.has_point ? named.point : s.base;
+  Vector4 p = named.instance != nullptr ? PositionOf(named.instance)
+              : named.has_point         ? named.point
+                                        : s.base;
   if (offset != nullptr && s.has_frame) AddInFrame(&p, *offset, s.frame);
   *out = p;
 }

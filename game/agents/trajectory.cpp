@@ -1,6 +1,6 @@
 // The trajectory: its record, starting a motion block on it, the per-frame controller of the cycle
-// kind (three wave channels into a position offset or a rotation, with fades), the stuck-track reset
-// and the node operations that run blocks on it.
+// kind (three wave channels into a position offset or a rotation, with fades), the stuck-track
+// reset and the node operations that run blocks on it.
 #include "game/agents/trajectory.h"
 
 #include "game/agents/agent_body.h"
@@ -47,7 +47,9 @@ constexpr f32 kStuckSpeed = 0.4f;           // squared motion below which a fram
 constexpr u32 kStuckFrames = 49;
 constexpr u32 kAgentStickToContact = 1u << 14;  // node flags: set by a launch as a body
 
-const WobbleBlock* Waves(const MotionBlock* block) { return reinterpret_cast<const WobbleBlock*>(block); }
+const WobbleBlock* Waves(const MotionBlock* block) {
+  return reinterpret_cast<const WobbleBlock*>(block);
+}
 bool ChannelOn(const MotionBlock* block, u32 i) { return (block->flags & (1u << (3 + i))) != 0; }
 f32 Seconds(s32 ticks) { return static_cast<f32>(ticks) * qr::guest::TimeToTicks(); }
 
@@ -70,15 +72,19 @@ Trajectory* ReferenceTrajectory(InstanceNodeType0* node, u32 mode) {
 
 // The channel values turned by a matrix's rotation rows.
 Vector4 Rotated(const Vector4& ch, const Matrix4x4& m) {
-  return Vector4{ch.x * m.m[0] + ch.y * m.m[4] + ch.z * m.m[8], ch.x * m.m[1] + ch.y * m.m[5] + ch.z * m.m[9],
+  return Vector4{ch.x * m.m[0] + ch.y * m.m[4] + ch.z * m.m[8],
+                 ch.x * m.m[1] + ch.y * m.m[5] + ch.z * m.m[9],
                  ch.x * m.m[2] + ch.y * m.m[6] + ch.z * m.m[10], 0.0f};
 }
-Vector4 Plus(const Vector4& a, const Vector4& b) { return Vector4{a.x + b.x, a.y + b.y, a.z + b.z, a.w}; }
+Vector4 Plus(const Vector4& a, const Vector4& b) {
+  return Vector4{a.x + b.x, a.y + b.y, a.z + b.z, a.w};
+}
 
 // The offset of the channel values by frame mode, when the block has no key point. Frame mode 4
 // turns them by the frame in which the agent sees its stored-space instance (+172) and adds the
 // start position; without a stored-space instance it is the default.
-void PositionOutput(Trajectory* t, InstanceNodeType0* node, const MotionBlock* block, const Vector4& ch) {
+void PositionOutput(Trajectory* t, InstanceNodeType0* node, const MotionBlock* block,
+                    const Vector4& ch) {
   const Vector4 plain{ch.x, ch.y, ch.z, 1.0f};
   if (block->key_point != kNoKeyPoint) {
     t->pose.cycle_offset = plain;
@@ -207,14 +213,15 @@ void TurnBodyTowardFocus(RigidBody* body, InstanceNodeType0* node, f32 rate) {
   body->frame_torque.y += rate * (d.z * z[0] - d.x * z[2]);
   body->frame_torque.z += rate * (d.x * z[1] - d.y * z[0]);
 }
-// The body kinds' step: the stuck test, the motion-state record, the turn toward the focus, the free
-// and sized bodies' stick-to-contact step, the anchored body's corner springs and the spin.
+// The body kinds' step: the stuck test, the motion-state record, the turn toward the focus, the
+// free and sized bodies' stick-to-contact step, the anchored body's corner springs and the spin.
 s32 StepBodyBlock(Trajectory* t, TimeClock* clock, InstanceNodeType0* node, MotionBlock* block) {
   ObjectRigidBody* record = node->rigid_body;
   if (record == nullptr || record->dynamic_body == 0) return 0;
   auto* body = GuestPointer<RigidBody>(record->dynamic_body);
   InstanceContext* c = AgentContext(node);
-  const bool tested = (block->response_word & kBodyNoStuckTest) == 0 && (body->flags & 0x08u) == 0 &&
+  const bool tested = (block->response_word & kBodyNoStuckTest) == 0 &&
+                      (body->flags & 0x08u) == 0 &&
                       ((body->flags & 0x14u) != 0 || (t->state & kTrajectoryStateAnchored) != 0);
   if (tested) {
     const Vector4 a = PositionOf(c);
@@ -243,7 +250,8 @@ s32 StepBodyBlock(Trajectory* t, TimeClock* clock, InstanceNodeType0* node, Moti
   }
   if (block->turn_rate > 0.0f) TurnBodyTowardFocus(body, node, block->turn_rate);
   const u32 kind = MotionBlockKind(block);
-  if ((kind == 2 || kind == 3) && (node->prototype.flags & kAgentStickToContact) != 0) FUN_0023bb70(t, node);
+  if ((kind == 2 || kind == 3) && (node->prototype.flags & kAgentStickToContact) != 0)
+    FUN_0023bb70(t, node);
   if (kind == 1) AnchorBodySprings(t, node, body);
   const f32 spin = block->rate[1];
   switch ((block->response_word >> 4) & 3u) {
@@ -309,7 +317,8 @@ Trajectory* ConstructTrajectory(Trajectory* trajectory) {
   return trajectory;
 }
 
-s32 StartTrajectoryBlock(Trajectory* t, MotionBlock* block, TimeClock* clock, InstanceNodeType0* node) {
+s32 StartTrajectoryBlock(Trajectory* t, MotionBlock* block, TimeClock* clock,
+                         InstanceNodeType0* node) {
   if (const MotionBlock* old = CurrentBlock(t)) {
     if ((old->flags & kFlagsInherited) != 0) block->flags |= kFlagsInherited;
     block->class_mask |= old->class_mask;
@@ -369,7 +378,8 @@ void FUN_0023aaa8(Trajectory* t, const Trajectory* other, f32* out0, f32* out1, 
   f32* out[3] = {out0, out1, out2};
   for (u32 i = 0; i < 3; ++i) {
     if (!ChannelOn(block, i)) continue;
-    const s32 phase = static_cast<s32>(static_cast<u32>(t->start_phase[i] + other->phase[i]) & 0xFFFFu);
+    const s32 phase =
+        static_cast<s32>(static_cast<u32>(t->start_phase[i] + other->phase[i]) & 0xFFFFu);
     f32 value = 0.0f;
     if (i == 0) value = WobbleAxisValue(Waves(block), &phase, t->amplitude[i]);
     if (i == 1) value = WobbleAxisValueY(Waves(block), &phase, t->amplitude[i]);

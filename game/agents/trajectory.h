@@ -166,7 +166,8 @@ u32 FUN_00238708(Trajectory* trajectory, InstanceNodeType0* node);
 s32 FUN_0023a600(Trajectory* trajectory, InstanceNodeType0* node);
 // Retargets (FUN_00240a78_n32) or sets the offsets of (FUN_00240b68_n32) the path-point link by
 // which a stuck body hangs on what it touched (prototype_operations.cpp).
-void FUN_00240a78_n32(Trajectory* trajectory, InstanceNodeType0* node, InstanceContext* target, f32 x);
+void FUN_00240a78_n32(Trajectory* trajectory, InstanceNodeType0* node, InstanceContext* target,
+                      f32 x);
 void FUN_00240b68_n32(Trajectory* trajectory, InstanceNodeType0* holder, f32 x);
 
 struct AttachmentLink;
@@ -179,4 +180,5 @@ AttachmentLink* AttachmentOf(InstanceContext* holder, InstanceContext* attached)
 // trajectory's goal position and rotation, going on the moved list only where it changed; then the
 // trajectory's counter (+264, 16 bits) is cleared, the node's operation 44 called, flag bit 18
 // cleared and the body frozen.
-void PutBackStuckBody(Trajectory* trajectory, InstanceNodeType0* node, InstanceContext* instance, DynamicBody* body);
+void PutBackStuckBody(Trajectory* trajectory, InstanceNodeType0* node, InstanceContext* instance,
+                      DynamicBody* body);

@@ -21,9 +21,8 @@ constexpr gm::FloatConstant kLeastTravel{0x3A83126Fu};    // 0.001
 constexpr u32 kUnitsDegrees = 1;
 constexpr u32 kUnitsRadians = 0;
 
-
-
-// x, y and z scaled to unit length; a vector whose squared length is not above 2.4999998e-9 becomes 0.
+// x, y and z scaled to unit length; a vector whose squared length is not above 2.4999998e-9 becomes
+// 0.
 Vector4 Normalised(Vector4 v) {
   const f32 k = RSQRT_n32(&v, gm::kNormaliseEps);
   v.x = v.x * k;
@@ -91,8 +90,9 @@ f32 OrientTowardsPoint(InstanceContext* instance, const Vector4* point, u32 worl
   const f32 h = gm::Dot3(f0, f1);
   Matrix4x4 wanted;
   if (lean != 0.0f) {
-    const Vector4 u = Normalised(Vector4{lean * d.x + 1.25f * up.x, (lean * d.y + 1.25f * up.y) + 1.5f,
-                                         lean * d.z + 1.25f * up.z, 1.0f});
+    const Vector4 u =
+        Normalised(Vector4{lean * d.x + 1.25f * up.x, (lean * d.y + 1.25f * up.y) + 1.5f,
+                           lean * d.z + 1.25f * up.z, 1.0f});
     wanted = Rows(gm::Cross3(u, f1, 1.0f), gm::Cross3(gm::Cross3(f1, u, 1.0f), f1, 1.0f), f1);
   } else if (world_up != 0) {
     FUN_001861d0(&wanted, &f1);

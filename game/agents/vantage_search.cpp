@@ -37,7 +37,9 @@ f32 BoxHeight(const InstanceContext* c) {
   const f32* box = reinterpret_cast<const f32*>(c->collision.world_box);
   return box[5] - box[1];
 }
-Vector4 Minus(const Vector4& a, const Vector4& b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f}; }
+Vector4 Minus(const Vector4& a, const Vector4& b) {
+  return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 0.0f};
+}
 
 // The played instance the search looks for (the record at the global's address holds it).
 InstanceContext* ReferenceInstance() {
@@ -46,7 +48,8 @@ InstanceContext* ReferenceInstance() {
 }
 
 // The candidate's score: 0 when the line from it to the target is blocked.
-f32 Score(InstanceNodeType0* node, const MotionBlock* block, const RoutePoint* point, InstanceContext* reference) {
+f32 Score(InstanceNodeType0* node, const MotionBlock* block, const RoutePoint* point,
+          InstanceContext* reference) {
   InstanceContext* own = AgentContext(node);
   Vector4 t = reference != nullptr ? PositionOf(reference) : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   if (reference != nullptr) t.y += 0.5f * BoxHeight(reference);
@@ -58,7 +61,9 @@ f32 Score(InstanceNodeType0* node, const MotionBlock* block, const RoutePoint* p
   InitInstanceQuery(&query, results);
   SkipInQuery(&query, own);
   query.skipped[1] = GuestAddress(reference);
-  if ((LineOfSight(own->chunk, &p, &d, kVantageRayOption, &query, qr::guest::SightKindMask()) & 1) != 0) return 0.0f;
+  if ((LineOfSight(own->chunk, &p, &d, kVantageRayOption, &query, qr::guest::SightKindMask()) &
+       1) != 0)
+    return 0.0f;
   const Vector4 pt = Minus(p, t);
   const Vector4 pa = Minus(p, a);
   const Vector4 at = Minus(a, t);
@@ -66,7 +71,8 @@ f32 Score(InstanceNodeType0* node, const MotionBlock* block, const RoutePoint* p
   const f32 k = RSQRT_n32(&n, kUnitEps);
   n = Vector4{n.x * k, n.y * k, n.z * k, 0.0f};
   const f32 near = 100.0f / gm::Dot3(pa, pa);
-  const f32 closer = (gm::Sqrt(gm::Dot3(at, at)) / gm::Sqrt(gm::Dot3(pt, pt)) - 1.0f) * block->amplitude[1];
+  const f32 closer =
+      (gm::Sqrt(gm::Dot3(at, at)) / gm::Sqrt(gm::Dot3(pt, pt)) - 1.0f) * block->amplitude[1];
   return near + closer + block->amplitude[0] / gm::Dot3(n, pt);
 }
 
@@ -85,7 +91,8 @@ u32 FUN_00238708(Trajectory* t, InstanceNodeType0* node) {
   const Vector4 a = PositionOf(AgentContext(node));
   const f32 w = block->rate[1];
   const f32 h = block->rate[2];
-  const Vector4 box[2] = {Vector4{a.x - w, a.y - h, a.z - w, 1.0f}, Vector4{a.x + w, a.y + h, a.z + w, 1.0f}};
+  const Vector4 box[2] = {Vector4{a.x - w, a.y - h, a.z - w, 1.0f},
+                          Vector4{a.x + w, a.y + h, a.z + w, 1.0f}};
   return CollectRoutePointsInBox(graph, box, Candidates(t));
 }
 

@@ -35,7 +35,9 @@ f32 Min(f32 a, f32 b) { return b < a ? b : a; }
 
 RigidBody* BodyUnderPhysics(InstanceNodeType0* node) {
   ObjectRigidBody* record = node->rigid_body;
-  return record != nullptr && record->dynamic_body != 0 ? GuestPointer<RigidBody>(record->dynamic_body) : nullptr;
+  return record != nullptr && record->dynamic_body != 0
+             ? GuestPointer<RigidBody>(record->dynamic_body)
+             : nullptr;
 }
 
 // The surface's water sound (contact kind 0) at `p`, with its own volume factor.
@@ -44,14 +46,15 @@ void PlayWaterSound(InstanceContext* context, CollisionSurface* surface, const V
   const u16 id = GetSurfaceSound(surface, kWaterContactKind, &volume);
   if (id == kNoSound) return;
   if (const GameSound* sound = GetSoundAddress(id)) {
-    PlaySoundAtPosition(sound, 0, context->chunk, p, static_cast<s32>(GetListenerAcousticSetting()), -1, volume,
-                        -1.0f);
+    PlaySoundAtPosition(sound, 0, context->chunk, p, static_cast<s32>(GetListenerAcousticSetting()),
+                        -1, volume, -1.0f);
   }
 }
 
 // True once half a second has passed since the node's last splash or wake sound (node +336).
 bool SplashDue(const InstanceNodeType0* node, s32 now) {
-  return qr::guest::TimeToTicks() * static_cast<f32>(now - static_cast<s32>(node->motion_word)) > kSplashInterval;
+  return qr::guest::TimeToTicks() * static_cast<f32>(now - static_cast<s32>(node->motion_word)) >
+         kSplashInterval;
 }
 
 // A flat, fast-spinning body skims off the water like a stone: held at the surface, its sinking
@@ -76,10 +79,10 @@ void SkipLikeAStone(InstanceNodeType0* node, Vector4 v) {
 void ObjectNodeVelocity(InstanceNodeType0* node, Vector4* out) {
   Vector4 v{0.0f, 0.0f, 0.0f, 1.0f};
   const u32 handler = node->prototype.linked_record;
-  const s32 answered =
-      handler != 0
-          ? CallClassTableAt(GuestPointer<void>(handler), kObjectContextTableWord, agent_op::kGetPoint, &v)
-          : 0;
+  const s32 answered = handler != 0
+                           ? CallClassTableAt(GuestPointer<void>(handler), kObjectContextTableWord,
+                                              agent_op::kGetPoint, &v)
+                           : 0;
   if (answered == 0) {
     if (const RigidBody* body = BodyUnderPhysics(node)) {
       v = body->velocity;
@@ -115,15 +118,16 @@ s32 FUN_0022f9b0(InstanceNodeType0* node, CollisionSurface* surface, const Vecto
   const f32 speed2 = gm::LengthSquared3(&v);
   DropJitteredDecal(context, 0, &p, Min(speed2 * 0.001f + 0.01f, 0.5f));
   const u32 handler = node->prototype.linked_record;
-  if (handler != 0 &&
-      CallClassTableAt(GuestPointer<void>(handler), kObjectContextTableWord, kHandlerSuppressesWake) != 0) {
+  if (handler != 0 && CallClassTableAt(GuestPointer<void>(handler), kObjectContextTableWord,
+                                       kHandlerSuppressesWake) != 0) {
     return 0;
   }
   const s32 now = GetContextClock(context)->time;
   if (speed2 > 4.0f && SplashDue(node, now)) {
     PlayWaterSound(context, surface, &p);
     node->motion_word = static_cast<u32>(now);
-    if (v.x * normal->x + v.y * normal->y + v.z * normal->z > 36.0f) SpawnSurfaceImpactParticles(context, surface, &p);
+    if (v.x * normal->x + v.y * normal->y + v.z * normal->z > 36.0f)
+      SpawnSurfaceImpactParticles(context, surface, &p);
   }
   return 0;
 }
@@ -141,8 +145,8 @@ void FUN_00230a28_n32(InstanceNodeType0* node, f32 impact) {
   if (sound == nullptr) return;
   const f32 volume = gm::Sqrt(impact) * 0.06f + 0.2f;
   const f32 pitch = 1.0f + GetRandFloat_(0.07f);
-  PlaySoundAtPosition(sound, 0, context->chunk, &place->position, static_cast<s32>(GetListenerAcousticSetting()),
-                      -1, volume, pitch);
+  PlaySoundAtPosition(sound, 0, context->chunk, &place->position,
+                      static_cast<s32>(GetListenerAcousticSetting()), -1, volume, pitch);
 }
 
 void SetNodeSoundRange(GameNode* node, u32 first, u32 last, f32 gate) {

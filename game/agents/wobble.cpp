@@ -97,8 +97,8 @@ void SetUpWobble(WobbleBlock* block, s32 down_x, s32 down_y, s32 down_z, f32 dur
 f32 StepCycle(f32 dt, f32 amplitude, const WobbleBlock* block, s32* phase, u32 channel) {
   const f32 rate = block->rate[channel];
   const u32 wave = WobbleWave(block->wobble, channel);
-  const f32 advance =
-      wave == kWaveTurn ? ((dt * amplitude) * rate) * gm::kRadiansToUnits : (rate * dt) * gm::kRadiansToUnits;
+  const f32 advance = wave == kWaveTurn ? ((dt * amplitude) * rate) * gm::kRadiansToUnits
+                                        : (rate * dt) * gm::kRadiansToUnits;
   // An advance out of the 32-bit range (or not a number) adds nothing.
   const s32 step = gm::Abs(advance) < 2147483648.0f ? FloatToInt(advance) : 0;
   *phase = static_cast<s32>((static_cast<u32>(*phase) + static_cast<u32>(step)) & 0xFFFFu);

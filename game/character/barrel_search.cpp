@@ -80,11 +80,13 @@ void Choose(BarrelBlock* b, InstanceContext* best) {
 }  // namespace
 
 s32 func_00161C28(const void* a, const void* b) {
-  const s32 x = static_cast<const Candidate*>(a)->score, y = static_cast<const Candidate*>(b)->score;
+  const s32 x = static_cast<const Candidate*>(a)->score,
+            y = static_cast<const Candidate*>(b)->score;
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
-void FUN_0015d1c0(BarrelBlock* b, TimeClock* clock, InstanceContext* character, InstanceContext* hand_tool) {
+void FUN_0015d1c0(BarrelBlock* b, TimeClock* clock, InstanceContext* character,
+                  InstanceContext* hand_tool) {
   const s32 now = clock->time;
   ObjectPlace* place = character->place;
   RotateAndTranslate(place);
@@ -118,17 +120,22 @@ void FUN_0015d1c0(BarrelBlock* b, TimeClock* clock, InstanceContext* character, 
     if (found[i] == 0) continue;
     bool has_pair = false;
     const u8 priority = Priority(b, u, &has_pair);
-    const bool accepted = (u->flags & kRemoved) == 0 && PassesModeTest(b, u) && has_pair && static_cast<s8>(priority) > 0;
+    const bool accepted = (u->flags & kRemoved) == 0 && PassesModeTest(b, u) && has_pair &&
+                          static_cast<s8>(priority) > 0;
     if (!accepted && (b->word_4 & u->nodes.classes) == 0) continue;
     const Vector4& lo = WorldBox(&u->collision)->min;
     const Vector4& hi = WorldBox(&u->collision)->max;
-    const Vector4 c{lo.x + (hi.x - lo.x) * 0.5f, lo.y + (hi.y - lo.y) * 0.5f, lo.z + (hi.z - lo.z) * 0.5f, 1.0f};
-    if (GetCollisionCheck(character->chunk, &centre, &c, kSightMask, nullptr, nullptr, nullptr) != 0) continue;
+    const Vector4 c{lo.x + (hi.x - lo.x) * 0.5f, lo.y + (hi.y - lo.y) * 0.5f,
+                    lo.z + (hi.z - lo.z) * 0.5f, 1.0f};
+    if (GetCollisionCheck(character->chunk, &centre, &c, kSightMask, nullptr, nullptr, nullptr) !=
+        0)
+      continue;
     // Slot priorities 128-255 make negative words: they rank before every candidate without one.
     const u32 p = static_cast<u32>(priority) << 24;
     Vector4 d{c.x - centre.x, c.y - centre.y, c.z - centre.z, 0.0f};
     const f32 inv = RSQRT_n32(&d, gm::kNormaliseEps);
-    const f32 side = gm::Abs(d.x * inv * search->m[0] + d.y * inv * search->m[1] + d.z * inv * search->m[2]);
+    const f32 side =
+        gm::Abs(d.x * inv * search->m[0] + d.y * inv * search->m[1] + d.z * inv * search->m[2]);
     const f32 length2 = d.x * d.x + d.y * d.y + d.z * d.z;
     const s32 score = static_cast<s32>(static_cast<u32>(FloatToInt(length2 * side * 100.0f)) + p);
     if (count >= kCandidateRoom) continue;
@@ -167,8 +174,10 @@ void FUN_0015d1c0(BarrelBlock* b, TimeClock* clock, InstanceContext* character, 
   TargetLockPlaceMarker(AsTargetLock(b), character, hand_tool);
 }
 
-void FUN_00161c98(BarrelBlock* b, TimeClock* clock, InstanceContext* character, InstanceContext* hand_tool) {
-  if (Qualifies(b, static_cast<InstanceContext*>(HolderTarget(&b->target)))) b->word_92 = static_cast<u32>(clock->time);
+void FUN_00161c98(BarrelBlock* b, TimeClock* clock, InstanceContext* character,
+                  InstanceContext* hand_tool) {
+  if (Qualifies(b, static_cast<InstanceContext*>(HolderTarget(&b->target))))
+    b->word_92 = static_cast<u32>(clock->time);
   TargetLockPlaceMarker(AsTargetLock(b), character, hand_tool);
 }
 
@@ -177,7 +186,8 @@ void FUN_0015d8a8(BarrelBlock* b) {
     RemoveReference(&b->target);
     b->target = nullptr;
   }
-  if (auto* marker = static_cast<InstanceContext*>(HolderTarget(&b->marker))) marker->flags &= ~kShown;
+  if (auto* marker = static_cast<InstanceContext*>(HolderTarget(&b->marker)))
+    marker->flags &= ~kShown;
 }
 
 QR_RETAIL_PORT(0x0015D1C0, FUN_0015d1c0);

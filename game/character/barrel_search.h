@@ -10,9 +10,11 @@ struct TimeClock;
 
 // Searches the block's volume ahead of the character, scores the candidates and changes the target
 // only after it has gone unconfirmed for 0.25 s; then the block's marker upkeep.
-void FUN_0015d1c0(BarrelBlock* block, TimeClock* clock, InstanceContext* character, InstanceContext* hand_tool);
+void FUN_0015d1c0(BarrelBlock* block, TimeClock* clock, InstanceContext* character,
+                  InstanceContext* hand_tool);
 // Confirms the current target while it still qualifies; then the marker upkeep.
-void FUN_00161c98(BarrelBlock* block, TimeClock* clock, InstanceContext* character, InstanceContext* hand_tool);
+void FUN_00161c98(BarrelBlock* block, TimeClock* clock, InstanceContext* character,
+                  InstanceContext* hand_tool);
 // Drops the target and hides the marker (clears its context's shown bit 0x400).
 void FUN_0015d8a8(BarrelBlock* block);
 // Candidate order: by score, ascending.

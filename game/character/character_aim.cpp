@@ -74,7 +74,8 @@ s32 GetPartAimPoint(PlayableCharacterContext* character, Vector4* out) {
 }
 
 InstanceContext* GetPartHeldObject(PlayableCharacterContext* character) {
-  return character->gun != nullptr ? FUN_0014a730(static_cast<const Gun*>(character->gun)) : nullptr;
+  return character->gun != nullptr ? FUN_0014a730(static_cast<const Gun*>(character->gun))
+                                   : nullptr;
 }
 
 QR_RETAIL_PORT(0x0014A730, FUN_0014a730);

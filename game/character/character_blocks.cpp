@@ -30,9 +30,13 @@ Vector4 Origin() {
   return v;
 }
 // The six block offsets the start-up writes after the camera's own tuning vectors.
-Vector4 BlockOffset(u32 n) { return GuestPointer<const Vector4>(qr::guest::kCameraTuningVectors)[6 + n]; }
+Vector4 BlockOffset(u32 n) {
+  return GuestPointer<const Vector4>(qr::guest::kCameraTuningVectors)[6 + n];
+}
 
-const InstancePropsHolderBase* Holder(const PlayableCharacterContext* c) { return c->common.base.holder; }
+const InstancePropsHolderBase* Holder(const PlayableCharacterContext* c) {
+  return c->common.base.holder;
+}
 InstanceCreationHelperPlayableCharacter* Body(PlayableCharacterContext* c) {
   return reinterpret_cast<InstanceCreationHelperPlayableCharacter*>(c->common.base.helper);
 }
@@ -205,7 +209,8 @@ LookController* FUN_00147310(LookController* l, PlayableCharacterContext* owner)
   return l;
 }
 
-CharacterCollisionProfile* FUN_0013fee0(CharacterCollisionProfile* p, PlayableCharacterContext* owner) {
+CharacterCollisionProfile* FUN_0013fee0(CharacterCollisionProfile* p,
+                                        PlayableCharacterContext* owner) {
   p->owner = owner;
   InitHull(&p->standing);
   InitHull(&p->low);
@@ -235,8 +240,9 @@ constexpr Probe kType0Probes[] = {{7, 0, 0, 0.2f, 1.0f}, {6, 0, 0, 0.2f, 1.0f}, 
 constexpr Probe kType1Probes[] = {{4, 0, 0, 0, 4.0f}, {3, 0, 0, 0, 4.0f}, {1, 0, 0, 0, 4.0f}};
 constexpr Probe kType3Probes[] = {{4, 0, 0, 0, 0.7f}, {3, 0, 0, 0, 0.7f}, {2, 0, 0, 0, 1.0f},
                                   {1, 0, 0.35f, 0, 1.0f}};
-constexpr Probe kType5Probes[] = {{7, 0, 0, 3.0f, 2.0f},     {6, 0, 0, -3.0f, 2.0f},     {13, 0, 0, 0, 2.0f},
-                                  {14, 0, 0, -2.0f, 4.0f},   {16, 0, 0, -2.0f, 4.0f},    {9, 0, -1.0f, 3.2f, 4.0f},
+constexpr Probe kType5Probes[] = {{7, 0, 0, 3.0f, 2.0f},     {6, 0, 0, -3.0f, 2.0f},
+                                  {13, 0, 0, 0, 2.0f},       {14, 0, 0, -2.0f, 4.0f},
+                                  {16, 0, 0, -2.0f, 4.0f},   {9, 0, -1.0f, 3.2f, 4.0f},
                                   {10, 0, -1.0f, 3.2f, 4.0f}};
 constexpr ProfileRow kProfiles[6] = {
     {1.8f, 0.29f, 0.75f, 0.29f, kType0Probes, 6}, {1.8f, 0.29f, 0.75f, 0.29f, kType1Probes, 3},

@@ -253,7 +253,7 @@ static_assert(sizeof(CharacterCollisionProfile) == 304);
 
 // Barrel block.
 BarrelBlock* FUN_0015d098(BarrelBlock* block);  // constructor
-void FUN_0015d0e8(BarrelBlock* block);          // reset: flags but bits 8-12 cleared, targets dropped
+void FUN_0015d0e8(BarrelBlock* block);  // reset: flags but bits 8-12 cleared, targets dropped
 // The volume's dimensions and its hull in the first (FUN_00161c68_n32) or second form.
 void FUN_00161c68_n32(BarrelBlock* block, f32 a, f32 b, f32 c);
 void FUN_00161c38_n32(BarrelBlock* block, f32 a, f32 b, f32 c);
@@ -286,7 +286,8 @@ LookController* FUN_00147310(LookController* look, PlayableCharacterContext* own
 
 // Collision profile: constructor (hulls, then the per-type set-up), destructor, the per-type
 // values with both hulls built, and the type-0 and type-5 values alone.
-CharacterCollisionProfile* FUN_0013fee0(CharacterCollisionProfile* profile, PlayableCharacterContext* owner);
+CharacterCollisionProfile* FUN_0013fee0(CharacterCollisionProfile* profile,
+                                        PlayableCharacterContext* owner);
 void FUN_0013ff48(CharacterCollisionProfile* profile, u32 flags);
 void FUN_0013c6c8(CharacterCollisionProfile* profile);
 void FUN_0013c3c0(CharacterCollisionProfile* profile);

@@ -80,7 +80,9 @@ bool Active(const Gun* g) {
   return HolderTarget(slot) == Instance(g);
 }
 
-void Send(Gun* g, u32 event, u8 last) { ExecuteEvent(&g->owner->common.base, event, nullptr, 0, last); }
+void Send(Gun* g, u32 event, u8 last) {
+  ExecuteEvent(&g->owner->common.base, event, nullptr, 0, last);
+}
 
 }  // namespace
 
@@ -136,7 +138,8 @@ void FUN_0014a100_n32(Gun* g, TimeClock* clock, f32 trigger, s32 targeting) {
   }
   const u32 requested = (g->counters & kRequestMask) >> kRequestShift;
   if (requested != kNoRequest) {
-    g->counters = (g->counters & ~(kStateMask | kRequestMask)) | requested | (kNoRequest << kRequestShift);
+    g->counters =
+        (g->counters & ~(kStateMask | kRequestMask)) | requested | (kNoRequest << kRequestShift);
     g->word_16 = static_cast<u32>(now);
   }
   const s32 elapsed = static_cast<s32>(static_cast<u32>(now) - g->word_16);
@@ -187,7 +190,8 @@ void FUN_0014a100_n32(Gun* g, TimeClock* clock, f32 trigger, s32 targeting) {
       break;
   }
   g->counters = trigger > 0.0f ? g->counters | kTriggerHeld : g->counters & ~kTriggerHeld;
-  if (next != -1) g->counters = (g->counters & ~kRequestMask) | (static_cast<u32>(next) << kRequestShift);
+  if (next != -1)
+    g->counters = (g->counters & ~kRequestMask) | (static_cast<u32>(next) << kRequestShift);
 }
 
 s32 FUN_00149d78_n32(Gun* g, TimeClock* clock, f32 strength) {

@@ -35,7 +35,9 @@ constexpr u32 kDeathEvent = 67;
 constexpr u32 kBlinkShieldedBelow = 50;  // smaller hits do nothing in hurt blink
 constexpr u32 kKnockBackScale = 1;       // the float property that scales the push
 
-InstanceCreationHelperPlayableCharacter* Body(PlayableCharacterContext* c) { return CharacterBody(c); }
+InstanceCreationHelperPlayableCharacter* Body(PlayableCharacterContext* c) {
+  return CharacterBody(c);
+}
 u32 Health(PlayableCharacterContext* c) { return (Body(c)->state >> kHealthShift) & kHealthMask; }
 bool Blinking(PlayableCharacterContext* c) { return (Body(c)->base.events & kHurtBlink) != 0; }
 
@@ -49,7 +51,8 @@ PlayableCharacterContext* CharacterAt(u32 agent) {
 
 // The main rider first: on its own main ride the character and its partner, in a passenger seat
 // the ride's main rider and then the seated character.
-void Victims(PlayableCharacterContext* c, PlayableCharacterContext** primary, PlayableCharacterContext** second) {
+void Victims(PlayableCharacterContext* c, PlayableCharacterContext** primary,
+             PlayableCharacterContext** second) {
   *primary = c;
   *second = nullptr;
   if (c->vehicle == 0) return;
@@ -96,7 +99,8 @@ void Kill(PlayableCharacterContext* c, InstanceContext* source) {
 
 u32 ReactionCode(s32 a) {
   const s32* angles = GuestPointer<const s32>(qr::guest::kCharacterAngles);
-  const s32 behind_low = angles[2], behind_high = angles[4], side_low = angles[6], side_high = angles[8];
+  const s32 behind_low = angles[2], behind_high = angles[4], side_low = angles[6],
+            side_high = angles[8];
   if (a < behind_low || a > behind_high) return kReactionBehind;
   if (a < side_low) return kReactionRight;
   if (a > side_high) return kReactionLeft;
@@ -117,7 +121,8 @@ const CollisionHull* DamageHull(u32 n) {
 
 }  // namespace
 
-void FUN_00137510(PlayableCharacterContext* c, const CharacterHit* hit, InstanceContext* source, u32) {
+void FUN_00137510(PlayableCharacterContext* c, const CharacterHit* hit, InstanceContext* source,
+                  u32) {
   if (HitsIgnored()) return;
   PlayableCharacterContext* primary;
   PlayableCharacterContext* second;
@@ -127,7 +132,8 @@ void FUN_00137510(PlayableCharacterContext* c, const CharacterHit* hit, Instance
   const u32 d = hit->damage;
   if (Blinking(primary)) {
     if (d < kBlinkShieldedBelow) return;
-    if ((hit->flags & kHitExplosion) != 0 && Platform::System::InvincibleToExplosions() != 0) return;
+    if ((hit->flags & kHitExplosion) != 0 && Platform::System::InvincibleToExplosions() != 0)
+      return;
   }
   const u32 n = d > h ? 0 : h - d;
   Take(primary, hit, n);
@@ -149,7 +155,8 @@ void FUN_001371f0(PlayableCharacterContext* c, InstanceContext* source) {
   const f32 scale = GetFloatPropAtIndex(c->common.base.holder, kKnockBackScale);
   const f32* m = own->matrix.m;
   // Without a source the character is pushed against its own motion.
-  const Vector4 from = source != nullptr ? FUN_0019ab68(source->place)->position : Vector4{m[12], m[13], m[14], 1.0f};
+  const Vector4 from = source != nullptr ? FUN_0019ab68(source->place)->position
+                                         : Vector4{m[12], m[13], m[14], 1.0f};
   Vector4 v = c->velocity;
   if (c->vehicle != 0) CallAgentOp(&c->common.base, agent_op::kGetPoint, &v);
   Vector4 p{m[12] - 0.25f * v.x - from.x, 0.0f, m[14] - 0.25f * v.z - from.z, 1.0f};

@@ -36,8 +36,8 @@ inline constexpr u32 kReactionLeft = 83;   // a relative angle above 45 degrees
 // the port option InvincibleToExplosions is on. A survivor is knocked back and starts its hurt
 // blink (2 s) unless already blinking; a hit that takes all health masks the input, sets the
 // state's bit 0x4000 and sends event 67 with the source. `notify` is not read.
-void FUN_00137510(PlayableCharacterContext* character, const CharacterHit* hit, InstanceContext* source,
-                  u32 notify);
+void FUN_00137510(PlayableCharacterContext* character, const CharacterHit* hit,
+                  InstanceContext* source, u32 notify);
 // Pushes the character away from `source` (0: the character's own position) with a reaction code
 // by the source's sector relative to the character's facing, 12.5 up and 5 across, scaled by the
 // character's float property 1; the knock-back pose bit is set.

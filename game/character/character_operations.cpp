@@ -27,25 +27,32 @@ constexpr gm::FloatConstant kSmallSmoothed{0x3DCCCCCDu};  // 0.1
 constexpr gm::FloatConstant kEntrySoft{0x3E4CCCCDu};      // 0.2 s
 constexpr gm::FloatConstant kEntryHard{0x3DCCCCCDu};      // 0.1 s
 
-f32& F(void* record, u32 offset) { return *reinterpret_cast<f32*>(static_cast<u8*>(record) + offset); }
+f32& F(void* record, u32 offset) {
+  return *reinterpret_cast<f32*>(static_cast<u8*>(record) + offset);
+}
 
 }  // namespace
 
-s32 FUN_0013fa38(PlayableCharacterContext* a) { return (a->common.base.helper->events & kHurtBlink) != 0 ? 1 : 0; }
+s32 FUN_0013fa38(PlayableCharacterContext* a) {
+  return (a->common.base.helper->events & kHurtBlink) != 0 ? 1 : 0;
+}
 
 f32 FUN_0013fd18(PlayableCharacterContext* a) {
-  return a->walk_part != nullptr ? FUN_00160250(static_cast<const WalkController*>(a->walk_part)) : 1.0f;
+  return a->walk_part != nullptr ? FUN_00160250(static_cast<const WalkController*>(a->walk_part))
+                                 : 1.0f;
 }
 
 s32 FUN_00135328(PlayableCharacterContext* a, const Vector4* point) {
   InstanceContext* instance = a->common.base.owner;
   ObjectPlace* place = instance->place;
   if ((place->flags & 0x4) != 0) {
-    place->position = Vector4{place->matrix.m[12], place->matrix.m[13], place->matrix.m[14], place->matrix.m[15]};
+    place->position =
+        Vector4{place->matrix.m[12], place->matrix.m[13], place->matrix.m[14], place->matrix.m[15]};
     place->flags &= ~0x4ull;
   }
   const Vector4 feet{point->x, point->y - a->height_offset, point->z, point->w};
-  if (feet.x == place->position.x && feet.y == place->position.y && feet.z == place->position.z) return 0;
+  if (feet.x == place->position.x && feet.y == place->position.y && feet.z == place->position.z)
+    return 0;
   place->position = feet;
   place->flags = (place->flags & ~0x4ull) | 0x1ull;
   CreateContextRef(instance);
@@ -61,7 +68,8 @@ void FUN_0015f2c0_n32(void* record, f32 x) {
 Vector4* FUN_0013c9d0(void* record) {
   auto* v = reinterpret_cast<Vector4*>(static_cast<u8*>(record) + 80);
   const auto* target = reinterpret_cast<const Vector4*>(static_cast<u8*>(record) + 64);
-  *v = Vector4{0.5f * v->x + 0.5f * target->x, 0.5f * v->y + 0.5f * target->y, 0.5f * v->z + 0.5f * target->z, 1.0f};
+  *v = Vector4{0.5f * v->x + 0.5f * target->x, 0.5f * v->y + 0.5f * target->y,
+               0.5f * v->z + 0.5f * target->z, 1.0f};
   if (gm::Sqrt(v->x * v->x + v->y * v->y + v->z * v->z) < kSmallSmoothed) {
     const Vector4& zero = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
     *v = Vector4{zero.x, zero.y, zero.z, 1.0f};
@@ -73,7 +81,8 @@ void FUN_001602e8(void* object, u32 flags) {
   if ((flags & 1) != 0) MemoryDeallocate_(object);
 }
 
-void FUN_0013fb60_n32(PlayableCharacterContext* a, const Vector4* velocity, u32 local, f32 gravity) {
+void FUN_0013fb60_n32(PlayableCharacterContext* a, const Vector4* velocity, u32 local,
+                      f32 gravity) {
   CharacterAgent_PushBack(a, velocity, kPushEvent, local, gravity);
 }
 
@@ -89,8 +98,10 @@ void FUN_001378f8(PlayableCharacterContext* a, u32 unused) {
   InstanceContext* instance = a->common.base.owner;
   Vector4 offset{0.0f, 0.0f, 0.0f, 1.0f};
   const s32 type = CharacterType(a);
-  if (type == 0) offset = Vector4{gm::Bits(0x3DAE147Bu), 0.0f, gm::Bits(0x3DF5C28Fu), 1.0f};  // 0.085, 0.12
-  if (type == 1) offset = Vector4{gm::Bits(0x3D75C28Fu), 0.0f, gm::Bits(0x3DF5C28Fu), 1.0f};  // 0.06, 0.12
+  if (type == 0)
+    offset = Vector4{gm::Bits(0x3DAE147Bu), 0.0f, gm::Bits(0x3DF5C28Fu), 1.0f};  // 0.085, 0.12
+  if (type == 1)
+    offset = Vector4{gm::Bits(0x3D75C28Fu), 0.0f, gm::Bits(0x3DF5C28Fu), 1.0f};  // 0.06, 0.12
   GameNode* node = GetGameNode_(&instance->nodes, kModelNodeClass);
   if (node == nullptr) return;
   const u32 animator = *GuestPointer<u32>(GuestAddress(node) + 36);

@@ -24,7 +24,8 @@ Vector4* FUN_0013c9d0(void* record);
 // The deleting destructor of a class with nothing to release.
 void FUN_001602e8(void* object, u32 flags);
 // The push step with event 23.
-void FUN_0013fb60_n32(PlayableCharacterContext* agent, const Vector4* velocity, u32 local, f32 gravity);
+void FUN_0013fb60_n32(PlayableCharacterContext* agent, const Vector4* velocity, u32 local,
+                      f32 gravity);
 // The character's x axis and origin through its placement: (1, 0, 0, 1) rotated to out +16 and
 // (0, 0, 0, 1) to out +32.
 void FUN_0015f7d0(void* out, PlayableCharacterContext* agent);

@@ -18,7 +18,8 @@ namespace {
 constexpr u32 kEntryHeader = 16;  // the entry array's count header
 
 void FreeEntries(JointMotionPart* p) {
-  if (p->entries != nullptr) MemoryDeallocate2_(GuestPointer<void>(GuestAddress(p->entries) - kEntryHeader));
+  if (p->entries != nullptr)
+    MemoryDeallocate2_(GuestPointer<void>(GuestAddress(p->entries) - kEntryHeader));
   p->entries = nullptr;
 }
 
@@ -39,8 +40,8 @@ constexpr s32 kLegJoints[6] = {6, 9, 7, 10, 8, 11};
 
 void Swing(JointEntry* e, const SwingRow& r) {
   FUN_0015f610_n32(e, r.source, r.driven, r.slots[0], r.slots[1], r.components[0], r.components[1],
-                   Exact(r.half_lives[0]), Exact(r.half_lives[1]), Exact(r.gains[0]), Exact(r.gains[1]),
-                   Exact(r.values[0]), Exact(r.values[1]), Exact(r.values[2]));
+                   Exact(r.half_lives[0]), Exact(r.half_lives[1]), Exact(r.gains[0]),
+                   Exact(r.gains[1]), Exact(r.values[0]), Exact(r.values[1]), Exact(r.values[2]));
 }
 void Legs(JointEntry* first) {
   for (u32 i = 0; i < 6; ++i) FUN_0015f798(&first[i], kLegJoints[i]);
@@ -55,8 +56,8 @@ bool FUN_0015f0c8(JointMotionPart* p, s32 count) {
   // is refused as the heap would refuse it.
   constexpr s32 kMostEntries = static_cast<s32>((0x7FFFFFFFu - kEntryHeader) / sizeof(JointEntry));
   if (count < 0 || count > kMostEntries) return false;
-  u8* block = static_cast<u8*>(QR_ALLOCATE2(static_cast<u32>(count) * sizeof(JointEntry) + kEntryHeader,
-                                             "JointMotionEntries"));
+  u8* block = static_cast<u8*>(QR_ALLOCATE2(
+      static_cast<u32>(count) * sizeof(JointEntry) + kEntryHeader, "JointMotionEntries"));
   if (block == nullptr) return false;  // the part is left without entries
   *reinterpret_cast<s32*>(block) = count;
   auto* entries = reinterpret_cast<JointEntry*>(block + kEntryHeader);

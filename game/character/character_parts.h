@@ -22,7 +22,8 @@ enum CharacterPartKind : u32 {
   kCharacterPart160,        // types 0, 1, 2, 3, 5
   kCharacterPartKinds
 };
-inline constexpr u32 kCharacterPartSize[kCharacterPartKinds] = {48, 208, 304, 64, 368, 48, 1120, 20, 160};
+inline constexpr u32 kCharacterPartSize[kCharacterPartKinds] = {48, 208,  304, 64, 368,
+                                                                48, 1120, 20,  160};
 
 // The part's constructor: `block` (of the kind's size) made a part of `character`; answers it.
 void* InitCharacterPart(CharacterPartKind kind, void* block, PlayableCharacterContext* character);

@@ -26,7 +26,9 @@ constexpr u8 kCrouchStopped = 0x60;
 PlayableCharacterContext* CharacterOfContext(InstanceContext* context) {
   if (context == nullptr) return nullptr;
   GameNode* node = GetGameNode_(&context->nodes, kCharacterNodeClass);
-  return node != nullptr ? *GuestPointer<PlayableCharacterContext*>(GuestAddress(node) + kNodeAgentWord) : nullptr;
+  return node != nullptr
+             ? *GuestPointer<PlayableCharacterContext*>(GuestAddress(node) + kNodeAgentWord)
+             : nullptr;
 }
 
 bool LowHull(u32 kind) { return kind == 3 || kind == 4 || kind == 7; }
@@ -54,7 +56,8 @@ PlayableCharacterContext* CharacterLink_Second(const CoopLink* link) {
   return CharacterOfContext(static_cast<InstanceContext*>(HolderTarget(&link->follower)));
 }
 
-bool FUN_001380f0(PlayableCharacterContext* c, u32 kind, u32 push, const Vector4* touch, const Vector4* position) {
+bool FUN_001380f0(PlayableCharacterContext* c, u32 kind, u32 push, const Vector4* touch,
+                  const Vector4* position) {
   InstanceContext* self = c->common.base.owner;
   Vector4 start;
   if (position != nullptr) {
@@ -104,10 +107,13 @@ bool FUN_0013fb80(PlayableCharacterContext* c) {
   return ((CharacterBody(c)->requests >> 16) & kCrouchStopped) != 0;
 }
 
-void MultiplyAngle(s32* value, f32 factor) { *value = FloatToInt(static_cast<f32>(*value) * factor); }
+void MultiplyAngle(s32* value, f32 factor) {
+  *value = FloatToInt(static_cast<f32>(*value) * factor);
+}
 
 void FUN_0015ddd0_n32(s32* angle, f32 radians) {
-  *angle = static_cast<s32>(static_cast<u32>(*angle) + static_cast<u32>(FloatToInt(radians * gm::kRadiansToUnits)));
+  *angle = static_cast<s32>(static_cast<u32>(*angle) +
+                            static_cast<u32>(FloatToInt(radians * gm::kRadiansToUnits)));
 }
 
 QR_RETAIL_PORT(0x0013FCE8, CharacterAgentOf);

@@ -11,9 +11,9 @@ struct InstanceContext;
 struct PlayableCharacterContext;
 
 // Whether the character's hull fits (no contact) at `position`, or at its own position when null,
-// raised by its height offset. Kinds 3, 4 and 7 test the low hull, the others the standing one. With
-// `push` a failed fit adds the push-out to the body's push vector; kind 0 with a `touch` record
-// calls the character's touch operation for each instance met.
+// raised by its height offset. Kinds 3, 4 and 7 test the low hull, the others the standing one.
+// With `push` a failed fit adds the push-out to the body's push vector; kind 0 with a `touch`
+// record calls the character's touch operation for each instance met.
 bool FUN_001380f0(PlayableCharacterContext* character, u32 kind, u32 push, const Vector4* touch,
                   const Vector4* position);
 // The character of the link's +16 side (the leader, seen from a follower's link) and of its +12

@@ -33,10 +33,13 @@ constexpr u32 kCarriedTypeId = 612;
 constexpr u32 kTypeIdMask = 0x7FFF;
 constexpr u32 kContextGone = 0x1;  // the instance's flags: removed
 
-bool HasFrame(const LinkView* link) { return (reinterpret_cast<const u8*>(link)[2] & kLinkHasFrame) != 0; }
+bool HasFrame(const LinkView* link) {
+  return (reinterpret_cast<const u8*>(link)[2] & kLinkHasFrame) != 0;
+}
 
 s32 RideChangesChunk(u32 ride, ChunkData* from, LinkView* link) {
-  return CallClassTableAt(GuestPointer<void>(ride), kVehicleTableWord, ride_slot::kChangeChunk, from, link);
+  return CallClassTableAt(GuestPointer<void>(ride), kVehicleTableWord, ride_slot::kChangeChunk,
+                          from, link);
 }
 
 // The played character's chunk fields follow it into the far chunk.
@@ -73,12 +76,14 @@ void TakeCarriedInstance(InstanceContext* self, LinkView* link) {
   InstanceNodeType0* node = ObjectNodeOf(self);
   if (node == nullptr || node->agent_ref2 == nullptr) return;
   InstanceContext* carried = node->agent_ref2;
-  if ((carried->flags & kContextGone) != 0 && (node->prototype.flags & kAgentKeepRemovedRef2) == 0) {
+  if ((carried->flags & kContextGone) != 0 &&
+      (node->prototype.flags & kAgentKeepRemovedRef2) == 0) {
     node->agent_ref2 = nullptr;
     return;
   }
   InstanceNodeType0* carried_node = ObjectNodeOf(carried);
-  if (carried_node == nullptr || CallClassTableAt(carried_node, 20, agent_slot::kMayAct) == 0) return;
+  if (carried_node == nullptr || CallClassTableAt(carried_node, 20, agent_slot::kMayAct) == 0)
+    return;
   if (TypeIdIs(carried_node, kCarriedTypeId)) MoveInstanceAcrossChunkLink(carried, link);
 }
 
@@ -97,13 +102,16 @@ s32 FUN_0013be10(PlayableCharacterContext* a, ChunkData* from, LinkView* link) {
   TransformVectorThroughLink(link, &a->forced_move, 0);
   if (GameNode* animation = GetGameNode_(&self->nodes, kAnimationNodeClass)) {
     if (const u32 animator = *GuestPointer<u32>(GuestAddress(animation) + kAnimatorWord))
-      MoveKeyPointTransforms(GuestPointer<OgiAnimator>(animator), GuestAddress(from), reinterpret_cast<const u8*>(link));
+      MoveKeyPointTransforms(GuestPointer<OgiAnimator>(animator), GuestAddress(from),
+                             reinterpret_cast<const u8*>(link));
   }
   if (a->coop_link != nullptr) FUN_0015fd10(static_cast<CoopLink*>(a->coop_link), 0, link);
   // The ride is carried as well; the character goes along whatever it answers.
   if (a->vehicle != 0) RideChangesChunk(a->vehicle, from, link);
-  if (a->joint_motion_part != nullptr) FUN_0015f470(static_cast<JointMotionPart*>(a->joint_motion_part), 0, link);
-  if (GetInstanceIntProp(a->common.base.holder, 0) == kCarryingType) TakeCarriedInstance(self, link);
+  if (a->joint_motion_part != nullptr)
+    FUN_0015f470(static_cast<JointMotionPart*>(a->joint_motion_part), 0, link);
+  if (GetInstanceIntProp(a->common.base.holder, 0) == kCarryingType)
+    TakeCarriedInstance(self, link);
   TransformVectorThroughLink(link, &a->velocity, 0);
   return 1;
 }

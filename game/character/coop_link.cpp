@@ -47,7 +47,8 @@ void FUN_0014dc18(CoopLink* link, u32 flags) {
   NotifyAnimatorUnlinked(GuestAddress(link), link->owner->common.base.owner);
   if ((link->flags & kLinkLeaderSide) != 0) {
     if (auto* follower = static_cast<InstanceContext*>(HolderTarget(&link->follower))) {
-      follower->flags = (follower->flags & ~kContextLinkMark) | ((link->flags & kLinkMarked) != 0 ? kContextLinkMark : 0u);
+      follower->flags = (follower->flags & ~kContextLinkMark) |
+                        ((link->flags & kLinkMarked) != 0 ? kContextLinkMark : 0u);
     }
   }
   if (link->chain != nullptr) FUN_0018b960(link->chain, 3);
@@ -73,7 +74,8 @@ void UnlinkSide(PlayableCharacterContext* c, u32 pose_bit) {
   Event(c, kEventUnlinked);
 }
 
-CoopLink* MakeSide(PlayableCharacterContext* owner, PlayableCharacterContext* partner, u32 leader_side) {
+CoopLink* MakeSide(PlayableCharacterContext* owner, PlayableCharacterContext* partner,
+                   u32 leader_side) {
   auto* link = QR_NEW(CoopLink, "CoopLink");
   if (link == nullptr) return nullptr;  // this side stays unlinked
   return FUN_0014d7f8(link, owner, partner, leader_side);
@@ -106,8 +108,8 @@ void FUN_001603e0(WalkController* walk) {
   SetModeOf(walk->owner, 3);
 }
 
-CoopLink* FUN_0014d7f8(CoopLink* l, PlayableCharacterContext* owner, PlayableCharacterContext* partner,
-                       u32 leader_side) {
+CoopLink* FUN_0014d7f8(CoopLink* l, PlayableCharacterContext* owner,
+                       PlayableCharacterContext* partner, u32 leader_side) {
   l->ramp = 0.0f;
   l->chain = nullptr;
   l->follower = l->leader = nullptr;

@@ -19,7 +19,7 @@ struct JointChainController;
 
 struct CoopLink {
   u32 table;                        // class table (operation 1 its deleting destructor)
-  u32 flags;                        // bits 0-3 state (1 linked, 2 swinging), 4-7 pending, 8-11 pose mode, 0x1000 leader
+  u32 flags;  // bits 0-3 state (1 linked, 2 swinging), 4-7 pending, 8-11 pose mode, 0x1000 leader
   PlayableCharacterContext* owner;  // +8
   ReferenceRecord* follower;        // +12 the leader's link: the follower's context
   ReferenceRecord* leader;          // +16 the follower's link: the leader's context
@@ -32,7 +32,8 @@ struct CoopLink {
   Vector4 shoulder;                 // +96 the first arm joint's translation this frame
   Vector4 reach;                    // +112 how far that joint moved from the remembered point
   Vector4 link_point;               // +128 the hand in the world
-  Vector4 solution[5];              // +144 the arm chain's solved points (elbow, hand, partner's hand, elbow, end)
+  Vector4
+      solution[5];  // +144 the arm chain's solved points (elbow, hand, partner's hand, elbow, end)
   f32 reach_distance;               // +224 between the two remembered points
   u32 words_228[3];
   Vector4 hold[2];                  // +240 elbow and hand, in the character's frame
@@ -42,9 +43,9 @@ struct CoopLink {
   f32 swing_seconds;                // +420 the timed state's phase
   f32 swing_cooldown;               // +424 seconds
   u32 word_428;
-  Matrix4x4 matrix;                 // +432 carried into a new chunk's frame (leader); the follower's placement
+  Matrix4x4 matrix;  // +432 carried into a new chunk's frame (leader); the follower's placement
   Vector4 target;                   // +496 follow target point (follower)
-  Vector4 carried;                  // +512 direction turned on a chunk change (follower); (0, 0, 0, 1) at link time
+  Vector4 carried;  // +512 direction turned on a chunk change (follower); (0, 0, 0, 1) at link time
   f32 distance;                     // +528 read for the blend weight
   f32 ramp;                         // +532 weight of the posed arm joints (below 1: partial)
   u32 words_536[2];
@@ -82,8 +83,8 @@ void FUN_00160570(WalkController* walk);
 void FUN_001603e0(WalkController* walk);
 
 // The record of one side (`leader_side` 1 or 0) of a link of `owner` with `partner`.
-CoopLink* FUN_0014d7f8(CoopLink* link, PlayableCharacterContext* owner, PlayableCharacterContext* partner,
-                       u32 leader_side);
+CoopLink* FUN_0014d7f8(CoopLink* link, PlayableCharacterContext* owner,
+                       PlayableCharacterContext* partner, u32 leader_side);
 // The link's destructor (its class's operation 1; also known as `DestroyLink`): it leaves the
 // owner's animation, hands a leader's saved mark back to its follower's context, destroys the arm
 // chain, releases both references and frees the record on bit 0 of `flags`.
@@ -99,10 +100,12 @@ void CharacterAgent_Unlink(PlayableCharacterContext* character);
 s32 FUN_0015fd10(CoopLink* link, u32 unused, LinkView* link_view);
 
 // The leader's and the follower's link points (1) when the pair holds an object between them.
-s32 FUN_0013fbc0(PlayableCharacterContext* character, Vector4* leader_point, Vector4* follower_point);
+s32 FUN_0013fbc0(PlayableCharacterContext* character, Vector4* leader_point,
+                 Vector4* follower_point);
 // The link's bookkeeping and swing for a frame with the action value `action`.
 void FUN_0014de38_n32(CoopLink* link, TimeClock* clock, f32 action);
 // Starts a swing (1) unless the owner's motion mode is 6 or 10.
 s32 FUN_0014dd18(CoopLink* link, const u32* now);
 // The per-frame update of one character's link.
-void FUN_0012e9e8(PlayableCharacterContext* character, TimeClock* clock, InstanceCreationHelperPlayableCharacter* body);
+void FUN_0012e9e8(PlayableCharacterContext* character, TimeClock* clock,
+                  InstanceCreationHelperPlayableCharacter* body);

@@ -73,10 +73,16 @@ void SetRow(Matrix4x4* m, s32 r, const Vector4& v) {
   m->m[4 * r + 2] = v.z;
   m->m[4 * r + 3] = v.w;
 }
-Vector4 Row(const Matrix4x4& m, s32 r) { return Vector4{m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2], 1.0f}; }
+Vector4 Row(const Matrix4x4& m, s32 r) {
+  return Vector4{m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2], 1.0f};
+}
 Vector4 AsPoint(const Vector4& v) { return Vector4{v.x, v.y, v.z, 1.0f}; }
-Vector4 Plus(const Vector4& a, const Vector4& b) { return Vector4{a.x + b.x, a.y + b.y, a.z + b.z, 1.0f}; }
-Vector4 Minus(const Vector4& a, const Vector4& b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f}; }
+Vector4 Plus(const Vector4& a, const Vector4& b) {
+  return Vector4{a.x + b.x, a.y + b.y, a.z + b.z, 1.0f};
+}
+Vector4 Minus(const Vector4& a, const Vector4& b) {
+  return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f};
+}
 Vector4 Point(const Matrix4x4& m, const Vector4& p) {
   Vector4 out{};
   MultiplyMatrixByVector(&m, &p, &out);
@@ -129,7 +135,8 @@ s32 ArmJoint(u32 id, bool leader) {
 }
 
 // The hand (third arm joint; `posed` holds its animated matrix): posed along the forearm at the
-// side's forearm length from the elbow; its world point is kept; a leader then runs the reach step. Answers whether to blend.
+// side's forearm length from the elbow; its world point is kept; a leader then runs the reach step.
+// Answers whether to blend.
 bool PoseHand(CoopLink* link, Matrix4x4* posed, bool leader, u32 mode) {
   PlayableCharacterContext* owner = link->owner;
   const Vector4 forearm = Normalised(Minus(link->hold[1], link->hold[0]));
@@ -180,7 +187,8 @@ bool PoseArm(CoopLink* link, s32 joint, const Matrix4x4& x, Matrix4x4* posed, bo
 
 // The posed values replace the animated ones, or move toward them by the link's weight below 1.
 void Blend(Matrix4x4* x, const Matrix4x4& posed, f32 weight) {
-  for (s32 i = 0; i < 16; ++i) x->m[i] = weight < 1.0f ? x->m[i] + (posed.m[i] - x->m[i]) * weight : posed.m[i];
+  for (s32 i = 0; i < 16; ++i)
+    x->m[i] = weight < 1.0f ? x->m[i] + (posed.m[i] - x->m[i]) * weight : posed.m[i];
   x->m[3] = x->m[7] = x->m[11] = 0.0f;
   x->m[15] = 1.0f;
 }
@@ -188,11 +196,13 @@ void Blend(Matrix4x4* x, const Matrix4x4& posed, f32 weight) {
 }  // namespace
 
 void FUN_0015f9a8(CoopLink* link, u32 animator) {
-  for (u32 id : kLinkJoints) AddJointController(GuestPointer<OgiAnimator>(animator), id, GuestAddress(link));
+  for (u32 id : kLinkJoints)
+    AddJointController(GuestPointer<OgiAnimator>(animator), id, GuestAddress(link));
   SetState(link, kListening);
 }
 void FUN_0015fa90(CoopLink* link, u32 animator) {
-  for (u32 id : kLinkJoints) RemoveJointController(GuestPointer<OgiAnimator>(animator), id, GuestAddress(link));
+  for (u32 id : kLinkJoints)
+    RemoveJointController(GuestPointer<OgiAnimator>(animator), id, GuestAddress(link));
   SetState(link, 0);
 }
 
@@ -228,7 +238,8 @@ s32 FUN_0014c748(CoopLink* link, JointAnimator* ja, Matrix4x4* matrix) {
   const bool leader = CharacterLink_Second(link) != nullptr;
   if (Driving(link) == nullptr) return 0;
   const auto* node = GuestPointer<const JointNode>(ja->node);
-  CreateJointTransform(ja, node != nullptr ? GuestPointer<const JointNode>(node->parent) : nullptr, true, matrix);
+  CreateJointTransform(ja, node != nullptr ? GuestPointer<const JointNode>(node->parent) : nullptr,
+                       true, matrix);
   if (node == nullptr || node->joint == 0) return 0;
   const u32 id = *GuestPointer<const u8>(node->joint + kJointIdByte);
   Matrix4x4 posed = *matrix;

@@ -45,7 +45,9 @@ f32 Seconds(s32 ticks) { return static_cast<f32>(ticks) * qr::guest::TimeToTicks
 bool Spinning(u32 mode) { return mode == 6 || mode == 10; }
 u32 LinkState(const CoopLink* l) { return l->flags & kLinkState; }
 void SetLinkState(CoopLink* l, u32 state) { l->flags = (l->flags & ~kLinkState) | state; }
-CoopLink* LinkOf(PlayableCharacterContext* c) { return c != nullptr ? static_cast<CoopLink*>(c->coop_link) : nullptr; }
+CoopLink* LinkOf(PlayableCharacterContext* c) {
+  return c != nullptr ? static_cast<CoopLink*>(c->coop_link) : nullptr;
+}
 f32 Length(const Vector4& v) { return gm::Sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 Vector4 Cross(const Vector4& a, const Vector4& b) {
@@ -61,7 +63,8 @@ Vector4* Row(Matrix4x4* m, u32 r) { return reinterpret_cast<Vector4*>(&m->m[4 * 
 void PlaceHeldObject(InstanceContext* object, const Vector4& leader, const Vector4& follower) {
   RotateAndTranslate(object->place);
   Matrix4x4 m = object->place->matrix;
-  const Vector4 d = Normalised(Vector4{follower.x - leader.x, follower.y - leader.y, follower.z - leader.z, 0.0f});
+  const Vector4 d = Normalised(
+      Vector4{follower.x - leader.x, follower.y - leader.y, follower.z - leader.z, 0.0f});
   const Vector4 u = Normalised(*Row(&m, 1));
   Vector4 axis = Cross(u, d);
   if (axis.x * axis.x + axis.y * axis.y + axis.z * axis.z > gm::kZeroComponent) {
@@ -104,8 +107,10 @@ void HeldObjectStep(PlayableCharacterContext* c) {
 
 enum class Throw { kNone, kHigh, kSpin };
 
-void Launch(PlayableCharacterContext* follower, const Vector4* local, InstanceContext* leader, f32 value) {
-  const ClassEntry* entry = GuestPointer<const ClassEntry>(follower->common.base.table + kLaunchOperation);
+void Launch(PlayableCharacterContext* follower, const Vector4* local, InstanceContext* leader,
+            f32 value) {
+  const ClassEntry* entry =
+      GuestPointer<const ClassEntry>(follower->common.base.table + kLaunchOperation);
   EabiRegisters regs;
   memset(&regs, 0, sizeof regs);
   regs.ints[0] = GuestAddress(follower) + static_cast<u32>(static_cast<s32>(entry->adjust));
@@ -213,15 +218,16 @@ void FUN_0014de38_n32(CoopLink* l, TimeClock* clock, f32 action) {
   l->ramp = ramp < 1.0f ? ramp : 1.0f;
   const u32 now = static_cast<u32>(clock->time);
   if (leader) {
-    if (action != 0.0f && LinkState(l) == 1 && (CharacterBody(l->owner)->requests & kPoseThrowHigh) == 0 &&
-        l->swing_cooldown == 0.0f) {
+    if (action != 0.0f && LinkState(l) == 1 &&
+        (CharacterBody(l->owner)->requests & kPoseThrowHigh) == 0 && l->swing_cooldown == 0.0f) {
       FUN_0014dd18(l, &now);
     }
     if (LinkState(l) == 2) {
       l->swing_seconds = Seconds(static_cast<s32>(now - l->swing_stamp));
       if (l->swing_seconds > 1.0f) {
         SetLinkState(l, 1);
-        if (CoopLink* other = LinkOf(f)) other->flags = (other->flags & ~(kLinkState | kPendingState)) | 1u;
+        if (CoopLink* other = LinkOf(f))
+          other->flags = (other->flags & ~(kLinkState | kPendingState)) | 1u;
         l->swing_cooldown = 0.25f;
       }
     }
@@ -230,7 +236,8 @@ void FUN_0014de38_n32(CoopLink* l, TimeClock* clock, f32 action) {
   l->swing_cooldown = cooldown > 0.0f ? cooldown : 0.0f;
 }
 
-void FUN_0012e9e8(PlayableCharacterContext* c, TimeClock* clock, InstanceCreationHelperPlayableCharacter* body) {
+void FUN_0012e9e8(PlayableCharacterContext* c, TimeClock* clock,
+                  InstanceCreationHelperPlayableCharacter* body) {
   CoopLink* link = LinkOf(c);
   if (link == nullptr) {
     const u32 mode = ModeOf(c);

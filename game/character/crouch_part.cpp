@@ -69,7 +69,9 @@ constexpr gm::FloatConstant kCooldown{0x3E4CCCCDu};    // 0.2 s
 constexpr gm::FloatConstant kCrawlStick{0x3F19999Au};  // 0.6
 constexpr gm::FloatConstant kSlideLost{0x3E4CCCCDu};   // 0.2
 
-InstanceCreationHelperPlayableCharacter* Body(const CrouchPart* p) { return CharacterBody(p->owner); }
+InstanceCreationHelperPlayableCharacter* Body(const CrouchPart* p) {
+  return CharacterBody(p->owner);
+}
 const InstancePropsHolderBase* Holder(const CrouchPart* p) { return p->owner->common.base.holder; }
 f32 Prop(const CrouchPart* p, u32 n) { return GetFloatPropAtIndex(Holder(p), n); }
 s32 FlagProp(const CrouchPart* p, u32 n) {
@@ -82,14 +84,18 @@ s32 Ticks(f32 seconds) { return FloatToInt(seconds * qr::guest::TicksToTime()); 
 s32 PropTicks(const CrouchPart* p, u32 n) { return Ticks(Prop(p, n)); }
 u32 StateOf(const CrouchPart* p) { return p->state & kStateMask; }
 
-const Vector4* TouchVector() { return GuestPointer<Vector4>(qr::guest::kCameraTuningVectors + kTouchVectorOffset); }
+const Vector4* TouchVector() {
+  return GuestPointer<Vector4>(qr::guest::kCameraTuningVectors + kTouchVectorOffset);
+}
 bool Fits(CrouchPart* p, u32 kind, bool push, const Vector4* touch = nullptr) {
   return FUN_001380f0(p->owner, kind, push ? 1 : 0, touch, nullptr);
 }
 void Event(CrouchPart* p, u32 event) { ExecuteEvent(&p->owner->common.base, event, nullptr, 0, 0); }
 
 // The end of the current state, summed in seconds and converted back as the step does.
-bool TimeUp(const CrouchPart* p, s32 now) { return now >= Ticks(Seconds(p->stamp) + Seconds(p->duration)); }
+bool TimeUp(const CrouchPart* p, s32 now) {
+  return now >= Ticks(Seconds(p->stamp) + Seconds(p->duration));
+}
 
 void Request(CrouchPart* p, f32 forward, s32 turn) {
   InstanceCreationHelperPlayableCharacter* body = Body(p);
@@ -125,7 +131,8 @@ s32 SteeringTurn(CrouchPart* p, s32 elapsed, s32 steering) {
   }
   ObjectPlace* place = p->owner->common.base.owner->place;
   RotateAndTranslate(place);
-  const Vector4 forward{place->matrix.m[8], place->matrix.m[9], place->matrix.m[10], place->matrix.m[11]};
+  const Vector4 forward{place->matrix.m[8], place->matrix.m[9], place->matrix.m[10],
+                        place->matrix.m[11]};
   s32 angle = 0;
   FUN_0018e560(&angle, &p->direction, &forward);
   const u32 rate = static_cast<u32>(FloatToInt(static_cast<f32>(angle) / remaining));
@@ -137,7 +144,8 @@ s32 SteeringTurn(CrouchPart* p, s32 elapsed, s32 steering) {
 void FUN_00143828(CrouchPart* p, bool pressed, s32* next) {
   if (!pressed || p->cooldown != 0.0f || !Fits(p, kLowKind, true)) return;
   if ((Body(p)->requests & kPoseMaySlide) != 0 && Moving(p)) {
-    const s32 duration = Ticks(Prop(p, kSteeringTime) + Prop(p, kSlideTime) - Prop(p, kSlideEndTime));
+    const s32 duration =
+        Ticks(Prop(p, kSteeringTime) + Prop(p, kSlideTime) - Prop(p, kSlideEndTime));
     if (duration != 0) {
       p->duration = duration;
       *next = kCrouchSliding;
@@ -181,8 +189,9 @@ void FUN_00143a58_n32(CrouchPart* p, s32 now, s32* next, f32 turn_input) {
       p->duration = PropTicks(p, kSlideEndTime);
       *next = kCrouchSlideEnding;
     }
-    turn = elapsed >= steering || DirectionIsZero(p->direction) ? FlagProp(p, kSlideTurn)
-                                                                 : SteeringTurn(p, elapsed, steering);
+    turn = elapsed >= steering || DirectionIsZero(p->direction)
+               ? FlagProp(p, kSlideTurn)
+               : SteeringTurn(p, elapsed, steering);
     forward = Prop(p, kSlideSpeed);
   }
   MultiplyAngle(&turn, turn_input);
@@ -345,7 +354,8 @@ bool FUN_00143fd0_n32(CrouchPart* p, TimeClock* clock, f32 action, f32 stick, f3
   return StateOf(p) != kCrouchStanding;
 }
 
-void FUN_0012e478(PlayableCharacterContext* c, TimeClock* clock, InstanceCreationHelperPlayableCharacter* body) {
+void FUN_0012e478(PlayableCharacterContext* c, TimeClock* clock,
+                  InstanceCreationHelperPlayableCharacter* body) {
   auto* p = static_cast<CrouchPart*>(c->crouch_part);
   if (p == nullptr || FUN_0013fb80(c)) {
     body->requests &= ~(kPoseActive | kPoseCrawling);
@@ -358,7 +368,8 @@ void FUN_0012e478(PlayableCharacterContext* c, TimeClock* clock, InstanceCreatio
   FUN_00143fd0_n32(p, clock, c->input.action[2], stick, c->input.turn);
 
   const u32 state = StateOf(p);
-  body->requests = (body->requests & ~(kPoseActive | kPoseCrawling)) | (state != kCrouchStanding ? kPoseActive : 0u) |
+  body->requests = (body->requests & ~(kPoseActive | kPoseCrawling)) |
+                   (state != kCrouchStanding ? kPoseActive : 0u) |
                    (state == kCrouchCrawling ? kPoseCrawling : 0u);
   u32 mode = mode_before;
   const bool sliding = state == kCrouchSliding || state == kCrouchSlideEnding;

@@ -22,9 +22,10 @@ enum CrouchState : u32 {
 
 // The part machine's entry: the step with the crouch button (action 2), the stick length and the
 // turn input, then the body's pose flags 0x1 (crouch active) and 0x200 (crawling) and its motion
-// mode (3/8/12) from the new state. Without a crouch part, or with the crouch stopped (byte +30 bits
-// 0x60), only clears pose flags 0x201.
-void FUN_0012e478(PlayableCharacterContext* character, TimeClock* clock, InstanceCreationHelperPlayableCharacter* body);
+// mode (3/8/12) from the new state. Without a crouch part, or with the crouch stopped (byte +30
+// bits 0x60), only clears pose flags 0x201.
+void FUN_0012e478(PlayableCharacterContext* character, TimeClock* clock,
+                  InstanceCreationHelperPlayableCharacter* body);
 // One frame of the crouch part; true when the new state is not standing.
 bool FUN_00143fd0_n32(CrouchPart* part, TimeClock* clock, f32 action, f32 stick, f32 turn);
 // The standing, sliding and slide-ending states' handlers; each writes the state it chooses into

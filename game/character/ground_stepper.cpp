@@ -69,17 +69,25 @@ constexpr s32 kWallGrabType = 3;
 constexpr s32 kMostExcluded = 2 + kMaxLinked;
 constexpr f32 kSlideDensity = 1.0f;
 
-InstanceCreationHelperPlayableCharacter* Body(PlayableCharacterContext* a) { return CharacterBody(a); }
+InstanceCreationHelperPlayableCharacter* Body(PlayableCharacterContext* a) {
+  return CharacterBody(a);
+}
 InstanceContext* Instance(PlayableCharacterContext* a) { return a->common.base.owner; }
 CharacterCollisionProfile* Profile(PlayableCharacterContext* a) {
   return static_cast<CharacterCollisionProfile*>(a->collision_profile);
 }
 
-Vector4 Add(const Vector4& a, const Vector4& b) { return Vector4{a.x + b.x, a.y + b.y, a.z + b.z, 1.0f}; }
-Vector4 Sub(const Vector4& a, const Vector4& b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f}; }
+Vector4 Add(const Vector4& a, const Vector4& b) {
+  return Vector4{a.x + b.x, a.y + b.y, a.z + b.z, 1.0f};
+}
+Vector4 Sub(const Vector4& a, const Vector4& b) {
+  return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f};
+}
 Vector4 Scale(const Vector4& a, f32 s) { return Vector4{a.x * s, a.y * s, a.z * s, 1.0f}; }
 f32 Length(const Vector4& a) { return gm::Sqrt(gm::Dot3(a, a)); }
-Vector4 Row(const Matrix4x4& m, u32 r) { return Vector4{m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2], 1.0f}; }
+Vector4 Row(const Matrix4x4& m, u32 r) {
+  return Vector4{m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2], 1.0f};
+}
 
 // The place position raised by the body height offset (the position refreshed from a newer
 // translation first).
@@ -100,12 +108,14 @@ bool InCoopPose(PlayableCharacterContext* a) {
 const CollisionHull* GatheringHull(PlayableCharacterContext* a) {
   const u32 mode = ModeOf(a);
   const auto* crouch = static_cast<const CrouchPart*>(a->crouch_part);
-  const bool wide_crouch = (Body(a)->requests & kCrouching) != 0 && crouch != nullptr && (crouch->state & kWideCrouch) != 0;
+  const bool wide_crouch = (Body(a)->requests & kCrouching) != 0 && crouch != nullptr &&
+                           (crouch->state & kWideCrouch) != 0;
   return mode == 7 || mode == 11 || wide_crouch ? &Profile(a)->low : &Profile(a)->standing;
 }
 
 f32 StepCap(PlayableCharacterContext* a) {
-  return (Body(a)->requests & kCrouching) != 0 ? Profile(a)->low_half_width : Profile(a)->half_width;
+  return (Body(a)->requests & kCrouching) != 0 ? Profile(a)->low_half_width
+                                               : Profile(a)->half_width;
 }
 f32 SphereRadius(PlayableCharacterContext* a) {
   return (Body(a)->requests & kCrouching) != 0 ? Profile(a)->low_height : Profile(a)->height;
@@ -113,7 +123,8 @@ f32 SphereRadius(PlayableCharacterContext* a) {
 
 u8* GameController() { return GuestPointer<u8>(qr::guest::GameControllerCopy3()); }
 
-// The own instance; for type 1 the type-0 character's; then the instances the attachment node lists.
+// The own instance; for type 1 the type-0 character's; then the instances the attachment node
+// lists.
 s32 SingleExclusions(PlayableCharacterContext* a, u32* list) {
   InstanceContext* self = Instance(a);
   s32 n = 0;
@@ -121,10 +132,12 @@ s32 SingleExclusions(PlayableCharacterContext* a, u32* list) {
   if (CharacterType(a) == 1) {
     u8* controller = GameController();
     list[n++] = controller != nullptr
-                    ? GuestAddress(HolderTarget(reinterpret_cast<ReferenceRecord**>(controller + game_controller::kCharacterSlots)))
+                    ? GuestAddress(HolderTarget(reinterpret_cast<ReferenceRecord**>(
+                          controller + game_controller::kCharacterSlots)))
                     : 0;
   }
-  const auto* attachments = reinterpret_cast<const AttachmentNode*>(GetGameNode_(&self->nodes, kAttachmentClass));
+  const auto* attachments =
+      reinterpret_cast<const AttachmentNode*>(GetGameNode_(&self->nodes, kAttachmentClass));
   if (attachments != nullptr) {
     u32 count = LinkedCount(attachments);
     if (count > kMaxLinked) count = kMaxLinked;
@@ -155,7 +168,8 @@ struct Pushed {
 
 // The platform push from R + C, its squeeze test, the step cap and the slide of the move away from
 // the push.
-Pushed PushAndSlide(PlayableCharacterContext* a, ContactSet* set, const Vector4& r, const Vector4& carry, Vector4* h) {
+Pushed PushAndSlide(PlayableCharacterContext* a, ContactSet* set, const Vector4& r,
+                    const Vector4& carry, Vector4* h) {
   Pushed p{};
   const Vector4 start = Add(r, carry);
   f32 depth = 0.0f;
@@ -187,13 +201,15 @@ void WriteReferencePoint(PlayableCharacterContext* a, const Vector4& e) {
 }
 
 // The body points' correction moves the place by D unless D is within 5e-5 of 0.
-void CorrectBodyPoints(PlayableCharacterContext* a, ContactSet* set, const Vector4& e, const Vector4& h, Vector4* d,
-                       u32 grounded) {
+void CorrectBodyPoints(PlayableCharacterContext* a, ContactSet* set, const Vector4& e,
+                       const Vector4& h, Vector4* d, u32 grounded) {
   if (FUN_00287798(set, &e, &h, d, static_cast<s32>(grounded)) == 0) return;
-  if (gm::Abs(d->x) <= kForcedMin && gm::Abs(d->y) <= kForcedMin && gm::Abs(d->z) <= kForcedMin) return;
+  if (gm::Abs(d->x) <= kForcedMin && gm::Abs(d->y) <= kForcedMin && gm::Abs(d->z) <= kForcedMin)
+    return;
   ObjectPlace* place = Instance(a)->place;
   SyncPlacePosition(place);
-  const Vector4 at{place->position.x + d->x, place->position.y + d->y, place->position.z + d->z, place->position.w};
+  const Vector4 at{place->position.x + d->x, place->position.y + d->y, place->position.z + d->z,
+                   place->position.w};
   StoreInstancePosition(Instance(a), &at);
 }
 
@@ -208,12 +224,14 @@ void SurfaceOutcomes(PlayableCharacterContext* a, ContactSet* set) {
   FUN_00135bc8(a, set);
 }
 
-// Set when grounded, not crouching, in no mode 6, 7, 10 or 11 and with the place's point in no volume.
+// Set when grounded, not crouching, in no mode 6, 7, 10 or 11 and with the place's point in no
+// volume.
 void UpdateClearOfVolumes(PlayableCharacterContext* a, ContactSet* set) {
   InstanceCreationHelperPlayableCharacter* body = Body(a);
   const u32 mode = ModeOf(a);
-  const bool clear = (body->state & kGrounded) != 0 && (body->requests & kCrouching) == 0 && mode != 6 && mode != 7 &&
-                     mode != 10 && mode != 11 && FUN_00287fd8(set, Instance(a)->place) == 0;
+  const bool clear = (body->state & kGrounded) != 0 && (body->requests & kCrouching) == 0 &&
+                     mode != 6 && mode != 7 && mode != 10 && mode != 11 &&
+                     FUN_00287fd8(set, Instance(a)->place) == 0;
   body->requests = clear ? body->requests | kClearOfVolumes : body->requests & ~kClearOfVolumes;
 }
 
@@ -255,8 +273,8 @@ void TurnPlaceAboutY(InstanceContext* instance, s32 angle) {
   CreateContextRef(instance);
 }
 
-void FUN_00139678_n32(PlayableCharacterContext* a, const Vector4* move, const f32* turn_in, f32* turn_out,
-                      u32 collision_bit, f32 lift, f32 dt) {
+void FUN_00139678_n32(PlayableCharacterContext* a, const Vector4* move, const f32* turn_in,
+                      f32* turn_out, u32 collision_bit, f32 lift, f32 dt) {
   ContactSet* set = BeginContacts();
   InstanceCreationHelperPlayableCharacter* body = Body(a);
   const u32 grounded = body->state & kGrounded;
@@ -291,7 +309,8 @@ void FUN_00139678_n32(PlayableCharacterContext* a, const Vector4* move, const f3
 
   Vector4 e{};
   Vector4 normal{0.0f, 0.0f, 0.0f, 1.0f};
-  const s32 contact = FUN_00286f48_n32(set, &p.first, &h, &e, &normal, static_cast<s32>(grounded), kSlideDensity);
+  const s32 contact =
+      FUN_00286f48_n32(set, &p.first, &h, &e, &normal, static_cast<s32>(grounded), kSlideDensity);
   WriteReferencePoint(a, e);
   FUN_00138700(a, contact, &e, move, &normal, set);
 
@@ -334,7 +353,8 @@ void GatherForPair(PlayableCharacterContext* a, ContactSet* set, const Vector4& 
   const Vector4 middle{(r.x + f.x) * 0.5f, (r.y + f.y) * 0.5f, (r.z + f.z) * 0.5f, 1.0f};
   const Vector4 sweep{1.0f, 1.0f, 1.0f, 1.0f};
   const u32 mask = kSolidNodeKinds;  // the leader's gathering also meets type-8 instances
-  const u32 excluded[2] = {GuestAddress(instance), partner != nullptr ? GuestAddress(partner->common.base.owner) : 0};
+  const u32 excluded[2] = {GuestAddress(instance),
+                           partner != nullptr ? GuestAddress(partner->common.base.owner) : 0};
   GatherInstanceContacts(set, instance->chunk, &middle, &sweep, &mask, excluded, 2, hull);
 }
 
@@ -352,8 +372,8 @@ Vector4 PartnerPush(PlayableCharacterContext* a, ContactSet* set, const Vector4&
 
 // Where the partner's follow point goes after a substep: behind the leader, on what lies below its
 // previous point (or falling), within 0.45 below and 0.5 above the leader's first-resolved height.
-void FollowPartner(PlayableCharacterContext* a, ContactSet* set, CoopLink* partner_link, const Vector4& behind,
-                   const Vector4& leader_z, f32 leader_height, f32 dt) {
+void FollowPartner(PlayableCharacterContext* a, ContactSet* set, CoopLink* partner_link,
+                   const Vector4& behind, const Vector4& leader_z, f32 leader_height, f32 dt) {
   partner_link->distance = kFollowDistance;
   const Vector4 f = partner_link->target;
   const f32 vs = partner_link->carried.y;  // +516: the partner's vertical speed
@@ -369,7 +389,8 @@ void FollowPartner(PlayableCharacterContext* a, ContactSet* set, CoopLink* partn
     y = hit.y + kAboveHit;
     v = 0.0f;
     if (auto* carrier = GuestPointer<InstanceContext>(owner)) {
-      if (auto* node = reinterpret_cast<MovementNode*>(GetGameNode_(&carrier->nodes, kMovementClass))) {
+      if (auto* node =
+              reinterpret_cast<MovementNode*>(GetGameNode_(&carrier->nodes, kMovementClass))) {
         Vector4 delta{};
         GetMovementNodeDelta(node, &delta);
         v = delta.y;
@@ -399,8 +420,8 @@ void FollowPartner(PlayableCharacterContext* a, ContactSet* set, CoopLink* partn
 
 }  // namespace
 
-void FUN_0013a470_n32(PlayableCharacterContext* a, const Vector4* move, const f32* turn_in, f32* turn_out,
-                      u32 collision_bit, s32 substeps, f32 dt) {
+void FUN_0013a470_n32(PlayableCharacterContext* a, const Vector4* move, const f32* turn_in,
+                      f32* turn_out, u32 collision_bit, s32 substeps, f32 dt) {
   const s32 n = substeps < 1 ? 1 : substeps;
   const f32 parts = static_cast<f32>(n);
   Vector4 step_move{move->x / parts, move->y / parts, move->z / parts, 1.0f};
@@ -419,7 +440,8 @@ void FUN_0013a470_n32(PlayableCharacterContext* a, const Vector4* move, const f3
     FUN_002887e0(set);
     r = ReferencePoint(a);
     const Vector4 leader_z = Row(instance->place->matrix, 2);
-    const Vector4 push = partner_link != nullptr ? PartnerPush(a, set, partner_link->target) : Vector4{0, 0, 0, 1};
+    const Vector4 push =
+        partner_link != nullptr ? PartnerPush(a, set, partner_link->target) : Vector4{0, 0, 0, 1};
     Vector4 h{};
     FUN_00138b00_n32(a, &step_move, &h, step_dt);
     Vector4 carry{};
@@ -433,7 +455,8 @@ void FUN_0013a470_n32(PlayableCharacterContext* a, const Vector4* move, const f3
 
     const Pushed p = PushAndSlide(a, set, r, carry, &h);
     Vector4 e{};
-    const s32 contact = FUN_00286f48_n32(set, &p.first, &h, &e, &normal, static_cast<s32>(grounded), kSlideDensity);
+    const s32 contact =
+        FUN_00286f48_n32(set, &p.first, &h, &e, &normal, static_cast<s32>(grounded), kSlideDensity);
     WriteReferencePoint(a, e);
     FUN_00138700(a, contact, &e, &step_move, &normal, set);
     Vector4 d = Sub(e, r);

@@ -13,15 +13,16 @@
 struct InstanceContext;
 struct PlayableCharacterContext;
 
-// One step: `move` (velocity x dt, at most 1 long), `turn_in` the wanted turn in radians, `turn_out`
-// the total turn (the wanted turn plus a carrying platform's yaw), `collision_bit` the character's
-// collision bit (0 none), `lift` the lowest-foot correction of the foot-height mode, dt in seconds.
-void FUN_00139678_n32(PlayableCharacterContext* agent, const Vector4* move, const f32* turn_in, f32* turn_out,
-                      u32 collision_bit, f32 lift, f32 dt);
+// One step: `move` (velocity x dt, at most 1 long), `turn_in` the wanted turn in radians,
+// `turn_out` the total turn (the wanted turn plus a carrying platform's yaw), `collision_bit` the
+// character's collision bit (0 none), `lift` the lowest-foot correction of the foot-height mode, dt
+// in seconds.
+void FUN_00139678_n32(PlayableCharacterContext* agent, const Vector4* move, const f32* turn_in,
+                      f32* turn_out, u32 collision_bit, f32 lift, f32 dt);
 // The co-op leader's step in `substeps` substeps (fewer than 1 count as 1); the partner's follow
 // point is moved each substep.
-void FUN_0013a470_n32(PlayableCharacterContext* agent, const Vector4* move, const f32* turn_in, f32* turn_out,
-                      u32 collision_bit, s32 substeps, f32 dt);
+void FUN_0013a470_n32(PlayableCharacterContext* agent, const Vector4* move, const f32* turn_in,
+                      f32* turn_out, u32 collision_bit, s32 substeps, f32 dt);
 
 // Turns the instance's place about Y by the 16-bit angle (refreshing the quaternion from a newer
 // matrix first), the turn applied before the old rotation, and puts it on the moved list.

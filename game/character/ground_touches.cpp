@@ -31,10 +31,13 @@ constexpr u32 kOnInstance = 0x200;  // 0x200 hull, 0x300 moving hull
 constexpr u32 kCharacterBit = 0x1000;
 constexpr u32 kWantsTouchCalls = 0x8000;
 constexpr u32 kTouchCallOperation = 216;  // operation 27 of the touched model node's class
-constexpr u32 kKindOrder[9] = {0x1000, 0x2000, 0x4000, 0x100000, 0x8000, 0x10000, 0x20000, 0x40000, 0x10};
+constexpr u32 kKindOrder[9] = {0x1000,  0x2000,  0x4000,  0x100000, 0x8000,
+                               0x10000, 0x20000, 0x40000, 0x10};
 
 bool Leader(PlayableCharacterContext* c) { return (CharacterBody(c)->requests & kPoseLeader) != 0; }
-bool Follower(PlayableCharacterContext* c) { return (CharacterBody(c)->requests & kPoseFollower) != 0; }
+bool Follower(PlayableCharacterContext* c) {
+  return (CharacterBody(c)->requests & kPoseFollower) != 0;
+}
 bool OnInstance(const PlayableCharacterContext* c) { return (c->state & 0xE00) == kOnInstance; }
 
 constexpr u32 kNodeContextWord = 24;  // a node's object context, a character node's agent
@@ -50,7 +53,9 @@ bool PassesAsCharacter(InstanceContext* instance) {
   return mode == kPassingModes[0] || mode == kPassingModes[1];
 }
 
-GameNode* ModelNode(PlayableCharacterContext* c) { return GetGameNode_(&c->common.base.owner->nodes, kModelNodeClass); }
+GameNode* ModelNode(PlayableCharacterContext* c) {
+  return GetGameNode_(&c->common.base.owner->nodes, kModelNodeClass);
+}
 
 // The first kind bit of the touched context's node mask, in the order the notifications read
 // them (0x10 only for the full notification); 0 for none.
@@ -85,7 +90,9 @@ void CallTouchedNode(PlayableCharacterContext* c, InstanceContext* touched) {
   CallEabiTrampoline(entry->function, GuestAddress(regs.ints), GuestAddress(regs.floats));
 }
 
-bool MotionModeCode(u32 p) { return p == 7 || p == 8 || p == 10 || p == 11 || p == 12 || p == 13 || p == 14; }
+bool MotionModeCode(u32 p) {
+  return p == 7 || p == 8 || p == 10 || p == 11 || p == 12 || p == 13 || p == 14;
+}
 
 // The codes of a touch: the first, and a second (0 none) for the double notifications.
 void Codes(PlayableCharacterContext* c, const Vector4* normal, u32* first, u32* second) {
@@ -115,7 +122,8 @@ void Codes(PlayableCharacterContext* c, const Vector4* normal, u32* first, u32* 
 
 GameNode* FUN_0013f5c8(PlayableCharacterContext* c, CollisionSurface* surface) {
   GameNode* node = nullptr;
-  // Down the chain of leaders, at most eight links (a damaged cycle of links cannot hold the frame).
+  // Down the chain of leaders, at most eight links (a damaged cycle of links cannot hold the
+  // frame).
   for (u32 guard = 0; c != nullptr && guard < 8; ++guard) {
     c->surface = surface;
     node = ModelNode(c);
@@ -158,7 +166,8 @@ void FUN_00132018(PlayableCharacterContext* c, InstanceContext* touched, const V
   if (bit == 0) return;
   if (bit == kCharacterBit && c->coop_link != nullptr) {
     PlayableCharacterContext* f = CharacterLink_Second(static_cast<const CoopLink*>(c->coop_link));
-    if (f != nullptr && f->common.base.owner == touched) return;  // a leader does not tell its follower
+    if (f != nullptr && f->common.base.owner == touched)
+      return;  // a leader does not tell its follower
   }
   u32 first = 0, second = 0;
   Codes(c, normal, &first, &second);
@@ -209,7 +218,8 @@ bool ObjectMaskWord(InstanceContext* instance, u32* mask) {
 
 void FUN_00135568(PlayableCharacterContext*, ContactSet* set, u32 k) {
   if (k == 0 || k >= 32) return;
-  const s32 count = set->a.count < static_cast<s32>(kVolumesPerList) ? set->a.count : kVolumesPerList;
+  const s32 count =
+      set->a.count < static_cast<s32>(kVolumesPerList) ? set->a.count : kVolumesPerList;
   for (s32 i = 0; i < count; ++i) {
     ContactVolume& v = set->a.volumes[i];
     if ((v.kind & kVolumeHull) == 0) continue;

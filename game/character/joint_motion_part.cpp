@@ -40,7 +40,9 @@ inline constexpr gm::FloatConstant kSlopeGain{0x40CCCCCDu};   // 6.4
 inline constexpr gm::FloatConstant kSwingTurn{0xBF400000u};   // -0.75
 
 Vector4 Up() { return Vector4{0.0f, 1.0f, 0.0f, 1.0f}; }
-Vector4 Row(const Matrix4x4& m, s32 r) { return Vector4{m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2], m.m[4 * r + 3]}; }
+Vector4 Row(const Matrix4x4& m, s32 r) {
+  return Vector4{m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2], m.m[4 * r + 3]};
+}
 f32 Component(const Vector4& v, s32 i) { return i == 1 ? v.y : i == 2 ? v.z : v.x; }
 f32 Clamp(f32 v, f32 lo, f32 hi) { return v < lo ? lo : v > hi ? hi : v; }
 s32 Units(f32 radians) { return FloatToInt(radians * gm::kRadiansToUnits); }
@@ -96,7 +98,8 @@ void StepSwing(JointEntry* e, PlayableCharacterContext* c, f32 dt) {
   Vector4& s2 = e->steps[1];
   s1 = Vector4{(p.x - q.x) * (1.0f - a) + a * s1.x, (p.y - q.y) * (1.0f - a) + a * s1.y,
                (p.z - q.z) * (1.0f - a) + a * s1.z, 1.0f};
-  s2 = Vector4{(1.0f - b) * s1.x + b * s2.x, (1.0f - b) * s1.y + b * s2.y, (1.0f - b) * s1.z + b * s2.z, 1.0f};
+  s2 = Vector4{(1.0f - b) * s1.x + b * s2.x, (1.0f - b) * s1.y + b * s2.y,
+               (1.0f - b) * s1.z + b * s2.z, 1.0f};
   const Vector4 d{s1.x - s2.x, s1.y - s2.y, s1.z - s2.z, 1.0f};
   Matrix4x4 inverse = m;
   VuInvertRigidInPlace(&inverse);
@@ -110,8 +113,10 @@ void StepSwing(JointEntry* e, PlayableCharacterContext* c, f32 dt) {
     const Vector4 unturned = local;
     TransformVector_(&about_y, &unturned, &local);
   }
-  const f32 first = Clamp(-e->values[2] * Component(local, e->components[0]), -e->values[5], e->values[5]);
-  const f32 second = Clamp(e->values[3] * Component(local, e->components[1]), -e->values[6], e->values[6]);
+  const f32 first =
+      Clamp(-e->values[2] * Component(local, e->components[0]), -e->values[5], e->values[5]);
+  const f32 second =
+      Clamp(e->values[3] * Component(local, e->components[1]), -e->values[6], e->values[6]);
   const s32 slots[2] = {e->slots[0], e->slots[1]};
   const f32 targets[2] = {first, second};
   for (s32 i = 0; i < 2; ++i) {
@@ -174,8 +179,10 @@ s32 FUN_00138348(PlayableCharacterContext* c, Vector4* out) {
   for (s32 i = 0; i < 4; ++i) {
     const f32 a = (i & 1) == 0 ? -kCorner : kCorner;
     const f32 b = i < 2 ? -kCorner : kCorner;
-    const Vector4 start{pos.x + a * x.x + b * z.x, pos.y + a * x.y + b * z.y, pos.z + a * x.z + b * z.z, 1.0f};
-    const Vector4 end{start.x - kCorner * y.x, start.y - kCorner * y.y, start.z - kCorner * y.z, 1.0f};
+    const Vector4 start{pos.x + a * x.x + b * z.x, pos.y + a * x.y + b * z.y,
+                        pos.z + a * x.z + b * z.z, 1.0f};
+    const Vector4 end{start.x - kCorner * y.x, start.y - kCorner * y.y, start.z - kCorner * y.z,
+                      1.0f};
     f32 parameter = 0.0f;
     Vector4 point{};
     CollisionTriangle triangle{};
@@ -207,7 +214,8 @@ f32 FUN_0014add0_n32(JointMotionPart* p, f32 dt) {
   f32 h[4];
   InstanceContext* self = c->common.base.owner;
   for (s32 i = 0; i < 4; ++i) {
-    const Vector4 base{pos.x + sides[i] * x.x + fronts[i] * z.x, pos.y + sides[i] * x.y + fronts[i] * z.y,
+    const Vector4 base{pos.x + sides[i] * x.x + fronts[i] * z.x,
+                       pos.y + sides[i] * x.y + fronts[i] * z.y,
                        pos.z + sides[i] * x.z + fronts[i] * z.z, 1.0f};
     const Vector4 from{base.x, base.y + 0.5f, base.z, 1.0f};
     const Vector4 to{base.x, base.y - 0.5f, base.z, 1.0f};
@@ -218,8 +226,8 @@ f32 FUN_0014add0_n32(JointMotionPart* p, f32 dt) {
     f32 fraction = 0.0f;
     Vector4 point{};
     CollisionTriangle triangle{};
-    hit[i] = SegmentHitsTrianglesOrInstances(self->chunk, &c->contacts, &from, &to, &query, kFootKinds, &fraction,
-                                             &point, &triangle) != 0;
+    hit[i] = SegmentHitsTrianglesOrInstances(self->chunk, &c->contacts, &from, &to, &query,
+                                             kFootKinds, &fraction, &point, &triangle) != 0;
     h[i] = hit[i] ? point.y - base.y : 0.0f;
   }
   const f32 five = 5.0f * dt;
@@ -249,7 +257,8 @@ void FUN_0014b640(JointMotionPart* p, TimeClock* clock) {
     p->registered = 1;
   }
   const u32 animator = AnimatorOf(c);
-  if (animator != 0 && GuestPointer<OgiAnimator>(animator)->controllers != 0 && p->count > 0 && p->entries != nullptr) {
+  if (animator != 0 && GuestPointer<OgiAnimator>(animator)->controllers != 0 && p->count > 0 &&
+      p->entries != nullptr) {
     for (s32 i = 0; i < p->count; ++i) FUN_0014bdc0_n32(&p->entries[i], c, dt);
   }
   if (p->foot_probes != 0) FUN_0014add0_n32(p, dt);

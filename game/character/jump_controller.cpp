@@ -69,8 +69,12 @@ constexpr gm::FloatConstant kFlightShare{0x3F733333u};  // 0.95
 constexpr s32 kFallState[11] = {-1, -1, 16, 15, 17, 18, 19, -1, 9, 11, 14};
 
 PlayableCharacterContext* Owner(const JumpController* c) { return c->owner; }
-Body* BodyOf(const PlayableCharacterContext* a) { return reinterpret_cast<Body*>(a->common.base.helper); }
-const InstancePropsHolderBase* Holder(const JumpController* c) { return c->owner->common.base.holder; }
+Body* BodyOf(const PlayableCharacterContext* a) {
+  return reinterpret_cast<Body*>(a->common.base.helper);
+}
+const InstancePropsHolderBase* Holder(const JumpController* c) {
+  return c->owner->common.base.holder;
+}
 f32 Prop(const JumpController* c, u32 n) { return GetFloatPropAtIndex(Holder(c), n); }
 s32 Angle(const JumpController* c, u32 n) {
   s32 v = 0;
@@ -159,7 +163,8 @@ void FUN_0012e638(PlayableCharacterContext* a, TimeClock* clock, Body* b) {
     return;
   }
   s32 allowed = 1;
-  if (a->crouch_part != nullptr) allowed = (static_cast<const CrouchPart*>(a->crouch_part)->state & kCrouchAllowsJump) != 0;
+  if (a->crouch_part != nullptr)
+    allowed = (static_cast<const CrouchPart*>(a->crouch_part)->state & kCrouchAllowsJump) != 0;
   FUN_00149818_n32(c, clock, allowed, a->input.action[0], a->input.action[2]);
   const u32 s = c->state & kStateMask;
   u32 r = b->requests & ~(0x2u | 0x4u | 0x8u | 0x80u | 0x100u);
@@ -219,7 +224,13 @@ void FUN_00149818_n32(JumpController* c, TimeClock* clock, s32 allowed, f32 jump
     const u32 s = c->state & kStateMask;
     switch (s) {
       case 0: FUN_00148ff0(c, clock, allowed, jump > 0.0f, &next); break;
-      case 1: case 2: case 3: case 4: case 5: FUN_001491e0(c, clock, static_cast<s32>(s) + 1, &next); break;
+      case 1:
+      case 2:
+      case 3:
+      case 4:
+      case 5:
+        FUN_001491e0(c, clock, static_cast<s32>(s) + 1, &next);
+        break;
       case 6: FUN_001493d8(c, clock, 7, 0, &next); break;
       case 7:
         if ((b->state & kOnGround) != 0) {
@@ -249,7 +260,8 @@ void FUN_00149818_n32(JumpController* c, TimeClock* clock, s32 allowed, f32 jump
   }
   Set(c, kJumpDown, jump > 0.0f);
   Set(c, kSecondDown, second > 0.0f);
-  if (next != -1) c->state = (c->state & ~kPendingMask) | ((static_cast<u32>(next) & 0x1F) << kPendingShift);
+  if (next != -1)
+    c->state = (c->state & ~kPendingMask) | ((static_cast<u32>(next) & 0x1F) << kPendingShift);
 }
 
 void FUN_00148ff0(JumpController* c, TimeClock* clock, s32 allowed, s32 jump_down, s32* next) {
@@ -266,8 +278,8 @@ void FUN_00148ff0(JumpController* c, TimeClock* clock, s32 allowed, s32 jump_dow
     check = now - SinceOff(c) < Ticks(kLedgeSeconds);
   }
   if (allowed == 0 || jump_down == 0 || !check || (c->state & kJumpDown) != 0) return;
-  const bool fits =
-      FUN_001380f0(a, kStandingHull, 0, GuestPointer<const Vector4>(qr::guest::kCameraTuningVectors), nullptr);
+  const bool fits = FUN_001380f0(
+      a, kStandingHull, 0, GuestPointer<const Vector4>(qr::guest::kCameraTuningVectors), nullptr);
   s32 kind;
   if (Sliding(b) && fits) {
     kind = 5;
@@ -332,7 +344,8 @@ void FUN_001493d8(JumpController* c, TimeClock* clock, s32 kind, s32, s32* next)
     }
     u = 0.0f;
   }
-  if (a->walk_part != nullptr) FUN_00160420_n32(static_cast<WalkController*>(a->walk_part), 0, u, u);
+  if (a->walk_part != nullptr)
+    FUN_00160420_n32(static_cast<WalkController*>(a->walk_part), 0, u, u);
   SetGravity(b, c->gravity);
   ClaimFloatRequest3(b, Speed(c));
   ClaimFloatRequest1(b, 0.0f);
@@ -349,9 +362,11 @@ void FUN_001495b0(JumpController* c, TimeClock* clock, s32 kind, s32* next) {
   const s32 entry = Entry(c);
   const s32 f8 = clock->delta / 8;
   const s32 p = JumpPress(c), q = SecondPress(c);
-  if ((c->state & kSecondJumpAllowed) != 0 && p >= entry - f8 && p < entry + Ticks(kFallSecondSeconds) - f8) {
+  if ((c->state & kSecondJumpAllowed) != 0 && p >= entry - f8 &&
+      p < entry + Ticks(kFallSecondSeconds) - f8) {
     *next = FUN_00148940(c, clock, 4, 0, 1);
-  } else if ((c->state & kAirActionAllowed) != 0 && q >= entry - f8 && q < entry + Ticks(Prop(c, 30)) - f8) {
+  } else if ((c->state & kAirActionAllowed) != 0 && q >= entry - f8 &&
+             q < entry + Ticks(Prop(c, 30)) - f8) {
     *next = FUN_00148e38(c, kind);
   } else {
     c->gravity = Prop(c, 1);
@@ -376,7 +391,8 @@ s32 FUN_00148940(JumpController* c, TimeClock* clock, s32 kind, s32 variant, s32
         // A second jump late in the fall is weaker, down to half its speed.
         const s32 e = clock->time - Entry(c), d = Phase(c);
         const f32 per_tick = qr::guest::TimeToTicks();
-        const f32 ratio = e >= d ? 1.0f : (static_cast<f32>(e) * per_tick) / (static_cast<f32>(d) * per_tick);
+        const f32 ratio =
+            e >= d ? 1.0f : (static_cast<f32>(e) * per_tick) / (static_cast<f32>(d) * per_tick);
         speed = speed * (1.0f - 0.5f * ratio);
       }
       break;
@@ -432,7 +448,8 @@ s32 FUN_00148e38(JumpController* c, s32 kind) {
   return -1;
 }
 
-f32 FUN_001485b8(JumpController* c, const InstancePropsHolderBase* holder, s32 kind, s32 after_apex) {
+f32 FUN_001485b8(JumpController* c, const InstancePropsHolderBase* holder, s32 kind,
+                 s32 after_apex) {
   u32 n;
   switch (kind) {
     case 2: case 3: n = after_apex != 0 ? 18 : 17; break;
@@ -495,7 +512,8 @@ s32 FUN_00135438_n32(PlayableCharacterContext* a, f32 change) {
     InstanceContext* instance = a->common.base.owner;
     ObjectPlace* place = instance->place;
     if ((place->flags & 0x4) != 0) {
-      place->position = Vector4{place->matrix.m[12], place->matrix.m[13], place->matrix.m[14], place->matrix.m[15]};
+      place->position = Vector4{place->matrix.m[12], place->matrix.m[13], place->matrix.m[14],
+                                place->matrix.m[15]};
     }
     place->position.y += e;
     place->flags = (place->flags & ~0x4ull) | 0x1ull;

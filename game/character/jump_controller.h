@@ -15,7 +15,8 @@ struct TimeClock;
 
 // The jump part of a frame: the state machine on the jump (+256) and second (+264) inputs, then the
 // phase bits of the CharacterPart's +28 and motion modes 7 and 11.
-void FUN_0012e638(PlayableCharacterContext* agent, TimeClock* clock, InstanceCreationHelperPlayableCharacter* body);
+void FUN_0012e638(PlayableCharacterContext* agent, TimeClock* clock,
+                  InstanceCreationHelperPlayableCharacter* body);
 // One step of the state machine.
 void FUN_00149818_n32(JumpController* c, TimeClock* clock, s32 allowed, f32 jump, f32 second);
 // The per-state steps; each writes *next only when it changes the state.
@@ -29,7 +30,8 @@ s32 FUN_00148940(JumpController* c, TimeClock* clock, s32 kind, s32 variant, s32
 // The air action on the second input after a flight of `kind`: gun jump, hover or low-hull hover.
 s32 FUN_00148e38(JumpController* c, s32 kind);
 // The gravity of a kind's rising phase or of its fall from the apex.
-f32 FUN_001485b8(JumpController* c, const InstancePropsHolderBase* holder, s32 kind, s32 after_apex);
+f32 FUN_001485b8(JumpController* c, const InstancePropsHolderBase* holder, s32 kind,
+                 s32 after_apex);
 // The take-off event of a kind (111 none); the partner hears 100 or 101 with it.
 s32 FUN_001486e8(JumpController* c, s32 kind, s32 variant);
 // The apex switch: speed 0, the gravity of the fall, the agent's start-of-fall operation with

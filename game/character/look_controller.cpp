@@ -48,9 +48,12 @@ InstanceContext* ContextOf(const LookController* l) { return l->owner->common.ba
 HeadTrackingController* TrackerOf(PlayableCharacterContext* c) {
   GameNode* node = GetGameNode_(&c->common.base.owner->nodes, kObjectNodeClass);
   if (node == nullptr) return nullptr;
-  return GuestPointer<HeadTrackingController>(*GuestPointer<u32>(GuestAddress(node) + kHeadTrackerWord));
+  return GuestPointer<HeadTrackingController>(
+      *GuestPointer<u32>(GuestAddress(node) + kHeadTrackerWord));
 }
-bool Crouching(PlayableCharacterContext* c) { return (CharacterBody(c)->requests & kPoseCrouching) != 0; }
+bool Crouching(PlayableCharacterContext* c) {
+  return (CharacterBody(c)->requests & kPoseCrouching) != 0;
+}
 
 enum class Column { kNormal, kRaised, kFixedPoint };
 Column ColumnOf(const LookController* l, s32 type) {
@@ -61,8 +64,8 @@ Column ColumnOf(const LookController* l, s32 type) {
 // The share of each look joint in the pitch P and yaw Y (x, y, z), by the column that applies.
 void SetTargets(s32 type, Column column, s32 P, s32 Y, s32 targets[5][3]) {
   for (s32 j = 0; j < 5; ++j) targets[j][0] = targets[j][1] = targets[j][2] = 0;
-  const f32 k25 = Exact(0.25f), k3 = Exact(0.3f), k4 = Exact(0.4f), k2 = Exact(0.2f), k05 = Exact(0.05f),
-            k35 = Exact(0.35f);
+  const f32 k25 = Exact(0.25f), k3 = Exact(0.3f), k4 = Exact(0.4f), k2 = Exact(0.2f),
+            k05 = Exact(0.05f), k35 = Exact(0.35f);
   if (column == Column::kFixedPoint) {
     for (s32 j = 0; j < 3; ++j) {
       targets[j][0] = Share(k25, P);
@@ -178,8 +181,10 @@ f32 FUN_00146d98(LookController* l, TimeClock* clock) {
     const f32 f = l->raised_pitch;
     const f32 g = (1.0f / (l->raised_rate + 1.0f) - Exact(0.56f)) * -5.0f;
     l->raised_pitch = f + g;
-    l->yaw_speed += dt * ((Exact(-1.1f) * l->raised_yaw - l->yaw) * 26.0f - Exact(5.6f) * l->yaw_speed);
-    l->pitch_speed += dt * ((g - Exact(1.2f) * (f + g) - l->pitch) * 26.0f - Exact(5.6f) * l->pitch_speed);
+    l->yaw_speed +=
+        dt * ((Exact(-1.1f) * l->raised_yaw - l->yaw) * 26.0f - Exact(5.6f) * l->yaw_speed);
+    l->pitch_speed +=
+        dt * ((g - Exact(1.2f) * (f + g) - l->pitch) * 26.0f - Exact(5.6f) * l->pitch_speed);
   } else if (!resting && yaw_in * yaw_in + pitch_in * pitch_in > kInputDeadZone) {
     l->yaw_speed = -8.0f * yaw_in;
     l->pitch_speed = 5.0f * pitch_in;
@@ -202,7 +207,8 @@ s32 FUN_00147a88(LookController* l, TimeClock* clock) {
   if (l->registered == 0) return type;
   const f32 dt = Dt(clock);
   const f32 e = 32.0f * dt;
-  l->pitch = l->pitch > 0.0f ? (l->pitch > e ? l->pitch - e : 0.0f) : (l->pitch < -e ? l->pitch + e : 0.0f);
+  l->pitch = l->pitch > 0.0f ? (l->pitch > e ? l->pitch - e : 0.0f)
+                             : (l->pitch < -e ? l->pitch + e : 0.0f);
   l->yaw = l->yaw > 0.0f ? (l->yaw > e ? l->yaw - e : 0.0f) : (l->yaw < -e ? l->yaw + e : 0.0f);
   s32 targets[5][3];
   // The normal column for every type, type 5 included.
@@ -241,13 +247,16 @@ void FUN_001308c8(PlayableCharacterContext* c, TimeClock* clock) {
     if (target != nullptr) {
       has_target = 1;
       GameNode* node = GetGameNode_(&target->nodes, kCharacterNodeClass);
-      const u32 agent = node != nullptr ? *GuestPointer<u32>(GuestAddress(node) + kNodeAgentWord) : 0;
+      const u32 agent =
+          node != nullptr ? *GuestPointer<u32>(GuestAddress(node) + kNodeAgentWord) : 0;
       if (agent != 0) {
-        if (const Matrix4x4* joint = CharacterJointMatrix(GuestPointer<PlayableCharacterContext>(agent), 0))
+        if (const Matrix4x4* joint =
+                CharacterJointMatrix(GuestPointer<PlayableCharacterContext>(agent), 0))
           point = Vector4{joint->m[12], joint->m[13], joint->m[14], joint->m[15]};
       } else {
         const f32* box = GuestPointer<f32>(GuestAddress(target) + kBoxWord);
-        point = Vector4{(box[0] + box[4]) * 0.5f, (box[1] + box[5]) * 0.5f, (box[2] + box[6]) * 0.5f, box[3]};
+        point = Vector4{(box[0] + box[4]) * 0.5f, (box[1] + box[5]) * 0.5f,
+                        (box[2] + box[6]) * 0.5f, box[3]};
       }
     }
   }

@@ -57,7 +57,8 @@ void TurnHead(LookController* l, Matrix4x4* matrix) {
   Vector4 target = l->fixed_point;
   if (l->fixed == 0) {
     const Matrix4x4& m = PlaceOf(l)->matrix;
-    target = Vector4{m.m[12] + 1000.0f * m.m[8], m.m[13] + 1000.0f * m.m[9], m.m[14] + 1000.0f * m.m[10], 1.0f};
+    target = Vector4{m.m[12] + 1000.0f * m.m[8], m.m[13] + 1000.0f * m.m[9],
+                     m.m[14] + 1000.0f * m.m[10], 1.0f};
   }
   Vector4 wanted{};
   FUN_00147dc0(l, matrix, 0, 1, &target, &wanted);
@@ -97,14 +98,17 @@ void FUN_0015de60(Vector4* v) {
 
 void FUN_0015ebd8(LookController* l, u32 animator) {
   const u32* ids = ListenedIds(l);
-  for (s32 i = 0; i < 5; ++i) AddJointController(GuestPointer<OgiAnimator>(animator), ids[i], GuestAddress(l));
+  for (s32 i = 0; i < 5; ++i)
+    AddJointController(GuestPointer<OgiAnimator>(animator), ids[i], GuestAddress(l));
 }
 void FUN_0015ecc0(LookController* l, u32 animator) {
   const u32* ids = ListenedIds(l);
-  for (s32 i = 0; i < 5; ++i) RemoveJointController(GuestPointer<OgiAnimator>(animator), ids[i], GuestAddress(l));
+  for (s32 i = 0; i < 5; ++i)
+    RemoveJointController(GuestPointer<OgiAnimator>(animator), ids[i], GuestAddress(l));
 }
 
-void FUN_00147dc0(LookController* l, const Matrix4x4* x, s32 row, u32 negate, const Vector4* target, Vector4* out) {
+void FUN_00147dc0(LookController* l, const Matrix4x4* x, s32 row, u32 negate, const Vector4* target,
+                  Vector4* out) {
   const Matrix4x4 m = PlaceOf(l)->matrix;
   const s32 r = row < 0 || row > 3 ? 0 : row;
   const Vector4 axis_row{x->m[4 * r], x->m[4 * r + 1], x->m[4 * r + 2], x->m[4 * r + 3]};

@@ -16,7 +16,7 @@ s32 FUN_001480b8(LookController* look, JointAnimator* joint, Matrix4x4* matrix);
 // The rotation, in the character's frame, that turns row `row` of the joint matrix (negated with
 // `negate`) onto the direction from the joint to `target`; the identity when they are (nearly)
 // parallel.
-void FUN_00147dc0(LookController* look, const Matrix4x4* joint, s32 row, u32 negate, const Vector4* target,
-                  Vector4* out);
+void FUN_00147dc0(LookController* look, const Matrix4x4* joint, s32 row, u32 negate,
+                  const Vector4* target, Vector4* out);
 // The vector part normalised and the fourth component scaled by the same factor.
 void FUN_0015de60(Vector4* v);

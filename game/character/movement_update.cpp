@@ -83,14 +83,17 @@ constexpr u32 kFirstBitMode = 6;
 constexpr s32 kPoseCollisionBits[9] = {12, 10, 11, 13, 12, 10, 11, 14, 14};
 
 InstanceContext* Instance(PlayableCharacterContext* a) { return a->common.base.owner; }
-Vector4 Row(const Matrix4x4& m, u32 r) { return Vector4{m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2], 1.0f}; }
+Vector4 Row(const Matrix4x4& m, u32 r) {
+  return Vector4{m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2], 1.0f};
+}
 f32 Length(const Vector4& a) { return gm::Sqrt(gm::Dot3(a, a)); }
 f32 HorizontalLength(f32 x, f32 z) { return gm::Sqrt(x * x + z * z); }
 bool Within(f32 s) { return s >= -1.0f && s <= 1.0f; }
 
 // The wanted velocity from the facing axes and the given scales; false when a given scale lies
 // outside [-1, 1].
-bool WantedVelocity(const ObjectPlace* place, const InstanceCreationHelperPlayableCharacter* b, Vector4* w) {
+bool WantedVelocity(const ObjectPlace* place, const InstanceCreationHelperPlayableCharacter* b,
+                    Vector4* w) {
   *w = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   bool within = true;
   if ((b->requests & kForwardGiven) != 0) {
@@ -121,7 +124,9 @@ void FollowStep(PlayableCharacterContext* a, f32 dt) {
   if (self->place->MoveTo(&target)) CreateContextRef(self);
   // No time passed: no speed (the division would give infinities).
   Vector4 v{0.0f, 0.0f, 0.0f, 1.0f};
-  if (dt != 0.0f) v = Vector4{(target.x - before.x) / dt, (target.y - before.y) / dt, (target.z - before.z) / dt, 1.0f};
+  if (dt != 0.0f)
+    v = Vector4{(target.x - before.x) / dt, (target.y - before.y) / dt, (target.z - before.z) / dt,
+                1.0f};
   if (leader == nullptr) return;
   ObjectPlace* leader_place = Instance(leader)->place;
   RotateAndTranslate(leader_place);
@@ -268,7 +273,8 @@ void FUN_00136168_n32(PlayableCharacterContext* a, const Vector4* wanted, f32 dt
   const f32 speed = Length(a->velocity);
   if (speed > kFastSpeed && kFastLimit / speed < limit) limit = kFastLimit / speed;
   const auto* walk = static_cast<const WalkController*>(a->walk_part);
-  f32 accel = walk == nullptr ? 0.0f : ((walk->state & 0xFu) == kWalkBlend ? f32(gm::kLargeFloat) : limit);
+  f32 accel =
+      walk == nullptr ? 0.0f : ((walk->state & 0xFu) == kWalkBlend ? f32(gm::kLargeFloat) : limit);
   const InstanceCreationHelperPlayableCharacter* body = CharacterBody(a);
   if ((body->requests & kAirControlGiven) != 0) accel *= body->float_requests[3];
   f32 dx = wanted->x - a->velocity.x, dz = wanted->z - a->velocity.z;
@@ -302,10 +308,11 @@ void FUN_0012e328_n32(PlayableCharacterContext* a, u32 grounded, f32 vs) {
   a->velocity.y = vs;
 }
 
-void FUN_0012fd08_n32(PlayableCharacterContext* a, InstanceCreationHelperPlayableCharacter* body, const Vector4* move,
-                      f32* turn_out, u32 collision_bit, f32 dt, f32 turn) {
+void FUN_0012fd08_n32(PlayableCharacterContext* a, InstanceCreationHelperPlayableCharacter* body,
+                      const Vector4* move, f32* turn_out, u32 collision_bit, f32 dt, f32 turn) {
   const u32 mode = ModeOf(a);
-  const bool lift = mode != 13 && mode != 14 && a->foot_mode == 1 && a->foot_mode_seconds > kLiftTime;
+  const bool lift =
+      mode != 13 && mode != 14 && a->foot_mode == 1 && a->foot_mode_seconds > kLiftTime;
   const u32 was_grounded = body->state & kGrounded;
   FUN_00139510(a);
   Vector4 before{};
@@ -316,12 +323,14 @@ void FUN_0012fd08_n32(PlayableCharacterContext* a, InstanceCreationHelperPlayabl
   if ((body->requests & (kCoopLeader | kCoopFollower)) != 0) {
     FUN_0013a470_n32(a, &m, &turn, turn_out, collision_bit, kSubsteps, dt);
   } else {
-    FUN_00139678_n32(a, &m, &turn, turn_out, collision_bit, a->foot_mode == 1 ? FUN_0012fa90(a) : 0.0f, dt);
+    FUN_00139678_n32(a, &m, &turn, turn_out, collision_bit,
+                     a->foot_mode == 1 ? FUN_0012fa90(a) : 0.0f, dt);
   }
   Vector4 after{};
   FUN_0013f8b0(a, &after);
   const f32 rise = after.y - before.y, wanted_rise = m.y;
-  if (lift && a->velocity.y > kRisingSpeed && wanted_rise > kWantedRiseMin && rise / wanted_rise < kRiseShare)
+  if (lift && a->velocity.y > kRisingSpeed && wanted_rise > kWantedRiseMin &&
+      rise / wanted_rise < kRiseShare)
     a->velocity.y = dt * kStalledFall;
   const bool grounded = (body->state & kGrounded) != 0;
   SettleBodyHeight(a, grounded && was_grounded == 0);
@@ -334,7 +343,8 @@ void FUN_0012fd08_n32(PlayableCharacterContext* a, InstanceCreationHelperPlayabl
   const f32 moved = HorizontalLength(after.x - before.x, after.z - before.z);
   const f32 asked = HorizontalLength(m.x, m.z);
   body->scale = 1.0f;
-  if (asked >= kMoveMin && rise >= -kDropMin && moved / asked < kBlockedRatio) body->scale = moved / asked * kRatioScale;
+  if (asked >= kMoveMin && rise >= -kDropMin && moved / asked < kBlockedRatio)
+    body->scale = moved / asked * kRatioScale;
   ExtendSlide(a, moved, rise, dt);
 }
 
@@ -344,7 +354,9 @@ void FUN_00130268_n32(PlayableCharacterContext* a, u32 grounded, f32 dt) {
   RotateAndTranslate(instance->place);
   Vector4 wanted{};
   const bool within = WantedVelocity(instance->place, body, &wanted);
-  const s32 turn = (body->requests & kTurnByRate) != 0 ? FloatToInt(static_cast<f32>(static_cast<s32>(body->int_request)) * dt) : 0;
+  const s32 turn = (body->requests & kTurnByRate) != 0
+                       ? FloatToInt(static_cast<f32>(static_cast<s32>(body->int_request)) * dt)
+                       : 0;
   FUN_00136168_n32(a, &wanted, dt);
   if ((body->requests & kRootFollow) != 0) FUN_0012e328_n32(a, grounded, body->float_requests[2]);
   GetPlayerPosition(&a->common.base, &a->frame_start);

@@ -1,10 +1,10 @@
-// The playable character's movement update: the frame's wanted motion (the facing axes scaled by the
-// CharacterPart's requests), steering, root-motion follow, gravity and turning made into one move,
-// stepped by the ground or co-op leader stepper with the bookkeeping after it (landing, the body
-// height offset, the slope speed ratio, the slide extension); a co-op follower is placed at the
-// point its leader's stepper left for it instead. Also the small routines it uses: the lowest foot
-// height, the body box fit, the position read, the collision bit and the follower's gait events.
-// Game fiber only.
+// The playable character's movement update: the frame's wanted motion (the facing axes scaled by
+// the CharacterPart's requests), steering, root-motion follow, gravity and turning made into one
+// move, stepped by the ground or co-op leader stepper with the bookkeeping after it (landing, the
+// body height offset, the slope speed ratio, the slide extension); a co-op follower is placed at
+// the point its leader's stepper left for it instead. Also the small routines it uses: the lowest
+// foot height, the body box fit, the position read, the collision bit and the follower's gait
+// events. Game fiber only.
 #pragma once
 
 #include "game/core/math/vector.h"
@@ -16,10 +16,11 @@ struct PlayableCharacterContext;
 
 // The update of a frame of dt seconds; `grounded` the state word's bit 0x4 as the caller read it.
 void FUN_00130268_n32(PlayableCharacterContext* agent, u32 grounded, f32 dt);
-// One step of `move` (velocity x dt; cut to 1 unit) with the wanted `turn` (radians); `turn_out` the
-// step's total turn (radians).
-void FUN_0012fd08_n32(PlayableCharacterContext* agent, InstanceCreationHelperPlayableCharacter* body,
-                      const Vector4* move, f32* turn_out, u32 collision_bit, f32 dt, f32 turn);
+// One step of `move` (velocity x dt; cut to 1 unit) with the wanted `turn` (radians); `turn_out`
+// the step's total turn (radians).
+void FUN_0012fd08_n32(PlayableCharacterContext* agent,
+                      InstanceCreationHelperPlayableCharacter* body, const Vector4* move,
+                      f32* turn_out, u32 collision_bit, f32 dt, f32 turn);
 // Steers the velocity toward `wanted`: by the ground surface's traction, or in the air within the
 // air acceleration limit (horizontally only).
 void FUN_00136168_n32(PlayableCharacterContext* agent, const Vector4* wanted, f32 dt);

@@ -85,7 +85,9 @@ void ZeroTurnAndMove(PlayableCharacterContext* c) {
 void EndRequests(Body* body) { body->requests &= ~kFloatClaims; }
 void ResetPush(Body* body) { body->vectors[0] = CharacterZeroVector(); }
 
-f32 FrameSeconds(const TimeClock* clock) { return qr::guest::TimeToTicks() * static_cast<f32>(clock->delta); }
+f32 FrameSeconds(const TimeClock* clock) {
+  return qr::guest::TimeToTicks() * static_cast<f32>(clock->delta);
+}
 
 VehicleBase* Ride(PlayableCharacterContext* c) { return GuestPointer<VehicleBase>(c->vehicle); }
 
@@ -94,7 +96,8 @@ VehicleBase* Ride(PlayableCharacterContext* c) { return GuestPointer<VehicleBase
 // ride moves and places both, so riding one does neither.
 void MoveOrRide(PlayableCharacterContext* c, Body* body, f32 dt, bool move) {
   if (VehicleBase* ride = Ride(c)) {
-    if ((ride->ride_flags & kMainRide) != 0) CallClassTableAt(ride, kVehicleTableWord, ride_slot::kStep, dt);
+    if ((ride->ride_flags & kMainRide) != 0)
+      CallClassTableAt(ride, kVehicleTableWord, ride_slot::kStep, dt);
   } else if (move) {
     FUN_00130268_n32(c, body->state & kOnGround, dt);
   }
@@ -108,7 +111,8 @@ void LandAndLink(PlayableCharacterContext* c, TimeClock* clock, Body* body) {
 }
 
 void RunJointMotion(PlayableCharacterContext* c, TimeClock* clock) {
-  if (c->joint_motion_part != nullptr) FUN_0014b640(static_cast<JointMotionPart*>(c->joint_motion_part), clock);
+  if (c->joint_motion_part != nullptr)
+    FUN_0014b640(static_cast<JointMotionPart*>(c->joint_motion_part), clock);
 }
 
 void SetPose(Body* body, u32 flag, bool set) {
@@ -239,7 +243,8 @@ void FUN_001369e8(PlayableCharacterContext* c) {
   const f32 a = big ? 12.0f : 2.0f;
   const f32 b = big ? 3.0f : 1.0f;
   const f32 up = big ? 13.0f : 3.0f;
-  const BoundingBox box{Vector4{p.x - a, p.y - b, p.z - a, p.w}, Vector4{p.x + a, p.y + up, p.z + a, p.w}};
+  const BoundingBox box{Vector4{p.x - a, p.y - b, p.z - a, p.w},
+                        Vector4{p.x + a, p.y + up, p.z + a, p.w}};
   FUN_00293048(&c->contacts, &box);
 }
 
@@ -255,7 +260,8 @@ f32 FUN_00134d28(PlayableCharacterContext* c) {
   point.y = point.y + kProbeLift;
   Vector4 down{0.0f, -kProbeDepth, 0.0f, 1.0f};
   const bool hit =
-      (LineOfSight(context->chunk, &point, &down, kProbeContactFlags, &query, kSolidNodeKinds) & 1) != 0;
+      (LineOfSight(context->chunk, &point, &down, kProbeContactFlags, &query, kSolidNodeKinds) &
+       1) != 0;
   point.x = point.x + down.x;
   point.z = point.z + down.z;
   if (hit) {
@@ -270,7 +276,8 @@ f32 FUN_00134d28(PlayableCharacterContext* c) {
 void FUN_00137ab0(PlayableCharacterContext* c, TimeClock* clock) {
   Body* body = CharacterBody(c);
   const s32 type = CharacterType(c);
-  if ((c->state & kStateCode) == kStateSnaps && type != kNoPartsType && c->collision_profile != nullptr) {
+  if ((c->state & kStateCode) == kStateSnaps && type != kNoPartsType &&
+      c->collision_profile != nullptr) {
     FUN_00136800_n32(c, kSnapLift, kSnapReach);
   }
   if (c->squeeze > 0) --c->squeeze;
@@ -302,5 +309,6 @@ const ClassTableSlot kPartMachineSlots[] = {QR_SLOT_METHOD(agent_op::kUpdate, 0,
 QR_RETAIL_PORT(0x00137AB0, FUN_00137ab0);
 QR_RETAIL_PORT(0x00134D28, FUN_00134d28);
 QR_RETAIL_PORT(0x001369E8, FUN_001369e8);
-QR_LATER_CLASS_TABLE(PlayableCharacterObjectInstanceContext_PartMachine, PlayableCharacterObjectInstanceContext,
+QR_LATER_CLASS_TABLE(PlayableCharacterObjectInstanceContext_PartMachine,
+                     PlayableCharacterObjectInstanceContext,
                      qr::guest::kPlayableCharacterContextMethods, kPartMachineSlots);

@@ -51,8 +51,8 @@ JointEntry* FUN_0015f528(JointEntry* e) {
 JointEntry* FUN_0015f550(JointEntry* e) { return FUN_0015f528(e); }
 
 JointEntry* FUN_0015f610_n32(JointEntry* e, s32 source, s32 driven, s32 first_slot, s32 second_slot,
-                             s32 first_component, s32 second_component, f32 v0, f32 v1, f32 v2, f32 v3, f32 v4,
-                             f32 v5, f32 v6) {
+                             s32 first_component, s32 second_component, f32 v0, f32 v1, f32 v2,
+                             f32 v3, f32 v4, f32 v5, f32 v6) {
   FUN_0015f528(e);
   e->speed = 0.0f;
   e->slots[1] = second_slot;
@@ -97,13 +97,14 @@ s32 FUN_0015f8d0(JointEntry* e, u32, LinkView* link) {
 
 void FUN_0015f370(JointMotionPart* p, u32 animator) {
   for (s32 i = 0; i < p->count; ++i) {
-    AddJointController(GuestPointer<OgiAnimator>(animator), static_cast<u32>(p->entries[i].driven) & 0xFFu, GuestAddress(p));
+    AddJointController(GuestPointer<OgiAnimator>(animator),
+                       static_cast<u32>(p->entries[i].driven) & 0xFFu, GuestAddress(p));
   }
 }
 void FUN_0015f3f0(JointMotionPart* p, u32 animator) {
   for (s32 i = 0; i < p->count; ++i) {
-    RemoveJointController(GuestPointer<OgiAnimator>(animator), static_cast<u32>(p->entries[i].driven) & 0xFFu,
-                          GuestAddress(p));
+    RemoveJointController(GuestPointer<OgiAnimator>(animator),
+                          static_cast<u32>(p->entries[i].driven) & 0xFFu, GuestAddress(p));
   }
 }
 
@@ -131,16 +132,19 @@ void FUN_0015eb68(LookController* l, u32 flags) {
 void FUN_00147448_n32(s32* current, const s32* target, f32 x) {
   const f32 limit = Exact(1.6f) * x;
   for (u32 i = 0; i < 3; ++i) {
-    f32 d = static_cast<f32>(static_cast<s32>(static_cast<u32>(target[i]) - static_cast<u32>(current[i]))) *
+    f32 d = static_cast<f32>(
+                static_cast<s32>(static_cast<u32>(target[i]) - static_cast<u32>(current[i]))) *
             gm::kUnitsToRadians;
     if (d < -limit) d = -limit;
     if (d > limit) d = limit;
-    current[i] = static_cast<s32>(static_cast<u32>(current[i]) + static_cast<u32>(FloatToInt(d * gm::kRadiansToUnits)));
+    current[i] = static_cast<s32>(static_cast<u32>(current[i]) +
+                                  static_cast<u32>(FloatToInt(d * gm::kRadiansToUnits)));
   }
 }
 
 void FUN_00140830_n32(PlayableCharacterContext* agent, f32 dt) {
-  const auto* body = reinterpret_cast<const InstanceCreationHelperPlayableCharacter*>(agent->common.base.helper);
+  const auto* body =
+      reinterpret_cast<const InstanceCreationHelperPlayableCharacter*>(agent->common.base.helper);
   if ((body->state & (kGravityOn | kOnGround)) != kGravityOn) return;
   const f32 h = __builtin_bit_cast(f32, body->reserved) * dt;
   const Vector4& g = *GuestPointer<const Vector4>(qr::guest::kObjectDownVector);

@@ -14,8 +14,8 @@ struct LinkView;
 JointEntry* FUN_0015f528(JointEntry* e);
 JointEntry* FUN_0015f550(JointEntry* e);
 JointEntry* FUN_0015f610_n32(JointEntry* e, s32 source, s32 driven, s32 first_slot, s32 second_slot,
-                             s32 first_component, s32 second_component, f32 v0, f32 v1, f32 v2, f32 v3, f32 v4,
-                             f32 v5, f32 v6);
+                             s32 first_component, s32 second_component, f32 v0, f32 v1, f32 v2,
+                             f32 v3, f32 v4, f32 v5, f32 v6);
 JointEntry* FUN_0015f798(JointEntry* e, s32 joint);
 JointEntry* FUN_0015f7a8_n32(JointEntry* e, s32 joint, f32 speed);
 JointEntry* FUN_0015f7c0(JointEntry* e, s32 joint);
@@ -37,8 +37,8 @@ void FUN_0015eb68(LookController* look, u32 flags);
 // difference is the plain signed difference of the words.
 void FUN_00147448_n32(s32* current, const s32* target, f32 x);
 
-// The gravity step: only with gravity on and not on the ground, velocity += gravity scale x dt x the
-// gravity vector.
+// The gravity step: only with gravity on and not on the ground, velocity += gravity scale x dt x
+// the gravity vector.
 void FUN_00140830_n32(PlayableCharacterContext* agent, f32 dt);
 // The body height offset (+632).
 f32 FUN_0013f910(const PlayableCharacterContext* agent);

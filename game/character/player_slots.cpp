@@ -95,12 +95,13 @@ void FixPlacement(InstanceContext* c, ChunkData* chunk) {
 }
 
 s32 ListInt(const InstancePropsList* list, u32 i) {
-  if (list == nullptr || list->ints == 0 || i >= ListIntCount(list) || i >= list->int_count) return 0;
+  if (list == nullptr || list->ints == 0 || i >= ListIntCount(list) || i >= list->int_count)
+    return 0;
   return GuestPointer<const s32>(list->ints)[i];
 }
 
-void CommonEnd(GameResourceManager* m, ChunkEntry* entry, GameObject* object, LayoutInstance* record,
-               InstanceContext* c) {
+void CommonEnd(GameResourceManager* m, ChunkEntry* entry, GameObject* object,
+               LayoutInstance* record, InstanceContext* c) {
   MarkThinAndCopySurfaces(&c->collision);
   const u32 k = static_cast<u32>(ListInt(record->properties, 1)) & 0xFFu;
   const u16 bias = k == 255 ? 0xFFFFu : static_cast<u16>(k * k);
@@ -111,8 +112,8 @@ void CommonEnd(GameResourceManager* m, ChunkEntry* entry, GameObject* object, La
 
 }  // namespace
 
-InstanceContext* FUN_0012dee0(GameResourceManager* m, ChunkEntry* entry, GameObject* object, LayoutInstance* record,
-                              InstanceContext* c) {
+InstanceContext* FUN_0012dee0(GameResourceManager* m, ChunkEntry* entry, GameObject* object,
+                              LayoutInstance* record, InstanceContext* c) {
   ChunkData* chunk = entry != nullptr ? HolderChunk(&entry->data) : nullptr;
   if (GameNode* character_node = Node(c, kCharacterNodeClass)) {
     auto* agent = *GuestPointer<PlayableCharacterContext*>(GuestAddress(character_node) + 24);
@@ -136,7 +137,8 @@ InstanceContext* FUN_0012dee0(GameResourceManager* m, ChunkEntry* entry, GameObj
 
 u32 FUN_0013f180() { return 1; }
 
-GameNode* FUN_0013f1b8(GameResourceManager* m, ChunkEntry* entry, const LayoutTrigger* camera, InstanceContext* c) {
+GameNode* FUN_0013f1b8(GameResourceManager* m, ChunkEntry* entry, const LayoutTrigger* camera,
+                       InstanceContext* c) {
   GameNode* node = CreateCameraNode(m, entry, const_cast<LayoutTrigger*>(camera), c);
   if (node == nullptr) return nullptr;
   auto* trigger = reinterpret_cast<BaseTriggerNode*>(node);

@@ -141,11 +141,13 @@ void CharacterAgent_Reset(PlayableCharacterContext* c) {
   }
   ResetCharacterMotion(c);
   ReleaseHeldInstance(c);
-  if (CharacterType(c) != kNoSnapType && c->collision_profile != nullptr) FUN_00136800_n32(c, 2.0f, 20.0f);
+  if (CharacterType(c) != kNoSnapType && c->collision_profile != nullptr)
+    FUN_00136800_n32(c, 2.0f, 20.0f);
   if (c->vehicle == 0) {
     // The class-1 node is the character's object node, the agent whose script slot 8 is played.
     if (GameNode* model = ModelNode(c))
-      SetAgentModelAndAnimation(reinterpret_cast<InstanceNodeType0*>(model), kResetAnimation, 1, Exact(0.2f));
+      SetAgentModelAndAnimation(reinterpret_cast<InstanceNodeType0*>(model), kResetAnimation, 1,
+                                Exact(0.2f));
   }
 }
 
@@ -270,7 +272,8 @@ const ClassTableSlot kResetSlots[] = {QR_SLOT_METHOD(agent_op::kStart, 0, &FUN_0
                                       QR_SLOT_METHOD(character_op::kLanding, 0, &FUN_00132b50)};
 static_assert(character_op::kLanding == agent_op::kOperation25);
 }  // namespace
-QR_LATER_CLASS_TABLE(PlayableCharacterObjectInstanceContext_Resets, PlayableCharacterObjectInstanceContext,
+QR_LATER_CLASS_TABLE(PlayableCharacterObjectInstanceContext_Resets,
+                     PlayableCharacterObjectInstanceContext,
                      qr::guest::kPlayableCharacterContextMethods, kResetSlots);
 
 QR_RETAIL_PORT(0x001317F8, CharacterAgent_Reset);

@@ -36,12 +36,15 @@ constexpr f32 kFocusRaise = 1.0f;
 constexpr f32 kFocusWeight = 0.9f;
 constexpr u8 kNoSoundRange = 0;
 
-PlayableCharacterContext* AgentOf(u32 agent) { return GuestPointer<PlayableCharacterContext>(agent); }
+PlayableCharacterContext* AgentOf(u32 agent) {
+  return GuestPointer<PlayableCharacterContext>(agent);
+}
 VehicleBase* RideOf(const PlayableCharacterContext* a) {
   return a->vehicle != 0 ? GuestPointer<VehicleBase>(a->vehicle) : nullptr;
 }
 ControlsNode* ControlsNodeOf(PlayableCharacterContext* a) {
-  return reinterpret_cast<ControlsNode*>(GetGameNode_(&a->common.base.owner->nodes, kControlsNodeClass));
+  return reinterpret_cast<ControlsNode*>(
+      GetGameNode_(&a->common.base.owner->nodes, kControlsNodeClass));
 }
 
 // A riding character walks, jumps and spins with none of its parts: all but the gun (when the ride
@@ -109,13 +112,15 @@ void CharacterAgent_LeaveVehicle(u32 agent, u32 quiet) {
   if (ride == nullptr) return;
   const u32 kind = CallClassTableAt(ride, kVehicleTableWord, ride_slot::kGetRideKind);
   const bool two_person = kind == kRideFightingBall || kind == kRideSliding;
-  if (two_person && (ride->ride_flags & kMainRide) != 0 && ride->partner != 0 && AgentOf(ride->partner)->vehicle != 0)
+  if (two_person && (ride->ride_flags & kMainRide) != 0 && ride->partner != 0 &&
+      AgentOf(ride->partner)->vehicle != 0)
     StepOff(ride->partner, &ride->exit_matrix, quiet, true);
   StepOff(agent, &ride->exit_matrix, quiet, false);
 }
 
 void CharacterAgent_DrawOverlay(u32 agent) {
-  if (VehicleBase* ride = RideOf(AgentOf(agent))) CallClassTableAt(ride, kVehicleTableWord, ride_slot::kDraw);
+  if (VehicleBase* ride = RideOf(AgentOf(agent)))
+    CallClassTableAt(ride, kVehicleTableWord, ride_slot::kDraw);
 }
 
 s32 FUN_0013fdc0(u32 agent, Vector4* out) {
@@ -142,9 +147,10 @@ void FUN_0013fad8_n32(u32 agent, f32 volume) {
   VehicleBase* ride = RideOf(AgentOf(agent));
   if (ride == nullptr || ride->partner == 0) return;
   auto* partner = *GuestPointer<InstanceContext*>(ride->partner);
-  auto* node = partner != nullptr
-                   ? reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&partner->nodes, kObjectNodeClass))
-                   : nullptr;
+  auto* node =
+      partner != nullptr
+          ? reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&partner->nodes, kObjectNodeClass))
+          : nullptr;
   if (node == nullptr || CallClassTableAt(node, 20, agent_slot::kMayAct) == 0) return;
   if (static_cast<u8>(node->sound_range) == kNoSoundRange) return;
   FUN_00230a28_n32(node, volume);

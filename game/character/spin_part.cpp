@@ -160,8 +160,11 @@ void FUN_0014e500_n32(SpinPart* p, f32 radius, f32 push) {
     PlacementQuery query;
     InitInstanceQuery(&query, results);
     query.capacity = kProbeRoom;
-    if (SegmentHitsInstances(self->chunk, &from, &to, &query, kInstanceKinds, &fraction, &hit, nullptr) == 0) continue;
-    InstanceContext* touched = query.count > 0 ? GuestPointer<InstanceContext>(results[0]) : query.hit;
+    if (SegmentHitsInstances(self->chunk, &from, &to, &query, kInstanceKinds, &fraction, &hit,
+                             nullptr) == 0)
+      continue;
+    InstanceContext* touched =
+        query.count > 0 ? GuestPointer<InstanceContext>(results[0]) : query.hit;
     if (touched == nullptr) continue;
     FUN_0013fd50(c, touched);
     if (GivesWay(touched)) continue;
@@ -182,7 +185,8 @@ void FUN_0014ebe0_n32(SpinPart* p, TimeClock* clock, f32 drive, f32, f32 stick) 
   const u32 pose = CharacterBody(c)->requests;
   const CoopLink* link = LinkOf(c);
   const bool blocked = mode > 10 || ((kBlockedModes >> mode) & 1u) != 0 ||
-                       (link != nullptr && (link->flags & kStateMask) == kLinkSwinging) || (pose & kPoseBlocked) != 0;
+                       (link != nullptr && (link->flags & kStateMask) == kLinkSwinging) ||
+                       (pose & kPoseBlocked) != 0;
   s32 result = -1;
   const u32 state = p->state & kStateMask;
   if (blocked) {
@@ -215,10 +219,12 @@ void FUN_0014ebe0_n32(SpinPart* p, TimeClock* clock, f32 drive, f32, f32 stick) 
   } else {
     p->state &= ~kDriveHeld;
   }
-  if (result >= 0) p->state = (p->state & ~kPendingMask) | (static_cast<u32>(result) << kPendingShift);
+  if (result >= 0)
+    p->state = (p->state & ~kPendingMask) | (static_cast<u32>(result) << kPendingShift);
 }
 
-void FUN_0012e8e0(PlayableCharacterContext* c, TimeClock* clock, InstanceCreationHelperPlayableCharacter* body) {
+void FUN_0012e8e0(PlayableCharacterContext* c, TimeClock* clock,
+                  InstanceCreationHelperPlayableCharacter* body) {
   auto* p = static_cast<SpinPart*>(c->spin_part);
   if (p == nullptr) {
     body->requests &= ~kPoseSpinning;

@@ -19,7 +19,8 @@ void FUN_0014ebe0_n32(SpinPart* part, TimeClock* clock, f32 drive, f32 unused, f
 // The part machine's spin entry: the step with the drive (analog action 2 with a gun, else 1) and
 // the stick length, then motion mode 3 becomes 6 while spinning (states 1, 2) and 6 becomes 3
 // otherwise; without a spin part only pose flag 0x40 is cleared.
-void FUN_0012e8e0(PlayableCharacterContext* character, TimeClock* clock, InstanceCreationHelperPlayableCharacter* body);
+void FUN_0012e8e0(PlayableCharacterContext* character, TimeClock* clock,
+                  InstanceCreationHelperPlayableCharacter* body);
 // The state a spin starts in (1 linked, 2 alone; 0 while crouching, or linked with pose flag 0x2),
 // and the state it ends in (3 recovering, or 0 without recovery time or outside a spin).
 u32 FUN_0014e950(SpinPart* part);

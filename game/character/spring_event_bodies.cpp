@@ -26,11 +26,13 @@ u32 EventNumber(u32 event) {
 
 template <u32 N>
 void Listen(SpringRig* body, u32 animator, const u32 (&events)[N]) {
-  for (u32 e : events) AddJointController(GuestPointer<OgiAnimator>(animator), e, GuestAddress(body));
+  for (u32 e : events)
+    AddJointController(GuestPointer<OgiAnimator>(animator), e, GuestAddress(body));
 }
 template <u32 N>
 void StopListening(SpringRig* body, u32 animator, const u32 (&events)[N]) {
-  for (u32 e : events) RemoveJointController(GuestPointer<OgiAnimator>(animator), e, GuestAddress(body));
+  for (u32 e : events)
+    RemoveJointController(GuestPointer<OgiAnimator>(animator), e, GuestAddress(body));
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ constexpr u32 kTouchCode = 3;
 constexpr u32 kTouchCodeOfHull7 = 6;
 
 constexpr u32 kCharacterNodeBit = 0x1000;
-constexpr u32 kTargetKindOrder[] = {0x2000, 0x4000, 0x100000, 0x8000, 0x10000, 0x20000, 0x40000, 0x10};
+constexpr u32 kTargetKindOrder[] = {0x2000,  0x4000,  0x100000, 0x8000,
+                                    0x10000, 0x20000, 0x40000,  0x10};
 
 u32 Health(const InstanceCreationHelperPlayableCharacter* body) {
   return (body->state >> kHealthShift) & kHealthMask;
@@ -71,7 +72,8 @@ void RunHurtState(PlayableCharacterContext* c, s32 now) {
   InstanceCreationHelperPlayableCharacter* body = CharacterBody(c);
   const s32 elapsed = static_cast<s32>(static_cast<u32>(now) - c->state_stamp);
   const s32 knock_back = FloatToInt(Exact(0.3f) * qr::guest::TicksToTime());
-  if ((body->requests & kKnockedBack) != 0 && elapsed >= knock_back) body->requests &= ~kKnockedBack;
+  if ((body->requests & kKnockedBack) != 0 && elapsed >= knock_back)
+    body->requests &= ~kKnockedBack;
   InstanceContext* context = c->common.base.owner;
   if (elapsed < c->hurt_blink_ticks) {
     Show(context, Health(body) >= kBlinkHealth || BlinkShows(elapsed));
@@ -109,7 +111,8 @@ void TouchHull(PlayableCharacterContext* c, InstanceContext* found, const Collis
   }
 }
 
-void TouchInstance(PlayableCharacterContext* c, InstanceContext* found, const BoundingBox* query_box) {
+void TouchInstance(PlayableCharacterContext* c, InstanceContext* found,
+                   const BoundingBox* query_box) {
   const s32 count = GetHullCount(&found->collision);
   for (s32 n = 0; n < count; ++n) {
     CollisionHull* hull = nullptr;
@@ -127,7 +130,8 @@ void TouchInstance(PlayableCharacterContext* c, InstanceContext* found, const Bo
 void FUN_001315e0(PlayableCharacterContext* c, TimeClock* clock) {
   const u32 request = (c->state & kRequestField) >> kRequestShift;
   if (request != kNoStateRequest) {
-    c->state = (c->state & ~(kCurrentState | kRequestField)) | request | (kNoStateRequest << kRequestShift);
+    c->state = (c->state & ~(kCurrentState | kRequestField)) | request |
+               (kNoStateRequest << kRequestShift);
     c->state_stamp = static_cast<u32>(clock->time);
   }
   if ((c->state & kCurrentState) == kStateHurt) RunHurtState(c, clock->time);
@@ -164,7 +168,8 @@ void FUN_00136ae0(PlayableCharacterContext* c) {
   SkipInQuery(&q, context);
   QueryChunkInstances(context->chunk, &query_box, kContactKinds, &q);
   const u32 found = QueryCount(&q);
-  for (u32 i = 0; i < found; ++i) TouchInstance(c, GuestPointer<InstanceContext>(results[i]), &query_box);
+  for (u32 i = 0; i < found; ++i)
+    TouchInstance(c, GuestPointer<InstanceContext>(results[i]), &query_box);
   if (c->gun == nullptr || c->look_part == nullptr) return;
   Vector4 aim = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
   const s32 valid = FUN_0014a7d0(static_cast<const Gun*>(c->gun), &aim);

@@ -86,13 +86,23 @@ constexpr s32 kTurn = 65536;
 
 PlayableCharacterContext* Owner(const SubStatePart* p) { return p->owner; }
 InstanceContext* Self(const SubStatePart* p) { return p->owner->common.base.owner; }
-InstanceCreationHelperPlayableCharacter* Body(const SubStatePart* p) { return CharacterBody(p->owner); }
-f32 Gravity(const SubStatePart* p) { return GetFloatPropAtIndex(p->owner->common.base.holder, kGravityProperty); }
+InstanceCreationHelperPlayableCharacter* Body(const SubStatePart* p) {
+  return CharacterBody(p->owner);
+}
+f32 Gravity(const SubStatePart* p) {
+  return GetFloatPropAtIndex(p->owner->common.base.holder, kGravityProperty);
+}
 s32 Ticks(f32 seconds) { return FloatToInt(seconds * qr::guest::TicksToTime()); }
 u32 Mode(const SubStatePart* p) { return (p->state & kModeMask) >> kModeShift; }
-void SetMode(SubStatePart* p, u32 mode) { p->state = (p->state & ~kModeMask) | (mode << kModeShift); }
-InstanceContext* Target(const SubStatePart* p) { return static_cast<InstanceContext*>(HolderTarget(&p->block.target)); }
-InstanceContext* Tool(const SubStatePart* p) { return static_cast<InstanceContext*>(HolderTarget(&p->grabbed)); }
+void SetMode(SubStatePart* p, u32 mode) {
+  p->state = (p->state & ~kModeMask) | (mode << kModeShift);
+}
+InstanceContext* Target(const SubStatePart* p) {
+  return static_cast<InstanceContext*>(HolderTarget(&p->block.target));
+}
+InstanceContext* Tool(const SubStatePart* p) {
+  return static_cast<InstanceContext*>(HolderTarget(&p->grabbed));
+}
 
 bool TimeUp(const SubStatePart* p, s32 now) { return now - p->stamp >= p->duration; }
 f32 Progress(const SubStatePart* p, s32 now) {
@@ -100,7 +110,9 @@ f32 Progress(const SubStatePart* p, s32 now) {
   return f < kLeastProgress ? static_cast<f32>(kLeastProgress) : f;
 }
 
-void Event(SubStatePart* p, u32 event) { ExecuteEvent(&p->owner->common.base, event, nullptr, 0, 0); }
+void Event(SubStatePart* p, u32 event) {
+  ExecuteEvent(&p->owner->common.base, event, nullptr, 0, 0);
+}
 // Events to the hand tool go to the agent of its tool node.
 void ToolEvent(SubStatePart* p, u32 event) {
   InstanceContext* tool = Tool(p);
@@ -108,7 +120,8 @@ void ToolEvent(SubStatePart* p, u32 event) {
   GameNode* node = GetGameNode_(&tool->nodes, kToolNodeClass);
   if (node == nullptr) return;
   const u32 agent = *GuestPointer<u32>(GuestAddress(node) + kNodeAgent);
-  if (agent != 0) ExecuteEvent(GuestPointer<ObjectInstanceContextBase>(agent), event, nullptr, 0, 0);
+  if (agent != 0)
+    ExecuteEvent(GuestPointer<ObjectInstanceContextBase>(agent), event, nullptr, 0, 0);
 }
 
 void RestoreGravity(SubStatePart* p) { Body(p)->reserved = gm::BitsOf(Gravity(p)); }
@@ -137,7 +150,9 @@ void TurnInstance(InstanceContext* instance, const s32* x, const s32* y, const s
   StoreInstanceRotation(instance, &q);
 }
 
-Vector4 Row(const Matrix4x4& m, u32 r) { return Vector4{m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2], m.m[4 * r + 3]}; }
+Vector4 Row(const Matrix4x4& m, u32 r) {
+  return Vector4{m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2], m.m[4 * r + 3]};
+}
 Vector4 Lerp(const Vector4& a, const Vector4& b, f32 f, f32 w) {
   return Vector4{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f, w};
 }
@@ -193,12 +208,14 @@ Vector4 LeapPoint(SubStatePart* p, InstanceContext* target) {
   ObjectPlace* place = Self(p)->place;
   if (GameNode* node = GetGameNode_(&target->nodes, kLeapNodeClass)) {
     // The node's best linked instance for the character's place (its matrix leads the record).
-    if (InstanceContext* offered = PickBestAlignedLink(reinterpret_cast<InstanceNode*>(node), &place->matrix)) {
+    if (InstanceContext* offered =
+            PickBestAlignedLink(reinterpret_cast<InstanceNode*>(node), &place->matrix)) {
       SyncPlacePosition(offered->place);
       return offered->place->position;
     }
   }
-  const Vector4& offset = GuestPointer<const Vector4>(qr::guest::kCameraTuningVectors)[kLeapOffsetEntry];
+  const Vector4& offset =
+      GuestPointer<const Vector4>(qr::guest::kCameraTuningVectors)[kLeapOffsetEntry];
   Vector4 turned{};
   TransformVector_(&place->matrix, &offset, &turned);
   SyncPlacePosition(target->place);
@@ -213,8 +230,9 @@ void PullMover(SubStatePart* p, f32 seconds) {
   auto* mover = GuestPointer<Mover>(*GuestPointer<u32>(GuestAddress(node) + kMoverWord));
   if (mover == nullptr) return;
   mover->previous_velocity = mover->velocity;
-  mover->velocity = Vector4{(p->reach.x - p->start.x) / seconds, (p->reach.y - p->start.y) / seconds,
-                            (p->reach.z - p->start.z) / seconds, p->reach.w};
+  mover->velocity =
+      Vector4{(p->reach.x - p->start.x) / seconds, (p->reach.y - p->start.y) / seconds,
+              (p->reach.z - p->start.z) / seconds, p->reach.w};
 }
 
 // The flight time of a leap that rises at 10 units a second under gravity g to a height d: the
@@ -229,7 +247,8 @@ f32 FlightTime(f32 g, f32 height) {
   return t > 0.0f ? t : static_cast<f32>(kLeapFallback);
 }
 
-// The share of a swipe state gone by; at its end (1.0) the tool's event, the next state and its time.
+// The share of a swipe state gone by; at its end (1.0) the tool's event, the next state and its
+// time.
 f32 SwipeProgress(SubStatePart* p, s32 now, u32 tool_event, u32 state, f32 seconds, s32* next) {
   if (!TimeUp(p, now)) return Progress(p, now);
   ToolEvent(p, tool_event);
@@ -239,7 +258,8 @@ f32 SwipeProgress(SubStatePart* p, s32 now, u32 tool_event, u32 state, f32 secon
 }
 
 // The hand's way out to the reach point (`out`) or back to the hand joint.
-void SwipeHand(SubStatePart* p, s32 now, u32 tool_event, u32 state, f32 seconds, bool out, s32* next) {
+void SwipeHand(SubStatePart* p, s32 now, u32 tool_event, u32 state, f32 seconds, bool out,
+               s32* next) {
   ClaimPlanarOnGround(p);
   RestoreGravity(p);
   const f32 f = SwipeProgress(p, now, tool_event, state, seconds, next);
@@ -312,7 +332,8 @@ void FUN_001467d0_n32(SubStatePart* p, TimeClock* clock, f32 action2, f32 action
   TakeHandTool(&p->grabbed, Self(p));
   const u32 requested = (p->state & kRequestMask) >> kRequestShift;
   if (requested != kSubNoRequest) {
-    p->state = (p->state & ~(kStateMask | kRequestMask)) | requested | (kSubNoRequest << kRequestShift);
+    p->state =
+        (p->state & ~(kStateMask | kRequestMask)) | requested | (kSubNoRequest << kRequestShift);
     p->stamp = now;
   }
   TargetUpkeep(p, clock);
@@ -324,7 +345,9 @@ void FUN_001467d0_n32(SubStatePart* p, TimeClock* clock, f32 action2, f32 action
     p->state &= ~kAction2Held;
   }
   p->state = action0 > 0.0f ? p->state | kAction0Held : p->state & ~kAction0Held;
-  if (next != -1) p->state = (p->state & ~kRequestMask) | ((static_cast<u32>(next) & kStateMask) << kRequestShift);
+  if (next != -1)
+    p->state =
+        (p->state & ~kRequestMask) | ((static_cast<u32>(next) & kStateMask) << kRequestShift);
 }
 
 void FUN_00144e28(SubStatePart* p, f32 action2, s32* next) {
@@ -456,7 +479,8 @@ void FUN_00145e18(SubStatePart* p, TimeClock* clock, s32* next) {
   FUN_001445f0(p, &p->hand, nullptr, &p->reach, nullptr, nullptr);
   ObjectPlace* place = Self(p)->place;
   SyncPlacePosition(place);
-  const Vector4 d{old.x - place->position.x, old.y - place->position.y, old.z - place->position.z, 0.0f};
+  const Vector4 d{old.x - place->position.x, old.y - place->position.y, old.z - place->position.z,
+                  0.0f};
   s32 to = 0;
   FUN_0018cfc0(&to, &d);
   const s32 from = CurrentYaw(p);
@@ -481,7 +505,8 @@ void FUN_001445f0(SubStatePart* p, Vector4* hand, s32* facing_yaw, Vector4* reac
   Vector4 r = p->block.aim_point;
   if (target == nullptr) {
     const Vector4 at = Row(joint, 3), along = Row(joint, 2);
-    r = Vector4{at.x + along.x * kReachLength, at.y + along.y * kReachLength, at.z + along.z * kReachLength, at.w};
+    r = Vector4{at.x + along.x * kReachLength, at.y + along.y * kReachLength,
+                at.z + along.z * kReachLength, at.w};
   }
   if (reach != nullptr) *reach = r;
   if (facing_yaw != nullptr) {
@@ -519,7 +544,8 @@ void FUN_00144a90(SubStatePart* p, const Vector4* aim, const Vector4* hand) {
     const Vector4 joint = HandPosition(p);
     SyncPlacePosition(self->place);
     const Vector4& at = self->place->position;
-    const Vector4 moved{at.x - joint.x + hand->x, at.y - joint.y + hand->y, at.z - joint.z + hand->z, at.w};
+    const Vector4 moved{at.x - joint.x + hand->x, at.y - joint.y + hand->y,
+                        at.z - joint.z + hand->z, at.w};
     StoreInstancePosition(self, &moved);
     return;
   }

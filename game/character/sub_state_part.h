@@ -3,8 +3,8 @@
 // from it (mode 1, a type-1 character's node) or leaps to it (mode 2); without one the hand swipes
 // forward and back (mode 3). Action 0 drops the character from a hang. A hand tool taken from the
 // character's node list follows the hand and hears each stage as an event, as does the character.
-// Every change goes through the requested nibble, so a state's handler first runs in the frame after
-// its request, stamped with that frame's time. Game fiber only.
+// Every change goes through the requested nibble, so a state's handler first runs in the frame
+// after its request, stamped with that frame's time. Game fiber only.
 #pragma once
 
 #include "game/character/character_blocks.h"
@@ -49,8 +49,8 @@ void FUN_001464a8(SubStatePart* part, TimeClock* clock, s32* next);       // 12 
 // the reach point (the target's aim point, else 5 units along the hand), the target yaw and the
 // leap point (written only when not the zero vector). A character without a hand joint (no model,
 // animator or key point) reads its own placement matrix in its place.
-void FUN_001445f0(SubStatePart* part, Vector4* hand, s32* facing_yaw, Vector4* reach, s32* target_yaw,
-                  Vector4* leap);
+void FUN_001445f0(SubStatePart* part, Vector4* hand, s32* facing_yaw, Vector4* reach,
+                  s32* target_yaw, Vector4* leap);
 // Gives the hand tool the aim and hand points; in states 4-6 (no co-op mode) moves the character
 // so that its hand joint lies on `hand`, otherwise turns the tool with the hand joint. Nothing
 // without a hand tool.

@@ -32,7 +32,17 @@ constexpr u32 kSideGiven = 0x100;
 constexpr u32 kVectorBlend = 0x200;
 constexpr u32 kTimedBlend = 0x400;
 
-enum WalkState : u32 { kHeld = 1, kStanding, kTurning, kWalking, kRunning, kSidestep, kAirborne, kPose9, kBlend };
+enum WalkState : u32 {
+  kHeld = 1,
+  kStanding,
+  kTurning,
+  kWalking,
+  kRunning,
+  kSidestep,
+  kAirborne,
+  kPose9,
+  kBlend
+};
 
 constexpr u32 kDisabled = 0x4000;  // CharacterAgent +112
 constexpr u32 kOnGround = 0x4;     // CharacterPart +20
@@ -57,9 +67,15 @@ constexpr u32 kKeyPath = 292;
 constexpr u32 kRideTable = 212;
 constexpr ClassSlot<32, void(const Vector4*, u32)> kRidePush{};
 
-f32& F(WalkController* w, u32 offset) { return *reinterpret_cast<f32*>(reinterpret_cast<u8*>(w) + offset); }
-s32& S(WalkController* w, u32 offset) { return *reinterpret_cast<s32*>(reinterpret_cast<u8*>(w) + offset); }
-Vector4& V(WalkController* w, u32 offset) { return *reinterpret_cast<Vector4*>(reinterpret_cast<u8*>(w) + offset); }
+f32& F(WalkController* w, u32 offset) {
+  return *reinterpret_cast<f32*>(reinterpret_cast<u8*>(w) + offset);
+}
+s32& S(WalkController* w, u32 offset) {
+  return *reinterpret_cast<s32*>(reinterpret_cast<u8*>(w) + offset);
+}
+Vector4& V(WalkController* w, u32 offset) {
+  return *reinterpret_cast<Vector4*>(reinterpret_cast<u8*>(w) + offset);
+}
 f32& ForwardSpeed(WalkController* w) { return F(w, 144); }
 s32& TurnRate(WalkController* w) { return S(w, 148); }
 // The turn-rate request of the frame (the first claim wins).
@@ -73,8 +89,12 @@ Vector4& MoveDirection(WalkController* w) { return w->vector_112; }
 Vector4& FaceTarget(WalkController* w) { return w->vector_128; }
 
 PlayableCharacterContext* Owner(const WalkController* w) { return w->owner; }
-Body* BodyOf(const PlayableCharacterContext* a) { return reinterpret_cast<Body*>(a->common.base.helper); }
-const InstancePropsHolderBase* Holder(const WalkController* w) { return w->owner->common.base.holder; }
+Body* BodyOf(const PlayableCharacterContext* a) {
+  return reinterpret_cast<Body*>(a->common.base.helper);
+}
+const InstancePropsHolderBase* Holder(const WalkController* w) {
+  return w->owner->common.base.holder;
+}
 f32 Prop(const WalkController* w, u32 n) { return GetFloatPropAtIndex(Holder(w), n); }
 s32 Angle(const WalkController* w, u32 n) {
   s32 v = 0;
@@ -103,11 +123,15 @@ s32 AngleTo(const Vector4& from, const Vector4& to) {
   FUN_0018e560(&a, &from, &to);
   return a;
 }
-f32 Seconds(const TimeClock* clock) { return qr::guest::TimeToTicks() * static_cast<f32>(clock->delta); }
+f32 Seconds(const TimeClock* clock) {
+  return qr::guest::TimeToTicks() * static_cast<f32>(clock->delta);
+}
 // A rate from an angle stepped in one frame; no frame time gives no rate.
 s32 Rate(s32 angle, f32 dt) { return dt != 0.0f ? FloatToInt(static_cast<f32>(angle) / dt) : 0; }
 
-void Send(WalkController* w, u32 event) { ExecuteEvent(&Owner(w)->common.base, event, nullptr, 0, 0); }
+void Send(WalkController* w, u32 event) {
+  ExecuteEvent(&Owner(w)->common.base, event, nullptr, 0, 0);
+}
 
 // Forward scale s along the direction at angle a from the facing, and the frame's turn rate.
 s32 Claim(WalkController* w, f32 speed, s32 angle) {
@@ -151,7 +175,8 @@ s32 FUN_0012f8c0(PlayableCharacterContext* a, TimeClock* clock, Body* b) {
   Vector4 move = Zero();
   f32 side = 0.0f, turn = 0.0f;
   if ((a->state & kDisabled) == 0) {
-    const bool standing = a->crouch_part == nullptr || (static_cast<const CrouchPart*>(a->crouch_part)->state & 0xFF) == 0;
+    const bool standing = a->crouch_part == nullptr ||
+                          (static_cast<const CrouchPart*>(a->crouch_part)->state & 0xFF) == 0;
     if (FUN_00160640(w) != 0 && standing) side = a->input.side;
     move = Vector4{a->input.move_z, 0.0f, a->input.move_x, 1.0f};  // the step takes its length
     turn = a->input.turn;
@@ -220,7 +245,8 @@ s32 FUN_0014fdf8_n32(WalkController* w, TimeClock* clock, const Vector4* move, f
   }
   if (choose) next = FUN_0014efe0_n32(w, clock, stick, side);
   w->state = !Small(side) ? w->state | kSideGiven : w->state & ~kSideGiven;
-  if (next != 0) w->state = (w->state & ~kPendingMask) | ((static_cast<u32>(next) & 0xF) << kPendingShift);
+  if (next != 0)
+    w->state = (w->state & ~kPendingMask) | ((static_cast<u32>(next) & 0xF) << kPendingShift);
   return State(w) == kWalking || State(w) == kRunning ? 1 : 0;
 }
 
@@ -311,7 +337,8 @@ void FUN_0014f778_n32(WalkController* w, TimeClock* clock, s32* next, s32, f32 s
   if (path != 0 && *GuestPointer<u8>(path + 65) != 0 && *GuestPointer<u32>(path) != 0 &&
       GuestPointer<u32>(*GuestPointer<u32>(path))[0] != 0) {
     // Face the first key point.
-    const Vector4& key = *GuestPointer<const Vector4>(GuestPointer<u32>(*GuestPointer<u32>(path))[0]);
+    const Vector4& key =
+        *GuestPointer<const Vector4>(GuestPointer<u32>(*GuestPointer<u32>(path))[0]);
     face = Vector4{key.x - p->position.x, 0.0f, key.z - p->position.z, 1.0f};
     const f32 inv = RSQRT_n32(&face, gm::kNormaliseEps);
     face.x *= inv;
@@ -321,15 +348,17 @@ void FUN_0014f778_n32(WalkController* w, TimeClock* clock, s32* next, s32, f32 s
   if (!Small(side)) F(w, 4) = side;
   const f32 k = -F(w, 4);
   const Vector4 up{p->matrix.m[4], p->matrix.m[5], p->matrix.m[6], 0.0f};
-  MoveDirection(w) = Vector4{(face.y * up.z - face.z * up.y) * k, (face.z * up.x - face.x * up.z) * k,
-                             (face.x * up.y - face.y * up.x) * k, 1.0f};
+  MoveDirection(w) =
+      Vector4{(face.y * up.z - face.z * up.y) * k, (face.z * up.x - face.x * up.z) * k,
+              (face.x * up.y - face.y * up.x) * k, 1.0f};
   ForwardSpeed(w) = Pad(w) ? RunOrWalk(w) : Prop(w, 8);
   const bool type5 = CharacterType(a) == 5;
   const s32 limit = type5 ? kType5SidestepTurnLimit : 0;
   FUN_0014f330_n32(w, clock, &limit, F(w, 4));
   FUN_0014f628(w, 0);
   // A type-5 sidestep lasts a fixed 0.25 s; the others last while the side input is held.
-  const bool over = type5 ? clock->time - Applied(w) >= FloatToInt(qr::guest::TicksToTime() * 0.25f) : Small(side);
+  const bool over = type5 ? clock->time - Applied(w) >= FloatToInt(qr::guest::TicksToTime() * 0.25f)
+                          : Small(side);
   if (!over) return;
   if (State(w) == kStanding) return;
   Send(w, 12);
@@ -349,7 +378,8 @@ s32 FUN_0014fb10_n32(WalkController* w, TimeClock* clock, s32* next, f32 stick, 
     if (vector) {
       const Vector4& s0 = V(w, 32);
       const Vector4& s1 = V(w, 48);
-      V(w, 64) = Vector4{s0.x + p * (s1.x - s0.x), s0.y + p * (s1.y - s0.y), s0.z + p * (s1.z - s0.z), 1.0f};
+      V(w, 64) = Vector4{s0.x + p * (s1.x - s0.x), s0.y + p * (s1.y - s0.y),
+                         s0.z + p * (s1.z - s0.z), 1.0f};
     } else {
       ForwardSpeed(w) = p * F(w, 88) + (1.0f - p) * F(w, 84);
     }
@@ -359,8 +389,9 @@ s32 FUN_0014fb10_n32(WalkController* w, TimeClock* clock, s32* next, f32 stick, 
     } else {
       ForwardSpeed(w) = F(w, 88);
     }
-    const bool hold = (w->state & kTimedBlend) == 0 &&
-                      ((b->requests & kHoldBlend) != 0 || (stick <= kWalkStick && (b->state & kOnGround) == 0));
+    const bool hold =
+        (w->state & kTimedBlend) == 0 &&
+        ((b->requests & kHoldBlend) != 0 || (stick <= kWalkStick && (b->state & kOnGround) == 0));
     if (!hold) *next = FUN_0014efe0_n32(w, clock, stick, side);
   }
   if (vector) {
@@ -404,7 +435,8 @@ void CharacterAgent_PushBack(PlayableCharacterContext* a, const Vector4* velocit
   if (local != 0) TransformVector_(&p->matrix, velocity, &v);
   const Vector4 up{p->matrix.m[4], p->matrix.m[5], p->matrix.m[6], p->matrix.m[7]};
   const f32 along = up.x * v.x + up.y * v.y + up.z * v.z;
-  if (a->jump_part != nullptr) FUN_0015ee48_n32(static_cast<JumpController*>(a->jump_part), event, along, gravity);
+  if (a->jump_part != nullptr)
+    FUN_0015ee48_n32(static_cast<JumpController*>(a->jump_part), event, along, gravity);
   if (auto* w = static_cast<WalkController*>(a->walk_part)) {
     const Vector4 h{v.x - along * up.x, v.y - along * up.y, v.z - along * up.z, v.w};
     if (gm::Abs(h.x) <= kStillMove && gm::Abs(h.y) <= kStillMove && gm::Abs(h.z) <= kStillMove) {
@@ -415,7 +447,8 @@ void CharacterAgent_PushBack(PlayableCharacterContext* a, const Vector4* velocit
     }
   }
   // The ride takes the caller's velocity as given, with the local flag.
-  if (a->vehicle != 0) CallClassTableAt(GuestPointer<void>(a->vehicle), kRideTable, kRidePush, velocity, local);
+  if (a->vehicle != 0)
+    CallClassTableAt(GuestPointer<void>(a->vehicle), kRideTable, kRidePush, velocity, local);
 }
 
 QR_RETAIL_PORT(0x0012F8C0, FUN_0012f8c0);

@@ -15,7 +15,8 @@ struct WalkController;
 
 // The walking part of a frame: the walk step on the move, side and turn inputs (none in the
 // disabled mode), then the walk bits 0x400, 0x800 and 0x1000 of the CharacterPart's +28.
-s32 FUN_0012f8c0(PlayableCharacterContext* agent, TimeClock* clock, InstanceCreationHelperPlayableCharacter* body);
+s32 FUN_0012f8c0(PlayableCharacterContext* agent, TimeClock* clock,
+                 InstanceCreationHelperPlayableCharacter* body);
 // 1 when the character's float property 8 (the sidestep speed) is not 0.
 s32 FUN_00160640(const WalkController* w);
 // One walk step; 1 when walking or running.

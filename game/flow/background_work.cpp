@@ -66,7 +66,8 @@ bool OnePass(u32 pass) {
   }
   bool worked = ChunkLoading(pass);
   worked = RunBudgeted(pass, kDeletionBudget, [] { return FreeOneAgain(); }) || worked;
-  if (qr::guest::GameResourcesObjectPointer() != 0) worked = RunBudgeted(pass, kTeardownBudget, TeardownStep) || worked;
+  if (qr::guest::GameResourcesObjectPointer() != 0)
+    worked = RunBudgeted(pass, kTeardownBudget, TeardownStep) || worked;
   return worked;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 constexpr u32 kInputNode = 11;      // +24 the pad input the character reads, 0 none
 constexpr u32 kCharacterNode = 12;  // +24 the character record
-constexpr u32 kCameraNode = 22;     // the follow camera: +32 its target, +420 the followed character
+constexpr u32 kCameraNode = 22;  // the follow camera: +32 its target, +420 the followed character
 constexpr u32 kCameraTarget = 32;
 constexpr u32 kCameraCharacter = 420;
 constexpr u32 kControllerPad = 60;        // the controller's pad input
@@ -32,7 +32,9 @@ void SetNibble(u8* controller, u32 shift, u32 value) {
   ModeState(controller) = (ModeState(controller) & ~(0xFu << shift)) | ((value & 0xFu) << shift);
 }
 
-InstanceContext* Character(u8* controller, u32 type) { return ProgressCharacter(ControllerProgress(controller), type); }
+InstanceContext* Character(u8* controller, u32 type) {
+  return ProgressCharacter(ControllerProgress(controller), type);
+}
 
 u32 NodeWord(InstanceContext* c, u32 node_class, u32 offset) {
   GameNode* node = GetGameNode_(&c->nodes, node_class);
@@ -52,7 +54,8 @@ void StillCharacter(InstanceContext* c) {
 }
 
 InstanceContext* HeldContext(u32 holder_address) {
-  return static_cast<InstanceContext*>(HolderTarget(GuestPointer<ReferenceRecord*>(holder_address)));
+  return static_cast<InstanceContext*>(
+      HolderTarget(GuestPointer<ReferenceRecord*>(holder_address)));
 }
 
 // The holder at `holder_address` refers to `c` (a new reference unless it already does).
@@ -124,7 +127,8 @@ u32 GameController_DisableCharacter(u8* controller, u32 type, u32, u32 release_c
   if (release_camera == 0) return 1;
   if (GameNode* camera = GetGameNode_(&c->nodes, kCameraNode)) {
     UnregisterNode(camera->owner, 0, camera);
-    if (InstanceContext* target = HeldContext(GuestAddress(camera) + kCameraTarget)) CallDeactivate(target);
+    if (InstanceContext* target = HeldContext(GuestAddress(camera) + kCameraTarget))
+      CallDeactivate(target);
   }
   return 1;
 }
@@ -139,7 +143,8 @@ u32 GameController_SwitchCharacter(u8* controller, u32 type, u32 make_main, u32 
   }
   GameController_DisableCharacter(controller, Nibble(controller, kMainShift), 0, camera);
   TakeCamera(controller, c);
-  if (const u32 input = NodeWord(c, kInputNode, 24)) Word(input) = *reinterpret_cast<u32*>(controller + kControllerPad);
+  if (const u32 input = NodeWord(c, kInputNode, 24))
+    Word(input) = *reinterpret_cast<u32*>(controller + kControllerPad);
   NamePlayer(c);
   SetNibble(controller, kMainShift, type);
   return 1;
@@ -169,7 +174,8 @@ void GameController_EnableCharacters(u8* controller, u32 camera) {
   }
   GameController_SwitchCharacter(controller, chosen, 1, camera);
   if (Character(controller, second) == nullptr) return;
-  if (InstanceContext* present = Character(controller, Nibble(controller, kSecondShift))) StillCharacter(present);
+  if (InstanceContext* present = Character(controller, Nibble(controller, kSecondShift)))
+    StillCharacter(present);
   SetNibble(controller, kSecondShift, second);
 }
 

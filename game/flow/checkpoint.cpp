@@ -58,7 +58,8 @@ u32 TypeOf(InstanceContext* character) {
   const u32 record = NodeRecord(character, kCharacterNode);
   const u32 holder = record != 0 ? *GuestPointer<u32>(record + 12) : 0;
   if (holder == 0) return kNoCharacter;
-  return static_cast<u32>(GetInstanceIntProp(GuestPointer<InstancePropsHolderBase>(holder), 0)) & 0xFu;
+  return static_cast<u32>(GetInstanceIntProp(GuestPointer<InstancePropsHolderBase>(holder), 0)) &
+         0xFu;
 }
 
 const char* PlayedChunkName() {
@@ -153,8 +154,8 @@ u32 Checkpoint::Release(Checkpoint* cp, u32 forget, ChunkTable* list, InstanceCo
   return result;
 }
 
-Checkpoint* GameProgress::Enter(GameProgress* p, u32 kind, const u32* name, const u16* id, u8* restore_progress,
-                                ChunkTable* list) {
+Checkpoint* GameProgress::Enter(GameProgress* p, u32 kind, const u32* name, const u16* id,
+                                u8* restore_progress, ChunkTable* list) {
   if (kind != 2) {
     Checkpoint* cp = Reset(p, kind, list);
     if (cp != nullptr) Checkpoint::Restore(cp, restore_progress, list);
@@ -162,7 +163,9 @@ Checkpoint* GameProgress::Enter(GameProgress* p, u32 kind, const u32* name, cons
   }
   InstanceContext* main = ProgressCharacter(p, (p->state >> 8) & 0xFu);
   InstanceContext* second = ProgressCharacter(p, (p->state >> 12) & 0xFu);
-  ChunkEntry* entry = list != nullptr && *name != 0 ? FindChunkInfoByName(list, GuestPointer<const char>(*name)) : nullptr;
+  ChunkEntry* entry = list != nullptr && *name != 0
+                          ? FindChunkInfoByName(list, GuestPointer<const char>(*name))
+                          : nullptr;
   InstanceContext* saved = entry != nullptr ? FindChunkInstance(entry, *id) : nullptr;
   Checkpoint* const cleared[] = {p->entry_checkpoint, p->marked_checkpoint, p->quick_checkpoint};
   for (Checkpoint* cp : cleared) {

@@ -9,7 +9,9 @@
 
 namespace {
 
-ChunkLoadingManager* Manager() { return GuestPointer<ChunkLoadingManager>(qr::guest::ChunkLoadingManager()); }
+ChunkLoadingManager* Manager() {
+  return GuestPointer<ChunkLoadingManager>(qr::guest::ChunkLoadingManager());
+}
 
 u32 LoadedNow(GameProgress* p, u32 kind) {
   ChunkLoadingManager* m = Manager();
@@ -50,9 +52,9 @@ u32 GameProgress::LoadStartChunk(GameProgress* p, u32 unload_flag) {
   if (m == nullptr) return 0;
   // The flag also drops the chunk entries of the controller's chunk list.
   u8* controller = unload_flag != 0 ? GameControllerRecord() : nullptr;
-  ChunkTable* list = controller != nullptr
-                         ? GuestPointer<ChunkTable>(*reinterpret_cast<u32*>(controller + game_controller::kChunkInfoTable))
-                         : nullptr;
+  ChunkTable* list = controller != nullptr ? GuestPointer<ChunkTable>(*reinterpret_cast<u32*>(
+                                                 controller + game_controller::kChunkInfoTable))
+                                           : nullptr;
   UnloadEverything(m, 1, list);
   QueueChunk(m, &p->start_chunk, 0);
   return 1;

@@ -74,7 +74,8 @@ char g_agents_line[2049];  // 2,048 bytes with the terminator, and the newline
 void AppendAgentName(SkipLine& line, u32 context) {
   auto* c = GuestPointer<InstanceContext>(context);
   GameNode* node = c != nullptr ? GetGameNode_(&c->nodes, 1) : nullptr;
-  const u32 object = node != nullptr ? reinterpret_cast<InstanceNodePrototype*>(node)->game_object : 0;
+  const u32 object =
+      node != nullptr ? reinterpret_cast<InstanceNodePrototype*>(node)->game_object : 0;
   const GameObject* o = GuestPointer<GameObject>(object);
   const char* name = o != nullptr ? GuestPointer<char>(o->name.text) : nullptr;
   char one[2] = {'?', 0};
@@ -98,7 +99,9 @@ bool DrivenBySkip(GameNode* node) {
 
 bool CutsceneSkips(GameNode* node) { return DrivenBySkip(node); }
 
-bool CutsceneEndsWaits(GameNode* node) { return SkipState().waits_closed == 0 && DrivenBySkip(node); }
+bool CutsceneEndsWaits(GameNode* node) {
+  return SkipState().waits_closed == 0 && DrivenBySkip(node);
+}
 
 u8 CutsceneSkipping() { return SkipState().skipping; }
 
@@ -158,14 +161,16 @@ s32 AnimationLeft(InstanceContext* context, s32 t) {
   GameNode* node = context != nullptr ? GetGameNode_(&context->nodes, 3) : nullptr;
   const u32 animator = node != nullptr ? WordAt(GuestAddress(node) + kNodeAnimator) : 0;
   if (animator == 0) return 0;
-  const s32 left = FloatToInt(GetAnimationProgress(animator, kAnimatorBaseSlot) * qr::guest::TicksToTime()) + 1;
+  const s32 left =
+      FloatToInt(GetAnimationProgress(animator, kAnimatorBaseSlot) * qr::guest::TicksToTime()) + 1;
   const auto* root = GuestPointer<const JointNode>(GuestPointer<const OgiAnimator>(animator)->root);
   const auto* list = GuestPointer<const JointAnimationList>(root != nullptr ? root->animations : 0);
   const auto* p = GuestPointer<const AnimationPlayer>(list != nullptr ? list->joints : 0);
   if (p == nullptr || p->next == 0 || (p->flags & kPlayerLoops) != 0) return left;
   s32 h = p->length - p->elapsed;
   s32 f = 0;
-  for (p = GuestPointer<const AnimationPlayer>(p->next); p != nullptr; p = GuestPointer<const AnimationPlayer>(p->next)) {
+  for (p = GuestPointer<const AnimationPlayer>(p->next); p != nullptr;
+       p = GuestPointer<const AnimationPlayer>(p->next)) {
     s32 allowance = 0;
     if ((p->flags & kPlayerBlendAllowance) != 0) {
       allowance = p->blend_ticks + ((p->flags & kPlayerStarted) != 0 ? p->blend_start - t : 0);
@@ -195,7 +200,7 @@ bool NearWaitPasses(const NearWait* wait) {
 
 namespace {
 constexpr u32 kGatheredClasses = 0x984Au;   // node classes 1, 3, 6, 11, 12 and 15
-constexpr u32 kAgentLeader = 1648;          // of an agent's controller list (byte +0 = 1): its leader
+constexpr u32 kAgentLeader = 1648;  // of an agent's controller list (byte +0 = 1): its leader
 constexpr u32 kAgentNodeMoves = 1u << 3;    // of the agent node's flags
 constexpr u32 kBodyAsleep = 1u << 3;        // of a physics body's byte +24
 constexpr u32 kContextHidden = 1u;          // of a context's flags
@@ -222,20 +227,25 @@ bool Kept(GameNode* node) {
   if ((a->prototype.flags & kAgentNodeMoves) == 0) return false;
   if (a->rigid_body == nullptr) return true;
   const u32 body = WordAt(GuestAddress(a->rigid_body) + 212);
-  return SkipState().bodies_are_agents != 0 && body != 0 && (*GuestPointer<u8>(body + 24) & kBodyAsleep) == 0 &&
-         (c->flags & kContextHidden) == 0;
+  return SkipState().bodies_are_agents != 0 && body != 0 &&
+         (*GuestPointer<u8>(body + 24) & kBodyAsleep) == 0 && (c->flags & kContextHidden) == 0;
 }
 }  // namespace
 
 void GatherChunkNodes(ChunkData* chunk) {
-  if (chunk == nullptr || (chunk->flags & kChunkStateMask) != kChunkShown << kChunkStateShift || chunk->node_lists == nullptr) return;
+  if (chunk == nullptr || (chunk->flags & kChunkStateMask) != kChunkShown << kChunkStateShift ||
+      chunk->node_lists == nullptr)
+    return;
   ChunkNodeTable& table = SkipChunkNodes();
   const u32 kinds = qr::guest::NodeClassOrderLength();
   for (u32 i = 0; i < kinds && i < 24 && table.count < kSkipGatheredMax; ++i) {
     const u32 k = qr::guest::NodeClassOrder()[i];
-    if (k >= kNodeClassCount || ((kGatheredClasses >> k) & 1u) == 0 || ((chunk->update_mask >> k) & 1u) == 0) continue;
+    if (k >= kNodeClassCount || ((kGatheredClasses >> k) & 1u) == 0 ||
+        ((chunk->update_mask >> k) & 1u) == 0)
+      continue;
     const u32 before = table.count;
-    for (GameNode* n = chunk->node_lists->classes[k]; n != nullptr && table.count < kSkipGatheredMax; n = n->next) {
+    for (GameNode* n = chunk->node_lists->classes[k];
+         n != nullptr && table.count < kSkipGatheredMax; n = n->next) {
       if (Taken(n, k) && Kept(n)) table.entries[table.count++] = {GuestAddress(n), k, 0, {}};
     }
     if (table.count > before) table.entries[table.count - 1].last = 1;

@@ -33,7 +33,8 @@ InstanceContext* MainCharacter(u8* controller) {
 }
 
 FollowNode* FollowNodeOf(InstanceContext* character) {
-  GameNode* node = character != nullptr ? GetGameNode_(&character->nodes, kFollowNodeClass) : nullptr;
+  GameNode* node =
+      character != nullptr ? GetGameNode_(&character->nodes, kFollowNodeClass) : nullptr;
   return reinterpret_cast<FollowNode*>(node);
 }
 
@@ -48,7 +49,8 @@ InstanceContext* CurrentCamera(u8* controller) {
 // directly) and eases nothing.
 void StripCutsceneRig(CameraRig* rig) {
   CameraRigDropCameraFollower(rig);
-  rig->flags = (rig->flags & ~(rig_flag::kSmoothing | rig_flag::kOwnsPositionFollower)) | rig_flag::kNoHints;
+  rig->flags =
+      (rig->flags & ~(rig_flag::kSmoothing | rig_flag::kOwnsPositionFollower)) | rig_flag::kNoHints;
   CameraRigDropTargetFollower(rig);
   rig->flags &= ~rig_flag::kOwnsLookFollower;
   CameraRigDropTarget(rig);

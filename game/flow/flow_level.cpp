@@ -63,7 +63,8 @@ u32 GameController_LoadingLevel(u8* controller) {
   if (PictureFileFailed(controller)) EndRunWithoutTitleFile("the loading picture", "");
   if (!GameController_ShowPictureScreen(controller, kLoadingLayout)) return gs::kNoState;
   GameProgress* progress = ControllerProgress(controller);
-  if (ControllerField<u32>(controller, gc::kStepCounter) == ControllerField<u32>(controller, gc::kMarker)) {
+  if (ControllerField<u32>(controller, gc::kStepCounter) ==
+      ControllerField<u32>(controller, gc::kMarker)) {
     const u32 kind = StateField(controller, state_word::kEntryKindShift, 0xFu);
     RendererRelatedInGameController::Reset(ControllerHud(controller));
     if (progress->start_chunk.length != 0) {
@@ -158,13 +159,16 @@ u32 AgentOf(InstanceContext* c) {
   return node != nullptr ? *GuestPointer<u32>(GuestAddress(node) + 24) : 0;
 }
 
-u32 Nibble(u8* controller, u32 shift) { return (ControllerProgress(controller)->state >> shift) & 15u; }
+u32 Nibble(u8* controller, u32 shift) {
+  return (ControllerProgress(controller)->state >> shift) & 15u;
+}
 
 // The second frame's set-up of the characters by the player mode.
 void SetUpPlayerMode(u8* controller) {
   const u32 main_type = Nibble(controller, 8), second_type = Nibble(controller, 12);
   InstanceContext* main = main_type < kNoCharacter ? Character(controller, main_type) : nullptr;
-  InstanceContext* second = second_type < kNoCharacter ? Character(controller, second_type) : nullptr;
+  InstanceContext* second =
+      second_type < kNoCharacter ? Character(controller, second_type) : nullptr;
   const u32 agent = AgentOf(main), partner = AgentOf(second);
   switch (Nibble(controller, 4)) {
     case kLinkedMode:
@@ -172,7 +176,8 @@ void SetUpPlayerMode(u8* controller) {
         CharacterAgent_Link(GuestPointer<PlayableCharacterContext>(agent),
                             GuestPointer<PlayableCharacterContext>(partner));
       if (second != nullptr) {
-        if (TriggerEventCaller* event = NewTriggerEvent(kPartnerJoins, second, kEventNodeClasses)) PostEvent(&event->head, second);
+        if (TriggerEventCaller* event = NewTriggerEvent(kPartnerJoins, second, kEventNodeClasses))
+          PostEvent(&event->head, second);
       }
       break;
     case kRideMode:
@@ -198,14 +203,16 @@ u32 GameController_StartingPlay(u8* controller) {
     bool common = true;
     if (previous == gs::kWaitingForLoader || previous == gs::kLoadingLevel) {
       SaveController* d = ControllerDescription(controller);
-      GameProgress::Enter(ControllerProgress(controller), StateField(controller, state_word::kEntryKindShift, 0xFu),
-                          &d->chunk_name.text, reinterpret_cast<const u16*>(&d->checkpoint_id),
-                          reinterpret_cast<u8*>(ControllerProgress(controller)), ControllerChunks(controller));
+      GameProgress::Enter(
+          ControllerProgress(controller), StateField(controller, state_word::kEntryKindShift, 0xFu),
+          &d->chunk_name.text, reinterpret_cast<const u16*>(&d->checkpoint_id),
+          reinterpret_cast<u8*>(ControllerProgress(controller)), ControllerChunks(controller));
       GameController_EnableCharacters(controller, 1);
       // Main character 6 (none) has no follow camera to restart.
       const u32 main_type = Nibble(controller, 8);
       InstanceContext* main = main_type < kNoCharacter ? Character(controller, main_type) : nullptr;
-      if (GameNode* follow = main != nullptr ? GetGameNode_(&main->nodes, kFollowCameraNode) : nullptr)
+      if (GameNode* follow =
+              main != nullptr ? GetGameNode_(&main->nodes, kFollowCameraNode) : nullptr)
         FollowCameraRig::Restart(GuestPointer<FollowCameraRig>(GuestAddress(follow) + kFollowRig));
       StartChunkClocksAndResume();
     } else if (previous == gs::kCredits || previous == gs::kRestarting) {
@@ -223,7 +230,8 @@ u32 GameController_StartingPlay(u8* controller) {
   if (!after_cutscene && Nibble(controller, 8) < kNoCharacter) SetUpPlayerMode(controller);
   ResumeSound();
   GameCameraRigPrepare(reinterpret_cast<GameCameraRig*>(controller + 544));
-  if (const u32 player = qr::guest::VideoController()) *GuestPointer<u32>(player + kCutsceneRigWord) = GuestAddress(controller + 1152);
+  if (const u32 player = qr::guest::VideoController())
+    *GuestPointer<u32>(player + kCutsceneRigWord) = GuestAddress(controller + 1152);
   HideGroups(controller, kAllGroups, 0.25f);
   ControllerField<s32>(controller, gc::kPlayingHudDelay) = FlowTicks(0.25f);
   GameProgress* progress = ControllerProgress(controller);

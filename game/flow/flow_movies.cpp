@@ -89,8 +89,8 @@ bool GameController_PlayMovie(u8* controller, const TimeClock* clock, s32 delay,
     if (entry != nullptr && entry->name != 0) {
       const u32 flags = entry->flags;
       const u32 language = ((flags >> 1) & 7u) == 1 ? 0 : qr::guest::CurrentLanguageIndex();
-      if (GameMovieController::Play(player, GuestPointer<const char>(entry->name), language, flags & 1u,
-                                    static_cast<s32>((flags >> 4) & 0xFFFu),
+      if (GameMovieController::Play(player, GuestPointer<const char>(entry->name), language,
+                                    flags & 1u, static_cast<s32>((flags >> 4) & 0xFFFu),
                                     static_cast<s32>((flags >> 16) & 0xFFFu)) != 0) {
         return false;
       }

@@ -57,7 +57,8 @@ void WantPicture(u8* controller, u32 id) {
   slot = (slot & ~(0xFFu << kWantedShift)) | ((id & 0xFFu) << kWantedShift);
 }
 bool FirstShownFrame(u8* controller) {
-  return ControllerField<u32>(controller, gc::kStepCounter) == ControllerField<u32>(controller, gc::kMarker);
+  return ControllerField<u32>(controller, gc::kStepCounter) ==
+         ControllerField<u32>(controller, gc::kMarker);
 }
 bool NewlyPressed(u8* controller, u32 button) {
   const GamePad* pad = GuestPointer<const GamePad>(ControllerField<u32>(controller, gc::kPad));
@@ -66,7 +67,9 @@ bool NewlyPressed(u8* controller, u32 button) {
 u32 ChunkLoadedKind(u8* controller) {
   return (ControllerField<u32>(controller, gc::kFlags) & kFrontEndPackage) != 0 ? 2 : 1;
 }
-u32 GalleryField(u8* controller, u32 shift) { return (ControllerField<u32>(controller, gc::kFlags) >> shift) & 0xFFu; }
+u32 GalleryField(u8* controller, u32 shift) {
+  return (ControllerField<u32>(controller, gc::kFlags) >> shift) & 0xFFu;
+}
 
 // The gallery's current picture named (base name, a "0" below 10, the number) into the HUD's
 // picture name; the wanted id takes turns between 9 and 10 so that every picture is a new load.
@@ -109,7 +112,8 @@ void StartCredits(u8* controller) {
   CopyToString(&path, "Language\\Credits\\");
   if (const char* folder = SpeechLanguageFolder()) ConcatenateString(&path, folder);
   ConcatenateString(&path, ".txt");
-  auto* roll = static_cast<CreditsRoll*>(QR_ALLOCATE2(sizeof(CreditsRoll), "GameController::Credits"));
+  auto* roll =
+      static_cast<CreditsRoll*>(QR_ALLOCATE2(sizeof(CreditsRoll), "GameController::Credits"));
   if (roll != nullptr) {
     CreditsRoll::Construct(roll, GuestAddress(controller + gc::kFont), TextOf(&path));
   }
@@ -120,7 +124,8 @@ void StartCredits(u8* controller) {
   reinterpret_cast<u8*>(hud)[kHudPickupFruit] = 0;
   hud->pulse_countdown = FlowTicks(0.15f);
   for (u32 n : kHudIconSprites) {
-    CallClassTableAt(&hud->sprites[n], 12, drawable_slot::kSetMaterial, Platform::Graphics::FlatMaterial());
+    CallClassTableAt(&hud->sprites[n], 12, drawable_slot::kSetMaterial,
+                     Platform::Graphics::FlatMaterial());
   }
   GameProgress* progress = ControllerProgress(controller);
   const GameString* after = PostCreditsChunkPath();
@@ -142,7 +147,8 @@ void StepCreditsVoices(const TimeClock* clock) {
   }
   if (played < 0 || played >= kCreditsVoiceCount) return;
   timer = 0.0f;
-  const MusicRequest request{kCreditsVoiceLines[played] | kVoiceSoundBank, 1.0f, 1.0f, played == 0 ? 0.0f : 3.0f};
+  const MusicRequest request{kCreditsVoiceLines[played] | kVoiceSoundBank, 1.0f, 1.0f,
+                             played == 0 ? 0.0f : 3.0f};
   PlayMusicRequest(0, &request);
   ++played;
 }
@@ -177,7 +183,8 @@ u32 GameController_Gallery(u8* controller) {
   const u32 current = GalleryField(controller, kGalleryCurrentShift);
   if (!back && current != GalleryField(controller, kGalleryLastShift)) {
     u32& flags = ControllerField<u32>(controller, gc::kFlags);
-    flags = (flags & ~(0xFFu << kGalleryCurrentShift)) | (((current + 1) & 0xFFu) << kGalleryCurrentShift);
+    flags = (flags & ~(0xFFu << kGalleryCurrentShift)) |
+            (((current + 1) & 0xFFu) << kGalleryCurrentShift);
     NextGalleryPicture(controller);
     return gs::kNoState;
   }
@@ -240,14 +247,16 @@ u32 GameController_FadingOut(u8* controller) {
   auto* widgets = reinterpret_cast<WidgetController*>(ControllerHud(controller));
   const s32 group = WidgetController::IndexOf(widgets, HudLayout(controller, kFadeLayout));
   const Widget* first = group >= 0 ? GuestPointer<const Widget>(widgets->heads[group]) : nullptr;
-  return first != nullptr && WidgetState(first) == widget_state::kShown ? gs::kRestarting : gs::kNoState;
+  return first != nullptr && WidgetState(first) == widget_state::kShown ? gs::kRestarting
+                                                                        : gs::kNoState;
 }
 
 u32 GameController_Restarting(u8* controller) {
   const u32 kind = StateField(controller, state_word::kEntryKindShift, 0xFu);
   GameProgress* progress = ControllerProgress(controller);
   if (Checkpoint* cp = GameProgress::Reset(progress, kind, ControllerChunks(controller))) {
-    CopyToString(&progress->start_chunk, cp->mark.chunk_name.text != 0 ? TextOf(&cp->mark.chunk_name) : "");
+    CopyToString(&progress->start_chunk,
+                 cp->mark.chunk_name.text != 0 ? TextOf(&cp->mark.chunk_name) : "");
   }
   if (kind == kFromSave) {
     SaveController* d = ControllerDescription(controller);
@@ -258,7 +267,8 @@ u32 GameController_Restarting(u8* controller) {
   }
   if (progress->start_chunk.length >= 1) {
     auto* manager = GuestPointer<ChunkLoadingManager>(qr::guest::ChunkLoadingManager());
-    ChunkLoader* loader = manager != nullptr ? FindChunkLoader(manager, &progress->start_chunk) : nullptr;
+    ChunkLoader* loader =
+        manager != nullptr ? FindChunkLoader(manager, &progress->start_chunk) : nullptr;
     if (loader == nullptr || ChunkLoaderIsLoaded(loader, 1) == 0) return gs::kLoadingLevel;
   }
   GameController_ResetGame(controller, kind);

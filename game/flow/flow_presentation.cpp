@@ -59,7 +59,9 @@ InstanceContext* CharacterOfType(u8* controller, u32 type) {
   const u32 reference = ControllerField<u32>(controller, gc::kCharacterSlots + 4 * type);
   return reference != 0 ? GuestPointer<InstanceContext>(Word(reference)) : nullptr;
 }
-u32 MainType(u8* controller) { return (ControllerField<u32>(controller, gc::kModeWord) >> 8) & 15u; }
+u32 MainType(u8* controller) {
+  return (ControllerField<u32>(controller, gc::kModeWord) >> 8) & 15u;
+}
 u32 NodeAddress(InstanceContext* c, u32 kind) {
   return c != nullptr ? GuestAddress(GetGameNode_(&c->nodes, kind)) : 0;
 }
@@ -68,7 +70,8 @@ u32 AgentOf(InstanceContext* c) {
   return node != 0 ? Word(node + 24) : 0;
 }
 void KeepBits(u32 agent, u32 kept) {
-  if (const u32 part = Word(agent + kAgentParts)) Word(part + kPartKept) = (Word(part + kPartKept) & ~kKeptBits) | (kept & kKeptBits);
+  if (const u32 part = Word(agent + kAgentParts))
+    Word(part + kPartKept) = (Word(part + kPartKept) & ~kKeptBits) | (kept & kKeptBits);
 }
 
 // The main character held: its agent's and controls node's hold bits set, its part reset unless
@@ -109,7 +112,8 @@ void GameController_ReleasePlayer(u8* controller, bool reset) {
   }
   const u32 types[] = {0, 1, 2, 3, 5};
   for (u32 type : types) {
-    if (InstanceContext* other = CharacterOfType(controller, type)) Word(GuestAddress(other) + 4) &= ~(1u << 19);
+    if (InstanceContext* other = CharacterOfType(controller, type))
+      Word(GuestAddress(other) + 4) &= ~(1u << 19);
   }
 }
 

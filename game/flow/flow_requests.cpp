@@ -28,7 +28,8 @@ u32 GameController_RequestGallery(u8* controller, s32 ticks, const GameString* n
   if (GameFlowState(controller) != gs::kPaused) return 0;
   ControllerField<s32>(controller, gc::kMovieTicks) = ticks;
   u32& flags = ControllerField<u32>(controller, gc::kFlags);
-  flags = (flags & ~kGalleryFields) | ((first & 0xFFu) << 5) | ((last & 0xFFu) << 13) | ((first & 0xFFu) << 21);
+  flags = (flags & ~kGalleryFields) | ((first & 0xFFu) << 5) | ((last & 0xFFu) << 13) |
+          ((first & 0xFFu) << 21);
   CopyToString(&ControllerField<GameString>(controller, kGalleryName),
                name != nullptr && name->text != 0 ? TextOf(name) : "");
   RequestFlowState(controller, gs::kGallery);
@@ -50,7 +51,8 @@ u32 GameController_RequestMovie(u8* controller, s32 ticks, s32 number) {
 
 u32 GameController_RequestRandomMovie(u8* controller, s32 ticks, s32 lowest, s32 highest) {
   const f32 r = GetRandFloat();
-  const s32 movie = r < 1.0f ? lowest + FloatToInt(r * static_cast<f32>(highest - lowest + 1)) : highest;
+  const s32 movie =
+      r < 1.0f ? lowest + FloatToInt(r * static_cast<f32>(highest - lowest + 1)) : highest;
   return GameController_RequestMovie(controller, ticks, movie);
 }
 

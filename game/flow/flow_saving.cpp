@@ -29,7 +29,9 @@ constexpr u32 kAllButFirstGroupsLayout = 43;
 constexpr u32 kEnterFromSave = 2;
 
 u32 SavingState(u8* controller) { return StateField(controller, kSavingShift, 0xFu); }
-void SetSavingState(u8* controller, u32 state) { SetStateField(controller, kSavingShift, 0xFu, state); }
+void SetSavingState(u8* controller, u32 state) {
+  SetStateField(controller, kSavingShift, 0xFu, state);
+}
 void RaiseNotice(u8* controller, u32 n) { StateWord(controller) |= 1ull << (kNoticeShift + n); }
 s32& WaitStart(u8* controller) { return ControllerField<s32>(controller, gc::kSavingTime); }
 u32& AutosaveCount(u8* controller) { return ControllerHud(controller)->autosave_count; }
@@ -121,7 +123,8 @@ u32 GameController_UpdateSaving(u8* controller, const TimeClock* clock) {
         return 0;
       }
       LeftWithout(controller, m);
-      BackToMenu(controller, GameFlowState(controller) == gs::kMainMenu ? kMainMenuLayout : kPauseLayout);
+      BackToMenu(controller,
+                 GameFlowState(controller) == gs::kMainMenu ? kMainMenuLayout : kPauseLayout);
       return 0;
     case saving_state::kLoadingForNewGame:
       if (EndResult(m)) {
@@ -169,7 +172,8 @@ u32 GameController_LoadSavedGame(u8* controller) {
 }
 u32 GameController_SaveFromPause(u8* controller) {
   AutosaveCount(controller) = 0;
-  return StartMenuDialogue(controller, saving_state::kSavingFromPause, save_dialogue::kSaveFromPause);
+  return StartMenuDialogue(controller, saving_state::kSavingFromPause,
+                           save_dialogue::kSaveFromPause);
 }
 
 u32 GameController_StopSaving(u8* controller) {
@@ -208,7 +212,8 @@ bool GameController_RequestSavedLevel(u8* controller, bool from_card) {
   if (GameFlowState(controller) == gs::kLoadingLevel) return false;
   SaveManager* m = TheSaveManager();
   if (from_card) {
-    CopyToString(&ControllerProgress(controller)->start_chunk, TextOf(&ControllerDescription(controller)->chunk_name));
+    CopyToString(&ControllerProgress(controller)->start_chunk,
+                 TextOf(&ControllerDescription(controller)->chunk_name));
     if (m != nullptr && !Busy(m)) {
       if ((m->code.word & sw::kCompleted) != 0) {
         SetSavingState(controller, saving_state::kWaiting);
@@ -220,7 +225,8 @@ bool GameController_RequestSavedLevel(u8* controller, bool from_card) {
       }
     }
   } else {
-    Checkpoint* cp = GameProgress::Reset(ControllerProgress(controller), 0, ControllerChunks(controller));
+    Checkpoint* cp =
+        GameProgress::Reset(ControllerProgress(controller), 0, ControllerChunks(controller));
     SaveController::Take(ControllerDescription(controller), ControllerProgress(controller),
                          ControllerChunks(controller), cp);
     SetSavingState(controller, saving_state::kIdle);

@@ -1,6 +1,6 @@
 // The game-flow state machine: the GameState numbers, the fields of the controller's state word,
-// the flow step (`GameController::Update`) and the shared pieces of its state handlers (first frame,
-// time in the state, durations, the HUD's layouts). Game fiber only.
+// the flow step (`GameController::Update`) and the shared pieces of its state handlers (first
+// frame, time in the state, durations, the HUD's layouts). Game fiber only.
 #pragma once
 
 #include "game/core/clock.h"
@@ -9,19 +9,20 @@
 
 namespace game_state {
 inline constexpr u32 kWaitingForLoader = 0, kStarting = 1, kWaitingForPad = 2, kCheckingCard = 3,
-                     kMallowbyLogo = 4, kQuorrelLogo = 5, kLoadingTitle = 6, kTitle = 7, kMainMenu = 8,
-                     kLoadingLevel = 9, kNewGame = 10, kStartingPlay = 11, kPlaying = 12, kWatching = 13,
-                     kMovie = 14, kPaused = 15, kGallery = 16, kWaiting = 17, kGameOver = 18, kCredits = 19,
-                     kRestartingTitle = 20, kFadingOut = 21, kRestarting = 22;
+                     kMallowbyLogo = 4, kQuorrelLogo = 5, kLoadingTitle = 6, kTitle = 7,
+                     kMainMenu = 8, kLoadingLevel = 9, kNewGame = 10, kStartingPlay = 11,
+                     kPlaying = 12, kWatching = 13, kMovie = 14, kPaused = 15, kGallery = 16,
+                     kWaiting = 17, kGameOver = 18, kCredits = 19, kRestartingTitle = 20,
+                     kFadingOut = 21, kRestarting = 22;
 inline constexpr u32 kNoState = 24;  // no request; a handler's "stay"
 }  // namespace game_state
 
 // Fields of the controller beyond game_controller.h's.
 namespace game_controller {
-inline constexpr u32 kFlags = 16;          // bit 0 the layout flag, 1-2 start-up options, 5-28 gallery
+inline constexpr u32 kFlags = 16;  // bit 0 the layout flag, 1-2 start-up options, 5-28 gallery
 inline constexpr u32 kPlayingHudDelay = 20;
 inline constexpr u32 kStepCounter = 24;    // one per flow step
-inline constexpr u32 kMarker = 28;         // counter at a movie's start or a picture's first full frame
+inline constexpr u32 kMarker = 28;  // counter at a movie's start or a picture's first full frame
 inline constexpr u32 kEntryCounter = 32;   // counter at the current state's entry
 inline constexpr u32 kEntryTime = 36;      // game time at the current state's entry
 inline constexpr u32 kSavingTime = 40;
@@ -42,18 +43,28 @@ inline constexpr u32 kEntryKindShift = 23;
 inline constexpr u32 kPausePageShift = 27;
 }  // namespace state_word
 
-inline u64& StateWord(u8* controller) { return *reinterpret_cast<u64*>(controller + game_controller::kStateWord); }
+inline u64& StateWord(u8* controller) {
+  return *reinterpret_cast<u64*>(controller + game_controller::kStateWord);
+}
 inline u32 StateField(const u8* controller, u32 shift, u32 mask) {
-  return static_cast<u32>(*reinterpret_cast<const u64*>(controller + game_controller::kStateWord) >> shift) & mask;
+  return static_cast<u32>(*reinterpret_cast<const u64*>(controller + game_controller::kStateWord) >>
+                          shift) &
+         mask;
 }
 inline void SetStateField(u8* controller, u32 shift, u64 mask, u32 value) {
   u64& word = StateWord(controller);
   word = (word & ~(mask << shift)) | ((static_cast<u64>(value) & mask) << shift);
 }
-inline u32 PreviousFlowState(const u8* controller) { return StateField(controller, state_word::kPreviousShift, 0x3Fu); }
-inline u32 RequestedFlowState(const u8* controller) { return StateField(controller, state_word::kRequestShift, 0x3Fu); }
+inline u32 PreviousFlowState(const u8* controller) {
+  return StateField(controller, state_word::kPreviousShift, 0x3Fu);
+}
+inline u32 RequestedFlowState(const u8* controller) {
+  return StateField(controller, state_word::kRequestShift, 0x3Fu);
+}
 // Writes the request field only: the change happens at the next flow step; a later write wins.
-inline void RequestFlowState(u8* controller, u32 state) { SetStateField(controller, state_word::kRequestShift, 0x3Fu, state); }
+inline void RequestFlowState(u8* controller, u32 state) {
+  SetStateField(controller, state_word::kRequestShift, 0x3Fu, state);
+}
 
 template <typename T>
 T& ControllerField(u8* controller, u32 offset) {
@@ -76,7 +87,9 @@ struct RendererRelatedInGameController;
 inline RendererRelatedInGameController* ControllerHud(u8* controller) {
   return reinterpret_cast<RendererRelatedInGameController*>(controller + game_controller::kHud);
 }
-inline u64 HudLayout(u8* controller, u32 k) { return ControllerField<u64>(controller, game_controller::kLayouts + 8 * k); }
+inline u64 HudLayout(u8* controller, u32 k) {
+  return ControllerField<u64>(controller, game_controller::kLayouts + 8 * k);
+}
 inline constexpr u64 kAllGroups = ~0ull;
 // The HUD's groups `groups` shown or hidden over `seconds` (then staying `stay` seconds).
 void ShowGroups(u8* controller, u64 groups, f32 seconds, f32 stay = 0.0f);
@@ -84,13 +97,16 @@ void HideGroups(u8* controller, u64 groups, f32 seconds);
 inline void ShowLayout(u8* controller, u32 k, f32 seconds, f32 stay = 0.0f) {
   ShowGroups(controller, HudLayout(controller, k), seconds, stay);
 }
-inline void HideLayout(u8* controller, u32 k, f32 seconds) { HideGroups(controller, HudLayout(controller, k), seconds); }
+inline void HideLayout(u8* controller, u32 k, f32 seconds) {
+  HideGroups(controller, HudLayout(controller, k), seconds);
+}
 
 struct ChunkTable;
 struct SaveController;
 // The controller's chunk list (+48) and save description (+1444).
 inline ChunkTable* ControllerChunks(u8* controller) {
-  return GuestPointer<ChunkTable>(ControllerField<u32>(controller, game_controller::kChunkInfoTable));
+  return GuestPointer<ChunkTable>(
+      ControllerField<u32>(controller, game_controller::kChunkInfoTable));
 }
 inline SaveController* ControllerDescription(u8* controller) {
   return reinterpret_cast<SaveController*>(controller + 1444);

@@ -42,7 +42,9 @@ constexpr u32 kAgentNode = 12;
 constexpr u32 kFollowCameraNode = 22;
 constexpr u32 kMiniGame = 2;
 
-const GamePad* ControllerPad(u8* controller) { return GuestPointer<const GamePad>(ControllerField<u32>(controller, gc::kPad)); }
+const GamePad* ControllerPad(u8* controller) {
+  return GuestPointer<const GamePad>(ControllerField<u32>(controller, gc::kPad));
+}
 bool PadButton(u8* controller, u32 button, bool only_new) {
   const GamePad* pad = ControllerPad(controller);
   return pad != nullptr && GetButtonState(pad, button, only_new) != 0;
@@ -68,7 +70,8 @@ SaveManager* Manager() { return TheSaveManager(); }
 
 // WaitingForLoader: straight to play when the chunk loader traverses (a level given at start-up).
 u32 WaitingForLoader() {
-  const ChunkLoadingManager* loader = GuestPointer<const ChunkLoadingManager>(qr::guest::ChunkLoadingManager());
+  const ChunkLoadingManager* loader =
+      GuestPointer<const ChunkLoadingManager>(qr::guest::ChunkLoadingManager());
   if (loader != nullptr && ManagerMode(loader) == kLoaderTraversal) return gs::kStartingPlay;
   StopChunkClocksAndPause();
   return gs::kStarting;
@@ -132,7 +135,8 @@ u32 Dispatch(u8* controller, u32 state, TimeClock* clock) {
     case gs::kStarting: {
       // The HUD's particles are made once, on the frame the start-up ends.
       const u32 next = GameController_Starting(controller);
-      if (next != gs::kNoState) RendererRelatedInGameController::SetUpParticles(ControllerHud(controller));
+      if (next != gs::kNoState)
+        RendererRelatedInGameController::SetUpParticles(ControllerHud(controller));
       return next;
     }
     case gs::kWaitingForPad: return GameController_WaitingForPad(controller);
@@ -169,13 +173,15 @@ u32 Dispatch(u8* controller, u32 state, TimeClock* clock) {
 
 bool GameController_Update(u8* controller, bool movie) {
   TimeClock* clock = GlobalGameClock();
-  SetStateField(controller, state_word::kPadButtonBit, 1u, PadButton(controller, kSkipButton, true) ? 1 : 0);
+  SetStateField(controller, state_word::kPadButtonBit, 1u,
+                PadButton(controller, kSkipButton, true) ? 1 : 0);
   ControllerField<u32>(controller, gc::kStepCounter) += 1;
   GameController_UpdateSaving(controller, clock);
 
   const u32 request = RequestedFlowState(controller);
   if (request != gs::kNoState) {
-    ControllerField<u32>(controller, gc::kEntryCounter) = ControllerField<u32>(controller, gc::kStepCounter);
+    ControllerField<u32>(controller, gc::kEntryCounter) =
+        ControllerField<u32>(controller, gc::kStepCounter);
     ControllerField<s32>(controller, gc::kEntryTime) = clock->time;
     SetStateField(controller, state_word::kPreviousShift, 0x3Fu, GameFlowState(controller));
     SetStateField(controller, state_word::kCurrentShift, 0x3Fu, request);
@@ -195,7 +201,8 @@ bool GameController_Update(u8* controller, bool movie) {
       ShowLayout(controller, kCountersLayout, 0.25f, 3.0f);
     } else if (special == kMiniGame) {
       const auto* frame = GuestPointer<const GameClockController>(qr::guest::GameClockController());
-      if (frame != nullptr) ControllerField<s32>(controller, gc::kMinigameTime + 4) -= frame->clocks[1].delta;
+      if (frame != nullptr)
+        ControllerField<s32>(controller, gc::kMinigameTime + 4) -= frame->clocks[1].delta;
     }
   }
   RendererRelatedInGameController::Update(ControllerHud(controller), clock, agent);
@@ -208,7 +215,8 @@ bool GameController_Update(u8* controller, bool movie) {
   StepPickupSpin(clock);
   if (player != nullptr) {
     const u32 listener = NodeWord(player, kFollowCameraNode, 32);
-    SetSoundListener(GuestPointer<InstanceContext>(listener != 0 ? *GuestPointer<u32>(listener) : 0));
+    SetSoundListener(
+        GuestPointer<InstanceContext>(listener != 0 ? *GuestPointer<u32>(listener) : 0));
   }
   if (!movie) ReleaseFreedMemory();
   return true;

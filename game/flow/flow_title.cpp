@@ -46,7 +46,8 @@ constexpr u32 kFirstIconSprite = 6;    // HUD sprites 6 to 45 read the icon file
 void StartUp(u8* controller) {
   GameString folder{};
   CopyToString(&folder, "Zorbi6\\");
-  auto* manager = static_cast<SaveManager*>(QR_ALLOCATE2(sizeof(SaveManager), "GameController::Starting"));
+  auto* manager =
+      static_cast<SaveManager*>(QR_ALLOCATE2(sizeof(SaveManager), "GameController::Starting"));
   if (manager != nullptr) {
     qr::guest::SaveManager() = GuestAddress(SaveManager::Construct(manager, controller));
   }
@@ -94,7 +95,8 @@ u32 GameController_Starting(u8* controller) {
   }
   if (PictureFileFailed(controller)) EndRunWithoutTitleFile("the start-up picture", "");
   if (!GameController_ShowPictureScreen(controller, kStartUpLayout)) return gs::kNoState;
-  if (ControllerField<u32>(controller, gc::kStepCounter) != ControllerField<u32>(controller, gc::kMarker)) {
+  if (ControllerField<u32>(controller, gc::kStepCounter) !=
+      ControllerField<u32>(controller, gc::kMarker)) {
     return gs::kWaitingForPad;
   }
   StartUp(controller);
@@ -117,7 +119,8 @@ u32 GameController_LoadingTitle(u8* controller) {
   }
   if (PictureFileFailed(controller)) EndRunWithoutTitleFile("the loading picture", "");
   if (!GameController_ShowPictureScreen(controller, kLoadingLayout)) return gs::kNoState;
-  if (ControllerField<u32>(controller, gc::kStepCounter) == ControllerField<u32>(controller, gc::kMarker)) {
+  if (ControllerField<u32>(controller, gc::kStepCounter) ==
+      ControllerField<u32>(controller, gc::kMarker)) {
     RendererRelatedInGameController::Reset(ControllerHud(controller));
     GameProgress::LoadStartChunk(progress, 1);
     return gs::kNoState;

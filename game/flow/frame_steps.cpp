@@ -31,13 +31,18 @@ constexpr u32 kRendererFlags = 12;      // renderer object words
 constexpr u32 kRendererView = 8;
 constexpr u32 kViewColour = 20;
 
-GameRendererController* RendererController() { return GuestPointer<GameRendererController>(qr::guest::GameRendererController()); }
-GameClockController* FrameClock() { return GuestPointer<GameClockController>(qr::guest::GameClockController()); }
+GameRendererController* RendererController() {
+  return GuestPointer<GameRendererController>(qr::guest::GameRendererController());
+}
+GameClockController* FrameClock() {
+  return GuestPointer<GameClockController>(qr::guest::GameClockController());
+}
 TimeClock* GlobalClockRecord() { return reinterpret_cast<TimeClock*>(qr::guest::GlobalClock()); }
 
 template <typename Slot, typename... A>
 void CallRenderer(Slot slot, A... args) {
-  if (GameRendererController* r = RendererController()) CallClassTableAt(r, kRendererControllerTableWord, slot, args...);
+  if (GameRendererController* r = RendererController())
+    CallClassTableAt(r, kRendererControllerTableWord, slot, args...);
 }
 
 template <typename Slot, typename... A>
@@ -52,7 +57,9 @@ void CallSaveManager(Slot slot, A... args) {
   }
 }
 
-GamePadController* Pads() { return GuestPointer<GamePadController>(qr::guest::GamePadController()); }
+GamePadController* Pads() {
+  return GuestPointer<GamePadController>(qr::guest::GamePadController());
+}
 
 // The pads' frame, through the EABI trampoline: the controller and the last frame in seconds.
 void UpdatePads(GamePadController* pads) {
@@ -84,7 +91,9 @@ void SettleRunState() {
 // The movie's frame: 1 while a movie plays. The frame it ends in marks the movie ended.
 u32 StepMovie() {
   const u32 controller = qr::guest::GameMovieController();
-  const u32 playing = controller != 0 ? GameMovieController::Update(GuestPointer<GameMovieController>(controller)) : 0;
+  const u32 playing =
+      controller != 0 ? GameMovieController::Update(GuestPointer<GameMovieController>(controller))
+                      : 0;
   u8& played = qr::guest::MoviePlayedLastFrame();
   if (playing == 0 && played != 0) qr::guest::ResumeRedraw() = 1;
   if (playing != played) played = static_cast<u8>(playing);
@@ -110,11 +119,12 @@ void GameContextPrototype::StartUp(GameContextPrototype* c) {
   RenderTargetDescription::Construct(&description, controller);
   description.width = description.screen_width = qr::guest::ScreenWidth();
   description.height = description.screen_height = qr::guest::ScreenHeight();
-  const u32 renderer =
-      GuestAddress(CallClassTableAt(controller, kRendererControllerTableWord, renderer_slot::kMakeRenderer, &description));
+  const u32 renderer = GuestAddress(CallClassTableAt(controller, kRendererControllerTableWord,
+                                                     renderer_slot::kMakeRenderer, &description));
   if (renderer != 0) {
     *GuestPointer<u32>(renderer + kRendererFlags) |= 1u;
-    if (const u32 view = *GuestPointer<u32>(renderer + kRendererView)) *GuestPointer<u32>(view + kViewColour) = c->colour;
+    if (const u32 view = *GuestPointer<u32>(renderer + kRendererView))
+      *GuestPointer<u32>(view + kViewColour) = c->colour;
   }
   qr::guest::MainRenderer() = renderer;
   CallContext(c, context_slot::kStartGame);
@@ -143,7 +153,8 @@ void GameContextPrototype::UpdatePrototype(GameContextPrototype* c, u32 movie_pl
   }
   CallSaveManager(save_code_slot::kFrame, GlobalClockRecord());
   CallContext(c, context_slot::kGameUpdate, movie_playing);
-  if (GameClockController* clock = FrameClock()) CallRenderer(renderer_slot::kStepAnimations, clock->clocks);
+  if (GameClockController* clock = FrameClock())
+    CallRenderer(renderer_slot::kStepAnimations, clock->clocks);
 }
 
 void GameContextPrototype::EndFrame(GameContextPrototype* c, u32 movie_playing) {

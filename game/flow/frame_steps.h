@@ -1,7 +1,8 @@
 // The engine's base game context: its construction, the boot step, and the three steps of every
 // frame (begin: pause and resume settled, the clock, the movie, the renderer controller and the
 // pads; update: cutscene player, chunks, physics, the save manager and the title's update; draw).
-// The title's hooks are the context's class-table slots 2 to 6; slot 7 is the update. Game fiber only.
+// The title's hooks are the context's class-table slots 2 to 6; slot 7 is the update. Game fiber
+// only.
 #pragma once
 
 #include "game/core/virtual_call.h"

@@ -72,7 +72,8 @@ bool Flag(const GameContext* c, u32 flag) { return (c->flags & flag) != 0; }
 // The first n characters equal ignoring case (the C library's compare of at most n characters).
 bool SameStartIgnoringCase(const char* text, const char* start, u32 n) {
   for (u32 i = 0; i < n; ++i) {
-    if (ToUpperCase(static_cast<u8>(text[i])) != ToUpperCase(static_cast<u8>(start[i]))) return false;
+    if (ToUpperCase(static_cast<u8>(text[i])) != ToUpperCase(static_cast<u8>(start[i])))
+      return false;
     if (text[i] == '\0') return true;
   }
   return true;
@@ -84,7 +85,8 @@ void ApplyArgument(GameContext* c, const char* argument) {
     GameString name{0, 0, 0};
     CopyToString(&name, argument + 6);
     if (name.text != 0) {
-      for (char* p = TextOf(&name); *p != '\0'; ++p) *p = static_cast<char>(ToUpperCase(static_cast<u8>(*p)));
+      for (char* p = TextOf(&name); *p != '\0'; ++p)
+        *p = static_cast<char>(ToUpperCase(static_cast<u8>(*p)));
     }
     CreateStringFromChar(&c->batch_name, name.text != 0 ? TextOf(&name) : "");
     StringDelete(&name);
@@ -111,8 +113,8 @@ void RegisterBuilders(GameContext* c) {
 // A rate record from a rate word: inner = bits 2-9 and outer = bits 0-7 of its low 16 bits.
 void RateFromWord(u32 record, u32 word, f32 scale) {
   const u32 half = word & 0xFFFFu;
-  MakeRate(GuestPointer<RateRecord>(record), static_cast<s32>((half >> 2) & 0xFFu), static_cast<s32>(half & 0xFFu),
-           scale);
+  MakeRate(GuestPointer<RateRecord>(record), static_cast<s32>((half >> 2) & 0xFFu),
+           static_cast<s32>(half & 0xFFu), scale);
 }
 
 // The node kinds' step order: 0..10, then 19, 22 and 11 put before 3, 9 and 5, and 13 to 18 and
@@ -136,7 +138,8 @@ void OpenBatchArchives(GameContext* c) {
 }
 
 u8* MakeController(GameContext* c) {
-  u8* controller = static_cast<u8*>(QR_ALLOCATE(game_controller::kControllerBytes, "GameContext::StartGame"));
+  u8* controller =
+      static_cast<u8*>(QR_ALLOCATE(game_controller::kControllerBytes, "GameContext::StartGame"));
   if (controller == nullptr) return nullptr;
   GameController_Construct(controller, c->pad, c->controller_word, qr::guest::MainRenderer(),
                            c->chunk_manager, GuestAddress(&c->resource_manager),
@@ -145,7 +148,8 @@ u8* MakeController(GameContext* c) {
   flags = (flags & ~(kControllerDefaultFromFileBit | kControllerSkipDefaultsBit)) |
           (Flag(c, context_flag::kDefaultFromFile) ? kControllerDefaultFromFileBit : 0) |
           (Flag(c, context_flag::kSkipDefaults) ? kControllerSkipDefaultsBit : 0);
-  GameProgress* progress = reinterpret_cast<GameProgress*>(controller + game_controller::kProgressWord);
+  GameProgress* progress =
+      reinterpret_cast<GameProgress*>(controller + game_controller::kProgressWord);
   if (c->start_chunk_text != 0)
     CreateStringFromChar(&progress->start_chunk, GuestPointer<const char>(c->start_chunk_text));
   const u32 address = GuestAddress(controller);
@@ -158,15 +162,19 @@ u8* MakeController(GameContext* c) {
 }
 
 void MakeChunkLoadingManager(GameContext* c) {
-  const u32 mode = Flag(c, context_flag::kLoadingModeGiven) ? (c->flags >> context_flag::kLoadingModeShift) & 15u
-                                                            : kChunkLoadingDefaultMode;
-  const u32 given = mode == 0 ? 0 : Flag(c, context_flag::kSkipDefaults) ? kChunkLoadingLoadAll : mode;
+  const u32 mode = Flag(c, context_flag::kLoadingModeGiven)
+                       ? (c->flags >> context_flag::kLoadingModeShift) & 15u
+                       : kChunkLoadingDefaultMode;
+  const u32 given = mode == 0                              ? 0
+                    : Flag(c, context_flag::kSkipDefaults) ? kChunkLoadingLoadAll
+                                                           : mode;
   auto* manager = QR_NEW(ChunkLoadingManager, "GameContext::StartGame");
   if (manager == nullptr) return;
   ConstructChunkLoadingManager(manager, reinterpret_cast<TimeClock*>(qr::guest::GlobalClock()),
                                given);
   qr::guest::ChunkLoadingManager() = GuestAddress(manager);
-  CreateStringFromChar(&manager->level_prefix, c->base.words[0] != 0 ? GuestPointer<const char>(c->base.words[0]) : "");
+  CreateStringFromChar(&manager->level_prefix,
+                       c->base.words[0] != 0 ? GuestPointer<const char>(c->base.words[0]) : "");
   if (manager->level_prefix.text != 0) {
     for (char* p = TextOf(&manager->level_prefix); *p != '\0'; ++p)
       *p = static_cast<char>(ToLowerCase(static_cast<u8>(*p)));
@@ -182,7 +190,9 @@ void ApplyConsoleLanguage() {
   SetGameLanguages(game, bank == -1 ? game : static_cast<u32>(bank));
 }
 
-GameClockController* FrameClock() { return GuestPointer<GameClockController>(qr::guest::GameClockController()); }
+GameClockController* FrameClock() {
+  return GuestPointer<GameClockController>(qr::guest::GameClockController());
+}
 
 // The instance chunk streaming follows: the render view's camera in camera modes 1 and 2, else
 // the main character; null when there is none.
@@ -196,7 +206,8 @@ InstanceContext* FocusInstance(u8* controller) {
     if (r->view == nullptr) return nullptr;
     holder = GuestAddress(r->view->camera);
   } else {
-    const GameProgress* progress = reinterpret_cast<const GameProgress*>(controller + game_controller::kProgressWord);
+    const GameProgress* progress =
+        reinterpret_cast<const GameProgress*>(controller + game_controller::kProgressWord);
     const u32 main = (progress->state >> kMainCharacterShift) & 15u;
     if (main >= kNoCharacter) return nullptr;
     holder = ControllerField<u32>(controller, game_controller::kCharacterSlots + 4 * main);
@@ -303,7 +314,8 @@ void GameContext::PreloadChunks(GameContext* c) {
   if (manager == 0 || controller == nullptr) return;
   if (ManagerMode(GuestPointer<ChunkLoadingManager>(manager)) != kPreloadMode) return;
   LoadGlobalResources(controller);
-  GameProgress* progress = reinterpret_cast<GameProgress*>(controller + game_controller::kProgressWord);
+  GameProgress* progress =
+      reinterpret_cast<GameProgress*>(controller + game_controller::kProgressWord);
   const s32 count = c->preload_count < 0                     ? 0
                     : c->preload_count > c->preload_capacity ? c->preload_capacity
                                                              : c->preload_count;
@@ -346,7 +358,8 @@ void GameContext::GameUpdate(GameContext* c, u32 movie_playing) {
 
 void GameContext::GameEndFrame(GameContext* c, u32 movie_playing) {
   const u32 renderer = qr::guest::MainRenderer();
-  if (renderer != 0) qr::guest::CurrentRenderTarget() = *GuestPointer<u32>(renderer + kRendererTargetWord);
+  if (renderer != 0)
+    qr::guest::CurrentRenderTarget() = *GuestPointer<u32>(renderer + kRendererTargetWord);
   u8* controller = ControllerOf(c);
   if (controller != nullptr) GameController_SetView(controller, movie_playing);
   if (const u32 r = qr::guest::GameRendererController()) {
@@ -355,7 +368,9 @@ void GameContext::GameEndFrame(GameContext* c, u32 movie_playing) {
   }
   if (movie_playing == 0) {
     const GameClockController* clock = FrameClock();
-    const f32 seconds = clock != nullptr ? qr::guest::TimeToTicks() * static_cast<f32>(clock->clocks[0].delta) : 0.0f;
+    const f32 seconds = clock != nullptr
+                            ? qr::guest::TimeToTicks() * static_cast<f32>(clock->clocks[0].delta)
+                            : 0.0f;
     UpdateAndDrawParticles(qr::guest::GameState() == kRunPaused, seconds);
     Platform::Graphics::UseHelperPrograms(kHelperProgramsDecals, true);
     auto* decals = reinterpret_cast<DecalData*>(qr::guest::LevelDecalPool());

@@ -59,7 +59,8 @@ void RendererRelatedInGameController_SetHudIcon(RendererRelatedInGameController*
 struct InstanceContext;
 namespace game_controller {
 inline constexpr u32 kChunkInfoTable = 48;   // u32: the chunk-info table that finds chunks by name
-inline constexpr u32 kCheckpoints = 1432;    // u32 each at +1432 and +1440: the two checkpoint records
+inline constexpr u32 kCheckpoints =
+    1432;  // u32 each at +1432 and +1440: the two checkpoint records
 inline constexpr u32 kSecondCheckpoint = 1440;
 inline constexpr u32 kGameOver = 18;         // game-flow state numbers
 inline constexpr u32 kFadingOut = 21;
@@ -88,7 +89,7 @@ void GameController_UnlinkCharacter(u8* controller, InstanceContext* instance);
 
 namespace game_controller {
 inline constexpr u32 kLayoutFlags = 16;         // bit 0: a presentation layout is shown
-inline constexpr u32 kLastLayoutHide = 20;      // s32 ticks of the last hide of the bottom-text layout
+inline constexpr u32 kLastLayoutHide = 20;  // s32 ticks of the last hide of the bottom-text layout
 inline constexpr u32 kMovieTicks = 92;          // s32
 inline constexpr u32 kMovieNumber = 96;         // s32
 inline constexpr u32 kCutsceneGroups = 1512;    // u64 HUD group mask of the cutscene layout
@@ -110,7 +111,8 @@ inline constexpr u32 kCredits = 19;
 
 // The current game-flow state (bits 44-49 of the state word).
 inline u32 GameFlowState(const u8* controller) {
-  return static_cast<u32>((*reinterpret_cast<const u64*>(controller + game_controller::kStateWord) >> 44) & 0x3Fu);
+  return static_cast<u32>(
+      (*reinterpret_cast<const u64*>(controller + game_controller::kStateWord) >> 44) & 0x3Fu);
 }
 
 // Only in Playing: layout bit 0 set, the bottom text emptied, every HUD group hidden and the

@@ -75,8 +75,8 @@ u8* GameController_Construct(u8* controller, u32 pad, u32 context_word, u32 rend
   description->progress_buffer = GuestAddress(buffer);
   description->progress = GuestAddress(progress);
 
-  RendererRelatedInGameController::Construct(ControllerHud(controller), GuestAddress(controller + kFont),
-                                             GuestAddress(progress));
+  RendererRelatedInGameController::Construct(
+      ControllerHud(controller), GuestAddress(controller + kFont), GuestAddress(progress));
 
   ControllerField<u32>(controller, gc::kFlags) = 0;
   ControllerField<u32>(controller, kCreditsRoll) = 0;
@@ -87,7 +87,9 @@ u8* GameController_Construct(u8* controller, u32 pad, u32 context_word, u32 rend
 
   MakeFlatBoxHull();
   InitFreedMemory();
-  if (renderer != 0) GuestPointer<Renderer>(renderer)->view = reinterpret_cast<RenderView*>(controller + kRenderView);
+  if (renderer != 0)
+    GuestPointer<Renderer>(renderer)->view =
+        reinterpret_cast<RenderView*>(controller + kRenderView);
   StateWord(controller) |= 1ull << kConstructed;
   return controller;
 }

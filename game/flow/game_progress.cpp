@@ -48,7 +48,8 @@ void Clear(Checkpoint* checkpoint, ChunkTable* list) {
 }
 
 // The first of the checkpoints that restores, or null.
-Checkpoint* RestoreFirst(GameProgress* p, ChunkTable* list, Checkpoint* a, Checkpoint* b, Checkpoint* c) {
+Checkpoint* RestoreFirst(GameProgress* p, ChunkTable* list, Checkpoint* a, Checkpoint* b,
+                         Checkpoint* c) {
   Checkpoint* const order[] = {a, b, c};
   for (Checkpoint* cp : order) {
     if (cp != nullptr && Checkpoint::Restore(cp, reinterpret_cast<u8*>(p), list) != 0) return cp;
@@ -116,9 +117,13 @@ void GameProgress::SetTimePlayed(GameProgress* p, u32 time) {
   p->time_started = Now();
 }
 
-u32 GameProgress::AddHealth(u32* counters, s32 delta) { return AddWithin(counters, 17, 14, 7u, delta); }
+u32 GameProgress::AddHealth(u32* counters, s32 delta) {
+  return AddWithin(counters, 17, 14, 7u, delta);
+}
 
-u32 GameProgress::AddToCount(u32* counters, s32 delta) { return AddWithin(counters, 26, 20, 63u, delta); }
+u32 GameProgress::AddToCount(u32* counters, s32 delta) {
+  return AddWithin(counters, 26, 20, 63u, delta);
+}
 
 u32 GameProgress::GemsFound(const GameProgress* p, u32 gem) {
   u32 n = 0;
@@ -170,7 +175,8 @@ GameProgress* GameProgress::Construct(GameProgress* progress) {
   Checkpoint** checkpoints[] = {&progress->quick_checkpoint, &progress->entry_checkpoint,
                                 &progress->marked_checkpoint};
   for (Checkpoint** cp : checkpoints) {
-    auto* block = static_cast<Checkpoint*>(QR_ALLOCATE(sizeof(Checkpoint), "GameProgress::Construct"));
+    auto* block =
+        static_cast<Checkpoint*>(QR_ALLOCATE(sizeof(Checkpoint), "GameProgress::Construct"));
     *cp = block != nullptr ? Checkpoint::Construct(block) : nullptr;
   }
   GameProgress::Reset(progress, 0, nullptr);

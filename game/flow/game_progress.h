@@ -48,8 +48,8 @@ struct Checkpoint {
   // checkpoint's instance taken in its chunk; 0 when the checkpoint holds no place.
   // Also known as `FUN_00171d00`.
   static u32 Restore(Checkpoint* checkpoint, u8* progress, ChunkTable* list);
-  // The recorded instance, when live and not `spare`, gets event 15 (answer 1). `forget` empties the
-  // checkpoint, else only its restored bit is cleared. Also known as `FUN_0017a898` and
+  // The recorded instance, when live and not `spare`, gets event 15 (answer 1). `forget` empties
+  // the checkpoint, else only its restored bit is cleared. Also known as `FUN_0017a898` and
   // `CheckpointRelease`.
   static u32 Release(Checkpoint* checkpoint, u32 forget, ChunkTable* list, InstanceContext* spare);
 };

@@ -65,14 +65,16 @@ void Teleport(InstanceContext* c, const TestRequest& r) {
 
 void Message(InstanceContext* c, const TestRequest& r) {
   auto* source = GuestPointer<InstanceContext>(r.source);
-  TriggerEventCaller* event = NewTriggerEvent(static_cast<u16>(r.value), source, kMessageNodeClasses);
+  TriggerEventCaller* event =
+      NewTriggerEvent(static_cast<u16>(r.value), source, kMessageNodeClasses);
   if (source != nullptr) NoteCutsceneAgent(source, c);
   if (event != nullptr) PostEvent(&event->head, c);
 }
 
 void InstanceCounter(InstanceContext* c, const TestRequest& r) {
   GameNode* node = Node(c, 1);
-  const u32 record = node != nullptr ? reinterpret_cast<InstanceNodePrototype*>(node)->linked_record : 0;
+  const u32 record =
+      node != nullptr ? reinterpret_cast<InstanceNodePrototype*>(node)->linked_record : 0;
   if (record == 0 || r.number > 3) return;
   *GuestPointer<u8>(record + kInstanceCounters + r.number) = static_cast<u8>(r.value);
 }
@@ -88,7 +90,8 @@ void HitPoints(InstanceContext* c, const TestRequest& r) {
 }
 
 void Apply(u8* progress, const TestRequest& r) {
-  InstanceContext* target = r.target != 0 ? GuestPointer<InstanceContext>(r.target) : MainCharacter(progress);
+  InstanceContext* target =
+      r.target != 0 ? GuestPointer<InstanceContext>(r.target) : MainCharacter(progress);
   if (r.kind == 3) {
     if (auto* table = GuestPointer<ChunkTable>(qr::guest::ChunkManager()))
       SetGameCounter(table, static_cast<s32>(r.number), r.value);

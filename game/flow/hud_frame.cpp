@@ -29,8 +29,12 @@ constexpr u32 kFreedModels = 1024;
 
 WidgetController* Widgets(RendererRelatedInGameController* hud) { return &hud->controller; }
 s32 Ticks(f32 seconds) { return FloatToInt(seconds * qr::guest::TicksToTime()); }
-u8& FruitWaiting(RendererRelatedInGameController* hud) { return reinterpret_cast<u8*>(&hud->pickup)[1]; }
-s32& RunAdded(RendererRelatedInGameController* hud) { return *reinterpret_cast<s32*>(reinterpret_cast<u8*>(hud) + 820); }
+u8& FruitWaiting(RendererRelatedInGameController* hud) {
+  return reinterpret_cast<u8*>(&hud->pickup)[1];
+}
+s32& RunAdded(RendererRelatedInGameController* hud) {
+  return *reinterpret_cast<s32*>(reinterpret_cast<u8*>(hud) + 820);
+}
 
 // One fruit onto the counter, the interval to the next shrinking with the fruit still to come.
 void AddOneFruit(RendererRelatedInGameController* hud) {
@@ -59,8 +63,9 @@ void AddOneFruit(RendererRelatedInGameController* hud) {
 }
 
 // The particle key tables: colour keys (r, g, b, a), size keys (x, y), the two angle ranges.
-constexpr f32 kParticleColours[8][4] = {{0.2f, 0.2f, 0.2f, 0.1f}, {0.6f, 0.6f, 0.6f, 0.5f}, {0.8f, 0.8f, 0.8f, 0.9f},
-                                        {1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, {0.8f, 0.8f, 0.8f, 0.9f},
+constexpr f32 kParticleColours[8][4] = {{0.2f, 0.2f, 0.2f, 0.1f}, {0.6f, 0.6f, 0.6f, 0.5f},
+                                        {0.8f, 0.8f, 0.8f, 0.9f}, {1.0f, 1.0f, 1.0f, 1.0f},
+                                        {1.0f, 1.0f, 1.0f, 1.0f}, {0.8f, 0.8f, 0.8f, 0.9f},
                                         {0.4f, 0.4f, 0.4f, 0.5f}, {0.1f, 0.1f, 0.1f, 0.1f}};
 constexpr f32 kParticleSizes[8][2] = {{0.5f, 0.5f}, {0.6f, 0.6f}, {0.8f, 0.8f}, {1.25f, 1.25f},
                                       {1.5f, 1.5f}, {1.1f, 1.1f}, {0.6f, 0.6f}, {0.1f, 0.1f}};
@@ -82,7 +87,11 @@ constexpr HudEmitterSetup kHudEmitterSetups[9] = {
     {4, kFullRange, {0.05f, 0.05f}, {0.5f, 0.5f}, {0.45f, 0.023f}},
     {4, kFullRange, {0.05f, 0.05f}, {0.5f, 0.5f}, {0.45f, 0.023f}},
     {2, kFullRange, {0.05f, 0.05f}, {0.33f, 0.25f}, {0.4f, 0.001f}},
-    {128, kFullRange, {0.052f, 0.052f}, {0.5f, 0.5f}, {0.0f, 0.0f}},  // the sparkle's: no lifetime set
+    {128,
+     kFullRange,
+     {0.052f, 0.052f},
+     {0.5f, 0.5f},
+     {0.0f, 0.0f}},  // the sparkle's: no lifetime set
 };
 constexpr u32 kSparkleEmitter = 8;
 
@@ -109,7 +118,8 @@ void RendererRelatedInGameController::SetUpParticles(RendererRelatedInGameContro
     Emitter2D::SetSprite(e, &hud->particle_sprite, setup.particles);
     e->colour_track = reinterpret_cast<const KeyTrack2D*>(&hud->particle_tracks[kColourTrack]);
     e->scale_track = reinterpret_cast<const KeyTrack2D*>(&hud->particle_tracks[kSizeTrack]);
-    e->rotation_track = reinterpret_cast<const KeyTrack2D*>(&hud->particle_tracks[setup.rotation_track]);
+    e->rotation_track =
+        reinterpret_cast<const KeyTrack2D*>(&hud->particle_tracks[setup.rotation_track]);
     e->size_x = setup.size[0];
     e->size_y = setup.size[1];
     e->spread_x = setup.spread[0];
@@ -163,7 +173,8 @@ void ReleaseFreedMemory() {
   u32& pending_count = qr::guest::PendingModelTotal();
   const bool had = count != 0;
   for (u32 i = 0; i < count && i < kFreedModels; ++i) {
-    if (current[i] != 0) Platform::Graphics::DeleteScreenModel(GuestPointer<ScreenModel>(current[i]));
+    if (current[i] != 0)
+      Platform::Graphics::DeleteScreenModel(GuestPointer<ScreenModel>(current[i]));
   }
   if (had || pending_count != 0) {
     memcpy(current, pending, qr::guest::kFreedModelListSize);

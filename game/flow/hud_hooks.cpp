@@ -25,7 +25,8 @@
 
 namespace {
 // The HUD's menus in the order they are asked.
-constexpr u32 kMenus[] = {7124, 14096, 7444, 13112, 13284, 13456, 13628, 6804, 7804, 7976, 8296, 9356, 10012, 10332, 10800};
+constexpr u32 kMenus[] = {7124, 14096, 7444, 13112, 13284, 13456, 13628, 6804,
+                          7804, 7976,  8296, 9356,  10012, 10332, 10800};
 
 // The HUD's widgets, then its text line (retail 0x0017A1D8).
 void RendererRelatedInGameController_Draw(RendererRelatedInGameController* hud, Renderer* list) {
@@ -37,13 +38,15 @@ void RendererRelatedInGameController_Draw(RendererRelatedInGameController* hud, 
 MenuWidget* RendererRelatedInGameController_ShownMenu(RendererRelatedInGameController* hud) {
   for (u32 offset : kMenus) {
     auto* menu = HudWidget<MenuWidget>(hud, offset);
-    if (WidgetEnteredState(reinterpret_cast<const Widget*>(menu)) == widget_state::kShown) return menu;
+    if (WidgetEnteredState(reinterpret_cast<const Widget*>(menu)) == widget_state::kShown)
+      return menu;
   }
   return nullptr;
 }
 
 bool AtExitPage(const MenuWidget* menu) {
-  return menu != nullptr && (menu->flags & kMenuWidgetPollsExit) != 0 && menu->page == qr::guest::kMenuExitPage;
+  return menu != nullptr && (menu->flags & kMenuWidgetPollsExit) != 0 &&
+         menu->page == qr::guest::kMenuExitPage;
 }
 
 QR_RETAIL_PORT(0x001715A0, RendererRelatedInGameController_ShownMenu);
@@ -58,7 +61,8 @@ void GameController_EndFrame(u8* controller) {
 void GameController_SetView(u8* controller, u32 movie) {
   if (movie != 0) return;
   auto* renderer = GuestPointer<Renderer>(ControllerField<u32>(controller, 44));
-  if (renderer != nullptr) SetRendererView(renderer, reinterpret_cast<RenderView*>(controller + 176));
+  if (renderer != nullptr)
+    SetRendererView(renderer, reinterpret_cast<RenderView*>(controller + 176));
 }
 
 namespace {
@@ -78,20 +82,25 @@ void DrawTitleHint(u8* controller, Renderer* renderer) {
 }  // namespace
 
 void GameController_Draw(u8* controller, u32 movie) {
-  auto* renderer = GuestPointer<Renderer>(ControllerField<u32>(controller, game_controller::kRendererObject));
+  auto* renderer =
+      GuestPointer<Renderer>(ControllerField<u32>(controller, game_controller::kRendererObject));
   if (renderer == nullptr) return;  // no renderer made yet: nothing to queue into
   if (movie == 0) {
     const u32 state = GameFlowState(controller);
     const u32 since = ControllerField<u32>(controller, game_controller::kStepCounter) -
                       ControllerField<u32>(controller, game_controller::kEntryCounter);
-    if (state == game_controller::kTitle && (ControllerField<u32>(controller, game_controller::kFlags) & 1u) == 0 &&
+    if (state == game_controller::kTitle &&
+        (ControllerField<u32>(controller, game_controller::kFlags) & 1u) == 0 &&
         since > kTitleHintDelay) {
       DrawTitleHint(controller, renderer);
     }
     const u32 roll = ControllerField<u32>(controller, kCreditsRollField);
-    if (state == game_controller::kCredits && roll != 0) CreditsRoll::Draw(GuestPointer<CreditsRoll>(roll), renderer);
+    if (state == game_controller::kCredits && roll != 0)
+      CreditsRoll::Draw(GuestPointer<CreditsRoll>(roll), renderer);
     for (ReferenceRecord* reference : ControllerProgress(controller)->character_refs) {
-      auto* context = reference != nullptr ? GuestPointer<InstanceContext>(*reinterpret_cast<u32*>(reference)) : nullptr;
+      auto* context = reference != nullptr
+                          ? GuestPointer<InstanceContext>(*reinterpret_cast<u32*>(reference))
+                          : nullptr;
       GameNode* node = context != nullptr ? GetGameNode_(&context->nodes, kAgentNode) : nullptr;
       const u32 agent = node != nullptr ? *GuestPointer<u32>(GuestAddress(node) + 24) : 0;
       if (agent != 0) CharacterAgent_DrawOverlay(agent);

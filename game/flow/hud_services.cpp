@@ -30,7 +30,8 @@ void RendererRelatedInGameController::Reset(RendererRelatedInGameController* hud
   reinterpret_cast<u8*>(&hud->pickup)[kPickupFruitByte] = 0;
   hud->pulse_countdown = FlowTicks(0.15f);
   const u32 flat = GuestAddress(Platform::Graphics::FlatMaterial());
-  for (u32 n = kFirstIconSprite; n < kFirstIconSprite + 3; ++n) SetSpriteMaterial(&hud->sprites[n], flat);
+  for (u32 n = kFirstIconSprite; n < kFirstIconSprite + 3; ++n)
+    SetSpriteMaterial(&hud->sprites[n], flat);
 }
 
 void RendererRelatedInGameController_SetHudIcon(RendererRelatedInGameController* hud, u32 slot,
@@ -39,17 +40,20 @@ void RendererRelatedInGameController_SetHudIcon(RendererRelatedInGameController*
   Sprite2D* sprite = &hud->sprites[kFirstIconSprite + slot];
   const MaterialResource* material = nullptr;
   if (*id != kNoResourceId) {
-    const auto* set = GuestPointer<const GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer());
+    const auto* set =
+        GuestPointer<const GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer());
     const auto* ogi = GuestPointer<const Ogi>(OgiModelOfId(set, *id));
     if (ogi == nullptr) return;  // no such resource: the icon stays as it is
     // A resource without a model (or a model without a material) shows no icon, as 0xFFFF does.
     if (ogi->rigid_models != 0 && ogi->rigid_count != 0) {
-      const auto* model = GuestPointer<const RigidModel>(GuestPointer<const u32>(ogi->rigid_models)[0]);
+      const auto* model =
+          GuestPointer<const RigidModel>(GuestPointer<const u32>(ogi->rigid_models)[0]);
       material = model != nullptr ? Platform::Graphics::FirstMaterial(model) : nullptr;
     }
   }
   hud->icon_materials[slot] = GuestAddress(material);
-  SetSpriteMaterial(sprite, GuestAddress(material != nullptr ? material->material : Platform::Graphics::FlatMaterial()));
+  SetSpriteMaterial(sprite, GuestAddress(material != nullptr ? material->material
+                                                             : Platform::Graphics::FlatMaterial()));
 }
 
 QR_RETAIL_PORT(0x00179F80, RendererRelatedInGameController::Reset);

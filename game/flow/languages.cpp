@@ -18,9 +18,15 @@ namespace {
 u32 g_text_language = 0;
 
 // Per bank: its line count and its current line table in the guest map, its per-language array.
-u32& LineCount(u32 bank) { return bank == 0 ? qr::guest::TextLineCount() : qr::guest::ScriptTextCount(); }
-u32& CurrentTable(u32 bank) { return bank == 0 ? qr::guest::CurrentTextTable() : qr::guest::ScriptTexts(); }
-u32& Tables(u32 bank) { return bank == 0 ? qr::guest::TextTables() : qr::guest::ScriptTextTables(); }
+u32& LineCount(u32 bank) {
+  return bank == 0 ? qr::guest::TextLineCount() : qr::guest::ScriptTextCount();
+}
+u32& CurrentTable(u32 bank) {
+  return bank == 0 ? qr::guest::CurrentTextTable() : qr::guest::ScriptTexts();
+}
+u32& Tables(u32 bank) {
+  return bank == 0 ? qr::guest::TextTables() : qr::guest::ScriptTextTables();
+}
 
 // Entry `language` of the bank's per-language array, null past the languages or without one.
 u32* TableSlot(u32 bank, u32 language) {
@@ -114,7 +120,8 @@ u32 InitAGlobalRelatedToLanguages(u32 count, u32 folders) {
   qr::guest::GlobalLanguagesAmount() = count;
   qr::guest::LanguageFolders() = folders;
   for (u32 bank = 0; bank < kTextBanks; ++bank) {
-    auto* array = static_cast<u32*>(QR_ALLOCATE2(4 * (count != 0 ? count : 1), "InitAGlobalRelatedToLanguages"));
+    auto* array = static_cast<u32*>(
+        QR_ALLOCATE2(4 * (count != 0 ? count : 1), "InitAGlobalRelatedToLanguages"));
     if (array != nullptr) {
       for (u32 i = 0; i < count; ++i) array[i] = 0;
     } else {

@@ -49,7 +49,9 @@ constexpr u32 kHeapStart = qr::guest::kHeapBase;
 u32 g_arguments[1] = {0};
 
 void FlagForm(void (*init)(u32, u32)) { init(kInitialise, kPriority); }
-void SignedForm(void (*init)(s32, s32)) { init(static_cast<s32>(kInitialise), static_cast<s32>(kPriority)); }
+void SignedForm(void (*init)(s32, s32)) {
+  init(static_cast<s32>(kInitialise), static_cast<s32>(kPriority));
+}
 
 bool IsSeparator(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
@@ -58,8 +60,8 @@ void MakeRendererController() {
   if (qr::guest::GameRendererController() != 0) return;
   auto* c = QR_NEW(GameRendererController, "Main");
   if (c == nullptr) return;
-  InitRenderer_(c, static_cast<s16>(qr::guest::ScreenWidth()), static_cast<s16>(qr::guest::ScreenHeight()),
-                qr::guest::PalDisplay() != 0);
+  InitRenderer_(c, static_cast<s16>(qr::guest::ScreenWidth()),
+                static_cast<s16>(qr::guest::ScreenHeight()), qr::guest::PalDisplay() != 0);
   qr::guest::GameRendererController() = GuestAddress(c);
 }
 
@@ -112,7 +114,8 @@ void RunStaticInitialisers() {
   done = true;
   FlagForm(InitColourModule);               // 0x1010E8
   SignedForm(InitCharacterCommandsModule);  // 0x11BDB8
-  InitConditionChecksModule(static_cast<s32>(kInitialise), static_cast<s32>(kPriority));  // 0x128D50
+  InitConditionChecksModule(static_cast<s32>(kInitialise),
+                            static_cast<s32>(kPriority));  // 0x128D50
   FlagForm(FUN_00164b88);                   // front-end statics
   FlagForm(FUN_00178890);                   // HUD statics
   GraphicsTablesStaticInit();               // 0x1C75A0
@@ -168,7 +171,8 @@ s32 MainLoop(GameContext* context) {
   for (;;) {
     if (qr::guest::GameState() == kRunExit) return 0;
     GameContextPrototype::BeginFrame(&context->base, Movie());
-    CallClassTableAt(context, offsetof(GameContextPrototype, table), context_slot::kUpdate, Movie());
+    CallClassTableAt(context, offsetof(GameContextPrototype, table), context_slot::kUpdate,
+                     Movie());
     GameContextPrototype::EndFrame(&context->base, Movie());
     MainRender(context, MoviePlaying());
   }

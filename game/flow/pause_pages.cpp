@@ -17,11 +17,14 @@ constexpr u32 kNoticeShift = 56;
 constexpr u32 kSavingShift = 60;
 constexpr u32 kNoLayoutPage = 8;
 constexpr u32 kPauseMenus[] = {6804, 7124};  // the pause menu and the main menu's first page
-constexpr u32 kPageThreshold[3] = {6, 13, 20};  // pages 9, 10, 11: the furthest area below it skips on
+constexpr u32 kPageThreshold[3] = {6, 13,
+                                   20};  // pages 9, 10, 11: the furthest area below it skips on
 
 u32 Page(u8* controller) { return StateField(controller, state_word::kPausePageShift, 0xFu); }
 
-const GamePad* Pad(u8* controller) { return GuestPointer<const GamePad>(ControllerField<u32>(controller, gc::kPad)); }
+const GamePad* Pad(u8* controller) {
+  return GuestPointer<const GamePad>(ControllerField<u32>(controller, gc::kPad));
+}
 bool Pressed(const GamePad* pad, u32 a, u32 b) {
   return pad != nullptr && (GetButtonState(pad, a, true) != 0 || GetButtonState(pad, b, true) != 0);
 }
@@ -78,7 +81,8 @@ u32 GameController_PauseReason(u8* controller, u32 ignored, u32 paused) {
     page = static_cast<s32>(take(6));
     decided = true;
   } else if (state == gs::kPaused || state == gs::kGallery) {
-    if (saving == saving_state::kLoadingSaved || saving == saving_state::kSavingFromPause) return old;
+    if (saving == saving_state::kLoadingSaved || saving == saving_state::kSavingFromPause)
+      return old;
     if (old >= 4 && old <= 7) page = static_cast<s32>(old);
     decided = true;  // the other notices wait for the pause to end
   }

@@ -22,8 +22,9 @@ using save_file_slot::kEndWrite;
 // Card operation codes 2-9 and the host's operation id each one's result is polled under.
 constexpr u32 kFirstCode = 2, kLastCode = 9;
 constexpr u32 kOperationIds[kLastCode - kFirstCode + 1] = {
-    Platform::Saves::kFormat, Platform::Saves::kMeasure, Platform::Saves::kCreate, Platform::Saves::kWrite,
-    Platform::Saves::kRead,   Platform::Saves::kFind,    Platform::Saves::kWrite,  Platform::Saves::kRead};
+    Platform::Saves::kFormat, Platform::Saves::kMeasure, Platform::Saves::kCreate,
+    Platform::Saves::kWrite,  Platform::Saves::kRead,    Platform::Saves::kFind,
+    Platform::Saves::kWrite,  Platform::Saves::kRead};
 constexpr u32 kFormatCode = 2, kMeasureCode = 3, kCreateCode = 4, kWriteCode = 5, kReadCode = 6;
 constexpr u32 kFindCode = 7, kWriteBankCode = 8, kReadBankCode = 9;
 
@@ -107,7 +108,8 @@ u32 StartWritingFiles(SaveDevice* d) {
     IconFiles* icons = GuestPointer<IconFiles>(d->icon_files);
     if (icons != nullptr) {
       if (icons->description != 0) files[n++] = GuestPointer<SaveFile>(icons->description);
-      for (u32 i = 0; i < icons->count && i < icons->capacity && icons->entries != 0 && n < 15; ++i) {
+      for (u32 i = 0; i < icons->count && i < icons->capacity && icons->entries != 0 && n < 15;
+           ++i) {
         files[n++] = GuestPointer<SaveFile>(GuestPointer<u32>(icons->entries)[i]);
       }
     }
@@ -122,7 +124,8 @@ u32 StartWritingFiles(SaveDevice* d) {
 }
 
 // After the poll of a write or a read: the file is ended, then the next one begun and requested.
-u32 PollFiles(SaveDevice* d, u32 code, u32 next, s32 now, AnySlot<u32()> end, AnySlot<u32()> begin) {
+u32 PollFiles(SaveDevice* d, u32 code, u32 next, s32 now, AnySlot<u32()> end,
+              AnySlot<u32()> begin) {
   const u32 r = Poll(d, code, next, Elapsed(d, now));
   if (r != next) return r;
   SaveFile* done = CurrentFile(d);
@@ -193,7 +196,8 @@ u32 RebuildState(SaveDevice* d, u32 state, s32 now) {
     const u32 r = Poll(d, kFindCode, kRebuildRead, Elapsed(d, now));
     if (r == kFailed) return SkipRebuiltSlot(d, bank);
     if (r != kRebuildRead) return r;
-    if (d->found_size != bank->size || FileMethod(bank, kBeginRead) == 0) return SkipRebuiltSlot(d, bank);
+    if (d->found_size != bank->size || FileMethod(bank, kBeginRead) == 0)
+      return SkipRebuiltSlot(d, bank);
     const u32 read = Request(d, kReadBankCode, kRebuildRead);
     return read == kFailed ? SkipRebuiltSlot(d, bank) : read;
   }
@@ -252,7 +256,8 @@ u32 KindState(SaveDevice* d, u32 state, s32 now) {
     case 21:
       return PollFind(d, now);
     case 23: {
-      SaveFile* files[2] = {BankAt(d, Field(d->word, kArgumentShift, 0xFu)), GuestPointer<SaveFile>(d->folder)};
+      SaveFile* files[2] = {BankAt(d, Field(d->word, kArgumentShift, 0xFu)),
+                            GuestPointer<SaveFile>(d->folder)};
       if (files[0] == nullptr || files[1] == nullptr || !SetList(d, files, 2)) return Fail(d);
       if (FileMethod(files[0], kBeginWrite) == 0) return Fail(d);
       return Request(d, kWriteBankCode, 24);
@@ -269,7 +274,8 @@ u32 KindState(SaveDevice* d, u32 state, s32 now) {
     case 29:
     case 30:
     case 31:
-      return SaveDeviceQuery(d, save_device_slot::kIsMemoryCard) != 0 && !Elapsed(d, now) ? state : 0;
+      return SaveDeviceQuery(d, save_device_slot::kIsMemoryCard) != 0 && !Elapsed(d, now) ? state
+                                                                                          : 0;
     case 32:
       return Elapsed(d, now) ? 0 : 32;
     case kRebuildNext:
@@ -284,7 +290,8 @@ u32 KindState(SaveDevice* d, u32 state, s32 now) {
 // A header that cannot be read while the card is there is rebuilt from the slot files.
 u32 RunState(SaveDevice* d, u32 state, s32 now) {
   const u32 next = KindState(d, state, now);
-  const bool header_read = SaveDeviceCurrentKind(d) == save_kind::kReadFolder && state < kRebuildNext;
+  const bool header_read =
+      SaveDeviceCurrentKind(d) == save_kind::kReadFolder && state < kRebuildNext;
   if (next == kFailed && header_read && CardPresent(d)) return StartRebuild(d);
   return next;
 }
@@ -314,8 +321,8 @@ IconFiles* ConstructIconFiles(IconFiles* list, u32 capacity, u32 description) {
   list->capacity = static_cast<u8>(capacity);
   list->unused = 0;
   list->description = description;
-  list->entries = GuestAddress(ZeroFilled(static_cast<u32*>(QR_ALLOCATE2(capacity * 4, "ConstructIconFiles")),
-                                          capacity * 4));
+  list->entries = GuestAddress(ZeroFilled(
+      static_cast<u32*>(QR_ALLOCATE2(capacity * 4, "ConstructIconFiles")), capacity * 4));
   if (list->entries == 0) list->capacity = 0;
   return list;
 }
@@ -350,8 +357,10 @@ SaveDevice* SaveDevice::Construct(SaveDevice* d, u32 slots, IconFiles* icon_file
   d->icon_files = GuestAddress(icon_files);
   d->word = (slots & kSlotCount) | 0xE000u;
   const u32 n = slots & kSlotCount;
-  d->banks = GuestAddress(ZeroFilled(static_cast<u32*>(QR_ALLOCATE2(n * 4, "SaveDevice::Construct")), n * 4));
-  d->list = GuestAddress(ZeroFilled(static_cast<u32*>(QR_ALLOCATE2(n * 8, "SaveDevice::Construct")), n * 8));
+  d->banks = GuestAddress(
+      ZeroFilled(static_cast<u32*>(QR_ALLOCATE2(n * 4, "SaveDevice::Construct")), n * 4));
+  d->list = GuestAddress(
+      ZeroFilled(static_cast<u32*>(QR_ALLOCATE2(n * 8, "SaveDevice::Construct")), n * 8));
   d->table = qr::guest::kSaveDeviceMethods;
   static const char kPrefix[] = "BE";
   static const char kSerial[] = "SLES-50000";
@@ -389,7 +398,8 @@ u32 SaveDevice::Ask(SaveDevice* d, u32 kind, u32 argument) {
   if (kind == SaveDeviceCurrentKind(d) && SaveDeviceState(d) > kFailed) return 1;
   SetField(d, kRequestedShift, 0xFu, kind);
   if (kind < save_kind::kCheck || kind > save_kind::kWaitThenGiveUp) return 0;
-  if (kind == save_kind::kWriteBank || kind == save_kind::kReadBank) SetField(d, kArgumentShift, 0xFu, argument);
+  if (kind == save_kind::kWriteBank || kind == save_kind::kReadBank)
+    SetField(d, kArgumentShift, 0xFu, argument);
   SetField(d, kStateShift, kStateMask, kFirstStates[kind]);
   return 1;
 }
@@ -422,7 +432,8 @@ u32 SaveDeviceRequest(SaveDevice* d, u32 code, u32 next) {
   if (folder != nullptr && (file != nullptr || code <= kCreateCode)) {
     // A read or a write goes through the file's open stream, within its bytes.
     BinaryReader* stream = f != nullptr ? SaveFileStream(f) : nullptr;
-    const bool data_ok = stream != nullptr && f->size >= 0 && static_cast<u32>(f->size) <= stream->size;
+    const bool data_ok =
+        stream != nullptr && f->size >= 0 && static_cast<u32>(f->size) <= stream->size;
     void* data = data_ok ? GuestPointer<void>(stream->start) : nullptr;
     const u32 size = data_ok ? static_cast<u32>(f->size) : 0;
     switch (code) {
@@ -444,7 +455,8 @@ u32 SaveDeviceRequest(SaveDevice* d, u32 code, u32 next) {
         accepted = data_ok && Platform::Saves::Read(port, slot, folder, file, data, size);
         break;
       case kFindCode:
-        accepted = f != nullptr && Platform::Saves::FindFile(port, slot, folder, file, &d->found_size, &d->entry);
+        accepted = f != nullptr &&
+                   Platform::Saves::FindFile(port, slot, folder, file, &d->found_size, &d->entry);
         break;
       default:
         break;
@@ -466,7 +478,8 @@ u32 SaveDevicePoll(SaveDevice* d, u32 code, u32 next, u32 ask) {
 }
 
 s32 SaveDeviceUpdate(SaveDevice* d) {
-  d->last_update = Platform::Saves::Update(static_cast<u32>(d->port), static_cast<u32>(d->slot), &d->info);
+  d->last_update =
+      Platform::Saves::Update(static_cast<u32>(d->port), static_cast<u32>(d->slot), &d->info);
   return d->last_update;
 }
 
@@ -507,7 +520,9 @@ void SaveDeviceTakeFoundDate(SaveDevice* d, SaveFile* file) {
   file->date.flags |= 3u;
 }
 
-u32 SaveDeviceQuery(SaveDevice* d, AnySlot<u32()> slot) { return CallClassTableAt(d, offsetof(SaveDevice, table), slot); }
+u32 SaveDeviceQuery(SaveDevice* d, AnySlot<u32()> slot) {
+  return CallClassTableAt(d, offsetof(SaveDevice, table), slot);
+}
 
 QR_RETAIL_PORT(0x002A8848, ConstructIconFiles);
 QR_RETAIL_PORT(0x002A8948, AddIconFile);

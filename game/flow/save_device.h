@@ -101,13 +101,18 @@ inline constexpr u32 kNoRequest = 14;
 
 // The device kinds.
 namespace save_kind {
-inline constexpr u32 kCheck = 1, kFormat = 2, kMeasure = 3, kCreate = 4, kWrite = 5, kReadFolder = 6;
+inline constexpr u32 kCheck = 1, kFormat = 2, kMeasure = 3, kCreate = 4, kWrite = 5,
+                     kReadFolder = 6;
 inline constexpr u32 kFind = 7, kWriteBank = 8, kReadBank = 9, kWaitFormatted = 10, kWaitSaved = 11;
 inline constexpr u32 kWaitLoaded = 12, kWaitThenGiveUp = 13;
 }  // namespace save_kind
 
-inline u32 SaveDeviceCurrentKind(const SaveDevice* d) { return (d->word >> save_device_word::kCurrentShift) & 0xFu; }
-inline u32 SaveDeviceStatus(const SaveDevice* d) { return (d->word >> save_device_word::kStatusShift) & 0xFu; }
+inline u32 SaveDeviceCurrentKind(const SaveDevice* d) {
+  return (d->word >> save_device_word::kCurrentShift) & 0xFu;
+}
+inline u32 SaveDeviceStatus(const SaveDevice* d) {
+  return (d->word >> save_device_word::kStatusShift) & 0xFu;
+}
 inline u32 SaveDeviceState(const SaveDevice* d) {
   return (d->word >> save_device_word::kStateShift) & save_device_word::kStateMask;
 }

@@ -37,12 +37,20 @@ void Finish(SaveCode* c, u32 ended, u32 completed) {
 }
 
 u32 Bits(u32 word, u32 shift) { return (word >> shift) & 0xFu; }
-void SetBits(u32* word, u32 shift, u32 mask, u32 value) { *word = (*word & ~(mask << shift)) | ((value & mask) << shift); }
+void SetBits(u32* word, u32 shift, u32 mask, u32 value) {
+  *word = (*word & ~(mask << shift)) | ((value & mask) << shift);
+}
 void SetMessage(SaveCode* c, u32 message) { SetBits(&c->word, kMessageShift, 0xFFu, message); }
 
-bool CardPresent(SaveCode* c) { return SaveDeviceQuery(SaveCodeDevice(c), save_device_slot::kIsMemoryCard) != 0; }
-bool CardFormatted(SaveCode* c) { return SaveDeviceQuery(SaveCodeDevice(c), save_device_slot::kIsFormatted) != 0; }
-bool SaveOnCard(SaveCode* c) { return SaveDeviceQuery(SaveCodeDevice(c), save_device_slot::kSaveExists) != 0; }
+bool CardPresent(SaveCode* c) {
+  return SaveDeviceQuery(SaveCodeDevice(c), save_device_slot::kIsMemoryCard) != 0;
+}
+bool CardFormatted(SaveCode* c) {
+  return SaveDeviceQuery(SaveCodeDevice(c), save_device_slot::kIsFormatted) != 0;
+}
+bool SaveOnCard(SaveCode* c) {
+  return SaveDeviceQuery(SaveCodeDevice(c), save_device_slot::kSaveExists) != 0;
+}
 
 // Room for the save: a save of the same size always fits where it is; else what is needed must fit
 // into the free bytes (and the old save's, when there is one).
@@ -68,7 +76,9 @@ void CheckCardAgain(SaveCode* c, u32 unformatted) {
     ShowChoices(c, unformatted);
   }
 }
-u32 UnformattedMessage(u32 type) { return type == kNewGame || type == kSaveFromPause ? 5 : type == kLoad ? 7 : 0; }
+u32 UnformattedMessage(u32 type) {
+  return type == kNewGame || type == kSaveFromPause ? 5 : type == kLoad ? 7 : 0;
+}
 
 // A failed kind `kind` in a dialogue of type `type`.
 void Failed(SaveCode* c, u32 kind, u32 type) {
@@ -233,7 +243,8 @@ void LoadDone(SaveCode* c, u32 kind) {
 // Slot `slot`'s summary in the header file, or none.
 FolderSummary* SlotSummary(SaveCode* c, u32 slot) {
   FolderFile* folder = GuestPointer<FolderFile>(SaveCodeDevice(c)->folder);
-  if (folder == nullptr || folder->summaries == 0 || slot >= static_cast<u32>(folder->count)) return nullptr;
+  if (folder == nullptr || folder->summaries == 0 || slot >= static_cast<u32>(folder->count))
+    return nullptr;
   return GuestPointer<FolderSummary>(GuestPointer<u32>(folder->summaries)[slot]);
 }
 // Whether it shows a save.
@@ -432,7 +443,8 @@ u32 SaveCode::Waiting(SaveCode* c, u32 message) {
 void SaveCode::Finish(SaveCode* c, u32 ended, u32 completed) {
   c->second = (c->second & ~kSecondEnded) | (ended != 0 ? kSecondEnded : 0);
   const u32 type = SaveCodeType(c);
-  c->word = (c->word & ~(0xFFu | kCompleted)) | (type << kLastTypeShift) | (completed != 0 ? kCompleted : 0);
+  c->word = (c->word & ~(0xFFu | kCompleted)) | (type << kLastTypeShift) |
+            (completed != 0 ? kCompleted : 0);
 }
 
 void SaveCode::TakeAnswer(SaveCode* c) {
@@ -527,7 +539,8 @@ u32 PadSaveCodeShowSlots(PadSaveCode* c, u32 message) {
   SetMessage(&c->code, message);
   if (message != 11 && message != 12) return message;
   FolderFile* folder = GuestPointer<FolderFile>(SaveCodeDevice(&c->code)->folder);
-  const s32 slots = folder != nullptr && folder->count > 0 && folder->count < 16 ? folder->count : 0;
+  const s32 slots =
+      folder != nullptr && folder->count > 0 && folder->count < 16 ? folder->count : 0;
   c->choices = static_cast<u16>(slots + 1);
   if (SaveCodeType(&c->code) == kLoad) {
     u32 first = static_cast<u32>(slots);  // the last choice when no slot holds a save

@@ -68,7 +68,8 @@ inline constexpr u32 kSecondRewriteAll = 1u << 5;
 
 // Dialogue types.
 namespace save_dialogue {
-inline constexpr u32 kStartUpCheck = 1, kQuietCheck = 2, kNewGame = 3, kSaveFromPause = 4, kLoad = 5;
+inline constexpr u32 kStartUpCheck = 1, kQuietCheck = 2, kNewGame = 3, kSaveFromPause = 4,
+                     kLoad = 5;
 inline constexpr u32 kAutosave = 6;
 }  // namespace save_dialogue
 
@@ -114,7 +115,9 @@ static_assert(offsetof(PadSaveCode, cursor) == 28 && offsetof(PadSaveCode, bindi
 static_assert(offsetof(PadSaveCode, font) == 48);
 
 inline u32 SaveCodeType(const SaveCode* c) { return c->word & save_code_word::kType; }
-inline u32 SaveCodeMessage(const SaveCode* c) { return (c->word >> save_code_word::kMessageShift) & 0xFFu; }
+inline u32 SaveCodeMessage(const SaveCode* c) {
+  return (c->word >> save_code_word::kMessageShift) & 0xFFu;
+}
 inline SaveDevice* SaveCodeDevice(const SaveCode* c) { return GuestPointer<SaveDevice>(c->device); }
 // Whether slot `slot`'s summary in the header file shows a save.
 u32 SaveSlotHoldsSave(SaveCode* c, u32 slot);

@@ -241,7 +241,8 @@ void AppendNumber(GameString* out, u32 value) {
   StringDelete(&digits);
 }
 void AppendTwoDigitField(GameString* out, u32 value) {
-  ConcatenateString(out, RetailText(value < 10 ? qr::guest::kSummaryShortFieldLead : qr::guest::kSummaryFieldLead));
+  ConcatenateString(out, RetailText(value < 10 ? qr::guest::kSummaryShortFieldLead
+                                               : qr::guest::kSummaryFieldLead));
   AppendNumber(out, value);
 }
 }  // namespace
@@ -298,7 +299,9 @@ SaveFile* ConstructSaveFile(SaveFile* f, const char* name, s32 version, s32 size
   return f;
 }
 
-SaveFile* SaveFile::Construct(SaveFile* f, const char* name) { return ConstructSaveFile(f, name, 0, 0, 0); }
+SaveFile* SaveFile::Construct(SaveFile* f, const char* name) {
+  return ConstructSaveFile(f, name, 0, 0, 0);
+}
 
 BankFile* ConstructBankFile(BankFile* f, const char* name, u32 buffer, u32 controller) {
   ConstructSaveFile(&f->file, name, 1, kBankFileBytes, buffer);
@@ -308,7 +311,8 @@ BankFile* ConstructBankFile(BankFile* f, const char* name, u32 buffer, u32 contr
   return f;
 }
 
-FolderFile* ConstructFolderFile(FolderFile* f, const char* name, u32 buffer, s32 count, u32 summaries) {
+FolderFile* ConstructFolderFile(FolderFile* f, const char* name, u32 buffer, s32 count,
+                                u32 summaries) {
   ConstructSaveFile(&f->file, name, 1, kFolderFileBytes, buffer);
   f->file.table = qr::guest::kFolderFileMethods;
   f->count = count;
@@ -368,7 +372,8 @@ bool OpenReadContent(SaveFile* f, BinaryReader* content, DateRecord* date) {
   StreamSetPosition(s, size - kSaveTrailerBytes);
   StreamReadInt(s, &stored);
   StreamReadUInt(s, &f->checksum);
-  const bool sum_ok = f->checksum == 0 || f->checksum == SaveChecksum(GuestPointer<u8>(r->start), size);
+  const bool sum_ok =
+      f->checksum == 0 || f->checksum == SaveChecksum(GuestPointer<u8>(r->start), size);
   // A trailer still of the stream's filler was never read: the card's file ended before it.
   if (static_cast<u32>(stored) == kSaveFiller * 0x01010101u) {
     SayDamagedSave(&f->name, "it is cut short before its trailer");
@@ -487,7 +492,8 @@ namespace {
 void CopyIconName(IconSysFile* f, u32 offset, const char* name) {
   u8* field = f->image + offset;
   memset(field, 0, icon_sys::kIconNameBytes);
-  for (u32 i = 0; i + 1 < icon_sys::kIconNameBytes && name[i] != 0; ++i) field[i] = static_cast<u8>(name[i]);
+  for (u32 i = 0; i + 1 < icon_sys::kIconNameBytes && name[i] != 0; ++i)
+    field[i] = static_cast<u8>(name[i]);
 }
 void PutColourFloats(u8* at, u32 colour) {
   const f32 values[4] = {static_cast<f32>(colour & 0xFFu) * 0.0052083335f,

@@ -227,7 +227,8 @@ void MakeBankSummary(SaveSummary* s, const SaveController* record);
 // Files.
 SaveFile* ConstructSaveFile(SaveFile* f, const char* name, s32 version, s32 size, u32 buffer);
 BankFile* ConstructBankFile(BankFile* f, const char* name, u32 buffer, u32 controller);
-FolderFile* ConstructFolderFile(FolderFile* f, const char* name, u32 buffer, s32 count, u32 summaries);
+FolderFile* ConstructFolderFile(FolderFile* f, const char* name, u32 buffer, s32 count,
+                                u32 summaries);
 IconSysFile* ConstructIconSysFile(IconSysFile* f, const char* name);
 void DestroySaveFile(SaveFile* f, u32 flags);
 // A copied file adds no field: it destroys as `DestroySaveFile` does (retail 0x002A7A98).
@@ -242,7 +243,9 @@ void DestroyFolderFile(FolderFile* f, u32 flags);
 u32 EndBankSummaryRead(BankFile* f);
 // A read given up: the stream goes, nothing is parsed.
 void AbandonSaveFileRead(SaveFile* f);
-inline BinaryReader* SaveFileStream(const SaveFile* f) { return GuestPointer<BinaryReader>(f->stream); }
+inline BinaryReader* SaveFileStream(const SaveFile* f) {
+  return GuestPointer<BinaryReader>(f->stream);
+}
 
 // The icon description.
 // Zeroes the 64 bytes at `destination` and writes the text there in Shift JIS, two bytes a

@@ -22,7 +22,8 @@ const char* RetailText(u32 address) { return GuestPointer<const char>(address); 
 
 // The screens' part of the record: nothing shown, no layout hidden yet.
 void ClearScreens(SaveManager* m) {
-  memset(&m->progress_layout, 0, offsetof(SaveManager, icon_sys) - offsetof(SaveManager, progress_layout));
+  memset(&m->progress_layout, 0,
+         offsetof(SaveManager, icon_sys) - offsetof(SaveManager, progress_layout));
   m->hidden_layout = -1;
 }
 
@@ -93,7 +94,8 @@ void InitIconSys(u8* image) {
   memset(image + 452, 0, kIconSysBytes - 452);
 }
 
-IconSysFile* ConstructIconSys(IconSysFile* f, const char* name, const char* title, const char* icon) {
+IconSysFile* ConstructIconSys(IconSysFile* f, const char* name, const char* title,
+                              const char* icon) {
   ConstructIconSysFile(f, name);
   InitIconSys(f->image);
   const s32 transparency = 127;
@@ -118,21 +120,25 @@ SaveManager* SaveManager::Construct(SaveManager* m, u8* controller) {
   m->hud = GuestAddress(controller) + kHudOffset;
   ClearScreens(m);
   m->code.table = qr::guest::kSaveManagerMethods;
-  ConstructIconSys(&m->icon_sys, RetailText(qr::guest::kSaveIconSysName), RetailText(qr::guest::kSaveIconTitle),
-                   RetailText(qr::guest::kSaveIconName));
+  ConstructIconSys(&m->icon_sys, RetailText(qr::guest::kSaveIconSysName),
+                   RetailText(qr::guest::kSaveIconTitle), RetailText(qr::guest::kSaveIconName));
   ConstructIconFiles(&m->icon_files, 3, GuestAddress(&m->icon_sys));
-  u32* summaries = ZeroFilled(static_cast<u32*>(QR_ALLOCATE2(kSaveSlots * 4, "SaveManager::Construct")), kSaveSlots * 4);
-  ConstructFolderFile(&m->folder, RetailText(qr::guest::kSaveFolderFileName), qr::guest::kSaveFileBuffer,
-                      summaries != nullptr ? static_cast<s32>(kSaveSlots) : 0, GuestAddress(summaries));
+  u32* summaries = ZeroFilled(
+      static_cast<u32*>(QR_ALLOCATE2(kSaveSlots * 4, "SaveManager::Construct")), kSaveSlots * 4);
+  ConstructFolderFile(
+      &m->folder, RetailText(qr::guest::kSaveFolderFileName), qr::guest::kSaveFileBuffer,
+      summaries != nullptr ? static_cast<s32>(kSaveSlots) : 0, GuestAddress(summaries));
   memset(m->folder_room, 0, sizeof m->folder_room);
   SaveDevice::Construct(&m->device, kSaveSlots, &m->icon_files, &m->folder,
                         RetailText(qr::guest::kSaveFolderName));
   SaveFile* icon = QR_NEW(SaveFile, "SaveManager::Construct");
   if (icon != nullptr) {
-    ConstructCopiedFile(icon, RetailText(qr::guest::kSaveIconDiscFile), RetailText(qr::guest::kSaveIconName));
+    ConstructCopiedFile(icon, RetailText(qr::guest::kSaveIconDiscFile),
+                        RetailText(qr::guest::kSaveIconName));
     AddIconFile(&m->icon_files, icon);
   }
-  u32* banks = ZeroFilled(static_cast<u32*>(QR_ALLOCATE2(kSaveSlots * 4, "SaveManager::Construct")), kSaveSlots * 4);
+  u32* banks = ZeroFilled(static_cast<u32*>(QR_ALLOCATE2(kSaveSlots * 4, "SaveManager::Construct")),
+                          kSaveSlots * 4);
   m->banks = GuestAddress(banks);
   u32* device_banks = GuestPointer<u32>(m->device.banks);
   for (u32 i = 0; i < kSaveSlots && banks != nullptr; ++i) {

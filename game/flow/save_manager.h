@@ -75,7 +75,8 @@ SaveManager* TheSaveManager();
 // A file of the disc kept as it is (a file the disc does not have is an empty one).
 SaveFile* ConstructCopiedFile(SaveFile* f, const char* disc_path, const char* name);
 // The icon description with its colours, lights, title and icon names.
-IconSysFile* ConstructIconSys(IconSysFile* f, const char* name, const char* title, const char* icon);
+IconSysFile* ConstructIconSys(IconSysFile* f, const char* name, const char* title,
+                              const char* icon);
 // The magic, zero words and the zero tail of an image of its own.
 void InitIconSys(u8* image);
 

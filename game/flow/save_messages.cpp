@@ -9,9 +9,9 @@
 namespace {
 
 // Text ids of messages 1-37 in the game's text tables.
-constexpr s32 kMessageIds[kSaveMessages - 1] = {39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 183, 50,
-                                                95, 51, 52, 53, 54, 55, 184, 180, 181, 182, 56, 57, 58,
-                                                185, 59, 60, 61, 62, 5, 63, 204, 65, 3, 2};
+constexpr s32 kMessageIds[kSaveMessages - 1] = {
+    39,  40,  41,  42,  43, 44, 45, 46,  47, 48, 49, 183, 50, 95, 51,  52, 53, 54, 55,
+    184, 180, 181, 182, 56, 57, 58, 185, 59, 60, 61, 62,  5,  63, 204, 65, 3,  2};
 const char* Text(u32 address) { return address != 0 ? GuestPointer<const char>(address) : nullptr; }
 
 void ReplaceAll(GameString* s, const char* pattern, const char* replacement) {
@@ -45,7 +45,8 @@ void SaveMessageText(GameString* out, u32 index, u32 save_bytes, const char* nam
   CopyToString(out, text != nullptr ? text : "");
   ReplaceAll(out, GuestPointer<const char>(qr::guest::kSaveSizePlaceholder),
              kilobytes.text != 0 ? TextOf(&kilobytes) : "");
-  ReplaceAll(out, GuestPointer<const char>(qr::guest::kSaveNamePlaceholder), name != nullptr ? name : "");
+  ReplaceAll(out, GuestPointer<const char>(qr::guest::kSaveNamePlaceholder),
+             name != nullptr ? name : "");
   StringDelete(&kilobytes);
 }
 

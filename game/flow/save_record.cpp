@@ -19,7 +19,9 @@ namespace {
 
 constexpr u32 kVibrationFlag = 1u << 9;      // of the pad controller's flag word
 
-GamePadController* Pads() { return GuestPointer<GamePadController>(qr::guest::GamePadController()); }
+GamePadController* Pads() {
+  return GuestPointer<GamePadController>(qr::guest::GamePadController());
+}
 GameRendererController* RendererRecord() {
   return GuestPointer<GameRendererController>(qr::guest::GameRendererController());
 }
@@ -37,13 +39,15 @@ void WriteStreamString(Stream* stream, const GameString* s) {
 void SaveController::TakeOptions(SaveController* r) {
   GamePadController* pads = Pads();
   const u32 vibration = pads != nullptr && (pads->flags & kVibrationFlag) != 0;
-  r->options = (r->options & ~save_options::kVibration) | (vibration ? save_options::kVibration : 0);
+  r->options =
+      (r->options & ~save_options::kVibration) | (vibration ? save_options::kVibration : 0);
   r->volume_a = GroupVolumeLevel(0);
   r->volume_b = GroupVolumeLevel(2);
   r->options = (r->options & ~save_options::kWidescreen) |
                ((qr::guest::WidescreenOn() & 1u) != 0 ? save_options::kWidescreen : 0);
-  r->options = (r->options & ~(15u << save_options::kStereoShift)) |
-               ((static_cast<u32>(qr::guest::SoundOutputMode()) & 15u) << save_options::kStereoShift);
+  r->options =
+      (r->options & ~(15u << save_options::kStereoShift)) |
+      ((static_cast<u32>(qr::guest::SoundOutputMode()) & 15u) << save_options::kStereoShift);
   if (GameRendererController* renderer = RendererRecord()) {
     memcpy(&r->screen_x, &renderer->offset_x, 8);
   }
@@ -53,7 +57,8 @@ void SaveController::Write(SaveController* r, Stream* stream) {
   StreamWriteBlock(stream, &r->summary, 8);
   StreamWriteUInt(stream, r->time_played);
   WriteStreamString(stream, &r->chunk_name);
-  CallClassTable(stream, stream_slot::kWriteShort, static_cast<u32>(static_cast<u16>(r->checkpoint_id)));
+  CallClassTable(stream, stream_slot::kWriteShort,
+                 static_cast<u32>(static_cast<u16>(r->checkpoint_id)));
   StreamWriteBlock(stream, &r->screen_x, 8);
   CallClassTable(stream, stream_slot::kWriteFloat, r->volume_a);
   CallClassTable(stream, stream_slot::kWriteFloat, r->volume_b);
@@ -138,13 +143,16 @@ void SaveController::Restore(SaveController* r, u32 with_levels, u8* progress, C
   state = (state & 0x8000000Fu) | ((r->options & save_options::kAreas) << 16) |
           (((r->summary >> 20) & 0xFFFu) << 4);
   Word(progress, game_progress::kTimePlayed) = r->time_played;
-  const GameClockController* clock = GuestPointer<GameClockController>(qr::guest::GameClockController());
-  Word(progress, game_progress::kTimeStarted) = clock != nullptr ? static_cast<u32>(FUN_001922f8(clock)) : 0;
+  const GameClockController* clock =
+      GuestPointer<GameClockController>(qr::guest::GameClockController());
+  Word(progress, game_progress::kTimeStarted) =
+      clock != nullptr ? static_cast<u32>(FUN_001922f8(clock)) : 0;
 
   if (with_levels != 0 && r->progress_buffer != 0) {
     BinaryReader reader;
     CreateBinReader(&reader, GuestPointer<void>(r->progress_buffer), kProgressBufferBytes, 0, 1);
-    StreamReadBytes(AsStream(&reader), progress + game_progress::kLevelWords, game_progress::kLevels * 4, 0);
+    StreamReadBytes(AsStream(&reader), progress + game_progress::kLevelWords,
+                    game_progress::kLevels * 4, 0);
     if (chunks != nullptr) ReadChunkStates(chunks, AsStream(&reader));
     DeleteBinaryReader(&reader, 0);
   }
@@ -202,10 +210,12 @@ void SaveController::Take(SaveController* record, GameProgress* progress, ChunkT
   for (u32 level : progress->level_words) crystals += (level >> 8) & 1u;
   const u32 lives = (progress->counters >> 7) & 0x7Fu;
   const u32 done = GameProgress::Done(progress) & 0x7Fu;  // kept to 7 bits: 128 wraps to 0
-  record->summary = lives | (crystals << 7) | (done << 13) | (((progress->state >> 4) & 0xFFFu) << 20);
+  record->summary =
+      lives | (crystals << 7) | (done << 13) | (((progress->state >> 4) & 0xFFFu) << 20);
   const u32 area = (progress->state >> 16) & 0x1Fu, furthest_b = (progress->state >> 21) & 0x1Fu,
             furthest = (progress->state >> 26) & 0x1Fu;
-  record->options = (record->options & ~save_options::kAreas) | area | (furthest_b << 5) | (furthest << 10);
+  record->options =
+      (record->options & ~save_options::kAreas) | area | (furthest_b << 5) | (furthest << 10);
   record->time_played = GameProgress::PlayTime(progress);
   for (u32 level : progress->level_words) StreamWriteBlock(AsStream(&writer), &level, 4);
   if (list != nullptr) WriteChunkStates(list, AsStream(&writer));

@@ -31,7 +31,7 @@ inline constexpr u32 kSaveRecordBytes = 61474;
 inline constexpr u32 kLongestSavedChunkName = 974;
 
 struct SaveController {
-  u32 summary;         // 0-6 lives, 7-12 crystals, 13-19 percentage, 20-23 mode, 24-27, 28-31 characters
+  u32 summary;  // 0-6 lives, 7-12 crystals, 13-19 percentage, 20-23 mode, 24-27, 28-31 characters
   u32 options;         // 0-14 areas, 15 vibration, 16 widescreen, 17-20 stereo
   u32 time_played;     // clock units
   GameString chunk_name;

@@ -18,7 +18,9 @@ struct StringList {
   u32 first;
   s32 count;
 };
-const StringList* ListOf(const StringListIterator* it) { return GuestPointer<const StringList>(it->list); }
+const StringList* ListOf(const StringListIterator* it) {
+  return GuestPointer<const StringList>(it->list);
+}
 
 }  // namespace
 

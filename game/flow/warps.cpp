@@ -64,12 +64,14 @@ u32 WarpToChunk(u8* controller, const char* name, u32 type) {
   if (!UsableName(name) || state == kLoadingLevel) return 0;
   GameProgress* progress = ControllerProgress(controller);
   ChunkTable* list = ControllerChunks(controller);
-  Checkpoint* cp = state == gc::kTitle || state == kMainMenu ? GameProgress::Reset(progress, 0, list) : nullptr;
+  Checkpoint* cp =
+      state == gc::kTitle || state == kMainMenu ? GameProgress::Reset(progress, 0, list) : nullptr;
   auto* record = reinterpret_cast<SaveController*>(controller + kSaveControllerOffset);
   SaveController::Take(record, progress, list, cp);
   FUN_00204b60(&record->chunk_name, name);
   record->checkpoint_id = -1;
-  record->summary = (record->summary & 0x000FFFFFu) | (1u << 20) | ((type & 0xFu) << 24) | (6u << 28);
+  record->summary =
+      (record->summary & 0x000FFFFFu) | (1u << 20) | ((type & 0xFu) << 24) | (6u << 28);
   FUN_00204b60(&progress->start_chunk, name);
   u64& word = *reinterpret_cast<u64*>(controller + gc::kStateWord);
   word &= ~((0xFull << 23) | (0x3FFull << 50));

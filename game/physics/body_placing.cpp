@@ -1,6 +1,6 @@
-// Placing a body directly (contact_response.h): a new centre offset, at its instance's place with or
-// without the instance's motion, and carried through a chunk link or put back at its owner's stored
-// point.
+// Placing a body directly (contact_response.h): a new centre offset, at its instance's place with
+// or without the instance's motion, and carried through a chunk link or put back at its owner's
+// stored point.
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"

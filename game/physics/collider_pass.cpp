@@ -29,7 +29,7 @@ constexpr u32 kNodeCarried = 0x40;         // object node flags: cleared when th
 constexpr u32 kContextTakesPart = 0x40;    // context flags +4
 constexpr u32 kHullPlacement = 0x1;        // collision information flags (context +48)
 constexpr u32 kForceVolumes = 1u << 23;    // G
-constexpr u32 kSupportCountShift = 15;     // G bits 15-18: passes since the carrying support was lost
+constexpr u32 kSupportCountShift = 15;  // G bits 15-18: passes since the carrying support was lost
 constexpr u32 kSupportCountMask = 0xFu << kSupportCountShift;
 constexpr u32 kSupportDropCount = 5;
 constexpr u8 kSupportCarries = 0x1;        // support byte +28
@@ -42,7 +42,9 @@ constexpr ClassSlot<15 * 8, s32()> kObjectNodeActive{};
 u32 ContactMode(const ObjectRigidBody* r) { return r->flags_f & kBodyModeMask; }
 u32 MotionMode(const ObjectRigidBody* r) { return (r->flags_f & kColliderModeMask) >> 4; }
 InstanceContext* ContextOf(const InstanceNodeType0* n) { return n->prototype.base.owner; }
-f32& ContactCount(ObjectRigidBody* r) { return *reinterpret_cast<f32*>(reinterpret_cast<u8*>(r) + 96); }
+f32& ContactCount(ObjectRigidBody* r) {
+  return *reinterpret_cast<f32*>(reinterpret_cast<u8*>(r) + 96);
+}
 
 bool TakesPart(const ObjectRigidBody* r) {
   const InstanceNodeType0* n = ObjectOwner(r);
@@ -54,7 +56,8 @@ bool TakesPart(const ObjectRigidBody* r) {
 
 // The collision sphere of an object node: its world box's centre, its collision radius.
 Vector4 SphereOf(const InstanceNodeType0* n) {
-  return Vector4{n->prototype.box_centre.x, n->prototype.box_centre.y, n->prototype.box_centre.z, n->radius};
+  return Vector4{n->prototype.box_centre.x, n->prototype.box_centre.y, n->prototype.box_centre.z,
+                 n->radius};
 }
 
 // The placement's position brought up from its matrix when the matrix is newer.
@@ -68,7 +71,8 @@ void RefreshPosition(ObjectPlace* place) {
 void Carry(ObjectRigidBody* r, InstanceContext* c, u32 t) {
   if (c->place != nullptr) RefreshPosition(c->place);
   if (r->carrier != nullptr) {
-    auto* mover = reinterpret_cast<MovementNode*>(GetGameNode_(&r->carrier->nodes, kMovementNodeClass));
+    auto* mover =
+        reinterpret_cast<MovementNode*>(GetGameNode_(&r->carrier->nodes, kMovementNodeClass));
     if (mover != nullptr && c->place != nullptr) {
       Matrix4x4 inverse = *GetCurrentMatrix(mover);
       VuInvertRigidInPlace(&inverse);
@@ -78,11 +82,13 @@ void Carry(ObjectRigidBody* r, InstanceContext* c, u32 t) {
   FUN_002490a8(r, GuestPointer<MovementNode>(t));
 }
 
-bool Carries(u32 support) { return support != 0 && (*GuestPointer<const u8>(support + 28) & kSupportCarries) != 0; }
+bool Carries(u32 support) {
+  return support != 0 && (*GuestPointer<const u8>(support + 28) & kSupportCarries) != 0;
+}
 
 // One result of the contact query against the object: true for a contact.
-bool Meets(ObjectRigidBody* r, const Vector4* s, const Vector4* p, const BoundingBox* box, InstanceContext* c,
-           InstanceContext* other) {
+bool Meets(ObjectRigidBody* r, const Vector4* s, const Vector4* p, const BoundingBox* box,
+           InstanceContext* c, InstanceContext* other) {
   GameNode* k = GetGameNode_(&other->nodes, kRigidBodyClass);
   if (k != nullptr && CallClassTableAt(k, 20, kSizedQuerySlot) != 0) {
     if (FUN_00247ba0(r, s, reinterpret_cast<RigidBody*>(k)) != 0) {
@@ -91,10 +97,12 @@ bool Meets(ObjectRigidBody* r, const Vector4* s, const Vector4* p, const Boundin
     }
     return false;  // sized bodies are not told through TellTouched; hull bodies' instances go on
   }
-  if ((other->collision.flags & kHullPlacement) != 0) return FUN_00248bb8(r, p, box, other, &other->collision) != 0;
+  if ((other->collision.flags & kHullPlacement) != 0)
+    return FUN_00248bb8(r, p, box, other, &other->collision) != 0;
   if (GuestAddress(c) >= GuestAddress(other)) return false;  // the lower address takes the pair
   auto* o = reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&other->nodes, kObjectNodeClass));
-  if (o == nullptr || CallClassTableAt(o, 20, kObjectNodeActive) == 0 || o->rigid_body == nullptr) return false;
+  if (o == nullptr || CallClassTableAt(o, 20, kObjectNodeActive) == 0 || o->rigid_body == nullptr)
+    return false;
   const Vector4 so = SphereOf(o);
   return FUN_002498c8(r, s, &so, o->rigid_body) != 0;
 }
@@ -109,7 +117,8 @@ void FUN_00247490(ObjectRigidBody* r, const Vector4* s) {
   ContactCount(r) = 0.0f;
   const u32 s0 = r->support;
   r->support = 0;
-  BoundingBox box{{s->x - s->w, s->y - s->w, s->z - s->w, 1.0f}, {s->x + s->w, s->y + s->w, s->z + s->w, 1.0f}};
+  BoundingBox box{{s->x - s->w, s->y - s->w, s->z - s->w, 1.0f},
+                  {s->x + s->w, s->y + s->w, s->z + s->w, 1.0f}};
   if (ContactMode(r) == kObjectCylinderMode) {
     const f32 h = s->w * ObjectRadiusFactor(r);
     box.min.x = s->x - h, box.max.x = s->x + h;
@@ -130,7 +139,8 @@ void FUN_00247490(ObjectRigidBody* r, const Vector4* s) {
     for (u32 i = 0; i < query.count && i < kQueryRoom; ++i) {
       InstanceContext* other = GuestPointer<InstanceContext>(found[i]);
       if (other == nullptr) continue;
-      if (other->collision.skip_partner == GuestAddress(c) || other == c->attachment_parent) continue;
+      if (other->collision.skip_partner == GuestAddress(c) || other == c->attachment_parent)
+        continue;
       if (!Meets(r, s, &p, &box, c, other)) continue;
       ContactCount(r) = ContactCount(r) + 1.0f;
       r->flags_f |= kObjectTouchedOther | kObjectTouched;
@@ -171,7 +181,9 @@ void FUN_00249510(ObjectRigidBody* r) {
   if ((r->flags_f & kNoTouchWorld) != 0) return;
   const Vector4 s = SphereOf(n);
   const u32 mode = MotionMode(r);
-  const s32 touched = mode == 6 ? FUN_00249618(r, &s) : mode == 5 ? FUN_0024ac68(r, &s) : FUN_0024a7b8(r, &s);
+  const s32 touched = mode == 6   ? FUN_00249618(r, &s)
+                      : mode == 5 ? FUN_0024ac68(r, &s)
+                                  : FUN_0024a7b8(r, &s);
   if (touched != 0) r->flags_f |= kObjectTouchedWorld | kObjectTouched;
 }
 

@@ -122,8 +122,8 @@ s32 OnRigidBodyScraped(InstanceNodeType0* node, CollisionSurface* s, const Vecto
   return ContactEvent(node, s, q, v, kScrapeContact, kScrapeThreshold);
 }
 
-void PlaySurfaceContact_n32(InstanceNodeType0* node, CollisionSurface* s, u32 kind, const Vector4* q,
-                            const Vector4* v, f32 excess) {
+void PlaySurfaceContact_n32(InstanceNodeType0* node, CollisionSurface* s, u32 kind,
+                            const Vector4* q, const Vector4* v, f32 excess) {
   InstanceContext* context = ContextOf(node);
   const s32 now = GetContextClock(context)->time;
   if (static_cast<f32>(now - node->landing_tick) * qr::guest::TimeToTicks() < 0.5f) return;
@@ -136,12 +136,13 @@ void PlaySurfaceContact_n32(InstanceNodeType0* node, CollisionSurface* s, u32 ki
     const f32 pitch = ClampFloat(0.3f * root + 0.4f, 0.2f, 2.0f);
     const f32 volume = Min((0.06f * root + 0.2f) * Scale(k), 2.5f);
     if (const GameSound* sound = GetSoundAddress(id)) {
-      PlaySoundAtPosition(sound, 0, context->chunk, q, static_cast<s32>(GetListenerAcousticSetting()),
-                          -1, volume, pitch);
+      PlaySoundAtPosition(sound, 0, context->chunk, q,
+                          static_cast<s32>(GetListenerAcousticSetting()), -1, volume, pitch);
     }
     ShakeFromLanding(q, v);
   }
-  if (Audible(context) && excess > kStrongHit && (SurfaceByte(s, 10) & kStrongHitsReachScript) != 0) {
+  if (Audible(context) && excess > kStrongHit &&
+      (SurfaceByte(s, 10) & kStrongHitsReachScript) != 0) {
     const u32 linked = node->prototype.linked_record;
     if (linked != 0) CallClassTableAt(GuestPointer<void>(linked), 64, kStrongHitSlot, excess);
     if (static_cast<u8>(node->sound_range) != 255) FUN_00230a28_n32(node, excess);

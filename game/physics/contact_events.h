@@ -1,8 +1,8 @@
 // The object node's contact events (its class-table slots 29 to 31 and the world passes' water
-// touch): landing, hard-contact and scrape sounds and particles scaled by speed, the agents' hearing
-// of landings, the camera shake, the water state and reactions, and surface messages to the node's
-// linked record; the surfaces' one-shot impact sounds and marks and the rides' surface sounds.
-// Game fiber only.
+// touch): landing, hard-contact and scrape sounds and particles scaled by speed, the agents'
+// hearing of landings, the camera shake, the water state and reactions, and surface messages to the
+// node's linked record; the surfaces' one-shot impact sounds and marks and the rides' surface
+// sounds. Game fiber only.
 #pragma once
 
 #include "game/core/math/vector.h"
@@ -30,8 +30,8 @@ s32 OnRigidBodyScraped(InstanceNodeType0* node, CollisionSurface* s, const Vecto
                        const Vector4* v);
 // The landing effect, at most every 0.5 s a node: sound, camera shake, a strong hit to the linked
 // record, particles. `excess` is the squared speed above the event's threshold.
-void PlaySurfaceContact_n32(InstanceNodeType0* node, CollisionSurface* s, u32 kind, const Vector4* q,
-                            const Vector4* v, f32 excess);
+void PlaySurfaceContact_n32(InstanceNodeType0* node, CollisionSurface* s, u32 kind,
+                            const Vector4* q, const Vector4* v, f32 excess);
 // The node's continuous contact sound, started once and then only retuned, and particles.
 void PlaySurfaceContactHard_n32(InstanceNodeType0* node, CollisionSurface* s, u32 kind,
                                 const Vector4* q, const Vector4* v, f32 excess);

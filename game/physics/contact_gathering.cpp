@@ -74,7 +74,8 @@ bool AddBodySphere(ContactSet* set, InstanceContext* instance) {
 
 }  // namespace
 
-bool FUN_002847f0(ContactSet* set, ChunkData* chunk, const BoundingBox* box, const CollisionHull* hull) {
+bool FUN_002847f0(ContactSet* set, ChunkData* chunk, const BoundingBox* box,
+                  const CollisionHull* hull) {
   s32 count = 0;
   Gather(set, chunk, *box, &count);
   AddGatheredTriangles(set, count < kGatheredTriangles ? count : kGatheredTriangles, hull);

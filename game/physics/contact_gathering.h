@@ -15,7 +15,8 @@ struct ContactSet;
 struct InstanceContext;
 
 // The triangles around the box (surface mask 0x10) into the set once; true when 32 were found.
-bool FUN_002847f0(ContactSet* set, ChunkData* chunk, const BoundingBox* box, const CollisionHull* hull);
+bool FUN_002847f0(ContactSet* set, ChunkData* chunk, const BoundingBox* box,
+                  const CollisionHull* hull);
 // The triangles around the hull placed at `point`, the sweep cut to 80 %, 60 %, ... while 32 are
 // found (five passes at most); `sweep` ends as the scale last used with w 1. Also
 // GatherTriangleContacts. Answers 0.

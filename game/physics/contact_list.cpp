@@ -117,7 +117,8 @@ s32 FUN_00293048(ContactList* list, const BoundingBox* box) {
   list->region_max = region.max;
   const InstanceContext* owner = GuestPointer<const InstanceContext>(list->owner);
   ChunkData* chunk = owner != nullptr ? owner->chunk : nullptr;
-  CollisionData* data = chunk != nullptr ? GuestPointer<CollisionData>(chunk->collision_data) : nullptr;
+  CollisionData* data =
+      chunk != nullptr ? GuestPointer<CollisionData>(chunk->collision_data) : nullptr;
   u32 words[kMostListedTriangles];
   CollisionArrays arrays;
   u32 found = 0;
@@ -150,7 +151,8 @@ CollisionTriangle* FUN_002932c0(ContactList* list) {
   const u16 c = list->cursor;
   list->cursor = static_cast<u16>(c + 1);
   if (list->cursor == list->count) return nullptr;
-  if (c % kContactBlockTriangles == kContactBlockTriangles - 1) list->current = Block(list->current)->next;
+  if (c % kContactBlockTriangles == kContactBlockTriangles - 1)
+    list->current = Block(list->current)->next;
   return &Block(list->current)->triangles[(c + 1u) % kContactBlockTriangles];
 }
 

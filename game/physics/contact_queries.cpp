@@ -27,7 +27,9 @@ constexpr u32 kMaskProbe = kVolumeProbeStart;
 constexpr u32 kBodyNodeKind = 5;
 
 Vector4 Origin() { return Vector4{0.0f, 0.0f, 0.0f, 1.0f}; }
-Vector4 Plus(const Vector4& a, f32 x, f32 y, f32 z) { return Vector4{a.x + x, a.y + y, a.z + z, 1.0f}; }
+Vector4 Plus(const Vector4& a, f32 x, f32 y, f32 z) {
+  return Vector4{a.x + x, a.y + y, a.z + z, 1.0f};
+}
 
 ContactVolume* VolumeA(ContactSet* set, s32 i) { return &set->a.volumes[i]; }
 s32 CountA(const ContactSet* set) {
@@ -100,7 +102,8 @@ void FUN_00285220(ContactSet* set, const Vector4* point, Vector4* push, s32 hull
       continue;
     }
     Vector4 step;
-    if (v->plane_count <= 0 || !LeastPush(v, Plus(*point, push->x, push->y, push->z), &step)) continue;
+    if (v->plane_count <= 0 || !LeastPush(v, Plus(*point, push->x, push->y, push->z), &step))
+      continue;
     if (record != 0) {
       v->kind |= kVolumePushed;
       DynamicBody* body = (v->kind & kVolumeHull) != 0 ? HullBodyOf(v->owner) : nullptr;
@@ -133,7 +136,8 @@ void FUN_00285648_n32(ContactSet* set, const Vector4* point, const Vector4* offs
                       f32 height, f32 half_width) {
   *push = Origin();
   const Vector4 at = Plus(*point, offset->x, offset->y, offset->z);
-  const BoundingBox box{Vector4{-half_width, 0.0f, -half_width, 1.0f}, Vector4{half_width, height, half_width, 1.0f}};
+  const BoundingBox box{Vector4{-half_width, 0.0f, -half_width, 1.0f},
+                        Vector4{half_width, height, half_width, 1.0f}};
   for (s32 i = 0; i < CountA(set); ++i) {
     ContactVolume* v = VolumeA(set, i);
     if ((v->kind & (kVolumeHull | kVolumeSphere)) != (kVolumeHull | kVolumeSphere)) continue;
@@ -169,7 +173,8 @@ s32 FUN_00287fd8(ContactSet* set, const void* motion) {
 s32 FUN_002867f8(ContactSet* set, const Vector4* point, Vector4* normal) {
   for (s32 i = 0; i < CountA(set); ++i) {
     ContactVolume* v = VolumeA(set, i);
-    if ((v->kind & (kVolumeDetectOnly | kVolumeSphere)) != 0 || !VolumeHolds(v, point, 0.0f)) continue;
+    if ((v->kind & (kVolumeDetectOnly | kVolumeSphere)) != 0 || !VolumeHolds(v, point, 0.0f))
+      continue;
     Vector4 push;
     if (v->plane_count <= 0 || PushOutOfSpaceAgain(v, point, &push) == 0) push = Origin();
     const f32 h = gm::Sqrt(push.x * push.x + push.z * push.z);
@@ -192,7 +197,8 @@ s32 ProbeGround(ContactSet* set, const Vector4& base, const Vector4& hit, Vector
   f32 best = kLowestNy;
   for (s32 i = 0; i < CountA(set); ++i) {
     ContactVolume* v = VolumeA(set, i);
-    if ((v->kind & kVolumeProbeStart) != 0 || v->plane_count <= 0 || !VolumeHolds(v, &hit, 0.0f)) continue;
+    if ((v->kind & kVolumeProbeStart) != 0 || v->plane_count <= 0 || !VolumeHolds(v, &hit, 0.0f))
+      continue;
     const Vector4* planes = VolumePlanes(v);
     bool stood = false;
     for (s32 k = 0; k < v->plane_count; ++k) {
@@ -212,8 +218,8 @@ s32 ProbeGround(ContactSet* set, const Vector4& base, const Vector4& hit, Vector
 
 }  // namespace
 
-s32 FUN_00286a50(ContactSet* set, const Vector4* point, const Vector4* probe, Vector4* free_position,
-                 Vector4* normal) {
+s32 FUN_00286a50(ContactSet* set, const Vector4* point, const Vector4* probe,
+                 Vector4* free_position, Vector4* normal) {
   for (s32 i = 0; i < CountA(set); ++i) {
     ContactVolume* v = VolumeA(set, i);
     if ((v->kind & (kVolumeDetectOnly | kVolumeSphere)) == 0 && VolumeHolds(v, point, 0.0f)) {
@@ -239,11 +245,12 @@ s32 FUN_00286a50(ContactSet* set, const Vector4* point, const Vector4* probe, Ve
   return ProbeGround(set, base, hit, normal);
 }
 
-s32 FUN_00283b80(const ContactVolume* list, const Vector4* start, const Vector4* end, Vector4* entry,
-                 Vector4* entry_plane) {
+s32 FUN_00283b80(const ContactVolume* list, const Vector4* start, const Vector4* end,
+                 Vector4* entry, Vector4* entry_plane) {
   const Vector4* planes = VolumePlanes(list);
   bool in_front = false;
-  for (s32 k = 0; k < list->plane_count; ++k) in_front = in_front || PlaneValue(&planes[k], start) > kClipFront;
+  for (s32 k = 0; k < list->plane_count; ++k)
+    in_front = in_front || PlaneValue(&planes[k], start) > kClipFront;
   if (!in_front) return 2;
   Vector4 s = *start, e = *end;
   for (s32 k = 0; k < list->plane_count; ++k) {
@@ -291,12 +298,14 @@ f32 FUN_00287cc8_n32(ContactSet* set, const Vector4* point, Vector4* hit_point, 
 }
 
 s32 FUN_002816f8_n32(ChunkData* chunk, const CollisionHull* hull, const Vector4* point, u32,
-                     u32 category, Vector4* out, const u32* excluded, f32 most_drop, s32 excluded_count) {
+                     u32 category, Vector4* out, const u32* excluded, f32 most_drop,
+                     s32 excluded_count) {
   if (chunk == nullptr || !(most_drop - most_drop == 0.0f)) return 0;
   BoundingBox own;
   GetBBFromModelColData(hull, &own);
   f32 e = 0.5f * (own.max.y - own.min.y);
-  if (!(e - e == 0.0f) || !(point->y - point->y == 0.0f)) return 0;  // a NaN probe is inside everything
+  if (!(e - e == 0.0f) || !(point->y - point->y == 0.0f))
+    return 0;  // a NaN probe is inside everything
   Vector4 probe = Plus(*point, 0.0f, -e, 0.0f);
   f32 last_free = point->y;
   for (;;) {

@@ -36,12 +36,12 @@ s32 FUN_00287fd8(ContactSet* set, const void* motion);
 s32 FUN_002867f8(ContactSet* set, const Vector4* point, Vector4* normal);
 // Bisection from the point along the probe: the ground volume met, -1 when none qualified, -2 when
 // the probe never entered a volume (the free position then untouched).
-s32 FUN_00286a50(ContactSet* set, const Vector4* point, const Vector4* probe, Vector4* free_position,
-                 Vector4* normal);
+s32 FUN_00286a50(ContactSet* set, const Vector4* point, const Vector4* probe,
+                 Vector4* free_position, Vector4* normal);
 // Clips the segment against one plane list: 0 a miss, 1 the entry point (and plane), 2 when the
 // start lies inside.
-s32 FUN_00283b80(const ContactVolume* list, const Vector4* start, const Vector4* end, Vector4* entry,
-                 Vector4* entry_plane);
+s32 FUN_00283b80(const ContactVolume* list, const Vector4* start, const Vector4* end,
+                 Vector4* entry, Vector4* entry_plane);
 // The vertical segment from up above the point to down below it: the distance from the point down
 // to the highest volume top met (1e30 for none, 0 on a moving body pushed downward), with the
 // entry point, plane, list A triangle or owner of that volume.
@@ -50,4 +50,5 @@ f32 FUN_00287cc8_n32(ContactSet* set, const Vector4* point, Vector4* hit_point, 
 // The ground under the hull standing at the point, to 0.002; false when nothing lies within the
 // maximum drop (not finite: false at once) or the search stops moving down.
 s32 FUN_002816f8_n32(ChunkData* chunk, const CollisionHull* hull, const Vector4* point, u32 unused,
-                     u32 category, Vector4* out, const u32* excluded, f32 most_drop, s32 excluded_count);
+                     u32 category, Vector4* out, const u32* excluded, f32 most_drop,
+                     s32 excluded_count);

@@ -158,7 +158,8 @@ s32 FUN_0028cbb0(DynamicBody* body, const Vector4* q, const Vector4* n, const Ve
 namespace {
 
 // Tells the other instance's node (which may veto) and the body's own node of the impulse I.
-bool TellTouch(DynamicBody* body, InstanceContext* other, const Vector4* q, const Vector4& impulse) {
+bool TellTouch(DynamicBody* body, InstanceContext* other, const Vector4* q,
+               const Vector4& impulse) {
   ObjectNode* theirs = ObjectNodeOf(other);
   ObjectNode* ours = ObjectNodeOf(body->owner);
   bool accepted = true;

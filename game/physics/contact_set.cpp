@@ -24,7 +24,9 @@ u32 PlaneArrayBytes(s32 count) {
 
 }  // namespace
 
-ContactSet* GlobalContactSet() { return reinterpret_cast<ContactSet*>(qr::guest::GlobalContactSet()); }
+ContactSet* GlobalContactSet() {
+  return reinterpret_cast<ContactSet*>(qr::guest::GlobalContactSet());
+}
 TriangleVolumeCacheEntry* TriangleVolumeCache() {
   return reinterpret_cast<TriangleVolumeCacheEntry*>(qr::guest::HullPlaneCache());
 }

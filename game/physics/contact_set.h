@@ -1,10 +1,10 @@
 // The contact set: the convex volumes in a moving hull's configuration space that a collision pass
 // of the character or a ride gathers around its hull (one per nearby static triangle, placed hull
 // or moving body's sphere), in two lists of 32: list A the solid volumes every query reads, list B
-// the touch-only ones. A volume is a list of planes (unit normal out, offset) allocated from the game
-// heap; a point is inside when no plane has it at or above the margin. Also the ring of 64 recently
-// built triangle volumes that gathering reuses. One global set; the records are the game's layouts.
-// Game fiber only; one pass at a time.
+// the touch-only ones. A volume is a list of planes (unit normal out, offset) allocated from the
+// game heap; a point is inside when no plane has it at or above the margin. Also the ring of 64
+// recently built triangle volumes that gathering reuses. One global set; the records are the game's
+// layouts. Game fiber only; one pass at a time.
 #pragma once
 
 #include <stddef.h>
@@ -17,7 +17,7 @@ struct CollisionHull;
 struct InstanceContext;
 
 // Kind bits of a volume.
-inline constexpr u32 kVolumeHull = 0x0001;         // a placed instance's hull (with kVolumeSphere: a body)
+inline constexpr u32 kVolumeHull = 0x0001;  // a placed instance's hull (with kVolumeSphere: a body)
 inline constexpr u32 kVolumeTriangle = 0x0002;     // a static triangle
 inline constexpr u32 kVolumePushed = 0x0004;       // a recording resolution pushed out of it
 inline constexpr u32 kVolumeNoSlide = 0x0008;      // left out of the slide's candidate test

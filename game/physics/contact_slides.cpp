@@ -31,8 +31,12 @@ constexpr u32 kCollectSkip = kVolumePushed | kVolumeDetectOnly | kVolumeSphere;
 constexpr u32 kCandidateMask = kVolumeSphere | kVolumeDetectOnly | kVolumePushed | kVolumeNoSlide;
 constexpr u32 kGroundMask = kVolumeSphere | kVolumeDetectOnly;
 
-Vector4 Add(const Vector4& a, const Vector4& b) { return Vector4{a.x + b.x, a.y + b.y, a.z + b.z, 1.0f}; }
-Vector4 Sub(const Vector4& a, const Vector4& b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f}; }
+Vector4 Add(const Vector4& a, const Vector4& b) {
+  return Vector4{a.x + b.x, a.y + b.y, a.z + b.z, 1.0f};
+}
+Vector4 Sub(const Vector4& a, const Vector4& b) {
+  return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f};
+}
 Vector4 Scaled(const Vector4& v, f32 k) { return Vector4{v.x * k, v.y * k, v.z * k, 1.0f}; }
 f32 Horizontal(const Vector4& v) { return gm::Sqrt(v.x * v.x + v.z * v.z); }
 const Vector4& PlaneAt(u32 address) { return *GuestPointer<const Vector4>(address); }
@@ -75,8 +79,8 @@ bool Ground(s32 index) { return index >= 0; }
 
 }  // namespace
 
-s32 FUN_00285958(ContactSet* set, const Vector4* start, const Vector4* move, u32* planes, s32* volumes,
-                 s32 capacity, s32* last) {
+s32 FUN_00285958(ContactSet* set, const Vector4* start, const Vector4* move, u32* planes,
+                 s32* volumes, s32 capacity, s32* last) {
   const Vector4 q = Add(*start, *move);
   s32 count = 0;
   for (s32 i = 0; i < set->a.count && i < static_cast<s32>(kVolumesPerList); ++i) {
@@ -96,7 +100,8 @@ s32 FUN_00285958(ContactSet* set, const Vector4* start, const Vector4* move, u32
   return count;
 }
 
-void FUN_00285cb8(ContactSet* set, s32 index, const Vector4* move, const Vector4* start, const Vector4* position) {
+void FUN_00285cb8(ContactSet* set, s32 index, const Vector4* move, const Vector4* start,
+                  const Vector4* position) {
   ContactVolume* v = &set->a.volumes[index];
   if ((v->kind & (kVolumeHull | kVolumeSphere)) == kVolumeHull) {
     const Vector4 bent = Sub(Sub(*position, *start), *move);
@@ -113,7 +118,8 @@ void FUN_00285cb8(ContactSet* set, s32 index, const Vector4* move, const Vector4
   v->kind |= VolumeHolds(v, &q, kStepTolerance) ? kVolumeStepInside : kVolumeCrossed;
 }
 
-s32 FUN_00285f88(ContactSet* set, const Vector4* start, const Vector4* move, Vector4* out, s32 steep) {
+s32 FUN_00285f88(ContactSet* set, const Vector4* start, const Vector4* move, Vector4* out,
+                 s32 steep) {
   u32 planes[kSlidePlanes];
   s32 volumes[kSlidePlanes];
   s32 last = -1;
@@ -137,13 +143,15 @@ s32 FUN_00285f88(ContactSet* set, const Vector4* start, const Vector4* move, Vec
     const Vector4 projected = OnPlane(*move, nj);
     u32 creases[kSlidePlanes];
     s32 crease_volumes[kSlidePlanes];
-    const s32 n = FUN_00285958(set, start, &projected, creases, crease_volumes, kSlidePlanes, &last);
+    const s32 n =
+        FUN_00285958(set, start, &projected, creases, crease_volumes, kSlidePlanes, &last);
     for (s32 k = 0; k < n; ++k) {
       set->a.volumes[crease_volumes[k]].kind |= kVolumeCrossed;
       const Vector4& nk = PlaneAt(creases[k]);
       const Vector4 c = physics::Cross(nj, nk);
       const f32 along = physics::Dot3(c, *move);
-      const Vector4 slide{c.x * along + kNudge * (nj.x + nk.x), c.y * along + kNudge * (nj.y + nk.y),
+      const Vector4 slide{c.x * along + kNudge * (nj.x + nk.x),
+                          c.y * along + kNudge * (nj.y + nk.y),
                           c.z * along + kNudge * (nj.z + nk.z), 1.0f};
       if (physics::Dot3(slide, slide) < kShortestCrease) continue;
       Offer(set, *start, slide, steep, volumes[j], crease_volumes[k], &best);
@@ -178,7 +186,8 @@ s32 FUN_002871c8_n32(ContactSet* set, const Vector4* start, const Vector4* move,
   const f32 length = physics::Length3(*move);
   s32 n = FloatToInt(length / (0.05f / density)) + 1;
   if (n > kMostSubsteps || n < 1) n = kMostSubsteps;
-  const Vector4 step = Scaled(*move, RSQRT_n32(move, gm::kNormaliseEps) * length / static_cast<f32>(n));
+  const Vector4 step =
+      Scaled(*move, RSQRT_n32(move, gm::kNormaliseEps) * length / static_cast<f32>(n));
   Vector4 cur = *start;
   bool stuck = false;
   if (physics::Dot3(*move, *move) > kStillMove) {
@@ -258,7 +267,8 @@ Vector4 FlatDirection(const Vector4& v) {
 
 }  // namespace
 
-s32 FUN_00287798(ContactSet* set, const Vector4* position, const Vector4* wanted, Vector4* actual, s32 enabled) {
+s32 FUN_00287798(ContactSet* set, const Vector4* position, const Vector4* wanted, Vector4* actual,
+                 s32 enabled) {
   if (enabled == 0) return 0;
   const Vector4 di = FlatDirection(*wanted), da = FlatDirection(*actual);
   const f32 wanted_flat = Horizontal(*wanted), wanted_length = physics::Length3(*wanted);

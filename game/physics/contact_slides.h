@@ -11,13 +11,15 @@ struct ContactSet;
 
 // The distinct planes (addresses into the volumes' arrays, and their volume indices) that the move
 // crosses into volumes holding its end point, at most `capacity`; `last` the last one's volume.
-s32 FUN_00285958(ContactSet* set, const Vector4* start, const Vector4* move, u32* planes, s32* volumes,
-                 s32 capacity, s32* last);
+s32 FUN_00285958(ContactSet* set, const Vector4* start, const Vector4* move, u32* planes,
+                 s32* volumes, s32 capacity, s32* last);
 // The owner push and the step test of volume `index` after the move from start to `position`.
-void FUN_00285cb8(ContactSet* set, s32 index, const Vector4* move, const Vector4* start, const Vector4* position);
+void FUN_00285cb8(ContactSet* set, s32 index, const Vector4* move, const Vector4* start,
+                  const Vector4* position);
 // One slide step: true with the position reached (start + move when nothing is crossed), false
 // with the start when no slide or crease is free. `steep` refuses slides rising over 45 degrees.
-s32 FUN_00285f88(ContactSet* set, const Vector4* start, const Vector4* move, Vector4* out, s32 steep);
+s32 FUN_00285f88(ContactSet* set, const Vector4* start, const Vector4* move, Vector4* out,
+                 s32 steep);
 // The move in substeps, then the ground under the end: the ground volume's index, -1 without
 // ground, -2 when stuck moving down without ground.
 s32 FUN_002871c8_n32(ContactSet* set, const Vector4* start, const Vector4* move, Vector4* out,
@@ -26,4 +28,5 @@ s32 FUN_002871c8_n32(ContactSet* set, const Vector4* start, const Vector4* move,
 s32 FUN_00286f48_n32(ContactSet* set, const Vector4* start, const Vector4* move, Vector4* out,
                      Vector4* normal, s32 steep, f32 density);
 // The step-up: true when `actual` was replaced by a move up over a low obstacle.
-s32 FUN_00287798(ContactSet* set, const Vector4* position, const Vector4* wanted, Vector4* actual, s32 enabled);
+s32 FUN_00287798(ContactSet* set, const Vector4* position, const Vector4* wanted, Vector4* actual,
+                 s32 enabled);

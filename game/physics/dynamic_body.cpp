@@ -114,7 +114,8 @@ DynamicBody* FUN_00290880(PhysicsWorld* world, InstanceContext* owner, u32 kind)
             .Say();
       }
     } else {
-      SayOnce("[quillrun] FUN_00290880: the physics world has no slots; no body made\n", &said_none);
+      SayOnce("[quillrun] FUN_00290880: the physics world has no slots; no body made\n",
+              &said_none);
     }
     return nullptr;
   }

@@ -1,7 +1,7 @@
 // Two sized bodies of which one is an ellipsoid (body_pairs.h): the overlap test through the
-// ellipsoids' contact function F(l) = l (1 - l) r' [(1 - l) I + l Q]^-1 r', whose maximum over [0, 1]
-// is at most 1 exactly when they overlap, found by a coarse search and refined by the minimiser on
-// -F; and the pair's pushes and response. The work record is this file's own; everything is
+// ellipsoids' contact function F(l) = l (1 - l) r' [(1 - l) I + l Q]^-1 r', whose maximum over [0,
+// 1] is at most 1 exactly when they overlap, found by a coarse search and refined by the minimiser
+// on -F; and the pair's pushes and response. The work record is this file's own; everything is
 // computed in A's axes (r' and Q carried into A's unit-sphere frame), which gives the same values
 // as the world orientation.
 #include "game/camera/nearest_search.h"
@@ -76,8 +76,9 @@ void FUN_00292598(EllipsoidPairWork* w, const Matrix4x4* ma, const Matrix4x4* mb
   f32 q[3][3];
   for (u32 i = 0; i < 3; ++i)
     for (u32 l = 0; l < 3; ++l) {
-      q[i][l] = ((b2[0] * r[i][0] * r[l][0] + b2[1] * r[i][1] * r[l][1]) + b2[2] * r[i][2] * r[l][2]) *
-                (ia[i] * ia[l]);
+      q[i][l] =
+          ((b2[0] * r[i][0] * r[l][0] + b2[1] * r[i][1] * r[l][1]) + b2[2] * r[i][2] * r[l][2]) *
+          (ia[i] * ia[l]);
       w->adj[i][l] = ((w->pairs_b[0] * r[i][0] * r[l][0] + w->pairs_b[1] * r[i][1] * r[l][1]) +
                       w->pairs_b[2] * r[i][2] * r[l][2]) *
                      (w->pairs_a[i] * w->pairs_a[l]);
@@ -193,7 +194,8 @@ s32 FUN_0028ea70(SizedBody* a, SizedBody* b) {
                    b->size * b->proportions[2], 1.0f};
   EllipsoidPairWork work{};
   Vector4 t{};
-  if (FUN_00290f28(&work, &t, &a->base.rigid.body_to_world, &ea, &b->base.rigid.body_to_world, &eb) == 0)
+  if (FUN_00290f28(&work, &t, &a->base.rigid.body_to_world, &ea, &b->base.rigid.body_to_world,
+                   &eb) == 0)
     return 0;
   const Vector4 pa = *DynamicBodyPosition(&a->base), pb = *DynamicBodyPosition(&b->base);
   const Vector4 g{pa.x + t.x - pb.x, pa.y + t.y - pb.y, pa.z + t.z - pb.z, 1.0f};

@@ -42,11 +42,13 @@ void FUN_002480c0(ObjectRigidBody* r) {
   for (u32 i = 0; i < count; ++i) {
     auto* volume_context = GuestPointer<InstanceContext>(found[i]);
     GameNode* volume = GetGameNode_(&volume_context->nodes, kForceVolumeNodeKind);
-    if (volume == nullptr || (*GuestPointer<u16>(GuestAddress(volume) + kVolumeFlags) & 1u) == 0) continue;
+    if (volume == nullptr || (*GuestPointer<u16>(GuestAddress(volume) + kVolumeFlags) & 1u) == 0)
+      continue;
     if (r->dynamic_body != 0) FollowNodeOwnMotionBlock(&node->prototype.base);
     RotateAndTranslate(volume_context->place);
-    const Vector4 force = physics::Turned(&volume_context->place->matrix,
-                                          *GuestPointer<Vector4>(GuestAddress(volume) + kVolumeForce));
+    const Vector4 force =
+        physics::Turned(&volume_context->place->matrix,
+                        *GuestPointer<Vector4>(GuestAddress(volume) + kVolumeForce));
     const Vector4 point = FUN_0019ab68(c->place)->position;
     PushAtPoint(r, &force, &point);
   }
@@ -61,7 +63,8 @@ void FUN_00248838(ObjectRigidBody* r, Vector4* probe, const PlacementQuery* quer
   for (u32 i = 0; i < count; ++i) {
     auto* other = GuestPointer<InstanceContext>(found[i]);
     const BoundingBox* box = WorldBox(&other->collision);
-    const Vector4 d{(box->min.x + box->max.x) * 0.5f - probe->x, (box->min.y + box->max.y) * 0.5f - probe->y,
+    const Vector4 d{(box->min.x + box->max.x) * 0.5f - probe->x,
+                    (box->min.y + box->max.y) * 0.5f - probe->y,
                     (box->min.z + box->max.z) * 0.5f - probe->z, 0.0f};
     const f32 e = GetMaxCoordDistInBB(box);
     const f32 q = gm::LengthSquared3(&d);

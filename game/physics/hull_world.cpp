@@ -1,7 +1,8 @@
-// The hull body against the static world's triangles (body_pairs.h): each of its hulls refreshes the
-// body's contact list around the hull's box; solid triangles the hull cuts push the body out by half
-// the push (no budget) and answer with the immovable response; water triangles tell the object node
-// and raise the remembered water level the buoyancy operation (class-table slot 11) lifts toward.
+// The hull body against the static world's triangles (body_pairs.h): each of its hulls refreshes
+// the body's contact list around the hull's box; solid triangles the hull cuts push the body out by
+// half the push (no budget) and answer with the immovable response; water triangles tell the object
+// node and raise the remembered water level the buoyancy operation (class-table slot 11) lifts
+// toward.
 #include "game/core/math/geometry.h"
 #include "game/core/virtual_call.h"
 #include "game/instances/instance_context.h"
@@ -49,9 +50,10 @@ s32 FUN_0028f728(HullBody* h) {
   if ((body->bits & kBodyNoWorldContacts) != 0) return 0;
   RigidBody* rb = &body->rigid;
   InstanceContext* context = rb->node.owner;
-  auto* node = context != nullptr
-                   ? reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&context->nodes, kObjectNodeClass))
-                   : nullptr;
+  auto* node =
+      context != nullptr
+          ? reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&context->nodes, kObjectNodeClass))
+          : nullptr;
   bool water = false;
   f32 height = 0.0f;  // the greatest water contact above the bottom of the instance's box
   for (s32 i = 0; i < h->hull_count; ++i) {
@@ -86,7 +88,8 @@ s32 FUN_0028f728(HullBody* h) {
       }
       rb->flags |= kBodyTouchedWorld;
       if (body->static_touch != 0)
-        reinterpret_cast<StaticTouch>(static_cast<uintptr_t>(body->static_touch))(t, body->static_touch_user);
+        reinterpret_cast<StaticTouch>(static_cast<uintptr_t>(body->static_touch))(
+            t, body->static_touch_user);
     }
   }
   if (!water) {

@@ -74,7 +74,8 @@ void EnterFirst(ObjectRigidBody* r, ChunkBodyRegister* block) {
 void Tail(ObjectRigidBody* r) {
   InstanceNodeType0* node = OwnerOf(r);
   InstanceContext* c = ContextOf(r);
-  if (c != nullptr && (node == nullptr || node->queued_motion == 0)) c->flags &= ~kContextTellsOwnNode;
+  if (c != nullptr && (node == nullptr || node->queued_motion == 0))
+    c->flags &= ~kContextTellsOwnNode;
 }
 
 // The body taken out of the world; modes that asked for it fall back to 1.
@@ -141,7 +142,8 @@ void SetColliderMode(ObjectRigidBody* r, u32 mode) {
   SetMotionMode(r, m);
   if (!InSecond(r)) {
     ChunkBodyRegister* block = RegisterOf(r);
-    if (block != nullptr && block->second_count < kBodyRegisterRoom) BodyRegisterAddSecond(block, r);
+    if (block != nullptr && block->second_count < kBodyRegisterRoom)
+      BodyRegisterAddSecond(block, r);
   }
   if (r->contact_list == 0 && m < kFirstBodyMode) {
     auto* list = static_cast<ContactList*>(QR_ALLOCATE(sizeof(ContactList), "SetColliderMode"));

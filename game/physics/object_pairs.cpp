@@ -43,7 +43,9 @@ InstanceContext* ContextOf(const ObjectRigidBody* r) {
   return n != nullptr ? n->prototype.base.owner : nullptr;
 }
 bool Fixed(const ObjectRigidBody* r) { return (r->flags_f & kObjectFixed) != 0; }
-bool Cylinder(const ObjectRigidBody* r) { return (r->flags_f & kBodyModeMask) == kObjectCylinderMode; }
+bool Cylinder(const ObjectRigidBody* r) {
+  return (r->flags_f & kBodyModeMask) == kObjectCylinderMode;
+}
 f32 ReactionLimit(const ObjectRigidBody* r) { return r->tuning[9]; }   // +188
 
 Vector4 Scaled(const Vector4& v, f32 k) { return Vector4{v.x * k, v.y * k, v.z * k, v.w}; }
@@ -152,7 +154,8 @@ s32 FUN_0024a078(ObjectRigidBody* a, const Vector4* sa, const Vector4* sb, Objec
 
 s32 FUN_00254830(ObjectRigidBody* a, const Vector4* sa, ObjectRigidBody* b) {
   const InstanceNodeType0* n = ObjectOwner(b);
-  const Vector4 sb{n->prototype.box_centre.x, n->prototype.box_centre.y, n->prototype.box_centre.z, n->radius};
+  const Vector4 sb{n->prototype.box_centre.x, n->prototype.box_centre.y, n->prototype.box_centre.z,
+                   n->radius};
   return FUN_002498c8(a, sa, &sb, b);
 }
 
@@ -175,7 +178,8 @@ s32 FUN_00247ba0(ObjectRigidBody* record, const Vector4* s, RigidBody* body) {
   const Vector4 q = mover != nullptr ? mover->previous_velocity : Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   const Vector4 rel{q.x - body->velocity.x, q.y - body->velocity.y, q.z - body->velocity.z, q.w};
   Vector4 r = Scaled(rel, u);
-  const Vector4 p{n->prototype.box_centre.x, n->prototype.box_centre.y, n->prototype.box_centre.z, 1.0f};
+  const Vector4 p{n->prototype.box_centre.x, n->prototype.box_centre.y, n->prototype.box_centre.z,
+                  1.0f};
   const f32 approach = Dot3(q, r);
   if (approach > 0.0f) {
     const Vector4 local = physics::Transformed(&body->world_to_body, p);
@@ -196,7 +200,8 @@ s32 FUN_00247ba0(ObjectRigidBody* record, const Vector4* s, RigidBody* body) {
     r = Vector4{-react.x, -react.y, -react.z, react.w};
     const u32 other = GuestAddress(body->node.owner);
     CallClassTableAt(n, 20, kNodeBodyTouchSlot, other, &p, &r);
-    if (linked != 0) CallClassTableAt(GuestPointer<void>(linked), 64, kBodyTouchSlot, other, &p, &r);
+    if (linked != 0)
+      CallClassTableAt(GuestPointer<void>(linked), 64, kBodyTouchSlot, other, &p, &r);
   }
   if (approach > 0.0f && mover != nullptr) {
     const f32 keep = 1.0f - u;
@@ -207,8 +212,8 @@ s32 FUN_00247ba0(ObjectRigidBody* record, const Vector4* s, RigidBody* body) {
   return 1;
 }
 
-s32 FUN_00248bb8(ObjectRigidBody* record, const Vector4* s, const BoundingBox* box, InstanceContext* other,
-                 CollisionInformation* collision) {
+s32 FUN_00248bb8(ObjectRigidBody* record, const Vector4* s, const BoundingBox* box,
+                 InstanceContext* other, CollisionInformation* collision) {
   InstanceNodeType0* n = ObjectOwner(record);
   InstanceContext* c = ContextOf(record);
   if (c == nullptr || Attached(c, other)) return 0;
@@ -249,7 +254,8 @@ s32 FUN_00248bb8(ObjectRigidBody* record, const Vector4* s, const BoundingBox* b
       FUN_0024b168(record, other, &p, &mover->velocity);
     }
     CollisionSurface* surface = GetHullCollisionSurface(collision, static_cast<u8>(i));
-    if (surface != nullptr && (*GuestPointer<u8>(GuestAddress(surface) + 9) & kSurfaceSendsMessage) != 0 &&
+    if (surface != nullptr &&
+        (*GuestPointer<u8>(GuestAddress(surface) + 9) & kSurfaceSendsMessage) != 0 &&
         n->prototype.linked_record != 0)
       CallClassTableAt(GuestPointer<void>(n->prototype.linked_record), 64, kSurfaceSlot,
                        GuestAddress(surface) + 64, GuestAddress(other), 0u);

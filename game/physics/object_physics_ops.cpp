@@ -42,10 +42,12 @@ Mover* MoverOf(const ObjectRigidBody* r) {
 // by index: a record whose instance has since crossed into another chunk still leaves the list
 // that holds it, and is never freed while listed.
 void LeaveFirst(ObjectRigidBody* r) {
-  if (r->first_index != kBodyNotInFirst && r->register_ != nullptr) BodyRegisterRemoveFirst(r->register_, r);
+  if (r->first_index != kBodyNotInFirst && r->register_ != nullptr)
+    BodyRegisterRemoveFirst(r->register_, r);
 }
 void LeaveSecond(ObjectRigidBody* r) {
-  if (r->second_index != kBodyNotInSecond && r->register_ != nullptr) BodyRegisterRemoveSecond(r->register_, r);
+  if (r->second_index != kBodyNotInSecond && r->register_ != nullptr)
+    BodyRegisterRemoveSecond(r->register_, r);
 }
 
 u32 ContactMode(const ObjectRigidBody* r) { return r->flags_f & kBodyModeMask; }

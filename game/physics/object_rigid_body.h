@@ -104,17 +104,17 @@ void FUN_002546f0(ObjectRigidBody* record, u32 value);
 // (+156) for kinds (bits 6-7) 0 and 3; kinds 1 and 2, and a magnet without an owner, pull nothing.
 void MagnetPull(ObjectRigidBody* magnet, const Vector4* point, Vector4* out);
 
-// One frame of the body's tilt relaxation over `dt` seconds: after 0.2 s without contact (flags bits
-// 19 and 20 clear) the up vector (+64) eases toward upright at 21 a second (1.5 x +180 with flags bit
-// 29) and is made unit; `up` receives it, the instance is turned so that its y axis is the up
-// vector (marked moved only when the quaternion changed) and nudged 0.07 against it.
+// One frame of the body's tilt relaxation over `dt` seconds: after 0.2 s without contact (flags
+// bits 19 and 20 clear) the up vector (+64) eases toward upright at 21 a second (1.5 x +180 with
+// flags bit 29) and is made unit; `up` receives it, the instance is turned so that its y axis is
+// the up vector (marked moved only when the quaternion changed) and nudged 0.07 against it.
 void RightRigidBody(ObjectRigidBody* record, Vector4* up, f32 dt);
 
 // The response to a push out of a placement hull: unless flags bit 27 asks for it, a velocity `v`
 // moving away along `n` is left alone (true). Otherwise `n` is made unit, the floor (normal y above
-// 0.7, noting `other`'s node of kind 0 as the support when `other` carries riders) or wall (|y| below
-// 0.3) mark set and the slow-down started; below the floor threshold (flags bit 28, +184) the fall
-// stops (v.y = 0, false); with flags bit 27 or control bit 4 the normal joins the frame's sum.
+// 0.7, noting `other`'s node of kind 0 as the support when `other` carries riders) or wall (|y|
+// below 0.3) mark set and the slow-down started; below the floor threshold (flags bit 28, +184) the
+// fall stops (v.y = 0, false); with flags bit 27 or control bit 4 the normal joins the frame's sum.
 bool FUN_0024b168(ObjectRigidBody* record, InstanceContext* other, Vector4* n, Vector4* v);
 // The response to a contact normal: `v` slides along the unit `n`, the knock raises the owner's
 // activity, floor and wall are marked and the up vector tilts toward `n` (eased with flags bit 27
@@ -156,8 +156,8 @@ void MoveInstance(InstanceContext* context, const Vector4* v);
 // instance moved by 0.99 of the resolution (`end` becomes that move) and the velocity `out`
 // answered with it as the normal; without one the airborne time grows (flags bit 27); without
 // water the water state becomes -1. Answers `solid`.
-s32 FinishWorldContacts(ObjectRigidBody* record, s32 solid, s32 water, u32 surface, const Vector4* start,
-                        Vector4* end, Vector4* out);
+s32 FinishWorldContacts(ObjectRigidBody* record, s32 solid, s32 water, u32 surface,
+                        const Vector4* start, Vector4* end, Vector4* out);
 // The riding record's per-triangle contact: a sticky surface (flags bit 2) sets the record's byte
 // +244; a surface with bit 3 of its byte +80 under a moving ride raises +424 to at least 0.6;
 // otherwise the surface's message goes to the ride's context.
@@ -172,7 +172,8 @@ void FUN_002480c0(ObjectRigidBody* record);
 // The soft separation of `probe` (centre, radius in w) from the instances of `query` in order: the
 // probe moves toward each box centre by r^2 x strength (+176) / max(d^2 - e^2, 0.01), at most r;
 // `out` the entry probe less the moved one (w the probe's).
-void FUN_00248838(ObjectRigidBody* record, Vector4* probe, const PlacementQuery* query, Vector4* out);
+void FUN_00248838(ObjectRigidBody* record, Vector4* probe, const PlacementQuery* query,
+                  Vector4* out);
 // The object moved by that separation (MoveInstance's rule).
 void FUN_00248a68(ObjectRigidBody* record, Vector4* probe, const PlacementQuery* query);
 

@@ -105,7 +105,8 @@ void RightRigidBody(ObjectRigidBody* r, Vector4* out, f32 dt) {
     CreateContextRef(c);
   }
   const Vector4 d{-0.07f * u.x, -0.07f * u.y, -0.07f * u.z, 0.0f};
-  if (__builtin_fabsf(d.x) <= physics::kStillLength && __builtin_fabsf(d.y) <= physics::kStillLength &&
+  if (__builtin_fabsf(d.x) <= physics::kStillLength &&
+      __builtin_fabsf(d.y) <= physics::kStillLength &&
       __builtin_fabsf(d.z) <= physics::kStillLength) {
     return;
   }

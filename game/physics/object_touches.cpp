@@ -49,12 +49,14 @@ u8& Byte(void* r, u32 offset) { return *GuestPointer<u8>(GuestAddress(r) + offse
 
 // The node's linked record (+132), whose class table is at its +64; null for none.
 void* LinkedRecord(InstanceNodeType0* node) {
-  return node->prototype.linked_record != 0 ? GuestPointer<void>(node->prototype.linked_record) : nullptr;
+  return node->prototype.linked_record != 0 ? GuestPointer<void>(node->prototype.linked_record)
+                                            : nullptr;
 }
 f32 ObjectMass(InstanceNodeType0* node) { return physics::LinkedRecordMass(node); }
 
 bool Still(const Vector4& v) {
-  return __builtin_fabsf(v.x) <= physics::kStillLength && __builtin_fabsf(v.y) <= physics::kStillLength &&
+  return __builtin_fabsf(v.x) <= physics::kStillLength &&
+         __builtin_fabsf(v.y) <= physics::kStillLength &&
          __builtin_fabsf(v.z) <= physics::kStillLength;
 }
 
@@ -148,7 +150,8 @@ void FUN_002490a8(ObjectRigidBody* r, MovementNode* carrier_node) {
 
 void FUN_002547a8(ObjectRigidBody* r, const Vector4* point) {
   if (r->carrier == nullptr) return;
-  auto* movement = reinterpret_cast<MovementNode*>(GetGameNode_(&r->carrier->nodes, kMovementNodeClass));
+  auto* movement =
+      reinterpret_cast<MovementNode*>(GetGameNode_(&r->carrier->nodes, kMovementNodeClass));
   if (movement == nullptr) return;
   r->carrier_position = RigidInverseTimes(GetCurrentMatrix(movement), *point);
 }
@@ -166,7 +169,8 @@ void FUN_00248270(ObjectRigidBody* r, RigidBody* other) {
   const f32 m = ObjectMass(node);
   const f32 u = m / (m + other->mass);
   const Vector4 q = mover->previous_velocity;
-  const Vector4 approach{q.x - other->velocity.x, q.y - other->velocity.y, q.z - other->velocity.z, q.w};
+  const Vector4 approach{q.x - other->velocity.x, q.y - other->velocity.y, q.z - other->velocity.z,
+                         q.w};
   Vector4 reaction{u * approach.x, u * approach.y, u * approach.z, q.w};
   const Vector4 p = TouchPoint(node);
   const Vector4 local = RigidInverseTimes(&other->body_to_world, p);
@@ -188,13 +192,15 @@ void MoverVelocity(const InstanceNodeType0* node, Vector4* out) { *out = node->m
 QR_RETAIL_PORT(0x0023D8E0, MoverVelocity);
 
 s32 FUN_002485a0(ObjectRigidBody* r, InstanceContext* other) {
-  auto* other_node = reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&other->nodes, kObjectNodeKind));
+  auto* other_node =
+      reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&other->nodes, kObjectNodeKind));
   InstanceNodeType0* node = OwnerOf(r);
   if (other_node == nullptr || node == nullptr || node->mover == nullptr) return 0;
   const Vector4 q = node->mover->previous_velocity;
   Vector4 w{0.0f, 0.0f, 0.0f, 1.0f};
   void* other_record = LinkedRecord(other_node);
-  const s32 own = other_record != nullptr ? CallClassTableAt(other_record, 64, kSlotOwnVelocity, &w) : 0;
+  const s32 own =
+      other_record != nullptr ? CallClassTableAt(other_record, 64, kSlotOwnVelocity, &w) : 0;
   if (own == 0 && other_node->mover != nullptr) MoverVelocity(other_node, &w);
   const f32 m = ObjectMass(node);
   Vector4 k = Shape(r, Vector4{m * (q.x - w.x), m * (q.y - w.y), m * (q.z - w.z), q.w});

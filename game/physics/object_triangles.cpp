@@ -24,7 +24,9 @@ constexpr u32 kEveryTriangle = 0x8000000; // F: whatever the velocity
 constexpr u32 kNoSurface = 0xFFFF;
 constexpr gm::FloatConstant kNoRise{0xC61C4000u};  // -10000
 
-f32& SlowDownScale(ObjectRigidBody* r) { return r->tuning[6]; }       // +176, the blend factor of the soft kind
+f32& SlowDownScale(ObjectRigidBody* r) {
+  return r->tuning[6];
+}  // +176, the blend factor of the soft kind
 f32& SlowDown(ObjectRigidBody* r) { return r->tuning[12]; }          // +200
 
 // A triangle the object moves away from is left alone unless every triangle is tested.
@@ -48,7 +50,8 @@ s32 Resolve(ObjectRigidBody* r, const Vector4* s, bool ellipsoid) {
   u32 surface = kNoSurface;
   s32 solid = 0, water = 0;
   ContactList* list = GuestPointer<ContactList>(r->contact_list);
-  for (CollisionTriangle* t = list != nullptr ? FUN_00293298(list) : nullptr; t != nullptr; t = FUN_002932c0(list)) {
+  for (CollisionTriangle* t = list != nullptr ? FUN_00293298(list) : nullptr; t != nullptr;
+       t = FUN_002932c0(list)) {
     if (!Faces(r, t, *velocity)) continue;
     Vector4 out{};
     s32 hit;
@@ -93,7 +96,8 @@ s32 FUN_00249618(ObjectRigidBody* r, const Vector4* s) {
   const f32 f = SlowDownScale(r);
   Vector4 c{s->x, s->y, s->z, 1.0f};
   bool touched = false;
-  for (CollisionTriangle* t = list != nullptr ? FUN_00293298(list) : nullptr; t != nullptr; t = FUN_002932c0(list)) {
+  for (CollisionTriangle* t = list != nullptr ? FUN_00293298(list) : nullptr; t != nullptr;
+       t = FUN_002932c0(list)) {
     Vector4 out{};
     if (SphereTouchesTriangle(t, &c, &out, s->w) == 0) continue;
     c.x = c.x - f * (c.x - out.x);

@@ -95,9 +95,10 @@ s32 FUN_0028e140(DynamicBody* body) {
   RigidBody* rb = &body->rigid;
   auto* sized = reinterpret_cast<SizedBody*>(body);
   InstanceContext* context = rb->node.owner;
-  auto* node = context != nullptr
-                   ? reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&context->nodes, kObjectNodeClass))
-                   : nullptr;
+  auto* node =
+      context != nullptr
+          ? reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&context->nodes, kObjectNodeClass))
+          : nullptr;
   ContactList* list = DynamicBodyCache(body);
   FUN_00289368(rb);
   const Shape shape{sized->size, sized->ellipsoid != 0,
@@ -129,14 +130,15 @@ s32 FUN_0028e140(DynamicBody* body) {
       }
       rb->flags |= kBodyTouchedWorld;
       if (body->static_touch != 0)
-        reinterpret_cast<StaticTouch>(static_cast<uintptr_t>(body->static_touch))(t, body->static_touch_user);
+        reinterpret_cast<StaticTouch>(static_cast<uintptr_t>(body->static_touch))(
+            t, body->static_touch_user);
     }
   }
   if (!water) {
     if (node != nullptr) node->water_state = kNoWater;
   } else if (lift > 0.0f) {
-    const Vector4 force{0.0f, lift * rb->mass * body->buoyancy + kBuoyantDrag * rb->velocity.y, 0.0f,
-                        1.0f};
+    const Vector4 force{0.0f, lift * rb->mass * body->buoyancy + kBuoyantDrag * rb->velocity.y,
+                        0.0f, 1.0f};
     AddForceTo(rb, &force, RigidBodyPosition(rb), &rb->substep_force, &rb->substep_torque);
   }
   return 1;

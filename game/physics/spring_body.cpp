@@ -266,7 +266,8 @@ void StepSpringBody(SpringBody* body, TimeClock* clock, const Vector4* force,
 void FUN_0018ff28(SpringBody* body, u32 flags) {
   for (u32 i = 0; i < body->point_count; ++i) MemoryDeallocate_(body->points[i]);
   body->point_count = 0;
-  for (u32 i = 0; i < body->chain_count; ++i) CallClassTableAt(body->chains[i], 16, kDestructorSlot, 3u);
+  for (u32 i = 0; i < body->chain_count; ++i)
+    CallClassTableAt(body->chains[i], 16, kDestructorSlot, 3u);
   body->chain_count = 0;
   MemoryDeallocate2_(body->chains);
   MemoryDeallocate2_(body->points);

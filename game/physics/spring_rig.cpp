@@ -212,7 +212,8 @@ void FUN_001903e0(SpringRig* rig, u32 a, u32 b, u32 joint) {
   const JointNode* node = GuestPointer<const JointNode>(ja->node);
   const JointNode* child = node != nullptr ? FindJointNodeById(node, b, true) : nullptr;
   // No joint of that id: nothing to turn toward.
-  const OgiJoint* child_joint = child != nullptr ? GuestPointer<const OgiJoint>(child->joint) : nullptr;
+  const OgiJoint* child_joint =
+      child != nullptr ? GuestPointer<const OgiJoint>(child->joint) : nullptr;
   if (child_joint == nullptr) return;
   Vector4 pa = OwnerFramePoint(rig, a);
   const Vector4 pb = OwnerFramePoint(rig, b);

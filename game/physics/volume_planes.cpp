@@ -17,7 +17,9 @@ constexpr f32 kShortestCross = 1e-8f;
 constexpr f32 kParallel = 0.0001f;
 constexpr s32 kTriangleHullPoints = 8;
 
-Vector4 Sub(const Vector4& a, const Vector4& b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f}; }
+Vector4 Sub(const Vector4& a, const Vector4& b) {
+  return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f};
+}
 Vector4 Tagged(const Vector4& v, f32 k, u32 tag) {
   return Vector4{v.x * k, v.y * k, v.z * k, __builtin_bit_cast(f32, tag)};
 }
@@ -55,7 +57,8 @@ bool DifferencesFit(s32 a, s32 b) {
 
 bool AxesFit(s32 count) {
   static bool said = false;
-  return count <= kMostAxes || Refuse("[quillrun] contact pair: more than 256 axes, no contact\n", &said);
+  return count <= kMostAxes ||
+         Refuse("[quillrun] contact pair: more than 256 axes, no contact\n", &said);
 }
 
 // The pair's differences (first - second) with their scratch.
@@ -64,10 +67,16 @@ struct Differences {
   Vector4 transformed[kMostTransformedPoints];
 };
 
-void MakeDifferences(Differences* d, const Matrix4x4* ma, const Vector4* pa, s32 na, const Matrix4x4* mb,
-                     const Vector4* pb, s32 nb) {
-  VertexDifferences block{GuestAddress(ma), GuestAddress(pa), na, GuestAddress(mb), GuestAddress(pb),
-                          nb, GuestAddress(d->points), GuestAddress(d->transformed)};
+void MakeDifferences(Differences* d, const Matrix4x4* ma, const Vector4* pa, s32 na,
+                     const Matrix4x4* mb, const Vector4* pb, s32 nb) {
+  VertexDifferences block{GuestAddress(ma),
+                          GuestAddress(pa),
+                          na,
+                          GuestAddress(mb),
+                          GuestAddress(pb),
+                          nb,
+                          GuestAddress(d->points),
+                          GuestAddress(d->transformed)};
   FUN_0029345c(&block);
 }
 
@@ -80,12 +89,15 @@ s32 PadAxes(Vector4* axes, s32 count) {
 
 }  // namespace
 
-void FUN_0029345c(VertexDifferences* block) { orve_vu0_make_vertex_differences(GuestAddress(block)); }
+void FUN_0029345c(VertexDifferences* block) {
+  orve_vu0_make_vertex_differences(GuestAddress(block));
+}
 void FUN_00293540(Vector4* points, s32 groups) {
   orve_vu0_group_points(GuestAddress(points), static_cast<u32>(groups));
 }
 void GroupsRange(const void* groups, s32 count, const Vector4* axis, f32* out2) {
-  orve_vu0_groups_range(GuestAddress(groups), static_cast<u32>(count), GuestAddress(axis), GuestAddress(out2));
+  orve_vu0_groups_range(GuestAddress(groups), static_cast<u32>(count), GuestAddress(axis),
+                        GuestAddress(out2));
 }
 void SixteenGroupsRange(const void* groups, const Vector4* axis, f32* out2) {
   orve_vu0_sixteen_groups_range(GuestAddress(groups), GuestAddress(axis), GuestAddress(out2));
@@ -97,8 +109,8 @@ void FUN_002938bc(const Vector4* axis, f32* out2) {
   orve_vu0_triangle_hull_support_range(GuestAddress(axis), GuestAddress(out2));
 }
 
-s32 FUN_00282c30(const CollisionTriangle* triangle, const CollisionHull* hull, const Matrix4x4* matrix,
-                 Vector4* axes) {
+s32 FUN_00282c30(const CollisionTriangle* triangle, const CollisionHull* hull,
+                 const Matrix4x4* matrix, Vector4* axes) {
   const s32 faces = hull->face_normal_count, edges = hull->edge_direction_count;
   if (!AxesFit(1 + faces + 3 * edges)) return 0;
   const Vector4* p = triangle->points;
@@ -129,12 +141,14 @@ s32 FUN_002829a0(const CollisionHull* a, const Matrix4x4* ma, const CollisionHul
   }
   for (s32 i = 0; i < ea; ++i) {
     const Vector4 da = Direction(&HullEdgeDirections(a)[i], ma);
-    for (s32 j = 0; j < eb; ++j) AppendCross(da, Direction(&HullEdgeDirections(b)[j], mb), axes, &count);
+    for (s32 j = 0; j < eb; ++j)
+      AppendCross(da, Direction(&HullEdgeDirections(b)[j], mb), axes, &count);
   }
   return count;
 }
 
-s32 FUN_00284278(ContactVolume* volume, const CollisionTriangle* triangle, const CollisionHull* hull) {
+s32 FUN_00284278(ContactVolume* volume, const CollisionTriangle* triangle,
+                 const CollisionHull* hull) {
   static bool said = false;
   if (hull->point_count < kTriangleHullPoints) {
     ReallocateVolumePlanes(volume, 0);
@@ -167,7 +181,8 @@ s32 FUN_002843a8(ContactVolume* volume, const CollisionHull* placed, const Matri
     return 0;
   }
   Differences d;
-  MakeDifferences(&d, placed_matrix, HullVertex(placed, 0), m, moving_matrix, HullVertex(moving, 0), h);
+  MakeDifferences(&d, placed_matrix, HullVertex(placed, 0), m, moving_matrix, HullVertex(moving, 0),
+                  h);
   const s32 e = (m * h + 3) & ~3;
   for (s32 k = m * h; k < e; ++k) d.points[k] = d.points[m * h - 1];
   Vector4 axes[kMostAxes];
@@ -225,7 +240,8 @@ s32 FUN_00282fd0(const CollisionHull* a, const Matrix4x4* ma, const CollisionHul
   FUN_00293540(d.points, groups);
   Vector4 plane;
   s32 index = -1;
-  if (LeastOverlap(d.points, groups, na * nb == 64 ? 1 : 0, axes, count, push, &plane, &index) == 0) return 0;
+  if (LeastOverlap(d.points, groups, na * nb == 64 ? 1 : 0, axes, count, push, &plane, &index) == 0)
+    return 0;
   if (index < 0) return 1;
   const Vector4 n{plane.x, plane.y, plane.z, 1.0f};
   const Matrix4x4 moved = Moved(mb, *push);
@@ -275,8 +291,8 @@ const Vector4* HighestVertex(const Vector4* p, const Vector4& n) {
 
 }  // namespace
 
-s32 FUN_00283470(const CollisionTriangle* triangle, const CollisionHull* hull, const Matrix4x4* matrix,
-                 Vector4* push, Vector4* contact) {
+s32 FUN_00283470(const CollisionTriangle* triangle, const CollisionHull* hull,
+                 const Matrix4x4* matrix, Vector4* push, Vector4* contact) {
   Vector4 tplane;
   PlaneThroughTriangle(&tplane, &triangle->points[0], &triangle->points[1], &triangle->points[2]);
   if (HullSideOfPlane(hull, matrix, &tplane) != 0) return 0;
@@ -317,7 +333,8 @@ s32 FUN_00283470(const CollisionTriangle* triangle, const CollisionHull* hull, c
   return 1;
 }
 
-void FUN_00283e98(const Vector4* p0, const Vector4* p1, const Vector4* q0, const Vector4* q1, Vector4* out) {
+void FUN_00283e98(const Vector4* p0, const Vector4* p1, const Vector4* q0, const Vector4* q1,
+                  Vector4* out) {
   const Vector4 d1 = Sub(*p1, *p0), d2 = Sub(*q1, *q0), r = Sub(*p0, *q0);
   const f32 a = physics::Dot3(d1, d1), b = physics::Dot3(d1, d2), e = physics::Dot3(d2, d2);
   const f32 den = a * e - b * b;

@@ -46,14 +46,15 @@ void FUN_002938bc(const Vector4* axis, f32* out2);
 
 // Candidate axes of a triangle and a hull (its directions rotated by `matrix` when given); the
 // count, 0 when they would not fit kMostAxes.
-s32 FUN_00282c30(const CollisionTriangle* triangle, const CollisionHull* hull, const Matrix4x4* matrix,
-                 Vector4* axes);
+s32 FUN_00282c30(const CollisionTriangle* triangle, const CollisionHull* hull,
+                 const Matrix4x4* matrix, Vector4* axes);
 // Candidate axes of two placed hulls; 0 when they would not fit kMostAxes.
 s32 FUN_002829a0(const CollisionHull* a, const Matrix4x4* ma, const CollisionHull* b,
                  const Matrix4x4* mb, Vector4* axes);
 // The planes of the triangle's volume for the moving hull; 1 when built, 0 (the volume left
 // without planes) for a refused pair or a refused array.
-s32 FUN_00284278(ContactVolume* volume, const CollisionTriangle* triangle, const CollisionHull* hull);
+s32 FUN_00284278(ContactVolume* volume, const CollisionTriangle* triangle,
+                 const CollisionHull* hull);
 // The planes of a placed hull's volume for the moving hull; 1 when built, else 0 as above.
 s32 FUN_002843a8(ContactVolume* volume, const CollisionHull* placed, const Matrix4x4* placed_matrix,
                  const CollisionHull* moving, const Matrix4x4* moving_matrix);
@@ -66,7 +67,8 @@ s32 FUN_00282fd0(const CollisionHull* a, const Matrix4x4* ma, const CollisionHul
                  const Matrix4x4* mb, Vector4* push, Vector4* contact);
 // Contact of a triangle and a placed hull: 0 when they do not touch, else 1 with the hull's push
 // and the contact point.
-s32 FUN_00283470(const CollisionTriangle* triangle, const CollisionHull* hull, const Matrix4x4* matrix,
-                 Vector4* push, Vector4* contact);
+s32 FUN_00283470(const CollisionTriangle* triangle, const CollisionHull* hull,
+                 const Matrix4x4* matrix, Vector4* push, Vector4* contact);
 // The point of segment q0-q1 closest to segment p0-p1 (w 1).
-void FUN_00283e98(const Vector4* p0, const Vector4* p1, const Vector4* q0, const Vector4* q1, Vector4* out);
+void FUN_00283e98(const Vector4* p0, const Vector4* p1, const Vector4* q0, const Vector4* q1,
+                  Vector4* out);

@@ -21,9 +21,13 @@ constexpr u32 kAgentTypeRecordAt = 12;  // the Agent record's type record: byte 
 
 constexpr u32 kModelNodeClass = 3;
 
-GameObject* AgentObject(const InstanceNodeType0* agent) { return GuestPointer<GameObject>(agent->prototype.game_object); }
+GameObject* AgentObject(const InstanceNodeType0* agent) {
+  return GuestPointer<GameObject>(agent->prototype.game_object);
+}
 
-s32 BlendTicks(f32 seconds) { return seconds > 0.0f ? FloatToInt(seconds * qr::guest::TicksToTime()) : 0; }
+s32 BlendTicks(f32 seconds) {
+  return seconds > 0.0f ? FloatToInt(seconds * qr::guest::TicksToTime()) : 0;
+}
 
 }  // namespace
 
@@ -79,8 +83,9 @@ void SetAgentModelAndAnimation(InstanceNodeType0* agent, u16 slot, u32 flags, f3
 
 u16 AgentSoundId(InstanceNodeType0* agent, u16 slot) {
   if (slot == 0xFFFF) return 0xFFFF;
-  const GameObject* object =
-      agent->prototype.parent != nullptr ? GetGameObjectAddress_FromInstance_(agent) : AgentObject(agent);
+  const GameObject* object = agent->prototype.parent != nullptr
+                                 ? GetGameObjectAddress_FromInstance_(agent)
+                                 : AgentObject(agent);
   u16 sound = 0xFFFF;
   GetSoundID_FromObject(&sound, object, slot);
   if (sound == 0xFFFF) {

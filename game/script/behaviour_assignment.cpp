@@ -262,8 +262,10 @@ s32 QueueEventBehaviour(ScriptEventCaller* c, InstanceNodeType0* agent,
 
 // The script event's slot 2, which the receiving object node calls: its starter queued.
 namespace {
-const ClassTableSlot kScriptEventQueueSlots[] = {QR_SLOT_METHOD(script_event_slot::kDelivered, 0, &QueueEventBehaviour)};
+const ClassTableSlot kScriptEventQueueSlots[] = {
+    QR_SLOT_METHOD(script_event_slot::kDelivered, 0, &QueueEventBehaviour)};
 }  // namespace
-QR_CLASS_TABLE(ScriptEventCallerQueue, qr::guest::kScriptEventCallerMethods, kScriptEventQueueSlots);
+QR_CLASS_TABLE(ScriptEventCallerQueue, qr::guest::kScriptEventCallerMethods,
+               kScriptEventQueueSlots);
 
 QR_RETAIL_PORT(0x0020FB58, OfferPendingBehaviour);

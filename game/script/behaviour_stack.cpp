@@ -85,7 +85,8 @@ void EnterChildBehaviour(BehaviourRunner* r, u32 a, ScriptState* s) {
     record = ConstructExecutionState(memory);
   }
   ExecutionState* parent = r->levels[a - 1];
-  ScriptData* data = GetChildScriptDataToCall(s, GetGameObjectAddress_FromInstance_(RunnerAgent(r)));
+  ScriptData* data =
+      GetChildScriptDataToCall(s, GetGameObjectAddress_FromInstance_(RunnerAgent(r)));
   record->script = data;
   record->current = data != nullptr ? GuestPointer<ScriptState>(data->start) : nullptr;
   record->previous = nullptr;

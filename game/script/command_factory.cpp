@@ -76,4 +76,5 @@ const ClassTableSlot kCommandBaseSlots[] = {
     QR_SLOT_METHOD(kCommandDestroySlot, 0, &DestroyScriptCommandBase),
 };
 }  // namespace
-QR_CLASS_TABLE(ScriptCommandInterface, qr::guest::kScriptCommandInterfaceMethods, kCommandBaseSlots);
+QR_CLASS_TABLE(ScriptCommandInterface, qr::guest::kScriptCommandInterfaceMethods,
+               kCommandBaseSlots);

@@ -76,14 +76,15 @@ inline bool PacketReplaysSkippedFrames(u32 mode) {
 }
 
 // One frame of the current packet's motion (the cutscene catch-up first when a skip drives the
-// agent); a finished motion moves the packet to `previous`, sets kRunnerMotionFinished and clears the
-// Mover's done flags; a packet still current has its waits checked. An agent without Mover has no
-// motion to run: its packet finishes at its first step.
+// agent); a finished motion moves the packet to `previous`, sets kRunnerMotionFinished and clears
+// the Mover's done flags; a packet still current has its waits checked. An agent without Mover has
+// no motion to run: its packet finishes at its first step.
 void StepControlPacketMotion(BehaviourRunner* runner, TimeClock* clock);
 // Finishes the packet (as a finished motion, the Mover untouched) at its wait-until time, or when
 // the watched instance (the agent's focus instance, else `context`) has left the wait state. A
 // packet with kPacketNoWaits ignores both; a watched focus marked removed is dropped.
-void CheckPacketWait(BehaviourRunner* runner, TimeClock* clock, u32 unused, InstanceContext* context);
+void CheckPacketWait(BehaviourRunner* runner, TimeClock* clock, u32 unused,
+                     InstanceContext* context);
 // 1 when the agent's slot-1 runner, else its slot-0 runner, has left `state` (LevelLeftState).
 s32 AgentLeftState(InstanceNodeType0* agent, const ScriptState* state);
 // Ends the current packet (moved to `previous`, kRunnerMotionRunning cleared); answers the agent's

@@ -10,7 +10,9 @@ namespace {
 
 GrowableList* KeyList(KeyPath* p) { return reinterpret_cast<GrowableList*>(&p->keys); }
 GrowableList* SubPathList(KeyPath* p) { return reinterpret_cast<GrowableList*>(&p->sub_paths); }
-const GrowableList* KeyList(const KeyPath* p) { return reinterpret_cast<const GrowableList*>(&p->keys); }
+const GrowableList* KeyList(const KeyPath* p) {
+  return reinterpret_cast<const GrowableList*>(&p->keys);
+}
 const GrowableList* SubPathList(const KeyPath* p) {
   return reinterpret_cast<const GrowableList*>(&p->sub_paths);
 }

@@ -34,7 +34,8 @@ namespace {
 
 constexpr u32 kSteeredBody = 1u << 4;  // the rigid body's flag word: steered by kind 13
 constexpr u32 kThrownBackwards = 1u << 1;
-constexpr FloatConstant kTurnRampFallback{0x461C4000u};  // 10,000: inverse of a ramped turn of no length
+constexpr FloatConstant kTurnRampFallback{
+    0x461C4000u};  // 10,000: inverse of a ramped turn of no length
 
 // What the executor works with for one packet.
 struct Start {
@@ -100,13 +101,15 @@ void StampRunner(Start& s, TimeClock* clock, u32 receiver) {
   const f32 ticks = qr::guest::TicksToTime();
   if (HasFloat(s, packet_slot::kWaitTime, &wait)) {
     r->wait_until = r->packet_start + FloatToInt(wait * ticks);
-    if (HasFloat(s, packet_slot::kRandomWait, &extra)) r->wait_until += FloatToInt((GetRandFloat() * extra) * ticks);
+    if (HasFloat(s, packet_slot::kRandomWait, &extra))
+      r->wait_until += FloatToInt((GetRandFloat() * extra) * ticks);
   } else if (PacketRawWord(s.p, packet_slot::kWaitState, &state) != 0) {
     r->wait_state = GuestPointer<ScriptState>(state);
     // Without a receiver slot the agent watches what it watched: its focus stays.
     if (receiver != packet_target::kNone) {
-      InstanceContext* focus = receiver == packet_target::kFocusObject ? AwakeFocus(&s.agent->prototype)
-                                                                       : RunnerReceiver(r, receiver);
+      InstanceContext* focus = receiver == packet_target::kFocusObject
+                                   ? AwakeFocus(&s.agent->prototype)
+                                   : RunnerReceiver(r, receiver);
       SetFocus(s.agent, focus);
     }
   }
@@ -116,10 +119,12 @@ void StampRunner(Start& s, TimeClock* clock, u32 receiver) {
 void FaceNeighbourKey(const Start& s, const KeyPath* path, u32 index, const Vector4* key) {
   if ((s.kind != kPacketKindTimedTurn && s.kind != 6) || (path->flags & kNoKeyFacing) != 0) return;
   const s32 count = path->key_count;
-  s32 n = (path->flags & kKeysBackwards) != 0 ? static_cast<s32>(index) - 1 : static_cast<s32>(index) + 1;
+  s32 n = (path->flags & kKeysBackwards) != 0 ? static_cast<s32>(index) - 1
+                                              : static_cast<s32>(index) + 1;
   if (n >= count) n -= count;
   if (n < 0) n += count;
-  if (const Vector4* neighbour = KeyAt(path, static_cast<u32>(n))) YawFromPointToPoint(key, neighbour, &s.agent->wanted_facing);
+  if (const Vector4* neighbour = KeyAt(path, static_cast<u32>(n)))
+    YawFromPointToPoint(key, neighbour, &s.agent->wanted_facing);
 }
 
 // Keys by designator 253, 254 or a key number.
@@ -135,7 +140,8 @@ void AimAtKey(const Start& s, u32 code, PacketAim* aim) {
   } else {
     const u32 count = path->key_count;
     index = code < count ? code : code - count;
-    path->flags = static_cast<u8>((path->flags & ~kKeyPathWrapped) | (code == count ? kKeyPathWrapped : 0));
+    path->flags =
+        static_cast<u8>((path->flags & ~kKeyPathWrapped) | (code == count ? kKeyPathWrapped : 0));
   }
   aim->key = KeyAt(path, index);
   if (aim->key != nullptr) FaceNeighbourKey(s, path, index, aim->key);
@@ -166,13 +172,15 @@ bool AimByDesignator(const Start& s, u32 code, PacketAim* aim) {
   const u32 flags = agent->prototype.flags;
   switch (code) {
     case packet_target::kPlayer:
-      if (const ReferenceRecord* player = GuestPointer<ReferenceRecord>(qr::guest::PlayerContextRef())) {
+      if (const ReferenceRecord* player =
+              GuestPointer<ReferenceRecord>(qr::guest::PlayerContextRef())) {
         aim->instance = static_cast<InstanceContext*>(player->target);
       }
       return true;
     case packet_target::kHeadTracked: {
       const HeadTrackingController* head = agent->hearing;
-      if (head == nullptr || head->target == nullptr || head->target->target == nullptr) return false;
+      if (head == nullptr || head->target == nullptr || head->target->target == nullptr)
+        return false;
       aim->instance = static_cast<InstanceContext*>(head->target->target);
       return true;
     }
@@ -254,7 +262,8 @@ void SetUpSteered(const Start& s, Mover* mover) {
   flight->tuning[3] = FloatSlot(s, packet_slot::kFirstRamp, 80.0f);
   flight->flags = (flight->flags & ~kFlightModeMask) | (3u << kFlightModeShift);
   if (ObjectRigidBody* body = s.agent->rigid_body) {
-    body->flags_g = (body->flags_g & ~kSteeredBody) | (s.kind == kPacketKindLastSteered ? kSteeredBody : 0);
+    body->flags_g =
+        (body->flags_g & ~kSteeredBody) | (s.kind == kPacketKindLastSteered ? kSteeredBody : 0);
   }
 }
 
@@ -334,7 +343,8 @@ void FaceTheMove(const Start& s, PacketTurnRecord* turn) {
     turn->target = yaw;
   }
   u32 step = 0;
-  if (PacketRawWord(s.p, packet_slot::kSecondWord, &step) != 0) FUN_00187c48_n32(&turn->target, Bits(step));
+  if (PacketRawWord(s.p, packet_slot::kSecondWord, &step) != 0)
+    FUN_00187c48_n32(&turn->target, Bits(step));
 }
 
 // Step 14: a turn of kind 5 on the spot takes the time its angle needs at the turn speed.
@@ -368,8 +378,8 @@ void TimeTheTurn(const Start& s, const PacketTurnRecord* turn, Mover* mover) {
 }
 
 bool WithinTolerance(const Vector4& a, const Vector4& b) {
-  return Abs(a.x - b.x) <= kZeroComponent && Abs(a.y - b.y) <= kZeroComponent && Abs(a.z - b.z) <= kZeroComponent &&
-         Abs(a.w - b.w) <= kZeroComponent;
+  return Abs(a.x - b.x) <= kZeroComponent && Abs(a.y - b.y) <= kZeroComponent &&
+         Abs(a.z - b.z) <= kZeroComponent && Abs(a.w - b.w) <= kZeroComponent;
 }
 
 // Steps 12 to 15: the turn set-up; answers the start rotation.
@@ -388,7 +398,8 @@ Vector4 SetUpTurn(const Start& s, const PacketAim& aim, Mover* mover) {
   } else if (s.pose == 255) {
     ResolveTurnTarget(turn, s.r, aim);
   }
-  if ((s.mode & kPacketTranslates) == 0 && s.kind == kPacketKindTimedTurn) TimeTheTurn(s, turn, mover);
+  if ((s.mode & kPacketTranslates) == 0 && s.kind == kPacketKindTimedTurn)
+    TimeTheTurn(s, turn, mover);
   if (WithinTolerance(turn->start, turn->target)) mover->flags |= kMoverTurnDone;
   return turn->start;
 }
@@ -423,7 +434,8 @@ bool Aim(const Start& s, u32 receiver, PacketAim* aim) {
 
 s32 ExecuteControlPacket(BehaviourRunner* r, TimeClock* clock) {
   Agent* agent = RunnerAgent(r);
-  Start s{r, agent, r->packet, GetPropsHolderFromInstanceNode(r->agent), r->packet->mode, 0, {}, 255};
+  Start s{r, agent, r->packet, GetPropsHolderFromInstanceNode(r->agent), r->packet->mode,
+          0, {},    255};
   s.kind = (s.mode & kPacketMotionKindMask) >> kPacketMotionKindShift;
   u32 receiver = packet_target::kNone;
   PacketRawWord(s.p, packet_slot::kReceiver, &receiver);

@@ -48,7 +48,8 @@ void ApplyRotationPose(const TrajectoryPose* c, InstanceContext* x) {
     GameNode* node = GetGameNode_(&owner->nodes, kAttachmentNodeClass);
     AttachmentNode* attachments = reinterpret_cast<AttachmentNode*>(node);
     if (attachments != nullptr && attachments->links != nullptr) {
-      if (AttachmentLink* link = FindLinkByObject(attachments->links, x)) Rotate_(&link->relative_matrix, &c->rotation);
+      if (AttachmentLink* link = FindLinkByObject(attachments->links, x))
+        Rotate_(&link->relative_matrix, &c->rotation);
     }
     return;
   }
@@ -58,7 +59,8 @@ void ApplyRotationPose(const TrajectoryPose* c, InstanceContext* x) {
     p->flags &= ~(kPlaceRotationNewer | kPlaceMatrixNewer);
   }
   const Vector4& q = c->rotation;
-  if (q.x == p->rotation.x && q.y == p->rotation.y && q.z == p->rotation.z && q.w == p->rotation.w) return;
+  if (q.x == p->rotation.x && q.y == p->rotation.y && q.z == p->rotation.z && q.w == p->rotation.w)
+    return;
   p->rotation = q;
   p->flags = (p->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
   CreateContextRef(x);
@@ -97,13 +99,15 @@ void CheckPacketWait(BehaviourRunner* r, TimeClock* clock, u32, InstanceContext*
   if (r->wait_state == nullptr) return;
   Agent* agent = RunnerAgent(r);
   InstanceContext* watched = context;
-  if ((agent->prototype.flags & kAgentFocusInstance) != 0 && agent->prototype.focus.instance != nullptr) {
+  if ((agent->prototype.flags & kAgentFocusInstance) != 0 &&
+      agent->prototype.focus.instance != nullptr) {
     watched = AwakeFocus(&agent->prototype);
     if (watched == nullptr) return;  // dropped: nothing is watched this frame
   }
   if (watched == nullptr) return;
   GameNode* node = GetGameNode_(&watched->nodes, kObjectNodeClass);
-  if (node != nullptr && AgentLeftState(reinterpret_cast<Agent*>(node), r->wait_state) == 1) FinishPacket(r);
+  if (node != nullptr && AgentLeftState(reinterpret_cast<Agent*>(node), r->wait_state) == 1)
+    FinishPacket(r);
 }
 QR_RETAIL_PORT(0x0020EAB8, CheckPacketWait);
 
@@ -124,7 +128,8 @@ s32 StopControlPacket(BehaviourRunner* r) {
   const s32 answer = CallClassTableAt(agent, 20, agent_slot::kMayAct);
   if (answer != 0 && p != nullptr && agent->mover != nullptr && HasMotion(p)) {
     const BehaviourRunner* other = agent->runners[RunnerSlot(r) == 0 ? 1 : 0];
-    if (other == nullptr || other->packet == nullptr || !HasMotion(other->packet)) agent->mover->flags |= kMoverDone;
+    if (other == nullptr || other->packet == nullptr || !HasMotion(other->packet))
+      agent->mover->flags |= kMoverDone;
   }
   return answer;
 }

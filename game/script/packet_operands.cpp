@@ -17,7 +17,9 @@ u8 Selector(const ControlPacket* p, u32 i, bool properties) {
   return s < p->values ? s : kMissing;
 }
 
-u32 ValueAt(const ControlPacket* p, u8 selector) { return GuestPointer<const u32>(p->block)[selector]; }
+u32 ValueAt(const ControlPacket* p, u8 selector) {
+  return GuestPointer<const u32>(p->block)[selector];
+}
 
 u32 RawWord(const ControlPacket* p, u32 i, u32* out) {
   const u8 s = Selector(p, i, false);
@@ -37,37 +39,41 @@ u32 AngleOf(const ControlPacket* p, u8 s, const InstancePropsHolderBase* holder,
 
 }  // namespace
 
-u32 PacketHasSlot(const ControlPacket* p, u32 i) { return Selector(p, i, true) != kMissing ? 1 : 0; }
+u32 PacketHasSlot(const ControlPacket* p, u32 i) {
+  return Selector(p, i, true) != kMissing ? 1 : 0;
+}
 
 u32 PacketRawWord(const ControlPacket* p, u32 i, u32* out) { return RawWord(p, i, out); }
 u32 PacketRawWordB(const ControlPacket* p, u32 i, u32* out) { return RawWord(p, i, out); }
 u32 PacketRawWordC(const ControlPacket* p, u32 i, u32* out) { return RawWord(p, i, out); }
 
-u32 GetFloatFromByteIndexInScriptControlPacket(const ControlPacket* p, u32 i, const InstancePropsHolderBase* holder,
-                                               f32* out) {
+u32 GetFloatFromByteIndexInScriptControlPacket(const ControlPacket* p, u32 i,
+                                               const InstancePropsHolderBase* holder, f32* out) {
   const u8 s = Selector(p, i, true);
   if (s == kMissing) return 0;
-  *out = (s & kPropertySelector) != 0 ? GetFloatPropAtIndex(holder, s & 0x7F) : gm::Bits(ValueAt(p, s));
+  *out = (s & kPropertySelector) != 0 ? GetFloatPropAtIndex(holder, s & 0x7F)
+                                      : gm::Bits(ValueAt(p, s));
   return 1;
 }
 
-u32 GetIntFromByteIndexInScriptSupport1(const ControlPacket* p, u32 i, const InstancePropsHolderBase* holder,
-                                        s32* out) {
+u32 GetIntFromByteIndexInScriptSupport1(const ControlPacket* p, u32 i,
+                                        const InstancePropsHolderBase* holder, s32* out) {
   const u8 s = Selector(p, i, true);
   if (s == kMissing) return 0;
-  *out = (s & kPropertySelector) != 0 ? GetInstanceIntProp(holder, s & 0x7F) : static_cast<s32>(ValueAt(p, s));
+  *out = (s & kPropertySelector) != 0 ? GetInstanceIntProp(holder, s & 0x7F)
+                                      : static_cast<s32>(ValueAt(p, s));
   return 1;
 }
 
-u32 GetFlagFromByteIndexInScriptSupport1(const ControlPacket* p, u32 i, const InstancePropsHolderBase* holder,
-                                         s32* out) {
+u32 GetFlagFromByteIndexInScriptSupport1(const ControlPacket* p, u32 i,
+                                         const InstancePropsHolderBase* holder, s32* out) {
   const u8 s = Selector(p, i, true);
   if (s == kMissing) return 0;
   return AngleOf(p, s, holder, out);
 }
 
-u32 GetVector4FromByteIndexInScriptSupport1(const ControlPacket* p, u32 i, const InstancePropsHolderBase* holder,
-                                            Vector4* out) {
+u32 GetVector4FromByteIndexInScriptSupport1(const ControlPacket* p, u32 i,
+                                            const InstancePropsHolderBase* holder, Vector4* out) {
   f32* xyz = &out->x;
   u32 missing = 0;
   for (u32 k = 0; k < 3; ++k) {
@@ -92,7 +98,8 @@ u32 PacketAngleTriple(const ControlPacket* p, u32 i, s32* out) {
   return missing;
 }
 
-u32 PacketAngleTripleWithProperties(const ControlPacket* p, u32 i, const InstancePropsHolderBase* holder, s32* out) {
+u32 PacketAngleTripleWithProperties(const ControlPacket* p, u32 i,
+                                    const InstancePropsHolderBase* holder, s32* out) {
   u32 missing = 0;
   for (u32 k = 0; k < 3; ++k) {
     out[k] = 0;

@@ -28,7 +28,9 @@ constexpr FloatConstant kHeadingEps{0x358637BDu};  // 1e-6: squared horizontal l
 const Vector4 kIdentity = {0.0f, 0.0f, 0.0f, 1.0f};
 
 Agent* AgentOf(const BehaviourRunner* r) { return RunnerAgent(r); }
-const InstancePropsHolderBase* HolderOf(const BehaviourRunner* r) { return GetPropsHolderFromInstanceNode(r->agent); }
+const InstancePropsHolderBase* HolderOf(const BehaviourRunner* r) {
+  return GetPropsHolderFromInstanceNode(r->agent);
+}
 u32 TargetMode(const BehaviourRunner* r) { return r->packet->mode & kPacketTargetModeMask; }
 
 const Matrix4x4* InstanceMatrix(InstanceContext* c) {
@@ -36,7 +38,9 @@ const Matrix4x4* InstanceMatrix(InstanceContext* c) {
   return &c->place->matrix;
 }
 
-const Vector4* Row(const Matrix4x4* m, u32 i) { return reinterpret_cast<const Vector4*>(&m->m[4 * i]); }
+const Vector4* Row(const Matrix4x4* m, u32 i) {
+  return reinterpret_cast<const Vector4*>(&m->m[4 * i]);
+}
 
 // point += x · row 0 + y · row 1 + z · row 2 of the frame.
 void AddTurned(Vector4* point, const Matrix4x4* frame, const Vector4& offset) {
@@ -87,7 +91,8 @@ bool SupportTarget(Agent* agent, const Vector4& offset, Vector4* t) {
   InstanceContext* support = body->carrier;
   const Vector4* box = GuestPointer<const Vector4>(GuestAddress(support) + 96);  // minimum, maximum
   const f32 half_x = (box[1].x - box[0].x) * 0.5f, half_z = (box[1].z - box[0].z) * 0.5f;
-  const Vector4 corner = {(box[0].x + half_x) + offset.x * half_x, 0.0f, (box[0].z + half_z) + offset.z * half_z, 1.0f};
+  const Vector4 corner = {(box[0].x + half_x) + offset.x * half_x, 0.0f,
+                          (box[0].z + half_z) + offset.z * half_z, 1.0f};
   const Vector4 at = InstancePosition(support);
   const Vector4 own = InstancePosition(AgentContext(agent));
   *t = Vector4{at.x, own.y, at.z, t->w};
@@ -99,8 +104,10 @@ bool SupportTarget(Agent* agent, const Vector4& offset, Vector4* t) {
 // key path. False without key path or sub-path.
 bool SubPathTarget(Agent* agent, const Vector4& offset, bool apply, Vector4* t) {
   KeyPath* path = agent->key_path;
-  if (path == nullptr || path->sub_path >= path->sub_path_total || path->sub_paths == 0) return false;
-  LayoutPath* sub_path = GuestPointer<LayoutPath>(GuestPointer<const u32>(path->sub_paths)[path->sub_path]);
+  if (path == nullptr || path->sub_path >= path->sub_path_total || path->sub_paths == 0)
+    return false;
+  LayoutPath* sub_path =
+      GuestPointer<LayoutPath>(GuestPointer<const u32>(path->sub_paths)[path->sub_path]);
   if (sub_path == nullptr) return false;
   const Vector4 own = InstancePosition(AgentContext(agent));
   const f32 parameter = ClampFloat(NearestPointOnPath(sub_path, &own, t), 0.0f, 1.0f);
@@ -124,7 +131,8 @@ Vector4 Combined(const Vector4& base, const Vector4& euler, bool apply) {
 
 // Mode 0's turn target (also mode 3's without key and mode 7's without place).
 Vector4 WorldTurn(Agent* agent, const PacketAim& aim, const Vector4& euler, bool apply) {
-  if (aim.key != nullptr || aim.route_point != nullptr) return Combined(agent->wanted_facing, euler, apply);
+  if (aim.key != nullptr || aim.route_point != nullptr)
+    return Combined(agent->wanted_facing, euler, apply);
   if (aim.instance != nullptr) return Combined(InstanceRotation(aim.instance), euler, apply);
   return apply ? euler : kIdentity;
 }
@@ -146,7 +154,8 @@ void ResolveMotionTarget(PacketMoveRecord* move, BehaviourRunner* r, const Packe
   Agent* agent = AgentOf(r);
   InstanceContext* own = AgentContext(agent);
   Vector4 offset;
-  const bool apply = GetVector4FromByteIndexInScriptSupport1(r->packet, packet_slot::kOffsetX, HolderOf(r), &offset) != 0;
+  const bool apply = GetVector4FromByteIndexInScriptSupport1(r->packet, packet_slot::kOffsetX,
+                                                             HolderOf(r), &offset) != 0;
   Vector4& t = move->target;
   switch (TargetMode(r)) {
     case 0:
@@ -198,7 +207,8 @@ QR_RETAIL_PORT(0x0020A728, ResolveMotionTarget);
 void ResolveTurnTarget(PacketTurnRecord* turn, BehaviourRunner* r, const PacketAim& aim) {
   Agent* agent = AgentOf(r);
   s32 angles[3];
-  const bool apply = PacketAngleTripleWithProperties(r->packet, packet_slot::kEulerX, HolderOf(r), angles) != 0;
+  const bool apply =
+      PacketAngleTripleWithProperties(r->packet, packet_slot::kEulerX, HolderOf(r), angles) != 0;
   Vector4 euler;
   GetRotationXYZ(&euler, &angles[0], &angles[1], &angles[2]);
   Vector4& t = turn->target;
@@ -207,14 +217,16 @@ void ResolveTurnTarget(PacketTurnRecord* turn, BehaviourRunner* r, const PacketA
       t = WorldTurn(agent, aim, euler, apply);
       break;
     case 1:
-      if (const CharacterPlacement* spawn = agent->prototype.current_placement) t = Combined(spawn->rotation, euler, apply);
+      if (const CharacterPlacement* spawn = agent->prototype.current_placement)
+        t = Combined(spawn->rotation, euler, apply);
       break;
     case 2:
       t = Combined(InstanceRotation(AgentContext(agent)), euler, apply);
       break;
     case 3:
-      t = aim.key != nullptr ? Combined(agent->wanted_facing, euler, apply)
-                             : WorldTurn(agent, PacketAim{nullptr, nullptr, aim.instance, nullptr}, euler, apply);
+      t = aim.key != nullptr
+              ? Combined(agent->wanted_facing, euler, apply)
+              : WorldTurn(agent, PacketAim{nullptr, nullptr, aim.instance, nullptr}, euler, apply);
       break;
     case 5: {
       const ObjectRigidBody* body = agent->rigid_body;
@@ -233,11 +245,12 @@ void ResolveTurnTarget(PacketTurnRecord* turn, BehaviourRunner* r, const PacketA
       break;
   }
   u32 step = 0;
-  if (PacketRawWord(r->packet, packet_slot::kSecondWord, &step) != 0) FUN_00187c48_n32(&t, Bits(step));
+  if (PacketRawWord(r->packet, packet_slot::kSecondWord, &step) != 0)
+    FUN_00187c48_n32(&t, Bits(step));
 }
 
-void SetUpLaunch(PacketFlightRecord* flight, const ControlPacket* packet, const InstancePropsHolderBase* holder,
-                 const Vector4* delta, f32 g) {
+void SetUpLaunch(PacketFlightRecord* flight, const ControlPacket* packet,
+                 const InstancePropsHolderBase* holder, const Vector4* delta, f32 g) {
   Mover* mover = flight->mover;
   if (mover == nullptr) return;
   flight->flags = (flight->flags & ~kFlightModeMask) | (1u << kFlightModeShift);
@@ -296,7 +309,8 @@ void StepPacketWander(PacketMoveRecord* move, BehaviourRunner* r, Agent* agent) 
   ResolveMotionTarget(move, r, PacketAim{nullptr, nullptr, tracked, nullptr});
   u32 chance = 0, amplitude = 0;
   if (PacketRawWord(r->packet, packet_slot::kWander, &chance) == 0) return;
-  if (GetRandFloat() < Bits(chance) && PacketRawWord(r->packet, packet_slot::kSecondRamp, &amplitude) != 0) {
+  if (GetRandFloat() < Bits(chance) &&
+      PacketRawWord(r->packet, packet_slot::kSecondRamp, &amplitude) != 0) {
     const Vector4 to = {reference.x - own.x, reference.y - own.y, reference.z - own.z, 1.0f};
     const f32 k = RSQRT_n32(&to, kNormaliseEps);
     const f32 a = GetRandFloat_(Bits(amplitude));

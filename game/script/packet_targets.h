@@ -35,8 +35,8 @@ void ResolveTurnTarget(PacketTurnRecord* turn, BehaviourRunner* runner, const Pa
 // The launch kind's arc from the move's delta under `gravity`: the Mover's duration, inverse and
 // velocity, the flight record's speeds and gravity, flight mode 1. A duration of 0 (no flight time
 // and gravity 0, or a computed one within 5e-5) stores duration 0, inverse 1e30 and no speeds.
-void SetUpLaunch(PacketFlightRecord* flight, const ControlPacket* packet, const InstancePropsHolderBase* holder,
-                 const Vector4* delta, f32 gravity);
+void SetUpLaunch(PacketFlightRecord* flight, const ControlPacket* packet,
+                 const InstancePropsHolderBase* holder, const Vector4* delta, f32 gravity);
 // Once a frame for tracked packets and target modes 5 and 6: the target re-resolved toward the
 // tracked instance (or the key path's direction in mode 6), a new sideways wander drawn by chance,
 // and the wander offset added to the target.

@@ -22,7 +22,9 @@ QR_RETAIL_PORT(0x00223A28, GetJointWorldMatrix);
 
 namespace {
 
-Vector4 Row(const Matrix4x4* m, u32 i) { return Vector4{m->m[4 * i], m->m[4 * i + 1], m->m[4 * i + 2], m->m[4 * i + 3]}; }
+Vector4 Row(const Matrix4x4* m, u32 i) {
+  return Vector4{m->m[4 * i], m->m[4 * i + 1], m->m[4 * i + 2], m->m[4 * i + 3]};
+}
 Vector4 Negated(const Vector4& v) { return Vector4{-v.x, -v.y, -v.z, -v.w}; }
 
 }  // namespace
@@ -60,7 +62,8 @@ void OrientEmissionMatrix(u32 use_rotation, u32 axis_mode, const Vector4* offset
 }
 QR_RETAIL_PORT(0x0021B140, OrientEmissionMatrix);
 
-s32 CreateInstanceParticleEmitter(InstanceContext* instance, u32 kind, u32 option, const Vector4* offset) {
+s32 CreateInstanceParticleEmitter(InstanceContext* instance, u32 kind, u32 option,
+                                  const Vector4* offset) {
   s32 handle = -1;
   Vector4 position = {0.0f, 0.0f, 0.0f, 0.0f};
   if (offset != nullptr) position = Vector4{offset->x, offset->y, offset->z, 0.0f};

@@ -18,10 +18,12 @@ Matrix4x4* GetJointWorldMatrix(InstanceContext* instance, u32 joint);
 // The matrix's rows turned for the axis mode (1 to 5; others keep them), from its own rotation or
 // the identity, with row 3 its translation moved by the offset along its own rows.
 // Also known as `OrientEffectFrame`.
-void OrientEmissionMatrix(u32 use_rotation, u32 axis_mode, const Vector4* offset, Matrix4x4* matrix);
+void OrientEmissionMatrix(u32 use_rotation, u32 axis_mode, const Vector4* offset,
+                          Matrix4x4* matrix);
 // An emitter of particle kind `kind` (system kind + 1) at the offset (or the origin) of the
 // instance's chunk, placed with `option` when it is not 0; -1 when none was made.
-s32 CreateInstanceParticleEmitter(InstanceContext* instance, u32 kind, u32 option, const Vector4* offset);
+s32 CreateInstanceParticleEmitter(InstanceContext* instance, u32 kind, u32 option,
+                                  const Vector4* offset);
 // The same, frozen in place. Also known as `StartScriptParticleEmitter`.
 s32 SpawnInstanceParticles(InstanceContext* instance, u32 kind, u32 option, const Vector4* offset);
 s32 FreeInstanceParticleEmitter(s32 handle);

@@ -21,9 +21,13 @@ u32 ScannedSlots(const RouteGraph* g) {
   return g->network_count < kRouteGraphSlots ? g->network_count : kRouteGraphSlots;
 }
 
-u32 LinkCount(const RoutePoint* p) { return (p->flags >> kRouteLinkCountShift) & kRouteLinkCountMask; }
+u32 LinkCount(const RoutePoint* p) {
+  return (p->flags >> kRouteLinkCountShift) & kRouteLinkCountMask;
+}
 u32 Mark(const RoutePoint* p) { return p->flags & kRouteMarkMask; }
-void SetMark(RoutePoint* p, u32 mark) { p->flags = (p->flags & ~kRouteMarkMask) | (mark & kRouteMarkMask); }
+void SetMark(RoutePoint* p, u32 mark) {
+  p->flags = (p->flags & ~kRouteMarkMask) | (mark & kRouteMarkMask);
+}
 
 const RouteNetwork* NetworkIn(const RouteGraph* g, u32 slot) {
   if (slot >= kRouteGraphSlots) return nullptr;
@@ -36,10 +40,12 @@ RoutePoint* PointOf(const RouteNetwork* n, u32 index) {
 }
 
 f32 CallEdgeCost(RouteGraph* g, RouteLink* link, RoutePoint* from, RoutePoint* to) {
-  return CallClassTableAt(g, offsetof(RouteGraph, table), route_graph_slot::kEdgeCost, link, from, to);
+  return CallClassTableAt(g, offsetof(RouteGraph, table), route_graph_slot::kEdgeCost, link, from,
+                          to);
 }
 f32 CallEstimateCost(RouteGraph* g, RoutePoint* from, RoutePoint* to) {
-  return CallClassTableAt(g, offsetof(RouteGraph, table), route_graph_slot::kEstimateCost, from, to);
+  return CallClassTableAt(g, offsetof(RouteGraph, table), route_graph_slot::kEstimateCost, from,
+                          to);
 }
 
 // Puts the link last in the point's adjacency list.
@@ -58,7 +64,8 @@ void Attach(RoutePoint* p, const RouteLink* link) {
   links[n] = GuestAddress(link);
   if (old != nullptr) MemoryDeallocate_(GuestPointer<void>(p->links));
   p->links = GuestAddress(links);
-  p->flags = (p->flags & ~(kRouteLinkCountMask << kRouteLinkCountShift)) | ((n + 1) << kRouteLinkCountShift);
+  p->flags = (p->flags & ~(kRouteLinkCountMask << kRouteLinkCountShift)) |
+             ((n + 1) << kRouteLinkCountShift);
 }
 
 // The far end of a link seen from p: its slot, index and walking direction, false when the link
@@ -210,14 +217,16 @@ RoutePath* PathFinder_Search(RouteGraph* g, RouteRequest* request) {
   RoutePoint* goal = RouteGraphPoint(g, request->goal_slot, request->goal_index);
   RoutePoint* start = RouteGraphPoint(g, request->start_slot, request->start_index);
   if (goal == nullptr || start == nullptr) return nullptr;
-  g->open[kQueueMiddle] = RouteOpenEntry{GuestAddress(start), request->start_slot,
-                                         request->start_index, 0.0f, CallEstimateCost(g, start, goal)};
+  g->open[kQueueMiddle] =
+      RouteOpenEntry{GuestAddress(start), request->start_slot, request->start_index, 0.0f,
+                     CallEstimateCost(g, start, goal)};
   u32 front = kQueueMiddle, back = kQueueMiddle;
   start->back_index = kNoBackLink;
   for (;;) {
     // A copy: an entry queued at the front may take this entry's place.
     const RouteOpenEntry e = g->open[front];
-    if (GuestPointer<RoutePoint>(e.point) == goal) return BuildRouteFromBackLinks(g, start, e.slot, e.index);
+    if (GuestPointer<RoutePoint>(e.point) == goal)
+      return BuildRouteFromBackLinks(g, start, e.slot, e.index);
     front += 1;
     u16 goal_slot = 0, goal_index = 0;
     switch (ExpandEntry(g, e, goal, &front, &back, &goal_slot, &goal_index)) {
@@ -242,7 +251,8 @@ u32 CollectRoutePointsInBox(RouteGraph* g, const Vector4* box, RoutePath* path) 
       const RoutePoint* p = PointOf(n, i);
       if (p == nullptr) continue;
       const Vector4& v = p->position;
-      if (!(lo.x <= v.x && v.x <= hi.x && lo.y <= v.y && v.y <= hi.y && lo.z <= v.z && v.z <= hi.z)) continue;
+      if (!(lo.x <= v.x && v.x <= hi.x && lo.y <= v.y && v.y <= hi.y && lo.z <= v.z && v.z <= hi.z))
+        continue;
       if (path->count >= kMostPathEntries) return path->count;
       path->slots[path->count] = static_cast<u16>(s);
       path->indices[path->count] = static_cast<u16>(i);
@@ -273,7 +283,9 @@ f32 EdgeCost(RouteGraph*, RouteLink*, RoutePoint* from, RoutePoint* to) {
   return dx * dx + dy * dy + dz * dz;
 }
 
-f32 EstimateCost(RouteGraph* g, RoutePoint* from, RoutePoint* to) { return EdgeCost(g, nullptr, from, to); }
+f32 EstimateCost(RouteGraph* g, RoutePoint* from, RoutePoint* to) {
+  return EdgeCost(g, nullptr, from, to);
+}
 
 void SetNearFocusWeight(RouteGraph* g, f32 factor) {
   Vector4 d{g->goal.x - g->start.x, g->goal.y - g->start.y, g->goal.z - g->start.z, 0.0f};

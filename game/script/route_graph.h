@@ -1,8 +1,8 @@
-// The route graph: the route networks of the loaded chunks side by side in 128 numbered slots, their
-// points joined through their links into adjacency lists, and a best-first search from a start
-// point to a goal point that yields a RoutePath (the (slot, point) entries from the goal back to
-// the start). Cost and estimate are class-table operations, so a derived graph (the chunk manager's
-// MiniBigBoi) may reweigh the search.
+// The route graph: the route networks of the loaded chunks side by side in 128 numbered slots,
+// their points joined through their links into adjacency lists, and a best-first search from a
+// start point to a goal point that yields a RoutePath (the (slot, point) entries from the goal back
+// to the start). Cost and estimate are class-table operations, so a derived graph (the chunk
+// manager's MiniBigBoi) may reweigh the search.
 //
 // Networks come from instance sections on the disc and in mods: slots at or above 128, point and
 // link indices outside their network, adjacency lists past 31 links and a heap answering 0 give
@@ -137,7 +137,8 @@ void RouteGraphDestroy(RouteGraph* graph, u32 flags);
 // end outside the network, an end that already has 31 links (one line) or an adjacency array the
 // heap refuses leaves that end without the link.
 void AddRouteNetwork(RouteNetwork* network, RouteGraph* graph, u32 slot);
-// Advances the search mark (also known as `PathFinder::NewSearch`); after 0x7FFF every point's mark is cleared and the mark restarts at 1.
+// Advances the search mark (also known as `PathFinder::NewSearch`); after 0x7FFF every point's mark
+// is cleared and the mark restarts at 1.
 void NextRouteSearchMark(RouteGraph* graph);
 
 // The point of a slot's network, 0 when the slot, the network or the index is not there.
@@ -147,7 +148,8 @@ RoutePoint* RouteGraphPoint(const RouteGraph* graph, u32 slot, u32 index);
 // kRouteRequestExhausted), the queue is full at either end (request untouched), a request point is
 // not there or the heap refuses the path. Allocates nothing but the path.
 RoutePath* PathFinder_Search(RouteGraph* graph, RouteRequest* request);
-// Also known as `PathFinder::MakeRoute`: a new path from (slot, index) following back-links (clearing them) until `stop` or 255 entries.
+// Also known as `PathFinder::MakeRoute`: a new path from (slot, index) following back-links
+// (clearing them) until `stop` or 255 entries.
 RoutePath* BuildRouteFromBackLinks(RouteGraph* graph, RoutePoint* stop, u32 slot, u32 index);
 // Appends (slot, index) of every point inside the box (min at +0, max at +16, inclusive) at the
 // path's count, up to 255 entries; returns the count.

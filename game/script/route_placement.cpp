@@ -17,7 +17,9 @@ Vector4 Unit(f32 x, f32 y, f32 z) {
   return Vector4{x * k, y * k, z * k, 0.0f};
 }
 
-Vector4 Towards(const Vector4& to, const Vector4& from) { return Unit(to.x - from.x, to.y - from.y, to.z - from.z); }
+Vector4 Towards(const Vector4& to, const Vector4& from) {
+  return Unit(to.x - from.x, to.y - from.y, to.z - from.z);
+}
 
 // The agent's position (brought up from its matrix when stale) and its radius.
 Vector4 AgentPosition(const Agent* agent) {

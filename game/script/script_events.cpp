@@ -17,10 +17,11 @@
 
 struct GameResourcesPrototype;
 
-ScriptEventCaller* InitScriptEventCaller(ScriptEventCaller* caller, const u16* starter, u8 slot, u32 flag,
-                                         ReferenceRecord** sender, InstanceContext* other, u32 node_classes) {
-  InitEventCaller(&caller->head, kScriptEventCode, sender, node_classes, qr::guest::kSenderEventCallerMethods,
-                  qr::guest::kScriptEventCallerMethods);
+ScriptEventCaller* InitScriptEventCaller(ScriptEventCaller* caller, const u16* starter, u8 slot,
+                                         u32 flag, ReferenceRecord** sender, InstanceContext* other,
+                                         u32 node_classes) {
+  InitEventCaller(&caller->head, kScriptEventCode, sender, node_classes,
+                  qr::guest::kSenderEventCallerMethods, qr::guest::kScriptEventCallerMethods);
   caller->starter = *starter;
   caller->slot = slot;
   caller->flag = static_cast<u8>((caller->flag & ~1u) | (flag & 1u));
@@ -28,9 +29,10 @@ ScriptEventCaller* InitScriptEventCaller(ScriptEventCaller* caller, const u16* s
   return caller;
 }
 
-NoiseEvent* InitNoiseEvent(NoiseEvent* event, ReferenceRecord** sender, u32 node_classes, f32 loudness) {
-  InitEventCaller(&event->head, kNoiseEventCode, sender, node_classes, qr::guest::kSenderEventCallerMethods,
-                  qr::guest::kNoiseEventMethods);
+NoiseEvent* InitNoiseEvent(NoiseEvent* event, ReferenceRecord** sender, u32 node_classes,
+                           f32 loudness) {
+  InitEventCaller(&event->head, kNoiseEventCode, sender, node_classes,
+                  qr::guest::kSenderEventCallerMethods, qr::guest::kNoiseEventMethods);
   event->loudness = loudness;
   return event;
 }
@@ -76,7 +78,8 @@ void MakeNoise(InstanceContext* source, const Vector4* position, f32 radius, f32
 }
 
 void HearNoise(HeadTrackingController* hearing, NoiseEvent* noise, InstanceNodeType0* agent) {
-  const u8 settings = hearing->settings != nullptr ? reinterpret_cast<const u8*>(hearing->settings)[63] : 0;
+  const u8 settings =
+      hearing->settings != nullptr ? reinterpret_cast<const u8*>(hearing->settings)[63] : 0;
   if ((settings & kHeadSettingsDeaf) != 0 || (hearing->state & kHeadStopRequested) != 0) return;
   if (!(noise->loudness >= hearing->interest)) return;
   ReferenceRecord* source = noise->head.sender;
@@ -85,7 +88,8 @@ void HearNoise(HeadTrackingController* hearing, NoiseEvent* noise, InstanceNodeT
   hearing->interest = noise->loudness;
   auto* context = static_cast<InstanceContext*>(HolderTarget(&source));
   // A noise without a source has no clock to take the time from: it is heard at time 0.
-  hearing->target_time = context != nullptr ? static_cast<f32>(GetContextClock(context)->time) : 0.0f;
+  hearing->target_time =
+      context != nullptr ? static_cast<f32>(GetContextClock(context)->time) : 0.0f;
   if ((settings & 3u) == 0) hearing->joints &= ~(1u << 29);
   const bool was_active = (hearing->state & kHeadActive) != 0;
   hearing->state = (hearing->state & ~kHeadLookingMask) | kHeadHeard;
@@ -95,7 +99,8 @@ void HearNoise(HeadTrackingController* hearing, NoiseEvent* noise, InstanceNodeT
 void DeliverNoise(NoiseEvent* noise, InstanceNodeType0* agent) {
   if (CallClassTableAt(agent, 20, agent_slot::kMayAct) == 0) return;
   HeadTrackingController* hearing = agent->hearing;
-  if (hearing != nullptr && (hearing->state & kHeadActive) != 0 && (hearing->state & kHeadStartCleared) == 0) {
+  if (hearing != nullptr && (hearing->state & kHeadActive) != 0 &&
+      (hearing->state & kHeadStartCleared) == 0) {
     HearNoise(hearing, noise, agent);
   }
   if ((agent->sense_word & kAgentNoiseTrigger) == 0) return;
@@ -119,8 +124,9 @@ s32 HearNoiseEvent(NoiseEvent* noise, InstanceNodeType0* agent, GameResourcesPro
   return 0;
 }
 const ClassTableSlot kScriptEventSlots[] = {{8, 0, ClassMethod(&DestroyEventCaller)}};
-const ClassTableSlot kNoiseEventSlots[] = {{8, 0, ClassMethod(&DestroyEventCaller)},
-                                           QR_SLOT_METHOD(script_event_slot::kDelivered, 0, &HearNoiseEvent)};
+const ClassTableSlot kNoiseEventSlots[] = {
+    {8, 0, ClassMethod(&DestroyEventCaller)},
+    QR_SLOT_METHOD(script_event_slot::kDelivered, 0, &HearNoiseEvent)};
 }  // namespace
 QR_CLASS_TABLE(ScriptEventCaller, qr::guest::kScriptEventCallerMethods, kScriptEventSlots);
 QR_CLASS_TABLE(NoiseEvent, qr::guest::kNoiseEventMethods, kNoiseEventSlots);

@@ -30,9 +30,11 @@ struct NoiseEvent {
 static_assert(sizeof(NoiseEvent) == 24);
 
 // The constructors: the sender moved in from `sender` (which ends null).
-ScriptEventCaller* InitScriptEventCaller(ScriptEventCaller* caller, const u16* starter, u8 slot, u32 flag,
-                                         ReferenceRecord** sender, InstanceContext* other, u32 node_classes);
-NoiseEvent* InitNoiseEvent(NoiseEvent* event, ReferenceRecord** sender, u32 node_classes, f32 loudness);
+ScriptEventCaller* InitScriptEventCaller(ScriptEventCaller* caller, const u16* starter, u8 slot,
+                                         u32 flag, ReferenceRecord** sender, InstanceContext* other,
+                                         u32 node_classes);
+NoiseEvent* InitNoiseEvent(NoiseEvent* event, ReferenceRecord** sender, u32 node_classes,
+                           f32 loudness);
 
 // One noise event, shared, to every instance of the source's chunk within `radius` of `position`
 // (not the source, nor what holds it); none is made when nobody is there.

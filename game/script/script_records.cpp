@@ -377,12 +377,16 @@ u32 ScriptTableRecord(u32 table, u32 id) {
 
 u32 MainScriptData(u32 record) {
   // Only a main script has a ScriptData; a header script's +28 is its count.
-  if (record == 0 || GuestPointer<GenericScriptInfo>(record)->table != qr::guest::kMajorScriptMethods) return 0;
+  if (record == 0 ||
+      GuestPointer<GenericScriptInfo>(record)->table != qr::guest::kMajorScriptMethods)
+    return 0;
   return GuestPointer<MajorScript>(record)->data;
 }
 
 u32 StarterScriptData(u32 record, u32 entry) {
-  if (record == 0 || GuestPointer<GenericScriptInfo>(record)->table != qr::guest::kHeaderScriptMethods) return 0;
+  if (record == 0 ||
+      GuestPointer<GenericScriptInfo>(record)->table != qr::guest::kHeaderScriptMethods)
+    return 0;
   const auto* header = GuestPointer<HeaderScript>(record);
   // Entries hold their ScriptData only once the link step ran.
   if ((header->base.info & kScriptResolved) == 0 || entry >= (header->count & 0xFFu) ||
@@ -400,7 +404,8 @@ void LoadMajorScriptData(HeaderScript* script, u32 table) {
     auto* entry = GuestPointer<StarterAssigner>(script->entries[i]);
     const s32 r = entry->reference;
     u32 target = 0;
-    if (r > 0 && (r & 0xFFFF) != 0) target = MainScriptData(ScriptTableRecord(table, static_cast<u32>(r - 1)));
+    if (r > 0 && (r & 0xFFFF) != 0)
+      target = MainScriptData(ScriptTableRecord(table, static_cast<u32>(r - 1)));
     entry->reference = static_cast<s32>(target);
   }
   script->base.info |= kScriptResolved;
@@ -444,7 +449,8 @@ void DestroyStarterAssigner(StarterAssigner* entry, u32 flags) {
 void DestroyHeaderScript(HeaderScript* script, u32 flags) {
   const u32 count = script->count & 0xFFu;
   for (u32 i = 0; i < count && i < kMostStarterEntries; ++i) {
-    if (script->entries[i] != 0) DestroyStarterAssigner(GuestPointer<StarterAssigner>(script->entries[i]), 1);
+    if (script->entries[i] != 0)
+      DestroyStarterAssigner(GuestPointer<StarterAssigner>(script->entries[i]), 1);
     script->entries[i] = 0;
   }
   DestroyGenericScriptInfo(&script->base, flags);

@@ -8,16 +8,19 @@
 #include "game/objects/object_instance_context.h"
 #include "game/script/script_events.h"
 
-s32 ExecuteEvent(ObjectInstanceContextBase* x, u32 slot, InstanceContext* other, u32 flag, u8 byte) {
+s32 ExecuteEvent(ObjectInstanceContextBase* x, u32 slot, InstanceContext* other, u32 flag,
+                 u8 byte) {
   const GameObject* o = x->object;
-  if (o == nullptr || (x->flags & kStartersSuppressed) != 0 || slot >= (o->scripts.count & 0xFFu)) return 0;
+  if (o == nullptr || (x->flags & kStartersSuppressed) != 0 || slot >= (o->scripts.count & 0xFFu))
+    return 0;
   if (o->scripts.items == 0) return 1;
   const u16 id = GuestPointer<const u16>(o->scripts.items)[slot];
   if (id != 0xFFFF) QueueStarter(x, &id, other, flag, byte);
   return 1;
 }
 
-void QueueStarter(ObjectInstanceContextBase* x, const u16* starter, InstanceContext* other, u32 flag, u8 byte) {
+void QueueStarter(ObjectInstanceContextBase* x, const u16* starter, InstanceContext* other,
+                  u32 flag, u8 byte) {
   InstanceContext* owner = x->owner;
   ReferenceRecord* holder = owner != nullptr ? AddReference(owner) : nullptr;
   auto* caller = QR_NEW(ScriptEventCaller, "QueueStarter");

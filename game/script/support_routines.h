@@ -18,14 +18,22 @@ ScriptCommand* Cmd44_SetCollisions_Construct(ScriptCommand* command);
 ScriptCommand* Cmd56_ClearAnimation_Construct(ScriptCommand* command);
 ScriptCommand* Cmd72_ColliderLaunchNow_Construct(ScriptCommand* command);
 // The title classes' constructors, in the same form.
-ScriptCommand* Cmd524_SetKeyNearestPlayer_Construct(ScriptCommand* command);  // FUN_001216d8 (SetKeyNearestPlayerCommand)
-ScriptCommand* Cmd525_RaycastFocusPosition_Construct(ScriptCommand* command);  // FUN_00121130 (RaycastFocusPositionCommand)
-ScriptCommand* Cmd528_ReduceHitPoints_Construct(ScriptCommand* command);  // FUN_0011f658 (ReduceHitPointsCommand)
-ScriptCommand* Cmd529_SetHitPoints_Construct(ScriptCommand* command);  // FUN_0011f780 (SetHitPointsCommand)
-ScriptCommand* Cmd530_DUMMY_SetRayTests_Construct(ScriptCommand* command);  // FUN_0011f370 (NoOpSetRayTestsCommand)
-ScriptCommand* Cmd539_HX_SetPickup_Construct(ScriptCommand* command);  // FUN_001292c0 (SetCustomPickupCommand)
-ScriptCommand* Cmd549_GetShortRoute_Construct(ScriptCommand* command);  // FUN_0011ccd0 (GetShortRouteCommand)
-ScriptCommand* Cmd557_RequestFocus_Construct(ScriptCommand* command);  // FUN_0011d4a0 (RequestFocusCommand, ids 557, 564 and 565)
+ScriptCommand* Cmd524_SetKeyNearestPlayer_Construct(
+    ScriptCommand* command);  // FUN_001216d8 (SetKeyNearestPlayerCommand)
+ScriptCommand* Cmd525_RaycastFocusPosition_Construct(
+    ScriptCommand* command);  // FUN_00121130 (RaycastFocusPositionCommand)
+ScriptCommand* Cmd528_ReduceHitPoints_Construct(
+    ScriptCommand* command);  // FUN_0011f658 (ReduceHitPointsCommand)
+ScriptCommand* Cmd529_SetHitPoints_Construct(
+    ScriptCommand* command);  // FUN_0011f780 (SetHitPointsCommand)
+ScriptCommand* Cmd530_DUMMY_SetRayTests_Construct(
+    ScriptCommand* command);  // FUN_0011f370 (NoOpSetRayTestsCommand)
+ScriptCommand* Cmd539_HX_SetPickup_Construct(
+    ScriptCommand* command);  // FUN_001292c0 (SetCustomPickupCommand)
+ScriptCommand* Cmd549_GetShortRoute_Construct(
+    ScriptCommand* command);  // FUN_0011ccd0 (GetShortRouteCommand)
+ScriptCommand* Cmd557_RequestFocus_Construct(
+    ScriptCommand* command);  // FUN_0011d4a0 (RequestFocusCommand, ids 557, 564 and 565)
 
 // Whether the agent's last user message arrived at most `seconds` before the tick at `clock`
 // (false for NaN); the second form first wants that message to be `message`.

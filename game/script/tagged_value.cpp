@@ -9,7 +9,9 @@ namespace {
 constexpr u32 kPayload = ~7u;
 
 // An f32 as a tagged word's payload with the word's kind kept (bit 0 cleared).
-u32 FloatWord(f32 value, TaggedValue old) { return (gm::BitsOf(value) & kPayload) | (old & kTaggedKindMask); }
+u32 FloatWord(f32 value, TaggedValue old) {
+  return (gm::BitsOf(value) & kPayload) | (old & kTaggedKindMask);
+}
 
 u32 PropertyIndex(TaggedValue t) { return t >> 3; }
 bool IsProperty(TaggedValue t) { return (t & kTaggedProperty) != 0; }
@@ -26,9 +28,13 @@ TaggedValue* InitTaggedInt(TaggedValue* t, s32 value) {
   return t;
 }
 
-void SetTaggedInt(TaggedValue* t, s32 value) { *t = (static_cast<u32>(value) << 3) | (*t & kTaggedKindMask); }
+void SetTaggedInt(TaggedValue* t, s32 value) {
+  *t = (static_cast<u32>(value) << 3) | (*t & kTaggedKindMask);
+}
 
-void SetTaggedProperty(TaggedValue* t, u32 index) { *t = (index << 3) | (*t & kTaggedKindMask) | kTaggedProperty; }
+void SetTaggedProperty(TaggedValue* t, u32 index) {
+  *t = (index << 3) | (*t & kTaggedKindMask) | kTaggedProperty;
+}
 
 void SetTaggedFloatBits(TaggedValue* t, f32 value) { *t = FloatWord(value, *t); }
 

@@ -2,7 +2,8 @@
 // immediate value or the index of a property of the instance the script runs on.
 //   bit 0     1 = property reference
 //   bits 1-2  kind: 0 int, 1 angle, 2 float, 3 no value
-//   bits 3-31 the signed int, the property index, or the upper 29 bits of an f32 (angles in radians)
+//   bits 3-31 the signed int, the property index, or the upper 29 bits of an f32 (angles in
+//   radians)
 // Every setter keeps the kind bits. Game fiber only.
 #pragma once
 

@@ -29,16 +29,19 @@ struct DesignatorCode {
   u8 result;
 };
 constexpr DesignatorCode kDesignatorCodes[] = {
-    {28, 251},  {29, 252},  {32, 240},  {36, 254},  {37, 253},  {44, 250},  {45, 249},  {116, 248}, {117, 247},
-    {122, 246}, {136, 242}, {137, 244}, {143, 245}, {144, 241}, {145, 243}, {177, 239}, {206, 223},
+    {28, 251},  {29, 252},  {32, 240},  {36, 254},  {37, 253},  {44, 250},
+    {45, 249},  {116, 248}, {117, 247}, {122, 246}, {136, 242}, {137, 244},
+    {143, 245}, {144, 241}, {145, 243}, {177, 239}, {206, 223},
 };
-constexpr u16 kDesignatorKeys[] = {199, 200, 236, 260, 261, 263, 264, 272, 273, 279, kTokenDesignatorKey};
+constexpr u16 kDesignatorKeys[] = {
+    199, 200, 236, 260, 261, 263, 264, 272, 273, 279, kTokenDesignatorKey};
 
 struct SpaceKeyword {
   u16 keyword;
   u8 space;
 };
-constexpr SpaceKeyword kSpaceKeywords[] = {{2, 0}, {3, 1}, {4, 2}, {5, 3}, {33, 7}, {124, 4}, {161, 5}};
+constexpr SpaceKeyword kSpaceKeywords[] = {{2, 0},  {3, 1},   {4, 2},  {5, 3},
+                                           {33, 7}, {124, 4}, {161, 5}};
 
 // The target kind a token names, or -1.
 s32 SpaceOf(const ScriptToken* token) {
@@ -62,7 +65,9 @@ DiskDataReader* DiskDataReader_Init(DiskDataReader* reader, TokenListRef* ref) {
 
 void RewindTokens(DiskDataReader* reader) { reader->index = 0; }
 
-u32 DiskDataReader_AtEnd(const DiskDataReader* reader) { return reader->index >= TokenLimit(reader) ? 1 : 0; }
+u32 DiskDataReader_AtEnd(const DiskDataReader* reader) {
+  return reader->index >= TokenLimit(reader) ? 1 : 0;
+}
 
 ScriptToken* GetCurrentPosition(const DiskDataReader* reader) {
   return GuestPointer<ScriptToken>(reader->base + sizeof(ScriptToken) * reader->index);

@@ -20,7 +20,8 @@ BaseTriggerNode* TriggerNode_Construct(BaseTriggerNode* node, ChunkData* chunk,
   node->base.table = qr::guest::kBaseTriggerNodeMethods;
   CharacterPlacement::Construct(&node->placement, chunk);
   InitReferenceSet(&node->references);
-  node->word = (layout->word & 0xFFu) | ((layout->word & kTriggerAlwaysFlag) != 0 ? kTriggerAlways : 0u);
+  node->word =
+      (layout->word & 0xFFu) | ((layout->word & kTriggerAlwaysFlag) != 0 ? kTriggerAlways : 0u);
   return node;
 }
 QR_RETAIL_PORT(0x001F6028, TriggerNode_Construct);
@@ -110,11 +111,14 @@ struct MessageBit {
   u32 layout_bit;
   u32 index;
 };
-constexpr MessageBit kMessageBits[] = {
-    {kTriggerHasMessage1, 0}, {kTriggerHasMessage2, 1}, {kTriggerHasMessage3, 2}, {kTriggerHasMessage4, 3}};
+constexpr MessageBit kMessageBits[] = {{kTriggerHasMessage1, 0},
+                                       {kTriggerHasMessage2, 1},
+                                       {kTriggerHasMessage3, 2},
+                                       {kTriggerHasMessage4, 3}};
 
 ChunkData* EntryChunk(const ChunkEntry* entry) {
-  return entry != nullptr && entry->data != nullptr ? static_cast<ChunkData*>(entry->data->target) : nullptr;
+  return entry != nullptr && entry->data != nullptr ? static_cast<ChunkData*>(entry->data->target)
+                                                    : nullptr;
 }
 
 }  // namespace
@@ -149,7 +153,8 @@ u32 TriggerValueClasses(u32 value) {
   return classes;
 }
 
-TriggerNode* MakeBaseTriggerNode(void*, ChunkEntry* entry, const LayoutTrigger* layout, InstanceContext*) {
+TriggerNode* MakeBaseTriggerNode(void*, ChunkEntry* entry, const LayoutTrigger* layout,
+                                 InstanceContext*) {
   auto* node = QR_NEW(TriggerNode, "MakeBaseTriggerNode");
   if (node == nullptr) return nullptr;
   InitTriggerNode(node, EntryChunk(entry), layout);
@@ -157,7 +162,8 @@ TriggerNode* MakeBaseTriggerNode(void*, ChunkEntry* entry, const LayoutTrigger* 
   return node;
 }
 
-TriggerNode* GetTriggerNode(void* factory, ChunkEntry* entry, const LayoutTrigger* layout, InstanceContext* context) {
+TriggerNode* GetTriggerNode(void* factory, ChunkEntry* entry, const LayoutTrigger* layout,
+                            InstanceContext* context) {
   TriggerNode* node = MakeBaseTriggerNode(factory, entry, layout, context);
   if (node == nullptr) return nullptr;
   const bool message4 = (layout->word & kTriggerHasMessage4) != 0;

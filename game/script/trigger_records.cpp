@@ -24,7 +24,8 @@ s32 AppendNodeTarget(BaseTriggerNode* node, u32 value, u32 room) {
     static bool said = false;
     if (!said) {
       said = true;
-      orve_system_kputs(GuestAddress("[quillrun] trigger: more targets than its node holds; the rest are dropped\n"));
+      orve_system_kputs(GuestAddress(
+          "[quillrun] trigger: more targets than its node holds; the rest are dropped\n"));
     }
     return 0;
   }

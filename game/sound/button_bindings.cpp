@@ -61,10 +61,12 @@ ButtonBindings* ButtonBindings::Construct(ButtonBindings* b, u32 analog_count, u
   b->digital = nullptr;
   b->analog = nullptr;
   if (digital_count != 0) {
-    b->digital = static_cast<DigitalBind*>(QR_ALLOCATE(digital_count * 8, "ButtonBindings::Construct"));
+    b->digital =
+        static_cast<DigitalBind*>(QR_ALLOCATE(digital_count * 8, "ButtonBindings::Construct"));
   }
   if (analog_count != 0) {
-    b->analog = static_cast<AnalogBind*>(QR_ALLOCATE(analog_count * 16, "ButtonBindings::Construct"));
+    b->analog =
+        static_cast<AnalogBind*>(QR_ALLOCATE(analog_count * 16, "ButtonBindings::Construct"));
   }
   // A table the heap refused counts no entries, so no query reaches through 0.
   if (b->digital == nullptr) digital_count = 0;
@@ -84,7 +86,9 @@ ButtonBindings* ButtonBindings::Construct(ButtonBindings* b, u32 analog_count, u
 void FUN_00163270(const ButtonBindings* bindings, const GamePad* pad, u32 agent) {
   CharacterInput* in = CharacterInputOf(agent);
   const u32 mask = in->mask;
-  auto input = [&](f32* field, u32 bit, auto value) { *field = (mask & bit) != 0 ? 0.0f : value(); };
+  auto input = [&](f32* field, u32 bit, auto value) {
+    *field = (mask & bit) != 0 ? 0.0f : value();
+  };
   input(&in->action[0], kInputAction0, [&] { return ButtonBindings::Pressure(bindings, pad, 0); });
   input(&in->action[1], kInputAction1, [&] { return ButtonBindings::Pressure(bindings, pad, 1); });
   input(&in->action[2], kInputAction2, [&] { return ButtonBindings::Pressure(bindings, pad, 2); });
@@ -150,7 +154,8 @@ QR_RETAIL_PORT(0x002B3868, ButtonBindings::Has);
 f32 ButtonBindings::Pressure(const ButtonBindings* b, const GamePad* pad, u32 entry) {
   if (entry >= b->digital_count) return 0.0f;
   const DigitalBind& e = b->digital[entry];
-  const f32 value = FirstNonZero(e.buttons, e.flags, [pad](u32 k) { return GetButtonPressure(pad, k); });
+  const f32 value =
+      FirstNonZero(e.buttons, e.flags, [pad](u32 k) { return GetButtonPressure(pad, k); });
   return ModifierAllows(b, pad, e.flags) ? value : 0.0f;
 }
 QR_RETAIL_PORT(0x002B39A8, ButtonBindings::Pressure);
@@ -189,7 +194,8 @@ void BindSteeringAxes(ButtonBindings* b) {
   ButtonBindings::AddAxis(b, 1, 5, kControlsDeadZone);  // direction pad up
 }
 
-ControlsHandler* ControlsHandler::Construct(ControlsHandler* c, u32 analog_count, u32 digital_count) {
+ControlsHandler* ControlsHandler::Construct(ControlsHandler* c, u32 analog_count,
+                                            u32 digital_count) {
   ButtonBindings::Construct(&c->bindings, analog_count, digital_count);
   c->table = qr::guest::kControlsHandlerMethods;
   BindDefaultButtons(&c->bindings);

@@ -200,7 +200,9 @@ f32 StickResponse(u8 b, bool negate) {
 constexpr u8 kPressureByte[kPadButtons] = {10, 11, 9, 8, 12, 14, 13, 15, 0, 0, 0, 0,
                                            0,  0,  0, 0, 16, 18, 0,  17, 19, 0, 0, 0};
 
-f32 HeldLevel(const GamePadInfo* info, u32 bit) { return ((info->held >> 8) & bit) != 0 ? 1.0f : 0.0f; }
+f32 HeldLevel(const GamePadInfo* info, u32 bit) {
+  return ((info->held >> 8) & bit) != 0 ? 1.0f : 0.0f;
+}
 
 void SetPressedMask(GamePad* pad) {
   for (u32 k = 0; k < kPadButtons; ++k) {
@@ -219,9 +221,11 @@ bool ReadGamePad(GamePad* pad) {
 void StopMotors(GamePadController* c) {
   for (u32 i = 0; i < kGamePads; ++i) {
     GamePad* pad = c->pads[i];
-    if (pad == nullptr || pad->info == nullptr || (g_requests[i].word & kVibrationPadField) == 0) continue;
+    if (pad == nullptr || pad->info == nullptr || (g_requests[i].word & kVibrationPadField) == 0)
+      continue;
     GamePadInfo* info = pad->info;
-    if ((info->status & (kPadMotorsSetUp | kPadDataValid)) != (kPadMotorsSetUp | kPadDataValid)) continue;
+    if ((info->status & (kPadMotorsSetUp | kPadDataValid)) != (kPadMotorsSetUp | kPadDataValid))
+      continue;
     for (u8& m : info->motors) m = 0;
     Platform::Pads::SetActuatorDirect(s32(info->port), s32(info->slot), info->motors);
   }

@@ -7,7 +7,8 @@
 
 #include "game/core/game_string.h"
 
-inline constexpr u32 kSoundSamplesLoaded = 1;  // flags bit 0: the bank's bytes are in the audio service
+inline constexpr u32 kSoundSamplesLoaded =
+    1;  // flags bit 0: the bank's bytes are in the audio service
 
 struct GameSound {
   u32 header;        // the common resource header
@@ -31,7 +32,9 @@ static_assert(offsetof(GameSound, bank_size) == 36);
 static_assert(offsetof(GameSound, bank_offset) == 40);
 static_assert(sizeof(GameSound) == 44);
 
-inline u16 SoundBankId(const GameSound* sound) { return static_cast<u16>(static_cast<u32>(sound->sound_id)); }
+inline u16 SoundBankId(const GameSound* sound) {
+  return static_cast<u16>(static_cast<u32>(sound->sound_id));
+}
 
 struct ObjectBuilder;
 struct Stream;

@@ -55,7 +55,8 @@ void BuildDiscPath(const GameMovieController* c, GameString* path) {
   if (c->extension.length > 0) ConcatenateString(path, TextOf(&c->extension));
   ConcatenateString(path, ";1");
   if (path->text == 0) return;
-  for (char* p = TextOf(path); *p != 0; ++p) *p = static_cast<char>(ToUpperCase(static_cast<u8>(*p)));
+  for (char* p = TextOf(path); *p != 0; ++p)
+    *p = static_cast<char>(ToUpperCase(static_cast<u8>(*p)));
 }
 
 // One screen clear and present through the renderer controller's class table.
@@ -155,7 +156,9 @@ u32 GameMovieController::Update(GameMovieController* c) {
 QR_RETAIL_PORT(0x002AF958, GameMovieController::Update);
 
 void GameMovieController::BaseLendSound(GameMovieController* c) { c->state |= kMovieHoldsSound; }
-void GameMovieController::BaseReclaimSound(GameMovieController* c) { c->state &= ~kMovieHoldsSound; }
+void GameMovieController::BaseReclaimSound(GameMovieController* c) {
+  c->state &= ~kMovieHoldsSound;
+}
 
 GameMovieController* MoviePlayer::Construct(GameMovieController* c) {
   c->state = kMovieStateAtConstruction;
@@ -193,7 +196,8 @@ u32 MoviePlayer::Stop(GameMovieController* c) {
   Platform::Movie::Close(PlayerOf(c));
   ReclaimMusicBuffers();
   Renderer* renderer = GuestPointer<Renderer>(qr::guest::MainRenderer());
-  GameRendererController* rc = GuestPointer<GameRendererController>(qr::guest::GameRendererController());
+  GameRendererController* rc =
+      GuestPointer<GameRendererController>(qr::guest::GameRendererController());
   // Without a renderer (none made yet) there is no screen to clear.
   RenderTargetDescription* target = renderer != nullptr ? renderer->target : nullptr;
   u32 saved = 0;
@@ -215,7 +219,9 @@ u32 MoviePlayer::Stop(GameMovieController* c) {
   return 1;
 }
 
-u32 MoviePlayer::Step(GameMovieController* c) { return Platform::Movie::Step(PlayerOf(c)) ? 1u : 0u; }
+u32 MoviePlayer::Step(GameMovieController* c) {
+  return Platform::Movie::Step(PlayerOf(c)) ? 1u : 0u;
+}
 
 void MoviePlayer::Draw(GameMovieController* c) {
   const f32 w = static_cast<f32>(qr::guest::HorizontalResolution());
@@ -247,7 +253,9 @@ void MoviePlayer::Draw(GameMovieController* c) {
 }
 
 void MoviePlayer::WaitFrame(GameMovieController* c) { Platform::Movie::WaitFrame(PlayerOf(c)); }
-void MoviePlayer::QueuePicture(GameMovieController* c) { Platform::Movie::QueuePicture(PlayerOf(c)); }
+void MoviePlayer::QueuePicture(GameMovieController* c) {
+  Platform::Movie::QueuePicture(PlayerOf(c));
+}
 
 void MoviePlayer::LendSound(GameMovieController* c) {
   qr::guest::SoundLentToMovie() = 1;

@@ -1,6 +1,6 @@
 // The game's movie controller (G_GameMovieController): the base class GameMovieController holds the
-// request phases, the derived MoviePlayer plays through the host's movie and audio imports. The game
-// asks for a movie with Play and for its end with RequestStop; the frame loop's Update starts,
+// request phases, the derived MoviePlayer plays through the host's movie and audio imports. The
+// game asks for a movie with Play and for its end with RequestStop; the frame loop's Update starts,
 // steps and stops it; while one plays the renderer calls Draw, WaitFrame and QueuePicture through
 // the class table at +24. Game fiber only.
 #pragma once

@@ -2,4 +2,6 @@
 #include "game/render/renderer_controller.h"
 #include "game/sound/movie_controller.h"
 
-u32 MoviePresentFunction() { return GuestAddress(reinterpret_cast<const void*>(&PresentMovieFrame)); }
+u32 MoviePresentFunction() {
+  return GuestAddress(reinterpret_cast<const void*>(&PresentMovieFrame));
+}

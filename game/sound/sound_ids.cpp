@@ -12,7 +12,8 @@ constexpr u16 kSoundIdMask = 0x7FFF;  // the slot entry's top bit is a flag
 u16 GetSoundID(InstanceNodeType0* node, u16 slot) {
   if (slot == kNoSound) return kNoSound;
   u16 entry = kNoSound;
-  if (const GameObject* root = GetGameObjectAddress_FromInstance_(node)) GetSoundID_FromObject(&entry, root, slot);
+  if (const GameObject* root = GetGameObjectAddress_FromInstance_(node))
+    GetSoundID_FromObject(&entry, root, slot);
   if (entry != kNoSound) return entry & kSoundIdMask;
   const u32 own = GetAgentExtraResource(node);
   if (own == 0) return kNoSound;

@@ -1,5 +1,6 @@
 // The character surface sounds. The surface type and the sound ids come from disc data: a type
-// other than 7, 8 and 9 takes the default slot, an id is looked up through the bounded sound tables.
+// other than 7, 8 and 9 takes the default slot, an id is looked up through the bounded sound
+// tables.
 #include "game/sound/surface_sounds.h"
 
 #include "game/agents/agent_sounds.h"
@@ -23,7 +24,8 @@ constexpr SlotTable kSlots = {7, {8, 9, 8}};
 constexpr SlotTable kSlots2 = {4, {5, 6, 5}};
 constexpr u16 kFirstTyped = 7;
 
-void PlaySurfaceSound(CharacterSurfacePart* part, const SlotTable& slots, SurfaceSoundLevels levels) {
+void PlaySurfaceSound(CharacterSurfacePart* part, const SlotTable& slots,
+                      SurfaceSoundLevels levels) {
   const CollisionSurface* surface = SurfacePartSurface(part);
   if (surface == nullptr) return;
   const u32 index = static_cast<u32>(surface->kind) - kFirstTyped;
@@ -37,7 +39,8 @@ void PlaySurfaceSound(CharacterSurfacePart* part, const SlotTable& slots, Surfac
   InstancePosition(instance, &position);
   const GameSound* sound = GetSoundAddress(id);
   if (sound == nullptr) return;
-  PlaySoundAtPosition(sound, 0, instance->chunk, &position, kind, -1, levels.volume, levels.pitch_factor);
+  PlaySoundAtPosition(sound, 0, instance->chunk, &position, kind, -1, levels.volume,
+                      levels.pitch_factor);
 }
 
 }  // namespace
@@ -46,7 +49,8 @@ SurfaceSoundLevels SurfaceSoundCurve(f32 s) {
   return {ClampFloat(0.05f * s + 1.0f, 0.5f, 2.0f), ClampFloat(0.045f * s + 0.2f, 0.2f, 1.3f)};
 }
 SurfaceSoundLevels SurfaceSound2Curve(f32 s) {
-  return {ClampFloat(0.75f * Abs(s) + 0.8f, 0.5f, 2.0f), ClampFloat(0.25f * Abs(s) + 0.3f, 0.2f, 2.0f)};
+  return {ClampFloat(0.75f * Abs(s) + 0.8f, 0.5f, 2.0f),
+          ClampFloat(0.25f * Abs(s) + 0.3f, 0.2f, 2.0f)};
 }
 
 void PlayCharacterSurfaceSound(CharacterSurfacePart* part, f32 speed) {

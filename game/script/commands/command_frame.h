@@ -1,8 +1,8 @@
 // The frame every script command class shares: the Dtor and GetSize of every engine class (the
 // catalogue, command_catalogue.cpp, registers each at its retail address), the base class's empty
-// operations, the forwarding of Execute to ExecuteOn, and the class tables, each filled with its class's
-// operations. Command payloads come raw from script data on the disc or in a mod: an Execute
-// bounds every number and index it takes from them. Game fiber only.
+// operations, the forwarding of Execute to ExecuteOn, and the class tables, each filled with its
+// class's operations. Command payloads come raw from script data on the disc or in a mod: an
+// Execute bounds every number and index it takes from them. Game fiber only.
 #pragma once
 
 #include "game/core/class_table.h"

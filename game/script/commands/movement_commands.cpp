@@ -31,7 +31,8 @@ constexpr u32 kAgentPresence = 16;          // the Agent record's presence recor
 
 // The tagged speed (+12) times the frame time.
 f32 RateStep(ScriptCommand* command, Agent* agent) {
-  const f32 s = GetTaggedFloat(&Payload<u32>(command, 12), PacketProperties(&agent->prototype.base));
+  const f32 s =
+      GetTaggedFloat(&Payload<u32>(command, 12), PacketProperties(&agent->prototype.base));
   return s * qr::guest::FrameSeconds();
 }
 

@@ -25,11 +25,13 @@ constexpr u32 kSoundRangeKeyword = 1u << 16;
 
 ShadowNode* ShadowNodeOf(GameNode* node) {
   InstanceContext* c = node->owner;
-  return c != nullptr ? reinterpret_cast<ShadowNode*>(GetGameNode_(&c->nodes, kShadowNodeClass)) : nullptr;
+  return c != nullptr ? reinterpret_cast<ShadowNode*>(GetGameNode_(&c->nodes, kShadowNodeClass))
+                      : nullptr;
 }
 
 f32 TaggedAt(ScriptCommand* command, u32 offset, GameNode* node) {
-  return GetTaggedFloat(GuestPointer<TaggedValue>(GuestAddress(command) + offset), PacketProperties(node));
+  return GetTaggedFloat(GuestPointer<TaggedValue>(GuestAddress(command) + offset),
+                        PacketProperties(node));
 }
 
 TaggedValue* WordAt(ScriptCommand* command, u32 offset) {
@@ -87,9 +89,11 @@ void Cmd187_SetShadow_ExecuteOn(ScriptCommand* command, GameNode* node) {
   void* const blocks[] = {QR_ALLOCATE(kShadowRecordSize, "Cmd187_SetShadow_ExecuteOn"),
                           QR_ALLOCATE(kShadowReferenceSize, "Cmd187_SetShadow_ExecuteOn")};
   if (!KeepAllOrFree(blocks, 2)) return;
-  ShadowShapes* level = ShadowShapes::Construct(static_cast<ShadowShapes*>(blocks[0]), TaggedAt(command, 16, node),
-                                                TaggedAt(command, 24, node));
-  ShadowSlot* slot = ShadowSlot::Construct(static_cast<ShadowSlot*>(blocks[1]), level, TaggedAt(command, 20, node));
+  ShadowShapes* level =
+      ShadowShapes::Construct(static_cast<ShadowShapes*>(blocks[0]), TaggedAt(command, 16, node),
+                              TaggedAt(command, 24, node));
+  ShadowSlot* slot = ShadowSlot::Construct(static_cast<ShadowSlot*>(blocks[1]), level,
+                                           TaggedAt(command, 20, node));
   ShadowNode::SetSlot(shadow, n, slot);
 }
 QR_RETAIL_PORT(0x2249A0, Cmd187_SetShadow_ExecuteOn);
@@ -97,10 +101,11 @@ QR_RETAIL_PORT(0x2249A0, Cmd187_SetShadow_ExecuteOn);
 void Cmd188_SetShadowCircle_ExecuteOn(ScriptCommand* command, GameNode* node) {
   ShadowShapes* level = SlotLevel(command, node);
   if (level == nullptr) return;
-  auto* circle = static_cast<ShadowCircle*>(QR_ALLOCATE(kShadowRecordSize, "Cmd188_SetShadowCircle_ExecuteOn"));
+  auto* circle = static_cast<ShadowCircle*>(
+      QR_ALLOCATE(kShadowRecordSize, "Cmd188_SetShadowCircle_ExecuteOn"));
   if (circle == nullptr) return;
-  ShadowCircle::Construct(circle, Payload<u8>(command, 13), Payload<u8>(command, 14), TaggedAt(command, 16, node),
-                          TaggedAt(command, 20, node));
+  ShadowCircle::Construct(circle, Payload<u8>(command, 13), Payload<u8>(command, 14),
+                          TaggedAt(command, 16, node), TaggedAt(command, 20, node));
   SetOffset(circle->offset, command, 24, node);
   circle->one = 1.0f;
   ShadowShapes::AddCircle(level, circle);
@@ -110,10 +115,11 @@ QR_RETAIL_PORT(0x21DA40, Cmd188_SetShadowCircle_ExecuteOn);
 void Cmd189_SetShadowMesh_ExecuteOn(ScriptCommand* command, GameNode* node) {
   ShadowShapes* level = SlotLevel(command, node);
   if (level == nullptr) return;
-  auto* capsule = static_cast<ShadowCapsule*>(QR_ALLOCATE(kShadowRecordSize, "Cmd189_SetShadowMesh_ExecuteOn"));
+  auto* capsule =
+      static_cast<ShadowCapsule*>(QR_ALLOCATE(kShadowRecordSize, "Cmd189_SetShadowMesh_ExecuteOn"));
   if (capsule == nullptr) return;
-  ShadowCapsule::Construct(capsule, Payload<u8>(command, 13), Payload<u8>(command, 14), Payload<u8>(command, 15),
-                           TaggedAt(command, 16, node));
+  ShadowCapsule::Construct(capsule, Payload<u8>(command, 13), Payload<u8>(command, 14),
+                           Payload<u8>(command, 15), TaggedAt(command, 16, node));
   SetOffset(capsule->offset, command, 20, node);
   capsule->one = 1.0f;
   ShadowShapes::AddCapsule(level, capsule);
@@ -123,9 +129,11 @@ QR_RETAIL_PORT(0x21DCF8, Cmd189_SetShadowMesh_ExecuteOn);
 void Cmd190_SetShadowRectangle_ExecuteOn(ScriptCommand* command, GameNode* node) {
   ShadowShapes* level = SlotLevel(command, node);
   if (level == nullptr) return;
-  auto* plain = static_cast<ShadowPlain*>(QR_ALLOCATE(kShadowRecordSize, "Cmd190_SetShadowRectangle_ExecuteOn"));
+  auto* plain = static_cast<ShadowPlain*>(
+      QR_ALLOCATE(kShadowRecordSize, "Cmd190_SetShadowRectangle_ExecuteOn"));
   if (plain == nullptr) return;
-  ShadowPlain::Construct(plain, Payload<u8>(command, 13), TaggedAt(command, 16, node), TaggedAt(command, 20, node));
+  ShadowPlain::Construct(plain, Payload<u8>(command, 13), TaggedAt(command, 16, node),
+                         TaggedAt(command, 20, node));
   SetOffset(plain->offset, command, 24, node);
   plain->one = 1.0f;
   // The plain shape it replaces is freed rather than lost.
@@ -140,11 +148,13 @@ void Cmd191_ShadowToggle_ExecuteOn(ScriptCommand* command, GameNode* node) {
 QR_RETAIL_PORT(0x224C08, Cmd191_ShadowToggle_ExecuteOn);
 
 void Cmd192_SetNode10Slot_ExecuteOn(ScriptCommand* command, GameNode* node) {
-  if (ShadowNode* shadow = ShadowNodeOf(node)) ShadowNode::ClearSlot(shadow, Payload<u8>(command, 12));
+  if (ShadowNode* shadow = ShadowNodeOf(node))
+    ShadowNode::ClearSlot(shadow, Payload<u8>(command, 12));
 }
 QR_RETAIL_PORT(0x224D10, Cmd192_SetNode10Slot_ExecuteOn);
 
-void Cmd194_SetNodeBytes168_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd194_SetNodeBytes168_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                    ExecutionState*) {
   GameNode* agent = RunnerAgent(runner);
   if (agent == nullptr) return;
   SetNodeSoundRange(agent, Payload<u8>(command, 12), Payload<u8>(command, 13),
@@ -156,19 +166,23 @@ void Cmd194_SetNodeBytes168_Execute(ScriptCommand* command, TimeClock*, Behaviou
 QR_RETAIL_PORT(0x225338, Cmd194_SetNodeBytes168_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd194_SetNodeBytes168, Cmd194_SetNodeBytes168_Execute);
 
-void Cmd203_ScaleModelNode_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd203_ScaleModelNode_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                   ExecutionState*) {
   GameNode* agent = RunnerAgent(runner);
   InstanceContext* c = agent != nullptr ? agent->owner : nullptr;
   GameNode* body = c != nullptr ? GetGameNode_(&c->nodes, kRigidBodyClass) : nullptr;
   // The mass with a unit box's inertia (`SetBoxMassInertia`).
-  if (body != nullptr) FUN_00289e88_n32(reinterpret_cast<RigidBody*>(body), Payload<f32>(command, 12), 1.0f, 1.0f, 1.0f);
+  if (body != nullptr)
+    FUN_00289e88_n32(reinterpret_cast<RigidBody*>(body), Payload<f32>(command, 12), 1.0f, 1.0f,
+                     1.0f);
 }
 QR_RETAIL_PORT(0x253768, Cmd203_ScaleModelNode_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd203_ScaleModelNode, Cmd203_ScaleModelNode_Execute);
 
 // The forwarding Executes (each its own retail function) and the class tables.
 namespace {
-template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute, CommandExecuteOn kExecuteOn>
+template <CommandDtor kDtor, CommandGetSize kGetSize, CommandExecute kExecute,
+          CommandExecuteOn kExecuteOn>
 struct ForwardingSlots {
   static inline const ClassTableSlot kSlots[] = {
       QR_SLOT_METHOD(kCommandDestroySlot, 0, kDtor),
@@ -179,47 +193,64 @@ struct ForwardingSlots {
 };
 }  // namespace
 
-void Cmd187_SetShadow_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd187_SetShadow_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                              ExecutionState*) {
   ForwardToExecuteOn(command, runner);
 }
 QR_RETAIL_PORT(0x224AB8, Cmd187_SetShadow_Execute);
 QR_CLASS_TABLE(Cmd187_SetShadow, qr::guest::kCmd187_SetShadowMethods,
-               (ForwardingSlots<&Cmd187_SetShadow_Dtor, &Cmd187_SetShadow_GetSize, &Cmd187_SetShadow_Execute, &Cmd187_SetShadow_ExecuteOn>::kSlots));
+               (ForwardingSlots<&Cmd187_SetShadow_Dtor, &Cmd187_SetShadow_GetSize,
+                                &Cmd187_SetShadow_Execute, &Cmd187_SetShadow_ExecuteOn>::kSlots));
 
-void Cmd188_SetShadowCircle_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd188_SetShadowCircle_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                    ExecutionState*) {
   ForwardToExecuteOn(command, runner);
 }
 QR_RETAIL_PORT(0x224AE8, Cmd188_SetShadowCircle_Execute);
-QR_CLASS_TABLE(Cmd188_SetShadowCircle, qr::guest::kCmd188_SetShadowCircleMethods,
-               (ForwardingSlots<&Cmd188_SetShadowCircle_Dtor, &Cmd188_SetShadowCircle_GetSize, &Cmd188_SetShadowCircle_Execute, &Cmd188_SetShadowCircle_ExecuteOn>::kSlots));
+QR_CLASS_TABLE(
+    Cmd188_SetShadowCircle, qr::guest::kCmd188_SetShadowCircleMethods,
+    (ForwardingSlots<&Cmd188_SetShadowCircle_Dtor, &Cmd188_SetShadowCircle_GetSize,
+                     &Cmd188_SetShadowCircle_Execute, &Cmd188_SetShadowCircle_ExecuteOn>::kSlots));
 
-void Cmd189_SetShadowMesh_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd189_SetShadowMesh_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                  ExecutionState*) {
   ForwardToExecuteOn(command, runner);
 }
 QR_RETAIL_PORT(0x224B18, Cmd189_SetShadowMesh_Execute);
-QR_CLASS_TABLE(Cmd189_SetShadowMesh, qr::guest::kCmd189_SetShadowMeshMethods,
-               (ForwardingSlots<&Cmd189_SetShadowMesh_Dtor, &Cmd189_SetShadowMesh_GetSize, &Cmd189_SetShadowMesh_Execute, &Cmd189_SetShadowMesh_ExecuteOn>::kSlots));
+QR_CLASS_TABLE(
+    Cmd189_SetShadowMesh, qr::guest::kCmd189_SetShadowMeshMethods,
+    (ForwardingSlots<&Cmd189_SetShadowMesh_Dtor, &Cmd189_SetShadowMesh_GetSize,
+                     &Cmd189_SetShadowMesh_Execute, &Cmd189_SetShadowMesh_ExecuteOn>::kSlots));
 
-void Cmd190_SetShadowRectangle_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd190_SetShadowRectangle_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                       ExecutionState*) {
   ForwardToExecuteOn(command, runner);
 }
 QR_RETAIL_PORT(0x224B48, Cmd190_SetShadowRectangle_Execute);
 QR_CLASS_TABLE(Cmd190_SetShadowRectangle, qr::guest::kCmd190_SetShadowRectangleMethods,
-               (ForwardingSlots<&Cmd190_SetShadowRectangle_Dtor, &Cmd190_SetShadowRectangle_GetSize, &Cmd190_SetShadowRectangle_Execute, &Cmd190_SetShadowRectangle_ExecuteOn>::kSlots));
+               (ForwardingSlots<&Cmd190_SetShadowRectangle_Dtor, &Cmd190_SetShadowRectangle_GetSize,
+                                &Cmd190_SetShadowRectangle_Execute,
+                                &Cmd190_SetShadowRectangle_ExecuteOn>::kSlots));
 
-void Cmd191_ShadowToggle_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd191_ShadowToggle_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                 ExecutionState*) {
   ForwardToExecuteOn(command, runner);
 }
 QR_RETAIL_PORT(0x224C50, Cmd191_ShadowToggle_Execute);
-QR_CLASS_TABLE(Cmd191_ShadowToggle, qr::guest::kCmd191_ShadowToggleMethods,
-               (ForwardingSlots<&Cmd191_ShadowToggle_Dtor, &Cmd191_ShadowToggle_GetSize, &Cmd191_ShadowToggle_Execute, &Cmd191_ShadowToggle_ExecuteOn>::kSlots));
+QR_CLASS_TABLE(
+    Cmd191_ShadowToggle, qr::guest::kCmd191_ShadowToggleMethods,
+    (ForwardingSlots<&Cmd191_ShadowToggle_Dtor, &Cmd191_ShadowToggle_GetSize,
+                     &Cmd191_ShadowToggle_Execute, &Cmd191_ShadowToggle_ExecuteOn>::kSlots));
 
-void Cmd192_SetNode10Slot_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
+void Cmd192_SetNode10Slot_Execute(ScriptCommand* command, TimeClock*, BehaviourRunner* runner,
+                                  ExecutionState*) {
   ForwardToExecuteOn(command, runner);
 }
 QR_RETAIL_PORT(0x224D58, Cmd192_SetNode10Slot_Execute);
-QR_CLASS_TABLE(Cmd192_SetNode10Slot, qr::guest::kCmd192_SetNode10SlotMethods,
-               (ForwardingSlots<&Cmd192_SetNode10Slot_Dtor, &Cmd192_SetNode10Slot_GetSize, &Cmd192_SetNode10Slot_Execute, &Cmd192_SetNode10Slot_ExecuteOn>::kSlots));
+QR_CLASS_TABLE(
+    Cmd192_SetNode10Slot, qr::guest::kCmd192_SetNode10SlotMethods,
+    (ForwardingSlots<&Cmd192_SetNode10Slot_Dtor, &Cmd192_SetNode10Slot_GetSize,
+                     &Cmd192_SetNode10Slot_Execute, &Cmd192_SetNode10Slot_ExecuteOn>::kSlots));
 
 // Token parsers (nothing is reset before a walk).
 

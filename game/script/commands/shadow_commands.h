@@ -29,11 +29,19 @@ void Cmd191_ShadowToggle_ExecuteOn(ScriptCommand* command, GameNode* node);
 void Cmd192_SetNode10Slot_ExecuteOn(ScriptCommand* command, GameNode* node);
 
 // The Executes: 187-192 forward to their ExecuteOn with the runner's agent node.
-void Cmd187_SetShadow_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner, ExecutionState* level);
-void Cmd188_SetShadowCircle_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner, ExecutionState* level);
-void Cmd189_SetShadowMesh_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner, ExecutionState* level);
-void Cmd190_SetShadowRectangle_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner, ExecutionState* level);
-void Cmd191_ShadowToggle_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner, ExecutionState* level);
-void Cmd192_SetNode10Slot_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner, ExecutionState* level);
-void Cmd194_SetNodeBytes168_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner, ExecutionState* level);
-void Cmd203_ScaleModelNode_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner, ExecutionState* level);
+void Cmd187_SetShadow_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
+                              ExecutionState* level);
+void Cmd188_SetShadowCircle_Execute(ScriptCommand* command, TimeClock* clock,
+                                    BehaviourRunner* runner, ExecutionState* level);
+void Cmd189_SetShadowMesh_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
+                                  ExecutionState* level);
+void Cmd190_SetShadowRectangle_Execute(ScriptCommand* command, TimeClock* clock,
+                                       BehaviourRunner* runner, ExecutionState* level);
+void Cmd191_ShadowToggle_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
+                                 ExecutionState* level);
+void Cmd192_SetNode10Slot_Execute(ScriptCommand* command, TimeClock* clock, BehaviourRunner* runner,
+                                  ExecutionState* level);
+void Cmd194_SetNodeBytes168_Execute(ScriptCommand* command, TimeClock* clock,
+                                    BehaviourRunner* runner, ExecutionState* level);
+void Cmd203_ScaleModelNode_Execute(ScriptCommand* command, TimeClock* clock,
+                                   BehaviourRunner* runner, ExecutionState* level);

@@ -264,8 +264,8 @@ QR_RETAIL_PORT(0x2251A0, Cmd176_FadeSoundGroup_Execute);
 void Cmd180_QueueObjectVideo_Execute(ScriptCommand* c, TimeClock*, BehaviourRunner* runner,
                                      ExecutionState*) {
   Agent* agent = AgentOf(runner);
-  QueueObjectVideo(Controller(), const_cast<GameObject*>(AgentGameObject(agent)), AgentContext(agent),
-                   Word(c, 12));
+  QueueObjectVideo(Controller(), const_cast<GameObject*>(AgentGameObject(agent)),
+                   AgentContext(agent), Word(c, 12));
 }
 QR_COMMAND_CLASS_TABLE(Cmd180_QueueObjectVideo, Cmd180_QueueObjectVideo_Execute);
 QR_RETAIL_PORT(0x2215C8, Cmd180_QueueObjectVideo_Execute);

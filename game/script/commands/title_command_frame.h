@@ -52,7 +52,8 @@ struct TitleCommandSlots {
   static inline const ClassTableSlot kSlots[] = {
       QR_SLOT_METHOD(kCommandDestroySlot, 0, kDtor),
       {kCommandParseTokensSlot, 0,
-       kParseTokens != nullptr ? QR_CLASS_METHOD(kParseTokens) : QR_CLASS_METHOD(&ScriptCommand_NoOp)},
+       kParseTokens != nullptr ? QR_CLASS_METHOD(kParseTokens)
+                               : QR_CLASS_METHOD(&ScriptCommand_NoOp)},
       QR_SLOT_METHOD(kCommandExecuteSlot, 0, kExecute),
       {kCommandExecuteOnSlot, 0,
        kExecuteOn != nullptr ? QR_CLASS_METHOD(kExecuteOn) : QR_CLASS_METHOD(&ScriptCommand_NoOp2)},

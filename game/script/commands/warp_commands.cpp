@@ -241,11 +241,12 @@ QR_COMMAND_CLASS_TABLE(Cmd178_RotateAgent, Cmd178_RotateAgent_Execute);
 
 void Cmd113_SetRotationComponents_Execute(ScriptCommand* command, TimeClock*,
                                           BehaviourRunner* runner, ExecutionState*) {
-  static void (*const kSnaps[3])(InstanceContext*, f32) = {&SnapInstanceRotationX, &SnapInstanceRotationY,
-                                                           &SnapInstanceRotationZ};
+  static void (*const kSnaps[3])(InstanceContext*, f32) = {
+      &SnapInstanceRotationX, &SnapInstanceRotationY, &SnapInstanceRotationZ};
   const u32 mask = Payload<u32>(command, 12);
   for (u32 axis = 0; axis < 3; ++axis) {
-    if ((mask & (1u << axis)) != 0) kSnaps[axis](AgentContext(AgentOf(runner)), Payload<f32>(command, 16 + 4 * axis));
+    if ((mask & (1u << axis)) != 0)
+      kSnaps[axis](AgentContext(AgentOf(runner)), Payload<f32>(command, 16 + 4 * axis));
   }
 }
 QR_COMMAND_CLASS_TABLE(Cmd113_SetRotationComponents, Cmd113_SetRotationComponents_Execute);

@@ -1,8 +1,8 @@
 // The frame every script condition class shares: the class parameter and argument of a record, the
 // Dtor of every class (the catalogue, condition_catalogue.cpp, registers each at its retail
-// address), and the class tables, each filled with its class's Dtor and Check. Conditions come from script data on the
-// disc or in a mod: a Check reads its own record and the agent's, never trusts a count from them.
-// Game fiber only.
+// address), and the class tables, each filled with its class's Dtor and Check. Conditions come from
+// script data on the disc or in a mod: a Check reads its own record and the agent's, never trusts a
+// count from them. Game fiber only.
 #pragma once
 
 #include "game/core/class_table.h"

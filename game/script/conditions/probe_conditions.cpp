@@ -112,7 +112,8 @@ f32 Cond61_IsResting_Check(ScriptCondition*, GameNode* node, ExecutionState*, s3
   if (record != nullptr && record->dynamic_body != 0) {
     const Vector4* linear = GuestPointer<Vector4>(record->dynamic_body + kBodyLinearVelocity);
     const Vector4* angular = GuestPointer<Vector4>(record->dynamic_body + kBodyAngularVelocity);
-    return Truth(gm::Dot3(*linear, *linear) < kBodyRest && gm::Dot3(*angular, *angular) < kBodyRest);
+    return Truth(gm::Dot3(*linear, *linear) < kBodyRest &&
+                 gm::Dot3(*angular, *angular) < kBodyRest);
   }
   if (agent->queued_motion != 0) return 1.0f;
   if (agent->mover == nullptr) return 1.0f;

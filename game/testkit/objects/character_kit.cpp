@@ -61,8 +61,9 @@ JointAnimator* NewListenedJoint(u8 id) {
 
 namespace {
 void RecordedTouch(ObjectInstanceContextBase*, u32 instance, const Vector4* v) {
-  NeighbourCall("CharacterTouch", 0, instance, __builtin_bit_cast(u32, v->y), __builtin_bit_cast(u32, v->x),
-                __builtin_bit_cast(u32, v->z), __builtin_bit_cast(u32, v->w));
+  NeighbourCall("CharacterTouch", 0, instance, __builtin_bit_cast(u32, v->y),
+                __builtin_bit_cast(u32, v->x), __builtin_bit_cast(u32, v->z),
+                __builtin_bit_cast(u32, v->w));
 }
 void RecordedDamage(ObjectInstanceContextBase*, const DamageRecord* r, InstanceContext* source,
                     u32 notify) {
