@@ -1,5 +1,4 @@
-// Recording fakes of the world's services not built yet, acting as the world's contract gives them;
-// and the kit's camera view (game/testkit/fakes/world.h), which the world's camera question reads.
+// The kit's camera view (game/testkit/fakes/world.h), which the world's camera question reads.
 #include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/instances/chunk_node_lists.h"
