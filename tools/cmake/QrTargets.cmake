@@ -83,7 +83,9 @@ endfunction()
 # fifth to a third less compile time than -O1, which was itself a quarter less than -O3; the code
 # under test keeps its own flags in its libraries), and in unity batches of eight sources (about
 # half the compile time again: the GoogleTest and standard headers are parsed once per batch). A test source whose file-local helpers clash with a neighbour's in one
-# batch is listed in QR_OWN_UNIT_TESTS (tests/CMakeLists.txt) and compiled on its own.
+# batch is listed in QR_OWN_UNIT_TESTS (tests/CMakeLists.txt) and compiled on its own. A test source
+# whose own loops run for seconds unoptimised is listed in QR_OPTIMISED_TESTS and compiled on its
+# own at -O1 (without the precompiled header, made at -O0).
 function(qr_use_test_build target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
@@ -97,5 +99,16 @@ function(qr_use_test_build target)
       set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES
                                   SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
+    if(rel IN_LIST QR_OPTIMISED_TESTS)
+      qr_optimised_test_source(${target} ${src})
+    endif()
   endforeach()
+endfunction()
+
+# qr_optimised_test_source(<program> <source>): the source compiled on its own at -O1, the level
+# test sources had before -O0 (QR_OPTIMISED_TESTS, qr_use_test_build).
+function(qr_optimised_test_source target src)
+  set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES
+                              SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON
+                              COMPILE_OPTIONS $<$<CONFIG:Release>:-O1>)
 endfunction()
