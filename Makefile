@@ -37,8 +37,13 @@ run: build
 test: build-all
 	bash tools/run-tests.sh $(BUILD_DIR)
 
-test-asan: deps
-	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQR_SANITIZE=ON
+# The sanitizer builds compile the product module's translated C of $(BUILD_DIR), which makes it
+# (the same text in every build: the wasm32 compile's flags are fixed) rather than compiling the
+# game to wasm32 and translating it a second time.
+ASAN_CONFIGURE = cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQR_SANITIZE=ON \
+  -DQR_GAME_C_FROM=$(abspath $(BUILD_DIR))
+test-asan: configure
+	$(ASAN_CONFIGURE)
 	cmake --build $(ASAN_DIR) $(JOBS_FLAG)
 	bash tools/run-tests.sh $(ASAN_DIR)
 
@@ -51,8 +56,8 @@ test-asan: deps
 # (docs/module.md).
 ASAN_SUBSET_TARGETS := kernel_tests gl_tests product_module_tests quillrun qr-title-disc
 ASAN_SUBSET_TESTS := ^(RingLog|RingDecoder|GuestLibc)[A-Za-z]*\.|^UtilityProgramsTest\.ScanoutWritesOpaqueAlpha$$|^ProductModule\.Entry
-test-asan-subset: deps
-	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQR_SANITIZE=ON
+test-asan-subset: configure
+	$(ASAN_CONFIGURE)
 	cmake --build $(ASAN_DIR) --target $(ASAN_SUBSET_TARGETS) $(JOBS_FLAG)
 	bash tools/run-tests.sh $(ASAN_DIR) -R '$(ASAN_SUBSET_TESTS)'
 	rm -rf $(ASAN_DIR)/subset && mkdir -p $(ASAN_DIR)/subset/cards

@@ -14,6 +14,10 @@
 #   TEST adds the in-module test framework (the top level of game/testkit).
 #   PARTS (default: one per four sources, at least 8): the translated functions are spread over this
 #   many C files, so that a change to one game source recompiles few of them.
+#   With QR_GAME_C_FROM set to another build folder of the same tree (the sanitizer builds: the
+#   Makefile's test-asan*), the product module qr_game compiles that build's translated C, which
+#   that build makes or finds up to date at every build of this one (its target qr_game_c): the
+#   wasm32 flags are fixed, so the text is the same in every build type.
 #
 # qr_native_game_code(<consumer> SOURCES <file or glob>...)
 #   The same game sources built natively into the executable <consumer> (benchmarks only; below).
@@ -208,7 +212,30 @@ function(qr_game_module target)
 
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}.module)
   get_property(shared GLOBAL PROPERTY QR_GAME_OBJECT_SOURCES)
+  # The product's translated C taken from another build of the same tree (QR_GAME_C_FROM, above).
+  set(from "")
+  if(QR_GAME_C_FROM AND target STREQUAL "qr_game")
+    file(RELATIVE_PATH rel_work ${PROJECT_BINARY_DIR} ${work})
+    set(from ${QR_GAME_C_FROM})
+    set(work ${from}/${rel_work})
+  endif()
 
+  set(outputs ${work}/${target}.c)
+  math(EXPR last_part "${A_PARTS} - 1")
+  foreach(n RANGE ${last_part})
+    list(APPEND outputs ${work}/${target}_part${n}.c)
+  endforeach()
+  set(generated ${outputs} ${work}/${target}_shared.h ${work}/${target}_module.h)
+  set(wasm ${work}/${target}.wasm)
+  if(from)
+    # The other build makes (or finds up to date) its C at every build of this one; the files are
+    # its rule's by-products here, so this build sees a change the same run.
+    add_custom_target(${target}_c_from
+      COMMAND ${CMAKE_COMMAND} --build ${from} --target ${target}_c
+      BYPRODUCTS ${generated}
+      COMMENT "translated C of ${target} from ${from}"
+      VERBATIM)
+  else()
   # The game's sources come from the objects compiled once; the module's own sources are compiled
   # here, one object each.
   set(objs)
@@ -246,16 +273,9 @@ function(qr_game_module target)
   list(APPEND objs ${ports_obj})
 
   set(linked ${work}/linked.wasm)
-  set(wasm ${work}/${target}.wasm)
   set(raw_c ${work}/${target}_raw.c)
   set(raw_h ${work}/${target}_raw.h)
   set(final_c ${work}/${target}.c)
-  set(outputs ${final_c})
-  math(EXPR last_part "${A_PARTS} - 1")
-  foreach(n RANGE ${last_part})
-    list(APPEND outputs ${work}/${target}_part${n}.c)
-  endforeach()
-  set(generated ${outputs} ${work}/${target}_shared.h ${work}/${target}_module.h)
   # The link map tells post-processing which object each function came from.
   add_custom_command(OUTPUT ${linked} ${linked}.map
     COMMAND ${QR_WASM_LD} ${QR_WASM_LD_FLAGS} ${objs} -o ${linked} --Map=${linked}.map
@@ -280,21 +300,29 @@ function(qr_game_module target)
     DEPENDS ${raw_c} ${raw_h} ${linked}.map ${QR_MODULE_TOOLS}/postc.py
     COMMENT "post-process ${target}"
     VERBATIM)
+  # The translated C alone (what QR_GAME_C_FROM asks of another build).
+  add_custom_target(${target}_c DEPENDS ${generated})
+  endif()
 
   add_library(${target} STATIC ${outputs})
-  add_dependencies(${target} qr_game_objects)
+  if(from)
+    add_dependencies(${target} ${target}_c_from)
+  else()
+    add_dependencies(${target} qr_game_objects)
+  endif()
   if(A_TEST)
     add_dependencies(${target} qr_game_test_objects)
   endif()
   target_include_directories(${target} PRIVATE ${work})
   target_link_libraries(${target} PUBLIC qr_module)
   # The console's float rules on the host: honour the thread's rounding mode, never fuse.
-  # A test module's translated code is compiled at -O1: about 40% less compile time for code that
+  # A test module's translated code is compiled at -Og: about a third less compile time than -O1
+  # (itself about 40% less than -O3; -O0 emits more code and takes longer than -O1) for code that
   # runs the tests once. The product's (and the benchmarks') at ${QR_MODULE_C_LEVEL}, the level of
   # the wasm32 compile and of the benchmarks' native side (docs/figures.md).
   set(c_options -frounding-math -ffp-contract=off -fno-fast-math -w)
   if(A_TEST)
-    list(APPEND c_options $<$<CONFIG:Release>:-O1>)
+    list(APPEND c_options $<$<CONFIG:Release>:-Og>)
   else()
     list(APPEND c_options $<$<CONFIG:Release>:${QR_MODULE_C_LEVEL}>)
   endif()

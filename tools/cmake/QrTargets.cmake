@@ -20,10 +20,12 @@ function(qr_library name dir)
   endif()
 endfunction()
 
-# qr_tests(NAME DIR LABEL label [EXCLUDE regex...] [DEPS targets...])
+# qr_tests(NAME DIR LABEL label [COST n] [EXCLUDE regex...] [DEPS targets...])
 # One GoogleTest executable of every *_test.cpp under DIR; each test case becomes a ctest test.
+# COST: each test's ctest cost, for a run without ctest's own timings (a fresh build): a parallel
+# ctest starts the costlier tests first.
 function(qr_tests name dir)
-  cmake_parse_arguments(A "" "LABEL" "EXCLUDE;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;COST" "EXCLUDE;DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   foreach(rx IN LISTS A_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${rx}")
@@ -38,8 +40,12 @@ function(qr_tests name dir)
   target_link_libraries(${name} PRIVATE ${A_DEPS} qr_fixtures GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE QR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   qr_use_test_pch(${name})
+  set(cost)
+  if(A_COST)
+    set(cost COST ${A_COST})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS ${A_LABEL} TIMEOUT ${QR_TEST_TIMEOUT})
+                       PROPERTIES LABELS ${A_LABEL} TIMEOUT ${QR_TEST_TIMEOUT} ${cost})
 endfunction()
 
 # qr_use_test_pch(<program>...): the test programs' C++ sources start from the tests' one precompiled
@@ -73,13 +79,15 @@ function(qr_use_test_pch)
 endfunction()
 
 # qr_use_test_build(<program>): how a test program's own sources are compiled. Tests are built far
-# more often than they are profiled, so a release build compiles them at -O1 (about a quarter less
-# compile time than -O3, and the code under test keeps its own flags in its libraries), and in unity
-# batches of eight sources (about half the compile time again: the GoogleTest and standard headers
-# are parsed once per batch). A test source whose file-local helpers clash with a neighbour's in one
-# batch is listed in QR_OWN_UNIT_TESTS (tests/CMakeLists.txt) and compiled on its own.
+# more often than they are profiled, so a release build compiles them unoptimised, at -O0 (a
+# fifth to a third less compile time than -O1, which was itself a quarter less than -O3; the code
+# under test keeps its own flags in its libraries), and in unity batches of eight sources (about
+# half the compile time again: the GoogleTest and standard headers are parsed once per batch). A test source whose file-local helpers clash with a neighbour's in one
+# batch is listed in QR_OWN_UNIT_TESTS (tests/CMakeLists.txt) and compiled on its own. A test source
+# whose own loops run for seconds unoptimised is listed in QR_OPTIMISED_TESTS and compiled on its
+# own at -O1 (without the precompiled header, made at -O0).
 function(qr_use_test_build target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   get_target_property(srcs ${target} SOURCES)
   foreach(src IN LISTS srcs)
@@ -91,5 +99,16 @@ function(qr_use_test_build target)
       set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES
                                   SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
+    if(rel IN_LIST QR_OPTIMISED_TESTS)
+      qr_optimised_test_source(${target} ${src})
+    endif()
   endforeach()
+endfunction()
+
+# qr_optimised_test_source(<program> <source>): the source compiled on its own at -O1, the level
+# test sources had before -O0 (QR_OPTIMISED_TESTS, qr_use_test_build).
+function(qr_optimised_test_source target src)
+  set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES
+                              SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON
+                              COMPILE_OPTIONS $<$<CONFIG:Release>:-O1>)
 endfunction()
