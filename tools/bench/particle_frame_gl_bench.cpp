@@ -1,11 +1,14 @@
 // The particle frame (tools/bench/particle_frame.h) drawn: over the GL back end on the GL tests'
 // window and context (Mesa under Xvfb, as gl_draw_bench), each frame's rows drawn and presented as
 // the game's present draws them when no render thread runs (RenderFrame), then waited for
-// (glFinish), so that the GL back end's part is in the frame's time.
+// (glFinish), so that the GL back end's part is in the frame's time. Both of the workload's
+// levels: the title camera's particles of the program's size, and the screen-filling ones, the
+// rasteriser's fill rate.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,14 +44,29 @@ struct Rig {
   }
 };
 
-void BM_ParticleFrameDrawn(benchmark::State& state) {
+// The fragments the GL draws of `draw` write (a samples-passed query over it).
+uint64_t SamplesOf(const std::function<void()>& draw) {
+  GLuint query = 0;
+  glGenQueries(1, &query);
+  glBeginQuery(GL_SAMPLES_PASSED, query);
+  draw();
+  glEndQuery(GL_SAMPLES_PASSED);
+  GLuint64 samples = 0;
+  glGetQueryObjectui64v(query, GL_QUERY_RESULT, &samples);
+  glDeleteQueries(1, &query);
+  return samples;
+}
+
+// Counter pixels_a_frame: the pixels the frame's particles cover (the frame's fragments less those
+// of its present alone), counted over one frame after the timed ones.
+void ParticleFrameDrawn(benchmark::State& state, qr::bench::ParticleLevel level) {
   static Rig rig;
   if (rig.device == nullptr) {
     state.SkipWithError("no GL context");
     return;
   }
   qr::gfx::Frame frame;
-  qr::bench::TimeParticleFrames(state, rig.device, [&] {
+  const auto show = [&] {
     qr::gfx::Gfx& gfx = qr::gfx::State();
     gfx.rows.SwapRows(frame.rows);
     frame.send = true;
@@ -58,13 +76,31 @@ void BM_ParticleFrameDrawn(benchmark::State& state) {
     gfx.rows.SwapRows(frame.rows);
     gfx.rows.Clear();
     glFinish();
+  };
+  qr::bench::TimeParticleFrames(state, rig.device, show, level, [&](const std::function<void()>& run) {
+    const uint64_t whole = SamplesOf(run);
+    const uint64_t present = SamplesOf([&] {
+      qr::gfx::State().rows.Clear();
+      show();
+    });
+    state.counters["pixels_a_frame"] = double(whole > present ? whole - present : 0);
   });
 }
-BENCHMARK(BM_ParticleFrameDrawn)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-    ->Unit(benchmark::kMicrosecond);
+
+void BM_ParticleFrameDrawn_TitleCamera(benchmark::State& state) {
+  ParticleFrameDrawn(state, qr::bench::ParticleLevel::kTitleCamera);
+}
+void BM_ParticleFrameDrawn_ScreenFilling(benchmark::State& state) {
+  ParticleFrameDrawn(state, qr::bench::ParticleLevel::kScreenFilling);
+}
+
+// 100, 1,000 and 10,000 particles, with the least of the repetitions beside their median.
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+  b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+}
+
+BENCHMARK(BM_ParticleFrameDrawn_TitleCamera)->Apply(Sizes);
+BENCHMARK(BM_ParticleFrameDrawn_ScreenFilling)->Apply(Sizes);
 
 }  // namespace

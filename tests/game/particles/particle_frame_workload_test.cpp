@@ -1,13 +1,16 @@
 // The particle frame benchmark's workload (tools/bench/module/particle_frame_workload.cpp) makes
 // and draws what its name says: once its rings are full each of its n / 100 emitters makes one
 // particle a frame (with its trail copy), holds between 90 and 100 live ones, and draws its
-// blocks through the host each frame.
+// blocks through the host each frame, on both of its levels (the screen-filling one and the one
+// under the title level's camera).
 #include "game/particles/particles.h"
 #include "game/testkit/qtest.h"
 
 extern "C" {
 void ParticleFrame100();
 void ParticleFrame10000();
+void CameraParticleFrame100();
+void CameraParticleFrame10000();
 u32 LiveParticles();
 u32 GeneratorCalls();
 u32 ParticleEmitters();
@@ -35,4 +38,12 @@ QT_TEST(ParticleFrameWorkload, OneEmitterOfAHundredParticles) { TwoSecondsThenAF
 
 QT_TEST(ParticleFrameWorkload, AHundredEmittersOfAHundredParticles) {
   TwoSecondsThenAFrame(&ParticleFrame10000, 100);
+}
+
+QT_TEST(ParticleFrameWorkload, TheTitleCamerasLevelOfOneEmitter) {
+  TwoSecondsThenAFrame(&CameraParticleFrame100, 1);
+}
+
+QT_TEST(ParticleFrameWorkload, TheTitleCamerasLevelOfAHundredEmitters) {
+  TwoSecondsThenAFrame(&CameraParticleFrame10000, 100);
 }

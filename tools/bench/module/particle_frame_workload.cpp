@@ -2,10 +2,17 @@
 // a trail copy, each emitter making one particle a frame that lives 0.84 s (50 frames), so that
 // with the capacity the game computes for the system (ComputeParticleMaxCount: 100) an emitter
 // holds 100 live particles once its first 50 frames are past; all its emitters in one visible
-// chunk, stepped and drawn through the product's particle imports, one frame a call. The
-// exports `particles_<n>` make the level on their first call with n / 100 emitters and then run
-// a frame; `live_particles` answers the particles alive now and `generator_calls` the generator
-// calls of the last frame.
+// chunk, stepped and drawn through the product's particle imports, one frame a call. Two levels
+// of it, apart in their chunk's screen matrix alone (and their systems' sizes):
+// - screen-filling (`particles_<n>`): a flat matrix of 16 pixels a unit with w 1 and no frame
+//   size set, under which each particle of width and height 500 is a quad some 4,096 by 62
+//   pixels, the rasteriser's worst;
+// - title camera (`camera_particles_<n>`): the perspective matrix the title level's follow camera
+//   gives its spark emitter's blocks, and the spark's sizes (0.5, widths 800), so that each
+//   particle is about 11 by 9 pixels, the spark's own size on the title's screen.
+// The exports make their level on their first call with n / 100 emitters and then run a frame;
+// `live_particles` answers the particles alive now and `generator_calls` the generator calls of
+// the last frame.
 #include "game/loading/chunk_data.h"
 #include "game/particles/particles.h"
 #include "game/platform/module.h"
@@ -25,7 +32,15 @@ void CountingBox(EmitterRuntime* e, ParticleSystem* s) {
   GenParticle_Box(e, s);
 }
 
-void MakeLevel(s32 emitters) {
+// The title level's block matrix for its spark emitter (at rest, placed at the origin of its
+// frame), as the chunk's screen matrix: in GS sub-pixels, the emitter at about (174, 244) on the
+// 512 x 448 frame, 10.8 units from the camera.
+constexpr f32 kTitleCamera[16] = {7725.48f,  0.00866f,  -0.000256256f, 2.29303e-07f,
+                                  -8472.87f, -16831.1f, 288.999f,      -0.258571f,
+                                  31653.6f,  29416.3f,  -1079.5f,      0.965992f,
+                                  338796.0f, 356395.0f, 1.66579e+06f,  10.7712f};
+
+void MakeLevel(s32 emitters, bool title_camera) {
   auto* unit = reinterpret_cast<f32*>(qr::guest::RetailMatrix());
   for (u32 i = 0; i < 16; ++i) unit[i] = i % 5 == 0 ? 1.0f : 0.0f;
   qr::guest::ParticleSystemTable()[0] = GuestAddress(ParticleSystemSlot(0));
@@ -33,6 +48,13 @@ void MakeLevel(s32 emitters) {
   qr::guest::ParticlesEnabled() = 1;
   qr::guest::ParticlePass0Count() = 1;
   qr::guest::ParticleGeneratorTable()[1] = static_cast<u32>(reinterpret_cast<uintptr_t>(&CountingBox));
+  if (title_camera) {
+    // The renderer's frame, as the program sets it: the particle tables' widths scale by its
+    // aspect. Left 0 (the screen-filling level, as first measured) the scale is 0 / 0 and every
+    // quad's width reaches the GS's +-2,048 limit.
+    qr::guest::HorizontalResolution() = 512;
+    qr::guest::VerticalResolution() = 448;
+  }
   ResetParticleEmitters();
   for (s32 k = 1; k <= kSystems; ++k) {
     ParticleSystem* s = ParticleSystemSlot(k);
@@ -44,14 +66,14 @@ void MakeLevel(s32 emitters) {
     s->copies = 1;
     s->copy_step = 0.05f;
     s->generator = 1;
-    s->size[0] = s->size[1] = s->size[2] = 1.0f;
+    s->size[0] = s->size[1] = s->size[2] = title_camera ? 0.5f : 1.0f;
     s->velocity[1] = 2.0f;
     s->speed = 1.0f;
     s->draw_distance = 999999.9f;
     s->extent[0] = s->extent[1] = s->extent[2] = 2.0f;
     s->width_keys[1][0] = s->height_keys[1][0] = s->alpha_keys[1][0] = s->colour_keys[1][0] = 1.0f;
     for (s32 key = 0; key < 2; ++key) {
-      s->width_keys[key][1] = s->height_keys[key][1] = 500.0f;
+      s->width_keys[key][1] = s->height_keys[key][1] = title_camera ? 800.0f : 500.0f;
       s->alpha_keys[key][1] = 64.0f;
       s->colour_keys[key][1] = s->colour_keys[key][2] = s->colour_keys[key][3] = 64.0f;
     }
@@ -63,26 +85,35 @@ void MakeLevel(s32 emitters) {
   InitParticleSystemsForLevel(3800);
   memset(&g_chunk, 0, sizeof g_chunk);
   for (u32 i = 0; i < 16; ++i) g_chunk.matrix.m[i] = i % 5 == 0 ? 1.0f : 0.0f;
-  // The camera's screen matrix beside the placement: a unit 16 pixels (GS sub-pixels of 1/16),
-  // the emitters' row on the 512 x 448 frame about the GS origin.
+  // The camera's screen matrix beside the placement.
   f32* screen = reinterpret_cast<f32*>(g_chunk.world_data);
-  screen[0] = screen[5] = 256.0f;
-  screen[10] = screen[15] = 1.0f;
-  screen[12] = 16.0f * 1800.0f;
-  screen[13] = 16.0f * 1900.0f;
+  if (title_camera) {
+    memcpy(screen, kTitleCamera, sizeof kTitleCamera);
+  } else {
+    // A unit 16 pixels (GS sub-pixels of 1/16), the emitters' row on the 512 x 448 frame about
+    // the GS origin.
+    screen[0] = screen[5] = 256.0f;
+    screen[10] = screen[15] = 1.0f;
+    screen[12] = 16.0f * 1800.0f;
+    screen[13] = 16.0f * 1900.0f;
+  }
   g_chunk.particle_view = -1;
   for (s32 e = 0; e < emitters; ++e) {
-    const Vector4 at = {static_cast<f32>(e % 20), 0.0f, static_cast<f32>(e / 20) + 5.0f, 1.0f};
+    // Under the title camera rows of 20 emitters 0.4 units (18 pixels) apart, each row 0.4 units
+    // below the last: all of them on the frame, x 20 to 380, y 150 to 420.
+    const Vector4 at = title_camera ? Vector4{-3.2f + 0.4f * static_cast<f32>(e % 20),
+                                              -0.4f * static_cast<f32>(e / 20), 0.0f, 1.0f}
+                                    : Vector4{static_cast<f32>(e % 20), 0.0f, static_cast<f32>(e / 20) + 5.0f, 1.0f};
     s32 slot = -1;
     CreateParticleEmitterAt(&slot, static_cast<u32>(1 + e % kSystems), &at, 0, &g_chunk);
   }
   g_emitters = emitters;
 }
 
-void Frame(s32 live) {
+void Frame(s32 live, bool title_camera) {
   if (!g_made) {
     g_made = true;
-    MakeLevel(live / kPerEmitter);
+    MakeLevel(live / kPerEmitter, title_camera);
   }
   g_generator_calls = 0;
   g_chunk.drawing_stamp = qr::guest::FrameCounter();
@@ -92,9 +123,12 @@ void Frame(s32 live) {
 
 }  // namespace
 
-QR_EXPORT("particles_100") void ParticleFrame100() { Frame(100); }
-QR_EXPORT("particles_1000") void ParticleFrame1000() { Frame(1000); }
-QR_EXPORT("particles_10000") void ParticleFrame10000() { Frame(10000); }
+QR_EXPORT("particles_100") void ParticleFrame100() { Frame(100, false); }
+QR_EXPORT("particles_1000") void ParticleFrame1000() { Frame(1000, false); }
+QR_EXPORT("particles_10000") void ParticleFrame10000() { Frame(10000, false); }
+QR_EXPORT("camera_particles_100") void CameraParticleFrame100() { Frame(100, true); }
+QR_EXPORT("camera_particles_1000") void CameraParticleFrame1000() { Frame(1000, true); }
+QR_EXPORT("camera_particles_10000") void CameraParticleFrame10000() { Frame(10000, true); }
 
 // The particles born and not yet past their lifetime, over every emitter's ring.
 QR_EXPORT("live_particles") u32 LiveParticles() {
