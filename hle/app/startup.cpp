@@ -14,6 +14,7 @@
 #include "engine/platform/host.h"
 #include "hle/app/disc_choice.h"
 #include "hle/app/startup_steps.h"
+#include "hle/gfx/frame_front.h"
 
 namespace qr::startup {
 
@@ -110,9 +111,17 @@ int Run(int argc, char** argv, const Hooks& hooks) {
   launch.argc = argc;
   launch.argv = argv;
   launch.hooks = &hooks;
-  for (const auto step : kSteps)
-    if (const Status status = step(launch)) return *status;
-  return kExitOk;
+  int status = kExitOk;
+  for (const auto step : kSteps) {
+    if (const Status s = step(launch)) {
+      status = *s;
+      break;
+    }
+  }
+  // Whatever step ended the run, the drawing thread stops before main returns: the exit handlers
+  // that run before ours destroy the static objects of the libraries it draws with.
+  gfx::StopRendering();
+  return status;
 }
 
 }  // namespace qr::startup

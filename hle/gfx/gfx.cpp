@@ -10,9 +10,11 @@
 #include "engine/gl/orve_draw.h"
 #include "engine/gl/gpu_lifetime.h"
 #include "hle/app/settings.h"
+#include "hle/gfx/frame_front.h"
 #include "hle/gfx/scene.h"
 #include "hle/gfx/state_section.h"
 #include "hle/gfx/submission.h"
+#include "hle/module/guest_memory.h"
 
 namespace qr::gfx {
 
@@ -88,6 +90,9 @@ bool Gfx::StartRenderThread(orve_draw* render_device) {
   for (int s = 0; s < kFrameSlots; ++s) free_slots.push_back(s);
   stop = false;
   render_running.store(true, std::memory_order_release);
+  // An exit from the host side stops this thread first: the exit handlers that run before ours
+  // destroy the static objects of the libraries it draws with (Mesa's compiler among them).
+  SetBeforeProcessExit(&StopRendering);
   try {
     thread_ = std::thread([this] { RenderLoop(); });
   } catch (const std::system_error&) {

@@ -43,6 +43,7 @@ namespace qr {
 namespace {
 GameModuleEnv g_env;
 int g_exit_status = -1;
+void (*g_before_process_exit)() = nullptr;
 
 void CallModuleEntry(GameModule* module, uint32_t) { module->desc->entry(module->instance); }
 }  // namespace
@@ -148,9 +149,12 @@ void RequestExit(int status) {
   g_exit_status = status;
   game::ExitFromGame(status);
   // Off the game fiber there is no run loop to return to.
+  if (g_before_process_exit != nullptr) g_before_process_exit();
   std::fflush(nullptr);
   std::exit(status);
 }
+
+void SetBeforeProcessExit(void (*hook)()) { g_before_process_exit = hook; }
 
 int ExitStatus() { return g_exit_status; }
 void SetExitStatus(int status) { g_exit_status = status; }

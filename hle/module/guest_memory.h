@@ -72,8 +72,12 @@ const char* GuestString(uint32_t address, uint64_t max_length);
 uint8_t* GuestRange(uint32_t address, uint64_t length);
 
 // Ends the game with `status`: stores it as the run's exit status and leaves the game fiber with
-// reason stop; never returns (off the fiber the process exits with `status`).
+// reason stop; never returns (off the fiber the process exits with `status`, after the hook below).
 [[noreturn]] void RequestExit(int status);
+// Runs before RequestExit ends the process off the fiber, ahead of every exit handler: the drawing
+// thread stops here, while the libraries it draws with are still whole (their static objects are
+// destroyed by exit handlers registered after ours, which run first).
+void SetBeforeProcessExit(void (*hook)());
 // The exit status stored by RequestExit (or the run loop); -1 while none was stored.
 int ExitStatus();
 void SetExitStatus(int status);

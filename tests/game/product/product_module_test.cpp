@@ -10,6 +10,7 @@
 #include "game/guest_map.h"
 #include "hle/app/services.h"
 #include "hle/clock/clock.h"
+#include "hle/gfx/frame_front.h"
 #include "hle/module/func_types.h"
 #include "hle/module/game_fiber.h"
 #include "hle/module/guest_memory.h"
@@ -24,6 +25,9 @@ class ProductModule : public testing::Test {
     qr::InstantiateModule(qr_game_module, qr::Env(), module_);
   }
   void TearDown() override {
+    // The game's frames may have started the drawing thread: it stops while the test's memory
+    // and the drawing libraries are whole.
+    qr::gfx::StopRendering();
     qr::FreeModule(module_);
     qr::Env() = GameModuleEnv{};
     qr_diag_env = nullptr;

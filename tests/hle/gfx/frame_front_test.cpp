@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -363,6 +365,19 @@ TEST_F(FrameVBlank, AnOpenWindowIsPumpedAndTheBoundaryRuns) {
 TEST_F(FrameVBlank, AClosedWindowEndsTheProgramWithStatusZero) {
   fake_draw::CloseWindow(device_);
   EXPECT_EXIT(VBlank(), ::testing::ExitedWithCode(0), "\\[qr.gfx\\] window closed: exit");
+}
+
+// An exit from the host side (a closed window, SIGINT) stops the drawing thread before any exit
+// handler runs: handlers registered after ours run first, and the drawing libraries' own (their
+// static objects) are among them. The last handler registered runs first and reports.
+TEST_F(FrameVBlank, AHostSideExitStopsTheDrawingThreadBeforeTheExitHandlers) {
+  EXPECT_EXIT(
+      {
+        if (!State().StartRenderThread(device_)) std::_Exit(2);
+        std::atexit([] { std::_Exit(State().render_running.load() ? 3 : 6); });
+        RequestExit(0);
+      },
+      ::testing::ExitedWithCode(6), "");
 }
 
 }  // namespace
