@@ -122,7 +122,7 @@ void FUN_0015d1c0(BarrelBlock* b, TimeClock* clock, InstanceContext* character,
     const u8 priority = Priority(b, u, &has_pair);
     const bool accepted = (u->flags & kRemoved) == 0 && PassesModeTest(b, u) && has_pair &&
                           static_cast<s8>(priority) > 0;
-    if (!accepted && (b->word_4 & u->nodes.classes) == 0) continue;
+    if (!accepted && (b->blocking_classes & u->nodes.classes) == 0) continue;
     const Vector4& lo = WorldBox(&u->collision)->min;
     const Vector4& hi = WorldBox(&u->collision)->max;
     const Vector4 c{lo.x + (hi.x - lo.x) * 0.5f, lo.y + (hi.y - lo.y) * 0.5f,
@@ -158,18 +158,18 @@ void FUN_0015d1c0(BarrelBlock* b, TimeClock* clock, InstanceContext* character,
       table[j] = e;
     }
     best = static_cast<InstanceContext*>(HolderTarget(&table[0].reference));
-    if (best != nullptr && (best->nodes.classes & b->word_4) != 0) best = nullptr;
+    if (best != nullptr && (best->nodes.classes & b->blocking_classes) != 0) best = nullptr;
   }
 
   const s32 hold = FloatToInt(0.25f * qr::guest::TicksToTime());
-  const s32 since = now - static_cast<s32>(b->word_92);
+  const s32 since = now - static_cast<s32>(b->target_time);
   if (best == current) {
-    b->word_92 = static_cast<u32>(now);
+    b->target_time = static_cast<u32>(now);
   } else if (since >= hold || (best == nullptr && !seen)) {
     Choose(b, best);
   } else if (!Qualifies(b, current)) {
     Choose(b, best);
-    b->word_92 = static_cast<u32>(now);
+    b->target_time = static_cast<u32>(now);
   }
   TargetLockPlaceMarker(AsTargetLock(b), character, hand_tool);
 }
@@ -177,7 +177,7 @@ void FUN_0015d1c0(BarrelBlock* b, TimeClock* clock, InstanceContext* character,
 void FUN_00161c98(BarrelBlock* b, TimeClock* clock, InstanceContext* character,
                   InstanceContext* hand_tool) {
   if (Qualifies(b, static_cast<InstanceContext*>(HolderTarget(&b->target))))
-    b->word_92 = static_cast<u32>(clock->time);
+    b->target_time = static_cast<u32>(clock->time);
   TargetLockPlaceMarker(AsTargetLock(b), character, hand_tool);
 }
 

@@ -71,7 +71,7 @@ void FUN_001cb578(DirectionalLight* l, u32 flags) { DestroyLight(&l->base, flags
 void FUN_001cb5b0(DirectionalLight* l) { Light::SetKind(&l->base, kDirectionalLightKind); }
 DirectionalLight* FUN_001cb5c0(DirectionalLight* l, const DirectionalLight* from) {
   l->direction = from->direction;
-  l->word112 = from->word112;
+  l->kept_half = from->kept_half;
   AssignThroughTable(&l->base, &from->base);
   return l;
 }
