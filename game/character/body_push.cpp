@@ -216,7 +216,7 @@ void FUN_001330b0(PlayableCharacterContext* c, DynamicBody* body) {
   auto* crouch = static_cast<CrouchPart*>(c->crouch_part);
   // Only the crouch part slides, but a character without one still kicks, with no lift of its own.
   f32 f = crouch != nullptr ? crouch->strength : 0.0f;
-  f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+  f = gm::Clamp01(f);
   const Vector4 lift{0.0f, (3.2f + 5.8f * f) * 1.2f, 0.0f, 1.0f};
   FUN_0028a518(&body->rigid, &lift, &kCentre);
   if (crouch != nullptr) crouch->speed_factor = 0.0f;

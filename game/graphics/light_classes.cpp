@@ -169,7 +169,7 @@ void SpotLightFrom(const SpotLight* l, const Vector4* point, Vector4* vector, f3
   }
   if (c < l->inner) {
     f32 blend = (c - l->outer) / (l->inner - l->outer);
-    blend = blend < 0.0f ? 0.0f : (blend > 1.0f ? 1.0f : blend);
+    blend = gm::Clamp01(blend);
     s = s * blend;
   }
   *strength = s * ConePower(c, l->cone & 0xFFu);
