@@ -99,10 +99,10 @@ void FUN_00238aa8(Trajectory* t, ObjectRigidBody* record) {
     FUN_002546f0(record, GuestAddress(&vector));
   }
   if (d == nullptr) return;
-  d->rigid.impact_scale = b->value_68;
+  d->rigid.impact_scale = b->impact_scale;
   d->rigid.substeps = static_cast<s32>((b->response_word >> 11) & 7u);
   const u32 w = b->response_word;
-  if ((w & kBodyBuoyancy) != 0 && b->value_36 > 0.0f) d->buoyancy = b->value_36;
+  if ((w & kBodyBuoyancy) != 0 && b->kind_parameter > 0.0f) d->buoyancy = b->kind_parameter;
   if ((w & kBodyRelease) != 0) d->rigid.flags |= 0x20u;
   if ((w & kBodyHeld) != 0) d->rigid.flags |= 0x40u;
   const u32 drive = (w >> 6) & 0xFu;
@@ -242,7 +242,8 @@ void AnchorBodySprings(Trajectory* t, InstanceNodeType0* node, RigidBody* body) 
     const Vector4 target{p.x + sx * x.x + c.y * y.x + sz * z.x,
                          p.y + sx * x.y + c.y * y.y + sz * z.y,
                          p.z + sx * x.z + c.y * y.z + sz * z.z, 1.0f};
-    FUN_0028ad48_n32(body, &target, &anchor, block->value_36, block->phase[2], block->fade_rate);
+    FUN_0028ad48_n32(body, &target, &anchor, block->kind_parameter, block->phase[2],
+                     block->fade_rate);
   }
 }
 
@@ -266,14 +267,14 @@ void FUN_00240a78_n32(Trajectory* t, InstanceNodeType0* node, InstanceContext* t
   if (owner == nullptr) return;
   AttachmentNode* links = AttachmentsOf(owner);
   if (links == nullptr) return;
-  FUN_001968c0_n32(links, owner, other, x, block->value_36);
+  FUN_001968c0_n32(links, owner, other, x, block->kind_parameter);
 }
 
 void FUN_00240b68_n32(Trajectory* t, InstanceNodeType0* holder, f32 x) {
   InstanceContext* instance = AgentContext(holder);
   AttachmentNode* links = AttachmentsOf(instance);
   if (links == nullptr) return;
-  FUN_00196958_n32(links, instance, x, CurrentBlock(t)->value_36);
+  FUN_00196958_n32(links, instance, x, CurrentBlock(t)->kind_parameter);
 }
 
 QR_RETAIL_PORT(0x00238AA8, FUN_00238aa8);

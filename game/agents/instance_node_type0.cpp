@@ -119,7 +119,7 @@ void CreateMotionParts(InstanceNodeType0* node, u32 with_route) {
   node->agent_ref1 = nullptr;
   node->agent_ref2 = nullptr;
   node->float_16c = -1.0f;
-  node->word_164 = -1;
+  node->reserved_164 = -1;
   node->prototype.flags = 0;
   node->flight_record = nullptr;
   node->particle_set = 0;

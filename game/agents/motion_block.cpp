@@ -20,10 +20,10 @@ u8* Bytes(MotionBlock* block) { return reinterpret_cast<u8*>(block); }
 
 void ClearStickyParameters(MotionBlock* block) {
   block->class_mask = 0;
-  block->word_116 = 0;
-  block->word_120 = 0;
-  block->word_124 = 0;
-  block->word_128 = 0;
+  block->sticky_separation = 0;
+  block->touch_message = 0;
+  block->sticky_message = 0;
+  block->sticky_rider = 0;
 }
 
 void ReleaseRiders(MotionBlock* block) {
@@ -47,9 +47,9 @@ MotionBlock* ResetMotionBlock(MotionBlock* block) {
   block->flags = (block->flags & ~0xFFC7u) | kMotionBlockStickyState;
   block->response_word = (block->response_word & 0xFFF00000u) | 0x800u;
   memset(block, 0, 68);
-  block->word_96 = 0;
+  block->reserved = 0;
   block->drive_speed = 0.0f;
-  block->value_68 = 1.0f;
+  block->impact_scale = 1.0f;
   block->turn_rate = 0.0f;
   block->response[0] = 0;
   block->response[1] = 0;
@@ -92,15 +92,15 @@ void MakeMotionBlockNormal(MotionBlock* block) { ReleaseRiders(block); }
 
 void StopMotionBlockSticking(MotionBlock* block, u32 keep) {
   if (keep == 0) ReleaseRiders(block);
-  block->word_128 = 0;
-  block->word_124 = 0;
+  block->sticky_rider = 0;
+  block->sticky_message = 0;
   block->class_mask = 0;
-  block->word_116 = 0;
+  block->sticky_separation = 0;
   block->flags &= ~kMotionBlockSticky;
 }
 
 bool FUN_00236a48(MotionBlock* block, InstanceContext* rider) {
-  const u16 id = static_cast<u16>(block->word_128);
+  const u16 id = static_cast<u16>(block->sticky_rider);
   if (id != 0) {
     GameNode* node = rider->nodes.nodes[1];
     if (node == nullptr) return false;
@@ -116,9 +116,9 @@ void FUN_002368b0(MotionBlock* block, InstanceContext* rider) {
   if (owner == nullptr) return;
   AttachmentNode* node = AttachmentsOf(owner);
   if (node == nullptr) return;
-  node->separation = __builtin_bit_cast(f32, block->word_116);
+  node->separation = __builtin_bit_cast(f32, block->sticky_separation);
   AttachRider(node, owner, rider, kRiderLinkFlags, nullptr);
-  const u16 message = static_cast<u16>(block->word_124);
+  const u16 message = static_cast<u16>(block->sticky_message);
   if (message == 0) return;
   if (TriggerEventCaller* event = NewTriggerEvent(message, owner, kRiderMessageClasses)) {
     PostEvent(&event->head, rider);

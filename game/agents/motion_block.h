@@ -19,25 +19,25 @@ struct MotionBlock {
   };
   f32 amplitude[3];  // +12 cycle channel amplitudes; body kinds: gravity scale, body values
   f32 phase[3];      // +24 cycle start phases, radians; body kinds: body values, spring damping
-  f32 value_36;      // +36 cycle: degrees of the per-axis rotation step; spring stiffness
+  f32 kind_parameter;  // +36 the kind's value: cycle step degrees, spring stiffness, buoyancy
   f32 fade_rate;     // +40 cycle: amplitude lost a second; spring rest length
   f32 duration;      // +44 cycle: seconds of the fade or ramp
   u8 key_point;      // +48 cycle: 255 none
   u8 bytes_49[11];
   u32 contact[2];    // +60 body kinds: the stick-to-contact values
-  f32 value_68;      // +68
+  f32 impact_scale;  // +68 1.0 when made; the body's impact scale
   f32 turn_rate;     // +72 body kinds: turn toward the focus, 0 off
   u32 response[4];   // +76 the contact-response vector (body kinds: the drive vector)
   u32 response_word; // +92 contact-response flags (bits 0-2) and kind (bits 6-9); body flags
-  u32 word_96;
+  u32 reserved;      // +96 0 when made, not read
   f32 drive_speed;   // +100
   u32 mode;          // +104 kMotionMode* and the cycle's frame mode, waves and facing
   u32 flags;         // +108: kMotionBlockSticky and the cycle's channel and reference bits
   u32 class_mask;    // +112 node classes that stick; the flags each next block inherits
-  u32 word_116;      // sticky parameter: handed to the owner's attachment node
-  u32 word_120;
-  u32 word_124;      // sticky parameter: the message sent to an attaching rider (low 16 bits)
-  s16 word_128;      // sticky parameter: the one qualifying rider's id, 0 the class mask
+  u32 sticky_separation;  // sticky parameter (f32 bits): the owner's attachment-node separation
+  u32 touch_message;      // +120 the message a touch sends (low 16 bits)
+  u32 sticky_message;     // sticky parameter: the message sent to an attaching rider (low 16 bits)
+  s16 sticky_rider;       // sticky parameter: the one qualifying rider's id, 0 the class mask
   u16 unused_130;
   GameNode* owner;   // +132 the node the block belongs to
 };
@@ -45,14 +45,14 @@ static_assert(offsetof(MotionBlock, amplitude) == 12);
 static_assert(offsetof(MotionBlock, phase) == 24);
 static_assert(offsetof(MotionBlock, key_point) == 48);
 static_assert(offsetof(MotionBlock, contact) == 60);
-static_assert(offsetof(MotionBlock, value_68) == 68);
+static_assert(offsetof(MotionBlock, impact_scale) == 68);
 static_assert(offsetof(MotionBlock, response) == 76);
 static_assert(offsetof(MotionBlock, response_word) == 92);
 static_assert(offsetof(MotionBlock, mode) == 104);
 static_assert(offsetof(MotionBlock, flags) == 108);
 static_assert(offsetof(MotionBlock, class_mask) == 112);
-static_assert(offsetof(MotionBlock, word_124) == 124);
-static_assert(offsetof(MotionBlock, word_128) == 128);
+static_assert(offsetof(MotionBlock, sticky_message) == 124);
+static_assert(offsetof(MotionBlock, sticky_rider) == 128);
 static_assert(offsetof(MotionBlock, owner) == 132);
 static_assert(sizeof(MotionBlock) == 136);
 // The trajectory's active motion record (game/agents/trajectory.h) is this block read by the pose

@@ -58,10 +58,6 @@ Vector4 SyncedPosition(InstanceNodeType0* node) {
 Vector4 Gap(const Vector4& a, const Vector4& b) {
   return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, 1.0f};
 }
-f32 DistanceSquared(const Vector4& a, const Vector4& b) {
-  const Vector4 d = Gap(a, b);
-  return gm::LengthSquared3(&d);
-}
 
 
 Vector4 Unit(const Vector4& v, f32 eps) {
@@ -82,7 +78,7 @@ Vector4 Forward(InstanceNodeType0* node) {
 
 // The arrival test of the steering kinds: inside the runner's arrival radius.
 bool Arrived(const BehaviourRunner* runner, const Vector4& p, const Vector4& g) {
-  return runner->arrival_distance != 0.0f && DistanceSquared(p, g) < runner->arrival_distance;
+  return runner->arrival_distance != 0.0f && gm::DistanceSquared3(p, g) < runner->arrival_distance;
 }
 
 // The steering kinds' speed: the target speed less the drag of this frame's turn measure `h`.
@@ -173,7 +169,7 @@ s32 FUN_002329f0_n32(InstanceNodeType0* node, BehaviourRunner* runner, ControlPa
   Vector4 q{p.x + v.x * dt, p.y + v.y * dt, p.z + v.z * dt, p.w};
   if (node->trajectory != nullptr)
     reinterpret_cast<TrajectoryPose*>(node->trajectory)->position = q;
-  if (runner->arrival_distance != 0.0f && DistanceSquared(q, g) < runner->arrival_distance) {
+  if (runner->arrival_distance != 0.0f && gm::DistanceSquared3(q, g) < runner->arrival_distance) {
     FUN_0023ca10(node, packet, &q);
     return 1;
   }
@@ -216,7 +212,7 @@ s32 FUN_00232728_n32(InstanceNodeType0* node, BehaviourRunner* runner, ControlPa
   const Vector4& g = node->move_record->target;
   if (runner->arrival_distance != 0.0f) {
     FUN_0023ca10(node, packet, &q);
-    if (DistanceSquared(q, g) < runner->arrival_distance) {
+    if (gm::DistanceSquared3(q, g) < runner->arrival_distance) {
       mover->flags |= kMoverTurnDone;
       return 1;
     }

@@ -157,7 +157,7 @@ void ResetObjectNode(InstanceNodeType0* node) {
   node->prototype.user_message_tick = 0;
   c->flags &= ~kInstanceUserMessage;
   node->counted_value = 0.0f;
-  node->word_164 = -1;
+  node->reserved_164 = -1;
   node->contact_voice = 255;
   node->sound_voice = 255;
 }

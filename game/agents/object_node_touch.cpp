@@ -111,7 +111,7 @@ void FUN_0023bd30(InstanceNodeType0* node, InstanceContext* other) {
     FUN_002368b0(record, other);
   }
   if ((record->flags & kSendsTouchMessage) != 0) {
-    const u16 message = static_cast<u16>(record->word_120);
+    const u16 message = static_cast<u16>(record->touch_message);
     TriggerEventCaller* event = NewTriggerEvent(message, AgentContext(node), kInstanceNodeClasses);
     if (event != nullptr) PostEvent(&event->head, other);
   }

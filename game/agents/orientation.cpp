@@ -40,7 +40,7 @@ void Face(Trajectory* t, InstanceNodeType0* node, const MotionBlock* block) {
     case 2: FUN_0022ea88_n32(node, &d, t->pose.measure); break;
     case 1: FUN_0022e8c8_n32(node, &d, t->pose.measure); break;
     case 3:
-      FUN_0022ec40_n32(node, &d, block->flags & kFlagsAbsoluteStep, 0.0f, block->value_36);
+      FUN_0022ec40_n32(node, &d, block->flags & kFlagsAbsoluteStep, 0.0f, block->kind_parameter);
       break;
     default: {
       s32 heading = 0;

@@ -3,6 +3,7 @@
 #include "game/core/checked_alloc.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
+#include "game/core/math/matrix.h"
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
@@ -44,13 +45,6 @@ u32 NewSlots(u16 n) {
   return GuestAddress(array);
 }
 
-f32 DistanceSquared(const Vector4* a, const RoutePoint* p) {
-  const f32 dx = a->x - p->position.x;
-  const f32 dy = a->y - p->position.y;
-  const f32 dz = a->z - p->position.z;
-  return dx * dx + dy * dy + dz * dz;
-}
-
 bool Passes(const RoutePoint* p, u32 wanted, u32 excluded) {
   const u32 f = p->point_flags;
   if ((wanted & 0xFFFFu) != 0 && (wanted & f) == 0) return false;
@@ -68,7 +62,7 @@ RoutePoint* Nearest(const RouteNetwork* n, const Vector4* position, s16* index, 
     if (points[i] == 0) continue;
     RoutePoint* p = GuestPointer<RoutePoint>(points[i]);
     if (filtered && !Passes(p, wanted, excluded)) continue;
-    const f32 d = DistanceSquared(position, p);
+    const f32 d = gm::DistanceSquared3(position, &p->position);
     if (d < best_distance) {
       best_distance = d;
       best = p;

@@ -311,7 +311,7 @@ Trajectory* ConstructTrajectory(Trajectory* trajectory) {
   trajectory->pose.best_candidate = 0;
   trajectory->pose.measure = 4.0f;
   trajectory->pose.active_motion = nullptr;
-  trajectory->pose.word_d4 = 0;
+  trajectory->pose.reserved_d4 = 0;
   trajectory->pose.candidates = 0;
   trajectory->state = (trajectory->state & ~0x770000u) | kTrajectoryStateMade;
   return trajectory;

@@ -31,19 +31,19 @@ struct TrajectoryPose {
   Vector4 cycle_offset;     // +16 cycle kind: the position offset (w 1.0)
   Vector4 cycle_rotation;   // +32 cycle kind: the rotation (quaternion)
   s32 cycle_angles[3];      // +48 cycle kind: the rotation as three 16-bit angles
-  u32 word_3c;
+  u32 reserved_3c;
   Vector4 last_position;    // +64 where the orientation step last saw the object
   Vector4 position;  // +80 the start position
   Vector4 rotation;  // +96 the start rotation, quaternion (x, y, z, w)
   s32 euler[3];      // +112 x, y, z in 16-bit angle units, one 32-bit word each
-  u32 word_7c;
+  u32 reserved_7c;
   Vector4 box_corner;       // +128 anchored body: the instance box's upper corner
   f32 measure;              // +144 4.0; cycle 1 / radius, the rolling turn rate; anchored body the
                             // squared distance beyond which the stuck test applies
   u32 words_94[3];
   Vector4 axes[3];          // +160 anchored body: the saved placement's X, Z and Y rows
   u32 best_candidate;       // +208 vantage search: the best path point, 0 none
-  u32 word_d4;              // +212
+  u32 reserved_d4;          // +212 0 when made, not read
   u32 candidates;           // +216 vantage search: the owned candidate list
   f32 best_score;           // +220
   TrajectoryMotion* active_motion;  // +224 null none

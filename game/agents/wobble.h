@@ -14,7 +14,7 @@ struct WobbleBlock {
   f32 rate[3];       // +0 per axis, radians a second (2π / period); the square wave's
   f32 amplitude[3];  // +12
   f32 phase[3];      // +24 start phases, radians
-  s32 word_24;       // +36
+  s32 mode_value;    // +36 token 153's value (wobble bits 26-27 set to 3); not read
   f32 decay_rate;    // +40 amplitude units a second; 0 none
   f32 duration;      // +44 seconds; 0 endless
   u8 bytes_30[56];

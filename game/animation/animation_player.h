@@ -61,7 +61,7 @@ static_assert(offsetof(AnimationPlayer, weight) == 40);
 static_assert(sizeof(AnimationPlayer) == 48);
 
 struct JointAnimationList {
-  u32 word0;   // cleared by every progress step
+  u32 reserved;  // cleared by every progress step, not read
   u32 joints;  // first player of the joint list
   u32 shapes;  // first player of the blend-shape list
 };

@@ -54,22 +54,22 @@ void InitDynamicSceneryBlock(DynamicSceneryBlock* block) { block->header = 0x000
 QR_RETAIL_PORT(0x00299748, InitDynamicSceneryBlock);  // also known as `ConstructDynamicSceneryData`
 
 void InitDynamicSceneryPart(DynamicSceneryPart* part) {
-  part->word0 = 0xFFFFFFFFu;
+  part->first_word = 0xFFFFFFFFu;
   part->hull_count = 0;
   part->hulls = 0;
   part->keys = {0, 0, 0, -1};
-  part->word32 = 0xFFFFFFFFu;
+  part->model_id = 0xFFFFFFFFu;
 }
 
 void ReadDynamicSceneryPart(DynamicSceneryPart* part, Stream* s) {
-  part->word0 = ReadWord(s);
+  part->first_word = ReadWord(s);
   const u32 count = ReadWord(s);
   DestroyHulls(part);
   if (!ReadHulls(part, s, count)) return;
-  part->word12 = ReadWord(s);
+  part->frame_count = ReadWord(s);
   ReadFloatData(&part->keys, s);
   StreamReadByte(s, &part->flag);
-  part->word32 = ReadWord(s);
+  part->model_id = ReadWord(s);
   StreamReadBytes(s, part->first, 16, 1);
   StreamReadBytes(s, part->second, 16, 1);
 }

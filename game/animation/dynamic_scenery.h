@@ -20,14 +20,14 @@ struct DynamicSceneryBlock {
 static_assert(sizeof(DynamicSceneryBlock) == 12);
 
 struct DynamicSceneryPart {
-  u32 word0;       // -1 when made
+  u32 first_word;  // the part's first stream word, -1 when made; not read
   u32 hull_count;
   u32 hulls;       // CollisionHull[hull_count] (counted), 0 none
-  u32 word12;
+  u32 frame_count;  // +12 frames of the part's track
   AnimationDataInformation keys;  // float keys; node -1 none
   u8 flag;
   u8 unused29[3];
-  u32 word32;  // -1 when made
+  u32 model_id;                   // +32 the id of its model, -1 when made
   u8 unused36[12];
   u8 first[16];
   u8 second[16];

@@ -58,7 +58,7 @@ struct JointAimController {
   u8 pad[3];
   u32 node;   // the ObjectNode it aims
   u32 table;  // class table 0x002EE660
-  u32 word12;
+  u32 reserved;
   JointAimer aimer;  // +16
 };
 static_assert(offsetof(JointAimController, aimer) == 16);

@@ -70,7 +70,7 @@ struct Ogi {
   u32 rigid_models;  // RigidModel*[rigid_count]
   u32 hulls;         // counted CollisionHull array
   u32 hull_joints;   // u8[hull_count], 255 the instance's placement
-  u32 word140;
+  u32 reserved;
 };
 static_assert(offsetof(Ogi, minimum) == 32);
 static_assert(offsetof(Ogi, joint_count) == 64);

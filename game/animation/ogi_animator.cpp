@@ -314,7 +314,7 @@ bool RemoveJointController(OgiAnimator* an, u32 slot, u32 controller) {
 void ProgressJointAnimations(JointNode* node, s32 now, u32 level) {
   if (node->animations != 0) {
     auto* list = GuestPointer<JointAnimationList>(node->animations);
-    list->word0 = 0;
+    list->reserved = 0;
     AdvanceAnimationList(list, true, now);
     AdvanceAnimationList(list, false, now);
     if (list->joints == 0 && list->shapes == 0) {

@@ -26,11 +26,6 @@ Vector4 TurnAboutY(const Vector4& p, f32 radians) {
   return Vector4{p.x * m.m[0] + p.z * m.m[8], p.y, p.x * m.m[2] + p.z * m.m[10], p.w};
 }
 
-f32 Distance2(const Vector4& a, const Vector4& b) {
-  const f32 dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return (dx * dx + dy * dy) + dz * dz;
-}
-
 }  // namespace
 
 f32 BossCameraHeightCurve(BossCamera* c, const Vector4* v) {
@@ -79,7 +74,7 @@ void BossCameraLimitTurn(BossCamera* c, Vector4* p, f32 b) {
     const s32 limit = FloatToInt(turn * gm::kRadiansToUnits);
     if (angle > limit) {
       const Vector4 a = TurnAboutY(q, turn), other = TurnAboutY(q, -turn);
-      *p = Distance2(a, *p) < Distance2(other, *p) ? a : other;
+      *p = gm::DistanceSquared3(a, *p) < gm::DistanceSquared3(other, *p) ? a : other;
     }
   }
   c->previous = *p;

@@ -96,8 +96,8 @@ QR_RETAIL_PORT(0x0017B330, ReplaceControlsHandler);
 
 void ReplaceControlsHandler(GameNode* controls, u32 table) {
   auto* node = reinterpret_cast<ControlsNode*>(controls);
-  DeleteHandler(node->word44);
-  node->word44 = table;
+  DeleteHandler(node->handler);
+  node->handler = table;
 }
 
 Vector4 ControlsTurnToward(const Vector4* direction, const Vector4* up, const Vector4* forward) {
@@ -251,10 +251,10 @@ s32 ControlsNodeUpdate(ControlsNode* node, TimeClock* event) {
         const Vector4 v{m.x / dt, m.y / dt, m.z / dt, 1.0f};
         ControlsMoveBy(&v, character, agent);
       }
-    } else if (node->word24 != 0) {
-      auto* pad = GuestPointer<const GamePad>(node->word24);
+    } else if (node->pad != 0) {
+      auto* pad = GuestPointer<const GamePad>(node->pad);
       ControlsHandler* b =
-          node->word44 != 0 ? GuestPointer<ControlsHandler>(node->word44) : &node->controls;
+          node->handler != 0 ? GuestPointer<ControlsHandler>(node->handler) : &node->controls;
       CallClassTableAt(b, kHandlerTableWord, kHandlerUpdate, static_cast<const TimeClock*>(event),
                        pad, character);
       ControlsReadButtons(b, pad, character, &agent->input);
@@ -265,14 +265,14 @@ s32 ControlsNodeUpdate(ControlsNode* node, TimeClock* event) {
 }
 
 void ControlsNodeStep(ControlsNode* node, TimeClock*, s32) {
-  DeleteHandler(node->word44);
-  node->word44 = 0;
+  DeleteHandler(node->handler);
+  node->handler = 0;
   node->flags &= ~kControlsNodeHeld;
 }
 
 void DestroyControlsNode(ControlsNode* node, u32 flags) {
-  DeleteHandler(node->word44);
-  node->word44 = 0;
+  DeleteHandler(node->handler);
+  node->handler = 0;
   DestroyHandler(&node->controls, 2);
   DestroyNode_(&node->base, flags);
 }

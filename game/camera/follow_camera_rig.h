@@ -37,7 +37,7 @@ inline constexpr u32 kMoving = 1u << 10;
 struct FollowCameraRig {
   CameraRig base;                     // table FollowCameraRigMethods
   ButtonBindings binds;               // +64 5 analog and 3 digital actions
-  u32 word_4c;
+  u32 reserved;
   u32 state;                          // +80 follow_rig bits
   f32 digital[3];                     // +84
   f32 analog[5];                      // +96 right stick across, up, (none), movement up, across

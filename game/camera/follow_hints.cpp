@@ -93,7 +93,7 @@ void TakeDistanceWindow(FollowCameraPositioner* p, const MainCamera* r, const Wi
   DistanceBlender& d = p->distance;
   if (Flag(r, 3)) {
     f32 low = r->values[0], high = r->values[1];
-    if (t.near && Flag(r, 18)) low = high = r->value_7c;
+    if (t.near && Flag(r, 18)) low = high = r->near_distance;
     if (t.single) {
       d.alternate_low = d.alternate_high = high * t.m + low * (1.0f - t.m);
     } else {

@@ -101,7 +101,7 @@ FollowNode* ConstructFollowNode(void* memory, u32 creation) {
   c.priority = 0;
   c.active = nullptr;
   c.countdown = 0.0f;
-  node->word24 = 0;
+  node->event_flags = 0;
   return node;
 }
 
@@ -151,9 +151,9 @@ s32 FollowNodeUpdate(FollowNode* node, TimeClock* event) {
     u8* agent = reinterpret_cast<u8*>(CharacterAgentOf(Owner(node)));
     // A character without its agent has no camera frame.
     if (agent != nullptr) StepFollowCamera(&c, event, agent, FollowNodeAnchor(node));
-    node->word24 &= ~1u;
+    node->event_flags &= ~1u;
   } else {
-    node->word24 |= 1u;
+    node->event_flags |= 1u;
   }
   return UpdateNode(&node->base, event);
 }

@@ -54,7 +54,7 @@ static_assert(sizeof(FollowCamera) == 1856);
 
 struct FollowNode {
   GameNode base;             // owner: the character's instance
-  u32 word24;                // bit 0: the last event was not a frame tick
+  u32 event_flags;           // bit 0: the last event was not a frame tick
   u32 creation;              // +28 the creation record (its +20 a reference to the ChunkData)
   ReferenceRecord* anchor;   // +32 the camera anchor, or 0
   u32 words_24[3];

@@ -38,7 +38,7 @@ struct ScriptedCameraTarget {
   s32 start_time;      // +160
   s32 duration;        // +164 below 1: no move
   LayoutPath* path;    // +168 0: a straight line
-  u32 word_ac;
+  u32 reserved;
 
   // The move ends where the point is: start and end at the point, no time, move bits 0-3
   // cleared (retail 0x0027CCF0).
@@ -65,7 +65,7 @@ struct ScriptedCameraPositioner {
   s32 ramp_start;      // +128 0: not begun
   s32 ramp_ticks;      // +132
   LayoutPath* path;    // +136 0: a straight line
-  u32 word_8c;
+  u32 reserved;
 
   // The move ends where the camera is: start x, y, z 0, no time, end at the position, the view
   // at its end view, move bits 0-5 cleared (retail 0x0027CB48).
@@ -92,14 +92,14 @@ struct GameCameraRig {
   u32 aim_flags;                  // +64
   InstanceContext* first_object;  // +68 not a counted reference
   InstanceContext* second_object; // +72
-  u32 word_4c;
+  u32 reserved_4c;
   Vector4 first_point;            // +80
   Vector4 second_point;           // +96
   Matrix4x4 aim_frame;            // +112 columns right, up, direction, (0, 0, 0, 1)
-  u32 word_b0;
+  u32 reserved_b0;
   LayoutPath* first_path;         // +180 handed to the target's move
   LayoutPath* second_path;        // +184 handed to the positioner's move
-  u32 word_bc;
+  u32 reserved_bc;
   CameraPointFollower look_follower;      // +192
   CameraPointFollower position_follower;  // +240
   ScriptedCameraTarget target;            // +288

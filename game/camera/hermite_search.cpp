@@ -3,6 +3,7 @@
 #include "game/camera/paths.h"
 #include "game/core/class_table.h"
 #include "game/core/heap.h"
+#include "game/core/math/matrix.h"
 #include "game/guest_map.h"
 
 namespace {
@@ -14,9 +15,9 @@ const SplineKey* Keys(const HermiteSpline* spline) {
 s32 NearestKey(const HermiteSpline* spline, const Vector4* target) {
   const SplineKey* keys = Keys(spline);
   s32 k = 0;
-  f32 best = DistanceSquared(target, &keys[0].position);
+  f32 best = gm::DistanceSquared3(target, &keys[0].position);
   for (s32 i = 1; i <= spline->count; ++i) {
-    const f32 d = DistanceSquared(target, &keys[i].position);
+    const f32 d = gm::DistanceSquared3(target, &keys[i].position);
     if (d < best) {
       best = d;
       k = i;
@@ -31,8 +32,8 @@ void StartSegment(HermiteSpline* spline, const Vector4* target, s32 segment) {
   spline->target = *target;
   spline->best = k[0].position;
   spline->best_t = 0.0f;
-  spline->best_distance = DistanceSquared(target, &k[0].position);
-  const f32 d = DistanceSquared(target, &k[1].position);
+  spline->best_distance = gm::DistanceSquared3(target, &k[0].position);
+  const f32 d = gm::DistanceSquared3(target, &k[1].position);
   if (d < spline->best_distance) {
     spline->best = k[1].position;
     spline->best_t = 1.0f;
@@ -103,7 +104,7 @@ s32 SplineRefineNearest(HermiteSpline* spline, f32* t, f32* d) {
 f32 SplineSegmentDistanceSquared(const HermiteSpline* spline, f32 t) {
   Vector4 p;
   HermitePointAt(Keys(spline) + spline->segment, t, &p);
-  return DistanceSquared(&spline->target, &p);
+  return gm::DistanceSquared3(&spline->target, &p);
 }
 
 f32 SplineSegmentDistanceMeasure(s32 user, f32 t) {

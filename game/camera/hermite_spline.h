@@ -31,13 +31,13 @@ struct HermiteSpline {
   u32 table;           // +16 class table
   u32 lengths;         // +20 count floats: arc length to the end of each segment, owned
   u32 steps;           // +24 lengths + 4 x count: the scan step of each segment
-  u32 word_28;
+  u32 reserved_28;
   Vector4 target;      // +32 the search's scratch, as in LayoutPath
   Vector4 best;        // +48
   f32 best_distance;   // +64
   f32 best_t;          // +68
   s32 segment;         // +72 the segment searched, -1 when made
-  u32 word_76;
+  u32 reserved_76;
 };
 static_assert(offsetof(HermiteSpline, table) == 16);
 static_assert(offsetof(HermiteSpline, lengths) == 20);

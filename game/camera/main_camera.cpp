@@ -29,7 +29,7 @@ void ReadFixedPart(MainCamera* r, Stream* s, u32* look_id, u32* position_id) {
   for (u32& angle : r->angles) StreamReadUInt(s, &angle);
   for (f32& value : r->values) StreamReadFloat(s, &value);
   for (u32& angle : r->angles_2) StreamReadUInt(s, &angle);
-  StreamReadFloat(s, &r->value_7c);
+  StreamReadFloat(s, &r->near_distance);
   StreamReadBytes(s, look_id, 4, 1);
   StreamReadBytes(s, position_id, 4, 1);
   StreamReadByte(s, &r->camera_group);

@@ -31,7 +31,7 @@ struct MainCamera {
   u32 angles[6];  // +72 16-bit angle units; +72/+76 a blended pair, +88 the first blend-in angle
   f32 values[4];         // +96 positioner values
   u32 angles_2[3];       // +112 +116 the second blend-in angle
-  f32 value_7c;          // +124
+  f32 near_distance;     // +124 both ends of the distance window when near (flag 18)
   u8 camera_group;       // +128 0 none
   u8 bytes_81[15];
 };
@@ -42,7 +42,7 @@ static_assert(offsetof(MainCamera, group_reach) == 64);
 static_assert(offsetof(MainCamera, angles) == 72);
 static_assert(offsetof(MainCamera, values) == 96);
 static_assert(offsetof(MainCamera, angles_2) == 112);
-static_assert(offsetof(MainCamera, value_7c) == 124);
+static_assert(offsetof(MainCamera, near_distance) == 124);
 static_assert(offsetof(MainCamera, camera_group) == 128);
 static_assert(sizeof(MainCamera) == kCameraDescriptionBytes);
 

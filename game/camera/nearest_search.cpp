@@ -1,5 +1,6 @@
 #include "game/camera/nearest_search.h"
 
+#include "game/core/math/matrix.h"
 #include "game/platform/ports.h"
 
 namespace {
@@ -101,13 +102,6 @@ void StepForwardDifferences(Matrix4x4* table) {
   }
 }
 
-f32 LengthSquared(const Vector4* v) { return (v->x * v->x + v->y * v->y) + v->z * v->z; }
-
-f32 DistanceSquared(const Vector4* a, const Vector4* b) {
-  const Vector4 d{a->x - b->x, a->y - b->y, a->z - b->z, 0.0f};
-  return LengthSquared(&d);
-}
-
 bool StepsInRange(const f32* steps, s32 count) {
   const f32 smallest = 1.0f / static_cast<f32>(kMostScanSamples);  // 2^-13, exact
   for (s32 i = 0; i < count; ++i) {
@@ -147,7 +141,7 @@ bool ScanSegment(const SegmentScan& scan, Matrix4x4* table, f32 step, const Vect
   f32 t = 0.0f;
   for (s32 i = 0; i < 2 * kMostScanSamples && t < 1.0f; ++i) {
     const Vector4* sample = reinterpret_cast<const Vector4*>(&table->m[0]);
-    const f32 d = DistanceSquared(target, sample);
+    const f32 d = gm::DistanceSquared3(target, sample);
     if (t > 0.0f && d < *scan.best_distance * kRefineShare) {
       found = RefineSample(scan, result, t, d) || found;
       if (scan.stop_after_refine) return found;

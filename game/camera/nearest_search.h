@@ -54,11 +54,6 @@ s32 RefineOnSegment(s32 user, SearchMeasure measure, f32* t, f32* d);
 // Advances a forward-difference table one step (x, y and z of its rows; the w entries stay).
 void StepForwardDifferences(Matrix4x4* table);
 
-// x² + y² + z².
-f32 LengthSquared(const Vector4* v);
-// |a - b|² over x, y and z.
-f32 DistanceSquared(const Vector4* a, const Vector4* b);
-
 // The most samples a segment scan takes: a smaller step than 1 / kMostScanSamples is refused,
 // since in round-toward-zero arithmetic a step below t's spacing never moves t on.
 inline constexpr s32 kMostScanSamples = 8192;

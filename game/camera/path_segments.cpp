@@ -20,7 +20,7 @@ const Vector4* SegmentPoints(const LayoutPath* path, s32 segment) {
   return GuestPointer<const Vector4>(path->points) + segment;
 }
 
-f32 Chord(const Vector4* a, const Vector4* b) { return gm::Sqrt(DistanceSquared(a, b)); }
+f32 Chord(const Vector4* a, const Vector4* b) { return gm::Sqrt(gm::DistanceSquared3(a, b)); }
 
 }  // namespace
 
@@ -57,7 +57,7 @@ void PathDerivative(const LayoutPath* path, Vector4* out, s32 segment, f32 t) {
 
 void PathDirectionIn(const LayoutPath* path, Vector4* out, s32 segment, f32 t) {
   PathDerivative(path, out, segment, t);
-  const f32 q = LengthSquared(out);
+  const f32 q = gm::LengthSquared3(out);
   if (q > gm::kNormaliseEps) {
     const f32 scale = 1.0f / gm::Sqrt(q);
     out->x *= scale;

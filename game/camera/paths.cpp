@@ -50,9 +50,9 @@ s32 WalkTo(LayoutPath* path, Vector4* out, f32 fraction, f32* t) {
 s32 NearestControlPoint(const LayoutPath* path, const Vector4* target) {
   const Vector4* p = Points(path);
   s32 k = 0;
-  f32 best = DistanceSquared(target, &p[0]);
+  f32 best = gm::DistanceSquared3(target, &p[0]);
   for (s32 i = 1; i < static_cast<s32>(path->point_count); ++i) {
-    const f32 d = DistanceSquared(target, &p[i]);
+    const f32 d = gm::DistanceSquared3(target, &p[i]);
     if (d < best) {
       best = d;
       k = i;
@@ -73,12 +73,12 @@ void StartSegment(LayoutPath* path, const Vector4* target, s32 segment, const Ma
   path->target = *target;
   path->best = *reinterpret_cast<const Vector4*>(&table.m[0]);
   path->best_t = 0.0f;
-  path->best_distance = DistanceSquared(target, &path->best);
+  path->best_distance = gm::DistanceSquared3(target, &path->best);
   const f32 sixth = kSixth;
   const Vector4 end{((p[1].x + 4.0f * p[2].x) + p[3].x) * sixth,
                     ((p[1].y + 4.0f * p[2].y) + p[3].y) * sixth,
                     ((p[1].z + 4.0f * p[2].z) + p[3].z) * sixth, p[1].w};
-  const f32 d = DistanceSquared(target, &end);
+  const f32 d = gm::DistanceSquared3(target, &end);
   if (d < path->best_distance) {
     path->best = end;
     path->best_t = 1.0f;
@@ -170,7 +170,7 @@ s32 RefineNearest(LayoutPath* path, f32* t, f32* d) {
 f32 SegmentDistanceSquared(const LayoutPath* path, f32 t) {
   Vector4 p;
   PathSegmentPoint(path, path->segment, t, &p);
-  return DistanceSquared(&path->target, &p);
+  return gm::DistanceSquared3(&path->target, &p);
 }
 
 f32 SegmentDistanceMeasure(s32 user, f32 t) {

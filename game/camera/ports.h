@@ -26,7 +26,7 @@
   PORT(StepForwardDifferences) PORT(TransformVectorByRows) PORT(FindNearest)                      \
   PORT(NearestInSegment)                                                                         \
   PORT(PathNearestParameter) PORT(RefineNearest) PORT(SegmentDistanceSquared)                    \
-  PORT(SegmentDistanceMeasure) PORT(LengthSquared)                \
+  PORT(SegmentDistanceMeasure)                                                                   \
   PORT(ReadHermiteSpline) PORT(DestroyHermiteSpline) PORT(SplinePointIn) PORT(SplineSegmentAt)   \
   PORT(SplineSamplePoint) PORT(HermiteForwardDifferences) PORT(SplineFindNearest)                \
   PORT(SplineNearestInSegment) PORT(SplineNearestParameter) PORT(SplineRefineNearest)            \

@@ -52,11 +52,6 @@ void Mix(Vector4* out, const Vector4& a, const Vector4& b, f32 s) {
   out->z = a.z + s * (b.z - a.z);
 }
 
-f32 Distance(const Vector4& a, const Vector4& b) {
-  const f32 x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
-  return gm::Sqrt((x * x + y * y) + z * z);
-}
-
 s32 RampStart(ScriptedCameraPositioner* p, s32 now) {
   if (p->ramp_start == 0) p->ramp_start = now;
   return now - p->ramp_start;
@@ -256,7 +251,7 @@ void UpdateScriptedCameraPositioner(ScriptedCameraPositioner* p, const TimeClock
       const f32 amount = f * static_cast<f32>(p->end_view - p->start_view) * kUnitsToRadians;
       p->base.field_of_view = p->start_view + FloatToInt(amount * kRadiansToUnits);
       if ((p->move_flags & kKeepDistance) != 0) {
-        const f32 d0 = Distance(p->start, look), d1 = Distance(p->end, look);
+        const f32 d0 = gm::Distance3(p->start, look), d1 = gm::Distance3(p->end, look);
         const f32 distance = (1.0f - f) * d0 + f * d1;
         Vector4 direction{position.x - look.x, position.y - look.y, position.z - look.z, 1.0f};
         const f32 k = RSQRT_n32(&direction, kNoLength);

@@ -18,7 +18,7 @@ struct BossCamera {
   f32 max_height;           // +144 inside while 0 < arena height < this
   f32 radius;               // +148 R
   f32 fixed_height;         // +152 height above the subject when not curved
-  f32 word_156;
+  f32 reserved;             // +156 read with the three before it, not used
   u8 curved;                // +160 radius and height follow the subject's distance
   u8 bytes_161[3];
   f32 radius_pull;          // +164 share from the subject's distance toward R
@@ -47,7 +47,7 @@ struct OrientationKeyList {
   u32 keys;      // OrientationKeys (an array allocation), 0 when none
   u16 count;     // +4
   u16 half_6;
-  u16 word_8;    // 64 when made
+  u16 growth_step;  // +8 64 when made; not read here
   u16 half_10;
   u8 ease;       // +12 nonzero: sine easing between keys
   u8 bytes_13[3];

@@ -77,28 +77,11 @@ void Choose(BarrelBlock* b, InstanceContext* best) {
   b->target = best != nullptr ? AddReference(best) : nullptr;
 }
 
-}  // namespace
-
-s32 func_00161C28(const void* a, const void* b) {
-  const s32 x = static_cast<const Candidate*>(a)->score,
-            y = static_cast<const Candidate*>(b)->score;
-  return x < y ? -1 : x > y ? 1 : 0;
-}
-
-void FUN_0015d1c0(BarrelBlock* b, TimeClock* clock, InstanceContext* character,
-                  InstanceContext* hand_tool) {
-  const s32 now = clock->time;
-  ObjectPlace* place = character->place;
-  RotateAndTranslate(place);
-  auto* search = reinterpret_cast<Matrix4x4*>(b->words_176);
-  *search = place->matrix;
-  Vector4 ahead{};
-  TransformVector_(search, &b->offset, &ahead);
-  search->m[12] += ahead.x;
-  search->m[13] += ahead.y;
-  search->m[14] += ahead.z;
-  const Vector4 centre{search->m[12], search->m[13], search->m[14], search->m[15]};
-
+// Fills the shared candidate table from the block's hull query: the instances that qualify (or
+// are of the block's blocking classes) and are in sight from `centre`, each with its score. Sets
+// *seen when `current` is among them; answers the number of candidates.
+u32 GatherCandidates(BarrelBlock* b, InstanceContext* character, const Matrix4x4* search,
+                     const Vector4& centre, const InstanceContext* current, bool* seen) {
   u32 found[kQueryRoom];
   PlacementQuery query{};
   query.results = GuestAddress(found);
@@ -113,8 +96,6 @@ void FUN_0015d1c0(BarrelBlock* b, TimeClock* clock, InstanceContext* character,
 
   Candidate* table = Candidates();
   u32 count = 0;
-  bool seen = false;
-  InstanceContext* current = static_cast<InstanceContext*>(HolderTarget(&b->target));
   for (u32 i = 0; i < n; ++i) {
     auto* u = GuestPointer<InstanceContext>(found[i]);
     if (found[i] == 0) continue;
@@ -122,7 +103,7 @@ void FUN_0015d1c0(BarrelBlock* b, TimeClock* clock, InstanceContext* character,
     const u8 priority = Priority(b, u, &has_pair);
     const bool accepted = (u->flags & kRemoved) == 0 && PassesModeTest(b, u) && has_pair &&
                           static_cast<s8>(priority) > 0;
-    if (!accepted && (b->word_4 & u->nodes.classes) == 0) continue;
+    if (!accepted && (b->blocking_classes & u->nodes.classes) == 0) continue;
     const Vector4& lo = WorldBox(&u->collision)->min;
     const Vector4& hi = WorldBox(&u->collision)->max;
     const Vector4 c{lo.x + (hi.x - lo.x) * 0.5f, lo.y + (hi.y - lo.y) * 0.5f,
@@ -145,31 +126,64 @@ void FUN_0015d1c0(BarrelBlock* b, TimeClock* clock, InstanceContext* character,
       e.reference = AddReference(u);
     }
     e.score = score;
-    if (u == current) seen = true;
+    if (u == current) *seen = true;
   }
 
-  InstanceContext* best = nullptr;
-  if (count != 0) {
-    // Ascending by score; ties keep their query order.
-    for (u32 i = 1; i < count; ++i) {
-      const Candidate e = table[i];
-      u32 j = i;
-      for (; j > 0 && func_00161C28(&table[j - 1], &e) > 0; --j) table[j] = table[j - 1];
-      table[j] = e;
-    }
-    best = static_cast<InstanceContext*>(HolderTarget(&table[0].reference));
-    if (best != nullptr && (best->nodes.classes & b->word_4) != 0) best = nullptr;
+  return count;
+}
+
+// The best of the `count` candidates: the lowest score (ties keep their query order), none
+// when it is of the block's blocking classes.
+InstanceContext* BestCandidate(const BarrelBlock* b, u32 count) {
+  if (count == 0) return nullptr;
+  Candidate* table = Candidates();
+  // Ascending by score; ties keep their query order.
+  for (u32 i = 1; i < count; ++i) {
+    const Candidate e = table[i];
+    u32 j = i;
+    for (; j > 0 && func_00161C28(&table[j - 1], &e) > 0; --j) table[j] = table[j - 1];
+    table[j] = e;
   }
+  auto* best = static_cast<InstanceContext*>(HolderTarget(&table[0].reference));
+  return best != nullptr && (best->nodes.classes & b->blocking_classes) != 0 ? nullptr : best;
+}
+
+}  // namespace
+
+s32 func_00161C28(const void* a, const void* b) {
+  const s32 x = static_cast<const Candidate*>(a)->score,
+            y = static_cast<const Candidate*>(b)->score;
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+void FUN_0015d1c0(BarrelBlock* b, TimeClock* clock, InstanceContext* character,
+                  InstanceContext* hand_tool) {
+  const s32 now = clock->time;
+  ObjectPlace* place = character->place;
+  RotateAndTranslate(place);
+  auto* search = reinterpret_cast<Matrix4x4*>(b->words_176);
+  *search = place->matrix;
+  Vector4 ahead{};
+  TransformVector_(search, &b->offset, &ahead);
+  search->m[12] += ahead.x;
+  search->m[13] += ahead.y;
+  search->m[14] += ahead.z;
+  const Vector4 centre{search->m[12], search->m[13], search->m[14], search->m[15]};
+
+  InstanceContext* current = static_cast<InstanceContext*>(HolderTarget(&b->target));
+  bool seen = false;
+  const u32 count = GatherCandidates(b, character, search, centre, current, &seen);
+  InstanceContext* best = BestCandidate(b, count);
 
   const s32 hold = FloatToInt(0.25f * qr::guest::TicksToTime());
-  const s32 since = now - static_cast<s32>(b->word_92);
+  const s32 since = now - static_cast<s32>(b->target_time);
   if (best == current) {
-    b->word_92 = static_cast<u32>(now);
+    b->target_time = static_cast<u32>(now);
   } else if (since >= hold || (best == nullptr && !seen)) {
     Choose(b, best);
   } else if (!Qualifies(b, current)) {
     Choose(b, best);
-    b->word_92 = static_cast<u32>(now);
+    b->target_time = static_cast<u32>(now);
   }
   TargetLockPlaceMarker(AsTargetLock(b), character, hand_tool);
 }
@@ -177,7 +191,7 @@ void FUN_0015d1c0(BarrelBlock* b, TimeClock* clock, InstanceContext* character,
 void FUN_00161c98(BarrelBlock* b, TimeClock* clock, InstanceContext* character,
                   InstanceContext* hand_tool) {
   if (Qualifies(b, static_cast<InstanceContext*>(HolderTarget(&b->target))))
-    b->word_92 = static_cast<u32>(clock->time);
+    b->target_time = static_cast<u32>(clock->time);
   TargetLockPlaceMarker(AsTargetLock(b), character, hand_tool);
 }
 

@@ -150,9 +150,9 @@ void HoldStep(PlayableCharacterContext* c, InstanceContext* const* touched, s32 
     if (body == nullptr) {
       LetGo(c);
     } else if (Listed(touched, count, held)) {
-      c->word_660 = Distance(body, Reference(c)) + 0.1f;
+      c->hold_distance = Distance(body, Reference(c)) + 0.1f;
     } else if (InputMagnitude(c) > kMoveInput) {
-      c->word_660 = c->word_660 - dt;
+      c->hold_distance = c->hold_distance - dt;
     }
   }
   FUN_00134288(c);
@@ -216,7 +216,7 @@ void FUN_001330b0(PlayableCharacterContext* c, DynamicBody* body) {
   auto* crouch = static_cast<CrouchPart*>(c->crouch_part);
   // Only the crouch part slides, but a character without one still kicks, with no lift of its own.
   f32 f = crouch != nullptr ? crouch->strength : 0.0f;
-  f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+  f = gm::Clamp01(f);
   const Vector4 lift{0.0f, (3.2f + 5.8f * f) * 1.2f, 0.0f, 1.0f};
   FUN_0028a518(&body->rigid, &lift, &kCentre);
   if (crouch != nullptr) crouch->speed_factor = 0.0f;
@@ -321,7 +321,7 @@ void FUN_00133f60(PlayableCharacterContext* c, InstanceContext* const* list, s32
       LetGo(c);
       c->second_holder = AddReference(instance);
     }
-    c->word_660 = Distance(body, p);
+    c->hold_distance = Distance(body, p);
     FUN_00291b60(&body->rigid);
   }
 }
@@ -339,7 +339,7 @@ void FUN_00134288(PlayableCharacterContext* c) {
     return;
   }
   const f32 s = Size(body);
-  const f32 reach = (Part(c)->requests & kHoldAtBodySize) != 0 ? s + 1.15f : c->word_660;
+  const f32 reach = (Part(c)->requests & kHoldAtBodySize) != 0 ? s + 1.15f : c->hold_distance;
   const Vector4 p = Reference(c);
   const Vector4 f = Facing(c);
   const Vector4* at = DynamicBodyPosition(body);

@@ -60,9 +60,9 @@ void BuildBarrel(BarrelBlock* b, u32 offset, f32 x, f32 y, f32 z, bool first_for
 
 BarrelBlock* FUN_0015d098(BarrelBlock* b) {
   b->target = b->marker = nullptr;
-  b->word_4 = 0;
+  b->blocking_classes = 0;
   InitHull(&b->hull);
-  b->word_92 = 0;
+  b->target_time = 0;
   b->flags = 0;
   DropLive(&b->target);
   DropLive(&b->marker);
@@ -70,7 +70,7 @@ BarrelBlock* FUN_0015d098(BarrelBlock* b) {
 }
 
 void FUN_0015d0e8(BarrelBlock* b) {
-  b->word_92 = 0;
+  b->target_time = 0;
   b->flags &= kBarrelKeptFlags;
   DropLive(&b->target);
   DropLive(&b->marker);
@@ -141,9 +141,9 @@ void FUN_00149780(JumpController* p) {
   const InstancePropsHolderBase* holder = Holder(p->owner);
   p->state = kJumpState;
   p->gravity = GetFloatPropAtIndex(holder, 1);
-  p->word_8 = 0;
-  p->value_12 = GetFloatPropAtIndex(holder, 15);
-  GetFlagPropAtIndex(&p->value_16, holder, 6);
+  p->speed_bits = 0;
+  p->air_speed = GetFloatPropAtIndex(holder, 15);
+  GetFlagPropAtIndex(&p->air_turn_limit, holder, 6);
   p->words_24[0] = p->words_24[1] = p->words_24[2] = p->words_24[3] = 0;
   Body(p->owner)->reserved = __builtin_bit_cast(u32, p->gravity);
 }
@@ -155,11 +155,11 @@ Gun* FUN_00149f28(Gun* g, PlayableCharacterContext* owner) {
   g->reference = nullptr;  // 0.0 as the gun writes it
   g->owner = owner;
   for (BarrelBlock& b : g->barrels) FUN_0015d098(&b);
-  g->word_16 = 0;
+  g->state_start = 0;
   g->counters = kGunCounters;
-  g->word_12 = 0;
+  g->state_ticks = 0;
   g->stamp = 0;
-  g->value_24 = -1.0f;
+  g->strength = -1.0f;
   for (BarrelBlock& b : g->barrels) FUN_0015d0e8(&b);
   BuildBarrel(&g->barrels[0], 2, 20.0f, 1.25f, 7.5f, true);
   FUN_00161d58(&g->barrels[0], 13, 3);
@@ -191,7 +191,7 @@ void FUN_0015fe90(SpinPart* p, u32 flags) {
 
 WalkController* FUN_001602b8(WalkController* p, PlayableCharacterContext* owner) {
   p->state = 1;
-  p->word_4 = 0;
+  p->reserved = 0;
   p->vector_64 = p->vector_112 = p->vector_128 = Origin();
   p->owner = owner;
   p->words_92[0] = p->words_92[1] = 0;

@@ -20,13 +20,13 @@ struct PlayableCharacterContext;
 // 272 bytes: four in the gun, one in the sub-state part.
 struct BarrelBlock {
   u32 flags;          // bits 8-11 the number of pairs; a reset keeps bits 8-12
-  u32 word_4;
+  u32 blocking_classes;  // classes that block the aim: such a first candidate leaves no target
   u32 words_8[2];
   Vector4 offset;     // +16 where the block's volume sits
   f32 dimensions[3];  // +32 a, b, c of the volume
   u8 pairs[16][2];    // +44
   u32 words_76[4];
-  u32 word_92;
+  u32 target_time;          // +92 tick the current target was last confirmed
   ReferenceRecord* target;  // +96 the chosen target
   ReferenceRecord* marker;  // +100
   u32 words_104[2];
@@ -37,7 +37,7 @@ struct BarrelBlock {
 };
 static_assert(offsetof(BarrelBlock, dimensions) == 32);
 static_assert(offsetof(BarrelBlock, pairs) == 44);
-static_assert(offsetof(BarrelBlock, word_92) == 92);
+static_assert(offsetof(BarrelBlock, target_time) == 92);
 static_assert(offsetof(BarrelBlock, target) == 96);
 static_assert(offsetof(BarrelBlock, aim_point) == 160);
 static_assert(offsetof(BarrelBlock, hull) == 240);
@@ -96,10 +96,10 @@ static_assert(sizeof(SubStatePart) == 368);
 struct JumpController {  // 48 bytes
   u32 state;
   f32 gravity;  // float property 1
-  u32 word_8;
-  f32 value_12;  // float property 15
-  s32 value_16;  // flag property 6
-  u32 word_20;
+  u32 speed_bits;  // f32 bits: the jump's speed
+  f32 air_speed;   // float property 15; taken by the walk when leaving the ground
+  s32 air_turn_limit;  // flag property 6; 16-bit angle units a second
+  u32 ledge_time;      // tick the character walked off a ledge, 0 on the ground
   u32 words_24[4];
   u32 words_40;
   PlayableCharacterContext* owner;
@@ -111,11 +111,11 @@ struct Gun {  // 1120 bytes, types 1 and 5
   PlayableCharacterContext* owner;
   ReferenceRecord* reference;  // +4
   u32 counters;                // +8 bits 13-19 ammunition, 9-12 the second counter
-  u32 word_12;
-  u32 word_16;
+  u32 state_ticks;             // +12 ticks the current state lasts
+  u32 state_start;             // +16 tick the current state began
   u32 stamp;      // +20 tick of the last stamping
-  f32 value_24;   // -1.0 after a reset
-  u32 word_28;
+  f32 strength;   // +24 -1.0 after a reset
+  u32 reserved;
   BarrelBlock barrels[4];  // +32
 };
 static_assert(offsetof(Gun, stamp) == 20);
@@ -133,7 +133,7 @@ static_assert(sizeof(SpinPart) == 20);
 
 struct WalkController {  // 160 bytes
   u32 state;  // byte 0 the walk state
-  u32 word_4;
+  u32 reserved;
   u32 words_8[14];
   Vector4 vector_64;
   PlayableCharacterContext* owner;  // +80
@@ -154,7 +154,7 @@ struct JointEntry {  // 144 bytes
   Vector4 sample;     // +0 last sampled position (swing joints)
   Vector4 steps[2];   // +16, +32 the two smoothed steps
   s32 rotation[3];    // +48 output rotation (16-bit angle units)
-  u32 word_60;
+  u32 reserved;
   Vector4 direction;  // +64 followed direction (tilt joints)
   s32 kind;           // +80 1 swing, 2 leg, 3 tilt, 4 scale
   f32 speed;          // +84 follow speed (tilt joints)

@@ -99,11 +99,11 @@ void DestroyGun(void* block) {
 }
 
 void FUN_0015ee90(Gun* g) {
-  g->word_16 = 0;
+  g->state_start = 0;
   g->counters = kResetCounters;
-  g->word_12 = 0;
+  g->state_ticks = 0;
   g->stamp = 0;
-  g->value_24 = -1.0f;
+  g->strength = -1.0f;
   for (BarrelBlock& b : g->barrels) FUN_0015d0e8(&b);
 }
 
@@ -140,10 +140,10 @@ void FUN_0014a100_n32(Gun* g, TimeClock* clock, f32 trigger, s32 targeting) {
   if (requested != kNoRequest) {
     g->counters =
         (g->counters & ~(kStateMask | kRequestMask)) | requested | (kNoRequest << kRequestShift);
-    g->word_16 = static_cast<u32>(now);
+    g->state_start = static_cast<u32>(now);
   }
-  const s32 elapsed = static_cast<s32>(static_cast<u32>(now) - g->word_16);
-  const s32 duration = static_cast<s32>(g->word_12);
+  const s32 elapsed = static_cast<s32>(static_cast<u32>(now) - g->state_start);
+  const s32 duration = static_cast<s32>(g->state_ticks);
   s32 next = -1;
   switch (g->counters & kStateMask) {
     case kHolstered:
@@ -171,7 +171,7 @@ void FUN_0014a100_n32(Gun* g, TimeClock* clock, f32 trigger, s32 targeting) {
       if (trigger > 0.0f) {
         if (elapsed >= Ticks(Seconds(g, kChargeSeconds))) {
           Send(g, kEventChargedUp, 0);
-          g->word_12 = static_cast<u32>(Ticks(Seconds(g, kChargedSeconds)));
+          g->state_ticks = static_cast<u32>(Ticks(Seconds(g, kChargedSeconds)));
           next = kCharged;
         }
       } else {
@@ -201,7 +201,7 @@ s32 FUN_00149d78_n32(Gun* g, TimeClock* clock, f32 strength) {
     RemoveReference(shooter);
     *shooter = AddReference(Instance(g));
   }
-  g->value_24 = strength;
+  g->strength = strength;
   g->stamp = static_cast<u32>(clock->time);
   const u32 gun = GuestAddress(g);
   u32 recovery;
@@ -212,7 +212,7 @@ s32 FUN_00149d78_n32(Gun* g, TimeClock* clock, f32 strength) {
     recovery = FUN_0015ef58(gun, 1) != 0 ? kShotRecovery : kEmptyRecovery;
   }
   if (recovery == kShortChargedRecovery || recovery == kEmptyRecovery) event = kEventEmpty;
-  g->word_12 = static_cast<u32>(Ticks(Seconds(g, recovery)));
+  g->state_ticks = static_cast<u32>(Ticks(Seconds(g, recovery)));
   Send(g, event, 1);
   return kRecovering;
 }

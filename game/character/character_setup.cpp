@@ -41,7 +41,7 @@ void FUN_00131ac8(PlayableCharacterContext* c, u32 argument) {
   Type3Start(CharacterAsType3(c), argument);
   c->root_vertical_speed = 0.0f;
   c->state = (c->state & ~kStateCode) | kStateSetUp;
-  c->word_144 = 0;
+  c->reserved_144 = 0;
   TakeResetPoint(c);
   FUN_0013f800(c);
   const Vector4 body_min{Exact(-0.99f), Exact(0.05f), Exact(-0.99f), 1.0f};

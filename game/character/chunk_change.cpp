@@ -49,8 +49,8 @@ void NamePlayedChunk(const ChunkData* chunk) {
   fields[2] = 0;
   const f32 one = 1.0f;
   memcpy(fields + 4, &one, sizeof one);
-  memcpy(fields + 8, &chunk->word_488, sizeof chunk->word_488);
-  memcpy(fields + 12, &chunk->word_488, sizeof chunk->word_488);
+  memcpy(fields + 8, &chunk->scenery_word, sizeof chunk->scenery_word);
+  memcpy(fields + 12, &chunk->scenery_word, sizeof chunk->scenery_word);
 }
 
 bool IsPlayed(InstanceContext* instance) {

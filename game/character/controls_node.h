@@ -13,9 +13,9 @@ inline constexpr u32 kControlsNodeHeld = 1u << 0;
 
 struct ControlsNode {
   GameNode base;             // class table ControlsNodeMethods
-  u32 word24;                // 0 when made
+  u32 pad;                   // +24 the GamePad driving the controls, 0 none
   ControlsHandler controls;  // the character's own controls
-  u32 word44;                // 0 when made
+  u32 handler;               // +44 a replacing ControlsHandler (owned); 0: the node's own
   u32 flags;                 // bit 0 held
 };
 static_assert(offsetof(ControlsNode, controls) == 28);

@@ -98,7 +98,7 @@ void SetModeOf(PlayableCharacterContext* c, u32 mode) {
 
 void FUN_00160570(WalkController* walk) {
   walk->state = 1;
-  walk->word_4 = 0;
+  walk->reserved = 0;
   walk->vector_64 = walk->vector_112 = walk->vector_128 = Origin();
   walk->words_92[0] = walk->words_92[1] = 0;
   walk->words_144[0] = walk->words_144[1] = 0;

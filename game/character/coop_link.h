@@ -42,7 +42,7 @@ struct CoopLink {
   u32 swing_stamp;                  // +416 tick of the swing's start
   f32 swing_seconds;                // +420 the timed state's phase
   f32 swing_cooldown;               // +424 seconds
-  u32 word_428;
+  u32 reserved;
   Matrix4x4 matrix;  // +432 carried into a new chunk's frame (leader); the follower's placement
   Vector4 target;                   // +496 follow target point (follower)
   Vector4 carried;  // +512 direction turned on a chunk change (follower); (0, 0, 0, 1) at link time

@@ -212,7 +212,7 @@ void FUN_0014de38_n32(CoopLink* l, TimeClock* clock, f32 action) {
   CoopLink* e = l;
   if (leader && LinkOf(f) != nullptr) e = LinkOf(f);
   f32 blend = (e->distance - Exact(1.1f)) * Exact(2.857143f);
-  l->blend = blend < 0.0f ? 0.0f : (blend > 1.0f ? 1.0f : blend);
+  l->blend = gm::Clamp01(blend);
   const f32 dt = Seconds(clock->delta);
   const f32 ramp = l->ramp + 10.0f * dt;
   l->ramp = ramp < 1.0f ? ramp : 1.0f;

@@ -83,8 +83,8 @@ s32 Angle(const JumpController* c, u32 n) {
 }
 s32 Ticks(f32 seconds) { return FloatToInt(seconds * qr::guest::TicksToTime()); }
 
-f32& Speed(JumpController* c) { return *reinterpret_cast<f32*>(&c->word_8); }
-s32& SinceOff(JumpController* c) { return *reinterpret_cast<s32*>(&c->word_20); }
+f32& Speed(JumpController* c) { return *reinterpret_cast<f32*>(&c->speed_bits); }
+s32& SinceOff(JumpController* c) { return *reinterpret_cast<s32*>(&c->ledge_time); }
 s32& JumpPress(JumpController* c) { return *reinterpret_cast<s32*>(&c->words_24[0]); }
 s32& SecondPress(JumpController* c) { return *reinterpret_cast<s32*>(&c->words_24[1]); }
 s32& Entry(JumpController* c) { return *reinterpret_cast<s32*>(&c->words_24[2]); }
@@ -411,8 +411,8 @@ s32 FUN_00148940(JumpController* c, TimeClock* clock, s32 kind, s32 variant, s32
     if (kind == 2 || kind == 6) c->state |= kSecondJumpAllowed;
   }
   Speed(c) = speed;
-  c->value_16 = turn;
-  c->value_12 = air;
+  c->air_turn_limit = turn;
+  c->air_speed = air;
   if (kind != 6) c->gravity = FUN_001485b8(c, Holder(c), kind, 0);
   if (event != kNoEvent) Send(Owner(c), event);
   TakeOff(c, b);

@@ -97,7 +97,7 @@ void StepOff(u32 agent, const Matrix4x4* at, u32 quiet, bool partner_side) {
   InstanceContext* instance = a->common.base.owner;
   if (ControlsNode* node = ControlsNodeOf(a)) {
     ReplaceControlsHandler(&node->base, 0);
-    if (partner_side) node->word24 = 0;
+    if (partner_side) node->pad = 0;
   }
   if (SetPlaceMatrix(instance->place, at) != 0) CreateContextRef(instance);
   // The teardown deletes the ride (the matrix `at` may lie in it: it is not read afterwards).

@@ -78,11 +78,6 @@ void Push(PlayableCharacterContext* c, f32 cx, f32 sx, f32 reach) {
   v.z += sx * reach;
 }
 
-f32 Distance(const Vector4& a, const Vector4& b) {
-  const f32 x = b.x - a.x, y = b.y - a.y, z = b.z - a.z;
-  return gm::Sqrt(x * x + y * y + z * z);
-}
-
 // A probe pushes by at least 0.3 of its reach, even for a hit at its very end.
 f32 Reach(f32 past) { return past < Exact(0.3f) ? Exact(0.3f) : past; }
 
@@ -153,7 +148,7 @@ void FUN_0014e500_n32(SpinPart* p, f32 radius, f32 push) {
     f32 fraction = 0.0f;
     Vector4 hit{};
     if (GetCollisionCheck(self->chunk, &from, &to, kWallMask, &fraction, &hit, nullptr) != 0) {
-      const f32 d = Distance(hit, to);
+      const f32 d = gm::Distance3(hit, to);
       Push(c, cx, sx, Reach(d) * push);
     }
     u32 results[kProbeRoom];
@@ -168,7 +163,7 @@ void FUN_0014e500_n32(SpinPart* p, f32 radius, f32 push) {
     if (touched == nullptr) continue;
     FUN_0013fd50(c, touched);
     if (GivesWay(touched)) continue;
-    const f32 d = Distance(hit, to);
+    const f32 d = gm::Distance3(hit, to);
     Push(c, cx, sx, Reach(d) * push);
   }
 }

@@ -23,7 +23,7 @@ struct CharacterSurfacePart {
   u8 bytes_1[3];
   u32 node;                   // +4 the owner object node: told of a surface change (its class slot
                               // 44); its +0 (GameNode::owner) the character's instance
-  u32 word_8;
+  u32 reserved;
   u8 bytes_12[2];
   u8 mode;                    // +14 0x2: the loud sound
   u8 byte_15;

@@ -259,8 +259,8 @@ s32 FUN_0014efe0_n32(WalkController* w, TimeClock* clock, f32 stick, f32 side) {
     if (s == kAirborne) return 0;
     if (s != kBlend && a->jump_part != nullptr) {
       const auto* jump = static_cast<const JumpController*>(a->jump_part);
-      F(w, 92) = jump->value_12;
-      S(w, 96) = jump->value_16;
+      F(w, 92) = jump->air_speed;
+      S(w, 96) = jump->air_turn_limit;
     }
     return kAirborne;
   }
@@ -422,7 +422,7 @@ void FUN_00160468(WalkController* w, const Vector4* start, const Vector4* end, s
 }
 
 void FUN_0015ee48_n32(JumpController* c, u32 event, f32 speed, f32 gravity) {
-  c->word_8 = __builtin_bit_cast(u32, speed);
+  c->speed_bits = __builtin_bit_cast(u32, speed);
   c->gravity = gravity;
   c->state = (c->state & 0xFF803FFFu) | ((event & 0xFF) << 15) | 0x4000u;
 }

@@ -48,6 +48,9 @@ u32 SaveFile::MakeStream(SaveFile* f) {
   return GuestAddress(r);
 }
 
+void CopiedFile_Gather(SaveFile*) {}
+void FolderFile_Gather(SaveFile*) {}
+
 u32 IconSysFile::MakeStream(IconSysFile* f) {
   BinaryReader* r = QR_NEW(BinaryReader, "IconSysFile::MakeStream");
   if (r == nullptr) return 0;
@@ -56,6 +59,7 @@ u32 IconSysFile::MakeStream(IconSysFile* f) {
 
 namespace {
 
+// The base file's and the icon file's Gather slots: nothing to gather.
 void NoGather(SaveFile*) {}
 u32 NoRead(SaveFile*, Stream*) { return 1; }
 void NoWrite(SaveFile*, Stream*) {}
@@ -168,7 +172,8 @@ const ClassTableSlot kBankFileSlots[] = {
     QR_SLOT_METHOD(kDestroy, 0, &BankFile::Destroy), QR_SAVE_FILE_COMMON_SLOTS,
 };
 const ClassTableSlot kFolderFileSlots[] = {
-    QR_SLOT_METHOD(kMakeStream, 0, &SaveFile::MakeStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
+    QR_SLOT_METHOD(kMakeStream, 0, &SaveFile::MakeStream),
+    QR_SLOT_METHOD(kGather, 0, &FolderFile_Gather),
     QR_SLOT_METHOD(kRead, 0, &FolderFile::Read),  QR_SLOT_METHOD(kWrite, 0, &FolderFile::Write),
     QR_SLOT_METHOD(kDestroy, 0, &DestroyFolderFile), QR_SAVE_FILE_COMMON_SLOTS,
 };
@@ -178,7 +183,8 @@ const ClassTableSlot kIconSysFileSlots[] = {
     QR_SLOT_METHOD(kDestroy, 0, &IconSysFile::Destroy), QR_SAVE_FILE_COMMON_SLOTS,
 };
 const ClassTableSlot kCopiedFileSlots[] = {
-    QR_SLOT_METHOD(kMakeStream, 0, &SaveFile::MakeStream), QR_SLOT_METHOD(kGather, 0, &NoGather),
+    QR_SLOT_METHOD(kMakeStream, 0, &SaveFile::MakeStream),
+    QR_SLOT_METHOD(kGather, 0, &CopiedFile_Gather),
     QR_SLOT_METHOD(kRead, 0, &NoRead),  QR_SLOT_METHOD(kWrite, 0, &NoWrite),
     QR_SLOT_METHOD(kDestroy, 0, &CopiedFile_Destroy), QR_SLOT_METHOD(kBeginRead, 0, &Refuse),
     QR_SLOT_METHOD(kEndRead, 0, &Refuse), QR_SLOT_METHOD(kBeginWrite, 0, &KeepStream),
@@ -569,8 +575,8 @@ QR_RETAIL_PORT(0x002A86F0, DestroyFolderFile);
 QR_RETAIL_PORT(0x002A87D8, FolderFile::ClearSummaries);
 // The class tables' methods, by their retail names.
 QR_RETAIL_PORT(0x002A82E8, SaveFile::MakeStream);
-QR_RETAIL_PORT(0x002A7B10, NoGather);  // CopiedFile::Gather (Read and Write alike)
-QR_RETAIL_PORT(0x002A8520, NoGather);  // FolderFile::Gather
+QR_RETAIL_PORT(0x002A7B10, CopiedFile_Gather);  // the copied file's Read and Write do nothing alike
+QR_RETAIL_PORT(0x002A8520, FolderFile_Gather);
 QR_RETAIL_PORT(0x001687A8, BankFile::GatherSettings);
 QR_RETAIL_PORT(0x00179B58, BankFile::ReadData);
 QR_RETAIL_PORT(0x00179B78, BankFile::WriteData);

@@ -233,6 +233,9 @@ IconSysFile* ConstructIconSysFile(IconSysFile* f, const char* name);
 void DestroySaveFile(SaveFile* f, u32 flags);
 // A copied file adds no field: it destroys as `DestroySaveFile` does (retail 0x002A7A98).
 void CopiedFile_Destroy(SaveFile* f, u32 flags);
+// The copied file and the folder file have nothing to gather: their Gather slots do nothing.
+void CopiedFile_Gather(SaveFile* f);
+void FolderFile_Gather(SaveFile* f);
 // The header file's summaries are the slot files' own (each slot file destroys its summary): only
 // their array is freed (count and array cleared), then the file as `DestroySaveFile` destroys it.
 void DestroyFolderFile(FolderFile* f, u32 flags);

@@ -6,8 +6,8 @@
 #include "game/platform/ports.h"
 
 FontPageHolder* Font::ConstructBase(FontPageHolder* font) {
-  font->word0 = 0;
-  font->word4 = 0;
+  font->reserved0 = 0;
+  font->reserved4 = 0;
   font->array = 0;
   font->scale12 = 1.0f;
   font->scale16 = 1.0f;

@@ -10,8 +10,8 @@
 inline constexpr u32 kFontPages = 3;
 
 struct FontPageHolder {
-  u32 word0;
-  u32 word4;
+  u32 reserved0;  // 0 when made
+  u32 reserved4;  // 0 when made
   u32 array;    // an array after a 16-byte header, 0 none
   f32 scale12;  // 1.0 from the base constructor
   f32 scale16;

@@ -37,14 +37,15 @@ namespace Platform::Graphics {
 
 void ReadTexture(GameTexture* texture, Stream* stream) {
   orve_gfx2_resources_changed();
-  StreamReadUInt(stream, &texture->word8);
+  StreamReadUInt(stream, &texture->size_word);
   StreamReadBytes(stream, &texture->half12, kTextureHeaderBytes, 0);
   texture->host_word = 0;
   texture->half106 = 0;
   u8 dropped[kDroppedTextureBytes];
   StreamReadBytes(stream, dropped, kDroppedTextureBytes, 0);
   // A size word below the fixed part names no texels (rather than nearly 4 GiB of them).
-  const u32 size = texture->word8 > kTextureFixedBytes ? texture->word8 - kTextureFixedBytes : 0;
+  const u32 size =
+      texture->size_word > kTextureFixedBytes ? texture->size_word - kTextureFixedBytes : 0;
   void* texels = ReadDiskNodeData(&texture->node, size, stream);
   if (texels == nullptr) {
     SayTextureCut();

@@ -71,10 +71,10 @@ void Zero(void* record, u32 from, u32 to) { memset(static_cast<u8*>(record) + fr
 // Bytes 8..95 zeroed, owning its shaders, the tag and origin, no shaders.
 void EmptyMaterial(Material* m, u32 origin, u32 bucket_row) {
   Zero(m, kMaterialZeroFrom, kMaterialZeroTo);
-  m->word40 = 1;
-  m->word8 = bucket_row;
+  m->owns_shaders = 1;
+  m->bucket_row = bucket_row;
   m->tag = kMaterialTag;
-  m->word4 = origin;
+  m->kind = origin;
 }
 
 void WhiteShader(Shader* s, u32 zero_from, u32 type) {
@@ -222,7 +222,7 @@ void ReadMaterial(MaterialResource* resource, Stream* stream) {
   EmptyMaterial(m, kReadOrigin, kReadBucketRow);
   resource->material = m;
   StreamReadBytes(stream, m->carried, sizeof m->carried, 0);
-  StreamReadUInt(stream, &m->word8);
+  StreamReadUInt(stream, &m->bucket_row);
   u32 skipped = 0;
   StreamReadUInt(stream, &skipped);
   if (skipped > StreamBytesLeft(stream)) {
@@ -259,7 +259,7 @@ void DestroyMaterial(Material* material) {
   if (material->tag != kMaterialTag) return;
   for (u32 i = 0; i < material->shader_count && i < kMaterialShaders; ++i) {
     if (Shader* s = TaggedShader(material->shaders[i])) {
-      DropShader(s, s != &flat_shader && material->word40 != 0);
+      DropShader(s, s != &flat_shader && material->owns_shaders != 0);
     }
     material->shaders[i] = 0;
   }
@@ -271,7 +271,7 @@ Material* MakeFlatMaterial() {
   EmptyMaterial(&flat_material, kFlatOrigin, kFlatBucketRow);
   memcpy(flat_material.carried, kFlatMaterialWord, sizeof kFlatMaterialWord);
   AttachMadeShader(&flat_material, &flat_shader, kFlatSettings);
-  flat_material.word40 = 0;
+  flat_material.owns_shaders = 0;
   return &flat_material;
 }
 

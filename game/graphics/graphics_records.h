@@ -26,7 +26,7 @@ static_assert(sizeof(GraphicsResourceHeader) == 8);
 // From +12, the 96-byte texture header the host decodes (qr_gfx_texture_header).
 struct GameTexture {
   GraphicsResourceHeader header;
-  u32 word8;  // the item's size word
+  u32 size_word;  // the item's size word
   u16 half12;
   u16 half14;  // 2 when made
   u8 data16[80];
@@ -67,7 +67,7 @@ struct RigidModel {
   GraphicsResourceHeader header;
   u32 materials;  // material_count MaterialResource addresses
   u32 model;      // its RigidModelData
-  u32 word16;
+  u32 reserved;
   u8 special_shader;
   u8 type27;
   u8 pad[2];
@@ -84,8 +84,8 @@ struct Skin {
   u32 node_ids;  // part_count s32 disk-data node ids after a 16-byte array header
   u32 part_count;
   u32 array24;
-  u32 word28;  // the reader's
-  u32 word32;
+  u32 vertex_total;  // the reader's running sum of part vertices
+  u32 reserved;
 };
 static_assert(offsetof(Skin, part_count) == 20);
 static_assert(sizeof(Skin) == 36);
@@ -99,7 +99,7 @@ struct BlendShape {
   u8 block_count;
   u8 pad[3];
   f32 scales[3];  // per-axis delta scales
-  u32 word32;
+  u32 kept_word;  // read from the file, not used
   u32 packet_bytes;
 };
 static_assert(offsetof(BlendShape, block_count) == 16);
@@ -117,7 +117,7 @@ struct BlendSkin {
   u32 materials;  // part_count MaterialResource addresses
   u32 sets;       // part_count BlendShapeSet addresses
   u32 part_count;
-  u32 word20;
+  u32 shape_count;  // shapes in each part
 };
 static_assert(offsetof(BlendSkin, part_count) == 16);
 static_assert(sizeof(BlendSkin) == 24);
@@ -166,7 +166,7 @@ struct GraphicsTableRecord {
   u32 queue;    // the kind's DeletionQueue, 0: retired records are deleted at once
   u32 table;    // class table
   GameString folder;
-  u32 word36;
+  u32 reserved;
 };
 static_assert(offsetof(GraphicsTableRecord, pending) == 12);
 static_assert(offsetof(GraphicsTableRecord, queue) == 16);

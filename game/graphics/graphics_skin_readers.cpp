@@ -86,7 +86,7 @@ bool ReadSkinPart(Skin* skin, u32 j, Stream* stream) {
   u32& vertices = Words(skin->array12)[j];
   StreamReadUInt(stream, &size);
   StreamReadUInt(stream, &vertices);
-  skin->word28 += vertices;
+  skin->vertex_total += vertices;
   s32* node = GuestPointer<s32>(skin->node_ids) + j;
   void* packet = ReadDiskNodeData(node, size, stream);
   if (packet == nullptr) return false;
@@ -134,12 +134,12 @@ bool ReadBlendPart(BlendSkin* skin, BlendShapeSet* set, u32 k, Stream* stream) {
   if (part == nullptr) return false;
   Words(set->shapes)[k] = GuestAddress(part);
   StreamReadUInt(stream, &part->packet_bytes);
-  StreamReadUInt(stream, &part->word32);
+  StreamReadUInt(stream, &part->kept_word);
   bool ok = false;
   part->array12 = ReadBlock(part->packet_bytes, stream, &ok);
   if (!ok) return false;
   StreamReadBytes(stream, part->scales, sizeof part->scales, 0);
-  return ReadShapes(part, skin->word20, stream);
+  return ReadShapes(part, skin->shape_count, stream);
 }
 
 // Submodel i: its record, part count and material, then its parts. False when the item ends.
@@ -195,12 +195,12 @@ void ReadSkin(Skin* skin, Stream* stream) {
 void ReadBlendSkin(BlendSkin* skin, Stream* stream) {
   orve_gfx2_resources_changed();
   StreamReadUInt(stream, &skin->part_count);
-  StreamReadUInt(stream, &skin->word20);
+  StreamReadUInt(stream, &skin->shape_count);
   // Every shape of every part takes at least its two words.
   const bool parts_cut = CutToBytes(&skin->part_count, kSubmodelFieldBytes, stream);
-  bool cut = CutToBytes(&skin->word20, kShapeFieldBytes, stream) || parts_cut;
+  bool cut = CutToBytes(&skin->shape_count, kShapeFieldBytes, stream) || parts_cut;
   // A part records its shape count in a byte: more shapes could not all be found or freed again.
-  if (skin->word20 > kMostShapes) {
+  if (skin->shape_count > kMostShapes) {
     SayBlendSkinCut();
     skin->part_count = 0;
     return;

@@ -71,7 +71,7 @@ void FUN_001cb578(DirectionalLight* l, u32 flags) { DestroyLight(&l->base, flags
 void FUN_001cb5b0(DirectionalLight* l) { Light::SetKind(&l->base, kDirectionalLightKind); }
 DirectionalLight* FUN_001cb5c0(DirectionalLight* l, const DirectionalLight* from) {
   l->direction = from->direction;
-  l->word112 = from->word112;
+  l->kept_half = from->kept_half;
   AssignThroughTable(&l->base, &from->base);
   return l;
 }
@@ -169,7 +169,7 @@ void SpotLightFrom(const SpotLight* l, const Vector4* point, Vector4* vector, f3
   }
   if (c < l->inner) {
     f32 blend = (c - l->outer) / (l->inner - l->outer);
-    blend = blend < 0.0f ? 0.0f : (blend > 1.0f ? 1.0f : blend);
+    blend = gm::Clamp01(blend);
     s = s * blend;
   }
   *strength = s * ConePower(c, l->cone & 0xFFu);

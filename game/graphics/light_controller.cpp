@@ -71,7 +71,7 @@ ChunkLightController* CreateChunkLightController(ChunkLightController* c, u32 ch
   c->chunk = chunk;
   c->ambient = c->directional = c->point = c->spot = 0;
   memset(c->extra, 0, sizeof c->extra);
-  c->word1044 = 0;
+  c->kept_word = 0;
   c->ambient_count = c->directional_count = c->point_count = c->spot_count = 0;
   const Vector4& d = DefaultVector();
   for (Vector4& direction : c->gathered.directions) direction = Vector4{d.x, d.y, d.z, 1.0f};

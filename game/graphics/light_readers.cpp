@@ -107,7 +107,7 @@ void ReadLights(ChunkLightController* c, const u32 (&asked)[4], Stream* s) {
 
 void ReadInto(ChunkLightController* c, Stream* s) {
   StreamReadBytes(s, c->scenery, kReferenceBytes, 0);
-  StreamReadUInt(s, &c->word1044);
+  StreamReadUInt(s, &c->kept_word);
   for (const Kind& k : kKinds) StreamReadUInt(s, &(c->*k.count));
   if (CutCounts(c, StreamBytesLeft(s))) SayLightsCut();
   u32 asked[4];
@@ -148,7 +148,7 @@ void ReadBaseLight(Light* l, Stream* s) {
 void ReadDirectionalLight(DirectionalLight* l, Stream* s) {
   ReadBaseLight(&l->base, s);
   StreamReadBytes(s, &l->direction, 16, 0);
-  StreamReadShort(s, &l->word112);
+  StreamReadShort(s, &l->kept_half);
 }
 
 void ReadPointLight(PointLight* l, Stream* s) {

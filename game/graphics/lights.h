@@ -57,10 +57,10 @@ static_assert(sizeof(AmbientLight) == 96);
 struct DirectionalLight {
   Light base;
   Vector4 direction;
-  u16 word112;  // read and copied
+  u16 kept_half;  // read and copied, not used
   u8 unused114[14];
 };
-static_assert(offsetof(DirectionalLight, word112) == 112);
+static_assert(offsetof(DirectionalLight, kept_half) == 112);
 static_assert(sizeof(DirectionalLight) == 128);
 
 struct PointLight {
@@ -134,7 +134,7 @@ struct GatheredLights {
   Vector4 colours[kGatheredSlots];
   Vector4 directions[kGatheredSlots];
   f32 weights[kGatheredSlots];  // kEmptyLightSlot: no light in the slot
-  u32 word1196;
+  u32 reserved;
   Vector4 ambient;
 };
 static_assert(sizeof(GatheredLights) == 144);
@@ -148,7 +148,7 @@ struct ChunkLightController {
   u32 point;
   u32 spot;
   u8 scenery[1024];          // read unchanged from the scenery file
-  u32 word1044;
+  u32 kept_word;             // read from the scenery file, not used
   u32 ambient_count;
   u32 directional_count;
   u32 point_count;
@@ -157,7 +157,7 @@ struct ChunkLightController {
   GatheredLights gathered;
   u32 extra[kExtraLightArrays];  // arrays of 96-byte lights, 0 unused
 };
-static_assert(offsetof(ChunkLightController, word1044) == 1044);
+static_assert(offsetof(ChunkLightController, kept_word) == 1044);
 static_assert(offsetof(ChunkLightController, spot_count) == 1060);
 static_assert(offsetof(ChunkLightController, gathered) == 1072);
 static_assert(offsetof(ChunkLightController, gathered.colours) == 1088);

@@ -14,19 +14,19 @@ inline constexpr u32 kMaterialShaders = 4;        // shader slots a material dat
 
 struct Material {
   u32 tag;          // kMaterialTag
-  u32 word4;        // origin: 0 read or constructed, 1 flat, 2 particle, 4 skid
-  u32 word8;        // draw bucket row
+  u32 kind;         // 0 read or constructed, 1 flat, 2 particle, 4 skid
+  u32 bucket_row;   // draw bucket row
   u32 shader_count;
   u32 shaders[kMaterialShaders];  // Shader addresses, the first shader_count in use
   u8 carried[8];                  // the material word; copied into a particle page's variants
-  u32 word40;                     // 1: the material frees its shaders when destroyed
+  u32 owns_shaders;               // 1: the material frees its shaders when destroyed
   u8 zero44[52];
   u8 tail96[16];  // not initialised
 };
 static_assert(offsetof(Material, shader_count) == 12);
 static_assert(offsetof(Material, shaders) == 16);
 static_assert(offsetof(Material, carried) == 32);
-static_assert(offsetof(Material, word40) == 40);
+static_assert(offsetof(Material, owns_shaders) == 40);
 static_assert(sizeof(Material) == 112);
 
 struct Shader {
@@ -36,7 +36,7 @@ struct Shader {
   u32 texture_id;
   u32 texture;  // GameTexture address, 0 none
   u32 colour;   // bytes R, G, B, A (128 = 1.0)
-  u32 word28;
+  u32 reserved28;
   u16 half32;  // mip constants K and L
   u16 half34;
   f32 u_offset;  // the pass block: the texture offsets, then 8 bytes as read
@@ -54,7 +54,7 @@ struct Shader {
   f32 params[4];     // the kind's parameters
   u8 data104[8];
   u32 param_word;    // the kind's parameter word (kinds 23 and 26)
-  u32 word116;
+  u32 reserved116;
 };
 static_assert(offsetof(Shader, settings) == 8);
 static_assert(offsetof(Shader, texture_id) == 16);

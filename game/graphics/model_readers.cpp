@@ -164,7 +164,7 @@ void ReadRigidModelData(RigidModel* record, Stream* stream) {
   StreamReadUInt(stream, &record->model_id);
   RigidModelData* model =
       GraphicsTable<ModelKind>::Acquire(GraphicsTableOf(kModelKind), &record->model_id, nullptr);
-  record->word16 = 0;
+  record->reserved = 0;
   record->model = GuestAddress(model);
   orve_gfx2_resources_changed();
   record->special_shader = 0;

@@ -58,10 +58,10 @@ Material* NewVariant(const Material* own, bool alternate, Shader** made) {
   void* const blocks[] = {block, shader};
   if (!KeepAllOrFree(blocks, 2)) return nullptr;
   memset(reinterpret_cast<u8*>(block) + 8, 0, kVariantZeroTo - 8);
-  block->word40 = 1;
-  block->word8 = kParticleMaterial;
+  block->owns_shaders = 1;
+  block->bucket_row = kParticleMaterial;
   block->tag = kMaterialTag;
-  block->word4 = 2;
+  block->kind = 2;
   memcpy(block->carried, own->carried, sizeof block->carried);
   memset(reinterpret_cast<u8*>(shader) + 16, 0, kVariantShaderBytes - 16);
   shader->settings = alternate ? kAlternateSettings : 0;
@@ -98,7 +98,7 @@ void Finish(Shader* shader, const Shader* first) {
 
 void BuildVariants(ParticlePage* page, Material* own, bool alternate) {
   Shader* first = FirstShader(own);
-  own->word8 = kParticleMaterial;
+  own->bucket_row = kParticleMaterial;
   first->settings = (first->settings & 0xF7FFFFFFFF98001Eull) | 0x0800000000400BA1ull;
   u32* const slots[3] = {&page->variant1, &page->variant2, &page->variant3};
   for (u32 n = 0; n < 3; ++n) *slots[n] = 0;

@@ -91,7 +91,7 @@ inline constexpr ClassSlot<64, s32(u32, u32, u32)> kHandle{};  // entry 8: (a, b
 struct InstanceNodeType0 {
   InstanceNodePrototype prototype;
   BehaviourRunner* runners[2];      // +160 slot 0, +164 slot 1; owned
-  u32 word_a8;
+  u32 reserved_a8;
   InstanceContext* tracked_target;  // +172 cleared with the runners
   Vector4 position_copy;            // +176 written by the placement operations
   Vector4 vector_c0;                // +192
@@ -123,7 +123,7 @@ struct InstanceNodeType0 {
   u8 bytes_159[7];
   u8 sound_voice;                   // +352 the last attached sound's voice handle, 255 none
   u8 bytes_161[3];
-  s32 word_164;                     // +356 -1
+  s32 reserved_164;                 // +356 -1, not read
   s16 sound_range;                  // +360 low byte 255 none
   u16 unused_16a;
   f32 float_16c;                    // +364 -1.0

@@ -28,7 +28,7 @@ struct LayoutPath {
   f32 best_distance;  // +64 its squared distance to the target
   f32 best_t;         // +68 its parameter in the segment
   s32 segment;        // +72 the segment searched, -1 when made
-  u32 word_76;
+  u32 reserved;       // +76 not used
 };
 static_assert(offsetof(LayoutPath, table) == 8);
 static_assert(offsetof(LayoutPath, second_values) == 16);

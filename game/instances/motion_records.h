@@ -43,9 +43,9 @@ struct PacketFlightRecord {
   u32 words_30[4];      // zeroed when made
   f32 tuning[4];        // horizontal speed, vertical speed, gravity (launch) or tuning words 1-4
   Mover* mover;
-  u32 word_54;
+  u32 reserved_54;
   u32 flags;            // bit 1 thrown with a negative slot 19; bits 2-5 the flight mode
-  u32 word_5c;
+  u32 reserved_5c;
 };
 static_assert(offsetof(PacketFlightRecord, vector) == 32);
 static_assert(offsetof(PacketFlightRecord, words_30) == 48);

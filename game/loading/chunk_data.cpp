@@ -50,8 +50,8 @@ ChunkData* CreateChunkData(ChunkData* c, ChunkList* list, const char* name) {
   CopyToString(&c->third_name, nullptr);
   for (u32& w : c->world_objects) w = 0;
   c->particle_section = 0xFFFFFFFFu;
-  c->word_484 = 0;
-  c->word_488 = 1;
+  c->dynamic_scenery = 0;
+  c->scenery_word = 1;
   c->byte_492 = 0;
   return c;
 }

@@ -66,8 +66,8 @@ struct ChunkData {
   GameString third_name;
   u32 world_objects[4];         // destroyed by the world's teardown
   u32 particle_section;         // low byte: the chunk's particle section (255: none)
-  u32 word_484;                 // 0
-  u32 word_488;                 // 1
+  u32 dynamic_scenery;          // +484 its GraphicsSetHolder, made on first use; 0 none
+  u32 scenery_word;  // +488 a scenery header word (1 when made); the chunk change copies it
   u8 byte_492;                  // 0
   u8 pad_493[3];
 };
@@ -146,7 +146,7 @@ struct GroupedIdList {
 static_assert(sizeof(GroupedIdList) == 8);
 
 struct GroupedIdCursor {
-  u32 word_0;
+  u32 reserved;  // not written or read
   u16 position;  // the index of the marker the cursor stands at
   u16 group;
   GroupedIdList* list;

@@ -48,7 +48,7 @@ s32 InitStreamSystem(s32 channels) {
   }
   InitHandlePool(&service->pool, channels);
   service->host_state = 0;
-  service->word_24 = 0;
+  service->reserved = 0;
   const s32 result =
       static_cast<s32>(orve_stream_initialise(static_cast<u32>(channels), GuestAddress(block)));
   service->host_state = static_cast<s32>(orve_stream_get_state());

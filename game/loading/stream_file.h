@@ -19,7 +19,7 @@ struct MemoryFileTable;
 struct GameStreamService {
   HandlePool pool;  // the handle is the channel, the word its StreamFile
   s32 host_state;   // 0 not initialised, 1 ready, else the host's state
-  u32 word_24;      // 0; nothing the game is known to do reads it
+  u32 reserved;     // 0; nothing the game is known to do reads it
 };
 static_assert(offsetof(GameStreamService, host_state) == 20);
 static_assert(sizeof(GameStreamService) == 28);

@@ -301,7 +301,7 @@ NamedRecordBase* NewNamedRecord(u32 bytes, u32 table) {
   auto* r = static_cast<NamedRecordBase*>(QR_ALLOCATE(bytes, "NewNamedRecord"));
   if (r == nullptr) return nullptr;
   memset(r, 0, bytes);
-  r->word20 = -1;
+  r->reserved20 = -1;
   r->byte24 = 1;
   r->table = table;
   return r;

@@ -121,13 +121,13 @@ struct NamedRecordBase {
   u8 byte12;
   u8 byte13;
   u16 pad14;
-  u32 word16;
-  s32 word20;  // -1
+  u32 reserved16;
+  s32 reserved20;  // -1
   u8 byte24;   // 1
   u8 pad25[3];
   u32 table;
 };
-static_assert(offsetof(NamedRecordBase, word16) == 16);
+static_assert(offsetof(NamedRecordBase, reserved16) == 16);
 static_assert(offsetof(NamedRecordBase, byte24) == 24);
 static_assert(offsetof(NamedRecordBase, table) == 28);
 static_assert(sizeof(NamedRecordBase) == 32);

@@ -65,7 +65,7 @@ GameResourceManager* InitGameResourceManagerPrototype(GameResourceManager* f,
   f->set_mask = 0;
   f->clear_mask = 0;
   f->requests = kRequestsAtConstruction;
-  f->word_0c = 0xFFFF;
+  f->reserved = 0xFFFF;
   f->spare_0e = 0;
   f->resources = set;
   void* storage =

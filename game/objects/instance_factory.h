@@ -30,7 +30,7 @@ struct GameResourceManager {
   u32 set_mask;           // context flags added to every new context
   u32 clear_mask;         // context flags removed from every new context
   u32 requests;           // kRequest* bits and the spawn value
-  u16 word_0c;            // 0xFFFF at construction, not read
+  u16 reserved;           // 0xFFFF at construction, not read
   u16 spare_0e;
   GameResourcesPrototype* resources;  // +16 the object table by id & 0x7FFF
   u32 templates;          // +20 InstanceTemplate addresses
@@ -40,7 +40,7 @@ struct GameResourceManager {
   u32 table;              // +36 the class table
 };
 static_assert(offsetof(GameResourceManager, requests) == 8);
-static_assert(offsetof(GameResourceManager, word_0c) == 12);
+static_assert(offsetof(GameResourceManager, reserved) == 12);
 static_assert(offsetof(GameResourceManager, resources) == 16);
 static_assert(offsetof(GameResourceManager, templates) == 20);
 static_assert(offsetof(GameResourceManager, template_step) == 32);

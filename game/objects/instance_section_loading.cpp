@@ -237,7 +237,7 @@ void LoadCollisionSurface(InstanceRecordReader* reader, u32 data, u32 size, u32*
     if (surface == nullptr) return;
     // What the item does not carry: none for every id, 1.0 for the two values between physical
     // values 3 and 4, a reset damage record.
-    surface->word_04 = -1;
+    surface->id = -1;
     for (u16& id : surface->sounds_0_4_5) id = 0xFFFF;
     for (u16& id : surface->sounds_1_2_3) id = 0xFFFF;
     for (u16& id : surface->particles) id = 0xFFFF;

@@ -59,7 +59,7 @@ struct ObjectSpringBody;
 struct ObjectInstanceContextType7 {
   ObjectInstanceContext common;
   ObjectSpringBody* spring;  // made at the first start; owned
-  u32 word_64;
+  u32 reserved;              // 0 when made, not read
   u32 unused_68[2];
   Vector4 target;            // where the object is heading
   Vector4 current;           // where it hangs now

@@ -22,7 +22,7 @@ struct PlayableCharacterContext {
   s32 hurt_blink_ticks;           // +120 hurt-blink countdown in ticks, set by a pick-up or a hit
   u32 build_word;                 // +124 tick of the co-op link; 0 after every build
   Vector4 fall_point;             // +128 (0, -100000, 0, 1) = none
-  u32 word_144;
+  u32 reserved_144;               // +144 0 after a build, not read
   f32 root_vertical_speed;        // +148
   void* crouch_part;              // +152 crouch part, types 0, 1, 2
   void* sub_state_part;           // +156 sub-state part, type 3
@@ -43,7 +43,7 @@ struct PlayableCharacterContext {
   ReferenceSet contact_report;    // +272 the instances touched
   f32 kick_cooldown;              // +404 seconds
   f32 shove_cooldown;             // +408 seconds
-  u32 word_412;
+  u32 reserved_412;
   Vector4 forced_move;            // +416 a co-op leader's forced move
   CollisionSurface* surface;      // +432 current ground surface, 0 = none
   u32 words_436[3];
@@ -52,7 +52,7 @@ struct PlayableCharacterContext {
   ReferenceRecord* first_holder;  // +512 the instance stood on (ground kinds 0x200, 0x300)
   s32 stood_hull;                 // +516 hull index stood on, -1 none
   u32 ground_stamp;               // +520 stamp of the stood-on instance, 0 none
-  u32 word_524;
+  u32 reserved_524;
   Vector4 contact_point;          // +528 in the moving hull's frame
   Matrix4x4 hull_inverse;         // +544 inverse of the moving hull's matrix at contact
   Vector4 ground_normal;          // +608
@@ -62,9 +62,9 @@ struct PlayableCharacterContext {
   f32 remembered_height_offset;   // +636
   Vector4 frame_start;            // +640 position at the start of the frame
   ReferenceRecord* second_holder; // +656 the held (or carried) instance
-  f32 word_660;                   // hold distance
+  f32 hold_distance;              // +660 how far the held body is kept
   ReferenceRecord* third_holder;  // +664 the instance last pushed by the limb probes
-  u32 word_668;
+  u32 reserved_668;
   Vector4 limb_push;              // +672
   ContactList contacts;           // +688 made for the owner with user word 16
   f32 platform_yaw;               // +768 yaw change of a carrying platform this frame (radians)

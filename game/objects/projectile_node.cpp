@@ -301,7 +301,7 @@ void InitProjectileNodeFields(InstanceNodeType8* node) {
   node->last_deflection = 0.0f;
   node->hit_message = -1;
   node->unused_c6 = 0;
-  node->word_e0 = 0;
+  node->reserved = 0;
   node->words_e8[0] = node->words_e8[1] = 0;
   node->state = 0;
 }

@@ -31,7 +31,7 @@ struct InstanceNodeType8 {
   ParticleSet* particle_set;   // made by the first AddEmitter
   f32 speed;                   // units a second
   f32 last_deflection;         // clock seconds of the last deflection
-  u32 word_e0;
+  u32 reserved;                // 0 when made, not read
   f32 aim_height;              // added to a homing target's height
   u32 words_e8[2];
 };

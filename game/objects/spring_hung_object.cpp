@@ -107,7 +107,7 @@ ObjectInstanceContextType7* InitSpringHungContext(ObjectInstanceContextType7* x,
   InitObjectInstanceContext(&x->common, c, holder, helper);
   x->common.base.table = qr::guest::kObjectInstanceContextType7Methods;
   x->spring = nullptr;
-  x->word_64 = 0;
+  x->reserved = 0;
   x->unused_68[0] = x->unused_68[1] = 0;
   x->target = x->current = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   return x;

@@ -226,7 +226,7 @@ struct ParticleDrawRecord {
   u8* first_block;          // 0: free record
   ParticleSystem* system;
   EmitterRuntime* owner;    // 0 once detached
-  u32 word_12;
+  u32 reserved;             // not written or read
   Matrix4x4 frame;
   f32 position[3];
   ParticleDrawRecord* list_prev;

@@ -46,7 +46,7 @@ void InitDynamicFields(DynamicBody* body) {
   body->damping = kDamping;
   body->drag = kDamping;
   body->buoyancy = -1.0f;
-  body->word_32c = 1.0f;
+  body->reserved = 1.0f;
   body->placement_mask = 0;
   body->push = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   body->push_out_sum = Vector4{0.0f, 0.0f, 0.0f, 1.0f};

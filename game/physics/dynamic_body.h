@@ -56,7 +56,7 @@ struct DynamicBody {
   f32 buoyancy;          // +804 below 0: none
   s16 slot;              // +808 in the world's table
   u16 unused_32a;
-  f32 word_32c;        // +812 not read by the physics
+  f32 reserved;        // +812 1.0 when made, not read by the physics
   u32 placement_mask;  // +816 placement kinds of the instance queries
   u8 unused_334[12];
   Vector4 push;           // +832 accumulated this frame

@@ -33,7 +33,7 @@ void InitObjectRigidBody(ObjectRigidBody* r, InstanceNodeType0* owner) {
   r->owner_node = GuestAddress(owner);
   r->up = Vector4{0.0f, 1.0f, 0.0f, 1.0f};
   Word64(r, 128) = 0;
-  r->word_88 = 0xFFFFFFFFu;
+  r->flags_low = 0xFFFFFFFFu;
   r->flags_f &= kFlagsKept;
   r->flags_g = (r->flags_g & ~kControlCleared) | kControlSet;
   Word64(r, 152) = 0;

@@ -22,7 +22,7 @@ struct ObjectRigidBody {
   Vector4 carrier_position;         // +112
   InstanceContext* carrier;         // +128
   u32 support;                      // +132
-  u32 word_88;                      // +136 0xFFFFFFFF at construction
+  u32 flags_low;                    // +136 low half of the 64-bit flags; 0xFFFFFFFF at construction
   u32 flags_f;                      // +140 modes and kBody* bits
   u32 flags_g;                      // +144
   u32 owner_node;                   // +148

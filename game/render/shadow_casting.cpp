@@ -24,11 +24,6 @@ const Vector4* Row(const Matrix4x4* m, u32 row) {
   return reinterpret_cast<const Vector4*>(&m->m[4 * row]);
 }
 
-f32 Distance(const Vector4* a, const Vector4* b) {
-  const f32 dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
-  return __builtin_sqrtf(dx * dx + dy * dy + dz * dz);
-}
-
 
 void SetRow(Matrix4x4* m, u32 row, const Vector4& v, f32 w) {
   m->m[4 * row] = v.x;
@@ -45,11 +40,11 @@ bool CastCapsule(const ShadowCapsule* capsule, const Vector4* point, const Matri
   const Matrix4x4* wb = &joints[capsule->second_joint];
   const Vector4* a = Row(wa, 3);
   const Vector4* b = Row(wb, 3);
-  const f32 l = Distance(b, a);
+  const f32 l = gm::Distance3(b, a);
   if (l <= kLeastLength) return false;
   const Vector4 mid{(a->x + b->x) * 0.5f, (a->y + b->y) * 0.5f, (a->z + b->z) * 0.5f, 0.0f};
   const Vector4 u{(b->x - a->x) / l, (b->y - a->y) / l, (b->z - a->z) / l, 0.0f};
-  const f32 s = Distance(point, &mid);
+  const f32 s = gm::Distance3(point, &mid);
   // A shadow point on the mid point gives no direction (and would put NaNs into the entry).
   if (s <= kLeastLength) return false;
   const Vector4 t{(point->x - mid.x) / s, (point->y - mid.y) / s, (point->z - mid.z) / s, 0.0f};
@@ -69,7 +64,7 @@ bool CastCapsule(const ShadowCapsule* capsule, const Vector4* point, const Matri
 void CastEntry(const ShadowHead* head, f32 s0, f32 s2, const Vector4* point, const Matrix4x4* m,
                ChunkShadows* table) {
   ShadowEntry* e = ChunkShadows::Add(table, head->kind, head->offset[0], head->offset[1],
-                                     head->offset[2], s0, Distance(point, Row(m, 3)), s2);
+                                     head->offset[2], s0, gm::Distance3(point, Row(m, 3)), s2);
   if (e != nullptr) e->frame = *m;
 }
 

@@ -50,7 +50,7 @@ void DestroyBaseTriggerNode(BaseTriggerNode* node, u32 flags) {
 
 void ResetTriggerNode(TriggerNode* node) {
   BaseTriggerNode::Reset(&node->trigger);
-  node->word_170 = 0;
+  node->reserved_170 = 0;
   node->words_174[0] = 0;
   node->words_174[1] = 0;
   node->scale = 1.0f;
@@ -126,7 +126,7 @@ ChunkData* EntryChunk(const ChunkEntry* entry) {
 TriggerNode* InitTriggerNode(TriggerNode* node, ChunkData* chunk, const LayoutTrigger* layout) {
   TriggerNode_Construct(&node->trigger, chunk, layout);
   node->scale = 1.0f;
-  node->word_170 = 0;
+  node->reserved_170 = 0;
   node->trigger.base.table = qr::guest::kTriggerNodeMethods;
   node->words_174[0] = 0;
   node->words_174[1] = 0;
@@ -140,7 +140,7 @@ TriggerNode* InitTriggerNode(TriggerNode* node, ChunkData* chunk, const LayoutTr
   }
   // The cached events are read before the first frame clears them.
   TriggerNode::BeginCheck(node);
-  node->word_19c = 0;
+  node->reserved_19c = 0;
   return node;
 }
 

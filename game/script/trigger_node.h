@@ -53,14 +53,14 @@ inline constexpr u16 kTriggerNodeValueZero = 1u << 1;  // node flags: made for t
 
 struct TriggerNode {
   BaseTriggerNode trigger;
-  u32 word_170;                   // +368
+  u32 reserved_170;               // +368 0 when made and at a reset, not read
   u32 words_174[2];               // +372
   f32 scale;                      // +380 1.0
   u16 node_flags;                 // +384
   u16 messages[4];                // +386 the ids of messages 1 to 4 (present ones only)
   u16 unused_18e;
   TriggerEventCaller* events[4];  // +396 the event of each message this frame; not counted
-  u32 word_19c;                   // +412
+  u32 reserved_19c;               // +412 0 when made, not read
 
   // The touch check's operations (class table slots 11 to 15). BeginCheck forgets the four cached
   // events (they are not counted); the other four send or tell the trigger volume code's messages 0
@@ -71,7 +71,7 @@ struct TriggerNode {
   static void EnteredOrStayed(TriggerNode* node, InstanceContext* target);
   static void Left(TriggerNode* node, InstanceContext* target);
 };
-static_assert(offsetof(TriggerNode, word_170) == 368);
+static_assert(offsetof(TriggerNode, reserved_170) == 368);
 static_assert(offsetof(TriggerNode, scale) == 380);
 static_assert(offsetof(TriggerNode, node_flags) == 384);
 static_assert(offsetof(TriggerNode, messages) == 386);

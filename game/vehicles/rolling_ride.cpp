@@ -69,7 +69,7 @@ f32 RideRollingPush(DynamicBody* body, f32 mx, f32 mz, f32 strength) {
   const f32 k = RSQRT_n32(&flat, kNormaliseEps);
   const f32 d = mx * (flat.x * k) + mz * (flat.z * k);
   f32 share = (1.0f - d) / 2.0f;
-  share = share < 0.0f ? 0.0f : (share > 1.0f ? 1.0f : share);
+  share = gm::Clamp01(share);
   const f32 q = share * 0.5f + 1.0f;
   const Vector4 force{0.0f, -10.0f * q * strength, 0.0f, 1.0f};
   FUN_0028a760(&body->rigid, &force, &p);

@@ -26,11 +26,6 @@ constexpr s32 kIdleFrames = 2;  // a gap longer than this many frames ends the t
 
 u32 g_dropped = 0;
 
-f32 Distance3(const Vector4& a, const Vector4& b) {
-  const f32 x = b.x - a.x, y = b.y - a.y, z = b.z - a.z;
-  return gm::Sqrt(x * x + y * y + z * z);
-}
-
 // The ring's handles onto the pending-delete list, the slots emptied.
 void EmptyRing(SkidTrail* trail) {
   for (u32 i = 0; i < kSkidRing; ++i) {
@@ -149,7 +144,7 @@ void LaySkidMark(SkidTrail* trail, const Vector4* point, const Vector4* side, Co
   const f32 reach = offset + j;
   const Vector4 p{point->x + reach * side->x, point->y + reach * side->y,
                   point->z + reach * side->z, point->w};
-  const f32 d = Distance3(trail->last_point, p);
+  const f32 d = gm::Distance3(trail->last_point, p);
   if (trail->active != 0 && d <= kLeastMove) return;
   trail->length += d;
   width *= r + 0.9f;

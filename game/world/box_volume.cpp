@@ -286,6 +286,65 @@ f32 PointBoxDistanceSquared(const BoxVolume* box, const Vector4* p, Vector4* out
 
 namespace {
 
+// The face case's line and box, on the face's axis i0 and the other two.
+struct FaceLine {
+  s32 i0, i1, i2;
+  Vector4* p;
+  f32 d0, d1, d2, q0, q1, q2, r1, r2, e0, e1, e2;
+  f32* t;
+  f32* sum;
+};
+
+// Edge along axis i1 at -e[i2] (or its end at +e[i1]).
+void FaceEdge1(const FaceLine& f, f32 lsqr, f32 tmp) {
+  if (tmp <= 2.0f * lsqr * f.e1) {
+    const f32 u = tmp / lsqr;
+    lsqr += f.d1 * f.d1;
+    const f32 w = f.r1 - u;
+    const f32 delta = f.d0 * f.q0 + f.d1 * w + f.d2 * f.r2;
+    const f32 param = -delta / lsqr;
+    *f.sum += f.q0 * f.q0 + w * w + f.r2 * f.r2 + delta * param;
+    *f.t = param;
+    Axis(*f.p, f.i0) = f.e0;
+    Axis(*f.p, f.i1) = u - f.e1;
+    Axis(*f.p, f.i2) = -f.e2;
+  } else {
+    lsqr += f.d1 * f.d1;
+    const f32 delta = f.d0 * f.q0 + f.d1 * f.q1 + f.d2 * f.r2;
+    const f32 param = -delta / lsqr;
+    *f.sum += f.q0 * f.q0 + f.q1 * f.q1 + f.r2 * f.r2 + delta * param;
+    *f.t = param;
+    Axis(*f.p, f.i0) = f.e0;
+    Axis(*f.p, f.i1) = f.e1;
+    Axis(*f.p, f.i2) = -f.e2;
+  }
+}
+
+// Edge along axis i2 at -e[i1] (or its end at +e[i2]).
+void FaceEdge2(const FaceLine& f, f32 lsqr, f32 tmp) {
+  if (tmp <= 2.0f * lsqr * f.e2) {
+    const f32 u = tmp / lsqr;
+    lsqr += f.d2 * f.d2;
+    const f32 w = f.r2 - u;
+    const f32 delta = f.d0 * f.q0 + f.d1 * f.r1 + f.d2 * w;
+    const f32 param = -delta / lsqr;
+    *f.sum += f.q0 * f.q0 + f.r1 * f.r1 + w * w + delta * param;
+    *f.t = param;
+    Axis(*f.p, f.i0) = f.e0;
+    Axis(*f.p, f.i1) = -f.e1;
+    Axis(*f.p, f.i2) = u - f.e2;
+  } else {
+    lsqr += f.d2 * f.d2;
+    const f32 delta = f.d0 * f.q0 + f.d1 * f.r1 + f.d2 * f.q2;
+    const f32 param = -delta / lsqr;
+    *f.sum += f.q0 * f.q0 + f.r1 * f.r1 + f.q2 * f.q2 + delta * param;
+    *f.t = param;
+    Axis(*f.p, f.i0) = f.e0;
+    Axis(*f.p, f.i1) = -f.e1;
+    Axis(*f.p, f.i2) = f.e2;
+  }
+}
+
 // Eberly's face case: the line passes the box's face region of axis i0 (at +e[i0]); q = p - e.
 void LineThroughBoxFace(s32 i0, s32 i1, s32 i2, Vector4& p, const Vector4& d, const Vector4& q,
                         const Vector4& e, f32* t, f32* sum) {
@@ -296,54 +355,7 @@ void LineThroughBoxFace(s32 i0, s32 i1, s32 i2, Vector4& p, const Vector4& d, co
   const f32 q0 = Axis(q, i0), q1 = Axis(q, i1), q2 = Axis(q, i2);
   const f32 r1 = Axis(r, i1), r2 = Axis(r, i2);
   const f32 e0 = Axis(e, i0), e1 = Axis(e, i1), e2 = Axis(e, i2);
-  // Edge along axis i1 at -e[i2] (or its end at +e[i1]).
-  auto edge1 = [&](f32 lsqr, f32 tmp) {
-    if (tmp <= 2.0f * lsqr * e1) {
-      const f32 u = tmp / lsqr;
-      lsqr += d1 * d1;
-      const f32 w = r1 - u;
-      const f32 delta = d0 * q0 + d1 * w + d2 * r2;
-      const f32 param = -delta / lsqr;
-      *sum += q0 * q0 + w * w + r2 * r2 + delta * param;
-      *t = param;
-      Axis(p, i0) = e0;
-      Axis(p, i1) = u - e1;
-      Axis(p, i2) = -e2;
-    } else {
-      lsqr += d1 * d1;
-      const f32 delta = d0 * q0 + d1 * q1 + d2 * r2;
-      const f32 param = -delta / lsqr;
-      *sum += q0 * q0 + q1 * q1 + r2 * r2 + delta * param;
-      *t = param;
-      Axis(p, i0) = e0;
-      Axis(p, i1) = e1;
-      Axis(p, i2) = -e2;
-    }
-  };
-  // Edge along axis i2 at -e[i1] (or its end at +e[i2]).
-  auto edge2 = [&](f32 lsqr, f32 tmp) {
-    if (tmp <= 2.0f * lsqr * e2) {
-      const f32 u = tmp / lsqr;
-      lsqr += d2 * d2;
-      const f32 w = r2 - u;
-      const f32 delta = d0 * q0 + d1 * r1 + d2 * w;
-      const f32 param = -delta / lsqr;
-      *sum += q0 * q0 + r1 * r1 + w * w + delta * param;
-      *t = param;
-      Axis(p, i0) = e0;
-      Axis(p, i1) = -e1;
-      Axis(p, i2) = u - e2;
-    } else {
-      lsqr += d2 * d2;
-      const f32 delta = d0 * q0 + d1 * r1 + d2 * q2;
-      const f32 param = -delta / lsqr;
-      *sum += q0 * q0 + r1 * r1 + q2 * q2 + delta * param;
-      *t = param;
-      Axis(p, i0) = e0;
-      Axis(p, i1) = -e1;
-      Axis(p, i2) = e2;
-    }
-  };
+  const FaceLine f{i0, i1, i2, &p, d0, d1, d2, q0, q1, q2, r1, r2, e0, e1, e2, t, sum};
   const bool above1 = d0 * r1 >= d1 * q0;
   const bool above2 = d0 * r2 >= d2 * q0;
   if (above1 && above2) {
@@ -356,24 +368,24 @@ void LineThroughBoxFace(s32 i0, s32 i1, s32 i2, Vector4& p, const Vector4& d, co
   }
   if (above1) {
     const f32 lsqr = d0 * d0 + d2 * d2;
-    edge1(lsqr, lsqr * r1 - d1 * (d0 * q0 + d2 * r2));
+    FaceEdge1(f, lsqr, lsqr * r1 - d1 * (d0 * q0 + d2 * r2));
     return;
   }
   if (above2) {
     const f32 lsqr = d0 * d0 + d1 * d1;
-    edge2(lsqr, lsqr * r2 - d2 * (d0 * q0 + d1 * r1));
+    FaceEdge2(f, lsqr, lsqr * r2 - d2 * (d0 * q0 + d1 * r1));
     return;
   }
   f32 lsqr = d0 * d0 + d2 * d2;
   f32 tmp = lsqr * r1 - d1 * (d0 * q0 + d2 * r2);
   if (tmp >= 0.0f) {
-    edge1(lsqr, tmp);
+    FaceEdge1(f, lsqr, tmp);
     return;
   }
   lsqr = d0 * d0 + d1 * d1;
   tmp = lsqr * r2 - d2 * (d0 * q0 + d1 * r1);
   if (tmp >= 0.0f) {
-    edge2(lsqr, tmp);
+    FaceEdge2(f, lsqr, tmp);
     return;
   }
   lsqr += d2 * d2;

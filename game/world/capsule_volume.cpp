@@ -12,11 +12,6 @@ namespace {
 
 constexpr f32 kMostSteps = 16777216.0f;  // 2^24 samples
 
-f32 DistanceSquared(const Vector4& a, const Vector4& b) {
-  const f32 dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return (dx * dx + dy * dy) + dz * dz;
-}
-
 f32 Square(f32 v) { return v * v; }
 
 // The segment as the distance routines take it: p1, with p2 16 bytes later.
@@ -46,7 +41,7 @@ void CopyShape(CapsuleVolume* to, const CapsuleVolume* from) {
 // The box-code answer of Contact: sample spheres of radius R from p1 to p2 (p2 always once).
 s32 MarchAgainstBox(const CapsuleVolume* c, const QueryVolume* v, void* contact) {
   const f32 r = c->radius;
-  const f32 n = gm::Sqrt(DistanceSquared(c->first, c->second)) / r;
+  const f32 n = gm::Sqrt(gm::DistanceSquared3(c->first, c->second)) / r;
   if (!(r > 0.0f) || !(n >= 0.0f) || !(n <= kMostSteps)) return 0;
   const Vector4 step{(c->second.x - c->first.x) / n, (c->second.y - c->first.y) / n,
                      (c->second.z - c->first.z) / n, 0.0f};
@@ -78,7 +73,7 @@ CapsuleVolume* CapsuleVolumeConstruct(CapsuleVolume* c, f32 radius, const Matrix
   MultiplyMatrixByVector(m, a, &c->first);
   MultiplyMatrixByVector(m, b, &c->second);
   SetMidpoint(c);
-  c->half_length = gm::Sqrt(DistanceSquared(c->first, c->second)) * 0.5f;
+  c->half_length = gm::Sqrt(gm::DistanceSquared3(c->first, c->second)) * 0.5f;
   const f32 inner = radius - c->half_length;
   c->radius = inner > 0.0f ? inner : 0.0f;
   c->radius_squared = c->radius * c->radius;
@@ -104,7 +99,7 @@ void CapsuleVolumeDestroy(CapsuleVolume* c, u32 flags) { QueryVolumeDestroy(&c->
 u32 CapsuleVolumeType(const CapsuleVolume*) { return kCapsuleVolumeType; }
 
 s32 CapsuleVolumeTestPoint(const CapsuleVolume* c, const Vector4* p) {
-  if (Square(c->base.sphere.w) < DistanceSquared(c->base.sphere, *p)) return 0;
+  if (Square(c->base.sphere.w) < gm::DistanceSquared3(c->base.sphere, *p)) return 0;
   const f32 d = PointSegmentDistanceSquared(Segment(c), p);
   if (d > c->radius_squared) return 0;
   return d < c->radius_squared ? 1 : 2;
@@ -112,7 +107,7 @@ s32 CapsuleVolumeTestPoint(const CapsuleVolume* c, const Vector4* p) {
 
 s32 CapsuleVolumeTestSphere(const CapsuleVolume* c, f32 r, const Vector4* centre) {
   const f32 reach = c->radius + r;
-  if (Square(c->half_length + reach) < DistanceSquared(c->base.sphere, *centre)) return 0;
+  if (Square(c->half_length + reach) < gm::DistanceSquared3(c->base.sphere, *centre)) return 0;
   const f32 d = PointSegmentDistanceSquared(Segment(c), centre);
   if (d > reach * reach) return 0;
   return gm::Sqrt(d) + r < c->radius ? 1 : 2;
@@ -120,7 +115,7 @@ s32 CapsuleVolumeTestSphere(const CapsuleVolume* c, f32 r, const Vector4* centre
 
 s32 CapsuleVolumeTouchesSphere(const CapsuleVolume* c, const Vector4* centre, f32 r) {
   const f32 reach = c->radius + r;
-  if (Square(c->half_length + reach) < DistanceSquared(c->base.sphere, *centre)) return 0;
+  if (Square(c->half_length + reach) < gm::DistanceSquared3(c->base.sphere, *centre)) return 0;
   return PointSegmentDistanceSquared(Segment(c), centre) <= reach * reach ? 1 : 0;
 }
 
@@ -129,7 +124,7 @@ s32 CapsuleVolumeTestSphereVolume(const CapsuleVolume* c, const QueryVolume* v) 
 }
 
 s32 CapsuleVolumeTestVolume(const CapsuleVolume* c, const QueryVolume* v) {
-  if (DistanceSquared(c->base.sphere, v->sphere) > Square(c->base.sphere.w + v->sphere.w)) return 0;
+  if (gm::DistanceSquared3(c->base.sphere, v->sphere) > Square(c->base.sphere.w + v->sphere.w)) return 0;
   const u32 t = VolumeType(v);
   if (!IsVolumeRangeType(t)) return -1;
   if (IsBoxType(t)) return 2;
@@ -147,7 +142,7 @@ s32 CapsuleVolumeTestVolume(const CapsuleVolume* c, const QueryVolume* v) {
 
 s32 CapsuleVolumeTestCapsule(const CapsuleVolume* a, const CapsuleVolume* b) {
   if (Square(a->base.sphere.w + b->base.sphere.w) <
-      DistanceSquared(a->base.sphere, b->base.sphere)) {
+      gm::DistanceSquared3(a->base.sphere, b->base.sphere)) {
     return 0;
   }
   const s32 bounds = SameShape(a, b) || !(Ratio(b) < Ratio(a))
@@ -165,7 +160,7 @@ s32 CapsuleVolumeTestCapsule(const CapsuleVolume* a, const CapsuleVolume* b) {
 }
 
 s32 CapsuleVolumeTouchesCapsule(const CapsuleVolume* a, const CapsuleVolume* b) {
-  const f32 apart = DistanceSquared(a->base.sphere, b->base.sphere);
+  const f32 apart = gm::DistanceSquared3(a->base.sphere, b->base.sphere);
   if (Square(a->base.sphere.w + b->base.sphere.w) < apart) return 0;
   const f32 d = a->radius + b->radius;
   const bool ask_b = SameShape(a, b) || Ratio(b) < Ratio(a);

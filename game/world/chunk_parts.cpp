@@ -34,7 +34,7 @@ ChunkNodeLists* ChunkDataInstances(ChunkData* chunk) {
 
 GraphicsSetHolder* ConstructDynamicScenery(GraphicsSetHolder* holder, ChunkData* chunk) {
   holder->chunk = chunk;
-  holder->word_04 = 0;
+  holder->reserved = 0;
   InitDynamicSceneryBlock(&holder->dynamic);
   return holder;
 }
@@ -45,18 +45,18 @@ void DestroyDynamicScenery(GraphicsSetHolder* holder, u32 flags) {
 }
 
 GraphicsSetHolder* ChunkDataDynamicScenery(ChunkData* chunk) {
-  if (chunk->word_484 == 0) {
+  if (chunk->dynamic_scenery == 0) {
     auto* holder = QR_NEW(GraphicsSetHolder, "ChunkDataDynamicScenery");
     if (holder == nullptr) return nullptr;
-    chunk->word_484 = GuestAddress(ConstructDynamicScenery(holder, chunk));
+    chunk->dynamic_scenery = GuestAddress(ConstructDynamicScenery(holder, chunk));
   }
-  return GuestPointer<GraphicsSetHolder>(chunk->word_484);
+  return GuestPointer<GraphicsSetHolder>(chunk->dynamic_scenery);
 }
 
 void DestroyChunkDynamicScenery(ChunkData* chunk) {
-  if (chunk->word_484 != 0)
-    DestroyDynamicScenery(GuestPointer<GraphicsSetHolder>(chunk->word_484), 3);
-  chunk->word_484 = 0;
+  if (chunk->dynamic_scenery != 0)
+    DestroyDynamicScenery(GuestPointer<GraphicsSetHolder>(chunk->dynamic_scenery), 3);
+  chunk->dynamic_scenery = 0;
 }
 
 ChunkShadows* ChunkShadowsOf(ChunkData* chunk, u32 capacity) {

@@ -20,7 +20,7 @@ struct SM2Item;
 // dynamic-scenery record.
 struct GraphicsSetHolder {
   ChunkData* chunk;
-  u32 word_04;
+  u32 reserved;  // 0 when made, not read
   DynamicSceneryBlock dynamic;
 };
 static_assert(sizeof(GraphicsSetHolder) == 20);

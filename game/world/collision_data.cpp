@@ -80,7 +80,7 @@ s32 ChildToVisit(const CollisionData* data, const CollisionNode* nodes, s32 chil
 }  // namespace
 
 CollisionData* ConstructCollisionData(CollisionData* data) {
-  data->word_00 = kCollisionWord0;
+  data->header_word = kCollisionWord0;
   data->node_count = data->leaf_count = data->triangle_count = data->vertex_count = 0;
   data->nodes = data->leaves = data->triangles = data->vertices = -1;
   data->loaded = 0;

@@ -16,7 +16,7 @@
 struct ChunkData;
 
 struct CollisionData {
-  u32 word_00;         // the section's first header word (3001 when made); never read
+  u32 header_word;     // the section's first header word (3001 when made); never read
   u32 node_count;      // 32-byte CollisionNode records
   u32 leaf_count;      // 8-byte CollisionLeaf records
   u32 triangle_count;  // 8-byte packed triangles

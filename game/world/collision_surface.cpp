@@ -44,8 +44,8 @@ CollisionSurface* CollisionSurfaceAt(u32 index) {
 }
 
 CollisionSurface* InitCollisionSurface(CollisionSurface* s) {
-  s->word_00 &= kKeptWordBits;
-  s->word_04 = -1;
+  s->resource &= kKeptWordBits;
+  s->id = -1;
   s->flags = kCollisionSurfaceFlags;
   for (u32 k = 0; k < 7; ++k) s->physical[k] = (k == 3 || k == 4) ? 1.0f : 0.5f;
   s->vector = Vector4{0.0f, 0.0f, 0.0f, 1.0f};

@@ -11,8 +11,8 @@
 #include "game/platform/module.h"
 
 struct CollisionSurface {
-  u32 word_00;      // bits 0-17 cleared by the loader
-  s32 word_04;      // -1 from the loader
+  u32 resource;  // resource word; bits 0-17 cleared by the loader
+  s32 id;        // -1 from the loader; the collision code does not read it
   u32 flags;        // +8 collision flags, the disc's surface word
   f32 physical[7];  // +12 values 1-3, the two 1.0 ones (+24, +28), values 4-5 (+32, +36)
   u32 unused_28[2];

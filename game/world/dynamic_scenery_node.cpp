@@ -199,7 +199,7 @@ void DynamicSceneryNode_SetModel(GameNode* node, u32 entry) {
   d->meshes = GuestAddress(meshes);
   const auto* box = reinterpret_cast<const BoundingBox*>(piece->first);
   if (MeshCount(meshes) != 0) {
-    const u32 id = piece->word32;
+    const u32 id = piece->model_id;
     const u32 model = lod ? GuestAddress(GraphicsTable<LodKind>::Acquire(
                                 GraphicsTable<LodKind>::Record(), &id, nullptr))
                           : GuestAddress(GraphicsTable<MeshKind>::Acquire(
@@ -239,7 +239,7 @@ void DoDynamicSceneryAnimation(GameNode* node, f32 dt) {
   TrackPlayer* p = d->player;
   if (piece == nullptr || p == nullptr) return;
   // A track of no frames does not advance: the piece stays on frame 0.
-  const u32 frames = piece->word12;
+  const u32 frames = piece->frame_count;
   if (frames != 0) d->time = WrappedTime(d->time + dt, frames);
   const f32 time = d->time;
   const u32 w = piece->keys.header;

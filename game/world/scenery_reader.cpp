@@ -180,7 +180,7 @@ void ReadScenery(ChunkData* chunk, BinaryReader* reader) {
   // A name the heap had no room for is left unread by the name reader: the header goes on behind.
   if (StreamGetReadAmount(s) != after_name) StreamSetPosition(s, after_name);
   if (!Fits(reader, 9)) return;
-  StreamReadUInt(s, &chunk->word_488);
+  StreamReadUInt(s, &chunk->scenery_word);
   s32 type = 0;
   StreamReadInt(s, &type);
   StreamReadOtherByte(s, &chunk->byte_492);

@@ -15,11 +15,6 @@ namespace {
 constexpr f32 kRootBelow = -5e-5f;
 constexpr f32 kRootAbove = 1.00005f;
 
-f32 DistanceSquared(const Vector4& a, const Vector4& b) {
-  const f32 dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
-}
-
 
 s32 Classify(f32 r, f32 other, f32 d) {
   if (other + r < d) return 0;
@@ -44,14 +39,14 @@ s32 KeepRoots(const f32* roots, s32 n, s32 mode, f32* kept) {
 }  // namespace
 
 s32 SphereVolumeTestPoint(const SphereVolume* s, const Vector4* p) {
-  const f32 q = DistanceSquared(*p, s->base.sphere) - s->radius_squared;
+  const f32 q = gm::DistanceSquared3(*p, s->base.sphere) - s->radius_squared;
   if (q == 0.0f) return 2;
   return q > 0.0f ? 0 : 1;
 }
 
 s32 SphereVolumeTestSphere(const SphereVolume* s, f32 rs, const Vector4* c) {
   const f32 r = s->base.sphere.w;
-  const f32 d2 = DistanceSquared(*c, s->base.sphere);
+  const f32 d2 = gm::DistanceSquared3(*c, s->base.sphere);
   const f32 reach = r + rs;
   if (reach * reach < d2) return 0;
   const f32 room = r - rs;
@@ -77,7 +72,7 @@ s32 SphereVolumeTestSegment(const SphereVolume* s, const Vector4* seg, s32 mode)
   if (rr * l2 < h) return 0;
   if (mode == 0) return 2;
   if (dw < 0.0f || mode == 1) return dw < 0.0f && f > rr ? 0 : 2;
-  const f32 u = DistanceSquared(seg[1], c);
+  const f32 u = gm::DistanceSquared3(seg[1], c);
   if (dw > l2 && u > rr) return 0;
   if (u < rr && f < rr) return 1;
   return 2;
@@ -108,25 +103,25 @@ s32 SphereVolumeSegmentCrossing(const SphereVolume* s, const Vector4* seg, s32 m
     return 2;
   }
   *out = 0.0f;
-  return f < rr && DistanceSquared(seg[1], c) < rr ? 1 : 0;
+  return f < rr && gm::DistanceSquared3(seg[1], c) < rr ? 1 : 0;
 }
 
 s32 SphereVolumeSegmentFirstInside(const SphereVolume* s, const Vector4* seg, s32 mode, f32* out) {
   const s32 r =
       CallClassTableAt(s, kVolumeTableWord, volume_slot::kSegmentCrossing, seg, mode, out);
-  if (r != 0 && DistanceSquared(seg[0], s->base.sphere) <= s->radius_squared) *out = 0.0f;
+  if (r != 0 && gm::DistanceSquared3(seg[0], s->base.sphere) <= s->radius_squared) *out = 0.0f;
   return r;
 }
 
 s32 SphereVolumeTestSphereVolume(const SphereVolume* s, const QueryVolume* other) {
-  const f32 d = gm::Sqrt(DistanceSquared(s->base.sphere, other->sphere));
+  const f32 d = gm::Sqrt(gm::DistanceSquared3(s->base.sphere, other->sphere));
   return Classify(s->base.sphere.w, other->sphere.w, d);
 }
 
 s32 SphereVolumeTestVolume(const SphereVolume* s, const QueryVolume* other) {
   const f32 r = s->base.sphere.w;
   const f32 reach = r + other->sphere.w;
-  if (DistanceSquared(s->base.sphere, other->sphere) > reach * reach) return 0;
+  if (gm::DistanceSquared3(s->base.sphere, other->sphere) > reach * reach) return 0;
   const u32 t = VolumeType(other);
   if (!IsVolumeRangeType(t)) return -1;
   if (IsBoxType(t)) {
@@ -134,7 +129,7 @@ s32 SphereVolumeTestVolume(const SphereVolume* s, const QueryVolume* other) {
     return VolumeTestSphere(other, r, &centre);
   }
   if (t == kSphereVolumeType) {
-    const f32 d = gm::Sqrt(DistanceSquared(s->base.sphere, other->sphere));
+    const f32 d = gm::Sqrt(gm::DistanceSquared3(s->base.sphere, other->sphere));
     return Classify(r, other->sphere.w, d);
   }
   return -1;
@@ -145,7 +140,7 @@ s32 SphereVolumeContact(const SphereVolume* s, const QueryVolume* other, SphereC
   const Vector4& c = s->base.sphere;
   if (t == kSphereVolumeType) {
     const f32 reach = c.w + other->sphere.w;
-    if (DistanceSquared(c, other->sphere) > reach * reach) return 0;
+    if (gm::DistanceSquared3(c, other->sphere) > reach * reach) return 0;
     out->vector =
         Vector4{c.x - other->sphere.x, c.y - other->sphere.y, c.z - other->sphere.z, 1.0f};
     out->kind = kSphereContactSpheres;

@@ -10,11 +10,6 @@ using namespace gm;
 
 namespace {
 
-f32 DistanceSquared(const Vector4* a, const Vector4* b) {
-  const f32 dx = a->x - b->x, dy = a->y - b->y, dz = a->z - b->z;
-  return (dx * dx + dy * dy) + dz * dz;
-}
-
 // u = (E·p − p·S) − (E·S − S·S): the projection (E − S)·(p − S).
 f32 Projection(const Vector4* s, const Vector4* e, const Vector4* p) {
   return (gm::Dot3(e, p) - gm::Dot3(p, s)) - (gm::Dot3(e, s) - gm::Dot3(s, s));
@@ -205,7 +200,7 @@ f32 LineDotDifference(const Vector4* segment, const Vector4* p) {
 }
 
 s32 LineAtLeast(const Vector4* segment, f32* out, f32 a, f32 b) {
-  const f32 l = DistanceSquared(&segment[0], &segment[1]);
+  const f32 l = DistanceSquared3(&segment[0], &segment[1]);
   if (out) *out = l;
   return l < a * b ? 0 : 1;
 }
@@ -213,15 +208,15 @@ s32 LineAtLeast(const Vector4* segment, f32* out, f32 a, f32 b) {
 f32 FUN_001849f0(const Vector4* segment, const Vector4* p) {
   const f32 u = Projection(&segment[0], &segment[1], p);
   if (u * u == 0.0f) return 0.0f;
-  return u / DistanceSquared(&segment[0], &segment[1]);
+  return u / DistanceSquared3(&segment[0], &segment[1]);
 }
 
 f32 FUN_00184ad0(const Vector4* segment, const Vector4* p) {
   const Vector4* s = &segment[0];
   const f32 u = Projection(s, &segment[1], p);
-  const f32 ps = DistanceSquared(p, s);
+  const f32 ps = DistanceSquared3(p, s);
   if (u == 0.0f) return ps;
-  const f32 r = ReciprocalAbove(DistanceSquared(s, &segment[1]));
+  const f32 r = ReciprocalAbove(DistanceSquared3(s, &segment[1]));
   return Abs(ps - (u * u) * r);
 }
 
@@ -229,10 +224,10 @@ f32 PointSegmentDistanceSquared(const Vector4* segment, const Vector4* p) {
   const Vector4* s = &segment[0];
   const Vector4* e = &segment[1];
   const f32 u = Projection(s, e, p);
-  if (u <= 0.0f) return DistanceSquared(p, s);
-  const f32 l = DistanceSquared(s, e);
-  if (u < l) return Abs(DistanceSquared(p, s) - (u * u) * ReciprocalAbove(l));
-  return DistanceSquared(p, e);
+  if (u <= 0.0f) return DistanceSquared3(p, s);
+  const f32 l = DistanceSquared3(s, e);
+  if (u < l) return Abs(DistanceSquared3(p, s) - (u * u) * ReciprocalAbove(l));
+  return DistanceSquared3(p, e);
 }
 
 f32 FUN_00184df8(const Vector4* segment, const Vector4* p, Vector4* out) {
@@ -240,17 +235,17 @@ f32 FUN_00184df8(const Vector4* segment, const Vector4* p, Vector4* out) {
   const Vector4* e = &segment[1];
   Copy4(out, s);
   const f32 u = Projection(s, e, p);
-  if (!(u > 0.0f)) return DistanceSquared(p, s);
-  const f32 l = DistanceSquared(s, e);
+  if (!(u > 0.0f)) return DistanceSquared3(p, s);
+  const f32 l = DistanceSquared3(s, e);
   if (u < l) {
     const f32 k = -u * ReciprocalAbove(l);
     out->x = s->x + k * (s->x - e->x);
     out->y = s->y + k * (s->y - e->y);
     out->z = s->z + k * (s->z - e->z);
-    return Abs(u * k + DistanceSquared(p, s));
+    return Abs(u * k + DistanceSquared3(p, s));
   }
   Copy4(out, e);
-  return DistanceSquared(p, e);
+  return DistanceSquared3(p, e);
 }
 
 f32 SegmentsDistanceSquared(const Vector4* a, const Vector4* b, f32* s_out, f32* t_out) {

@@ -103,6 +103,16 @@ inline void ClearFrame(Matrix4x4* m) {
 inline f32 LengthSquared3(const Vector4* v) { return (v->x * v->x + v->y * v->y) + v->z * v->z; }
 // The length of x, y and z.
 inline f32 Length3(const Vector4& v) { return Sqrt(LengthSquared3(&v)); }
+// |a − b|² over x, y and z, summed as LengthSquared3 sums: ((dx² + dy²) + dz²) of d = a − b.
+// (b − a gives the same bits: each difference only changes sign.)
+inline f32 DistanceSquared3(const Vector4& a, const Vector4& b) {
+  const f32 dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return (dx * dx + dy * dy) + dz * dz;
+}
+inline f32 DistanceSquared3(const Vector4* a, const Vector4* b) { return DistanceSquared3(*a, *b); }
+// The distance from a to b over x, y and z.
+inline f32 Distance3(const Vector4& a, const Vector4& b) { return Sqrt(DistanceSquared3(a, b)); }
+inline f32 Distance3(const Vector4* a, const Vector4* b) { return Distance3(*a, *b); }
 // The dot product of x, y and z, summed in the game's order: (ax·bx + ay·by) + az·bz.
 inline f32 Dot3(const Vector4& a, const Vector4& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
 inline f32 Dot3(const Vector4* a, const Vector4* b) { return Dot3(*a, *b); }

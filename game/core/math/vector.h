@@ -66,7 +66,8 @@ inline constexpr FloatConstant kLargeFloat{0x7149F2CAu};       // 1e30
 
 inline f32 Abs(f32 v) { return __builtin_fabsf(v); }
 inline f32 Sqrt(f32 v) { return __builtin_sqrtf(v); }
-// v held within [0, 1]. A NaN answers NaN: its callers' later tests (all false for a NaN) decide.
+// v held within [0, 1]. A NaN answers NaN (v < 0 and v > 1 are both false for it): its callers'
+// later tests, all false for a NaN, decide.
 inline f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 
 }  // namespace gm

@@ -288,7 +288,7 @@ void Cmd51_UnsupportAbove_Execute(ScriptCommand* command, TimeClock*, BehaviourR
   for (u32 i = 0; i < n; ++i) {
     auto* c = GuestPointer<InstanceContext>(found[i]);
     if (c == nullptr) continue;
-    const f32 d = spatial::DistanceSquared(Position(c), me);
+    const f32 d = gm::DistanceSquared3(Position(c), me);
     if (d < best) {
       best = d;
       nearest = c;

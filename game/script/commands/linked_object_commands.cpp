@@ -5,6 +5,7 @@
 // 16, an index at or above the count names no entry.
 #include "game/agents/focus.h"
 #include "game/core/math/angles.h"
+#include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
 #include "game/guest_map.h"
 #include "game/instances/event_caller.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-using spatial::DistanceSquared;
 using spatial::Position;
 
 constexpr u32 kCursorShift = 7;
@@ -164,7 +164,7 @@ void Cmd123_LinkToNearestPoint_Execute(ScriptCommand*, TimeClock*, BehaviourRunn
   const Vector4 p = Position(self);
   s16 index = 0;
   RoutePoint* point = NearestAiPosition(entry, &p, &index);
-  if (point == nullptr || !(DistanceSquared(point->position, p) < kNearestPointRange)) return;
+  if (point == nullptr || !(gm::DistanceSquared3(point->position, p) < kNearestPointRange)) return;
   AttachmentNode* n = AttachmentsOf(self);
   if (n != nullptr) LinkPathPoint(n, self, reinterpret_cast<LinkedPoint*>(point));
 }
@@ -300,7 +300,7 @@ void Cmd200_ArrangeLinkedObjects_Execute(ScriptCommand* command, TimeClock*,
     const Vector4 centre{box[0].x + (box[1].x - box[0].x) * 0.5f,
                          box[0].y + (box[1].y - box[0].y) * 0.5f,
                          box[0].z + (box[1].z - box[0].z) * 0.5f, 1.0f};
-    const f32 d = DistanceSquared(centre, q);
+    const f32 d = gm::DistanceSquared3(centre, q);
     if (d < best) {
       best = d;
       winner = c;

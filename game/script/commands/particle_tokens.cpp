@@ -248,7 +248,7 @@ void ParseWobbleWordToken(ScriptCommand* c, WobbleBlock* b, const ScriptToken* t
   if (IsKeyword(t, 89)) SetBitField(b->wobble, 26, 3, 2);
   if (t->key == 153) {
     b->wobble |= 3u << 26;
-    b->word_24 = static_cast<s32>(t->value);
+    b->mode_value = static_cast<s32>(t->value);
   }
   if (t->key == 79) Payload<u8>(c, 60) = static_cast<u8>(t->value);
   if (t->key == 149 && (t->value == 61 || t->value == 28)) {

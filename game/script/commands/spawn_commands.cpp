@@ -326,7 +326,7 @@ void Cmd80_AttachSpring_Execute(ScriptCommand* command, TimeClock*, BehaviourRun
   if (!AgentEnd(command, self, &e)) return;
   const u32 bits = Payload<u32>(command, 48);
   const f32 rest = Set(bits, 22) ? Payload<f32>(command, 64)
-                                 : gm::Sqrt(spatial::DistanceSquared(e, w));
+                                 : gm::Sqrt(gm::DistanceSquared3(e, w));
   if (t != nullptr) w = Payload<Vector4>(command, 32);
   const u32 id = (bits >> 4) & 0xFFFFu;
   InstanceContext* body = id != kNoObject ? SpringBody(agent, id, e) : nullptr;

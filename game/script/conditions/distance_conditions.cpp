@@ -10,6 +10,7 @@
 #include "game/agents/key_points.h"
 #include "game/camera/paths.h"
 #include "game/core/math/angles.h"
+#include "game/core/math/matrix.h"
 #include "game/guest_map.h"
 #include "game/instances/motion_records.h"
 #include "game/instances/placement_store.h"
@@ -55,7 +56,7 @@ Vector4 Velocity(Agent* agent) {
 f32 RouteNodeDistance(GameNode* node, bool previous) {
   if (!AgentChecked(node)) return kNothingToMeasure;
   const spatial::Target q = RouteNode(AgentOf(node), previous);
-  return q.found ? DistanceSquared(Me(node), q.point) : kNothingToMeasure;
+  return q.found ? gm::DistanceSquared3(Me(node), q.point) : kNothingToMeasure;
 }
 
 // A path of the agent's sub-path table at the current index, null past the table or for an empty
@@ -77,7 +78,7 @@ f32 PathLength(const LayoutPath* path) {
 
 f32 CheckDistanceFromPlayerCondition(ScriptCondition*, GameNode* node, ExecutionState*, s32*) {
   const spatial::Target f = Focus(AgentOf(node));
-  return f.found ? DistanceSquared(f.point, Me(node)) : 0.0f;
+  return f.found ? gm::DistanceSquared3(f.point, Me(node)) : 0.0f;
 }
 QR_RETAIL_PORT(0x240F70, CheckDistanceFromPlayerCondition);
 QR_CONDITION_CLASS_TABLE(Cond10_MeToFocusSqrDist, CheckDistanceFromPlayerCondition);
@@ -91,7 +92,7 @@ QR_CONDITION_CLASS_TABLE(Cond29_HeightAboveFocus, Cond29_HeightAboveFocus_Check)
 
 f32 Cond88_DistanceToTarget_Check(ScriptCondition*, GameNode* node, ExecutionState*, s32*) {
   const spatial::Target r = Ref1(AgentOf(node));
-  return r.found ? DistanceSquared(Me(node), r.point) : kNothingToMeasure;
+  return r.found ? gm::DistanceSquared3(Me(node), r.point) : kNothingToMeasure;
 }
 QR_RETAIL_PORT(0x241160, Cond88_DistanceToTarget_Check);
 QR_CONDITION_CLASS_TABLE(Cond88_DistanceToTarget, Cond88_DistanceToTarget_Check);
@@ -101,7 +102,7 @@ f32 Cond138_FocusToAgentRef1DistanceSquared_Check(ScriptCondition*, GameNode* no
                                                   s32*) {
   const spatial::Target f = Focus(AgentOf(node));
   const spatial::Target r = Ref1(AgentOf(node));
-  return f.found && r.found ? DistanceSquared(r.point, f.point) : 0.0f;
+  return f.found && r.found ? gm::DistanceSquared3(r.point, f.point) : 0.0f;
 }
 QR_RETAIL_PORT(0x241E60, Cond138_FocusToAgentRef1DistanceSquared_Check);
 QR_CONDITION_CLASS_TABLE(Cond138_FocusToAgentRef1DistanceSquared,
@@ -113,7 +114,7 @@ f32 Cond139_FocusDistanceFromStartSquared_Check(ScriptCondition*, GameNode* node
   const spatial::Target f = Focus(agent);
   const CharacterPlacement* spawn = agent->prototype.current_placement;
   if (!f.found || spawn == nullptr) return 0.0f;
-  return DistanceSquared(spawn->position, f.point);
+  return gm::DistanceSquared3(spawn->position, f.point);
 }
 QR_RETAIL_PORT(0x242040, Cond139_FocusDistanceFromStartSquared_Check);
 QR_CONDITION_CLASS_TABLE(Cond139_FocusDistanceFromStartSquared,
@@ -175,7 +176,7 @@ f32 Cond155_FocusFromExitPoint_Check(ScriptCondition* c, GameNode* node, Executi
   if (!f.found) return 0.0f;
   Vector4 k{};
   if (!KeyPointPosition(Self(node), ConditionParameterByte(c), &k, nullptr)) return 0.0f;
-  return DistanceSquared(f.point, k);
+  return gm::DistanceSquared3(f.point, k);
 }
 QR_RETAIL_PORT(0x2286A0, Cond155_FocusFromExitPoint_Check);
 QR_CONDITION_CLASS_TABLE(Cond155_FocusFromExitPoint, Cond155_FocusFromExitPoint_Check);
@@ -203,7 +204,7 @@ f32 Cond68_MeToCurrentKeySqrDist_Check(ScriptCondition* c, GameNode* node, Execu
   const KeyPath* path = OwnerOrSelf(AgentOf(node))->key_path;
   if (path == nullptr) return 0.0f;
   const Vector4* key = KeyOfParameter(path, ConditionParameter(c), path->key);
-  return key != nullptr ? DistanceSquared(Me(node), *key) : 0.0f;
+  return key != nullptr ? gm::DistanceSquared3(Me(node), *key) : 0.0f;
 }
 QR_RETAIL_PORT(0x241930, Cond68_MeToCurrentKeySqrDist_Check);
 QR_CONDITION_CLASS_TABLE(Cond68_MeToCurrentKeySqrDist, Cond68_MeToCurrentKeySqrDist_Check);
@@ -236,7 +237,7 @@ f32 Cond160_NearestPointEdgeDistanceSquared_Check(ScriptCondition*, GameNode* no
   s16 index = 0;
   const RoutePoint* n = entry != nullptr ? NearestAiPosition(entry, &p, &index) : nullptr;
   if (n == nullptr) return kNothingToMeasure;
-  const f32 gap = gm::Sqrt(DistanceSquared(n->position, p)) - n->position.w;
+  const f32 gap = gm::Sqrt(gm::DistanceSquared3(n->position, p)) - n->position.w;
   return gap * gap;
 }
 QR_RETAIL_PORT(0x225BE0, Cond160_NearestPointEdgeDistanceSquared_Check);

@@ -191,7 +191,7 @@ f32 AlongAxis(Agent* agent, u32 axis, const spatial::Target& target) {
   const Vector4 p = Position(self);
   const f32 t = gm::Dot3(a, Sub(target.point, p));
   const Vector4 c{p.x + a.x * t, p.y + a.y * t, p.z + a.z * t, p.w};
-  return DistanceSquared(p, c);
+  return gm::DistanceSquared3(p, c);
 }
 
 }  // namespace

@@ -29,10 +29,6 @@ inline Agent* AgentOf(GameNode* node) { return reinterpret_cast<Agent*>(node); }
 inline Vector4 Sub(const Vector4& a, const Vector4& b) {
   return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, a.w};
 }
-inline f32 DistanceSquared(const Vector4& a, const Vector4& b) {
-  const Vector4 d = Sub(a, b);
-  return gm::Dot3(d, d);
-}
 // The point raised by the eye lift.
 inline Vector4 Eye(const Vector4& p) { return Vector4{p.x, p.y + kEyeLift, p.z, p.w}; }
 

@@ -102,7 +102,7 @@ inline MaterialResource* MaterialWithShader(u64 settings, Shader** shader) {
   auto* m = static_cast<Material*>(ZeroedBlock(sizeof(Material)));
   auto* s = static_cast<Shader*>(ZeroedBlock(sizeof(Shader)));
   m->tag = kMaterialTag;
-  m->word40 = 1;
+  m->owns_shaders = 1;
   m->shader_count = 1;
   m->shaders[0] = GuestAddress(s);
   s->tag = kShaderTag;

@@ -111,7 +111,7 @@ Agent* NewTestAgent(const AgentParts& parts) {
   a->sense_word = 0x03FFFC00u;  // no noise trigger, message 0xFFFF
   a->contact_voice = 255;
   a->sound_voice = 255;
-  a->word_164 = -1;
+  a->reserved_164 = -1;
   a->sound_range = -1;
   a->float_16c = -1.0f;
   if (parts.mover) a->mover = NewPart<Mover>(96);

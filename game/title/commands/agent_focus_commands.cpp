@@ -3,6 +3,7 @@
 
 #include "game/agents/focus.h"
 #include "game/agents/target_designator.h"
+#include "game/core/math/matrix.h"
 #include "game/core/math/random.h"
 #include "game/core/object_place.h"
 #include "game/flow/game_controller.h"
@@ -63,7 +64,7 @@ InstanceContext* NearestRequested(ScriptCommand* command, InstanceContext* const
   for (u32 i = 0; i < count; ++i) {
     InstanceContext* c = candidates[i];
     if (c == current || (listed && !RequestMatches(command, c, 0))) continue;
-    const f32 d = spatial::DistanceSquared(InstancePosition(c), p);
+    const f32 d = gm::DistanceSquared3(InstancePosition(c), p);
     if (d < best_d) {
       best_d = d;
       best = c;
@@ -390,7 +391,7 @@ void Cmd575_SetFocusPositionToNearestPoint_Execute(ScriptCommand* command, TimeC
   if (point == nullptr) {
     p.z += 0.1f;
   } else if ((point->point_flags & kNearPointFlag) != 0 ||
-             spatial::DistanceSquared(point->position, p) <
+             gm::DistanceSquared3(point->position, p) <
                  kNearPointDistance * kNearPointDistance) {
     p = Vector4{point->position.x, point->position.y + 0.5f, point->position.z, 1.0f};
   }

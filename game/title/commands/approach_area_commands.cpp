@@ -1,6 +1,7 @@
 // The approach counter, the counted value, the play and story areas and the script global flag.
 #include "game/title/commands/approach_area_commands.h"
 
+#include "game/core/math/matrix.h"
 #include "game/flow/game_controller.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_placement.h"
@@ -38,7 +39,7 @@ f32 Approach(Agent* agent) {
   const Vector4 a = InstancePosition(AgentContext(agent));
   const Vector4 v = title_conditions::CharacterVelocity(title_conditions::CharacterAgentOf(player));
   const Vector4 next{p.x + v.x, p.y + v.y, p.z + v.z, p.w};
-  return spatial::DistanceSquared(p, a) - spatial::DistanceSquared(next, a);
+  return gm::DistanceSquared3(p, a) - gm::DistanceSquared3(next, a);
 }
 
 f32 Approached(f32 c, f32 e) {

@@ -111,11 +111,6 @@ void NameSubject(GameCameraRig* c, Agent* agent, const Subject& s, u32 designato
   c->aim_flags |= s.fixed_flag;
 }
 
-f32 Length3(const Vector4& a, const Vector4& b) {
-  const f32 dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return gm::Sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 }  // namespace
 
 void MoveAim(ScriptCommand* command, GameCameraRig* c, Vector4* out) {
@@ -155,7 +150,7 @@ f32 DistanceFromAim(ScriptCommand* command, GameCameraRig* c, const Vector4* poi
       z = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
       break;
   }
-  return Length3(*point, z);
+  return gm::Distance3(*point, z);
 }
 QR_RETAIL_PORT(0x00110A60, DistanceFromAim);
 

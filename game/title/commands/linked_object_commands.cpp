@@ -194,7 +194,7 @@ void Cmd637_LinkedObjectNearestPlayerOp637_Execute(ScriptCommand*, TimeClock*,
     InstanceContext* linked = node->linked[k];
     if (linked == nullptr || (linked->flags & kMayTakeFocus) == 0) continue;
     const Vector4 lp = InstancePosition(linked);
-    const f32 d = spatial::DistanceSquared(lp, p);
+    const f32 d = gm::DistanceSquared3(lp, p);
     if (!(r2 < d && d < best_d)) continue;
     const Vector4 v{lp.x - cp.x, lp.y - cp.y, lp.z - cp.z, 0.0f};
     const f32 s = RSQRT_n32(&v, 2.4999998e-9f);

@@ -4,6 +4,7 @@
 #include <stddef.h>
 
 #include "game/agents/target_designator.h"
+#include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
@@ -63,7 +64,7 @@ const RoutePoint* NearestPoint(ChunkEntry* entry, const Vector4& p, u16 wanted, 
 // Whether the point's edge lies beyond `limit` from `p` (no limit at 0 or below).
 bool TooFar(const RoutePoint* point, const Vector4& p, f32 limit) {
   return limit > 0.0f &&
-         gm::Sqrt(spatial::DistanceSquared(point->position, p)) - point->position.w > limit;
+         gm::Sqrt(gm::DistanceSquared3(point->position, p)) - point->position.w > limit;
 }
 
 f32 TaggedAt(ScriptCommand* command, u32 offset, const InstancePropsHolderBase* holder) {
@@ -79,9 +80,9 @@ void SetPlannerPoints(RouteGraph* graph, const Vector4& s, const Vector4& t, boo
   graph->centre[2] = (s.z + t.z) * 0.5f;
   graph->request_value = t.w;
   const Vector4 c{graph->centre[0], graph->centre[1], graph->centre[2], 0.0f};
-  graph->start_to_centre = spatial::DistanceSquared(s, c);
+  graph->start_to_centre = gm::DistanceSquared3(s, c);
   if (!shift) return;
-  const f32 length = gm::Sqrt(spatial::DistanceSquared(t, s));
+  const f32 length = gm::Sqrt(gm::DistanceSquared3(t, s));
   if (length == 0.0f) return;
   const f32 l = length * f;
   graph->centre[0] += (t.z - s.z) / length * l;
@@ -310,8 +311,8 @@ void Cmd524_SetKeyNearestPlayer_Execute(ScriptCommand* command, TimeClock*, Beha
        ++i) {
     const Vector4* key = KeyAt(path, i);
     if (key == nullptr || (!current_allowed && i == path->key)) continue;
-    if (radius2 != 0.0f && !(spatial::DistanceSquared(*key, p) < radius2)) continue;
-    const f32 d = spatial::DistanceSquared(*key, own);
+    if (radius2 != 0.0f && !(gm::DistanceSquared3(*key, p) < radius2)) continue;
+    const f32 d = gm::DistanceSquared3(*key, own);
     if (d < best) {
       best = d;
       found = static_cast<s32>(i);

@@ -68,9 +68,9 @@ void Cmd577_BecomeSticky_Execute(ScriptCommand* command, TimeClock*, BehaviourRu
   instance->flags |= kStickyInstance;
   record->flags |= kMotionBlockSticky;
   record->class_mask |= Payload<u32>(command, 12);
-  record->word_116 = Payload<u32>(command, 16);
-  record->word_124 = Payload<u32>(command, 24);
-  if (Payload<s16>(command, 20) != 0) record->word_128 = Payload<s16>(command, 20);
+  record->sticky_separation = Payload<u32>(command, 16);
+  record->sticky_message = Payload<u32>(command, 24);
+  if (Payload<s16>(command, 20) != 0) record->sticky_rider = Payload<s16>(command, 20);
 }
 void Cmd577_BecomeSticky_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {

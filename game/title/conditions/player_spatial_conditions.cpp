@@ -7,6 +7,7 @@
 #include "game/agents/key_points.h"
 #include "game/agents/mover.h"
 #include "game/character/character_gun.h"
+#include "game/core/math/matrix.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/game_node.h"
@@ -135,7 +136,7 @@ f32 AmIHarmful(ScriptCondition* c, GameNode* node) {
   Vector4 h{}, d{};
   if (!GetKeyPointPose(Me(node), ConditionParameterByte(c), &h, &d)) return 0.0f;
   const Vector4 p = Position(player);
-  if (!(spatial::DistanceSquared(h, p) < kHarmRangeSquared)) return 0.0f;
+  if (!(gm::DistanceSquared3(h, p) < kHarmRangeSquared)) return 0.0f;
   const Vector4 q = Lift(p, EyeHeight(player, true));
   if (!(gm::Dot3(d, Unit(Sub(q, h))) > c->threshold)) return 0.0f;
   return RayReachesPlayer(node, h, Sub(q, h), kSolidNodeKinds, player) ? Pass(c) : 0.0f;
@@ -153,7 +154,7 @@ f32 PlayerVisible(ScriptCondition* c, GameNode* node) {
 f32 MeToPlayer(GameNode* node) {
   InstanceContext* player = PlayerByReference();
   if (player == nullptr || player->chunk != Me(node)->chunk) return spatial::kNothingToMeasure;
-  return spatial::DistanceSquared(Position(Me(node)), Position(player));
+  return gm::DistanceSquared3(Position(Me(node)), Position(player));
 }
 
 // The focus read after the player, so that no player leaves a removed focus object in place.
@@ -162,7 +163,7 @@ f32 FocusToPlayer(GameNode* node) {
   if (player == nullptr) return spatial::kNothingToMeasure;
   const spatial::Target f = spatial::Focus(AgentOf(node));
   if (!f.found) return spatial::kNothingToMeasure;
-  return spatial::DistanceSquared(f.point, Position(player));
+  return gm::DistanceSquared3(f.point, Position(player));
 }
 
 f32 FocusPointToPlayer(GameNode* node) {
@@ -171,7 +172,7 @@ f32 FocusPointToPlayer(GameNode* node) {
   if (player == nullptr || (agent->prototype.flags & kAgentFocusPosition) == 0) {
     return spatial::kNothingToMeasure;
   }
-  return spatial::DistanceSquared(agent->prototype.focus.position, Position(player));
+  return gm::DistanceSquared3(agent->prototype.focus.position, Position(player));
 }
 
 f32 SpeedDifference(GameNode* node) {
@@ -191,11 +192,11 @@ f32 OtherKeyNearer(GameNode* node) {
   const Vector4* current = KeyAt(path, path->key);
   if (current == nullptr) return 0.0f;
   const Vector4 p = Position(player);
-  const f32 d0 = spatial::DistanceSquared(*current, p);
+  const f32 d0 = gm::DistanceSquared3(*current, p);
   for (u32 k = 0; k < path->key_count; ++k) {
     const Vector4* key = KeyAt(path, k);
     if (key == nullptr || key == current) continue;
-    if (spatial::DistanceSquared(*key, p) < d0) return 1.0f;
+    if (gm::DistanceSquared3(*key, p) < d0) return 1.0f;
   }
   return 0.0f;
 }

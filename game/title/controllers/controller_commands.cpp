@@ -77,7 +77,7 @@ void Cmd658_SetSplineControllerValues_Execute(ScriptCommand* command, TimeClock*
   c->one = 1.0f;
   c->speed_gain = v[3];
   c->turn_rate = v[4];
-  c->value_6 = v[5];
+  c->kept_value = v[5];
   c->tangent_drop = v[6];
 }
 

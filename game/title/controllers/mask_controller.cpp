@@ -70,11 +70,6 @@ void TurnOwnerLike(MaskController* c, InstanceContext* instance) {
   StoreInstanceRotation(OwnerContext(c), &instance->place->rotation);
 }
 
-f32 Distance(const Vector4& a, const Vector4& b) {
-  const f32 x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
-  return gm::Sqrt(x * x + y * y + z * z);
-}
-
 // `anchor` + s x the unit direction from it to the owner (zero when the owner is on it).
 void FlyOwner(MaskController* c, const Vector4& anchor, f32 s) {
   const Vector4 o = PositionOf(OwnerContext(c));
@@ -137,7 +132,7 @@ void Arrive(MaskController* c) {
   const Vector4 p = PositionOf(Bound(c));
   const Vector4 above = Above(c);
   MoveOwner(c, above);
-  c->start_distance = Distance(p, above);
+  c->start_distance = gm::Distance3(p, above);
   Show(c);
   c->state = kMaskArriving;
 }
@@ -182,7 +177,7 @@ void BecomeInvincible(MaskController* c) {
   c->flags &= static_cast<u8>(~kMaskWorn);
   TakeWearMatrix(c);
   MoveWearTranslation(c, 0.15f * c->wear.m[8], 0.15f * c->wear.m[9], 0.15f * c->wear.m[10]);
-  c->start_distance = Distance(PositionOf(OwnerContext(c)), WearTranslation(c));
+  c->start_distance = gm::Distance3(PositionOf(OwnerContext(c)), WearTranslation(c));
 }
 
 void EndInvincibility(MaskController* c) {

@@ -32,11 +32,6 @@ Vector4 PositionOf(InstanceContext* instance) {
   return instance->place->position;
 }
 
-f32 Distance(const Vector4& a, const Vector4& b) {
-  const f32 x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
-  return gm::Sqrt(x * x + y * y + z * z);
-}
-
 // The path the node's path-follow record names (its word +16 addresses the word that holds it).
 LayoutPath* FollowedPath(const KeyPath* follow) {
   if (follow == nullptr || follow->sub_paths == 0) return nullptr;
@@ -86,7 +81,7 @@ void SplineController_Frame(SplineController* c, u32) {
   RotateAndTranslate(place);
   const Vector4 z{place->matrix.m[8], place->matrix.m[9], place->matrix.m[10], place->matrix.m[11]};
   mover->previous_velocity = mover->velocity;
-  const f32 speed = mover->speed + (dt * c->speed_gain) * (Distance(nq, np) - c->values[2]);
+  const f32 speed = mover->speed + (dt * c->speed_gain) * (gm::Distance3(nq, np) - c->values[2]);
   mover->velocity.x = z.x * speed;
   mover->velocity.z = z.z * speed;
   if (free_vertical) {

@@ -97,7 +97,7 @@ void SkateController_Destroy(SkateController* c, u32 flags) {
 QR_RETAIL_PORT(0x11E108, SkateController_Destroy);
 
 void SkateController_Start(SkateController* c) {
-  c->word_3e4 = 0;
+  c->reserved_3e4 = 0;
   c->flags &= ~6u;
 }
 QR_RETAIL_PORT(0x122068, SkateController_Start);

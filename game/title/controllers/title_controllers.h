@@ -61,12 +61,12 @@ static_assert(sizeof(MaskController) == kMaskControllerBytes);
 
 struct SplineController {
   NodeController head;  // +0 kind 2, class table 0x002EE530
-  u32 word_0c;
+  u32 reserved;
   f32 values[3];        // +16 values 0 and 1, +24 the kept path distance
   f32 one;              // +28 1.0
   f32 speed_gain;       // +32
   f32 turn_rate;        // +36
-  f32 value_6;          // +40
+  f32 kept_value;       // +40 the values command's sixth value; not read
   f32 tangent_drop;     // +44 taken from the tangent's y before the node turns along it
 };
 static_assert(offsetof(SplineController, values) == 16);
@@ -82,7 +82,7 @@ inline constexpr u32 kRideOnSurface = 552;         // u8 of that ride: non-zero 
 inline constexpr u32 kSkateSoundSlots = 15;
 struct SkateController {
   NodeController head;  // +0 kind 3, class table 0x002EE4B8
-  u8 word_0c;
+  u8 reserved_0c;
   u8 counts;            // +13 bits 0-3 trail ids, bits 4-7 sound ids
   u8 flags;             // +14 bit 0 paused, bit 1 ride flag, bit 2 its previous frame's value
   u8 pad;
@@ -92,7 +92,7 @@ struct SkateController {
   u8 trails[kSkateTrailRecords][112];  // +64 trail-arguments records
   s32 words_3c0[8];     // +960 -1
   u32 surface;          // +992 surface record, 0 none
-  u32 word_3e4;         // +996 cleared by Start
+  u32 reserved_3e4;     // +996 cleared by Start
   u32 rest[2];
 };
 static_assert(offsetof(SkateController, sound_ids) == 32);

@@ -134,9 +134,9 @@ QT_TEST(BodyKinds, BodyParameters) {
   d->buoyancy = -1.0f;
   record->dynamic_body = GuestAddress(d);
   const f32 before_gravity = F(qt::FieldAt<u32>(record, 164));
-  b->value_68 = 0.5f;
+  b->impact_scale = 0.5f;
   b->response_word = (3u << 11) | (1u << 16) | (1u << 19);
-  b->value_36 = 0.0f;  // no buoyancy without a positive +36
+  b->kind_parameter = 0.0f;  // no buoyancy without a positive +36
   FUN_00238aa8(s.t, record);
   QT_EXPECT_EQ(F(qt::FieldAt<u32>(record, 164)), before_gravity);  // gravity 0: not applied
   QT_EXPECT_EQ(d->rigid.impact_scale, 0.5f);
@@ -145,7 +145,7 @@ QT_TEST(BodyKinds, BodyParameters) {
   QT_EXPECT_EQ(d->buoyancy, -1.0f);
   QT_EXPECT_EQ(d->bits & 0x40u, 0u);
   b->amplitude[0] = 2.5f;
-  b->value_36 = 0.75f;
+  b->kind_parameter = 0.75f;
   b->response_word = 7u | (1u << 17) | (1u << 19);
   FUN_00238aa8(s.t, record);
   QT_EXPECT_EQ(F(qt::FieldAt<u32>(record, 164)), 2.5f);
@@ -181,7 +181,7 @@ QT_TEST(BodyKinds, StickToContact) {
     MotionBlock* b = CurrentBlock(s.t);
     b->contact[0] = Bits(k.first);
     b->contact[1] = Bits(k.second);
-    b->value_36 = 0.25f;
+    b->kind_parameter = 0.25f;
     DynamicBody* d = Dynamic(s.agent);
     QT_ASSERT_NE(d, nullptr);
     InstanceContext* other = k.nothing_touched ? nullptr : qt::NewContext(nullptr);
@@ -255,7 +255,7 @@ QT_TEST(BodyKinds, RetargetLinkOwner) {
 QT_TEST(BodyKinds, CornerSprings) {
   Scene s = NewScene();
   MotionBlock* b = Block(1);
-  b->value_36 = 10.0f;  // stiffness
+  b->kind_parameter = 10.0f;  // stiffness
   b->fade_rate = 1.0f;  // the horizontal gain
   StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
   DynamicBody* d = Dynamic(s.agent);

@@ -43,9 +43,9 @@ Sticky NewSticky(u32 message) {
   s.block->owner = &s.agent->prototype.base;
   s.block->flags |= kMotionBlockSticky;
   s.block->class_mask = 2;
-  s.block->word_116 = __builtin_bit_cast(u32, 0.5f);
-  s.block->word_124 = message;
-  s.block->word_128 = 3;
+  s.block->sticky_separation = __builtin_bit_cast(u32, 0.5f);
+  s.block->sticky_message = message;
+  s.block->sticky_rider = 3;
   return s;
 }
 InstanceContext* NewRider() { return qt::NewAgentContext(nullptr, qt::NewTestAgent()); }
@@ -78,7 +78,7 @@ QT_TEST(MotionBlock, Resets) {
         Word(b, 68) != c.word_68 || Word(b, 88) != c.word_88)
       QT_FAIL(c.label);
     // Every reset clears the sticky parameters.
-    if (Word(b, 112) != 0 || Word(b, 116) != 0 || Word(b, 120) != 0 || Word(b, 124) != 0 || b->word_128 != 0)
+    if (Word(b, 112) != 0 || Word(b, 116) != 0 || Word(b, 120) != 0 || Word(b, 124) != 0 || b->sticky_rider != 0)
       QT_FAIL(c.label);
   }
   // The full reset clears the parameters and keeps the owner and +130.
@@ -169,7 +169,7 @@ QT_TEST(MotionBlock, RiderTest) {
   };
   for (const Case& c : cases) {
     MotionBlock block{};
-    block.word_128 = c.id;
+    block.sticky_rider = c.id;
     block.class_mask = c.mask;
     handler[3] = c.handler_id;
     if (FUN_00236a48(&block, rider) != (c.takes != 0)) QT_FAIL(c.label);
@@ -235,8 +235,8 @@ QT_TEST(MotionBlock, RidersAttachAndLetGo) {
     } else {
       StopMotionBlockSticking(s.block, static_cast<u32>(c.stop));
     }
-    const bool cleared = s.block->class_mask == 0 && s.block->word_116 == 0 && s.block->word_124 == 0 &&
-                         s.block->word_128 == 0 && (s.block->flags & kMotionBlockSticky) == 0;
+    const bool cleared = s.block->class_mask == 0 && s.block->sticky_separation == 0 &&
+                         s.block->sticky_message == 0 && s.block->sticky_rider == 0 && (s.block->flags & kMotionBlockSticky) == 0;
     if (Rides(rider, s.owner) != c.rides || cleared != c.cleared || !Rides(held, s.owner))
       QT_FAIL(c.label);
   }

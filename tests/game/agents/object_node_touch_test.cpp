@@ -194,7 +194,7 @@ QT_TEST(ObjectNodeTouch, TheEndOfAContactResponse) {
   }
   // The touch message: a trigger event with the record's message, sent by the node's instance.
   Scene s;
-  s.Queue(kSendsTouchMessage, false)->word_120 = 0x1234;
+  s.Queue(kSendsTouchMessage, false)->touch_message = 0x1234;
   InstanceContext* other = s.Other(5.0f);
   FUN_0023bd30(s.agent, other);
   QT_ASSERT_NE(other->pending_messages, nullptr);

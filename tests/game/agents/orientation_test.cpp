@@ -140,7 +140,7 @@ QT_TEST(Orientation, PerAxisRotationStep) {
   }
   // Facing mode 3 takes the travel and the block's degrees.
   Scene s = NewScene((3u << 26));
-  s.block->value_36 = 10.0f;
+  s.block->kind_parameter = 10.0f;
   s.t->pose.last_position = Vector4{1.0f, 0.0f, -2.0f, 1.0f};  // travel (0, 2, 5)
   StepAgentOrientation(s.t, s.agent);
   QT_EXPECT_TRUE(Same(s.c->place->rotation, Yaw(3640)));

@@ -299,7 +299,7 @@ QT_TEST(DynamicScenery, PartsWithoutHullsOrKeysAndARereadReleasesTheOldKeys) {
   QT_EXPECT_EQ(*GuestPointer<u32>(part.hulls - 16), 0u);
   QT_ASSERT_TRUE(part.keys.node >= 0);
   QT_EXPECT_EQ(part.flag, 5u);
-  QT_EXPECT_EQ(part.word32, 32u);
+  QT_EXPECT_EQ(part.model_id, 32u);
   QT_EXPECT_EQ(StreamGetReadAmount(s), b.size);
   qt::ItemBytes again;
   again.U32(7);

@@ -130,7 +130,7 @@ QT_TEST(ChunkCameraRecords, ArenaCameraReadsFieldByField) {
   QT_EXPECT_EQ(boss->base.follow_mode, 1u);
   QT_EXPECT_BITS(boss->base.lead, 0x40400000u);
   QT_EXPECT_BITS(boss->back.m[15], __builtin_bit_cast(u32, 31.0f));
-  QT_EXPECT_BITS(boss->word_156, __builtin_bit_cast(u32, 43.0f));
+  QT_EXPECT_BITS(boss->reserved, __builtin_bit_cast(u32, 43.0f));
   QT_EXPECT_EQ(boss->curved, 1u);
   QT_EXPECT_BITS(boss->radius_pull, __builtin_bit_cast(u32, 50.0f));
   QT_EXPECT_BITS(boss->turn_speed, __builtin_bit_cast(u32, 53.0f));

@@ -230,12 +230,12 @@ QT_TEST(Controls, NodeHandsTheRideBackToTheCharacter) {
   ControlsNode node{};
   node.base.table = qr::guest::kControlsNodeMethods;
   node.base.owner = s.character;
-  node.word24 = GuestAddress(&s.pad);
+  node.pad = GuestAddress(&s.pad);
   node.controls.table = qr::guest::kCharacterControlsMethods;
   ButtonBindings::Construct(&node.controls.bindings, kControlsAnalogActions, kControlsDigitalActions);
   BindDefaultButtons(&node.controls.bindings);
   BindSteeringAxes(&node.controls.bindings);
-  node.word44 = GuestAddress(NewRideControls(0));
+  node.handler = GuestAddress(NewRideControls(0));
   TimeClock frame{kClockRunning, 0, 300};
   Stick(s, 0, 1);
   s.x->move = Vector4{5.0f, 5.0f, 5.0f, 5.0f};
@@ -243,7 +243,7 @@ QT_TEST(Controls, NodeHandsTheRideBackToTheCharacter) {
   QT_EXPECT_NEAR(In(s).move_z, 1.0f, 1e-5f);
   QT_EXPECT_EQ(s.x->move.x, 5.0f);  // the ride's frame keeps it
   ReplaceControlsHandler(&node.base, 0);
-  QT_EXPECT_EQ(node.word44, 0u);
+  QT_EXPECT_EQ(node.handler, 0u);
   ControlsNodeUpdate(&node, &frame);
   QT_EXPECT_NEAR(s.x->move.z, 1.0f, 1e-5f);  // the character's own
   // Not a drawing frame: nothing read.
@@ -252,10 +252,10 @@ QT_TEST(Controls, NodeHandsTheRideBackToTheCharacter) {
   ControlsNodeUpdate(&node, &paused);
   QT_EXPECT_EQ(In(s).move_z, 3.0f);
   // The restart drops a ride and the game flow's hold.
-  node.word44 = GuestAddress(NewRideControls(1));
+  node.handler = GuestAddress(NewRideControls(1));
   node.flags = kControlsNodeHeld;
   ControlsNodeStep(&node, &frame, 0);
-  QT_EXPECT_EQ(node.word44, 0u);
+  QT_EXPECT_EQ(node.handler, 0u);
   QT_EXPECT_EQ(node.flags, 0u);
 }
 

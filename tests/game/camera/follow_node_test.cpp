@@ -160,10 +160,10 @@ QT_TEST(FollowNode, CountdownStopsAtZeroAndTheOptionSwitches) {
   TimeClock tick{1, 0, 4500};
   for (u32 k = 0; k < 3; ++k) FollowNodeUpdate(s.node, &tick);
   QT_EXPECT_EQ(f.countdown, 0.0f);
-  QT_EXPECT_EQ(s.node->word24 & 1u, 0u);
+  QT_EXPECT_EQ(s.node->event_flags & 1u, 0u);
   TimeClock other{0, 0, 4500};  // not a frame tick
   FollowNodeUpdate(s.node, &other);
-  QT_EXPECT_EQ(s.node->word24 & 1u, 1u);
+  QT_EXPECT_EQ(s.node->event_flags & 1u, 1u);
   SetFollowCameraSmoothed(&f.options, 0);
   QT_EXPECT_EQ(f.options & fo::kSmoothed, 0u);
   QT_EXPECT_EQ(f.rig.base.flags & rig_flag::kSmoothing, 0u);

@@ -229,7 +229,7 @@ QT_TEST(Paths, MinimiserLimitsAndConvergence) {
 QT_TEST(Paths, ClassTableAndDestruction) {
   LayoutPath* path = Line();
   QT_EXPECT_EQ(path->segment, -1);
-  QT_EXPECT_EQ(path->word_76, 0u);
+  QT_EXPECT_EQ(path->reserved, 0u);
   QT_EXPECT_EQ(CallClassTableAt(path, 8, path_slot::kClassId), 5394);
   f32 t = 0.5f, d = 1.0f;
   path->segment = 1;

@@ -34,7 +34,7 @@ Search NewSearch(u8 priority = 3, u32 mask = 0) {
   qr::guest::TicksToTime() = 9000.0f;
   FUN_0015d098(s.b);
   s.b->flags |= 0x1000;
-  s.b->word_4 = mask;
+  s.b->blocking_classes = mask;
   s.b->offset = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   FUN_00161d58(s.b, 13, priority);
   FUN_00161d58(s.b, 16, 2);
@@ -100,7 +100,7 @@ QT_TEST(BarrelSearch, ScoresAndChoice) {
   QT_EXPECT_EQ(Target(s), ahead);
   (void)side;
   InstanceContext* marked = Place(s, Vector4{5.0f, 0.0f, 5.0f, 1.0f}, (1u << 13) | (1u << 20));
-  s.b->word_92 = 0;
+  s.b->target_time = 0;
   Run(s, 100 + 2250);  // the hold is over, but the best carries a refused kind: no target
   QT_EXPECT_NE(Score(0), 0);
   QT_EXPECT_EQ(Target(s), static_cast<InstanceContext*>(nullptr));
@@ -114,7 +114,7 @@ QT_TEST(BarrelSearch, HoldAndSight) {
   QT_EXPECT_EQ(Target(s), first);
   // A better one appears: the current one, still confirmed within 0.25 s, is kept.
   InstanceContext* better = Place(s, Vector4{0.0f, 0.0f, 5.0f, 1.0f}, 1u << 13);
-  s.b->word_92 = 1000;
+  s.b->target_time = 1000;
   Run(s, 1000 + 2249);
   QT_EXPECT_EQ(Target(s), first);
   Run(s, 1000 + 2250);

@@ -68,7 +68,7 @@ void AddVolume(Scene& s, DynamicBody* body, u32 kind, Vector4 push = {0.0f, 0.0f
 
 void Hold(Scene& s, DynamicBody* body, f32 distance) {
   s.c->second_holder = AddReference(body->owner);
-  s.c->word_660 = distance;
+  s.c->hold_distance = distance;
 }
 InstanceContext* Held(const Scene& s) {
   return static_cast<InstanceContext*>(HolderTarget(&s.c->second_holder));
@@ -237,7 +237,7 @@ QT_TEST(BodyPush, TakingHold) {
     SetInput(s, k.input, 0.0f);
     InstanceContext* list[1] = {body->owner};
     FUN_00133f60(s.c, list, 1);
-    const bool ok = (Held(s) == body->owner) == k.taken && (!k.taken || s.c->word_660 == 1.5f);
+    const bool ok = (Held(s) == body->owner) == k.taken && (!k.taken || s.c->hold_distance == 1.5f);
     if (!ok) QT_FAIL(k.label);
   }
 }
@@ -250,7 +250,7 @@ QT_TEST(BodyPush, TheLastCandidateIsTaken) {
   InstanceContext* list[2] = {first->owner, last->owner};
   FUN_00133f60(s.c, list, 2);
   QT_EXPECT_EQ(Held(s), last->owner);
-  QT_EXPECT_EQ(s.c->word_660, 2.0f);
+  QT_EXPECT_EQ(s.c->hold_distance, 2.0f);
   // The first one's reference was released.
   QT_EXPECT_EQ(s.c->second_holder->count_flags & kReferenceCountMask, 1u);
 }
@@ -305,7 +305,7 @@ QT_TEST(BodyPush, TheHoldDistanceFollowsTouchesAndShrinksByDt) {
     s.c->velocity = Vector4{0, 0, 1, 1};
     SetInput(s, k.input, 0.0f);
     FUN_00134780_n32(s.c, s.set, 0.25f);
-    if (Held(s) != body->owner || s.c->word_660 != k.distance) QT_FAIL(k.label);
+    if (Held(s) != body->owner || s.c->hold_distance != k.distance) QT_FAIL(k.label);
   }
 }
 

@@ -235,7 +235,7 @@ QT_TEST(CharacterHits, KnockBackBySector) {
     auto* walk = static_cast<u8*>(c->walk_part);
     const bool blend = (qt::FieldAt<u32>(walk, 0) & 0x200u) != 0;
     bool ok = LaunchEvent(c) == k.code && (Jump(c)->state & kLaunchRequested) != 0 &&
-              __builtin_bit_cast(f32, Jump(c)->word_8) == 12.5f && Jump(c)->gravity == kScale && Knocked(c);
+              __builtin_bit_cast(f32, Jump(c)->speed_bits) == 12.5f && Jump(c)->gravity == kScale && Knocked(c);
     if (k.hx == 0.0f && k.hz == 0.0f) {
       ok = ok && !blend && c->velocity.x == 0.0f && c->velocity.y == 0.0f && c->velocity.z == 0.0f && c->velocity.w == 1.0f;
     } else {
@@ -277,7 +277,8 @@ QT_TEST(CharacterHits, KnockBackMovedAndTurned) {
     FUN_001371f0(c, k.source ? SourceAt(k.sx, k.sz) : nullptr);
     auto* walk = static_cast<u8*>(c->walk_part);
     const Vector4& h = qt::FieldAt<Vector4>(walk, 32);
-    const bool ok = LaunchEvent(c) == k.code && __builtin_bit_cast(f32, Jump(c)->word_8) == 12.5f &&
+    const bool ok = LaunchEvent(c) == k.code &&
+                    __builtin_bit_cast(f32, Jump(c)->speed_bits) == 12.5f &&
                     (qt::FieldAt<u32>(walk, 0) & 0x200u) != 0 && gm::Abs(h.x - k.hx) < 1e-5f && h.y == 0.0f &&
                     gm::Abs(h.z - k.hz) < 1e-5f && h.w == 1.0f;
     if (!ok) QT_FAIL(k.label);

@@ -98,7 +98,7 @@ QT_TEST(CharacterParts, GunBarrelsAndPairs) {
   auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
   const Gun* g = static_cast<const Gun*>(x->gun);
   QT_EXPECT_EQ(g->counters, 125552u);
-  QT_EXPECT_EQ(g->value_24, -1.0f);
+  QT_EXPECT_EQ(g->strength, -1.0f);
   const u32 pairs[4] = {3, 2, 2, 1};
   const u32 forms[4] = {1, 0, 0, 1};
   Matrix4x4 identity;

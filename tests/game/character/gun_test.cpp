@@ -69,8 +69,8 @@ u32 NewestRunnerSlot(Shooter& s) {
 // Puts the gun in `state` (its start at 0) with no request.
 void Enter(Gun* g, u32 state, u32 duration) {
   g->counters = (g->counters & ~0xFFu) | 0x70u | state;
-  g->word_16 = 0;
-  g->word_12 = duration;
+  g->state_start = 0;
+  g->state_ticks = duration;
 }
 
 }  // namespace
@@ -121,8 +121,8 @@ QT_TEST(Gun, TheShotWindowEndsAtItsLastTick) {
   };
   for (const Case& c : cases) {
     Shooter s = NewShooter();
-    s.g->word_16 = 0x01020304u;
-    s.g->value_24 = -1.0f;
+    s.g->state_start = 0x01020304u;
+    s.g->strength = -1.0f;
     s.g->stamp = c.stamp;
     GetContextClock(s.o.context)->time = static_cast<s32>(c.now);
     if (WithinTicksOfMark(GuestAddress(s.g), c.window) != c.answer) QT_FAIL(c.label);
@@ -133,16 +133,16 @@ QT_TEST(Gun, ResetAndTeardown) {
   Shooter s = NewShooter();
   InstanceContext* target = qt::NewContext(nullptr);
   s.g->counters = 0x1234;
-  s.g->word_16 = s.g->word_12 = s.g->stamp = 77;
-  s.g->value_24 = 0.5f;
+  s.g->state_start = s.g->state_ticks = s.g->stamp = 77;
+  s.g->strength = 0.5f;
   s.g->barrels[2].target = AddReference(target);
   FUN_0015ee90(s.g);
   QT_EXPECT_EQ(s.g->counters, 0x1EA70u);
   QT_EXPECT_EQ(Ammo(s.g), 15u);
-  QT_EXPECT_EQ(s.g->word_16, 0u);
-  QT_EXPECT_EQ(s.g->word_12, 0u);
+  QT_EXPECT_EQ(s.g->state_start, 0u);
+  QT_EXPECT_EQ(s.g->state_ticks, 0u);
   QT_EXPECT_EQ(s.g->stamp, 0u);
-  QT_EXPECT_EQ(s.g->value_24, -1.0f);
+  QT_EXPECT_EQ(s.g->strength, -1.0f);
   QT_EXPECT_EQ(s.g->barrels[2].target, static_cast<ReferenceRecord*>(nullptr));
   // The teardown releases the hand tool's and every barrel's target and marker references (each
   // record here has a second holder, which keeps it), frees each barrel's volume and the gun.
@@ -185,8 +185,8 @@ QT_TEST(Gun, DrawChargeFireAndHolster) {
   QT_EXPECT_EQ(Request(s.g), 6u);
   QT_EXPECT_EQ(Ammo(s.g), 14u);
   QT_EXPECT_EQ(s.g->stamp, 9399u);
-  QT_EXPECT_EQ(s.g->value_24, 0.0f);
-  QT_EXPECT_EQ(static_cast<s32>(s.g->word_12), 4 * 9000);  // property 53
+  QT_EXPECT_EQ(s.g->strength, 0.0f);
+  QT_EXPECT_EQ(static_cast<s32>(s.g->state_ticks), 4 * 9000);  // property 53
   QT_EXPECT_EQ(static_cast<InstanceContext*>(HolderTarget(reinterpret_cast<ReferenceRecord**>(
                    &qr::guest::ShooterReference()))),
                s.o.context);
@@ -199,7 +199,7 @@ QT_TEST(Gun, DrawChargeFireAndHolster) {
   QT_EXPECT_EQ(Frame(s, 8999, 1.0f), 0u);
   QT_EXPECT_EQ(Frame(s, 9000, 1.0f), 106u);
   QT_EXPECT_EQ(NewestRunnerSlot(s), 0u);
-  QT_EXPECT_EQ(static_cast<s32>(s.g->word_12), 2 * 9000);
+  QT_EXPECT_EQ(static_cast<s32>(s.g->state_ticks), 2 * 9000);
   QT_EXPECT_EQ(Request(s.g), 5u);
   ClearFloatClaims(Body(s));
   Body(s)->float_requests[0] = Body(s)->float_requests[1] = 7.0f;
@@ -208,7 +208,7 @@ QT_TEST(Gun, DrawChargeFireAndHolster) {
   QT_EXPECT_EQ(Body(s)->float_requests[0], 0.0f);
   QT_EXPECT_EQ(Body(s)->float_requests[1], 0.0f);
   QT_EXPECT_EQ(Frame(s, 28000, 0.0f), 73u);
-  QT_EXPECT_EQ(s.g->value_24, 1.0f);
+  QT_EXPECT_EQ(s.g->strength, 1.0f);
   QT_EXPECT_EQ(Ammo(s.g), 9u);
   // No longer active: a ready gun holsters (72); a charging or recovering one does not.
   SetActive(s, false);
@@ -265,9 +265,9 @@ QT_TEST(Gun, TimedStatesEndAtTheirLastTick) {
     Shooter s = NewShooter();
     SetActive(s, c.active);
     s.g->counters = (s.g->counters & ~0xFFu) | c.state << 4;  // requested, from a holstered gun
-    s.g->word_12 = 900;
+    s.g->state_ticks = 900;
     Frame(s, 5000, 0.0f);
-    if (State(s.g) != c.state || s.g->word_16 != 5000u || Request(s.g) != 7) QT_FAIL(c.label);
+    if (State(s.g) != c.state || s.g->state_start != 5000u || Request(s.g) != 7) QT_FAIL(c.label);
     Frame(s, 5899, 0.0f);
     if (Request(s.g) != 7) QT_FAIL(c.label);
     Frame(s, 5900, 0.0f);
@@ -401,7 +401,7 @@ QT_TEST(Gun, ShotsSpendTheirRounds) {
     qt::QueuedStarter shot[1];
     qt::QueuedStarters(s.o.context, shot, 1);  // the shot's event alone runs in runner slot 1
     if (answer != 6 || Ammo(s.g) != c.left || n != 1 || slots[0] != c.event || shot[0].flag != 0 || shot[0].slot != 1 ||
-        static_cast<s32>(s.g->word_12) != c.recovery * 9000 || s.g->stamp != 500u)
+        static_cast<s32>(s.g->state_ticks) != c.recovery * 9000 || s.g->stamp != 500u)
       QT_FAIL(c.label);
   }
 }

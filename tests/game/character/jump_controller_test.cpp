@@ -61,7 +61,7 @@ void Step(Jumper& j, s32 ticks, bool jump, bool second, bool ground) {
 }
 u32 State(const Jumper& j) { return j.c->state & 0x1Fu; }
 u32 Pending(const Jumper& j) { return (j.c->state >> 5) & 0x1Fu; }
-f32 Speed(const Jumper& j) { return __builtin_bit_cast(f32, j.c->word_8); }
+f32 Speed(const Jumper& j) { return __builtin_bit_cast(f32, j.c->speed_bits); }
 f32 Gravity(const Jumper& j) { return __builtin_bit_cast(f32, j.b->reserved); }
 // The events queued on the character since the last call.
 u32 LastEvent(Jumper& j) {
@@ -359,7 +359,7 @@ QT_TEST(JumpController, RequestedLaunches) {
   for (const Case& k : cases) {
     Jumper j = NewJumper();
     Land(j);
-    j.c->word_8 = __builtin_bit_cast(u32, k.speed);
+    j.c->speed_bits = __builtin_bit_cast(u32, k.speed);
     j.c->gravity = 7.0f;
     j.c->words_40 = 27000;  // a flight of 3 s with a rise of 1 s: a fall of 2 s
     j.c->words_24[3] = 9000;
@@ -400,7 +400,7 @@ QT_TEST(JumpController, EachKindsGravityAndFallingState) {
     j.c->gravity = 4.25f;
     QT_EXPECT_EQ(FUN_001485b8(j.c, j.o.holder, k.kind, 0), gravity(k.rising));
     QT_EXPECT_EQ(FUN_001485b8(j.c, j.o.holder, k.kind, 1), gravity(k.after_apex));
-    j.c->word_8 = __builtin_bit_cast(u32, 5.0f);
+    j.c->speed_bits = __builtin_bit_cast(u32, 5.0f);
     j.c->words_40 = 27000;
     j.c->words_24[3] = 9000;
     ClearFall(j);
@@ -543,7 +543,7 @@ QT_TEST(JumpController, EachAirStateAtTheEndOfItsPhase) {
     j.c->state = (j.c->state & ~(0x3FFu | 0x3000u)) | (k.state << 5);
     j.c->words_24[3] = static_cast<u32>(k.phase);
     j.c->words_40 = 0;
-    j.c->word_8 = __builtin_bit_cast(u32, 2.0f);
+    j.c->speed_bits = __builtin_bit_cast(u32, 2.0f);
     j.c->gravity = 4.25f;
     j.b->reserved = __builtin_bit_cast(u32, 99.0f);
     for (f32& r : j.b->float_requests) r = 9.0f;
@@ -859,18 +859,18 @@ QT_TEST(JumpController, StartJumpOfEachKind) {
     j.b->base.events = (j.b->base.events & ~0xFFu) | k.mode;
     j.b->state |= 0x4u;  // on the ground
     j.c->state |= 0x3000u;
-    j.c->word_8 = __builtin_bit_cast(u32, 6.0f);
+    j.c->speed_bits = __builtin_bit_cast(u32, 6.0f);
     j.c->gravity = 7.0f;
-    j.c->value_16 = 77;
-    j.c->value_12 = 7.5f;
+    j.c->air_turn_limit = 77;
+    j.c->air_speed = 7.5f;
     TimeClock clock{1, 1000, 300};
     const s32 state = FUN_00148940(j.c, &clock, k.kind, 0, 0);
     bool ok = state == k.state;
     if (k.state == kNone) {
-      ok = ok && Speed(j) == 6.0f && j.c->gravity == 7.0f && j.c->value_16 == 77 && j.c->value_12 == 7.5f &&
+      ok = ok && Speed(j) == 6.0f && j.c->gravity == 7.0f && j.c->air_turn_limit == 77 && j.c->air_speed == 7.5f &&
            EventCount(j) == 0 && (j.b->state & 0x4u) != 0 && (j.c->state & 0x3000u) == 0x3000u;
     } else {
-      ok = ok && j.c->value_16 == k.turn && Speed(j) == k.speed && j.c->value_12 == k.air &&
+      ok = ok && j.c->air_turn_limit == k.turn && Speed(j) == k.speed && j.c->air_speed == k.air &&
            j.c->gravity == k.gravity && Gravity(j) == k.gravity && LastEvent(j) == k.event &&
            EventCount(j) == (k.event != 0 ? 1u : 0u) &&
            (j.c->state & 0x3000u) == k.allowed && (j.b->state & 0x4u) == 0;
@@ -897,7 +897,7 @@ QT_TEST(JumpController, StartJumpOfEachKind) {
   for (const auto& k : still) {
     Jumper j = NewJumper();
     StoreInstanceFloatInHolder(j.o.holder, 16, k.speed);
-    j.c->word_8 = __builtin_bit_cast(u32, k.speed);
+    j.c->speed_bits = __builtin_bit_cast(u32, k.speed);
     j.c->gravity = 7.0f;
     j.b->state |= 0x4u;
     ClearFall(j);

@@ -194,25 +194,25 @@ QT_TEST(Rides, SteppingOffAndTheEvent) {
     const Vector4 lo{-1.0f, -1.0f, -1.0f, 1.0f}, hi{1.0f, 1.0f, 1.0f, 1.0f};
     SetCollisionBox(&a.o.context->collision, &lo, &hi, 1, 0);
     QT_ASSERT_TRUE(a.o.context->collision.box_hull != 0);
-    b.controls->word24 = 9;
+    b.controls->pad = 9;
     g_log.destroyed = 0;
     CharacterAgent_LeaveVehicle(a.agent, c.quiet);
     QT_EXPECT_EQ(a.x->vehicle, 0u);
     QT_EXPECT_TRUE(a.x->collision_profile != nullptr && a.x->walk_part != nullptr);
     QT_EXPECT_EQ(a.o.context->place->matrix.m[12], 5.0f);
     QT_EXPECT_EQ(a.o.context->place->matrix.m[14], 7.0f);
-    QT_EXPECT_EQ(a.controls->word44, 0u);
-    QT_EXPECT_EQ(a.controls->word24, 0u);
+    QT_EXPECT_EQ(a.controls->handler, 0u);
+    QT_EXPECT_EQ(a.controls->pad, 0u);
     QT_EXPECT_EQ(a.o.context->collision.box_hull, 0u);
     if (Queued(a, 75) != (c.quiet == 0)) QT_FAIL(c.label);
     if ((b.x->vehicle == 0) != c.partner_off) QT_FAIL(c.label);
     if (g_log.destroyed != (c.partner_off ? 2u : 1u)) QT_FAIL(c.label);
     if (c.partner_off) {
       QT_EXPECT_EQ(b.o.context->place->matrix.m[13], 6.0f);
-      QT_EXPECT_EQ(b.controls->word24, 0u);  // the partner's side
+      QT_EXPECT_EQ(b.controls->pad, 0u);  // the partner's side
       if (Queued(b, 75) != (c.quiet == 0)) QT_FAIL(c.label);
     } else {
-      QT_EXPECT_EQ(b.controls->word24, 9u);
+      QT_EXPECT_EQ(b.controls->pad, 9u);
     }
   }
   // On foot nothing happens.
@@ -252,7 +252,7 @@ LinkView* NewLink(u32 flags) {
   for (u32 i = 0; i < 16; ++i) view->transform.m[i] = rows[i];
   view->flags = flags;
   view->chunk = qt::NewTestChunk();
-  view->chunk->word_488 = 77;
+  view->chunk->scenery_word = 77;
   return view;
 }
 bool Is(const Vector4& v, f32 x, f32 y, f32 z) { return v.x == x && v.y == y && v.z == z; }

@@ -308,7 +308,8 @@ QT_TEST(SubStatePart, LeapFlightTimeFallsBackWithoutARealRoot) {
     auto* jump = static_cast<JumpController*>(g.x->jump_part);
     const Vector4* blend = GuestPointer<Vector4>(GuestAddress(g.x->walk_part) + 32);
     const bool ok = (jump->state & 0x4000u) != 0 && ((jump->state >> 15) & 0xFFu) == 61 &&
-                    __builtin_bit_cast(f32, jump->word_8) == 10.0f && jump->gravity == kGravity &&
+                    __builtin_bit_cast(f32, jump->speed_bits) == 10.0f &&
+                    jump->gravity == kGravity &&
                     gm::Abs(blend->z - 1.1f * 4.0f / k.flight) < 0.01f * (1.0f / k.flight);
     if (!ok) QT_FAIL(k.label);
     QT_EXPECT_EQ(Events(g.tool_agent.context), 13u);

@@ -335,7 +335,7 @@ QT_TEST(WalkController, TurnClaimsByStateAndLimit) {
   };
   for (const Case& c : cases) {
     Walker k = NewWalker(0, 5.0f, c.limits);
-    static_cast<JumpController*>(k.x->jump_part)->value_16 = 4000;
+    static_cast<JumpController*>(k.x->jump_part)->air_turn_limit = 4000;
     if (c.disabled) k.x->state |= 0x4000u;
     k.turn = c.turn;
     if (c.state == 7) {
@@ -611,7 +611,7 @@ QT_TEST(WalkController, AirStepsAndBlends) {
   for (const Case& c : cases) {
     Walker k = NewWalker();
     if (c.pad) MakePadDriven(k);
-    static_cast<JumpController*>(k.x->jump_part)->value_12 = 3.0f;
+    static_cast<JumpController*>(k.x->jump_part)->air_speed = 3.0f;
     k.b->state &= ~0x4u;
     Step(k, 0.0f, c.stick);  // off the ground: airborne, taking the jump's air speed
     k.b->requests = (k.b->requests & ~0x88u) | c.jump_bits;
@@ -695,7 +695,7 @@ QT_TEST(WalkController, LaunchWithAVelocity) {
     CharacterAgent_PushBack(k.x, &c.velocity, c.event, 0, 12.0f);
     const auto* j = static_cast<const JumpController*>(k.x->jump_part);
     const bool ok = (j->state & 0x4000u) != 0 && ((j->state >> 15) & 0xFFu) == (c.event & 0xFFu) &&
-                    gm::Bits(j->word_8) == 6.0f && j->gravity == 12.0f &&
+                    gm::Bits(j->speed_bits) == 6.0f && j->gravity == 12.0f &&
                     (Pending(k) == 9) == c.blend && (k.w->state & 0x600u) == (c.blend ? 0x200u : 0u) &&
                     (c.blend ? gm::Bits(k.w->words_8[10]) == c.velocity.x &&  // the end vector's x, z
                                    gm::Bits(k.w->words_8[12]) == c.velocity.z
@@ -724,7 +724,7 @@ QT_TEST(WalkController, LaunchWithAVelocity) {
     TurnAbout(k, c.turned);
     CharacterAgent_PushBack(k.x, &c.velocity, 23, c.local, 12.0f);
     const auto* j = static_cast<const JumpController*>(k.x->jump_part);
-    const bool ok = Near(gm::Bits(j->word_8), c.along) && Pending(k) == 9 && Near(gm::Bits(k.w->words_8[10]), c.across.x) &&
+    const bool ok = Near(gm::Bits(j->speed_bits), c.along) && Pending(k) == 9 && Near(gm::Bits(k.w->words_8[10]), c.across.x) &&
                     Near(gm::Bits(k.w->words_8[11]), c.across.y) && Near(gm::Bits(k.w->words_8[12]), c.across.z);
     if (!ok) QT_FAIL(c.label);
   }

@@ -457,7 +457,7 @@ QT_TEST(ChunkFileLoading, AnSm2FromTheDiscReadsEachKind) {
   QT_EXPECT_EQ(room.chunk->scenery, 0u);
   QT_EXPECT_EQ(GetDiskManager_()->ids_in_use, disk_ids);
   // Dynamic scenery into the chunk's graphics-set holder.
-  GraphicsSetHolder* holder = GuestPointer<GraphicsSetHolder>(room.chunk->word_484);
+  GraphicsSetHolder* holder = GuestPointer<GraphicsSetHolder>(room.chunk->dynamic_scenery);
   QT_ASSERT_TRUE(holder != nullptr);
   QT_ASSERT_EQ(holder->dynamic.part_count, kDynamicEntries);
   // One instance per piece, on the dynamic-scenery clock, registered with the chunk, its node

@@ -50,7 +50,7 @@ QT_TEST(ChunkData, AFreshChunk) {
   QT_EXPECT_EQ(c->settings_a.word & 0x3FFu, 255u);
   QT_EXPECT_EQ(c->settings_b.scale, 1.0f);
   QT_EXPECT_EQ(c->particle_section & 0xFFu, 255u);
-  QT_EXPECT_EQ(c->word_488, 1u);
+  QT_EXPECT_EQ(c->scenery_word, 1u);
   ChunkData* unnamed = NewChunk(nullptr);
   QT_EXPECT_EQ(unnamed->name.length, 0);
   QT_EXPECT_EQ(unnamed->file_name.text, 0u);

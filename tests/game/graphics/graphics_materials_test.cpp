@@ -46,9 +46,9 @@ QT_TEST(MaterialReader, TheHeaderIsReadAndSkippedBytesAreDropped) {
   Platform::Graphics::ReadMaterial(r, s);
   const Material* m = TaggedMaterialData(GuestAddress(r->material));
   QT_ASSERT_TRUE(m != nullptr);
-  QT_EXPECT_EQ(m->word4, 0u);
-  QT_EXPECT_EQ(m->word8, 7u);
-  QT_EXPECT_EQ(m->word40, 1u);
+  QT_EXPECT_EQ(m->kind, 0u);
+  QT_EXPECT_EQ(m->bucket_row, 7u);
+  QT_EXPECT_EQ(m->owns_shaders, 1u);
   QT_EXPECT_EQ(m->shader_count, 0u);
   QT_EXPECT_EQ(m->carried[0], 0x88u);
   QT_EXPECT_EQ(m->carried[7], 0x11u);
@@ -259,7 +259,7 @@ QT_TEST(Materials, DestroyingReleasesTexturesFreesOwnedShadersAndSparesTheFlatSh
   Material* flat = Platform::Graphics::MakeFlatMaterial();
   const u32 flat_shader = flat->shaders[0];
   const u32 before = qt::HeapItemsInUse();
-  flat->word40 = 1;  // even an owning material keeps the static shader
+  flat->owns_shaders = 1;  // even an owning material keeps the static shader
   Platform::Graphics::DestroyMaterial(flat);
   QT_EXPECT_EQ(GuestPointer<Shader>(flat_shader)->tag, 0u);
   QT_EXPECT_EQ(flat->tag, 0u);
@@ -287,7 +287,8 @@ QT_TEST(Materials, MadeMaterialsHaveTheirOriginRowAndSettings) {
   };
   for (const Case& c : cases) {
     if (c.m == nullptr || c.m->tag != kMaterialTag || c.m->shader_count != 1) QT_FAIL(c.label);
-    if (c.m->word4 != c.origin || c.m->word8 != c.row || c.m->word40 != c.owns) QT_FAIL(c.label);
+    if (c.m->kind != c.origin || c.m->bucket_row != c.row || c.m->owns_shaders != c.owns)
+      QT_FAIL(c.label);
     if (c.m->carried[1] != c.word1) QT_FAIL(c.label);
     const Shader* s = GuestPointer<Shader>(c.m->shaders[0]);
     if (s->tag != kShaderTag || s->type != 14 || s->settings != c.settings) QT_FAIL(c.label);
@@ -330,7 +331,8 @@ QT_TEST(Materials, AConstructedMaterialIsEmptyAndTheFirstMaterialIsTheArraysFirs
   qt::ClearCalls();
   Platform::Graphics::ConstructMaterial(m);
   QT_EXPECT_EQ(qt::Calls("orve_gfx2_resources_changed"), 2u);
-  QT_EXPECT_TRUE(m->tag == kMaterialTag && m->word4 == 0 && m->word8 == 2 && m->word40 == 1);
+  QT_EXPECT_TRUE(m->tag == kMaterialTag && m->kind == 0 && m->bucket_row == 2 &&
+                 m->owns_shaders == 1);
   QT_EXPECT_EQ(m->shader_count, 0u);
   QT_EXPECT_EQ(m->zero44[51], 0u);
   QT_EXPECT_EQ(m->tail96[0], 0xEEu);  // not initialised

@@ -258,7 +258,7 @@ QT_TEST(TextureReader, TheHeaderTheDroppedBytesAndTheTexelsGoWhereTheyBelong) {
     qt::Fake("orve_gfx2_texture_loaded");  // to see that the header keeps the host's answer
     qt::Answer("orve_gfx2_texture_loaded", 0x77);
     Platform::Graphics::ReadTexture(t, s);
-    if (t->word8 != c.size_word || Position(s) != size) QT_FAIL(c.label);
+    if (t->size_word != c.size_word || Position(s) != size) QT_FAIL(c.label);
     if (t->half12 != (0x10 | (13 + 0x10) << 8) || t->half106 != 0) QT_FAIL(c.label);
     if (qt::Calls("orve_gfx2_texture_loaded") != 1 || t->host_word != 0x77 || t->node < 0) {
       QT_FAIL(c.label);

@@ -78,7 +78,7 @@ QT_TEST(SceneryLights, FourCountsOfZeroRead1044Bytes) {
   BinaryReader* r = qt::ReaderOf(f);
   ReadSceneryLights(GuestAddress(c), r);
   QT_EXPECT_EQ(ReadSoFar(r), 1044u);
-  QT_EXPECT_EQ(c->word1044, 0xC0FFEEu);
+  QT_EXPECT_EQ(c->kept_word, 0xC0FFEEu);
   QT_EXPECT_EQ(GuestPointer<u32>(GuestAddress(c->scenery))[2 * 127], 127u);
   QT_EXPECT_EQ(c->ambient | c->directional | c->point | c->spot, 0u);
 }
@@ -111,7 +111,7 @@ QT_TEST(SceneryLights, EveryKindReadsItsOwnFieldsThroughItsClass) {
   QT_EXPECT_EQ(ambient->base.box_max.x, 9.0f);
   QT_EXPECT_EQ(ambient->base.table, qr::guest::kAmbientLightMethods);
   QT_EXPECT_EQ(directional->direction.z, -1.0f);
-  QT_EXPECT_EQ(directional->word112, 0xBEEFu);
+  QT_EXPECT_EQ(directional->kept_half, 0xBEEFu);
   QT_EXPECT_EQ(point->falloff, -2);
   QT_EXPECT_EQ(point->base.position.z, 3.0f);
   QT_EXPECT_EQ(spot->axis.y, 1.0f);

@@ -52,7 +52,7 @@ QT_TEST(ChunkLights, AControllerStartsWithoutLightsAndTheDefaultDirections) {
   ChunkLightController* c = NewController(0, 0, 0, 0);
   QT_EXPECT_EQ(c->chunk, 0x1234u);
   QT_EXPECT_EQ(c->ambient | c->directional | c->point | c->spot, 0u);
-  QT_EXPECT_EQ(c->word1044, 0u);
+  QT_EXPECT_EQ(c->kept_word, 0u);
   for (u32 e : c->extra) QT_EXPECT_EQ(e, 0u);
   for (const Vector4& d : c->gathered.directions) ExpectVector(d, 2, 3, 4, 1, "direction");
   const u32 items = qt::HeapItemsInUse();

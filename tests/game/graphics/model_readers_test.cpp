@@ -164,7 +164,7 @@ QT_TEST(ReadRigidModelData, MaterialsAndTheModelAreAcquiredInFileOrder) {
   QT_EXPECT_EQ(FindGraphicsEntry(GraphicsTableOf(kMaterialKind), 6)->resource, made);
   QT_EXPECT_EQ(r->model_id, 40u);
   QT_EXPECT_EQ(r->model, FindGraphicsEntry(GraphicsTableOf(kModelKind), 40)->resource);
-  QT_EXPECT_EQ(r->word16, 0u);
+  QT_EXPECT_EQ(r->reserved, 0u);
   QT_EXPECT_EQ(Position(s), static_cast<u32>(sizeof words));
 }
 

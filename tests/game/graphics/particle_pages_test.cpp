@@ -112,15 +112,15 @@ QT_TEST(ParticlePage, VariantsTakeTheirSettingsTypeAndTextureFromTheFirstShader)
     if (own->settings != ((kOwnSettings & 0xF7FFFFFFFF98001Eull) | 0x0800000000400BA1ull)) {
       QT_FAIL(c.label);
     }
-    if (m->material->word8 != 22) QT_FAIL(c.label);
+    if (m->material->bucket_row != 22) QT_FAIL(c.label);
     const u32 variants[3] = {page->variant1, page->variant2, page->variant3};
     const u64 settings[3] = {0x0800000008400BA3ull, 0x0800000008400BA5ull, 0x08000BA0ull};
     for (u32 n = 0; n < 3; ++n) {
       const Material* v = Variant(variants[n]);
-      if (v->tag != kMaterialTag || v->word4 != 2 || v->word8 != 22 || v->shader_count != 1) {
+      if (v->tag != kMaterialTag || v->kind != 2 || v->bucket_row != 22 || v->shader_count != 1) {
         QT_FAIL(c.label);
       }
-      if (memcmp(v->carried, kCarried, 8) != 0 || v->word40 != 1) QT_FAIL(c.label);
+      if (memcmp(v->carried, kCarried, 8) != 0 || v->owns_shaders != 1) QT_FAIL(c.label);
       const u8* bytes = reinterpret_cast<const u8*>(v);
       for (u32 b = 44; b < 96; ++b) {
         if (bytes[b] != 0) QT_FAIL(c.label);

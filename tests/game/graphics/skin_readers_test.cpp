@@ -45,7 +45,7 @@ Lod* LodOf(u32 n, u32 t1, u32 t2, u32 t3) {
 
 QT_TEST(ReadSkin, EachPartGoesToANodeAndTheHostHearsOfIt) {
   Skin* skin = NewSkin();
-  skin->word28 = 5;  // the running sum is added to, not reset
+  skin->vertex_total = 5;  // the running sum is added to, not reset
   // Part 0: material 0x21, 8 bytes, 30 vertices; part 1: material 0x22, 4 bytes, 12 vertices.
   const u32 words[] = {2, 0x21, 8, 30, 0xAAAA0000, 0xAAAA0001, 0x22, 4, 12, 0xBBBB0000};
   Stream* s = qt::StreamOverWords(words);
@@ -53,7 +53,7 @@ QT_TEST(ReadSkin, EachPartGoesToANodeAndTheHostHearsOfIt) {
   Platform::Graphics::ReadSkin(skin, s);
   QT_EXPECT_EQ(Position(s), static_cast<u32>(sizeof words));
   QT_ASSERT_EQ(skin->part_count, 2u);
-  QT_EXPECT_EQ(skin->word28, 5u + 30u + 12u);
+  QT_EXPECT_EQ(skin->vertex_total, 5u + 30u + 12u);
   QT_EXPECT_EQ(Word(skin->node_ids - kArrayHeaderBytes, 0), 2u);
   QT_ASSERT_EQ(qt::Calls("orve_gfx2_skin_loaded"), 2u);
   const u32 sizes[] = {8, 4}, counts[] = {30, 12}, firsts[] = {0xAAAA0000, 0xBBBB0000};
@@ -120,13 +120,13 @@ QT_TEST(ReadBlendSkin, SubmodelsPartsAndShapesAreLaidOutForTheHost) {
   Platform::Graphics::ReadBlendSkin(skin, s);
   QT_EXPECT_EQ(Position(s), static_cast<u32>(sizeof words));
   QT_ASSERT_EQ(skin->part_count, 1u);
-  QT_EXPECT_EQ(skin->word20, 2u);
+  QT_EXPECT_EQ(skin->shape_count, 2u);
   QT_EXPECT_EQ(Word(skin->materials, 0), MaterialOf(0x31));
   const auto* set = GuestPointer<BlendShapeSet>(Word(skin->sets, 0));
   QT_ASSERT_EQ(set->shape_count, 1u);
   const auto* part = GuestPointer<BlendShape>(Word(set->shapes, 0));
   QT_EXPECT_EQ(part->packet_bytes, 8u);
-  QT_EXPECT_EQ(part->word32, 0x77u);
+  QT_EXPECT_EQ(part->kept_word, 0x77u);
   QT_EXPECT_EQ(Word(part->array12, 1), 0xC0DE0001u);
   QT_EXPECT_EQ(part->scales[2], 3.0f);
   QT_EXPECT_EQ(part->block_count, 2u);

@@ -161,7 +161,7 @@ QT_TEST(InstanceRecords, PathsGiveEveryPointItsTwoValues) {
     ReadFrom([path](Stream* s) { ReadPath(path, s); }, c.cut != 0 ? c.cut : 0xFFFFFFFFu);
     QT_EXPECT_EQ(path->table, qr::guest::kLayoutPathMethods);
     QT_EXPECT_EQ(path->segment, -1);
-    QT_EXPECT_EQ(path->word_76, 0u);
+    QT_EXPECT_EQ(path->reserved, 0u);
     QT_EXPECT_EQ(path->point_count, c.read_points);
     QT_EXPECT_EQ(path->points != 0, c.read_points != 0);
     QT_EXPECT_EQ(path->first_values != 0, c.values_block);
@@ -240,7 +240,7 @@ QT_TEST(InstanceRecords, SurfacesTakeTheirIdsInDiscOrderAndKeepTheTwoOnes) {
   QT_ASSERT_EQ(qr::guest::StoredCollisionSurfaces(), 1);
   const auto* s = reinterpret_cast<const CollisionSurface*>(qr::guest::CollisionSurfaces());
   QT_EXPECT_EQ(s->flags, 0x000FF040u);
-  QT_EXPECT_EQ(s->word_04, -1);
+  QT_EXPECT_EQ(s->id, -1);
   QT_EXPECT_EQ(s->kind, 0x60u);
   const u16 by_offset[] = {0x100, 0x104, 0x105, 0x101, 0x102, 0x103, 0x200, 0x204, 0x212};
   const u16* at_98 = &s->sounds_0_4_5[0];

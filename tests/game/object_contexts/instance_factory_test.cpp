@@ -70,7 +70,7 @@ QT_TEST(InstanceFactory, ANewFactory) {
   QT_EXPECT_EQ(SpawnValue(f), 255u);
   QT_EXPECT_EQ(f->set_mask, 0u);
   QT_EXPECT_EQ(f->clear_mask, 0u);
-  QT_EXPECT_EQ(f->word_0c, 0xFFFFu);
+  QT_EXPECT_EQ(f->reserved, 0xFFFFu);
   QT_EXPECT_EQ(f->resources, w.set);
   QT_EXPECT_NE(f->templates, 0u);
   QT_EXPECT_EQ(f->template_count, 0u);

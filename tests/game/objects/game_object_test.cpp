@@ -276,7 +276,7 @@ QT_TEST(GameObjectBuilder, DefaultRecordsByClassId) {
     auto* r = GuestPointer<NamedRecordBase>(build(n.id));
     QT_ASSERT_TRUE(r != nullptr);
     QT_EXPECT_EQ(r->table, n.table);
-    QT_EXPECT_EQ(r->word20, -1);
+    QT_EXPECT_EQ(r->reserved20, -1);
     QT_EXPECT_EQ(r->byte24, 1u);
     if (n.id == 0x1B16) QT_EXPECT_EQ(GuestPointer<s32>(GuestAddress(r) + 64)[0], -1);
     CallClassTableAt(r, 28, kDestructorSlot, 3u);

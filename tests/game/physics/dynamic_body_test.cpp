@@ -121,7 +121,7 @@ QT_TEST(DynamicBody, ConstructorSetsItsFieldsOverAnyMemory) {
       {"damping 0.001", body->damping, 0x3A83126Fu},
       {"contact drag 0.001", body->drag, 0x3A83126Fu},
       {"buoyancy -1", body->buoyancy, 0xBF800000u},
-      {"+812 1.0", body->word_32c, 0x3F800000u},
+      {"+812 1.0", body->reserved, 0x3F800000u},
       {"push-out length 0", body->push_out_length, 0u},
   };
   for (const auto& v : values)

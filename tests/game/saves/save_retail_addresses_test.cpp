@@ -23,6 +23,8 @@ QT_TEST(SaveRetailAddresses, EachReachesItsPort) {
       {"FolderFile::ClearSummaries", 0x002A87D8u, qt::PortIndex(&FolderFile::ClearSummaries)},
       {"FolderSummary::Describe", 0x002A0210u, qt::PortIndex(&FolderSummary::Describe)},
       {"SaveFile::MakeStream", 0x002A82E8u, qt::PortIndex(&SaveFile::MakeStream)},
+      {"CopiedFile::Gather", 0x002A7B10u, qt::PortIndex(&CopiedFile_Gather)},
+      {"FolderFile::Gather", 0x002A8520u, qt::PortIndex(&FolderFile_Gather)},
       {"BankFile::GatherSettings", 0x001687A8u, qt::PortIndex(&BankFile::GatherSettings)},
       {"BankFile::ReadData", 0x00179B58u, qt::PortIndex(&BankFile::ReadData)},
       {"BankFile::WriteData", 0x00179B78u, qt::PortIndex(&BankFile::WriteData)},

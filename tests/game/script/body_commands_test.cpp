@@ -70,7 +70,7 @@ QT_TEST(BodyCommands, SetCollisionsModes) {
   QT_ASSERT_TRUE(body != nullptr);
   QT_EXPECT_EQ(body->flags_f & 0xFFu, 1u);
   QT_EXPECT_EQ(body->owner_node, GuestAddress(s.agent));
-  QT_EXPECT_EQ(body->word_88, 0xFFFFFFFFu);
+  QT_EXPECT_EQ(body->flags_low, 0xFFFFFFFFu);
   QT_EXPECT_EQ(body->first_index, 0xFFFFu);
   QT_EXPECT_EQ(body->second_index, 255u);
   QT_EXPECT_EQ(body->flags_g & 0x7800u, 0x7800u);

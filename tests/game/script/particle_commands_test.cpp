@@ -347,7 +347,7 @@ QT_TEST(ParticleCommands, WobbleParser) {
   QT_EXPECT_BITS(block->amplitude[0], 1.0f);
   QT_EXPECT_NEAR(block->decay_rate, 0.495f, 1e-6f);
   QT_EXPECT_EQ(block->wobble, 4u | 5u << 3 | kWobbleDecays | 2u << 20 | 1u << 22 | 3u << 26);
-  QT_EXPECT_EQ(block->word_24, 6);
+  QT_EXPECT_EQ(block->mode_value, 6);
   QT_EXPECT_EQ(Payload<u8>(c, 60), 9u);
   QT_EXPECT_EQ(block->flags, 2u | 1u << 3 | 1u << 14);
   qt::DestroyFactoryCommand(c);

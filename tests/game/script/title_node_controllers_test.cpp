@@ -235,7 +235,7 @@ QT_TEST(NodeControllers, ReplacementOrder) {
   Create(s, &skate, 1);
   QT_EXPECT_EQ(qt::CallArg("OldDestroy", 0, 0), u64(GuestAddress(next)));
   auto* ride = GuestPointer<SkateController>(Held(s));
-  QT_EXPECT_EQ(ride->word_3e4, 0u);
+  QT_EXPECT_EQ(ride->reserved_3e4, 0u);
   QT_EXPECT_EQ(ride->flags & 7u, 0u);
 }
 

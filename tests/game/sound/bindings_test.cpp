@@ -400,7 +400,7 @@ QT_TEST(ButtonBindings, TheControlsNodeHoldsTheCharactersOwnControls) {
   QT_EXPECT_EQ(node->controls.table, qr::guest::kCharacterControlsMethods);
   QT_EXPECT_EQ(node->controls.bindings.digital_count, kControlsDigitalActions);
   QT_EXPECT_EQ(node->controls.bindings.analog_count, kControlsAnalogActions);
-  QT_EXPECT_EQ(node->word24 | node->word44, 0u);
+  QT_EXPECT_EQ(node->pad | node->handler, 0u);
   QT_EXPECT_EQ(node->flags, 0u);
   MemoryDeallocate2_(memory);
 }

@@ -51,8 +51,8 @@ QT_TEST(ChunkParts, MadeOnceOnFirstUse) {
   GraphicsSetHolder* holder = ChunkDataDynamicScenery(chunk);
   QT_ASSERT_TRUE(holder != nullptr);
   QT_EXPECT_TRUE(holder->chunk == chunk);
-  QT_EXPECT_EQ(holder->word_04, 0u);
-  QT_EXPECT_EQ(chunk->word_484, GuestAddress(holder));
+  QT_EXPECT_EQ(holder->reserved, 0u);
+  QT_EXPECT_EQ(chunk->dynamic_scenery, GuestAddress(holder));
 
   const u32 items = qt::HeapItemsInUse();
   QT_EXPECT_TRUE(ChunkDataLights(chunk) == lights);

@@ -96,7 +96,7 @@ QT_TEST(ChunkRelease, FormsOfTheRelease) {
     if (chunk->rm2_count != k.busy) QT_FAIL(k.label);
     if ((chunk->light_controller != 0) != k.lights || ((chunk->flags & kChunkLightMade) != 0) != k.lights) QT_FAIL(k.label);
     if ((chunk->world_objects[kChunkShadowsWord] != 0) != k.shadows) QT_FAIL(k.label);
-    if ((chunk->word_484 != 0) != k.dynamic || (chunk->collision_data != 0) != k.collision) QT_FAIL(k.label);
+    if ((chunk->dynamic_scenery != 0) != k.dynamic || (chunk->collision_data != 0) != k.collision) QT_FAIL(k.label);
     if ((chunk->scenery != 0) != k.scenery) QT_FAIL(k.label);
   }
   QT_EXPECT_EQ(ReleaseChunkData(nullptr, 1, 1, 0), 0);

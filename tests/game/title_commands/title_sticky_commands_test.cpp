@@ -76,18 +76,18 @@ QT_TEST(TitleStickyCommands, BecomeStickyMakesTheRecordOnceAndOrsMasks) {
   QT_EXPECT_EQ(agent->prototype.base.owner->flags & 0x8000u, 0x8000u);
   QT_EXPECT_EQ(record->flags, kMotionBlockSticky);
   QT_EXPECT_EQ(record->class_mask, 0x12000u);
-  QT_EXPECT_EQ(record->word_116, 7u);
-  QT_EXPECT_EQ(record->word_124, 9u);
-  QT_EXPECT_EQ(record->word_128, 0x33);
+  QT_EXPECT_EQ(record->sticky_separation, 7u);
+  QT_EXPECT_EQ(record->sticky_message, 9u);
+  QT_EXPECT_EQ(record->sticky_rider, 0x33);
   // A second command: its mask ORed in, its zero s16 keeping 0x33; no second record.
   agent->prototype.base.owner->flags = 0;
   const ScriptToken second[] = {Keyword(526), Keyword(527), Keyword(999), Token(570, 8)};
   Run(Command(577, second, 4), agent);
   QT_EXPECT_EQ(Sticky(agent), record);
   QT_EXPECT_EQ(record->class_mask, 0x1B000u);
-  QT_EXPECT_EQ(record->word_116, 8u);
-  QT_EXPECT_EQ(record->word_124, 0u);
-  QT_EXPECT_EQ(record->word_128, 0x33);
+  QT_EXPECT_EQ(record->sticky_separation, 8u);
+  QT_EXPECT_EQ(record->sticky_message, 0u);
+  QT_EXPECT_EQ(record->sticky_rider, 0x33);
   QT_EXPECT_EQ(agent->prototype.base.owner->flags & 0x8000u, 0x8000u);
 }
 
@@ -113,7 +113,7 @@ QT_TEST(TitleStickyCommands, BecomeNormalAndStopSticking) {
     FUN_002368b0(Sticky(agent), rider);
     Run(Command(c.id, &c.token, 1), agent);
     MotionBlock* r = Sticky(agent);
-    const bool cleared = r->class_mask == 0 && r->word_116 == 0 && r->word_124 == 0 && r->word_128 == 0;
+    const bool cleared = r->class_mask == 0 && r->sticky_separation == 0 && r->sticky_message == 0 && r->sticky_rider == 0;
     if ((r->flags & kMotionBlockSticky) != c.sticky_after || Rides(rider, agent) != c.rides || cleared != c.cleared)
       QT_FAIL(c.label);
   }
@@ -224,7 +224,7 @@ QT_TEST(TitleStickyCommands, PushBackScalesTheStoredDirection) {
   Word(node, 296) = GuestAddress(mover);
   Run(Command(533, Token(89, __builtin_bit_cast(u32, 3.0f))), agent);
   QT_EXPECT_EQ((jump->state >> 15) & 0xFFu, 111u);
-  QT_EXPECT_EQ(jump->word_8, __builtin_bit_cast(u32, -6.0f));
+  QT_EXPECT_EQ(jump->speed_bits, __builtin_bit_cast(u32, -6.0f));
   QT_EXPECT_EQ(jump->gravity, 2.5f);
   const Vector4& blend = qt::FieldAt<Vector4>(character->walk_part, 32);
   QT_EXPECT_EQ(blend.x, 3.0f);

@@ -90,7 +90,7 @@ QT_TEST(CollisionTree, TheChunkMakesItsRecordOnceEmptyAndUnloaded) {
   QT_ASSERT_TRUE(data != nullptr);
   QT_EXPECT_EQ(ChunkDataCollision(chunk), data);
   QT_EXPECT_EQ(chunk->collision_data, GuestAddress(data));
-  QT_EXPECT_EQ(data->word_00, 3001u);
+  QT_EXPECT_EQ(data->header_word, 3001u);
   QT_EXPECT_EQ(data->node_count + data->leaf_count + data->triangle_count + data->vertex_count, 0u);
   QT_EXPECT_EQ(data->nodes & data->leaves & data->triangles & data->vertices, -1);
   QT_EXPECT_EQ(data->nodes | data->leaves | data->triangles | data->vertices, -1);

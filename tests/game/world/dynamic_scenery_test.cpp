@@ -49,7 +49,7 @@ Track ConstantTrack(f32 v) { return Track{2, 0x7F, 7, {1, 2, 3, 0, 0, 0, v}, 0, 
 DynamicSceneryPart* NewPiece(const Track& t, bool lod = false) {
   auto* piece = qt::NewRecord<DynamicSceneryPart>();
   InitDynamicSceneryPart(piece);
-  piece->word12 = t.frames;
+  piece->frame_count = t.frames;
   const u32 rows = t.frames == 0 ? 1 : t.frames;
   piece->keys.header = 1u | (t.constant_count << 11) | (t.values << 22);
   piece->keys.rows = static_cast<u16>(rows);
@@ -65,7 +65,7 @@ DynamicSceneryPart* NewPiece(const Track& t, bool lod = false) {
   }
   qt::CopyToDiskBlock(&piece->keys.node, b.bytes, b.size);
   piece->flag = lod ? 1 : 0;
-  piece->word32 = kMeshId;
+  piece->model_id = kMeshId;
   const Vector4 box[2] = {{-1, -2, -3, 1}, {1, 2, 3, 1}};
   memcpy(piece->first, box, sizeof(box));
   return piece;
@@ -256,10 +256,10 @@ QT_TEST(DynamicScenery, ReadingTheRecord) {
   QT_ASSERT_EQ(record.part_count, 2u);
   auto* parts = GuestPointer<DynamicSceneryPart>(record.parts);
   QT_EXPECT_EQ(*GuestPointer<u32>(record.parts - 16), 2u);
-  QT_EXPECT_EQ(parts[1].word0, 101u);
-  QT_EXPECT_EQ(parts[1].word12, 8u);
+  QT_EXPECT_EQ(parts[1].first_word, 101u);
+  QT_EXPECT_EQ(parts[1].frame_count, 8u);
   QT_EXPECT_EQ(parts[1].flag, 1u);
-  QT_EXPECT_EQ(parts[1].word32, 0x701u);
+  QT_EXPECT_EQ(parts[1].model_id, 0x701u);
   QT_EXPECT_EQ(parts[1].keys.node, -1);
 
   b.size = 6;

@@ -52,7 +52,7 @@ QT_TEST(SceneryReader, RootWithoutChildrenIsOneCellAndQueuesNothing) {
   ReadScenery(chunk, reader);
 
   QT_EXPECT_EQ(chunk->flags, 0x4u);
-  QT_EXPECT_EQ(chunk->word_488, 0x1234u);
+  QT_EXPECT_EQ(chunk->scenery_word, 0x1234u);
   QT_EXPECT_EQ(chunk->byte_492, 0x5Au);
   QT_EXPECT_EQ(chunk->file_name.length, 4);
   QT_EXPECT_EQ(strcmp(GuestPointer<const char>(chunk->file_name.text), "yard"), 0);
@@ -89,7 +89,7 @@ QT_TEST(SceneryReader, SkyIdAndLightsFollowTheirFlags) {
   const GraphicsEntry* sky = GraphicsTable<SkyKind>::Find(GraphicsTableOf(kSkyKind), 42);
   QT_ASSERT_TRUE(sky != nullptr);
   QT_EXPECT_EQ(chunk->world_objects[1], sky->resource);
-  QT_EXPECT_EQ(lights->word1044, 0x5151u);
+  QT_EXPECT_EQ(lights->kept_word, 0x5151u);
   QT_EXPECT_EQ(GuestPointer<u32>(GuestAddress(lights->scenery))[255], 255u);
   QT_EXPECT_EQ(st::ReadOffset(reader), s.size);
   QT_EXPECT_EQ(chunk->scenery, 0u);
@@ -300,5 +300,5 @@ QT_TEST(SceneryReader, FullHeapMakesNoTree) {
   LoadQueuedSectionsIntoMemory_();
   QT_EXPECT_EQ(chunk->scenery, 0u);
   QT_EXPECT_EQ(st::Queued(queue), 0u);
-  QT_EXPECT_EQ(chunk->word_488, 7u);  // the header was read all the same
+  QT_EXPECT_EQ(chunk->scenery_word, 7u);  // the header was read all the same
 }

@@ -14,7 +14,7 @@ CollisionSurface* Table() {
 }
 
 bool IsDefault(const CollisionSurface* s) {
-  bool ok = s->flags == kCollisionSurfaceFlags && (s->flags & 16u) == 0 && s->word_04 == -1;
+  bool ok = s->flags == kCollisionSurfaceFlags && (s->flags & 16u) == 0 && s->id == -1;
   const u16 ids[] = {s->sounds_0_4_5[0], s->sounds_0_4_5[1], s->sounds_1_2_3[0], s->sounds_1_2_3[1],
                      s->sounds_1_2_3[2], s->particles[0],    s->particles[1],    s->particles[2]};
   for (u16 id : ids) {
@@ -55,7 +55,7 @@ QT_TEST(Surfaces, StartUpFillsTheTableWithDefaultsAndTheHullPlaneCache) {
   for (u32 i = 0; i < kMostCollisionSurfaces; ++i) {
     if (!IsDefault(&Table()[i])) QT_FAIL("every record the defaults");
   }
-  QT_EXPECT_EQ(Table()[3].word_00, 0x77740000u);  // bits 18-31 kept
+  QT_EXPECT_EQ(Table()[3].resource, 0x77740000u);  // bits 18-31 kept
   QT_EXPECT_EQ(Table()[3].kind, 0x7777u);         // not a default
   QT_EXPECT_EQ(qr::guest::HullPlaneCacheNext(), 0);
   const u8* last = qr::guest::HullPlaneCache() + 80 * 63;
@@ -82,7 +82,7 @@ QT_TEST(Surfaces, AppendingCopiesTheTablesFieldsAndRefusesA129th) {
   QT_EXPECT_EQ(memcmp(t.damage, s.damage, 21), 0);
   QT_EXPECT_EQ(first[85], 0x33u);
   QT_EXPECT_EQ(first[95], 0x33u);
-  QT_EXPECT_EQ(t.word_04, -1);  // the default stays
+  QT_EXPECT_EQ(t.id, -1);  // the default stays
   QT_EXPECT_EQ(t.kind, 0x60u);
   QT_EXPECT_EQ(t.particles[2], 212u);
   QT_EXPECT_BITS(t.levels[4], 4.5f);

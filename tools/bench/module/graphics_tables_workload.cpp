@@ -34,7 +34,7 @@ void Lookups(u32 entries) {
     found += FindGraphicsEntry(t, id) != nullptr ? 1 : 0;
     found += AcquireGraphics(t, kMaterialKind, &id, nullptr) != 0 ? 1 : 0;
   }
-  t->word36 = found;  // keeps the searches
+  t->reserved = found;  // keeps the searches
 }
 
 }  // namespace
