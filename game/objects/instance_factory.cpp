@@ -48,8 +48,10 @@ GameNode* NewType0Node(ChunkEntry* entry, u32 motion_flag) {
 
 // The holder and helper of an instance whose context could not be made.
 void DropHolderAndHelper(InstancePropsHolderBase* holder, InstanceCreationHelperBase* helper) {
-  if (holder != nullptr) CallClassTableAt(holder, 8, holder_slot::kDestroy, 3u);
-  if (helper != nullptr) CallClassTableAt(helper, 12, kHelperDestroySlot, 3u);
+  if (holder != nullptr)
+    CallClassTableAt(holder, InstancePropsHolderBase::kTableWord, holder_slot::kDestroy, 3u);
+  if (helper != nullptr)
+    CallClassTableAt(helper, InstanceCreationHelperBase::kTableWord, kHelperDestroySlot, 3u);
 }
 
 template <typename T, typename Init>
@@ -242,7 +244,8 @@ GameNode* GetNodeBasedOnInstanceType(GameResourceManager* f, ChunkEntry* entry,
   } else if (type == 2) {
     context->flags |= kCrateContextFlag;
   }
-  if (object_node != nullptr) CallClassTableAt(object_node, 20, kPrototypeSetObjectContextSlot, x);
+  if (object_node != nullptr)
+    CallClassTableAt(object_node, GameNode::kTableWord, kPrototypeSetObjectContextSlot, x);
   return &n->base;
 }
 
