@@ -569,10 +569,10 @@ const ClassTableSlot kBoxVolumeSlots[] = {
     QR_SLOT_METHOD(volume_slot::kNone9, 0, &QueryVolumeNone9),
     QR_SLOT_METHOD(volume_slot::kTestSphereVolume, 0, &BoxVolumeTestSphereVolume),
     QR_SLOT_METHOD(volume_slot::kType, 0, &BoxVolumeType),
-    {volume_slot::kNone16, 0, ClassMethod(&QueryVolumeNone16)},
+    QR_SLOT_METHOD(volume_slot::kNone16, 0, &QueryVolumeNone16),
     QR_SLOT_METHOD(box_slot::kTestSphereInBox, 0, &BoxVolumeTestSphereInBox),
-    {box_slot::kNone18, 0, ClassMethod(&QueryVolumeNone18)},
-    {box_slot::kNone19, 0, ClassMethod(&QueryVolumeNone19)},
+    QR_SLOT_METHOD(box_slot::kNone18, 0, &QueryVolumeNone18),
+    QR_SLOT_METHOD(box_slot::kNone19, 0, &QueryVolumeNone19),
 };
 }  // namespace
 QR_CLASS_TABLE(BoxVolume, qr::guest::kBoxVolumeMethods, kBoxVolumeSlots);

@@ -82,7 +82,7 @@ const ClassTableSlot kQueryVolumeSlots[] = {
     QR_SLOT_METHOD(volume_slot::kDestroy, 0, &QueryVolumeDestroy),
     QR_SLOT_METHOD(volume_slot::kSegmentCrossing, 0, &QueryVolumeSegmentCrossing),
     QR_SLOT_METHOD(volume_slot::kNone9, 0, &QueryVolumeNone9),
-    {volume_slot::kNone16, 0, ClassMethod(&QueryVolumeNone16)},
+    QR_SLOT_METHOD(volume_slot::kNone16, 0, &QueryVolumeNone16),
 };
 }  // namespace
 QR_CLASS_TABLE(QueryVolume, qr::guest::kQueryVolumeMethods, kQueryVolumeSlots);

@@ -43,7 +43,8 @@ void ClearCellFields(SceneryCell* cell, u32 table) {
 
 // Each instance leaves the list through its own slot 4, which unlinks it from the head.
 void CellListRelease(InstanceContext** head) {
-  while (*head != nullptr) CallClassTableAt(*head, 164, context_slot::kRemove);
+  while (*head != nullptr)
+    CallClassTableAt(*head, InstanceContext::kTableWord, context_slot::kRemove);
 }
 QR_RETAIL_PORT(0x001F0400, CellListRelease);  // also known as `EmptyCellList`
 
@@ -57,7 +58,8 @@ void WalkFiltered(SceneryCell* cell, const InstanceFilter* filter, AnySlot<s32()
   InstanceContext* c = cell->instances;
   while (c != nullptr) {
     InstanceContext* next = c->list_next;
-    if (Passes(c, filter)) CallClassTableAt(c, 164, slot);  // the answer is not used
+    if (Passes(c, filter))
+      CallClassTableAt(c, InstanceContext::kTableWord, slot);  // the answer is not used
     c = next;
   }
 }

@@ -231,6 +231,10 @@ struct SceneryDestroyReader {
   SceneryCell* cell;
 };
 static_assert(sizeof(SceneryDestroyReader) == 8);
+// The readers' entries (each table word at +0): the destructor (kDestructorSlot), then the work.
+namespace scenery_reader_slot {
+inline constexpr ClassSlot<2 * 8, void(u32, u32, u32)> kRead{};  // three words, not used
+}  // namespace scenery_reader_slot
 
 // Queues the reader at the back of reader storage 0 (or at its front), wrapped; false when the
 // heap refused the wrapper (the reader is freed then).

@@ -246,7 +246,7 @@ SceneryCell* SceneryNode::MakeChild(SceneryNode* node, u32 octant, s32 depth) {
 namespace {
 using namespace cell_slot;
 // Written in place (QR_CLASS_METHOD) so that the slot arrays are constant data.
-#define S(slot, f) ClassTableSlot{slot, 0, QR_CLASS_METHOD(f)}
+#define S(slot, f) ClassTableSlot QR_SLOT_METHOD(slot, 0, f)
 
 // A cell without children; a leaf differs in its destruction, draws and item setting, and has a
 // child maker that makes none.
@@ -305,14 +305,15 @@ const ClassTableSlot kSceneryRootSlots[] = {QR_SCENERY_NODE_SLOTS(
 #undef QR_SCENERY_NODE_SLOTS
 #undef QR_SCENERY_TREE_SLOTS
 
-constexpr u32 kReaderDestroy = 1 * 8;
-constexpr u32 kReaderRead = 2 * 8;
-const ClassTableSlot kSceneryCellReaderSlots[] = {S(kReaderDestroy, &DestroySceneryCellReader),
-                                                  S(kReaderRead, &SceneryCellReaderRead)};
+const ClassTableSlot kSceneryCellReaderSlots[] = {
+    S(kDestructorSlot, &DestroySceneryCellReader),
+    S(scenery_reader_slot::kRead, &SceneryCellReaderRead)};
 const ClassTableSlot kSceneryReleaseReaderSlots[] = {
-    S(kReaderDestroy, &DestroySceneryReleaseReader), S(kReaderRead, &SceneryReleaseReaderRead)};
+    S(kDestructorSlot, &DestroySceneryReleaseReader),
+    S(scenery_reader_slot::kRead, &SceneryReleaseReaderRead)};
 const ClassTableSlot kSceneryDestroyReaderSlots[] = {
-    S(kReaderDestroy, &DestroySceneryDestroyReader), S(kReaderRead, &SceneryDestroyReaderRead)};
+    S(kDestructorSlot, &DestroySceneryDestroyReader),
+    S(scenery_reader_slot::kRead, &SceneryDestroyReaderRead)};
 #undef S
 }  // namespace
 
