@@ -11,8 +11,8 @@
 #include "game/instances/creation_helper.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/linked_record.h"
 #include "game/instances/reference.h"
-#include "game/objects/object_instance_context.h"
 #include "game/script/trigger_node.h"
 
 namespace {
@@ -75,7 +75,7 @@ void PostEvent(EventCaller* event, InstanceContext* target) {
   if (holder == nullptr) {
     // No record for it on a full heap: an event nothing holds yet goes at once.
     if (event->reference == nullptr)
-      CallClassTableAt(event, offsetof(EventCaller, table), kDestructorSlot, 3u);
+      CallClassTableAt(event, EventCaller::kTableWord, kDestructorSlot, 3u);
     return;
   }
   holder->count_flags |= kReferenceOwning;
@@ -131,7 +131,7 @@ void HandleEvent(GameNode* node, ReferenceRecord** holder) {
     // The instance node's object context (its word after the GameNode part), operation 20.
     void* object = *GuestPointer<void*>(GuestAddress(node) + sizeof(GameNode));
     if (object != nullptr)
-      CallClassTableAt(object, ObjectInstanceContextBase::kTableWord, agent_op::kOnObjectEvent,
+      CallClassTableAt(object, linked_record_slot::kTableWord, linked_record_slot::kOnObjectEvent,
                        reinterpret_cast<ObjectEventCaller*>(caller), sender);
   }
   ReleaseEventCaller(holder);

@@ -47,6 +47,8 @@ static_assert(offsetof(GameObjectResourceTable, table) == GameObjectResourceTabl
 static_assert(sizeof(GameObjectResourceTable) == 24);
 
 struct GameResourcesPrototype {
+  static constexpr u32 kTableWord = 64;
+
   u32 voice_count;                           // voice tables: one per speech language
   u32 word;                                  // the creator's, not read here
   GameObjectResourceTable* tables[kResourceKinds];
@@ -59,7 +61,7 @@ static_assert(offsetof(GameResourcesPrototype, tables) == 8);
 static_assert(offsetof(GameResourcesPrototype, voices) == 32);
 static_assert(offsetof(GameResourcesPrototype, rings) == 36);
 static_assert(offsetof(GameResourcesPrototype, voice_rings) == 60);
-static_assert(offsetof(GameResourcesPrototype, table) == 64);
+static_assert(offsetof(GameResourcesPrototype, table) == GameResourcesPrototype::kTableWord);
 static_assert(sizeof(GameResourcesPrototype) == 68);
 
 // Class-table offsets of a resource table.

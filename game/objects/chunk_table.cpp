@@ -56,12 +56,11 @@ void FreeHolder(GrowableList*& holder, bool objects) {
 }  // namespace
 
 ChunkEntry* CallGetEntry(ChunkTable* table, const char* name, ChunkData* chunk) {
-  return CallClassTableAt(table, offsetof(ChunkTable, table), chunk_table_slot::kGetEntry, name,
-                          chunk);
+  return CallClassTableAt(table, ChunkTable::kTableWord, chunk_table_slot::kGetEntry, name, chunk);
 }
 
 void CallReleaseEntry(ChunkTable* table, ChunkEntry* entry) {
-  CallClassTableAt(table, offsetof(ChunkTable, table), chunk_table_slot::kReleaseEntry, entry);
+  CallClassTableAt(table, ChunkTable::kTableWord, chunk_table_slot::kReleaseEntry, entry);
 }
 
 ChunkTable* InitChunkTable(ChunkTable* t, u32 resources, u32 flag_a, u32 flag_b) {

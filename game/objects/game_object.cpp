@@ -146,7 +146,7 @@ u32* GetTriggerReceiver(GameObject* object, u32 i) {
 
 void DestroyGameObject(GameObject* object, u32 flags) {
   if ((object->flags & kObjectOwnsProperties) != 0 && object->properties != nullptr) {
-    CallClassTableAt(object->properties, offsetof(InstancePropsList, table), kDestructorSlot, 3u);
+    CallClassTableAt(object->properties, InstancePropsList::kTableWord, kDestructorSlot, 3u);
   }
   object->properties = nullptr;
   if (object->references != nullptr) DestroyResourceReferences(object->references, 3);

@@ -160,8 +160,8 @@ void ApplySpawnValue(GameResourceManager* f, ChunkEntry*, InstancePropsHolderBas
   const u32 value = SpawnValue(f);
   if (value == kNoSpawnValue) return;
   if (HolderIntCount(holder) != 0) {
-    s32* slot = CallClassTableAt(holder, offsetof(InstancePropsHolderBase, table),
-                                 holder_slot::kIntWrite, 0u);
+    s32* slot =
+        CallClassTableAt(holder, InstancePropsHolderBase::kTableWord, holder_slot::kIntWrite, 0u);
     if (slot != nullptr) *slot = static_cast<s32>(value);
   } else if (holder->extra != 0) {
     AddExtraInt(GuestPointer<ExtraPropertyBlock>(holder->extra), 0, static_cast<s32>(value));
@@ -226,7 +226,7 @@ GameNode* GetNodeBasedOnInstanceType(GameResourceManager* f, ChunkEntry* entry,
     return nullptr;
   }
   const InstanceConstructor c{GuestAddress(record), o, context};
-  CallClassTableAt(f, kFactoryTableWord, factory_slot::kApplySpawn, entry, holder);
+  CallClassTableAt(f, GameResourceManager::kTableWord, factory_slot::kApplySpawn, entry, holder);
   ObjectInstanceContextBase* x = NewObjectContext(type, &c, holder, helper);
   if (x == nullptr) {
     MemoryDeallocate2_(memory);
@@ -271,8 +271,8 @@ GameNode* GetInstanceNodeFromObject(GameResourceManager*, ChunkEntry* entry, Gam
 GameNode* CreateObjectNodeAndRegister(GameResourceManager* f, ChunkEntry* entry,
                                       LayoutInstance* record, InstanceContext* context) {
   GameObject* o = FactoryObject(f, record->object_id);
-  GameNode* node =
-      CallClassTableAt(f, kFactoryTableWord, factory_slot::kObjectNode, entry, o, context);
+  GameNode* node = CallClassTableAt(f, GameResourceManager::kTableWord, factory_slot::kObjectNode,
+                                    entry, o, context);
   if (node != nullptr && record->slot_id != kNoLayoutId) {
     SetInstanceContextSlot(static_cast<u8>(record->slot_id & 0xFFu), context);
   }

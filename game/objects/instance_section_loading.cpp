@@ -70,7 +70,7 @@ void ReleaseRecord(u32 kind, u32 record) {
       break;
     case kSectionTriggers:
     case kSectionCameras:
-      CallClassTableAt(GuestPointer<void>(record), offsetof(LayoutTrigger, table), kDestructorSlot,
+      CallClassTableAt(GuestPointer<void>(record), LayoutTrigger::kTableWord, kDestructorSlot,
                        u32{3});
       break;
     case kSectionSurfaces:

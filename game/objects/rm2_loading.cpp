@@ -195,8 +195,8 @@ s32 Rm2AcceptsVersion(RM2_Item*, u32 version) { return version == kSectionVersio
 
 void CommitRm2Load(RM2_Item* item, u32, u32, u32) {
   if (item->resources != 0) {
-    CallClassTableAt(GuestPointer<void>(item->resources), offsetof(GameResourcesPrototype, table),
-                            kSetRegisterCodeModelsSlot, u32{0});
+    CallClassTableAt(GuestPointer<void>(item->resources), GameResourcesPrototype::kTableWord,
+                     kSetRegisterCodeModelsSlot, u32{0});
   }
   if ((item->flags & kRm2DefaultSet) != 0) {
     ForgetGraphicsReading(&item->graphics);

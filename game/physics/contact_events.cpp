@@ -14,7 +14,6 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
-#include "game/objects/object_instance_context.h"
 #include "game/physics/body_math.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
@@ -82,8 +81,8 @@ s32 LinkedMessage(InstanceNodeType0* node, u32 message, u32 sender, u32 flag) {
   const u32 linked = node->prototype.linked_record;
   if (linked == 0) return 0;
   // Slot 9 is the record's Damage, which answers nothing in every class: the answer is 0.
-  CallClassTableAt(GuestPointer<void>(linked), ObjectInstanceContextBase::kTableWord,
-                   agent_op::kDamage, GuestPointer<const void>(message),
+  CallClassTableAt(GuestPointer<void>(linked), linked_record_slot::kTableWord,
+                   linked_record_slot::kDamage, GuestPointer<const void>(message),
                    GuestPointer<InstanceContext>(sender), flag);
   return 0;
 }
@@ -145,8 +144,8 @@ void PlaySurfaceContact_n32(InstanceNodeType0* node, CollisionSurface* s, u32 ki
       (SurfaceByte(s, 10) & kStrongHitsReachScript) != 0) {
     const u32 linked = node->prototype.linked_record;
     if (linked != 0)
-      CallClassTableAt(GuestPointer<void>(linked), ObjectInstanceContextBase::kTableWord,
-                       agent_op::kOperation17, excess);
+      CallClassTableAt(GuestPointer<void>(linked), linked_record_slot::kTableWord,
+                       linked_record_slot::kOperation17, excess);
     if (static_cast<u8>(node->sound_range) != 255) FUN_00230a28_n32(node, excess);
   }
   ContactParticles(node, pid, q, v);
@@ -213,7 +212,7 @@ s32 SendSurfaceContactMessage(void* receiver, CollisionSurface* s) {
   const u32 sender = *GuestPointer<u32>(GuestAddress(receiver));
   // Slot 9 of a context's table is its Damage, which answers nothing in every class: its answer
   // here is 0.
-  CallClassTableAt(receiver, ObjectInstanceContextBase::kTableWord, agent_op::kDamage,
+  CallClassTableAt(receiver, linked_record_slot::kTableWord, linked_record_slot::kDamage,
                    GuestPointer<const void>(GuestAddress(s) + 64),
                    GuestPointer<InstanceContext>(sender), 1u);
   return 0;

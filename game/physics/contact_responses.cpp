@@ -7,7 +7,6 @@
 #include "game/instances/instance_node.h"
 #include "game/instances/movement_node.h"
 #include "game/instances/object_node.h"
-#include "game/objects/object_instance_context.h"
 #include "game/physics/body_math.h"
 #include "game/physics/contact_response.h"
 #include "game/physics/dynamic_body.h"
@@ -74,8 +73,8 @@ void SendSurfaceTouch(ObjectNode* node, CollisionSurface* s, DynamicBody* body) 
   if ((*GuestPointer<u8>(GuestAddress(s) + 9) & kSurfaceSendsMessage) == 0) return;
   const u32 linked = node->prototype.linked_record;
   if (linked != 0) {
-    CallClassTableAt(GuestPointer<void>(linked), ObjectInstanceContextBase::kTableWord,
-                     agent_op::kDamage, GuestPointer<const void>(GuestAddress(s) + 64),
+    CallClassTableAt(GuestPointer<void>(linked), linked_record_slot::kTableWord,
+                     linked_record_slot::kDamage, GuestPointer<const void>(GuestAddress(s) + 64),
                      body->rigid.node.owner, 0u);
   }
   node->rigid_body->flags_g |= kSurfaceMessageSent;

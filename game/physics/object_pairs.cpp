@@ -9,7 +9,6 @@
 #include "game/instances/motion_records.h"
 #include "game/instances/object_node.h"
 #include "game/instances/props_holder.h"
-#include "game/objects/object_instance_context.h"
 #include "game/physics/body_math.h"
 #include "game/physics/contact_response.h"
 #include "game/physics/dynamic_body.h"
@@ -30,7 +29,7 @@ namespace {
 constexpr u32 kContextAttachable = 0x40;
 constexpr u8 kSurfaceSendsMessage = 0x1;  // surface byte +9
 // Entry 9 of the linked record's table as the surface message calls it: answering s32, where the
-// record's entry (agent_op::kDamage) answers nothing.
+// record's entry (linked_record_slot::kDamage) answers nothing.
 constexpr ClassSlot<9 * 8, s32(u32, u32, u32)> kSurfaceSlot{};
 constexpr u32 kLimitReaction = 0x200000;   // G: the reaction no longer than the limit
 constexpr u32 kReactionAlong = 0x400000;   // G: a reaction of the limit's length along r
@@ -61,9 +60,8 @@ void SendFirstSurface(InstanceContext* from, InstanceNodeType0* to) {
   CollisionSurface* s = GetHullCollisionSurface(&from->collision, 0);
   if (s == nullptr || (*GuestPointer<u8>(GuestAddress(s) + 9) & kSurfaceSendsMessage) == 0) return;
   if (to == nullptr || to->prototype.linked_record == 0) return;
-  CallClassTableAt(GuestPointer<void>(to->prototype.linked_record),
-                   ObjectInstanceContextBase::kTableWord, kSurfaceSlot, GuestAddress(s) + 64,
-                   GuestAddress(from), 0u);
+  CallClassTableAt(GuestPointer<void>(to->prototype.linked_record), linked_record_slot::kTableWord,
+                   kSurfaceSlot, GuestAddress(s) + 64, GuestAddress(from), 0u);
 }
 
 // The knock of move v on A's node and the two surface messages.
@@ -202,8 +200,8 @@ s32 FUN_00247ba0(ObjectRigidBody* record, const Vector4* s, RigidBody* body) {
     const u32 other = GuestAddress(body->node.owner);
     CallClassTableAt(n, GameNode::kTableWord, contact_slot::kTouched, other, &p, &r);
     if (linked != 0)
-      CallClassTableAt(GuestPointer<void>(linked), ObjectInstanceContextBase::kTableWord,
-                       agent_op::kImpact, GuestPointer<InstanceContext>(other), &p, &r);
+      CallClassTableAt(GuestPointer<void>(linked), linked_record_slot::kTableWord,
+                       linked_record_slot::kImpact, GuestPointer<InstanceContext>(other), &p, &r);
   }
   if (approach > 0.0f && mover != nullptr) {
     const f32 keep = 1.0f - u;
@@ -260,8 +258,8 @@ s32 FUN_00248bb8(ObjectRigidBody* record, const Vector4* s, const BoundingBox* b
         (*GuestPointer<u8>(GuestAddress(surface) + 9) & kSurfaceSendsMessage) != 0 &&
         n->prototype.linked_record != 0)
       CallClassTableAt(GuestPointer<void>(n->prototype.linked_record),
-                       ObjectInstanceContextBase::kTableWord, kSurfaceSlot,
-                       GuestAddress(surface) + 64, GuestAddress(other), 0u);
+                       linked_record_slot::kTableWord, kSurfaceSlot, GuestAddress(surface) + 64,
+                       GuestAddress(other), 0u);
   }
   return touched;
 }

@@ -17,7 +17,6 @@
 #include "game/instances/movement_node.h"
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"
-#include "game/objects/object_instance_context.h"
 #include "game/physics/body_math.h"
 #include "game/physics/contact_events.h"
 #include "game/physics/dynamic_body.h"
@@ -40,7 +39,7 @@ constexpr u32 kShapeScale = 0x400000u;     // control word: clear to scale by th
 constexpr u32 kControlSurfaceReaction = 1u << 20;
 constexpr u32 kFlagAirborneClock = 1u << 27;
 // Entry 9 of the linked record's table as the surface reaction calls it: answering s32, where the
-// record's entry (agent_op::kDamage) answers nothing.
+// record's entry (linked_record_slot::kDamage) answers nothing.
 constexpr ClassSlot<9 * 8, s32(u8*, InstanceContext*, u32)> kSlotSurfaceReaction{};
 constexpr f32 kUnitEps = 2.4999998e-9f;
 
@@ -179,7 +178,7 @@ void FUN_00248270(ObjectRigidBody* r, RigidBody* other) {
   if (gm::LengthSquared3(&k) > 0.001f) {
     reaction = Vector4{-k.x, -k.y, -k.z, k.w};
     if (void* record = LinkedRecord(node)) {
-      CallClassTableAt(record, ObjectInstanceContextBase::kTableWord, agent_op::kImpact,
+      CallClassTableAt(record, linked_record_slot::kTableWord, linked_record_slot::kImpact,
                        other->node.owner, &p, &reaction);
     }
   }
@@ -201,8 +200,8 @@ s32 FUN_002485a0(ObjectRigidBody* r, InstanceContext* other) {
   Vector4 w{0.0f, 0.0f, 0.0f, 1.0f};
   void* other_record = LinkedRecord(other_node);
   const s32 own = other_record != nullptr
-                      ? CallClassTableAt(other_record, ObjectInstanceContextBase::kTableWord,
-                                         agent_op::kGetPoint, &w)
+                      ? CallClassTableAt(other_record, linked_record_slot::kTableWord,
+                                         linked_record_slot::kGetPoint, &w)
                       : 0;
   if (own == 0 && other_node->mover != nullptr) MoverVelocity(other_node, &w);
   const f32 m = ObjectMass(node);
@@ -210,13 +209,13 @@ s32 FUN_002485a0(ObjectRigidBody* r, InstanceContext* other) {
   if (!(gm::LengthSquared3(&k) > 0.001f)) return 0;
   const Vector4 p = TouchPoint(node);
   if (other_record != nullptr) {
-    CallClassTableAt(other_record, ObjectInstanceContextBase::kTableWord, agent_op::kImpact,
+    CallClassTableAt(other_record, linked_record_slot::kTableWord, linked_record_slot::kImpact,
                      node->prototype.base.owner, &p, &k);
   }
   k = Vector4{-k.x, -k.y, -k.z, k.w};
   void* record = LinkedRecord(node);
-  return record != nullptr ? CallClassTableAt(record, ObjectInstanceContextBase::kTableWord,
-                                              agent_op::kImpact, other, &p, &k)
+  return record != nullptr ? CallClassTableAt(record, linked_record_slot::kTableWord,
+                                              linked_record_slot::kImpact, other, &p, &k)
                            : 0;
 }
 
@@ -260,7 +259,7 @@ s32 FinishWorldContacts(ObjectRigidBody* r, s32 solid, s32 water, u32 surface, c
       if (*GuestPointer<u32>(GuestAddress(s) + 80) != 0) {
         r->flags_g |= kControlSurfaceReaction;
         if (reactor != nullptr) {
-          CallClassTableAt(reactor, ObjectInstanceContextBase::kTableWord, kSlotSurfaceReaction,
+          CallClassTableAt(reactor, linked_record_slot::kTableWord, kSlotSurfaceReaction,
                            &s->damage[0], c, 0u);
         }
       }
