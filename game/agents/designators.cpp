@@ -195,7 +195,7 @@ void TakeEvent(InstanceNodeType0* node, EventCaller* event) {
   Base(node).flags |= kAgentEventDelivered;
   const u32 kind = event != nullptr ? event->class_code : 0;
   if (kind == kScriptEventCode || kind == kNoiseEventCode) {
-    CallClassTableAt(event, offsetof(EventCaller, table), script_event_slot::kDelivered, node,
+    CallClassTableAt(event, EventCaller::kTableWord, script_event_slot::kDelivered, node,
                      GuestPointer<GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer()));
   } else if (kind == kTriggerEventCode) {  // a user message
     InstanceContext* sender =

@@ -140,8 +140,7 @@ void FUN_0013f4b0(PlayableCharacterContext* c, const PlacementQuery* query, Time
     GameNode* node = GetGameNode_(&found->nodes, kMainNodeClass);
     if (node == nullptr) continue;
     auto* prototype = reinterpret_cast<InstanceNodePrototype*>(node);
-    if (CallClassTableAt(node, offsetof(GameNode, table), title_node_slot::kGetKind) ==
-        kPickupKind) {
+    if (CallClassTableAt(node, GameNode::kTableWord, title_node_slot::kGetKind) == kPickupKind) {
       prototype->focus.instance = self;
       prototype->flags &= ~kAgentFocusPosition;
       if (self != nullptr) prototype->flags |= kAgentFocusInstance;

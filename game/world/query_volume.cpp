@@ -8,11 +8,11 @@
 #include "game/platform/ports.h"
 
 u32 VolumeType(const void* volume) {
-  return CallClassTableAt(volume, kVolumeTableWord, volume_slot::kType) & 0xFFFFu;
+  return CallClassTableAt(volume, QueryVolume::kTableWord, volume_slot::kType) & 0xFFFFu;
 }
 
 s32 VolumeTestSphere(const void* volume, f32 radius, const void* centre) {
-  return CallClassTableAt(volume, kVolumeTableWord, volume_slot::kTestSphere, radius,
+  return CallClassTableAt(volume, QueryVolume::kTableWord, volume_slot::kTestSphere, radius,
                           static_cast<const Vector4*>(centre));
 }
 
