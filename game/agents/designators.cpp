@@ -195,7 +195,7 @@ void TakeEvent(InstanceNodeType0* node, EventCaller* event) {
   Base(node).flags |= kAgentEventDelivered;
   const u32 kind = event != nullptr ? event->class_code : 0;
   if (kind == kScriptEventCode || kind == kNoiseEventCode) {
-    CallClassTableAt(event, offsetof(EventCaller, table), script_event_slot::kDelivered, node,
+    CallClassTableAt(event, EventCaller::kTableWord, script_event_slot::kDelivered, node,
                      GuestPointer<GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer()));
   } else if (kind == kTriggerEventCode) {  // a user message
     InstanceContext* sender =
@@ -207,7 +207,7 @@ void TakeEvent(InstanceNodeType0* node, EventCaller* event) {
     Base(node).user_message_tick = clock != nullptr ? clock->time : 0;
     const u8* events = GuestPointer<const u8>(Base(node).game_object);
     if (events != nullptr && events[15] != 0)
-      CallClassTableAt(node, 20, agent_slot::kUserMessage,
+      CallClassTableAt(node, GameNode::kTableWord, agent_slot::kUserMessage,
                        static_cast<s32>(Base(node).user_message));
   }
 }
@@ -246,7 +246,7 @@ s32 ObjectNodeHandleEvent(InstanceNodeType0* node, u32 c) {
     const auto* header = GuestPointer<const HeaderScript>(behaviour);
     if (header == nullptr || header->base.table != qr::guest::kHeaderScriptMethods) return 0;
     const s32 started = CallClassTableAt(
-        node, 20, agent_slot::kQueueBehaviour, header,
+        node, GameNode::kTableWord, agent_slot::kQueueBehaviour, header,
         GuestPointer<InstanceContext>(Base(node).user_message_data), 0u, (e >> 24) & 1u);
     if (started != 0)
       NoteCutsceneAgent(GuestPointer<InstanceContext>(Base(node).user_message_data),

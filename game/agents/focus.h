@@ -66,7 +66,8 @@ inline InstanceContext* AgentRef2(Agent* agent, bool keep) {
 inline Agent* ActiveObjectNode(InstanceContext* instance) {
   if (instance == nullptr) return nullptr;
   GameNode* node = GetGameNode_(&instance->nodes, 1);
-  if (node == nullptr || CallClassTableAt(node, 20, agent_slot::kMayAct) == 0) return nullptr;
+  if (node == nullptr || CallClassTableAt(node, GameNode::kTableWord, agent_slot::kMayAct) == 0)
+    return nullptr;
   return reinterpret_cast<Agent*>(node);
 }
 

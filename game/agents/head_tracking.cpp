@@ -9,8 +9,8 @@
 #include "game/animation/model_joints.h"
 #include "game/animation/ogi_animator.h"
 #include "game/animation/ogi_node.h"
-#include "game/core/clock.h"
 #include "game/core/checked_alloc.h"
+#include "game/core/clock.h"
 #include "game/core/heap.h"
 #include "game/core/math/geometry.h"
 #include "game/core/math/matrix.h"
@@ -24,6 +24,7 @@
 #include "game/instances/instance_node.h"
 #include "game/instances/object_node.h"
 #include "game/instances/reference.h"
+#include "game/objects/object_instance_context.h"
 #include "game/platform/ports.h"
 
 namespace {
@@ -40,9 +41,6 @@ constexpr u32 kLimitBits = 0x1Fu << 24;
 constexpr u32 kJointKept = 1u << 31;
 constexpr u64 kHeadNoBinding = 1u << 4;       // the linked object turns instead of its joints
 constexpr u32 kLookSeesFlag = 0x400;          // a target instance's flags bit: it may be looked at
-constexpr u32 kObjectRecordTable = 64;        // the linked object record's class table word
-constexpr ClassSlot<8 * 12, u32()> kObjectForbidsBindingSlot{};
-constexpr ClassSlot<8 * 14, void(Vector4*)> kObjectLookPositionSlot{};
 constexpr u32 kRangeNeverSleeps = 254;
 constexpr gm::FloatConstant kInterestDecay{0x3F7851ECu};  // 0.97
 constexpr gm::FloatConstant kInterestFloor{0x3D4CCCCDu};  // 0.05
@@ -210,8 +208,9 @@ void FUN_002372f8(HeadTrackingController* h, const HeadTrackingSettings* s, Time
   h->target_time = static_cast<f32>(clock->time);
   h->state = (h->state | kHeadHeard) & ~kHeadStopRequested;
   const u32 record = node->prototype.linked_record;
-  const u32 forbids = record != 0 ? CallClassTableAt(GuestPointer<void>(record), kObjectRecordTable,
-                                                     kObjectForbidsBindingSlot)
+  const u32 forbids = record != 0 ? CallClassTableAt(GuestPointer<void>(record),
+                                                     ObjectInstanceContextBase::kTableWord,
+                                                     agent_op::kGetCharacterHelper)
                                   : 0;
   h->state = (h->state & ~kHeadNoBinding) | ((forbids & 1u) != 0 ? kHeadNoBinding : 0);
   StartHeadTracking(h, node);
@@ -270,7 +269,8 @@ void LookPosition(InstanceContext* instance, Vector4* out) {
   const u32 record =
       node != nullptr ? reinterpret_cast<InstanceNodeType0*>(node)->prototype.linked_record : 0;
   if (record != 0) {
-    CallClassTableAt(GuestPointer<void>(record), kObjectRecordTable, kObjectLookPositionSlot, out);
+    CallClassTableAt(GuestPointer<void>(record), ObjectInstanceContextBase::kTableWord,
+                     agent_op::kGetLookPosition, out);
     return;
   }
   const auto* box = reinterpret_cast<const Vector4*>(instance->collision.world_box);

@@ -140,7 +140,8 @@ void CreateMotionParts(InstanceNodeType0* node, u32 with_route) {
 }
 
 void FUN_0023d668(InstanceNodeType0* node, u32 value) {
-  if (!ChunkTransferring()) CallClassTableAt(node, 20, object_node_slot::kPlacementFirst, value);
+  if (!ChunkTransferring())
+    CallClassTableAt(node, GameNode::kTableWord, object_node_slot::kPlacementFirst, value);
 }
 QR_RETAIL_PORT(0x0023D668, FUN_0023d668);
 

@@ -135,7 +135,8 @@ s32 NotifyInstancesAround(GameNode* node, f32 size) {
     auto* other = GuestPointer<InstanceContext>(found[i]);
     GameNode* target = other != nullptr ? GetGameNode_(&other->nodes, kObjectNodeClass) : nullptr;
     if (target == nullptr) continue;
-    answer = CallClassTableAt(target, 20, agent_slot::kNotifyDamage, GuestAddress(self), 0.0f);
+    answer = CallClassTableAt(target, GameNode::kTableWord, agent_slot::kNotifyDamage,
+                              GuestAddress(self), 0.0f);
   }
   return answer;
 }

@@ -9,10 +9,10 @@ void SetNodeController(void* node, NodeController* controller) {
   u32* word = GuestPointer<u32>(GuestAddress(node) + kObjectNodeControllerWord);
   if (*word != 0) {
     NodeController* old = GuestPointer<NodeController>(*word);
-    CallClassTableAt(old, 8, kNodeControllerStopSlot);
-    CallClassTableAt(old, 8, kNodeControllerDestroySlot, 3u);
+    CallClassTableAt(old, NodeController::kTableWord, kNodeControllerStopSlot);
+    CallClassTableAt(old, NodeController::kTableWord, kNodeControllerDestroySlot, 3u);
   }
   *word = GuestAddress(controller);
-  CallClassTableAt(controller, 8, kNodeControllerStartSlot);
+  CallClassTableAt(controller, NodeController::kTableWord, kNodeControllerStartSlot);
 }
 QR_RETAIL_PORT(0x0023E420, SetNodeController);

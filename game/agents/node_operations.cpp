@@ -19,7 +19,7 @@ void StopNodeEffects(InstanceNodeType0* node) {
     if (node->particle_set != 0)
       StopParticleSetKind(GuestPointer<ParticleSet>(node->particle_set), 1);
   } else {
-    CallClassTableAt(node, 20, agent_slot::kRemoveEffectTriggers);
+    CallClassTableAt(node, GameNode::kTableWord, agent_slot::kRemoveEffectTriggers);
   }
   if ((flags & kNodeKeepsTrajectory) == 0) ClearNodeTrajectory(node);
   if ((flags & kNodeKeepsPerceptions) == 0) FreePerceptions(node);

@@ -79,7 +79,7 @@ bool RunSlot(InstanceNodeType0* node, BehaviourRunner* runner, TimeClock* clock)
   qr::guest::CurrentScriptCall() = GuestAddress(runner);
   if (runner == nullptr) return false;
   if (UpdateAgentLab(runner, clock) == 1) {
-    CallClassTableAt(node, 20, agent_slot::kBehaviourEnded);
+    CallClassTableAt(node, GameNode::kTableWord, agent_slot::kBehaviourEnded);
     return false;
   }
   const auto* current = GuestPointer<BehaviourRunner>(qr::guest::CurrentScriptCall());
@@ -94,7 +94,8 @@ void RunFull(InstanceNodeType0* node, TimeClock* clock) {
   u32& flags = node->prototype.flags;
   flags = ((flags & ~(kAgentFrameMark | kAgentInterpolated)) | kAgentRanInFull);
   if (node->controller_list != 0) {
-    CallClassTableAt(GuestPointer<void>(node->controller_list), 8, kNodeControllerFrameSlot, clock);
+    CallClassTableAt(GuestPointer<void>(node->controller_list), NodeController::kTableWord,
+                     kNodeControllerFrameSlot, clock);
   }
   if (auto* set = GuestPointer<ParticleSet>(node->particle_set)) FUN_002403d8(set, clock, node);
   if (node->trajectory != nullptr) StepTrajectory(node->trajectory, clock, node);

@@ -36,14 +36,14 @@ constexpr u32 kInstanceContactResponse = 0x8000u;
 constexpr u32 kAttachmentNodeKind = 6;
 
 void CallSlot24(InstanceNodeType0* node) {
-  CallClassTableAt(node, 20, agent_slot::kRemoveEffectTriggers);
+  CallClassTableAt(node, GameNode::kTableWord, agent_slot::kRemoveEffectTriggers);
 }
 s32 CallSlot42(InstanceNodeType0* node) {
-  return CallClassTableAt(node, 20, agent_slot::kStateWithoutPacket,
+  return CallClassTableAt(node, GameNode::kTableWord, agent_slot::kStateWithoutPacket,
                           static_cast<BehaviourRunner*>(nullptr));
 }
 void CallSlot44(InstanceNodeType0* node) {
-  CallClassTableAt(node, 20, object_node_slot::kMotionStopped);
+  CallClassTableAt(node, GameNode::kTableWord, object_node_slot::kMotionStopped);
 }
 
 void DeleteRunnerSlots(InstanceNodeType0* node) {
@@ -90,8 +90,8 @@ void FreeSavedSpace(InstanceNodeType0* node) {
 void ReleaseNodeControllerList(InstanceNodeType0* node) {
   if (node->controller_list == 0) return;
   void* list = GuestPointer<void>(node->controller_list);
-  CallClassTableAt(list, 8, kNodeControllerStopSlot);
-  CallClassTableAt(list, 8, kNodeControllerDestroySlot, 3u);
+  CallClassTableAt(list, NodeController::kTableWord, kNodeControllerStopSlot);
+  CallClassTableAt(list, NodeController::kTableWord, kNodeControllerDestroySlot, 3u);
   node->controller_list = 0;
 }
 
@@ -194,13 +194,14 @@ void TakePosition(InstanceNodeType0* node, InstanceContext* c) {
 
 void PutObjectNodeBack(InstanceNodeType0* node, TimeClock* clock, u32 value) {
   if (node->controller_list != 0) {
-    CallClassTableAt(GuestPointer<void>(node->controller_list), 8, kNodeControllerRestartSlot);
+    CallClassTableAt(GuestPointer<void>(node->controller_list), NodeController::kTableWord,
+                     kNodeControllerRestartSlot);
   }
-  CallClassTableAt(node, 20, object_node_slot::kPlacementFirst, 0u);
-  CallClassTableAt(node, 20, object_node_slot::kPlacementSecond);
-  CallClassTableAt(node, 20, object_node_slot::kPlacementThird, 1u);
+  CallClassTableAt(node, GameNode::kTableWord, object_node_slot::kPlacementFirst, 0u);
+  CallClassTableAt(node, GameNode::kTableWord, object_node_slot::kPlacementSecond);
+  CallClassTableAt(node, GameNode::kTableWord, object_node_slot::kPlacementThird, 1u);
   InstanceContext* c = AgentContext(node);
-  CallClassTableAt(node, 20, object_node_slot::kRestartContext, c);
+  CallClassTableAt(node, GameNode::kTableWord, object_node_slot::kRestartContext, c);
   CharacterPlacement::Apply(node->prototype.current_placement, c);
   TakeBoxCentre(node, c);
   TakePosition(node, c);

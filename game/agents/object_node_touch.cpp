@@ -26,8 +26,6 @@
 
 namespace {
 
-// the linked object record's touch (other, point, velocity)
-constexpr ClassSlot<7 * 8, s32(InstanceContext*, const Vector4*, const Vector4*)> kTouchedSlot{};
 constexpr u32 kAttachesRiders = 1u << 13;       // motion record flags (+108): byte +109 bit 5
 constexpr u32 kStartsOnTouch = 1u << 14;        // byte +109 bit 6
 constexpr u32 kSendsTouchMessage = 1u << 16;    // byte +110 bit 0
@@ -82,8 +80,8 @@ s32 FUN_0023d970(InstanceNodeType0* node, InstanceContext* other, const Vector4*
   }
   const u32 record = node->prototype.linked_record;
   if (record == 0) return 0;
-  return CallClassTableAt(GuestPointer<void>(record), kObjectContextTableWord, kTouchedSlot, other,
-                          point, velocity);
+  return CallClassTableAt(GuestPointer<void>(record), ObjectInstanceContextBase::kTableWord,
+                          agent_op::kImpact, other, point, velocity);
 }
 
 void FUN_0023dcb0(InstanceNodeType0* node, InstanceContext* other, const Vector4* point,

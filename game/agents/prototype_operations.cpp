@@ -18,6 +18,7 @@
 #include "game/instances/instance_node.h"
 #include "game/instances/object_node.h"
 #include "game/libc/string.h"
+#include "game/objects/object_instance_context.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/physics/rigid_body.h"
 #include "game/platform/ports.h"
@@ -54,7 +55,7 @@ void SetSoundObject(GameNode* node, const void* tagged_value) {
 GameNode* PacketNodeOf(InstanceContext* instance) {
   GameNode* node = GetGameNode_(&instance->nodes, kObjectNodeClass);
   if (node == nullptr) return nullptr;
-  return CallClassTableAt(node, 20, agent_slot::kMayAct) != 0 ? node : nullptr;
+  return CallClassTableAt(node, GameNode::kTableWord, agent_slot::kMayAct) != 0 ? node : nullptr;
 }
 
 s32 FUN_00254730(ObjectRigidBody* body, InstanceContext* instance) {
@@ -62,13 +63,15 @@ s32 FUN_00254730(ObjectRigidBody* body, InstanceContext* instance) {
   if (node == nullptr) return 0;
   auto* owner = GuestPointer<GameNode>(body->owner_node);
   InstanceContext* from = owner != nullptr ? owner->owner : nullptr;
-  return CallClassTableAt(node, 20, agent_slot::kNotifyDamage, GuestAddress(from), 0.0f);
+  return CallClassTableAt(node, GameNode::kTableWord, agent_slot::kNotifyDamage, GuestAddress(from),
+                          0.0f);
 }
 
 s32 FUN_0023d490(InstanceNodePrototype* node, u32 a, u32 b, u32 c) {
   void* linked = GuestPointer<void>(node->linked_record);
   if (linked == nullptr) return 0;
-  return CallClassTableAt(linked, 64, linked_record_slot::kHandle, a, b, c);
+  return CallClassTableAt(linked, ObjectInstanceContextBase::kTableWord,
+                          linked_record_slot::kHandle, a, b, c);
 }
 
 u32 FUN_0023f1a8(const void* filter, const InstanceNodeType0* node) {

@@ -172,7 +172,7 @@ RoutePoint* NearestRoutePointExcluding(const RouteNetwork* n, const Vector4* pos
 }
 
 namespace {
-const ClassTableSlot kRouteNetworkSlots[] = {{8, 0, ClassMethod(&FUN_0023bf68)}};
+const ClassTableSlot kRouteNetworkSlots[] = {QR_SLOT_METHOD(kDestructorSlot, 0, &FUN_0023bf68)};
 }  // namespace
 QR_CLASS_TABLE(RouteNetwork, qr::guest::kRouteNetworkMethods, kRouteNetworkSlots);
 

@@ -17,6 +17,8 @@
 struct Stream;
 
 struct RouteNetwork {
+  static constexpr u32 kTableWord = 16;
+
   u32 points;       // array of RoutePoint addresses (operator new[], 4 bytes a point)
   u32 links;        // array of RouteLink addresses
   u16 point_count;
@@ -29,7 +31,7 @@ static_assert(offsetof(RouteNetwork, links) == 4);
 static_assert(offsetof(RouteNetwork, point_count) == 8);
 static_assert(offsetof(RouteNetwork, link_count) == 10);
 static_assert(offsetof(RouteNetwork, owner) == 12);
-static_assert(offsetof(RouteNetwork, table) == 16);
+static_assert(offsetof(RouteNetwork, table) == RouteNetwork::kTableWord);
 static_assert(sizeof(RouteNetwork) == 20);
 
 // Constructor: class table, owner, no points, no links.

@@ -46,7 +46,7 @@ void PutBackStuckBody(Trajectory* trajectory, InstanceNodeType0* node, InstanceC
     }
   }
   *GuestPointer<u16>(GuestAddress(trajectory) + kTrajectoryCounter) = 0;
-  CallClassTableAt(node, 20, object_node_slot::kMotionStopped);
+  CallClassTableAt(node, GameNode::kTableWord, object_node_slot::kMotionStopped);
   node->prototype.flags &= ~kNodeMovesSecondPlace;
   FUN_00291ad8(reinterpret_cast<RigidBody*>(body));
 }

@@ -66,7 +66,7 @@ Trajectory* ReferenceTrajectory(InstanceNodeType0* node, u32 mode) {
   if (reference == nullptr) return nullptr;
   GameNode* object = reference->nodes.nodes[1];
   if (object == nullptr) return nullptr;
-  if (CallClassTableAt(object, 20, agent_slot::kMayAct) == 0) return nullptr;
+  if (CallClassTableAt(object, GameNode::kTableWord, agent_slot::kMayAct) == 0) return nullptr;
   return reinterpret_cast<InstanceNodeType0*>(object)->trajectory;
 }
 

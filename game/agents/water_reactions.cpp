@@ -29,7 +29,6 @@ namespace {
 constexpr f32 kSplashInterval = 0.5f;  // seconds between two splashes or wake sounds
 constexpr u16 kNoSound = 0xFFFF;
 constexpr u32 kWaterContactKind = 0;
-constexpr ClassSlot<96, s32()> kHandlerSuppressesWake{};  // the handler's (+132) water-effects test
 
 f32 Min(f32 a, f32 b) { return b < a ? b : a; }
 
@@ -68,7 +67,8 @@ void SkipLikeAStone(InstanceNodeType0* node, Vector4 v) {
   FUN_00291d08(body, &at);
   const f32 along = gm::Sqrt(v.x * v.x + v.z * v.z);
   const f32 ratio = along / -v.y;
-  const f32 threshold = CallClassTableAt(body, 20, body_slot::kSizedQuery) != 0 ? 2.5f : 3.5f;
+  const f32 threshold =
+      CallClassTableAt(body, GameNode::kTableWord, body_slot::kSizedQuery) != 0 ? 2.5f : 3.5f;
   const f32 f = ratio < threshold ? 0.0f : Min(0.01f * spin + 0.05f + 3.0f * ratio, 0.87f);
   v.y = -f * v.y;
   SetLinearVelocity(body, &v);
@@ -79,10 +79,10 @@ void SkipLikeAStone(InstanceNodeType0* node, Vector4 v) {
 void ObjectNodeVelocity(InstanceNodeType0* node, Vector4* out) {
   Vector4 v{0.0f, 0.0f, 0.0f, 1.0f};
   const u32 handler = node->prototype.linked_record;
-  const s32 answered = handler != 0
-                           ? CallClassTableAt(GuestPointer<void>(handler), kObjectContextTableWord,
-                                              agent_op::kGetPoint, &v)
-                           : 0;
+  const s32 answered = handler != 0 ? CallClassTableAt(GuestPointer<void>(handler),
+                                                       ObjectInstanceContextBase::kTableWord,
+                                                       agent_op::kGetPoint, &v)
+                                    : 0;
   if (answered == 0) {
     if (const RigidBody* body = BodyUnderPhysics(node)) {
       v = body->velocity;
@@ -118,8 +118,9 @@ s32 FUN_0022f9b0(InstanceNodeType0* node, CollisionSurface* surface, const Vecto
   const f32 speed2 = gm::LengthSquared3(&v);
   DropJitteredDecal(context, 0, &p, Min(speed2 * 0.001f + 0.01f, 0.5f));
   const u32 handler = node->prototype.linked_record;
-  if (handler != 0 && CallClassTableAt(GuestPointer<void>(handler), kObjectContextTableWord,
-                                       kHandlerSuppressesWake) != 0) {
+  if (handler != 0 &&
+      CallClassTableAt(GuestPointer<void>(handler), ObjectInstanceContextBase::kTableWord,
+                       agent_op::kGetCharacterHelper) != 0) {
     return 0;
   }
   const s32 now = GetContextClock(context)->time;

@@ -67,7 +67,7 @@ DynamicBody* BodyOf(InstanceContext* instance) {
   return reinterpret_cast<DynamicBody*>(GetGameNode_(&instance->nodes, kRigidBodyClass));
 }
 bool IsSized(DynamicBody* body) {
-  return CallClassTableAt(body, 20, body_slot::kSizedQuery) != 0;
+  return CallClassTableAt(body, GameNode::kTableWord, body_slot::kSizedQuery) != 0;
 }
 f32 Size(DynamicBody* body) {
   return IsSized(body) ? reinterpret_cast<SizedBody*>(body)->size : 0.5f;

@@ -9,6 +9,7 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/reference.h"
 #include "game/platform/module.h"
@@ -192,6 +193,12 @@ static_assert(offsetof(JointMotionPart, entries) == 12);
 static_assert(offsetof(JointMotionPart, foot_probes) == 36);
 static_assert(offsetof(JointMotionPart, scale) == 40);
 static_assert(sizeof(JointMotionPart) == 48);
+// The part's entries after the destructor (kDestructorSlot): joining and leaving the animation as a
+// listener of its joints, given the animator.
+namespace joint_motion_slot {
+inline constexpr ClassSlot<16, void(u32)> kListen{};
+inline constexpr ClassSlot<24, void(u32)> kStopListening{};
+}  // namespace joint_motion_slot
 
 struct LookController {  // 208 bytes, class table at +0
   u32 table;

@@ -162,9 +162,10 @@ ReferenceRecord** CharacterPartHolder(void* part, u32 n) {
 }
 
 namespace {
-const ClassTableSlot kJointMotionSlots[] = {{8, 0, ClassMethod(&FUN_0015f1f8)},
-                                            {16, 0, ClassMethod(&FUN_0015f370)},
-                                            {24, 0, ClassMethod(&FUN_0015f3f0)}};
+const ClassTableSlot kJointMotionSlots[] = {
+    QR_SLOT_METHOD(kDestructorSlot, 0, &FUN_0015f1f8),
+    QR_SLOT_METHOD(joint_motion_slot::kListen, 0, &FUN_0015f370),
+    QR_SLOT_METHOD(joint_motion_slot::kStopListening, 0, &FUN_0015f3f0)};
 }  // namespace
 QR_CLASS_TABLE(CharacterJointMotionPart, qr::guest::kJointMotionPartMethods, kJointMotionSlots);
 

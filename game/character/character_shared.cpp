@@ -19,8 +19,6 @@ constexpr u32 kCharacterNodeClass = 12;
 constexpr u32 kNodeAgentWord = 24;
 constexpr u32 kContactFlags = 16;
 constexpr s32 kTouchRoom = 16;
-// operation 19 of the character's class
-constexpr ClassSlot<152, void(u32, const Vector4*)> kTouchOperation{};
 constexpr u8 kCrouchStopped = 0x60;
 
 PlayableCharacterContext* CharacterOfContext(InstanceContext* context) {
@@ -98,7 +96,8 @@ bool FUN_001380f0(PlayableCharacterContext* c, u32 kind, u32 push, const Vector4
   }
   if (kind == 0 && touch != nullptr) {
     for (s32 i = 0; i < count && i < kTouchRoom; ++i)
-      CallClassTableAt(c, 64, kTouchOperation, touched[i], touch);
+      CallClassTableAt(c, ObjectInstanceContextBase::kTableWord, agent_op::kOperation19, touched[i],
+                       touch);
   }
   return fits;
 }

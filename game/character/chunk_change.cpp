@@ -38,8 +38,8 @@ bool HasFrame(const LinkView* link) {
 }
 
 s32 RideChangesChunk(u32 ride, ChunkData* from, LinkView* link) {
-  return CallClassTableAt(GuestPointer<void>(ride), kVehicleTableWord, ride_slot::kChangeChunk,
-                          from, link);
+  return CallClassTableAt(GuestPointer<void>(ride), VehicleBase::kTableWord,
+                          ride_slot::kChangeChunk, from, link);
 }
 
 // The played character's chunk fields follow it into the far chunk.
@@ -82,7 +82,8 @@ void TakeCarriedInstance(InstanceContext* self, LinkView* link) {
     return;
   }
   InstanceNodeType0* carried_node = ObjectNodeOf(carried);
-  if (carried_node == nullptr || CallClassTableAt(carried_node, 20, agent_slot::kMayAct) == 0)
+  if (carried_node == nullptr ||
+      CallClassTableAt(carried_node, GameNode::kTableWord, agent_slot::kMayAct) == 0)
     return;
   if (TypeIdIs(carried_node, kCarriedTypeId)) MoveInstanceAcrossChunkLink(carried, link);
 }

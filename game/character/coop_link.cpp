@@ -179,9 +179,10 @@ s32 FUN_0015fd10(CoopLink* link, u32, LinkView* view) {
 }
 
 namespace {
-const ClassTableSlot kCoopLinkSlots[] = {{8, 0, ClassMethod(&FUN_0014dc18)},
-                                         {16, 0, ClassMethod(&FUN_0015f9a8)},
-                                         {24, 0, ClassMethod(&FUN_0015fa90)}};
+const ClassTableSlot kCoopLinkSlots[] = {
+    QR_SLOT_METHOD(kDestructorSlot, 0, &FUN_0014dc18),
+    QR_SLOT_METHOD(coop_link_slot::kListen, 0, &FUN_0015f9a8),
+    QR_SLOT_METHOD(coop_link_slot::kStopListening, 0, &FUN_0015fa90)};
 }  // namespace
 QR_CLASS_TABLE(CoopLink, qr::guest::kCoopLinkMethods, kCoopLinkSlots);
 

@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/instances/reference.h"
 #include "game/platform/module.h"
 
@@ -65,6 +66,12 @@ static_assert(offsetof(CoopLink, target) == 496);
 static_assert(offsetof(CoopLink, carried) == 512);
 static_assert(offsetof(CoopLink, ramp) == 532);
 static_assert(sizeof(CoopLink) == 544);
+// The link's entries after the destructor (kDestructorSlot): joining and leaving the animation as a
+// listener of its joints, given the animator.
+namespace coop_link_slot {
+inline constexpr ClassSlot<16, void(u32)> kListen{};
+inline constexpr ClassSlot<24, void(u32)> kStopListening{};
+}  // namespace coop_link_slot
 
 inline constexpr u32 kLinkLeaderSide = 0x1000;
 inline constexpr u32 kPoseLeader = 0x200000;

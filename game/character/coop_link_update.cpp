@@ -3,8 +3,8 @@
 #include "game/character/character_blocks.h"
 #include "game/character/character_shared.h"
 #include "game/character/coop_link.h"
-#include "game/core/clock.h"
 #include "game/core/class_table.h"
+#include "game/core/clock.h"
 #include "game/core/math/angles.h"
 #include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
@@ -15,6 +15,7 @@
 #include "game/instances/event_caller.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
@@ -34,7 +35,6 @@ constexpr u32 kOnGround = 0x4;
 constexpr u32 kGroundKind = 0xF00;
 constexpr u32 kContextSwinging = 0x400;
 constexpr u32 kNodeHeld = 284;
-constexpr ClassSlot<120, u32()> kNodeHoldQuery{};  // operation 15 of the node's class
 constexpr u32 kLaunchOperation = 168;  // operation 21 of the character's class
 constexpr u32 kWalkHolding = 9;
 constexpr u32 kEventSwing = 68;
@@ -89,7 +89,8 @@ void PlaceHeldObject(InstanceContext* object, const Vector4& leader, const Vecto
 
 void HeldObjectStep(PlayableCharacterContext* c) {
   GameNode* node = GetGameNode_(&c->common.base.owner->nodes, 1);
-  if (node == nullptr || CallClassTableAt(node, 20, kNodeHoldQuery) == 0) return;
+  if (node == nullptr || CallClassTableAt(node, GameNode::kTableWord, agent_slot::kMayAct) == 0)
+    return;
   u32* held = GuestPointer<u32>(GuestAddress(node) + kNodeHeld);
   if (*held == 0) return;
   auto* object = GuestPointer<InstanceContext>(*held);

@@ -53,8 +53,6 @@ constexpr u32 kLinked = 0x600000;
 constexpr u32 kPhaseBits = 0x186;
 constexpr u32 kCrouchAllowsJump = 0x400;
 
-// the agent's start-of-fall operation (slot 24)
-constexpr ClassSlot<192, void(s32)> kStartOfFall{};
 constexpr u32 kStandingHull = 6, kLowHull = 7;
 constexpr u32 kStoodNode = 12;
 constexpr u32 kGunJumpRounds = 5;
@@ -144,7 +142,7 @@ s32 FUN_00148818(JumpController* c, s32 kind, s32 argument) {
   Speed(c) = 0.0f;
   c->gravity = FUN_001485b8(c, Holder(c), kind, 1);
   SetGravity(BodyOf(a), c->gravity);
-  CallClassTableAt(a, 64, kStartOfFall, argument);
+  CallClassTableAt(a, ObjectInstanceContextBase::kTableWord, agent_op::kOperation24, argument);
   RederiveFall(c);
   return kind >= 2 && kind <= 10 ? kFallState[kind] : -1;
 }
@@ -213,7 +211,7 @@ void FUN_00149818_n32(JumpController* c, TimeClock* clock, s32 allowed, f32 jump
       Speed(c) = 0.0f;
       c->gravity = Prop(c, 1);
       SetGravity(b, c->gravity);
-      CallClassTableAt(a, 64, kStartOfFall, 1);
+      CallClassTableAt(a, ObjectInstanceContextBase::kTableWord, agent_op::kOperation24, 1);
       RederiveFall(c);
       next = 19;
     }
@@ -332,7 +330,7 @@ void FUN_001493d8(JumpController* c, TimeClock* clock, s32 kind, s32, s32* next)
       Speed(c) = 0.0f;
       c->gravity = Prop(c, 36);
       SetGravity(b, c->gravity);
-      CallClassTableAt(a, 64, kStartOfFall, 0);
+      CallClassTableAt(a, ObjectInstanceContextBase::kTableWord, agent_op::kOperation24, 0);
       RederiveFall(c);
       *next = 11;
     } else if (kind == 7) {

@@ -2,6 +2,7 @@
 
 #include "game/agents/head_tracking.h"
 #include "game/animation/ogi_node.h"
+#include "game/camera/follow_camera_rig.h"
 #include "game/character/coop_link.h"
 #include "game/character/joint_motion_part.h"
 #include "game/character/part_operations.h"
@@ -19,6 +20,7 @@
 #include "game/objects/playable_character_context.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
+#include "game/vehicles/vehicle_base.h"
 
 namespace {
 
@@ -27,9 +29,6 @@ constexpr u32 kHeadTrackerWord = 268;
 constexpr u32 kNodeAgentWord = 24;
 constexpr u32 kFollowCameraWord = 1872;
 constexpr u32 kCameraTableWord = 48;
-constexpr ClassSlot<88, void(f32*, f32*)> kCameraLookOperation{};
-constexpr ClassSlot<112, u32()> kRideLooksOperation{};
-constexpr u32 kRideTableWord = 212;
 constexpr u32 kBoxWord = 64;  // the world box: min at +64, max at +80
 constexpr u32 kPoseCrouching = 0x1;
 constexpr u64 kTrackerStopped = 0x20;
@@ -131,12 +130,13 @@ void CameraInput(PlayableCharacterContext* c, f32* yaw, f32* pitch) {
   if (follow == nullptr) return;
   const u32 mode = ModeOf(c);
   if (mode == 7 || mode == 11 || Crouching(c)) return;
-  if (c->vehicle != 0 &&
-      CallClassTableAt(GuestPointer<void>(c->vehicle), kRideTableWord, kRideLooksOperation) == 0)
+  if (c->vehicle != 0 && CallClassTableAt(GuestPointer<void>(c->vehicle), VehicleBase::kTableWord,
+                                          ride_slot::kAllowsCameraLook) == 0)
     return;
   const u32 camera = *GuestPointer<u32>(GuestAddress(follow) + kFollowCameraWord);
   if (camera == 0) return;
-  CallClassTableAt(GuestPointer<void>(camera), kCameraTableWord, kCameraLookOperation, yaw, pitch);
+  CallClassTableAt(GuestPointer<void>(camera), kCameraTableWord, follow_rig_slot::kLookStick, yaw,
+                   pitch);
 }
 
 }  // namespace

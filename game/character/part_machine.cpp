@@ -97,7 +97,7 @@ VehicleBase* Ride(PlayableCharacterContext* c) { return GuestPointer<VehicleBase
 void MoveOrRide(PlayableCharacterContext* c, Body* body, f32 dt, bool move) {
   if (VehicleBase* ride = Ride(c)) {
     if ((ride->ride_flags & kMainRide) != 0)
-      CallClassTableAt(ride, kVehicleTableWord, ride_slot::kStep, dt);
+      CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kStep, dt);
   } else if (move) {
     FUN_00130268_n32(c, body->state & kOnGround, dt);
   }

@@ -55,7 +55,6 @@ constexpr f32 kHardFallHold = 3.0f;
 constexpr f32 kLandingHold = 2.0f;
 
 constexpr u32 kModelNodeClass = 1;
-constexpr u32 kNodeTableWord = 20;
 constexpr u32 kResetAnimation = 8;
 constexpr u32 kNoSnapType = 4;
 
@@ -160,9 +159,9 @@ void FUN_0013c088(PlayableCharacterContext* c) {
   if (GameNode* model = ModelNode(c)) {
     // The model node is the object node: its three steps back to the placement, entry 35 with no
     // value (0), as the put-back and the level reset call it.
-    CallClassTableAt(model, kNodeTableWord, object_node_slot::kPlacementFirst, 0u);
-    CallClassTableAt(model, kNodeTableWord, object_node_slot::kPlacementSecond);
-    CallClassTableAt(model, kNodeTableWord, object_node_slot::kPlacementThird, 1u);
+    CallClassTableAt(model, GameNode::kTableWord, object_node_slot::kPlacementFirst, 0u);
+    CallClassTableAt(model, GameNode::kTableWord, object_node_slot::kPlacementSecond);
+    CallClassTableAt(model, GameNode::kTableWord, object_node_slot::kPlacementThird, 1u);
   }
 }
 

@@ -53,7 +53,7 @@ void DropWalkingParts(PlayableCharacterContext* a, VehicleBase* ride) {
   MemoryDeallocate2_(a->crouch_part);
   FreeSubStatePart(a->sub_state_part);
   MemoryDeallocate2_(a->jump_part);
-  if (CallClassTableAt(ride, kVehicleTableWord, ride_slot::kKeepsGun) == 0) {
+  if (CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kKeepsGun) == 0) {
     if (a->gun != nullptr) DestroyGun(a->gun);
     a->gun = nullptr;
   }
@@ -110,7 +110,7 @@ void StepOff(u32 agent, const Matrix4x4* at, u32 quiet, bool partner_side) {
 void CharacterAgent_LeaveVehicle(u32 agent, u32 quiet) {
   VehicleBase* ride = RideOf(AgentOf(agent));
   if (ride == nullptr) return;
-  const u32 kind = CallClassTableAt(ride, kVehicleTableWord, ride_slot::kGetRideKind);
+  const u32 kind = CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kGetRideKind);
   const bool two_person = kind == kRideFightingBall || kind == kRideSliding;
   if (two_person && (ride->ride_flags & kMainRide) != 0 && ride->partner != 0 &&
       AgentOf(ride->partner)->vehicle != 0)
@@ -120,13 +120,13 @@ void CharacterAgent_LeaveVehicle(u32 agent, u32 quiet) {
 
 void CharacterAgent_DrawOverlay(u32 agent) {
   if (VehicleBase* ride = RideOf(AgentOf(agent)))
-    CallClassTableAt(ride, kVehicleTableWord, ride_slot::kDraw);
+    CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kDraw);
 }
 
 s32 FUN_0013fdc0(u32 agent, Vector4* out) {
   PlayableCharacterContext* a = AgentOf(agent);
   if (VehicleBase* ride = RideOf(a)) {
-    CallClassTableAt(ride, kVehicleTableWord, ride_slot::kGetVelocity, out);
+    CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kGetVelocity, out);
     return 1;
   }
   CallAgentOp(&a->common.base, agent_op::kGetPoint, out);
@@ -151,7 +151,8 @@ void FUN_0013fad8_n32(u32 agent, f32 volume) {
       partner != nullptr
           ? reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&partner->nodes, kObjectNodeClass))
           : nullptr;
-  if (node == nullptr || CallClassTableAt(node, 20, agent_slot::kMayAct) == 0) return;
+  if (node == nullptr || CallClassTableAt(node, GameNode::kTableWord, agent_slot::kMayAct) == 0)
+    return;
   if (static_cast<u8>(node->sound_range) == kNoSoundRange) return;
   FUN_00230a28_n32(node, volume);
 }

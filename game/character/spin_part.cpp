@@ -44,8 +44,6 @@ constexpr u32 kRingWrap = 56879;
 constexpr u32 kWallMask = 16;
 constexpr u32 kInstanceKinds = 0x5A010;
 constexpr u32 kProbeRoom = 20;
-// operation 19 of the character's class
-constexpr ClassSlot<152, void(u32, const Vector4*)> kTouchOperation{};
 constexpr u32 kNodeAgentWord = 24;
 constexpr u32 kAgentHolderWord = 12;
 constexpr u8 kHolderPushes = 0x10;
@@ -97,7 +95,8 @@ bool GivesWay(InstanceContext* instance) {
 
 void FUN_0013fd50(PlayableCharacterContext* c, InstanceContext* instance) {
   const Vector4 touch{0.0f, 0.0f, 0.0f, 1.0f};
-  CallClassTableAt(c, 64, kTouchOperation, GuestAddress(instance), &touch);
+  CallClassTableAt(c, ObjectInstanceContextBase::kTableWord, agent_op::kOperation19,
+                   GuestAddress(instance), &touch);
 }
 
 u32 FUN_0014e950(SpinPart* p) {

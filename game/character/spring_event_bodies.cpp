@@ -76,7 +76,7 @@ s32 FUN_0015d930(SpringRig* body, u32 event, f32 a, f32 b, f32 c) {
 }
 
 namespace {
-const ClassTableSlot kLongChainSlots[] = {{8, 0, ClassMethod(&FUN_00161dc8)}};
+const ClassTableSlot kLongChainSlots[] = {QR_SLOT_METHOD(kDestructorSlot, 0, &FUN_00161dc8)};
 }  // namespace
 QR_CLASS_TABLE(LongChainSpringBody, qr::guest::kLongChainSpringBodyMethods, kLongChainSlots);
 

@@ -19,19 +19,13 @@
 #include "game/objects/playable_character_context.h"
 #include "game/particles/particles.h"
 #include "game/platform/ports.h"
+#include "game/vehicles/vehicle_base.h"
 #include "game/world/box_hull_cache.h"
 #include "game/world/collision_information.h"
 #include "game/world/placement_query.h"
 
 namespace {
 
-constexpr u32 kClassTableWord = 64;
-// operation 19 of the character's class
-constexpr ClassSlot<152, void(u32, Vector4*)> kTouchOperation{};
-// operation 9: (record, source, notify)
-constexpr ClassSlot<72, void(DamageRecord*, InstanceContext*, u32)> kDamageOperation{};
-// operation 16 of the ride's class: (centre, radius)
-constexpr ClassSlot<128, void(Vector4*, f32*)> kRideSphere{};
 constexpr u32 kSwingKinds = 0x5F000;
 constexpr u32 kHitBoxKinds = 0x15F000;
 constexpr u32 kSceneryKinds = 0x4000;
@@ -53,7 +47,8 @@ const Vector4 kTouchVector{0.0f, 0.0f, 0.0f, 1.0f};
 
 void Touch(PlayableCharacterContext* c, u32 instance) {
   Vector4 touch = kTouchVector;
-  CallClassTableAt(c, kClassTableWord, kTouchOperation, instance, &touch);
+  CallClassTableAt(c, ObjectInstanceContextBase::kTableWord, agent_op::kOperation19, instance,
+                   &touch);
 }
 
 u32 Pose(PlayableCharacterContext* c) { return CharacterBody(c)->requests; }
@@ -145,8 +140,7 @@ void FUN_0013f4b0(PlayableCharacterContext* c, const PlacementQuery* query, Time
     GameNode* node = GetGameNode_(&found->nodes, kMainNodeClass);
     if (node == nullptr) continue;
     auto* prototype = reinterpret_cast<InstanceNodePrototype*>(node);
-    if (CallClassTableAt(node, offsetof(GameNode, table), title_node_slot::kGetKind) ==
-        kPickupKind) {
+    if (CallClassTableAt(node, GameNode::kTableWord, title_node_slot::kGetKind) == kPickupKind) {
       prototype->focus.instance = self;
       prototype->flags &= ~kAgentFocusPosition;
       if (self != nullptr) prototype->flags |= kAgentFocusInstance;
@@ -182,8 +176,8 @@ void FUN_00131040(PlayableCharacterContext* c) {
   Vector4 centre{};
   f32 radius = kParticleRadius;
   if (c->vehicle != 0) {
-    CallClassTableAt(GuestPointer<void>(c->vehicle), kVehicleTableWord, kRideSphere, &centre,
-                     &radius);
+    CallClassTableAt(GuestPointer<void>(c->vehicle), VehicleBase::kTableWord,
+                     ride_slot::kGetFocusPoint, &centre, &radius);
   } else {
     GetPlayerPosition(&c->common.base, &centre);
     centre.y += kParticleRise;
@@ -195,7 +189,7 @@ void FUN_00131040(PlayableCharacterContext* c) {
   record.point = Vector4{at.x, at.y, at.z, 0.0f};
   record.kind = kParticleDamageKind;
   record.valid = 1;
-  CallClassTableAt(c, kClassTableWord, kDamageOperation, &record, self, 1u);
+  CallClassTableAt(c, ObjectInstanceContextBase::kTableWord, agent_op::kDamage, &record, self, 1u);
 }
 
 QR_RETAIL_PORT(0x00130AF0, FUN_00130af0);

@@ -4,7 +4,6 @@
 #include "game/character/walk_controller.h"
 
 #include "game/character/character_blocks.h"
-#include "game/instances/creation_helper.h"
 #include "game/core/clock.h"
 #include "game/core/math/angles.h"
 #include "game/core/math/frames.h"
@@ -20,6 +19,7 @@
 #include "game/objects/playable_character_context.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
+#include "game/vehicles/vehicle_base.h"
 
 namespace {
 
@@ -64,8 +64,6 @@ constexpr f32 kPose9Speed = 4.0f;
 constexpr u32 kBindingsNode = 11;
 constexpr u32 kObjectNode = 1;
 constexpr u32 kKeyPath = 292;
-constexpr u32 kRideTable = 212;
-constexpr ClassSlot<32, void(const Vector4*, u32)> kRidePush{};
 
 f32& F(WalkController* w, u32 offset) {
   return *reinterpret_cast<f32*>(reinterpret_cast<u8*>(w) + offset);
@@ -448,7 +446,8 @@ void CharacterAgent_PushBack(PlayableCharacterContext* a, const Vector4* velocit
   }
   // The ride takes the caller's velocity as given, with the local flag.
   if (a->vehicle != 0)
-    CallClassTableAt(GuestPointer<void>(a->vehicle), kRideTable, kRidePush, velocity, local);
+    CallClassTableAt(GuestPointer<void>(a->vehicle), VehicleBase::kTableWord, ride_slot::kPush,
+                     velocity, local);
 }
 
 QR_RETAIL_PORT(0x0012F8C0, FUN_0012f8c0);

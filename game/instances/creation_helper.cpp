@@ -106,7 +106,7 @@ void DestroyCreationHelper(InstanceCreationHelperBase* h, u32 flags) {
 }
 
 void ResetCreationHelper(InstanceCreationHelperBase* h, u32 restart) {
-  CallClassTableAt(h, 12, kHelperResetSlot, restart);
+  CallClassTableAt(h, InstanceCreationHelperBase::kTableWord, kHelperResetSlot, restart);
 }
 
 void ResetCreationHelperPlain(InstanceCreationHelper* h, u32) {

@@ -22,11 +22,14 @@ static_assert(offsetof(TouchRecord, tick) == 4);
 static_assert(sizeof(TouchRecord) == 12);
 
 struct InstanceCreationHelperBase {
+  static constexpr u32 kTableWord = 12;
+
   TouchRecord touch;
   u32 table;   // class table
   u32 events;  // event-enable word
 };
-static_assert(offsetof(InstanceCreationHelperBase, table) == 12);
+static_assert(offsetof(InstanceCreationHelperBase, table) ==
+              InstanceCreationHelperBase::kTableWord);
 static_assert(offsetof(InstanceCreationHelperBase, events) == 16);
 static_assert(sizeof(InstanceCreationHelperBase) == 20);  // the type-8 helper is just this
 

@@ -11,6 +11,7 @@
 #include "game/instances/creation_helper.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/linked_record.h"
 #include "game/instances/reference.h"
 #include "game/script/trigger_node.h"
 
@@ -74,7 +75,7 @@ void PostEvent(EventCaller* event, InstanceContext* target) {
   if (holder == nullptr) {
     // No record for it on a full heap: an event nothing holds yet goes at once.
     if (event->reference == nullptr)
-      CallClassTableAt(event, offsetof(EventCaller, table), kDestructorSlot, 3u);
+      CallClassTableAt(event, EventCaller::kTableWord, kDestructorSlot, 3u);
     return;
   }
   holder->count_flags |= kReferenceOwning;
@@ -123,11 +124,6 @@ void TellInto(TriggerNode* node, u32 slot, InstanceContext* target) {
   TellInstances(t, &node->messages[s], target, classes);
 }
 
-// The object context's class table (at its +64) and its event operation, entry 20 (the objects'
-// agent_op::kOnObjectEvent): the one service of the object contexts the events need.
-constexpr u32 kObjectContextTable = 64;
-constexpr ClassSlot<160, void(EventCaller*, InstanceContext*)> kOnObjectEvent{};
-
 void HandleEvent(GameNode* node, ReferenceRecord** holder) {
   auto* caller = static_cast<EventCaller*>(HolderTarget(holder));
   if (caller != nullptr && caller->class_code == kObjectEventCode) {
@@ -135,7 +131,8 @@ void HandleEvent(GameNode* node, ReferenceRecord** holder) {
     // The instance node's object context (its word after the GameNode part), operation 20.
     void* object = *GuestPointer<void*>(GuestAddress(node) + sizeof(GameNode));
     if (object != nullptr)
-      CallClassTableAt(object, kObjectContextTable, kOnObjectEvent, caller, sender);
+      CallClassTableAt(object, linked_record_slot::kTableWord, linked_record_slot::kOnObjectEvent,
+                       reinterpret_cast<ObjectEventCaller*>(caller), sender);
   }
   ReleaseEventCaller(holder);
 }
@@ -146,8 +143,10 @@ bool EventWithinSeconds(InstanceCreationHelperBase* helper, const s32* tick, f32
 }
 
 namespace {
-const ClassTableSlot kEventCallerSlots[] = {{8, 0, ClassMethod(&DestroyEventCaller)}};
-const ClassTableSlot kBuilderFamilySlots[] = {{8, 0, ClassMethod(&DestroyBuilderFamilyObject)}};
+const ClassTableSlot kEventCallerSlots[] = {
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyEventCaller)};
+const ClassTableSlot kBuilderFamilySlots[] = {
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyBuilderFamilyObject)};
 }  // namespace
 QR_CLASS_TABLE(EventCaller, qr::guest::kEventCallerMethods, kEventCallerSlots);
 QR_CLASS_TABLE(SenderEventCaller, qr::guest::kSenderEventCallerMethods, kEventCallerSlots);

@@ -28,6 +28,8 @@ inline constexpr u32 kInstanceNodeClasses = 2;  // class 1, the instance node, a
 inline constexpr u32 kEventDeliverSlot = 2 * 8;
 
 struct EventCaller {
+  static constexpr u32 kTableWord = 16;
+
   ReferenceRecord* reference;  // its own record, owning, made when first posted
   u16 class_code;              // k*EventCode
   u16 message_id;              // trigger events' message, else 0
@@ -36,7 +38,7 @@ struct EventCaller {
   u32 table;                   // slot 1 the deleting destructor
 };
 static_assert(offsetof(EventCaller, node_classes) == 8);
-static_assert(offsetof(EventCaller, table) == 16);
+static_assert(offsetof(EventCaller, table) == EventCaller::kTableWord);
 static_assert(sizeof(EventCaller) == 20);
 
 struct TriggerEventCaller {

@@ -21,6 +21,8 @@ inline constexpr u16 kNodeKeepStamp = 1;  // the next update keeps a set stamp
 inline constexpr u16 kNodeListed = 2;     // on its chunk's class update list
 
 struct GameNode {
+  static constexpr u32 kTableWord = 20;
+
   InstanceContext* owner;   // null until attached
   u16 flags;                // kNodeKeepStamp, kNodeListed; higher bits the classes'
   u16 activity_allowance;   // 0xFFFF: always active
@@ -33,7 +35,7 @@ static_assert(offsetof(GameNode, flags) == 4);
 static_assert(offsetof(GameNode, stamp) == 8);
 static_assert(offsetof(GameNode, previous) == 12);
 static_assert(offsetof(GameNode, next) == 16);
-static_assert(offsetof(GameNode, table) == 20);
+static_assert(offsetof(GameNode, table) == GameNode::kTableWord);
 static_assert(sizeof(GameNode) == 24);
 
 // The node kinds of the instances the character's and objects' rays, ground probes and hull
@@ -92,28 +94,32 @@ inline constexpr ClassSlot<72, void()> kOnUnlisted{};      // ()
 
 // The operations through the node's class table.
 inline void NodeHandleMessage(GameNode* n, ReferenceRecord** holder) {
-  CallClassTableAt(n, 20, node_slot::kHandleMessage, holder);
+  CallClassTableAt(n, GameNode::kTableWord, node_slot::kHandleMessage, holder);
 }
 inline void NodeDestroy(GameNode* n, u32 flag) {
-  CallClassTableAt(n, 20, node_slot::kDestroy, flag);
+  CallClassTableAt(n, GameNode::kTableWord, node_slot::kDestroy, flag);
 }
 inline void NodeAttachToContext(GameNode* n, InstanceContext* c) {
-  CallClassTableAt(n, 20, node_slot::kAttachToContext, c);
+  CallClassTableAt(n, GameNode::kTableWord, node_slot::kAttachToContext, c);
 }
 inline s32 NodeCanChangeChunk(GameNode* n, ChunkData* from, LinkView* link) {
-  return CallClassTableAt(n, 20, node_slot::kCanChangeChunk, from, link);
+  return CallClassTableAt(n, GameNode::kTableWord, node_slot::kCanChangeChunk, from, link);
 }
-inline u32 NodeClass(GameNode* n) { return CallClassTableAt(n, 20, node_slot::kGetNodeIndex); }
+inline u32 NodeClass(GameNode* n) {
+  return CallClassTableAt(n, GameNode::kTableWord, node_slot::kGetNodeIndex);
+}
 inline void NodeLeaveChunk(GameNode* n, s32 flag) {
-  CallClassTableAt(n, 20, node_slot::kLeaveChunk, flag);
+  CallClassTableAt(n, GameNode::kTableWord, node_slot::kLeaveChunk, flag);
 }
 inline void NodeRestart(GameNode* n, TimeClock* clock, s32 value) {
-  CallClassTableAt(n, 20, node_slot::kRestart, clock, value);
+  CallClassTableAt(n, GameNode::kTableWord, node_slot::kRestart, clock, value);
 }
 inline s32 NodeUpdate(GameNode* n, TimeClock* clock) {
-  return CallClassTableAt(n, 20, node_slot::kUpdate, clock);
+  return CallClassTableAt(n, GameNode::kTableWord, node_slot::kUpdate, clock);
 }
-inline void NodeOnUnlisted(GameNode* n) { CallClassTableAt(n, 20, node_slot::kOnUnlisted); }
+inline void NodeOnUnlisted(GameNode* n) {
+  CallClassTableAt(n, GameNode::kTableWord, node_slot::kOnUnlisted);
+}
 
 // The GameNode part: table GameNode_Methods, everything else zero.
 GameNode* InitGameNode_(GameNode* node);

@@ -26,6 +26,8 @@ inline constexpr u32 kContextInDrawnChunk =
     1u << 9;  // cleared by its instance node when its chunk went undrawn
 
 struct InstanceContext {
+  static constexpr u32 kTableWord = 164;
+
   u32 reserved;
   u32 flags;                       // kContext* bits; bit 18 and others the world's and classes'
   ObjectPlace* place;              // owned
@@ -63,7 +65,7 @@ static_assert(offsetof(InstanceContext, collision) + offsetof(CollisionInformati
 static_assert(offsetof(InstanceContext, collision) + offsetof(CollisionInformation, local_box) ==
               96);
 static_assert(offsetof(InstanceContext, chunk) == 160);
-static_assert(offsetof(InstanceContext, table) == 164);
+static_assert(offsetof(InstanceContext, table) == InstanceContext::kTableWord);
 static_assert(offsetof(InstanceContext, reference) == 176);
 static_assert(offsetof(InstanceContext, last_valid_position) == 192);
 static_assert(offsetof(InstanceContext, attachment_parent) == 208);
@@ -95,18 +97,20 @@ inline constexpr ClassSlot<32, s32()> kRemove{};
 inline constexpr ClassSlot<40, void()> kOnMoved{};
 }  // namespace context_slot
 inline void CallContextDestroy(InstanceContext* c, u32 flag) {
-  CallClassTableAt(c, 164, context_slot::kDestroy, flag);
+  CallClassTableAt(c, InstanceContext::kTableWord, context_slot::kDestroy, flag);
 }
 inline s32 CallActivate(InstanceContext* c) {
-  return CallClassTableAt(c, 164, context_slot::kActivate);
+  return CallClassTableAt(c, InstanceContext::kTableWord, context_slot::kActivate);
 }
 inline s32 CallDeactivate(InstanceContext* c) {
-  return CallClassTableAt(c, 164, context_slot::kDeactivate);
+  return CallClassTableAt(c, InstanceContext::kTableWord, context_slot::kDeactivate);
 }
 inline s32 CallRemove(InstanceContext* c) {
-  return CallClassTableAt(c, 164, context_slot::kRemove);
+  return CallClassTableAt(c, InstanceContext::kTableWord, context_slot::kRemove);
 }
-inline void CallOnMoved(InstanceContext* c) { CallClassTableAt(c, 164, context_slot::kOnMoved); }
+inline void CallOnMoved(InstanceContext* c) {
+  CallClassTableAt(c, InstanceContext::kTableWord, context_slot::kOnMoved);
+}
 
 // The constructor (on memory from the game heap): a fresh context (no nodes, no chunk, slot -1,
 // clock 255, its place reset to the origin).

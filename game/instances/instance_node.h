@@ -11,6 +11,7 @@
 #include "game/core/math/vector.h"
 #include "game/core/virtual_call.h"
 #include "game/instances/game_node.h"
+#include "game/instances/linked_record.h"
 #include "game/instances/placement_store.h"
 #include "game/platform/module.h"
 
@@ -82,11 +83,6 @@ static_assert(offsetof(InstanceNodePrototype, user_message_data) == 144);
 static_assert(offsetof(InstanceNodePrototype, user_message_tick) == 148);
 static_assert(offsetof(InstanceNodePrototype, parent) == 152);
 static_assert(sizeof(InstanceNodePrototype) == 160);
-
-// The entry of the linked record's class table (its word at +64) a node's operation forwards to.
-namespace linked_record_slot {
-inline constexpr ClassSlot<64, s32(u32, u32, u32)> kHandle{};  // entry 8: (a, b, c)
-}
 
 struct InstanceNodeType0 {
   InstanceNodePrototype prototype;

@@ -11,6 +11,8 @@
 #include "game/platform/module.h"
 
 struct InstancePropsList {
+  static constexpr u32 kTableWord = 32;
+
   u32 header;          // byte 0 flag count, 1 float count, 2 int count (what the holder copy uses)
   u32 instance_flags;  // the instance's bit set, copied into the holder as a word
   u32 flags;           // s32 values in 16-bit angle units, 0 when flag_count is 0
@@ -25,7 +27,7 @@ static_assert(offsetof(InstancePropsList, instance_flags) == 4);
 static_assert(offsetof(InstancePropsList, flags) == 8);
 static_assert(offsetof(InstancePropsList, floats) == 16);
 static_assert(offsetof(InstancePropsList, ints) == 24);
-static_assert(offsetof(InstancePropsList, table) == 32);
+static_assert(offsetof(InstancePropsList, table) == InstancePropsList::kTableWord);
 static_assert(sizeof(InstancePropsList) == 36);
 
 // Class-table slot (byte offset) of the list's destructor: (flags), bit 0 frees the list.

@@ -24,7 +24,7 @@ void FreeIds(IdArray* ids) {
 
 void DeleteOwnedList(LayoutInstance* r) {
   if (r->owns_properties != 0 && r->properties != nullptr) {
-    CallClassTableAt(r->properties, offsetof(InstancePropsList, table), kPropsListDestroySlot, 3u);
+    CallClassTableAt(r->properties, InstancePropsList::kTableWord, kPropsListDestroySlot, 3u);
   }
   r->properties = nullptr;
   r->owns_properties = 0;

@@ -101,11 +101,12 @@ const OwnClassEntry kPointListTable[5] = {
 };
 // Read stays at byte 24, where the camera path record calls it. The retail table ends where the
 // key spline's begins (48 bytes on): the searches' other helpers are plain functions.
-const ClassTableSlot kLayoutPathSlots[] = {{8, 0, ClassMethod(&DestroyLayoutPath)},
-                                           {16, 0, ClassMethod(&LayoutPathClassId)},
-                                           {24, 0, ClassMethod(&ReadPath)},
-                                           {32, 0, ClassMethod(&TransformPointList)},
-                                           {40, 0, ClassMethod(&RefineNearest)}};
+const ClassTableSlot kLayoutPathSlots[] = {
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyLayoutPath),
+    QR_SLOT_METHOD(path_slot::kClassId, 0, &LayoutPathClassId),
+    QR_SLOT_METHOD(path_slot::kRead, 0, &ReadPath),
+    QR_SLOT_METHOD(path_slot::kTransform, 0, &TransformPointList),
+    QR_SLOT_METHOD(path_slot::kRefineNearest, 0, &RefineNearest)};
 }  // namespace
 QR_CLASS_TABLE(LayoutPath, qr::guest::kLayoutPathMethods, kLayoutPathSlots);
 

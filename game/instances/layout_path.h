@@ -17,6 +17,8 @@ struct Matrix4x4;
 struct Stream;
 
 struct LayoutPath {
+  static constexpr u32 kTableWord = 8;
+
   u32 point_count;
   u32 points;         // +4 point_count Vector4s, 0 until read (and for no points)
   u32 table;          // +8 class table
@@ -30,7 +32,7 @@ struct LayoutPath {
   s32 segment;        // +72 the segment searched, -1 when made
   u32 reserved;       // +76 not used
 };
-static_assert(offsetof(LayoutPath, table) == 8);
+static_assert(offsetof(LayoutPath, table) == LayoutPath::kTableWord);
 static_assert(offsetof(LayoutPath, second_values) == 16);
 static_assert(offsetof(LayoutPath, target) == 32);
 static_assert(offsetof(LayoutPath, best_distance) == 64);

@@ -19,6 +19,8 @@ inline constexpr u32 kTriggerHasMessage1 = 1u << 11;
 inline constexpr u32 kTriggerAlwaysFlag = 1u << 12;  // gives the node's flag bit 20
 
 struct LayoutTrigger {
+  static constexpr u32 kTableWord = 80;
+
   u32 word;             // kind and kTrigger* bits
   u32 value;            // instance types told (bit t: type t)
   f32 seconds;
@@ -34,7 +36,7 @@ struct LayoutTrigger {
 };
 static_assert(offsetof(LayoutTrigger, rotation) == 16);
 static_assert(offsetof(LayoutTrigger, targets) == 64);
-static_assert(offsetof(LayoutTrigger, table) == 80);
+static_assert(offsetof(LayoutTrigger, table) == LayoutTrigger::kTableWord);
 static_assert(offsetof(LayoutTrigger, messages) == 96);
 static_assert(sizeof(LayoutTrigger) == 112);
 

@@ -45,17 +45,17 @@ inline constexpr ClassSlot<352, void()>
 }  // namespace object_node_slot
 
 inline void ObjectNodeRemoved(GameNode* node) {
-  CallClassTableAt(node, 20, object_node_slot::kRemoved);
+  CallClassTableAt(node, GameNode::kTableWord, object_node_slot::kRemoved);
 }
 // Operation 35 with `value`, except while an instance changes chunk (the guest map's
 // ChunkTransferFlag); and operation 11 (the node taken out of the game).
 void FUN_0023d668(InstanceNodeType0* node, u32 value);
 void FUN_0023d6a0(InstanceNodeType0* node);
 inline s32 ObjectNodeMotionActive(GameNode* node) {
-  return CallClassTableAt(node, 20, object_node_slot::kMotionActive);
+  return CallClassTableAt(node, GameNode::kTableWord, object_node_slot::kMotionActive);
 }
 inline void ObjectNodeRelease(GameNode* node, f32 speed, Vector4* direction) {
-  CallClassTableAt(node, 20, object_node_slot::kRelease, speed, direction);
+  CallClassTableAt(node, GameNode::kTableWord, object_node_slot::kRelease, speed, direction);
 }
 
 // Notifies the suitable instances inside a box around the node's instance (its extent grown by

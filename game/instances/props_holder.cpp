@@ -94,7 +94,7 @@ u32 UnitsToRadiansBits(s32 units) {
 }
 
 void* ReadSlot(const InstancePropsHolderBase* h, AnySlot<void*(u32)> slot, u32 i) {
-  return CallClassTableAt(h, 8, slot, i);
+  return CallClassTableAt(h, InstancePropsHolderBase::kTableWord, slot, i);
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ InstancePropsHolderBase* InitHolderType8(InstancePropsHolderType8* h, InstancePr
 }
 
 u32 HolderType(const InstancePropsHolderBase* h) {
-  return CallClassTableAt(h, 8, holder_slot::kType);
+  return CallClassTableAt(h, InstancePropsHolderBase::kTableWord, holder_slot::kType);
 }
 
 void CopyInstanceProperties(InstancePropsHolderBase* holder, const InstancePropsList* list) {
@@ -160,14 +160,16 @@ void CopyInstanceProperties(InstancePropsHolderBase* holder, const InstanceProps
   const u32* float_values = GuestPointer<const u32>(list->floats);
   const u32* int_values = GuestPointer<const u32>(list->ints);
   for (u32 i = 0; i < Smaller(declared_flags, flags); ++i) {
-    *CallClassTableAt(holder, 8, holder_slot::kFlagWrite, i) = flag_values[i];
+    *CallClassTableAt(holder, InstancePropsHolderBase::kTableWord, holder_slot::kFlagWrite, i) =
+        flag_values[i];
   }
   for (u32 i = 0; i < Smaller(declared_floats, floats); ++i) {
-    *CallClassTableAt(holder, 8, holder_slot::kFloatWrite, i) =
+    *CallClassTableAt(holder, InstancePropsHolderBase::kTableWord, holder_slot::kFloatWrite, i) =
         __builtin_bit_cast(f32, float_values[i]);
   }
   for (u32 i = 0; i < Smaller(declared_ints, ints); ++i) {
-    *CallClassTableAt(holder, 8, holder_slot::kIntWrite, i) = static_cast<s32>(int_values[i]);
+    *CallClassTableAt(holder, InstancePropsHolderBase::kTableWord, holder_slot::kIntWrite, i) =
+        static_cast<s32>(int_values[i]);
   }
   holder->instance_flags = list->instance_flags;
   if (flags <= declared_flags && floats <= declared_floats && ints <= declared_ints) return;
@@ -236,7 +238,8 @@ s32 GetExtraIntProp(const ExtraPropertyBlock* block, u32 i) {
 void StoreInstanceFlagInHolder(InstancePropsHolderBase* holder, u32 n, const s32* units) {
   const u32 count = HolderFlagCount(holder);
   if (n < count) {
-    *CallClassTableAt(holder, 8, holder_slot::kFlagWrite, n) = static_cast<u32>(*units);
+    *CallClassTableAt(holder, InstancePropsHolderBase::kTableWord, holder_slot::kFlagWrite, n) =
+        static_cast<u32>(*units);
   } else if (ExtraPropertyBlock* block = BlockOf(holder)) {
     AddExtraFlag(block, n - count, units);
   }
@@ -244,7 +247,8 @@ void StoreInstanceFlagInHolder(InstancePropsHolderBase* holder, u32 n, const s32
 void StoreInstanceFloatInHolder(InstancePropsHolderBase* holder, u32 n, f32 value) {
   const u32 count = HolderFloatCount(holder);
   if (n < count) {
-    *CallClassTableAt(holder, 8, holder_slot::kFloatWrite, n) = value;
+    *CallClassTableAt(holder, InstancePropsHolderBase::kTableWord, holder_slot::kFloatWrite, n) =
+        value;
   } else if (ExtraPropertyBlock* block = BlockOf(holder)) {
     AddExtraFloat(block, n - count, value);
   }
@@ -252,7 +256,8 @@ void StoreInstanceFloatInHolder(InstancePropsHolderBase* holder, u32 n, f32 valu
 void StoreInstanceIntInHolder(InstancePropsHolderBase* holder, u32 n, s32 value) {
   const u32 count = HolderIntCount(holder);
   if (n < count) {
-    *CallClassTableAt(holder, 8, holder_slot::kIntWrite, n) = value;
+    *CallClassTableAt(holder, InstancePropsHolderBase::kTableWord, holder_slot::kIntWrite, n) =
+        value;
   } else if (ExtraPropertyBlock* block = BlockOf(holder)) {
     AddExtraInt(block, n - count, value);
   }

@@ -12,12 +12,14 @@
 #include "game/platform/module.h"
 
 struct InstancePropsHolderBase {
+  static constexpr u32 kTableWord = 8;
+
   u32 instance_flags;  // the property list's instance flags
   u32 extra;           // ExtraPropertyBlock, 0 when the list fits the slots
   u32 table;           // class table
 };
 static_assert(offsetof(InstancePropsHolderBase, extra) == 4);
-static_assert(offsetof(InstancePropsHolderBase, table) == 8);
+static_assert(offsetof(InstancePropsHolderBase, table) == InstancePropsHolderBase::kTableWord);
 static_assert(sizeof(InstancePropsHolderBase) == 12);
 
 // The surplus values of a list: flag values as f32 radians, then floats, then ints. The block is
@@ -130,13 +132,13 @@ InstancePropsHolderBase* NewInstanceHolder(u32 type, InstancePropsList* list);
 
 // Through the class table (at +8).
 inline u32 HolderFlagCount(const InstancePropsHolderBase* h) {
-  return CallClassTableAt(h, 8, holder_slot::kFlagCount);
+  return CallClassTableAt(h, InstancePropsHolderBase::kTableWord, holder_slot::kFlagCount);
 }
 inline u32 HolderFloatCount(const InstancePropsHolderBase* h) {
-  return CallClassTableAt(h, 8, holder_slot::kFloatCount);
+  return CallClassTableAt(h, InstancePropsHolderBase::kTableWord, holder_slot::kFloatCount);
 }
 inline u32 HolderIntCount(const InstancePropsHolderBase* h) {
-  return CallClassTableAt(h, 8, holder_slot::kIntCount);
+  return CallClassTableAt(h, InstancePropsHolderBase::kTableWord, holder_slot::kIntCount);
 }
 u32 HolderType(const InstancePropsHolderBase* h);
 

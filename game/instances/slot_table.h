@@ -34,9 +34,12 @@ void RemoveContext(ContextSlotTable* table, InstanceContext* context);
 
 // A pool of a pool set (20 bytes): the core's SlotPool and one more word.
 struct PoolSetPool {
+  static constexpr u32 kTableWord = 16;  // `extra`: the class table
+
   SlotPool pool;
   u32 extra;
 };
+static_assert(offsetof(PoolSetPool, extra) == PoolSetPool::kTableWord);
 static_assert(sizeof(PoolSetPool) == 20);
 // A pool set: its first word points at the pools.
 struct PoolSet {

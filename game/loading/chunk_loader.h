@@ -141,6 +141,7 @@ namespace loadutil_slot {
 inline constexpr ClassSlot<8, void(u32)> kDestroy{};
 inline constexpr ClassSlot<16, s32(ChunkLoader*)> kShouldLoad{};
 inline constexpr ClassSlot<24, s32(ChunkLoader*)> kShouldUnload{};
+inline constexpr ClassSlot<32, s32(ChunkLoader*)> kAtEdge{};  // the rm2 decision's own
 }  // namespace loadutil_slot
 
 // The loader of that name, made when there is none (level 0..15 sets both depth nibbles; level 0

@@ -32,6 +32,8 @@ inline constexpr u32 kResourceAskedAgain = 0x20000u;
 inline constexpr u32 kResourceMadeClear = 0x3FFFFu;  // bits a record's maker clears
 
 struct GameObjectResourceTable {
+  static constexpr u32 kTableWord = 20;
+
   u32 flags;    // bits 0-13 capacity, bit 15 kTableNotObjects
   u32 records;  // capacity u32 record addresses by id, 0 empty
   u32 ids;      // capacity u16: the ids the last section read registered, in load order
@@ -41,10 +43,12 @@ struct GameObjectResourceTable {
 };
 static_assert(offsetof(GameObjectResourceTable, ids) == 8);
 static_assert(offsetof(GameObjectResourceTable, ring) == 16);
-static_assert(offsetof(GameObjectResourceTable, table) == 20);
+static_assert(offsetof(GameObjectResourceTable, table) == GameObjectResourceTable::kTableWord);
 static_assert(sizeof(GameObjectResourceTable) == 24);
 
 struct GameResourcesPrototype {
+  static constexpr u32 kTableWord = 64;
+
   u32 voice_count;                           // voice tables: one per speech language
   u32 word;                                  // the creator's, not read here
   GameObjectResourceTable* tables[kResourceKinds];
@@ -57,12 +61,12 @@ static_assert(offsetof(GameResourcesPrototype, tables) == 8);
 static_assert(offsetof(GameResourcesPrototype, voices) == 32);
 static_assert(offsetof(GameResourcesPrototype, rings) == 36);
 static_assert(offsetof(GameResourcesPrototype, voice_rings) == 60);
-static_assert(offsetof(GameResourcesPrototype, table) == 64);
+static_assert(offsetof(GameResourcesPrototype, table) == GameResourcesPrototype::kTableWord);
 static_assert(sizeof(GameResourcesPrototype) == 68);
 
 // Class-table offsets of a resource table.
 namespace table_slot {
-inline constexpr u32 kDestroy = 8;      // (flags)
+inline constexpr ClassSlot<8, void(u32)> kDestroy{};   // (flags)
 inline constexpr ClassSlot<16, void()> kReleaseAll{};  // ()
 // (count): before a section's items are handed out
 inline constexpr ClassSlot<24, void(u32)> kItemCount{};

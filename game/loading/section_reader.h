@@ -33,6 +33,8 @@ namespace source_slot {
 inline constexpr ClassSlot<8, void(u32)> kDestroy{};
 inline constexpr ClassSlot<16, void(u32, u32, u32*)> kDataLoaded{};
 inline constexpr ClassSlot<24, void(u32, u32, u32*)> kDataFailed{};
+// the entry after the failure, not called here; the section readers' does nothing
+inline constexpr ClassSlot<32, void(u32, u32, u32*)> kAfterFailure{};
 }  // namespace source_slot
 namespace owner_slot {
 inline constexpr ClassSlot<8, void(u32)> kDestroy{};

@@ -7,6 +7,8 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/context_lists.h"
+#include "game/instances/instance_context.h"
+#include "game/instances/layout_path.h"
 #include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/loading/chunk_data.h"
@@ -16,7 +18,6 @@
 #include "game/loading/stream.h"
 #include "game/objects/object_resources.h"
 #include "game/platform/imports.h"
-#include "game/instances/instance_context.h"
 #include "game/platform/ports.h"
 #include "game/platform/say.h"
 #include "game/world/chunk_world.h"
@@ -41,7 +42,7 @@ void FreeHolder(GrowableList*& holder, bool objects) {
     for (u32 i = 0; i < holder->count; ++i) {
       if (items[i] == 0) continue;
       if (objects) {
-        CallClassTableAt(GuestPointer<void>(items[i]), 8, kDestructorSlot, 3u);
+        CallClassTableAt(GuestPointer<void>(items[i]), LayoutPath::kTableWord, kDestructorSlot, 3u);
       } else {
         MemoryDeallocate2_(GuestPointer<void>(items[i]));
       }
@@ -55,12 +56,11 @@ void FreeHolder(GrowableList*& holder, bool objects) {
 }  // namespace
 
 ChunkEntry* CallGetEntry(ChunkTable* table, const char* name, ChunkData* chunk) {
-  return CallClassTableAt(table, offsetof(ChunkTable, table), chunk_table_slot::kGetEntry, name,
-                          chunk);
+  return CallClassTableAt(table, ChunkTable::kTableWord, chunk_table_slot::kGetEntry, name, chunk);
 }
 
 void CallReleaseEntry(ChunkTable* table, ChunkEntry* entry) {
-  CallClassTableAt(table, offsetof(ChunkTable, table), chunk_table_slot::kReleaseEntry, entry);
+  CallClassTableAt(table, ChunkTable::kTableWord, chunk_table_slot::kReleaseEntry, entry);
 }
 
 ChunkTable* InitChunkTable(ChunkTable* t, u32 resources, u32 flag_a, u32 flag_b) {
@@ -148,7 +148,7 @@ void ReleaseChunkEntryContents(ChunkEntry* e) {
     void* network = GuestPointer<void>(e->route_network);
     const u32 owner = *GuestPointer<u32>(e->route_network + 12);
     if (owner != 0 && e->id < kRouteNetworkSlots) GuestPointer<u32>(owner)[e->id] = 0;
-    CallClassTableAt(network, 16, kDestructorSlot, 3u);
+    CallClassTableAt(network, RouteNetwork::kTableWord, kDestructorSlot, 3u);
     e->route_network = 0;
   }
   FreeChunkEntryRecords(e);
@@ -286,9 +286,9 @@ void ResetChunkInstances(const ContextFilter* request) {
       InstanceContext* c = GuestPointer<InstanceContext>(*InstancePoolSetIteratorItem(&walk));
       GameNode* node = c != nullptr ? c->nodes.nodes[kObjectNodeClass] : nullptr;
       if (node == nullptr) continue;
-      CallClassTableAt(node, 20, object_node_slot::kPlacementFirst, 0u);
-      CallClassTableAt(node, 20, object_node_slot::kPlacementSecond);
-      CallClassTableAt(node, 20, object_node_slot::kPlacementThird, 1u);
+      CallClassTableAt(node, GameNode::kTableWord, object_node_slot::kPlacementFirst, 0u);
+      CallClassTableAt(node, GameNode::kTableWord, object_node_slot::kPlacementSecond);
+      CallClassTableAt(node, GameNode::kTableWord, object_node_slot::kPlacementThird, 1u);
     }
     InstancePoolSetIteratorDestroy(&walk, 0);
   }

@@ -67,6 +67,8 @@ static_assert(offsetof(ChunkEntry, objects) == 52);
 static_assert(sizeof(ChunkEntry) == 56);
 
 struct ChunkTable {
+  static constexpr u32 kTableWord = 8120;
+
   u16 count;
   u16 flags;                     // bit 0 and bit 1 of the maker; read by the manager's users
   ChunkEntry* entries[kMostChunkEntries];
@@ -84,7 +86,7 @@ static_assert(offsetof(ChunkTable, resources) == 2060);
 static_assert(offsetof(ChunkTable, route_slots) == 2064);
 static_assert(offsetof(ChunkTable, contexts) == 2068);
 static_assert(offsetof(ChunkTable, counters) == 4120);
-static_assert(offsetof(ChunkTable, table) == 8120);
+static_assert(offsetof(ChunkTable, table) == ChunkTable::kTableWord);
 static_assert(sizeof(ChunkTable) == 8124);
 
 // The table's operations through its class table (the manager replaces slot 1).

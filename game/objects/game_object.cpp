@@ -146,7 +146,7 @@ u32* GetTriggerReceiver(GameObject* object, u32 i) {
 
 void DestroyGameObject(GameObject* object, u32 flags) {
   if ((object->flags & kObjectOwnsProperties) != 0 && object->properties != nullptr) {
-    CallClassTableAt(object->properties, offsetof(InstancePropsList, table), kDestructorSlot, 3u);
+    CallClassTableAt(object->properties, InstancePropsList::kTableWord, kDestructorSlot, 3u);
   }
   object->properties = nullptr;
   if (object->references != nullptr) DestroyResourceReferences(object->references, 3);
@@ -358,9 +358,11 @@ void DestroyNamedRecord(NamedRecordBase* record, u32 flags) {
 }
 
 namespace {
-const ClassTableSlot kIdChainIteratorSlots[] = {{8, 0, ClassMethod(&DestroyIdChainIterator)}};
+const ClassTableSlot kIdChainIteratorSlots[] = {
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyIdChainIterator)};
 QR_CLASS_TABLE(IdChainIterator, qr::guest::kIdChainIteratorMethods, kIdChainIteratorSlots);
-const ClassTableSlot kNamedRecordSlots[] = {{8, 0, ClassMethod(&DestroyNamedRecord)}};
+const ClassTableSlot kNamedRecordSlots[] = {
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyNamedRecord)};
 QR_CLASS_TABLE(NamedRecordBase, qr::guest::kNamedRecordBaseMethods, kNamedRecordSlots);
 QR_CLASS_TABLE(NamedRecord1B0B, qr::guest::kNamedRecord1B0BMethods, kNamedRecordSlots);
 QR_CLASS_TABLE(NamedRecord1B14, qr::guest::kNamedRecord1B14Methods, kNamedRecordSlots);

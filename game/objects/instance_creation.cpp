@@ -46,7 +46,7 @@ InstanceContext* NewInstanceContext() {
 
 template <typename Slot, typename... A>
 auto CallFactory(GameResourceManager* f, Slot slot, A... args) {
-  return CallClassTableAt(f, kFactoryTableWord, slot, args...);
+  return CallClassTableAt(f, GameResourceManager::kTableWord, slot, args...);
 }
 
 // The record's position, then its turn, by the placement rule.

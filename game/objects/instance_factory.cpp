@@ -48,8 +48,10 @@ GameNode* NewType0Node(ChunkEntry* entry, u32 motion_flag) {
 
 // The holder and helper of an instance whose context could not be made.
 void DropHolderAndHelper(InstancePropsHolderBase* holder, InstanceCreationHelperBase* helper) {
-  if (holder != nullptr) CallClassTableAt(holder, 8, holder_slot::kDestroy, 3u);
-  if (helper != nullptr) CallClassTableAt(helper, 12, kHelperDestroySlot, 3u);
+  if (holder != nullptr)
+    CallClassTableAt(holder, InstancePropsHolderBase::kTableWord, holder_slot::kDestroy, 3u);
+  if (helper != nullptr)
+    CallClassTableAt(helper, InstanceCreationHelperBase::kTableWord, kHelperDestroySlot, 3u);
 }
 
 template <typename T, typename Init>
@@ -158,8 +160,8 @@ void ApplySpawnValue(GameResourceManager* f, ChunkEntry*, InstancePropsHolderBas
   const u32 value = SpawnValue(f);
   if (value == kNoSpawnValue) return;
   if (HolderIntCount(holder) != 0) {
-    s32* slot = CallClassTableAt(holder, offsetof(InstancePropsHolderBase, table),
-                                 holder_slot::kIntWrite, 0u);
+    s32* slot =
+        CallClassTableAt(holder, InstancePropsHolderBase::kTableWord, holder_slot::kIntWrite, 0u);
     if (slot != nullptr) *slot = static_cast<s32>(value);
   } else if (holder->extra != 0) {
     AddExtraInt(GuestPointer<ExtraPropertyBlock>(holder->extra), 0, static_cast<s32>(value));
@@ -224,7 +226,7 @@ GameNode* GetNodeBasedOnInstanceType(GameResourceManager* f, ChunkEntry* entry,
     return nullptr;
   }
   const InstanceConstructor c{GuestAddress(record), o, context};
-  CallClassTableAt(f, kFactoryTableWord, factory_slot::kApplySpawn, entry, holder);
+  CallClassTableAt(f, GameResourceManager::kTableWord, factory_slot::kApplySpawn, entry, holder);
   ObjectInstanceContextBase* x = NewObjectContext(type, &c, holder, helper);
   if (x == nullptr) {
     MemoryDeallocate2_(memory);
@@ -242,7 +244,8 @@ GameNode* GetNodeBasedOnInstanceType(GameResourceManager* f, ChunkEntry* entry,
   } else if (type == 2) {
     context->flags |= kCrateContextFlag;
   }
-  if (object_node != nullptr) CallClassTableAt(object_node, 20, kPrototypeSetObjectContextSlot, x);
+  if (object_node != nullptr)
+    CallClassTableAt(object_node, GameNode::kTableWord, kPrototypeSetObjectContextSlot, x);
   return &n->base;
 }
 
@@ -268,8 +271,8 @@ GameNode* GetInstanceNodeFromObject(GameResourceManager*, ChunkEntry* entry, Gam
 GameNode* CreateObjectNodeAndRegister(GameResourceManager* f, ChunkEntry* entry,
                                       LayoutInstance* record, InstanceContext* context) {
   GameObject* o = FactoryObject(f, record->object_id);
-  GameNode* node =
-      CallClassTableAt(f, kFactoryTableWord, factory_slot::kObjectNode, entry, o, context);
+  GameNode* node = CallClassTableAt(f, GameResourceManager::kTableWord, factory_slot::kObjectNode,
+                                    entry, o, context);
   if (node != nullptr && record->slot_id != kNoLayoutId) {
     SetInstanceContextSlot(static_cast<u8>(record->slot_id & 0xFFu), context);
   }

@@ -27,6 +27,8 @@ struct LayoutInstance;
 struct LayoutTrigger;
 
 struct GameResourceManager {
+  static constexpr u32 kTableWord = 36;
+
   u32 set_mask;           // context flags added to every new context
   u32 clear_mask;         // context flags removed from every new context
   u32 requests;           // kRequest* bits and the spawn value
@@ -44,9 +46,8 @@ static_assert(offsetof(GameResourceManager, reserved) == 12);
 static_assert(offsetof(GameResourceManager, resources) == 16);
 static_assert(offsetof(GameResourceManager, templates) == 20);
 static_assert(offsetof(GameResourceManager, template_step) == 32);
-static_assert(offsetof(GameResourceManager, table) == 36);
+static_assert(offsetof(GameResourceManager, table) == GameResourceManager::kTableWord);
 static_assert(sizeof(GameResourceManager) == 40);
-inline constexpr u32 kFactoryTableWord = 36;
 
 // RequestWord bits.
 inline constexpr u32 kRequestSpawnedSlot = 1u << 0;      // a slot in the spawned-instance table

@@ -38,7 +38,7 @@ inline constexpr ClassSlot<88, s32(s32)> kType8Extra{};  // type 8: (value) -> 0
 u32 InstanceNodeClassOfType(u32 type);
 u32 InstanceNodeTypeCodeOfType(u32 type);
 inline u16 InstanceNodeTypeCode(GameNode* n) {
-  return static_cast<u16>(CallClassTableAt(n, 20, instance_node_slot::kTypeCode));
+  return static_cast<u16>(CallClassTableAt(n, GameNode::kTableWord, instance_node_slot::kTypeCode));
 }
 
 // The constructors: the GameNode part, the class table, the owned context. `InitInstanceNodeBase`

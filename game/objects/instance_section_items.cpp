@@ -165,11 +165,11 @@ void IgnoresFailure(void*, u32, u32, u32*) {}
 
 const ClassTableSlot kInstanceSectionItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kDestroy, 0, &DestroyInstanceSectionItem),
-    {16, 0, ClassMethod(&GetInstanceSectionSubSectionsAmount)},
-    {24, 0, ClassMethod(&AnswersOne)},
+    QR_SLOT_METHOD(owner_slot::kItemAmount, 0, &GetInstanceSectionSubSectionsAmount),
+    QR_SLOT_METHOD(owner_slot::kAnswersOne, 0, &AnswersOne),
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &AcceptsVersionOne),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetInstanceSectionReader),
-    {48, 0, ClassMethod(&IgnoresRelease)},
+    QR_SLOT_METHOD(owner_slot::kRelease, 0, &IgnoresRelease),
     QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &IgnoresCount),
     QR_SLOT_METHOD(owner_slot::kEndSection, 0, &FinishInstanceSection),
 };
@@ -178,11 +178,11 @@ QR_CLASS_TABLE(InstanceSectionItem, qr::guest::kInstanceSectionItemMethods,
 
 const ClassTableSlot kSubItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kDestroy, 0, &DestroyInstanceSubItem),
-    {16, 0, ClassMethod(&GetInstanceSubSectionItemAmount)},
-    {24, 0, ClassMethod(&AnswersOne)},
+    QR_SLOT_METHOD(owner_slot::kItemAmount, 0, &GetInstanceSubSectionItemAmount),
+    QR_SLOT_METHOD(owner_slot::kAnswersOne, 0, &AnswersOne),
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &AcceptsVersionOne),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetSubItemReader),
-    {48, 0, ClassMethod(&ReleaseSubItemRecords)},
+    QR_SLOT_METHOD(owner_slot::kRelease, 0, &ReleaseSubItemRecords),
     QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &SetSubItemCount),
     QR_SLOT_METHOD(owner_slot::kEndSection, 0, &IgnoresEnd),
 };
@@ -199,12 +199,12 @@ QR_CLASS_TABLE(CameraSectionItem, qr::guest::kCameraSectionItemMethods, kSubItem
 QR_CLASS_TABLE(CollisionSurfaceItem, qr::guest::kCollisionSurfaceItemMethods, kSubItemSlots);
 
 // Each reader: the base destructor, its load, no failure step.
-#define QR_INSTANCE_READER_SLOTS(name, load)                                               \
-  const ClassTableSlot k##name##Slots[] = {                                          \
-      QR_SLOT_METHOD(source_slot::kDestroy, 0, &SectionReaderInterface_dtor),         \
-      QR_SLOT_METHOD(source_slot::kDataLoaded, 0, load),                              \
-      QR_SLOT_METHOD(source_slot::kDataFailed, 0, &IgnoresFailure),                   \
-      {source_slot::kDataFailed + 8, 0, ClassMethod(&IgnoresFailure)},               \
+#define QR_INSTANCE_READER_SLOTS(name, load)                                  \
+  const ClassTableSlot k##name##Slots[] = {                                   \
+      QR_SLOT_METHOD(source_slot::kDestroy, 0, &SectionReaderInterface_dtor), \
+      QR_SLOT_METHOD(source_slot::kDataLoaded, 0, load),                      \
+      QR_SLOT_METHOD(source_slot::kDataFailed, 0, &IgnoresFailure),           \
+      QR_SLOT_METHOD(source_slot::kAfterFailure, 0, &IgnoresFailure),         \
   }
 QR_INSTANCE_READER_SLOTS(InstanceSectionReader, &LoadInstanceSection);
 QR_INSTANCE_READER_SLOTS(InstanceTemplateSectionReader, &LoadInstanceTemplate);

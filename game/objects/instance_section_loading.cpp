@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr ClassSlot<8, void(u32)> kRecordDestroySlot{};
-
 u32 ListCount(const GrowableList* list) { return list != nullptr ? list->count : 0; }
 
 // The section's route network, made by its first point or link (owned by the route graph and
@@ -41,7 +39,7 @@ RouteNetwork* SectionNetwork(InstanceSectionData* data) {
     u32* slots = GuestPointer<u32>(old->owner);
     if (slots != nullptr && entry->id < kRouteNetworkSlots && slots[entry->id] == GuestAddress(old))
       slots[entry->id] = 0;
-    CallClassTableAt(old, offsetof(RouteNetwork, table), kRecordDestroySlot, u32{3});
+    CallClassTableAt(old, RouteNetwork::kTableWord, kDestructorSlot, u32{3});
   }
   data->network = GuestAddress(network);
   entry->route_network = data->network;
@@ -72,8 +70,8 @@ void ReleaseRecord(u32 kind, u32 record) {
       break;
     case kSectionTriggers:
     case kSectionCameras:
-      CallClassTableAt(GuestPointer<void>(record), offsetof(LayoutTrigger, table),
-                       kRecordDestroySlot, u32{3});
+      CallClassTableAt(GuestPointer<void>(record), LayoutTrigger::kTableWord, kDestructorSlot,
+                       u32{3});
       break;
     case kSectionSurfaces:
       MemoryDeallocate2_(GuestPointer<void>(record));

@@ -40,7 +40,8 @@ void Type3NotifyAndStore(ObjectInstanceContextType3* x, const DamageRecord* d, I
   InstanceContext* c = x->common.base.owner;
   if (notify != 0 && (c->flags & kOwnerNotifiesDamage) != 0) {
     if (GameNode* node = GetGameNode_(&c->nodes, kObjectNodeClassOfContext)) {
-      CallClassTableAt(node, 20, agent_slot::kNotifyDamage, GuestAddress(s), d->point.w);
+      CallClassTableAt(node, GameNode::kTableWord, agent_slot::kNotifyDamage, GuestAddress(s),
+                       d->point.w);
     }
   }
   if ((x->common.base.helper->events & kEventsNoStarters) != 0) return;

@@ -31,7 +31,8 @@ InstanceContext* Owner(ObjectInstanceContext* x) { return x->base.owner; }
 
 void NotifyNode(InstanceContext* owner, u32 value, f32 strength) {
   GameNode* node = GetGameNode_(&owner->nodes, kObjectNodeClassOfContext);
-  if (node != nullptr) CallClassTableAt(node, 20, agent_slot::kNotifyDamage, value, strength);
+  if (node != nullptr)
+    CallClassTableAt(node, GameNode::kTableWord, agent_slot::kNotifyDamage, value, strength);
 }
 
 }  // namespace
@@ -65,9 +66,9 @@ ObjectInstanceContext* InitPlainObjectContext(ObjectInstanceContext* x, u32 type
 void DestroyObjectContext(ObjectInstanceContext* x, u32 flags) {
   x->base.table = qr::guest::kObjectInstanceContextMethods;
   if (InstancePropsHolderBase* h = x->base.holder)
-    CallClassTableAt(h, 8, holder_slot::kDestroy, 3u);
+    CallClassTableAt(h, InstancePropsHolderBase::kTableWord, holder_slot::kDestroy, 3u);
   if (InstanceCreationHelperBase* h = x->base.helper)
-    CallClassTableAt(h, 12, kHelperDestroySlot, 3u);
+    CallClassTableAt(h, InstanceCreationHelperBase::kTableWord, kHelperDestroySlot, 3u);
   DestroyObjectInstanceContext(&x->base, flags);
 }
 

@@ -189,20 +189,25 @@ void InitObjectContextConstants();
 // its further entries after:
 //   const ClassTableSlot kSlots[] = {QR_AGENT_SLOTS(Start, Destroy, ...), {agent_op::kOperation23,
 //   ...}};
-#define QR_AGENT_SLOTS_TO_19(start, destroy, query, unsupport, impact, damage, change, point, helper, look,   \
-                             notice15, notice18)                                                            \
-  QR_SLOT_METHOD(agent_op::kStart, 0, &start), QR_SLOT_METHOD(agent_op::kDestroy, 0, &destroy),                 \
-      QR_SLOT_METHOD(agent_op::kQuery, 0, &query), QR_SLOT_METHOD(agent_op::kUnsupport, 0, &unsupport),          \
-      QR_SLOT_METHOD(agent_op::kUnsupportOverFocus, 0, &unsupport),                                              \
-      {agent_op::kOperation6, 0, QR_CLASS_METHOD(&AgentDoesNothing)}, QR_SLOT_METHOD(agent_op::kImpact, 0, &impact), \
-      QR_SLOT_METHOD(agent_op::kContactNotice, 0, &AgentNoticeOfThree),                                          \
-      QR_SLOT_METHOD(agent_op::kDamage, 0, &damage), QR_SLOT_METHOD(agent_op::kCanChangeChunk, 0, &change),      \
-      QR_SLOT_METHOD(agent_op::kGetPoint, 0, &point), QR_SLOT_METHOD(agent_op::kGetCharacterHelper, 0, &helper), \
-      QR_SLOT_METHOD(agent_op::kOnWarped, 0, &AgentDoesNothing),                                                 \
-      QR_SLOT_METHOD(agent_op::kGetLookPosition, 0, &look), QR_SLOT_METHOD(agent_op::kNotice15, 0, &notice15),   \
-      QR_SLOT_METHOD(agent_op::kNotice16, 0, &AgentDoesNothing),                                                 \
-      {agent_op::kOperation17, 0, QR_CLASS_METHOD(&AgentDoesNothing)},                                           \
-      QR_SLOT_METHOD(agent_op::kNotice18, 0, &notice18),                                                         \
+#define QR_AGENT_SLOTS_TO_19(start, destroy, query, unsupport, impact, damage, change, point,   \
+                             helper, look, notice15, notice18)                                  \
+  QR_SLOT_METHOD(agent_op::kStart, 0, &start), QR_SLOT_METHOD(agent_op::kDestroy, 0, &destroy), \
+      QR_SLOT_METHOD(agent_op::kQuery, 0, &query),                                              \
+      QR_SLOT_METHOD(agent_op::kUnsupport, 0, &unsupport),                                      \
+      QR_SLOT_METHOD(agent_op::kUnsupportOverFocus, 0, &unsupport),                             \
+      {agent_op::kOperation6, 0, QR_CLASS_METHOD(&AgentDoesNothing)},                           \
+      QR_SLOT_METHOD(agent_op::kImpact, 0, &impact),                                            \
+      QR_SLOT_METHOD(agent_op::kContactNotice, 0, &AgentNoticeOfThree),                         \
+      QR_SLOT_METHOD(agent_op::kDamage, 0, &damage),                                            \
+      QR_SLOT_METHOD(agent_op::kCanChangeChunk, 0, &change),                                    \
+      QR_SLOT_METHOD(agent_op::kGetPoint, 0, &point),                                           \
+      QR_SLOT_METHOD(agent_op::kGetCharacterHelper, 0, &helper),                                \
+      QR_SLOT_METHOD(agent_op::kOnWarped, 0, &AgentDoesNothing),                                \
+      QR_SLOT_METHOD(agent_op::kGetLookPosition, 0, &look),                                     \
+      QR_SLOT_METHOD(agent_op::kNotice15, 0, &notice15),                                        \
+      QR_SLOT_METHOD(agent_op::kNotice16, 0, &AgentDoesNothing),                                \
+      {agent_op::kOperation17, 0, QR_CLASS_METHOD(&AgentDoesNothing)},                          \
+      QR_SLOT_METHOD(agent_op::kNotice18, 0, &notice18),                                        \
       QR_SLOT_METHOD(agent_op::kOperation19, 0, &AgentNoticeOfTwo)
 #define QR_AGENT_SLOTS(start, destroy, query, unsupport, impact, damage, change, point, helper, look, notice15, \
                        notice18, event, update)                                                               \

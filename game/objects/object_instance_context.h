@@ -11,6 +11,7 @@
 
 #include "game/core/math/vector.h"
 #include "game/core/virtual_call.h"
+#include "game/instances/linked_record.h"
 #include "game/platform/module.h"
 
 struct GameObject;
@@ -47,6 +48,8 @@ static_assert(sizeof(InstanceConstructor) == 12);
 inline constexpr u32 kLayoutInstanceObjectId = 80;
 
 struct ObjectInstanceContextBase {
+  static constexpr u32 kTableWord = linked_record_slot::kTableWord;
+
   InstanceContext* owner;               // +0
   u16 starter_override;  // +4 queued instead of the object's default starter; kNoStarter none
   u16 object_id;                        // +6 0xFFFF when the instance has none
@@ -70,11 +73,12 @@ static_assert(offsetof(ObjectInstanceContextBase, flag_slot) == 22);
 static_assert(offsetof(ObjectInstanceContextBase, start_word) == 24);
 static_assert(offsetof(ObjectInstanceContextBase, flags) == 28);
 static_assert(offsetof(ObjectInstanceContextBase, damage) == 32);
-static_assert(offsetof(ObjectInstanceContextBase, table) == 64);
+static_assert(offsetof(ObjectInstanceContextBase, table) == ObjectInstanceContextBase::kTableWord);
 static_assert(sizeof(ObjectInstanceContextBase) == 68);
-inline constexpr u32 kObjectContextTableWord = 64;
 
-// Byte offsets of the context operations in every context class's table (operation k at 8 k).
+// Byte offsets of the context operations in every context class's table (operation k at 8 k); the
+// entries the lower layers call are declared with the linked record
+// (game/instances/linked_record.h).
 namespace agent_op {
 inline constexpr ClassSlot<8, void(u32)> kStart{};                 // (restart flag)
 inline constexpr ClassSlot<16, void(u32)> kDestroy{};              // (delete flag)
@@ -82,26 +86,25 @@ inline constexpr ClassSlot<24, s32()> kQuery{};                // () -> s32
 inline constexpr ClassSlot<32, void()> kUnsupport{};            // ()
 inline constexpr ClassSlot<40, void()> kUnsupportOverFocus{};   // ()
 inline constexpr ClassSlot<48, void(u32)> kOperation6{};
-// (other instance, s32, const Vector4* velocity) -> s32
-inline constexpr ClassSlot<56, s32(InstanceContext*, s32, const Vector4*)> kImpact{};
-inline constexpr ClassSlot<64, void(s32, s32, s32)> kContactNotice{};
-// (const DamageRecord*, source instance, notify flag)
-inline constexpr ClassSlot<72, void(const void*, InstanceContext*, u32)> kDamage{};
+inline constexpr auto kImpact = linked_record_slot::kImpact;
+// (other instance, velocity, reverse), as the rides call it (the methods take three s32)
+inline constexpr ClassSlot<64, void(InstanceContext*, const Vector4*, const Vector4*)>
+    kContactNotice{};
+inline constexpr auto kDamage = linked_record_slot::kDamage;
 // (ChunkData* current, ChunkData* next) -> s32
 inline constexpr ClassSlot<80, s32(u32, u32)> kCanChangeChunk{};
-inline constexpr ClassSlot<88, s32(Vector4*)> kGetPoint{};  // (out) -> non-zero: a point given
+inline constexpr auto kGetPoint = linked_record_slot::kGetPoint;
 // () -> helper address, 0 for a non-character
 inline constexpr ClassSlot<96, u32()> kGetCharacterHelper{};
 inline constexpr ClassSlot<104, void()> kOnWarped{};            // ()
 inline constexpr ClassSlot<112, void(Vector4*)> kGetLookPosition{};     // (Vector4* out)
 inline constexpr ClassSlot<120, void()> kNotice15{};            // ()
 inline constexpr ClassSlot<128, void()> kNotice16{};            // ()
-inline constexpr u32 kOperation17 = 136;
+inline constexpr auto kOperation17 = linked_record_slot::kOperation17;
 // (s32, s32); the spring-hung object's set points
 inline constexpr ClassSlot<144, void(const Vector4*, const Vector4*)> kNotice18{};
 inline constexpr ClassSlot<152, void(u32, const Vector4*)> kOperation19{};         // (s32, s32)
-// (EventCaller*, source instance)
-inline constexpr ClassSlot<160, void(ObjectEventCaller*, InstanceContext*)> kOnObjectEvent{};
+inline constexpr auto kOnObjectEvent = linked_record_slot::kOnObjectEvent;
 inline constexpr ClassSlot<168, void(Vector4*, s32, f32)> kOperation21{};
 inline constexpr ClassSlot<176, void(TimeClock*)> kUpdate{};              // (TimeClock*)
 // the type-3 and character classes only, to 26
@@ -115,7 +118,7 @@ inline constexpr u32 kCommonSlots = 22;          // operations 1 to 22 in every 
 // Calls operation `op` (an agent_op offset) of a context through its class table.
 template <u32 kOffset, typename R, typename... Args, typename... A>
 R CallAgentOp(ObjectInstanceContextBase* x, ClassSlot<kOffset, R(Args...)> op, A... args) {
-  return CallClassTableAt(x, kObjectContextTableWord, op, args...);
+  return CallClassTableAt(x, ObjectInstanceContextBase::kTableWord, op, args...);
 }
 
 // The base constructor: the base table while it runs; the fields from the constructor record (the

@@ -43,9 +43,11 @@ void Record(InstanceNodeType1* n, u32 mode, u32 previous) {
 PickupParams* Params(const InstanceNodeType1* n) { return PickupSlotParams(NodeSlot(n->state)); }
 Vector4 DefaultOrigin() { return *GuestPointer<const Vector4>(qr::guest::kDefaultBbox); }
 
-void StartMotion(InstanceNodeType1* n) { CallClassTableAt(n, 20, title_node_slot::kStartMotion); }
+void StartMotion(InstanceNodeType1* n) {
+  CallClassTableAt(n, GameNode::kTableWord, title_node_slot::kStartMotion);
+}
 void DestroyEmittersThroughTable(InstanceNodeType1* n) {
-  CallClassTableAt(n, 20, title_node_slot::kDestroyEmitters);
+  CallClassTableAt(n, GameNode::kTableWord, title_node_slot::kDestroyEmitters);
 }
 
 void RemoveBody(InstanceNodeType1* n) {
@@ -301,7 +303,7 @@ void PickupAttachToContext(InstanceNodeType1* node, InstanceContext* context) {
 }
 
 void PickupRestart(InstanceNodeType1* node, TimeClock* clock) {
-  CallClassTableAt(node, 20, title_node_slot::kRestartContext, Owner(node));
+  CallClassTableAt(node, GameNode::kTableWord, title_node_slot::kRestartContext, Owner(node));
   CharacterPlacement::Apply(&node->prototype.placement, Owner(node));
   node->prototype.base.stamp = static_cast<u32>(clock->time);
 }
@@ -334,7 +336,7 @@ s32 PickupReset(InstanceNodeType1* node) {
   node->time_stamp = 0;
   node->prototype.flags &= ~kPrototypeHasBody;
   node->state = WithModes(node->state, kPickupIdle, 0);
-  return CallClassTableAt(node, 20, title_node_slot::kResetAnswer);
+  return CallClassTableAt(node, GameNode::kTableWord, title_node_slot::kResetAnswer);
 }
 
 u32 PickupGetSlot(InstanceNodeType1* node) { return NodeSlot(node->state); }
@@ -422,7 +424,7 @@ s32 PickupUpdate(InstanceNodeType1* node, TimeClock* clock) {
   if ((clock->flags & kClockRunning) == 0) return UpdateNode(Base(node), clock);
   const u32 excess = ActivityExcess(node);
   if (excess > kRemoveExcess && Owner(node)->slot != -1 && InPlayersChunk(node)) {
-    CallClassTableAt(node, 20, title_node_slot::kRemovalHook);
+    CallClassTableAt(node, GameNode::kTableWord, title_node_slot::kRemovalHook);
     CallDeactivate(Owner(node));
     node->state &= ~kNodeModeMask;
     return UpdateNode(Base(node), clock);

@@ -100,8 +100,6 @@ static_assert(offsetof(PlayableCharacterContext, limb_push) == 672);
 static_assert(offsetof(PlayableCharacterContext, platform_yaw) == 768);
 static_assert(sizeof(PlayableCharacterContext) == 784);
 
-inline constexpr u32 kVehicleTableWord = 212;
-
 // The character's class derives from type 3's (game/objects/object_contexts.h): its velocity is
 // type 3's vector and its body's state word type 3's helper state (bit 0 snaps to the ground, 0x4
 // on the ground, 0x20 a fall tracked, bits 6-13 the health), so type 3's start and update serve it

@@ -11,14 +11,12 @@
 #include "game/instances/reference.h"
 #include "game/objects/playable_character_context.h"
 #include "game/platform/ports.h"
+#include "game/vehicles/vehicle_base.h"
 #include "game/world/collision_hull.h"
 
 namespace {
 
 constexpr u32 kStateBuildBits = 3u << 14;
-constexpr ClassSlot<136, void()> kVehicleBeforeFree{};     // operation 17 of the ride
-// operation 3, its deleting destructor
-constexpr ClassSlot<24, void(u32)> kVehicleDestroy{};
 
 void* Make(PlayableCharacterContext* x, CharacterPartKind kind) {
   void* memory = QR_ALLOCATE(kCharacterPartSize[kind], "PlayableCharacterContext");
@@ -107,8 +105,8 @@ void TearDownParts(PlayableCharacterContext* x, u32 full) {
   Free(x->spin_part);
   if (x->vehicle != 0) {
     void* ride = GuestPointer<void>(x->vehicle);
-    if (full != 0) CallClassTableAt(ride, kVehicleTableWord, kVehicleBeforeFree);
-    CallClassTableAt(ride, kVehicleTableWord, kVehicleDestroy, 3u);
+    if (full != 0) CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kDropPartner);
+    CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kDestroy, 3u);
   }
   Free(x->walk_part);
   FreeCollisionProfile(x->collision_profile);

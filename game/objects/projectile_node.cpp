@@ -60,7 +60,7 @@ void RunList(InstanceNodeType8* n, u32 mode) {
   RunModeList(ProjectileModeList(NodeSlot(n->state), mode), Base(n));
 }
 void DestroyEmittersThroughTable(InstanceNodeType8* n) {
-  CallClassTableAt(n, 20, title_node_slot::kDestroyEmitters);
+  CallClassTableAt(n, GameNode::kTableWord, title_node_slot::kDestroyEmitters);
 }
 bool HasClass(const InstanceContext* c, u32 node_class) {
   return (c->nodes.classes & (1u << node_class)) != 0;
@@ -411,7 +411,7 @@ void SetProjectileMode(InstanceNodeType8* node, TimeClock* clock, u32 mode) {
 }
 
 void FUN_0010a6e8(GameNode* node, TimeClock* clock, u32 mode) {
-  const u32 kind = CallClassTableAt(node, 20, title_node_slot::kGetKind);
+  const u32 kind = CallClassTableAt(node, GameNode::kTableWord, title_node_slot::kGetKind);
   if (kind == kProjectileKind)
     SetProjectileMode(reinterpret_cast<InstanceNodeType8*>(node), clock, mode);
   if (kind == kPickupKind) SetPickupMode(reinterpret_cast<InstanceNodeType1*>(node), clock, mode);
@@ -450,7 +450,7 @@ s32 ProjectileUpdate(InstanceNodeType8* node, TimeClock* clock) {
     } else if (mode == kProjectileDying && SecondsSince(clock, node->time_stamp) > kDyingSeconds) {
       node->prototype.base.activity_allowance = 0;
       Record(node, kProjectileGone, kProjectileDying);
-      CallClassTableAt(node, 20, title_node_slot::kRemovalHook);
+      CallClassTableAt(node, GameNode::kTableWord, title_node_slot::kRemovalHook);
       CallDeactivate(Owner(node));
     }
   }

@@ -25,7 +25,9 @@ constexpr u32 kKindTables[kResourceKinds] = {
 };
 
 void ReleaseGameObject(void* record) { DestroyGameObject(static_cast<GameObject*>(record), 3); }
-void ReleaseScript(void* record) { CallClassTableAt(record, 24, kScriptDestroySlot, 3u); }
+void ReleaseScript(void* record) {
+  CallClassTableAt(record, GenericScriptInfo::kTableWord, kScriptDestroySlot, 3u);
+}
 void ReleaseAnimation(void* record) { DestroyAnimation(record, 3); }
 void ReleaseOgi(void* record) { DestroyOGI(record, 3); }
 
@@ -103,7 +105,8 @@ void ResolveTableScripts(GameObjectResourceTable* t, u32 count) {
   for (u32 i = 0; i < n; ++i) {
     const u32 script = TableRecord(t, TableIds(t)[i]);
     if (script != 0)
-      CallClassTableAt(GuestPointer<void>(script), 24, kScriptLinkSlot, GuestAddress(t));
+      CallClassTableAt(GuestPointer<void>(script), GenericScriptInfo::kTableWord, kScriptLinkSlot,
+                       GuestAddress(t));
   }
 }
 
@@ -127,11 +130,12 @@ void QueueSoundDataReaders(GameObjectResourceTable* t, u32 count, u32, u32 base)
 
 void ReleaseAllCodeResources(GameResourcesPrototype* set) {
   for (GameObjectResourceTable* t : set->tables) {
-    if (t != nullptr) CallClassTableAt(t, 20, table_slot::kReleaseAll);
+    if (t != nullptr)
+      CallClassTableAt(t, GameObjectResourceTable::kTableWord, table_slot::kReleaseAll);
   }
   for (u32 i = 0; i < set->voice_count; ++i) {
     if (GameObjectResourceTable* t = VoiceTable(set, i))
-      CallClassTableAt(t, 20, table_slot::kReleaseAll);
+      CallClassTableAt(t, GameObjectResourceTable::kTableWord, table_slot::kReleaseAll);
   }
 }
 
@@ -213,14 +217,14 @@ void NoResolve(GameObjectResourceTable*, u32) {}
 void NoQueue(GameObjectResourceTable*, u32, u32, u32) {}
 
 // Derived and base class tables of each kind (the base's entries serve a table being destroyed).
-#define QR_TABLE_SLOTS(name, resolve, queue)                                                      \
-  const ClassTableSlot k##name##Slots[] = {                                                       \
-      {table_slot::kDestroy, 0, ClassMethod(&DestroyResourceTable)},                              \
-      QR_SLOT_METHOD(table_slot::kReleaseAll, 0, &ReleaseAllTableResources),                       \
-      QR_SLOT_METHOD(table_slot::kItemCount, 0, resolve),                                          \
-      QR_SLOT_METHOD(table_slot::kSectionEnd, 0, queue),                                           \
-      {kBaseTableOffset + table_slot::kDestroy, 0, ClassMethod(&DestroyResourceTable)},           \
-      {kBaseTableOffset + table_slot::kReleaseAll, 0, ClassMethod(&ReleaseAllTableResources)},    \
+#define QR_TABLE_SLOTS(name, resolve, queue)                                                   \
+  const ClassTableSlot k##name##Slots[] = {                                                    \
+      QR_SLOT_METHOD(table_slot::kDestroy, 0, &DestroyResourceTable),                          \
+      QR_SLOT_METHOD(table_slot::kReleaseAll, 0, &ReleaseAllTableResources),                   \
+      QR_SLOT_METHOD(table_slot::kItemCount, 0, resolve),                                      \
+      QR_SLOT_METHOD(table_slot::kSectionEnd, 0, queue),                                       \
+      {kBaseTableOffset + table_slot::kDestroy, 0, ClassMethod(&DestroyResourceTable)},        \
+      {kBaseTableOffset + table_slot::kReleaseAll, 0, ClassMethod(&ReleaseAllTableResources)}, \
   }
 
 QR_TABLE_SLOTS(ObjectTable, &NoResolve, &NoQueue);

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr ClassSlot<8, void(u32)> kDestroySlot{};  // slot 1 of a class table
 constexpr u32 kSectionVersion = 1;
 constexpr u32 kShadowCasters = 100;
 
@@ -79,7 +78,7 @@ ChunkRm2Loader* InitChunkRm2Loader(ChunkRm2Loader* loader, ChunkLoader* link) {
 
 void DestroyChunkRm2Loader(ChunkRm2Loader* loader, u32 flags) {
   loader->base.table = qr::guest::kChunkRm2LoaderMethods;
-  if (loader->base.util != nullptr) CallClassTable(loader->base.util, kDestroySlot, u32{3});
+  if (loader->base.util != nullptr) CallClassTable(loader->base.util, kDestructorSlot, u32{3});
   loader->base.util = nullptr;
   loader->base.table = qr::guest::kChunkLoaderBaseMethods;
   if ((flags & 1u) != 0) MemoryDeallocate2_(loader);
@@ -196,8 +195,8 @@ s32 Rm2AcceptsVersion(RM2_Item*, u32 version) { return version == kSectionVersio
 
 void CommitRm2Load(RM2_Item* item, u32, u32, u32) {
   if (item->resources != 0) {
-    CallClassTableAt(GuestPointer<void>(item->resources), offsetof(GameResourcesPrototype, table),
-                            kSetRegisterCodeModelsSlot, u32{0});
+    CallClassTableAt(GuestPointer<void>(item->resources), GameResourcesPrototype::kTableWord,
+                     kSetRegisterCodeModelsSlot, u32{0});
   }
   if ((item->flags & kRm2DefaultSet) != 0) {
     ForgetGraphicsReading(&item->graphics);
@@ -223,7 +222,7 @@ void DestroyRm2InstanceSections(RM2_Item* item) {
       DestroyInstanceSectionHolder(data, 3);
     }
     if (InstanceSectionItem* section = item->items[k])
-      CallClassTable(section, kDestroySlot, u32{3});
+      CallClassTable(section, kDestructorSlot, u32{3});
     item->data[k] = nullptr;
     item->items[k] = nullptr;
   }
@@ -258,10 +257,10 @@ namespace {
 
 // ChunkLoadUtil_Rm2: 1 destroy, 2 should load, 3 should unload, 4 at the edge.
 const ClassTableSlot kChunkLoadUtilRm2Slots[] = {
-    {8, 0, ClassMethod(&DestroyChunkLoadUtilRm2)},
-    {16, 0, ClassMethod(&Rm2UtilShouldLoad)},
-    {24, 0, ClassMethod(&Rm2UtilShouldUnload)},
-    {32, 0, ClassMethod(&Rm2UtilAtEdge)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyChunkLoadUtilRm2),
+    QR_SLOT_METHOD(loadutil_slot::kShouldLoad, 0, &Rm2UtilShouldLoad),
+    QR_SLOT_METHOD(loadutil_slot::kShouldUnload, 0, &Rm2UtilShouldUnload),
+    QR_SLOT_METHOD(loadutil_slot::kAtEdge, 0, &Rm2UtilAtEdge),
 };
 QR_CLASS_TABLE(ChunkLoadUtilRm2, qr::guest::kChunkLoadUtilRm2Methods, kChunkLoadUtilRm2Slots);
 

@@ -142,7 +142,8 @@ const ClassTableSlot kSpringSlots[] = {QR_AGENT_SLOTS(
     SpringStart, DestroySpringHungContext, AgentAnswersZero, AgentDoesNothing, AgentImpactDefault,
     CommonObjectDamage, AgentCanChangeChunkDefault, AgentGetPointDefault, AgentAnswersZero,
     AgentLookPositionDefault, AgentDoesNothing, SpringSetPoints, CommonObjectEvent, SpringUpdate)};
-const ClassTableSlot kSpringBodySlots[] = {{8, 0, ClassMethod(&DestroyObjectSpringBody)}};
+const ClassTableSlot kSpringBodySlots[] = {
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyObjectSpringBody)};
 }  // namespace
 QR_CLASS_TABLE(ObjectInstanceContextType7, qr::guest::kObjectInstanceContextType7Methods,
                kSpringSlots);

@@ -100,7 +100,7 @@ PlayableCharacterContext* CharacterOf(InstanceContext* context) {
 
 void RemoveTitleNode(InstanceNodePrototype* node) {
   node->base.activity_allowance = 0;
-  CallClassTableAt(node, 20, title_node_slot::kRemovalHook);
+  CallClassTableAt(node, GameNode::kTableWord, title_node_slot::kRemovalHook);
   if (node->base.owner != nullptr) CallDeactivate(node->base.owner);
 }
 

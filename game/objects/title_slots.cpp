@@ -74,7 +74,9 @@ void DestroyModeLists(u32 lists) {
 }
 
 void DestroySetUp(u32 command) {
-  if (command != 0) CallClassTableAt(GuestPointer<void>(command), 8, kCommandDestroySlot, 3u);
+  if (command != 0)
+    CallClassTableAt(GuestPointer<void>(command), ScriptCommand::kTableWord, kCommandDestroySlot,
+                     3u);
 }
 
 // The slot takes the model's lists and set-up command; the model keeps none of them. What the slot
@@ -92,7 +94,8 @@ void TakeModelCommands(const SlotTable& t, u32 s, CodeModel* model) {
 
 void RunSetUp(const SlotTable& t, u32 s, GameNode* node) {
   if (t.set_ups[s] != 0) {
-    CallClassTableAt(GuestPointer<void>(t.set_ups[s]), 8, kCommandExecuteOnSlot, node);
+    CallClassTableAt(GuestPointer<void>(t.set_ups[s]), ScriptCommand::kTableWord,
+                     kCommandExecuteOnSlot, node);
   }
 }
 

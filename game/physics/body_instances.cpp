@@ -6,6 +6,7 @@
 #include "game/physics/body_math.h"
 #include "game/physics/body_pairs.h"
 #include "game/physics/contact_response.h"
+#include "game/physics/dynamic_body.h"
 #include "game/platform/ports.h"
 #include "game/world/bounding_box.h"
 #include "game/world/collision_hull.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr u32 kQueryRoom = 20;
-constexpr ClassSlot<14 * 8, s32(GameNode*)> kPairSlot{};
 
 }  // namespace
 
@@ -65,7 +65,8 @@ s32 FUN_0028efd8(SizedBody* s) {
     InstanceContext* p = GuestPointer<InstanceContext>(found[i]);
     if (p == nullptr || (owner != nullptr && p->attachment_parent == owner)) continue;
     GameNode* body = GetGameNode_(&p->nodes, kRigidBodyClass);
-    result = body == nullptr ? FUN_0028f428(s, p) : CallClassTableAt(s, 20, kPairSlot, body);
+    result = body == nullptr ? FUN_0028f428(s, p)
+                             : CallClassTableAt(s, GameNode::kTableWord, body_slot::kPair, body);
   }
   return result;
 }

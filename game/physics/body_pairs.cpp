@@ -197,7 +197,7 @@ bool TakesPair(const DynamicBody* a, const DynamicBody* b) {
 }  // namespace
 
 s32 FUN_00292ae0(SizedBody* a, DynamicBody* b) {
-  const bool sized = CallClassTableAt(b, 20, body_slot::kSizedQuery) != 0;
+  const bool sized = CallClassTableAt(b, GameNode::kTableWord, body_slot::kSizedQuery) != 0;
   if (!TakesPair(&a->base, b)) return 0;
   if (!sized) return FUN_0028edb0(a, reinterpret_cast<HullBody*>(b));
   auto* other = reinterpret_cast<SizedBody*>(b);
@@ -206,7 +206,7 @@ s32 FUN_00292ae0(SizedBody* a, DynamicBody* b) {
 }
 
 s32 FUN_00292d40(HullBody* a, DynamicBody* b) {
-  const bool sized = CallClassTableAt(b, 20, body_slot::kSizedQuery) != 0;
+  const bool sized = CallClassTableAt(b, GameNode::kTableWord, body_slot::kSizedQuery) != 0;
   if (!TakesPair(&a->base, b)) return 0;
   if (sized) return FUN_0028edb0(reinterpret_cast<SizedBody*>(b), a);
   FUN_00290320(a, reinterpret_cast<HullBody*>(b));

@@ -13,9 +13,7 @@
 
 namespace {
 
-constexpr u32 kContactResponse = 0x8000;   // owner flag: its object node takes contact responses
-// object node slot 15: a yes/no question to the node
-constexpr ClassSlot<15 * 8, s32()> kNodeAnswersStuck{};
+constexpr u32 kContactResponse = 0x8000;  // owner flag: its object node takes contact responses
 
 void ClearFrameSums(RigidBody* body) {
   physics::SetZeroPoint(&body->frame_force);
@@ -58,7 +56,8 @@ void FUN_00291b60(RigidBody* body) {
   InstanceContext* owner = body->node.owner;
   if ((owner->flags & kContactResponse) != 0) {
     GameNode* n = GetGameNode_(&owner->nodes, kObjectNodeClass);
-    if (n != nullptr && CallClassTableAt(n, 20, kNodeAnswersStuck) != 0) {
+    if (n != nullptr &&
+        CallClassTableAt(n, GameNode::kTableWord, object_node_slot::kMotionActive) != 0) {
       FUN_0023a290(reinterpret_cast<InstanceNodeType0*>(n)->trajectory);
     }
   }

@@ -36,8 +36,6 @@ constexpr u8 kSupportCarries = 0x1;        // support byte +28
 constexpr u32 kNoContactModes = 8;         // contact modes above this have a body instead
 constexpr u32 kNoTouchWorld = 0x400 | 0x800;  // F bits 10 and 11
 constexpr u32 kQueryRoom = 64;
-constexpr ClassSlot<15 * 8, s32()> kSizedQuerySlot{};
-constexpr ClassSlot<15 * 8, s32()> kObjectNodeActive{};
 
 u32 ContactMode(const ObjectRigidBody* r) { return r->flags_f & kBodyModeMask; }
 u32 MotionMode(const ObjectRigidBody* r) { return (r->flags_f & kColliderModeMask) >> 4; }
@@ -90,7 +88,7 @@ bool Carries(u32 support) {
 bool Meets(ObjectRigidBody* r, const Vector4* s, const Vector4* p, const BoundingBox* box,
            InstanceContext* c, InstanceContext* other) {
   GameNode* k = GetGameNode_(&other->nodes, kRigidBodyClass);
-  if (k != nullptr && CallClassTableAt(k, 20, kSizedQuerySlot) != 0) {
+  if (k != nullptr && CallClassTableAt(k, GameNode::kTableWord, body_slot::kSizedQuery) != 0) {
     if (FUN_00247ba0(r, s, reinterpret_cast<RigidBody*>(k)) != 0) {
       ContactCount(r) = ContactCount(r) + 1.0f;
       r->flags_f |= kObjectTouchedOther | kObjectTouched;
@@ -101,7 +99,9 @@ bool Meets(ObjectRigidBody* r, const Vector4* s, const Vector4* p, const Boundin
     return FUN_00248bb8(r, p, box, other, &other->collision) != 0;
   if (GuestAddress(c) >= GuestAddress(other)) return false;  // the lower address takes the pair
   auto* o = reinterpret_cast<InstanceNodeType0*>(GetGameNode_(&other->nodes, kObjectNodeClass));
-  if (o == nullptr || CallClassTableAt(o, 20, kObjectNodeActive) == 0 || o->rigid_body == nullptr)
+  if (o == nullptr ||
+      CallClassTableAt(o, GameNode::kTableWord, object_node_slot::kMotionActive) == 0 ||
+      o->rigid_body == nullptr)
     return false;
   const Vector4 so = SphereOf(o);
   return FUN_002498c8(r, s, &so, o->rigid_body) != 0;

@@ -33,9 +33,6 @@ constexpr u32 kFarthestAudible = 2024;
 constexpr u32 kSilentNode = 0x2;           // node byte +341
 constexpr u32 kStrongHitsReachScript = 0x10;  // surface byte +10
 constexpr u32 kWantsWaterMessages = 0x2000000;  // ObjectRigidBody flags G
-// of the linked record's table at its +64
-constexpr ClassSlot<9 * 8, void(u32, u32, u32)> kMessageSlot{};
-constexpr ClassSlot<17 * 8, void(f32)> kStrongHitSlot{};
 constexpr f32 kLandingThreshold = 10.0f;
 constexpr f32 kHardThreshold = 15.0f;
 constexpr gm::FloatConstant kScrapeThreshold{0x3E4CCCCDu};  // 0.2
@@ -84,7 +81,9 @@ s32 LinkedMessage(InstanceNodeType0* node, u32 message, u32 sender, u32 flag) {
   const u32 linked = node->prototype.linked_record;
   if (linked == 0) return 0;
   // Slot 9 is the record's Damage, which answers nothing in every class: the answer is 0.
-  CallClassTableAt(GuestPointer<void>(linked), 64, kMessageSlot, message, sender, flag);
+  CallClassTableAt(GuestPointer<void>(linked), linked_record_slot::kTableWord,
+                   linked_record_slot::kDamage, GuestPointer<const void>(message),
+                   GuestPointer<InstanceContext>(sender), flag);
   return 0;
 }
 
@@ -144,7 +143,9 @@ void PlaySurfaceContact_n32(InstanceNodeType0* node, CollisionSurface* s, u32 ki
   if (Audible(context) && excess > kStrongHit &&
       (SurfaceByte(s, 10) & kStrongHitsReachScript) != 0) {
     const u32 linked = node->prototype.linked_record;
-    if (linked != 0) CallClassTableAt(GuestPointer<void>(linked), 64, kStrongHitSlot, excess);
+    if (linked != 0)
+      CallClassTableAt(GuestPointer<void>(linked), linked_record_slot::kTableWord,
+                       linked_record_slot::kOperation17, excess);
     if (static_cast<u8>(node->sound_range) != 255) FUN_00230a28_n32(node, excess);
   }
   ContactParticles(node, pid, q, v);
@@ -211,7 +212,9 @@ s32 SendSurfaceContactMessage(void* receiver, CollisionSurface* s) {
   const u32 sender = *GuestPointer<u32>(GuestAddress(receiver));
   // Slot 9 of a context's table is its Damage, which answers nothing in every class: its answer
   // here is 0.
-  CallClassTableAt(receiver, 64, kMessageSlot, GuestAddress(s) + 64, sender, 1u);
+  CallClassTableAt(receiver, linked_record_slot::kTableWord, linked_record_slot::kDamage,
+                   GuestPointer<const void>(GuestAddress(s) + 64),
+                   GuestPointer<InstanceContext>(sender), 1u);
   return 0;
 }
 

@@ -57,7 +57,8 @@ bool Excluded(const InstanceContext* instance, const u32* excluded, s32 count) {
 // A sphere volume for a sized body; false when the instance has no sized body.
 bool AddBodySphere(ContactSet* set, InstanceContext* instance) {
   DynamicBody* body = reinterpret_cast<DynamicBody*>(GetGameNode_(&instance->nodes, kBodyNodeKind));
-  if (body == nullptr || CallClassTableAt(body, 20, body_slot::kSizedQuery) == 0) return false;
+  if (body == nullptr || CallClassTableAt(body, GameNode::kTableWord, body_slot::kSizedQuery) == 0)
+    return false;
   ContactVolume& v = set->a.volumes[set->a.count];
   ReallocateVolumePlanes(&v, 0);
   v.owner = GuestAddress(instance);

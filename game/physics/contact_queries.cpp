@@ -59,7 +59,8 @@ DynamicBody* HullBodyOf(u32 owner) {
   if (owner == 0) return nullptr;
   InstanceContext* instance = GuestPointer<InstanceContext>(owner);
   DynamicBody* body = reinterpret_cast<DynamicBody*>(GetGameNode_(&instance->nodes, kBodyNodeKind));
-  if (body == nullptr || CallClassTableAt(body, 20, body_slot::kSizedQuery) != 0) return nullptr;
+  if (body == nullptr || CallClassTableAt(body, GameNode::kTableWord, body_slot::kSizedQuery) != 0)
+    return nullptr;
   return body;
 }
 

@@ -22,8 +22,7 @@ namespace {
 
 constexpr u32 kContextTellsOwnNode = 0x8000;  // the instance's own node hears its body's touches
 constexpr u32 kSurfaceSendsMessage = 0x1;     // surface byte +9
-constexpr u32 kSurfaceMessageSent = 0x100000;  // ObjectRigidBody flags G
-constexpr ClassSlot<9 * 8, void(u32, u32, u32)> kLinkedMessageSlot{};
+constexpr u32 kSurfaceMessageSent = 0x100000;             // ObjectRigidBody flags G
 constexpr gm::FloatConstant kLandingChange{0x3FE66666u};  // 1.8: squared speed change
 constexpr gm::FloatConstant kSlideSpeed{0x3C23D70Au};     // 0.01
 constexpr gm::FloatConstant kScrapeShare{0x3E99999Au};    // 0.3
@@ -74,8 +73,9 @@ void SendSurfaceTouch(ObjectNode* node, CollisionSurface* s, DynamicBody* body) 
   if ((*GuestPointer<u8>(GuestAddress(s) + 9) & kSurfaceSendsMessage) == 0) return;
   const u32 linked = node->prototype.linked_record;
   if (linked != 0) {
-    CallClassTableAt(GuestPointer<void>(linked), 64, kLinkedMessageSlot, GuestAddress(s) + 64,
-                     GuestAddress(body->rigid.node.owner), 0u);
+    CallClassTableAt(GuestPointer<void>(linked), linked_record_slot::kTableWord,
+                     linked_record_slot::kDamage, GuestPointer<const void>(GuestAddress(s) + 64),
+                     body->rigid.node.owner, 0u);
   }
   node->rigid_body->flags_g |= kSurfaceMessageSent;
 }
@@ -88,8 +88,9 @@ void ReportLanding(DynamicBody* body, ObjectNode* node, const Vector4* p, Collis
     const Vector4 dv = Scaled(j_vector, rb->inverse_mass);
     if (gm::LengthSquared3(&dv) > kLandingChange && node != nullptr) {
       const Vector4 q = Transformed(&rb->body_to_world, *p);
-      StoreEventBit(body, kBodyLanded,
-                    CallClassTableAt(node, 20, contact_slot::kLanded, s, &q, &dv));
+      StoreEventBit(
+          body, kBodyLanded,
+          CallClassTableAt(node, GameNode::kTableWord, contact_slot::kLanded, s, &q, &dv));
     }
   }
 }
@@ -121,14 +122,16 @@ s32 FUN_0028c040(DynamicBody* body, const Vector4* p, const Vector4* n, Collisio
     ApplyAt(body, ft, p);
   }
   const Vector4 q = Transformed(&rb->body_to_world, *p);
-  if (CallClassTableAt(body, 20, body_slot::kSizedQuery) != 0) {
+  if (CallClassTableAt(body, GameNode::kTableWord, body_slot::kSizedQuery) != 0) {
     const Vector4 scrape = Scaled(before, kScrapeShare);
     if (node != nullptr)
-      StoreEventBit(body, kBodyScraped,
-                    CallClassTableAt(node, 20, contact_slot::kScraped, s, &q, &scrape));
+      StoreEventBit(
+          body, kBodyScraped,
+          CallClassTableAt(node, GameNode::kTableWord, contact_slot::kScraped, s, &q, &scrape));
   } else if ((body->bits & kBodyLanded) == 0 && node != nullptr) {
-    StoreEventBit(body, kBodyHardContact,
-                  CallClassTableAt(node, 20, contact_slot::kHardContact, s, &q, &before));
+    StoreEventBit(
+        body, kBodyHardContact,
+        CallClassTableAt(node, GameNode::kTableWord, contact_slot::kHardContact, s, &q, &before));
   }
   FUN_0028ba78_n32(rb, &jv, physics::ZeroPoint(),
                    SurfaceFloat(s, 28, 1.0f) * body->spin_friction,
@@ -165,15 +168,16 @@ bool TellTouch(DynamicBody* body, InstanceContext* other, const Vector4* q,
   bool accepted = true;
   if (theirs != nullptr) {
     const Vector4 reported = Scaled(impulse, body->rigid.impact_scale);
-    accepted = CallClassTableAt(theirs, 20, contact_slot::kTouched, GuestAddress(body->owner),
-                                q, &reported) != 0;
+    accepted = CallClassTableAt(theirs, GameNode::kTableWord, contact_slot::kTouched,
+                                GuestAddress(body->owner), q, &reported) != 0;
   }
   if (ours != nullptr) {
-    CallClassTableAt(ours, 20, contact_slot::kTouchedOther, GuestAddress(other),
+    CallClassTableAt(ours, GameNode::kTableWord, contact_slot::kTouchedOther, GuestAddress(other),
                      &body->rigid.velocity, &impulse);
     if (body->owner != nullptr && (body->owner->flags & kContextTellsOwnNode) != 0) {
       const Vector4 back{-impulse.x, -impulse.y, -impulse.z, 1.0f};
-      CallClassTableAt(ours, 20, contact_slot::kTouched, GuestAddress(other), q, &back);
+      CallClassTableAt(ours, GameNode::kTableWord, contact_slot::kTouched, GuestAddress(other), q,
+                       &back);
     }
   }
   body->bits &= ~kBodyReportLanding;
@@ -217,13 +221,13 @@ s32 FUN_0028c668(DynamicBody* a, const Vector4* q, const Vector4* n, DynamicBody
   if (ca != nullptr && (ca->flags & kContextTellsOwnNode) != 0) {
     if (ObjectNode* node = ObjectNodeOf(a->owner)) {
       const Vector4 i = Scaled(*n, -j);
-      CallClassTableAt(node, 20, contact_slot::kTouched, GuestAddress(cb), q, &i);
+      CallClassTableAt(node, GameNode::kTableWord, contact_slot::kTouched, GuestAddress(cb), q, &i);
     }
   }
   const Vector4 i = Scaled(*n, j);
   if (cb != nullptr && (cb->flags & kContextTellsOwnNode) != 0) {
     if (ObjectNode* node = ObjectNodeOf(cb))
-      CallClassTableAt(node, 20, contact_slot::kTouched, GuestAddress(ca), q, &i);
+      CallClassTableAt(node, GameNode::kTableWord, contact_slot::kTouched, GuestAddress(ca), q, &i);
   }
   ApplyAt(b, i, &pb);
   const Vector4 va = PointVelocity(a, &pa);

@@ -34,6 +34,9 @@ inline constexpr ClassSlot<12 * 8, s32()> kSecondContact{};
 inline constexpr ClassSlot<15 * 8, s32()> kSizedQuery{};  // non-zero: a sized body
 // (three floats), the body command's bit 19
 inline constexpr ClassSlot<17 * 8, void(const f32*)> kTakeVector{};
+// (the other instance's body node): the pair's contacts; the answer is not used
+inline constexpr ClassSlot<14 * 8, s32(GameNode*)> kPair{};
+inline constexpr ClassSlot<11 * 8, void(f32)> kBuoyancy{};  // (the water level)
 }  // namespace body_slot
 
 // 896 bytes; class table 0x305570.

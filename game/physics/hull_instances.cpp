@@ -8,6 +8,7 @@
 #include "game/physics/body_math.h"
 #include "game/physics/body_pairs.h"
 #include "game/physics/contact_response.h"
+#include "game/physics/dynamic_body.h"
 #include "game/physics/volume_planes.h"
 #include "game/platform/ports.h"
 #include "game/world/bounding_box.h"
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr u32 kQueryRoom = 20;
-constexpr ClassSlot<14 * 8, s32(GameNode*)> kPairSlot{};
-constexpr ClassSlot<11 * 8, void(f32)> kBuoyancySlot{};
 constexpr u32 kHullCollision = 0x10;  // instance flags
 constexpr u8 kSolidSurface = 0x40;
 constexpr gm::FloatConstant kLeastDepth{0x3DCCCCCDu};   // 0.1
@@ -114,13 +113,14 @@ s32 FUN_0028fc50(HullBody* h) {
     InstanceContext* p = GuestPointer<InstanceContext>(found[i]);
     if (p == nullptr || Skipped(owner, p)) continue;
     if (GameNode* body = GetGameNode_(&p->nodes, kRigidBodyClass)) {
-      CallClassTableAt(h, 20, kPairSlot, body);
+      CallClassTableAt(h, GameNode::kTableWord, body_slot::kPair, body);
     } else if ((p->flags & kHullCollision) != 0) {
       FUN_0028fec0(h, p);
     } else if (h->base.buoyancy > 0.0f) {
       CollisionSurface* s = GetHullCollisionSurface(&p->collision, 0);
       if (s != nullptr && (s->flags & kSolidSurface) == 0)
-        CallClassTableAt(h, 20, kBuoyancySlot, WorldBox(&p->collision)->max.y);
+        CallClassTableAt(h, GameNode::kTableWord, body_slot::kBuoyancy,
+                         WorldBox(&p->collision)->max.y);
     }
   }
   return 0;

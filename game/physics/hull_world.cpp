@@ -25,7 +25,6 @@
 namespace {
 
 constexpr u8 kSolidSurface = 0x40;  // surface byte +8; clear: water
-constexpr ClassSlot<11 * 8, void(f32)> kBuoyancySlot{};
 constexpr s32 kNoWater = -1;
 
 using StaticTouch = void (*)(const CollisionTriangle*, u32);
@@ -96,9 +95,9 @@ s32 FUN_0028f728(HullBody* h) {
     if (node != nullptr) node->water_state = kNoWater;
     if (body->buoyancy > 0.0f && context != nullptr &&
         WorldBox(&context->collision)->max.y < rb->water_level)
-      CallClassTableAt(h, 20, kBuoyancySlot, rb->water_level);
+      CallClassTableAt(h, GameNode::kTableWord, body_slot::kBuoyancy, rb->water_level);
   } else if (height > 0.0f) {
-    CallClassTableAt(h, 20, kBuoyancySlot, rb->water_level);
+    CallClassTableAt(h, GameNode::kTableWord, body_slot::kBuoyancy, rb->water_level);
   }
   return 1;
 }

@@ -7,16 +7,17 @@
 #include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
 #include "game/instances/props_holder.h"
-#include "game/world/body_register.h"
-#include "game/world/collision_information.h"
 #include "game/loading/chunk_data.h"
 #include "game/physics/body_table.h"
 #include "game/physics/contact_list.h"
 #include "game/physics/contact_response.h"
+#include "game/physics/dynamic_body.h"
 #include "game/physics/object_record.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/platform/ports.h"
+#include "game/world/body_register.h"
 #include "game/world/chunk_world.h"
+#include "game/world/collision_information.h"
 
 namespace {
 
@@ -35,7 +36,6 @@ constexpr u32 kControlHadContact = 1u << 24;
 constexpr u32 kContextTellsOwnNode = 0x8000;
 constexpr u32 kNodeTouching = 0x40;  // the owner node's flags
 constexpr u32 kListSurfaceMask = 80;
-constexpr ClassSlot<17 * 8, void(u32)> kBodySlot17{};
 
 u32 ContactMode(const ObjectRigidBody* r) { return r->flags_f & kBodyModeMask; }
 u32 MotionMode(const ObjectRigidBody* r) { return (r->flags_f & kColliderModeMask) >> 4; }
@@ -239,7 +239,9 @@ void FUN_00254a10(ObjectRigidBody* r) {
 }
 
 void FUN_002546f0(ObjectRigidBody* r, u32 value) {
-  if (DynamicBody* body = BodyOf(r)) CallClassTableAt(body, 20, kBodySlot17, value);
+  if (DynamicBody* body = BodyOf(r))
+    CallClassTableAt(body, GameNode::kTableWord, body_slot::kTakeVector,
+                     GuestPointer<const f32>(value));
 }
 
 QR_RETAIL_PORT(0x00246C10, SetBodyMode);

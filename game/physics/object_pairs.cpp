@@ -10,6 +10,7 @@
 #include "game/instances/object_node.h"
 #include "game/instances/props_holder.h"
 #include "game/physics/body_math.h"
+#include "game/physics/contact_response.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/object_contacts.h"
 #include "game/physics/object_record.h"
@@ -27,11 +28,9 @@ namespace {
 
 constexpr u32 kContextAttachable = 0x40;
 constexpr u8 kSurfaceSendsMessage = 0x1;  // surface byte +9
-// of the node's linked record's table (+64)
+// Entry 9 of the linked record's table as the surface message calls it: answering s32, where the
+// record's entry (linked_record_slot::kDamage) answers nothing.
 constexpr ClassSlot<9 * 8, s32(u32, u32, u32)> kSurfaceSlot{};
-constexpr ClassSlot<7 * 8, s32(u32, const Vector4*, Vector4*)> kBodyTouchSlot{};
-// of the object node's table (+20)
-constexpr ClassSlot<28 * 8, s32(u32, const Vector4*, Vector4*)> kNodeBodyTouchSlot{};
 constexpr u32 kLimitReaction = 0x200000;   // G: the reaction no longer than the limit
 constexpr u32 kReactionAlong = 0x400000;   // G: a reaction of the limit's length along r
 constexpr gm::FloatConstant kKnockScale{0x3E99999Au};    // 0.3
@@ -61,8 +60,8 @@ void SendFirstSurface(InstanceContext* from, InstanceNodeType0* to) {
   CollisionSurface* s = GetHullCollisionSurface(&from->collision, 0);
   if (s == nullptr || (*GuestPointer<u8>(GuestAddress(s) + 9) & kSurfaceSendsMessage) == 0) return;
   if (to == nullptr || to->prototype.linked_record == 0) return;
-  CallClassTableAt(GuestPointer<void>(to->prototype.linked_record), 64, kSurfaceSlot,
-                   GuestAddress(s) + 64, GuestAddress(from), 0u);
+  CallClassTableAt(GuestPointer<void>(to->prototype.linked_record), linked_record_slot::kTableWord,
+                   kSurfaceSlot, GuestAddress(s) + 64, GuestAddress(from), 0u);
 }
 
 // The knock of move v on A's node and the two surface messages.
@@ -199,9 +198,10 @@ s32 FUN_00247ba0(ObjectRigidBody* record, const Vector4* s, RigidBody* body) {
   if (gm::LengthSquared3(&react) > kReportedReaction) {
     r = Vector4{-react.x, -react.y, -react.z, react.w};
     const u32 other = GuestAddress(body->node.owner);
-    CallClassTableAt(n, 20, kNodeBodyTouchSlot, other, &p, &r);
+    CallClassTableAt(n, GameNode::kTableWord, contact_slot::kTouched, other, &p, &r);
     if (linked != 0)
-      CallClassTableAt(GuestPointer<void>(linked), 64, kBodyTouchSlot, other, &p, &r);
+      CallClassTableAt(GuestPointer<void>(linked), linked_record_slot::kTableWord,
+                       linked_record_slot::kImpact, GuestPointer<InstanceContext>(other), &p, &r);
   }
   if (approach > 0.0f && mover != nullptr) {
     const f32 keep = 1.0f - u;
@@ -257,8 +257,9 @@ s32 FUN_00248bb8(ObjectRigidBody* record, const Vector4* s, const BoundingBox* b
     if (surface != nullptr &&
         (*GuestPointer<u8>(GuestAddress(surface) + 9) & kSurfaceSendsMessage) != 0 &&
         n->prototype.linked_record != 0)
-      CallClassTableAt(GuestPointer<void>(n->prototype.linked_record), 64, kSurfaceSlot,
-                       GuestAddress(surface) + 64, GuestAddress(other), 0u);
+      CallClassTableAt(GuestPointer<void>(n->prototype.linked_record),
+                       linked_record_slot::kTableWord, kSurfaceSlot, GuestAddress(surface) + 64,
+                       GuestAddress(other), 0u);
   }
   return touched;
 }

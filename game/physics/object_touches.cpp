@@ -38,9 +38,8 @@ constexpr u32 kShapeClamp = 0x200000u;     // control word: clamp the reaction t
 constexpr u32 kShapeScale = 0x400000u;     // control word: clear to scale by the limit
 constexpr u32 kControlSurfaceReaction = 1u << 20;
 constexpr u32 kFlagAirborneClock = 1u << 27;
-// the linked record's class table at its +64
-constexpr ClassSlot<7 * 8, s32(InstanceContext*, const Vector4*, Vector4*)> kSlotTouchReport{};
-constexpr ClassSlot<11 * 8, s32(Vector4*)> kSlotOwnVelocity{};
+// Entry 9 of the linked record's table as the surface reaction calls it: answering s32, where the
+// record's entry (linked_record_slot::kDamage) answers nothing.
 constexpr ClassSlot<9 * 8, s32(u8*, InstanceContext*, u32)> kSlotSurfaceReaction{};
 constexpr f32 kUnitEps = 2.4999998e-9f;
 
@@ -179,7 +178,8 @@ void FUN_00248270(ObjectRigidBody* r, RigidBody* other) {
   if (gm::LengthSquared3(&k) > 0.001f) {
     reaction = Vector4{-k.x, -k.y, -k.z, k.w};
     if (void* record = LinkedRecord(node)) {
-      CallClassTableAt(record, 64, kSlotTouchReport, other->node.owner, &p, &reaction);
+      CallClassTableAt(record, linked_record_slot::kTableWord, linked_record_slot::kImpact,
+                       other->node.owner, &p, &reaction);
     }
   }
   const f32 kept = 1.0f - u;
@@ -199,26 +199,31 @@ s32 FUN_002485a0(ObjectRigidBody* r, InstanceContext* other) {
   const Vector4 q = node->mover->previous_velocity;
   Vector4 w{0.0f, 0.0f, 0.0f, 1.0f};
   void* other_record = LinkedRecord(other_node);
-  const s32 own =
-      other_record != nullptr ? CallClassTableAt(other_record, 64, kSlotOwnVelocity, &w) : 0;
+  const s32 own = other_record != nullptr
+                      ? CallClassTableAt(other_record, linked_record_slot::kTableWord,
+                                         linked_record_slot::kGetPoint, &w)
+                      : 0;
   if (own == 0 && other_node->mover != nullptr) MoverVelocity(other_node, &w);
   const f32 m = ObjectMass(node);
   Vector4 k = Shape(r, Vector4{m * (q.x - w.x), m * (q.y - w.y), m * (q.z - w.z), q.w});
   if (!(gm::LengthSquared3(&k) > 0.001f)) return 0;
   const Vector4 p = TouchPoint(node);
   if (other_record != nullptr) {
-    CallClassTableAt(other_record, 64, kSlotTouchReport, node->prototype.base.owner, &p, &k);
+    CallClassTableAt(other_record, linked_record_slot::kTableWord, linked_record_slot::kImpact,
+                     node->prototype.base.owner, &p, &k);
   }
   k = Vector4{-k.x, -k.y, -k.z, k.w};
   void* record = LinkedRecord(node);
-  return record != nullptr ? CallClassTableAt(record, 64, kSlotTouchReport, other, &p, &k) : 0;
+  return record != nullptr ? CallClassTableAt(record, linked_record_slot::kTableWord,
+                                              linked_record_slot::kImpact, other, &p, &k)
+                           : 0;
 }
 
 void TellTouched(ObjectRigidBody* r, InstanceContext* own, InstanceContext* other) {
   // Slot 27 of the object nodes' class table (their damage notice) with the other side, strength 0.
   if ((other->flags & kContextTouchReports) != 0) {
     if (GameNode* o = GetGameNode_(&other->nodes, kObjectNodeKind)) {
-      CallClassTableAt(o, 20, agent_slot::kNotifyDamage, GuestAddress(own), 0.0f);
+      CallClassTableAt(o, GameNode::kTableWord, agent_slot::kNotifyDamage, GuestAddress(own), 0.0f);
     }
   }
   if (GameNode* body = GetGameNode_(&other->nodes, kBodyNodeKind)) {
@@ -228,7 +233,8 @@ void TellTouched(ObjectRigidBody* r, InstanceContext* own, InstanceContext* othe
   }
   if ((own->flags & kContextTouchReports) != 0) {
     if (InstanceNodeType0* node = OwnerOf(r)) {
-      CallClassTableAt(node, 20, agent_slot::kNotifyDamage, GuestAddress(other), 0.0f);
+      CallClassTableAt(node, GameNode::kTableWord, agent_slot::kNotifyDamage, GuestAddress(other),
+                       0.0f);
     }
   }
 }
@@ -253,7 +259,8 @@ s32 FinishWorldContacts(ObjectRigidBody* r, s32 solid, s32 water, u32 surface, c
       if (*GuestPointer<u32>(GuestAddress(s) + 80) != 0) {
         r->flags_g |= kControlSurfaceReaction;
         if (reactor != nullptr) {
-          CallClassTableAt(reactor, 64, kSlotSurfaceReaction, &s->damage[0], c, 0u);
+          CallClassTableAt(reactor, linked_record_slot::kTableWord, kSlotSurfaceReaction,
+                           &s->damage[0], c, 0u);
         }
       }
     }

@@ -8,6 +8,7 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/object_node.h"
 #include "game/physics/body_math.h"
 #include "game/physics/dynamic_body.h"
 #include "game/platform/ports.h"
@@ -17,14 +18,12 @@ namespace {
 
 constexpr u32 kContextBeingRemoved = 0x1;
 constexpr u32 kObjectNodeKind = 1;
-// told every frame a body stays quiet past its limit
-constexpr ClassSlot<44 * 8, void()> kQuietNodeSlot{};
 constexpr gm::FloatConstant kNoBuoyancyForce{0x3C23D70Au};  // 0.01: squared length
 constexpr f32 kSizedBuoyantDamping = 4.0f;
 constexpr f32 kBuoyantDamping = 70.0f;
 
 s32 SizedQuery(DynamicBody* body) {
-  return CallClassTableAt(body, 20, body_slot::kSizedQuery);
+  return CallClassTableAt(body, GameNode::kTableWord, body_slot::kSizedQuery);
 }
 
 void FrameResets(DynamicBody* body) {
@@ -42,8 +41,8 @@ void Substeps(DynamicBody* body, f32 dt) {
   const f32 h = dt / static_cast<f32>(k);
   for (s32 i = 0; i < k; ++i) {
     FUN_0028a160_n32(&body->rigid, h);
-    CallClassTableAt(body, 20, body_slot::kFirstContact);
-    CallClassTableAt(body, 20, body_slot::kSecondContact);
+    CallClassTableAt(body, GameNode::kTableWord, body_slot::kFirstContact);
+    CallClassTableAt(body, GameNode::kTableWord, body_slot::kSecondContact);
     gm::Copy4(&body->rigid.previous_velocity, &body->rigid.velocity);
   }
 }
@@ -139,7 +138,7 @@ void FUN_0028d490(DynamicBody* body) {
   body->quiet_frames = static_cast<u8>(body->quiet_frames + 1);
   const u32 limit = SizedQuery(body) != 0 ? 2 : 5;
   if (body->quiet_frames > limit && node != nullptr)
-    CallClassTableAt(node, 20, kQuietNodeSlot);
+    CallClassTableAt(node, GameNode::kTableWord, object_node_slot::kMotionStopped);
 }
 
 void FUN_0028da10_n32(DynamicBody* body, f32 dt) {

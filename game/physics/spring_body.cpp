@@ -267,7 +267,7 @@ void FUN_0018ff28(SpringBody* body, u32 flags) {
   for (u32 i = 0; i < body->point_count; ++i) MemoryDeallocate_(body->points[i]);
   body->point_count = 0;
   for (u32 i = 0; i < body->chain_count; ++i)
-    CallClassTableAt(body->chains[i], 16, kDestructorSlot, 3u);
+    CallClassTableAt(body->chains[i], SpringChain::kTableWord, kDestructorSlot, 3u);
   body->chain_count = 0;
   MemoryDeallocate2_(body->chains);
   MemoryDeallocate2_(body->points);
@@ -286,8 +286,8 @@ void SpringChainEnds(const SpringChain* chain, Vector4* first, Vector4* last) {
 }
 
 namespace {
-const ClassTableSlot kSpringChainSlots[] = {{8, 0, ClassMethod(&FUN_00191b90)}};
-const ClassTableSlot kSpringListBaseSlots[] = {{8, 0, ClassMethod(&FUN_0018f7d8)}};
+const ClassTableSlot kSpringChainSlots[] = {QR_SLOT_METHOD(kDestructorSlot, 0, &FUN_00191b90)};
+const ClassTableSlot kSpringListBaseSlots[] = {QR_SLOT_METHOD(kDestructorSlot, 0, &FUN_0018f7d8)};
 }  // namespace
 QR_CLASS_TABLE(SpringChain, qr::guest::kSpringChainMethods, kSpringChainSlots);
 QR_CLASS_TABLE(SpringListBase, qr::guest::kSpringListBaseMethods, kSpringListBaseSlots);

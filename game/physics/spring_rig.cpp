@@ -24,9 +24,7 @@
 namespace {
 
 constexpr u32 kHolderNodeKind = 3;
-constexpr u32 kHolderWord = 36;     // the holder object in that node
-constexpr ClassSlot<2 * 8, void(u32)> kAttachSlot{};  // (rig, holder)
-constexpr ClassSlot<3 * 8, void(u32)> kDetachSlot{};
+constexpr u32 kHolderWord = 36;  // the holder object in that node
 constexpr u32 kStateShift = 3;
 constexpr u32 kRequestShift = 7;
 constexpr u32 kNoRequest = 4;
@@ -61,7 +59,7 @@ bool Attach(SpringRig* rig) {
   const u32 holder = Holder(rig);
   if (holder == 0) return false;
   rig->flags |= kRigRegistered;
-  CallClassTable(rig, kAttachSlot, holder);
+  CallClassTable(rig, spring_rig_slot::kAttach, holder);
   return true;
 }
 
@@ -132,7 +130,7 @@ s32 FUN_00190328(SpringRig* rig) {
   const u32 holder = Holder(rig);
   if (holder == 0) return 0;
   rig->flags &= ~kRigRegistered;
-  CallClassTable(rig, kDetachSlot, holder);
+  CallClassTable(rig, spring_rig_slot::kDetach, holder);
   return 1;
 }
 

@@ -9,6 +9,7 @@
 #include <stddef.h>
 
 #include "game/core/math/vector.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 struct InstanceContext;
@@ -39,6 +40,8 @@ static_assert(sizeof(SpringLink) == 20);
 // A growable list of links with a class table (slot 1 the deleting destructor), its first and
 // last point.
 struct SpringChain {
+  static constexpr u32 kTableWord = 16;
+
   SpringLink** links;
   u32 count;
   u32 capacity;
@@ -48,7 +51,7 @@ struct SpringChain {
   SpringPoint* first;
   SpringPoint* last;
 };
-static_assert(offsetof(SpringChain, table) == 16);
+static_assert(offsetof(SpringChain, table) == SpringChain::kTableWord);
 static_assert(sizeof(SpringChain) == 32);
 
 struct SpringBody {
@@ -96,6 +99,11 @@ static_assert(offsetof(SpringRig, owner) == 96);
 static_assert(offsetof(SpringRig, owner_matrix) == 112);
 static_assert(offsetof(SpringRig, reference) == 240);
 static_assert(sizeof(SpringRig) == 272);
+// The rig's entries (its table word at +0): attaching to and detaching from its holder object.
+namespace spring_rig_slot {
+inline constexpr ClassSlot<2 * 8, void(u32)> kAttach{};  // (holder)
+inline constexpr ClassSlot<3 * 8, void(u32)> kDetach{};
+}  // namespace spring_rig_slot
 
 inline SpringBody* SpringPointList(SpringRig* rig) { return &rig->body; }
 

@@ -8,6 +8,7 @@
 #include "game/core/virtual_call.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
+#include "game/instances/object_node.h"
 #include "game/particles/decals.h"
 #include "game/physics/body_math.h"
 #include "game/physics/contact_events.h"
@@ -32,7 +33,6 @@ constexpr u32 kRideMode = 14;
 constexpr u32 kRideSounds = 32;  // four s16: ordinary, kinds 12 and 17, kind 8, mode bit 0x2
 constexpr u32 kRideSurface = 992;
 constexpr u8 kRideLoud = 0x2;
-constexpr ClassSlot<44 * 8, void()> kSurfaceChangedSlot{};
 constexpr u32 kNodeVoice = 344;
 
 template <typename T>
@@ -87,7 +87,8 @@ void SetCharacterSurface(void* ride, CollisionSurface* s, const Vector4* v) {
   At<u32>(ride, kRideSurface) = GuestAddress(s);
   const u8 mode = At<u8>(ride, kRideMode);
   void* node = GuestPointer<void>(At<u32>(ride, kRideNode));
-  if (old != s || (mode & 0x6u) == kRideLoud) CallClassTableAt(node, 20, kSurfaceChangedSlot);
+  if (old != s || (mode & 0x6u) == kRideLoud)
+    CallClassTableAt(node, GameNode::kTableWord, object_node_slot::kMotionStopped);
   const bool loud = (mode & kRideLoud) != 0;
   const s16 id = RideSound(ride, s, loud);
   if (id == -1) return;

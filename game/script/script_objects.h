@@ -14,12 +14,14 @@ struct TimeClock;
 
 // A command: a 12-byte header, then the class's payload (copied raw from the script data).
 struct ScriptCommand {
+  static constexpr u32 kTableWord = 8;
+
   u32 header;  // 0x00FFFFFF as made; bit 24 set while a further command follows in its list
   u32 next;    // the next command of the list, 0 for the last
   u32 table;   // the class table
 };
 static_assert(offsetof(ScriptCommand, next) == 4);
-static_assert(offsetof(ScriptCommand, table) == 8);
+static_assert(offsetof(ScriptCommand, table) == ScriptCommand::kTableWord);
 static_assert(sizeof(ScriptCommand) == 12);
 
 inline constexpr u32 kCommandMade = 0x00FFFFFFu;

@@ -12,6 +12,8 @@
 
 // The base of both script kinds.
 struct GenericScriptInfo {
+  static constexpr u32 kTableWord = 24;
+
   u32 resource;     // bits 0-15 holders, 16-17 resource flags
   s32 item;         // the code-section item's id word, -1 when empty
   u32 info;         // bits 0-15 id, 16-23 priority, bit 24 resolved
@@ -20,7 +22,7 @@ struct GenericScriptInfo {
 };
 static_assert(offsetof(GenericScriptInfo, info) == 8);
 static_assert(offsetof(GenericScriptInfo, name) == 12);
-static_assert(offsetof(GenericScriptInfo, table) == 24);
+static_assert(offsetof(GenericScriptInfo, table) == GenericScriptInfo::kTableWord);
 static_assert(sizeof(GenericScriptInfo) == 28);
 
 inline constexpr u32 kScriptInfoEmpty = 0x0032FFFFu;

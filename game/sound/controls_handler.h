@@ -9,6 +9,8 @@
 #include "game/sound/button_bindings.h"
 
 struct ControlsHandler {
+  static constexpr u32 kTableWord = 12;
+
   ButtonBindings bindings;
   u32 table;
 
@@ -16,7 +18,7 @@ struct ControlsHandler {
   // (BindDefaultButtons).
   static ControlsHandler* Construct(ControlsHandler* c, u32 analog_count, u32 digital_count);
 };
-static_assert(offsetof(ControlsHandler, table) == 12);
+static_assert(offsetof(ControlsHandler, table) == ControlsHandler::kTableWord);
 static_assert(sizeof(ControlsHandler) == 16);
 
 struct VehicleControls {

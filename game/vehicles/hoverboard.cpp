@@ -400,7 +400,7 @@ const ClassTableSlot kHoverboardVehicleSlots[] = {
     QR_SLOT_METHOD(ride_slot::kComputeRiderPlacement, 0, &HoverboardVehicleComputeRiderPlacement),
     QR_SLOT_METHOD(ride_slot::kDestroy, 0, &DestroyHoverboardVehicle),
     QR_SLOT_METHOD(ride_slot::kPush, 0, &VehicleBasePush),
-    {ride_slot::kApplyBlast, 0, ClassMethod(&HoverboardVehicleApplyBlast)},
+    QR_SLOT_METHOD(ride_slot::kApplyBlast, 0, &HoverboardVehicleApplyBlast),
     QR_SLOT_METHOD(ride_slot::kChangeChunk, 0, &VehicleBaseChangeChunk),
     QR_SLOT_METHOD(ride_slot::kStep, 0, &HoverboardVehicleStep),
     QR_SLOT_METHOD(ride_slot::kGetRideKind, 0, &HoverboardVehicleGetRideKind),

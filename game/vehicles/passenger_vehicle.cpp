@@ -52,7 +52,7 @@ const ClassTableSlot kPassengerVehicleSlots[] = {
     QR_SLOT_METHOD(ride_slot::kComputeRiderPlacement, 0, &PassengerVehicleComputeRiderPlacement),
     QR_SLOT_METHOD(ride_slot::kDestroy, 0, &DestroyPassengerVehicle),
     QR_SLOT_METHOD(ride_slot::kPush, 0, &PassengerVehiclePush),
-    {ride_slot::kApplyBlast, 0, ClassMethod(&VehicleBaseApplyBlast)},
+    QR_SLOT_METHOD(ride_slot::kApplyBlast, 0, &VehicleBaseApplyBlast),
     QR_SLOT_METHOD(ride_slot::kChangeChunk, 0, &VehicleBaseChangeChunk),
     QR_SLOT_METHOD(ride_slot::kGetRideKind, 0, &PassengerVehicleGetRideKind),
     QR_SLOT_METHOD(ride_slot::kGetVelocity, 0, &VehicleBaseGetVelocity),

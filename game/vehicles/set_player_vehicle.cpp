@@ -19,8 +19,6 @@ namespace {
 
 constexpr f32 kLeastStartSpeed = 15.0f;
 constexpr u32 kControlsNodeClass = 11;
-// the bindings' deleting destructor, class table at +12
-constexpr ClassSlot<8, void(u32)> kBindingsDestroy{};
 
 u32* RideOf(u32 agent) { return GuestPointer<u32>(agent + rider_field::kRide); }
 
@@ -56,11 +54,12 @@ Vector4 OnFootStartVelocity(u32 agent) {
 // two-person main ride first), which deletes it.
 bool LeaveOldRide(u32 agent, Vector4* v) {
   auto* ride = GuestPointer<VehicleBase>(*RideOf(agent));
-  const bool answered = CallClassTableAt(ride, 212, ride_slot::kGetVelocity, v) != 0;
+  const bool answered =
+      CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kGetVelocity, v) != 0;
   CharacterAgent_LeaveVehicle(agent, 1);
   // A ride the step-off left in place is deleted here, so the character never holds a freed one.
   if (const u32 left = *RideOf(agent)) {
-    CallClassTableAt(GuestPointer<void>(left), 212, ride_slot::kDestroy, 3u);
+    CallClassTableAt(GuestPointer<void>(left), VehicleBase::kTableWord, ride_slot::kDestroy, 3u);
     *RideOf(agent) = 0;
   }
   return answered;
@@ -81,7 +80,8 @@ void HandControls(u32 agent, u32 controls) {
   if (ControlsNode* node = ControlsNodeOf(agent)) {
     ReplaceControlsHandler(&node->base, controls);
   } else if (controls != 0) {
-    CallClassTableAt(GuestPointer<void>(controls), 12, kBindingsDestroy, 3u);
+    CallClassTableAt(GuestPointer<void>(controls), ControlsHandler::kTableWord, kDestructorSlot,
+                     3u);
   }
 }
 
@@ -108,12 +108,12 @@ void SetPlayerVehicle(u32 agent, u32 type, u32 second, u32 flag) {
   if (ride != nullptr) {
     InstanceContext* rider = RideAgentInstance(agent);
     Vector4 min{}, max{};
-    CallClassTableAt(ride, 212, ride_slot::kGetBounds, &min, &max);
+    CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kGetBounds, &min, &max);
     SetCollisionBox(&rider->collision, &min, &max, 1, 0);
     SyncPlacePosition(rider->place);
     const Vector4 at = rider->place->position;
     TeleportBody(ride, &at);
-    CallClassTableAt(ride, 212, ride_slot::kSetStartVelocity, &v);
+    CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kSetStartVelocity, &v);
     CharacterAgent_TakeVehicle(agent, GuestAddress(ride));
   }
   HandControls(agent, controls);

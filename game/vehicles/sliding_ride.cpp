@@ -241,7 +241,8 @@ void ScuffglideVehicleStep(ScuffglideVehicle* ride, f32 dt) {
       *GuestPointer<f32>(indicator + kIndicatorValue) = ride->on_ground != 0 ? 1.0f : 0.0f;
     ScuffglideVehicleLaySkidMarks(ride);
   }
-  if (CallClassTableAt(ride, 212, ride_slot::kComputeRiderPlacement) == 0) return;
+  if (CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kComputeRiderPlacement) == 0)
+    return;
   RidePlaceParties(&ride->base);
 }
 
@@ -470,7 +471,7 @@ const ClassTableSlot kScuffglideVehicleSlots[] = {
     QR_SLOT_METHOD(ride_slot::kComputeRiderPlacement, 0, &ScuffglideVehicleComputeRiderPlacement),
     QR_SLOT_METHOD(ride_slot::kDestroy, 0, &DestroyScuffglideVehicle),
     QR_SLOT_METHOD(ride_slot::kPush, 0, &ScuffglideVehiclePush),
-    {ride_slot::kApplyBlast, 0, ClassMethod(&VehicleBaseApplyBlast)},
+    QR_SLOT_METHOD(ride_slot::kApplyBlast, 0, &VehicleBaseApplyBlast),
     QR_SLOT_METHOD(ride_slot::kChangeChunk, 0, &ScuffglideVehicleChangeChunk),
     QR_SLOT_METHOD(ride_slot::kStep, 0, &ScuffglideVehicleStep),
     QR_SLOT_METHOD(ride_slot::kGetRideKind, 0, &ScuffglideVehicleGetRideKind),

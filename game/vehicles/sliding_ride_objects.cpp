@@ -9,6 +9,7 @@
 #include "game/objects/attachment_node.h"
 #include "game/objects/object_contexts.h"
 #include "game/physics/contact_events.h"
+#include "game/physics/contact_response.h"
 #include "game/vehicles/rolling_ride.h"
 #include "game/vehicles/sliding_ride.h"
 #include "game/vehicles/sliding_ride_math.h"
@@ -27,10 +28,7 @@ constexpr u32 kQueryRoom = 20;
 constexpr u32 kNearbyKinds = 0x5B010;
 constexpr u32 kSolidForRide = 0x100000;
 constexpr u32 kContextSolid = 0x10;
-constexpr u8 kHearsOwnTouches = 0x80;  // flag byte +5
-constexpr ClassSlot<224, s32(InstanceContext*, Vector4*, Vector4*)> kObjectContactSlot{};
-constexpr u32 kAgentTouchTable = 64;
-constexpr ClassSlot<64, void(InstanceContext*, Vector4*, Vector4*)> kAgentTouchSlot{};
+constexpr u8 kHearsOwnTouches = 0x80;         // flag byte +5
 constexpr u32 kExcludedRoom = 2 * kMaxLinks;  // both attachment lists; the partner after them
 const Vector4 kHeadAxes{0.45f, 0.6f, 0.45f, 1.0f};
 
@@ -126,15 +124,17 @@ void ScuffglideVehicleTouchedHull(ScuffglideVehicle* ride, const Vector4* point,
   MultiplyMatrixByVector(&ride->ride_matrix, point, &w);
   bool blocks = true;
   if (GameNode* node = ObjectNode(other))
-    blocks = CallClassTableAt(node, 20, kObjectContactSlot, rider, &w, &ride->velocity) != 0;
+    blocks = CallClassTableAt(node, GameNode::kTableWord, contact_slot::kTouched,
+                              GuestAddress(rider), &w, &ride->velocity) != 0;
   if (GameNode* own = ObjectNode(rider)) {
     Vector4 back{-ride->velocity.x, -ride->velocity.y, -ride->velocity.z, 1.0f};
     const u32 agent = ride->base.rider;
-    CallClassTableAt(GuestPointer<void>(agent), kAgentTouchTable, kAgentTouchSlot, other,
-                     &ride->velocity, &back);
+    CallClassTableAt(GuestPointer<void>(agent), ObjectInstanceContextBase::kTableWord,
+                     agent_op::kContactNotice, other, &ride->velocity, &back);
     if ((reinterpret_cast<const u8*>(&rider->flags)[1] & kHearsOwnTouches) != 0) {
       back = Vector4{-ride->velocity.x, -ride->velocity.y, -ride->velocity.z, 1.0f};
-      CallClassTableAt(own, 20, kObjectContactSlot, other, &w, &back);
+      CallClassTableAt(own, GameNode::kTableWord, contact_slot::kTouched, GuestAddress(other), &w,
+                       &back);
     }
   }
   if (solid_push == 1 && (other->flags & kContextSolid) != 0 && blocks) {

@@ -229,7 +229,7 @@ const ClassTableSlot kTumblefrayVehicleSlots[] = {
     QR_SLOT_METHOD(ride_slot::kComputeRiderPlacement, 0, &TumblefrayVehicleComputeRiderPlacement),
     QR_SLOT_METHOD(ride_slot::kDestroy, 0, &DestroyTumblefrayVehicle),
     QR_SLOT_METHOD(ride_slot::kPush, 0, &VehicleBasePush),
-    {ride_slot::kApplyBlast, 0, ClassMethod(&VehicleBaseApplyBlast)},
+    QR_SLOT_METHOD(ride_slot::kApplyBlast, 0, &VehicleBaseApplyBlast),
     QR_SLOT_METHOD(ride_slot::kChangeChunk, 0, &TumblefrayVehicleChangeChunk),
     QR_SLOT_METHOD(ride_slot::kStep, 0, &TumblefrayVehicleStep),
     QR_SLOT_METHOD(ride_slot::kGetRideKind, 0, &TumblefrayVehicleGetRideKind),

@@ -8,9 +8,12 @@
 #include "game/core/virtual_call.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
 #include "game/objects/attachment_node.h"
+#include "game/objects/object_instance_context.h"
 #include "game/physics/contact_events.h"
+#include "game/physics/contact_response.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/rigid_body.h"
 #include "game/platform/float.h"
@@ -32,15 +35,9 @@ constexpr u32 kSolidInstance = 0x10;
 constexpr u32 kDestroyedInstance = 0x1;
 constexpr u32 kBallVisual = 0x400;
 constexpr u8 kHearsOwnTouches = 0x80;
-constexpr u32 kCarriedObject = 284;      // main node word: the object the node carries
-// main node class-table entry: () -> nonzero carries
-constexpr ClassSlot<120, s32()> kCarriedQuery{};
+constexpr u32 kCarriedObject = 284;       // main node word: the object the node carries
 constexpr u32 kKeepsDestroyedByte = 138;  // main node byte: bit 4 keeps a destroyed carried object
-constexpr u32 kActivityByte = 340;       // main node byte set to a random value when the ball opens
-// main node class-table entry: (o, point, reverse)
-constexpr ClassSlot<224, s32(InstanceContext*, Vector4*, Vector4*)> kObjectContact{};
-// rider's class-table entry: (o, velocity, reverse)
-constexpr ClassSlot<64, void(InstanceContext*, Vector4*, Vector4*)> kRiderTouch{};
+constexpr u32 kActivityByte = 340;  // main node byte set to a random value when the ball opens
 constexpr u32 kGroundKinds = 0x15B090;
 constexpr u32 kTouchKinds = 0x5B010;
 constexpr u32 kGroundRoom = 8;
@@ -114,14 +111,15 @@ void TouchHulls(TumblefrayVehicle* ride, DynamicBody* body, InstanceContext* o) 
     SendSurfaceContactMessage(GuestPointer<void>(ride->base.rider),
                               CollisionSurfaceAt(HullSurfaceIndex(info, j)));
     Vector4 reverse{-v.x, -v.y, -v.z, 1.0f};
-    CallClassTableAt(GuestPointer<void>(ride->base.rider), 64, kRiderTouch, o,
-                     &body->rigid.velocity, &reverse);
+    CallClassTableAt(GuestPointer<void>(ride->base.rider), ObjectInstanceContextBase::kTableWord,
+                     agent_op::kContactNotice, o, &body->rigid.velocity, &reverse);
     InstanceContext* rider = RiderInstance(ride);
     if ((reinterpret_cast<const u8*>(&rider->flags)[1] & kHearsOwnTouches) == 0) continue;
     GameNode* main = RideMainNode(ride->base.rider);
     if (main == nullptr) continue;
     reverse = Vector4{-v.x, -v.y, -v.z, 1.0f};
-    CallClassTableAt(main, 20, kObjectContact, o, RigidBodyPosition(&body->rigid), &reverse);
+    CallClassTableAt(main, GameNode::kTableWord, contact_slot::kTouched, GuestAddress(o),
+                     RigidBodyPosition(&body->rigid), &reverse);
   }
 }
 
@@ -271,7 +269,8 @@ void TumblefrayVehiclePlaceSnowShell(TumblefrayVehicle* ride, f32 dt) {
   GameNode* n = RideMainNode(ride->base.rider);
   u32* carried =
       n == nullptr ? nullptr : reinterpret_cast<u32*>(reinterpret_cast<u8*>(n) + kCarriedObject);
-  if (carried != nullptr && CallClassTableAt(n, 20, kCarriedQuery) != 0 && *carried != 0) {
+  if (carried != nullptr && CallClassTableAt(n, GameNode::kTableWord, agent_slot::kMayAct) != 0 &&
+      *carried != 0) {
     InstanceContext* o = GuestPointer<InstanceContext>(*carried);
     const u32 f = o->flags;
     if ((f & kDestroyedInstance) != 0 &&

@@ -47,7 +47,7 @@ void ResetBase(VehicleBase* ride) {
   InitIdentityMatrix(&ride->partner_matrix);
   ride->ride_param = 0.0f;
   RemoveFromWorld(RideBody(ride));
-  if (CallClassTableAt(ride, 212, ride_slot::kWantsBody) != 0) {
+  if (CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kWantsBody) != 0) {
     PhysicsWorld* world = GamePhysicsWorld();
     // A full world or heap makes no body: the ride then runs as one without a body.
     DynamicBody* body = world == nullptr ? nullptr : FUN_00290880(world, rider, kSizedBody);
@@ -57,7 +57,7 @@ void ResetBase(VehicleBase* ride) {
       body->bits &= ~kBodyPlacesOwner;
     }
   }
-  CallClassTableAt(ride, 212, ride_slot::kComputeRiderPlacement);
+  CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kComputeRiderPlacement);
 }
 
 void TeleportBody(VehicleBase* ride, const Vector4* position) {
@@ -121,7 +121,7 @@ void VehicleBaseDropPartner(VehicleBase* ride) { ride->partner = 0; }
 
 // The ride's velocity for the character's motion queries: operation 9 through its class table.
 void RideMotion(u32 ride, Vector4* out) {
-  CallClassTableAt(GuestPointer<void>(ride), 212, ride_slot::kGetVelocity, out);
+  CallClassTableAt(GuestPointer<void>(ride), VehicleBase::kTableWord, ride_slot::kGetVelocity, out);
 }
 
 namespace {
@@ -129,7 +129,7 @@ const ClassTableSlot kVehicleBaseSlots[] = {
     QR_SLOT_METHOD(ride_slot::kReset, 0, &VehicleBaseReset),
     QR_SLOT_METHOD(ride_slot::kDestroy, 0, &DestroyVehicleBase),
     QR_SLOT_METHOD(ride_slot::kPush, 0, &VehicleBasePush),
-    {ride_slot::kApplyBlast, 0, ClassMethod(&VehicleBaseApplyBlast)},
+    QR_SLOT_METHOD(ride_slot::kApplyBlast, 0, &VehicleBaseApplyBlast),
     QR_SLOT_METHOD(ride_slot::kChangeChunk, 0, &VehicleBaseChangeChunk),
     QR_SLOT_METHOD(ride_slot::kGetVelocity, 0, &VehicleBaseGetVelocity),
     QR_SLOT_METHOD(ride_slot::kKeepsGun, 0, &VehicleBaseKeepsGun),

@@ -31,6 +31,8 @@ enum RideKind : u32 {
 };
 
 struct VehicleBase {
+  static constexpr u32 kTableWord = 212;
+
   u32 ride_flags;           // +0 kMainRide
   u32 rider;                // +4 the riding CharacterAgent (its first word is its instance)
   u32 partner;              // +8 the second party (ride by ride), 0 none
@@ -46,7 +48,7 @@ static_assert(offsetof(VehicleBase, exit_matrix) == 16);
 static_assert(offsetof(VehicleBase, rider_matrix) == 80);
 static_assert(offsetof(VehicleBase, partner_matrix) == 144);
 static_assert(offsetof(VehicleBase, ride_param) == 208);
-static_assert(offsetof(VehicleBase, table) == 212);
+static_assert(offsetof(VehicleBase, table) == VehicleBase::kTableWord);
 static_assert(sizeof(VehicleBase) == 216);
 
 // Byte offsets of the ride operations in every ride class table.
@@ -57,7 +59,8 @@ inline constexpr ClassSlot<16, s32()> kComputeRiderPlacement{};
 inline constexpr ClassSlot<24, void(u32)> kDestroy{};                // (flags) bit 0 frees
 // (const Vector4* v, u32 turned)
 inline constexpr ClassSlot<32, void(const Vector4*, u32)> kPush{};
-inline constexpr u32 kApplyBlast = 40;  // (const Vector4* blast, u32, InstanceContext* source)
+// (const Vector4* blast, u32, InstanceContext* source)
+inline constexpr ClassSlot<40, void(const Vector4*, u32, InstanceContext*)> kApplyBlast{};
 // (ChunkData* from, const LinkView* event) -> agrees
 inline constexpr ClassSlot<48, s32(ChunkData*, LinkView*)> kChangeChunk{};
 inline constexpr ClassSlot<56, void(f32)> kStep{};                   // (f32 seconds)

@@ -196,7 +196,7 @@ const ClassTableSlot kWallClingVehicleSlots[] = {
     QR_SLOT_METHOD(ride_slot::kComputeRiderPlacement, 0, &WallClingVehicleComputeRiderPlacement),
     QR_SLOT_METHOD(ride_slot::kDestroy, 0, &DestroyWallClingVehicle),
     QR_SLOT_METHOD(ride_slot::kPush, 0, &WallClingVehiclePush),
-    {ride_slot::kApplyBlast, 0, ClassMethod(&VehicleBaseApplyBlast)},
+    QR_SLOT_METHOD(ride_slot::kApplyBlast, 0, &VehicleBaseApplyBlast),
     QR_SLOT_METHOD(ride_slot::kChangeChunk, 0, &WallClingVehicleChangeChunk),
     QR_SLOT_METHOD(ride_slot::kStep, 0, &WallClingVehicleStep),
     QR_SLOT_METHOD(ride_slot::kGetRideKind, 0, &WallClingVehicleGetRideKind),

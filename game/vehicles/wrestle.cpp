@@ -161,7 +161,7 @@ const ClassTableSlot kWrestleVehicleSlots[] = {
     QR_SLOT_METHOD(ride_slot::kComputeRiderPlacement, 0, &WrestleVehicleComputeRiderPlacement),
     QR_SLOT_METHOD(ride_slot::kDestroy, 0, &DestroyWrestleVehicle),
     QR_SLOT_METHOD(ride_slot::kPush, 0, &VehicleBasePush),
-    {ride_slot::kApplyBlast, 0, ClassMethod(&VehicleBaseApplyBlast)},
+    QR_SLOT_METHOD(ride_slot::kApplyBlast, 0, &VehicleBaseApplyBlast),
     QR_SLOT_METHOD(ride_slot::kChangeChunk, 0, &WrestleVehicleChangeChunk),
     QR_SLOT_METHOD(ride_slot::kStep, 0, &WrestleVehicleStep),
     QR_SLOT_METHOD(ride_slot::kGetRideKind, 0, &WrestleVehicleGetRideKind),

@@ -116,7 +116,7 @@ s32 BoxVolumeTestPoint(const BoxVolume* box, const Vector4* p) {
 }
 
 s32 BoxVolumeTestSphere(const BoxVolume* box, f32 r, const Vector4* c) {
-  return CallClassTableAt(box, kVolumeTableWord, box_slot::kTestSphereInBox, r, c, &box->min,
+  return CallClassTableAt(box, QueryVolume::kTableWord, box_slot::kTestSphereInBox, r, c, &box->min,
                           &box->max);
 }
 
@@ -145,7 +145,7 @@ s32 BoxVolumeTestSphereInBox(const BoxVolume*, f32 r, const Vector4* c, const Ve
 
 s32 BoxVolumeTestSphereVolume(const BoxVolume* box, const QueryVolume* v) {
   Vector4 sphere = v->sphere;
-  return CallClassTableAt(box, kVolumeTableWord, volume_slot::kTestSphere, v->sphere.w,
+  return CallClassTableAt(box, QueryVolume::kTableWord, volume_slot::kTestSphere, v->sphere.w,
                           static_cast<const Vector4*>(&sphere));
 }
 
@@ -190,7 +190,7 @@ s32 BoxVolumeTestCapsule(const BoxVolume* box, const CapsuleVolume* k) {
 }
 
 s32 BoxVolumeSlotSphere(const BoxVolume* box, f32 r, const Vector4* c) {
-  return CallClassTableAt(box, kVolumeTableWord, volume_slot::kTestSphere, r, c);
+  return CallClassTableAt(box, QueryVolume::kTableWord, volume_slot::kTestSphere, r, c);
 }
 
 s32 BoxVolumeTestVolume(const BoxVolume* box, const QueryVolume* v) {
@@ -569,10 +569,10 @@ const ClassTableSlot kBoxVolumeSlots[] = {
     QR_SLOT_METHOD(volume_slot::kNone9, 0, &QueryVolumeNone9),
     QR_SLOT_METHOD(volume_slot::kTestSphereVolume, 0, &BoxVolumeTestSphereVolume),
     QR_SLOT_METHOD(volume_slot::kType, 0, &BoxVolumeType),
-    {volume_slot::kNone16, 0, ClassMethod(&QueryVolumeNone16)},
+    QR_SLOT_METHOD(volume_slot::kNone16, 0, &QueryVolumeNone16),
     QR_SLOT_METHOD(box_slot::kTestSphereInBox, 0, &BoxVolumeTestSphereInBox),
-    {box_slot::kNone18, 0, ClassMethod(&QueryVolumeNone18)},
-    {box_slot::kNone19, 0, ClassMethod(&QueryVolumeNone19)},
+    QR_SLOT_METHOD(box_slot::kNone18, 0, &QueryVolumeNone18),
+    QR_SLOT_METHOD(box_slot::kNone19, 0, &QueryVolumeNone19),
 };
 }  // namespace
 QR_CLASS_TABLE(BoxVolume, qr::guest::kBoxVolumeMethods, kBoxVolumeSlots);

@@ -12,8 +12,8 @@ struct BoundingBox;
 namespace box_slot {
 inline constexpr ClassSlot<17 * 8, s32(f32, const Vector4*, const Vector4*, const Vector4*)>
     kTestSphereInBox{};
-inline constexpr u32 kNone18 = 18 * 8;
-inline constexpr u32 kNone19 = 19 * 8;
+inline constexpr ClassSlot<18 * 8, s32()> kNone18{};
+inline constexpr ClassSlot<19 * 8, s32()> kNone19{};
 }  // namespace box_slot
 
 u32 BoxVolumeType(const BoxVolume* box);

@@ -49,7 +49,8 @@ s32 MarchAgainstBox(const CapsuleVolume* c, const QueryVolume* v, void* contact)
   for (f32 u = n;;) {
     SphereVolume probe;
     SphereVolumeConstruct(&probe, &q, r);
-    if (CallClassTableAt(v, kVolumeTableWord, volume_slot::kTestSphereVolume, &probe.base) != 0) {
+    if (CallClassTableAt(v, QueryVolume::kTableWord, volume_slot::kTestSphereVolume, &probe.base) !=
+        0) {
       GuestPointer<u32>(GuestAddress(contact) + 16)[0] = 1;  // kind 1: a box face
       BoxFacePlane(v, &q, static_cast<Vector4*>(contact));
       return 1;

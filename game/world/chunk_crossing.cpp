@@ -25,7 +25,7 @@ LinkView* FirstLink(const ChunkData* chunk) { return GuestPointer<LinkView>(chun
 
 SceneryCell* CellOfIn(ChunkData* chunk, InstanceContext* instance, const Matrix4x4* m) {
   if (chunk == nullptr || chunk->scenery == 0) return nullptr;
-  return CallClassTableAt(GuestPointer<SceneryCell>(chunk->scenery), kCellTableWord,
+  return CallClassTableAt(GuestPointer<SceneryCell>(chunk->scenery), SceneryCell::kTableWord,
                           cell_slot::kCellOf, instance, m);
 }
 

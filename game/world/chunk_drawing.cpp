@@ -51,8 +51,8 @@ void RebuildViewMatrices(ChunkViewMatrices* m, const ChunkView* view) {
 
 void DrawTree(ChunkData* chunk, ChunkView* view) {
   auto* root = GuestPointer<SceneryCell>(chunk->scenery);
-  const u32 n =
-      CallClassTableAt(root, kCellTableWord, cell_slot::kRender, 2, view, GuestAddress(chunk));
+  const u32 n = CallClassTableAt(root, SceneryCell::kTableWord, cell_slot::kRender, 2, view,
+                                 GuestAddress(chunk));
   DrawDeferredInstances(view);
   chunk->flags = n > 0 ? chunk->flags | kChunkDrawn : chunk->flags & ~kChunkDrawn;
 }

@@ -121,8 +121,8 @@ void ChunkPartRelease_Read(ChunkPartRelease* item, u32, u32, u32*) {
       if (chunk->scenery != 0) {
         // The cells' Release takes two bytes (release now, destroy later); the third word the
         // release passes is read by none of them.
-        CallClassTableAt(GuestPointer<void>(chunk->scenery), kCellTableWord, cell_slot::kRelease,
-                         1u, item->kind == 9 ? 1u : 0u);
+        CallClassTableAt(GuestPointer<void>(chunk->scenery), SceneryCell::kTableWord,
+                         cell_slot::kRelease, 1u, item->kind == 9 ? 1u : 0u);
         if (item->kind == 9) chunk->scenery = 0;
       }
       break;
@@ -219,14 +219,14 @@ void ReleaseChunkScenery(ChunkData* chunk, u32 now, u32 drop, u32 through_tree) 
   if (chunk->scenery == 0) return;
   auto* root = GuestPointer<void>(chunk->scenery);
   if (through_tree != 0) {
-    CallClassTableAt(root, kCellTableWord, cell_slot::kRelease, now, drop);
+    CallClassTableAt(root, SceneryCell::kTableWord, cell_slot::kRelease, now, drop);
     if (drop != 0) chunk->scenery = 0;
   } else if (drop != 0) {
-    CallClassTableAt(root, kCellTableWord, cell_slot::kDestroy, 3u);
+    CallClassTableAt(root, SceneryCell::kTableWord, cell_slot::kDestroy, 3u);
     chunk->scenery = 0;
   } else if (now != 0) {
     const InstanceFilter every{0xFFFFFFFFu, 0, 0};
-    CallClassTableAt(root, kCellTableWord, cell_slot::kReleaseInstances, &every);
+    CallClassTableAt(root, SceneryCell::kTableWord, cell_slot::kReleaseInstances, &every);
     if (chunk->node_lists != nullptr) RemoveDormantContexts(chunk->node_lists);
   }
 }

@@ -81,7 +81,7 @@ void MakeGlobalSteps(ChunkData* chunk, s32 argument, const ContextFilter* filter
   if (chunk->body_register != 0)
     BodyRegisterClear(GuestPointer<ChunkBodyRegister>(chunk->body_register));
   if (chunk->scenery != 0) {
-    CallClassTableAt(GuestPointer<SceneryCell>(chunk->scenery), kCellTableWord,
+    CallClassTableAt(GuestPointer<SceneryCell>(chunk->scenery), SceneryCell::kTableWord,
                      cell_slot::kSleepInstances, reinterpret_cast<const InstanceFilter*>(filter));
   }
   if (chunk->node_lists != nullptr) EvictContexts(&chunk->node_lists->dormant, argument, filter);
@@ -172,8 +172,8 @@ void ChunkListMakeGlobalWhere(ChunkList* list, s32 argument, const ContextFilter
 bool CollectChunksInstances(ChunkData* first, u32 kinds, InstanceCollector* collector) {
   for (ChunkData* c = first; c != nullptr; c = c->next) {
     if (c->scenery == 0) continue;
-    CallClassTableAt(GuestPointer<SceneryCell>(c->scenery), kCellTableWord, cell_slot::kCollect,
-                     kinds, collector);
+    CallClassTableAt(GuestPointer<SceneryCell>(c->scenery), SceneryCell::kTableWord,
+                     cell_slot::kCollect, kinds, collector);
   }
   return InstanceCollectorFound(collector);
 }

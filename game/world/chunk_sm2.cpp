@@ -139,7 +139,8 @@ void Sm2Reader_Queue(SM2Item* item, u32 blocking, u32 queue) {
 
 void ChunkSceneryRead(ChunkData* chunk) {
   if (chunk->scenery == 0) return;
-  CallClassTableAt(GuestPointer<void>(chunk->scenery), kCellTableWord, cell_slot::kSetChunk, chunk);
+  CallClassTableAt(GuestPointer<void>(chunk->scenery), SceneryCell::kTableWord,
+                   cell_slot::kSetChunk, chunk);
 }
 
 void Sm2Reader_Finish(SM2Item* item, u32, u32, u32) {
@@ -159,7 +160,8 @@ void Sm2Reader_Finish(SM2Item* item, u32, u32, u32) {
 void Sm2Reader_Unload(SM2Item* item) {
   ChunkData* chunk = item->owner != nullptr ? LoaderChunk(item->owner) : nullptr;
   if (chunk != nullptr && chunk->scenery != 0) {
-    CallClassTableAt(GuestPointer<void>(chunk->scenery), kCellTableWord, cell_slot::kDestroy, 3u);
+    CallClassTableAt(GuestPointer<void>(chunk->scenery), SceneryCell::kTableWord,
+                     cell_slot::kDestroy, 3u);
     chunk->scenery = 0;
   }
   ReleaseGraphicsResources();

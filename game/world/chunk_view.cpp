@@ -66,16 +66,16 @@ void Platform::ClipBoxAt(const ChunkView* view, const BoundingBox* box, ClipOutc
 }
 
 s32 ViewTestBox(ChunkView* view, const BoundingBox* box) {
-  return CallClassTableAt(view, kViewTableWord, view_slot::kTestBox, box);
+  return CallClassTableAt(view, ChunkView::kTableWord, view_slot::kTestBox, box);
 }
 s32 ViewTestBoxAt(ChunkView* view, const BoundingBox* box, const Matrix4x4* matrix) {
-  return CallClassTableAt(view, kViewTableWord, view_slot::kTestBoxAt, box, matrix);
+  return CallClassTableAt(view, ChunkView::kTableWord, view_slot::kTestBoxAt, box, matrix);
 }
 void ViewLoadModel(ChunkView* view, const Matrix4x4* matrix) {
-  CallClassTableAt(view, kViewTableWord, view_slot::kLoadModel, matrix);
+  CallClassTableAt(view, ChunkView::kTableWord, view_slot::kLoadModel, matrix);
 }
 void ViewTestCell(ChunkView* view, const BoundingBox* box) {
-  CallClassTableAt(view, kViewTableWord, view_slot::kTestCell, box);
+  CallClassTableAt(view, ChunkView::kTableWord, view_slot::kTestCell, box);
 }
 
 ChunkView* ChunkViewConstruct(ChunkView* view) {

@@ -18,6 +18,8 @@ struct InstanceContext;
 struct RenderView;
 
 struct ChunkView {
+  static constexpr u32 kTableWord = 260;
+
   Matrix4x4 view;                 // the bound render view's +128; identity without one
   Matrix4x4 clip;                 // clip matrix of the last model culled while crossing the view
   Matrix4x4 screen;               // screen matrix of the last culled model
@@ -43,7 +45,7 @@ static_assert(offsetof(ChunkView, render_view) == 244);
 static_assert(offsetof(ChunkView, result_copy) == 248);
 static_assert(offsetof(ChunkView, result) == 252);
 static_assert(offsetof(ChunkView, camera_place) == 256);
-static_assert(offsetof(ChunkView, table) == 260);
+static_assert(offsetof(ChunkView, table) == ChunkView::kTableWord);
 static_assert(sizeof(ChunkView) == 264);
 
 struct LinkedChunkView {
@@ -86,7 +88,6 @@ inline constexpr ClassSlot<3 * 8, s32(const BoundingBox*, const Matrix4x4*)> kTe
 inline constexpr ClassSlot<11 * 8, void(const Matrix4x4*)> kLoadModel{};
 inline constexpr ClassSlot<12 * 8, void(const BoundingBox*)> kTestCell{};
 }  // namespace view_slot
-inline constexpr u32 kViewTableWord = offsetof(ChunkView, table);
 
 // Through the vtable.
 s32 ViewTestBox(ChunkView* view, const BoundingBox* box);

@@ -58,7 +58,8 @@ PoolSetPool* NewPoolArray(u32 table, const char* site_line, bool* said) {
 
 void DestroyPoolArray(PoolSetPool* pools, u32 count) {
   if (pools == nullptr) return;
-  for (u32 i = count; i-- > 0;) CallClassTableAt(&pools[i], 16, kDestructorSlot, 0u);
+  for (u32 i = count; i-- > 0;)
+    CallClassTableAt(&pools[i], PoolSetPool::kTableWord, kDestructorSlot, 0u);
   MemoryDeallocate_(reinterpret_cast<u8*>(pools) - kPoolArrayHeader);
 }
 
@@ -120,7 +121,7 @@ void SlotDestroy(PoolSlotIterator* it, u32 flags, const Family& f) {
 
 template <typename Slot>
 auto CallIterator(PoolSlotIterator* it, Slot slot) {
-  return CallClassTableAt(it, 0, slot);
+  return CallClassTableAt(it, PoolSlotIterator::kTableWord, slot);
 }
 
 void SetFirst(PoolSetIterator* set) {
@@ -155,7 +156,8 @@ void SetDestroy(PoolSetIterator* set, u32 flags, const Family& f) {
   set->table = f.set_table;
   for (s32 i = 0; i < set->count; ++i) {
     if (set->iterators[i] != nullptr) {
-      CallClassTableAt(set->iterators[i], 0, pool_iterator_slot::kDestroy, 3u);
+      CallClassTableAt(set->iterators[i], PoolSlotIterator::kTableWord,
+                       pool_iterator_slot::kDestroy, 3u);
     }
   }
   if (set->iterators != nullptr) MemoryDeallocate_(set->iterators);
@@ -284,10 +286,10 @@ u32 CollectCellInstances(InstanceCollector* c, u32 kinds) {
 }
 
 namespace {
-#define S(slot, f) ClassTableSlot{slot, 0, QR_CLASS_METHOD(f)}
+#define S(slot, f) ClassTableSlot QR_SLOT_METHOD(slot, 0, f)
 using namespace pool_iterator_slot;
-const ClassTableSlot kInstancePoolSlots[] = {S(1 * 8, &InstancePool_Destroy)};
-const ClassTableSlot kCellPoolSlots[] = {S(1 * 8, &CellPool_Destroy)};
+const ClassTableSlot kInstancePoolSlots[] = {S(kDestructorSlot, &InstancePool_Destroy)};
+const ClassTableSlot kCellPoolSlots[] = {S(kDestructorSlot, &CellPool_Destroy)};
 const ClassTableSlot kInstanceSlotIteratorSlots[] = {
     S(kDestroy, &InstancePoolSlotIteratorDestroy), S(kFirst, &InstancePoolSlotIteratorFirst),
     S(kAtEnd, &InstancePoolSlotIteratorAtEnd), S(kItem, &InstancePoolSlotIteratorItem),

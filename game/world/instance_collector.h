@@ -59,11 +59,14 @@ void ClearInstancePools(PoolSet* holder);
 // ---- pool iterators ----
 
 struct PoolSlotIterator {
+  static constexpr u32 kTableWord = 0;
+
   u32 table;
   s16 slot;
   s16 visited;  // slots in use already passed
   PoolSetPool* pool;
 };
+static_assert(offsetof(PoolSlotIterator, table) == PoolSlotIterator::kTableWord);
 static_assert(sizeof(PoolSlotIterator) == 12);
 
 struct PoolSetIterator {

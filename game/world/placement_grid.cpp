@@ -80,7 +80,7 @@ void Regrid(CollisionInformation* info, InstanceContext* instance, PlacementGrid
 }
 
 SceneryCell* RootCellOf(SceneryCell* root, InstanceContext* instance) {
-  return CallClassTableAt(root, kCellTableWord, cell_slot::kCellOf, instance,
+  return CallClassTableAt(root, SceneryCell::kTableWord, cell_slot::kCellOf, instance,
                           static_cast<const Matrix4x4*>(nullptr));
 }
 

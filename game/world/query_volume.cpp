@@ -8,11 +8,11 @@
 #include "game/platform/ports.h"
 
 u32 VolumeType(const void* volume) {
-  return CallClassTableAt(volume, kVolumeTableWord, volume_slot::kType) & 0xFFFFu;
+  return CallClassTableAt(volume, QueryVolume::kTableWord, volume_slot::kType) & 0xFFFFu;
 }
 
 s32 VolumeTestSphere(const void* volume, f32 radius, const void* centre) {
-  return CallClassTableAt(volume, kVolumeTableWord, volume_slot::kTestSphere, radius,
+  return CallClassTableAt(volume, QueryVolume::kTableWord, volume_slot::kTestSphere, radius,
                           static_cast<const Vector4*>(centre));
 }
 
@@ -82,7 +82,7 @@ const ClassTableSlot kQueryVolumeSlots[] = {
     QR_SLOT_METHOD(volume_slot::kDestroy, 0, &QueryVolumeDestroy),
     QR_SLOT_METHOD(volume_slot::kSegmentCrossing, 0, &QueryVolumeSegmentCrossing),
     QR_SLOT_METHOD(volume_slot::kNone9, 0, &QueryVolumeNone9),
-    {volume_slot::kNone16, 0, ClassMethod(&QueryVolumeNone16)},
+    QR_SLOT_METHOD(volume_slot::kNone16, 0, &QueryVolumeNone16),
 };
 }  // namespace
 QR_CLASS_TABLE(QueryVolume, qr::guest::kQueryVolumeMethods, kQueryVolumeSlots);

@@ -42,16 +42,17 @@ inline constexpr ClassSlot<7 * 8, s32(const Vector4*, s32, f32*)> kSegmentCrossi
 inline constexpr ClassSlot<9 * 8, s32()> kNone9{};
 inline constexpr ClassSlot<10 * 8, s32(const QueryVolume*)> kTestSphereVolume{};
 inline constexpr ClassSlot<14 * 8, u32()> kType{};
-inline constexpr u32 kNone16 = 16 * 8;
+inline constexpr ClassSlot<16 * 8, void()> kNone16{};
 }  // namespace volume_slot
-inline constexpr u32 kVolumeTableWord = 16;  // offset of the class-table word
 
 struct QueryVolume {
+  static constexpr u32 kTableWord = 16;
+
   Vector4 sphere;  // bounding sphere: centre x, y, z (world), radius
   u32 table;       // class table
   u8 unused[12];
 };
-static_assert(offsetof(QueryVolume, table) == 16);
+static_assert(offsetof(QueryVolume, table) == QueryVolume::kTableWord);
 static_assert(sizeof(QueryVolume) == 32);
 
 struct BoxVolume {

@@ -13,19 +13,19 @@
 #include "game/world/scenery_meshes.h"
 
 void CellDestroy(SceneryCell* cell, u32 flags) {
-  CallClassTableAt(cell, kCellTableWord, cell_slot::kDestroy, flags);
+  CallClassTableAt(cell, SceneryCell::kTableWord, cell_slot::kDestroy, flags);
 }
 void CellRelease(SceneryCell* cell, u8 release_now, u8 destroy_later) {
-  CallClassTableAt(cell, kCellTableWord, cell_slot::kRelease, release_now, destroy_later);
+  CallClassTableAt(cell, SceneryCell::kTableWord, cell_slot::kRelease, release_now, destroy_later);
 }
 u32 CellChildCount(SceneryCell* cell) {
-  return CallClassTableAt(cell, kCellTableWord, cell_slot::kChildCount);
+  return CallClassTableAt(cell, SceneryCell::kTableWord, cell_slot::kChildCount);
 }
 SceneryCell** CellChildren(SceneryCell* cell) {
-  return CallClassTableAt(cell, kCellTableWord, cell_slot::kChildren);
+  return CallClassTableAt(cell, SceneryCell::kTableWord, cell_slot::kChildren);
 }
 void CellRead(SceneryCell* cell, BinaryReader* reader) {
-  CallClassTableAt(cell, kCellTableWord, cell_slot::kRead, reader);
+  CallClassTableAt(cell, SceneryCell::kTableWord, cell_slot::kRead, reader);
 }
 
 namespace {
@@ -43,7 +43,8 @@ void ClearCellFields(SceneryCell* cell, u32 table) {
 
 // Each instance leaves the list through its own slot 4, which unlinks it from the head.
 void CellListRelease(InstanceContext** head) {
-  while (*head != nullptr) CallClassTableAt(*head, 164, context_slot::kRemove);
+  while (*head != nullptr)
+    CallClassTableAt(*head, InstanceContext::kTableWord, context_slot::kRemove);
 }
 QR_RETAIL_PORT(0x001F0400, CellListRelease);  // also known as `EmptyCellList`
 
@@ -57,7 +58,8 @@ void WalkFiltered(SceneryCell* cell, const InstanceFilter* filter, AnySlot<s32()
   InstanceContext* c = cell->instances;
   while (c != nullptr) {
     InstanceContext* next = c->list_next;
-    if (Passes(c, filter)) CallClassTableAt(c, 164, slot);  // the answer is not used
+    if (Passes(c, filter))
+      CallClassTableAt(c, InstanceContext::kTableWord, slot);  // the answer is not used
     c = next;
   }
 }
@@ -199,10 +201,11 @@ u32 SceneryTree_HasInstances(SceneryTreeCell* node) {
   if (node->base.instances != nullptr) return 1;
   const u32 n = CellChildCount(&node->base);
   SceneryCell** children =
-      CallClassTableAt(&node->base, kCellTableWord, cell_slot::kOtherChildren);
+      CallClassTableAt(&node->base, SceneryCell::kTableWord, cell_slot::kOtherChildren);
   for (u32 i = 0; i < n; ++i) {
     if (children[i] == nullptr) continue;
-    if (CallClassTableAt(children[i], kCellTableWord, cell_slot::kHasInstances) != 0) return 1;
+    if (CallClassTableAt(children[i], SceneryCell::kTableWord, cell_slot::kHasInstances) != 0)
+      return 1;
   }
   return 0;
 }
@@ -218,7 +221,8 @@ namespace {
 void NodeWalk(SceneryNode* node, const InstanceFilter* filter,
               AnySlot<void(const InstanceFilter*)> cell_slot_offset, AnySlot<s32()> instance_slot) {
   for (SceneryCell* child : node->children) {
-    if (child != nullptr) CallClassTableAt(child, kCellTableWord, cell_slot_offset, filter);
+    if (child != nullptr)
+      CallClassTableAt(child, SceneryCell::kTableWord, cell_slot_offset, filter);
   }
   WalkFiltered(&node->tree.base, filter, instance_slot);
 }

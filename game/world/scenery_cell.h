@@ -31,6 +31,8 @@ inline constexpr u32 kNoSceneryObject = 3;
 inline constexpr u32 kSceneryChildren = 8;
 
 struct SceneryCell {
+  static constexpr u32 kTableWord = 68;
+
   Vector4 min;
   Vector4 max;
   InstanceContext* instances;  // head of the instance list
@@ -46,7 +48,7 @@ static_assert(offsetof(SceneryCell, instances) == 32);
 static_assert(offsetof(SceneryCell, parent) == 40);
 static_assert(offsetof(SceneryCell, chunk) == 48);
 static_assert(offsetof(SceneryCell, lights) == 52);
-static_assert(offsetof(SceneryCell, table) == 68);
+static_assert(offsetof(SceneryCell, table) == SceneryCell::kTableWord);
 static_assert(sizeof(SceneryCell) == 80);
 
 struct SceneryTreeCell {
@@ -158,7 +160,6 @@ inline constexpr ClassSlot<32 * 8, u32()> kChildCount{};
 inline constexpr ClassSlot<33 * 8, SceneryCell**()> kChildren{};
 inline constexpr ClassSlot<34 * 8, SceneryCell**()> kOtherChildren{};
 }  // namespace cell_slot
-inline constexpr u32 kCellTableWord = offsetof(SceneryCell, table);
 
 // The instance filter of the sleep and release walks: passes when every required flag is set, no
 // excluded flag is, and the kind mask shares a bit with the instance's node kinds (+212).
@@ -231,6 +232,10 @@ struct SceneryDestroyReader {
   SceneryCell* cell;
 };
 static_assert(sizeof(SceneryDestroyReader) == 8);
+// The readers' entries (each table word at +0): the destructor (kDestructorSlot), then the work.
+namespace scenery_reader_slot {
+inline constexpr ClassSlot<2 * 8, void(u32, u32, u32)> kRead{};  // three words, not used
+}  // namespace scenery_reader_slot
 
 // Queues the reader at the back of reader storage 0 (or at its front), wrapped; false when the
 // heap refused the wrapper (the reader is freed then).

@@ -83,7 +83,7 @@ template <typename Slot, typename A>
 void EachChild(SceneryCell* cell, Slot slot, A arg) {
   for (u32 i = 0; i < CellChildCount(cell); ++i) {
     SceneryCell* child = CellChildren(cell)[i];
-    if (child != nullptr) CallClassTableAt(child, kCellTableWord, slot, arg);
+    if (child != nullptr) CallClassTableAt(child, SceneryCell::kTableWord, slot, arg);
   }
 }
 
@@ -93,7 +93,7 @@ SceneryCell* ChildOnPath(SceneryTreeCell* node, s16 k, bool create) {
   if (k < 0 || u32(k) >= CellChildCount(&node->base)) return nullptr;
   SceneryCell* child = CellChildren(&node->base)[k];
   if (child == nullptr && create) {
-    CallClassTableAt(&node->base, kCellTableWord, cell_slot::kMakeChild, u32(k),
+    CallClassTableAt(&node->base, SceneryCell::kTableWord, cell_slot::kMakeChild, u32(k),
                      node->depth);
     child = CellChildren(&node->base)[k];
   }
@@ -125,16 +125,15 @@ void SceneryTree_SetItemAt(SceneryTreeCell* node, const s16* path, u32 item, u32
   }
   SceneryCell* child = ChildOnPath(node, path[0], false);
   if (child == nullptr) return;
-  CallClassTableAt(child, kCellTableWord, cell_slot::kSetItemAt, path + 1, item, fallback, d,
-                   index, f, flag);
+  CallClassTableAt(child, SceneryCell::kTableWord, cell_slot::kSetItemAt, path + 1, item, fallback,
+                   d, index, f, flag);
 }
 
 SceneryCell* SceneryTree_CellAt(SceneryTreeCell* node, const s16* path, u32 create) {
   if (path[0] == -1) return &node->base;
   SceneryCell* child = ChildOnPath(node, path[0], create != 0);
   if (child == nullptr) return nullptr;
-  return CallClassTableAt(child, kCellTableWord, cell_slot::kCellAt, path + 1,
-                          create);
+  return CallClassTableAt(child, SceneryCell::kTableWord, cell_slot::kCellAt, path + 1, create);
 }
 
 namespace {
@@ -158,7 +157,8 @@ void SceneryTree_AddInstanceAt(SceneryTreeCell* node, const s16* path, InstanceC
     SceneryBaseAddInstance(&node->base, instance);
     return;
   }
-  CallClassTableAt(child, kCellTableWord, cell_slot::kAddInstanceAt, path + 1, instance, x);
+  CallClassTableAt(child, SceneryCell::kTableWord, cell_slot::kAddInstanceAt, path + 1, instance,
+                   x);
 }
 
 void SceneryNode::RemoveChild(SceneryNode* node, SceneryCell* child) {
@@ -209,8 +209,8 @@ SceneryCell* SceneryNode::FindCell(SceneryNode* node, const Vector4* min, const 
     }
   }
   if (best < 0) return &node->tree.base;
-  return CallClassTableAt(node->children[best], kCellTableWord, cell_slot::kFindCell,
-                          min, max, depth - 1);
+  return CallClassTableAt(node->children[best], SceneryCell::kTableWord, cell_slot::kFindCell, min,
+                          max, depth - 1);
 }
 
 SceneryCell* SceneryNode::MakeChild(SceneryNode* node, u32 octant, s32 depth) {
@@ -246,7 +246,7 @@ SceneryCell* SceneryNode::MakeChild(SceneryNode* node, u32 octant, s32 depth) {
 namespace {
 using namespace cell_slot;
 // Written in place (QR_CLASS_METHOD) so that the slot arrays are constant data.
-#define S(slot, f) ClassTableSlot{slot, 0, QR_CLASS_METHOD(f)}
+#define S(slot, f) ClassTableSlot QR_SLOT_METHOD(slot, 0, f)
 
 // A cell without children; a leaf differs in its destruction, draws and item setting, and has a
 // child maker that makes none.
@@ -305,14 +305,15 @@ const ClassTableSlot kSceneryRootSlots[] = {QR_SCENERY_NODE_SLOTS(
 #undef QR_SCENERY_NODE_SLOTS
 #undef QR_SCENERY_TREE_SLOTS
 
-constexpr u32 kReaderDestroy = 1 * 8;
-constexpr u32 kReaderRead = 2 * 8;
-const ClassTableSlot kSceneryCellReaderSlots[] = {S(kReaderDestroy, &DestroySceneryCellReader),
-                                                  S(kReaderRead, &SceneryCellReaderRead)};
+const ClassTableSlot kSceneryCellReaderSlots[] = {
+    S(kDestructorSlot, &DestroySceneryCellReader),
+    S(scenery_reader_slot::kRead, &SceneryCellReaderRead)};
 const ClassTableSlot kSceneryReleaseReaderSlots[] = {
-    S(kReaderDestroy, &DestroySceneryReleaseReader), S(kReaderRead, &SceneryReleaseReaderRead)};
+    S(kDestructorSlot, &DestroySceneryReleaseReader),
+    S(scenery_reader_slot::kRead, &SceneryReleaseReaderRead)};
 const ClassTableSlot kSceneryDestroyReaderSlots[] = {
-    S(kReaderDestroy, &DestroySceneryDestroyReader), S(kReaderRead, &SceneryDestroyReaderRead)};
+    S(kDestructorSlot, &DestroySceneryDestroyReader),
+    S(scenery_reader_slot::kRead, &SceneryDestroyReaderRead)};
 #undef S
 }  // namespace
 

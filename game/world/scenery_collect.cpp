@@ -31,9 +31,10 @@ void AddCell(void* collector, u32 pool, SceneryCell* cell) {
 template <typename Slot, typename... A>
 void EachChildOf(SceneryCell* node, AnySlot<SceneryCell**()> array_slot, Slot slot, A... args) {
   const u32 n = CellChildCount(node);
-  auto* children = CallClassTableAt(node, kCellTableWord, array_slot);
+  auto* children = CallClassTableAt(node, SceneryCell::kTableWord, array_slot);
   for (u32 i = 0; i < n; ++i) {
-    if (children[i] != nullptr) CallClassTableAt(children[i], kCellTableWord, slot, args...);
+    if (children[i] != nullptr)
+      CallClassTableAt(children[i], SceneryCell::kTableWord, slot, args...);
   }
 }
 }  // namespace
@@ -74,7 +75,7 @@ void SceneryBaseCollectCells(SceneryCell* cell, void* collector) {
 
 void SceneryTree_CollectCells(SceneryTreeCell* node, void* collector) {
   SceneryCell* cell = &node->base;
-  if (CallClassTableAt(cell, kCellTableWord, cell_slot::kHasInstances) != 0) {
+  if (CallClassTableAt(cell, SceneryCell::kTableWord, cell_slot::kHasInstances) != 0) {
     AddCell(collector, 0, cell);
   }
   EachChildOf(cell, cell_slot::kOtherChildren, cell_slot::kCollectCells, collector);
@@ -106,7 +107,8 @@ u32 SceneryBaseQueryInstances(SceneryCell* cell, PlacementQuery* query) {
 }
 
 u32 SceneryRoot::Collect(SceneryRoot* root, u32 kinds, void* collector) {
-  CallClassTableAt(&root->node.tree.base, kCellTableWord, cell_slot::kCollectCells, collector);
+  CallClassTableAt(&root->node.tree.base, SceneryCell::kTableWord, cell_slot::kCollectCells,
+                   collector);
   return CollectCellInstances(static_cast<InstanceCollector*>(collector), kinds);
 }
 

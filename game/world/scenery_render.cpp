@@ -125,7 +125,7 @@ u32 SceneryBaseRender(SceneryCell* cell, s32 mode, ChunkView* view, u32 extra) {
     if (m == 0) return 0;
     if (m == 2) slot = cell_slot::kDrawContentsCulled;
   }
-  return CallClassTableAt(cell, kCellTableWord, slot, view, extra);
+  return CallClassTableAt(cell, SceneryCell::kTableWord, slot, view, extra);
 }
 
 u32 SceneryTreeRender(SceneryTreeCell* node, s32 mode, ChunkView* view, u32 chunk) {
@@ -144,7 +144,8 @@ u32 SceneryTreeRender(SceneryTreeCell* node, s32 mode, ChunkView* view, u32 chun
   SceneryCell** children = CellChildren(cell);
   for (u32 i = 0; i < n; ++i) {
     if (children[i] == nullptr) continue;
-    count += CallClassTableAt(children[i], kCellTableWord, cell_slot::kRender, m, view, chunk);
+    count +=
+        CallClassTableAt(children[i], SceneryCell::kTableWord, cell_slot::kRender, m, view, chunk);
   }
   return count;
 }

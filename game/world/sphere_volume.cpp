@@ -62,7 +62,7 @@ s32 SphereVolumeTestSegment(const SphereVolume* s, const Vector4* seg, s32 mode)
   const Vector4 d{seg[1].x - seg[0].x, seg[1].y - seg[0].y, seg[1].z - seg[0].z, 0.0f};
   const f32 l2 = gm::Dot3(d, d);
   if (l2 < rr * gm::kNormaliseEps) {
-    return CallClassTableAt(s, kVolumeTableWord, volume_slot::kTestPoint, &seg[0]);
+    return CallClassTableAt(s, QueryVolume::kTableWord, volume_slot::kTestPoint, &seg[0]);
   }
   const Vector4 w{c.x - seg[0].x, c.y - seg[0].y, c.z - seg[0].z, 0.0f};
   const f32 f = gm::Dot3(w, w);
@@ -79,7 +79,7 @@ s32 SphereVolumeTestSegment(const SphereVolume* s, const Vector4* seg, s32 mode)
 }
 
 s32 SphereVolumeSegmentCrossing(const SphereVolume* s, const Vector4* seg, s32 mode, f32* out) {
-  const s32 r = CallClassTableAt(s, kVolumeTableWord, volume_slot::kTestSegment, seg, mode);
+  const s32 r = CallClassTableAt(s, QueryVolume::kTableWord, volume_slot::kTestSegment, seg, mode);
   if (r != 2) {
     *out = 0.0f;
     return r;
@@ -108,7 +108,7 @@ s32 SphereVolumeSegmentCrossing(const SphereVolume* s, const Vector4* seg, s32 m
 
 s32 SphereVolumeSegmentFirstInside(const SphereVolume* s, const Vector4* seg, s32 mode, f32* out) {
   const s32 r =
-      CallClassTableAt(s, kVolumeTableWord, volume_slot::kSegmentCrossing, seg, mode, out);
+      CallClassTableAt(s, QueryVolume::kTableWord, volume_slot::kSegmentCrossing, seg, mode, out);
   if (r != 0 && gm::DistanceSquared3(seg[0], s->base.sphere) <= s->radius_squared) *out = 0.0f;
   return r;
 }
@@ -147,7 +147,8 @@ s32 SphereVolumeContact(const SphereVolume* s, const QueryVolume* other, SphereC
     return 1;
   }
   if (t == kBoxVolumeType) {
-    if (CallClassTableAt(other, kVolumeTableWord, volume_slot::kTestSphereVolume, &s->base) == 0) {
+    if (CallClassTableAt(other, QueryVolume::kTableWord, volume_slot::kTestSphereVolume,
+                         &s->base) == 0) {
       return 0;
     }
     out->kind = kSphereContactBox;

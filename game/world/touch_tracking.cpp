@@ -34,7 +34,7 @@ InstanceContext* Instance(const ReferenceRecord* slot) {
 
 void Tell(BaseTriggerNode* node, AnySlot<void(InstanceContext*)> slot,
           const ReferenceRecord* reference) {
-  CallClassTableAt(node, offsetof(GameNode, table), slot, Instance(reference));
+  CallClassTableAt(node, GameNode::kTableWord, slot, Instance(reference));
 }
 
 // The entered operation the flags choose, first match wins; 0 for none.
@@ -115,7 +115,7 @@ s32 BaseTriggerNodeUpdate(BaseTriggerNode* node, TimeClock* clock) {
 }
 
 void BaseTriggerNodeCompare(BaseTriggerNode* node, ReferenceSet* found) {
-  CallClassTableAt(node, offsetof(GameNode, table), touch_slot::kBeginCheck);
+  CallClassTableAt(node, GameNode::kTableWord, touch_slot::kBeginCheck);
   const u32 flags = node->word;
   const TouchSlot* entered = EnteredSlot(flags);
   const bool leaving = (flags & kTouchReportLeaving) != 0;

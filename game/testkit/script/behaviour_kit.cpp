@@ -188,7 +188,7 @@ u32 UpdateKitAgent(InstanceNodeType0* agent) {
     qr::guest::CurrentScriptCall() = GuestAddress(r);
     if (r == nullptr || UpdateAgentLab(r, KitClock(agent)) != 1) continue;
     ended |= 1u << slot;
-    CallClassTableAt(agent, 20, agent_slot::kBehaviourEnded);
+    CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kBehaviourEnded);
   }
   return ended;
 }

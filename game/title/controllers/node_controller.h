@@ -34,13 +34,15 @@ inline constexpr ClassSlot<40, void()> kNodeControllerStopSlot{};
 inline constexpr ClassSlot<48, void(GameString*)> kNodeControllerDescribeSlot{};
 
 struct NodeController {
+  static constexpr u32 kTableWord = 8;
+
   u8 kind;      // +0 kNodeController*Kind
   u8 pad[3];
   u32 owner;    // +4 the ObjectNodeBase that holds it
   u32 table;    // +8 class table
 };
 static_assert(offsetof(NodeController, owner) == 4);
-static_assert(offsetof(NodeController, table) == 8);
+static_assert(offsetof(NodeController, table) == NodeController::kTableWord);
 
 // Writes the head every constructor writes first: class table, owner, kind.
 void InitNodeControllerHead(NodeController* controller, u32 table, u32 owner, u32 kind);

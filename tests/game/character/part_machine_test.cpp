@@ -496,7 +496,7 @@ QT_TEST(PartMachine, GroundProbe) {
 QT_TEST(PartMachine, InstanceNodeUpdateRunsTheFrame) {
   Scene s = NewScene(0);
   QT_EXPECT_NE(s.o.node, nullptr);
-  CallClassTableAt(s.o.node, offsetof(GameNode, table), node_slot::kUpdate, &s.clock);
+  CallClassTableAt(s.o.node, GameNode::kTableWord, node_slot::kUpdate, &s.clock);
   QT_EXPECT_EQ(s.c->squeeze, 1);
   QT_EXPECT_TRUE(InputsZeroed(s));
   QT_EXPECT_TRUE(Probed(s));

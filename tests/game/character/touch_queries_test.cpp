@@ -22,6 +22,7 @@
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
+#include "game/vehicles/vehicle_base.h"
 #include "game/world/box_hull_cache.h"
 #include "game/world/collision_hull.h"
 
@@ -276,7 +277,7 @@ QT_TEST(TouchQueries, ParticleSpheresHurt) {
     s.c->height_offset = 1.5f;
     if (k.riding) {
       u8* ride = qt::NewBlock(256);
-      *reinterpret_cast<u32*>(ride + kVehicleTableWord) =
+      *reinterpret_cast<u32*>(ride + VehicleBase::kTableWord) =
           qt::ClassTable::New(20).Entry(kRideSphereSlot, &RideSphere).address();
       s.c->vehicle = GuestAddress(ride);
     }

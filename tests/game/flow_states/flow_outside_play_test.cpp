@@ -1300,7 +1300,11 @@ QT_TEST(FlowOutsidePlay, StartingPlaySetsUpThePlayerMode) {
       QT_FAIL(c.label);
     const u32 ride = *reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(main.agent) + 184);
     const u32 seat = *reinterpret_cast<const u32*>(reinterpret_cast<const u8*>(second.agent) + 184);
-    auto kind = [](u32 r) { return r != 0 ? CallClassTableAt(GuestPointer<VehicleBase>(r), 212, ride_slot::kGetRideKind) : 0u; };
+    auto kind = [](u32 r) {
+      return r != 0 ? CallClassTableAt(GuestPointer<VehicleBase>(r), VehicleBase::kTableWord,
+                                       ride_slot::kGetRideKind)
+                    : 0u;
+    };
     if (kind(ride) != c.ride || kind(seat) != (c.ride != 0 ? 8u : 0u)) QT_FAIL(c.label);
   }
 }

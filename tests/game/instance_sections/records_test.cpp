@@ -174,7 +174,7 @@ QT_TEST(InstanceRecords, PathsGiveEveryPointItsTwoValues) {
       // A value the file does not carry reads 0.
       if (c.values < c.points) QT_EXPECT_BITS(GuestPointer<f32>(path->second_values)[c.points - 1], 0u);
     }
-    CallClassTableAt(path, 8, kDestructorSlot, u32{3});
+    CallClassTableAt(path, LayoutPath::kTableWord, kDestructorSlot, u32{3});
   }
 }
 
@@ -191,7 +191,7 @@ QT_TEST(InstanceRecords, APathOfNoPointsWhoseValuesRunPastItsRecordSaysSo) {
   QT_ASSERT_EQ(qt::Calls("orve_system_kputs"), lines + 1);
   const char* line = GuestPointer<const char>(static_cast<u32>(qt::CallArg("orve_system_kputs", lines, 0)));
   QT_EXPECT_EQ(strcmp(line, "[quillrun] path record: a count runs past its record; the rest is not read\n"), 0);
-  CallClassTableAt(path, 8, kDestructorSlot, u32{3});
+  CallClassTableAt(path, LayoutPath::kTableWord, kDestructorSlot, u32{3});
 }
 
 QT_TEST(InstanceRecords, TriggersAndCamerasReadTheirBaseAndTail) {

@@ -66,8 +66,12 @@ InstanceNode* NewNode(u32 type, ObjectInstanceContextBase* x) {
   return InitInstanceNodeOfType(node, type, x);
 }
 
-u32 ExtraOfBase(GameNode* n) { return CallClassTableAt(n, 20, instance_node_slot::kExtra); }
-s32 ExtraOfType8(GameNode* n, s32 v) { return CallClassTableAt(n, 20, instance_node_slot::kType8Extra, v); }
+u32 ExtraOfBase(GameNode* n) {
+  return CallClassTableAt(n, GameNode::kTableWord, instance_node_slot::kExtra);
+}
+s32 ExtraOfType8(GameNode* n, s32 v) {
+  return CallClassTableAt(n, GameNode::kTableWord, instance_node_slot::kType8Extra, v);
+}
 
 }  // namespace
 

@@ -1,32 +1,33 @@
 // The per-type object instance contexts: the plain types, the balanced crate, the spring-hung
 // object and the playable character.
+#include "game/character/character_parts.h"
 #include "game/core/clock.h"
 #include "game/core/heap.h"
+#include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/game_node.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/props_holder.h"
+#include "game/instances/reference.h"
 #include "game/objects/object_contexts.h"
 #include "game/objects/object_spring_body.h"
 #include "game/objects/playable_character_context.h"
-#include "game/instances/reference.h"
-#include "game/character/character_parts.h"
 #include "game/render/shadows.h"
-#include "game/world/collision_hull.h"
-#include "game/world/chunk_link.h"
-#include "game/world/chunk_placement.h"
-#include "game/world/placement_query.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/objects/object_kit.h"
 #include "game/testkit/objects/resources_kit.h"
-#include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
-#include "game/core/object_place.h"
+#include "game/vehicles/vehicle_base.h"
+#include "game/world/chunk_link.h"
+#include "game/world/chunk_placement.h"
+#include "game/world/collision_hull.h"
+#include "game/world/placement_query.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void PlaceAt(InstanceContext* c, Vector4 at) {
 DamageRecord Hit(u8 valid) { return qt::TestHit(valid); }
 
 s32 Impact(ObjectInstanceContextBase* x, const Vector4& v, InstanceContext* other = nullptr) {
-  return CallAgentOp(x, agent_op::kImpact, other, 0, &v);
+  return CallAgentOp(x, agent_op::kImpact, other, nullptr, &v);
 }
 
 TimeClock* FrameClock(s32 ticks) {
@@ -437,7 +438,7 @@ void RideDestroy(void* ride, u32 flags) {
 }
 u32 NewRide() {
   u8* ride = static_cast<u8*>(MemoryAllocate(256));
-  *reinterpret_cast<u32*>(ride + kVehicleTableWord) =
+  *reinterpret_cast<u32*>(ride + VehicleBase::kTableWord) =
       qt::ClassTable::New(18).Entry(24, &RideDestroy).Entry(136, &RideBeforeFree).address();
   return GuestAddress(ride);
 }

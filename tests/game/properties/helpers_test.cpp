@@ -224,10 +224,10 @@ QT_TEST(CreationHelper, TouchRecords) {
 
 QT_TEST(CreationHelper, DestructionThroughTheTable) {
   InstanceCreationHelper* h = InitCreationHelperType6(Room<InstanceCreationHelper>());
-  CallClassTableAt(h, 12, kHelperDestroySlot, 2u);
+  CallClassTableAt(h, InstanceCreationHelperBase::kTableWord, kHelperDestroySlot, 2u);
   QT_EXPECT_EQ(h->base.table, 0x303350u);
   h = InitCreationHelperType6(Room<InstanceCreationHelper>());
   const u32 items = qt::HeapItemsInUse();
-  CallClassTableAt(h, 12, kHelperDestroySlot, 3u);
+  CallClassTableAt(h, InstanceCreationHelperBase::kTableWord, kHelperDestroySlot, 3u);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 1);
 }

@@ -76,15 +76,24 @@ QT_TEST(PropsHolder, EveryTypeThroughItsClassTable) {
     QT_EXPECT_EQ(HolderFlagCount(h), c.flags);
     QT_EXPECT_EQ(HolderFloatCount(h), c.floats);
     QT_EXPECT_EQ(HolderIntCount(h), c.ints);
-    QT_EXPECT_EQ(CallClassTableAt(h, 8, holder_slot::kLastConstant), c.last);
+    QT_EXPECT_EQ(
+        CallClassTableAt(h, InstancePropsHolderBase::kTableWord, holder_slot::kLastConstant),
+        c.last);
     QT_EXPECT_EQ(HolderShapeOf(c.type).size, c.size);
     // The slots follow one another to the holder's end, read and write sides alike.
     const u32 start = GuestAddress(h) + 12 + (c.type == 0 ? 40 : 0);
-    const u32 last_int = GuestAddress(CallClassTableAt(h, 8, holder_slot::kIntWrite, c.ints - 1));
+    const u32 last_int = GuestAddress(CallClassTableAt(h, InstancePropsHolderBase::kTableWord,
+                                                       holder_slot::kIntWrite, c.ints - 1));
     QT_EXPECT_EQ(last_int, GuestAddress(h) + c.size - 4);
-    QT_EXPECT_EQ(GuestAddress(CallClassTableAt(h, 8, holder_slot::kFloatRead, 0)), start + 4 * c.flags);
-    QT_EXPECT_EQ(GuestAddress(CallClassTableAt(h, 8, holder_slot::kFloatWrite, 0)), start + 4 * c.flags);
-    QT_EXPECT_EQ(GuestAddress(CallClassTableAt(h, 8, holder_slot::kFlagRead, 0)), start);
+    QT_EXPECT_EQ(GuestAddress(CallClassTableAt(h, InstancePropsHolderBase::kTableWord,
+                                               holder_slot::kFloatRead, 0)),
+                 start + 4 * c.flags);
+    QT_EXPECT_EQ(GuestAddress(CallClassTableAt(h, InstancePropsHolderBase::kTableWord,
+                                               holder_slot::kFloatWrite, 0)),
+                 start + 4 * c.flags);
+    QT_EXPECT_EQ(GuestAddress(CallClassTableAt(h, InstancePropsHolderBase::kTableWord,
+                                               holder_slot::kFlagRead, 0)),
+                 start);
   }
 }
 
@@ -283,7 +292,7 @@ QT_TEST(PropsHolder, DestructionFreesTheBlockAndTheHolderWhenAsked) {
   for (const Case& c : cases) {
     InstancePropsHolderBase* h = qt::NewHolder(4, qt::NewPropsList(Flags(0), Floats(c.floats), Ints(0)));
     const u32 items = qt::HeapItemsInUse();
-    CallClassTableAt(h, 8, holder_slot::kDestroy, c.flags);
+    CallClassTableAt(h, InstancePropsHolderBase::kTableWord, holder_slot::kDestroy, c.flags);
     QT_EXPECT_EQ(qt::HeapItemsInUse(), items - c.freed);
     if ((c.flags & 1) == 0) QT_EXPECT_EQ(h->table, qr::guest::kPropsHolderBaseMethods);
   }

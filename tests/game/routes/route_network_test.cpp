@@ -78,7 +78,7 @@ QT_TEST(RouteNetwork, RecordsAreOwnedByTheNetwork) {
   const Vector4 origin{0, 0, 0, 1};
   QT_EXPECT_EQ(NearestRoutePoint(n, &origin), nullptr);
   // The chunk entry's release destroys the network through its class table.
-  CallClassTableAt(n, offsetof(RouteNetwork, table), kDestructorSlot, 3u);
+  CallClassTableAt(n, RouteNetwork::kTableWord, kDestructorSlot, 3u);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
 }
 

@@ -284,7 +284,9 @@ namespace {
 // The ride the character holds (+184), null on foot.
 VehicleBase* RideOf(const qt::KitCharacter& c) { return GuestPointer<VehicleBase>(qt::FieldAt<u32>(c.agent, 184)); }
 u32 KindOf(const VehicleBase* ride) {
-  return ride != nullptr ? CallClassTableAt(const_cast<VehicleBase*>(ride), 212, ride_slot::kGetRideKind) : 0u;
+  return ride != nullptr ? CallClassTableAt(const_cast<VehicleBase*>(ride), VehicleBase::kTableWord,
+                                            ride_slot::kGetRideKind)
+                         : 0u;
 }
 u32 SlidingRideType(void*) { return 3; }
 u32 FightingRideType(void*) { return 1; }

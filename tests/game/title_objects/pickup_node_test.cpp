@@ -98,8 +98,9 @@ QT_TEST(PickupNode, ConstructedIdleWithItsClassTable) {
   QT_EXPECT_EQ(Previous(r.node), 0u);
   QT_EXPECT_BITS(r.node->velocity.w, 0x3F800000u);
   QT_EXPECT_EQ(NodeClass(&r.node->prototype.base), 1u);
-  QT_EXPECT_EQ(CallClassTableAt(r.node, 20, title_node_slot::kGetKind), kPickupKind);
-  QT_EXPECT_EQ(CallClassTableAt(r.node, 20, title_node_slot::kGetSlot), kSlot);
+  QT_EXPECT_EQ(CallClassTableAt(r.node, GameNode::kTableWord, title_node_slot::kGetKind),
+               kPickupKind);
+  QT_EXPECT_EQ(CallClassTableAt(r.node, GameNode::kTableWord, title_node_slot::kGetSlot), kSlot);
 }
 
 QT_TEST(PickupNode, SetObjectContextTakesTheSlotFromIntPropertyZero) {
@@ -108,7 +109,7 @@ QT_TEST(PickupNode, SetObjectContextTakesTheSlotFromIntPropertyZero) {
   InstancePropsHolderBase* holder = qt::NewHolder(1, qt::NewPropsList({nullptr, 0}, {nullptr, 0}, {ints, 1}));
   auto* x = qt::NewRecord<ObjectInstanceContextBase>();
   x->holder = holder;
-  CallClassTableAt(r.node, 20, title_node_slot::kSetObjectContext, x);
+  CallClassTableAt(r.node, GameNode::kTableWord, title_node_slot::kSetObjectContext, x);
   QT_EXPECT_EQ(PickupGetSlot(r.node), 3u);
   QT_EXPECT_EQ(Mode(r.node), static_cast<u32>(kPickupIdle));
 }
@@ -367,7 +368,8 @@ QT_TEST(PickupNode, LaunchVelocityMakesABodyOnlyForAPositiveStrength) {
       qt::ClearCalls();
     }
     const Vector4 v{1.0f, 2.0f, 3.0f, 0.5f};
-    CallClassTableAt(r.node, 20, title_node_slot::kSetLaunchVelocity, &v, c.strength);
+    CallClassTableAt(r.node, GameNode::kTableWord, title_node_slot::kSetLaunchVelocity, &v,
+                     c.strength);
     QT_EXPECT_BITS(r.node->velocity.w, 0x3F000000u);
     QT_EXPECT_EQ(static_cast<u32>(GamePhysicsWorld()->live), (c.had_body ? 1u : 0u) + c.bodies_made);
     QT_EXPECT_EQ(r.node->body != nullptr, c.had_body || c.bodies_made != 0);

@@ -104,8 +104,9 @@ QT_TEST(ProjectileNode, ConstructedGoneWithItsDefaults) {
   QT_EXPECT_BITS(r.node->velocity.w, 0x3F800000u);
   QT_EXPECT_EQ(r.node->hit_message, -1);
   QT_EXPECT_EQ(NodeClass(&r.node->prototype.base), 1u);
-  QT_EXPECT_EQ(CallClassTableAt(r.node, 20, title_node_slot::kGetKind), kProjectileKind);
-  QT_EXPECT_EQ(CallClassTableAt(r.node, 20, title_node_slot::kGetSlot), kSlot);
+  QT_EXPECT_EQ(CallClassTableAt(r.node, GameNode::kTableWord, title_node_slot::kGetKind),
+               kProjectileKind);
+  QT_EXPECT_EQ(CallClassTableAt(r.node, GameNode::kTableWord, title_node_slot::kGetSlot), kSlot);
 }
 
 QT_TEST(ProjectileNode, ModeRequestsRunTheListOfTheModeTheyEndIn) {
@@ -144,7 +145,8 @@ QT_TEST(ProjectileNode, LaunchKeepsAGivenVelocityElseFliesForwardAtTheLaunchSpee
     r.params->launch_speed = 20.0f;
     if (given != 0) {
       const Vector4 v{3.0f, 0.0f, 4.0f, 1.0f};
-      CallClassTableAt(r.node, 20, title_node_slot::kSetLaunchVelocity, &v, -1.0f);
+      CallClassTableAt(r.node, GameNode::kTableWord, title_node_slot::kSetLaunchVelocity, &v,
+                       -1.0f);
       QT_EXPECT_EQ(r.node->speed, 5.0f);
     }
     TimeClock clock = Clock(700);

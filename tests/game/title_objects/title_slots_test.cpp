@@ -36,8 +36,8 @@ SetUpView g_seen;
 // that slot's parameters.
 void SeeAndWrite(u32, GameNode* node) {
   ++g_seen.runs;
-  g_seen.slot = CallClassTableAt(node, 20, title_node_slot::kGetSlot);
-  g_seen.kind = CallClassTableAt(node, 20, title_node_slot::kGetKind);
+  g_seen.slot = CallClassTableAt(node, GameNode::kTableWord, title_node_slot::kGetSlot);
+  g_seen.kind = CallClassTableAt(node, GameNode::kTableWord, title_node_slot::kGetKind);
   if (g_seen.kind == kPickupKind) {
     PickupParams* p = PickupSlotParams(g_seen.slot);
     g_seen.pickup = *p;

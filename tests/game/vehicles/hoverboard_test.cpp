@@ -86,14 +86,14 @@ QT_TEST(Hoverboard, TuningByMode) {
     QT_EXPECT_EQ(r->steer_to_forward, c.steer);
     QT_EXPECT_EQ(r->tow_enabled, c.tow);
     QT_EXPECT_EQ(r->boost_enabled, c.boost);
-    QT_EXPECT_EQ(CallClassTableAt(r, 212, ride_slot::kKeepsGun), c.keeps_gun);
+    QT_EXPECT_EQ(CallClassTableAt(r, VehicleBase::kTableWord, ride_slot::kKeepsGun), c.keeps_gun);
     QT_EXPECT_EQ(r->hover_height, 3.5f);
     QT_EXPECT_EQ(r->flow_value, 5.0f);
     QT_ASSERT_NE(b.body, nullptr);
     QT_EXPECT_EQ(b.body->rigid.mass, 5.0f);
     QT_EXPECT_EQ(b.body->bits & kBodyPlacesOwner, 0u);
     QT_EXPECT_EQ(qt::RiderInstance(b.rider)->collision.skip_partner, u64(GuestAddress(qt::RiderInstance(r->base.partner))));
-    QT_EXPECT_EQ(CallClassTableAt(r, 212, ride_slot::kGetRideKind), 5u);
+    QT_EXPECT_EQ(CallClassTableAt(r, VehicleBase::kTableWord, ride_slot::kGetRideKind), 5u);
   }
 }
 
@@ -190,7 +190,7 @@ QT_TEST(Hoverboard, StepsPlaceTheRiderAndBoardAndFeedTheCamera) {
   GameNode* follow = qt::NewKitNode(MemoryAllocate(1760), 1760, qt::DefaultNodeClass(20, &FollowNodeKind).address());
   qt::AddNodeToContext(qt::RiderInstance(b.rider), follow);
   b.ride->hit_timer = 1.0f;
-  CallClassTableAt(b.ride, 212, ride_slot::kStep, 0.5f);
+  CallClassTableAt(b.ride, VehicleBase::kTableWord, ride_slot::kStep, 0.5f);
   QT_EXPECT_EQ(b.ride->hit_timer, 0.4f);
   QT_EXPECT_EQ(b.ride->flow_value, 0.0001f);
   QT_EXPECT_EQ(qt::FieldAt<f32>(follow, 1744), 0.0001f);
@@ -210,7 +210,7 @@ QT_TEST(Hoverboard, AHardHitSpinsTheUnarmedBoard) {
   const Vector4 spin{1.0f, 1.0f, 1.0f, 0.0f};
   FUN_00289d80(&b.body->rigid, &spin);
   b.body->rigid.impulse_sum = 151.0f;
-  CallClassTableAt(b.ride, 212, ride_slot::kStep, 0.0f);
+  CallClassTableAt(b.ride, VehicleBase::kTableWord, ride_slot::kStep, 0.0f);
   QT_EXPECT_EQ(b.ride->hit_timer, 1.0f);
   QT_EXPECT_EQ(b.body->rigid.angular_velocity.x, 0.5f);
   QT_EXPECT_EQ(b.body->rigid.angular_velocity.y, 5.0f);
@@ -227,13 +227,14 @@ QT_TEST(Hoverboard, ABoardWhoseBodyWasRefusedStaysPut) {
   auto* ride = qt::NewRecord<HoverboardVehicle>();
   ConstructHoverboardVehicle(ride, rider, board, 0);
   QT_EXPECT_EQ(RideBody(&ride->base), nullptr);
-  CallClassTableAt(ride, 212, ride_slot::kStep, 0.1f);
-  QT_EXPECT_EQ(CallClassTableAt(ride, 212, ride_slot::kComputeRiderPlacement), 0);
+  CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kStep, 0.1f);
+  QT_EXPECT_EQ(CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kComputeRiderPlacement),
+               0);
   InstanceContext* source = qt::NewContext(nullptr);
   const Vector4 blast{0.0f, 0.0f, 0.0f, 1.0f};
   HoverboardVehicleApplyBlast(ride, &blast, 0, source);
   QT_EXPECT_EQ(ride->hit_timer, 1.0f);
   Vector4 v{7.0f, 7.0f, 7.0f, 7.0f};
-  QT_EXPECT_EQ(CallClassTableAt(ride, 212, ride_slot::kGetVelocity, &v), 0);
+  QT_EXPECT_EQ(CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kGetVelocity, &v), 0);
   QT_EXPECT_EQ(v.x, 7.0f);
 }

@@ -24,7 +24,10 @@ QT_TEST(RideMaker, MakesEachBuiltRideForItsType) {
   const u32 second = qt::NewRider(chunk, Vector4{0.0f, 2.0f, 0.0f, 1.0f});
   for (const Case& c : cases) {
     VehicleBase* ride = NewRideOfType(c.type, rider, second, 0);
-    QT_EXPECT_EQ(ride != nullptr ? CallClassTableAt(ride, 212, ride_slot::kGetRideKind) : 0u, c.kind);
-    if (ride != nullptr) CallClassTableAt(ride, 212, ride_slot::kDestroy, 3u);
+    QT_EXPECT_EQ(ride != nullptr
+                     ? CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kGetRideKind)
+                     : 0u,
+                 c.kind);
+    if (ride != nullptr) CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kDestroy, 3u);
   }
 }

@@ -49,7 +49,8 @@ Riders NewRiders() {
 
 VehicleBase* RideOf(u32 agent) { return GuestPointer<VehicleBase>(*GuestPointer<u32>(agent + rider_field::kRide)); }
 u32 KindOf(VehicleBase* ride) {
-  return ride != nullptr ? CallClassTableAt(ride, 212, ride_slot::kGetRideKind) : 0u;
+  return ride != nullptr ? CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kGetRideKind)
+                         : 0u;
 }
 Vector4& VelocityOf(u32 agent) { return *GuestPointer<Vector4>(agent + rider_field::kVelocity); }
 
@@ -89,7 +90,7 @@ QT_TEST(SetPlayerVehicle, MountsTheRideOfEachType) {
     QT_EXPECT_EQ(vc->base.table, qr::guest::kVehicleControlsMethods);
     QT_EXPECT_EQ(u32(vc->ride), c.controls_ride);
     Vector4 min{}, max{};
-    CallClassTableAt(ride, 212, ride_slot::kGetBounds, &min, &max);
+    CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kGetBounds, &min, &max);
     const BoundingBox* box = WorldBox(&qt::RiderInstance(r.rider)->collision);
     QT_EXPECT_EQ(box->min.x, min.x);
     QT_EXPECT_EQ(box->max.y, max.y);

@@ -119,21 +119,22 @@ QT_TEST(SlidingRide, ResetAndClassOperations) {
   QT_EXPECT_EQ(ride->contacts.owner, GuestAddress(qt::RiderInstance(s.rider)));
   QT_EXPECT_EQ(ride->contacts.mask, 16u);
   QT_EXPECT_NE(RideBody(&ride->base), nullptr);  // the rider has a body, which the ride never moves
-  QT_EXPECT_EQ(CallClassTableAt(ride, 212, ride_slot::kGetRideKind), 3u);
-  QT_EXPECT_EQ(CallClassTableAt(ride, 212, ride_slot::kAllowsCameraLook), 0);
+  QT_EXPECT_EQ(CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kGetRideKind), 3u);
+  QT_EXPECT_EQ(CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kAllowsCameraLook), 0);
   Vector4 lo{}, hi{}, v{};
-  CallClassTableAt(ride, 212, ride_slot::kGetBounds, &lo, &hi);
+  CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kGetBounds, &lo, &hi);
   QT_EXPECT_EQ(lo.y, -1.0f);
   QT_EXPECT_EQ(hi.x, 1.0f);
   ride->velocity = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-  QT_EXPECT_EQ(CallClassTableAt(ride, 212, ride_slot::kGetVelocity, &v), 1);  // also at rest
+  QT_EXPECT_EQ(CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kGetVelocity, &v),
+               1);  // also at rest
   const Vector4 start{1.0f, 2.0f, 3.0f, 1.0f};
-  CallClassTableAt(ride, 212, ride_slot::kSetStartVelocity, &start);
+  CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kSetStartVelocity, &start);
   QT_EXPECT_EQ(ride->previous_velocity.y, 2.0f);
   const Vector4 push{0.0f, 1.0f, 0.0f, 0.0f};
-  CallClassTableAt(ride, 212, ride_slot::kPush, &push, 0u);
+  CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kPush, &push, 0u);
   QT_EXPECT_EQ(ride->velocity.y, 3.0f);
-  CallClassTableAt(ride, 212, ride_slot::kDestroy, 2u);
+  CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kDestroy, 2u);
   QT_EXPECT_EQ(ride->base.table, qr::guest::kVehicleBaseMethods);
 }
 
@@ -610,7 +611,8 @@ QT_TEST(SlidingRide, ChunkChanges) {
   event->transform.m[12] = 10.0f;
   event->flags = kLinkViewPassesAttached;
   ride->rail_end = Vector4{0.0f, 0.0f, 1.0f, 1.0f};
-  QT_EXPECT_EQ(CallClassTableAt(ride, 212, ride_slot::kChangeChunk, s.chunk, event), 1);
+  QT_EXPECT_EQ(
+      CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kChangeChunk, s.chunk, event), 1);
   QT_EXPECT_EQ(Position(ride).x, 13.0f);   // points by the whole frame
   QT_EXPECT_EQ(ride->velocity.x, 10.0f);   // directions by its rotation only
   QT_EXPECT_EQ(ride->velocity.w, 1.0f);
@@ -619,7 +621,8 @@ QT_TEST(SlidingRide, ChunkChanges) {
   // Refused: back where the instance last stood, at rest.
   qt::RiderInstance(s.rider)->last_valid_position = Vector4{-1.0f, -2.0f, -3.0f, 1.0f};
   event->flags = 0;
-  QT_EXPECT_EQ(CallClassTableAt(ride, 212, ride_slot::kChangeChunk, s.chunk, event), 0);
+  QT_EXPECT_EQ(
+      CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kChangeChunk, s.chunk, event), 0);
   QT_EXPECT_EQ(Position(ride).x, -1.0f);
   QT_EXPECT_EQ(ride->velocity.z, 0.0f);
   QT_EXPECT_EQ(ride->velocity.w, 1.0f);

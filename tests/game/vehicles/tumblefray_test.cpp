@@ -86,13 +86,13 @@ QT_TEST(FightingBall, MadeAsABallOfMassOne) {
   QT_EXPECT_EQ(b.body->static_touch_user, GuestAddress(r));
   QT_EXPECT_EQ(r->visual_scale, 0.6f);
   QT_EXPECT_EQ(qt::RiderInstance(b.second)->flags & kSolid, 0u);
-  QT_EXPECT_EQ(CallClassTableAt(r, 212, ride_slot::kGetRideKind), 1u);
-  QT_EXPECT_EQ(CallClassTableAt(r, 212, ride_slot::kAllowsCameraLook), 0);
+  QT_EXPECT_EQ(CallClassTableAt(r, VehicleBase::kTableWord, ride_slot::kGetRideKind), 1u);
+  QT_EXPECT_EQ(CallClassTableAt(r, VehicleBase::kTableWord, ride_slot::kAllowsCameraLook), 0);
   Vector4 lo{}, hi{};
-  CallClassTableAt(r, 212, ride_slot::kGetBounds, &lo, &hi);
+  CallClassTableAt(r, VehicleBase::kTableWord, ride_slot::kGetBounds, &lo, &hi);
   QT_EXPECT_EQ(lo.x, -1.0f);
   QT_EXPECT_EQ(hi.z, 1.0f);
-  CallClassTableAt(r, 212, ride_slot::kDestroy, 2u);
+  CallClassTableAt(r, VehicleBase::kTableWord, ride_slot::kDestroy, 2u);
   QT_EXPECT_EQ(qt::RiderInstance(b.second)->flags & kSolid, kSolid);
   QT_EXPECT_EQ(r->base.table, qr::guest::kVehicleBaseMethods);
 }
@@ -100,7 +100,8 @@ QT_TEST(FightingBall, MadeAsABallOfMassOne) {
 QT_TEST(FightingBall, ExitAtTheGroundPointAndFocusAtTheCentre) {
   Ball b = NewBall(Vector4{1.0f, 5.0f, 2.0f, 1.0f});
   TumblefrayVehicleGrowSnow(b.ride, 1.4f);  // radius 1.8
-  QT_EXPECT_EQ(CallClassTableAt(b.ride, 212, ride_slot::kComputeRiderPlacement), 1);
+  QT_EXPECT_EQ(CallClassTableAt(b.ride, VehicleBase::kTableWord, ride_slot::kComputeRiderPlacement),
+               1);
   const Matrix4x4& exit = b.ride->base.exit_matrix;
   QT_EXPECT_NEAR(exit.m[13], 5.0f - 1.8f + 0.05f, 1e-5f);
   QT_EXPECT_EQ(exit.m[12], 1.0f);
@@ -108,7 +109,7 @@ QT_TEST(FightingBall, ExitAtTheGroundPointAndFocusAtTheCentre) {
   QT_EXPECT_EQ(exit.m[0], 1.0f);   // side: up x forward
   Vector4 focus{};
   f32 weight = 0.0f;
-  CallClassTableAt(b.ride, 212, ride_slot::kGetFocusPoint, &focus, &weight);
+  CallClassTableAt(b.ride, VehicleBase::kTableWord, ride_slot::kGetFocusPoint, &focus, &weight);
   QT_EXPECT_EQ(focus.y, 5.0f);
   QT_EXPECT_NEAR(weight, 1.8f, 1e-6f);
   // A rider facing straight up at the reset steps off with zero forward and side rows.
@@ -123,13 +124,17 @@ QT_TEST(FightingBall, ChunkMovesTurnOnlyTheRememberedVelocity) {
   Ball b = NewBall();
   b.ride->previous_velocity = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
   LinkView link{};
-  QT_EXPECT_EQ(CallClassTableAt(b.ride, 212, ride_slot::kChangeChunk, b.chunk, &link), 0);
+  QT_EXPECT_EQ(
+      CallClassTableAt(b.ride, VehicleBase::kTableWord, ride_slot::kChangeChunk, b.chunk, &link),
+      0);
   QT_EXPECT_EQ(b.ride->previous_velocity.x, 1.0f);
   const s32 quarter = 16384;
   MatrixAboutY(&link.transform, &quarter);
   link.transform.m[12] = 50.0f;  // a translation does not move a velocity
   link.flags = kLinkViewPassesAttached;
-  QT_EXPECT_EQ(CallClassTableAt(b.ride, 212, ride_slot::kChangeChunk, b.chunk, &link), 1);
+  QT_EXPECT_EQ(
+      CallClassTableAt(b.ride, VehicleBase::kTableWord, ride_slot::kChangeChunk, b.chunk, &link),
+      1);
   QT_EXPECT_NEAR(b.ride->previous_velocity.x, 0.0f, 1e-6f);
   QT_EXPECT_NEAR(b.ride->previous_velocity.z, -1.0f, 1e-6f);
 }

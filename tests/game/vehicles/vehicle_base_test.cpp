@@ -185,7 +185,7 @@ QT_TEST(VehicleBase, FocusPoints) {
   QT_EXPECT_BITS(weight, 0x3F666666u);  // 0.9
   auto* seat = qt::NewRecord<PassengerVehicle>();
   ConstructPassengerVehicle(seat, kRidePassenger, passenger, driver);
-  CallClassTableAt(seat, 212, ride_slot::kGetFocusPoint, &out, &weight);
+  CallClassTableAt(seat, VehicleBase::kTableWord, ride_slot::kGetFocusPoint, &out, &weight);
   QT_EXPECT_EQ(out.y, 3.5f);  // the driver's
   // A driver whose instance has no character node: the passenger's own point.
   seat->base.partner = GuestAddress(qt::NewBlock(16));
@@ -204,22 +204,23 @@ QT_TEST(PassengerVehicle, SeatAnswersThroughItsTable) {
   ConstructPassengerVehicle(seat, kRidePassenger, passenger, driver);
   QT_EXPECT_EQ(seat->base.ride_flags, 0u);
   QT_EXPECT_EQ(seat->base.table, qr::guest::kPassengerVehicleMethods);
-  QT_EXPECT_EQ(CallClassTableAt(seat, 212, ride_slot::kGetRideKind), 8u);
-  QT_EXPECT_EQ(CallClassTableAt(seat, 212, ride_slot::kComputeRiderPlacement), 0);
-  QT_EXPECT_EQ(CallClassTableAt(seat, 212, ride_slot::kAllowsCameraLook), 1);
+  QT_EXPECT_EQ(CallClassTableAt(seat, VehicleBase::kTableWord, ride_slot::kGetRideKind), 8u);
+  QT_EXPECT_EQ(CallClassTableAt(seat, VehicleBase::kTableWord, ride_slot::kComputeRiderPlacement),
+               0);
+  QT_EXPECT_EQ(CallClassTableAt(seat, VehicleBase::kTableWord, ride_slot::kAllowsCameraLook), 1);
   Vector4 lo{}, hi{};
-  CallClassTableAt(seat, 212, ride_slot::kGetBounds, &lo, &hi);
+  CallClassTableAt(seat, VehicleBase::kTableWord, ride_slot::kGetBounds, &lo, &hi);
   QT_EXPECT_EQ(lo.x, -1.0f);
   QT_EXPECT_EQ(hi.z, 1.0f);
   QT_EXPECT_EQ(hi.w, 1.0f);
   // The seat ignores pushes even with a body; resetting it only takes the body out of the world.
   const Vector4 v{5.0f, 0.0f, 0.0f, 0.0f};
-  CallClassTableAt(seat, 212, ride_slot::kPush, &v, 1u);
+  CallClassTableAt(seat, VehicleBase::kTableWord, ride_slot::kPush, &v, 1u);
   QT_EXPECT_EQ(body->rigid.velocity.x, 0.0f);
-  CallClassTableAt(seat, 212, ride_slot::kReset);
+  CallClassTableAt(seat, VehicleBase::kTableWord, ride_slot::kReset);
   QT_EXPECT_EQ(GamePhysicsWorld()->live, 0);
-  CallClassTableAt(seat, 212, ride_slot::kDropPartner);
+  CallClassTableAt(seat, VehicleBase::kTableWord, ride_slot::kDropPartner);
   QT_EXPECT_EQ(seat->base.partner, 0u);
-  CallClassTableAt(seat, 212, ride_slot::kDestroy, 2u);
+  CallClassTableAt(seat, VehicleBase::kTableWord, ride_slot::kDestroy, 2u);
   QT_EXPECT_EQ(seat->base.table, qr::guest::kVehicleBaseMethods);
 }

@@ -59,12 +59,12 @@ QT_TEST(WallCling, MadeWithoutABodyFromTheRidersPlacement) {
   QT_EXPECT_EQ(ride->base.exit_matrix.m[14], 4.0f);  // placed from the frame at once
   QT_EXPECT_EQ(ride->slide_velocity.w, 1.0f);
   QT_EXPECT_NE(ride->slide_hull.data, 0u);
-  QT_EXPECT_EQ(CallClassTableAt(ride, 212, ride_slot::kGetRideKind), 7u);
-  QT_EXPECT_EQ(CallClassTableAt(ride, 212, ride_slot::kWantsBody), 0);
+  QT_EXPECT_EQ(CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kGetRideKind), 7u);
+  QT_EXPECT_EQ(CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kWantsBody), 0);
   // A reset builds the box again in place of the old one.
-  CallClassTableAt(ride, 212, ride_slot::kReset);
+  CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kReset);
   QT_EXPECT_NE(ride->slide_hull.data, 0u);
-  CallClassTableAt(ride, 212, ride_slot::kDestroy, 2u);
+  CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kDestroy, 2u);
   QT_EXPECT_EQ(ride->base.table, qr::guest::kVehicleBaseMethods);
 }
 
@@ -119,14 +119,14 @@ QT_TEST(WallCling, StepsEndTheRideOrTellTheRider) {
   Cling clinging = NewCling();
   Ride(clinging.rider) = GuestAddress(clinging.ride);
   qt::AddWorldBox(clinging.chunk, Vector4{-5, -5, 0.2f, 1}, Vector4{5, 5, 1.2f, 1}, kSolid);
-  CallClassTableAt(clinging.ride, 212, ride_slot::kStep, 1.0f / 60.0f);
+  CallClassTableAt(clinging.ride, VehicleBase::kTableWord, ride_slot::kStep, 1.0f / 60.0f);
   QT_EXPECT_EQ(Ride(clinging.rider), GuestAddress(clinging.ride));
   // The rider stands where the ride is.
   QT_EXPECT_EQ(qt::RiderInstance(clinging.rider)->place->matrix.m[13], clinging.ride->slide_frame.m[13]);
   // Nothing ahead: the rider steps off, which deletes the ride.
   Cling free = NewCling();
   Ride(free.rider) = GuestAddress(free.ride);
-  CallClassTableAt(free.ride, 212, ride_slot::kStep, 1.0f / 60.0f);
+  CallClassTableAt(free.ride, VehicleBase::kTableWord, ride_slot::kStep, 1.0f / 60.0f);
   QT_EXPECT_EQ(Ride(free.rider), 0u);
 }
 
@@ -143,9 +143,9 @@ QT_TEST(WallCling, FacingTheWallKeepsThePosition) {
 QT_TEST(WallCling, PushesAndChunkMoves) {
   Cling c = NewCling(Vector4{1.0f, 2.0f, 3.0f, 1.0f});
   const Vector4 v{0.0f, 2.0f, 1.0f, 0.0f};
-  CallClassTableAt(c.ride, 212, ride_slot::kPush, &v, 0u);
+  CallClassTableAt(c.ride, VehicleBase::kTableWord, ride_slot::kPush, &v, 0u);
   Vector4 out{};
-  QT_EXPECT_EQ(CallClassTableAt(c.ride, 212, ride_slot::kGetVelocity, &out), 1);
+  QT_EXPECT_EQ(CallClassTableAt(c.ride, VehicleBase::kTableWord, ride_slot::kGetVelocity, &out), 1);
   QT_EXPECT_EQ(out.y, 2.0f);
   QT_EXPECT_EQ(out.z, 1.0f);
   auto* event = qt::NewRecord<LinkView>();

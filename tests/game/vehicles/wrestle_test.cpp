@@ -76,7 +76,7 @@ QT_TEST(WrestlingRide, StartsAtRestWithAHeavierInertia) {
   QT_EXPECT_EQ(r->base.ride_flags, kMainRide);
   QT_ASSERT_NE(h.body, nullptr);
   const Vector4 fast{20.0f, 0.0f, 5.0f, 1.0f};
-  CallClassTableAt(r, 212, ride_slot::kSetStartVelocity, &fast);
+  CallClassTableAt(r, VehicleBase::kTableWord, ride_slot::kSetStartVelocity, &fast);
   QT_EXPECT_EQ(h.body->rigid.velocity.x, 0.0f);
   QT_EXPECT_EQ(h.body->rigid.mass, 1.0f);
   QT_EXPECT_EQ(h.body->restitution, 0.35f);
@@ -86,15 +86,15 @@ QT_TEST(WrestlingRide, StartsAtRestWithAHeavierInertia) {
   QT_EXPECT_NEAR(Length3(r->top_axis), 1.0f, 1e-6f);
   QT_EXPECT_EQ(r->anchor.y, 0.8f);
   QT_EXPECT_EQ(qt::RiderInstance(h.creature)->flags & kSolid, 0u);
-  QT_EXPECT_EQ(CallClassTableAt(r, 212, ride_slot::kGetRideKind), 6u);
-  QT_EXPECT_EQ(CallClassTableAt(r, 212, ride_slot::kAllowsCameraLook), 0);
-  QT_EXPECT_EQ(CallClassTableAt(r, 212, ride_slot::kWantsBody), 1);
+  QT_EXPECT_EQ(CallClassTableAt(r, VehicleBase::kTableWord, ride_slot::kGetRideKind), 6u);
+  QT_EXPECT_EQ(CallClassTableAt(r, VehicleBase::kTableWord, ride_slot::kAllowsCameraLook), 0);
+  QT_EXPECT_EQ(CallClassTableAt(r, VehicleBase::kTableWord, ride_slot::kWantsBody), 1);
   // The same body of the fighting ball has the smaller inertia box: it turns faster.
   const f32 inertia = h.body->rigid.inertia.x;
   auto* ball = qt::NewRecord<TumblefrayVehicle>();
   ConstructTumblefrayVehicle(ball, qt::NewRider(h.chunk), 0);
   QT_EXPECT_GT(inertia, RideBody(&ball->base)->rigid.inertia.x);
-  CallClassTableAt(r, 212, ride_slot::kDestroy, 2u);
+  CallClassTableAt(r, VehicleBase::kTableWord, ride_slot::kDestroy, 2u);
   QT_EXPECT_EQ(qt::RiderInstance(h.creature)->flags & kSolid, kSolid);
 }
 
@@ -286,7 +286,7 @@ QT_TEST(WrestlingRide, StruggleValue) {
   u8* object = qt::NewBlock(128);
   qt::FieldAt<u32>(qt::OwnerNode(qt::RiderInstance(h.rider)), 260) = GuestAddress(object);
   qt::FieldAt<f32>(object, 100) = 7.0f;
-  CallClassTableAt(h.ride, 212, ride_slot::kStep, 0.01f);
+  CallClassTableAt(h.ride, VehicleBase::kTableWord, ride_slot::kStep, 0.01f);
   QT_EXPECT_EQ(qt::FieldAt<f32>(object, 100), 0.0f);  // no steering this frame
   QT_EXPECT_EQ(h.ride->pin_timer, 0.01f);
   QT_EXPECT_EQ(h.ride->behaviour, kCreatureThrash);  // chosen on the first frame

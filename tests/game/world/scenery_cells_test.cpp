@@ -12,7 +12,9 @@
 #include "tests/game/world/scenery_fixture.h"
 
 namespace {
-u32 Slot(SceneryCell* cell, AnySlot<u32()> slot) { return CallClassTableAt(cell, kCellTableWord, slot); }
+u32 Slot(SceneryCell* cell, AnySlot<u32()> slot) {
+  return CallClassTableAt(cell, SceneryCell::kTableWord, slot);
+}
 }  // namespace
 
 QT_TEST(SceneryCells, NewNodeIsEmptyAndHoldsNoInstances) {
@@ -22,7 +24,8 @@ QT_TEST(SceneryCells, NewNodeIsEmptyAndHoldsNoInstances) {
   QT_EXPECT_EQ(SceneryNode::IsEmpty(node), 1u);
   QT_EXPECT_EQ(Slot(cell, cell_slot::kHasInstances), 0u);
   QT_EXPECT_EQ(Slot(cell, cell_slot::kChildCount), 8u);
-  QT_EXPECT_EQ(CallClassTableAt(cell, kCellTableWord, cell_slot::kChildren), node->children);
+  QT_EXPECT_EQ(CallClassTableAt(cell, SceneryCell::kTableWord, cell_slot::kChildren),
+               node->children);
   node->children[3] = st::NewLeaf();
   QT_EXPECT_EQ(SceneryNode::IsEmpty(node), 0u);
   st::Placed p = st::NewInstance(0, 0);
@@ -123,11 +126,12 @@ QT_TEST(SceneryCells, SleepAndReleaseWalksFilterAndGoDepthFirst) {
   st::PushFront(&node->tree.base.instances, excluded.context);
   st::PushFront(&node->tree.base.instances, other_kind.context);
   const InstanceFilter filter{1u << 3, 0x10, 0x20};
-  CallClassTableAt(&node->tree.base, kCellTableWord, cell_slot::kSleepInstances, &filter);
+  CallClassTableAt(&node->tree.base, SceneryCell::kTableWord, cell_slot::kSleepInstances, &filter);
   QT_ASSERT_EQ(qt::Calls("InstanceSleep"), 2u);
   QT_EXPECT_EQ(qt::CallArg("InstanceSleep", 0, 0), GuestAddress(deep.context));
   QT_EXPECT_EQ(qt::CallArg("InstanceSleep", 1, 0), GuestAddress(own.context));
-  CallClassTableAt(&node->tree.base, kCellTableWord, cell_slot::kReleaseInstances, &filter);
+  CallClassTableAt(&node->tree.base, SceneryCell::kTableWord, cell_slot::kReleaseInstances,
+                   &filter);
   QT_EXPECT_EQ(qt::Calls("InstanceRemove"), 2u);
   QT_EXPECT_TRUE(node->tree.base.instances == other_kind.context);
 }

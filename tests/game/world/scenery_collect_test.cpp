@@ -27,7 +27,7 @@ SceneryNode* NodeBox(f32 lo, f32 hi, s32 depth) {
   return n;
 }
 SceneryCell* MakeChild(SceneryCell* node, u32 octant, s32 depth) {
-  return CallClassTableAt(node, kCellTableWord, cell_slot::kMakeChild, octant, depth);
+  return CallClassTableAt(node, SceneryCell::kTableWord, cell_slot::kMakeChild, octant, depth);
 }
 u32 Item(const PoolSetPool& p, u32 slot) { return GuestPointer<u32>(p.pool.items)[slot]; }
 }  // namespace
@@ -122,7 +122,7 @@ QT_TEST(SceneryCollect, PathsMakeOneChildPerLevel) {
   const s16 end[] = {-1};
   const s16 path[] = {0, 7, -1};
   auto cell_at = [&](const s16* p, u32 create) {
-    return CallClassTableAt(Cell(node), kCellTableWord, cell_slot::kCellAt, p, create);
+    return CallClassTableAt(Cell(node), SceneryCell::kTableWord, cell_slot::kCellAt, p, create);
   };
   QT_EXPECT_EQ(cell_at(end, 1), Cell(node));
   QT_EXPECT_TRUE(cell_at(path, 0) == nullptr);  // through an absent child: nothing made
@@ -138,15 +138,18 @@ QT_TEST(SceneryCollect, PathsMakeOneChildPerLevel) {
   // AddInstanceAt makes the missing child too and files items apart.
   st::Placed a = st::NewInstance(0, 0), item = st::NewInstance(kSceneryItemFlag, 0);
   const s16 other[] = {3, -1};
-  CallClassTableAt(Cell(node), kCellTableWord, cell_slot::kAddInstanceAt, other, a.context, 0u);
-  CallClassTableAt(Cell(node), kCellTableWord, cell_slot::kAddInstanceAt, other, item.context, 0u);
+  CallClassTableAt(Cell(node), SceneryCell::kTableWord, cell_slot::kAddInstanceAt, other, a.context,
+                   0u);
+  CallClassTableAt(Cell(node), SceneryCell::kTableWord, cell_slot::kAddInstanceAt, other,
+                   item.context, 0u);
   QT_ASSERT_TRUE(node->children[3] != nullptr);
   QT_EXPECT_EQ(node->children[3]->instances, a.context);
   QT_EXPECT_EQ(node->children[3]->items, item.context);
   // Below a leaf the path ends: the leaf takes the instance.
   st::Placed b = st::NewInstance(0, 0);
   const s16 below_leaf[] = {0, 7, 2, -1};
-  CallClassTableAt(Cell(node), kCellTableWord, cell_slot::kAddInstanceAt, below_leaf, b.context, 0u);
+  CallClassTableAt(Cell(node), SceneryCell::kTableWord, cell_slot::kAddInstanceAt, below_leaf,
+                   b.context, 0u);
   QT_EXPECT_EQ(deep->instances, b.context);
 }
 
@@ -154,15 +157,16 @@ QT_TEST(SceneryCollect, LightsReachTreeNodesNotLeaves) {
   SceneryNode* node = NodeBox(0, 8, 3);
   SceneryCell* inner = MakeChild(Cell(node), 1, 3);
   SceneryCell* leaf = MakeChild(Cell(node), 2, 1);
-  CallClassTableAt(Cell(node), kCellTableWord, cell_slot::kSetLight, 9u);
+  CallClassTableAt(Cell(node), SceneryCell::kTableWord, cell_slot::kSetLight, 9u);
   QT_EXPECT_EQ(node->tree.base.lights[1], 0x02);
   QT_EXPECT_EQ(inner->lights[1], 0x02);
   QT_EXPECT_EQ(leaf->lights[1], 0x00);
-  CallClassTableAt(Cell(node), kCellTableWord, cell_slot::kSetLight, 127u);
+  CallClassTableAt(Cell(node), SceneryCell::kTableWord, cell_slot::kSetLight, 127u);
   QT_EXPECT_EQ(inner->lights[15], 0x80);
   u8 before[16];
   memcpy(before, node->tree.base.lights, 16);
-  CallClassTableAt(Cell(node), kCellTableWord, cell_slot::kSetLight, 128u);  // no such light
+  CallClassTableAt(Cell(node), SceneryCell::kTableWord, cell_slot::kSetLight,
+                   128u);  // no such light
   QT_EXPECT_EQ(memcmp(before, node->tree.base.lights, 16), 0);
 }
 
@@ -200,17 +204,18 @@ Tree NewTree() {
 
 QT_TEST(SceneryCollect, CellWalksIgnoreTheItemList) {
   Tree t = NewTree();
-  QT_EXPECT_EQ(CallClassTableAt(t.with_item, kCellTableWord, cell_slot::kHasInstances), 0u);
+  QT_EXPECT_EQ(CallClassTableAt(t.with_item, SceneryCell::kTableWord, cell_slot::kHasInstances),
+               0u);
   InstanceCollector c;
   InstanceCollectorConstruct(&c, 0, 0, 0);
-  CallClassTableAt(Cell(t.node), kCellTableWord, cell_slot::kCollectCells, &c);
+  CallClassTableAt(Cell(t.node), SceneryCell::kTableWord, cell_slot::kCollectCells, &c);
   QT_ASSERT_EQ(c.cell_pools[0].pool.used, 2);  // the node (a descendant holds one) and leaf 0
   QT_EXPECT_EQ(Item(c.cell_pools[0], 0), GuestAddress(Cell(t.node)));
   QT_EXPECT_EQ(Item(c.cell_pools[0], 1), GuestAddress(t.with_instance));
   // A box inside leaf 0, overlapping leaf 7's corner: the node has no instances of its own.
   InstanceCollectorClear(&c);
   const BoundingBox box{P(3.5f, 3.5f, 3.5f), P(6, 6, 6)};
-  CallClassTableAt(Cell(t.node), kCellTableWord, cell_slot::kCollectVisible, &box, &c);
+  CallClassTableAt(Cell(t.node), SceneryCell::kTableWord, cell_slot::kCollectVisible, &box, &c);
   QT_EXPECT_EQ(c.cell_pools[0].pool.used, 0);
   QT_ASSERT_EQ(c.cell_pools[1].pool.used, 1);
   QT_EXPECT_EQ(Item(c.cell_pools[1], 0), GuestAddress(t.with_instance));
@@ -219,12 +224,12 @@ QT_TEST(SceneryCollect, CellWalksIgnoreTheItemList) {
   QT_EXPECT_EQ(SceneryBaseCollectVisibleCells(t.with_instance, &inside, &c), 1);
   QT_EXPECT_EQ(c.cell_pools[0].pool.used, 1);
   const BoundingBox away{P(20, 20, 20), P(30, 30, 30)};
-  CallClassTableAt(Cell(t.node), kCellTableWord, cell_slot::kCollectVisible, &away, &c);
+  CallClassTableAt(Cell(t.node), SceneryCell::kTableWord, cell_slot::kCollectVisible, &away, &c);
   QT_EXPECT_EQ(c.cell_pools[0].pool.used + c.cell_pools[1].pool.used, 1);
   // The add-all step (mode 1, no view test) takes both lists.
   InstanceCollectorClear(&c);
-  CallClassTableAt(Cell(t.node), kCellTableWord, cell_slot::kCollectInstances, 1, &c, 1u << 3,
-                   static_cast<ChunkView*>(nullptr));
+  CallClassTableAt(Cell(t.node), SceneryCell::kTableWord, cell_slot::kCollectInstances, 1, &c,
+                   1u << 3, static_cast<ChunkView*>(nullptr));
   QT_EXPECT_EQ(c.instance_pools[0].pool.used, 2);
   InstanceCollectorDestroy(&c, 2);
 }
@@ -244,7 +249,7 @@ QT_TEST(SceneryCollect, RootCollectFiltersByFlagsAndKinds) {
   root->node.children[2] = Cell(t.node);
   InstanceCollector c;
   InstanceCollectorConstruct(&c, 0x30, 0x100, 0);
-  QT_EXPECT_EQ(CallClassTableAt(&root->node.tree.base, kCellTableWord, cell_slot::kCollect,
+  QT_EXPECT_EQ(CallClassTableAt(&root->node.tree.base, SceneryCell::kTableWord, cell_slot::kCollect,
                                 1u << 3, &c),
                1u);
   QT_ASSERT_EQ(c.instance_pools[0].pool.used, 1);
@@ -293,9 +298,9 @@ QT_TEST(SceneryCollect, RootCellOfFollowsTheWorldBox) {
   for (const Case& c : cases) {
     st::Placed p = st::NewInstance(0, 0);
     memcpy(p.context->collision.world_box, &c.box, sizeof c.box);
-    SceneryCell* got = CallClassTableAt(&root->node.tree.base, kCellTableWord,
-                                        cell_slot::kCellOf, p.context,
-                                        static_cast<const Matrix4x4*>(nullptr));
+    SceneryCell* got =
+        CallClassTableAt(&root->node.tree.base, SceneryCell::kTableWord, cell_slot::kCellOf,
+                         p.context, static_cast<const Matrix4x4*>(nullptr));
     QT_EXPECT_EQ(got, c.cell);
   }
   const Vector4 lo = P(1, 1, 1), hi = P(2, 2, 2), out_hi = P(9, 2, 2);

@@ -312,13 +312,15 @@ QT_TEST(SceneryRender, TreeWalkSkipsWhatIsOutsideAndTrustsWhatIsInside) {
   const s32 outside[] = {0};
   NextCulls(outside);
   QT_EXPECT_EQ(
-      CallClassTableAt(&node->tree.base, kCellTableWord, cell_slot::kRender, 2, view, 0u), 0u);
+      CallClassTableAt(&node->tree.base, SceneryCell::kTableWord, cell_slot::kRender, 2, view, 0u),
+      0u);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_cull_test_box"), 1u);  // the node only, no child
   QT_EXPECT_EQ(qt::Calls("orve_graphics_draw_placed_model"), 0u);
   qt::ClearCalls();
   // Mode 1: no cell test at any level, the leaf's mesh drawn without one.
   QT_EXPECT_EQ(
-      CallClassTableAt(&node->tree.base, kCellTableWord, cell_slot::kRender, 1, view, 0u), 1u);
+      CallClassTableAt(&node->tree.base, SceneryCell::kTableWord, cell_slot::kRender, 1, view, 0u),
+      1u);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_cull_test_box"), 0u);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_cull_test_box_at"), 0u);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_draw_placed_model"), 1u);
@@ -327,7 +329,8 @@ QT_TEST(SceneryRender, TreeWalkSkipsWhatIsOutsideAndTrustsWhatIsInside) {
   const s32 crossing[] = {2, 2, 1};
   NextCulls(crossing);
   QT_EXPECT_EQ(
-      CallClassTableAt(&node->tree.base, kCellTableWord, cell_slot::kRender, 0, view, 0u), 1u);
+      CallClassTableAt(&node->tree.base, SceneryCell::kTableWord, cell_slot::kRender, 0, view, 0u),
+      1u);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_cull_test_box"), 2u);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_cull_test_box_at"), 1u);
 }

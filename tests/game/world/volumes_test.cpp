@@ -65,7 +65,7 @@ QT_TEST(QueryVolumes, BaseAnswersAndBounds) {
   v.table = qr::guest::kQueryVolumeMethods;
   QT_EXPECT_EQ(QueryVolumeClone(&v), nullptr);
   QT_EXPECT_EQ(QueryVolumeTransformedCopy(&v, nullptr), nullptr);
-  QT_EXPECT_EQ(CallClassTableAt(&v, kVolumeTableWord, volume_slot::kNone9), 0);
+  QT_EXPECT_EQ(CallClassTableAt(&v, QueryVolume::kTableWord, volume_slot::kNone9), 0);
   Vector4 lo, hi;
   QueryVolumeBounds(&v, &lo, &hi);
   QT_EXPECT_EQ(lo.x, 0.5f);
@@ -75,7 +75,7 @@ QT_TEST(QueryVolumes, BaseAnswersAndBounds) {
   const u32 items = qt::HeapItemsInUse();
   SphereVolume* s = qt::NewRecord<SphereVolume>();
   SphereVolumeConstruct(s, &lo, 2.0f);
-  CallClassTableAt(s, kVolumeTableWord, volume_slot::kDestroy, 1u);
+  CallClassTableAt(s, QueryVolume::kTableWord, volume_slot::kDestroy, 1u);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
   SphereVolume local;
   SphereVolumeConstruct(&local, &lo, 2.0f);
@@ -236,6 +236,6 @@ QT_TEST(CapsuleVolume, CopiesAndMoves) {
   QT_EXPECT_EQ(CapsuleVolumeTransformInto(&c, &moved, reinterpret_cast<CapsuleVolume*>(&other)), 0);
   QT_EXPECT_EQ(memcmp(&other, &before, sizeof other), 0);
   const u32 items = qt::HeapItemsInUse();
-  CallClassTableAt(clone, kVolumeTableWord, volume_slot::kDestroy, 1u);
+  CallClassTableAt(clone, QueryVolume::kTableWord, volume_slot::kDestroy, 1u);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 1);
 }
