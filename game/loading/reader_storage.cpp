@@ -15,14 +15,13 @@
 #include "game/platform/imports.h"
 #include "game/platform/say.h"
 #include "game/platform/ports.h"
+#include "game/sound/movie_controller.h"
 
 namespace {
 
 constexpr u32 kStorage0Buffer = 0x20000;
 constexpr u32 kStorage1Buffer = 0x10000;
 constexpr u32 kMovieStateWord = 0;
-constexpr u32 kMovieTableWord = 24;
-constexpr ClassSlot<72, void()> kMovieReclaimSound{};  // the controller's operation 9
 
 u32* Ring(const ReaderStorage* s) { return GuestPointer<u32>(s->ring); }
 u32* InsertList(const ReaderStorage* s) { return GuestPointer<u32>(s->insert_list); }
@@ -299,7 +298,8 @@ s32 LoadQueuedSectionsIntoMemory_() {
   if (mode == kLoadingMovieEnded) {
     const u32 controller = qr::guest::GameMovieController();
     if (controller != 0 && (*GuestPointer<u8>(controller + kMovieStateWord) & 0x80u) != 0) {
-      CallClassTableAt(GuestPointer<void>(controller), kMovieTableWord, kMovieReclaimSound);
+      CallClassTableAt(GuestPointer<void>(controller), GameMovieController::kTableWord,
+                       movie_slot::kReclaimSound);
     }
     qr::guest::LoadingMode() = kLoadingNormal;
   } else if (mode != kLoadingNormal) {
@@ -324,7 +324,8 @@ s32 ReadQueuedSectionsStep(u8* started) {
   if (mode == kLoadingMovieEnded) {
     const u32 controller = qr::guest::GameMovieController();
     if (controller != 0 && (*GuestPointer<u8>(controller + kMovieStateWord) & 0x80u) != 0) {
-      CallClassTableAt(GuestPointer<void>(controller), kMovieTableWord, kMovieReclaimSound);
+      CallClassTableAt(GuestPointer<void>(controller), GameMovieController::kTableWord,
+                       movie_slot::kReclaimSound);
     }
     mode = kLoadingNormal;
   }

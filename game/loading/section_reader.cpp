@@ -118,18 +118,20 @@ bool PlainFileOpen(const StreamFile* stream) {
 // ---- calls through the tables ----
 
 void DestroyReader(ItemReaderInterface* reader, u32 flags) {
-  CallClassTableAt(reader, 4, reader_slot::kDestroy, flags);
+  CallClassTableAt(reader, ItemReaderInterface::kTableWord, reader_slot::kDestroy, flags);
 }
 void StartReading(ItemReaderInterface* reader, StreamFile* stream) {
-  CallClassTableAt(reader, 4, reader_slot::kStartReading, stream);
+  CallClassTableAt(reader, ItemReaderInterface::kTableWord, reader_slot::kStartReading, stream);
 }
 s32 ReaderIsDone(ItemReaderInterface* reader) {
-  return CallClassTableAt(reader, 4, reader_slot::kIsDone);
+  return CallClassTableAt(reader, ItemReaderInterface::kTableWord, reader_slot::kIsDone);
 }
 void LoadReader(ItemReaderInterface* reader, u32* insert_list) {
-  CallClassTableAt(reader, 4, reader_slot::kLoad, insert_list);
+  CallClassTableAt(reader, ItemReaderInterface::kTableWord, reader_slot::kLoad, insert_list);
 }
-void ResetReader(ItemReaderInterface* reader) { CallClassTableAt(reader, 4, reader_slot::kReset); }
+void ResetReader(ItemReaderInterface* reader) {
+  CallClassTableAt(reader, ItemReaderInterface::kTableWord, reader_slot::kReset);
+}
 void DestroySource(SectionReaderInterface* source, u32 flags) {
   CallClassTable(source, source_slot::kDestroy, flags);
 }

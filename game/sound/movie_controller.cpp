@@ -37,7 +37,7 @@ Platform::Movie::Player* PlayerOf(GameMovieController* c) {
 }
 
 u32 CallSlot(GameMovieController* c, AnySlot<u32()> slot) {
-  return CallClassTableAt(c, kMovieTableWord, slot);
+  return CallClassTableAt(c, GameMovieController::kTableWord, slot);
 }
 
 // The end of a movie for the loader: its next pass gives the sound back when still lent.
@@ -177,7 +177,7 @@ void MoviePlayer::Destroy(GameMovieController* c, u32 flags) {
 
 u32 MoviePlayer::Start(GameMovieController* c) {
   Platform::Movie::BeginPresenting(PlayerOf(c), MoviePresentFunction());
-  CallClassTableAt(c, kMovieTableWord, movie_slot::kLendSound);
+  CallClassTableAt(c, GameMovieController::kTableWord, movie_slot::kLendSound);
   Platform::Graphics::WaitIdle();
   Platform::Graphics::ResetBuckets(true);
   const u32 buffer = LendMusicBuffer();
@@ -214,7 +214,7 @@ u32 MoviePlayer::Stop(GameMovieController* c) {
     CallClassTableAt(rc, kRendererControllerTableWord, renderer_slot::kEndScene, 0u);
     CallClassTableAt(rc, kRendererControllerTableWord, renderer_slot::kPresentFrame);
   }
-  CallClassTableAt(c, kMovieTableWord, movie_slot::kReclaimSound);
+  CallClassTableAt(c, GameMovieController::kTableWord, movie_slot::kReclaimSound);
   if (clear != nullptr && rc != nullptr) *clear = saved;
   return 1;
 }
