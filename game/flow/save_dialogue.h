@@ -16,6 +16,8 @@
 struct SaveDevice;
 
 struct SaveCode {
+  static constexpr u32 kTableWord = 24;
+
   u32 word;    // see save_code_word
   u32 second;  // bits 0-3 the slot in use, 4 ended normally, 5 the header file could not be read
   GameString name;
@@ -51,6 +53,7 @@ struct SaveCode {
   static const char* Message(const void* unused, u32 index);
 };
 static_assert(offsetof(SaveCode, device) == 20 && sizeof(SaveCode) == 28);
+static_assert(offsetof(SaveCode, table) == SaveCode::kTableWord);
 
 namespace save_code_word {
 inline constexpr u32 kType = 0xFu;

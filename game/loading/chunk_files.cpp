@@ -354,8 +354,8 @@ void LoadDefault(ChunkManager* manager, const GameString* name) {
   if ((table->flags & kManagerSkipDefaultObjects) == 0)
     LoadObjectResourcesOfList(table->resources, items);
   if (table->resources != 0) {
-    CallClassTableAt(GuestPointer<void>(table->resources), offsetof(GameResourcesPrototype, table),
-                            kSetRegisterCodeModelsSlot, u32{0});
+    CallClassTableAt(GuestPointer<void>(table->resources), GameResourcesPrototype::kTableWord,
+                     kSetRegisterCodeModelsSlot, u32{0});
   }
 }
 

@@ -98,7 +98,7 @@ void DestroyExecutionState(ExecutionState* l, u32 flags) {
 void DestroyLevelFrames(BehaviourRunner* r) {
   for (ExecutionState*& l : r->levels) {
     if (l == nullptr) continue;
-    CallClassTableAt(l, 28, kDestructorSlot, 3u);
+    CallClassTableAt(l, ExecutionState::kTableWord, kDestructorSlot, 3u);
     l = nullptr;
   }
 }

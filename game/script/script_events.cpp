@@ -97,7 +97,7 @@ void HearNoise(HeadTrackingController* hearing, NoiseEvent* noise, InstanceNodeT
 }
 
 void DeliverNoise(NoiseEvent* noise, InstanceNodeType0* agent) {
-  if (CallClassTableAt(agent, 20, agent_slot::kMayAct) == 0) return;
+  if (CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kMayAct) == 0) return;
   HeadTrackingController* hearing = agent->hearing;
   if (hearing != nullptr && (hearing->state & kHeadActive) != 0 &&
       (hearing->state & kHeadStartCleared) == 0) {

@@ -258,7 +258,8 @@ void Cmd202_TriggerInstanceAtOwnBox_Execute(ScriptCommand*, TimeClock*, Behaviou
   InitGatherQuery(&query, list, kBoxRoom);
   const auto* box = GuestPointer<BoundingBox>(GuestAddress(s) + 64);
   if (QueryChunkInstances(s->chunk, box, 256, &query) == 0 || list[0] == 0) return;
-  CallClassTableAt(GuestPointer<InstanceContext>(list[0]), 164, kContextRemoveSlot);
+  CallClassTableAt(GuestPointer<InstanceContext>(list[0]), InstanceContext::kTableWord,
+                   kContextRemoveSlot);
 }
 QR_RETAIL_PORT(0x24FC40, Cmd202_TriggerInstanceAtOwnBox_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd202_TriggerInstanceAtOwnBox, Cmd202_TriggerInstanceAtOwnBox_Execute);

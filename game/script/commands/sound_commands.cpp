@@ -15,6 +15,7 @@
 #include "game/cutscenes/video_controller.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_placement.h"
+#include "game/objects/object_instance_context.h"
 #include "game/platform/ports.h"
 #include "game/script/agent_routines.h"
 #include "game/script/commands/command_agents.h"
@@ -68,9 +69,11 @@ u16 SurfaceSound(Agent* agent, u32 kind) {
   const u16 id = GetSurfaceSound(surface, kind, &scratch);
   const u32 record = agent->prototype.linked_record;
   if (kind == 3 && record != 0 && surface->kind == kSurfaceResponseKind &&
-      CallClassTableAt(GuestPointer<void>(record), 64, kRecordContactQuery) != 0) {
+      CallClassTableAt(GuestPointer<void>(record), kObjectContextTableWord, kRecordContactQuery) !=
+          0) {
     Vector4 up = {0.0f, 1.0f, 0.0f, 1.0f};
-    CallClassTableAt(GuestPointer<void>(record), 64, kRecordSurfaceResponse, surface, &up);
+    CallClassTableAt(GuestPointer<void>(record), kObjectContextTableWord, kRecordSurfaceResponse,
+                     surface, &up);
   }
   return id;
 }
@@ -108,7 +111,8 @@ void Play(ScriptCommand* c, Agent* agent, u16 id, f32 volume, const Vector4* pos
   s32 loop = -1;
   u8 handle = kNoVoice;
   if ((word & kOwnedVoice) != 0) {
-    const bool owns = CallClassTableAt(agent, 20, agent_slot::kMayAttachSound) != 0;
+    const bool owns =
+        CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kMayAttachSound) != 0;
     if ((word & kUnplaced) != 0) {
       if (owns) {
         handle = PlayUnplacedSoundById(id, mode, context, acoustic, a, b);

@@ -15,6 +15,7 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_placement.h"
 #include "game/instances/reference.h"
+#include "game/objects/object_instance_context.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
 #include "game/script/commands/command_agents.h"
@@ -198,7 +199,7 @@ void Cmd177_WarpAgent_Execute(ScriptCommand* command, TimeClock*, BehaviourRunne
   } else if (InstanceContext* named = Designated(agent, reference)) {
     p = InstancePosition(named);
   } else {
-    CallClassTableAt(agent, 20, agent_slot::kDesignatedPoint, reference, &p);
+    CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kDesignatedPoint, reference, &p);
   }
   const u32 mover = bits >> 24;
   Agent* moved = agent;
@@ -212,7 +213,7 @@ void Cmd177_WarpAgent_Execute(ScriptCommand* command, TimeClock*, BehaviourRunne
   // Told through the Agent record's class table; an instance without a record or table is not.
   const u32 record = moved != nullptr ? moved->prototype.linked_record : 0;
   if (record != 0 && *GuestPointer<u32>(record + 64) != 0) {
-    CallClassTableAt(GuestPointer<u8>(record), 64, kAgentToldOfWarp);
+    CallClassTableAt(GuestPointer<u8>(record), kObjectContextTableWord, kAgentToldOfWarp);
   }
 }
 QR_COMMAND_CLASS_TABLE(Cmd177_WarpAgent, Cmd177_WarpAgent_Execute);

@@ -224,10 +224,11 @@ void Cmd548_Shoot_ExecuteOn(ScriptCommand* command, GameNode* node) {
     if ((options & kSpeedGiven) != 0) {
       const f32 speed = Payload<f32>(command, 40);
       const Vector4 velocity{rows[2].x * speed, rows[2].y * speed, rows[2].z * speed, rows[2].w};
-      CallClassTableAt(made, 20, title_node_slot::kSetLaunchVelocity, &velocity, -1.0f);
+      CallClassTableAt(made, GameNode::kTableWord, title_node_slot::kSetLaunchVelocity, &velocity,
+                       -1.0f);
     }
     made->activity_allowance = 0xFFFF;
-    if (CallClassTableAt(made, 20, kBindCheckSlot) == 0) {
+    if (CallClassTableAt(made, GameNode::kTableWord, kBindCheckSlot) == 0) {
       BindProjectile(command, reinterpret_cast<InstanceNodeType0*>(node), shooter, projectile,
                      reinterpret_cast<InstanceNodeType8*>(made));
     }

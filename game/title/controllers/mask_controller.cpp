@@ -91,10 +91,11 @@ Vector4 ShoulderPoint(MaskController* c) {
 GameNode* BoundNode(MaskController* c, u32 kind) { return NodeOf(Bound(c), kind); }
 
 void DestroyTrails(GameNode* node) {
-  if (node != nullptr) CallClassTableAt(node, 20, agent_slot::kRemoveEffectTriggers);
+  if (node != nullptr)
+    CallClassTableAt(node, GameNode::kTableWord, agent_slot::kRemoveEffectTriggers);
 }
 void AddTrail(MaskController* c, u32 record) {
-  CallClassTableAt(Owner(c), 20, kAddParticleTrailSlot, c->trails[record]);
+  CallClassTableAt(Owner(c), GameNode::kTableWord, kAddParticleTrailSlot, c->trails[record]);
 }
 void Animate(MaskController* c, u16 slot, u32 flag = 1) {
   SetAgentModelAndAnimation(Owner(c), slot, flag, 0.0f);
