@@ -15,13 +15,16 @@
 #include "game/platform/imports.h"
 #include "game/platform/say.h"
 #include "game/platform/ports.h"
-#include "game/sound/movie_controller.h"
 
 namespace {
 
 constexpr u32 kStorage0Buffer = 0x20000;
 constexpr u32 kStorage1Buffer = 0x10000;
 constexpr u32 kMovieStateWord = 0;
+constexpr u32 kMovieTableWord = 24;
+// The movie controller's table word and entry 9 (GameMovieController::kTableWord and
+// movie_slot::kReclaimSound, game/sound/movie_controller.h, a layer above the loader).
+constexpr ClassSlot<72, void()> kMovieReclaimSound{};
 
 u32* Ring(const ReaderStorage* s) { return GuestPointer<u32>(s->ring); }
 u32* InsertList(const ReaderStorage* s) { return GuestPointer<u32>(s->insert_list); }
@@ -298,8 +301,7 @@ s32 LoadQueuedSectionsIntoMemory_() {
   if (mode == kLoadingMovieEnded) {
     const u32 controller = qr::guest::GameMovieController();
     if (controller != 0 && (*GuestPointer<u8>(controller + kMovieStateWord) & 0x80u) != 0) {
-      CallClassTableAt(GuestPointer<void>(controller), GameMovieController::kTableWord,
-                       movie_slot::kReclaimSound);
+      CallClassTableAt(GuestPointer<void>(controller), kMovieTableWord, kMovieReclaimSound);
     }
     qr::guest::LoadingMode() = kLoadingNormal;
   } else if (mode != kLoadingNormal) {
@@ -324,8 +326,7 @@ s32 ReadQueuedSectionsStep(u8* started) {
   if (mode == kLoadingMovieEnded) {
     const u32 controller = qr::guest::GameMovieController();
     if (controller != 0 && (*GuestPointer<u8>(controller + kMovieStateWord) & 0x80u) != 0) {
-      CallClassTableAt(GuestPointer<void>(controller), GameMovieController::kTableWord,
-                       movie_slot::kReclaimSound);
+      CallClassTableAt(GuestPointer<void>(controller), kMovieTableWord, kMovieReclaimSound);
     }
     mode = kLoadingNormal;
   }

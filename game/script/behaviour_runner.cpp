@@ -167,7 +167,8 @@ s32 ExecuteControlPacketNow(BehaviourRunner* r, TimeClock* clock) {
 }
 
 namespace {
-const ClassTableSlot kExecutionStateSlots[] = {{8, 0, ClassMethod(&DestroyExecutionState)}};
+const ClassTableSlot kExecutionStateSlots[] = {
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyExecutionState)};
 }  // namespace
 QR_CLASS_TABLE(ExecutionState, qr::guest::kExecutionStateMethods, kExecutionStateSlots);
 

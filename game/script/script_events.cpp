@@ -123,9 +123,10 @@ s32 HearNoiseEvent(NoiseEvent* noise, InstanceNodeType0* agent, GameResourcesPro
   DeliverNoise(noise, agent);
   return 0;
 }
-const ClassTableSlot kScriptEventSlots[] = {{8, 0, ClassMethod(&DestroyEventCaller)}};
+const ClassTableSlot kScriptEventSlots[] = {
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyEventCaller)};
 const ClassTableSlot kNoiseEventSlots[] = {
-    {8, 0, ClassMethod(&DestroyEventCaller)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyEventCaller),
     QR_SLOT_METHOD(script_event_slot::kDelivered, 0, &HearNoiseEvent)};
 }  // namespace
 QR_CLASS_TABLE(ScriptEventCaller, qr::guest::kScriptEventCallerMethods, kScriptEventSlots);

@@ -44,9 +44,10 @@ constexpr u32 kShake = 1u << 18;
 constexpr u32 kOwnedVoice = 1u << 23;
 constexpr u32 kFarView = 2025;            // view-distance value from which only bits 12, 23 play
 constexpr u16 kSurfaceResponseKind = 10;  // the surface kind that event kind 3 tells the agent of
-// The Agent record's class table (at its +64): slot 12 contact query, slot 18 surface response.
-constexpr ClassSlot<96, s32()> kRecordContactQuery{};
-constexpr ClassSlot<144, void(CollisionSurface*, Vector4*)> kRecordSurfaceResponse{};
+// Entry 18 of the Agent record's class table as the surface response calls it: (surface, up). The
+// record's own declaration of the entry (agent_op::kNotice18) takes two points.
+constexpr ClassSlot<agent_op::kNotice18.kByteOffset, void(CollisionSurface*, Vector4*)>
+    kRecordSurfaceResponse{};
 
 u32& Word(ScriptCommand* c, u32 offset) { return Payload<u32>(c, offset); }
 f32 Float(ScriptCommand* c, u32 offset) { return Payload<f32>(c, offset); }
@@ -69,8 +70,8 @@ u16 SurfaceSound(Agent* agent, u32 kind) {
   const u16 id = GetSurfaceSound(surface, kind, &scratch);
   const u32 record = agent->prototype.linked_record;
   if (kind == 3 && record != 0 && surface->kind == kSurfaceResponseKind &&
-      CallClassTableAt(GuestPointer<void>(record), kObjectContextTableWord, kRecordContactQuery) !=
-          0) {
+      CallClassTableAt(GuestPointer<void>(record), kObjectContextTableWord,
+                       agent_op::kGetCharacterHelper) != 0) {
     Vector4 up = {0.0f, 1.0f, 0.0f, 1.0f};
     CallClassTableAt(GuestPointer<void>(record), kObjectContextTableWord, kRecordSurfaceResponse,
                      surface, &up);

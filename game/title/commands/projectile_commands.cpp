@@ -16,6 +16,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
+#include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/instances/title_object_nodes.h"
 #include "game/loading/chunk_manager.h"
@@ -39,8 +40,6 @@ constexpr u32 kKeyword23 = 1u << 12;
 constexpr u32 kSpeedGiven = 1u << 13;
 constexpr u32 kAimAtTarget = 1u << 14;
 constexpr u32 kKeyword665 = 1u << 15;
-// entry 15: () -> 0 when the node may be bound
-constexpr ClassSlot<120, s32()> kBindCheckSlot{};
 constexpr u32 kRemoved = 1u;                // instance flag
 
 // The slot the acting node answers (class-table entry 25).
@@ -228,7 +227,7 @@ void Cmd548_Shoot_ExecuteOn(ScriptCommand* command, GameNode* node) {
                        -1.0f);
     }
     made->activity_allowance = 0xFFFF;
-    if (CallClassTableAt(made, GameNode::kTableWord, kBindCheckSlot) == 0) {
+    if (CallClassTableAt(made, GameNode::kTableWord, object_node_slot::kMotionActive) == 0) {
       BindProjectile(command, reinterpret_cast<InstanceNodeType0*>(node), shooter, projectile,
                      reinterpret_cast<InstanceNodeType8*>(made));
     }
