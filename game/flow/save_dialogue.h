@@ -138,15 +138,16 @@ u32 SaveCodeWriteSlot(SaveCode* c, u32 slot);
 
 // The dialogue's class-table methods (the table at +24), as every caller reaches them.
 namespace save_code_slot {
-inline constexpr u32 kOperationDone = 32;
 inline constexpr ClassSlot<8, u32(u32, u32)> kAsk{};
 inline constexpr ClassSlot<16, u32(u32)> kShowChoices{};
 inline constexpr ClassSlot<24, u32(u32)> kShowSlots{};
+inline constexpr ClassSlot<32, void(u32)> kOperationDone{};  // (kind)
 inline constexpr ClassSlot<40, u32(u32)> kWaiting{};
 inline constexpr ClassSlot<48, void(u32, u32)> kFinish{};
 // -> non-zero while the card is busy
 inline constexpr ClassSlot<64, u32(const TimeClock*)> kFrame{};
 inline constexpr ClassSlot<72, void(u32)> kDraw{};               // (renderer)
+inline constexpr ClassSlot<80, void()> kNothing10{};
 }  // namespace save_code_slot
 
 // The row of a memory-card page that hands its answer to its dialogue.
