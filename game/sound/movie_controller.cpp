@@ -73,20 +73,20 @@ void ClearScreen(GameRendererController* rc, const RenderTargetDescription* targ
 const OwnClassEntry kBaseTable[10] = {
     {0, 0, nullptr}, {0, 0, nullptr}, {0, 0, nullptr}, {0, 0, nullptr}, {0, 0, nullptr},
     {0, 0, nullptr}, {0, 0, nullptr}, {0, 0, nullptr},
-    {0, 0, ClassMethod(&GameMovieController::BaseLendSound)},
-    {0, 0, ClassMethod(&GameMovieController::BaseReclaimSound)},
+    QR_OWN_SLOT_METHOD(movie_slot::kLendSound, &GameMovieController::BaseLendSound),
+    QR_OWN_SLOT_METHOD(movie_slot::kReclaimSound, &GameMovieController::BaseReclaimSound),
 };
 const OwnClassEntry kPlayerTable[10] = {
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&MoviePlayer::Start)},
-    {0, 0, ClassMethod(&MoviePlayer::Stop)},
-    {0, 0, ClassMethod(&MoviePlayer::Destroy)},
-    {0, 0, ClassMethod(&MoviePlayer::Step)},
-    {0, 0, ClassMethod(&MoviePlayer::Draw)},
-    {0, 0, ClassMethod(&MoviePlayer::WaitFrame)},
-    {0, 0, ClassMethod(&MoviePlayer::QueuePicture)},
-    {0, 0, ClassMethod(&MoviePlayer::LendSound)},
-    {0, 0, ClassMethod(&MoviePlayer::ReclaimSound)},
+    QR_OWN_SLOT_METHOD(movie_slot::kStart, &MoviePlayer::Start),
+    QR_OWN_SLOT_METHOD(movie_slot::kStop, &MoviePlayer::Stop),
+    QR_OWN_SLOT_METHOD(movie_slot::kDestroy, &MoviePlayer::Destroy),
+    QR_OWN_SLOT_METHOD(movie_slot::kStep, &MoviePlayer::Step),
+    QR_OWN_SLOT_METHOD(movie_slot::kDraw, &MoviePlayer::Draw),
+    QR_OWN_SLOT_METHOD(movie_slot::kWaitFrame, &MoviePlayer::WaitFrame),
+    QR_OWN_SLOT_METHOD(movie_slot::kQueuePicture, &MoviePlayer::QueuePicture),
+    QR_OWN_SLOT_METHOD(movie_slot::kLendSound, &MoviePlayer::LendSound),
+    QR_OWN_SLOT_METHOD(movie_slot::kReclaimSound, &MoviePlayer::ReclaimSound),
 };
 
 }  // namespace

@@ -27,6 +27,7 @@ inline constexpr u32 kMoviePlayerBytes = 16848;
 namespace movie_slot {
 inline constexpr ClassSlot<8, u32()> kStart{};
 inline constexpr ClassSlot<16, u32()> kStop{};
+inline constexpr ClassSlot<24, void(u32)> kDestroy{};  // (flags)
 inline constexpr ClassSlot<32, u32()> kStep{};
 inline constexpr ClassSlot<40, void()> kDraw{};
 inline constexpr ClassSlot<48, void()> kWaitFrame{};

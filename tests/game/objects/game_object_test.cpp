@@ -279,7 +279,7 @@ QT_TEST(GameObjectBuilder, DefaultRecordsByClassId) {
     QT_EXPECT_EQ(r->reserved20, -1);
     QT_EXPECT_EQ(r->byte24, 1u);
     if (n.id == 0x1B16) QT_EXPECT_EQ(GuestPointer<s32>(GuestAddress(r) + 64)[0], -1);
-    CallClassTableAt(r, ExecutionState::kTableWord, kDestructorSlot, 3u);
+    CallClassTableAt(r, 28, kDestructorSlot, 3u);
   }
   QT_EXPECT_NE(build(0x1B18), 0u);
   QT_EXPECT_EQ(build(0x1B0E), 0u);  // a class id without a default
