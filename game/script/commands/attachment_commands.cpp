@@ -221,11 +221,11 @@ void Cmd48_DropAttachedObject_Execute(ScriptCommand* command, TimeClock*, Behavi
     void* record = node->prototype.linked_record != 0 ? RecordOf(node) : nullptr;
     if (mode == 1) Launch(node, &v, -1.0f);
     if (mode == 2 && record != nullptr)
-      CallClassTableAt(record, kObjectContextTableWord, agent_op::kUnsupport);
+      CallClassTableAt(record, ObjectInstanceContextBase::kTableWord, agent_op::kUnsupport);
     if (mode == 3) {
       if (record != nullptr &&
-          CallClassTableAt(record, kObjectContextTableWord, agent_op::kQuery) != 0) {
-        CallClassTableAt(record, kObjectContextTableWord, agent_op::kUnsupport);
+          CallClassTableAt(record, ObjectInstanceContextBase::kTableWord, agent_op::kQuery) != 0) {
+        CallClassTableAt(record, ObjectInstanceContextBase::kTableWord, agent_op::kUnsupport);
       } else {
         Launch(node, &v, -1.0f);
       }
@@ -263,7 +263,8 @@ void Cmd50_UnsupportOverFocus_Execute(ScriptCommand*, TimeClock*, BehaviourRunne
                                       ExecutionState*) {
   Agent* agent = AgentOf(runner);
   if (agent->prototype.linked_record == 0) return;
-  CallClassTableAt(RecordOf(agent), kObjectContextTableWord, agent_op::kUnsupportOverFocus);
+  CallClassTableAt(RecordOf(agent), ObjectInstanceContextBase::kTableWord,
+                   agent_op::kUnsupportOverFocus);
 }
 QR_COMMAND_CLASS_TABLE(Cmd50_UnsupportOverFocus, Cmd50_UnsupportOverFocus_Execute);
 
@@ -300,7 +301,7 @@ void Cmd51_UnsupportAbove_Execute(ScriptCommand* command, TimeClock*, BehaviourR
   if (nearest == nullptr) return;
   Agent* node = ObjectNodeOf(nearest);
   if (node != nullptr && node->prototype.linked_record != 0) {
-    CallClassTableAt(RecordOf(node), kObjectContextTableWord, agent_op::kUnsupport);
+    CallClassTableAt(RecordOf(node), ObjectInstanceContextBase::kTableWord, agent_op::kUnsupport);
   }
   nearest->flags |= kContextUnsupported;
 }

@@ -70,11 +70,11 @@ u16 SurfaceSound(Agent* agent, u32 kind) {
   const u16 id = GetSurfaceSound(surface, kind, &scratch);
   const u32 record = agent->prototype.linked_record;
   if (kind == 3 && record != 0 && surface->kind == kSurfaceResponseKind &&
-      CallClassTableAt(GuestPointer<void>(record), kObjectContextTableWord,
+      CallClassTableAt(GuestPointer<void>(record), ObjectInstanceContextBase::kTableWord,
                        agent_op::kGetCharacterHelper) != 0) {
     Vector4 up = {0.0f, 1.0f, 0.0f, 1.0f};
-    CallClassTableAt(GuestPointer<void>(record), kObjectContextTableWord, kRecordSurfaceResponse,
-                     surface, &up);
+    CallClassTableAt(GuestPointer<void>(record), ObjectInstanceContextBase::kTableWord,
+                     kRecordSurfaceResponse, surface, &up);
   }
   return id;
 }

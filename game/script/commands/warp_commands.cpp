@@ -211,8 +211,9 @@ void Cmd177_WarpAgent_Execute(ScriptCommand* command, TimeClock*, BehaviourRunne
   WarpTo(moved, context, p, (bits & kFaceMode) != 0, (bits & kWithPitch) != 0);
   // Told through the Agent record's class table; an instance without a record or table is not.
   const u32 record = moved != nullptr ? moved->prototype.linked_record : 0;
-  if (record != 0 && *GuestPointer<u32>(record + kObjectContextTableWord) != 0) {
-    CallClassTableAt(GuestPointer<u8>(record), kObjectContextTableWord, agent_op::kOnWarped);
+  if (record != 0 && *GuestPointer<u32>(record + ObjectInstanceContextBase::kTableWord) != 0) {
+    CallClassTableAt(GuestPointer<u8>(record), ObjectInstanceContextBase::kTableWord,
+                     agent_op::kOnWarped);
   }
 }
 QR_COMMAND_CLASS_TABLE(Cmd177_WarpAgent, Cmd177_WarpAgent_Execute);

@@ -76,7 +76,7 @@ void Cmd625_SwitchCharacter_Execute(ScriptCommand* command, TimeClock*, Behaviou
       cs::NodeOf(SwitchCandidate(Payload<u32>(command, 12), runner), cs::kObjectNode);
   const u32 context = object != nullptr ? tc::Word(GuestAddress(object), kObjectContext) : 0;
   if (context == 0) return;
-  if (CallClassTableAt(GuestPointer<void>(context), kObjectContextTableWord,
+  if (CallClassTableAt(GuestPointer<void>(context), ObjectInstanceContextBase::kTableWord,
                        agent_op::kGetCharacterHelper) == 0)
     return;
   GameController_SwitchCharacter(controller, cs::CharacterType(context), 1, 1);

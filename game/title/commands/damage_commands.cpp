@@ -66,8 +66,8 @@ u32 Word(const void* record, u32 offset) {
 // Calls the message entry of the agent at `agent` (0: none, nothing sent).
 void Deliver(u32 agent, ContactMessage* message, InstanceContext* sender, u32 flag) {
   if (agent != 0)
-    CallClassTableAt(GuestPointer<void>(agent), kObjectContextTableWord, agent_op::kDamage, message,
-                     sender, flag);
+    CallClassTableAt(GuestPointer<void>(agent), ObjectInstanceContextBase::kTableWord,
+                     agent_op::kDamage, message, sender, flag);
 }
 // To the agent of the instance's main object node (none: nothing sent).
 void DeliverToMainNode(InstanceContext* found, ContactMessage* message, InstanceContext* sender,

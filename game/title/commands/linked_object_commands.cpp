@@ -180,8 +180,8 @@ void Cmd637_LinkedObjectNearestPlayerOp637_Execute(ScriptCommand*, TimeClock*,
   // The player's object context gives the exclusion radius; without one nothing is excluded.
   Vector4 q{};
   if (const u32 context = qr::guest::PlayableCharacter()) {
-    CallClassTableAt(GuestPointer<void>(context), kObjectContextTableWord, kPlayerExclusionSlot,
-                     &q);
+    CallClassTableAt(GuestPointer<void>(context), ObjectInstanceContextBase::kTableWord,
+                     kPlayerExclusionSlot, &q);
   }
   const f32 r2 = q.x * q.x + q.y * q.y + q.z * q.z;
   AttachmentNode* node = LinkedNode(AgentContext(agent));
