@@ -46,7 +46,8 @@ struct ClassTableFills {
 
 // Declares once, beside a class's code, which port fills which entry of its retail class table:
 //
-//   const ClassTableSlot kGameNodeSlots[] = {{16, 0, ClassMethod(&DestroyNode_)}, ...};
+//   const ClassTableSlot kGameNodeSlots[] = {
+//       QR_SLOT_METHOD(node_slot::kDestroy, 0, &DestroyNode_), ...};
 //   QR_CLASS_TABLE(GameNode, qr::guest::kGameNodeMethods, kGameNodeSlots);
 //
 // The build collects the declarations of a module's sources (tools/module/ports.py) into the
@@ -106,3 +107,14 @@ constexpr u32 CheckedSlotOffset(ClassSlot<kOffset, Signature> slot, Method) {
 }
 #define QR_SLOT_METHOD(slot, adjust, method) \
   { CheckedSlotOffset(slot, method), adjust, QR_CLASS_METHOD(method) }
+
+// An entry of a class table of the module's own (OwnClassEntry), its method checked against the
+// named slot of the entry's place (its index in the table) as QR_SLOT_METHOD checks a fill:
+//   const OwnClassEntry kTable[] = {{0, 0, nullptr}, QR_OWN_SLOT_METHOD(kDestructorSlot, &F)};
+template <u32 kOffset, typename Signature, typename Method>
+constexpr s16 CheckedOwnAdjust(ClassSlot<kOffset, Signature> slot, Method method) {
+  (void)CheckedSlotOffset(slot, method);
+  return 0;
+}
+#define QR_OWN_SLOT_METHOD(slot, method) \
+  { CheckedOwnAdjust(slot, method), 0, QR_CLASS_METHOD(method) }

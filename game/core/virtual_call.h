@@ -8,7 +8,7 @@
 //   namespace body_slot {
 //   inline constexpr ClassSlot<104, s32()> kWorldContacts{};  // entry 13
 //   }
-//   CallClassTableAt(body, 20, body_slot::kWorldContacts);     // s32, no further argument
+//   CallClassTableAt(body, GameNode::kTableWord, body_slot::kWorldContacts);  // s32, no argument
 //
 // A named slot is called only with its own arguments (a missing or extra one does not compile)
 // and answers its own result, so caller and method cannot disagree unseen; the method a class

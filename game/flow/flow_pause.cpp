@@ -124,7 +124,7 @@ void StartCredits(u8* controller) {
   reinterpret_cast<u8*>(hud)[kHudPickupFruit] = 0;
   hud->pulse_countdown = FlowTicks(0.15f);
   for (u32 n : kHudIconSprites) {
-    CallClassTableAt(&hud->sprites[n], 12, drawable_slot::kSetMaterial,
+    CallClassTableAt(&hud->sprites[n], Drawable2D::kTableWord, drawable_slot::kSetMaterial,
                      Platform::Graphics::FlatMaterial());
   }
   GameProgress* progress = ControllerProgress(controller);

@@ -38,7 +38,8 @@ inline constexpr ClassSlot<16, void()> kStartGame{};       // (context)
 inline constexpr ClassSlot<24, void(u32)> kGameBeginFrame{};  // (context, movie playing)
 inline constexpr ClassSlot<32, void(u32)> kGameUpdate{};      // (context, movie playing)
 inline constexpr ClassSlot<40, void(u32)> kGameEndFrame{};    // (context, movie playing)
-inline constexpr u32 kGameRender = 48;      // (context, movie playing), from the render step
+// (context, movie playing), from the render step
+inline constexpr ClassSlot<48, void(u32)> kGameRender{};
 // (context, movie playing), from the main loop
 inline constexpr ClassSlot<56, void(u32)> kUpdate{};
 }  // namespace context_slot

@@ -390,7 +390,7 @@ const ClassTableSlot kGameContextSlots[] = {
     QR_SLOT_METHOD(context_slot::kGameBeginFrame, 0, &GameContext::GameBeginFrame),
     QR_SLOT_METHOD(context_slot::kGameUpdate, 0, &GameContext::GameUpdate),
     QR_SLOT_METHOD(context_slot::kGameEndFrame, 0, &GameContext::GameEndFrame),
-    {context_slot::kGameRender, 0, ClassMethod(&GameContext::GameRender)},
+    QR_SLOT_METHOD(context_slot::kGameRender, 0, &GameContext::GameRender),
     QR_SLOT_METHOD(context_slot::kUpdate, 0, &GameContextPrototype::UpdatePrototype),
 };
 QR_CLASS_TABLE(GameContext, qr::guest::kGameContextMethods, kGameContextSlots);

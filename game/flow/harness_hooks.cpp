@@ -14,6 +14,7 @@
 #include "game/instances/instance_node.h"
 #include "game/objects/chunk_table.h"
 #include "game/platform/platform.h"
+#include "game/vehicles/vehicle_base.h"
 
 namespace {
 using Platform::System::TestRequest;
@@ -24,8 +25,6 @@ constexpr u32 kNoCharacter = 6;
 constexpr u32 kMessageNodeClasses = 2;
 constexpr u32 kAgentRecord = 24;           // of the character node (class 12)
 constexpr u32 kAgentRide = 184;            // of the character's agent record: what it rides, or 0
-constexpr u32 kRideTable = 212;            // of the ridden object: its class table
-constexpr ClassSlot<8, void()> kRideSettled{};            // slot 1: the rider moved under it
 constexpr u32 kAgentStatus = 16;           // of the agent record: its status record
 constexpr u32 kStatusWord = 20;            // of the status record: bits 6-13 hit points
 constexpr u32 kAgentState = 112;           // of the agent record: bit 14 the dead mark
@@ -60,7 +59,9 @@ void Teleport(InstanceContext* c, const TestRequest& r) {
   if (GameNode* node = Node(c, 1)) reinterpret_cast<InstanceNodeType0*>(node)->position_copy = at;
   const u32 agent = AgentRecord(c);
   const u32 ride = agent != 0 ? Word(agent + kAgentRide) : 0;
-  if (ride != 0) CallClassTableAt(GuestPointer<void>(ride), kRideTable, kRideSettled);
+  // The ride's entry 1: the rider moved under it.
+  if (ride != 0)
+    CallClassTableAt(GuestPointer<void>(ride), VehicleBase::kTableWord, ride_slot::kReset);
 }
 
 void Message(InstanceContext* c, const TestRequest& r) {

@@ -20,7 +20,8 @@ constexpr u32 kFirstIconSprite = 3;       // HUD sprites 3, 4 and 5 are the icon
 constexpr u32 kPickupFruitByte = 1;       // of the pickup word: fruit still to add
 
 void SetSpriteMaterial(Sprite2D* sprite, u32 material) {
-  CallClassTableAt(sprite, 12, drawable_slot::kSetMaterial, GuestPointer<Material>(material));
+  CallClassTableAt(sprite, Drawable2D::kTableWord, drawable_slot::kSetMaterial,
+                   GuestPointer<Material>(material));
 }
 
 }  // namespace

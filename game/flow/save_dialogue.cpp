@@ -576,15 +576,15 @@ void PadSaveCode::Draw(PadSaveCode* c, u32 renderer) {
 namespace {
 const OwnClassEntry kPadSaveCodeTable[10] = {
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&PadSaveCode::Ask)},
-    {0, 0, ClassMethod(&PadSaveCodeShowChoices)},
-    {0, 0, ClassMethod(&PadSaveCodeShowSlots)},
-    {0, 0, ClassMethod(&SaveCode::OperationDone)},
-    {0, 0, ClassMethod(&PadSaveCode::Waiting)},
-    {0, 0, ClassMethod(&SaveCode::Finish)},
+    QR_OWN_SLOT_METHOD(save_code_slot::kAsk, &PadSaveCode::Ask),
+    QR_OWN_SLOT_METHOD(save_code_slot::kShowChoices, &PadSaveCodeShowChoices),
+    QR_OWN_SLOT_METHOD(save_code_slot::kShowSlots, &PadSaveCodeShowSlots),
+    QR_OWN_SLOT_METHOD(save_code_slot::kOperationDone, &SaveCode::OperationDone),
+    QR_OWN_SLOT_METHOD(save_code_slot::kWaiting, &PadSaveCode::Waiting),
+    QR_OWN_SLOT_METHOD(save_code_slot::kFinish, &SaveCode::Finish),
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&SaveCode::Frame)},
-    {0, 0, ClassMethod(&PadSaveCode::Draw)},
+    QR_OWN_SLOT_METHOD(save_code_slot::kFrame, &SaveCode::Frame),
+    QR_OWN_SLOT_METHOD(save_code_slot::kDraw, &PadSaveCode::Draw),
 };
 }  // namespace
 

@@ -16,6 +16,8 @@
 struct SaveDevice;
 
 struct SaveCode {
+  static constexpr u32 kTableWord = 24;
+
   u32 word;    // see save_code_word
   u32 second;  // bits 0-3 the slot in use, 4 ended normally, 5 the header file could not be read
   GameString name;
@@ -51,6 +53,7 @@ struct SaveCode {
   static const char* Message(const void* unused, u32 index);
 };
 static_assert(offsetof(SaveCode, device) == 20 && sizeof(SaveCode) == 28);
+static_assert(offsetof(SaveCode, table) == SaveCode::kTableWord);
 
 namespace save_code_word {
 inline constexpr u32 kType = 0xFu;
@@ -135,15 +138,16 @@ u32 SaveCodeWriteSlot(SaveCode* c, u32 slot);
 
 // The dialogue's class-table methods (the table at +24), as every caller reaches them.
 namespace save_code_slot {
-inline constexpr u32 kOperationDone = 32;
 inline constexpr ClassSlot<8, u32(u32, u32)> kAsk{};
 inline constexpr ClassSlot<16, u32(u32)> kShowChoices{};
 inline constexpr ClassSlot<24, u32(u32)> kShowSlots{};
+inline constexpr ClassSlot<32, void(u32)> kOperationDone{};  // (kind)
 inline constexpr ClassSlot<40, u32(u32)> kWaiting{};
 inline constexpr ClassSlot<48, void(u32, u32)> kFinish{};
 // -> non-zero while the card is busy
 inline constexpr ClassSlot<64, u32(const TimeClock*)> kFrame{};
 inline constexpr ClassSlot<72, void(u32)> kDraw{};               // (renderer)
+inline constexpr ClassSlot<80, void()> kNothing10{};
 }  // namespace save_code_slot
 
 // The row of a memory-card page that hands its answer to its dialogue.

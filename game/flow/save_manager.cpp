@@ -39,12 +39,12 @@ const ClassTableSlot kSaveManagerSlots[] = {
     QR_SLOT_METHOD(save_code_slot::kAsk, 0, &SaveManager::Ask),
     QR_SLOT_METHOD(save_code_slot::kShowChoices, 0, &SaveManager::ShowChoices),
     QR_SLOT_METHOD(save_code_slot::kShowSlots, 0, &SaveManager::ShowSlots),
-    {save_code_slot::kOperationDone, 0, ClassMethod(&SaveCode::OperationDone)},
+    QR_SLOT_METHOD(save_code_slot::kOperationDone, 0, &SaveCode::OperationDone),
     QR_SLOT_METHOD(save_code_slot::kWaiting, 0, &SaveCode::Waiting),
     QR_SLOT_METHOD(save_code_slot::kFinish, 0, &SaveCode::Finish),
     QR_SLOT_METHOD(save_code_slot::kFrame, 0, &SaveCode::Frame),
     QR_SLOT_METHOD(save_code_slot::kDraw, 0, &SaveManager::Draw),
-    {80, 0, ClassMethod(&SaveManager::Nothing10)},
+    QR_SLOT_METHOD(save_code_slot::kNothing10, 0, &SaveManager::Nothing10),
 };
 
 }  // namespace

@@ -240,12 +240,12 @@ QR_RETAIL_PORT(0x00165B60, StoryboardsPage_Entered);
 QR_RETAIL_PORT(0x00165D30, UnseenPage_Entered);
 
 namespace {
-#define QR_PAGE_SLOT(offset, method) {offset, 0, ClassMethod(&method)}
-inline constexpr u32 kPageDestroy = 32;
+#define QR_PAGE_SLOT(slot, method) QR_SLOT_METHOD(slot, 0, &method)
 #define QR_PAGE_SLOTS(entered, frame, back, destroy)                                               \
   QR_PAGE_SLOT(page_slot::kEntered, entered), QR_PAGE_SLOT(page_slot::kFrame, frame),              \
-      QR_PAGE_SLOT(page_slot::kLeft, MenuPage::Left), QR_PAGE_SLOT(kPageDestroy, destroy),         \
-      QR_PAGE_SLOT(page_slot::kBack, back), QR_PAGE_SLOT(page_slot::kBeginFrame, MenuPage::BeginFrame), \
+      QR_PAGE_SLOT(page_slot::kLeft, MenuPage::Left), QR_PAGE_SLOT(page_slot::kDestroy, destroy),  \
+      QR_PAGE_SLOT(page_slot::kBack, back),                                                        \
+      QR_PAGE_SLOT(page_slot::kBeginFrame, MenuPage::BeginFrame),                                  \
       QR_PAGE_SLOT(page_slot::kEndFrame, MenuPage::EndFrame)
 const ClassTableSlot kFrontEndPageSlots[] = {
     QR_PAGE_SLOTS(MenuPage::Entered, MenuPage::Frame, MenuPage::Back, DestroyFrontEndPage)};

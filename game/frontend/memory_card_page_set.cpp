@@ -142,10 +142,12 @@ QR_RETAIL_PORT(0x00167008, SaveSlotsPage::Destroy);
 
 namespace {
 #define QR_CARD_PAGE_SLOTS(destroy)                                                                \
-  QR_SLOT_METHOD(page_slot::kEntered, 0, &MenuPage::Entered), QR_SLOT_METHOD(page_slot::kFrame, 0, &MenuPage::Frame), \
-      QR_SLOT_METHOD(page_slot::kLeft, 0, &MenuPage::Left), {32, 0, ClassMethod(&destroy)},          \
-      QR_SLOT_METHOD(page_slot::kBack, 0, &MenuPage::Back),                                         \
-      QR_SLOT_METHOD(page_slot::kBeginFrame, 0, &MenuPage::BeginFrame),                             \
+  QR_SLOT_METHOD(page_slot::kEntered, 0, &MenuPage::Entered),                                      \
+      QR_SLOT_METHOD(page_slot::kFrame, 0, &MenuPage::Frame),                                      \
+      QR_SLOT_METHOD(page_slot::kLeft, 0, &MenuPage::Left),                                        \
+      QR_SLOT_METHOD(page_slot::kDestroy, 0, &destroy),                                            \
+      QR_SLOT_METHOD(page_slot::kBack, 0, &MenuPage::Back),                                        \
+      QR_SLOT_METHOD(page_slot::kBeginFrame, 0, &MenuPage::BeginFrame),                            \
       QR_SLOT_METHOD(page_slot::kEndFrame, 0, &MenuPage::EndFrame)
 const ClassTableSlot kSaveSlotsPageSlots[] = {QR_CARD_PAGE_SLOTS(SaveSlotsPage::Destroy)};
 const ClassTableSlot kSaveCodePageSlots[] = {QR_CARD_PAGE_SLOTS(SaveCodePage_Destroy)};

@@ -331,7 +331,7 @@ const ClassTableSlot kSaveChoicesPageSlots[] = {
     QR_SLOT_METHOD(page_slot::kEntered, 0, &MenuPage::Entered),
     QR_SLOT_METHOD(page_slot::kFrame, 0, &MenuPage::Frame),
     QR_SLOT_METHOD(page_slot::kLeft, 0, &MenuPage::Left),
-    {32, 0, ClassMethod(&SaveChoicesPage::Destroy)},
+    QR_SLOT_METHOD(page_slot::kDestroy, 0, &SaveChoicesPage::Destroy),
     QR_SLOT_METHOD(page_slot::kBack, 0, &MenuPage::Back),
     QR_SLOT_METHOD(page_slot::kBeginFrame, 0, &MenuPage::BeginFrame),
     QR_SLOT_METHOD(page_slot::kEndFrame, 0, &MenuPage::EndFrame),

@@ -19,7 +19,7 @@ u32 ValueSetFloat(ValueItem* item, u32 slot, f32 value);
 u32 func_0025BCE8(ValueItem* item, u32 slot, f32* value);
 }  // namespace menu_item_methods
 
-#define QR_ITEM_SLOT(offset, method) {offset, 0, ClassMethod(&method)}
+#define QR_ITEM_SLOT(slot, method) QR_SLOT_METHOD(slot, 0, &method)
 // LinkItem's value operations; BackItem takes them too.
 #define QR_LINK_VALUE_SLOTS                                                                        \
   QR_ITEM_SLOT(item_slot::kLinkedPage, LinkItem::LinkedPage),                                      \

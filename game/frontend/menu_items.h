@@ -136,17 +136,17 @@ struct ToggleItem {
 namespace item_slot {
 // (slot, page) -> page or 0
 inline constexpr ClassSlot<8, MenuPage*(u32, MenuPage*)> kActivate{};
-inline constexpr u32 kDestroy = 16;     // (flags)
+inline constexpr ClassSlot<16, void(u32)> kDestroy{};         // (flags)
 inline constexpr ClassSlot<24, void(u32, u32)> kEntered{};     // (slot, mode)
 inline constexpr ClassSlot<32, void(u32, u32)> kLeft{};        // (slot, mode)
 // (slot, page, input, sounds) -> page or 0
 inline constexpr ClassSlot<40, MenuPage*(u32, MenuPage*, MenuInput*, MenuSounds*)> kFrame{};
-inline constexpr u32 kLinkedPage = 48;  // () -> page
+inline constexpr ClassSlot<48, MenuPage*()> kLinkedPage{};     // () -> page
 inline constexpr ClassSlot<56, u32(u32, char*)> kValueText{};   // (slot, buffer) -> 1 written
 inline constexpr ClassSlot<64, u32(u32, s32)> kSetInt{};      // (slot, s32) -> 1 done
 inline constexpr ClassSlot<72, u32(u32, s32*)> kGetInt{};      // (slot, s32*) -> 1 done
-inline constexpr u32 kSetInt2 = 80;
-inline constexpr u32 kGetInt2 = 88;
+inline constexpr ClassSlot<80, u32(u32, s32)> kSetInt2{};
+inline constexpr ClassSlot<88, u32(u32, s32*)> kGetInt2{};
 inline constexpr ClassSlot<96, u32(u32, f32)> kSetFloat{};    // (slot, f32) -> 1 done
 inline constexpr ClassSlot<104, u32(u32, f32*)> kGetFloat{};   // (slot, f32*) -> 1 done
 }  // namespace item_slot

@@ -104,6 +104,7 @@ inline constexpr ClassSlot<8, void(u32, u32)> kEntered{};      // (slot, mode)
 // (slot, input, sounds)
 inline constexpr ClassSlot<16, void(u32, MenuInput*, MenuSounds*)> kFrame{};
 inline constexpr ClassSlot<24, void(u32, u32)> kLeft{};        // (slot, mode)
+inline constexpr ClassSlot<32, void(u32)> kDestroy{};          // (flags)
 inline constexpr ClassSlot<40, MenuPage*(u32)> kBack{};        // (slot) -> page or 0
 inline constexpr ClassSlot<48, void(u32)> kBeginFrame{};  // (slot)
 inline constexpr ClassSlot<64, void(u32)> kEndFrame{};    // (slot)

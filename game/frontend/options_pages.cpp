@@ -556,11 +556,13 @@ QR_RETAIL_PORT(0x00166EC8, SoundOptionsLeft);
 QR_RETAIL_PORT(0x00164348, OptionsPage_Back);
 
 namespace {
-#define QR_PAGE_SLOT(offset, method) {offset, 0, ClassMethod(&method)}
+#define QR_PAGE_SLOT(slot, method) QR_SLOT_METHOD(slot, 0, &method)
 #define QR_OPTIONS_SLOTS(entered, frame, left, back, destroy)                                      \
   QR_PAGE_SLOT(page_slot::kEntered, entered), QR_PAGE_SLOT(page_slot::kFrame, frame),              \
-      QR_PAGE_SLOT(page_slot::kLeft, left), QR_PAGE_SLOT(32, destroy), QR_PAGE_SLOT(page_slot::kBack, back), \
-      QR_PAGE_SLOT(page_slot::kBeginFrame, MenuPage::BeginFrame), QR_PAGE_SLOT(page_slot::kEndFrame, MenuPage::EndFrame)
+      QR_PAGE_SLOT(page_slot::kLeft, left), QR_PAGE_SLOT(page_slot::kDestroy, destroy),            \
+      QR_PAGE_SLOT(page_slot::kBack, back),                                                        \
+      QR_PAGE_SLOT(page_slot::kBeginFrame, MenuPage::BeginFrame),                                  \
+      QR_PAGE_SLOT(page_slot::kEndFrame, MenuPage::EndFrame)
 const ClassTableSlot kOptionsPageSlots[] = {QR_OPTIONS_SLOTS(
     MenuPage::Entered, MenuPage::Frame, MenuPage::Left, OptionsPage_Back, OptionsPage::Destroy)};
 const ClassTableSlot kGameOptionsPageSlots[] = {

@@ -282,9 +282,9 @@ namespace {
 
 const OwnClassEntry kArchiveLoaderTable[4] = {
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&DeleteArchiveLoader)},
-    {0, 0, ClassMethod(&UnpackArchiveIntoMemory)},
-    {0, 0, ClassMethod(&NothingOnFailure)},
+    QR_OWN_SLOT_METHOD(source_slot::kDestroy, &DeleteArchiveLoader),
+    QR_OWN_SLOT_METHOD(source_slot::kDataLoaded, &UnpackArchiveIntoMemory),
+    QR_OWN_SLOT_METHOD(source_slot::kDataFailed, &NothingOnFailure),
 };
 
 }  // namespace

@@ -35,9 +35,9 @@ void SourceNothing(void*, u32, u32, u32*) {}
 // The RM2 reader's own table (no retail table is known for it): slot 1 destroy, 2 loaded, 3 failed.
 const OwnClassEntry kRm2ReaderTable[4] = {
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&DestroyRm2Reader)},
-    {0, 0, ClassMethod(&LoadRM2)},
-    {0, 0, ClassMethod(&SourceNothing)},
+    QR_OWN_SLOT_METHOD(source_slot::kDestroy, &DestroyRm2Reader),
+    QR_OWN_SLOT_METHOD(source_slot::kDataLoaded, &LoadRM2),
+    QR_OWN_SLOT_METHOD(source_slot::kDataFailed, &SourceNothing),
 };
 
 // The chunk an SM2 item's loader holds (null before the SM2 side made it).
@@ -354,8 +354,8 @@ void LoadDefault(ChunkManager* manager, const GameString* name) {
   if ((table->flags & kManagerSkipDefaultObjects) == 0)
     LoadObjectResourcesOfList(table->resources, items);
   if (table->resources != 0) {
-    CallClassTableAt(GuestPointer<void>(table->resources), offsetof(GameResourcesPrototype, table),
-                            kSetRegisterCodeModelsSlot, u32{0});
+    CallClassTableAt(GuestPointer<void>(table->resources), GameResourcesPrototype::kTableWord,
+                     kSetRegisterCodeModelsSlot, u32{0});
   }
 }
 
@@ -370,7 +370,7 @@ void IgnoreCount(void*, u32) {}
 
 const ClassTableSlot kSm2ItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kDestroy, 0, &Sm2Reader_Destroy),
-    {owner_slot::kAcceptsSectionKind - 8, 0, ClassMethod(&Sm2Reader_SectionType)},
+    QR_SLOT_METHOD(owner_slot::kAnswersOne, 0, &Sm2Reader_SectionType),
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &Sm2Reader_CanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetSm2ItemSectionReader),
     QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &IgnoreCount),
@@ -389,7 +389,9 @@ const ClassTableSlot kScenerySectionReaderSlots[] = {
     QR_SLOT_METHOD(source_slot::kDestroy, 0, &DestroyScenerySectionReader),
     QR_SLOT_METHOD(source_slot::kDataLoaded, 0, &SceneryDataLoaded),
     QR_SLOT_METHOD(source_slot::kDataFailed, 0, &SceneryDataFailed),
-    {source_slot::kDataFailed + 8, 0, ClassMethod(&SceneryNothing)},
+    // Entry 4 answers the reader itself here, where the sources' entry takes a failure's
+    // arguments (source_slot::kAfterFailure); the fill keeps the reader's own method.
+    {source_slot::kAfterFailure, 0, ClassMethod(&SceneryNothing)},
 };
 QR_CLASS_TABLE(ScenerySectionReader, qr::guest::kScenerySectionReaderMethods,
                kScenerySectionReaderSlots);
@@ -398,7 +400,7 @@ const ClassTableSlot kRm2ItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kDestroy, 0, &DestroyRM2),
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &Rm2AcceptsVersion),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetRm2ItemSectionReader),
-    {owner_slot::kGetItemReader + 8, 0, ClassMethod(&ReleaseRm2Resources)},
+    QR_SLOT_METHOD(owner_slot::kRelease, 0, &ReleaseRm2Resources),
     QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &IgnoreCount),
     QR_SLOT_METHOD(owner_slot::kEndSection, 0, &CommitRm2Load),
 };

@@ -20,7 +20,6 @@
 namespace {
 
 static_assert(sizeof(LoaderReference) == sizeof(ReferenceRecord));
-static_assert(offsetof(ChunkSubLoader, table) == kSubLoaderTableWord);
 
 u32 Count(const LoaderReference* r) { return r->count_flags & kReferenceCountMask; }
 
@@ -53,7 +52,7 @@ s32 UtilSays(ChunkSubLoader* sub, AnySlot<s32(ChunkLoader*)> slot) {
 }
 
 s32 Op(ChunkSubLoader* sub, AnySlot<s32(u32, u32)> slot, u32 blocking) {
-  return CallClassTableAt(sub, kSubLoaderTableWord, slot, 0u, blocking);
+  return CallClassTableAt(sub, ChunkSubLoader::kTableWord, slot, 0u, blocking);
 }
 
 u32 StateOf(const ChunkSubLoader* sub) { return sub != nullptr ? sub->state : 0xFFFFFFFFu; }

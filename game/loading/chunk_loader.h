@@ -16,6 +16,7 @@ struct ChunkEntry;
 struct ChunkLink;
 struct ChunkLoadingManager;
 struct ChunkLoader;
+struct InstanceContext;
 struct ReferenceRecord;
 struct RM2_Item;
 struct SM2Item;
@@ -36,6 +37,8 @@ static_assert(sizeof(ChunkLoadUtil) == 4);
 
 // The base of both sub-loaders (32 bytes with the two words of the derived classes).
 struct ChunkSubLoader {
+  static constexpr u32 kTableWord = 20;
+
   ChunkLoader* loader;
   ChunkLoadUtil* util;
   u32 stamp;   // tick count of the loader's clock at the last state change
@@ -45,7 +48,7 @@ struct ChunkSubLoader {
 };
 static_assert(sizeof(ChunkSubLoader) == 24);
 static_assert(offsetof(ChunkSubLoader, state) == chunk_layout::kSubLoaderState);
-static_assert(offsetof(ChunkSubLoader, table) == 20);
+static_assert(offsetof(ChunkSubLoader, table) == ChunkSubLoader::kTableWord);
 
 struct ChunkSm2Loader {
   ChunkSubLoader base;
@@ -124,17 +127,16 @@ static_assert(offsetof(ChunkLoadingManager, focus_loader) == chunk_layout::kMana
 // loading to unloading poll take (sub-loader, argument 0, blocking); holds takes an instance
 // context; step takes the blocking switch; the destructor takes flags.
 namespace subloader_slot {
-inline constexpr u32 kDestroy = 8;
+inline constexpr ClassSlot<8, void(u32)> kDestroy{};
 inline constexpr ClassSlot<16, s32(u32, u32)> kStartLoading{};
 inline constexpr ClassSlot<24, s32(u32, u32)> kLoadingPoll{};
 inline constexpr ClassSlot<32, s32(u32, u32)> kStartUnloading{};
 inline constexpr ClassSlot<40, s32(u32, u32)> kUnloadingPoll{};
-inline constexpr u32 kHolds = 48;
+inline constexpr ClassSlot<48, s32(InstanceContext*)> kHolds{};
 inline constexpr ClassSlot<56, s32(u32)> kStep{};
-inline constexpr u32 kWantsLoad = 64;
-inline constexpr u32 kWantsUnload = 72;
+inline constexpr ClassSlot<64, s32()> kWantsLoad{};
+inline constexpr ClassSlot<72, s32()> kWantsUnload{};
 }  // namespace subloader_slot
-inline constexpr u32 kSubLoaderTableWord = 20;
 
 // Operations of the decision objects' class tables; each is given the ChunkLoader.
 namespace loadutil_slot {

@@ -41,36 +41,36 @@ s32 Rm2UnloadingPoll(ChunkRm2Loader* sub, u32, u32) { return Rm2LoaderAnswersNon
 using namespace subloader_slot;
 
 const ClassTableSlot kChunkLoaderBaseSlots[] = {
-    {kDestroy, 0, ClassMethod(&DestroyChunkSubLoader)},
+    QR_SLOT_METHOD(kDestroy, 0, &DestroyChunkSubLoader),
     QR_SLOT_METHOD(kStep, 0, &ChunkLoaderBase_StepStates),
-    {kWantsLoad, 0, ClassMethod(&WantsLoad)},
-    {kWantsUnload, 0, ClassMethod(&WantsUnload)},
+    QR_SLOT_METHOD(kWantsLoad, 0, &WantsLoad),
+    QR_SLOT_METHOD(kWantsUnload, 0, &WantsUnload),
 };
 QR_CLASS_TABLE(ChunkLoaderBase, qr::guest::kChunkLoaderBaseMethods, kChunkLoaderBaseSlots);
 
 const ClassTableSlot kChunkSm2LoaderSlots[] = {
-    {kDestroy, 0, ClassMethod(&Sm2Loader_Destroy)},
+    QR_SLOT_METHOD(kDestroy, 0, &Sm2Loader_Destroy),
     QR_SLOT_METHOD(kStartLoading, 0, &StartLoadingSM2),
     QR_SLOT_METHOD(kLoadingPoll, 0, &Sm2Loader_ContinueLoading),
     QR_SLOT_METHOD(kStartUnloading, 0, &Sm2Loader_StartUnloading),
     QR_SLOT_METHOD(kUnloadingPoll, 0, &Sm2Loader_ContinueUnloading),
-    {kHolds, 0, ClassMethod(&Sm2Loader_Holds)},
+    QR_SLOT_METHOD(kHolds, 0, &Sm2Loader_Holds),
     QR_SLOT_METHOD(kStep, 0, &Sm2Loader_Step),
-    {kWantsLoad, 0, ClassMethod(&WantsLoad)},
-    {kWantsUnload, 0, ClassMethod(&WantsUnload)},
+    QR_SLOT_METHOD(kWantsLoad, 0, &WantsLoad),
+    QR_SLOT_METHOD(kWantsUnload, 0, &WantsUnload),
 };
 QR_CLASS_TABLE(ChunkSm2Loader, qr::guest::kChunkSm2LoaderMethods, kChunkSm2LoaderSlots);
 
 const ClassTableSlot kChunkRm2LoaderSlots[] = {
-    {kDestroy, 0, ClassMethod(&DestroyChunkRm2Loader)},
+    QR_SLOT_METHOD(kDestroy, 0, &DestroyChunkRm2Loader),
     QR_SLOT_METHOD(kStartLoading, 0, &StartRm2Load),
     QR_SLOT_METHOD(kLoadingPoll, 0, &Rm2LoadingPoll),
     QR_SLOT_METHOD(kStartUnloading, 0, &Rm2StartUnloading),
     QR_SLOT_METHOD(kUnloadingPoll, 0, &Rm2UnloadingPoll),
-    {kHolds, 0, ClassMethod(&ChunkRm2LoaderOwnsContext)},
+    QR_SLOT_METHOD(kHolds, 0, &ChunkRm2LoaderOwnsContext),
     QR_SLOT_METHOD(kStep, 0, &ChunkLoaderBase_StepStates),
-    {kWantsLoad, 0, ClassMethod(&WantsLoad)},
-    {kWantsUnload, 0, ClassMethod(&WantsUnload)},
+    QR_SLOT_METHOD(kWantsLoad, 0, &WantsLoad),
+    QR_SLOT_METHOD(kWantsUnload, 0, &WantsUnload),
 };
 QR_CLASS_TABLE(ChunkRm2Loader, qr::guest::kChunkRm2LoaderMethods, kChunkRm2LoaderSlots);
 
@@ -83,7 +83,7 @@ const ClassTableSlot kChunkLoadUtilSm2Slots[] = {
     QR_SLOT_METHOD(loadutil_slot::kDestroy, 0, &Sm2WantPolicy_Destroy),
     QR_SLOT_METHOD(loadutil_slot::kShouldLoad, 0, &Sm2UtilShouldLoad),
     QR_SLOT_METHOD(loadutil_slot::kShouldUnload, 0, &Sm2UtilShouldUnload),
-    {32, 0, ClassMethod(&Sm2UtilAtEdge)},
+    QR_SLOT_METHOD(loadutil_slot::kAtEdge, 0, &Sm2UtilAtEdge),
 };
 QR_CLASS_TABLE(ChunkLoadUtilSm2, qr::guest::kChunkLoadUtilSm2Methods, kChunkLoadUtilSm2Slots);
 

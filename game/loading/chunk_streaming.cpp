@@ -47,7 +47,7 @@ ChunkData* Sm2Chunk(ChunkLoader* l) {
 }
 
 s32 SubStep(ChunkSubLoader* sub, u32 blocking) {
-  return CallClassTableAt(sub, kSubLoaderTableWord, subloader_slot::kStep, blocking);
+  return CallClassTableAt(sub, ChunkSubLoader::kTableWord, subloader_slot::kStep, blocking);
 }
 
 bool KeepingLink(const ChunkLink* link) { return (link->view.flags & kLinkViewKeepingMask) != 0; }

@@ -108,7 +108,7 @@ const ClassTableSlot kFileStreamSlots[] = {
     QR_SLOT_METHOD(stream_slot::kSetPosition, 0, &FileStreamSetPosition),
     QR_STREAM_TYPED_READ_SLOTS,
     QR_STREAM_TYPED_WRITE_SLOTS,
-    {file_stream_slot::kReadRaw, 0, ClassMethod(&FileStreamReadRaw)},
+    QR_SLOT_METHOD(file_stream_slot::kReadRaw, 0, &FileStreamReadRaw),
     QR_SLOT_METHOD(file_stream_slot::kClose, 0, &FileStreamClose),
 };
 }  // namespace

@@ -19,7 +19,8 @@ inline Stream* AsStream(FileStream* f) { return reinterpret_cast<Stream*>(f); }
 
 // FileStream's own entries after the 33 Stream operations.
 namespace file_stream_slot {
-inline constexpr u32 kReadRaw = 272;  // (destination, length, flag) -> the host's count unchanged
+// (destination, length, flag) -> the host's count unchanged
+inline constexpr ClassSlot<272, s32(void*, u32, u32)> kReadRaw{};
 inline constexpr ClassSlot<280, void()> kClose{};
 }  // namespace file_stream_slot
 

@@ -87,7 +87,7 @@ void HandlePoolFree(HandlePool* pool, s32 handle) {
 
 namespace {
 const ClassTableSlot kHandlePoolSlots[] = {
-    {8, 0, ClassMethod(&DestroyHandlePool)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyHandlePool),
 };
 }  // namespace
 QR_CLASS_TABLE(HandlePool, qr::guest::kHandlePoolMethods, kHandlePoolSlots);

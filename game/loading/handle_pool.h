@@ -8,10 +8,12 @@
 #include "game/core/containers.h"
 
 struct HandlePool {
+  static constexpr u32 kTableWord = 16;
+
   SlotPool pool;  // capacity, growth, used, free head (-2: none), links (-1: in use), words
   u32 table;      // HandlePool's class table
 };
-static_assert(offsetof(HandlePool, table) == 16);
+static_assert(offsetof(HandlePool, table) == HandlePool::kTableWord);
 static_assert(sizeof(HandlePool) == 20);
 
 // A pool of `handles` handles (made even), all free, growing by handles / 4 + 10 (made even).

@@ -22,7 +22,9 @@ constexpr u32 kStorage0Buffer = 0x20000;
 constexpr u32 kStorage1Buffer = 0x10000;
 constexpr u32 kMovieStateWord = 0;
 constexpr u32 kMovieTableWord = 24;
-constexpr ClassSlot<72, void()> kMovieReclaimSound{};  // the controller's operation 9
+// The movie controller's table word and entry 9 (GameMovieController::kTableWord and
+// movie_slot::kReclaimSound, game/sound/movie_controller.h, a layer above the loader).
+constexpr ClassSlot<72, void()> kMovieReclaimSound{};
 
 u32* Ring(const ReaderStorage* s) { return GuestPointer<u32>(s->ring); }
 u32* InsertList(const ReaderStorage* s) { return GuestPointer<u32>(s->insert_list); }

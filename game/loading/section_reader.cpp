@@ -118,18 +118,20 @@ bool PlainFileOpen(const StreamFile* stream) {
 // ---- calls through the tables ----
 
 void DestroyReader(ItemReaderInterface* reader, u32 flags) {
-  CallClassTableAt(reader, 4, reader_slot::kDestroy, flags);
+  CallClassTableAt(reader, ItemReaderInterface::kTableWord, reader_slot::kDestroy, flags);
 }
 void StartReading(ItemReaderInterface* reader, StreamFile* stream) {
-  CallClassTableAt(reader, 4, reader_slot::kStartReading, stream);
+  CallClassTableAt(reader, ItemReaderInterface::kTableWord, reader_slot::kStartReading, stream);
 }
 s32 ReaderIsDone(ItemReaderInterface* reader) {
-  return CallClassTableAt(reader, 4, reader_slot::kIsDone);
+  return CallClassTableAt(reader, ItemReaderInterface::kTableWord, reader_slot::kIsDone);
 }
 void LoadReader(ItemReaderInterface* reader, u32* insert_list) {
-  CallClassTableAt(reader, 4, reader_slot::kLoad, insert_list);
+  CallClassTableAt(reader, ItemReaderInterface::kTableWord, reader_slot::kLoad, insert_list);
 }
-void ResetReader(ItemReaderInterface* reader) { CallClassTableAt(reader, 4, reader_slot::kReset); }
+void ResetReader(ItemReaderInterface* reader) {
+  CallClassTableAt(reader, ItemReaderInterface::kTableWord, reader_slot::kReset);
+}
 void DestroySource(SectionReaderInterface* source, u32 flags) {
   CallClassTable(source, source_slot::kDestroy, flags);
 }
@@ -429,19 +431,19 @@ void DestroyBlockingRangeReader(BlockingRangeReader* r, u32 flags) {
 
 const OwnClassEntry kRangeReaderTable[6] = {
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&DestroyRangeReader)},
-    {0, 0, ClassMethod(&RangeStart)},
-    {0, 0, ClassMethod(&RangeIsDone)},
-    {0, 0, ClassMethod(&RangeLoad)},
-    {0, 0, ClassMethod(&ImmediateNothing)},
+    QR_OWN_SLOT_METHOD(reader_slot::kDestroy, &DestroyRangeReader),
+    QR_OWN_SLOT_METHOD(reader_slot::kStartReading, &RangeStart),
+    QR_OWN_SLOT_METHOD(reader_slot::kIsDone, &RangeIsDone),
+    QR_OWN_SLOT_METHOD(reader_slot::kLoad, &RangeLoad),
+    QR_OWN_SLOT_METHOD(reader_slot::kReset, &ImmediateNothing),
 };
 const OwnClassEntry kBlockingRangeReaderTable[6] = {
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&DestroyBlockingRangeReader)},
-    {0, 0, ClassMethod(&BlockingRangeStart)},
-    {0, 0, ClassMethod(&AlwaysDone)},
-    {0, 0, ClassMethod(&BlockingRangeLoad)},
-    {0, 0, ClassMethod(&ImmediateNothing)},
+    QR_OWN_SLOT_METHOD(reader_slot::kDestroy, &DestroyBlockingRangeReader),
+    QR_OWN_SLOT_METHOD(reader_slot::kStartReading, &BlockingRangeStart),
+    QR_OWN_SLOT_METHOD(reader_slot::kIsDone, &AlwaysDone),
+    QR_OWN_SLOT_METHOD(reader_slot::kLoad, &BlockingRangeLoad),
+    QR_OWN_SLOT_METHOD(reader_slot::kReset, &ImmediateNothing),
 };
 
 void ArchiveDataStart(ArchiveDataReader* r, StreamFile* stream) {

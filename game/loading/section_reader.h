@@ -70,10 +70,12 @@ struct ItemInterface {
 };
 
 struct ItemReaderInterface {
+  static constexpr u32 kTableWord = 4;
+
   SectionReaderInterface* source;  // or null
   u32 table;
 };
-static_assert(offsetof(ItemReaderInterface, table) == 4);
+static_assert(offsetof(ItemReaderInterface, table) == ItemReaderInterface::kTableWord);
 
 // SubSectionsReader mode bits.
 inline constexpr u32 kReaderThere = 0x1;        // the file was opened or found

@@ -6,6 +6,7 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/loading/reader_storage.h"
+#include "game/loading/resource_set.h"
 #include "game/loading/stream_file.h"
 #include "game/objects/sound_resources.h"
 #include "game/platform/platform.h"
@@ -15,11 +16,9 @@
 namespace {
 
 constexpr u32 kSoundSectionKind = 1;
-constexpr u32 kResourceTableClassWord =
-    20;  // a resource table keeps its class table in its last word
-constexpr ClassSlot<16, s32()> kTableReleaseAll{};
-constexpr ClassSlot<24, void(u32)> kTableCount{};
-constexpr ClassSlot<32, void(u32, u32, u32)> kTableSectionEnd{};
+// The resource table's release-all entry as this item calls it, passing on a result; the tables'
+// own method there (`ReleaseAllTableResources`) answers nothing.
+constexpr ClassSlot<table_slot::kReleaseAll.kByteOffset, s32()> kTableReleaseAll{};
 
 }  // namespace
 
@@ -38,22 +37,22 @@ s32 CodeSfxItemAcceptsSectionKind(CodeSfxItem*, u32 kind) {
 
 void CodeSfxItemSetItemCount(CodeSfxItem* item, u32 count) {
   if (item->resource_table == 0) return;
-  CallClassTableAt(GuestPointer<void>(item->resource_table), kResourceTableClassWord, kTableCount,
-                   count);
+  CallClassTableAt(GuestPointer<void>(item->resource_table), GameObjectResourceTable::kTableWord,
+                   table_slot::kItemCount, count);
 }
 
 void CodeSfxItemEndSection(CodeSfxItem* item, u32 handed_out, u32 count, u32 end_offset) {
   if (item->resource_table == 0) return;
-  CallClassTableAt(GuestPointer<void>(item->resource_table), kResourceTableClassWord,
-                   kTableSectionEnd, handed_out, count, end_offset);
+  CallClassTableAt(GuestPointer<void>(item->resource_table), GameObjectResourceTable::kTableWord,
+                   table_slot::kSectionEnd, handed_out, count, end_offset);
 }
 
 s32 CodeSfxItemAlwaysOne(CodeSfxItem*) { return 1; }
 
 s32 CodeSfxItemReleaseAll(CodeSfxItem* item) {
   if (item->resource_table == 0) return 0;
-  return CallClassTableAt(GuestPointer<void>(item->resource_table), kResourceTableClassWord,
-                          kTableReleaseAll);
+  return CallClassTableAt(GuestPointer<void>(item->resource_table),
+                          GameObjectResourceTable::kTableWord, kTableReleaseAll);
 }
 
 void DestroySoundSectionReader(SectionReaderInterface* source, u32 flags) {

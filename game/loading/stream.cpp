@@ -45,7 +45,7 @@ void StreamWriteFloatBody(Stream* s, f32 v) { WriteTyped(s, v); }
 // Operations 2 to 13 are the derived classes'.
 namespace {
 const ClassTableSlot kStreamSlots[] = {
-    {stream_slot::kDestroy, 0, ClassMethod(&FUN_002b5ae0)},
+    QR_SLOT_METHOD(stream_slot::kDestroy, 0, &FUN_002b5ae0),
     {stream_slot::kReadBytesIntoMemory, 0, ClassMethod(&AbstractMethodCallException)},
     {stream_slot::kMoveBackwards, 0, ClassMethod(&AbstractMethodCallException)},
     {stream_slot::kWriteBlock, 0, ClassMethod(&AbstractMethodCallException)},

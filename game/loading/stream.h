@@ -46,9 +46,9 @@ inline constexpr ClassSlot<192, void(u32)> kWriteByte{};
 inline constexpr ClassSlot<200, void(u32)> kWriteShort{};
 inline constexpr ClassSlot<208, void(u64)> kWriteLong{};
 inline constexpr ClassSlot<216, void(u32)> kWriteInt{};
-inline constexpr u32 kWriteChar = 224;
-inline constexpr u32 kWriteUShort = 232;
-inline constexpr u32 kWriteULong = 240;
+inline constexpr ClassSlot<224, void(u32)> kWriteChar{};
+inline constexpr ClassSlot<232, void(u32)> kWriteUShort{};
+inline constexpr ClassSlot<240, void(u64)> kWriteULong{};
 inline constexpr ClassSlot<248, void(u32)> kWriteUInt{};
 inline constexpr ClassSlot<256, void(u32)> kWriteOtherByte{};
 inline constexpr ClassSlot<264, void(f32)> kWriteFloat{};
@@ -143,9 +143,9 @@ void StreamWriteFloatBody(Stream* s, f32 v);
       QR_SLOT_METHOD(stream_slot::kWriteShort, 0, &StreamWriteShortBody),        \
       QR_SLOT_METHOD(stream_slot::kWriteLong, 0, &StreamWriteLongBody),          \
       QR_SLOT_METHOD(stream_slot::kWriteInt, 0, &StreamWriteIntBody),            \
-      {stream_slot::kWriteChar, 0, ClassMethod(&StreamWriteCharBody)},          \
-      {stream_slot::kWriteUShort, 0, ClassMethod(&StreamWriteUShortBody)},      \
-      {stream_slot::kWriteULong, 0, ClassMethod(&StreamWriteULongBody)},        \
+      QR_SLOT_METHOD(stream_slot::kWriteChar, 0, &StreamWriteCharBody),          \
+      QR_SLOT_METHOD(stream_slot::kWriteUShort, 0, &StreamWriteUShortBody),      \
+      QR_SLOT_METHOD(stream_slot::kWriteULong, 0, &StreamWriteULongBody),        \
       QR_SLOT_METHOD(stream_slot::kWriteUInt, 0, &StreamWriteUIntBody),          \
       QR_SLOT_METHOD(stream_slot::kWriteOtherByte, 0, &StreamWriteOtherByteBody), \
       QR_SLOT_METHOD(stream_slot::kWriteFloat, 0, &StreamWriteFloatBody)

@@ -108,7 +108,7 @@ void PlayAgentSoundSlot(InstanceNodeType0* agent, u16 slot, bool attached) {
   const u16 sound = AgentSoundId(agent, slot);
   if (sound == 0xFFFF) return;
   const u32 acoustic = GetListenerAcousticSetting();
-  if (attached && CallClassTableAt(agent, 20, agent_slot::kMayAttachSound) != 0) {
+  if (attached && CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kMayAttachSound) != 0) {
     const u8 voice = PlayInstanceSoundById(sound, 0, context, acoustic, 0, -1.0f, -1.0f);
     if (voice != kNoVoice) agent->sound_voice = voice;
     return;

@@ -151,8 +151,8 @@ void ResolveAssignerReceivers(BehaviourAssignment* a, BehaviourRunner* r) {
 
 void StartBehaviour(BehaviourRunner* r, BehaviourAssignment* a, ScriptData* s) {
   if (BehaviourAssignment* b = r->assignment) {
-    r->previous_behaviour =
-        static_cast<s16>(CallClassTableAt(b->header, 24, kScriptGetIdSlot));
+    r->previous_behaviour = static_cast<s16>(
+        CallClassTableAt(b->header, GenericScriptInfo::kTableWord, kScriptGetIdSlot));
     if (b != a) CountAssignmentDown(b, 1);
   } else {
     r->previous_behaviour = -1;
@@ -200,7 +200,7 @@ void ReleaseBehaviourAssignment(BehaviourAssignment* a, BehaviourRunner* r) {
   for (u32 k = 0; k < calls; ++k) {
     GameNode* node =
         ended[k] != nullptr ? GetGameNode_(&ended[k]->nodes, kObjectNodeKind) : nullptr;
-    if (node != nullptr) CallClassTableAt(node, 20, agent_slot::kBehaviourEnded);
+    if (node != nullptr) CallClassTableAt(node, GameNode::kTableWord, agent_slot::kBehaviourEnded);
   }
 }
 
@@ -254,8 +254,8 @@ s32 QueueEventBehaviour(ScriptEventCaller* c, InstanceNodeType0* agent,
   auto* header = GuestPointer<HeaderScript>(ScriptTableRecord(table, c->starter));
   // Only a starter can be queued: a main script under the id has no entries to start.
   if (header == nullptr || header->base.table != qr::guest::kHeaderScriptMethods) return 0;
-  const s32 queued = CallClassTableAt(agent, 20, agent_slot::kQueueBehaviour, header, c->other,
-                                      c->flag & 1u, static_cast<u32>(c->slot));
+  const s32 queued = CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kQueueBehaviour,
+                                      header, c->other, c->flag & 1u, static_cast<u32>(c->slot));
   if (queued != 0) NoteCutsceneAgent(c->other, AgentContext(agent));
   return queued;
 }

@@ -98,7 +98,7 @@ void DestroyExecutionState(ExecutionState* l, u32 flags) {
 void DestroyLevelFrames(BehaviourRunner* r) {
   for (ExecutionState*& l : r->levels) {
     if (l == nullptr) continue;
-    CallClassTableAt(l, 28, kDestructorSlot, 3u);
+    CallClassTableAt(l, ExecutionState::kTableWord, kDestructorSlot, 3u);
     l = nullptr;
   }
 }
@@ -167,7 +167,8 @@ s32 ExecuteControlPacketNow(BehaviourRunner* r, TimeClock* clock) {
 }
 
 namespace {
-const ClassTableSlot kExecutionStateSlots[] = {{8, 0, ClassMethod(&DestroyExecutionState)}};
+const ClassTableSlot kExecutionStateSlots[] = {
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyExecutionState)};
 }  // namespace
 QR_CLASS_TABLE(ExecutionState, qr::guest::kExecutionStateMethods, kExecutionStateSlots);
 

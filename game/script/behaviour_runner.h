@@ -25,6 +25,8 @@ inline constexpr u32 kBehaviourLevels = 8;
 inline constexpr u8 kNoLevel = 255;  // depth after level 0 was left; saved level none
 
 struct ExecutionState {
+  static constexpr u32 kTableWord = 28;
+
   ScriptData* script;       // the behaviour of this level; its `start` is the start state
   ScriptState* current;     // 0 none
   ScriptState* previous;    // the state at the last evaluation; 0 enters `current` again
@@ -38,7 +40,7 @@ static_assert(offsetof(ExecutionState, child) == 12);
 static_assert(offsetof(ExecutionState, pending_body) == 16);
 static_assert(offsetof(ExecutionState, start_time) == 20);
 static_assert(offsetof(ExecutionState, flags) == 24);
-static_assert(offsetof(ExecutionState, table) == 28);
+static_assert(offsetof(ExecutionState, table) == ExecutionState::kTableWord);
 static_assert(sizeof(ExecutionState) == 32);
 
 inline constexpr u32 kLevelIndexMask = 0xFFu;

@@ -64,7 +64,7 @@ void DestroyScriptCommandBase(ScriptCommand* command, u32 flags) {
     auto* next = GuestPointer<ScriptCommand>(last_first);
     last_first = next->next;
     next->next = 0;
-    CallClassTableAt(next, 8, kCommandDestroySlot, 3u);
+    CallClassTableAt(next, ScriptCommand::kTableWord, kCommandDestroySlot, 3u);
   }
   if ((flags & 1u) != 0) MemoryDeallocate2_(command);
 }

@@ -11,13 +11,13 @@ namespace {
 
 const OwnClassEntry kCommandBuilderTable[3] = {
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&DestroyScriptBuilderObject)},
-    {0, 0, ClassMethod(&BuildScriptCommand)},
+    QR_OWN_SLOT_METHOD(kDestructorSlot, &DestroyScriptBuilderObject),
+    QR_OWN_SLOT_METHOD(kBuilderBuildSlot, &BuildScriptCommand),
 };
 const OwnClassEntry kConditionBuilderTable[3] = {
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&DestroyScriptBuilderObject)},
-    {0, 0, ClassMethod(&BuildScriptCondition)},
+    QR_OWN_SLOT_METHOD(kDestructorSlot, &DestroyScriptBuilderObject),
+    QR_OWN_SLOT_METHOD(kBuilderBuildSlot, &BuildScriptCondition),
 };
 
 bool RegisterOwnBuilder(ObjectBuilderList* list, const OwnClassEntry* table) {

@@ -125,7 +125,7 @@ s32 StopControlPacket(BehaviourRunner* r) {
   r->packet = nullptr;
   r->flags &= ~kRunnerMotionRunning;
   Agent* agent = RunnerAgent(r);
-  const s32 answer = CallClassTableAt(agent, 20, agent_slot::kMayAct);
+  const s32 answer = CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kMayAct);
   if (answer != 0 && p != nullptr && agent->mover != nullptr && HasMotion(p)) {
     const BehaviourRunner* other = agent->runners[RunnerSlot(r) == 0 ? 1 : 0];
     if (other == nullptr || other->packet == nullptr || !HasMotion(other->packet))

@@ -299,7 +299,7 @@ QR_RETAIL_PORT(0x00252500, SetNearFocusWeight);
 
 namespace {
 const ClassTableSlot kRouteGraphMethods[] = {
-    {route_graph_slot::kDestroy, 0, ClassMethod(&RouteGraphDestroy)},
+    QR_SLOT_METHOD(route_graph_slot::kDestroy, 0, &RouteGraphDestroy),
     QR_SLOT_METHOD(route_graph_slot::kEdgeCost, 0, &EdgeCost),
     QR_SLOT_METHOD(route_graph_slot::kEstimateCost, 0, &EstimateCost),
     QR_SLOT_METHOD(route_graph_slot::kFindRoute, 0, &PathFinder_Search),
@@ -307,7 +307,7 @@ const ClassTableSlot kRouteGraphMethods[] = {
 // The chunk manager's MiniBigBoi keeps the base destroy and search; its costs are the game path
 // finder's (game/hud/path_finder_costs.cpp).
 const ClassTableSlot kMiniBigBoiMethods[] = {
-    {route_graph_slot::kDestroy, 0, ClassMethod(&RouteGraphDestroy)},
+    QR_SLOT_METHOD(route_graph_slot::kDestroy, 0, &RouteGraphDestroy),
     QR_SLOT_METHOD(route_graph_slot::kFindRoute, 0, &PathFinder_Search),
 };
 }  // namespace

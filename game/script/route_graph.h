@@ -119,7 +119,7 @@ static_assert(offsetof(RouteGraph, table) == 4664);
 static_assert(sizeof(RouteGraph) == 4668);
 
 namespace route_graph_slot {
-inline constexpr u32 kDestroy = 8;        // (flags)
+inline constexpr ClassSlot<8, void(u32)> kDestroy{};  // (flags)
 // (link, from, to) -> f32
 inline constexpr ClassSlot<16, f32(RouteLink*, RoutePoint*, RoutePoint*)> kEdgeCost{};
 inline constexpr ClassSlot<24, f32(RoutePoint*, RoutePoint*)> kEstimateCost{};  // (from, to) -> f32

@@ -97,7 +97,7 @@ void HearNoise(HeadTrackingController* hearing, NoiseEvent* noise, InstanceNodeT
 }
 
 void DeliverNoise(NoiseEvent* noise, InstanceNodeType0* agent) {
-  if (CallClassTableAt(agent, 20, agent_slot::kMayAct) == 0) return;
+  if (CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kMayAct) == 0) return;
   HeadTrackingController* hearing = agent->hearing;
   if (hearing != nullptr && (hearing->state & kHeadActive) != 0 &&
       (hearing->state & kHeadStartCleared) == 0) {
@@ -123,9 +123,10 @@ s32 HearNoiseEvent(NoiseEvent* noise, InstanceNodeType0* agent, GameResourcesPro
   DeliverNoise(noise, agent);
   return 0;
 }
-const ClassTableSlot kScriptEventSlots[] = {{8, 0, ClassMethod(&DestroyEventCaller)}};
+const ClassTableSlot kScriptEventSlots[] = {
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyEventCaller)};
 const ClassTableSlot kNoiseEventSlots[] = {
-    {8, 0, ClassMethod(&DestroyEventCaller)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyEventCaller),
     QR_SLOT_METHOD(script_event_slot::kDelivered, 0, &HearNoiseEvent)};
 }  // namespace
 QR_CLASS_TABLE(ScriptEventCaller, qr::guest::kScriptEventCallerMethods, kScriptEventSlots);

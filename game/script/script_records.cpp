@@ -65,7 +65,7 @@ void DestroyCondition(u32 condition) {
 
 void DestroyCommands(u32 first) {
   if (first == 0) return;
-  CallClassTableAt(GuestPointer<void>(first), 8, kCommandDestroySlot, 3u);
+  CallClassTableAt(GuestPointer<void>(first), ScriptCommand::kTableWord, kCommandDestroySlot, 3u);
 }
 
 void FreePacket(u32 address) {
@@ -292,12 +292,12 @@ u32 ReadScriptCommand(Stream* stream) {
       break;
     }
     auto* command = GuestPointer<ScriptCommand>(made);
-    const u32 size = CallClassTableAt(command, 8, kCommandGetSizeSlot);
+    const u32 size = CallClassTableAt(command, ScriptCommand::kTableWord, kCommandGetSizeSlot);
     if (size > kCommandHeaderBytes) {
       const u32 payload = size - kCommandHeaderBytes;
       if (payload > StreamBytesLeft(stream)) {
         // A payload cut short by the item's end: the command goes, the list ends.
-        CallClassTableAt(command, 8, kCommandDestroySlot, 3u);
+        CallClassTableAt(command, ScriptCommand::kTableWord, kCommandDestroySlot, 3u);
         StreamSetEOF(stream);
         break;
       }

@@ -61,7 +61,7 @@ StateBody* Weigh(ScriptState* s, BehaviourRunner* r, ExecutionState* l, TimeCloc
 
 void StartPacket(ScriptState* s, BehaviourRunner* r) {
   r->packet = GuestPointer<ControlPacket>(s->packet);
-  CallClassTableAt(r->agent, 20, agent_slot::kNewPacket, r);
+  CallClassTableAt(r->agent, GameNode::kTableWord, agent_slot::kNewPacket, r);
   r->flags |= kRunnerNewPacket;
 }
 
@@ -74,7 +74,8 @@ ScriptState* MoveTo(ScriptState* target, BehaviourRunner* r) {
 void RunCommands(StateBody* body, TimeClock* clock, BehaviourRunner* r, ExecutionState* l) {
   l->pending_body = nullptr;
   for (u32 c = body->commands; c != 0; c = GuestPointer<ScriptCommand>(c)->next) {
-    CallClassTableAt(GuestPointer<void>(c), 8, kCommandExecuteSlot, clock, r, l);
+    CallClassTableAt(GuestPointer<void>(c), ScriptCommand::kTableWord, kCommandExecuteSlot, clock,
+                     r, l);
   }
   if ((body->word & kBodyReenter) != 0) l->flags |= kLevelReenter;
   l->start_time = clock->time;
@@ -105,7 +106,7 @@ ScriptState* StayOrEnter(ScriptState* s, BehaviourRunner* r, ExecutionState* l, 
     return s;
   }
   r->packet = nullptr;
-  CallClassTableAt(r->agent, 20, agent_slot::kStateWithoutPacket, r);
+  CallClassTableAt(r->agent, GameNode::kTableWord, agent_slot::kStateWithoutPacket, r);
   if (StateCallsChildAt(s, LevelIndex(l)) || (s->word & kStateInterrupting) != 0) return s;
   if (own == nullptr) return nullptr;
   ScriptState* t = RunBodyCommandsAndJump(own, clock, r, l);
@@ -184,6 +185,6 @@ s32 ApplyStateControlPacket(ScriptState* s, BehaviourRunner* r) {
 
 void ExecuteGameObjectAppendCommands(const ScriptPack* list, GameNode* node) {
   for (u32 c = list->commands; c != 0; c = GuestPointer<ScriptCommand>(c)->next) {
-    CallClassTableAt(GuestPointer<void>(c), 8, kCommandExecuteOnSlot, node);
+    CallClassTableAt(GuestPointer<void>(c), ScriptCommand::kTableWord, kCommandExecuteOnSlot, node);
   }
 }

@@ -190,7 +190,7 @@ const ClassTableSlot kBaseTriggerNodeSlots[] = {
     QR_SLOT_METHOD(node_slot::kRestart, 0, &RestartBaseTriggerNode),
     QR_SLOT_METHOD(node_slot::kUpdate, 0, &UpdateNode),
     QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted),
-    {touch_slot::kNothing16, 0, ClassMethod(&BaseTriggerNodeNothing16)},
+    QR_SLOT_METHOD(touch_slot::kNothing16, 0, &BaseTriggerNodeNothing16),
 };
 const ClassTableSlot kTriggerNodeSlots[] = {
     QR_SLOT_METHOD(node_slot::kHandleMessage, 0, &ReleaseMessage),
@@ -207,7 +207,7 @@ const ClassTableSlot kTriggerNodeSlots[] = {
     QR_SLOT_METHOD(touch_slot::kEnteredEveryTime, 0, &TriggerNode::EnteredEveryTime),
     QR_SLOT_METHOD(touch_slot::kEnteredOrStayed, 0, &TriggerNode::EnteredOrStayed),
     QR_SLOT_METHOD(touch_slot::kLeft, 0, &TriggerNode::Left),
-    {touch_slot::kNothing16, 0, ClassMethod(&BaseTriggerNodeNothing16)},
+    QR_SLOT_METHOD(touch_slot::kNothing16, 0, &BaseTriggerNodeNothing16),
 };
 }  // namespace
 QR_CLASS_TABLE(BaseTriggerNode, qr::guest::kBaseTriggerNodeMethods, kBaseTriggerNodeSlots);

@@ -40,7 +40,8 @@ s32 TriggerNodeAddInstance(BaseTriggerNode* node, InstanceContext* instance) {
 QR_RETAIL_PORT(0x001F6298, TriggerNodeAddInstance);  // also known as `AddInstance`
 
 namespace {
-const ClassTableSlot kTriggerRecordSlots[] = {{8, 0, ClassMethod(&DestroyTriggerRecord)}};
+const ClassTableSlot kTriggerRecordSlots[] = {
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyTriggerRecord)};
 }  // namespace
 QR_CLASS_TABLE(LayoutTrigger, qr::guest::kTriggerRecordMethods, kTriggerRecordSlots);
 QR_CLASS_TABLE(GameTrigger, qr::guest::kGameTriggerMethods, kTriggerRecordSlots);

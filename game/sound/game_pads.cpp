@@ -271,13 +271,14 @@ static_assert(offsetof(PadControllerTable, nothing2) == pad_slot::kNothing2);
 
 const PadControllerTable kPadControllerTable = {
     .none = {0, 0, nullptr},
-    .destroy = {0, 0, ClassMethod(&GamePadController::Destroy)},
-    .update = {0, 0, ClassMethod(&GamePadController::Update)},
-    .pause = {0, 0, ClassMethod(&GamePadController::Pause)},
-    .resume = {0, 0, ClassMethod(&GamePadController::Resume)},
-    .disable_vibration = {0, 0, ClassMethod(&GamePadController::DisableVibration)},
-    .nothing = {0, 0, ClassMethod(&GamePadController::Nothing)},
-    .nothing2 = {0, 0, ClassMethod(&GamePadController::Nothing2)},
+    .destroy = QR_OWN_SLOT_METHOD(pad_slot::kDestroy, &GamePadController::Destroy),
+    .update = QR_OWN_SLOT_METHOD(pad_slot::kUpdate, &GamePadController::Update),
+    .pause = QR_OWN_SLOT_METHOD(pad_slot::kPause, &GamePadController::Pause),
+    .resume = QR_OWN_SLOT_METHOD(pad_slot::kResume, &GamePadController::Resume),
+    .disable_vibration =
+        QR_OWN_SLOT_METHOD(pad_slot::kDisableVibration, &GamePadController::DisableVibration),
+    .nothing = QR_OWN_SLOT_METHOD(pad_slot::kNothing, &GamePadController::Nothing),
+    .nothing2 = QR_OWN_SLOT_METHOD(pad_slot::kNothing2, &GamePadController::Nothing2),
 };
 
 }  // namespace

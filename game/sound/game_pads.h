@@ -86,13 +86,13 @@ static_assert(sizeof(VibrationRequest) == 8);
 // Callers name these; the table in game_pads.cpp places each method at its slot, checked when it
 // is compiled.
 namespace pad_slot {
-inline constexpr u32 kDestroy = 8;
-inline constexpr u32 kUpdate = 16;
+inline constexpr ClassSlot<8, void(u32)> kDestroy{};  // (flags)
+inline constexpr ClassSlot<16, u32(f32)> kUpdate{};   // (time step)
 inline constexpr ClassSlot<24, void()> kPause{};
 inline constexpr ClassSlot<32, void()> kResume{};
-inline constexpr u32 kDisableVibration = 40;
-inline constexpr u32 kNothing = 48;
-inline constexpr u32 kNothing2 = 56;
+inline constexpr ClassSlot<40, void()> kDisableVibration{};
+inline constexpr ClassSlot<48, void()> kNothing{};
+inline constexpr ClassSlot<56, void()> kNothing2{};
 }  // namespace pad_slot
 
 struct GamePadController {

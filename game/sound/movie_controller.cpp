@@ -37,7 +37,7 @@ Platform::Movie::Player* PlayerOf(GameMovieController* c) {
 }
 
 u32 CallSlot(GameMovieController* c, AnySlot<u32()> slot) {
-  return CallClassTableAt(c, kMovieTableWord, slot);
+  return CallClassTableAt(c, GameMovieController::kTableWord, slot);
 }
 
 // The end of a movie for the loader: its next pass gives the sound back when still lent.
@@ -73,20 +73,20 @@ void ClearScreen(GameRendererController* rc, const RenderTargetDescription* targ
 const OwnClassEntry kBaseTable[10] = {
     {0, 0, nullptr}, {0, 0, nullptr}, {0, 0, nullptr}, {0, 0, nullptr}, {0, 0, nullptr},
     {0, 0, nullptr}, {0, 0, nullptr}, {0, 0, nullptr},
-    {0, 0, ClassMethod(&GameMovieController::BaseLendSound)},
-    {0, 0, ClassMethod(&GameMovieController::BaseReclaimSound)},
+    QR_OWN_SLOT_METHOD(movie_slot::kLendSound, &GameMovieController::BaseLendSound),
+    QR_OWN_SLOT_METHOD(movie_slot::kReclaimSound, &GameMovieController::BaseReclaimSound),
 };
 const OwnClassEntry kPlayerTable[10] = {
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&MoviePlayer::Start)},
-    {0, 0, ClassMethod(&MoviePlayer::Stop)},
-    {0, 0, ClassMethod(&MoviePlayer::Destroy)},
-    {0, 0, ClassMethod(&MoviePlayer::Step)},
-    {0, 0, ClassMethod(&MoviePlayer::Draw)},
-    {0, 0, ClassMethod(&MoviePlayer::WaitFrame)},
-    {0, 0, ClassMethod(&MoviePlayer::QueuePicture)},
-    {0, 0, ClassMethod(&MoviePlayer::LendSound)},
-    {0, 0, ClassMethod(&MoviePlayer::ReclaimSound)},
+    QR_OWN_SLOT_METHOD(movie_slot::kStart, &MoviePlayer::Start),
+    QR_OWN_SLOT_METHOD(movie_slot::kStop, &MoviePlayer::Stop),
+    QR_OWN_SLOT_METHOD(movie_slot::kDestroy, &MoviePlayer::Destroy),
+    QR_OWN_SLOT_METHOD(movie_slot::kStep, &MoviePlayer::Step),
+    QR_OWN_SLOT_METHOD(movie_slot::kDraw, &MoviePlayer::Draw),
+    QR_OWN_SLOT_METHOD(movie_slot::kWaitFrame, &MoviePlayer::WaitFrame),
+    QR_OWN_SLOT_METHOD(movie_slot::kQueuePicture, &MoviePlayer::QueuePicture),
+    QR_OWN_SLOT_METHOD(movie_slot::kLendSound, &MoviePlayer::LendSound),
+    QR_OWN_SLOT_METHOD(movie_slot::kReclaimSound, &MoviePlayer::ReclaimSound),
 };
 
 }  // namespace
@@ -177,7 +177,7 @@ void MoviePlayer::Destroy(GameMovieController* c, u32 flags) {
 
 u32 MoviePlayer::Start(GameMovieController* c) {
   Platform::Movie::BeginPresenting(PlayerOf(c), MoviePresentFunction());
-  CallClassTableAt(c, kMovieTableWord, movie_slot::kLendSound);
+  CallClassTableAt(c, GameMovieController::kTableWord, movie_slot::kLendSound);
   Platform::Graphics::WaitIdle();
   Platform::Graphics::ResetBuckets(true);
   const u32 buffer = LendMusicBuffer();
@@ -214,7 +214,7 @@ u32 MoviePlayer::Stop(GameMovieController* c) {
     CallClassTableAt(rc, kRendererControllerTableWord, renderer_slot::kEndScene, 0u);
     CallClassTableAt(rc, kRendererControllerTableWord, renderer_slot::kPresentFrame);
   }
-  CallClassTableAt(c, kMovieTableWord, movie_slot::kReclaimSound);
+  CallClassTableAt(c, GameMovieController::kTableWord, movie_slot::kReclaimSound);
   if (clear != nullptr && rc != nullptr) *clear = saved;
   return 1;
 }

@@ -27,6 +27,7 @@ inline constexpr u32 kMoviePlayerBytes = 16848;
 namespace movie_slot {
 inline constexpr ClassSlot<8, u32()> kStart{};
 inline constexpr ClassSlot<16, u32()> kStop{};
+inline constexpr ClassSlot<24, void(u32)> kDestroy{};  // (flags)
 inline constexpr ClassSlot<32, u32()> kStep{};
 inline constexpr ClassSlot<40, void()> kDraw{};
 inline constexpr ClassSlot<48, void()> kWaitFrame{};
@@ -36,6 +37,8 @@ inline constexpr ClassSlot<72, void()> kReclaimSound{};
 }  // namespace movie_slot
 
 struct GameMovieController {
+  static constexpr u32 kTableWord = 24;
+
   u32 state;
   s32 width;   // picture size of the requested movie
   s32 height;
@@ -59,7 +62,7 @@ struct GameMovieController {
   static void BaseReclaimSound(GameMovieController* c);
 };
 static_assert(offsetof(GameMovieController, name) == 12);
-static_assert(offsetof(GameMovieController, table) == 24);
+static_assert(offsetof(GameMovieController, table) == GameMovieController::kTableWord);
 static_assert(offsetof(GameMovieController, extension) == 32);
 static_assert(offsetof(GameMovieController, player) == 48);
 static_assert(sizeof(GameMovieController) == 16896);

@@ -15,6 +15,8 @@ struct MaterialResource;
 struct Stream;
 
 struct Drawable2D {
+  static constexpr u32 kTableWord = 12;
+
   Material* material;          // the material drawn
   MaterialResource* resource;  // whose reference the object holds, 0 none
   u8 flag;                     // a sprite's turned flag
@@ -29,7 +31,7 @@ struct Drawable2D {
   static void SetMaterial(Drawable2D* d, Material* material);
   static void ReadMaterialFromStream(Drawable2D* d, Stream* stream);
 };
-static_assert(offsetof(Drawable2D, table) == 12);
+static_assert(offsetof(Drawable2D, table) == Drawable2D::kTableWord);
 
 // Drawable2D::ReadMaterialFromStream, answering whether the stream held the drawable's records
 // whole: its two ids, then a texture and a material record neither cut short nor refused, and a

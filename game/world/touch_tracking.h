@@ -28,7 +28,7 @@ inline constexpr ClassSlot<12 * 8, void(InstanceContext*)> kEnteredFirstTime{};
 inline constexpr ClassSlot<13 * 8, void(InstanceContext*)> kEnteredEveryTime{};
 inline constexpr ClassSlot<14 * 8, void(InstanceContext*)> kEnteredOrStayed{};
 inline constexpr ClassSlot<15 * 8, void(InstanceContext*)> kLeft{};
-inline constexpr u32 kNothing16 = 16 * 8;
+inline constexpr ClassSlot<16 * 8, void()> kNothing16{};
 }  // namespace touch_slot
 
 // Zero-filled; holding the instance (one counted reference) when it is not null.

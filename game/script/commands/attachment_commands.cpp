@@ -51,7 +51,7 @@ bool Set(u32 word, u32 bit) { return (word & (1u << bit)) != 0; }
 void* RecordOf(Agent* node) { return GuestPointer<void>(node->prototype.linked_record); }
 
 void Launch(Agent* node, Vector4* velocity, f32 gravity) {
-  CallClassTableAt(node, 20, agent_slot::kLaunch, velocity, gravity);
+  CallClassTableAt(node, GameNode::kTableWord, agent_slot::kLaunch, velocity, gravity);
 }
 
 // The trigger event `id` from `sender` to `receiver`; nothing for 0xFFFF or a full heap.
@@ -210,7 +210,8 @@ void Cmd48_DropAttachedObject_Execute(ScriptCommand* command, TimeClock*, Behavi
   Unhold(o, Set(w, 29));
   if (Agent* node = ObjectNodeOf(o)) {
     if ((o->flags & kContextReleaseNotice) != 0) {
-      CallClassTableAt(node, 20, agent_slot::kNotifyDamage, GuestAddress(h), 0.1f);
+      CallClassTableAt(node, GameNode::kTableWord, agent_slot::kNotifyDamage, GuestAddress(h),
+                       0.1f);
     }
     // Modes 1 and 3 hand on the object's own velocity (zero without a mover).
     Vector4 v{0.0f, 0.0f, 0.0f, 0.0f};
@@ -219,10 +220,12 @@ void Cmd48_DropAttachedObject_Execute(ScriptCommand* command, TimeClock*, Behavi
     }
     void* record = node->prototype.linked_record != 0 ? RecordOf(node) : nullptr;
     if (mode == 1) Launch(node, &v, -1.0f);
-    if (mode == 2 && record != nullptr) CallClassTableAt(record, 64, agent_op::kUnsupport);
+    if (mode == 2 && record != nullptr)
+      CallClassTableAt(record, ObjectInstanceContextBase::kTableWord, agent_op::kUnsupport);
     if (mode == 3) {
-      if (record != nullptr && CallClassTableAt(record, 64, agent_op::kQuery) != 0) {
-        CallClassTableAt(record, 64, agent_op::kUnsupport);
+      if (record != nullptr &&
+          CallClassTableAt(record, ObjectInstanceContextBase::kTableWord, agent_op::kQuery) != 0) {
+        CallClassTableAt(record, ObjectInstanceContextBase::kTableWord, agent_op::kUnsupport);
       } else {
         Launch(node, &v, -1.0f);
       }
@@ -260,7 +263,8 @@ void Cmd50_UnsupportOverFocus_Execute(ScriptCommand*, TimeClock*, BehaviourRunne
                                       ExecutionState*) {
   Agent* agent = AgentOf(runner);
   if (agent->prototype.linked_record == 0) return;
-  CallClassTableAt(RecordOf(agent), 64, agent_op::kUnsupportOverFocus);
+  CallClassTableAt(RecordOf(agent), ObjectInstanceContextBase::kTableWord,
+                   agent_op::kUnsupportOverFocus);
 }
 QR_COMMAND_CLASS_TABLE(Cmd50_UnsupportOverFocus, Cmd50_UnsupportOverFocus_Execute);
 
@@ -297,7 +301,7 @@ void Cmd51_UnsupportAbove_Execute(ScriptCommand* command, TimeClock*, BehaviourR
   if (nearest == nullptr) return;
   Agent* node = ObjectNodeOf(nearest);
   if (node != nullptr && node->prototype.linked_record != 0) {
-    CallClassTableAt(RecordOf(node), 64, agent_op::kUnsupport);
+    CallClassTableAt(RecordOf(node), ObjectInstanceContextBase::kTableWord, agent_op::kUnsupport);
   }
   nearest->flags |= kContextUnsupported;
 }

@@ -118,8 +118,8 @@ HeaderScript* SlotScript(Agent* agent, u32 slot) {
 
 // Slot 18 of `node`: `script` pending on runner `number` with `originator`, forced.
 u32 StartForced(Agent* node, HeaderScript* script, InstanceContext* originator, u32 number) {
-  return CallClassTableAt(node, 20, agent_slot::kQueueBehaviour, script, originator, 1u,
-                          number);
+  return CallClassTableAt(node, GameNode::kTableWord, agent_slot::kQueueBehaviour, script,
+                          originator, 1u, number);
 }
 
 void SetOwner(Agent* node, Agent* owner) {
@@ -237,7 +237,7 @@ namespace {
 // The level is done and the agent's restart hook runs (slot 42 with the runner).
 void EndLevel(BehaviourRunner* runner, ExecutionState* state) {
   state->flags |= kLevelLeft;
-  CallClassTableAt(runner->agent, 20, agent_slot::kStateWithoutPacket, runner);
+  CallClassTableAt(runner->agent, GameNode::kTableWord, agent_slot::kStateWithoutPacket, runner);
 }
 
 }  // namespace

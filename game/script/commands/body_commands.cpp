@@ -39,7 +39,9 @@ f32& BodyFloat(ObjectRigidBody* body, u32 offset) {
 DynamicBody* Dynamic(ObjectRigidBody* body) {
   return GuestPointer<DynamicBody>(body->dynamic_body);
 }
-bool MayAct(Agent* agent) { return CallClassTableAt(agent, 20, agent_slot::kMayAct) != 0; }
+bool MayAct(Agent* agent) {
+  return CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kMayAct) != 0;
+}
 
 // Half the box's extents (max - min) of the context's instance box, x, y and z.
 void HalfExtents(InstanceContext* context, f32* half) {
@@ -173,7 +175,8 @@ void Cmd44_SetCollisions_Execute(ScriptCommand* command, TimeClock*, BehaviourRu
     const f32 pair = Payload<f32>(command, 60);
     if ((f & (1u << 23)) != 0) FUN_00292398_n32(Dynamic(body), pair, pair);
     if ((f & (1u << 19)) != 0) {
-      CallClassTableAt(Dynamic(body), 20, body_slot::kTakeVector, &Payload<f32>(command, 16));
+      CallClassTableAt(Dynamic(body), GameNode::kTableWord, body_slot::kTakeVector,
+                       &Payload<f32>(command, 16));
     }
   } else {
     body->flags_f = (body->flags_f & ~0x300u) | (((f >> 17) & 3u) << 8);
@@ -195,7 +198,8 @@ void Cmd40_SetLogicalRadius_Execute(ScriptCommand* command, TimeClock*, Behaviou
   const f32 radius = Payload<f32>(command, 16);
   agent->radius = radius;
   GameNode* node = GetGameNode_(&context->nodes, kPhysicsBodyNodeClass);
-  if (node == nullptr || CallClassTableAt(node, 20, body_slot::kSizedQuery) == 0) return;
+  if (node == nullptr || CallClassTableAt(node, GameNode::kTableWord, body_slot::kSizedQuery) == 0)
+    return;
   auto* sized = reinterpret_cast<SizedBody*>(node);
   sized->ellipsoid = 0;
   sized->size = radius;

@@ -25,7 +25,7 @@ inline Agent* AgentOf(BehaviourRunner* runner) { return reinterpret_cast<Agent*>
 
 // The agent check (slot 15): non-zero when the node carries agent state.
 inline bool AgentMayAct(Agent* agent) {
-  return CallClassTableAt(agent, 20, agent_slot::kMayAct) != 0;
+  return CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kMayAct) != 0;
 }
 
 // The agent's contact surface: the current one (+308), else the last (+304); -1 for none. An index
@@ -42,7 +42,7 @@ inline s32 AgentContactSurface(const Agent* agent, bool* current) {
 
 // The instance that the agent node's slot 36 names for a designator code (0 none).
 inline InstanceContext* Designated(Agent* agent, u32 code) {
-  return CallClassTableAt(agent, 20, agent_slot::kDesignatedInstance, code);
+  return CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kDesignatedInstance, code);
 }
 
 // The instance's object node (node class 1), 0 for none or no instance.

@@ -54,7 +54,7 @@ GameNode* RunnerAgent(BehaviourRunner* runner);
 // The Execute of the classes that work in ExecuteOn: slot 4 of the same command with the agent
 // node.
 inline void ForwardToExecuteOn(ScriptCommand* command, BehaviourRunner* runner) {
-  CallClassTableAt(command, 8, kCommandExecuteOnSlot, RunnerAgent(runner));
+  CallClassTableAt(command, ScriptCommand::kTableWord, kCommandExecuteOnSlot, RunnerAgent(runner));
 }
 
 // The Execute of every forwarding class (slot 4 with the agent node), and Cmd11_DoSound's, which

@@ -185,7 +185,7 @@ QR_COMMAND_CLASS_TABLE(Cmd57_RequestAttachmentFocus, Cmd57_RequestAttachmentFocu
 namespace {
 
 void RequestFocus(Agent* agent, u32 destination) {
-  CallClassTableAt(agent, 20, agent_slot::kRequestFocus, destination);
+  CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kRequestFocus, destination);
 }
 
 // The messenger's slot of destination d copied to the agent (read by the messenger's own rules).

@@ -131,7 +131,7 @@ namespace {
 
 InstanceContext* NamedInstance(Agent* node, u32 code) { return Designated(node, code); }
 bool NamedPoint(Agent* node, u32 code, Vector4* out) {
-  return CallClassTableAt(node, 20, agent_slot::kDesignatedPoint, code, out) != 0;
+  return CallClassTableAt(node, GameNode::kTableWord, agent_slot::kDesignatedPoint, code, out) != 0;
 }
 // The current position of the instance the node names for `code`, else the point it names.
 bool NamedPosition(Agent* node, u32 code, Vector4* out) {
@@ -142,7 +142,7 @@ bool NamedPosition(Agent* node, u32 code, Vector4* out) {
   return NamedPoint(node, code, out);
 }
 void StorePointUnder(Agent* agent, u32 code, const Vector4* point) {
-  CallClassTableAt(agent, 20, agent_slot::kStorePoint, code, point);
+  CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kStorePoint, code, point);
 }
 
 }  // namespace
@@ -161,7 +161,8 @@ void Cmd122_SetFocusPositionToAgent_Execute(ScriptCommand* command, TimeClock*,
     return;
   }
   const u32 destination = Payload<u8>(command, 13);
-  if (CallClassTableAt(agent, 20, agent_slot::kStoreInstance, destination, target) == 0) {
+  if (CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kStoreInstance, destination,
+                       target) == 0) {
     StorePointUnder(agent, destination, &point);
   }
 }

@@ -259,7 +259,8 @@ namespace {
 bool PushWithHolder(InstanceContext* focus, ObjectRigidBody* body, Vector4 pull, const Vector4& p) {
   if ((focus->flags & kContextHeld) == 0) return false;
   Agent* holder = ObjectNodeOf(focus->attachment_parent);
-  if (holder == nullptr || CallClassTableAt(holder, 20, agent_slot::kMayAct) == 0 ||
+  if (holder == nullptr ||
+      CallClassTableAt(holder, GameNode::kTableWord, agent_slot::kMayAct) == 0 ||
       holder->rigid_body == nullptr) {
     return false;
   }

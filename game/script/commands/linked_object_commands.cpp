@@ -274,8 +274,8 @@ void Cmd200_ArrangeLinkedObjects_Execute(ScriptCommand* command, TimeClock*,
   Vector4 q = Position(player);
   if (Set(w, 21) && agent->prototype.linked_record != 0) {
     Vector4 v{0.0f, 0.0f, 0.0f, 0.0f};
-    CallClassTableAt(GuestPointer<void>(agent->prototype.linked_record), 64, agent_op::kGetPoint,
-                     &v);
+    CallClassTableAt(GuestPointer<void>(agent->prototype.linked_record),
+                     ObjectInstanceContextBase::kTableWord, agent_op::kGetPoint, &v);
     const f32 d = Payload<f32>(command, 16);
     q.x = q.x + d * v.x;
     q.y = q.y + d * v.y;
@@ -306,7 +306,7 @@ void Cmd200_ArrangeLinkedObjects_Execute(ScriptCommand* command, TimeClock*,
       winner = c;
     }
   }
-  CallClassTableAt(agent, 20, agent_slot::kStoreInstance, w & 0xFu, winner);
+  CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kStoreInstance, w & 0xFu, winner);
   if (Set(w, 23) && winner != nullptr) winner->flags |= kContextPicked;
 }
 QR_COMMAND_CLASS_TABLE(Cmd200_ArrangeLinkedObjects, Cmd200_ArrangeLinkedObjects_Execute);

@@ -32,7 +32,6 @@ constexpr u32 kBoxRoom = 32;
 constexpr u32 kRangeRoom = 1024;
 constexpr u32 kNoFilter = 255;
 constexpr u32 kNoObjectId = 0xFFFF;
-constexpr ClassSlot<3 * 8, s32()> kContextRemoveSlot{};
 
 bool Set(u32 word, u32 bit) { return (word & (1u << bit)) != 0; }
 
@@ -258,7 +257,8 @@ void Cmd202_TriggerInstanceAtOwnBox_Execute(ScriptCommand*, TimeClock*, Behaviou
   InitGatherQuery(&query, list, kBoxRoom);
   const auto* box = GuestPointer<BoundingBox>(GuestAddress(s) + 64);
   if (QueryChunkInstances(s->chunk, box, 256, &query) == 0 || list[0] == 0) return;
-  CallClassTableAt(GuestPointer<InstanceContext>(list[0]), 164, kContextRemoveSlot);
+  CallClassTableAt(GuestPointer<InstanceContext>(list[0]), InstanceContext::kTableWord,
+                   context_slot::kDeactivate);
 }
 QR_RETAIL_PORT(0x24FC40, Cmd202_TriggerInstanceAtOwnBox_Execute);
 QR_COMMAND_CLASS_TABLE(Cmd202_TriggerInstanceAtOwnBox, Cmd202_TriggerInstanceAtOwnBox_Execute);

@@ -25,9 +25,6 @@
 namespace {
 
 constexpr u32 kPhysicsBodyClass = 5;
-constexpr ClassSlot<16, s32()> kContextSlotActivate{};  // slot 2
-// slot 3: takes the instance out of the game
-constexpr ClassSlot<24, s32()> kContextSlotRemove{};
 
 // Tri-state field at `shift`: 1 sets the bit, 2 clears it, 0 and 3 leave it.
 template <typename T>
@@ -45,7 +42,7 @@ ChunkFlagStore* OwnFlags(BehaviourRunner* runner, u16* index) {
 // The destroy sequence of Cmd85 and Cmd78's action 2.
 void DestroyAgent(GameNode* node, InstanceContext* context) {
   ObjectNodeRemoved(node);
-  CallClassTableAt(context, 164, kContextSlotRemove);
+  CallClassTableAt(context, InstanceContext::kTableWord, context_slot::kDeactivate);
 }
 
 }  // namespace
@@ -86,7 +83,7 @@ void Cmd78_SetObject_ExecuteOn(ScriptCommand* command, GameNode* node) {
   ApplyTriState(a, 4, &x->flags, 1u << 4);
   const u32 action = (a >> 6) & 3u;
   if (action == 2) DestroyAgent(node, x);
-  if (action == 1) CallClassTableAt(x, 164, kContextSlotActivate);
+  if (action == 1) CallClassTableAt(x, InstanceContext::kTableWord, context_slot::kActivate);
   GameNode* model = GetGameNode_(&x->nodes, kModelNodeClass);
   const u32 solid = (b >> 4) & 3u;
   if (model != nullptr && (solid == 1 || solid == 2))

@@ -108,7 +108,8 @@ void Cmd10_DoParticle_ExecuteOn(ScriptCommand* c, GameNode* node) {
     if (InstanceContext* target = Designated(agent, designator)) {
       offset = InstancePosition(target);
     } else {
-      CallClassTableAt(agent, 20, agent_slot::kDesignatedPoint, designator, &offset);
+      CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kDesignatedPoint, designator,
+                       &offset);
     }
   }
   const Vector4* at = (placement & kOffsetGiven) != 0 ? &offset : nullptr;
@@ -139,7 +140,7 @@ QR_RETAIL_PORT(0x223CD8, Cmd197_DUMMY_197_ExecuteOn);
 
 // The effect trigger is the record from +16 on; it lives as long as the command list.
 void Cmd1_AddTrail_ExecuteOn(ScriptCommand* c, GameNode* node) {
-  CallClassTableAt(node, 20, agent_slot::kAddEffectTrigger, GuestAddress(c) + 16);
+  CallClassTableAt(node, GameNode::kTableWord, agent_slot::kAddEffectTrigger, GuestAddress(c) + 16);
 }
 void Cmd1_AddTrail_Execute(ScriptCommand* c, TimeClock*, BehaviourRunner* runner, ExecutionState*) {
   Cmd1_AddTrail_ExecuteOn(c, RunnerAgent(runner));
@@ -149,7 +150,7 @@ QR_RETAIL_PORT(0x2241A0, Cmd1_AddTrail_Execute);
 QR_RETAIL_PORT(0x2241D0, Cmd1_AddTrail_ExecuteOn);
 
 void Cmd2_ClearTrail_ExecuteOn(ScriptCommand*, GameNode* node) {
-  CallClassTableAt(node, 20, agent_slot::kRemoveEffectTriggers);
+  CallClassTableAt(node, GameNode::kTableWord, agent_slot::kRemoveEffectTriggers);
 }
 void Cmd2_ClearTrail_Execute(ScriptCommand* c, TimeClock*, BehaviourRunner* runner,
                              ExecutionState*) {

@@ -15,6 +15,7 @@
 #include "game/cutscenes/video_controller.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_placement.h"
+#include "game/objects/object_instance_context.h"
 #include "game/platform/ports.h"
 #include "game/script/agent_routines.h"
 #include "game/script/commands/command_agents.h"
@@ -43,9 +44,10 @@ constexpr u32 kShake = 1u << 18;
 constexpr u32 kOwnedVoice = 1u << 23;
 constexpr u32 kFarView = 2025;            // view-distance value from which only bits 12, 23 play
 constexpr u16 kSurfaceResponseKind = 10;  // the surface kind that event kind 3 tells the agent of
-// The Agent record's class table (at its +64): slot 12 contact query, slot 18 surface response.
-constexpr ClassSlot<96, s32()> kRecordContactQuery{};
-constexpr ClassSlot<144, void(CollisionSurface*, Vector4*)> kRecordSurfaceResponse{};
+// Entry 18 of the Agent record's class table as the surface response calls it: (surface, up). The
+// record's own declaration of the entry (agent_op::kNotice18) takes two points.
+constexpr ClassSlot<agent_op::kNotice18.kByteOffset, void(CollisionSurface*, Vector4*)>
+    kRecordSurfaceResponse{};
 
 u32& Word(ScriptCommand* c, u32 offset) { return Payload<u32>(c, offset); }
 f32 Float(ScriptCommand* c, u32 offset) { return Payload<f32>(c, offset); }
@@ -68,9 +70,11 @@ u16 SurfaceSound(Agent* agent, u32 kind) {
   const u16 id = GetSurfaceSound(surface, kind, &scratch);
   const u32 record = agent->prototype.linked_record;
   if (kind == 3 && record != 0 && surface->kind == kSurfaceResponseKind &&
-      CallClassTableAt(GuestPointer<void>(record), 64, kRecordContactQuery) != 0) {
+      CallClassTableAt(GuestPointer<void>(record), ObjectInstanceContextBase::kTableWord,
+                       agent_op::kGetCharacterHelper) != 0) {
     Vector4 up = {0.0f, 1.0f, 0.0f, 1.0f};
-    CallClassTableAt(GuestPointer<void>(record), 64, kRecordSurfaceResponse, surface, &up);
+    CallClassTableAt(GuestPointer<void>(record), ObjectInstanceContextBase::kTableWord,
+                     kRecordSurfaceResponse, surface, &up);
   }
   return id;
 }
@@ -108,7 +112,8 @@ void Play(ScriptCommand* c, Agent* agent, u16 id, f32 volume, const Vector4* pos
   s32 loop = -1;
   u8 handle = kNoVoice;
   if ((word & kOwnedVoice) != 0) {
-    const bool owns = CallClassTableAt(agent, 20, agent_slot::kMayAttachSound) != 0;
+    const bool owns =
+        CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kMayAttachSound) != 0;
     if ((word & kUnplaced) != 0) {
       if (owns) {
         handle = PlayUnplacedSoundById(id, mode, context, acoustic, a, b);

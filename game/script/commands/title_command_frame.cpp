@@ -15,7 +15,7 @@ QR_TITLE_COMMAND_CLASSES(QR_DEFINE_TITLE_COMMAND_FRAME)
 
 void ParseTokensByToken(ScriptCommand* command, TokenListRef* tokens) {
   ForEachToken(tokens, [&](const ScriptToken* t) {
-    CallClassTableAt(command, 8, kCommandParseTokenSlot, t);
+    CallClassTableAt(command, ScriptCommand::kTableWord, kCommandParseTokenSlot, t);
   });
 }
 

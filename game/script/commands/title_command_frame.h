@@ -21,7 +21,7 @@ QR_TITLE_COMMAND_CLASSES(QR_DECLARE_TITLE_COMMAND_FRAME)
 
 // (token list): fills the payload
 inline constexpr ClassSlot<16, void(TokenListRef*)> kCommandParseTokensSlot{};
-inline constexpr u32 kCommandClassIdSlot = 48;      // -> 0x1806
+inline constexpr ClassSlot<48, u32()> kCommandClassIdSlot{};  // -> 0x1806
 // (token): one token into the payload
 inline constexpr ClassSlot<56, void(const ScriptToken*)> kCommandParseTokenSlot{};
 
@@ -55,10 +55,10 @@ struct TitleCommandSlots {
        kParseTokens != nullptr ? QR_CLASS_METHOD(kParseTokens)
                                : QR_CLASS_METHOD(&ScriptCommand_NoOp)},
       QR_SLOT_METHOD(kCommandExecuteSlot, 0, kExecute),
-      {kCommandExecuteOnSlot, 0,
-       kExecuteOn != nullptr ? QR_CLASS_METHOD(kExecuteOn) : QR_CLASS_METHOD(&ScriptCommand_NoOp2)},
+      QR_SLOT_METHOD(kCommandExecuteOnSlot, 0,
+                     kExecuteOn != nullptr ? kExecuteOn : &ScriptCommand_NoOp2),
       QR_SLOT_METHOD(kCommandGetSizeSlot, 0, kGetSize),
-      {kCommandClassIdSlot, 0, QR_CLASS_METHOD(&ScriptCommand_GetClassId_0x1806)},
+      QR_SLOT_METHOD(kCommandClassIdSlot, 0, &ScriptCommand_GetClassId_0x1806),
   };
 };
 

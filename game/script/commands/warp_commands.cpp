@@ -15,6 +15,7 @@
 #include "game/guest_map.h"
 #include "game/instances/instance_placement.h"
 #include "game/instances/reference.h"
+#include "game/objects/object_instance_context.h"
 #include "game/platform/float.h"
 #include "game/platform/ports.h"
 #include "game/script/commands/command_agents.h"
@@ -34,7 +35,6 @@ constexpr u32 kRotationGiven = 1u << 21;
 constexpr u32 kRemoveRoll = 1u << 22;
 constexpr f32 kZeroComponent = 5e-5f;
 constexpr f32 kUnitEps = 2.5e-9f;
-constexpr ClassSlot<13 * 8, void()> kAgentToldOfWarp{};  // the Agent record's class-table slot 13
 
 bool Small(f32 v) { return v <= kZeroComponent && v >= -kZeroComponent; }
 u32 Space(u32 bits) { return (bits >> 16) & 15u; }
@@ -198,7 +198,7 @@ void Cmd177_WarpAgent_Execute(ScriptCommand* command, TimeClock*, BehaviourRunne
   } else if (InstanceContext* named = Designated(agent, reference)) {
     p = InstancePosition(named);
   } else {
-    CallClassTableAt(agent, 20, agent_slot::kDesignatedPoint, reference, &p);
+    CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kDesignatedPoint, reference, &p);
   }
   const u32 mover = bits >> 24;
   Agent* moved = agent;
@@ -211,8 +211,9 @@ void Cmd177_WarpAgent_Execute(ScriptCommand* command, TimeClock*, BehaviourRunne
   WarpTo(moved, context, p, (bits & kFaceMode) != 0, (bits & kWithPitch) != 0);
   // Told through the Agent record's class table; an instance without a record or table is not.
   const u32 record = moved != nullptr ? moved->prototype.linked_record : 0;
-  if (record != 0 && *GuestPointer<u32>(record + 64) != 0) {
-    CallClassTableAt(GuestPointer<u8>(record), 64, kAgentToldOfWarp);
+  if (record != 0 && *GuestPointer<u32>(record + ObjectInstanceContextBase::kTableWord) != 0) {
+    CallClassTableAt(GuestPointer<u8>(record), ObjectInstanceContextBase::kTableWord,
+                     agent_op::kOnWarped);
   }
 }
 QR_COMMAND_CLASS_TABLE(Cmd177_WarpAgent, Cmd177_WarpAgent_Execute);

@@ -40,7 +40,7 @@ constexpr u32 kCycleAngles = 228;  // Trajectory: s32 X, Y, Z cycle angles
 
 Agent* AgentNode(GameNode* node) { return reinterpret_cast<Agent*>(node); }
 bool AgentCheck(GameNode* node) {
-  return CallClassTableAt(node, 20, agent_slot::kMayAct) != 0;
+  return CallClassTableAt(node, GameNode::kTableWord, agent_slot::kMayAct) != 0;
 }
 ObjectRigidBody* Body(GameNode* node) { return AgentNode(node)->rigid_body; }
 u8 DynamicContacts(const ObjectRigidBody* body) {

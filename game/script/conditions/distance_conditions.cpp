@@ -33,7 +33,7 @@ constexpr u32 kPathLengthBack = 4;  // the total length: the length table's entr
 InstanceContext* Self(GameNode* node) { return AgentContext(AgentOf(node)); }
 Vector4 Me(GameNode* node) { return Position(Self(node)); }
 bool AgentChecked(GameNode* node) {
-  return CallClassTableAt(node, 20, agent_slot::kMayAct) != 0;
+  return CallClassTableAt(node, GameNode::kTableWord, agent_slot::kMayAct) != 0;
 }
 
 // Key `k` of the class parameter: 0 or 255 the given default key, else a key number from 1.

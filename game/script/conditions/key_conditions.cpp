@@ -16,7 +16,8 @@ Agent* AgentNode(GameNode* node) { return reinterpret_cast<Agent*>(node); }
 const KeyPath* Keys(GameNode* node) { return AgentNode(node)->key_path; }
 // The agent check (slot 15) first: an agent that fails it reads no KeyPath.
 const KeyPath* CheckedKeys(GameNode* node) {
-  return CallClassTableAt(node, 20, agent_slot::kMayAct) != 0 ? Keys(node) : nullptr;
+  return CallClassTableAt(node, GameNode::kTableWord, agent_slot::kMayAct) != 0 ? Keys(node)
+                                                                                : nullptr;
 }
 
 // The on-node test for route node i: 0.0 without a route or that node's point.

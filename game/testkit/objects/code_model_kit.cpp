@@ -26,7 +26,8 @@ void RunCodeCommand(CodeCommand* c, GameNode* node) {
 void DestroyCodeCommand(CodeCommand* c, u32 flags) {
   NeighbourCall("CodeCommandDestroyed", 0, c->tag, flags);
   if (c->head.next != 0)
-    CallClassTableAt(GuestPointer<void>(c->head.next), 8, kCommandDestroySlot, 3u);
+    CallClassTableAt(GuestPointer<void>(c->head.next), ScriptCommand::kTableWord,
+                     kCommandDestroySlot, 3u);
   if ((flags & 1u) != 0) MemoryDeallocate2_(c);
 }
 

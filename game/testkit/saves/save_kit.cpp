@@ -49,7 +49,7 @@ u8* KitSaveController(SaveManager* m) {
 u32 SaveFrame(SaveCode* c, KitClock* clock) {
   HostBoundaries(1);
   clock->clock.time += clock->step;
-  return CallClassTableAt(c, 24, save_code_slot::kFrame, &clock->clock);
+  return CallClassTableAt(c, SaveCode::kTableWord, save_code_slot::kFrame, &clock->clock);
 }
 
 u32 SaveFramesUntilSettled(SaveCode* c, KitClock* clock, u32 most) {

@@ -308,7 +308,7 @@ ScriptCommand* NewFactoryCommand(u32 id) {
 ScriptCommand* NewFactoryCommand(u32 id, const CommandWord* words, u32 count) {
   ScriptCommand* made = NewFactoryCommand(id);
   auto* command = reinterpret_cast<u8*>(made);
-  const u32 size = CallClassTableAt(command, 8, kCommandGetSizeSlot);
+  const u32 size = CallClassTableAt(command, ScriptCommand::kTableWord, kCommandGetSizeSlot);
   for (u32 i = 0; i < count; ++i) {
     if (words[i].offset + 4 > size) continue;
     *reinterpret_cast<u32*>(command + words[i].offset) = words[i].value;
@@ -319,12 +319,12 @@ ScriptCommand* NewFactoryCommand(u32 id, const CommandWord* words, u32 count) {
 void ExecuteCommand(ScriptCommand* command, BehaviourRunner* runner, TimeClock* clock) {
   TimeClock zero{};
   ExecutionState state{};
-  CallClassTableAt(command, 8, kCommandExecuteSlot, clock != nullptr ? clock : &zero, runner,
-                   &state);
+  CallClassTableAt(command, ScriptCommand::kTableWord, kCommandExecuteSlot,
+                   clock != nullptr ? clock : &zero, runner, &state);
 }
 
 void ExecuteCommandOn(ScriptCommand* command, GameNode* node) {
-  CallClassTableAt(command, 8, kCommandExecuteOnSlot, node);
+  CallClassTableAt(command, ScriptCommand::kTableWord, kCommandExecuteOnSlot, node);
 }
 
 ScriptCommand* ParsedFactoryCommand(u32 id, void (*parse)(ScriptCommand*, TokenListRef*),
@@ -335,13 +335,13 @@ ScriptCommand* ParsedFactoryCommand(u32 id, void (*parse)(ScriptCommand*, TokenL
 }
 
 void DestroyFactoryCommand(ScriptCommand* command) {
-  CallClassTableAt(command, 8, kCommandDestroySlot, 3u);
+  CallClassTableAt(command, ScriptCommand::kTableWord, kCommandDestroySlot, 3u);
 }
 
 u32 RunFactoryCommand(BehaviourRunner* runner, u32 id, const CommandWord* words, u32 count,
                       TimeClock* clock) {
   ScriptCommand* command = NewFactoryCommand(id, words, count);
-  const u32 size = CallClassTableAt(command, 8, kCommandGetSizeSlot);
+  const u32 size = CallClassTableAt(command, ScriptCommand::kTableWord, kCommandGetSizeSlot);
   ExecuteCommand(command, runner, clock);
   const u32 left = size > 12 ? *GuestPointer<u32>(GuestAddress(command) + 12) : 0;
   DestroyFactoryCommand(command);
@@ -354,7 +354,7 @@ void RunFactoryCommandList(BehaviourRunner* runner, const u32* ids, u32 count) {
   ScriptCommand* last = nullptr;
   for (u32 i = 0; i < count; ++i) {
     auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, ids[i], kBuildCommand));
-    const u32 size = CallClassTableAt(command, 8, kCommandGetSizeSlot);
+    const u32 size = CallClassTableAt(command, ScriptCommand::kTableWord, kCommandGetSizeSlot);
     memset(reinterpret_cast<u8*>(command) + 12, 0, size - 12);
     if (last != nullptr) last->header |= 1u << 24;
     *link = GuestAddress(command);
@@ -365,7 +365,8 @@ void RunFactoryCommandList(BehaviourRunner* runner, const u32* ids, u32 count) {
   ExecutionState state{};
   RunBodyCommandsAndJump(&body, &clock, runner, &state);
   if (body.commands != 0) {
-    CallClassTableAt(GuestPointer<ScriptCommand>(body.commands), 8, kCommandDestroySlot, 3u);
+    CallClassTableAt(GuestPointer<ScriptCommand>(body.commands), ScriptCommand::kTableWord,
+                     kCommandDestroySlot, 3u);
   }
 }
 

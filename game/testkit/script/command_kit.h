@@ -37,7 +37,9 @@ inline ScriptCommand* NewCommand(u32 id, const ScriptToken* tokens, u32 count,
   memset(reinterpret_cast<u8*>(c) + 12, 0, ScriptCommandSize(id) - 12);
   for (u32 i = 0; i < floats; ++i)
     InitTaggedFloat(GuestPointer<TaggedValue>(GuestAddress(c) + float_offsets[i]), 0.0f);
-  if (count != 0) CallClassTableAt(c, 8, kCommandParseTokensSlot, NewTokenList(tokens, count));
+  if (count != 0)
+    CallClassTableAt(c, ScriptCommand::kTableWord, kCommandParseTokensSlot,
+                     NewTokenList(tokens, count));
   return c;
 }
 
@@ -53,7 +55,8 @@ inline void RunCommand(ScriptCommand* command, GameNode* agent, InstanceContext*
   auto* runner = static_cast<BehaviourRunner*>(ZeroedRecord(sizeof(BehaviourRunner)));
   runner->agent = agent;
   runner->argument = linked;
-  CallClassTableAt(command, 8, kCommandExecuteSlot, nullptr, runner, nullptr);
+  CallClassTableAt(command, ScriptCommand::kTableWord, kCommandExecuteSlot, nullptr, runner,
+                   nullptr);
 }
 
 inline void RunCommand(ScriptCommand* command, InstanceNodeType0* agent) {

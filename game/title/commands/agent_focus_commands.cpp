@@ -329,7 +329,8 @@ void Cmd525_RaycastFocusPosition_Execute(ScriptCommand* command, TimeClock*,
     o = InstancePosition(from);
   } else {
     from = AgentContext(agent);
-    if (CallClassTableAt(agent, 20, agent_slot::kDesignatedPoint, selector, &o) == 0 &&
+    if (CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kDesignatedPoint, selector, &o) ==
+            0 &&
         from != nullptr) {
       o = InstancePosition(from);
     }

@@ -10,6 +10,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/placement_store.h"
+#include "game/objects/object_instance_context.h"
 #include "game/physics/body_table.h"
 #include "game/platform/ports.h"
 #include "game/script/agent_routines.h"
@@ -28,9 +29,6 @@ constexpr u8 kKeywordKind = 4;
 constexpr u32 kIdleEvent = 12;
 constexpr u32 kLinkedPicked = 255;       // selector code: a linked instance by position
 constexpr u32 kObjectContext = 132;      // object node: its ObjectInstanceContext
-constexpr u32 kContextTable = 64;        // ObjectInstanceContext: its class table
-// entry 12: non-zero when the character may be switched to
-constexpr ClassSlot<96, u32()> kMaySwitchTo{};
 constexpr u32 kSoundProxy = 124;         // object node: u16 sound proxy id
 constexpr u32 kObjectSoundId = 4;        // game object: low 16 bits the sound proxy id
 
@@ -78,7 +76,9 @@ void Cmd625_SwitchCharacter_Execute(ScriptCommand* command, TimeClock*, Behaviou
       cs::NodeOf(SwitchCandidate(Payload<u32>(command, 12), runner), cs::kObjectNode);
   const u32 context = object != nullptr ? tc::Word(GuestAddress(object), kObjectContext) : 0;
   if (context == 0) return;
-  if (CallClassTableAt(GuestPointer<void>(context), kContextTable, kMaySwitchTo) == 0) return;
+  if (CallClassTableAt(GuestPointer<void>(context), ObjectInstanceContextBase::kTableWord,
+                       agent_op::kGetCharacterHelper) == 0)
+    return;
   GameController_SwitchCharacter(controller, cs::CharacterType(context), 1, 1);
 }
 void Cmd625_SwitchCharacter_ParseTokens(ScriptCommand* command, TokenListRef* tokens) {

@@ -63,7 +63,7 @@ void SetIfPresent(u32* word, u32 bit, bool on) {
 
 void SwitchPresence(GameNode* node, InstanceContext* instance, bool on, TimeClock* clock) {
   if (on) {
-    CallClassTableAt(node, 20, object_node_slot::kRemoved);
+    CallClassTableAt(node, GameNode::kTableWord, object_node_slot::kRemoved);
     CallDeactivate(instance);
   } else {
     CallActivate(instance);

@@ -105,7 +105,8 @@ void FUN_0010d358(ScriptCommand* command, ObjectInstanceContextType2*, InstanceC
     GameNode* node = item != nullptr ? GetGameNode_(&item->nodes, kItemNode) : nullptr;
     if (node == nullptr) continue;
     const Vector4 velocity{rx + rx, -0.3f, rz + rz, 1.0f};
-    CallClassTableAt(node, 20, title_node_slot::kSetLaunchVelocity, &velocity, -1.0f);
+    CallClassTableAt(node, GameNode::kTableWord, title_node_slot::kSetLaunchVelocity, &velocity,
+                     -1.0f);
     *GuestPointer<s32>(GuestAddress(node) + kDelayWord) -=
         FloatToInt(delay * qr::guest::TicksToTime());
   }

@@ -98,14 +98,17 @@ void NameSubject(GameCameraRig* c, Agent* agent, const Subject& s, u32 designato
     *s.path = AgentPath(agent, path);
     return;
   }
-  auto* instance = CallClassTableAt(agent, 20, agent_slot::kDesignatedInstance, designator);
+  auto* instance =
+      CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kDesignatedInstance, designator);
   if (instance != nullptr) {
     s.clear_place(c);
     *s.object = instance;
     return;
   }
   Vector4 point{0.0f, 0.0f, 0.0f, 1.0f};
-  if (CallClassTableAt(agent, 20, agent_slot::kDesignatedPoint, selector, &point) == 0) return;
+  if (CallClassTableAt(agent, GameNode::kTableWord, agent_slot::kDesignatedPoint, selector,
+                       &point) == 0)
+    return;
   *s.object = nullptr;
   *s.point = point;
   c->aim_flags |= s.fixed_flag;

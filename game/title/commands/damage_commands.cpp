@@ -26,9 +26,6 @@ namespace {
 constexpr u16 kKeyword = 0xFFFF;  // the tag of a bare keyword
 constexpr u32 kOwnPosition = 255;  // key point: the instance's own position
 struct ContactMessage;
-// the agent's contact-message entry (9), table at agent +64
-constexpr ClassSlot<72, void(ContactMessage*, InstanceContext*, u32)> kMessageSlot{};
-constexpr u32 kAgentTableWord = 64;
 constexpr u32 kVolumeRoom = 64;
 constexpr u32 kHullRoom = 20;
 constexpr u32 kHitPointShift = 6;  // bits 6-13 of the status word
@@ -69,8 +66,8 @@ u32 Word(const void* record, u32 offset) {
 // Calls the message entry of the agent at `agent` (0: none, nothing sent).
 void Deliver(u32 agent, ContactMessage* message, InstanceContext* sender, u32 flag) {
   if (agent != 0)
-    CallClassTableAt(GuestPointer<void>(agent), kAgentTableWord, kMessageSlot, message, sender,
-                     flag);
+    CallClassTableAt(GuestPointer<void>(agent), ObjectInstanceContextBase::kTableWord,
+                     agent_op::kDamage, message, sender, flag);
 }
 // To the agent of the instance's main object node (none: nothing sent).
 void DeliverToMainNode(InstanceContext* found, ContactMessage* message, InstanceContext* sender,
@@ -344,7 +341,7 @@ const ClassTableSlot kCreateDamageSlots[] = {
     QR_SLOT_METHOD(kCommandExecuteSlot, 0, &ExecuteForwardsToExecuteOn),
     QR_SLOT_METHOD(kCommandExecuteOnSlot, 0, &Cmd514_CreateDamage_ExecuteOn),
     QR_SLOT_METHOD(kCommandGetSizeSlot, 0, &Cmd514_CreateDamage_GetSize),
-    {kCommandClassIdSlot, 0, ClassMethod(&ScriptCommand_GetClassId_0x1806)},
+    QR_SLOT_METHOD(kCommandClassIdSlot, 0, &ScriptCommand_GetClassId_0x1806),
     QR_SLOT_METHOD(kCommandParseTokenSlot, 0, &FUN_0011fa18),
 };
 }  // namespace

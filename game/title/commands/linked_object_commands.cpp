@@ -9,6 +9,7 @@
 #include "game/instances/event_caller.h"
 #include "game/objects/attachment_node.h"
 #include "game/objects/attachment_ops.h"
+#include "game/objects/object_instance_context.h"
 #include "game/platform/ports.h"
 #include "game/script/commands/command_agents.h"
 #include "game/script/conditions/spatial_steps.h"
@@ -179,7 +180,8 @@ void Cmd637_LinkedObjectNearestPlayerOp637_Execute(ScriptCommand*, TimeClock*,
   // The player's object context gives the exclusion radius; without one nothing is excluded.
   Vector4 q{};
   if (const u32 context = qr::guest::PlayableCharacter()) {
-    CallClassTableAt(GuestPointer<void>(context), 64, kPlayerExclusionSlot, &q);
+    CallClassTableAt(GuestPointer<void>(context), ObjectInstanceContextBase::kTableWord,
+                     kPlayerExclusionSlot, &q);
   }
   const f32 r2 = q.x * q.x + q.y * q.y + q.z * q.z;
   AttachmentNode* node = LinkedNode(AgentContext(agent));

@@ -16,6 +16,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/instance_placement.h"
+#include "game/instances/object_node.h"
 #include "game/instances/reference.h"
 #include "game/instances/title_object_nodes.h"
 #include "game/loading/chunk_manager.h"
@@ -39,8 +40,6 @@ constexpr u32 kKeyword23 = 1u << 12;
 constexpr u32 kSpeedGiven = 1u << 13;
 constexpr u32 kAimAtTarget = 1u << 14;
 constexpr u32 kKeyword665 = 1u << 15;
-// entry 15: () -> 0 when the node may be bound
-constexpr ClassSlot<120, s32()> kBindCheckSlot{};
 constexpr u32 kRemoved = 1u;                // instance flag
 
 // The slot the acting node answers (class-table entry 25).
@@ -224,10 +223,11 @@ void Cmd548_Shoot_ExecuteOn(ScriptCommand* command, GameNode* node) {
     if ((options & kSpeedGiven) != 0) {
       const f32 speed = Payload<f32>(command, 40);
       const Vector4 velocity{rows[2].x * speed, rows[2].y * speed, rows[2].z * speed, rows[2].w};
-      CallClassTableAt(made, 20, title_node_slot::kSetLaunchVelocity, &velocity, -1.0f);
+      CallClassTableAt(made, GameNode::kTableWord, title_node_slot::kSetLaunchVelocity, &velocity,
+                       -1.0f);
     }
     made->activity_allowance = 0xFFFF;
-    if (CallClassTableAt(made, 20, kBindCheckSlot) == 0) {
+    if (CallClassTableAt(made, GameNode::kTableWord, object_node_slot::kMotionActive) == 0) {
       BindProjectile(command, reinterpret_cast<InstanceNodeType0*>(node), shooter, projectile,
                      reinterpret_cast<InstanceNodeType8*>(made));
     }

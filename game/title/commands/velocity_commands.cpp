@@ -271,7 +271,7 @@ struct ByTokenSlots {
       QR_SLOT_METHOD(kCommandExecuteSlot, 0, kExecute),
       QR_SLOT_METHOD(kCommandExecuteOnSlot, 0, &ScriptCommand_NoOp2),
       QR_SLOT_METHOD(kCommandGetSizeSlot, 0, kGetSize),
-      {kCommandClassIdSlot, 0, QR_CLASS_METHOD(&ScriptCommand_GetClassId_0x1806)},
+      QR_SLOT_METHOD(kCommandClassIdSlot, 0, &ScriptCommand_GetClassId_0x1806),
       QR_SLOT_METHOD(kCommandParseTokenSlot, 0, kParseToken),
   };
 };

@@ -147,7 +147,8 @@ void Cmd656_ResetMaskController_Execute(ScriptCommand*, TimeClock*, BehaviourRun
   auto* c = reinterpret_cast<MaskController*>(HeldOfKind(runner, kMaskControllerKind));
   if (c == nullptr) return;
   MaskController_Hide(c);
-  CallClassTableAt(GuestPointer<void>(c->head.owner), 20, agent_slot::kRemoveEffectTriggers);
+  CallClassTableAt(GuestPointer<void>(c->head.owner), GameNode::kTableWord,
+                   agent_slot::kRemoveEffectTriggers);
   c->head.kind = 0;
 }
 

@@ -34,15 +34,16 @@ u32 ModelAnimatorOf(InstanceNodeType0* node) {
 }
 
 void Target(JointAimer* aimer, InstanceNodeType0* node, u32 designator) {
-  const u32 instance =
-      GuestAddress(CallClassTableAt(node, 20, agent_slot::kDesignatedInstance, designator));
+  const u32 instance = GuestAddress(
+      CallClassTableAt(node, GameNode::kTableWord, agent_slot::kDesignatedInstance, designator));
   if (instance != 0) {
     aimer->aim_mode = kAimAtInstance;
     aimer->target_instance = instance;
     return;
   }
   Vector4 point{};
-  if (CallClassTableAt(node, 20, agent_slot::kDesignatedPoint, designator, &point) != 0) {
+  if (CallClassTableAt(node, GameNode::kTableWord, agent_slot::kDesignatedPoint, designator,
+                       &point) != 0) {
     aimer->aim_mode = kAimAtPoint;
     aimer->target_point = point;
   }

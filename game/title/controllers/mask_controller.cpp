@@ -34,8 +34,6 @@ using character_slots::NodeOf;
 constexpr u32 kContextShown = 0x8u;
 constexpr u32 kContextVisible = 0x400u;
 constexpr u32 kContextKeepsLinks = 0x4u;
-// object node entry 23 (node, trail record)
-constexpr ClassSlot<184, void(u8*)> kAddParticleTrailSlot{};
 constexpr u32 kObjectNodeKind = 1;
 constexpr u32 kHolderNodeKind = 6;
 constexpr u32 kWornSlot = 1;
@@ -91,10 +89,12 @@ Vector4 ShoulderPoint(MaskController* c) {
 GameNode* BoundNode(MaskController* c, u32 kind) { return NodeOf(Bound(c), kind); }
 
 void DestroyTrails(GameNode* node) {
-  if (node != nullptr) CallClassTableAt(node, 20, agent_slot::kRemoveEffectTriggers);
+  if (node != nullptr)
+    CallClassTableAt(node, GameNode::kTableWord, agent_slot::kRemoveEffectTriggers);
 }
 void AddTrail(MaskController* c, u32 record) {
-  CallClassTableAt(Owner(c), 20, kAddParticleTrailSlot, c->trails[record]);
+  CallClassTableAt(Owner(c), GameNode::kTableWord, agent_slot::kAddEffectTrigger,
+                   GuestAddress(c->trails[record]));
 }
 void Animate(MaskController* c, u16 slot, u32 flag = 1) {
   SetAgentModelAndAnimation(Owner(c), slot, flag, 0.0f);

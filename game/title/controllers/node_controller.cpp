@@ -43,7 +43,7 @@ void JointHook_Destroy(u32* hook, u32 flags) {
   if ((flags & 1u) != 0) MemoryDeallocate2_(hook);
 }
 QR_RETAIL_PORT(0x122F40, JointHook_Destroy);
-const ClassTableSlot kJointHookSlots[] = {{8, 0, ClassMethod(&JointHook_Destroy)}};
+const ClassTableSlot kJointHookSlots[] = {QR_SLOT_METHOD(kDestructorSlot, 0, &JointHook_Destroy)};
 QR_CLASS_TABLE(JointHook, qr::guest::kJointHookMethods, kJointHookSlots);
 
 void GameEvent_ApplyNothing(void*) {}

@@ -119,7 +119,7 @@ void SkateController_Frame(SkateController* c, u32) {
   if (c->surface != 0) return;
   auto* node = GuestPointer<InstanceNodeType0>(c->head.owner);
   if (node == nullptr || node->contact_voice == 0xFF) return;
-  CallClassTableAt(node, 20, object_node_slot::kMotionStopped);
+  CallClassTableAt(node, GameNode::kTableWord, object_node_slot::kMotionStopped);
   c->flags &= static_cast<u8>(~(kSkateRide | kSkatePreviousRide));
 }
 QR_RETAIL_PORT(0x119748, SkateController_Frame);

@@ -548,23 +548,24 @@ const Row kRows[] = {
      [](World& w) {
        TimeClock clock{};
        ExecutionState state{};
-       CallClassTableAt(w.store_space, 8, kCommandExecuteSlot, &clock, w.space_runner,
-                        &state);
+       CallClassTableAt(w.store_space, ScriptCommand::kTableWord, kCommandExecuteSlot, &clock,
+                        w.space_runner, &state);
        return reinterpret_cast<InstanceNodeType0*>(w.space_runner->agent)->saved_place == nullptr;
      }},
     {"Cmd44_SetCollisions makes no rigid-body record",
      [](World& w) {
        TimeClock clock{};
        ExecutionState state{};
-       CallClassTableAt(w.set_collisions, 8, kCommandExecuteSlot, &clock, w.space_runner,
-                        &state);
+       CallClassTableAt(w.set_collisions, ScriptCommand::kTableWord, kCommandExecuteSlot, &clock,
+                        w.space_runner, &state);
        return reinterpret_cast<InstanceNodeType0*>(w.space_runner->agent)->rigid_body == nullptr;
      }},
     {"Cmd23_NowRotateJoint makes no attachment node",
      [](World& w) {
        TimeClock clock{};
        ExecutionState state{};
-       CallClassTableAt(w.link_ref1, 8, kCommandExecuteSlot, &clock, w.space_runner, &state);
+       CallClassTableAt(w.link_ref1, ScriptCommand::kTableWord, kCommandExecuteSlot, &clock,
+                        w.space_runner, &state);
        return AttachmentsOfContext(w.space_runner->agent->owner) == nullptr;
      }},
     {"GetOrCreateBody makes no record",
@@ -592,7 +593,8 @@ const Row kRows[] = {
      [](World& w) {
        TimeClock clock{};
        ExecutionState state{};
-       CallClassTableAt(w.become_sticky, 8, kCommandExecuteSlot, &clock, w.sticky_runner, &state);
+       CallClassTableAt(w.become_sticky, ScriptCommand::kTableWord, kCommandExecuteSlot, &clock,
+                        w.sticky_runner, &state);
        auto* agent = reinterpret_cast<InstanceNodeType0*>(w.sticky_runner->agent);
        return agent->queued_motion == 0 && (agent->prototype.base.owner->flags & 0x8000u) == 0;
      }},

@@ -41,8 +41,9 @@ void Make(Restart* r, bool default_behaviour) {
 
 void Run(Restart* r, u32 id) {
   auto* c = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, id, kBuildCommand));
-  CallClassTableAt(c, 8, kCommandExecuteSlot, nullptr, &r->runner, &r->level);
-  CallClassTableAt(c, 8, kCommandDestroySlot, 3u);
+  CallClassTableAt(c, ScriptCommand::kTableWord, kCommandExecuteSlot, nullptr, &r->runner,
+                   &r->level);
+  CallClassTableAt(c, ScriptCommand::kTableWord, kCommandDestroySlot, 3u);
 }
 
 u32 Queued(Restart* r, qt::QueuedStarter* items) {

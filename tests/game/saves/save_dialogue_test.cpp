@@ -381,7 +381,7 @@ QT_TEST(SaveDialogue, ThePadFormDrawsAndAnswersThroughItsScreens) {
     Renderer* r = qt::NewRecord<Renderer>();
     d.code->word = (d.code->word & ~0xFF00u) | (c.message << 8);
     d.manager->device.word = (d.manager->device.word & ~(0xFu << 16)) | (c.status << 16);
-    CallClassTableAt(d.code, 24, save_code_slot::kDraw, GuestAddress(r));
+    CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kDraw, GuestAddress(r));
     QT_EXPECT_EQ(r->text_flags == 34u, c.choices);
   }
   d.manager->device.word &= ~(0xFu << 16);
@@ -389,9 +389,9 @@ QT_TEST(SaveDialogue, ThePadFormDrawsAndAnswersThroughItsScreens) {
   // While the player chooses (no button pressed) nothing is answered; a message outside 1-15 is
   // not the pad form's.
   d.code->word = (d.code->word & ~0xFF00u) | (3u << 8);
-  QT_EXPECT_EQ(CallClassTableAt(d.code, 24, save_code_slot::kWaiting, 3u), 1u);
+  QT_EXPECT_EQ(CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kWaiting, 3u), 1u);
   QT_EXPECT_EQ((d.code->word >> kAnswerShift) & 0xFu, 0u);
-  QT_EXPECT_EQ(CallClassTableAt(d.code, 24, save_code_slot::kWaiting, 20u), 0u);
+  QT_EXPECT_EQ(CallClassTableAt(d.code, SaveCode::kTableWord, save_code_slot::kWaiting, 20u), 0u);
 }
 
 QT_TEST(SaveDialogue, PageRowsHandTheirAnswers) {

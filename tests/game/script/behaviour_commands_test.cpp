@@ -44,8 +44,8 @@ void Run(Fixture& f, u32 id, u32 payload = 0) {
   auto* c = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, id, kBuildCommand));
   if (ScriptCommandSize(id) > kCommandHeaderBytes)
     *GuestPointer<u32>(GuestAddress(c) + 12) = payload;
-  CallClassTableAt(c, 8, kCommandExecuteSlot, &f.clock, f.runner, &f.state);
-  CallClassTableAt(c, 8, kCommandDestroySlot, 3u);
+  CallClassTableAt(c, ScriptCommand::kTableWord, kCommandExecuteSlot, &f.clock, f.runner, &f.state);
+  CallClassTableAt(c, ScriptCommand::kTableWord, kCommandDestroySlot, 3u);
 }
 
 }  // namespace
@@ -176,7 +176,8 @@ QT_TEST(BehaviourCommands, RunSlotBehaviourOnLinkedObjects) {
     auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 171, kBuildCommand));
     *GuestPointer<u32>(GuestAddress(command) + 12) = c.target;
     *GuestPointer<u32>(GuestAddress(command) + 16) = c.slot;
-    CallClassTableAt(command, 8, kCommandExecuteSlot, &l.f.clock, l.f.runner, &l.f.state);
+    CallClassTableAt(command, ScriptCommand::kTableWord, kCommandExecuteSlot, &l.f.clock,
+                     l.f.runner, &l.f.state);
     u32 started = 0;
     for (u32 k = 0; k < Starts(); ++k) {
       for (u32 i = 0; i < 3; ++i) {
@@ -195,7 +196,8 @@ QT_TEST(BehaviourCommands, OwnerLinks) {
   auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 171, kBuildCommand));
   *GuestPointer<u32>(GuestAddress(command) + 12) = 0x00FF00FFu;
   *GuestPointer<u32>(GuestAddress(command) + 16) = (1u << 17) | (1u << 18);
-  CallClassTableAt(command, 8, kCommandExecuteSlot, &l.f.clock, l.f.runner, &l.f.state);
+  CallClassTableAt(command, ScriptCommand::kTableWord, kCommandExecuteSlot, &l.f.clock, l.f.runner,
+                   &l.f.state);
   for (InstanceNodeType0* n : l.linked)
     QT_EXPECT_EQ(GuestAddress(n->prototype.parent), GuestAddress(l.f.agent));
   // Cmd172 with bit 9 releases every linked object; 183 links a designated one; 184 releases it.

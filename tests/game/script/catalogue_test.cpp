@@ -119,11 +119,11 @@ QT_TEST(CommandCatalogue, EveryEngineRowAgainstTheFactory) {
         SlotFunction(row.table, kCommandGetSizeSlot) != qt::RetailPortIndex(row.get_size) ||
         qt::RetailPortIndex(row.dtor) == 0 || qt::RetailPortIndex(row.get_size) == 0 ||
         SlotFunction(row.table, kCommandExecuteSlot) == 0 ||
-        CallClassTableAt(c, 8, kCommandGetSizeSlot) != row.size) {
+        CallClassTableAt(c, ScriptCommand::kTableWord, kCommandGetSizeSlot) != row.size) {
       QT_FAIL(row.name);
       continue;
     }
-    CallClassTableAt(c, 8, kCommandDestroySlot, 3u);
+    CallClassTableAt(c, ScriptCommand::kTableWord, kCommandDestroySlot, 3u);
   }
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
   u32 known = 0;
@@ -168,9 +168,10 @@ QT_TEST(ScriptClassFrames, ForwardingAndCutsceneSkips) {
   BehaviourRunner* runner = qt::AgentRunner(agent, 0);
   qt::SkipDrives(&agent->prototype.base);
   const u32 lines = qt::Calls("orve_system_kputs");
-  CallClassTableAt(sound, 8, kCommandExecuteSlot, nullptr, runner, nullptr);
+  CallClassTableAt(sound, ScriptCommand::kTableWord, kCommandExecuteSlot, nullptr, runner, nullptr);
   QT_EXPECT_EQ(qt::Calls("orve_system_kputs"), lines);  // its ExecuteOn was not reached
-  CallClassTableAt(surface, 8, kCommandExecuteSlot, nullptr, runner, nullptr);
+  CallClassTableAt(surface, ScriptCommand::kTableWord, kCommandExecuteSlot, nullptr, runner,
+                   nullptr);
   QT_EXPECT_EQ(HullSurfaceIndex(collision, 0), 42u);
 }
 
@@ -186,7 +187,7 @@ QT_TEST(ScriptClassFrames, CommandDtorFlags) {
       if (i > 0) list[i - 1]->next = GuestAddress(list[i]);
     }
     const u32 items = qt::HeapItemsInUse();
-    CallClassTableAt(list[0], 8, kCommandDestroySlot, flags);
+    CallClassTableAt(list[0], ScriptCommand::kTableWord, kCommandDestroySlot, flags);
     QT_EXPECT_EQ(qt::HeapItemsInUse(), items - (flags == 0 ? 2 : 3));
     if (flags == 0) QT_EXPECT_EQ(list[0]->table, qr::guest::kScriptCommandInterfaceMethods);
   }

@@ -57,8 +57,9 @@ void Run(Counters& c, u32 id, u32 word, s32 value, u16 filter = 0xFFFF) {
   if (id == 69) *reinterpret_cast<u16*>(&command[5]) = filter;
   TimeClock clock{};
   ExecutionState state{};
-  CallClassTableAt(command, 8, kCommandExecuteSlot, &clock, c.runner, &state);
-  CallClassTableAt(command, 8, kCommandDestroySlot, 3u);
+  CallClassTableAt(command, ScriptCommand::kTableWord, kCommandExecuteSlot, &clock, c.runner,
+                   &state);
+  CallClassTableAt(command, ScriptCommand::kTableWord, kCommandDestroySlot, 3u);
 }
 
 }  // namespace

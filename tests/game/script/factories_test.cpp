@@ -98,7 +98,7 @@ QT_TEST(CommandFactory, ClassesAndSizes) {
   for (const Case& c : cases) {
     ScriptCommand* command = Command(c.id);
     QT_ASSERT_TRUE(command != nullptr);
-    const u32 size = CallClassTableAt(command, 8, kCommandGetSizeSlot);
+    const u32 size = CallClassTableAt(command, ScriptCommand::kTableWord, kCommandGetSizeSlot);
     if (command->table != c.table || command->header != kCommandMade || command->next != 0 ||
         size != c.size || ScriptCommandSize(c.id) != c.size) {
       QT_FAIL("a command row");
@@ -117,7 +117,7 @@ QT_TEST(CommandFactory, TheFirstCommandOwnsItsList) {
   first->next = GuestAddress(second);
   second->next = GuestAddress(third);
   const u32 items = qt::HeapItemsInUse();
-  CallClassTableAt(first, 8, kCommandDestroySlot, 3u);
+  CallClassTableAt(first, ScriptCommand::kTableWord, kCommandDestroySlot, 3u);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items - 3);
 }
 

@@ -64,7 +64,9 @@ AimScene NewAimScene() {
 ScriptCommand* Weapons(u32 op, const ScriptToken* tokens = nullptr, u32 count = 0) {
   ScriptCommand* command = qt::NewCommand(641);
   Payload<u32>(command, 16) = op;
-  if (count != 0) CallClassTableAt(command, 8, kCommandParseTokensSlot, qt::NewTokenList(tokens, count));
+  if (count != 0)
+    CallClassTableAt(command, ScriptCommand::kTableWord, kCommandParseTokensSlot,
+                     qt::NewTokenList(tokens, count));
   return command;
 }
 void Run(AimScene& s, ScriptCommand* command) {

@@ -205,9 +205,10 @@ QT_TEST(ObjectStateCommands, SetObjectActionsAndMissingNodes) {
   auto* command = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, 78, kBuildCommand));
   *GuestPointer<u32>(GuestAddress(command) + 12) = 1;
   *GuestPointer<u32>(GuestAddress(command) + 16) = 0;
-  CallClassTableAt(command, 8, kCommandExecuteOnSlot, &s.agent->prototype.base);
+  CallClassTableAt(command, ScriptCommand::kTableWord, kCommandExecuteOnSlot,
+                   &s.agent->prototype.base);
   QT_EXPECT_NE(c->flags & (1u << 8), 0u);
-  CallClassTableAt(command, 8, kCommandDestroySlot, 3u);
+  CallClassTableAt(command, ScriptCommand::kTableWord, kCommandDestroySlot, 3u);
 }
 
 QT_TEST(ObjectStateCommands, KeepBits) {

@@ -63,7 +63,8 @@ QT_TEST(ScriptRecords, EmptyRecordsAndGlobals) {
   QT_EXPECT_EQ(major->base.info, 0x0032FFFFu);
   QT_EXPECT_EQ(major->base.item, -1);
   QT_EXPECT_EQ(major->base.table, qr::guest::kMajorScriptMethods);
-  QT_EXPECT_EQ(CallClassTableAt(major, 24, kScriptGetIdSlot), 0xFFFFu);  // a placeholder
+  QT_EXPECT_EQ(CallClassTableAt(major, GenericScriptInfo::kTableWord, kScriptGetIdSlot),
+               0xFFFFu);  // a placeholder
   auto* header = InitHeaderScript(static_cast<HeaderScript*>(MemoryAllocate(sizeof(HeaderScript))));
   QT_EXPECT_EQ(header->base.table, qr::guest::kHeaderScriptMethods);
   QT_EXPECT_EQ(header->count, 0u);
@@ -85,7 +86,7 @@ QT_TEST(ScriptRecords, StartStates) {
     QT_ASSERT_TRUE(s->data != 0);
     QT_EXPECT_EQ(DataOf(s)->id, 0x1235u);
     QT_EXPECT_EQ(DataOf(s)->name.length, 0);  // a name of length 0 reads no text
-    QT_EXPECT_EQ(CallClassTableAt(s, 24, kScriptGetIdSlot), 0x1235u);
+    QT_EXPECT_EQ(CallClassTableAt(s, GenericScriptInfo::kTableWord, kScriptGetIdSlot), 0x1235u);
     QT_EXPECT_EQ(DataOf(s)->start, c.expect == 99 ? 0u : GuestAddress(StateAt(s, c.expect)));
     QT_EXPECT_EQ(qr::guest::StateLoadCounter(), c.states);
     QT_EXPECT_TRUE(StateAt(s, c.states - 1) != nullptr && StateAt(s, c.states - 1)->next == 0);

@@ -335,6 +335,7 @@ QT_TEST(TitleCutsceneCamera, MoveTokens) {
   }
   QT_EXPECT_EQ(Payload<u32>(move, 12), 3u | 7u << 3 | 3u << 6 | 2u << 9 | 1u << 12 | 1u << 15 | 3u << 16 | 1u << 18);
   const ScriptToken again[] = {Keyword(618), Keyword(599), Keyword(607), Keyword(612), Keyword(616), Keyword(168)};
-  CallClassTableAt(move, 8, kCommandParseTokensSlot, qt::NewTokenList(again, 6));
+  CallClassTableAt(move, ScriptCommand::kTableWord, kCommandParseTokensSlot,
+                   qt::NewTokenList(again, 6));
   QT_EXPECT_EQ(Payload<u32>(move, 12), 4u | 1u << 15 | 3u << 16);
 }

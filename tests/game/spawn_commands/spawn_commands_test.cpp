@@ -83,7 +83,7 @@ QT_TEST(SpawnCommands, ClassTablesHoldTheirOperations) {
     auto* c = GuestPointer<ScriptCommand>(BuildScriptCommand(nullptr, id, kBuildCommand));
     QT_ASSERT_TRUE(c != nullptr);
     QT_EXPECT_TRUE(GuestPointer<u32>(c->table + kCommandExecuteSlot + 4)[0] != 0);
-    CallClassTableAt(c, 8, kCommandDestroySlot, 3u);
+    CallClassTableAt(c, ScriptCommand::kTableWord, kCommandDestroySlot, 3u);
   }
 }
 

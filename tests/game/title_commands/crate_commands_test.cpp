@@ -122,7 +122,8 @@ void Run(ScriptCommand* command, InstanceContext* acting) {
   QT_ASSERT_TRUE(runner != nullptr);
   memset(runner, 0, sizeof(BehaviourRunner));
   runner->agent = CrateNode(acting);
-  CallClassTableAt(command, 8, kCommandExecuteSlot, nullptr, runner, nullptr);
+  CallClassTableAt(command, ScriptCommand::kTableWord, kCommandExecuteSlot, nullptr, runner,
+                   nullptr);
 }
 
 f32 Arg(const char* name, u32 call, u32 arg) {

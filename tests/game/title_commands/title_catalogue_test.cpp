@@ -71,13 +71,13 @@ QT_TEST(TitleCommandCatalogue, EveryTitleIdAgainstTheFactory) {
     }
     const u32 table = MappedTable(row.name);
     if (c == nullptr || table == 0 || c->table != table || ScriptCommandSize(row.id) != row.size ||
-        CallClassTableAt(c, 8, kCommandGetSizeSlot) != row.size ||
+        CallClassTableAt(c, ScriptCommand::kTableWord, kCommandGetSizeSlot) != row.size ||
         SlotFunction(table, kCommandDestroySlot) == 0 ||
         SlotFunction(table, kCommandExecuteSlot) == 0 || c->header != kCommandMade) {
       QT_FAIL(row.name);
       continue;
     }
-    CallClassTableAt(c, 8, kCommandDestroySlot, 3u);
+    CallClassTableAt(c, ScriptCommand::kTableWord, kCommandDestroySlot, 3u);
   }
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
   u32 known = 0;
@@ -118,7 +118,7 @@ QT_TEST(TitleCommandFrame, ForwardersRunEntryFourWithTheAgentNode) {
     const u32 kept = SlotFunction(c->table, kCommandExecuteOnSlot);
     SetSlotFunction(c->table, kCommandExecuteOnSlot, qt::PortIndex(&RecordExecuteOn));
     g_calls = 0;
-    CallClassTableAt(c, 8, kCommandExecuteSlot, nullptr, runner, nullptr);
+    CallClassTableAt(c, ScriptCommand::kTableWord, kCommandExecuteSlot, nullptr, runner, nullptr);
     QT_EXPECT_EQ(g_calls, 1u);
     QT_EXPECT_EQ(g_seen[0], GuestAddress(c) ^ 0x4000u);
     SetSlotFunction(c->table, kCommandExecuteOnSlot, kept);
@@ -138,10 +138,10 @@ QT_TEST(TitleCommandFrame, PerTokenParse) {
                  qt::PortIndex(&ParseTokensByToken));
     SetSlotFunction(c->table, kCommandParseTokenSlot, qt::PortIndex(&RecordToken));
     g_calls = 0;
-    CallClassTableAt(c, 8, kCommandParseTokensSlot, three);
+    CallClassTableAt(c, ScriptCommand::kTableWord, kCommandParseTokensSlot, three);
     QT_EXPECT_EQ(g_calls, 3u);
     QT_EXPECT_TRUE(g_seen[0] == 11 && g_seen[1] == 22 && g_seen[2] == 33);
-    CallClassTableAt(c, 8, kCommandParseTokensSlot, none);
+    CallClassTableAt(c, ScriptCommand::kTableWord, kCommandParseTokensSlot, none);
     QT_EXPECT_EQ(g_calls, 3u);
   }
   QT_EXPECT_NE(SlotFunction(Build(563)->table, kCommandParseTokensSlot),
@@ -159,7 +159,7 @@ QT_TEST(TitleCommandFrame, ListOfThreeFreesLastFirst) {
   SetSlotFunction(table, kCommandDestroySlot, qt::PortIndex(&RecordDtor));
   const u32 items = qt::HeapItemsInUse();
   g_calls = 0;
-  CallClassTableAt(list[0], 8, kCommandDestroySlot, 3u);
+  CallClassTableAt(list[0], ScriptCommand::kTableWord, kCommandDestroySlot, 3u);
   QT_EXPECT_EQ(g_calls, 3u);
   QT_EXPECT_EQ(g_seen[0], GuestAddress(list[0]));
   QT_EXPECT_EQ(g_seen[1], GuestAddress(list[2]));

@@ -79,7 +79,8 @@ void Run(ScriptCommand* command, InstanceContext* context) {
   *GuestPointer<u32>(GuestAddress(agent)) = GuestAddress(context);
   auto* runner = static_cast<BehaviourRunner*>(Zeroed(sizeof(BehaviourRunner)));
   runner->agent = agent;
-  CallClassTableAt(command, 8, kCommandExecuteSlot, nullptr, runner, nullptr);
+  CallClassTableAt(command, ScriptCommand::kTableWord, kCommandExecuteSlot, nullptr, runner,
+                   nullptr);
 }
 
 u32 Points(StatusNode& s) { return (s.Word() >> 6) & 0xFFu; }

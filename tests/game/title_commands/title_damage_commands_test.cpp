@@ -98,7 +98,9 @@ constexpr u32 kDamageFloats[] = {44, 52, 56};  // 514's value, size and second s
 ScriptCommand* Command(u32 id, const ScriptToken* tokens, u32 count, u32 offset = 0, u32 word = 0) {
   ScriptCommand* c = qt::NewCommand(id, nullptr, 0, kDamageFloats, id == 514 ? 3 : 0);
   if (offset != 0) Word(c, offset) = word;
-  if (count != 0) CallClassTableAt(c, 8, kCommandParseTokensSlot, qt::NewTokenList(tokens, count));
+  if (count != 0)
+    CallClassTableAt(c, ScriptCommand::kTableWord, kCommandParseTokensSlot,
+                     qt::NewTokenList(tokens, count));
   return c;
 }
 void Run(ScriptCommand* command, Actor& actor, InstanceContext* linked = nullptr) {

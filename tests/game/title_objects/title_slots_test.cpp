@@ -262,7 +262,7 @@ QT_TEST(TitleSlots, TheGameSetsSlot2RegistersItsCodeModels) {
   GameResourcesPrototype* set = qt::NewResourceSet(shape);
   set->table = qr::guest::kGameResourcesMethods;
   qt::NewCodeModel(Pickup(2, 0x40), set, 0x10);
-  CallClassTableAt(set, 64, kSetRegisterCodeModelsSlot, 0u);
+  CallClassTableAt(set, GameResourcesPrototype::kTableWord, kSetRegisterCodeModelsSlot, 0u);
   QT_EXPECT_EQ(qr::guest::PickupSlotInstalled()[2], 1u);
   QT_EXPECT_NE(qr::guest::PickupSlotModeLists()[2], 0u);
 }
