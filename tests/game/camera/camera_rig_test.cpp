@@ -344,7 +344,8 @@ QT_TEST(CameraLensNode, CameraViewInstancesCarryOne) {
   QT_ASSERT_NE(lens, nullptr);
   QT_EXPECT_EQ(lens->base.table, qr::guest::kCameraLensNodeMethods);
   QT_EXPECT_EQ(NodeClass(&lens->base), kLensNodeClass);
-  QT_EXPECT_EQ(CallClassTableAt(lens, 20, lens_node_slot::kType), kLensNodeTypeId);
+  QT_EXPECT_EQ(CallClassTableAt(lens, GameNode::kTableWord, lens_node_slot::kType),
+               kLensNodeTypeId);
   QT_EXPECT_EQ(lens->field_of_view, 8192);
   QT_EXPECT_EQ(lens->flags, kLensChanged);
   QT_EXPECT_BITS(lens->near_distance, 0.1f);
