@@ -5,21 +5,19 @@
 #include "game/core/virtual_call.h"
 #include "game/flow/background_work.h"
 #include "game/flow/frame_hooks.h"
+#include "game/flow/frame_steps.h"
 #include "game/guest_map.h"
 #include "game/platform/platform.h"
 #include "game/platform/ports.h"
 #include "game/render/renderer_controller.h"
+#include "game/sound/movie_controller.h"
 #include "game/sound/sound_update.h"
 
 namespace {
 
-// The game context's class table lies at +24; its entry 6 is the render hook.
-inline constexpr u32 kContextTableWord = 24;
-inline constexpr ClassSlot<48, void(bool)> kContextRender{};
-
 template <typename Slot, typename... A>
 void CallController(GameRendererController* c, Slot slot, A... args) {
-  CallClassTableAt(c, kRendererControllerTableWord, slot, args...);
+  CallClassTableAt(c, GameRendererController::kTableWord, slot, args...);
 }
 
 // The first present after a pause: from freshly reset buckets and an ended scene.
@@ -45,13 +43,14 @@ void MainRender(void* context, bool movie_playing) {
     UpdateSound(qr::guest::GameState() == kRunPaused,
                 reinterpret_cast<TimeClock*>(qr::guest::GlobalClock()));
   }
-  CallClassTableAt(context, kContextTableWord, kContextRender, movie_playing);
+  CallClassTableAt(context, GameContextPrototype::kTableWord, context_slot::kGameRender,
+                   movie_playing);
   GameRendererController* c = TheRendererController();
   if (c != nullptr) CallController(c, renderer_slot::kDrawOverlays);
   if (movie_playing) {
     void* movie = TheMovieController();
     if (c != nullptr && movie != nullptr) {
-      CallClassTableAt(movie, kMovieTableWord, kMoviePresent);
+      CallClassTableAt(movie, GameMovieController::kTableWord, movie_slot::kWaitFrame);
     }
   } else {
     PresentGameFrame(c);

@@ -37,7 +37,7 @@ Platform::Movie::Player* PlayerOf(GameMovieController* c) {
 }
 
 u32 CallSlot(GameMovieController* c, AnySlot<u32()> slot) {
-  return CallClassTableAt(c, kMovieTableWord, slot);
+  return CallClassTableAt(c, GameMovieController::kTableWord, slot);
 }
 
 // The end of a movie for the loader: its next pass gives the sound back when still lent.
@@ -62,11 +62,11 @@ void BuildDiscPath(const GameMovieController* c, GameString* path) {
 // One screen clear and present through the renderer controller's class table.
 void ClearScreen(GameRendererController* rc, const RenderTargetDescription* target, bool held) {
   SetUpFrame(target, true, true);
-  CallClassTableAt(rc, kRendererControllerTableWord, renderer_slot::kEndScene, 0u);
+  CallClassTableAt(rc, GameRendererController::kTableWord, renderer_slot::kEndScene, 0u);
   if (held) {
-    CallClassTableAt(rc, kRendererControllerTableWord, renderer_slot::kPresentFrameUnlessHeld, 1u);
+    CallClassTableAt(rc, GameRendererController::kTableWord, renderer_slot::kPresentFrameUnlessHeld, 1u);
   } else {
-    CallClassTableAt(rc, kRendererControllerTableWord, renderer_slot::kPresentFrame);
+    CallClassTableAt(rc, GameRendererController::kTableWord, renderer_slot::kPresentFrame);
   }
 }
 
@@ -177,7 +177,7 @@ void MoviePlayer::Destroy(GameMovieController* c, u32 flags) {
 
 u32 MoviePlayer::Start(GameMovieController* c) {
   Platform::Movie::BeginPresenting(PlayerOf(c), MoviePresentFunction());
-  CallClassTableAt(c, kMovieTableWord, movie_slot::kLendSound);
+  CallClassTableAt(c, GameMovieController::kTableWord, movie_slot::kLendSound);
   Platform::Graphics::WaitIdle();
   Platform::Graphics::ResetBuckets(true);
   const u32 buffer = LendMusicBuffer();
@@ -211,10 +211,10 @@ u32 MoviePlayer::Stop(GameMovieController* c) {
   Platform::Graphics::WaitIdle();
   Platform::Graphics::ResetBuckets(false);
   if (rc != nullptr) {
-    CallClassTableAt(rc, kRendererControllerTableWord, renderer_slot::kEndScene, 0u);
-    CallClassTableAt(rc, kRendererControllerTableWord, renderer_slot::kPresentFrame);
+    CallClassTableAt(rc, GameRendererController::kTableWord, renderer_slot::kEndScene, 0u);
+    CallClassTableAt(rc, GameRendererController::kTableWord, renderer_slot::kPresentFrame);
   }
-  CallClassTableAt(c, kMovieTableWord, movie_slot::kReclaimSound);
+  CallClassTableAt(c, GameMovieController::kTableWord, movie_slot::kReclaimSound);
   if (clear != nullptr && rc != nullptr) *clear = saved;
   return 1;
 }

@@ -36,6 +36,8 @@ inline constexpr ClassSlot<72, void()> kReclaimSound{};
 }  // namespace movie_slot
 
 struct GameMovieController {
+  static constexpr u32 kTableWord = 24;
+
   u32 state;
   s32 width;   // picture size of the requested movie
   s32 height;
@@ -59,7 +61,7 @@ struct GameMovieController {
   static void BaseReclaimSound(GameMovieController* c);
 };
 static_assert(offsetof(GameMovieController, name) == 12);
-static_assert(offsetof(GameMovieController, table) == 24);
+static_assert(offsetof(GameMovieController, table) == GameMovieController::kTableWord);
 static_assert(offsetof(GameMovieController, extension) == 32);
 static_assert(offsetof(GameMovieController, player) == 48);
 static_assert(sizeof(GameMovieController) == 16896);

@@ -284,7 +284,7 @@ QT_TEST(Overlay, AnInactiveRendererKeepsItsQueue) {
   RenderListEntry node = {{}, 3, 0, nullptr, nullptr};
   r->heads[2] = r->tails[2] = &node;
   qt::ClearCalls();
-  CallClassTableAt(c, kRendererControllerTableWord, renderer_slot::kDrawOverlays);
+  CallClassTableAt(c, GameRendererController::kTableWord, renderer_slot::kDrawOverlays);
   DrawOverlay(r);
   QT_EXPECT_EQ(qt::Calls("FontBegin"), 0u);
   QT_EXPECT_EQ(r->texts.groups[0]->count, 3);
@@ -293,7 +293,7 @@ QT_TEST(Overlay, AnInactiveRendererKeepsItsQueue) {
   Renderer* active = qt::NewRenderer(c, 0, 0, 64, 64, true);
   active->flags &= ~(kRendererClearA | kRendererClearB);
   r->flags &= ~(kRendererClearA | kRendererClearB);
-  CallClassTableAt(c, kRendererControllerTableWord, renderer_slot::kBeginFrame);
+  CallClassTableAt(c, GameRendererController::kTableWord, renderer_slot::kBeginFrame);
   constexpr u32 kBoth = kRendererClearA | kRendererClearB;
   QT_EXPECT_EQ(active->flags & kBoth, kBoth);
   QT_EXPECT_EQ(r->flags & kBoth, 0u);

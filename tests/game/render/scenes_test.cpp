@@ -111,7 +111,7 @@ QT_TEST(Scenes, AMovieReplacesTheScene) {
   m->table = qt::ClassTable::New(8).Entry(40, &MovieDraw).address();
   qr::guest::GameMovieController() = GuestAddress(m);
   qt::ClearCalls();
-  CallClassTableAt(TheRendererController(), kRendererControllerTableWord,
+  CallClassTableAt(TheRendererController(), GameRendererController::kTableWord,
                    renderer_slot::kDrawScenes);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_start_frame"), 1u);
   QT_EXPECT_EQ(qt::Calls("MovieDraw"), 1u);

@@ -43,7 +43,7 @@ void TestPresentUnlessHeld(GameRendererController*, u32 held) {
 void TestPresentMovieFrame() {
   auto* movie = GuestPointer<GameMovieController>(qr::guest::GameMovieController());
   if (movie != nullptr && ((movie->state >> kMoviePhaseShift) & 0xFu) == kMoviePlaying) {
-    CallClassTableAt(movie, kMovieTableWord, movie_slot::kQueuePicture);
+    CallClassTableAt(movie, GameMovieController::kTableWord, movie_slot::kQueuePicture);
   }
 }
 
@@ -173,8 +173,8 @@ QT_TEST(MovieController, AMovieEndingByItselfIsStoppedInTheSameUpdate) {
   QT_ASSERT_EQ(GameMovieController::Update(w.movie), 1u);
   u32 frames = 0;
   while (GameMovieController::Update(w.movie) == 1u && frames < 600) {
-    CallClassTableAt(w.movie, kMovieTableWord, movie_slot::kDraw);
-    CallClassTableAt(w.movie, kMovieTableWord, movie_slot::kWaitFrame);
+    CallClassTableAt(w.movie, GameMovieController::kTableWord, movie_slot::kDraw);
+    CallClassTableAt(w.movie, GameMovieController::kTableWord, movie_slot::kWaitFrame);
     Platform::Graphics::WaitVSync();
     ++frames;
   }
