@@ -12,9 +12,12 @@
 
 struct Material;
 struct MaterialResource;
+struct RenderListEntry;
 struct Stream;
 
 struct Drawable2D {
+  static constexpr u32 kTableWord = 12;
+
   Material* material;          // the material drawn
   MaterialResource* resource;  // whose reference the object holds, 0 none
   u8 flag;                     // a sprite's turned flag
@@ -29,7 +32,7 @@ struct Drawable2D {
   static void SetMaterial(Drawable2D* d, Material* material);
   static void ReadMaterialFromStream(Drawable2D* d, Stream* stream);
 };
-static_assert(offsetof(Drawable2D, table) == 12);
+static_assert(offsetof(Drawable2D, table) == Drawable2D::kTableWord);
 
 // Drawable2D::ReadMaterialFromStream, answering whether the stream held the drawable's records
 // whole: its two ids, then a texture and a material record neither cut short nor refused, and a
@@ -38,6 +41,12 @@ bool ReadWholeMaterialFromStream(Drawable2D* d, Stream* stream);
 namespace drawable_slot {
 inline constexpr ClassSlot<16, void(Material*)> kSetMaterial{};       // entry 2
 inline constexpr ClassSlot<24, void(u32)> kSetMaterialById{};  // entry 3
+inline constexpr ClassSlot<32, void()> kReleaseMaterial{};
+// Entries 5 to 8 draw the queued drawable; an entry's first 64 bytes are its matrix.
+inline constexpr ClassSlot<40, void()> kDrawPlain{};
+inline constexpr ClassSlot<48, void(u32)> kDrawWithColour{};  // (colour)
+inline constexpr ClassSlot<56, void(RenderListEntry*)> kDrawWithEntry{};
+inline constexpr ClassSlot<64, void(RenderListEntry*, u32)> kDrawWithBoth{};  // (entry, colour)
 }  // namespace drawable_slot
 
 struct TextureRect {
