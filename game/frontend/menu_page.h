@@ -39,6 +39,8 @@ inline constexpr u32 kEnteredFresh = 1;  // entry mode: fresh or forward
 inline constexpr u32 kEnteredBack = 2;   // entry mode: going back
 
 struct MenuPage {
+  static constexpr u32 kTableWord = 76;
+
   u32 title;           // title text address, 0 = the title text id
   u32 marks;           // a per-slot byte array, cleared with the selection
   u32 marks_size;
@@ -95,7 +97,7 @@ static_assert(offsetof(MenuPage, left_id) == 44);
 static_assert(offsetof(MenuPage, below_id) == 56);
 static_assert(offsetof(MenuPage, items) == 60);
 static_assert(offsetof(MenuPage, growth) == 72);
-static_assert(offsetof(MenuPage, table) == 76);
+static_assert(offsetof(MenuPage, table) == MenuPage::kTableWord);
 static_assert(sizeof(MenuPage) == 80);
 
 // Class-table offsets of a page's operations.
@@ -104,6 +106,7 @@ inline constexpr ClassSlot<8, void(u32, u32)> kEntered{};      // (slot, mode)
 // (slot, input, sounds)
 inline constexpr ClassSlot<16, void(u32, MenuInput*, MenuSounds*)> kFrame{};
 inline constexpr ClassSlot<24, void(u32, u32)> kLeft{};        // (slot, mode)
+inline constexpr ClassSlot<32, void(u32)> kDestroy{};          // (flags)
 inline constexpr ClassSlot<40, MenuPage*(u32)> kBack{};        // (slot) -> page or 0
 inline constexpr ClassSlot<48, void(u32)> kBeginFrame{};  // (slot)
 inline constexpr ClassSlot<64, void(u32)> kEndFrame{};    // (slot)
