@@ -6,6 +6,7 @@
 #include "game/render/frame_memory.h"
 #include "game/render/frames.h"
 #include "game/render/render_target.h"
+#include "game/sound/movie_controller.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
@@ -26,7 +27,7 @@ void MovieInterrupt(KitMovie* movie) { qt::NeighbourCall("MovieInterrupt", 0, mo
 void NewMovie(u32 state) {
   auto* m = static_cast<KitMovie*>(MemoryAllocate(sizeof(KitMovie)));
   m->state = state;
-  m->table = qt::ClassTable::New(8).Entry(56, &MovieInterrupt).address();
+  m->table = qt::ClassTable::New(8).Entry(movie_slot::kQueuePicture, &MovieInterrupt).address();
   qr::guest::GameMovieController() = GuestAddress(m);
 }
 
