@@ -99,7 +99,8 @@ const ClassTableSlot kCameraNodeSlots[] = {
     QR_SLOT_METHOD(camera_node_slot::kNothing2, 0, &CameraNodeNothing),
     QR_SLOT_METHOD(camera_node_slot::kNothing3, 0, &CameraNodeNothing),
 };
-const ClassTableSlot kCameraEventSlots[] = {QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyCameraEvent)};
+const ClassTableSlot kCameraEventSlots[] = {
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyCameraEvent)};
 }  // namespace
 QR_CLASS_TABLE(CameraNode, qr::guest::kCameraNodeMethods, kCameraNodeSlots);
 QR_CLASS_TABLE(CameraEvent, qr::guest::kCameraEventMethods, kCameraEventSlots);

@@ -87,7 +87,7 @@ static_assert(sizeof(CameraViewNode) == 60);
 
 // The lens node's own entries after the node operations (an order of ours).
 namespace lens_node_slot {
-inline constexpr ClassSlot<80, u32()> kType{};  // () -> 0x141F
+inline constexpr ClassSlot<80, u32()> kType{};                     // () -> 0x141F
 inline constexpr ClassSlot<88, bool(u32, LinkView*)> kRelocate{};  // (argument, link)
 }  // namespace lens_node_slot
 

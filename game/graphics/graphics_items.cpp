@@ -117,7 +117,6 @@ QR_RETAIL_PORT(0x001A6150, SkySectionReaderDestroy);
 
 namespace {
 
-
 const ClassTableSlot kGraphicsSectionItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kDestroy, 0, &UnloadGraphics),
     QR_SLOT_METHOD(owner_slot::kItemAmount, 0, &GetSubSectionsAmount),

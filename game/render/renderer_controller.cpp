@@ -117,7 +117,8 @@ void PresentMovieFrame() {
   Platform::Graphics::WaitSent();
   Platform::Graphics::SubmitBuckets(true);
   if (MoviePlaying()) {
-    CallClassTableAt(TheMovieController(), GameMovieController::kTableWord, movie_slot::kQueuePicture);
+    CallClassTableAt(TheMovieController(), GameMovieController::kTableWord,
+                     movie_slot::kQueuePicture);
   }
   Platform::Graphics::FinishFrame();
   ToggleParity();

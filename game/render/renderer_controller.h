@@ -17,7 +17,7 @@ struct TimeClock;
 // Entries of the controller's class table that its callers name, by byte offset (entry k at 8 k).
 namespace renderer_slot {
 inline constexpr ClassSlot<8, void(u32)> kDestroy{};
-inline constexpr ClassSlot<16, u32()> kNone2{};            // () -> 0
+inline constexpr ClassSlot<16, u32()> kNone2{};             // () -> 0
 inline constexpr ClassSlot<24, void()> kBeginFrame{};       // ClearFrames
 inline constexpr ClassSlot<32, void(TimeClock*)> kStepAnimations{};
 inline constexpr ClassSlot<40, void()> kBeforeDraw{};       // Nothing5

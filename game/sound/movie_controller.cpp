@@ -64,7 +64,8 @@ void ClearScreen(GameRendererController* rc, const RenderTargetDescription* targ
   SetUpFrame(target, true, true);
   CallClassTableAt(rc, GameRendererController::kTableWord, renderer_slot::kEndScene, 0u);
   if (held) {
-    CallClassTableAt(rc, GameRendererController::kTableWord, renderer_slot::kPresentFrameUnlessHeld, 1u);
+    CallClassTableAt(rc, GameRendererController::kTableWord, renderer_slot::kPresentFrameUnlessHeld,
+                     1u);
   } else {
     CallClassTableAt(rc, GameRendererController::kTableWord, renderer_slot::kPresentFrame);
   }

@@ -49,9 +49,11 @@ QT_TEST(RendererController, PresentsAndTheFrameParity) {
     Platform::Graphics::AllocFrameMemory(1, 64);
     const u8 parity = qr::guest::FrameParity();
     if (!k.unless_held) {
-      CallClassTableAt(c, GameRendererController::kTableWord, renderer_slot::kPresentFrame);  // no flag
+      CallClassTableAt(c, GameRendererController::kTableWord,
+                       renderer_slot::kPresentFrame);  // no flag
     } else {
-      CallClassTableAt(c, GameRendererController::kTableWord, renderer_slot::kPresentFrameUnlessHeld, k.held);
+      CallClassTableAt(c, GameRendererController::kTableWord,
+                       renderer_slot::kPresentFrameUnlessHeld, k.held);
     }
     QT_EXPECT_EQ(qr::guest::FrameParity(), parity ^ 1);
     QT_ASSERT_EQ(qt::Calls("orve_graphics_present"), 1u);
