@@ -4,7 +4,6 @@
 #include "game/animation/animation_player.h"
 #include "game/animation/ogi.h"
 #include "game/animation/ogi_animator.h"
-#include "game/character/coop_link.h"
 #include "game/core/checked_alloc.h"
 #include "game/core/virtual_call.h"
 #include "game/graphics/model_animations.h"
@@ -33,6 +32,10 @@ void RestartModelAnimations(const Ogi* ogi) {
   }
 }
 
+// The link object's entries that hear of the animator (the animator's address).
+constexpr ClassSlot<16, void(u32)> kAnimatorLinked{};
+constexpr ClassSlot<24, void(u32)> kAnimatorUnlinked{};
+
 // The animator of the context's OGI node to the link object's entry `slot`, when there is one.
 void TellLinkOfAnimator(u32 link, InstanceContext* context, AnySlot<void(u32)> slot) {
   if (context == nullptr) return;
@@ -45,11 +48,11 @@ void TellLinkOfAnimator(u32 link, InstanceContext* context, AnySlot<void(u32)> s
 }  // namespace
 
 void NotifyAnimatorLinked(u32 link, InstanceContext* context) {
-  TellLinkOfAnimator(link, context, coop_link_slot::kAnimatorLinked);
+  TellLinkOfAnimator(link, context, kAnimatorLinked);
 }
 
 void NotifyAnimatorUnlinked(u32 link, InstanceContext* context) {
-  TellLinkOfAnimator(link, context, coop_link_slot::kAnimatorUnlinked);
+  TellLinkOfAnimator(link, context, kAnimatorUnlinked);
 }
 
 GameNode* InitOgiNode(void* memory) {

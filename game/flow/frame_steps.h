@@ -5,15 +5,11 @@
 // only.
 #pragma once
 
-#include <stddef.h>
-
 #include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 
 // The first 28 bytes of every game context.
 struct GameContextPrototype {
-  static constexpr u32 kTableWord = 24;
-
   u8 flag;
   u8 unused[3];
   f32 one;      // 1.0
@@ -35,7 +31,6 @@ struct GameContextPrototype {
   // Does nothing. Also known as `FUN_001816f0`.
   static void LanguageChangedPrototype(GameContextPrototype* context);
 };
-static_assert(offsetof(GameContextPrototype, table) == GameContextPrototype::kTableWord);
 static_assert(sizeof(GameContextPrototype) == 28);
 
 namespace context_slot {
@@ -43,8 +38,7 @@ inline constexpr ClassSlot<16, void()> kStartGame{};       // (context)
 inline constexpr ClassSlot<24, void(u32)> kGameBeginFrame{};  // (context, movie playing)
 inline constexpr ClassSlot<32, void(u32)> kGameUpdate{};      // (context, movie playing)
 inline constexpr ClassSlot<40, void(u32)> kGameEndFrame{};    // (context, movie playing)
-// (context, movie playing), from the render step
-inline constexpr ClassSlot<48, void(u32)> kGameRender{};
+inline constexpr u32 kGameRender = 48;      // (context, movie playing), from the render step
 // (context, movie playing), from the main loop
 inline constexpr ClassSlot<56, void(u32)> kUpdate{};
 }  // namespace context_slot

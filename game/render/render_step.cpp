@@ -5,7 +5,6 @@
 #include "game/core/virtual_call.h"
 #include "game/flow/background_work.h"
 #include "game/flow/frame_hooks.h"
-#include "game/flow/frame_steps.h"
 #include "game/guest_map.h"
 #include "game/platform/platform.h"
 #include "game/platform/ports.h"
@@ -14,6 +13,10 @@
 #include "game/sound/sound_update.h"
 
 namespace {
+
+// The game context's class table lies at +24; its entry 6 is the render hook.
+inline constexpr u32 kContextTableWord = 24;
+inline constexpr ClassSlot<48, void(bool)> kContextRender{};
 
 template <typename Slot, typename... A>
 void CallController(GameRendererController* c, Slot slot, A... args) {
@@ -43,8 +46,7 @@ void MainRender(void* context, bool movie_playing) {
     UpdateSound(qr::guest::GameState() == kRunPaused,
                 reinterpret_cast<TimeClock*>(qr::guest::GlobalClock()));
   }
-  CallClassTableAt(context, GameContextPrototype::kTableWord, context_slot::kGameRender,
-                   movie_playing);
+  CallClassTableAt(context, kContextTableWord, kContextRender, movie_playing);
   GameRendererController* c = TheRendererController();
   if (c != nullptr) CallController(c, renderer_slot::kDrawOverlays);
   if (movie_playing) {

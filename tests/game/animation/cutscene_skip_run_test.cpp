@@ -493,7 +493,7 @@ QT_TEST(CutsceneSkipRun, ADisplacedAgentIsPutBack) {
     director.TimerEndsIn(20);  // one sub-frame
     director.agent->prototype.flags |= (1u << 3) | k.flags;
     u8* mover = qt::NewBlock(16);
-    *reinterpret_cast<u32*>(mover + NodeController::kTableWord) =
+    *reinterpret_cast<u32*>(mover + offsetof(NodeController, table)) =
         qt::ClassTable::New(4).Entry(kNodeControllerFrameSlot, &MoverStepsAlong).address();
     director.agent->controller_list = GuestAddress(mover);
     g_moved_agent = director.context;
