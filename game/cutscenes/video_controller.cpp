@@ -112,11 +112,13 @@ u32 ControlRecord(u32 instance) {
   GameNode* node = c != nullptr ? GetGameNode_(&c->nodes, 1) : nullptr;
   if (node == nullptr) return 0;
   const u32 record = reinterpret_cast<InstanceNodePrototype*>(node)->linked_record;
-  return record != 0 && *GuestPointer<u32>(record + kObjectContextTableWord) != 0 ? record : 0;
+  return record != 0 && *GuestPointer<u32>(record + ObjectInstanceContextBase::kTableWord) != 0
+             ? record
+             : 0;
 }
 void CallControl(u32 instance, AnySlot<void()> slot) {
   if (const u32 record = ControlRecord(instance))
-    CallClassTableAt(GuestPointer<void>(record), kObjectContextTableWord, slot);
+    CallClassTableAt(GuestPointer<void>(record), ObjectInstanceContextBase::kTableWord, slot);
 }
 void StopBaseAnimation(u32 instance) {
   if (const u32 animator = InstanceAnimator(instance))

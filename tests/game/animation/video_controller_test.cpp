@@ -208,7 +208,7 @@ InstanceContext* ControlledAgent() {
   u8* record = qt::NewBlock(96);
   *reinterpret_cast<u16*>(record + 20) = 4;
   *reinterpret_cast<u16*>(record + 22) = 3;
-  *reinterpret_cast<u32*>(record + kObjectContextTableWord) =
+  *reinterpret_cast<u32*>(record + ObjectInstanceContextBase::kTableWord) =
       qt::ClassTable::New(17)
           .Entry(agent_op::kNotice15, &TakeControl)
           .Entry(agent_op::kNotice16, &GiveControl)
