@@ -189,16 +189,17 @@ void JointAimer_Destroy(JointAimer* aimer, u32 flags) {
 }
 
 namespace {
-// The animator calls entry 4 as a void operation; its answer has no reader there.
+// The animator calls entry 4 (joint_controller_slot::kJoint) for an s32 it does not read; this one
+// answers nothing, so the entry stays unchecked.
 void PoseJointSlot(JointAimer* aimer, JointAnimator* joint, Matrix4x4* out) {
   JointAimer_PoseJoint(aimer, joint, out);
 }
 const ClassTableSlot kJointAimerSlots[] = {
-    {8, 0, ClassMethod(&JointAimer_Destroy)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &JointAimer_Destroy),
     QR_SLOT_METHOD(kJointAimerAttachSlot, 0, &JointAimer_Attach),
     QR_SLOT_METHOD(kJointAimerDetachSlot, 0, &JointAimer_Detach),
-    {32, 0, ClassMethod(&PoseJointSlot)},
-    {40, 0, ClassMethod(&JointAimer_DetachFromModel)},
+    {joint_controller_slot::kJoint, 0, QR_CLASS_METHOD(&PoseJointSlot)},
+    QR_SLOT_METHOD(kJointAimerDetachFromModelSlot, 0, &JointAimer_DetachFromModel),
 };
 }  // namespace
 QR_CLASS_TABLE(JointAimer, qr::guest::kJointAimControllerSecondMethods, kJointAimerSlots);

@@ -67,6 +67,7 @@ static_assert(sizeof(JointAimController) == 544);
 // The aimer's class-table entries (entry n at 8 * n).
 inline constexpr ClassSlot<16, void(u32)> kJointAimerAttachSlot{};  // (this, animator)
 inline constexpr ClassSlot<24, void(u32)> kJointAimerDetachSlot{};  // (this, animator)
+inline constexpr ClassSlot<40, void()> kJointAimerDetachFromModelSlot{};
 
 // Marks every weapon for reset and listens to each weapon's joint id on `animator`.
 void JointAimer_Attach(JointAimer* aimer, u32 animator);

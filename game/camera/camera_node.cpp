@@ -94,12 +94,13 @@ const ClassTableSlot kCameraNodeSlots[] = {
     QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted),
     QR_SLOT_METHOD(camera_node_slot::kGetType, 0, &CameraNodeTypeId),
     QR_SLOT_METHOD(camera_node_slot::kEnteredOrStayed, 0, &CameraNodeEnteredOrStayed),
-    {camera_node_slot::kForgetEvent, 0, ClassMethod(&CameraNodeForgetEvent)},
-    {camera_node_slot::kForgetEvent + 8, 0, ClassMethod(&CameraNodeNothing)},
-    {camera_node_slot::kForgetEvent + 16, 0, ClassMethod(&CameraNodeNothing)},
-    {camera_node_slot::kForgetEvent + 24, 0, ClassMethod(&CameraNodeNothing)},
+    QR_SLOT_METHOD(camera_node_slot::kForgetEvent, 0, &CameraNodeForgetEvent),
+    QR_SLOT_METHOD(camera_node_slot::kNothing1, 0, &CameraNodeNothing),
+    QR_SLOT_METHOD(camera_node_slot::kNothing2, 0, &CameraNodeNothing),
+    QR_SLOT_METHOD(camera_node_slot::kNothing3, 0, &CameraNodeNothing),
 };
-const ClassTableSlot kCameraEventSlots[] = {{8, 0, ClassMethod(&DestroyCameraEvent)}};
+const ClassTableSlot kCameraEventSlots[] = {
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyCameraEvent)};
 }  // namespace
 QR_CLASS_TABLE(CameraNode, qr::guest::kCameraNodeMethods, kCameraNodeSlots);
 QR_CLASS_TABLE(CameraEvent, qr::guest::kCameraEventMethods, kCameraEventSlots);

@@ -40,7 +40,10 @@ static_assert(sizeof(CameraNode) == kCameraNodeBytes);
 namespace camera_node_slot {
 inline constexpr ClassSlot<80, u32()> kGetType{};
 inline constexpr ClassSlot<88, void(InstanceContext*)> kEnteredOrStayed{};  // (instance)
-inline constexpr u32 kForgetEvent = 96;      // (); +104 to +120 do nothing
+inline constexpr ClassSlot<96, void()> kForgetEvent{};
+inline constexpr ClassSlot<104, void()> kNothing1{};  // +104 to +120 do nothing
+inline constexpr ClassSlot<112, void()> kNothing2{};
+inline constexpr ClassSlot<120, void()> kNothing3{};
 }  // namespace camera_node_slot
 
 // An event caller (class code 0x900) naming an instance for the camera node it carries.
@@ -84,8 +87,8 @@ static_assert(sizeof(CameraViewNode) == 60);
 
 // The lens node's own entries after the node operations (an order of ours).
 namespace lens_node_slot {
-inline constexpr ClassSlot<80, u32()> kType{};      // () -> 0x141F
-inline constexpr u32 kRelocate = 88;  // (argument, link) -> bool
+inline constexpr ClassSlot<80, u32()> kType{};                     // () -> 0x141F
+inline constexpr ClassSlot<88, bool(u32, LinkView*)> kRelocate{};  // (argument, link)
 }  // namespace lens_node_slot
 
 // Constructs the node in the memory given: the trigger node part with the owner word (the chunk),

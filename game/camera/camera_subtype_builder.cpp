@@ -75,7 +75,9 @@ void DestroyCameraPath(CameraPath* c, u32 flags) {
 // embedded spline.
 void DeleteOwnedSpline(u8* r, u32 offset) {
   const u32 spline = At<u32>(r, offset);
-  if (spline != 0) CallClassTableAt(GuestPointer<void>(spline), 16, kDestructorSlot, 3u);
+  if (spline != 0) {
+    CallClassTableAt(GuestPointer<void>(spline), HermiteSpline::kTableWord, kDestructorSlot, 3u);
+  }
   At<u32>(r, offset) = 0;
 }
 void FreeKeyList(u8* r, u32 offset) {
@@ -179,21 +181,23 @@ bool RegisterCameraSubtypeBuilder() {
 
 namespace {
 
-#define QR_SUBTYPE_SLOTS_READ(name, id, destroy, at, at_parameter, prime, read)  \
-  const ClassTableSlot k##name##Slots[] = {{8, 0, ClassMethod(&destroy)},           \
-                                           {16, 0, ClassMethod(&at)},               \
-                                           {24, 0, ClassMethod(&at_parameter)},     \
-                                           {32, 0, ClassMethod(&prime)},            \
-                                           {40, 0, ClassMethod(&SubtypeType<id>)},  \
-                                           {48, 0, ClassMethod(&read)}}
+#define QR_SUBTYPE_SLOTS_READ(name, id, destroy, at, at_parameter, prime, read) \
+  const ClassTableSlot k##name##Slots[] = {                                      \
+      QR_SLOT_METHOD(kSubtypeDestroySlot, 0, &destroy),                          \
+      QR_SLOT_METHOD(kSubtypeAtSlot, 0, &at),                                    \
+      QR_SLOT_METHOD(kSubtypeAtParameterSlot, 0, &at_parameter),                 \
+      QR_SLOT_METHOD(kSubtypePrimeSlot, 0, &prime),                              \
+      QR_SLOT_METHOD(kSubtypeGetTypeSlot, 0, &SubtypeType<id>),                  \
+      QR_SLOT_METHOD(kSubtypeReadSlot, 0, &read)}
 #define QR_SUBTYPE_SLOTS(name, id, destroy, at, at_parameter) \
   QR_SUBTYPE_SLOTS_READ(name, id, destroy, at, at_parameter, PrimeNothing, Read##name)
-#define QR_SUBTYPE_SLOTS_UNREAD(name, id, destroy, at, at_parameter)             \
-  const ClassTableSlot k##name##Slots[] = {{8, 0, ClassMethod(&destroy)},         \
-                                           {16, 0, ClassMethod(&at)},             \
-                                           {24, 0, ClassMethod(&at_parameter)},   \
-                                           {32, 0, ClassMethod(&PrimeNothing)},   \
-                                           {40, 0, ClassMethod(&SubtypeType<id>)}}
+#define QR_SUBTYPE_SLOTS_UNREAD(name, id, destroy, at, at_parameter) \
+  const ClassTableSlot k##name##Slots[] = {                          \
+      QR_SLOT_METHOD(kSubtypeDestroySlot, 0, &destroy),              \
+      QR_SLOT_METHOD(kSubtypeAtSlot, 0, &at),                        \
+      QR_SLOT_METHOD(kSubtypeAtParameterSlot, 0, &at_parameter),     \
+      QR_SLOT_METHOD(kSubtypePrimeSlot, 0, &PrimeNothing),           \
+      QR_SLOT_METHOD(kSubtypeGetTypeSlot, 0, &SubtypeType<id>)}
 
 QR_SUBTYPE_SLOTS(CameraPoint, kCameraPointId, DestroyCameraSubtype, CameraPointAt,
                  CameraPointAtParameter);
@@ -217,8 +221,9 @@ QR_SUBTYPE_SLOTS_UNREAD(SplineArmCamera, kSplineArmCameraId, DestroySplineArmCam
                         SplineArmCameraAt, SplineArmCameraAtParameter);
 QR_SUBTYPE_SLOTS_UNREAD(KeyedCamera, kKeyedCameraId, DestroyKeyedCamera, KeyedCameraAt,
                         AtParameterNothing);
-const ClassTableSlot kCameraSubtypeBaseSlots[] = {{8, 0, ClassMethod(&DestroyCameraSubtype)},
-                                                  {48, 0, ClassMethod(&ReadBaseSubtypeCamera)}};
+const ClassTableSlot kCameraSubtypeBaseSlots[] = {
+    QR_SLOT_METHOD(kSubtypeDestroySlot, 0, &DestroyCameraSubtype),
+    QR_SLOT_METHOD(kSubtypeReadSlot, 0, &ReadBaseSubtypeCamera)};
 
 }  // namespace
 

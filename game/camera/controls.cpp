@@ -22,9 +22,6 @@
 
 namespace {
 
-constexpr u32 kHandlerTableWord = 12;
-constexpr ClassSlot<8, void(u32)> kHandlerDestroy{};
-constexpr ClassSlot<24, void(const TimeClock*, const GamePad*, InstanceContext*)> kHandlerUpdate{};
 constexpr u32 kInstanceNodeSlot = 1;  // its vector at +192 is the last step
 constexpr f32 kNoInput = 5e-5f;
 constexpr f32 kNoLength = 2.5e-9f;
@@ -81,8 +78,10 @@ bool CameraLocked(InstanceContext* c) {
 }
 
 void DeleteHandler(u32 handler) {
-  if (handler != 0)
-    CallClassTableAt(GuestPointer<void>(handler), kHandlerTableWord, kHandlerDestroy, 3u);
+  if (handler != 0) {
+    CallClassTableAt(GuestPointer<void>(handler), ControlsHandler::kTableWord,
+                     controls_handler_slot::kDestroy, 3u);
+  }
 }
 
 void DestroyHandler(ControlsHandler* c, u32 flags) {
@@ -255,8 +254,8 @@ s32 ControlsNodeUpdate(ControlsNode* node, TimeClock* event) {
       auto* pad = GuestPointer<const GamePad>(node->pad);
       ControlsHandler* b =
           node->handler != 0 ? GuestPointer<ControlsHandler>(node->handler) : &node->controls;
-      CallClassTableAt(b, kHandlerTableWord, kHandlerUpdate, static_cast<const TimeClock*>(event),
-                       pad, character);
+      CallClassTableAt(b, ControlsHandler::kTableWord, controls_handler_slot::kUpdate,
+                       static_cast<const TimeClock*>(event), pad, character);
       ControlsReadButtons(b, pad, character, &agent->input);
       if (FollowNode* follow = FollowNodeOf(character)) FollowCameraReadPad(&follow->camera, pad);
     }
@@ -293,16 +292,16 @@ const ClassTableSlot kControlsNodeSlots[] = {
     QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted),
 };
 const ClassTableSlot kControlsHandlerSlots[] = {
-    QR_SLOT_METHOD(kHandlerDestroy, 0, &DestroyHandler),
-    QR_SLOT_METHOD(kHandlerUpdate, 0, &HandlerDoesNothing),
+    QR_SLOT_METHOD(controls_handler_slot::kDestroy, 0, &DestroyHandler),
+    QR_SLOT_METHOD(controls_handler_slot::kUpdate, 0, &HandlerDoesNothing),
 };
 const ClassTableSlot kCharacterControlsSlots[] = {
-    QR_SLOT_METHOD(kHandlerDestroy, 0, &DestroyHandler),
-    QR_SLOT_METHOD(kHandlerUpdate, 0, &CharacterControlsFrame),
+    QR_SLOT_METHOD(controls_handler_slot::kDestroy, 0, &DestroyHandler),
+    QR_SLOT_METHOD(controls_handler_slot::kUpdate, 0, &CharacterControlsFrame),
 };
 const ClassTableSlot kVehicleControlsSlots[] = {
-    QR_SLOT_METHOD(kHandlerDestroy, 0, &DestroyHandler),
-    QR_SLOT_METHOD(kHandlerUpdate, 0, &VehicleControlsFrame),
+    QR_SLOT_METHOD(controls_handler_slot::kDestroy, 0, &DestroyHandler),
+    QR_SLOT_METHOD(controls_handler_slot::kUpdate, 0, &VehicleControlsFrame),
 };
 }  // namespace
 QR_CLASS_TABLE(ControlsNode, qr::guest::kControlsNodeMethods, kControlsNodeSlots);

@@ -284,26 +284,26 @@ QR_RETAIL_PORT(0x0015E4A8, FollowCameraRig::Restart);
 
 namespace {
 const ClassTableSlot kFollowCameraRigSlots[] = {
-    {8, 0, ClassMethod(&DestroyFollowCameraRig)},
-    {16, 0, ClassMethod(&CameraRigStart)},
-    {24, 0, ClassMethod(&CameraRigUpdate)},
-    {32, 0, ClassMethod(&CameraRigRelocate)},
-    {40, 0, ClassMethod(&CameraRigGetView)},
-    {48, 0, ClassMethod(&FollowCameraRigRestoreDefaults)},
-    {56, 0, ClassMethod(&FollowCameraRigRelinkParts)},
-    {64, 0, ClassMethod(&EmptyOperation)},
-    {72, 0, ClassMethod(&FollowCameraRigReadPad)},
-    {80, 0, ClassMethod(&FollowCameraRigFrame)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyFollowCameraRig),
+    QR_SLOT_METHOD(rig_slot::kStart, 0, &CameraRigStart),
+    QR_SLOT_METHOD(rig_slot::kUpdate, 0, &CameraRigUpdate),
+    QR_SLOT_METHOD(rig_slot::kRelocate, 0, &CameraRigRelocate),
+    QR_SLOT_METHOD(rig_slot::kGetView, 0, &CameraRigGetView),
+    QR_SLOT_METHOD(follow_rig_slot::kRestoreDefaults, 0, &FollowCameraRigRestoreDefaults),
+    QR_SLOT_METHOD(rig_slot::kRelinkParts, 0, &FollowCameraRigRelinkParts),
+    QR_SLOT_METHOD(follow_rig_slot::kNothing, 0, &EmptyOperation),
+    QR_SLOT_METHOD(follow_rig_slot::kReadPad, 0, &FollowCameraRigReadPad),
+    QR_SLOT_METHOD(follow_rig_slot::kFrame, 0, &FollowCameraRigFrame),
     // The look controller reads the camera's look input through the active rig's entry at +88.
     QR_SLOT_METHOD(follow_rig_slot::kLookStick, 0, &FollowCameraRigLookStick),
 };
 // The pad rig's table: the base operations the rig's construction and destruction pass through.
 const ClassTableSlot kPadCameraRigSlots[] = {
-    {8, 0, ClassMethod(&DestroyCameraRig)},
-    {16, 0, ClassMethod(&CameraRigStart)},
-    {24, 0, ClassMethod(&CameraRigUpdate)},
-    {32, 0, ClassMethod(&CameraRigRelocate)},
-    {40, 0, ClassMethod(&CameraRigGetView)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyCameraRig),
+    QR_SLOT_METHOD(rig_slot::kStart, 0, &CameraRigStart),
+    QR_SLOT_METHOD(rig_slot::kUpdate, 0, &CameraRigUpdate),
+    QR_SLOT_METHOD(rig_slot::kRelocate, 0, &CameraRigRelocate),
+    QR_SLOT_METHOD(rig_slot::kGetView, 0, &CameraRigGetView),
 };
 }  // namespace
 QR_CLASS_TABLE(FollowCameraRig, qr::guest::kFollowCameraRigMethods, kFollowCameraRigSlots);

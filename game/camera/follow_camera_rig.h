@@ -68,6 +68,7 @@ static_assert(sizeof(FollowCameraRig) == 1792);
 // The follow rig's class-table entries after the rig's own (rig_parts.h), with their signatures.
 namespace follow_rig_slot {
 inline constexpr ClassSlot<48, void(u8*)> kRestoreDefaults{};  // (agent)
+inline constexpr ClassSlot<64, void()> kNothing{};
 inline constexpr ClassSlot<72, void(const GamePad*)> kReadPad{};
 inline constexpr ClassSlot<80, void(const TimeClock*, u8*)> kFrame{};  // (event, agent)
 inline constexpr ClassSlot<88, void(f32*, f32*)> kLookStick{};         // (yaw, pitch) out

@@ -169,9 +169,9 @@ const ClassTableSlot kFollowNodeSlots[] = {
     QR_SLOT_METHOD(node_slot::kRestart, 0, &FollowNodeStep),
     QR_SLOT_METHOD(node_slot::kUpdate, 0, &FollowNodeUpdate),
     QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted),
-    {80, 0, ClassMethod(&FollowNodeIdentity)},
-    {88, 0, ClassMethod(&FollowNodeMakeCamera)},
-    {96, 0, ClassMethod(&RestoreCameraDefaults)},
+    QR_SLOT_METHOD(follow_node_slot::kIdentity, 0, &FollowNodeIdentity),
+    QR_SLOT_METHOD(follow_node_slot::kMakeCamera, 0, &FollowNodeMakeCamera),
+    QR_SLOT_METHOD(follow_node_slot::kRestoreCameraDefaults, 0, &RestoreCameraDefaults),
 };
 }  // namespace
 QR_CLASS_TABLE(FollowNode, qr::guest::kFollowNodeMethods, kFollowNodeSlots);

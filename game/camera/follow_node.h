@@ -64,6 +64,12 @@ static_assert(offsetof(FollowNode, creation) == 28);
 static_assert(offsetof(FollowNode, anchor) == 32);
 static_assert(offsetof(FollowNode, camera) == 48);
 static_assert(sizeof(FollowNode) == kFollowNodeBytes);
+// The follow node's entries after the node operations.
+namespace follow_node_slot {
+inline constexpr ClassSlot<80, u32()> kIdentity{};  // 36,871
+inline constexpr ClassSlot<88, InstanceContext*(ChunkData*)> kMakeCamera{};
+inline constexpr ClassSlot<96, void()> kRestoreCameraDefaults{};
+}  // namespace follow_node_slot
 
 // Builds the node in the 1,904 bytes at `memory` for the creation record.
 FollowNode* ConstructFollowNode(void* memory, u32 creation);

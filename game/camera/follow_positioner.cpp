@@ -316,7 +316,7 @@ const ClassTableSlot kFollowCameraPositionerSlots[] = {
     QR_SLOT_METHOD(positioner_slot::kRelocate, 0, &FollowCameraPositionerRelocate),
     QR_SLOT_METHOD(positioner_slot::kHoldsOrientation, 0, &FollowCameraPositionerHoldsOrientation),
     QR_SLOT_METHOD(positioner_slot::kAfterPlacement, 0, &NothingAfterPlacement),
-    {64, 0, ClassMethod(&FollowCameraPositionerEndBlend)},
+    QR_SLOT_METHOD(follow_positioner_slot::kEndBlend, 0, &FollowCameraPositionerEndBlend),
 };
 }  // namespace
 QR_CLASS_TABLE(FollowCameraPositioner, qr::guest::kFollowCameraPositionerMethods,

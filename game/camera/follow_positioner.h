@@ -11,6 +11,7 @@
 #include "game/camera/camera_rig.h"
 #include "game/camera/main_camera.h"
 #include "game/camera/value_blenders.h"
+#include "game/core/virtual_call.h"
 
 struct CameraSubtypeBase;
 struct ContactList;
@@ -118,6 +119,10 @@ static_assert(offsetof(FollowCameraPositioner, yaw_bias) == 976);
 static_assert(offsetof(FollowCameraPositioner, previous_position) == 992);
 static_assert(offsetof(FollowCameraPositioner, ignored_instance) == 1008);
 static_assert(sizeof(FollowCameraPositioner) == 1024);
+// The follow positioner's entry after the positioner's own (rig_parts.h).
+namespace follow_positioner_slot {
+inline constexpr ClassSlot<64, void()> kEndBlend{};
+}  // namespace follow_positioner_slot
 
 // Reads and writes one follow_mode bit of the positioner's +64 word.
 inline bool HasFollowMode(u64 mode, u32 bit) { return (mode & follow_mode::Bit(bit)) != 0; }

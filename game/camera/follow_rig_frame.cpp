@@ -14,6 +14,7 @@
 #include "game/instances/reference.h"
 #include "game/objects/object_instance_context.h"
 #include "game/platform/float.h"
+#include "game/vehicles/vehicle_base.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ using namespace follow_rig;
 using blender_flag::kAlternate;
 using blender_flag::kAutoReturn;
 
-constexpr u32 kRideTableWord = 212;
-// entry 9: (Vector4* out) -> 1 when answered
-constexpr ClassSlot<72, s32(Vector4*)> kRideVelocitySlot{};
-constexpr ClassSlot<64, s32()> kRideStateSlot{};
 constexpr u32 kAgentTableWord = 64;
 constexpr u32 kAgentNodeClass = 12;
 constexpr u32 kMechaKind = 5;
@@ -61,7 +58,7 @@ s32 Kind(u8* agent) {
 bool CharacterMovingVelocity(u8* agent, Vector4* out) {
   *out = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
   if (u8* ride = GuestPointer<u8>(AgentWord(agent, agent_field::kRide))) {
-    CallClassTableAt(ride, kRideTableWord, kRideVelocitySlot, out);
+    CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kGetVelocity, out);
     return true;
   }
   CallClassTableAt(agent, kAgentTableWord, agent_op::kGetPoint, out);
@@ -70,7 +67,8 @@ bool CharacterMovingVelocity(u8* agent, Vector4* out) {
 
 s32 CharacterRideState(u8* agent) {
   u8* ride = GuestPointer<u8>(AgentWord(agent, agent_field::kRide));
-  return ride != nullptr ? CallClassTableAt(ride, kRideTableWord, kRideStateSlot) : 0;
+  if (ride == nullptr) return 0;
+  return static_cast<s32>(CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kGetRideKind));
 }
 
 InstanceContext* CharacterPartnerInstance(u8* agent) {

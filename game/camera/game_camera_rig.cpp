@@ -161,27 +161,36 @@ void DestroyCutsceneCameraRig(CutsceneCameraRig* c, u32 flags) {
 namespace {
 // The rig operations, then (an order of ours) Prepare, RelinkParts and one that does nothing.
 const ClassTableSlot kGameCameraRigSlots[] = {
-    {8, 0, ClassMethod(&DestroyGameCameraRig)},
-    {16, 0, ClassMethod(&CameraRigStart)},
-    {24, 0, ClassMethod(&CameraRigUpdate)},
-    {32, 0, ClassMethod(&CameraRigRelocate)},
-    {40, 0, ClassMethod(&CameraRigGetView)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyGameCameraRig),
+    QR_SLOT_METHOD(rig_slot::kStart, 0, &CameraRigStart),
+    QR_SLOT_METHOD(rig_slot::kUpdate, 0, &CameraRigUpdate),
+    QR_SLOT_METHOD(rig_slot::kRelocate, 0, &CameraRigRelocate),
+    QR_SLOT_METHOD(rig_slot::kGetView, 0, &CameraRigGetView),
     QR_SLOT_METHOD(game_rig_slot::kPrepare, 0, &GameCameraRigPrepare),
-    {56, 0, ClassMethod(&GameCameraRigRelinkParts)},
-    {64, 0, ClassMethod(&GameRigNothing)},
+    QR_SLOT_METHOD(rig_slot::kRelinkParts, 0, &GameCameraRigRelinkParts),
+    QR_SLOT_METHOD(game_rig_slot::kNothing, 0, &GameRigNothing),
 };
 // The rig operations, then one that calls +56, RelinkParts at +56 and one that does nothing.
 const ClassTableSlot kCutsceneCameraRigSlots[] = {
-    {8, 0, ClassMethod(&DestroyCutsceneCameraRig)}, {16, 0, ClassMethod(&CameraRigStart)},
-    {24, 0, ClassMethod(&CameraRigUpdate)},         {32, 0, ClassMethod(&CameraRigRelocate)},
-    {40, 0, ClassMethod(&CameraRigGetView)},        {48, 0, ClassMethod(&CutsceneRigRelink)},
-    {56, 0, ClassMethod(&CutsceneCameraRigRelinkParts)}, {64, 0, ClassMethod(&CutsceneRigNothing)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyCutsceneCameraRig),
+    QR_SLOT_METHOD(rig_slot::kStart, 0, &CameraRigStart),
+    QR_SLOT_METHOD(rig_slot::kUpdate, 0, &CameraRigUpdate),
+    QR_SLOT_METHOD(rig_slot::kRelocate, 0, &CameraRigRelocate),
+    QR_SLOT_METHOD(rig_slot::kGetView, 0, &CameraRigGetView),
+    QR_SLOT_METHOD(game_rig_slot::kPrepare, 0, &CutsceneRigRelink),
+    QR_SLOT_METHOD(rig_slot::kRelinkParts, 0, &CutsceneCameraRigRelinkParts),
+    QR_SLOT_METHOD(game_rig_slot::kNothing, 0, &CutsceneRigNothing),
 };
 const ClassTableSlot kCutscenePositionerSlots[] = {
-    {8, 0, ClassMethod(&DestroyCameraPositioner)}, {16, 0, ClassMethod(&CutsceneStart)},
-    {24, 0, ClassMethod(&CutsceneUpdate)},         {32, 0, ClassMethod(&CutsceneAdjust)},
-    {40, 0, ClassMethod(&CameraPositionerRelocate)}, {48, 0, ClassMethod(&CutsceneHolds)},
-    {56, 0, ClassMethod(&CutsceneLookAt)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyCameraPositioner),
+    QR_SLOT_METHOD(positioner_slot::kStart, 0, &CutsceneStart),
+    QR_SLOT_METHOD(positioner_slot::kUpdate, 0, &CutsceneUpdate),
+    QR_SLOT_METHOD(positioner_slot::kAdjust, 0, &CutsceneAdjust),
+    QR_SLOT_METHOD(positioner_slot::kRelocate, 0, &CameraPositionerRelocate),
+    QR_SLOT_METHOD(positioner_slot::kHoldsOrientation, 0, &CutsceneHolds),
+    // Entry 7 here looks from an eye at a point, with one more argument than the follow
+    // positioner's method there (kAfterPlacement); only the follow positioner's is called.
+    {positioner_slot::kAfterPlacement, 0, QR_CLASS_METHOD(&CutsceneLookAt)},
 };
 }  // namespace
 QR_CLASS_TABLE(GameCameraRig, qr::guest::kGameCameraRigMethods, kGameCameraRigSlots);

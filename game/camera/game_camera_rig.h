@@ -49,6 +49,10 @@ static_assert(offsetof(ScriptedCameraTarget, start) == 128);
 static_assert(offsetof(ScriptedCameraTarget, start_time) == 160);
 static_assert(offsetof(ScriptedCameraTarget, path) == 168);
 static_assert(sizeof(ScriptedCameraTarget) == 176);
+// The scripted target's entry after the target's own (rig_parts.h): the share of the move done.
+namespace scripted_target_slot {
+inline constexpr ClassSlot<48, f32(const TimeClock*)> kMoveShare{};
+}  // namespace scripted_target_slot
 
 struct ScriptedCameraPositioner {
   CameraPositioner base;
@@ -159,9 +163,11 @@ void GameCameraRigClearFirstPlace(GameCameraRig* rig);
 void GameCameraRigClearSecondPlace(GameCameraRig* rig);
 // Both followers' default rate 6; look curve 3, position curve 1.
 void GameCameraRigPrepare(GameCameraRig* rig);
-// The game rig's entry 6 (the follow rig's holds its defaults' restore there).
+// The game rig's entries 6 and 8 (the follow rig's holds its defaults' restore at 6); the cutscene
+// rig's entry 6 relinks its parts.
 namespace game_rig_slot {
 inline constexpr ClassSlot<48, void()> kPrepare{};
+inline constexpr ClassSlot<64, void()> kNothing{};
 }  // namespace game_rig_slot
 void GameCameraRigRelinkParts(GameCameraRig* rig);
 

@@ -123,10 +123,10 @@ void SplineForwardDifferences(HermiteSpline*, const SplineKey* keys, Matrix4x4* 
 }
 
 const ClassTableSlot kHermiteSplineSlots[] = {
-    {8, 0, ClassMethod(&DestroyHermiteSpline)},
-    {16, 0, ClassMethod(&ReadHermiteSpline)},
-    {24, 0, ClassMethod(&SplineTransformVectorByRows)},
-    {32, 0, ClassMethod(&SplineForwardDifferences)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyHermiteSpline),
+    QR_SLOT_METHOD(spline_slot::kRead, 0, &ReadHermiteSpline),
+    QR_SLOT_METHOD(spline_slot::kTransformByRows, 0, &SplineTransformVectorByRows),
+    QR_SLOT_METHOD(spline_slot::kForwardDifferences, 0, &SplineForwardDifferences),
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "game/camera/nearest_search.h"
 #include "game/core/virtual_call.h"
 
+struct Matrix4x4;
 struct Stream;
 
 // 32 bytes: the position (its fourth word the record's own), then the tangent.
@@ -24,6 +25,8 @@ struct SplineKey {
 static_assert(sizeof(SplineKey) == 32);
 
 struct HermiteSpline {
+  static constexpr u32 kTableWord = 16;
+
   s32 count;           // segments; count + 1 keys
   u32 keys;            // +4 count + 1 SplineKeys, owned
   f32 span;            // +8 the global-parameter length of every segment
@@ -39,7 +42,7 @@ struct HermiteSpline {
   s32 segment;         // +72 the segment searched, -1 when made
   u32 reserved_76;
 };
-static_assert(offsetof(HermiteSpline, table) == 16);
+static_assert(offsetof(HermiteSpline, table) == HermiteSpline::kTableWord);
 static_assert(offsetof(HermiteSpline, lengths) == 20);
 static_assert(offsetof(HermiteSpline, target) == 32);
 static_assert(offsetof(HermiteSpline, segment) == 72);
@@ -53,6 +56,10 @@ HermiteSpline* InitHermiteSpline(HermiteSpline* spline);
 void ReadHermiteSpline(HermiteSpline* spline, Stream* stream);
 namespace spline_slot {
 inline constexpr ClassSlot<16, void(Stream*)> kRead{};
+inline constexpr ClassSlot<24, void(const Matrix4x4*, const Vector4*, Vector4*)>
+    kTransformByRows{};  // (matrix, vector, out)
+inline constexpr ClassSlot<32, void(const SplineKey*, Matrix4x4*, f32)>
+    kForwardDifferences{};  // (keys, table, step)
 }  // namespace spline_slot
 // The destructor (byte 8): frees the tables, takes the base class table, frees the keys; bit 0 of
 // `flags` frees the spline.

@@ -210,7 +210,7 @@ const ClassTableSlot kCameraLensNodeSlots[] = {
     QR_SLOT_METHOD(node_slot::kUpdate, 0, &UpdateCameraLensNode),
     QR_SLOT_METHOD(node_slot::kOnUnlisted, 0, &NodeIgnoresUnlisted),
     QR_SLOT_METHOD(lens_node_slot::kType, 0, &CameraLensNodeType),
-    {lens_node_slot::kRelocate, 0, ClassMethod(&CameraLensNodeRelocate)},
+    QR_SLOT_METHOD(lens_node_slot::kRelocate, 0, &CameraLensNodeRelocate),
 };
 }  // namespace
 QR_CLASS_TABLE(CameraLensNode, qr::guest::kCameraLensNodeMethods, kCameraLensNodeSlots);

@@ -117,7 +117,8 @@ const ClassTableSlot kPointFollowerSlots[] = {
     QR_SLOT_METHOD(follower_slot::kSetLocked, 0, &PointFollowerSetLocked),
     QR_SLOT_METHOD(follower_slot::kRelocate, 0, &PointFollowerRelocate),
 };
-const ClassTableSlot kPointFollowerBaseSlots[] = {{8, 0, ClassMethod(&DestroyCameraPointFollower)}};
+const ClassTableSlot kPointFollowerBaseSlots[] = {
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyCameraPointFollower)};
 }  // namespace
 QR_CLASS_TABLE(CameraPointFollower, qr::guest::kPointFollowerMethods, kPointFollowerSlots);
 QR_CLASS_TABLE(PointFollowerBase, qr::guest::kPointFollowerBaseMethods, kPointFollowerBaseSlots);

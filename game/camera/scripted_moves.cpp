@@ -1,6 +1,7 @@
 // The scripted camera target's and positioner's timed moves.
 #include "game/camera/game_camera_rig.h"
 #include "game/camera/paths.h"
+#include "game/camera/rig_parts.h"
 #include "game/core/class_table.h"
 #include "game/core/math/frames.h"
 #include "game/core/math/matrix.h"
@@ -298,21 +299,23 @@ void ScriptedCameraPositionerLookAt(ScriptedCameraPositioner*, const Vector4* lo
 
 namespace {
 const ClassTableSlot kScriptedCameraTargetSlots[] = {
-    {8, 0, ClassMethod(&DestroyCameraTarget)},
-    {16, 0, ClassMethod(&StartScriptedTarget)},
-    {24, 0, ClassMethod(&UpdateScriptedCameraTarget)},
-    {32, 0, ClassMethod(&CameraTargetNoMeasure)},
-    {40, 0, ClassMethod(&CameraTargetRelocate)},
-    {48, 0, ClassMethod(&ScriptedCameraTargetMoveShare)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyCameraTarget),
+    QR_SLOT_METHOD(target_slot::kStart, 0, &StartScriptedTarget),
+    QR_SLOT_METHOD(target_slot::kUpdate, 0, &UpdateScriptedCameraTarget),
+    QR_SLOT_METHOD(target_slot::kSetCameraNode, 0, &CameraTargetNoMeasure),
+    QR_SLOT_METHOD(target_slot::kRelocate, 0, &CameraTargetRelocate),
+    QR_SLOT_METHOD(scripted_target_slot::kMoveShare, 0, &ScriptedCameraTargetMoveShare),
 };
 const ClassTableSlot kScriptedCameraPositionerSlots[] = {
-    {8, 0, ClassMethod(&DestroyCameraPositioner)},
-    {16, 0, ClassMethod(&StartScriptedPositioner)},
-    {24, 0, ClassMethod(&UpdateScriptedCameraPositioner)},
-    {32, 0, ClassMethod(&AdjustNothing)},
-    {40, 0, ClassMethod(&CameraPositionerRelocate)},
-    {48, 0, ClassMethod(&HoldsNothing)},
-    {56, 0, ClassMethod(&ScriptedCameraPositionerLookAt)},
+    QR_SLOT_METHOD(kDestructorSlot, 0, &DestroyCameraPositioner),
+    QR_SLOT_METHOD(positioner_slot::kStart, 0, &StartScriptedPositioner),
+    QR_SLOT_METHOD(positioner_slot::kUpdate, 0, &UpdateScriptedCameraPositioner),
+    QR_SLOT_METHOD(positioner_slot::kAdjust, 0, &AdjustNothing),
+    QR_SLOT_METHOD(positioner_slot::kRelocate, 0, &CameraPositionerRelocate),
+    QR_SLOT_METHOD(positioner_slot::kHoldsOrientation, 0, &HoldsNothing),
+    // Entry 7 here looks from an eye at a point, with one more argument than the follow
+    // positioner's method there (kAfterPlacement); only the follow positioner's is called.
+    {positioner_slot::kAfterPlacement, 0, QR_CLASS_METHOD(&ScriptedCameraPositionerLookAt)},
 };
 }  // namespace
 QR_CLASS_TABLE(ScriptedCameraTarget, qr::guest::kScriptedCameraTargetMethods,

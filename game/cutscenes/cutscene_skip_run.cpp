@@ -440,8 +440,10 @@ void UpdateAnimationNode(GameNode* node, TimeClock* clock) {
 }
 
 constexpr u32 kNodeMoves = 1u << 3, kNodeDisplaced = 1u << 23;
-// slot 3 of the mover's class table (at its +8)
-constexpr ClassSlot<24, void(TimeClock*)> kMoverUpdate{};
+// The node controller's frame entry and its table word (the controller's record is a layer above
+// the cutscene code).
+constexpr u32 kControllerTableWord = 8;
+constexpr ClassSlot<24, void(TimeClock*)> kControllerFrame{};
 
 // The agent node's sub-frame: its place and the saved position brought up to date, the mover,
 // the trajectory and look controllers, each running runner's packet motion and orientation (runner
@@ -455,8 +457,10 @@ void UpdateAgentNode(InstanceNodeType0* node, TimeClock* clock) {
   node->position_copy = place->position;
   u32& flags = node->prototype.flags;
   flags = (flags & ~(kNodeMoves | kNodePlacedByMotion | kAgentInterpolated)) | kNodeMoves;
-  if (node->controller_list != 0)
-    CallClassTableAt(GuestPointer<void>(node->controller_list), 8, kMoverUpdate, clock);
+  if (node->controller_list != 0) {
+    CallClassTableAt(GuestPointer<void>(node->controller_list), kControllerTableWord,
+                     kControllerFrame, clock);
+  }
   if (node->trajectory != nullptr) StepTrajectory(node->trajectory, clock, node);
   if (node->hearing != nullptr) FUN_00237448(node->hearing, clock, node);
   bool running = false;

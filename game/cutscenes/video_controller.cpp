@@ -37,9 +37,6 @@ constexpr u32 kObjectStreamWord = 0x00030001u;
 constexpr u32 kStreamKind = 0x00030000u;
 constexpr u32 kStreamFlagShift = 20;
 constexpr u32 kFramesPerSecond = 25;
-constexpr u32 kControlOperations = 64;  // the agent's control record's class table word
-constexpr ClassSlot<120, void()> kTakeControl{};       // slot 15: under cutscene control
-constexpr ClassSlot<128, void()> kGiveControl{};       // slot 16: control given back
 constexpr u32 kErrorColour = 14, kSkipColour = 12;
 
 VideoController* Video(u32 controller) { return GuestPointer<VideoController>(controller); }
@@ -115,11 +112,13 @@ u32 ControlRecord(u32 instance) {
   GameNode* node = c != nullptr ? GetGameNode_(&c->nodes, 1) : nullptr;
   if (node == nullptr) return 0;
   const u32 record = reinterpret_cast<InstanceNodePrototype*>(node)->linked_record;
-  return record != 0 && *GuestPointer<u32>(record + kControlOperations) != 0 ? record : 0;
+  return record != 0 && *GuestPointer<u32>(record + ObjectInstanceContextBase::kTableWord) != 0
+             ? record
+             : 0;
 }
 void CallControl(u32 instance, AnySlot<void()> slot) {
   if (const u32 record = ControlRecord(instance))
-    CallClassTableAt(GuestPointer<void>(record), kControlOperations, slot);
+    CallClassTableAt(GuestPointer<void>(record), ObjectInstanceContextBase::kTableWord, slot);
 }
 void StopBaseAnimation(u32 instance) {
   if (const u32 animator = InstanceAnimator(instance))
@@ -135,7 +134,7 @@ s32 FindRegisteredAgent(const VideoController* v, u16 id) {
 
 // Puts the registered agent under cutscene control and gives it the OGI of `id`.
 void TakeRegisteredAgent(u32 instance, u16 id) {
-  CallControl(instance, kTakeControl);
+  CallControl(instance, agent_op::kNotice15);  // under cutscene control
   StopBaseAnimation(instance);
   auto* c = GuestPointer<InstanceContext>(instance);
   GameNode* model = GetGameNode_(&c->nodes, kModelNodeClass);
@@ -177,7 +176,7 @@ void ReleaseCutsceneAgents(VideoController* v) {
   for (u32 i = 0, n = AgentCount(piece); i < n; ++i) {
     const CutsceneAgentSlot& slot = v->agent_slots[i];
     if ((slot.flags & kAgentSlotRegistered) == 0 || slot.instance == 0) continue;
-    CallControl(slot.instance, kGiveControl);
+    CallControl(slot.instance, agent_op::kNotice16);  // control given back
     StopBaseAnimation(slot.instance);
   }
 }
@@ -562,6 +561,6 @@ bool WasCutsceneSeen(u32 controller) {
 }
 
 void ReleaseCutsceneAgent(u32, InstanceContext* instance) {
-  CallControl(GuestAddress(instance), kGiveControl);
+  CallControl(GuestAddress(instance), agent_op::kNotice16);
   StopBaseAnimation(GuestAddress(instance));
 }

@@ -42,7 +42,7 @@ TimeClock* GlobalClockRecord() { return reinterpret_cast<TimeClock*>(qr::guest::
 template <typename Slot, typename... A>
 void CallRenderer(Slot slot, A... args) {
   if (GameRendererController* r = RendererController())
-    CallClassTableAt(r, kRendererControllerTableWord, slot, args...);
+    CallClassTableAt(r, GameRendererController::kTableWord, slot, args...);
 }
 
 template <typename Slot, typename... A>
@@ -119,7 +119,7 @@ void GameContextPrototype::StartUp(GameContextPrototype* c) {
   RenderTargetDescription::Construct(&description, controller);
   description.width = description.screen_width = qr::guest::ScreenWidth();
   description.height = description.screen_height = qr::guest::ScreenHeight();
-  const u32 renderer = GuestAddress(CallClassTableAt(controller, kRendererControllerTableWord,
+  const u32 renderer = GuestAddress(CallClassTableAt(controller, GameRendererController::kTableWord,
                                                      renderer_slot::kMakeRenderer, &description));
   if (renderer != 0) {
     *GuestPointer<u32>(renderer + kRendererFlags) |= 1u;

@@ -363,7 +363,7 @@ void GameContext::GameEndFrame(GameContext* c, u32 movie_playing) {
   u8* controller = ControllerOf(c);
   if (controller != nullptr) GameController_SetView(controller, movie_playing);
   if (const u32 r = qr::guest::GameRendererController()) {
-    CallClassTableAt(GuestPointer<GameRendererController>(r), kRendererControllerTableWord,
+    CallClassTableAt(GuestPointer<GameRendererController>(r), GameRendererController::kTableWord,
                      renderer_slot::kDrawScenes);
   }
   if (movie_playing == 0) {

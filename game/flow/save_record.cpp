@@ -174,8 +174,7 @@ void SaveController::Restore(SaveController* r, u32 with_levels, u8* progress, C
   // the two floats from screen_x on.
   GameRendererController* renderer = RendererRecord();
   if (renderer != nullptr && renderer->table != 0) {
-    CallClassTableAt(renderer, offsetof(GameRendererController, table),
-                           renderer_slot::kMoveScreen,
+    CallClassTableAt(renderer, GameRendererController::kTableWord, renderer_slot::kMoveScreen,
                      reinterpret_cast<const Vector2*>(&r->screen_x));
   }
 }

@@ -143,7 +143,7 @@ void ScreenPositionPage_Frame(MenuPage*, u32, MenuInput* input, MenuSounds*) {
   } else if (MenuInput::Has(input, menu_action::kDown, 0)) {
     v.y += 0.03f;
   }
-  CallClassTableAt(r, offsetof(GameRendererController, table), renderer_slot::kMoveScreen, &v);
+  CallClassTableAt(r, GameRendererController::kTableWord, renderer_slot::kMoveScreen, &v);
 }
 
 MenuPage* BackSwitching(u32 layout) {

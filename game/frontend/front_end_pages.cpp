@@ -417,8 +417,7 @@ void LevelsPage::Destroy(LevelsPage* page, u32 flags) {
     const u32 pair[2] = {page->levels[e], page->rings[e]};
     for (u32 w : pair) {
       if (w != 0)
-        CallClassTableAt(GuestPointer<Widget>(w), offsetof(Widget, table), widget_slot::kDestroy,
-                         1u);
+        CallClassTableAt(GuestPointer<Widget>(w), Widget::kTableWord, widget_slot::kDestroy, 1u);
     }
   }
   DestroyAs(&page->base, flags);

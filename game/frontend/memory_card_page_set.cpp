@@ -128,8 +128,7 @@ void SaveSlotsPage::Destroy(SaveSlotsPage* page, u32 flags) {
     const u32 pair[2] = {slots[u], rings[u]};
     for (u32 w : pair) {
       if (w != 0)
-        CallClassTableAt(GuestPointer<Widget>(w), offsetof(Widget, table), widget_slot::kDestroy,
-                         1u);
+        CallClassTableAt(GuestPointer<Widget>(w), Widget::kTableWord, widget_slot::kDestroy, 1u);
     }
   }
   if (slots != nullptr) MemoryDeallocate2_(slots);

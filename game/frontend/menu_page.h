@@ -39,6 +39,8 @@ inline constexpr u32 kEnteredFresh = 1;  // entry mode: fresh or forward
 inline constexpr u32 kEnteredBack = 2;   // entry mode: going back
 
 struct MenuPage {
+  static constexpr u32 kTableWord = 76;
+
   u32 title;           // title text address, 0 = the title text id
   u32 marks;           // a per-slot byte array, cleared with the selection
   u32 marks_size;
@@ -95,7 +97,7 @@ static_assert(offsetof(MenuPage, left_id) == 44);
 static_assert(offsetof(MenuPage, below_id) == 56);
 static_assert(offsetof(MenuPage, items) == 60);
 static_assert(offsetof(MenuPage, growth) == 72);
-static_assert(offsetof(MenuPage, table) == 76);
+static_assert(offsetof(MenuPage, table) == MenuPage::kTableWord);
 static_assert(sizeof(MenuPage) == 80);
 
 // Class-table offsets of a page's operations.

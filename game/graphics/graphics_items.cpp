@@ -12,7 +12,6 @@ namespace {
 
 constexpr u32 kGraphicsSectionType = 1;
 constexpr u32 kKindSectionType = 3;
-constexpr u32 kKindItemClearSlot = 48;  // class-table entry 6
 
 // The kind item destructor's steps: its own class table, the table's pending references dropped,
 // the base class table, freed on bit 0.
@@ -118,13 +117,10 @@ QR_RETAIL_PORT(0x001A6150, SkySectionReaderDestroy);
 
 namespace {
 
-constexpr u32 kAmountSlot = 16;       // class-table entry 2
-constexpr u32 kSectionTypeSlot = 24;  // class-table entry 3
-
 const ClassTableSlot kGraphicsSectionItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kDestroy, 0, &UnloadGraphics),
-    {kAmountSlot, 0, ClassMethod(&GetSubSectionsAmount)},
-    {kSectionTypeSlot, 0, ClassMethod(&GraphicsItemSectionType)},
+    QR_SLOT_METHOD(owner_slot::kItemAmount, 0, &GetSubSectionsAmount),
+    QR_SLOT_METHOD(owner_slot::kAnswersOne, 0, &GraphicsItemSectionType),
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &GraphicsItemCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetGraphicsSectionReader),
     QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &GraphicsItemSetCount),
@@ -143,11 +139,11 @@ QR_CLASS_TABLE(GraphicsSectionReader, qr::guest::kGraphicsSectionReaderMethods,
 
 const ClassTableSlot kTextureItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kDestroy, 0, &TextureReaderDestroy),
-    {kAmountSlot, 0, ClassMethod(&GetTexturesAmount)},
-    {kSectionTypeSlot, 0, ClassMethod(&TextureReaderSectionType)},
+    QR_SLOT_METHOD(owner_slot::kItemAmount, 0, &GetTexturesAmount),
+    QR_SLOT_METHOD(owner_slot::kAnswersOne, 0, &TextureReaderSectionType),
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &TextureReaderCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetTextureItemSectionReader),
-    {kKindItemClearSlot, 0, ClassMethod(&TextureReaderClear)},
+    QR_SLOT_METHOD(owner_slot::kRelease, 0, &TextureReaderClear),
     QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &ItemInterface_BaseSetCount),
     QR_SLOT_METHOD(owner_slot::kEndSection, 0, &ItemInterface_BaseFinish),
 };
@@ -161,11 +157,11 @@ QR_CLASS_TABLE(TextureSectionReader, qr::guest::kTextureSectionReaderMethods, kT
 
 const ClassTableSlot kMaterialItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kDestroy, 0, &MaterialReaderDestroy),
-    {kAmountSlot, 0, ClassMethod(&GetSubSectionAmount)},
-    {kSectionTypeSlot, 0, ClassMethod(&MaterialReaderSectionType)},
+    QR_SLOT_METHOD(owner_slot::kItemAmount, 0, &GetSubSectionAmount),
+    QR_SLOT_METHOD(owner_slot::kAnswersOne, 0, &MaterialReaderSectionType),
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &MaterialReaderCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetMaterialsItemSectionReader),
-    {kKindItemClearSlot, 0, ClassMethod(&MaterialReaderClear)},
+    QR_SLOT_METHOD(owner_slot::kRelease, 0, &MaterialReaderClear),
     QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &ItemInterface_BaseSetCount),
     QR_SLOT_METHOD(owner_slot::kEndSection, 0, &ItemInterface_BaseFinish),
 };
@@ -180,11 +176,11 @@ QR_CLASS_TABLE(MaterialSectionReader, qr::guest::kMaterialSectionReaderMethods,
 
 const ClassTableSlot kModelItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kDestroy, 0, &ModelReaderDestroy),
-    {kAmountSlot, 0, ClassMethod(&GetMaterialsItemsAmount)},
-    {kSectionTypeSlot, 0, ClassMethod(&ModelReaderSectionType)},
+    QR_SLOT_METHOD(owner_slot::kItemAmount, 0, &GetMaterialsItemsAmount),
+    QR_SLOT_METHOD(owner_slot::kAnswersOne, 0, &ModelReaderSectionType),
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &ModelReaderCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetGameModelReader),
-    {kKindItemClearSlot, 0, ClassMethod(&ModelReaderClear)},
+    QR_SLOT_METHOD(owner_slot::kRelease, 0, &ModelReaderClear),
     QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &ItemInterface_BaseSetCount),
     QR_SLOT_METHOD(owner_slot::kEndSection, 0, &ItemInterface_BaseFinish),
 };
@@ -198,11 +194,11 @@ QR_CLASS_TABLE(ModelSectionReader, qr::guest::kModelSectionReaderMethods, kModel
 
 const ClassTableSlot kRigidModelItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kDestroy, 0, &RigidModelReaderDestroy),
-    {kAmountSlot, 0, ClassMethod(&GetRigidModelsAmount)},
-    {kSectionTypeSlot, 0, ClassMethod(&RigidModelReaderSectionType)},
+    QR_SLOT_METHOD(owner_slot::kItemAmount, 0, &GetRigidModelsAmount),
+    QR_SLOT_METHOD(owner_slot::kAnswersOne, 0, &RigidModelReaderSectionType),
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &RigidModelReaderCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetRigidModelsReader),
-    {kKindItemClearSlot, 0, ClassMethod(&RigidModelReaderClear)},
+    QR_SLOT_METHOD(owner_slot::kRelease, 0, &RigidModelReaderClear),
     QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &ItemInterface_BaseSetCount),
     QR_SLOT_METHOD(owner_slot::kEndSection, 0, &ItemInterface_BaseFinish),
 };
@@ -217,11 +213,11 @@ QR_CLASS_TABLE(RigidModelSectionReader, qr::guest::kRigidModelSectionReaderMetho
 
 const ClassTableSlot kSkinItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kDestroy, 0, &SkinReaderDestroy),
-    {kAmountSlot, 0, ClassMethod(&GetSkinsAmount)},
-    {kSectionTypeSlot, 0, ClassMethod(&SkinReaderSectionType)},
+    QR_SLOT_METHOD(owner_slot::kItemAmount, 0, &GetSkinsAmount),
+    QR_SLOT_METHOD(owner_slot::kAnswersOne, 0, &SkinReaderSectionType),
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &SkinReaderCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetSkinsSubSectionReader),
-    {kKindItemClearSlot, 0, ClassMethod(&SkinReaderClear)},
+    QR_SLOT_METHOD(owner_slot::kRelease, 0, &SkinReaderClear),
     QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &ItemInterface_BaseSetCount),
     QR_SLOT_METHOD(owner_slot::kEndSection, 0, &ItemInterface_BaseFinish),
 };
@@ -235,11 +231,11 @@ QR_CLASS_TABLE(SkinSectionReader, qr::guest::kSkinSectionReaderMethods, kSkinRea
 
 const ClassTableSlot kBlendSkinItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kDestroy, 0, &BlendSkinReaderDestroy),
-    {kAmountSlot, 0, ClassMethod(&GetBlendSkinsAmount)},
-    {kSectionTypeSlot, 0, ClassMethod(&BlendSkinReaderSectionType)},
+    QR_SLOT_METHOD(owner_slot::kItemAmount, 0, &GetBlendSkinsAmount),
+    QR_SLOT_METHOD(owner_slot::kAnswersOne, 0, &BlendSkinReaderSectionType),
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &BlendSkinReaderCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetBlendSkinSectionLoader),
-    {kKindItemClearSlot, 0, ClassMethod(&BlendSkinReaderClear)},
+    QR_SLOT_METHOD(owner_slot::kRelease, 0, &BlendSkinReaderClear),
     QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &ItemInterface_BaseSetCount),
     QR_SLOT_METHOD(owner_slot::kEndSection, 0, &ItemInterface_BaseFinish),
 };
@@ -254,11 +250,11 @@ QR_CLASS_TABLE(BlendSkinSectionReader, qr::guest::kBlendSkinSectionReaderMethods
 
 const ClassTableSlot kMeshItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kDestroy, 0, &MeshReaderDestroy),
-    {kAmountSlot, 0, ClassMethod(&GetRigidModels2Amount)},
-    {kSectionTypeSlot, 0, ClassMethod(&MeshReaderSectionType)},
+    QR_SLOT_METHOD(owner_slot::kItemAmount, 0, &GetRigidModels2Amount),
+    QR_SLOT_METHOD(owner_slot::kAnswersOne, 0, &MeshReaderSectionType),
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &MeshReaderCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetRigidModels2SectionReader),
-    {kKindItemClearSlot, 0, ClassMethod(&MeshReaderClear)},
+    QR_SLOT_METHOD(owner_slot::kRelease, 0, &MeshReaderClear),
     QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &ItemInterface_BaseSetCount),
     QR_SLOT_METHOD(owner_slot::kEndSection, 0, &ItemInterface_BaseFinish),
 };
@@ -272,11 +268,11 @@ QR_CLASS_TABLE(MeshSectionReader, qr::guest::kRigidModel2SectionReaderMethods, k
 
 const ClassTableSlot kLodItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kDestroy, 0, &LodReaderDestroy),
-    {kAmountSlot, 0, ClassMethod(&GetLodsAmount)},
-    {kSectionTypeSlot, 0, ClassMethod(&LodReaderSectionType)},
+    QR_SLOT_METHOD(owner_slot::kItemAmount, 0, &GetLodsAmount),
+    QR_SLOT_METHOD(owner_slot::kAnswersOne, 0, &LodReaderSectionType),
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &LodReaderCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetLodsSectionReader),
-    {kKindItemClearSlot, 0, ClassMethod(&LodReaderClear)},
+    QR_SLOT_METHOD(owner_slot::kRelease, 0, &LodReaderClear),
     QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &ItemInterface_BaseSetCount),
     QR_SLOT_METHOD(owner_slot::kEndSection, 0, &ItemInterface_BaseFinish),
 };
@@ -290,11 +286,11 @@ QR_CLASS_TABLE(LodSectionReader, qr::guest::kLodSectionReaderMethods, kLodReader
 
 const ClassTableSlot kSkyItemSlots[] = {
     QR_SLOT_METHOD(owner_slot::kDestroy, 0, &SkyReaderDestroy),
-    {kAmountSlot, 0, ClassMethod(&GetSkydomesAmount)},
-    {kSectionTypeSlot, 0, ClassMethod(&SkyReaderSectionType)},
+    QR_SLOT_METHOD(owner_slot::kItemAmount, 0, &GetSkydomesAmount),
+    QR_SLOT_METHOD(owner_slot::kAnswersOne, 0, &SkyReaderSectionType),
     QR_SLOT_METHOD(owner_slot::kAcceptsSectionKind, 0, &SkyReaderCanRead),
     QR_SLOT_METHOD(owner_slot::kGetItemReader, 0, &GetSkydomeSectionReader),
-    {kKindItemClearSlot, 0, ClassMethod(&SkyReaderClear)},
+    QR_SLOT_METHOD(owner_slot::kRelease, 0, &SkyReaderClear),
     QR_SLOT_METHOD(owner_slot::kSetItemCount, 0, &ItemInterface_BaseSetCount),
     QR_SLOT_METHOD(owner_slot::kEndSection, 0, &ItemInterface_BaseFinish),
 };

@@ -8,6 +8,7 @@
 #include <stddef.h>
 
 #include "game/core/game_string.h"
+#include "game/core/virtual_call.h"
 #include "game/loading/deletion_queue.h"
 
 inline constexpr u32 kGraphicsCountMask = 0xFFFFu;  // header: the reference count
@@ -156,6 +157,8 @@ struct GraphicsEntry {
 static_assert(sizeof(GraphicsEntry) == 8);
 
 struct GraphicsTableRecord {
+  static constexpr u32 kTableWord = 20;
+
   u32 entries;  // the entry array, 16 bytes into its block (the block's first word: capacity); 0
                 // none
   u16 count;
@@ -170,9 +173,14 @@ struct GraphicsTableRecord {
 };
 static_assert(offsetof(GraphicsTableRecord, pending) == 12);
 static_assert(offsetof(GraphicsTableRecord, queue) == 16);
-static_assert(offsetof(GraphicsTableRecord, table) == 20);
+static_assert(offsetof(GraphicsTableRecord, table) == GraphicsTableRecord::kTableWord);
 static_assert(offsetof(GraphicsTableRecord, folder) == 24);
 static_assert(sizeof(GraphicsTableRecord) == 40);
+// The entry of a table's class table (the word at GraphicsTableRecord::kTableWord) that Acquire
+// calls: the made hook, given the id and the new record.
+namespace graphics_table_slot {
+inline constexpr ClassSlot<8, void(const u32*, u32)> kMade{};  // (id, resource)
+}  // namespace graphics_table_slot
 
 // The ids a section's reading met, one reference each (a 2,048-byte block).
 inline constexpr u32 kPendingIds = 511;

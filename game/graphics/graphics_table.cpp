@@ -7,8 +7,6 @@
 
 namespace {
 
-// class-table entry 1: Made(id pointer, resource)
-constexpr ClassSlot<8, void(const u32*, u32)> kMadeHookSlot{};
 constexpr u32 kLargestCapacity = 0xFFFFu;  // the capacity is a u16
 
 GraphicsEntry* Entries(const GraphicsTableRecord* t) {
@@ -177,7 +175,7 @@ u32 AcquireGraphics(GraphicsTableRecord* t, GraphicsKind kind, const u32* id, bo
   if (resource == 0) return 0;
   TakeGraphicsReference(Header(resource));
   if (t->table != 0) {
-    CallClassTableAt(t, offsetof(GraphicsTableRecord, table), kMadeHookSlot, id, resource);
+    CallClassTableAt(t, GraphicsTableRecord::kTableWord, graphics_table_slot::kMade, id, resource);
   }
   InsertGraphics(t, resource, *id);
   return resource;

@@ -236,72 +236,86 @@ QR_RETAIL_PORT(0x001C75A0, GraphicsTablesStaticInit);
 // Entry 1 of every level: the made hook that Acquire calls.
 namespace {
 
-const ClassTableSlot kTextureTableSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&TextureMade)}};
+const ClassTableSlot kTextureTableSlots[] = {
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &TextureMade)};
 QR_CLASS_TABLE(TextureTable, qr::guest::kTexturesTableMethods, kTextureTableSlots);
 const ClassTableSlot kTextureTableNamedSlots[] = {
-    {kGraphicsMadeSlot, 0, ClassMethod(&TextureMade)}};
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &TextureMade)};
 QR_CLASS_TABLE(TextureTableNamed, qr::guest::kTexturesTableNamedMethods, kTextureTableNamedSlots);
 const ClassTableSlot kTextureTableBaseSlots[] = {
-    {kGraphicsMadeSlot, 0, ClassMethod(&TextureBaseMade)}};
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &TextureBaseMade)};
 QR_CLASS_TABLE(TextureTableBase, qr::guest::kTexturesTableBaseMethods, kTextureTableBaseSlots);
-const ClassTableSlot kMaterialTableSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&MaterialMade)}};
+const ClassTableSlot kMaterialTableSlots[] = {
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &MaterialMade)};
 QR_CLASS_TABLE(MaterialTable, qr::guest::kMaterialsTableMethods, kMaterialTableSlots);
 const ClassTableSlot kMaterialTableNamedSlots[] = {
-    {kGraphicsMadeSlot, 0, ClassMethod(&MaterialMade)}};
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &MaterialMade)};
 QR_CLASS_TABLE(MaterialTableNamed, qr::guest::kMaterialsTableNamedMethods,
                kMaterialTableNamedSlots);
 const ClassTableSlot kMaterialTableBaseSlots[] = {
-    {kGraphicsMadeSlot, 0, ClassMethod(&MaterialBaseMade)}};
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &MaterialBaseMade)};
 QR_CLASS_TABLE(MaterialTableBase, qr::guest::kMaterialsTableBaseMethods, kMaterialTableBaseSlots);
-const ClassTableSlot kModelTableSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&ModelMade)}};
+const ClassTableSlot kModelTableSlots[] = {
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &ModelMade)};
 QR_CLASS_TABLE(ModelTable, qr::guest::kModelsTableMethods, kModelTableSlots);
-const ClassTableSlot kModelTableNamedSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&ModelMade)}};
+const ClassTableSlot kModelTableNamedSlots[] = {
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &ModelMade)};
 QR_CLASS_TABLE(ModelTableNamed, qr::guest::kModelsTableNamedMethods, kModelTableNamedSlots);
-const ClassTableSlot kModelTableBaseSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&ModelBaseMade)}};
+const ClassTableSlot kModelTableBaseSlots[] = {
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &ModelBaseMade)};
 QR_CLASS_TABLE(ModelTableBase, qr::guest::kModelsTableBaseMethods, kModelTableBaseSlots);
 const ClassTableSlot kRigidModelTableSlots[] = {
-    {kGraphicsMadeSlot, 0, ClassMethod(&RigidModelMade)}};
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &RigidModelMade)};
 QR_CLASS_TABLE(RigidModelTable, qr::guest::kRigidModelsTableMethods, kRigidModelTableSlots);
 const ClassTableSlot kRigidModelTableNamedSlots[] = {
-    {kGraphicsMadeSlot, 0, ClassMethod(&RigidModelMade)}};
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &RigidModelMade)};
 QR_CLASS_TABLE(RigidModelTableNamed, qr::guest::kRigidModelsTableNamedMethods,
                kRigidModelTableNamedSlots);
 const ClassTableSlot kRigidModelTableBaseSlots[] = {
-    {kGraphicsMadeSlot, 0, ClassMethod(&RigidModelBaseMade)}};
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &RigidModelBaseMade)};
 QR_CLASS_TABLE(RigidModelTableBase, qr::guest::kRigidModelsTableBaseMethods,
                kRigidModelTableBaseSlots);
-const ClassTableSlot kSkinTableSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&SkinMade)}};
+const ClassTableSlot kSkinTableSlots[] = {QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &SkinMade)};
 QR_CLASS_TABLE(SkinTable, qr::guest::kSkinsTableMethods, kSkinTableSlots);
-const ClassTableSlot kSkinTableNamedSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&SkinMade)}};
+const ClassTableSlot kSkinTableNamedSlots[] = {
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &SkinMade)};
 QR_CLASS_TABLE(SkinTableNamed, qr::guest::kSkinsTableNamedMethods, kSkinTableNamedSlots);
-const ClassTableSlot kSkinTableBaseSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&SkinBaseMade)}};
+const ClassTableSlot kSkinTableBaseSlots[] = {
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &SkinBaseMade)};
 QR_CLASS_TABLE(SkinTableBase, qr::guest::kSkinsTableBaseMethods, kSkinTableBaseSlots);
-const ClassTableSlot kBlendSkinTableSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&BlendSkinMade)}};
+const ClassTableSlot kBlendSkinTableSlots[] = {
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &BlendSkinMade)};
 QR_CLASS_TABLE(BlendSkinTable, qr::guest::kBlendSkinsTableMethods, kBlendSkinTableSlots);
 const ClassTableSlot kBlendSkinTableNamedSlots[] = {
-    {kGraphicsMadeSlot, 0, ClassMethod(&BlendSkinMade)}};
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &BlendSkinMade)};
 QR_CLASS_TABLE(BlendSkinTableNamed, qr::guest::kBlendSkinsTableNamedMethods,
                kBlendSkinTableNamedSlots);
 const ClassTableSlot kBlendSkinTableBaseSlots[] = {
-    {kGraphicsMadeSlot, 0, ClassMethod(&BlendSkinBaseMade)}};
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &BlendSkinBaseMade)};
 QR_CLASS_TABLE(BlendSkinTableBase, qr::guest::kBlendSkinsTableBaseMethods,
                kBlendSkinTableBaseSlots);
-const ClassTableSlot kMeshTableSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&MeshMade)}};
+const ClassTableSlot kMeshTableSlots[] = {QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &MeshMade)};
 QR_CLASS_TABLE(MeshTable, qr::guest::kMeshTableMethods, kMeshTableSlots);
-const ClassTableSlot kMeshTableNamedSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&MeshMade)}};
+const ClassTableSlot kMeshTableNamedSlots[] = {
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &MeshMade)};
 QR_CLASS_TABLE(MeshTableNamed, qr::guest::kMeshTableNamedMethods, kMeshTableNamedSlots);
-const ClassTableSlot kMeshTableBaseSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&MeshBaseMade)}};
+const ClassTableSlot kMeshTableBaseSlots[] = {
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &MeshBaseMade)};
 QR_CLASS_TABLE(MeshTableBase, qr::guest::kMeshTableBaseMethods, kMeshTableBaseSlots);
-const ClassTableSlot kLodTableSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&LodMade)}};
+const ClassTableSlot kLodTableSlots[] = {QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &LodMade)};
 QR_CLASS_TABLE(LodTable, qr::guest::kLodsTableMethods, kLodTableSlots);
-const ClassTableSlot kLodTableNamedSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&LodMade)}};
+const ClassTableSlot kLodTableNamedSlots[] = {
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &LodMade)};
 QR_CLASS_TABLE(LodTableNamed, qr::guest::kLodsTableNamedMethods, kLodTableNamedSlots);
-const ClassTableSlot kLodTableBaseSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&LodBaseMade)}};
+const ClassTableSlot kLodTableBaseSlots[] = {
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &LodBaseMade)};
 QR_CLASS_TABLE(LodTableBase, qr::guest::kLodsTableBaseMethods, kLodTableBaseSlots);
-const ClassTableSlot kSkyTableSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&SkyMade)}};
+const ClassTableSlot kSkyTableSlots[] = {QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &SkyMade)};
 QR_CLASS_TABLE(SkyTable, qr::guest::kSkydomeTableMethods, kSkyTableSlots);
-const ClassTableSlot kSkyTableNamedSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&SkyNamedMade)}};
+const ClassTableSlot kSkyTableNamedSlots[] = {
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &SkyNamedMade)};
 QR_CLASS_TABLE(SkyTableNamed, qr::guest::kSkydomeTableNamedMethods, kSkyTableNamedSlots);
-const ClassTableSlot kSkyTableBaseSlots[] = {{kGraphicsMadeSlot, 0, ClassMethod(&SkyBaseMade)}};
+const ClassTableSlot kSkyTableBaseSlots[] = {
+    QR_SLOT_METHOD(graphics_table_slot::kMade, 0, &SkyBaseMade)};
 QR_CLASS_TABLE(SkyTableBase, qr::guest::kSkydomeTableBaseMethods, kSkyTableBaseSlots);
 }  // namespace

@@ -5,8 +5,6 @@
 
 #include "game/graphics/graphics_table.h"
 
-inline constexpr u32 kGraphicsMadeSlot = 8;  // class-table entry 1: Made(id pointer, resource)
-
 // Takes a reference on `resource` and inserts it under *id: Insert's result.
 u32 AddGraphicsReference(GraphicsTableRecord* t, const u32* id, u32 resource);
 // Drops a reference on the record of *id and forgets it when that was the last; an id the table

@@ -333,8 +333,8 @@ void SpriteWidget::Draw(SpriteWidget* w, Renderer* list) {
       n.m[12] = c1[0];
       n.m[13] = c1[1];
       if (w->emitter != 0) {
-        CallClassTableAt(GuestPointer<void>(w->emitter), offsetof(Emitter2D, table),
-                         emitter_slot::kDraw, &n);
+        CallClassTableAt(GuestPointer<void>(w->emitter), Emitter2D::kTableWord, emitter_slot::kDraw,
+                         &n);
       }
       if (widget->effect != 0) EffectDrawPlaced(widget->effect, &n);
     }

@@ -4,6 +4,7 @@
 #include "game/core/game_string.h"
 #include "game/core/virtual_call.h"
 #include "game/frontend/menu_input.h"
+#include "game/frontend/menu_page.h"
 #include "game/graphics/materials.h"
 #include "game/guest_map.h"
 #include "game/hud/hud_record.h"
@@ -161,8 +162,6 @@ inline constexpr u32 kParticleTrackKeys[4] = {8, 8, 2, 2};
 inline constexpr u32 kParticleTrackFloats[4] = {4, 2, 1, 1};
 // Page slots taken down with the record, in order; 0 and 7 to 10 are the front end's to keep.
 inline constexpr u32 kOwnedPages[] = {1, 2, 4, 5, 6, 3, 11, 12, 13, 14, 15, 16, 17};
-inline constexpr u32 kPageTableWord = 76;
-inline constexpr ClassSlot<32, void(u32)> kPageDestroy{};
 
 u32 Sprite(RendererRelatedInGameController* hud, s32 n) { return GuestAddress(&hud->sprites[n]); }
 
@@ -387,13 +386,13 @@ void RendererRelatedInGameController::Destroy(RendererRelatedInGameController* h
   for (u32 slot : kOwnedPages) {
     const u32 page = hud->pages[slot];
     if (page == 0) continue;
-    CallClassTableAt(GuestPointer<void>(page), kPageTableWord, kPageDestroy, 3u);
+    CallClassTableAt(GuestPointer<void>(page), MenuPage::kTableWord, page_slot::kDestroy, 3u);
   }
   for (u32 bank = 0; bank < kHudPictureBanks; ++bank) ReleasePicture(hud, bank);
   u32* heap_widgets = HudWidget<u32>(hud, kHudHeapSpriteWidgets);
   for (u32 k = 0; k < kHudHeapSprites; ++k) {
     if (heap_widgets[k] != 0) {
-      CallClassTableAt(GuestPointer<Widget>(heap_widgets[k]), offsetof(Widget, table),
+      CallClassTableAt(GuestPointer<Widget>(heap_widgets[k]), Widget::kTableWord,
                        widget_slot::kDestroy, 3u);
     }
   }

@@ -16,7 +16,6 @@
 #include "game/platform/say.h"
 
 namespace {
-constexpr ClassSlot<32, void()> kReleaseMaterialSlot{};  // class slot 4 of a panel
 // The picture id a bank holds when it is empty.
 constexpr u32 kEmptyPicture[kHudPictureBanks] = {1, 25, 12};
 constexpr u32 kLoadedShift = 1, kWantedShift = 9, kIdMask = 0xFFu;
@@ -136,7 +135,7 @@ void RendererRelatedInGameController::ReleasePicture(RendererRelatedInGameContro
   // The bank's panels: one HUD sprite for banks 0 and 1, the full-screen picture's tiles for 2.
   for (u32 n = 0; n < kHudGroupItems[bank]; ++n) {
     Sprite2D* panel = bank < 2 ? &hud->sprites[kHudBankPanelSprite[bank]] : &hud->tiles[n];
-    CallClassTableAt(panel, 12, kReleaseMaterialSlot);
+    CallClassTableAt(panel, Drawable2D::kTableWord, drawable_slot::kReleaseMaterial);
   }
   word = (word & ~(kIdMask << kLoadedShift)) | (kEmptyPicture[bank] << kLoadedShift);
 }

@@ -12,14 +12,13 @@
 #include "game/hud/hud_widgets.h"
 #include "game/hud/menu_widget.h"
 #include "game/platform/ports.h"
+#include "game/vehicles/vehicle_base.h"
 
 using namespace hud_draw;
 using namespace hud_setup;
 
 namespace {
 inline constexpr u32 kPlayerRide = 184, kPlayerItems = 164;
-inline constexpr u32 kRideTable = 212;  // class slot 8
-inline constexpr ClassSlot<64, s32()> kRideKind{};
 inline constexpr s32 kGaugeRide = 6;
 inline constexpr u32 kBossFight = 1, kMiniGame = 2;
 inline constexpr u32 kLevelTableEntries = 26;
@@ -74,7 +73,9 @@ u32 GaugeRide(u32 player) {
   if (player == 0) return 0;
   const u32 r = *GuestPointer<const u32>(player + kPlayerRide);
   if (r == 0) return 0;
-  return CallClassTableAt(GuestPointer<void>(r), kRideTable, kRideKind) == kGaugeRide ? r : 0;
+  const u32 kind =
+      CallClassTableAt(GuestPointer<void>(r), VehicleBase::kTableWord, ride_slot::kGetRideKind);
+  return static_cast<s32>(kind) == kGaugeRide ? r : 0;
 }
 
 // The counters' texts: fruit, crystals over all levels and the lives after the one in play.

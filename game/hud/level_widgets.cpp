@@ -118,7 +118,7 @@ void LevelWidget::Draw(LevelWidget* w, Renderer* list) {
         m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1.0f;
         m.m[12] = tx + d * 0.5f;
         m.m[13] = ty;
-        CallClassTableAt(&hud->emitters[j], offsetof(Emitter2D, table), emitter_slot::kDraw, &m);
+        CallClassTableAt(&hud->emitters[j], Emitter2D::kTableWord, emitter_slot::kDraw, &m);
       }
       tx += d;
     }

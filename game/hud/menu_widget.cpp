@@ -214,7 +214,7 @@ QR_RETAIL_PORT(0x0025AAF8, MenuWidget::Destroy);
 
 void MenuWidget::BeginFrame(MenuWidget* w) {
   if (MenuPage* page = GuestPointer<MenuPage>(w->page)) {
-    CallClassTableAt(page, offsetof(MenuPage, table), page_slot::kBeginFrame, 0u);
+    CallClassTableAt(page, MenuPage::kTableWord, page_slot::kBeginFrame, 0u);
   }
   Widget::BeginFrame(&w->base.base);
 }
@@ -222,7 +222,7 @@ QR_RETAIL_PORT(0x0025ABE0, MenuWidget::BeginFrame);
 
 void MenuWidget::EndFrame(MenuWidget* w) {
   if (MenuPage* page = GuestPointer<MenuPage>(w->page)) {
-    CallClassTableAt(page, offsetof(MenuPage, table), page_slot::kEndFrame, 0u);
+    CallClassTableAt(page, MenuPage::kTableWord, page_slot::kEndFrame, 0u);
   }
   Widget::EndFrame(&w->base.base);
 }

@@ -16,6 +16,8 @@ namespace {
 inline constexpr f32 kStill = __builtin_bit_cast(f32, 0x3851B717u);  // 0.00005
 inline constexpr f32 kSlideSpeed = 20.0f;
 inline constexpr f32 kPushSpeed = 40.0f;
+// The context's entry 4 (context_slot::kRemove, which its other callers call with no argument and
+// read an s32 from), as the mover's destruction calls it: with the mover's flags, no answer read.
 inline constexpr ClassSlot<32, void(u32)> kContextSlot4{};
 inline constexpr s32 kRadians = 0;
 
@@ -99,7 +101,7 @@ void PadInstanceMover::Destroy(PadInstanceMover* mover, u32 flags) {
   mover->table = qr::guest::kPadInstanceMoverMethods;
   InstanceContext* instance = InstanceOf(mover);
   if (instance != nullptr) {
-    CallClassTableAt(instance, offsetof(InstanceContext, table), kContextSlot4, flags);
+    CallClassTableAt(instance, InstanceContext::kTableWord, kContextSlot4, flags);
   }
   if ((flags & 1u) != 0) MemoryDeallocate2_(mover);
 }

@@ -20,7 +20,7 @@ Widget* NextOf(const Widget* w) { return GuestPointer<Widget>(w->next); }
 
 template <u32 kOffset>
 void CallElapsed(Widget* w, ClassSlot<kOffset, void(s32)> slot, s32 elapsed) {
-  CallClassTableAt(w, offsetof(Widget, table), slot, elapsed);
+  CallClassTableAt(w, Widget::kTableWord, slot, elapsed);
 }
 
 // Progress through a transition in the console's steps: whole clock units of 1/9000 s.
@@ -157,10 +157,10 @@ void SetPendingState(Widget* w, u32 state) {
 }
 
 void WidgetUpdate(Widget* w, const TimeClock* clock) {
-  CallClassTableAt(w, offsetof(Widget, table), widget_slot::kUpdate, clock);
+  CallClassTableAt(w, Widget::kTableWord, widget_slot::kUpdate, clock);
 }
 void WidgetDraw(Widget* w, Renderer* list) {
-  CallClassTableAt(w, offsetof(Widget, table), widget_slot::kDraw, list);
+  CallClassTableAt(w, Widget::kTableWord, widget_slot::kDraw, list);
 }
 
 Widget* Widget::Construct(Widget* w) {

@@ -49,6 +49,8 @@ inline constexpr ClassSlot<112, void(Renderer*)> kDraw{};
 }  // namespace widget_slot
 
 struct Widget {
+  static constexpr u32 kTableWord = 52;
+
   u32 state;         // state word
   f32 anchor;        // screen x the wide-screen fit squeezes about
   f32 anchor_y;      // 0.5, not read
@@ -84,7 +86,7 @@ static_assert(offsetof(Widget, progress) == 24);
 static_assert(offsetof(Widget, next) == 28);
 static_assert(offsetof(Widget, effect) == 32);
 static_assert(offsetof(Widget, shadow_colour) == 40);
-static_assert(offsetof(Widget, table) == 52);
+static_assert(offsetof(Widget, table) == Widget::kTableWord);
 static_assert(sizeof(Widget) == 56);
 
 // The current state: the pending one when it waits.
@@ -163,7 +165,7 @@ void WidgetStaticInit();
 // Widget operations through the widget's class table (WidgetCall: those that take nothing further).
 template <u32 kOffset>
 void WidgetCall(Widget* widget, ClassSlot<kOffset, void()> slot) {
-  CallClassTableAt(widget, offsetof(Widget, table), slot);
+  CallClassTableAt(widget, Widget::kTableWord, slot);
 }
 void WidgetUpdate(Widget* widget, const TimeClock* clock);
 void WidgetDraw(Widget* widget, Renderer* list);

@@ -137,7 +137,7 @@ u32 SparkleEffect::Step(SparkleEffect* e, const Vector2* place, const Vector2* s
 QR_RETAIL_PORT(0x00179080, SparkleEffect::Step);
 
 void SparkleEffect::DrawPlaced(SparkleEffect* e, const Matrix4x4* placement) {
-  CallClassTableAt(&e->emitter, offsetof(Emitter2D, table), emitter_slot::kDraw, placement);
+  CallClassTableAt(&e->emitter, Emitter2D::kTableWord, emitter_slot::kDraw, placement);
 }
 QR_RETAIL_PORT(0x00179190, SparkleEffect::DrawPlaced);
 
@@ -215,43 +215,41 @@ Vector2* CopyVector2(Vector2* to, const Vector2* from) {
 QR_RETAIL_PORT(0x00164CA8, CopyVector2);
 
 namespace {
-#define QR_EFFECT_SLOT(offset, method) {offset, 0, ClassMethod(&method)}
 const ClassTableSlot kWidgetEffectSlots[] = {
-    QR_EFFECT_SLOT(effect_slot::kDestroy, WidgetEffect::Destroy),
-    QR_EFFECT_SLOT(effect_slot::kChange, WidgetEffect::Change),
-    QR_EFFECT_SLOT(effect_slot::kDrawPlaced, WidgetEffect::DrawPlaced),
+    QR_SLOT_METHOD(effect_slot::kDestroy, 0, &WidgetEffect::Destroy),
+    QR_SLOT_METHOD(effect_slot::kChange, 0, &WidgetEffect::Change),
+    QR_SLOT_METHOD(effect_slot::kDrawPlaced, 0, &WidgetEffect::DrawPlaced),
 };
 const ClassTableSlot kCurveScaleSlots[] = {
-    QR_EFFECT_SLOT(effect_slot::kDestroy, CurveScaleEffect::Destroy),
-    QR_EFFECT_SLOT(effect_slot::kStep, CurveScaleEffect::Step),
-    QR_EFFECT_SLOT(effect_slot::kChange, CurveScaleEffect::Change),
-    QR_EFFECT_SLOT(effect_slot::kDrawPlaced, WidgetEffect::DrawPlaced),
+    QR_SLOT_METHOD(effect_slot::kDestroy, 0, &CurveScaleEffect::Destroy),
+    QR_SLOT_METHOD(effect_slot::kStep, 0, &CurveScaleEffect::Step),
+    QR_SLOT_METHOD(effect_slot::kChange, 0, &CurveScaleEffect::Change),
+    QR_SLOT_METHOD(effect_slot::kDrawPlaced, 0, &WidgetEffect::DrawPlaced),
 };
 const ClassTableSlot kSparkleSlots[] = {
-    QR_EFFECT_SLOT(effect_slot::kDestroy, SparkleEffect::Destroy),
-    QR_EFFECT_SLOT(effect_slot::kStep, SparkleEffect::Step),
-    QR_EFFECT_SLOT(effect_slot::kChange, WidgetEffect::Change),
-    QR_EFFECT_SLOT(effect_slot::kDrawPlaced, SparkleEffect::DrawPlaced),
+    QR_SLOT_METHOD(effect_slot::kDestroy, 0, &SparkleEffect::Destroy),
+    QR_SLOT_METHOD(effect_slot::kStep, 0, &SparkleEffect::Step),
+    QR_SLOT_METHOD(effect_slot::kChange, 0, &WidgetEffect::Change),
+    QR_SLOT_METHOD(effect_slot::kDrawPlaced, 0, &SparkleEffect::DrawPlaced),
 };
 const ClassTableSlot kRockSlots[] = {
-    QR_EFFECT_SLOT(effect_slot::kDestroy, RockEffect::Destroy),
-    QR_EFFECT_SLOT(effect_slot::kStep, RockEffect::Step),
-    QR_EFFECT_SLOT(effect_slot::kChange, RockEffect::Change),
-    QR_EFFECT_SLOT(effect_slot::kDrawPlaced, WidgetEffect::DrawPlaced),
+    QR_SLOT_METHOD(effect_slot::kDestroy, 0, &RockEffect::Destroy),
+    QR_SLOT_METHOD(effect_slot::kStep, 0, &RockEffect::Step),
+    QR_SLOT_METHOD(effect_slot::kChange, 0, &RockEffect::Change),
+    QR_SLOT_METHOD(effect_slot::kDrawPlaced, 0, &WidgetEffect::DrawPlaced),
 };
 const ClassTableSlot kSlideSlots[] = {
-    QR_EFFECT_SLOT(effect_slot::kDestroy, SlideEffect::Destroy),
-    QR_EFFECT_SLOT(effect_slot::kStep, SlideEffect::Step),
-    QR_EFFECT_SLOT(effect_slot::kChange, SlideEffect::Change),
-    QR_EFFECT_SLOT(effect_slot::kDrawPlaced, WidgetEffect::DrawPlaced),
+    QR_SLOT_METHOD(effect_slot::kDestroy, 0, &SlideEffect::Destroy),
+    QR_SLOT_METHOD(effect_slot::kStep, 0, &SlideEffect::Step),
+    QR_SLOT_METHOD(effect_slot::kChange, 0, &SlideEffect::Change),
+    QR_SLOT_METHOD(effect_slot::kDrawPlaced, 0, &WidgetEffect::DrawPlaced),
 };
 const ClassTableSlot kSpinSlots[] = {
-    QR_EFFECT_SLOT(effect_slot::kDestroy, SpinEffect::Destroy),
-    QR_EFFECT_SLOT(effect_slot::kStep, SpinEffect::Step),
-    QR_EFFECT_SLOT(effect_slot::kChange, SpinEffect::Change),
-    QR_EFFECT_SLOT(effect_slot::kDrawPlaced, WidgetEffect::DrawPlaced),
+    QR_SLOT_METHOD(effect_slot::kDestroy, 0, &SpinEffect::Destroy),
+    QR_SLOT_METHOD(effect_slot::kStep, 0, &SpinEffect::Step),
+    QR_SLOT_METHOD(effect_slot::kChange, 0, &SpinEffect::Change),
+    QR_SLOT_METHOD(effect_slot::kDrawPlaced, 0, &WidgetEffect::DrawPlaced),
 };
-#undef QR_EFFECT_SLOT
 }  // namespace
 QR_CLASS_TABLE(WidgetEffect, qr::guest::kWidgetEffectMethods, kWidgetEffectSlots);
 QR_CLASS_TABLE(CurveScaleEffect, qr::guest::kCurveScaleEffectMethods, kCurveScaleSlots);

@@ -18,7 +18,7 @@ namespace effect_slot {
 inline constexpr ClassSlot<16, u32(const Vector2*, const Vector2*, s32, f32)> kStep{};
 inline constexpr ClassSlot<24, void(Matrix4x4*)> kChange{};      // (matrix)
 inline constexpr ClassSlot<32, void(const Matrix4x4*)> kDrawPlaced{};  // (placement matrix)
-inline constexpr u32 kDestroy = 8;      // (flags)
+inline constexpr ClassSlot<8, void(u32)> kDestroy{};                   // (flags)
 }  // namespace effect_slot
 
 struct WidgetEffect {

@@ -9,6 +9,7 @@
 #include "game/platform/platform.h"
 #include "game/platform/ports.h"
 #include "game/render/renderer_controller.h"
+#include "game/sound/movie_controller.h"
 #include "game/sound/sound_update.h"
 
 namespace {
@@ -19,7 +20,7 @@ inline constexpr ClassSlot<48, void(bool)> kContextRender{};
 
 template <typename Slot, typename... A>
 void CallController(GameRendererController* c, Slot slot, A... args) {
-  CallClassTableAt(c, kRendererControllerTableWord, slot, args...);
+  CallClassTableAt(c, GameRendererController::kTableWord, slot, args...);
 }
 
 // The first present after a pause: from freshly reset buckets and an ended scene.
@@ -51,7 +52,7 @@ void MainRender(void* context, bool movie_playing) {
   if (movie_playing) {
     void* movie = TheMovieController();
     if (c != nullptr && movie != nullptr) {
-      CallClassTableAt(movie, kMovieTableWord, kMoviePresent);
+      CallClassTableAt(movie, GameMovieController::kTableWord, movie_slot::kWaitFrame);
     }
   } else {
     PresentGameFrame(c);

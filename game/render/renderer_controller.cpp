@@ -12,12 +12,13 @@
 #include "game/render/render_target.h"
 #include "game/render/render_view.h"
 #include "game/render/renderer.h"
+#include "game/sound/movie_controller.h"
 
 namespace {
 
 template <typename Slot, typename... A>
 void CallOwn(GameRendererController* c, Slot slot, A... args) {
-  CallClassTableAt(c, kRendererControllerTableWord, slot, args...);
+  CallClassTableAt(c, GameRendererController::kTableWord, slot, args...);
 }
 
 f32 ClampOffset(f32 v) {
@@ -116,7 +117,8 @@ void PresentMovieFrame() {
   Platform::Graphics::WaitSent();
   Platform::Graphics::SubmitBuckets(true);
   if (MoviePlaying()) {
-    CallClassTableAt(TheMovieController(), kMovieTableWord, kMovieInterruptPresent);
+    CallClassTableAt(TheMovieController(), GameMovieController::kTableWord,
+                     movie_slot::kQueuePicture);
   }
   Platform::Graphics::FinishFrame();
   ToggleParity();
@@ -173,35 +175,37 @@ namespace {
 using C = GameRendererController;
 
 const ClassTableSlot kControllerSlots[] = {
-    {8, 0, ClassMethod(&C::Destroy)},
-    {16, 0, ClassMethod(&C::None2)},
-    {24, 0, ClassMethod(&C::ClearFrames)},
-    {32, 0, ClassMethod(&C::StepAnimations)},
-    {40, 0, ClassMethod(&C::Nothing)},
-    {48, 0, ClassMethod(&C::Nothing)},
-    {56, 0, ClassMethod(&C::CountCameraRenderers)},
-    {64, 0, ClassMethod(&C::DrawScenes)},
-    {72, 0, ClassMethod(&C::DrawOverlays)},
-    {80, 0, ClassMethod(&C::EndScene)},
-    {88, 0, ClassMethod(&C::FinishSceneWithEffects)},
-    {96, 0, ClassMethod(&C::MoveScreen)},
-    {104, 0, ClassMethod(&C::PresentFrame)},
-    {112, 0, ClassMethod(&C::PresentFrameUnlessHeld)},
-    {120, 0, ClassMethod(&C::Nothing)},
-    {128, 0, ClassMethod(&C::Nothing)},
-    {136, 0, ClassMethod(&C::Nothing)},
+    QR_SLOT_METHOD(renderer_slot::kDestroy, 0, &C::Destroy),
+    QR_SLOT_METHOD(renderer_slot::kNone2, 0, &C::None2),
+    QR_SLOT_METHOD(renderer_slot::kBeginFrame, 0, &C::ClearFrames),
+    QR_SLOT_METHOD(renderer_slot::kStepAnimations, 0, &C::StepAnimations),
+    QR_SLOT_METHOD(renderer_slot::kBeforeDraw, 0, &C::Nothing),
+    QR_SLOT_METHOD(renderer_slot::kAfterDraw, 0, &C::Nothing),
+    QR_SLOT_METHOD(renderer_slot::kCountCameraRenderers, 0, &C::CountCameraRenderers),
+    QR_SLOT_METHOD(renderer_slot::kDrawScenes, 0, &C::DrawScenes),
+    QR_SLOT_METHOD(renderer_slot::kDrawOverlays, 0, &C::DrawOverlays),
+    QR_SLOT_METHOD(renderer_slot::kEndScene, 0, &C::EndScene),
+    QR_SLOT_METHOD(renderer_slot::kFinishSceneWithEffects, 0, &C::FinishSceneWithEffects),
+    QR_SLOT_METHOD(renderer_slot::kMoveScreen, 0, &C::MoveScreen),
+    QR_SLOT_METHOD(renderer_slot::kPresentFrame, 0, &C::PresentFrame),
+    QR_SLOT_METHOD(renderer_slot::kPresentFrameUnlessHeld, 0, &C::PresentFrameUnlessHeld),
+    QR_SLOT_METHOD(renderer_slot::kNothing15, 0, &C::Nothing),
+    QR_SLOT_METHOD(renderer_slot::kNothing16, 0, &C::Nothing),
+    QR_SLOT_METHOD(renderer_slot::kNothing17, 0, &C::Nothing),
     QR_SLOT_METHOD(renderer_slot::kMakeRenderer, 0, &C::MakeRenderer),
-    {152, 0, ClassMethod(&C::Nothing)},
-    {160, 0, ClassMethod(&C::Nothing)},
-    {168, 0, ClassMethod(&C::Nothing)},
+    QR_SLOT_METHOD(renderer_slot::kNothing19, 0, &C::Nothing),
+    QR_SLOT_METHOD(renderer_slot::kNothing20, 0, &C::Nothing),
+    QR_SLOT_METHOD(renderer_slot::kNothing21, 0, &C::Nothing),
 };
 QR_CLASS_TABLE(GameRendererController, qr::guest::kGameRendererControllerMethods, kControllerSlots);
 
+// The base class's entries 10 and 14 do nothing and take no flag (the final class's EndScene and
+// PresentFrameUnlessHeld take one): unchecked.
 const ClassTableSlot kBaseSlots[] = {
-    {8, 0, ClassMethod(&C::BaseDestroy)},
-    {80, 0, ClassMethod(&C::Nothing)},
-    {96, 0, ClassMethod(&C::BaseSetScreenOffset)},
-    {112, 0, ClassMethod(&C::Nothing)},
+    QR_SLOT_METHOD(renderer_slot::kDestroy, 0, &C::BaseDestroy),
+    {renderer_slot::kEndScene, 0, QR_CLASS_METHOD(&C::Nothing)},
+    QR_SLOT_METHOD(renderer_slot::kMoveScreen, 0, &C::BaseSetScreenOffset),
+    {renderer_slot::kPresentFrameUnlessHeld, 0, QR_CLASS_METHOD(&C::Nothing)},
 };
 QR_CLASS_TABLE(GameRendererControllerBase, qr::guest::kGameRendererControllerBaseMethods,
                kBaseSlots);

@@ -17,21 +17,32 @@ struct TimeClock;
 // Entries of the controller's class table that its callers name, by byte offset (entry k at 8 k).
 namespace renderer_slot {
 inline constexpr ClassSlot<8, void(u32)> kDestroy{};
+inline constexpr ClassSlot<16, u32()> kNone2{};             // () -> 0
 inline constexpr ClassSlot<24, void()> kBeginFrame{};       // ClearFrames
 inline constexpr ClassSlot<32, void(TimeClock*)> kStepAnimations{};
 inline constexpr ClassSlot<40, void()> kBeforeDraw{};       // Nothing5
 inline constexpr ClassSlot<48, void()> kAfterDraw{};        // Nothing6
+inline constexpr ClassSlot<56, u32()> kCountCameraRenderers{};
 inline constexpr ClassSlot<64, void()> kDrawScenes{};
 inline constexpr ClassSlot<72, void()> kDrawOverlays{};
 inline constexpr ClassSlot<80, void(u32)> kEndScene{};
+inline constexpr ClassSlot<88, void()> kFinishSceneWithEffects{};
 inline constexpr ClassSlot<96, void(const Vector2*)> kMoveScreen{};
 inline constexpr ClassSlot<104, void()> kPresentFrame{};
 inline constexpr ClassSlot<112, void(u32)> kPresentFrameUnlessHeld{};
+// Entries 15 to 17 and 19 to 21 do nothing.
+inline constexpr ClassSlot<120, void()> kNothing15{};
+inline constexpr ClassSlot<128, void()> kNothing16{};
+inline constexpr ClassSlot<136, void()> kNothing17{};
 inline constexpr ClassSlot<144, Renderer*(const RenderTargetDescription*)> kMakeRenderer{};
+inline constexpr ClassSlot<152, void()> kNothing19{};
+inline constexpr ClassSlot<160, void()> kNothing20{};
+inline constexpr ClassSlot<168, void()> kNothing21{};
 }  // namespace renderer_slot
-inline constexpr u32 kRendererControllerTableWord = 28;
 
 struct GameRendererController {
+  static constexpr u32 kTableWord = 28;
+
   RendererPool pool;
   f32 offset_x, offset_y;  // screen offset, each in -1..1
   u32 table;
@@ -69,7 +80,7 @@ struct GameRendererController {
   static void BaseDestroy(GameRendererController* c, u32 flags);
 };
 static_assert(offsetof(GameRendererController, offset_x) == 20);
-static_assert(offsetof(GameRendererController, table) == 28);
+static_assert(offsetof(GameRendererController, table) == GameRendererController::kTableWord);
 static_assert(sizeof(GameRendererController) == 32);
 
 // The present from the interrupt path, while a movie's pictures are shown.
@@ -78,12 +89,8 @@ void PresentMovieFrame();
 // The renderer controller in G_GameRendererController, 0 none.
 GameRendererController* TheRendererController();
 
-// The movie controller (G_GameMovieController), 0 none; it plays while bits 12..15 of its first
-// word (its state) are 2. Its class table lies at +24; entries: 5 draws the picture into the frame,
-// 6 presents it (the render step), 7 is the interrupt present's call while it plays.
-inline constexpr u32 kMovieTableWord = 24;
-inline constexpr ClassSlot<40, void()> kMovieDrawPicture{};
-inline constexpr ClassSlot<48, void()> kMoviePresent{};
-inline constexpr ClassSlot<56, void()> kMovieInterruptPresent{};
+// The movie controller (G_GameMovieController, movie_controller.h), 0 none; it plays while bits
+// 12..15 of its first word (its state) are 2. The renderers call its entries 5 (the picture drawn
+// into the frame), 6 (the render step's present) and 7 (the interrupt present's call).
 void* TheMovieController();
 bool MoviePlaying();

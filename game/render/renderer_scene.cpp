@@ -10,6 +10,7 @@
 #include "game/render/render_view.h"
 #include "game/render/renderer.h"
 #include "game/render/renderer_controller.h"
+#include "game/sound/movie_controller.h"
 #include "game/world/scene_drawing.h"
 
 namespace {
@@ -57,7 +58,7 @@ void DrawCameraScene(Renderer* r, InstanceContext* camera, CameraLens* lens) {
 void DrawRendererScene(Renderer* r) {
   if (MoviePlaying()) {
     SetUpFrame(r->target, true, false);
-    CallClassTableAt(TheMovieController(), kMovieTableWord, kMovieDrawPicture);
+    CallClassTableAt(TheMovieController(), GameMovieController::kTableWord, movie_slot::kDraw);
     DrawOverlay(r);
     return;
   }

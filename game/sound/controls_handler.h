@@ -5,8 +5,13 @@
 
 #include <stddef.h>
 
+#include "game/core/virtual_call.h"
 #include "game/platform/module.h"
 #include "game/sound/button_bindings.h"
+
+struct GamePad;
+struct InstanceContext;
+struct TimeClock;
 
 struct ControlsHandler {
   static constexpr u32 kTableWord = 12;
@@ -20,6 +25,12 @@ struct ControlsHandler {
 };
 static_assert(offsetof(ControlsHandler, table) == ControlsHandler::kTableWord);
 static_assert(sizeof(ControlsHandler) == 16);
+// The entries of a handler's class table (the word at ControlsHandler::kTableWord).
+namespace controls_handler_slot {
+inline constexpr ClassSlot<8, void(u32)> kDestroy{};  // (free flags)
+// (clock, pad, character): the frame's reading of the pad
+inline constexpr ClassSlot<24, void(const TimeClock*, const GamePad*, InstanceContext*)> kUpdate{};
+}  // namespace controls_handler_slot
 
 struct VehicleControls {
   ControlsHandler base;

@@ -62,11 +62,12 @@ void BuildDiscPath(const GameMovieController* c, GameString* path) {
 // One screen clear and present through the renderer controller's class table.
 void ClearScreen(GameRendererController* rc, const RenderTargetDescription* target, bool held) {
   SetUpFrame(target, true, true);
-  CallClassTableAt(rc, kRendererControllerTableWord, renderer_slot::kEndScene, 0u);
+  CallClassTableAt(rc, GameRendererController::kTableWord, renderer_slot::kEndScene, 0u);
   if (held) {
-    CallClassTableAt(rc, kRendererControllerTableWord, renderer_slot::kPresentFrameUnlessHeld, 1u);
+    CallClassTableAt(rc, GameRendererController::kTableWord, renderer_slot::kPresentFrameUnlessHeld,
+                     1u);
   } else {
-    CallClassTableAt(rc, kRendererControllerTableWord, renderer_slot::kPresentFrame);
+    CallClassTableAt(rc, GameRendererController::kTableWord, renderer_slot::kPresentFrame);
   }
 }
 
@@ -211,8 +212,8 @@ u32 MoviePlayer::Stop(GameMovieController* c) {
   Platform::Graphics::WaitIdle();
   Platform::Graphics::ResetBuckets(false);
   if (rc != nullptr) {
-    CallClassTableAt(rc, kRendererControllerTableWord, renderer_slot::kEndScene, 0u);
-    CallClassTableAt(rc, kRendererControllerTableWord, renderer_slot::kPresentFrame);
+    CallClassTableAt(rc, GameRendererController::kTableWord, renderer_slot::kEndScene, 0u);
+    CallClassTableAt(rc, GameRendererController::kTableWord, renderer_slot::kPresentFrame);
   }
   CallClassTableAt(c, GameMovieController::kTableWord, movie_slot::kReclaimSound);
   if (clear != nullptr && rc != nullptr) *clear = saved;

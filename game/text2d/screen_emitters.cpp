@@ -19,7 +19,6 @@ namespace {
 
 inline constexpr s16 kInUse = -1, kEnd = -2;
 inline constexpr u32 kItemBytes = 16;
-inline constexpr u32 kEmitterTableWord = 72;
 inline constexpr f32 kWide = 1.7777778f, kNarrow = 1.3333334f;
 
 ScreenParticle* Particle(ItemPool* pool, s32 slot) {
@@ -260,10 +259,10 @@ void Emitter2D::SetSprite(Emitter2D* e, Sprite2D* sprite, s32 n) {
 }
 
 s32 Emitter2DStep(Emitter2D* e, const Vector2* a, const Vector2* b, f32 dt) {
-  CallClassTableAt(e, kEmitterTableWord, emitter_slot::kUpdate, dt);
+  CallClassTableAt(e, Emitter2D::kTableWord, emitter_slot::kUpdate, dt);
   for (s32 i = 0; i < e->spawns_per_tick; ++i) {
     if (e->pool.capacity == e->pool.count) continue;
-    CallClassTableAt(e, kEmitterTableWord, emitter_slot::kSpawn, a, b);
+    CallClassTableAt(e, Emitter2D::kTableWord, emitter_slot::kSpawn, a, b);
   }
   return e->pool.count;
 }
@@ -349,7 +348,7 @@ namespace {
 const ClassTableSlot kRadialSlots[] = {
     QR_SLOT_METHOD(emitter_slot::kSpawn, 0, &RadialSpawn),
     QR_SLOT_METHOD(emitter_slot::kUpdate, 0, &RadialUpdate),
-    {24, 0, ClassMethod(&Emitter2D::Destroy)},
+    QR_SLOT_METHOD(emitter_slot::kDestroy, 0, &Emitter2D::Destroy),
     QR_SLOT_METHOD(emitter_slot::kDraw, 0, &RadialEmitter2D_Draw),
 };
 }  // namespace

@@ -18,6 +18,7 @@ namespace emitter_slot {
 // (corner a, corner b)
 inline constexpr ClassSlot<8, void(const Vector2*, const Vector2*)> kSpawn{};
 inline constexpr ClassSlot<16, void(f32)> kUpdate{};                          // (seconds)
+inline constexpr ClassSlot<24, void(u32)> kDestroy{};                         // (free flags)
 inline constexpr ClassSlot<32, void(const Matrix4x4*)> kDraw{};               // (placement)
 }  // namespace emitter_slot
 
@@ -47,6 +48,8 @@ struct KeyTrack2D {
 };
 
 struct Emitter2D {
+  static constexpr u32 kTableWord = 72;
+
   ItemPool pool;
   f32 size_x, size_y;
   f32 spread_x, spread_y;
@@ -70,7 +73,7 @@ struct Emitter2D {
 };
 static_assert(offsetof(Emitter2D, sprite) == 44);
 static_assert(offsetof(Emitter2D, spawns_per_tick) == 56);
-static_assert(offsetof(Emitter2D, table) == 72);
+static_assert(offsetof(Emitter2D, table) == Emitter2D::kTableWord);
 static_assert(sizeof(Emitter2D) == 76);
 
 struct RadialEmitter2D {

@@ -118,7 +118,7 @@ void Drawable2D::ReadMaterialFromStream(Drawable2D* d, Stream* stream) {
   StreamReadUInt(stream, &material_id);
   GameTexture* texture = TextureFromStream(texture_id, stream);
   d->resource = MaterialFromStream(material_id, stream);
-  CallClassTableAt(d, offsetof(Drawable2D, table), drawable_slot::kSetMaterialById, material_id);
+  CallClassTableAt(d, Drawable2D::kTableWord, drawable_slot::kSetMaterialById, material_id);
   if (texture != nullptr) ReleaseTexture(texture);
 }
 

@@ -12,6 +12,7 @@
 
 struct Material;
 struct MaterialResource;
+struct RenderListEntry;
 struct Stream;
 
 struct Drawable2D {
@@ -40,6 +41,12 @@ bool ReadWholeMaterialFromStream(Drawable2D* d, Stream* stream);
 namespace drawable_slot {
 inline constexpr ClassSlot<16, void(Material*)> kSetMaterial{};       // entry 2
 inline constexpr ClassSlot<24, void(u32)> kSetMaterialById{};  // entry 3
+inline constexpr ClassSlot<32, void()> kReleaseMaterial{};
+// Entries 5 to 8 draw the queued drawable; an entry's first 64 bytes are its matrix.
+inline constexpr ClassSlot<40, void()> kDrawPlain{};
+inline constexpr ClassSlot<48, void(u32)> kDrawWithColour{};  // (colour)
+inline constexpr ClassSlot<56, void(RenderListEntry*)> kDrawWithEntry{};
+inline constexpr ClassSlot<64, void(RenderListEntry*, u32)> kDrawWithBoth{};  // (entry, colour)
 }  // namespace drawable_slot
 
 struct TextureRect {

@@ -6,6 +6,7 @@
 #include "game/platform/ports.h"
 #include "game/render/renderer.h"
 #include "game/text2d/colours.h"
+#include "game/text2d/sprites.h"
 #include "game/text2d/text_queue.h"
 
 namespace {
@@ -177,17 +178,14 @@ RenderListEntry* QueuePlacedShape(Renderer* target, const Matrix4x4* matrix,
 }
 
 void DispatchRenderListEntry(RenderListEntry* entry) {
-  // The drawable's class-table entries 5 to 8.
-  constexpr ClassSlot<40, void()> kDrawPlain{};
-  constexpr ClassSlot<48, void(u32)> kDrawWithColour{};
-  constexpr ClassSlot<56, void(RenderListEntry*)> kDrawWithEntry{};
-  constexpr ClassSlot<64, void(RenderListEntry*, u32)> kDrawWithBoth{};
+  using namespace drawable_slot;
+  constexpr u32 kWord = Drawable2D::kTableWord;
   void* d = entry->drawable;
   switch (entry->kind & 3) {
-    case 3: CallClassTableAt(d, kDrawableTableWord, kDrawPlain); break;
-    case 1: CallClassTableAt(d, kDrawableTableWord, kDrawWithColour, entry->colour); break;
-    case 2: CallClassTableAt(d, kDrawableTableWord, kDrawWithEntry, entry); break;
-    default: CallClassTableAt(d, kDrawableTableWord, kDrawWithBoth, entry, entry->colour); break;
+    case 3: CallClassTableAt(d, kWord, kDrawPlain); break;
+    case 1: CallClassTableAt(d, kWord, kDrawWithColour, entry->colour); break;
+    case 2: CallClassTableAt(d, kWord, kDrawWithEntry, entry); break;
+    default: CallClassTableAt(d, kWord, kDrawWithBoth, entry, entry->colour); break;
   }
 }
 

@@ -54,9 +54,7 @@ struct TextQueue {
 static_assert(sizeof(TextQueue) == 16);
 
 // A queued 2D drawable (80 bytes). Kind: bit 0 set = no matrix, bit 1 set = no colour. The
-// drawable's class table at its +12: entry 5 (drawable), 6 (drawable, colour), 7 (drawable,
-// entry), 8 (drawable, entry, colour); an entry's first 64 bytes are its matrix.
-inline constexpr u32 kDrawableTableWord = 12;
+// drawable (a Drawable2D) is drawn through its class table's entries 5 to 8 (drawable_slot).
 inline constexpr u32 kRenderListChains = 6;
 struct RenderListEntry {
   u8 matrix[64];

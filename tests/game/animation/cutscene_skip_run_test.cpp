@@ -31,6 +31,7 @@
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/packet_kit.h"
+#include "game/title/controllers/node_controller.h"
 
 namespace {
 
@@ -492,7 +493,8 @@ QT_TEST(CutsceneSkipRun, ADisplacedAgentIsPutBack) {
     director.TimerEndsIn(20);  // one sub-frame
     director.agent->prototype.flags |= (1u << 3) | k.flags;
     u8* mover = qt::NewBlock(16);
-    *reinterpret_cast<u32*>(mover + 8) = qt::ClassTable::New(4).Entry(24, &MoverStepsAlong).address();
+    *reinterpret_cast<u32*>(mover + offsetof(NodeController, table)) =
+        qt::ClassTable::New(4).Entry(kNodeControllerFrameSlot, &MoverStepsAlong).address();
     director.agent->controller_list = GuestAddress(mover);
     g_moved_agent = director.context;
     g_mover_places = k.skip_places;

@@ -11,6 +11,7 @@
 #include "game/instances/instance_node.h"
 #include "game/loading/chunk_flags.h"
 #include "game/objects/chunk_table.h"
+#include "game/objects/object_instance_context.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/libc/string.h"
@@ -207,8 +208,11 @@ InstanceContext* ControlledAgent() {
   u8* record = qt::NewBlock(96);
   *reinterpret_cast<u16*>(record + 20) = 4;
   *reinterpret_cast<u16*>(record + 22) = 3;
-  *reinterpret_cast<u32*>(record + 64) =
-      qt::ClassTable::New(17).Entry(120, &TakeControl).Entry(128, &GiveControl).address();
+  *reinterpret_cast<u32*>(record + ObjectInstanceContextBase::kTableWord) =
+      qt::ClassTable::New(17)
+          .Entry(agent_op::kNotice15, &TakeControl)
+          .Entry(agent_op::kNotice16, &GiveControl)
+          .address();
   agent->prototype.linked_record = GuestAddress(record);
   return qt::NewAgentContext(nullptr, agent);
 }

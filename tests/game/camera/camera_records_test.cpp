@@ -232,13 +232,14 @@ QT_TEST(CameraNode, ConstructionTakesTheTriggerRecord) {
   QT_EXPECT_EQ(w.node->camera, record);
   QT_EXPECT_EQ(w.node->camera_caller, 0u);
   QT_EXPECT_EQ(NodeClass(&w.node->trigger.base), kCameraNodeClass);
-  QT_EXPECT_EQ(CallClassTableAt(w.node, 20, camera_node_slot::kGetType), kCameraNodeTypeId);
+  QT_EXPECT_EQ(CallClassTableAt(w.node, GameNode::kTableWord, camera_node_slot::kGetType),
+               kCameraNodeTypeId);
 }
 
 QT_TEST(CameraNode, WithoutTargetsLinksOnlyTheInstance) {
   NodeWorld w = NewNode(nullptr);
   InstanceContext* a = qt::NewContext(w.chunk);
-  CallClassTableAt(w.node, 20, camera_node_slot::kEnteredOrStayed, a);
+  CallClassTableAt(w.node, GameNode::kTableWord, camera_node_slot::kEnteredOrStayed, a);
   QT_EXPECT_EQ(LinkCount(a), 1u);
   CameraEvent* caller = GuestPointer<CameraEvent>(w.node->camera_caller);
   QT_ASSERT_NE(caller, nullptr);

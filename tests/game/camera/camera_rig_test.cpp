@@ -7,6 +7,7 @@
 #include "game/camera/camera_tuning.h"
 #include "game/camera/main_camera.h"
 #include "game/camera/point_follower.h"
+#include "game/camera/rig_parts.h"
 #include "game/core/heap.h"
 #include "game/core/math/matrix.h"
 #include "game/guest_map.h"
@@ -93,8 +94,14 @@ CameraPointFollower* LoggingFollower(u32 log) {
   static u32 table;
   if (table == 0) {
     table = qt::ClassTable::New(9)
-                .Entry(8, &FDestroy).Entry(16, &FSnap).Entry(24, &FReset).Entry(32, &FAdvance)
-                .Entry(40, &FMode).Entry(48, &FRate).Entry(56, &FLock).Entry(64, &FRelocate)
+                .Entry(kDestructorSlot, &FDestroy)
+                .Entry(follower_slot::kSnap, &FSnap)
+                .Entry(follower_slot::kResetMode, &FReset)
+                .Entry(follower_slot::kAdvance, &FAdvance)
+                .Entry(follower_slot::kSetMode, &FMode)
+                .Entry(follower_slot::kSetRate, &FRate)
+                .Entry(follower_slot::kSetLocked, &FLock)
+                .Entry(follower_slot::kRelocate, &FRelocate)
                 .address();
   }
   auto* f = qt::NewRecord<CameraPointFollower>();
@@ -108,8 +115,11 @@ CameraTarget* LoggingTarget() {
   memset(t, 0, sizeof(CameraTarget));
   t->changed = 1;
   t->table = qt::ClassTable::New(6)
-                 .Entry(8, &TDestroy).Entry(16, &TStart).Entry(24, &TUpdate).Entry(32, &TNode)
-                 .Entry(40, &TRelocate)
+                 .Entry(kDestructorSlot, &TDestroy)
+                 .Entry(target_slot::kStart, &TStart)
+                 .Entry(target_slot::kUpdate, &TUpdate)
+                 .Entry(target_slot::kSetCameraNode, &TNode)
+                 .Entry(target_slot::kRelocate, &TRelocate)
                  .address();
   return t;
 }
@@ -120,8 +130,11 @@ CameraPositioner* LoggingPositioner() {
   p->follower_allowed = 1;
   p->orientation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   p->table = qt::ClassTable::New(7)
-                 .Entry(16, &PStart).Entry(24, &PUpdate).Entry(32, &PAdjust).Entry(40, &PRelocate)
-                 .Entry(48, &PHolds)
+                 .Entry(positioner_slot::kStart, &PStart)
+                 .Entry(positioner_slot::kUpdate, &PUpdate)
+                 .Entry(positioner_slot::kAdjust, &PAdjust)
+                 .Entry(positioner_slot::kRelocate, &PRelocate)
+                 .Entry(positioner_slot::kHoldsOrientation, &PHolds)
                  .address();
   return p;
 }
@@ -307,7 +320,11 @@ void KitRigDestroy(CameraRig* rig, u32) { rig->words_34[0] = 1; }
 CameraRig* KitRig(s32 view, f32 x) {
   static u32 table;
   if (table == 0) {
-    table = qt::ClassTable::New(6).Entry(8, &KitRigDestroy).Entry(16, &KitRigStart).Entry(24, &KitRigUpdate).address();
+    table = qt::ClassTable::New(6)
+                .Entry(kDestructorSlot, &KitRigDestroy)
+                .Entry(rig_slot::kStart, &KitRigStart)
+                .Entry(rig_slot::kUpdate, &KitRigUpdate)
+                .address();
   }
   auto* rig = ConstructCameraRig(qt::NewRecord<CameraRig>());
   rig->table = table;
@@ -344,7 +361,8 @@ QT_TEST(CameraLensNode, CameraViewInstancesCarryOne) {
   QT_ASSERT_NE(lens, nullptr);
   QT_EXPECT_EQ(lens->base.table, qr::guest::kCameraLensNodeMethods);
   QT_EXPECT_EQ(NodeClass(&lens->base), kLensNodeClass);
-  QT_EXPECT_EQ(CallClassTableAt(lens, 20, lens_node_slot::kType), kLensNodeTypeId);
+  QT_EXPECT_EQ(CallClassTableAt(lens, GameNode::kTableWord, lens_node_slot::kType),
+               kLensNodeTypeId);
   QT_EXPECT_EQ(lens->field_of_view, 8192);
   QT_EXPECT_EQ(lens->flags, kLensChanged);
   QT_EXPECT_BITS(lens->near_distance, 0.1f);

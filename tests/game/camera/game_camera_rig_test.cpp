@@ -2,6 +2,7 @@
 // timed moves (lines, paths, ramps, keep-distance), and the cutscene rig, on records the tests make.
 #include "game/camera/game_camera_rig.h"
 #include "game/camera/paths.h"
+#include "game/camera/rig_parts.h"
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
@@ -282,7 +283,7 @@ QT_TEST(CutsceneCameraRig, OnlyAPositionerThatItsHolderPlaces) {
   QT_EXPECT_EQ(RigGetView(&c->rig, &m, &q, &p), 8192);
   QT_EXPECT_BITS(p.y, 2.0f);
   c->rig.positioner = nullptr;
-  CallClassTableAt(&c->rig, 48, game_rig_slot::kPrepare);  // relinks through +56
+  CallClassTableAt(&c->rig, kRigTableWord, game_rig_slot::kPrepare);  // relinks through +56
   QT_EXPECT_EQ(c->rig.positioner, &c->positioner);
   DestroyCutsceneCameraRig(c, 0);
   QT_EXPECT_EQ(c->positioner.table, qr::guest::kCameraPositionerMethods);

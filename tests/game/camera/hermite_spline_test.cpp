@@ -121,7 +121,7 @@ QT_TEST(HermiteSpline, ReadsARecordThroughItsClassTable) {
   auto* spline = NewSpline();
   QT_EXPECT_EQ(spline->segment, -1);
   Stream* stream = TwoSegments(0.5f).Open();
-  CallClassTableAt(spline, 16, spline_slot::kRead, stream);
+  CallClassTableAt(spline, HermiteSpline::kTableWord, spline_slot::kRead, stream);
   QT_ASSERT_EQ(spline->count, 2);
   QT_EXPECT_BITS(spline->span, 0x40800000u);
   QT_EXPECT_BITS(spline->inverse_span, 0x3E800000u);
@@ -130,7 +130,7 @@ QT_TEST(HermiteSpline, ReadsARecordThroughItsClassTable) {
   QT_EXPECT_EQ(spline->steps, spline->lengths + 8);
   QT_EXPECT_BITS(GuestPointer<f32>(spline->steps)[1], 0x3F000000u);
   QT_EXPECT_EQ(StreamBytesLeft(stream), 0u);
-  CallClassTableAt(spline, 16, kDestructorSlot, u32{2});
+  CallClassTableAt(spline, HermiteSpline::kTableWord, kDestructorSlot, u32{2});
   QT_EXPECT_NE(spline->table, qr::guest::kHermiteSplineMethods);
   QT_EXPECT_EQ(spline->keys, 0u);
   QT_EXPECT_EQ(spline->lengths, 0u);

@@ -230,23 +230,23 @@ QT_TEST(Paths, ClassTableAndDestruction) {
   LayoutPath* path = Line();
   QT_EXPECT_EQ(path->segment, -1);
   QT_EXPECT_EQ(path->reserved, 0u);
-  QT_EXPECT_EQ(CallClassTableAt(path, 8, path_slot::kClassId), 5394);
+  QT_EXPECT_EQ(CallClassTableAt(path, LayoutPath::kTableWord, path_slot::kClassId), 5394);
   f32 t = 0.5f, d = 1.0f;
   path->segment = 1;
   path->target = Vector4{2.25f, 0, 0, 1};
-  CallClassTableAt(path, 8, path_slot::kRefineNearest, &t, &d);
+  CallClassTableAt(path, LayoutPath::kTableWord, path_slot::kRefineNearest, &t, &d);
   QT_EXPECT_NEAR(t, 0.25f, 1e-3f);
   QT_EXPECT_NEAR(d, 0.0f, 1e-6f);
   Matrix4x4 shift;
   InitIdentityMatrix(&shift);
   shift.m[13] = 2.0f;
-  CallClassTableAt(path, 8, path_slot::kTransform, &shift);
+  CallClassTableAt(path, LayoutPath::kTableWord, path_slot::kTransform, &shift);
   QT_EXPECT_BITS(GuestPointer<Vector4>(path->points)[6].y, 0x40000000u);
-  CallClassTableAt(path, 8, kDestructorSlot, u32{2});
+  CallClassTableAt(path, LayoutPath::kTableWord, kDestructorSlot, u32{2});
   QT_EXPECT_EQ(path->table, PointListTable());
   QT_EXPECT_EQ(path->points, 0u);
   QT_EXPECT_EQ(path->first_values, 0u);
-  QT_EXPECT_EQ(CallClassTableAt(path, 8, path_slot::kClassId), 5393);
+  QT_EXPECT_EQ(CallClassTableAt(path, LayoutPath::kTableWord, path_slot::kClassId), 5393);
 }
 
 QT_TEST(Paths, MathConstants) {

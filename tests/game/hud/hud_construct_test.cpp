@@ -1,5 +1,6 @@
 // The HUD record built whole: its screens and group heads, the chains the set-ups link, the in-game
 // and menu set-ups' places and colours, the menu pulse, and the take-down.
+#include "game/frontend/menu_page.h"
 #include "game/hud/hud_record.h"
 #include "game/hud/hud_statics.h"
 #include "game/hud/hud_widgets.h"
@@ -197,7 +198,7 @@ QT_TEST(HudConstruct, DestroyTakesDownWhatItOwns) {
   qt::NewHud();  // the statics
   const u32 before = qt::HeapItemsInUse() + qt::HeapBlocksInUse();
   qt::KitHud h = qt::NewHud();
-  const u32 table = qt::ClassTable::New(5).Entry(32, &RecordPageDestroy).address();
+  const u32 table = qt::ClassTable::New(5).Entry(page_slot::kDestroy, &RecordPageDestroy).address();
   u8* pages[3];
   for (u8*& page : pages) {
     page = static_cast<u8*>(qt::ZeroedBlock(80));

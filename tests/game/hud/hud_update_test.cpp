@@ -9,6 +9,7 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/hud/hud_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/vehicles/vehicle_base.h"
 
 namespace {
 GameProgress* Progress(const qt::KitHud& h) { return reinterpret_cast<GameProgress*>(h.progress); }
@@ -28,7 +29,7 @@ void Enter(RendererRelatedInGameController* hud, u32 offset, u32 state) {
   Widget* w = HudWidget(hud, offset);
   w->state = (w->state & ~kWidgetStateMask) | state;
 }
-s32 RideKind(void*) { return 6; }
+s32 GaugeRideKind(void*) { return 6; }
 }  // namespace
 
 QT_TEST(HudUpdate, LivesShowOneLessDownToZero) {
@@ -83,7 +84,8 @@ QT_TEST(HudUpdate, BossBarGaugeAndItemCount) {
 
   qt::KitHud g = qt::NewHud();
   u8* ride = static_cast<u8*>(qt::ZeroedBlock(256));
-  *reinterpret_cast<u32*>(ride + 212) = qt::ClassTable::New(9).Entry(64, &RideKind).address();
+  *reinterpret_cast<u32*>(ride + VehicleBase::kTableWord) =
+      qt::ClassTable::New(9).Entry(ride_slot::kGetRideKind, &GaugeRideKind).address();
   *reinterpret_cast<s32*>(ride + 224) = 3;  // full gauge
   u8* items = static_cast<u8*>(qt::ZeroedBlock(16));
   *reinterpret_cast<u32*>(items + 8) = 17u << 13;

@@ -6,6 +6,7 @@
 #include "game/render/frame_memory.h"
 #include "game/render/frames.h"
 #include "game/render/render_target.h"
+#include "game/sound/movie_controller.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
@@ -26,7 +27,7 @@ void MovieInterrupt(KitMovie* movie) { qt::NeighbourCall("MovieInterrupt", 0, mo
 void NewMovie(u32 state) {
   auto* m = static_cast<KitMovie*>(MemoryAllocate(sizeof(KitMovie)));
   m->state = state;
-  m->table = qt::ClassTable::New(8).Entry(56, &MovieInterrupt).address();
+  m->table = qt::ClassTable::New(8).Entry(movie_slot::kQueuePicture, &MovieInterrupt).address();
   qr::guest::GameMovieController() = GuestAddress(m);
 }
 
@@ -48,9 +49,11 @@ QT_TEST(RendererController, PresentsAndTheFrameParity) {
     Platform::Graphics::AllocFrameMemory(1, 64);
     const u8 parity = qr::guest::FrameParity();
     if (!k.unless_held) {
-      CallClassTableAt(c, kRendererControllerTableWord, renderer_slot::kPresentFrame);  // no flag
+      CallClassTableAt(c, GameRendererController::kTableWord,
+                       renderer_slot::kPresentFrame);  // no flag
     } else {
-      CallClassTableAt(c, kRendererControllerTableWord, renderer_slot::kPresentFrameUnlessHeld, k.held);
+      CallClassTableAt(c, GameRendererController::kTableWord,
+                       renderer_slot::kPresentFrameUnlessHeld, k.held);
     }
     QT_EXPECT_EQ(qr::guest::FrameParity(), parity ^ 1);
     QT_ASSERT_EQ(qt::Calls("orve_graphics_present"), 1u);
@@ -124,7 +127,7 @@ QT_TEST(RendererController, MovingTheScreen) {
   for (const auto& k : cases) {
     qt::ClearCalls();
     const Vector2 offset = {k.x, k.y};
-    CallClassTableAt(c, kRendererControllerTableWord, renderer_slot::kMoveScreen, &offset);
+    CallClassTableAt(c, GameRendererController::kTableWord, renderer_slot::kMoveScreen, &offset);
     QT_EXPECT_EQ(c->offset_x, k.stored_x);
     QT_EXPECT_EQ(c->offset_y, k.stored_y);
     QT_EXPECT_EQ(qt::CallArg("orve_graphics_move_display", 0, 0), u64{GuestAddress(&c->offset_x)});
@@ -161,7 +164,7 @@ QT_TEST(RendererController, DestroyFreesTheRenderersInPoolOrder) {
   Renderer* renderers[3];
   for (Renderer*& r : renderers) r = qt::NewRenderer(c, 0, 0, 320, 224, false);
   qt::ClearCalls();
-  CallClassTableAt(c, kRendererControllerTableWord, renderer_slot::kDestroy, 1u);
+  CallClassTableAt(c, GameRendererController::kTableWord, renderer_slot::kDestroy, 1u);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
   QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
 }

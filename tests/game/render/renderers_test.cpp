@@ -10,6 +10,7 @@
 #include "game/testkit/heap_census.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/render/render_kit.h"
+#include "game/text2d/sprites.h"
 
 namespace {
 
@@ -216,10 +217,10 @@ QT_TEST(Overlay, ShapesAreDrawnByTheirFlagsAndTheChainsDeleted) {
   Renderer* r = qt::NewRenderer(qt::NewRendererController(), 0, 0, 64, 64, true);
   KitDrawable drawable;
   drawable.table = qt::ClassTable::New(10)
-                       .Entry(40, &DrawPlain)
-                       .Entry(48, &DrawArgument)
-                       .Entry(56, &DrawNode)
-                       .Entry(64, &DrawBoth)
+                       .Entry(drawable_slot::kDrawPlain, &DrawPlain)
+                       .Entry(drawable_slot::kDrawWithColour, &DrawArgument)
+                       .Entry(drawable_slot::kDrawWithEntry, &DrawNode)
+                       .Entry(drawable_slot::kDrawWithBoth, &DrawBoth)
                        .address();
   const u32 items = qt::HeapItemsInUse();
   RenderListEntry* nodes[4];
@@ -284,7 +285,7 @@ QT_TEST(Overlay, AnInactiveRendererKeepsItsQueue) {
   RenderListEntry node = {{}, 3, 0, nullptr, nullptr};
   r->heads[2] = r->tails[2] = &node;
   qt::ClearCalls();
-  CallClassTableAt(c, kRendererControllerTableWord, renderer_slot::kDrawOverlays);
+  CallClassTableAt(c, GameRendererController::kTableWord, renderer_slot::kDrawOverlays);
   DrawOverlay(r);
   QT_EXPECT_EQ(qt::Calls("FontBegin"), 0u);
   QT_EXPECT_EQ(r->texts.groups[0]->count, 3);
@@ -293,7 +294,7 @@ QT_TEST(Overlay, AnInactiveRendererKeepsItsQueue) {
   Renderer* active = qt::NewRenderer(c, 0, 0, 64, 64, true);
   active->flags &= ~(kRendererClearA | kRendererClearB);
   r->flags &= ~(kRendererClearA | kRendererClearB);
-  CallClassTableAt(c, kRendererControllerTableWord, renderer_slot::kBeginFrame);
+  CallClassTableAt(c, GameRendererController::kTableWord, renderer_slot::kBeginFrame);
   constexpr u32 kBoth = kRendererClearA | kRendererClearB;
   QT_EXPECT_EQ(active->flags & kBoth, kBoth);
   QT_EXPECT_EQ(r->flags & kBoth, 0u);
@@ -305,7 +306,7 @@ QT_TEST(Overlay, PresentOverlayDrawsTheFirstRendererAndPresents) {
   Renderer* first = qt::NewRenderer(c, 0, 0, 64, 64, true);
   Renderer* second = qt::NewRenderer(c, 0, 0, 64, 64, true);
   KitDrawable drawable;
-  drawable.table = qt::ClassTable::New(10).Entry(40, &DrawPlain).address();
+  drawable.table = qt::ClassTable::New(10).Entry(drawable_slot::kDrawPlain, &DrawPlain).address();
   RenderListEntry a = {{}, 3, 0, &drawable, nullptr};
   RenderListEntry b = {{}, 3, 0, &drawable, nullptr};
   first->heads[1] = first->tails[1] = &a;

@@ -10,6 +10,7 @@
 #include "game/render/render_view.h"
 #include "game/render/shadows.h"
 #include "game/camera/camera_tuning.h"
+#include "game/sound/movie_controller.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -108,10 +109,10 @@ QT_TEST(Scenes, AMovieReplacesTheScene) {
   NewScene();
   auto* m = static_cast<KitMovie*>(MemoryAllocate(sizeof(KitMovie)));
   m->state = 2u << 12;
-  m->table = qt::ClassTable::New(8).Entry(40, &MovieDraw).address();
+  m->table = qt::ClassTable::New(8).Entry(movie_slot::kDraw, &MovieDraw).address();
   qr::guest::GameMovieController() = GuestAddress(m);
   qt::ClearCalls();
-  CallClassTableAt(TheRendererController(), kRendererControllerTableWord,
+  CallClassTableAt(TheRendererController(), GameRendererController::kTableWord,
                    renderer_slot::kDrawScenes);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_start_frame"), 1u);
   QT_EXPECT_EQ(qt::Calls("MovieDraw"), 1u);

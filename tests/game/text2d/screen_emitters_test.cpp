@@ -202,6 +202,6 @@ QT_TEST(ScreenEmitter, PackColourAndTheDrawOfEachParticle) {
   Emitter2DStep(e, &kCornerA, &kCornerB, 0.0f);
   const Matrix4x4 m = Identity();
   qt::ClearCalls();
-  CallClassTableAt(e, 72, emitter_slot::kDraw, &m);
+  CallClassTableAt(e, Emitter2D::kTableWord, emitter_slot::kDraw, &m);
   QT_EXPECT_EQ(qt::Calls("orve_graphics_draw_sprite"), 3u);
 }

@@ -75,7 +75,8 @@ QT_TEST(Sprites, MaterialsSetTheTextureRectangle) {
   Sprite_SetMaterial(&s, GuestPointer<Material>(GuestAddress(&material)), &p0, &p1);
   QT_EXPECT_TRUE(s.uv.u == 0.25f && s.uv.v == 0.5f && s.uv.width == 0.5f && s.uv.height == 0.125f);
   QT_EXPECT_EQ(GuestAddress(s.base.material), GuestAddress(&material));
-  CallClassTableAt(&s, 12, drawable_slot::kSetMaterial, GuestPointer<Material>(GuestAddress(&material)));
+  CallClassTableAt(&s, Drawable2D::kTableWord, drawable_slot::kSetMaterial,
+                   GuestPointer<Material>(GuestAddress(&material)));
   QT_EXPECT_TRUE(s.uv.u == 0.0f && s.uv.v == 0.0f && s.uv.width == 1.0f && s.uv.height == 1.0f);
 }
 
