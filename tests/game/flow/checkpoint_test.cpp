@@ -4,6 +4,7 @@
 #include "game/core/heap.h"
 #include "game/flow/game_progress.h"
 #include "game/guest_map.h"
+#include "game/instances/context_lists.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/props_holder.h"
@@ -14,6 +15,7 @@
 #include "game/objects/chunk_table.h"
 #include "game/objects/game_object.h"
 #include "game/objects/object_instance_context.h"
+#include "game/script/script_events.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/progress_kit.h"
 #include "game/testkit/instances/attachment_kit.h"
@@ -27,7 +29,18 @@ namespace {
 
 constexpr u16 kId = 6;
 
-u32 MarkerClass(GameNode*) { return 13; }
+template <u32 K>
+u32 NodeClass(GameNode*) {
+  return K;
+}
+
+// How a checkpoint instance's marker node is made.
+struct MarkerShape {
+  bool class_13 = true;       // else class 14, which names the id but is not the marker record's
+  bool record = true;         // the node names the object context
+  bool holder = true;         // the object context has a holder
+  u32 holder_flags = 0x40u;   // 0x40: it keeps a persistent flag; 0x80: in the saved set
+};
 
 // A checkpoint instance in chunk "yard": its object node names its object context (persistent id
 // `id`) and its marker node (class 13) the same context, whose holder keeps a persistent flag
@@ -38,7 +51,7 @@ struct Marked {
   ChunkData* chunk;
   InstanceContext* instance;
 };
-Marked NewMarked(u16 id) {
+Marked NewMarked(u16 id, MarkerShape shape = {}) {
   Marked m{};
   m.manager = qt::NewChunkManager();
   m.chunk = qt::NewLoadedChunk("yard", m.manager, &m.entry);
@@ -53,12 +66,16 @@ Marked NewMarked(u16 id) {
   object->scripts.count = 16;
   object->scripts.items = GuestAddress(starters);
   head->object = object;
-  InstancePropsHolderBase* holder = qt::NewHolder(2, nullptr);
-  holder->instance_flags = 0x40u;
-  head->holder = holder;
+  if (shape.holder) {
+    InstancePropsHolderBase* holder = qt::NewHolder(2, nullptr);
+    holder->instance_flags = shape.holder_flags;
+    head->holder = holder;
+  }
   *GuestPointer<u32>(GuestAddress(on) + 132) = GuestAddress(head);
-  GameNode* marker = qt::NewKitNode(MemoryAllocate(32), 32, qt::DefaultNodeClass(16, &MarkerClass).address());
-  *GuestPointer<u32>(GuestAddress(marker) + 24) = GuestAddress(head);
+  const u32 table = shape.class_13 ? qt::DefaultNodeClass(16, &NodeClass<13>).address()
+                                   : qt::DefaultNodeClass(16, &NodeClass<14>).address();
+  GameNode* marker = qt::NewKitNode(MemoryAllocate(32), 32, table);
+  if (shape.record) *GuestPointer<u32>(GuestAddress(marker) + 24) = GuestAddress(head);
   m.instance = qt::NewContext(m.chunk, on);
   qt::AddNodeToContext(m.instance, marker);
   head->owner = m.instance;
@@ -72,9 +89,52 @@ Marked NewMarked(u16 id) {
   return m;
 }
 
-bool LeaveEventSent(InstanceContext* c) { return c->pending_messages != nullptr; }
+// Event 15 queued for the instance: the starter of its object's slot 15 (3), for runner slot 0,
+// flag 0, from nobody.
+bool LeaveEventSent(InstanceContext* c) {
+  if (c->pending_messages == nullptr) return false;
+  const auto* e = static_cast<const ScriptEventCaller*>(HolderTarget(&c->pending_messages->event));
+  return e->starter == 3 && e->slot == 0 && e->flag == 0 && e->other == nullptr;
+}
+
+// How a character context names its character type.
+enum class Typed { kNoNode, kNoRecord, kNoHolder, kProperty };
+
+// A character context: with kProperty its class-12 node's record holds (+12) properties whose
+// integer 0 is `value`; the other shapes stop short of it.
+InstanceContext* NewCharacter(Typed shape, s32 value) {
+  InstanceContext* c = qt::NewContext(nullptr, qt::NewObjectNode(1));
+  if (shape == Typed::kNoNode) return c;
+  GameNode* node =
+      qt::NewKitNode(MemoryAllocate(32), 32, qt::DefaultNodeClass(16, &NodeClass<12>).address());
+  qt::AddNodeToContext(c, node);
+  if (shape == Typed::kNoRecord) return c;
+  u8* record = qt::NewBlock(16);
+  *GuestPointer<u32>(GuestAddress(node) + 24) = GuestAddress(record);
+  if (shape == Typed::kNoHolder) return c;
+  const s32 ints[] = {value};
+  *reinterpret_cast<u32*>(record + 12) = GuestAddress(
+      qt::NewHolder(0, qt::NewPropsList({nullptr, 0}, {nullptr, 0}, {ints, 1})));
+  return c;
+}
 
 }  // namespace
+
+// A checkpoint is built empty whatever its memory held: no chunk, id 0xFFFF, flags 0, both
+// placements cleared.
+QT_TEST(Checkpoint, ConstructedEmpty) {
+  auto* cp = reinterpret_cast<Checkpoint*>(qt::NewBlock(sizeof(Checkpoint)));
+  memset(cp, 0xA5, sizeof(Checkpoint));
+  QT_EXPECT_EQ(Checkpoint::Construct(cp), cp);
+  QT_EXPECT_EQ(cp->mark.chunk_name.text, 0u);
+  QT_EXPECT_EQ(cp->mark.flag_id, 0xFFFFu);
+  QT_EXPECT_EQ(cp->mark.word, 0u);
+  const CharacterPlacement* places[] = {&cp->main_place, &cp->second_place};
+  for (const CharacterPlacement* place : places) {
+    QT_EXPECT_EQ(place->chunk.text, 0u);
+    QT_EXPECT_EQ(place->flags, 0u);
+  }
+}
 
 // Set records the instance's id, the chunk being played and the mode; Set at the recorded
 // instance answers 1 after a Release without forgetting and 0 after a Restore, and never sends
@@ -84,8 +144,12 @@ QT_TEST(Checkpoint, SetReleaseAndRestoreAtTheRecordedInstance) {
   GameProgress* p = qt::NewProgress();
   Checkpoint* cp = p->quick_checkpoint;
   ChunkTable* list = &m.manager->base;
+  cp->main_place.flags = kPlacementKeep;
   QT_EXPECT_EQ(Checkpoint::Set(cp, 3, list, m.instance, nullptr, nullptr), 1u);
   QT_EXPECT_EQ(cp->mark.flag_id, kId);
+  // The instance's place, without the keep flag: restored into a chunk that is gone, the
+  // characters are removed.
+  QT_EXPECT_EQ(cp->main_place.flags & kPlacementKeep, 0u);
   QT_EXPECT_EQ(strcmp(TextOf(&cp->mark.chunk_name), "yard"), 0);
   QT_EXPECT_EQ(cp->mark.word, 1u + (3u << 2) + (6u << 6) + (6u << 10));
 
@@ -122,6 +186,68 @@ QT_TEST(Checkpoint, SetWithoutAnInstance) {
   QT_EXPECT_EQ(cp->mark.word, before);
 }
 
+// Restore sets the persistent flag of the live instance in its chunk when its marker record's
+// holder keeps one (0x40), in the saved set with 0x80; Set takes the id from the marker record and
+// none without one.
+QT_TEST(Checkpoint, RestoreKeepsTheInstancesFlag) {
+  struct Case {
+    const char* label;
+    MarkerShape shape;
+    u16 id;
+    s32 unsaved, saved;
+  };
+  const Case cases[] = {
+      {"kept", {}, kId, 1, 0},
+      {"kept in the saved set", {.holder_flags = 0xC0u}, kId, 0, 1},
+      {"not kept", {.holder_flags = 0xBFu}, kId, 0, 0},
+      {"no holder", {.holder = false}, kId, 0, 0},
+      {"a marker of class 14", {.class_13 = false}, kId, 0, 0},
+      {"a marker without a record", {.record = false}, 0xFFFF, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Marked m = NewMarked(kId, c.shape);
+    GameProgress* p = qt::NewProgress();
+    Checkpoint* cp = p->quick_checkpoint;
+    ChunkTable* list = &m.manager->base;
+    Checkpoint::Set(cp, 1, list, m.instance, nullptr, nullptr);
+    if (cp->mark.flag_id != c.id) QT_FAIL(c.label);
+    QT_EXPECT_EQ(Checkpoint::Restore(cp, reinterpret_cast<u8*>(p), list), 1u);
+    if (GetPersistentFlag(m.entry->unsaved, kId) != c.unsaved ||
+        GetPersistentFlag(m.entry->saved, kId) != c.saved)
+      QT_FAIL(c.label);
+  }
+}
+
+// Set takes the main and the second character's types from their character records' integer
+// property 0 (its low four bits), and 6 for a character that names none.
+QT_TEST(Checkpoint, SetTakesTheCharactersTypes) {
+  struct Case {
+    const char* label;
+    Typed shape;
+    s32 value;
+    u32 type;
+  };
+  const Case cases[] = {{"type 3", Typed::kProperty, 3, 3},
+                        {"type 0", Typed::kProperty, 0, 0},
+                        {"the low four bits", Typed::kProperty, 0x1D, 13},
+                        {"no character node", Typed::kNoNode, 0, 6},
+                        {"a node without a record", Typed::kNoRecord, 0, 6},
+                        {"a record without properties", Typed::kNoHolder, 0, 6}};
+  for (const Case& c : cases) {
+    Marked m = NewMarked(kId);
+    GameProgress* p = qt::NewProgress();
+    Checkpoint* cp = p->quick_checkpoint;
+    InstanceContext* character = NewCharacter(c.shape, c.value);
+    InstanceContext* other = NewCharacter(Typed::kProperty, 2);
+    Checkpoint::Set(cp, 1, nullptr, m.instance, character, other);
+    if (((cp->mark.word >> 6) & 0xFu) != c.type || ((cp->mark.word >> 10) & 0xFu) != 2u)
+      QT_FAIL(c.label);
+    Checkpoint::Set(cp, 1, nullptr, m.instance, other, character);
+    if (((cp->mark.word >> 6) & 0xFu) != 2u || ((cp->mark.word >> 10) & 0xFu) != c.type)
+      QT_FAIL(c.label);
+  }
+}
+
 // Restore: nothing without a place; with main character 6 it marks the checkpoint restored and
 // moves nobody; with characters both get the main placement as their comeback placement.
 QT_TEST(Checkpoint, RestoreOntoTheCharacters) {
@@ -153,6 +279,15 @@ QT_TEST(Checkpoint, RestoreOntoTheCharacters) {
   QT_EXPECT_EQ(cp->second_place.position.y, 3.0f);
   auto* second_proto = reinterpret_cast<InstanceNodePrototype*>(second_node);
   QT_EXPECT_EQ(second_proto->current_placement->position.y, 3.0f);
+
+  // A placement in a loaded chunk puts both characters there.
+  ChunkData* yard = qt::NewLoadedChunk("yard");
+  CharacterPlacement::Construct(&cp->main_place, yard);
+  cp->main_place.position = Vector4{1.0f, 2.0f, 5.0f, 1.0f};
+  QT_EXPECT_EQ(Checkpoint::Restore(cp, reinterpret_cast<u8*>(p), nullptr), 1u);
+  QT_EXPECT_TRUE(main->chunk == yard && second->chunk == yard);
+  QT_EXPECT_EQ(main->place->position.z, 5.0f);
+  QT_EXPECT_EQ(second->place->position.z, 5.0f);
 
   // A reset drops the comeback placements again.
   GameProgress::Reset(p, 5, nullptr);
