@@ -109,7 +109,7 @@ InstanceContext* NewCharacter(Typed shape, s32 value) {
       qt::NewKitNode(MemoryAllocate(32), 32, qt::DefaultNodeClass(16, &NodeClass<12>).address());
   qt::AddNodeToContext(c, node);
   if (shape == Typed::kNoRecord) return c;
-  u8* record = qt::NewBlock(16);
+  u8* record = qt::NewBlock(32);
   *GuestPointer<u32>(GuestAddress(node) + 24) = GuestAddress(record);
   if (shape == Typed::kNoHolder) return c;
   const s32 ints[] = {value};
@@ -293,4 +293,71 @@ QT_TEST(Checkpoint, RestoreOntoTheCharacters) {
   GameProgress::Reset(p, 5, nullptr);
   QT_EXPECT_EQ(main_proto->second_placement, nullptr);
   QT_EXPECT_EQ(main_proto->current_placement, &main_proto->placement);
+}
+
+// Entering a level from a save or a warp: the three checkpoints are cleared, the entry checkpoint
+// is set at the main character in the progress's mode, and the marked one at the named instance
+// when it is live; the one chosen is restored onto the characters.
+QT_TEST(Checkpoint, EnteringALevelFromASave) {
+  struct Case {
+    const char* label;
+    const char* chunk;
+    u16 id;
+    bool list;
+    bool marked;  // the marked checkpoint chosen, else the entry checkpoint
+  };
+  const Case cases[] = {{"the saved instance", "yard", kId, true, true},
+                        {"no id (a warp)", "yard", 0xFFFF, true, false},
+                        {"another chunk", "field", kId, true, false},
+                        {"no chunk name", nullptr, kId, true, false},
+                        {"no chunk list", "yard", kId, false, false}};
+  for (const Case& c : cases) {
+    Marked m = NewMarked(kId);
+    GameProgress* p = qt::NewProgress();
+    InstanceContext* main = NewCharacter(Typed::kProperty, 2);
+    p->character_refs[2] = AddReference(main);
+    p->state = (6u << 12) | (2u << 8) | (3u << 4);
+    p->quick_checkpoint->mark.word = kCheckpointHolds | (5u << 2);
+    p->quick_checkpoint->mark.flag_id = 9;
+    GameString name{};
+    if (c.chunk != nullptr) CopyToString(&name, c.chunk);
+    ChunkTable* list = c.list ? &m.manager->base : nullptr;
+    Checkpoint* got =
+        GameProgress::Enter(p, 2, &name.text, &c.id, reinterpret_cast<u8*>(p), list);
+    Checkpoint* want = c.marked ? p->marked_checkpoint : p->entry_checkpoint;
+    if (got != want) QT_FAIL(c.label);
+    // Mode 3, the main character 2 and no second one, restored.
+    const u32 word = kCheckpointHolds | kCheckpointRestored | (3u << 2) | (2u << 6) | (6u << 10);
+    if (want->mark.word != word) QT_FAIL(c.label);
+    if ((p->entry_checkpoint->mark.word & 0x3FFDu) != (word & 0x3FFDu)) QT_FAIL(c.label);
+    if (c.marked && p->marked_checkpoint->mark.flag_id != kId) QT_FAIL(c.label);
+    if (!c.marked && p->marked_checkpoint->mark.word != 0) QT_FAIL(c.label);
+    if (p->quick_checkpoint->mark.word != 0 || p->quick_checkpoint->mark.flag_id != 0xFFFFu)
+      QT_FAIL(c.label);
+    // The main character's comeback placement is the chosen checkpoint's.
+    auto* proto = reinterpret_cast<InstanceNodePrototype*>(GetGameNode_(&main->nodes, 1));
+    if (proto->second_placement == nullptr) QT_FAIL(c.label);
+  }
+}
+
+// Other kinds reset the progress by kind and restore the checkpoint the reset answers.
+QT_TEST(Checkpoint, EnteringALevelByOtherKinds) {
+  struct Case {
+    u32 kind;
+    bool quick_holds;
+    bool restored;  // the quick checkpoint answered and restored
+  };
+  const Case cases[] = {{3, true, true}, {3, false, false}, {0, true, false}, {5, true, false}};
+  for (const Case& c : cases) {
+    GameProgress* p = qt::NewProgress();
+    p->entry_checkpoint->mark.word = 0;
+    p->quick_checkpoint->mark.word = (c.quick_holds ? kCheckpointHolds : 0) | (4u << 2) | (6u << 6);
+    const u32 id = 0;
+    Checkpoint* got = GameProgress::Enter(p, c.kind, &id, nullptr, reinterpret_cast<u8*>(p), nullptr);
+    QT_EXPECT_EQ(got, c.restored ? p->quick_checkpoint : nullptr);
+    if (c.restored) {
+      QT_EXPECT_EQ(p->quick_checkpoint->mark.word & kCheckpointRestored, kCheckpointRestored);
+      QT_EXPECT_EQ((p->state >> 4) & 0xFu, 4u);
+    }
+  }
 }
