@@ -314,9 +314,11 @@ QT_TEST(Checkpoint, EnteringALevelFromASave) {
   for (const Case& c : cases) {
     Marked m = NewMarked(kId);
     GameProgress* p = qt::NewProgress();
-    InstanceContext* main = NewCharacter(Typed::kProperty, 2);
-    p->character_refs[2] = AddReference(main);
-    p->state = (6u << 12) | (2u << 8) | (3u << 4);
+    InstanceContext* main = NewCharacter(Typed::kProperty, 3);
+    InstanceContext* second = NewCharacter(Typed::kProperty, 5);
+    p->character_refs[3] = AddReference(main);
+    p->character_refs[5] = AddReference(second);
+    p->state = (5u << 12) | (3u << 8) | (3u << 4);
     p->quick_checkpoint->mark.word = kCheckpointHolds | (5u << 2);
     p->quick_checkpoint->mark.flag_id = 9;
     GameString name{};
@@ -326,17 +328,20 @@ QT_TEST(Checkpoint, EnteringALevelFromASave) {
         GameProgress::Enter(p, 2, &name.text, &c.id, reinterpret_cast<u8*>(p), list);
     Checkpoint* want = c.marked ? p->marked_checkpoint : p->entry_checkpoint;
     if (got != want) QT_FAIL(c.label);
-    // Mode 3, the main character 2 and no second one, restored.
-    const u32 word = kCheckpointHolds | kCheckpointRestored | (3u << 2) | (2u << 6) | (6u << 10);
+    // Mode 3, the main character 3 and the second 5, restored.
+    const u32 word = kCheckpointHolds | kCheckpointRestored | (3u << 2) | (3u << 6) | (5u << 10);
     if (want->mark.word != word) QT_FAIL(c.label);
     if ((p->entry_checkpoint->mark.word & 0x3FFDu) != (word & 0x3FFDu)) QT_FAIL(c.label);
     if (c.marked && p->marked_checkpoint->mark.flag_id != kId) QT_FAIL(c.label);
     if (!c.marked && p->marked_checkpoint->mark.word != 0) QT_FAIL(c.label);
     if (p->quick_checkpoint->mark.word != 0 || p->quick_checkpoint->mark.flag_id != 0xFFFFu)
       QT_FAIL(c.label);
-    // The main character's comeback placement is the chosen checkpoint's.
-    auto* proto = reinterpret_cast<InstanceNodePrototype*>(GetGameNode_(&main->nodes, 1));
-    if (proto->second_placement == nullptr) QT_FAIL(c.label);
+    // Both characters have the chosen checkpoint's comeback placements.
+    InstanceContext* const characters[] = {main, second};
+    for (InstanceContext* character : characters) {
+      auto* proto = reinterpret_cast<InstanceNodePrototype*>(GetGameNode_(&character->nodes, 1));
+      if (proto->second_placement == nullptr) QT_FAIL(c.label);
+    }
   }
 }
 
