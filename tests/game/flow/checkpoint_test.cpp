@@ -159,6 +159,10 @@ QT_TEST(Checkpoint, SetReleaseAndRestoreAtTheRecordedInstance) {
   QT_EXPECT_EQ(GetPersistentFlag(m.entry->unsaved, kId), 1);
   QT_EXPECT_EQ(Checkpoint::Set(cp, 3, list, m.instance, nullptr, nullptr), 0u);
   QT_EXPECT_EQ(cp->mark.word & kCheckpointRestored, kCheckpointRestored);
+  // A Release without forgetting takes the restored mark off again.
+  QT_EXPECT_EQ(Checkpoint::Release(cp, 0, list, m.instance), 0u);
+  QT_EXPECT_EQ(cp->mark.word, 1u + (3u << 2) + (6u << 6) + (6u << 10));
+  QT_EXPECT_EQ(Checkpoint::Set(cp, 3, list, m.instance, nullptr, nullptr), 1u);
   QT_EXPECT_FALSE(LeaveEventSent(m.instance));
 
   QT_EXPECT_EQ(Checkpoint::Release(cp, 1, list, nullptr), 1u);
