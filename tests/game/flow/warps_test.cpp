@@ -45,6 +45,15 @@ void MidGame(GameProgress* p) {
   p->level_words[4] = 0x101u;
 }
 
+// A name of `length` letters (at most 975).
+const char* NameOfLength(u32 length) {
+  static char names[2][976];
+  char* name = names[length & 1u];
+  memset(name, 'y', length);
+  name[length] = 0;
+  return name;
+}
+
 }  // namespace
 
 // An empty or unusable name, or a level loading, refuses the warp and changes nothing.
@@ -55,7 +64,9 @@ QT_TEST(Warps, RefusedWarps) {
     u32 state;
   };
   const Case cases[] = {{"no name", nullptr, 12}, {"empty name", "", 12}, {"loading", "yard", 9},
-                        {"a folder", "..\\yard", 12}, {"a path", "a/yard", 12}};
+                        {"a folder", "..\\yard", 12}, {"a path", "a/yard", 12},
+                        {"a drive", "c:yard", 12},
+                        {"longer than a save holds", NameOfLength(kLongestSavedChunkName + 1), 12}};
   for (const Case& c : cases) {
     u8* controller = NewControllerIn(c.state);
     GameProgress* p = ControllerProgress(controller);
@@ -76,8 +87,12 @@ QT_TEST(Warps, WarpRequestsTheLevel) {
   struct Case {
     u32 state;
     bool new_game;
+    const char* name;
   };
-  const Case cases[] = {{gc::kTitle, true}, {8, true}, {gc::kPlaying, false}};
+  const Case cases[] = {{gc::kTitle, true, "yard"},
+                        {8, true, "yard"},
+                        {gc::kPlaying, false, "yard"},
+                        {gc::kPlaying, false, NameOfLength(kLongestSavedChunkName)}};
   for (const Case& c : cases) {
     u8* controller = NewControllerIn(c.state);
     GameProgress* p = ControllerProgress(controller);
@@ -85,13 +100,13 @@ QT_TEST(Warps, WarpRequestsTheLevel) {
     *reinterpret_cast<u64*>(controller + gc::kStateWord) |= (0xFull << 23) | (0x3FFull << 50) | 1u;
     Record(controller)->summary = 0xFFFFFFFFu;
     qt::ClearCalls();
-    QT_EXPECT_EQ(WarpToChunk(controller, "yard", 0x13), 1u);
+    QT_EXPECT_EQ(WarpToChunk(controller, c.name, 0x13), 1u);
     QT_EXPECT_EQ((p->counters >> 7) & 0x7Fu, c.new_game ? 5u : 9u);
     QT_EXPECT_EQ(p->level_words[4], c.new_game ? 0u : 0x101u);
     QT_EXPECT_EQ((p->state >> 16) & 0x7FFFu, c.new_game ? 0u : (3u << 10) | 2u);
-    QT_EXPECT_EQ(strcmp(TextOf(&p->start_chunk), "yard"), 0);
+    QT_EXPECT_EQ(strcmp(TextOf(&p->start_chunk), c.name), 0);
     SaveController* r = Record(controller);
-    QT_EXPECT_EQ(strcmp(TextOf(&r->chunk_name), "yard"), 0);
+    QT_EXPECT_EQ(strcmp(TextOf(&r->chunk_name), c.name), 0);
     QT_EXPECT_EQ(r->checkpoint_id, -1);
     // The snapshot's lives, crystals and percentage, then mode 1, the character and no second one.
     const u32 taken = (c.new_game ? 5u : 9u | (1u << 7)) | ((qr::guest::AreaPercentTable()[0] & 0x7Fu) << 13);
