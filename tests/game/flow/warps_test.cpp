@@ -11,7 +11,10 @@
 #include "game/hud/hud_record.h"
 #include "game/instances/context_lists.h"
 #include "game/libc/string.h"
+#include "game/loading/deletion_queue.h"
+#include "game/loading/resource_set.h"
 #include "game/platform/float.h"
+#include "game/script/script_records.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/progress_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -43,6 +46,26 @@ void MidGame(GameProgress* p) {
   p->counters = 9u << 7;
   p->state = (3u << 26) | (2u << 16) | (2u << 8) | (3u << 4);
   p->level_words[4] = 0x101u;
+}
+
+u32 g_scripts_destroyed;
+void CountedScriptDestroyed(void*, u32) { ++g_scripts_destroyed; }
+
+// A resource set whose script deletion ring holds two released scripts, each counted when the
+// teardown destroys it.
+GameResourcesPrototype* SetWithTwoScriptsToDelete() {
+  auto* set = qt::NewRecord<GameResourcesPrototype>();
+  auto* ring = qt::NewRecord<DeletionQueue>();
+  const u32 table = qt::ClassTable::New(4).Entry(kScriptDestroySlot, &CountedScriptDestroyed).address();
+  for (u32 i = 0; i < 2; ++i) {
+    u8* script = qt::NewBlock(32);
+    *reinterpret_cast<u32*>(script + 24) = table;
+    ring->entries[i] = GuestAddress(script);
+  }
+  ring->count = 2;
+  set->rings[kScriptResources] = ring;
+  g_scripts_destroyed = 0;
+  return set;
 }
 
 // A name of `length` letters (at most 975).
@@ -134,8 +157,17 @@ QT_TEST(Warps, ResetInPlace) {
     qr::guest::VideoController() = GuestAddress(player);
     qt::RecordingNode* node = qt::NewRecordingNode(4);
     SendHomeless(1, qt::NewContext(nullptr, node));
+    qr::guest::ClockSpeedScales()[7] = 0.5f;
+    qr::guest::GroupFadeFactors()[2] = 0.25f;
+    qr::guest::GameResourcesObjectPointer() = GuestAddress(SetWithTwoScriptsToDelete());
     qt::ClearCalls();
     GameController_ResetGame(controller, 1);
+    qr::guest::GameResourcesObjectPointer() = 0;
+    // Every clock at full speed, the sound stopped (the groups' cutscene fades back at 1), and
+    // one unbudgeted step of the background work: one released script destroyed.
+    QT_EXPECT_EQ(qr::guest::ClockSpeedScales()[7], 1.0f);
+    QT_EXPECT_EQ(qr::guest::GroupFadeFactors()[2], 1.0f);
+    QT_EXPECT_EQ(g_scripts_destroyed, 1u);
     QT_EXPECT_EQ(qr::guest::GameState(), s[1]);
     QT_EXPECT_EQ((p->counters >> 7) & 0x7Fu, 5u);
     QT_EXPECT_EQ(p->level_words[4], 0u);
