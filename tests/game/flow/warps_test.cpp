@@ -9,14 +9,18 @@
 #include "game/graphics/materials.h"
 #include "game/guest_map.h"
 #include "game/hud/hud_record.h"
+#include "game/objects/chunk_table.h"
 #include "game/instances/context_lists.h"
 #include "game/libc/string.h"
+#include "game/loading/chunk_flags.h"
+#include "game/loading/chunk_loader.h"
 #include "game/loading/deletion_queue.h"
 #include "game/loading/resource_set.h"
 #include "game/platform/float.h"
 #include "game/script/script_records.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/progress_kit.h"
+#include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/text2d/sprites.h"
@@ -120,8 +124,13 @@ QT_TEST(Warps, WarpRequestsTheLevel) {
     u8* controller = NewControllerIn(c.state);
     GameProgress* p = ControllerProgress(controller);
     MidGame(p);
-    *reinterpret_cast<u64*>(controller + gc::kStateWord) |= (0xFull << 23) | (0x3FFull << 50) | 1u;
+    *reinterpret_cast<u64*>(controller + gc::kStateWord) |=
+        (0xFull << 23) | (0x3FFull << 50) | (1ull << 60) | 1u;
     Record(controller)->summary = 0xFFFFFFFFu;
+    Record(controller)->checkpoint_id = 7;
+    // An entry checkpoint holding a place: a new game forgets it, play keeps it.
+    const u32 entry_word = kCheckpointHolds | (2u << 2) | (6u << 6) | (6u << 10);
+    p->entry_checkpoint->mark.word = entry_word;
     qt::ClearCalls();
     QT_EXPECT_EQ(WarpToChunk(controller, c.name, 0x13), 1u);
     QT_EXPECT_EQ((p->counters >> 7) & 0x7Fu, c.new_game ? 5u : 9u);
@@ -139,6 +148,8 @@ QT_TEST(Warps, WarpRequestsTheLevel) {
     QT_EXPECT_EQ((word >> 50) & 0x3FFu, 9u);
     QT_EXPECT_EQ((word >> 44) & 0x3Fu, u64{c.state});
     QT_EXPECT_EQ(word & 1u, 1u);
+    QT_EXPECT_EQ((word >> 60) & 1u, 1u);
+    QT_EXPECT_EQ(p->entry_checkpoint->mark.word, c.new_game ? 0u : entry_word);
   }
 }
 
@@ -179,5 +190,27 @@ QT_TEST(Warps, ResetInPlace) {
     QT_EXPECT_EQ(player->playing_number, -1);
     QT_EXPECT_TRUE(HomelessContexts() == nullptr);
     QT_EXPECT_EQ(node->restarts, 1u);
+  }
+}
+
+// A reset in place clears the chunks' unsaved flags, and their saved flags too for a new game
+// (kinds 0 and 1).
+QT_TEST(Warps, ResetClearsTheChunksFlags) {
+  struct Case {
+    u32 kind;
+    s32 saved;
+  };
+  const Case cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}};
+  for (const Case& c : cases) {
+    u8* controller = NewControllerIn(gc::kPlaying);
+    ChunkManager* manager = qt::NewChunkManager();
+    ChunkEntry* entry = nullptr;
+    qt::NewLoadedChunk("yard", manager, &entry);
+    *reinterpret_cast<u32*>(controller + gc::kChunkInfoTable) = GuestAddress(&manager->base);
+    SetPersistentFlag(entry->saved, 3, 1);
+    SetPersistentFlag(entry->unsaved, 4, 1);
+    GameController_ResetGame(controller, c.kind);
+    QT_EXPECT_EQ(GetPersistentFlag(entry->saved, 3), c.saved);
+    QT_EXPECT_EQ(GetPersistentFlag(entry->unsaved, 4), 0);
   }
 }
