@@ -249,6 +249,9 @@ QT_TEST(Checkpoint, SetTakesTheCharactersTypes) {
     Checkpoint::Set(cp, 1, nullptr, m.instance, other, character);
     if (((cp->mark.word >> 6) & 0xFu) != 2u || ((cp->mark.word >> 10) & 0xFu) != c.type)
       QT_FAIL(c.label);
+    // Each Set replaces both types.
+    Checkpoint::Set(cp, 1, nullptr, m.instance, other, other);
+    if ((cp->mark.word >> 6) != (2u | (2u << 4))) QT_FAIL(c.label);
   }
 }
 
