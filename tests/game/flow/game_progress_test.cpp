@@ -1,8 +1,10 @@
 // The game progress: token values, the counters, the level marks and the resets by kind.
 #include "game/flow/game_progress.h"
 
+#include "game/core/clock.h"
 #include "game/core/game_string.h"
 #include "game/guest_map.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/flow/progress_kit.h"
 #include "game/title/commands/approach_area_commands.h"
 #include "game/testkit/qtest.h"
@@ -194,4 +196,32 @@ QT_TEST(GameProgress, ForgettingTheChunks) {
   for (GameString* name : names) CopyToString(name, "yard");
   GameProgress::ForgetChunks(p);
   for (GameString* name : names) QT_EXPECT_EQ(name->text, 0u);
+}
+
+// The play time is the time played before plus the game clock's time since the stretch began; with
+// no game clock the stretch does not count (it begins at 0). A new game begins a stretch at 0
+// played.
+QT_TEST(GameProgress, PlayTimeRunsOnTheGameClock) {
+  struct Case {
+    const char* label;
+    bool clock;
+    u32 started, play_time, new_game_started;
+  };
+  const Case cases[] = {{"a clock", true, 100, 600, 200}, {"no clock", false, 0, 500, 0}};
+  game_clock::FixedStepFlag() = 1;
+  for (const Case& c : cases) {
+    auto* clock = qt::NewRecord<GameClockController>();
+    clock->tick_shift = 6;
+    qr::guest::GameClockController() = c.clock ? GuestAddress(clock) : 0;
+    game_clock::FixedStepTicks() = 100u << 6;
+    GameProgress* p = qt::NewProgress();
+    GameProgress::SetTimePlayed(p, 500);
+    if (p->time_played != 500 || p->time_started != c.started) QT_FAIL(c.label);
+    game_clock::FixedStepTicks() = 200u << 6;
+    if (GameProgress::PlayTime(p) != c.play_time) QT_FAIL(c.label);
+    GameProgress::Reset(p, 0, nullptr);
+    if (p->time_played != 0 || p->time_started != c.new_game_started) QT_FAIL(c.label);
+  }
+  game_clock::FixedStepFlag() = 0;
+  qr::guest::GameClockController() = 0;
 }
