@@ -256,7 +256,8 @@ QT_TEST(Checkpoint, SetTakesTheCharactersTypes) {
 }
 
 // Restore: nothing without a place; with main character 6 it marks the checkpoint restored and
-// moves nobody; with characters both get the main placement as their comeback placement.
+// moves nobody; with characters (types 0 and 4) both get the main placement as their comeback
+// placement.
 QT_TEST(Checkpoint, RestoreOntoTheCharacters) {
   GameProgress* p = qt::NewProgress();
   Checkpoint* cp = p->marked_checkpoint;
@@ -267,7 +268,7 @@ QT_TEST(Checkpoint, RestoreOntoTheCharacters) {
   qt::KitObjectNode* second_node = qt::NewObjectNode(1);
   InstanceContext* main = qt::NewContext(nullptr, main_node);
   InstanceContext* second = qt::NewContext(nullptr, second_node);
-  p->character_refs[2] = AddReference(main);
+  p->character_refs[0] = AddReference(main);
   p->character_refs[4] = AddReference(second);
   auto* main_proto = reinterpret_cast<InstanceNodePrototype*>(main_node);
 
@@ -276,7 +277,7 @@ QT_TEST(Checkpoint, RestoreOntoTheCharacters) {
   QT_EXPECT_EQ(cp->mark.word & kCheckpointRestored, kCheckpointRestored);
   QT_EXPECT_EQ(reinterpret_cast<InstanceNodePrototype*>(second_node)->second_placement, nullptr);
 
-  cp->mark.word = kCheckpointHolds | (2u << 6) | (4u << 10);
+  cp->mark.word = kCheckpointHolds | (0u << 6) | (4u << 10);
   cp->main_place.flags = kPlacementKeep;  // no chunk of that name: nobody is removed
   cp->main_place.position.y = 3.0f;
   QT_EXPECT_EQ(Checkpoint::Restore(cp, reinterpret_cast<u8*>(p), nullptr), 1u);
