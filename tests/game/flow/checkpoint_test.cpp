@@ -363,11 +363,22 @@ QT_TEST(Checkpoint, EnteringALevelByOtherKinds) {
   const Case cases[] = {{3, true, true}, {3, false, false}, {0, true, false}, {5, true, false}};
   for (const Case& c : cases) {
     GameProgress* p = qt::NewProgress();
+    // Characters of every type but none, none of which is moved without a checkpoint.
+    InstanceContext* characters[kCharacterTypes] = {};
+    for (u32 type = 0; type < kCharacterTypes; ++type) {
+      characters[type] = NewCharacter(Typed::kProperty, static_cast<s32>(type));
+      p->character_refs[type] = AddReference(characters[type]);
+    }
     p->entry_checkpoint->mark.word = 0;
     p->quick_checkpoint->mark.word = (c.quick_holds ? kCheckpointHolds : 0) | (4u << 2) | (6u << 6);
     const u32 id = 0;
     Checkpoint* got = GameProgress::Enter(p, c.kind, &id, nullptr, reinterpret_cast<u8*>(p), nullptr);
     QT_EXPECT_EQ(got, c.restored ? p->quick_checkpoint : nullptr);
+    for (InstanceContext* character : characters) {
+      const auto* proto =
+          reinterpret_cast<InstanceNodePrototype*>(GetGameNode_(&character->nodes, 1));
+      if (proto->second_placement != nullptr || character->chunk != nullptr) QT_FAIL("moved");
+    }
     if (c.restored) {
       QT_EXPECT_EQ(p->quick_checkpoint->mark.word & kCheckpointRestored, kCheckpointRestored);
       QT_EXPECT_EQ((p->state >> 4) & 0xFu, 4u);
