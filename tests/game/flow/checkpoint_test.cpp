@@ -74,8 +74,10 @@ Marked NewMarked(u16 id, MarkerShape shape = {}) {
   *GuestPointer<u32>(GuestAddress(on) + 132) = GuestAddress(head);
   const u32 table = shape.class_13 ? qt::DefaultNodeClass(16, &NodeClass<13>).address()
                                    : qt::DefaultNodeClass(16, &NodeClass<14>).address();
-  GameNode* marker = qt::NewKitNode(MemoryAllocate(32), 32, table);
+  // A marker node's prototype keeps (+128) the holder its record names (+12).
+  GameNode* marker = qt::NewKitNode(MemoryAllocate(160), 160, table);
   if (shape.record) *GuestPointer<u32>(GuestAddress(marker) + 24) = GuestAddress(head);
+  if (shape.record) *GuestPointer<u32>(GuestAddress(marker) + 128) = GuestAddress(head->holder);
   m.instance = qt::NewContext(m.chunk, on);
   qt::AddNodeToContext(m.instance, marker);
   head->owner = m.instance;
@@ -383,5 +385,30 @@ QT_TEST(Checkpoint, EnteringALevelByOtherKinds) {
       QT_EXPECT_EQ(p->quick_checkpoint->mark.word & kCheckpointRestored, kCheckpointRestored);
       QT_EXPECT_EQ((p->state >> 4) & 0xFu, 4u);
     }
+  }
+}
+
+// A new game with a chunk list: the entry checkpoint at a live instance is set again in mode 1
+// with no instance (event 15 sent, id none, no characters) and answered; one at no live instance
+// is not. The quick and marked checkpoints are forgotten and their instances' flags cleared.
+QT_TEST(Checkpoint, NewGameWithAChunkList) {
+  const bool entry_at_live[] = {true, false};
+  for (bool live : entry_at_live) {
+    Marked m = NewMarked(kId);
+    GameProgress* p = qt::NewProgress();
+    ChunkTable* list = &m.manager->base;
+    Checkpoint* quick = p->quick_checkpoint;
+    Checkpoint::Set(quick, 3, list, m.instance, nullptr, nullptr);
+    Checkpoint::Restore(quick, reinterpret_cast<u8*>(p), list);
+    QT_EXPECT_EQ(GetPersistentFlag(m.entry->unsaved, kId), 1);
+    Checkpoint* entry = p->entry_checkpoint;
+    if (live) Checkpoint::Set(entry, 4, list, m.instance, nullptr, nullptr);
+    QT_EXPECT_EQ(GameProgress::Reset(p, 0, list), live ? entry : nullptr);
+    QT_EXPECT_EQ(LeaveEventSent(m.instance), live);
+    QT_EXPECT_EQ(entry->mark.word, live ? 1u + (1u << 2) + (6u << 6) + (6u << 10) : 0u);
+    QT_EXPECT_EQ(entry->mark.flag_id, 0xFFFFu);
+    QT_EXPECT_EQ(quick->mark.word, 0u);
+    QT_EXPECT_EQ(quick->mark.flag_id, 0xFFFFu);
+    QT_EXPECT_EQ(GetPersistentFlag(m.entry->unsaved, kId), 0);
   }
 }
