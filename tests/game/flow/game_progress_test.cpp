@@ -150,7 +150,7 @@ QT_TEST(GameProgress, OtherResets) {
 }
 
 // A new game of kind 1 restores the entry checkpoint and takes its mode and characters; kind 0
-// without a chunk list forgets it.
+// without a chunk list forgets it. Both forget the quick and marked checkpoints.
 QT_TEST(GameProgress, NewGameAtTheEntryCheckpoint) {
   struct Case {
     u32 kind;
@@ -162,12 +162,20 @@ QT_TEST(GameProgress, NewGameAtTheEntryCheckpoint) {
     Checkpoint* entry = p->entry_checkpoint;
     entry->mark.word = kCheckpointHolds | (4u << 2) | (3u << 6) | (1u << 10);
     entry->mark.flag_id = 8;
+    Checkpoint* const others[] = {p->quick_checkpoint, p->marked_checkpoint};
+    for (Checkpoint* other : others) {
+      other->mark.word = kCheckpointHolds;
+      other->mark.flag_id = 3;
+    }
     QT_EXPECT_EQ(GameProgress::Reset(p, c.kind, nullptr), c.restored ? entry : nullptr);
     QT_EXPECT_EQ(p->state & 0xFFF0u, c.restored ? 0x1340u : 0x6610u);
     QT_EXPECT_EQ(entry->mark.word, c.restored ? 0x4D3u : 0u);
     QT_EXPECT_EQ(entry->mark.flag_id, c.restored ? 8u : 0xFFFFu);
-    QT_EXPECT_EQ(p->quick_checkpoint->mark.flag_id, 0xFFFFu);
-    QT_EXPECT_EQ(p->marked_checkpoint->mark.flag_id, 0xFFFFu);
+    // The quick and marked checkpoints are forgotten.
+    for (Checkpoint* other : others) {
+      QT_EXPECT_EQ(other->mark.word, 0u);
+      QT_EXPECT_EQ(other->mark.flag_id, 0xFFFFu);
+    }
   }
 }
 
