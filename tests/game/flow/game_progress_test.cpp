@@ -4,6 +4,7 @@
 #include "game/core/clock.h"
 #include "game/core/game_string.h"
 #include "game/guest_map.h"
+#include "game/libc/string.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/progress_kit.h"
 #include "game/title/commands/approach_area_commands.h"
@@ -184,17 +185,22 @@ QT_TEST(GameProgress, NewGameAtTheEntryCheckpoint) {
 QT_TEST(GameProgress, GemsAndCompletion) {
   GameProgress* p = qt::NewProgress();
   p->level_words[0] = 0x1FFu;  // gems 0-7 and the crystal
-  p->level_words[7] = 0x021u;  // gems 0 and 5
+  p->level_words[7] = 0x020u;  // gem 5
   p->level_words[15] = 0x0C1u; // gems 0, 6 and 7
   p->state = (5u << 21) | (0x1Fu << 26);
   struct Case {
     u32 gem, found;
   };
   // A gem past 7 names its bit of the low byte: 8 is gem 0.
-  const Case cases[] = {{0, 3}, {1, 1}, {5, 2}, {6, 2}, {7, 2}, {8, 3}};
+  const Case cases[] = {{0, 2}, {1, 1}, {5, 2}, {6, 2}, {7, 2}, {8, 2}};
   for (const Case& c : cases) QT_EXPECT_EQ(GameProgress::GemsFound(p, c.gem), c.found);
-  // Gems 0-5: 3 + 1 + 1 + 1 + 1 + 2 = 9, over 3.
-  QT_EXPECT_EQ(GameProgress::Done(p), 3u + qr::guest::AreaPercentTable()[5]);
+  // Gems 0-5: 2 + 1 + 1 + 1 + 1 + 2 = 8, over 3, plus the share of area 5 (10 + the area here).
+  u8* shares = qr::guest::AreaPercentTable();
+  u8 kept[32];
+  memcpy(kept, shares, sizeof kept);
+  for (u32 area = 0; area < 32; ++area) shares[area] = static_cast<u8>(10 + area);
+  QT_EXPECT_EQ(GameProgress::Done(p), 2u + 15u);
+  memcpy(shares, kept, sizeof kept);
 }
 
 // Forgetting the chunks empties the start, second and third chunk names.
