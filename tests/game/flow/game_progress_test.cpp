@@ -4,6 +4,7 @@
 #include "game/core/clock.h"
 #include "game/core/game_string.h"
 #include "game/guest_map.h"
+#include "game/instances/reference.h"
 #include "game/libc/string.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/progress_kit.h"
@@ -238,4 +239,31 @@ QT_TEST(GameProgress, PlayTimeRunsOnTheGameClock) {
   }
   game_clock::FixedStepFlag() = 0;
   qr::guest::GameClockController() = 0;
+}
+
+// A progress is built over any memory: its fields and the character references zero, three
+// empty checkpoints of its own, then a new game (lives 5, mode 1, no characters).
+QT_TEST(GameProgress, ConstructedAsANewGame) {
+  auto* p = reinterpret_cast<GameProgress*>(qt::NewBlock(sizeof(GameProgress)));
+  memset(p, 0xA5, sizeof(GameProgress));
+  QT_EXPECT_EQ(GameProgress::Construct(p), p);
+  QT_EXPECT_EQ(p->counters, 5u << 7);
+  QT_EXPECT_EQ(p->state, 0x6610u);
+  QT_EXPECT_EQ(p->time_played, 0u);
+  QT_EXPECT_EQ(p->start_chunk.text, 0u);
+  QT_EXPECT_EQ(p->third_chunk.text, 0u);
+  for (ReferenceRecord* ref : p->character_refs) QT_EXPECT_EQ(ref, nullptr);
+  Checkpoint* const checkpoints[] = {p->quick_checkpoint, p->entry_checkpoint,
+                                     p->marked_checkpoint};
+  for (Checkpoint* cp : checkpoints) {
+    QT_ASSERT_NE(cp, nullptr);
+    QT_EXPECT_EQ(cp->mark.word, 0u);
+    QT_EXPECT_EQ(cp->mark.flag_id, 0xFFFFu);
+  }
+  QT_EXPECT_TRUE(checkpoints[0] != checkpoints[1] && checkpoints[1] != checkpoints[2] &&
+                 checkpoints[0] != checkpoints[2]);
+  // A level word is built clear.
+  u32 word = 0xFFFFFFFFu;
+  ConstructLevelWord(&word);
+  QT_EXPECT_EQ(word, 0u);
 }
