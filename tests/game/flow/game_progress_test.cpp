@@ -228,8 +228,9 @@ QT_TEST(GameProgress, PlayTimeRunsOnTheGameClock) {
     auto* clock = qt::NewRecord<GameClockController>();
     clock->tick_shift = 6;
     qr::guest::GameClockController() = c.clock ? GuestAddress(clock) : 0;
-    game_clock::FixedStepTicks() = 100u << 6;
+    game_clock::FixedStepTicks() = 50u << 6;
     GameProgress* p = qt::NewProgress();
+    game_clock::FixedStepTicks() = 100u << 6;
     GameProgress::SetTimePlayed(p, 500);
     if (p->time_played != 500 || p->time_started != c.started) QT_FAIL(c.label);
     game_clock::FixedStepTicks() = 200u << 6;
