@@ -237,6 +237,10 @@ QT_TEST(GameProgress, PlayTimeRunsOnTheGameClock) {
     if (GameProgress::PlayTime(p) != c.play_time) QT_FAIL(c.label);
     GameProgress::Reset(p, 0, nullptr);
     if (p->time_played != 0 || p->time_started != c.new_game_started) QT_FAIL(c.label);
+    // A stretch that is not counting adds nothing, whatever the clock reads.
+    p->time_played = 300;
+    p->time_started = 0;
+    if (GameProgress::PlayTime(p) != 300) QT_FAIL(c.label);
   }
   game_clock::FixedStepFlag() = 0;
   qr::guest::GameClockController() = 0;
