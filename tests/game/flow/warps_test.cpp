@@ -9,11 +9,18 @@
 #include "game/graphics/materials.h"
 #include "game/guest_map.h"
 #include "game/hud/hud_record.h"
+#include "game/objects/chunk_table.h"
 #include "game/instances/context_lists.h"
 #include "game/libc/string.h"
+#include "game/loading/chunk_flags.h"
+#include "game/loading/chunk_loader.h"
+#include "game/loading/deletion_queue.h"
+#include "game/loading/resource_set.h"
 #include "game/platform/float.h"
+#include "game/script/script_records.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/progress_kit.h"
+#include "game/testkit/instances/chunk_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/text2d/sprites.h"
@@ -45,6 +52,35 @@ void MidGame(GameProgress* p) {
   p->level_words[4] = 0x101u;
 }
 
+u32 g_scripts_destroyed;
+void CountedScriptDestroyed(void*, u32) { ++g_scripts_destroyed; }
+
+// A resource set whose script deletion ring holds two released scripts, each counted when the
+// teardown destroys it.
+GameResourcesPrototype* SetWithTwoScriptsToDelete() {
+  auto* set = qt::NewRecord<GameResourcesPrototype>();
+  auto* ring = qt::NewRecord<DeletionQueue>();
+  const u32 table = qt::ClassTable::New(4).Entry(kScriptDestroySlot, &CountedScriptDestroyed).address();
+  for (u32 i = 0; i < 2; ++i) {
+    u8* script = qt::NewBlock(32);
+    *reinterpret_cast<u32*>(script + 24) = table;
+    ring->entries[i] = GuestAddress(script);
+  }
+  ring->count = 2;
+  set->rings[kScriptResources] = ring;
+  g_scripts_destroyed = 0;
+  return set;
+}
+
+// A name of `length` letters (at most 975).
+const char* NameOfLength(u32 length) {
+  static char names[2][976];
+  char* name = names[length & 1u];
+  memset(name, 'y', length);
+  name[length] = 0;
+  return name;
+}
+
 }  // namespace
 
 // An empty or unusable name, or a level loading, refuses the warp and changes nothing.
@@ -55,7 +91,9 @@ QT_TEST(Warps, RefusedWarps) {
     u32 state;
   };
   const Case cases[] = {{"no name", nullptr, 12}, {"empty name", "", 12}, {"loading", "yard", 9},
-                        {"a folder", "..\\yard", 12}, {"a path", "a/yard", 12}};
+                        {"a folder", "..\\yard", 12}, {"a path", "a/yard", 12},
+                        {"a drive", "c:yard", 12},
+                        {"longer than a save holds", NameOfLength(kLongestSavedChunkName + 1), 12}};
   for (const Case& c : cases) {
     u8* controller = NewControllerIn(c.state);
     GameProgress* p = ControllerProgress(controller);
@@ -76,22 +114,31 @@ QT_TEST(Warps, WarpRequestsTheLevel) {
   struct Case {
     u32 state;
     bool new_game;
+    const char* name;
   };
-  const Case cases[] = {{gc::kTitle, true}, {8, true}, {gc::kPlaying, false}};
+  const Case cases[] = {{gc::kTitle, true, "yard"},
+                        {8, true, "yard"},
+                        {gc::kPlaying, false, "yard"},
+                        {gc::kPlaying, false, NameOfLength(kLongestSavedChunkName)}};
   for (const Case& c : cases) {
     u8* controller = NewControllerIn(c.state);
     GameProgress* p = ControllerProgress(controller);
     MidGame(p);
-    *reinterpret_cast<u64*>(controller + gc::kStateWord) |= (0xFull << 23) | (0x3FFull << 50) | 1u;
+    *reinterpret_cast<u64*>(controller + gc::kStateWord) |=
+        (0xFull << 23) | (0x3FFull << 50) | (1ull << 60) | 1u;
     Record(controller)->summary = 0xFFFFFFFFu;
+    Record(controller)->checkpoint_id = 7;
+    // An entry checkpoint holding a place: a new game forgets it, play keeps it.
+    const u32 entry_word = kCheckpointHolds | (2u << 2) | (6u << 6) | (6u << 10);
+    p->entry_checkpoint->mark.word = entry_word;
     qt::ClearCalls();
-    QT_EXPECT_EQ(WarpToChunk(controller, "yard", 0x13), 1u);
+    QT_EXPECT_EQ(WarpToChunk(controller, c.name, 0x13), 1u);
     QT_EXPECT_EQ((p->counters >> 7) & 0x7Fu, c.new_game ? 5u : 9u);
     QT_EXPECT_EQ(p->level_words[4], c.new_game ? 0u : 0x101u);
     QT_EXPECT_EQ((p->state >> 16) & 0x7FFFu, c.new_game ? 0u : (3u << 10) | 2u);
-    QT_EXPECT_EQ(strcmp(TextOf(&p->start_chunk), "yard"), 0);
+    QT_EXPECT_EQ(strcmp(TextOf(&p->start_chunk), c.name), 0);
     SaveController* r = Record(controller);
-    QT_EXPECT_EQ(strcmp(TextOf(&r->chunk_name), "yard"), 0);
+    QT_EXPECT_EQ(strcmp(TextOf(&r->chunk_name), c.name), 0);
     QT_EXPECT_EQ(r->checkpoint_id, -1);
     // The snapshot's lives, crystals and percentage, then mode 1, the character and no second one.
     const u32 taken = (c.new_game ? 5u : 9u | (1u << 7)) | ((qr::guest::AreaPercentTable()[0] & 0x7Fu) << 13);
@@ -101,6 +148,8 @@ QT_TEST(Warps, WarpRequestsTheLevel) {
     QT_EXPECT_EQ((word >> 50) & 0x3FFu, 9u);
     QT_EXPECT_EQ((word >> 44) & 0x3Fu, u64{c.state});
     QT_EXPECT_EQ(word & 1u, 1u);
+    QT_EXPECT_EQ((word >> 60) & 1u, 1u);
+    QT_EXPECT_EQ(p->entry_checkpoint->mark.word, c.new_game ? 0u : entry_word);
   }
 }
 
@@ -119,8 +168,17 @@ QT_TEST(Warps, ResetInPlace) {
     qr::guest::VideoController() = GuestAddress(player);
     qt::RecordingNode* node = qt::NewRecordingNode(4);
     SendHomeless(1, qt::NewContext(nullptr, node));
+    qr::guest::ClockSpeedScales()[7] = 0.5f;
+    qr::guest::GroupFadeFactors()[2] = 0.25f;
+    qr::guest::GameResourcesObjectPointer() = GuestAddress(SetWithTwoScriptsToDelete());
     qt::ClearCalls();
     GameController_ResetGame(controller, 1);
+    qr::guest::GameResourcesObjectPointer() = 0;
+    // Every clock at full speed, the sound stopped (the groups' cutscene fades back at 1), and
+    // one unbudgeted step of the background work: one released script destroyed.
+    QT_EXPECT_EQ(qr::guest::ClockSpeedScales()[7], 1.0f);
+    QT_EXPECT_EQ(qr::guest::GroupFadeFactors()[2], 1.0f);
+    QT_EXPECT_EQ(g_scripts_destroyed, 1u);
     QT_EXPECT_EQ(qr::guest::GameState(), s[1]);
     QT_EXPECT_EQ((p->counters >> 7) & 0x7Fu, 5u);
     QT_EXPECT_EQ(p->level_words[4], 0u);
@@ -132,5 +190,27 @@ QT_TEST(Warps, ResetInPlace) {
     QT_EXPECT_EQ(player->playing_number, -1);
     QT_EXPECT_TRUE(HomelessContexts() == nullptr);
     QT_EXPECT_EQ(node->restarts, 1u);
+  }
+}
+
+// A reset in place clears the chunks' unsaved flags, and their saved flags too for a new game
+// (kinds 0 and 1).
+QT_TEST(Warps, ResetClearsTheChunksFlags) {
+  struct Case {
+    u32 kind;
+    s32 saved;
+  };
+  const Case cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}};
+  for (const Case& c : cases) {
+    u8* controller = NewControllerIn(gc::kPlaying);
+    ChunkManager* manager = qt::NewChunkManager();
+    ChunkEntry* entry = nullptr;
+    qt::NewLoadedChunk("yard", manager, &entry);
+    *reinterpret_cast<u32*>(controller + gc::kChunkInfoTable) = GuestAddress(&manager->base);
+    SetPersistentFlag(entry->saved, 3, 1);
+    SetPersistentFlag(entry->unsaved, 4, 1);
+    GameController_ResetGame(controller, c.kind);
+    QT_EXPECT_EQ(GetPersistentFlag(entry->saved, 3), c.saved);
+    QT_EXPECT_EQ(GetPersistentFlag(entry->unsaved, 4), 0);
   }
 }
