@@ -293,4 +293,13 @@ QT_TEST(ObjectOperations, MagnetPull) {
     if (!Near(out.x, c.pull.x) || !Near(out.y, c.pull.y) || !Near(out.z, c.pull.z) || out.w != 1.0f)
       QT_FAIL(c.label);
   }
+  // A record whose owner is gone pulls nothing.
+  Rig r = NewRig();
+  Float(r.record, 156) = 2.0f;
+  r.record->owner_node = 0;
+  const Vector4 point{1.0f, 2.0f, 7.0f, 1.0f};
+  Vector4 out{5.0f, 5.0f, 5.0f, 5.0f};
+  MagnetPull(r.record, &point, &out);
+  QT_EXPECT_EQ(out.z, 0.0f);
+  QT_EXPECT_EQ(out.w, 1.0f);
 }
