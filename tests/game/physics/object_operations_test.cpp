@@ -263,29 +263,29 @@ QT_TEST(ObjectOperations, VelocityChangeAndForceByContactMode) {
 }
 
 QT_TEST(ObjectOperations, MagnetPull) {
+  // The magnet stands at (1, 2, 3), turned by `yaw` about y; its strength is 2.
   const struct {
     const char* label;
     u32 kind, direction;
     Vector4 point;
-    bool half_turn;
+    s32 yaw;
     Vector4 pull;
   } cases[] = {
-      {"the point at the magnet", 0, 0, {1.0f, 2.0f, 3.0f, 1.0f}, false, {0.0f, 0.0f, 0.0f, 1.0f}},
-      {"toward the point", 3, 0, {1.0f, 2.0f, 7.0f, 1.0f}, false, {0.0f, 0.0f, 2.0f, 1.0f}},
-      {"kind 1 pulls nothing", 1, 0, {1.0f, 2.0f, 7.0f, 1.0f}, false, {0.0f, 0.0f, 0.0f, 1.0f}},
-      {"kind 2 pulls nothing", 2, 1, {1.0f, 2.0f, 7.0f, 1.0f}, false, {0.0f, 0.0f, 0.0f, 1.0f}},
-      {"direction 2: none", 0, 2, {1.0f, 2.0f, 7.0f, 1.0f}, false, {0.0f, 0.0f, 0.0f, 1.0f}},
-      {"direction 3: none", 3, 3, {1.0f, 2.0f, 7.0f, 1.0f}, false, {0.0f, 0.0f, 0.0f, 1.0f}},
-      {"its own z turned half a turn", 0, 1, {9.0f, 9.0f, 9.0f, 1.0f}, true, {0.0f, 0.0f, -2.0f, 1.0f}},
+      {"the point at the magnet", 0, 0, {1.0f, 2.0f, 3.0f, 1.0f}, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"toward the point", 3, 0, {1.0f, 2.0f, 7.0f, 1.0f}, 0, {0.0f, 0.0f, 2.0f, 1.0f}},
+      {"toward it across x and y", 0, 0, {4.0f, 6.0f, 3.0f, 1.0f}, 0, {1.2f, 1.6f, 0.0f, 1.0f}},
+      {"kind 1 pulls nothing", 1, 0, {1.0f, 2.0f, 7.0f, 1.0f}, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"kind 2 pulls nothing", 2, 1, {1.0f, 2.0f, 7.0f, 1.0f}, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"direction 2: none", 0, 2, {1.0f, 2.0f, 7.0f, 1.0f}, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"direction 3: none", 3, 3, {1.0f, 2.0f, 7.0f, 1.0f}, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"its own z, a half turn", 0, 1, {9.0f, 9.0f, 9.0f, 1.0f}, 32768, {0.0f, 0.0f, -2.0f, 1.0f}},
+      {"its own z, a quarter", 0, 1, {9.0f, 9.0f, 9.0f, 1.0f}, 16384, {2.0f, 0.0f, 0.0f, 1.0f}},
   };
   for (const auto& c : cases) {
     Rig r = NewRig();
     Stand(r.context, 1.0f, 2.0f, 3.0f);
-    if (c.half_turn) {
-      const s32 half = 32768;
-      RotationFromYaw(&r.context->place->rotation, &half);
-      r.context->place->flags |= kPlaceRotationNewer;
-    }
+    RotationFromYaw(&r.context->place->rotation, &c.yaw);
+    r.context->place->flags |= kPlaceRotationNewer;
     Float(r.record, 156) = 2.0f;
     r.record->flags_g = (r.record->flags_g & ~0x3C0u) | (c.kind << 6) | (c.direction << 8);
     Vector4 out{};
