@@ -208,6 +208,41 @@ QT_TEST(ObjectContacts, RidingACarrier) {
   QT_EXPECT_EQ(r.node->prototype.flags & 0x40u, 0u);
 }
 
+QT_TEST(ObjectContacts, MoveInstanceStillBound) {
+  // A move of at most 5e-5 on every axis is none. The instance's translation (5, 0, 0) is newer
+  // than its position field (0, 0, 0) when `stale`: the move starts from the translation, and the
+  // moved position is what the matrix takes next.
+  const f32 still = 5e-5f;
+  const f32 over = 5.0001e-5f;
+  const struct {
+    const char* label;
+    bool stale;
+    Vector4 v, after;
+  } cases[] = {
+      {"5e-5 on every axis", false, {still, -still, still, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"over it along x", false, {over, 0.0f, 0.0f, 0.0f}, {over, 0.0f, 0.0f, 1.0f}},
+      {"over it along y", false, {0.0f, -over, 0.0f, 0.0f}, {0.0f, -over, 0.0f, 1.0f}},
+      {"over it along z", false, {0.0f, 0.0f, over, 0.0f}, {0.0f, 0.0f, over, 1.0f}},
+      {"from the newer translation", true, {1.0f, 0.0f, 0.0f, 0.0f}, {6.0f, 0.0f, 0.0f, 1.0f}},
+  };
+  for (const auto& c : cases) {
+    Rig r = NewRig();
+    ObjectPlace* place = r.context->place;
+    place->position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    place->flags &= ~(kPlacePositionNewer | kPlaceTranslationNewer);
+    if (c.stale) {
+      place->matrix.m[12] = 5.0f;
+      place->flags |= kPlaceTranslationNewer;
+    }
+    MoveInstance(r.context, &c.v);
+    const Vector4 at = Position(r);
+    if (at.x != c.after.x || at.y != c.after.y || at.z != c.after.z) QT_FAIL(c.label);
+    RotateAndTranslate(place);
+    const f32* m = place->matrix.m;
+    if (m[12] != c.after.x || m[13] != c.after.y || m[14] != c.after.z) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(ObjectContacts, MoveAndFinishWorldContacts) {
   Rig r = NewRig();
   const Vector4 small{0.00004f, 0.0f, 0.0f, 0.0f};
@@ -240,9 +275,52 @@ QT_TEST(ObjectContacts, MoveAndFinishWorldContacts) {
 namespace {
 
 u32 g_messages;
-void SurfaceMessage(void*, u32, u32, u32) { ++g_messages; }
+u32 g_message_words[3];
+void SurfaceMessage(void*, u32 a, u32 b, u32 c) {
+  ++g_messages;
+  g_message_words[0] = a, g_message_words[1] = b, g_message_words[2] = c;
+}
 
 }  // namespace
+
+QT_TEST(ObjectContacts, SurfaceReactionAtTheWorldPassEnd) {
+  // A solid touch of a surface whose word 80 is set marks the control word's bit 20 and tells the
+  // linked record's slot 9 the surface's damage block (+64) and the object's instance.
+  const struct {
+    const char* label;
+    s32 solid;
+    u32 surface, word_80;
+    bool linked;
+    bool marked;
+    u32 told;
+  } cases[] = {
+      {"a reacting surface", 1, 3, 1, true, true, 1},
+      {"a quiet surface", 1, 3, 0, true, false, 0},
+      {"no surface", 1, kNoSurfaceId, 1, true, false, 0},
+      {"no solid touch", 0, 3, 1, true, false, 0},
+      {"no linked record: marked, not told", 1, 3, 1, false, true, 0},
+  };
+  for (const auto& c : cases) {
+    Rig r = NewRig();
+    g_messages = 0;
+    CollisionSurface* s = CollisionSurfaceAt(3);
+    qt::FieldAt<u32>(s, 80) = c.word_80;
+    u8* linked = qt::NewBlock(96);
+    qt::FieldAt<u32>(linked, 64) =
+        qt::ClassTable::New(12).Entry(9 * 8, &SurfaceMessage).address();
+    r.node->prototype.linked_record = c.linked ? GuestAddress(linked) : 0;
+    r.record->flags_g &= ~(1u << 20);
+    const Vector4 start{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 end{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 out{0.0f, 0.0f, 0.0f, 1.0f};
+    FinishWorldContacts(r.record, c.solid, 0, c.surface, &start, &end, &out);
+    if (((r.record->flags_g & (1u << 20)) != 0) != c.marked) QT_FAIL(c.label);
+    if (g_messages != c.told) QT_FAIL(c.label);
+    if (c.told != 0 && (g_message_words[0] != GuestAddress(s) + 64 ||
+                        g_message_words[1] != GuestAddress(r.context) || g_message_words[2] != 0))
+      QT_FAIL(c.label);
+  }
+}
 
 QT_TEST(ObjectContacts, StickySurfaces) {
   const struct {

@@ -157,6 +157,44 @@ QT_TEST(ObjectTouches, ObjectAgainstObject) {
   QT_EXPECT_EQ(FUN_002485a0(a.record, qt::NewContext(nullptr)), 0);
 }
 
+QT_TEST(ObjectTouches, ReactionShaping) {
+  // An object of mass 2 at 3 touches one at 1: the reaction before shaping is 4 along x. The
+  // control word's 0x200000 clamps it to the limit, 0x400000 alone gives it the limit's length,
+  // neither scales it by the limit; a shaped reaction whose square is not above 0.001 is not told.
+  const struct {
+    const char* label;
+    u32 shaping;
+    f32 limit;
+    f32 own;  // this object's velocity x
+    f32 told;  // the reaction x told to the other's record; 0: nothing told
+  } cases[] = {
+      {"clamped to a shorter limit", 0x200000u, 2.0f, 3.0f, 2.0f},
+      {"clamp: a longer limit keeps it", 0x200000u, 5.0f, 3.0f, 4.0f},
+      {"clamp: the limit itself", 0x200000u, 4.0f, 3.0f, 4.0f},
+      {"both bits: the clamp", 0x600000u, 5.0f, 3.0f, 4.0f},
+      {"scaled by the limit", 0, 0.5f, 3.0f, 2.0f},
+      {"the limit's length", 0x400000u, 0.5f, 3.0f, 0.5f},
+      {"the limit's length of a longer limit", 0x400000u, 5.0f, 3.0f, 5.0f},
+      {"the limit's length of nothing", 0x400000u, 5.0f, 1.0f, 0.0f},
+      {"just under the report bound", 0x400000u, 0.0316f, 3.0f, 0.0f},
+      {"just over it", 0x400000u, 0.0317f, 3.0f, 0.0317f},
+  };
+  Start();
+  Rig a = NewObject(2.0f);
+  Rig b = NewObject(1.0f);
+  for (const auto& c : cases) {
+    g_report_count = 0;
+    a.record->flags_g = (a.record->flags_g & ~0x600000u) | c.shaping;
+    Float(a.record, 188) = c.limit;
+    a.mover->previous_velocity = Vector4{c.own, 0.0f, 0.0f, 1.0f};
+    b.mover->velocity = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+    FUN_002485a0(a.record, b.context);
+    if (g_report_count != (c.told != 0.0f ? 2u : 0u)) QT_FAIL(c.label);
+    if (c.told != 0.0f && (!Near(g_reports[0].k.x, c.told) || !Near(g_reports[1].k.x, -c.told)))
+      QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(ObjectTouches, ForceVolumes) {
   const struct {
     const char* label;
