@@ -11,7 +11,10 @@
 #include "game/instances/movement_node.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/object_rigid_body.h"
+#include "game/instances/context_lists.h"
+#include "game/instances/reference.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
@@ -206,6 +209,85 @@ QT_TEST(ObjectContacts, RidingACarrier) {
   FUN_00254788(r.record);
   QT_EXPECT_EQ(r.record->carrier, nullptr);
   QT_EXPECT_EQ(r.node->prototype.flags & 0x40u, 0u);
+}
+
+QT_TEST(ObjectContacts, RidingFrames) {
+  // An object at (2, 1, 0), on the carrier's axis, whose position is known from its matrix only,
+  // boards a carrier at (2, 0, 0) turned by `start_yaw`, whose matrix is not built yet. The next
+  // frame the carrier has moved to `at` turned by `yaw`: the object is carried by the carrier's
+  // move, turned by its change of yaw (1/8 turn) and its velocity takes up the move times the
+  // frame time. The object's own facing is a quarter turn kept in its matrix or in its quaternion,
+  // whichever is newer, or none.
+  enum Facing { kUnturned, kInMatrix, kInQuaternion };
+  const struct {
+    const char* label;
+    s32 start_yaw, yaw;
+    Vector4 at;
+    Facing facing;
+    Vector4 position;  // the object's after the frame
+    s32 facing_after;  // its yaw after
+    bool listed;       // put on the moved list
+  } cases[] = {
+      {"carried along three axes", 0, 0, {3.0f, 2.0f, -1.0f, 1.0f}, kUnturned,
+       {3.0f, 3.0f, -1.0f, 1.0f}, 0, true},
+      {"turned when boarding, still since", 8192, 8192, {2.0f, 0.0f, 0.0f, 1.0f}, kUnturned,
+       {2.0f, 1.0f, 0.0f, 1.0f}, 0, false},
+      {"a turn of a facing in the matrix", 0, 8192, {2.0f, 0.0f, 0.0f, 1.0f}, kInMatrix,
+       {2.0f, 1.0f, 0.0f, 1.0f}, 16384 + 8192, true},
+      {"a turn of a facing in the quaternion", 0, 8192, {2.0f, 0.0f, 0.0f, 1.0f}, kInQuaternion,
+       {2.0f, 1.0f, 0.0f, 1.0f}, 16384 + 8192, true},
+  };
+  const s32 quarter = 16384;
+  Vector4 quarter_turn;
+  RotationFromYaw(&quarter_turn, &quarter);
+  for (const auto& c : cases) {
+    Rig r = NewRig();
+    InstanceContext* carrier = qt::NewContext(nullptr);
+    auto* movement =
+        InitMovementNode(static_cast<MovementNode*>(MemoryAllocate(sizeof(MovementNode))));
+    qt::AddNodeToContext(carrier, &movement->base);
+    ObjectPlace* cp = carrier->place;
+    cp->position = Vector4{2.0f, 0.0f, 0.0f, 1.0f};
+    RotationFromYaw(&cp->rotation, &c.start_yaw);
+    cp->flags |= kPlacePositionNewer | kPlaceRotationNewer;
+    ObjectPlace* op = r.context->place;
+    op->position = Vector4{9.0f, 9.0f, 9.0f, 1.0f};
+    op->rotation = c.facing == kUnturned ? Vector4{0.0f, 0.0f, 0.0f, 1.0f} : quarter_turn;
+    op->flags = c.facing == kUnturned ? 0 : kPlaceRotationNewer;
+    InitIdentityMatrix(&op->matrix);
+    if (c.facing == kInMatrix) {
+      RotateAndTranslate(op);
+      op->rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+      op->flags = kPlaceMatrixNewer;
+    }
+    op->matrix.m[12] = 2.0f, op->matrix.m[13] = 1.0f, op->matrix.m[14] = 0.0f;
+    op->flags |= kPlaceTranslationNewer;
+    r.mover->velocity = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    r.mover->previous_velocity = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    FUN_002490a8(r.record, movement);
+    movement->start = cp->matrix;
+    cp->position = c.at;
+    RotationFromYaw(&cp->rotation, &c.yaw);
+    cp->flags |= kPlacePositionNewer | kPlaceRotationNewer;
+    RotateAndTranslate(cp);
+    movement->current = cp->matrix;
+    movement->flags |= kMovementCaptured;
+    qt::ClearMovedContexts();
+    FUN_002490a8(r.record, movement);
+    const Vector4 p = Position(r);
+    if (!Near(p.x, c.position.x) || !Near(p.y, c.position.y) || !Near(p.z, c.position.z))
+      QT_FAIL(c.label);
+    const Vector4& v = r.mover->velocity;
+    if (!Near(v.x, (p.x - 2.0f) / 60.0f) || !Near(v.y, (p.y - 1.0f) / 60.0f) ||
+        !Near(v.z, p.z / 60.0f))
+      QT_FAIL(c.label);
+    Vector4 want;
+    RotationFromYaw(&want, &c.facing_after);
+    const Vector4& q = op->rotation;
+    const f32 dot = q.x * want.x + q.y * want.y + q.z * want.z + q.w * want.w;
+    if (!Near(__builtin_fabsf(dot), 1.0f, 1e-4f)) QT_FAIL(c.label);
+    if ((MovedContexts().count != 0) != c.listed) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(ObjectContacts, MoveInstanceStillBound) {

@@ -27,15 +27,16 @@ namespace {
 struct Report {
   u32 record;
   u32 other;
-  Vector4 k;
+  Vector4 p, k;
 };
 Report g_reports[4];
 u32 g_report_count;
 Vector4 g_own_velocity;
 s32 g_gives_velocity;
 
-s32 TouchReport(void* self, InstanceContext* other, const Vector4*, const Vector4* k) {
-  if (g_report_count < 4) g_reports[g_report_count++] = Report{GuestAddress(self), GuestAddress(other), *k};
+s32 TouchReport(void* self, InstanceContext* other, const Vector4* p, const Vector4* k) {
+  if (g_report_count < 4)
+    g_reports[g_report_count++] = Report{GuestAddress(self), GuestAddress(other), *p, *k};
   return 5;
 }
 s32 OwnVelocity(void*, Vector4* out) {
@@ -158,40 +159,50 @@ QT_TEST(ObjectTouches, ObjectAgainstObject) {
 }
 
 QT_TEST(ObjectTouches, ReactionShaping) {
-  // An object of mass 2 at 3 touches one at 1: the reaction before shaping is 4 along x. The
-  // control word's 0x200000 clamps it to the limit, 0x400000 alone gives it the limit's length,
-  // neither scales it by the limit; a shaped reaction whose square is not above 0.001 is not told.
+  // An object of mass 2 touches another: the reaction before shaping is 2 x the difference of their
+  // velocities along x, 4 for the most rows. The control word's 0x200000 clamps it to the limit,
+  // 0x400000 alone gives it the limit's length (none for a square not above 2.4999998e-9, the
+  // square of 5e-5), neither scales it by the limit; a shaped reaction whose square is not above
+  // 0.001 is not told.
   const struct {
     const char* label;
     u32 shaping;
     f32 limit;
-    f32 own;  // this object's velocity x
+    f32 own, other;  // the two velocities x
     f32 told;  // the reaction x told to the other's record; 0: nothing told
   } cases[] = {
-      {"clamped to a shorter limit", 0x200000u, 2.0f, 3.0f, 2.0f},
-      {"clamp: a longer limit keeps it", 0x200000u, 5.0f, 3.0f, 4.0f},
-      {"clamp: the limit itself", 0x200000u, 4.0f, 3.0f, 4.0f},
-      {"both bits: the clamp", 0x600000u, 5.0f, 3.0f, 4.0f},
-      {"scaled by the limit", 0, 0.5f, 3.0f, 2.0f},
-      {"the limit's length", 0x400000u, 0.5f, 3.0f, 0.5f},
-      {"the limit's length of a longer limit", 0x400000u, 5.0f, 3.0f, 5.0f},
-      {"the limit's length of nothing", 0x400000u, 5.0f, 1.0f, 0.0f},
-      {"just under the report bound", 0x400000u, 0.0316f, 3.0f, 0.0f},
-      {"just over it", 0x400000u, 0.0317f, 3.0f, 0.0317f},
+      {"clamped to a shorter limit", 0x200000u, 2.0f, 3.0f, 1.0f, 2.0f},
+      {"clamp: a longer limit keeps it", 0x200000u, 5.0f, 3.0f, 1.0f, 4.0f},
+      {"clamp: the limit itself", 0x200000u, 4.0f, 3.0f, 1.0f, 4.0f},
+      {"both bits: the clamp", 0x600000u, 5.0f, 3.0f, 1.0f, 4.0f},
+      {"scaled by the limit", 0, 0.5f, 3.0f, 1.0f, 2.0f},
+      {"the limit's length", 0x400000u, 0.5f, 3.0f, 1.0f, 0.5f},
+      {"the limit's length of a longer limit", 0x400000u, 5.0f, 3.0f, 1.0f, 5.0f},
+      {"the limit's length of nothing", 0x400000u, 5.0f, 1.0f, 1.0f, 0.0f},
+      {"the length's bound itself: none", 0x400000u, 5.0f, 2.5e-5f, 0.0f, 0.0f},
+      {"just over the length's bound", 0x400000u, 5.0f, 2.5001e-5f, 0.0f, 5.0f},
+      {"just under the report bound", 0x400000u, 0.0316f, 3.0f, 1.0f, 0.0f},
+      {"just over it", 0x400000u, 0.0317f, 3.0f, 1.0f, 0.0317f},
   };
   Start();
   Rig a = NewObject(2.0f);
   Rig b = NewObject(1.0f);
+  a.node->prototype.box_centre = Vector4{1.0f, 2.0f, 3.0f, 9.0f};
   for (const auto& c : cases) {
     g_report_count = 0;
     a.record->flags_g = (a.record->flags_g & ~0x600000u) | c.shaping;
     Float(a.record, 188) = c.limit;
     a.mover->previous_velocity = Vector4{c.own, 0.0f, 0.0f, 1.0f};
-    b.mover->velocity = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+    b.mover->velocity = Vector4{c.other, 0.0f, 0.0f, 1.0f};
     FUN_002485a0(a.record, b.context);
     if (g_report_count != (c.told != 0.0f ? 2u : 0u)) QT_FAIL(c.label);
     if (c.told != 0.0f && (!Near(g_reports[0].k.x, c.told) || !Near(g_reports[1].k.x, -c.told)))
       QT_FAIL(c.label);
+    // Both told the touch point: the object's box centre with w 1.
+    for (u32 i = 0; i < g_report_count; ++i) {
+      const Vector4& p = g_reports[i].p;
+      if (p.x != 1.0f || p.y != 2.0f || p.z != 3.0f || p.w != 1.0f) QT_FAIL(c.label);
+    }
   }
 }
 
