@@ -206,8 +206,10 @@ QT_TEST(ObjectContacts, RidingACarrier) {
   const Vector4 point{2.0f, 5.0f, 0.0f, 1.0f};
   FUN_002547a8(r.record, &point);
   QT_EXPECT_NEAR(r.record->carrier_position.y, 5.0f, 1e-5f);
+  r.record->support = 5;
   FUN_00254788(r.record);
   QT_EXPECT_EQ(r.record->carrier, nullptr);
+  QT_EXPECT_EQ(r.record->support, 0u);
   QT_EXPECT_EQ(r.node->prototype.flags & 0x40u, 0u);
 }
 
@@ -286,6 +288,15 @@ QT_TEST(ObjectContacts, RidingFrames) {
     const Vector4& q = op->rotation;
     const f32 dot = q.x * want.x + q.y * want.y + q.z * want.z + q.w * want.w;
     if (!Near(__builtin_fabsf(dot), 1.0f, 1e-4f)) QT_FAIL(c.label);
+    // The turned quaternion is what the matrix is built from next.
+    ObjectPlace facing{};
+    facing.rotation = want;
+    facing.flags = kPlaceRotationNewer;
+    RotateAndTranslate(&facing);
+    RotateAndTranslate(op);
+    const u32 turned_terms[] = {0, 2, 8, 10};
+    for (const u32 i : turned_terms)
+      if (!Near(op->matrix.m[i], facing.matrix.m[i], 1e-4f)) QT_FAIL(c.label);
     if ((MovedContexts().count != 0) != c.listed) QT_FAIL(c.label);
   }
 }

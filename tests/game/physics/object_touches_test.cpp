@@ -77,14 +77,22 @@ u32 ForceVolumeClass(GameNode*) { return 7; }
 }  // namespace
 
 QT_TEST(ObjectTouches, ObjectAgainstBody) {
+  // An object of mass 1 moving at v touches a body of mass 3 at rest: a quarter of v strikes the
+  // body and the mover keeps a quarter, whatever is told; the shaped reaction, negated, is told to
+  // the object's record when its square is above 0.001 (0.02 and 0.0244948994 make it exactly).
+  const f32 y = 0.0244948994f;
   const struct {
     const char* label;
     u32 shaping;
     f32 limit;
+    Vector4 v;
     bool reported;
   } cases[] = {
-      {"scaled by the limit", 0, 1.0f, true},
-      {"clamped to 0", 0x200000u, 0.0f, false},
+      {"scaled by the limit", 0, 1.0f, {4.0f, 0.0f, 0.0f, 1.0f}, true},
+      {"clamped to 0", 0x200000u, 0.0f, {4.0f, 0.0f, 0.0f, 1.0f}, false},
+      {"across y and z", 0, 1.0f, {0.0f, 4.0f, -8.0f, 1.0f}, true},
+      {"the report bound itself", 0x200000u, 10.0f, {0.08f, 4.0f * y, 0.0f, 1.0f}, false},
+      {"just over it", 0x200000u, 10.0f, {0.1f, 0.1f, 0.0f, 1.0f}, true},
   };
   for (const auto& c : cases) {
     Start();
@@ -95,17 +103,25 @@ QT_TEST(ObjectTouches, ObjectAgainstBody) {
     DynamicBody* body = FUN_00290880(GamePhysicsWorld(), owner, 1);
     QT_ASSERT_NE(body, nullptr);
     FUN_00289e88_n32(&body->rigid, 3.0f, 1.0f, 1.0f, 1.0f);
-    o.mover->previous_velocity = Vector4{4.0f, 0.0f, 0.0f, 1.0f};
-    o.mover->velocity = Vector4{4.0f, 0.0f, 0.0f, 1.0f};
+    o.mover->previous_velocity = c.v;
+    o.mover->velocity = c.v;
     o.context->flags &= ~0x8000u;  // neither side asks for touch notices
     owner->flags &= ~0x8000u;
     TellTouched(o.record, o.context, owner);
-    // A quarter of the approach strikes the body; the mover keeps the object's share.
-    if (!Near(body->rigid.momentum.x, 1.0f)) QT_FAIL(c.label);
-    if (!Near(o.mover->velocity.x, 1.0f)) QT_FAIL(c.label);
-    if ((g_report_count == 1) != c.reported) QT_FAIL(c.label);
-    if (c.reported && (!Near(g_reports[0].k.x, -1.0f) || g_reports[0].record != GuestAddress(o.linked)))
+    const Vector4 quarter{c.v.x * 0.25f, c.v.y * 0.25f, c.v.z * 0.25f, 1.0f};
+    const Vector4& m = body->rigid.momentum;
+    if (!Near(m.x, quarter.x) || !Near(m.y, quarter.y) || !Near(m.z, quarter.z)) QT_FAIL(c.label);
+    const Vector4& kept = o.mover->velocity;
+    if (!Near(kept.x, quarter.x) || !Near(kept.y, quarter.y) || !Near(kept.z, quarter.z))
       QT_FAIL(c.label);
+    if ((g_report_count == 1) != c.reported) QT_FAIL(c.label);
+    if (c.reported) {
+      // Scaled by 1 or within the clamp's limit: the quarter itself.
+      const Vector4& k = g_reports[0].k;
+      if (!Near(k.x, -quarter.x) || !Near(k.y, -quarter.y) || !Near(k.z, -quarter.z) ||
+          g_reports[0].record != GuestAddress(o.linked) || g_reports[0].other != GuestAddress(owner))
+        QT_FAIL(c.label);
+    }
   }
 }
 
