@@ -327,9 +327,13 @@ QT_TEST(ObjectContacts, MoveInstanceStillBound) {
       place->matrix.m[12] = 5.0f;
       place->flags |= kPlaceTranslationNewer;
     }
+    qt::ClearMovedContexts();
     MoveInstance(r.context, &c.v);
     const Vector4 at = Position(r);
     if (at.x != c.after.x || at.y != c.after.y || at.z != c.after.z) QT_FAIL(c.label);
+    // A moved instance is put on the moved list.
+    const bool moved = at.x != (c.stale ? 5.0f : 0.0f) || at.y != 0.0f || at.z != 0.0f;
+    if ((MovedContexts().count != 0) != moved) QT_FAIL(c.label);
     RotateAndTranslate(place);
     const f32* m = place->matrix.m;
     if (m[12] != c.after.x || m[13] != c.after.y || m[14] != c.after.z) QT_FAIL(c.label);
@@ -359,6 +363,16 @@ QT_TEST(ObjectContacts, MoveAndFinishWorldContacts) {
   QT_EXPECT_NEAR(out.y, 0.0f, 1e-6f);
   QT_EXPECT_EQ(r.node->surface_id, 3);
   QT_EXPECT_EQ(r.node->water_state, 12);
+  // A resolution across x and z: 0.99 of end - start.
+  {
+    Rig o = NewRig();
+    const Vector4 from{1.0f, 0.0f, 3.0f, 1.0f};
+    Vector4 to{3.0f, 0.0f, -1.0f, 1.0f};
+    Vector4 fall{0.0f, 0.0f, 0.0f, 1.0f};
+    FinishWorldContacts(o.record, 1, 1, kNoSurfaceId, &from, &to, &fall);
+    QT_EXPECT_NEAR(Position(o).x, 1.98f, 1e-6f);
+    QT_EXPECT_NEAR(Position(o).z, -3.96f, 1e-6f);
+  }
   // Without a solid touch the airborne time grows (flags bit 27).
   r.record->flags_f |= 1u << 27;
   FinishWorldContacts(r.record, 0, 1, 3, &start, &end, &out);

@@ -126,15 +126,29 @@ QT_TEST(ObjectTouches, ObjectAgainstBody) {
 }
 
 QT_TEST(ObjectTouches, ObjectAgainstObject) {
+  // An object of mass 2 touches another whose velocity is its record's own (slot 11, 1 along x)
+  // when it gives one, else its mover's, else none: 2 x the difference is told to the other's
+  // record and its negation to this object's, whose answer is the exchange's.
   const struct {
     const char* label;
     Vector4 own, other;
     s32 gives;  // the other's record hands out its own velocity
+    bool other_mover, other_linked;
+    Vector4 told;  // to the other's record
     u32 reports;
   } cases[] = {
-      {"equal velocities", {1.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, 0, 0},
-      {"the other's mover", {3.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, 0, 2},
-      {"slot 11 velocity", {3.0f, 0.0f, 0.0f, 1.0f}, {3.0f, 0.0f, 0.0f, 1.0f}, 1, 2},
+      {"equal velocities", {1.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, 0, true, true,
+       {0.0f, 0.0f, 0.0f, 1.0f}, 0},
+      {"the other's mover", {3.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, 0, true, true,
+       {4.0f, 0.0f, 0.0f, 1.0f}, 2},
+      {"slot 11 velocity", {3.0f, 0.0f, 0.0f, 1.0f}, {3.0f, 0.0f, 0.0f, 1.0f}, 1, true, true,
+       {4.0f, 0.0f, 0.0f, 1.0f}, 2},
+      {"across y and z", {0.0f, 3.0f, -3.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, 0, true, true,
+       {-2.0f, 6.0f, -6.0f, 1.0f}, 2},
+      {"the other without a mover: at rest", {3.0f, 0.0f, 0.0f, 1.0f}, {}, 0, false, true,
+       {6.0f, 0.0f, 0.0f, 1.0f}, 2},
+      {"the other without a record: its mover", {3.0f, 0.0f, 0.0f, 1.0f},
+       {1.0f, 0.0f, 0.0f, 1.0f}, 1, true, false, {4.0f, 0.0f, 0.0f, 1.0f}, 1},
   };
   for (const auto& c : cases) {
     Start();
@@ -143,16 +157,24 @@ QT_TEST(ObjectTouches, ObjectAgainstObject) {
     Float(a.record, 188) = 1.0f;
     a.mover->previous_velocity = c.own;
     b.mover->velocity = c.other;
+    if (!c.other_mover) b.node->mover = nullptr;
+    if (!c.other_linked) b.node->prototype.linked_record = 0;
     g_gives_velocity = c.gives;
     g_own_velocity = Vector4{1.0f, 0.0f, 0.0f, 1.0f};  // slot 11: the other moves at 1
     const s32 answer = FUN_002485a0(a.record, b.context);
     if (g_report_count != c.reports) QT_FAIL(c.label);
-    if (c.reports == 2) {
-      // 2 x (3 - 1) to the other, its negation to this object.
-      if (g_reports[0].record != GuestAddress(b.linked) || !Near(g_reports[0].k.x, 4.0f)) QT_FAIL(c.label);
-      if (g_reports[1].record != GuestAddress(a.linked) || !Near(g_reports[1].k.x, -4.0f)) QT_FAIL(c.label);
-      if (answer != 5) QT_FAIL(c.label);
-    }
+    if (answer != (c.reports != 0 ? 5 : 0)) QT_FAIL(c.label);
+    if (c.reports == 0) continue;
+    const Report& to_other = g_reports[0];
+    const Report& to_own = g_reports[c.reports - 1];
+    if (c.reports == 2 && (to_other.record != GuestAddress(b.linked) ||
+                           to_other.other != GuestAddress(a.context) ||
+                           !Near(to_other.k.x, c.told.x) || !Near(to_other.k.y, c.told.y) ||
+                           !Near(to_other.k.z, c.told.z)))
+      QT_FAIL(c.label);
+    if (to_own.record != GuestAddress(a.linked) || to_own.other != GuestAddress(b.context) ||
+        !Near(to_own.k.x, -c.told.x) || !Near(to_own.k.y, -c.told.y) || !Near(to_own.k.z, -c.told.z))
+      QT_FAIL(c.label);
   }
   // Told through TellTouched: the exchange runs unless the object rides or stands on something.
   for (u32 riding = 0; riding < 2; ++riding) {
