@@ -196,6 +196,40 @@ QT_TEST(ObjectTouches, ObjectAgainstObject) {
   QT_EXPECT_EQ(FUN_002485a0(a.record, qt::NewContext(nullptr)), 0);
 }
 
+QT_TEST(ObjectTouches, TouchNotices) {
+  // Each side whose instance asks for touch notices (flag 0x8000) has its object node's damage
+  // notice (slot 27) told of the other instance, with strength 0.
+  const struct {
+    const char* label;
+    bool own_asks, other_asks;
+  } cases[] = {
+      {"neither asks", false, false},
+      {"this side asks", true, false},
+      {"the other asks", false, true},
+      {"both ask", true, true},
+  };
+  for (const auto& c : cases) {
+    Start();
+    Rig a = NewObject(2.0f);
+    Rig b = NewObject(1.0f);
+    a.context->flags = (a.context->flags & ~0x8000u) | (c.own_asks ? 0x8000u : 0u);
+    b.context->flags = (b.context->flags & ~0x8000u) | (c.other_asks ? 0x8000u : 0u);
+    qt::ClearCalls();
+    TellTouched(a.record, a.context, b.context);
+    const u32 told = qt::Calls("ObjectNodeNotified");
+    if (told != u32{c.own_asks} + u32{c.other_asks}) QT_FAIL(c.label);
+    bool own_told = false, other_told = false;
+    for (u32 k = 0; k < told; ++k) {
+      const u64 node = qt::CallArg("ObjectNodeNotified", k, 0);
+      const u64 source = qt::CallArg("ObjectNodeNotified", k, 1);
+      if (qt::CallArg("ObjectNodeNotified", k, 2) != 0) QT_FAIL(c.label);
+      own_told |= node == GuestAddress(a.node) && source == GuestAddress(b.context);
+      other_told |= node == GuestAddress(b.node) && source == GuestAddress(a.context);
+    }
+    if (own_told != c.own_asks || other_told != c.other_asks) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(ObjectTouches, ReactionShaping) {
   // An object of mass 2 touches another: the reaction before shaping is 2 x the difference of their
   // velocities along x, 4 for the most rows. The control word's 0x200000 clamps it to the limit,
