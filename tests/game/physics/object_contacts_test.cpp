@@ -373,7 +373,10 @@ QT_TEST(ObjectContacts, MoveAndFinishWorldContacts) {
     QT_EXPECT_NEAR(Position(o).x, 1.98f, 1e-6f);
     QT_EXPECT_NEAR(Position(o).z, -3.96f, 1e-6f);
   }
-  // Without a solid touch the airborne time grows (flags bit 27).
+  // Without a solid touch the airborne time grows when flags bit 27 asks for it.
+  r.record->flags_f &= ~(1u << 27);
+  FinishWorldContacts(r.record, 0, 1, 3, &start, &end, &out);
+  QT_EXPECT_EQ(Float(r.record, 192), 0.0f);
   r.record->flags_f |= 1u << 27;
   FinishWorldContacts(r.record, 0, 1, 3, &start, &end, &out);
   QT_EXPECT_NEAR(Float(r.record, 192), 1.0f / 60.0f, 1e-7f);
