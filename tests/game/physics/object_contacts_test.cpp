@@ -443,6 +443,7 @@ QT_TEST(ObjectContacts, StickySurfaces) {
   } cases[] = {
       {"both flags, standing: marked, told, cleared", true, true, 0.0f, 0.2f, 0, 0.2f, 1},
       {"both flags, moving: held at 0.6, not told", true, true, 1.0f, 0.2f, 0, 0.6f, 0},
+      {"both flags, moving, held longer: kept", true, true, 1.0f, 0.9f, 0, 0.9f, 0},
       {"sticky alone, nothing held: marked and told", true, false, 1.0f, 0.0f, 1, 0.0f, 1},
       {"neither: told, the byte kept", false, false, 1.0f, 0.0f, 7, 0.0f, 1},
   };
