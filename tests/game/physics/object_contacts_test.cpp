@@ -440,12 +440,16 @@ QT_TEST(ObjectContacts, StickySurfaces) {
     u8 byte_after;
     f32 held_after;
     u32 messages;
+    bool no_receiver;  // the ride's +4 is 0
   } cases[] = {
-      {"both flags, standing: marked, told, cleared", true, true, 0.0f, 0.2f, 0, 0.2f, 1},
-      {"both flags, moving: held at 0.6, not told", true, true, 1.0f, 0.2f, 0, 0.6f, 0},
-      {"both flags, moving, held longer: kept", true, true, 1.0f, 0.9f, 0, 0.9f, 0},
-      {"sticky alone, nothing held: marked and told", true, false, 1.0f, 0.0f, 1, 0.0f, 1},
-      {"neither: told, the byte kept", false, false, 1.0f, 0.0f, 7, 0.0f, 1},
+      {"both flags, standing: marked, told, cleared", true, true, 0.0f, 0.2f, 0, 0.2f, 1, false},
+      {"both flags, moving: held at 0.6, not told", true, true, 1.0f, 0.2f, 0, 0.6f, 0, false},
+      {"both flags, moving, held longer: kept", true, true, 1.0f, 0.9f, 0, 0.9f, 0, false},
+      {"sticky alone, nothing held: marked and told", true, false, 1.0f, 0.0f, 1, 0.0f, 1, false},
+      {"neither: told, the byte kept", false, false, 1.0f, 0.0f, 7, 0.0f, 1, false},
+      {"sticky alone, held 1: marked, then cleared", true, false, 1.0f, 1.0f, 0, 1.0f, 1, false},
+      {"sticky alone, held -1: stays marked", true, false, 1.0f, -1.0f, 1, -1.0f, 1, false},
+      {"no receiver: marked, not told", true, false, 1.0f, 0.0f, 1, 0.0f, 0, true},
   };
   for (const auto& c : cases) {
     qt::InitInstanceFramework();
@@ -458,7 +462,7 @@ QT_TEST(ObjectContacts, StickySurfaces) {
     u8* receiver = qt::NewBlock(96);
     qt::FieldAt<u32>(receiver, 64) = qt::ClassTable::New(12).Entry(9 * 8, &SurfaceMessage).address();
     u8* ride = qt::NewBlock(448);
-    qt::FieldAt<u32>(ride, 4) = GuestAddress(receiver);
+    qt::FieldAt<u32>(ride, 4) = c.no_receiver ? 0 : GuestAddress(receiver);
     qt::FieldAt<f32>(ride, 240) = c.speed;
     qt::FieldAt<f32>(ride, 424) = c.held;
     qt::FieldAt<u8>(ride, 244) = 7;

@@ -276,6 +276,14 @@ QT_TEST(ObjectTouches, ReactionShaping) {
       if (p.x != 1.0f || p.y != 2.0f || p.z != 3.0f || p.w != 1.0f) QT_FAIL(c.label);
     }
   }
+  // The report bound itself: scaled by 1, a reaction (0.02, 0.0244948994, 0) squares to 0.001.
+  g_report_count = 0;
+  a.record->flags_g &= ~0x600000u;
+  Float(a.record, 188) = 1.0f;
+  a.mover->previous_velocity = Vector4{0.01f, 0.0244948994f / 2.0f, 0.0f, 1.0f};
+  b.mover->velocity = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  QT_EXPECT_EQ(FUN_002485a0(a.record, b.context), 0);
+  QT_EXPECT_EQ(g_report_count, 0u);
 }
 
 QT_TEST(ObjectTouches, ForceVolumes) {
