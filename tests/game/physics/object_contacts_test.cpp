@@ -415,6 +415,7 @@ QT_TEST(ObjectContacts, SurfaceReactionAtTheWorldPassEnd) {
     g_messages = 0;
     CollisionSurface* s = CollisionSurfaceAt(3);
     qt::FieldAt<u32>(s, 80) = c.word_80;
+    qt::FieldAt<u32>(s, 76) = 0xFF000000u;  // the word before it filled
     u8* linked = qt::NewBlock(96);
     qt::FieldAt<u32>(linked, 64) =
         qt::ClassTable::New(12).Entry(9 * 8, &SurfaceMessage).address();
