@@ -11,7 +11,10 @@
 #include "game/instances/movement_node.h"
 #include "game/physics/dynamic_body.h"
 #include "game/physics/object_rigid_body.h"
+#include "game/instances/context_lists.h"
+#include "game/instances/reference.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
@@ -203,9 +206,138 @@ QT_TEST(ObjectContacts, RidingACarrier) {
   const Vector4 point{2.0f, 5.0f, 0.0f, 1.0f};
   FUN_002547a8(r.record, &point);
   QT_EXPECT_NEAR(r.record->carrier_position.y, 5.0f, 1e-5f);
+  r.record->support = 5;
   FUN_00254788(r.record);
   QT_EXPECT_EQ(r.record->carrier, nullptr);
+  QT_EXPECT_EQ(r.record->support, 0u);
   QT_EXPECT_EQ(r.node->prototype.flags & 0x40u, 0u);
+}
+
+QT_TEST(ObjectContacts, RidingFrames) {
+  // An object at (2, 1, 0), on the carrier's axis, whose position is known from its matrix only,
+  // boards a carrier at (2, 0, 0) turned by `start_yaw`, whose matrix is not built yet. The next
+  // frame the carrier has moved to `at` turned by `yaw`: the object is carried by the carrier's
+  // move, turned by its change of yaw (1/8 turn) and its velocity takes up the move times the
+  // frame time. The object's own facing is a quarter turn kept in its matrix or in its quaternion,
+  // whichever is newer, or none.
+  enum Facing { kUnturned, kInMatrix, kInQuaternion };
+  const struct {
+    const char* label;
+    s32 start_yaw, yaw;
+    Vector4 at;
+    Facing facing;
+    Vector4 position;  // the object's after the frame
+    s32 facing_after;  // its yaw after
+    bool listed;       // put on the moved list
+  } cases[] = {
+      {"carried along three axes", 0, 0, {3.0f, 2.0f, -1.0f, 1.0f}, kUnturned,
+       {3.0f, 3.0f, -1.0f, 1.0f}, 0, true},
+      {"turned when boarding, still since", 8192, 8192, {2.0f, 0.0f, 0.0f, 1.0f}, kUnturned,
+       {2.0f, 1.0f, 0.0f, 1.0f}, 0, false},
+      {"a turn of a facing in the matrix", 0, 8192, {2.0f, 0.0f, 0.0f, 1.0f}, kInMatrix,
+       {2.0f, 1.0f, 0.0f, 1.0f}, 16384 + 8192, true},
+      {"a turn of a facing in the quaternion", 0, 8192, {2.0f, 0.0f, 0.0f, 1.0f}, kInQuaternion,
+       {2.0f, 1.0f, 0.0f, 1.0f}, 16384 + 8192, true},
+  };
+  const s32 quarter = 16384;
+  Vector4 quarter_turn;
+  RotationFromYaw(&quarter_turn, &quarter);
+  for (const auto& c : cases) {
+    Rig r = NewRig();
+    InstanceContext* carrier = qt::NewContext(nullptr);
+    auto* movement =
+        InitMovementNode(static_cast<MovementNode*>(MemoryAllocate(sizeof(MovementNode))));
+    qt::AddNodeToContext(carrier, &movement->base);
+    ObjectPlace* cp = carrier->place;
+    cp->position = Vector4{2.0f, 0.0f, 0.0f, 1.0f};
+    RotationFromYaw(&cp->rotation, &c.start_yaw);
+    cp->flags |= kPlacePositionNewer | kPlaceRotationNewer;
+    ObjectPlace* op = r.context->place;
+    op->position = Vector4{9.0f, 9.0f, 9.0f, 1.0f};
+    op->rotation = c.facing == kUnturned ? Vector4{0.0f, 0.0f, 0.0f, 1.0f} : quarter_turn;
+    op->flags = c.facing == kUnturned ? 0 : kPlaceRotationNewer;
+    InitIdentityMatrix(&op->matrix);
+    if (c.facing == kInMatrix) {
+      RotateAndTranslate(op);
+      op->rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+      op->flags = kPlaceMatrixNewer;
+    }
+    op->matrix.m[12] = 2.0f, op->matrix.m[13] = 1.0f, op->matrix.m[14] = 0.0f;
+    op->flags |= kPlaceTranslationNewer;
+    r.mover->velocity = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    r.mover->previous_velocity = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    FUN_002490a8(r.record, movement);
+    movement->start = cp->matrix;
+    cp->position = c.at;
+    RotationFromYaw(&cp->rotation, &c.yaw);
+    cp->flags |= kPlacePositionNewer | kPlaceRotationNewer;
+    RotateAndTranslate(cp);
+    movement->current = cp->matrix;
+    movement->flags |= kMovementCaptured;
+    qt::ClearMovedContexts();
+    FUN_002490a8(r.record, movement);
+    const Vector4 p = Position(r);
+    if (!Near(p.x, c.position.x) || !Near(p.y, c.position.y) || !Near(p.z, c.position.z))
+      QT_FAIL(c.label);
+    const Vector4& v = r.mover->velocity;
+    if (!Near(v.x, (p.x - 2.0f) / 60.0f) || !Near(v.y, (p.y - 1.0f) / 60.0f) ||
+        !Near(v.z, p.z / 60.0f))
+      QT_FAIL(c.label);
+    Vector4 want;
+    RotationFromYaw(&want, &c.facing_after);
+    const Vector4& q = op->rotation;
+    const f32 dot = q.x * want.x + q.y * want.y + q.z * want.z + q.w * want.w;
+    if (!Near(__builtin_fabsf(dot), 1.0f, 1e-4f)) QT_FAIL(c.label);
+    // The turned quaternion is what the matrix is built from next.
+    ObjectPlace facing{};
+    facing.rotation = want;
+    facing.flags = kPlaceRotationNewer;
+    RotateAndTranslate(&facing);
+    RotateAndTranslate(op);
+    const u32 turned_terms[] = {0, 2, 8, 10};
+    for (const u32 i : turned_terms)
+      if (!Near(op->matrix.m[i], facing.matrix.m[i], 1e-4f)) QT_FAIL(c.label);
+    if ((MovedContexts().count != 0) != c.listed) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(ObjectContacts, MoveInstanceStillBound) {
+  // A move of at most 5e-5 on every axis is none. The instance's translation (5, 0, 0) is newer
+  // than its position field (0, 0, 0) when `stale`: the move starts from the translation, and the
+  // moved position is what the matrix takes next.
+  const f32 still = 5e-5f;
+  const f32 over = 5.0001e-5f;
+  const struct {
+    const char* label;
+    bool stale;
+    Vector4 v, after;
+  } cases[] = {
+      {"5e-5 on every axis", false, {still, -still, still, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"over it along x", false, {over, 0.0f, 0.0f, 0.0f}, {over, 0.0f, 0.0f, 1.0f}},
+      {"over it along y", false, {0.0f, -over, 0.0f, 0.0f}, {0.0f, -over, 0.0f, 1.0f}},
+      {"over it along z", false, {0.0f, 0.0f, over, 0.0f}, {0.0f, 0.0f, over, 1.0f}},
+      {"from the newer translation", true, {1.0f, 0.0f, 0.0f, 0.0f}, {6.0f, 0.0f, 0.0f, 1.0f}},
+  };
+  for (const auto& c : cases) {
+    Rig r = NewRig();
+    ObjectPlace* place = r.context->place;
+    place->position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    place->flags &= ~(kPlacePositionNewer | kPlaceTranslationNewer);
+    if (c.stale) {
+      place->matrix.m[12] = 5.0f;
+      place->flags |= kPlaceTranslationNewer;
+    }
+    qt::ClearMovedContexts();
+    MoveInstance(r.context, &c.v);
+    const Vector4 at = Position(r);
+    if (at.x != c.after.x || at.y != c.after.y || at.z != c.after.z) QT_FAIL(c.label);
+    // A moved instance is put on the moved list.
+    const bool moved = at.x != (c.stale ? 5.0f : 0.0f) || at.y != 0.0f || at.z != 0.0f;
+    if ((MovedContexts().count != 0) != moved) QT_FAIL(c.label);
+    RotateAndTranslate(place);
+    const f32* m = place->matrix.m;
+    if (m[12] != c.after.x || m[13] != c.after.y || m[14] != c.after.z) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(ObjectContacts, MoveAndFinishWorldContacts) {
@@ -231,7 +363,20 @@ QT_TEST(ObjectContacts, MoveAndFinishWorldContacts) {
   QT_EXPECT_NEAR(out.y, 0.0f, 1e-6f);
   QT_EXPECT_EQ(r.node->surface_id, 3);
   QT_EXPECT_EQ(r.node->water_state, 12);
-  // Without a solid touch the airborne time grows (flags bit 27).
+  // A resolution across x and z: 0.99 of end - start.
+  {
+    Rig o = NewRig();
+    const Vector4 from{1.0f, 0.0f, 3.0f, 1.0f};
+    Vector4 to{3.0f, 0.0f, -1.0f, 1.0f};
+    Vector4 fall{0.0f, 0.0f, 0.0f, 1.0f};
+    FinishWorldContacts(o.record, 1, 1, kNoSurfaceId, &from, &to, &fall);
+    QT_EXPECT_NEAR(Position(o).x, 1.98f, 1e-6f);
+    QT_EXPECT_NEAR(Position(o).z, -3.96f, 1e-6f);
+  }
+  // Without a solid touch the airborne time grows when flags bit 27 asks for it.
+  r.record->flags_f &= ~(1u << 27);
+  FinishWorldContacts(r.record, 0, 1, 3, &start, &end, &out);
+  QT_EXPECT_EQ(Float(r.record, 192), 0.0f);
   r.record->flags_f |= 1u << 27;
   FinishWorldContacts(r.record, 0, 1, 3, &start, &end, &out);
   QT_EXPECT_NEAR(Float(r.record, 192), 1.0f / 60.0f, 1e-7f);
@@ -240,9 +385,53 @@ QT_TEST(ObjectContacts, MoveAndFinishWorldContacts) {
 namespace {
 
 u32 g_messages;
-void SurfaceMessage(void*, u32, u32, u32) { ++g_messages; }
+u32 g_message_words[3];
+void SurfaceMessage(void*, u32 a, u32 b, u32 c) {
+  ++g_messages;
+  g_message_words[0] = a, g_message_words[1] = b, g_message_words[2] = c;
+}
 
 }  // namespace
+
+QT_TEST(ObjectContacts, SurfaceReactionAtTheWorldPassEnd) {
+  // A solid touch of a surface whose word 80 is set marks the control word's bit 20 and tells the
+  // linked record's slot 9 the surface's damage block (+64) and the object's instance.
+  const struct {
+    const char* label;
+    s32 solid;
+    u32 surface, word_80;
+    bool linked;
+    bool marked;
+    u32 told;
+  } cases[] = {
+      {"a reacting surface", 1, 3, 1, true, true, 1},
+      {"a quiet surface", 1, 3, 0, true, false, 0},
+      {"no surface", 1, kNoSurfaceId, 1, true, false, 0},
+      {"no solid touch", 0, 3, 1, true, false, 0},
+      {"no linked record: marked, not told", 1, 3, 1, false, true, 0},
+  };
+  for (const auto& c : cases) {
+    Rig r = NewRig();
+    g_messages = 0;
+    CollisionSurface* s = CollisionSurfaceAt(3);
+    qt::FieldAt<u32>(s, 80) = c.word_80;
+    qt::FieldAt<u32>(s, 76) = 0xFF000000u;  // the word before it filled
+    u8* linked = qt::NewBlock(96);
+    qt::FieldAt<u32>(linked, 64) =
+        qt::ClassTable::New(12).Entry(9 * 8, &SurfaceMessage).address();
+    r.node->prototype.linked_record = c.linked ? GuestAddress(linked) : 0;
+    r.record->flags_g &= ~(1u << 20);
+    const Vector4 start{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 end{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 out{0.0f, 0.0f, 0.0f, 1.0f};
+    FinishWorldContacts(r.record, c.solid, 0, c.surface, &start, &end, &out);
+    if (((r.record->flags_g & (1u << 20)) != 0) != c.marked) QT_FAIL(c.label);
+    if (g_messages != c.told) QT_FAIL(c.label);
+    if (c.told != 0 && (g_message_words[0] != GuestAddress(s) + 64 ||
+                        g_message_words[1] != GuestAddress(r.context) || g_message_words[2] != 0))
+      QT_FAIL(c.label);
+  }
+}
 
 QT_TEST(ObjectContacts, StickySurfaces) {
   const struct {
@@ -252,11 +441,16 @@ QT_TEST(ObjectContacts, StickySurfaces) {
     u8 byte_after;
     f32 held_after;
     u32 messages;
+    bool no_receiver;  // the ride's +4 is 0
   } cases[] = {
-      {"both flags, standing: marked, told, cleared", true, true, 0.0f, 0.2f, 0, 0.2f, 1},
-      {"both flags, moving: held at 0.6, not told", true, true, 1.0f, 0.2f, 0, 0.6f, 0},
-      {"sticky alone, nothing held: marked and told", true, false, 1.0f, 0.0f, 1, 0.0f, 1},
-      {"neither: told, the byte kept", false, false, 1.0f, 0.0f, 7, 0.0f, 1},
+      {"both flags, standing: marked, told, cleared", true, true, 0.0f, 0.2f, 0, 0.2f, 1, false},
+      {"both flags, moving: held at 0.6, not told", true, true, 1.0f, 0.2f, 0, 0.6f, 0, false},
+      {"both flags, moving, held longer: kept", true, true, 1.0f, 0.9f, 0, 0.9f, 0, false},
+      {"sticky alone, nothing held: marked and told", true, false, 1.0f, 0.0f, 1, 0.0f, 1, false},
+      {"neither: told, the byte kept", false, false, 1.0f, 0.0f, 7, 0.0f, 1, false},
+      {"sticky alone, held 1: marked, then cleared", true, false, 1.0f, 1.0f, 0, 1.0f, 1, false},
+      {"sticky alone, held -1: stays marked", true, false, 1.0f, -1.0f, 1, -1.0f, 1, false},
+      {"no receiver: marked, not told", true, false, 1.0f, 0.0f, 1, 0.0f, 0, true},
   };
   for (const auto& c : cases) {
     qt::InitInstanceFramework();
@@ -269,7 +463,7 @@ QT_TEST(ObjectContacts, StickySurfaces) {
     u8* receiver = qt::NewBlock(96);
     qt::FieldAt<u32>(receiver, 64) = qt::ClassTable::New(12).Entry(9 * 8, &SurfaceMessage).address();
     u8* ride = qt::NewBlock(448);
-    qt::FieldAt<u32>(ride, 4) = GuestAddress(receiver);
+    qt::FieldAt<u32>(ride, 4) = c.no_receiver ? 0 : GuestAddress(receiver);
     qt::FieldAt<f32>(ride, 240) = c.speed;
     qt::FieldAt<f32>(ride, 424) = c.held;
     qt::FieldAt<u8>(ride, 244) = 7;

@@ -44,7 +44,64 @@ void Stand(InstanceContext* c, f32 x, f32 y, f32 z) {
   c->place->flags = (c->place->flags & ~kPlaceTranslationNewer) | kPlacePositionNewer;
 }
 
+// A record made for `owner` over 224 bytes of `fill`.
+u8* Created(u8 fill, InstanceNodeType0* owner) {
+  u8* block = qt::NewBlock(224);
+  __builtin_memset(block, fill, 224);
+  InitObjectRigidBody(reinterpret_cast<ObjectRigidBody*>(block), owner);
+  return block;
+}
+
 }  // namespace
+
+QT_TEST(ObjectOperations, CreationValuesOverEitherFill) {
+  // Each word the creation writes, over a record filled with zeros and one filled with ones: the
+  // flags keep only their named bits, the rest of a written word is the creation's own.
+  const struct {
+    const char* label;
+    u32 offset, over_zeros, over_ones;
+  } words[] = {
+      {"up x", 64, 0, 0},
+      {"up y", 68, 0x3F800000u, 0x3F800000u},
+      {"up z", 72, 0, 0},
+      {"up w", 76, 0x3F800000u, 0x3F800000u},
+      {"carrier", 128, 0, 0},
+      {"support", 132, 0, 0},
+      {"+136", 136, 0xFFFFFFFFu, 0xFFFFFFFFu},
+      {"flags: bits 16, 17, 21 and 31 kept", 140, 0, 0x80230000u},
+      {"control: 0, 11-14 and 19 set, 1-2 and 26-31 kept", 144, 0x00087801u, 0xFC087807u},
+      {"size value", 152, 0, 0},
+      {"magnet strength", 156, 0, 0},
+      {"+160", 160, 0x3F800000u, 0x3F800000u},
+      {"damping", 168, 0x3F800000u, 0x3F800000u},
+      {"friction", 176, 0x3F800000u, 0x3F800000u},
+      {"restitution", 180, 0, 0},
+      {"reaction limit", 188, 0x3F800000u, 0x3F800000u},
+      {"+196", 196, 0, 0},
+      {"+200", 200, 0, 0},
+      {"the mover's y velocity", 204, 0x40E00000u, 0x40E00000u},
+      {"contact list", 208, 0, 0},
+      {"body", 212, 0, 0},
+      {"register", 216, 0, 0},
+      {"list slots", 220, 0x00FFFFFFu, 0xFFFFFFFFu},
+  };
+  const u8 fills[] = {0x00, 0xFF};
+  for (const u8 fill : fills) {
+    Rig r = NewRig();
+    r.mover->velocity = Vector4{3.0f, 7.0f, 5.0f, 1.0f};
+    u8* block = Created(fill, r.node);
+    QT_EXPECT_EQ(qt::FieldAt<u32>(block, 148), GuestAddress(r.node));
+    for (const auto& c : words) {
+      const u32 seen = qt::FieldAt<u32>(block, c.offset);
+      if (seen != (fill == 0 ? c.over_zeros : c.over_ones)) QT_FAIL(c.label);
+    }
+  }
+  // No owner, or an owner without a mover: +204 is 0.
+  Rig r = NewRig();
+  r.node->mover = nullptr;
+  QT_EXPECT_EQ(qt::FieldAt<u32>(Created(0xFF, nullptr), 204), 0u);
+  QT_EXPECT_EQ(qt::FieldAt<u32>(Created(0xFF, r.node), 204), 0u);
+}
 
 QT_TEST(ObjectOperations, DestroyLeavesListsAndWorld) {
   // Unlisted and bodiless: only the modes clear; bit 0 frees the record.
@@ -206,27 +263,29 @@ QT_TEST(ObjectOperations, VelocityChangeAndForceByContactMode) {
 }
 
 QT_TEST(ObjectOperations, MagnetPull) {
+  // The magnet stands at (1, 2, 3), turned by `yaw` about y; its strength is 2.
   const struct {
     const char* label;
     u32 kind, direction;
     Vector4 point;
-    bool half_turn;
+    s32 yaw;
     Vector4 pull;
   } cases[] = {
-      {"the point at the magnet", 0, 0, {1.0f, 2.0f, 3.0f, 1.0f}, false, {0.0f, 0.0f, 0.0f, 1.0f}},
-      {"toward the point", 3, 0, {1.0f, 2.0f, 7.0f, 1.0f}, false, {0.0f, 0.0f, 2.0f, 1.0f}},
-      {"kind 1 pulls nothing", 1, 0, {1.0f, 2.0f, 7.0f, 1.0f}, false, {0.0f, 0.0f, 0.0f, 1.0f}},
-      {"kind 2 pulls nothing", 2, 1, {1.0f, 2.0f, 7.0f, 1.0f}, false, {0.0f, 0.0f, 0.0f, 1.0f}},
-      {"its own z turned half a turn", 0, 1, {9.0f, 9.0f, 9.0f, 1.0f}, true, {0.0f, 0.0f, -2.0f, 1.0f}},
+      {"the point at the magnet", 0, 0, {1.0f, 2.0f, 3.0f, 1.0f}, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"toward the point", 3, 0, {1.0f, 2.0f, 7.0f, 1.0f}, 0, {0.0f, 0.0f, 2.0f, 1.0f}},
+      {"toward it across x and y", 0, 0, {4.0f, 6.0f, 3.0f, 1.0f}, 0, {1.2f, 1.6f, 0.0f, 1.0f}},
+      {"kind 1 pulls nothing", 1, 0, {1.0f, 2.0f, 7.0f, 1.0f}, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"kind 2 pulls nothing", 2, 1, {1.0f, 2.0f, 7.0f, 1.0f}, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"direction 2: none", 0, 2, {1.0f, 2.0f, 7.0f, 1.0f}, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"direction 3: none", 3, 3, {1.0f, 2.0f, 7.0f, 1.0f}, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"its own z, a half turn", 0, 1, {9.0f, 9.0f, 9.0f, 1.0f}, 32768, {0.0f, 0.0f, -2.0f, 1.0f}},
+      {"its own z, a quarter", 0, 1, {9.0f, 9.0f, 9.0f, 1.0f}, 16384, {2.0f, 0.0f, 0.0f, 1.0f}},
   };
   for (const auto& c : cases) {
     Rig r = NewRig();
     Stand(r.context, 1.0f, 2.0f, 3.0f);
-    if (c.half_turn) {
-      const s32 half = 32768;
-      RotationFromYaw(&r.context->place->rotation, &half);
-      r.context->place->flags |= kPlaceRotationNewer;
-    }
+    RotationFromYaw(&r.context->place->rotation, &c.yaw);
+    r.context->place->flags |= kPlaceRotationNewer;
     Float(r.record, 156) = 2.0f;
     r.record->flags_g = (r.record->flags_g & ~0x3C0u) | (c.kind << 6) | (c.direction << 8);
     Vector4 out{};
@@ -234,4 +293,13 @@ QT_TEST(ObjectOperations, MagnetPull) {
     if (!Near(out.x, c.pull.x) || !Near(out.y, c.pull.y) || !Near(out.z, c.pull.z) || out.w != 1.0f)
       QT_FAIL(c.label);
   }
+  // A record whose owner is gone pulls nothing.
+  Rig r = NewRig();
+  Float(r.record, 156) = 2.0f;
+  r.record->owner_node = 0;
+  const Vector4 point{1.0f, 2.0f, 7.0f, 1.0f};
+  Vector4 out{5.0f, 5.0f, 5.0f, 5.0f};
+  MagnetPull(r.record, &point, &out);
+  QT_EXPECT_EQ(out.z, 0.0f);
+  QT_EXPECT_EQ(out.w, 1.0f);
 }
