@@ -3,6 +3,7 @@
 // stuck-track reset, the body kinds' stuck count, and the node operations that start blocks once.
 #include "game/agents/trajectory.h"
 
+#include "game/agents/focus.h"
 #include "game/agents/motion_block.h"
 #include "game/agents/packet_node.h"
 #include "game/agents/steering.h"
@@ -190,16 +191,69 @@ QT_TEST(Trajectory, CycleOutputs) {
   QT_EXPECT_EQ(m.t->pose.cycle_angles[1], 5215);  // 0.5 radians
 }
 
+// Reference modes 1 and 2 lock the channels to the phases of another trajectory (the focus
+// object's, the attachment parent's) plus the own start phases; without a reference that may act,
+// and in modes above 2, the channels stay 0.
+QT_TEST(Trajectory, ReferenceModesLockPhases) {
+  struct Case {
+    const char* label;
+    u32 mode;         // block flags bits 0-2
+    u32 channels;
+    bool may_act;     // the references' agent check
+    bool trajectory;  // the references hold one
+    s32 start0;       // the own start phase of channel 0
+    Vector4 offset;
+  };
+  // The focus object's phases are a quarter turn up on every channel, the parent's a quarter down;
+  // the amplitudes are 2, 1 and 0.5.
+  const Case cases[] = {
+      {"mode 1: the focus object's phases", 1, 7, true, true, 0, {2.0f, 1.0f, -0.5f, 1.0f}},
+      {"mode 2: the parent's phases", 2, 7, true, true, 0, {-2.0f, -1.0f, 0.5f, 1.0f}},
+      {"mode 3: no channel value", 3, 7, true, true, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"mode 1, channel 1 off", 1, 5, true, true, 0, {2.0f, 0.0f, -0.5f, 1.0f}},
+      {"mode 1 adds the own start phase", 1, 1, true, true, 16384, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"mode 1, the reference may not act", 1, 7, false, true, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"mode 2, the parent without a trajectory", 2, 7, true, false, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    Scene focus = NewScene();
+    Scene parent = NewScene();
+    const s32 up[3] = {16384, 16384, -16384};
+    for (u32 i = 0; i < 3; ++i) {
+      focus.t->phase[i] = up[i];
+      parent.t->phase[i] = -up[i];
+    }
+    if (!k.trajectory) focus.agent->trajectory = parent.agent->trajectory = nullptr;
+    SetFocusObject(s.agent, focus.c);
+    QT_ASSERT_EQ(AddLinkedInstance(AttachmentsOf(s.c), parent.c, 0), 1);
+    qt::SetReturn("AgentMayAct", k.may_act ? 1 : 0);
+    MotionBlock* b = Cycle(k.channels, 2.0f, 0, k.mode);
+    b->amplitude[1] = 1.0f;
+    b->amplitude[2] = 0.5f;
+    StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+    s.t->start_phase[0] = k.start0;
+    StepTrajectory(s.t, &s.clock, s.agent);
+    qt::SetReturn("AgentMayAct", 1);
+    const Vector4 o = s.t->pose.cycle_offset;
+    if (!Near(o.x, k.offset.x) || !Near(o.y, k.offset.y) || !Near(o.z, k.offset.z)) QT_FAIL(k.label);
+  }
+}
+
 QT_TEST(Trajectory, FadeOutAndRampIn) {
   // A fade-out ends on the first step past its duration: the trajectory freed, node +264 cleared.
   Scene f = NewScene();
   MotionBlock* fade = Cycle(1, 2.0f, 1u << 13);
   fade->duration = 4.0f;
   fade->fade_rate = 0.25f;
+  fade->amplitude[2] = 1.5f;
   StartTrajectoryBlock(f.t, fade, &f.clock, f.agent);
+  const u32 state = f.t->state;
   f.clock.time = 14;
   StepTrajectory(f.t, &f.clock, f.agent);
   QT_EXPECT_EQ(f.t->amplitude[0], 1.0f);
+  QT_EXPECT_EQ(f.t->amplitude[2], 0.5f);  // every channel fades
+  QT_EXPECT_EQ(f.t->state, state);        // and nothing past the third
   QT_EXPECT_TRUE(f.agent->trajectory == f.t);
   f.clock.time = 15;
   StepTrajectory(f.t, &f.clock, f.agent);
@@ -213,11 +267,15 @@ QT_TEST(Trajectory, FadeOutAndRampIn) {
   Scene r = NewScene();
   MotionBlock* in = Cycle(1, 2.0f, 0, 1u << 7);
   in->duration = 4.0f;
+  in->amplitude[2] = 1.0f;
   StartTrajectoryBlock(r.t, in, &r.clock, r.agent);
+  const u32 ramp_state = r.t->state;
   for (const Case& c : ramp) {
     r.clock.time = 10 + c.since;
     StepTrajectory(r.t, &r.clock, r.agent);
     QT_EXPECT_TRUE(Near(r.t->amplitude[0], 2.0f * c.factor));
+    QT_EXPECT_TRUE(Near(r.t->amplitude[2], c.factor));
+    QT_EXPECT_EQ(r.t->state, ramp_state);
   }
   QT_EXPECT_TRUE(r.agent->trajectory == r.t);
 }
@@ -309,5 +367,42 @@ QT_TEST(Trajectory, StuckBodyCount) {
       QT_FAIL(k.label);
     if (s.agent->mover->velocity.x != 0.25f) QT_FAIL(k.label);  // the mover follows the body
     qt::SetPlayedInstance(nullptr);
+  }
+}
+
+// The body kinds' turn toward the focus: torque += rate x (target - body position) x the object's Z
+// axis, the target the focus object's position or the stored point; nothing without either.
+QT_TEST(Trajectory, BodyTurnsTowardTheFocus) {
+  struct Case {
+    const char* label;
+    u32 focus;   // 0 none, 1 an object at (4, 2, 3), 2 the stored point (0, 5, 0)
+    f32 rate;
+    Vector4 torque;  // from (0.25, 0.25, 0.25)
+  };
+  // The body stands at (1, 0, 0), the object's Z axis is world z: D x z = (D.y, -D.x, 0).
+  const Case cases[] = {
+      {"the focus object", 1, 0.5f, {1.25f, -1.25f, 0.25f, 0.0f}},
+      {"the stored point", 2, 0.5f, {2.75f, 0.75f, 0.25f, 0.0f}},
+      {"no focus: no turn", 0, 0.5f, {0.25f, 0.25f, 0.25f, 0.0f}},
+      {"a negative rate: no turn", 1, -0.5f, {0.25f, 0.25f, 0.25f, 0.0f}},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    InstanceContext* object = qt::NewContext(nullptr);
+    qt::SetPlacePosition(object, 4.0f, 2.0f, 3.0f);
+    if (k.focus == 1) SetFocusObject(s.agent, object);
+    if (k.focus == 2) SetFocusPoint(s.agent, Vector4{0.0f, 5.0f, 0.0f, 1.0f});
+    auto* record = qt::NewRecord<ObjectRigidBody>();
+    auto* body = qt::NewRecord<RigidBody>();
+    body->flags = 0x08;  // no stuck test
+    body->body_to_world.m[12] = 1.0f;
+    body->frame_torque = Vector4{0.25f, 0.25f, 0.25f, 0.0f};
+    record->dynamic_body = GuestAddress(body);
+    s.agent->rigid_body = record;
+    MotionBlock* b = Cycle(0, 0.0f, 5u << 28);
+    b->turn_rate = k.rate;
+    StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+    const Vector4 q = body->frame_torque;
+    if (!Near(q.x, k.torque.x) || !Near(q.y, k.torque.y) || !Near(q.z, k.torque.z)) QT_FAIL(k.label);
   }
 }
