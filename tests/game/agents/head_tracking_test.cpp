@@ -26,6 +26,8 @@ namespace {
 
 constexpr u32 kSeen = 0x400;  // instance flags: may be looked at
 
+bool Near4(f32 a, f32 b) { return a - b < 1e-4f && b - a < 1e-4f; }
+
 // A started controller in look mode 0 with joints 1 and 2, bound to its model's animator, range 255.
 struct Tracker {
   Agent* agent;
@@ -178,6 +180,56 @@ QT_TEST(HeadTracking, TheSpringSetsItsLimitBitsForOneStep) {
     t.h->speeds[0] = t.h->speeds[1] = 0.0f;
     FUN_00236de8(t.h, self, &unused);
     if ((t.h->joints & (0x1Fu << 24)) != 0) QT_FAIL(c.label);
+    GetContextClock(self)->delta = 0;
+  }
+}
+
+// One spring step's speeds and angles: tracking pulls the speeds by 2000 k times the look
+// direction along the head's rows 1 (A, against) and 0 (B) and damps them by 166 d k; relaxing pulls
+// the angles back by 1000 k and damps by 250 d k; then the angles move by dt times the speeds.
+QT_TEST(HeadTracking, TheSpringStep) {
+  struct Case {
+    const char* label;
+    bool relaxing;
+    f32 va, vb;  // the speeds after the step
+    f32 a, b;    // the angles
+    s32 ua, ub;  // in 16-bit units, truncated toward zero
+  };
+  // k 0.001, d 2, dt 0.5; speeds from (1, -1), angles from (0.5, 0.25). The head's rows 0 and 1
+  // are (1, 2, 2) / 3 and (2, 1, -2) / 3, the target (2, 1, 2) from it: the direction along them
+  // is 8/9 and 1/9.
+  const Case cases[] = {
+      {"tracking", false, 0.722889f, 0.054889f, 0.861444f, 0.277444f, 8985, 2893},
+      {"relaxing", true, 0.5f, -0.875f, 0.75f, -0.1875f, 7822, -1955},
+  };
+  qr::guest::TimeToTicks() = 0.25f;
+  for (const Case& c : cases) {
+    Tracker t;
+    InstanceContext* self = AgentContext(t.agent);
+    GetContextClock(self)->delta = 2;
+    if (c.relaxing) t.h->joints |= kHeadRelaxing;
+    t.h->stiffness = 0.001f;
+    t.h->damping = 2.0f;
+    t.h->limits[0] = t.h->limits[2] = 10.0f;
+    t.h->limits[1] = -10.0f;
+    t.h->speeds[0] = 1.0f;
+    t.h->speeds[1] = -1.0f;
+    t.h->angles[0] = 0.5f;
+    t.h->angles[1] = 0.25f;
+    const f32 head[16] = {1.0f / 3, 2.0f / 3, 2.0f / 3,  0.0f, 2.0f / 3, 1.0f / 3, -2.0f / 3, 0.0f,
+                          2.0f / 3, -2.0f / 3, 1.0f / 3, 0.0f, 1.0f,     1.0f,     0.0f,      1.0f};
+    for (u32 i = 0; i < 16; ++i) t.h->head_matrix[i] = head[i];
+    const Vector4 target{3.0f, 2.0f, 2.0f, 0.5f};
+    FUN_00236de8(t.h, self, &target);
+    if (!Near4(t.h->speeds[0], c.va) || !Near4(t.h->speeds[1], c.vb)) QT_FAIL(c.label);
+    if (!Near4(t.h->angles[0], c.a) || !Near4(t.h->angles[1], c.b)) QT_FAIL(c.label);
+    if (t.h->angle_units[0] != c.ua || t.h->angle_units[1] != c.ub) QT_FAIL(c.label);
+    if (!c.relaxing) {
+      // The look direction kept, with the target's w.
+      const f32* d = t.h->look_direction;
+      if (!Near4(d[0], 2.0f / 3) || !Near4(d[1], 1.0f / 3) || !Near4(d[2], 2.0f / 3) || d[3] != 0.5f)
+        QT_FAIL(c.label);
+    }
     GetContextClock(self)->delta = 0;
   }
 }

@@ -5,6 +5,7 @@
 
 #include "game/agents/focus.h"
 #include "game/agents/motion_block.h"
+#include "game/agents/place_sync.h"
 #include "game/agents/packet_node.h"
 #include "game/agents/steering.h"
 #include "game/agents/wobble.h"
@@ -330,30 +331,48 @@ QT_TEST(Trajectory, StuckBodyCount) {
     u32 body_flags;    // the dynamic body's contact states
     u32 body_word;     // block +92
     f32 reference_x;   // the played instance's x (the agent stands at 1)
-    s32 since;         // seconds after the start
-    f32 spin;          // angular velocity x
+    s32 since;         // ticks after the start, half a second each
+    Vector4 spin;      // angular velocity
+    Vector4 drift;     // the body's previous velocity
+    u32 before;        // the counter when the frames begin
     u32 frames;
     u32 count;         // the counter afterwards
     u32 put_back;      // operation 44 calls
   };
+  const Vector4 still{0.0f, 0.0f, 0.0f, 0.0f};
+  const Vector4 edge{0.2f, 0.6f, 0.0f, 0.0f};  // its squared length is 0.4 exactly
   const Case cases[] = {
-      {"48 slow frames keep counting", 0x04, 0, 50.0f, 2, 0.0f, 48, 48, 0},
-      {"the 49th puts the body back", 0x10, 0, 50.0f, 2, 0.0f, 49, 0, 1},
-      {"within 1.5 s nothing counts", 0x04, 0, 50.0f, 1, 0.0f, 60, 0, 0},
-      {"a turning body is not slow", 0x04, 0, 50.0f, 2, 0.7f, 60, 0, 0},
-      {"near the played instance nothing counts", 0x04, 0, 2.0f, 2, 0.0f, 60, 0, 0},
-      {"no contact state: no test", 0x00, 0, 50.0f, 2, 0.0f, 60, 0, 0},
-      {"no stuck test asked", 0x04, 1u << 15, 50.0f, 2, 0.0f, 60, 0, 0},
+      {"48 slow frames keep counting", 0x04, 0, 50.0f, 4, still, still, 0, 48, 48, 0},
+      {"the 49th puts the body back", 0x10, 0, 50.0f, 4, still, still, 0, 49, 0, 1},
+      {"within 1.5 s nothing counts", 0x04, 0, 50.0f, 2, still, still, 0, 60, 0, 0},
+      {"at 1.5 s nothing counts", 0x04, 0, 50.0f, 3, still, still, 0, 60, 0, 0},
+      {"a turning body is not slow", 0x04, 0, 50.0f, 4, {0.7f, 0.0f, 0.0f, 0.0f}, still, 0, 60, 0, 0},
+      {"a turning body ends the count", 0x04, 0, 50.0f, 4, {0.7f, 0.0f, 0.0f, 0.0f}, still, 20, 1, 0,
+       0},
+      {"a slow frame goes on from the count", 0x04, 0, 50.0f, 4, still, still, 20, 1, 21, 0},
+      {"a spin of squared 0.4 is not slow", 0x04, 0, 50.0f, 4, edge, still, 0, 60, 0, 0},
+      {"a drift of squared 0.4 is not slow", 0x04, 0, 50.0f, 4, still, edge, 0, 60, 0, 0},
+      {"a drift below squared 0.4 is slow", 0x04, 0, 50.0f, 4, still, {0.6f, 0.0f, 0.0f, 0.0f}, 0, 30,
+       30, 0},
+      {"near the played instance nothing counts", 0x04, 0, 2.0f, 4, still, still, 0, 60, 0, 0},
+      {"at the trajectory's distance (squared 4) nothing counts", 0x04, 0, 3.0f, 4, still, still,
+       0, 60, 0, 0},
+      {"near the played instance the count stands", 0x04, 0, 2.0f, 4, still, still, 20, 1, 20, 0},
+      {"no contact state: no test", 0x00, 0, 50.0f, 4, still, still, 0, 60, 0, 0},
+      {"contact bit 0x01 alone: no test", 0x01, 0, 50.0f, 4, still, still, 0, 60, 0, 0},
+      {"no stuck test asked", 0x04, 1u << 15, 50.0f, 4, still, still, 0, 60, 0, 0},
   };
   for (const Case& k : cases) {
     Scene s = NewScene();
+    qr::guest::TimeToTicks() = 0.5f;
     InstanceContext* played = qt::NewContext(nullptr);
     qt::SetPlacePosition(played, k.reference_x, 2.0f, 3.0f);
     qt::SetPlayedInstance(played);
     auto* record = qt::NewRecord<ObjectRigidBody>();
     auto* body = qt::NewRecord<RigidBody>();
     body->flags = k.body_flags;
-    body->angular_velocity = Vector4{k.spin, 0.0f, 0.0f, 0.0f};
+    body->angular_velocity = k.spin;
+    body->previous_velocity = k.drift;
     body->velocity = Vector4{0.25f, 0.0f, 0.0f, 1.0f};
     record->dynamic_body = GuestAddress(body);
     s.agent->rigid_body = record;
@@ -361,6 +380,7 @@ QT_TEST(Trajectory, StuckBodyCount) {
     b->response_word = k.body_word;
     StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
     qt::ClearCalls();
+    s.t->state |= k.before;
     s.clock.time = 10 + k.since;
     for (u32 i = 0; i < k.frames; ++i) StepTrajectory(s.t, &s.clock, s.agent);
     if ((s.t->state & kTrajectoryStateCounter) != k.count || qt::Calls("AgentMotionStopped") != k.put_back)
@@ -371,23 +391,28 @@ QT_TEST(Trajectory, StuckBodyCount) {
 }
 
 // The body kinds' turn toward the focus: torque += rate x (target - body position) x the object's Z
-// axis, the target the focus object's position or the stored point; nothing without either.
+// axis, the target the focus object's position or the stored point; nothing without either, and
+// no step at all without a dynamic body.
 QT_TEST(Trajectory, BodyTurnsTowardTheFocus) {
   struct Case {
     const char* label;
     u32 focus;   // 0 none, 1 an object at (4, 2, 3), 2 the stored point (0, 5, 0)
     f32 rate;
+    bool dynamic;    // the rigid body record holds a dynamic body
     Vector4 torque;  // from (0.25, 0.25, 0.25)
   };
-  // The body stands at (1, 0, 0), the object's Z axis is world z: D x z = (D.y, -D.x, 0).
+  // The body stands at (1, 0, 0); the object is turned so that its Z axis is (0.48, 0.64, 0.6).
   const Case cases[] = {
-      {"the focus object", 1, 0.5f, {1.25f, -1.25f, 0.25f, 0.0f}},
-      {"the stored point", 2, 0.5f, {2.75f, 0.75f, 0.25f, 0.0f}},
-      {"no focus: no turn", 0, 0.5f, {0.25f, 0.25f, 0.25f, 0.0f}},
-      {"a negative rate: no turn", 1, -0.5f, {0.25f, 0.25f, 0.25f, 0.0f}},
+      {"the focus object", 1, 0.5f, true, {-0.11f, 0.07f, 0.73f, 0.0f}},
+      {"the stored point", 2, 0.5f, true, {1.75f, 0.55f, -1.27f, 0.0f}},
+      {"no focus: no turn", 0, 0.5f, true, {0.25f, 0.25f, 0.25f, 0.0f}},
+      {"a negative rate: no turn", 1, -0.5f, true, {0.25f, 0.25f, 0.25f, 0.0f}},
+      {"no dynamic body: no step", 1, 0.5f, false, {0.25f, 0.25f, 0.25f, 0.0f}},
   };
   for (const Case& k : cases) {
     Scene s = NewScene();
+    const Vector4 turned{-0.357771f, 0.268328f, 0.0f, 0.894427f};
+    StoreInstanceRotation(s.c, &turned);
     InstanceContext* object = qt::NewContext(nullptr);
     qt::SetPlacePosition(object, 4.0f, 2.0f, 3.0f);
     if (k.focus == 1) SetFocusObject(s.agent, object);
@@ -397,11 +422,15 @@ QT_TEST(Trajectory, BodyTurnsTowardTheFocus) {
     body->flags = 0x08;  // no stuck test
     body->body_to_world.m[12] = 1.0f;
     body->frame_torque = Vector4{0.25f, 0.25f, 0.25f, 0.0f};
-    record->dynamic_body = GuestAddress(body);
+    record->dynamic_body = k.dynamic ? GuestAddress(body) : 0;
     s.agent->rigid_body = record;
+    s.agent->mover->velocity = Vector4{9.0f, 9.0f, 9.0f, 1.0f};
     MotionBlock* b = Cycle(0, 0.0f, 5u << 28);
     b->turn_rate = k.rate;
     StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+    // The motion-state record takes the body's velocity, the one it had becoming the previous.
+    if (s.agent->mover->velocity.x != (k.dynamic ? 0.0f : 9.0f)) QT_FAIL(k.label);
+    if (s.agent->mover->previous_velocity.x != (k.dynamic ? 9.0f : 0.0f)) QT_FAIL(k.label);
     const Vector4 q = body->frame_torque;
     if (!Near(q.x, k.torque.x) || !Near(q.y, k.torque.y) || !Near(q.z, k.torque.z)) QT_FAIL(k.label);
   }
