@@ -26,7 +26,8 @@ namespace {
 
 constexpr u32 kSeen = 0x400;  // instance flags: may be looked at
 
-bool Near4(f32 a, f32 b) { return a - b < 1e-4f && b - a < 1e-4f; }
+// Within 1e-5: the spring step's values are near 1 and its constants move them by more.
+bool Close(f32 a, f32 b) { return a - b < 1e-5f && b - a < 1e-5f; }
 
 // A started controller in look mode 0 with joints 1 and 2, bound to its model's animator, range 255.
 struct Tracker {
@@ -199,7 +200,7 @@ QT_TEST(HeadTracking, TheSpringStep) {
   // are (1, 2, 2) / 3 and (2, 1, -2) / 3, the target (2, 1, 2) from it: the direction along them
   // is 8/9 and 1/9.
   const Case cases[] = {
-      {"tracking", false, 0.722889f, 0.054889f, 0.861444f, 0.277444f, 8985, 2893},
+      {"tracking", false, 0.7228889f, 0.0548889f, 0.8614444f, 0.2774444f, 8985, 2893},
       {"relaxing", true, 0.5f, -0.875f, 0.75f, -0.1875f, 7822, -1955},
   };
   qr::guest::TimeToTicks() = 0.25f;
@@ -221,13 +222,13 @@ QT_TEST(HeadTracking, TheSpringStep) {
     for (u32 i = 0; i < 16; ++i) t.h->head_matrix[i] = head[i];
     const Vector4 target{3.0f, 2.0f, 2.0f, 0.5f};
     FUN_00236de8(t.h, self, &target);
-    if (!Near4(t.h->speeds[0], c.va) || !Near4(t.h->speeds[1], c.vb)) QT_FAIL(c.label);
-    if (!Near4(t.h->angles[0], c.a) || !Near4(t.h->angles[1], c.b)) QT_FAIL(c.label);
+    if (!Close(t.h->speeds[0], c.va) || !Close(t.h->speeds[1], c.vb)) QT_FAIL(c.label);
+    if (!Close(t.h->angles[0], c.a) || !Close(t.h->angles[1], c.b)) QT_FAIL(c.label);
     if (t.h->angle_units[0] != c.ua || t.h->angle_units[1] != c.ub) QT_FAIL(c.label);
     if (!c.relaxing) {
       // The look direction kept, with the target's w.
       const f32* d = t.h->look_direction;
-      if (!Near4(d[0], 2.0f / 3) || !Near4(d[1], 1.0f / 3) || !Near4(d[2], 2.0f / 3) || d[3] != 0.5f)
+      if (!Close(d[0], 2.0f / 3) || !Close(d[1], 1.0f / 3) || !Close(d[2], 2.0f / 3) || d[3] != 0.5f)
         QT_FAIL(c.label);
     }
     GetContextClock(self)->delta = 0;

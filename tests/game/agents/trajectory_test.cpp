@@ -149,6 +149,9 @@ QT_TEST(Trajectory, CycleOutputs) {
   const Case cases[] = {
       {"no channel: a zero offset", 0, 0, false, false, {0.0f, 0.0f, 0.0f, 1.0f}},
       {"channel 0 alone", 1, 0, false, false, {2.0f, 0.0f, 0.0f, 1.0f}},
+      {"channel 1 alone", 2, 0, false, false, {0.0f, 2.0f, 0.0f, 1.0f}},
+      {"channel 2 alone", 4, 0, false, false, {0.0f, 0.0f, 2.0f, 1.0f}},
+      {"a fourth enable bit is no channel", 0xF, 0, false, false, {2.0f, 2.0f, 2.0f, 1.0f}},
       {"mode 7 without a saved place", 1, 7, false, false, {2.0f, 0.0f, 0.0f, 1.0f}},
       {"mode 7 adds to the offset", 1, 7, true, false, {4.0f, 0.0f, 0.0f, 1.0f}},
       {"mode 4 without a stored-space instance", 1, 4, false, false, {2.0f, 0.0f, 0.0f, 1.0f}},
@@ -173,11 +176,14 @@ QT_TEST(Trajectory, CycleOutputs) {
     StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
     s.agent->prototype.base.stamp = 10;
     s.clock.time = 10 + 1;
-    b->rate[0] = 1.5707964f;  // a quarter turn a step
+    for (f32& rate : b->rate) rate = 1.5707964f;  // a quarter turn a step
     StepTrajectory(s.t, &s.clock, s.agent);
-    s.t->phase[0] = 16384;    // hold the sine at its peak
-    b->rate[0] = 0.0f;
+    for (u32 i = 0; i < 3; ++i) {
+      s.t->phase[i] = 16384;  // hold the sine at its peak
+      b->rate[i] = 0.0f;
+    }
     StepTrajectory(s.t, &s.clock, s.agent);
+    if (s.t->start_phase[0] != 0) QT_FAIL(k.label);
     const Vector4 o = s.t->pose.cycle_offset;
     if (!Near(o.x, k.offset.x) || !Near(o.y, k.offset.y) || !Near(o.z, k.offset.z)) QT_FAIL(k.label);
   }
