@@ -82,6 +82,7 @@ QT_TEST(HeadTracking, AsleepOutOfRange) {
   } cases[] = {
       {"range 200 beyond 1400", 200, 1500, false},
       {"range 200 within", 200, 1400, true},
+      {"range 254 beyond 1346", 254, 1347, false},
       {"range 255 never sleeps", 255, 0xFFFFFF, true},
   };
   for (const Case& c : cases) {
@@ -106,7 +107,10 @@ QT_TEST(HeadTracking, WhatIsLookedAt) {
       {"seen, interested", kSeen, 1.0f, 0.0f, 1, false},
       {"decayed below the requested: it takes over", kSeen, 0.5f, 0.49f, 2, false},
       {"still above the requested", kSeen, 0.5f, 0.4f, 1, false},
+      {"decayed to the requested: it stays", kSeen, 0.5f, 0.485f, 1, false},
       {"below 0.05: dropped", kSeen, 0.05f, 0.0f, 0, true},
+      {"decayed to 0.05: still looked at", kSeen, __builtin_bit_cast(f32, 0x3D532250u), 0.0f, 1,
+       false},
       {"not to be looked at: dropped", 0, 1.0f, 0.0f, 0, true},
       {"not to be looked at, a requested one: it takes over", 0, 1.0f, 0.3f, 2, false},
   };
@@ -182,6 +186,26 @@ QT_TEST(HeadTracking, TheSpringSetsItsLimitBitsForOneStep) {
     FUN_00236de8(t.h, self, &unused);
     if ((t.h->joints & (0x1Fu << 24)) != 0) QT_FAIL(c.label);
     GetContextClock(self)->delta = 0;
+  }
+}
+
+// Where an instance without a linked object record is looked at: its world box's centre, with the
+// upper corner's w.
+QT_TEST(HeadTracking, LookPositionIsTheBoxCentre) {
+  InstanceContext* plain = qt::NewContext(nullptr);
+  Agent* agent = qt::NewTestAgent();
+  InstanceContext* unlinked = qt::NewAgentContext(nullptr, agent);  // an object node, no record
+  InstanceContext* const instances[] = {plain, unlinked};
+  for (InstanceContext* c : instances) {
+    auto* box = reinterpret_cast<Vector4*>(c->collision.world_box);
+    box[0] = Vector4{1.0f, 2.0f, 3.0f, 0.5f};
+    box[1] = Vector4{3.0f, 6.0f, 11.0f, 0.75f};
+    Vector4 p{};
+    LookPosition(c, &p);
+    QT_EXPECT_EQ(p.x, 2.0f);
+    QT_EXPECT_EQ(p.y, 4.0f);
+    QT_EXPECT_EQ(p.z, 7.0f);
+    QT_EXPECT_EQ(p.w, 0.75f);
   }
 }
 
