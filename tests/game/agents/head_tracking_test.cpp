@@ -131,6 +131,37 @@ QT_TEST(HeadTracking, WhatIsLookedAt) {
   }
 }
 
+// Look modes other than 0 turn the agent itself toward the target's look position: mode bit 1
+// with pitch, else about the vertical alone; mode 0 leaves the place to the head joints.
+QT_TEST(HeadTracking, LookModesTurnTheAgent) {
+  struct Case {
+    const char* label;
+    u32 mode;
+    bool turned;   // the forward axis swung toward +x
+    bool pitched;  // and up toward the target
+  } cases[] = {
+      {"mode 0: the joints", 0, false, false},
+      {"mode 1: about the vertical", 1, true, false},
+      {"mode 2: with pitch", 2, true, true},
+      {"mode 3: with pitch", 3, true, true},
+  };
+  for (const Case& c : cases) {
+    Tracker t;
+    InstanceContext* target = t.Target(kSeen);
+    auto* box = reinterpret_cast<Vector4*>(target->collision.world_box);
+    box[0] = Vector4{9.0f, 4.0f, 9.0f, 1.0f};
+    box[1] = Vector4{11.0f, 6.0f, 11.0f, 1.0f};  // its centre (10, 5, 10)
+    SetHeadTrackerTarget(t.h, target, t.agent, 0, 1.0f);
+    t.settings->joints_mode |= c.mode << 24;
+    t.settings->stiffness = 0.5f;
+    t.Step();
+    ObjectPlace* place = AgentContext(t.agent)->place;
+    RotateAndTranslate(place);
+    const f32* forward = &place->matrix.m[8];
+    if ((forward[0] > 0.1f) != c.turned || (forward[1] > 0.1f) != c.pitched) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(HeadTracking, RelaxedJointsEndARequestedStop) {
   Tracker t;
   SetHeadTrackerTarget(t.h, t.Target(kSeen), t.agent, 0, 1.0f);
@@ -244,8 +275,10 @@ QT_TEST(HeadTracking, TheSpringStep) {
     const f32 head[16] = {1.0f / 3, 2.0f / 3, 2.0f / 3,  0.0f, 2.0f / 3, 1.0f / 3, -2.0f / 3, 0.0f,
                           2.0f / 3, -2.0f / 3, 1.0f / 3, 0.0f, 1.0f,     1.0f,     0.0f,      1.0f};
     for (u32 i = 0; i < 16; ++i) t.h->head_matrix[i] = head[i];
+    t.h->words_2c[0] = 7;
     const Vector4 target{3.0f, 2.0f, 2.0f, 0.5f};
     FUN_00236de8(t.h, self, &target);
+    if (t.h->words_2c[0] != 0) QT_FAIL(c.label);  // the word after the unit angles is cleared
     if (!Close(t.h->speeds[0], c.va) || !Close(t.h->speeds[1], c.vb)) QT_FAIL(c.label);
     if (!Close(t.h->angles[0], c.a) || !Close(t.h->angles[1], c.b)) QT_FAIL(c.label);
     if (t.h->angle_units[0] != c.ua || t.h->angle_units[1] != c.ub) QT_FAIL(c.label);
