@@ -15,6 +15,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
+#include "game/objects/object_instance_context.h"
 #include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
@@ -76,18 +77,21 @@ QT_TEST(HeadTracking, StartingBindsBothJoints) {
 QT_TEST(HeadTracking, AsleepOutOfRange) {
   struct Case {
     const char* label;
-    s32 range;
+    s32 range;  // -1: the controller has no settings
     u32 distance;
     bool decays;
   } cases[] = {
       {"range 200 beyond 1400", 200, 1500, false},
       {"range 200 within", 200, 1400, true},
+      {"range 200 just beyond", 200, 1401, false},
       {"range 254 beyond 1346", 254, 1347, false},
       {"range 255 never sleeps", 255, 0xFFFFFF, true},
+      {"no settings: never asleep", -1, 0xFFFFFF, true},
   };
   for (const Case& c : cases) {
     Tracker t;
     t.settings->range = c.range;
+    if (c.range < 0) t.h->settings = nullptr;
     AgentContext(t.agent)->distance_clock = c.distance;
     t.h->interest = 1.0f;
     t.Step();
@@ -220,23 +224,40 @@ QT_TEST(HeadTracking, TheSpringSetsItsLimitBitsForOneStep) {
   }
 }
 
-// Where an instance without a linked object record is looked at: its world box's centre, with the
-// upper corner's w.
-QT_TEST(HeadTracking, LookPositionIsTheBoxCentre) {
-  InstanceContext* plain = qt::NewContext(nullptr);
-  Agent* agent = qt::NewTestAgent();
-  InstanceContext* unlinked = qt::NewAgentContext(nullptr, agent);  // an object node, no record
-  InstanceContext* const instances[] = {plain, unlinked};
-  for (InstanceContext* c : instances) {
-    auto* box = reinterpret_cast<Vector4*>(c->collision.world_box);
+namespace {
+
+// The look position a linked object record's slot 14 gives.
+void LinkedLook(void*, Vector4* out) { *out = Vector4{7.0f, 8.0f, 9.0f, 1.0f}; }
+
+}  // namespace
+
+// Where an instance is looked at: the look position of its object node's linked object record;
+// without one its world box's centre, with the upper corner's w.
+QT_TEST(HeadTracking, LookPosition) {
+  struct Case {
+    const char* label;
+    bool node;    // an object node
+    bool linked;  // holding a linked object record
+    Vector4 at;
+  } cases[] = {
+      {"no object node: the box centre", false, false, {2.0f, 4.0f, 7.0f, 0.75f}},
+      {"no linked record: the box centre", true, false, {2.0f, 4.0f, 7.0f, 0.75f}},
+      {"the linked record's answer", true, true, {7.0f, 8.0f, 9.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    Agent* agent = qt::NewTestAgent();
+    InstanceContext* instance = c.node ? qt::NewAgentContext(nullptr, agent) : qt::NewContext(nullptr);
+    if (c.linked) {
+      auto* linked = qt::NewRecord<ObjectInstanceContextBase>();
+      linked->table = qt::ClassTable::New(16).Entry(14 * 8, &LinkedLook).address();
+      agent->prototype.linked_record = GuestAddress(linked);
+    }
+    auto* box = reinterpret_cast<Vector4*>(instance->collision.world_box);
     box[0] = Vector4{1.0f, 2.0f, 3.0f, 0.5f};
     box[1] = Vector4{3.0f, 6.0f, 11.0f, 0.75f};
     Vector4 p{};
-    LookPosition(c, &p);
-    QT_EXPECT_EQ(p.x, 2.0f);
-    QT_EXPECT_EQ(p.y, 4.0f);
-    QT_EXPECT_EQ(p.z, 7.0f);
-    QT_EXPECT_EQ(p.w, 0.75f);
+    LookPosition(instance, &p);
+    if (p.x != c.at.x || p.y != c.at.y || p.z != c.at.z || p.w != c.at.w) QT_FAIL(c.label);
   }
 }
 
