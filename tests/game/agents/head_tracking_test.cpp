@@ -123,6 +123,7 @@ QT_TEST(HeadTracking, WhatIsLookedAt) {
     InstanceContext* old = t.Target(c.flags);
     SetHeadTrackerTarget(t.h, old, t.agent, 0, c.interest);
     InstanceContext* requested = t.Target(kSeen);
+    GetContextClock(requested)->time = 33;
     if (c.requested != 0.0f) {
       t.h->requested = AddReference(requested);
       t.h->requested_interest = c.requested;
@@ -131,7 +132,37 @@ QT_TEST(HeadTracking, WhatIsLookedAt) {
     InstanceContext* expected = c.current == 1 ? old : c.current == 2 ? requested : nullptr;
     if (t.Current() != expected) QT_FAIL(c.label);
     if (((t.h->joints & kHeadRelaxing) != 0) != c.relaxing) QT_FAIL(c.label);
-    if (c.current == 2 && t.h->interest != c.requested) QT_FAIL(c.label);
+    // A requested target taking over brings its interest and its clock's time.
+    if (c.current == 2 && (t.h->interest != c.requested || t.h->target_time != 33.0f)) QT_FAIL(c.label);
+  }
+}
+
+// Which controllers step: an active one, in look mode 0 only while its joints are bound or it
+// binds none by design; a step decays the interest.
+QT_TEST(HeadTracking, WhichControllersStep) {
+  struct Case {
+    const char* label;
+    bool active;
+    bool bound;
+    bool no_binding;
+    u32 mode;
+    bool steps;
+  } cases[] = {
+      {"active and bound", true, true, false, 0, true},
+      {"inactive", false, true, false, 0, false},
+      {"mode 0 unbound", true, false, false, 0, false},
+      {"mode 0 unbound, binding nothing", true, false, true, 0, true},
+      {"mode 1 unbound", true, false, false, 1, true},
+  };
+  for (const Case& c : cases) {
+    Tracker t;
+    if (!c.active) t.h->state &= ~kHeadActive;
+    if (!c.bound) t.h->joints &= ~kHeadBound;
+    if (c.no_binding) t.h->state |= 1u << 4;
+    t.settings->joints_mode |= c.mode << 24;
+    t.h->interest = 1.0f;
+    t.Step();
+    if ((t.h->interest != 1.0f) != c.steps) QT_FAIL(c.label);
   }
 }
 
