@@ -216,6 +216,38 @@ QT_TEST(HeadTracking, RelaxedJointsEndARequestedStop) {
   QT_EXPECT_FALSE(qt::HoldsJointController(t.animator, 2, t.h));
 }
 
+// Relaxing ends once both angles are within 0.005: the interest 0, the joints unbound; it deactivates
+// the controller only after a requested stop.
+QT_TEST(HeadTracking, RelaxingEndsWithinAFiveThousandth) {
+  struct Case {
+    const char* label;
+    f32 a, b;
+    bool stop;  // a requested stop, else the target merely dropped
+    bool ends;
+  } cases[] = {
+      {"both within", 0.004f, -0.004f, true, true},
+      {"A at 0.005", 0.005f, 0.0f, true, false},
+      {"B at -0.005", 0.0f, -0.005f, true, false},
+      {"B beyond", 0.0f, 0.01f, true, false},
+      {"A beyond", -0.01f, 0.0f, true, false},
+      {"both within, no stop asked", 0.004f, 0.004f, false, true},
+  };
+  for (const Case& c : cases) {
+    Tracker t;
+    SetHeadTrackerTarget(t.h, t.Target(kSeen), t.agent, 0, 1.0f);
+    FUN_00237a70(t.h, c.stop ? 1 : 0);
+    t.h->angles[0] = c.a;
+    t.h->angles[1] = c.b;
+    t.Step();
+    const bool relaxing = (t.h->joints & kHeadRelaxing) != 0;
+    const bool bound = qt::HoldsJointController(t.animator, 1, t.h);
+    if (relaxing == c.ends || bound == c.ends) QT_FAIL(c.label);
+    if (c.ends && t.h->interest != 0.0f) QT_FAIL(c.label);
+    const bool active = (t.h->state & kHeadActive) != 0;
+    if (active != !(c.ends && c.stop)) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(HeadTracking, TheSpringSetsItsLimitBitsForOneStep) {
   // Relaxing without stiffness the speeds carry the angles (one second a step) past the limits:
   // A within [-0.25, 0.5], B within 0.75 either way.
