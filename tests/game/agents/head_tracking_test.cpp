@@ -216,8 +216,9 @@ QT_TEST(HeadTracking, RelaxedJointsEndARequestedStop) {
   QT_EXPECT_FALSE(qt::HoldsJointController(t.animator, 2, t.h));
 }
 
-// Relaxing ends once both angles are within 0.005: the interest 0, the joints unbound; it deactivates
-// the controller only after a requested stop.
+// Relaxing ends once both angles are within 0.005: the interest 0, the joints unbound, the heard bit
+// cleared; it deactivates the controller only after a requested stop. Until then each step is a
+// spring step (one second long here) back toward 0.
 QT_TEST(HeadTracking, RelaxingEndsWithinAFiveThousandth) {
   struct Case {
     const char* label;
@@ -232,19 +233,24 @@ QT_TEST(HeadTracking, RelaxingEndsWithinAFiveThousandth) {
       {"A beyond", -0.01f, 0.0f, true, false},
       {"both within, no stop asked", 0.004f, 0.004f, false, true},
   };
+  qr::guest::TimeToTicks() = 0.25f;
   for (const Case& c : cases) {
     Tracker t;
     SetHeadTrackerTarget(t.h, t.Target(kSeen), t.agent, 0, 1.0f);
     FUN_00237a70(t.h, c.stop ? 1 : 0);
     t.h->angles[0] = c.a;
     t.h->angles[1] = c.b;
+    GetContextClock(AgentContext(t.agent))->delta = 4;
     t.Step();
+    GetContextClock(AgentContext(t.agent))->delta = 0;
     const bool relaxing = (t.h->joints & kHeadRelaxing) != 0;
     const bool bound = qt::HoldsJointController(t.animator, 1, t.h);
     if (relaxing == c.ends || bound == c.ends) QT_FAIL(c.label);
-    if (c.ends && t.h->interest != 0.0f) QT_FAIL(c.label);
+    if (c.ends && (t.h->interest != 0.0f || (t.h->state & kHeadHeard) != 0)) QT_FAIL(c.label);
     const bool active = (t.h->state & kHeadActive) != 0;
     if (active != !(c.ends && c.stop)) QT_FAIL(c.label);
+    const bool moved = t.h->angles[0] != c.a || t.h->angles[1] != c.b;
+    if (moved == c.ends) QT_FAIL(c.label);
   }
 }
 
