@@ -197,6 +197,36 @@ QT_TEST(HeadTracking, LookModesTurnTheAgent) {
   }
 }
 
+// Looking at the target sets the heard bit and, unless the controller binds no joints, takes a
+// spring step toward its look position (one second long here).
+QT_TEST(HeadTracking, LookingAtTheTarget) {
+  struct Case {
+    const char* label;
+    bool no_binding;
+    bool moved;
+  } cases[] = {
+      {"a spring step", false, true},
+      {"binding nothing: no step", true, false},
+  };
+  qr::guest::TimeToTicks() = 0.25f;
+  for (const Case& c : cases) {
+    Tracker t;
+    InstanceContext* target = t.Target(kSeen);
+    auto* box = reinterpret_cast<Vector4*>(target->collision.world_box);
+    box[0] = Vector4{9.0f, 4.0f, 9.0f, 1.0f};
+    box[1] = Vector4{11.0f, 6.0f, 11.0f, 1.0f};
+    SetHeadTrackerTarget(t.h, target, t.agent, 0, 1.0f);
+    t.h->state &= ~kHeadHeard;
+    if (c.no_binding) t.h->state |= 1u << 4;
+    GetContextClock(AgentContext(t.agent))->delta = 4;
+    t.Step();
+    GetContextClock(AgentContext(t.agent))->delta = 0;
+    if ((t.h->state & kHeadHeard) == 0) QT_FAIL(c.label);
+    const bool moved = t.h->angles[0] != 0.0f || t.h->angles[1] != 0.0f;
+    if (moved != c.moved) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(HeadTracking, RelaxedJointsEndARequestedStop) {
   Tracker t;
   SetHeadTrackerTarget(t.h, t.Target(kSeen), t.agent, 0, 1.0f);
