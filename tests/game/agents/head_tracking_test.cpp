@@ -4,6 +4,8 @@
 // animator calls for a bound head joint; the key point poses.
 #include "game/agents/head_tracking.h"
 #include "game/agents/key_points.h"
+#include "game/agents/place_sync.h"
+#include "game/agents/steering.h"
 #include "game/animation/joint_nodes.h"
 #include "game/animation/ogi.h"
 #include "game/animation/ogi_animator.h"
@@ -105,23 +107,29 @@ QT_TEST(HeadTracking, WhatIsLookedAt) {
     u32 flags;           // of the current target
     f32 interest;
     f32 requested;       // interest of a requested target, 0 none
+    bool heard;          // the heard bit before the step
     u32 current;         // after the step: 0 none, 1 the old target, 2 the requested one
+    u32 last;            // the last target after it: 1 the old one, 2 the requested one
     bool relaxing;
+    bool heard_after;
   } cases[] = {
-      {"seen, interested", kSeen, 1.0f, 0.0f, 1, false},
-      {"decayed below the requested: it takes over", kSeen, 0.5f, 0.49f, 2, false},
-      {"still above the requested", kSeen, 0.5f, 0.4f, 1, false},
-      {"decayed to the requested: it stays", kSeen, 0.5f, 0.485f, 1, false},
-      {"below 0.05: dropped", kSeen, 0.05f, 0.0f, 0, true},
-      {"decayed to 0.05: still looked at", kSeen, __builtin_bit_cast(f32, 0x3D532250u), 0.0f, 1,
-       false},
-      {"not to be looked at: dropped", 0, 1.0f, 0.0f, 0, true},
-      {"not to be looked at, a requested one: it takes over", 0, 1.0f, 0.3f, 2, false},
+      {"seen, interested", kSeen, 1.0f, 0.0f, false, 1, 1, false, true},
+      {"decayed below the requested: it takes over", kSeen, 0.5f, 0.49f, true, 2, 1, false, true},
+      {"still above the requested", kSeen, 0.5f, 0.4f, true, 1, 1, false, true},
+      {"decayed to the requested: it stays", kSeen, 0.5f, 0.485f, true, 1, 1, false, true},
+      {"below 0.05: dropped", kSeen, 0.05f, 0.0f, true, 0, 1, true, false},
+      {"decayed to 0.05: still looked at", kSeen, __builtin_bit_cast(f32, 0x3D532250u), 0.0f, true,
+       1, 1, false, true},
+      {"not to be looked at: dropped", 0, 1.0f, 0.0f, true, 0, 1, true, false},
+      {"not to be looked at, nothing heard: kept", 0, 1.0f, 0.0f, false, 1, 1, false, false},
+      {"not to be looked at, a requested one: it takes over", 0, 1.0f, 0.3f, false, 2, 2, false,
+       true},
   };
   for (const Case& c : cases) {
     Tracker t;
     InstanceContext* old = t.Target(c.flags);
     SetHeadTrackerTarget(t.h, old, t.agent, 0, c.interest);
+    if (!c.heard) t.h->state &= ~kHeadHeard;
     InstanceContext* requested = t.Target(kSeen);
     GetContextClock(requested)->time = 33;
     if (c.requested != 0.0f) {
@@ -131,7 +139,9 @@ QT_TEST(HeadTracking, WhatIsLookedAt) {
     t.Step();
     InstanceContext* expected = c.current == 1 ? old : c.current == 2 ? requested : nullptr;
     if (t.Current() != expected) QT_FAIL(c.label);
+    if (HolderTarget(&t.h->last_target) != (c.last == 1 ? old : requested)) QT_FAIL(c.label);
     if (((t.h->joints & kHeadRelaxing) != 0) != c.relaxing) QT_FAIL(c.label);
+    if (((t.h->state & kHeadHeard) != 0) != c.heard_after) QT_FAIL(c.label);
     // A requested target taking over brings its interest and its clock's time.
     if (c.current == 2 && (t.h->interest != c.requested || t.h->target_time != 33.0f)) QT_FAIL(c.label);
   }
@@ -166,34 +176,45 @@ QT_TEST(HeadTracking, WhichControllersStep) {
   }
 }
 
-// Look modes other than 0 turn the agent itself toward the target's look position: mode bit 1
-// with pitch, else about the vertical alone; mode 0 leaves the place to the head joints.
+// Look modes other than 0 turn the agent itself toward the target's look position by the settings'
+// fraction: mode bit 1 with pitch, world up kept and no lean, else about the vertical without
+// banking; mode 0 leaves the place to the head joints. Each case's agent starts rolled, and a second
+// instance turned the same way by hand is what the agent must match.
 QT_TEST(HeadTracking, LookModesTurnTheAgent) {
+  enum class Turn { kNone, kAboutTheVertical, kWithPitch };
   struct Case {
     const char* label;
     u32 mode;
-    bool turned;   // the forward axis swung toward +x
-    bool pitched;  // and up toward the target
+    Turn turn;
   } cases[] = {
-      {"mode 0: the joints", 0, false, false},
-      {"mode 1: about the vertical", 1, true, false},
-      {"mode 2: with pitch", 2, true, true},
-      {"mode 3: with pitch", 3, true, true},
+      {"mode 0: the joints", 0, Turn::kNone},
+      {"mode 1: about the vertical", 1, Turn::kAboutTheVertical},
+      {"mode 2: with pitch", 2, Turn::kWithPitch},
+      {"mode 3: with pitch", 3, Turn::kWithPitch},
   };
+  const Vector4 rolled{0.0f, 0.0f, 0.149438f, 0.988771f};
   for (const Case& c : cases) {
     Tracker t;
+    InstanceContext* self = AgentContext(t.agent);
+    StoreInstanceRotation(self, &rolled);
+    InstanceContext* by_hand = qt::NewAgentContext(nullptr, qt::NewTestAgent());
+    StoreInstanceRotation(by_hand, &rolled);
     InstanceContext* target = t.Target(kSeen);
     auto* box = reinterpret_cast<Vector4*>(target->collision.world_box);
     box[0] = Vector4{9.0f, 4.0f, 9.0f, 1.0f};
-    box[1] = Vector4{11.0f, 6.0f, 11.0f, 1.0f};  // its centre (10, 5, 10)
+    box[1] = Vector4{11.0f, 6.0f, 11.0f, 1.0f};
+    const Vector4 centre{10.0f, 5.0f, 10.0f, 1.0f};
     SetHeadTrackerTarget(t.h, target, t.agent, 0, 1.0f);
     t.settings->joints_mode |= c.mode << 24;
     t.settings->stiffness = 0.5f;
     t.Step();
-    ObjectPlace* place = AgentContext(t.agent)->place;
-    RotateAndTranslate(place);
-    const f32* forward = &place->matrix.m[8];
-    if ((forward[0] > 0.1f) != c.turned || (forward[1] > 0.1f) != c.pitched) QT_FAIL(c.label);
+    if (c.turn == Turn::kWithPitch) OrientTowardsPoint(by_hand, &centre, 1, 0.5f, 0.0f);
+    if (c.turn == Turn::kAboutTheVertical) TurnTowardsPoint(by_hand, &centre, 0.5f, 0.0f, 90.0f);
+    RotateAndTranslate(self->place);
+    RotateAndTranslate(by_hand->place);
+    for (u32 i = 0; i < 12; ++i) {
+      if (!Close(self->place->matrix.m[i], by_hand->place->matrix.m[i])) QT_FAIL(c.label);
+    }
   }
 }
 
