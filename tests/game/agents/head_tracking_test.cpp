@@ -131,6 +131,8 @@ QT_TEST(HeadTracking, WhatIsLookedAt) {
     SetHeadTrackerTarget(t.h, old, t.agent, 0, c.interest);
     if (!c.heard) t.h->state &= ~kHeadHeard;
     t.h->state |= kHeadStopRequested;
+    ReferenceRecord* held = t.h->target;
+    const u32 holders = held->count_flags & kReferenceCountMask;  // the target and the last target
     InstanceContext* requested = t.Target(kSeen);
     GetContextClock(requested)->time = 33;
     if (c.requested != 0.0f) {
@@ -143,7 +145,8 @@ QT_TEST(HeadTracking, WhatIsLookedAt) {
     if (HolderTarget(&t.h->last_target) != (c.last == 1 ? old : requested)) QT_FAIL(c.label);
     if (((t.h->joints & kHeadRelaxing) != 0) != c.relaxing) QT_FAIL(c.label);
     if (((t.h->state & kHeadHeard) != 0) != c.heard_after) QT_FAIL(c.label);
-    // Dropping the target forgets a stop request; nothing else does.
+    // Dropping the target lets its reference go and forgets a stop request; nothing else does.
+    if (c.current == 0 && (held->count_flags & kReferenceCountMask) != holders - 1) QT_FAIL(c.label);
     if (((t.h->state & kHeadStopRequested) == 0) != c.relaxing) QT_FAIL(c.label);
     // A requested target taking over brings its interest and its clock's time.
     if (c.current == 2 && (t.h->interest != c.requested || t.h->target_time != 33.0f)) QT_FAIL(c.label);
