@@ -407,10 +407,10 @@ QT_TEST(Trajectory, BodyTurnsTowardTheFocus) {
     bool dynamic;    // the rigid body record holds a dynamic body
     Vector4 torque;  // from (0.25, 0.25, 0.25)
   };
-  // The body stands at (1, 0, 0); the object is turned so that its Z axis is (0.48, 0.64, 0.6).
+  // The body stands at (1, 0.5, 0.25); the object is turned so that its Z axis is (0.48, 0.64, 0.6).
   const Case cases[] = {
-      {"the focus object", 1, 0.5f, true, {-0.11f, 0.07f, 0.73f, 0.0f}},
-      {"the stored point", 2, 0.5f, true, {1.75f, 0.55f, -1.27f, 0.0f}},
+      {"the focus object", 1, 0.5f, true, {-0.18f, 0.01f, 0.85f, 0.0f}},
+      {"the stored point", 2, 0.5f, true, {1.68f, 0.49f, -1.15f, 0.0f}},
       {"no focus: no turn", 0, 0.5f, true, {0.25f, 0.25f, 0.25f, 0.0f}},
       {"a negative rate: no turn", 1, -0.5f, true, {0.25f, 0.25f, 0.25f, 0.0f}},
       {"no dynamic body: no step", 1, 0.5f, false, {0.25f, 0.25f, 0.25f, 0.0f}},
@@ -427,6 +427,9 @@ QT_TEST(Trajectory, BodyTurnsTowardTheFocus) {
     auto* body = qt::NewRecord<RigidBody>();
     body->flags = 0x08;  // no stuck test
     body->body_to_world.m[12] = 1.0f;
+    body->body_to_world.m[13] = 0.5f;
+    body->body_to_world.m[14] = 0.25f;
+    body->body_to_world.m[15] = 1.0f;
     body->frame_torque = Vector4{0.25f, 0.25f, 0.25f, 0.0f};
     record->dynamic_body = k.dynamic ? GuestAddress(body) : 0;
     s.agent->rigid_body = record;
