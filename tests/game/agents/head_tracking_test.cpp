@@ -420,10 +420,10 @@ QT_TEST(HeadTracking, TheSpringStep) {
     t.h->angles[0] = 0.5f;
     t.h->angles[1] = 0.25f;
     const f32 head[16] = {1.0f / 3, 2.0f / 3, 2.0f / 3,  0.0f, 2.0f / 3, 1.0f / 3, -2.0f / 3, 0.0f,
-                          2.0f / 3, -2.0f / 3, 1.0f / 3, 0.0f, 1.0f,     1.0f,     0.0f,      1.0f};
+                          2.0f / 3, -2.0f / 3, 1.0f / 3, 0.0f, 1.0f,     0.5f,     -0.5f,     1.0f};
     for (u32 i = 0; i < 16; ++i) t.h->head_matrix[i] = head[i];
     t.h->words_2c[0] = 7;
-    const Vector4 target{3.0f, 2.0f, 2.0f, 0.5f};
+    const Vector4 target{3.0f, 1.5f, 1.5f, 0.5f};
     FUN_00236de8(t.h, self, &target);
     if (t.h->words_2c[0] != 0) QT_FAIL(c.label);  // the word after the unit angles is cleared
     if (!Close(t.h->speeds[0], c.va) || !Close(t.h->speeds[1], c.vb)) QT_FAIL(c.label);
