@@ -128,6 +128,7 @@ QT_TEST(HeadTracking, WhatIsLookedAt) {
   for (const Case& c : cases) {
     Tracker t;
     InstanceContext* old = t.Target(c.flags);
+    GetContextClock(old)->time = 5;
     SetHeadTrackerTarget(t.h, old, t.agent, 0, c.interest);
     if (!c.heard) t.h->state &= ~kHeadHeard;
     t.h->state |= kHeadStopRequested;
@@ -399,10 +400,10 @@ QT_TEST(HeadTracking, TheSpringStep) {
     s32 ua, ub;  // in 16-bit units, truncated toward zero
   };
   // k 0.001, d 2, dt 0.5; speeds from (1, -1), angles from (0.5, 0.25). The head's rows 0 and 1
-  // are (1, 2, 2) / 3 and (2, 1, -2) / 3, the target (2, 1, 2) from it: the direction along them
-  // is 8/9 and 1/9.
+  // are (2, 3, 6) / 7 and (3, -6, 2) / 7, the target (6, 3, 2) from it: the direction along them
+  // is 33/49 and 4/49.
   const Case cases[] = {
-      {"tracking", false, 0.7228889f, 0.0548889f, 0.8614444f, 0.2774444f, 8985, 2893},
+      {"tracking", false, 0.7523673f, -0.1605306f, 0.8761837f, 0.1697347f, 9138, 1770},
       {"relaxing", true, 0.5f, -0.875f, 0.75f, -0.1875f, 7822, -1955},
   };
   qr::guest::TimeToTicks() = 0.25f;
@@ -419,11 +420,11 @@ QT_TEST(HeadTracking, TheSpringStep) {
     t.h->speeds[1] = -1.0f;
     t.h->angles[0] = 0.5f;
     t.h->angles[1] = 0.25f;
-    const f32 head[16] = {1.0f / 3, 2.0f / 3, 2.0f / 3,  0.0f, 2.0f / 3, 1.0f / 3, -2.0f / 3, 0.0f,
-                          2.0f / 3, -2.0f / 3, 1.0f / 3, 0.0f, 1.0f,     0.5f,     -0.5f,     1.0f};
+    const f32 head[16] = {2.0f / 7, 3.0f / 7, 6.0f / 7,  0.0f, 3.0f / 7, -6.0f / 7, 2.0f / 7,  0.0f,
+                          6.0f / 7, 2.0f / 7, -3.0f / 7, 0.0f, 1.0f,     0.5f,      -0.5f,     1.0f};
     for (u32 i = 0; i < 16; ++i) t.h->head_matrix[i] = head[i];
     t.h->words_2c[0] = 7;
-    const Vector4 target{3.0f, 1.5f, 1.5f, 0.5f};
+    const Vector4 target{7.0f, 3.5f, 1.5f, 0.5f};
     FUN_00236de8(t.h, self, &target);
     if (t.h->words_2c[0] != 0) QT_FAIL(c.label);  // the word after the unit angles is cleared
     if (!Close(t.h->speeds[0], c.va) || !Close(t.h->speeds[1], c.vb)) QT_FAIL(c.label);
@@ -432,7 +433,7 @@ QT_TEST(HeadTracking, TheSpringStep) {
     if (!c.relaxing) {
       // The look direction kept, with the target's w.
       const f32* d = t.h->look_direction;
-      if (!Close(d[0], 2.0f / 3) || !Close(d[1], 1.0f / 3) || !Close(d[2], 2.0f / 3) || d[3] != 0.5f)
+      if (!Close(d[0], 6.0f / 7) || !Close(d[1], 3.0f / 7) || !Close(d[2], 2.0f / 7) || d[3] != 0.5f)
         QT_FAIL(c.label);
     }
     GetContextClock(self)->delta = 0;
