@@ -67,6 +67,13 @@ DynamicBody* Dynamic(const Agent* a) {
 }
 f32 F(u32 bits) { return __builtin_bit_cast(f32, bits); }
 u32 Bits(f32 v) { return __builtin_bit_cast(u32, v); }
+bool Near3(const Vector4& a, const Vector4& b) {
+  const f32 d[3] = {a.x - b.x, a.y - b.y, a.z - b.z};
+  for (f32 e : d) {
+    if (e > 1e-5f || e < -1e-5f) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -160,6 +167,7 @@ QT_TEST(BodyKinds, BodyParameters) {
 QT_TEST(BodyKinds, StickToContact) {
   struct Case {
     const char* label;
+    u32 kind;
     u32 body_flags;
     bool touched_is_remembered;  // else another instance
     bool nothing_touched;        // the body's contact names no instance
@@ -168,16 +176,17 @@ QT_TEST(BodyKinds, StickToContact) {
     f32 x;              // the value passed on
   };
   const Case cases[] = {
-      {"the remembered instance with +64", 0x10, true, false, 1.0f, 2.0f, 1, 0, 2.0f},
-      {"another instance with +60", 0x10, false, false, 1.0f, 2.0f, 1, 0, 1.0f},
-      {"another instance without +60", 0x10, false, false, 0.0f, 2.0f, 0, 0, 0.0f},
-      {"no instance while none is remembered", 0x10, false, true, 0.0f, 2.0f, 0, 0, 0.0f},
-      {"the world with +60", 0x04, false, false, 1.5f, 0.0f, 0, 1, 1.5f},
-      {"the world without +60", 0x04, false, false, 0.0f, 0.0f, 0, 0, 0.0f},
+      {"the remembered instance with +64", 2, 0x10, true, false, 1.0f, 2.0f, 1, 0, 2.0f},
+      {"another instance with +60", 2, 0x10, false, false, 1.0f, 2.0f, 1, 0, 1.0f},
+      {"a sized body: another instance with +60", 3, 0x10, false, false, 1.0f, 2.0f, 1, 0, 1.0f},
+      {"another instance without +60", 2, 0x10, false, false, 0.0f, 2.0f, 0, 0, 0.0f},
+      {"no instance while none is remembered", 2, 0x10, false, true, 0.0f, 2.0f, 0, 0, 0.0f},
+      {"the world with +60", 2, 0x04, false, false, 1.5f, 0.0f, 0, 1, 1.5f},
+      {"the world without +60", 2, 0x04, false, false, 0.0f, 0.0f, 0, 0, 0.0f},
   };
   for (const Case& k : cases) {
     Scene s = NewScene();
-    StartTrajectoryBlock(s.t, Block(2), &s.clock, s.agent);
+    StartTrajectoryBlock(s.t, Block(k.kind), &s.clock, s.agent);
     MotionBlock* b = CurrentBlock(s.t);
     b->contact[0] = Bits(k.first);
     b->contact[1] = Bits(k.second);
@@ -205,15 +214,48 @@ QT_TEST(BodyKinds, StickToContact) {
     const bool cleared = (s.agent->prototype.flags & (1u << 14)) == 0;
     if (cleared != (k.body_flags == 0x10 || k.first > 0.0f)) QT_FAIL(k.label);
   }
-  // Without the node's flag bit 14 nothing sticks.
-  Scene s = NewScene();
-  StartTrajectoryBlock(s.t, Block(3), &s.clock, s.agent);
-  CurrentBlock(s.t)->contact[0] = Bits(1.0f);
-  Dynamic(s.agent)->rigid.flags |= 0x10u;
-  Dynamic(s.agent)->rigid.touched = GuestAddress(qt::NewContext(nullptr));
-  qt::ClearCalls();
-  StepTrajectory(s.t, &s.clock, s.agent);
-  QT_EXPECT_EQ(qt::Calls("FUN_001968c0_n32"), 0u);
+  // Without the node's flag bit 14 nothing sticks; nor does the anchored body with it.
+  const bool anchored_cases[] = {false, true};
+  for (const bool anchored : anchored_cases) {
+    Scene s = NewScene();
+    StartTrajectoryBlock(s.t, Block(anchored ? 1 : 3), &s.clock, s.agent);
+    CurrentBlock(s.t)->contact[0] = Bits(1.0f);
+    if (anchored) s.agent->prototype.flags |= 1u << 14;
+    Dynamic(s.agent)->rigid.flags |= 0x10u;
+    Dynamic(s.agent)->rigid.touched = GuestAddress(qt::NewContext(nullptr));
+    qt::ClearCalls();
+    StepTrajectory(s.t, &s.clock, s.agent);
+    QT_EXPECT_EQ(qt::Calls("FUN_001968c0_n32"), 0u);
+  }
+}
+
+// The spin: block +92 bits 4-5 pick the body axis (1 first, 2 second, 3 third) whose momentum is
+// damped by the factor 1 - 60 x rate x rate, the rate block +4.
+QT_TEST(BodyKinds, SpinDampsOneAxis) {
+  struct Case {
+    const char* label;
+    u32 axis;
+    Vector4 momentum;  // from (1, 1, 1), the body unturned
+  };
+  const Case cases[] = {
+      {"no spin", 0, {1.0f, 1.0f, 1.0f, 0.0f}},
+      {"the first axis", 1, {0.4f, 1.0f, 1.0f, 0.0f}},
+      {"the second axis", 2, {1.0f, 0.4f, 1.0f, 0.0f}},
+      {"the third axis", 3, {1.0f, 1.0f, 0.4f, 0.0f}},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    MotionBlock* b = Block(2, k.axis << 4);
+    b->rate[0] = 0.5f;
+    b->rate[1] = 0.1f;
+    b->rate[2] = 0.05f;
+    StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+    DynamicBody* d = Dynamic(s.agent);
+    QT_ASSERT_NE(d, nullptr);
+    d->rigid.momentum = Vector4{1.0f, 1.0f, 1.0f, 0.0f};
+    StepTrajectory(s.t, &s.clock, s.agent);
+    if (!Near3(d->rigid.momentum, k.momentum)) QT_FAIL(k.label);
+  }
 }
 
 // Who owns the retargeted link: flag 0x800 the agent; 0x1000 the agent toward its remembered

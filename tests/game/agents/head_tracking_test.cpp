@@ -4,6 +4,8 @@
 // animator calls for a bound head joint; the key point poses.
 #include "game/agents/head_tracking.h"
 #include "game/agents/key_points.h"
+#include "game/agents/place_sync.h"
+#include "game/agents/steering.h"
 #include "game/animation/joint_nodes.h"
 #include "game/animation/ogi.h"
 #include "game/animation/ogi_animator.h"
@@ -15,6 +17,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/reference.h"
+#include "game/objects/object_instance_context.h"
 #include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
@@ -25,6 +28,9 @@
 namespace {
 
 constexpr u32 kSeen = 0x400;  // instance flags: may be looked at
+
+// Within 1e-5: the spring step's values are near 1 and its constants move them by more.
+bool Close(f32 a, f32 b) { return a - b < 1e-5f && b - a < 1e-5f; }
 
 // A started controller in look mode 0 with joints 1 and 2, bound to its model's animator, range 255.
 struct Tracker {
@@ -73,17 +79,21 @@ QT_TEST(HeadTracking, StartingBindsBothJoints) {
 QT_TEST(HeadTracking, AsleepOutOfRange) {
   struct Case {
     const char* label;
-    s32 range;
+    s32 range;  // -1: the controller has no settings
     u32 distance;
     bool decays;
   } cases[] = {
       {"range 200 beyond 1400", 200, 1500, false},
       {"range 200 within", 200, 1400, true},
+      {"range 200 just beyond", 200, 1401, false},
+      {"range 254 beyond 1346", 254, 1347, false},
       {"range 255 never sleeps", 255, 0xFFFFFF, true},
+      {"no settings: never asleep", -1, 0xFFFFFF, true},
   };
   for (const Case& c : cases) {
     Tracker t;
     t.settings->range = c.range;
+    if (c.range < 0) t.h->settings = nullptr;
     AgentContext(t.agent)->distance_clock = c.distance;
     t.h->interest = 1.0f;
     t.Step();
@@ -97,21 +107,35 @@ QT_TEST(HeadTracking, WhatIsLookedAt) {
     u32 flags;           // of the current target
     f32 interest;
     f32 requested;       // interest of a requested target, 0 none
+    bool heard;          // the heard bit before the step
     u32 current;         // after the step: 0 none, 1 the old target, 2 the requested one
+    u32 last;            // the last target after it: 1 the old one, 2 the requested one
     bool relaxing;
+    bool heard_after;
   } cases[] = {
-      {"seen, interested", kSeen, 1.0f, 0.0f, 1, false},
-      {"decayed below the requested: it takes over", kSeen, 0.5f, 0.49f, 2, false},
-      {"still above the requested", kSeen, 0.5f, 0.4f, 1, false},
-      {"below 0.05: dropped", kSeen, 0.05f, 0.0f, 0, true},
-      {"not to be looked at: dropped", 0, 1.0f, 0.0f, 0, true},
-      {"not to be looked at, a requested one: it takes over", 0, 1.0f, 0.3f, 2, false},
+      {"seen, interested", kSeen, 1.0f, 0.0f, false, 1, 1, false, true},
+      {"decayed below the requested: it takes over", kSeen, 0.5f, 0.49f, true, 2, 1, false, true},
+      {"still above the requested", kSeen, 0.5f, 0.4f, true, 1, 1, false, true},
+      {"decayed to the requested: it stays", kSeen, 0.5f, 0.485f, true, 1, 1, false, true},
+      {"below 0.05: dropped", kSeen, 0.05f, 0.0f, true, 0, 1, true, false},
+      {"decayed to 0.05: still looked at", kSeen, __builtin_bit_cast(f32, 0x3D532250u), 0.0f, true,
+       1, 1, false, true},
+      {"not to be looked at: dropped", 0, 1.0f, 0.0f, true, 0, 1, true, false},
+      {"not to be looked at, nothing heard: kept", 0, 1.0f, 0.0f, false, 1, 1, false, false},
+      {"not to be looked at, a requested one: it takes over", 0, 1.0f, 0.3f, false, 2, 2, false,
+       true},
   };
   for (const Case& c : cases) {
     Tracker t;
     InstanceContext* old = t.Target(c.flags);
+    GetContextClock(old)->time = 5;
     SetHeadTrackerTarget(t.h, old, t.agent, 0, c.interest);
+    if (!c.heard) t.h->state &= ~kHeadHeard;
+    t.h->state |= kHeadStopRequested;
+    ReferenceRecord* held = t.h->target;
+    const u32 holders = held->count_flags & kReferenceCountMask;  // the target and the last target
     InstanceContext* requested = t.Target(kSeen);
+    GetContextClock(requested)->time = 33;
     if (c.requested != 0.0f) {
       t.h->requested = AddReference(requested);
       t.h->requested_interest = c.requested;
@@ -119,8 +143,115 @@ QT_TEST(HeadTracking, WhatIsLookedAt) {
     t.Step();
     InstanceContext* expected = c.current == 1 ? old : c.current == 2 ? requested : nullptr;
     if (t.Current() != expected) QT_FAIL(c.label);
+    if (HolderTarget(&t.h->last_target) != (c.last == 1 ? old : requested)) QT_FAIL(c.label);
     if (((t.h->joints & kHeadRelaxing) != 0) != c.relaxing) QT_FAIL(c.label);
-    if (c.current == 2 && t.h->interest != c.requested) QT_FAIL(c.label);
+    if (((t.h->state & kHeadHeard) != 0) != c.heard_after) QT_FAIL(c.label);
+    // Dropping the target lets its reference go and forgets a stop request; nothing else does.
+    if (c.current == 0 && (held->count_flags & kReferenceCountMask) != holders - 1) QT_FAIL(c.label);
+    if (((t.h->state & kHeadStopRequested) == 0) != c.relaxing) QT_FAIL(c.label);
+    // A requested target taking over brings its interest and its clock's time.
+    if (c.current == 2 && (t.h->interest != c.requested || t.h->target_time != 33.0f)) QT_FAIL(c.label);
+  }
+}
+
+// Which controllers step: an active one, in look mode 0 only while its joints are bound or it
+// binds none by design; a step decays the interest.
+QT_TEST(HeadTracking, WhichControllersStep) {
+  struct Case {
+    const char* label;
+    bool active;
+    bool bound;
+    bool no_binding;
+    u32 mode;
+    bool steps;
+  } cases[] = {
+      {"active and bound", true, true, false, 0, true},
+      {"inactive", false, true, false, 0, false},
+      {"mode 0 unbound", true, false, false, 0, false},
+      {"mode 0 unbound, binding nothing", true, false, true, 0, true},
+      {"mode 1 unbound", true, false, false, 1, true},
+  };
+  for (const Case& c : cases) {
+    Tracker t;
+    if (!c.active) t.h->state &= ~kHeadActive;
+    if (!c.bound) t.h->joints &= ~kHeadBound;
+    if (c.no_binding) t.h->state |= 1u << 4;
+    t.settings->joints_mode |= c.mode << 24;
+    t.h->interest = 1.0f;
+    t.Step();
+    if ((t.h->interest != 1.0f) != c.steps) QT_FAIL(c.label);
+  }
+}
+
+// Look modes other than 0 turn the agent itself toward the target's look position by the settings'
+// fraction: mode bit 1 with pitch, world up kept and no lean, else about the vertical without
+// banking; mode 0 leaves the place to the head joints. Each case's agent starts rolled, and a second
+// instance turned the same way by hand is what the agent must match.
+QT_TEST(HeadTracking, LookModesTurnTheAgent) {
+  enum class Turn { kNone, kAboutTheVertical, kWithPitch };
+  struct Case {
+    const char* label;
+    u32 mode;
+    Turn turn;
+  } cases[] = {
+      {"mode 0: the joints", 0, Turn::kNone},
+      {"mode 1: about the vertical", 1, Turn::kAboutTheVertical},
+      {"mode 2: with pitch", 2, Turn::kWithPitch},
+      {"mode 3: with pitch", 3, Turn::kWithPitch},
+  };
+  const Vector4 rolled{0.0f, 0.0f, 0.149438f, 0.988771f};
+  for (const Case& c : cases) {
+    Tracker t;
+    InstanceContext* self = AgentContext(t.agent);
+    StoreInstanceRotation(self, &rolled);
+    InstanceContext* by_hand = qt::NewAgentContext(nullptr, qt::NewTestAgent());
+    StoreInstanceRotation(by_hand, &rolled);
+    InstanceContext* target = t.Target(kSeen);
+    auto* box = reinterpret_cast<Vector4*>(target->collision.world_box);
+    box[0] = Vector4{9.0f, 4.0f, 9.0f, 1.0f};
+    box[1] = Vector4{11.0f, 6.0f, 11.0f, 1.0f};
+    const Vector4 centre{10.0f, 5.0f, 10.0f, 1.0f};
+    SetHeadTrackerTarget(t.h, target, t.agent, 0, 1.0f);
+    t.settings->joints_mode |= c.mode << 24;
+    t.settings->stiffness = 0.5f;
+    t.Step();
+    if (c.turn == Turn::kWithPitch) OrientTowardsPoint(by_hand, &centre, 1, 0.5f, 0.0f);
+    if (c.turn == Turn::kAboutTheVertical) TurnTowardsPoint(by_hand, &centre, 0.5f, 0.0f, 90.0f);
+    RotateAndTranslate(self->place);
+    RotateAndTranslate(by_hand->place);
+    for (u32 i = 0; i < 12; ++i) {
+      if (!Close(self->place->matrix.m[i], by_hand->place->matrix.m[i])) QT_FAIL(c.label);
+    }
+  }
+}
+
+// Looking at the target sets the heard bit and, unless the controller binds no joints, takes a
+// spring step toward its look position (one second long here).
+QT_TEST(HeadTracking, LookingAtTheTarget) {
+  struct Case {
+    const char* label;
+    bool no_binding;
+    bool moved;
+  } cases[] = {
+      {"a spring step", false, true},
+      {"binding nothing: no step", true, false},
+  };
+  qr::guest::TimeToTicks() = 0.25f;
+  for (const Case& c : cases) {
+    Tracker t;
+    InstanceContext* target = t.Target(kSeen);
+    auto* box = reinterpret_cast<Vector4*>(target->collision.world_box);
+    box[0] = Vector4{9.0f, 4.0f, 9.0f, 1.0f};
+    box[1] = Vector4{11.0f, 6.0f, 11.0f, 1.0f};
+    SetHeadTrackerTarget(t.h, target, t.agent, 0, 1.0f);
+    t.h->state &= ~kHeadHeard;
+    if (c.no_binding) t.h->state |= 1u << 4;
+    GetContextClock(AgentContext(t.agent))->delta = 4;
+    t.Step();
+    GetContextClock(AgentContext(t.agent))->delta = 0;
+    if ((t.h->state & kHeadHeard) == 0) QT_FAIL(c.label);
+    const bool moved = t.h->angles[0] != 0.0f || t.h->angles[1] != 0.0f;
+    if (moved != c.moved) QT_FAIL(c.label);
   }
 }
 
@@ -141,6 +272,44 @@ QT_TEST(HeadTracking, RelaxedJointsEndARequestedStop) {
   QT_EXPECT_EQ(t.h->joints & (kHeadBound | kHeadRelaxing), 0u);
   QT_EXPECT_FALSE(qt::HoldsJointController(t.animator, 1, t.h));
   QT_EXPECT_FALSE(qt::HoldsJointController(t.animator, 2, t.h));
+}
+
+// Relaxing ends once both angles are within 0.005: the interest 0, the joints unbound, the heard bit
+// cleared; it deactivates the controller only after a requested stop. Until then each step is a
+// spring step (one second long here) back toward 0.
+QT_TEST(HeadTracking, RelaxingEndsWithinAFiveThousandth) {
+  struct Case {
+    const char* label;
+    f32 a, b;
+    bool stop;  // a requested stop, else the target merely dropped
+    bool ends;
+  } cases[] = {
+      {"both within", 0.004f, -0.004f, true, true},
+      {"A at 0.005", 0.005f, 0.0f, true, false},
+      {"B at -0.005", 0.0f, -0.005f, true, false},
+      {"B beyond", 0.0f, 0.01f, true, false},
+      {"A beyond", -0.01f, 0.0f, true, false},
+      {"both within, no stop asked", 0.004f, 0.004f, false, true},
+  };
+  qr::guest::TimeToTicks() = 0.25f;
+  for (const Case& c : cases) {
+    Tracker t;
+    SetHeadTrackerTarget(t.h, t.Target(kSeen), t.agent, 0, 1.0f);
+    FUN_00237a70(t.h, c.stop ? 1 : 0);
+    t.h->angles[0] = c.a;
+    t.h->angles[1] = c.b;
+    GetContextClock(AgentContext(t.agent))->delta = 4;
+    t.Step();
+    GetContextClock(AgentContext(t.agent))->delta = 0;
+    const bool relaxing = (t.h->joints & kHeadRelaxing) != 0;
+    const bool bound = qt::HoldsJointController(t.animator, 1, t.h);
+    if (relaxing == c.ends || bound == c.ends) QT_FAIL(c.label);
+    if (c.ends && (t.h->interest != 0.0f || (t.h->state & kHeadHeard) != 0)) QT_FAIL(c.label);
+    const bool active = (t.h->state & kHeadActive) != 0;
+    if (active != !(c.ends && c.stop)) QT_FAIL(c.label);
+    const bool moved = t.h->angles[0] != c.a || t.h->angles[1] != c.b;
+    if (moved == c.ends) QT_FAIL(c.label);
+  }
 }
 
 QT_TEST(HeadTracking, TheSpringSetsItsLimitBitsForOneStep) {
@@ -178,6 +347,95 @@ QT_TEST(HeadTracking, TheSpringSetsItsLimitBitsForOneStep) {
     t.h->speeds[0] = t.h->speeds[1] = 0.0f;
     FUN_00236de8(t.h, self, &unused);
     if ((t.h->joints & (0x1Fu << 24)) != 0) QT_FAIL(c.label);
+    GetContextClock(self)->delta = 0;
+  }
+}
+
+namespace {
+
+// The look position a linked object record's slot 14 gives.
+void LinkedLook(void*, Vector4* out) { *out = Vector4{7.0f, 8.0f, 9.0f, 1.0f}; }
+
+}  // namespace
+
+// Where an instance is looked at: the look position of its object node's linked object record;
+// without one its world box's centre, with the upper corner's w.
+QT_TEST(HeadTracking, LookPosition) {
+  struct Case {
+    const char* label;
+    bool node;    // an object node
+    bool linked;  // holding a linked object record
+    Vector4 at;
+  } cases[] = {
+      {"no object node: the box centre", false, false, {2.0f, 4.0f, 7.0f, 0.75f}},
+      {"no linked record: the box centre", true, false, {2.0f, 4.0f, 7.0f, 0.75f}},
+      {"the linked record's answer", true, true, {7.0f, 8.0f, 9.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    Agent* agent = qt::NewTestAgent();
+    InstanceContext* instance = c.node ? qt::NewAgentContext(nullptr, agent) : qt::NewContext(nullptr);
+    if (c.linked) {
+      auto* linked = qt::NewRecord<ObjectInstanceContextBase>();
+      linked->table = qt::ClassTable::New(16).Entry(14 * 8, &LinkedLook).address();
+      agent->prototype.linked_record = GuestAddress(linked);
+    }
+    auto* box = reinterpret_cast<Vector4*>(instance->collision.world_box);
+    box[0] = Vector4{1.0f, 2.0f, 3.0f, 0.5f};
+    box[1] = Vector4{3.0f, 6.0f, 11.0f, 0.75f};
+    Vector4 p{};
+    LookPosition(instance, &p);
+    if (p.x != c.at.x || p.y != c.at.y || p.z != c.at.z || p.w != c.at.w) QT_FAIL(c.label);
+  }
+}
+
+// One spring step's speeds and angles: tracking pulls the speeds by 2000 k times the look
+// direction along the head's rows 1 (A, against) and 0 (B) and damps them by 166 d k; relaxing pulls
+// the angles back by 1000 k and damps by 250 d k; then the angles move by dt times the speeds.
+QT_TEST(HeadTracking, TheSpringStep) {
+  struct Case {
+    const char* label;
+    bool relaxing;
+    f32 va, vb;  // the speeds after the step
+    f32 a, b;    // the angles
+    s32 ua, ub;  // in 16-bit units, truncated toward zero
+  };
+  // k 0.001, d 2, dt 0.5; speeds from (1, -1), angles from (0.5, 0.25). The head's rows 0 and 1
+  // are (2, 3, 6) / 7 and (3, -6, 2) / 7, the target (6, 3, 2) from it: the direction along them
+  // is 33/49 and 4/49.
+  const Case cases[] = {
+      {"tracking", false, 0.7523673f, -0.1605306f, 0.8761837f, 0.1697347f, 9138, 1770},
+      {"relaxing", true, 0.5f, -0.875f, 0.75f, -0.1875f, 7822, -1955},
+  };
+  qr::guest::TimeToTicks() = 0.25f;
+  for (const Case& c : cases) {
+    Tracker t;
+    InstanceContext* self = AgentContext(t.agent);
+    GetContextClock(self)->delta = 2;
+    if (c.relaxing) t.h->joints |= kHeadRelaxing;
+    t.h->stiffness = 0.001f;
+    t.h->damping = 2.0f;
+    t.h->limits[0] = t.h->limits[2] = 10.0f;
+    t.h->limits[1] = -10.0f;
+    t.h->speeds[0] = 1.0f;
+    t.h->speeds[1] = -1.0f;
+    t.h->angles[0] = 0.5f;
+    t.h->angles[1] = 0.25f;
+    const f32 head[16] = {2.0f / 7, 3.0f / 7, 6.0f / 7,  0.0f, 3.0f / 7, -6.0f / 7, 2.0f / 7,  0.0f,
+                          6.0f / 7, 2.0f / 7, -3.0f / 7, 0.0f, 1.0f,     0.5f,      -0.5f,     1.0f};
+    for (u32 i = 0; i < 16; ++i) t.h->head_matrix[i] = head[i];
+    t.h->words_2c[0] = 7;
+    const Vector4 target{7.0f, 3.5f, 1.5f, 0.5f};
+    FUN_00236de8(t.h, self, &target);
+    if (t.h->words_2c[0] != 0) QT_FAIL(c.label);  // the word after the unit angles is cleared
+    if (!Close(t.h->speeds[0], c.va) || !Close(t.h->speeds[1], c.vb)) QT_FAIL(c.label);
+    if (!Close(t.h->angles[0], c.a) || !Close(t.h->angles[1], c.b)) QT_FAIL(c.label);
+    if (t.h->angle_units[0] != c.ua || t.h->angle_units[1] != c.ub) QT_FAIL(c.label);
+    if (!c.relaxing) {
+      // The look direction kept, with the target's w.
+      const f32* d = t.h->look_direction;
+      if (!Close(d[0], 6.0f / 7) || !Close(d[1], 3.0f / 7) || !Close(d[2], 2.0f / 7) || d[3] != 0.5f)
+        QT_FAIL(c.label);
+    }
     GetContextClock(self)->delta = 0;
   }
 }

@@ -3,7 +3,9 @@
 // stuck-track reset, the body kinds' stuck count, and the node operations that start blocks once.
 #include "game/agents/trajectory.h"
 
+#include "game/agents/focus.h"
 #include "game/agents/motion_block.h"
+#include "game/agents/place_sync.h"
 #include "game/agents/packet_node.h"
 #include "game/agents/steering.h"
 #include "game/agents/wobble.h"
@@ -147,6 +149,9 @@ QT_TEST(Trajectory, CycleOutputs) {
   const Case cases[] = {
       {"no channel: a zero offset", 0, 0, false, false, {0.0f, 0.0f, 0.0f, 1.0f}},
       {"channel 0 alone", 1, 0, false, false, {2.0f, 0.0f, 0.0f, 1.0f}},
+      {"channel 1 alone", 2, 0, false, false, {0.0f, 2.0f, 0.0f, 1.0f}},
+      {"channel 2 alone", 4, 0, false, false, {0.0f, 0.0f, 2.0f, 1.0f}},
+      {"a fourth enable bit is no channel", 0xF, 0, false, false, {2.0f, 2.0f, 2.0f, 1.0f}},
       {"mode 7 without a saved place", 1, 7, false, false, {2.0f, 0.0f, 0.0f, 1.0f}},
       {"mode 7 adds to the offset", 1, 7, true, false, {4.0f, 0.0f, 0.0f, 1.0f}},
       {"mode 4 without a stored-space instance", 1, 4, false, false, {2.0f, 0.0f, 0.0f, 1.0f}},
@@ -171,11 +176,14 @@ QT_TEST(Trajectory, CycleOutputs) {
     StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
     s.agent->prototype.base.stamp = 10;
     s.clock.time = 10 + 1;
-    b->rate[0] = 1.5707964f;  // a quarter turn a step
+    for (f32& rate : b->rate) rate = 1.5707964f;  // a quarter turn a step
     StepTrajectory(s.t, &s.clock, s.agent);
-    s.t->phase[0] = 16384;    // hold the sine at its peak
-    b->rate[0] = 0.0f;
+    for (u32 i = 0; i < 3; ++i) {
+      s.t->phase[i] = 16384;  // hold the sine at its peak
+      b->rate[i] = 0.0f;
+    }
     StepTrajectory(s.t, &s.clock, s.agent);
+    if (s.t->start_phase[0] != 0) QT_FAIL(k.label);
     const Vector4 o = s.t->pose.cycle_offset;
     if (!Near(o.x, k.offset.x) || !Near(o.y, k.offset.y) || !Near(o.z, k.offset.z)) QT_FAIL(k.label);
   }
@@ -190,16 +198,69 @@ QT_TEST(Trajectory, CycleOutputs) {
   QT_EXPECT_EQ(m.t->pose.cycle_angles[1], 5215);  // 0.5 radians
 }
 
+// Reference modes 1 and 2 lock the channels to the phases of another trajectory (the focus
+// object's, the attachment parent's) plus the own start phases; without a reference that may act,
+// and in modes above 2, the channels stay 0.
+QT_TEST(Trajectory, ReferenceModesLockPhases) {
+  struct Case {
+    const char* label;
+    u32 mode;         // block flags bits 0-2
+    u32 channels;
+    bool may_act;     // the references' agent check
+    bool trajectory;  // the references hold one
+    s32 start0;       // the own start phase of channel 0
+    Vector4 offset;
+  };
+  // The focus object's phases are a quarter turn up on every channel, the parent's a quarter down;
+  // the amplitudes are 2, 1 and 0.5.
+  const Case cases[] = {
+      {"mode 1: the focus object's phases", 1, 7, true, true, 0, {2.0f, 1.0f, -0.5f, 1.0f}},
+      {"mode 2: the parent's phases", 2, 7, true, true, 0, {-2.0f, -1.0f, 0.5f, 1.0f}},
+      {"mode 3: no channel value", 3, 7, true, true, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"mode 1, channel 1 off", 1, 5, true, true, 0, {2.0f, 0.0f, -0.5f, 1.0f}},
+      {"mode 1 adds the own start phase", 1, 1, true, true, 16384, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"mode 1, the reference may not act", 1, 7, false, true, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"mode 2, the parent without a trajectory", 2, 7, true, false, 0, {0.0f, 0.0f, 0.0f, 1.0f}},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    Scene focus = NewScene();
+    Scene parent = NewScene();
+    const s32 up[3] = {16384, 16384, -16384};
+    for (u32 i = 0; i < 3; ++i) {
+      focus.t->phase[i] = up[i];
+      parent.t->phase[i] = -up[i];
+    }
+    if (!k.trajectory) focus.agent->trajectory = parent.agent->trajectory = nullptr;
+    SetFocusObject(s.agent, focus.c);
+    QT_ASSERT_EQ(AddLinkedInstance(AttachmentsOf(s.c), parent.c, 0), 1);
+    qt::SetReturn("AgentMayAct", k.may_act ? 1 : 0);
+    MotionBlock* b = Cycle(k.channels, 2.0f, 0, k.mode);
+    b->amplitude[1] = 1.0f;
+    b->amplitude[2] = 0.5f;
+    StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+    s.t->start_phase[0] = k.start0;
+    StepTrajectory(s.t, &s.clock, s.agent);
+    qt::SetReturn("AgentMayAct", 1);
+    const Vector4 o = s.t->pose.cycle_offset;
+    if (!Near(o.x, k.offset.x) || !Near(o.y, k.offset.y) || !Near(o.z, k.offset.z)) QT_FAIL(k.label);
+  }
+}
+
 QT_TEST(Trajectory, FadeOutAndRampIn) {
   // A fade-out ends on the first step past its duration: the trajectory freed, node +264 cleared.
   Scene f = NewScene();
   MotionBlock* fade = Cycle(1, 2.0f, 1u << 13);
   fade->duration = 4.0f;
   fade->fade_rate = 0.25f;
+  fade->amplitude[2] = 1.5f;
   StartTrajectoryBlock(f.t, fade, &f.clock, f.agent);
+  const u32 state = f.t->state;
   f.clock.time = 14;
   StepTrajectory(f.t, &f.clock, f.agent);
   QT_EXPECT_EQ(f.t->amplitude[0], 1.0f);
+  QT_EXPECT_EQ(f.t->amplitude[2], 0.5f);  // every channel fades
+  QT_EXPECT_EQ(f.t->state, state);        // and nothing past the third
   QT_EXPECT_TRUE(f.agent->trajectory == f.t);
   f.clock.time = 15;
   StepTrajectory(f.t, &f.clock, f.agent);
@@ -213,11 +274,15 @@ QT_TEST(Trajectory, FadeOutAndRampIn) {
   Scene r = NewScene();
   MotionBlock* in = Cycle(1, 2.0f, 0, 1u << 7);
   in->duration = 4.0f;
+  in->amplitude[2] = 1.0f;
   StartTrajectoryBlock(r.t, in, &r.clock, r.agent);
+  const u32 ramp_state = r.t->state;
   for (const Case& c : ramp) {
     r.clock.time = 10 + c.since;
     StepTrajectory(r.t, &r.clock, r.agent);
     QT_EXPECT_TRUE(Near(r.t->amplitude[0], 2.0f * c.factor));
+    QT_EXPECT_TRUE(Near(r.t->amplitude[2], c.factor));
+    QT_EXPECT_EQ(r.t->state, ramp_state);
   }
   QT_EXPECT_TRUE(r.agent->trajectory == r.t);
 }
@@ -272,30 +337,48 @@ QT_TEST(Trajectory, StuckBodyCount) {
     u32 body_flags;    // the dynamic body's contact states
     u32 body_word;     // block +92
     f32 reference_x;   // the played instance's x (the agent stands at 1)
-    s32 since;         // seconds after the start
-    f32 spin;          // angular velocity x
+    s32 since;         // ticks after the start, half a second each
+    Vector4 spin;      // angular velocity
+    Vector4 drift;     // the body's previous velocity
+    u32 before;        // the counter when the frames begin
     u32 frames;
     u32 count;         // the counter afterwards
     u32 put_back;      // operation 44 calls
   };
+  const Vector4 still{0.0f, 0.0f, 0.0f, 0.0f};
+  const Vector4 edge{0.2f, 0.6f, 0.0f, 0.0f};  // its squared length is 0.4 exactly
   const Case cases[] = {
-      {"48 slow frames keep counting", 0x04, 0, 50.0f, 2, 0.0f, 48, 48, 0},
-      {"the 49th puts the body back", 0x10, 0, 50.0f, 2, 0.0f, 49, 0, 1},
-      {"within 1.5 s nothing counts", 0x04, 0, 50.0f, 1, 0.0f, 60, 0, 0},
-      {"a turning body is not slow", 0x04, 0, 50.0f, 2, 0.7f, 60, 0, 0},
-      {"near the played instance nothing counts", 0x04, 0, 2.0f, 2, 0.0f, 60, 0, 0},
-      {"no contact state: no test", 0x00, 0, 50.0f, 2, 0.0f, 60, 0, 0},
-      {"no stuck test asked", 0x04, 1u << 15, 50.0f, 2, 0.0f, 60, 0, 0},
+      {"48 slow frames keep counting", 0x04, 0, 50.0f, 4, still, still, 0, 48, 48, 0},
+      {"the 49th puts the body back", 0x10, 0, 50.0f, 4, still, still, 0, 49, 0, 1},
+      {"within 1.5 s nothing counts", 0x04, 0, 50.0f, 2, still, still, 0, 60, 0, 0},
+      {"at 1.5 s nothing counts", 0x04, 0, 50.0f, 3, still, still, 0, 60, 0, 0},
+      {"a turning body is not slow", 0x04, 0, 50.0f, 4, {0.7f, 0.0f, 0.0f, 0.0f}, still, 0, 60, 0, 0},
+      {"a turning body ends the count", 0x04, 0, 50.0f, 4, {0.7f, 0.0f, 0.0f, 0.0f}, still, 20, 1, 0,
+       0},
+      {"a slow frame goes on from the count", 0x04, 0, 50.0f, 4, still, still, 20, 1, 21, 0},
+      {"a spin of squared 0.4 is not slow", 0x04, 0, 50.0f, 4, edge, still, 0, 60, 0, 0},
+      {"a drift of squared 0.4 is not slow", 0x04, 0, 50.0f, 4, still, edge, 0, 60, 0, 0},
+      {"a drift below squared 0.4 is slow", 0x04, 0, 50.0f, 4, still, {0.6f, 0.0f, 0.0f, 0.0f}, 0, 30,
+       30, 0},
+      {"near the played instance nothing counts", 0x04, 0, 2.0f, 4, still, still, 0, 60, 0, 0},
+      {"at the trajectory's distance (squared 4) nothing counts", 0x04, 0, 3.0f, 4, still, still,
+       0, 60, 0, 0},
+      {"near the played instance the count stands", 0x04, 0, 2.0f, 4, still, still, 20, 1, 20, 0},
+      {"no contact state: no test", 0x00, 0, 50.0f, 4, still, still, 0, 60, 0, 0},
+      {"contact bit 0x01 alone: no test", 0x01, 0, 50.0f, 4, still, still, 0, 60, 0, 0},
+      {"no stuck test asked", 0x04, 1u << 15, 50.0f, 4, still, still, 0, 60, 0, 0},
   };
   for (const Case& k : cases) {
     Scene s = NewScene();
+    qr::guest::TimeToTicks() = 0.5f;
     InstanceContext* played = qt::NewContext(nullptr);
     qt::SetPlacePosition(played, k.reference_x, 2.0f, 3.0f);
     qt::SetPlayedInstance(played);
     auto* record = qt::NewRecord<ObjectRigidBody>();
     auto* body = qt::NewRecord<RigidBody>();
     body->flags = k.body_flags;
-    body->angular_velocity = Vector4{k.spin, 0.0f, 0.0f, 0.0f};
+    body->angular_velocity = k.spin;
+    body->previous_velocity = k.drift;
     body->velocity = Vector4{0.25f, 0.0f, 0.0f, 1.0f};
     record->dynamic_body = GuestAddress(body);
     s.agent->rigid_body = record;
@@ -303,11 +386,61 @@ QT_TEST(Trajectory, StuckBodyCount) {
     b->response_word = k.body_word;
     StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
     qt::ClearCalls();
+    s.t->state |= k.before;
     s.clock.time = 10 + k.since;
     for (u32 i = 0; i < k.frames; ++i) StepTrajectory(s.t, &s.clock, s.agent);
     if ((s.t->state & kTrajectoryStateCounter) != k.count || qt::Calls("AgentMotionStopped") != k.put_back)
       QT_FAIL(k.label);
     if (s.agent->mover->velocity.x != 0.25f) QT_FAIL(k.label);  // the mover follows the body
     qt::SetPlayedInstance(nullptr);
+  }
+}
+
+// The body kinds' turn toward the focus: torque += rate x (target - body position) x the object's Z
+// axis, the target the focus object's position or the stored point; nothing without either, and
+// no step at all without a dynamic body.
+QT_TEST(Trajectory, BodyTurnsTowardTheFocus) {
+  struct Case {
+    const char* label;
+    u32 focus;   // 0 none, 1 an object at (4, 2, 3), 2 the stored point (0, 5, 0)
+    f32 rate;
+    bool dynamic;    // the rigid body record holds a dynamic body
+    Vector4 torque;  // from (0.25, 0.25, 0.25)
+  };
+  // The body stands at (1, 0.5, 0.25); the object is turned so that its Z axis is (0.48, 0.64, 0.6).
+  const Case cases[] = {
+      {"the focus object", 1, 0.5f, true, {-0.18f, 0.01f, 0.85f, 0.0f}},
+      {"the stored point", 2, 0.5f, true, {1.68f, 0.49f, -1.15f, 0.0f}},
+      {"no focus: no turn", 0, 0.5f, true, {0.25f, 0.25f, 0.25f, 0.0f}},
+      {"a negative rate: no turn", 1, -0.5f, true, {0.25f, 0.25f, 0.25f, 0.0f}},
+      {"no dynamic body: no step", 1, 0.5f, false, {0.25f, 0.25f, 0.25f, 0.0f}},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    const Vector4 turned{-0.357771f, 0.268328f, 0.0f, 0.894427f};
+    StoreInstanceRotation(s.c, &turned);
+    InstanceContext* object = qt::NewContext(nullptr);
+    qt::SetPlacePosition(object, 4.0f, 2.0f, 3.0f);
+    if (k.focus == 1) SetFocusObject(s.agent, object);
+    if (k.focus == 2) SetFocusPoint(s.agent, Vector4{0.0f, 5.0f, 0.0f, 1.0f});
+    auto* record = qt::NewRecord<ObjectRigidBody>();
+    auto* body = qt::NewRecord<RigidBody>();
+    body->flags = 0x08;  // no stuck test
+    body->body_to_world.m[12] = 1.0f;
+    body->body_to_world.m[13] = 0.5f;
+    body->body_to_world.m[14] = 0.25f;
+    body->body_to_world.m[15] = 1.0f;
+    body->frame_torque = Vector4{0.25f, 0.25f, 0.25f, 0.0f};
+    record->dynamic_body = k.dynamic ? GuestAddress(body) : 0;
+    s.agent->rigid_body = record;
+    s.agent->mover->velocity = Vector4{9.0f, 9.0f, 9.0f, 1.0f};
+    MotionBlock* b = Cycle(0, 0.0f, 5u << 28);
+    b->turn_rate = k.rate;
+    StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+    // The motion-state record takes the body's velocity, the one it had becoming the previous.
+    if (s.agent->mover->velocity.x != (k.dynamic ? 0.0f : 9.0f)) QT_FAIL(k.label);
+    if (s.agent->mover->previous_velocity.x != (k.dynamic ? 9.0f : 0.0f)) QT_FAIL(k.label);
+    const Vector4 q = body->frame_torque;
+    if (!Near(q.x, k.torque.x) || !Near(q.y, k.torque.y) || !Near(q.z, k.torque.z)) QT_FAIL(k.label);
   }
 }
