@@ -126,8 +126,8 @@ u32 BuildCameraSubtype(ObjectBuilder* builder, u32 id, s32 kind) {
 
 const OwnClassEntry kCameraSubtypeBuilderTable[3] = {
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&DestroyCameraSubtypeBuilder)},
-    {0, 0, ClassMethod(&BuildCameraSubtype)},
+    QR_OWN_SLOT_METHOD(kDestructorSlot, &DestroyCameraSubtypeBuilder),
+    QR_OWN_SLOT_METHOD(kBuilderBuildSlot, &BuildCameraSubtype),
 };
 
 }  // namespace

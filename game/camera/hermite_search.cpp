@@ -48,7 +48,7 @@ void KeyPointOf(s32 user, f32 t, Vector4* out) {
 
 const OwnClassEntry kHermiteSplineBaseTable[2] = {
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&DestroyHermiteSplineBase)},
+    QR_OWN_SLOT_METHOD(kDestructorSlot, &DestroyHermiteSplineBase),
 };
 
 }  // namespace

@@ -193,12 +193,13 @@ static_assert(offsetof(JointMotionPart, entries) == 12);
 static_assert(offsetof(JointMotionPart, foot_probes) == 36);
 static_assert(offsetof(JointMotionPart, scale) == 40);
 static_assert(sizeof(JointMotionPart) == 48);
-// The part's entries after the destructor (kDestructorSlot): joining and leaving the animation as a
-// listener of its joints, given the animator.
-namespace joint_motion_slot {
+// The entries after the destructor (kDestructorSlot) of the character's joint listeners (the
+// joint-motion part, the look controller): joining and leaving the animation as a listener of its
+// joints, given the animator.
+namespace joint_listener_slot {
 inline constexpr ClassSlot<16, void(u32)> kListen{};
 inline constexpr ClassSlot<24, void(u32)> kStopListening{};
-}  // namespace joint_motion_slot
+}  // namespace joint_listener_slot
 
 struct LookController {  // 208 bytes, class table at +0
   u32 table;

@@ -164,8 +164,8 @@ ReferenceRecord** CharacterPartHolder(void* part, u32 n) {
 namespace {
 const ClassTableSlot kJointMotionSlots[] = {
     QR_SLOT_METHOD(kDestructorSlot, 0, &FUN_0015f1f8),
-    QR_SLOT_METHOD(joint_motion_slot::kListen, 0, &FUN_0015f370),
-    QR_SLOT_METHOD(joint_motion_slot::kStopListening, 0, &FUN_0015f3f0)};
+    QR_SLOT_METHOD(joint_listener_slot::kListen, 0, &FUN_0015f370),
+    QR_SLOT_METHOD(joint_listener_slot::kStopListening, 0, &FUN_0015f3f0)};
 }  // namespace
 QR_CLASS_TABLE(CharacterJointMotionPart, qr::guest::kJointMotionPartMethods, kJointMotionSlots);
 

@@ -28,11 +28,12 @@ Vector4 Origin() {
 // The look controller's own class (no retail table is known for it): operation 1 its destructor,
 // 2 and 3 joining and leaving the animation as a listener of its look joints, 4 the joint
 // operation the joint transforms call for each of them.
-const OwnClassEntry kLookControllerTable[5] = {{0, 0, nullptr},
-                                               {0, 0, ClassMethod(&FUN_0015eb68)},
-                                               {0, 0, ClassMethod(&FUN_0015ebd8)},
-                                               {0, 0, ClassMethod(&FUN_0015ecc0)},
-                                               {0, 0, ClassMethod(&FUN_001480b8)}};
+const OwnClassEntry kLookControllerTable[5] = {
+    {0, 0, nullptr},
+    QR_OWN_SLOT_METHOD(kDestructorSlot, &FUN_0015eb68),
+    QR_OWN_SLOT_METHOD(joint_listener_slot::kListen, &FUN_0015ebd8),
+    QR_OWN_SLOT_METHOD(joint_listener_slot::kStopListening, &FUN_0015ecc0),
+    QR_OWN_SLOT_METHOD(joint_controller_slot::kJoint, &FUN_001480b8)};
 
 }  // namespace
 

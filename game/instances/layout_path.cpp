@@ -94,10 +94,10 @@ s32 LayoutPathClassId(LayoutPath*) { return 5394; }
 namespace {
 const OwnClassEntry kPointListTable[5] = {
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&DestroyPointList)},
-    {0, 0, ClassMethod(&PointListClassId)},
-    {0, 0, ClassMethod(&ReadPathPoints)},
-    {0, 0, ClassMethod(&TransformPointList)},
+    QR_OWN_SLOT_METHOD(kDestructorSlot, &DestroyPointList),
+    QR_OWN_SLOT_METHOD(path_slot::kClassId, &PointListClassId),
+    QR_OWN_SLOT_METHOD(path_slot::kRead, &ReadPathPoints),
+    QR_OWN_SLOT_METHOD(path_slot::kTransform, &TransformPointList),
 };
 // Read stays at byte 24, where the camera path record calls it. The retail table ends where the
 // key spline's begins (48 bytes on): the searches' other helpers are plain functions.

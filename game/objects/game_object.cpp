@@ -6,6 +6,7 @@
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_props.h"
+#include "game/instances/object_builder.h"
 #include "game/libc/string.h"
 #include "game/loading/resource_set.h"
 #include "game/objects/code_model.h"
@@ -293,8 +294,8 @@ namespace {
 
 const OwnClassEntry kGameObjectBuilderTable[3] = {
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&DestroyGameObjectBuilder)},
-    {0, 0, ClassMethod(&GameObjectBuilderBuild)},
+    QR_OWN_SLOT_METHOD(kDestructorSlot, &DestroyGameObjectBuilder),
+    QR_OWN_SLOT_METHOD(kBuilderBuildSlot, &GameObjectBuilderBuild),
 };
 
 NamedRecordBase* NewNamedRecord(u32 bytes, u32 table) {

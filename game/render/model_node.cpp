@@ -204,8 +204,8 @@ u32 BuildModelItem(ObjectBuilder* builder, u32 id, s32 kind) {
 namespace {
 const OwnClassEntry kModelItemBuilderTable[3] = {
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&DestroyModelItemBuilder)},
-    {0, 0, ClassMethod(&BuildModelItem)},
+    QR_OWN_SLOT_METHOD(kDestructorSlot, &DestroyModelItemBuilder),
+    QR_OWN_SLOT_METHOD(kBuilderBuildSlot, &BuildModelItem),
 };
 }  // namespace
 

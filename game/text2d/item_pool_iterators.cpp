@@ -14,16 +14,17 @@ bool InUse(const ItemPool* pool, s32 slot) {
          pool->next_free[slot] == kInUse;
 }
 
-#define QR_POOL_ITERATOR_TABLE(name)                                                         \
-  const OwnClassEntry name[9] = {{0, 0, nullptr},                                            \
-                                 {0, 0, ClassMethod(&ItemPoolIteratorDestroy)},              \
-                                 {0, 0, ClassMethod(&ItemPoolIteratorRewind)},               \
-                                 {0, 0, ClassMethod(&ItemPoolIteratorNext)},                 \
-                                 {0, 0, ClassMethod(&ItemPoolIteratorAtEnd)},                \
-                                 {0, 0, ClassMethod(&ItemPoolIteratorCurrent)},              \
-                                 {0, 0, ClassMethod(&ItemPoolIteratorIndex)},                \
-                                 {0, 0, ClassMethod(&ItemPoolIteratorCount)},                \
-                                 {0, 0, ClassMethod(&ItemPoolIteratorAssign)}}
+#define QR_POOL_ITERATOR_TABLE(name)                                                       \
+  const OwnClassEntry name[9] = {                                                          \
+      {0, 0, nullptr},                                                                     \
+      QR_OWN_SLOT_METHOD(kDestructorSlot, &ItemPoolIteratorDestroy),                       \
+      QR_OWN_SLOT_METHOD(item_pool_iterator_slot::kRewind, &ItemPoolIteratorRewind),       \
+      QR_OWN_SLOT_METHOD(item_pool_iterator_slot::kNext, &ItemPoolIteratorNext),           \
+      QR_OWN_SLOT_METHOD(item_pool_iterator_slot::kAtEnd, &ItemPoolIteratorAtEnd),         \
+      QR_OWN_SLOT_METHOD(item_pool_iterator_slot::kCurrent, &ItemPoolIteratorCurrent),     \
+      QR_OWN_SLOT_METHOD(item_pool_iterator_slot::kIndex, &ItemPoolIteratorIndex),         \
+      QR_OWN_SLOT_METHOD(item_pool_iterator_slot::kCount, &ItemPoolIteratorCount),         \
+      QR_OWN_SLOT_METHOD(item_pool_iterator_slot::kAssign, &ItemPoolIteratorAssign)}
 QR_POOL_ITERATOR_TABLE(kIteratorATable);
 QR_POOL_ITERATOR_TABLE(kIteratorBTable);
 #undef QR_POOL_ITERATOR_TABLE

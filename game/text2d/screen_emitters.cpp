@@ -127,12 +127,14 @@ void Draw(Emitter2D* e, const Matrix4x4* matrix, bool radial) {
 void BoxDraw(Emitter2D* e, const Matrix4x4* m) { Draw(e, m, false); }
 void RadialEmitter2D_Draw(Emitter2D* e, const Matrix4x4* m) { Draw(e, m, true); }
 
-const OwnClassEntry kItemPoolTable[2] = {{0, 0, nullptr}, {0, 0, ClassMethod(&ItemPoolDestroy)}};
-const OwnClassEntry kEmitter2DTable[5] = {{0, 0, nullptr},
-                                          {0, 0, ClassMethod(&BoxSpawn)},
-                                          {0, 0, ClassMethod(&BoxUpdate)},
-                                          {0, 0, ClassMethod(&Emitter2D::Destroy)},
-                                          {0, 0, ClassMethod(&BoxDraw)}};
+const OwnClassEntry kItemPoolTable[2] = {{0, 0, nullptr},
+                                        QR_OWN_SLOT_METHOD(kDestructorSlot, &ItemPoolDestroy)};
+const OwnClassEntry kEmitter2DTable[5] = {
+    {0, 0, nullptr},
+    QR_OWN_SLOT_METHOD(emitter_slot::kSpawn, &BoxSpawn),
+    QR_OWN_SLOT_METHOD(emitter_slot::kUpdate, &BoxUpdate),
+    QR_OWN_SLOT_METHOD(emitter_slot::kDestroy, &Emitter2D::Destroy),
+    QR_OWN_SLOT_METHOD(emitter_slot::kDraw, &BoxDraw)};
 
 // Frees both arrays (the caller sets the table words).
 void FreePoolArrays(ItemPool* pool) {

@@ -104,6 +104,16 @@ struct ItemPoolIterator {
   ItemPool* pool;
 };
 static_assert(sizeof(ItemPoolIterator) == 12);
+// The iterators' entries after the destructor (kDestructorSlot).
+namespace item_pool_iterator_slot {
+inline constexpr ClassSlot<16, void()> kRewind{};
+inline constexpr ClassSlot<24, void()> kNext{};
+inline constexpr ClassSlot<32, bool()> kAtEnd{};
+inline constexpr ClassSlot<40, u8*()> kCurrent{};  // the current slot's 16-byte item
+inline constexpr ClassSlot<48, s32()> kIndex{};
+inline constexpr ClassSlot<56, s32()> kCount{};
+inline constexpr ClassSlot<64, void(const ItemPoolIterator*)> kAssign{};  // (other)
+}  // namespace item_pool_iterator_slot
 
 // An iterator over `pool` at slot 0, none visited; class A (`second` false) or B.
 ItemPoolIterator* ItemPoolIteratorConstruct(ItemPoolIterator* it, ItemPool* pool, bool second);

@@ -51,25 +51,25 @@ void DrawStripPoints(Strip2D* s, const Matrix4x4* m, const u32* colours) {
 
 const OwnClassEntry kSpriteTable[9] = {
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&Shape2D_Destroy)},
-    {0, 0, ClassMethod(&SpriteSetMaterial)},
-    {0, 0, ClassMethod(&SpriteSetMaterialById)},
-    {0, 0, ClassMethod(&Drawable2D::ReleaseMaterial)},
-    {0, 0, ClassMethod(&SpriteDraw)},
-    {0, 0, ClassMethod(&SpriteDrawColour)},
-    {0, 0, ClassMethod(&SpriteDrawMatrix)},
-    {0, 0, ClassMethod(&SpriteDrawMatrixColour)},
+    QR_OWN_SLOT_METHOD(kDestructorSlot, &Shape2D_Destroy),
+    QR_OWN_SLOT_METHOD(drawable_slot::kSetMaterial, &SpriteSetMaterial),
+    QR_OWN_SLOT_METHOD(drawable_slot::kSetMaterialById, &SpriteSetMaterialById),
+    QR_OWN_SLOT_METHOD(drawable_slot::kReleaseMaterial, &Drawable2D::ReleaseMaterial),
+    QR_OWN_SLOT_METHOD(drawable_slot::kDrawPlain, &SpriteDraw),
+    QR_OWN_SLOT_METHOD(drawable_slot::kDrawWithColour, &SpriteDrawColour),
+    QR_OWN_SLOT_METHOD(drawable_slot::kDrawWithEntry, &SpriteDrawMatrix),
+    QR_OWN_SLOT_METHOD(drawable_slot::kDrawWithBoth, &SpriteDrawMatrixColour),
 };
 const OwnClassEntry kStripTable[9] = {
     {0, 0, nullptr},
-    {0, 0, ClassMethod(&StripDestroy)},
-    {0, 0, ClassMethod(&Drawable2D::SetMaterial)},
-    {0, 0, ClassMethod(&Drawable2D::SetMaterialById)},
-    {0, 0, ClassMethod(&Drawable2D::ReleaseMaterial)},
-    {0, 0, ClassMethod(&StripDraw)},
-    {0, 0, ClassMethod(&StripDrawColour)},
-    {0, 0, ClassMethod(&StripDrawMatrix)},
-    {0, 0, ClassMethod(&StripDrawMatrixColour)},
+    QR_OWN_SLOT_METHOD(kDestructorSlot, &StripDestroy),
+    QR_OWN_SLOT_METHOD(drawable_slot::kSetMaterial, &Drawable2D::SetMaterial),
+    QR_OWN_SLOT_METHOD(drawable_slot::kSetMaterialById, &Drawable2D::SetMaterialById),
+    QR_OWN_SLOT_METHOD(drawable_slot::kReleaseMaterial, &Drawable2D::ReleaseMaterial),
+    QR_OWN_SLOT_METHOD(drawable_slot::kDrawPlain, &StripDraw),
+    QR_OWN_SLOT_METHOD(drawable_slot::kDrawWithColour, &StripDrawColour),
+    QR_OWN_SLOT_METHOD(drawable_slot::kDrawWithEntry, &StripDrawMatrix),
+    QR_OWN_SLOT_METHOD(drawable_slot::kDrawWithBoth, &StripDrawMatrixColour),
 };
 
 void ClearDrawable(Drawable2D* d, const OwnClassEntry* table) {

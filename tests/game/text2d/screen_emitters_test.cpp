@@ -71,7 +71,7 @@ QT_TEST(ItemPool, ReserveRoundsTheStepUpAndRestoresIt) {
 }
 
 // The iterators visit the slots in use in slot order and end after the pool's count; a walk that
-// finds no slot in use stops on the last slot.
+// finds no slot in use stops on the last slot. Both classes are walked through their tables' slots.
 QT_TEST(ItemPool, IteratorsVisitTheSlotsInUse) {
   struct Case {
     const char* label;
@@ -95,21 +95,24 @@ QT_TEST(ItemPool, IteratorsVisitTheSlotsInUse) {
     for (u32 pass = 0; pass < 2; ++pass) {
       const bool second = pass == 1;
       ItemPoolIterator it;
+      namespace slot = item_pool_iterator_slot;
       ItemPoolIteratorConstruct(&it, &pool, second);
-      ItemPoolIteratorRewind(&it);
-      bool ok = ItemPoolIteratorCount(&it) == static_cast<s32>(c.n);
+      CallClassTable(&it, slot::kRewind);
+      bool ok = CallClassTable(&it, slot::kCount) == static_cast<s32>(c.n);
       u32 seen = 0;
-      for (; !ItemPoolIteratorAtEnd(&it) && seen < 10; ItemPoolIteratorNext(&it), ++seen) {
-        ok = ok && seen < c.n && ItemPoolIteratorIndex(&it) == c.visits[seen] &&
-             *ItemPoolIteratorCurrent(&it) == 0x40 + c.visits[seen];
+      for (; !CallClassTable(&it, slot::kAtEnd) && seen < 10; CallClassTable(&it, slot::kNext)) {
+        ok = ok && seen < c.n && CallClassTable(&it, slot::kIndex) == c.visits[seen] &&
+             *CallClassTable(&it, slot::kCurrent) == 0x40 + c.visits[seen];
+        ++seen;
       }
       ok = ok && seen == c.n;
       // A copy walks on from where the original stands.
-      ItemPoolIteratorRewind(&it);
+      CallClassTable(&it, slot::kRewind);
       ItemPoolIterator copy;
       ItemPoolIteratorConstruct(&copy, nullptr, !second);
-      ItemPoolIteratorAssign(&copy, &it);
-      ok = ok && copy.pool == &pool && ItemPoolIteratorIndex(&copy) == ItemPoolIteratorIndex(&it);
+      CallClassTable(&copy, slot::kAssign, &it);
+      ok = ok && copy.pool == &pool &&
+           CallClassTable(&copy, slot::kIndex) == CallClassTable(&it, slot::kIndex);
       ok = ok && copy.table != it.table;  // the classes keep their own tables
       if (!ok) QT_FAIL(c.label);
     }
