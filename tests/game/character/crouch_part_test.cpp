@@ -79,12 +79,13 @@ void Enter(Crouching& c, u32 state, s32 elapsed, s32 duration) {
 }
 
 // One frame of the part machine's entry with the crouch button, the stick along x and the turn
-// input; the claims of the frame before are cleared first, as the part machine does, and its second
-// float request left at 9.
+// input; the claims of the frame before are cleared first, as the part machine does, and its
+// requests' values left at 9.
 void Frame(Crouching& c, f32 action, f32 stick = 0.0f, f32 turn = 1.0f) {
   ClearFloatClaims(c.body);
   ClearIntegerClaim(c.body);
-  c.body->float_requests[1] = 9.0f;
+  c.body->float_requests[0] = c.body->float_requests[1] = 9.0f;
+  c.body->int_request = 9;
   c.x->input.turn = turn;
   c.x->input.move_z = stick;
   c.x->input.move_x = 0.0f;
@@ -166,6 +167,7 @@ QT_TEST(CrouchPart, TransitionsEventsAndCooldown) {
       {"in the air a crouch stands up", 2, 0, 0, 0.0f, kNoCeiling, 3, 0, true, 1.0f, 0.0f, {}, 0, kNone, true},
       {"in the air under a ceiling a crouch stays",
        2, 0, 0, 0.0f, kLowCeiling, 3, 0, true, 1.0f, 0.0f, {}, 2, kNone, false},
+      {"motion mode 12 keeps a crouch", 2, 0, 0, 0.0f, kNoCeiling, 12, 0, false, 1.0f, 0.0f, {}, 2, kNone, false},
       {"another motion mode stands up", 2, 0, 0, 0.0f, kNoCeiling, 0, 0, false, 1.0f, 0.0f, {}, 0, kNone, true},
       {"another motion mode under a ceiling crawls",
        0, 0, 0, 0.0f, kLowCeiling, 0, 0, false, 0.0f, 0.0f, {}, 3, kNone, false},
@@ -463,17 +465,19 @@ QT_TEST(CrouchPart, TransitionsTakeTheirDurations) {
 }
 
 // A slide's end fades its strength over its time: forward speed and turn rate (by the turn input
-// 0.5) follow it, and the speed factor takes the body's factor each frame.
+// 0.5) follow it, and the speed factor takes the body's factor each frame; at its end both are 0.
 QT_TEST(CrouchPart, ASlideEndFadesItsStrength) {
   struct Case {
     const char* label;
     s32 elapsed;
     f32 strength, forward;
     u32 turn;
+    u32 expected;
   } cases[] = {
-      {"at its start", 0, 1.0f, 6.0f, 1000},
-      {"a quarter through", 450, 0.75f, 4.5f, 750},
-      {"half way", 900, 0.5f, 3.0f, 500},
+      {"at its start", 0, 1.0f, 6.0f, 1000, kCrouchSlideEnding},
+      {"a quarter through", 450, 0.75f, 4.5f, 750, kCrouchSlideEnding},
+      {"half way", 900, 0.5f, 3.0f, 500, kCrouchSlideEnding},
+      {"at its end, held", 1800, 0.0f, 0.0f, 0, kCrouchGoingDown},
   };
   for (const Case& k : cases) {
     Crouching c = NewCrouching();
@@ -482,7 +486,7 @@ QT_TEST(CrouchPart, ASlideEndFadesItsStrength) {
     c.part->speed_factor = 1.0f;
     c.body->scale = 0.5f;
     Frame(c, 1.0f, 0.0f, 0.5f);
-    const bool ok = State(c) == kCrouchSlideEnding && c.part->strength == k.strength &&
+    const bool ok = State(c) == k.expected && c.part->strength == k.strength &&
                     c.body->float_requests[0] == k.forward && SecondRequestZero(c) &&
                     c.body->int_request == k.turn && c.part->speed_factor == 0.5f;
     if (!ok) QT_FAIL(k.label);
