@@ -228,6 +228,31 @@ QT_TEST(CrouchPart, CrawlRequestsFollowThePreviousFrame) {
   Frame(c, 1.0f, 0.5f, 0.5f);  // the stick within 0.6: standing still
   QT_EXPECT_EQ(c.body->float_requests[0], 0.0f);
   QT_EXPECT_EQ(c.body->int_request, 0u);
+  Frame(c, 1.0f, Stick(0x3F19999Bu), 0.5f);  // a length of exactly 0.6: still
+  QT_EXPECT_EQ(c.body->float_requests[0], 0.0f);
+  Frame(c, 1.0f, Stick(0x3F19999Cu), 0.5f);  // a unit above: crawling
+  QT_EXPECT_EQ(c.body->float_requests[0], 2.0f);
+}
+
+// The step answers whether the new state is other than standing.
+QT_TEST(CrouchPart, TheStepAnswersWhetherItCrouches) {
+  struct Case {
+    const char* label;
+    u32 state;
+    s32 elapsed, duration;
+    f32 action;
+    bool crouching;
+  } cases[] = {
+      {"standing", 0, 0, 0, 0.0f, false},
+      {"a press goes down", 0, 0, 0, 1.0f, true},
+      {"crouched", 2, 0, 0, 1.0f, true},
+      {"getting up's end", 4, 2250, 2250, 0.0f, false},
+  };
+  for (const Case& k : cases) {
+    Crouching c = NewCrouching();
+    Enter(c, k.state, k.elapsed, k.duration);
+    if (FUN_00143fd0_n32(c.part, &c.clock, k.action, 0.0f, 1.0f) != k.crouching) QT_FAIL(k.label);
+  }
 }
 
 QT_TEST(CrouchPart, SlidesStartSteerAndLoseTheirSpeed) {
