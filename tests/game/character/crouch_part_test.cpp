@@ -14,6 +14,7 @@
 #include "game/objects/playable_character_context.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
+#include "game/testkit/objects/starter_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 
@@ -197,6 +198,10 @@ QT_TEST(CrouchPart, TransitionsEventsAndCooldown) {
                     (!changed || c.part->stamp == now) && ((c.body->requests & 0x1) != 0) == (k.expected != 0) &&
                     ((c.body->requests & 0x200) != 0) == (k.expected == 3);
     if (!ok) QT_FAIL(k.label);
+    // An event is queued plain: no start flag, runner slot 0.
+    qt::QueuedStarter queued[8];
+    const u32 n = qt::QueuedStarters(c.o.context, queued, 8);
+    if (k.event != kNone && (n == 0 || queued[n - 1].flag != 0 || queued[n - 1].slot != 0)) QT_FAIL(k.label);
   }
 }
 
