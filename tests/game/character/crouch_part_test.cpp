@@ -106,13 +106,15 @@ bool SecondRequestZero(const Crouching& c) {
 // below the move input, so 0x3F19999B makes a length of exactly 0.6.
 constexpr f32 Stick(u32 bits) { return __builtin_bit_cast(f32, bits); }
 
-// A movement node over the character whose last frame moved it by `dx` in 1/60 s.
-void GiveMotion(Crouching& c, f32 dx) {
+// A movement node over the character whose last frame moved it by `dx` in 1/60 s (or in `step`
+// seconds).
+void GiveMotion(Crouching& c, f32 dx, f32 step = 0.0f) {
   auto* node = static_cast<MovementNode*>(MemoryAllocate(sizeof(MovementNode)));
   InitMovementNode(node);
   qt::AddNodeToContext(c.o.context, &node->base);
   CaptureMovementNodeTransform(node);
   node->current.m[12] += dx;
+  if (step != 0.0f) node->step = step;
 }
 
 }  // namespace
@@ -221,6 +223,21 @@ QT_TEST(CrouchPart, CooldownBlocksAPressForAFifthOfASecond) {
   QT_EXPECT_EQ(State(c), 1u);
 }
 
+// With ticks of 0.2 s, the frame that gets up takes the whole cooldown: the next frame's press
+// counts.
+QT_TEST(CrouchPart, CooldownEndsAfterExactlyAFifthOfASecond) {
+  Crouching c = NewCrouching();
+  qr::guest::TimeToTicks() = 0.2f;
+  qr::guest::TicksToTime() = 5.0f;
+  c.clock.delta = 1;
+  Enter(c, kCrouchCrouched, 0, 0);
+  Frame(c, 0.0f);
+  QT_ASSERT_EQ(State(c), 4u);
+  QT_EXPECT_EQ(c.part->cooldown, 0.0f);
+  Frame(c, 1.0f);
+  QT_EXPECT_EQ(State(c), 1u);
+}
+
 QT_TEST(CrouchPart, CrawlRequestsFollowThePreviousFrame) {
   Crouching c = NewCrouching();
   Frame(c, 1.0f, 1.0f, 0.5f);
@@ -288,7 +305,9 @@ QT_TEST(CrouchPart, SlidesStartSteerAndLoseTheirSpeed) {
     f32 slide_time;
     u32 pose;
     bool slides;  // else only a plain crouch begins
+    f32 step = 0.0f;
   } starts[] = {
+      {"moving exactly 1 unit a second", 0.5f, 0.5f, 0x800, false, 0.5f},
       {"moving at most 1 unit a second", 1.0f / 60.0f, 0.5f, 0x800, false},
       {"a slide whose time comes to 0", 2.0f / 60.0f, 0.0f, 0x800, false},
       {"moving 1.25 units a second", 1.25f / 60.0f, 0.5f, 0x800, true},
@@ -297,7 +316,7 @@ QT_TEST(CrouchPart, SlidesStartSteerAndLoseTheirSpeed) {
   for (const Start& k : starts) {
     Crouching c = NewCrouching({0.25f, k.slide_time});
     c.body->requests |= k.pose;
-    GiveMotion(c, k.dx);
+    GiveMotion(c, k.dx, k.step);
     Frame(c, 1.0f);
     if (State(c) != (k.slides ? 5u : 1u) || qt::NewestSlot(c.o.context) != (k.slides ? 51u : 46u))
       QT_FAIL(k.label);
