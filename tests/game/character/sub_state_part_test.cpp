@@ -144,6 +144,7 @@ QT_TEST(SubStatePart, IdleTakesAction2ByTargetPressAndMotionMode) {
       {"no press clears the mode", 0.0f, 3, false, Grip::kNone, kSubNoRequest, kSubNoMode, kNone},
       {"a press held from before idle: event 111", 1.0f, 3, true, Grip::kNone, kSubNoRequest, kSubNoMode, 111},
       {"a fresh press swipes", 1.0f, 3, false, Grip::kNone, kSubSwipeTurn, kSubSwipeMode, 60},
+      {"motion mode 0 does not", 1.0f, 0, false, Grip::kNone, kSubSwipeTurn, kSubSwipeMode, 60},
       {"motion mode 6 ignores action 2", 1.0f, 6, false, Grip::kNone, kSubNoRequest, kSubNoMode, kNone},
       {"motion mode 7 ignores action 2", 1.0f, 7, false, Grip::kNone, kSubNoRequest, kSubNoMode, kNone},
       {"motion mode 8 ignores action 2", 1.0f, 8, false, Grip::kHang, kSubNoRequest, kSubNoMode, kNone},
@@ -405,4 +406,41 @@ QT_TEST(SubStatePart, PullInTurnsTheShortWayAndLeapsToAnOfferedPoint) {
   QT_EXPECT_EQ(leap.x, 3.0f);
   QT_EXPECT_EQ(leap.y, 4.0f);
   QT_EXPECT_EQ(leap.z, 5.0f);
+}
+
+// The timed states claim the planar requests with 0 only on the ground (the swipe's end always); a
+// wind-up whose target is gone tells event 56 and goes back to idle.
+QT_TEST(SubStatePart, TimedStatesClaimThePlanarRequestsOnTheGround) {
+  struct Case {
+    const char* label;
+    u32 state, mode;
+    bool target, on_ground;
+    bool claimed;
+    u32 event, requested;
+  } cases[] = {
+      {"a wind-up on the ground", kSubWindUp, kSubHangMode, true, true, true, kNone, kSubNoRequest},
+      {"a wind-up in the air", kSubWindUp, kSubHangMode, true, false, false, kNone, kSubNoRequest},
+      {"a wind-up without its target", kSubWindUp, kSubHangMode, false, true, true, 56, kSubIdle},
+      {"a swipe's turn on the ground", kSubSwipeTurn, kSubSwipeMode, false, true, true, kNone, kSubNoRequest},
+      {"a swipe's turn in the air", kSubSwipeTurn, kSubSwipeMode, false, false, false, kNone, kSubNoRequest},
+      {"a swipe going out in the air", kSubSwipeOut, kSubSwipeMode, false, false, false, kNone, kSubNoRequest},
+      {"a swipe coming back on the ground", kSubSwipeBack, kSubSwipeMode, false, true, true, kNone, kSubNoRequest},
+      {"a swipe's end in the air", kSubSwipeEnd, kSubSwipeMode, false, false, true, kNone, kSubNoRequest},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    if (k.target) g.part->block.target = AddReference(PlaceTarget(g, Grip::kHang));
+    Enter(g, k.state, k.mode, 0, 9000);
+    if (k.on_ground) {
+      g.body->state |= 0x4u;
+    } else {
+      g.body->state &= ~0x4u;
+    }
+    g.body->float_requests[0] = g.body->float_requests[1] = 9.0f;
+    Frame(g, 0.0f);
+    const bool claimed = (g.body->requests & 0x60000u) == 0x60000u && g.body->float_requests[0] == 0.0f &&
+                         g.body->float_requests[1] == 0.0f;
+    const bool ok = claimed == k.claimed && qt::NewestSlot(g.o.context) == k.event && Requested(g) == k.requested;
+    if (!ok) QT_FAIL(k.label);
+  }
 }
