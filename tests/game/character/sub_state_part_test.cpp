@@ -444,3 +444,28 @@ QT_TEST(SubStatePart, TimedStatesClaimThePlanarRequestsOnTheGround) {
     if (!ok) QT_FAIL(k.label);
   }
 }
+
+// A reach ends at its last tick: event 57 for a hang, 58 for a leap, and the pull-in of 0.28 s
+// follows; a tick before, it goes on.
+QT_TEST(SubStatePart, AReachEndsInItsModesEvent) {
+  struct Case {
+    const char* label;
+    u32 mode;
+    s32 elapsed;
+    u32 event, requested;
+    s32 duration;
+  } cases[] = {
+      {"a hang's reach at its end", kSubHangMode, 900, 57, kSubPullIn, 2520},
+      {"a leap's reach at its end", kSubLeapMode, 900, 58, kSubPullIn, 2520},
+      {"a reach a tick before its end", kSubHangMode, 899, kNone, kSubNoRequest, 900},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    g.part->block.target = AddReference(PlaceTarget(g, Grip::kHang));
+    Enter(g, kSubReach, k.mode, k.elapsed, 900);
+    Frame(g, 1.0f);
+    const bool ok = qt::NewestSlot(g.o.context) == k.event && Requested(g) == k.requested &&
+                    g.part->duration == k.duration;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
