@@ -522,11 +522,12 @@ QT_TEST(CrouchPart, ASlideEndFadesItsStrength) {
     f32 strength, forward;
     u32 turn;
     u32 expected;
+    f32 stick;  // the crawl requests that follow ask for nothing the slide claimed
   } cases[] = {
-      {"at its start", 0, 1.0f, 6.0f, 1000, kCrouchSlideEnding},
-      {"a quarter through", 450, 0.75f, 4.5f, 750, kCrouchSlideEnding},
-      {"half way", 900, 0.5f, 3.0f, 500, kCrouchSlideEnding},
-      {"at its end, held", 1800, 0.0f, 0.0f, 0, kCrouchGoingDown},
+      {"at its start", 0, 1.0f, 6.0f, 1000, kCrouchSlideEnding, 0.0f},
+      {"a quarter through", 450, 0.75f, 4.5f, 750, kCrouchSlideEnding, 1.0f},
+      {"half way", 900, 0.5f, 3.0f, 500, kCrouchSlideEnding, 0.0f},
+      {"at its end, held", 1800, 0.0f, 0.0f, 0, kCrouchGoingDown, 1.0f},
   };
   for (const Case& k : cases) {
     Crouching c = NewCrouching();
@@ -534,7 +535,7 @@ QT_TEST(CrouchPart, ASlideEndFadesItsStrength) {
     SetModeOf(c.x, 8);
     c.part->speed_factor = 1.0f;
     c.body->scale = 0.5f;
-    Frame(c, 1.0f, 0.0f, 0.5f);
+    Frame(c, 1.0f, k.stick, 0.5f);
     const bool ok = State(c) == k.expected && c.part->strength == k.strength &&
                     c.body->float_requests[0] == k.forward && SecondRequestZero(c) &&
                     c.body->int_request == k.turn && c.part->speed_factor == 0.5f;

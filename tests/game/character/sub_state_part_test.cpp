@@ -313,6 +313,8 @@ QT_TEST(SubStatePart, LeapFlightTimeFallsBackWithoutARealRoot) {
                     jump->gravity == kGravity &&
                     gm::Abs(blend->z - 1.1f * 4.0f / k.flight) < 0.01f * (1.0f / k.flight);
     if (!ok) QT_FAIL(k.label);
+    // Level, the flight takes exactly 1 s: the speed is 1.1 times the 4 units to cover.
+    if (k.rise == 0.0f) QT_EXPECT_BITS(blend->z, 0x408CCCCDu);
     QT_EXPECT_EQ(Events(g.tool_agent.context), 13u);
     // Later frames wait out the 0.5 s and then drop the target.
     for (s32 i = 0; i < 29; ++i) Frame(g, 0.0f);
