@@ -471,3 +471,24 @@ QT_TEST(SubStatePart, AReachEndsInItsModesEvent) {
     if (!ok) QT_FAIL(k.label);
   }
 }
+
+// A swipe's hand goes out from the hand (z 0.5) to the reach point 5 ahead and back by the share of
+// its state gone by, at least 0.01.
+QT_TEST(SubStatePart, ASwipeAimsByItsProgress) {
+  struct Case {
+    const char* label;
+    u32 state;
+    s32 elapsed, duration;
+    f32 aim_z;
+  } cases[] = {
+      {"going out, half way", kSubSwipeOut, 810, 1620, 3.0f},
+      {"going out, at its start: the least share", kSubSwipeOut, 0, 1620, 0.55f},
+      {"coming back, a quarter through", kSubSwipeBack, 180, 720, 4.25f},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    Enter(g, k.state, kSubSwipeMode, k.elapsed, k.duration);
+    Frame(g, 1.0f);
+    if (gm::Abs(g.part->aim.z - k.aim_z) > 1e-4f) QT_FAIL(k.label);
+  }
+}
