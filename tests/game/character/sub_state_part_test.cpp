@@ -492,3 +492,32 @@ QT_TEST(SubStatePart, ASwipeAimsByItsProgress) {
     if (gm::Abs(g.part->aim.z - k.aim_z) > 1e-4f) QT_FAIL(k.label);
   }
 }
+
+// The pull-in turns toward the target's yaw the short way: a target yaw more than half a turn from
+// the facing is taken a whole turn nearer, one exactly half a turn away is kept.
+QT_TEST(SubStatePart, PullInUnwrapsTheTargetYawPastHalfATurn) {
+  struct Case {
+    const char* label;
+    s32 facing;  // from the target's yaw
+    s32 unwrapped;
+  } cases[] = {
+      {"half a turn behind", -32768, 0},
+      {"a unit past half a turn behind", -32769, -65536},
+      {"half a turn ahead", 32768, 0},
+      {"a unit past half a turn ahead", 32769, 65536},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    InstanceContext* t = PlaceTarget(g, Grip::kNone);
+    const Vector4 at{1.0f, 0.0f, 10.0f, 1.0f};
+    t->place->MoveTo(&at);
+    g.part->block.target = AddReference(t);
+    s32 target = 0;
+    FUN_0018cfc0(&target, &at);
+    g.part->hand = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    g.part->facing_yaw = target + k.facing;
+    Enter(g, kSubPullIn, kSubLeapMode, 1260, 2520);
+    Frame(g, 0.0f);
+    if (g.part->target_yaw != target + k.unwrapped) QT_FAIL(k.label);
+  }
+}
