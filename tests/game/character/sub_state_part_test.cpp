@@ -22,6 +22,7 @@
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
+#include "game/testkit/objects/starter_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 #include "game/world/collision_hull.h"
@@ -213,6 +214,13 @@ QT_TEST(SubStatePart, SwipeRunsItsStatesForTruncatedTicksAndReturnsToIdle) {
   QT_EXPECT_EQ(State(g), kSubIdle);
   QT_EXPECT_EQ(Events(g.o.context), 60u);
   QT_EXPECT_EQ(Events(g.tool_agent.context), 15016017u);
+  // Both the character's and the tool's events are queued plain: no start flag, runner slot 0.
+  InstanceContext* const told[] = {g.o.context, g.tool_agent.context};
+  for (InstanceContext* c : told) {
+    qt::QueuedStarter queued[8];
+    const u32 n = qt::QueuedStarters(c, queued, 8);
+    for (u32 i = 0; i < n; ++i) QT_EXPECT_TRUE(queued[i].flag == 0 && queued[i].slot == 0);
+  }
   // Every swipe state but the end claims the planar requests only on the ground; the end always.
   QT_EXPECT_EQ(GravityOf(g), kGravity);
 }
@@ -240,8 +248,10 @@ QT_TEST(SubStatePart, HangIsHeldByAction2AndLeftOnAFreshPressOrAJump) {
     Enter(g, k.state, kSubHangMode, 300, 7);
     if (k.held) g.part->state |= 0x1000;
     g.body->reserved = __builtin_bit_cast(u32, 3.0f);
+    g.body->float_requests[0] = g.body->float_requests[1] = g.body->float_requests[2] = 9.0f;
     Frame(g, k.action2, k.action0);
-    const bool claimed = (g.body->requests & 0xE0000u) == 0xE0000u && g.body->float_requests[2] == 0.0f;
+    const bool claimed = (g.body->requests & 0xE0000u) == 0xE0000u && g.body->float_requests[0] == 0.0f &&
+                         g.body->float_requests[1] == 0.0f && g.body->float_requests[2] == 0.0f;
     const bool ok = Requested(g) == k.requested && qt::NewestSlot(g.o.context) == k.event &&
                     g.part->duration == k.duration && claimed == k.holds &&
                     GravityOf(g) == (k.holds ? 0.0f : k.gravity ? kGravity : 3.0f);
@@ -419,15 +429,19 @@ QT_TEST(SubStatePart, TimedStatesClaimThePlanarRequestsOnTheGround) {
     bool target, on_ground;
     bool claimed;
     u32 event, requested;
+    f32 gravity;  // restored (20) or none (0)
   } cases[] = {
-      {"a wind-up on the ground", kSubWindUp, kSubHangMode, true, true, true, kNone, kSubNoRequest},
-      {"a wind-up in the air", kSubWindUp, kSubHangMode, true, false, false, kNone, kSubNoRequest},
-      {"a wind-up without its target", kSubWindUp, kSubHangMode, false, true, true, 56, kSubIdle},
-      {"a swipe's turn on the ground", kSubSwipeTurn, kSubSwipeMode, false, true, true, kNone, kSubNoRequest},
-      {"a swipe's turn in the air", kSubSwipeTurn, kSubSwipeMode, false, false, false, kNone, kSubNoRequest},
-      {"a swipe going out in the air", kSubSwipeOut, kSubSwipeMode, false, false, false, kNone, kSubNoRequest},
-      {"a swipe coming back on the ground", kSubSwipeBack, kSubSwipeMode, false, true, true, kNone, kSubNoRequest},
-      {"a swipe's end in the air", kSubSwipeEnd, kSubSwipeMode, false, false, true, kNone, kSubNoRequest},
+      {"a wind-up on the ground", kSubWindUp, kSubHangMode, true, true, true, kNone, kSubNoRequest, kGravity},
+      {"a wind-up in the air", kSubWindUp, kSubHangMode, true, false, false, kNone, kSubNoRequest, kGravity},
+      {"a wind-up without its target", kSubWindUp, kSubHangMode, false, true, true, 56, kSubIdle, kGravity},
+      {"a reach on the ground", kSubReach, kSubHangMode, true, true, true, kNone, kSubNoRequest, 0.0f},
+      {"a reach in the air", kSubReach, kSubHangMode, true, false, false, kNone, kSubNoRequest, 0.0f},
+      {"a swipe's turn on the ground", kSubSwipeTurn, kSubSwipeMode, false, true, true, kNone, kSubNoRequest, kGravity},
+      {"a swipe's turn in the air", kSubSwipeTurn, kSubSwipeMode, false, false, false, kNone, kSubNoRequest, kGravity},
+      {"a swipe going out in the air", kSubSwipeOut, kSubSwipeMode, false, false, false, kNone, kSubNoRequest, kGravity},
+      {"a swipe coming back on the ground",
+       kSubSwipeBack, kSubSwipeMode, false, true, true, kNone, kSubNoRequest, kGravity},
+      {"a swipe's end in the air", kSubSwipeEnd, kSubSwipeMode, false, false, true, kNone, kSubNoRequest, kGravity},
   };
   for (const Case& k : cases) {
     Grabbing g = NewGrabbing();
@@ -439,10 +453,12 @@ QT_TEST(SubStatePart, TimedStatesClaimThePlanarRequestsOnTheGround) {
       g.body->state &= ~0x4u;
     }
     g.body->float_requests[0] = g.body->float_requests[1] = 9.0f;
+    g.body->reserved = __builtin_bit_cast(u32, 3.0f);
     Frame(g, 0.0f);
     const bool claimed = (g.body->requests & 0x60000u) == 0x60000u && g.body->float_requests[0] == 0.0f &&
                          g.body->float_requests[1] == 0.0f;
-    const bool ok = claimed == k.claimed && qt::NewestSlot(g.o.context) == k.event && Requested(g) == k.requested;
+    const bool ok = claimed == k.claimed && qt::NewestSlot(g.o.context) == k.event &&
+                    Requested(g) == k.requested && GravityOf(g) == k.gravity;
     if (!ok) QT_FAIL(k.label);
   }
 }
@@ -472,24 +488,33 @@ QT_TEST(SubStatePart, AReachEndsInItsModesEvent) {
   }
 }
 
-// A swipe's hand goes out from the hand (z 0.5) to the reach point 5 ahead and back by the share of
-// its state gone by, at least 0.01.
+// A swipe's hand goes out from the hand (0, 1, 0.5) to the reach point 5 along the hand's pointing
+// and back by the share of its state gone by, at least 0.01.
 QT_TEST(SubStatePart, ASwipeAimsByItsProgress) {
   struct Case {
     const char* label;
     u32 state;
     s32 elapsed, duration;
-    f32 aim_z;
+    Vector4 pointing;
+    Vector4 aim;
   } cases[] = {
-      {"going out, half way", kSubSwipeOut, 810, 1620, 3.0f},
-      {"going out, at its start: the least share", kSubSwipeOut, 0, 1620, 0.55f},
-      {"coming back, a quarter through", kSubSwipeBack, 180, 720, 4.25f},
+      {"going out, half way", kSubSwipeOut, 810, 1620, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 3.0f, 1.0f}},
+      {"going out, at its start: the least share",
+       kSubSwipeOut, 0, 1620, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.55f, 1.0f}},
+      {"coming back, a quarter through",
+       kSubSwipeBack, 180, 720, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 4.25f, 1.0f}},
+      {"going out half way, pointing up and aside",
+       kSubSwipeOut, 810, 1620, {0.6f, 0.8f, 0.0f, 0.0f}, {1.5f, 3.0f, 0.5f, 1.0f}},
   };
   for (const Case& k : cases) {
     Grabbing g = NewGrabbing();
+    qt::SetKeyPointPose(g.o.context, 8, Vector4{0.0f, 1.0f, 0.5f, 1.0f}, k.pointing);
     Enter(g, k.state, kSubSwipeMode, k.elapsed, k.duration);
     Frame(g, 1.0f);
-    if (gm::Abs(g.part->aim.z - k.aim_z) > 1e-4f) QT_FAIL(k.label);
+    const Vector4& a = g.part->aim;
+    const bool ok = gm::Abs(a.x - k.aim.x) <= 1e-4f && gm::Abs(a.y - k.aim.y) <= 1e-4f &&
+                    gm::Abs(a.z - k.aim.z) <= 1e-4f && a.w == 1.0f;
+    if (!ok) QT_FAIL(k.label);
   }
 }
 
