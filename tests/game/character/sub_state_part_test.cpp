@@ -398,6 +398,8 @@ QT_TEST(SubStatePart, PullInTurnsTheShortWayAndLeapsToAnOfferedPoint) {
   Frame(g, 0.0f);
   const f32 w = g.o.context->place->rotation.w;
   QT_EXPECT_LT(w < 0.0f ? -w : w, 0.1f);
+  const f32 y = g.o.context->place->rotation.y;  // about y
+  QT_EXPECT_GT(y < 0.0f ? -y : y, 0.99f);
   QT_EXPECT_EQ(g.part->target_yaw - g.part->facing_yaw < 32768, true);
   QT_EXPECT_EQ(g.part->target_yaw - g.part->facing_yaw > -32768, true);
 
