@@ -138,7 +138,8 @@ QT_TEST(CrouchPart, TransitionsEventsAndCooldown) {
       {"a press goes down", 0, 0, 0, 0.0f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {}, 1, 46, false},
       {"a going-down time of 0 is never entered",
        0, 0, 0, 0.0f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {0.0f}, 0, kNone, false},
-      {"a press under a ceiling goes down", 0, 0, 0, 0.0f, kLowCeiling, 3, 0, false, 1.0f, 0.0f, {}, 1, 46, false},
+      {"a press under a ceiling goes down",
+       0, 0, 0, 0.0f, kLowCeiling, 3, 0, false, 1.0f, 0.0f, {}, 1, 46, false},
       {"a press in the cooldown does nothing", 0, 0, 0, 0.1f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {}, 0, kNone, false},
       {"going down ends in a crouch", 1, 2250, 2250, 0.0f, kNoCeiling, 3, 0, false, 1.0f, 0.0f, {}, 2, kNone, false},
       {"going down goes on before its time",
@@ -170,7 +171,8 @@ QT_TEST(CrouchPart, TransitionsEventsAndCooldown) {
       {"in the air a crouch stands up", 2, 0, 0, 0.0f, kNoCeiling, 3, 0, true, 1.0f, 0.0f, {}, 0, kNone, true},
       {"in the air under a ceiling a crouch stays",
        2, 0, 0, 0.0f, kLowCeiling, 3, 0, true, 1.0f, 0.0f, {}, 2, kNone, false},
-      {"motion mode 12 keeps a crouch", 2, 0, 0, 0.0f, kNoCeiling, 12, 0, false, 1.0f, 0.0f, {}, 2, kNone, false},
+      {"motion mode 12 keeps a crouch",
+       2, 0, 0, 0.0f, kNoCeiling, 12, 0, false, 1.0f, 0.0f, {}, 2, kNone, false},
       {"another motion mode stands up", 2, 0, 0, 0.0f, kNoCeiling, 0, 0, false, 1.0f, 0.0f, {}, 0, kNone, true},
       {"another motion mode under a ceiling crawls",
        0, 0, 0, 0.0f, kLowCeiling, 0, 0, false, 0.0f, 0.0f, {}, 3, kNone, false},
@@ -203,7 +205,8 @@ QT_TEST(CrouchPart, TransitionsEventsAndCooldown) {
     // An event is queued plain: no start flag, runner slot 0.
     qt::QueuedStarter queued[8];
     const u32 n = qt::QueuedStarters(c.o.context, queued, 8);
-    if (k.event != kNone && (n == 0 || queued[n - 1].flag != 0 || queued[n - 1].slot != 0)) QT_FAIL(k.label);
+    if (k.event != kNone && (n == 0 || queued[n - 1].flag != 0 || queued[n - 1].slot != 0))
+      QT_FAIL(k.label);
   }
 }
 
@@ -330,7 +333,8 @@ QT_TEST(CrouchPart, SlidesStartSteerAndLoseTheirSpeed) {
   } cases[] = {
       {"a slide below factor 0.2 ends at once", 0.19f, 0, 6, 54},
       {"a slide at factor 0.2 goes on", 0.2f, 0, 5, kNone},
-      {"a slide a unit below factor 0.2 ends at once", __builtin_bit_cast(f32, 0x3E4CCCCCu), 0, 6, 54},
+      {"a slide a unit below factor 0.2 ends at once",
+       __builtin_bit_cast(f32, 0x3E4CCCCCu), 0, 6, 54},
       {"a slide's time up ends it", 1.0f, 4500, 6, kNone},
   };
   for (const Case& k : cases) {
@@ -413,8 +417,8 @@ QT_TEST(CrouchPart, SlideSteeringRetailDividesByTheTickLeft) {
   QT_EXPECT_TRUE(turn > 140000000);  // 16,384 x 9,000
 }
 
-// The state word's bit 0x400 (the crouch lets a jump start) and bit 0x200 (the slide variant, motion
-// mode 12 in place of 8), with the motion mode written back from its value before the frame.
+// The state word's bit 0x400 (the crouch lets a jump start) and bit 0x200 (the slide variant,
+// motion mode 12 in place of 8), with the motion mode written back from its value before the frame.
 QT_TEST(CrouchPart, SteeredAndVariantBitsAndTheMotionMode) {
   struct Case {
     const char* label;

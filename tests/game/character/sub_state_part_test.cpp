@@ -250,8 +250,9 @@ QT_TEST(SubStatePart, HangIsHeldByAction2AndLeftOnAFreshPressOrAJump) {
     g.body->reserved = __builtin_bit_cast(u32, 3.0f);
     g.body->float_requests[0] = g.body->float_requests[1] = g.body->float_requests[2] = 9.0f;
     Frame(g, k.action2, k.action0);
-    const bool claimed = (g.body->requests & 0xE0000u) == 0xE0000u && g.body->float_requests[0] == 0.0f &&
-                         g.body->float_requests[1] == 0.0f && g.body->float_requests[2] == 0.0f;
+    const f32* asked = g.body->float_requests;
+    const bool claimed = (g.body->requests & 0xE0000u) == 0xE0000u && asked[0] == 0.0f &&
+                         asked[1] == 0.0f && asked[2] == 0.0f;
     const bool ok = Requested(g) == k.requested && qt::NewestSlot(g.o.context) == k.event &&
                     g.part->duration == k.duration && claimed == k.holds &&
                     GravityOf(g) == (k.holds ? 0.0f : k.gravity ? kGravity : 3.0f);
@@ -433,17 +434,26 @@ QT_TEST(SubStatePart, TimedStatesClaimThePlanarRequestsOnTheGround) {
     u32 event, requested;
     f32 gravity;  // restored (20) or none (0)
   } cases[] = {
-      {"a wind-up on the ground", kSubWindUp, kSubHangMode, true, true, true, kNone, kSubNoRequest, kGravity},
-      {"a wind-up in the air", kSubWindUp, kSubHangMode, true, false, false, kNone, kSubNoRequest, kGravity},
-      {"a wind-up without its target", kSubWindUp, kSubHangMode, false, true, true, 56, kSubIdle, kGravity},
-      {"a reach on the ground", kSubReach, kSubHangMode, true, true, true, kNone, kSubNoRequest, 0.0f},
-      {"a reach in the air", kSubReach, kSubHangMode, true, false, false, kNone, kSubNoRequest, 0.0f},
-      {"a swipe's turn on the ground", kSubSwipeTurn, kSubSwipeMode, false, true, true, kNone, kSubNoRequest, kGravity},
-      {"a swipe's turn in the air", kSubSwipeTurn, kSubSwipeMode, false, false, false, kNone, kSubNoRequest, kGravity},
-      {"a swipe going out in the air", kSubSwipeOut, kSubSwipeMode, false, false, false, kNone, kSubNoRequest, kGravity},
+      {"a wind-up on the ground",
+       kSubWindUp, kSubHangMode, true, true, true, kNone, kSubNoRequest, kGravity},
+      {"a wind-up in the air",
+       kSubWindUp, kSubHangMode, true, false, false, kNone, kSubNoRequest, kGravity},
+      {"a wind-up without its target",
+       kSubWindUp, kSubHangMode, false, true, true, 56, kSubIdle, kGravity},
+      {"a reach on the ground",
+       kSubReach, kSubHangMode, true, true, true, kNone, kSubNoRequest, 0.0f},
+      {"a reach in the air",
+       kSubReach, kSubHangMode, true, false, false, kNone, kSubNoRequest, 0.0f},
+      {"a swipe's turn on the ground",
+       kSubSwipeTurn, kSubSwipeMode, false, true, true, kNone, kSubNoRequest, kGravity},
+      {"a swipe's turn in the air",
+       kSubSwipeTurn, kSubSwipeMode, false, false, false, kNone, kSubNoRequest, kGravity},
+      {"a swipe going out in the air",
+       kSubSwipeOut, kSubSwipeMode, false, false, false, kNone, kSubNoRequest, kGravity},
       {"a swipe coming back on the ground",
        kSubSwipeBack, kSubSwipeMode, false, true, true, kNone, kSubNoRequest, kGravity},
-      {"a swipe's end in the air", kSubSwipeEnd, kSubSwipeMode, false, false, true, kNone, kSubNoRequest, kGravity},
+      {"a swipe's end in the air",
+       kSubSwipeEnd, kSubSwipeMode, false, false, true, kNone, kSubNoRequest, kGravity},
   };
   for (const Case& k : cases) {
     Grabbing g = NewGrabbing();
@@ -457,8 +467,9 @@ QT_TEST(SubStatePart, TimedStatesClaimThePlanarRequestsOnTheGround) {
     g.body->float_requests[0] = g.body->float_requests[1] = 9.0f;
     g.body->reserved = __builtin_bit_cast(u32, 3.0f);
     Frame(g, 0.0f);
-    const bool claimed = (g.body->requests & 0x60000u) == 0x60000u && g.body->float_requests[0] == 0.0f &&
-                         g.body->float_requests[1] == 0.0f;
+    const f32* asked = g.body->float_requests;
+    const bool claimed =
+        (g.body->requests & 0x60000u) == 0x60000u && asked[0] == 0.0f && asked[1] == 0.0f;
     const bool ok = claimed == k.claimed && qt::NewestSlot(g.o.context) == k.event &&
                     Requested(g) == k.requested && GravityOf(g) == k.gravity;
     if (!ok) QT_FAIL(k.label);
@@ -500,7 +511,8 @@ QT_TEST(SubStatePart, ASwipeAimsByItsProgress) {
     Vector4 pointing;
     Vector4 aim;
   } cases[] = {
-      {"going out, half way", kSubSwipeOut, 810, 1620, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 3.0f, 1.0f}},
+      {"going out, half way",
+       kSubSwipeOut, 810, 1620, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 3.0f, 1.0f}},
       {"going out, at its start: the least share",
        kSubSwipeOut, 0, 1620, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.55f, 1.0f}},
       {"coming back, a quarter through",
