@@ -22,6 +22,7 @@
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
+#include "game/testkit/objects/starter_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 #include "game/world/collision_hull.h"
@@ -144,6 +145,7 @@ QT_TEST(SubStatePart, IdleTakesAction2ByTargetPressAndMotionMode) {
       {"no press clears the mode", 0.0f, 3, false, Grip::kNone, kSubNoRequest, kSubNoMode, kNone},
       {"a press held from before idle: event 111", 1.0f, 3, true, Grip::kNone, kSubNoRequest, kSubNoMode, 111},
       {"a fresh press swipes", 1.0f, 3, false, Grip::kNone, kSubSwipeTurn, kSubSwipeMode, 60},
+      {"motion mode 0 does not", 1.0f, 0, false, Grip::kNone, kSubSwipeTurn, kSubSwipeMode, 60},
       {"motion mode 6 ignores action 2", 1.0f, 6, false, Grip::kNone, kSubNoRequest, kSubNoMode, kNone},
       {"motion mode 7 ignores action 2", 1.0f, 7, false, Grip::kNone, kSubNoRequest, kSubNoMode, kNone},
       {"motion mode 8 ignores action 2", 1.0f, 8, false, Grip::kHang, kSubNoRequest, kSubNoMode, kNone},
@@ -212,6 +214,13 @@ QT_TEST(SubStatePart, SwipeRunsItsStatesForTruncatedTicksAndReturnsToIdle) {
   QT_EXPECT_EQ(State(g), kSubIdle);
   QT_EXPECT_EQ(Events(g.o.context), 60u);
   QT_EXPECT_EQ(Events(g.tool_agent.context), 15016017u);
+  // Both the character's and the tool's events are queued plain: no start flag, runner slot 0.
+  InstanceContext* const told[] = {g.o.context, g.tool_agent.context};
+  for (InstanceContext* c : told) {
+    qt::QueuedStarter queued[8];
+    const u32 n = qt::QueuedStarters(c, queued, 8);
+    for (u32 i = 0; i < n; ++i) QT_EXPECT_TRUE(queued[i].flag == 0 && queued[i].slot == 0);
+  }
   // Every swipe state but the end claims the planar requests only on the ground; the end always.
   QT_EXPECT_EQ(GravityOf(g), kGravity);
 }
@@ -239,8 +248,11 @@ QT_TEST(SubStatePart, HangIsHeldByAction2AndLeftOnAFreshPressOrAJump) {
     Enter(g, k.state, kSubHangMode, 300, 7);
     if (k.held) g.part->state |= 0x1000;
     g.body->reserved = __builtin_bit_cast(u32, 3.0f);
+    g.body->float_requests[0] = g.body->float_requests[1] = g.body->float_requests[2] = 9.0f;
     Frame(g, k.action2, k.action0);
-    const bool claimed = (g.body->requests & 0xE0000u) == 0xE0000u && g.body->float_requests[2] == 0.0f;
+    const f32* asked = g.body->float_requests;
+    const bool claimed = (g.body->requests & 0xE0000u) == 0xE0000u && asked[0] == 0.0f &&
+                         asked[1] == 0.0f && asked[2] == 0.0f;
     const bool ok = Requested(g) == k.requested && qt::NewestSlot(g.o.context) == k.event &&
                     g.part->duration == k.duration && claimed == k.holds &&
                     GravityOf(g) == (k.holds ? 0.0f : k.gravity ? kGravity : 3.0f);
@@ -312,6 +324,8 @@ QT_TEST(SubStatePart, LeapFlightTimeFallsBackWithoutARealRoot) {
                     jump->gravity == kGravity &&
                     gm::Abs(blend->z - 1.1f * 4.0f / k.flight) < 0.01f * (1.0f / k.flight);
     if (!ok) QT_FAIL(k.label);
+    // Level, the flight takes exactly 1 s: the speed is 1.1 times the 4 units to cover.
+    if (k.rise == 0.0f) QT_EXPECT_BITS(blend->z, 0x408CCCCDu);
     QT_EXPECT_EQ(Events(g.tool_agent.context), 13u);
     // Later frames wait out the 0.5 s and then drop the target.
     for (s32 i = 0; i < 29; ++i) Frame(g, 0.0f);
@@ -385,6 +399,8 @@ QT_TEST(SubStatePart, PullInTurnsTheShortWayAndLeapsToAnOfferedPoint) {
   Frame(g, 0.0f);
   const f32 w = g.o.context->place->rotation.w;
   QT_EXPECT_LT(w < 0.0f ? -w : w, 0.1f);
+  const f32 y = g.o.context->place->rotation.y;  // about y
+  QT_EXPECT_GT(y < 0.0f ? -y : y, 0.99f);
   QT_EXPECT_EQ(g.part->target_yaw - g.part->facing_yaw < 32768, true);
   QT_EXPECT_EQ(g.part->target_yaw - g.part->facing_yaw > -32768, true);
 
@@ -405,4 +421,142 @@ QT_TEST(SubStatePart, PullInTurnsTheShortWayAndLeapsToAnOfferedPoint) {
   QT_EXPECT_EQ(leap.x, 3.0f);
   QT_EXPECT_EQ(leap.y, 4.0f);
   QT_EXPECT_EQ(leap.z, 5.0f);
+}
+
+// The timed states claim the planar requests with 0 only on the ground (the swipe's end always); a
+// wind-up whose target is gone tells event 56 and goes back to idle.
+QT_TEST(SubStatePart, TimedStatesClaimThePlanarRequestsOnTheGround) {
+  struct Case {
+    const char* label;
+    u32 state, mode;
+    bool target, on_ground;
+    bool claimed;
+    u32 event, requested;
+    f32 gravity;  // restored (20) or none (0)
+  } cases[] = {
+      {"a wind-up on the ground",
+       kSubWindUp, kSubHangMode, true, true, true, kNone, kSubNoRequest, kGravity},
+      {"a wind-up in the air",
+       kSubWindUp, kSubHangMode, true, false, false, kNone, kSubNoRequest, kGravity},
+      {"a wind-up without its target",
+       kSubWindUp, kSubHangMode, false, true, true, 56, kSubIdle, kGravity},
+      {"a reach on the ground",
+       kSubReach, kSubHangMode, true, true, true, kNone, kSubNoRequest, 0.0f},
+      {"a reach in the air",
+       kSubReach, kSubHangMode, true, false, false, kNone, kSubNoRequest, 0.0f},
+      {"a swipe's turn on the ground",
+       kSubSwipeTurn, kSubSwipeMode, false, true, true, kNone, kSubNoRequest, kGravity},
+      {"a swipe's turn in the air",
+       kSubSwipeTurn, kSubSwipeMode, false, false, false, kNone, kSubNoRequest, kGravity},
+      {"a swipe going out in the air",
+       kSubSwipeOut, kSubSwipeMode, false, false, false, kNone, kSubNoRequest, kGravity},
+      {"a swipe coming back on the ground",
+       kSubSwipeBack, kSubSwipeMode, false, true, true, kNone, kSubNoRequest, kGravity},
+      {"a swipe's end in the air",
+       kSubSwipeEnd, kSubSwipeMode, false, false, true, kNone, kSubNoRequest, kGravity},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    if (k.target) g.part->block.target = AddReference(PlaceTarget(g, Grip::kHang));
+    Enter(g, k.state, k.mode, 0, 9000);
+    if (k.on_ground) {
+      g.body->state |= 0x4u;
+    } else {
+      g.body->state &= ~0x4u;
+    }
+    g.body->float_requests[0] = g.body->float_requests[1] = 9.0f;
+    g.body->reserved = __builtin_bit_cast(u32, 3.0f);
+    Frame(g, 0.0f);
+    const f32* asked = g.body->float_requests;
+    const bool claimed =
+        (g.body->requests & 0x60000u) == 0x60000u && asked[0] == 0.0f && asked[1] == 0.0f;
+    const bool ok = claimed == k.claimed && qt::NewestSlot(g.o.context) == k.event &&
+                    Requested(g) == k.requested && GravityOf(g) == k.gravity;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// A reach ends at its last tick: event 57 for a hang, 58 for a leap, and the pull-in of 0.28 s
+// follows; a tick before, it goes on.
+QT_TEST(SubStatePart, AReachEndsInItsModesEvent) {
+  struct Case {
+    const char* label;
+    u32 mode;
+    s32 elapsed;
+    u32 event, requested;
+    s32 duration;
+  } cases[] = {
+      {"a hang's reach at its end", kSubHangMode, 900, 57, kSubPullIn, 2520},
+      {"a leap's reach at its end", kSubLeapMode, 900, 58, kSubPullIn, 2520},
+      {"a reach a tick before its end", kSubHangMode, 899, kNone, kSubNoRequest, 900},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    g.part->block.target = AddReference(PlaceTarget(g, Grip::kHang));
+    Enter(g, kSubReach, k.mode, k.elapsed, 900);
+    Frame(g, 1.0f);
+    const bool ok = qt::NewestSlot(g.o.context) == k.event && Requested(g) == k.requested &&
+                    g.part->duration == k.duration;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// A swipe's hand goes out from the hand (0, 1, 0.5) to the reach point 5 along the hand's pointing
+// and back by the share of its state gone by, at least 0.01.
+QT_TEST(SubStatePart, ASwipeAimsByItsProgress) {
+  struct Case {
+    const char* label;
+    u32 state;
+    s32 elapsed, duration;
+    Vector4 pointing;
+    Vector4 aim;
+  } cases[] = {
+      {"going out, half way",
+       kSubSwipeOut, 810, 1620, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 3.0f, 1.0f}},
+      {"going out, at its start: the least share",
+       kSubSwipeOut, 0, 1620, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.55f, 1.0f}},
+      {"coming back, a quarter through",
+       kSubSwipeBack, 180, 720, {0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 4.25f, 1.0f}},
+      {"going out half way, pointing up and aside",
+       kSubSwipeOut, 810, 1620, {0.6f, 0.8f, 0.0f, 0.0f}, {1.5f, 3.0f, 0.5f, 1.0f}},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    qt::SetKeyPointPose(g.o.context, 8, Vector4{0.0f, 1.0f, 0.5f, 1.0f}, k.pointing);
+    Enter(g, k.state, kSubSwipeMode, k.elapsed, k.duration);
+    Frame(g, 1.0f);
+    const Vector4& a = g.part->aim;
+    const bool ok = gm::Abs(a.x - k.aim.x) <= 1e-4f && gm::Abs(a.y - k.aim.y) <= 1e-4f &&
+                    gm::Abs(a.z - k.aim.z) <= 1e-4f && a.w == 1.0f;
+    if (!ok) QT_FAIL(k.label);
+  }
+}
+
+// The pull-in turns toward the target's yaw the short way: a target yaw more than half a turn from
+// the facing is taken a whole turn nearer, one exactly half a turn away is kept.
+QT_TEST(SubStatePart, PullInUnwrapsTheTargetYawPastHalfATurn) {
+  struct Case {
+    const char* label;
+    s32 facing;  // from the target's yaw
+    s32 unwrapped;
+  } cases[] = {
+      {"half a turn behind", -32768, 0},
+      {"a unit past half a turn behind", -32769, -65536},
+      {"half a turn ahead", 32768, 0},
+      {"a unit past half a turn ahead", 32769, 65536},
+  };
+  for (const Case& k : cases) {
+    Grabbing g = NewGrabbing();
+    InstanceContext* t = PlaceTarget(g, Grip::kNone);
+    const Vector4 at{1.0f, 0.0f, 10.0f, 1.0f};
+    t->place->MoveTo(&at);
+    g.part->block.target = AddReference(t);
+    s32 target = 0;
+    FUN_0018cfc0(&target, &at);
+    g.part->hand = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    g.part->facing_yaw = target + k.facing;
+    Enter(g, kSubPullIn, kSubLeapMode, 1260, 2520);
+    Frame(g, 0.0f);
+    if (g.part->target_yaw != target + k.unwrapped) QT_FAIL(k.label);
+  }
 }

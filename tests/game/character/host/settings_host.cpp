@@ -25,6 +25,8 @@ void UseInvincibleToExplosions(bool on) { Use([on](qr::Settings& s) { s.invincib
 
 QR_MODULE_SETUP("CrouchPart.SlideSteeringFixedBoundsTheLastTurn") { UseSlideSteering(true); }
 QR_MODULE_CHECK("CrouchPart.SlideSteeringFixedBoundsTheLastTurn") { qr::PublishSettings(Saved()); }
+QR_MODULE_SETUP("CrouchPart.SlideSteeringTurnsTowardTheFacing") { UseSlideSteering(true); }
+QR_MODULE_CHECK("CrouchPart.SlideSteeringTurnsTowardTheFacing") { qr::PublishSettings(Saved()); }
 QR_MODULE_SETUP("CrouchPart.SlideSteeringRetailDividesByTheTickLeft") { UseSlideSteering(false); }
 QR_MODULE_CHECK("CrouchPart.SlideSteeringRetailDividesByTheTickLeft") { qr::PublishSettings(Saved()); }
 QR_MODULE_SETUP("CharacterHits.ExplosionsWithTheOptionOn") { UseInvincibleToExplosions(true); }
