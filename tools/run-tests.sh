@@ -8,11 +8,11 @@ shift || true
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 export QR_NO_RESPAWN=1
 export LIBGL_ALWAYS_SOFTWARE=1
-# ctest runs a test a processor, so Mesa's software rasteriser draws on the drawing thread itself
-# (0: no rasteriser threads). With rasteriser threads, Mesa 22.3's llvmpipe can free a fence while
-# its rasteriser thread is still unlocking the fence's mutex: a 32-bit zero written into freed
-# memory, seen as rare heap corruption in loaded runs (docs/gl.md, "Tests").
-export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
+# ctest runs a test a processor: Mesa's software rasteriser then draws on one thread, not one a
+# processor in every test at once. Not 0: without rasteriser threads llvmpipe draws on the thread
+# that flushes, under that thread's rounding (the game thread's is toward zero), and the GS
+# arithmetic of the programs needs round-to-nearest (docs/gl.md, "Tests").
+export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
 # Sanitizer builds: leaks that system libraries keep for the process's life are not ours.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")" && pwd)/lsan-suppressions.txt:print_suppressions=0}
 # Mesa's software driver is unloaded at exit before the leak check, so what it keeps shows as
