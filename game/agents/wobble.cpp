@@ -106,13 +106,13 @@ f32 StepCycle(f32 dt, f32 amplitude, const WobbleBlock* block, s32* phase, u32 c
   return AxisValue(block, channel, phase, amplitude);
 }
 
-f32 FUN_00236418_n32(f32 dt, f32 amplitude, const WobbleBlock* block, s32* phase) {
+f32 StepCycleChannel0(f32 dt, f32 amplitude, const WobbleBlock* block, s32* phase) {
   return StepCycle(dt, amplitude, block, phase, 0);
 }
-f32 FUN_002365a0_n32(f32 dt, f32 amplitude, const WobbleBlock* block, s32* phase) {
+f32 StepCycleChannel1(f32 dt, f32 amplitude, const WobbleBlock* block, s32* phase) {
   return StepCycle(dt, amplitude, block, phase, 1);
 }
-f32 FUN_00236728_n32(f32 dt, f32 amplitude, const WobbleBlock* block, s32* phase) {
+f32 StepCycleChannel2(f32 dt, f32 amplitude, const WobbleBlock* block, s32* phase) {
   return StepCycle(dt, amplitude, block, phase, 2);
 }
 
@@ -128,9 +128,9 @@ f32 WobbleAxisValueZ(const WobbleBlock* block, const s32* phase, f32 x) {
 
 QR_RETAIL_PORT(0x0023F340, SetUpWobble);
 QR_RETAIL_PORT(0x002362A8, WobbleStartPhase);
-QR_RETAIL_PORT(0x00236418, FUN_00236418_n32);
-QR_RETAIL_PORT(0x002365A0, FUN_002365a0_n32);
-QR_RETAIL_PORT(0x00236728, FUN_00236728_n32);
+QR_RETAIL_PORT(0x00236418, StepCycleChannel0);
+QR_RETAIL_PORT(0x002365A0, StepCycleChannel1);
+QR_RETAIL_PORT(0x00236728, StepCycleChannel2);
 QR_RETAIL_PORT(0x0023F650, FUN_0023f650_n32);
 QR_RETAIL_PORT(0x0023F6B0, WobbleAxisValue);
 QR_RETAIL_PORT(0x0023F7C0, WobbleAxisValueY);

@@ -56,10 +56,10 @@ f32 WobbleAxisValueZ(const WobbleBlock* block, const s32* phase, f32 x);
 // seconds (the spin wave by amplitude x rate) and answers its value: the spin wave the phase in
 // radians, the others as WobbleAxisValue; waveforms 0, 6 and 7 answer 0 without the sign rule.
 f32 StepCycle(f32 dt, f32 amplitude, const WobbleBlock* block, s32* phase, u32 channel);
-// StepCycle with its channel fixed: channel 0, 1 and 2.
-f32 FUN_00236418_n32(f32 dt, f32 amplitude, const WobbleBlock* block, s32* phase);
-f32 FUN_002365a0_n32(f32 dt, f32 amplitude, const WobbleBlock* block, s32* phase);
-f32 FUN_00236728_n32(f32 dt, f32 amplitude, const WobbleBlock* block, s32* phase);
+// StepCycle with its channel fixed: channel 0, 1 and 2 (retail 0x00236418, 0x002365A0, 0x00236728).
+f32 StepCycleChannel0(f32 dt, f32 amplitude, const WobbleBlock* block, s32* phase);
+f32 StepCycleChannel1(f32 dt, f32 amplitude, const WobbleBlock* block, s32* phase);
+f32 StepCycleChannel2(f32 dt, f32 amplitude, const WobbleBlock* block, s32* phase);
 // The decay rate (largest amplitude - margin) / duration, the margin 0.1 degree in radians when
 // `angular` is non-zero, else 0.01.
 f32 FUN_0023f650_n32(u32 angular, f32 duration, f32 a, f32 b, f32 c);

@@ -47,8 +47,8 @@ QT_TEST(MotionChannels, StepCycle) {
   const struct {
     u32 address;
     ChannelForm form;
-  } forms[3] = {{0x00236418u, &FUN_00236418_n32}, {0x002365A0u, &FUN_002365a0_n32},
-                {0x00236728u, &FUN_00236728_n32}};
+  } forms[3] = {{0x00236418u, &StepCycleChannel0}, {0x002365A0u, &StepCycleChannel1},
+                {0x00236728u, &StepCycleChannel2}};
   for (const auto& f : forms) {
     if (qt::RetailPortIndex(f.address) != qt::PortIndex(f.form)) QT_FAIL("a channel form's retail address");
   }
