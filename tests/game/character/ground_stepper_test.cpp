@@ -91,6 +91,8 @@ QT_TEST(GroundStepper, HullVolumesByKindMaskAndLeadership) {
       {"kind bit 0x100000 on foot", 0, false, 0x100000, 0},
       {"kind bit 0x100000 for a leader", 0, true, 0x100000, 1},
       {"kind bit 0x1 nowhere", 0, true, 0x1, 0},
+      {"kind bit 0x1 not on foot", 0, false, 0x1, 0},
+      {"kind bit 0x1 not in a co-op pose", 13, false, 0x1, 0},
   };
   for (const Case& c : cases) {
     Walker k = NewWalker(c.mode);
@@ -194,6 +196,7 @@ QT_TEST(GroundStepper, ARiseHeldBackHalvesTheVerticalSpeed) {
   const Case cases[] = {
       {"a rise of 0.2 held back", 0.2f, true, 1.0f},
       {"a rise of exactly 0.1 held back keeps its speed", 0.1f, true, 2.0f},
+      {"a rise one step above 0.1 held back", gm::Bits(0x3DCCCCCEu), true, 1.0f},
       {"a rise of 0.2 made whole keeps its speed", 0.2f, false, 2.0f},
   };
   for (const Case& c : cases) {
@@ -233,7 +236,7 @@ QT_TEST(GroundStepper, ClearOfVolumesOnlyStandingInTheOpen) {
     if (c.volume) Block(k.o.context->chunk, P(0, -0.5f, 0.7f), P(0.3f, 0.5f, 0.3f));
     k.b->state |= 0x4u;
     if (c.crouching) k.b->requests |= 0x1u;
-    k.b->requests ^= 0x800000u * c.clear;  // the flag left as it should not end
+    if (!c.clear) k.b->requests |= 0x800000u;  // the flag left as it should not end
     Step(k, P(0, -0.01f, 0));
     QT_EXPECT_EQ(k.b->state & 0x4u, 0x4u);
     if (((k.b->requests & 0x800000u) != 0) != c.clear) QT_FAIL(c.label);
