@@ -262,23 +262,26 @@ QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
   struct Case {
     const char* label;
     f32 follow_y, vs;
-    bool ground;  // a block whose top is at height 0 under the follow point
-    u32 y;        // the follow height's bits
+    bool ground;  // a block under the follow point, its centre at `ground_y`, 0.5 under its top
+    f32 ground_y;
+    u32 y;  // the follow height's bits
     f32 v;
+    f32 forced_z;  // the leader's forced move along its facing
   };
   // One substep of 0.1 s over no ground: the partner falls at 120 u/s² whatever the gravity. The
   // probe's hit on the ground lies 3e-8 above its top.
   const Case cases[] = {
-      {"falling freely: 0.2 + 0.1 rounded toward zero", 0.2f, 1.0f, false, 0x3E999999u, 1.0f - 120.0f * 0.1f},
-      {"far above: held 0.5 above", 5.0f, 0.0f, false, 0x3F000000u, -12.0f},
-      {"far below: held 0.45 below with its speed", -5.0f, -3.0f, false, 0xBEE66666u, -3.0f},
-      {"on ground 0.03 under it: 0.001 above its top, at rest", 0.03f, 1.0f, true, 0x3A83146Fu, 0.0f},
+      {"falling freely: 0.2 + 0.1 rounded toward zero", 0.2f, 1.0f, false, 0, 0x3E999999u, 1.0f - 120.0f * 0.1f, 0},
+      {"far above: held 0.5 above", 5.0f, 0.0f, false, 0, 0x3F000000u, -12.0f, 0},
+      {"far below: held 0.45 below with its speed", -5.0f, -3.0f, false, 0, 0xBEE66666u, -3.0f, 0},
+      {"on ground 0.03 under it: 0.001 above its top, at rest", 0.03f, 1.0f, true, -0.5f, 0x3A83146Fu, 0.0f, 0},
+      {"on flat ground far above: held, the leader pushed on at 15 u/s", 5.0f, 0.0f, true, 4.47f, 0x3F000000u, 0.0f, 1.5f},
   };
   for (const Case& c : cases) {
     Walker leader = NewWalker();
     Walker follower = NewWalker();
     *GuestPointer<Vector4>(qr::guest::kObjectDownVector) = P(0, -50, 0);
-    if (c.ground) Block(leader.o.context->chunk, P(3, -0.5f, 0), P(0.3f, 0.5f, 0.3f));
+    if (c.ground) Block(leader.o.context->chunk, P(3, c.ground_y, 0), P(0.3f, 0.5f, 0.3f));
     QT_ASSERT_EQ(CharacterAgent_Link(leader.x, follower.x), 1);
     auto* link = static_cast<CoopLink*>(follower.x->coop_link);
     link->target = P(3, c.follow_y, 0);
@@ -289,6 +292,9 @@ QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
     FUN_0013a470_n32(leader.x, &move, &turn, &total, 0, 1, 0.1f);
     // Behind the leader (facing +z) by 1.3, at the band's height.
     const bool placed = link->target.x == 0.0f && gm::Abs(link->target.z + 1.3f) < 1e-6f && gm::BitsOf(link->distance) == 0x3FA66666u;
-    if (!placed || gm::BitsOf(link->target.y) != c.y || link->carried.y != c.v) QT_FAIL(c.label);
+    const Vector4 forced = leader.x->forced_move;
+    if (!placed || gm::BitsOf(link->target.y) != c.y || link->carried.y != c.v || forced.x != 0.0f ||
+        forced.y != 0.0f || forced.z != c.forced_z)
+      QT_FAIL(c.label);
   }
 }
