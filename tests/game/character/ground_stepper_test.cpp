@@ -1,7 +1,9 @@
 // The ground steppers over synthetic chunks under rounding toward zero: which hull volumes the
 // gathering takes by motion mode and co-op leadership, passable marking by collision bit, the push
-// cut to the step cap, the own instance left out, the lift correction kept out of volumes, moves that do not mark the
-// instance, and the leader's partner kept in its band and falling at 120 units per second squared.
+// cut to the step cap, the own instance left out, the lift correction kept out of volumes, a held
+// back rise halving the vertical speed, the clear-of-volumes flag by mode, crouch and the volumes
+// ahead, moves that do not mark the instance, and the leader's partner kept in its band, resting
+// on ground and falling at 120 units per second squared.
 // The ground contact, limb push-out and body interaction routines are the kit's recording fakes.
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
@@ -89,6 +91,8 @@ QT_TEST(GroundStepper, HullVolumesByKindMaskAndLeadership) {
       {"kind bit 0x100000 on foot", 0, false, 0x100000, 0},
       {"kind bit 0x100000 for a leader", 0, true, 0x100000, 1},
       {"kind bit 0x1 nowhere", 0, true, 0x1, 0},
+      {"kind bit 0x1 not on foot", 0, false, 0x1, 0},
+      {"kind bit 0x1 not in a co-op pose", 13, false, 0x1, 0},
   };
   for (const Case& c : cases) {
     Walker k = NewWalker(c.mode);
@@ -167,6 +171,7 @@ QT_TEST(GroundStepper, LiftCorrectionStaysOutOfVolumes) {
       {"lowered by at most 0.1", false, false, -0.3f, -0.1f},
       {"a small correction whole", false, false, 0.05f, 0.05f},
       {"not into the volume above", false, true, 0.5f, 0.0f},
+      {"short of the volume above", false, true, 0.03f, 0.03f},
       {"never while grounded", true, false, 0.5f, 0.0f},
   };
   for (const Case& c : cases) {
@@ -175,7 +180,66 @@ QT_TEST(GroundStepper, LiftCorrectionStaysOutOfVolumes) {
     // The block's volume (its bottom less the hull's 1.8 height) begins 0.05 above the point.
     if (c.ceiling) Block(k.o.context->chunk, P(0, 2.35f, 0), P(1.0f, 0.5f, 1.0f));
     Step(k, P(0, 0, 0), 0, c.lift);
-    if (gm::Abs(k.x->height_offset - c.offset) > 1e-6f) QT_FAIL(c.label);
+    // The reference point moves with the offset: the feet stay where they are.
+    if (k.x->height_offset != c.offset || k.o.context->place->position.y != 0.0f) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(GroundStepper, ARiseHeldBackHalvesTheVerticalSpeed) {
+  struct Case {
+    const char* label;
+    f32 rise;
+    bool ceiling;
+    f32 speed;
+  };
+  // The block's volume begins 0.02 above the reference point: the rise is held to at most that.
+  const Case cases[] = {
+      {"a rise of 0.2 held back", 0.2f, true, 1.0f},
+      {"a rise of exactly 0.1 held back keeps its speed", 0.1f, true, 2.0f},
+      {"a rise one step above 0.1 held back", gm::Bits(0x3DCCCCCEu), true, 1.0f},
+      {"a rise of 0.2 made whole keeps its speed", 0.2f, false, 2.0f},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    if (c.ceiling) Block(k.o.context->chunk, P(0, 2.32f, 0), P(1.0f, 0.5f, 1.0f));
+    k.x->velocity.y = 2.0f;
+    Step(k, P(0, c.rise, 0));
+    if (k.x->velocity.y != c.speed) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(GroundStepper, ClearOfVolumesOnlyStandingInTheOpen) {
+  struct Case {
+    const char* label;
+    u32 mode;
+    bool crouching;
+    bool volume;  // a block from 0.4 ahead, under the point 0.5 ahead and 0.8 below the place
+    bool clear;
+  };
+  const Case cases[] = {
+      {"standing on the floor", 0, false, false, true},
+      {"crouching", 0, true, false, false},
+      {"a volume ahead below", 0, false, true, false},
+      {"motion mode 5", 5, false, false, true},
+      {"motion mode 6", 6, false, false, false},
+      {"motion mode 7", 7, false, false, false},
+      {"motion mode 8", 8, false, false, true},
+      {"motion mode 9", 9, false, false, true},
+      {"motion mode 10", 10, false, false, false},
+      {"motion mode 11", 11, false, false, false},
+      {"motion mode 12", 12, false, false, true},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker(c.mode);
+    // A post under the feet, too narrow to reach the points the test looks at ahead and below.
+    Block(k.o.context->chunk, P(0, -0.5f, 0), P(0.1f, 0.5f, 0.1f));
+    if (c.volume) Block(k.o.context->chunk, P(0, -0.5f, 0.7f), P(0.3f, 0.5f, 0.3f));
+    k.b->state |= 0x4u;
+    if (c.crouching) k.b->requests |= 0x1u;
+    if (!c.clear) k.b->requests |= 0x800000u;  // the flag left as it should not end
+    Step(k, P(0, -0.01f, 0));
+    QT_EXPECT_EQ(k.b->state & 0x4u, 0x4u);
+    if (((k.b->requests & 0x800000u) != 0) != c.clear) QT_FAIL(c.label);
   }
 }
 
@@ -198,18 +262,26 @@ QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
   struct Case {
     const char* label;
     f32 follow_y, vs;
-    f32 y, v;
+    bool ground;  // a block under the follow point, its centre at `ground_y`, 0.5 under its top
+    f32 ground_y;
+    u32 y;  // the follow height's bits
+    f32 v;
+    f32 forced_z;  // the leader's forced move along its facing
   };
-  // One substep of 0.1 s over no ground: the partner falls at 120 u/s² whatever the gravity.
+  // One substep of 0.1 s over no ground: the partner falls at 120 u/s² whatever the gravity. The
+  // probe's hit on the ground lies 3e-8 above its top.
   const Case cases[] = {
-      {"falling freely", 0.2f, 1.0f, 0.2f + 0.1f * 1.0f, 1.0f - 120.0f * 0.1f},
-      {"far above: held 0.5 above", 5.0f, 0.0f, 0.5f, -12.0f},
-      {"far below: held 0.45 below with its speed", -5.0f, -3.0f, -0.45f, -3.0f},
+      {"falling freely: 0.2 + 0.1 rounded toward zero", 0.2f, 1.0f, false, 0, 0x3E999999u, 1.0f - 120.0f * 0.1f, 0},
+      {"far above: held 0.5 above", 5.0f, 0.0f, false, 0, 0x3F000000u, -12.0f, 0},
+      {"far below: held 0.45 below with its speed", -5.0f, -3.0f, false, 0, 0xBEE66666u, -3.0f, 0},
+      {"on ground 0.03 under it: 0.001 above its top, at rest", 0.03f, 1.0f, true, -0.5f, 0x3A83146Fu, 0.0f, 0},
+      {"on flat ground far above: held, the leader pushed on at 15 u/s", 5.0f, 0.0f, true, 4.47f, 0x3F000000u, 0.0f, 1.5f},
   };
   for (const Case& c : cases) {
     Walker leader = NewWalker();
     Walker follower = NewWalker();
     *GuestPointer<Vector4>(qr::guest::kObjectDownVector) = P(0, -50, 0);
+    if (c.ground) Block(leader.o.context->chunk, P(3, c.ground_y, 0), P(0.3f, 0.5f, 0.3f));
     QT_ASSERT_EQ(CharacterAgent_Link(leader.x, follower.x), 1);
     auto* link = static_cast<CoopLink*>(follower.x->coop_link);
     link->target = P(3, c.follow_y, 0);
@@ -220,6 +292,9 @@ QT_TEST(GroundStepper, LeaderKeepsItsPartnerInTheBand) {
     FUN_0013a470_n32(leader.x, &move, &turn, &total, 0, 1, 0.1f);
     // Behind the leader (facing +z) by 1.3, at the band's height.
     const bool placed = link->target.x == 0.0f && gm::Abs(link->target.z + 1.3f) < 1e-6f && gm::BitsOf(link->distance) == 0x3FA66666u;
-    if (!placed || gm::Abs(link->target.y - c.y) > 1e-6f || link->carried.y != c.v) QT_FAIL(c.label);
+    const Vector4 forced = leader.x->forced_move;
+    if (!placed || gm::BitsOf(link->target.y) != c.y || link->carried.y != c.v || forced.x != 0.0f ||
+        forced.y != 0.0f || forced.z != c.forced_z)
+      QT_FAIL(c.label);
   }
 }
