@@ -91,6 +91,17 @@ QT_TEST(CharacterSwitch, MakingMainAndSecond) {
   QT_EXPECT_EQ(Main(c), 4u);
 }
 
+// Disabling a present character stills it and answers 1, with or without releasing the camera.
+QT_TEST(CharacterSwitch, DisablingAPresentCharacter) {
+  Cast c = NewCast(1, 2);
+  const u32 release[] = {0, 1};
+  for (u32 r : release) {
+    const u32 type = 3 + r;
+    QT_EXPECT_EQ(GameController_DisableCharacter(c.controller, type, 0, r), 1u);
+    QT_EXPECT_TRUE(Stilled(c, type));
+  }
+}
+
 // The focus switch tries the five types after the main one and never the main one itself.
 QT_TEST(CharacterSwitch, FocusNeverPicksThePresentCharacter) {
   struct Case {
