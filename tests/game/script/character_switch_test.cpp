@@ -91,6 +91,19 @@ QT_TEST(CharacterSwitch, MakingMainAndSecond) {
   QT_EXPECT_EQ(Main(c), 4u);
 }
 
+// Making a character main puts its follow camera on it and holds that camera's anchor as the
+// controller's camera and the camera shake's.
+QT_TEST(CharacterSwitch, MakingMainTakesTheCamera) {
+  Cast c = NewCast(1, 2);
+  const qt::KitCameras cameras = qt::AddKitCameras(c.controller, c.characters[4].instance);
+  QT_EXPECT_EQ(GameController_SwitchCharacter(c.controller, 4, 1, 1), 1u);
+  const u32 follow = GuestAddress(cameras.follow);
+  QT_EXPECT_EQ(HolderTarget(GuestPointer<ReferenceRecord*>(follow + 420)),
+               static_cast<void*>(c.characters[4].instance));
+  QT_EXPECT_EQ(HolderTarget(GuestPointer<ReferenceRecord*>(qr::guest::kCameraShake + 48)),
+               static_cast<void*>(cameras.camera));
+}
+
 // Disabling a present character stills it and answers 1, with or without releasing the camera.
 QT_TEST(CharacterSwitch, DisablingAPresentCharacter) {
   Cast c = NewCast(1, 2);
