@@ -937,7 +937,9 @@ QT_TEST(FlowStep, PausePagesStepByTheFurthestArea) {
   static const Case cases[] = {{9, 5, 19, 13},  {9, 6, 19, 10},  {10, 12, 20, 13}, {11, 20, 19, 12},
                                {12, 0, 19, 13}, {13, 0, 19, 1},  {1, 0, 19, 9},    {13, 20, 16, 12},
                                {13, 0, 17, 9},  {13, 12, 16, 10}, {13, 19, 16, 11}, {1, 0, 16, 13},
-                               {9, 0, 16, 1},   {11, 0, 16, 10},  {5, 0, 64, 1},    {10, 0, 64, 10}};
+                               {9, 0, 16, 1},   {11, 0, 16, 10},  {5, 0, 64, 1},    {10, 0, 64, 10},
+                               {13, 5, 16, 9},  {13, 6, 17, 10},  {13, 13, 16, 11}, {10, 13, 20, 11},
+                               {11, 19, 19, 13}};
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     SetStateField(k.controller, state_word::kPausePageShift, 0xFu, c.page);

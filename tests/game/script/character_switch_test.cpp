@@ -91,6 +91,30 @@ QT_TEST(CharacterSwitch, MakingMainAndSecond) {
   QT_EXPECT_EQ(Main(c), 4u);
 }
 
+// Making a character main puts its follow camera on it and holds that camera's anchor as the
+// controller's camera and the camera shake's.
+QT_TEST(CharacterSwitch, MakingMainTakesTheCamera) {
+  Cast c = NewCast(1, 2);
+  const qt::KitCameras cameras = qt::AddKitCameras(c.controller, c.characters[4].instance);
+  QT_EXPECT_EQ(GameController_SwitchCharacter(c.controller, 4, 1, 1), 1u);
+  const u32 follow = GuestAddress(cameras.follow);
+  QT_EXPECT_EQ(HolderTarget(GuestPointer<ReferenceRecord*>(follow + 420)),
+               static_cast<void*>(c.characters[4].instance));
+  QT_EXPECT_EQ(HolderTarget(GuestPointer<ReferenceRecord*>(qr::guest::kCameraShake + 48)),
+               static_cast<void*>(cameras.camera));
+}
+
+// Disabling a present character stills it and answers 1, with or without releasing the camera.
+QT_TEST(CharacterSwitch, DisablingAPresentCharacter) {
+  Cast c = NewCast(1, 2);
+  const u32 release[] = {0, 1};
+  for (u32 r : release) {
+    const u32 type = 3 + r;
+    QT_EXPECT_EQ(GameController_DisableCharacter(c.controller, type, 0, r), 1u);
+    QT_EXPECT_TRUE(Stilled(c, type));
+  }
+}
+
 // The focus switch tries the five types after the main one and never the main one itself.
 QT_TEST(CharacterSwitch, FocusNeverPicksThePresentCharacter) {
   struct Case {
@@ -105,6 +129,8 @@ QT_TEST(CharacterSwitch, FocusNeverPicksThePresentCharacter) {
       {"wraps to 0", 5, {1, 0, 0, 0, 0, 1}, 0},
       {"main 6 never tries 5", 6, {0, 0, 0, 0, 0, 1}, 6},
       {"main 6 from 0", 6, {0, 0, 0, 1, 0, 1}, 3},
+      {"main 4 tries 5 first", 4, {1, 0, 0, 0, 0, 1}, 5},
+      {"the fifth try", 2, {0, 1, 1, 0, 0, 0}, 1},
   };
   // One cast for every case (a cast is most of the kit heap): each case sets the main afresh.
   Cast c = NewCast(0, 6);
@@ -139,16 +165,14 @@ QT_TEST(CharacterSwitch, EnablingKeepsTheSecond) {
   QT_EXPECT_EQ(Input(d, 4), 0x77u);
 }
 
-// The marker order of a character's ride and mode nodes.
+// The marker order of a character's ride and mode nodes: each node added, from the last in the order
+// to the first, becomes the one found.
 QT_TEST(CharacterSwitch, AgentNodeOrder) {
   InstanceContext* c = qt::NewContext(nullptr);
   QT_EXPECT_EQ(AgentNodeOf2(c), nullptr);
-  GameNode* n19 = qt::AddKitNode(c, 19, 64);
-  QT_EXPECT_EQ(AgentNodeOf2(c), n19);
-  GameNode* n20 = qt::AddKitNode(c, 20, 64);
-  QT_EXPECT_EQ(AgentNodeOf2(c), n20);
-  GameNode* n12 = qt::AddKitNode(c, 12, 64);
-  QT_EXPECT_EQ(AgentNodeOf2(c), n12);
-  GameNode* n15 = qt::AddKitNode(c, 15, 64);
-  QT_EXPECT_EQ(AgentNodeOf2(c), n15);
+  const u32 lowest_first[] = {19, 18, 20, 17, 16, 12, 15, 14, 13};
+  for (u32 node_class : lowest_first) {
+    GameNode* added = qt::AddKitNode(c, node_class, 64);
+    if (AgentNodeOf2(c) != added) QT_FAIL("node class order");
+  }
 }
