@@ -79,26 +79,61 @@ QT_TEST(PerceptionSet, LookupsByKind) {
 
 QT_TEST(PerceptionSet, WeightChangesAreClampedAndSwitchesFlip) {
   const u32 kinds[2] = {1, 3};
-  PerceptionSet* set = SetOf(kinds, 2);
   const struct {
     bool add;
     f32 x;
     f32 expected;
   } steps[] = {{false, 0.75f, 0.75f}, {true, 0.5f, 1.0f}, {true, -0.25f, 0.75f},
                {false, -2.0f, 0.0f}, {true, -1.0f, 0.0f}, {false, 7.0f, 1.0f}};
-  for (const auto& s : steps) {
-    QT_EXPECT_TRUE(s.add ? AddPerceptionKindWeight(set, 3, s.x) : SetPerceptionKindWeight(set, 3, s.x));
-    QT_EXPECT_EQ(set->values[1], s.expected);
-    QT_EXPECT_BITS(set->values[0], 0u);
-  }
-  QT_EXPECT_FALSE(SetPerceptionKindWeight(set, 6, 0.5f));
-  QT_EXPECT_FALSE(AddPerceptionKindWeight(set, 6, 0.5f));
+  // The first entry and a later one: each changes its own weight and switch alone.
+  for (u32 slot = 0; slot < 2; ++slot) {
+    PerceptionSet* set = SetOf(kinds, 2);
+    const u32 kind = kinds[slot];
+    const u32 other = 1 - slot;
+    for (const auto& s : steps) {
+      QT_EXPECT_TRUE(s.add ? AddPerceptionKindWeight(set, kind, s.x)
+                           : SetPerceptionKindWeight(set, kind, s.x));
+      QT_EXPECT_EQ(set->values[slot], s.expected);
+      QT_EXPECT_BITS(set->values[other], 0u);
+    }
+    QT_EXPECT_FALSE(SetPerceptionKindWeight(set, 6, 0.5f));
+    QT_EXPECT_FALSE(AddPerceptionKindWeight(set, 6, 0.5f));
 
-  DisablePerceptionKind(set, 3);
-  QT_EXPECT_EQ(set->enabled[1], 0u);
-  QT_EXPECT_EQ(set->enabled[0], 1u);
-  DisablePerceptionKind(set, 6);  // not there: nothing changes
-  QT_EXPECT_EQ(set->enabled[0], 1u);
-  EnablePerceptionKind(set, 3);
-  QT_EXPECT_EQ(set->enabled[1], 1u);
+    DisablePerceptionKind(set, kind);
+    QT_EXPECT_EQ(set->enabled[slot], 0u);
+    QT_EXPECT_EQ(set->enabled[other], 1u);
+    DisablePerceptionKind(set, 6);  // not there: nothing changes
+    QT_EXPECT_EQ(set->enabled[other], 1u);
+    EnablePerceptionKind(set, kind);
+    QT_EXPECT_EQ(set->enabled[slot], 1u);
+  }
+}
+
+// The count word alone says which entries are in use: an entry past it is not looked at, an
+// empty one within it matches no kind, and a count past eight reads eight.
+QT_TEST(PerceptionSet, TheCountWordBoundsTheEntries) {
+  const u32 kinds[8] = {5, 0, 2, 1, 3, 4, 6, 7};
+  struct Case {
+    const char* label;
+    u32 count;       // the count word
+    u32 empty;       // the entry left 0, 8 none
+    u32 kind;
+    s32 slot;        // -1 none
+  } cases[] = {
+      {"the entry just past the count", 0x12, 8, 2, -1},
+      {"the last entry within the count", 0x13, 8, 2, 2},
+      {"an empty first entry", 2, 0, 0, 1},
+      {"an empty entry is no kind 0", 2, 0, 5, -1},
+      {"a count of 15 reads eight", 15, 7, 7, -1},
+  };
+  for (const Case& c : cases) {
+    PerceptionSet* set = SetOf(kinds, 8);
+    set->count = c.count;
+    if (c.empty < 8) set->entries[c.empty] = 0;
+    set->values[0] = 0.25f;  // past the entries: no address
+    s32 slot = -1;
+    const u32 has = PerceptionSlotOfKind(set, c.kind, &slot);
+    if (has != (c.slot >= 0 ? 1u : 0u) || slot != c.slot) QT_FAIL(c.label);
+    if (HasPerceptionKind(set, c.kind) != has) QT_FAIL(c.label);
+  }
 }
