@@ -1,15 +1,19 @@
 // The perception set's services by kind: appending (full, a kind twice), the lookups of a kind's
 // entry and weight, the clamped weight changes and the switches, and the set as it is made.
 #include "game/agents/perception_set.h"
+#include "game/guest_map.h"
+#include "game/instances/instance_node.h"
 #include "game/libc/string.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/qtest.h"
 
 namespace {
 
-// Descriptors of the given kinds (their first word's low three bits), in the order given.
+// Descriptors of the given kinds (their first word's low three bits), in the order given: room for
+// nine, eight words each.
 u32* Descriptors(const u32* kinds, u32 n) {
-  u32* words = static_cast<u32*>(static_cast<void*>(qt::NewRecord<u32[64]>()));
+  u32* words = static_cast<u32*>(static_cast<void*>(qt::NewRecord<u32[72]>()));
   for (u32 i = 0; i < n; ++i) words[8 * i] = 0xA8u | kinds[i];  // the other bits do not count
   return words;
 }
@@ -52,6 +56,35 @@ QT_TEST(PerceptionSet, AppendAnswersTheNewCountOr255) {
   PerceptionSet* two = SetOf(kinds, 2);
   QT_EXPECT_EQ(AppendPerception(two, &d[8 * 8]), 255u);  // kind 2 is there already
   QT_EXPECT_EQ(PerceptionCount(two), 2u);
+
+  // Eight entries are full even when one is empty and its kind is missing.
+  PerceptionSet* full = SetOf(kinds, 8);
+  full->entries[3] = 0;
+  QT_EXPECT_EQ(AppendPerception(full, &d[8 * 3]), 255u);
+  QT_EXPECT_EQ(PerceptionCount(full), 8u);
+  QT_EXPECT_BITS(full->values[0], 0u);
+}
+
+// The agent's set is made on the first perception added, as InitPerceptionSet makes one, and
+// later perceptions go into the same set.
+QT_TEST(PerceptionSet, AddPerceptionMakesTheAgentsSetOnce) {
+  Agent* agent = qt::NewTestAgent();
+  QT_ASSERT_EQ(agent->perception_set, 0u);
+  const u32 kinds[2] = {6, 1};
+  u32* d = Descriptors(kinds, 2);
+  AddPerception(agent, &d[0]);
+  auto* set = GuestPointer<PerceptionSet>(agent->perception_set);
+  QT_ASSERT_TRUE(set != nullptr);
+  QT_EXPECT_EQ(PerceptionCount(set), 1u);
+  QT_EXPECT_EQ(set->entries[0], GuestAddress(&d[0]));
+  QT_EXPECT_EQ(set->enabled[7], 1u);
+  QT_EXPECT_BITS(set->direction.w, 0x3F800000u);
+  AddPerception(agent, &d[8]);
+  QT_EXPECT_EQ(agent->perception_set, GuestAddress(set));
+  QT_EXPECT_EQ(set->entries[1], GuestAddress(&d[8]));
+  QT_EXPECT_EQ(PerceptionCount(set), 2u);
+  FreePerceptions(agent);
+  QT_EXPECT_EQ(agent->perception_set, 0u);
 }
 
 QT_TEST(PerceptionSet, LookupsByKind) {
