@@ -128,6 +128,7 @@ QT_TEST(MotionBlock, ContactResponses) {
       {"1 and 7 set the kind alone", 1, 7, 0, 7u << 6, false},
       {"7 then 1: the kind replaced", 7, 1, 0, 1u << 6, false},
       {"the kind's four bits replaced, the others kept", 1, 0, 0xFFFFFFFFu, 0xFFFFFC7Fu, false},
+      {"2 over every bit: bits 6-9 made 2", 2, 0, 0xFFFFFFFFu, 0xFFFFFCBFu, true},
       {"4 and 6 flags 1 and 4", 4, 6, 0, 5u, false},
       {"5 adds flag 2 to the others", 5, 0, 0xF000u, 0xF002u, false},
       {"8 changes nothing", 8, 0, 0xF000u, 0xF000u, false},

@@ -14,6 +14,7 @@
 #include "game/script/behaviour_runner.h"
 #include "game/script/key_path.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/packet_kit.h"
@@ -113,6 +114,9 @@ QT_TEST(TargetResolver, PointsKeepTheirOwnW) {
   SetFocusObject(s.agent, s.other);
   QT_EXPECT_TRUE(Same(s.Resolve(0, 251, kItself), Vector4{10, 0, 0, 1}));
   QT_EXPECT_TRUE(Same(s.Resolve(0, kNothing, 251), Vector4{10, 0, 0, 1}));
+  qt::SetPlayedInstance(s.other);
+  QT_EXPECT_TRUE(Same(s.Resolve(1, 242, kItself), Vector4{10, 0, 0, 1}));
+  qt::SetPlayedInstance(nullptr);
   // Without the focus position's flag 246 names nothing.
   s.agent->prototype.flags &= ~kAgentFocusPositionSet;
   QT_EXPECT_TRUE(Same(s.Resolve(1, 246, kItself), Vector4{5, 6, 7, 1}));
