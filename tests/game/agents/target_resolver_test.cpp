@@ -15,6 +15,7 @@
 #include "game/script/key_path.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
+#include "game/testkit/script/route_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/packet_kit.h"
@@ -117,6 +118,14 @@ QT_TEST(TargetResolver, PointsKeepTheirOwnW) {
   qt::SetPlayedInstance(s.other);
   QT_EXPECT_TRUE(Same(s.Resolve(1, 242, kItself), Vector4{10, 0, 0, 1}));
   qt::SetPlayedInstance(nullptr);
+  // A receiver whose translation row is newer is where that row says.
+  RotateAndTranslate(s.other->place);
+  s.other->place->matrix.m[12] = 20.0f;
+  s.other->place->flags |= kPlaceTranslationNewer;
+  QT_EXPECT_TRUE(Same(s.Resolve(0, kNothing, 2), Vector4{20, 0, 0, 1}));
+  // Without the focus point's flag 252 names nothing.
+  s.agent->prototype.flags &= ~kAgentFocusPosition;
+  QT_EXPECT_TRUE(Same(s.Resolve(1, 252, kItself), Vector4{5, 6, 7, 1}));
   // Without the focus position's flag 246 names nothing.
   s.agent->prototype.flags &= ~kAgentFocusPositionSet;
   QT_EXPECT_TRUE(Same(s.Resolve(1, 246, kItself), Vector4{5, 6, 7, 1}));
@@ -143,6 +152,23 @@ QT_TEST(TargetResolver, Keys) {
   Scene child;
   child.agent->prototype.parent = &many.agent->prototype;
   QT_EXPECT_TRUE(Same(child.Resolve(0, 254, kItself), Vector4{0, 0, 100, 1}));
+}
+
+// 250 names the route point at the key path's route position (x, y, z, w 1); no key path or no
+// route names nothing.
+QT_TEST(TargetResolver, RoutePoint) {
+  Scene s;
+  QT_EXPECT_TRUE(Same(s.Resolve(1, 250, kItself), Vector4{5, 6, 7, 1}));
+  s.GiveKeys(1);
+  QT_EXPECT_TRUE(Same(s.Resolve(1, 250, kItself), Vector4{5, 6, 7, 1}));
+  RouteGraph* graph = qt::NewRouteGraph();
+  qt::AddRouteChain(graph, 3, 4);  // points (i, 0, 0)
+  s.agent->key_path->route = qt::NewRoutePath({{3, 2}, {3, 1}});
+  s.agent->key_path->route_position = 1;
+  QT_EXPECT_TRUE(Same(s.Resolve(1, 250, kItself), Vector4{1, 0, 0, 1}));
+  s.agent->key_path->route_position = 0;
+  QT_EXPECT_TRUE(Same(s.Resolve(1, 250, kItself), Vector4{2, 0, 0, 1}));
+  s.agent->key_path->route = nullptr;
 }
 
 // Space 4: the first call with an offset stores the designated instance as the stored-space
