@@ -156,7 +156,7 @@ QT_TEST(PerceptionSet, TheCountWordBoundsTheEntries) {
       {"the entry just past the count", 0x12, 8, 2, -1},
       {"the last entry within the count", 0x13, 8, 2, 2},
       {"an empty first entry", 2, 0, 0, 1},
-      {"an empty entry is no kind 0", 2, 0, 5, -1},
+      {"an empty entry matches no kind", 5, 0, 3, 4},
       {"a count of 15 reads eight", 15, 7, 7, -1},
   };
   for (const Case& c : cases) {
