@@ -10,6 +10,7 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/placement_store.h"
+#include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/key_path.h"
@@ -100,6 +101,41 @@ QT_TEST(TargetResolver, SelectorsAndSpaces) {
   for (const Case& c : cases) {
     Scene s;
     if (!Same(s.Resolve(c.space, c.point, c.instance, c.offset), c.expected)) QT_FAIL(c.label);
+  }
+}
+
+// An offset is added along the space's own axes (its rows x, y and z scaled by the offset's x, y
+// and z): the placement's turned a third of a turn about (1, 1, 1), the carrier and the saved
+// place a quarter turn about z; the saved place read from its newer translation row.
+QT_TEST(TargetResolver, OffsetsAlongTurnedAxes) {
+  const Vector4 offset{1.0f, 2.0f, 4.0f, 0.0f};
+  const Vector4 third{0.5f, 0.5f, 0.5f, 0.5f};
+  const Vector4 quarter_z{0.0f, 0.0f, 0.70710678f, 0.70710678f};
+  struct Case {
+    const char* label;
+    u32 space;
+    Vector4 expected;
+  } cases[] = {
+      {"space 1: the placement's axes", 1, {5 + 4, 6 + 1, 7 + 2, 1}},
+      {"space 5: the carrier's axes", 5, {10 - 2, 1, 4, 1}},
+      {"space 7: the saved place's axes", 7, {3 - 2, 3 + 1, 3 + 4, 1}},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    s.agent->prototype.current_placement->rotation = third;
+    s.other->place->rotation = quarter_z;
+    s.other->place->flags |= kPlaceRotationNewer;
+    s.agent->rigid_body = qt::NewRecord<ObjectRigidBody>();
+    s.agent->rigid_body->carrier = s.other;
+    auto* saved = qt::NewRecord<ObjectPlace>();
+    ConstructTransGeoPoint(saved);
+    saved->rotation = quarter_z;
+    saved->flags |= kPlaceRotationNewer;
+    RotateAndTranslate(saved);
+    saved->matrix.m[12] = saved->matrix.m[13] = saved->matrix.m[14] = 3.0f;
+    saved->flags |= kPlaceTranslationNewer;
+    s.agent->saved_place = saved;
+    if (!Same(s.Resolve(c.space, kNothing, kItself, &offset), c.expected)) QT_FAIL(c.label);
   }
 }
 
