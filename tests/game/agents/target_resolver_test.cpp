@@ -106,7 +106,8 @@ QT_TEST(TargetResolver, SelectorsAndSpaces) {
 
 // An offset is added along the space's own axes (its rows x, y and z scaled by the offset's x, y
 // and z): the placement's turned a third of a turn about (1, 1, 1), the carrier and the saved
-// place a quarter turn about z; the saved place read from its newer translation row.
+// place a quarter turn about z; the saved place read from its newer translation row; space 4 in
+// the frame its stored instance is seen in.
 QT_TEST(TargetResolver, OffsetsAlongTurnedAxes) {
   const Vector4 offset{1.0f, 2.0f, 4.0f, 0.0f};
   const Vector4 third{0.5f, 0.5f, 0.5f, 0.5f};
@@ -114,11 +115,14 @@ QT_TEST(TargetResolver, OffsetsAlongTurnedAxes) {
   struct Case {
     const char* label;
     u32 space;
+    bool sighted;  // the sight frame answered with the quarter turn about z
     Vector4 expected;
   } cases[] = {
-      {"space 1: the placement's axes", 1, {5 + 4, 6 + 1, 7 + 2, 1}},
-      {"space 5: the carrier's axes", 5, {10 - 2, 1, 4, 1}},
-      {"space 7: the saved place's axes", 7, {3 - 2, 3 + 1, 3 + 4, 1}},
+      {"space 1: the placement's axes", 1, false, {5 + 4, 6 + 1, 7 + 2, 1}},
+      {"space 5: the carrier's axes", 5, false, {10 - 2, 1, 4, 1}},
+      {"space 7: the saved place's axes", 7, false, {3 - 2, 3 + 1, 3 + 4, 1}},
+      {"space 4: the axes of the frame it is seen in", 4, true, {10 - 2, 1, 4, 1}},
+      {"space 4: a sight frame left as made is unturned", 4, false, {10 + 1, 2, 4, 1}},
   };
   for (const Case& c : cases) {
     Scene s;
@@ -135,6 +139,15 @@ QT_TEST(TargetResolver, OffsetsAlongTurnedAxes) {
     saved->matrix.m[12] = saved->matrix.m[13] = saved->matrix.m[14] = 3.0f;
     saved->flags |= kPlaceTranslationNewer;
     s.agent->saved_place = saved;
+    s.agent->tracked_target = s.other;
+    if (c.sighted) {
+      Matrix4x4 seen{};  // a quarter turn about z: x onto y, y onto -x
+      seen.m[1] = 1.0f;
+      seen.m[4] = -1.0f;
+      seen.m[10] = 1.0f;
+      seen.m[15] = 1.0f;
+      qt::AnswerWith("FUN_0022e2d0", 0, 2, &seen, sizeof seen);
+    }
     if (!Same(s.Resolve(c.space, kNothing, kItself, &offset), c.expected)) QT_FAIL(c.label);
   }
 }
