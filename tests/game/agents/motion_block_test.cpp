@@ -119,20 +119,24 @@ QT_TEST(MotionBlock, ContactResponses) {
   struct Case {
     const char* label;
     u32 first, second;  // kinds, 0 none
-    u32 word23;
+    u32 before, word23;  // the response word before and after
     bool vector;        // words 19-22 copied
   };
   const Case cases[] = {
-      {"3 then 5 keeps 3, flag 2", 3, 5, (3u << 6) | 2u, true},
-      {"2 copies and sets", 2, 0, 2u << 6, true},
-      {"1 and 7 set the kind alone", 1, 7, 7u << 6, false},
-      {"4 and 6 flags 1 and 4", 4, 6, 5u, false},
-      {"8 changes nothing", 8, 0, 0xF000u, false},
-      {"0 changes nothing", 0, 0, 0xF000u, false},
+      {"3 then 5 keeps 3, flag 2", 3, 5, 0, (3u << 6) | 2u, true},
+      {"2 copies and sets", 2, 0, 0, 2u << 6, true},
+      {"1 and 7 set the kind alone", 1, 7, 0, 7u << 6, false},
+      {"7 then 1: the kind replaced", 7, 1, 0, 1u << 6, false},
+      {"the kind's four bits replaced, the others kept", 1, 0, 0xFFFFFFFFu, 0xFFFFFC7Fu, false},
+      {"2 over every bit: bits 6-9 made 2", 2, 0, 0xFFFFFFFFu, 0xFFFFFCBFu, true},
+      {"4 and 6 flags 1 and 4", 4, 6, 0, 5u, false},
+      {"5 adds flag 2 to the others", 5, 0, 0xF000u, 0xF002u, false},
+      {"8 changes nothing", 8, 0, 0xF000u, 0xF000u, false},
+      {"0 changes nothing", 0, 0, 0xF000u, 0xF000u, false},
   };
   for (const Case& c : cases) {
     u32 block[28] = {};
-    block[23] = c.word23 == 0xF000u ? 0xF000u : 0;
+    block[23] = c.before;
     SetContactResponseKind(block, c.first, words);
     if (c.second != 0) SetContactResponseKind(block, c.second, words);
     bool copied = true;
@@ -141,10 +145,18 @@ QT_TEST(MotionBlock, ContactResponses) {
     for (u32 i = 0; i < 4; ++i) untouched = untouched && block[19 + i] == 0;
     if (block[23] != c.word23 || (c.vector ? !copied : !untouched)) QT_FAIL(c.label);
   }
-  u32 block[28] = {};
-  block[26] = 0x8FFFFFFFu;
-  SetContactResponseSelector(block, 13);
-  QT_EXPECT_EQ(block[26], 0xDFFFFFFFu);
+  // The selector is bits 28-30 of the mode word, value & 7; the word's other bits are kept.
+  const struct {
+    u32 before, value, after;
+  } selectors[] = {{0x8FFFFFFFu, 13, 0xDFFFFFFFu}, {0x7FFFFFFFu, 0, 0x0FFFFFFFu},
+                   {0xF0000000u, 2, 0xA0000000u}};
+  for (const auto& c : selectors) {
+    u32 block[28] = {};
+    block[26] = c.before;
+    SetContactResponseSelector(block, c.value);
+    QT_EXPECT_EQ(block[26], c.after);
+    QT_EXPECT_EQ(block[25] | block[27], 0u);
+  }
 }
 
 QT_TEST(MotionBlock, RiderTest) {

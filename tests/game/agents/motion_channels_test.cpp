@@ -73,24 +73,40 @@ QT_TEST(MotionChannels, StepCycle) {
 }
 
 QT_TEST(MotionChannels, PutBackStuckBody) {
+  s32 quarter = 16384;
+  Vector4 turned{};
+  RotationFromYaw(&turned, &quarter);
+  const Vector4 unturned{0.0f, 0.0f, 0.0f, 1.0f};
   struct Case {
     const char* label;
     bool put_back;   // modes bit 14
     Vector4 goal;    // the trajectory's goal position
+    bool goal_turned;  // the goal's rotation a quarter turn, else unturned
+    u64 stale;       // the place's newer-matrix flags: its position or quaternion out of date
     bool moved;
   } cases[] = {
-      {"bit 14 clear: the instance stays", false, {7.0f, 8.0f, 9.0f, 1.0f}, false},
-      {"already at the goal", true, {1.0f, 2.0f, 3.0f, 1.0f}, false},
-      {"put back at the goal", true, {7.0f, 8.0f, 9.0f, 1.0f}, true},
+      {"bit 14 clear: the instance stays", false, {7.0f, 8.0f, 9.0f, 1.0f}, true, 0, false},
+      {"already at the goal", true, {1.0f, 2.0f, 3.0f, 1.0f}, false, 0, false},
+      {"put back at the goal", true, {7.0f, 8.0f, 9.0f, 1.0f}, false, 0, true},
+      {"turned back to the goal's rotation", true, {1.0f, 2.0f, 3.0f, 1.0f}, true, 0, true},
+      {"at the goal by its newer translation", true, {1.0f, 2.0f, 3.0f, 1.0f}, false,
+       kPlaceTranslationNewer, false},
+      {"unturned by its newer matrix", true, {1.0f, 2.0f, 3.0f, 1.0f}, false, kPlaceMatrixNewer,
+       false},
   };
   for (const Case& k : cases) {
     qt::PacketScene s;  // standing at (1, 2, 3), unturned
+    ObjectPlace* place = s.context->place;
+    RotateAndTranslate(place);
+    if (k.stale == kPlaceTranslationNewer) place->position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    if (k.stale == kPlaceMatrixNewer) place->rotation = turned;
+    place->flags |= k.stale;
     auto* pose = reinterpret_cast<TrajectoryPose*>(s.agent->trajectory);
     auto* motion = qt::NewRecord<TrajectoryMotion>();
     motion->flags = k.put_back ? 1u << 14 : 0u;
     pose->active_motion = motion;
     pose->position = k.goal;
-    pose->rotation = s.context->place->rotation;
+    pose->rotation = k.goal_turned ? turned : unturned;
     u32* counter = GuestPointer<u32>(GuestAddress(s.agent->trajectory) + 264);
     *counter = 0xABCD1234u;
     auto* body = qt::NewRecord<DynamicBody>();
@@ -98,17 +114,27 @@ QT_TEST(MotionChannels, PutBackStuckBody) {
     s.context->flags &= ~kContextOnMovedList;
     PutBackStuckBody(s.agent->trajectory, s.agent, s.context, body);
     if (((s.context->flags & kContextOnMovedList) != 0) != k.moved) QT_FAIL(k.label);
-    if (s.context->place->position.x != (k.moved ? 7.0f : 1.0f)) QT_FAIL(k.label);
+    if (k.put_back && place->position.x != k.goal.x) QT_FAIL(k.label);
+    if (!k.put_back && place->position.x != 1.0f) QT_FAIL(k.label);
+    const Vector4& q = k.put_back && k.goal_turned ? turned : unturned;
+    if (k.put_back && gm::Abs(place->rotation.y - q.y) > 1e-6f) QT_FAIL(k.label);
     if (*counter != 0xABCD0000u) QT_FAIL(k.label);
     if (qt::Calls("AgentMotionStopped") != 1) QT_FAIL(k.label);
     if ((reinterpret_cast<RigidBody*>(body)->flags & kBodyFrozen) == 0) QT_FAIL(k.label);
     if (reinterpret_cast<RigidBody*>(body)->momentum.x != 0.0f) QT_FAIL(k.label);
   }
-  // With flag bit 18 the second place is where it goes back to, and the flag is cleared.
+  // With flag bit 18 the second place is where it goes back to, read from its newer matrix, and
+  // the flag is cleared.
   qt::PacketScene s;
   auto* second = qt::NewRecord<ObjectPlace>();
   ConstructTransGeoPoint(second);
   second->position = Vector4{4.0f, 4.0f, 4.0f, 1.0f};
+  second->rotation = turned;
+  second->flags |= kPlacePositionNewer | kPlaceRotationNewer;
+  RotateAndTranslate(second);
+  second->position = Vector4{9.0f, 9.0f, 9.0f, 1.0f};
+  second->rotation = unturned;
+  second->flags |= kPlaceTranslationNewer | kPlaceMatrixNewer;
   s.agent->saved_place = second;
   s.agent->prototype.flags |= kNodeMovesSecondPlace;
   auto* pose = reinterpret_cast<TrajectoryPose*>(s.agent->trajectory);
@@ -117,6 +143,7 @@ QT_TEST(MotionChannels, PutBackStuckBody) {
   pose->active_motion = motion;
   PutBackStuckBody(s.agent->trajectory, s.agent, s.context, qt::NewRecord<DynamicBody>());
   QT_EXPECT_EQ(s.context->place->position.x, 4.0f);
+  QT_EXPECT_TRUE(gm::Abs(s.context->place->rotation.y - turned.y) < 1e-6f);
   QT_EXPECT_EQ(s.agent->prototype.flags & kNodeMovesSecondPlace, 0u);
 }
 

@@ -10,10 +10,13 @@
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
 #include "game/instances/placement_store.h"
+#include "game/physics/object_rigid_body.h"
 #include "game/script/behaviour_assignment.h"
 #include "game/script/behaviour_runner.h"
 #include "game/script/key_path.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/agent_kit.h"
+#include "game/testkit/script/route_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/script/behaviour_kit.h"
 #include "game/testkit/script/packet_kit.h"
@@ -101,6 +104,54 @@ QT_TEST(TargetResolver, SelectorsAndSpaces) {
   }
 }
 
+// An offset is added along the space's own axes (its rows x, y and z scaled by the offset's x, y
+// and z): the placement's turned a third of a turn about (1, 1, 1), the carrier and the saved
+// place a quarter turn about z; the saved place read from its newer translation row; space 4 in
+// the frame its stored instance is seen in.
+QT_TEST(TargetResolver, OffsetsAlongTurnedAxes) {
+  const Vector4 offset{1.0f, 2.0f, 4.0f, 0.0f};
+  const Vector4 third{0.5f, 0.5f, 0.5f, 0.5f};
+  const Vector4 quarter_z{0.0f, 0.0f, 0.70710678f, 0.70710678f};
+  struct Case {
+    const char* label;
+    u32 space;
+    bool sighted;  // the sight frame answered with the quarter turn about z
+    Vector4 expected;
+  } cases[] = {
+      {"space 1: the placement's axes", 1, false, {5 + 4, 6 + 1, 7 + 2, 1}},
+      {"space 5: the carrier's axes", 5, false, {10 - 2, 1, 4, 1}},
+      {"space 7: the saved place's axes", 7, false, {3 - 2, 3 + 1, 3 + 4, 1}},
+      {"space 4: the axes of the frame it is seen in", 4, true, {10 - 2, 1, 4, 1}},
+      {"space 4: a sight frame left as made is unturned", 4, false, {10 + 1, 2, 4, 1}},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    s.agent->prototype.current_placement->rotation = third;
+    s.other->place->rotation = quarter_z;
+    s.other->place->flags |= kPlaceRotationNewer;
+    s.agent->rigid_body = qt::NewRecord<ObjectRigidBody>();
+    s.agent->rigid_body->carrier = s.other;
+    auto* saved = qt::NewRecord<ObjectPlace>();
+    ConstructTransGeoPoint(saved);
+    saved->rotation = quarter_z;
+    saved->flags |= kPlaceRotationNewer;
+    RotateAndTranslate(saved);
+    saved->matrix.m[12] = saved->matrix.m[13] = saved->matrix.m[14] = 3.0f;
+    saved->flags |= kPlaceTranslationNewer;
+    s.agent->saved_place = saved;
+    s.agent->tracked_target = s.other;
+    if (c.sighted) {
+      Matrix4x4 seen{};  // a quarter turn about z: x onto y, y onto -x
+      seen.m[1] = 1.0f;
+      seen.m[4] = -1.0f;
+      seen.m[10] = 1.0f;
+      seen.m[15] = 1.0f;
+      qt::AnswerWith("FUN_0022e2d0", 0, 2, &seen, sizeof seen);
+    }
+    if (!Same(s.Resolve(c.space, kNothing, kItself, &offset), c.expected)) QT_FAIL(c.label);
+  }
+}
+
 // A point that names no instance leaves space 3 without a frame: its offset is ignored.
 QT_TEST(TargetResolver, PointsKeepTheirOwnW) {
   Scene s;
@@ -113,6 +164,17 @@ QT_TEST(TargetResolver, PointsKeepTheirOwnW) {
   SetFocusObject(s.agent, s.other);
   QT_EXPECT_TRUE(Same(s.Resolve(0, 251, kItself), Vector4{10, 0, 0, 1}));
   QT_EXPECT_TRUE(Same(s.Resolve(0, kNothing, 251), Vector4{10, 0, 0, 1}));
+  qt::SetPlayedInstance(s.other);
+  QT_EXPECT_TRUE(Same(s.Resolve(1, 242, kItself), Vector4{10, 0, 0, 1}));
+  qt::SetPlayedInstance(nullptr);
+  // A receiver whose translation row is newer is where that row says.
+  RotateAndTranslate(s.other->place);
+  s.other->place->matrix.m[12] = 20.0f;
+  s.other->place->flags |= kPlaceTranslationNewer;
+  QT_EXPECT_TRUE(Same(s.Resolve(0, kNothing, 2), Vector4{20, 0, 0, 1}));
+  // Without the focus point's flag 252 names nothing.
+  s.agent->prototype.flags &= ~kAgentFocusPosition;
+  QT_EXPECT_TRUE(Same(s.Resolve(1, 252, kItself), Vector4{5, 6, 7, 1}));
   // Without the focus position's flag 246 names nothing.
   s.agent->prototype.flags &= ~kAgentFocusPositionSet;
   QT_EXPECT_TRUE(Same(s.Resolve(1, 246, kItself), Vector4{5, 6, 7, 1}));
@@ -139,6 +201,23 @@ QT_TEST(TargetResolver, Keys) {
   Scene child;
   child.agent->prototype.parent = &many.agent->prototype;
   QT_EXPECT_TRUE(Same(child.Resolve(0, 254, kItself), Vector4{0, 0, 100, 1}));
+}
+
+// 250 names the route point at the key path's route position (x, y, z, w 1); no key path or no
+// route names nothing.
+QT_TEST(TargetResolver, RoutePoint) {
+  Scene s;
+  QT_EXPECT_TRUE(Same(s.Resolve(1, 250, kItself), Vector4{5, 6, 7, 1}));
+  s.GiveKeys(1);
+  QT_EXPECT_TRUE(Same(s.Resolve(1, 250, kItself), Vector4{5, 6, 7, 1}));
+  RouteGraph* graph = qt::NewRouteGraph();
+  qt::AddRouteChain(graph, 3, 4);  // points (i, 0, 0)
+  s.agent->key_path->route = qt::NewRoutePath({{3, 2}, {3, 1}});
+  s.agent->key_path->route_position = 1;
+  QT_EXPECT_TRUE(Same(s.Resolve(1, 250, kItself), Vector4{1, 0, 0, 1}));
+  s.agent->key_path->route_position = 0;
+  QT_EXPECT_TRUE(Same(s.Resolve(1, 250, kItself), Vector4{2, 0, 0, 1}));
+  s.agent->key_path->route = nullptr;
 }
 
 // Space 4: the first call with an offset stores the designated instance as the stored-space
