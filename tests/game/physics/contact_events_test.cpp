@@ -617,6 +617,8 @@ QT_TEST(ContactEvents, RideSoundByCase) {
     auto* sounds = reinterpret_cast<s16*>(&(*ride)[32]);
     for (u32 i = 0; i < 4; ++i) sounds[i] = static_cast<s16>(ids[i]);
     (*ride)[14] = c.mode;
+    // Sound 0 loaded too: a silent choice must not become sound 0.
+    qt::PutLoadedSound(GuestPointer<GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer()), 0);
     qt::FieldAt<u32>(s.node, 20) = table;
     s.node->contact_voice = kNoVoice;
     CollisionSurface* ground = nullptr;

@@ -236,3 +236,47 @@ QT_TEST(SpringBody, PointIntegration) {
     }
   }
 }
+
+QT_TEST(SpringBody, FrameStepEdges) {
+  // A frame of exactly 0.02 s is one set of substeps (above it, 50 sets a second, rounded down);
+  // a body of no substeps is left as it is.
+  struct Case {
+    const char* label;
+    u32 iterations;
+    f32 fall_speed;  // after the frame
+  };
+  const Case cases[] = {{"0.02 s, 2 substeps", 2, 0.2f}, {"0.02 s, no substeps", 0, 0.0f}};
+  for (const Case& c : cases) {
+    qt::SetGameClock(1);
+    qr::guest::TimeToTicks() = __builtin_bit_cast(f32, 0x3CA3D70Au);  // 0.02
+    SpringBody* body = NewSpringBody(c.iterations);
+    const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
+    SpringPoint* p = AddPoint(body, &at);
+    StepSpringBody(body, qt::GameClock(), nullptr, &kDown);
+    if (!(__builtin_fabsf(p->velocity.y + c.fall_speed) < 1e-6f)) QT_FAIL(c.label);
+    if (c.fall_speed == 0.0f && p->position.y != 0.0f) QT_FAIL(c.label);
+  }
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+}
+
+QT_TEST(SpringBody, ChainsPullInEveryChain) {
+  // Each substep loads every link of every chain: two chains of one link each, laid twice their
+  // rest apart, pull their free ends together.
+  qt::SetGameClock(150);
+  SpringBody* body = NewSpringBody(1);
+  SpringChain* chains[2];
+  for (u32 k = 0; k < 2; ++k) {
+    chains[k] = static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain)));
+    AppendSpringPoint(body, InitSpringPointList(chains[k], 1, body));
+    const Vector4 p0{0.0f, 10.0f * static_cast<f32>(k), 0.0f, 1.0f};
+    const Vector4 p1{1.0f, 10.0f * static_cast<f32>(k), 0.0f, 1.0f};
+    LayOutSpringPoints(chains[k], &p0, &p1);
+    chains[k]->links[0]->rest = 0.5f;
+    chains[k]->links[0]->stiffness = 60.0f;
+  }
+  StepSpringBody(body, qt::GameClock(), nullptr, nullptr);
+  for (u32 k = 0; k < 2; ++k) {
+    const char* label = k == 0 ? "the first chain" : "the second chain";
+    if (!(chains[k]->first->velocity.x > 0.0f && chains[k]->last->velocity.x < 0.0f)) QT_FAIL(label);
+  }
+}
