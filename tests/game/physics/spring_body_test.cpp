@@ -280,3 +280,33 @@ QT_TEST(SpringBody, ChainsPullInEveryChain) {
     if (!(chains[k]->first->velocity.x > 0.0f && chains[k]->last->velocity.x < 0.0f)) QT_FAIL(label);
   }
 }
+
+QT_TEST(SpringBody, TheBodyDestructorEmptiesOrFreesIt) {
+  // Flag 0x1 frees the body itself; either way its points, chains and arrays are freed and it is
+  // left empty.
+  const u32 flags[] = {0u, 1u};
+  for (const u32 f : flags) {
+    const char* label = f == 0 ? "kept" : "freed";
+    const u32 items = qt::HeapItemsInUse();
+    auto* body = static_cast<SpringBody*>(MemoryAllocate(sizeof(SpringBody)));
+    *body = SpringBody{};
+    body->iterations = 1;
+    body->point_growth = body->chain_growth = 10;
+    const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
+    AddPoint(body, &at);
+    auto* chain = static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain)));
+    AppendSpringPoint(body, InitSpringPointList(chain, 2, body));
+    FUN_0018ff28(body, f);
+    if (qt::HeapItemsInUse() != items + (f == 0 ? 1u : 0u)) QT_FAIL(label);
+    if (f != 0) continue;
+    if (body->point_count != 0u || body->chain_count != 0u) QT_FAIL(label);
+    if (body->points != nullptr || body->chains != nullptr) QT_FAIL(label);
+    MemoryDeallocate_(body);
+  }
+  // A chain without points ends at the origin.
+  SpringChain empty{};
+  Vector4 first{9.0f, 9.0f, 9.0f, 9.0f}, last{9.0f, 9.0f, 9.0f, 9.0f};
+  SpringChainEnds(&empty, &first, &last);
+  const f32 ends[8] = {first.x, first.y, first.z, first.w, last.x, last.y, last.z, last.w};
+  for (u32 i = 0; i < 8; ++i) QT_EXPECT_EQ(ends[i], i % 4 == 3 ? 1.0f : 0.0f);
+}
