@@ -74,6 +74,8 @@ QT_TEST(SpringBody, SpringsBetweenPoints) {
       {"at rest", {0.0f, 1.0f, 0.0f, 1.0f}, still, 0.0f, {0.0f, 0.0f, 0.0f, 1.0f}},
       {"parting, damped", {2.0f, 0.0f, 0.0f, 1.0f}, {3.0f, 0.0f, 0.0f, 1.0f}, 4.0f, {112.0f, 0.0f, 0.0f, 1.0f}},
       {"closing, damped", {2.0f, 0.0f, 0.0f, 1.0f}, {-3.0f, 0.0f, 0.0f, 1.0f}, 4.0f, {88.0f, 0.0f, 0.0f, 1.0f}},
+      {"parting along z, damped", {0.0f, 0.0f, 2.0f, 1.0f}, {0.0f, 0.0f, 3.0f, 1.0f}, 4.0f, {0.0f, 0.0f, 112.0f, 1.0f}},
+      {"closing along y, damped", {0.0f, 2.0f, 0.0f, 1.0f}, {0.0f, -3.0f, 0.0f, 1.0f}, 4.0f, {0.0f, 88.0f, 0.0f, 1.0f}},
       {"moving across, damped", {2.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 3.0f, 5.0f, 1.0f}, 4.0f, {100.0f, 0.0f, 0.0f, 1.0f}},
       {"an ulp over 0.001 apart", {at_limit, 0.0f, 0.0f, 1.0f}, still, 0.0f, {100.0f * (at_limit - 1.0f), 0.0f, 0.0f, 1.0f}},
       {"0.001 apart, under it once rooted", {below_limit, 0.0f, 0.0f, 1.0f}, still, 0.0f, {0.0f, 0.0f, 0.0f, 1.0f}},
