@@ -555,7 +555,7 @@ QT_TEST(ContactEvents, SurfaceImpactMarks) {
     f32 last[2] = {0.0f, 0.0f};
     for (u32 i = 0; i < 6; ++i) {
       const EmitterRuntime* e = EmitterAt(i);
-      if (e->system != kParticle + 1 || e->frozen != 1u) QT_FAIL(label);
+      if (e->system != kParticle + 1 || e->frozen != 1u || e->cycles_left != 1) QT_FAIL(label);
       const f32 dx = e->position[0] - q.x, dz = e->position[2] - q.z;
       if (!(__builtin_fabsf(e->position[1] - (q.y - 0.2f)) < 1e-5f)) QT_FAIL(label);
       if (!(__builtin_fabsf(__builtin_sqrtf(dx * dx + dz * dz) - 0.9f) < 1e-4f)) QT_FAIL(label);
