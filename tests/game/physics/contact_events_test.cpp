@@ -474,9 +474,14 @@ QT_TEST(ContactEvents, RideSurfaceSound) {
   QT_EXPECT_EQ(s.node->contact_voice, voice);
   QT_EXPECT_NEAR(Tracked(voice)->volume, 0.95f, 1e-6f);
   QT_EXPECT_NEAR(Tracked(voice)->pitch_factor, 0.6f, 1e-6f);
-  // Without the bit and without a surface the playing voice is left as it is.
+  // Without the bit and without a surface, or on a surface whose id is -1, the playing voice is
+  // left as it is.
   (*ride)[14] = 0;
   SetCharacterSurface(ride, nullptr, &still);
+  QT_EXPECT_NEAR(Tracked(voice)->volume, 0.95f, 1e-6f);
+  QT_EXPECT_NEAR(Tracked(voice)->pitch_factor, 0.6f, 1e-6f);
+  ids[0] = -1;
+  SetCharacterSurface(ride, ground, &still);
   QT_EXPECT_NEAR(Tracked(voice)->volume, 0.95f, 1e-6f);
   QT_EXPECT_NEAR(Tracked(voice)->pitch_factor, 0.6f, 1e-6f);
 }
