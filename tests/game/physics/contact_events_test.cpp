@@ -22,6 +22,7 @@
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/resources_kit.h"
+#include "game/testkit/particles/decal_kit.h"
 #include "game/testkit/particles/particle_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
@@ -122,6 +123,10 @@ u8* NewListeningRecord() {
       qt::ClassTable::New(18).Entry(9 * 8, &RecordMessage).Entry(17 * 8, &RecordStrongHit).address();
   return record;
 }
+
+// A class table whose slot 44 (a motion stopped) records "MotionStopped" with the node.
+void RecordMotionStopped(void* self) { qt::NeighbourCall("MotionStopped", 0, self); }
+u32 MotionStoppedTable() { return qt::ClassTable::New(45).Entry(44 * 8, &RecordMotionStopped).address(); }
 
 }  // namespace
 
@@ -469,4 +474,213 @@ QT_TEST(ContactEvents, RideSurfaceSound) {
   QT_EXPECT_EQ(s.node->contact_voice, voice);
   QT_EXPECT_NEAR(Tracked(voice)->volume, 0.95f, 1e-6f);
   QT_EXPECT_NEAR(Tracked(voice)->pitch_factor, 0.6f, 1e-6f);
+  // Without the bit and without a surface, or on a surface whose id is -1, the playing voice is
+  // left as it is.
+  (*ride)[14] = 0;
+  SetCharacterSurface(ride, nullptr, &still);
+  QT_EXPECT_NEAR(Tracked(voice)->volume, 0.95f, 1e-6f);
+  QT_EXPECT_NEAR(Tracked(voice)->pitch_factor, 0.6f, 1e-6f);
+  ids[0] = -1;
+  SetCharacterSurface(ride, ground, &still);
+  QT_EXPECT_NEAR(Tracked(voice)->volume, 0.95f, 1e-6f);
+  QT_EXPECT_NEAR(Tracked(voice)->pitch_factor, 0.6f, 1e-6f);
+}
+
+QT_TEST(ContactEvents, SurfaceImpactSound) {
+  // The surface's landing sound at the point, at the surface's landing level as its volume; 0xFFFF
+  // for a surface without one and 0 for a sound not loaded, nothing started either way.
+  const struct {
+    const char* label;
+    u16 id;
+    f32 level;
+    s32 result;  // -1: a voice's handle
+  } cases[] = {{"a loaded sound, level 0.7", kLanding, 0.7f, -1},
+               {"a loaded sound, level 1.25", kHard, 1.25f, -1},
+               {"no sound", kNoSurfaceId, 0.7f, kNoSurfaceId},
+               {"a sound not loaded", 40, 0.7f, 0}};
+  for (const auto& c : cases) {
+    Scene s = Make();
+    s.surface->sounds_0_4_5[0] = c.id;
+    s.surface->levels[0] = c.level;
+    const s32 r = PlaySurfaceImpactSound(s.node, s.surface, &kAt);
+    if (c.result != -1) {
+      if (r != c.result || VoicesTaken() != 0u) QT_FAIL(c.label);
+      continue;
+    }
+    const SoundVoice* voice = VoiceOfVolume(c.level);
+    if (VoicesTaken() != 1u || voice == nullptr) QT_FAIL(c.label);
+    if (r < 0 || r == kNoSurfaceId) QT_FAIL(c.label);
+    // The sound's own pitch (-1), group 0 (the word 0x10000), played once.
+    if (voice->pitch_factor != -1.0f) QT_FAIL(c.label);
+    if (qt::CallArg("orve_audio_play_sound", 0, 1) != 0x10000u) QT_FAIL(c.label);
+    if (qt::CallArg("orve_audio_play_sound", 0, 7) != 1u) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(ContactEvents, SurfaceImpactMarks) {
+  // Six upright decals within 0.4 of the point along x and z, 0.09 above it; with a particle for landings,
+  // six one-shot bursts of its kind on a ring of radius 0.9 around the point, 0.2 below it, each
+  // 60 degrees on from the last; without one, the decals alone.
+  constexpr u16 kParticle = 6;
+  const Vector4 q = V(1.0f, 2.0f, 3.0f);
+  const bool with_particle[] = {true, false};
+  for (const bool particle : with_particle) {
+    const char* label = particle ? "with a particle" : "without a particle";
+    Scene s = Make();
+    GuestPointer<Vector4>(qr::guest::kUnitAxes)[1] = Vector4{0.0f, 1.0f, 0.0f, 1.0f};  // the turn's axis
+    qt::StartParticles(16, 8);
+    qt::AddParticleSystem(kParticle + 1);
+    DecalData* decals = qt::StartDecals();
+    qt::UseDecalView(s.context->chunk);
+    if (particle) s.surface->particles[0] = kParticle;
+    s.surface->particles[1] = s.surface->particles[2] = 2;  // other contacts' particles: unused
+    SpawnSurfaceImpactParticles(s.context, s.surface, &q);
+    const DecalBlock& b = decals->blocks[0];
+    if (b.count != 6) QT_FAIL(label);
+    // A decal of the identity frame at the point, for the marks' axes.
+    Matrix4x4 upright;
+    InitIdentityMatrix(&upright);
+    upright.m[12] = q.x, upright.m[13] = q.y, upright.m[14] = q.z;
+    AddDecalFromDescriptor(&upright, s.context->chunk);
+    f32 widest[2] = {0.0f, 0.0f};
+    for (s16 i = 0; i < 6; ++i) {
+      const DecalPlace& p = b.places[i];
+      const f32 dx = __builtin_fabsf(p.x - q.x), dz = __builtin_fabsf(p.z - q.z);
+      if (!(dx < 0.4f && dz < 0.4f && dx > 0.0f && dz > 0.0f)) QT_FAIL(label);
+      widest[0] = dx > widest[0] ? dx : widest[0];
+      widest[1] = dz > widest[1] ? dz : widest[1];
+      if (!(__builtin_fabsf(p.y - (q.y + 0.09f)) < 1e-6f)) QT_FAIL(label);
+      for (u32 k = 0; k < 8; ++k) {
+        if (b.frames[i][k] != b.frames[6][k]) QT_FAIL(label);
+      }
+    }
+    if (!(widest[0] > 0.2f && widest[1] > 0.2f)) QT_FAIL(label);  // scattered across the 0.4
+    if (qr::guest::ParticleEmitterSlotsUsed() != (particle ? 6 : 0)) QT_FAIL(label);
+    if (!particle) continue;
+    f32 last[2] = {0.0f, 0.0f};
+    for (u32 i = 0; i < 6; ++i) {
+      const EmitterRuntime* e = EmitterAt(i);
+      if (e->system != kParticle + 1 || e->frozen != 1u || e->cycles_left != 1) QT_FAIL(label);
+      const f32 dx = e->position[0] - q.x, dz = e->position[2] - q.z;
+      if (!(__builtin_fabsf(e->position[1] - (q.y - 0.2f)) < 1e-5f)) QT_FAIL(label);
+      if (!(__builtin_fabsf(__builtin_sqrtf(dx * dx + dz * dz) - 0.9f) < 1e-4f)) QT_FAIL(label);
+      // The first on the x axis; each the ring's sixth on (a chord as long as the radius).
+      if (i == 0 && !(__builtin_fabsf(dx - 0.9f) < 1e-5f)) QT_FAIL(label);
+      if (i > 0) {
+        const f32 cx = dx - last[0], cz = dz - last[1];
+        if (!(__builtin_fabsf(__builtin_sqrtf(cx * cx + cz * cz) - 0.9f) < 2e-3f)) QT_FAIL(label);
+      }
+      last[0] = dx, last[1] = dz;
+    }
+  }
+}
+
+QT_TEST(ContactEvents, RideSoundByCase) {
+  // The ride's sound by its mode and the surface's kind (8: the third id; 12 and 17: the second;
+  // any other the first; bit 0x2 the fourth, with or without a surface; -1 silent), started at
+  // pitch 0.06 s + 0.4 held to [0.5, 3] and volume 0.01 s + 0.1 held to [0.05, 1.5] (bit 0x2:
+  // 0.4 lower and 0.75 louder). The node hears of the surface when it changes, and at every call
+  // when the mode's bits 0x6 are 0x2.
+  constexpr s32 kNone = -2;
+  constexpr s32 kNoSurface = -1;
+  const struct {
+    const char* label;
+    u8 mode;
+    s32 kind;  // kNoSurface: none
+    bool same_surface;
+    f32 speed;
+    s32 sound;  // the id's slot, kNone: nothing started
+    f32 pitch, volume;
+    bool told;
+  } cases[] = {
+      {"kind 0", 0, 0, false, 10.0f, 0, 1.0f, 0.2f, true},
+      {"kind 7", 0, 7, false, 10.0f, 0, 1.0f, 0.2f, true},
+      {"kind 8", 0, 8, false, 10.0f, 2, 1.0f, 0.2f, true},
+      {"kind 9", 0, 9, false, 10.0f, 0, 1.0f, 0.2f, true},
+      {"kind 11", 0, 11, false, 10.0f, 0, 1.0f, 0.2f, true},
+      {"kind 12", 0, 12, false, 10.0f, 1, 1.0f, 0.2f, true},
+      {"kind 13", 0, 13, false, 10.0f, 0, 1.0f, 0.2f, true},
+      {"kind 16", 0, 16, false, 10.0f, 0, 1.0f, 0.2f, true},
+      {"kind 17", 0, 17, false, 10.0f, 1, 1.0f, 0.2f, true},
+      {"kind 18", 0, 18, false, 10.0f, 0, 1.0f, 0.2f, true},
+      {"no surface", 0, kNoSurface, false, 10.0f, kNone, 0.0f, 0.0f, true},
+      {"no surface, bit 0x2", 0x2, kNoSurface, false, 10.0f, 3, 0.6f, 0.95f, true},
+      {"kind 8, bit 0x2", 0x2, 8, false, 10.0f, 3, 0.6f, 0.95f, true},
+      {"kind 0, bit 0x4", 0x4, 0, false, 10.0f, 0, 1.0f, 0.2f, true},
+      {"kind 0, bits but 0x2", 0xFD, 0, false, 10.0f, 0, 1.0f, 0.2f, true},
+      {"a silent kind 5", 0, 5, false, 10.0f, kNone, 0.0f, 0.0f, true},
+      {"speed 200: held", 0, 0, false, 200.0f, 0, 3.0f, 1.5f, true},
+      {"bit 0x2, still", 0x2, 0, false, 0.0f, 3, 0.5f, 0.85f, true},
+      {"bit 0x2, speed 200: held", 0x2, 0, false, 200.0f, 3, 3.0f, 1.5f, true},
+      {"the same surface", 0, 0, true, 10.0f, 0, 1.0f, 0.2f, false},
+      {"the same surface, bit 0x2", 0x2, 0, true, 10.0f, 3, 0.6f, 0.95f, true},
+      {"the same surface, bits 0x6", 0x6, 0, true, 10.0f, 3, 0.6f, 0.95f, false},
+      {"the same surface, bits 0x4", 0x4, 0, true, 10.0f, 0, 1.0f, 0.2f, false},
+      {"no surface again", 0, kNoSurface, true, 10.0f, kNone, 0.0f, 0.0f, false},
+  };
+  const u16 ids[4] = {kRide, kHard, kScrape, kLanding};
+  const u32 table = MotionStoppedTable();
+  for (const auto& c : cases) {
+    Scene s = Make();
+    auto* ride = qt::NewRecord<u8[1024]>();
+    qt::FieldAt<u32>(ride, 4) = GuestAddress(s.node);
+    auto* sounds = reinterpret_cast<s16*>(&(*ride)[32]);
+    for (u32 i = 0; i < 4; ++i) sounds[i] = static_cast<s16>(ids[i]);
+    (*ride)[14] = c.mode;
+    // Sound 0 loaded too: a silent choice must not become sound 0.
+    qt::PutLoadedSound(GuestPointer<GameResourcesPrototype>(qr::guest::GameResourcesObjectPointer()), 0);
+    qt::FieldAt<u32>(s.node, 20) = table;
+    s.node->contact_voice = kNoVoice;
+    CollisionSurface* ground = nullptr;
+    if (c.kind != kNoSurface) {
+      ground = InitCollisionSurface(qt::NewRecord<CollisionSurface>());
+      ground->kind = static_cast<s16>(c.kind);
+      if (c.kind == 5) sounds[0] = -1;
+    }
+    // The ride was on this surface or on another.
+    CollisionSurface* before = c.same_surface ? ground : InitCollisionSurface(qt::NewRecord<CollisionSurface>());
+    qt::FieldAt<u32>(ride, 992) = GuestAddress(before);
+    qt::ClearCalls();
+    const Vector4 v = V(0.0f, 0.0f, c.speed);
+    SetCharacterSurface(ride, ground, &v);
+    if (qt::FieldAt<u32>(ride, 992) != GuestAddress(ground)) QT_FAIL(c.label);
+    if (qt::Calls("MotionStopped") != (c.told ? 1u : 0u)) QT_FAIL(c.label);
+    if (c.told && qt::CallArg("MotionStopped", 0, 0) != GuestAddress(s.node)) QT_FAIL(c.label);
+    if ((s.node->contact_voice != kNoVoice) != (c.sound != kNone)) QT_FAIL(c.label);
+    if (c.sound == kNone) continue;
+    const InstanceSound* voice = Tracked(s.node->contact_voice);
+    if (voice->sound != GuestAddress(GetSoundAddress(ids[c.sound]))) QT_FAIL(c.label);
+    if (!(__builtin_fabsf(voice->pitch_factor - c.pitch) < 1e-6f)) QT_FAIL(c.label);
+    if (!(__builtin_fabsf(voice->volume - c.volume) < 1e-6f)) QT_FAIL(c.label);
+  }
+}
+
+QT_TEST(ContactEvents, RideSoundBringsThePlaceUpToDate) {
+  // A place whose translation is newer than its position has the position taken from the matrix
+  // and both staleness bits cleared before the sound starts; other bits are kept. A newer position
+  // alone is left to the sound's start, which takes the matrix from it.
+  const struct {
+    const char* label;
+    u64 flags, after;
+    bool moved;
+  } cases[] = {{"translation newer", kPlaceTranslationNewer | kPlacePositionNewer | 0x8, 0x8, true},
+               {"translation newer alone", kPlaceTranslationNewer, 0, true},
+               {"position newer only", kPlacePositionNewer | 0x8, 0x8, false}};
+  for (const auto& c : cases) {
+    Scene s = Make();
+    auto* ride = qt::NewRecord<u8[1024]>();
+    qt::FieldAt<u32>(ride, 4) = GuestAddress(s.node);
+    reinterpret_cast<s16*>(&(*ride)[32])[0] = static_cast<s16>(kRide);
+    s.node->contact_voice = kNoVoice;
+    ObjectPlace* place = s.context->place;
+    place->matrix.m[12] = 3.0f, place->matrix.m[13] = 4.0f, place->matrix.m[14] = 5.0f;
+    place->position = Vector4{7.0f, 8.0f, 9.0f, 1.0f};
+    place->flags = c.flags;
+    CollisionSurface* ground = InitCollisionSurface(qt::NewRecord<CollisionSurface>());
+    const Vector4 v = V(0.0f, 0.0f, 0.0f);
+    SetCharacterSurface(ride, ground, &v);
+    if (place->flags != c.after) QT_FAIL(c.label);
+    const f32 x = c.moved ? 3.0f : 7.0f, z = c.moved ? 5.0f : 9.0f;
+    if (place->position.x != x || place->position.z != z) QT_FAIL(c.label);
+  }
 }

@@ -52,20 +52,52 @@ QT_TEST(SpringBody, StoppedClockLeavesTheBody) {
 }
 
 QT_TEST(SpringBody, SpringsBetweenPoints) {
+  // f = stiffness (length - rest) + damping (u . (vB - vA)) along u, the unit vector from A to B:
+  // added to A's force, taken from B's; nothing under 0.001 apart (0.001 itself springs).
+  // 0.001 squared and rooted comes out an ulp under 0.001 (the console's float rounding toward
+  // zero); the next float up comes back at least 0.001.
+  const f32 at_limit = __builtin_bit_cast(f32, 0x3A831270u);
+  const f32 below_limit = __builtin_bit_cast(f32, 0x3A83126Fu);  // 0.001
   struct Case {
     const char* label;
-    f32 gap;
-    f32 force;  // on A along x
+    Vector4 gap;       // B - A
+    Vector4 relative;  // vB - vA
+    f32 damping;
+    Vector4 force;  // on A
   };
-  const Case cases[] = {{"stretched", 2.0f, 100.0f}, {"closer than 0.001", 0.0009f, 0.0f}};
+  const Vector4 still{0.0f, 0.0f, 0.0f, 1.0f};
+  const Case cases[] = {
+      {"stretched", {2.0f, 0.0f, 0.0f, 1.0f}, still, 0.0f, {100.0f, 0.0f, 0.0f, 1.0f}},
+      {"stretched along y", {0.0f, 2.0f, 0.0f, 1.0f}, still, 0.0f, {0.0f, 100.0f, 0.0f, 1.0f}},
+      {"stretched along -z", {0.0f, 0.0f, -3.0f, 1.0f}, still, 0.0f, {0.0f, 0.0f, -200.0f, 1.0f}},
+      {"compressed", {0.5f, 0.0f, 0.0f, 1.0f}, still, 0.0f, {-50.0f, 0.0f, 0.0f, 1.0f}},
+      {"at rest", {0.0f, 1.0f, 0.0f, 1.0f}, still, 0.0f, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"parting, damped", {2.0f, 0.0f, 0.0f, 1.0f}, {3.0f, 0.0f, 0.0f, 1.0f}, 4.0f, {112.0f, 0.0f, 0.0f, 1.0f}},
+      {"closing, damped", {2.0f, 0.0f, 0.0f, 1.0f}, {-3.0f, 0.0f, 0.0f, 1.0f}, 4.0f, {88.0f, 0.0f, 0.0f, 1.0f}},
+      {"parting along z, damped", {0.0f, 0.0f, 2.0f, 1.0f}, {0.0f, 0.0f, 3.0f, 1.0f}, 4.0f, {0.0f, 0.0f, 112.0f, 1.0f}},
+      {"closing along y, damped", {0.0f, 2.0f, 0.0f, 1.0f}, {0.0f, -3.0f, 0.0f, 1.0f}, 4.0f, {0.0f, 88.0f, 0.0f, 1.0f}},
+      {"moving across, damped", {2.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 3.0f, 5.0f, 1.0f}, 4.0f, {100.0f, 0.0f, 0.0f, 1.0f}},
+      {"an ulp over 0.001 apart", {at_limit, 0.0f, 0.0f, 1.0f}, still, 0.0f, {100.0f * (at_limit - 1.0f), 0.0f, 0.0f, 1.0f}},
+      {"0.001 apart, under it once rooted", {below_limit, 0.0f, 0.0f, 1.0f}, still, 0.0f, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"0.0009 apart", {0.0009f, 0.0f, 0.0f, 1.0f}, still, 0.0f, {0.0f, 0.0f, 0.0f, 1.0f}},
+  };
   for (const Case& c : cases) {
     SpringPoint a{}, b{};
-    a.position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
-    b.position = Vector4{c.gap, 0.0f, 0.0f, 1.0f};
-    SpringLink link{&a, &b, 1.0f, 100.0f, 0.0f};
+    a.position = Vector4{0.0f, 2.0f, 3.0f, 1.0f};
+    b.position = Vector4{c.gap.x, 2.0f + c.gap.y, 3.0f + c.gap.z, 1.0f};
+    a.velocity = Vector4{1.0f, 1.0f, 1.0f, 1.0f};
+    b.velocity = Vector4{1.0f + c.relative.x, 1.0f + c.relative.y, 1.0f + c.relative.z, 1.0f};
+    a.force = Vector4{1.0f, 1.0f, 1.0f, 1.0f};  // the substep's forces so far
+    b.force = Vector4{-1.0f, -1.0f, -1.0f, 1.0f};
+    SpringLink link{&a, &b, 1.0f, 100.0f, c.damping};
     FUN_0018f960(&link);
-    QT_EXPECT_NEAR(a.force.x, c.force, 1e-4f);
-    QT_EXPECT_NEAR(b.force.x, -c.force, 1e-4f);
+    const f32 fa[3] = {a.force.x - 1.0f, a.force.y - 1.0f, a.force.z - 1.0f};
+    const f32 fb[3] = {b.force.x + 1.0f, b.force.y + 1.0f, b.force.z + 1.0f};
+    const f32 want[3] = {c.force.x, c.force.y, c.force.z};
+    for (u32 i = 0; i < 3; ++i) {
+      if (!(__builtin_fabsf(fa[i] - want[i]) < 1e-3f)) QT_FAIL(c.label);
+      if (!(__builtin_fabsf(fb[i] + want[i]) < 1e-3f)) QT_FAIL(c.label);
+    }
   }
 }
 
@@ -133,4 +165,150 @@ QT_TEST(SpringBody, ArraysGrowAndTheDestructorFreesAll) {
   AppendSpringPoint(body, InitSpringPointList(chain, 2, body));
   FUN_001919d0(rig, 1);
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
+}
+
+QT_TEST(SpringBody, ForcesOfASubstep) {
+  // Each substep starts every point's force afresh: gravity times the point's mass plus the
+  // outside force for a free point, none at all for a pinned one.
+  const Vector4 gravity{0.0f, -10.0f, 0.0f, 1.0f};
+  const Vector4 push{1.0f, 2.0f, 3.0f, 1.0f};
+  struct Case {
+    const char* label;
+    const Vector4* force;
+    const Vector4* gravity;
+    Vector4 free;  // the free point's (mass 2)
+  };
+  const Case cases[] = {{"gravity", nullptr, &gravity, {0.0f, -20.0f, 0.0f, 1.0f}},
+                        {"a push", &push, nullptr, {1.0f, 2.0f, 3.0f, 1.0f}},
+                        {"both", &push, &gravity, {1.0f, -18.0f, 3.0f, 1.0f}},
+                        {"neither", nullptr, nullptr, {0.0f, 0.0f, 0.0f, 1.0f}}};
+  for (const Case& c : cases) {
+    SpringBody* body = NewSpringBody(1);
+    const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
+    SpringPoint* free = AddPoint(body, &at);
+    SpringPoint* pinned = AddPoint(body, &at);
+    free->mass = 2.0f;
+    pinned->pinned = 1;
+    free->force = pinned->force = Vector4{5.0f, 5.0f, 5.0f, 1.0f};  // the last substep's
+    FUN_0018fc88(body, c.force, c.gravity);
+    const f32 want[3] = {c.free.x, c.free.y, c.free.z};
+    const f32 got[3] = {free->force.x, free->force.y, free->force.z};
+    const f32 held[3] = {pinned->force.x, pinned->force.y, pinned->force.z};
+    for (u32 i = 0; i < 3; ++i) {
+      if (got[i] != want[i] || held[i] != 0.0f) QT_FAIL(c.label);
+    }
+  }
+}
+
+QT_TEST(SpringBody, PointIntegration) {
+  // v += h force / mass, less its part along the body's normal; the point moves by h v; then v is
+  // kept by 1 - h damping, or stopped when that is 0 or less. Mass 2, force (4, 6, 8), h 0.5.
+  struct Case {
+    const char* label;
+    f32 damping;
+    Vector4 normal;  // 0: none
+    Vector4 moved, velocity;
+  };
+  const Vector4 none{0.0f, 0.0f, 0.0f, 1.0f};
+  const Case cases[] = {
+      {"undamped", 0.0f, none, {1.0f, 1.75f, 2.5f, 1.0f}, {2.0f, 3.5f, 5.0f, 1.0f}},
+      {"damping 1: half kept", 1.0f, none, {1.0f, 1.75f, 2.5f, 1.0f}, {1.0f, 1.75f, 2.5f, 1.0f}},
+      {"damping 2: kept by exactly 0", 2.0f, none, {1.0f, 1.75f, 2.5f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"damping 3: stopped", 3.0f, none, {1.0f, 1.75f, 2.5f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"a normal along y", 0.0f, {0.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 2.5f, 1.0f}, {2.0f, 0.0f, 5.0f, 1.0f}},
+      {"a normal of length 2", 0.0f, {0.0f, 0.0f, 2.0f, 1.0f}, {1.0f, 1.75f, 0.0f, 1.0f}, {2.0f, 3.5f, 0.0f, 1.0f}},
+  };
+  for (const Case& c : cases) {
+    SpringBody* body = NewSpringBody(1);
+    body->normal = c.normal;
+    const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
+    SpringPoint* p = AddPoint(body, &at);
+    p->mass = 2.0f;
+    p->damping = c.damping;
+    p->velocity = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+    p->force = Vector4{4.0f, 6.0f, 8.0f, 1.0f};
+    FUN_0018fe08_n32(body, 0.5f);
+    const f32 moved[3] = {p->position.x, p->position.y, p->position.z};
+    const f32 v[3] = {p->velocity.x, p->velocity.y, p->velocity.z};
+    const f32 want_moved[3] = {c.moved.x, c.moved.y, c.moved.z};
+    const f32 want_v[3] = {c.velocity.x, c.velocity.y, c.velocity.z};
+    for (u32 i = 0; i < 3; ++i) {
+      if (!(__builtin_fabsf(moved[i] - want_moved[i]) < 1e-6f)) QT_FAIL(c.label);
+      if (!(__builtin_fabsf(v[i] - want_v[i]) < 1e-6f)) QT_FAIL(c.label);
+    }
+  }
+}
+
+QT_TEST(SpringBody, FrameStepEdges) {
+  // A frame of exactly 0.02 s is one set of substeps (above it, 50 sets a second, rounded down);
+  // a body of no substeps is left as it is.
+  struct Case {
+    const char* label;
+    u32 iterations;
+    f32 fall_speed;  // after the frame
+  };
+  const Case cases[] = {{"0.02 s, 2 substeps", 2, 0.2f}, {"0.02 s, no substeps", 0, 0.0f}};
+  for (const Case& c : cases) {
+    qt::SetGameClock(1);
+    qr::guest::TimeToTicks() = __builtin_bit_cast(f32, 0x3CA3D70Au);  // 0.02
+    SpringBody* body = NewSpringBody(c.iterations);
+    const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
+    SpringPoint* p = AddPoint(body, &at);
+    StepSpringBody(body, qt::GameClock(), nullptr, &kDown);
+    if (!(__builtin_fabsf(p->velocity.y + c.fall_speed) < 1e-6f)) QT_FAIL(c.label);
+    if (c.fall_speed == 0.0f && p->position.y != 0.0f) QT_FAIL(c.label);
+  }
+  qr::guest::TimeToTicks() = 1.0f / 9000.0f;
+}
+
+QT_TEST(SpringBody, ChainsPullInEveryChain) {
+  // Each substep loads every link of every chain: two chains of one link each, laid twice their
+  // rest apart, pull their free ends together.
+  qt::SetGameClock(150);
+  SpringBody* body = NewSpringBody(1);
+  SpringChain* chains[2];
+  for (u32 k = 0; k < 2; ++k) {
+    chains[k] = static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain)));
+    AppendSpringPoint(body, InitSpringPointList(chains[k], 1, body));
+    const Vector4 p0{0.0f, 10.0f * static_cast<f32>(k), 0.0f, 1.0f};
+    const Vector4 p1{1.0f, 10.0f * static_cast<f32>(k), 0.0f, 1.0f};
+    LayOutSpringPoints(chains[k], &p0, &p1);
+    chains[k]->links[0]->rest = 0.5f;
+    chains[k]->links[0]->stiffness = 60.0f;
+  }
+  StepSpringBody(body, qt::GameClock(), nullptr, nullptr);
+  for (u32 k = 0; k < 2; ++k) {
+    const char* label = k == 0 ? "the first chain" : "the second chain";
+    if (!(chains[k]->first->velocity.x > 0.0f && chains[k]->last->velocity.x < 0.0f)) QT_FAIL(label);
+  }
+}
+
+QT_TEST(SpringBody, TheBodyDestructorEmptiesOrFreesIt) {
+  // Flag 0x1 frees the body itself; either way its points, chains and arrays are freed and it is
+  // left empty.
+  const u32 flags[] = {0u, 1u};
+  for (const u32 f : flags) {
+    const char* label = f == 0 ? "kept" : "freed";
+    const u32 items = qt::HeapItemsInUse();
+    auto* body = static_cast<SpringBody*>(MemoryAllocate(sizeof(SpringBody)));
+    *body = SpringBody{};
+    body->iterations = 1;
+    body->point_growth = body->chain_growth = 10;
+    const Vector4 at{0.0f, 0.0f, 0.0f, 1.0f};
+    AddPoint(body, &at);
+    auto* chain = static_cast<SpringChain*>(MemoryAllocate(sizeof(SpringChain)));
+    AppendSpringPoint(body, InitSpringPointList(chain, 2, body));
+    FUN_0018ff28(body, f);
+    if (qt::HeapItemsInUse() != items + (f == 0 ? 1u : 0u)) QT_FAIL(label);
+    if (f != 0) continue;
+    if (body->point_count != 0u || body->chain_count != 0u) QT_FAIL(label);
+    if (body->points != nullptr || body->chains != nullptr) QT_FAIL(label);
+    MemoryDeallocate_(body);
+  }
+  // A chain without points ends at the origin.
+  SpringChain empty{};
+  Vector4 first{9.0f, 9.0f, 9.0f, 9.0f}, last{9.0f, 9.0f, 9.0f, 9.0f};
+  SpringChainEnds(&empty, &first, &last);
+  const f32 ends[8] = {first.x, first.y, first.z, first.w, last.x, last.y, last.z, last.w};
+  for (u32 i = 0; i < 8; ++i) QT_EXPECT_EQ(ends[i], i % 4 == 3 ? 1.0f : 0.0f);
 }
