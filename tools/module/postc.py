@@ -19,12 +19,16 @@
     declarations it uses) by a stable hash of the object each came from (--map, the link map) or of
     their names, so that a change to one game function recompiles one part; files whose text did
     not change keep their time stamps.
+  - Each function body's rewritten text is kept beside the output (<out>_bodies.json, by the
+    body's text and this script's), so the next run rewrites only the bodies that changed.
 
 Imports are never faked here: a test module's imports are answered by the module test kit
 (tests/game/kit), which calls the product's host functions, so an import without a host function
 is a link error in tests as in the program.
 """
 import argparse
+import hashlib
+import json
 import os
 import re
 import struct
@@ -641,6 +645,8 @@ def depth_body(body):
 
 
 EXPORT_CALL = re.compile(r"^  return (w2c_\w+)\(instance((?:, [^()]*)?)\);$")
+INSTANCE_CALL = re.compile(r"\bw2c_\w+\(instance\b.*")
+EXPORT_DEF = re.compile(r"^([\w\s\*]+?) Z_gameZ_\w+\(Z_game_instance_t\* instance.*\) \{$")
 HOST_ARGS = "qr_call_context(instance, {depth})"
 
 
@@ -655,11 +661,11 @@ def depth_boundaries(c):
     lines = c.split("\n")
     ret = None
     for line in lines:
-        m = re.match(r"^([\w\s\*]+?) Z_gameZ_\w+\(Z_game_instance_t\* instance.*\) \{$", line)
+        m = EXPORT_DEF.match(line) if "Z_gameZ_" in line else None
         if m:
             ret = m.group(1).strip()
-        e = EXPORT_CALL.match(line)
-        if e and ret is not None:
+        e = EXPORT_CALL.match(line) if ret is not None and line.startswith("  return w2c_") else None
+        if e:
             call = f"{e.group(1)}({HOST_ARGS.format(depth='qr_saved')}{e.group(2)})"
             if ret == "void":
                 line = (f"  const u32 qr_saved = wasm_rt_call_stack_depth; {call}; "
@@ -676,10 +682,72 @@ def depth_boundaries(c):
                r"\1(" + HOST_ARGS.format(depth="wasm_rt_call_stack_depth") + ");", c, flags=re.M)
     # A call still handing a module function the instance would pass a pointer where the context
     # goes (the host C is compiled without warnings).
-    left = re.search(r"\bw2c_\w+\(instance\b.*", c)
+    left = None
+    at = c.find("(instance")
+    while at != -1 and left is None:
+        start = c.rfind("\n", 0, at) + 1
+        end = c.find("\n", at)
+        end = len(c) if end == -1 else end
+        left = INSTANCE_CALL.search(c[start:end])
+        at = c.find("(instance", end)
     if left:
         raise Fail(f"a module function called with the instance: {left.group(0)}")
     return c
+
+
+def transform_body(body):
+    body = GUEST_ACCESS_CALL.sub(lambda m: f"qr_{m.group(1)}(qr_mem, ", body)
+    body = fold_address_sums(body)
+    body = keep_dropped_loads(body)
+    return depth_body(body)
+
+
+class BodyCache:
+    """The transformed text of each function body, by the body's own text, kept beside the output
+    between runs: a rebuild after a change to one game function transforms that function alone.
+    The transforms read nothing but the body, so its text is the whole key; the cache is keyed by
+    this script's own text too, and a cache that cannot be read is simply not used."""
+
+    def __init__(self):
+        self.path = None
+        self.old = {}
+        self.now = {}
+
+    def load(self, path):
+        self.path = path
+        try:
+            with open(path, encoding="utf-8") as f:
+                data = json.load(f)
+            if isinstance(data, dict) and data.get("script") == SCRIPT_DIGEST and \
+                    isinstance(data.get("bodies"), dict):
+                self.old = data["bodies"]
+        except (OSError, ValueError):
+            self.old = {}
+
+    def get(self, body):
+        key = hashlib.blake2b(body.encode("utf-8"), digest_size=20).hexdigest()
+        done = self.old.get(key)
+        if not isinstance(done, str):
+            done = transform_body(body)
+        self.now[key] = done
+        return done
+
+    def save(self):
+        if self.path is None:
+            return
+        tmp = self.path + ".tmp"
+        with open(tmp, "w", encoding="utf-8") as f:
+            json.dump({"script": SCRIPT_DIGEST, "bodies": self.now}, f)
+        os.replace(tmp, self.path)
+
+
+with open(os.path.abspath(__file__), "rb") as _self:
+    SCRIPT_DIGEST = hashlib.blake2b(_self.read(), digest_size=20).hexdigest()
+BODIES = BodyCache()
+
+
+def transformed_body(body):
+    return BODIES.get(body)
 
 
 def fixed_memory(c):
@@ -705,11 +773,7 @@ def fixed_memory(c):
             end = head_end
             while lines[end] != "}":
                 end += 1
-            body = "\n".join(lines[head_end + 1:end])
-            body, n = GUEST_ACCESS_CALL.subn(lambda m: f"qr_{m.group(1)}(qr_mem, ", body)
-            body = fold_address_sums(body)
-            body = keep_dropped_loads(body)
-            body = depth_body(body)
+            body = transformed_body("\n".join(lines[head_end + 1:end]))
             # Module functions live in their own section: the fault handler tells a guest access
             # that met the guard pages from any other fault by the faulting instruction's address.
             out.append("static QR_MODULE_CODE " + line[len("static "):])
@@ -723,10 +787,15 @@ def fixed_memory(c):
     return "\n".join(out)
 
 
-F32_CONSTANT = re.compile(r"(\bw2c_f\d+ = )(-?(?:\d+\.?\d*)(?:e[-+]?\d+)?)(?=;)")
+# Led by the name's literal text, which the regex engine looks for fast; the word boundary before
+# it is checked on the match.
+F32_CONSTANT = re.compile(r"(w2c_f\d+ = )(-?(?:\d+\.?\d*)(?:e[-+]?\d+)?)(?=;)")
 
 
 def f32_hex_literal(m):
+    k = m.start()
+    if k > 0 and (m.string[k - 1].isalnum() or m.string[k - 1] == "_"):
+        return m.group(0)
     value = struct.unpack("<f", struct.pack("<f", float(m.group(2))))[0]
     return m.group(1) + value.hex()
 
@@ -894,7 +963,9 @@ def main():
         h = open(args.h, encoding="utf-8").read()
         base = os.path.splitext(args.out)[0]
         stable_header = os.path.basename(base) + "_module.h"
+        BODIES.load(base + "_bodies.json")
         out = process(c, h, os.path.basename(args.h), stable_header, args.name)
+        BODIES.save()
     except Fail as e:
         print(f"postc: {args.c}: {e}", file=sys.stderr)
         return 1

@@ -135,6 +135,32 @@ TEST_F(Parts, ALargeSourceIsSpreadOverSeveralParts) {
   EXPECT_EQ(PartsDefining("shp_").size(), 1u);
 }
 
+TEST_F(Parts, KeptBodiesGiveWhatAFreshRunGives) {
+  // A rebuild after an edit takes the unchanged functions' translated bodies from the ones kept by
+  // the run before (m_bodies.json); its files must be those a run without them writes. A kept file
+  // that cannot be read is passed over.
+  ASSERT_EQ(Build(Module(12345)).status, 0);
+  const fs::path kept = dir_ / "m_bodies.json";
+  ASSERT_TRUE(fs::exists(kept));
+  ASSERT_EQ(Build(Module(12346)).status, 0);
+  auto outputs = [&] {
+    std::vector<std::string> files{ReadFile(dir_ / "m.c"), ReadFile(dir_ / "m_shared.h")};
+    for (int n = 0; n < kParts; ++n) files.push_back(ReadFile(PartPath(n)));
+    return files;
+  };
+  const std::vector<std::string> warm = outputs();
+  for (const char* damage : {"", "{\"script\": 1, \"bodies\": []}", "not json at all"}) {
+    if (*damage == 0) {
+      fs::remove(kept);
+    } else {
+      std::ofstream(kept, std::ios::trunc) << damage;
+    }
+    Result r = PostProcess((dir_ / "m.map").string());
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(outputs(), warm) << "kept bodies: " << (*damage ? damage : "none");
+  }
+}
+
 TEST_F(Parts, AMapOutOfStepWithTheModuleFails) {
   ASSERT_EQ(Build(Module(12345)).status, 0);
   // The map of another link: one function fewer.
