@@ -486,6 +486,55 @@ QT_TEST(ContactEvents, RideSurfaceSound) {
   QT_EXPECT_NEAR(Tracked(voice)->pitch_factor, 0.6f, 1e-6f);
 }
 
+QT_TEST(ContactEvents, RideSurfaceNoticesAndTheStartedSound) {
+  // The node (slot 44) is told when the surface changes, and at every call when the mode's bits
+  // 0x6 together equal 0x2, whatever bit 0 holds.
+  Scene s = Make();
+  auto* ride = qt::NewRecord<u8[1024]>();
+  *reinterpret_cast<u32*>(&(*ride)[4]) = GuestAddress(s.node);
+  auto* ids = reinterpret_cast<s16*>(&(*ride)[32]);
+  for (u32 i = 0; i < 4; ++i) ids[i] = static_cast<s16>(kRide);
+  s.node->contact_voice = kNoVoice;
+  CollisionSurface* ground = InitCollisionSurface(qt::NewRecord<CollisionSurface>());
+  CollisionSurface* other = InitCollisionSurface(qt::NewRecord<CollisionSurface>());
+  const Vector4 v = V(2.0f, 0.0f, 0.0f);
+  const struct {
+    const char* label;
+    u8 mode;
+    bool same_surface;
+    u32 told;
+  } rows[] = {{"a new surface", 0x0, false, 1},        {"the same surface", 0x0, true, 0},
+              {"the same surface, mode 0x2", 0x2, true, 1}, {"the same surface, mode 0x3", 0x3, true, 1},
+              {"the same surface, mode 0x6", 0x6, true, 0}, {"the same surface, mode 0x4", 0x4, true, 0},
+              {"the same surface, mode 0x1", 0x1, true, 0}};
+  for (const auto& r : rows) {
+    SetCharacterSurface(ride, ground, &v);
+    (*ride)[14] = r.mode;
+    qt::ClearCalls();
+    SetCharacterSurface(ride, r.same_surface ? ground : other, &v);
+    if (qt::Calls("AgentMotionStopped") != r.told) QT_FAIL(r.label);
+    (*ride)[14] = 0;
+    SetCharacterSurface(ride, ground, &v);
+  }
+  // The first call starts the voice at the node's instance, in group 0, looping (loops 0), from a
+  // place whose stale position is first brought up to date from its matrix, flags 0x1 and 0x4
+  // cleared.
+  StopInstanceSound(s.node->contact_voice);
+  s.node->contact_voice = kNoVoice;
+  ObjectPlace* place = s.context->place;
+  place->matrix.m[12] = 4.0f, place->matrix.m[13] = 5.0f, place->matrix.m[14] = 6.0f;
+  place->flags = kPlaceTranslationNewer | kPlacePositionNewer | 0x100u;
+  qt::ClearCalls();
+  SetCharacterSurface(ride, other, &v);
+  QT_ASSERT_NE(s.node->contact_voice, kNoVoice);
+  QT_EXPECT_EQ(place->position.x, 4.0f);
+  QT_EXPECT_EQ(place->position.z, 6.0f);
+  QT_EXPECT_EQ(place->flags, 0x100u);
+  QT_ASSERT_EQ(qt::Calls("orve_audio_play_sound"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 1) & 0xFFFF0000u, 0x10000u);  // group 0's word
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 7), 0u);
+}
+
 QT_TEST(ContactEvents, SurfaceImpactSound) {
   // The surface's landing sound at the point, at the surface's landing level as its volume; 0xFFFF
   // for a surface without one and 0 for a sound not loaded, nothing started either way.
