@@ -139,3 +139,28 @@ QT_TEST(SurfaceSounds, TheRecordsQueries) {
   *GuestPointer<u32>(GuestAddress(part) + 992) = 0;
   QT_EXPECT_EQ(SurfacePartSurface(part), static_cast<CollisionSurface*>(nullptr));
 }
+
+// The sound is placed at the character's own position, in group 0: a character to the listener's
+// one side sounds as the mirror of one to the other side.
+QT_TEST(SurfaceSounds, PlacedAtTheCharacterInGroupZero) {
+  const Play plays[] = {&PlayCharacterSurfaceSound, &PlayCharacterSurfaceSound2};
+  for (Play play : plays) {
+    u64 levels[2][2] = {};
+    for (int side = 0; side < 2; ++side) {
+      CharacterSurfacePart* part = Character(8);
+      qr::guest::SoundOutputMode() = 1;  // stereo
+      ObjectPlace* place = GuestPointer<GameNode>(part->node)->owner->place;
+      const f32 x = side == 0 ? 4.0f : -4.0f;
+      place->matrix.m[12] = x;
+      place->position.x = x;
+      play(part, 1.0f);
+      QT_ASSERT_EQ(qt::Calls("orve_audio_play_sound"), 1u);
+      QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 1) & 0xFFFF0000u, 0x10000u);
+      levels[side][0] = qt::CallArg("orve_audio_play_sound", 0, 2);
+      levels[side][1] = qt::CallArg("orve_audio_play_sound", 0, 3);
+    }
+    QT_EXPECT_NE(levels[0][0], levels[0][1]);
+    QT_EXPECT_EQ(levels[0][0], levels[1][1]);
+    QT_EXPECT_EQ(levels[0][1], levels[1][0]);
+  }
+}
