@@ -366,8 +366,12 @@ QT_TEST(SubStatePart, GeometryAndPlacing) {
   FUN_001467d0_n32(g.part, &g.clock, 0.0f, 0.0f);  // takes the hand tool
   Enter(g, kSubPullIn, kSubHangMode, 0, 100);
   const Vector4 aim{4.0f, 4.0f, 4.0f, 1.0f}, to{1.0f, 1.0f, 0.5f, 1.0f};
+  const Vector4 at = g.o.context->place->position;
   FUN_00144a90(g.part, &aim, &to);
-  QT_EXPECT_EQ(g.o.context->place->position.x, 1.0f);
+  // The hand joint's point is its matrix's translation, (0, 1, 0.5), not another of its rows.
+  QT_EXPECT_EQ(g.o.context->place->position.x, at.x + 1.0f);
+  QT_EXPECT_EQ(g.o.context->place->position.y, at.y);
+  QT_EXPECT_EQ(g.o.context->place->position.z, at.z);
   QT_EXPECT_EQ(g.o.context->place->flags & 0x5u, 0x1u);
   const u32 agent = GuestAddress(g.tool_agent.agent);
   QT_EXPECT_EQ(GuestPointer<Vector4>(agent + 128)->x, 1.0f);
