@@ -533,6 +533,12 @@ QT_TEST(ContactEvents, RideSurfaceNoticesAndTheStartedSound) {
   QT_ASSERT_EQ(qt::Calls("orve_audio_play_sound"), 1u);
   QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 1) & 0xFFFF0000u, 0x10000u);  // group 0's word
   QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 7), 0u);
+  // The voice playing, it is retuned: the stale place is brought up to date all the same.
+  place->matrix.m[12] = 7.0f;
+  place->flags = kPlaceTranslationNewer | 0x100u;
+  SetCharacterSurface(ride, other, &v);
+  QT_EXPECT_EQ(place->position.x, 7.0f);
+  QT_EXPECT_EQ(place->flags, 0x100u);
 }
 
 QT_TEST(ContactEvents, SurfaceImpactSound) {
