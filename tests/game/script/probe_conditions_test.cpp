@@ -9,6 +9,7 @@
 #include "game/instances/motion_records.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/world/collision_information.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/instances/props_kit.h"
 #include "game/testkit/qtest.h"
@@ -43,6 +44,7 @@ QT_TEST(ProbeConditions, GroundAhead) {
     f32 expected;
     u32 step_flags = 0;   // a step 2 up of these surfaces at the probed point
     u32 crate_kinds = 0;  // a crate 2 high of these kinds there
+    f32 post_half = 0.0f;  // a post 2 up of this half width in x and z there
   };
   const Case cases[] = {
       {"flat", 0.0f, 0.0f, 0, 0.0f},           {"a ledge 3 down", -3.0f, 0.0f, 0, 3.0f},
@@ -51,12 +53,18 @@ QT_TEST(ProbeConditions, GroundAhead) {
       {"a step 2 up of sight surfaces only", 0.0f, 0.0f, 0, 0.0f, kSight},
       {"a crate 2 high on the flat", 0.0f, 0.0f, 0, 2.0f, 0, qt::kGameStartSightKinds},
       {"a crate not of the sight kinds", 0.0f, 0.0f, 0, 0.0f, 0, 0x1},
+      {"a thin post 2 up: the probe drops straight down", 0.0f, 0.0f, 0, 2.0f, 0, 0, 0.2f},
   };
   for (const Case& c : cases) {
     qt::SpatialScene s = qt::NewSpatialScene(kFar);
     Ground(s, c.ahead_top, 2.0f, 20.0f);
     Ground(s, c.behind_top, -20.0f, -2.0f);
     if (c.step_flags != 0) Ground(s, 2.0f, 4.0f, 6.0f, c.step_flags);
+    if (c.post_half != 0.0f) {
+      const f32 h = c.post_half;
+      qt::AddWorldBox(s.chunk, Vector4{-h, 0.0f, 5.0f - h, 1}, Vector4{h, 2.0f, 5.0f + h, 1},
+                      kGround);
+    }
     if (c.crate_kinds != 0) {
       InstanceNodeType0* crate = qt::NewSpatialAgent(s.chunk, Vector4{0, 1, 5, 1}, 1.0f);
       qt::PlaceWorldInstance(s.chunk, qt::Instance(crate), c.crate_kinds);
@@ -120,7 +128,13 @@ QT_TEST(ProbeConditions, BoxAbove) {
   qt::PlaceWorldInstance(s.chunk, qt::Instance(s.other), qt::kGameStartVisibilityKinds);
   QT_EXPECT_EQ(qt::CheckSpatial(s, 72), 0.0f);
   self->collision.skip_partner = 0;
+  // The hull's data goes back to the heap and nothing else is freed: the hull itself is the check's.
+  const u32 items = qt::HeapItemsInUse(), blocks = qt::HeapBlocksInUse();
+  const u32 refused = qr_heap_refused_frees;
   QT_EXPECT_EQ(qt::CheckSpatial(s, 72), 1.0f);
+  QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
+  QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
+  QT_EXPECT_EQ(qr_heap_refused_frees, refused);
 }
 
 QT_TEST(ProbeConditions, Resting) {
@@ -167,4 +181,9 @@ QT_TEST(ProbeConditions, FocusObjectProperty0) {
   other->prototype.property_block = GuestAddress(qt::NewHolder(0, list));
   QT_EXPECT_EQ(qt::CheckSpatial(s, 127, 0.0f, 7), 1.0f);
   QT_EXPECT_EQ(qt::CheckSpatial(s, 127, 0.0f, 8), 0.0f);
+  // A record naming no object (id 0xFFFF) fails with the property matching; the id below it counts.
+  qt::KitAgentRecord(other, 0xFFFF);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 127, 0.0f, 7), 0.0f);
+  qt::KitAgentRecord(other, 0xFFFE);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 127, 0.0f, 7), 1.0f);
 }
