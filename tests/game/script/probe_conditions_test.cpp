@@ -5,6 +5,7 @@
 // the agent itself), rest by body, motion record and mover, and the focus object's property 0.
 #include "game/agents/focus.h"
 #include "game/core/heap.h"
+#include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/motion_records.h"
 #include "game/physics/object_rigid_body.h"
@@ -135,6 +136,20 @@ QT_TEST(ProbeConditions, BoxAbove) {
   QT_EXPECT_EQ(qt::HeapItemsInUse(), items);
   QT_EXPECT_EQ(qt::HeapBlocksInUse(), blocks);
   QT_EXPECT_EQ(qr_heap_refused_frees, refused);
+}
+
+// The box is raised from the place's matrix brought up to date: a position newer than the matrix
+// counts, not the matrix's stale translation.
+QT_TEST(ProbeConditions, BoxAboveFollowsTheNewerPosition) {
+  qt::SpatialScene s = qt::NewSpatialScene(kFar);
+  qt::PlaceWorldInstance(s.chunk, qt::Instance(s.agent), qt::kGameStartVisibilityKinds);
+  InstanceNodeType0* other = qt::NewSpatialAgent(s.chunk, Vector4{0, 1, 0, 1});
+  qt::PlaceWorldInstance(s.chunk, qt::Instance(other), 0x10);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 72), 1.0f);
+  ObjectPlace* place = qt::Instance(s.agent)->place;
+  place->position = Vector4{0, -3, 0, 1};
+  place->flags |= kPlacePositionNewer;
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 72), 0.0f);
 }
 
 QT_TEST(ProbeConditions, Resting) {
