@@ -55,6 +55,7 @@ QT_TEST(BodyConditions, BodyRows) {
       {"on the ground", 87, 0, 1u << 1, 0xFF, 0, 1.0f},
       {"against a wall", 116, 0, 1u << 5, 0xFF, 0, 1.0f},
       {"touching an agent", 54, 1u << 19, 0, 0xFF, 0, 1.0f},
+      {"touching the world only", 54, 1u << 20, 0, 0xFF, 0, 0.0f},
       {"world, no dynamic body", 147, 1u << 20, 0, 0xFF, 0, 1.0f},
       {"world bit ignored with a dynamic body", 147, 1u << 20, 0, 0, 0, 0.0f},
       {"dynamic world contact", 147, 0, 0, 4, 0, 1.0f},
@@ -250,6 +251,10 @@ QT_TEST(BodyConditions, ConsumingChecksSeeOnce) {
   QT_EXPECT_EQ(qt::CheckFactoryCondition(agent, 117, 7, 0.0f, 0, 0.0f, &level), 1.0f);
   QT_EXPECT_EQ(level.flags, 0xFFFF0021u);
   QT_EXPECT_EQ(qt::CheckFactoryCondition(agent, 117, 7, 0.0f, 0, 0.0f, &level), 0.0f);
+  // Every bit of the value becomes set, whichever it held.
+  level.flags = (6u << 16) | 0x21u;
+  QT_EXPECT_EQ(qt::CheckFactoryCondition(agent, 117, 6, 0.0f, 0, 0.0f, &level), 1.0f);
+  QT_EXPECT_EQ(level.flags, 0xFFFF0021u);
 }
 
 // 0.5 s is 4,500 ticks: the window's last tick passes, the next one fails; a message from the

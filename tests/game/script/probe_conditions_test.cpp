@@ -111,6 +111,8 @@ QT_TEST(ProbeConditions, BoxAbove) {
       {"clear above", 3.0f, 0x10, 0.0f},
       {"not of the visibility kinds", 1.0f, 0x1, 0.0f},
       {"just clear of the box's clearance", 2.01f + 0.5f, 0x10, 0.0f},
+      {"inside the raised box only, its centre above it", 1.6f, 0x10, 1.0f},
+      {"inside the agent's own box only", -0.2f, 0x10, 0.0f},
   };
   for (const Case& c : cases) {
     qt::SpatialScene s = qt::NewSpatialScene(kFar);
