@@ -54,6 +54,8 @@ QT_TEST(BodyConditions, BodyRows) {
       {"no collider mode", 106, 0x0F, 0, 0xFF, 0, 0.0f},
       {"on the ground", 87, 0, 1u << 1, 0xFF, 0, 1.0f},
       {"against a wall", 116, 0, 1u << 5, 0xFF, 0, 1.0f},
+      {"against a wall, not on the ground", 87, 0, 1u << 5, 0xFF, 0, 0.0f},
+      {"on the ground, not against a wall", 116, 0, 1u << 1, 0xFF, 0, 0.0f},
       {"touching an agent", 54, 1u << 19, 0, 0xFF, 0, 1.0f},
       {"touching the world only", 54, 1u << 20, 0, 0xFF, 0, 0.0f},
       {"world, no dynamic body", 147, 1u << 20, 0, 0xFF, 0, 1.0f},
@@ -325,6 +327,14 @@ QT_TEST(BodyConditions, LinksCyclesAndSenses) {
     QT_EXPECT_NEAR(Check(agent, 75), c.turns / 2, 1e-6f);
     QT_EXPECT_NEAR(Check(agent, 76), c.turns / 4, 1e-6f);
   }
+  // The cycles ask the agent check and a trajectory.
+  InstanceNodeType0* turning = qt::NewBehaviourAgent();
+  reinterpret_cast<s32*>(turning->trajectory)[57] = 16384;
+  qt::SetReturn("AgentMayAct", 0);
+  QT_EXPECT_EQ(Check(turning, 74), 0.0f);
+  qt::SetReturn("AgentMayAct", 1);
+  turning->trajectory = nullptr;
+  QT_EXPECT_EQ(Check(turning, 74), 0.0f);
 
   InstanceNodeType0* agent = qt::NewBehaviourAgent();
   QT_EXPECT_EQ(Check(agent, 112), 0.0f);
@@ -342,4 +352,6 @@ QT_TEST(BodyConditions, LinksCyclesAndSenses) {
   QT_EXPECT_EQ(Check(agent, 112), 0.75f);
   QT_EXPECT_EQ(Check(agent, 113), 0.25f);
   QT_EXPECT_EQ(Check(agent, 111), 0.0f);
+  qt::SetReturn("AgentMayAct", 0);
+  QT_EXPECT_EQ(Check(agent, 112), 0.0f);
 }

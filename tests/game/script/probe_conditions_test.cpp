@@ -8,6 +8,7 @@
 #include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/motion_records.h"
+#include "game/libc/string.h"
 #include "game/physics/object_rigid_body.h"
 #include "game/world/collision_information.h"
 #include "game/testkit/heap_census.h"
@@ -163,7 +164,11 @@ QT_TEST(ProbeConditions, Resting) {
     bool mover;
     Vector4 mover_velocity;
     f32 expected;
+    bool bare_record = false;  // a rigid-body record without a dynamic body
   };
+  // Squared lengths of exactly 0.05 and 0.001: the squares and their sums are exact.
+  const Vector4 at_body_rest{0.01611328125f, 0.00115966796875f, 0.2230224609375f, 1};
+  const Vector4 at_mover_rest{0.00528717041015625f, 0.00049591064453125f, 0.0311737060546875f, 1};
   const Case cases[] = {
       {"body at 0.2", true, {0.2f, 0, 0, 1}, {}, false, true, {}, 1.0f},
       {"body at 0.3", true, {0.3f, 0, 0, 1}, {}, false, true, {}, 0.0f},
@@ -172,10 +177,22 @@ QT_TEST(ProbeConditions, Resting) {
       {"mover at 0.03", false, {}, {}, false, true, {0.03f, 0, 0, 1}, 1.0f},
       {"mover at 0.04", false, {}, {}, false, true, {0.04f, 0, 0, 1}, 0.0f},
       {"nothing that moves", false, {}, {}, false, false, {}, 1.0f},
+      {"body at exactly the limit", true, at_body_rest, {}, false, true, {}, 0.0f},
+      {"body spinning at exactly the limit", true, {}, at_body_rest, false, true, {}, 0.0f},
+      {"mover at exactly the limit", false, {}, {}, false, true, at_mover_rest, 0.0f},
+      {"record without a body, mover at 0.03", false, {}, {}, false, true, {0.03f, 0, 0, 1}, 1.0f,
+       true},
+      {"record without a body, mover at 0.04", false, {}, {}, false, true, {0.04f, 0, 0, 1}, 0.0f,
+       true},
   };
   for (const Case& c : cases) {
     qt::SpatialScene s = qt::NewSpatialScene(kFar);
     if (c.body) qt::GiveDynamicBody(s.agent, c.linear, c.spin);
+    if (c.bare_record) {
+      auto* record = static_cast<ObjectRigidBody*>(MemoryAllocate(sizeof(ObjectRigidBody)));
+      memset(record, 0, sizeof(ObjectRigidBody));
+      s.agent->rigid_body = record;
+    }
     if (c.motion_record) s.agent->queued_motion = GuestAddress(MemoryAllocate(136));
     if (c.mover) {
       s.agent->mover->velocity = c.mover_velocity;
