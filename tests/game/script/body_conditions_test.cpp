@@ -59,6 +59,7 @@ QT_TEST(BodyConditions, BodyRows) {
       {"touching an agent", 54, 1u << 19, 0, 0xFF, 0, 1.0f},
       {"touching the world only", 54, 1u << 20, 0, 0xFF, 0, 0.0f},
       {"world, no dynamic body", 147, 1u << 20, 0, 0xFF, 0, 1.0f},
+      {"an agent only, no dynamic body", 147, 1u << 19, 0, 0xFF, 0, 0.0f},
       {"world bit ignored with a dynamic body", 147, 1u << 20, 0, 0, 0, 0.0f},
       {"dynamic world contact", 147, 0, 0, 4, 0, 1.0f},
       {"terrain: agent bit, param 0", 53, 1u << 19, 0, 0xFF, 0, 1.0f},
