@@ -67,6 +67,7 @@ QT_TEST(BodyConditions, BodyRows) {
       {"terrain: neither bit", 53, (1u << 18) | (1u << 21), 0, 0xFF, 0, 0.0f},
       {"terrain: param 1 without a dynamic body", 53, 1u << 20, 0, 0xFF, 1, 0.0f},
       {"terrain: dynamic contact 4, param not read", 53, 0, 0, 16, 1, 1.0f},
+      {"terrain: a dynamic body's other bits, flags not read", 53, 1u << 19, 0, 0xEB, 0, 0.0f},
       {"has a dynamic body", 162, 0, 0, 0, 0, 1.0f},
       {"no dynamic body", 162, 0, 0, 0xFF, 0, 0.0f},
   };
