@@ -4,6 +4,7 @@
 #include "game/agents/head_tracking.h"
 #include "game/agents/perception_set.h"
 #include "game/core/heap.h"
+#include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
@@ -160,6 +161,9 @@ QT_TEST(BodyConditions, PositionsAndSpeed) {
   const f32 rows[12] = {1, 0, 0, 0, 0, 0.8f, -0.6f, 0, 0, 0.6f, 0.8f, 0};
   for (u32 k = 0; k < 12; ++k) place->matrix.m[k] = rows[k];
   QT_EXPECT_EQ(Check(agent, 157), 0.8f);
+  place->rotation = Vector4{1.0f, 0.0f, 0.0f, 0.0f};  // half a turn about x: upside down
+  place->flags |= kPlaceRotationNewer;
+  QT_EXPECT_EQ(Check(agent, 157), -1.0f);
 
   agent->mover->velocity = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
   QT_EXPECT_EQ(Check(agent, 62), 14.0f);

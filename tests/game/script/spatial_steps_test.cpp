@@ -7,6 +7,7 @@
 #include "game/script/conditions/spatial_steps.h"
 
 #include "game/agents/focus.h"
+#include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
 #include "game/script/script_objects.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -58,6 +59,7 @@ QT_TEST(SpatialSteps, SightFromBesideCover) {
       {"no wall", {0, 0, 24.9f, 1}, 0.0f, false, kSight, true, true, 0.0f, 1},
       {"a ground-only wall: no cover", {0, 0, 24.9f, 1}, 1.0f, false, kGround, true, true, 0.0f, 1},
       {"player at 25: out of range", {0, 0, 25.0f, 1}, 1.0f, false, kSight, true, true, 0.0f, 0},
+      {"player at 24.99: in range", {0, 0, 24.99f, 1}, 1.0f, false, kSight, true, true, 1.0f, 2},
       {"no peek bit", {0, 0, 10.0f, 1}, 1.0f, false, kSight, false, true, 0.0f, 0},
       {"+side hidden", {0, 0, 24.9f, 1}, 1.0f, true, kSight, true, true, 0.0f, 2},
       {"-side clear", {0, 0, 24.9f, 1}, 1.0f, true, kSight, true, false, 1.0f, 2},
@@ -189,4 +191,24 @@ QT_TEST(SpatialSteps, AxisMeasuresDropARemovedFocus) {
   s.agent->agent_ref1 = qt::Instance(focus);
   QT_EXPECT_EQ(AgentRef1AlongAxis(&s.agent->prototype.base, 0), 0.0f);
   QT_EXPECT_TRUE(s.agent->agent_ref1 == nullptr);
+}
+
+// The axes are the matrix's rows brought up to date: a quaternion newer than the matrix counts.
+QT_TEST(SpatialSteps, AxesFollowANewerRotation) {
+  qt::SpatialScene s = qt::NewSpatialScene(Vector4{0, 0, 5, 1});
+  InstanceContext* self = qt::Instance(s.agent);
+  QT_EXPECT_EQ(spatial::Axis(self, 2).z, 1.0f);
+  self->place->rotation = Vector4{0.0f, 1.0f, 0.0f, 0.0f};  // half a turn about y
+  self->place->flags |= kPlaceRotationNewer;
+  struct Row {
+    u32 row;
+    Vector4 axis;
+  };
+  static const Row kRows[] = {{2, {0, 0, -1, 0}}, {0, {-1, 0, 0, 0}}, {1, {0, 1, 0, 0}}};
+  for (const Row& r : kRows) {
+    const Vector4 a = spatial::Axis(self, r.row);
+    QT_EXPECT_NEAR(a.x, r.axis.x, 1e-6f);
+    QT_EXPECT_NEAR(a.y, r.axis.y, 1e-6f);
+    QT_EXPECT_NEAR(a.z, r.axis.z, 1e-6f);
+  }
 }
