@@ -171,6 +171,11 @@ QT_TEST(DistanceConditions, RouteNodes) {
     if (qt::CheckSpatial(s, 104) != c.current) QT_FAIL("id 104 by route node index");
     if (qt::CheckSpatial(s, 107) != c.previous) QT_FAIL("id 107 by route node index");
   }
+  // A route cut short keeps its later entries: the index at the count names no node.
+  path->route->count = 1;
+  path->route_position = 1;
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 104), 1e30f);
+  QT_EXPECT_EQ(qt::CheckSpatial(s, 107), 9.0f);
 }
 
 QT_TEST(DistanceConditions, NearestRoutePointEdge) {
