@@ -293,6 +293,13 @@ QT_TEST(BodyConditions, LinksCyclesAndSenses) {
   InstanceNodeType0* holder = qt::NewBehaviourAgent();
   QT_EXPECT_EQ(Check(holder, 73), 0.0f);
   QT_EXPECT_EQ(Check(holder, 109), 0.0f);
+  QT_EXPECT_EQ(Check(holder, 118), 0.0f);
+  // One entry: index 0 is the last.
+  InstanceNodeType0* single = qt::NewBehaviourAgent();
+  const u16 one[] = {4};
+  InstanceNodeType0* only[1];
+  qt::LinkKitAgents(single, one, 1, only);
+  QT_EXPECT_EQ(Check(single, 109), 1.0f);
   const u16 ids[] = {1, 2, 3};
   InstanceNodeType0* linked[3];
   qt::LinkKitAgents(holder, ids, 3, linked);
