@@ -141,6 +141,7 @@ QT_TEST(SpatialSteps, SeenFromAPoint) {
     bool expect_own;    // the watcher is the expected instance (else none)
     f32 expected;
     u32 blocker_kinds = 0x10;
+    u32 blocker_flags = 0;  // context flags set on the blocker
   };
   const Case cases[] = {
       {"clear", 0.5f, false, false, false, true, 1.0f},
@@ -153,6 +154,8 @@ QT_TEST(SpatialSteps, SeenFromAPoint) {
        1.0f},
       {"no expected instance: an instance hides", 0.5f, false, true, false, false, 0.0f},
       {"an instance not of the visibility kinds", 0.5f, false, true, false, true, 1.0f, kOutsideKinds},
+      {"an instance of context flag 0: rejected", 0.5f, false, true, false, true, 1.0f, 0x10, 0x1},
+      {"an instance of context flag 1 hides", 0.5f, false, true, false, true, 0.0f, 0x10, 0x2},
   };
   for (const Case& c : cases) {
     qt::SpatialScene s = Make(Vector4{0, 0, 50, 1});
@@ -165,6 +168,7 @@ QT_TEST(SpatialSteps, SeenFromAPoint) {
     if (c.blocker) {
       InstanceNodeType0* b = qt::NewSpatialAgent(s.chunk, Vector4{0, 0, 5, 1});
       qt::PlaceWorldInstance(s.chunk, qt::Instance(b), c.blocker_kinds);
+      qt::Instance(b)->flags |= c.blocker_flags;
     }
     ScriptCondition condition{};
     condition.threshold = c.threshold;
