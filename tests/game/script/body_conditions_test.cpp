@@ -266,7 +266,8 @@ QT_TEST(BodyConditions, ConsumingChecksSeeOnce) {
 }
 
 // 0.5 s is 4,500 ticks: the window's last tick passes, the next one fails; a message from the
-// future never counts; an agent never messaged (tick 0) passes in the clock's first seconds.
+// future never counts, one of this very tick does; an agent never messaged (tick 0) passes in the
+// clock's first seconds.
 QT_TEST(BodyConditions, UserMessageWindow) {
   qr::guest::TimeToTicks() = 1.0f / 9000.0f;
   struct Row {
@@ -279,6 +280,7 @@ QT_TEST(BodyConditions, UserMessageWindow) {
       {1000, 5500, 3, 3, 1.0f, 1.0f}, {1000, 5501, 3, 3, 0.0f, 0.0f},
       {1000, 1000, 3, 4, 1.0f, 0.0f}, {6000, 5500, 3, 3, 0.0f, 0.0f},
       {0, 4500, -1, 3, 1.0f, 0.0f},   {0, 4501, -1, 3, 0.0f, 0.0f},
+      {1000, 1000, 3, 3, 1.0f, 1.0f},  // arrived at this very tick: not from the future
   };
   for (const Row& r : kRows) {
     InstanceNodeType0* agent = qt::NewBehaviourAgent();
