@@ -97,6 +97,44 @@ QT_TEST(SpatialSteps, SightFromBesideRays) {
   QT_EXPECT_EQ(Rays(), 2u);
 }
 
+// The side point is the box centre moved aside: away from the origin a point mirrored through it
+// (below, behind) would look from elsewhere. Walls where those mirrors stand hide only them.
+QT_TEST(SpatialSteps, SightFromBesideAwayFromTheOrigin) {
+  qt::SpatialScene s = Make(Vector4{0, 3, 28.9f, 1});
+  qt::PlaceInstance(qt::Instance(s.agent), Vector4{0, 3, 4, 1}, 0.0f, 1.0f, 0.5f);
+  Wall(s, -0.6f, 0.6f, 2.4f, 3.6f, 5.0f, 5.2f);     // the cover, 1.0 in front
+  Wall(s, -1.5f, -0.5f, -3.5f, -2.5f, 4.2f, 4.4f);  // where (-1, -3, 4) looks from
+  Wall(s, -1.5f, -0.5f, 2.5f, 3.5f, -3.5f, -3.3f);  // where (-1, 3, -4) looks from
+  QT_EXPECT_EQ(SightFromBeside(&s.agent->prototype.base, false), 1.0f);
+  QT_EXPECT_EQ(SightFromBeside(&s.agent->prototype.base, true), 1.0f);
+  QT_EXPECT_EQ(Rays(), 4u);
+}
+
+// Cover that is a placed instance: the instance the agent's queries skip with it (its holder) is
+// none, another instance is, and the peek ray starts afresh (the cover's hit does not stay the
+// nearest).
+QT_TEST(SpatialSteps, SightFromBesideInstanceCover) {
+  struct Case {
+    const char* label;
+    bool skipped;  // the cover is the instance skipped with the agent
+    f32 expected;
+    u32 rays;
+  };
+  const Case cases[] = {
+      {"the skipped instance: no cover", true, 0.0f, 1},
+      {"another instance, side clear", false, 1.0f, 2},
+  };
+  for (const Case& c : cases) {
+    qt::SpatialScene s = Make(Vector4{0, 0, 24.9f, 1});
+    InstanceContext* cover = qt::NewKindsBox(s.chunk, Vector4{-0.2f, -0.2f, 1.0f, 1},
+                                             Vector4{0.2f, 0.2f, 1.2f, 1},
+                                             qt::kGameStartSightKinds);
+    if (c.skipped) qt::Instance(s.agent)->collision.skip_partner = GuestAddress(cover);
+    if (SightFromBeside(&s.agent->prototype.base, true) != c.expected) QT_FAIL(c.label);
+    if (Rays() != c.rays) QT_FAIL(c.label);
+  }
+}
+
 QT_TEST(SpatialSteps, WayAlongTurnedAxes) {
   struct Case {
     const char* label;
@@ -195,6 +233,31 @@ QT_TEST(SpatialSteps, AxisMeasuresDropARemovedFocus) {
   s.agent->agent_ref1 = qt::Instance(focus);
   QT_EXPECT_EQ(AgentRef1AlongAxis(&s.agent->prototype.base, 0), 0.0f);
   QT_EXPECT_TRUE(s.agent->agent_ref1 == nullptr);
+}
+
+// The offset is taken along each of the agent's axes: x along its X row, y along its Y row.
+QT_TEST(SpatialSteps, WayAlongEachAxis) {
+  struct Case {
+    const char* label;
+    f32 fx, fz;  // the agent's forward axis
+    Vector4 offset;
+    Vector4 lo, hi;  // a ground wall
+    u32 blocked;
+  };
+  const Case cases[] = {
+      {"x along X, facing +Z", 0.0f, 1.0f, {3, 0, 0, 1}, {2.5f, 0, -1, 1}, {2.8f, 1, 1, 1}, 1},
+      {"x along X, turned to +X", 1.0f, 0.0f, {3, 0, 0, 1}, {-1, 0, -2.8f, 1}, {1, 1, -2.5f, 1}, 1},
+      {"x along X, not ahead", 0.0f, 1.0f, {3, 0, 0, 1}, {-1, 0, 2.5f, 1}, {1, 1, 2.8f, 1}, 0},
+      {"y along Y: a ceiling", 0.0f, 1.0f, {0, 3, 0, 1}, {-1, 2.5f, -1, 1}, {1, 2.8f, 1, 1}, 1},
+      {"y along Y, turned", 1.0f, 0.0f, {0, 3, 0, 1}, {-1, 2.5f, -1, 1}, {1, 2.8f, 1, 1}, 1},
+      {"y along Y, not aside", 0.0f, 1.0f, {0, 3, 0, 1}, {2.5f, 0, -1, 1}, {2.8f, 1, 1, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    qt::SpatialScene s = Make(Vector4{0, 0, 50, 1});
+    qt::PlaceInstance(qt::Instance(s.agent), Vector4{0, 0, 0, 1}, c.fx, c.fz, 0.5f);
+    Wall(s, c.lo.x, c.hi.x, c.lo.y, c.hi.y, c.lo.z, c.hi.z, kGround);
+    if (WayAlongAxesBlocked(&s.agent->prototype.base, &c.offset) != c.blocked) QT_FAIL(c.label);
+  }
 }
 
 // The axes are the matrix's rows brought up to date: a quaternion newer than the matrix counts.
