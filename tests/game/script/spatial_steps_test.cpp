@@ -97,6 +97,26 @@ QT_TEST(SpatialSteps, SightFromBesideRays) {
   QT_EXPECT_EQ(Rays(), 2u);
 }
 
+// Close cover is nearer than 1.8 times the largest extent (1.0): a hit at exactly 1.8 is not.
+QT_TEST(SpatialSteps, SightFromBesideCoverAtItsLimit) {
+  struct Case {
+    const char* label;
+    f32 wall_z;
+    f32 expected;
+    u32 rays;
+  };
+  const Case cases[] = {
+      {"cover at 1.8: not close", 1.8f, 0.0f, 1},
+      {"cover at 1.75: close", 1.75f, 1.0f, 2},
+  };
+  for (const Case& c : cases) {
+    qt::SpatialScene s = Make(Vector4{0, 0, 3.6f, 1});
+    Wall(s, -0.3f, 0.3f, -0.6f, 0.6f, c.wall_z, c.wall_z + 0.2f);
+    if (SightFromBeside(&s.agent->prototype.base, true) != c.expected) QT_FAIL(c.label);
+    if (Rays() != c.rays) QT_FAIL(c.label);
+  }
+}
+
 // The side point is the box centre moved aside: away from the origin a point mirrored through it
 // (below, behind) would look from elsewhere. Walls where those mirrors stand hide only them.
 QT_TEST(SpatialSteps, SightFromBesideAwayFromTheOrigin) {
