@@ -24,6 +24,7 @@
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
+#include "game/testkit/objects/starter_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/vehicles/vehicle_base.h"
 #include "game/world/chunk_link.h"
@@ -269,6 +270,18 @@ QT_TEST(ChunkChange, CarriesThePointsIntoTheFarFrame) {
   LinkView* plain = NewLink(0);
   QT_EXPECT_EQ(FUN_0013be10(r.x, nullptr, plain), 0);
   QT_EXPECT_TRUE(Queued(r, 41));
+  // Event 41 is the character's own, from its own instance, with flag 0 and byte 0.
+  qt::QueuedStarter queued[16];
+  const u32 n = qt::QueuedStarters(r.o.context, queued, 16);
+  bool refused = false;
+  for (u32 i = 0; i < n; ++i) {
+    if (queued[i].id != qt::kFirstTestStarter + 41) continue;
+    refused = true;
+    QT_EXPECT_TRUE(queued[i].other == r.o.context);
+    QT_EXPECT_EQ(u32(queued[i].flag), 0u);
+    QT_EXPECT_EQ(u32(queued[i].slot), 0u);
+  }
+  QT_EXPECT_TRUE(refused);
   TestRide* ride = NewRide(table, 5, r.agent, 0);
   CharacterAgent_TakeVehicle(r.agent, GuestAddress(ride));
   for (s32 answer = 0; answer < 2; ++answer) {
@@ -383,6 +396,7 @@ QT_TEST(ChunkChange, TypeOneTakesItsCarriedInstance) {
       {"id 612", 1, 612, false, false, true, false},
       {"id 612 with bit 15", 1, 0x8000 | 612, false, false, true, false},
       {"id 611", 1, 611, false, false, false, false},
+      {"id 613", 1, 613, false, false, false, false},
       {"type 0", 0, 612, false, false, false, false},
       {"removed", 1, 612, true, false, false, true},
       {"removed and kept", 1, 612, true, true, true, false},
