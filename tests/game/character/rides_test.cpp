@@ -320,13 +320,13 @@ QT_TEST(ChunkChange, CarriesThePointsIntoTheFarFrame) {
 }
 
 // Every joint entry crosses: its sample point whole, its steps and direction turned; nothing
-// without a frame.
+// without a frame, nothing past the count. The character takes its part along.
 QT_TEST(ChunkChange, JointEntriesCross) {
   auto* part = qt::NewRecord<JointMotionPart>();
   part->count = 2;
-  part->entries = static_cast<JointEntry*>(MemoryAllocate(2 * sizeof(JointEntry)));
-  memset(part->entries, 0, 2 * sizeof(JointEntry));
-  for (s32 i = 0; i < 2; ++i) {
+  part->entries = static_cast<JointEntry*>(MemoryAllocate(3 * sizeof(JointEntry)));
+  memset(part->entries, 0, 3 * sizeof(JointEntry));
+  for (s32 i = 0; i < 3; ++i) {
     part->entries[i].sample = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
     part->entries[i].direction = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
   }
@@ -337,6 +337,15 @@ QT_TEST(ChunkChange, JointEntriesCross) {
     QT_EXPECT_TRUE(Is(part->entries[i].sample, 10.0f, 0.0f, -1.0f));
     QT_EXPECT_TRUE(Is(part->entries[i].direction, 0.0f, 0.0f, -1.0f));
   }
+  QT_EXPECT_TRUE(Is(part->entries[2].sample, 1.0f, 0.0f, 0.0f));  // past the count
+
+  Rider r = NewRider(0);
+  part->count = 1;
+  part->entries[0].sample = Vector4{1.0f, 0.0f, 0.0f, 1.0f};
+  r.x->joint_motion_part = part;
+  QT_EXPECT_EQ(FUN_0013be10(r.x, nullptr, NewLink(kLinkViewPassesAttached)), 1);
+  QT_EXPECT_TRUE(Is(part->entries[0].sample, 10.0f, 0.0f, -1.0f));
+  r.x->joint_motion_part = nullptr;
 }
 
 namespace {
