@@ -19,6 +19,7 @@
 #include "game/objects/playable_character_context.h"
 #include "game/physics/contact_set.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/objects/object_kit.h"
@@ -87,6 +88,130 @@ QT_TEST(CoopLink, LinkAndRelink) {
   p.b.context->flags |= 0x20000;
   CharacterAgent_Unlink(p.leader);
   QT_EXPECT_EQ(p.b.context->flags & 0x20000u, 0u);
+}
+
+// Events 65 and 66 are each character's own: no other instance, flag 0 and byte 0.
+QT_TEST(CoopLink, LinkEventsCarryNoArguments) {
+  Pair p = NewPair();
+  CharacterAgent_Link(p.leader, p.follower);
+  CharacterAgent_Unlink(p.leader);
+  const qt::ObjectInstance* pair[] = {&p.a, &p.b};
+  for (const qt::ObjectInstance* o : pair) {
+    qt::QueuedStarter queued[8];
+    const u32 n = qt::QueuedStarters(o->context, queued, 8);
+    QT_ASSERT_EQ(n, 2u);
+    for (u32 i = 0; i < n; ++i) {
+      QT_EXPECT_EQ(u32(queued[i].id), u32(qt::kFirstTestStarter) + (i == 0 ? 65u : 66u));
+      QT_EXPECT_TRUE(queued[i].other == nullptr);
+      QT_EXPECT_EQ(u32(queued[i].flag), 0u);
+      QT_EXPECT_EQ(u32(queued[i].slot), 0u);
+    }
+  }
+}
+
+// A new record's hand and hold points are the default box's first corner with w 1.0. Destroying a
+// record drops both references, leaves the base table and frees the record itself only when
+// asked.
+QT_TEST(CoopLink, RecordPointsAndDestructor) {
+  Pair p = NewPair();
+  CharacterAgent_Link(p.leader, p.follower);
+  CoopLink* lead = LinkOf(p.leader);
+  CoopLink* follow = LinkOf(p.follower);
+  const Vector4 corner = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
+  const CoopLink* links[] = {lead, follow};
+  for (const CoopLink* l : links) {
+    const Vector4* points[] = {&l->link_point, &l->hold[0], &l->hold[1]};
+    for (const Vector4* v : points) {
+      QT_EXPECT_EQ(v->x, corner.x);
+      QT_EXPECT_EQ(v->y, corner.y);
+      QT_EXPECT_EQ(v->z, corner.z);
+      QT_EXPECT_EQ(v->w, 1.0f);
+    }
+  }
+  ReferenceRecord* a_ref = AddReference(p.a.context);  // kept alive past the links' holds
+  ReferenceRecord* b_ref = AddReference(p.b.context);
+  const u32 a_holders = a_ref->count_flags & 0xFFFFFFu, b_holders = b_ref->count_flags & 0xFFFFFFu;
+  const u32 items_with_links = qt::HeapItemsInUse() + qt::HeapBlocksInUse();
+
+  FUN_0014dc18(lead, 0);
+  p.leader->coop_link = nullptr;
+  QT_EXPECT_TRUE(lead->follower == nullptr);
+  QT_EXPECT_TRUE(lead->leader == nullptr);
+  QT_EXPECT_EQ(lead->table, qr::guest::kJointHookMethods);
+  QT_EXPECT_EQ(b_ref->count_flags & 0xFFFFFFu, b_holders - 1);
+  QT_EXPECT_EQ(qt::HeapItemsInUse() + qt::HeapBlocksInUse(), items_with_links);
+
+  FUN_0014dc18(follow, 1);
+  p.follower->coop_link = nullptr;
+  QT_EXPECT_EQ(a_ref->count_flags & 0xFFFFFFu, a_holders - 1);
+  QT_EXPECT_EQ(qt::HeapItemsInUse() + qt::HeapBlocksInUse(), items_with_links - 1);
+  MemoryDeallocate_(lead);
+  RemoveReference(&a_ref);
+  RemoveReference(&b_ref);
+}
+
+// A record built over used memory: every field the constructor owns is set, on either side.
+QT_TEST(CoopLink, ConstructorSetsEveryField) {
+  Pair p = NewPair();
+  RotateAndTranslate(p.b.context->place);
+  const f32* row = &p.b.context->place->matrix.m[12];
+  const Vector4 corner = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
+  auto* l = static_cast<CoopLink*>(MemoryAllocate(sizeof(CoopLink)));
+  for (u32 side = 0; side < 2; ++side) {
+    memset(l, 0x5A, sizeof(CoopLink));
+    QT_EXPECT_EQ(FUN_0014d7f8(l, p.follower, p.leader, side), l);
+    QT_EXPECT_EQ(l->table, qr::guest::kCoopLinkMethods);
+    QT_EXPECT_TRUE(l->owner == p.follower);
+    QT_EXPECT_TRUE(l->chain == nullptr);
+    QT_EXPECT_EQ(l->ramp, 0.0f);
+    QT_EXPECT_EQ(l->blend, 1.0f);
+    QT_EXPECT_EQ(l->flags, side != 0 ? 0x1001u : 1u);
+    QT_EXPECT_TRUE(HolderTarget(side != 0 ? &l->follower : &l->leader) == p.a.context);
+    QT_EXPECT_TRUE((side != 0 ? l->leader : l->follower) == nullptr);
+    QT_EXPECT_BITS(l->remembered.x, 0x501502F9u);  // 1e10
+    QT_EXPECT_EQ(l->swing_seconds, 0.0f);
+    QT_EXPECT_EQ(l->swing_cooldown, 0.0f);
+    const Vector4* points[] = {&l->link_point, &l->hold[0], &l->hold[1]};
+    for (const Vector4* v : points) {
+      QT_EXPECT_TRUE(v->x == corner.x && v->y == corner.y && v->z == corner.z && v->w == 1.0f);
+    }
+    if (side == 0) {  // the follower's own place and carried direction
+      QT_EXPECT_TRUE(l->target.x == row[0] && l->target.y == row[1] && l->target.z == row[2] &&
+                     l->target.w == row[3]);
+      QT_EXPECT_TRUE(l->carried.x == 0.0f && l->carried.y == 0.0f && l->carried.z == 0.0f &&
+                     l->carried.w == 1.0f);
+      QT_EXPECT_EQ(l->distance, 1.0f);
+    }
+    FUN_0014dc18(l, 0);
+  }
+  MemoryDeallocate_(l);
+}
+
+// The walk reset puts a used walk part back: state 1, the default corner in its three points,
+// its four words 0; the hold mode writes state 34 into the low byte and motion mode 3.
+QT_TEST(CoopLink, WalkResetAndHoldMode) {
+  Pair p = NewPair();
+  auto* walk = static_cast<WalkController*>(p.leader->walk_part);
+  QT_ASSERT_TRUE(walk != nullptr);
+  const Vector4 corner = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
+  walk->state = 0x1207u;
+  walk->reserved = 9;
+  walk->vector_64 = walk->vector_112 = walk->vector_128 = Vector4{7, 7, 7, 7};
+  walk->words_92[0] = walk->words_92[1] = walk->words_144[0] = walk->words_144[1] = 5;
+  FUN_00160570(walk);
+  QT_EXPECT_EQ(walk->state, 1u);
+  QT_EXPECT_EQ(walk->reserved, 0u);
+  const Vector4* points[] = {&walk->vector_64, &walk->vector_112, &walk->vector_128};
+  for (const Vector4* v : points) {
+    QT_EXPECT_TRUE(v->x == corner.x && v->y == corner.y && v->z == corner.z && v->w == 1.0f);
+  }
+  QT_EXPECT_EQ(walk->words_92[0] | walk->words_92[1] | walk->words_144[0] | walk->words_144[1],
+               0u);
+  walk->state = 0x1207u;
+  SetModeOf(p.leader, 9);
+  FUN_001603e0(walk);
+  QT_EXPECT_EQ(walk->state, 0x1222u);
+  QT_EXPECT_EQ(ModeOf(p.leader), 3u);
 }
 
 QT_TEST(CoopLink, SwingsAtMostOnceAQuarterSecondAndThrowsWaitHalfASecond) {
