@@ -153,12 +153,12 @@ QT_TEST(CoopLink, RecordPointsAndDestructor) {
 // A record built over used memory: every field the constructor owns is set, on either side.
 QT_TEST(CoopLink, ConstructorSetsEveryField) {
   Pair p = NewPair();
-  RotateAndTranslate(p.b.context->place);
-  const f32* row = &p.b.context->place->matrix.m[12];
+  const Vector4 at{2.0f, 3.0f, 4.0f, 1.0f};  // a position newer than the matrix
   const Vector4 corner = *GuestPointer<const Vector4>(qr::guest::kDefaultBbox);
   auto* l = static_cast<CoopLink*>(MemoryAllocate(sizeof(CoopLink)));
   for (u32 side = 0; side < 2; ++side) {
     memset(l, 0x5A, sizeof(CoopLink));
+    p.b.context->place->MoveTo(&at);
     QT_EXPECT_EQ(FUN_0014d7f8(l, p.follower, p.leader, side), l);
     QT_EXPECT_EQ(l->table, qr::guest::kCoopLinkMethods);
     QT_EXPECT_TRUE(l->owner == p.follower);
@@ -175,9 +175,9 @@ QT_TEST(CoopLink, ConstructorSetsEveryField) {
     for (const Vector4* v : points) {
       QT_EXPECT_TRUE(v->x == corner.x && v->y == corner.y && v->z == corner.z && v->w == 1.0f);
     }
-    if (side == 0) {  // the follower's own place and carried direction
-      QT_EXPECT_TRUE(l->target.x == row[0] && l->target.y == row[1] && l->target.z == row[2] &&
-                     l->target.w == row[3]);
+    if (side == 0) {  // the follower's own place, brought up to date, and carried direction
+      QT_EXPECT_TRUE(l->target.x == at.x && l->target.y == at.y && l->target.z == at.z &&
+                     l->target.w == 1.0f);
       QT_EXPECT_TRUE(l->carried.x == 0.0f && l->carried.y == 0.0f && l->carried.z == 0.0f &&
                      l->carried.w == 1.0f);
       QT_EXPECT_EQ(l->distance, 1.0f);
