@@ -18,6 +18,7 @@
 #include "game/libc/string.h"
 #include "game/objects/playable_character_context.h"
 #include "game/physics/contact_set.h"
+#include "game/testkit/animation/animation_kit.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/heap_census.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -88,6 +89,48 @@ QT_TEST(CoopLink, LinkAndRelink) {
   p.b.context->flags |= 0x20000;
   CharacterAgent_Unlink(p.leader);
   QT_EXPECT_EQ(p.b.context->flags & 0x20000u, 0u);
+}
+
+// A follower already linked to another leader loses that link first (66 before its new 65); the
+// leader keeps its clock's time at the link.
+QT_TEST(CoopLink, LinkBreaksTheFollowersOldLinkAndKeepsTheTime) {
+  Pair p = NewPair();
+  qt::ObjectInstance c = qt::NewCharacter(0);
+  auto* second = reinterpret_cast<PlayableCharacterContext*>(c.agent);
+  CharacterAgent_Link(second, p.follower);
+  GetContextClock(p.a.context)->time = 4321;
+  CharacterAgent_Link(p.leader, p.follower);
+  QT_EXPECT_EQ(p.leader->build_word, 4321u);
+  u32 slots[8];
+  QT_ASSERT_EQ(Slots(p.b, slots), 3u);
+  QT_EXPECT_EQ(slots[0], 65u);
+  QT_EXPECT_EQ(slots[1], 66u);
+  QT_EXPECT_EQ(slots[2], 65u);
+  QT_EXPECT_EQ(CharacterLink_Leader(LinkOf(p.follower)), p.leader);
+}
+
+// Each side's record listens to its character's animation from the link on (the arm and hand
+// joints, 2 among them) and stops when the record goes, whoever destroys it; the unlink frees the
+// record it destroys.
+QT_TEST(CoopLink, RecordsListenToTheAnimation) {
+  Pair p = NewPair();
+  OgiAnimator* a = qt::NewModelAnimator(p.a.context, 20);
+  OgiAnimator* b = qt::NewModelAnimator(p.b.context, 20);
+  CharacterAgent_Link(p.leader, p.follower);
+  QT_EXPECT_TRUE(qt::HoldsJointController(a, 2, LinkOf(p.leader)));
+  QT_EXPECT_TRUE(qt::HoldsJointController(b, 2, LinkOf(p.follower)));
+  CoopLink* lead = LinkOf(p.leader);
+  FUN_0014dc18(lead, 0);
+  QT_EXPECT_FALSE(qt::HoldsJointController(a, 2, lead));
+  const u32 kept[2] = {qr::guest::kJointHookMethods, lead->flags};  // a destroyed record's head
+  QT_EXPECT_EQ(qt::HeapItemsHolding(kept, sizeof kept), 1u);
+  p.leader->coop_link = nullptr;
+  MemoryDeallocate_(lead);
+  CoopLink* follow = LinkOf(p.follower);
+  const u32 gone[2] = {qr::guest::kJointHookMethods, follow->flags};
+  CharacterAgent_Unlink(p.follower);
+  QT_EXPECT_FALSE(qt::HoldsJointController(b, 2, follow));
+  QT_EXPECT_EQ(qt::HeapItemsHolding(gone, sizeof gone), 0u);  // destroyed and freed
 }
 
 // Events 65 and 66 are each character's own: no other instance, flag 0 and byte 0.
