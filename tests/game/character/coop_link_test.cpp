@@ -89,6 +89,7 @@ QT_TEST(CoopLink, LinkAndRelink) {
   p.b.context->flags |= 0x20000;
   CharacterAgent_Unlink(p.leader);
   QT_EXPECT_EQ(p.b.context->flags & 0x20000u, 0u);
+  QT_EXPECT_EQ(p.b.context->flags & 1u, 0u);  // and sets nothing else: bit 0 would mark it removed
 }
 
 // A follower already linked to another leader loses that link first (66 before its new 65); the
