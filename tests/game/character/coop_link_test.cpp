@@ -121,14 +121,16 @@ QT_TEST(CoopLink, RecordsListenToTheAnimation) {
   QT_EXPECT_TRUE(qt::HoldsJointController(a, 2, LinkOf(p.leader)));
   QT_EXPECT_TRUE(qt::HoldsJointController(b, 2, LinkOf(p.follower)));
   CoopLink* lead = LinkOf(p.leader);
+  const u32 lead_flags = lead->flags;
   FUN_0014dc18(lead, 0);
   QT_EXPECT_FALSE(qt::HoldsJointController(a, 2, lead));
-  const u32 kept[2] = {qr::guest::kJointHookMethods, lead->flags};  // a destroyed record's head
+  // A destroyed record's head: the base table, the flags with the state (bits 0-3) cleared.
+  const u32 kept[2] = {qr::guest::kJointHookMethods, lead_flags & ~0xFu};
   QT_EXPECT_EQ(qt::HeapItemsHolding(kept, sizeof kept), 1u);
   p.leader->coop_link = nullptr;
   MemoryDeallocate_(lead);
   CoopLink* follow = LinkOf(p.follower);
-  const u32 gone[2] = {qr::guest::kJointHookMethods, follow->flags};
+  const u32 gone[2] = {qr::guest::kJointHookMethods, follow->flags & ~0xFu};
   CharacterAgent_Unlink(p.follower);
   QT_EXPECT_FALSE(qt::HoldsJointController(b, 2, follow));
   QT_EXPECT_EQ(qt::HeapItemsHolding(gone, sizeof gone), 0u);  // destroyed and freed
