@@ -6,6 +6,7 @@
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
 #include "game/character/movement_update.h"
+#include "game/core/math/matrix.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"
@@ -167,5 +168,57 @@ QT_TEST(MovementUpdate, CollisionBitsOfTheMotionModes) {
   for (u32 mode = 0; mode < 16; ++mode) {
     SetModeOf(k.x, mode);
     if (FUN_00132fe8(k.x) != bits[mode]) QT_FAIL("collision bit by motion mode");
+  }
+}
+
+// The follower's gait by its speed S and its heading's cosine F against the leader's facing, each
+// test in its order; the speed 0.2 and the heading cosines 0.6 and 0.8 are met exactly by the
+// velocities below under the game's rounding. Above gait 4 nothing changes and no event goes out.
+QT_TEST(MovementUpdate, FollowerGaitByTheSpeedAndHeading) {
+  const Vector4 cos06 = P(gm::Bits(0x3FAAAAAAu), 0, 1);     // S 1.67, F exactly 0.6
+  const Vector4 cos08 = P(0.3f, 0, gm::Bits(0x3ECCCCCCu));  // S 0.5, F exactly 0.8
+  const Vector4 still = P(gm::Bits(0x3E4CCCCEu), 0, 0);     // S exactly 0.2, F 0
+  struct Case {
+    const char* label;
+    u32 gait;
+    Vector4 v;
+    u32 next, event;
+  } cases[] = {
+      {"gait 0 always starts", 0, P(0, 0, 9), 1, 12},
+      {"gait 1 at S 2 stays", 1, P(0, 0, 2), 1, 12},
+      {"gait 1 above S 2 quickens", 1, P(0, 0, 2.5f), 2, 14},
+      {"gait 1 quickens before it turns", 1, P(3, 0, 0), 2, 14},
+      {"gait 1 turning", 1, P(1, 0, 0), 4, 13},
+      {"gait 1 turning needs S above 0.2", 1, still, 1, 12},
+      {"gait 1 at F 0.6 is no turn", 1, cos06, 1, 12},
+      {"gait 1 standing still", 1, P(0, 0, 0), 1, 12},
+      {"gait 2 turns before it runs", 2, P(5, 0, 0), 4, 13},
+      {"gait 2 above S 4 runs", 2, P(0, 0, 4.5f), 3, 15},
+      {"gait 2 at S 4 stays", 2, P(0, 0, 4), 2, 14},
+      {"gait 2 below S 0.5 slows", 2, P(0, 0, 0.4f), 1, 12},
+      {"gait 2 at S 0.5 stays", 2, P(0, 0, 0.5f), 2, 14},
+      {"gait 2 at F 0.6 is no turn", 2, cos06, 2, 14},
+      {"gait 3 at S 3 runs on", 3, P(0, 0, 3), 3, 15},
+      {"gait 3 below S 3 drops to 2", 3, P(0, 0, 2.9f), 2, 14},
+      {"gait 4 heading ahead", 4, P(0.3f, 0, 0.5f), 2, 14},
+      {"gait 4 at F 0.8 keeps turning", 4, cos08, 4, 13},
+      {"gait 4 above S 2", 4, P(2.5f, 0, 0), 2, 14},
+      {"gait 4 at S 2 keeps turning", 4, P(2, 0, 0), 4, 13},
+      {"gait 4 below S 0.2 stops", 4, P(0.1f, 0, 0), 1, 12},
+      {"gait 4 at S 0.2 keeps turning", 4, still, 4, 13},
+      {"gait 5 does nothing", 5, P(0, 0, 9), 5, qt::kNoQueuedSlot},
+  };
+  const Vector4 forward = P(0, 0, 1);
+  for (const Case& c : cases) {
+    Walker leader = NewWalker();
+    Walker follower = NewWalker();
+    QT_ASSERT_EQ(CharacterAgent_Link(leader.x, follower.x), 1);
+    auto* link = static_cast<CoopLink*>(follower.x->coop_link);
+    link->flags = (link->flags & ~0xF0u) | (c.gait << 4);
+    u32 queued[32];
+    const u32 before = qt::QueuedSlots(follower.o.context, queued, 32);
+    FUN_0014e0a8(link, &c.v, &forward);
+    if (((link->flags >> 4) & 0xFu) != c.next || EventAfter(follower, before) != c.event)
+      QT_FAIL(c.label);
   }
 }
