@@ -11,6 +11,7 @@
 #include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"
 #include "game/objects/playable_character_context.h"
+#include "game/world/collision_surface.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
@@ -221,4 +222,62 @@ QT_TEST(MovementUpdate, FollowerGaitByTheSpeedAndHeading) {
     if (((link->flags >> 4) & 0xFu) != c.next || EventAfter(follower, before) != c.event)
       QT_FAIL(c.label);
   }
+}
+
+// Air steering toward the wanted velocity within the air acceleration limit A x dt: A is 10, or
+// 10 + 40 x the last surface's second value; above a speed of 30, at most 1500 / speed; unlimited
+// in the walk blend; scaled by the air-control request. Only the horizontal velocity changes.
+QT_TEST(MovementUpdate, AirSteeringWithinTheAirLimit) {
+  struct Case {
+    const char* label;
+    f32 last_surface;  // the last surface's second value; below 0: no last surface
+    Vector4 velocity, wanted;
+    u32 walk_state;
+    f32 air_control;  // 0: not requested
+    f32 vx;
+  } cases[] = {
+      {"the base limit of 10", -1.0f, P(0, 3, 0), P(40, 0, 0), 0, 0.0f, 5.0f},
+      {"the last surface raises it", 0.25f, P(0, 3, 0), P(40, 0, 0), 0, 0.0f, 10.0f},
+      {"a last surface of 0 keeps 10", 0.0f, P(0, 3, 0), P(40, 0, 0), 0, 0.0f, 5.0f},
+      {"within the limit: the wanted velocity", -1.0f, P(0, 3, 0), P(4, 0, 0), 0, 0.0f, 4.0f},
+      {"at a speed of 50: 1500 / 50", 2.0f, P(0, 0, -50), P(60, 0, -50), 0, 0.0f, 15.0f},
+      {"at a speed of 30: no cut", 2.0f, P(0, 0, -30), P(90, 0, -30), 0, 0.0f, 45.0f},
+      {"1500 / speed above the limit: the limit", -1.0f, P(0, 0, -50), P(80, 0, -50), 0, 0.0f,
+       5.0f},
+      {"the walk blend is unlimited", -1.0f, P(0, 3, 0), P(40, 0, 0), 9, 0.0f, 40.0f},
+      {"the air-control scale", -1.0f, P(0, 3, 0), P(40, 0, 0), 0, 0.5f, 2.5f},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    k.x->surface = nullptr;
+    if (c.last_surface >= 0.0f) {
+      k.x->surface = CollisionSurfaceAt(4);
+      k.x->surface->physical[1] = c.last_surface;
+    }
+    auto* walk = static_cast<WalkController*>(k.x->walk_part);
+    QT_ASSERT_TRUE(walk != nullptr);
+    walk->state = (walk->state & ~0xFu) | c.walk_state;
+    if (c.air_control != 0.0f) {
+      k.b->requests |= 0x100000;
+      k.b->float_requests[3] = c.air_control;
+    }
+    k.x->velocity = c.velocity;
+    FUN_00136168_n32(k.x, &c.wanted, 0.5f);
+    if (k.x->velocity.x != c.vx || k.x->velocity.y != c.velocity.y ||
+        k.x->velocity.z != c.wanted.z)
+      QT_FAIL(c.label);
+  }
+}
+
+// Root-motion follow in the air: only the vertical speed changes, the root's own added to the
+// given one.
+QT_TEST(MovementUpdate, RootMotionFollowInTheAir) {
+  Walker k = NewWalker();
+  k.x->velocity = P(7, 7, 7);
+  k.x->root_vertical_speed = 2.0f;
+  FUN_0012e328_n32(k.x, 0, 0.5f);
+  QT_EXPECT_EQ(k.x->velocity.x, 7.0f);
+  QT_EXPECT_EQ(k.x->velocity.z, 7.0f);
+  QT_EXPECT_EQ(k.x->velocity.y, 2.5f);
+  QT_EXPECT_EQ(k.x->root_vertical_speed, 2.0f);
 }
