@@ -5,6 +5,7 @@
 #include "game/character/coop_link.h"
 #include "game/character/ground_contact.h"
 #include "game/core/math/geometry.h"
+#include "game/core/virtual_call.h"
 #include "game/core/math/matrix.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
@@ -20,6 +21,7 @@
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
+#include "game/vehicles/vehicle_base.h"
 #include "game/world/collision_surface.h"
 #include "tests/game/physics/contact_fixture.h"
 
@@ -120,6 +122,31 @@ QT_TEST(GroundContact, GroundRecordByVolumeAndMove) {
   }
 }
 
+// A contact index counts only within the set's count, itself taken within the list's room; a
+// negative count holds nothing.
+QT_TEST(GroundContact, TheContactIndexWithinTheCount) {
+  const s32 room = static_cast<s32>(kVolumesPerList);
+  struct Case {
+    const char* label;
+    s32 count, contact;
+    bool grounded;
+  } cases[] = {
+      {"the last volume", 2, 1, true},
+      {"the index at the count", 1, 1, false},
+      {"a negative count", -1, 0, false},
+      {"a count past the room", room + 5, room, false},
+  };
+  for (const Case& c : cases) {
+    Walker w = NewWalker();
+    ContactSet* set = ct::FreshSet();
+    for (s32 i = 0; i <= c.contact && i < room; ++i) set->a.volumes[i].kind = kVolumeTriangle;
+    set->a.count = c.count;
+    const Vector4 point = ct::P(0, 0, 0), move = ct::P(0, -0.1f, 0), normal = ct::P(0, 1, 0);
+    FUN_00138700(w.x, c.contact, &point, &move, &normal, set);
+    if (Grounded(w) != c.grounded) QT_FAIL(c.label);
+  }
+}
+
 // A moving hull carries the character by its motion since the record; a changed stamp stops the
 // carry and gives the default surface, but keeps the ground kind.
 QT_TEST(GroundContact, MovingHullCarriesUntilItsStampChanges) {
@@ -190,6 +217,8 @@ QT_TEST(GroundContact, SqueezesCrushInTheThirdFrame) {
       {"on foot", 0, 0, 3},
       {"immune", 0, 0x400, 0},
       {"co-op", 0x200000, 0, 7},
+      {"co-op follower", 0x400000, 0, 7},
+      {"on foot with other mode flags", 0x800001, 0, 3},
   };
   for (const Case& c : cases) {
     Walker w = NewWalker();
@@ -270,28 +299,31 @@ QT_TEST(GroundContact, TouchReportsBySide) {
 }
 
 // A type-3 character in the air facing a grab-surface wall takes the wall-cling ride against it,
-// unless ground lies within 2 below it.
+// unless static ground (surface bit 0x10) lies within 2 below it.
 QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
   struct Case {
     const char* label;
     f32 floor;  // 0: no floor
+    u32 floor_flags;
     bool grounded, grab_surface;
     bool grabs;
   } cases[] = {
-      {"nothing below", 0.0f, false, true, true},
-      {"ground 2.5 below", -2.5f, false, true, true},
-      {"ground 1.5 below", -1.5f, false, true, false},
-      {"standing", 0.0f, true, true, false},
-      {"not a grab surface", 0.0f, false, false, false},
+      {"nothing below", 0.0f, 0x10, false, true, true},
+      {"ground 2.5 below", -2.5f, 0x10, false, true, true},
+      {"ground 1.5 below", -1.5f, 0x10, false, true, false},
+      {"a surface outside the static bit 1.5 below", -1.5f, 0x1, false, true, true},
+      {"standing", 0.0f, 0x10, true, true, false},
+      {"not a grab surface", 0.0f, 0x10, false, false, false},
   };
   for (const Case& c : cases) {
     Walker w = NewWalker(3);
+    w.body->requests = 0xFFF;
     if (c.grounded)
       w.body->state |= kGroundedBit;
     else
       w.body->state &= ~kGroundedBit;
     ChunkData* chunk = w.o.context->chunk;
-    if (c.floor != 0.0f) qt::GiveChunkFloor(chunk, c.floor, 0x10);
+    if (c.floor != 0.0f) qt::GiveChunkFloor(chunk, c.floor, c.floor_flags);
     CollisionSurfaceAt(9)->flags = c.grab_surface ? 0x800u : 0u;
     ContactSet* set = ct::FreshSet();
     // The wall at z = 0.3, facing +z so that its normal lies along the character's facing.
@@ -312,7 +344,11 @@ QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
     bool ok = (w.x->vehicle != 0) == c.grabs;
     if (c.grabs) {
       const Vector4& n = *GuestPointer<Vector4>(w.x->vehicle + 336);
-      ok = ok && n.z == 1.0f && w.x->velocity.z == -15.0f && (w.body->requests & 0x186) == 0;
+      // The grab clears mode flags 0x186 alone of the low twelve (the ride adds its own above).
+      auto* ride = GuestPointer<VehicleBase>(w.x->vehicle);
+      ok = ok && n.z == 1.0f && w.x->velocity.z == -15.0f &&
+           (w.body->requests & 0xFFFu) == (0xFFFu & ~0x186u) &&
+           CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kGetRideKind) == 7u;
     }
     if (!ok) QT_FAIL(c.label);
   }
@@ -379,6 +415,7 @@ QT_TEST(GroundContact, SurfaceMessagesToSurfacesThatWantThem) {
   }
   InstanceContext* hull = NewHullObject(0, 7);
   AddVolume(set, kVolumeHull | kVolumePushed, hull, 0);  // told
+  AddVolume(set, kVolumeHull, hull, 0);                  // untouched
   qt::ClearCalls();
   FUN_00135a68(w.x, set);
   QT_EXPECT_EQ(qt::Calls("CharacterDamage"), 3u);
