@@ -201,9 +201,10 @@ QT_TEST(GroundContact, GroundSurfaceByKind) {
   reinterpret_cast<CollisionTriangle*>(w.x->ground_triangle)->surface = 6;
   QT_EXPECT_EQ(FUN_00135650(w.x), CollisionSurfaceAt(6));
   w.x->state = (w.x->state & ~kGroundKindMask) | kGroundHull;
+  const u32 others = w.x->state & ~kGroundKindMask;
   w.x->first_holder = nullptr;
   QT_EXPECT_EQ(FUN_00135650(w.x), static_cast<CollisionSurface*>(nullptr));
-  QT_EXPECT_EQ(Kind(w.x), 0u);
+  QT_EXPECT_EQ(w.x->state, others);  // the ground kind cleared, the other flags kept
 }
 
 // Squeezes add 4 (2 in the co-op modes) against the part machine's decay of 1 a frame: a crush
@@ -419,4 +420,40 @@ QT_TEST(GroundContact, SurfaceMessagesToSurfacesThatWantThem) {
   qt::ClearCalls();
   FUN_00135a68(w.x, set);
   QT_EXPECT_EQ(qt::Calls("CharacterDamage"), 3u);
+}
+
+// The water test at the reference point: a water triangle holding it tells its surface; a hull
+// volume holding it reports a touch to its instance (none without one); a volume that does not
+// hold it does nothing. (The kit's character has no object node for the water reaction.)
+QT_TEST(GroundContact, WaterAtTheReferencePoint) {
+  struct Case {
+    const char* label;
+    u32 kind;
+    bool holds, with_instance;
+    u32 messages, touches;
+  } cases[] = {
+      {"a water triangle holding the point", kVolumeTriangle, true, false, 1, 0},
+      {"a water triangle beside the point", kVolumeTriangle, false, false, 0, 0},
+      {"a hull holding the point", kVolumeHull, true, true, 0, 1},
+      {"a hull of no instance", kVolumeHull, true, false, 0, 0},
+      {"a hull beside the point", kVolumeHull, false, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Walker w = NewWalker();
+    CollisionSurfaceAt(7)->flags = 0x200;  // wants messages
+    Vector4 r = w.o.context->place->position;
+    r.y += w.x->height_offset;
+    const f32 off = c.holds ? 0.0f : 3.0f;
+    ContactSet* set = ct::FreshSet();
+    InstanceContext* other = c.with_instance ? qt::NewContext(nullptr) : nullptr;
+    ct::AddBoxTo(&set->b, ct::P(r.x + off - 0.5f, r.y - 0.5f, r.z - 0.5f),
+                 ct::P(r.x + off + 0.5f, r.y + 0.5f, r.z + 0.5f), c.kind, GuestAddress(other));
+    set->b.triangles[0].surface = 7;
+    qt::ClearCalls();
+    FUN_00135bc8(w.x, set);
+    const bool ok = qt::Calls("CharacterDamage") == c.messages &&
+                    qt::Calls("CharacterTouch") == c.touches &&
+                    (c.touches == 0 || qt::CallArg("CharacterTouch", 0, 0) == GuestAddress(other));
+    if (!ok) QT_FAIL(c.label);
+  }
 }
