@@ -443,7 +443,7 @@ QT_TEST(GroundContact, WaterAtTheReferencePoint) {
     CollisionSurfaceAt(7)->flags = 0x200;  // wants messages
     Vector4 r = w.o.context->place->position;
     r.y += w.x->height_offset;
-    const f32 off = c.holds ? 0.0f : 3.0f;
+    const f32 off = c.holds ? 0.0f : 1.0f;  // beside: 0.5 outside the box
     ContactSet* set = ct::FreshSet();
     InstanceContext* other = c.with_instance ? qt::NewContext(nullptr) : nullptr;
     ct::AddBoxTo(&set->b, ct::P(r.x + off - 0.5f, r.y - 0.5f, r.z - 0.5f),
