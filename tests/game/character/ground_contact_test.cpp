@@ -307,14 +307,16 @@ QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
     f32 floor;  // 0: no floor
     u32 floor_flags;
     bool grounded, grab_surface;
+    f32 volume_z;  // the wall volume's near face; the probe point is at z 0.4
     bool grabs;
   } cases[] = {
-      {"nothing below", 0.0f, 0x10, false, true, true},
-      {"ground 2.5 below", -2.5f, 0x10, false, true, true},
-      {"ground 1.5 below", -1.5f, 0x10, false, true, false},
-      {"a surface outside the static bit 1.5 below", -1.5f, 0x1, false, true, true},
-      {"standing", 0.0f, 0x10, true, true, false},
-      {"not a grab surface", 0.0f, 0x10, false, false, false},
+      {"nothing below", 0.0f, 0x10, false, true, 0.0f, true},
+      {"ground 2.5 below", -2.5f, 0x10, false, true, 0.0f, true},
+      {"ground 1.5 below", -1.5f, 0x10, false, true, 0.0f, false},
+      {"a surface outside the static bit 1.5 below", -1.5f, 0x1, false, true, 0.0f, true},
+      {"standing", 0.0f, 0x10, true, true, 0.0f, false},
+      {"not a grab surface", 0.0f, 0x10, false, false, 0.0f, false},
+      {"a wall volume 0.5 past the probe", 0.0f, 0x10, false, true, 0.9f, false},
   };
   for (const Case& c : cases) {
     Walker w = NewWalker(3);
@@ -328,7 +330,7 @@ QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
     CollisionSurfaceAt(9)->flags = c.grab_surface ? 0x800u : 0u;
     ContactSet* set = ct::FreshSet();
     // The wall at z = 0.3, facing +z so that its normal lies along the character's facing.
-    ct::AddBox(set, ct::P(-1, -1, 0), ct::P(1, 1, 1), kVolumeTriangle);
+    ct::AddBox(set, ct::P(-1, -1, c.volume_z), ct::P(1, 1, 2), kVolumeTriangle);
     CollisionTriangle& t = set->a.triangles[0];
     t.points[0] = ct::P(0, 0, 0.3f);
     t.points[1] = ct::P(1, 0, 0.3f);
@@ -366,7 +368,7 @@ QT_TEST(GroundContact, BounceReflectsTheNormalPart) {
   QT_EXPECT_EQ(walk->vector_64.w, 1.0f);
 }
 
-// The partner's squeeze counts only past 0.2, and up to 0.4 only near the leader's point.
+// The partner's squeeze counts only past 0.2, and up to 0.4 (itself) only near the leader's point.
 QT_TEST(GroundContact, PartnerSqueezeBand) {
   struct Case {
     const char* label;
@@ -376,6 +378,7 @@ QT_TEST(GroundContact, PartnerSqueezeBand) {
       {"a push of 0.2", 0.2f, 0.0f, false},
       {"0.3 near the leader", 0.3f, 0.1f, true},
       {"0.3 away from the leader", 0.3f, 1.0f, false},
+      {"0.4 away from the leader", 0.4f, 1.0f, false},
       {"0.5 anywhere", 0.5f, 5.0f, true},
   };
   for (const Case& c : cases) {
