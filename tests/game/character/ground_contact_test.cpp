@@ -359,13 +359,21 @@ QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
 
 // The bounce reflects the velocity's normal part with the restitution; the tangential part stays.
 QT_TEST(GroundContact, BounceReflectsTheNormalPart) {
-  auto* walk = qt::NewRecord<WalkController>();
-  walk->vector_64 = ct::P(2.0f, -4.0f, 0.0f);
-  const Vector4 n = ct::P(0, 1, 0);
-  FUN_001604b8_n32(walk, &n, 0.5f);
-  QT_EXPECT_EQ(walk->vector_64.x, 2.0f);
-  QT_EXPECT_EQ(walk->vector_64.y, 2.0f);
-  QT_EXPECT_EQ(walk->vector_64.w, 1.0f);
+  struct Case {
+    const char* label;
+    Vector4 n, v;
+  } cases[] = {
+      {"off a floor", ct::P(0, 1, 0), ct::P(2.0f, 2.0f, 3.0f)},
+      {"off a wall across x", ct::P(1, 0, 0), ct::P(-1.0f, -4.0f, 3.0f)},
+      {"off a wall across z", ct::P(0, 0, 1), ct::P(2.0f, -4.0f, -1.5f)},
+  };
+  for (const Case& c : cases) {
+    auto* walk = qt::NewRecord<WalkController>();
+    walk->vector_64 = ct::P(2.0f, -4.0f, 3.0f);
+    FUN_001604b8_n32(walk, &c.n, 0.5f);
+    const Vector4& v = walk->vector_64;
+    if (v.x != c.v.x || v.y != c.v.y || v.z != c.v.z || v.w != 1.0f) QT_FAIL(c.label);
+  }
 }
 
 // The partner's squeeze counts only past 0.2, and up to 0.4 (itself) only near the leader's point.
