@@ -11,6 +11,7 @@
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/instance_node.h"
 #include "game/instances/props_holder.h"
 #include "game/instances/reference.h"
 #include "game/libc/string.h"
@@ -60,6 +61,44 @@ ContactVolume* AddVolume(ContactSet* set, u32 kind, InstanceContext* owner = nul
   v->owner = GuestAddress(owner);
   v->hull_index = hull;
   return v;
+}
+
+// The lean of a wall facing +z.
+enum class Lean {
+  kNone,
+  kFacing0707,  // turned about y: its unit normal's z exactly 0.707
+  kUp001,       // tipped about x: its normal's y, unit again as the grab takes it, exactly 0.01
+  kDown001,     // the same, exactly -0.01
+};
+
+// The wall's corners through the origin (only its plane's normal counts; the volume is a box):
+// (0, 0, 0), then for a turn about y (L, 0, -t) and (0, 1, 0), for a tip about x (1, 0, 0) and
+// (0, L, -t). The leans are found by stepping t a float at a time near its answer, over a few
+// lengths L, until the plane meets its value exactly; false when none does.
+bool LeanCorners(Lean lean, Vector4 corners[3]) {
+  corners[0] = ct::P(0, 0, 0);
+  corners[1] = ct::P(1, 0, 0);
+  corners[2] = ct::P(0, 1, 0);
+  if (lean == Lean::kNone) return true;
+  const bool about_y = lean == Lean::kFacing0707;
+  const f32 want = about_y ? gm::Bits(0x3F34FDF4u)                        // 0.707
+                           : gm::Bits(0x3C23D70Au) * (lean == Lean::kUp001 ? 1.0f : -1.0f);  // 0.01
+  const f32 ratio = about_y ? 1.0004f : 0.0100005f;  // t / L near the answer
+  for (f32 length = about_y ? 1.98f : 190.0f; length < (about_y ? 1.999f : 200.0f);
+       length += about_y ? 0.001f : 1.0f) {
+    f32 t = length * ratio * 0.9999f;
+    for (u32 step = 0; step < 20000; ++step, t = gm::Bits(gm::BitsOf(t) + 1)) {
+      const f32 dz = lean == Lean::kDown001 ? t : -t;
+      corners[1] = about_y ? ct::P(length, 0, dz) : ct::P(1, 0, 0);
+      corners[2] = about_y ? ct::P(0, 1, 0) : ct::P(0, length, dz);
+      Vector4 n;
+      PlaneThroughTriangle(&n, &corners[0], &corners[1], &corners[2]);
+      if (n.z < 0.0f) n = Vector4{-n.x, -n.y, -n.z, 1.0f};  // facing +z, as the test lays it
+      const f32 got = about_y ? n.z : n.y * RSQRT_n32(&n, gm::kNormaliseEps);
+      if (gm::BitsOf(got) == gm::BitsOf(want)) return true;
+    }
+  }
+  return false;
 }
 
 u32 Kind(const PlayableCharacterContext* x) { return x->state & kGroundKindMask; }
@@ -300,7 +339,8 @@ QT_TEST(GroundContact, TouchReportsBySide) {
 }
 
 // A type-3 character in the air facing a grab-surface wall takes the wall-cling ride against it,
-// unless static ground (surface bit 0x10) lies within 2 below it.
+// unless static ground (surface bit 0x10) lies within 2 below it; the wall must face the character
+// by more than 0.707 and stand upright within 0.01 either way (both met exactly grab nothing).
 QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
   struct Case {
     const char* label;
@@ -308,17 +348,24 @@ QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
     u32 floor_flags;
     bool grounded, grab_surface;
     f32 volume_z;  // the wall volume's near face; the probe point is at z 0.4
+    Lean lean;
     bool grabs;
   } cases[] = {
-      {"nothing below", 0.0f, 0x10, false, true, 0.0f, true},
-      {"ground 2.5 below", -2.5f, 0x10, false, true, 0.0f, true},
-      {"ground 1.5 below", -1.5f, 0x10, false, true, 0.0f, false},
-      {"a surface outside the static bit 1.5 below", -1.5f, 0x1, false, true, 0.0f, true},
-      {"standing", 0.0f, 0x10, true, true, 0.0f, false},
-      {"not a grab surface", 0.0f, 0x10, false, false, 0.0f, false},
-      {"a wall volume 0.5 past the probe", 0.0f, 0x10, false, true, 0.9f, false},
+      {"nothing below", 0.0f, 0x10, false, true, 0.0f, Lean::kNone, true},
+      {"ground 2.5 below", -2.5f, 0x10, false, true, 0.0f, Lean::kNone, true},
+      {"ground 1.5 below", -1.5f, 0x10, false, true, 0.0f, Lean::kNone, false},
+      {"a surface outside the static bit 1.5 below", -1.5f, 0x1, false, true, 0.0f, Lean::kNone,
+       true},
+      {"standing", 0.0f, 0x10, true, true, 0.0f, Lean::kNone, false},
+      {"not a grab surface", 0.0f, 0x10, false, false, 0.0f, Lean::kNone, false},
+      {"a wall volume 0.5 past the probe", 0.0f, 0x10, false, true, 0.9f, Lean::kNone, false},
+      {"a wall facing at 0.707", 0.0f, 0x10, false, true, 0.0f, Lean::kFacing0707, false},
+      {"a wall tipped up by 0.01", 0.0f, 0x10, false, true, 0.0f, Lean::kUp001, false},
+      {"a wall tipped down by 0.01", 0.0f, 0x10, false, true, 0.0f, Lean::kDown001, false},
   };
   for (const Case& c : cases) {
+    Vector4 corners[3];
+    if (!LeanCorners(c.lean, corners)) QT_FAIL(c.label);  // no float meets the lean
     Walker w = NewWalker(3);
     w.body->requests = 0xFFF;
     if (c.grounded)
@@ -329,12 +376,10 @@ QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
     if (c.floor != 0.0f) qt::GiveChunkFloor(chunk, c.floor, c.floor_flags);
     CollisionSurfaceAt(9)->flags = c.grab_surface ? 0x800u : 0u;
     ContactSet* set = ct::FreshSet();
-    // The wall at z = 0.3, facing +z so that its normal lies along the character's facing.
+    // The wall facing +z so that its normal lies along the character's facing.
     ct::AddBox(set, ct::P(-1, -1, c.volume_z), ct::P(1, 1, 2), kVolumeTriangle);
     CollisionTriangle& t = set->a.triangles[0];
-    t.points[0] = ct::P(0, 0, 0.3f);
-    t.points[1] = ct::P(1, 0, 0.3f);
-    t.points[2] = ct::P(0, 1, 0.3f);
+    for (u32 i = 0; i < 3; ++i) t.points[i] = corners[i];
     t.surface = 9;
     Vector4 plane;
     PlaneThroughTriangle(&plane, &t.points[0], &t.points[1], &t.points[2]);
@@ -386,6 +431,8 @@ QT_TEST(GroundContact, PartnerSqueezeBand) {
       {"a push of 0.2", 0.2f, 0.0f, false},
       {"0.3 near the leader", 0.3f, 0.1f, true},
       {"0.3 away from the leader", 0.3f, 1.0f, false},
+      // 0.2 x 0.3125 rounds to 0.0625, the square of 0.25, exactly: not below it.
+      {"0.3125 at the edge of its reach", 0.3125f, 0.25f, false},
       {"0.4 away from the leader", 0.4f, 1.0f, false},
       {"0.5 anywhere", 0.5f, 5.0f, true},
   };
@@ -433,24 +480,28 @@ QT_TEST(GroundContact, SurfaceMessagesToSurfacesThatWantThem) {
   QT_EXPECT_EQ(qt::Calls("CharacterDamage"), 3u);
 }
 
-// The water test at the reference point: a water triangle holding it tells its surface; a hull
-// volume holding it reports a touch to its instance (none without one); a volume that does not
-// hold it does nothing. (The kit's character has no object node for the water reaction.)
+// The water test at the reference point: a water triangle holding it tells its surface and counts
+// as water; a hull volume holding it reports a touch to its instance (none without one) and is no
+// water; a volume that does not hold it does nothing. Out of water the object node's water state
+// becomes -1. (The triangles' surface is no water surface, so the node's water reaction leaves it.)
 QT_TEST(GroundContact, WaterAtTheReferencePoint) {
   struct Case {
     const char* label;
     u32 kind;
     bool holds, with_instance;
     u32 messages, touches;
+    s32 water_state;  // from 12
   } cases[] = {
-      {"a water triangle holding the point", kVolumeTriangle, true, false, 1, 0},
-      {"a water triangle beside the point", kVolumeTriangle, false, false, 0, 0},
-      {"a hull holding the point", kVolumeHull, true, true, 0, 1},
-      {"a hull of no instance", kVolumeHull, true, false, 0, 0},
-      {"a hull beside the point", kVolumeHull, false, true, 0, 0},
+      {"a water triangle holding the point", kVolumeTriangle, true, false, 1, 0, 12},
+      {"a water triangle beside the point", kVolumeTriangle, false, false, 0, 0, -1},
+      {"a hull holding the point", kVolumeHull, true, true, 0, 1, -1},
+      {"a hull of no instance", kVolumeHull, true, false, 0, 0, -1},
+      {"a hull beside the point", kVolumeHull, false, true, 0, 0, -1},
   };
   for (const Case& c : cases) {
     Walker w = NewWalker();
+    InstanceNodeType0* node = qt::GiveObjectNode(w.o.context);
+    node->water_state = 12;
     CollisionSurfaceAt(7)->flags = 0x200;  // wants messages
     Vector4 r = w.o.context->place->position;
     r.y += w.x->height_offset;
@@ -464,7 +515,8 @@ QT_TEST(GroundContact, WaterAtTheReferencePoint) {
     FUN_00135bc8(w.x, set);
     const bool ok = qt::Calls("CharacterDamage") == c.messages &&
                     qt::Calls("CharacterTouch") == c.touches &&
-                    (c.touches == 0 || qt::CallArg("CharacterTouch", 0, 0) == GuestAddress(other));
+                    (c.touches == 0 || qt::CallArg("CharacterTouch", 0, 0) == GuestAddress(other)) &&
+                    node->water_state == c.water_state;
     if (!ok) QT_FAIL(c.label);
   }
 }
