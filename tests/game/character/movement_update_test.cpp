@@ -1,7 +1,8 @@
 // The movement update over an empty chunk under rounding toward zero: long moves shortened to one
 // unit, turning only with the turn-rate flag, gravity only in the air, air steering without a walk
 // controller, co-op followers placed at their follow point (and its gait events, none above gait
-// state 4, no speed over no time), and the collision bits of the motion modes. The ground contact,
+// state 4, no speed over no time), root-motion follow on the ground (on a movement node of the test's
+// own) and in the air, and the collision bits of the motion modes. The ground contact,
 // limb push-out and body interaction routines are the kit's recording fakes.
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
@@ -10,8 +11,11 @@
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/movement_node.h"
 #include "game/objects/playable_character_context.h"
 #include "game/world/collision_surface.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
@@ -202,6 +206,8 @@ QT_TEST(MovementUpdate, FollowerGaitByTheSpeedAndHeading) {
       {"gait 3 at S 3 runs on", 3, P(0, 0, 3), 3, 15},
       {"gait 3 below S 3 drops to 2", 3, P(0, 0, 2.9f), 2, 14},
       {"gait 4 heading ahead", 4, P(0.3f, 0, 0.5f), 2, 14},
+      {"gait 4 heading ahead at a speed of 1", 4, P(0, 0, 1), 2, 14},
+      {"gait 4 standing still stops (no heading)", 4, P(0, 0, 0), 1, 12},
       {"gait 4 at F 0.8 keeps turning", 4, cos08, 4, 13},
       {"gait 4 above S 2", 4, P(2.5f, 0, 0), 2, 14},
       {"gait 4 at S 2 keeps turning", 4, P(2, 0, 0), 4, 13},
@@ -280,4 +286,32 @@ QT_TEST(MovementUpdate, RootMotionFollowInTheAir) {
   QT_EXPECT_EQ(k.x->velocity.z, 7.0f);
   QT_EXPECT_EQ(k.x->velocity.y, 2.5f);
   QT_EXPECT_EQ(k.x->root_vertical_speed, 2.0f);
+}
+
+// Root-motion follow on the ground: the horizontal velocity is the instance's move since the
+// frame's start over the movement node's step, the root's own vertical speed is spent and the
+// given one taken; a step of no time keeps the horizontal velocity.
+QT_TEST(MovementUpdate, RootMotionFollowOnTheGround) {
+  struct Case {
+    const char* label;
+    f32 step;
+    f32 vx, vz;
+  } cases[] = {
+      {"a step of 0.5", 0.5f, 6.0f, -2.0f},
+      {"a step of no time", 0.0f, 7.0f, 7.0f},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker(0, P(4, 1, 2));
+    auto* node = InitMovementNode(qt::NewRecord<MovementNode>());
+    qt::AddNodeToContext(k.o.context, &node->base);
+    node->step = c.step;
+    node->flags |= kMovementCaptured;
+    k.x->frame_start = P(1, 5, 3);
+    k.x->velocity = P(7, 7, 7);
+    k.x->root_vertical_speed = 2.0f;
+    FUN_0012e328_n32(k.x, 1, 0.5f);
+    const Vector4& v = k.x->velocity;
+    if (v.x != c.vx || v.z != c.vz || v.y != 0.5f || k.x->root_vertical_speed != 0.0f)
+      QT_FAIL(c.label);
+  }
 }
