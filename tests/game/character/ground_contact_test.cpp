@@ -101,6 +101,8 @@ bool LeanCorners(Lean lean, Vector4 corners[3]) {
   return false;
 }
 
+constexpr u32 kTurned = 8;  // a hull turned a quarter about y
+
 u32 Kind(const PlayableCharacterContext* x) { return x->state & kGroundKindMask; }
 bool Grounded(const Walker& w) { return (w.body->state & kGroundedBit) != 0; }
 
@@ -112,31 +114,42 @@ QT_TEST(GroundContact, GroundRecordByVolumeAndMove) {
     const char* label;
     u32 volume;  // 0 none
     u32 instance_flags;
-    bool with_instance, scaled;
+    bool with_instance;
+    u32 shape;  // bits 0-2: the hull's matrix rows x, y, z stretched by 1.5; kTurned
     f32 move_y;
     u32 kind;
     bool grounded, referenced;
   } cases[] = {
-      {"a floor triangle", kVolumeTriangle, 0, false, false, -0.1f, kGroundTriangle, true, false},
-      {"an upward move leaves the character ungrounded", kVolumeTriangle, 0, false, false, 0.001f,
-       0, false, false},
-      {"no contact", 0, 0, false, false, -0.1f, 0, false, false},
-      {"a still hull", kVolumeHull, 0, true, false, -0.1f, kGroundHull, true, true},
-      {"a moving hull", kVolumeHull, 0x4000, true, false, -0.1f, kGroundMovingHull, true, true},
-      {"a scaled moving hull is kept static", kVolumeHull, 0x4000, true, true, -0.1f, kGroundHull,
+      {"a floor triangle", kVolumeTriangle, 0, false, 0, -0.1f, kGroundTriangle, true, false},
+      {"an upward move leaves the character ungrounded", kVolumeTriangle, 0, false, 0, 0.001f, 0,
+       false, false},
+      {"no contact", 0, 0, false, 0, -0.1f, 0, false, false},
+      {"a still hull", kVolumeHull, 0, true, 0, -0.1f, kGroundHull, true, true},
+      {"a moving hull", kVolumeHull, 0x4000, true, 0, -0.1f, kGroundMovingHull, true, true},
+      {"a moving hull turned a quarter", kVolumeHull, 0x4000, true, kTurned, -0.1f,
+       kGroundMovingHull, true, true},
+      {"a scaled moving hull is kept static", kVolumeHull, 0x4000, true, 7, -0.1f, kGroundHull,
        true, true},
-      {"a moving hull under an upward move", kVolumeHull, 0x4000, true, false, 0.5f, 0, false,
-       false},
-      {"a hull volume of no instance", kVolumeHull, 0, false, false, -0.1f, kGroundHull, true,
-       false},
+      {"a moving hull stretched along x alone is kept static", kVolumeHull, 0x4000, true, 1, -0.1f,
+       kGroundHull, true, true},
+      {"a moving hull stretched along z alone is kept static", kVolumeHull, 0x4000, true, 4, -0.1f,
+       kGroundHull, true, true},
+      {"a moving hull under an upward move", kVolumeHull, 0x4000, true, 0, 0.5f, 0, false, false},
+      {"a hull volume of no instance", kVolumeHull, 0, false, 0, -0.1f, kGroundHull, true, false},
   };
   for (const Case& c : cases) {
     Walker w = NewWalker();
+    w.x->stood_hull = 5;  // left from an earlier hull
     ContactSet* set = ct::FreshSet();
     InstanceContext* hull = c.with_instance ? NewHullObject(c.instance_flags) : nullptr;
-    if (hull != nullptr && c.scaled) {
+    if (hull != nullptr && (c.shape & kTurned) != 0) {
+      const Vector4 quarter{0.0f, gm::Bits(0x3F3504F3u), 0.0f, gm::Bits(0x3F3504F3u)};
+      hull->place->TurnTo(&quarter);
+    }
+    if (hull != nullptr && (c.shape & 7) != 0) {
       RotateAndTranslate(hull->place);
-      for (u32 i = 0; i < 12; ++i) hull->place->matrix.m[i] *= 1.5f;
+      for (u32 r = 0; r < 3; ++r)
+        for (u32 i = 0; (c.shape >> r & 1) != 0 && i < 3; ++i) hull->place->matrix.m[4 * r + i] *= 1.5f;
     }
     s32 contact = -1;
     if (c.volume != 0) {
@@ -150,13 +163,55 @@ QT_TEST(GroundContact, GroundRecordByVolumeAndMove) {
     FUN_00138700(w.x, contact, &point, &move, &normal, set);
     const bool referenced = HolderTarget(&w.x->first_holder) != nullptr;
     bool ok = Kind(w.x) == c.kind && Grounded(w) == c.grounded && referenced == c.referenced;
-    if (c.kind == 0) ok = ok && w.x->stood_hull == -1 && w.x->ground_stamp == 0;
+    const bool on_hull = c.kind == kGroundHull || c.kind == kGroundMovingHull;
+    ok = ok && w.x->stood_hull == (on_hull ? 0 : -1);  // the volume's hull index, else none
+    if (c.kind == 0) ok = ok && w.x->ground_stamp == 0;
     if (c.referenced) ok = ok && w.x->ground_stamp == hull->collision.model_record;
     if (c.kind == kGroundTriangle) {
       const auto* t = reinterpret_cast<const CollisionTriangle*>(w.x->ground_triangle);
       ok = ok && t->points[1].z == 3.0f && t->surface == 5 && w.x->ground_normal.y == 1.0f;
     }
-    if (c.kind == kGroundMovingHull) ok = ok && w.x->contact_point.x == 0.5f;
+    if (c.kind == kGroundMovingHull && c.shape == 0) ok = ok && w.x->contact_point.x == 0.5f;
+    if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// The hull stood on is held by a counted reference: ground that is not that hull (no contact, a
+// triangle, another hull, a hull volume of no instance) lets it go, so a hull the character held
+// alone loses its record, and one held elsewhere too keeps its other holder's count; the same hull
+// again is held once.
+QT_TEST(GroundContact, TheHullIsHeldWhileStoodOn) {
+  struct Case {
+    const char* label;
+    u32 next;  // the next contact's volume kind, 0 none
+    bool same_hull, next_instance, held_elsewhere;
+    u32 count;  // the first hull's holders after it, 0 for no record
+  } cases[] = {
+      {"then no contact", 0, false, false, false, 0},
+      {"then no contact, held elsewhere", 0, false, false, true, 1},
+      {"then a triangle", kVolumeTriangle, false, false, false, 0},
+      {"then a triangle, held elsewhere", kVolumeTriangle, false, false, true, 1},
+      {"then another hull", kVolumeHull, false, true, false, 0},
+      {"then another hull, held elsewhere", kVolumeHull, false, true, true, 1},
+      {"then a hull volume of no instance", kVolumeHull, false, false, true, 1},
+      {"then the same hull", kVolumeHull, true, true, false, 1},
+  };
+  for (const Case& c : cases) {
+    Walker w = NewWalker();
+    InstanceContext* first = NewHullObject();
+    ReferenceRecord* other = c.held_elsewhere ? AddReference(first) : nullptr;
+    const Vector4 point = ct::P(0, 0, 0), move = ct::P(0, -0.1f, 0), normal = ct::P(0, 1, 0);
+    ContactSet* set = ct::FreshSet();
+    AddVolume(set, kVolumeHull, first, 0);
+    FUN_00138700(w.x, 0, &point, &move, &normal, set);
+    InstanceContext* second =
+        !c.next_instance ? nullptr : c.same_hull ? first : NewHullObject();
+    set = ct::FreshSet();
+    if (c.next != 0) AddVolume(set, c.next, second, 0);
+    FUN_00138700(w.x, c.next != 0 ? 0 : -1, &point, &move, &normal, set);
+    const u32 count = first->reference == nullptr ? 0 : first->reference->count_flags & 0xFFFFFF;
+    bool ok = count == c.count && HolderTarget(&w.x->first_holder) == second;
+    if (c.held_elsewhere) ok = ok && first->reference == other;
     if (!ok) QT_FAIL(c.label);
   }
 }
@@ -192,13 +247,15 @@ QT_TEST(GroundContact, MovingHullCarriesUntilItsStampChanges) {
   Walker w = NewWalker();
   ContactSet* set = ct::FreshSet();
   InstanceContext* hull = NewHullObject(0x4000, 3);
+  const Vector4 away = ct::P(2.0f, 0.0f, 0.0f);  // the record's point in the hull's own frame
+  hull->place->MoveTo(&away);
   AddVolume(set, kVolumeHull, hull, 0);
   Vector4 r = w.x->common.base.owner->place->position;
   r.y += w.x->height_offset;
   const Vector4 move = ct::P(0, -0.1f, 0), normal = ct::P(0, 1, 0);
   FUN_00138700(w.x, 0, &r, &move, &normal, set);
   QT_ASSERT_EQ(Kind(w.x), kGroundMovingHull);
-  const Vector4 moved = ct::P(1.0f, 0.0f, 0.0f);
+  const Vector4 moved = ct::P(3.0f, 0.0f, 0.0f);
   hull->place->MoveTo(&moved);
   Vector4 carry{};
   f32 yaw = 1.0f;
