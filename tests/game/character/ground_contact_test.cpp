@@ -36,9 +36,12 @@ struct Walker {
   InstanceCreationHelperPlayableCharacter* body;
 };
 
-// A character whose touch (19) and damage (9) operations are recorded.
-Walker NewWalker(s32 type = 0) {
-  Walker w{qt::NewCharacter(type), nullptr, nullptr};
+// A character whose touch (19) and damage (9) operations are recorded; `floats` its instance's
+// float properties when given.
+Walker NewWalker(s32 type = 0, const f32* floats = nullptr, u32 float_count = 0) {
+  Walker w{floats != nullptr ? qt::NewTunedCharacter(type, {nullptr, 0}, {floats, float_count})
+                             : qt::NewCharacter(type),
+           nullptr, nullptr};
   w.x = reinterpret_cast<PlayableCharacterContext*>(w.o.agent);
   w.body = CharacterBody(w.x);
   qt::RecordCharacterTouchesAndDamage(&w.x->common.base);
@@ -139,7 +142,9 @@ QT_TEST(GroundContact, GroundRecordByVolumeAndMove) {
   };
   for (const Case& c : cases) {
     Walker w = NewWalker();
-    w.x->stood_hull = 5;  // left from an earlier hull
+    w.x->stood_hull = 5;           // left from an earlier hull
+    w.body->state |= kGroundedBit;  // grounded before
+    const u32 others = w.x->state & ~kGroundKindMask;
     ContactSet* set = ct::FreshSet();
     InstanceContext* hull = c.with_instance ? NewHullObject(c.instance_flags) : nullptr;
     if (hull != nullptr && (c.shape & kTurned) != 0) {
@@ -162,7 +167,8 @@ QT_TEST(GroundContact, GroundRecordByVolumeAndMove) {
                   normal = ct::P(0, 1, 0);
     FUN_00138700(w.x, contact, &point, &move, &normal, set);
     const bool referenced = HolderTarget(&w.x->first_holder) != nullptr;
-    bool ok = Kind(w.x) == c.kind && Grounded(w) == c.grounded && referenced == c.referenced;
+    bool ok = Kind(w.x) == c.kind && Grounded(w) == c.grounded && referenced == c.referenced &&
+              (w.x->state & ~kGroundKindMask) == others;
     const bool on_hull = c.kind == kGroundHull || c.kind == kGroundMovingHull;
     ok = ok && w.x->stood_hull == (on_hull ? 0 : -1);  // the volume's hull index, else none
     if (c.kind == 0) ok = ok && w.x->ground_stamp == 0;
@@ -272,6 +278,11 @@ QT_TEST(GroundContact, MovingHullCarriesUntilItsStampChanges) {
   const f32 magnitude = yaw < 0.0f ? -yaw : yaw;
   QT_EXPECT_NEAR(magnitude, 1.5708f, 0.01f);
   QT_EXPECT_EQ(w.x->platform_yaw, yaw);
+
+  // A hull index the instance lacks gives no matrix to carry by.
+  w.x->stood_hull = 9;
+  QT_EXPECT_EQ(FUN_00135730(w.x, &carry, &yaw), 0);
+  w.x->stood_hull = 0;
 
   hull->collision.model_record += 4;  // the hull's collision changed
   carry = ct::P(7, 7, 7);
@@ -423,8 +434,10 @@ QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
   for (const Case& c : cases) {
     Vector4 corners[3];
     if (!LeanCorners(c.lean, corners)) QT_FAIL(c.label);  // no float meets the lean
-    Walker w = NewWalker(3);
+    const f32 floats[3] = {0.25f, 0.75f, 0.5f};  // the gravity scale a grab takes is the second
+    Walker w = NewWalker(3, floats, 3);
     w.body->requests = 0xFFF;
+    w.body->reserved = 0;  // the gravity scale, changed since the set-up
     if (c.grounded)
       w.body->state |= kGroundedBit;
     else
@@ -451,7 +464,8 @@ QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
       const Vector4& n = *GuestPointer<Vector4>(w.x->vehicle + 336);
       // The grab clears mode flags 0x186 alone of the low twelve (the ride adds its own above).
       auto* ride = GuestPointer<VehicleBase>(w.x->vehicle);
-      ok = ok && n.z == 1.0f && w.x->velocity.z == -15.0f &&
+      ok = ok && n.z == 1.0f && w.x->velocity.z == -15.0f && w.x->velocity.w == 1.0f &&
+           w.body->reserved == gm::BitsOf(0.75f) &&
            (w.body->requests & 0xFFFu) == (0xFFFu & ~0x186u) &&
            CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kGetRideKind) == 7u;
     }
