@@ -72,6 +72,7 @@ enum class Lean {
   kFacing0707,  // turned about y: its unit normal's z exactly 0.707
   kUp001,       // tipped about x: its normal's y, unit again as the grab takes it, exactly 0.01
   kDown001,     // the same, exactly -0.01
+  kTurned,      // upright, facing +x, for a character turned a quarter to face +x
 };
 
 // The wall's corners through the origin (only its plane's normal counts; the volume is a box):
@@ -82,7 +83,8 @@ bool LeanCorners(Lean lean, Vector4 corners[3]) {
   corners[0] = ct::P(0, 0, 0);
   corners[1] = ct::P(1, 0, 0);
   corners[2] = ct::P(0, 1, 0);
-  if (lean == Lean::kNone) return true;
+  if (lean == Lean::kTurned) corners[1] = ct::P(0, 0, 1);
+  if (lean == Lean::kNone || lean == Lean::kTurned) return true;
   const bool about_y = lean == Lean::kFacing0707;
   const f32 want = about_y ? gm::Bits(0x3F34FDF4u)                        // 0.707
                            : gm::Bits(0x3C23D70Au) * (lean == Lean::kUp001 ? 1.0f : -1.0f);  // 0.01
@@ -393,6 +395,8 @@ QT_TEST(GroundContact, TouchReportsBySide) {
     AddVolume(set, kVolumeHull | c.kind, other);
     AddVolume(set, kVolumeTriangle | c.kind);
     AddVolume(set, kVolumeHull | c.kind);
+    AddVolume(set, kVolumeHull | c.kind, qt::NewContext(nullptr));
+    set->a.count -= 1;  // the last lies past the count
     qt::ClearCalls();
     FUN_001358d0(w.x, set);
     bool ok = qt::Calls("CharacterTouch") == c.calls;
@@ -401,6 +405,11 @@ QT_TEST(GroundContact, TouchReportsBySide) {
       const u32 side = static_cast<u32>(qt::CallArg("CharacterTouch", i, 1));
       ok = qt::CallArg("CharacterTouch", i, 0) == GuestAddress(other) &&
            side == __builtin_bit_cast(u32, y);
+      // Above and below are the unit vertical vectors, w 1.
+      if (y != 0.0f)
+        ok = ok && qt::CallArg("CharacterTouch", i, 2) == 0 &&
+             qt::CallArg("CharacterTouch", i, 3) == 0 &&
+             qt::CallArg("CharacterTouch", i, 4) == gm::BitsOf(1.0f);
     }
     if (!ok) QT_FAIL(c.label);
   }
@@ -409,6 +418,7 @@ QT_TEST(GroundContact, TouchReportsBySide) {
 // A type-3 character in the air facing a grab-surface wall takes the wall-cling ride against it,
 // unless static ground (surface bit 0x10) lies within 2 below it; the wall must face the character
 // by more than 0.707 and stand upright within 0.01 either way (both met exactly grab nothing).
+// The probe point lies 0.4 along the character's facing, at its height.
 QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
   struct Case {
     const char* label;
@@ -417,20 +427,26 @@ QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
     bool grounded, grab_surface;
     f32 volume_z;  // the wall volume's near face; the probe point is at z 0.4
     Lean lean;
+    bool turned;  // a quarter about y, to face +x
     bool grabs;
   } cases[] = {
-      {"nothing below", 0.0f, 0x10, false, true, 0.0f, Lean::kNone, true},
-      {"ground 2.5 below", -2.5f, 0x10, false, true, 0.0f, Lean::kNone, true},
-      {"ground 1.5 below", -1.5f, 0x10, false, true, 0.0f, Lean::kNone, false},
+      {"nothing below", 0.0f, 0x10, false, true, 0.0f, Lean::kNone, false, true},
+      {"ground 2.5 below", -2.5f, 0x10, false, true, 0.0f, Lean::kNone, false, true},
+      {"ground 1.5 below", -1.5f, 0x10, false, true, 0.0f, Lean::kNone, false, false},
       {"a surface outside the static bit 1.5 below", -1.5f, 0x1, false, true, 0.0f, Lean::kNone,
-       true},
-      {"standing", 0.0f, 0x10, true, true, 0.0f, Lean::kNone, false},
-      {"not a grab surface", 0.0f, 0x10, false, false, 0.0f, Lean::kNone, false},
-      {"a wall volume 0.5 past the probe", 0.0f, 0x10, false, true, 0.9f, Lean::kNone, false},
-      {"a wall facing at 0.707", 0.0f, 0x10, false, true, 0.0f, Lean::kFacing0707, false},
-      {"a wall tipped up by 0.01", 0.0f, 0x10, false, true, 0.0f, Lean::kUp001, false},
-      {"a wall tipped down by 0.01", 0.0f, 0x10, false, true, 0.0f, Lean::kDown001, false},
+       false, true},
+      {"standing", 0.0f, 0x10, true, true, 0.0f, Lean::kNone, false, false},
+      {"not a grab surface", 0.0f, 0x10, false, false, 0.0f, Lean::kNone, false, false},
+      {"a wall volume 0.5 past the probe", 0.0f, 0x10, false, true, 0.9f, Lean::kNone, false,
+       false},
+      {"a wall facing at 0.707", 0.0f, 0x10, false, true, 0.0f, Lean::kFacing0707, false,
+       false},
+      {"a wall tipped up by 0.01", 0.0f, 0x10, false, true, 0.0f, Lean::kUp001, false, false},
+      {"a wall tipped down by 0.01", 0.0f, 0x10, false, true, 0.0f, Lean::kDown001, false, false},
+      {"turned to face a wall across x", 0.0f, 0x10, false, true, 0.0f, Lean::kTurned, true, true},
+      {"turned away from a wall across z", 0.0f, 0x10, false, true, 0.0f, Lean::kNone, true, false},
   };
+  const Vector4 quarter{0.0f, gm::Bits(0x3F3504F3u), 0.0f, gm::Bits(0x3F3504F3u)};
   for (const Case& c : cases) {
     Vector4 corners[3];
     if (!LeanCorners(c.lean, corners)) QT_FAIL(c.label);  // no float meets the lean
@@ -438,6 +454,12 @@ QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
     Walker w = NewWalker(3, floats, 3);
     w.body->requests = 0xFFF;
     w.body->reserved = 0;  // the gravity scale, changed since the set-up
+    // Turned a quarter about y the character faces +x.
+    if (c.turned) {
+      w.o.context->place->TurnTo(&quarter);
+      RotateAndTranslate(w.o.context->place);  // its facing brought up to date, as a step leaves it
+    }
+    const bool across_x = c.lean == Lean::kTurned;
     if (c.grounded)
       w.body->state |= kGroundedBit;
     else
@@ -446,14 +468,18 @@ QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
     if (c.floor != 0.0f) qt::GiveChunkFloor(chunk, c.floor, c.floor_flags);
     CollisionSurfaceAt(9)->flags = c.grab_surface ? 0x800u : 0u;
     ContactSet* set = ct::FreshSet();
-    // The wall facing +z so that its normal lies along the character's facing.
-    ct::AddBox(set, ct::P(-1, -1, c.volume_z), ct::P(1, 1, 2), kVolumeTriangle);
+    // The wall facing +z (+x) so that its normal lies along the character's facing; the volume's
+    // top 0.2 above the character.
+    if (across_x)
+      ct::AddBox(set, ct::P(c.volume_z, -1, -1), ct::P(2, 0.2f, 1), kVolumeTriangle);
+    else
+      ct::AddBox(set, ct::P(-1, -1, c.volume_z), ct::P(1, 0.2f, 2), kVolumeTriangle);
     CollisionTriangle& t = set->a.triangles[0];
     for (u32 i = 0; i < 3; ++i) t.points[i] = corners[i];
     t.surface = 9;
     Vector4 plane;
     PlaneThroughTriangle(&plane, &t.points[0], &t.points[1], &t.points[2]);
-    if (plane.z < 0.0f) {
+    if ((across_x ? plane.x : plane.z) < 0.0f) {
       const Vector4 swap = t.points[1];
       t.points[1] = t.points[2];
       t.points[2] = swap;
@@ -464,7 +490,9 @@ QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
       const Vector4& n = *GuestPointer<Vector4>(w.x->vehicle + 336);
       // The grab clears mode flags 0x186 alone of the low twelve (the ride adds its own above).
       auto* ride = GuestPointer<VehicleBase>(w.x->vehicle);
-      ok = ok && n.z == 1.0f && w.x->velocity.z == -15.0f && w.x->velocity.w == 1.0f &&
+      const f32 facing_n = across_x ? n.x : n.z;
+      const f32 facing_v = across_x ? w.x->velocity.x : w.x->velocity.z;
+      ok = ok && facing_n == 1.0f && facing_v == -15.0f && w.x->velocity.w == 1.0f &&
            w.body->reserved == gm::BitsOf(0.75f) &&
            (w.body->requests & 0xFFFu) == (0xFFFu & ~0x186u) &&
            CallClassTableAt(ride, VehicleBase::kTableWord, ride_slot::kGetRideKind) == 7u;
@@ -546,6 +574,9 @@ QT_TEST(GroundContact, SurfaceMessagesToSurfacesThatWantThem) {
   InstanceContext* hull = NewHullObject(0, 7);
   AddVolume(set, kVolumeHull | kVolumePushed, hull, 0);  // told
   AddVolume(set, kVolumeHull, hull, 0);                  // untouched
+  set->a.triangles[set->a.count].surface = 7;
+  AddVolume(set, kVolumeTriangle | kVolumeCrossed);  // past the count
+  set->a.count -= 1;
   qt::ClearCalls();
   FUN_00135a68(w.x, set);
   QT_EXPECT_EQ(qt::Calls("CharacterDamage"), 3u);
@@ -554,26 +585,33 @@ QT_TEST(GroundContact, SurfaceMessagesToSurfacesThatWantThem) {
 // The water test at the reference point: a water triangle holding it tells its surface and counts
 // as water; a hull volume holding it reports a touch to its instance (none without one) and is no
 // water; a volume that does not hold it does nothing. Out of water the object node's water state
-// becomes -1. (The triangles' surface is no water surface, so the node's water reaction leaves it.)
+// becomes -1; in water the node's water reaction (its entry) marks it in water (12). A volume past
+// the list's count is not looked at.
 QT_TEST(GroundContact, WaterAtTheReferencePoint) {
   struct Case {
     const char* label;
     u32 kind;
     bool holds, with_instance;
     u32 messages, touches;
-    s32 water_state;  // from 12
+    bool past_count;
+    s32 water_state;  // from 5
   } cases[] = {
-      {"a water triangle holding the point", kVolumeTriangle, true, false, 1, 0, 12},
-      {"a water triangle beside the point", kVolumeTriangle, false, false, 0, 0, -1},
-      {"a hull holding the point", kVolumeHull, true, true, 0, 1, -1},
-      {"a hull of no instance", kVolumeHull, true, false, 0, 0, -1},
-      {"a hull beside the point", kVolumeHull, false, true, 0, 0, -1},
+      {"a water triangle holding the point", kVolumeTriangle, true, false, 1, 0, false, 12},
+      {"a water triangle beside the point", kVolumeTriangle, false, false, 0, 0, false, -1},
+      {"a water triangle past the count", kVolumeTriangle, true, false, 0, 0, true, -1},
+      {"a hull holding the point", kVolumeHull, true, true, 0, 1, false, -1},
+      {"a hull of no instance", kVolumeHull, true, false, 0, 0, false, -1},
+      {"a hull beside the point", kVolumeHull, false, true, 0, 0, false, -1},
   };
   for (const Case& c : cases) {
     Walker w = NewWalker();
     InstanceNodeType0* node = qt::GiveObjectNode(w.o.context);
-    node->water_state = 12;
-    CollisionSurfaceAt(7)->flags = 0x200;  // wants messages
+    node->water_state = 5;
+    qt::WatchWaterReactions(node);
+    CollisionSurface* water = CollisionSurfaceAt(11);
+    InitCollisionSurface(water);
+    water->flags = 0x200;  // wants messages
+    water->kind = 12;      // water
     Vector4 r = w.o.context->place->position;
     r.y += w.x->height_offset;
     const f32 off = c.holds ? 0.0f : 1.0f;  // beside: 0.5 outside the box
@@ -581,7 +619,8 @@ QT_TEST(GroundContact, WaterAtTheReferencePoint) {
     InstanceContext* other = c.with_instance ? qt::NewContext(nullptr) : nullptr;
     ct::AddBoxTo(&set->b, ct::P(r.x + off - 0.5f, r.y - 0.5f, r.z - 0.5f),
                  ct::P(r.x + off + 0.5f, r.y + 0.5f, r.z + 0.5f), c.kind, GuestAddress(other));
-    set->b.triangles[0].surface = 7;
+    set->b.triangles[0].surface = 11;
+    if (c.past_count) set->b.count -= 1;
     qt::ClearCalls();
     FUN_00135bc8(w.x, set);
     const bool ok = qt::Calls("CharacterDamage") == c.messages &&
