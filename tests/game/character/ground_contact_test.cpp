@@ -363,6 +363,9 @@ QT_TEST(GroundContact, SqueezeEventsGoToObjectsThatTakeThem) {
   AddVolume(set, kVolumeHull, taker.context);                    // merely touched
   AddVolume(set, kVolumeHull | kVolumePushed, refuser.context);  // takes no squeeze
   AddVolume(set, kVolumeTriangle | kVolumePushed);
+  qt::ObjectInstance beyond = qt::NewObjectInstance(4);
+  AddVolume(set, kVolumeHull | kVolumePushed, beyond.context);  // past the count
+  set->a.count -= 1;
   QT_EXPECT_EQ(FUN_001363e8(w.x, set), 1);
   u32 kinds[4];
   QT_EXPECT_EQ(qt::ObjectEventKinds(taker.context, kinds, 4), 0u);
@@ -371,6 +374,7 @@ QT_TEST(GroundContact, SqueezeEventsGoToObjectsThatTakeThem) {
   QT_ASSERT_EQ(qt::ObjectEventKinds(taker.context, kinds, 4), 1u);
   QT_EXPECT_EQ(kinds[0], 8u);
   QT_EXPECT_EQ(qt::ObjectEventKinds(refuser.context, kinds, 4), 0u);
+  QT_EXPECT_EQ(qt::ObjectEventKinds(beyond.context, kinds, 4), 0u);
 }
 
 // Touch reports: above, below, both, and the origin once per touch flag; triangles and hull volumes
@@ -484,6 +488,11 @@ QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
       t.points[1] = t.points[2];
       t.points[2] = swap;
     }
+    // A plain grab wall holding the probe past the list's count is never looked at.
+    ct::AddBox(set, ct::P(-1, -1, 0), ct::P(1, 0.2f, 2), kVolumeTriangle);
+    set->a.triangles[1] = set->a.triangles[0];
+    for (u32 i = 0; i < 3; ++i) set->a.triangles[1].points[i] = ct::P(i == 1 ? 1 : 0, i == 2 ? 1 : 0, 0);
+    set->a.count -= 1;
     FUN_00135d90(w.x, set);
     bool ok = (w.x->vehicle != 0) == c.grabs;
     if (c.grabs) {
