@@ -317,7 +317,8 @@ QT_TEST(GroundContact, GroundSurfaceByKind) {
 }
 
 // Squeezes add 4 (2 in the co-op modes) against the part machine's decay of 1 a frame: a crush
-// of 100 in the third frame (4, 7, 10), later in the co-op modes, never while immune.
+// of 100 in the third frame (4, 7, 10), later in the co-op modes, never while immune; the crush
+// lands at the character's position (its place's newer translation).
 QT_TEST(GroundContact, SqueezesCrushInTheThirdFrame) {
   struct Case {
     const char* label;
@@ -335,6 +336,9 @@ QT_TEST(GroundContact, SqueezesCrushInTheThirdFrame) {
     w.body->requests |= c.requests;
     w.body->base.events |= c.events;
     w.x->squeeze = 0;
+    ObjectPlace* place = w.o.context->place;
+    place->matrix.m[12] = 3.0f, place->matrix.m[13] = 4.0f, place->matrix.m[14] = 5.0f;
+    place->flags |= kPlaceTranslationNewer;
     qt::ClearCalls();
     u32 first = 0;
     for (u32 frame = 1; frame <= 10 && first == 0; ++frame) {
@@ -348,7 +352,10 @@ QT_TEST(GroundContact, SqueezesCrushInTheThirdFrame) {
     if (first != 0 && (qt::CallArg("CharacterDamage", 0, 0) != 0xC00 ||
                        qt::CallArg("CharacterDamage", 0, 1) != 100 ||
                        qt::CallArg("CharacterDamage", 0, 2) != GuestAddress(w.o.context) ||
-                       qt::CallArg("CharacterDamage", 0, 3) != 1))
+                       qt::CallArg("CharacterDamage", 0, 3) != 1 ||
+                       qt::CallArg("CharacterDamage", 0, 4) != gm::BitsOf(3.0f) ||
+                       qt::CallArg("CharacterDamage", 0, 5) != gm::BitsOf(4.0f) ||
+                       qt::CallArg("CharacterDamage", 0, 6) != gm::BitsOf(5.0f)))
       QT_FAIL(c.label);
   }
 }
@@ -493,6 +500,11 @@ QT_TEST(GroundContact, WallGrabNeedsNoGroundWithinTwo) {
     set->a.triangles[1] = set->a.triangles[0];
     for (u32 i = 0; i < 3; ++i) set->a.triangles[1].points[i] = ct::P(i == 1 ? 1 : 0, i == 2 ? 1 : 0, 0);
     set->a.count -= 1;
+    // The place's newer translation holds the character's position; its position word is stale.
+    ObjectPlace* place = w.o.context->place;
+    RotateAndTranslate(place);
+    place->position = ct::P(50, 50, 50);
+    place->flags |= kPlaceTranslationNewer;
     FUN_00135d90(w.x, set);
     bool ok = (w.x->vehicle != 0) == c.grabs;
     if (c.grabs) {
