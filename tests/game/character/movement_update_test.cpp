@@ -315,3 +315,16 @@ QT_TEST(MovementUpdate, RootMotionFollowOnTheGround) {
       QT_FAIL(c.label);
   }
 }
+
+// The position read takes a newer translation of the place over its stale position word.
+QT_TEST(MovementUpdate, PositionReadTakesANewerTranslation) {
+  Walker k = NewWalker(0, P(1, 2, 3));
+  ObjectPlace* place = k.o.context->place;
+  place->matrix.m[12] = 4.0f, place->matrix.m[13] = 5.0f, place->matrix.m[14] = 6.0f;
+  place->flags |= kPlaceTranslationNewer;
+  Vector4 at{};
+  FUN_0013f8b0(k.x, &at);
+  QT_EXPECT_EQ(at.x, 4.0f);
+  QT_EXPECT_EQ(at.y, 5.0f);
+  QT_EXPECT_EQ(at.z, 6.0f);
+}
