@@ -224,8 +224,9 @@ QT_TEST(MovementUpdate, FollowerGaitByTheSpeedAndHeading) {
     link->flags = (link->flags & ~0xF0u) | (c.gait << 4);
     u32 queued[32];
     const u32 before = qt::QueuedSlots(follower.o.context, queued, 32);
-    FUN_0014e0a8(link, &c.v, &forward);
-    if (((link->flags >> 4) & 0xFu) != c.next || EventAfter(follower, before) != c.event)
+    const s32 result = FUN_0014e0a8(link, &c.v, &forward);
+    if (((link->flags >> 4) & 0xFu) != c.next || EventAfter(follower, before) != c.event ||
+        (c.gait > 4 && result != 0))  // no event, no answer
       QT_FAIL(c.label);
   }
 }
