@@ -329,3 +329,38 @@ QT_TEST(MovementUpdate, PositionReadTakesANewerTranslation) {
   QT_EXPECT_EQ(at.y, 5.0f);
   QT_EXPECT_EQ(at.z, 6.0f);
 }
+
+// The update's requests: a given forward or side scale outside [-1, 1] sets state bit 0x10, which
+// scales within it clear; root-motion follow in the air takes the root's vertical speed with the
+// given one; the frame's start is the reference point before the move.
+QT_TEST(MovementUpdate, TheUpdateByItsRequests) {
+  struct Case {
+    const char* label;
+    u32 requests;
+    f32 forward, side;
+    bool outside;
+    f32 vy;
+  } cases[] = {
+      {"a forward scale of 1.5", 0x20000, 1.5f, 0.0f, true, 0.0f},
+      {"a forward scale of -1", 0x20000, -1.0f, 0.0f, false, 0.0f},
+      {"a side scale of -1.5", 0x40000, 0.0f, -1.5f, true, 0.0f},
+      {"both within, the side at 1", 0x60000, 0.5f, 1.0f, false, 0.0f},
+      {"a side scale of 2 not given", 0x20000, 0.5f, 2.0f, false, 0.0f},
+      {"root-motion follow in the air", 0x80000, 0.0f, 0.0f, false, 2.5f},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker(0, P(1, 2, 3));
+    k.b->state = 0x10;  // outside before
+    k.b->requests = c.requests;
+    k.b->float_requests[0] = c.forward;
+    k.b->float_requests[1] = c.side;
+    k.b->float_requests[2] = 0.5f;
+    k.x->root_vertical_speed = 2.0f;
+    const f32 start_y = 2.0f + k.x->height_offset;
+    FUN_00130268_n32(k.x, 0, 0.1f);
+    const bool outside = (k.b->state & 0x10) != 0;
+    if (outside != c.outside || k.x->velocity.y != c.vy || k.x->frame_start.x != 1.0f ||
+        k.x->frame_start.y != start_y || k.x->frame_start.z != 3.0f)
+      QT_FAIL(c.label);
+  }
+}
