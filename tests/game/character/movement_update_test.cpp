@@ -17,6 +17,7 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
+#include "game/testkit/objects/starter_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 
@@ -221,14 +222,48 @@ QT_TEST(MovementUpdate, FollowerGaitByTheSpeedAndHeading) {
     Walker follower = NewWalker();
     QT_ASSERT_EQ(CharacterAgent_Link(leader.x, follower.x), 1);
     auto* link = static_cast<CoopLink*>(follower.x->coop_link);
-    link->flags = (link->flags & ~0xF0u) | (c.gait << 4);
+    link->flags = (link->flags & ~0xF0u) | (c.gait << 4) | 0x301u;  // other flags kept
     u32 queued[32];
     const u32 before = qt::QueuedSlots(follower.o.context, queued, 32);
     const s32 result = FUN_0014e0a8(link, &c.v, &forward);
+    qt::QueuedStarter q[32];
+    const u32 n = qt::QueuedStarters(follower.o.context, q, 32);
+    // The event asks nothing more of its starter: no other instance, start flag and byte 0.
+    const bool plain = n == 0 || (q[n - 1].flag == 0 && q[n - 1].slot == 0 && q[n - 1].other == nullptr);
     if (((link->flags >> 4) & 0xFu) != c.next || EventAfter(follower, before) != c.event ||
+        (link->flags & ~0xF0u) != (0x301u | (link->flags & ~0xFFFu)) || !plain ||
         (c.gait > 4 && result != 0))  // no event, no answer
       QT_FAIL(c.label);
   }
+
+  // A link without its owner's character moves the gait on and tells nobody.
+  Walker leader = NewWalker();
+  Walker follower = NewWalker();
+  QT_ASSERT_EQ(CharacterAgent_Link(leader.x, follower.x), 1);
+  auto* link = static_cast<CoopLink*>(follower.x->coop_link);
+  link->flags = (link->flags & ~0xF0u) | (1u << 4);
+  link->owner = nullptr;
+  QT_EXPECT_EQ(FUN_0014e0a8(link, &cases[2].v, &forward), 0);
+  QT_EXPECT_EQ((link->flags >> 4) & 0xFu, 2u);
+}
+
+// Steering on the ground: the ground surface becomes the last surface, the traction step moves the
+// velocity toward the wanted one, and the vertical velocity is the -0.01 that keeps it down.
+QT_TEST(MovementUpdate, GroundSteeringTakesTheSurface) {
+  Walker k = NewWalker();
+  k.b->state |= 0x4;  // grounded on no recorded ground: the default surface
+  k.x->surface = nullptr;
+  k.x->ground_normal = P(0, 1, 0);
+  k.x->velocity = P(0, 3, 0);
+  CollisionSurface* ground = CollisionSurfaceAt(0);
+  const f32 was = ground->physical[0];
+  ground->physical[0] = 2.0f;  // its acceleration: 1 in the half second
+  const Vector4 wanted = P(4, 0, 0);
+  FUN_00136168_n32(k.x, &wanted, 0.5f);
+  ground->physical[0] = was;
+  QT_EXPECT_EQ(k.x->surface, ground);
+  QT_EXPECT_NEAR(k.x->velocity.x, 1.0f, 1e-6f);
+  QT_EXPECT_EQ(gm::BitsOf(k.x->velocity.y), 0xBC23D70Au);
 }
 
 // Air steering toward the wanted velocity within the air acceleration limit A x dt: A is 10, or
@@ -241,18 +276,22 @@ QT_TEST(MovementUpdate, AirSteeringWithinTheAirLimit) {
     Vector4 velocity, wanted;
     u32 walk_state;
     f32 air_control;  // 0: not requested
-    f32 vx;
+    f32 vx, vz;
   } cases[] = {
-      {"the base limit of 10", -1.0f, P(0, 3, 0), P(40, 0, 0), 0, 0.0f, 5.0f},
-      {"the last surface raises it", 0.25f, P(0, 3, 0), P(40, 0, 0), 0, 0.0f, 10.0f},
-      {"a last surface of 0 keeps 10", 0.0f, P(0, 3, 0), P(40, 0, 0), 0, 0.0f, 5.0f},
-      {"within the limit: the wanted velocity", -1.0f, P(0, 3, 0), P(4, 0, 0), 0, 0.0f, 4.0f},
-      {"at a speed of 50: 1500 / 50", 2.0f, P(0, 0, -50), P(60, 0, -50), 0, 0.0f, 15.0f},
-      {"at a speed of 30: no cut", 2.0f, P(0, 0, -30), P(90, 0, -30), 0, 0.0f, 45.0f},
+      {"the base limit of 10", -1.0f, P(0, 3, 0), P(40, 0, 0), 0, 0.0f, 5.0f, 0.0f},
+      {"the last surface raises it", 0.25f, P(0, 3, 0), P(40, 0, 0), 0, 0.0f, 10.0f, 0.0f},
+      {"a last surface of 0 keeps 10", 0.0f, P(0, 3, 0), P(40, 0, 0), 0, 0.0f, 5.0f, 0.0f},
+      {"within the limit: the wanted velocity", -1.0f, P(0, 3, 0), P(4, 0, 0), 0, 0.0f, 4.0f,
+       0.0f},
+      {"at a speed of 50: 1500 / 50", 2.0f, P(0, 0, -50), P(60, 0, -50), 0, 0.0f, 15.0f, -50.0f},
+      {"at a speed of 30: no cut", 2.0f, P(0, 0, -30), P(90, 0, -30), 0, 0.0f, 45.0f, -30.0f},
       {"1500 / speed above the limit: the limit", -1.0f, P(0, 0, -50), P(80, 0, -50), 0, 0.0f,
-       5.0f},
-      {"the walk blend is unlimited", -1.0f, P(0, 3, 0), P(40, 0, 0), 9, 0.0f, 40.0f},
-      {"the air-control scale", -1.0f, P(0, 3, 0), P(40, 0, 0), 0, 0.5f, 2.5f},
+       5.0f, -50.0f},
+      {"the walk blend is unlimited", -1.0f, P(0, 3, 0), P(40, 0, 0), 9, 0.0f, 40.0f, 0.0f},
+      {"the air-control scale", -1.0f, P(0, 3, 0), P(40, 0, 0), 0, 0.5f, 2.5f, 0.0f},
+      {"across both axes, the change cut to the limit", -1.0f, P(1, 3, 2), P(7, 0, 10), 0, 0.0f,
+       4.0f, 6.0f},
+      {"toward -z within the limit", -1.0f, P(0, 3, 1), P(0, 0, -2), 0, 0.0f, 0.0f, -2.0f},
   };
   for (const Case& c : cases) {
     Walker k = NewWalker();
@@ -270,8 +309,7 @@ QT_TEST(MovementUpdate, AirSteeringWithinTheAirLimit) {
     }
     k.x->velocity = c.velocity;
     FUN_00136168_n32(k.x, &c.wanted, 0.5f);
-    if (k.x->velocity.x != c.vx || k.x->velocity.y != c.velocity.y ||
-        k.x->velocity.z != c.wanted.z)
+    if (k.x->velocity.x != c.vx || k.x->velocity.y != c.velocity.y || k.x->velocity.z != c.vz)
       QT_FAIL(c.label);
   }
 }
