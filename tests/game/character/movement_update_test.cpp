@@ -402,3 +402,17 @@ QT_TEST(MovementUpdate, TheUpdateByItsRequests) {
       QT_FAIL(c.label);
   }
 }
+
+// The wanted velocity lies along the facing as it is now: a turn made since the matrix was last
+// brought up to date counts.
+QT_TEST(MovementUpdate, TheWantedVelocityAlongTheFacingNow) {
+  Walker k = NewWalker();
+  const Vector4 quarter{0.0f, gm::Bits(0x3F3504F3u), 0.0f, gm::Bits(0x3F3504F3u)};
+  k.o.context->place->TurnTo(&quarter);  // to face +x
+  k.b->requests = 0x20000;
+  k.b->float_requests[0] = 1.0f;
+  k.x->velocity = P(0, 0, 0);
+  FUN_00130268_n32(k.x, 0, 0.1f);
+  QT_EXPECT_NEAR(k.x->velocity.x, 1.0f, 1e-3f);
+  QT_EXPECT_NEAR(k.x->velocity.z, 0.0f, 1e-3f);
+}
