@@ -384,6 +384,7 @@ QT_TEST(MovementUpdate, TheUpdateByItsRequests) {
       {"a side scale of -1.5", 0x40000, 0.0f, -1.5f, true, 0.0f},
       {"both within, the side at 1", 0x60000, 0.5f, 1.0f, false, 0.0f},
       {"a side scale of 2 not given", 0x20000, 0.5f, 2.0f, false, 0.0f},
+      {"a forward scale of 2 not given", 0x40000, 2.0f, 0.5f, false, 0.0f},
       {"root-motion follow in the air", 0x80000, 0.0f, 0.0f, false, 2.5f},
   };
   for (const Case& c : cases) {
@@ -403,16 +404,29 @@ QT_TEST(MovementUpdate, TheUpdateByItsRequests) {
   }
 }
 
-// The wanted velocity lies along the facing as it is now: a turn made since the matrix was last
-// brought up to date counts.
+// The wanted velocity lies along the facing as it is now (a turn made since the matrix was last
+// brought up to date counts): forward along the Z axis, sideways along the X axis.
 QT_TEST(MovementUpdate, TheWantedVelocityAlongTheFacingNow) {
-  Walker k = NewWalker();
+  struct Case {
+    const char* label;
+    bool turned;  // a quarter about y, to face +x (its X axis then -z)
+    u32 requests;
+    f32 vx, vz;
+  } cases[] = {
+      {"forward, turned to face +x", true, 0x20000, 1.0f, 0.0f},
+      {"sideways, facing +z", false, 0x40000, 1.0f, 0.0f},
+      {"sideways, turned to face +x", true, 0x40000, 0.0f, -1.0f},
+  };
   const Vector4 quarter{0.0f, gm::Bits(0x3F3504F3u), 0.0f, gm::Bits(0x3F3504F3u)};
-  k.o.context->place->TurnTo(&quarter);  // to face +x
-  k.b->requests = 0x20000;
-  k.b->float_requests[0] = 1.0f;
-  k.x->velocity = P(0, 0, 0);
-  FUN_00130268_n32(k.x, 0, 0.1f);
-  QT_EXPECT_NEAR(k.x->velocity.x, 1.0f, 1e-3f);
-  QT_EXPECT_NEAR(k.x->velocity.z, 0.0f, 1e-3f);
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    if (c.turned) k.o.context->place->TurnTo(&quarter);
+    k.b->requests = c.requests;
+    k.b->float_requests[0] = 1.0f;
+    k.b->float_requests[1] = 1.0f;
+    k.x->velocity = P(0, 0, 0);
+    FUN_00130268_n32(k.x, 0, 0.1f);
+    if (gm::Abs(k.x->velocity.x - c.vx) > 1e-3f || gm::Abs(k.x->velocity.z - c.vz) > 1e-3f)
+      QT_FAIL(c.label);
+  }
 }
