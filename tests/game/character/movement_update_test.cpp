@@ -78,24 +78,43 @@ QT_TEST(MovementUpdate, BlockedMovesLowerTheSlopeRatio) {
   }
 }
 
+// The turn rate turns the character only with its flag (and not when the turn is kept); the turn
+// goes out in radians and comes back truncated to whole units, so a quarter turn a second turns by
+// about a quarter and a rate of 2 units by 1. A character left unturned is not marked moved.
 QT_TEST(MovementUpdate, TurnsOnlyByTheTurnRateFlag) {
   struct Case {
     const char* label;
     u32 requests;
+    u32 rate;
     bool turned;
-  } cases[] = {{"no turn-rate flag", 0, false},
-               {"turning by rate", 0x10000, true},
-               {"turning by rate, the turn kept", 0x10010, false}};
+    f32 sin_half;  // the turned quaternion's y, about
+  } cases[] = {{"no turn-rate flag", 0, 16384, false, 0.0f},
+               {"turning by rate", 0x10000, 16384, true, 0.7071f},
+               {"a rate of 2 turns by 1", 0x10000, 2, true, 0.0f},
+               {"turning by rate, the turn kept", 0x10010, 16384, false, 0.0f}};
   for (const Case& c : cases) {
     Walker k = NewWalker();
     k.b->requests = c.requests;
-    k.b->int_request = 16384;  // a quarter turn a second
+    k.b->int_request = c.rate;  // units a second
+    k.o.context->flags &= ~kContextOnMovedList;
     const Vector4 before = k.o.context->place->rotation;
     FUN_00130268_n32(k.x, 0, 1.0f);
     const Vector4 after = k.o.context->place->rotation;
     const bool turned = gm::BitsOf(after.y) != gm::BitsOf(before.y) || gm::BitsOf(after.w) != gm::BitsOf(before.w);
-    if (turned != c.turned) QT_FAIL(c.label);
+    const bool moved = (k.o.context->flags & kContextOnMovedList) != 0;
+    bool ok = turned == c.turned && moved == c.turned;
+    if (c.sin_half != 0.0f) ok = ok && gm::Abs(gm::Abs(after.y) - c.sin_half) < 1e-3f;
+    if (!ok) QT_FAIL(c.label);
   }
+}
+
+// A co-op leader is stepped too (by the leader's stepper).
+QT_TEST(MovementUpdate, ALeaderIsStepped) {
+  Walker k = NewWalker();
+  k.b->requests = 0x200000;
+  k.x->velocity = P(2, 0, 0);  // steered down to 1 in the air: a move of 0.1
+  FUN_00130268_n32(k.x, 0, 0.1f);
+  QT_EXPECT_NEAR(k.o.context->place->position.x, 0.1f, 1e-4f);
 }
 
 QT_TEST(MovementUpdate, GravityOnlyInTheAir) {
