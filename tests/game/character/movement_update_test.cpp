@@ -73,7 +73,11 @@ QT_TEST(MovementUpdate, BlockedMovesLowerTheSlopeRatio) {
     Walker k = NewWalker();
     qt::GiveChunkWall(k.o.context->chunk, c.wall_x, 0x00100010u);  // a solid surface
     k.x->velocity = P(5, 0, 0);  // steered down to 4 in the air: a move of 0.4
+    k.b->scale = 0.3f;           // left from an earlier step
+    k.x->foot_mode_seconds = 0.5f;
     FUN_00130268_n32(k.x, 0, 0.1f);
+    // The foot-height time grows by the step's time.
+    if (gm::Abs(k.x->foot_mode_seconds - 0.6f) > 1e-6f) QT_FAIL(c.label);
     if (gm::Abs(k.b->scale - c.ratio) > 2e-3f) QT_FAIL(c.label);
   }
 }
