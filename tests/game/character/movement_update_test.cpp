@@ -56,11 +56,15 @@ u32 EventAfter(Walker& k, u32 before) {
 }  // namespace
 
 QT_TEST(MovementUpdate, LongMovesAreShortenedToOneUnit) {
-  Walker k = NewWalker();
-  k.x->velocity = P(100, 0, 0);
-  FUN_00130268_n32(k.x, 0, 0.1f);
-  QT_EXPECT_NEAR(k.o.context->place->position.x, 1.0f, 1e-6f);
-  QT_EXPECT_EQ(k.b->scale, 1.0f);  // the slope ratio against the shortened move
+  // Speeds of 100 and 15 (steered down to 14 in the air): moves of 10 and 1.4.
+  const f32 speeds[] = {100.0f, 15.0f};
+  for (const f32 speed : speeds) {
+    Walker k = NewWalker();
+    k.x->velocity = P(speed, 0, 0);
+    FUN_00130268_n32(k.x, 0, 0.1f);
+    QT_EXPECT_NEAR(k.o.context->place->position.x, 1.0f, 1e-6f);
+    QT_EXPECT_EQ(k.b->scale, 1.0f);  // the slope ratio against the shortened move
+  }
 }
 
 QT_TEST(MovementUpdate, BlockedMovesLowerTheSlopeRatio) {
@@ -70,8 +74,8 @@ QT_TEST(MovementUpdate, BlockedMovesLowerTheSlopeRatio) {
     f32 ratio;
   } cases[] = {{"free", 50.0f, 1.0f}, {"stopped by a wall after 0.2 of 0.4", 0.5f, 0.2f / 0.4f * 1.4144272f}};
   for (const Case& c : cases) {
-    Walker k = NewWalker();
-    qt::GiveChunkWall(k.o.context->chunk, c.wall_x, 0x00100010u);  // a solid surface
+    Walker k = NewWalker(0, P(10, 0, 0));  // away from the origin: the ratio is of the move made
+    qt::GiveChunkWall(k.o.context->chunk, 10.0f + c.wall_x, 0x00100010u);  // a solid surface
     k.x->velocity = P(5, 0, 0);  // steered down to 4 in the air: a move of 0.4
     k.b->scale = 0.3f;           // left from an earlier step
     k.x->foot_mode_seconds = 0.5f;
@@ -451,5 +455,38 @@ QT_TEST(MovementUpdate, TheWantedVelocityAlongTheFacingNow) {
     FUN_00130268_n32(k.x, 0, 0.1f);
     if (gm::Abs(k.x->velocity.x - c.vx) > 1e-3f || gm::Abs(k.x->velocity.z - c.vz) > 1e-3f)
       QT_FAIL(c.label);
+  }
+}
+
+// The lift's stalled rise: in the foot-height mode held past 0.1 s (motion modes 13 and 14 aside),
+// a rise that makes less than 0.9 of the rise asked for while rising faster than 0.01 turns into a
+// fall of dt x -150. (A ceiling 0.2 above stops a rise of 0.4; the stepper leaves the speed of
+// the rise made, 2.)
+QT_TEST(MovementUpdate, AStalledRiseFalls) {
+  struct Case {
+    const char* label;
+    bool ceiling;
+    s32 foot_mode;
+    f32 foot_seconds;
+    u32 mode;
+    f32 vy;
+  } cases[] = {
+      {"stopped by a ceiling", true, 1, 0.2f, 0, -15.0f},
+      {"a free rise", false, 1, 0.2f, 0, 4.0f},
+      {"not in the foot-height mode", true, 0, 0.2f, 0, 2.0f},
+      {"held 0.1 s", true, 1, 0.1f, 0, 2.0f},
+      {"in motion mode 13", true, 1, 0.2f, 13, 2.0f},
+      {"in motion mode 14", true, 1, 0.2f, 14, 2.0f},
+      {"in motion mode 12", true, 1, 0.2f, 12, -15.0f},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    if (c.ceiling) qt::AddWorldBox(k.o.context->chunk, P(-5, 0.6f, -5), P(5, 2, 5), 0x00100010u);
+    SetModeOf(k.x, c.mode);
+    k.x->foot_mode = c.foot_mode;
+    k.x->foot_mode_seconds = c.foot_seconds;
+    k.x->velocity = P(0, 4, 0);  // a rise of 0.4 asked for
+    FUN_00130268_n32(k.x, 0, 0.1f);
+    if (gm::Abs(k.x->velocity.y - c.vy) > 1e-4f) QT_FAIL(c.label);
   }
 }
