@@ -490,3 +490,25 @@ QT_TEST(MovementUpdate, AStalledRiseFalls) {
     if (gm::Abs(k.x->velocity.y - c.vy) > 1e-4f) QT_FAIL(c.label);
   }
 }
+
+// A landing leaves the foot-height mode (its height offset remembered); in the air the mode stays.
+QT_TEST(MovementUpdate, ALandingLeavesTheFootHeightMode) {
+  struct Case {
+    const char* label;
+    bool floor;
+    bool grounded;
+    s32 foot_mode;
+  } cases[] = {
+      {"landing on a floor", true, true, 0},
+      {"still in the air", false, false, 1},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker(0, P(0, 0.05f, 0));
+    if (c.floor) qt::GiveChunkFloor(k.o.context->chunk, 0.0f, 0x00100010u);
+    k.x->foot_mode = 1;
+    k.x->foot_mode_seconds = 0.0f;
+    k.x->velocity = P(0, -2, 0);
+    FUN_00130268_n32(k.x, 0, 0.1f);
+    if (((k.b->state & 0x4) != 0) != c.grounded || k.x->foot_mode != c.foot_mode) QT_FAIL(c.label);
+  }
+}
