@@ -67,7 +67,9 @@ void RecordedTouch(ObjectInstanceContextBase*, u32 instance, const Vector4* v) {
 }
 void RecordedDamage(ObjectInstanceContextBase*, const DamageRecord* r, InstanceContext* source,
                     u32 notify) {
-  NeighbourCall("CharacterDamage", 0, r->kind, static_cast<u32>(r->valid), source, notify);
+  NeighbourCall("CharacterDamage", 0, r->kind, static_cast<u32>(r->valid), source, notify,
+                __builtin_bit_cast(u32, r->point.x), __builtin_bit_cast(u32, r->point.y),
+                __builtin_bit_cast(u32, r->point.z));
 }
 }  // namespace
 

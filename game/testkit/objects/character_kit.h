@@ -45,7 +45,7 @@ JointAnimator* NewListenedJoint(u8 id);
 // (19) records "CharacterTouch" (the touched instance, the direction's y bits, then its x, z and w
 // bits) and the damage
 // operation (9) records "CharacterDamage" (the hit's kind, its amount byte, the source, the notify
-// flag).
+// flag, then the bits of the hit's point x, y and z).
 void RecordCharacterTouchesAndDamage(ObjectInstanceContextBase* agent);
 
 // The hand tools a character may take (the gun's and the sub-state part's scans): the list of its

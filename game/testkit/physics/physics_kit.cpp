@@ -130,25 +130,38 @@ void GiveModelHulls(InstanceContext* instance, const BoundingBox* boxes, u32 n, 
   GetInstanceHullBounds(info, &instance->place->matrix, WorldBox(info));
 }
 
+namespace {
+// The class table of the kit's object nodes.
+u32 ObjectNodeTable() {
+  return DefaultNodeClass(46, &ObjectNodeKind)
+      .Entry(15 * 8, &Stuck)
+      .Entry(agent_slot::kNotifyDamage, &Notified)
+      .Entry(28 * 8, &Touched)
+      .Entry(29 * 8, &Landed)
+      .Entry(30 * 8, &Hard)
+      .Entry(31 * 8, &Scraped)
+      .Entry(32 * 8, &TouchedOther)
+      .Entry(44 * 8, &Quiet)
+      .address();
+}
+GameNode* NewObjectNode(u32 table) {
+  return NewKitNode(MemoryAllocate(sizeof(InstanceNodeType0)), sizeof(InstanceNodeType0), table);
+}
+}  // namespace
+
 InstanceContext* NewBodyOwner(InstanceContext* like) {
   const u32 table =
-      like != nullptr
-          ? GetGameNode_(&like->nodes, kObjectNodeClass)->table
-          : DefaultNodeClass(46, &ObjectNodeKind)
-                .Entry(15 * 8, &Stuck)
-                .Entry(agent_slot::kNotifyDamage, &Notified)
-                .Entry(28 * 8, &Touched)
-                .Entry(29 * 8, &Landed)
-                .Entry(30 * 8, &Hard)
-                .Entry(31 * 8, &Scraped)
-                .Entry(32 * 8, &TouchedOther)
-                .Entry(44 * 8, &Quiet)
-                .address();
-  GameNode* node =
-      NewKitNode(MemoryAllocate(sizeof(InstanceNodeType0)), sizeof(InstanceNodeType0), table);
+      like != nullptr ? GetGameNode_(&like->nodes, kObjectNodeClass)->table : ObjectNodeTable();
+  GameNode* node = NewObjectNode(table);
   InstanceContext* owner = NewContext(nullptr);
   AddNodeToContext(owner, node);
   return owner;
+}
+
+InstanceNodeType0* GiveObjectNode(InstanceContext* owner) {
+  GameNode* node = NewObjectNode(ObjectNodeTable());
+  AddNodeToContext(owner, node);
+  return reinterpret_cast<InstanceNodeType0*>(node);
 }
 
 InstanceNodeType0* OwnerNode(InstanceContext* owner) {

@@ -41,6 +41,9 @@ InstanceContext* NewBodyOwner(InstanceContext* like = nullptr);
 void GiveModelHulls(InstanceContext* instance, const BoundingBox* boxes, u32 n, u16 surface = 0);
 // The object node of an owner made so.
 InstanceNodeType0* OwnerNode(InstanceContext* owner);
+// An object node of the kit's own (NewBodyOwner's kind) added to an existing context, such as a
+// character's, which has none of its own.
+InstanceNodeType0* GiveObjectNode(InstanceContext* owner);
 // Gives the node a handler (node +132) that tells which water reaction ran: its velocity query
 // (entry 88), which both reactions ask, records "WaterVelocityAsked" and answers 0 (the body's or
 // the Mover's velocity is taken); its water-effects test (entry 96), which only the in-water

@@ -1,16 +1,23 @@
 // The movement update over an empty chunk under rounding toward zero: long moves shortened to one
 // unit, turning only with the turn-rate flag, gravity only in the air, air steering without a walk
 // controller, co-op followers placed at their follow point (and its gait events, none above gait
-// state 4, no speed over no time), and the collision bits of the motion modes. The ground contact,
+// state 4, no speed over no time), root-motion follow on the ground (on a movement node of the test's
+// own) and in the air, and the collision bits of the motion modes. The ground contact,
 // limb push-out and body interaction routines are the kit's recording fakes.
 #include "game/character/character_blocks.h"
 #include "game/character/coop_link.h"
 #include "game/character/movement_update.h"
+#include "game/core/math/matrix.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"
+#include "game/instances/movement_node.h"
 #include "game/objects/playable_character_context.h"
+#include "game/world/collision_surface.h"
+#include "game/testkit/builders.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
+#include "game/testkit/objects/starter_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/world/world_kit.h"
 
@@ -49,11 +56,15 @@ u32 EventAfter(Walker& k, u32 before) {
 }  // namespace
 
 QT_TEST(MovementUpdate, LongMovesAreShortenedToOneUnit) {
-  Walker k = NewWalker();
-  k.x->velocity = P(100, 0, 0);
-  FUN_00130268_n32(k.x, 0, 0.1f);
-  QT_EXPECT_NEAR(k.o.context->place->position.x, 1.0f, 1e-6f);
-  QT_EXPECT_EQ(k.b->scale, 1.0f);  // the slope ratio against the shortened move
+  // Speeds of 100 and 15 (steered down to 14 in the air): moves of 10 and 1.4.
+  const f32 speeds[] = {100.0f, 15.0f};
+  for (const f32 speed : speeds) {
+    Walker k = NewWalker();
+    k.x->velocity = P(speed, 0, 0);
+    FUN_00130268_n32(k.x, 0, 0.1f);
+    QT_EXPECT_NEAR(k.o.context->place->position.x, 1.0f, 1e-6f);
+    QT_EXPECT_EQ(k.b->scale, 1.0f);  // the slope ratio against the shortened move
+  }
 }
 
 QT_TEST(MovementUpdate, BlockedMovesLowerTheSlopeRatio) {
@@ -63,32 +74,55 @@ QT_TEST(MovementUpdate, BlockedMovesLowerTheSlopeRatio) {
     f32 ratio;
   } cases[] = {{"free", 50.0f, 1.0f}, {"stopped by a wall after 0.2 of 0.4", 0.5f, 0.2f / 0.4f * 1.4144272f}};
   for (const Case& c : cases) {
-    Walker k = NewWalker();
-    qt::GiveChunkWall(k.o.context->chunk, c.wall_x, 0x00100010u);  // a solid surface
+    Walker k = NewWalker(0, P(10, 0, 0));  // away from the origin: the ratio is of the move made
+    qt::GiveChunkWall(k.o.context->chunk, 10.0f + c.wall_x, 0x00100010u);  // a solid surface
     k.x->velocity = P(5, 0, 0);  // steered down to 4 in the air: a move of 0.4
+    k.b->scale = 0.3f;           // left from an earlier step
+    k.x->foot_mode_seconds = 0.5f;
     FUN_00130268_n32(k.x, 0, 0.1f);
+    // The foot-height time grows by the step's time.
+    if (gm::Abs(k.x->foot_mode_seconds - 0.6f) > 1e-6f) QT_FAIL(c.label);
     if (gm::Abs(k.b->scale - c.ratio) > 2e-3f) QT_FAIL(c.label);
   }
 }
 
+// The turn rate turns the character only with its flag (and not when the turn is kept); the turn
+// goes out in radians and comes back truncated to whole units, so a quarter turn a second turns by
+// about a quarter and a rate of 2 units by 1. A character left unturned is not marked moved.
 QT_TEST(MovementUpdate, TurnsOnlyByTheTurnRateFlag) {
   struct Case {
     const char* label;
     u32 requests;
+    u32 rate;
     bool turned;
-  } cases[] = {{"no turn-rate flag", 0, false},
-               {"turning by rate", 0x10000, true},
-               {"turning by rate, the turn kept", 0x10010, false}};
+    f32 sin_half;  // the turned quaternion's y, about
+  } cases[] = {{"no turn-rate flag", 0, 16384, false, 0.0f},
+               {"turning by rate", 0x10000, 16384, true, 0.7071f},
+               {"a rate of 2 turns by 1", 0x10000, 2, true, 0.0f},
+               {"turning by rate, the turn kept", 0x10010, 16384, false, 0.0f}};
   for (const Case& c : cases) {
     Walker k = NewWalker();
     k.b->requests = c.requests;
-    k.b->int_request = 16384;  // a quarter turn a second
+    k.b->int_request = c.rate;  // units a second
+    k.o.context->flags &= ~kContextOnMovedList;
     const Vector4 before = k.o.context->place->rotation;
     FUN_00130268_n32(k.x, 0, 1.0f);
     const Vector4 after = k.o.context->place->rotation;
     const bool turned = gm::BitsOf(after.y) != gm::BitsOf(before.y) || gm::BitsOf(after.w) != gm::BitsOf(before.w);
-    if (turned != c.turned) QT_FAIL(c.label);
+    const bool moved = (k.o.context->flags & kContextOnMovedList) != 0;
+    bool ok = turned == c.turned && moved == c.turned;
+    if (c.sin_half != 0.0f) ok = ok && gm::Abs(gm::Abs(after.y) - c.sin_half) < 1e-3f;
+    if (!ok) QT_FAIL(c.label);
   }
+}
+
+// A co-op leader is stepped too (by the leader's stepper).
+QT_TEST(MovementUpdate, ALeaderIsStepped) {
+  Walker k = NewWalker();
+  k.b->requests = 0x200000;
+  k.x->velocity = P(2, 0, 0);  // steered down to 1 in the air: a move of 0.1
+  FUN_00130268_n32(k.x, 0, 0.1f);
+  QT_EXPECT_NEAR(k.o.context->place->position.x, 0.1f, 1e-4f);
 }
 
 QT_TEST(MovementUpdate, GravityOnlyInTheAir) {
@@ -167,5 +201,314 @@ QT_TEST(MovementUpdate, CollisionBitsOfTheMotionModes) {
   for (u32 mode = 0; mode < 16; ++mode) {
     SetModeOf(k.x, mode);
     if (FUN_00132fe8(k.x) != bits[mode]) QT_FAIL("collision bit by motion mode");
+  }
+}
+
+// The follower's gait by its speed S and its heading's cosine F against the leader's facing, each
+// test in its order; the speed 0.2 and the heading cosines 0.6 and 0.8 are met exactly by the
+// velocities below under the game's rounding. Above gait 4 nothing changes and no event goes out.
+QT_TEST(MovementUpdate, FollowerGaitByTheSpeedAndHeading) {
+  const Vector4 cos06 = P(gm::Bits(0x3FAAAAAAu), 0, 1);     // S 1.67, F exactly 0.6
+  const Vector4 cos08 = P(0.3f, 0, gm::Bits(0x3ECCCCCCu));  // S 0.5, F exactly 0.8
+  const Vector4 still = P(gm::Bits(0x3E4CCCCEu), 0, 0);     // S exactly 0.2, F 0
+  struct Case {
+    const char* label;
+    u32 gait;
+    Vector4 v;
+    u32 next, event;
+  } cases[] = {
+      {"gait 0 always starts", 0, P(0, 0, 9), 1, 12},
+      {"gait 1 at S 2 stays", 1, P(0, 0, 2), 1, 12},
+      {"gait 1 above S 2 quickens", 1, P(0, 0, 2.5f), 2, 14},
+      {"gait 1 quickens before it turns", 1, P(3, 0, 0), 2, 14},
+      {"gait 1 turning", 1, P(1, 0, 0), 4, 13},
+      {"gait 1 turning needs S above 0.2", 1, still, 1, 12},
+      {"gait 1 at F 0.6 is no turn", 1, cos06, 1, 12},
+      {"gait 1 standing still", 1, P(0, 0, 0), 1, 12},
+      {"gait 2 turns before it runs", 2, P(5, 0, 0), 4, 13},
+      {"gait 2 above S 4 runs", 2, P(0, 0, 4.5f), 3, 15},
+      {"gait 2 at S 4 stays", 2, P(0, 0, 4), 2, 14},
+      {"gait 2 below S 0.5 slows", 2, P(0, 0, 0.4f), 1, 12},
+      {"gait 2 at S 0.5 stays", 2, P(0, 0, 0.5f), 2, 14},
+      {"gait 2 at F 0.6 is no turn", 2, cos06, 2, 14},
+      {"gait 3 at S 3 runs on", 3, P(0, 0, 3), 3, 15},
+      {"gait 3 below S 3 drops to 2", 3, P(0, 0, 2.9f), 2, 14},
+      {"gait 4 heading ahead", 4, P(0.3f, 0, 0.5f), 2, 14},
+      {"gait 4 heading ahead at a speed of 1", 4, P(0, 0, 1), 2, 14},
+      {"gait 4 standing still stops (no heading)", 4, P(0, 0, 0), 1, 12},
+      {"gait 4 at F 0.8 keeps turning", 4, cos08, 4, 13},
+      {"gait 4 above S 2", 4, P(2.5f, 0, 0), 2, 14},
+      {"gait 4 at S 2 keeps turning", 4, P(2, 0, 0), 4, 13},
+      {"gait 4 below S 0.2 stops", 4, P(0.1f, 0, 0), 1, 12},
+      {"gait 4 at S 0.2 keeps turning", 4, still, 4, 13},
+      {"gait 5 does nothing", 5, P(0, 0, 9), 5, qt::kNoQueuedSlot},
+  };
+  const Vector4 forward = P(0, 0, 1);
+  for (const Case& c : cases) {
+    Walker leader = NewWalker();
+    Walker follower = NewWalker();
+    QT_ASSERT_EQ(CharacterAgent_Link(leader.x, follower.x), 1);
+    auto* link = static_cast<CoopLink*>(follower.x->coop_link);
+    link->flags = (link->flags & ~0xF0u) | (c.gait << 4) | 0x301u;  // other flags kept
+    u32 queued[32];
+    const u32 before = qt::QueuedSlots(follower.o.context, queued, 32);
+    const s32 result = FUN_0014e0a8(link, &c.v, &forward);
+    qt::QueuedStarter q[32];
+    const u32 n = qt::QueuedStarters(follower.o.context, q, 32);
+    // The event asks nothing more of its starter: no other instance, start flag and byte 0.
+    const bool plain = n == 0 || (q[n - 1].flag == 0 && q[n - 1].slot == 0 && q[n - 1].other == nullptr);
+    if (((link->flags >> 4) & 0xFu) != c.next || EventAfter(follower, before) != c.event ||
+        (link->flags & ~0xF0u) != (0x301u | (link->flags & ~0xFFFu)) || !plain ||
+        (c.gait > 4 && result != 0))  // no event, no answer
+      QT_FAIL(c.label);
+  }
+
+  // A link without its owner's character moves the gait on and tells nobody.
+  Walker leader = NewWalker();
+  Walker follower = NewWalker();
+  QT_ASSERT_EQ(CharacterAgent_Link(leader.x, follower.x), 1);
+  auto* link = static_cast<CoopLink*>(follower.x->coop_link);
+  link->flags = (link->flags & ~0xF0u) | (1u << 4);
+  link->owner = nullptr;
+  QT_EXPECT_EQ(FUN_0014e0a8(link, &cases[2].v, &forward), 0);
+  QT_EXPECT_EQ((link->flags >> 4) & 0xFu, 2u);
+}
+
+// Steering on the ground: the ground surface becomes the last surface, the traction step moves the
+// velocity toward the wanted one, and the vertical velocity is the -0.01 that keeps it down.
+QT_TEST(MovementUpdate, GroundSteeringTakesTheSurface) {
+  Walker k = NewWalker();
+  k.b->state |= 0x4;  // grounded on no recorded ground: the default surface
+  k.x->surface = nullptr;
+  k.x->ground_normal = P(0, 1, 0);
+  k.x->velocity = P(0, 3, 0);
+  CollisionSurface* ground = CollisionSurfaceAt(0);
+  const f32 was = ground->physical[0];
+  ground->physical[0] = 2.0f;  // its acceleration: 1 in the half second
+  const Vector4 wanted = P(4, 0, 0);
+  FUN_00136168_n32(k.x, &wanted, 0.5f);
+  ground->physical[0] = was;
+  QT_EXPECT_EQ(k.x->surface, ground);
+  QT_EXPECT_NEAR(k.x->velocity.x, 1.0f, 1e-6f);
+  QT_EXPECT_EQ(gm::BitsOf(k.x->velocity.y), 0xBC23D70Au);
+}
+
+// Air steering toward the wanted velocity within the air acceleration limit A x dt: A is 10, or
+// 10 + 40 x the last surface's second value; above a speed of 30, at most 1500 / speed; unlimited
+// in the walk blend; scaled by the air-control request. Only the horizontal velocity changes.
+QT_TEST(MovementUpdate, AirSteeringWithinTheAirLimit) {
+  struct Case {
+    const char* label;
+    f32 last_surface;  // the last surface's second value; below 0: no last surface
+    Vector4 velocity, wanted;
+    u32 walk_state;
+    f32 air_control;  // 0: not requested
+    f32 vx, vz;
+  } cases[] = {
+      {"the base limit of 10", -1.0f, P(0, 3, 0), P(40, 0, 0), 0, 0.0f, 5.0f, 0.0f},
+      {"the last surface raises it", 0.25f, P(0, 3, 0), P(40, 0, 0), 0, 0.0f, 10.0f, 0.0f},
+      {"a last surface of 0 keeps 10", 0.0f, P(0, 3, 0), P(40, 0, 0), 0, 0.0f, 5.0f, 0.0f},
+      {"within the limit: the wanted velocity", -1.0f, P(0, 3, 0), P(4, 0, 0), 0, 0.0f, 4.0f,
+       0.0f},
+      {"at a speed of 50: 1500 / 50", 2.0f, P(0, 0, -50), P(60, 0, -50), 0, 0.0f, 15.0f, -50.0f},
+      {"at a speed of 30: no cut", 2.0f, P(0, 0, -30), P(90, 0, -30), 0, 0.0f, 45.0f, -30.0f},
+      {"1500 / speed above the limit: the limit", -1.0f, P(0, 0, -50), P(80, 0, -50), 0, 0.0f,
+       5.0f, -50.0f},
+      {"the walk blend is unlimited", -1.0f, P(0, 3, 0), P(40, 0, 0), 9, 0.0f, 40.0f, 0.0f},
+      {"the air-control scale", -1.0f, P(0, 3, 0), P(40, 0, 0), 0, 0.5f, 2.5f, 0.0f},
+      {"across both axes, the change cut to the limit", -1.0f, P(1, 3, 2), P(7, 0, 10), 0, 0.0f,
+       4.0f, 6.0f},
+      {"toward -z within the limit", -1.0f, P(0, 3, 1), P(0, 0, -2), 0, 0.0f, 0.0f, -2.0f},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    k.x->surface = nullptr;
+    if (c.last_surface >= 0.0f) {
+      k.x->surface = CollisionSurfaceAt(4);
+      k.x->surface->physical[1] = c.last_surface;
+    }
+    auto* walk = static_cast<WalkController*>(k.x->walk_part);
+    QT_ASSERT_TRUE(walk != nullptr);
+    walk->state = (walk->state & ~0xFu) | c.walk_state;
+    if (c.air_control != 0.0f) {
+      k.b->requests |= 0x100000;
+      k.b->float_requests[3] = c.air_control;
+    }
+    k.x->velocity = c.velocity;
+    FUN_00136168_n32(k.x, &c.wanted, 0.5f);
+    if (k.x->velocity.x != c.vx || k.x->velocity.y != c.velocity.y || k.x->velocity.z != c.vz)
+      QT_FAIL(c.label);
+  }
+}
+
+// Root-motion follow in the air: only the vertical speed changes, the root's own added to the
+// given one.
+QT_TEST(MovementUpdate, RootMotionFollowInTheAir) {
+  Walker k = NewWalker();
+  k.x->velocity = P(7, 7, 7);
+  k.x->root_vertical_speed = 2.0f;
+  FUN_0012e328_n32(k.x, 0, 0.5f);
+  QT_EXPECT_EQ(k.x->velocity.x, 7.0f);
+  QT_EXPECT_EQ(k.x->velocity.z, 7.0f);
+  QT_EXPECT_EQ(k.x->velocity.y, 2.5f);
+  QT_EXPECT_EQ(k.x->root_vertical_speed, 2.0f);
+}
+
+// Root-motion follow on the ground: the horizontal velocity is the instance's move since the
+// frame's start over the movement node's step, the root's own vertical speed is spent and the
+// given one taken; a step of no time keeps the horizontal velocity.
+QT_TEST(MovementUpdate, RootMotionFollowOnTheGround) {
+  struct Case {
+    const char* label;
+    f32 step;
+    f32 vx, vz;
+  } cases[] = {
+      {"a step of 0.5", 0.5f, 6.0f, -2.0f},
+      {"a step of no time", 0.0f, 7.0f, 7.0f},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker(0, P(4, 1, 2));
+    auto* node = InitMovementNode(qt::NewRecord<MovementNode>());
+    qt::AddNodeToContext(k.o.context, &node->base);
+    node->step = c.step;
+    node->flags |= kMovementCaptured;
+    k.x->frame_start = P(1, 5, 3);
+    k.x->velocity = P(7, 7, 7);
+    k.x->root_vertical_speed = 2.0f;
+    FUN_0012e328_n32(k.x, 1, 0.5f);
+    const Vector4& v = k.x->velocity;
+    if (v.x != c.vx || v.z != c.vz || v.y != 0.5f || k.x->root_vertical_speed != 0.0f)
+      QT_FAIL(c.label);
+  }
+}
+
+// The position read takes a newer translation of the place over its stale position word.
+QT_TEST(MovementUpdate, PositionReadTakesANewerTranslation) {
+  Walker k = NewWalker(0, P(1, 2, 3));
+  ObjectPlace* place = k.o.context->place;
+  place->matrix.m[12] = 4.0f, place->matrix.m[13] = 5.0f, place->matrix.m[14] = 6.0f;
+  place->flags |= kPlaceTranslationNewer;
+  Vector4 at{};
+  FUN_0013f8b0(k.x, &at);
+  QT_EXPECT_EQ(at.x, 4.0f);
+  QT_EXPECT_EQ(at.y, 5.0f);
+  QT_EXPECT_EQ(at.z, 6.0f);
+}
+
+// The update's requests: a given forward or side scale outside [-1, 1] sets state bit 0x10, which
+// scales within it clear; root-motion follow in the air takes the root's vertical speed with the
+// given one; the frame's start is the reference point before the move.
+QT_TEST(MovementUpdate, TheUpdateByItsRequests) {
+  struct Case {
+    const char* label;
+    u32 requests;
+    f32 forward, side;
+    bool outside;
+    f32 vy;
+  } cases[] = {
+      {"a forward scale of 1.5", 0x20000, 1.5f, 0.0f, true, 0.0f},
+      {"a forward scale of -1", 0x20000, -1.0f, 0.0f, false, 0.0f},
+      {"a side scale of -1.5", 0x40000, 0.0f, -1.5f, true, 0.0f},
+      {"both within, the side at 1", 0x60000, 0.5f, 1.0f, false, 0.0f},
+      {"a side scale of 2 not given", 0x20000, 0.5f, 2.0f, false, 0.0f},
+      {"a forward scale of 2 not given", 0x40000, 2.0f, 0.5f, false, 0.0f},
+      {"root-motion follow in the air", 0x80000, 0.0f, 0.0f, false, 2.5f},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker(0, P(1, 2, 3));
+    k.b->state = 0x10;  // outside before
+    k.b->requests = c.requests;
+    k.b->float_requests[0] = c.forward;
+    k.b->float_requests[1] = c.side;
+    k.b->float_requests[2] = 0.5f;
+    k.x->root_vertical_speed = 2.0f;
+    const f32 start_y = 2.0f + k.x->height_offset;
+    FUN_00130268_n32(k.x, 0, 0.1f);
+    const bool outside = (k.b->state & 0x10) != 0;
+    if (outside != c.outside || k.x->velocity.y != c.vy || k.x->frame_start.x != 1.0f ||
+        k.x->frame_start.y != start_y || k.x->frame_start.z != 3.0f)
+      QT_FAIL(c.label);
+  }
+}
+
+// The wanted velocity lies along the facing as it is now (a turn made since the matrix was last
+// brought up to date counts): forward along the Z axis, sideways along the X axis.
+QT_TEST(MovementUpdate, TheWantedVelocityAlongTheFacingNow) {
+  struct Case {
+    const char* label;
+    bool turned;  // a quarter about y, to face +x (its X axis then -z)
+    u32 requests;
+    f32 vx, vz;
+  } cases[] = {
+      {"forward, turned to face +x", true, 0x20000, 1.0f, 0.0f},
+      {"sideways, facing +z", false, 0x40000, 1.0f, 0.0f},
+      {"sideways, turned to face +x", true, 0x40000, 0.0f, -1.0f},
+  };
+  const Vector4 quarter{0.0f, gm::Bits(0x3F3504F3u), 0.0f, gm::Bits(0x3F3504F3u)};
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    if (c.turned) k.o.context->place->TurnTo(&quarter);
+    k.b->requests = c.requests;
+    k.b->float_requests[0] = 1.0f;
+    k.b->float_requests[1] = 1.0f;
+    k.x->velocity = P(0, 0, 0);
+    FUN_00130268_n32(k.x, 0, 0.1f);
+    if (gm::Abs(k.x->velocity.x - c.vx) > 1e-3f || gm::Abs(k.x->velocity.z - c.vz) > 1e-3f)
+      QT_FAIL(c.label);
+  }
+}
+
+// The lift's stalled rise: in the foot-height mode held past 0.1 s (motion modes 13 and 14 aside),
+// a rise that makes less than 0.9 of the rise asked for while rising faster than 0.01 turns into a
+// fall of dt x -150. (A ceiling 0.2 above stops a rise of 0.4; the stepper leaves the speed of
+// the rise made, 2.)
+QT_TEST(MovementUpdate, AStalledRiseFalls) {
+  struct Case {
+    const char* label;
+    bool ceiling;
+    s32 foot_mode;
+    f32 foot_seconds;
+    u32 mode;
+    f32 vy;
+  } cases[] = {
+      {"stopped by a ceiling", true, 1, 0.2f, 0, -15.0f},
+      {"a free rise", false, 1, 0.2f, 0, 4.0f},
+      {"not in the foot-height mode", true, 0, 0.2f, 0, 2.0f},
+      {"held 0.1 s", true, 1, 0.1f, 0, 2.0f},
+      {"in motion mode 13", true, 1, 0.2f, 13, 2.0f},
+      {"in motion mode 14", true, 1, 0.2f, 14, 2.0f},
+      {"in motion mode 12", true, 1, 0.2f, 12, -15.0f},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker();
+    if (c.ceiling) qt::AddWorldBox(k.o.context->chunk, P(-5, 0.6f, -5), P(5, 2, 5), 0x00100010u);
+    SetModeOf(k.x, c.mode);
+    k.x->foot_mode = c.foot_mode;
+    k.x->foot_mode_seconds = c.foot_seconds;
+    k.x->velocity = P(0, 4, 0);  // a rise of 0.4 asked for
+    FUN_00130268_n32(k.x, 0, 0.1f);
+    if (gm::Abs(k.x->velocity.y - c.vy) > 1e-4f) QT_FAIL(c.label);
+  }
+}
+
+// A landing leaves the foot-height mode (its height offset remembered); in the air the mode stays.
+QT_TEST(MovementUpdate, ALandingLeavesTheFootHeightMode) {
+  struct Case {
+    const char* label;
+    bool floor;
+    bool grounded;
+    s32 foot_mode;
+  } cases[] = {
+      {"landing on a floor", true, true, 0},
+      {"still in the air", false, false, 1},
+  };
+  for (const Case& c : cases) {
+    Walker k = NewWalker(0, P(0, 0.05f, 0));
+    if (c.floor) qt::GiveChunkFloor(k.o.context->chunk, 0.0f, 0x00100010u);
+    k.x->foot_mode = 1;
+    k.x->foot_mode_seconds = 0.0f;
+    k.x->velocity = P(0, -2, 0);
+    FUN_00130268_n32(k.x, 0, 0.1f);
+    if (((k.b->state & 0x4) != 0) != c.grounded || k.x->foot_mode != c.foot_mode) QT_FAIL(c.label);
   }
 }

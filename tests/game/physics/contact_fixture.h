@@ -1,4 +1,4 @@
-// Volumes the contact tests build by hand: an axis-aligned box in list A of the global set (its six
+// Volumes the contact tests build by hand: an axis-aligned box in a list of the global set (its six
 // planes through the product's own plane array), and small vectors.
 #pragma once
 
@@ -8,9 +8,10 @@ namespace ct {
 
 inline Vector4 P(f32 x, f32 y, f32 z) { return Vector4{x, y, z, 1.0f}; }
 
-// Appends to list A the box between the corners as a volume of `kind`: planes -x, +x, -y, +y, -z, +z.
-inline ContactVolume* AddBox(ContactSet* set, Vector4 lo, Vector4 hi, u32 kind, u32 owner = 0) {
-  ContactVolume* v = &set->a.volumes[set->a.count];
+// Appends to `list` the box between the corners as a volume of `kind`: planes -x, +x, -y, +y, -z,
+// +z.
+inline ContactVolume* AddBoxTo(VolumeList* list, Vector4 lo, Vector4 hi, u32 kind, u32 owner = 0) {
+  ContactVolume* v = &list->volumes[list->count];
   ReallocateVolumePlanes(v, 6);
   Vector4* p = VolumePlanes(v);
   p[0] = Vector4{-1, 0, 0, lo.x};
@@ -22,8 +23,13 @@ inline ContactVolume* AddBox(ContactSet* set, Vector4 lo, Vector4 hi, u32 kind, 
   v->kind = kind;
   v->owner = owner;
   v->remembered = -1;
-  set->a.count += 1;
+  list->count += 1;
   return v;
+}
+
+// The same box in list A.
+inline ContactVolume* AddBox(ContactSet* set, Vector4 lo, Vector4 hi, u32 kind, u32 owner = 0) {
+  return AddBoxTo(&set->a, lo, hi, kind, owner);
 }
 
 // A sphere volume of a moving body in list A.
