@@ -239,6 +239,66 @@ QT_TEST(SoundGroups, StoredLevelsFactorsAndReset) {
   QT_EXPECT_TRUE(qt::CalledBefore("orve_audio_pause_all", "orve_audio_resume_all"));
 }
 
+// SetGroupVolume: (game group, left, right, the group's cutscene factor) -> stored left and right
+// in 1/4,096, the host group word and the scaled levels sent.
+QT_TEST(SoundGroups, SetGroupVolumeStoresTheLevelsAndSendsThemScaled) {
+  struct Case {
+    const char* label;
+    s32 group;
+    f32 left, right, factor;
+    u32 stored_left, stored_right, word, sent_left, sent_right;
+  };
+  const Case cases[] = {
+      {"full right", 1, 0.5f, 1.0f, 1.0f, 2048, 4096, 0x20000, 2048, 4096},
+      {"full left", 3, 1.0f, 0.25f, 1.0f, 4096, 1024, 0x40000, 4096, 1024},
+      {"a quarter factor", 0, 1.0f, 1.0f, 0.25f, 4096, 4096, 0x10000, 1024, 1024},
+  };
+  for (const Case& k : cases) {
+    FreshSound();
+    for (u32 g = 0; g < kSoundGroups; ++g) qr::guest::GroupFadeFactors()[g] = 1.0f;
+    qr::guest::GroupFadeFactors()[k.group] = k.factor;
+    SetGroupVolume(k.group, k.left, k.right);
+    QT_EXPECT_EQ(qr::guest::GroupLevels()[k.group * 2 + 1], k.stored_left);
+    QT_EXPECT_EQ(qr::guest::GroupLevels()[k.group * 2], k.stored_right);
+    QT_ASSERT_EQ(qt::Calls("orve_audio_set_group_volume"), 1u);
+    const u32 sent[] = {k.word, k.sent_left, k.sent_right};
+    for (u32 arg = 0; arg < 3; ++arg)
+      QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", 0, arg), u64(sent[arg]));
+  }
+}
+
+// Full levels are the eight stored words at 4,096, and nothing past them.
+QT_TEST(SoundGroups, FullLevelsFillTheEightStoredLevelsOnly) {
+  FreshSound();
+  for (u32 i = 0; i < kSoundGroups * 2; ++i) qr::guest::GroupLevels()[i] = 7;
+  const u32 after = qr::guest::InstanceContextCache()[0];  // the guest word after the levels
+  qr::guest::InstanceContextCache()[0] = 0x12345678u;
+  SetFullGroupLevels();
+  for (u32 i = 0; i < kSoundGroups * 2; ++i) QT_EXPECT_EQ(qr::guest::GroupLevels()[i], 4096u);
+  QT_EXPECT_EQ(qr::guest::InstanceContextCache()[0], 0x12345678u);
+  qr::guest::InstanceContextCache()[0] = after;
+}
+
+// The starts of the cutscene volume changes: each sets its mode and the level back to 1 whatever
+// an unfinished change left.
+QT_TEST(SoundGroups, CutsceneChangesStartAtLevelOne) {
+  struct Case {
+    const char* label;
+    void (*start)();
+    s32 mode;
+  };
+  const Case cases[] = {{"to cutscene volumes", FadeToCutsceneVolumes, 1},
+                        {"from cutscene volumes", FadeFromCutsceneVolumes, 3}};
+  for (const Case& k : cases) {
+    qr::guest::CutsceneVolumeMode() = 2;
+    qr::guest::CutsceneVolumeLevel() = 0.25f;
+    k.start();
+    QT_EXPECT_EQ(qr::guest::CutsceneVolumeMode(), k.mode);
+    QT_EXPECT_BITS(qr::guest::CutsceneVolumeLevel(), 0x3F800000u);
+  }
+  qr::guest::CutsceneVolumeMode() = 0;
+}
+
 QT_TEST(SoundBoxes, FacesCountAndTheSphereComesFirst) {
   auto* box = static_cast<TriggerVolume*>(MemoryAllocate(sizeof(TriggerVolume)));
   *box = TriggerVolume{};
