@@ -26,7 +26,8 @@ QT_TEST(SoundPools, CapacityAndGrowthStep) {
     s16 step;
   };
   const Case cases[] = {{5, 6, 12},   {12, 12, 14}, {128, 128, 42},
-                        {32, 32, 18}, {0, 2, 10},   {1, 2, 10}};
+                        {32, 32, 18}, {0, 2, 10},   {1, 2, 10},
+                        {2, 2, 10},   {3, 4, 10},   {0x7FFF, 0x7FFE, 8202}};
   for (const Case& k : cases) {
     SoundRecordPool* pool = NewPool(k.asked);
     QT_EXPECT_EQ(pool->capacity, k.capacity);
@@ -45,7 +46,11 @@ QT_TEST(SoundPools, AFullPoolGrowsAndKeepsItsRecords) {
     QT_ASSERT_EQ(slot, i);
     GuestPointer<InstanceSound>(pool->records)[slot].frames = 1000 + i;
   }
+  const u32 held = qt::HeapItemsInUse() + qt::HeapBlocksInUse();
   QT_EXPECT_EQ(AllocateInstanceSound(pool), 128);
+  QT_EXPECT_EQ(qt::HeapItemsInUse() + qt::HeapBlocksInUse(), held);  // the old table and block went
+  QT_EXPECT_TRUE(qt::HeapItemBytes(GuestPointer<void>(pool->links)) >= 170 * 2);  // the new table
+  for (s32 i = 0; i <= 128; ++i) QT_EXPECT_EQ(GuestPointer<s16>(pool->links)[i], kSlotInUse);
   QT_EXPECT_EQ(pool->capacity, 170);
   QT_EXPECT_EQ(pool->free_head, 129);
   QT_EXPECT_EQ(pool->count, 129);
@@ -62,7 +67,7 @@ QT_TEST(SoundPools, GrowthMovesTheReferences) {
   for (int i = 0; i < 2; ++i) {
     auto* r = GuestPointer<InstanceSound>(pool->records) + AllocateInstanceSound(pool);
     r->owner = AddRecordReference(&record, &target);
-    r->flags = 0xFFFFE000u | 0x1ABCu;
+    r->flags = 0xFFFFE000u | 0x1ABDu;
     r->frames = 40 + i;
   }
   QT_ASSERT_TRUE(record != nullptr);
@@ -73,11 +78,40 @@ QT_TEST(SoundPools, GrowthMovesTheReferences) {
   QT_EXPECT_EQ(record->count_flags & kReferenceCountMask, 3u);
   const InstanceSound* moved = GuestPointer<InstanceSound>(pool->records);
   QT_EXPECT_TRUE(moved[1].owner == record);
-  QT_EXPECT_EQ(moved[1].flags, 0x1ABCu);
+  QT_EXPECT_EQ(moved[1].flags, 0x1ABDu);
   QT_EXPECT_EQ(moved[1].frames, 41);
   QT_EXPECT_TRUE(moved[2].owner == nullptr);
   DestroyInstanceSounds(pool, 1);
   QT_EXPECT_EQ(record->count_flags & kReferenceCountMask, 1u);
+}
+
+// Growth stops at the largest even capacity of 16 bits.
+QT_TEST(SoundPools, GrowthEndsAtTheLargestEvenCapacity) {
+  SoundRecordPool* pool = NewPool(0x7FF0);
+  QT_ASSERT_EQ(pool->capacity, 0x7FF0);
+  pool->step = 14;
+  QT_EXPECT_TRUE(GrowInstanceSounds(pool));
+  QT_EXPECT_EQ(pool->capacity, 0x7FFE);
+  QT_EXPECT_FALSE(GrowInstanceSounds(pool));
+  QT_EXPECT_EQ(pool->capacity, 0x7FFE);
+  DestroyInstanceSounds(pool, 1);
+}
+
+// Growth of the emitters' pool copies an emitter's id and its three flag bits, and keeps the new
+// record's other bits.
+QT_TEST(SoundPools, GrowthCopiesAnEmittersIdAndFlags) {
+  auto* pool = static_cast<SoundRecordPool*>(MemoryAllocate(sizeof(SoundRecordPool)));
+  ConstructMusicEmitters(pool, 2);
+  for (int i = 0; i < 2; ++i) {
+    auto* e = GuestPointer<MusicEmitter>(pool->records) + AllocateMusicEmitter(pool);
+    e->id_word = 0xFFFFFFFFu;
+    e->player = 0x100u + u32(i);
+  }
+  QT_EXPECT_EQ(AllocateMusicEmitter(pool), 2);
+  const MusicEmitter* moved = GuestPointer<MusicEmitter>(pool->records);
+  QT_EXPECT_EQ(moved[1].id_word, 0x7FFFFu);
+  QT_EXPECT_EQ(moved[1].player, 0x101u);
+  DestroyMusicEmitters(pool, 1);
 }
 
 QT_TEST(SoundPools, FreedSlotsComeBackLastFreedFirst) {
@@ -88,12 +122,25 @@ QT_TEST(SoundPools, FreedSlotsComeBackLastFreedFirst) {
   FreeInstanceSound(pool, 7);   // not in use any more: ignored
   FreeInstanceSound(pool, 40);  // outside the pool: ignored
   QT_EXPECT_EQ(pool->count, 8);
+
   QT_EXPECT_EQ(AllocateInstanceSound(pool), 7);
   QT_EXPECT_EQ(AllocateInstanceSound(pool), 3);
   QT_EXPECT_EQ(AllocateInstanceSound(pool), 10);
   ClearInstanceSounds(pool);
   QT_EXPECT_EQ(pool->count, 0);
   QT_EXPECT_EQ(AllocateInstanceSound(pool), 0);
+  QT_EXPECT_EQ(AllocateInstanceSound(pool), 1);  // the free list is rebuilt in slot order
+  // A pool with one record in use is cleared as well.
+  SoundRecordPool* single = NewPool(6);
+  AllocateInstanceSound(single);
+  AllocateInstanceSound(single);
+  FreeInstanceSound(single, 0);
+  ClearInstanceSounds(single);
+  QT_EXPECT_EQ(single->count, 0);
+  QT_EXPECT_EQ(single->free_head, 0);
+  QT_EXPECT_EQ(AllocateInstanceSound(single), 0);
+  QT_EXPECT_EQ(AllocateInstanceSound(single), 1);
+  DestroyInstanceSounds(single, 1);
   // Clearing a pool with nothing in use keeps its free list's order.
   SoundRecordPool* other = NewPool(6);
   FreeInstanceSound(other, AllocateInstanceSound(other));
@@ -108,6 +155,17 @@ QT_TEST(SoundPools, IteratorsWalkTheRecordsInUse) {
   MusicEmitterIterator(&it, pool);
   SoundPoolIteratorFirst(&it);
   QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 1);
+  QT_EXPECT_EQ(SoundPoolIteratorIndex(&it), 7);  // with none in use the index ends on the last slot
+  // A walk from slot 0, and a finished iterator started again.
+  AllocateInstanceSound(pool);
+  for (int walk = 0; walk < 2; ++walk) {
+    SoundPoolIteratorFirst(&it);
+    QT_EXPECT_EQ(SoundPoolIteratorIndex(&it), 0);
+    QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 0);
+    SoundPoolIteratorNext(&it);
+    QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 1);
+  }
+  FreeInstanceSound(pool, 0);
   for (int i = 0; i < 6; ++i) AllocateInstanceSound(pool);
   for (s32 slot = 0; slot < 5; ++slot) FreeInstanceSound(pool, slot);
   SoundPoolIteratorFirst(&it);

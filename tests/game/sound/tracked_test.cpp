@@ -1,5 +1,6 @@
 // Tracked sounds: their starts and the per-frame pass that re-places, restarts and frees them.
 #include "game/core/clock.h"
+#include "game/instances/reference.h"
 #include "game/sound/instance_sounds.h"
 #include "game/sound/sound_update.h"
 #include "tests/game/sound/place_kit.h"
@@ -91,6 +92,9 @@ QT_TEST(TrackedSounds, WhenTheObjectGoesALoopIsSilencedAndAOneShotPlaysOut) {
   QT_EXPECT_EQ(StateOf(once), 1u);
   QT_EXPECT_NE(once_voice->level_left, 0);
   QT_EXPECT_EQ(qt::Calls("orve_audio_set_voice_volume"), 2u);  // the loop's silence and mute
+  const u64 silence[] = {VoiceNumber(loop_voice), 0, 0};
+  for (u32 arg = 0; arg < 3; ++arg)
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_set_voice_volume", 0, arg), silence[arg]);
 }
 
 QT_TEST(TrackedSounds, ReplacingFollowsTheObjectAndAnInaudibleLoopWaits) {
@@ -176,6 +180,35 @@ QT_TEST(TrackedSounds, AnUnplacedSoundIsFreedWhenItsVoiceEnds) {
   QT_EXPECT_FALSE(InUse(h));
 }
 
+// An unplaced sound whose voice ended before its first pass is freed by that pass.
+QT_TEST(TrackedSounds, AnUnplacedSoundEndedAtOnceIsFreedOnItsFirstPass) {
+  InstanceContext* object = Scene();
+  const u8 h = PlayInstanceSound(LoadedSound(), 0, object, 0, 0.0f, 0.0f);
+  QT_ASSERT_NE(h, kNoVoice);
+  QT_EXPECT_EQ(RecordOf(h)->frames, 0);
+  GuestPointer<SoundVoice>(RecordOf(h)->voice)->flags &= ~kVoiceStarted;
+  UpdateInstanceSounds();
+  QT_EXPECT_FALSE(InUse(h));
+  QT_EXPECT_EQ(RecordOf(h)->voice, 0u);
+}
+
+// A loop that waited for a voice starts with the volume and pitch factor it was asked with.
+QT_TEST(TrackedSounds, AWaitingLoopRestartsWithItsOwnVolumeAndPitch) {
+  InstanceContext* object = Scene();
+  SoundVoice* last = TakeAllVoices();
+  const u8 h = PlayInstanceSoundAt(LoadedSound(), 0, object, 0, 0, 0.5f, 2.0f);
+  QT_ASSERT_NE(h, kNoVoice);
+  QT_EXPECT_BITS(RecordOf(h)->volume, 0x3F000000u);
+  QT_EXPECT_BITS(RecordOf(h)->pitch_factor, 0x40000000u);
+  ReleaseVoice(last);
+  qt::ClearCalls();
+  UpdateInstanceSounds();
+  QT_ASSERT_EQ(StateOf(h), 1u);
+  QT_ASSERT_EQ(qt::Calls("orve_audio_play_sound"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 2), 6553u);  // 0.5 less 6 / 60, in mono
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 4), 8192u);  // twice the base pitch
+}
+
 QT_TEST(TrackedSounds, TheSoundUpdateRunsThePassOnlyWhileNotPaused) {
   InstanceContext* object = Scene();
   const u8 h = PlayInstanceSoundAt(LoadedSound(), 0, object, 0, 0, 1.0f, 0.0f);
@@ -185,4 +218,47 @@ QT_TEST(TrackedSounds, TheSoundUpdateRunsThePassOnlyWhileNotPaused) {
   QT_EXPECT_EQ(RecordOf(h)->frames, 0);
   UpdateSound(false, &clock);
   QT_EXPECT_EQ(RecordOf(h)->frames, 1);
+}
+
+// A start while the pool is full: (loop count) -> whether the sound is heard. No record is made
+// and the pool does not grow; a one-shot still plays, untracked.
+QT_TEST(TrackedSounds, AFullPoolTracksNoNewSound) {
+  struct Case {
+    const char* label;
+    s32 loops;
+    u32 plays;
+  };
+  const Case cases[] = {{"a loop", 0, 0}, {"a loop limit", 3, 0}, {"a one-shot", -1, 1}};
+  for (const Case& k : cases) {
+    InstanceContext* object = Scene();
+    SoundRecordPool* pool = InstanceSoundPool();
+    while (pool->count < pool->capacity) AllocateInstanceSound(pool);
+    const s16 capacity = pool->capacity;
+    qt::ClearCalls();
+    QT_EXPECT_EQ(PlayInstanceSoundAt(LoadedSound(), 0, object, 0, k.loops, 1.0f, 0.0f), kNoVoice);
+    QT_EXPECT_EQ(PlayInstanceSound(LoadedSound(), 0, object, 0, 1.0f, 0.0f), kNoVoice);
+    QT_EXPECT_EQ(pool->capacity, capacity);
+    QT_EXPECT_EQ(pool->count, capacity);
+    QT_EXPECT_EQ(qt::Calls("orve_audio_play_sound"), k.plays);
+  }
+}
+
+// The owner a start gives a reused record: (the record's owner before) -> it follows the new
+// object, holding one reference, and lets the old one go.
+QT_TEST(TrackedSounds, AStartFollowsItsObjectWhateverTheRecordHeldBefore) {
+  enum Before { kNone, kSame, kOther };
+  const Before cases[] = {kNone, kSame, kOther};
+  for (Before before : cases) {
+    InstanceContext* object = Scene();
+    InstanceContext* other = place_kit::Object(place_kit::Chunk(0), 0.0f, 0.0f, 6.0f);
+    InstanceSound* r = RecordOf(0);
+    // A freed record keeps its owner's reference until it is taken again.
+    if (before != kNone) r->owner = AddReference(before == kSame ? object : other);
+    const u8 h = PlayInstanceSoundAt(LoadedSound(), 0, object, 0, 0, 1.0f, 0.0f);
+    QT_ASSERT_EQ(h, 0);
+    QT_ASSERT_TRUE(object->reference != nullptr);
+    QT_EXPECT_TRUE(r->owner == object->reference);
+    QT_EXPECT_EQ(object->reference->count_flags & kReferenceCountMask, 1u);
+    QT_EXPECT_TRUE(other->reference == nullptr);
+  }
 }
