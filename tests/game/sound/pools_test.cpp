@@ -191,6 +191,15 @@ QT_TEST(SoundPools, IteratorsWalkTheRecordsInUse) {
   QT_EXPECT_EQ(seen[0], 1);
   QT_EXPECT_EQ(seen[1], 4);
   QT_EXPECT_EQ(seen[2], 7);
+  // The walk counts the records it passed: freeing the current one makes it end a record early.
+  SoundPoolIteratorFirst(&it);
+  FreeInstanceSound(sparse, 1);
+  SoundPoolIteratorNext(&it);
+  QT_EXPECT_EQ(SoundPoolIteratorIndex(&it), 4);
+  QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 0);
+  SoundPoolIteratorNext(&it);
+  QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 1);
+  QT_EXPECT_EQ(AllocateInstanceSound(sparse), 1);
   auto* copy = static_cast<SoundPoolIterator*>(MemoryAllocate(sizeof(SoundPoolIterator)));
   MusicEmitterIterator(copy, pool);
   SoundPoolIteratorAssign(copy, &it);

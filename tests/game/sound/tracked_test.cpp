@@ -110,7 +110,15 @@ QT_TEST(TrackedSounds, ReplacingFollowsTheObjectAndAnInaudibleLoopWaits) {
   place_kit::Move(object, 0.0f, 0.0f, 90.0f);
   UpdateInstanceSounds();
   QT_EXPECT_EQ(voice->level_left, 0);
+  QT_EXPECT_EQ(voice->level_right, 0);
   QT_EXPECT_EQ(StateOf(h), 2u);
+  // Still out of range: the old voice is muted and let go, and the loop waits on.
+  const s32 frames = RecordOf(h)->frames;
+  UpdateInstanceSounds();
+  QT_EXPECT_EQ(StateOf(h), 2u);
+  QT_EXPECT_EQ(RecordOf(h)->voice, 0u);
+  QT_EXPECT_EQ(RecordOf(h)->frames, frames + 1);
+  QT_EXPECT_EQ(voice->flags & kVoiceReleasePending, kVoiceReleasePending);
   place_kit::Move(object, 0.0f, 0.0f, 6.0f);
   qt::ClearCalls();
   UpdateInstanceSounds();  // the old voice muted, the sound started again
@@ -261,4 +269,81 @@ QT_TEST(TrackedSounds, AStartFollowsItsObjectWhateverTheRecordHeldBefore) {
     QT_EXPECT_EQ(object->reference->count_flags & kReferenceCountMask, 1u);
     QT_EXPECT_TRUE(other->reference == nullptr);
   }
+}
+
+// One pass over a tracked loop sounding 6 units ahead, after a change: (the change) -> the
+// record kept, its state and whether it still holds a voice. Its sound gone, its object gone
+// while it waits, its chunk not drawn this frame, or its voice ended.
+QT_TEST(TrackedSounds, OnePassOverALoopAfterAChange) {
+  enum Change { kNoSound, kGoneWhileWaiting, kChunkNotDrawn, kVoiceEnded, kOneShotWaiting };
+  struct Case {
+    const char* label;
+    Change change;
+    bool kept;
+    u32 state;
+    bool voice;
+    u32 silenced;  // set_voice_volume calls with levels 0 before any mute
+  };
+  const Case cases[] = {{"no sound", kNoSound, false, 3, true, 1},
+                        {"object gone while waiting", kGoneWhileWaiting, false, 3, false, 0},
+                        {"chunk not drawn", kChunkNotDrawn, false, 3, true, 1},
+                        {"voice ended", kVoiceEnded, true, 2, false, 0},
+                        {"a one-shot left waiting", kOneShotWaiting, false, 3, false, 0}};
+  for (const Case& k : cases) {
+    InstanceContext* object = Scene();
+    const u8 h = PlayInstanceSoundAt(LoadedSound(), 0, object, 0, 0, 1.0f, 0.0f);
+    QT_ASSERT_NE(h, kNoVoice);
+    InstanceSound* r = RecordOf(h);
+    SoundVoice* voice = GuestPointer<SoundVoice>(r->voice);
+    r->frames = 1;
+    switch (k.change) {
+      case kNoSound: r->sound = 0; break;
+      case kGoneWhileWaiting:
+        MuteVoice(voice);
+        ReleaseVoice(voice);
+        r->voice = 0;
+        SetTrackedState(r, kTrackedWaiting);
+        object->reference->target = nullptr;
+        break;
+      case kChunkNotDrawn: object->chunk->drawing_stamp = place_kit::kFrame - 1; break;
+      case kVoiceEnded: voice->flags &= ~kVoiceStarted; break;
+      case kOneShotWaiting:
+        r->voice = 0;
+        r->flags &= ~kTrackedLoop;
+        SetTrackedState(r, kTrackedWaiting);
+        break;
+    }
+    qt::ClearCalls();
+    UpdateInstanceSounds();
+    QT_EXPECT_EQ(InUse(h), k.kept);
+    QT_EXPECT_EQ(StateOf(h), k.state);
+    QT_EXPECT_EQ(r->voice != 0, k.voice);
+    QT_EXPECT_EQ(qt::Calls("orve_audio_play_sound"), 0u);
+    u32 silenced = 0;
+    for (u32 c = 0; c < qt::Calls("orve_audio_set_voice_volume"); ++c) {
+      if (qt::CallArg("orve_audio_set_voice_volume", c, 1) == 0 &&
+          qt::CallArg("orve_audio_set_voice_volume", c, 2) == 0)
+        ++silenced;
+    }
+    // A freed record whose voice still played is muted as well: one more call at levels 0.
+    QT_EXPECT_EQ(silenced, k.silenced + (k.voice && !k.kept ? 1u : 0u));
+  }
+}
+
+// Each pass sends the voice the pitch its factor asks for, and in surround output the angle the
+// placement found is kept for the next pass.
+QT_TEST(TrackedSounds, APassSendsThePitchAndKeepsTheSurroundAngle) {
+  FreshSound();
+  place_kit::Fresh(2);
+  InstanceContext* object = place_kit::Object(place_kit::Chunk(0), 6.0f, 0.0f, 0.0f);
+  const u8 h = PlayInstanceSoundAt(LoadedSound(), 0, object, 0, 0, 1.0f, 0.0f);
+  QT_ASSERT_NE(h, kNoVoice);
+  SoundVoice* voice = GuestPointer<SoundVoice>(RecordOf(h)->voice);
+  SetInstanceSoundPitch(h, 2.0f);
+  voice->angle = 0.0f;
+  qt::ClearCalls();
+  UpdateInstanceSounds();
+  QT_ASSERT_EQ(qt::Calls("orve_audio_set_voice_pitch"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_set_voice_pitch", 0, 1), 8192u);
+  QT_EXPECT_NEAR(voice->angle, 1.5707964f, 2e-3f);  // to the right
 }
