@@ -199,6 +199,7 @@ QT_TEST(SoundPools, IteratorsWalkTheRecordsInUse) {
   QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 0);
   SoundPoolIteratorNext(&it);
   QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 1);
+  QT_EXPECT_EQ(SoundPoolIteratorIndex(&it), 4);  // slot 7 is not reached
   QT_EXPECT_EQ(AllocateInstanceSound(sparse), 1);
   auto* copy = static_cast<SoundPoolIterator*>(MemoryAllocate(sizeof(SoundPoolIterator)));
   MusicEmitterIterator(copy, pool);
