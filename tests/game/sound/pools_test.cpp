@@ -156,15 +156,20 @@ QT_TEST(SoundPools, IteratorsWalkTheRecordsInUse) {
   SoundPoolIteratorFirst(&it);
   QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 1);
   QT_EXPECT_EQ(SoundPoolIteratorIndex(&it), 7);  // with none in use the index ends on the last slot
-  // A walk from slot 0, and a finished iterator started again.
+  // A walk of slots 0 and 1, and a finished iterator started again.
+  AllocateInstanceSound(pool);
   AllocateInstanceSound(pool);
   for (int walk = 0; walk < 2; ++walk) {
     SoundPoolIteratorFirst(&it);
     QT_EXPECT_EQ(SoundPoolIteratorIndex(&it), 0);
     QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 0);
     SoundPoolIteratorNext(&it);
+    QT_EXPECT_EQ(SoundPoolIteratorIndex(&it), 1);
+    QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 0);
+    SoundPoolIteratorNext(&it);
     QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 1);
   }
+  FreeInstanceSound(pool, 1);
   FreeInstanceSound(pool, 0);
   for (int i = 0; i < 6; ++i) AllocateInstanceSound(pool);
   for (s32 slot = 0; slot < 5; ++slot) FreeInstanceSound(pool, slot);
@@ -213,7 +218,9 @@ QT_TEST(SoundPools, IteratorsWalkTheRecordsInUse) {
   SoundPoolIteratorFirst(&it);
   ClearInstanceSounds(sparse);
   for (s32 i = 0; i < 2; ++i) AllocateInstanceSound(sparse);
-  SoundPoolIteratorNext(&it);
+  SoundPoolIteratorNext(&it);  // nothing in use past slot 1: done at once
+  QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 1);
+  QT_EXPECT_EQ(SoundPoolIteratorIndex(&it), 1);
   SoundPoolIteratorNext(&it);
   QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 1);
 }
