@@ -183,9 +183,20 @@ QT_TEST(TrackedSounds, AnUnplacedSoundIsFreedWhenItsVoiceEnds) {
   QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 2), 16383u);  // unplaced: full level
   UpdateInstanceSounds();
   QT_EXPECT_EQ(RecordOf(h)->frames, 1);
+  QT_EXPECT_TRUE(InUse(h));  // its object is still there
+  QT_EXPECT_EQ(StateOf(h), 1u);
   GuestPointer<SoundVoice>(RecordOf(h)->voice)->flags &= ~kVoiceStarted;
   UpdateInstanceSounds();
   QT_EXPECT_FALSE(InUse(h));
+  // One whose object went is silenced and freed.
+  const u8 gone = PlayInstanceSound(LoadedSound(), 0, object, 0, 0.0f, 0.0f);
+  QT_ASSERT_NE(gone, kNoVoice);
+  SoundVoice* voice = GuestPointer<SoundVoice>(RecordOf(gone)->voice);
+  object->reference->target = nullptr;
+  UpdateInstanceSounds();
+  QT_EXPECT_FALSE(InUse(gone));
+  QT_EXPECT_EQ(voice->level_left, 0);
+  QT_EXPECT_EQ(voice->flags & kVoiceReleasePending, kVoiceReleasePending);
 }
 
 // An unplaced sound whose voice ended before its first pass is freed by that pass.
