@@ -41,8 +41,9 @@ InstanceContext* Scene(int chunk = 0, u32 frames_ago = 0) {
 QT_TEST(TrackedSounds, ALoopWithoutAFreeVoiceWaitsAndStartsLater) {
   InstanceContext* object = Scene();
   SoundVoice* last = TakeAllVoices();
+  RecordOf(0)->voice = GuestAddress(last);  // what an earlier sound left in the record
   const u8 h = PlayInstanceSoundAt(LoadedSound(), 1, object, 0, 0, 1.0f, 0.0f);
-  QT_ASSERT_NE(h, kNoVoice);
+  QT_ASSERT_EQ(h, 0);
   QT_EXPECT_EQ(StateOf(h), 2u);
   QT_EXPECT_EQ(RecordOf(h)->voice, 0u);
   QT_EXPECT_EQ(RecordOf(h)->owner, object->reference);
@@ -176,11 +177,21 @@ QT_TEST(TrackedSounds, NoListenerFinishesEverythingAndNoCameraTouchesNothing) {
 
 QT_TEST(TrackedSounds, AnUnplacedSoundIsFreedWhenItsVoiceEnds) {
   InstanceContext* object = Scene();
-  const u8 h = PlayInstanceSound(LoadedSound(), 0, object, 0, 0.0f, 0.0f);
+  GameSound* sound = LoadedSound();
+  const u8 h = PlayInstanceSound(sound, 2, object, 3, 0.5f, 2.0f);
   QT_ASSERT_NE(h, kNoVoice);
   QT_EXPECT_EQ(RecordOf(h)->flags & (kTrackedUnplaced | kTrackedLoop),
                kTrackedUnplaced | kTrackedLoop);
-  QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 2), 16383u);  // unplaced: full level
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 2), 8191u);  // unplaced: the level asked
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_play_sound", 0, 7), 0u);     // no loop limit
+  QT_EXPECT_EQ(qt::Calls("orve_audio_set_voice_reverb"), 1u);       // voice kind 3
+  // The record follows its object and keeps what was asked.
+  QT_EXPECT_TRUE(RecordOf(h)->owner == object->reference);
+  QT_EXPECT_EQ(RecordOf(h)->sound, GuestAddress(sound));
+  QT_EXPECT_BITS(RecordOf(h)->volume, 0x3F000000u);
+  QT_EXPECT_BITS(RecordOf(h)->pitch_factor, 0x40000000u);
+  QT_EXPECT_EQ((RecordOf(h)->flags & kTrackedGroup) >> kTrackedGroupShift, 2u);
+  QT_EXPECT_EQ((RecordOf(h)->flags & kTrackedKind) >> kTrackedKindShift, 3u);
   UpdateInstanceSounds();
   QT_EXPECT_EQ(RecordOf(h)->frames, 1);
   QT_EXPECT_TRUE(InUse(h));  // its object is still there
@@ -197,6 +208,18 @@ QT_TEST(TrackedSounds, AnUnplacedSoundIsFreedWhenItsVoiceEnds) {
   QT_EXPECT_FALSE(InUse(gone));
   QT_EXPECT_EQ(voice->level_left, 0);
   QT_EXPECT_EQ(voice->flags & kVoiceReleasePending, kVoiceReleasePending);
+}
+
+// An unplaced start takes only a free voice: with every voice playing a plain sound it is refused
+// and nothing is taken away.
+QT_TEST(TrackedSounds, AnUnplacedStartStealsNoVoice) {
+  InstanceContext* object = Scene();
+  GameSound* plain = LoopingSound();
+  while (SoundVoice* v = FindFreeVoice(0, 0)) StartOn(v, plain);
+  qt::ClearCalls();
+  QT_EXPECT_EQ(PlayInstanceSound(LoadedSound(), 0, object, 0, 1.0f, 0.0f), kNoVoice);
+  QT_EXPECT_EQ(qt::Calls("orve_audio_set_voice_volume"), 0u);
+  QT_EXPECT_EQ(InstanceSoundPool()->count, 0);
 }
 
 // An unplaced sound whose voice ended before its first pass is freed by that pass.
