@@ -38,6 +38,7 @@ QT_TEST(Positional, LevelsPanAndPitchByOutputMode) {
   // A volume of 1.1 six units away gives level 1.0; 1.5 gives 1.4.
   const Placement cases[] = {
       {"range 0 fades over 60: 59.8 is inaudible", 0, 59.8f, 0, 0, 1.0f, 0.0f, 0, 0, 0, 0},
+      {"a level of exactly 0.005 is inaudible", 0, 0, 0, 0, 0.005f, 60.0f, 0, 0, 0, 0},
       {"range 0 fades over 60: 59 is heard faintly", 0, 59.0f, 0, 0, 1.0f, 0.0f, 1, 0.01667f,
        0.01667f, 4096.0f},
       {"mono at half the range", 0, 0, 0, 30.0f, 1.0f, 60.0f, 1, 0.5f, 0.5f, 4096.0f},
@@ -81,7 +82,23 @@ QT_TEST(Positional, ACirclingSoundTurnsSmoothlyThroughTheWrap) {
       {0, -6, 5 * kPi / 2, 3 * kPi, kEdge, -kEdge},
       {-0.1f, -6, 3 * kPi, -kPi + 0.0167f, 0.713f, -0.701f},  // wrapped by 4 pi, just above -pi
   };
-  for (const Step& k : steps) {
+  // The unwrap's edges: the previous angle taken back by 2 pi from pi on, a quarter turn on each
+  // side of the axis (the raw angle and the previous one exactly at a quarter turn count as not
+  // past it), and an angle of exactly -pi wrapped up to 3 pi.
+  const Step edges[] = {
+      {-6, -6, 3.5f, 5 * kPi / 4, -0.8856f, 0.3668f},
+      {6, -6, -2.5f, 11 * kPi / 4, 0.3668f, -0.8856f},
+      {-6, 0, 2.0f, -kPi / 2, 1, 0},
+      {-6, -1, kPi / 2, -1.7359f, 0.9952f, -0.0824f},
+      {6, 0, -2.0f, kPi / 2, 0, 1},
+      {6, -1, -kPi / 2, 1.7359f, -0.0824f, 0.9952f},
+      {0, -6, -2.0f, 3 * kPi, kEdge, -kEdge},
+  };
+  Step all[sizeof(steps) / sizeof(Step) + sizeof(edges) / sizeof(Step)];
+  u32 n = 0;
+  for (const Step& k : steps) all[n++] = k;
+  for (const Step& k : edges) all[n++] = k;
+  for (const Step& k : all) {
     PlaceResult out;
     QT_ASSERT_EQ(SoundAtPlace(4096, k.x, 0.0f, k.z, &out, 1.1f, 60.0f, k.previous), 1);
     QT_EXPECT_NEAR(out.angle, k.angle, 2e-3f);
