@@ -31,6 +31,7 @@ void ExpectPlacement(const Placement& k) {
   QT_EXPECT_NEAR(out.left, k.left, 1e-3f);
   QT_EXPECT_NEAR(out.right, k.right, 1e-3f);
   QT_EXPECT_NEAR(out.pitch, k.pitch, 0.01f);
+  if (k.mode != 2) QT_EXPECT_BITS(out.angle, 0u);  // only surround turns
 }
 }  // namespace
 
@@ -65,6 +66,24 @@ QT_TEST(Positional, LevelsPanAndPitchByOutputMode) {
   for (const Placement& k : cases) {
     ExpectPlacement(k);
   }
+}
+
+// The volume and pitch a positional start or pass places with: (volume asked) -> volume placed,
+// at most 1.5 and 1 for none; (pitch factor) -> pitch of a sound of base pitch 4,096.
+QT_TEST(Positional, StartVolumesAndPitchFactors) {
+  FreshSound();
+  struct Volume {
+    f32 asked, placed;
+  };
+  const Volume volumes[] = {{0.5f, 0.5f}, {1.5f, 1.5f}, {1.6f, 1.5f}, {0.0f, 1.0f}, {-1.0f, 1.0f}};
+  for (const Volume& k : volumes) QT_EXPECT_EQ(PositionalVolume(k.asked), k.placed);
+  struct Pitch {
+    f32 factor;
+    s32 pitch;
+  };
+  const Pitch pitches[] = {{0.0f, 4096}, {-1.0f, 4096}, {0.5f, 2048}, {2.0f, 8192}};
+  GameSound* sound = LoopingSound();
+  for (const Pitch& k : pitches) QT_EXPECT_EQ(FactoredPitch(sound, k.factor), k.pitch);
 }
 
 QT_TEST(Positional, ACirclingSoundTurnsSmoothlyThroughTheWrap) {
