@@ -106,6 +106,8 @@ QT_TEST(MusicSlots, PlayPreparedMusic) {
   QT_EXPECT_EQ(PlayPreparedMusic(1, 1.0f, 1.0f, 0.0f), 1);
   QT_EXPECT_EQ(system->prepared[1], 0u);
   QT_EXPECT_EQ(MusicSlotPlaying(1), 1);
+  QT_EXPECT_EQ(MusicStateOf(p), kMusicPlaying);  // started, not only moved to the playing table
+  QT_EXPECT_TRUE(HostPlays(p));
   // None prepared, one playing: 1 without the host.
   qt::ClearCalls();
   QT_EXPECT_EQ(PlayPreparedMusic(1, 1.0f, 1.0f, 0.0f), 1);
