@@ -115,6 +115,22 @@ QT_TEST(MusicSlots, PlayPreparedMusic) {
   QT_EXPECT_EQ(PlayPreparedMusic(2, 1.0f, 1.0f, 0.0f), 0);
 }
 
+// A slot's playing player counts as playing from prepared to faded: (state) -> playing.
+QT_TEST(MusicSlots, APlayingSlotIsOneFromPreparedToFaded) {
+  const struct {
+    u32 state;
+    s32 playing;
+  } cases[] = {{kMusicPreparing, 0}, {kMusicPrepared, 1}, {kMusicPlaying, 1},
+               {kMusicFaded, 1},     {kMusicStopping, 0}, {kMusicLent, 0}};
+  for (const auto& k : cases) {
+    SoundSystem* system = FreshMusic();
+    MusicPlayer* p = &system->players[0];
+    system->playing[1] = Address(p);
+    SetMusicState(p, k.state);
+    QT_EXPECT_EQ(MusicSlotPlaying(1), k.playing);
+  }
+}
+
 QT_TEST(MusicSlots, FadeOutMusicSlotPrefersThePreparedPlayer) {
   SoundSystem* system = FreshMusic();
   MusicPlayer* prepared = Prepared(system);
