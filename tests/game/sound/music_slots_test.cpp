@@ -45,6 +45,7 @@ QT_TEST(MusicSlots, PlayMusicStartsAtOnceOrFadesIn) {
     QT_EXPECT_BITS(p->current_right, 0u);
     QT_ASSERT_EQ(qt::Calls("orve_audio_set_voice_volume"), 1u);
     QT_EXPECT_EQ(qt::CallArg("orve_audio_set_voice_volume", 0, 1), u64(c.level_sent));
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_set_voice_volume", 0, 2), u64(c.level_sent));
     QT_EXPECT_TRUE(qt::CalledBefore("orve_audio_set_voice_volume", "orve_audio_play_music"));
     QT_EXPECT_BITS(p->current_left, 0u);
     QT_EXPECT_BITS(p->target_left, 0x3F000000u);
@@ -86,8 +87,12 @@ QT_TEST(MusicSlots, FadesOutAndTo) {
   SoundSystem* system = FreshMusic();
   MusicPlayer* p = Prepared(system);
   PlayMusic(p, 1.0f, 1.0f, 1.0f);
+  UpdateMusic(p, false, 0.25f);  // part of the way in
+  QT_ASSERT_TRUE(p->current_right > 0.0f);
   FadeMusicTo(p, 0.5f, 0.5f, 1.0f);
   QT_EXPECT_EQ(MusicStateOf(p), kMusicFadingIn);  // a fade-in goes on to the new targets
+  QT_EXPECT_BITS(p->fade_start_left, __builtin_bit_cast(u32, p->current_left));
+  QT_EXPECT_BITS(p->fade_start_right, __builtin_bit_cast(u32, p->current_right));
 }
 
 QT_TEST(MusicSlots, PlayPreparedMusic) {
