@@ -61,6 +61,20 @@ QT_TEST(MusicEmitters, AStereoEmitterIsHeardOverSixty) {
     QT_EXPECT_BITS(p->fade_time, 0u);
     QT_EXPECT_NEAR(p->target_left, c.level, 1e-4f);
     QT_EXPECT_BITS(p->target_left, __builtin_bit_cast(u32, p->target_right));
+    QT_EXPECT_TRUE(p->base_pitch != 0);
+    QT_EXPECT_EQ(LeftVoice(p)->pitch, s32(p->base_pitch));  // a stereo emitter's factor is 1
+  }
+  // A level of exactly 0.001 is not heard; one above 1 plays at 1.
+  const struct {
+    f32 z, volume;
+    bool audible;
+  } edges[] = {{0.0f, 0.001f, false}, {6.0f, 1.5f, true}};
+  for (const auto& k : edges) {
+    World(kStereo, k.z, 0.0f, k.volume);
+    UpdateMusicEmitters();
+    const MusicEmitter* e = EmitterAt(0);
+    QT_EXPECT_EQ((e->id_word & kEmitterHasPlayer) != 0, k.audible);
+    if (k.audible) QT_EXPECT_BITS(PlayerOf(e)->target_left, 0x3F800000u);
   }
 }
 
