@@ -64,6 +64,18 @@ QT_TEST(MusicEmitters, AStereoEmitterIsHeardOverSixty) {
     QT_EXPECT_TRUE(p->base_pitch != 0);
     QT_EXPECT_EQ(LeftVoice(p)->pitch, s32(p->base_pitch));  // a stereo emitter's factor is 1
   }
+  // A reused record starts without a player and at distance 0.
+  {
+    InstanceContext* o = World(kStereo, 30.0f, 0.0f);
+    FreeMusicEmitter(MusicEmitterPool(), 0);
+    MusicEmitter* e = EmitterAt(0);
+    e->player = 0x1234u;
+    e->distance = 99.0f;
+    const MusicRequest r = Request(kStereo, false, 1.0f, 1.0f, 5.0f, true);
+    QT_ASSERT_EQ(AddMusicEmitter(o, &r, 0.0f), 1);
+    QT_EXPECT_EQ(e->player, 0u);
+    QT_EXPECT_BITS(e->distance, 0u);
+  }
   // A level of exactly 0.001 is not heard; one above 1 plays at 1.
   const struct {
     f32 z, volume;
@@ -98,6 +110,12 @@ QT_TEST(MusicEmitters, AMonoEmitterWithRangeZeroUsesSixty) {
     QT_EXPECT_BITS(p->target_left, __builtin_bit_cast(u32, p->target_right));
     QT_EXPECT_EQ(LeftVoice(p)->pitch, 4096);  // the placement's factor 1 on the track's pitch
   }
+  // In surround output a mono emitter keeps the angle it was placed at, for the next frame.
+  InstanceContext* o = World(kMono, 0.0f, 0.0f);
+  qr::guest::SoundOutputMode() = 2;
+  place_kit::Move(o, 30.0f, 0.0f, 0.0f);
+  UpdateMusicEmitters();
+  QT_EXPECT_NEAR(EmitterAt(0)->angle, 1.5707964f, 2e-3f);  // to the right
 }
 
 QT_TEST(MusicEmitters, ASoundingEmitterFollowsItsObject) {
