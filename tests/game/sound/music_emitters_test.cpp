@@ -64,17 +64,22 @@ QT_TEST(MusicEmitters, AStereoEmitterIsHeardOverSixty) {
     QT_EXPECT_TRUE(p->base_pitch != 0);
     QT_EXPECT_EQ(LeftVoice(p)->pitch, s32(p->base_pitch));  // a stereo emitter's factor is 1
   }
-  // A reused record starts without a player and at distance 0.
-  {
+  // A reused record starts without a player, at distance 0 and angle 0, looping only when asked.
+  const bool loops[] = {true, false};
+  for (bool loop : loops) {
     InstanceContext* o = World(kStereo, 30.0f, 0.0f);
     FreeMusicEmitter(MusicEmitterPool(), 0);
     MusicEmitter* e = EmitterAt(0);
     e->player = 0x1234u;
     e->distance = 99.0f;
-    const MusicRequest r = Request(kStereo, false, 1.0f, 1.0f, 5.0f, true);
+    e->angle = 2.0f;
+    const MusicRequest r = Request(kStereo, false, 1.0f, 1.0f, 5.0f, loop);
     QT_ASSERT_EQ(AddMusicEmitter(o, &r, 0.0f), 1);
     QT_EXPECT_EQ(e->player, 0u);
     QT_EXPECT_BITS(e->distance, 0u);
+    QT_EXPECT_BITS(e->angle, 0u);
+    QT_EXPECT_EQ(e->id_word & kEmitterId, kStereo);
+    QT_EXPECT_EQ((e->id_word & kEmitterLoop) != 0, loop);
   }
   // A level of exactly 0.001 is not heard; one above 1 plays at 1.
   const struct {
