@@ -73,12 +73,13 @@ QT_TEST(MusicEmitters, AStereoEmitterIsHeardOverSixty) {
     e->player = 0x1234u;
     e->distance = 99.0f;
     e->angle = 2.0f;
-    const MusicRequest r = Request(kStereo, false, 1.0f, 1.0f, 5.0f, loop);
+    const u32 id = loop ? kStereo : kMono;  // an even id too: nothing but the id in its bits
+    const MusicRequest r = Request(id, false, 1.0f, 1.0f, 5.0f, loop);
     QT_ASSERT_EQ(AddMusicEmitter(o, &r, 0.0f), 1);
     QT_EXPECT_EQ(e->player, 0u);
     QT_EXPECT_BITS(e->distance, 0u);
     QT_EXPECT_BITS(e->angle, 0u);
-    QT_EXPECT_EQ(e->id_word & kEmitterId, kStereo);
+    QT_EXPECT_EQ(e->id_word & kEmitterId, id);
     QT_EXPECT_EQ((e->id_word & kEmitterLoop) != 0, loop);
   }
   // A level of exactly 0.001 is not heard; one above 1 plays at 1.
