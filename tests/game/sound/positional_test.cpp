@@ -66,6 +66,11 @@ QT_TEST(Positional, LevelsPanAndPitchByOutputMode) {
   for (const Placement& k : cases) {
     ExpectPlacement(k);
   }
+  // The pan's axes are at 0.70710677 to the bit: the far side of a stereo sound to the right.
+  qr::guest::SoundOutputMode() = 1;
+  PlaceResult out;
+  QT_ASSERT_EQ(SoundAtPlace(4096, 6.0f, 0.0f, 0.0f, &out, 1.1f, 60.0f, 0.0f), 1);
+  QT_EXPECT_BITS(out.left, 0x3EB83C4Au);  // 0.35983497
 }
 
 // The volume and pitch a positional start or pass places with: (volume asked) -> volume placed,
