@@ -1,6 +1,7 @@
 // Music emitters over the product's music streams: their hearing range, the players they take and
 // give back as they come and go in range and on screen, and their objects going away.
 #include "game/core/clock.h"
+#include "game/instances/reference.h"
 #include "game/sound/music_emitters.h"
 #include "game/sound/sound_pools.h"
 #include "game/sound/sound_update.h"
@@ -122,6 +123,66 @@ QT_TEST(MusicEmitters, AMonoEmitterWithRangeZeroUsesSixty) {
   place_kit::Move(o, 30.0f, 0.0f, 0.0f);
   UpdateMusicEmitters();
   QT_EXPECT_NEAR(EmitterAt(0)->angle, 1.5707964f, 2e-3f);  // to the right
+  // Behind the listener in stereo output it plays at the placement's bent pitch, 1 % lower.
+  World(kMono, -30.0f, 0.0f);
+  UpdateMusicEmitters();
+  QT_ASSERT_TRUE(PlayerOf(EmitterAt(0)) != nullptr);
+  QT_EXPECT_EQ(LeftVoice(PlayerOf(EmitterAt(0)))->pitch, 4055);
+}
+
+QT_TEST(MusicEmitters, AStartAsksForTheEmittersTrackAndLoop) {
+  const bool loops[] = {true, false};
+  for (bool loop : loops) {
+    World(kMono, 10.0f, 0.0f, 1.0f, loop);
+    UpdateMusicEmitters();
+    const MusicPlayer* p = PlayerOf(EmitterAt(0));
+    QT_ASSERT_TRUE(p != nullptr);
+    QT_EXPECT_EQ(p->music_id, kMono);
+    QT_EXPECT_EQ((p->flags & kMusicLoop) != 0, loop);
+  }
+}
+
+QT_TEST(MusicEmitters, ATrackOfTheVoiceBankIsStereoAsThatBankHasIt) {
+  struct Case {
+    const char* voices;
+    bool stereo;
+  };
+  const Case cases[] = {{kVoices, false}, {"cdrom0:\\MUSIC\\PAIRS", true}};
+  for (const Case& c : cases) {
+    QT_ASSERT_TRUE(qt::NewSoundSystem(kTracks, c.voices) != nullptr);
+    place_kit::Fresh(1);
+    InstanceContext* o = place_kit::Object(&place_kit::TheWorld().chunks[0], 0.0f, 0.0f, 10.0f);
+    const MusicRequest r = Request(kInVoiceBank);
+    QT_ASSERT_EQ(AddMusicEmitter(o, &r, 0.0f), 1);
+    QT_EXPECT_EQ((EmitterAt(0)->id_word & kEmitterStereo) != 0, c.stereo);
+  }
+}
+
+QT_TEST(MusicEmitters, AReusedRecordFollowsItsNewObject) {
+  InstanceContext* first = World(kMono, 10.0f, 0.0f);
+  ReferenceRecord* kept = AddReference(first);  // the test's own hold keeps the record alive
+  const u32 holders = kept->count_flags & kReferenceCountMask;
+  InstanceContext* second = place_kit::Object(&place_kit::TheWorld().chunks[0], 0.0f, 0.0f, 20.0f);
+  FreeMusicEmitter(MusicEmitterPool(), 0);
+  const MusicRequest r = Request(kMono);
+  QT_ASSERT_EQ(AddMusicEmitter(second, &r, 0.0f), 1);
+  QT_ASSERT_TRUE(EmitterAt(0)->owner != nullptr);
+  QT_EXPECT_TRUE(EmitterAt(0)->owner->target == second);
+  QT_EXPECT_EQ(kept->count_flags & kReferenceCountMask, holders - 1);  // the old one let go
+  UpdateMusicEmitters();
+  QT_EXPECT_NEAR(EmitterAt(0)->distance, 20.0f, 1e-4f);
+  RemoveReference(&kept);
+}
+
+QT_TEST(MusicEmitters, AnEmitterInAnotherChunkIsPlacedThroughItsMatrix) {
+  World(kMono, 10.0f, 0.0f);
+  ChunkData* other = place_kit::Chunk(1, 5.0f);
+  InstanceContext* o = place_kit::Object(other, 0.0f, 0.0f, 0.0f);
+  const MusicRequest r = Request(kMono);
+  QT_ASSERT_EQ(AddMusicEmitter(o, &r, 0.0f), 1);
+  UpdateMusicEmitters();
+  QT_EXPECT_NEAR(EmitterAt(1)->distance, 5.0f, 1e-4f);
+  QT_EXPECT_EQ(other->particle_view, -1);  // the pass's cache slot is given back
 }
 
 QT_TEST(MusicEmitters, ASoundingEmitterFollowsItsObject) {
@@ -206,6 +267,47 @@ QT_TEST(MusicEmitters, TheFarthestEmitterGivesUpItsPlayerFirst) {
   QT_EXPECT_EQ(EmitterAt(1)->player, 0u);
   QT_EXPECT_EQ(EmitterAt(0)->player, Address(near_player));
   QT_EXPECT_EQ(qt::Calls("orve_audio_stream_music"), 0u);
+}
+
+// Which emitter gives up its player when one is taken beyond a distance: the farthest sounding one
+// past both 0 and that distance, the first in pool order on a tie.
+QT_TEST(MusicEmitters, WhichEmitterGivesUpItsPlayer) {
+  struct Case {
+    const char* label;
+    f32 z[2];
+    u32 emitters;
+    f32 beyond;
+    s32 gives;  // the emitter's slot, -1 for none
+  };
+  const Case cases[] = {
+      {"the farther", {10.0f, 20.0f}, 2, 0.0f, 1},
+      {"the farther in the first slot", {20.0f, 10.0f}, 2, 0.0f, 0},
+      {"the first of two as far", {10.0f, 10.0f}, 2, 0.0f, 0},
+      {"none just as far as asked", {10.0f, 10.0f}, 2, 10.0f, -1},
+      {"one half a unit away", {0.5f, 0.0f}, 1, 0.0f, 0},
+      {"none at the listener, whatever is asked", {0.0f, 0.0f}, 1, -1.0f, -1},
+      {"one out of hearing has none to give", {10.0f, 70.0f}, 2, 0.0f, 0},
+  };
+  for (const Case& c : cases) {
+    World(kMono, c.z[0], 0.0f);
+    if (c.emitters > 1) {
+      InstanceContext* o = place_kit::Object(&place_kit::TheWorld().chunks[0], 0.0f, 0.0f, c.z[1]);
+      const MusicRequest r = Request(kMono);
+      QT_ASSERT_EQ(AddMusicEmitter(o, &r, 0.0f), 1);
+    }
+    UpdateMusicEmitters();
+    MusicPlayer* held[2] = {PlayerOf(EmitterAt(0)),
+                            c.emitters > 1 ? PlayerOf(EmitterAt(1)) : nullptr};
+    MusicPlayer* taken = TakeMusicPlayer(c.beyond);
+    if (c.gives < 0) {
+      QT_EXPECT_TRUE(taken == nullptr);
+      continue;
+    }
+    QT_ASSERT_TRUE(held[c.gives] != nullptr);
+    QT_EXPECT_TRUE(taken == held[c.gives]);
+    QT_EXPECT_EQ(EmitterAt(c.gives)->player, 0u);
+    QT_EXPECT_EQ(EmitterAt(c.gives)->id_word & kEmitterHasPlayer, 0u);
+  }
 }
 
 QT_TEST(MusicEmitters, StopMusicEmittersStopsThemAllAtOnce) {
