@@ -61,7 +61,9 @@ QT_TEST(MusicPlayers, SlotZeroCrossFadesToANewTrack) {
   const Case cases[] = {
       {"most ids fade over 3 s", kLast, 0x40400000u, 0x40400000u, kMusicFadingIn},
       {"id 7 starts at full level", 7, 0, 0x3E99999Au, kMusicPlaying},
-      {"id 61 fades over 1 s", 61, 0x3F800000u, 0x3F800000u, kMusicFadingIn}};
+      {"id 61 fades over 1 s", 61, 0x3F800000u, 0x3F800000u, kMusicFadingIn},
+      {"id 30 starts at full level", 30, 0, 0x3E99999Au, kMusicPlaying},
+      {"id 62 fades over 1 s", 62, 0x3F800000u, 0x3F800000u, kMusicFadingIn}};
   for (const Case& c : cases) {
     SoundSystem* system = FreshMusic();
     MusicPlayer* old = Playing(system, 0, kMono);
@@ -215,6 +217,53 @@ QT_TEST(MusicPlayers, AStereoTrackBindsBothChannels) {
   QT_EXPECT_TRUE(HostPlays(p));
   QT_EXPECT_NE(LeftVoice(p)->flags & kVoiceHeld, 0u);
   QT_EXPECT_NE(RightVoice(p)->flags & kVoiceHeld, 0u);
+  // Stopping lets both channels' voices go.
+  SetMusicState(p, kMusicStopping);
+  Frames(1);
+  QT_EXPECT_EQ(LeftVoice(p)->flags & kVoiceHeld, 0u);
+  QT_EXPECT_EQ(RightVoice(p)->flags & kVoiceHeld, 0u);
+}
+
+// The voice a start binds: a free one of a core whose reverb serves no kind, else a free one of
+// any core, and only then a plain sound's, stolen; held, dry and in the music state.
+QT_TEST(MusicPlayers, TheVoiceAStartBinds) {
+  constexpr u32 kAll = (1u << kVoicesPerCore) - 1;
+  struct Case {
+    const char* label;
+    s32 core0_reverb;        // core 0's reverb kind; core 1 serves none
+    u32 busy0, busy1;        // voices taken by plain sounds
+    bool reverb_on_first;    // core 0's voice 0 was left with its reverb on
+    u32 core, index;         // the voice bound
+    bool stolen;
+  };
+  const Case cases[] = {
+      {"core 0's first", 0, 0, 0, false, 0, 0, false},
+      {"the core without reverb first", 1, 0, 0, false, 1, 0, false},
+      {"a free voice before a plain sound's", 0, 0x1u, 0, false, 0, 1, false},
+      {"all taken: core 0's plain sound stolen", 0, kAll, kAll, false, 0, 0, true},
+      {"all taken, core 0 with reverb: core 1's stolen", 1, kAll, kAll, false, 1, 0, true},
+      {"a voice left with reverb is made dry", 0, 0, 0, true, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SoundSystem* system = FreshMusic();
+    SoundCore* cores = SoundCores();
+    cores[0].reverb_mode = c.core0_reverb;
+    cores[1].reverb_mode = 0;
+    cores[0].busy_mask = c.busy0;
+    cores[1].busy_mask = c.busy1;
+    if (c.reverb_on_first) cores[0].voices[0].flags |= kVoiceReverb;
+    qt::ClearCalls();
+    const MusicRequest r = Request(kMono, false);
+    QT_ASSERT_EQ(PlayMusicRequest(0, &r), 1);
+    const SoundVoice* v = LeftVoice(&system->players[0]);
+    QT_EXPECT_TRUE(v == &cores[c.core].voices[c.index]);
+    QT_EXPECT_NE(v->flags & kVoiceHeld, 0u);
+    QT_EXPECT_EQ(v->flags & kVoiceReverb, 0u);
+    QT_EXPECT_EQ((v->flags & kVoiceState) >> kVoiceStateShift, 2u);
+    QT_EXPECT_EQ((v->flags & kVoiceReleasePending) != 0, c.stolen);
+    QT_EXPECT_EQ(qt::Calls("orve_audio_set_voice_reverb"), c.reverb_on_first ? 1u : 0u);
+    if (c.reverb_on_first) QT_EXPECT_EQ(qt::CallArg("orve_audio_set_voice_reverb", 0, 1), 0u);
+  }
 }
 
 QT_TEST(MusicPlayers, TracksAndTheirBanks) {
