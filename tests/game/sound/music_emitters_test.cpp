@@ -305,8 +305,37 @@ QT_TEST(MusicEmitters, WhichEmitterGivesUpItsPlayer) {
     }
     QT_ASSERT_TRUE(held[c.gives] != nullptr);
     QT_EXPECT_TRUE(taken == held[c.gives]);
+    QT_EXPECT_EQ(MusicStateOf(taken), kMusicIdle);  // stopped at once
     QT_EXPECT_EQ(EmitterAt(c.gives)->player, 0u);
     QT_EXPECT_EQ(EmitterAt(c.gives)->id_word & kEmitterHasPlayer, 0u);
+  }
+}
+
+// An emitter half a unit away holds a player and slots 0 and 1 the other two: a start on an empty
+// slot, a lend and a queued request each take the emitter's player.
+QT_TEST(MusicEmitters, ANearEmittersPlayerIsTakenWhenNoneIsIdle) {
+  for (int use = 0; use < 3; ++use) {
+    World(kMono, 0.5f, 0.0f);
+    UpdateMusicEmitters();
+    MusicPlayer* held = PlayerOf(EmitterAt(0));
+    QT_ASSERT_TRUE(held != nullptr);
+    const MusicRequest level = Request(kMono);
+    QT_ASSERT_EQ(PlayMusicRequest(0, &level), 1);
+    QT_ASSERT_EQ(PlayMusicRequest(1, &level), 1);
+    const MusicRequest r = Request(kLast);
+    if (use == 0) {
+      QT_EXPECT_EQ(PlayMusicRequest(3, &r), 1);
+      QT_EXPECT_EQ(TheSoundSystem()->playing[3], Address(held));
+    } else if (use == 1) {
+      QT_EXPECT_EQ(LendMusicBuffer(), held->buffer);
+      QT_EXPECT_EQ(MusicStateOf(held), kMusicLent);
+    } else {
+      qr::guest::MusicSlotQueued()[3] = 1;
+      reinterpret_cast<MusicRequest*>(qr::guest::QueuedMusicRequests())[3] = r;
+      Frames(1);
+      QT_EXPECT_EQ(TheSoundSystem()->playing[3], Address(held));
+    }
+    QT_EXPECT_EQ(EmitterAt(0)->player, 0u);
   }
 }
 
