@@ -508,3 +508,78 @@ QT_TEST(GamePads, PauseAndDisableStopTheMotors) {
   QT_EXPECT_EQ(qt::Calls("orve_pads_set_actuator_direct"), 2u);
   QT_EXPECT_EQ(c->flags & kVibrationEnabled, 0u);
 }
+
+// One step of the connection walk from each phase, over faked pads-service answers: the phase it
+// goes to, the walk's status bits, the held buttons (1 before the step) and the mode id.
+QT_TEST(GamePads, OneWalkStepFromEachPhase) {
+  struct Step {
+    const char* label;
+    u32 phase, status;
+    s64 state;
+    s64 modes[2];  // info_mode answers, in turn
+    s64 answer;    // the phase's other query: main mode, actuator, pressure mode or a request
+    u32 phase_after, status_after, held_after;
+    s32 countdown;
+  };
+  constexpr s64 kFailed = 1, kComplete = 0;
+  const Step steps[] = {
+      {"state 2 is no pad", 4, 7, 2, {0, 0}, 0, 0, 0, 0, 60},
+      {"state 3 walks", 4, 0, 3, {0, 0}, 0, 9, 0, 1, 0},
+      {"state 7 is no pad", 4, 7, 7, {0, 0}, 0, 0, 0, 0, 60},
+      {"mode query: analog", 0, 7, 6, {7, 0}, 0, 4, 0, 1, 0},
+      {"mode query: no mode stays", 0, 7, 6, {0, 4}, 0, 0, 0, 1, 0},
+      {"mode query: an extended id of 1 is taken", 0, 0, 6, {7, 1}, 0, 9, 0, 1, 0},
+      {"mode query: another id", 0, 0, 6, {5, 0}, 0, 9, 0, 1, 0},
+      {"no mode table: restart", 1, 7, 6, {0, 0}, 0, 0, 0, 0, 0},
+      {"main mode refused: failed", 3, 0, 6, {0, 0}, kFailed, 2, 0, 1, 0},
+      {"no motors", 4, 0, 6, {0, 0}, 0, 9, 0, 1, 0},
+      {"alignment failed", 5, 0, 6, {0, 0}, kFailed, 4, 0, 1, 0},
+      {"no pressure mode: restart", 6, 6, 6, {0, 0}, 0, 0, 0, 0, 0},
+      {"pressure offer failed", 8, 1, 6, {0, 0}, kFailed, 7, 1, 1, 0},
+  };
+  const char* const faked[] = {"orve_pads_get_state", "orve_pads_info_mode",
+                               "orve_pads_set_main_mode", "orve_pads_get_request_state",
+                               "orve_pads_info_actuator", "orve_pads_set_actuator_align",
+                               "orve_pads_info_pressure_mode", "orve_pads_enter_pressure_mode"};
+  for (const Step& k : steps) {
+    GamePadInfo* info = CreateGamePadInfo(0, 0);
+    QT_ASSERT_TRUE(info != nullptr);
+    PadRetryCountdown() = 0;
+    for (const char* name : faked) qt::Fake(name);
+    qt::SetReturn("orve_pads_get_state", u64(k.state));
+    const bool walks = k.state >= 3 && k.state != 7;
+    // Only the answers the step asks for are queued (a queued answer waits for the next call).
+    const u32 queries = !walks ? 0 : k.phase == 1 ? 1 : k.phase != 0 ? 0 : k.modes[0] != 0 ? 2 : 1;
+    for (u32 q = 0; q < queries; ++q) qt::Answer("orve_pads_info_mode", u64(k.modes[q]));
+    qt::SetReturn("orve_pads_get_request_state", u64(k.phase == 3 || k.phase == 5 || k.phase == 8
+                                                          ? k.answer
+                                                          : 0));
+    qt::SetReturn("orve_pads_info_actuator", u64(k.answer));
+    qt::SetReturn("orve_pads_info_pressure_mode", u64(k.answer));
+    info->phase = k.phase;
+    info->status = (info->status & ~kPadWalkBits) | k.status;
+    info->held = 1;
+    qt::ClearCalls();
+    UpdatePad(info);
+    QT_EXPECT_EQ(info->phase, k.phase_after);
+    QT_EXPECT_EQ(info->status & (kPadMotorsSetUp | kPadPressureOn), k.status_after);
+    QT_EXPECT_EQ(PadRetryCountdown(), k.countdown);
+    if (k.phase == 0 && k.state == 6) {
+      const s64 id = k.modes[0] != 0 && k.modes[1] >= 1 ? k.modes[1] : k.modes[0];
+      QT_EXPECT_EQ(info->mode_id, u32(id));
+      QT_EXPECT_EQ(qt::CallArg("orve_pads_info_mode", 0, 2), 1u);  // the current mode
+      QT_EXPECT_EQ(qt::CallArg("orve_pads_info_mode", 0, 3), 0u);
+      QT_EXPECT_EQ(qt::Calls("orve_pads_info_mode"), k.modes[0] != 0 ? 2u : 1u);
+      if (k.modes[0] != 0) {
+        QT_EXPECT_EQ(qt::CallArg("orve_pads_info_mode", 1, 2), 2u);  // the extended id
+        QT_EXPECT_EQ(qt::CallArg("orve_pads_info_mode", 1, 3), 0u);
+      }
+    }
+    if (k.phase == 4 && k.state == 6) {
+      QT_EXPECT_EQ(qt::CallArg("orve_pads_info_actuator", 0, 3), 0u);  // term 0
+    }
+    if (k.held_after == 0) QT_EXPECT_EQ(info->held, 0u);
+    DestroyGamePadInfo(info);
+  }
+  PadRetryCountdown() = 0;
+}
