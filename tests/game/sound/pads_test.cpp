@@ -536,6 +536,7 @@ QT_TEST(GamePads, OneWalkStepFromEachPhase) {
       {"alignment failed", 5, 0, 6, {0, 0}, kFailed, 4, 0, 1, 0},
       {"no pressure mode: restart", 6, 6, 6, {0, 0}, 0, 0, 0, 0, 0},
       {"pressure offer failed", 8, 1, 6, {0, 0}, kFailed, 7, 1, 1, 0},
+      {"reading, the pad not stable: restart", 9, 3, 5, {0, 0}, 0, 0, 0, 0, 0},
   };
   const char* const faked[] = {"orve_pads_get_state", "orve_pads_info_mode",
                                "orve_pads_set_main_mode", "orve_pads_get_request_state",
