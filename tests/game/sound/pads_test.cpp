@@ -584,3 +584,16 @@ QT_TEST(GamePads, OneWalkStepFromEachPhase) {
   }
   PadRetryCountdown() = 0;
 }
+
+// The motor data of a request: bit 6 drives the small motor, bits 7-14 the large one's level.
+QT_TEST(GamePads, ARequestsBitsDriveBothMotors) {
+  GamePadController* c = MakeController(1);
+  QT_ASSERT_TRUE(IsPadRead(c->pads[0]) == 1u);
+  const VibrationRequest request{0x21u | (1u << 6) | (201u << 7), 1.0f};
+  RequestVibration(&request);
+  qt::ClearCalls();
+  Frame(c, 0.1f);
+  QT_EXPECT_EQ(qt::Calls("orve_pads_set_actuator_direct"), 1u);
+  QT_EXPECT_EQ(c->pads[0]->info->motors[0], 1u);
+  QT_EXPECT_EQ(c->pads[0]->info->motors[1], 201u);
+}
