@@ -2,6 +2,7 @@
 // per-frame masks, pressures, sticks and axes, and timed vibration. Reports the host cannot be made
 // to give (a chosen pressure byte) come from a faked read of the walked pad.
 #include "game/core/heap.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/platform.h"
 #include "game/sound/game_pads.h"
 #include "game/testkit/heap_census.h"
@@ -596,4 +597,67 @@ QT_TEST(GamePads, ARequestsBitsDriveBothMotors) {
   QT_EXPECT_EQ(qt::Calls("orve_pads_set_actuator_direct"), 1u);
   QT_EXPECT_EQ(c->pads[0]->info->motors[0], 1u);
   QT_EXPECT_EQ(c->pads[0]->info->motors[1], 201u);
+}
+
+// The controller made over a stale record: its own class table, bits 0-9 of its flags set afresh
+// (vibration enabled, the made pads) and the rest kept, no pad past the count; pad i on port i & 1,
+// slot i >> 1.
+QT_TEST(GamePads, ConstructionOverAStaleRecord) {
+  struct Case {
+    u32 count;
+    u32 flags;
+  };
+  const Case cases[] = {{0, 0xFFFFFE00u}, {4, 0xFFFFFE0Fu}};
+  qt::Fake("orve_pads_open");
+  qt::SetReturn("orve_pads_open", 1);
+  for (const Case& k : cases) {
+    auto* c = static_cast<GamePadController*>(MemoryAllocate(sizeof(GamePadController)));
+    QT_ASSERT_TRUE(c != nullptr);
+    u8* bytes = reinterpret_cast<u8*>(c);
+    for (u32 i = 0; i < sizeof(GamePadController); ++i) bytes[i] = 0xFF;
+    for (u32 i = 0; i < kGamePads; ++i) VibrationRequests()[i].word = 0xFFFFu;
+    GamePadController::Construct(c, k.count);
+    QT_EXPECT_EQ(c->flags, k.flags);
+    // Every request is cleared but for its changed bit and the bits above 14.
+    for (u32 i = 0; i < kGamePads; ++i) QT_EXPECT_EQ(VibrationRequests()[i].word, 0x8020u);
+    for (u32 i = 0; i < kGamePads; ++i) {
+      QT_EXPECT_EQ(c->pads[i] != nullptr, i < k.count);
+      if (i >= k.count) continue;
+      QT_ASSERT_TRUE(c->pads[i]->info != nullptr);
+      QT_EXPECT_EQ(c->pads[i]->info->port, i & 1u);
+      QT_EXPECT_EQ(c->pads[i]->info->slot, i >> 1);
+    }
+    CallClassTable(c, pad_slot::kPause);
+    QT_EXPECT_EQ(c->flags & kVibrationPaused, kVibrationPaused);
+  }
+}
+
+// While the retry countdown runs, every update restarts the walk without asking for the state.
+QT_TEST(GamePads, TheRetryCountdownRestartsTheWalk) {
+  GamePadInfo* info = CreateGamePadInfo(0, 0);
+  QT_ASSERT_TRUE(info != nullptr);
+  PadRetryCountdown() = 5;
+  info->phase = 9;
+  info->status |= kPadMotorsSetUp | kPadPressureOn;
+  qt::ClearCalls();
+  QT_EXPECT_EQ(UpdatePad(info), 0u);
+  QT_EXPECT_EQ(info->phase, 0u);
+  QT_EXPECT_EQ(info->status & kPadWalkBits, 0u);
+  QT_EXPECT_EQ(PadRetryCountdown(), 4);
+  QT_EXPECT_EQ(qt::Calls("orve_pads_get_state"), 0u);
+  PadRetryCountdown() = 0;
+  DestroyGamePadInfo(info);
+}
+
+// Destroying frees every pad's records; bit 0 of the flags alone frees the controller as well.
+QT_TEST(GamePads, DestroyFreesThePadsAndTheRecordOnlyWithBitZero) {
+  const u32 flags[] = {0, 1, 2};
+  for (u32 f : flags) {
+    const u32 items = qt::HeapItemsInUse();
+    GamePadController* c = MakeController(2);
+    GamePadController::Destroy(c, f);
+    const bool freed = (f & 1u) != 0;
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), items + (freed ? 0u : 1u));
+    if (!freed) MemoryDeallocate_(c);
+  }
 }
