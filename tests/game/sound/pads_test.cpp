@@ -661,3 +661,80 @@ QT_TEST(GamePads, DestroyFreesThePadsAndTheRecordOnlyWithBitZero) {
     if (!freed) MemoryDeallocate_(c);
   }
 }
+
+// A new pad record over a stale heap block: its first 1,440 bytes zeroed, unit stick scales, dead
+// zones of 0.1, the motors off and the actuator alignment 0, 1 and four unused.
+QT_TEST(GamePads, ANewPadRecordsSetUp) {
+  void* stale = MemoryAllocate(kPadInfoBytes);
+  QT_ASSERT_TRUE(stale != nullptr);
+  u8* bytes = static_cast<u8*>(stale);
+  for (u32 i = 0; i < kPadInfoBytes; ++i) bytes[i] = 0xFF;
+  MemoryDeallocate_(stale);
+  GamePadInfo* info = CreateGamePadInfo(0, 0);
+  QT_ASSERT_TRUE(info != nullptr);
+  QT_EXPECT_TRUE(static_cast<void*>(info) == stale);  // the block is taken again
+  const f32 scales[] = {info->left_scale[0], info->left_scale[1], info->right_scale[0],
+                        info->right_scale[1]};
+  for (f32 v : scales) QT_EXPECT_EQ(v, 1.0f);
+  const f32 zones[] = {info->left_dead_zone[0], info->left_dead_zone[1], info->right_dead_zone[0],
+                       info->right_dead_zone[1]};
+  for (f32 v : zones) QT_EXPECT_EQ(v, 0.1f);
+  for (u8 m : info->motors) QT_EXPECT_EQ(m, 0u);
+  const u8 alignment[6] = {0, 1, 0xFF, 0xFF, 0xFF, 0xFF};
+  for (u32 i = 0; i < 6; ++i) QT_EXPECT_EQ(info->alignment[i], alignment[i]);
+  QT_EXPECT_EQ(info->held, 0u);  // the words after the alignment are zeroed
+  QT_EXPECT_EQ(info->mode_id, 0u);
+  QT_EXPECT_EQ(info->unused_1392, 0u);
+  DestroyGamePadInfo(info);
+}
+
+// Direct motor setting: nothing without data; without set-up motors only whether the small motor
+// was asked for; else the small motor on for any positive value, the large one's level, sent.
+QT_TEST(GamePads, SettingTheMotorsDirectly) {
+  struct Case {
+    const char* label;
+    u32 status;
+    s32 small, large;
+    u32 result, sends;
+    u8 motors[2];
+  };
+  const Case cases[] = {
+      {"no data", kPadMotorsSetUp, 1, 9, 0, 0, {0, 0}},
+      {"no motors, small asked", kPadDataValid, 1, 9, 1, 0, {0, 0}},
+      {"no motors, none asked", kPadDataValid, 0, 9, 0, 0, {0, 0}},
+      {"motors: small on, large 201", kPadDataValid | kPadMotorsSetUp, 1, 201, 7, 1, {1, 201}},
+      {"motors: small 0 is off", kPadDataValid | kPadMotorsSetUp, 0, 3, 7, 1, {0, 3}},
+  };
+  qt::Fake("orve_pads_set_actuator_direct");
+  qt::SetReturn("orve_pads_set_actuator_direct", 7);
+  for (const Case& k : cases) {
+    GamePadInfo* info = CreateGamePadInfo(0, 0);
+    QT_ASSERT_TRUE(info != nullptr);
+    info->status = k.status;
+    qt::ClearCalls();
+    QT_EXPECT_EQ(SetPadMotors(info, k.small, k.large), k.result);
+    QT_EXPECT_EQ(qt::Calls("orve_pads_set_actuator_direct"), k.sends);
+    QT_EXPECT_EQ(info->motors[0], k.motors[0]);
+    QT_EXPECT_EQ(info->motors[1], k.motors[1]);
+    DestroyGamePadInfo(info);
+  }
+}
+
+// The module's set-up empties every request (seconds 0, bits 0-14 cleared, the rest kept), only
+// when asked to initialise at priority 0xFFFF.
+QT_TEST(GamePads, TheModulesSetUpEmptiesTheRequests) {
+  struct Case {
+    s32 initialise, priority;
+    bool empties;
+  };
+  const Case cases[] = {{1, 0xFFFF, true}, {0, 0xFFFF, false}, {1, 0xFFFE, false}};
+  for (const Case& k : cases) {
+    for (u32 i = 0; i < kGamePads; ++i) VibrationRequests()[i] = {0xFFFFFFFFu, 5.0f};
+    InitialiseVibrationRequests(k.initialise, k.priority);
+    for (u32 i = 0; i < kGamePads; ++i) {
+      QT_EXPECT_EQ(VibrationRequests()[i].word, k.empties ? 0xFFFF8000u : 0xFFFFFFFFu);
+      QT_EXPECT_EQ(VibrationRequests()[i].seconds, k.empties ? 0.0f : 5.0f);
+    }
+    for (u32 i = 0; i < kGamePads; ++i) VibrationRequests()[i] = VibrationRequest{0, 0.0f};
+  }
+}
