@@ -4,6 +4,7 @@
 // rectangle of Draw. The renderer controller is the test's own record with a class table whose
 // clear and present entries record their calls.
 #include "game/core/class_table.h"
+#include "game/core/game_string.h"
 #include "game/core/heap.h"
 #include "game/core/virtual_call.h"
 #include "game/guest_map.h"
@@ -12,7 +13,9 @@
 #include "game/render/renderer.h"
 #include "game/render/renderer_controller.h"
 #include "game/sound/movie_controller.h"
+#include "game/sound/music.h"
 #include "game/sound/sound_core.h"
+#include "game/sound/sound_groups.h"
 #include "game/testkit/qtest.h"
 
 namespace {
@@ -84,6 +87,29 @@ World MakeWorld() {
 u32 Phase(const GameMovieController* c) { return (c->state >> kMoviePhaseShift) & 0xFu; }
 u32 Requested(const GameMovieController* c) { return (c->state >> kMovieRequestShift) & 0xFu; }
 
+u32 HeapUsed() { return GetHeapManager_()->used_bytes; }
+
+// A controller record as the heap hands it out, filled with a stale pattern.
+GameMovieController* DirtyRecord() {
+  auto* c = static_cast<GameMovieController*>(MemoryAllocate(sizeof(GameMovieController)));
+  QT_EXPECT_TRUE(c != nullptr);
+  u8* bytes = reinterpret_cast<u8*>(c);
+  for (u32 i = 0; i < 64; ++i) bytes[i] = 0x5A;
+  return c;
+}
+
+// The base class's sound entries: the state bit alone, nothing sent to the host.
+void ExpectBaseSoundEntries(GameMovieController* c) {
+  qt::ClearCalls();
+  c->state &= ~kMovieHoldsSound;
+  CallClassTableAt(c, GameMovieController::kTableWord, movie_slot::kLendSound);
+  QT_EXPECT_EQ(c->state & kMovieHoldsSound, kMovieHoldsSound);
+  CallClassTableAt(c, GameMovieController::kTableWord, movie_slot::kReclaimSound);
+  QT_EXPECT_EQ(c->state & kMovieHoldsSound, 0u);
+  QT_EXPECT_EQ(qt::Calls("orve_audio_lend_to_movie"), 0u);
+  QT_EXPECT_EQ(qt::Calls("orve_audio_reclaim_from_movie"), 0u);
+}
+
 }  // namespace
 
 u32 MoviePresentFunction() { return GuestAddress(reinterpret_cast<const void*>(&TestPresentMovieFrame)); }
@@ -99,9 +125,60 @@ QT_TEST(MovieController, ConstructionMakesTheHostPlayer) {
   MoviePlayer::Destroy(again, 1);
 }
 
+// Both constructors over a stale record: nothing pending and idle, an empty name; the base class
+// with its own sound entries, the player with the extension "pss".
+QT_TEST(MovieController, ConstructorsSetUpAStaleRecord) {
+  MakeWorld();
+  for (int player = 0; player < 2; ++player) {
+    GameMovieController* c = DirtyRecord();
+    if (player != 0) {
+      MoviePlayer::Construct(c);
+      QT_EXPECT_EQ(c->extension.length, 3);
+    } else {
+      GameMovieController::Construct(c);
+      ExpectBaseSoundEntries(c);
+    }
+    QT_EXPECT_EQ(c->state, 0x400u);
+    QT_EXPECT_EQ(c->name.text, 0u);
+    QT_EXPECT_EQ(c->name.length, 0);
+    QT_EXPECT_EQ(c->name.capacity, 0);
+  }
+}
+
+// Destroying frees the strings and leaves the base class's entries; bit 0 of the flags alone frees
+// the record as well.
+QT_TEST(MovieController, DestroyFreesTheRecordOnlyWithBitZero) {
+  MakeWorld();
+  const u32 flags[] = {0, 1, 2};
+  for (int player = 0; player < 2; ++player) {
+    for (u32 f : flags) {
+      GameMovieController* c = DirtyRecord();
+      if (player != 0) {
+        MoviePlayer::Construct(c);
+      } else {
+        GameMovieController::Construct(c);
+      }
+      QT_ASSERT_EQ(GameMovieController::Play(c, "FIRST", 0, 0, 64, 48), 1u);
+      const u32 used = HeapUsed();
+      if (player != 0) {
+        MoviePlayer::Destroy(c, f);
+      } else {
+        GameMovieController::Destroy(c, f);
+      }
+      const bool freed = (f & 1u) != 0;
+      QT_EXPECT_EQ(HeapUsed() + sizeof(GameMovieController) <= used, freed);
+      if (freed) continue;
+      QT_EXPECT_EQ(c->name.text, 0u);
+      if (player != 0) QT_EXPECT_EQ(c->extension.text, 0u);
+      ExpectBaseSoundEntries(c);
+    }
+  }
+}
+
 QT_TEST(MovieController, RequestsNeedTheRightPhase) {
   World w = MakeWorld();
   QT_EXPECT_EQ(GameMovieController::Play(w.movie, "FIRST", 2, 0, 320, 240), 1u);
+  QT_EXPECT_EQ(w.movie->state & 0xFFu, 0x02u);  // track 2, 4:3
   QT_EXPECT_EQ(GameMovieController::RequestStop(w.movie), 0u);  // not playing yet: not heard
   QT_EXPECT_EQ(Requested(w.movie), kMovieStarting);
   QT_EXPECT_EQ(GameMovieController::Play(w.movie, "FMV\\INTRO", 1, 1, 64, 48), 1u);
@@ -118,8 +195,17 @@ QT_TEST(MovieController, RequestsNeedTheRightPhase) {
 
 QT_TEST(MovieController, StartOpensTheMovieAndLendsTheSound) {
   World w = MakeWorld();
+  SetGroupVolume(2, 1.0f, 1.0f);
+  SetGroupVolume(3, 0.5f, 0.25f);  // the movie's sound plays at game group 3's level
+  SetGroupVolume(4, 1.0f, 1.0f);
   GameMovieController::Play(w.movie, "fmv\\intro", 0, 0, 64, 48);
+  qt::ClearCalls();
   QT_EXPECT_EQ(GameMovieController::Update(w.movie), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_movie_start_sound", 0, 1), u64(__builtin_bit_cast(u32, 0.375f)));
+  QT_EXPECT_EQ(qt::Calls("orve_graphics_wait_idle"), 1u);
+  QT_ASSERT_EQ(qt::Calls("orve_gfx2_frame_reset"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_gfx2_frame_reset", 0, 0), 1u);  // persistent items kept
+  QT_EXPECT_TRUE(qt::CalledBefore("orve_gfx2_frame_reset", "orve_movie_open"));
   QT_EXPECT_EQ(qr::guest::LoadingMode(), 1u);
   QT_EXPECT_EQ(qt::CallArg("orve_movie_begin_presenting", 0, 1), u64(MoviePresentFunction()));
   QT_EXPECT_EQ(qt::Calls("orve_audio_pause_all"), 1u);
@@ -156,6 +242,9 @@ QT_TEST(MovieController, AStopOnRequestClearsTheScreenTwiceAndGivesTheSoundBack)
     QT_EXPECT_EQ(g_clear_at_call[i], 0x00FF00FFu);
   }
   QT_EXPECT_EQ(qt::Calls("orve_graphics_start_frame"), 2u);
+  QT_EXPECT_EQ(qt::Calls("orve_graphics_wait_idle"), 1u);
+  QT_ASSERT_EQ(qt::Calls("orve_gfx2_frame_reset"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_gfx2_frame_reset", 0, 0), 0u);  // nothing kept
   QT_EXPECT_EQ(*reinterpret_cast<u32*>(g_target->clear), 0x11223344u);  // restored
   QT_EXPECT_EQ(qt::Calls("orve_audio_reclaim_from_movie"), 1u);
   QT_EXPECT_EQ(qr::guest::SoundLentToMovie(), 0u);
@@ -165,6 +254,37 @@ QT_TEST(MovieController, AStopOnRequestClearsTheScreenTwiceAndGivesTheSoundBack)
   QT_EXPECT_EQ(GameMovieController::Update(w.movie), 0u);
   QT_EXPECT_EQ(Phase(w.movie), kMovieIdle);
   QT_EXPECT_EQ(Requested(w.movie), kMovieNothingPending);
+  QT_EXPECT_EQ(MoviePlayer::Stop(w.movie), 1u);
+}
+
+// An idle music player's stream buffer is lent for the movie and given back at its stop.
+QT_TEST(MovieController, TheMovieBorrowsAMusicBufferAndGivesItBack) {
+  World w = MakeWorld();
+  auto* system = static_cast<SoundSystem*>(MemoryAllocate(sizeof(SoundSystem)));
+  QT_ASSERT_TRUE(system != nullptr);
+  *system = SoundSystem{};
+  MusicPlayer* p = &system->players[0];
+  SetMusicState(p, kMusicIdle);
+  p->buffer = GuestAddress(MemoryAllocate(64));
+  qr::guest::SoundSystem() = GuestAddress(system);
+  GameMovieController::Play(w.movie, "FMV\\INTRO", 0, 0, 64, 48);
+  QT_ASSERT_EQ(GameMovieController::Update(w.movie), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_movie_open", 0, 4), u64(p->buffer));
+  QT_EXPECT_EQ(MusicStateOf(p), kMusicLent);
+  QT_ASSERT_EQ(GameMovieController::RequestStop(w.movie), 1u);
+  GameMovieController::Update(w.movie);
+  QT_EXPECT_EQ(MusicStateOf(p), kMusicIdle);
+  qr::guest::SoundSystem() = 0;
+}
+
+// The disc path keeps a name and an extension of one letter each (the host checks the path).
+QT_TEST(MovieController, APathOfOneLetterParts) {
+  World w = MakeWorld();
+  StringDelete(&w.movie->extension);
+  CopyToString(&w.movie->extension, "x");
+  GameMovieController::Play(w.movie, "a", 0, 0, 64, 48);
+  QT_EXPECT_EQ(GameMovieController::Update(w.movie), 0u);  // not on the disc
+  QT_EXPECT_EQ(qt::Calls("orve_movie_open"), 1u);
 }
 
 QT_TEST(MovieController, AMovieEndingByItselfIsStoppedInTheSameUpdate) {
@@ -231,6 +351,8 @@ QT_TEST(MovieController, DrawFitsThePictureToTheScreen) {
       {"4:3 movie on 16:9", 1, 0, false, 448, {80, 0, 480, 448}, 0},
       {"16:9 movie on 16:9", 1, 0, true, 448, {0, 0, 640, 448}, 0},
       {"16:9 movie on 21:9", 1, 4, true, 448, {76, 0, 487, 448}, 0},  // 640 x 16 / 21
+      {"16:9 movie on 16:10: letter box", 1, 3, true, 448, {0, 22, 640, 403}, 0},
+      {"4:3 movie on 16:10: pillar box", 1, 3, false, 448, {53, 0, 533, 448}, 0},
       {"512 lines on 448", 0, 0, false, 512, {0, 0, 640, 448}, 32},
   };
   World w = MakeWorld();

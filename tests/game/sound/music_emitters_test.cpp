@@ -1,6 +1,7 @@
 // Music emitters over the product's music streams: their hearing range, the players they take and
 // give back as they come and go in range and on screen, and their objects going away.
 #include "game/core/clock.h"
+#include "game/instances/reference.h"
 #include "game/sound/music_emitters.h"
 #include "game/sound/sound_pools.h"
 #include "game/sound/sound_update.h"
@@ -61,6 +62,38 @@ QT_TEST(MusicEmitters, AStereoEmitterIsHeardOverSixty) {
     QT_EXPECT_BITS(p->fade_time, 0u);
     QT_EXPECT_NEAR(p->target_left, c.level, 1e-4f);
     QT_EXPECT_BITS(p->target_left, __builtin_bit_cast(u32, p->target_right));
+    QT_EXPECT_TRUE(p->base_pitch != 0);
+    QT_EXPECT_EQ(LeftVoice(p)->pitch, s32(p->base_pitch));  // a stereo emitter's factor is 1
+  }
+  // A reused record starts without a player, at distance 0 and angle 0, looping only when asked.
+  const bool loops[] = {true, false};
+  for (bool loop : loops) {
+    InstanceContext* o = World(kStereo, 30.0f, 0.0f);
+    FreeMusicEmitter(MusicEmitterPool(), 0);
+    MusicEmitter* e = EmitterAt(0);
+    e->player = 0x1234u;
+    e->distance = 99.0f;
+    e->angle = 2.0f;
+    const u32 id = loop ? kStereo : kMono;  // an even id too: nothing but the id in its bits
+    const MusicRequest r = Request(id, false, 1.0f, 1.0f, 5.0f, loop);
+    QT_ASSERT_EQ(AddMusicEmitter(o, &r, 0.0f), 1);
+    QT_EXPECT_EQ(e->player, 0u);
+    QT_EXPECT_BITS(e->distance, 0u);
+    QT_EXPECT_BITS(e->angle, 0u);
+    QT_EXPECT_EQ(e->id_word & kEmitterId, id);
+    QT_EXPECT_EQ((e->id_word & kEmitterLoop) != 0, loop);
+  }
+  // A level of exactly 0.001 is not heard; one above 1 plays at 1.
+  const struct {
+    f32 z, volume;
+    bool audible;
+  } edges[] = {{0.0f, 0.001f, false}, {6.0f, 1.5f, true}};
+  for (const auto& k : edges) {
+    World(kStereo, k.z, 0.0f, k.volume);
+    UpdateMusicEmitters();
+    const MusicEmitter* e = EmitterAt(0);
+    QT_EXPECT_EQ((e->id_word & kEmitterHasPlayer) != 0, k.audible);
+    if (k.audible) QT_EXPECT_BITS(PlayerOf(e)->target_left, 0x3F800000u);
   }
 }
 
@@ -84,6 +117,72 @@ QT_TEST(MusicEmitters, AMonoEmitterWithRangeZeroUsesSixty) {
     QT_EXPECT_BITS(p->target_left, __builtin_bit_cast(u32, p->target_right));
     QT_EXPECT_EQ(LeftVoice(p)->pitch, 4096);  // the placement's factor 1 on the track's pitch
   }
+  // In surround output a mono emitter keeps the angle it was placed at, for the next frame.
+  InstanceContext* o = World(kMono, 0.0f, 0.0f);
+  qr::guest::SoundOutputMode() = 2;
+  place_kit::Move(o, 30.0f, 0.0f, 0.0f);
+  UpdateMusicEmitters();
+  QT_EXPECT_NEAR(EmitterAt(0)->angle, 1.5707964f, 2e-3f);  // to the right
+  // Behind the listener in stereo output it plays at the placement's bent pitch, 1 % lower.
+  World(kMono, -30.0f, 0.0f);
+  UpdateMusicEmitters();
+  QT_ASSERT_TRUE(PlayerOf(EmitterAt(0)) != nullptr);
+  QT_EXPECT_EQ(LeftVoice(PlayerOf(EmitterAt(0)))->pitch, 4055);
+}
+
+QT_TEST(MusicEmitters, AStartAsksForTheEmittersTrackAndLoop) {
+  const bool loops[] = {true, false};
+  for (bool loop : loops) {
+    World(kMono, 10.0f, 0.0f, 1.0f, loop);
+    UpdateMusicEmitters();
+    const MusicPlayer* p = PlayerOf(EmitterAt(0));
+    QT_ASSERT_TRUE(p != nullptr);
+    QT_EXPECT_EQ(p->music_id, kMono);
+    QT_EXPECT_EQ((p->flags & kMusicLoop) != 0, loop);
+  }
+}
+
+QT_TEST(MusicEmitters, ATrackOfTheVoiceBankIsStereoAsThatBankHasIt) {
+  struct Case {
+    const char* voices;
+    bool stereo;
+  };
+  const Case cases[] = {{kVoices, false}, {"cdrom0:\\MUSIC\\PAIRS", true}};
+  for (const Case& c : cases) {
+    QT_ASSERT_TRUE(qt::NewSoundSystem(kTracks, c.voices) != nullptr);
+    place_kit::Fresh(1);
+    InstanceContext* o = place_kit::Object(&place_kit::TheWorld().chunks[0], 0.0f, 0.0f, 10.0f);
+    const MusicRequest r = Request(kInVoiceBank);
+    QT_ASSERT_EQ(AddMusicEmitter(o, &r, 0.0f), 1);
+    QT_EXPECT_EQ((EmitterAt(0)->id_word & kEmitterStereo) != 0, c.stereo);
+  }
+}
+
+QT_TEST(MusicEmitters, AReusedRecordFollowsItsNewObject) {
+  InstanceContext* first = World(kMono, 10.0f, 0.0f);
+  ReferenceRecord* kept = AddReference(first);  // the test's own hold keeps the record alive
+  const u32 holders = kept->count_flags & kReferenceCountMask;
+  InstanceContext* second = place_kit::Object(&place_kit::TheWorld().chunks[0], 0.0f, 0.0f, 20.0f);
+  FreeMusicEmitter(MusicEmitterPool(), 0);
+  const MusicRequest r = Request(kMono);
+  QT_ASSERT_EQ(AddMusicEmitter(second, &r, 0.0f), 1);
+  QT_ASSERT_TRUE(EmitterAt(0)->owner != nullptr);
+  QT_EXPECT_TRUE(EmitterAt(0)->owner->target == second);
+  QT_EXPECT_EQ(kept->count_flags & kReferenceCountMask, holders - 1);  // the old one let go
+  UpdateMusicEmitters();
+  QT_EXPECT_NEAR(EmitterAt(0)->distance, 20.0f, 1e-4f);
+  RemoveReference(&kept);
+}
+
+QT_TEST(MusicEmitters, AnEmitterInAnotherChunkIsPlacedThroughItsMatrix) {
+  World(kMono, 10.0f, 0.0f);
+  ChunkData* other = place_kit::Chunk(1, 5.0f);
+  InstanceContext* o = place_kit::Object(other, 0.0f, 0.0f, 0.0f);
+  const MusicRequest r = Request(kMono);
+  QT_ASSERT_EQ(AddMusicEmitter(o, &r, 0.0f), 1);
+  UpdateMusicEmitters();
+  QT_EXPECT_NEAR(EmitterAt(1)->distance, 5.0f, 1e-4f);
+  QT_EXPECT_EQ(other->particle_view, -1);  // the pass's cache slot is given back
 }
 
 QT_TEST(MusicEmitters, ASoundingEmitterFollowsItsObject) {
@@ -168,6 +267,76 @@ QT_TEST(MusicEmitters, TheFarthestEmitterGivesUpItsPlayerFirst) {
   QT_EXPECT_EQ(EmitterAt(1)->player, 0u);
   QT_EXPECT_EQ(EmitterAt(0)->player, Address(near_player));
   QT_EXPECT_EQ(qt::Calls("orve_audio_stream_music"), 0u);
+}
+
+// Which emitter gives up its player when one is taken beyond a distance: the farthest sounding one
+// past both 0 and that distance, the first in pool order on a tie.
+QT_TEST(MusicEmitters, WhichEmitterGivesUpItsPlayer) {
+  struct Case {
+    const char* label;
+    f32 z[2];
+    u32 emitters;
+    f32 beyond;
+    s32 gives;  // the emitter's slot, -1 for none
+  };
+  const Case cases[] = {
+      {"the farther", {10.0f, 20.0f}, 2, 0.0f, 1},
+      {"the farther in the first slot", {20.0f, 10.0f}, 2, 0.0f, 0},
+      {"the first of two as far", {10.0f, 10.0f}, 2, 0.0f, 0},
+      {"none just as far as asked", {10.0f, 10.0f}, 2, 10.0f, -1},
+      {"one half a unit away", {0.5f, 0.0f}, 1, 0.0f, 0},
+      {"none at the listener, whatever is asked", {0.0f, 0.0f}, 1, -1.0f, -1},
+      {"one out of hearing has none to give", {10.0f, 70.0f}, 2, 0.0f, 0},
+  };
+  for (const Case& c : cases) {
+    World(kMono, c.z[0], 0.0f);
+    if (c.emitters > 1) {
+      InstanceContext* o = place_kit::Object(&place_kit::TheWorld().chunks[0], 0.0f, 0.0f, c.z[1]);
+      const MusicRequest r = Request(kMono);
+      QT_ASSERT_EQ(AddMusicEmitter(o, &r, 0.0f), 1);
+    }
+    UpdateMusicEmitters();
+    MusicPlayer* held[2] = {PlayerOf(EmitterAt(0)),
+                            c.emitters > 1 ? PlayerOf(EmitterAt(1)) : nullptr};
+    MusicPlayer* taken = TakeMusicPlayer(c.beyond);
+    if (c.gives < 0) {
+      QT_EXPECT_TRUE(taken == nullptr);
+      continue;
+    }
+    QT_ASSERT_TRUE(held[c.gives] != nullptr);
+    QT_EXPECT_TRUE(taken == held[c.gives]);
+    QT_EXPECT_EQ(MusicStateOf(taken), kMusicIdle);  // stopped at once
+    QT_EXPECT_EQ(EmitterAt(c.gives)->player, 0u);
+    QT_EXPECT_EQ(EmitterAt(c.gives)->id_word & kEmitterHasPlayer, 0u);
+  }
+}
+
+// An emitter half a unit away holds a player and slots 0 and 1 the other two: a start on an empty
+// slot, a lend and a queued request each take the emitter's player.
+QT_TEST(MusicEmitters, ANearEmittersPlayerIsTakenWhenNoneIsIdle) {
+  for (int use = 0; use < 3; ++use) {
+    World(kMono, 0.5f, 0.0f);
+    UpdateMusicEmitters();
+    MusicPlayer* held = PlayerOf(EmitterAt(0));
+    QT_ASSERT_TRUE(held != nullptr);
+    const MusicRequest level = Request(kMono);
+    QT_ASSERT_EQ(PlayMusicRequest(0, &level), 1);
+    QT_ASSERT_EQ(PlayMusicRequest(1, &level), 1);
+    const MusicRequest r = Request(kLast);
+    if (use == 0) {
+      QT_EXPECT_EQ(PlayMusicRequest(3, &r), 1);
+      QT_EXPECT_EQ(TheSoundSystem()->playing[3], Address(held));
+    } else if (use == 1) {
+      QT_EXPECT_EQ(LendMusicBuffer(), held->buffer);
+      QT_EXPECT_EQ(MusicStateOf(held), kMusicLent);
+    } else {
+      qr::guest::MusicSlotQueued()[3] = 1;
+      reinterpret_cast<MusicRequest*>(qr::guest::QueuedMusicRequests())[3] = r;
+      Frames(1);
+      QT_EXPECT_EQ(TheSoundSystem()->playing[3], Address(held));
+    }
+    QT_EXPECT_EQ(EmitterAt(0)->player, 0u);
+  }
 }
 
 QT_TEST(MusicEmitters, StopMusicEmittersStopsThemAllAtOnce) {

@@ -127,3 +127,52 @@ QT_TEST(MusicMachine, AStreamThatEndsGoesThroughStoppingToIdle) {
   QT_EXPECT_EQ(MusicStateOf(p), kMusicIdle);
   QT_EXPECT_EQ(system->playing[0], 0u);  // forgotten on the pass that finds it idle
 }
+
+// A start with a fade begins from silence: both sides' fade start and current levels 0, and 0 sent
+// on both sides, whatever an earlier fade left.
+QT_TEST(MusicMachine, AFadeInStartsFromSilence) {
+  const Step k = {"preparing, a fade", 2, kMusicAutoStart, Host::kReady, false, 2.0f, 0.5f, 0.5f,
+                  1, 0.1f, 4, 1, 1, 0, kZero};
+  MusicPlayer* p = PlayerFor(k);
+  QT_EXPECT_EQ(UpdateMusic(p, false, 0.1f), 1);
+  QT_EXPECT_BITS(p->fade_start_left, 0u);
+  QT_EXPECT_BITS(p->fade_start_right, 0u);
+  QT_EXPECT_BITS(p->current_right, 0u);
+  QT_EXPECT_EQ(LeftVoice(p)->level_left, 0);
+  QT_EXPECT_EQ(LeftVoice(p)->level_right, 0);
+}
+
+// The fade step on each side: a side reaches its target when it meets or passes it in the fade's
+// direction and is then set to it; both must reach. Fades shorter than 1e-5 s jump.
+QT_TEST(MusicMachine, TheFadeStepPerSide) {
+  struct Fade {
+    const char* label;
+    f32 time, dt;
+    f32 start[2], current[2], target[2];
+    s32 reached;
+    f32 after[2];
+  };
+  const Fade fades[] = {
+      {"a step that lands on the target", 1.0f, 0.5f, {0, 0}, {0.5f, 0.5f}, {1, 1}, 1, {1, 1}},
+      {"a fade down that lands on it", 1.0f, 0.5f, {1, 1}, {0.5f, 0.5f}, {0, 0}, 1, {0, 0}},
+      {"a step past the target is set to it", 1.0f, 0.5f, {0, 0}, {0.9f, 0.9f}, {1, 1}, 1, {1, 1}},
+      {"the left short of its target", 1.0f, 0.25f, {0, 0}, {0, 0}, {1, 0}, 0, {0.25f, 0}},
+      {"the right short of its target", 1.0f, 0.25f, {0, 0}, {0, 0}, {0, 1}, 0, {0, 0.25f}},
+      {"a fade of exactly 1e-5 s does not jump", 1e-5f, 0.0f, {0, 0}, {0, 0}, {1, 1}, 0, {0, 0}},
+      {"a shorter one jumps", 9e-6f, 0.0f, {0, 0}, {0, 0}, {1, 1}, 1, {1, 1}},
+  };
+  for (const Fade& f : fades) {
+    const Step k = {"fading in", 4, 0, Host::kPlaying, false, f.time, 0, 0, 0, f.dt, 4, 0, 0, 0,
+                    kZero};
+    MusicPlayer* p = PlayerFor(k);
+    p->fade_start_left = f.start[0];
+    p->fade_start_right = f.start[1];
+    p->current_left = f.current[0];
+    p->current_right = f.current[1];
+    p->target_left = f.target[0];
+    p->target_right = f.target[1];
+    QT_EXPECT_EQ(FadeMusic(p, f.dt), f.reached);
+    QT_EXPECT_NEAR(p->current_left, f.after[0], 1e-6f);
+    QT_EXPECT_NEAR(p->current_right, f.after[1], 1e-6f);
+  }
+}

@@ -33,10 +33,19 @@ QT_TEST(MusicSlots, PlayMusicStartsAtOnceOrFadesIn) {
   for (const Case& c : cases) {
     SoundSystem* system = FreshMusic();
     MusicPlayer* p = Prepared(system);
+    // What an earlier fade left: a start writes over it.
+    p->fade_time = 9.0f;
+    p->fade_start_left = p->fade_start_right = 0.75f;
+    p->current_left = p->current_right = 0.75f;
     PlayMusic(p, 0.5f, 0.5f, c.fade_in);
     QT_EXPECT_EQ(MusicStateOf(p), c.state);
+    QT_EXPECT_BITS(p->fade_time, __builtin_bit_cast(u32, c.fade_in));
+    QT_EXPECT_BITS(p->fade_start_left, 0u);
+    QT_EXPECT_BITS(p->fade_start_right, 0u);
+    QT_EXPECT_BITS(p->current_right, 0u);
     QT_ASSERT_EQ(qt::Calls("orve_audio_set_voice_volume"), 1u);
     QT_EXPECT_EQ(qt::CallArg("orve_audio_set_voice_volume", 0, 1), u64(c.level_sent));
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_set_voice_volume", 0, 2), u64(c.level_sent));
     QT_EXPECT_TRUE(qt::CalledBefore("orve_audio_set_voice_volume", "orve_audio_play_music"));
     QT_EXPECT_BITS(p->current_left, 0u);
     QT_EXPECT_BITS(p->target_left, 0x3F000000u);
@@ -72,12 +81,18 @@ QT_TEST(MusicSlots, FadesOutAndTo) {
     QT_EXPECT_EQ(MusicStateOf(p), kMusicPlaying);
     QT_EXPECT_BITS(p->fade_time, 0x40000000u);
     QT_EXPECT_BITS(p->target_left, 0x3F800000u);
+    QT_EXPECT_BITS(p->fade_start_left, 0x3F000000u);  // from the current levels
+    QT_EXPECT_BITS(p->fade_start_right, 0x3E800000u);
   }
   SoundSystem* system = FreshMusic();
   MusicPlayer* p = Prepared(system);
   PlayMusic(p, 1.0f, 1.0f, 1.0f);
+  UpdateMusic(p, false, 0.25f);  // part of the way in
+  QT_ASSERT_TRUE(p->current_right > 0.0f);
   FadeMusicTo(p, 0.5f, 0.5f, 1.0f);
   QT_EXPECT_EQ(MusicStateOf(p), kMusicFadingIn);  // a fade-in goes on to the new targets
+  QT_EXPECT_BITS(p->fade_start_left, __builtin_bit_cast(u32, p->current_left));
+  QT_EXPECT_BITS(p->fade_start_right, __builtin_bit_cast(u32, p->current_right));
 }
 
 QT_TEST(MusicSlots, PlayPreparedMusic) {
@@ -96,11 +111,29 @@ QT_TEST(MusicSlots, PlayPreparedMusic) {
   QT_EXPECT_EQ(PlayPreparedMusic(1, 1.0f, 1.0f, 0.0f), 1);
   QT_EXPECT_EQ(system->prepared[1], 0u);
   QT_EXPECT_EQ(MusicSlotPlaying(1), 1);
+  QT_EXPECT_EQ(MusicStateOf(p), kMusicPlaying);  // started, not only moved to the playing table
+  QT_EXPECT_TRUE(HostPlays(p));
   // None prepared, one playing: 1 without the host.
   qt::ClearCalls();
   QT_EXPECT_EQ(PlayPreparedMusic(1, 1.0f, 1.0f, 0.0f), 1);
   QT_EXPECT_EQ(qt::Calls("orve_audio_play_music"), 0u);
   QT_EXPECT_EQ(PlayPreparedMusic(2, 1.0f, 1.0f, 0.0f), 0);
+}
+
+// A slot's playing player counts as playing from prepared to faded: (state) -> playing.
+QT_TEST(MusicSlots, APlayingSlotIsOneFromPreparedToFaded) {
+  const struct {
+    u32 state;
+    s32 playing;
+  } cases[] = {{kMusicPreparing, 0}, {kMusicPrepared, 1}, {kMusicPlaying, 1},
+               {kMusicFaded, 1},     {kMusicStopping, 0}, {kMusicLent, 0}};
+  for (const auto& k : cases) {
+    SoundSystem* system = FreshMusic();
+    MusicPlayer* p = &system->players[0];
+    system->playing[1] = Address(p);
+    SetMusicState(p, k.state);
+    QT_EXPECT_EQ(MusicSlotPlaying(1), k.playing);
+  }
 }
 
 QT_TEST(MusicSlots, FadeOutMusicSlotPrefersThePreparedPlayer) {
@@ -182,8 +215,14 @@ QT_TEST(MusicSlots, SetMusicStereoSkipsIdlePlayers) {
 QT_TEST(MusicSlots, StopMusicLeavesAnUnboundPlayerUnbound) {
   SoundSystem* system = FreshMusic();
   MusicPlayer* p = &system->players[0];
+  p->voice_left = p->voice_right = GuestAddress(&SoundCores()[0].voices[3]);
+  p->buffer = 0x1000u;
   ConstructMusicPlayer(p);
   QT_EXPECT_EQ(MusicStateOf(p), kMusicUnbound);
+  QT_EXPECT_EQ(p->voice_left, 0u);
+  QT_EXPECT_EQ(p->voice_right, 0u);
+  QT_EXPECT_EQ(p->buffer, 0u);
+  QT_EXPECT_EQ(MusicStreamNumber(p->stream), -1);  // no host stream, not stream 0
   StopMusic(p);
   SetMusicPitch(p, 2.0f);
   QT_EXPECT_EQ(MusicStateOf(p), kMusicUnbound);

@@ -2,6 +2,7 @@
 // per-frame masks, pressures, sticks and axes, and timed vibration. Reports the host cannot be made
 // to give (a chosen pressure byte) come from a faked read of the walked pad.
 #include "game/core/heap.h"
+#include "game/core/virtual_call.h"
 #include "game/platform/platform.h"
 #include "game/sound/game_pads.h"
 #include "game/testkit/heap_census.h"
@@ -507,4 +508,233 @@ QT_TEST(GamePads, PauseAndDisableStopTheMotors) {
   GamePadController::DisableVibration(c);
   QT_EXPECT_EQ(qt::Calls("orve_pads_set_actuator_direct"), 2u);
   QT_EXPECT_EQ(c->flags & kVibrationEnabled, 0u);
+}
+
+// One step of the connection walk from each phase, over faked pads-service answers: the phase it
+// goes to, the walk's status bits, the held buttons (1 before the step) and the mode id.
+QT_TEST(GamePads, OneWalkStepFromEachPhase) {
+  struct Step {
+    const char* label;
+    u32 phase, status;
+    s64 state;
+    s64 modes[2];  // info_mode answers, in turn
+    s64 answer;    // the phase's other query: main mode, actuator, pressure mode or a request
+    u32 phase_after, status_after, held_after;
+    s32 countdown;
+  };
+  constexpr s64 kFailed = 1, kComplete = 0;
+  const Step steps[] = {
+      {"state 2 is no pad", 4, 7, 2, {0, 0}, 0, 0, 0, 0, 60},
+      {"state 3 walks", 4, 0, 3, {0, 0}, 0, 9, 0, 1, 0},
+      {"state 7 is no pad", 4, 7, 7, {0, 0}, 0, 0, 0, 0, 60},
+      {"mode query: analog", 0, 7, 6, {7, 0}, 0, 4, 0, 1, 0},
+      {"mode query: no mode stays", 0, 7, 6, {0, 4}, 0, 0, 0, 1, 0},
+      {"mode query: an extended id of 1 is taken", 0, 0, 6, {7, 1}, 0, 9, 0, 1, 0},
+      {"mode query: another id", 0, 0, 6, {5, 0}, 0, 9, 0, 1, 0},
+      {"no mode table: restart", 1, 7, 6, {0, 0}, 0, 0, 0, 0, 0},
+      {"main mode refused: failed", 3, 0, 6, {0, 0}, kFailed, 2, 0, 1, 0},
+      {"no motors", 4, 0, 6, {0, 0}, 0, 9, 0, 1, 0},
+      {"alignment failed", 5, 0, 6, {0, 0}, kFailed, 4, 0, 1, 0},
+      {"no pressure mode: restart", 6, 6, 6, {0, 0}, 0, 0, 0, 0, 0},
+      {"pressure offer failed", 8, 1, 6, {0, 0}, kFailed, 7, 1, 1, 0},
+      {"reading, the pad not stable: restart", 9, 3, 5, {0, 0}, 0, 0, 0, 0, 0},
+  };
+  const char* const faked[] = {"orve_pads_get_state", "orve_pads_info_mode",
+                               "orve_pads_set_main_mode", "orve_pads_get_request_state",
+                               "orve_pads_info_actuator", "orve_pads_set_actuator_align",
+                               "orve_pads_info_pressure_mode", "orve_pads_enter_pressure_mode"};
+  for (const Step& k : steps) {
+    GamePadInfo* info = CreateGamePadInfo(0, 0);
+    QT_ASSERT_TRUE(info != nullptr);
+    PadRetryCountdown() = 0;
+    for (const char* name : faked) qt::Fake(name);
+    qt::SetReturn("orve_pads_get_state", u64(k.state));
+    const bool walks = k.state >= 3 && k.state != 7;
+    // Only the answers the step asks for are queued (a queued answer waits for the next call).
+    const u32 queries = !walks ? 0 : k.phase == 1 ? 1 : k.phase != 0 ? 0 : k.modes[0] != 0 ? 2 : 1;
+    for (u32 q = 0; q < queries; ++q) qt::Answer("orve_pads_info_mode", u64(k.modes[q]));
+    qt::SetReturn("orve_pads_get_request_state", u64(k.phase == 3 || k.phase == 5 || k.phase == 8
+                                                          ? k.answer
+                                                          : 0));
+    qt::SetReturn("orve_pads_info_actuator", u64(k.answer));
+    qt::SetReturn("orve_pads_info_pressure_mode", u64(k.answer));
+    info->phase = k.phase;
+    info->status = (info->status & ~kPadWalkBits) | k.status;
+    info->held = 1;
+    qt::ClearCalls();
+    UpdatePad(info);
+    QT_EXPECT_EQ(info->phase, k.phase_after);
+    QT_EXPECT_EQ(info->status & (kPadMotorsSetUp | kPadPressureOn), k.status_after);
+    QT_EXPECT_EQ(PadRetryCountdown(), k.countdown);
+    if (k.phase == 0 && k.state == 6) {
+      const s64 id = k.modes[0] != 0 && k.modes[1] >= 1 ? k.modes[1] : k.modes[0];
+      QT_EXPECT_EQ(info->mode_id, u32(id));
+      QT_EXPECT_EQ(qt::CallArg("orve_pads_info_mode", 0, 2), 1u);  // the current mode
+      QT_EXPECT_EQ(qt::CallArg("orve_pads_info_mode", 0, 3), 0u);
+      QT_EXPECT_EQ(qt::Calls("orve_pads_info_mode"), k.modes[0] != 0 ? 2u : 1u);
+      if (k.modes[0] != 0) {
+        QT_EXPECT_EQ(qt::CallArg("orve_pads_info_mode", 1, 2), 2u);  // the extended id
+        QT_EXPECT_EQ(qt::CallArg("orve_pads_info_mode", 1, 3), 0u);
+      }
+    }
+    if (k.phase == 4 && k.state == 6) {
+      QT_EXPECT_EQ(qt::CallArg("orve_pads_info_actuator", 0, 3), 0u);  // term 0
+    }
+    if (k.held_after == 0) QT_EXPECT_EQ(info->held, 0u);
+    DestroyGamePadInfo(info);
+  }
+  PadRetryCountdown() = 0;
+}
+
+// The motor data of a request: bit 6 drives the small motor, bits 7-14 the large one's level.
+QT_TEST(GamePads, ARequestsBitsDriveBothMotors) {
+  GamePadController* c = MakeController(1);
+  QT_ASSERT_TRUE(IsPadRead(c->pads[0]) == 1u);
+  const VibrationRequest request{0x21u | (1u << 6) | (201u << 7), 1.0f};
+  RequestVibration(&request);
+  qt::ClearCalls();
+  Frame(c, 0.1f);
+  QT_EXPECT_EQ(qt::Calls("orve_pads_set_actuator_direct"), 1u);
+  QT_EXPECT_EQ(c->pads[0]->info->motors[0], 1u);
+  QT_EXPECT_EQ(c->pads[0]->info->motors[1], 201u);
+}
+
+// The controller made over a stale record: its own class table, bits 0-9 of its flags set afresh
+// (vibration enabled, the made pads) and the rest kept, no pad past the count; pad i on port i & 1,
+// slot i >> 1.
+QT_TEST(GamePads, ConstructionOverAStaleRecord) {
+  struct Case {
+    u32 count;
+    u32 flags;
+  };
+  const Case cases[] = {{0, 0xFFFFFE00u}, {4, 0xFFFFFE0Fu}};
+  qt::Fake("orve_pads_open");
+  qt::SetReturn("orve_pads_open", 1);
+  for (const Case& k : cases) {
+    auto* c = static_cast<GamePadController*>(MemoryAllocate(sizeof(GamePadController)));
+    QT_ASSERT_TRUE(c != nullptr);
+    u8* bytes = reinterpret_cast<u8*>(c);
+    for (u32 i = 0; i < sizeof(GamePadController); ++i) bytes[i] = 0xFF;
+    for (u32 i = 0; i < kGamePads; ++i) VibrationRequests()[i].word = 0xFFFFu;
+    GamePadController::Construct(c, k.count);
+    QT_EXPECT_EQ(c->flags, k.flags);
+    // Every request is cleared but for its changed bit and the bits above 14.
+    for (u32 i = 0; i < kGamePads; ++i) QT_EXPECT_EQ(VibrationRequests()[i].word, 0x8020u);
+    for (u32 i = 0; i < kGamePads; ++i) {
+      QT_EXPECT_EQ(c->pads[i] != nullptr, i < k.count);
+      if (i >= k.count) continue;
+      QT_ASSERT_TRUE(c->pads[i]->info != nullptr);
+      QT_EXPECT_EQ(c->pads[i]->info->port, i & 1u);
+      QT_EXPECT_EQ(c->pads[i]->info->slot, i >> 1);
+    }
+    CallClassTable(c, pad_slot::kPause);
+    QT_EXPECT_EQ(c->flags & kVibrationPaused, kVibrationPaused);
+  }
+}
+
+// While the retry countdown runs, every update restarts the walk without asking for the state.
+QT_TEST(GamePads, TheRetryCountdownRestartsTheWalk) {
+  GamePadInfo* info = CreateGamePadInfo(0, 0);
+  QT_ASSERT_TRUE(info != nullptr);
+  PadRetryCountdown() = 5;
+  info->phase = 9;
+  info->status |= kPadMotorsSetUp | kPadPressureOn;
+  qt::ClearCalls();
+  QT_EXPECT_EQ(UpdatePad(info), 0u);
+  QT_EXPECT_EQ(info->phase, 0u);
+  QT_EXPECT_EQ(info->status & kPadWalkBits, 0u);
+  QT_EXPECT_EQ(PadRetryCountdown(), 4);
+  QT_EXPECT_EQ(qt::Calls("orve_pads_get_state"), 0u);
+  PadRetryCountdown() = 0;
+  DestroyGamePadInfo(info);
+}
+
+// Destroying frees every pad's records; bit 0 of the flags alone frees the controller as well.
+QT_TEST(GamePads, DestroyFreesThePadsAndTheRecordOnlyWithBitZero) {
+  const u32 flags[] = {0, 1, 2};
+  for (u32 f : flags) {
+    const u32 items = qt::HeapItemsInUse();
+    GamePadController* c = MakeController(2);
+    GamePadController::Destroy(c, f);
+    const bool freed = (f & 1u) != 0;
+    QT_EXPECT_EQ(qt::HeapItemsInUse(), items + (freed ? 0u : 1u));
+    if (!freed) MemoryDeallocate_(c);
+  }
+}
+
+// A new pad record over a stale heap block: its first 1,440 bytes zeroed, unit stick scales, dead
+// zones of 0.1, the motors off and the actuator alignment 0, 1 and four unused.
+QT_TEST(GamePads, ANewPadRecordsSetUp) {
+  void* stale = MemoryAllocate(kPadInfoBytes);
+  QT_ASSERT_TRUE(stale != nullptr);
+  u8* bytes = static_cast<u8*>(stale);
+  for (u32 i = 0; i < kPadInfoBytes; ++i) bytes[i] = 0xFF;
+  MemoryDeallocate_(stale);
+  GamePadInfo* info = CreateGamePadInfo(0, 0);
+  QT_ASSERT_TRUE(info != nullptr);
+  QT_EXPECT_TRUE(static_cast<void*>(info) == stale);  // the block is taken again
+  const f32 scales[] = {info->left_scale[0], info->left_scale[1], info->right_scale[0],
+                        info->right_scale[1]};
+  for (f32 v : scales) QT_EXPECT_EQ(v, 1.0f);
+  const f32 zones[] = {info->left_dead_zone[0], info->left_dead_zone[1], info->right_dead_zone[0],
+                       info->right_dead_zone[1]};
+  for (f32 v : zones) QT_EXPECT_EQ(v, 0.1f);
+  for (u8 m : info->motors) QT_EXPECT_EQ(m, 0u);
+  const u8 alignment[6] = {0, 1, 0xFF, 0xFF, 0xFF, 0xFF};
+  for (u32 i = 0; i < 6; ++i) QT_EXPECT_EQ(info->alignment[i], alignment[i]);
+  QT_EXPECT_EQ(info->held, 0u);  // the words after the alignment are zeroed
+  QT_EXPECT_EQ(info->mode_id, 0u);
+  QT_EXPECT_EQ(info->unused_1392, 0u);
+  DestroyGamePadInfo(info);
+}
+
+// Direct motor setting: nothing without data; without set-up motors only whether the small motor
+// was asked for; else the small motor on for any positive value, the large one's level, sent.
+QT_TEST(GamePads, SettingTheMotorsDirectly) {
+  struct Case {
+    const char* label;
+    u32 status;
+    s32 small, large;
+    u32 result, sends;
+    u8 motors[2];
+  };
+  const Case cases[] = {
+      {"no data", kPadMotorsSetUp, 1, 9, 0, 0, {0, 0}},
+      {"no motors, small asked", kPadDataValid, 1, 9, 1, 0, {0, 0}},
+      {"no motors, none asked", kPadDataValid, 0, 9, 0, 0, {0, 0}},
+      {"motors: small on, large 201", kPadDataValid | kPadMotorsSetUp, 1, 201, 7, 1, {1, 201}},
+      {"motors: small 0 is off", kPadDataValid | kPadMotorsSetUp, 0, 3, 7, 1, {0, 3}},
+  };
+  qt::Fake("orve_pads_set_actuator_direct");
+  qt::SetReturn("orve_pads_set_actuator_direct", 7);
+  for (const Case& k : cases) {
+    GamePadInfo* info = CreateGamePadInfo(0, 0);
+    QT_ASSERT_TRUE(info != nullptr);
+    info->status = k.status;
+    qt::ClearCalls();
+    QT_EXPECT_EQ(SetPadMotors(info, k.small, k.large), k.result);
+    QT_EXPECT_EQ(qt::Calls("orve_pads_set_actuator_direct"), k.sends);
+    QT_EXPECT_EQ(info->motors[0], k.motors[0]);
+    QT_EXPECT_EQ(info->motors[1], k.motors[1]);
+    DestroyGamePadInfo(info);
+  }
+}
+
+// The module's set-up empties every request (seconds 0, bits 0-14 cleared, the rest kept), only
+// when asked to initialise at priority 0xFFFF.
+QT_TEST(GamePads, TheModulesSetUpEmptiesTheRequests) {
+  struct Case {
+    s32 initialise, priority;
+    bool empties;
+  };
+  const Case cases[] = {{1, 0xFFFF, true}, {0, 0xFFFF, false}, {1, 0xFFFE, false}};
+  for (const Case& k : cases) {
+    for (u32 i = 0; i < kGamePads; ++i) VibrationRequests()[i] = {0xFFFFFFFFu, 5.0f};
+    InitialiseVibrationRequests(k.initialise, k.priority);
+    for (u32 i = 0; i < kGamePads; ++i) {
+      QT_EXPECT_EQ(VibrationRequests()[i].word, k.empties ? 0xFFFF8000u : 0xFFFFFFFFu);
+      QT_EXPECT_EQ(VibrationRequests()[i].seconds, k.empties ? 0.0f : 5.0f);
+    }
+    for (u32 i = 0; i < kGamePads; ++i) VibrationRequests()[i] = VibrationRequest{0, 0.0f};
+  }
 }

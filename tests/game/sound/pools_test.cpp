@@ -26,7 +26,8 @@ QT_TEST(SoundPools, CapacityAndGrowthStep) {
     s16 step;
   };
   const Case cases[] = {{5, 6, 12},   {12, 12, 14}, {128, 128, 42},
-                        {32, 32, 18}, {0, 2, 10},   {1, 2, 10}};
+                        {32, 32, 18}, {0, 2, 10},   {1, 2, 10},
+                        {2, 2, 10},   {3, 4, 10},   {0x7FFF, 0x7FFE, 8202}};
   for (const Case& k : cases) {
     SoundRecordPool* pool = NewPool(k.asked);
     QT_EXPECT_EQ(pool->capacity, k.capacity);
@@ -45,7 +46,11 @@ QT_TEST(SoundPools, AFullPoolGrowsAndKeepsItsRecords) {
     QT_ASSERT_EQ(slot, i);
     GuestPointer<InstanceSound>(pool->records)[slot].frames = 1000 + i;
   }
+  const u32 held = qt::HeapItemsInUse() + qt::HeapBlocksInUse();
   QT_EXPECT_EQ(AllocateInstanceSound(pool), 128);
+  QT_EXPECT_EQ(qt::HeapItemsInUse() + qt::HeapBlocksInUse(), held);  // the old table and block went
+  QT_EXPECT_TRUE(qt::HeapItemBytes(GuestPointer<void>(pool->links)) >= 170 * 2);  // the new table
+  for (s32 i = 0; i <= 128; ++i) QT_EXPECT_EQ(GuestPointer<s16>(pool->links)[i], kSlotInUse);
   QT_EXPECT_EQ(pool->capacity, 170);
   QT_EXPECT_EQ(pool->free_head, 129);
   QT_EXPECT_EQ(pool->count, 129);
@@ -62,7 +67,7 @@ QT_TEST(SoundPools, GrowthMovesTheReferences) {
   for (int i = 0; i < 2; ++i) {
     auto* r = GuestPointer<InstanceSound>(pool->records) + AllocateInstanceSound(pool);
     r->owner = AddRecordReference(&record, &target);
-    r->flags = 0xFFFFE000u | 0x1ABCu;
+    r->flags = 0xFFFFE000u | 0x1ABDu;
     r->frames = 40 + i;
   }
   QT_ASSERT_TRUE(record != nullptr);
@@ -73,11 +78,40 @@ QT_TEST(SoundPools, GrowthMovesTheReferences) {
   QT_EXPECT_EQ(record->count_flags & kReferenceCountMask, 3u);
   const InstanceSound* moved = GuestPointer<InstanceSound>(pool->records);
   QT_EXPECT_TRUE(moved[1].owner == record);
-  QT_EXPECT_EQ(moved[1].flags, 0x1ABCu);
+  QT_EXPECT_EQ(moved[1].flags, 0x1ABDu);
   QT_EXPECT_EQ(moved[1].frames, 41);
   QT_EXPECT_TRUE(moved[2].owner == nullptr);
   DestroyInstanceSounds(pool, 1);
   QT_EXPECT_EQ(record->count_flags & kReferenceCountMask, 1u);
+}
+
+// Growth stops at the largest even capacity of 16 bits.
+QT_TEST(SoundPools, GrowthEndsAtTheLargestEvenCapacity) {
+  SoundRecordPool* pool = NewPool(0x7FF0);
+  QT_ASSERT_EQ(pool->capacity, 0x7FF0);
+  pool->step = 14;
+  QT_EXPECT_TRUE(GrowInstanceSounds(pool));
+  QT_EXPECT_EQ(pool->capacity, 0x7FFE);
+  QT_EXPECT_FALSE(GrowInstanceSounds(pool));
+  QT_EXPECT_EQ(pool->capacity, 0x7FFE);
+  DestroyInstanceSounds(pool, 1);
+}
+
+// Growth of the emitters' pool copies an emitter's id and its three flag bits, and keeps the new
+// record's other bits.
+QT_TEST(SoundPools, GrowthCopiesAnEmittersIdAndFlags) {
+  auto* pool = static_cast<SoundRecordPool*>(MemoryAllocate(sizeof(SoundRecordPool)));
+  ConstructMusicEmitters(pool, 2);
+  for (int i = 0; i < 2; ++i) {
+    auto* e = GuestPointer<MusicEmitter>(pool->records) + AllocateMusicEmitter(pool);
+    e->id_word = 0xFFFFFFFFu;
+    e->player = 0x100u + u32(i);
+  }
+  QT_EXPECT_EQ(AllocateMusicEmitter(pool), 2);
+  const MusicEmitter* moved = GuestPointer<MusicEmitter>(pool->records);
+  QT_EXPECT_EQ(moved[1].id_word, 0x7FFFFu);
+  QT_EXPECT_EQ(moved[1].player, 0x101u);
+  DestroyMusicEmitters(pool, 1);
 }
 
 QT_TEST(SoundPools, FreedSlotsComeBackLastFreedFirst) {
@@ -88,12 +122,25 @@ QT_TEST(SoundPools, FreedSlotsComeBackLastFreedFirst) {
   FreeInstanceSound(pool, 7);   // not in use any more: ignored
   FreeInstanceSound(pool, 40);  // outside the pool: ignored
   QT_EXPECT_EQ(pool->count, 8);
+
   QT_EXPECT_EQ(AllocateInstanceSound(pool), 7);
   QT_EXPECT_EQ(AllocateInstanceSound(pool), 3);
   QT_EXPECT_EQ(AllocateInstanceSound(pool), 10);
   ClearInstanceSounds(pool);
   QT_EXPECT_EQ(pool->count, 0);
   QT_EXPECT_EQ(AllocateInstanceSound(pool), 0);
+  QT_EXPECT_EQ(AllocateInstanceSound(pool), 1);  // the free list is rebuilt in slot order
+  // A pool with one record in use is cleared as well.
+  SoundRecordPool* single = NewPool(6);
+  AllocateInstanceSound(single);
+  AllocateInstanceSound(single);
+  FreeInstanceSound(single, 0);
+  ClearInstanceSounds(single);
+  QT_EXPECT_EQ(single->count, 0);
+  QT_EXPECT_EQ(single->free_head, 0);
+  QT_EXPECT_EQ(AllocateInstanceSound(single), 0);
+  QT_EXPECT_EQ(AllocateInstanceSound(single), 1);
+  DestroyInstanceSounds(single, 1);
   // Clearing a pool with nothing in use keeps its free list's order.
   SoundRecordPool* other = NewPool(6);
   FreeInstanceSound(other, AllocateInstanceSound(other));
@@ -108,6 +155,22 @@ QT_TEST(SoundPools, IteratorsWalkTheRecordsInUse) {
   MusicEmitterIterator(&it, pool);
   SoundPoolIteratorFirst(&it);
   QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 1);
+  QT_EXPECT_EQ(SoundPoolIteratorIndex(&it), 7);  // with none in use the index ends on the last slot
+  // A walk of slots 0 and 1, and a finished iterator started again.
+  AllocateInstanceSound(pool);
+  AllocateInstanceSound(pool);
+  for (int walk = 0; walk < 2; ++walk) {
+    SoundPoolIteratorFirst(&it);
+    QT_EXPECT_EQ(SoundPoolIteratorIndex(&it), 0);
+    QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 0);
+    SoundPoolIteratorNext(&it);
+    QT_EXPECT_EQ(SoundPoolIteratorIndex(&it), 1);
+    QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 0);
+    SoundPoolIteratorNext(&it);
+    QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 1);
+  }
+  FreeInstanceSound(pool, 1);
+  FreeInstanceSound(pool, 0);
   for (int i = 0; i < 6; ++i) AllocateInstanceSound(pool);
   for (s32 slot = 0; slot < 5; ++slot) FreeInstanceSound(pool, slot);
   SoundPoolIteratorFirst(&it);
@@ -133,6 +196,16 @@ QT_TEST(SoundPools, IteratorsWalkTheRecordsInUse) {
   QT_EXPECT_EQ(seen[0], 1);
   QT_EXPECT_EQ(seen[1], 4);
   QT_EXPECT_EQ(seen[2], 7);
+  // The walk counts the records it passed: freeing the current one makes it end a record early.
+  SoundPoolIteratorFirst(&it);
+  FreeInstanceSound(sparse, 1);
+  SoundPoolIteratorNext(&it);
+  QT_EXPECT_EQ(SoundPoolIteratorIndex(&it), 4);
+  QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 0);
+  SoundPoolIteratorNext(&it);
+  QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 1);
+  QT_EXPECT_EQ(SoundPoolIteratorIndex(&it), 4);  // slot 7 is not reached
+  QT_EXPECT_EQ(AllocateInstanceSound(sparse), 1);
   auto* copy = static_cast<SoundPoolIterator*>(MemoryAllocate(sizeof(SoundPoolIterator)));
   MusicEmitterIterator(copy, pool);
   SoundPoolIteratorAssign(copy, &it);
@@ -145,7 +218,9 @@ QT_TEST(SoundPools, IteratorsWalkTheRecordsInUse) {
   SoundPoolIteratorFirst(&it);
   ClearInstanceSounds(sparse);
   for (s32 i = 0; i < 2; ++i) AllocateInstanceSound(sparse);
-  SoundPoolIteratorNext(&it);
+  SoundPoolIteratorNext(&it);  // nothing in use past slot 1: done at once
+  QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 1);
+  QT_EXPECT_EQ(SoundPoolIteratorIndex(&it), 1);
   SoundPoolIteratorNext(&it);
   QT_EXPECT_EQ(SoundPoolIteratorDone(&it), 1);
 }
@@ -237,6 +312,66 @@ QT_TEST(SoundGroups, StoredLevelsFactorsAndReset) {
   PauseSound();
   ResumeSound();
   QT_EXPECT_TRUE(qt::CalledBefore("orve_audio_pause_all", "orve_audio_resume_all"));
+}
+
+// SetGroupVolume: (game group, left, right, the group's cutscene factor) -> stored left and right
+// in 1/4,096, the host group word and the scaled levels sent.
+QT_TEST(SoundGroups, SetGroupVolumeStoresTheLevelsAndSendsThemScaled) {
+  struct Case {
+    const char* label;
+    s32 group;
+    f32 left, right, factor;
+    u32 stored_left, stored_right, word, sent_left, sent_right;
+  };
+  const Case cases[] = {
+      {"full right", 1, 0.5f, 1.0f, 1.0f, 2048, 4096, 0x20000, 2048, 4096},
+      {"full left", 3, 1.0f, 0.25f, 1.0f, 4096, 1024, 0x40000, 4096, 1024},
+      {"a quarter factor", 0, 1.0f, 1.0f, 0.25f, 4096, 4096, 0x10000, 1024, 1024},
+  };
+  for (const Case& k : cases) {
+    FreshSound();
+    for (u32 g = 0; g < kSoundGroups; ++g) qr::guest::GroupFadeFactors()[g] = 1.0f;
+    qr::guest::GroupFadeFactors()[k.group] = k.factor;
+    SetGroupVolume(k.group, k.left, k.right);
+    QT_EXPECT_EQ(qr::guest::GroupLevels()[k.group * 2 + 1], k.stored_left);
+    QT_EXPECT_EQ(qr::guest::GroupLevels()[k.group * 2], k.stored_right);
+    QT_ASSERT_EQ(qt::Calls("orve_audio_set_group_volume"), 1u);
+    const u32 sent[] = {k.word, k.sent_left, k.sent_right};
+    for (u32 arg = 0; arg < 3; ++arg)
+      QT_EXPECT_EQ(qt::CallArg("orve_audio_set_group_volume", 0, arg), u64(sent[arg]));
+  }
+}
+
+// Full levels are the eight stored words at 4,096, and nothing past them.
+QT_TEST(SoundGroups, FullLevelsFillTheEightStoredLevelsOnly) {
+  FreshSound();
+  for (u32 i = 0; i < kSoundGroups * 2; ++i) qr::guest::GroupLevels()[i] = 7;
+  const u32 after = qr::guest::InstanceContextCache()[0];  // the guest word after the levels
+  qr::guest::InstanceContextCache()[0] = 0x12345678u;
+  SetFullGroupLevels();
+  for (u32 i = 0; i < kSoundGroups * 2; ++i) QT_EXPECT_EQ(qr::guest::GroupLevels()[i], 4096u);
+  QT_EXPECT_EQ(qr::guest::InstanceContextCache()[0], 0x12345678u);
+  qr::guest::InstanceContextCache()[0] = after;
+}
+
+// The starts of the cutscene volume changes: each sets its mode and the level back to 1 whatever
+// an unfinished change left.
+QT_TEST(SoundGroups, CutsceneChangesStartAtLevelOne) {
+  struct Case {
+    const char* label;
+    void (*start)();
+    s32 mode;
+  };
+  const Case cases[] = {{"to cutscene volumes", FadeToCutsceneVolumes, 1},
+                        {"from cutscene volumes", FadeFromCutsceneVolumes, 3}};
+  for (const Case& k : cases) {
+    qr::guest::CutsceneVolumeMode() = 2;
+    qr::guest::CutsceneVolumeLevel() = 0.25f;
+    k.start();
+    QT_EXPECT_EQ(qr::guest::CutsceneVolumeMode(), k.mode);
+    QT_EXPECT_BITS(qr::guest::CutsceneVolumeLevel(), 0x3F800000u);
+  }
+  qr::guest::CutsceneVolumeMode() = 0;
 }
 
 QT_TEST(SoundBoxes, FacesCountAndTheSphereComesFirst) {

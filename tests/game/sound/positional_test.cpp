@@ -31,6 +31,7 @@ void ExpectPlacement(const Placement& k) {
   QT_EXPECT_NEAR(out.left, k.left, 1e-3f);
   QT_EXPECT_NEAR(out.right, k.right, 1e-3f);
   QT_EXPECT_NEAR(out.pitch, k.pitch, 0.01f);
+  if (k.mode != 2) QT_EXPECT_BITS(out.angle, 0u);  // only surround turns
 }
 }  // namespace
 
@@ -38,6 +39,7 @@ QT_TEST(Positional, LevelsPanAndPitchByOutputMode) {
   // A volume of 1.1 six units away gives level 1.0; 1.5 gives 1.4.
   const Placement cases[] = {
       {"range 0 fades over 60: 59.8 is inaudible", 0, 59.8f, 0, 0, 1.0f, 0.0f, 0, 0, 0, 0},
+      {"a level of exactly 0.005 is inaudible", 0, 0, 0, 0, 0.005f, 60.0f, 0, 0, 0, 0},
       {"range 0 fades over 60: 59 is heard faintly", 0, 59.0f, 0, 0, 1.0f, 0.0f, 1, 0.01667f,
        0.01667f, 4096.0f},
       {"mono at half the range", 0, 0, 0, 30.0f, 1.0f, 60.0f, 1, 0.5f, 0.5f, 4096.0f},
@@ -47,6 +49,12 @@ QT_TEST(Positional, LevelsPanAndPitchByOutputMode) {
       {"stereo behind bends the pitch 1 % down", 1, 0, 0, -6.0f, 1.1f, 60.0f, 1, 0.360f, 0.360f,
        4055.04f},
       {"stereo overflow of the right goes left", 1, 6.0f, 0, 0, 1.5f, 60.0f, 1, 0.750f, 1.0f,
+       4096.0f},
+      {"stereo overflow of the left goes right", 1, -6.0f, 0, 0, 1.5f, 60.0f, 1, 1.0f, 0.750f,
+       4096.0f},
+      {"stereo overflow to the right past both sides", 1, 6.0f, 0, 0, 2.0f, 60.0f, 1, 1.0f, 1.0f,
+       4096.0f},
+      {"stereo overflow to the left past both sides", 1, -6.0f, 0, 0, 2.0f, 60.0f, 1, 1.0f, 1.0f,
        4096.0f},
       {"stereo straight above has no direction", 1, 0, 6.0f, 0, 1.1f, 60.0f, 1, 0.625f, 0.625f,
        4096.0f},
@@ -58,6 +66,29 @@ QT_TEST(Positional, LevelsPanAndPitchByOutputMode) {
   for (const Placement& k : cases) {
     ExpectPlacement(k);
   }
+  // The pan's axes are at 0.70710677 to the bit: the far side of a stereo sound to the right.
+  qr::guest::SoundOutputMode() = 1;
+  PlaceResult out;
+  QT_ASSERT_EQ(SoundAtPlace(4096, 6.0f, 0.0f, 0.0f, &out, 1.1f, 60.0f, 0.0f), 1);
+  QT_EXPECT_BITS(out.left, 0x3EB83C4Au);  // 0.35983497
+}
+
+// The volume and pitch a positional start or pass places with: (volume asked) -> volume placed,
+// at most 1.5 and 1 for none; (pitch factor) -> pitch of a sound of base pitch 4,096.
+QT_TEST(Positional, StartVolumesAndPitchFactors) {
+  FreshSound();
+  struct Volume {
+    f32 asked, placed;
+  };
+  const Volume volumes[] = {{0.5f, 0.5f}, {1.5f, 1.5f}, {1.6f, 1.5f}, {0.0f, 1.0f}, {-1.0f, 1.0f}};
+  for (const Volume& k : volumes) QT_EXPECT_EQ(PositionalVolume(k.asked), k.placed);
+  struct Pitch {
+    f32 factor;
+    s32 pitch;
+  };
+  const Pitch pitches[] = {{0.0f, 4096}, {-1.0f, 4096}, {0.5f, 2048}, {2.0f, 8192}};
+  GameSound* sound = LoopingSound();
+  for (const Pitch& k : pitches) QT_EXPECT_EQ(FactoredPitch(sound, k.factor), k.pitch);
 }
 
 QT_TEST(Positional, ACirclingSoundTurnsSmoothlyThroughTheWrap) {
@@ -75,7 +106,23 @@ QT_TEST(Positional, ACirclingSoundTurnsSmoothlyThroughTheWrap) {
       {0, -6, 5 * kPi / 2, 3 * kPi, kEdge, -kEdge},
       {-0.1f, -6, 3 * kPi, -kPi + 0.0167f, 0.713f, -0.701f},  // wrapped by 4 pi, just above -pi
   };
-  for (const Step& k : steps) {
+  // The unwrap's edges: the previous angle taken back by 2 pi from pi on, a quarter turn on each
+  // side of the axis (the raw angle and the previous one exactly at a quarter turn count as not
+  // past it), and an angle of exactly -pi wrapped up to 3 pi.
+  const Step edges[] = {
+      {-6, -6, 3.5f, 5 * kPi / 4, -0.8856f, 0.3668f},
+      {6, -6, -2.5f, 11 * kPi / 4, 0.3668f, -0.8856f},
+      {-6, 0, 2.0f, -kPi / 2, 1, 0},
+      {-6, -1, kPi / 2, -1.7359f, 0.9952f, -0.0824f},
+      {6, 0, -2.0f, kPi / 2, 0, 1},
+      {6, -1, -kPi / 2, 1.7359f, -0.0824f, 0.9952f},
+      {0, -6, -2.0f, 3 * kPi, kEdge, -kEdge},
+  };
+  Step all[sizeof(steps) / sizeof(Step) + sizeof(edges) / sizeof(Step)];
+  u32 n = 0;
+  for (const Step& k : steps) all[n++] = k;
+  for (const Step& k : edges) all[n++] = k;
+  for (const Step& k : all) {
     PlaceResult out;
     QT_ASSERT_EQ(SoundAtPlace(4096, k.x, 0.0f, k.z, &out, 1.1f, 60.0f, k.previous), 1);
     QT_EXPECT_NEAR(out.angle, k.angle, 2e-3f);

@@ -56,6 +56,7 @@ QT_TEST(SoundRequests, IdsAreLookedUpInTheSoundThenTheVoiceTable) {
   *TableSlot(set->tables[kSoundResources], 2) = GuestAddress(sound);
   *TableSlot(VoiceTable(set, 1), 3) = GuestAddress(sound);
   *TableSlot(VoiceTable(set, 1), kTableCount + 4) = GuestAddress(sound);
+  *TableSlot(set->tables[kSoundResources], 7) = GuestAddress(sound);  // 6 stays empty
   struct Case {
     const char* label;
     u32 id;
@@ -63,6 +64,7 @@ QT_TEST(SoundRequests, IdsAreLookedUpInTheSoundThenTheVoiceTable) {
   };
   const Case cases[] = {{"in the sound table", 2, 1},
                         {"the low 16 bits", 0x50002u, 1},
+                        {"an odd id above 16 bits", 0x50007u, 1},
                         {"from the voice table", 3, 1},
                         {"in neither", 5, 0},
                         {"past the sound table's count", kTableCount + 4, 0}};
@@ -124,7 +126,9 @@ QT_TEST(SoundRequests, HandleChangesReachOnlyRecordsInUse) {
   QT_EXPECT_EQ(qt::Calls("orve_audio_set_voice_volume"), 0u);
   StopInstanceSound(sounding);  // silenced first
   QT_EXPECT_EQ(TrackedStateOf(RecordOf(sounding)), 3u);
-  QT_EXPECT_EQ(qt::Calls("orve_audio_set_voice_volume"), 1u);
+  QT_ASSERT_EQ(qt::Calls("orve_audio_set_voice_volume"), 1u);
+  for (u32 arg = 1; arg < 3; ++arg)
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_set_voice_volume", 0, arg), 0u);
   const InstanceSound before = *RecordOf(2);
   const u32 ignored[] = {2, 127, u32(InstanceSoundPool()->capacity), 255, 0xFFFFFFFFu};
   for (u32 h : ignored) {
@@ -134,6 +138,15 @@ QT_TEST(SoundRequests, HandleChangesReachOnlyRecordsInUse) {
   }
   QT_EXPECT_EQ(RecordOf(2)->flags, before.flags);
   QT_EXPECT_EQ(RecordOf(2)->volume, before.volume);
+  QT_EXPECT_EQ(qt::Calls("orve_audio_set_voice_volume"), 1u);
+  // A sounding record whose voice has already ended is only marked finished.
+  const u8 ended = PlayInstanceSoundAt(LoadedSound(), 0, object, 0, 0, 1.0f, 0.0f);
+  QT_ASSERT_NE(ended, kNoVoice);
+  RecordOf(ended)->voice = RecordOf(sounding)->voice;
+  SetTrackedState(RecordOf(ended), kTrackedSounding);
+  GuestPointer<SoundVoice>(RecordOf(ended)->voice)->flags &= ~kVoiceStarted;
+  StopInstanceSound(ended);
+  QT_EXPECT_EQ(TrackedStateOf(RecordOf(ended)), 3u);
   QT_EXPECT_EQ(qt::Calls("orve_audio_set_voice_volume"), 1u);
 }
 
@@ -150,6 +163,7 @@ QT_TEST(SoundRequests, TheListenerIsReferencedOnce) {
   QT_EXPECT_EQ(qr::guest::SoundListener(), GuestAddress(a->reference));
   SetSoundListener(b);
   QT_EXPECT_EQ(qr::guest::SoundListener(), GuestAddress(b->reference));
+  QT_EXPECT_TRUE(a->reference == nullptr);  // the old listener's reference was let go
   SetSoundListener(nullptr);
   QT_EXPECT_EQ(qr::guest::SoundListener(), 0u);
   SetSoundListener(nullptr);
@@ -157,14 +171,14 @@ QT_TEST(SoundRequests, TheListenerIsReferencedOnce) {
 }
 
 QT_TEST(SoundRequests, SoundSlotsAreBoundedByTheObjectsCount) {
-  static u16 slots[2] = {0x8123, 0x0044};
+  static u16 slots[3] = {0x8123, 0x0044, 0x0055};
   GameObject object{};
   object.sounds.items = GuestAddress(slots);
-  object.sounds.count = 2;
+  object.sounds.count = 0x103;  // the count is the word's low 8 bits
   const struct {
     u32 slot;
     u16 id;
-  } cases[] = {{0, 0x8123}, {1, 0x0044}, {2, 0xFFFF}, {0xFFFFFFFFu, 0xFFFF}};
+  } cases[] = {{0, 0x8123}, {1, 0x0044}, {2, 0x0055}, {3, 0xFFFF}, {0xFFFFFFFFu, 0xFFFF}};
   for (const auto& k : cases) {
     u16 id = 0;
     GetSoundID_FromObject(&id, &object, k.slot);

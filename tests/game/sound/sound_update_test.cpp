@@ -409,25 +409,41 @@ QT_TEST(SoundUpdate, SetReverbFromSettingsAppliesTypesUpToSix) {
 QT_TEST(SoundUpdate, CoreReverbSetters) {
   FreshSound();
   SoundCore* core = &SoundCores()[1];
+  // Depths and reverb volumes are stored in units of 1/32,767.
+  SetReverbDepth(core, 1.0f, 1.0f);
+  QT_EXPECT_EQ(core->depth_left, 32767);
+  QT_EXPECT_EQ(core->depth_right, 32767);
   SetReverbDepth(core, 0.5f, 0.25f);
   QT_EXPECT_EQ(core->depth_left, 16383);
   QT_EXPECT_EQ(core->depth_right, 8191);
   QT_EXPECT_EQ(qt::Calls("orve_audio_set_reverb"), 0u);
+  qt::ClearCalls();
+  SetReverbVolume(core, 0.75f, 1.0f);
+  QT_EXPECT_EQ(core->reverb_volume_left, 24575);
+  QT_EXPECT_EQ(core->reverb_volume_right, 32767);
+  QT_ASSERT_EQ(qt::Calls("orve_audio_set_reverb_volume"), 1u);
+  const u64 volume_sent[] = {1, 24575, 32767};
+  for (u32 arg = 0; arg < 3; ++arg)
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_set_reverb_volume", 0, arg), volume_sent[arg]);
+  core->idle_frames = 50;
   SetReverb(core, 4, 200, 5);
   QT_EXPECT_EQ(qt::CallArg("orve_audio_set_reverb", 0, 4), 200u);
   QT_EXPECT_EQ((core->core_word >> kCoreDelayShift) & 0x7F, 72u);
+  QT_EXPECT_EQ((core->core_word >> kCoreFeedbackShift) & 0x7F, 5u);
+  QT_EXPECT_EQ(core->idle_frames, 0);  // a new reverb starts its idle count over
   QT_EXPECT_EQ(CoreNumber(core), 1u);
   SetReverb(core, 0, 9, 9);
   QT_EXPECT_EQ(qt::Calls("orve_audio_set_reverb"), 1u);
   QT_EXPECT_EQ(qt::Calls("orve_audio_clear_reverb"), 1u);
   QT_EXPECT_EQ((core->core_word >> kCoreDelayShift) & 0x7F, 72u);  // kept
   QT_EXPECT_EQ(core->reverb_mode, 0);
-  SetReverb(&SoundCores()[0], 6, 1, 2);
+  SetReverb(&SoundCores()[0], 6, 1, 3);
   qt::ClearCalls();
   RestoreReverbs();
   QT_ASSERT_EQ(qt::Calls("orve_audio_set_reverb"), 1u);
   QT_EXPECT_EQ(qt::CallArg("orve_audio_set_reverb", 0, 1), 6u);
-  QT_EXPECT_EQ(qt::CallArg("orve_audio_set_reverb", 0, 5), 2u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_set_reverb", 0, 4), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_audio_set_reverb", 0, 5), 3u);
   ClearReverbs();
   QT_EXPECT_EQ(qt::Calls("orve_audio_clear_reverb"), 2u);
   QT_EXPECT_EQ(SoundCores()[0].reverb_mode, 6);
@@ -446,9 +462,18 @@ QT_TEST(SoundUpdate, ReverbMatchesByModeAndDepth) {
   };
   const Case cases[] = {{"type 0 needs mode 9", 0, 0.5f, 9, 16383, 1},
                         {"type 0 on mode 1", 0, 0.5f, 1, 16383, 0},
+                        {"type 1 needs mode 1", 1, 0.5f, 1, 16383, 1},
+                        {"type 2 needs mode 2", 2, 0.5f, 2, 16383, 1},
+                        {"type 3 needs mode 3", 3, 0.5f, 3, 16383, 1},
+                        {"type 4 needs mode 4", 4, 0.5f, 4, 16383, 1},
+                        {"type 5 needs mode 5", 5, 0.5f, 5, 16383, 1},
+                        {"type 6 needs mode 6", 6, 0.5f, 6, 16383, 1},
+                        {"type 7 needs no reverb", 7, 0.5f, 0, 16383, 1},
+                        {"type 7 on mode 6", 7, 0.5f, 6, 16383, 0},
                         {"type 255 needs no reverb", 255, 0.5f, 0, 16383, 1},
                         {"type 255 on mode 9", 255, 0.5f, 9, 16383, 0},
-                        {"other depth", 3, 0.5f, 3, 16384, 0}};
+                        {"other depth", 3, 0.5f, 3, 16384, 0},
+                        {"full depth", 3, 1.0f, 3, 32767, 1}};
   for (const Case& k : cases) {
     core->reverb_mode = k.mode;
     core->depth_left = k.depth_left;

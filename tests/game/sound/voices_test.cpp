@@ -315,8 +315,25 @@ QT_TEST(SoundVoices, VoicePrimitives) {
   QT_EXPECT_EQ(qt::Calls("orve_audio_set_voice_reverb"), 1u);
   SetVoiceReverb(v, 0);
   QT_EXPECT_EQ(qt::CallArg("orve_audio_set_voice_reverb", 1, 1), 0u);
+  // A mute zeroes both levels here and on the host, lets a music player's hold go and asks for
+  // the key-off.
+  v->flags |= kVoiceHeld;
+  qt::ClearCalls();
+  MuteVoice(v);
+  QT_EXPECT_EQ(v->level_left, 0);
+  QT_EXPECT_EQ(v->level_right, 0);
+  QT_EXPECT_EQ(v->flags & (kVoiceHeld | kVoiceReleasePending), kVoiceReleasePending);
+  const u64 muted[] = {24, 0, 0};
+  for (u32 arg = 0; arg < 3; ++arg)
+    QT_EXPECT_EQ(qt::CallArg("orve_audio_set_voice_volume", 0, arg), muted[arg]);
+  v->pitch_factor = 2.0f;
+  v->volume = 0.5f;
+  v->flags |= 3u << kVoiceStateShift;
   ReleaseVoice(v);
   QT_EXPECT_EQ(SoundCores()[1].busy_mask, 0u);
+  QT_EXPECT_BITS(v->pitch_factor, 0xBF800000u);  // -1: no factor
+  QT_EXPECT_BITS(v->volume, 0xBF800000u);
+  QT_EXPECT_EQ(v->flags & (kVoiceState | kVoiceReleasePending), 0u);
 }
 
 // One poll of a voice: (pending key-off, polls so far, host still playing) -> key-off sent, still

@@ -48,3 +48,12 @@ QR_MODULE_CHECK("MovieController.StartOpensTheMovieAndLendsTheSound") {
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(player->name, "\\FMV\\INTRO.PSS;1");
 }
+
+// A name and an extension of one letter each keep their letters in the path.
+QR_MODULE_CHECK("MovieController.APathOfOneLetterParts") {
+  const qr::testkit::FakeCall* open = run.fakes.Find("orve_movie_open", 0);
+  ASSERT_NE(open, nullptr);
+  const qr::movie::MoviePlayer::Player* player = qr::movie::Service().slot(uint32_t(open->args[0]));
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->name, "\\A.X;1");
+}

@@ -33,6 +33,12 @@ std::string VoicesHeader() {
          Words({0, 32, 64, 48000, 0});
 }
 
+// A voice bank whose id 2 is stereo (ids 0 and 1 mono, 32 bytes each; id 2 a pair at 64).
+std::string PairsHeader() {
+  return Words({3, 2048}) + Words({0, 32, 0, 48000, 0}) + Words({0, 32, 32, 48000, 0}) +
+         Words({1, 64, 64, 48000, 32});
+}
+
 std::vector<DiscFile> MusicFiles() {
   return {
       {"MUSIC/TRACKS.MH", TracksHeader()},
@@ -43,6 +49,8 @@ std::vector<DiscFile> MusicFiles() {
       {"MUSIC/EMPTY.MB", std::string(64, '\0')},
       {"MUSIC/CLAIMS.MH", Words({5, 2048})},  // five entries claimed, none held
       {"MUSIC/CLAIMS.MB", std::string(64, '\0')},
+      {"MUSIC/PAIRS.MH", PairsHeader()},
+      {"MUSIC/PAIRS.MB", std::string(128, '\0')},
   };
 }
 
