@@ -64,6 +64,66 @@ QT_TEST(CharacterParts, BlocksByType) {
   }
 }
 
+// What the part constructors leave, read from the character the kit builds: the state words, the
+// jump's tuning from the instance's properties, the squash bit of a crouch with float property 41
+// beyond the zero threshold (either sign), and the block offsets each block copies from the six
+// the start-up writes after the camera's tuning vectors (given marks here: entry n at height n).
+QT_TEST(CharacterParts, FreshPartsStartInTheirStates) {
+  struct Case {
+    const char* label;
+    s32 type;
+    f32 squash;  // float property 41
+    u32 crouch;  // the crouch part's state, 0: none
+  } cases[] = {
+      {"type 0 without a squash", 0, 0.0f, 0x400u},
+      {"type 0 with a squash", 0, 0.5f, 0xC00u},
+      {"a squash below zero counts", 0, -0.5f, 0xC00u},
+      {"a squash at the zero threshold does not", 0, gm::kZeroComponent, 0x400u},
+      {"type 1: a gun", 1, 0.5f, 0xC00u},
+      {"type 3: a sub-state part", 3, 0.5f, 0u},
+      {"type 5: a gun, no crouch", 5, 0.5f, 0u},
+  };
+  Vector4* offsets = GuestPointer<Vector4>(qr::guest::kCameraTuningVectors) + 6;
+  Vector4 kept[6];
+  for (u32 n = 0; n < 6; ++n) {
+    kept[n] = offsets[n];
+    offsets[n] = Vector4{0.0f, static_cast<f32>(n), 0.0f, 1.0f};
+  }
+  for (const Case& c : cases) {
+    f32 floats[42] = {};
+    floats[1] = -9.5f;   // gravity
+    floats[15] = 2.25f;  // air speed
+    floats[41] = c.squash;
+    s32 flags[7] = {};
+    flags[6] = 1234;  // the air turn limit
+    qt::ObjectInstance o = qt::NewTunedCharacter(c.type, {flags, 7}, {floats, 42});
+    auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+    const auto* crouch = static_cast<const CrouchPart*>(x->crouch_part);
+    const auto* jump = static_cast<const JumpController*>(x->jump_part);
+    const auto* sub = static_cast<const SubStatePart*>(x->sub_state_part);
+    const auto* gun = static_cast<const Gun*>(x->gun);
+    const auto* walk = static_cast<const WalkController*>(x->walk_part);
+    const auto* body = reinterpret_cast<const InstanceCreationHelperPlayableCharacter*>(o.helper);
+    bool ok = (c.crouch == 0 ? crouch == nullptr : crouch != nullptr && crouch->state == c.crouch &&
+                                                      crouch->strength == 1.0f) &&
+              jump != nullptr && jump->state == 656u && jump->gravity == -9.5f &&
+              jump->air_speed == 2.25f && jump->air_turn_limit == 1234 && jump->speed_bits == 0u &&
+              body->reserved == __builtin_bit_cast(u32, -9.5f) && walk != nullptr && walk->state == 1u;
+    if (c.type == 3) {
+      ok = ok && sub != nullptr && sub->state == 224u && sub->pressed_at == 0 && sub->stamp == 0 &&
+           sub->duration == 0 && sub->block.offset.y == 0.0f && sub->block.dimensions[0] == 10.0f &&
+           sub->block.dimensions[1] == 1.0f && sub->block.dimensions[2] == 7.0f &&
+           sub->block.flags == 0x100u && sub->block.pairs[0][0] == 17u && sub->block.pairs[0][1] == 1u;
+    }
+    if (gun != nullptr) {
+      for (u32 i = 0; i < 4; ++i) ok = ok && gun->barrels[i].offset.y == static_cast<f32>(2 + i);
+      ok = ok && gun->state_start == 0u && gun->state_ticks == 0u && gun->stamp == 0u;
+    }
+    if (!ok) QT_FAIL(c.label);
+  }
+  for (u32 n = 0; n < 6; ++n) offsets[n] = kept[n];
+}
+
 QT_TEST(CharacterParts, ProfileProbesAndJointEntries) {
   qt::ObjectInstance o = qt::NewCharacter(0);
   auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
@@ -99,22 +159,37 @@ QT_TEST(CharacterParts, GunBarrelsAndPairs) {
   const Gun* g = static_cast<const Gun*>(x->gun);
   QT_EXPECT_EQ(g->counters, 125552u);
   QT_EXPECT_EQ(g->strength, -1.0f);
-  const u32 pairs[4] = {3, 2, 2, 1};
-  const u32 forms[4] = {1, 0, 0, 1};
+  struct Barrel {
+    f32 a, b, c;     // the volume's sizes
+    u32 form;        // of its builder
+    u32 count;       // pairs
+    u8 pairs[3][2];
+  } barrels[4] = {
+      {20.0f, 1.25f, 7.5f, 1, 3, {{13, 3}, {16, 2}, {15, 1}}},
+      {50.0f, 1.25f, 24.0f, 0, 2, {{16, 2}, {15, 1}}},
+      {40.0f, 2.5f, 15.0f, 0, 2, {{16, 2}, {15, 1}}},
+      {50.0f, 10.0f, 10.0f, 1, 1, {{16, 1}}},
+  };
   Matrix4x4 identity;
   InitIdentityMatrix(&identity);
   for (u32 i = 0; i < 4; ++i) {
     const BarrelBlock& b = g->barrels[i];
-    QT_EXPECT_EQ((b.flags >> 8) & 0xFu, pairs[i]);
+    const Barrel& e = barrels[i];
+    QT_EXPECT_EQ((b.flags >> 8) & 0xFu, e.count);
+    QT_EXPECT_EQ(b.dimensions[0], e.a);
+    QT_EXPECT_EQ(b.dimensions[1], e.b);
+    QT_EXPECT_EQ(b.dimensions[2], e.c);
+    for (u32 n = 0; n < e.count; ++n) {
+      QT_EXPECT_EQ(b.pairs[n][0], e.pairs[n][0]);
+      QT_EXPECT_EQ(b.pairs[n][1], e.pairs[n][1]);
+    }
     // Each barrel's volume is built from its sizes: as long as the first, flat along the bottom
     // (at minus the second) in form 1, with the bottom mirroring the top in form 0.
     BoundingBox box{};
     GetHullBoundingBox(&b.hull, &identity, &box);
     QT_EXPECT_EQ(box.max.z, b.dimensions[0]);
-    QT_EXPECT_EQ(box.min.y, forms[i] == 1 ? -b.dimensions[1] : -box.max.y);
+    QT_EXPECT_EQ(box.min.y, e.form == 1 ? -b.dimensions[1] : -box.max.y);
   }
-  QT_EXPECT_EQ(g->barrels[0].pairs[0][0], 13u);
-  QT_EXPECT_EQ(g->barrels[2].dimensions[1], 2.5f);
   // The pair counter wraps after 16 and overwrites the storage from the start.
   BarrelBlock b{};
   FUN_0015d098(&b);
@@ -123,8 +198,13 @@ QT_TEST(CharacterParts, GunBarrelsAndPairs) {
   QT_EXPECT_EQ(b.flags, 0x1100u);
   QT_EXPECT_EQ(b.pairs[0][0], 116u);
   QT_EXPECT_EQ(b.pairs[15][0], 115u);
-  FUN_0015d0e8(&b);
-  QT_EXPECT_EQ(b.flags, 0x1100u);  // the reset keeps bits 8-12
+  // The reset keeps bits 8-12 alone.
+  const u32 resets[][2] = {{0x1100u, 0x1100u}, {0xFFFFFFFFu, 0x1F00u}, {0x20FFu, 0u}, {0x0801u, 0x0800u}};
+  for (const auto& r : resets) {
+    b.flags = r[0];
+    FUN_0015d0e8(&b);
+    QT_EXPECT_EQ(b.flags, r[1]);
+  }
 }
 
 QT_TEST(CharacterParts, AimQueriesFollowTheBarrelInUse) {
