@@ -124,6 +124,45 @@ QT_TEST(CharacterParts, FreshPartsStartInTheirStates) {
   for (u32 n = 0; n < 6; ++n) offsets[n] = kept[n];
 }
 
+// The constructors write every word they own over whatever the block held before.
+QT_TEST(CharacterParts, ConstructorsWriteOverWhatTheBlockHeld) {
+  qt::ObjectInstance o = qt::NewCharacter(1);
+  auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+  auto filled = [](u32 bytes) {
+    u8* p = qt::NewBlock(bytes);
+    memset(p, 0xA5, bytes);
+    return p;
+  };
+  Gun* g = FUN_00149f28(reinterpret_cast<Gun*>(filled(sizeof(Gun))), x);
+  QT_EXPECT_EQ(g->reference, nullptr);
+  QT_EXPECT_EQ(g->state_start, 0u);
+  QT_EXPECT_EQ(g->state_ticks, 0u);
+  QT_EXPECT_EQ(g->stamp, 0u);
+  const u32 pairs[4] = {3, 2, 2, 1};
+  for (u32 i = 0; i < 4; ++i) {
+    const BarrelBlock& b = g->barrels[i];
+    QT_EXPECT_EQ(b.flags, pairs[i] << 8);
+    QT_EXPECT_EQ(b.blocking_classes, 0u);
+    QT_EXPECT_EQ(b.target_time, 0u);
+    QT_EXPECT_EQ(b.target, nullptr);
+    QT_EXPECT_EQ(b.marker, nullptr);
+  }
+  SubStatePart* sub = FUN_001466b8(reinterpret_cast<SubStatePart*>(filled(sizeof(SubStatePart))), x);
+  QT_EXPECT_EQ(sub->state, 224u);
+  QT_EXPECT_EQ(sub->grabbed, nullptr);
+  QT_EXPECT_EQ(sub->pressed_at, 0);
+  QT_EXPECT_EQ(sub->stamp, 0);
+  QT_EXPECT_EQ(sub->duration, 0);
+  QT_EXPECT_EQ(sub->block.flags, 0x100u);
+  JumpController* jump = FUN_0015edf0(reinterpret_cast<JumpController*>(filled(sizeof(JumpController))), x);
+  QT_EXPECT_EQ(jump->speed_bits, 0u);
+  for (u32 w : jump->words_24) QT_EXPECT_EQ(w, 0u);
+  QT_EXPECT_NE(jump->words_40, 0u);  // not the constructor's
+  SpinPart* spin = FUN_0015fe60(reinterpret_cast<SpinPart*>(filled(sizeof(SpinPart))), x);
+  QT_EXPECT_EQ(spin->state, 64u);
+  QT_EXPECT_EQ(spin->angle, 0u);
+}
+
 QT_TEST(CharacterParts, ProfileProbesAndJointEntries) {
   qt::ObjectInstance o = qt::NewCharacter(0);
   auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);

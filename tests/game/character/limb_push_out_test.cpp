@@ -28,9 +28,9 @@ struct Limbs {
   Vector4 r;  // the reference point
 };
 
-// A type-0 character at the origin with one probe of weight 2 at (dx, dy) from its reference
+// A type-0 character at the origin with one probe of weight 2 at (dx, dy, dz) from its reference
 // point, the chunk's triangles `points` (three each) listed in its contact list.
-Limbs NewLimbs(f32 dx, f32 dy, const Vector4* points, u32 triangles) {
+Limbs NewLimbs(f32 dx, f32 dy, const Vector4* points, u32 triangles, f32 dz = 0.0f) {
   Limbs l{qt::NewCharacter(0), nullptr, nullptr, {}};
   l.x = reinterpret_cast<PlayableCharacterContext*>(l.o.agent);
   l.body = CharacterBody(l.x);
@@ -41,7 +41,7 @@ Limbs NewLimbs(f32 dx, f32 dy, const Vector4* points, u32 triangles) {
   profile->probe_joints[0] = 0;
   profile->probe_offsets[0] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
   profile->probe_weights[0] = 2.0f;
-  qt::SetKeyPointPose(l.o.context, 0, Vector4{l.r.x + dx, l.r.y + dy, l.r.z, 1.0f},
+  qt::SetKeyPointPose(l.o.context, 0, Vector4{l.r.x + dx, l.r.y + dy, l.r.z + dz, 1.0f},
                       Vector4{0, 0, 1, 0});
   // A placed key point: its +68 names the place it follows (up to date, so not rebuilt).
   GuestPointer<KeyPointTransform>(ModelJointForSlot(l.o.context, 0))->place =
@@ -54,8 +54,9 @@ Limbs NewLimbs(f32 dx, f32 dy, const Vector4* points, u32 triangles) {
 }
 
 // Two triangles of the plane through x = `x` about the height y (a wall), tilted by `lean` in y
-// per unit of x (a slope facing up for positive lean, an overhang for negative).
-void Plane(Vector4* p, f32 x, f32 y, f32 lean) {
+// per unit of x (a slope facing up for positive lean, an overhang for negative); `across`: the
+// same plane with x and z exchanged (through z = `x`).
+void Plane(Vector4* p, f32 x, f32 y, f32 lean, bool across = false) {
   const f32 a = 2.0f, b = 2.0f * lean;
   p[0] = Vector4{x - b, y - a, -2.0f, 1.0f};
   p[1] = Vector4{x + b, y + a, -2.0f, 1.0f};
@@ -63,7 +64,12 @@ void Plane(Vector4* p, f32 x, f32 y, f32 lean) {
   p[3] = Vector4{x - b, y - a, -2.0f, 1.0f};
   p[4] = Vector4{x + b, y + a, 2.0f, 1.0f};
   p[5] = Vector4{x - b, y - a, 2.0f, 1.0f};
+  if (across) {
+    for (u32 i = 0; i < 6; ++i) p[i] = Vector4{p[i].z, p[i].y, p[i].x, 1.0f};
+  }
 }
+
+bool Near(f32 a, f32 b) { return a - b < 0.0001f && b - a < 0.0001f; }
 
 }  // namespace
 
@@ -74,27 +80,32 @@ QT_TEST(LimbPushOut, ProbesPushOnlyOutOfWalls) {
     const char* label;
     f32 dx, dy;
     f32 wall_x, lean;
-    f32 gathered_x;
+    bool across;  // the probe and the wall along z
+    Vector4 gathered;
   } cases[] = {
-      {"a wall 0.2 inside the reach", 0.5f, 0.5f, 0.3f, 0.0f, -0.4f},
-      {"at the reference height", 0.5f, 0.0f, 0.3f, 0.0f, 0.0f},
-      {"below it", 0.5f, -0.3f, 0.3f, 0.0f, 0.0f},
-      {"inside the own hull", 0.2f, 0.5f, 0.1f, 0.0f, 0.0f},
-      {"a floor", 0.5f, 0.5f, 0.3f, 2.0f, 0.0f},
-      {"a ceiling", 0.5f, 0.5f, 0.3f, -2.0f, 0.0f},
-      {"nothing in reach", 0.5f, 0.5f, 0.8f, 0.0f, 0.0f},
+      {"a wall 0.2 inside the reach", 0.5f, 0.5f, 0.3f, 0.0f, false, {-0.4f, 0, 0, 1}},
+      {"a wall ahead along z", 0.5f, 0.5f, 0.3f, 0.0f, true, {0, 0, -0.4f, 1}},
+      {"a wall behind along z", -0.5f, 0.5f, -0.3f, 0.0f, true, {0, 0, 0.4f, 1}},
+      {"a leaning wall pushes up too", 0.5f, 0.5f, 0.3f, 0.5f, false, {-0.357771f, 0.178885f, 0, 1}},
+      {"at the reference height", 0.5f, 0.0f, 0.3f, 0.0f, false, {0, 0, 0, 1}},
+      {"below it", 0.5f, -0.3f, 0.3f, 0.0f, false, {0, 0, 0, 1}},
+      {"inside the own hull", 0.2f, 0.5f, 0.1f, 0.0f, false, {0, 0, 0, 1}},
+      {"a floor", 0.5f, 0.5f, 0.3f, 2.0f, false, {0, 0, 0, 1}},
+      {"a ceiling", 0.5f, 0.5f, 0.3f, -2.0f, false, {0, 0, 0, 1}},
+      {"nothing in reach", 0.5f, 0.5f, 0.8f, 0.0f, false, {0, 0, 0, 1}},
   };
   for (const Case& c : cases) {
     Vector4 points[6];
-    Limbs probe = NewLimbs(c.dx, c.dy, nullptr, 0);
-    Plane(points, c.wall_x, probe.r.y + c.dy, c.lean);
-    Limbs l = NewLimbs(c.dx, c.dy, points, 2);
+    const f32 dx = c.across ? 0.0f : c.dx, dz = c.across ? c.dx : 0.0f;
+    Limbs probe = NewLimbs(dx, c.dy, nullptr, 0, dz);
+    Plane(points, c.wall_x, probe.r.y + c.dy, c.lean, c.across);
+    Limbs l = NewLimbs(dx, c.dy, points, 2, dz);
     const Vector4 move{0.0f, -0.5f, 0.0f, 1.0f};
     Vector4 out{};
     FUN_00138b00_n32(l.x, &move, &out, 0.1f);
     const Vector4& g = l.body->vectors[0];
-    const bool ok = g.x - c.gathered_x < 0.0001f && c.gathered_x - g.x < 0.0001f && g.y == 0.0f &&
-                    g.z == 0.0f && out.y == -0.5f;
+    const bool ok = Near(g.x, c.gathered.x) && Near(g.y, c.gathered.y) && Near(g.z, c.gathered.z) &&
+                    out.y == -0.5f;
     if (!ok) QT_FAIL(c.label);
   }
 }
@@ -143,18 +154,22 @@ QT_TEST(LimbPushOut, MoveAlongThePushIsKept) {
 }
 
 // An object the probe reaches through is told of the touch and kept at +664, and pushes by the
-// depth; not when it is held, or passable for the character's collision bit.
+// depth; not when it is held, passable for the character's collision bit, or of no node class the
+// probe asks for (0x10 is one of them, 0x1 not).
 QT_TEST(LimbPushOut, ObjectsInReachAreToldAndPush) {
   struct Case {
     const char* label;
     bool held;
     u32 mode, mask;
+    u32 classes;  // 0: its own with 0x10
     bool pushes;
   } cases[] = {
-      {"an object", false, 3, 0, true},
-      {"the held object", true, 3, 0, false},
-      {"passable for bit 10 (motion mode 7)", false, 7, 0, false},
-      {"solid for bit 10 (motion mode 7)", false, 7, 1u << 10, true},
+      {"an object", false, 3, 0, 0, true},
+      {"the held object", true, 3, 0, 0, false},
+      {"passable for bit 10 (motion mode 7)", false, 7, 0, 0, false},
+      {"solid for bit 10 (motion mode 7)", false, 7, 1u << 10, 0, true},
+      {"of node class 0x10 alone", false, 3, 0, 0x10, true},
+      {"of node class 0x1 alone", false, 3, 0, 0x1, false},
   };
   for (const Case& c : cases) {
     Limbs l = NewLimbs(0.5f, 0.5f, nullptr, 0);
@@ -168,7 +183,7 @@ QT_TEST(LimbPushOut, ObjectsInReachAreToldAndPush) {
     BoundingBox* local = LocalBox(&box.context->collision);
     local->min = Vector4{-0.35f, -0.5f, -0.5f, 1.0f};
     local->max = Vector4{0.35f, 0.5f, 0.5f, 1.0f};
-    qt::PlaceWorldInstance(chunk, box.context, box.context->nodes.classes | 0x10);
+    qt::PlaceWorldInstance(chunk, box.context, c.classes != 0 ? c.classes : box.context->nodes.classes | 0x10);
     if (c.held) l.x->second_holder = AddReference(box.context);
     SetModeOf(l.x, c.mode);
     qt::ClearCalls();
@@ -181,5 +196,80 @@ QT_TEST(LimbPushOut, ObjectsInReachAreToldAndPush) {
               (HolderTarget(&l.x->third_holder) == box.context) == c.pushes;
     if (c.pushes) ok = ok && qt::CallArg("CharacterTouch", 0, 0) == GuestAddress(box.context);
     if (!ok) QT_FAIL(c.label);
+  }
+}
+
+// A probe's point is its key point, named by the low byte of its joint entry; a key point that
+// follows no place, or a slot without one, leaves the probe at the reference point, where it
+// gathers nothing.
+QT_TEST(LimbPushOut, ProbesSitOnTheKeyPointTheirEntryNames) {
+  struct Case {
+    const char* label;
+    u32 entry;
+    bool placed;  // key point 1 follows the character's place
+    f32 gathered_x;
+  } cases[] = {
+      {"the entry's low byte names key point 1", 0x101u, true, -0.6f},
+      {"key point 1 following no place", 0x001u, false, 0.0f},
+      {"a slot without a key point", 0x002u, true, 0.0f},
+  };
+  for (const Case& c : cases) {
+    Vector4 points[6];
+    Limbs probe = NewLimbs(0.5f, 0.5f, nullptr, 0);
+    Plane(points, 0.3f, probe.r.y + 0.5f, 0.0f);
+    Limbs l = NewLimbs(0.5f, 0.5f, points, 2);  // key point 0 is 0.2 into the wall
+    qt::SetKeyPointPose(l.o.context, 1, Vector4{l.r.x + 0.6f, l.r.y + 0.5f, l.r.z, 1.0f},
+                        Vector4{0, 0, 1, 0});
+    GuestPointer<KeyPointTransform>(ModelJointForSlot(l.o.context, 1))->place =
+        c.placed ? GuestAddress(l.o.context->place) : 0u;
+    static_cast<CharacterCollisionProfile*>(l.x->collision_profile)->probe_joints[0] = c.entry;
+    const Vector4 move{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 out{};
+    FUN_00138b00_n32(l.x, &move, &out, 0.1f);
+    if (!Near(l.body->vectors[0].x, c.gathered_x)) QT_FAIL(c.label);
+  }
+}
+
+// Only the fourth probe's push squashes: the joint-motion part's weight drops to 1 - 5 |push| at a
+// rate of 20 a second toward it, unless the weight is already at or below that.
+QT_TEST(LimbPushOut, TheFourthProbeSquashesTheJointWeight) {
+  struct Case {
+    const char* label;
+    f32 scale, rate;  // before; NaN: the squash's limit, measured first
+    bool squashed;
+  } cases[] = {
+      {"a full weight", 1.0f, 0.0f, true},
+      {"a weight already lower", -0.8f, 7.0f, false},
+      {"a weight at the limit", __builtin_nanf(""), 7.0f, false},
+  };
+  f32 limit = 0.0f;
+  for (const Case& c : cases) {
+    Vector4 points[6];
+    Limbs probe = NewLimbs(0.5f, 0.5f, nullptr, 0);
+    Plane(points, 0.3f, probe.r.y + 0.5f, 0.0f);
+    Limbs l = NewLimbs(0.5f, 0.5f, points, 2);
+    // Five probes of weight 1 on key point 0, 0.2 into the wall; the fourth 0.1 further in.
+    auto* profile = static_cast<CharacterCollisionProfile*>(l.x->collision_profile);
+    profile->probe_count = 5;
+    for (u32 i = 0; i < 5; ++i) {
+      profile->probe_joints[i] = 0;
+      profile->probe_offsets[i] = Vector4{i == 3 ? 0.1f : 0.0f, 0.0f, 0.0f, 1.0f};
+      profile->probe_weights[i] = 1.0f;
+    }
+    auto* part = static_cast<JointMotionPart*>(l.x->joint_motion_part);
+    part->scale = c.scale == c.scale ? c.scale : limit;
+    part->scale_rate = c.rate;
+    const f32 before = part->scale;
+    const Vector4 move{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 out{};
+    FUN_00138b00_n32(l.x, &move, &out, 0.1f);
+    if (c.squashed) {
+      limit = part->scale;
+      const bool ok = Near(part->scale, -0.5f) && Near(part->scale_rate, (part->scale - before) * 20.0f) &&
+                      Near(l.body->vectors[0].x, -1.1f);
+      if (!ok) QT_FAIL(c.label);
+    } else if (part->scale != before || part->scale_rate != c.rate) {
+      QT_FAIL(c.label);
+    }
   }
 }
