@@ -8,10 +8,12 @@
 #include "game/character/limb_push_out.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"
+#include "game/objects/attachment_node.h"
 #include "game/objects/playable_character_context.h"
 #include "game/core/object_place.h"
 #include "game/instances/reference.h"
 #include "game/physics/contact_list.h"
+#include "game/testkit/builders.h"
 #include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/object_kit.h"
@@ -68,6 +70,8 @@ void Plane(Vector4* p, f32 x, f32 y, f32 lean, bool across = false) {
     for (u32 i = 0; i < 6; ++i) p[i] = Vector4{p[i].z, p[i].y, p[i].x, 1.0f};
   }
 }
+
+u32 AttachmentClass(GameNode*) { return kAttachmentNodeClass; }
 
 bool Near(f32 a, f32 b) { return a - b < 0.0001f && b - a < 0.0001f; }
 
@@ -154,22 +158,29 @@ QT_TEST(LimbPushOut, MoveAlongThePushIsKept) {
 }
 
 // An object the probe reaches through is told of the touch and kept at +664, and pushes by the
-// depth; not when it is held, passable for the character's collision bit, or of no node class the
-// probe asks for (0x10 is one of them, 0x1 not).
+// depth; not when it is held, linked to the character, passable for the character's collision bit,
+// of no node class the probe asks for (0x10 is one of them, 0x1 not), without the queried instance
+// flag 0x10 or with flag 0x1.
 QT_TEST(LimbPushOut, ObjectsInReachAreToldAndPush) {
   struct Case {
     const char* label;
     bool held;
     u32 mode, mask;
     u32 classes;  // 0: its own with 0x10
+    s32 linked;   // its slot in the character's links (one counted), -1 none
+    u32 set, cleared;  // instance flags
     bool pushes;
   } cases[] = {
-      {"an object", false, 3, 0, 0, true},
-      {"the held object", true, 3, 0, 0, false},
-      {"passable for bit 10 (motion mode 7)", false, 7, 0, 0, false},
-      {"solid for bit 10 (motion mode 7)", false, 7, 1u << 10, 0, true},
-      {"of node class 0x10 alone", false, 3, 0, 0x10, true},
-      {"of node class 0x1 alone", false, 3, 0, 0x1, false},
+      {"an object", false, 3, 0, 0, -1, 0, 0, true},
+      {"the held object", true, 3, 0, 0, -1, 0, 0, false},
+      {"passable for bit 10 (motion mode 7)", false, 7, 0, 0, -1, 0, 0, false},
+      {"solid for bit 10 (motion mode 7)", false, 7, 1u << 10, 0, -1, 0, 0, true},
+      {"of node class 0x10 alone", false, 3, 0, 0x10, -1, 0, 0, true},
+      {"of node class 0x1 alone", false, 3, 0, 0x1, -1, 0, 0, false},
+      {"linked to the character", false, 3, 0, 0, 0, 0, 0, false},
+      {"in the links past their count", false, 3, 0, 0, 1, 0, 0, true},
+      {"not a queried instance", false, 3, 0, 0, -1, 0, 0x10, false},
+      {"of instance flag 0x1", false, 3, 0, 0, -1, 0x1, 0, false},
   };
   for (const Case& c : cases) {
     Limbs l = NewLimbs(0.5f, 0.5f, nullptr, 0);
@@ -184,7 +195,19 @@ QT_TEST(LimbPushOut, ObjectsInReachAreToldAndPush) {
     local->min = Vector4{-0.35f, -0.5f, -0.5f, 1.0f};
     local->max = Vector4{0.35f, 0.5f, 0.5f, 1.0f};
     qt::PlaceWorldInstance(chunk, box.context, c.classes != 0 ? c.classes : box.context->nodes.classes | 0x10);
+    box.context->flags = (box.context->flags | c.set) & ~c.cleared;
     if (c.held) l.x->second_holder = AddReference(box.context);
+    if (c.linked >= 0) {
+      AttachmentNode* links = AttachmentsOf(l.o.context);
+      if (links == nullptr) {
+        links = reinterpret_cast<AttachmentNode*>(qt::NewKitNode(
+            qt::NewRecord<AttachmentNode>(), sizeof(AttachmentNode),
+            qt::DefaultNodeClass(9, &AttachmentClass).address()));
+        qt::AddNodeToContext(l.o.context, &links->base);
+      }
+      links->linked[c.linked] = box.context;
+      links->state = (links->state & ~kStateCountMask) | 1u;
+    }
     SetModeOf(l.x, c.mode);
     qt::ClearCalls();
     const Vector4 move{0.0f, 0.0f, 0.0f, 1.0f};
