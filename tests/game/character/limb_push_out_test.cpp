@@ -144,6 +144,10 @@ QT_TEST(LimbPushOut, PadControlledCharactersKeepOnlyTheDecayingPush) {
   FUN_00138b00_n32(l.x, &move, &out, 0.1f);
   QT_EXPECT_EQ(l.body->vectors[1].x, 0.0f);
   QT_EXPECT_EQ(out.x, 1.0f);
+  // One whose length after smoothing is 0.1 exactly under the game's rounding stays.
+  l.body->vectors[1] = Vector4{gm::Bits(0x3E4CCCCEu), 0.0f, 0.0f, 1.0f};
+  FUN_00138b00_n32(l.x, &move, &out, 0.1f);
+  QT_EXPECT_BITS(l.body->vectors[1].x, 0x3DCCCCCEu);
 }
 
 // A push away from the move leaves the move whole and adds to it.
@@ -210,6 +214,10 @@ QT_TEST(LimbPushOut, ObjectsInReachAreToldAndPush) {
     }
     SetModeOf(l.x, c.mode);
     qt::ClearCalls();
+    // The object's touch smooths the push once more before the step's own smoothing, and that
+    // value is the limb push kept for the object.
+    l.body->vectors[1] = Vector4{0.0f, 0.0f, 0.8f, 1.0f};
+    l.x->limb_push = Vector4{9.0f, 9.0f, 9.0f, 1.0f};
     const Vector4 move{0.0f, 0.0f, 0.0f, 1.0f};
     Vector4 out{};
     FUN_00138b00_n32(l.x, &move, &out, 0.1f);
@@ -217,7 +225,14 @@ QT_TEST(LimbPushOut, ObjectsInReachAreToldAndPush) {
     const bool pushed = (g > 0.3999f && g < 0.4001f) || (g < -0.3999f && g > -0.4001f);
     bool ok = pushed == c.pushes && (qt::Calls("CharacterTouch") == 1) == c.pushes &&
               (HolderTarget(&l.x->third_holder) == box.context) == c.pushes;
-    if (c.pushes) ok = ok && qt::CallArg("CharacterTouch", 0, 0) == GuestAddress(box.context);
+    const Vector4& kept = l.x->limb_push;
+    const Vector4& smoothed = l.body->vectors[1];
+    if (c.pushes) {
+      ok = ok && qt::CallArg("CharacterTouch", 0, 0) == GuestAddress(box.context) && kept.x == 0.0f &&
+           kept.z == 0.4f && Near(smoothed.x, 0.5f * g) && smoothed.z == 0.2f;
+    } else {
+      ok = ok && kept.x == 9.0f && smoothed.z == 0.4f;
+    }
     if (!ok) QT_FAIL(c.label);
   }
 }
