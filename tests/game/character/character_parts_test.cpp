@@ -65,7 +65,7 @@ QT_TEST(CharacterParts, BlocksByType) {
 }
 
 // What the part constructors leave, read from the character the kit builds: the state words, the
-// jump's tuning from the instance's properties, the squash bit of a crouch with float property 41
+// look limits, the jump's tuning from the instance's properties, the squash bit of a crouch with float property 41
 // beyond the zero threshold (either sign), and the block offsets each block copies from the six
 // the start-up writes after the camera's tuning vectors (given marks here: entry n at height n).
 QT_TEST(CharacterParts, FreshPartsStartInTheirStates) {
@@ -115,6 +115,9 @@ QT_TEST(CharacterParts, FreshPartsStartInTheirStates) {
            sub->block.dimensions[1] == 1.0f && sub->block.dimensions[2] == 7.0f &&
            sub->block.flags == 0x100u && sub->block.pairs[0][0] == 17u && sub->block.pairs[0][1] == 1u;
     }
+    const auto* look = static_cast<const LookController*>(x->look_part);
+    const f32 limits[5] = {-1.0f, 0.5f, 1.0f, -1.0f, 1.0f};
+    for (u32 i = 0; i < 5; ++i) ok = ok && look != nullptr && look->limits[i] == limits[i];
     if (gun != nullptr) {
       for (u32 i = 0; i < 4; ++i) ok = ok && gun->barrels[i].offset.y == static_cast<f32>(2 + i);
       ok = ok && gun->state_start == 0u && gun->state_ticks == 0u && gun->stamp == 0u;

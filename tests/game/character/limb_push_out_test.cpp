@@ -266,6 +266,16 @@ QT_TEST(LimbPushOut, ProbesSitOnTheKeyPointTheirEntryNames) {
     FUN_00138b00_n32(l.x, &move, &out, 0.1f);
     if (!Near(l.body->vectors[0].x, c.gathered_x)) QT_FAIL(c.label);
   }
+  // A count below zero probes nothing.
+  Vector4 points[6];
+  Limbs probe = NewLimbs(0.5f, 0.5f, nullptr, 0);
+  Plane(points, 0.3f, probe.r.y + 0.5f, 0.0f);
+  Limbs l = NewLimbs(0.5f, 0.5f, points, 2);
+  static_cast<CharacterCollisionProfile*>(l.x->collision_profile)->probe_count = -1;
+  const Vector4 move{0.0f, 0.0f, 0.0f, 1.0f};
+  Vector4 out{};
+  FUN_00138b00_n32(l.x, &move, &out, 0.1f);
+  QT_EXPECT_EQ(l.body->vectors[0].x, 0.0f);
 }
 
 // Only the fourth probe's push squashes: the joint-motion part's weight drops to 1 - 5 |push| at a
