@@ -150,15 +150,26 @@ QT_TEST(LimbPushOut, PadControlledCharactersKeepOnlyTheDecayingPush) {
   QT_EXPECT_BITS(l.body->vectors[1].x, 0x3DCCCCCEu);
 }
 
-// A push away from the move leaves the move whole and adds to it.
+// A move along the push is kept whole, one against it loses its part along the push's flat
+// direction; the push over the step (5 dt of it) is added.
 QT_TEST(LimbPushOut, MoveAlongThePushIsKept) {
-  Limbs l = NewLimbs(0.0f, 0.0f, nullptr, 0);
-  l.body->vectors[1] = Vector4{0.0f, 3.0f, 0.8f, 1.0f};
-  const Vector4 move{0.0f, 0.0f, 1.0f, 1.0f};
-  Vector4 out{};
-  FUN_00138b00_n32(l.x, &move, &out, 0.1f);
-  QT_EXPECT_NEAR(out.z, 1.0f + 0.5f * 0.4f, 0.0001f);
-  QT_EXPECT_EQ(out.y, 0.0f);
+  struct Case {
+    const char* label;
+    Vector4 push, move;  // the smoothed push before the step, the move
+    f32 x, z;            // the move after
+  } cases[] = {
+      {"along the push", {0.0f, 3.0f, 0.8f, 1}, {0, 0, 1.0f, 1}, 0.0f, 1.0f + 0.5f * 0.4f},
+      {"less than a unit along it", {0.0f, 3.0f, 0.8f, 1}, {0, 0, 0.5f, 1}, 0.0f, 0.5f + 0.5f * 0.4f},
+      // The flat direction (0.6, 0.8); the move's part along it, -0.6, goes.
+      {"against a slanted push", {1.2f, 0.0f, 1.6f, 1}, {-1.0f, 0, 0, 1}, -0.64f + 0.3f, 0.48f + 0.4f},
+  };
+  for (const Case& c : cases) {
+    Limbs l = NewLimbs(0.0f, 0.0f, nullptr, 0);
+    l.body->vectors[1] = c.push;
+    Vector4 out{};
+    FUN_00138b00_n32(l.x, &c.move, &out, 0.1f);
+    if (!Near(out.x, c.x) || !Near(out.z, c.z) || out.y != 0.0f) QT_FAIL(c.label);
+  }
 }
 
 // An object the probe reaches through is told of the touch and kept at +664, and pushes by the
@@ -213,6 +224,10 @@ QT_TEST(LimbPushOut, ObjectsInReachAreToldAndPush) {
       links->state = (links->state & ~kStateCountMask) | 1u;
     }
     SetModeOf(l.x, c.mode);
+    // The last step's object is let go first.
+    InstanceContext* last = qt::NewContext(nullptr);
+    ReferenceRecord* mine = AddReference(last);
+    l.x->third_holder = AddReference(last);
     qt::ClearCalls();
     // The object's touch smooths the push once more before the step's own smoothing, and that
     // value is the limb push kept for the object.
@@ -225,6 +240,8 @@ QT_TEST(LimbPushOut, ObjectsInReachAreToldAndPush) {
     const bool pushed = (g > 0.3999f && g < 0.4001f) || (g < -0.3999f && g > -0.4001f);
     bool ok = pushed == c.pushes && (qt::Calls("CharacterTouch") == 1) == c.pushes &&
               (HolderTarget(&l.x->third_holder) == box.context) == c.pushes;
+    ok = ok && (mine->count_flags & kReferenceCountMask) == 1u &&
+         (c.pushes || l.x->third_holder == nullptr);
     const Vector4& kept = l.x->limb_push;
     const Vector4& smoothed = l.body->vectors[1];
     if (c.pushes) {
@@ -266,16 +283,24 @@ QT_TEST(LimbPushOut, ProbesSitOnTheKeyPointTheirEntryNames) {
     FUN_00138b00_n32(l.x, &move, &out, 0.1f);
     if (!Near(l.body->vectors[0].x, c.gathered_x)) QT_FAIL(c.label);
   }
-  // A count below zero probes nothing.
-  Vector4 points[6];
-  Limbs probe = NewLimbs(0.5f, 0.5f, nullptr, 0);
-  Plane(points, 0.3f, probe.r.y + 0.5f, 0.0f);
-  Limbs l = NewLimbs(0.5f, 0.5f, points, 2);
-  static_cast<CharacterCollisionProfile*>(l.x->collision_profile)->probe_count = -1;
-  const Vector4 move{0.0f, 0.0f, 0.0f, 1.0f};
-  Vector4 out{};
-  FUN_00138b00_n32(l.x, &move, &out, 0.1f);
-  QT_EXPECT_EQ(l.body->vectors[0].x, 0.0f);
+  // The count bounds the probes read: a second probe past a count of 1 in the same place, and a
+  // count below zero, gather nothing.
+  const s32 counts[] = {1, -1};
+  for (s32 count : counts) {
+    Vector4 points[6];
+    Limbs probe = NewLimbs(0.5f, 0.5f, nullptr, 0);
+    Plane(points, 0.3f, probe.r.y + 0.5f, 0.0f);
+    Limbs l = NewLimbs(0.5f, 0.5f, points, 2);
+    auto* profile = static_cast<CharacterCollisionProfile*>(l.x->collision_profile);
+    profile->probe_count = count;
+    profile->probe_joints[1] = 0;
+    profile->probe_offsets[1] = profile->probe_offsets[0];
+    profile->probe_weights[1] = 2.0f;
+    const Vector4 move{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector4 out{};
+    FUN_00138b00_n32(l.x, &move, &out, 0.1f);
+    QT_EXPECT_NEAR(l.body->vectors[0].x, count == 1 ? -0.4f : 0.0f, 0.0001f);
+  }
 }
 
 // Only the fourth probe's push squashes: the joint-motion part's weight drops to 1 - 5 |push| at a
