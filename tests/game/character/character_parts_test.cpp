@@ -194,6 +194,90 @@ QT_TEST(CharacterParts, ProfileProbesAndJointEntries) {
   QT_EXPECT_EQ(m->scale, 1.0f);
 }
 
+// Every joint entry the build writes for types 0 to 3: the swing rows, the six leg joints, type 0's
+// tilt and scale joints; the other fields keep the entry defaults (no source, a speed of 0).
+QT_TEST(CharacterParts, JointEntriesOfEachType) {
+  struct Swing {
+    s32 source, driven;
+    f32 values[7];  // half-lives, gains, then the three at +112
+    s32 components[2], slots[2];
+  };
+  const Swing shoulders[2] = {
+      {1, 20, {0.05f, 0.1f, -165.0f, -70.0f, 3.3f, 2.1f, 1.6f}, {0, 2}, {2, 0}},
+      {0, 21, {0.05f, 0.1f, -165.0f, -70.0f, 3.3f, 2.1f, 1.6f}, {0, 2}, {2, 0}}};
+  const Swing type0_hips[2] = {
+      {9, 26, {0.05f, 0.1f, -23.0f, 25.0f, 3.2f, 1.1f, 1.1f}, {0, 1}, {1, 2}},
+      {10, 27, {0.05f, 0.1f, -23.0f, -25.0f, 3.2f, 1.1f, 1.1f}, {0, 1}, {1, 2}}};
+  const Swing type1_hips[2] = {
+      {9, 26, {0.05f, 0.1f, -23.0f, 45.0f, 5.2f, 2.0f, 1.1f}, {0, 1}, {1, 2}},
+      {10, 27, {0.05f, 0.1f, -23.0f, -45.0f, 5.2f, 2.0f, 1.1f}, {0, 1}, {1, 2}}};
+  const s32 legs[6] = {6, 9, 7, 10, 8, 11};
+  struct Case {
+    const char* label;
+    s32 type, count;
+    const Swing* swings;  // two rows each
+    s32 swing_at[2];      // the entries of the first and second pair of swing rows, -1 none
+    s32 legs_at;
+    u8 foot_probes, scale_spring;
+    const Swing* more;
+  } cases[] = {
+      {"type 0", 0, 12, shoulders, {0, 2}, 4, 1, 1, type0_hips},
+      {"type 1", 1, 8, type1_hips, {6, -1}, 0, 1, 0, nullptr},
+      {"type 2", 2, 6, nullptr, {-1, -1}, 0, 1, 0, nullptr},
+      {"type 3", 3, 6, nullptr, {-1, -1}, 0, 1, 0, nullptr},
+  };
+  auto swing_ok = [](const JointEntry& e, const Swing& w) {
+    bool ok = e.kind == 1 && e.speed == 0.0f && e.source == w.source && e.driven == w.driven;
+    for (u32 i = 0; i < 7; ++i) ok = ok && e.values[i] == w.values[i];
+    for (u32 i = 0; i < 2; ++i) ok = ok && e.components[i] == w.components[i] && e.slots[i] == w.slots[i];
+    return ok;
+  };
+  for (const Case& c : cases) {
+    qt::ObjectInstance o = qt::NewCharacter(c.type);
+    const JointMotionPart* m = JointMotion(reinterpret_cast<PlayableCharacterContext*>(o.agent));
+    bool ok = m->count == c.count && *GuestPointer<s32>(GuestAddress(m->entries) - 16) == c.count &&
+              m->foot_probes == c.foot_probes && m->scale_spring == c.scale_spring &&
+              m->scale == 1.0f && m->scale_rate == 0.0f && m->leg_heights[0] == 1.0f &&
+              m->leg_heights[1] == 1.0f && m->foot_slopes[0] == 0.0f && m->foot_slopes[1] == 0.0f;
+    const Swing* rows[2] = {c.swings, c.more};
+    for (u32 pair = 0; pair < 2; ++pair) {
+      if (c.swing_at[pair] < 0) continue;
+      for (u32 i = 0; i < 2; ++i) ok = ok && swing_ok(m->entries[c.swing_at[pair] + i], rows[pair][i]);
+    }
+    for (u32 i = 0; i < 6; ++i) {
+      const JointEntry& e = m->entries[c.legs_at + i];
+      ok = ok && e.kind == 2 && e.driven == legs[i] && e.source == -1 && e.speed == 0.0f;
+    }
+    if (c.type == 0) {
+      const JointEntry& tilt = m->entries[10];
+      const JointEntry& scale = m->entries[11];
+      ok = ok && tilt.kind == 3 && tilt.driven == 5 && tilt.source == -1 &&
+           __builtin_bit_cast(u32, tilt.speed) == 0x3FA66666u && scale.kind == 4 && scale.driven == 28 &&
+           scale.source == -1 && scale.speed == 0.0f;
+    }
+    if (!ok) QT_FAIL(c.label);
+  }
+  // A build for type 5 turns the foot probes off; one for type 6 leaves them. Neither touches the
+  // entries the part holds, and both reset the weights.
+  const s32 others[] = {5, 6};
+  for (s32 type : others) {
+    qt::ObjectInstance o = qt::NewCharacter(type);
+    auto* m = static_cast<JointMotionPart*>(reinterpret_cast<PlayableCharacterContext*>(o.agent)->joint_motion_part);
+    QT_ASSERT_NE(m, static_cast<JointMotionPart*>(nullptr));
+    QT_EXPECT_EQ(m->count, 0);
+    m->foot_probes = 1;
+    m->scale = m->scale_rate = m->leg_heights[1] = m->foot_slopes[1] = 0.5f;
+    FUN_0014a940(m);
+    QT_EXPECT_EQ(m->foot_probes, type == 5 ? 0u : 1u);
+    QT_EXPECT_EQ(m->count, 0);
+    QT_EXPECT_EQ(m->entries, nullptr);
+    QT_EXPECT_EQ(m->scale, 1.0f);
+    QT_EXPECT_EQ(m->scale_rate, 0.0f);
+    QT_EXPECT_EQ(m->leg_heights[1], 1.0f);
+    QT_EXPECT_EQ(m->foot_slopes[1], 0.0f);
+  }
+}
+
 QT_TEST(CharacterParts, GunBarrelsAndPairs) {
   qt::ClearCalls();
   qt::ObjectInstance o = qt::NewCharacter(1);

@@ -132,6 +132,7 @@ QT_TEST(LimbPushOut, PadControlledCharactersKeepOnlyTheDecayingPush) {
     FUN_00138b00_n32(l.x, &move, &out, 0.1f);
     QT_EXPECT_EQ(l.body->vectors[0].x, 0.0f);
     QT_EXPECT_NEAR(l.body->vectors[1].x, s, 0.0001f);
+    if (s != 0.0f) QT_EXPECT_EQ(l.body->vectors[1].w, 1.0f);  // the smoothing's own w
     QT_EXPECT_EQ(out.y, -0.5f);
     QT_EXPECT_EQ(out.z, 0.25f);
     // The move's part against the push (all of its x) goes; the push over the step is added.
@@ -301,6 +302,23 @@ QT_TEST(LimbPushOut, ProbesSitOnTheKeyPointTheirEntryNames) {
     FUN_00138b00_n32(l.x, &move, &out, 0.1f);
     QT_EXPECT_NEAR(l.body->vectors[0].x, count == 1 ? -0.4f : 0.0f, 0.0001f);
   }
+  // A full profile of eight probes reads the eighth: only it sits on key point 0, the others on a
+  // slot without one.
+  Vector4 points[6];
+  Limbs probe = NewLimbs(0.5f, 0.5f, nullptr, 0);
+  Plane(points, 0.3f, probe.r.y + 0.5f, 0.0f);
+  Limbs l = NewLimbs(0.5f, 0.5f, points, 2);
+  auto* profile = static_cast<CharacterCollisionProfile*>(l.x->collision_profile);
+  profile->probe_count = 8;
+  for (u32 i = 0; i < 8; ++i) {
+    profile->probe_joints[i] = i == 7 ? 0u : 2u;
+    profile->probe_offsets[i] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    profile->probe_weights[i] = 2.0f;
+  }
+  const Vector4 move{0.0f, 0.0f, 0.0f, 1.0f};
+  Vector4 out{};
+  FUN_00138b00_n32(l.x, &move, &out, 0.1f);
+  QT_EXPECT_NEAR(l.body->vectors[0].x, -0.4f, 0.0001f);
 }
 
 // Only the fourth probe's push squashes: the joint-motion part's weight drops to 1 - 5 |push| at a
