@@ -16,6 +16,7 @@
 #include "game/objects/playable_character_context.h"
 #include "game/physics/spring_rig.h"
 #include "game/testkit/animation/animation_kit.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
@@ -276,6 +277,52 @@ QT_TEST(CharacterParts, JointEntriesOfEachType) {
     QT_EXPECT_EQ(m->leg_heights[1], 1.0f);
     QT_EXPECT_EQ(m->foot_slopes[1], 0.0f);
   }
+}
+
+// The entry array is replaced whole: the old one goes back to the heap first, a count of 0 still
+// takes a header, every entry starts at its defaults; a count below zero is refused and leaves the
+// part without entries. The destructor frees the array, and the part too for flag bit 0.
+QT_TEST(CharacterParts, EntryArraysAreReplacedAndFreed) {
+  qt::ObjectInstance o = qt::NewCharacter(0);
+  auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+  auto* m = static_cast<JointMotionPart*>(x->joint_motion_part);
+  auto in_use = [] { return qt::HeapItemsInUse() + qt::HeapBlocksInUse(); };
+  const u32 before = in_use();
+  FUN_0014a940(m);
+  QT_EXPECT_EQ(m->count, 12);
+  QT_EXPECT_EQ(in_use(), before);
+  struct Case {
+    const char* label;
+    s32 count;
+    bool built;
+  } cases[] = {{"none", 0, true}, {"three", 3, true}, {"one", 1, true}, {"below zero", -1, false}};
+  for (const Case& c : cases) {
+    m->count = 99;
+    const bool built = FUN_0015f0c8(m, c.count);
+    bool ok = built == c.built && m->count == (c.built ? c.count : 0) && (m->entries != nullptr) == c.built &&
+              in_use() == before - (c.built ? 0u : 1u);
+    if (c.built) {
+      ok = ok && *GuestPointer<s32>(GuestAddress(m->entries) - 16) == c.count;
+      for (s32 i = 0; i < c.count; ++i) {
+        const JointEntry& e = m->entries[i];
+        ok = ok && e.kind == 0 && e.source == -1 && e.driven == -1 && e.speed == 0.0f && e.sampled == 0 &&
+             e.direction.x == 0.0f && e.direction.y == 1.0f && e.direction.w == 1.0f && e.rotation[2] == 0;
+      }
+    }
+    if (!ok) QT_FAIL(c.label);
+  }
+  QT_EXPECT_TRUE(FUN_0015f0c8(m, 2));
+  FUN_0015f1f8(m, 0);
+  QT_EXPECT_EQ(m->table, qr::guest::kJointHookMethods);
+  QT_EXPECT_EQ(m->entries, nullptr);
+  QT_EXPECT_EQ(in_use(), before - 1);
+  auto* own = static_cast<JointMotionPart*>(MemoryAllocate(sizeof(JointMotionPart)));
+  FUN_0015f1a8(own, x);
+  QT_EXPECT_EQ(own->table, qr::guest::kJointMotionPartMethods);
+  QT_EXPECT_EQ(own->count, 12);
+  QT_EXPECT_EQ(in_use(), before + 1);
+  FUN_0015f1f8(own, 1);
+  QT_EXPECT_EQ(in_use(), before - 1);
 }
 
 QT_TEST(CharacterParts, GunBarrelsAndPairs) {
