@@ -4,6 +4,7 @@
 #include "game/character/character_aim.h"
 #include "game/character/character_blocks.h"
 #include "game/character/character_gun_aim.h"
+#include "game/character/character_parts.h"
 #include "game/character/character_shared.h"
 #include "game/character/part_operations.h"
 #include "game/character/spring_event_bodies.h"
@@ -323,6 +324,30 @@ QT_TEST(CharacterParts, EntryArraysAreReplacedAndFreed) {
   QT_EXPECT_EQ(in_use(), before + 1);
   FUN_0015f1f8(own, 1);
   QT_EXPECT_EQ(in_use(), before - 1);
+}
+
+// The hulls and reference holders the teardown walks: the profile's standing and low hulls, the
+// sub-state part's block hull, its marker, target and grabbed references; nothing past them.
+QT_TEST(CharacterParts, HullsAndHoldersTheTeardownReleases) {
+  qt::ObjectInstance o = qt::NewCharacter(3);
+  auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+  auto* profile = static_cast<CharacterCollisionProfile*>(x->collision_profile);
+  auto* sub = static_cast<SubStatePart*>(x->sub_state_part);
+  struct Hull {
+    CharacterPartKind kind;
+    void* part;
+    u32 n;
+    const CollisionHull* hull;
+  } hulls[] = {
+      {kCharacterPart304, profile, 0, &profile->standing}, {kCharacterPart304, profile, 1, &profile->low},
+      {kCharacterPart304, profile, 2, nullptr},           {kCharacterPart368, sub, 0, &sub->block.hull},
+      {kCharacterPart368, sub, 1, nullptr},               {kCharacterPart160, x->walk_part, 0, nullptr},
+  };
+  for (const Hull& h : hulls) {
+    if (CharacterPartHull(h.kind, h.part, h.n) != h.hull) QT_FAIL("hull");
+  }
+  ReferenceRecord** holders[] = {&sub->block.marker, &sub->block.target, &sub->grabbed, nullptr};
+  for (u32 n = 0; n < 4; ++n) QT_EXPECT_EQ(CharacterPartHolder(sub, n), holders[n]);
 }
 
 QT_TEST(CharacterParts, GunBarrelsAndPairs) {
