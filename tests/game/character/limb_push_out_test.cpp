@@ -73,6 +73,22 @@ void Plane(Vector4* p, f32 x, f32 y, f32 lean, bool across = false) {
 
 u32 AttachmentClass(GameNode*) { return kAttachmentNodeClass; }
 
+// A box object 0.7 wide in x at `x` beside the character, 0.5 above its reference point, placed in
+// the chunk's grid with node classes `classes` (0: its own with 0x10) and pass mask `mask`.
+qt::ObjectInstance NewBox(const Limbs& l, f32 x, u32 mask = 0, u32 classes = 0) {
+  ChunkData* chunk = l.o.context->chunk;
+  qt::ObjectInstance box = qt::NewObjectInstance(4, nullptr, nullptr, chunk);
+  box.holder->instance_flags = mask;
+  const Vector4 at{x, l.r.y + 0.5f, 0.0f, 1.0f};
+  box.context->place->MoveTo(&at);
+  RotateAndTranslate(box.context->place);
+  BoundingBox* local = LocalBox(&box.context->collision);
+  local->min = Vector4{-0.35f, -0.5f, -0.5f, 1.0f};
+  local->max = Vector4{0.35f, 0.5f, 0.5f, 1.0f};
+  qt::PlaceWorldInstance(chunk, box.context, classes != 0 ? classes : box.context->nodes.classes | 0x10);
+  return box;
+}
+
 bool Near(f32 a, f32 b) { return a - b < 0.0001f && b - a < 0.0001f; }
 
 }  // namespace
@@ -202,15 +218,7 @@ QT_TEST(LimbPushOut, ObjectsInReachAreToldAndPush) {
     Limbs l = NewLimbs(0.5f, 0.5f, nullptr, 0);
     qt::RecordCharacterTouchesAndDamage(&l.x->common.base);
     ChunkData* chunk = l.o.context->chunk;
-    qt::ObjectInstance box = qt::NewObjectInstance(4, nullptr, nullptr, chunk);
-    box.holder->instance_flags = c.mask;
-    const Vector4 at{0.65f, l.r.y + 0.5f, 0.0f, 1.0f};
-    box.context->place->MoveTo(&at);
-    RotateAndTranslate(box.context->place);
-    BoundingBox* local = LocalBox(&box.context->collision);
-    local->min = Vector4{-0.35f, -0.5f, -0.5f, 1.0f};
-    local->max = Vector4{0.35f, 0.5f, 0.5f, 1.0f};
-    qt::PlaceWorldInstance(chunk, box.context, c.classes != 0 ? c.classes : box.context->nodes.classes | 0x10);
+    qt::ObjectInstance box = NewBox(l, 0.65f, c.mask, c.classes);
     box.context->flags = (box.context->flags | c.set) & ~c.cleared;
     if (c.held) l.x->second_holder = AddReference(box.context);
     if (c.linked >= 0) {
@@ -253,6 +261,31 @@ QT_TEST(LimbPushOut, ObjectsInReachAreToldAndPush) {
     }
     if (!ok) QT_FAIL(c.label);
   }
+}
+
+// A second probe reaching another object in the same step lets the first object go: the kept
+// reference is the last object's, and the first object's count is back where it was.
+QT_TEST(LimbPushOut, AnotherObjectInTheSameStepLetsTheFirstGo) {
+  Limbs l = NewLimbs(0.5f, 0.5f, nullptr, 0);
+  qt::RecordCharacterTouchesAndDamage(&l.x->common.base);
+  qt::ObjectInstance first = NewBox(l, 0.65f);
+  qt::ObjectInstance second = NewBox(l, -0.65f);
+  qt::SetKeyPointPose(l.o.context, 1, Vector4{l.r.x - 0.5f, l.r.y + 0.5f, l.r.z, 1.0f}, Vector4{0, 0, 1, 0});
+  GuestPointer<KeyPointTransform>(ModelJointForSlot(l.o.context, 1))->place = GuestAddress(l.o.context->place);
+  auto* profile = static_cast<CharacterCollisionProfile*>(l.x->collision_profile);
+  profile->probe_count = 2;
+  profile->probe_joints[1] = 1;
+  profile->probe_offsets[1] = profile->probe_offsets[0];
+  profile->probe_weights[1] = 2.0f;
+  ReferenceRecord* mine = AddReference(first.context);
+  SetModeOf(l.x, 3);
+  qt::ClearCalls();
+  const Vector4 move{0.0f, 0.0f, 0.0f, 1.0f};
+  Vector4 out{};
+  FUN_00138b00_n32(l.x, &move, &out, 0.1f);
+  QT_EXPECT_EQ(qt::Calls("CharacterTouch"), 2u);
+  QT_EXPECT_EQ(HolderTarget(&l.x->third_holder), second.context);
+  QT_EXPECT_EQ(mine->count_flags & kReferenceCountMask, 1u);
 }
 
 // A probe's point is its key point, named by the low byte of its joint entry; a key point that
