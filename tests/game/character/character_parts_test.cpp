@@ -231,7 +231,8 @@ QT_TEST(CharacterParts, JointEntriesOfEachType) {
   auto swing_ok = [](const JointEntry& e, const Swing& w) {
     bool ok = e.kind == 1 && e.speed == 0.0f && e.source == w.source && e.driven == w.driven;
     for (u32 i = 0; i < 7; ++i) ok = ok && e.values[i] == w.values[i];
-    for (u32 i = 0; i < 2; ++i) ok = ok && e.components[i] == w.components[i] && e.slots[i] == w.slots[i];
+    for (u32 i = 0; i < 2; ++i)
+      ok = ok && e.components[i] == w.components[i] && e.slots[i] == w.slots[i];
     return ok;
   };
   for (const Case& c : cases) {
@@ -244,7 +245,8 @@ QT_TEST(CharacterParts, JointEntriesOfEachType) {
     const Swing* rows[2] = {c.swings, c.more};
     for (u32 pair = 0; pair < 2; ++pair) {
       if (c.swing_at[pair] < 0) continue;
-      for (u32 i = 0; i < 2; ++i) ok = ok && swing_ok(m->entries[c.swing_at[pair] + i], rows[pair][i]);
+      for (u32 i = 0; i < 2; ++i)
+        ok = ok && swing_ok(m->entries[c.swing_at[pair] + i], rows[pair][i]);
     }
     for (u32 i = 0; i < 6; ++i) {
       const JointEntry& e = m->entries[c.legs_at + i];
@@ -254,8 +256,8 @@ QT_TEST(CharacterParts, JointEntriesOfEachType) {
       const JointEntry& tilt = m->entries[10];
       const JointEntry& scale = m->entries[11];
       ok = ok && tilt.kind == 3 && tilt.driven == 5 && tilt.source == -1 &&
-           __builtin_bit_cast(u32, tilt.speed) == 0x3FA66666u && scale.kind == 4 && scale.driven == 28 &&
-           scale.source == -1 && scale.speed == 0.0f;
+           __builtin_bit_cast(u32, tilt.speed) == 0x3FA66666u && scale.kind == 4 &&
+           scale.driven == 28 && scale.source == -1 && scale.speed == 0.0f;
     }
     if (!ok) QT_FAIL(c.label);
   }
@@ -264,7 +266,8 @@ QT_TEST(CharacterParts, JointEntriesOfEachType) {
   const s32 others[] = {5, 6};
   for (s32 type : others) {
     qt::ObjectInstance o = qt::NewCharacter(type);
-    auto* m = static_cast<JointMotionPart*>(reinterpret_cast<PlayableCharacterContext*>(o.agent)->joint_motion_part);
+    auto* m = static_cast<JointMotionPart*>(
+        reinterpret_cast<PlayableCharacterContext*>(o.agent)->joint_motion_part);
     QT_ASSERT_NE(m, static_cast<JointMotionPart*>(nullptr));
     QT_EXPECT_EQ(m->count, 0);
     m->foot_probes = 1;
@@ -300,14 +303,15 @@ QT_TEST(CharacterParts, EntryArraysAreReplacedAndFreed) {
   for (const Case& c : cases) {
     m->count = 99;
     const bool built = FUN_0015f0c8(m, c.count);
-    bool ok = built == c.built && m->count == (c.built ? c.count : 0) && (m->entries != nullptr) == c.built &&
-              in_use() == before - (c.built ? 0u : 1u);
+    bool ok = built == c.built && m->count == (c.built ? c.count : 0) &&
+              (m->entries != nullptr) == c.built && in_use() == before - (c.built ? 0u : 1u);
     if (c.built) {
       ok = ok && *GuestPointer<s32>(GuestAddress(m->entries) - 16) == c.count;
       for (s32 i = 0; i < c.count; ++i) {
         const JointEntry& e = m->entries[i];
-        ok = ok && e.kind == 0 && e.source == -1 && e.driven == -1 && e.speed == 0.0f && e.sampled == 0 &&
-             e.direction.x == 0.0f && e.direction.y == 1.0f && e.direction.w == 1.0f && e.rotation[2] == 0;
+        ok = ok && e.kind == 0 && e.source == -1 && e.driven == -1 && e.speed == 0.0f &&
+             e.sampled == 0 && e.direction.x == 0.0f && e.direction.y == 1.0f &&
+             e.direction.w == 1.0f && e.rotation[2] == 0;
       }
     }
     if (!ok) QT_FAIL(c.label);
@@ -339,15 +343,87 @@ QT_TEST(CharacterParts, HullsAndHoldersTheTeardownReleases) {
     u32 n;
     const CollisionHull* hull;
   } hulls[] = {
-      {kCharacterPart304, profile, 0, &profile->standing}, {kCharacterPart304, profile, 1, &profile->low},
-      {kCharacterPart304, profile, 2, nullptr},           {kCharacterPart368, sub, 0, &sub->block.hull},
-      {kCharacterPart368, sub, 1, nullptr},               {kCharacterPart160, x->walk_part, 0, nullptr},
+      {kCharacterPart304, profile, 0, &profile->standing},
+      {kCharacterPart304, profile, 1, &profile->low},
+      {kCharacterPart304, profile, 2, nullptr},
+      {kCharacterPart368, sub, 0, &sub->block.hull},
+      {kCharacterPart368, sub, 1, nullptr},
+      {kCharacterPart160, x->walk_part, 0, nullptr},
   };
   for (const Hull& h : hulls) {
     if (CharacterPartHull(h.kind, h.part, h.n) != h.hull) QT_FAIL("hull");
   }
   ReferenceRecord** holders[] = {&sub->block.marker, &sub->block.target, &sub->grabbed, nullptr};
   for (u32 n = 0; n < 4; ++n) QT_EXPECT_EQ(CharacterPartHolder(sub, n), holders[n]);
+}
+
+// Every type's profile row: the standing and low boxes (built from the row's heights and
+// half-widths, on the ground and centred), then each probe's joint entry, offset (w 1) and weight.
+QT_TEST(CharacterParts, ProfileRowsOfEachType) {
+  struct Probe {
+    u32 joint;
+    f32 x, y, z, weight;
+  };
+  const Probe type0[] = {{7, 0, 0, 0.2f, 1.0f},  {6, 0, 0, 0.2f, 1.0f}, {0, 0, 0, 0, 4.0f},
+                         {1, 0, 0, 0.13f, 1.6f}, {4, 0, 0, 0, 3.0f},    {3, 0, 0, 0, 3.0f}};
+  const Probe type1[] = {{4, 0, 0, 0, 4.0f}, {3, 0, 0, 0, 4.0f}, {1, 0, 0, 0, 4.0f}};
+  const Probe type3[] = {
+      {4, 0, 0, 0, 0.7f}, {3, 0, 0, 0, 0.7f}, {2, 0, 0, 0, 1.0f}, {1, 0, 0.35f, 0, 1.0f}};
+  const Probe type5[] = {{7, 0, 0, 3.0f, 2.0f},     {6, 0, 0, -3.0f, 2.0f},
+                         {13, 0, 0, 0, 2.0f},       {14, 0, 0, -2.0f, 4.0f},
+                         {16, 0, 0, -2.0f, 4.0f},   {9, 0, -1.0f, 3.2f, 4.0f},
+                         {10, 0, -1.0f, 3.2f, 4.0f}};
+  struct Case {
+    const char* label;
+    s32 type;
+    f32 height, half_width, low_height, low_half_width;
+    const Probe* probes;
+    s32 count;
+  } cases[] = {
+      {"type 0", 0, 1.8f, 0.29f, 0.75f, 0.29f, type0, 6},
+      {"type 1", 1, 1.8f, 0.29f, 0.75f, 0.29f, type1, 3},
+      {"type 2", 2, 2.0f, 0.29f, 0.75f, 0.29f, nullptr, 0},
+      {"type 3", 3, 1.8f, 0.29f, 0.75f, 0.29f, type3, 4},
+      {"type 4", 4, 1.0f, 0.5f, 1.0f, 0.5f, nullptr, 0},
+      {"type 5", 5, 9.0f, 1.6f, 5.5f, 1.6f, type5, 7},
+  };
+  Matrix4x4 identity;
+  InitIdentityMatrix(&identity);
+  for (const Case& c : cases) {
+    qt::ObjectInstance o = qt::NewCharacter(c.type);
+    const CharacterCollisionProfile* p =
+        Profile(reinterpret_cast<PlayableCharacterContext*>(o.agent));
+    bool ok = p->height == c.height && p->half_width == c.half_width &&
+              p->low_height == c.low_height && p->low_half_width == c.low_half_width &&
+              p->probe_count == c.count;
+    BoundingBox standing{}, low{};
+    GetHullBoundingBox(&p->standing, &identity, &standing);
+    GetHullBoundingBox(&p->low, &identity, &low);
+    ok = ok && standing.max.x == c.half_width && standing.max.y == c.height &&
+         standing.max.z == c.half_width && standing.min.x == -c.half_width &&
+         standing.min.y == 0.0f && standing.min.z == -c.half_width &&
+         low.max.x == c.low_half_width && low.max.y == c.low_height &&
+         low.max.z == c.low_half_width && low.min.x == -c.low_half_width && low.min.y == 0.0f &&
+         low.min.z == -c.low_half_width;
+    for (s32 i = 0; i < c.count; ++i) {
+      const Probe& e = c.probes[i];
+      const Vector4& at = p->probe_offsets[i];
+      ok = ok && p->probe_joints[i] == e.joint && at.x == e.x && at.y == e.y && at.z == e.z &&
+           at.w == 1.0f && p->probe_weights[i] == e.weight;
+    }
+    if (!ok) QT_FAIL(c.label);
+  }
+  // The table's own writers: type 0's and type 5's rows without building the hulls.
+  CharacterCollisionProfile row{};
+  FUN_0013c3c0(&row);
+  QT_EXPECT_EQ(row.probe_count, 6);
+  QT_EXPECT_EQ(row.probe_weights[2], 4.0f);
+  QT_EXPECT_EQ(row.standing.data, 0u);
+  FUN_0013c540(&row);
+  QT_EXPECT_EQ(row.probe_count, 7);
+  QT_EXPECT_EQ(row.height, 9.0f);
+  QT_EXPECT_EQ(row.probe_offsets[5].y, -1.0f);
+  QT_EXPECT_EQ(row.standing.data, 0u);
 }
 
 QT_TEST(CharacterParts, GunBarrelsAndPairs) {

@@ -85,7 +85,8 @@ qt::ObjectInstance NewBox(const Limbs& l, f32 x, u32 mask = 0, u32 classes = 0) 
   BoundingBox* local = LocalBox(&box.context->collision);
   local->min = Vector4{-0.35f, -0.5f, -0.5f, 1.0f};
   local->max = Vector4{0.35f, 0.5f, 0.5f, 1.0f};
-  qt::PlaceWorldInstance(chunk, box.context, classes != 0 ? classes : box.context->nodes.classes | 0x10);
+  qt::PlaceWorldInstance(chunk, box.context,
+                         classes != 0 ? classes : box.context->nodes.classes | 0x10);
   return box;
 }
 
@@ -270,8 +271,10 @@ QT_TEST(LimbPushOut, AnotherObjectInTheSameStepLetsTheFirstGo) {
   qt::RecordCharacterTouchesAndDamage(&l.x->common.base);
   qt::ObjectInstance first = NewBox(l, 0.65f);
   qt::ObjectInstance second = NewBox(l, -0.65f);
-  qt::SetKeyPointPose(l.o.context, 1, Vector4{l.r.x - 0.5f, l.r.y + 0.5f, l.r.z, 1.0f}, Vector4{0, 0, 1, 0});
-  GuestPointer<KeyPointTransform>(ModelJointForSlot(l.o.context, 1))->place = GuestAddress(l.o.context->place);
+  qt::SetKeyPointPose(l.o.context, 1, Vector4{l.r.x - 0.5f, l.r.y + 0.5f, l.r.z, 1.0f},
+                      Vector4{0, 0, 1, 0});
+  GuestPointer<KeyPointTransform>(ModelJointForSlot(l.o.context, 1))->place =
+      GuestAddress(l.o.context->place);
   auto* profile = static_cast<CharacterCollisionProfile*>(l.x->collision_profile);
   profile->probe_count = 2;
   profile->probe_joints[1] = 1;
