@@ -261,6 +261,14 @@ QT_TEST(CharacterParts, JointEntriesOfEachType) {
     }
     if (!ok) QT_FAIL(c.label);
   }
+  // A part made for a type-4 owner (which has none of its own) gets no entries and no foot probes.
+  qt::ObjectInstance four = qt::NewCharacter(4);
+  auto* own = static_cast<JointMotionPart*>(MemoryAllocate(sizeof(JointMotionPart)));
+  FUN_0015f1a8(own, reinterpret_cast<PlayableCharacterContext*>(four.agent));
+  QT_EXPECT_EQ(own->count, 0);
+  QT_EXPECT_EQ(own->entries, nullptr);
+  QT_EXPECT_EQ(own->foot_probes, 0u);
+  QT_EXPECT_EQ(own->scale, 1.0f);
   // A build for type 5 turns the foot probes off; one for type 6 leaves them. Neither touches the
   // entries the part holds, and both reset the weights.
   const s32 others[] = {5, 6};
