@@ -166,6 +166,14 @@ QT_TEST(CharacterParts, ConstructorsWriteOverWhatTheBlockHeld) {
   SpinPart* spin = FUN_0015fe60(reinterpret_cast<SpinPart*>(filled(sizeof(SpinPart))), x);
   QT_EXPECT_EQ(spin->state, 64u);
   QT_EXPECT_EQ(spin->angle, 0u);
+  // The factory's constructor zero-fills the record first: the words no constructor owns read 0.
+  void* block = filled(sizeof(SpinPart));
+  auto* made = static_cast<SpinPart*>(InitCharacterPart(kCharacterPart20, block, x));
+  QT_EXPECT_EQ(static_cast<void*>(made), block);
+  QT_EXPECT_EQ(made->stamp, 0);
+  QT_EXPECT_EQ(made->duration, 0);
+  QT_EXPECT_EQ(made->state, 64u);
+  QT_EXPECT_EQ(made->owner, x);
 }
 
 QT_TEST(CharacterParts, ProfileProbesAndJointEntries) {
@@ -261,13 +269,17 @@ QT_TEST(CharacterParts, JointEntriesOfEachType) {
     }
     if (!ok) QT_FAIL(c.label);
   }
-  // A part made for a type-4 owner (which has none of its own) gets no entries and no foot probes.
+  // A part made over a filled block for a type-4 owner (which has none of its own) gets no entries,
+  // no foot probes, no scale spring and is not registered.
   qt::ObjectInstance four = qt::NewCharacter(4);
   auto* own = static_cast<JointMotionPart*>(MemoryAllocate(sizeof(JointMotionPart)));
+  memset(own, 0xA5, sizeof(JointMotionPart));
   FUN_0015f1a8(own, reinterpret_cast<PlayableCharacterContext*>(four.agent));
   QT_EXPECT_EQ(own->count, 0);
   QT_EXPECT_EQ(own->entries, nullptr);
   QT_EXPECT_EQ(own->foot_probes, 0u);
+  QT_EXPECT_EQ(own->scale_spring, 0u);
+  QT_EXPECT_EQ(own->registered, 0u);
   QT_EXPECT_EQ(own->scale, 1.0f);
   // A build for type 5 turns the foot probes off; one for type 6 leaves them. Neither touches the
   // entries the part holds, and both reset the weights.
@@ -279,15 +291,18 @@ QT_TEST(CharacterParts, JointEntriesOfEachType) {
     QT_ASSERT_NE(m, static_cast<JointMotionPart*>(nullptr));
     QT_EXPECT_EQ(m->count, 0);
     m->foot_probes = 1;
-    m->scale = m->scale_rate = m->leg_heights[1] = m->foot_slopes[1] = 0.5f;
+    m->scale = m->scale_rate = 0.5f;
+    m->leg_heights[0] = m->leg_heights[1] = m->foot_slopes[0] = m->foot_slopes[1] = 0.5f;
     FUN_0014a940(m);
     QT_EXPECT_EQ(m->foot_probes, type == 5 ? 0u : 1u);
     QT_EXPECT_EQ(m->count, 0);
     QT_EXPECT_EQ(m->entries, nullptr);
     QT_EXPECT_EQ(m->scale, 1.0f);
     QT_EXPECT_EQ(m->scale_rate, 0.0f);
-    QT_EXPECT_EQ(m->leg_heights[1], 1.0f);
-    QT_EXPECT_EQ(m->foot_slopes[1], 0.0f);
+    for (u32 i = 0; i < 2; ++i) {
+      QT_EXPECT_EQ(m->leg_heights[i], 1.0f);
+      QT_EXPECT_EQ(m->foot_slopes[i], 0.0f);
+    }
   }
 }
 
@@ -583,6 +598,18 @@ QT_TEST(CharacterParts, JointListenersAndEntryOperations) {
   FUN_0015f3f0(m, GuestAddress(an));
   QT_EXPECT_FALSE(qt::HoldsJointController(an, 6, m));
   QT_EXPECT_FALSE(qt::HoldsJointController(an, 9, m));
+  // The destructor of a part registered with the animation node takes its joints off the animator;
+  // an unregistered one's are left.
+  const u8 registered[] = {1, 0};
+  for (u8 r : registered) {
+    FUN_0015f370(m, GuestAddress(an));
+    m->registered = r;
+    FUN_0015f1f8(m, 0);
+    if (qt::HoldsJointController(an, 6, m) != (r == 0)) QT_FAIL(r ? "registered" : "unregistered");
+    FUN_0015f0c8(m, 1);
+    m->entries[0].driven = 6;
+    m->table = qr::guest::kJointMotionPartMethods;
+  }
   // A link record without bit 0x4 of its byte +2 leaves the entry as it was.
   u8 link[148] = {};
   JointEntry e{};
