@@ -1,6 +1,7 @@
 // The playable character's part blocks by character type, the barrel blocks, the joint entries and
 // the small part operations, on characters the kit's object builder makes with the product's
 // context, holders and helpers.
+#include "game/animation/ogi_node.h"
 #include "game/character/character_aim.h"
 #include "game/character/character_blocks.h"
 #include "game/character/character_gun_aim.h"
@@ -599,10 +600,11 @@ QT_TEST(CharacterParts, JointListenersAndEntryOperations) {
   QT_EXPECT_FALSE(qt::HoldsJointController(an, 6, m));
   QT_EXPECT_FALSE(qt::HoldsJointController(an, 9, m));
   // The destructor of a part registered with the animation node takes its joints off the animator;
-  // an unregistered one's are left.
+  // an unregistered one's are left. Both go through the part's class table.
   const u8 registered[] = {1, 0};
   for (u8 r : registered) {
-    FUN_0015f370(m, GuestAddress(an));
+    NotifyAnimatorLinked(GuestAddress(m), o.context);
+    if (!qt::HoldsJointController(an, 6, m)) QT_FAIL("linked");
     m->registered = r;
     FUN_0015f1f8(m, 0);
     if (qt::HoldsJointController(an, 6, m) != (r == 0)) QT_FAIL(r ? "registered" : "unregistered");
