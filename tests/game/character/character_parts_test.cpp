@@ -653,6 +653,22 @@ QT_TEST(CharacterParts, AngleStepperAndGravity) {
   QT_EXPECT_EQ(x->velocity.y, -1.0f);  // the down vector (0, -1, 0) at scale 2 for half a second
 }
 
+// The crouch part counts as stopped while byte +30 of the character's body (bits 16-23 of its
+// requests) has bit 0x20 or 0x40 set, and only then.
+QT_TEST(CharacterShared, CrouchStoppedBits) {
+  qt::ObjectInstance o = qt::NewCharacter(0);
+  auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+  struct Case {
+    u32 requests;
+    bool stopped;
+  } cases[] = {
+      {0x200000u, true}, {0x400000u, true}, {0x600000u, true}, {0xFF9FFFFFu, false}, {0, false}};
+  for (const Case& c : cases) {
+    reinterpret_cast<InstanceCreationHelperPlayableCharacter*>(o.helper)->requests = c.requests;
+    if (FUN_0013fb80(x) != c.stopped) QT_FAIL("requests");
+  }
+}
+
 QT_TEST(CharacterShared, IntegerAngleSteps) {
   s32 v = 5;
   MultiplyAngle(&v, 0.5f);

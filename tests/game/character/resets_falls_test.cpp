@@ -275,6 +275,7 @@ QT_TEST(ResetsFalls, SetUpResetsACharacterInUse) {
   h.c->probe_point = Vector4{9.0f, 9.0f, 9.0f, 1.0f};
   h.c->velocity = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
   static_cast<JumpController*>(h.c->jump_part)->state = 0x2Du;
+  static_cast<LookController*>(h.c->look_part)->hold = 3.0f;  // a full build remakes the look part
   auto* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
   InitHull(hull);
   u32* hull_word = reinterpret_cast<u32*>(&h.o.context->collision) + 1;
@@ -286,6 +287,7 @@ QT_TEST(ResetsFalls, SetUpResetsACharacterInUse) {
   QT_EXPECT_EQ(h.c->probe_point.y, 2.0f);
   QT_EXPECT_EQ(h.c->velocity.x, 0.0f);
   QT_EXPECT_EQ(static_cast<JumpController*>(h.c->jump_part)->state, 656u);
+  QT_EXPECT_EQ(LookHold(h.c), 0.0f);
   QT_EXPECT_EQ(h.c->contact_report.count, 0u);
   QT_EXPECT_EQ(h.c->second_holder, static_cast<ReferenceRecord*>(nullptr));
   QT_EXPECT_EQ(kept->count_flags & kReferenceCountMask, 1u);
