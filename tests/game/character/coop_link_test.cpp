@@ -196,6 +196,24 @@ QT_TEST(CharacterShared, HullFitPushAndExclusions) {
     const bool pushed = v.x != 0.0f || v.y != 0.0f || v.z != 0.0f;
     if (fits != c.fits || pushed != c.pushed) QT_FAIL(c.label);
   }
+  // A wall the hull reaches into pushes it out sideways: the push-out's x and z are added as well.
+  const bool acrosses[] = {false, true};
+  for (const bool across : acrosses) {
+    qt::ObjectInstance o = qt::NewCharacter(0);
+    auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+    const Vector4 at = o.context->place->position;
+    Vector4 wall[6] = {{0.2f, -2.0f, -2.0f, 1.0f}, {0.2f, 4.0f, -2.0f, 1.0f}, {0.2f, 4.0f, 2.0f, 1.0f},
+                       {0.2f, -2.0f, -2.0f, 1.0f}, {0.2f, 4.0f, 2.0f, 1.0f},  {0.2f, -2.0f, 2.0f, 1.0f}};
+    for (Vector4& v : wall) {
+      if (across) v = Vector4{v.z, v.y, v.x, 1.0f};
+      v = Vector4{v.x + at.x, v.y + at.y, v.z + at.z, 1.0f};
+    }
+    qt::GiveChunkTriangles(o.context->chunk, wall, 2, 0x00100010u);
+    CharacterBody(x)->vectors[0] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    QT_EXPECT_FALSE(FUN_001380f0(x, 0, 1, nullptr, nullptr));
+    const Vector4& v = CharacterBody(x)->vectors[0];
+    if (!((across ? v.z : v.x) < 0.0f) || (across ? v.x : v.z) != 0.0f) QT_FAIL(across ? "z" : "x");
+  }
 }
 
 // Another character's hull where the character stands stops the fit, unless it is the instance
