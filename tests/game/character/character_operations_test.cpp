@@ -76,6 +76,33 @@ QT_TEST(CharacterOperations, FeetPlacementAndSubStateEntry) {
   QT_EXPECT_EQ(o.context->place->position.y, 2.0f);
   QT_EXPECT_EQ(o.context->place->flags & 0x5u, 0x1u);
   QT_EXPECT_EQ(FUN_00135328(x, &p), 0);  // already there
+  // Any one coordinate apart moves it; a pending position (place flag 0x4) is taken in first, so
+  // feet already at the pending place do not move it, and the flag goes either way.
+  struct Move {
+    const char* label;
+    Vector4 to;
+    bool pending;
+    s32 moved;
+  } moves[] = {
+      {"x apart", {1.5f, 2.5f, 3.0f, 1.0f}, false, 1},
+      {"z apart", {1.5f, 2.5f, 3.5f, 1.0f}, false, 1},
+      {"at the pending place", {4.0f, 5.5f, 6.0f, 1.0f}, true, 0},
+      {"away from the pending place", {1.0f, 2.5f, 3.0f, 1.0f}, true, 1},
+  };
+  for (const Move& m : moves) {
+    ObjectPlace* place = o.context->place;
+    if (m.pending) {
+      place->matrix.m[12] = 4.0f;
+      place->matrix.m[13] = 5.0f;
+      place->matrix.m[14] = 6.0f;
+      place->matrix.m[15] = 1.0f;
+      place->flags |= 0x4u;
+    }
+    const s32 moved = FUN_00135328(x, &m.to);
+    const bool ok = moved == m.moved && (place->flags & 0x4u) == 0 && place->position.x == m.to.x &&
+                    place->position.y == m.to.y - 0.5f && place->position.z == m.to.z;
+    if (!ok) QT_FAIL(m.label);
+  }
 
   qr::guest::TicksToTime() = 9000.0f;
   auto* part = static_cast<SubStatePart*>(x->sub_state_part);
