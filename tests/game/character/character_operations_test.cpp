@@ -124,6 +124,13 @@ QT_TEST(CharacterOperations, FeetPlacementAndSubStateEntry) {
         (k.hard == 0) != (__builtin_bit_cast(f32, body->reserved) == 7.0f))
       QT_FAIL(k.label);
   }
+  // The push step asks the jump controller for a launch of kind 23 under the given gravity.
+  const Vector4 up{0.0f, 4.0f, 0.0f, 1.0f};
+  FUN_0013fb60_n32(x, &up, 0, 2.0f);
+  const auto* jump = static_cast<const JumpController*>(x->jump_part);
+  QT_EXPECT_EQ((jump->state >> 15) & 0xFFu, 23u);
+  QT_EXPECT_EQ(jump->state & 0x4000u, 0x4000u);
+  QT_EXPECT_EQ(jump->gravity, 2.0f);
   // Hurt blink and the walking speed (a type without a walking part goes at 1).
   QT_EXPECT_EQ(FUN_0013fa38(x), 0);
   x->common.base.helper->events |= 0x400u;
