@@ -43,6 +43,16 @@ QT_TEST(CharacterOperations, FallingMinimumAndSmoothing) {
   qt::FieldAt<Vector4>(r, 80) = Vector4{3.0f, 1.0f, -0.0625f, 0.0f};
   FUN_0013c9d0(r);  // (0, 0, 0.03125): too short
   QT_EXPECT_EQ(qt::FieldAt<Vector4>(r, 80).z, 0.0f);
+  // A push whose length comes out at 0.1 exactly under the game's rounding stays; the float below
+  // it (0.1 itself, whose length rounds down) is dropped.
+  const u32 lengths[][2] = {{0x3DCCCCCEu, 0x3DCCCCCEu}, {0x3DCCCCCDu, 0u}};
+  for (const auto& l : lengths) {
+    const Vector4 v{gm::Bits(l[0]), 0.0f, 0.0f, 0.0f};
+    qt::FieldAt<Vector4>(r, 64) = qt::FieldAt<Vector4>(r, 80) = v;
+    FUN_0013c9d0(r);
+    u32 kept = l[1];
+    QT_EXPECT_BITS(qt::FieldAt<Vector4>(r, 80).x, kept);
+  }
 }
 
 QT_TEST(CharacterOperations, PhaseOfAPress) {
