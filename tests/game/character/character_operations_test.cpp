@@ -108,8 +108,9 @@ QT_TEST(CharacterOperations, FeetPlacementAndSubStateEntry) {
       place->matrix.m[15] = 1.0f;
       place->flags |= 0x4u;
     }
+    place->flags |= 0xAu;  // bits the placing leaves alone
     const s32 moved = FUN_00135328(x, &m.to);
-    const bool ok = moved == m.moved && (place->flags & 0x4u) == 0 && place->position.x == m.to.x &&
+    const bool ok = moved == m.moved && (place->flags & 0xEu) == 0xAu && place->position.x == m.to.x &&
                     place->position.y == m.to.y - 0.5f && place->position.z == m.to.z;
     if (!ok) QT_FAIL(m.label);
   }
