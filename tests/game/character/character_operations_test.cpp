@@ -7,12 +7,14 @@
 #include "game/core/clock.h"
 #include "game/core/math/vector.h"
 #include "game/core/object_place.h"
+#include "game/instances/reference.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/props_holder.h"
 #include "game/objects/playable_character_context.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
 
@@ -109,8 +111,11 @@ QT_TEST(CharacterOperations, FeetPlacementAndSubStateEntry) {
       place->flags |= 0x4u;
     }
     place->flags |= 0xAu;  // bits the placing leaves alone
+    qt::ClearMovedContexts();
     const s32 moved = FUN_00135328(x, &m.to);
-    const bool ok = moved == m.moved && (place->flags & 0xEu) == 0xAu && place->position.x == m.to.x &&
+    const bool listed = (o.context->flags & kContextOnMovedList) != 0;  // on the moved contexts
+    const bool ok = moved == m.moved && listed == (m.moved == 1) && (place->flags & 0xEu) == 0xAu &&
+                    place->position.x == m.to.x &&
                     place->position.y == m.to.y - 0.5f && place->position.z == m.to.z;
     if (!ok) QT_FAIL(m.label);
   }
