@@ -100,9 +100,11 @@ QT_TEST(CharacterOperations, FeetPlacementAndSubStateEntry) {
       {"z apart", {1.5f, 2.5f, 3.5f, 1.0f}, false, 1},
       {"at the pending place", {4.0f, 5.5f, 6.0f, 1.0f}, true, 0},
       {"away from the pending place", {1.0f, 2.5f, 3.0f, 1.0f}, true, 1},
+      {"a matrix elsewhere, nothing pending", {1.0f, 2.5f, 3.0f, 1.0f}, false, 0},
   };
   for (const Move& m : moves) {
     ObjectPlace* place = o.context->place;
+    place->matrix.m[12] = place->matrix.m[13] = place->matrix.m[14] = 9.0f;
     if (m.pending) {
       place->matrix.m[12] = 4.0f;
       place->matrix.m[13] = 5.0f;
@@ -116,7 +118,8 @@ QT_TEST(CharacterOperations, FeetPlacementAndSubStateEntry) {
     const bool listed = (o.context->flags & kContextOnMovedList) != 0;  // on the moved contexts
     const bool ok = moved == m.moved && listed == (m.moved == 1) && (place->flags & 0xEu) == 0xAu &&
                     place->position.x == m.to.x &&
-                    place->position.y == m.to.y - 0.5f && place->position.z == m.to.z;
+                    place->position.y == m.to.y - 0.5f && place->position.z == m.to.z &&
+                    place->position.w == 1.0f;
     if (!ok) QT_FAIL(m.label);
   }
 
