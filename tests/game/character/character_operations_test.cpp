@@ -7,12 +7,14 @@
 #include "game/core/clock.h"
 #include "game/core/math/vector.h"
 #include "game/core/object_place.h"
+#include "game/instances/reference.h"
 #include "game/guest_map.h"
 #include "game/instances/creation_helper.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/props_holder.h"
 #include "game/objects/playable_character_context.h"
 #include "game/testkit/builders.h"
+#include "game/testkit/instances/attachment_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
 
@@ -43,6 +45,16 @@ QT_TEST(CharacterOperations, FallingMinimumAndSmoothing) {
   qt::FieldAt<Vector4>(r, 80) = Vector4{3.0f, 1.0f, -0.0625f, 0.0f};
   FUN_0013c9d0(r);  // (0, 0, 0.03125): too short
   QT_EXPECT_EQ(qt::FieldAt<Vector4>(r, 80).z, 0.0f);
+  // A push whose length comes out at 0.1 exactly under the game's rounding stays; the float below
+  // it (0.1 itself, whose length rounds down) is dropped.
+  const u32 lengths[][2] = {{0x3DCCCCCEu, 0x3DCCCCCEu}, {0x3DCCCCCDu, 0u}};
+  for (const auto& l : lengths) {
+    const Vector4 v{gm::Bits(l[0]), 0.0f, 0.0f, 0.0f};
+    qt::FieldAt<Vector4>(r, 64) = qt::FieldAt<Vector4>(r, 80) = v;
+    FUN_0013c9d0(r);
+    u32 kept = l[1];
+    QT_EXPECT_BITS(qt::FieldAt<Vector4>(r, 80).x, kept);
+  }
 }
 
 QT_TEST(CharacterOperations, PhaseOfAPress) {
@@ -76,6 +88,40 @@ QT_TEST(CharacterOperations, FeetPlacementAndSubStateEntry) {
   QT_EXPECT_EQ(o.context->place->position.y, 2.0f);
   QT_EXPECT_EQ(o.context->place->flags & 0x5u, 0x1u);
   QT_EXPECT_EQ(FUN_00135328(x, &p), 0);  // already there
+  // Any one coordinate apart moves it; a pending position (place flag 0x4) is taken in first, so
+  // feet already at the pending place do not move it, and the flag goes either way.
+  struct Move {
+    const char* label;
+    Vector4 to;
+    bool pending;
+    s32 moved;
+  } moves[] = {
+      {"x apart", {1.5f, 2.5f, 3.0f, 1.0f}, false, 1},
+      {"z apart", {1.5f, 2.5f, 3.5f, 1.0f}, false, 1},
+      {"at the pending place", {4.0f, 5.5f, 6.0f, 1.0f}, true, 0},
+      {"away from the pending place", {1.0f, 2.5f, 3.0f, 1.0f}, true, 1},
+      {"a matrix elsewhere, nothing pending", {1.0f, 2.5f, 3.0f, 1.0f}, false, 0},
+  };
+  for (const Move& m : moves) {
+    ObjectPlace* place = o.context->place;
+    place->matrix.m[12] = place->matrix.m[13] = place->matrix.m[14] = 9.0f;
+    if (m.pending) {
+      place->matrix.m[12] = 4.0f;
+      place->matrix.m[13] = 5.0f;
+      place->matrix.m[14] = 6.0f;
+      place->matrix.m[15] = 1.0f;
+      place->flags |= 0x4u;
+    }
+    place->flags |= 0xAu;  // bits the placing leaves alone
+    qt::ClearMovedContexts();
+    const s32 moved = FUN_00135328(x, &m.to);
+    const bool listed = (o.context->flags & kContextOnMovedList) != 0;  // on the moved contexts
+    const bool ok = moved == m.moved && listed == (m.moved == 1) && (place->flags & 0xEu) == 0xAu &&
+                    place->position.x == m.to.x &&
+                    place->position.y == m.to.y - 0.5f && place->position.z == m.to.z &&
+                    place->position.w == 1.0f;
+    if (!ok) QT_FAIL(m.label);
+  }
 
   qr::guest::TicksToTime() = 9000.0f;
   auto* part = static_cast<SubStatePart*>(x->sub_state_part);
@@ -97,6 +143,13 @@ QT_TEST(CharacterOperations, FeetPlacementAndSubStateEntry) {
         (k.hard == 0) != (__builtin_bit_cast(f32, body->reserved) == 7.0f))
       QT_FAIL(k.label);
   }
+  // The push step asks the jump controller for a launch of kind 23 under the given gravity.
+  const Vector4 up{0.0f, 4.0f, 0.0f, 1.0f};
+  FUN_0013fb60_n32(x, &up, 0, 2.0f);
+  const auto* jump = static_cast<const JumpController*>(x->jump_part);
+  QT_EXPECT_EQ((jump->state >> 15) & 0xFFu, 23u);
+  QT_EXPECT_EQ(jump->state & 0x4000u, 0x4000u);
+  QT_EXPECT_EQ(jump->gravity, 2.0f);
   // Hurt blink and the walking speed (a type without a walking part goes at 1).
   QT_EXPECT_EQ(FUN_0013fa38(x), 0);
   x->common.base.helper->events |= 0x400u;

@@ -1,9 +1,11 @@
 // The playable character's part blocks by character type, the barrel blocks, the joint entries and
 // the small part operations, on characters the kit's object builder makes with the product's
 // context, holders and helpers.
+#include "game/animation/ogi_node.h"
 #include "game/character/character_aim.h"
 #include "game/character/character_blocks.h"
 #include "game/character/character_gun_aim.h"
+#include "game/character/character_parts.h"
 #include "game/character/character_shared.h"
 #include "game/character/part_operations.h"
 #include "game/character/spring_event_bodies.h"
@@ -16,6 +18,7 @@
 #include "game/objects/playable_character_context.h"
 #include "game/physics/spring_rig.h"
 #include "game/testkit/animation/animation_kit.h"
+#include "game/testkit/heap_census.h"
 #include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/objects/character_kit.h"
 #include "game/testkit/qtest.h"
@@ -64,6 +67,116 @@ QT_TEST(CharacterParts, BlocksByType) {
   }
 }
 
+// What the part constructors leave, read from the character the kit builds: the state words, the
+// look limits, the jump's tuning from the instance's properties, the squash bit of a crouch with float property 41
+// beyond the zero threshold (either sign), and the block offsets each block copies from the six
+// the start-up writes after the camera's tuning vectors (given marks here: entry n at height n).
+QT_TEST(CharacterParts, FreshPartsStartInTheirStates) {
+  struct Case {
+    const char* label;
+    s32 type;
+    f32 squash;  // float property 41
+    u32 crouch;  // the crouch part's state, 0: none
+  } cases[] = {
+      {"type 0 without a squash", 0, 0.0f, 0x400u},
+      {"type 0 with a squash", 0, 0.5f, 0xC00u},
+      {"a squash below zero counts", 0, -0.5f, 0xC00u},
+      {"a squash at the zero threshold does not", 0, gm::kZeroComponent, 0x400u},
+      {"type 1: a gun", 1, 0.5f, 0xC00u},
+      {"type 3: a sub-state part", 3, 0.5f, 0u},
+      {"type 5: a gun, no crouch", 5, 0.5f, 0u},
+  };
+  Vector4* offsets = GuestPointer<Vector4>(qr::guest::kCameraTuningVectors) + 6;
+  Vector4 kept[6];
+  for (u32 n = 0; n < 6; ++n) {
+    kept[n] = offsets[n];
+    offsets[n] = Vector4{0.0f, static_cast<f32>(n), 0.0f, 1.0f};
+  }
+  for (const Case& c : cases) {
+    f32 floats[42] = {};
+    floats[1] = -9.5f;   // gravity
+    floats[15] = 2.25f;  // air speed
+    floats[41] = c.squash;
+    s32 flags[7] = {};
+    flags[6] = 1234;  // the air turn limit
+    qt::ObjectInstance o = qt::NewTunedCharacter(c.type, {flags, 7}, {floats, 42});
+    auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+    const auto* crouch = static_cast<const CrouchPart*>(x->crouch_part);
+    const auto* jump = static_cast<const JumpController*>(x->jump_part);
+    const auto* sub = static_cast<const SubStatePart*>(x->sub_state_part);
+    const auto* gun = static_cast<const Gun*>(x->gun);
+    const auto* walk = static_cast<const WalkController*>(x->walk_part);
+    const auto* body = reinterpret_cast<const InstanceCreationHelperPlayableCharacter*>(o.helper);
+    bool ok = (c.crouch == 0 ? crouch == nullptr : crouch != nullptr && crouch->state == c.crouch &&
+                                                      crouch->strength == 1.0f) &&
+              jump != nullptr && jump->state == 656u && jump->gravity == -9.5f &&
+              jump->air_speed == 2.25f && jump->air_turn_limit == 1234 && jump->speed_bits == 0u &&
+              body->reserved == __builtin_bit_cast(u32, -9.5f) && walk != nullptr && walk->state == 1u;
+    if (c.type == 3) {
+      ok = ok && sub != nullptr && sub->state == 224u && sub->pressed_at == 0 && sub->stamp == 0 &&
+           sub->duration == 0 && sub->block.offset.y == 0.0f && sub->block.dimensions[0] == 10.0f &&
+           sub->block.dimensions[1] == 1.0f && sub->block.dimensions[2] == 7.0f &&
+           sub->block.flags == 0x100u && sub->block.pairs[0][0] == 17u && sub->block.pairs[0][1] == 1u;
+    }
+    const auto* look = static_cast<const LookController*>(x->look_part);
+    const f32 limits[5] = {-1.0f, 0.5f, 1.0f, -1.0f, 1.0f};
+    for (u32 i = 0; i < 5; ++i) ok = ok && look != nullptr && look->limits[i] == limits[i];
+    if (gun != nullptr) {
+      for (u32 i = 0; i < 4; ++i) ok = ok && gun->barrels[i].offset.y == static_cast<f32>(2 + i);
+      ok = ok && gun->state_start == 0u && gun->state_ticks == 0u && gun->stamp == 0u;
+    }
+    if (!ok) QT_FAIL(c.label);
+  }
+  for (u32 n = 0; n < 6; ++n) offsets[n] = kept[n];
+}
+
+// The constructors write every word they own over whatever the block held before.
+QT_TEST(CharacterParts, ConstructorsWriteOverWhatTheBlockHeld) {
+  qt::ObjectInstance o = qt::NewCharacter(1);
+  auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+  auto filled = [](u32 bytes) {
+    u8* p = qt::NewBlock(bytes);
+    memset(p, 0xA5, bytes);
+    return p;
+  };
+  Gun* g = FUN_00149f28(reinterpret_cast<Gun*>(filled(sizeof(Gun))), x);
+  QT_EXPECT_EQ(g->reference, nullptr);
+  QT_EXPECT_EQ(g->state_start, 0u);
+  QT_EXPECT_EQ(g->state_ticks, 0u);
+  QT_EXPECT_EQ(g->stamp, 0u);
+  const u32 pairs[4] = {3, 2, 2, 1};
+  for (u32 i = 0; i < 4; ++i) {
+    const BarrelBlock& b = g->barrels[i];
+    QT_EXPECT_EQ(b.flags, pairs[i] << 8);
+    QT_EXPECT_EQ(b.blocking_classes, 0u);
+    QT_EXPECT_EQ(b.target_time, 0u);
+    QT_EXPECT_EQ(b.target, nullptr);
+    QT_EXPECT_EQ(b.marker, nullptr);
+  }
+  SubStatePart* sub = FUN_001466b8(reinterpret_cast<SubStatePart*>(filled(sizeof(SubStatePart))), x);
+  QT_EXPECT_EQ(sub->state, 224u);
+  QT_EXPECT_EQ(sub->grabbed, nullptr);
+  QT_EXPECT_EQ(sub->pressed_at, 0);
+  QT_EXPECT_EQ(sub->stamp, 0);
+  QT_EXPECT_EQ(sub->duration, 0);
+  QT_EXPECT_EQ(sub->block.flags, 0x100u);
+  JumpController* jump = FUN_0015edf0(reinterpret_cast<JumpController*>(filled(sizeof(JumpController))), x);
+  QT_EXPECT_EQ(jump->speed_bits, 0u);
+  for (u32 w : jump->words_24) QT_EXPECT_EQ(w, 0u);
+  QT_EXPECT_NE(jump->words_40, 0u);  // not the constructor's
+  SpinPart* spin = FUN_0015fe60(reinterpret_cast<SpinPart*>(filled(sizeof(SpinPart))), x);
+  QT_EXPECT_EQ(spin->state, 64u);
+  QT_EXPECT_EQ(spin->angle, 0u);
+  // The factory's constructor zero-fills the record first: the words no constructor owns read 0.
+  void* block = filled(sizeof(SpinPart));
+  auto* made = static_cast<SpinPart*>(InitCharacterPart(kCharacterPart20, block, x));
+  QT_EXPECT_EQ(static_cast<void*>(made), block);
+  QT_EXPECT_EQ(made->stamp, 0);
+  QT_EXPECT_EQ(made->duration, 0);
+  QT_EXPECT_EQ(made->state, 64u);
+  QT_EXPECT_EQ(made->owner, x);
+}
+
 QT_TEST(CharacterParts, ProfileProbesAndJointEntries) {
   qt::ObjectInstance o = qt::NewCharacter(0);
   auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
@@ -92,6 +205,251 @@ QT_TEST(CharacterParts, ProfileProbesAndJointEntries) {
   QT_EXPECT_EQ(m->scale, 1.0f);
 }
 
+// Every joint entry the build writes for types 0 to 3: the swing rows, the six leg joints, type 0's
+// tilt and scale joints; the other fields keep the entry defaults (no source, a speed of 0).
+QT_TEST(CharacterParts, JointEntriesOfEachType) {
+  struct Swing {
+    s32 source, driven;
+    f32 values[7];  // half-lives, gains, then the three at +112
+    s32 components[2], slots[2];
+  };
+  const Swing shoulders[2] = {
+      {1, 20, {0.05f, 0.1f, -165.0f, -70.0f, 3.3f, 2.1f, 1.6f}, {0, 2}, {2, 0}},
+      {0, 21, {0.05f, 0.1f, -165.0f, -70.0f, 3.3f, 2.1f, 1.6f}, {0, 2}, {2, 0}}};
+  const Swing type0_hips[2] = {
+      {9, 26, {0.05f, 0.1f, -23.0f, 25.0f, 3.2f, 1.1f, 1.1f}, {0, 1}, {1, 2}},
+      {10, 27, {0.05f, 0.1f, -23.0f, -25.0f, 3.2f, 1.1f, 1.1f}, {0, 1}, {1, 2}}};
+  const Swing type1_hips[2] = {
+      {9, 26, {0.05f, 0.1f, -23.0f, 45.0f, 5.2f, 2.0f, 1.1f}, {0, 1}, {1, 2}},
+      {10, 27, {0.05f, 0.1f, -23.0f, -45.0f, 5.2f, 2.0f, 1.1f}, {0, 1}, {1, 2}}};
+  const s32 legs[6] = {6, 9, 7, 10, 8, 11};
+  struct Case {
+    const char* label;
+    s32 type, count;
+    const Swing* swings;  // two rows each
+    s32 swing_at[2];      // the entries of the first and second pair of swing rows, -1 none
+    s32 legs_at;
+    u8 foot_probes, scale_spring;
+    const Swing* more;
+  } cases[] = {
+      {"type 0", 0, 12, shoulders, {0, 2}, 4, 1, 1, type0_hips},
+      {"type 1", 1, 8, type1_hips, {6, -1}, 0, 1, 0, nullptr},
+      {"type 2", 2, 6, nullptr, {-1, -1}, 0, 1, 0, nullptr},
+      {"type 3", 3, 6, nullptr, {-1, -1}, 0, 1, 0, nullptr},
+  };
+  auto swing_ok = [](const JointEntry& e, const Swing& w) {
+    bool ok = e.kind == 1 && e.speed == 0.0f && e.source == w.source && e.driven == w.driven;
+    for (u32 i = 0; i < 7; ++i) ok = ok && e.values[i] == w.values[i];
+    for (u32 i = 0; i < 2; ++i)
+      ok = ok && e.components[i] == w.components[i] && e.slots[i] == w.slots[i];
+    return ok;
+  };
+  for (const Case& c : cases) {
+    qt::ObjectInstance o = qt::NewCharacter(c.type);
+    const JointMotionPart* m = JointMotion(reinterpret_cast<PlayableCharacterContext*>(o.agent));
+    bool ok = m->count == c.count && *GuestPointer<s32>(GuestAddress(m->entries) - 16) == c.count &&
+              m->foot_probes == c.foot_probes && m->scale_spring == c.scale_spring &&
+              m->scale == 1.0f && m->scale_rate == 0.0f && m->leg_heights[0] == 1.0f &&
+              m->leg_heights[1] == 1.0f && m->foot_slopes[0] == 0.0f && m->foot_slopes[1] == 0.0f;
+    const Swing* rows[2] = {c.swings, c.more};
+    for (u32 pair = 0; pair < 2; ++pair) {
+      if (c.swing_at[pair] < 0) continue;
+      for (u32 i = 0; i < 2; ++i)
+        ok = ok && swing_ok(m->entries[c.swing_at[pair] + i], rows[pair][i]);
+    }
+    for (u32 i = 0; i < 6; ++i) {
+      const JointEntry& e = m->entries[c.legs_at + i];
+      ok = ok && e.kind == 2 && e.driven == legs[i] && e.source == -1 && e.speed == 0.0f;
+    }
+    if (c.type == 0) {
+      const JointEntry& tilt = m->entries[10];
+      const JointEntry& scale = m->entries[11];
+      ok = ok && tilt.kind == 3 && tilt.driven == 5 && tilt.source == -1 &&
+           __builtin_bit_cast(u32, tilt.speed) == 0x3FA66666u && scale.kind == 4 &&
+           scale.driven == 28 && scale.source == -1 && scale.speed == 0.0f;
+    }
+    if (!ok) QT_FAIL(c.label);
+  }
+  // A part made over a filled block for a type-4 owner (which has none of its own) gets no entries,
+  // no foot probes, no scale spring and is not registered.
+  qt::ObjectInstance four = qt::NewCharacter(4);
+  auto* own = static_cast<JointMotionPart*>(MemoryAllocate(sizeof(JointMotionPart)));
+  memset(own, 0xA5, sizeof(JointMotionPart));
+  FUN_0015f1a8(own, reinterpret_cast<PlayableCharacterContext*>(four.agent));
+  QT_EXPECT_EQ(own->count, 0);
+  QT_EXPECT_EQ(own->entries, nullptr);
+  QT_EXPECT_EQ(own->foot_probes, 0u);
+  QT_EXPECT_EQ(own->scale_spring, 0u);
+  QT_EXPECT_EQ(own->registered, 0u);
+  QT_EXPECT_EQ(own->scale, 1.0f);
+  // A build for type 5 turns the foot probes off; one for type 6 leaves them. Neither touches the
+  // entries the part holds, and both reset the weights.
+  const s32 others[] = {5, 6};
+  for (s32 type : others) {
+    qt::ObjectInstance o = qt::NewCharacter(type);
+    auto* m = static_cast<JointMotionPart*>(
+        reinterpret_cast<PlayableCharacterContext*>(o.agent)->joint_motion_part);
+    QT_ASSERT_NE(m, static_cast<JointMotionPart*>(nullptr));
+    QT_EXPECT_EQ(m->count, 0);
+    m->foot_probes = 1;
+    m->scale = m->scale_rate = 0.5f;
+    m->leg_heights[0] = m->leg_heights[1] = m->foot_slopes[0] = m->foot_slopes[1] = 0.5f;
+    FUN_0014a940(m);
+    QT_EXPECT_EQ(m->foot_probes, type == 5 ? 0u : 1u);
+    QT_EXPECT_EQ(m->count, 0);
+    QT_EXPECT_EQ(m->entries, nullptr);
+    QT_EXPECT_EQ(m->scale, 1.0f);
+    QT_EXPECT_EQ(m->scale_rate, 0.0f);
+    for (u32 i = 0; i < 2; ++i) {
+      QT_EXPECT_EQ(m->leg_heights[i], 1.0f);
+      QT_EXPECT_EQ(m->foot_slopes[i], 0.0f);
+    }
+  }
+}
+
+// The entry array is replaced whole: the old one goes back to the heap first, a count of 0 still
+// takes a header, every entry starts at its defaults; a count below zero is refused and leaves the
+// part without entries. The destructor frees the array, and the part too for flag bit 0.
+QT_TEST(CharacterParts, EntryArraysAreReplacedAndFreed) {
+  qt::ObjectInstance o = qt::NewCharacter(0);
+  auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+  auto* m = static_cast<JointMotionPart*>(x->joint_motion_part);
+  auto in_use = [] { return qt::HeapItemsInUse() + qt::HeapBlocksInUse(); };
+  const u32 before = in_use();
+  FUN_0014a940(m);
+  QT_EXPECT_EQ(m->count, 12);
+  QT_EXPECT_EQ(in_use(), before);
+  struct Case {
+    const char* label;
+    s32 count;
+    bool built;
+  } cases[] = {{"none", 0, true}, {"three", 3, true}, {"one", 1, true}, {"below zero", -1, false}};
+  for (const Case& c : cases) {
+    m->count = 99;
+    const bool built = FUN_0015f0c8(m, c.count);
+    bool ok = built == c.built && m->count == (c.built ? c.count : 0) &&
+              (m->entries != nullptr) == c.built && in_use() == before - (c.built ? 0u : 1u);
+    if (c.built) {
+      ok = ok && *GuestPointer<s32>(GuestAddress(m->entries) - 16) == c.count;
+      for (s32 i = 0; i < c.count; ++i) {
+        const JointEntry& e = m->entries[i];
+        ok = ok && e.kind == 0 && e.source == -1 && e.driven == -1 && e.speed == 0.0f &&
+             e.sampled == 0 && e.direction.x == 0.0f && e.direction.y == 1.0f &&
+             e.direction.w == 1.0f && e.rotation[2] == 0;
+      }
+    }
+    if (!ok) QT_FAIL(c.label);
+  }
+  QT_EXPECT_TRUE(FUN_0015f0c8(m, 2));
+  FUN_0015f1f8(m, 0);
+  QT_EXPECT_EQ(m->table, qr::guest::kJointHookMethods);
+  QT_EXPECT_EQ(m->entries, nullptr);
+  QT_EXPECT_EQ(in_use(), before - 1);
+  auto* own = static_cast<JointMotionPart*>(MemoryAllocate(sizeof(JointMotionPart)));
+  FUN_0015f1a8(own, x);
+  QT_EXPECT_EQ(own->table, qr::guest::kJointMotionPartMethods);
+  QT_EXPECT_EQ(own->count, 12);
+  QT_EXPECT_EQ(in_use(), before + 1);
+  FUN_0015f1f8(own, 1);
+  QT_EXPECT_EQ(in_use(), before - 1);
+}
+
+// The hulls and reference holders the teardown walks: the profile's standing and low hulls, the
+// sub-state part's block hull, its marker, target and grabbed references; nothing past them.
+QT_TEST(CharacterParts, HullsAndHoldersTheTeardownReleases) {
+  qt::ObjectInstance o = qt::NewCharacter(3);
+  auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+  auto* profile = static_cast<CharacterCollisionProfile*>(x->collision_profile);
+  auto* sub = static_cast<SubStatePart*>(x->sub_state_part);
+  struct Hull {
+    CharacterPartKind kind;
+    void* part;
+    u32 n;
+    const CollisionHull* hull;
+  } hulls[] = {
+      {kCharacterPart304, profile, 0, &profile->standing},
+      {kCharacterPart304, profile, 1, &profile->low},
+      {kCharacterPart304, profile, 2, nullptr},
+      {kCharacterPart368, sub, 0, &sub->block.hull},
+      {kCharacterPart368, sub, 1, nullptr},
+      {kCharacterPart160, x->walk_part, 0, nullptr},
+  };
+  for (const Hull& h : hulls) {
+    if (CharacterPartHull(h.kind, h.part, h.n) != h.hull) QT_FAIL("hull");
+  }
+  ReferenceRecord** holders[] = {&sub->block.marker, &sub->block.target, &sub->grabbed, nullptr};
+  for (u32 n = 0; n < 4; ++n) QT_EXPECT_EQ(CharacterPartHolder(sub, n), holders[n]);
+}
+
+// Every type's profile row: the standing and low boxes (built from the row's heights and
+// half-widths, on the ground and centred), then each probe's joint entry, offset (w 1) and weight.
+QT_TEST(CharacterParts, ProfileRowsOfEachType) {
+  struct Probe {
+    u32 joint;
+    f32 x, y, z, weight;
+  };
+  const Probe type0[] = {{7, 0, 0, 0.2f, 1.0f},  {6, 0, 0, 0.2f, 1.0f}, {0, 0, 0, 0, 4.0f},
+                         {1, 0, 0, 0.13f, 1.6f}, {4, 0, 0, 0, 3.0f},    {3, 0, 0, 0, 3.0f}};
+  const Probe type1[] = {{4, 0, 0, 0, 4.0f}, {3, 0, 0, 0, 4.0f}, {1, 0, 0, 0, 4.0f}};
+  const Probe type3[] = {
+      {4, 0, 0, 0, 0.7f}, {3, 0, 0, 0, 0.7f}, {2, 0, 0, 0, 1.0f}, {1, 0, 0.35f, 0, 1.0f}};
+  const Probe type5[] = {{7, 0, 0, 3.0f, 2.0f},     {6, 0, 0, -3.0f, 2.0f},
+                         {13, 0, 0, 0, 2.0f},       {14, 0, 0, -2.0f, 4.0f},
+                         {16, 0, 0, -2.0f, 4.0f},   {9, 0, -1.0f, 3.2f, 4.0f},
+                         {10, 0, -1.0f, 3.2f, 4.0f}};
+  struct Case {
+    const char* label;
+    s32 type;
+    f32 height, half_width, low_height, low_half_width;
+    const Probe* probes;
+    s32 count;
+  } cases[] = {
+      {"type 0", 0, 1.8f, 0.29f, 0.75f, 0.29f, type0, 6},
+      {"type 1", 1, 1.8f, 0.29f, 0.75f, 0.29f, type1, 3},
+      {"type 2", 2, 2.0f, 0.29f, 0.75f, 0.29f, nullptr, 0},
+      {"type 3", 3, 1.8f, 0.29f, 0.75f, 0.29f, type3, 4},
+      {"type 4", 4, 1.0f, 0.5f, 1.0f, 0.5f, nullptr, 0},
+      {"type 5", 5, 9.0f, 1.6f, 5.5f, 1.6f, type5, 7},
+  };
+  Matrix4x4 identity;
+  InitIdentityMatrix(&identity);
+  for (const Case& c : cases) {
+    qt::ObjectInstance o = qt::NewCharacter(c.type);
+    const CharacterCollisionProfile* p =
+        Profile(reinterpret_cast<PlayableCharacterContext*>(o.agent));
+    bool ok = p->height == c.height && p->half_width == c.half_width &&
+              p->low_height == c.low_height && p->low_half_width == c.low_half_width &&
+              p->probe_count == c.count;
+    BoundingBox standing{}, low{};
+    GetHullBoundingBox(&p->standing, &identity, &standing);
+    GetHullBoundingBox(&p->low, &identity, &low);
+    ok = ok && standing.max.x == c.half_width && standing.max.y == c.height &&
+         standing.max.z == c.half_width && standing.min.x == -c.half_width &&
+         standing.min.y == 0.0f && standing.min.z == -c.half_width &&
+         low.max.x == c.low_half_width && low.max.y == c.low_height &&
+         low.max.z == c.low_half_width && low.min.x == -c.low_half_width && low.min.y == 0.0f &&
+         low.min.z == -c.low_half_width;
+    for (s32 i = 0; i < c.count; ++i) {
+      const Probe& e = c.probes[i];
+      const Vector4& at = p->probe_offsets[i];
+      ok = ok && p->probe_joints[i] == e.joint && at.x == e.x && at.y == e.y && at.z == e.z &&
+           at.w == 1.0f && p->probe_weights[i] == e.weight;
+    }
+    if (!ok) QT_FAIL(c.label);
+  }
+  // The table's own writers: type 0's and type 5's rows without building the hulls.
+  CharacterCollisionProfile row{};
+  FUN_0013c3c0(&row);
+  QT_EXPECT_EQ(row.probe_count, 6);
+  QT_EXPECT_EQ(row.probe_weights[2], 4.0f);
+  QT_EXPECT_EQ(row.standing.data, 0u);
+  FUN_0013c540(&row);
+  QT_EXPECT_EQ(row.probe_count, 7);
+  QT_EXPECT_EQ(row.height, 9.0f);
+  QT_EXPECT_EQ(row.probe_offsets[5].y, -1.0f);
+  QT_EXPECT_EQ(row.standing.data, 0u);
+}
+
 QT_TEST(CharacterParts, GunBarrelsAndPairs) {
   qt::ClearCalls();
   qt::ObjectInstance o = qt::NewCharacter(1);
@@ -99,22 +457,37 @@ QT_TEST(CharacterParts, GunBarrelsAndPairs) {
   const Gun* g = static_cast<const Gun*>(x->gun);
   QT_EXPECT_EQ(g->counters, 125552u);
   QT_EXPECT_EQ(g->strength, -1.0f);
-  const u32 pairs[4] = {3, 2, 2, 1};
-  const u32 forms[4] = {1, 0, 0, 1};
+  struct Barrel {
+    f32 a, b, c;     // the volume's sizes
+    u32 form;        // of its builder
+    u32 count;       // pairs
+    u8 pairs[3][2];
+  } barrels[4] = {
+      {20.0f, 1.25f, 7.5f, 1, 3, {{13, 3}, {16, 2}, {15, 1}}},
+      {50.0f, 1.25f, 24.0f, 0, 2, {{16, 2}, {15, 1}}},
+      {40.0f, 2.5f, 15.0f, 0, 2, {{16, 2}, {15, 1}}},
+      {50.0f, 10.0f, 10.0f, 1, 1, {{16, 1}}},
+  };
   Matrix4x4 identity;
   InitIdentityMatrix(&identity);
   for (u32 i = 0; i < 4; ++i) {
     const BarrelBlock& b = g->barrels[i];
-    QT_EXPECT_EQ((b.flags >> 8) & 0xFu, pairs[i]);
+    const Barrel& e = barrels[i];
+    QT_EXPECT_EQ((b.flags >> 8) & 0xFu, e.count);
+    QT_EXPECT_EQ(b.dimensions[0], e.a);
+    QT_EXPECT_EQ(b.dimensions[1], e.b);
+    QT_EXPECT_EQ(b.dimensions[2], e.c);
+    for (u32 n = 0; n < e.count; ++n) {
+      QT_EXPECT_EQ(b.pairs[n][0], e.pairs[n][0]);
+      QT_EXPECT_EQ(b.pairs[n][1], e.pairs[n][1]);
+    }
     // Each barrel's volume is built from its sizes: as long as the first, flat along the bottom
     // (at minus the second) in form 1, with the bottom mirroring the top in form 0.
     BoundingBox box{};
     GetHullBoundingBox(&b.hull, &identity, &box);
     QT_EXPECT_EQ(box.max.z, b.dimensions[0]);
-    QT_EXPECT_EQ(box.min.y, forms[i] == 1 ? -b.dimensions[1] : -box.max.y);
+    QT_EXPECT_EQ(box.min.y, e.form == 1 ? -b.dimensions[1] : -box.max.y);
   }
-  QT_EXPECT_EQ(g->barrels[0].pairs[0][0], 13u);
-  QT_EXPECT_EQ(g->barrels[2].dimensions[1], 2.5f);
   // The pair counter wraps after 16 and overwrites the storage from the start.
   BarrelBlock b{};
   FUN_0015d098(&b);
@@ -123,8 +496,13 @@ QT_TEST(CharacterParts, GunBarrelsAndPairs) {
   QT_EXPECT_EQ(b.flags, 0x1100u);
   QT_EXPECT_EQ(b.pairs[0][0], 116u);
   QT_EXPECT_EQ(b.pairs[15][0], 115u);
-  FUN_0015d0e8(&b);
-  QT_EXPECT_EQ(b.flags, 0x1100u);  // the reset keeps bits 8-12
+  // The reset keeps bits 8-12 alone.
+  const u32 resets[][2] = {{0x1100u, 0x1100u}, {0xFFFFFFFFu, 0x1F00u}, {0x20FFu, 0u}, {0x0801u, 0x0800u}};
+  for (const auto& r : resets) {
+    b.flags = r[0];
+    FUN_0015d0e8(&b);
+    QT_EXPECT_EQ(b.flags, r[1]);
+  }
 }
 
 QT_TEST(CharacterParts, AimQueriesFollowTheBarrelInUse) {
@@ -221,6 +599,19 @@ QT_TEST(CharacterParts, JointListenersAndEntryOperations) {
   FUN_0015f3f0(m, GuestAddress(an));
   QT_EXPECT_FALSE(qt::HoldsJointController(an, 6, m));
   QT_EXPECT_FALSE(qt::HoldsJointController(an, 9, m));
+  // The destructor of a part registered with the animation node takes its joints off the animator;
+  // an unregistered one's are left. Both go through the part's class table.
+  const u8 registered[] = {1, 0};
+  for (u8 r : registered) {
+    NotifyAnimatorLinked(GuestAddress(m), o.context);
+    if (!qt::HoldsJointController(an, 6, m)) QT_FAIL("linked");
+    m->registered = r;
+    FUN_0015f1f8(m, 0);
+    if (qt::HoldsJointController(an, 6, m) != (r == 0)) QT_FAIL(r ? "registered" : "unregistered");
+    FUN_0015f0c8(m, 1);
+    m->entries[0].driven = 6;
+    m->table = qr::guest::kJointMotionPartMethods;
+  }
   // A link record without bit 0x4 of its byte +2 leaves the entry as it was.
   u8 link[148] = {};
   JointEntry e{};
@@ -260,6 +651,22 @@ QT_TEST(CharacterParts, AngleStepperAndGravity) {
   body->state = 0x2;
   FUN_00140830_n32(x, 0.5f);
   QT_EXPECT_EQ(x->velocity.y, -1.0f);  // the down vector (0, -1, 0) at scale 2 for half a second
+}
+
+// The crouch part counts as stopped while byte +30 of the character's body (bits 16-23 of its
+// requests) has bit 0x20 or 0x40 set, and only then.
+QT_TEST(CharacterShared, CrouchStoppedBits) {
+  qt::ObjectInstance o = qt::NewCharacter(0);
+  auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+  struct Case {
+    u32 requests;
+    bool stopped;
+  } cases[] = {
+      {0x200000u, true}, {0x400000u, true}, {0x600000u, true}, {0xFF9FFFFFu, false}, {0, false}};
+  for (const Case& c : cases) {
+    reinterpret_cast<InstanceCreationHelperPlayableCharacter*>(o.helper)->requests = c.requests;
+    if (FUN_0013fb80(x) != c.stopped) QT_FAIL("requests");
+  }
 }
 
 QT_TEST(CharacterShared, IntegerAngleSteps) {

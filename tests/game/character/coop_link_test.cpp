@@ -336,22 +336,54 @@ QT_TEST(CharacterShared, HullFitPushAndExclusions) {
     u32 kind, push;
     bool fits;
     bool pushed;
+    f32 lift = 0.0f;     // the height offset
+    f32 pending = 0.0f;  // a pending position this far above the place's, 0 none
   } cases[] = {
       {"standing hull into the floor, push off", 0.25f, 0, 0, false, false},
       {"standing hull into the floor, push on", 0.25f, 0, 1, false, true},
       {"the low hull clears a floor above its top", 1.0f, 3, 1, true, false},
       {"kind 7 tests the low hull too", 1.0f, 7, 0, true, false},
       {"kind 8 tests the standing hull", 1.0f, 8, 0, false, false},
+      // The start is the place's position raised by the height offset, a pending one taken first.
+      {"the height offset lifts the hull clear", 0.25f, 0, 0, true, false, 0.5f},
+      {"a pending position lifts it clear", 0.25f, 0, 0, true, false, 0.0f, 0.5f},
   };
   for (const Case& c : cases) {
     qt::ObjectInstance o = qt::NewCharacter(0);
     auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
     qt::GiveChunkFloor(o.context->chunk, c.floor, 0x00100010u);
+    x->height_offset = c.lift;
+    if (c.pending != 0.0f) {
+      ObjectPlace* place = o.context->place;
+      place->matrix.m[12] = place->position.x;
+      place->matrix.m[13] = place->position.y + c.pending;
+      place->matrix.m[14] = place->position.z;
+      place->matrix.m[15] = 1.0f;
+      place->flags |= 0x4u;
+    }
     CharacterBody(x)->vectors[0] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
     const bool fits = FUN_001380f0(x, c.kind, c.push, nullptr, nullptr);
     const Vector4& v = CharacterBody(x)->vectors[0];
     const bool pushed = v.x != 0.0f || v.y != 0.0f || v.z != 0.0f;
     if (fits != c.fits || pushed != c.pushed) QT_FAIL(c.label);
+  }
+  // A wall the hull reaches into pushes it out sideways: the push-out's x and z are added as well.
+  const bool acrosses[] = {false, true};
+  for (const bool across : acrosses) {
+    qt::ObjectInstance o = qt::NewCharacter(0);
+    auto* x = reinterpret_cast<PlayableCharacterContext*>(o.agent);
+    const Vector4 at = o.context->place->position;
+    Vector4 wall[6] = {{0.2f, -2.0f, -2.0f, 1.0f}, {0.2f, 4.0f, -2.0f, 1.0f}, {0.2f, 4.0f, 2.0f, 1.0f},
+                       {0.2f, -2.0f, -2.0f, 1.0f}, {0.2f, 4.0f, 2.0f, 1.0f},  {0.2f, -2.0f, 2.0f, 1.0f}};
+    for (Vector4& v : wall) {
+      if (across) v = Vector4{v.z, v.y, v.x, 1.0f};
+      v = Vector4{v.x + at.x, v.y + at.y, v.z + at.z, 1.0f};
+    }
+    qt::GiveChunkTriangles(o.context->chunk, wall, 2, 0x00100010u);
+    CharacterBody(x)->vectors[0] = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    QT_EXPECT_FALSE(FUN_001380f0(x, 0, 1, nullptr, nullptr));
+    const Vector4& v = CharacterBody(x)->vectors[0];
+    if (!((across ? v.z : v.x) < 0.0f) || (across ? v.x : v.z) != 0.0f) QT_FAIL(across ? "z" : "x");
   }
 }
 
@@ -361,18 +393,46 @@ QT_TEST(CharacterShared, HullFitExcludesWhatItStandsOnAndItsPartner) {
   struct Case {
     const char* label;
     bool stood_on, linked, fits;
+    bool follower = false;  // the follower tests, the leader in its way
   } cases[] = {
       {"another character in the way", false, false, false},
       {"the instance stood on", true, false, true},
       {"the co-op partner", false, true, true},
+      {"the co-op partner, from the follower", false, true, true, true},
+      {"another character in the follower's way", false, false, false, true},
   };
   for (const Case& c : cases) {
     Pair p = NewPair();
-    qt::GiveBoxHull(p.b.context, Vector4{-1.0f, 0.0f, -1.0f, 1.0f}, Vector4{1.0f, 2.0f, 1.0f, 1.0f});
-    qt::PlaceWorldInstance(p.a.context->chunk, p.b.context, p.b.context->nodes.classes);
-    if (c.stood_on) p.leader->first_holder = AddReference(p.b.context);
+    qt::ObjectInstance& other = c.follower ? p.a : p.b;
+    PlayableCharacterContext* tester = c.follower ? p.follower : p.leader;
+    qt::GiveBoxHull(other.context, Vector4{-1.0f, 0.0f, -1.0f, 1.0f}, Vector4{1.0f, 2.0f, 1.0f, 1.0f});
+    ChunkData* chunk = (c.follower ? p.b : p.a).context->chunk;  // the tester's
+    qt::PlaceWorldInstance(chunk, other.context, other.context->nodes.classes);
+    if (c.stood_on) tester->first_holder = AddReference(other.context);
     if (c.linked) CharacterAgent_Link(p.leader, p.follower);
-    if (FUN_001380f0(p.leader, 0, 0, nullptr, nullptr) != c.fits) QT_FAIL(c.label);
+    if (FUN_001380f0(tester, 0, 0, nullptr, nullptr) != c.fits) QT_FAIL(c.label);
+  }
+  // Standing on a third character while linked excludes both it and the partner. Kind 0 with a
+  // touch record tells the character of each instance in the way, once.
+  const bool links[] = {true, false};
+  for (const bool linked : links) {
+    Pair p = NewPair();
+    qt::ObjectInstance third = qt::NewCharacter(0);
+    ChunkData* chunk = p.a.context->chunk;
+    qt::ObjectInstance* in_the_way[] = {&p.b, &third};
+    for (qt::ObjectInstance* o : in_the_way) {
+      qt::GiveBoxHull(o->context, Vector4{-1.0f, 0.0f, -1.0f, 1.0f}, Vector4{1.0f, 2.0f, 1.0f, 1.0f});
+      qt::PlaceWorldInstance(chunk, o->context, o->context->nodes.classes);
+    }
+    p.leader->first_holder = AddReference(third.context);
+    if (linked) CharacterAgent_Link(p.leader, p.follower);
+    qt::RecordCharacterTouchesAndDamage(&p.leader->common.base);
+    qt::ClearCalls();
+    const Vector4 touch{0.5f, 0.25f, 0.75f, 1.0f};
+    const bool fits = FUN_001380f0(p.leader, 0, 0, &touch, nullptr);
+    QT_EXPECT_EQ(fits, linked);
+    QT_EXPECT_EQ(qt::Calls("CharacterTouch"), linked ? 0u : 1u);
+    if (!linked) QT_EXPECT_EQ(qt::CallArg("CharacterTouch", 0, 0), GuestAddress(p.b.context));
   }
 }
 

@@ -257,6 +257,45 @@ QT_TEST(ResetsFalls, SetUpAddsTheTwoBoxesOnce) {
   QT_EXPECT_NE(b.c->sub_state_part, static_cast<void*>(nullptr));  // the parts were built again
 }
 
+// The set-up reset over a character in use: the state's low byte becomes 2 and bits 0x3000 go, the
+// root speed and word +144 are 0, the reset point is the position, the parts are made anew, the
+// contact report and the held instance are let go, the motion is reset and the context's own hull
+// released; both shared boxes are whole vectors (w 1).
+QT_TEST(ResetsFalls, SetUpResetsACharacterInUse) {
+  qr::guest::CharacterHitboxSet() = 0;
+  Hero h = NewHero(), other = NewHero(3);
+  StandAt(h, 2.0f);
+  ReferenceRecord* kept = AddReference(other.o.context);
+  h.c->contact_report.holders[0] = AddReference(other.o.context);
+  h.c->contact_report.count = 1;
+  h.c->second_holder = AddReference(other.o.context);
+  h.c->state |= 0x30FFu;
+  h.c->root_vertical_speed = 5.0f;
+  h.c->reserved_144 = 7;
+  h.c->probe_point = Vector4{9.0f, 9.0f, 9.0f, 1.0f};
+  h.c->velocity = Vector4{1.0f, 2.0f, 3.0f, 1.0f};
+  static_cast<JumpController*>(h.c->jump_part)->state = 0x2Du;
+  static_cast<LookController*>(h.c->look_part)->hold = 3.0f;  // a full build remakes the look part
+  auto* hull = static_cast<CollisionHull*>(MemoryAllocate(sizeof(CollisionHull)));
+  InitHull(hull);
+  u32* hull_word = reinterpret_cast<u32*>(&h.o.context->collision) + 1;
+  *hull_word = GuestAddress(hull);
+  FUN_00131ac8(h.c, 5);
+  QT_EXPECT_EQ(h.c->state & 0x30FFu, 2u);
+  QT_EXPECT_EQ(h.c->root_vertical_speed, 0.0f);
+  QT_EXPECT_EQ(h.c->reserved_144, 0u);
+  QT_EXPECT_EQ(h.c->probe_point.y, 2.0f);
+  QT_EXPECT_EQ(h.c->velocity.x, 0.0f);
+  QT_EXPECT_EQ(static_cast<JumpController*>(h.c->jump_part)->state, 656u);
+  QT_EXPECT_EQ(LookHold(h.c), 0.0f);
+  QT_EXPECT_EQ(h.c->contact_report.count, 0u);
+  QT_EXPECT_EQ(h.c->second_holder, static_cast<ReferenceRecord*>(nullptr));
+  QT_EXPECT_EQ(kept->count_flags & kReferenceCountMask, 1u);
+  QT_EXPECT_EQ(*hull_word, 0u);
+  const BoxHullCache* set = CharacterHitboxSet();
+  for (u32 i = 0; i < 4; ++i) QT_EXPECT_EQ(set->boxes[i].w, 1.0f);
+}
+
 // The character's start is its set-up, so a restart (RestartObjectInstance, a nonzero flag) runs it
 // again: the shared set keeps its two boxes and the character the same handles, the parts are torn
 // down and built anew, and nothing of the game heap is kept: after many restarts the heap holds
