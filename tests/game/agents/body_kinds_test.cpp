@@ -376,3 +376,116 @@ QT_TEST(BodyKinds, KnocksRaiseTheActivityCountdown) {
     if (node->sense_word != k.after) QT_FAIL(k.label);
   }
 }
+
+// The drive: block +92 bits 6-9 pick what the body's drive holds, the vector +76 turned by the
+// agent's matrix into the world (1 its place, 2 a line along the vector, 3 a plane across it, other
+// values nothing); bits 0-2 the body axes it turns about (the last one set wins, all three the
+// dynamic body's flag 0x40 instead), bit 18 then its angle limit from +100.
+QT_TEST(BodyKinds, DriveModesAndAxes) {
+  constexpr u32 kSpeed = 1u << 18;
+  struct Case {
+    const char* label;
+    u32 word;
+    u32 place_kind;  // the constraint's pin, line or plane bit, 0 none
+    s32 axis;        // the hinge's body axis, -1 none
+    bool all_axes, limit;
+  };
+  const Case cases[] = {
+      {"mode 0: nothing", 0, 0, -1, false, false},
+      {"mode 1 holds the place", 1u << 6, kConstraintPin, -1, false, false},
+      {"mode 2 a line along the vector", 2u << 6, kConstraintLine, -1, false, false},
+      {"mode 3 a plane across it", 3u << 6, kConstraintPlane, -1, false, false},
+      {"mode 4 nothing", 4u << 6, 0, -1, false, false},
+      {"mode 8 nothing", 8u << 6, 0, -1, false, false},
+      {"axis x", 1u, 0, 0, false, false},
+      {"axis y", 2u, 0, 1, false, false},
+      {"axis z", 4u, 0, 2, false, false},
+      {"x then y: y wins", 3u, 0, 1, false, false},
+      {"y then z: z wins", 6u, 0, 2, false, false},
+      {"axis x with its limit", 1u | kSpeed, 0, 0, false, true},
+      {"all three: the flag, no limit", 7u | kSpeed, 0, -1, true, false},
+      {"no axis: no limit either", kSpeed, 0, -1, false, false},
+  };
+  // Turned about an axis out of every plane so that each of the matrix's nine terms counts.
+  const Vector4 turn{0.18257418f, 0.36514837f, 0.5477226f, 0.73029673f};
+  const Vector4 local{1.0f, -2.0f, 0.5f, 0.0f};
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    ObjectPlace* place = s.c->place;
+    place->rotation = turn;
+    place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
+    MotionBlock* b = Block(3, k.word);
+    b->response[0] = Bits(local.x);
+    b->response[1] = Bits(local.y);
+    b->response[2] = Bits(local.z);
+    b->drive_speed = 0.75f;
+    StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+    DynamicBody* d = Dynamic(s.agent);
+    if (d == nullptr) QT_FAIL(k.label);
+    const BodyConstraint& c = d->rigid.constraint;
+    if ((c.flags & kConstraintPlaceMask) != k.place_kind) QT_FAIL(k.label);
+    RotateAndTranslate(place);
+    const f32* m = place->matrix.m;
+    const Vector4 world{local.x * m[0] + local.y * m[4] + local.z * m[8],
+                        local.x * m[1] + local.y * m[5] + local.z * m[9],
+                        local.x * m[2] + local.y * m[6] + local.z * m[10], 0.0f};
+    const f32 length = 2.2912878f;  // |local|: the turn keeps it
+    if (k.place_kind == kConstraintPin && !Near3(c.pin, *RigidBodyPosition(&d->rigid))) QT_FAIL(k.label);
+    if (k.place_kind == kConstraintLine &&
+        !Near3(c.line_direction, Vector4{world.x / length, world.y / length, world.z / length, 0.0f}))
+      QT_FAIL(k.label);
+    if (k.place_kind == kConstraintPlane && !Near3(c.plane, world)) QT_FAIL(k.label);
+    const bool hinge = (c.flags & kConstraintHinge) != 0;
+    if (hinge != (k.axis >= 0)) QT_FAIL(k.label);
+    if (k.axis >= 0) {
+      const f32* u = &c.hinge_body_axis.x;
+      for (s32 i = 0; i < 3; ++i) {
+        if (u[i] != (i == k.axis ? 1.0f : 0.0f)) QT_FAIL(k.label);
+      }
+    }
+    if (((d->bits & 0x40u) != 0) != k.all_axes) QT_FAIL(k.label);
+    const bool limit = (c.flags & kConstraintAngleLimit) != 0;
+    if (limit != k.limit || (k.limit && c.limit != 0.75f)) QT_FAIL(k.label);
+  }
+}
+
+// Each of the block's seven body values reaches its own setter, and a value of 0 none: the record's
+// gravity (+164) and size scale (+184) and the dynamic body's damping, drag, friction, restitution
+// and its two turning frictions, all left at a mark but the one the set value goes to.
+QT_TEST(BodyKinds, EachBodyValueItsSetter) {
+  enum Spot : u32 { kGravity, kScale, kDamping, kDrag, kFriction, kRestitution, kSpin, kRolling, kSpots };
+  struct Case {
+    const char* label;
+    u32 offset;  // the block's byte
+    u32 spots;   // the marks the value replaces
+  };
+  const Case cases[] = {
+      {"nothing set", ~0u, 0},
+      {"+0 the damping", 0, 1u << kDamping},
+      {"+12 the gravity scale", 12, 1u << kGravity},
+      {"+8 the size scale", 8, 1u << kScale},
+      {"+16 the friction", 16, 1u << kFriction},
+      {"+24 the restitution", 24, 1u << kRestitution},
+      {"+20 both turning frictions", 20, (1u << kSpin) | (1u << kRolling)},
+      {"+28 the drag", 28, 1u << kDrag},
+  };
+  constexpr f32 kMark = 7.0f;
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    MotionBlock* b = Block(5);
+    s.t->pose.active_motion = reinterpret_cast<TrajectoryMotion*>(b);
+    auto* record = qt::NewRecord<ObjectRigidBody>();
+    InitObjectRigidBody(record, s.agent);
+    auto* d = qt::NewRecord<DynamicBody>();
+    FUN_002898e8(&d->rigid);
+    record->dynamic_body = GuestAddress(d);
+    f32* spots[kSpots] = {&qt::FieldAt<f32>(record, 164), &qt::FieldAt<f32>(record, 184), &d->damping,
+                          &d->drag, &d->friction, &d->restitution, &d->spin_friction, &d->rolling_friction};
+    for (f32* p : spots) *p = kMark;
+    if (k.offset != ~0u) qt::FieldAt<f32>(b, k.offset) = 0.5f;
+    FUN_00238aa8(s.t, record);
+    for (u32 i = 0; i < kSpots; ++i) {
+      if (*spots[i] != ((k.spots >> i) & 1u ? 0.5f : kMark)) QT_FAIL(k.label);
+    }
+  }
+}
