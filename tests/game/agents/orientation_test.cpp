@@ -66,6 +66,7 @@ QT_TEST(Orientation, ChannelOffset) {
     Vector4 offset;
     u32 kind;  // the block's kind
     bool moved;
+    u32 low_mode = 0;  // the mode's frame bits, which without bit 12 neither turn nor face
   };
   const Case cases[] = {
       {"all within 5e-5", {5e-5f, -5e-5f, 0.0f, 1.0f}, 0, false},
@@ -73,11 +74,13 @@ QT_TEST(Orientation, ChannelOffset) {
       {"a whole step", {0.5f, -1.0f, 2.0f, 1.0f}, 0, true},
       {"a body block", {0.5f, -1.0f, 2.0f, 1.0f}, 2, false},
       {"a vantage search", {0.5f, -1.0f, 2.0f, 1.0f}, 4, false},
+      {"frame bit 0 without the rotation bit: moved, not faced", {0.5f, -1.0f, 2.0f, 1.0f}, 0, true, 1},
   };
   for (const Case& k : cases) {
-    Scene s = NewScene(k.kind << 28);
+    Scene s = NewScene((k.kind << 28) | k.low_mode);
     s.t->pose.cycle_offset = k.offset;
     StepAgentOrientation(s.t, s.agent);
+    if (!Same(s.c->place->rotation, kIdentity)) QT_FAIL(k.label);
     const Vector4 p = FUN_0019ab68(s.c->place)->position;
     const Vector4 expected = k.moved ? Vector4{1.0f + k.offset.x, 2.0f + k.offset.y, 3.0f + k.offset.z, 1.0f}
                                      : Vector4{1.0f, 2.0f, 3.0f, 1.0f};
@@ -138,12 +141,27 @@ QT_TEST(Orientation, PerAxisRotationStep) {
     if (k.axis == 2) FUN_0018de40(&expected, &k.angle);
     if (!Same(s.c->place->rotation, expected) || Moved(s.c) != (k.angle != 0)) QT_FAIL(k.label);
   }
-  // Facing mode 3 takes the travel and the block's degrees.
-  Scene s = NewScene((3u << 26));
-  s.block->kind_parameter = 10.0f;
-  s.t->pose.last_position = Vector4{1.0f, 0.0f, -2.0f, 1.0f};  // travel (0, 2, 5)
-  StepAgentOrientation(s.t, s.agent);
-  QT_EXPECT_TRUE(Same(s.c->place->rotation, Yaw(3640)));
+  // Facing mode 3 takes the travel and the block's degrees, the travel's sign dropped when the
+  // block's flag bit 6 is set.
+  struct Facing {
+    const char* label;
+    f32 travel_y;
+    u32 flags;
+    s32 yaw;
+  };
+  const Facing facings[] = {
+      {"travel (0, 2, 5)", 2.0f, 0, 3640},
+      {"travel (0, -2, 5)", -2.0f, 0, -3640},
+      {"travel (0, -2, 5), flag bit 6: absolute", -2.0f, 1u << 6, 3640},
+      {"travel (0, -2, 5), flag bits 5 and 7 alone", -2.0f, (1u << 5) | (1u << 7), -3640},
+  };
+  for (const Facing& k : facings) {
+    Scene s = NewScene((3u << 26), k.flags);
+    s.block->kind_parameter = 10.0f;
+    s.t->pose.last_position = Vector4{1.0f, 2.0f - k.travel_y, -2.0f, 1.0f};
+    StepAgentOrientation(s.t, s.agent);
+    if (!Same(s.c->place->rotation, Yaw(k.yaw))) QT_FAIL(k.label);
+  }
 }
 
 QT_TEST(Orientation, KeyPointTurnsTowardTheStoredInstance) {
