@@ -78,6 +78,7 @@ QT_TEST(Orientation, ChannelOffset) {
   };
   for (const Case& k : cases) {
     Scene s = NewScene((k.kind << 28) | k.low_mode);
+    RotateAndTranslate(s.c->place);  // the matrix up to date, nothing marked newer
     s.t->pose.cycle_offset = k.offset;
     StepAgentOrientation(s.t, s.agent);
     if (!Same(s.c->place->rotation, kIdentity)) QT_FAIL(k.label);
@@ -85,6 +86,9 @@ QT_TEST(Orientation, ChannelOffset) {
     const Vector4 expected = k.moved ? Vector4{1.0f + k.offset.x, 2.0f + k.offset.y, 3.0f + k.offset.z, 1.0f}
                                      : Vector4{1.0f, 2.0f, 3.0f, 1.0f};
     if (Moved(s.c) != k.moved || p.x != expected.x || p.y != expected.y || p.z != expected.z) QT_FAIL(k.label);
+    // The moved position is marked newer: the matrix is rebuilt from it.
+    RotateAndTranslate(s.c->place);
+    if (s.c->place->matrix.m[12] != expected.x || s.c->place->matrix.m[14] != expected.z) QT_FAIL(k.label);
   }
   // No block: nothing.
   Scene none = NewScene(0);
@@ -96,23 +100,39 @@ QT_TEST(Orientation, ChannelOffset) {
 
 QT_TEST(Orientation, FacingByHeading) {
   // Bit 15 alone: the travel since the last step gives the heading; the pitch is kept.
-  Scene s = NewScene(1u << 15);
-  s32 pitch = 2000;
-  RotationFromPitch(&s.c->place->rotation, &pitch);
-  s.c->place->flags |= kPlaceRotationNewer;
-  s.t->pose.last_position = Vector4{0.0f, 2.0f, 3.0f, 1.0f};  // travel +x
-  StepAgentOrientation(s.t, s.agent);
-  s32 x = 0, y = 0, z = 0;
-  FUN_0018ded0(&s.c->place->rotation, &x, &y, &z);
-  s32 heading = 0;
-  const Vector4 travel{1.0f, 0.0f, 0.0f, 0.0f};
-  FUN_0018cfc0(&heading, &travel);
-  // Within the rounding of the quaternion's Euler angles.
-  QT_EXPECT_TRUE(x > 1968 && x < 2032);
-  QT_EXPECT_TRUE(y - heading < 32 && heading - y < 32);
-  QT_EXPECT_TRUE(z > -32 && z < 32);
-  QT_EXPECT_TRUE(Moved(s.c));
-  QT_EXPECT_EQ(s.t->pose.last_position.x, 1.0f);  // remembered for the next step
+  struct Case {
+    const char* label;
+    Vector4 last;       // the position of the last step; the agent stands at (1, 2, 3)
+    bool in_matrix;     // the place's matrix holds the newer translation, its position stale
+    Vector4 travel;
+  };
+  const Case cases[] = {
+      {"travel +x", {0.0f, 2.0f, 3.0f, 1.0f}, false, {1.0f, 0.0f, 0.0f, 0.0f}},
+      {"travel +x and +z", {0.0f, 2.0f, 2.0f, 1.0f}, false, {1.0f, 0.0f, 1.0f, 0.0f}},
+      {"the newer translation in the matrix", {0.0f, 2.0f, 3.0f, 1.0f}, true, {1.0f, 0.0f, 0.0f, 0.0f}},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene(1u << 15);
+    s32 pitch = 2000;
+    RotationFromPitch(&s.c->place->rotation, &pitch);
+    s.c->place->flags |= kPlaceRotationNewer;
+    if (k.in_matrix) {
+      RotateAndTranslate(s.c->place);
+      s.c->place->position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+      s.c->place->flags = (s.c->place->flags & ~kPlacePositionNewer) | kPlaceTranslationNewer;
+    }
+    s.t->pose.last_position = k.last;
+    StepAgentOrientation(s.t, s.agent);
+    s32 x = 0, y = 0, z = 0;
+    FUN_0018ded0(&s.c->place->rotation, &x, &y, &z);
+    s32 heading = 0;
+    FUN_0018cfc0(&heading, &k.travel);
+    // Within the rounding of the quaternion's Euler angles.
+    if (!(x > 1968 && x < 2032) || !(y - heading < 32 && heading - y < 32) || !(z > -32 && z < 32))
+      QT_FAIL(k.label);
+    if (!Moved(s.c)) QT_FAIL(k.label);
+    if (s.t->pose.last_position.x != 1.0f) QT_FAIL(k.label);  // remembered for the next step
+  }
 }
 
 QT_TEST(Orientation, PerAxisRotationStep) {
