@@ -105,19 +105,25 @@ QT_TEST(Orientation, FacingByHeading) {
     Vector4 last;       // the position of the last step; the agent stands at (1, 2, 3)
     bool in_matrix;     // the place's matrix holds the newer translation, its position stale
     Vector4 travel;
+    bool turn_in_matrix = false;  // the matrix holds the newer rotation, its quaternion stale
   };
   const Case cases[] = {
       {"travel +x", {0.0f, 2.0f, 3.0f, 1.0f}, false, {1.0f, 0.0f, 0.0f, 0.0f}},
       {"travel +x and +z", {0.0f, 2.0f, 2.0f, 1.0f}, false, {1.0f, 0.0f, 1.0f, 0.0f}},
       {"the newer translation in the matrix", {0.0f, 2.0f, 3.0f, 1.0f}, true, {1.0f, 0.0f, 0.0f, 0.0f}},
+      {"the newer rotation in the matrix", {0.0f, 2.0f, 3.0f, 1.0f}, false, {1.0f, 0.0f, 0.0f, 0.0f}, true},
   };
   for (const Case& k : cases) {
     Scene s = NewScene(1u << 15);
     s32 pitch = 2000;
     RotationFromPitch(&s.c->place->rotation, &pitch);
     s.c->place->flags |= kPlaceRotationNewer;
+    RotateAndTranslate(s.c->place);  // the matrix up to date, nothing marked newer
+    if (k.turn_in_matrix) {
+      s.c->place->rotation = kIdentity;
+      s.c->place->flags |= kPlaceMatrixNewer;
+    }
     if (k.in_matrix) {
-      RotateAndTranslate(s.c->place);
       s.c->place->position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
       s.c->place->flags = (s.c->place->flags & ~kPlacePositionNewer) | kPlaceTranslationNewer;
     }
@@ -132,6 +138,14 @@ QT_TEST(Orientation, FacingByHeading) {
       QT_FAIL(k.label);
     if (!Moved(s.c)) QT_FAIL(k.label);
     if (s.t->pose.last_position.x != 1.0f) QT_FAIL(k.label);  // remembered for the next step
+    // The new rotation is marked newer: the matrix is rebuilt from it.
+    const Vector4 q = s.c->place->rotation;
+    Matrix4x4 expected{};
+    Rotate_(&expected, &q);
+    RotateAndTranslate(s.c->place);
+    for (u32 i = 0; i < 11; ++i) {
+      if (!Near(s.c->place->matrix.m[i], expected.m[i])) QT_FAIL(k.label);
+    }
   }
 }
 
