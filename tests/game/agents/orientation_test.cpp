@@ -67,6 +67,7 @@ QT_TEST(Orientation, ChannelOffset) {
     u32 kind;  // the block's kind
     bool moved;
     u32 low_mode = 0;  // the mode's frame bits, which without bit 12 neither turn nor face
+    bool in_matrix = false;  // the place's matrix holds the newer translation, its position stale
   };
   const Case cases[] = {
       {"all within 5e-5", {5e-5f, -5e-5f, 0.0f, 1.0f}, 0, false},
@@ -75,10 +76,17 @@ QT_TEST(Orientation, ChannelOffset) {
       {"a body block", {0.5f, -1.0f, 2.0f, 1.0f}, 2, false},
       {"a vantage search", {0.5f, -1.0f, 2.0f, 1.0f}, 4, false},
       {"frame bit 0 without the rotation bit: moved, not faced", {0.5f, -1.0f, 2.0f, 1.0f}, 0, true, 1},
+      {"z on 5e-5", {0.0f, 0.0f, 5e-5f, 1.0f}, 0, false},
+      {"y beyond", {0.0f, 6e-5f, 0.0f, 1.0f}, 0, true},
+      {"the newer translation in the matrix", {0.5f, -1.0f, 2.0f, 1.0f}, 0, true, 0, true},
   };
   for (const Case& k : cases) {
     Scene s = NewScene((k.kind << 28) | k.low_mode);
     RotateAndTranslate(s.c->place);  // the matrix up to date, nothing marked newer
+    if (k.in_matrix) {
+      s.c->place->position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+      s.c->place->flags |= kPlaceTranslationNewer;
+    }
     s.t->pose.cycle_offset = k.offset;
     StepAgentOrientation(s.t, s.agent);
     if (!Same(s.c->place->rotation, kIdentity)) QT_FAIL(k.label);
@@ -237,16 +245,18 @@ QT_TEST(Orientation, RotationChannels) {
   Vector4 base;
   RotationFromYaw(&base, &quarter);
   const Case cases[] = {
+      // The quaternion turns 1000 a step, the angles 1500.
       {"default accumulates the quaternion", 0, false, Yaw(2000)},
-      {"mode 2 accumulates the angles", 2, false, Yaw(2000)},
-      {"mode 7 rebuilds from the saved place", 7, true, Yaw(quarter + 1000)},
+      {"mode 2 accumulates the angles", 2, false, Yaw(3000)},
+      {"mode 3 as the default", 3, false, Yaw(2000)},
+      {"mode 7 rebuilds from the saved place", 7, true, Yaw(quarter + 1500)},
       {"mode 7 without a saved place", 7, false, Yaw(2000)},
-      {"mode 1 rebuilds from the placement", 1, false, Yaw(1000)},
+      {"mode 1 rebuilds from the placement", 1, false, Yaw(1500)},
   };
   for (const Case& k : cases) {
     Scene s = NewScene(k.frame_mode | (1u << 12));
     s.t->pose.cycle_rotation = Yaw(1000);
-    s.t->pose.cycle_angles[1] = 1000;
+    s.t->pose.cycle_angles[1] = 1500;
     s.agent->prototype.current_placement->rotation = kIdentity;
     if (k.saved) {
       s.agent->saved_place = qt::NewRecord<ObjectPlace>();
