@@ -240,6 +240,7 @@ QT_TEST(Orientation, RotationChannels) {
     u32 frame_mode;
     bool saved;
     Vector4 expected;  // after two steps
+    bool saved_in_matrix = false;  // the saved place's matrix holds its newer rotation
   };
   const s32 quarter = 16384;
   Vector4 base;
@@ -251,6 +252,7 @@ QT_TEST(Orientation, RotationChannels) {
       {"mode 3 as the default", 3, false, Yaw(2000)},
       {"mode 7 rebuilds from the saved place", 7, true, Yaw(quarter + 1500)},
       {"mode 7 without a saved place", 7, false, Yaw(2000)},
+      {"mode 7, the saved place's matrix newer", 7, true, Yaw(quarter + 1500), true},
       {"mode 1 rebuilds from the placement", 1, false, Yaw(1500)},
   };
   for (const Case& k : cases) {
@@ -263,9 +265,29 @@ QT_TEST(Orientation, RotationChannels) {
       ConstructTransGeoPoint(s.agent->saved_place);
       s.agent->saved_place->rotation = base;
       s.agent->saved_place->flags = kPlaceRotationNewer;
+      if (k.saved_in_matrix) {
+        RotateAndTranslate(s.agent->saved_place);
+        s.agent->saved_place->rotation = kIdentity;
+        s.agent->saved_place->flags |= kPlaceMatrixNewer;
+      }
     }
     StepAgentOrientation(s.t, s.agent);
     StepAgentOrientation(s.t, s.agent);
     if (!Same(s.c->place->rotation, k.expected) || !Moved(s.c)) QT_FAIL(k.label);
+  }
+  // Already at the rotation it rebuilds from, the angles alone turn it in one step.
+  const u32 rebuilding[] = {7, 1};
+  for (const u32 mode : rebuilding) {
+    Scene s = NewScene(mode | (1u << 12));
+    s.t->pose.cycle_angles[1] = 1500;
+    s.agent->prototype.current_placement->rotation = kIdentity;
+    if (mode == 7) {
+      s.agent->saved_place = qt::NewRecord<ObjectPlace>();
+      ConstructTransGeoPoint(s.agent->saved_place);
+      s.agent->saved_place->rotation = kIdentity;
+    }
+    StepAgentOrientation(s.t, s.agent);
+    QT_EXPECT_TRUE(Same(s.c->place->rotation, Yaw(1500)));
+    QT_EXPECT_TRUE(Moved(s.c));
   }
 }
