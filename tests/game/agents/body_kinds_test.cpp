@@ -489,3 +489,26 @@ QT_TEST(BodyKinds, EachBodyValueItsSetter) {
     }
   }
 }
+
+// Block +108 bit 8 gives the body the vector (+48, +52, +56, 1) through its slot 17; without it the
+// body is given none.
+QT_TEST(BodyKinds, BlockVectorToTheBody) {
+  const u32 flag_words[] = {1u << 8, (1u << 7) | (1u << 9)};
+  for (const u32 flags : flag_words) {
+    Scene s = NewScene();
+    StartTrajectoryBlock(s.t, Block(3), &s.clock, s.agent);
+    MotionBlock* b = CurrentBlock(s.t);
+    b->flags = flags;
+    qt::FieldAt<f32>(b, 48) = 1.5f;
+    qt::FieldAt<f32>(b, 52) = -2.0f;
+    qt::FieldAt<f32>(b, 56) = 0.25f;
+    qt::ClearCalls();
+    FUN_00238aa8(s.t, s.agent->rigid_body);
+    const bool given = (flags & (1u << 8)) != 0;
+    QT_ASSERT_EQ(qt::Calls("BodyTakesVector"), given ? 1u : 0u);
+    if (!given) continue;
+    QT_EXPECT_EQ(qt::CallArg("BodyTakesVector", 0, 0), GuestAddress(Dynamic(s.agent)));
+    const f32 expected[] = {1.5f, -2.0f, 0.25f, 1.0f};
+    for (u32 i = 0; i < 4; ++i) QT_EXPECT_EQ(F(static_cast<u32>(qt::CallArg("BodyTakesVector", 0, 1 + i))), expected[i]);
+  }
+}
