@@ -411,17 +411,20 @@ QT_TEST(BodyKinds, DriveModesAndAxes) {
   const Vector4 local{1.0f, -2.0f, 0.5f, 0.0f};
   for (const Case& k : cases) {
     Scene s = NewScene();
+    MotionBlock* b = Block(3);
+    StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+    DynamicBody* d = Dynamic(s.agent);
+    if (d == nullptr) QT_FAIL(k.label);
+    // The agent turned since its start: the drive takes the newer rotation.
     ObjectPlace* place = s.c->place;
     place->rotation = turn;
     place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
-    MotionBlock* b = Block(3, k.word);
+    b->response_word = k.word;
     b->response[0] = Bits(local.x);
     b->response[1] = Bits(local.y);
     b->response[2] = Bits(local.z);
     b->drive_speed = 0.75f;
-    StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
-    DynamicBody* d = Dynamic(s.agent);
-    if (d == nullptr) QT_FAIL(k.label);
+    FUN_00238aa8(s.t, s.agent->rigid_body);
     const BodyConstraint& c = d->rigid.constraint;
     if ((c.flags & kConstraintPlaceMask) != k.place_kind) QT_FAIL(k.label);
     RotateAndTranslate(place);
@@ -510,5 +513,38 @@ QT_TEST(BodyKinds, BlockVectorToTheBody) {
     QT_EXPECT_EQ(qt::CallArg("BodyTakesVector", 0, 0), GuestAddress(Dynamic(s.agent)));
     const f32 expected[] = {1.5f, -2.0f, 0.25f, 1.0f};
     for (u32 i = 0; i < 4; ++i) QT_EXPECT_EQ(F(static_cast<u32>(qt::CallArg("BodyTakesVector", 0, 1 + i))), expected[i]);
+  }
+}
+
+// The block's body flags, each only with its own bit: +92 bit 19 the buoyancy +36 (when above 0),
+// bit 16 the body's flag 0x20, bit 17 its flag 0x40.
+QT_TEST(BodyKinds, BodyFlagsOnlyWithTheirBits) {
+  struct Case {
+    const char* label;
+    u32 word;
+    f32 buoyancy;  // block +36
+    f32 expected_buoyancy;
+    u32 flags;  // the body's 0x60
+  };
+  const Case cases[] = {
+      {"no bit", 0, 0.75f, -1.0f, 0},
+      {"bit 19", 1u << 19, 0.75f, 0.75f, 0},
+      {"bit 19, +36 of 0", 1u << 19, 0.0f, -1.0f, 0},
+      {"bit 16", 1u << 16, 0.75f, -1.0f, 0x20},
+      {"bit 17", 1u << 17, 0.75f, -1.0f, 0x40},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    MotionBlock* b = Block(5, k.word);
+    b->kind_parameter = k.buoyancy;
+    s.t->pose.active_motion = reinterpret_cast<TrajectoryMotion*>(b);
+    auto* record = qt::NewRecord<ObjectRigidBody>();
+    InitObjectRigidBody(record, s.agent);
+    auto* d = qt::NewRecord<DynamicBody>();
+    FUN_002898e8(&d->rigid);
+    d->buoyancy = -1.0f;
+    record->dynamic_body = GuestAddress(d);
+    FUN_00238aa8(s.t, record);
+    if (d->buoyancy != k.expected_buoyancy || (d->rigid.flags & 0x60u) != k.flags) QT_FAIL(k.label);
   }
 }

@@ -212,9 +212,11 @@ QT_TEST(Orientation, KeyPointTurnsTowardTheStoredInstance) {
     u32 flags;
     bool stored;
     bool turned;
+    bool target_in_matrix = false;  // the instance's newer translation in its matrix
   };
   const Case cases[] = {
       {"bit 9 with a stored instance", 1u << 9, true, true},
+      {"the instance's newer translation in its matrix", 1u << 9, true, true, true},
       {"without bit 9", 0, true, false},
       {"without a stored instance", 1u << 9, false, false},
   };
@@ -225,12 +227,19 @@ QT_TEST(Orientation, KeyPointTurnsTowardTheStoredInstance) {
     if (k.stored) {
       InstanceContext* target = qt::NewContext(nullptr);
       qt::SetPlacePosition(target, 11.0f, 2.0f, 3.0f);  // a quarter turn to the side
+      if (k.target_in_matrix) {
+        RotateAndTranslate(target->place);
+        target->place->position = Vector4{1.0f, 2.0f, -7.0f, 1.0f};
+        target->place->flags |= kPlaceTranslationNewer;
+      }
       s.agent->tracked_target = target;
     }
     StepAgentOrientation(s.t, s.agent);
     const Vector4 f = Forward(s.c);
     const bool turned = Near(f.x, 1.0f) && Near(f.z, 0.0f);
     if (turned != k.turned || FUN_0019ab68(s.c->place)->position.x != 1.0f) QT_FAIL(k.label);
+    const f32* up = &s.c->place->matrix.m[4];  // not banked
+    if (!Near(up[0], 0.0f) || !Near(up[1], 1.0f) || !Near(up[2], 0.0f)) QT_FAIL(k.label);
   }
 }
 
