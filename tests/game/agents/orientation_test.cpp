@@ -165,6 +165,7 @@ QT_TEST(Orientation, PerAxisRotationStep) {
     f32 degrees;
     u32 axis;     // 0 x, 1 y, 2 z
     s32 angle;    // 0: no turn
+    bool turn_in_matrix = false;  // the place's matrix holds its newer rotation, a yaw of 1000
   };
   const Case cases[] = {
       {"first non-zero is y", {0.0f, 2.0f, 5.0f, 0.0f}, 0, 10.0f, 1, 3640},
@@ -173,15 +174,33 @@ QT_TEST(Orientation, PerAxisRotationStep) {
       {"z", {0.0f, 0.0f, 0.5f, 0.0f}, 0, 90.0f, 2, 8191},
       {"truncates to 0", {0.0001f, 0.0f, 0.0f, 0.0f}, 0, 10.0f, 0, 0},
       {"no axis", {0.0f, 0.0f, 0.0f, 0.0f}, 0, 10.0f, 0, 0},
+      {"x of exactly 1", {1.0f, 0.0f, 0.0f, 0.0f}, 0, 10.0f, 0, 1820},
+      {"y over the matrix's newer rotation", {0.0f, 2.0f, 0.0f, 0.0f}, 0, 10.0f, 1, 3640, true},
   };
   for (const Case& k : cases) {
     Scene s = NewScene(0);
+    RotateAndTranslate(s.c->place);  // the matrix up to date, nothing marked newer
+    if (k.turn_in_matrix) {
+      s.c->place->rotation = Yaw(1000);
+      s.c->place->flags |= kPlaceRotationNewer;
+      RotateAndTranslate(s.c->place);
+      s.c->place->rotation = kIdentity;
+      s.c->place->flags |= kPlaceMatrixNewer;
+    }
     FUN_0022ec40_n32(s.agent, &k.axes, k.absolute, 7.0f, k.degrees);
     Vector4 expected = kIdentity;
     if (k.axis == 0) RotationFromPitch(&expected, &k.angle);
     if (k.axis == 1) RotationFromYaw(&expected, &k.angle);
     if (k.axis == 2) FUN_0018de40(&expected, &k.angle);
+    if (k.turn_in_matrix) expected = Yaw(1000 + k.angle);
     if (!Same(s.c->place->rotation, expected) || Moved(s.c) != (k.angle != 0)) QT_FAIL(k.label);
+    // A turn is marked newer: the matrix is rebuilt from it.
+    Matrix4x4 m{};
+    Rotate_(&m, &expected);
+    RotateAndTranslate(s.c->place);
+    for (u32 i = 0; i < 11; ++i) {
+      if (!Near(s.c->place->matrix.m[i], m.m[i])) QT_FAIL(k.label);
+    }
   }
   // Facing mode 3 takes the travel and the block's degrees, the travel's sign dropped when the
   // block's flag bit 6 is set.
