@@ -174,9 +174,15 @@ QT_TEST(BodyKinds, StickToContact) {
     f32 first, second;  // block +60, +64
     u32 retargets, offsets;
     f32 x;              // the value passed on
+    bool removed = false;  // the remembered instance is marked removed
   };
   const Case cases[] = {
       {"the remembered instance with +64", 2, 0x10, true, false, 1.0f, 2.0f, 1, 0, 2.0f},
+      {"the remembered instance with +64 of 0.5", 2, 0x10, true, false, 1.0f, 0.5f, 1, 0, 0.5f},
+      {"the remembered instance without +64: +60", 2, 0x10, true, false, 1.0f, 0.0f, 1, 0, 1.0f},
+      {"the remembered instance removed: forgotten, +60", 2, 0x10, true, false, 1.0f, 2.0f, 1, 0, 1.0f, true},
+      {"the world with +60 of 0.5", 2, 0x04, false, false, 0.5f, 0.0f, 0, 1, 0.5f},
+      {"in the air: neither", 2, 0x00, false, false, 1.0f, 2.0f, 0, 0, 0.0f},
       {"another instance with +60", 2, 0x10, false, false, 1.0f, 2.0f, 1, 0, 1.0f},
       {"a sized body: another instance with +60", 3, 0x10, false, false, 1.0f, 2.0f, 1, 0, 1.0f},
       {"another instance without +60", 2, 0x10, false, false, 0.0f, 2.0f, 0, 0, 0.0f},
@@ -195,6 +201,12 @@ QT_TEST(BodyKinds, StickToContact) {
     QT_ASSERT_NE(d, nullptr);
     InstanceContext* other = k.nothing_touched ? nullptr : qt::NewContext(nullptr);
     if (k.touched_is_remembered) s.agent->agent_ref1 = other;
+    if (k.removed) other->flags |= 1u;
+    // The instance's skip partner: a touch of the world clears its +40.
+    auto* partner = static_cast<f32*>(MemoryAllocate(64));
+    QT_ASSERT_TRUE(partner != nullptr);
+    partner[10] = 5.0f;
+    s.c->collision.skip_partner = GuestAddress(partner);
     s.agent->prototype.flags |= 1u << 14;
     qt::ClearCalls();
     d->rigid.flags = (d->rigid.flags & ~0x1Fu) | k.body_flags;
@@ -208,11 +220,14 @@ QT_TEST(BodyKinds, StickToContact) {
           F(static_cast<u32>(qt::CallArg("FUN_001968c0_n32", 0, 3))) != k.x ||
           F(static_cast<u32>(qt::CallArg("FUN_001968c0_n32", 0, 4))) != 0.25f)
         QT_FAIL(k.label);
-      if (d->damping == 0.0f) QT_FAIL(k.label);  // the stuck body's damping
+      // The stuck body's size scale 3, damping 0.03 and drag 0.01.
+      if (qt::FieldAt<f32>(s.agent->rigid_body, 184) != 3.0f || d->damping != 0.03f || d->drag != 0.01f)
+        QT_FAIL(k.label);
     }
+    if (partner[10] != (k.body_flags == 0x04 ? 0.0f : 5.0f)) QT_FAIL(k.label);
     if (k.offsets != 0 && F(static_cast<u32>(qt::CallArg("FUN_00196958_n32", 0, 2))) != k.x) QT_FAIL(k.label);
     const bool cleared = (s.agent->prototype.flags & (1u << 14)) == 0;
-    if (cleared != (k.body_flags == 0x10 || k.first > 0.0f)) QT_FAIL(k.label);
+    if (cleared != (k.body_flags == 0x10 || (k.body_flags == 0x04 && k.first > 0.0f))) QT_FAIL(k.label);
   }
   // Without the node's flag bit 14 nothing sticks; nor does the anchored body with it.
   const bool anchored_cases[] = {false, true};
