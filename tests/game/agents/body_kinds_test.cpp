@@ -5,6 +5,7 @@
 #include "game/agents/motion_block.h"
 #include "game/agents/trajectory.h"
 #include "game/core/clock.h"
+#include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/guest_map.h"
 #include "game/instances/instance_context.h"
@@ -562,4 +563,31 @@ QT_TEST(BodyKinds, BodyFlagsOnlyWithTheirBits) {
     FUN_00238aa8(s.t, record);
     if (d->buoyancy != k.expected_buoyancy || (d->rigid.flags & 0x60u) != k.flags) QT_FAIL(k.label);
   }
+}
+
+// In the air the body keeps the agent's Z axis, taken from the agent's newer rotation, with its Y
+// axis world up made perpendicular to it.
+QT_TEST(BodyKinds, InTheAirKeptUpright) {
+  Scene s = NewScene();
+  StartTrajectoryBlock(s.t, Block(2), &s.clock, s.agent);
+  DynamicBody* d = Dynamic(s.agent);
+  QT_ASSERT_NE(d, nullptr);
+  ObjectPlace* place = s.c->place;
+  place->rotation = Vector4{0.18257418f, 0.36514837f, 0.5477226f, 0.73029673f};
+  place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
+  s.agent->prototype.flags |= 1u << 14;
+  d->rigid.flags &= ~0x1Fu;
+  StepTrajectory(s.t, &s.clock, s.agent);
+  RotateAndTranslate(place);
+  const Vector4 z{place->matrix.m[8], place->matrix.m[9], place->matrix.m[10], 0.0f};
+  Matrix4x4 m{};
+  Rotate_(&m, &d->rigid.orientation);
+  // The body's orientation is the transpose of its matrix: its axes are the columns.
+  QT_EXPECT_TRUE(Near3(Vector4{m.m[2], m.m[6], m.m[10], 0.0f}, z));
+  const f32 y_dot_z = m.m[1] * z.x + m.m[5] * z.y + m.m[9] * z.z;
+  QT_EXPECT_TRUE(y_dot_z < 1e-5f && y_dot_z > -1e-5f);
+  QT_EXPECT_TRUE(m.m[5] > 0.0f);
+  // The Y axis lies in the plane of world up and Z: no part along their cross product.
+  const f32 side = m.m[1] * z.z - m.m[9] * z.x;
+  QT_EXPECT_TRUE(side < 1e-5f && side > -1e-5f);
 }
