@@ -9,6 +9,8 @@
 #include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
 #include "game/instances/instance_node.h"
+#include "game/objects/attachment_node.h"
+#include "game/objects/attachment_ops.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/agent_kit.h"
 #include "game/testkit/instances/instances_kit.h"
@@ -317,5 +319,65 @@ QT_TEST(Orientation, RotationChannels) {
     StepAgentOrientation(s.t, s.agent);
     QT_EXPECT_TRUE(Same(s.c->place->rotation, Yaw(1500)));
     QT_EXPECT_TRUE(Moved(s.c));
+  }
+}
+
+// Frame mode 1 on an attached instance: the link's matrix becomes its captured one turned by the
+// angles, and the instance takes the world transform that gives under its turned parent. The
+// position is set when any one of x, y and z differs from it.
+QT_TEST(Orientation, FrameModeOneOnALink) {
+  struct Case {
+    const char* label;
+    bool x, y, z;  // which of the agent's coordinates start away from the linked position
+  };
+  const Case cases[] = {
+      {"all three away", true, true, true},
+      {"x alone", true, false, false},
+      {"y alone", false, true, false},
+      {"z alone", false, false, true},
+      {"already there: turned only", false, false, false},
+  };
+  const s32 quarter = 16384;
+  for (const Case& k : cases) {
+    Scene s = NewScene(1u | (1u << 12));
+    s.t->pose.cycle_angles[1] = 1500;
+    s.t->pose.cycle_rotation = Yaw(700);  // the default mode's, not taken here
+    InstanceContext* parent = qt::NewContext(nullptr);
+    qt::SetPlacePosition(parent, 20.0f, 1.0f, -4.0f);
+    parent->place->rotation = Yaw(quarter);
+    parent->place->flags |= kPlaceRotationNewer;
+    QT_ASSERT_EQ(AttachRider(AttachmentsOf(parent), parent, s.c, kAttachCapture, nullptr), 1);
+    AttachmentLink* link = AttachmentOf(parent, s.c);
+    QT_ASSERT_TRUE(link != nullptr);
+    Matrix4x4 captured{};
+    for (u32 i = 0; i < 16; i += 5) captured.m[i] = 1.0f;
+    captured.m[12] = 0.5f;
+    captured.m[13] = 0.25f;
+    captured.m[14] = 2.0f;
+    link->captured_matrix = captured;
+    RotateAndTranslate(parent->place);
+    const f32* pm = parent->place->matrix.m;
+    const Vector4 linked{20.0f + 0.5f * pm[0] + 0.25f * pm[4] + 2.0f * pm[8],
+                         1.0f + 0.5f * pm[1] + 0.25f * pm[5] + 2.0f * pm[9],
+                         -4.0f + 0.5f * pm[2] + 0.25f * pm[6] + 2.0f * pm[10], 1.0f};
+    qt::SetPlacePosition(s.c, linked.x + (k.x ? 1.0f : 0.0f), linked.y + (k.y ? 1.0f : 0.0f),
+                         linked.z + (k.z ? 1.0f : 0.0f));
+    s.c->flags &= ~kContextOnMovedList;
+    StepAgentOrientation(s.t, s.agent);
+    // The link's own matrix: the captured one turned, its translation kept.
+    const Vector4 turn = Yaw(1500);
+    Matrix4x4 r{};
+    Rotate_(&r, &turn);
+    for (u32 i = 0; i < 11; ++i) {
+      if (!Near(link->relative_matrix.m[i], r.m[i])) QT_FAIL(k.label);
+    }
+    if (link->relative_matrix.m[12] != 0.5f || link->relative_matrix.m[14] != 2.0f) QT_FAIL(k.label);
+    const Vector4 p = FUN_0019ab68(s.c->place)->position;
+    if (!Same(p, linked)) QT_FAIL(k.label);
+    if (!Same(s.c->place->rotation, Yaw(quarter + 1500)) || !Moved(s.c)) QT_FAIL(k.label);
+    // A moved position is marked newer: the matrix is rebuilt from it.
+    RotateAndTranslate(s.c->place);
+    if (!Near(s.c->place->matrix.m[12], linked.x) || !Near(s.c->place->matrix.m[14], linked.z))
+      QT_FAIL(k.label);
   }
 }
