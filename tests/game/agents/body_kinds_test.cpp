@@ -97,11 +97,14 @@ QT_TEST(BodyKinds, Starts) {
     Scene s = NewScene();
     ObjectRigidBody* old = qt::NewRecord<ObjectRigidBody>();
     InitObjectRigidBody(old, s.agent);
+    qt::FieldAt<f32>(old, 184) = 5.0f;  // a size scale of the old body's own
     s.agent->rigid_body = old;
     s.agent->sense_word = 0x1FFu;
     StartTrajectoryBlock(s.t, Block(k.kind, k.body_word), &s.clock, s.agent);
     ObjectRigidBody* r = s.agent->rigid_body;
     if (r == nullptr) QT_FAIL(k.label);
+    // The old body was cleared away: the new record keeps nothing of it.
+    if (qt::FieldAt<f32>(r, 184) == 5.0f) QT_FAIL(k.label);
     QT_EXPECT_EQ(ContactMode(r), k.contact);
     QT_EXPECT_EQ(MotionMode(r), k.motion);
     DynamicBody* d = Dynamic(s.agent);
@@ -458,8 +461,8 @@ QT_TEST(BodyKinds, DriveModesAndAxes) {
     if (hinge != (k.axis >= 0)) QT_FAIL(k.label);
     if (k.axis >= 0) {
       const f32* u = &c.hinge_body_axis.x;
-      for (s32 i = 0; i < 3; ++i) {
-        if (u[i] != (i == k.axis ? 1.0f : 0.0f)) QT_FAIL(k.label);
+      for (s32 i = 0; i < 4; ++i) {
+        if (u[i] != (i == k.axis || i == 3 ? 1.0f : 0.0f)) QT_FAIL(k.label);  // (axis, 1)
       }
     }
     if (((d->bits & 0x40u) != 0) != k.all_axes) QT_FAIL(k.label);
@@ -590,4 +593,34 @@ QT_TEST(BodyKinds, InTheAirKeptUpright) {
   // The Y axis lies in the plane of world up and Z: no part along their cross product.
   const f32 side = m.m[1] * z.z - m.m[9] * z.x;
   QT_EXPECT_TRUE(side < 1e-5f && side > -1e-5f);
+}
+
+// The anchored body keeps its gravity only when the instance's node classes share a bit with the
+// word at 0x30A120 (0x9000 once the game has started); otherwise its held flags are cleared.
+QT_TEST(BodyKinds, AnchoredKeepsGravityForItsClasses) {
+  struct Case {
+    const char* label;
+    u32 word;     // the word at 0x30A120
+    u32 classes;  // the instance's node classes
+    bool kept;
+  };
+  const Case cases[] = {
+      {"class bit 12 of 0x9000", 0x9000u, 0x1000u, true},
+      {"class bit 15 of 0x9000", 0x9000u, 0x8004u, true},
+      {"no shared class", 0x9000u, 0x0010u, false},
+      {"the word not yet set", 0u, 0x1000u, false},
+  };
+  const u32 before = qr::guest::KindMask30A120();
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    qr::guest::KindMask30A120() = k.word;
+    s.c->nodes.classes = k.classes;
+    MotionBlock* b = Block(1);
+    b->amplitude[0] = 1.0f;  // a gravity scale: the body is given gravity
+    StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+    ObjectRigidBody* r = s.agent->rigid_body;
+    if (r == nullptr) QT_FAIL(k.label);
+    if (((r->flags_f & kBodyGravity) != 0) != k.kept) QT_FAIL(k.label);
+  }
+  qr::guest::KindMask30A120() = before;
 }
