@@ -210,6 +210,7 @@ QT_TEST(BodyKinds, StickToContact) {
     auto* partner = static_cast<f32*>(MemoryAllocate(64));
     QT_ASSERT_TRUE(partner != nullptr);
     partner[10] = 5.0f;
+    partner[11] = 1.1f;  // the word after it is left alone
     s.c->collision.skip_partner = GuestAddress(partner);
     s.agent->prototype.flags |= 1u << 14;
     qt::ClearCalls();
@@ -228,10 +229,25 @@ QT_TEST(BodyKinds, StickToContact) {
       if (qt::FieldAt<f32>(s.agent->rigid_body, 184) != 3.0f || d->damping != 0.03f || d->drag != 0.01f)
         QT_FAIL(k.label);
     }
-    if (partner[10] != (k.body_flags == 0x04 ? 0.0f : 5.0f)) QT_FAIL(k.label);
+    if (partner[10] != (k.body_flags == 0x04 ? 0.0f : 5.0f) || partner[11] != 1.1f) QT_FAIL(k.label);
     if (k.offsets != 0 && F(static_cast<u32>(qt::CallArg("FUN_00196958_n32", 0, 2))) != k.x) QT_FAIL(k.label);
     const bool cleared = (s.agent->prototype.flags & (1u << 14)) == 0;
     if (cleared != (k.body_flags == 0x10 || (k.body_flags == 0x04 && k.first > 0.0f))) QT_FAIL(k.label);
+  }
+  // A world touch without a skip partner writes nowhere (not at guest address 40).
+  {
+    Scene s = NewScene();
+    StartTrajectoryBlock(s.t, Block(2), &s.clock, s.agent);
+    CurrentBlock(s.t)->contact[0] = Bits(1.0f);
+    s.c->collision.skip_partner = 0;
+    s.agent->prototype.flags |= 1u << 14;
+    DynamicBody* d = Dynamic(s.agent);
+    QT_ASSERT_NE(d, nullptr);
+    d->rigid.flags = (d->rigid.flags & ~0x1Fu) | 0x04u;
+    const u32 word_at_40 = *GuestPointer<u32>(40);
+    QT_ASSERT_NE(word_at_40, 0u);
+    StepTrajectory(s.t, &s.clock, s.agent);
+    QT_EXPECT_EQ(*GuestPointer<u32>(40), word_at_40);
   }
   // Without the node's flag bit 14 nothing sticks; nor does the anchored body with it.
   const bool anchored_cases[] = {false, true};
@@ -568,31 +584,43 @@ QT_TEST(BodyKinds, BodyFlagsOnlyWithTheirBits) {
   }
 }
 
-// In the air the body keeps the agent's Z axis, taken from the agent's newer rotation, with its Y
-// axis world up made perpendicular to it.
+// In the air the body keeps the agent's Z axis, taken from the agent's newer rotation (or its
+// matrix, normalised), with its Y axis world up made perpendicular to it.
 QT_TEST(BodyKinds, InTheAirKeptUpright) {
-  Scene s = NewScene();
-  StartTrajectoryBlock(s.t, Block(2), &s.clock, s.agent);
-  DynamicBody* d = Dynamic(s.agent);
-  QT_ASSERT_NE(d, nullptr);
-  ObjectPlace* place = s.c->place;
-  place->rotation = Vector4{0.18257418f, 0.36514837f, 0.5477226f, 0.73029673f};
-  place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
-  s.agent->prototype.flags |= 1u << 14;
-  d->rigid.flags &= ~0x1Fu;
-  StepTrajectory(s.t, &s.clock, s.agent);
-  RotateAndTranslate(place);
-  const Vector4 z{place->matrix.m[8], place->matrix.m[9], place->matrix.m[10], 0.0f};
-  Matrix4x4 m{};
-  Rotate_(&m, &d->rigid.orientation);
-  // The body's orientation is the transpose of its matrix: its axes are the columns.
-  QT_EXPECT_TRUE(Near3(Vector4{m.m[2], m.m[6], m.m[10], 0.0f}, z));
-  const f32 y_dot_z = m.m[1] * z.x + m.m[5] * z.y + m.m[9] * z.z;
-  QT_EXPECT_TRUE(y_dot_z < 1e-5f && y_dot_z > -1e-5f);
-  QT_EXPECT_TRUE(m.m[5] > 0.0f);
-  // The Y axis lies in the plane of world up and Z: no part along their cross product.
-  const f32 side = m.m[1] * z.z - m.m[9] * z.x;
-  QT_EXPECT_TRUE(side < 1e-5f && side > -1e-5f);
+  const bool scaled_cases[] = {false, true};
+  for (const bool scaled : scaled_cases) {
+    Scene s = NewScene();
+    StartTrajectoryBlock(s.t, Block(2), &s.clock, s.agent);
+    DynamicBody* d = Dynamic(s.agent);
+    QT_ASSERT_NE(d, nullptr);
+    ObjectPlace* place = s.c->place;
+    place->rotation = Vector4{0.18257418f, 0.36514837f, 0.5477226f, 0.73029673f};
+    place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
+    Vector4 z{};
+    if (scaled) {
+      // The matrix up to date, its Z row twice the unit axis.
+      RotateAndTranslate(place);
+      z = Vector4{place->matrix.m[8], place->matrix.m[9], place->matrix.m[10], 0.0f};
+      for (u32 i = 8; i < 11; ++i) place->matrix.m[i] *= 2.0f;
+    }
+    s.agent->prototype.flags |= 1u << 14;
+    d->rigid.flags &= ~0x1Fu;
+    StepTrajectory(s.t, &s.clock, s.agent);
+    if (!scaled) {
+      RotateAndTranslate(place);
+      z = Vector4{place->matrix.m[8], place->matrix.m[9], place->matrix.m[10], 0.0f};
+    }
+    Matrix4x4 m{};
+    Rotate_(&m, &d->rigid.orientation);
+    // The body's orientation is the transpose of its matrix: its axes are the columns.
+    QT_EXPECT_TRUE(Near3(Vector4{m.m[2], m.m[6], m.m[10], 0.0f}, z));
+    const f32 y_dot_z = m.m[1] * z.x + m.m[5] * z.y + m.m[9] * z.z;
+    QT_EXPECT_TRUE(y_dot_z < 1e-5f && y_dot_z > -1e-5f);
+    QT_EXPECT_TRUE(m.m[5] > 0.0f);
+    // The Y axis lies in the plane of world up and Z: no part along their cross product.
+    const f32 side = m.m[1] * z.z - m.m[9] * z.x;
+    QT_EXPECT_TRUE(side < 1e-5f && side > -1e-5f);
+  }
 }
 
 // The anchored body keeps its gravity only when the instance's node classes share a bit with the
@@ -623,4 +651,23 @@ QT_TEST(BodyKinds, AnchoredKeepsGravityForItsClasses) {
     if (((r->flags_f & kBodyGravity) != 0) != k.kept) QT_FAIL(k.label);
   }
   qr::guest::KindMask30A120() = before;
+}
+
+// The corner springs take the saved place's axes brought up to date: its newer rotation, rows X,
+// Z and Y in that order.
+QT_TEST(BodyKinds, CornerSpringsTakeTheSavedNewerRotation) {
+  Scene s = NewScene();
+  StartTrajectoryBlock(s.t, Block(1), &s.clock, s.agent);
+  ObjectPlace* saved = s.agent->saved_place;
+  QT_ASSERT_NE(saved, nullptr);
+  saved->rotation = Vector4{0.18257418f, 0.36514837f, 0.5477226f, 0.73029673f};
+  saved->flags = (saved->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
+  StepTrajectory(s.t, &s.clock, s.agent);
+  Matrix4x4 m{};
+  Rotate_(&m, &saved->rotation);
+  const u32 rows[3] = {0, 2, 1};
+  for (u32 i = 0; i < 3; ++i) {
+    const f32* r = &m.m[4 * rows[i]];
+    QT_EXPECT_TRUE(Near3(s.t->pose.axes[i], Vector4{r[0], r[1], r[2], 0.0f}));
+  }
 }
