@@ -671,3 +671,73 @@ QT_TEST(BodyKinds, CornerSpringsTakeTheSavedNewerRotation) {
     QT_EXPECT_TRUE(Near3(s.t->pose.axes[i], Vector4{r[0], r[1], r[2], 0.0f}));
   }
 }
+
+// The corner springs' known answers. The anchored body's four springs join the body points
+// (+-cx, cy, +-cz) to the saved place's matching points P + sx X + cy Y + sz Z, so at its start
+// placement, however turned, the body is pulled nowhere. Raised by h the four pull it down by 4 k h
+// (k the stiffness, block +36); moved along x by d they pull it back by 4 g k d (g the horizontal
+// gain, block +40); rising at speed v they hold it back by 4 c v (c the damping, block +32).
+QT_TEST(BodyKinds, CornerSpringsKnownAnswers) {
+  enum Saved : u32 { kUpToDate, kRotationNewer, kTranslationNewer };
+  struct Case {
+    const char* label;
+    Saved saved;
+    Vector4 offset;  // the body moved from its start
+    f32 rising;      // its upward speed
+    Vector4 force;
+    bool no_torque;  // the body's points turned with it: a vertical pull turns it too
+  };
+  const Case cases[] = {
+      {"at its start placement: no pull", kUpToDate, {0, 0, 0, 0}, 0.0f, {0, 0, 0, 0}, true},
+      {"the saved place's newer rotation", kRotationNewer, {0, 0, 0, 0}, 0.0f, {0, 0, 0, 0}, true},
+      {"the saved place's newer translation", kTranslationNewer, {0, 0, 0, 0}, 0.0f, {0, 0, 0, 0}, true},
+      {"raised by 0.5", kUpToDate, {0, 0.5f, 0, 0}, 0.0f, {0, -20.0f, 0, 0}, false},
+      {"moved 1 along x", kUpToDate, {1.0f, 0, 0, 0}, 0.0f, {-10.0f, 0, 0, 0}, false},
+      {"rising at speed 1", kUpToDate, {0, 0, 0, 0}, 1.0f, {0, -2.0f, 0, 0}, false},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    reinterpret_cast<Vector4*>(s.c->collision.local_box)[1] = Vector4{1.0f, 0.5f, 3.0f, 1.0f};
+    ObjectPlace* place = s.c->place;
+    place->rotation = Vector4{0.18257418f, 0.36514837f, 0.5477226f, 0.73029673f};
+    place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
+    MotionBlock* b = Block(1);
+    b->kind_parameter = 10.0f;  // the stiffness
+    b->phase[2] = 0.5f;         // the damping
+    b->fade_rate = 0.25f;       // the horizontal gain
+    StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+    DynamicBody* d = Dynamic(s.agent);
+    ObjectPlace* saved = s.agent->saved_place;
+    if (d == nullptr || saved == nullptr) QT_FAIL(k.label);
+    RotateAndTranslate(saved);
+    if (k.saved == kRotationNewer) {
+      for (u32 i = 0; i < 11; ++i) saved->matrix.m[i] = (i % 5 == 0) ? 1.0f : 0.0f;  // stale
+      saved->flags = (saved->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
+    }
+    if (k.saved == kTranslationNewer) {
+      saved->position = Vector4{0.0f, 0.0f, 0.0f, 1.0f};  // stale
+      saved->flags = (saved->flags & ~kPlacePositionNewer) | kPlaceTranslationNewer;
+    }
+    Vector4 moved = *RigidBodyPosition(&d->rigid);
+    moved.x += k.offset.x;
+    moved.y += k.offset.y;
+    FUN_00291d08(&d->rigid, &moved);
+    const Vector4 v{0.0f, k.rising, 0.0f, 0.0f};
+    SetLinearVelocity(&d->rigid, &v);
+    d->rigid.frame_force = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    d->rigid.frame_torque = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+    StepTrajectory(s.t, &s.clock, s.agent);
+    const Vector4& f = d->rigid.frame_force;
+    const Vector4& t = d->rigid.frame_torque;
+    const f32 e[3] = {f.x - k.force.x, f.y - k.force.y, f.z - k.force.z};
+    for (f32 x : e) {
+      if (x > 1e-3f || x < -1e-3f) QT_FAIL(k.label);
+    }
+    if (k.no_torque) {
+      const f32 r[3] = {t.x, t.y, t.z};
+      for (f32 x : r) {
+        if (x > 1e-3f || x < -1e-3f) QT_FAIL(k.label);
+      }
+    }
+  }
+}
