@@ -293,8 +293,9 @@ QT_TEST(BodyKinds, SpinDampsOneAxis) {
   }
 }
 
-// Who owns the retargeted link: flag 0x800 the agent; 0x1000 the agent toward its remembered
-// instance (forgotten when removed), else the touched instance; neither the touched instance.
+// The retarget clears the stick step's flag (node bit 14). Who owns the retargeted link: flag
+// 0x800 the agent; 0x1000 the agent toward its remembered instance (forgotten when removed), else
+// the touched instance; neither the touched instance.
 QT_TEST(BodyKinds, RetargetLinkOwner) {
   struct Case {
     const char* label;
@@ -317,8 +318,10 @@ QT_TEST(BodyKinds, RetargetLinkOwner) {
     InstanceContext* target = qt::NewContext(nullptr);
     if (k.remembered) s.agent->agent_ref1 = target;
     if (k.removed) target->flags |= 1u;
+    s.agent->prototype.flags |= 1u << 14;  // the stick step's flag, which the retarget clears
     qt::ClearCalls();
     FUN_00240a78_n32(s.t, s.agent, target, 1.0f);
+    if ((s.agent->prototype.flags & (1u << 14)) != 0) QT_FAIL(k.label);
     const u64 owner = qt::CallArg("FUN_001968c0_n32", 0, 1);
     const u64 other = qt::CallArg("FUN_001968c0_n32", 0, 2);
     const u64 own = GuestAddress(s.c);
