@@ -5,6 +5,7 @@
 #include "game/agents/steering.h"
 #include "game/agents/trajectory.h"
 #include "game/core/math/frames.h"
+#include "game/core/math/matrix.h"
 #include "game/core/math/rotation.h"
 #include "game/core/object_place.h"
 #include "game/instances/instance_context.h"
@@ -59,6 +60,18 @@ Vector4 Yaw(s32 angle) {
   return q;
 }
 constexpr Vector4 kIdentity{0.0f, 0.0f, 0.0f, 1.0f};
+// The instance's rotation is that of its link's matrix under its parent's (brought up to date).
+bool TurnedAs(InstanceContext* c, const AttachmentLink* link, InstanceContext* parent) {
+  RotateAndTranslate(parent->place);
+  Matrix4x4 world{};
+  MultiplyMatrices(&link->relative_matrix, &parent->place->matrix, &world);
+  Matrix4x4 m{};
+  Rotate_(&m, &c->place->rotation);
+  for (u32 i = 0; i < 11; ++i) {
+    if (!Near(m.m[i], world.m[i])) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -323,29 +336,32 @@ QT_TEST(Orientation, RotationChannels) {
 }
 
 // Frame mode 1 on an attached instance: the link's matrix becomes its captured one turned by the
-// angles, and the instance takes the world transform that gives under its turned parent. The
-// position is set when any one of x, y and z differs from it.
+// angles, and the instance takes the world transform that gives under its parent (brought up to
+// date). A second step moves it back when any one of x, y and z was moved off (its own newer
+// translation read first), and with nothing changed it leaves the instance off the moved list.
 QT_TEST(Orientation, FrameModeOneOnALink) {
   struct Case {
     const char* label;
-    bool x, y, z;  // which of the agent's coordinates start away from the linked position
+    Vector4 moved_off;           // the agent moved between the steps
+    bool parent_turned = false;  // the parent turned again between the steps, its matrix stale
+    bool in_matrix = false;      // the agent's newer translation (the origin) in its matrix
   };
   const Case cases[] = {
-      {"all three away", true, true, true},
-      {"x alone", true, false, false},
-      {"y alone", false, true, false},
-      {"z alone", false, false, true},
-      {"already there: turned only", false, false, false},
+      {"already there: nothing", {0, 0, 0, 0}},
+      {"x moved off", {1.0f, 0, 0, 0}},
+      {"y moved off", {0, 1.0f, 0, 0}},
+      {"z moved off", {0, 0, 1.0f, 0}},
+      {"the parent turned again", {0, 0, 0, 0}, true},
+      {"the agent's newer translation in its matrix", {0, 0, 0, 0}, false, true},
   };
   const s32 quarter = 16384;
   for (const Case& k : cases) {
     Scene s = NewScene(1u | (1u << 12));
     s.t->pose.cycle_angles[1] = 1500;
+    s.t->pose.cycle_angles[2] = 600;
     s.t->pose.cycle_rotation = Yaw(700);  // the default mode's, not taken here
     InstanceContext* parent = qt::NewContext(nullptr);
     qt::SetPlacePosition(parent, 20.0f, 1.0f, -4.0f);
-    parent->place->rotation = Yaw(quarter);
-    parent->place->flags |= kPlaceRotationNewer;
     QT_ASSERT_EQ(AttachRider(AttachmentsOf(parent), parent, s.c, kAttachCapture, nullptr), 1);
     AttachmentLink* link = AttachmentOf(parent, s.c);
     QT_ASSERT_TRUE(link != nullptr);
@@ -355,29 +371,56 @@ QT_TEST(Orientation, FrameModeOneOnALink) {
     captured.m[13] = 0.25f;
     captured.m[14] = 2.0f;
     link->captured_matrix = captured;
+    // The parent turned a quarter, its matrix not yet rebuilt.
+    parent->place->rotation = Yaw(quarter);
+    parent->place->flags |= kPlaceRotationNewer;
+    StepAgentOrientation(s.t, s.agent);
     RotateAndTranslate(parent->place);
     const f32* pm = parent->place->matrix.m;
     const Vector4 linked{20.0f + 0.5f * pm[0] + 0.25f * pm[4] + 2.0f * pm[8],
                          1.0f + 0.5f * pm[1] + 0.25f * pm[5] + 2.0f * pm[9],
                          -4.0f + 0.5f * pm[2] + 0.25f * pm[6] + 2.0f * pm[10], 1.0f};
-    qt::SetPlacePosition(s.c, linked.x + (k.x ? 1.0f : 0.0f), linked.y + (k.y ? 1.0f : 0.0f),
-                         linked.z + (k.z ? 1.0f : 0.0f));
-    s.c->flags &= ~kContextOnMovedList;
-    StepAgentOrientation(s.t, s.agent);
     // The link's own matrix: the captured one turned, its translation kept.
-    const Vector4 turn = Yaw(1500);
+    Vector4 turn;
+    const s32 none = 0, yaw = 1500, roll = 600;
+    GetRotationXYZ(&turn, &none, &yaw, &roll);
     Matrix4x4 r{};
     Rotate_(&r, &turn);
     for (u32 i = 0; i < 11; ++i) {
       if (!Near(link->relative_matrix.m[i], r.m[i])) QT_FAIL(k.label);
     }
     if (link->relative_matrix.m[12] != 0.5f || link->relative_matrix.m[14] != 2.0f) QT_FAIL(k.label);
-    const Vector4 p = FUN_0019ab68(s.c->place)->position;
-    if (!Same(p, linked)) QT_FAIL(k.label);
-    if (!Same(s.c->place->rotation, Yaw(quarter + 1500)) || !Moved(s.c)) QT_FAIL(k.label);
+    if (!Same(FUN_0019ab68(s.c->place)->position, linked)) QT_FAIL(k.label);
+    if (!TurnedAs(s.c, link, parent) || !Moved(s.c)) QT_FAIL(k.label);
+    // The second step.
+    const Vector4 there = s.c->place->position;
+    s.c->flags &= ~kContextOnMovedList;
+    qt::SetPlacePosition(s.c, there.x + k.moved_off.x, there.y + k.moved_off.y, there.z + k.moved_off.z);
+    s.c->flags &= ~kContextOnMovedList;
+    if (k.parent_turned) {
+      parent->place->rotation = Yaw(2 * quarter);
+      parent->place->flags |= kPlaceRotationNewer;
+    }
+    if (k.in_matrix) {
+      RotateAndTranslate(s.c->place);
+      s.c->place->matrix.m[12] = s.c->place->matrix.m[13] = s.c->place->matrix.m[14] = 0.0f;
+      s.c->place->flags |= kPlaceTranslationNewer;
+    }
+    StepAgentOrientation(s.t, s.agent);
+    Vector4 expected = there;
+    if (k.parent_turned) {
+      RotateAndTranslate(parent->place);
+      expected = Vector4{20.0f + 0.5f * pm[0] + 0.25f * pm[4] + 2.0f * pm[8],
+                         1.0f + 0.5f * pm[1] + 0.25f * pm[5] + 2.0f * pm[9],
+                         -4.0f + 0.5f * pm[2] + 0.25f * pm[6] + 2.0f * pm[10], 1.0f};
+    }
+    const bool changed = k.moved_off.x != 0.0f || k.moved_off.y != 0.0f || k.moved_off.z != 0.0f ||
+                         k.parent_turned || k.in_matrix;
+    if (!Same(FUN_0019ab68(s.c->place)->position, expected)) QT_FAIL(k.label);
+    if (!TurnedAs(s.c, link, parent) || Moved(s.c) != changed) QT_FAIL(k.label);
     // A moved position is marked newer: the matrix is rebuilt from it.
     RotateAndTranslate(s.c->place);
-    if (!Near(s.c->place->matrix.m[12], linked.x) || !Near(s.c->place->matrix.m[14], linked.z))
+    if (!Near(s.c->place->matrix.m[12], expected.x) || !Near(s.c->place->matrix.m[14], expected.z))
       QT_FAIL(k.label);
   }
 }
