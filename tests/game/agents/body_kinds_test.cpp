@@ -461,6 +461,7 @@ QT_TEST(BodyKinds, DriveModesAndAxes) {
     b->response[0] = Bits(local.x);
     b->response[1] = Bits(local.y);
     b->response[2] = Bits(local.z);
+    b->response[3] = Bits(0.625f);  // the vector's w, which the line keeps
     b->drive_speed = 0.75f;
     FUN_00238aa8(s.t, s.agent->rigid_body);
     const BodyConstraint& c = d->rigid.constraint;
@@ -473,7 +474,8 @@ QT_TEST(BodyKinds, DriveModesAndAxes) {
     const f32 length = 2.2912878f;  // |local|: the turn keeps it
     if (k.place_kind == kConstraintPin && !Near3(c.pin, *RigidBodyPosition(&d->rigid))) QT_FAIL(k.label);
     if (k.place_kind == kConstraintLine &&
-        !Near3(c.line_direction, Vector4{world.x / length, world.y / length, world.z / length, 0.0f}))
+        (!Near3(c.line_direction, Vector4{world.x / length, world.y / length, world.z / length, 0.0f}) ||
+         c.line_direction.w != 0.625f))
       QT_FAIL(k.label);
     if (k.place_kind == kConstraintPlane && !Near3(c.plane, world)) QT_FAIL(k.label);
     const bool hinge = (c.flags & kConstraintHinge) != 0;
