@@ -746,3 +746,29 @@ QT_TEST(BodyKinds, CornerSpringsKnownAnswers) {
     }
   }
 }
+
+// The start's inertia: the free body that of a unit box of its mass, whatever the instance's box;
+// the sized and anchored bodies that of the instance's box, (1, 2, 2) less (-1, 0, -0.5).
+QT_TEST(BodyKinds, StartInertia) {
+  struct Case {
+    const char* label;
+    u32 kind;
+    Vector4 extents;
+  };
+  const Case cases[] = {
+      {"free body: a unit box", 2, {1.0f, 1.0f, 1.0f, 0.0f}},
+      {"sized body: the instance's box", 3, {2.0f, 2.0f, 2.5f, 0.0f}},
+      {"anchored body: the instance's box", 1, {2.0f, 2.0f, 2.5f, 0.0f}},
+  };
+  for (const Case& k : cases) {
+    Scene s = NewScene();
+    reinterpret_cast<Vector4*>(s.c->collision.local_box)[0] = Vector4{-1.0f, 0.0f, -0.5f, 1.0f};
+    StartTrajectoryBlock(s.t, Block(k.kind), &s.clock, s.agent);
+    DynamicBody* d = Dynamic(s.agent);
+    if (d == nullptr) QT_FAIL(k.label);
+    RigidBody expected{};
+    FUN_002898e8(&expected);
+    FUN_00289e88_n32(&expected, 2.0f, k.extents.x, k.extents.y, k.extents.z);
+    if (!Near3(d->rigid.inertia, expected.inertia)) QT_FAIL(k.label);
+  }
+}
