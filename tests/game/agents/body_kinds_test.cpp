@@ -772,3 +772,28 @@ QT_TEST(BodyKinds, StartInertia) {
     if (!Near3(d->rigid.inertia, expected.inertia)) QT_FAIL(k.label);
   }
 }
+
+// Every start applies the block's body values (here +68, the impact scale); the anchored body's
+// start also records the place's rotation, brought up to date from a newer matrix.
+QT_TEST(BodyKinds, StartsApplyTheBlockAndRecordTheRotation) {
+  const u32 kinds[] = {1, 2, 3};
+  const Vector4 turn{0.18257418f, 0.36514837f, 0.5477226f, 0.73029673f};
+  for (const u32 kind : kinds) {
+    Scene s = NewScene();
+    ObjectPlace* place = s.c->place;
+    place->rotation = turn;
+    place->flags = (place->flags & ~kPlaceMatrixNewer) | kPlaceRotationNewer;
+    RotateAndTranslate(place);
+    place->rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};  // stale: the matrix holds the turn
+    place->flags |= kPlaceMatrixNewer;
+    MotionBlock* b = Block(kind);
+    b->impact_scale = 0.5f;
+    StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+    DynamicBody* d = Dynamic(s.agent);
+    QT_ASSERT_NE(d, nullptr);
+    QT_EXPECT_EQ(d->rigid.impact_scale, 0.5f);
+    if (kind != 1) continue;
+    const Vector4& r = s.t->pose.rotation;
+    QT_EXPECT_TRUE(Near3(r, turn) && r.w - turn.w < 1e-5f && turn.w - r.w < 1e-5f);
+  }
+}
