@@ -797,3 +797,22 @@ QT_TEST(BodyKinds, StartsApplyTheBlockAndRecordTheRotation) {
     QT_EXPECT_TRUE(Near3(r, turn) && r.w - turn.w < 1e-5f && turn.w - r.w < 1e-5f);
   }
 }
+
+// The anchored start sets the body's damping (+0) even when the block's is 0, as the setter marks
+// it (record flags bit 13); the other starts leave an unset damping to the body's default.
+QT_TEST(BodyKinds, AnchoredStartSetsTheDampingEvenAtZero) {
+  const u32 kinds[] = {1, 3};
+  for (const u32 kind : kinds) {
+    Scene s = NewScene();
+    MotionBlock* b = Block(kind);
+    b->rate[0] = 0.0f;
+    b->rate[1] = 0.1f;  // the spin rate, not the damping
+    StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+    ObjectRigidBody* r = s.agent->rigid_body;
+    QT_ASSERT_NE(r, nullptr);
+    const bool marked = (r->flags_f & (1u << 13)) != 0;
+    QT_EXPECT_EQ(marked, kind == 1);
+    if (kind == 1) QT_EXPECT_EQ(qt::FieldAt<f32>(r, 168), 0.0f);
+    if (kind == 1) QT_EXPECT_EQ(Dynamic(s.agent)->damping, 0.0f);
+  }
+}
