@@ -816,3 +816,41 @@ QT_TEST(BodyKinds, AnchoredStartSetsTheDampingEvenAtZero) {
     if (kind == 1) QT_EXPECT_EQ(Dynamic(s.agent)->damping, 0.0f);
   }
 }
+
+// Turned against its saved place the anchored body is turned back: each corner's spring pulls
+// with g k (its place - the corner) across, so that a body yawed by t over an unturned place feels
+// no force and a torque about y of size 4 g k sin t (cx^2 + cz^2); a corner (1, 0.5, 3), g 0.25, k
+// 10 and a yaw of 1000 units give 4 x 2.5 x 0.095746 x 10.
+QT_TEST(BodyKinds, CornerSpringsTurnTheBodyBack) {
+  Scene s = NewScene();
+  reinterpret_cast<Vector4*>(s.c->collision.local_box)[1] = Vector4{1.0f, 0.5f, 3.0f, 1.0f};
+  MotionBlock* b = Block(1);
+  b->kind_parameter = 10.0f;
+  b->fade_rate = 0.25f;
+  StartTrajectoryBlock(s.t, b, &s.clock, s.agent);
+  DynamicBody* d = Dynamic(s.agent);
+  QT_ASSERT_NE(d, nullptr);
+  const s32 yaw = 1000;
+  Vector4 q;
+  RotationFromYaw(&q, &yaw);
+  Matrix4x4 m{};
+  Rotate_(&m, &q);
+  const Vector4 p = *RigidBodyPosition(&d->rigid);
+  m.m[12] = p.x;
+  m.m[13] = p.y;
+  m.m[14] = p.z;
+  m.m[15] = 1.0f;
+  PlaceBodyAtMatrix(&d->rigid, &m);
+  FUN_00289368(&d->rigid);  // its matrices brought up to date, as a physics step leaves them
+  d->rigid.frame_force = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  d->rigid.frame_torque = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+  StepTrajectory(s.t, &s.clock, s.agent);
+  const Vector4& f = d->rigid.frame_force;
+  const Vector4& t = d->rigid.frame_torque;
+  QT_EXPECT_NEAR(f.x, 0.0f, 1e-3f);
+  QT_EXPECT_NEAR(f.y, 0.0f, 1e-3f);
+  QT_EXPECT_NEAR(f.z, 0.0f, 1e-3f);
+  QT_EXPECT_NEAR(t.x, 0.0f, 1e-3f);
+  QT_EXPECT_NEAR(t.z, 0.0f, 1e-3f);
+  QT_EXPECT_NEAR(t.y < 0.0f ? -t.y : t.y, 9.5746f, 2e-3f);
+}
