@@ -73,4 +73,10 @@ QT_TEST(KeyPoints, TurnedJointMatrix) {
   QT_EXPECT_EQ(d.z, 0.6f);
   QT_EXPECT_EQ(d.w, 0.25f);
   QT_EXPECT_FALSE(GetKeyPointPose(c, 63, &p, &d));
+  // A key point below the highest is found as well.
+  qt::SetKeyPointPose(c, 5, Vector4{1.0f, 2.0f, 3.0f, 1.0f}, Vector4{0.0f, 0.0f, 1.0f, 0.0f});
+  QT_ASSERT_TRUE(KeyPointPosition(c, 5, &out, nullptr));
+  QT_EXPECT_EQ(out.y, 2.0f);
+  QT_ASSERT_TRUE(GetKeyPointPose(c, 5, &p, &d));
+  QT_EXPECT_EQ(p.z, 3.0f);
 }
