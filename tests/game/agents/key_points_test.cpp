@@ -52,7 +52,7 @@ QT_TEST(KeyPoints, TurnedJointMatrix) {
   qt::SetKeyPointPose(c, 62, Vector4{5.0f, 6.0f, 7.0f, 0.5f}, Vector4{1.0f, 0.0f, 0.0f, 0.0f});
   Matrix4x4* m = JointWorldMatrix(ModelJointForSlot(c, 62));
   QT_ASSERT_TRUE(m != nullptr);
-  const f32 rows[16] = {0.36f, 0.48f, -0.8f, 0.0f, -0.8f, 0.6f, 0.0f, 0.0f,
+  const f32 rows[16] = {0.36f, 0.48f, -0.8f, 0.0f, -0.8f, 0.6f, 0.1f, 0.0f,
                         0.48f, 0.64f, 0.6f, 0.25f, 5.0f, 6.0f, 7.0f, 0.5f};
   for (u32 i = 0; i < 16; ++i) m->m[i] = rows[i];
   const Vector4 offset{1.0f, 2.0f, 3.0f, 100.0f};
@@ -60,7 +60,7 @@ QT_TEST(KeyPoints, TurnedJointMatrix) {
   QT_ASSERT_TRUE(KeyPointPosition(c, 62, &out, &offset));
   QT_EXPECT_NEAR(out.x, 5.2f, 1e-5f);  // 5 + 0.36 - 1.6 + 1.44
   QT_EXPECT_NEAR(out.y, 9.6f, 1e-5f);  // 6 + 0.48 + 1.2 + 1.92
-  QT_EXPECT_NEAR(out.z, 8.0f, 1e-5f);  // 7 - 0.8 + 0 + 1.8
+  QT_EXPECT_NEAR(out.z, 8.2f, 1e-5f);  // 7 - 0.8 + 0.2 + 1.8
   QT_EXPECT_EQ(out.w, 0.5f);
   Vector4 p{}, d{};
   QT_ASSERT_TRUE(GetKeyPointPose(c, 62 + 256, &p, &d));  // the index's low byte
