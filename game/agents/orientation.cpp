@@ -80,9 +80,9 @@ void TurnOnLink(Trajectory* t, InstanceContext* c) {
   if (link == nullptr) return;
   Vector4 q;
   GetRotationXYZ(&q, &t->pose.cycle_angles[0], &t->pose.cycle_angles[1], &t->pose.cycle_angles[2]);
-  Matrix4x4 turn;
-  FUN_0018d7b0(&turn, &q);
-  MultiplyMatrices(&turn, &link->captured_matrix, &link->relative_matrix);
+  // The captured matrix turned in place (the turn multiplies the matrix it is given).
+  gm::CopyMatrix(&link->relative_matrix, &link->captured_matrix);
+  FUN_0018d7b0(&link->relative_matrix, &q);
   ObjectPlace* parent = c->attachment_parent->place;
   RotateAndTranslate(parent);
   Matrix4x4 world;

@@ -29,6 +29,11 @@ s32 ContactFirst(DynamicBody* body) {
 s32 ContactSecond(DynamicBody* body) {
   return static_cast<s32>(NeighbourCall("BodyContactSecond", 0, body));
 }
+// Slot 17: the vector a body is given, recorded as its x, y, z and w.
+void TakeVector(DynamicBody* body, const f32* v) {
+  NeighbourCall("BodyTakesVector", 0, body, __builtin_bit_cast(u32, v[0]), __builtin_bit_cast(u32, v[1]),
+                __builtin_bit_cast(u32, v[2]), __builtin_bit_cast(u32, v[3]));
+}
 u32 ObjectNodeKind(GameNode*) { return kObjectNodeClass; }
 u32 ForceVolumeKind(GameNode*) { return 7; }
 void Quiet(GameNode* node) { NeighbourCall("ObjectNodeQuiet", 0, node); }
@@ -87,11 +92,13 @@ void InstallBodyClassSlots() {
   ClassTable(qr::guest::kHullBodyMethods)
       .Entry(body_slot::kFirstContact, &ContactFirst)
       .Entry(body_slot::kSecondContact, &ContactSecond)
-      .Entry(body_slot::kSizedQuery, &FUN_002924c8);
+      .Entry(body_slot::kSizedQuery, &FUN_002924c8)
+      .Entry(body_slot::kTakeVector, &TakeVector);
   ClassTable(qr::guest::kSphereBodyMethods)
       .Entry(body_slot::kFirstContact, &ContactFirst)
       .Entry(body_slot::kSecondContact, &ContactSecond)
-      .Entry(body_slot::kSizedQuery, &FUN_002924c0);
+      .Entry(body_slot::kSizedQuery, &FUN_002924c0)
+      .Entry(body_slot::kTakeVector, &TakeVector);
 }
 
 void InstallBodyClassPorts() {

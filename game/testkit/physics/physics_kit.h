@@ -20,7 +20,8 @@ namespace qt {
 PhysicsWorld* NewPhysicsWorld();
 // The node operations the physics does not define take GameNode's defaults in the hull and sized
 // body classes; slots 13 and 12 record "BodyContactFirst" and
-// "BodyContactSecond" with the body; slot 15 is the classes' own sized-body query.
+// "BodyContactSecond" with the body; slot 15 is the classes' own sized-body query; slot 17
+// records "BodyTakesVector" with the body and the bits of the vector's x, y, z and w.
 void InstallBodyClassSlots();
 // The same with the classes' own contact operations in place of the recorders, as the running
 // program has them: slot 13 the world pass, 12 the instance pass (which of the two runs first is

@@ -76,6 +76,13 @@ QT_TEST(NodeOperations, EffectsStopByFlags) {
     StopNodeEffects(node);
     const u32 left = node->particle_set != 0 ? ParticleSetCount(GuestPointer<ParticleSet>(node->particle_set)) : 0;
     if (left != c.entries_left) QT_FAIL(c.label);
+    if (left == 1) {
+      // The kind-2 entry is the one that stays.
+      const auto* set = GuestPointer<ParticleSet>(node->particle_set);
+      u32 high = 0;
+      memcpy(&high, GuestPointer<u8>(set->definitions[0]) + 4, 4);
+      if ((high >> 18) != 2) QT_FAIL(c.label);
+    }
     if (qt::Calls("Slot24") != c.slot24) QT_FAIL(c.label);
     if ((node->trajectory != nullptr) != c.keeps_trajectory) QT_FAIL(c.label);
     if ((node->perception_set != 0) != c.keeps_perceptions) QT_FAIL(c.label);

@@ -278,6 +278,71 @@ QT_TEST(Turning, SnapsAndAxisTurns) {
   QT_EXPECT_NEAR(gm::Abs(Row(c, 2).x), 1.0f, 1e-4f);
 }
 
+// The snap of one Euler angle (x, y or z) to n steps, n = (step / 2 + angle) / step truncated
+// toward zero, so that below the half step a negative angle rounds up; the other two angles kept,
+// the quaternion rebuilt from the three (over a newer matrix rotation too) and the instance put on
+// the moved list even when nothing changed; an axis above 2 does nothing. The X, Y and Z entries
+// name their axes.
+QT_TEST(Turning, SnapsOneEulerAngle) {
+  enum Entry { kAxis, kX, kY, kZ };
+  struct Case {
+    const char* label;
+    Entry entry;
+    u32 axis;
+    s32 start[3];   // the Euler angles, 16-bit units
+    s32 snapped;    // the chosen angle afterwards
+    bool in_matrix = false;  // the place's matrix holds the rotation, its quaternion stale
+  };
+  // Steps of 0.1 radian: 3000 units are 0.2876 rad (3 steps), 1200 0.1150 (1), -2500 -0.2397
+  // (-1.9 from the half step: -1), -626 -0.06 (-0.1: 0).
+  const Case cases[] = {
+      {"x", kAxis, 0, {3000, 1200, -2500}, 3129},
+      {"y", kAxis, 1, {3000, 1200, -2500}, 1043},
+      {"z: a negative angle rounds toward zero", kAxis, 2, {3000, 1200, -2500}, -1043},
+      {"z of -0.6 steps: 0", kAxis, 2, {0, 1200, -626}, 0},
+      {"already on a step: moved all the same", kAxis, 1, {0, 1043, 0}, 1043},
+      {"over a newer matrix rotation", kAxis, 0, {3000, 1200, -2500}, 3129, true},
+      {"the X entry", kX, 0, {3000, 1200, -2500}, 3129},
+      {"the Y entry", kY, 1, {3000, 1200, -2500}, 1043},
+      {"the Z entry", kZ, 2, {3000, 1200, -2500}, -1043},
+      {"axis 3: nothing", kAxis, 3, {3000, 1200, -2500}, 0},
+  };
+  for (const Case& k : cases) {
+    InstanceContext* c = Standing();
+    Vector4 q;
+    GetRotationXYZ(&q, &k.start[0], &k.start[1], &k.start[2]);
+    c->place->TurnTo(&q);
+    if (k.in_matrix) {
+      RotateAndTranslate(c->place);
+      c->place->rotation = Vector4{0.0f, 0.0f, 0.0f, 1.0f};
+      c->place->flags |= kPlaceMatrixNewer;
+    }
+    c->flags &= ~kContextOnMovedList;
+    s32 e[3];
+    FUN_0018ded0(&q, &e[0], &e[1], &e[2]);
+    if (k.entry == kAxis) SnapInstanceRotation(0.1f, c, k.axis);
+    if (k.entry == kX) SnapInstanceRotationX(c, 0.1f);
+    if (k.entry == kY) SnapInstanceRotationY(c, 0.1f);
+    if (k.entry == kZ) SnapInstanceRotationZ(c, 0.1f);
+    if (k.axis > 2) {
+      if (Moved(c) || c->place->rotation.x != q.x || c->place->rotation.w != q.w) QT_FAIL(k.label);
+      continue;
+    }
+    e[k.axis] = k.snapped;
+    Vector4 expected;
+    GetRotationXYZ(&expected, &e[0], &e[1], &e[2]);
+    const Vector4& r = c->place->rotation;
+    if (!Near(r, expected) || !Near(r.w, expected.w) || !Moved(c)) QT_FAIL(k.label);
+    // The new quaternion is marked newer: the matrix is rebuilt from it.
+    Matrix4x4 m{};
+    Rotate_(&m, &expected);
+    RotateAndTranslate(c->place);
+    for (u32 i = 0; i < 11; ++i) {
+      if (!Near(c->place->matrix.m[i], m.m[i])) QT_FAIL(k.label);
+    }
+  }
+}
+
 QT_TEST(Turning, TowardAPointByRates) {
   const Frame yaw{{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}};
   struct Case {
