@@ -8,7 +8,10 @@
 #include "game/core/heap.h"
 #include "game/guest_map.h"
 #include "game/loading/chunk_data.h"
+#include "game/instances/context_lists.h"
 #include "game/physics/contact_list.h"
+#include "game/physics/dynamic_body.h"
+#include "game/physics/physics_world.h"
 #include "game/platform/platform.h"
 #include "game/render/render_target.h"
 #include "game/render/renderer.h"
@@ -19,6 +22,7 @@
 #include "game/text2d/colours.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/instances/chunk_kit.h"
+#include "game/testkit/instances/instances_kit.h"
 #include "game/testkit/physics/physics_kit.h"
 #include "game/testkit/qtest.h"
 #include "game/testkit/render/render_kit.h"
@@ -273,6 +277,44 @@ QT_TEST(FrameSteps, RendererAndDialogueCalls) {
     QT_EXPECT_EQ(qt::CallArg("DialogueDraw", 0, 0), u64{0x1234u});
     qr::guest::GameRendererController() = 0;
     qr::guest::SaveManager() = 0;
+  }
+}
+
+// The instances' upkeep (a homeless context taken back) and the physics world's step (a body's
+// contact pass) run only in play: not while paused, not while a movie plays.
+QT_TEST(FrameSteps, TheWorldStepsOnlyInPlay) {
+  const struct {
+    const char* label;
+    u32 state, movie;
+    bool steps;
+  } cases[] = {{"running", kRunRunning, 0, true},
+               {"paused", kRunPaused, 0, false},
+               {"movie", kRunRunning, 1, false}};
+  for (const auto& k : cases) {
+    GameContextPrototype* c = NewContext();
+    qt::InitInstanceFramework();
+    qt::InstallBodyClassSlots();
+    PhysicsWorld* world = qt::NewPhysicsWorld();
+    FUN_00290880(world, qt::NewBodyOwner(), 1);  // a sized body
+    qr::guest::GameClockController() =
+        GuestAddress(GameTimeConstruct(qt::NewRecord<GameClockController>(), 60));
+    qt::SetGameClock(150);
+    InstanceContext* homeless = qt::NewContext(nullptr);
+    SendHomeless(1, homeless);
+    if (k.movie != 0) {
+      auto* m = qt::NewRecord<GameMovieController>();
+      m->state = (kMovieNothingPending << kMovieRequestShift) | (kMoviePlaying << kMoviePhaseShift);
+      m->table = qt::ClassTable::New(10).Entry(movie_slot::kStep, &KeepPlaying).address();
+      qr::guest::GameMovieController() = GuestAddress(m);
+    }
+    qr::guest::GameState() = k.state;
+    qt::ClearCalls();
+    GameContextPrototype::BeginFrame(c, k.movie);
+    if ((HomelessContexts() == nullptr) != k.steps) QT_FAIL(k.label);
+    GameContextPrototype::UpdatePrototype(c, k.movie);
+    if (qt::Calls("BodyContactFirst") != (k.steps ? 1u : 0u)) QT_FAIL(k.label);
+    FlushHomelessContexts();
+    qr::guest::PhysicsWorld() = 0;
   }
 }
 
