@@ -77,6 +77,7 @@ u32 KeepPlaying(GameMovieController*) { return 1; }
 QT_TEST(FrameSteps, ConstructedPrototype) {
   GameContextPrototype* c = NewContext();
   if (c->flag != 0 || c->one != 1.0f || c->words[0] != 0 || c->words[2] != 0) QT_FAIL("fields");
+  for (u32 i = 0; i < qr::guest::kColorsCount; ++i) qr::guest::Colors()[i] = 0x01010101u * (i + 1);
   GameContextPrototype fresh;
   memset(&fresh, 0xA5, sizeof fresh);
   GameContextPrototype::Construct(&fresh);
@@ -195,7 +196,7 @@ QT_TEST(FrameSteps, BootMakesTheMainRenderer) {
   QT_EXPECT_EQ(g_hook_calls[2], 1u);
   QT_ASSERT_NE(qr::guest::MainRenderer(), 0u);
   const auto* renderer = GuestPointer<Renderer>(qr::guest::MainRenderer());
-  QT_EXPECT_EQ(renderer->flags & 1u, 1u);
+  QT_EXPECT_EQ(renderer->flags, kRendererMadeFlags);  // active, and no other bit set
   QT_ASSERT_NE(renderer->target, nullptr);
   QT_EXPECT_EQ(renderer->target->width, 512);
   QT_EXPECT_EQ(renderer->target->height, 448);
