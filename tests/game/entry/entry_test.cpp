@@ -126,6 +126,25 @@ QT_TEST(CommandLine, OneContext) {
   QT_EXPECT_EQ(strcmp(BatchName(first), "ONE"), 0);
 }
 
+// More than one argument: the context is made from those given (from entry 1 on), not from the
+// retail text.
+QT_TEST(CommandLine, GivenArguments) {
+  qt::FillCasingTable();
+  const struct {
+    s32 argc;
+    const char* batch;
+  } cases[] = {{2, "GIVEN"}, {3, "LAST"}};
+  for (const auto& c : cases) {
+    qr::guest::MainGameContext() = 0;
+    qr::guest::CommandLineText() = GuestAddress(GuestText("x batch=retail"));
+    const u32 arguments[] = {0, GuestAddress(GuestText("batch=given")),
+                             GuestAddress(GuestText("batch=last"))};
+    GameContext* made = ParseArguments(c.argc, arguments);
+    QT_ASSERT_NE(made, nullptr);
+    if (strcmp(BatchName(made), c.batch) != 0) QT_FAIL(c.batch);
+  }
+}
+
 // RB in either case, alone or followed by more, sets the default-from-file flag; BATCH= keeps
 // the rest in upper case; anything else is ignored, and so is the program's name in entry 0.
 QT_TEST(GameContext, Options) {
