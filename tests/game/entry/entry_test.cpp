@@ -23,6 +23,7 @@
 #include "game/render/renderer_controller.h"
 #include "game/script/script_factories.h"
 #include "game/sound/game_pads.h"
+#include "game/sound/music.h"
 #include "game/sound/movie_controller.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/controller_kit.h"
@@ -469,8 +470,16 @@ QT_TEST(MainLoop, StartUpMakesTheControllersOnce) {
     qr::guest::GamePadController() = before[2];
     qr::guest::MainGameContext() = GuestAddress(ExitingContext());
     qr::guest::GameState() = kRunBoot;
+    qr::guest::WidgetDefaultPlace()[0] = 0.0f;
     QT_ASSERT_EQ(Main(1, nullptr), 0);
+    // The host woken and its services started, the statics set (by the first start-up only), the
+    // stream service started on 9 channels, the sound system made, the context started.
+    QT_EXPECT_EQ(qt::Calls("orve_system_initialise"), 1u);
+    QT_EXPECT_EQ(qt::Calls("orve_system_start_services"), 1u);
+    QT_EXPECT_EQ(qr::guest::WidgetDefaultPlace()[0], &k == &cases[0] ? 0.5f : 0.0f);  // once
     QT_EXPECT_EQ(qt::CallArg("orve_stream_initialise", 0, 0), u64{9});
+    QT_EXPECT_NE(TheSoundSystem(), nullptr);
+    QT_EXPECT_NE(qr::guest::MainRenderer(), 0u);
     if (k.made_before) {
       QT_EXPECT_EQ(qr::guest::GameRendererController(), before[0]);
       QT_EXPECT_EQ(qr::guest::GameClockController(), before[1]);
