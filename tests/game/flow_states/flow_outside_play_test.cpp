@@ -1408,7 +1408,9 @@ QT_TEST(FlowOutsidePlay, HudIconsFromTheirModels) {
     qt::PutOgiWithMaterial(set, 0x43, 0x00430000u, 0);
     RendererRelatedInGameController* hud = Hud(k);
     for (u32& m : hud->icon_materials) m = 0xDEAD;
+    const Material* beyond = hud->sprites[6].base.material;  // the sprite after the icons'
     RendererRelatedInGameController_SetHudIcon(hud, c.slot, &c.id);
+    QT_EXPECT_TRUE(hud->sprites[6].base.material == beyond);
     for (u32 i = 0; i < 3; ++i) {
       const Sprite2D& sprite = hud->sprites[3 + i];
       if (i != c.slot || !c.changes) {
