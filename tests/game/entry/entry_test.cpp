@@ -11,6 +11,7 @@
 #include "game/flow/game_controller.h"
 #include "game/flow/main_loop.h"
 #include "game/flow/save_messages.h"
+#include "game/graphics/graphics_table.h"
 #include "game/guest_map.h"
 #include "game/guest_map_frontend.h"
 #include "game/instances/game_node.h"
@@ -20,10 +21,12 @@
 #include "game/libc/string.h"
 #include "game/loading/chunk_loader.h"
 #include "game/loading/chunk_streaming.h"
+#include "game/physics/contact_set.h"
 #include "game/render/renderer_controller.h"
 #include "game/script/script_factories.h"
 #include "game/sound/game_pads.h"
 #include "game/sound/music.h"
+#include "game/sound/sound_core.h"
 #include "game/sound/movie_controller.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/controller_kit.h"
@@ -508,6 +511,7 @@ QT_TEST(MainLoop, StaticInitialisersSetTheirStatics) {
     const char* unit;
     u32 address;
     u32 value;
+    u32 mask = ~0u;  // the bits compared
   } probes[] = {
       {"colour module", qr::guest::kColourModuleRanges + 4, 0x3F800000u},
       {"character commands", qr::guest::kCharacterCommandValues + 12, 0x3F800000u},
@@ -523,11 +527,16 @@ QT_TEST(MainLoop, StaticInitialisersSetTheirStatics) {
       {"lighting", qr::guest::kLightingConstants + 12, 0x41C80000u},
       {"object contexts", qr::guest::kObjectUpVector + 4, 0x3F800000u},
       {"maths", qr::guest::kGlobalJointScale, 0x3F800000u},
+      {"graphics tables", GuestAddress(&GraphicsTableOf(kMaterialKind)->table),
+       qr::guest::kMaterialsTableMethods},
+      {"cell bases", GuestAddress(qr::guest::CellBases()), 0},
+      {"contact set", GuestAddress(&GlobalContactSet()->a.volumes[0].plane_count), 0},
+      {"sound cores", GuestAddress(&SoundCores()[0].core_word), kCoreReverbFields, kCoreReverbFields},
   };
   for (const auto& p : probes) *GuestPointer<u32>(p.address) = 0x12345u;
   RunStaticInitialisers();
   for (const auto& p : probes) {
-    if (*GuestPointer<u32>(p.address) != p.value) QT_FAIL(p.unit);
+    if ((*GuestPointer<u32>(p.address) & p.mask) != p.value) QT_FAIL(p.unit);
   }
 }
 
