@@ -534,10 +534,13 @@ QT_TEST(MainLoop, StaticInitialisersSetTheirStatics) {
       {"sound cores", GuestAddress(&SoundCores()[0].core_word), kCoreReverbFields, kCoreReverbFields},
   };
   for (const auto& p : probes) *GuestPointer<u32>(p.address) = 0x12345u;
+  u32& camera_angle = *GuestPointer<u32>(qr::guest::kCameraTuningAngles + 16);  // 135 degrees
+  camera_angle = 0;
   RunStaticInitialisers();
   for (const auto& p : probes) {
     if ((*GuestPointer<u32>(p.address) & p.mask) != p.value) QT_FAIL(p.unit);
   }
+  QT_EXPECT_NE(camera_angle, 0u);
 }
 
 namespace {
