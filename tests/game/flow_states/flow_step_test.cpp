@@ -8,6 +8,7 @@
 #include "game/cutscenes/video_controller.h"
 #include "game/flow/flow_states.h"
 #include "game/flow/game_progress.h"
+#include "game/core/run_state.h"
 #include "game/flow/hud_frame.h"
 #include "game/flow/save_dialogue.h"
 #include "game/flow/save_files.h"
@@ -899,6 +900,27 @@ QT_TEST(FlowStep, FruitRollsUp) {
     QT_EXPECT_NEAR(static_cast<f32>(hud->pulse_countdown), static_cast<f32>(c.interval), 1.0f);
     QT_EXPECT_TRUE(Coming(k, 41));
   }
+}
+
+// While the game is paused the HUD adds no fruit: the countdown starts again at 0.15 s and the
+// fruit's pop-up goes.
+QT_TEST(FlowStep, PausedHudHoldsTheFruit) {
+  qt::KitController k = qt::NewController();
+  RendererRelatedInGameController* hud = ControllerHud(k.controller);
+  GameProgress* p = ControllerProgress(k.controller);
+  p->counters = (p->counters & ~0x7Fu) | 5u;
+  reinterpret_cast<u8*>(&hud->pickup)[1] = 3;
+  hud->pulse_countdown = 0;
+  WidgetController::Show(&hud->controller, hud->controller.layouts[37], 0, 0);
+  QT_ASSERT_TRUE(LayoutComing(k, 37));
+  qr::guest::GameState() = kRunPaused;
+  TimeClock clock{1, 0, 10};
+  RendererRelatedInGameController::Update(hud, &clock, 0);
+  QT_EXPECT_EQ(p->counters & 0x7Fu, 5u);
+  QT_EXPECT_EQ(reinterpret_cast<u8*>(&hud->pickup)[1], 3u);
+  QT_EXPECT_EQ(hud->pulse_countdown, kSecond * 15 / 100);
+  QT_EXPECT_FALSE(LayoutComing(k, 37));
+  qr::guest::GameState() = kRunRunning;
 }
 
 // A screen model queued for deletion is deleted by the next frame's release, never in the frame
