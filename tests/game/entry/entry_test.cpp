@@ -430,6 +430,34 @@ QT_TEST_EXITS(MainLoop, EntryHandsTheResultToTheExit, 0) {
 
 namespace {
 
+constexpr u32 kBreakAboveTheHeap = qr::guest::kHeapBase + 0x40;
+// The context's start-up runs after the entry looked at the break.
+void CheckTheBreak(GameContextPrototype*) {
+  QT_EXPECT_EQ(qr::guest::LibcBreak(), kBreakAboveTheHeap);
+}
+
+}  // namespace
+
+// The entry moves only a break below the heap; one already in the heap is left where it is.
+QT_TEST_EXITS(MainLoop, EntryLeavesABreakInTheHeapAlone, 0) {
+  qt::PrepareHudStatics();
+  auto* c = qt::NewRecord<GameContext>();
+  GameContextPrototype::Construct(&c->base);
+  c->base.table = qt::ClassTable::New(8)
+                      .Entry(context_slot::kStartGame, &CheckTheBreak)
+                      .Entry(context_slot::kGameBeginFrame, &ExitAtBegin)
+                      .Entry(context_slot::kUpdate, &Nothing)
+                      .Entry(context_slot::kGameEndFrame, &Nothing)
+                      .Entry(context_slot::kGameRender, &Nothing)
+                      .address();
+  qr::guest::MainGameContext() = GuestAddress(c);
+  qr::guest::GameState() = kRunBoot;
+  qr::guest::LibcBreak() = kBreakAboveTheHeap;
+  EntryBody();
+}
+
+namespace {
+
 // A context whose begin-frame hook asks for the exit, so that Main returns after its start-up.
 GameContext* ExitingContext() {
   auto* c = qt::NewRecord<GameContext>();
@@ -532,6 +560,7 @@ QT_TEST(MainLoop, StaticInitialisersSetTheirStatics) {
       {"cell bases", GuestAddress(qr::guest::CellBases()), 0},
       {"contact set", GuestAddress(&GlobalContactSet()->a.volumes[0].plane_count), 0},
       {"sound cores", GuestAddress(&SoundCores()[0].core_word), kCoreReverbFields, kCoreReverbFields},
+      {"vibration requests", GuestAddress(&VibrationRequests()[kGamePads - 1].seconds), 0},
   };
   for (const auto& p : probes) *GuestPointer<u32>(p.address) = 0x12345u;
   u32& camera_angle = *GuestPointer<u32>(qr::guest::kCameraTuningAngles + 16);  // 135 degrees

@@ -911,8 +911,11 @@ QT_TEST(FlowStep, PausedHudHoldsTheFruit) {
   p->counters = (p->counters & ~0x7Fu) | 5u;
   reinterpret_cast<u8*>(&hud->pickup)[1] = 3;
   hud->pulse_countdown = 0;
-  WidgetController::Show(&hud->controller, hud->controller.layouts[37], 0, 0);
+  WidgetController::Show(&hud->controller, hud->controller.layouts[37], 0, kSecond);
   QT_ASSERT_TRUE(LayoutComing(k, 37));
+  Widget* companion = HudWidget(hud, 17896);
+  Widget::Appear(companion, 0, kSecond);
+  QT_ASSERT_EQ(WidgetState(companion), widget_state::kShown);
   qr::guest::GameState() = kRunPaused;
   TimeClock clock{1, 0, 10};
   RendererRelatedInGameController::Update(hud, &clock, 0);
@@ -920,7 +923,59 @@ QT_TEST(FlowStep, PausedHudHoldsTheFruit) {
   QT_EXPECT_EQ(reinterpret_cast<u8*>(&hud->pickup)[1], 3u);
   QT_EXPECT_EQ(hud->pulse_countdown, kSecond * 15 / 100);
   QT_EXPECT_FALSE(LayoutComing(k, 37));
+  const Widget* popup = LayoutHead(k, 37);
+  QT_ASSERT_TRUE(popup != nullptr);
+  QT_EXPECT_EQ(popup->duration, kSecond / 10);
+  QT_EXPECT_EQ(popup->stay, 0);
+  // The pop-up's companion goes over the same 0.1 s, with no stay.
+  QT_EXPECT_EQ(WidgetState(companion), widget_state::kDisappearing);
+  QT_EXPECT_EQ(companion->duration, kSecond / 10);
+  QT_EXPECT_EQ(companion->stay, 0);
   qr::guest::GameState() = kRunRunning;
+}
+
+// Out of a pause the countdown to the next fruit loses the frame's delta while the delta is less
+// than it; a delta of the countdown or more adds the fruit. The run of fruit added falls back to
+// 1 once none is waiting; with no progress record nothing is added. The menu pulse is stepped
+// with the frame's clock every frame.
+QT_TEST(FlowStep, FruitCountdown) {
+  struct Case {
+    s32 countdown, delta;
+    u32 waiting;
+    bool progress;
+    s32 countdown_after;
+    u32 fruit_after, waiting_after;
+    s32 run_after;
+  };
+  static const Case cases[] = {
+      {1000, 300, 2, true, 700, 5, 2, 4},   // the delta taken off
+      {300, 300, 2, true, 647, 6, 1, 5},    // a delta of the countdown adds the fruit
+      {300, 301, 1, true, 1350, 6, 0, 1},   // the last fruit: the run falls back to 1
+      {5, 10, 2, false, 5, 5, 2, 4},        // no progress record: nothing added
+  };
+  for (const Case& c : cases) {
+    qt::KitController k = qt::NewController();
+    RendererRelatedInGameController* hud = ControllerHud(k.controller);
+    GameProgress* p = ControllerProgress(k.controller);
+    p->counters = (p->counters & ~0x7Fu) | 5u;
+    if (!c.progress) hud->progress = 0;
+    reinterpret_cast<u8*>(&hud->pickup)[1] = static_cast<u8>(c.waiting);
+    s32& run = *reinterpret_cast<s32*>(reinterpret_cast<u8*>(hud) + 820);
+    run = 4;
+    hud->pulse_countdown = c.countdown;
+    CyclingScale* pulse = MenuPulse();
+    QT_ASSERT_NE(pulse->keys, 0u);
+    pulse->keys_and_running |= kCyclingScaleRunning;
+    pulse->period_start = 0;
+    qr::guest::GameState() = kRunRunning;
+    TimeClock clock{1, 777, c.delta};
+    RendererRelatedInGameController::Update(hud, &clock, 0);
+    QT_EXPECT_EQ(p->counters & 0x7Fu, c.fruit_after);
+    QT_EXPECT_EQ(reinterpret_cast<u8*>(&hud->pickup)[1], c.waiting_after);
+    QT_EXPECT_EQ(hud->pulse_countdown, c.countdown_after);
+    QT_EXPECT_EQ(run, c.run_after);
+    QT_EXPECT_EQ(pulse->period_start, 777);
+  }
 }
 
 // A screen model queued for deletion is deleted by the next frame's release, never in the frame
