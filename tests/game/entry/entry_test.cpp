@@ -113,6 +113,9 @@ QT_TEST(CommandLine, BoundedTokens) {
   QT_EXPECT_EQ(SplitCommandLine(end, array), 2);
   QT_EXPECT_EQ(strcmp(GuestPointer<const char>(array[1]), "ab"), 0);
   QT_EXPECT_EQ(SplitCommandLine(qr::guest::kMemorySize, array), 1);
+  // Separators up to the end of memory: the scan stops at its last byte.
+  memcpy(GuestPointer<char>(qr::guest::kMemorySize - 4), "ab \t", 4);
+  QT_EXPECT_EQ(SplitCommandLine(qr::guest::kMemorySize - 4, array), 2);
 }
 
 // The context is made once: a second call returns it whatever the arguments. With no arguments
