@@ -978,6 +978,47 @@ QT_TEST(FlowStep, FruitCountdown) {
   }
 }
 
+// Every frame the HUD's text line is pointed at the HUD's own label (HUD +5424), which takes the
+// line's text; a line with text starts its showing at the clock's time.
+QT_TEST(FlowStep, HudTextLineFillsItsLabel) {
+  qt::KitController k = qt::NewController();
+  RendererRelatedInGameController* hud = ControllerHud(k.controller);
+  CreateStringFromChar(&hud->text_line.text, "12:34");
+  hud->text_line.target = 0;
+  hud->text_line.shown_since = 0;
+  hud->text_line.show_time = kSecond;
+  const u32 label = GuestAddress(hud) + 5424;
+  TimeClock clock{1, 777, 10};
+  RendererRelatedInGameController::Update(hud, &clock, 0);
+  QT_EXPECT_EQ(hud->text_line.target, label);
+  QT_EXPECT_EQ(hud->text_line.shown_since, 777);
+  const GameString& shown = GuestPointer<StringLabel>(label)->text;
+  QT_ASSERT_NE(shown.text, 0u);
+  QT_EXPECT_EQ(strcmp(GuestPointer<const char>(shown.text), "12:34"), 0);
+}
+
+// The start's clear of the freed models forgets every model queued before it: the next entries
+// queued are the first of their list, and the two releases after them delete the one model among
+// them (an entry of 0 is skipped).
+QT_TEST(FlowStep, FreedModelsClearedAtTheStart) {
+  for (u32 i = 0; i < 4; ++i) {
+    qr::guest::PendingModelList()[i] = 0x2000 + i;
+    qr::guest::FreedModelList()[i] = 0x3000 + i;
+  }
+  qr::guest::PendingModelTotal() = 3;
+  qr::guest::FreedModelTotal() = 4;
+  ClearFreedMemory();
+  qt::ClearCalls();
+  u32& queued = qr::guest::PendingModelTotal();
+  qr::guest::PendingModelList()[queued++] = 0;
+  qr::guest::PendingModelList()[queued++] = 0x1234;
+  ReleaseFreedMemory();
+  QT_EXPECT_EQ(qr::guest::FreedModelTotal(), 2u);
+  ReleaseFreedMemory();
+  QT_EXPECT_EQ(qt::Calls("orve_graphics_delete_screen_model"), 1u);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_delete_screen_model", 0, 0), 0x1234u);
+}
+
 // A screen model queued for deletion is deleted by the next frame's release, never in the frame
 // that queued it; the release runs in play only while no movie plays.
 QT_TEST(FlowStep, FreedModelsWaitAFrame) {
