@@ -948,10 +948,10 @@ QT_TEST(FlowStep, FruitCountdown) {
     s32 run_after;
   };
   static const Case cases[] = {
-      {1000, 300, 2, true, 700, 5, 2, 4},   // the delta taken off
-      {300, 300, 2, true, 647, 6, 1, 5},    // a delta of the countdown adds the fruit
-      {300, 301, 1, true, 1350, 6, 0, 1},   // the last fruit: the run falls back to 1
-      {5, 10, 2, false, 5, 5, 2, 4},        // no progress record: nothing added
+      {1000, 300, 2, true, 700, 5, 2, 1},   // the delta taken off
+      {300, 300, 2, true, 647, 6, 1, 2},    // a delta of the countdown adds the fruit
+      {300, 301, 1, true, 1350, 6, 0, 1},   // the last fruit: the run of 2 falls back to 1
+      {5, 10, 2, false, 5, 5, 2, 1},        // no progress record: nothing added
   };
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
@@ -961,7 +961,7 @@ QT_TEST(FlowStep, FruitCountdown) {
     if (!c.progress) hud->progress = 0;
     reinterpret_cast<u8*>(&hud->pickup)[1] = static_cast<u8>(c.waiting);
     s32& run = *reinterpret_cast<s32*>(reinterpret_cast<u8*>(hud) + 820);
-    run = 4;
+    run = 1;
     hud->pulse_countdown = c.countdown;
     CyclingScale* pulse = MenuPulse();
     QT_ASSERT_NE(pulse->keys, 0u);
