@@ -5,6 +5,7 @@
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/progress_kit.h"
 #include "game/testkit/qtest.h"
+#include "game/testkit/streaming/streaming_kit.h"
 
 // Kind 0 without waiting compares the finished and queued counters once; kinds above 2 are loaded
 // at once.
@@ -35,4 +36,37 @@ QT_TEST(ChunkEntry, NoStartChunkLoadsNothing) {
   QT_EXPECT_EQ(loading->focus_loader, other);
   QT_EXPECT_EQ(loading->loaders, other);
   QT_EXPECT_EQ(loading->flags, 0u);
+}
+
+// Kinds 1 and 2 ask about the progress's start chunk: kind 1 whether its loader has both sides
+// loaded, kind 2 as well whether, in a streaming mode (manager bits 24-27 not 0), the chunks it
+// links are. No loader of that name is not loaded; no manager at all counts as loaded.
+QT_TEST(ChunkEntry, StartChunkQuestions) {
+  struct Case {
+    const char* loader;  // the loader's name
+    bool loaded;         // both sides loaded
+    u32 mode;
+    bool linked;  // a link to a chunk not loaded
+    u32 kind, answer;
+  };
+  const Case cases[] = {{"start", true, 0, false, 1, 1}, {"start", true, 5, true, 1, 1},
+                        {"start", false, 0, false, 1, 0}, {"other", true, 0, false, 1, 0},
+                        {"start", true, 0, true, 2, 1},  {"start", true, 1, true, 2, 0},
+                        {"start", true, 8, true, 2, 0},  {"start", true, 5, true, 2, 0},
+                        {"start", true, 5, false, 2, 1}, {"start", false, 0, false, 2, 0}};
+  for (const Case& c : cases) {
+    GameProgress* p = qt::NewProgress();
+    p->start_chunk = qt::KitName("start");
+    ChunkLoadingManager* m = qt::NewStreamingManager(c.mode);
+    ChunkLoader* loader = qt::NewLoader(m, c.loader, 0);
+    QT_ASSERT_TRUE(loader != nullptr && loader->rm2 != nullptr && loader->sm2 != nullptr);
+    loader->rm2->base.state = chunk_layout::kLoaded;
+    loader->sm2->base.state = c.loaded ? chunk_layout::kLoaded : chunk_layout::kLoading;
+    if (c.linked) qt::Link(loader, "next", 0);
+    if (GameProgress::ChunkLoaded(p, c.kind, 0) != c.answer) QT_FAIL(c.loader);
+  }
+  qr::guest::ChunkLoadingManager() = 0;
+  GameProgress* p = qt::NewProgress();
+  const u32 kinds[] = {0, 1, 2};
+  for (const u32 kind : kinds) QT_EXPECT_EQ(GameProgress::ChunkLoaded(p, kind, 1), 1u);
 }
