@@ -70,3 +70,23 @@ QT_TEST(ChunkEntry, StartChunkQuestions) {
   const u32 kinds[] = {0, 1, 2};
   for (const u32 kind : kinds) QT_EXPECT_EQ(GameProgress::ChunkLoaded(p, kind, 1), 1u);
 }
+
+// A queued start chunk is not loaded yet; waiting steps the chunk loading until it is: for kind 0
+// until the finished counter meets the wanted one, for kinds 1 and 2 until its loader has loaded
+// both sides.
+QT_TEST(ChunkEntry, WaitingStepsTheLoading) {
+  const u32 kinds[] = {0, 1, 2};
+  for (const u32 kind : kinds) {
+    qt::UseKitSubLoaderOps();
+    qt::ClearCalls();
+    GameProgress* p = qt::NewProgress();
+    p->start_chunk = qt::KitName("start");
+    ChunkLoadingManager* m = qt::NewStreamingManager(0);
+    ChunkLoader* loader = qt::NewLoader(m, "start", 0);
+    QT_ASSERT_TRUE(loader != nullptr);
+    QT_EXPECT_EQ(GameProgress::ChunkLoaded(p, kind, 0), 0u);
+    QT_EXPECT_EQ(GameProgress::ChunkLoaded(p, kind, 1), 1u);
+    QT_EXPECT_EQ(ChunkLoaderIsLoaded(loader, 0), 1);
+    QT_EXPECT_NE(qt::Calls("Sm2Start"), 0u);
+  }
+}
