@@ -1,6 +1,7 @@
 // Chunk entry: whether the progress's chunks are loaded, and loading its start chunk.
 #include "game/flow/game_progress.h"
 #include "game/guest_map.h"
+#include "game/libc/string.h"
 #include "game/loading/chunk_loader.h"
 #include "game/testkit/builders.h"
 #include "game/testkit/flow/progress_kit.h"
@@ -88,5 +89,50 @@ QT_TEST(ChunkEntry, WaitingStepsTheLoading) {
     QT_EXPECT_EQ(GameProgress::ChunkLoaded(p, kind, 1), 1u);
     QT_EXPECT_EQ(ChunkLoaderIsLoaded(loader, 0), 1);
     QT_EXPECT_NE(qt::Calls("Sm2Start"), 0u);
+  }
+}
+
+// Loading the start chunk unloads every loaded chunk first, then queues the start chunk as the
+// focus; without a manager nothing is queued.
+QT_TEST(ChunkEntry, LoadStartChunkReplacesTheChunks) {
+  qt::UseKitSubLoaderOps();
+  GameProgress* p = qt::NewProgress();
+  p->start_chunk = qt::KitName("start");
+  ChunkLoadingManager* m = qt::NewStreamingManager(0);
+  QT_ASSERT_TRUE(qt::NewLoader(m, "old", 0) != nullptr);
+  QT_EXPECT_EQ(GameProgress::LoadStartChunk(p, 0), 1u);
+  QT_ASSERT_TRUE(m->loaders != nullptr);
+  QT_EXPECT_EQ(m->loaders->next, nullptr);
+  QT_EXPECT_EQ(strcmp(GuestPointer<const char>(m->loaders->name.text), "start"), 0);
+  QT_EXPECT_EQ(m->focus_loader, m->loaders);
+  QT_EXPECT_EQ(m->flags & kManagerUnloadingAll, 0u);
+  qr::guest::ChunkLoadingManager() = 0;
+  QT_EXPECT_EQ(GameProgress::LoadStartChunk(p, 0), 0u);
+}
+
+// The start chunk failed when its loader has a failed side; no start chunk, no loader of its name
+// or no manager is no failure.
+QT_TEST(ChunkEntry, StartChunkFailures) {
+  struct Case {
+    const char* start;  // the start chunk, "" none
+    const char* loader;
+    u32 failed;  // the loader's failure flags
+    bool manager, answer;
+  };
+  const Case cases[] = {{"start", "start", kLoaderRm2Failed, true, true},
+                        {"start", "start", kLoaderSm2Failed, true, true},
+                        {"start", "start", 0, true, false},
+                        {"start", "other", kLoaderRm2Failed, true, false},
+                        {"", "start", kLoaderRm2Failed, true, false},
+                        {"start", "start", kLoaderRm2Failed, false, false}};
+  for (const Case& c : cases) {
+    GameProgress* p = qt::NewProgress();
+    if (c.start[0] != '\0') p->start_chunk = qt::KitName(c.start);
+    ChunkLoadingManager* m = qt::NewStreamingManager(0);
+    ChunkLoader* loader = qt::NewLoader(m, c.loader, 0);
+    QT_ASSERT_TRUE(loader != nullptr);
+    loader->flags |= c.failed;
+    if (!c.manager) qr::guest::ChunkLoadingManager() = 0;
+    if (StartChunkFailed(p) != c.answer) QT_FAIL(c.start);
   }
 }
