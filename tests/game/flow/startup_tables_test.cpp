@@ -87,6 +87,10 @@ QT_TEST(StartupTables, StringListIteration) {
   QT_EXPECT_EQ(other.index, 2);
   StringListIterator::Destroy(&other, 0);
   QT_EXPECT_EQ(other.table, qr::guest::kStringListIteratorMethods);
+  // Flag bit 0 frees an iterator of the heap as well: the next one is made in its place.
+  auto* made = qt::NewRecord<StringListIterator>();
+  StringListIterator::Destroy(made, 1);
+  QT_EXPECT_EQ(qt::NewRecord<StringListIterator>(), made);
 }
 
 // The custom pickup and projectile records are zeroed.
