@@ -92,7 +92,8 @@ QT_TEST(BackgroundWork, EndlessWorkStopsAtTheBudget) {
   game_clock::FixedStepFlag() = 0;
 }
 
-// Without the clock controller no budget is left: the budgeted work does nothing.
+// Without the clock controller no budget is left: the budgeted work does nothing, and a chunk
+// loading manager never asked says no more reading waits.
 QT_TEST(BackgroundWork, NoClockNoBudget) {
   FixedStepFrame();
   qr::guest::GameClockController() = 0;
@@ -100,6 +101,10 @@ QT_TEST(BackgroundWork, NoClockNoBudget) {
   qr::guest::GameResourcesObjectPointer() = GuestAddress(set);
   QT_EXPECT_EQ(BackgroundWork(1), 0);
   QT_EXPECT_EQ(g_steps, 0u);
+  qr::guest::ChunkLoadingManager() = GuestAddress(qt::NewRecord<ChunkLoadingManager>());
+  QT_EXPECT_EQ(BackgroundWork(1), 0);
+  QT_EXPECT_EQ(qt::Calls("orve_stream_update"), 2u);
+  qr::guest::ChunkLoadingManager() = 0;
   qr::guest::GameResourcesObjectPointer() = 0;
   game_clock::FixedStepFlag() = 0;
 }
