@@ -40,8 +40,9 @@ QT_TEST(ChunkEntry, NoStartChunkLoadsNothing) {
 }
 
 // Kinds 1 and 2 ask about the progress's start chunk: kind 1 whether its loader has both sides
-// loaded, kind 2 as well whether, in a streaming mode (manager bits 24-27 not 0), the chunks it
-// links are. No loader of that name is not loaded; no manager at all counts as loaded.
+// loaded (a side waiting to unload is not), kind 2 as well whether, in a streaming mode (manager
+// bits 24-27 not 0), the chunks it links are. No loader of that name is not loaded; no manager at
+// all counts as loaded.
 QT_TEST(ChunkEntry, StartChunkQuestions) {
   struct Case {
     const char* loader;  // the loader's name
@@ -49,12 +50,14 @@ QT_TEST(ChunkEntry, StartChunkQuestions) {
     u32 mode;
     bool linked;  // a link to a chunk not loaded
     u32 kind, answer;
+    int unloaded_state = chunk_layout::kLoading;  // the second side's state when not loaded
   };
   const Case cases[] = {{"start", true, 0, false, 1, 1}, {"start", true, 5, true, 1, 1},
                         {"start", false, 0, false, 1, 0}, {"other", true, 0, false, 1, 0},
                         {"start", true, 0, true, 2, 1},  {"start", true, 1, true, 2, 0},
                         {"start", true, 8, true, 2, 0},  {"start", true, 5, true, 2, 0},
-                        {"start", true, 5, false, 2, 1}, {"start", false, 0, false, 2, 0}};
+                        {"start", true, 5, false, 2, 1}, {"start", false, 0, false, 2, 0},
+                        {"start", false, 0, false, 1, 0, chunk_layout::kWaitingToUnload}};
   for (const Case& c : cases) {
     GameProgress* p = qt::NewProgress();
     p->start_chunk = qt::KitName("start");
@@ -62,7 +65,7 @@ QT_TEST(ChunkEntry, StartChunkQuestions) {
     ChunkLoader* loader = qt::NewLoader(m, c.loader, 0);
     QT_ASSERT_TRUE(loader != nullptr && loader->rm2 != nullptr && loader->sm2 != nullptr);
     loader->rm2->base.state = chunk_layout::kLoaded;
-    loader->sm2->base.state = c.loaded ? chunk_layout::kLoaded : chunk_layout::kLoading;
+    loader->sm2->base.state = c.loaded ? chunk_layout::kLoaded : c.unloaded_state;
     if (c.linked) qt::Link(loader, "next", 0);
     if (GameProgress::ChunkLoaded(p, c.kind, 0) != c.answer) QT_FAIL(c.loader);
   }
