@@ -93,6 +93,12 @@ QT_TEST(ChunkEntry, WaitingStepsTheLoading) {
     QT_EXPECT_EQ(ChunkLoaderIsLoaded(loader, 0), 1);
     QT_EXPECT_NE(qt::Calls("Sm2Start"), 0u);
   }
+  // Kind 0 waits for the counters alone: with nothing wanted it does not wait for a start chunk
+  // that has no loader.
+  GameProgress* p = qt::NewProgress();
+  p->start_chunk = qt::KitName("start");
+  qt::NewStreamingManager(0);
+  QT_EXPECT_EQ(GameProgress::ChunkLoaded(p, 0, 1), 1u);
 }
 
 // Loading the start chunk unloads every loaded chunk first, then queues the start chunk as the
