@@ -115,6 +115,11 @@ QT_TEST(ChunkEntry, LoadStartChunkReplacesTheChunks) {
   QT_EXPECT_EQ(strcmp(GuestPointer<const char>(m->loaders->name.text), "start"), 0);
   QT_EXPECT_EQ(m->focus_loader, m->loaders);
   QT_EXPECT_EQ(m->flags & kManagerUnloadingAll, 0u);
+  // A one-letter name is a start chunk as well.
+  p->start_chunk = qt::KitName("s");
+  QT_EXPECT_EQ(GameProgress::LoadStartChunk(p, 0), 1u);
+  QT_ASSERT_TRUE(m->loaders != nullptr);
+  QT_EXPECT_EQ(strcmp(GuestPointer<const char>(m->loaders->name.text), "s"), 0);
   qr::guest::ChunkLoadingManager() = 0;
   QT_EXPECT_EQ(GameProgress::LoadStartChunk(p, 0), 0u);
 }
