@@ -135,6 +135,7 @@ QT_TEST(ChunkEntry, StartChunkFailures) {
   };
   const Case cases[] = {{"start", "start", kLoaderRm2Failed, true, true},
                         {"start", "start", kLoaderSm2Failed, true, true},
+                        {"s", "s", kLoaderRm2Failed, true, true},
                         {"start", "start", 0, true, false},
                         {"start", "other", kLoaderRm2Failed, true, false},
                         {"", "start", kLoaderRm2Failed, true, false},
