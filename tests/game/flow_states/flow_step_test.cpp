@@ -879,14 +879,15 @@ QT_TEST(FlowStep, RequestsWithoutACardDialogue) {
 }
 
 // The fruit counter rolls up one fruit a step: 0.15 s apart for one fruit, 0.15 x sin(1/w) s for
-// w waiting; the hundredth fruit is a life with the counter back at 0.
+// w waiting; the hundredth fruit is a life, with its pop-up, and the counter less 99.
 QT_TEST(FlowStep, FruitRollsUp) {
   struct Case {
     u32 fruit, waiting;
     s32 interval;  // clock units to the next fruit after the first
     u32 fruit_after, lives_after;
   };
-  static const Case cases[] = {{0, 1, 1350, 1, 5}, {5, 10, 134, 6, 5}, {99, 1, 1350, 0, 6}};
+  static const Case cases[] = {{0, 1, 1350, 1, 5}, {5, 10, 134, 6, 5}, {99, 1, 1350, 0, 6},
+                               {100, 1, 1350, 1, 6}};
   for (const Case& c : cases) {
     qt::KitController k = qt::NewController();
     RendererRelatedInGameController* hud = ControllerHud(k.controller);
@@ -899,6 +900,8 @@ QT_TEST(FlowStep, FruitRollsUp) {
     QT_EXPECT_EQ((p->counters >> 7) & 0x7Fu, c.lives_after);
     QT_EXPECT_NEAR(static_cast<f32>(hud->pulse_countdown), static_cast<f32>(c.interval), 1.0f);
     QT_EXPECT_TRUE(Coming(k, 41));
+    const u32 face = WidgetState(HudWidget(hud, kHudPopUpFace));
+    QT_EXPECT_EQ(face == widget_state::kAppearing || face == widget_state::kShown, c.lives_after != 5);
   }
 }
 
@@ -1017,6 +1020,20 @@ QT_TEST(FlowStep, FreedModelsClearedAtTheStart) {
   ReleaseFreedMemory();
   QT_EXPECT_EQ(qt::Calls("orve_graphics_delete_screen_model"), 1u);
   QT_EXPECT_EQ(qt::CallArg("orve_graphics_delete_screen_model", 0, 0), 0x1234u);
+}
+
+// A full pending list of 1,024 models is taken whole by one release and deleted by the next.
+QT_TEST(FlowStep, FreedModelsAFullList) {
+  ClearFreedMemory();
+  qt::ClearCalls();
+  constexpr u32 kFull = qr::guest::kPendingModelListCount;
+  for (u32 i = 0; i < kFull; ++i) qr::guest::PendingModelList()[i] = 0x4000 + i;
+  qr::guest::PendingModelTotal() = kFull;
+  ReleaseFreedMemory();
+  QT_EXPECT_EQ(qr::guest::FreedModelTotal(), 1024u);
+  ReleaseFreedMemory();
+  QT_EXPECT_EQ(qt::Calls("orve_graphics_delete_screen_model"), 1024u);
+  QT_EXPECT_EQ(qt::CallArg("orve_graphics_delete_screen_model", 1023, 0), 0x4000u + 1023);
 }
 
 // A screen model queued for deletion is deleted by the next frame's release, never in the frame
