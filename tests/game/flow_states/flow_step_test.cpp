@@ -899,7 +899,12 @@ QT_TEST(FlowStep, FruitRollsUp) {
     QT_EXPECT_EQ(p->counters & 0x7Fu, c.fruit_after);
     QT_EXPECT_EQ((p->counters >> 7) & 0x7Fu, c.lives_after);
     QT_EXPECT_NEAR(static_cast<f32>(hud->pulse_countdown), static_cast<f32>(c.interval), 1.0f);
+    // The pulse's duration is the interval in seconds.
+    QT_EXPECT_NEAR(hud->pulse.base.duration, static_cast<f32>(c.interval) / kSecond, 2e-4f);
     QT_EXPECT_TRUE(Coming(k, 41));
+    const Widget* popup = LayoutHead(k, 37);
+    QT_ASSERT_TRUE(popup != nullptr);
+    QT_EXPECT_EQ(popup->effect, GuestAddress(&hud->pulse));  // the pop-up pulses
     const u32 face = WidgetState(HudWidget(hud, kHudPopUpFace));
     QT_EXPECT_EQ(face == widget_state::kAppearing || face == widget_state::kShown, c.lives_after != 5);
   }
