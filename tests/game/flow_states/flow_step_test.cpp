@@ -986,6 +986,60 @@ QT_TEST(FlowStep, FruitCountdown) {
   }
 }
 
+// The particle set-up: the four key tables filled, each emitter bound to the particle sprite with
+// its particle count and given the colour and size tracks, its rotation range, size, spread and
+// (but the sparkle's) lifetime and spawn chance; the eighth offset, the sparkle green for 1.6 s.
+QT_TEST(FlowStep, HudParticles) {
+  qt::KitController k = qt::NewController();
+  RendererRelatedInGameController* hud = ControllerHud(k.controller);
+  for (const HudKeyTrack& t : hud->particle_tracks) QT_ASSERT_NE(t.keys, 0u);
+  RendererRelatedInGameController::SetUpParticles(hud);
+  struct Keys {
+    u32 track, index;
+    f32 value;
+  };
+  const Keys keys[] = {{0, 0, 0.2f}, {0, 7, 0.5f}, {0, 31, 0.1f}, {1, 0, 0.5f}, {1, 6, 1.25f},
+                       {1, 8, 1.5f}, {1, 15, 0.1f}, {2, 0, 0.0f}, {2, 1, 1.0471976f},
+                       {3, 1, 6.2831855f}};
+  for (const Keys& c : keys) {
+    QT_EXPECT_EQ(GuestPointer<const f32>(hud->particle_tracks[c.track].keys)[c.index], c.value);
+  }
+  struct Setup {
+    u32 emitter;
+    s16 particles;
+    u32 range;
+    f32 size, spread_x, spread_y, life, chance;
+  };
+  const Setup setups[] = {{0, 6, 2, 0.05f, 0.65f, 0.75f, 0.5f, 0.03f},
+                          {1, 4, 3, 0.05f, 0.5f, 0.5f, 0.45f, 0.023f},
+                          {6, 4, 3, 0.05f, 0.5f, 0.5f, 0.45f, 0.023f},
+                          {7, 2, 3, 0.05f, 0.33f, 0.25f, 0.4f, 0.001f},
+                          {8, 128, 3, 0.052f, 0.5f, 0.5f, 0.0f, 0.0f}};
+  for (const Setup& c : setups) {
+    const Emitter2D* e = c.emitter == 8 ? &hud->sparkle.emitter.base : &hud->emitters[c.emitter];
+    QT_EXPECT_EQ(e->sprite, &hud->particle_sprite);
+    QT_EXPECT_EQ(e->pool.capacity, c.particles);
+    QT_EXPECT_EQ(GuestAddress(e->colour_track), GuestAddress(&hud->particle_tracks[0]));
+    QT_EXPECT_EQ(GuestAddress(e->scale_track), GuestAddress(&hud->particle_tracks[1]));
+    QT_EXPECT_EQ(GuestAddress(e->rotation_track), GuestAddress(&hud->particle_tracks[c.range]));
+    QT_EXPECT_EQ(e->size_x, c.size);
+    QT_EXPECT_EQ(e->size_y, c.size);
+    QT_EXPECT_EQ(e->spread_x, c.spread_x);
+    QT_EXPECT_EQ(e->spread_y, c.spread_y);
+    if (c.emitter == 8) continue;
+    QT_EXPECT_EQ(e->lifetime, c.life);
+    QT_EXPECT_EQ(e->spawn_chance, c.chance);
+  }
+  QT_EXPECT_EQ(hud->emitters[7].origin_x, -0.01f);
+  QT_EXPECT_EQ(hud->emitters[7].origin_y, 0.04f);
+  const RadialEmitter2D& sparkle = hud->sparkle.emitter;
+  QT_EXPECT_EQ(hud->sparkle.base.duration, 1.6f);
+  QT_EXPECT_EQ(sparkle.red, 0.0f);
+  QT_EXPECT_EQ(sparkle.green, 1.0f);
+  QT_EXPECT_EQ(sparkle.blue, 0.0f);
+  QT_EXPECT_EQ(sparkle.alpha, 1.0f);
+}
+
 // Every frame the HUD's text line is pointed at the HUD's own label (HUD +5424), which takes the
 // line's text; a line with text starts its showing at the clock's time.
 QT_TEST(FlowStep, HudTextLineFillsItsLabel) {
