@@ -993,7 +993,17 @@ QT_TEST(FlowStep, HudParticles) {
   qt::KitController k = qt::NewController();
   RendererRelatedInGameController* hud = ControllerHud(k.controller);
   for (const HudKeyTrack& t : hud->particle_tracks) QT_ASSERT_NE(t.keys, 0u);
+  hud->particle_material = 0;
   RendererRelatedInGameController::SetUpParticles(hud);
+  // The particle material made from the HUD's texture material, the sprite over that material's
+  // quarter-size cell at (0.25, 0).
+  QT_EXPECT_NE(hud->particle_material, 0u);
+  QT_EXPECT_EQ(GuestAddress(hud->particle_sprite.base.material), GuestAddress(&hud->material));
+  const TextureRect& uv = hud->particle_sprite.uv;
+  QT_EXPECT_EQ(uv.u, 0.25f);
+  QT_EXPECT_EQ(uv.v, 0.0f);
+  QT_EXPECT_EQ(uv.width, 0.25f);
+  QT_EXPECT_EQ(uv.height, 0.25f);
   struct Keys {
     u32 track, index;
     f32 value;
